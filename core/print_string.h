@@ -1,0 +1,34 @@
+#ifndef QV_PRINT_STRING_H
+#define QV_PRINT_STRING_H
+
+// Ordinary and error output, and the list of print handlers through which
+// another component (the remote debugger) sees every printed line.
+
+#include "core/typedefs.h"
+
+typedef void (*PrintHandlerFunc)(void *p_userdata, const char *p_text, bool p_error);
+
+// One registered print handler; owned by the registrant.
+struct PrintHandlerList {
+	PrintHandlerFunc printfunc = nullptr;
+	void *userdata = nullptr;
+	PrintHandlerList *next = nullptr;
+};
+
+// Links the entry at the head of the list.
+void add_print_handler(PrintHandlerList *p_handler);
+// Unlinks the entry; reports when it is not listed.
+void remove_print_handler(PrintHandlerList *p_handler);
+
+// Gate ordinary and error output; cleared only during start-up.
+extern bool _print_line_enabled;
+extern bool _print_error_enabled;
+
+// Writes the text and a line feed through the OS, then hands the text to the print handlers.
+void print_line(const char *p_text);
+// The same on the error output.
+void print_error(const char *p_text);
+// print_line, but only when the OS runs in verbose mode.
+void print_verbose(const char *p_text);
+
+#endif // QV_PRINT_STRING_H

@@ -1,0 +1,106 @@
+#include "drivers/unix/thread_posix.h"
+
+#include "core/os/memory.h"
+#include "core/script_language.h"
+
+std::atomic<Thread::ID> ThreadPosix::next_thread_id{ 0 };
+
+// Each thread's id lives in an 8-byte cell of the engine allocator, freed
+// when the thread ends.
+static void _thread_id_key_destr_callback(void *p_value) {
+	memdelete(static_cast<Thread::ID *>(p_value));
+}
+
+static pthread_key_t _create_thread_id_key() {
+	pthread_key_t key;
+	pthread_key_create(&key, &_thread_id_key_destr_callback);
+	return key;
+}
+
+static pthread_key_t &_key() {
+	static pthread_key_t key = _create_thread_id_key();
+	return key;
+}
+
+// Created when the process starts, before any thread can ask for its id.
+static struct ThreadIdKeyInit {
+	ThreadIdKeyInit() { (void)_key(); }
+} _thread_id_key_init;
+
+static void _store_caller_id(Thread::ID p_id) {
+	Thread::ID *cell = memnew(Thread::ID(p_id));
+	pthread_setspecific(_key(), cell);
+}
+
+ThreadPosix::ThreadPosix() {
+	pthread = 0;
+}
+
+ThreadPosix::~ThreadPosix() {}
+
+Thread::ID ThreadPosix::get_id() const {
+	return id.load();
+}
+
+void *ThreadPosix::thread_callback(void *p_userdata) {
+	ThreadPosix *t = static_cast<ThreadPosix *>(p_userdata);
+	ID new_id = ++next_thread_id;
+	t->id.store(new_id);
+	_store_caller_id(new_id);
+
+	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+		ScriptServer::get_language(i)->thread_enter();
+	}
+	t->callback(t->user);
+	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+		ScriptServer::get_language(i)->thread_exit();
+	}
+	return nullptr;
+}
+
+Thread *ThreadPosix::create_func_posix(ThreadCreateCallback p_callback, void *p_user, const Settings &) {
+	ThreadPosix *tr = memnew(ThreadPosix);
+	ERR_FAIL_NULL_V(tr, NULL);
+	tr->callback = p_callback;
+	tr->user = p_user;
+	pthread_attr_init(&tr->pthread_attr);
+	pthread_attr_setdetachstate(&tr->pthread_attr, PTHREAD_CREATE_JOINABLE);
+	pthread_attr_setstacksize(&tr->pthread_attr, 256 * 1024);
+
+	if (pthread_create(&tr->pthread, &tr->pthread_attr, thread_callback, tr) != 0) {
+		tr->pthread = 0; // the callback never runs; a later wait reports instead of joining
+	}
+	return tr;
+}
+
+Thread::ID ThreadPosix::get_thread_id_func_posix() {
+	void *value = pthread_getspecific(_key());
+	if (value) {
+		return *static_cast<ID *>(value);
+	}
+	ID new_id = ++next_thread_id;
+	_store_caller_id(new_id);
+	return new_id;
+}
+
+void ThreadPosix::wait_to_finish_func_posix(Thread *p_thread) {
+	ThreadPosix *tp = static_cast<ThreadPosix *>(p_thread);
+	ERR_FAIL_COND(!tp);
+	ERR_FAIL_COND(tp->pthread == 0);
+
+	pthread_join(tp->pthread, nullptr);
+	pthread_attr_destroy(&tp->pthread_attr);
+	tp->pthread = 0;
+}
+
+Error ThreadPosix::set_name_utf8(const char *p_name) {
+	int err = pthread_setname_np(pthread_self(), p_name);
+	return err == 0 ? OK : ERR_INVALID_PARAMETER;
+}
+
+void ThreadPosix::make_default() {
+	create_func = create_func_posix;
+	get_thread_id_func = get_thread_id_func_posix;
+	wait_to_finish_func = wait_to_finish_func_posix;
+	(void)_key();
+}

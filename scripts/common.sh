@@ -1,0 +1,40 @@
+# Shared by the project's scripts: paths, ccache settings, Xvfb.
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export CCACHE_BASEDIR="$ROOT"
+export CCACHE_NOHASHDIR=1
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+
+# Configures (when needed) and builds one configuration in build/<name>.
+# qv_build <name> <cmake args...> -- <targets...>
+qv_build() {
+  local name="$1"; shift
+  local args=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
+  [ "${1:-}" = "--" ] && shift
+  targets=("$@")
+  local dir="$ROOT/build/$name"
+  cmake -S "$ROOT" -B "$dir" -G Ninja "${args[@]}" > "$dir.configure.log" 2>&1 || { mkdir -p "$dir"; cat "$dir.configure.log"; return 1; }
+  cmake --build "$dir" ${targets:+--target "${targets[@]}"}
+}
+
+# Starts a private Xvfb and exports DISPLAY; stopped when the script exits.
+qv_start_xvfb() {
+  if ! command -v Xvfb >/dev/null; then
+    echo "Xvfb missing" >&2; return 1
+  fi
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] || break
+  done
+  Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+  QV_XVFB_PID=$!
+  trap 'kill "$QV_XVFB_PID" 2>/dev/null || true' EXIT
+  export DISPLAY=":$n"
+  local i
+  for i in $(seq 1 50); do
+    [ -e "/tmp/.X11-unix/X${n}" ] && return 0
+    sleep 0.1
+  done
+  echo "Xvfb did not start" >&2; return 1
+}

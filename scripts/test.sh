@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the test configuration (ASan + UBSan) and
+# runs every test, under a private Xvfb. Prints the build and test times.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+bash "$ROOT/scripts/install-deps.sh"
+mkdir -p "$ROOT/build"
+
+t0=$(date +%s)
+qv_build test -DCMAKE_BUILD_TYPE=Debug -DQV_TESTS=ON -DQV_SANITIZE=ON
+t1=$(date +%s)
+
+qv_start_xvfb
+export XDG_CACHE_HOME="$ROOT/build/test/xdg-cache"
+export XDG_DATA_HOME="$ROOT/build/test/xdg-data"
+export XDG_CONFIG_HOME="$ROOT/build/test/xdg-config"
+jobs=$(nproc)
+status=0
+ctest --test-dir "$ROOT/build/test" --output-on-failure -j "$jobs" || status=$?
+t2=$(date +%s)
+
+echo "build time: $((t1 - t0)) s, test time: $((t2 - t1)) s"
+exit $status

@@ -1,0 +1,63 @@
+// The terminal logger's exact lines when standard output is not a terminal
+// (as under CTest): no escape codes at all.
+
+#include "core/print_string.h"
+#include "drivers/unix/unix_terminal_logger.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+// Runs p_fn with stderr redirected to a temporary file; returns what it wrote.
+template <class F>
+std::string capture_stderr(F p_fn) {
+	fflush(stderr);
+	FILE *tmp = tmpfile();
+	int saved = dup(fileno(stderr));
+	dup2(fileno(tmp), fileno(stderr));
+	p_fn();
+	fflush(stderr);
+	dup2(saved, fileno(stderr));
+	close(saved);
+	std::string out;
+	rewind(tmp);
+	char buf[512];
+	size_t n;
+	while ((n = fread(buf, 1, sizeof(buf), tmp)) > 0) {
+		out.append(buf, n);
+	}
+	fclose(tmp);
+	return out;
+}
+} // namespace
+
+TEST(UnixTerminalLogger, PlainFormatsPerType) {
+	if (isatty(fileno(stdout))) {
+		GTEST_SKIP() << "standard output is a terminal";
+	}
+	struct Case {
+		Logger::ErrorType type;
+		const char *expected;
+	};
+	const Case cases[] = {
+		{ Logger::ERROR_TYPE_ERROR, "ERROR: fn: details\n   At: core/a.cpp:7.\n" },
+		{ Logger::ERROR_TYPE_WARNING, "WARNING: fn: details\n   At: core/a.cpp:7.\n" },
+		{ Logger::ERROR_TYPE_SCRIPT, "SCRIPT ERROR: fn: details\n   At: core/a.cpp:7.\n" },
+		{ Logger::ERROR_TYPE_SHADER, "SHADER ERROR: fn: details\n   At: core/a.cpp:7.\n" },
+		{ (Logger::ErrorType)42, "ERROR: fn: details\n   At: core/a.cpp:7.\n" },
+	};
+	UnixTerminalLogger logger;
+	for (const Case &c : cases) {
+		std::string out = capture_stderr([&] { logger.log_error("fn", "core/a.cpp", 7, "cond", "details", c.type); });
+		EXPECT_EQ(out, c.expected);
+	}
+	// Without a rationale the code text is shown; with error output off, nothing.
+	EXPECT_EQ(capture_stderr([&] { logger.log_error("fn", "f.cpp", 1, "a == b", "", Logger::ERROR_TYPE_ERROR); }),
+			"ERROR: fn: a == b\n   At: f.cpp:1.\n");
+	_print_error_enabled = false;
+	EXPECT_EQ(capture_stderr([&] { logger.log_error("fn", "f.cpp", 1, "a == b", "", Logger::ERROR_TYPE_ERROR); }), "");
+	_print_error_enabled = true;
+}
