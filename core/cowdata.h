@@ -11,8 +11,8 @@
 // reallocates only when the byte size crosses a power of two.
 //
 // Elements are moved by realloc, so T must be movable by memcpy (no pointers
-// into itself). is_relocatable<T> states it; types that are not must say so
-// with a specialisation, and storing them here fails to compile.
+// into itself): trivially copyable, or opted in with DECLARE_RELOCATABLE (see
+// core/relocatable.h). Other element types fail to compile.
 //
 // The count rises only by a conditional increment that never lifts it from 0,
 // so a holder on another thread never adopts a block that is being freed; it
@@ -22,19 +22,13 @@
 
 #include "core/error_macros.h"
 #include "core/os/memory.h"
+#include "core/relocatable.h"
+#include "core/safe_refcount.h"
 #include "core/sort_array.h"
 
 #include <cstring>
-#include <iosfwd>
 #include <new>
 #include <type_traits>
-
-// Whether T may be moved by copying its bytes. True unless specialised.
-template <class T>
-struct is_relocatable : std::true_type {};
-// libstdc++ strings point into themselves (short-string buffer).
-template <class C, class Tr, class A>
-struct is_relocatable<std::basic_string<C, Tr, A>> : std::false_type {};
 
 template <class T>
 class Vector;
@@ -82,17 +76,6 @@ class CowData {
 		}
 		*r_size = next_power_of_2((unsigned int)bytes);
 		return true;
-	}
-
-	// Raises a block's count unless it is already 0; false when the block is dying.
-	_FORCE_INLINE_ static bool _ref_conditional(uint32_t *p_count) {
-		uint32_t c = __atomic_load_n(p_count, __ATOMIC_RELAXED);
-		while (c != 0) {
-			if (__atomic_compare_exchange_n(p_count, &c, c + 1, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
-				return true;
-			}
-		}
-		return false;
 	}
 
 	void _unref(void *p_data);
@@ -203,7 +186,7 @@ void CowData<T>::_unref(void *p_data) {
 	}
 
 	uint32_t *refc = reinterpret_cast<uint32_t *>(p_data) - 2;
-	if (__atomic_sub_fetch(refc, 1, __ATOMIC_ACQ_REL) > 0) {
+	if (atomic_decrement(refc) > 0) {
 		return; // still in use
 	}
 
@@ -346,7 +329,7 @@ void CowData<T>::_ref(const CowData *p_from) {
 		return;
 	}
 
-	if (_ref_conditional(p_from->_get_refcount())) {
+	if (atomic_conditional_increment(p_from->_get_refcount())) {
 		_ptr = p_from->_ptr;
 	}
 }

@@ -109,4 +109,8 @@ public:
 	_FORCE_INLINE_ ~Vector() {}
 };
 
+// A Vector is one pointer to shared storage plus an empty accessor.
+template <class T>
+struct is_relocatable<Vector<T>> : std::true_type {};
+
 #endif // QV_VECTOR_H
