@@ -396,6 +396,13 @@ public:
 	bool is_resource_file() const;
 
 	// Formatting
+
+	// The lines without the indentation of the first line that holds text.
+	String dedent() const;
+	// "_" at word breaks of an identifier (someName: some_Name), lowered when asked.
+	String camelcase_to_underscore(bool lowercase = true) const;
+	// The identifier as capitalised words (someName: Some Name).
+	String capitalize() const;
 };
 
 DECLARE_RELOCATABLE(String)

@@ -67,20 +67,6 @@ inline int hex_value(C c) {
 	return c - 'A' + 10;
 }
 
-// Position of p_what (p_what_len > 0 units) in p_text at or after p_from, or -1.
-int find_units(const CharType *p_text, int p_len, const CharType *p_what, int p_what_len, int p_from) {
-	for (int i = p_from; i <= p_len - p_what_len; i++) {
-		int j = 0;
-		while (j < p_what_len && p_text[i + j] == p_what[j]) {
-			j++;
-		}
-		if (j == p_what_len) {
-			return i;
-		}
-	}
-	return -1;
-}
-
 // Walks the pieces between delimiters as String::split does without a
 // maximum and hands each piece's start and length to p_piece. The delimiter
 // list holds only non-empty strings; with several, the earliest match wins,
@@ -91,19 +77,13 @@ void walk_pieces(const String &p_text, const Vector<String> &p_delims, bool p_al
 	const CharType *c = p_text.c_str();
 	int from = 0;
 	while (true) {
-		int end = -1;
+		int key = 0;
+		int end = p_delims.size() == 1 ? p_text.find(p_delims[0], from) : p_text.findmk(p_delims, from, &key);
 		int delim_len = 0;
-		for (int k = 0; k < p_delims.size(); k++) {
-			const String &d = p_delims[k];
-			int limit = end < 0 ? len : end + d.length() - 1; // a later hit cannot win
-			int pos = find_units(c, MIN(len, limit), d.c_str(), d.length(), from);
-			if (pos >= 0 && (end < 0 || pos < end)) {
-				end = pos;
-				delim_len = d.length();
-			}
-		}
 		if (end < 0) {
 			end = len;
+		} else {
+			delim_len = p_delims[key].length();
 		}
 		if (p_allow_empty || end > from) {
 			p_piece(c + from, end - from);
@@ -730,54 +710,43 @@ bool String::is_valid_identifier() const {
 }
 
 bool String::is_valid_ip_address() const {
-	const int len = length();
-	const CharType *c = c_str();
-	bool has_colon = false;
-	for (int i = 0; i < len; i++) {
-		if (c[i] == ':') {
-			has_colon = true;
-			break;
-		}
-	}
-
-	bool valid = true;
-	if (has_colon) {
-		walk_pieces(*this, single_delimiter(":"), true, [&](const CharType *p_start, int p_len) {
-			if (!valid || p_len == 0) {
-				return;
+	if (find(":") >= 0) {
+		// IPv6: groups of up to four hex digits, empty groups anywhere, and
+		// embedded IPv4 groups.
+		Vector<String> ip = split(":");
+		for (int i = 0; i < ip.size(); i++) {
+			const String n = ip[i];
+			if (n.empty()) {
+				continue;
 			}
-			String n(p_start, p_len);
 			if (n.is_valid_hex_number(false)) {
 				int nint = n.hex_to_int(false);
 				if (nint < 0 || nint > 0xffff) {
-					valid = false;
+					return false;
 				}
-				return;
+				continue;
 			}
 			if (!n.is_valid_ip_address()) {
-				valid = false;
+				return false;
 			}
-		});
-		return valid;
+		}
+	} else {
+		Vector<String> ip = split(".");
+		if (ip.size() != 4) {
+			return false;
+		}
+		for (int i = 0; i < ip.size(); i++) {
+			const String n = ip[i];
+			if (!n.is_valid_integer()) {
+				return false;
+			}
+			int val = n.to_int();
+			if (val < 0 || val > 255) {
+				return false;
+			}
+		}
 	}
-
-	int pieces = 0;
-	walk_pieces(*this, single_delimiter("."), true, [&](const CharType *p_start, int p_len) {
-		pieces++;
-		if (!valid) {
-			return;
-		}
-		String n(p_start, p_len);
-		if (!n.is_valid_integer()) {
-			valid = false;
-			return;
-		}
-		int val = n.to_int();
-		if (val < 0 || val > 255) {
-			valid = false;
-		}
-	});
-	return valid && pieces == 4;
+	return true;
 }
 
 String String::pad_decimals(int p_digits) const {

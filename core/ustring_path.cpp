@@ -8,127 +8,21 @@
 
 #include "core/vector.h"
 
-#include <string.h>
-
 namespace {
-
-// Whether p_s holds the ASCII text p_text at p_at.
-bool text_at(const String &p_s, int p_at, const char *p_text) {
-	const int len = p_s.length();
-	const CharType *c = p_s.c_str();
-	for (int i = 0; p_text[i]; i++) {
-		if (p_at + i >= len || c[p_at + i] != (CharType)p_text[i]) {
-			return false;
-		}
-	}
-	return true;
-}
-
-// First position of the ASCII text p_text (not empty) at or after p_from, or -1.
-int find_text(const String &p_s, const char *p_text, int p_from = 0) {
-	const int len = p_s.length() - (int)strlen(p_text);
-	for (int i = p_from; i <= len; i++) {
-		if (text_at(p_s, i, p_text)) {
-			return i;
-		}
-	}
-	return -1;
-}
 
 // Position of the last separator ('/' or backslash), or -1.
 int rfind_separator(const String &p_s) {
-	const CharType *c = p_s.c_str();
-	for (int i = p_s.length() - 1; i >= 0; i--) {
-		if (c[i] == '/' || c[i] == '\\') {
-			return i;
-		}
-	}
-	return -1;
-}
-
-int rfind_unit(const String &p_s, CharType p_unit) {
-	const CharType *c = p_s.c_str();
-	for (int i = p_s.length() - 1; i >= 0; i--) {
-		if (c[i] == p_unit) {
-			return i;
-		}
-	}
-	return -1;
-}
-
-// Units p_from to p_from + p_count - 1 (negative count: to the end), clipped to the text.
-String sub(const String &p_s, int p_from, int p_count = -1) {
-	const int len = p_s.length();
-	if (p_from >= len) {
-		return String();
-	}
-	if (p_count < 0 || p_from + p_count > len) {
-		p_count = len - p_from;
-	}
-	if (p_from == 0 && p_count == len) {
-		return p_s;
-	}
-	return String(p_s.c_str() + p_from, p_count);
-}
-
-// The text with every backslash turned into "/".
-String forward_slashes(const String &p_s) {
-	const int len = p_s.length();
-	const CharType *c = p_s.c_str();
-	for (int i = 0; i < len; i++) {
-		if (c[i] == '\\') {
-			String r = p_s;
-			CharType *w = r.ptrw();
-			for (int j = i; j < len; j++) {
-				if (w[j] == '\\') {
-					w[j] = '/';
-				}
-			}
-			return r;
-		}
-	}
-	return p_s;
-}
-
-// Every occurrence of p_what (found left to right, not overlapping) replaced by p_with.
-String replace_text(const String &p_s, const char *p_what, const char *p_with) {
-	const int what_len = (int)strlen(p_what);
-	String out;
-	int from = 0;
-	int pos = find_text(p_s, p_what);
-	if (pos < 0) {
-		return p_s;
-	}
-	while (pos >= 0) {
-		out += sub(p_s, from, pos - from);
-		out += p_with;
-		from = pos + what_len;
-		pos = find_text(p_s, p_what, from);
-	}
-	out += sub(p_s, from);
-	return out;
+	return MAX(p_s.rfind("/"), p_s.rfind("\\"));
 }
 
 // The components between "/" separators, in order. With p_keep_empty the
 // empty ones between adjacent separators are kept, but an empty text has
 // no component at all.
 Vector<String> split_components(const String &p_s, bool p_keep_empty) {
-	Vector<String> out;
-	const int len = p_s.length();
-	const CharType *c = p_s.c_str();
-	if (len == 0) {
-		return out;
+	if (p_s.empty()) {
+		return Vector<String>();
 	}
-	int from = 0;
-	for (int i = 0; i <= len; i++) {
-		if (i == len || c[i] == '/') {
-			if (p_keep_empty || i > from) {
-				out.push_back(String(c + from, i - from));
-			}
-			from = i + 1;
-		}
-	}
-	return out;
+	return p_s.split("/", p_keep_empty);
 }
 
 } // namespace
@@ -136,26 +30,26 @@ Vector<String> split_components(const String &p_s, bool p_keep_empty) {
 String String::simplify_path() const {
 	String s = *this;
 	String drive;
-	if (text_at(s, 0, "local://")) {
+	if (s.begins_with("local://")) {
 		drive = "local://";
-		s = sub(s, 8);
-	} else if (text_at(s, 0, "res://")) {
+		s = s.substr(8);
+	} else if (s.begins_with("res://")) {
 		drive = "res://";
-		s = sub(s, 6);
-	} else if (text_at(s, 0, "user://")) {
+		s = s.substr(6);
+	} else if (s.begins_with("user://")) {
 		drive = "user://";
-		s = sub(s, 7);
-	} else if (text_at(s, 0, "/") || text_at(s, 0, "\\")) {
-		drive = sub(s, 0, 1);
-		s = sub(s, 1);
+		s = s.substr(7);
+	} else if (s.begins_with("/") || s.begins_with("\\")) {
+		drive = s.substr(0, 1);
+		s = s.substr(1);
 	} else {
 		bool slash_form = true;
-		int p = find_text(s, ":/");
+		int p = s.find(":/");
 		if (p == -1) {
-			p = find_text(s, ":\\");
+			p = s.find(":\\");
 			slash_form = false;
 		}
-		if (p != -1 && p < find_text(s, "/")) {
+		if (p != -1 && p < s.find("/")) {
 			int end = p + 2;
 			if (slash_form) {
 				// "scheme://" keeps all its slashes: merging them into the
@@ -164,13 +58,13 @@ String String::simplify_path() const {
 					end++;
 				}
 			}
-			drive = sub(s, 0, end);
-			s = sub(s, end);
+			drive = s.substr(0, end);
+			s = s.substr(end);
 		}
 	}
 
 	// Runs of separators and the empty components at either end vanish.
-	Vector<String> dirs = split_components(forward_slashes(s), false);
+	Vector<String> dirs = split_components(s.replace("\\", "/"), false);
 	int kept = 0;
 	for (int i = 0; i < dirs.size(); i++) {
 		const String d = dirs[i];
@@ -197,8 +91,8 @@ String String::simplify_path() const {
 }
 
 String String::path_to(const String &p_path) const {
-	String src = forward_slashes(*this);
-	String dst = forward_slashes(p_path);
+	String src = replace("\\", "/");
+	String dst = p_path.replace("\\", "/");
 	if (!src.empty() && src[src.length() - 1] != '/') {
 		src += "/";
 	} else if (src.empty()) {
@@ -210,30 +104,30 @@ String String::path_to(const String &p_path) const {
 		dst = "/";
 	}
 
-	if (text_at(src, 0, "res://") && text_at(dst, 0, "res://")) {
-		src = replace_text(src, "res://", "/");
-		dst = replace_text(dst, "res://", "/");
-	} else if (text_at(src, 0, "user://") && text_at(dst, 0, "user://")) {
-		src = replace_text(src, "user://", "/");
-		dst = replace_text(dst, "user://", "/");
-	} else if (text_at(src, 0, "/") && text_at(dst, 0, "/")) {
+	if (src.begins_with("res://") && dst.begins_with("res://")) {
+		src = src.replace("res://", "/");
+		dst = dst.replace("res://", "/");
+	} else if (src.begins_with("user://") && dst.begins_with("user://")) {
+		src = src.replace("user://", "/");
+		dst = dst.replace("user://", "/");
+	} else if (src.begins_with("/") && dst.begins_with("/")) {
 		// Both absolute: nothing to strip.
 	} else {
 		// Relative or drive-letter paths: they must share their first component.
-		int src_end = find_text(src, "/");
-		int dst_end = find_text(dst, "/");
-		String src_begin = sub(src, 0, src_end);
-		String dst_begin = sub(dst, 0, dst_end);
+		int src_end = src.find("/");
+		int dst_end = dst.find("/");
+		String src_begin = src.substr(0, src_end);
+		String dst_begin = dst.substr(0, dst_end);
 		if (src_begin != dst_begin) {
 			return p_path; // no common root
 		}
-		src = sub(src, src_begin.length());
-		dst = sub(dst, dst_begin.length());
+		src = src.substr(src_begin.length());
+		dst = dst.substr(dst_begin.length());
 	}
 
 	// Both now start and end with "/": the root itself has no component.
-	src = sub(src, 1, src.length() - 2);
-	dst = sub(dst, 1, dst.length() - 2);
+	src = src.substr(1, src.length() - 2);
+	dst = dst.substr(1, dst.length() - 2);
 
 	const Vector<String> src_dirs = split_components(src, true);
 	const Vector<String> dst_dirs = split_components(dst, true);
@@ -260,8 +154,8 @@ String String::path_to(const String &p_path) const {
 }
 
 String String::path_to_file(const String &p_path) const {
-	String src = forward_slashes(*this);
-	String dst = forward_slashes(p_path).get_base_dir();
+	String src = replace("\\", "/");
+	String dst = p_path.replace("\\", "/").get_base_dir();
 	String rel = src.path_to(dst);
 	if (rel == dst) { // path_to gave the target back: no common root
 		return p_path;
@@ -270,15 +164,15 @@ String String::path_to_file(const String &p_path) const {
 }
 
 String String::get_base_dir() const {
-	int basepos = find_text(*this, "://");
+	int basepos = find("://");
 	String rs;
 	String base;
 	if (basepos != -1) {
 		int end = basepos + 3;
-		rs = sub(*this, end);
-		base = sub(*this, 0, end);
-	} else if (text_at(*this, 0, "/")) {
-		rs = sub(*this, 1);
+		rs = substr(end);
+		base = substr(0, end);
+	} else if (begins_with("/")) {
+		rs = substr(1);
 		base = "/";
 	} else {
 		rs = *this;
@@ -288,7 +182,7 @@ String String::get_base_dir() const {
 	if (sep == -1) {
 		return base;
 	}
-	return base + sub(rs, 0, sep);
+	return base + rs.substr(0, sep);
 }
 
 String String::get_file() const {
@@ -296,23 +190,23 @@ String String::get_file() const {
 	if (sep == -1) {
 		return *this;
 	}
-	return sub(*this, sep + 1);
+	return substr(sep + 1);
 }
 
 String String::get_basename() const {
-	int pos = rfind_unit(*this, '.');
+	int pos = rfind(".");
 	if (pos < 0 || pos < rfind_separator(*this)) {
 		return *this;
 	}
-	return sub(*this, 0, pos);
+	return substr(0, pos);
 }
 
 String String::get_extension() const {
-	int pos = rfind_unit(*this, '.');
+	int pos = rfind(".");
 	if (pos < 0 || pos < rfind_separator(*this)) {
 		return String();
 	}
-	return sub(*this, pos + 1);
+	return substr(pos + 1);
 }
 
 String String::plus_file(const String &p_file) const {
@@ -334,7 +228,7 @@ bool String::is_abs_path() const {
 	if (c[0] == '/' || c[0] == '\\') {
 		return true;
 	}
-	return len > 1 && (find_text(*this, ":/") != -1 || find_text(*this, ":\\") != -1);
+	return len > 1 && (find(":/") != -1 || find(":\\") != -1);
 }
 
 bool String::is_rel_path() const {
@@ -342,5 +236,5 @@ bool String::is_rel_path() const {
 }
 
 bool String::is_resource_file() const {
-	return text_at(*this, 0, "res://") && find_text(*this, "::") == -1;
+	return begins_with("res://") && find("::") == -1;
 }

@@ -180,7 +180,7 @@ TEST(StringEscape, PropertyNames) {
 
 TEST(StringEscape, StripEscapesAndQuotes) {
 	EXPECT_EQ(text(String("a\tb\nc\x7f\x01").strip_escapes()), "abc<7f>");
-	EXPECT_EQ(text(units({ 'a', 0x80000000u, 'b' }).strip_escapes()), "ab");
+	EXPECT_EQ(text(units({ 'a', INT32_MIN, 'b' }).strip_escapes()), "ab");
 	EXPECT_EQ(text(String("ab").quote()), "\"ab\"");
 	EXPECT_EQ(text(String("a\"b").quote("'")), "'a\"b'"); // nothing inside is escaped
 

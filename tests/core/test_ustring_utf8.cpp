@@ -61,13 +61,13 @@ TEST(StringUtf8, EncodesEveryLength) {
 		{ 0x7FFFFFFF, { 0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0 } },
 	};
 	for (const Case &c : cases) {
-		EXPECT_EQ(bytes_of(units({ c.unit }).utf8()), c.bytes) << std::hex << c.unit;
+		EXPECT_EQ(bytes_of(units({ (int32_t)c.unit }).utf8()), c.bytes) << std::hex << c.unit;
 	}
 }
 
 TEST(StringUtf8, EncoderDropsUnitsWithTheTopBitSet) {
-	EXPECT_EQ(bytes_of(units({ 'a', 0x80000000u, 'b' }).utf8()), (std::vector<uint8_t>{ 'a', 'b', 0 }));
-	CharString none = units({ 0x80000000u, 0xFFFFFFFFu }).utf8();
+	EXPECT_EQ(bytes_of(units({ 'a', INT32_MIN, 'b' }).utf8()), (std::vector<uint8_t>{ 'a', 'b', 0 }));
+	CharString none = units({ INT32_MIN, -1 }).utf8();
 	EXPECT_EQ(none.size(), 0);
 	EXPECT_STREQ(none.get_data(), "");
 	EXPECT_EQ(String().utf8().size(), 0);

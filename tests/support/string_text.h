@@ -1,14 +1,13 @@
 #ifndef QV_TEST_STRING_TEXT_H
 #define QV_TEST_STRING_TEXT_H
 
-// Test helpers that turn String into std::string for readable assertions:
-// printable ASCII stays, every other unit becomes "<hex>". And the reverse
-// for building texts from explicit code units.
+// Turns a String into std::string for readable assertions: printable ASCII
+// stays, every other unit becomes "<hex>".
 
 #include "core/ustring.h"
+#include "tests/support/string_units.h"
 
 #include <cstdio>
-#include <initializer_list>
 #include <string>
 
 inline std::string text(const String &p_s) {
@@ -24,15 +23,6 @@ inline std::string text(const String &p_s) {
 		}
 	}
 	return out;
-}
-
-// A String of exactly these code units.
-inline String units(std::initializer_list<uint32_t> p_units) {
-	String s;
-	for (uint32_t u : p_units) {
-		s += (CharType)u;
-	}
-	return s;
 }
 
 #endif // QV_TEST_STRING_TEXT_H
