@@ -328,53 +328,40 @@ std::vector<String> random_strings(int p_n) {
 
 } // namespace
 
-static void BM_SortArray_Ints(benchmark::State &state) {
-	const std::vector<int> src = random_ints((int)state.range(0));
+// Sorts a fresh copy of p_src per iteration (the copy is not timed).
+template <class T, bool ENGINE_SORT>
+void sort_copies(benchmark::State &state, const std::vector<T> &p_src) {
 	for (auto _ : state) {
 		state.PauseTiming();
-		std::vector<int> v = src;
+		std::vector<T> v = p_src;
 		state.ResumeTiming();
-		SortArray<int> sorter;
-		sorter.sort(v.data(), (int)v.size());
+		if constexpr (ENGINE_SORT) {
+			SortArray<T> sorter;
+			sorter.sort(v.data(), (int)v.size());
+		} else {
+			std::sort(v.begin(), v.end());
+		}
 		benchmark::DoNotOptimize(v.data());
 	}
+}
+
+static void BM_SortArray_Ints(benchmark::State &state) {
+	sort_copies<int, true>(state, random_ints((int)state.range(0)));
 }
 BENCHMARK(BM_SortArray_Ints)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 static void BM_StdSort_Ints(benchmark::State &state) {
-	const std::vector<int> src = random_ints((int)state.range(0));
-	for (auto _ : state) {
-		state.PauseTiming();
-		std::vector<int> v = src;
-		state.ResumeTiming();
-		std::sort(v.begin(), v.end());
-		benchmark::DoNotOptimize(v.data());
-	}
+	sort_copies<int, false>(state, random_ints((int)state.range(0)));
 }
 BENCHMARK(BM_StdSort_Ints)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 static void BM_SortArray_Strings(benchmark::State &state) {
-	const std::vector<String> src = random_strings((int)state.range(0));
-	for (auto _ : state) {
-		state.PauseTiming();
-		std::vector<String> v = src;
-		state.ResumeTiming();
-		SortArray<String> sorter;
-		sorter.sort(v.data(), (int)v.size());
-		benchmark::DoNotOptimize(v.data());
-	}
+	sort_copies<String, true>(state, random_strings((int)state.range(0)));
 }
 BENCHMARK(BM_SortArray_Strings)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 static void BM_StdSort_Strings(benchmark::State &state) {
-	const std::vector<String> src = random_strings((int)state.range(0));
-	for (auto _ : state) {
-		state.PauseTiming();
-		std::vector<String> v = src;
-		state.ResumeTiming();
-		std::sort(v.begin(), v.end());
-		benchmark::DoNotOptimize(v.data());
-	}
+	sort_copies<String, false>(state, random_strings((int)state.range(0)));
 }
 BENCHMARK(BM_StdSort_Strings)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -386,12 +373,6 @@ static void BM_StdSort_StdStrings(benchmark::State &state) {
 		snprintf(buf, sizeof(buf), "node_%08x", (unsigned)rng());
 		src.push_back(buf);
 	}
-	for (auto _ : state) {
-		state.PauseTiming();
-		std::vector<std::string> v = src;
-		state.ResumeTiming();
-		std::sort(v.begin(), v.end());
-		benchmark::DoNotOptimize(v.data());
-	}
+	sort_copies<std::string, false>(state, src);
 }
 BENCHMARK(BM_StdSort_StdStrings)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -194,6 +194,13 @@ NodePath::NodePath(const NodePath &p_path) {
 
 /* Construction */
 
+// p_len (>= 1) units of the path text as they are (a 0 unit stays inside).
+static String _piece(const CharType *p_from, int p_len) {
+	String piece;
+	piece.copy_from_unchecked(p_from, p_len);
+	return piece;
+}
+
 NodePath::NodePath(const Vector<StringName> &p_path, const Vector<StringName> &p_subpath, bool p_absolute) {
 	if (p_path.size() == 0 && p_subpath.size() == 0) {
 		return;
@@ -236,7 +243,7 @@ NodePath::NodePath(const String &p_path) {
 					}
 					ERR_FAIL(); // an empty subname inside the text
 				}
-				subpath.push_back(StringName(String(StrRange(&text[from], i - from))));
+				subpath.push_back(StringName(_piece(&text[from], i - from)));
 				from = i + 1;
 			}
 		}
@@ -279,7 +286,7 @@ NodePath::NodePath(const String &p_path) {
 		if (i == names_end || text[i] == '/') {
 			if (i > from) {
 				ERR_FAIL_INDEX(slice, data->path.size());
-				names[slice++] = StringName(String(StrRange(&text[from], i - from)));
+				names[slice++] = StringName(_piece(&text[from], i - from));
 			}
 			from = i + 1;
 		}
