@@ -1,5 +1,7 @@
 #include "core/error_macros.h"
 
+#include "core/handler_list.h"
+
 #include "core/os/mutex.h"
 #include "core/os/os.h"
 #include "core/ustring.h"
@@ -12,27 +14,13 @@ static ErrorHandlerList *error_handler_list = nullptr;
 
 void add_error_handler(ErrorHandlerList *p_handler) {
 	_global_lock();
-	p_handler->next = error_handler_list;
-	error_handler_list = p_handler;
+	handler_list_push_front(error_handler_list, p_handler);
 	_global_unlock();
 }
 
 void remove_error_handler(ErrorHandlerList *p_handler) {
 	_global_lock();
-	ErrorHandlerList *prev = nullptr;
-	ErrorHandlerList *l = error_handler_list;
-	while (l) {
-		if (l == p_handler) {
-			if (prev) {
-				prev->next = l->next;
-			} else {
-				error_handler_list = l->next;
-			}
-			break;
-		}
-		prev = l;
-		l = l->next;
-	}
+	handler_list_remove(error_handler_list, p_handler); // an unlisted entry is ignored silently
 	_global_unlock();
 }
 

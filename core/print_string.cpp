@@ -1,6 +1,7 @@
 #include "core/print_string.h"
 
 #include "core/error_macros.h"
+#include "core/handler_list.h"
 #include "core/os/mutex.h"
 #include "core/os/os.h"
 
@@ -11,27 +12,13 @@ static PrintHandlerList *print_handler_list = nullptr;
 
 void add_print_handler(PrintHandlerList *p_handler) {
 	_global_lock();
-	p_handler->next = print_handler_list;
-	print_handler_list = p_handler;
+	handler_list_push_front(print_handler_list, p_handler);
 	_global_unlock();
 }
 
 void remove_print_handler(PrintHandlerList *p_handler) {
 	_global_lock();
-	PrintHandlerList *prev = nullptr;
-	PrintHandlerList *l = print_handler_list;
-	while (l) {
-		if (l == p_handler) {
-			if (prev) {
-				prev->next = l->next;
-			} else {
-				print_handler_list = l->next;
-			}
-			break;
-		}
-		prev = l;
-		l = l->next;
-	}
+	PrintHandlerList *l = handler_list_remove(print_handler_list, p_handler) ? p_handler : nullptr;
 	_global_unlock();
 
 	ERR_FAIL_COND(l == NULL); // NULL, so the report reads "l == __null"
