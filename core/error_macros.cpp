@@ -1,7 +1,6 @@
 #include "core/error_macros.h"
 
 #include "core/handler_list.h"
-
 #include "core/os/mutex.h"
 #include "core/os/os.h"
 #include "core/ustring.h"
