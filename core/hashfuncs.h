@@ -15,17 +15,24 @@
 #include <cstring>
 
 // djb2 over p_len units, each widened to 32 bits as a signed value (so bytes
-// are sign-extended); p_len <= 0 gives p_prev. Four units per step:
-// h * 33^4 + u0 * 33^3 + u1 * 33^2 + u2 * 33 + u3 is the same sum modulo 2^32
-// as four single steps, without their chain of dependent multiplies.
+// are sign-extended), from p_prev; with p_stop_at_zero a 0 unit ends it early.
+// Four units per step: h * 33^4 + u0 * 33^3 + u1 * 33^2 + u2 * 33 + u3 is the
+// same sum modulo 2^32 as four single steps, without their chain of dependent
+// multiplies.
 template <class U>
-static inline uint32_t hash_djb2_units(const U *p_units, int p_len, uint32_t p_prev = 5381) {
+static inline uint32_t hash_djb2_units(const U *p_units, int p_len, uint32_t p_prev = 5381, bool p_stop_at_zero = false) {
 	uint32_t hash = p_prev;
 	int i = 0;
 	for (; i + 4 <= p_len; i += 4) {
+		if (p_stop_at_zero && !(p_units[i] && p_units[i + 1] && p_units[i + 2] && p_units[i + 3])) {
+			break;
+		}
 		hash = hash * 1185921u + (uint32_t)(int32_t)p_units[i] * 35937u + (uint32_t)(int32_t)p_units[i + 1] * 1089u + (uint32_t)(int32_t)p_units[i + 2] * 33u + (uint32_t)(int32_t)p_units[i + 3];
 	}
 	for (; i < p_len; i++) {
+		if (p_stop_at_zero && !p_units[i]) {
+			break;
+		}
 		hash = ((hash << 5) + hash) + (uint32_t)(int32_t)p_units[i];
 	}
 	return hash;

@@ -246,14 +246,8 @@ uint32_t String::hash(const char *p_cstr) {
 }
 
 uint32_t String::hash() const {
-	// A 0 unit inside the text ends the hash; the units before it are all nonzero.
-	const int len = length();
-	const CharType *units = c_str();
-	int n = 0;
-	while (n < len && units[n]) {
-		n++;
-	}
-	return hash_djb2_units(units, n);
+	// A 0 unit inside the text ends the hash.
+	return hash_djb2_units(c_str(), length(), 5381, true);
 }
 
 uint64_t String::hash64() const {
