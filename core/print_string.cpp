@@ -39,7 +39,7 @@ void print_line(const String &p_string) {
 		return;
 	}
 	if (OS::get_singleton()) {
-		OS::get_singleton()->print("%s\n", _string_utf8_for_output(p_string).get_data());
+		OS::get_singleton()->print("%s\n", p_string.utf8().get_data());
 	}
 	_call_print_handlers(p_string, false);
 }
@@ -49,7 +49,7 @@ void print_error(const String &p_string) {
 		return;
 	}
 	if (OS::get_singleton()) {
-		OS::get_singleton()->printerr("%s\n", _string_utf8_for_output(p_string).get_data());
+		OS::get_singleton()->printerr("%s\n", p_string.utf8().get_data());
 	}
 	_call_print_handlers(p_string, true);
 }

@@ -438,8 +438,4 @@ String RTR(const String &p_text);
 template <class C>
 double built_in_strtod(const C *p_string, const C **r_end = nullptr);
 
-// UTF-8 form for the output paths of the core (printing, String error
-// reports, thread names): String::utf8.
-CharString _string_utf8_for_output(const String &p_string);
-
 #endif // QV_USTRING_H
