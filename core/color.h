@@ -121,7 +121,7 @@ struct Color {
 	// #rgb, #argb, #rrggbb or #aarrggbb (the "#" optional); errors give Color().
 	static Color html(const String &p_color);
 	// Whether the text is a 6- or 8-digit hex color (no short forms, no reports).
-	static bool html_is_valid(const String &p_color);
+	static bool is_valid_html(const String &p_color);
 	// The named-color table, with blanks, dashes, underscores, apostrophes
 	// and dots ignored and case folded.
 	static Color named(const String &p_name);

@@ -12,6 +12,7 @@
 #include "core/math/plane.h"
 #include "core/math/transform.h"
 #include "core/math/vector2.h"
+#include "core/vector.h"
 
 struct CameraMatrix {
 	enum Planes {
@@ -45,6 +46,8 @@ struct CameraMatrix {
 	real_t get_fov() const;
 
 	// The six frustum planes in world space for a camera at p_transform.
+	Vector<Plane> get_projection_planes(const Transform &p_transform) const;
+	// The same into a caller's array of six, without allocating.
 	void get_projection_planes(const Transform &p_transform, Plane r_planes[6]) const;
 
 	// The eight frustum corners (far ones first), transformed; false when

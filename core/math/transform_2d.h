@@ -8,8 +8,6 @@
 #include "core/math/rect2.h"
 #include "core/math/vector2.h"
 
-class String;
-
 struct Transform2D {
 	// elements[0] is the x axis, elements[1] the y axis, elements[2] the origin.
 	Vector2 elements[3] = {
@@ -86,8 +84,6 @@ struct Transform2D {
 	// The bounds of the transformed rectangle.
 	_FORCE_INLINE_ Rect2 xform(const Rect2 &p_rect) const;
 	_FORCE_INLINE_ Rect2 xform_inv(const Rect2 &p_rect) const;
-
-	operator String() const;
 
 	Transform2D(real_t xx, real_t xy, real_t yx, real_t yy, real_t ox, real_t oy) {
 		elements[0][0] = xx;

@@ -1,4 +1,5 @@
 #include "core/math/vector2.h"
+#include "core/ustring.h"
 
 real_t Vector2::angle() const {
 	return Math::atan2(y, x);
@@ -127,4 +128,8 @@ Vector2 Vector2::reflect(const Vector2 &p_normal) const {
 
 bool Vector2::is_equal_approx(const Vector2 &p_v) const {
 	return Math::is_equal_approx(x, p_v.x) && Math::is_equal_approx(y, p_v.y);
+}
+
+Vector2::operator String() const {
+	return String::num(x) + ", " + String::num(y);
 }

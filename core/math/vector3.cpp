@@ -2,6 +2,7 @@
 
 #include "core/error_macros.h"
 #include "core/math/basis.h"
+#include "core/ustring.h"
 
 void Vector3::rotate(const Vector3 &p_axis, real_t p_phi) {
 	*this = Basis(p_axis, p_phi).xform(*this);
@@ -80,4 +81,8 @@ Basis Vector3::to_diagonal_matrix() const {
 
 bool Vector3::is_equal_approx(const Vector3 &p_v) const {
 	return Math::is_equal_approx(x, p_v.x) && Math::is_equal_approx(y, p_v.y) && Math::is_equal_approx(z, p_v.z);
+}
+
+Vector3::operator String() const {
+	return String::num(x) + ", " + String::num(y) + ", " + String::num(z);
 }

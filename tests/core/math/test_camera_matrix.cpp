@@ -119,8 +119,10 @@ TEST(CameraMatrix, PlanesAndCorners) {
 	}
 
 	// Moved back by 10: the near plane goes with it.
-	m.get_projection_planes(Transform(Basis(), Vector3(0, 0, 10)), planes);
-	EXPECT_NEAR(planes[CameraMatrix::PLANE_NEAR].d, 9, 1e-5);
+	Vector<Plane> moved = m.get_projection_planes(Transform(Basis(), Vector3(0, 0, 10)));
+	ASSERT_EQ(moved.size(), 6);
+	EXPECT_NEAR(moved[CameraMatrix::PLANE_NEAR].d, 9, 1e-5);
+	EXPECT_NEAR(moved[CameraMatrix::PLANE_FAR].d, 90, 1e-3); // z = -90, normal -z
 
 	Vector3 corners[8];
 	ASSERT_TRUE(m.get_endpoints(Transform(), corners));
