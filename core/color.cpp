@@ -27,28 +27,38 @@ static _FORCE_INLINE_ uint64_t _pack16(float p_c) {
 	return (uint64_t)((uint32_t)_round_channel(p_c * 65535.0f) & 0xFFFF);
 }
 
+// Four channels packed most significant first, 8 bits each.
+static _FORCE_INLINE_ uint32_t _pack32(float p_c0, float p_c1, float p_c2, float p_c3) {
+	return (_pack8(p_c0) << 24) | (_pack8(p_c1) << 16) | (_pack8(p_c2) << 8) | _pack8(p_c3);
+}
+
+// Four channels packed most significant first, 16 bits each.
+static _FORCE_INLINE_ uint64_t _pack64(float p_c0, float p_c1, float p_c2, float p_c3) {
+	return (_pack16(p_c0) << 48) | (_pack16(p_c1) << 32) | (_pack16(p_c2) << 16) | _pack16(p_c3);
+}
+
 uint32_t Color::to_argb32() const {
-	return (_pack8(a) << 24) | (_pack8(r) << 16) | (_pack8(g) << 8) | _pack8(b);
+	return _pack32(a, r, g, b);
 }
 
 uint32_t Color::to_abgr32() const {
-	return (_pack8(a) << 24) | (_pack8(b) << 16) | (_pack8(g) << 8) | _pack8(r);
+	return _pack32(a, b, g, r);
 }
 
 uint32_t Color::to_rgba32() const {
-	return (_pack8(r) << 24) | (_pack8(g) << 16) | (_pack8(b) << 8) | _pack8(a);
+	return _pack32(r, g, b, a);
 }
 
 uint64_t Color::to_abgr64() const {
-	return (_pack16(a) << 48) | (_pack16(b) << 32) | (_pack16(g) << 16) | _pack16(r);
+	return _pack64(a, b, g, r);
 }
 
 uint64_t Color::to_argb64() const {
-	return (_pack16(a) << 48) | (_pack16(r) << 32) | (_pack16(g) << 16) | _pack16(b);
+	return _pack64(a, r, g, b);
 }
 
 uint64_t Color::to_rgba64() const {
-	return (_pack16(r) << 48) | (_pack16(g) << 32) | (_pack16(b) << 16) | _pack16(a);
+	return _pack64(r, g, b, a);
 }
 
 float Color::gray() const {

@@ -13,6 +13,10 @@
 class String;
 
 struct Transform {
+private:
+	static _FORCE_INLINE_ Plane _plane_towards(const Vector3 &p_point, const Vector3 &p_point_dir);
+
+public:
 	Basis basis;
 	Vector3 origin;
 
@@ -110,30 +114,21 @@ _FORCE_INLINE_ Vector3 Transform::xform_inv(const Vector3 &p_vector) const {
 			(basis.elements[0][2] * v.x) + (basis.elements[1][2] * v.y) + (basis.elements[2][2] * v.z));
 }
 
+// The plane through p_point whose normal points towards p_point_dir.
+_FORCE_INLINE_ Plane Transform::_plane_towards(const Vector3 &p_point, const Vector3 &p_point_dir) {
+	Vector3 normal = p_point_dir - p_point;
+	normal.normalize();
+	return Plane(normal, normal.dot(p_point));
+}
+
 _FORCE_INLINE_ Plane Transform::xform(const Plane &p_plane) const {
 	Vector3 point = p_plane.normal * p_plane.d;
-	Vector3 point_dir = point + p_plane.normal;
-	point = xform(point);
-	point_dir = xform(point_dir);
-
-	Vector3 normal = point_dir - point;
-	normal.normalize();
-	real_t d = normal.dot(point);
-
-	return Plane(normal, d);
+	return _plane_towards(xform(point), xform(point + p_plane.normal));
 }
 
 _FORCE_INLINE_ Plane Transform::xform_inv(const Plane &p_plane) const {
 	Vector3 point = p_plane.normal * p_plane.d;
-	Vector3 point_dir = point + p_plane.normal;
-	point = xform_inv(point);
-	point_dir = xform_inv(point_dir);
-
-	Vector3 normal = point_dir - point;
-	normal.normalize();
-	real_t d = normal.dot(point);
-
-	return Plane(normal, d);
+	return _plane_towards(xform_inv(point), xform_inv(point + p_plane.normal));
 }
 
 _FORCE_INLINE_ AABB Transform::xform(const AABB &p_aabb) const {

@@ -9,6 +9,11 @@
 #include "core/math/vector2.h"
 
 struct Transform2D {
+private:
+	// x = (cos, sin), y = (-sin, cos); the origin is untouched.
+	void _set_rotation_axes(real_t p_rot);
+
+public:
 	// elements[0] is the x axis, elements[1] the y axis, elements[2] the origin.
 	Vector2 elements[3] = {
 		Vector2(1, 0),
