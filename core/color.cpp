@@ -447,8 +447,10 @@ Color Color::named(const String &p_name) {
 	// The table is constant and sorted: no fill, so no race on first use.
 	CharString key = name.utf8();
 	const Color *color = nullptr;
+	// A name with a 0 unit inside matches nothing (the C comparison would stop there).
+	bool has_nul = key.length() != (int)strlen(key.get_data());
 	int lo = 0;
-	int hi = (int)(sizeof(named_colors) / sizeof(named_colors[0])) - 1;
+	int hi = has_nul ? -1 : (int)(sizeof(named_colors) / sizeof(named_colors[0])) - 1;
 	while (lo <= hi) {
 		int mid = (lo + hi) / 2;
 		int cmp = strcmp(key.get_data(), named_colors[mid].name);

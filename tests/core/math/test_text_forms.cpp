@@ -145,6 +145,14 @@ TEST(ColorText, NamedColors) {
 		EXPECT_EQ(capture.last(), "Parameter \"color\" is null.");
 		EXPECT_EQ(capture.errors[0].function, "named");
 	}
+
+	// A 0 unit inside the name must not cut it short.
+	String with_nul = "red";
+	with_nul += (CharType)0;
+	with_nul += "x";
+	ErrorCapture capture;
+	EXPECT_EQ(Color::named(with_nul), Color());
+	EXPECT_EQ(capture.last(), "Parameter \"color\" is null.");
 }
 
 } // namespace
