@@ -36,10 +36,17 @@ TEST(Vector2, NormalisationAndRounding) {
 	EXPECT_FALSE(Vector2(1, 1).is_normalized());
 
 	EXPECT_EQ(Vector2(-2.5f, 2.5f).round(), Vector2(-3, 3));
+	// Rounding adds 0.5 in double: in float 0.49999997 + 0.5 would round up to 1.
+	EXPECT_EQ(Vector2(0x1.fffffep-2f, -0x1.fffffep-2f).round(), Vector2(0, 0));
+	EXPECT_EQ(Vector3(0x1.fffffep-2f, 0, 0).round(), Vector3(0, 0, 0));
 	EXPECT_EQ(Vector2(0, -0.5f).sign(), Vector2(1, -1));
 	EXPECT_EQ(Vector2(-1.5f, 1.5f).floor(), Vector2(-2, 1));
 	EXPECT_EQ(Vector2(-1.5f, 1.5f).ceil(), Vector2(-1, 2));
 	EXPECT_EQ(Vector2(1.3f, 1.3f).snapped(Vector2(0, 0.5f)), Vector2(1.3f, 1.5f));
+	// Snapping runs in double: 0.45f / 0.1f is 4.4999998..., so 0.4 (in
+	// float the quotient would round to 4.5 and give 0.5).
+	EXPECT_EQ(Vector2(0.45f, 0).snapped(Vector2(0.1f, 1)), Vector2(0x1.99999ap-2f, 0));
+	EXPECT_EQ(Vector3(0.45f, 0, 0).snapped(Vector3(0.1f, 1, 1)), Vector3(0x1.99999ap-2f, 0, 0));
 
 	Vector2 pm = Vector2(-2, 3).posmod(2);
 	EXPECT_EQ(pm, Vector2(0, 1));
