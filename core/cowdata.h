@@ -22,6 +22,7 @@
 
 #include "core/error_macros.h"
 #include "core/os/memory.h"
+#include "core/relocatable.h"
 #include "core/sort_array.h"
 
 #include <cstring>
@@ -29,12 +30,6 @@
 #include <new>
 #include <type_traits>
 
-// Whether T may be moved by copying its bytes. True unless specialised.
-template <class T>
-struct is_relocatable : std::true_type {};
-// libstdc++ strings point into themselves (short-string buffer).
-template <class C, class Tr, class A>
-struct is_relocatable<std::basic_string<C, Tr, A>> : std::false_type {};
 
 template <class T>
 class Vector;

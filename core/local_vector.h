@@ -180,7 +180,5 @@ public:
 	~LocalVector() { reset(); }
 };
 
-template <class T, class U, bool F>
-struct is_relocatable<LocalVector<T, U, F>> : std::true_type {};
 
 #endif // QV_LOCAL_VECTOR_H

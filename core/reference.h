@@ -16,7 +16,6 @@
 // assigned from two threads at once.
 
 #include "core/object.h"
-#include "core/relocatable.h"
 
 #include <atomic>
 
@@ -138,7 +137,5 @@ public:
 	~Ref() { unref(); }
 };
 
-template <class T>
-struct is_relocatable<Ref<T>> : std::true_type {};
 
 #endif // QV_REFERENCE_H

@@ -10,6 +10,7 @@
 // owner of a list guards it.
 
 #include "core/error_macros.h"
+#include "core/relocatable.h"
 
 template <class T>
 class SelfList {
@@ -113,5 +114,9 @@ public:
 		}
 	}
 };
+
+// Nodes and heads are linked by address.
+template <class T>
+struct is_relocatable<SelfList<T>> : std::false_type {};
 
 #endif // QV_SELF_LIST_H

@@ -7,11 +7,12 @@
 // element addresses. An empty set owns no memory. Copies are deep. No lock.
 
 #include "core/rb_tree.h"
-#include "core/relocatable.h"
 
 template <class T, class C = Comparator<T>, class A = DefaultAllocator>
 class Set : public RBTree<T, void, C, A> {
 	typedef RBTree<T, void, C, A> Tree;
+	using Tree::_data;
+	using Tree::_insert;
 
 public:
 	typedef typename Tree::Element Element;
@@ -19,10 +20,10 @@ public:
 	// Stores p_value and returns its element; an equal stored value is kept
 	// as it is and its element returned.
 	Element *insert(const T &p_value) {
-		if (!this->_data._root) {
-			this->_data._create_root();
+		if (!_data._root) {
+			_data._create_root();
 		}
-		return this->_insert(_RBPayload<T, void>(p_value));
+		return _insert(_RBPayload<T, void>(p_value));
 	}
 
 	Set() {}
@@ -32,8 +33,5 @@ public:
 	void operator=(const Set &p_set) { Tree::operator=(p_set); }
 };
 
-// The elements point at each other, never at the set object.
-template <class T, class C, class A>
-struct is_relocatable<Set<T, C, A>> : std::true_type {};
 
 #endif // QV_SET_H

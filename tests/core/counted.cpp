@@ -1,0 +1,3 @@
+#include "tests/core/counted.h"
+
+std::atomic<int> Counted::live{ 0 };
