@@ -11,8 +11,8 @@
 // reallocates only when the byte size crosses a power of two.
 //
 // Elements are moved by realloc, so T must be movable by memcpy (no pointers
-// into itself). is_relocatable<T> states it; types that are not must say so
-// with a specialisation, and storing them here fails to compile.
+// into itself): trivially copyable, or opted in with DECLARE_RELOCATABLE (see
+// core/relocatable.h). Other element types fail to compile.
 //
 // The count rises only by a conditional increment that never lifts it from 0,
 // so a holder on another thread never adopts a block that is being freed; it
@@ -23,13 +23,12 @@
 #include "core/error_macros.h"
 #include "core/os/memory.h"
 #include "core/relocatable.h"
+#include "core/safe_refcount.h"
 #include "core/sort_array.h"
 
 #include <cstring>
-#include <iosfwd>
 #include <new>
 #include <type_traits>
-
 
 template <class T>
 class Vector;
@@ -79,22 +78,13 @@ class CowData {
 		return true;
 	}
 
-	// Raises a block's count unless it is already 0; false when the block is dying.
-	_FORCE_INLINE_ static bool _ref_conditional(uint32_t *p_count) {
-		uint32_t c = __atomic_load_n(p_count, __ATOMIC_RELAXED);
-		while (c != 0) {
-			if (__atomic_compare_exchange_n(p_count, &c, c + 1, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
-				return true;
-			}
-		}
-		return false;
-	}
-
 	void _unref(void *p_data);
 	void _ref(const CowData *p_from);
 	void _ref(const CowData &p_from) { _ref(&p_from); }
 	// Makes the block private; false (reported) when the copy could not be allocated.
 	bool _copy_on_write();
+	// resize, every case.
+	Error _resize(int p_size);
 
 	// Whether p_value lies inside this holder's elements (it would move or die on resize).
 	_FORCE_INLINE_ bool _holds(const T &p_value) const {
@@ -144,7 +134,20 @@ public:
 	}
 
 	// Changes the element count; new elements of non-trivial types are default-constructed.
-	Error resize(int p_size);
+	_FORCE_INLINE_ Error resize(int p_size) {
+		// Growth inside the block's power-of-two capacity by its sole holder
+		// (the common case of appends) needs no allocation: done here, inline.
+		if (_ptr && p_size > (int)*_get_size() && (size_t)p_size * sizeof(T) <= _get_alloc_size(*_get_size()) && __atomic_load_n(_get_refcount(), __ATOMIC_ACQUIRE) == 1) {
+			if (!std::is_trivially_constructible<T>::value) {
+				for (int i = *_get_size(); i < p_size; i++) {
+					new (&_ptr[i]) T;
+				}
+			}
+			*_get_size() = p_size;
+			return OK;
+		}
+		return _resize(p_size);
+	}
 
 	// Removes the element at p_index, shifting the rest down.
 	_FORCE_INLINE_ void remove(int p_index) {
@@ -198,7 +201,7 @@ void CowData<T>::_unref(void *p_data) {
 	}
 
 	uint32_t *refc = reinterpret_cast<uint32_t *>(p_data) - 2;
-	if (__atomic_sub_fetch(refc, 1, __ATOMIC_ACQ_REL) > 0) {
+	if (atomic_decrement(refc) > 0) {
 		return; // still in use
 	}
 
@@ -247,7 +250,7 @@ bool CowData<T>::_copy_on_write() {
 }
 
 template <class T>
-Error CowData<T>::resize(int p_size) {
+Error CowData<T>::_resize(int p_size) {
 	ERR_FAIL_COND_V(p_size < 0, ERR_INVALID_PARAMETER);
 
 	int current_size = size();
@@ -341,7 +344,7 @@ void CowData<T>::_ref(const CowData *p_from) {
 		return;
 	}
 
-	if (_ref_conditional(p_from->_get_refcount())) {
+	if (atomic_conditional_increment(p_from->_get_refcount())) {
 		_ptr = p_from->_ptr;
 	}
 }

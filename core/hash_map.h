@@ -20,6 +20,7 @@
 #include "core/hashfuncs.h"
 #include "core/list.h"
 #include "core/os/memory.h"
+#include "core/relocatable.h"
 
 // Default hashing policy of the hash maps: one static hash per key type.
 struct HashMapHasherDefault {
@@ -324,5 +325,9 @@ public:
 	HashMap(const HashMap &p_table) { copy_from(p_table); }
 	~HashMap() { clear(); }
 };
+
+// The bucket array and elements never point back at the map object.
+template <class K, class V, class H, class C, uint8_t P, uint8_t E>
+struct is_relocatable<HashMap<K, V, H, C, P, E>> : std::true_type {};
 
 #endif // QV_HASH_MAP_H

@@ -13,6 +13,7 @@
 
 #include "core/error_macros.h"
 #include "core/os/memory.h"
+#include "core/relocatable.h"
 #include "core/sort_array.h"
 
 template <class T, class A = DefaultAllocator>
@@ -329,5 +330,8 @@ public:
 	}
 };
 
+// One pointer to a data block that never points back at the list.
+template <class T, class A>
+struct is_relocatable<List<T, A>> : std::true_type {};
 
 #endif // QV_LIST_H

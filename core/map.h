@@ -8,6 +8,7 @@
 // Copies are deep. No lock.
 
 #include "core/rb_tree.h"
+#include "core/relocatable.h"
 
 template <class K, class V, class C = Comparator<K>, class A = DefaultAllocator>
 class Map : public RBTree<K, V, C, A> {
@@ -55,5 +56,8 @@ public:
 	void operator=(const Map &p_map) { Tree::operator=(p_map); }
 };
 
+// The elements point at each other, never at the map object.
+template <class K, class V, class C, class A>
+struct is_relocatable<Map<K, V, C, A>> : std::true_type {};
 
 #endif // QV_MAP_H

@@ -12,6 +12,7 @@
 #include "core/hash_map.h"
 #include "core/list.h"
 #include "core/pair.h"
+#include "core/relocatable.h"
 
 template <class K, class V, class Hasher = HashMapHasherDefault, class Comparator = HashMapComparatorDefault<K>, uint8_t MIN_TABLE_POWER = 3, uint8_t ELEMENTS_PER_BUCKET = 8>
 class OrderedHashMap {
@@ -151,5 +152,9 @@ private:
 		}
 	}
 };
+
+// A List and a HashMap, neither pointing back at the map object.
+template <class K, class V, class H, class C, uint8_t P, uint8_t E>
+struct is_relocatable<OrderedHashMap<K, V, H, C, P, E>> : std::true_type {};
 
 #endif // QV_ORDERED_HASH_MAP_H

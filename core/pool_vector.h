@@ -429,5 +429,8 @@ public:
 	~PoolVector() { _unreference(); }
 };
 
+// One pointer to a record, which never points back at the array.
+template <class T>
+struct is_relocatable<PoolVector<T>> : std::true_type {};
 
 #endif // QV_POOL_VECTOR_H

@@ -16,6 +16,7 @@
 // assigned from two threads at once.
 
 #include "core/object.h"
+#include "core/relocatable.h"
 
 #include <atomic>
 
@@ -137,5 +138,8 @@ public:
 	~Ref() { unref(); }
 };
 
+// One pointer to the object, which never points back at the Ref.
+template <class T>
+struct is_relocatable<Ref<T>> : std::true_type {};
 
 #endif // QV_REFERENCE_H

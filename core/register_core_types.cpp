@@ -1,8 +1,13 @@
 #include "core/register_core_types.h"
 
+#include "core/core_string_names.h"
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
+<<<<<<< HEAD
 #include "core/pool_vector.h"
+=======
+#include "core/string_name.h"
+>>>>>>> strings
 
 void register_core_types() {
 	// The pooled-array table comes first: nothing after may hold a pool array without it.
@@ -10,9 +15,26 @@ void register_core_types() {
 	if (!_global_mutex) {
 		_global_mutex = Mutex::create();
 	}
+
+	// Before any name is interned.
+	StringName::setup();
+
+	// After the global constants and the built-in type methods, before any class.
+	if (!CoreStringNames::singleton) {
+		CoreStringNames::singleton = memnew(CoreStringNames);
+	}
 }
 
 void unregister_core_types() {
+	// After the class registry and the resource cache are torn down.
+	if (CoreStringNames::singleton) {
+		memdelete(CoreStringNames::singleton);
+		CoreStringNames::singleton = nullptr;
+	}
+
+	// After every other holder of names is gone.
+	StringName::cleanup();
+
 	if (_global_mutex) {
 		Mutex *m = _global_mutex;
 		_global_mutex = nullptr;

@@ -9,6 +9,7 @@
 // another synchronise themselves.
 
 #include "core/error_macros.h"
+#include "core/relocatable.h"
 #include "core/vector.h"
 
 template <typename T>
@@ -164,5 +165,9 @@ public:
 	}
 	~RingBuffer() {}
 };
+
+// A Vector and three positions.
+template <class T>
+struct is_relocatable<RingBuffer<T>> : std::true_type {};
 
 #endif // QV_RING_BUFFER_H

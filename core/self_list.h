@@ -10,7 +10,6 @@
 // owner of a list guards it.
 
 #include "core/error_macros.h"
-#include "core/relocatable.h"
 
 template <class T>
 class SelfList {
@@ -114,9 +113,5 @@ public:
 		}
 	}
 };
-
-// Nodes and heads are linked by address.
-template <class T>
-struct is_relocatable<SelfList<T>> : std::false_type {};
 
 #endif // QV_SELF_LIST_H

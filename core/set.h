@@ -7,6 +7,7 @@
 // element addresses. An empty set owns no memory. Copies are deep. No lock.
 
 #include "core/rb_tree.h"
+#include "core/relocatable.h"
 
 template <class T, class C = Comparator<T>, class A = DefaultAllocator>
 class Set : public RBTree<T, void, C, A> {
@@ -33,5 +34,8 @@ public:
 	void operator=(const Set &p_set) { Tree::operator=(p_set); }
 };
 
+// The elements point at each other, never at the set object.
+template <class T, class C, class A>
+struct is_relocatable<Set<T, C, A>> : std::true_type {};
 
 #endif // QV_SET_H

@@ -11,6 +11,7 @@
 
 #include "core/cowdata.h"
 #include "core/sorted_search.h"
+#include "core/relocatable.h"
 
 template <class T, class V>
 class VMap {
@@ -107,5 +108,9 @@ public:
 	VMap(const VMap &p_map) { _cowdata._ref(p_map._cowdata); }
 	void operator=(const VMap &p_map) { _cowdata._ref(p_map._cowdata); }
 };
+
+// One CowData pointer.
+template <class T, class V>
+struct is_relocatable<VMap<T, V>> : std::true_type {};
 
 #endif // QV_VMAP_H

@@ -7,6 +7,7 @@
 
 #include "core/sorted_search.h"
 #include "core/vector.h"
+#include "core/relocatable.h"
 
 template <class T>
 class VSet {
@@ -51,5 +52,9 @@ public:
 	// The value at a position, ascending (fatal out of range).
 	_FORCE_INLINE_ const T &operator[](int p_index) const { return _data[p_index]; }
 };
+
+// One Vector.
+template <class T>
+struct is_relocatable<VSet<T>> : std::true_type {};
 
 #endif // QV_VSET_H

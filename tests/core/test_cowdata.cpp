@@ -36,6 +36,11 @@ struct Tracked {
 	bool operator<(const Tracked &p_o) const { return value < p_o.value; }
 };
 std::atomic<int> Tracked::live{ 0 };
+} // namespace
+
+DECLARE_RELOCATABLE(Tracked)
+
+namespace {
 
 template <class T>
 std::vector<int> values(const Vector<T> &p_v) {
