@@ -3,11 +3,8 @@
 #include "core/core_string_names.h"
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
-<<<<<<< HEAD
 #include "core/pool_vector.h"
-=======
 #include "core/string_name.h"
->>>>>>> strings
 
 void register_core_types() {
 	// The pooled-array table comes first: nothing after may hold a pool array without it.

@@ -4,6 +4,8 @@
 // Counted: a value type that counts its live instances, so container tests
 // see every construction and destruction (leaks, double destruction).
 
+#include "core/relocatable.h"
+
 #include <atomic>
 
 struct Counted {
@@ -24,5 +26,8 @@ struct Counted {
 	bool operator==(const Counted &p_other) const { return value == p_other.value; }
 	bool operator<(const Counted &p_other) const { return value < p_other.value; }
 };
+
+// Holds no pointer into itself: containers may move it by byte copy.
+DECLARE_RELOCATABLE(Counted)
 
 #endif // QV_TEST_COUNTED_H
