@@ -19,11 +19,18 @@
 #include "core/error_macros.h"
 #include "core/hashfuncs.h"
 #include "core/list.h"
+#include "core/node_path.h"
 #include "core/os/memory.h"
 #include "core/relocatable.h"
 
-// Default hashing policy of the hash maps: one static hash per key type.
+// Default hashing policy of the hash maps: one static hash per key type. A
+// key type without an overload of its own that converts to String (Vector3)
+// is hashed through its text form.
 struct HashMapHasherDefault {
+	static _FORCE_INLINE_ uint32_t hash(const String &p_string) { return p_string.hash(); }
+	// The hash kept in the interned entry (0 for the empty name).
+	static _FORCE_INLINE_ uint32_t hash(const StringName &p_string_name) { return p_string_name.hash(); }
+	static _FORCE_INLINE_ uint32_t hash(const NodePath &p_path) { return p_path.hash(); }
 	// 32-bit and smaller integers and characters hash to their own value.
 	static _FORCE_INLINE_ uint32_t hash(const int8_t p_int) { return (uint32_t)p_int; }
 	static _FORCE_INLINE_ uint32_t hash(const uint8_t p_int) { return p_int; }

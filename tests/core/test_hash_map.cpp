@@ -149,6 +149,30 @@ TEST(HashMap, InsertionAndLookup) {
 	EXPECT_FALSE(wide.has(0));
 }
 
+TEST(HashMap, TextKeysHashByTheirStoredOrComputedHash) {
+	EXPECT_EQ(HashMapHasherDefault::hash(String("ab")), 5863208u); // djb2: (5381 * 33 + 97) * 33 + 98
+	EXPECT_EQ(HashMapHasherDefault::hash(StringName()), 0u);
+	EXPECT_EQ(HashMapHasherDefault::hash(7), 7u);
+
+	HashMap<String, int> by_text;
+	by_text["a"] = 1;
+	by_text[String("a")]++;
+	by_text[""] = 3;
+	EXPECT_EQ(by_text.size(), 2);
+	EXPECT_EQ(by_text.get("a"), 2);
+
+	HashMap<StringName, int> by_name;
+	by_name[StringName()] = 1; // the empty name is a valid key
+	by_name[StringName("x")] = 2;
+	EXPECT_EQ(by_name.get(StringName("x")), 2);
+	EXPECT_EQ(by_name.get(StringName()), 1);
+
+	HashMap<NodePath, int> by_path;
+	by_path[NodePath("a/b:c")] = 5;
+	EXPECT_TRUE(by_path.has(NodePath("a/b:c")));
+	EXPECT_FALSE(by_path.has(NodePath("a/b")));
+}
+
 TEST(HashMap, RandomOperationsMatchUnorderedMap) {
 	std::mt19937 rng(11);
 	HashMap<uint32_t, int> m;

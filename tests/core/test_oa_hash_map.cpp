@@ -1,12 +1,14 @@
 // OAHashMap: Robin Hood placement, backward-shift removal, the 90% growth
 // rule, any capacity (including the degenerate ones) and iteration.
 
+#include "core/math/vector3.h"
 #include "core/oa_hash_map.h"
 #include "tests/core/counted.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -113,6 +115,24 @@ TEST(OAHashMap, ReserveTakesAnyCapacityButNeverShrinks) {
 	EXPECT_EQ(Memory::get_alloc_count(), blocks); // up to the limit: no allocation
 	m.insert(90, 90);
 	EXPECT_EQ(m.get_capacity(), 200u);
+}
+
+TEST(OAHashMap, Vector3KeysHashByTheirText) {
+	Vector3 a(1, 2, 3);
+	EXPECT_EQ(HashMapHasherDefault::hash(a), String(a).hash());
+	OAHashMap<Vector3, Vector3> m;
+	m.set(a, Vector3(4, 5, 6));
+	m.set(Vector3(0, 0, -0.0f), Vector3(1, 1, 1));
+	m.set(Vector3(1, 2, 3), Vector3(7, 8, 9)); // equal key: overwritten
+	EXPECT_EQ(m.get_element_count(), 2u);
+	Vector3 out;
+	EXPECT_TRUE(m.lookup(a, out));
+	EXPECT_EQ(out, Vector3(7, 8, 9));
+	EXPECT_FALSE(m.has(Vector3(1, 2, 3.5f)));
+	Vector3 nan(NAN, 0, 0);
+	m.set(nan, a);
+	EXPECT_FALSE(m.has(nan)); // a NaN component never compares equal
+	EXPECT_EQ(m.get_element_count(), 3u);
 }
 
 TEST(OAHashMap, RandomOperationsMatchUnorderedMap) {
