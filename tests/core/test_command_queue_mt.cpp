@@ -3,7 +3,7 @@
 // wrap markers, busy sync slots, and the release of unrun commands.
 
 #include "core/command_queue_mt.h"
-#include "tests/core/counted.h"
+#include "tests/core/test_values.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "core/local_vector.h"
 #include "core/pair.h"
 #include "core/print_string.h"
-#include "tests/core/counted.h"
+#include "tests/core/test_values.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "core/map.h"
 #include "core/print_string.h"
 #include "core/set.h"
-#include "tests/core/counted.h"
+#include "tests/core/test_values.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -84,13 +84,6 @@ void expect_consistent(const M &p_map, const std::vector<K> &p_keys) {
 	}
 	EXPECT_EQ(back, p_keys);
 }
-
-// A key ordered by `k` alone, carrying a tag that '<' ignores.
-struct Tagged {
-	int k;
-	int tag;
-	bool operator<(const Tagged &p_o) const { return k < p_o.k; }
-};
 
 } // namespace
 

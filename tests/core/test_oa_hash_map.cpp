@@ -3,7 +3,7 @@
 
 #include "core/math/vector3.h"
 #include "core/oa_hash_map.h"
-#include "tests/core/counted.h"
+#include "tests/core/test_values.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>

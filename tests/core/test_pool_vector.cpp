@@ -3,7 +3,7 @@
 
 #include "core/pool_vector.h"
 #include "core/print_string.h"
-#include "tests/core/counted.h"
+#include "tests/core/test_values.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "core/print_string.h"
 #include "core/vmap.h"
 #include "core/vset.h"
+#include "tests/core/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,6 @@ std::vector<int> keys_of(const VMap<int, int> &p_map) {
 	}
 	return out;
 }
-
-struct Tagged {
-	int k;
-	int tag;
-	bool operator<(const Tagged &p_o) const { return k < p_o.k; }
-};
 
 } // namespace
 

@@ -1,3 +1,3 @@
-#include "tests/core/counted.h"
+#include "tests/core/test_values.h"
 
 std::atomic<int> Counted::live{ 0 };

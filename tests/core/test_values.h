@@ -1,8 +1,10 @@
-#ifndef QV_TEST_COUNTED_H
-#define QV_TEST_COUNTED_H
+#ifndef QV_TEST_VALUES_H
+#define QV_TEST_VALUES_H
 
-// Counted: a value type that counts its live instances, so container tests
-// see every construction and destruction (leaks, double destruction).
+// Value types for the container tests: Counted counts its live instances,
+// so tests see every construction and destruction (leaks, double
+// destruction); Tagged orders by its key alone and carries a tag that '<'
+// ignores, so tests see which of two equal values a container kept.
 
 #include "core/relocatable.h"
 
@@ -27,7 +29,13 @@ struct Counted {
 	bool operator<(const Counted &p_other) const { return value < p_other.value; }
 };
 
+struct Tagged {
+	int k;
+	int tag;
+	bool operator<(const Tagged &p_o) const { return k < p_o.k; }
+};
+
 // Holds no pointer into itself: containers may move it by byte copy.
 DECLARE_RELOCATABLE(Counted)
 
-#endif // QV_TEST_COUNTED_H
+#endif // QV_TEST_VALUES_H
