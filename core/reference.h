@@ -17,12 +17,11 @@
 
 #include "core/object.h"
 #include "core/relocatable.h"
-
-#include <atomic>
+#include "core/safe_refcount.h"
 
 class Reference : public Object {
-	std::atomic<uint32_t> refcount; // holders of the object
-	std::atomic<uint32_t> refcount_init; // 1 until the first holder took the object
+	SafeRefCount refcount; // holders of the object
+	SafeRefCount refcount_init; // 1 until the first holder took the object
 
 public:
 	// Adds one count unless it is 0; false (nothing changed) when it was 0.
@@ -33,7 +32,7 @@ public:
 	// construction count so that the holder ends with a count of 1.
 	bool init_ref();
 	// The current count.
-	int reference_get_count() const { return int(refcount.load(std::memory_order_acquire)); }
+	int reference_get_count() const { return int(refcount.get()); }
 
 	Reference();
 	~Reference() override;
