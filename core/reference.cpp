@@ -1,0 +1,27 @@
+#include "core/reference.h"
+
+bool Reference::reference() {
+	return refcount.ref(); // never revives an object being released on another thread
+}
+
+bool Reference::unreference() {
+	return refcount.unref();
+}
+
+bool Reference::init_ref() {
+	if (!reference()) {
+		return false;
+	}
+	// Only the first holder gives back the construction count.
+	if (refcount_init.get() == 1 && refcount_init.unref()) {
+		unreference();
+	}
+	return true;
+}
+
+Reference::Reference() {
+	refcount.init(1);
+	refcount_init.init(1);
+}
+
+Reference::~Reference() {}
