@@ -2,6 +2,7 @@
 
 #include "core/os/mutex.h"
 #include "core/os/os.h"
+#include "core/ustring.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -56,6 +57,14 @@ void _err_print_error(const char *p_function, const char *p_file, int p_line, co
 		l = l->next;
 	}
 	_global_unlock();
+}
+
+void _err_print_error(const char *p_function, const char *p_file, int p_line, const String &p_error, ErrorHandlerType p_type) {
+	_err_print_error(p_function, p_file, p_line, _string_utf8_for_output(p_error).get_data(), "", p_type);
+}
+
+void _err_print_error(const char *p_function, const char *p_file, int p_line, const char *p_error, const String &p_message, ErrorHandlerType p_type) {
+	_err_print_error(p_function, p_file, p_line, p_error, _string_utf8_for_output(p_message).get_data(), p_type);
 }
 
 void _err_print_index_error(const char *p_function, const char *p_file, int p_line, int64_t p_index, int64_t p_size, const char *p_index_str, const char *p_size_str, const char *p_message, bool p_fatal) {

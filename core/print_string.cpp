@@ -37,38 +37,38 @@ void remove_print_handler(PrintHandlerList *p_handler) {
 	ERR_FAIL_COND(l == NULL); // NULL, so the report reads "l == __null"
 }
 
-static void _call_print_handlers(const char *p_text, bool p_error) {
+static void _call_print_handlers(const String &p_string, bool p_error) {
 	_global_lock();
 	PrintHandlerList *l = print_handler_list;
 	while (l) {
-		l->printfunc(l->userdata, p_text, p_error);
+		l->printfunc(l->userdata, p_string, p_error);
 		l = l->next;
 	}
 	_global_unlock();
 }
 
-void print_line(const char *p_text) {
+void print_line(const String &p_string) {
 	if (!_print_line_enabled) {
 		return;
 	}
 	if (OS::get_singleton()) {
-		OS::get_singleton()->print("%s\n", p_text);
+		OS::get_singleton()->print("%s\n", _string_utf8_for_output(p_string).get_data());
 	}
-	_call_print_handlers(p_text, false);
+	_call_print_handlers(p_string, false);
 }
 
-void print_error(const char *p_text) {
+void print_error(const String &p_string) {
 	if (!_print_error_enabled) {
 		return;
 	}
 	if (OS::get_singleton()) {
-		OS::get_singleton()->printerr("%s\n", p_text);
+		OS::get_singleton()->printerr("%s\n", _string_utf8_for_output(p_string).get_data());
 	}
-	_call_print_handlers(p_text, true);
+	_call_print_handlers(p_string, true);
 }
 
-void print_verbose(const char *p_text) {
+void print_verbose(const String &p_string) {
 	if (OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
-		print_line(p_text);
+		print_line(p_string);
 	}
 }

@@ -4,9 +4,9 @@
 // Ordinary and error output, and the list of print handlers through which
 // another component (the remote debugger) sees every printed line.
 
-#include "core/typedefs.h"
+#include "core/ustring.h"
 
-typedef void (*PrintHandlerFunc)(void *p_userdata, const char *p_text, bool p_error);
+typedef void (*PrintHandlerFunc)(void *p_userdata, const String &p_string, bool p_error);
 
 // One registered print handler; owned by the registrant.
 struct PrintHandlerList {
@@ -24,11 +24,11 @@ void remove_print_handler(PrintHandlerList *p_handler);
 extern bool _print_line_enabled;
 extern bool _print_error_enabled;
 
-// Writes the text and a line feed through the OS, then hands the text to the print handlers.
-void print_line(const char *p_text);
+// Writes the text as UTF-8 and a line feed through the OS, then hands the text to the print handlers.
+void print_line(const String &p_string);
 // The same on the error output.
-void print_error(const char *p_text);
+void print_error(const String &p_string);
 // print_line, but only when the OS runs in verbose mode.
-void print_verbose(const char *p_text);
+void print_verbose(const String &p_string);
 
 #endif // QV_PRINT_STRING_H

@@ -19,7 +19,7 @@
 // Native extensions copy engine values byte for byte: reals are 32-bit floats.
 typedef float real_t;
 
-typedef uint32_t CharType; // one code unit of String text
+typedef wchar_t CharType; // one code unit of String text: signed, 32 bits
 
 #define _STR(m_x) #m_x
 #define _MKSTR(m_x) _STR(m_x)

@@ -2,6 +2,7 @@
 
 #include "core/os/memory.h"
 #include "core/script_language.h"
+#include "core/ustring.h"
 
 std::atomic<Thread::ID> ThreadPosix::next_thread_id{ 0 };
 
@@ -98,9 +99,14 @@ Error ThreadPosix::set_name_utf8(const char *p_name) {
 	return err == 0 ? OK : ERR_INVALID_PARAMETER;
 }
 
+Error ThreadPosix::set_name_func_posix(const String &p_name) {
+	return set_name_utf8(_string_utf8_for_output(p_name).get_data());
+}
+
 void ThreadPosix::make_default() {
 	create_func = create_func_posix;
 	get_thread_id_func = get_thread_id_func_posix;
 	wait_to_finish_func = wait_to_finish_func_posix;
+	set_name_func = set_name_func_posix;
 	(void)_key();
 }

@@ -4,6 +4,7 @@
 #include "core/os/memory.h"
 #include "core/os/os.h"
 #include "core/print_string.h"
+#include "core/ustring.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,21 @@ TEST(ErrorMacros, GuardTextsAndWaysOut) {
 	EXPECT_EQ(capture.count(), 1u);
 }
 
+TEST(ErrorMacros, StringTextsPassedAsUtf8) {
+	ErrorCapture capture;
+	const CharType err[] = { 'e', 0xE9, 0 };
+	_err_print_error("f", "core/x.cpp", 3, String(err));
+	_err_print_error("g", "core/y.cpp", 4, "plain", String(L"m\u00fc"), ERROR_TYPE_WARNING);
+	ASSERT_EQ(capture.count(), 2u);
+	EXPECT_EQ(capture.errors[0].error, "e\xC3\xA9");
+	EXPECT_EQ(capture.errors[0].message, "");
+	EXPECT_EQ(capture.errors[0].function, "f");
+	EXPECT_EQ(capture.errors[0].line, 3);
+	EXPECT_EQ(capture.errors[1].error, "plain");
+	EXPECT_EQ(capture.errors[1].message, "m\xC3\xBC");
+	EXPECT_EQ(capture.errors[1].type, ERROR_TYPE_WARNING);
+}
+
 TEST(ErrorMacros, DeprecationReportedOncePerSite) {
 	ErrorCapture capture;
 	for (int i = 0; i < 3; i++) {
@@ -157,9 +173,9 @@ struct PrintLog {
 	std::vector<std::string> texts;
 	std::vector<bool> errors;
 };
-void on_print(void *p_ud, const char *p_text, bool p_error) {
+void on_print(void *p_ud, const String &p_string, bool p_error) {
 	PrintLog *l = static_cast<PrintLog *>(p_ud);
-	l->texts.push_back(p_text);
+	l->texts.push_back(_string_utf8_for_output(p_string).get_data());
 	l->errors.push_back(p_error);
 }
 
@@ -204,6 +220,12 @@ TEST(PrintFunctions, HandlersSwitchesAndVerbose) {
 	print_error("bad");
 	EXPECT_NE(logged.find("E:bad\n"), std::string::npos);
 	EXPECT_TRUE(plog.errors.back());
+
+	// Text reaches the OS as UTF-8; units with no encoding are dropped.
+	const CharType units[] = { 'x', 0xE9, 0x20AC, 0x1F600, (CharType)0x80000000, 'y', 0 };
+	logged.clear();
+	print_line(String(units));
+	EXPECT_NE(logged.find("O:x\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80y\n"), std::string::npos);
 
 	// Ordinary output switched off: neither logger nor handlers; errors unaffected.
 	logged.clear();

@@ -8,6 +8,7 @@
 #include "core/os/thread.h"
 #include "core/os/thread_safe.h"
 #include "core/script_language.h"
+#include "core/ustring.h"
 #include "drivers/unix/thread_posix.h"
 #include "tests/support/error_capture.h"
 
@@ -83,6 +84,24 @@ TEST(Thread, EntersAndLeavesEveryScriptLanguage) {
 TEST(Thread, NamesAreLimitedTo15Bytes) {
 	EXPECT_EQ(ThreadPosix::set_name_utf8("fifteen-bytes-x"), OK);
 	EXPECT_EQ(ThreadPosix::set_name_utf8("sixteen-bytes-xx"), ERR_INVALID_PARAMETER);
+
+	// Through the installed hook, the String is measured in UTF-8 bytes: U+00E9 takes two.
+	struct Case {
+		String name;
+		Error expected;
+	};
+	const Case cases[] = {
+		{ String("fifteen-bytes-x"), OK },
+		{ String("sixteen-bytes-xx"), ERR_INVALID_PARAMETER },
+		{ String(L"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9x"), OK }, // 15 bytes
+		{ String(L"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"), ERR_INVALID_PARAMETER }, // 8 units, 16 bytes
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(Thread::set_name(c.name), c.expected);
+	}
+	char buf[32] = {};
+	pthread_getname_np(pthread_self(), buf, sizeof(buf));
+	EXPECT_STREQ(buf, "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9x"); // the refused name left it
 }
 
 namespace {
