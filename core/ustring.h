@@ -18,6 +18,9 @@
 #include "core/cowdata.h"
 #include "core/typedefs.h"
 
+template <class T>
+class Vector;
+
 class CharString {
 	CowData<char> _cowdata;
 
@@ -161,10 +164,107 @@ public:
 	static uint32_t hash(const CharType *p_cstr, int p_len);
 
 	// Searching and matching
+	// Positions are code-unit indices; a failed search gives -1.
+	// First occurrence at or after p_from; an empty needle is never found.
+	int find(const String &p_str, int p_from = 0) const;
+	// First occurrence of the sign-widened C string; an empty needle is found at p_from.
+	int find(const char *p_str, int p_from = 0) const;
+	// First occurrence at or after p_from, ignoring case.
+	int findn(const String &p_str, int p_from = 0) const;
+	// Last occurrence starting at or before p_from (negative: anywhere).
+	int rfind(const String &p_str, int p_from = -1) const;
+	// Last occurrence starting at or before p_from, ignoring case.
+	int rfindn(const String &p_str, int p_from = -1) const;
+	// First position where any key matches; r_key gets the key's index.
+	int findmk(const Vector<String> &p_keys, int p_from = 0, int *r_key = nullptr) const;
+	// Last occurrence anywhere.
+	int find_last(const String &p_str) const;
+	// Whether the text starts with the prefix (always for an empty prefix).
+	bool begins_with(const String &p_string) const;
+	// Whether the text starts with the sign-widened C string (never for an empty text).
+	bool begins_with(const char *p_string) const;
+	// Whether the text ends with the suffix (never for an empty suffix).
+	bool ends_with(const String &p_string) const;
+	// Non-overlapping occurrences in [p_from, p_to) (p_to 0: to the end).
+	int count(const String &p_string, int p_from = 0, int p_to = 0) const;
+	// As count, ignoring case.
+	int countn(const String &p_string, int p_from = 0, int p_to = 0) const;
+	// Whether this text's units appear in order within p_string.
+	bool is_subsequence_of(const String &p_string) const;
+	// As is_subsequence_of, ignoring case.
+	bool is_subsequence_ofi(const String &p_string) const;
+	// Whole-text wildcard match: '*' any run, '?' any unit but '.'.
+	bool match(const String &p_wildcard) const;
+	// As match, ignoring case.
+	bool matchn(const String &p_wildcard) const;
+	// Every pair of adjacent units.
+	Vector<String> bigrams() const;
+	// Bigram (Dice) similarity in [0, 1]; 1 for equal texts.
+	float similarity(const String &p_string) const;
+	// Shared worker of count and countn.
+	int _count(const String &p_string, int p_from, int p_to, bool p_case_insensitive) const;
+	// Shared worker of is_subsequence_of and is_subsequence_ofi.
+	bool _base_is_subsequence_of(const String &p_string, bool p_case_insensitive) const;
 
 	// Slicing, splitting, trimming, padding and replacing
+	// Bounds outside the text are clipped; a result equal to the whole text shares its storage.
+	// p_chars units from p_from (-1: to the end).
+	String substr(int p_from, int p_chars = -1) const;
+	// The units before p_pos.
+	String left(int p_pos) const;
+	// The units from p_pos to the end.
+	String right(int p_pos) const;
+	// Copy with p_string inserted at p_at_pos.
+	String insert(int p_at_pos, const String &p_string) const;
+	// Removes the units of [p_pos, p_pos + p_chars) that lie in the text.
+	void erase(int p_pos, int p_chars);
+	// Copy without leading and/or trailing white space (units <= 32).
+	String strip_edges(bool p_left = true, bool p_right = true) const;
+	// Copy without the trailing units that occur in p_chars.
+	String rstrip(const String &p_chars) const;
+	// Copy without p_prefix when the text starts with it.
+	String trim_prefix(const String &p_prefix) const;
+	// Copy without p_suffix when the text ends with it.
+	String trim_suffix(const String &p_suffix) const;
+	// Copy with p_character prepended (min length - length) times.
+	String lpad(int p_min_length, const String &p_character = " ") const;
+	// Copy with p_character appended (min length - length) times.
+	String rpad(int p_min_length, const String &p_character = " ") const;
+	// Pieces between delimiters; p_maxsplit > 0 caps the splits, the rest is the last piece.
+	Vector<String> split(const String &p_splitter, bool p_allow_empty = true, int p_maxsplit = 0) const;
+	// As split, but splitting from the right.
+	Vector<String> rsplit(const String &p_splitter, bool p_allow_empty = true, int p_maxsplit = 0) const;
+	// The runs of non-white-space units.
+	Vector<String> split_spaces() const;
+	// The p_slice-th piece between delimiters (the whole text when the delimiter is absent).
+	String get_slice(const String &p_splitter, int p_slice) const;
+	// The p_slice-th piece between delimiter units.
+	String get_slicec(CharType p_splitter, int p_slice) const;
+	// 1 + the number of delimiters (0 for an empty text or delimiter).
+	int get_slice_count(const String &p_splitter) const;
+	// Copy with every occurrence of p_key replaced, left to right.
+	String replace(const String &p_key, const String &p_with) const;
+	// As replace, with sign-widened C strings.
+	String replace(const char *p_key, const char *p_with) const;
+	// As replace, matching p_key ignoring case.
+	String replacen(const String &p_key, const String &p_with) const;
+	// Copy with the first occurrence of p_key replaced.
+	String replace_first(const String &p_key, const String &p_with) const;
 
 	// Case mapping
+	// One unit to one unit through the built-in tables; unlisted units map to themselves.
+	// Upper case of one unit.
+	static CharType char_uppercase(CharType p_char);
+	// Lower case of one unit.
+	static CharType char_lowercase(CharType p_char);
+	// Copy with every unit upper-cased; shares the storage when nothing changes.
+	String to_upper() const;
+	// Copy with every unit lower-cased; shares the storage when nothing changes.
+	String to_lower() const;
+	// -1, 0 or 1: comparison of the upper-cased units.
+	int nocasecmp_to(const String &p_str) const;
+	// -1, 0 or 1: like nocasecmp_to, but digit runs compare as numbers and leading dots sort first.
+	int naturalnocasecmp_to(const String &p_str) const;
 
 	// Numbers
 
@@ -178,6 +278,19 @@ public:
 };
 
 DECLARE_RELOCATABLE(String)
+
+// Searching and matching: word selection of the text controls.
+// Whether the unit is a symbol ('_' never is; space and tab are).
+bool is_symbol(CharType c);
+// The word (run of symbols or of non-symbols above 32) at p_col; false on white space.
+bool select_word(const String &p_s, int p_col, int &r_beg, int &r_end);
+
+// Case mapping: orders file names by String::naturalnocasecmp_to.
+struct NaturalNoCaseComparator {
+	bool operator()(const String &p_a, const String &p_b) const {
+		return p_a.naturalnocasecmp_to(p_b) < 0;
+	}
+};
 
 // Builds a String from p_chr and appends p_str.
 String operator+(const char *p_chr, const String &p_str);
