@@ -3,9 +3,12 @@
 #include "core/core_string_names.h"
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
+#include "core/pool_vector.h"
 #include "core/string_name.h"
 
 void register_core_types() {
+	// The pooled-array table comes first: nothing after may hold a pool array without it.
+	MemoryPool::setup();
 	if (!_global_mutex) {
 		_global_mutex = Mutex::create();
 	}
@@ -34,4 +37,5 @@ void unregister_core_types() {
 		_global_mutex = nullptr;
 		memdelete(m);
 	}
+	MemoryPool::cleanup();
 }
