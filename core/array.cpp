@@ -4,8 +4,10 @@
 
 class ArrayPrivate {
 public:
-	StandinRefCount refcount; // handles sharing this record
+	SafeRefCount refcount; // handles sharing this record
 	Vector<Variant> array;
+
+	ArrayPrivate() { refcount.init(); }
 };
 
 void Array::_ref(const Array &p_from) const {
@@ -54,7 +56,7 @@ bool Array::empty() const {
 }
 
 void Array::clear() {
-	_p->array.clear();
+	_p->array.resize(0);
 }
 
 uint32_t Array::hash() const {

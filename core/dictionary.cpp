@@ -1,5 +1,6 @@
 #include "core/dictionary.h"
 
+#include "core/list.h"
 #include "core/variant.h"
 
 // The insertion-ordered hash map of a record: entries are linked in
@@ -44,7 +45,7 @@ class DictionaryPrivate {
 	}
 
 public:
-	StandinRefCount refcount; // handles sharing this record
+	SafeRefCount refcount; // handles sharing this record
 	DictionaryEntry *first = nullptr; // insertion order
 	DictionaryEntry *last = nullptr;
 	int count = 0;
@@ -119,10 +120,11 @@ public:
 		}
 	}
 
+	DictionaryPrivate() { refcount.init(); }
 	~DictionaryPrivate() { clear(); }
 };
 
-void Dictionary::get_key_list(Vector<Variant> *p_keys) const {
+void Dictionary::get_key_list(List<Variant> *p_keys) const {
 	for (DictionaryEntry *e = _p->first; e; e = e->next) {
 		p_keys->push_back(e->key);
 	}

@@ -16,8 +16,9 @@
 
 class DictionaryPrivate;
 class Variant;
-template <class T>
-class Vector;
+template <class T, class A>
+class List;
+class DefaultAllocator;
 
 class Dictionary {
 	mutable DictionaryPrivate *_p; // shared record; null only after release or a refused share
@@ -27,7 +28,7 @@ class Dictionary {
 
 public:
 	// Appends every key, in insertion order, to p_keys.
-	void get_key_list(Vector<Variant> *p_keys) const;
+	void get_key_list(List<Variant, DefaultAllocator> *p_keys) const;
 	// Every key in insertion order, as a new Array.
 	Array keys() const;
 	// Every value in the order of the keys, as a new Array.

@@ -1,6 +1,7 @@
 #include "core/object.h"
 
 #include "core/variant.h"
+#include "core/variant_standins.h"
 
 #include <mutex>
 #include <unordered_map>
@@ -41,7 +42,7 @@ int ObjectDB::get_object_count() {
 }
 
 String Object::to_string() {
-	return "[" + get_class() + ":" + itos((int64_t)_instance_id) + "]";
+	return "[" + get_class() + ":" + standin::itos((int64_t)_instance_id) + "]";
 }
 
 Variant Object::get(const StringName &p_name, bool *r_valid) const {
@@ -80,17 +81,6 @@ Object::Object() {
 
 Object::~Object() {
 	ObjectDB::remove_instance(_instance_id);
-}
-
-bool Reference::init_ref() {
-	if (!reference()) {
-		return false;
-	}
-	// The first holder takes over the count the object was born with.
-	if (refcount_init.get() == 1 && refcount_init.unref()) {
-		unreference();
-	}
-	return true;
 }
 
 bool predelete_handler(Object *p_object) {

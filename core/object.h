@@ -11,7 +11,8 @@
 // operator asks. The full object model replaces this.
 
 #include "core/os/memory.h"
-#include "core/variant_standins.h"
+#include "core/string_name.h"
+#include "core/ustring.h"
 
 class Variant;
 
@@ -51,8 +52,6 @@ public:
 	virtual String get_class() const { return "Object"; }
 	// "[" class ":" instance id "]".
 	virtual String to_string();
-	// Whether this object is reference-counted (a Reference).
-	virtual bool is_reference() const { return false; }
 	// Reads a property by name; r_valid says whether one answered.
 	virtual Variant get(const StringName &p_name, bool *r_valid = nullptr) const;
 	// Keyed read; the base class knows no key.
@@ -75,87 +74,6 @@ public:
 	// Registration, run by Object's constructor and destructor.
 	static ObjectID add_instance(Object *p_object);
 	static void remove_instance(ObjectID p_id);
-};
-
-// Reference-counted object. A new object's count starts at one; its first
-// holder takes that count over (init_ref) instead of adding another.
-class Reference : public Object {
-	StandinRefCount refcount; // holders; deletion at zero
-	StandinRefCount refcount_init; // 1 until the first holder took over the initial count
-
-public:
-	bool is_reference() const override { return true; }
-	String get_class() const override { return "Reference"; }
-	// Takes a reference for a new holder; false when the count had reached zero.
-	bool init_ref();
-	// Adds a count; false when it had already reached zero.
-	bool reference() { return refcount.ref(); }
-	// Drops a count; true when the caller must delete the object.
-	bool unreference() { return refcount.unref(); }
-	// Current count.
-	int reference_get_count() const { return (int)refcount.get(); }
-};
-
-// Counted handle of a Reference-derived object; null allowed.
-template <class T>
-class Ref {
-	T *reference = nullptr;
-
-	void ref_pointer(T *p_ref) {
-		if (p_ref && p_ref->init_ref()) {
-			reference = p_ref;
-		}
-	}
-
-public:
-	T *ptr() const { return reference; }
-	T *operator->() const { return reference; }
-	bool is_null() const { return reference == nullptr; }
-	bool is_valid() const { return reference != nullptr; }
-	bool operator==(const Ref &p_r) const { return reference == p_r.reference; }
-	bool operator!=(const Ref &p_r) const { return reference != p_r.reference; }
-
-	void unref() {
-		if (reference && reference->unreference()) {
-			memdelete(reference);
-		}
-		reference = nullptr;
-	}
-	void operator=(const Ref &p_from) {
-		if (p_from.reference == reference) {
-			return;
-		}
-		unref();
-		if (p_from.reference && p_from.reference->reference()) {
-			reference = p_from.reference;
-		}
-	}
-	Ref() {}
-	explicit Ref(T *p_ptr) { ref_pointer(p_ptr); }
-	Ref(const Ref &p_from) { *this = p_from; }
-	template <class U>
-	Ref(const Ref<U> &p_from) {
-		T *r = dynamic_cast<T *>(p_from.ptr());
-		if (r && r->reference()) {
-			reference = r;
-		}
-	}
-	~Ref() { unref(); }
-};
-
-// The reference handle of a Variant's object slot: one Ref<Reference>.
-class RefPtr {
-	Ref<Reference> ref;
-
-public:
-	Reference *get() const { return ref.ptr(); }
-	bool is_null() const { return ref.is_null(); }
-	bool operator==(const RefPtr &p_other) const { return ref == p_other.ref; }
-	void unref() { ref.unref(); }
-	RefPtr() {}
-	template <class T>
-	RefPtr(const Ref<T> &p_ref) :
-			ref(p_ref) {}
 };
 
 bool predelete_handler(Object *p_object);

@@ -21,11 +21,34 @@
 // it; the shared stores' counts are atomic.
 
 #include "core/array.h"
+#include "core/color.h"
+#include "core/hashfuncs.h"
 #include "core/dictionary.h"
+#include "core/list.h"
+#include "core/math/aabb.h"
+#include "core/math/basis.h"
+#include "core/math/plane.h"
+#include "core/math/quat.h"
+#include "core/math/rect2.h"
+#include "core/math/transform.h"
+#include "core/math/transform_2d.h"
+#include "core/math/vector2.h"
+#include "core/math/vector3.h"
+#include "core/node_path.h"
 #include "core/object.h"
+#include "core/pool_vector.h"
+#include "core/ref_ptr.h"
+#include "core/reference.h"
 #include "core/rid.h"
+#include "core/string_name.h"
 #include "core/typedefs.h"
-#include "core/variant_standins.h"
+#include "core/ustring.h"
+#include "core/vector.h"
+
+class Variant;
+// No pointer into itself (boxes and stores are elsewhere): a value may be
+// moved by byte copy.
+DECLARE_RELOCATABLE(Variant)
 
 typedef PoolVector<uint8_t> PoolByteArray;
 typedef PoolVector<int> PoolIntArray;
@@ -314,7 +337,7 @@ public:
 	bool booleanize() const;
 
 	// The text form, carrying the visited containers through the recursion.
-	String stringify(Vector<const void *> &p_stack) const;
+	String stringify(List<const void *> &p_stack) const;
 
 	// Native comparisons: different types are never equal and order by tag.
 	bool operator==(const Variant &p_variant) const;

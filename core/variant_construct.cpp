@@ -3,6 +3,7 @@
 // source they do not accept gives the target's empty value.
 
 #include "core/variant.h"
+#include "core/variant_standins.h"
 
 #include <cmath>
 
@@ -349,7 +350,7 @@ Variant::operator signed int() const {
 		case REAL:
 			return _double_to_int32(_data._real);
 		case STRING:
-			return _as<String>()->to_int();
+			return standin::to_int(*_as<String>());
 		default: {
 			return 0;
 		}
@@ -367,7 +368,7 @@ Variant::operator unsigned int() const {
 		case REAL:
 			return (uint32_t)_double_to_int64(_data._real);
 		case STRING:
-			return (uint32_t)_as<String>()->to_int();
+			return (uint32_t)standin::to_int(*_as<String>());
 		default: {
 			return 0;
 		}
@@ -385,7 +386,7 @@ Variant::operator int64_t() const {
 		case REAL:
 			return _double_to_int64(_data._real);
 		case STRING:
-			return _as<String>()->empty() ? 0 : _as<String>()->to_int64();
+			return _as<String>()->empty() ? 0 : standin::to_int64(*_as<String>());
 		default: {
 			return 0;
 		}
@@ -404,7 +405,7 @@ Variant::operator uint64_t() const {
 			return _double_to_uint64(_data._real);
 		case STRING:
 			// Parsed as a 32-bit number and sign-extended, as stored data expects.
-			return (uint64_t)(int64_t)_as<String>()->to_int();
+			return (uint64_t)(int64_t)standin::to_int(*_as<String>());
 		default: {
 			return 0;
 		}
@@ -434,7 +435,7 @@ Variant::operator unsigned char() const {
 		case REAL:
 			return (unsigned char)_double_to_int32(_data._real);
 		case STRING:
-			return (unsigned char)_as<String>()->to_int();
+			return (unsigned char)standin::to_int(*_as<String>());
 		default: {
 			return 0;
 		}
@@ -452,7 +453,7 @@ Variant::operator float() const {
 		case REAL:
 			return _data._real;
 		case STRING:
-			return _as<String>()->empty() ? 0 : (float)_as<String>()->to_double();
+			return _as<String>()->empty() ? 0 : (float)standin::to_double(*_as<String>());
 		default: {
 			return 0;
 		}
@@ -470,7 +471,7 @@ Variant::operator double() const {
 		case REAL:
 			return _data._real;
 		case STRING:
-			return _as<String>()->empty() ? 0 : _as<String>()->to_double();
+			return _as<String>()->empty() ? 0 : standin::to_double(*_as<String>());
 		default: {
 			return 0;
 		}

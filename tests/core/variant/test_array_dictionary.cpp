@@ -110,11 +110,12 @@ TEST(Dictionary, InsertionOrderSurvivesErase) {
 	EXPECT_EQ(T(d.keys()), "[b, c, a]");
 	EXPECT_EQ(T(d.values()), "[1, 3, 4]");
 
-	Vector<Variant> keys;
+	// The key list is appended to, never cleared.
+	List<Variant> keys;
 	keys.push_back("first");
 	d.get_key_list(&keys);
 	EXPECT_EQ(keys.size(), 4);
-	EXPECT_EQ(T(keys[3]), "a");
+	EXPECT_EQ(T(keys.back()->get()), "a");
 
 	// Iteration in the same order; an absent key ends it.
 	std::string walk;
