@@ -8,23 +8,19 @@
 #include <cstring>
 
 // Binary search of a sorted (key, value) table with signed comparisons;
-// units without a pair map to themselves.
+// units without a pair map to themselves. Branch-free halving: the probes
+// do not depend on earlier outcomes, so mixed text costs no mispredictions.
 static _NO_INLINE_ CharType _map_case(const int32_t (*p_table)[2], int p_len, CharType p_char) {
 	const int32_t c = (int32_t)p_char;
-	int low = 0;
-	int high = p_len - 1;
-	while (low <= high) {
-		const int middle = (low + high) >> 1;
-		const int32_t key = p_table[middle][0];
-		if (c < key) {
-			high = middle - 1;
-		} else if (c > key) {
-			low = middle + 1;
-		} else {
-			return (CharType)p_table[middle][1];
-		}
+	const int32_t(*base)[2] = p_table;
+	int n = p_len;
+	while (n > 1) {
+		const int half = n >> 1;
+		base = (base[half][0] <= c) ? base + half : base;
+		n -= half;
 	}
-	return p_char;
+	// base is now the last key <= c, or the first key when all are above c.
+	return (base[0][0] == c) ? (CharType)base[0][1] : p_char;
 }
 
 // Below U+00C0 the tables pair only the 26 ASCII letters, so the common
