@@ -1,7 +1,6 @@
 #include "core/object.h"
 
 #include "core/variant.h"
-#include "core/variant_standins.h"
 
 #include <mutex>
 #include <unordered_map>
@@ -42,7 +41,7 @@ int ObjectDB::get_object_count() {
 }
 
 String Object::to_string() {
-	return "[" + get_class() + ":" + standin::itos((int64_t)_instance_id) + "]";
+	return "[" + get_class() + ":" + itos((int64_t)_instance_id) + "]";
 }
 
 Variant Object::get(const StringName &p_name, bool *r_valid) const {

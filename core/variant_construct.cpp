@@ -3,7 +3,6 @@
 // source they do not accept gives the target's empty value.
 
 #include "core/variant.h"
-#include "core/variant_standins.h"
 
 #include <cmath>
 
@@ -350,7 +349,7 @@ Variant::operator signed int() const {
 		case REAL:
 			return _double_to_int32(_data._real);
 		case STRING:
-			return standin::to_int(*_as<String>());
+			return _as<String>()->to_int();
 		default: {
 			return 0;
 		}
@@ -368,7 +367,7 @@ Variant::operator unsigned int() const {
 		case REAL:
 			return (uint32_t)_double_to_int64(_data._real);
 		case STRING:
-			return (uint32_t)standin::to_int(*_as<String>());
+			return (uint32_t)_as<String>()->to_int();
 		default: {
 			return 0;
 		}
@@ -386,7 +385,7 @@ Variant::operator int64_t() const {
 		case REAL:
 			return _double_to_int64(_data._real);
 		case STRING:
-			return _as<String>()->empty() ? 0 : standin::to_int64(*_as<String>());
+			return _as<String>()->empty() ? 0 : _as<String>()->to_int64();
 		default: {
 			return 0;
 		}
@@ -405,7 +404,7 @@ Variant::operator uint64_t() const {
 			return _double_to_uint64(_data._real);
 		case STRING:
 			// Parsed as a 32-bit number and sign-extended, as stored data expects.
-			return (uint64_t)(int64_t)standin::to_int(*_as<String>());
+			return (uint64_t)(int64_t)_as<String>()->to_int();
 		default: {
 			return 0;
 		}
@@ -435,7 +434,7 @@ Variant::operator unsigned char() const {
 		case REAL:
 			return (unsigned char)_double_to_int32(_data._real);
 		case STRING:
-			return (unsigned char)standin::to_int(*_as<String>());
+			return (unsigned char)_as<String>()->to_int();
 		default: {
 			return 0;
 		}
@@ -453,7 +452,7 @@ Variant::operator float() const {
 		case REAL:
 			return _data._real;
 		case STRING:
-			return _as<String>()->empty() ? 0 : (float)standin::to_double(*_as<String>());
+			return _as<String>()->empty() ? 0 : (float)_as<String>()->to_double();
 		default: {
 			return 0;
 		}
@@ -471,7 +470,7 @@ Variant::operator double() const {
 		case REAL:
 			return _data._real;
 		case STRING:
-			return _as<String>()->empty() ? 0 : standin::to_double(*_as<String>());
+			return _as<String>()->empty() ? 0 : _as<String>()->to_double();
 		default: {
 			return 0;
 		}
