@@ -546,6 +546,14 @@ Variant::operator ::AABB() const {
 Variant::operator Basis() const {
 	if (type == BASIS) {
 		return *_data._basis;
+	} else if (type == QUAT) {
+		Basis b;
+		b.set_quat(*_as<Quat>());
+		return b;
+	} else if (type == VECTOR3) {
+		Basis b;
+		b.set_euler_yxz(*_as<Vector3>());
+		return b;
 	} else if (type == TRANSFORM) {
 		return _data._transform->basis;
 	} else {
@@ -556,6 +564,10 @@ Variant::operator Basis() const {
 Variant::operator Quat() const {
 	if (type == QUAT) {
 		return *_as<Quat>();
+	} else if (type == BASIS) {
+		return _data._basis->get_quat();
+	} else if (type == TRANSFORM) {
+		return _data._transform->basis.get_quat();
 	} else {
 		return Quat();
 	}
@@ -566,6 +578,10 @@ Variant::operator Transform() const {
 		return *_data._transform;
 	} else if (type == BASIS) {
 		return Transform(*_data._basis, Vector3());
+	} else if (type == QUAT) {
+		Basis b;
+		b.set_quat(*_as<Quat>());
+		return Transform(b, Vector3());
 	} else if (type == TRANSFORM2D) {
 		Transform m;
 		const Transform2D &t = *_data._transform2d;
@@ -599,23 +615,11 @@ Variant::operator Transform2D() const {
 	}
 }
 
-// The color of four bytes red, green, blue, alpha from the most significant down.
-static Color _color_from_hex(uint32_t p_hex) {
-	float a = (p_hex & 0xFF) / 255.0;
-	p_hex >>= 8;
-	float b = (p_hex & 0xFF) / 255.0;
-	p_hex >>= 8;
-	float g = (p_hex & 0xFF) / 255.0;
-	p_hex >>= 8;
-	float r = (p_hex & 0xFF) / 255.0;
-	return Color(r, g, b, a);
-}
-
 Variant::operator Color() const {
 	if (type == COLOR) {
 		return *_as<Color>();
 	} else if (type == INT) {
-		return _color_from_hex(operator unsigned int());
+		return Color::hex(operator unsigned int());
 	} else {
 		return Color();
 	}
