@@ -3,6 +3,7 @@
 // source they do not accept gives the target's empty value.
 
 #include "core/variant.h"
+#include "core/variant_standins.h"
 
 #include <cmath>
 
@@ -618,6 +619,8 @@ Variant::operator Transform2D() const {
 Variant::operator Color() const {
 	if (type == COLOR) {
 		return *_as<Color>();
+	} else if (type == STRING) {
+		return standin::color_html(*_as<String>());
 	} else if (type == INT) {
 		return Color::hex(operator unsigned int());
 	} else {
