@@ -74,6 +74,22 @@ bool Object::_predelete() {
 	return _predelete_ok;
 }
 
+void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid) {
+	(void)p_name;
+	(void)p_value;
+	if (r_valid) {
+		*r_valid = false;
+	}
+}
+
+void Object::setvar(const Variant &p_key, const Variant &p_value, bool *r_valid) {
+	(void)p_key;
+	(void)p_value;
+	if (r_valid) {
+		*r_valid = false;
+	}
+}
+
 Object::Object() {
 	_instance_id = ObjectDB::add_instance(this);
 }

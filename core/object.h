@@ -56,6 +56,10 @@ public:
 	virtual Variant get(const StringName &p_name, bool *r_valid = nullptr) const;
 	// Keyed read; the base class knows no key.
 	virtual Variant getvar(const Variant &p_key, bool *r_valid = nullptr) const;
+	// Writes a property by name; r_valid says whether one took the value.
+	virtual void set(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr);
+	// Keyed write; the base class knows no key.
+	virtual void setvar(const Variant &p_key, const Variant &p_value, bool *r_valid = nullptr);
 
 	Object();
 	virtual ~Object();

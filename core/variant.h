@@ -331,6 +331,15 @@ public:
 		return res;
 	}
 
+	// v[key]: the member, element or value at p_key; Nil (and false) when refused.
+	Variant get(const Variant &p_key, bool *r_valid = nullptr) const;
+	// v[key] = value; *r_valid (always given) says whether it was written.
+	void set(const Variant &p_key, const Variant &p_value, bool *r_valid = nullptr);
+	// v.member, members matched by name identity; other types fall back to get.
+	Variant get_named(const StringName &p_name, bool *r_valid = nullptr) const;
+	// v.member = value, members matched by name identity; other types fall back to set.
+	void set_named(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr);
+
 	// Whether the value is its type's zero, empty or identity value.
 	bool is_zero() const;
 	// The truth value: the negation of is_zero.
