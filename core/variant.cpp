@@ -425,11 +425,6 @@ void Variant::operator=(const Variant &p_variant) {
 	}
 }
 
-Variant::Variant(const Variant &p_variant) {
-	type = NIL;
-	reference(p_variant);
-}
-
 ObjectID Variant::get_object_instance_id() const {
 	if (type != OBJECT || !_get_obj().obj) {
 		return 0;

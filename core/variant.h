@@ -164,6 +164,12 @@ private:
 
 	static void _check_layout();
 
+	// Whether values of a type own nothing (no box, store or reference).
+	static _FORCE_INLINE_ bool _is_plain(Type p_type) {
+		return (1u << p_type) & ((1u << NIL) | (1u << BOOL) | (1u << INT) | (1u << REAL) | (1u << VECTOR2) | (1u << RECT2) |
+										(1u << VECTOR3) | (1u << PLANE) | (1u << QUAT) | (1u << COLOR) | (1u << _RID));
+	}
+
 	template <class T>
 	_FORCE_INLINE_ T *_as() { return reinterpret_cast<T *>(_data._mem); }
 	template <class T>
@@ -373,7 +379,16 @@ public:
 
 	// Makes this value a copy of p_variant (a box is reused for the same boxed type).
 	void operator=(const Variant &p_variant);
-	Variant(const Variant &p_variant);
+	_FORCE_INLINE_ Variant(const Variant &p_variant) {
+		// Values that own nothing are copied bit for bit.
+		if (_is_plain(p_variant.type)) {
+			type = p_variant.type;
+			_data = p_variant._data;
+		} else {
+			type = NIL;
+			reference(p_variant);
+		}
+	}
 	_FORCE_INLINE_ Variant() { type = NIL; }
 	// Releases what the value owns and makes it Nil.
 	_FORCE_INLINE_ void clear() {

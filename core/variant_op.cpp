@@ -962,6 +962,12 @@ bool Variant::operator==(const Variant &p_variant) const {
 	if (type != p_variant.type) { //evaluation of operator== needs to be more strict
 		return false;
 	}
+	// The common numeric cases without the table (same results).
+	if (type == INT) {
+		return _data._int == p_variant._data._int;
+	} else if (type == REAL) {
+		return _data._real == p_variant._data._real;
+	}
 	bool v;
 	Variant r;
 	evaluate(OP_EQUAL, *this, p_variant, r, v);
@@ -972,6 +978,11 @@ bool Variant::operator!=(const Variant &p_variant) const {
 	if (type != p_variant.type) { //evaluation of operator== needs to be more strict
 		return true;
 	}
+	if (type == INT) {
+		return _data._int != p_variant._data._int;
+	} else if (type == REAL) {
+		return _data._real != p_variant._data._real;
+	}
 	bool v;
 	Variant r;
 	evaluate(OP_NOT_EQUAL, *this, p_variant, r, v);
@@ -981,6 +992,11 @@ bool Variant::operator!=(const Variant &p_variant) const {
 bool Variant::operator<(const Variant &p_variant) const {
 	if (type != p_variant.type) { //if types differ, then order by type first
 		return type < p_variant.type;
+	}
+	if (type == INT) {
+		return _data._int < p_variant._data._int;
+	} else if (type == REAL) {
+		return _data._real < p_variant._data._real;
 	}
 	bool v;
 	Variant r;
