@@ -834,6 +834,17 @@ bool Variant::hash_compare(const Variant &p_variant) const {
 	}
 }
 
+Variant Variant::duplicate(bool p_deep) const {
+	switch (type) {
+		case DICTIONARY:
+			return _as<Dictionary>()->duplicate(p_deep);
+		case ARRAY:
+			return _as<Array>()->duplicate(p_deep);
+		default:
+			return *this;
+	}
+}
+
 Vector<Variant> varray() {
 	return Vector<Variant>();
 }

@@ -373,6 +373,9 @@ public:
 	// "'Class::method': reason" for a failed call ("Call OK" for a successful one).
 	static String get_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const Variant::CallError &ce);
 
+	// A copy whose arrays and dictionaries are new containers (nested ones too when p_deep).
+	Variant duplicate(bool p_deep = false) const;
+
 	// Blends a towards b by p_c (not limited to 0..1) into r_dst.
 	static void interpolate(const Variant &a, const Variant &b, float c, Variant &r_dst);
 
