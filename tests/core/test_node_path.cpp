@@ -74,6 +74,16 @@ TEST(NodePath, Parsing) {
 		EXPECT_EQ(text(np), c.text) << c.path;
 	}
 
+	// A 0 unit inside a name stays part of it, so the text form parses back to the same path.
+	const CharType zero_inside[] = { 'a', '/', 0, 'z', ':', 0, 0 };
+	String z_text;
+	z_text.copy_from_unchecked(zero_inside, 5);
+	z_text += (CharType)'q';
+	NodePath z(z_text);
+	ASSERT_EQ(z.get_name_count(), 2);
+	EXPECT_EQ(String(z.get_name(1)).length(), 2);
+	EXPECT_TRUE(NodePath(String(z)) == z);
+
 	for (const char *bad : { "a::b", "a:b::c", "::" }) {
 		ErrorCapture capture;
 		NodePath np{ String(bad) };
