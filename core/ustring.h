@@ -71,11 +71,14 @@ struct StrRange {
 class String {
 	CowData<CharType> _cowdata;
 
-	void copy_from(const char *p_cstr);
 	void copy_from(const CharType *p_cstr, int p_clip_to);
-	void copy_from_unchecked(const CharType *p_char, int p_length);
 
 public:
+	// Replaces the text with a C string's bytes, widened (null or "" gives empty text).
+	void copy_from(const char *p_cstr);
+	// Replaces the text with p_length (>= 1) units as they are, a 0 among them included.
+	void copy_from_unchecked(const CharType *p_char, int p_length);
+
 	/* Storage */
 
 	// Writable units, after unsharing (terminator included).
@@ -434,9 +437,5 @@ String RTR(const String &p_text);
 // there is none. Exponents beyond +-511 are clamped with a warning.
 template <class C>
 double built_in_strtod(const C *p_string, const C **r_end = nullptr);
-
-// UTF-8 form for the output paths of the core (printing, String error
-// reports, thread names): String::utf8.
-CharString _string_utf8_for_output(const String &p_string);
 
 #endif // QV_USTRING_H

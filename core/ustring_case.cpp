@@ -77,6 +77,13 @@ String String::to_lower() const {
 	return _map_text<String::char_lowercase>(*this);
 }
 
+// -1, 0 or 1 for the upper-case forms of two units, compared signed.
+static _FORCE_INLINE_ int _compare_upper(CharType p_a, CharType p_b) {
+	const int32_t a = (int32_t)String::char_uppercase(p_a);
+	const int32_t b = (int32_t)String::char_uppercase(p_b);
+	return (a < b) ? -1 : (a > b ? 1 : 0);
+}
+
 int String::nocasecmp_to(const String &p_str) const {
 	if (empty() && p_str.empty()) {
 		return 0;
@@ -97,13 +104,9 @@ int String::nocasecmp_to(const String &p_str) const {
 		if (*this_str == 0) {
 			return -1;
 		}
-		const int32_t a = (int32_t)char_uppercase(*this_str);
-		const int32_t b = (int32_t)char_uppercase(*that_str);
-		if (a < b) {
-			return -1;
-		}
-		if (a > b) {
-			return 1;
+		const int order = _compare_upper(*this_str, *that_str);
+		if (order) {
+			return order;
 		}
 		this_str++;
 		that_str++;
@@ -184,13 +187,9 @@ int String::naturalnocasecmp_to(const String &p_str) const {
 		if (_is_digit(*that_str)) {
 			return 1;
 		}
-		const int32_t a = (int32_t)char_uppercase(*this_str);
-		const int32_t b = (int32_t)char_uppercase(*that_str);
-		if (a < b) {
-			return -1;
-		}
-		if (a > b) {
-			return 1;
+		const int order = _compare_upper(*this_str, *that_str);
+		if (order) {
+			return order;
 		}
 		this_str++;
 		that_str++;

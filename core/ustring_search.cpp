@@ -19,12 +19,15 @@ struct _SameUnitNoCase {
 };
 
 // First position in [p_from, p_len - p_nlen] where the needle matches, or -1.
-// Callers have rejected empty needles, empty texts and negative starts.
-template <class EQ>
-static int _find_forward(const CharType *p_text, int p_len, const CharType *p_needle, int p_nlen, int p_from, const char *p_guard) {
+// Needle units are widened through int32_t, so the bytes of a C-string
+// needle sign-extend as everywhere a C string meets a String. Callers have
+// rejected empty needles, empty texts and negative starts.
+template <class EQ, class N>
+static int _find_forward(const CharType *p_text, int p_len, const N *p_needle, int p_nlen, int p_from, const char *p_guard) {
 	const int last = p_len - p_nlen;
+	const CharType first = (CharType)(int32_t)p_needle[0];
 	for (int i = p_from; i <= last; i++) {
-		if (!EQ::eq(p_text[i], p_needle[0])) {
+		if (!EQ::eq(p_text[i], first)) {
 			continue;
 		}
 		if (unlikely(i + p_nlen > p_len)) {
@@ -33,7 +36,7 @@ static int _find_forward(const CharType *p_text, int p_len, const CharType *p_ne
 			return -1;
 		}
 		int j = 1;
-		while (j < p_nlen && EQ::eq(p_text[i + j], p_needle[j])) {
+		while (j < p_nlen && EQ::eq(p_text[i + j], (CharType)(int32_t)p_needle[j])) {
 			j++;
 		}
 		if (j == p_nlen) {
@@ -62,16 +65,20 @@ static int _find_backward(const CharType *p_text, int p_len, const CharType *p_n
 	return -1;
 }
 
+// The String-needle forward searches: -1 for a negative start, an empty
+// needle or an empty text.
+template <class EQ>
+static int _find_string(const String &p_text, const String &p_needle, int p_from, const char *p_guard) {
+	const int nlen = p_needle.length();
+	const int len = p_text.length();
+	if (p_from < 0 || nlen == 0 || len == 0) {
+		return -1;
+	}
+	return _find_forward<EQ>(p_text.ptr(), len, p_needle.ptr(), nlen, p_from, p_guard);
+}
+
 int String::find(const String &p_str, int p_from) const {
-	if (p_from < 0) {
-		return -1;
-	}
-	const int nlen = p_str.length();
-	const int len = length();
-	if (nlen == 0 || len == 0) {
-		return -1;
-	}
-	return _find_forward<_SameUnit>(ptr(), len, p_str.ptr(), nlen, p_from, "read_pos>=len");
+	return _find_string<_SameUnit>(*this, p_str, p_from, "read_pos>=len");
 }
 
 int String::find(const char *p_str, int p_from) const {
@@ -83,9 +90,13 @@ int String::find(const char *p_str, int p_from) const {
 	while (p_str && p_str[nlen]) {
 		nlen++;
 	}
-	const CharType *text = ptr();
+	if (nlen == 0) {
+		return p_from <= len ? p_from : -1;
+	}
 	if (nlen == 1) {
+		// One byte is looked for up to the very end, as a one-unit needle.
 		const CharType c = (CharType)(int32_t)p_str[0];
+		const CharType *text = ptr();
 		for (int i = p_from; i < len; i++) {
 			if (text[i] == c) {
 				return i;
@@ -93,37 +104,11 @@ int String::find(const char *p_str, int p_from) const {
 		}
 		return -1;
 	}
-	if (nlen == 0) {
-		return p_from <= len ? p_from : -1;
-	}
-	const int last = len - nlen;
-	for (int i = p_from; i <= last; i++) {
-		if (unlikely(i + nlen > len)) {
-			ERR_PRINT("read_pos>=len");
-			return -1;
-		}
-		int j = 0;
-		// Bytes widen with sign, as everywhere a C string meets a String.
-		while (j < nlen && text[i + j] == (CharType)(int32_t)p_str[j]) {
-			j++;
-		}
-		if (j == nlen) {
-			return i;
-		}
-	}
-	return -1;
+	return _find_forward<_SameUnit>(ptr(), len, p_str, nlen, p_from, "read_pos>=len");
 }
 
 int String::findn(const String &p_str, int p_from) const {
-	if (p_from < 0) {
-		return -1;
-	}
-	const int nlen = p_str.length();
-	const int len = length();
-	if (nlen == 0 || len == 0) {
-		return -1;
-	}
-	return _find_forward<_SameUnitNoCase>(ptr(), len, p_str.ptr(), nlen, p_from, "read_pos>=length()");
+	return _find_string<_SameUnitNoCase>(*this, p_str, p_from, "read_pos>=length()");
 }
 
 // Start of a backward search: the last position where the needle fits,

@@ -103,6 +103,14 @@ RUNS = [
 DOTLESS_I = 0x0131
 
 
+def check(pairs, count, first_key, last_key):
+	keys = [k for k, _ in pairs]
+	assert keys == sorted(set(keys)), "keys must be unique and ascending"
+	assert all(k != v for k, v in pairs)
+	assert len(pairs) == count
+	assert keys[0] == first_key and keys[-1] == last_key
+
+
 def build():
 	caps = []
 	for first, last, step, offset, first_value, count in RUNS:
@@ -111,17 +119,9 @@ def build():
 		assert len(keys) == count, hex(first)
 		assert first + offset == first_value, hex(first)
 		caps.extend((k, k + offset) for k in keys)
-	keys = [k for k, _ in caps]
-	assert keys == sorted(set(keys)), "keys must be unique and ascending"
-	assert all(k != v for k, v in caps)
-	assert len(caps) == 666
-	assert caps[0][0] == 0x0061 and caps[-1][0] == 0xFF5A
-
+	check(caps, 666, 0x0061, 0xFF5A)
 	reverse = sorted((v, k) for k, v in caps if k != DOTLESS_I)
-	rkeys = [k for k, _ in reverse]
-	assert rkeys == sorted(set(rkeys)), "reverse keys must be unique"
-	assert len(reverse) == 665
-	assert reverse[0][0] == 0x0041 and reverse[-1][0] == 0xFF3A
+	check(reverse, 665, 0x0041, 0xFF3A)
 	return caps, reverse
 
 
