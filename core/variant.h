@@ -340,6 +340,18 @@ public:
 	// v.member = value, members matched by name identity; other types fall back to set.
 	void set_named(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr);
 
+	// Iteration (a script's for loop): the iterator is the caller's; r_valid
+	// false means the value cannot be iterated.
+	// Sets the iterator to the first position; false when there is none.
+	bool iter_init(Variant &r_iter, bool &r_valid) const;
+	// Moves the iterator on; false at the end (the iterator is then unchanged).
+	bool iter_next(Variant &r_iter, bool &r_valid) const;
+	// The item at the iterator's position.
+	Variant iter_get(const Variant &r_iter, bool &r_valid) const;
+
+	// Blends a towards b by p_c (not limited to 0..1) into r_dst.
+	static void interpolate(const Variant &a, const Variant &b, float c, Variant &r_dst);
+
 	// Whether the value is its type's zero, empty or identity value.
 	bool is_zero() const;
 	// The truth value: the negation of is_zero.
