@@ -260,8 +260,3 @@ uint64_t String::hash64() const {
 	return hashv;
 }
 
-/* Output encoding */
-
-CharString _string_utf8_for_output(const String &p_string) {
-	return p_string.utf8();
-}

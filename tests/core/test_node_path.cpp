@@ -14,7 +14,7 @@
 namespace {
 
 std::string text(const String &p_s) {
-	return _string_utf8_for_output(p_s).get_data();
+	return p_s.utf8().get_data();
 }
 
 std::vector<std::string> names(const NodePath &p_np) {
