@@ -1,7 +1,6 @@
 // Texts of failed dynamic calls, and vformat.
 
 #include "core/variant.h"
-#include "core/variant_standins.h"
 
 String Variant::get_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const Variant::CallError &ce) {
 	String err_text;
@@ -39,7 +38,7 @@ String vformat(const String &p_text, const Variant &p1, const Variant &p2, const
 	}
 
 	bool error = false;
-	String fmt = standin::sprintf(p_text, args, &error);
+	String fmt = p_text.sprintf(args, &error);
 
 	ERR_FAIL_COND_V(error, String());
 

@@ -8,7 +8,6 @@
 #include "core/variant.h"
 
 #include "core/variant_recursion.h"
-#include "core/variant_standins.h"
 
 #include <array>
 #include <type_traits>
@@ -857,7 +856,7 @@ void VariantOps::cell(const Variant &p_a, const Variant &p_b, Variant &r_ret, bo
 				args.push_back(p_b);
 			}
 			bool error = false;
-			String result = standin::sprintf(format, args, &error);
+			String result = format.sprintf(args, &error);
 			r_valid = !error;
 			r_ret = result;
 		} else {
