@@ -1,19 +1,34 @@
 #include "core/register_core_types.h"
 
+#include "core/core_string_names.h"
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
+#include "core/pool_vector.h"
 #include "core/string_name.h"
 
 void register_core_types() {
+	// The pooled-array table comes first: nothing after may hold a pool array without it.
+	MemoryPool::setup();
 	if (!_global_mutex) {
 		_global_mutex = Mutex::create();
 	}
 
 	// Before any name is interned.
 	StringName::setup();
+
+	// After the global constants and the built-in type methods, before any class.
+	if (!CoreStringNames::singleton) {
+		CoreStringNames::singleton = memnew(CoreStringNames);
+	}
 }
 
 void unregister_core_types() {
+	// After the class registry and the resource cache are torn down.
+	if (CoreStringNames::singleton) {
+		memdelete(CoreStringNames::singleton);
+		CoreStringNames::singleton = nullptr;
+	}
+
 	// After every other holder of names is gone.
 	StringName::cleanup();
 
@@ -22,4 +37,5 @@ void unregister_core_types() {
 		_global_mutex = nullptr;
 		memdelete(m);
 	}
+	MemoryPool::cleanup();
 }

@@ -1,0 +1,79 @@
+#ifndef QV_ARRAY_H
+#define QV_ARRAY_H
+
+// Array: ordered sequence of Variant values with reference semantics.
+//
+// A handle is one pointer to a shared record (atomic reference count plus a
+// copy-on-write Vector<Variant>); every constructed handle has a record.
+// Copies and assignments share the record, so a change through one handle
+// is seen through all; only duplicate and slice make an independent one.
+// The count is the only thread-safe part: the elements need the caller's
+// own lock when several threads touch one array.
+
+#include "core/typedefs.h"
+
+class ArrayPrivate;
+class Variant;
+
+class Array {
+	mutable ArrayPrivate *_p; // shared record; null only after release or a refused share
+
+	void _ref(const Array &p_from) const;
+	void _unref() const;
+
+public:
+	// Element i, writable (the element buffer is made private to the record first); 0 <= i < size.
+	Variant &operator[](int p_idx);
+	// Element i; 0 <= i < size.
+	const Variant &operator[](int p_idx) const;
+
+	// Element count.
+	int size() const;
+	// True when there is no element buffer.
+	bool empty() const;
+	// Drops every element.
+	void clear();
+
+	// Content hash: 177573, then h * 33 + element hash for each element.
+	uint32_t hash() const;
+	// Shares p_array's record.
+	void operator=(const Array &p_array);
+
+	// Appends a copy of p_value.
+	void push_back(const Variant &p_value);
+	// Same as push_back (the script name).
+	_FORCE_INLINE_ void append(const Variant &p_value) { push_back(p_value); }
+	// New slots are Nil, surplus ones destroyed; negative sizes are refused.
+	Error resize(int p_new_size);
+
+	// Inserts at p_pos, 0 <= p_pos <= size.
+	void insert(int p_pos, const Variant &p_value);
+	// Removes element p_index, 0 <= p_index < size.
+	void remove(int p_index);
+
+	// First element; reports and gives Nil when empty.
+	Variant front() const;
+	// Last element; reports and gives Nil when empty.
+	Variant back() const;
+
+	// Reverses the order in place.
+	void invert();
+
+	// Inserts a copy of p_value at index 0.
+	void push_front(const Variant &p_value);
+	// Removes and gives the last element; Nil (no report) when empty.
+	Variant pop_back();
+	// Removes and gives the first element; Nil (no report) when empty.
+	Variant pop_front();
+
+	// The identity of the contents (the element buffer), null when empty.
+	const void *_get_identity() const;
+	// Whether both handles share one record.
+	bool _shares(const Array &p_other) const { return _p == p_other._p; }
+
+	Array(const Array &p_from);
+	Array();
+	~Array();
+};
+
+#endif // QV_ARRAY_H

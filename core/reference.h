@@ -1,0 +1,144 @@
+#ifndef QV_REFERENCE_H
+#define QV_REFERENCE_H
+
+// Reference: base of the reference-counted objects, and Ref, the smart
+// pointer that holds them.
+//
+// A Reference carries an atomic reference count and an atomic initial-
+// reference counter, both 1 at construction. The count is only raised by a
+// conditional increment that never revives an object whose count already
+// reached 0 (another thread is releasing it). The first Ref to take a new
+// object (init_ref) leaves its count at 1.
+//
+// Each non-empty Ref owns exactly one count of its object; the Ref that drops
+// the last count deletes the object with memdelete (whose pre-delete hook may
+// veto). Refs on different threads may share an object; one Ref must not be
+// assigned from two threads at once.
+
+#include "core/object.h"
+#include "core/relocatable.h"
+
+#include <atomic>
+
+class Reference : public Object {
+	std::atomic<uint32_t> refcount; // holders of the object
+	std::atomic<uint32_t> refcount_init; // 1 until the first holder took the object
+
+public:
+	// Adds one count unless it is 0; false (nothing changed) when it was 0.
+	bool reference();
+	// Drops one count; true when it reached 0 (the caller then deletes the object).
+	bool unreference();
+	// reference(), then, for the first holder of a new object, gives back the
+	// construction count so that the holder ends with a count of 1.
+	bool init_ref();
+	// The current count.
+	int reference_get_count() const { return int(refcount.load(std::memory_order_acquire)); }
+
+	Reference();
+	~Reference() override;
+};
+
+template <class T>
+class Ref {
+	T *reference = nullptr; // holds one count of the object, or null
+
+	// Holds p_ptr instead of the current object. The new object is counted
+	// before the old one is released: p_ptr may be owned by the old object.
+	void _ref_raw(T *p_ptr) {
+		if (p_ptr == reference) {
+			return;
+		}
+		if (p_ptr) {
+			p_ptr->reference(); // the giver holds a count, so this cannot meet 0
+		}
+		unref();
+		reference = p_ptr;
+	}
+
+	template <class U>
+	static T *_cast(U *p_ptr) {
+		return p_ptr ? dynamic_cast<T *>(static_cast<Object *>(p_ptr)) : nullptr;
+	}
+
+	template <class U>
+	friend class Ref;
+
+public:
+	// Holds what p_from holds.
+	void ref(const Ref &p_from) { _ref_raw(p_from.reference); }
+
+	// Takes a raw object (typically a new one) into an empty Ref; a null
+	// pointer is reported, an object already being released is refused.
+	void ref_pointer(T *p_ref) {
+		ERR_FAIL_COND(!p_ref);
+		if (p_ref->init_ref()) {
+			reference = p_ref;
+		}
+	}
+
+	// Releases the held object, deleting it when this was the last count.
+	void unref() {
+		if (reference && reference->unreference()) {
+			memdelete(reference);
+		}
+		reference = nullptr;
+	}
+
+	// Replaces the held object with a new T, which ends with a count of 1.
+	void instance() {
+		ref(Ref(memnew(T)));
+	}
+
+	// The held object, or null.
+	_FORCE_INLINE_ T *ptr() const { return reference; }
+	_FORCE_INLINE_ T *operator->() const { return reference; }
+	_FORCE_INLINE_ T &operator*() const { return *reference; }
+	// Whether an object is held.
+	_FORCE_INLINE_ bool is_valid() const { return reference != nullptr; }
+	_FORCE_INLINE_ bool is_null() const { return reference == nullptr; }
+
+	// Comparisons of the held pointers.
+	_FORCE_INLINE_ bool operator==(const T *p_ptr) const { return reference == p_ptr; }
+	_FORCE_INLINE_ bool operator!=(const T *p_ptr) const { return reference != p_ptr; }
+	_FORCE_INLINE_ bool operator<(const Ref &p_r) const { return reference < p_r.reference; }
+	_FORCE_INLINE_ bool operator==(const Ref &p_r) const { return reference == p_r.reference; }
+	_FORCE_INLINE_ bool operator!=(const Ref &p_r) const { return reference != p_r.reference; }
+
+	void operator=(const Ref &p_from) { ref(p_from); }
+
+	// Holds p_from's object when it is a T, else becomes empty.
+	template <class U>
+	void operator=(const Ref<U> &p_from) {
+		if (!p_from.reference) {
+			unref();
+			return;
+		}
+		T *r = _cast(p_from.reference);
+		if (r == reference) {
+			return;
+		}
+		_ref_raw(r); // empties this Ref when the cast failed
+	}
+
+	Ref() {}
+	Ref(const Ref &p_from) { ref(p_from); }
+	// Takes a raw object (see ref_pointer); null gives an empty Ref.
+	Ref(T *p_reference) {
+		if (p_reference) {
+			ref_pointer(p_reference);
+		}
+	}
+	// Holds p_from's object when it is a T, else stays empty.
+	template <class U>
+	Ref(const Ref<U> &p_from) {
+		_ref_raw(_cast(p_from.reference));
+	}
+
+	~Ref() { unref(); }
+};
+
+template <class T>
+struct is_relocatable<Ref<T>> : std::true_type {};
+
+#endif // QV_REFERENCE_H
