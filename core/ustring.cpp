@@ -274,51 +274,5 @@ uint64_t String::hash64() const {
 /* Output encoding */
 
 CharString _string_utf8_for_output(const String &p_string) {
-	CharString out;
-	const int len = p_string.length();
-	if (len == 0) {
-		return out;
-	}
-	const CharType *src = p_string.ptr();
-
-	int bytes = 0;
-	for (int i = 0; i < len; i++) {
-		const uint32_t c = (uint32_t)src[i];
-		bytes += c <= 0x7F ? 1 : c <= 0x7FF ? 2 : c <= 0xFFFF ? 3 : c <= 0x1FFFFF ? 4 : c <= 0x3FFFFFF ? 5 : c <= 0x7FFFFFFF ? 6 : 0;
-	}
-	if (bytes == 0 || out.resize(bytes + 1) != OK) {
-		return out;
-	}
-
-	uint8_t *dst = (uint8_t *)out.ptrw();
-	for (int i = 0; i < len; i++) {
-		const uint32_t c = (uint32_t)src[i];
-		int n; // continuation bytes
-		if (c <= 0x7F) {
-			*dst++ = (uint8_t)c;
-			continue;
-		} else if (c <= 0x7FF) {
-			*dst++ = (uint8_t)(0xC0 | (c >> 6));
-			n = 1;
-		} else if (c <= 0xFFFF) {
-			*dst++ = (uint8_t)(0xE0 | (c >> 12));
-			n = 2;
-		} else if (c <= 0x1FFFFF) {
-			*dst++ = (uint8_t)(0xF0 | (c >> 18));
-			n = 3;
-		} else if (c <= 0x3FFFFFF) {
-			*dst++ = (uint8_t)(0xF8 | (c >> 24));
-			n = 4;
-		} else if (c <= 0x7FFFFFFF) {
-			*dst++ = (uint8_t)(0xFC | (c >> 30));
-			n = 5;
-		} else {
-			continue; // no encoding: dropped
-		}
-		for (int k = n - 1; k >= 0; k--) {
-			*dst++ = (uint8_t)(0x80 | ((c >> (6 * k)) & 0x3F));
-		}
-	}
-	*dst = 0;
-	return out;
+	return p_string.utf8();
 }

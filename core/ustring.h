@@ -268,13 +268,141 @@ public:
 
 	// Numbers
 
+	// Fixed-point text of the value: `decimals` places (negative: 6, capped at 16), trailing zeros trimmed.
+	static String num(double p_num, int p_decimals = -1);
+	// The value in the C "%lg" form.
+	static String num_scientific(double p_num);
+	// The value in the given base (2 to 36); letters from 'a' or, with p_capitalize_hex, from 'A'.
+	static String num_int64(int64_t p_num, int p_base = 10, bool p_capitalize_hex = false);
+	// The unsigned value in the given base (2 to 36).
+	static String num_uint64(uint64_t p_num, int p_base = 10, bool p_capitalize_hex = false);
+	// Digits before the first '.', saturating at the 32-bit limits with a report.
+	int to_int() const;
+	// As to_int, with 64-bit limits.
+	int64_t to_int64() const;
+	// Leading integer of a C string (negative length: up to the 0 byte or the first '.').
+	static int to_int(const char *p_str, int p_len = -1);
+	// Leading integer of code units (negative length: up to the 0 unit), 64-bit.
+	static int64_t to_int(const CharType *p_str, int p_len = -1);
+	// Hexadecimal value, optionally behind a "0x" prefix; 0 for anything malformed.
+	int hex_to_int(bool p_with_prefix = true) const;
+	// As hex_to_int, with 64-bit limits.
+	int64_t hex_to_int64(bool p_with_prefix = true) const;
+	// Decimal value of the text; 0 for the empty text.
+	double to_double() const;
+	// An optional sign, then digits only.
+	bool is_valid_integer() const;
+	// Optional sign, digits with at most one '.', optional lower-case 'e' exponent.
+	bool is_valid_float() const;
+	// Optional sign, "0x" when p_with_prefix, then hexadecimal digits.
+	bool is_valid_hex_number(bool p_with_prefix) const;
+	// ASCII letters, digits and '_', not starting with a digit.
+	bool is_valid_identifier() const;
+	// A dotted IPv4 address or a colon-separated IPv6 address.
+	bool is_valid_ip_address() const;
+	// Exactly p_digits places after the '.', cutting or appending zeros.
+	String pad_decimals(int p_digits) const;
+	// At least p_digits digits before the '.', zeros inserted before the first digit.
+	String pad_zeros(int p_digits) const;
+	// Byte count with a binary unit ("1.50 KiB").
+	static String humanize_size(uint64_t p_size);
+	// The pieces between delimiters read as decimal numbers.
+	Vector<float> split_floats(const String &p_splitter, bool p_allow_empty = true) const;
+	// As split_floats, cutting at whichever delimiter comes first (empty ones are ignored).
+	Vector<float> split_floats_mk(const Vector<String> &p_splitters, bool p_allow_empty = true) const;
+	// The pieces between delimiters read as integers (low 32 bits).
+	Vector<int> split_ints(const String &p_splitter, bool p_allow_empty = true) const;
+	// As split_ints, cutting at whichever delimiter comes first (empty ones are ignored).
+	Vector<int> split_ints_mk(const Vector<String> &p_splitters, bool p_allow_empty = true) const;
+
 	// Encodings
+
+	// UTF-8 bytes of the text plus one 0 byte; empty for empty text.
+	CharString utf8() const;
+	// Replaces the text by the decoded UTF-8 bytes (negative length: up to the 0 byte).
+	// Returns true, and prints the reason, on malformed input.
+	bool parse_utf8(const char *p_utf8, int p_len = -1);
+	// One byte per unit (low eight bits); the flag has no effect.
+	CharString ascii(bool p_allow_extended = false) const;
+	// MD5 of the UTF-8 bytes (16 bytes; a checksum, not for security).
+	Vector<uint8_t> md5_buffer() const;
+	// SHA-1 of the UTF-8 bytes (20 bytes; a checksum, not for security).
+	Vector<uint8_t> sha1_buffer() const;
+	// SHA-256 of the UTF-8 bytes (32 bytes).
+	Vector<uint8_t> sha256_buffer() const;
+	// md5_buffer as 32 lowercase hex digits.
+	String md5_text() const;
+	// sha1_buffer as 40 lowercase hex digits.
+	String sha1_text() const;
+	// sha256_buffer as 64 lowercase hex digits.
+	String sha256_text() const;
+	// Two lowercase hex digits per byte.
+	static String hex_encode_buffer(const uint8_t *p_buffer, int p_len);
 
 	// Escaping and quoting
 
+	// Backslash escapes for backslash, the C control escapes and both quotes.
+	String c_escape() const;
+	// Escapes only backslash and double quote; line breaks stay.
+	String c_escape_multiline() const;
+	// Turns the escapes of c_escape back into characters; unknown pairs stay.
+	String c_unescape() const;
+	// JSON string escapes for backslash, the control escapes and double quote.
+	String json_escape() const;
+	// Entities for &, < and > (and both quotes with p_escape_quotes).
+	String xml_escape(bool p_escape_quotes = false) const;
+	// Decodes the five named entities and decimal or hex character references.
+	String xml_unescape() const;
+	// Percent codes (uppercase) for every UTF-8 byte outside A-Z a-z 0-9 - . _ ~.
+	String http_escape() const;
+	// Decodes uppercase percent codes, then the bytes as UTF-8.
+	String http_unescape() const;
+	// As http_escape, with lowercase hex digits.
+	String percent_encode() const;
+	// Decodes percent codes of either case, then the bytes as UTF-8.
+	String percent_decode() const;
+	// The name, or the name escaped in double quotes when it is not bare printable ASCII.
+	String property_name_encode() const;
+	// Drops every unit below 32 (read signed).
+	String strip_escapes() const;
+	// p_quote, the text, p_quote; nothing is escaped.
+	String quote(String p_quote = "\"") const;
+	// Whether the text begins and ends with the same quote character.
+	bool is_quoted() const;
+
 	// Paths
 
+	// Resolves "." and "..", merges separators and drops a trailing one; the prefix stays.
+	String simplify_path() const;
+	// Relative path, ending in "/", from this directory to p_path; p_path itself without a common root.
+	String path_to(const String &p_path) const;
+	// Relative path from this directory to the file p_path; p_path itself without a common root.
+	String path_to_file(const String &p_path) const;
+	// The directory part, prefix included.
+	String get_base_dir() const;
+	// The part after the last separator.
+	String get_file() const;
+	// The path without its extension and dot.
+	String get_basename() const;
+	// The text after the last dot of the file part.
+	String get_extension() const;
+	// This path and p_file joined with one "/" unless one of them has it already.
+	String plus_file(const String &p_file) const;
+	// Starts with a separator, or holds ":/" or ":\\".
+	bool is_abs_path() const;
+	// !is_abs_path().
+	bool is_rel_path() const;
+	// Under "res://" and naming no sub-resource ("::").
+	bool is_resource_file() const;
+
 	// Formatting
+
+	// The lines without the indentation of the first line that holds text.
+	String dedent() const;
+	// "_" at word breaks of an identifier (someName: some_Name), lowered when asked.
+	String camelcase_to_underscore(bool lowercase = true) const;
+	// The identifier as capitalised words (someName: Some Name).
+	String capitalize() const;
 };
 
 DECLARE_RELOCATABLE(String)
@@ -295,10 +423,20 @@ struct NaturalNoCaseComparator {
 // Builds a String from p_chr and appends p_str.
 String operator+(const char *p_chr, const String &p_str);
 
-// Minimal UTF-8 encoding (one to six bytes per unit; units with the top bit
-// set are dropped) for the output paths of the core (printing, String error
-// reports, thread names). Stands in for String::utf8 until that exists, and
-// then becomes a call to it.
+// Decimal text of an integer: String::num_int64(p_val, 10, false).
+String itos(int64_t p_val);
+// The display translation of a text (the text itself until the translation server exists).
+String RTR(const String &p_text);
+
+// Reads a decimal number (optional sign, digits with one '.', optional exponent)
+// after spaces, tabs and line feeds, with '.' as the point whatever the locale.
+// *r_end, when given, receives the first unit after the number, or p_string when
+// there is none. Exponents beyond +-511 are clamped with a warning.
+template <class C>
+double built_in_strtod(const C *p_string, const C **r_end = nullptr);
+
+// UTF-8 form for the output paths of the core (printing, String error
+// reports, thread names): String::utf8.
 CharString _string_utf8_for_output(const String &p_string);
 
 #endif // QV_USTRING_H
