@@ -136,6 +136,9 @@ public:
 		OP_MAX
 	};
 
+	// Outcome record of a call by name (declared beside Object, which needs it first).
+	typedef VariantCallError CallError;
+
 private:
 	friend struct _VariantCall;
 	friend class VariantOps;
