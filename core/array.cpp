@@ -1,5 +1,6 @@
 #include "core/array.h"
 
+#include "core/math/math_funcs.h"
 #include "core/variant.h"
 
 class ArrayPrivate {
@@ -108,6 +109,18 @@ void Array::invert() {
 	Variant *w = _p->array.ptrw();
 	for (int i = 0; i < n / 2; i++) {
 		SWAP(w[i], w[n - 1 - i]);
+	}
+}
+
+void Array::shuffle() {
+	const int n = _p->array.size();
+	if (n < 2) {
+		return;
+	}
+	Variant *data = _p->array.ptrw();
+	for (int i = n - 1; i >= 1; i--) {
+		const uint32_t j = Math::rand() % (uint32_t)(i + 1);
+		SWAP(data[i], data[j]);
 	}
 }
 

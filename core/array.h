@@ -58,6 +58,8 @@ public:
 
 	// Reverses the order in place.
 	void invert();
+	// Random permutation in place, drawing from the engine-wide generator (Math::rand).
+	void shuffle();
 
 	// Inserts a copy of p_value at index 0.
 	void push_front(const Variant &p_value);

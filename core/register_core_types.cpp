@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/core_string_names.h"
+#include "core/global_constants.h"
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
 #include "core/pool_vector.h"
@@ -16,6 +17,8 @@ void register_core_types() {
 
 	// Before any name is interned.
 	StringName::setup();
+
+	register_global_constants();
 
 	// After the global constants and the built-in type methods, before any class.
 	if (!CoreStringNames::singleton) {
@@ -42,6 +45,8 @@ void unregister_core_types() {
 		memdelete(CoreStringNames::singleton);
 		CoreStringNames::singleton = nullptr;
 	}
+
+	unregister_global_constants();
 
 	// After every other holder of names is gone.
 	StringName::cleanup();

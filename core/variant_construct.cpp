@@ -3,7 +3,6 @@
 // source they do not accept gives the target's empty value.
 
 #include "core/variant.h"
-#include "core/variant_standins.h"
 
 #include <cmath>
 
@@ -350,7 +349,7 @@ Variant::operator signed int() const {
 		case REAL:
 			return _double_to_int32(_data._real);
 		case STRING:
-			return standin::to_int(*_as<String>());
+			return _as<String>()->to_int();
 		default: {
 			return 0;
 		}
@@ -368,7 +367,7 @@ Variant::operator unsigned int() const {
 		case REAL:
 			return (uint32_t)_double_to_int64(_data._real);
 		case STRING:
-			return (uint32_t)standin::to_int(*_as<String>());
+			return (uint32_t)_as<String>()->to_int();
 		default: {
 			return 0;
 		}
@@ -386,7 +385,7 @@ Variant::operator int64_t() const {
 		case REAL:
 			return _double_to_int64(_data._real);
 		case STRING:
-			return _as<String>()->empty() ? 0 : standin::to_int64(*_as<String>());
+			return _as<String>()->empty() ? 0 : _as<String>()->to_int64();
 		default: {
 			return 0;
 		}
@@ -405,7 +404,7 @@ Variant::operator uint64_t() const {
 			return _double_to_uint64(_data._real);
 		case STRING:
 			// Parsed as a 32-bit number and sign-extended, as stored data expects.
-			return (uint64_t)(int64_t)standin::to_int(*_as<String>());
+			return (uint64_t)(int64_t)_as<String>()->to_int();
 		default: {
 			return 0;
 		}
@@ -435,7 +434,7 @@ Variant::operator unsigned char() const {
 		case REAL:
 			return (unsigned char)_double_to_int32(_data._real);
 		case STRING:
-			return (unsigned char)standin::to_int(*_as<String>());
+			return (unsigned char)_as<String>()->to_int();
 		default: {
 			return 0;
 		}
@@ -453,7 +452,7 @@ Variant::operator float() const {
 		case REAL:
 			return _data._real;
 		case STRING:
-			return _as<String>()->empty() ? 0 : (float)standin::to_double(*_as<String>());
+			return _as<String>()->empty() ? 0 : (float)_as<String>()->to_double();
 		default: {
 			return 0;
 		}
@@ -471,7 +470,7 @@ Variant::operator double() const {
 		case REAL:
 			return _data._real;
 		case STRING:
-			return _as<String>()->empty() ? 0 : standin::to_double(*_as<String>());
+			return _as<String>()->empty() ? 0 : _as<String>()->to_double();
 		default: {
 			return 0;
 		}
@@ -547,6 +546,14 @@ Variant::operator ::AABB() const {
 Variant::operator Basis() const {
 	if (type == BASIS) {
 		return *_data._basis;
+	} else if (type == QUAT) {
+		Basis b;
+		b.set_quat(*_as<Quat>());
+		return b;
+	} else if (type == VECTOR3) {
+		Basis b;
+		b.set_euler_yxz(*_as<Vector3>());
+		return b;
 	} else if (type == TRANSFORM) {
 		return _data._transform->basis;
 	} else {
@@ -557,6 +564,10 @@ Variant::operator Basis() const {
 Variant::operator Quat() const {
 	if (type == QUAT) {
 		return *_as<Quat>();
+	} else if (type == BASIS) {
+		return _data._basis->get_quat();
+	} else if (type == TRANSFORM) {
+		return _data._transform->basis.get_quat();
 	} else {
 		return Quat();
 	}
@@ -567,6 +578,10 @@ Variant::operator Transform() const {
 		return *_data._transform;
 	} else if (type == BASIS) {
 		return Transform(*_data._basis, Vector3());
+	} else if (type == QUAT) {
+		Basis b;
+		b.set_quat(*_as<Quat>());
+		return Transform(b, Vector3());
 	} else if (type == TRANSFORM2D) {
 		Transform m;
 		const Transform2D &t = *_data._transform2d;
@@ -600,23 +615,11 @@ Variant::operator Transform2D() const {
 	}
 }
 
-// The color of four bytes red, green, blue, alpha from the most significant down.
-static Color _color_from_hex(uint32_t p_hex) {
-	float a = (p_hex & 0xFF) / 255.0;
-	p_hex >>= 8;
-	float b = (p_hex & 0xFF) / 255.0;
-	p_hex >>= 8;
-	float g = (p_hex & 0xFF) / 255.0;
-	p_hex >>= 8;
-	float r = (p_hex & 0xFF) / 255.0;
-	return Color(r, g, b, a);
-}
-
 Variant::operator Color() const {
 	if (type == COLOR) {
 		return *_as<Color>();
 	} else if (type == INT) {
-		return _color_from_hex(operator unsigned int());
+		return Color::hex(operator unsigned int());
 	} else {
 		return Color();
 	}

@@ -2,7 +2,6 @@
 // not for reading back (strings unquoted, no type marks).
 
 #include "core/variant.h"
-#include "core/variant_standins.h"
 
 // One dictionary entry as text, sorted by the key's text.
 struct _VariantStrPair {
@@ -18,12 +17,12 @@ DECLARE_RELOCATABLE(_VariantStrPair)
 
 // "(x, y)"
 static String _vector2_text(const Vector2 &p_v) {
-	return "(" + standin::num(p_v.x) + ", " + standin::num(p_v.y) + ")";
+	return "(" + String::num(p_v.x) + ", " + String::num(p_v.y) + ")";
 }
 
 // "(x, y, z)"
 static String _vector3_text(const Vector3 &p_v) {
-	return "(" + standin::num(p_v.x) + ", " + standin::num(p_v.y) + ", " + standin::num(p_v.z) + ")";
+	return "(" + String::num(p_v.x) + ", " + String::num(p_v.y) + ", " + String::num(p_v.z) + ")";
 }
 
 // Whether a container was printed before in this conversion (a linear search).
@@ -49,16 +48,16 @@ String Variant::stringify(List<const void *> &stack) const {
 		case BOOL:
 			return _data._bool ? "True" : "False";
 		case INT:
-			return standin::itos(_data._int);
+			return itos(_data._int);
 		case REAL:
-			return standin::num(_data._real);
+			return String::num(_data._real);
 		case STRING:
 			return *_as<String>();
 		case VECTOR2:
 			return _vector2_text(*_as<Vector2>());
 		case RECT2: {
 			const Rect2 &r = *_as<Rect2>();
-			return "(" + standin::num(r.position.x) + ", " + standin::num(r.position.y) + ", " + standin::num(r.size.x) + ", " + standin::num(r.size.y) + ")";
+			return "(" + String::num(r.position.x) + ", " + String::num(r.position.y) + ", " + String::num(r.size.x) + ", " + String::num(r.size.y) + ")";
 		}
 		case TRANSFORM2D: {
 			const Transform2D &mat32 = *_data._transform2d;
@@ -68,15 +67,15 @@ String Variant::stringify(List<const void *> &stack) const {
 			return _vector3_text(*_as<Vector3>());
 		case PLANE: {
 			const Plane &p = *_as<Plane>();
-			return standin::num(p.normal.x) + ", " + standin::num(p.normal.y) + ", " + standin::num(p.normal.z) + ", " + standin::num(p.d);
+			return String::num(p.normal.x) + ", " + String::num(p.normal.y) + ", " + String::num(p.normal.z) + ", " + String::num(p.d);
 		}
 		case AABB: {
 			const ::AABB &a = *_data._aabb;
-			return standin::num(a.position.x) + ", " + standin::num(a.position.y) + ", " + standin::num(a.position.z) + " - " + standin::num(a.size.x) + ", " + standin::num(a.size.y) + ", " + standin::num(a.size.z);
+			return String::num(a.position.x) + ", " + String::num(a.position.y) + ", " + String::num(a.position.z) + " - " + String::num(a.size.x) + ", " + String::num(a.size.y) + ", " + String::num(a.size.z);
 		}
 		case QUAT: {
 			const Quat &q = *_as<Quat>();
-			return "(" + standin::num(q.x) + ", " + standin::num(q.y) + ", " + standin::num(q.z) + ", " + standin::num(q.w) + ")";
+			return "(" + String::num(q.x) + ", " + String::num(q.y) + ", " + String::num(q.z) + ", " + String::num(q.w) + ")";
 		}
 		case BASIS: {
 			const Basis &mat3 = *_data._basis;
@@ -94,7 +93,7 @@ String Variant::stringify(List<const void *> &stack) const {
 						mtx += ", ";
 					}
 
-					mtx += standin::num(mat3.elements[i][j]);
+					mtx += String::num(mat3.elements[i][j]);
 				}
 
 				mtx += ")";
@@ -110,14 +109,14 @@ String Variant::stringify(List<const void *> &stack) const {
 					if (i != 0 || j != 0) {
 						s += ", ";
 					}
-					s += standin::num(t.basis.elements[i][j]);
+					s += String::num(t.basis.elements[i][j]);
 				}
 			}
-			return s + " - " + standin::num(t.origin.x) + ", " + standin::num(t.origin.y) + ", " + standin::num(t.origin.z);
+			return s + " - " + String::num(t.origin.x) + ", " + String::num(t.origin.y) + ", " + String::num(t.origin.z);
 		}
 		case COLOR: {
 			const Color &c = *_as<Color>();
-			return standin::num(c.r) + "," + standin::num(c.g) + "," + standin::num(c.b) + "," + standin::num(c.a);
+			return String::num(c.r) + "," + String::num(c.g) + "," + String::num(c.b) + "," + String::num(c.a);
 		}
 		case NODE_PATH:
 			return operator NodePath();
@@ -192,7 +191,7 @@ String Variant::stringify(List<const void *> &stack) const {
 				if (i > 0) {
 					str += ", ";
 				}
-				str = str + standin::itos(vec[i]);
+				str = str + itos(vec[i]);
 			}
 			str += "]";
 			return str;
@@ -204,7 +203,7 @@ String Variant::stringify(List<const void *> &stack) const {
 				if (i > 0) {
 					str += ", ";
 				}
-				str = str + standin::num(vec[i]);
+				str = str + String::num(vec[i]);
 			}
 			str += "]";
 			return str;

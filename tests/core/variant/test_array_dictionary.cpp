@@ -3,6 +3,7 @@
 
 #include "core/array.h"
 #include "core/dictionary.h"
+#include "core/math/math_funcs.h"
 #include "core/variant.h"
 #include "tests/core/variant/variant_test_util.h"
 #include "tests/support/error_capture.h"
@@ -180,4 +181,26 @@ TEST(Dictionary, HashFollowsInsertionOrder) {
 	d2[2] = 2;
 	d2[1] = 1;
 	EXPECT_NE(d1.hash(), d2.hash());
+}
+
+TEST(Array, ShuffleDrawsFromTheSeededEngineGenerator) {
+	// Expected permutation computed with python3 from the PCG32 step and the
+	// swap rule (j = draw mod (i + 1), i from the end down to 1).
+	Math::seed(42);
+	Array a;
+	for (int i = 0; i < 5; i++) {
+		a.push_back(i);
+	}
+	a.shuffle();
+	EXPECT_EQ(T(a), "[3, 1, 4, 0, 2]");
+
+	// Fewer than two elements draw nothing.
+	Math::seed(7);
+	uint32_t next = Math::rand();
+	Math::seed(7);
+	Array one;
+	one.push_back(1);
+	one.shuffle();
+	Array().shuffle();
+	EXPECT_EQ(Math::rand(), next);
 }

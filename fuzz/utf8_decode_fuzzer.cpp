@@ -1,0 +1,54 @@
+// UTF-8 decoding of arbitrary bytes. A successful decode holds only Unicode
+// scalar values and encodes back to exactly the bytes it was read from (so
+// no overlong or otherwise alternative spelling was accepted); a failed one
+// leaves either the old text or units that are decoded values or zero.
+
+#include "core/print_string.h"
+#include "core/ustring.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+bool is_scalar(CharType c) {
+	return c >= 0 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+	_print_line_enabled = false; // one "Unicode error" line per bad input
+	if (size > (1 << 20)) {
+		return 0;
+	}
+	const char *bytes = (const char *)data;
+	const int len = (int)size;
+
+	String s("previous");
+	const bool failed = s.parse_utf8(bytes, len);
+	for (int i = 0; i < s.length(); i++) {
+		if (!is_scalar(s[i])) {
+			__builtin_trap();
+		}
+	}
+	if (failed) {
+		return 0;
+	}
+
+	// The input as the decoder reads it: without a byte order mark, up to the first 0 byte.
+	size_t from = 0;
+	if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+		from = 3;
+	}
+	size_t to = from;
+	while (to < size && data[to] != 0) {
+		to++;
+	}
+	const CharString back = s.utf8();
+	if ((size_t)back.length() != to - from || memcmp(back.get_data(), bytes + from, to - from) != 0) {
+		__builtin_trap();
+	}
+	return 0;
+}
