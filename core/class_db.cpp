@@ -4,6 +4,7 @@
 #include "core/sort_array.h"
 
 RWLock *ClassDB::lock = nullptr;
+Mutex *ClassDB::registration_mutex = nullptr;
 NameTable<ClassDB::ClassInfo> ClassDB::classes;
 NameTable<StringName> ClassDB::resource_base_extensions;
 NameTable<StringName> ClassDB::compat_classes;
@@ -53,16 +54,25 @@ void ClassDB::get_class_list(List<StringName> *p_classes) {
 	}
 }
 
-// The parent's name, reporting a missing class; the caller holds the read lock.
-StringName ClassDB::_get_parent_class(const StringName &p_class) {
-	ClassInfo *ti = _get_class(p_class);
+// Guards report after the registry's lock is released: reporting takes the
+// global lock, which the registration templates hold while they write here.
+
+static StringName _report_missing(const ClassDB::ClassInfo *ti) {
 	ERR_FAIL_COND_V(!ti, StringName());
 	return ti->inherits;
 }
 
 StringName ClassDB::get_parent_class(const StringName &p_class) {
-	RWLockRead r(lock);
-	return _get_parent_class(p_class);
+	ClassInfo *ti;
+	{
+		RWLockRead r(lock);
+		ti = _get_class(p_class);
+		if (ti) {
+			return ti->inherits;
+		}
+	}
+	ERR_FAIL_COND_V(!ti, StringName());
+	return StringName();
 }
 
 StringName ClassDB::get_parent_class_nocheck(const StringName &p_class) {
@@ -83,14 +93,25 @@ bool ClassDB::is_parent_class(const StringName &p_class, const StringName &p_inh
 	// One read hold for the whole walk: the steps use the unlocked lookup, so
 	// no read hold is ever taken twice by one thread (a waiting writer would
 	// otherwise block the second one).
-	RWLockRead r(lock);
-	StringName inherits = p_class;
-	while (inherits.operator String().length()) {
-		if (inherits == p_inherits) {
-			return true;
+	ClassInfo *ti = nullptr;
+	{
+		RWLockRead r(lock);
+		StringName inherits = p_class;
+		while (inherits.operator String().length()) {
+			if (inherits == p_inherits) {
+				return true;
+			}
+			ti = _get_class(inherits);
+			if (!ti) {
+				break;
+			}
+			inherits = ti->inherits;
 		}
-		inherits = _get_parent_class(inherits);
+		if (ti) {
+			return false; // the chain ended at a root
+		}
 	}
+	_report_missing(ti); // the inner parent lookup's report
 	return false;
 }
 
@@ -107,8 +128,11 @@ uint64_t ClassDB::get_api_hash(APIType p_api) {
 }
 
 bool ClassDB::can_instance(const StringName &p_class) {
-	RWLockRead r(lock);
-	ClassInfo *ti = _get_class(p_class);
+	ClassInfo *ti;
+	{
+		RWLockRead r(lock);
+		ti = _get_class(p_class);
+	}
 	ERR_FAIL_COND_V(!ti, false);
 	return (!ti->disabled && ti->creation_func != nullptr);
 }
@@ -124,10 +148,10 @@ Object *ClassDB::instance(const StringName &p_class) {
 				ti = _get_class(c->second);
 			}
 		}
-		ERR_FAIL_COND_V(!ti, NULL);
-		ERR_FAIL_COND_V(ti->disabled, NULL);
-		ERR_FAIL_COND_V(!ti->creation_func, NULL);
 	}
+	ERR_FAIL_COND_V(!ti, NULL);
+	ERR_FAIL_COND_V(ti->disabled, NULL);
+	ERR_FAIL_COND_V(!ti->creation_func, NULL);
 	// Outside the lock: constructing may initialise classes, which writes.
 	return ti->creation_func();
 }
@@ -139,12 +163,15 @@ void ClassDB::set_class_enabled(StringName p_class, bool p_enable) {
 }
 
 bool ClassDB::is_class_enabled(StringName p_class) {
-	RWLockRead r(lock);
-	ClassInfo *ti = _get_class(p_class);
-	if (!ti || !ti->creation_func) {
-		NameTable<StringName>::iterator c = compat_classes.find(p_class);
-		if (c != compat_classes.end()) {
-			ti = _get_class(c->second);
+	ClassInfo *ti;
+	{
+		RWLockRead r(lock);
+		ti = _get_class(p_class);
+		if (!ti || !ti->creation_func) {
+			NameTable<StringName>::iterator c = compat_classes.find(p_class);
+			if (c != compat_classes.end()) {
+				ti = _get_class(c->second);
+			}
 		}
 	}
 	ERR_FAIL_COND_V(!ti, false);
@@ -305,19 +332,22 @@ bool ClassDB::get_signal(StringName p_class, StringName p_signal, MethodInfo *r_
 }
 
 void ClassDB::get_signal_list(StringName p_class, List<MethodInfo> *p_signals, bool p_no_inheritance) {
-	RWLockRead r(lock);
-	ClassInfo *type = _get_class(p_class);
-	ERR_FAIL_COND(!type);
-	ClassInfo *check = type;
-	while (check) {
-		for (NameTable<MethodInfo>::const_iterator it = check->signal_map.begin(); it != check->signal_map.end(); ++it) {
-			p_signals->push_back(it->second);
+	ClassInfo *type;
+	{
+		RWLockRead r(lock);
+		type = _get_class(p_class);
+		ClassInfo *check = type;
+		while (check) {
+			for (NameTable<MethodInfo>::const_iterator it = check->signal_map.begin(); it != check->signal_map.end(); ++it) {
+				p_signals->push_back(it->second);
+			}
+			if (p_no_inheritance) {
+				break;
+			}
+			check = check->inherits_ptr;
 		}
-		if (p_no_inheritance) {
-			return;
-		}
-		check = check->inherits_ptr;
 	}
+	ERR_FAIL_COND(!type);
 }
 
 /* Properties */
@@ -549,6 +579,9 @@ void ClassDB::init() {
 	if (!lock) {
 		lock = RWLock::create();
 	}
+	if (!registration_mutex) {
+		registration_mutex = Mutex::create(true);
+	}
 }
 
 void ClassDB::cleanup_defaults() {
@@ -568,5 +601,9 @@ void ClassDB::cleanup() {
 	if (lock) {
 		memdelete(lock);
 		lock = nullptr;
+	}
+	if (registration_mutex) {
+		memdelete(registration_mutex);
+		registration_mutex = nullptr;
 	}
 }

@@ -83,6 +83,10 @@ public:
 	}
 
 	static RWLock *lock; // null until init
+	// Serialises the registration templates. Not the global lock: error
+	// reports take that one, and a registry guard reporting while another
+	// thread registers would wait on it in the opposite order.
+	static Mutex *registration_mutex;
 	static NameTable<ClassInfo> classes;
 	static NameTable<StringName> resource_base_extensions;
 	static NameTable<StringName> compat_classes;
@@ -96,12 +100,11 @@ private:
 		NameTable<ClassInfo>::iterator it = classes.find(p_class);
 		return it == classes.end() ? nullptr : &it->second;
 	}
-	static StringName _get_parent_class(const StringName &p_class);
 	static MethodBind *_bind_vararg_method(MethodBind *p_bind, const StringName &p_name, const Vector<Variant> &p_default_args, bool p_compatibility);
 
 	template <class T>
 	static void _register(Object *(*p_creator)(), bool p_custom_data) {
-		MutexLock global_lock(_global_mutex);
+		MutexLock registration_guard(registration_mutex);
 		T::initialize_class();
 		ClassInfo *t = _get_class(StringName(T::get_class_cstr_static()));
 		ERR_FAIL_COND(!t);
@@ -162,7 +165,7 @@ public:
 	// Binds a member of T that takes the whole argument array.
 	template <class M>
 	static MethodBind *bind_vararg_method(uint32_t p_flags, StringName p_name, M p_method, const MethodInfo &p_info = MethodInfo(), const Vector<Variant> &p_default_args = Vector<Variant>(), bool p_return_nil_is_variant = true) {
-		MutexLock global_lock(_global_mutex);
+		MutexLock registration_guard(registration_mutex);
 		MethodBindVarArg<typename MemberClass<M>::type> *bind = memnew((MethodBindVarArg<typename MemberClass<M>::type>));
 		bind->set_method(p_method);
 		bind->set_argument_count(p_info.arguments.size());
