@@ -12,6 +12,18 @@ NameTable<NameTable<Variant>> ClassDB::default_values;
 Set<StringName> ClassDB::default_values_cached;
 ClassDB::APIType ClassDB::current_api = ClassDB::API_CORE;
 
+// Runs p_func on the class's record and, unless p_no_inheritance, on each ancestor's.
+template <class F>
+static void _for_each_level(ClassDB::ClassInfo *p_type, bool p_no_inheritance, F p_func) {
+	while (p_type) {
+		p_func(p_type);
+		if (p_no_inheritance) {
+			break;
+		}
+		p_type = p_type->inherits_ptr;
+	}
+}
+
 void ClassRegistration::add_class(const char *p_class, const char *p_inherits) {
 	ClassDB::_add_class2(StringName(p_class), p_inherits ? StringName(p_inherits) : StringName());
 }
@@ -273,20 +285,16 @@ void ClassDB::set_method_flags(StringName p_class, StringName p_method, int p_fl
 
 void ClassDB::get_method_list(StringName p_class, List<MethodInfo> *p_methods, bool p_no_inheritance, bool p_exclude_from_properties) {
 	RWLockRead r(lock);
-	ClassInfo *type = _get_class(p_class);
-	while (type) {
-		if (!type->disabled) {
-			for (NameTable<MethodBind *>::const_iterator it = type->method_map.begin(); it != type->method_map.end(); ++it) {
-				MethodInfo minfo;
-				minfo.name = it->first;
-				p_methods->push_back(minfo);
-			}
+	_for_each_level(_get_class(p_class), p_no_inheritance, [p_methods](ClassInfo *type) {
+		if (type->disabled) {
+			return;
 		}
-		if (p_no_inheritance) {
-			break;
+		for (NameTable<MethodBind *>::const_iterator it = type->method_map.begin(); it != type->method_map.end(); ++it) {
+			MethodInfo minfo;
+			minfo.name = it->first;
+			p_methods->push_back(minfo);
 		}
-		type = type->inherits_ptr;
-	}
+	});
 }
 
 void ClassDB::add_virtual_method(const StringName &p_class, const MethodInfo &p_method, bool p_virtual) {
@@ -336,16 +344,11 @@ void ClassDB::get_signal_list(StringName p_class, List<MethodInfo> *p_signals, b
 	{
 		RWLockRead r(lock);
 		type = _get_class(p_class);
-		ClassInfo *check = type;
-		while (check) {
+		_for_each_level(type, p_no_inheritance, [p_signals](ClassInfo *check) {
 			for (NameTable<MethodInfo>::const_iterator it = check->signal_map.begin(); it != check->signal_map.end(); ++it) {
 				p_signals->push_back(it->second);
 			}
-			if (p_no_inheritance) {
-				break;
-			}
-			check = check->inherits_ptr;
-		}
+		});
 	}
 	ERR_FAIL_COND(!type);
 }
@@ -395,8 +398,7 @@ void ClassDB::set_property_default_value(StringName p_class, const StringName &p
 
 void ClassDB::get_property_list(StringName p_class, List<PropertyInfo> *p_list, bool p_no_inheritance, const Object *p_validator) {
 	RWLockRead r(lock);
-	ClassInfo *check = _get_class(p_class);
-	while (check) {
+	_for_each_level(_get_class(p_class), p_no_inheritance, [p_list, p_validator](ClassInfo *check) {
 		for (const List<PropertyInfo>::Element *E = check->property_list.front(); E; E = E->next()) {
 			if (p_validator) {
 				PropertyInfo pi = E->get();
@@ -406,11 +408,7 @@ void ClassDB::get_property_list(StringName p_class, List<PropertyInfo> *p_list, 
 				p_list->push_back(E->get());
 			}
 		}
-		if (p_no_inheritance) {
-			return;
-		}
-		check = check->inherits_ptr;
-	}
+	});
 }
 
 bool ClassDB::set_property(Object *p_object, const StringName &p_property, const Variant &p_value, bool *r_valid) {
@@ -542,16 +540,11 @@ void ClassDB::bind_integer_constant(const StringName &p_class, const StringName 
 
 void ClassDB::get_integer_constant_list(const StringName &p_class, List<String> *p_constants, bool p_no_inheritance) {
 	RWLockRead r(lock);
-	ClassInfo *type = _get_class(p_class);
-	while (type) {
+	_for_each_level(_get_class(p_class), p_no_inheritance, [p_constants](ClassInfo *type) {
 		for (NameTable<int>::const_iterator it = type->constant_map.begin(); it != type->constant_map.end(); ++it) {
 			p_constants->push_back(it->first);
 		}
-		if (p_no_inheritance) {
-			break;
-		}
-		type = type->inherits_ptr;
-	}
+	});
 }
 
 int ClassDB::get_integer_constant(const StringName &p_class, const StringName &p_name, bool *p_success) {

@@ -106,7 +106,7 @@ struct ErasedMethod<R, true, P...> {
 template <class R, bool C, class... P>
 class MethodBindFixed : public MethodBind {
 	template <size_t... I>
-	_FORCE_INLINE_ Variant _call(Object *p_object, const Variant **p_args, int p_arg_count, std::index_sequence<I...>) {
+	Variant _call(Object *p_object, const Variant **p_args, int p_arg_count, std::index_sequence<I...>) {
 		(void)p_args;
 		(void)p_arg_count;
 		ErasedClass *instance = reinterpret_cast<ErasedClass *>(p_object);
@@ -119,7 +119,7 @@ class MethodBindFixed : public MethodBind {
 	}
 
 	template <size_t... I>
-	_FORCE_INLINE_ void _ptrcall(Object *p_object, const void **p_args, void *r_ret, std::index_sequence<I...>) {
+	void _ptrcall(Object *p_object, const void **p_args, void *r_ret, std::index_sequence<I...>) {
 		(void)p_args;
 		ErasedClass *instance = reinterpret_cast<ErasedClass *>(p_object);
 		if constexpr (std::is_void<R>::value) {
