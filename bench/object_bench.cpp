@@ -105,6 +105,25 @@ void BM_PropertySetGet(benchmark::State &state) {
 }
 BENCHMARK(BM_PropertySetGet);
 
+// One emission reaching one connected method with one int argument.
+void BM_SignalEmit(benchmark::State &state) {
+	static BenchLeaf *source = nullptr;
+	if (!source) {
+		bench_object();
+		ClassDB::add_signal("BenchBase", MethodInfo("changed", PropertyInfo(Variant::INT, "value")));
+		source = memnew(BenchLeaf);
+		source->connect("changed", bench_object(), "set_value");
+	}
+	static const StringName changed_name("changed");
+	Variant arg = 1;
+	const Variant *args[1] = { &arg };
+	for (auto _ : state) {
+		source->emit_signal(changed_name, args, 1);
+	}
+	benchmark::DoNotOptimize(bench_object()->value);
+}
+BENCHMARK(BM_SignalEmit);
+
 struct LuaState {
 	lua_State *L;
 	LuaState() {

@@ -1,30 +1,12 @@
 #include "core/message_queue.h"
 
 #include "core/map.h"
+#include "core/object_connection.h"
 #include "core/print_string.h"
 
 #include <alloca.h>
 
 MessageQueue *MessageQueue::singleton = nullptr;
-
-// The one-line description of a failed call: "'" class "::" method "': " reason.
-static String _call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const Variant::CallError &ce) {
-	String err_text;
-	if (ce.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT) {
-		int errorarg = ce.arg_index;
-		String from = p_argptrs ? Variant::get_type_name(p_argptrs[errorarg]->get_type()) : String("[missing argptr, type unknown]");
-		err_text = "Cannot convert argument " + itos(errorarg + 1) + " from " + from + " to " + Variant::get_type_name(Variant::Type(ce.expected_type)) + ".";
-	} else if (ce.error == Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS || ce.error == Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS) {
-		err_text = "Method expected " + itos(ce.arg_index) + " arguments, but called with " + itos(p_argcount) + ".";
-	} else if (ce.error == Variant::CallError::CALL_ERROR_INVALID_METHOD) {
-		err_text = "Method not found.";
-	} else if (ce.error == Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL) {
-		err_text = "Instance is null";
-	} else if (ce.error == Variant::CallError::CALL_OK) {
-		return "Call OK";
-	}
-	return "'" + p_base->get_class() + "::" + String(p_method) + "': " + err_text;
-}
 
 MessageQueue::MessageQueue(int p_size_kb) {
 	ERR_FAIL_COND(singleton != NULL);
@@ -208,7 +190,7 @@ void MessageQueue::_call_function(Object *p_target, const StringName &p_func, co
 	Variant::CallError ce;
 	p_target->call(p_func, argptrs, p_argcount, ce);
 	if (p_show_error && ce.error != Variant::CallError::CALL_OK) {
-		ERR_PRINT("Error calling deferred method: " + _call_error_text(p_target, p_func, argptrs, p_argcount, ce) + ".");
+		ERR_PRINT("Error calling deferred method: " + object_call_error_text(p_target, p_func, argptrs, p_argcount, ce) + ".");
 	}
 }
 

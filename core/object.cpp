@@ -127,6 +127,8 @@ Object::~Object() {
 		ERR_PRINT("Object " + to_string() + " was freed or unreferenced while a signal is being emitted from it. Try connecting to the signal using 'CONNECT_DEFERRED' flag, or use queue_free() to free the object (if this object is a Node) to avoid this error and potential crashes.");
 	}
 
+	_clear_connections();
+
 	ObjectDB::unregister_object(this);
 	instance_id = 0;
 	predelete_state = 2;

@@ -28,6 +28,7 @@ class Variant;
 class Object;
 class ScriptInstance;
 struct PropertyInfo;
+struct MethodInfo;
 
 // Instance id of a live object; never reused within a run, 0 for none.
 typedef uint64_t ObjectID;
@@ -227,6 +228,25 @@ public:
 		MAX_BINDING_SLOTS = 8, // per-language binding data; languages past the last slot get none
 	};
 
+	enum ConnectFlags {
+		CONNECT_DEFERRED = 1, // emission queues the call
+		CONNECT_PERSIST = 2, // kept for code that saves connections
+		CONNECT_ONESHOT = 4, // disconnected after the emission that called it
+		CONNECT_REFERENCE_COUNTED = 8, // connecting again counts instead of failing
+	};
+
+	// One signal connection (core/object_connection.h).
+	struct Connection;
+
+private:
+	// This object's signals with their connections, and the incoming
+	// connections; made on first use (core/object_signal.cpp).
+	struct SignalTable;
+	SignalTable *signal_table = nullptr;
+	SignalTable &_signal_table();
+	// Removes every outgoing and incoming connection; run by the destructor.
+	void _clear_connections();
+
 private:
 	bool block_signals = false; // while set, emission does nothing
 	int predelete_state = 0; // 0 live, 1 pre-delete ran, 2 unregistered; a pre-delete receiver may zero it to refuse
@@ -372,6 +392,35 @@ public:
 
 	// The attached script's per-object state, or null.
 	ScriptInstance *get_script_instance() const { return script_instance; }
+
+	// Connects a signal of this object to a method of p_to_object.
+	Error connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds, uint32_t p_flags = 0);
+	Error connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method);
+	// Removes a connection (a counted one only when its last connect is undone).
+	void disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method);
+	void _disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, bool p_force = false);
+	bool is_connected(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) const;
+	// Calls every connected method, in ascending target id.
+	Error emit_signal(const StringName &p_name, const Variant **p_args, int p_argcount);
+	// Emits with up to five leading non-Nil values.
+	Error emit_signal(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5);
+	Error emit_signal(const StringName &p_name, const Variant &p_arg1);
+	Error emit_signal(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2);
+	Error emit_signal(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3);
+	Error emit_signal(const StringName &p_name);
+	// Adds a signal to this object alone.
+	void add_user_signal(const MethodInfo &p_signal);
+	bool _has_user_signal(const StringName &p_name) const;
+	// Whether the class or a user signal declares the signal.
+	bool has_signal(const StringName &p_name) const;
+	// Appends the class signals, then the user signals.
+	void get_signal_list(List<MethodInfo> *p_signals) const;
+	// Appends every outgoing connection, signal by signal, each in slot order.
+	void get_all_signal_connections(List<Connection> *p_connections) const;
+	// Appends the outgoing connections of one signal.
+	void get_signal_connection_list(const StringName &p_signal, List<Connection> *p_connections) const;
+	// Appends the incoming connections in the order they were made.
+	void get_incoming_connections(List<Connection> *p_connections) const;
 
 	// Whether signal emission is blocked.
 	bool is_blocking_signals() const { return block_signals; }

@@ -87,7 +87,24 @@ void TRef::_bind_methods() {
 	ClassDB::bind_method("make", &TRef::make);
 }
 
+Variant TSink::record(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	std::string text = tag + "(";
+	for (int i = 0; i < p_argcount; i++) {
+		text += (i ? "," : "") + std::string(String(*p_args[i]).utf8().get_data());
+	}
+	hook_log().push_back(text + ")");
+	r_error.error = Variant::CallError::CALL_OK;
+	return Variant();
+}
+
+void TSink::_bind_methods() {
+	ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "record", &TSink::record);
+	ClassDB::bind_method("kill", &TSink::kill);
+	ClassDB::bind_method("plain", &TSink::plain);
+}
+
 void register_test_classes() {
+	ClassDB::register_class<TSink>();
 	ClassDB::register_class<TBase>();
 	ClassDB::register_class<TDerived>();
 	ClassDB::register_class<TLeaf>();

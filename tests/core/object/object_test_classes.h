@@ -96,6 +96,25 @@ protected:
 	static void _bind_methods();
 };
 
+// A signal target that records its calls in the hook log as "tag(args)".
+class TSink : public Object {
+	QVCLASS(TSink, Object);
+
+public:
+	std::string tag;
+	Object *victim = nullptr; // freed by kill
+
+	Variant record(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	void kill() {
+		hook_log().push_back(tag + ":kill");
+		memdelete(victim);
+	}
+	void plain() { hook_log().push_back(tag + ":plain"); }
+
+protected:
+	static void _bind_methods();
+};
+
 // Registers the test classes once.
 void register_test_classes();
 
