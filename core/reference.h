@@ -24,6 +24,8 @@
 #include <atomic>
 
 class Reference : public Object {
+	QVCLASS(Reference, Object);
+
 	std::atomic<uint32_t> refcount; // holders of the object
 	std::atomic<uint32_t> refcount_init; // 1 until the first holder took the object
 

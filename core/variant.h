@@ -136,20 +136,8 @@ public:
 		OP_MAX
 	};
 
-	// The outcome of a dynamic call by name.
-	struct CallError {
-		enum Error {
-			CALL_OK,
-			CALL_METHOD_NOT_FOUND,
-			CALL_ARGUMENT_NOT_CONVERTIBLE, // arg_index and expected_type are set
-			CALL_TOO_MANY_ARGUMENTS, // arg_index is the expected count
-			CALL_TOO_FEW_ARGUMENTS, // arg_index is the expected count
-			CALL_NULL_INSTANCE,
-		};
-		Error error = CALL_OK;
-		int arg_index = 0; // offending argument (from 0), or the expected count
-		Type expected_type = NIL; // type the offending argument should have had
-	};
+	// Outcome record of a call by name (declared beside Object, which needs it first).
+	typedef VariantCallError CallError;
 
 private:
 	friend struct _VariantCall;
