@@ -190,6 +190,7 @@ private:
 
 	void reference(const Variant &p_variant);
 	void clear_internal();
+	bool _iter_object_step(const StringName &p_callback, Variant &r_iter, bool &r_valid) const;
 
 public:
 	// The type tag.

@@ -2,6 +2,8 @@
 // array conversions and the can_convert tables. Conversions never fail: a
 // source they do not accept gives the target's empty value.
 
+#include "core/core_string_names.h"
+#include "core/resource.h"
 #include "core/variant.h"
 
 #include <cmath>
@@ -630,6 +632,17 @@ Variant::operator Color() const {
 Variant::operator RID() const {
 	if (type == _RID) {
 		return *_as<RID>();
+	} else if (type == OBJECT && _obj_reference()) {
+		// A referenced object: a Resource knows its handle.
+		Resource *res = dynamic_cast<Resource *>(_get_obj().obj);
+		return res ? res->get_rid() : RID();
+	} else if (type == OBJECT && _get_obj().obj && !is_invalid_object()) {
+		// A plain object may offer "get_rid".
+		CallError ce;
+		Variant ret = _get_obj().obj->call(CoreStringNames::get_singleton()->get_rid, nullptr, 0, ce);
+		if (ce.error == CallError::CALL_OK && ret.get_type() == _RID) {
+			return ret;
+		}
 	}
 	return RID();
 }
