@@ -46,6 +46,7 @@
 #include "core/vector.h"
 
 class Variant;
+struct PropertyInfo;
 // No pointer into itself (boxes and stores are elsewhere): a value may be
 // moved by byte copy.
 DECLARE_RELOCATABLE(Variant)
@@ -349,6 +350,9 @@ public:
 	Variant get_named(const StringName &p_name, bool *r_valid = nullptr) const;
 	// v.member = value, members matched by name identity; other types fall back to set.
 	void set_named(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr);
+
+	// Appends the value's named members as property descriptions.
+	void get_property_list(List<PropertyInfo> *p_list) const;
 
 	// Iteration (a script's for loop): the iterator is the caller's; r_valid
 	// false means the value cannot be iterated.
