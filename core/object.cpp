@@ -1,22 +1,435 @@
 #include "core/object.h"
 
-void Object::notification(int p_notification, bool p_reversed) {
-	_notificationv(p_notification, p_reversed);
+#include "core/class_db.h"
+#include "core/os/os.h"
+#include "core/print_string.h"
+#include "core/property_info.h"
+#include "core/reference.h"
+#include "core/script_language.h"
+#include "core/variant.h"
+
+#include <unordered_map>
+
+/* ObjectDB */
+
+namespace {
+
+struct ObjectPtrHash {
+	_FORCE_INLINE_ size_t operator()(const Object *p_obj) const { return hash_one_uint64((uint64_t)(uintptr_t)p_obj); }
+};
+
+RWLock *objectdb_lock = nullptr; // created by ObjectDB::setup, destroyed by cleanup
+ObjectID objectdb_counter = 1; // the last id issued: the first object gets 2
+std::unordered_map<ObjectID, Object *> &objectdb_instances() {
+	static std::unordered_map<ObjectID, Object *> m;
+	return m;
+}
+std::unordered_map<const Object *, ObjectID, ObjectPtrHash> &objectdb_checks() {
+	static std::unordered_map<const Object *, ObjectID, ObjectPtrHash> m;
+	return m;
+}
+
+} // namespace
+
+void ObjectDB::setup() {
+	if (!objectdb_lock) {
+		objectdb_lock = RWLock::create();
+	}
+}
+
+ObjectID ObjectDB::register_object(Object *p_object) {
+	RWLockWrite w(objectdb_lock);
+	ObjectID id = ++objectdb_counter;
+	objectdb_instances()[id] = p_object;
+	objectdb_checks()[p_object] = id;
+	return id;
+}
+
+void ObjectDB::unregister_object(Object *p_object) {
+	RWLockWrite w(objectdb_lock);
+	ObjectID id = p_object->get_instance_id();
+	objectdb_instances().erase(id);
+	objectdb_checks().erase(p_object);
+}
+
+Object *ObjectDB::get_instance(ObjectID p_id) {
+	RWLockRead r(objectdb_lock);
+	std::unordered_map<ObjectID, Object *>::const_iterator it = objectdb_instances().find(p_id);
+	return it == objectdb_instances().end() ? nullptr : it->second;
+}
+
+bool ObjectDB::is_live_object(Object *p_object) {
+	RWLockRead r(objectdb_lock);
+	return objectdb_checks().count(p_object) != 0;
+}
+
+int ObjectDB::get_object_count() {
+	RWLockRead r(objectdb_lock);
+	return (int)objectdb_instances().size();
+}
+
+void ObjectDB::for_each_object(void (*p_func)(Object *, void *), void *p_user) {
+	RWLockRead r(objectdb_lock);
+	for (std::unordered_map<ObjectID, Object *>::const_iterator it = objectdb_instances().begin(); it != objectdb_instances().end(); ++it) {
+		p_func(it->second, p_user);
+	}
+}
+
+void ObjectDB::cleanup() {
+	{
+		RWLockWrite w(objectdb_lock);
+		if (!objectdb_instances().empty()) {
+			WARN_PRINT("ObjectDB instances leaked at exit (run with --verbose for details).");
+			if (OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
+				MethodBind *node_get_name = ClassDB::get_method("Node", "get_name");
+				MethodBind *resource_get_path = ClassDB::get_method("Resource", "get_path");
+				Variant::CallError call_error;
+				for (std::unordered_map<ObjectID, Object *>::const_iterator it = objectdb_instances().begin(); it != objectdb_instances().end(); ++it) {
+					Object *obj = it->second;
+					String extra_info;
+					if (node_get_name && obj->is_class("Node")) {
+						extra_info = " - Node name: " + String(node_get_name->call(obj, nullptr, 0, call_error));
+					}
+					if (resource_get_path && obj->is_class("Resource")) {
+						extra_info = " - Resource path: " + String(resource_get_path->call(obj, nullptr, 0, call_error));
+					}
+					print_line("Leaked instance: " + String(obj->get_class()) + ":" + itos(it->first) + extra_info);
+				}
+				print_line("Hint: Leaked instances typically happen when nodes are removed from the scene tree (with `remove_child()`) but not freed (with `free()` or `queue_free()`).");
+			}
+		}
+		objectdb_instances().clear();
+		objectdb_checks().clear();
+	}
+	if (objectdb_lock) {
+		memdelete(objectdb_lock);
+		objectdb_lock = nullptr;
+	}
+}
+
+/* Object: lifetime */
+
+Object::Object() :
+		binding_count(0) {
+	for (int i = 0; i < MAX_BINDING_SLOTS; i++) {
+		binding_slots[i] = nullptr;
+	}
+	instance_id = ObjectDB::register_object(this);
+}
+
+Object::~Object() {
+	if (script_instance) {
+		memdelete(script_instance);
+	}
+	script_instance = nullptr;
+
+	if (emitting) {
+		ERR_PRINT("Object " + to_string() + " was freed or unreferenced while a signal is being emitted from it. Try connecting to the signal using 'CONNECT_DEFERRED' flag, or use queue_free() to free the object (if this object is a Node) to avoid this error and potential crashes.");
+	}
+
+	_clear_connections();
+
+	ObjectDB::unregister_object(this);
+	instance_id = 0;
+	predelete_state = 2;
+
+	if (metadata) {
+		memdelete(metadata);
+		metadata = nullptr;
+	}
+
+	if (!ScriptServer::are_languages_finished()) {
+		for (int i = 0; i < MAX_BINDING_SLOTS; i++) {
+			if (binding_slots[i]) {
+				ScriptLanguage *lang = ScriptServer::get_language(i);
+				if (lang) {
+					lang->free_instance_binding_data(binding_slots[i]);
+				}
+			}
+		}
+	}
+}
+
+Dictionary &Object::_metadata() const {
+	if (!metadata) {
+		metadata = memnew(Dictionary);
+	}
+	return *metadata;
 }
 
 void Object::_postinitialize() {
+	class_name_ptr = _get_class_namev();
+	_initialize_classv();
 	notification(NOTIFICATION_POSTINITIALIZE);
 }
 
 bool Object::_predelete() {
-	_predelete_ok = true;
+	predelete_state = 1;
 	notification(NOTIFICATION_PREDELETE, true);
-	return _predelete_ok;
+	if (predelete_state) {
+		class_name_ptr = nullptr; // class-name queries during destruction ask the running level
+	}
+	return predelete_state;
 }
 
-Object::Object() {}
+void Object::initialize_class() {
+	static bool initialized = false;
+	if (initialized) {
+		return;
+	}
+	ClassDB::_add_class2(StringName("Object"), StringName());
+	_bind_methods();
+	initialized = true;
+}
 
-Object::~Object() {}
+void Object::_bind_methods() {
+}
+
+void Object::notification(int p_notification, bool p_reversed) {
+	_notificationv(p_notification, p_reversed);
+	if (script_instance) {
+		script_instance->notification(p_notification);
+	}
+}
+
+void *Object::get_language_binding(int p_language_index) {
+	// Languages past the last slot get no binding: nothing outside the slots is touched.
+	ERR_FAIL_INDEX_V(p_language_index, (int)MAX_BINDING_SLOTS, NULL);
+	if (!binding_slots[p_language_index]) {
+		ScriptLanguage *lang = ScriptServer::get_language(p_language_index);
+		void *data = lang ? lang->alloc_instance_binding_data(this) : nullptr;
+		if (data) {
+			binding_slots[p_language_index] = data;
+			binding_count.fetch_add(1, std::memory_order_acq_rel);
+		}
+	}
+	return binding_slots[p_language_index];
+}
+
+/* Object: calls */
+
+namespace {
+const StringName &free_name() {
+	static const StringName name("free");
+	return name;
+}
+} // namespace
+
+// A reference-counted object dies with its last reference: freeing it by name
+// would leave its holders pointing at freed memory.
+static bool _refuse_free(Object *p_object) {
+	ERR_FAIL_COND_V_MSG(Object::cast_to<Reference>(p_object) != nullptr, true, "Can't free a Reference.");
+	return false;
+}
+
+Variant Object::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	r_error.error = Variant::CallError::CALL_OK;
+
+	if (p_method == free_name()) {
+		if (!_refuse_free(this)) {
+			memdelete(this);
+		}
+		return Variant();
+	}
+
+	Variant ret;
+	if (script_instance) {
+		ret = script_instance->call(p_method, p_args, p_argcount, r_error);
+		switch (r_error.error) {
+			case Variant::CallError::CALL_OK:
+			case Variant::CallError::CALL_ERROR_INVALID_ARGUMENT:
+			case Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS:
+			case Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS:
+				return ret;
+			case Variant::CallError::CALL_ERROR_INVALID_METHOD:
+			case Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL:
+				break;
+		}
+	}
+
+	MethodBind *method = ClassDB::get_method(get_class_name(), p_method);
+	if (method) {
+		ret = method->call(this, p_args, p_argcount, r_error);
+	} else {
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+	}
+	return ret;
+}
+
+void Object::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	if (p_method == free_name()) {
+		if (!_refuse_free(this)) {
+			memdelete(this);
+		}
+		return;
+	}
+	if (script_instance) {
+		script_instance->call_multilevel(p_method, p_args, p_argcount);
+	}
+	MethodBind *method = ClassDB::get_method(get_class_name(), p_method);
+	if (method) {
+		Variant::CallError error;
+		method->call(this, p_args, p_argcount, error);
+	}
+}
+
+void Object::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	MethodBind *method = ClassDB::get_method(get_class_name(), p_method);
+	if (method) {
+		Variant::CallError error;
+		method->call(this, p_args, p_argcount, error);
+	}
+	if (script_instance) {
+		script_instance->call_multilevel_reversed(p_method, p_args, p_argcount);
+	}
+}
+
+Variant Object::call(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
+	const Variant *argptr[5] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+	int argc = 0;
+	while (argc < 5 && argptr[argc]->get_type() != Variant::NIL) {
+		argc++; // the leading values up to the first Nil
+	}
+	Variant::CallError error;
+	return call(p_name, argptr, argc, error);
+}
+
+Variant Object::call(const StringName &p_name) {
+	Variant::CallError error;
+	return call(p_name, nullptr, 0, error);
+}
+
+bool Object::has_method(const StringName &p_method) const {
+	if (p_method == free_name()) {
+		return true;
+	}
+	if (script_instance && script_instance->has_method(p_method)) {
+		return true;
+	}
+	return ClassDB::get_method(get_class_name(), p_method) != nullptr;
+}
+
+String Object::to_string() {
+	if (script_instance) {
+		bool valid;
+		String ret = script_instance->to_string(&valid);
+		if (valid) {
+			return ret;
+		}
+	}
+	return "[" + get_class() + ":" + itos(get_instance_id()) + "]";
+}
+
+/* Object: properties */
+
+void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid) {
+	if (script_instance && script_instance->set(p_name, p_value)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return;
+	}
+
+	if (ClassDB::set_property(this, p_name, p_value, r_valid)) {
+		return; // the registry set r_valid
+	}
+
+	static const StringName meta_name("__meta__");
+	if (p_name == meta_name) {
+		Dictionary copy;
+		Dictionary given = p_value;
+		for (const Variant *k = given.next(); k; k = given.next(k)) {
+			copy[*k] = given[*k];
+		}
+		_metadata() = copy;
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return;
+	}
+
+	if (_setv(p_name, p_value)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return;
+	}
+
+	bool valid = false;
+	setvar(Variant(p_name), p_value, &valid);
+	if (r_valid) {
+		*r_valid = valid;
+	}
+}
+
+Variant Object::get(const StringName &p_name, bool *r_valid) const {
+	Variant ret;
+
+	if (script_instance && script_instance->get(p_name, ret)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return ret;
+	}
+
+	if (ClassDB::get_property(const_cast<Object *>(this), p_name, ret)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return ret;
+	}
+
+	static const StringName meta_name("__meta__");
+	if (p_name == meta_name) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return _metadata();
+	}
+
+	if (_getv(p_name, ret)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return ret;
+	}
+
+	bool valid = false;
+	ret = getvar(Variant(p_name), &valid);
+	if (r_valid) {
+		*r_valid = valid;
+	}
+	return valid ? ret : Variant();
+}
+
+void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) const {
+	_get_property_listv(p_list, p_reversed);
+	if (metadata && !metadata->empty()) {
+		p_list->push_back(PropertyInfo(Variant::DICTIONARY, "__meta__", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | (1 << 20)));
+	}
+	if (script_instance) {
+		p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_CATEGORY));
+		script_instance->get_property_list(p_list);
+	}
+}
+
+Variant Object::getvar(const Variant &p_key, bool *r_valid) const {
+	if (r_valid) {
+		*r_valid = false;
+	}
+	return Variant();
+}
+
+void Object::setvar(const Variant &p_key, const Variant &p_value, bool *r_valid) {
+	if (r_valid) {
+		*r_valid = false;
+	}
+}
+
+void Object::get_translatable_strings(List<String> *p_strings) const {
+}
+
+/* memnew / memdelete hooks */
 
 bool predelete_handler(Object *p_object) {
 	return p_object->_predelete();

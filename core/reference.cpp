@@ -1,5 +1,7 @@
 #include "core/reference.h"
 
+#include "core/variant.h"
+
 bool Reference::reference() {
 	return refcount.ref(); // never revives an object being released on another thread
 }
@@ -25,3 +27,12 @@ Reference::Reference() {
 }
 
 Reference::~Reference() {}
+
+Reference *_take_variant_reference(const Variant &p_variant) {
+	const RefPtr counted = p_variant; // empty unless the value holds a reference
+	Reference *held = counted.get();
+	if (held) {
+		held->reference(); // cannot meet 0: counted holds a count until it goes
+	}
+	return held;
+}

@@ -1,6 +1,8 @@
 #include "core/register_core_types.h"
 
+#include "core/class_db.h"
 #include "core/core_string_names.h"
+#include "core/global_constants.h"
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
 #include "core/pool_vector.h"
@@ -16,18 +18,35 @@ void register_core_types() {
 	// Before any name is interned.
 	StringName::setup();
 
+	register_global_constants();
+
 	// After the global constants and the built-in type methods, before any class.
 	if (!CoreStringNames::singleton) {
 		CoreStringNames::singleton = memnew(CoreStringNames);
 	}
+
+	// The class registry's lock before any class registers, the object
+	// registry's before any object exists.
+	ClassDB::init();
+	ObjectDB::setup();
+
+	ClassDB::register_class<Object>();
+	ClassDB::register_class<Reference>();
 }
 
 void unregister_core_types() {
+	// Default values may hold objects: they go before the leak check.
+	ClassDB::cleanup_defaults();
+	ObjectDB::cleanup();
+	ClassDB::cleanup();
+
 	// After the class registry and the resource cache are torn down.
 	if (CoreStringNames::singleton) {
 		memdelete(CoreStringNames::singleton);
 		CoreStringNames::singleton = nullptr;
 	}
+
+	unregister_global_constants();
 
 	// After every other holder of names is gone.
 	StringName::cleanup();

@@ -4,6 +4,7 @@
 
 ScriptLanguage *ScriptServer::_languages[MAX_LANGUAGES];
 int ScriptServer::_language_count = 0;
+bool ScriptServer::languages_finished = false;
 
 ScriptLanguage *ScriptServer::get_language(int p_idx) {
 	ERR_FAIL_INDEX_V(p_idx, _language_count, NULL);

@@ -20,6 +20,8 @@
 
 template <class T>
 class Vector;
+class Array;
+class Variant;
 
 class CharString {
 	CowData<char> _cowdata;
@@ -400,6 +402,13 @@ public:
 
 	// Formatting
 
+	// printf-style text from p_values: %d %o %x %X %f %s %c and %%, with the
+	// flags - + 0, a width, a precision after '.', '*' taking either from the
+	// next value. On failure the reason alone, and *r_error is true.
+	String sprintf(const Array &p_values, bool *r_error) const;
+	// Copy with each placeholder filled: p_placeholder with its "_" standing
+	// for a key or an index, filled from p_values (an Array or a Dictionary).
+	String format(const Variant &p_values, const String &p_placeholder) const;
 	// The lines without the indentation of the first line that holds text.
 	String dedent() const;
 	// "_" at word breaks of an identifier (someName: some_Name), lowered when asked.

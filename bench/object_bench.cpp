@@ -1,0 +1,168 @@
+// Calls by name and property access beside a direct virtual call and Lua
+// 5.4 doing the same work: one int argument in, one int out, and one int
+// field read and written. Every call by name goes through the class
+// registry's read lock, the parent chain and the argument conversion.
+
+#include "core/class_db.h"
+
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+namespace {
+
+class BenchBase : public Object {
+	QVCLASS(BenchBase, Object);
+
+public:
+	int value = 0;
+	virtual int add(int p_x) { return p_x + value; }
+	void set_value(int p_value) { value = p_value; }
+	int get_value() const { return value; }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("add", &BenchBase::add);
+		ClassDB::bind_method("set_value", &BenchBase::set_value);
+		ClassDB::bind_method("get_value", &BenchBase::get_value);
+		ADD_PROPERTY(PropertyInfo(Variant::INT, "value"), "set_value", "get_value");
+	}
+};
+
+// Three levels below the declaring class, as engine nodes usually are.
+class BenchMid : public BenchBase {
+	QVCLASS(BenchMid, BenchBase);
+};
+class BenchLeaf : public BenchMid {
+	QVCLASS(BenchLeaf, BenchMid);
+
+public:
+	int add(int p_x) override { return p_x + value + 1; }
+};
+
+BenchLeaf *bench_object() {
+	static BenchLeaf *obj = nullptr;
+	if (!obj) {
+		ClassDB::register_class<BenchBase>();
+		ClassDB::register_class<BenchMid>();
+		ClassDB::register_class<BenchLeaf>();
+		obj = memnew(BenchLeaf);
+	}
+	return obj;
+}
+
+void BM_DirectVirtualCall(benchmark::State &state) {
+	BenchBase *obj = bench_object();
+	int x = 0;
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(obj);
+		x = obj->add(x) & 1023;
+		benchmark::DoNotOptimize(x);
+	}
+}
+BENCHMARK(BM_DirectVirtualCall)->ThreadRange(1, 4);
+
+void BM_CallByName(benchmark::State &state) {
+	Object *obj = bench_object();
+	static const StringName add_name("add");
+	Variant arg = 0;
+	const Variant *args[1] = { &arg };
+	Variant::CallError ce;
+	for (auto _ : state) {
+		Variant r = obj->call(add_name, args, 1, ce);
+		arg = int64_t(r) & 1023;
+	}
+	benchmark::DoNotOptimize(arg);
+}
+BENCHMARK(BM_CallByName)->ThreadRange(1, 4);
+
+void BM_Ptrcall(benchmark::State &state) {
+	Object *obj = bench_object();
+	MethodBind *mb = ClassDB::get_method("BenchLeaf", "add");
+	int64_t x = 0, r = 0;
+	const void *args[1] = { &x };
+	for (auto _ : state) {
+		mb->ptrcall(obj, args, &r);
+		x = r & 1023;
+	}
+	benchmark::DoNotOptimize(x);
+}
+BENCHMARK(BM_Ptrcall);
+
+void BM_PropertySetGet(benchmark::State &state) {
+	Object *obj = bench_object();
+	static const StringName value_name("value");
+	int64_t x = 0;
+	for (auto _ : state) {
+		obj->set(value_name, x);
+		x = (int64_t(obj->get(value_name)) + 1) & 1023;
+	}
+	benchmark::DoNotOptimize(x);
+}
+BENCHMARK(BM_PropertySetGet);
+
+// One emission reaching one connected method with one int argument.
+void BM_SignalEmit(benchmark::State &state) {
+	static BenchLeaf *source = nullptr;
+	if (!source) {
+		bench_object();
+		ClassDB::add_signal("BenchBase", MethodInfo("changed", PropertyInfo(Variant::INT, "value")));
+		source = memnew(BenchLeaf);
+		source->connect("changed", bench_object(), "set_value");
+	}
+	static const StringName changed_name("changed");
+	Variant arg = 1;
+	const Variant *args[1] = { &arg };
+	for (auto _ : state) {
+		source->emit_signal(changed_name, args, 1);
+	}
+	benchmark::DoNotOptimize(bench_object()->value);
+}
+BENCHMARK(BM_SignalEmit);
+
+struct LuaState {
+	lua_State *L;
+	LuaState() {
+		L = luaL_newstate();
+		luaL_openlibs(L);
+		luaL_dostring(L, "function add(x) return x + 1 end\nobj = { value = 0 }");
+	}
+	~LuaState() { lua_close(L); }
+};
+
+void BM_LuaCall(benchmark::State &state) {
+	LuaState ls;
+	lua_State *L = ls.L;
+	lua_Integer x = 0;
+	for (auto _ : state) {
+		lua_getglobal(L, "add");
+		lua_pushinteger(L, x);
+		lua_call(L, 1, 1);
+		x = lua_tointeger(L, -1) & 1023;
+		lua_pop(L, 1);
+	}
+	benchmark::DoNotOptimize(x);
+}
+BENCHMARK(BM_LuaCall);
+
+void BM_LuaTableFieldSetGet(benchmark::State &state) {
+	LuaState ls;
+	lua_State *L = ls.L;
+	lua_getglobal(L, "obj");
+	lua_Integer x = 0;
+	for (auto _ : state) {
+		lua_pushinteger(L, x);
+		lua_setfield(L, -2, "value");
+		lua_getfield(L, -1, "value");
+		x = (lua_tointeger(L, -1) + 1) & 1023;
+		lua_pop(L, 1);
+	}
+	benchmark::DoNotOptimize(x);
+}
+BENCHMARK(BM_LuaTableFieldSetGet);
+
+} // namespace

@@ -1,0 +1,180 @@
+#include "object_test_classes.h"
+#include "tests/support/error_capture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ClassDBTest : public ::testing::Test {
+protected:
+	void SetUp() override { register_test_classes(); }
+};
+
+std::string S(const String &p_str) {
+	return p_str.utf8().get_data();
+}
+
+} // namespace
+
+TEST_F(ClassDBTest, ParentChainAndInstancing) {
+	EXPECT_TRUE(ClassDB::class_exists("TLeaf"));
+	EXPECT_EQ(S(ClassDB::get_parent_class("TLeaf")), "TDerived");
+	EXPECT_EQ(S(ClassDB::get_parent_class("Object")), "");
+
+	struct Case {
+		const char *cls;
+		const char *anc;
+		bool expected;
+	} cases[] = {
+		{ "TLeaf", "TBase", true },
+		{ "TLeaf", "Object", true },
+		{ "TBase", "TLeaf", false },
+		{ "TBase", "TBase", true },
+		{ "NoSuchClass", "NoSuchClass", true },
+		{ "Reference", "Object", true },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(ClassDB::is_parent_class(c.cls, c.anc), c.expected) << c.cls << " " << c.anc;
+	}
+
+	Object *o = ClassDB::instance("TDerived");
+	ASSERT_NE(o, nullptr);
+	EXPECT_EQ(S(o->get_class()), "TDerived");
+	EXPECT_TRUE(o->is_class("TBase"));
+	EXPECT_FALSE(o->is_class("tbase"));
+	EXPECT_FALSE(o->is_class("TLeaf"));
+	EXPECT_NE(Object::cast_to<TBase>(o), nullptr);
+	EXPECT_EQ(Object::cast_to<TLeaf>(o), nullptr);
+	EXPECT_EQ(Object::cast_to<Reference>(o), nullptr);
+	memdelete(o);
+}
+
+TEST_F(ClassDBTest, RefusalsReportTheirGuards) {
+	struct Case {
+		const char *cls;
+		const char *report;
+	} cases[] = {
+		{ "NoSuchClass", "Condition \"!ti\" is true. Returned: __null" },
+		{ "TVirtual", "Condition \"!ti->creation_func\" is true. Returned: __null" },
+	};
+	for (const Case &c : cases) {
+		ErrorCapture capture;
+		EXPECT_EQ(ClassDB::instance(c.cls), nullptr);
+		EXPECT_EQ(capture.last(), c.report);
+	}
+	ErrorCapture capture;
+	EXPECT_FALSE(ClassDB::can_instance("TVirtual"));
+	EXPECT_FALSE(ClassDB::can_instance("NoSuchClass"));
+	EXPECT_EQ(capture.last(), "Condition \"!ti\" is true. Returned: false");
+
+	// A name on the chain that is not registered ends the walk with one report.
+	size_t before = capture.count();
+	EXPECT_FALSE(ClassDB::is_parent_class("NoSuchClass", "Object"));
+	EXPECT_EQ(capture.count(), before + 1);
+	EXPECT_EQ(capture.last(), "Condition \"!ti\" is true. Returned: StringName()");
+
+	// Adding twice keeps the first record with its members.
+	ClassDB::_add_class2("TBase", "Object");
+	EXPECT_EQ(capture.last(), "Condition \"classes.has(name)\" is true.");
+	EXPECT_TRUE(ClassDB::has_method("TBase", "get_value"));
+}
+
+TEST_F(ClassDBTest, CompatibilityNamesAndDisabledClasses) {
+	ClassDB::_add_class2("TOldName", "TBase"); // registered but without a creation function
+	ClassDB::add_compatibility_class("TOldName", "TDerived");
+	ClassDB::add_compatibility_class("TGhost", "TLeaf");
+
+	Object *o = ClassDB::instance("TOldName");
+	ASSERT_NE(o, nullptr);
+	EXPECT_EQ(S(o->get_class()), "TDerived");
+	memdelete(o);
+	EXPECT_FALSE(ClassDB::can_instance("TOldName"));
+
+	o = ClassDB::instance("TGhost");
+	ASSERT_NE(o, nullptr);
+	EXPECT_EQ(S(o->get_class()), "TLeaf");
+	memdelete(o);
+	EXPECT_FALSE(ClassDB::class_exists("TGhost"));
+
+	ClassDB::_add_class2("TDisabled", "Object");
+	ClassDB::classes["TDisabled"].creation_func = &ClassDB::creator<TVirtual>;
+	ClassDB::set_class_enabled("TDisabled", false);
+	ErrorCapture capture;
+	EXPECT_EQ(ClassDB::instance("TDisabled"), nullptr);
+	EXPECT_EQ(capture.last(), "Condition \"ti->disabled\" is true. Returned: __null");
+	EXPECT_FALSE(ClassDB::is_class_enabled("TDisabled"));
+	EXPECT_FALSE(ClassDB::can_instance("TDisabled"));
+	ClassDB::set_class_enabled("TNoSuch", false);
+	EXPECT_EQ(capture.last(), "Condition \"!classes.has(p_class)\" is true.");
+
+	// A missing parent leaves the record registered without a link.
+	ClassDB::_add_class2("TOrphan", "TMissingParent");
+	EXPECT_EQ(capture.last(), "Condition \"!classes.has(ti.inherits)\" is true.");
+	EXPECT_TRUE(ClassDB::class_exists("TOrphan"));
+	EXPECT_EQ(S(ClassDB::get_parent_class("TOrphan")), "TMissingParent");
+	EXPECT_FALSE(ClassDB::has_method("TOrphan", "free"));
+}
+
+TEST_F(ClassDBTest, MemberTables) {
+	// Methods along the chain; flags only on the class's own table.
+	EXPECT_TRUE(ClassDB::has_method("TLeaf", "get_value"));
+	EXPECT_FALSE(ClassDB::has_method("TLeaf", "get_value", true));
+	EXPECT_TRUE(ClassDB::has_method("TDerived", "only_derived", true));
+	EXPECT_EQ(ClassDB::get_method("TBase", "only_derived"), nullptr);
+	ErrorCapture capture;
+	ClassDB::set_method_flags("TDerived", "get_value", 3);
+	EXPECT_EQ(capture.last(), "Condition \"!check->method_map.has(p_method)\" is true.");
+	ClassDB::set_method_flags("TBase", "get_value", 3);
+	EXPECT_EQ(ClassDB::get_method("TLeaf", "get_value")->get_hint_flags(), 3u);
+	ClassDB::set_method_flags("TBase", "get_value", METHOD_FLAGS_DEFAULT);
+
+	// Binding a name twice deletes the new binder.
+	EXPECT_EQ(ClassDB::bind_method("get_value", &TBase::get_value), nullptr);
+	EXPECT_EQ(capture.last(), "Method failed. Returning: __null");
+
+	// Constants, enums with a dotted name, duplicates.
+	bool ok = false;
+	EXPECT_EQ(ClassDB::get_integer_constant("TLeaf", "MODE_B", &ok), 7);
+	EXPECT_TRUE(ok);
+	ClassDB::get_integer_constant("TLeaf", "NOPE", &ok);
+	EXPECT_FALSE(ok);
+	ClassDB::bind_integer_constant("TBase", "", "MODE_B", 99);
+	EXPECT_EQ(capture.last(), "Method failed.");
+	EXPECT_EQ(ClassDB::get_integer_constant("TBase", "MODE_B"), 7);
+	const List<StringName> &mode_enum = ClassDB::classes["TBase"].enum_map[StringName("Mode")];
+	ASSERT_EQ(mode_enum.size(), 1);
+	EXPECT_EQ(S(mode_enum.front()->get()), "MODE_B");
+
+	// Signals: the class's own first, then its ancestors'.
+	List<MethodInfo> signals;
+	ClassDB::get_signal_list("TDerived", &signals);
+	ASSERT_EQ(signals.size(), 2);
+	EXPECT_EQ(S(signals.front()->get().name), "derived_signal");
+	EXPECT_EQ(S(signals.back()->get().name), "changed");
+	signals.clear();
+	ClassDB::get_signal_list("TDerived", &signals, true);
+	EXPECT_EQ(signals.size(), 1);
+	EXPECT_TRUE(ClassDB::has_signal("TLeaf", "changed"));
+	MethodInfo mi;
+	EXPECT_TRUE(ClassDB::get_signal("TLeaf", "changed", &mi));
+	EXPECT_EQ(mi.arguments.size(), 1);
+	ClassDB::get_signal_list("TNoSuch", &signals);
+	EXPECT_EQ(capture.last(), "Condition \"!type\" is true.");
+
+	// Properties: groups and entries in declaration order; type lookups.
+	List<PropertyInfo> props;
+	ClassDB::get_property_list("TBase", &props, true);
+	ASSERT_GE(props.size(), 2);
+	EXPECT_EQ(S(props.front()->get().name), "Stuff");
+	EXPECT_EQ(props.front()->get().usage, (uint32_t)PROPERTY_USAGE_GROUP);
+	EXPECT_EQ(S(props.front()->get().hint_string), "stuff_");
+	bool valid = false;
+	EXPECT_EQ(ClassDB::get_property_type("TLeaf", "value", &valid), Variant::INT);
+	EXPECT_TRUE(valid);
+	EXPECT_EQ(S(ClassDB::get_property_getter("TLeaf", "slot2")), "get_indexed");
+
+	// The first extension registration wins.
+	ClassDB::add_resource_base_extension("tst", "TBase");
+	ClassDB::add_resource_base_extension("tst", "TDerived");
+	EXPECT_EQ(S(ClassDB::resource_base_extensions[StringName("tst")]), "TBase");
+}

@@ -1,0 +1,90 @@
+#include "core/message_queue.h"
+#include "object_test_classes.h"
+#include "tests/support/error_capture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string S(const String &p_str) {
+	return p_str.utf8().get_data();
+}
+
+class MessageQueueTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		register_test_classes();
+		hook_log().clear();
+	}
+};
+
+// Queues a call to itself from inside a flushed call.
+class TRequeue : public TBase {
+	QVCLASS(TRequeue, TBase);
+
+public:
+	void requeue() {
+		hook_log().push_back("requeue");
+		MessageQueue::get_singleton()->push_call(this, "set_value", 77);
+	}
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("requeue", &TRequeue::requeue); }
+};
+
+} // namespace
+
+TEST_F(MessageQueueTest, RunsInOrderAndSkipsFreedTargets) {
+	ClassDB::register_class<TRequeue>();
+	MessageQueue q(1);
+	TRequeue *o = memnew(TRequeue);
+	TBase *gone = memnew(TBase);
+	ObjectID gone_id = gone->get_instance_id();
+
+	EXPECT_EQ(q.push_call(o, "set_value", 5, Variant(), 9), OK); // one argument: stops at the Nil
+	EXPECT_EQ(q.push_call(gone_id, "set_value", 1), OK);
+	EXPECT_EQ(q.push_call(o, "requeue"), OK);
+	EXPECT_EQ(q.push_set(o->get_instance_id(), "text", "t"), OK);
+	EXPECT_EQ(q.push_notification(o->get_instance_id(), 40000), OK); // above 16 bits: kept whole
+	memdelete(gone);
+	hook_log().clear();
+
+	uint32_t used = q.get_used();
+	EXPECT_EQ(used, 48u + 48u + 24u + 48u + 24u);
+	q.flush();
+	EXPECT_EQ(o->value, 77); // the requeued call ran in the same flush, last
+	EXPECT_EQ(S(o->text), "t");
+	EXPECT_EQ(hook_log(), (std::vector<std::string>{ "requeue", "TBase::_set", "TBase:40000" }));
+	EXPECT_EQ(q.get_used(), 0u);
+	EXPECT_EQ(q.get_max_buffer_usage(), used);
+
+	ErrorCapture capture;
+	EXPECT_EQ(q.push_notification(o->get_instance_id(), -1), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(capture.last(), "Condition \"p_notification < 0\" is true. Returned: ERR_INVALID_PARAMETER");
+
+	// Show-error calls report a failed call; engine calls stay silent.
+	const Variant *none[1] = { nullptr };
+	q.push_call(o->get_instance_id(), "no_such_method", none, 0, true);
+	q.push_call(o->get_instance_id(), "no_such_method", none, 0, false);
+	size_t before = capture.count();
+	q.flush();
+	EXPECT_EQ(capture.count(), before + 1);
+	EXPECT_EQ(capture.last(), "Error calling deferred method: 'TRequeue::no_such_method': Method not found..");
+	memdelete(o);
+}
+
+TEST_F(MessageQueueTest, CapacityIsStrict) {
+	MessageQueue q(1); // 1024 bytes: 42 notifications of 24 bytes fit, the 43rd does not
+	ErrorCapture capture;
+	for (int i = 0; i < 42; i++) {
+		ASSERT_EQ(q.push_notification(2, i), OK) << i;
+	}
+	EXPECT_EQ(q.push_notification(2, 42), ERR_OUT_OF_MEMORY);
+	EXPECT_EQ(capture.last(), "Method failed. Returning: ERR_OUT_OF_MEMORY");
+	EXPECT_EQ(q.get_used(), 1008u);
+	q.flush(); // no object has id 2 any more: all skipped
+
+	MessageQueue second(1);
+	EXPECT_EQ(capture.last(), "Condition \"singleton != __null\" is true.");
+	EXPECT_EQ(MessageQueue::get_singleton(), &q);
+}

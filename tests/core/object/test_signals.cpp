@@ -1,0 +1,180 @@
+#include "core/message_queue.h"
+#include "core/object_connection.h"
+#include "object_test_classes.h"
+#include "tests/support/error_capture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+typedef std::vector<std::string> Log;
+
+class SignalTest : public ::testing::Test {
+protected:
+	TBase *source = nullptr;
+	TSink *a = nullptr; // created first: the lower id
+	TSink *b = nullptr;
+
+	void SetUp() override {
+		register_test_classes();
+		source = memnew(TBase);
+		a = memnew(TSink);
+		a->tag = "a";
+		b = memnew(TSink);
+		b->tag = "b";
+		hook_log().clear();
+	}
+	void TearDown() override {
+		if (b) {
+			memdelete(b);
+		}
+		if (a) {
+			memdelete(a);
+		}
+		if (source) {
+			memdelete(source);
+		}
+	}
+};
+
+} // namespace
+
+TEST_F(SignalTest, EmissionOrderBindsAndFlags) {
+	EXPECT_EQ(source->connect("changed", b, "record"), OK);
+	EXPECT_EQ(source->connect("changed", a, "record", varray(7, "x")), OK);
+	EXPECT_EQ(source->emit_signal("changed", 1), OK);
+	EXPECT_EQ(hook_log(), (Log{ "a(1,7,x)", "b(1)" })); // ascending target id, binds after the arguments
+
+	ErrorCapture capture;
+	EXPECT_EQ(source->connect("changed", b, "record"), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(capture.last(), "Method failed. Returning: ERR_INVALID_PARAMETER");
+	EXPECT_EQ(source->connect("nothing", b, "record"), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(capture.last(), "Condition \"!signal_is_valid\" is true. Returned: ERR_INVALID_PARAMETER");
+	EXPECT_EQ(source->connect("changed", nullptr, "record"), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(capture.last(), "Parameter \"p_to_object\" is null.");
+
+	// Counted connections stay until every connect is undone.
+	EXPECT_EQ(source->connect("derived_signal_missing", a, "plain", Vector<Variant>(), Object::CONNECT_REFERENCE_COUNTED), ERR_INVALID_PARAMETER);
+	for (int i = 0; i < 3; i++) {
+		EXPECT_EQ(source->connect("changed", a, "plain", Vector<Variant>(), Object::CONNECT_REFERENCE_COUNTED), OK);
+	}
+	source->disconnect("changed", a, "plain");
+	source->disconnect("changed", a, "plain");
+	EXPECT_TRUE(source->is_connected("changed", a, "plain"));
+	source->disconnect("changed", a, "plain");
+	EXPECT_FALSE(source->is_connected("changed", a, "plain"));
+
+	// The last disconnect of a class signal drops its entry.
+	source->disconnect("changed", a, "record");
+	source->disconnect("changed", b, "record");
+	EXPECT_EQ(source->emit_signal("changed", 1), ERR_UNAVAILABLE);
+	EXPECT_FALSE(source->is_connected("changed", a, "record")); // known signal: silent
+	size_t before = capture.count();
+	EXPECT_FALSE(source->is_connected("nothing", a, "record"));
+	EXPECT_EQ(capture.count(), before + 1);
+	EXPECT_EQ(capture.last(), "Method failed. Returning: false");
+	source->disconnect("changed", a, "record");
+	EXPECT_EQ(capture.last(), "Condition \"!s\" is true.");
+
+	source->set_block_signals(true);
+	source->connect("changed", a, "record");
+	EXPECT_EQ(source->emit_signal("changed", 1), ERR_CANT_ACQUIRE_RESOURCE);
+}
+
+TEST_F(SignalTest, OneShotAndDeferred) {
+	MessageQueue *queue = MessageQueue::get_singleton();
+	MessageQueue own(64);
+	if (!queue) {
+		queue = &own;
+	}
+	source->connect("changed", a, "record", Vector<Variant>(), Object::CONNECT_ONESHOT);
+	source->connect("changed", b, "no_such_method", Vector<Variant>(), Object::CONNECT_ONESHOT);
+	source->connect("derived_signal_x", a, "record"); // unknown: refused
+	ErrorCapture capture;
+	EXPECT_EQ(source->emit_signal("changed", 5), ERR_METHOD_NOT_FOUND);
+	EXPECT_EQ(capture.last(), "Error calling method from signal 'changed': 'TSink::no_such_method': Method not found..");
+	EXPECT_FALSE(source->is_connected("changed", a, "record"));
+	EXPECT_FALSE(source->is_connected("changed", b, "no_such_method")); // gone although it failed
+
+	source->connect("changed", b, "record", varray(9), Object::CONNECT_DEFERRED | Object::CONNECT_ONESHOT);
+	hook_log().clear();
+	EXPECT_EQ(source->emit_signal("changed", 5), OK);
+	EXPECT_TRUE(hook_log().empty());
+	EXPECT_FALSE(source->is_connected("changed", b, "record"));
+	queue->flush();
+	EXPECT_EQ(hook_log(), (Log{ "b(5,9)" }));
+}
+
+TEST_F(SignalTest, FreedTargetsAndEmitterDuringEmission) {
+	// a (lower id) frees b: b is skipped without a report.
+	a->victim = b;
+	source->connect("changed", a, "kill");
+	source->connect("changed", b, "record");
+	ErrorCapture capture;
+	EXPECT_EQ(source->emit_signal("changed", 1), OK);
+	EXPECT_EQ(hook_log(), (Log{ "a:kill" }));
+	EXPECT_EQ(capture.count(), 0u);
+	b = nullptr;
+
+	// A call that frees the emitter ends the emission without touching it.
+	TSink *c = memnew(TSink);
+	c->tag = "c";
+	a->victim = source;
+	source->disconnect("changed", a, "kill");
+	source->connect("changed", a, "kill", Vector<Variant>(), Object::CONNECT_ONESHOT);
+	source->connect("changed", c, "record", Vector<Variant>(), Object::CONNECT_ONESHOT);
+	hook_log().clear();
+	source->emit_signal("changed", 2);
+	source = nullptr;
+	EXPECT_EQ(hook_log(), (Log{ "a:kill", "TBase:1" })); // c is never reached
+	EXPECT_NE(capture.last().find("was freed or unreferenced while a signal is being emitted from it."), std::string::npos);
+	List<Object::Connection> incoming;
+	c->get_incoming_connections(&incoming);
+	EXPECT_EQ(incoming.size(), 0); // the freed source's connections went with it
+	a->get_incoming_connections(&incoming);
+	EXPECT_EQ(incoming.size(), 0);
+	memdelete(c);
+}
+
+TEST_F(SignalTest, TeardownAndUserSignals) {
+	source->connect("changed", a, "record");
+	source->connect("changed", b, "record");
+	b->connect("script_like_missing", a, "record"); // refused: unknown signal
+	List<Object::Connection> list;
+	a->get_incoming_connections(&list);
+	EXPECT_EQ(list.size(), 1);
+
+	memdelete(b); // an incoming connection goes through the source's forced disconnect
+	b = nullptr;
+	list.clear();
+	source->get_all_signal_connections(&list);
+	ASSERT_EQ(list.size(), 1);
+	EXPECT_EQ(list.front()->get().target, a);
+
+	memdelete(source); // outgoing connections leave the targets' incoming lists
+	source = nullptr;
+	list.clear();
+	a->get_incoming_connections(&list);
+	EXPECT_EQ(list.size(), 0);
+
+	ErrorCapture capture;
+	TBase *o = memnew(TBase);
+	o->add_user_signal(MethodInfo("changed"));
+	EXPECT_EQ(capture.last(), "Condition \"ClassDB::has_signal(get_class_name(), p_signal.name)\" is true.");
+	o->add_user_signal(MethodInfo(""));
+	EXPECT_EQ(capture.last(), "Condition \"p_signal.name == \"\"\" is true.");
+	o->add_user_signal(MethodInfo("poked"));
+	o->add_user_signal(MethodInfo("poked"));
+	EXPECT_EQ(capture.last(), "Condition \"table.signal_map.has(p_signal.name)\" is true.");
+	EXPECT_TRUE(o->has_signal("poked"));
+	EXPECT_TRUE(o->_has_user_signal("poked"));
+	o->connect("changed", a, "record");
+	EXPECT_FALSE(o->_has_user_signal("changed"));
+	o->connect("poked", a, "record");
+	o->disconnect("poked", a, "record");
+	EXPECT_EQ(o->emit_signal("poked"), OK); // a user signal keeps its entry
+	List<MethodInfo> signals;
+	o->get_signal_list(&signals);
+	EXPECT_EQ(std::string(String(signals.back()->get().name).utf8().get_data()), "poked");
+	memdelete(o);
+}

@@ -1,0 +1,206 @@
+// Array and Dictionary: shared records, editing, guards, insertion order and
+// lookup by content.
+
+#include "core/array.h"
+#include "core/dictionary.h"
+#include "core/math/math_funcs.h"
+#include "core/variant.h"
+#include "tests/core/variant/variant_test_util.h"
+#include "tests/support/error_capture.h"
+
+#include <gtest/gtest.h>
+
+TEST(Array, HandlesShareOneRecord) {
+	Array a;
+	Array b = a;
+	Array c;
+	c = b;
+	a.push_back(1);
+	b.push_back(2);
+	EXPECT_EQ(c.size(), 2);
+	EXPECT_TRUE(a._shares(c));
+
+	// Two default-constructed arrays never share.
+	Array d, e;
+	d.push_back(1);
+	EXPECT_EQ(e.size(), 0);
+}
+
+TEST(Array, EditingAndGuards) {
+	ErrorCapture capture;
+	Array a;
+	EXPECT_TRUE(a.empty());
+
+	// pop_* on empty: Nil, no report; front/back: report and Nil.
+	EXPECT_EQ(a.pop_front().get_type(), Variant::NIL);
+	EXPECT_EQ(a.pop_back().get_type(), Variant::NIL);
+	EXPECT_EQ(capture.count(), 0u);
+	EXPECT_EQ(a.front().get_type(), Variant::NIL);
+	EXPECT_EQ(capture.last(), "Condition \"_p->array.size() == 0\" is true. Returned: Variant()");
+	EXPECT_EQ(capture.errors.back().file, "core/array.cpp");
+	EXPECT_EQ(a.back().get_type(), Variant::NIL);
+	EXPECT_EQ(capture.count(), 2u);
+
+	a.push_back(1);
+	a.push_back(2);
+	a.push_front(0);
+	a.insert(3, 3); // at the end
+	EXPECT_EQ(T(a), "[0, 1, 2, 3]");
+
+	capture.clear();
+	a.insert(5, 9);
+	EXPECT_EQ(capture.last(), "Index p_pos = 5 is out of bounds (size() + 1 = 5).");
+	a.remove(4);
+	EXPECT_EQ(capture.last(), "Index p_index = 4 is out of bounds (size() = 4).");
+	EXPECT_EQ(T(a), "[0, 1, 2, 3]");
+
+	EXPECT_EQ(a.resize(-1), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(a.size(), 4);
+
+	a.remove(0);
+	EXPECT_EQ(T(a), "[1, 2, 3]");
+	EXPECT_EQ((int)a.pop_front(), 1);
+	EXPECT_EQ((int)a.pop_back(), 3);
+	EXPECT_EQ((int)a.front(), 2);
+
+	a.resize(3);
+	EXPECT_EQ(T(a), "[2, Null, Null]");
+	a[1] = 1;
+	a[2] = 0;
+	a.invert();
+	EXPECT_EQ(T(a), "[0, 1, 2]");
+	a.clear();
+	EXPECT_TRUE(a.empty());
+}
+
+TEST(Array, ElementWritesThroughOneHandleAreSeenByAll) {
+	Array a;
+	a.push_back(1);
+	Array b = a;
+	b[0] = "x";
+	EXPECT_EQ(T(a[0]), "x");
+}
+
+TEST(Dictionary, KeysByTypeAndContent) {
+	Dictionary d;
+	d[1] = "a";
+	d[1.0] = "b";
+	EXPECT_EQ(d.size(), 2);
+	EXPECT_TRUE(d.has(1));
+	EXPECT_TRUE(d.has(1.0));
+	EXPECT_EQ(T(d.get(1, "none")), "a");
+	EXPECT_EQ(T(d.get(2, "none")), "none");
+
+	// An array key is found by content.
+	Array k1, k2;
+	k1.push_back(1);
+	k2.push_back(1);
+	d[k1] = "arr";
+	EXPECT_EQ(T(d.get_valid(k2)), "arr");
+}
+
+TEST(Dictionary, InsertionOrderSurvivesErase) {
+	Dictionary d;
+	d["b"] = 1;
+	d["a"] = 2;
+	d["c"] = 3;
+	EXPECT_TRUE(d.erase("a"));
+	EXPECT_FALSE(d.erase("a"));
+	EXPECT_EQ(T(d.keys()), "[b, c]");
+	d["a"] = 4;
+	EXPECT_EQ(T(d.keys()), "[b, c, a]");
+	EXPECT_EQ(T(d.values()), "[1, 3, 4]");
+
+	// The key list is appended to, never cleared.
+	List<Variant> keys;
+	keys.push_back("first");
+	d.get_key_list(&keys);
+	EXPECT_EQ(keys.size(), 4);
+	EXPECT_EQ(T(keys.back()->get()), "a");
+
+	// Iteration in the same order; an absent key ends it.
+	std::string walk;
+	for (const Variant *k = d.next(); k; k = d.next(k)) {
+		walk += T(*k);
+	}
+	EXPECT_EQ(walk, "bca");
+	Variant absent("zz");
+	EXPECT_EQ(d.next(&absent), nullptr);
+	EXPECT_EQ(Dictionary().next(), nullptr);
+}
+
+TEST(Dictionary, ReadingInsertsOnlyThroughTheWritableIndex) {
+	Dictionary d;
+	EXPECT_EQ(d.get_valid("x").get_type(), Variant::NIL);
+	EXPECT_EQ(d.size(), 0);
+	Variant v = d["x"];
+	EXPECT_EQ(v.get_type(), Variant::NIL);
+	EXPECT_EQ(d.size(), 1);
+	EXPECT_TRUE(d.has("x"));
+}
+
+TEST(Dictionary, HasAll) {
+	Dictionary d;
+	Array none, one;
+	one.push_back("k");
+	EXPECT_TRUE(d.has_all(none));
+	EXPECT_FALSE(d.has_all(one));
+	d["k"] = 1;
+	EXPECT_TRUE(d.has_all(one));
+	one.push_back("j");
+	EXPECT_FALSE(d.has_all(one));
+}
+
+TEST(Dictionary, SharingClearAndGrowth) {
+	Dictionary a;
+	Dictionary b = a;
+	// Enough keys to grow the bucket table several times.
+	for (int i = 0; i < 1000; i++) {
+		a[i] = i * 2;
+	}
+	EXPECT_EQ(b.size(), 1000);
+	for (int i = 0; i < 1000; i += 97) {
+		EXPECT_EQ((int)b[i], i * 2);
+	}
+	for (int i = 0; i < 1000; i += 2) {
+		b.erase(i);
+	}
+	EXPECT_EQ(a.size(), 500);
+	EXPECT_EQ((int)a.keys()[0], 1);
+	EXPECT_EQ((int)a.keys()[499], 999);
+	b.clear();
+	EXPECT_TRUE(a.empty());
+	a["again"] = 1;
+	EXPECT_EQ(b.size(), 1);
+}
+
+TEST(Dictionary, HashFollowsInsertionOrder) {
+	Dictionary d1, d2;
+	d1[1] = 1;
+	d1[2] = 2;
+	d2[2] = 2;
+	d2[1] = 1;
+	EXPECT_NE(d1.hash(), d2.hash());
+}
+
+TEST(Array, ShuffleDrawsFromTheSeededEngineGenerator) {
+	// Expected permutation computed with python3 from the PCG32 step and the
+	// swap rule (j = draw mod (i + 1), i from the end down to 1).
+	Math::seed(42);
+	Array a;
+	for (int i = 0; i < 5; i++) {
+		a.push_back(i);
+	}
+	a.shuffle();
+	EXPECT_EQ(T(a), "[3, 1, 4, 0, 2]");
+
+	// Fewer than two elements draw nothing.
+	Math::seed(7);
+	uint32_t next = Math::rand();
+	Math::seed(7);
+	Array one;
+	one.push_back(1);
+	one.shuffle();
+	Array().shuffle();
+	EXPECT_EQ(Math::rand(), next);
+}
