@@ -43,33 +43,36 @@ const std::vector<Row> &rows() {
 	return r;
 }
 
-// The same rows as argument Arrays, built once (scripts hand sprintf a ready Array).
-const std::vector<Array> &row_arrays() {
-	static std::vector<Array> a = [] {
-		std::vector<Array> out;
-		for (const Row &row : rows()) {
-			Array values;
-			values.push_back(row.id);
-			values.push_back(row.name);
-			values.push_back(row.value);
-			values.push_back(row.id & 0xFFFF);
-			out.push_back(values);
-		}
-		return out;
-	}();
-	return a;
+// One argument Array per row, built once (scripts hand sprintf a ready Array).
+template <class F>
+std::vector<Array> row_arrays(F p_values_of) {
+	std::vector<Array> out;
+	for (const Row &row : rows()) {
+		out.push_back(p_values_of(row));
+	}
+	return out;
+}
+
+// sprintf of p_format over the rows' Arrays in turn.
+void sprintf_rows(benchmark::State &state, const String &p_format, const std::vector<Array> &p_arrays) {
+	size_t i = 0;
+	for (auto _ : state) {
+		bool error;
+		String s = p_format.sprintf(p_arrays[i++ % ROWS], &error);
+		benchmark::DoNotOptimize(s);
+	}
 }
 
 // One row of mixed conversions: "%d: %-8s %08.3f (%x)".
 void BM_Sprintf_Mixed_Engine(benchmark::State &state) {
-	const String format = "%d: %-8s %08.3f (%x)";
-	const std::vector<Array> &arrays = row_arrays();
-	size_t i = 0;
-	for (auto _ : state) {
-		bool error;
-		String s = format.sprintf(arrays[i++ % ROWS], &error);
-		benchmark::DoNotOptimize(s);
-	}
+	sprintf_rows(state, "%d: %-8s %08.3f (%x)", row_arrays([](const Row &row) {
+		Array values;
+		values.push_back(row.id);
+		values.push_back(row.name);
+		values.push_back(row.value);
+		values.push_back(row.id & 0xFFFF);
+		return values;
+	}));
 }
 BENCHMARK(BM_Sprintf_Mixed_Engine);
 
@@ -88,20 +91,12 @@ BENCHMARK(BM_Sprintf_Mixed_Snprintf);
 
 // Integers only: "x=%d y=%5d".
 void BM_Sprintf_Ints_Engine(benchmark::State &state) {
-	const String format = "x=%d y=%5d";
-	std::vector<Array> arrays;
-	for (const Row &row : rows()) {
+	sprintf_rows(state, "x=%d y=%5d", row_arrays([](const Row &row) {
 		Array values;
 		values.push_back(row.id);
 		values.push_back(row.id % 1000);
-		arrays.push_back(values);
-	}
-	size_t i = 0;
-	for (auto _ : state) {
-		bool error;
-		String s = format.sprintf(arrays[i++ % ROWS], &error);
-		benchmark::DoNotOptimize(s);
-	}
+		return values;
+	}));
 }
 BENCHMARK(BM_Sprintf_Ints_Engine);
 
@@ -120,19 +115,11 @@ BENCHMARK(BM_Sprintf_Ints_Snprintf);
 
 // Mostly literal text with one "%s" (the common script case: "Score: %s").
 void BM_Sprintf_Text_Engine(benchmark::State &state) {
-	const String format = "Player %s reached the checkpoint.";
-	std::vector<Array> arrays;
-	for (const Row &row : rows()) {
+	sprintf_rows(state, "Player %s reached the checkpoint.", row_arrays([](const Row &row) {
 		Array values;
 		values.push_back(row.name);
-		arrays.push_back(values);
-	}
-	size_t i = 0;
-	for (auto _ : state) {
-		bool error;
-		String s = format.sprintf(arrays[i++ % ROWS], &error);
-		benchmark::DoNotOptimize(s);
-	}
+		return values;
+	}));
 }
 BENCHMARK(BM_Sprintf_Text_Engine);
 
