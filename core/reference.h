@@ -175,6 +175,7 @@ public:
 	~Ref() { unref(); }
 };
 
+// One pointer to the object, which never points back at the Ref.
 template <class T>
 struct is_relocatable<Ref<T>> : std::true_type {};
 

@@ -136,6 +136,21 @@ public:
 		OP_MAX
 	};
 
+	// The outcome of a dynamic call by name.
+	struct CallError {
+		enum Error {
+			CALL_OK,
+			CALL_METHOD_NOT_FOUND,
+			CALL_ARGUMENT_NOT_CONVERTIBLE, // arg_index and expected_type are set
+			CALL_TOO_MANY_ARGUMENTS, // arg_index is the expected count
+			CALL_TOO_FEW_ARGUMENTS, // arg_index is the expected count
+			CALL_NULL_INSTANCE,
+		};
+		Error error = CALL_OK;
+		int arg_index = 0; // offending argument (from 0), or the expected count
+		Type expected_type = NIL; // type the offending argument should have had
+	};
+
 private:
 	friend struct _VariantCall;
 	friend class VariantOps;
@@ -163,6 +178,12 @@ private:
 	} _data alignas(8);
 
 	static void _check_layout();
+
+	// Whether values of a type own nothing (no box, store or reference).
+	static _FORCE_INLINE_ bool _is_plain(Type p_type) {
+		return (1u << p_type) & ((1u << NIL) | (1u << BOOL) | (1u << INT) | (1u << REAL) | (1u << VECTOR2) | (1u << RECT2) |
+										(1u << VECTOR3) | (1u << PLANE) | (1u << QUAT) | (1u << COLOR) | (1u << _RID));
+	}
 
 	template <class T>
 	_FORCE_INLINE_ T *_as() { return reinterpret_cast<T *>(_data._mem); }
@@ -349,6 +370,12 @@ public:
 	// The item at the iterator's position.
 	Variant iter_get(const Variant &r_iter, bool &r_valid) const;
 
+	// "'Class::method': reason" for a failed call ("Call OK" for a successful one).
+	static String get_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const Variant::CallError &ce);
+
+	// A copy whose arrays and dictionaries are new containers (nested ones too when p_deep).
+	Variant duplicate(bool p_deep = false) const;
+
 	// Blends a towards b by p_c (not limited to 0..1) into r_dst.
 	static void interpolate(const Variant &a, const Variant &b, float c, Variant &r_dst);
 
@@ -373,7 +400,16 @@ public:
 
 	// Makes this value a copy of p_variant (a box is reused for the same boxed type).
 	void operator=(const Variant &p_variant);
-	Variant(const Variant &p_variant);
+	_FORCE_INLINE_ Variant(const Variant &p_variant) {
+		// Values that own nothing are copied bit for bit.
+		if (_is_plain(p_variant.type)) {
+			type = p_variant.type;
+			_data = p_variant._data;
+		} else {
+			type = NIL;
+			reference(p_variant);
+		}
+	}
 	_FORCE_INLINE_ Variant() { type = NIL; }
 	// Releases what the value owns and makes it Nil.
 	_FORCE_INLINE_ void clear() {
@@ -390,6 +426,10 @@ public:
 };
 
 static_assert(sizeof(Variant) == 24, "Variant is 24 bytes: native extensions copy it byte for byte");
+
+// Formats a printf-style template with up to five values (the list ends at
+// the first Nil); a template that does not fit reports and gives "".
+String vformat(const String &p_text, const Variant &p1 = Variant(), const Variant &p2 = Variant(), const Variant &p3 = Variant(), const Variant &p4 = Variant(), const Variant &p5 = Variant());
 
 // A list of one or two values (default arguments, bound connection values).
 Vector<Variant> varray();

@@ -3,7 +3,6 @@
 // source they do not accept gives the target's empty value.
 
 #include "core/variant.h"
-#include "core/variant_standins.h"
 
 #include <cmath>
 
@@ -620,7 +619,7 @@ Variant::operator Color() const {
 	if (type == COLOR) {
 		return *_as<Color>();
 	} else if (type == STRING) {
-		return standin::color_html(*_as<String>());
+		return Color::html(*_as<String>());
 	} else if (type == INT) {
 		return Color::hex(operator unsigned int());
 	} else {

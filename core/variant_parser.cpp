@@ -2,7 +2,6 @@
 
 #include "core/sort_array.h"
 #include "core/string_buffer.h"
-#include "core/variant_standins.h"
 
 #include <charconv>
 #include <cmath>
@@ -133,7 +132,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 					}
 				}
 
-				r_token.value = standin::color_html(color_str.as_string());
+				r_token.value = Color::html(color_str.as_string());
 				r_token.type = TK_COLOR;
 				return OK;
 			}
