@@ -166,20 +166,57 @@ const char *const NOT_ENOUGH_ARGUMENTS = "not enough arguments for format string
 const char *const NUMBER_REQUIRED = "a number is required";
 const char *const CHARACTER_REQUIRED = "%c requires number or single-character string";
 
-// Appends p_count units of p_src, 0 units included.
-void append_units(String &r_out, const CharType *p_src, int p_count) {
-	if (p_count <= 0) {
-		return;
+// The text sprintf builds. The array is kept at least one unit longer than
+// the text (its size serves as the capacity, which the array rounds up to
+// powers of two), so appending rarely reallocates.
+class TextOut {
+	String buffer;
+	CharType *units = nullptr; // buffer's private units
+	int length = 0; // units of text in buffer
+
+public:
+	// Room for p_count more units; false (reported) when the text cannot take them.
+	bool grow(int64_t p_count) {
+		ERR_FAIL_COND_V(p_count > (int64_t)INT32_MAX - 1 - length, false);
+		const int needed = length + (int)p_count + 1;
+		if (needed > buffer.size()) {
+			if (buffer.resize(needed) != OK) {
+				return false; // reported by the resize
+			}
+			units = buffer.ptrw();
+		}
+		return true;
 	}
-	const int len = r_out.length();
-	ERR_FAIL_COND(len > INT32_MAX - 1 - p_count);
-	if (r_out.resize(len + p_count + 1) != OK) {
-		return; // reported by the resize
+	// Appends p_count units, 0 units included.
+	void append(const CharType *p_src, int p_count) {
+		if (p_count > 0 && grow(p_count)) {
+			memcpy(units + length, p_src, sizeof(CharType) * p_count);
+			length += p_count;
+		}
 	}
-	CharType *dst = r_out.ptrw();
-	memcpy(dst + len, p_src, sizeof(CharType) * p_count);
-	dst[len + p_count] = 0;
-}
+	void append(CharType p_unit) {
+		if (grow(1)) {
+			units[length++] = p_unit;
+		}
+	}
+	// Appends p_count copies of p_unit (none when p_count <= 0).
+	void append_repeated(CharType p_unit, int64_t p_count) {
+		if (p_count > 0 && grow(p_count)) {
+			for (int64_t i = 0; i < p_count; i++) {
+				units[length++] = p_unit;
+			}
+		}
+	}
+	// The text.
+	String finish() {
+		if (length == 0) {
+			return String();
+		}
+		buffer.resize(length + 1); // shrinking sets the size even when the smaller block is refused
+		buffer.ptrw()[length] = 0;
+		return buffer;
+	}
+};
 
 // p_value * 10 + p_digit, held within the range of int: digits past it cannot
 // be honoured by any text anyway.
@@ -188,37 +225,37 @@ int push_digit(int p_value, int p_digit) {
 	return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : (int)v);
 }
 
-// Appends p_body padded up to p_pad_count units ("0" with p_zero, " "
-// otherwise; after the body with p_left) and the sign p_sign (0: none): in
-// front of everything with p_left or p_zero, else right before the body.
-void append_field(String &r_out, CharType p_sign, const String &p_body, int64_t p_pad_count, bool p_zero, bool p_left) {
-	String padded = p_body;
-	if (p_pad_count > p_body.length()) {
-		static const String zeros("0");
-		static const String spaces(" ");
-		const int to = p_pad_count > INT32_MAX ? INT32_MAX : (int)p_pad_count;
-		const String &pad = p_zero ? zeros : spaces;
-		padded = p_left ? p_body.rpad(to, pad) : p_body.lpad(to, pad);
+// Appends the p_count units of p_body padded up to p_pad_count units ("0"
+// with p_zero, " " otherwise; after the body with p_left) and the sign
+// p_sign (0: none): in front of everything with p_left or p_zero, else right
+// before the body.
+void append_field(TextOut &r_out, CharType p_sign, const CharType *p_body, int p_count, int64_t p_pad_count, bool p_zero, bool p_left) {
+	const int64_t padding = p_pad_count - p_count;
+	if (p_sign && (p_left || p_zero)) {
+		r_out.append(p_sign);
 	}
-	const int sign_at = (p_left || p_zero) ? 0 : padded.length() - p_body.length();
-	const CharType *units = padded.c_str();
-	append_units(r_out, units, sign_at);
-	if (p_sign) {
-		r_out += p_sign;
+	if (!p_left) {
+		r_out.append_repeated(p_zero ? '0' : ' ', padding);
 	}
-	append_units(r_out, units + sign_at, padded.length() - sign_at);
+	if (p_sign && !p_left && !p_zero) {
+		r_out.append(p_sign);
+	}
+	r_out.append(p_body, p_count);
+	if (p_left) {
+		r_out.append_repeated(' ', padding);
+	}
 }
 
 // A number's digits with its sign, padded to the width (one unit less for the sign).
-void append_number(String &r_out, bool p_negative, const String &p_digits, const Conversion &p_conv) {
+void append_number(TextOut &r_out, bool p_negative, const CharType *p_digits, int p_count, const Conversion &p_conv) {
 	const CharType sign = p_negative ? '-' : (p_conv.sign ? '+' : 0);
 	const int64_t pad_count = (int64_t)p_conv.width - (sign ? 1 : 0);
-	append_field(r_out, sign, p_digits, pad_count, p_conv.zero, p_conv.left);
+	append_field(r_out, sign, p_digits, p_count, pad_count, p_conv.zero, p_conv.left);
 }
 
 // Appends p_value converted by the conversion character p_type (one of
 // d o x X f s c); the failure message, or null.
-const char *append_conversion(String &r_out, CharType p_type, const Conversion &p_conv, const Variant &p_value) {
+const char *append_conversion(TextOut &r_out, CharType p_type, const Conversion &p_conv, const Variant &p_value) {
 	switch (p_type) {
 		case 'd':
 		case 'o':
@@ -230,13 +267,20 @@ const char *append_conversion(String &r_out, CharType p_type, const Conversion &
 			const int64_t value = p_value;
 			const bool negative = value < 0;
 			// Unsigned, so that the most negative value has a magnitude too.
-			const uint64_t magnitude = negative ? 0 - (uint64_t)value : (uint64_t)value;
-			const int base = p_type == 'd' ? 10 : (p_type == 'o' ? 8 : 16);
-			const String digits = String::num_uint64(magnitude, base, p_type == 'X');
+			uint64_t magnitude = negative ? 0 - (uint64_t)value : (uint64_t)value;
+			const unsigned base = p_type == 'd' ? 10 : (p_type == 'o' ? 8 : 16);
+			const char letter = p_type == 'X' ? 'A' : 'a';
+			CharType digits[24]; // 22 octal digits at most
+			int first = 24;
+			do {
+				const unsigned d = unsigned(magnitude % base);
+				digits[--first] = d < 10 ? '0' + d : letter + (d - 10);
+				magnitude /= base;
+			} while (magnitude);
 			if (p_conv.zero && p_conv.left) {
 				return LEFT_WITH_ZEROS;
 			}
-			append_number(r_out, negative, digits, p_conv);
+			append_number(r_out, negative, digits + first, 24 - first, p_conv);
 			return nullptr;
 		}
 		case 'f': {
@@ -248,15 +292,17 @@ const char *append_conversion(String &r_out, CharType p_type, const Conversion &
 			if (p_conv.zero && p_conv.left) {
 				return LEFT_WITH_ZEROS;
 			}
-			append_number(r_out, value < 0, digits, p_conv);
+			append_number(r_out, value < 0, digits.c_str(), digits.length(), p_conv);
 			return nullptr;
 		}
 		case 's': {
-			append_field(r_out, 0, p_value.operator String(), p_conv.width, false, p_conv.left);
+			const String text = p_value;
+			append_field(r_out, 0, text.c_str(), text.length(), p_conv.width, false, p_conv.left);
 			return nullptr;
 		}
 		case 'c': {
-			String text;
+			CharType unit;
+			int count = 1;
 			if (p_value.is_num()) {
 				const int code = p_value;
 				if (code < 0) {
@@ -265,16 +311,18 @@ const char *append_conversion(String &r_out, CharType p_type, const Conversion &
 				if (code > 255) {
 					return "unsigned byte integer is greater than maximum";
 				}
-				text = String::chr(code);
+				unit = code;
+				count = code == 0 ? 0 : 1; // the code 0 stands for no character at all
 			} else if (p_value.get_type() == Variant::STRING) {
-				text = p_value.operator String();
+				const String text = p_value;
 				if (text.length() != 1) {
 					return CHARACTER_REQUIRED;
 				}
+				unit = text[0];
 			} else {
 				return CHARACTER_REQUIRED;
 			}
-			append_field(r_out, 0, text, p_conv.width, false, p_conv.left);
+			append_field(r_out, 0, &unit, count, p_conv.width, false, p_conv.left);
 			return nullptr;
 		}
 	}
@@ -301,7 +349,8 @@ String String::sprintf(const Array &p_values, bool *r_error) const {
 	*r_error = true;
 	const int value_count = p_values.size();
 	int value_index = 0;
-	String formatted;
+	TextOut formatted;
+	formatted.grow(length());
 	bool in_format = false;
 	Conversion conv;
 
@@ -312,7 +361,7 @@ String String::sprintf(const Array &p_values, bool *r_error) const {
 			while (*c && *c != '%') {
 				c++;
 			}
-			append_units(formatted, run, int(c - run));
+			formatted.append(run, int(c - run));
 			if (!*c) {
 				break;
 			}
@@ -324,7 +373,7 @@ String String::sprintf(const Array &p_values, bool *r_error) const {
 		const CharType unit = *c;
 		switch (unit) {
 			case '%': // a literal "%", whatever came between
-				formatted += '%';
+				formatted.append('%');
 				in_format = false;
 				break;
 			case '-':
@@ -399,7 +448,7 @@ String String::sprintf(const Array &p_values, bool *r_error) const {
 		return "not all arguments converted during string formatting";
 	}
 	*r_error = false;
-	return formatted;
+	return formatted.finish();
 }
 
 String String::format(const Variant &p_values, const String &p_placeholder) const {
