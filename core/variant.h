@@ -45,6 +45,8 @@
 #include "core/ustring.h"
 #include "core/vector.h"
 
+#include <cstring>
+
 class Variant;
 struct PropertyInfo;
 // No pointer into itself (boxes and stores are elsewhere): a value may be
@@ -403,7 +405,11 @@ public:
 			reference(p_variant);
 		}
 	}
-	_FORCE_INLINE_ Variant() { type = NIL; }
+	_FORCE_INLINE_ Variant() {
+		type = NIL;
+		// A Nil is copied bit for bit like any plain value: give it defined bits.
+		memset(_data._mem, 0, sizeof(_data._mem));
+	}
 	// Releases what the value owns and makes it Nil.
 	_FORCE_INLINE_ void clear() {
 		if (type > REAL) { // only those own something
