@@ -1,6 +1,7 @@
 #include "core/array.h"
 
 #include "core/math/math_funcs.h"
+#include "core/object.h"
 #include "core/sort_array.h"
 #include "core/variant.h"
 
@@ -258,21 +259,54 @@ Array &Array::sort() {
 	return *this;
 }
 
-int Array::bsearch(const Variant &p_value, bool p_before) {
-	_ArrayVariantSort less;
+// less(a, b) through a script or native comparison method: false when the
+// call fails in any way (nothing is reported).
+struct _ArrayVariantSortCustom {
+	Object *obj = nullptr;
+	StringName func;
+
+	_FORCE_INLINE_ bool operator()(const Variant &p_l, const Variant &p_r) const {
+		const Variant *args[2] = { &p_l, &p_r };
+		Variant::CallError err;
+		Variant res = obj->call(func, args, 2, err);
+		if (err.error != Variant::CallError::CALL_OK) {
+			res = false;
+		}
+		return res;
+	}
+};
+
+Array &Array::sort_custom(Object *p_obj, const StringName &p_function) {
+	ERR_FAIL_NULL_V(p_obj, *this);
+	if (_p->array.size() == 0) {
+		return *this;
+	}
+	// The validating sort: an inconsistent method is reported and cannot
+	// take a scan outside the array.
+	SortArray<Variant, _ArrayVariantSortCustom, true> avs;
+	avs.compare.obj = p_obj;
+	avs.compare.func = p_function;
+	avs.sort(_p->array.ptrw(), _p->array.size());
+	return *this;
+}
+
+// Insertion index of p_value in p_elements sorted by p_less: the lower bound
+// (first not less) when p_before, else the upper bound (first greater).
+template <class Less>
+static int _bsearch(const Vector<Variant> &p_elements, const Variant &p_value, bool p_before, const Less &p_less) {
 	int lo = 0;
-	int hi = _p->array.size();
-	const Variant *r = _p->array.ptr();
+	int hi = p_elements.size();
+	const Variant *r = p_elements.ptr();
 	while (lo < hi) {
 		int mid = (lo + hi) / 2;
 		if (p_before) {
-			if (less(r[mid], p_value)) {
+			if (p_less(r[mid], p_value)) {
 				lo = mid + 1;
 			} else {
 				hi = mid;
 			}
 		} else {
-			if (less(p_value, r[mid])) {
+			if (p_less(p_value, r[mid])) {
 				hi = mid;
 			} else {
 				lo = mid + 1;
@@ -280,6 +314,18 @@ int Array::bsearch(const Variant &p_value, bool p_before) {
 		}
 	}
 	return lo;
+}
+
+int Array::bsearch(const Variant &p_value, bool p_before) {
+	return _bsearch(_p->array, p_value, p_before, _ArrayVariantSort());
+}
+
+int Array::bsearch_custom(const Variant &p_value, Object *p_obj, const StringName &p_function, bool p_before) {
+	ERR_FAIL_NULL_V(p_obj, 0);
+	_ArrayVariantSortCustom less;
+	less.obj = p_obj;
+	less.func = p_function;
+	return _bsearch(_p->array, p_value, p_before, less);
 }
 
 // The element that wins every comparison by p_op; Nil when one is invalid.

@@ -14,6 +14,8 @@
 
 class ArrayPrivate;
 class Variant;
+class Object;
+class StringName;
 
 class Array {
 	mutable ArrayPrivate *_p; // shared record; null only after release or a refused share
@@ -86,6 +88,11 @@ public:
 	// Insertion index of p_value in an array sorted by <: the first position
 	// not less than it (p_before) or the first greater than it.
 	int bsearch(const Variant &p_value, bool p_before = true);
+	// Sorts in place by p_obj's method p_function(a, b), true when a goes
+	// before b; a failing call counts as false. Null object: reported, unchanged.
+	Array &sort_custom(Object *p_obj, const StringName &p_function);
+	// bsearch by the same comparison method; 0 (reported) for a null object.
+	int bsearch_custom(const Variant &p_value, Object *p_obj, const StringName &p_function, bool p_before = true);
 	// Smallest element; Nil when empty or when the elements do not compare.
 	Variant min() const;
 	// Largest element; Nil when empty or when the elements do not compare.
