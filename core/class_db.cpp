@@ -5,7 +5,7 @@
 
 RWLock *ClassDB::lock = nullptr;
 Mutex *ClassDB::registration_mutex = nullptr;
-NameTable<ClassDB::ClassInfo> ClassDB::classes;
+NameTable<ClassDB::ClassInfo> &ClassDB::classes = *new NameTable<ClassDB::ClassInfo>();
 NameTable<StringName> ClassDB::resource_base_extensions;
 NameTable<StringName> ClassDB::compat_classes;
 NameTable<NameTable<Variant>> ClassDB::default_values;

@@ -87,7 +87,8 @@ public:
 	// reports take that one, and a registry guard reporting while another
 	// thread registers would wait on it in the opposite order.
 	static Mutex *registration_mutex;
-	static NameTable<ClassInfo> classes;
+	// Never destroyed: a process that exits without teardown keeps its binds reachable.
+	static NameTable<ClassInfo> &classes;
 	static NameTable<StringName> resource_base_extensions;
 	static NameTable<StringName> compat_classes;
 	static NameTable<NameTable<Variant>> default_values;

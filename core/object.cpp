@@ -8,6 +8,7 @@
 #include "core/script_language.h"
 #include "core/variant.h"
 
+#include <alloca.h>
 #include <unordered_map>
 
 /* ObjectDB */
@@ -297,6 +298,32 @@ Variant Object::call(const StringName &p_name, const Variant &p_arg1, const Vari
 Variant Object::call(const StringName &p_name) {
 	Variant::CallError error;
 	return call(p_name, nullptr, 0, error);
+}
+
+void Object::set_script_instance(ScriptInstance *p_instance) {
+	if (script_instance == p_instance) {
+		return;
+	}
+	if (script_instance) {
+		memdelete(script_instance);
+	}
+	script_instance = p_instance;
+}
+
+Variant Object::callv(const StringName &p_method, const Array &p_args) {
+	const Variant **argptrs = nullptr;
+	if (p_args.size() > 0) {
+		argptrs = (const Variant **)alloca(sizeof(Variant *) * p_args.size());
+		for (int i = 0; i < p_args.size(); i++) {
+			argptrs[i] = &p_args[i];
+		}
+	}
+	Variant::CallError ce;
+	Variant ret = call(p_method, argptrs, p_args.size(), ce);
+	if (ce.error != Variant::CallError::CALL_OK) {
+		ERR_FAIL_V(Variant());
+	}
+	return ret;
 }
 
 bool Object::has_method(const StringName &p_method) const {

@@ -293,6 +293,10 @@ protected:
 	void (Object::*_get_get_property_list() const)(List<PropertyInfo> *) const { return &Object::_get_property_list; }
 	void (Object::*_get_notification() const)(int) { return &Object::_notification; }
 
+	// The language binding slots, for the reference-count hooks.
+	uint32_t _get_binding_count() const { return binding_count.load(std::memory_order_acquire); }
+	void *_get_binding_slot(int p_index) const { return binding_slots[p_index]; }
+
 	// Called from a pre-delete receiver to refuse (false) or allow the deletion.
 	void _set_predelete_ok(bool p_ok) { predelete_state = p_ok ? 1 : 0; }
 
@@ -380,6 +384,8 @@ public:
 	// Calls a method by name with up to five leading non-Nil values.
 	Variant call(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5);
 	Variant call(const StringName &p_name);
+	// Calls with the elements of p_args; a failed call is reported and gives Nil.
+	Variant callv(const StringName &p_method, const Array &p_args);
 	// Whether "free", the script or the class chain has the method.
 	bool has_method(const StringName &p_method) const;
 
@@ -392,6 +398,8 @@ public:
 
 	// The attached script's per-object state, or null.
 	ScriptInstance *get_script_instance() const { return script_instance; }
+	// Attaches a script's state (owned from now on), destroying the previous one.
+	void set_script_instance(ScriptInstance *p_instance);
 
 	// Connects a signal of this object to a method of p_to_object.
 	Error connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds, uint32_t p_flags = 0);

@@ -26,6 +26,13 @@ class Reference : public Object {
 	std::atomic<uint32_t> refcount; // holders of the object
 	std::atomic<uint32_t> refcount_init; // 1 until the first holder took the object
 
+	// Tells the script instance and the language bindings of a count change
+	// (1 to 2, 2 to 1, 1 to 0); for decrements, p_delete is and-ed with their answers.
+	bool _tell_count_changed(bool p_increment, bool p_delete);
+
+protected:
+	static void _bind_methods();
+
 public:
 	// Adds one count unless it is 0; false (nothing changed) when it was 0.
 	bool reference();
@@ -138,6 +145,24 @@ public:
 	}
 
 	~Ref() { unref(); }
+};
+
+// A reference to an object by instance id that does not keep it alive.
+class WeakRef : public Reference {
+	QVCLASS(WeakRef, Reference);
+
+	ObjectID ref = 0; // the target's id, 0 for none
+
+protected:
+	static void _bind_methods();
+
+public:
+	// The target (a counted reference for a Reference), or Nil once it is gone.
+	Variant get_ref() const;
+	// Points at p_obj, or at nothing for null.
+	void set_obj(Object *p_object);
+	void set_ref(const Ref<Reference> &p_ref);
+	void set_target_object(Object *p_object) { set_obj(p_object); }
 };
 
 template <class T>

@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/core_string_names.h"
+#include "core/func_ref.h"
 #include "core/global_constants.h"
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
@@ -32,6 +33,8 @@ void register_core_types() {
 
 	ClassDB::register_class<Object>();
 	ClassDB::register_class<Reference>();
+	ClassDB::register_class<WeakRef>();
+	ClassDB::register_class<FuncRef>();
 }
 
 void unregister_core_types() {

@@ -23,6 +23,10 @@ public:
 	virtual void *alloc_instance_binding_data(Object *p_object) { return nullptr; }
 	// Frees what alloc_instance_binding_data gave.
 	virtual void free_instance_binding_data(void *p_data) {}
+	// A bound reference-counted object went from 1 to 2 holders.
+	virtual void refcount_incremented_instance_binding(Object *p_object) {}
+	// A bound reference-counted object went to 1 or 0 holders; false keeps it alive at 0.
+	virtual bool refcount_decremented_instance_binding(Object *p_object) { return true; }
 
 	virtual ~ScriptLanguage() {}
 };
@@ -46,6 +50,10 @@ public:
 	virtual void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) = 0;
 	// Hears every notification after the native classes.
 	virtual void notification(int p_notification) = 0;
+	// The object's count went from 1 to 2.
+	virtual void refcount_incremented() {}
+	// The object's count went to 1 or 0; false keeps it alive at 0.
+	virtual bool refcount_decremented() { return true; }
 	// The object's text when the script supplies one (r_valid true).
 	virtual String to_string(bool *r_valid) {
 		if (r_valid) {
