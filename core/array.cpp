@@ -1,6 +1,7 @@
 #include "core/array.h"
 
 #include "core/math/math_funcs.h"
+#include "core/sort_array.h"
 #include "core/variant.h"
 
 class ArrayPrivate {
@@ -167,4 +168,207 @@ Array::Array() {
 
 Array::~Array() {
 	_unref();
+}
+
+//////////////////// search, ordering and copies
+
+void Array::erase(const Variant &p_value) {
+	int idx = find(p_value);
+	if (idx >= 0) {
+		_p->array.remove(idx);
+	}
+}
+
+int Array::find(const Variant &p_value, int p_from) const {
+	const int n = _p->array.size();
+	if (p_from < 0) {
+		return -1;
+	}
+	const Variant *r = _p->array.ptr();
+	for (int i = p_from; i < n; i++) {
+		if (r[i] == p_value) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+int Array::rfind(const Variant &p_value, int p_from) const {
+	const int n = _p->array.size();
+	if (n == 0) {
+		return -1;
+	}
+	if (p_from < 0) {
+		// Relative offset from the end
+		p_from = n + p_from;
+	}
+	if (p_from < 0 || p_from >= n) {
+		// Limit to array boundaries
+		p_from = n - 1;
+	}
+
+	const Variant *r = _p->array.ptr();
+	for (int i = p_from; i >= 0; i--) {
+		if (r[i] == p_value) {
+			return i;
+		}
+	}
+
+	return -1;
+}
+
+int Array::find_last(const Variant &p_value) const {
+	return rfind(p_value);
+}
+
+int Array::count(const Variant &p_value) const {
+	int amount = 0;
+	const Variant *r = _p->array.ptr();
+	for (int i = 0; i < _p->array.size(); i++) {
+		if (r[i] == p_value) {
+			amount++;
+		}
+	}
+	return amount;
+}
+
+bool Array::has(const Variant &p_value) const {
+	return find(p_value, 0) != -1;
+}
+
+// less(a, b) through the script operator <: false when the pair does not compare.
+struct _ArrayVariantSort {
+	_FORCE_INLINE_ bool operator()(const Variant &p_l, const Variant &p_r) const {
+		bool valid = false;
+		Variant res;
+		Variant::evaluate(Variant::OP_LESS, p_l, p_r, res, valid);
+		if (!valid) {
+			res = false;
+		}
+		return res;
+	}
+};
+
+Array &Array::sort() {
+	if (_p->array.size() == 0) {
+		return *this;
+	}
+	SortArray<Variant, _ArrayVariantSort> sorter;
+	sorter.sort(_p->array.ptrw(), _p->array.size());
+	return *this;
+}
+
+int Array::bsearch(const Variant &p_value, bool p_before) {
+	_ArrayVariantSort less;
+	int lo = 0;
+	int hi = _p->array.size();
+	const Variant *r = _p->array.ptr();
+	while (lo < hi) {
+		int mid = (lo + hi) / 2;
+		if (p_before) {
+			if (less(r[mid], p_value)) {
+				lo = mid + 1;
+			} else {
+				hi = mid;
+			}
+		} else {
+			if (less(p_value, r[mid])) {
+				hi = mid;
+			} else {
+				lo = mid + 1;
+			}
+		}
+	}
+	return lo;
+}
+
+// The element that wins every comparison by p_op; Nil when one is invalid.
+static Variant _array_extreme(const Vector<Variant> &p_array, Variant::Operator p_op) {
+	Variant result;
+	for (int i = 0; i < p_array.size(); i++) {
+		if (i == 0) {
+			result = p_array[0];
+			continue;
+		}
+		bool valid;
+		Variant ret;
+		Variant::evaluate(p_op, p_array[i], result, ret, valid);
+		if (!valid) {
+			return Variant(); // the elements do not all compare
+		}
+		if (bool(ret)) {
+			result = p_array[i];
+		}
+	}
+	return result;
+}
+
+Variant Array::min() const {
+	return _array_extreme(_p->array, Variant::OP_LESS);
+}
+
+Variant Array::max() const {
+	return _array_extreme(_p->array, Variant::OP_GREATER);
+}
+
+Array Array::duplicate(bool p_deep) const {
+	Array new_arr;
+	int element_count = size();
+	new_arr.resize(element_count);
+	for (int i = 0; i < element_count; i++) {
+		new_arr[i] = p_deep ? operator[](i).duplicate(p_deep) : operator[](i);
+	}
+
+	return new_arr;
+}
+
+// Clamps to -size .. size - 1, then counts a negative index from the end.
+static int _clamp_slice_index(int p_index, int p_size) {
+	int arr_size = p_size;
+	int fixed_index = CLAMP(p_index, -arr_size, arr_size - 1);
+	if (fixed_index < 0) {
+		fixed_index = arr_size + fixed_index;
+	}
+	return fixed_index;
+}
+
+Array Array::slice(int p_begin, int p_end, int p_step, bool p_deep) const {
+	Array new_arr;
+
+	ERR_FAIL_COND_V(p_step == 0, new_arr);
+
+	if (empty()) {
+		return new_arr;
+	}
+	if (p_step > 0) {
+		if (p_begin >= size() || p_end < -size()) {
+			return new_arr;
+		}
+	} else { // p_step < 0
+		if (p_begin < -size() || p_end >= size()) {
+			return new_arr;
+		}
+	}
+
+	int begin = _clamp_slice_index(p_begin, size());
+	int end = _clamp_slice_index(p_end, size());
+
+	int new_arr_size = MAX(((end - begin + p_step) / p_step), 0);
+	new_arr.resize(new_arr_size);
+
+	if (p_step > 0) {
+		int dest_idx = 0;
+		for (int idx = begin; idx <= end; idx += p_step) {
+			ERR_FAIL_COND_V(dest_idx < 0 || dest_idx >= new_arr_size, Array());
+			new_arr[dest_idx++] = p_deep ? operator[](idx).duplicate(p_deep) : operator[](idx);
+		}
+	} else { // p_step < 0
+		int dest_idx = 0;
+		for (int idx = begin; idx >= end; idx += p_step) {
+			ERR_FAIL_COND_V(dest_idx < 0 || dest_idx >= new_arr_size, Array());
+			new_arr[dest_idx++] = p_deep ? operator[](idx).duplicate(p_deep) : operator[](idx);
+		}
+	}
+
+	return new_arr;
 }

@@ -68,6 +68,34 @@ public:
 	// Removes and gives the first element; Nil (no report) when empty.
 	Variant pop_front();
 
+	// Removes the first element of v's type equal to v.
+	void erase(const Variant &p_value);
+	// First index >= p_from whose element == p_value (native ==); -1 when none.
+	int find(const Variant &p_value, int p_from = 0) const;
+	// Last index <= p_from (negative: from the end) whose element == p_value; -1 when none.
+	int rfind(const Variant &p_value, int p_from = -1) const;
+	// rfind from the last element.
+	int find_last(const Variant &p_value) const;
+	// Number of elements of p_value's type equal to it.
+	int count(const Variant &p_value) const;
+	// Whether an element of p_value's type equals it.
+	bool has(const Variant &p_value) const;
+
+	// Sorts in place by the < operator (values that do not compare are not ordered).
+	Array &sort();
+	// Insertion index of p_value in an array sorted by <: the first position
+	// not less than it (p_before) or the first greater than it.
+	int bsearch(const Variant &p_value, bool p_before = true);
+	// Smallest element; Nil when empty or when the elements do not compare.
+	Variant min() const;
+	// Largest element; Nil when empty or when the elements do not compare.
+	Variant max() const;
+
+	// A new array with the same elements; p_deep copies nested containers too.
+	Array duplicate(bool p_deep = false) const;
+	// A new array of the elements p_begin to p_end inclusive, every p_step-th.
+	Array slice(int p_begin, int p_end, int p_step = 1, bool p_deep = false) const;
+
 	// The identity of the contents (the element buffer), null when empty.
 	const void *_get_identity() const;
 	// Whether both handles share one record.

@@ -1,6 +1,11 @@
 #include "core/color.h"
 
 #include "core/error_macros.h"
+#include "core/ustring.h"
+
+#include <cstring>
+
+#include "core/color_names.inc"
 
 // One channel scaled and rounded half away from zero (in double), as a
 // signed 32-bit number; NaN and values outside the int range give 0.
@@ -22,28 +27,38 @@ static _FORCE_INLINE_ uint64_t _pack16(float p_c) {
 	return (uint64_t)((uint32_t)_round_channel(p_c * 65535.0f) & 0xFFFF);
 }
 
+// Four channels packed most significant first, 8 bits each.
+static _FORCE_INLINE_ uint32_t _pack32(float p_c0, float p_c1, float p_c2, float p_c3) {
+	return (_pack8(p_c0) << 24) | (_pack8(p_c1) << 16) | (_pack8(p_c2) << 8) | _pack8(p_c3);
+}
+
+// Four channels packed most significant first, 16 bits each.
+static _FORCE_INLINE_ uint64_t _pack64(float p_c0, float p_c1, float p_c2, float p_c3) {
+	return (_pack16(p_c0) << 48) | (_pack16(p_c1) << 32) | (_pack16(p_c2) << 16) | _pack16(p_c3);
+}
+
 uint32_t Color::to_argb32() const {
-	return (_pack8(a) << 24) | (_pack8(r) << 16) | (_pack8(g) << 8) | _pack8(b);
+	return _pack32(a, r, g, b);
 }
 
 uint32_t Color::to_abgr32() const {
-	return (_pack8(a) << 24) | (_pack8(b) << 16) | (_pack8(g) << 8) | _pack8(r);
+	return _pack32(a, b, g, r);
 }
 
 uint32_t Color::to_rgba32() const {
-	return (_pack8(r) << 24) | (_pack8(g) << 16) | (_pack8(b) << 8) | _pack8(a);
+	return _pack32(r, g, b, a);
 }
 
 uint64_t Color::to_abgr64() const {
-	return (_pack16(a) << 48) | (_pack16(b) << 32) | (_pack16(g) << 16) | _pack16(r);
+	return _pack64(a, b, g, r);
 }
 
 uint64_t Color::to_argb64() const {
-	return (_pack16(a) << 48) | (_pack16(r) << 32) | (_pack16(g) << 16) | _pack16(b);
+	return _pack64(a, r, g, b);
 }
 
 uint64_t Color::to_rgba64() const {
-	return (_pack16(r) << 48) | (_pack16(g) << 32) | (_pack16(b) << 16) | _pack16(a);
+	return _pack64(r, g, b, a);
 }
 
 float Color::gray() const {
@@ -314,4 +329,156 @@ Color Color::operator-() const {
 			1.0f - g,
 			1.0f - b,
 			1.0f - a);
+}
+
+// One channel of the hex notation: two hex digits at p_ofs, or -1. Reading
+// at the end of the text meets the terminating 0, which is no digit.
+static int _parse_col(const String &p_str, int p_ofs) {
+	int ig = 0;
+	for (int i = 0; i < 2; i++) {
+		CharType c = p_str[i + p_ofs];
+		int v;
+		if (c >= '0' && c <= '9') {
+			v = c - '0';
+		} else if (c >= 'a' && c <= 'f') {
+			v = c - 'a' + 10;
+		} else if (c >= 'A' && c <= 'F') {
+			v = c - 'A' + 10;
+		} else {
+			return -1;
+		}
+		ig = i == 0 ? v * 16 : ig + v;
+	}
+	return ig;
+}
+
+// Two lower-case hex digits of a channel, rounded half away from zero and
+// clamped to 0..255 (NaN gives 00).
+static String _to_hex(float p_val) {
+	double rounded = Math::round((double)(p_val * 255.0f));
+	int v = rounded > 0 ? (rounded < 255 ? (int)rounded : 255) : 0;
+	static const char digits[] = "0123456789abcdef";
+	CharType out[3] = { (CharType)digits[v >> 4], (CharType)digits[v & 0xF], 0 };
+	return String(out);
+}
+
+Color Color::html(const String &p_rgba) {
+	String color = p_rgba;
+	if (color.length() == 0) {
+		return Color();
+	}
+	if (color[0] == '#') {
+		color = color.substr(1);
+	}
+	if (color.length() == 3 || color.length() == 4) {
+		// Short forms: every digit doubled in place (#argb -> #aarrggbb).
+		String exp_color;
+		for (int i = 0; i < color.length(); i++) {
+			exp_color += color[i];
+			exp_color += color[i];
+		}
+		color = exp_color;
+	}
+
+	bool alpha = false;
+	if (color.length() == 8) {
+		alpha = true;
+	} else if (color.length() == 6) {
+		alpha = false;
+	} else {
+		ERR_FAIL_V(Color());
+	}
+
+	int a = 255;
+	if (alpha) {
+		a = _parse_col(color, 0);
+		ERR_FAIL_COND_V(a < 0, Color());
+	}
+
+	int from = alpha ? 2 : 0;
+
+	int r = _parse_col(color, from + 0);
+	ERR_FAIL_COND_V(r < 0, Color());
+	int g = _parse_col(color, from + 2);
+	ERR_FAIL_COND_V(g < 0, Color());
+	int b = _parse_col(color, from + 4);
+	ERR_FAIL_COND_V(b < 0, Color());
+
+	return Color(r / 255.0, g / 255.0, b / 255.0, a / 255.0);
+}
+
+bool Color::is_valid_html(const String &p_color) {
+	String color = p_color;
+	if (color.length() == 0) {
+		return false;
+	}
+	if (color[0] == '#') {
+		color = color.substr(1);
+	}
+
+	bool alpha = false;
+	if (color.length() == 8) {
+		alpha = true;
+	} else if (color.length() == 6) {
+		alpha = false;
+	} else {
+		return false;
+	}
+
+	if (alpha) {
+		if (_parse_col(color, 0) < 0) {
+			return false;
+		}
+	}
+	int from = alpha ? 2 : 0;
+	return _parse_col(color, from + 0) >= 0 && _parse_col(color, from + 2) >= 0 && _parse_col(color, from + 4) >= 0;
+}
+
+Color Color::named(const String &p_name) {
+	String name = p_name;
+	// Normalise: blanks, dashes, underscores, apostrophes and dots go, case folds.
+	name = name.replace(" ", "");
+	name = name.replace("-", "");
+	name = name.replace("_", "");
+	name = name.replace("'", "");
+	name = name.replace(".", "");
+	name = name.to_lower();
+
+	// The table is constant and sorted: no fill, so no race on first use.
+	CharString key = name.utf8();
+	const Color *color = nullptr;
+	// A name with a 0 unit inside matches nothing (the C comparison would stop there).
+	bool has_nul = key.length() != (int)strlen(key.get_data());
+	int lo = 0;
+	int hi = has_nul ? -1 : (int)(sizeof(named_colors) / sizeof(named_colors[0])) - 1;
+	while (lo <= hi) {
+		int mid = (lo + hi) / 2;
+		int cmp = strcmp(key.get_data(), named_colors[mid].name);
+		if (cmp == 0) {
+			color = &named_colors[mid].color;
+			break;
+		} else if (cmp < 0) {
+			hi = mid - 1;
+		} else {
+			lo = mid + 1;
+		}
+	}
+
+	ERR_FAIL_NULL_V(color, Color());
+	return *color;
+}
+
+String Color::to_html(bool p_alpha) const {
+	String txt;
+	txt += _to_hex(r);
+	txt += _to_hex(g);
+	txt += _to_hex(b);
+	if (p_alpha) {
+		txt = _to_hex(a) + txt;
+	}
+	return txt;
+}
+
+Color::operator String() const {
+	return String::num(r) + ", " + String::num(g) + ", " + String::num(b) + ", " + String::num(a);
 }

@@ -22,6 +22,7 @@ struct Color {
 		float components[4] = { 0, 0, 0, 1.0 };
 	};
 
+	// Exact equality of all four components (NaN is never equal).
 	bool operator==(const Color &p_color) const { return (r == p_color.r && g == p_color.g && b == p_color.b && a == p_color.a); }
 	bool operator!=(const Color &p_color) const { return (r != p_color.r || g != p_color.g || b != p_color.b || a != p_color.a); }
 
@@ -42,22 +43,27 @@ struct Color {
 	// Sets all four components from hue (in turns), saturation, value and alpha.
 	void set_hsv(float p_h, float p_s, float p_v, float p_alpha = 1.0);
 
+	// Component by index: r, g, b, a.
 	_FORCE_INLINE_ float &operator[](int idx) { return components[idx]; }
 	_FORCE_INLINE_ const float &operator[](int idx) const { return components[idx]; }
 
+	// Component-wise sum of all four components.
 	Color operator+(const Color &p_color) const;
 	void operator+=(const Color &p_color);
 
 	// The inverse of every component, alpha included.
 	Color operator-() const;
+	// Component-wise difference.
 	Color operator-(const Color &p_color) const;
 	void operator-=(const Color &p_color);
 
+	// Component-wise product, or every component times a number.
 	Color operator*(const Color &p_color) const;
 	Color operator*(const real_t &rvalue) const;
 	void operator*=(const Color &p_color);
 	void operator*=(const real_t &rvalue);
 
+	// Component-wise quotient, or every component over a number (no zero test).
 	Color operator/(const Color &p_color) const;
 	Color operator/(const real_t &rvalue) const;
 	void operator/=(const Color &p_color);
@@ -70,6 +76,7 @@ struct Color {
 	void invert();
 	// Each of r, g, b shifted by half a turn (remainder of c + 0.5 by 1).
 	void contrast();
+	// The inverted and contrasted copies.
 	Color inverted() const;
 	Color contrasted() const;
 
@@ -121,7 +128,7 @@ struct Color {
 	// #rgb, #argb, #rrggbb or #aarrggbb (the "#" optional); errors give Color().
 	static Color html(const String &p_color);
 	// Whether the text is a 6- or 8-digit hex color (no short forms, no reports).
-	static bool html_is_valid(const String &p_color);
+	static bool is_valid_html(const String &p_color);
 	// The named-color table, with blanks, dashes, underscores, apostrophes
 	// and dots ignored and case folded.
 	static Color named(const String &p_name);
@@ -147,11 +154,13 @@ struct Color {
 		}
 	}
 
+	// r, g, b, a joined by ", ".
 	operator String() const;
 
 	// Opaque black.
 	_FORCE_INLINE_ Color() {}
 
+	// Alpha defaults to opaque.
 	_FORCE_INLINE_ Color(float p_r, float p_g, float p_b, float p_a = 1.0) {
 		r = p_r;
 		g = p_g;

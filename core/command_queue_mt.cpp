@@ -20,7 +20,11 @@ void CommandQueueMT::wait_for_flush() {
 }
 
 bool CommandQueueMT::_reclaim_one() {
-	if (reclaim_ptr == write_ptr) {
+	// Only what the reader has passed may be reclaimed (read_ptr lies between
+	// reclaim_ptr and write_ptr). A wrap marker the reader has not crossed
+	// yet must stay: skipping it would free the whole ring's tail, and the
+	// writer could then lap the reader, whose queue would look empty.
+	if (reclaim_ptr == read_ptr) {
 		return false;
 	}
 	uint32_t word = _size_word(reclaim_ptr);

@@ -73,15 +73,15 @@ class CommandQueueMT {
 		}
 	};
 
-	// A call whose result is dropped.
-	template <class T, class M>
-	struct Command : public CommandBase {
+	// A call whose result is dropped; over SyncCommand, one whose caller waits for it.
+	template <class B, class T, class M>
+	struct CommandCall : public B {
 		T *instance;
 		M method;
 		typename _QueueMethodTraits<M>::Args args;
 
 		template <class... A>
-		Command(T *p_instance, M p_method, A &&...p_args) :
+		CommandCall(T *p_instance, M p_method, A &&...p_args) :
 				instance(p_instance),
 				method(p_method),
 				args(std::forward<A>(p_args)...) {}
@@ -90,6 +90,11 @@ class CommandQueueMT {
 			std::apply([this](auto &...a) { (instance->*method)(a...); }, args);
 		}
 	};
+
+	template <class T, class M>
+	using Command = CommandCall<CommandBase, T, M>;
+	template <class T, class M>
+	using CommandSync = CommandCall<SyncCommand, T, M>;
 
 	// A call whose result is stored through `ret` before the caller is woken.
 	template <class T, class M>
@@ -108,24 +113,6 @@ class CommandQueueMT {
 
 		void call() override {
 			*ret = std::apply([this](auto &...a) { return (instance->*method)(a...); }, args);
-		}
-	};
-
-	// A call that returns nothing and whose caller waits for it.
-	template <class T, class M>
-	struct CommandSync : public SyncCommand {
-		T *instance;
-		M method;
-		typename _QueueMethodTraits<M>::Args args;
-
-		template <class... A>
-		CommandSync(T *p_instance, M p_method, A &&...p_args) :
-				instance(p_instance),
-				method(p_method),
-				args(std::forward<A>(p_args)...) {}
-
-		void call() override {
-			std::apply([this](auto &...a) { (instance->*method)(a...); }, args);
 		}
 	};
 

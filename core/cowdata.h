@@ -83,6 +83,8 @@ class CowData {
 	void _ref(const CowData &p_from) { _ref(&p_from); }
 	// Makes the block private; false (reported) when the copy could not be allocated.
 	bool _copy_on_write();
+	// resize, every case.
+	Error _resize(int p_size);
 
 	// Whether p_value lies inside this holder's elements (it would move or die on resize).
 	_FORCE_INLINE_ bool _holds(const T &p_value) const {
@@ -132,7 +134,20 @@ public:
 	}
 
 	// Changes the element count; new elements of non-trivial types are default-constructed.
-	Error resize(int p_size);
+	_FORCE_INLINE_ Error resize(int p_size) {
+		// Growth inside the block's power-of-two capacity by its sole holder
+		// (the common case of appends) needs no allocation: done here, inline.
+		if (_ptr && p_size > (int)*_get_size() && (size_t)p_size * sizeof(T) <= _get_alloc_size(*_get_size()) && __atomic_load_n(_get_refcount(), __ATOMIC_ACQUIRE) == 1) {
+			if (!std::is_trivially_constructible<T>::value) {
+				for (int i = *_get_size(); i < p_size; i++) {
+					new (&_ptr[i]) T;
+				}
+			}
+			*_get_size() = p_size;
+			return OK;
+		}
+		return _resize(p_size);
+	}
 
 	// Removes the element at p_index, shifting the rest down.
 	_FORCE_INLINE_ void remove(int p_index) {
@@ -235,7 +250,7 @@ bool CowData<T>::_copy_on_write() {
 }
 
 template <class T>
-Error CowData<T>::resize(int p_size) {
+Error CowData<T>::_resize(int p_size) {
 	ERR_FAIL_COND_V(p_size < 0, ERR_INVALID_PARAMETER);
 
 	int current_size = size();

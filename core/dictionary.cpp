@@ -265,6 +265,16 @@ const Variant *Dictionary::next(const Variant *p_key) const {
 	return nullptr;
 }
 
+Dictionary Dictionary::duplicate(bool p_deep) const {
+	Dictionary n;
+
+	for (DictionaryEntry *e = _p->first; e; e = e->next) {
+		n[e->key] = p_deep ? e->value.duplicate(true) : e->value;
+	}
+
+	return n;
+}
+
 const void *Dictionary::_get_identity() const {
 	return _p->count ? (const void *)_p : nullptr;
 }

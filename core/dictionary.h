@@ -72,6 +72,10 @@ public:
 	// The key after p_key in insertion order (the first one for null); null at the end or for an absent key.
 	const Variant *next(const Variant *p_key = nullptr) const;
 
+	// A new dictionary with the same entries in the same order; p_deep copies
+	// nested containers in the values (keys stay shared).
+	Dictionary duplicate(bool p_deep = false) const;
+
 	// The identity of the contents (the entry list), null when empty.
 	const void *_get_identity() const;
 	// Whether both handles share one record.

@@ -1,5 +1,6 @@
 #include "core/error_macros.h"
 
+#include "core/handler_list.h"
 #include "core/os/mutex.h"
 #include "core/os/os.h"
 #include "core/ustring.h"
@@ -12,27 +13,13 @@ static ErrorHandlerList *error_handler_list = nullptr;
 
 void add_error_handler(ErrorHandlerList *p_handler) {
 	_global_lock();
-	p_handler->next = error_handler_list;
-	error_handler_list = p_handler;
+	handler_list_push_front(error_handler_list, p_handler);
 	_global_unlock();
 }
 
 void remove_error_handler(ErrorHandlerList *p_handler) {
 	_global_lock();
-	ErrorHandlerList *prev = nullptr;
-	ErrorHandlerList *l = error_handler_list;
-	while (l) {
-		if (l == p_handler) {
-			if (prev) {
-				prev->next = l->next;
-			} else {
-				error_handler_list = l->next;
-			}
-			break;
-		}
-		prev = l;
-		l = l->next;
-	}
+	handler_list_remove(error_handler_list, p_handler); // an unlisted entry is ignored silently
 	_global_unlock();
 }
 
@@ -60,11 +47,11 @@ void _err_print_error(const char *p_function, const char *p_file, int p_line, co
 }
 
 void _err_print_error(const char *p_function, const char *p_file, int p_line, const String &p_error, ErrorHandlerType p_type) {
-	_err_print_error(p_function, p_file, p_line, _string_utf8_for_output(p_error).get_data(), "", p_type);
+	_err_print_error(p_function, p_file, p_line, p_error.utf8().get_data(), "", p_type);
 }
 
 void _err_print_error(const char *p_function, const char *p_file, int p_line, const char *p_error, const String &p_message, ErrorHandlerType p_type) {
-	_err_print_error(p_function, p_file, p_line, p_error, _string_utf8_for_output(p_message).get_data(), p_type);
+	_err_print_error(p_function, p_file, p_line, p_error, p_message.utf8().get_data(), p_type);
 }
 
 void _err_print_index_error(const char *p_function, const char *p_file, int p_line, int64_t p_index, int64_t p_size, const char *p_index_str, const char *p_size_str, const char *p_message, bool p_fatal) {

@@ -5,7 +5,7 @@
 Variant FuncRef::call_func(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	Object *obj = id ? ObjectDB::get_instance(id) : nullptr;
 	if (!obj) {
-		r_error.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
+		r_error.error = Variant::CallError::CALL_NULL_INSTANCE;
 		return Variant();
 	}
 	return obj->call(function, p_args, p_argcount, r_error);

@@ -17,7 +17,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	// Calls the method; CALL_ERROR_INSTANCE_IS_NULL when the target is gone.
+	// Calls the method; CALL_NULL_INSTANCE when the target is gone.
 	Variant call_func(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	// Calls with the elements of p_args; reports a missing target.
 	Variant call_funcv(const Array &p_args);

@@ -14,32 +14,43 @@
 
 #include <cstring>
 
-// djb2 over a 0-terminated C string, bytes sign-extended.
-static _FORCE_INLINE_ uint32_t hash_djb2(const char *p_cstr) {
-	uint32_t hash = 5381;
-	uint32_t c;
-	while ((c = (uint32_t)(int32_t)(int8_t)*p_cstr++)) {
-		hash = ((hash << 5) + hash) + c;
+// djb2 over p_len units, each widened to 32 bits as a signed value (so bytes
+// are sign-extended), from p_prev; with p_stop_at_zero a 0 unit ends it early.
+// Four units per step: h * 33^4 + u0 * 33^3 + u1 * 33^2 + u2 * 33 + u3 is the
+// same sum modulo 2^32 as four single steps, without their chain of dependent
+// multiplies.
+template <class U>
+static inline uint32_t hash_djb2_units(const U *p_units, int p_len, uint32_t p_prev = 5381, bool p_stop_at_zero = false) {
+	uint32_t hash = p_prev;
+	int i = 0;
+	for (; i + 4 <= p_len; i += 4) {
+		if (p_stop_at_zero && !(p_units[i] && p_units[i + 1] && p_units[i + 2] && p_units[i + 3])) {
+			break;
+		}
+		hash = hash * 1185921u + (uint32_t)(int32_t)p_units[i] * 35937u + (uint32_t)(int32_t)p_units[i + 1] * 1089u + (uint32_t)(int32_t)p_units[i + 2] * 33u + (uint32_t)(int32_t)p_units[i + 3];
+	}
+	for (; i < p_len; i++) {
+		if (p_stop_at_zero && !p_units[i]) {
+			break;
+		}
+		hash = ((hash << 5) + hash) + (uint32_t)(int32_t)p_units[i];
 	}
 	return hash;
+}
+
+// djb2 over a 0-terminated C string, bytes sign-extended.
+static _FORCE_INLINE_ uint32_t hash_djb2(const char *p_cstr) {
+	return hash_djb2_units((const int8_t *)p_cstr, (int)strlen(p_cstr));
 }
 
 // djb2 over exactly p_len bytes of a C string (0 bytes included), sign-extended; p_len <= 0 gives 5381.
 static _FORCE_INLINE_ uint32_t hash_djb2(const char *p_cstr, int p_len) {
-	uint32_t hash = 5381;
-	for (int i = 0; i < p_len; i++) {
-		hash = ((hash << 5) + hash) + (uint32_t)(int32_t)(int8_t)p_cstr[i];
-	}
-	return hash;
+	return hash_djb2_units((const int8_t *)p_cstr, p_len);
 }
 
 // djb2 over p_len unsigned bytes, from p_prev.
 static _FORCE_INLINE_ uint32_t hash_djb2_buffer(const uint8_t *p_buff, int p_len, uint32_t p_prev = 5381) {
-	uint32_t hash = p_prev;
-	for (int i = 0; i < p_len; i++) {
-		hash = ((hash << 5) + hash) + p_buff[i];
-	}
-	return hash;
+	return hash_djb2_units(p_buff, p_len, p_prev); // unsigned bytes: zero-extended
 }
 
 // Folds one 32-bit value into a running hash: p_prev * 33 + p_in.

@@ -14,6 +14,7 @@
 #include "core/error_macros.h"
 #include "core/os/memory.h"
 #include "core/relocatable.h"
+#include "core/sort_array.h"
 
 template <class T, class A = DefaultAllocator>
 class List {
@@ -266,6 +267,41 @@ public:
 		CRASH_NOW(); // a consistent list never gets here
 	}
 
+	// Sorts by the comparator class C (a call operator taking two values, true
+	// when the first goes first). Not stable; values never move: the elements
+	// are relinked, so pointers to them stay valid.
+	template <class C>
+	void sort_custom() {
+		int s = size();
+		if (s < 2) {
+			return;
+		}
+		Element **aux = memnew_arr(Element *, s);
+		ERR_FAIL_COND(!aux); // the list stays as it was
+		int idx = 0;
+		for (Element *E = _data->first; E; E = E->_next) {
+			aux[idx++] = E;
+		}
+
+		SortArray<Element *, AuxiliaryComparator<C>> sorter;
+		sorter.sort(aux, s);
+
+		_data->first = aux[0];
+		aux[0]->_prev = nullptr;
+		aux[0]->_next = aux[1];
+		_data->last = aux[s - 1];
+		aux[s - 1]->_prev = aux[s - 2];
+		aux[s - 1]->_next = nullptr;
+		for (int i = 1; i < s - 1; i++) {
+			aux[i]->_prev = aux[i - 1];
+			aux[i]->_next = aux[i + 1];
+		}
+		memdelete_arr(aux);
+	}
+
+	// Sorts by T's '<'.
+	void sort() { sort_custom<Comparator<T>>(); }
+
 	// Replaces the contents with copies of p_list's values (a no-op on itself).
 	void operator=(const List &p_list) {
 		if (this == &p_list) {
@@ -294,7 +330,7 @@ public:
 	}
 };
 
-// One pointer to storage that never points back at the list object.
+// One pointer to a data block that never points back at the list.
 template <class T, class A>
 struct is_relocatable<List<T, A>> : std::true_type {};
 

@@ -180,6 +180,7 @@ public:
 	~LocalVector() { reset(); }
 };
 
+// Owns its block through a pointer that never points back at the vector.
 template <class T, class U, bool F>
 struct is_relocatable<LocalVector<T, U, F>> : std::true_type {};
 

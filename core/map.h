@@ -13,6 +13,9 @@
 template <class K, class V, class C = Comparator<K>, class A = DefaultAllocator>
 class Map : public RBTree<K, V, C, A> {
 	typedef RBTree<K, V, C, A> Tree;
+	using Tree::_data;
+	using Tree::_find;
+	using Tree::_insert;
 
 public:
 	typedef typename Tree::Element Element;
@@ -20,28 +23,28 @@ public:
 	// Stores p_value under p_key (replacing the value of a present key, whose
 	// key object stays) and returns the element.
 	Element *insert(const K &p_key, const V &p_value) {
-		if (!this->_data._root) {
-			this->_data._create_root();
+		if (!_data._root) {
+			_data._create_root();
 		}
-		return this->_insert(_RBPayload<K, V>(p_key, p_value));
+		return _insert(_RBPayload<K, V>(p_key, p_value));
 	}
 
 	// The value of p_key, inserting the default value when it is missing.
 	V &operator[](const K &p_key) {
-		if (!this->_data._root) {
-			this->_data._create_root();
+		if (!_data._root) {
+			_data._create_root();
 		}
-		Element *e = this->_find(p_key);
+		Element *e = _find(p_key);
 		if (!e) {
-			e = this->_insert(_RBPayload<K, V>(p_key, V()));
+			e = _insert(_RBPayload<K, V>(p_key, V()));
 		}
 		return e->value();
 	}
 
 	// The value of a key that must be present (a missing key is fatal).
 	const V &operator[](const K &p_key) const {
-		CRASH_COND(!this->_data._root);
-		const Element *e = this->_find(p_key);
+		CRASH_COND(!_data._root);
+		const Element *e = _find(p_key);
 		CRASH_COND(!e);
 		return e->value();
 	}

@@ -15,6 +15,19 @@ struct NodePath::Data {
 	std::atomic<uint32_t> hash_cache{ 0 }; // valid only while the flag is set
 };
 
+// The names' texts with p_separator between consecutive ones.
+static String _join(const Vector<StringName> &p_names, const char *p_separator) {
+	String joined;
+	const StringName *names = p_names.ptr();
+	for (int i = 0; i < p_names.size(); i++) {
+		if (i > 0) {
+			joined += p_separator;
+		}
+		joined += String(names[i]);
+	}
+	return joined;
+}
+
 void NodePath::_update_hash_cache() const {
 	uint32_t h = data->absolute ? 1 : 0;
 	const int pc = data->path.size();
@@ -95,16 +108,7 @@ StringName NodePath::get_concatenated_subnames() const {
 		return StringName(); // nothing to cache
 	}
 	std::call_once(data->concat_once, [this] {
-		String concatenated;
-		const StringName *ssn = data->subpath.ptr();
-		const int spc = data->subpath.size();
-		for (int i = 0; i < spc; i++) {
-			if (i > 0) {
-				concatenated += ":";
-			}
-			concatenated += String(ssn[i]);
-		}
-		data->concatenated_subpath = concatenated;
+		data->concatenated_subpath = _join(data->subpath, ":");
 	});
 	return data->concatenated_subpath;
 }
@@ -120,13 +124,7 @@ NodePath::operator String() const {
 	if (data->absolute) {
 		ret = "/";
 	}
-
-	for (int i = 0; i < data->path.size(); i++) {
-		if (i > 0) {
-			ret += "/";
-		}
-		ret += String(data->path[i]);
-	}
+	ret += _join(data->path, "/");
 
 	for (int i = 0; i < data->subpath.size(); i++) {
 		ret += ":";
@@ -194,6 +192,13 @@ NodePath::NodePath(const NodePath &p_path) {
 
 /* Construction */
 
+// p_len (>= 1) units of the path text as they are (a 0 unit stays inside).
+static String _piece(const CharType *p_from, int p_len) {
+	String piece;
+	piece.copy_from_unchecked(p_from, p_len);
+	return piece;
+}
+
 NodePath::NodePath(const Vector<StringName> &p_path, const Vector<StringName> &p_subpath, bool p_absolute) {
 	if (p_path.size() == 0 && p_subpath.size() == 0) {
 		return;
@@ -236,7 +241,7 @@ NodePath::NodePath(const String &p_path) {
 					}
 					ERR_FAIL(); // an empty subname inside the text
 				}
-				subpath.push_back(StringName(String(StrRange(&text[from], i - from))));
+				subpath.push_back(StringName(_piece(&text[from], i - from)));
 				from = i + 1;
 			}
 		}
@@ -279,7 +284,7 @@ NodePath::NodePath(const String &p_path) {
 		if (i == names_end || text[i] == '/') {
 			if (i > from) {
 				ERR_FAIL_INDEX(slice, data->path.size());
-				names[slice++] = StringName(String(StrRange(&text[from], i - from)));
+				names[slice++] = StringName(_piece(&text[from], i - from));
 			}
 			from = i + 1;
 		}
@@ -322,16 +327,8 @@ NodePath NodePath::get_as_property_path() const {
 		return *this;
 	}
 
-	String path_text;
-	for (int i = 0; i < data->path.size(); i++) {
-		if (i > 0) {
-			path_text += "/";
-		}
-		path_text += String(data->path[i]);
-	}
-
 	Vector<StringName> new_path;
-	new_path.push_back(StringName(path_text));
+	new_path.push_back(StringName(_join(data->path, "/")));
 	const StringName *ssn = data->subpath.ptr();
 	for (int i = 0; i < data->subpath.size(); i++) {
 		new_path.push_back(ssn[i]);

@@ -238,12 +238,12 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 		ret = script_instance->call(p_method, p_args, p_argcount, r_error);
 		switch (r_error.error) {
 			case Variant::CallError::CALL_OK:
-			case Variant::CallError::CALL_ERROR_INVALID_ARGUMENT:
-			case Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS:
-			case Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS:
+			case Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE:
+			case Variant::CallError::CALL_TOO_MANY_ARGUMENTS:
+			case Variant::CallError::CALL_TOO_FEW_ARGUMENTS:
 				return ret;
-			case Variant::CallError::CALL_ERROR_INVALID_METHOD:
-			case Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL:
+			case Variant::CallError::CALL_METHOD_NOT_FOUND:
+			case Variant::CallError::CALL_NULL_INSTANCE:
 				break;
 		}
 	}
@@ -252,7 +252,7 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 	if (method) {
 		ret = method->call(this, p_args, p_argcount, r_error);
 	} else {
-		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 	}
 	return ret;
 }

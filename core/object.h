@@ -33,22 +33,8 @@ struct MethodInfo;
 // Instance id of a live object; never reused within a run, 0 for none.
 typedef uint64_t ObjectID;
 
-// Outcome record of a call by name, known to scripts as Variant::CallError.
-// It lives here because Object's call interface needs it before Variant is
-// complete.
-struct VariantCallError {
-	enum CallErrorType {
-		CALL_OK,
-		CALL_ERROR_INVALID_METHOD, // no method of that name
-		CALL_ERROR_INVALID_ARGUMENT, // argument arg_index cannot become expected_type
-		CALL_ERROR_TOO_MANY_ARGUMENTS, // arg_index is the expected count
-		CALL_ERROR_TOO_FEW_ARGUMENTS, // arg_index is the expected count
-		CALL_ERROR_INSTANCE_IS_NULL,
-	};
-	CallErrorType error = CALL_OK;
-	int arg_index = 0;
-	int expected_type = 0; // a Variant::Type
-};
+// Outcome record of a call by name, Variant::CallError (defined in core/variant.h).
+struct VariantCallError;
 
 enum PropertyHint {
 	PROPERTY_HINT_NONE,

@@ -22,6 +22,7 @@ struct Pair {
 			second(p_second) {}
 };
 
+// A pair moves by byte copy exactly when both members do.
 template <class F, class S>
 struct is_relocatable<Pair<F, S>> : std::integral_constant<bool, is_relocatable<F>::value && is_relocatable<S>::value> {};
 

@@ -330,7 +330,7 @@ public:
 		int s = size();
 		ERR_FAIL_INDEX(p_index, s);
 		// Checked before anything moves: the final resize would refuse.
-		ERR_FAIL_COND(alloc->lock.load(std::memory_order_acquire) > 0);
+		ERR_FAIL_COND(alloc->lock > 0);
 		Write w = write();
 		if (!w.ptr()) {
 			return;

@@ -1,6 +1,7 @@
 #include "core/print_string.h"
 
 #include "core/error_macros.h"
+#include "core/handler_list.h"
 #include "core/os/mutex.h"
 #include "core/os/os.h"
 
@@ -11,27 +12,13 @@ static PrintHandlerList *print_handler_list = nullptr;
 
 void add_print_handler(PrintHandlerList *p_handler) {
 	_global_lock();
-	p_handler->next = print_handler_list;
-	print_handler_list = p_handler;
+	handler_list_push_front(print_handler_list, p_handler);
 	_global_unlock();
 }
 
 void remove_print_handler(PrintHandlerList *p_handler) {
 	_global_lock();
-	PrintHandlerList *prev = nullptr;
-	PrintHandlerList *l = print_handler_list;
-	while (l) {
-		if (l == p_handler) {
-			if (prev) {
-				prev->next = l->next;
-			} else {
-				print_handler_list = l->next;
-			}
-			break;
-		}
-		prev = l;
-		l = l->next;
-	}
+	PrintHandlerList *l = handler_list_remove(print_handler_list, p_handler) ? p_handler : nullptr;
 	_global_unlock();
 
 	ERR_FAIL_COND(l == NULL); // NULL, so the report reads "l == __null"
@@ -52,7 +39,7 @@ void print_line(const String &p_string) {
 		return;
 	}
 	if (OS::get_singleton()) {
-		OS::get_singleton()->print("%s\n", _string_utf8_for_output(p_string).get_data());
+		OS::get_singleton()->print("%s\n", p_string.utf8().get_data());
 	}
 	_call_print_handlers(p_string, false);
 }
@@ -62,7 +49,7 @@ void print_error(const String &p_string) {
 		return;
 	}
 	if (OS::get_singleton()) {
-		OS::get_singleton()->printerr("%s\n", _string_utf8_for_output(p_string).get_data());
+		OS::get_singleton()->printerr("%s\n", p_string.utf8().get_data());
 	}
 	_call_print_handlers(p_string, true);
 }

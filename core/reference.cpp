@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/script_language.h"
+#include "core/variant.h"
 
 bool Reference::reference() {
 	uint32_t c = refcount.load(std::memory_order_relaxed);
@@ -109,3 +110,12 @@ Reference::Reference() :
 		refcount_init(1) {}
 
 Reference::~Reference() {}
+
+Reference *_take_variant_reference(const Variant &p_variant) {
+	const RefPtr counted = p_variant; // empty unless the value holds a reference
+	Reference *held = counted.get();
+	if (held) {
+		held->reference(); // cannot meet 0: counted holds a count until it goes
+	}
+	return held;
+}

@@ -14,6 +14,9 @@
 // the last count deletes the object with memdelete (whose pre-delete hook may
 // veto). Refs on different threads may share an object; one Ref must not be
 // assigned from two threads at once.
+//
+// A Ref also takes the object of a Variant (an Object value that holds a
+// reference); a Variant built from a Ref holds a count of its own.
 
 #include "core/object.h"
 #include "core/relocatable.h"
@@ -47,6 +50,21 @@ public:
 	Reference();
 	~Reference() override;
 };
+
+class Variant;
+
+// The reference-counted object of an Object value, with one count taken for
+// the caller, who gives it back with _release_variant_reference; null for a
+// value that holds no reference.
+Reference *_take_variant_reference(const Variant &p_variant);
+
+// Gives back a count taken by _take_variant_reference, deleting the object
+// when it was the last one.
+inline void _release_variant_reference(Reference *p_reference) {
+	if (p_reference->unreference()) {
+		memdelete(p_reference);
+	}
+}
 
 template <class T>
 class Ref {
@@ -116,6 +134,17 @@ public:
 
 	void operator=(const Ref &p_from) { ref(p_from); }
 
+	// Holds the object of an Object value when it is a T, else becomes empty.
+	void operator=(const Variant &p_variant) {
+		Reference *held = _take_variant_reference(p_variant);
+		if (!held) {
+			unref();
+			return;
+		}
+		_ref_raw(_cast(held)); // the count taken above keeps the object alive meanwhile
+		_release_variant_reference(held);
+	}
+
 	// Holds p_from's object when it is a T, else becomes empty.
 	template <class U>
 	void operator=(const Ref<U> &p_from) {
@@ -143,6 +172,14 @@ public:
 	Ref(const Ref<U> &p_from) {
 		_ref_raw(_cast(p_from.reference));
 	}
+	// Holds the object of an Object value when it is a T, else stays empty.
+	Ref(const Variant &p_variant) {
+		Reference *held = _take_variant_reference(p_variant);
+		if (held) {
+			_ref_raw(_cast(held));
+			_release_variant_reference(held);
+		}
+	}
 
 	~Ref() { unref(); }
 };
@@ -165,6 +202,7 @@ public:
 	void set_target_object(Object *p_object) { set_obj(p_object); }
 };
 
+// One pointer to the object, which never points back at the Ref.
 template <class T>
 struct is_relocatable<Ref<T>> : std::true_type {};
 

@@ -42,7 +42,7 @@ public:
 	virtual void get_property_list(List<PropertyInfo> *p_properties) const = 0;
 	// Whether the script defines the method.
 	virtual bool has_method(const StringName &p_method) const = 0;
-	// Calls a script method; CALL_ERROR_INVALID_METHOD when it has none.
+	// Calls a script method; CALL_METHOD_NOT_FOUND when it has none.
 	virtual Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) = 0;
 	// Runs the method at every level of the script's inheritance that defines it.
 	virtual void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) = 0;

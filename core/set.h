@@ -12,6 +12,8 @@
 template <class T, class C = Comparator<T>, class A = DefaultAllocator>
 class Set : public RBTree<T, void, C, A> {
 	typedef RBTree<T, void, C, A> Tree;
+	using Tree::_data;
+	using Tree::_insert;
 
 public:
 	typedef typename Tree::Element Element;
@@ -19,10 +21,10 @@ public:
 	// Stores p_value and returns its element; an equal stored value is kept
 	// as it is and its element returned.
 	Element *insert(const T &p_value) {
-		if (!this->_data._root) {
-			this->_data._create_root();
+		if (!_data._root) {
+			_data._create_root();
 		}
-		return this->_insert(_RBPayload<T, void>(p_value));
+		return _insert(_RBPayload<T, void>(p_value));
 	}
 
 	Set() {}

@@ -176,14 +176,7 @@ bool String::operator==(const String &p_str) const {
 	if (len == 0) {
 		return true;
 	}
-	const CharType *l = ptr();
-	const CharType *r = p_str.ptr();
-	for (int i = 0; i < len; i++) {
-		if (l[i] != r[i]) {
-			return false;
-		}
-	}
-	return true;
+	return memcmp(ptr(), p_str.ptr(), len * sizeof(CharType)) == 0;
 }
 
 bool String::operator==(const char *p_str) const {
@@ -233,20 +226,15 @@ CharType String::ord_at(int p_idx) const {
 /* Hashing */
 
 uint32_t String::hash(const CharType *p_cstr, int p_len) {
-	uint32_t hashv = 5381;
-	for (int i = 0; i < p_len; i++) {
-		hashv = ((hashv << 5) + hashv) + (uint32_t)p_cstr[i];
-	}
-	return hashv;
+	return hash_djb2_units(p_cstr, p_len);
 }
 
 uint32_t String::hash(const CharType *p_cstr) {
-	uint32_t hashv = 5381;
-	uint32_t c;
-	while ((c = (uint32_t)*p_cstr++)) {
-		hashv = ((hashv << 5) + hashv) + c;
+	int len = 0;
+	while (p_cstr[len]) {
+		len++;
 	}
-	return hashv;
+	return hash_djb2_units(p_cstr, len);
 }
 
 uint32_t String::hash(const char *p_cstr, int p_len) {
@@ -258,7 +246,8 @@ uint32_t String::hash(const char *p_cstr) {
 }
 
 uint32_t String::hash() const {
-	return hash(c_str());
+	// A 0 unit inside the text ends the hash.
+	return hash_djb2_units(c_str(), length(), 5381, true);
 }
 
 uint64_t String::hash64() const {
@@ -271,8 +260,3 @@ uint64_t String::hash64() const {
 	return hashv;
 }
 
-/* Output encoding */
-
-CharString _string_utf8_for_output(const String &p_string) {
-	return p_string.utf8();
-}

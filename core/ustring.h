@@ -20,6 +20,8 @@
 
 template <class T>
 class Vector;
+class Array;
+class Variant;
 
 class CharString {
 	CowData<char> _cowdata;
@@ -71,11 +73,14 @@ struct StrRange {
 class String {
 	CowData<CharType> _cowdata;
 
-	void copy_from(const char *p_cstr);
 	void copy_from(const CharType *p_cstr, int p_clip_to);
-	void copy_from_unchecked(const CharType *p_char, int p_length);
 
 public:
+	// Replaces the text with a C string's bytes, widened (null or "" gives empty text).
+	void copy_from(const char *p_cstr);
+	// Replaces the text with p_length (>= 1) units as they are, a 0 among them included.
+	void copy_from_unchecked(const CharType *p_char, int p_length);
+
 	/* Storage */
 
 	// Writable units, after unsharing (terminator included).
@@ -397,6 +402,13 @@ public:
 
 	// Formatting
 
+	// printf-style text from p_values: %d %o %x %X %f %s %c and %%, with the
+	// flags - + 0, a width, a precision after '.', '*' taking either from the
+	// next value. On failure the reason alone, and *r_error is true.
+	String sprintf(const Array &p_values, bool *r_error) const;
+	// Copy with each placeholder filled: p_placeholder with its "_" standing
+	// for a key or an index, filled from p_values (an Array or a Dictionary).
+	String format(const Variant &p_values, const String &p_placeholder) const;
 	// The lines without the indentation of the first line that holds text.
 	String dedent() const;
 	// "_" at word breaks of an identifier (someName: some_Name), lowered when asked.
@@ -434,9 +446,5 @@ String RTR(const String &p_text);
 // there is none. Exponents beyond +-511 are clamped with a warning.
 template <class C>
 double built_in_strtod(const C *p_string, const C **r_end = nullptr);
-
-// UTF-8 form for the output paths of the core (printing, String error
-// reports, thread names): String::utf8.
-CharString _string_utf8_for_output(const String &p_string);
 
 #endif // QV_USTRING_H

@@ -2,10 +2,9 @@
 // entities, URL percent codes and the quoting of property names.
 //
 // The escapers replace single characters by fixed texts. They are written as
-// one pass over a replacement table; since backslash (or '&') is always
-// handled and no replacement text contains a character that another entry
-// replaces, the result is the same as replacing the characters one kind
-// after the other, in table order.
+// one pass over a replacement table; since no replacement text contains a
+// character that a later entry replaces, the result is the same as replacing
+// the characters one kind after the other, in table order.
 
 #include "core/ustring.h"
 
@@ -15,104 +14,82 @@
 
 namespace {
 
-// Replacement text of one unit, or null to keep it.
-typedef const char *(*EscapeMap)(CharType p_c);
+// One character an escaper replaces, and its replacement.
+struct EscapePair {
+	CharType unit;
+	const char *text;
+};
 
-const char *c_escape_map(CharType p_c) {
-	switch (p_c) {
-		case '\\':
-			return "\\\\";
-		case '\a':
-			return "\\a";
-		case '\b':
-			return "\\b";
-		case '\f':
-			return "\\f";
-		case '\n':
-			return "\\n";
-		case '\r':
-			return "\\r";
-		case '\t':
-			return "\\t";
-		case '\v':
-			return "\\v";
-		case '\'':
-			return "\\'";
-		case '?':
-			return "\\?";
-		case '"':
-			return "\\\"";
-		default:
+const EscapePair c_escapes[] = {
+	{ '\\', "\\\\" },
+	{ '\a', "\\a" },
+	{ '\b', "\\b" },
+	{ '\f', "\\f" },
+	{ '\n', "\\n" },
+	{ '\r', "\\r" },
+	{ '\t', "\\t" },
+	{ '\v', "\\v" },
+	{ '\'', "\\'" },
+	{ '?', "\\?" },
+	{ '"', "\\\"" },
+};
+
+const EscapePair c_multiline_escapes[] = {
+	{ '\\', "\\\\" },
+	{ '"', "\\\"" },
+};
+
+const EscapePair json_escapes[] = {
+	{ '\\', "\\\\" },
+	{ '\b', "\\b" },
+	{ '\f', "\\f" },
+	{ '\n', "\\n" },
+	{ '\r', "\\r" },
+	{ '\t', "\\t" },
+	{ '\v', "\\v" },
+	{ '"', "\\\"" },
+};
+
+const EscapePair xml_escapes[] = {
+	{ '&', "&amp;" },
+	{ '<', "&lt;" },
+	{ '>', "&gt;" },
+	{ '\'', "&apos;" }, // these two only when quotes are escaped
+	{ '"', "&quot;" },
+};
+
+// The escape table of one escaper: p_count pairs from p_pairs.
+struct EscapeTable {
+	const EscapePair *pairs;
+	int count;
+
+	// Replacement text of one unit, or null to keep it.
+	const char *lookup(CharType p_c) const {
+		if (p_c > '\\') { // the largest unit any table replaces
 			return nullptr;
+		}
+		for (int i = 0; i < count; i++) {
+			if (pairs[i].unit == p_c) {
+				return pairs[i].text;
+			}
+		}
+		return nullptr;
 	}
-}
+};
 
-const char *c_escape_multiline_map(CharType p_c) {
-	switch (p_c) {
-		case '\\':
-			return "\\\\";
-		case '"':
-			return "\\\"";
-		default:
-			return nullptr;
-	}
-}
-
-const char *json_escape_map(CharType p_c) {
-	switch (p_c) {
-		case '\\':
-			return "\\\\";
-		case '\b':
-			return "\\b";
-		case '\f':
-			return "\\f";
-		case '\n':
-			return "\\n";
-		case '\r':
-			return "\\r";
-		case '\t':
-			return "\\t";
-		case '\v':
-			return "\\v";
-		case '"':
-			return "\\\"";
-		default:
-			return nullptr;
-	}
-}
-
-const char *xml_escape_map(CharType p_c) {
-	switch (p_c) {
-		case '&':
-			return "&amp;";
-		case '<':
-			return "&lt;";
-		case '>':
-			return "&gt;";
-		default:
-			return nullptr;
-	}
-}
-
-const char *xml_escape_quotes_map(CharType p_c) {
-	switch (p_c) {
-		case '\'':
-			return "&apos;";
-		case '"':
-			return "&quot;";
-		default:
-			return xml_escape_map(p_c);
-	}
+template <int N>
+EscapeTable table_of(const EscapePair (&p_pairs)[N], int p_count = N) {
+	return EscapeTable{ p_pairs, p_count };
 }
 
 // The text with every unit that the map names replaced; sized in a first pass.
-String escape_units(const String &p_src, EscapeMap p_map) {
+String escape_units(const String &p_src, const EscapeTable &p_table) {
 	const int len = p_src.length();
 	const CharType *src = p_src.c_str();
 	int out_len = 0;
 	bool changed = false;
 	for (int i = 0; i < len; i++) {
-		const char *rep = p_map(src[i]);
+		const char *rep = p_table.lookup(src[i]);
 		if (rep) {
 			out_len += (int)strlen(rep);
 			changed = true;
@@ -128,7 +105,7 @@ String escape_units(const String &p_src, EscapeMap p_map) {
 	ERR_FAIL_COND_V(ret.resize(out_len + 1) != OK, p_src);
 	CharType *w = ret.ptrw();
 	for (int i = 0; i < len; i++) {
-		const char *rep = p_map(src[i]);
+		const char *rep = p_table.lookup(src[i]);
 		if (rep) {
 			while (*rep) {
 				*(w++) = *(rep++);
@@ -284,19 +261,19 @@ String decode_utf8_bytes(const char *p_bytes) {
 } // namespace
 
 String String::c_escape() const {
-	return escape_units(*this, c_escape_map);
+	return escape_units(*this, table_of(c_escapes));
 }
 
 String String::c_escape_multiline() const {
-	return escape_units(*this, c_escape_multiline_map);
+	return escape_units(*this, table_of(c_multiline_escapes));
 }
 
 String String::json_escape() const {
-	return escape_units(*this, json_escape_map);
+	return escape_units(*this, table_of(json_escapes));
 }
 
 String String::xml_escape(bool p_escape_quotes) const {
-	return escape_units(*this, p_escape_quotes ? xml_escape_quotes_map : xml_escape_map);
+	return escape_units(*this, table_of(xml_escapes, p_escape_quotes ? 5 : 3));
 }
 
 String String::c_unescape() const {

@@ -67,6 +67,128 @@ inline int hex_value(C c) {
 	return c - 'A' + 10;
 }
 
+// Where the digits of a number start: after a leading sign, unless the sign is all there is.
+int after_sign(const CharType *p_c, int p_len) {
+	return (p_len != 1 && (p_c[0] == '+' || p_c[0] == '-')) ? 1 : 0;
+}
+
+// Whether every unit in [p_from, p_len) satisfies p_pred.
+template <class P>
+bool all_units(const CharType *p_c, int p_from, int p_len, P p_pred) {
+	for (int i = p_from; i < p_len; i++) {
+		if (!p_pred(p_c[i])) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// Digits of p_num in the base, filled from the right after one counting pass.
+template <class T>
+String format_integer(T p_num, bool p_negative, int p_base, bool p_capitalize_hex) {
+	int chars = 0;
+	T n = p_num;
+	do {
+		n /= p_base;
+		chars++;
+	} while (n);
+	if (p_negative) {
+		chars++;
+	}
+
+	String s;
+	ERR_FAIL_COND_V(s.resize(chars + 1) != OK, String());
+	CharType *c = s.ptrw();
+	c[chars] = 0;
+	n = p_num;
+	do {
+		// The absolute remainder keeps INT64_MIN exact without negating it.
+		int mod = (int)(n % (T)p_base);
+		if (mod < 0) {
+			mod = -mod;
+		}
+		c[--chars] = mod >= 10 ? (p_capitalize_hex ? 'A' : 'a') + (mod - 10) : '0' + mod;
+		n /= p_base;
+	} while (n);
+	if (p_negative) {
+		c[0] = '-';
+	}
+	return s;
+}
+
+// Appends one decimal digit unless that would pass the type's limit for the
+// sign; p_max_div10 is the positive limit divided by 10 (its last digit is
+// 7, the negative limit's is 8, for 32 and 64 bits alike). False on overflow.
+template <class C>
+inline bool append_digit(uint64_t &r_value, C p_digit, int p_sign, uint64_t p_max_div10) {
+	if (r_value > p_max_div10 || (r_value == p_max_div10 && ((p_sign == 1 && p_digit > '7') || (p_sign == -1 && p_digit > '8')))) {
+		return false;
+	}
+	r_value = r_value * 10 + (p_digit - '0');
+	return true;
+}
+
+// The magnitude with its sign, exact for the most negative value.
+inline int64_t apply_sign(uint64_t p_value, int p_sign) {
+	return p_sign == 1 ? (int64_t)p_value : (int64_t)(0 - p_value);
+}
+
+// The digits before the first '.' of the text; '-' while the value is 0 flips
+// the sign and every other unit is skipped. False on overflow.
+bool read_decimal(const String &p_text, uint64_t p_max_div10, uint64_t &r_value, int &r_sign) {
+	const int len = p_text.length();
+	const CharType *str = p_text.c_str();
+	for (int i = 0; i < len && str[i] != '.'; i++) {
+		CharType c = str[i];
+		if (is_digit(c)) {
+			if (!append_digit(r_value, c, r_sign, p_max_div10)) {
+				return false;
+			}
+		} else if (c == '-' && r_value == 0) {
+			r_sign = -r_sign;
+		}
+	}
+	return true;
+}
+
+enum HexRead {
+	HEX_OK,
+	HEX_INVALID, // a unit that is no hex digit, or a missing prefix: the result is 0
+	HEX_OVERFLOW,
+};
+
+// An optional '-', the "0x" prefix when asked, then hex digits only. p_top is
+// the largest value that still takes a digit (the positive limit / 16).
+HexRead read_hex(const String &p_text, bool p_with_prefix, uint64_t p_top, uint64_t &r_value, int &r_sign) {
+	const int len = p_text.length();
+	if (len == 0 || (p_with_prefix && len < 3)) {
+		return HEX_INVALID;
+	}
+	const CharType *s = p_text.c_str();
+	if (s[0] == '-') {
+		r_sign = -1;
+		s++;
+	}
+	if (p_with_prefix) {
+		if (s[0] != '0' || s[1] != 'x') {
+			return HEX_INVALID;
+		}
+		s += 2;
+	}
+	for (; *s; s++) {
+		CharType c = *s;
+		if (!is_hex_digit(c)) {
+			return HEX_INVALID;
+		}
+		bool overflow = (r_sign == 1 && r_value > p_top) || (r_sign == -1 && ((r_value > p_top && r_value != p_top + 1) || (r_value == p_top + 1 && c != '0')));
+		if (overflow) {
+			return HEX_OVERFLOW;
+		}
+		r_value = r_value * 16 + hex_value(c);
+	}
+	return HEX_OK;
+}
+
 // Walks the pieces between delimiters as String::split does without a
 // maximum and hands each piece's start and length to p_piece. The delimiter
 // list holds only non-empty strings; with several, the earliest match wins,
@@ -181,59 +303,12 @@ String String::num_scientific(double p_num) {
 
 String String::num_int64(int64_t p_num, int p_base, bool p_capitalize_hex) {
 	ERR_FAIL_COND_V_MSG(p_base < 2 || p_base > 36, String(), "The base must be between 2 and 36.");
-	bool sign = p_num < 0;
-
-	int chars = 0;
-	int64_t n = p_num;
-	do {
-		n /= p_base;
-		chars++;
-	} while (n);
-	if (sign) {
-		chars++;
-	}
-
-	String s;
-	ERR_FAIL_COND_V(s.resize(chars + 1) != OK, String());
-	CharType *c = s.ptrw();
-	c[chars] = 0;
-	n = p_num;
-	do {
-		// The absolute remainder keeps INT64_MIN exact without negating it.
-		int mod = (int)ABS(n % p_base);
-		if (mod >= 10) {
-			c[--chars] = (p_capitalize_hex ? 'A' : 'a') + (mod - 10);
-		} else {
-			c[--chars] = '0' + mod;
-		}
-		n /= p_base;
-	} while (n);
-	if (sign) {
-		c[0] = '-';
-	}
-	return s;
+	return format_integer(p_num, p_num < 0, p_base, p_capitalize_hex);
 }
 
 String String::num_uint64(uint64_t p_num, int p_base, bool p_capitalize_hex) {
 	ERR_FAIL_COND_V_MSG(p_base < 2 || p_base > 36, String(), "The base must be between 2 and 36.");
-	int chars = 0;
-	uint64_t n = p_num;
-	do {
-		n /= p_base;
-		chars++;
-	} while (n);
-
-	String s;
-	ERR_FAIL_COND_V(s.resize(chars + 1) != OK, String());
-	CharType *c = s.ptrw();
-	c[chars] = 0;
-	n = p_num;
-	do {
-		int mod = (int)(n % p_base);
-		c[--chars] = mod >= 10 ? (p_capitalize_hex ? 'A' : 'a') + (mod - 10) : '0' + mod;
-		n /= p_base;
-	} while (n);
-	return s;
+	return format_integer(p_num, false, p_base, p_capitalize_hex);
 }
 
 String itos(int64_t p_val) {
@@ -246,57 +321,19 @@ String RTR(const String &p_text) {
 }
 
 int String::to_int() const {
-	const int len = length();
-	if (len == 0) {
-		return 0;
-	}
-	const CharType *str = c_str();
-	int to = 0;
-	while (to < len && str[to] != '.') {
-		to++;
-	}
-
-	// Accumulated wide so that -2147483648 is exact.
-	int64_t integer = 0;
+	uint64_t integer = 0;
 	int sign = 1;
-	for (int i = 0; i < to; i++) {
-		CharType c = str[i];
-		if (is_digit(c)) {
-			bool overflow = (integer > INT32_MAX / 10) || (integer == INT32_MAX / 10 && ((sign == 1 && c > '7') || (sign == -1 && c > '8')));
-			ERR_FAIL_COND_V(overflow, sign == 1 ? INT32_MAX : INT32_MIN);
-			integer = integer * 10 + (c - '0');
-		} else if (c == '-' && integer == 0) {
-			sign = -sign;
-		}
-	}
-	return (int)(integer * sign);
+	bool overflow = !read_decimal(*this, (uint64_t)(INT32_MAX / 10), integer, sign);
+	ERR_FAIL_COND_V(overflow, sign == 1 ? INT32_MAX : INT32_MIN);
+	return (int)(sign * (int64_t)integer);
 }
 
 int64_t String::to_int64() const {
-	const int len = length();
-	if (len == 0) {
-		return 0;
-	}
-	const CharType *str = c_str();
-	int to = 0;
-	while (to < len && str[to] != '.') {
-		to++;
-	}
-
-	// Accumulated unsigned so that -9223372036854775808 is exact.
 	uint64_t integer = 0;
 	int sign = 1;
-	for (int i = 0; i < to; i++) {
-		CharType c = str[i];
-		if (is_digit(c)) {
-			bool overflow = (integer > (uint64_t)(INT64_MAX / 10)) || (integer == (uint64_t)(INT64_MAX / 10) && ((sign == 1 && c > '7') || (sign == -1 && c > '8')));
-			ERR_FAIL_COND_V(overflow, sign == 1 ? INT64_MAX : INT64_MIN);
-			integer = integer * 10 + (c - '0');
-		} else if (c == '-' && integer == 0) {
-			sign = -sign;
-		}
-	}
-	return sign == 1 ? (int64_t)integer : (int64_t)(0 - integer);
+	bool overflow = !read_decimal(*this, (uint64_t)(INT64_MAX / 10), integer, sign);
+	ERR_FAIL_COND_V(overflow, sign == 1 ? INT64_MAX : INT64_MIN);
+	return apply_sign(integer, sign);
 }
 
 int String::to_int(const char *p_str, int p_len) {
@@ -311,143 +348,74 @@ int String::to_int(const char *p_str, int p_len) {
 	} else {
 		to = p_len;
 	}
-	if (to == 0) {
-		return 0;
-	}
 
-	int64_t integer = 0;
+	uint64_t integer = 0;
 	int sign = 1;
 	for (int i = 0; i < to; i++) {
 		char c = p_str[i];
 		if (is_digit(c)) {
-			bool overflow = (integer > INT32_MAX / 10) || (integer == INT32_MAX / 10 && ((sign == 1 && c > '7') || (sign == -1 && c > '8')));
+			bool overflow = !append_digit(integer, c, sign, (uint64_t)(INT32_MAX / 10));
 			ERR_FAIL_COND_V(overflow, sign == 1 ? INT32_MAX : INT32_MIN);
-			integer = integer * 10 + (c - '0');
 		} else if (c == '-' && integer == 0) {
 			sign = -sign;
 		} else if (c != ' ') {
 			break;
 		}
 	}
-	return (int)(integer * sign);
+	return (int)(sign * (int64_t)integer);
 }
 
 int64_t String::to_int(const CharType *p_str, int p_len) {
 	if (p_len == 0 || !p_str || !p_str[0]) {
 		return 0;
 	}
-	enum {
-		READING_SIGN,
-		READING_INT,
-		READING_DONE,
-	};
-
 	const CharType *limit = p_len < 0 ? nullptr : p_str + p_len;
 	const CharType *str = p_str;
 	int sign = 1;
-	int reading = READING_SIGN;
+	bool signed_or_digit = false; // past the text before the number
 	uint64_t integer = 0;
 
-	while (*str && reading != READING_DONE && str != limit) {
+	while (str != limit && *str) {
 		CharType c = *(str++);
-		switch (reading) {
-			case READING_SIGN: {
-				if (is_digit(c)) {
-					reading = READING_INT;
-					// The digit is taken by the integer state below.
-				} else if (c == '-') {
-					sign = -1;
-					reading = READING_INT;
-					break;
-				} else if (c == '+') {
-					sign = 1;
-					reading = READING_INT;
-					break;
-				} else {
-					break;
-				}
+		if (!signed_or_digit) {
+			if (c == '-' || c == '+') {
+				sign = c == '-' ? -1 : 1;
+				signed_or_digit = true;
+				continue;
 			}
-				[[fallthrough]];
-			case READING_INT: {
-				if (is_digit(c)) {
-					if (integer > (uint64_t)(INT64_MAX / 10) || (integer == (uint64_t)(INT64_MAX / 10) && ((sign == 1 && c > '7') || (sign == -1 && c > '8')))) {
-						ERR_FAIL_V(sign == 1 ? INT64_MAX : INT64_MIN);
-					}
-					integer = integer * 10 + (c - '0');
-				} else {
-					reading = READING_DONE;
-				}
-			} break;
+			if (!is_digit(c)) {
+				continue; // leading text is skipped
+			}
+			signed_or_digit = true;
+		}
+		if (!is_digit(c)) {
+			break;
+		}
+		if (!append_digit(integer, c, sign, (uint64_t)(INT64_MAX / 10))) {
+			ERR_FAIL_V(sign == 1 ? INT64_MAX : INT64_MIN);
 		}
 	}
-	return sign == 1 ? (int64_t)integer : (int64_t)(0 - integer);
+	return apply_sign(integer, sign);
 }
 
 int String::hex_to_int(bool p_with_prefix) const {
-	const int len = length();
-	if (len == 0 || (p_with_prefix && len < 3)) {
-		return 0;
-	}
-	const CharType *s = c_str();
+	uint64_t hex = 0;
 	int sign = 1;
-	if (s[0] == '-') {
-		sign = -1;
-		s++;
-	}
-	if (p_with_prefix) {
-		if (s[0] != '0' || s[1] != 'x') {
-			return 0;
-		}
-		s += 2;
-	}
-
-	int64_t hex = 0;
-	while (*s) {
-		CharType c = *s;
-		if (!is_hex_digit(c)) {
-			return 0;
-		}
-		// 134217727 is the largest value that still takes a digit; a negative
-		// 0x8000000 may still take a trailing '0' (-0x80000000 is exact).
-		bool overflow = (sign == 1 && hex > 134217727) || (sign == -1 && ((hex > 134217727 && hex != 134217728) || (hex == 134217728 && c != '0')));
-		ERR_FAIL_COND_V(overflow, sign == 1 ? INT32_MAX : INT32_MIN);
-		hex = hex * 16 + hex_value(c);
-		s++;
-	}
-	return (int)(hex * sign);
+	// 0x7FFFFFF is the largest value that still takes a digit; a negative
+	// 0x8000000 may still take a trailing '0' (-0x80000000 is exact).
+	HexRead read = read_hex(*this, p_with_prefix, 134217727, hex, sign);
+	bool overflow = read == HEX_OVERFLOW;
+	ERR_FAIL_COND_V(overflow, sign == 1 ? INT32_MAX : INT32_MIN);
+	return read == HEX_INVALID ? 0 : (int)(sign * (int64_t)hex);
 }
 
 int64_t String::hex_to_int64(bool p_with_prefix) const {
-	const int len = length();
-	if (len == 0 || (p_with_prefix && len < 3)) {
-		return 0;
-	}
-	const CharType *s = c_str();
-	int sign = 1;
-	if (s[0] == '-') {
-		sign = -1;
-		s++;
-	}
-	if (p_with_prefix) {
-		if (s[0] != '0' || s[1] != 'x') {
-			return 0;
-		}
-		s += 2;
-	}
-
-	const uint64_t top = 576460752303423487ULL; // largest value that still takes a digit
 	uint64_t hex = 0;
-	while (*s) {
-		CharType c = *s;
-		if (!is_hex_digit(c)) {
-			return 0;
-		}
-		bool overflow = (sign == 1 && hex > top) || (sign == -1 && ((hex > top && hex != top + 1) || (hex == top + 1 && c != '0')));
-		ERR_FAIL_COND_V(overflow, sign == 1 ? INT64_MAX : INT64_MIN);
-		hex = hex * 16 + hex_value(c);
-		s++;
-	}
-	return sign == 1 ? (int64_t)hex : (int64_t)(0 - hex);
+	int sign = 1;
+	HexRead read = read_hex(*this, p_with_prefix, 576460752303423487ULL, hex, sign);
+	bool overflow = read == HEX_OVERFLOW;
+	ERR_FAIL_COND_V(overflow, sign == 1 ? INT64_MAX : INT64_MIN);
+	return read == HEX_INVALID ? 0 : apply_sign(hex, sign);
 }
 
 template <class C>
@@ -610,21 +578,9 @@ double String::to_double() const {
 }
 
 bool String::is_valid_integer() const {
-	int len = length();
-	if (len == 0) {
-		return false;
-	}
+	const int len = length();
 	const CharType *c = c_str();
-	int from = 0;
-	if (len != 1 && (c[0] == '+' || c[0] == '-')) {
-		from++;
-	}
-	for (int i = from; i < len; i++) {
-		if (!is_digit(c[i])) {
-			return false;
-		}
-	}
-	return true;
+	return len > 0 && all_units(c, after_sign(c, len), len, is_digit<CharType>);
 }
 
 bool String::is_valid_float() const {
@@ -665,30 +621,19 @@ bool String::is_valid_float() const {
 }
 
 bool String::is_valid_hex_number(bool p_with_prefix) const {
-	int len = length();
+	const int len = length();
 	if (len == 0) {
 		return false;
 	}
 	const CharType *c = c_str();
-	int from = 0;
-	if (len != 1 && (c[0] == '+' || c[0] == '-')) {
-		from++;
-	}
+	int from = after_sign(c, len);
 	if (p_with_prefix) {
-		if (len < 3) {
-			return false;
-		}
-		if (c[from] != '0' || c[from + 1] != 'x') {
+		if (len < 3 || c[from] != '0' || c[from + 1] != 'x') {
 			return false;
 		}
 		from += 2;
 	}
-	for (int i = from; i < len; i++) {
-		if (!is_hex_digit(c[i])) {
-			return false;
-		}
-	}
-	return true;
+	return all_units(c, from, len, is_hex_digit<CharType>);
 }
 
 bool String::is_valid_identifier() const {

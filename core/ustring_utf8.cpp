@@ -56,6 +56,30 @@ String digest_text(const T &p_buffer) {
 	return String::hex_encode_buffer(p_buffer.ptr(), p_buffer.size());
 }
 
+// The N-byte digest of the text's UTF-8 bytes through one Mbed TLS hash. The
+// context lives on the stack and is wiped by its free function; the result
+// codes are ignored (the hashes cannot fail on memory input).
+template <class Ctx, int N>
+Vector<uint8_t> digest(const String &p_text, void (*p_init)(Ctx *), int (*p_starts)(Ctx *), int (*p_update)(Ctx *, const unsigned char *, size_t), int (*p_finish)(Ctx *, unsigned char *), void (*p_free)(Ctx *)) {
+	const CharString cs = p_text.utf8();
+	unsigned char hash[N];
+	Ctx ctx;
+	p_init(&ctx);
+	p_starts(&ctx);
+	p_update(&ctx, (const unsigned char *)cs.get_data(), cs.length());
+	p_finish(&ctx, hash);
+	p_free(&ctx);
+
+	Vector<uint8_t> ret;
+	ERR_FAIL_COND_V(ret.resize(N) != OK, Vector<uint8_t>());
+	memcpy(ret.ptrw(), hash, N);
+	return ret;
+}
+
+int sha256_starts(mbedtls_sha256_context *p_ctx) {
+	return mbedtls_sha256_starts_ret(p_ctx, 0); // 0: SHA-256, not SHA-224
+}
+
 } // namespace
 
 CharString String::utf8() const {
@@ -278,51 +302,15 @@ String String::hex_encode_buffer(const uint8_t *p_buffer, int p_len) {
 }
 
 Vector<uint8_t> String::md5_buffer() const {
-	CharString cs = utf8();
-	unsigned char hash[16];
-	mbedtls_md5_context ctx;
-	mbedtls_md5_init(&ctx);
-	mbedtls_md5_starts_ret(&ctx);
-	mbedtls_md5_update_ret(&ctx, (const unsigned char *)cs.get_data(), cs.length());
-	mbedtls_md5_finish_ret(&ctx, hash);
-	mbedtls_md5_free(&ctx); // wipes the context
-
-	Vector<uint8_t> ret;
-	ERR_FAIL_COND_V(ret.resize(16) != OK, Vector<uint8_t>());
-	memcpy(ret.ptrw(), hash, 16);
-	return ret;
+	return digest<mbedtls_md5_context, 16>(*this, mbedtls_md5_init, mbedtls_md5_starts_ret, mbedtls_md5_update_ret, mbedtls_md5_finish_ret, mbedtls_md5_free);
 }
 
 Vector<uint8_t> String::sha1_buffer() const {
-	CharString cs = utf8();
-	unsigned char hash[20];
-	mbedtls_sha1_context ctx;
-	mbedtls_sha1_init(&ctx);
-	mbedtls_sha1_starts_ret(&ctx);
-	mbedtls_sha1_update_ret(&ctx, (const unsigned char *)cs.get_data(), cs.length());
-	mbedtls_sha1_finish_ret(&ctx, hash);
-	mbedtls_sha1_free(&ctx);
-
-	Vector<uint8_t> ret;
-	ERR_FAIL_COND_V(ret.resize(20) != OK, Vector<uint8_t>());
-	memcpy(ret.ptrw(), hash, 20);
-	return ret;
+	return digest<mbedtls_sha1_context, 20>(*this, mbedtls_sha1_init, mbedtls_sha1_starts_ret, mbedtls_sha1_update_ret, mbedtls_sha1_finish_ret, mbedtls_sha1_free);
 }
 
 Vector<uint8_t> String::sha256_buffer() const {
-	CharString cs = utf8();
-	unsigned char hash[32];
-	mbedtls_sha256_context ctx;
-	mbedtls_sha256_init(&ctx);
-	mbedtls_sha256_starts_ret(&ctx, 0); // 0: SHA-256, not SHA-224
-	mbedtls_sha256_update_ret(&ctx, (const unsigned char *)cs.get_data(), cs.length());
-	mbedtls_sha256_finish_ret(&ctx, hash);
-	mbedtls_sha256_free(&ctx);
-
-	Vector<uint8_t> ret;
-	ERR_FAIL_COND_V(ret.resize(32) != OK, Vector<uint8_t>());
-	memcpy(ret.ptrw(), hash, 32);
-	return ret;
+	return digest<mbedtls_sha256_context, 32>(*this, mbedtls_sha256_init, sha256_starts, mbedtls_sha256_update_ret, mbedtls_sha256_finish_ret, mbedtls_sha256_free);
 }
 
 String String::md5_text() const {

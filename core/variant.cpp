@@ -425,11 +425,6 @@ void Variant::operator=(const Variant &p_variant) {
 	}
 }
 
-Variant::Variant(const Variant &p_variant) {
-	type = NIL;
-	reference(p_variant);
-}
-
 ObjectID Variant::get_object_instance_id() const {
 	if (type != OBJECT || !_get_obj().obj) {
 		return 0;
@@ -836,6 +831,17 @@ bool Variant::hash_compare(const Variant &p_variant) const {
 			Variant r;
 			evaluate(OP_EQUAL, *this, p_variant, r, v);
 			return r.booleanize();
+	}
+}
+
+Variant Variant::duplicate(bool p_deep) const {
+	switch (type) {
+		case DICTIONARY:
+			return _as<Dictionary>()->duplicate(p_deep);
+		case ARRAY:
+			return _as<Array>()->duplicate(p_deep);
+		default:
+			return *this;
 	}
 }
 

@@ -136,7 +136,8 @@ public:
 		OP_MAX
 	};
 
-	// Outcome record of a call by name (declared beside Object, which needs it first).
+	// The outcome of a dynamic call by name (defined after Variant: Object,
+	// which Variant's header needs first, already names it).
 	typedef VariantCallError CallError;
 
 private:
@@ -166,6 +167,12 @@ private:
 	} _data alignas(8);
 
 	static void _check_layout();
+
+	// Whether values of a type own nothing (no box, store or reference).
+	static _FORCE_INLINE_ bool _is_plain(Type p_type) {
+		return (1u << p_type) & ((1u << NIL) | (1u << BOOL) | (1u << INT) | (1u << REAL) | (1u << VECTOR2) | (1u << RECT2) |
+										(1u << VECTOR3) | (1u << PLANE) | (1u << QUAT) | (1u << COLOR) | (1u << _RID));
+	}
 
 	template <class T>
 	_FORCE_INLINE_ T *_as() { return reinterpret_cast<T *>(_data._mem); }
@@ -334,6 +341,33 @@ public:
 		return res;
 	}
 
+	// v[key]: the member, element or value at p_key; Nil (and false) when refused.
+	Variant get(const Variant &p_key, bool *r_valid = nullptr) const;
+	// v[key] = value; *r_valid (always given) says whether it was written.
+	void set(const Variant &p_key, const Variant &p_value, bool *r_valid = nullptr);
+	// v.member, members matched by name identity; other types fall back to get.
+	Variant get_named(const StringName &p_name, bool *r_valid = nullptr) const;
+	// v.member = value, members matched by name identity; other types fall back to set.
+	void set_named(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr);
+
+	// Iteration (a script's for loop): the iterator is the caller's; r_valid
+	// false means the value cannot be iterated.
+	// Sets the iterator to the first position; false when there is none.
+	bool iter_init(Variant &r_iter, bool &r_valid) const;
+	// Moves the iterator on; false at the end (the iterator is then unchanged).
+	bool iter_next(Variant &r_iter, bool &r_valid) const;
+	// The item at the iterator's position.
+	Variant iter_get(const Variant &r_iter, bool &r_valid) const;
+
+	// "'Class::method': reason" for a failed call ("Call OK" for a successful one).
+	static String get_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const Variant::CallError &ce);
+
+	// A copy whose arrays and dictionaries are new containers (nested ones too when p_deep).
+	Variant duplicate(bool p_deep = false) const;
+
+	// Blends a towards b by p_c (not limited to 0..1) into r_dst.
+	static void interpolate(const Variant &a, const Variant &b, float c, Variant &r_dst);
+
 	// Whether the value is its type's zero, empty or identity value.
 	bool is_zero() const;
 	// The truth value: the negation of is_zero.
@@ -355,7 +389,16 @@ public:
 
 	// Makes this value a copy of p_variant (a box is reused for the same boxed type).
 	void operator=(const Variant &p_variant);
-	Variant(const Variant &p_variant);
+	_FORCE_INLINE_ Variant(const Variant &p_variant) {
+		// Values that own nothing are copied bit for bit.
+		if (_is_plain(p_variant.type)) {
+			type = p_variant.type;
+			_data = p_variant._data;
+		} else {
+			type = NIL;
+			reference(p_variant);
+		}
+	}
 	_FORCE_INLINE_ Variant() { type = NIL; }
 	// Releases what the value owns and makes it Nil.
 	_FORCE_INLINE_ void clear() {
@@ -371,7 +414,25 @@ public:
 	}
 };
 
+struct VariantCallError {
+	enum Error {
+		CALL_OK,
+		CALL_METHOD_NOT_FOUND,
+		CALL_ARGUMENT_NOT_CONVERTIBLE, // arg_index and expected_type are set
+		CALL_TOO_MANY_ARGUMENTS, // arg_index is the expected count
+		CALL_TOO_FEW_ARGUMENTS, // arg_index is the expected count
+		CALL_NULL_INSTANCE,
+	};
+	Error error = CALL_OK;
+	int arg_index = 0; // offending argument (from 0), or the expected count
+	Variant::Type expected_type = Variant::NIL; // type the offending argument should have had
+};
+
 static_assert(sizeof(Variant) == 24, "Variant is 24 bytes: native extensions copy it byte for byte");
+
+// Formats a printf-style template with up to five values (the list ends at
+// the first Nil); a template that does not fit reports and gives "".
+String vformat(const String &p_text, const Variant &p1 = Variant(), const Variant &p2 = Variant(), const Variant &p3 = Variant(), const Variant &p4 = Variant(), const Variant &p5 = Variant());
 
 // A list of one or two values (default arguments, bound connection values).
 Vector<Variant> varray();

@@ -618,6 +618,8 @@ Variant::operator Transform2D() const {
 Variant::operator Color() const {
 	if (type == COLOR) {
 		return *_as<Color>();
+	} else if (type == STRING) {
+		return Color::html(*_as<String>());
 	} else if (type == INT) {
 		return Color::hex(operator unsigned int());
 	} else {

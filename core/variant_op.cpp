@@ -8,7 +8,6 @@
 #include "core/variant.h"
 
 #include "core/variant_recursion.h"
-#include "core/variant_standins.h"
 
 #include <array>
 #include <type_traits>
@@ -857,7 +856,7 @@ void VariantOps::cell(const Variant &p_a, const Variant &p_b, Variant &r_ret, bo
 				args.push_back(p_b);
 			}
 			bool error = false;
-			String result = standin::sprintf(format, args, &error);
+			String result = format.sprintf(args, &error);
 			r_valid = !error;
 			r_ret = result;
 		} else {
@@ -962,6 +961,12 @@ bool Variant::operator==(const Variant &p_variant) const {
 	if (type != p_variant.type) { //evaluation of operator== needs to be more strict
 		return false;
 	}
+	// The common numeric cases without the table (same results).
+	if (type == INT) {
+		return _data._int == p_variant._data._int;
+	} else if (type == REAL) {
+		return _data._real == p_variant._data._real;
+	}
 	bool v;
 	Variant r;
 	evaluate(OP_EQUAL, *this, p_variant, r, v);
@@ -972,6 +977,11 @@ bool Variant::operator!=(const Variant &p_variant) const {
 	if (type != p_variant.type) { //evaluation of operator== needs to be more strict
 		return true;
 	}
+	if (type == INT) {
+		return _data._int != p_variant._data._int;
+	} else if (type == REAL) {
+		return _data._real != p_variant._data._real;
+	}
 	bool v;
 	Variant r;
 	evaluate(OP_NOT_EQUAL, *this, p_variant, r, v);
@@ -981,6 +991,11 @@ bool Variant::operator!=(const Variant &p_variant) const {
 bool Variant::operator<(const Variant &p_variant) const {
 	if (type != p_variant.type) { //if types differ, then order by type first
 		return type < p_variant.type;
+	}
+	if (type == INT) {
+		return _data._int < p_variant._data._int;
+	} else if (type == REAL) {
+		return _data._real < p_variant._data._real;
 	}
 	bool v;
 	Variant r;

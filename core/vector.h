@@ -34,7 +34,7 @@ public:
 private:
 	CowData<T> _cowdata;
 
-	bool _push_back(const T &p_elem) {
+	_FORCE_INLINE_ bool _push_back(const T &p_elem) {
 		Error err = _cowdata.resize(_cowdata.size() + 1);
 		ERR_FAIL_COND_V(err, true);
 		_cowdata._ptr[_cowdata.size() - 1] = p_elem; // resize left the block private

@@ -5,22 +5,11 @@
 // Input: first path, '\n', second path; bytes become units 0..255.
 
 #include "core/ustring.h"
+#include "fuzz/fuzz_support.h"
 #include "core/vector.h"
 
 #include <cstddef>
 #include <cstdint>
-
-namespace {
-
-String units_of(const uint8_t *p_data, size_t p_size) {
-	String s;
-	for (size_t i = 0; i < p_size; i++) {
-		s += (CharType)p_data[i];
-	}
-	return s;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > 4096) {
@@ -30,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	while (cut < size && data[cut] != '\n') {
 		cut++;
 	}
-	const String a = units_of(data, cut);
-	const String b = cut < size ? units_of(data + cut + 1, size - cut - 1) : String("res://x");
+	const String a = fuzz_units_of(data, cut);
+	const String b = cut < size ? fuzz_units_of(data + cut + 1, size - cut - 1) : String("res://x");
 
 	const String simple = a.simplify_path();
 	if (simple.length() > a.length()) {

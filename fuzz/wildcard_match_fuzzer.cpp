@@ -7,20 +7,13 @@
 // (which end the matched text early) and non-ASCII units are covered.
 
 #include "core/ustring.h"
+#include "fuzz/fuzz_support.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace {
-
-String units_of(const uint8_t *p_data, size_t p_size) {
-	String s;
-	for (size_t i = 0; i < p_size; i++) {
-		s += (CharType)p_data[i];
-	}
-	return s;
-}
 
 // The units up to the first 0: what the matcher sees.
 std::vector<CharType> until_zero(const String &p_s) {
@@ -60,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	while (cut < size && data[cut] != '\n') {
 		cut++;
 	}
-	const String pattern = units_of(data, cut);
-	const String text = cut < size ? units_of(data + cut + 1, size - cut - 1) : String("x");
+	const String pattern = fuzz_units_of(data, cut);
+	const String text = cut < size ? fuzz_units_of(data + cut + 1, size - cut - 1) : String("x");
 
 	const bool exact = text.match(pattern);
 	const bool nocase = text.matchn(pattern);

@@ -1,6 +1,8 @@
 #include "core/math/aabb.h"
 
 #include "core/error_macros.h"
+#include "core/math/slab_test.h"
+#include "core/ustring.h"
 
 real_t AABB::get_area() const {
 	return size.x * size.y * size.z;
@@ -114,61 +116,20 @@ bool AABB::intersects_ray(const Vector3 &p_from, const Vector3 &p_dir, Vector3 *
 }
 
 bool AABB::intersects_segment(const Vector3 &p_from, const Vector3 &p_to, Vector3 *r_clip, Vector3 *r_normal) const {
-	real_t min = 0, max = 1;
-	int axis = 0;
-	real_t sign = 0;
-
-	for (int i = 0; i < 3; i++) {
-		real_t seg_from = p_from[i];
-		real_t seg_to = p_to[i];
-		real_t box_begin = position[i];
-		real_t box_end = box_begin + size[i];
-		real_t cmin, cmax;
-		real_t csign;
-
-		if (seg_from < seg_to) {
-			if (seg_from > box_end || seg_to < box_begin) {
-				return false;
-			}
-			real_t length = seg_to - seg_from;
-			cmin = (seg_from < box_begin) ? ((box_begin - seg_from) / length) : 0;
-			cmax = (seg_to > box_end) ? ((box_end - seg_from) / length) : 1;
-			csign = -1.0;
-		} else {
-			if (seg_to > box_end || seg_from < box_begin) {
-				return false;
-			}
-			real_t length = seg_to - seg_from;
-			cmin = (seg_from > box_end) ? (box_end - seg_from) / length : 0;
-			cmax = (seg_to < box_begin) ? (box_begin - seg_from) / length : 1;
-			csign = 1.0;
-		}
-
-		if (cmin > min) {
-			min = cmin;
-			axis = i;
-			sign = csign;
-		}
-		if (cmax < max) {
-			max = cmax;
-		}
-		if (max < min) {
-			return false;
-		}
+	real_t min;
+	int axis;
+	real_t sign;
+	if (!segment_slab_test<3>(p_from, p_to, position, size, min, axis, sign)) {
+		return false;
 	}
-
-	Vector3 rel = p_to - p_from;
-
 	if (r_normal) {
 		Vector3 normal;
 		normal[axis] = sign;
 		*r_normal = normal;
 	}
-
 	if (r_clip) {
-		*r_clip = p_from + rel * min;
+		*r_clip = p_from + (p_to - p_from) * min;
 	}
-
 	return true;
 }
 
@@ -274,4 +235,8 @@ Vector3 AABB::get_endpoint(int p_point) const {
 			return Vector3(position.x + size.x, position.y + size.y, position.z + size.z);
 	};
 	ERR_FAIL_V(Vector3());
+}
+
+AABB::operator String() const {
+	return String(position) + " - " + String(size);
 }

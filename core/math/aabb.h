@@ -21,6 +21,7 @@ struct AABB {
 	// Every size component <= 0.
 	_FORCE_INLINE_ bool has_no_surface() const { return (size.x <= 0 && size.y <= 0 && size.z <= 0); }
 
+	// The two parts by name.
 	const Vector3 &get_position() const { return position; }
 	void set_position(const Vector3 &p_pos) { position = p_pos; }
 	const Vector3 &get_size() const { return size; }
@@ -57,10 +58,12 @@ struct AABB {
 	// The corner farthest along p_normal.
 	_FORCE_INLINE_ Vector3 get_support(const Vector3 &p_normal) const;
 
+	// Unit vector, index and size of the longest axis (ties to the earlier axis).
 	Vector3 get_longest_axis() const;
 	int get_longest_axis_index() const;
 	_FORCE_INLINE_ real_t get_longest_axis_size() const;
 
+	// The same for the shortest axis.
 	Vector3 get_shortest_axis() const;
 	int get_shortest_axis_index() const;
 	_FORCE_INLINE_ real_t get_shortest_axis_size() const;
@@ -81,6 +84,7 @@ struct AABB {
 		return AABB(Vector3(position.x + MIN(size.x, 0), position.y + MIN(size.y, 0), position.z + MIN(size.z, 0)), size.abs());
 	}
 
+	// The position text, " - ", the size text.
 	operator String() const;
 
 	_FORCE_INLINE_ AABB() {}

@@ -1,6 +1,7 @@
 #include "core/math/basis.h"
 
 #include "core/error_macros.h"
+#include "core/ustring.h"
 
 // The 24 rotations that map the coordinate axes onto coordinate axes. The
 // position of an entry is its orthogonal index, which callers store with
@@ -380,4 +381,18 @@ Basis Basis::slerp(const Basis &p_to, const real_t &p_weight) const {
 	b.elements[1] *= Math::lerp(elements[1].length(), p_to.elements[1].length(), p_weight);
 	b.elements[2] *= Math::lerp(elements[2].length(), p_to.elements[2].length(), p_weight);
 	return b;
+}
+
+Basis::operator String() const {
+	// Row by row, no brackets: nine loose numbers.
+	String mtx;
+	for (int i = 0; i < 3; i++) {
+		for (int j = 0; j < 3; j++) {
+			if (i != 0 || j != 0) {
+				mtx += ", ";
+			}
+			mtx += String::num(elements[i][j]);
+		}
+	}
+	return mtx;
 }

@@ -30,8 +30,10 @@ public:
 
 	// This becomes its inverse (adjugate over determinant, no zero test).
 	void invert();
+	// This becomes its transpose.
 	void transpose();
 
+	// The inverse and transposed copies.
 	Basis inverse() const;
 	Basis transposed() const;
 
@@ -49,6 +51,7 @@ public:
 	// Rotation about an axis in the parent frame: rotation(axis, phi) * this.
 	void rotate(const Vector3 &p_axis, real_t p_phi);
 	Basis rotated(const Vector3 &p_axis, real_t p_phi) const;
+	// The same with the rotation of YXZ Euler angles or of a quaternion.
 	void rotate(const Vector3 &p_euler);
 	Basis rotated(const Vector3 &p_euler) const;
 	void rotate(const Quat &p_quat);
@@ -58,13 +61,16 @@ public:
 	Quat get_rotation_quat() const;
 	// The YXZ Euler angles of the rotation part.
 	Vector3 get_rotation_euler() const;
+	// Same as get_rotation_euler.
 	Vector3 get_rotation() const { return get_rotation_euler(); }
 
 	// Splits this into rotref * diagonal(scale); returns |scale|.
 	Vector3 rotref_posscale_decomposition(Basis &rotref) const;
 
+	// YXZ Euler angles of this (taken to be a rotation), and the rotation of given angles.
 	Vector3 get_euler_yxz() const;
 	void set_euler_yxz(const Vector3 &p_euler);
+	// The YXZ forms under their script names.
 	Vector3 get_euler() const { return get_euler_yxz(); }
 	void set_euler(const Vector3 &p_euler) { set_euler_yxz(p_euler); }
 
@@ -75,6 +81,7 @@ public:
 
 	// Multiplies row r by component r of p_scale: diagonal(scale) * this.
 	void scale(const Vector3 &p_scale);
+	// The scaled copy.
 	Basis scaled(const Vector3 &p_scale) const;
 
 	// Column lengths.
@@ -88,6 +95,7 @@ public:
 	void set_quat_scale(const Quat &p_quat, const Vector3 &p_scale);
 	// euler(angles) * diagonal(scale).
 	void set_euler_scale(const Vector3 &p_euler, const Vector3 &p_scale);
+	// rotation(axis, phi) * diagonal(scale).
 	void set_axis_angle_scale(const Vector3 &p_axis, real_t p_phi, const Vector3 &p_scale);
 
 	// Dot products of a column with a vector.
@@ -99,6 +107,7 @@ public:
 	// tolerance and its floor (the default is Vector3::is_equal_approx's rule).
 	bool is_equal_approx(const Basis &p_basis, double p_epsilon = CMP_EPSILON) const;
 
+	// Exact equality of all nine elements.
 	bool operator==(const Basis &p_matrix) const;
 	bool operator!=(const Basis &p_matrix) const;
 
@@ -106,6 +115,7 @@ public:
 	_FORCE_INLINE_ Vector3 xform(const Vector3 &p_vector) const;
 	// Columns dotted with v (the inverse for an orthonormal basis).
 	_FORCE_INLINE_ Vector3 xform_inv(const Vector3 &p_vector) const;
+	// Matrix product (the right operand applies first), element-wise sum and difference, scalar product.
 	_FORCE_INLINE_ void operator*=(const Basis &p_matrix);
 	_FORCE_INLINE_ Basis operator*(const Basis &p_matrix) const;
 	_FORCE_INLINE_ void operator+=(const Basis &p_matrix);
@@ -123,12 +133,15 @@ public:
 	// Spherical blend of the rotations, linear blend of the row lengths.
 	Basis slerp(const Basis &p_to, const real_t &p_weight) const;
 
+	// The nine elements row by row, joined by ", ".
 	operator String() const;
 
 	// Gram-Schmidt on the columns x, y, z; collapsed axes become zero.
 	void orthonormalize();
+	// The orthonormalised copy.
 	Basis orthonormalized() const;
 
+	// Sets the nine elements row by row.
 	_FORCE_INLINE_ void set(real_t xx, real_t xy, real_t xz, real_t yx, real_t yy, real_t yz, real_t zx, real_t zy, real_t zz) {
 		elements[0][0] = xx;
 		elements[0][1] = xy;
@@ -140,21 +153,26 @@ public:
 		elements[2][1] = zy;
 		elements[2][2] = zz;
 	}
+	// Sets the three columns (axes).
 	_FORCE_INLINE_ void set(const Vector3 &p_x, const Vector3 &p_y, const Vector3 &p_z) {
 		set_axis(0, p_x);
 		set_axis(1, p_y);
 		set_axis(2, p_z);
 	}
+	// Column, row, diagonal.
 	_FORCE_INLINE_ Vector3 get_column(int i) const { return Vector3(elements[0][i], elements[1][i], elements[2][i]); }
 	_FORCE_INLINE_ Vector3 get_row(int i) const { return Vector3(elements[i][0], elements[i][1], elements[i][2]); }
 	_FORCE_INLINE_ Vector3 get_main_diagonal() const { return Vector3(elements[0][0], elements[1][1], elements[2][2]); }
+	// Row i.
 	_FORCE_INLINE_ void set_row(int i, const Vector3 &p_row) { elements[i] = p_row; }
+	// All elements 0.
 	_FORCE_INLINE_ void set_zero() {
 		elements[0].zero();
 		elements[1].zero();
 		elements[2].zero();
 	}
 
+	// transposed() * m, without building the transpose.
 	_FORCE_INLINE_ Basis transpose_xform(const Basis &m) const {
 		return Basis(
 				elements[0].x * m[0].x + elements[1].x * m[1].x + elements[2].x * m[2].x,
@@ -167,12 +185,15 @@ public:
 				elements[0].z * m[0].y + elements[1].z * m[1].y + elements[2].z * m[2].y,
 				elements[0].z * m[0].z + elements[1].z * m[1].z + elements[2].z * m[2].z);
 	}
+	// Rows of three elements.
 	Basis(real_t xx, real_t xy, real_t xz, real_t yx, real_t yy, real_t yz, real_t zx, real_t zy, real_t zz) {
 		set(xx, xy, xz, yx, yy, yz, zx, zy, zz);
 	}
 
+	// The rotation part as a quaternion.
 	operator Quat() const { return get_rotation_quat(); }
 
+	// From a rotation (quaternion, Euler angles or axis and angle), optionally times a scale.
 	Basis(const Quat &p_quat) { set_quat(p_quat); }
 	Basis(const Quat &p_quat, const Vector3 &p_scale) { set_quat_scale(p_quat, p_scale); }
 	Basis(const Vector3 &p_euler) { set_euler(p_euler); }

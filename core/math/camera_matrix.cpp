@@ -198,6 +198,16 @@ void CameraMatrix::get_projection_planes(const Transform &p_transform, Plane r_p
 	}
 }
 
+Vector<Plane> CameraMatrix::get_projection_planes(const Transform &p_transform) const {
+	Plane planes[6];
+	get_projection_planes(p_transform, planes);
+	Vector<Plane> result;
+	for (int i = 0; i < 6; i++) {
+		result.push_back(planes[i]);
+	}
+	return result;
+}
+
 CameraMatrix CameraMatrix::inverse() const {
 	CameraMatrix cm = *this;
 	cm.invert();

@@ -12,6 +12,7 @@
 #include "core/math/plane.h"
 #include "core/math/transform.h"
 #include "core/math/vector2.h"
+#include "core/vector.h"
 
 struct CameraMatrix {
 	enum Planes {
@@ -25,6 +26,7 @@ struct CameraMatrix {
 
 	real_t matrix[4][4];
 
+	// The identity matrix; all zeros.
 	void set_identity();
 	void set_zero();
 	// Symmetric perspective; far == near, aspect 0 or a zero half angle leave the matrix unchanged.
@@ -39,12 +41,15 @@ struct CameraMatrix {
 	// The vertical field of view for a horizontal one at an aspect (height / width).
 	static real_t get_fovy(real_t p_fovx, real_t p_aspect);
 
+	// Far and near distances read back from the plane rows.
 	real_t get_z_far() const;
 	real_t get_z_near() const;
 	// Horizontal field of view in degrees.
 	real_t get_fov() const;
 
 	// The six frustum planes in world space for a camera at p_transform.
+	Vector<Plane> get_projection_planes(const Transform &p_transform) const;
+	// The same into a caller's array of six, without allocating.
 	void get_projection_planes(const Transform &p_transform, Plane r_planes[6]) const;
 
 	// The eight frustum corners (far ones first), transformed; false when
@@ -55,11 +60,13 @@ struct CameraMatrix {
 
 	// Inverts in place. A singular matrix is left unchanged.
 	void invert();
+	// The inverted copy.
 	CameraMatrix inverse() const;
 
 	// this x m: m is applied first.
 	CameraMatrix operator*(const CameraMatrix &p_matrix) const;
 
+	// The identity.
 	CameraMatrix();
 };
 

@@ -1,4 +1,5 @@
 #include "core/math/plane.h"
+#include "core/ustring.h"
 
 void Plane::normalize() {
 	real_t l = normal.length();
@@ -97,4 +98,8 @@ bool Plane::intersects_segment(const Vector3 &p_begin, const Vector3 &p_end, Vec
 
 bool Plane::is_equal_approx(const Plane &p_plane) const {
 	return normal.is_equal_approx(p_plane.normal) && Math::is_equal_approx(d, p_plane.d);
+}
+
+Plane::operator String() const {
+	return String(normal) + ", " + String::num(d);
 }

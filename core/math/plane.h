@@ -14,6 +14,7 @@ struct Plane {
 	Vector3 normal;
 	real_t d = 0;
 
+	// The normal by name.
 	void set_normal(const Vector3 &p_normal) { normal = p_normal; }
 	_FORCE_INLINE_ Vector3 get_normal() const { return normal; }
 
@@ -23,11 +24,13 @@ struct Plane {
 
 	// normal * d.
 	Vector3 center() const { return normal * d; }
+	// Same as center(); and some unit vector lying in the plane.
 	Vector3 get_any_point() const;
 	Vector3 get_any_perpendicular_normal() const;
 
 	// normal . p > d.
 	_FORCE_INLINE_ bool is_point_over(const Vector3 &p_point) const;
+	// Signed distance: normal . p - d.
 	_FORCE_INLINE_ real_t distance_to(const Vector3 &p_point) const;
 	// |distance| <= epsilon.
 	_FORCE_INLINE_ bool has_point(const Vector3 &p_point, real_t _epsilon = CMP_EPSILON) const;
@@ -42,13 +45,16 @@ struct Plane {
 	// The point moved onto the plane along the normal.
 	_FORCE_INLINE_ Vector3 project(const Vector3 &p_point) const { return p_point - normal * distance_to(p_point); }
 
+	// The same plane facing the other way.
 	Plane operator-() const { return Plane(-normal, -d); }
 	// The normals approximately equal, then d.
 	bool is_equal_approx(const Plane &p_plane) const;
 
+	// Exact equality.
 	_FORCE_INLINE_ bool operator==(const Plane &p_plane) const { return normal == p_plane.normal && d == p_plane.d; }
 	_FORCE_INLINE_ bool operator!=(const Plane &p_plane) const { return normal != p_plane.normal || d != p_plane.d; }
 
+	// The normal text, ", ", d.
 	operator String() const;
 
 	_FORCE_INLINE_ Plane() {}

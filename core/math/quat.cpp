@@ -1,6 +1,7 @@
 #include "core/math/quat.h"
 
 #include "core/math/basis.h"
+#include "core/ustring.h"
 
 void Quat::set_euler_yxz(const Vector3 &p_euler) {
 	real_t half_a1 = p_euler.y * 0.5f;
@@ -137,4 +138,8 @@ void Quat::set_axis_angle(const Vector3 &p_axis, const real_t &p_angle) {
 		set(p_axis.x * s, p_axis.y * s, p_axis.z * s,
 				cos_angle);
 	}
+}
+
+Quat::operator String() const {
+	return String::num(x) + ", " + String::num(y) + ", " + String::num(z) + ", " + String::num(w);
 }

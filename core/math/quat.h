@@ -41,10 +41,12 @@ struct Quat {
 	// The rotation about an axis (need not be unit; a zero axis gives 0, 0, 0, 0).
 	void set_axis_angle(const Vector3 &p_axis, const real_t &p_angle);
 
+	// Hamilton product in place.
 	void operator*=(const Quat &p_q);
 	// Hamilton product.
 	Quat operator*(const Quat &p_q) const;
 
+	// The product with the pure quaternion (v, 0).
 	Quat operator*(const Vector3 &v) const {
 		return Quat(w * v.x + y * v.z - z * v.y,
 				w * v.y + z * v.x - x * v.z,
@@ -59,6 +61,7 @@ struct Quat {
 		return v + ((uv * w) + u.cross(uv)) * ((real_t)2);
 	}
 
+	// Component-wise arithmetic on all four components.
 	_FORCE_INLINE_ void operator+=(const Quat &p_q);
 	_FORCE_INLINE_ void operator-=(const Quat &p_q);
 	_FORCE_INLINE_ void operator*=(const real_t &s);
@@ -69,11 +72,14 @@ struct Quat {
 	_FORCE_INLINE_ Quat operator*(const real_t &s) const;
 	_FORCE_INLINE_ Quat operator/(const real_t &s) const;
 
+	// Exact equality of all four components.
 	_FORCE_INLINE_ bool operator==(const Quat &p_quat) const;
 	_FORCE_INLINE_ bool operator!=(const Quat &p_quat) const;
 
+	// x, y, z, w joined by ", ".
 	operator String() const;
 
+	// Sets all four components.
 	inline void set(real_t p_x, real_t p_y, real_t p_z, real_t p_w) {
 		x = p_x;
 		y = p_y;
@@ -86,6 +92,7 @@ struct Quat {
 			z(p_z),
 			w(p_w) {
 	}
+	// The rotation about an axis, and the rotation of YXZ Euler angles.
 	Quat(const Vector3 &axis, const real_t &angle) { set_axis_angle(axis, angle); }
 	Quat(const Vector3 &euler) { set_euler(euler); }
 	Quat() {}

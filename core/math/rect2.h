@@ -15,12 +15,14 @@ struct Rect2 {
 	Point2 position;
 	Size2 size;
 
+	// The parts by name; the end is position + size.
 	const Vector2 &get_position() const { return position; }
 	void set_position(const Vector2 &p_pos) { position = p_pos; }
 	const Vector2 &get_size() const { return size; }
 	void set_size(const Vector2 &p_size) { size = p_size; }
 	Vector2 get_end() const { return position + size; }
 
+	// Width times height.
 	real_t get_area() const { return size.width * size.height; }
 	// Some size component <= 0.
 	inline bool has_no_area() const { return (size.x <= 0 || size.y <= 0); }
@@ -144,6 +146,7 @@ struct Rect2 {
 	// Position, then size, by Vector2::is_equal_approx.
 	bool is_equal_approx(const Rect2 &p_rect) const { return position.is_equal_approx(p_rect.position) && size.is_equal_approx(p_rect.size); }
 
+	// Exact equality.
 	bool operator==(const Rect2 &p_rect) const { return position == p_rect.position && size == p_rect.size; }
 	bool operator!=(const Rect2 &p_rect) const { return position != p_rect.position || size != p_rect.size; }
 
@@ -167,6 +170,7 @@ struct Rect2 {
 		return g;
 	}
 
+	// Moved out by a different amount on each side.
 	inline Rect2 grow_individual(real_t p_left, real_t p_top, real_t p_right, real_t p_bottom) const {
 		Rect2 g = *this;
 		g.position.x -= p_left;
@@ -183,6 +187,7 @@ struct Rect2 {
 		return r;
 	}
 
+	// Grows to hold the point.
 	inline void expand_to(const Vector2 &p_vector) {
 		Vector2 begin = position;
 		Vector2 end = position + size;
@@ -209,6 +214,7 @@ struct Rect2 {
 		return Rect2(Point2(position.x + MIN(size.x, 0), position.y + MIN(size.y, 0)), size.abs());
 	}
 
+	// The position text, ", ", the size text.
 	operator String() const;
 
 	Rect2() {}
@@ -226,12 +232,15 @@ struct Rect2i {
 	Point2i position;
 	Size2i size;
 
+	// The parts by name.
 	const Point2i &get_position() const { return position; }
 	void set_position(const Point2i &p_position) { position = p_position; }
 	const Size2i &get_size() const { return size; }
 	void set_size(const Size2i &p_size) { size = p_size; }
 
+	// Width times height, in 64 bits.
 	int64_t get_area() const { return (int64_t)size.width * size.height; }
+	// Some size component <= 0.
 	inline bool has_no_area() const { return (size.x <= 0 || size.y <= 0); }
 
 	// Overlap; touching edges count.
@@ -269,6 +278,7 @@ struct Rect2i {
 		return new_rect;
 	}
 
+	// position <= point < end on both axes.
 	inline bool has_point(const Point2i &p_point) const {
 		if (p_point.x < position.x) {
 			return false;
@@ -285,6 +295,7 @@ struct Rect2i {
 		return true;
 	}
 
+	// Exact equality.
 	bool operator==(const Rect2i &p_rect) const { return position == p_rect.position && size == p_rect.size; }
 	bool operator!=(const Rect2i &p_rect) const { return position != p_rect.position || size != p_rect.size; }
 

@@ -1,4 +1,5 @@
 #include "core/math/transform.h"
+#include "core/ustring.h"
 
 void Transform::affine_invert() {
 	basis.invert();
@@ -148,4 +149,8 @@ Transform::Transform(real_t xx, real_t xy, real_t xz, real_t yx, real_t yy, real
 Transform::Transform(const Basis &p_basis, const Vector3 &p_origin) :
 		basis(p_basis),
 		origin(p_origin) {
+}
+
+Transform::operator String() const {
+	return String(basis) + " - " + String(origin);
 }

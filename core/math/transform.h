@@ -13,6 +13,10 @@
 class String;
 
 struct Transform {
+private:
+	static _FORCE_INLINE_ Plane _plane_towards(const Vector3 &p_point, const Vector3 &p_point_dir);
+
+public:
 	Basis basis;
 	Vector3 origin;
 
@@ -27,6 +31,7 @@ struct Transform {
 	// Rotation in the parent frame, about the parent's origin.
 	Transform rotated(const Vector3 &p_axis, real_t p_phi) const;
 	void rotate(const Vector3 &p_axis, real_t p_phi);
+	// Rotation of the basis alone.
 	void rotate_basis(const Vector3 &p_axis, real_t p_phi);
 
 	// Basis columns from the view direction (towards -z) and up; origin = eye.
@@ -36,18 +41,22 @@ struct Transform {
 	// Basis rows and origin multiplied by the scale.
 	void scale(const Vector3 &p_scale);
 	Transform scaled(const Vector3 &p_scale) const;
+	// Basis rows alone multiplied by the scale.
 	void scale_basis(const Vector3 &p_scale);
 	// Moves along the transform's own axes.
 	void translate(real_t p_tx, real_t p_ty, real_t p_tz);
 	void translate(const Vector3 &p_translation);
+	// The translated copy.
 	Transform translated(const Vector3 &p_translation) const;
 
+	// The two parts by name.
 	const Basis &get_basis() const { return basis; }
 	void set_basis(const Basis &p_basis) { basis = p_basis; }
 
 	const Vector3 &get_origin() const { return origin; }
 	void set_origin(const Vector3 &p_origin) { origin = p_origin; }
 
+	// Orthonormalises the basis; the origin is untouched.
 	void orthonormalize();
 	Transform orthonormalized() const;
 	// Basis rows and origin by Vector3::is_equal_approx.
@@ -57,10 +66,12 @@ struct Transform {
 	bool operator==(const Transform &p_transform) const;
 	bool operator!=(const Transform &p_transform) const;
 
+	// basis * p + origin.
 	_FORCE_INLINE_ Vector3 xform(const Vector3 &p_vector) const;
 	// The inverse mapping for an orthonormal basis.
 	_FORCE_INLINE_ Vector3 xform_inv(const Vector3 &p_vector) const;
 
+	// A plane mapped through a point on it and that point moved along the normal.
 	_FORCE_INLINE_ Plane xform(const Plane &p_plane) const;
 	_FORCE_INLINE_ Plane xform_inv(const Plane &p_plane) const;
 
@@ -75,12 +86,14 @@ struct Transform {
 	// Blends rotation (slerp), scale and origin by p_c.
 	Transform interpolate_with(const Transform &p_transform, real_t p_c) const;
 
+	// inverse() * t for an orthonormal basis, without building the inverse.
 	_FORCE_INLINE_ Transform inverse_xform(const Transform &t) const {
 		Vector3 v = t.origin - origin;
 		return Transform(basis.transpose_xform(t.basis),
 				basis.xform(v));
 	}
 
+	// Basis rows, then the origin.
 	void set(real_t xx, real_t xy, real_t xz, real_t yx, real_t yy, real_t yz, real_t zx, real_t zy, real_t zz, real_t tx, real_t ty, real_t tz) {
 		basis.set(xx, xy, xz, yx, yy, yz, zx, zy, zz);
 		origin.x = tx;
@@ -88,8 +101,10 @@ struct Transform {
 		origin.z = tz;
 	}
 
+	// The basis text, " - ", the origin text.
 	operator String() const;
 
+	// Basis rows, then the origin; or a basis and an origin.
 	Transform(real_t xx, real_t xy, real_t xz, real_t yx, real_t yy, real_t yz, real_t zx, real_t zy, real_t zz, real_t ox, real_t oy, real_t oz);
 	Transform(const Basis &p_basis, const Vector3 &p_origin = Vector3());
 	Transform() {}
@@ -110,30 +125,21 @@ _FORCE_INLINE_ Vector3 Transform::xform_inv(const Vector3 &p_vector) const {
 			(basis.elements[0][2] * v.x) + (basis.elements[1][2] * v.y) + (basis.elements[2][2] * v.z));
 }
 
+// The plane through p_point whose normal points towards p_point_dir.
+_FORCE_INLINE_ Plane Transform::_plane_towards(const Vector3 &p_point, const Vector3 &p_point_dir) {
+	Vector3 normal = p_point_dir - p_point;
+	normal.normalize();
+	return Plane(normal, normal.dot(p_point));
+}
+
 _FORCE_INLINE_ Plane Transform::xform(const Plane &p_plane) const {
 	Vector3 point = p_plane.normal * p_plane.d;
-	Vector3 point_dir = point + p_plane.normal;
-	point = xform(point);
-	point_dir = xform(point_dir);
-
-	Vector3 normal = point_dir - point;
-	normal.normalize();
-	real_t d = normal.dot(point);
-
-	return Plane(normal, d);
+	return _plane_towards(xform(point), xform(point + p_plane.normal));
 }
 
 _FORCE_INLINE_ Plane Transform::xform_inv(const Plane &p_plane) const {
 	Vector3 point = p_plane.normal * p_plane.d;
-	Vector3 point_dir = point + p_plane.normal;
-	point = xform_inv(point);
-	point_dir = xform_inv(point_dir);
-
-	Vector3 normal = point_dir - point;
-	normal.normalize();
-	real_t d = normal.dot(point);
-
-	return Plane(normal, d);
+	return _plane_towards(xform_inv(point), xform_inv(point + p_plane.normal));
 }
 
 _FORCE_INLINE_ AABB Transform::xform(const AABB &p_aabb) const {

@@ -8,9 +8,12 @@
 #include "core/math/rect2.h"
 #include "core/math/vector2.h"
 
-class String;
-
 struct Transform2D {
+private:
+	// x = (cos, sin), y = (-sin, cos); the origin is untouched.
+	void _set_rotation_axes(real_t p_rot);
+
+public:
 	// elements[0] is the x axis, elements[1] the y axis, elements[2] the origin.
 	Vector2 elements[3] = {
 		Vector2(1, 0),
@@ -18,12 +21,15 @@ struct Transform2D {
 		Vector2(0, 0)
 	};
 
+	// Row 0 and row 1 of the 2x2 basis dotted with v.
 	_FORCE_INLINE_ real_t tdotx(const Vector2 &v) const { return elements[0][0] * v.x + elements[1][0] * v.y; }
 	_FORCE_INLINE_ real_t tdoty(const Vector2 &v) const { return elements[0][1] * v.x + elements[1][1] * v.y; }
 
+	// Column p_idx: 0 the x axis, 1 the y axis, 2 the origin.
 	const Vector2 &operator[](int p_idx) const { return elements[p_idx]; }
 	Vector2 &operator[](int p_idx) { return elements[p_idx]; }
 
+	// The same by name.
 	_FORCE_INLINE_ Vector2 get_axis(int p_axis) const { return elements[p_axis]; }
 	_FORCE_INLINE_ void set_axis(int p_axis, const Vector2 &p_vec) { elements[p_axis] = p_vec; }
 
@@ -35,12 +41,16 @@ struct Transform2D {
 	void affine_invert();
 	Transform2D affine_inverse() const;
 
+	// New rotation, same scale and origin.
 	void set_rotation(real_t p_rot);
 	// atan2(x.y, x.x).
 	real_t get_rotation() const;
+	// Rotation and scale at once; the origin is untouched.
 	void set_rotation_and_scale(real_t p_rot, const Size2 &p_scale);
+	// Rotation about the parent's origin: Transform2D(phi) * this.
 	void rotate(real_t p_phi);
 
+	// Axes (and with scale() the origin) multiplied component-wise.
 	void scale(const Size2 &p_scale);
 	void scale_basis(const Size2 &p_scale);
 	// Moves along the transform's own axes.
@@ -53,22 +63,27 @@ struct Transform2D {
 	// (|x|, s * |y|), s = -1 for a negative determinant.
 	Size2 get_scale() const;
 
+	// The origin column.
 	_FORCE_INLINE_ const Vector2 &get_origin() const { return elements[2]; }
 	_FORCE_INLINE_ void set_origin(const Vector2 &p_origin) { elements[2] = p_origin; }
 
+	// Copies with the operation of that name applied.
 	Transform2D scaled(const Size2 &p_scale) const;
 	Transform2D basis_scaled(const Size2 &p_scale) const;
 	Transform2D translated(const Vector2 &p_offset) const;
 	Transform2D rotated(real_t p_phi) const;
 
+	// The copy with a zero origin.
 	Transform2D untranslated() const;
 
 	// x normalised, y made orthogonal to it and normalised (zero stays zero).
 	void orthonormalize();
+	// The orthonormalised copy.
 	Transform2D orthonormalized() const;
 	// Each axis and the origin by Vector2::is_equal_approx.
 	bool is_equal_approx(const Transform2D &p_transform) const;
 
+	// Exact equality of all six components.
 	bool operator==(const Transform2D &p_transform) const;
 	bool operator!=(const Transform2D &p_transform) const;
 
@@ -79,16 +94,17 @@ struct Transform2D {
 	// Blends rotation (shortest way), scale and origin by p_c.
 	Transform2D interpolate_with(const Transform2D &p_transform, real_t p_c) const;
 
+	// The basis applied to v, and its transpose (the inverse for an orthonormal basis).
 	_FORCE_INLINE_ Vector2 basis_xform(const Vector2 &p_vec) const;
 	_FORCE_INLINE_ Vector2 basis_xform_inv(const Vector2 &p_vec) const;
+	// The point mapped, and mapped back (exact for an orthonormal basis).
 	_FORCE_INLINE_ Vector2 xform(const Vector2 &p_vec) const;
 	_FORCE_INLINE_ Vector2 xform_inv(const Vector2 &p_vec) const;
 	// The bounds of the transformed rectangle.
 	_FORCE_INLINE_ Rect2 xform(const Rect2 &p_rect) const;
 	_FORCE_INLINE_ Rect2 xform_inv(const Rect2 &p_rect) const;
 
-	operator String() const;
-
+	// x axis, y axis, origin.
 	Transform2D(real_t xx, real_t xy, real_t yx, real_t yy, real_t ox, real_t oy) {
 		elements[0][0] = xx;
 		elements[0][1] = xy;

@@ -1,5 +1,8 @@
 #include "core/math/vector2.h"
 
+#include "core/math/vector_interpolation.h"
+#include "core/ustring.h"
+
 real_t Vector2::angle() const {
 	return Math::atan2(y, x);
 }
@@ -91,26 +94,11 @@ Vector2 Vector2::clamped(real_t p_len) const {
 }
 
 Vector2 Vector2::cubic_interpolate(const Vector2 &p_b, const Vector2 &p_pre_a, const Vector2 &p_post_b, real_t p_t) const {
-	Vector2 p0 = p_pre_a;
-	Vector2 p1 = *this;
-	Vector2 p2 = p_b;
-	Vector2 p3 = p_post_b;
-
-	real_t t = p_t;
-	real_t t2 = t * t;
-	real_t t3 = t2 * t;
-
-	return 0.5f * ((p1 * 2.0f) +
-						  (-p0 + p2) * t +
-						  (2.0f * p0 - 5.0f * p1 + 4 * p2 - p3) * t2 +
-						  (-p0 + 3.0f * p1 - 3.0f * p2 + p3) * t3);
+	return catmull_rom(p_pre_a, *this, p_b, p_post_b, p_t);
 }
 
 Vector2 Vector2::move_toward(const Vector2 &p_to, const real_t p_delta) const {
-	Vector2 v = *this;
-	Vector2 vd = p_to - v;
-	real_t len = vd.length();
-	return len <= p_delta || len < CMP_EPSILON ? p_to : v + vd / len * p_delta;
+	return move_toward_point(*this, p_to, p_delta);
 }
 
 Vector2 Vector2::slide(const Vector2 &p_normal) const {
@@ -127,4 +115,8 @@ Vector2 Vector2::reflect(const Vector2 &p_normal) const {
 
 bool Vector2::is_equal_approx(const Vector2 &p_v) const {
 	return Math::is_equal_approx(x, p_v.x) && Math::is_equal_approx(y, p_v.y);
+}
+
+Vector2::operator String() const {
+	return String::num(x) + ", " + String::num(y);
 }

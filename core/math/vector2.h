@@ -41,6 +41,7 @@ struct Vector2 {
 	// x^2 + y^2.
 	real_t length_squared() const;
 
+	// Distance to another point, and its square.
 	real_t distance_to(const Vector2 &p_vector2) const;
 	real_t distance_squared_to(const Vector2 &p_vector2) const;
 	// atan2(y, x).
@@ -52,6 +53,7 @@ struct Vector2 {
 	// Unit vector from this point towards the other (zero for the same point).
 	_FORCE_INLINE_ Vector2 direction_to(const Vector2 &p_b) const;
 
+	// x * b.x + y * b.y.
 	real_t dot(const Vector2 &p_other) const;
 	// The z of the 3D cross product: x * b.y - y * b.x.
 	real_t cross(const Vector2 &p_other) const;
@@ -61,11 +63,13 @@ struct Vector2 {
 	// This projected onto the other vector.
 	Vector2 project(const Vector2 &p_b) const;
 
+	// p_vec moved onto the line with this normal at distance p_d.
 	Vector2 plane_project(real_t p_d, const Vector2 &p_vec) const;
 
 	// Shortened to at most p_len.
 	Vector2 clamped(real_t p_len) const;
 
+	// a + (b - a) * t, per component.
 	_FORCE_INLINE_ static Vector2 linear_interpolate(const Vector2 &p_a, const Vector2 &p_b, real_t p_t);
 	_FORCE_INLINE_ Vector2 linear_interpolate(const Vector2 &p_b, real_t p_t) const;
 	// Turns this direction a fraction t of the angle towards b, keeping this length.
@@ -75,6 +79,7 @@ struct Vector2 {
 	// Moves at most p_delta towards p_to; the target exactly when it is that close.
 	Vector2 move_toward(const Vector2 &p_to, const real_t p_delta) const;
 
+	// Against a unit normal: the part along the surface, the bounce and the mirror image.
 	Vector2 slide(const Vector2 &p_normal) const;
 	Vector2 bounce(const Vector2 &p_normal) const;
 	Vector2 reflect(const Vector2 &p_normal) const;
@@ -82,6 +87,7 @@ struct Vector2 {
 	// Every component approximately equal (Math::is_equal_approx).
 	bool is_equal_approx(const Vector2 &p_v) const;
 
+	// Component-wise arithmetic; a scalar applies to both components.
 	Vector2 operator+(const Vector2 &p_v) const { return Vector2(x + p_v.x, y + p_v.y); }
 	void operator+=(const Vector2 &p_v) {
 		x += p_v.x;
@@ -108,6 +114,7 @@ struct Vector2 {
 	void operator/=(const Vector2 &rvalue) { *this = *this / rvalue; }
 	Vector2 operator-() const { return Vector2(-x, -y); }
 
+	// Exact equality.
 	bool operator==(const Vector2 &p_vec2) const { return x == p_vec2.x && y == p_vec2.y; }
 	bool operator!=(const Vector2 &p_vec2) const { return x != p_vec2.x || y != p_vec2.y; }
 	// Ordered by x, then y.
@@ -118,6 +125,7 @@ struct Vector2 {
 
 	// -1 for negative components, +1 otherwise (0 and NaN included).
 	Vector2 sign() const { return Vector2(x < 0 ? -1.0f : 1.0f, y < 0 ? -1.0f : 1.0f); }
+	// Component-wise absolute value, floor, ceiling.
 	Vector2 abs() const { return Vector2(Math::abs(x), Math::abs(y)); }
 	Vector2 floor() const { return Vector2(Math::floor(x), Math::floor(y)); }
 	Vector2 ceil() const { return Vector2(Math::ceil(x), Math::ceil(y)); }
@@ -132,6 +140,7 @@ struct Vector2 {
 	// x / y.
 	real_t aspect() const { return width / height; }
 
+	// x, y joined by ", ".
 	operator String() const;
 
 	_FORCE_INLINE_ Vector2(real_t p_x, real_t p_y) {
@@ -196,6 +205,7 @@ struct Vector2i {
 	_FORCE_INLINE_ int32_t &operator[](int p_idx) { return p_idx ? y : x; }
 	_FORCE_INLINE_ const int32_t &operator[](int p_idx) const { return p_idx ? y : x; }
 
+	// Component-wise arithmetic with 32-bit wrap-around.
 	Vector2i operator+(const Vector2i &p_v) const { return Vector2i((int32_t)((uint32_t)x + (uint32_t)p_v.x), (int32_t)((uint32_t)y + (uint32_t)p_v.y)); }
 	void operator+=(const Vector2i &p_v) { *this = *this + p_v; }
 	Vector2i operator-(const Vector2i &p_v) const { return Vector2i((int32_t)((uint32_t)x - (uint32_t)p_v.x), (int32_t)((uint32_t)y - (uint32_t)p_v.y)); }
@@ -204,6 +214,7 @@ struct Vector2i {
 	Vector2i operator*(const int32_t &rvalue) const { return *this * Vector2i(rvalue, rvalue); }
 	Vector2i operator-() const { return Vector2i(0, 0) - *this; }
 
+	// Exact equality; ordered by x, then y.
 	bool operator==(const Vector2i &p_vec2) const { return x == p_vec2.x && y == p_vec2.y; }
 	bool operator!=(const Vector2i &p_vec2) const { return x != p_vec2.x || y != p_vec2.y; }
 	bool operator<(const Vector2i &p_vec2) const { return (x == p_vec2.x) ? (y < p_vec2.y) : (x < p_vec2.x); }

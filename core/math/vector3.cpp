@@ -1,7 +1,10 @@
 #include "core/math/vector3.h"
 
+#include "core/math/vector_interpolation.h"
+
 #include "core/error_macros.h"
 #include "core/math/basis.h"
+#include "core/ustring.h"
 
 void Vector3::rotate(const Vector3 &p_axis, real_t p_phi) {
 	*this = Basis(p_axis, p_phi).xform(*this);
@@ -41,28 +44,11 @@ Vector3 Vector3::slerp(const Vector3 &p_b, real_t p_t) const {
 }
 
 Vector3 Vector3::cubic_interpolate(const Vector3 &p_b, const Vector3 &p_pre_a, const Vector3 &p_post_b, real_t p_t) const {
-	Vector3 p0 = p_pre_a;
-	Vector3 p1 = *this;
-	Vector3 p2 = p_b;
-	Vector3 p3 = p_post_b;
-
-	real_t t = p_t;
-	real_t t2 = t * t;
-	real_t t3 = t2 * t;
-
-	Vector3 out;
-	out = 0.5f * ((p1 * 2.0f) +
-						 (-p0 + p2) * t +
-						 (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2 +
-						 (-p0 + 3.0f * p1 - 3.0f * p2 + p3) * t3);
-	return out;
+	return catmull_rom(p_pre_a, *this, p_b, p_post_b, p_t);
 }
 
 Vector3 Vector3::move_toward(const Vector3 &p_to, const real_t p_delta) const {
-	Vector3 v = *this;
-	Vector3 vd = p_to - v;
-	real_t len = vd.length();
-	return len <= p_delta || len < CMP_EPSILON ? p_to : v + vd / len * p_delta;
+	return move_toward_point(*this, p_to, p_delta);
 }
 
 Basis Vector3::outer(const Vector3 &p_b) const {
@@ -80,4 +66,8 @@ Basis Vector3::to_diagonal_matrix() const {
 
 bool Vector3::is_equal_approx(const Vector3 &p_v) const {
 	return Math::is_equal_approx(x, p_v.x) && Math::is_equal_approx(y, p_v.y) && Math::is_equal_approx(z, p_v.z);
+}
+
+Vector3::operator String() const {
+	return String::num(x) + ", " + String::num(y) + ", " + String::num(z);
 }

@@ -29,6 +29,7 @@ struct Vector3 {
 	_FORCE_INLINE_ const real_t &operator[](int p_axis) const { return coord[p_axis]; }
 	_FORCE_INLINE_ real_t &operator[](int p_axis) { return coord[p_axis]; }
 
+	// Component by index; an index outside 0 to 2 is reported.
 	void set_axis(int p_axis, real_t p_value);
 	real_t get_axis(int p_axis) const;
 
@@ -37,6 +38,7 @@ struct Vector3 {
 	// Index of the largest component; ties go to the earlier axis.
 	_FORCE_INLINE_ int max_axis() const { return x < y ? (y < z ? 2 : 1) : (x < z ? 2 : 0); }
 
+	// sqrt(x^2 + y^2 + z^2), and its square.
 	_FORCE_INLINE_ real_t length() const;
 	_FORCE_INLINE_ real_t length_squared() const;
 
@@ -45,8 +47,10 @@ struct Vector3 {
 	_FORCE_INLINE_ Vector3 normalized() const;
 	// Squared length within 0.001 of 1 (or exactly 1).
 	_FORCE_INLINE_ bool is_normalized() const;
+	// (1 / x, 1 / y, 1 / z).
 	_FORCE_INLINE_ Vector3 inverse() const { return Vector3(1.0f / x, 1.0f / y, 1.0f / z); }
 
+	// All components 0.
 	_FORCE_INLINE_ void zero() { x = y = z = 0; }
 
 	// Stepify of each component by the matching one of p_val.
@@ -55,8 +59,10 @@ struct Vector3 {
 
 	// Rotates in place by the basis Basis::set_axis_angle builds (axis not normalised).
 	void rotate(const Vector3 &p_axis, real_t p_phi);
+	// The rotated copy.
 	Vector3 rotated(const Vector3 &p_axis, real_t p_phi) const;
 
+	// this + (b - this) * t, per component.
 	_FORCE_INLINE_ Vector3 linear_interpolate(const Vector3 &p_b, real_t p_t) const;
 	// Turns this a fraction t of the angle towards b about their common normal.
 	Vector3 slerp(const Vector3 &p_b, real_t p_t) const;
@@ -65,20 +71,25 @@ struct Vector3 {
 	// Moves at most p_delta towards p_to; the target exactly when it is that close.
 	Vector3 move_toward(const Vector3 &p_to, const real_t p_delta) const;
 
+	// Cross and dot products.
 	_FORCE_INLINE_ Vector3 cross(const Vector3 &p_b) const;
 	_FORCE_INLINE_ real_t dot(const Vector3 &p_b) const;
 	// The basis whose row i is component i times b.
 	Basis outer(const Vector3 &p_b) const;
+	// The diagonal basis of the components.
 	Basis to_diagonal_matrix() const;
 
+	// Component-wise absolute value and floor.
 	_FORCE_INLINE_ Vector3 abs() const { return Vector3(Math::abs(x), Math::abs(y), Math::abs(z)); }
 	_FORCE_INLINE_ Vector3 floor() const { return Vector3(Math::floor(x), Math::floor(y), Math::floor(z)); }
 	// -1 for negative components, +1 otherwise (0 and NaN included).
 	_FORCE_INLINE_ Vector3 sign() const { return Vector3(x < 0 ? -1.0f : 1.0f, y < 0 ? -1.0f : 1.0f, z < 0 ? -1.0f : 1.0f); }
+	// Component-wise ceiling.
 	_FORCE_INLINE_ Vector3 ceil() const { return Vector3(Math::ceil(x), Math::ceil(y), Math::ceil(z)); }
 	// Halves away from zero, in double.
 	_FORCE_INLINE_ Vector3 round() const { return Vector3(Math::round((double)x), Math::round((double)y), Math::round((double)z)); }
 
+	// Distance to another point, and its square.
 	_FORCE_INLINE_ real_t distance_to(const Vector3 &p_b) const { return (p_b - *this).length(); }
 	_FORCE_INLINE_ real_t distance_squared_to(const Vector3 &p_b) const { return (p_b - *this).length_squared(); }
 	// Component-wise fposmod by one modulus, or by the matching component.
@@ -91,6 +102,7 @@ struct Vector3 {
 	// Unit vector from this point towards b (zero for the same point).
 	_FORCE_INLINE_ Vector3 direction_to(const Vector3 &p_b) const { return (p_b - *this).normalized(); }
 
+	// Against a unit normal: the part along the surface, the bounce and the mirror image.
 	_FORCE_INLINE_ Vector3 slide(const Vector3 &p_normal) const { return *this - p_normal * this->dot(p_normal); }
 	_FORCE_INLINE_ Vector3 bounce(const Vector3 &p_normal) const { return -reflect(p_normal); }
 	_FORCE_INLINE_ Vector3 reflect(const Vector3 &p_normal) const { return p_normal * 2.0f * this->dot(p_normal) - *this; }
@@ -98,6 +110,7 @@ struct Vector3 {
 	// Every component approximately equal (Math::is_equal_approx).
 	bool is_equal_approx(const Vector3 &p_v) const;
 
+	// Component-wise arithmetic; a scalar applies to every component.
 	_FORCE_INLINE_ Vector3 &operator+=(const Vector3 &p_v);
 	_FORCE_INLINE_ Vector3 operator+(const Vector3 &p_v) const { return Vector3(x + p_v.x, y + p_v.y, z + p_v.z); }
 	_FORCE_INLINE_ Vector3 &operator-=(const Vector3 &p_v);
@@ -114,6 +127,7 @@ struct Vector3 {
 
 	_FORCE_INLINE_ Vector3 operator-() const { return Vector3(-x, -y, -z); }
 
+	// Exact equality.
 	_FORCE_INLINE_ bool operator==(const Vector3 &p_v) const { return x == p_v.x && y == p_v.y && z == p_v.z; }
 	_FORCE_INLINE_ bool operator!=(const Vector3 &p_v) const { return x != p_v.x || y != p_v.y || z != p_v.z; }
 	// Ordered by x, then y, then z.
@@ -122,6 +136,7 @@ struct Vector3 {
 	_FORCE_INLINE_ bool operator>(const Vector3 &p_v) const { return p_v < *this; }
 	_FORCE_INLINE_ bool operator>=(const Vector3 &p_v) const { return p_v <= *this; }
 
+	// x, y, z joined by ", ".
 	operator String() const;
 
 	_FORCE_INLINE_ Vector3(real_t p_x, real_t p_y, real_t p_z) {

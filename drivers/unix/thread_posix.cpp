@@ -100,7 +100,7 @@ Error ThreadPosix::set_name_utf8(const char *p_name) {
 }
 
 Error ThreadPosix::set_name_func_posix(const String &p_name) {
-	return set_name_utf8(_string_utf8_for_output(p_name).get_data());
+	return set_name_utf8(p_name.utf8().get_data());
 }
 
 void ThreadPosix::make_default() {

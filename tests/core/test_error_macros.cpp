@@ -175,7 +175,7 @@ struct PrintLog {
 };
 void on_print(void *p_ud, const String &p_string, bool p_error) {
 	PrintLog *l = static_cast<PrintLog *>(p_ud);
-	l->texts.push_back(_string_utf8_for_output(p_string).get_data());
+	l->texts.push_back(p_string.utf8().get_data());
 	l->errors.push_back(p_error);
 }
 

@@ -32,6 +32,16 @@ TEST(HashFuncs, Djb2Variants) {
 	EXPECT_EQ(hash_djb2_buffer((const uint8_t *)"xyz", 3, 7), 386354u);
 	EXPECT_EQ(hash_djb2_buffer(nullptr, 0), 5381u);
 
+	// Every byte value 1..255 (long enough for the four-at-a-time steps).
+	uint8_t all[256];
+	for (int i = 0; i < 255; i++) {
+		all[i] = (uint8_t)(i + 1);
+	}
+	all[255] = 0;
+	EXPECT_EQ(hash_djb2_buffer(all, 255), 3727067109u);
+	EXPECT_EQ(hash_djb2((const char *)all), 338560997u);
+	EXPECT_EQ(hash_djb2((const char *)all, 255), 338560997u);
+
 	EXPECT_EQ(hash_djb2_one_32(7), 177580u);
 	EXPECT_EQ(hash_djb2_one_32(0xDEADBEEF), 3736106132u);
 	EXPECT_EQ(hash_djb2_one_32((uint32_t)0x100000007ULL), 177580u); // folded in by the low 32 bits

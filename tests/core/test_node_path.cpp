@@ -14,7 +14,7 @@
 namespace {
 
 std::string text(const String &p_s) {
-	return _string_utf8_for_output(p_s).get_data();
+	return p_s.utf8().get_data();
 }
 
 std::vector<std::string> names(const NodePath &p_np) {
@@ -73,6 +73,16 @@ TEST(NodePath, Parsing) {
 		EXPECT_EQ(subnames(np), c.subnames) << c.path;
 		EXPECT_EQ(text(np), c.text) << c.path;
 	}
+
+	// A 0 unit inside a name stays part of it, so the text form parses back to the same path.
+	const CharType zero_inside[] = { 'a', '/', 0, 'z', ':', 0, 0 };
+	String z_text;
+	z_text.copy_from_unchecked(zero_inside, 5);
+	z_text += (CharType)'q';
+	NodePath z(z_text);
+	ASSERT_EQ(z.get_name_count(), 2);
+	EXPECT_EQ(String(z.get_name(1)).length(), 2);
+	EXPECT_TRUE(NodePath(String(z)) == z);
 
 	for (const char *bad : { "a::b", "a:b::c", "::" }) {
 		ErrorCapture capture;

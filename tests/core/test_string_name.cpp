@@ -125,7 +125,7 @@ TEST(StringName, GuardsOnSetupAndLiterals) {
 
 namespace {
 void print_to_stderr(void *, const String &p_string, bool) {
-	fprintf(stderr, "%s\n", _string_utf8_for_output(p_string).get_data());
+	fprintf(stderr, "%s\n", p_string.utf8().get_data());
 }
 } // namespace
 

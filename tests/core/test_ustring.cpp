@@ -276,9 +276,9 @@ TEST(String, OutputUtf8Forms) {
 		{ -1, "" }, // top bit set: dropped
 	};
 	for (const Case &c : cases) {
-		CharString out = _string_utf8_for_output(String::chr(c.unit));
+		CharString out = (String::chr(c.unit)).utf8();
 		EXPECT_STREQ(out.get_data(), c.bytes) << std::hex << c.unit;
 		EXPECT_EQ(out.length(), (int)strlen(c.bytes));
 	}
-	EXPECT_EQ(_string_utf8_for_output(String::chr(-1)).size(), 0); // nothing encodable: no array
+	EXPECT_EQ((String::chr(-1)).utf8().size(), 0); // nothing encodable: no array
 }

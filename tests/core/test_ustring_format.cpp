@@ -1,12 +1,79 @@
-// Reshaping text: dedent and the identifier-to-words conversions. Expected
-// texts worked out by hand.
+// Reshaping text: placeholders filled from arrays and dictionaries, dedent
+// and the identifier-to-words conversions. Expected texts worked out by hand.
 
 #include "core/ustring.h"
+#include "core/variant.h"
+#include "tests/support/error_capture.h"
 #include "tests/support/string_text.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 namespace {
+
+Array array_of(std::initializer_list<Variant> p_values) {
+	Array a;
+	for (const Variant &v : p_values) {
+		a.push_back(v);
+	}
+	return a;
+}
+
+// Entries in the order given.
+Dictionary dictionary_of(std::initializer_list<std::pair<Variant, Variant>> p_entries) {
+	Dictionary d;
+	for (const std::pair<Variant, Variant> &e : p_entries) {
+		d[e.first] = e.second;
+	}
+	return d;
+}
+
+TEST(StringFormat, Placeholders) {
+	struct Case {
+		const char *text;
+		Variant values;
+		const char *placeholder;
+		const char *result;
+	};
+	const Case cases[] = {
+		{ "{0} and {1} and {0}", array_of({ "a", "b" }), "{_}", "a and b and a" },
+		{ "{name} is {age}", dictionary_of({ { "name", "Ann" }, { "age", 30 } }), "{_}", "Ann is 30" },
+		{ "{name} is {age}", array_of({ array_of({ "name", "Ann" }), array_of({ "age", 30 }) }), "{_}", "Ann is 30" },
+		// Each replacement works on the text the earlier ones left.
+		{ "{a}{b}", dictionary_of({ { "b", "{a}" }, { "a", "x" } }), "{_}", "xx" },
+		{ "{0}{1}", array_of({ "{1}", "y" }), "{_}", "yy" },
+		// One pair of enclosing double quotes goes, from keys and values alike.
+		{ "{q}", array_of({ array_of({ "q", "\"hi\"" }) }), "{_}", "hi" },
+		{ "{k}|{m}", dictionary_of({ { "\"k\"", "\"" }, { "m", "\"a" } }), "{_}", "|\"a" },
+		{ "{0}{1}", array_of({ 1.5, Variant(true) }), "{_}", "1.5True" },
+		// Without "_", plain values fill the placeholder in order and pairs replace it everywhere.
+		{ "{}-{}", array_of({ "a", "b", "c" }), "{}", "a-b" },
+		{ "{}{}", array_of({ array_of({ "k", "v" }) }), "{}", "vv" },
+		{ "$0 $1 $0", array_of({ "x", "y" }), "$_", "x y x" },
+		{ "{0}", array_of({}), "{_}", "{0}" },
+	};
+	for (const Case &c : cases) {
+		ErrorCapture capture;
+		EXPECT_EQ(text(String(c.text).format(c.values, c.placeholder)), c.result) << c.text;
+		EXPECT_EQ(capture.count(), 0u) << c.text;
+	}
+}
+
+TEST(StringFormat, PlaceholderErrors) {
+	ErrorCapture capture;
+	// A pair of the wrong size is skipped with a report; the rest still applies.
+	const Array values = array_of({ array_of({ 1, 2, 3 }), array_of({ "x", "y" }), array_of({ 1 }) });
+	EXPECT_EQ(text(String("{0}{x}").format(values, "{_}")), "{0}y");
+	ASSERT_EQ(capture.count(), 2u);
+	EXPECT_EQ(capture.errors[0].error, "STRING.format Inner Array size != 2 ");
+	EXPECT_EQ(capture.errors[0].function, "format");
+
+	capture.clear();
+	EXPECT_EQ(text(String("{0}").format(5, "{_}")), "{0}");
+	EXPECT_EQ(capture.last(), "Invalid type: use Array or Dictionary.");
+	EXPECT_EQ(capture.count(), 1u);
+}
 
 TEST(StringFormat, Dedent) {
 	struct Case {

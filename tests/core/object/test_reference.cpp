@@ -25,7 +25,7 @@ public:
 	void get_property_list(List<PropertyInfo> *) const override {}
 	bool has_method(const StringName &) const override { return false; }
 	Variant call(const StringName &, const Variant **, int, Variant::CallError &r_error) override {
-		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 		return Variant();
 	}
 	void call_multilevel(const StringName &, const Variant **, int) override {}
@@ -100,7 +100,7 @@ TEST_F(ReferenceTest, WeakRefAndFuncRef) {
 	EXPECT_FALSE(f->is_valid());
 	Variant::CallError ce;
 	f->call_func(nullptr, 0, ce);
-	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_NULL_INSTANCE);
 	ErrorCapture capture;
 	EXPECT_EQ(f->call_funcv(Array()).get_type(), Variant::NIL);
 	EXPECT_EQ(capture.last(), "Condition \"id == 0\" is true. Returned: Variant()");

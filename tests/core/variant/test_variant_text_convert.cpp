@@ -162,6 +162,7 @@ TEST(VariantConvert, Numbers) {
 
 TEST(VariantConvert, ValuesNamesAndPaths) {
 	EXPECT_EQ((Color)Variant(int64_t(4278190335LL)), Color(1, 0, 0, 1));
+	EXPECT_EQ((Color)Variant("#ff0000"), Color(1, 0, 0, 1));
 	EXPECT_EQ((Color)Variant(Vector3(1, 2, 3)), Color(0, 0, 0, 1));
 
 	EXPECT_EQ(S((StringName)Variant(NodePath("a"))), "a");

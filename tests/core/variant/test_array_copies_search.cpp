@@ -1,0 +1,133 @@
+// Copies, search and ordering of arrays and dictionaries.
+
+#include "core/variant.h"
+#include "tests/core/variant/variant_test_util.h"
+#include "tests/support/error_capture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Array arr(std::initializer_list<Variant> p_values) {
+	Array a;
+	for (const Variant &v : p_values) {
+		a.push_back(v);
+	}
+	return a;
+}
+
+} // namespace
+
+TEST(ArraySearch, FindCountErase) {
+	Array a = arr({ 1, 2.0, "2", 1 });
+	EXPECT_EQ(a.find(1), 0);
+	EXPECT_EQ(a.find(1, 1), 3);
+	EXPECT_EQ(a.find(2), -1); // the float 2.0 is another type
+	EXPECT_EQ(a.find(1, -1), -1);
+	EXPECT_EQ(a.count(1), 2);
+	EXPECT_TRUE(a.has("2"));
+	EXPECT_EQ(a.rfind(1), 3);
+	EXPECT_EQ(a.find_last(1), 3);
+	Array b = arr({ "x", "y", "x" });
+	EXPECT_EQ(b.rfind("x", 100), 2);
+	EXPECT_EQ(b.rfind("x", -4), 2);
+	EXPECT_EQ(b.rfind("x", 1), 0);
+	EXPECT_EQ(Array().rfind(1), -1);
+	a.erase(1);
+	EXPECT_EQ(T(a), "[2, 2, 1]");
+	a.erase(7);
+	EXPECT_EQ(a.size(), 3);
+}
+
+TEST(ArraySearch, SortBsearchMinMax) {
+	Array a = arr({ 3, 1, 2.5 });
+	EXPECT_EQ(T(a.sort()), "[1, 2.5, 3]");
+	Array many;
+	for (int i = 40; i > 0; i--) {
+		many.push_back(i % 7);
+	}
+	many.sort();
+	for (int i = 1; i < many.size(); i++) {
+		EXPECT_LE((int)many[i - 1], (int)many[i]);
+	}
+
+	// Values that do not compare end the sort as some permutation.
+	Array mixed;
+	for (int i = 0; i < 50; i++) {
+		mixed.push_back(i % 3 == 0 ? Variant("s") : Variant(i));
+	}
+	{
+		ErrorCapture capture;
+		mixed.sort();
+	}
+	EXPECT_EQ(mixed.size(), 50);
+	EXPECT_EQ(mixed.count("s"), 17);
+
+	Array s = arr({ 1, 2, 2, 3 });
+	EXPECT_EQ(s.bsearch(2, true), 1);
+	EXPECT_EQ(s.bsearch(2, false), 3);
+	EXPECT_EQ(Array().bsearch(2), 0);
+
+	EXPECT_EQ(T(arr({ 1, 2.5, 2 }).max()), "2.5");
+	EXPECT_EQ(arr({ 1, "a" }).max().get_type(), Variant::NIL);
+	EXPECT_EQ(T(arr({ "b", "a" }).max()), "b");
+	EXPECT_EQ(T(arr({ "b", "a" }).min()), "a");
+	EXPECT_EQ(Array().min().get_type(), Variant::NIL);
+	EXPECT_EQ(T(arr({ Color() }).min()), "0,0,0,1");
+}
+
+TEST(ArrayCopies, DuplicateAndSlice) {
+	Array inner = arr({ 1 });
+	Array a = arr({ inner });
+	Array shallow = a.duplicate(false);
+	Array deep = a.duplicate(true);
+	a.push_back(2);
+	EXPECT_EQ(shallow.size(), 1);
+	inner.push_back(5);
+	EXPECT_EQ(T(shallow), "[[1, 5]]");
+	EXPECT_EQ(T(deep), "[[1]]");
+
+	Array e = arr({ "a", "b", "c", "d", "e" });
+	EXPECT_EQ(T(e.slice(1, 3, 1)), "[b, c, d]");
+	EXPECT_EQ(T(e.slice(-1, 0, -2)), "[e, c, a]");
+	EXPECT_EQ(T(e.slice(0, 10, 2)), "[a, c, e]");
+	EXPECT_EQ(T(e.slice(3, 1, 1)), "[]");
+	EXPECT_EQ(T(e.slice(9, 10, 1)), "[]");
+	ErrorCapture capture;
+	EXPECT_EQ(T(e.slice(0, 1, 0)), "[]");
+	EXPECT_EQ(capture.last(), "Condition \"p_step == 0\" is true. Returned: new_arr");
+	EXPECT_EQ(capture.errors.back().file, "core/array.cpp");
+}
+
+TEST(ArrayCopies, DictionaryAndValueDuplicates) {
+	Array key = arr({ 1 });
+	Array value = arr({ 2 });
+	Dictionary d;
+	d[key] = value;
+	d["z"] = 0;
+	Dictionary deep = d.duplicate(true);
+	EXPECT_EQ(T(deep.keys()), "[[1], z]");
+	EXPECT_TRUE(((Array)deep.keys()[0])._shares(key));
+	EXPECT_FALSE(((Array)deep[key])._shares(value));
+	Dictionary shallow = d.duplicate();
+	EXPECT_TRUE(((Array)shallow[key])._shares(value));
+	d["new"] = 1;
+	EXPECT_FALSE(shallow.has("new"));
+
+	Array outer = arr({ value });
+	Variant v = outer;
+	Array vd = v.duplicate(false);
+	EXPECT_FALSE(vd._shares(outer));
+	EXPECT_TRUE(((Array)vd[0])._shares(value));
+	Array vdd = v.duplicate(true);
+	EXPECT_FALSE(((Array)vdd[0])._shares(value));
+
+	PoolIntArray p;
+	p.push_back(1);
+	Variant pv = p;
+	Variant pd = pv.duplicate();
+	EXPECT_EQ(T(pd), "[1]");
+	Object *obj = memnew(Object);
+	EXPECT_EQ((Object *)Variant(obj).duplicate(), obj);
+	memdelete(obj);
+}
