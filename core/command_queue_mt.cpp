@@ -19,7 +19,7 @@ void CommandQueueMT::wait_for_flush() {
 	OS::get_singleton()->delay_usec(1000);
 }
 
-bool CommandQueueMT::_reclaim_one() {
+bool CommandQueueMT::reclaim_one() {
 	// Only what the reader has passed may be reclaimed (read_ptr lies between
 	// reclaim_ptr and write_ptr). A wrap marker the reader has not crossed
 	// yet must stay: skipping it would free the whole ring's tail, and the
@@ -41,14 +41,14 @@ bool CommandQueueMT::_reclaim_one() {
 	return true;
 }
 
-void *CommandQueueMT::_allocate(uint32_t p_alloc_size) {
+void *CommandQueueMT::allocate(uint32_t p_alloc_size) {
 	while (true) {
 		if (write_ptr < reclaim_ptr) {
 			// Behind the reclaimer: never move onto it, or the ring would read as empty.
 			if (reclaim_ptr - write_ptr > p_alloc_size) {
 				break;
 			}
-			if (!_reclaim_one()) {
+			if (!reclaim_one()) {
 				return nullptr;
 			}
 		} else {
@@ -58,7 +58,7 @@ void *CommandQueueMT::_allocate(uint32_t p_alloc_size) {
 			}
 			if (reclaim_ptr == 0) {
 				// Wrapping now would put the writer onto the reclaimer.
-				if (!_reclaim_one()) {
+				if (!reclaim_one()) {
 					return nullptr;
 				}
 				continue;
@@ -75,7 +75,7 @@ void *CommandQueueMT::_allocate(uint32_t p_alloc_size) {
 	return mem;
 }
 
-bool CommandQueueMT::_flush_one(bool p_lock) {
+bool CommandQueueMT::flush_one(bool p_lock) {
 	while (true) {
 		if (read_ptr == write_ptr) {
 			if (p_lock) {
@@ -113,14 +113,14 @@ bool CommandQueueMT::_flush_one(bool p_lock) {
 	return true;
 }
 
-CommandQueueMT::SyncSemaphore *CommandQueueMT::_alloc_sync_sem() {
+CommandQueueMT::SyncSlot *CommandQueueMT::_alloc_sync_sem() {
 	while (true) {
 		lock();
 		for (int i = 0; i < SYNC_SEMAPHORES; i++) {
-			if (!sync_sems[i].in_use.load(std::memory_order_acquire)) {
-				sync_sems[i].in_use.store(true, std::memory_order_relaxed);
+			if (!sync_slots[i].in_use.load(std::memory_order_acquire)) {
+				sync_slots[i].in_use.store(true, std::memory_order_relaxed);
 				unlock();
-				return &sync_sems[i];
+				return &sync_slots[i];
 			}
 		}
 		unlock();
@@ -134,8 +134,8 @@ void CommandQueueMT::_post_sync() {
 	}
 }
 
-void CommandQueueMT::_wait_sync(SyncSemaphore *p_ss) {
-	p_ss->sem->wait();
+void CommandQueueMT::_wait_sync(SyncSlot *p_ss) {
+	p_ss->semaphore->wait();
 	p_ss->in_use.store(false, std::memory_order_release);
 }
 
@@ -143,12 +143,12 @@ void CommandQueueMT::wait_and_flush_one() {
 	ERR_FAIL_COND(!sync);
 	sync->wait();
 	lock();
-	_flush_one(true);
+	flush_one(true);
 }
 
 void CommandQueueMT::flush_all() {
 	lock();
-	while (_flush_one(false)) {
+	while (flush_one(false)) {
 	}
 	unlock();
 }
@@ -158,9 +158,9 @@ CommandQueueMT::CommandQueueMT(bool p_sync) {
 	buffer = (uint8_t *)Memory::alloc_static(COMMAND_MEM_SIZE);
 	CRASH_COND(!buffer);
 	for (int i = 0; i < SYNC_SEMAPHORES; i++) {
-		sync_sems[i].sem = Semaphore::create();
+		sync_slots[i].semaphore = Semaphore::create();
 		// Waiting callers could never be woken without their semaphores.
-		CRASH_COND(!sync_sems[i].sem);
+		CRASH_COND(!sync_slots[i].semaphore);
 	}
 	sync = p_sync ? Semaphore::create() : nullptr;
 	CRASH_COND(p_sync && !sync);
@@ -188,7 +188,7 @@ CommandQueueMT::~CommandQueueMT() {
 		memdelete(mutex);
 	}
 	for (int i = 0; i < SYNC_SEMAPHORES; i++) {
-		memdelete(sync_sems[i].sem);
+		memdelete(sync_slots[i].semaphore);
 	}
 	Memory::free_static(buffer);
 }

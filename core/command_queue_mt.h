@@ -53,8 +53,8 @@ struct _QueueMethodTraits<R (C::*)(P...) const> {
 };
 
 class CommandQueueMT {
-	struct SyncSemaphore {
-		Semaphore *sem = nullptr;
+	struct SyncSlot {
+		Semaphore *semaphore = nullptr;
 		std::atomic<bool> in_use{ false }; // claimed under the lock, released by its waiter without
 	};
 
@@ -65,11 +65,11 @@ class CommandQueueMT {
 	};
 
 	struct SyncCommand : public CommandBase {
-		SyncSemaphore *sync_sem = nullptr; // the slot lent to the waiting caller
+		SyncSlot *sync_slot = nullptr; // the slot lent to the waiting caller
 
 		// Wakes the waiting caller (after call() has stored any result).
 		void post() override {
-			sync_sem->sem->post();
+			sync_slot->semaphore->post();
 		}
 	};
 
@@ -128,7 +128,7 @@ private:
 	uint32_t read_ptr = 0; // next record to run
 	uint32_t write_ptr = 0; // where the next record goes
 	uint32_t reclaim_ptr = 0; // oldest record whose space is not reclaimed yet
-	SyncSemaphore sync_sems[SYNC_SEMAPHORES];
+	SyncSlot sync_slots[SYNC_SEMAPHORES];
 	Mutex *mutex; // recursive; null only without a platform lock factory
 	Semaphore *sync; // posted once per push; null without a consumer thread
 
@@ -139,7 +139,7 @@ private:
 	// Room for a command of type CMD, written with the lock held (taken here,
 	// held on return); waits 1 ms at a time while the ring is full.
 	template <class CMD>
-	void *_allocate_locked() {
+	void *allocate_locked() {
 		static_assert(alignof(CMD) <= 8, "Queued commands must not need more than 8-byte alignment.");
 		constexpr uint32_t payload = (sizeof(CMD) + 7) & ~uint32_t(7);
 		constexpr uint32_t alloc_size = payload + 8;
@@ -148,7 +148,7 @@ private:
 
 		lock();
 		void *mem;
-		while (!(mem = _allocate(alloc_size))) {
+		while (!(mem = allocate(alloc_size))) {
 			unlock();
 			wait_for_flush();
 			lock();
@@ -158,27 +158,27 @@ private:
 
 	// Room for a record of p_alloc_size bytes (header included), or null
 	// when the ring is full. Called with the lock held.
-	void *_allocate(uint32_t p_alloc_size);
+	void *allocate(uint32_t p_alloc_size);
 	// Reclaims the oldest finished record; false when nothing can be reclaimed.
-	bool _reclaim_one();
+	bool reclaim_one();
 	// Claims a free slot, waiting while all are in use.
-	SyncSemaphore *_alloc_sync_sem();
+	SyncSlot *_alloc_sync_sem();
 	// Runs the oldest command; false when the queue is empty. Entered with the
 	// lock held; with p_lock the command runs without it and the lock is
 	// released on return.
-	bool _flush_one(bool p_lock = true);
+	bool flush_one(bool p_lock = true);
 	// Posts `sync` (when the queue has one) for a pushed command.
 	void _post_sync();
 	// Waits until a waiting push's command has run, then frees its slot.
-	void _wait_sync(SyncSemaphore *p_ss);
+	void _wait_sync(SyncSlot *p_ss);
 
 	template <class T, class M, class Tuple, size_t... I>
 	void _push_and_ret(T *p_instance, M p_method, Tuple &p_all, std::index_sequence<I...>) {
 		typedef CommandRet<T, M> CMD;
 		auto *ret = std::get<sizeof...(I)>(p_all);
-		SyncSemaphore *ss = _alloc_sync_sem();
-		CMD *cmd = new (_allocate_locked<CMD>()) CMD(ret, p_instance, p_method, std::get<I>(p_all)...);
-		cmd->sync_sem = ss;
+		SyncSlot *ss = _alloc_sync_sem();
+		CMD *cmd = new (allocate_locked<CMD>()) CMD(ret, p_instance, p_method, std::get<I>(p_all)...);
+		cmd->sync_slot = ss;
 		unlock();
 		_post_sync();
 		_wait_sync(ss);
@@ -189,7 +189,7 @@ public:
 	template <class T, class M, class... Args>
 	void push(T *p_instance, M p_method, Args &&...p_args) {
 		typedef Command<T, M> CMD;
-		new (_allocate_locked<CMD>()) CMD(p_instance, p_method, std::forward<Args>(p_args)...);
+		new (allocate_locked<CMD>()) CMD(p_instance, p_method, std::forward<Args>(p_args)...);
 		unlock();
 		_post_sync();
 	}
@@ -207,9 +207,9 @@ public:
 	template <class T, class M, class... Args>
 	void push_and_wait(T *p_instance, M p_method, Args &&...p_args) {
 		typedef CommandSync<T, M> CMD;
-		SyncSemaphore *ss = _alloc_sync_sem();
-		CMD *cmd = new (_allocate_locked<CMD>()) CMD(p_instance, p_method, std::forward<Args>(p_args)...);
-		cmd->sync_sem = ss;
+		SyncSlot *ss = _alloc_sync_sem();
+		CMD *cmd = new (allocate_locked<CMD>()) CMD(p_instance, p_method, std::forward<Args>(p_args)...);
+		cmd->sync_slot = ss;
 		unlock();
 		_post_sync();
 		_wait_sync(ss);

@@ -100,7 +100,7 @@ private:
 	}
 
 	// Grows or shrinks the table as the element count asks.
-	void _check_hash_table() {
+	void check_hash_table() {
 		int new_power = -1;
 		if (element_count > ((1 << table_power) * ELEMENTS_PER_BUCKET)) {
 			new_power = table_power + 1;
@@ -171,7 +171,7 @@ private:
 		}
 		if (!e) {
 			e = _create_element(p_key);
-			_check_hash_table();
+			check_hash_table();
 		}
 		return e;
 	}
@@ -236,7 +236,7 @@ public:
 				if (element_count == 0) {
 					_erase_hash_table();
 				} else {
-					_check_hash_table();
+					check_hash_table();
 				}
 				return true;
 			}

@@ -38,7 +38,14 @@ class OAHashMap {
 
 	// How far an entry of hash p_hash at p_pos sits from its home slot.
 	_FORCE_INLINE_ uint32_t _get_probe_length(uint32_t p_pos, uint32_t p_hash) const {
-		return (p_pos + capacity - (p_hash % capacity)) % capacity;
+		// (p_pos + capacity - home) % capacity, with both below capacity.
+		uint32_t home = p_hash % capacity;
+		return p_pos >= home ? p_pos - home : p_pos + capacity - home;
+	}
+
+	// The slot after p_pos, wrapping to 0.
+	_FORCE_INLINE_ uint32_t _next_pos(uint32_t p_pos) const {
+		return p_pos + 1 == capacity ? 0 : p_pos + 1;
 	}
 
 	void _construct(uint32_t p_pos, uint32_t p_hash, const TKey &p_key, const TValue &p_value) {
@@ -63,7 +70,7 @@ class OAHashMap {
 				r_pos = pos;
 				return true;
 			}
-			pos = (pos + 1) % capacity;
+			pos = _next_pos(pos);
 			distance++;
 		}
 	}
@@ -88,7 +95,7 @@ class OAHashMap {
 				SWAP(value, values[pos]);
 				distance = existing_probe_len;
 			}
-			pos = (pos + 1) % capacity;
+			pos = _next_pos(pos);
 			distance++;
 		}
 	}
@@ -208,13 +215,13 @@ public:
 		if (!_lookup_pos(p_key, pos)) {
 			return;
 		}
-		uint32_t next_pos = (pos + 1) % capacity;
+		uint32_t next_pos = _next_pos(pos);
 		while (hashes[next_pos] != EMPTY_HASH && _get_probe_length(next_pos, hashes[next_pos]) != 0) {
 			SWAP(hashes[next_pos], hashes[pos]);
 			SWAP(keys[next_pos], keys[pos]);
 			SWAP(values[next_pos], values[pos]);
 			pos = next_pos;
-			next_pos = (pos + 1) % capacity;
+			next_pos = _next_pos(pos);
 		}
 		hashes[pos] = EMPTY_HASH;
 		values[pos].~TValue();

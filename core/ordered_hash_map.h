@@ -30,14 +30,14 @@ public:
 		friend class OrderedHashMap;
 
 		typename InternalList::Element *list_element = nullptr; // null: invalid handle
-		typename InternalList::Element *next_element = nullptr;
-		typename InternalList::Element *prev_element = nullptr;
+		typename InternalList::Element *next_list_element = nullptr;
+		typename InternalList::Element *prev_list_element = nullptr;
 
 		Element(typename InternalList::Element *p_element) :
 				list_element(p_element) {
 			if (list_element) {
-				next_element = list_element->next();
-				prev_element = list_element->prev();
+				next_list_element = list_element->next();
+				prev_list_element = list_element->prev();
 			}
 		}
 
@@ -45,9 +45,9 @@ public:
 		Element() {}
 
 		// The entry after this one when the handle was made (invalid at the end).
-		Element next() const { return Element(next_element); }
+		Element next() const { return Element(next_list_element); }
 		// The entry before this one when the handle was made.
-		Element prev() const { return Element(prev_element); }
+		Element prev() const { return Element(prev_list_element); }
 		// Whether the handle refers to an entry.
 		operator bool() const { return list_element != nullptr; }
 		bool operator==(const Element &p_other) const { return list_element == p_other.list_element; }

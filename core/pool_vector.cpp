@@ -44,7 +44,7 @@ MemoryPool::AllocRecord *MemoryPool::take_record(uint64_t p_size) {
 	allocs_used++;
 
 	r->size = p_size;
-	r->refcount.store(1, std::memory_order_relaxed);
+	r->refcount.init(1);
 	r->lock.store(0, std::memory_order_relaxed);
 	r->pool_slot = -1;
 	r->next_free = nullptr;

@@ -26,6 +26,7 @@
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
 #include "core/relocatable.h"
+#include "core/safe_refcount.h"
 
 #include <atomic>
 #include <new>
@@ -34,7 +35,7 @@
 // The table of allocation records shared by every PoolVector.
 struct MemoryPool {
 	struct AllocRecord {
-		std::atomic<uint32_t> refcount; // arrays sharing the record; >= 1 while in use
+		SafeRefCount refcount; // arrays sharing the record; >= 1 while in use
 		std::atomic<uint32_t> lock; // live Read and Write accessors
 		void *memory; // plain block of exactly `size` bytes; null while size is 0
 		int32_t pool_slot; // always -1
@@ -42,7 +43,6 @@ struct MemoryPool {
 		AllocRecord *next_free; // next record on the free list
 
 		AllocRecord() :
-				refcount(0),
 				lock(0),
 				memory(nullptr),
 				pool_slot(-1),
@@ -94,7 +94,7 @@ class PoolVector {
 	// Makes the record private; false (reported) when no record or memory
 	// can be had, the array then still sharing the old record.
 	bool _copy_on_write() {
-		if (!alloc || alloc->refcount.load(std::memory_order_acquire) == 1) {
+		if (!alloc || alloc->refcount.get() == 1) {
 			return true;
 		}
 		MemoryPool::AllocRecord *old_alloc = alloc;
@@ -120,7 +120,7 @@ class PoolVector {
 			}
 		}
 		alloc = new_alloc;
-		if (old_alloc->refcount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+		if (old_alloc->refcount.unref()) {
 			_release_record(old_alloc); // the other sharers went away meanwhile
 		}
 		return true;
@@ -135,21 +135,16 @@ class PoolVector {
 		if (!a) {
 			return;
 		}
-		// Never revive a record another thread is giving back.
-		uint32_t c = a->refcount.load(std::memory_order_relaxed);
-		do {
-			if (c == 0 || c + 1 == 0) {
-				return;
-			}
-		} while (!a->refcount.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_relaxed));
-		alloc = a;
+		if (a->refcount.ref()) { // never revives a record another thread is giving back
+			alloc = a;
+		}
 	}
 
 	void _unreference() {
 		if (!alloc) {
 			return;
 		}
-		if (alloc->refcount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+		if (alloc->refcount.unref()) {
 			_release_record(alloc);
 		}
 		alloc = nullptr;

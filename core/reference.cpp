@@ -97,17 +97,17 @@ bool Reference::init_ref() {
 	if (!reference()) {
 		return false;
 	}
-	uint32_t expected = 1;
 	// Only the first holder gives back the construction count.
-	if (refcount_init.compare_exchange_strong(expected, 0, std::memory_order_acq_rel)) {
+	if (refcount_init.get() == 1 && refcount_init.unref()) {
 		unreference();
 	}
 	return true;
 }
 
 Reference::Reference() :
-		refcount(1),
-		refcount_init(1) {}
+		refcount(1) {
+	refcount_init.init(1);
+}
 
 Reference::~Reference() {}
 

@@ -20,14 +20,17 @@
 
 #include "core/object.h"
 #include "core/relocatable.h"
+#include "core/safe_refcount.h"
 
 #include <atomic>
 
 class Reference : public Object {
 	QVCLASS(Reference, Object);
 
-	std::atomic<uint32_t> refcount; // holders of the object
-	std::atomic<uint32_t> refcount_init; // 1 until the first holder took the object
+	// Holders of the object; a plain atomic because the count hooks need the
+	// value each change started from.
+	std::atomic<uint32_t> refcount;
+	SafeRefCount refcount_init; // 1 until the first holder took the object
 
 	// Tells the script instance and the language bindings of a count change
 	// (1 to 2, 2 to 1, 1 to 0); for decrements, p_delete is and-ed with their answers.
