@@ -5,6 +5,7 @@
 
 RWLock *ClassDB::lock = nullptr;
 Mutex *ClassDB::registration_mutex = nullptr;
+Mutex *ClassDB::default_values_mutex = nullptr;
 NameTable<ClassDB::ClassInfo> &ClassDB::classes = *new NameTable<ClassDB::ClassInfo>();
 NameTable<StringName> ClassDB::resource_base_extensions;
 NameTable<StringName> ClassDB::compat_classes;
@@ -393,7 +394,46 @@ void ClassDB::add_property(StringName p_class, const PropertyInfo &p_pinfo, cons
 }
 
 void ClassDB::set_property_default_value(StringName p_class, const StringName &p_name, const Variant &p_default) {
+	MutexLock guard(default_values_mutex);
 	default_values[p_class][p_name] = p_default;
+}
+
+Variant ClassDB::class_get_default_property_value(const StringName &p_class, const StringName &p_property) {
+	MutexLock guard(default_values_mutex);
+	if (!default_values_cached.has(p_class)) {
+		NameTable<Variant> &table = default_values[p_class];
+
+		Object *c = nullptr;
+		if (can_instance(p_class)) {
+			c = instance(p_class);
+		}
+		if (c) {
+			// A reference-counted instance is held as one: a getter that took
+			// and dropped a reference to it must not free it under us.
+			Ref<Reference> held(Object::cast_to<Reference>(c));
+			List<PropertyInfo> plist;
+			c->get_property_list(&plist);
+			for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+				if (E->get().usage & (PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_EDITOR)) {
+					StringName name = E->get().name;
+					if (!table.has(name)) {
+						table[name] = c->get(name);
+					}
+				}
+			}
+			if (held.is_null()) {
+				memdelete(c);
+			}
+		}
+		default_values_cached.insert(p_class);
+	}
+
+	NameTable<NameTable<Variant>>::const_iterator it = default_values.find(p_class);
+	if (it == default_values.end()) {
+		return Variant();
+	}
+	NameTable<Variant>::const_iterator v = it->second.find(p_property);
+	return v == it->second.end() ? Variant() : v->second;
 }
 
 void ClassDB::get_property_list(StringName p_class, List<PropertyInfo> *p_list, bool p_no_inheritance, const Object *p_validator) {
@@ -575,9 +615,13 @@ void ClassDB::init() {
 	if (!registration_mutex) {
 		registration_mutex = Mutex::create(true);
 	}
+	if (!default_values_mutex) {
+		default_values_mutex = Mutex::create(true);
+	}
 }
 
 void ClassDB::cleanup_defaults() {
+	MutexLock guard(default_values_mutex);
 	default_values.clear();
 	default_values_cached.clear();
 }
@@ -598,5 +642,9 @@ void ClassDB::cleanup() {
 	if (registration_mutex) {
 		memdelete(registration_mutex);
 		registration_mutex = nullptr;
+	}
+	if (default_values_mutex) {
+		memdelete(default_values_mutex);
+		default_values_mutex = nullptr;
 	}
 }

@@ -87,6 +87,8 @@ public:
 	// reports take that one, and a registry guard reporting while another
 	// thread registers would wait on it in the opposite order.
 	static Mutex *registration_mutex;
+	// Guards the default-value tables against first questions from several threads.
+	static Mutex *default_values_mutex;
 	// Never destroyed: a process that exits without teardown keeps its binds reachable.
 	static NameTable<ClassInfo> &classes;
 	static NameTable<StringName> resource_base_extensions;
@@ -181,6 +183,9 @@ public:
 	static void add_property_group(StringName p_class, const String &p_name, const String &p_prefix = "");
 	static void add_property(StringName p_class, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index = -1);
 	static void set_property_default_value(StringName p_class, const StringName &p_name, const Variant &p_default);
+	// The value a fresh object of the class holds for the property (collected
+	// from one instance on the first question about the class), or Nil.
+	static Variant class_get_default_property_value(const StringName &p_class, const StringName &p_property);
 	// Appends the class's properties (its ancestors' after them unless
 	// p_no_inheritance), each passed through p_validator's _validate_property.
 	static void get_property_list(StringName p_class, List<PropertyInfo> *p_list, bool p_no_inheritance = false, const Object *p_validator = nullptr);

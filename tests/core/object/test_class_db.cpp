@@ -178,3 +178,23 @@ TEST_F(ClassDBTest, MemberTables) {
 	ClassDB::add_resource_base_extension("tst", "TDerived");
 	EXPECT_EQ(S(ClassDB::resource_base_extensions[StringName("tst")]), "TBase");
 }
+
+TEST_F(ClassDBTest, DefaultPropertyValuesAreCollectedOnce) {
+	ClassDB::set_property_default_value("TDerived", "value", 42); // placed before the build: kept
+	EXPECT_EQ(int(ClassDB::class_get_default_property_value("TDerived", "value")), 42);
+	EXPECT_EQ(int(ClassDB::class_get_default_property_value("TDerived", "editoronly")), 0);
+	EXPECT_EQ(ClassDB::class_get_default_property_value("TDerived", "editoronly").get_type(), Variant::INT);
+	EXPECT_EQ(ClassDB::class_get_default_property_value("TDerived", "netonly").get_type(), Variant::NIL);
+	EXPECT_EQ(ClassDB::class_get_default_property_value("TDerived", "no_such").get_type(), Variant::NIL);
+	ClassDB::set_property_default_value("TDerived", "editoronly", 5); // after the build: replaces
+	EXPECT_EQ(int(ClassDB::class_get_default_property_value("TDerived", "editoronly")), 5);
+
+	// One instance for the first question only; a reference-counted one is released once.
+	int before = TRef::deleted;
+	ClassDB::class_get_default_property_value("TRef", "x");
+	ClassDB::class_get_default_property_value("TRef", "y");
+	EXPECT_EQ(TRef::deleted, before + 1);
+
+	// Abstract classes make no instance.
+	EXPECT_EQ(ClassDB::class_get_default_property_value("TVirtual", "x").get_type(), Variant::NIL);
+}
