@@ -24,16 +24,82 @@
 #include "core/property_info.h"
 #include "core/set.h"
 
-#include <unordered_map>
+#include "core/hash_map.h"
 
-struct StringNameHasher {
-	_FORCE_INLINE_ size_t operator()(const StringName &p_name) const { return p_name.hash(); }
-};
+#include <utility>
 
-// A table keyed by interned names (hash stored in the name, pointer compare).
+// A table keyed by interned names over the engine's HashMap (the name keeps
+// its hash; keys compare by identity), with the few standard-style members
+// the registry's loops use. Lookups on hot paths use find_value.
 template <class V>
-struct NameTable : public std::unordered_map<StringName, V, StringNameHasher> {
-	bool has(const StringName &p_key) const { return this->find(p_key) != this->end(); }
+class NameTable {
+	HashMap<StringName, V> map;
+
+public:
+	struct Entry {
+		const StringName &first;
+		V &second;
+		const Entry *operator->() const { return this; }
+	};
+
+	class iterator {
+		friend class NameTable;
+		const NameTable *table = nullptr;
+		const StringName *key = nullptr; // the stored key while iterating; the caller's after find
+		V *value = nullptr; // null at the end
+
+	public:
+		Entry operator*() const { return Entry{ *key, *value }; }
+		Entry operator->() const { return **this; }
+		iterator &operator++() {
+			key = table->map.next(key);
+			value = key ? const_cast<V *>(table->map.find_value(*key)) : nullptr;
+			return *this;
+		}
+		bool operator==(const iterator &p_other) const { return value == p_other.value; }
+		bool operator!=(const iterator &p_other) const { return value != p_other.value; }
+	};
+	typedef iterator const_iterator;
+
+	iterator begin() const {
+		iterator it;
+		it.table = this;
+		it.key = map.next(nullptr);
+		it.value = it.key ? const_cast<V *>(map.find_value(*it.key)) : nullptr;
+		return it;
+	}
+	iterator end() const {
+		iterator it;
+		it.table = this;
+		return it;
+	}
+	iterator find(const StringName &p_key) const {
+		iterator it;
+		it.table = this;
+		it.key = &p_key;
+		it.value = const_cast<V *>(map.find_value(p_key));
+		return it;
+	}
+	_FORCE_INLINE_ V *find_value(const StringName &p_key) { return map.find_value(p_key); }
+	_FORCE_INLINE_ const V *find_value(const StringName &p_key) const { return map.find_value(p_key); }
+	bool has(const StringName &p_key) const { return map.has(p_key); }
+	size_t count(const StringName &p_key) const { return map.has(p_key) ? 1 : 0; }
+	V &operator[](const StringName &p_key) { return map[p_key]; }
+	std::pair<iterator, bool> emplace(const StringName &p_key, const V &p_value) {
+		bool fresh = !map.has(p_key);
+		if (fresh) {
+			map[p_key] = p_value;
+		}
+		iterator it;
+		it.table = this;
+		it.value = map.find_value(p_key);
+		it.key = map.next(nullptr); // any valid key pointer; callers use the value
+		return std::pair<iterator, bool>(it, fresh);
+	}
+	bool erase(const StringName &p_key) { return map.erase(p_key); }
+	void clear() { map.clear(); }
+	int size() const { return map.size(); }
+	bool empty() const { return map.empty(); }
 };
 
 class ClassDB {
@@ -99,9 +165,8 @@ public:
 private:
 	static APIType current_api;
 
-	static ClassInfo *_get_class(const StringName &p_class) {
-		NameTable<ClassInfo>::iterator it = classes.find(p_class);
-		return it == classes.end() ? nullptr : &it->second;
+	static _FORCE_INLINE_ ClassInfo *_get_class(const StringName &p_class) {
+		return classes.find_value(p_class);
 	}
 	static MethodBind *_bind_vararg_method(MethodBind *p_bind, const StringName &p_name, const Vector<Variant> &p_default_args, bool p_compatibility);
 
