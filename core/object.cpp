@@ -138,6 +138,13 @@ Object::~Object() {
 		memdelete(metadata);
 		metadata = nullptr;
 	}
+	if (script) {
+		Reference *r = static_cast<Reference *>(script);
+		script = nullptr;
+		if (r->unreference()) {
+			memdelete(r); // the script resource may die with its last user
+		}
+	}
 
 	if (!ScriptServer::are_languages_finished()) {
 		for (int i = 0; i < MAX_BINDING_SLOTS; i++) {
@@ -181,9 +188,6 @@ void Object::initialize_class() {
 	ClassDB::_add_class2(StringName("Object"), StringName());
 	_bind_methods();
 	initialized = true;
-}
-
-void Object::_bind_methods() {
 }
 
 void Object::notification(int p_notification, bool p_reversed) {
@@ -361,6 +365,15 @@ void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid
 		return; // the registry set r_valid
 	}
 
+	static const StringName script_name("script");
+	if (p_name == script_name) {
+		set_script(p_value);
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return;
+	}
+
 	static const StringName meta_name("__meta__");
 	if (p_name == meta_name) {
 		Dictionary copy;
@@ -406,6 +419,14 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 		return ret;
 	}
 
+	static const StringName script_name("script");
+	if (p_name == script_name) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return script ? Variant(script) : Variant((Object *)nullptr);
+	}
+
 	static const StringName meta_name("__meta__");
 	if (p_name == meta_name) {
 		if (r_valid) {
@@ -430,11 +451,18 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 }
 
 void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) const {
+	if (script_instance && p_reversed) {
+		p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_CATEGORY));
+		script_instance->get_property_list(p_list);
+	}
 	_get_property_listv(p_list, p_reversed);
+	if (!is_class("Script")) {
+		p_list->push_back(PropertyInfo(Variant::OBJECT, "script", PROPERTY_HINT_RESOURCE_TYPE, "Script", PROPERTY_USAGE_DEFAULT));
+	}
 	if (metadata && !metadata->empty()) {
 		p_list->push_back(PropertyInfo(Variant::DICTIONARY, "__meta__", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | (1 << 20)));
 	}
-	if (script_instance) {
+	if (script_instance && !p_reversed) {
 		p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_CATEGORY));
 		script_instance->get_property_list(p_list);
 	}

@@ -18,6 +18,8 @@
 
 #include "core/dictionary.h"
 #include "core/list.h"
+#include "core/node_path.h"
+#include "core/pool_vector.h"
 #include "core/os/memory.h"
 #include "core/string_name.h"
 #include "core/ustring.h"
@@ -240,6 +242,7 @@ private:
 	bool message_translation = true; // whether tr translates
 	bool emitting = false; // set while a direct call of one of this object's connections runs
 	ScriptInstance *script_instance = nullptr; // owned
+	Object *script = nullptr; // the attached script resource, a reference-counted object; one count held
 	mutable Dictionary *metadata = nullptr; // named metadata values; made on first use (an empty Dictionary allocates)
 	mutable StringName _class_name_cache; // "Object", filled on first request
 	const StringName *class_name_ptr = nullptr; // most derived class name, set at post-initialisation
@@ -381,6 +384,53 @@ public:
 	void set(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr);
 	// The properties of the class chain (root first unless reversed), then "script" and "__meta__".
 	void get_property_list(List<PropertyInfo> *p_list, bool p_reversed = false) const;
+
+	// Attaches a script resource (a reference-counted object, or null to
+	// detach); the previous script instance goes and "script_changed" is emitted.
+	void set_script(Object *p_script);
+	// The attached script resource, or null.
+	Object *get_script() const { return script; }
+
+	// Reads and writes along sub-names (a property, then members of its value).
+	Variant get_indexed(const Vector<StringName> &p_names, bool *r_valid = nullptr) const;
+	void set_indexed(const Vector<StringName> &p_names, const Variant &p_value, bool *r_valid = nullptr);
+
+	// Named metadata; a Nil value erases.
+	void set_meta(const String &p_name, const Variant &p_value);
+	void remove_meta(const String &p_name);
+	Variant get_meta(const String &p_name) const;
+	bool has_meta(const String &p_name) const;
+	void get_meta_list(List<String> *p_list) const;
+
+	// Translates p_message while message translation is on.
+	StringName tr(const StringName &p_message) const;
+	void set_message_translation(bool p_enable) { message_translation = p_enable; }
+	bool can_translate_messages() const { return message_translation; }
+	// Does nothing here (editor hook).
+	void property_list_changed_notify() {}
+
+	// Queues a call (leading non-Nil values) or a property write for the next flush.
+	void call_deferred(const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5);
+	void call_deferred(const StringName &p_method);
+	void set_deferred(const StringName &p_property, const Variant &p_value);
+
+	// The script-facing forms (registered by _bind_methods).
+	Variant _call_bind(const Variant **p_args, int p_argcount, VariantCallError &r_error);
+	Variant _call_deferred_bind(const Variant **p_args, int p_argcount, VariantCallError &r_error);
+	Variant _emit_signal(const Variant **p_args, int p_argcount, VariantCallError &r_error);
+	void _set_bind(const String &p_name, const Variant &p_value);
+	Variant _get_bind(const String &p_name) const;
+	void _set_indexed_bind(const NodePath &p_path, const Variant &p_value);
+	Variant _get_indexed_bind(const NodePath &p_path) const;
+	Array _get_property_list_bind() const;
+	Array _get_method_list_bind() const;
+	PoolVector<String> _get_meta_list_bind() const;
+	void _add_user_signal(const String &p_name, const Array &p_args);
+	Array _get_signal_list() const;
+	Array _get_signal_connection_list(const String &p_signal) const;
+	Array _get_incoming_connections() const;
+	Error _connect_bind(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds, uint32_t p_flags);
+	void _notification_bind(int p_notification, bool p_reversed) { notification(p_notification, p_reversed); }
 
 	// The attached script's per-object state, or null.
 	ScriptInstance *get_script_instance() const { return script_instance; }

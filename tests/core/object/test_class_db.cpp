@@ -148,9 +148,10 @@ TEST_F(ClassDBTest, MemberTables) {
 	// Signals: the class's own first, then its ancestors'.
 	List<MethodInfo> signals;
 	ClassDB::get_signal_list("TDerived", &signals);
-	ASSERT_EQ(signals.size(), 2);
+	ASSERT_EQ(signals.size(), 3);
 	EXPECT_EQ(S(signals.front()->get().name), "derived_signal");
-	EXPECT_EQ(S(signals.back()->get().name), "changed");
+	EXPECT_EQ(S(signals.front()->next()->get().name), "changed");
+	EXPECT_EQ(S(signals.back()->get().name), "script_changed"); // Object's, last
 	signals.clear();
 	ClassDB::get_signal_list("TDerived", &signals, true);
 	EXPECT_EQ(signals.size(), 1);
