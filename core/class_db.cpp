@@ -1,6 +1,7 @@
 #include "core/class_db.h"
 
 #include "core/os/os.h"
+#include "core/os/read_mostly_lock.h"
 #include "core/sort_array.h"
 
 RWLock *ClassDB::lock = nullptr;
@@ -610,7 +611,8 @@ int ClassDB::get_integer_constant(const StringName &p_class, const StringName &p
 
 void ClassDB::init() {
 	if (!lock) {
-		lock = RWLock::create();
+		// Every call by name reads the registry: readers must not share one counter.
+		lock = memnew(ReadMostlyLock);
 	}
 	if (!registration_mutex) {
 		registration_mutex = Mutex::create(true);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 class ClassDBTest : public ::testing::Test {
@@ -198,4 +201,36 @@ TEST_F(ClassDBTest, DefaultPropertyValuesAreCollectedOnce) {
 
 	// Abstract classes make no instance.
 	EXPECT_EQ(ClassDB::class_get_default_property_value("TVirtual", "x").get_type(), Variant::NIL);
+}
+
+// Calls by name on several threads while classes are added (run under
+// ThreadSanitizer as well): readers never see a half-written table.
+TEST_F(ClassDBTest, CallsByNameWhileClassesAreAdded) {
+	TBase *o = memnew(TBase);
+	std::atomic<bool> stop(false);
+	std::atomic<int> wrong(0);
+	std::vector<std::thread> readers;
+	for (int t = 0; t < 4; t++) {
+		readers.emplace_back([&]() {
+			static const StringName add3("add3");
+			Variant a = 1, b = 2, c = 3;
+			const Variant *args[3] = { &a, &b, &c };
+			Variant::CallError ce;
+			while (!stop.load()) {
+				if (int(o->call(add3, args, 3, ce)) != 123 || !ClassDB::is_parent_class("TLeaf", "TBase")) {
+					wrong++;
+				}
+			}
+		});
+	}
+	for (int i = 0; i < 200; i++) {
+		ClassDB::_add_class2(StringName("TAdded" + itos(i)), "TBase");
+	}
+	stop = true;
+	for (std::thread &th : readers) {
+		th.join();
+	}
+	EXPECT_EQ(wrong.load(), 0);
+	EXPECT_TRUE(ClassDB::is_parent_class("TAdded199", "Object"));
+	memdelete(o);
 }
