@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/core_string_names.h"
 #include "core/func_ref.h"
+#include "core/resource.h"
 #include "core/global_constants.h"
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
@@ -30,15 +31,18 @@ void register_core_types() {
 	// registry's before any object exists.
 	ClassDB::init();
 	ObjectDB::setup();
+	ResourceCache::setup();
 
 	ClassDB::register_class<Object>();
 	ClassDB::register_class<Reference>();
 	ClassDB::register_class<WeakRef>();
 	ClassDB::register_class<FuncRef>();
+	ClassDB::register_class<Resource>();
 }
 
 void unregister_core_types() {
 	// Default values may hold objects: they go before the leak check.
+	ResourceCache::clear();
 	ClassDB::cleanup_defaults();
 	ObjectDB::cleanup();
 	ClassDB::cleanup();
