@@ -250,7 +250,7 @@ MethodBind *ClassDB::_bind_vararg_method(MethodBind *p_bind, const StringName &p
 	return p_bind;
 }
 
-MethodBind *ClassDB::get_method(StringName p_class, StringName p_name) {
+MethodBind *ClassDB::get_method(const StringName &p_class, const StringName &p_name) {
 	RWLockRead r(lock);
 	ClassInfo *type = _get_class(p_class);
 	while (type) {
@@ -263,7 +263,7 @@ MethodBind *ClassDB::get_method(StringName p_class, StringName p_name) {
 	return nullptr;
 }
 
-bool ClassDB::has_method(StringName p_class, StringName p_method, bool p_no_inheritance) {
+bool ClassDB::has_method(const StringName &p_class, const StringName &p_method, bool p_no_inheritance) {
 	ClassInfo *type = _get_class(p_class);
 	while (type) {
 		if (type->method_map.count(p_method)) {
@@ -313,7 +313,7 @@ void ClassDB::add_signal(StringName p_class, const MethodInfo &p_signal) {
 	type->signal_map[StringName(p_signal.name)] = p_signal;
 }
 
-bool ClassDB::has_signal(StringName p_class, StringName p_signal) {
+bool ClassDB::has_signal(const StringName &p_class, const StringName &p_signal) {
 	RWLockRead r(lock);
 	ClassInfo *check = _get_class(p_class);
 	while (check) {
@@ -325,7 +325,7 @@ bool ClassDB::has_signal(StringName p_class, StringName p_signal) {
 	return false;
 }
 
-bool ClassDB::get_signal(StringName p_class, StringName p_signal, MethodInfo *r_signal) {
+bool ClassDB::get_signal(const StringName &p_class, const StringName &p_signal, MethodInfo *r_signal) {
 	RWLockRead r(lock);
 	ClassInfo *check = _get_class(p_class);
 	while (check) {
