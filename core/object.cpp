@@ -291,10 +291,7 @@ void Object::call_multilevel_reversed(const StringName &p_method, const Variant 
 
 Variant Object::call(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
 	const Variant *argptr[5] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
-	int argc = 0;
-	while (argc < 5 && argptr[argc]->get_type() != Variant::NIL) {
-		argc++; // the leading values up to the first Nil
-	}
+	int argc = count_leading_values(argptr, 5);
 	Variant::CallError error;
 	return call(p_name, argptr, argc, error);
 }
@@ -482,6 +479,14 @@ void Object::setvar(const Variant &p_key, const Variant &p_value, bool *r_valid)
 }
 
 void Object::get_translatable_strings(List<String> *p_strings) const {
+}
+
+int count_leading_values(const Variant **p_args, int p_count) {
+	int argc = 0;
+	while (argc < p_count && p_args[argc]->get_type() != Variant::NIL) {
+		argc++;
+	}
+	return argc;
 }
 
 /* memnew / memdelete hooks */

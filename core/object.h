@@ -502,6 +502,10 @@ public:
 	static void cleanup();
 };
 
+// The number of values before the first Nil among p_count (the rule of the
+// convenience forms that take up to five values).
+int count_leading_values(const Variant **p_args, int p_count);
+
 bool predelete_handler(Object *p_object);
 void postinitialize_handler(Object *p_object);
 

@@ -256,10 +256,7 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 
 Error Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
 	const Variant *argptr[5] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
-	int argc = 0;
-	while (argc < 5 && argptr[argc]->get_type() != Variant::NIL) {
-		argc++; // the leading values up to the first Nil
-	}
+	int argc = count_leading_values(argptr, 5);
 	return emit_signal(p_name, argptr, argc);
 }
 
