@@ -4,6 +4,7 @@
 #include "core/core_string_names.h"
 #include "core/func_ref.h"
 #include "core/resource.h"
+#include "core/undo_redo.h"
 #include "core/global_constants.h"
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
@@ -38,6 +39,7 @@ void register_core_types() {
 	ClassDB::register_class<WeakRef>();
 	ClassDB::register_class<FuncRef>();
 	ClassDB::register_class<Resource>();
+	ClassDB::register_class<UndoRedo>();
 }
 
 void unregister_core_types() {
