@@ -79,11 +79,11 @@ private:
 public:
 	// Number of registered languages.
 	static int get_language_count() { return _language_count; }
-	// The language at index p_idx (0 <= p_idx < count), or null.
+	// The language at index p_idx (0 <= p_idx < count), or null (also for a removed one).
 	static ScriptLanguage *get_language(int p_idx);
 	// Appends a language; reports and refuses past MAX_LANGUAGES.
 	static void register_language(ScriptLanguage *p_language);
-	// Removes a language, keeping the order of the others.
+	// Removes a language; the others keep their indices.
 	static void unregister_language(ScriptLanguage *p_language);
 	// Whether the languages were finished at shutdown (binding data is no longer freed).
 	static bool are_languages_finished() { return languages_finished; }

@@ -126,3 +126,40 @@ TEST_F(ReferenceTest, WeakRefAndFuncRef) {
 	EXPECT_EQ(f->call_funcv(args).get_type(), Variant::NIL);
 	EXPECT_EQ(capture.last(), "Condition \"!obj\" is true. Returned: Variant()");
 }
+
+namespace {
+// A language that hands out one binding per object and counts frees.
+class BindingLanguage : public ScriptLanguage {
+public:
+	int allocated = 0;
+	int freed = 0;
+	void *alloc_instance_binding_data(Object *) override {
+		allocated++;
+		return &allocated;
+	}
+	void free_instance_binding_data(void *) override { freed++; }
+};
+} // namespace
+
+TEST_F(ReferenceTest, LanguageBindingsKeepTheirIndex) {
+	BindingLanguage first, second;
+	int base = ScriptServer::get_language_count();
+	ScriptServer::register_language(&first);
+	ScriptServer::register_language(&second);
+	Object *o = memnew(Object);
+	ASSERT_NE(o->get_language_binding(base + 1), nullptr);
+	ScriptServer::unregister_language(&first); // second keeps its index
+	EXPECT_EQ(ScriptServer::get_language(base + 1), &second);
+	EXPECT_EQ(ScriptServer::get_language(base), nullptr);
+	memdelete(o);
+	EXPECT_EQ(second.freed, 1); // freed by its own language
+	EXPECT_EQ(first.freed, 0);
+
+	ErrorCapture capture;
+	Object *p = memnew(Object);
+	EXPECT_EQ(p->get_language_binding(Object::MAX_BINDING_SLOTS), nullptr); // no slot past the last
+	EXPECT_EQ(capture.count(), 1u);
+	memdelete(p);
+	ScriptServer::unregister_language(&second);
+	EXPECT_EQ(ScriptServer::get_language_count(), base);
+}
