@@ -1,5 +1,6 @@
 #include "core/variant.h"
 
+#include "core/pool_vector_compare.h"
 #include "core/variant_recursion.h"
 
 #include <cstddef>
@@ -743,18 +744,7 @@ static _FORCE_INLINE_ bool _key_components_eq(const T &p_a, const T &p_b) {
 
 template <class T>
 static bool _key_pool_eq(const PoolVector<T> &p_l, const PoolVector<T> &p_r) {
-	int len = p_l.size();
-	if (len != p_r.size()) {
-		return false;
-	}
-	typename PoolVector<T>::Read lr = p_l.read();
-	typename PoolVector<T>::Read rr = p_r.read();
-	for (int i = 0; i < len; i++) {
-		if (!_key_components_eq(lr[i], rr[i])) {
-			return false;
-		}
-	}
-	return true;
+	return pool_vector_equal(p_l, p_r, [](const T &p_a, const T &p_b) { return _key_components_eq(p_a, p_b); });
 }
 
 bool Variant::hash_compare(const Variant &p_variant) const {

@@ -46,6 +46,7 @@
 #include "core/vector.h"
 
 class Variant;
+struct PropertyInfo;
 // No pointer into itself (boxes and stores are elsewhere): a value may be
 // moved by byte copy.
 DECLARE_RELOCATABLE(Variant)
@@ -191,6 +192,7 @@ private:
 
 	void reference(const Variant &p_variant);
 	void clear_internal();
+	bool _iter_object_step(const StringName &p_callback, Variant &r_iter, bool &r_valid) const;
 
 public:
 	// The type tag.
@@ -350,6 +352,9 @@ public:
 	// v.member = value, members matched by name identity; other types fall back to set.
 	void set_named(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr);
 
+	// Appends the value's named members as property descriptions.
+	void get_property_list(List<PropertyInfo> *p_list) const;
+
 	// Iteration (a script's for loop): the iterator is the caller's; r_valid
 	// false means the value cannot be iterated.
 	// Sets the iterator to the first position; false when there is none.
@@ -422,7 +427,14 @@ struct VariantCallError {
 		CALL_TOO_MANY_ARGUMENTS, // arg_index is the expected count
 		CALL_TOO_FEW_ARGUMENTS, // arg_index is the expected count
 		CALL_NULL_INSTANCE,
+		// The same kinds under the names the object model first used.
+		CALL_ERROR_INVALID_METHOD = CALL_METHOD_NOT_FOUND,
+		CALL_ERROR_INVALID_ARGUMENT = CALL_ARGUMENT_NOT_CONVERTIBLE,
+		CALL_ERROR_TOO_MANY_ARGUMENTS = CALL_TOO_MANY_ARGUMENTS,
+		CALL_ERROR_TOO_FEW_ARGUMENTS = CALL_TOO_FEW_ARGUMENTS,
+		CALL_ERROR_INSTANCE_IS_NULL = CALL_NULL_INSTANCE,
 	};
+	typedef Error CallErrorType; // the kind's first name
 	Error error = CALL_OK;
 	int arg_index = 0; // offending argument (from 0), or the expected count
 	Variant::Type expected_type = Variant::NIL; // type the offending argument should have had

@@ -5,6 +5,7 @@
 // change nothing; nothing is printed.
 
 #include "core/core_string_names.h"
+#include "core/property_info.h"
 #include "core/variant.h"
 
 #include <cmath>
@@ -686,5 +687,67 @@ void Variant::set_named(const StringName &p_name, const Variant &p_value, bool *
 	}
 	if (r_valid) {
 		*r_valid = valid;
+	}
+}
+
+void Variant::get_property_list(List<PropertyInfo> *p_list) const {
+	// Per type: runs of members sharing a type, names separated by spaces.
+	auto add = [p_list](Type p_type, const char *p_names) {
+		String names = p_names;
+		Vector<String> list = names.split(" ");
+		for (int i = 0; i < list.size(); i++) {
+			p_list->push_back(PropertyInfo(p_type, list[i]));
+		}
+	};
+	switch (type) {
+		case VECTOR2:
+			add(REAL, "x y");
+			break;
+		case RECT2:
+			add(VECTOR2, "position size end");
+			break;
+		case VECTOR3:
+			add(REAL, "x y z");
+			break;
+		case TRANSFORM2D:
+			add(VECTOR2, "x y origin");
+			break;
+		case PLANE:
+			add(VECTOR3, "normal");
+			add(REAL, "x y z d");
+			break;
+		case QUAT:
+			add(REAL, "x y z w");
+			break;
+		case AABB:
+			add(VECTOR3, "position size end");
+			break;
+		case BASIS:
+			add(VECTOR3, "x y z");
+			break;
+		case TRANSFORM:
+			add(BASIS, "basis");
+			add(VECTOR3, "origin");
+			break;
+		case COLOR:
+			add(REAL, "r g b a h s v");
+			add(INT, "r8 g8 b8 a8");
+			break;
+		case OBJECT: {
+			Object *obj = _get_obj().obj;
+			if (obj && !is_invalid_object()) {
+				obj->get_property_list(p_list);
+			}
+		} break;
+		case DICTIONARY: {
+			const Dictionary &dic = *_as<Dictionary>();
+			for (const Variant *k = dic.next(); k; k = dic.next(k)) {
+				if (k->get_type() == STRING) {
+					p_list->push_back(PropertyInfo(STRING, *k->_as<String>()));
+				}
+			}
+		} break;
+		default: {
+		}
 	}
 }

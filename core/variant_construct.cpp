@@ -2,6 +2,8 @@
 // array conversions and the can_convert tables. Conversions never fail: a
 // source they do not accept gives the target's empty value.
 
+#include "core/core_string_names.h"
+#include "core/resource.h"
 #include "core/variant.h"
 
 #include <cmath>
@@ -630,6 +632,17 @@ Variant::operator Color() const {
 Variant::operator RID() const {
 	if (type == _RID) {
 		return *_as<RID>();
+	} else if (type == OBJECT && _obj_reference()) {
+		// A referenced object: a Resource knows its handle.
+		Resource *res = dynamic_cast<Resource *>(_get_obj().obj);
+		return res ? res->get_rid() : RID();
+	} else if (type == OBJECT && _get_obj().obj && !is_invalid_object()) {
+		// A plain object may offer "get_rid".
+		CallError ce;
+		Variant ret = _get_obj().obj->call(CoreStringNames::get_singleton()->get_rid, nullptr, 0, ce);
+		if (ce.error == CallError::CALL_OK && ret.get_type() == _RID) {
+			return ret;
+		}
 	}
 	return RID();
 }
@@ -748,60 +761,41 @@ Variant::operator Array() const {
 	}
 }
 
-Variant::operator PoolVector<uint8_t>() const {
-	if (type == POOL_BYTE_ARRAY) {
-		return *_as<PoolVector<uint8_t>>();
-	} else {
-		return _convert_array_from_variant<PoolVector<uint8_t>>(*this);
+// The pool array of T: shared when the value is one, else converted element by element.
+template <class T>
+static PoolVector<T> _to_pool(const Variant &p_value, Variant::Type p_own_type, const PoolVector<T> *p_own) {
+	if (p_value.get_type() == p_own_type) {
+		return *p_own;
 	}
+	return _convert_array_from_variant<PoolVector<T>>(p_value);
+}
+
+Variant::operator PoolVector<uint8_t>() const {
+	return _to_pool(*this, POOL_BYTE_ARRAY, _as<PoolVector<uint8_t>>());
 }
 
 Variant::operator PoolVector<int>() const {
-	if (type == POOL_INT_ARRAY) {
-		return *_as<PoolVector<int>>();
-	} else {
-		return _convert_array_from_variant<PoolVector<int>>(*this);
-	}
+	return _to_pool(*this, POOL_INT_ARRAY, _as<PoolVector<int>>());
 }
 
 Variant::operator PoolVector<real_t>() const {
-	if (type == POOL_REAL_ARRAY) {
-		return *_as<PoolVector<real_t>>();
-	} else {
-		return _convert_array_from_variant<PoolVector<real_t>>(*this);
-	}
+	return _to_pool(*this, POOL_REAL_ARRAY, _as<PoolVector<real_t>>());
 }
 
 Variant::operator PoolVector<String>() const {
-	if (type == POOL_STRING_ARRAY) {
-		return *_as<PoolVector<String>>();
-	} else {
-		return _convert_array_from_variant<PoolVector<String>>(*this);
-	}
+	return _to_pool(*this, POOL_STRING_ARRAY, _as<PoolVector<String>>());
 }
 
 Variant::operator PoolVector<Vector3>() const {
-	if (type == POOL_VECTOR3_ARRAY) {
-		return *_as<PoolVector<Vector3>>();
-	} else {
-		return _convert_array_from_variant<PoolVector<Vector3>>(*this);
-	}
+	return _to_pool(*this, POOL_VECTOR3_ARRAY, _as<PoolVector<Vector3>>());
 }
 
 Variant::operator PoolVector<Vector2>() const {
-	if (type == POOL_VECTOR2_ARRAY) {
-		return *_as<PoolVector<Vector2>>();
-	} else {
-		return _convert_array_from_variant<PoolVector<Vector2>>(*this);
-	}
+	return _to_pool(*this, POOL_VECTOR2_ARRAY, _as<PoolVector<Vector2>>());
 }
 
 Variant::operator PoolVector<Color>() const {
-	if (type == POOL_COLOR_ARRAY) {
-		return *_as<PoolVector<Color>>();
-	} else {
-		return _convert_array_from_variant<PoolVector<Color>>(*this);
-	}
+	return _to_pool(*this, POOL_COLOR_ARRAY, _as<PoolVector<Color>>());
 }
 
 // The pool array of T, copied into a Vector.

@@ -1,6 +1,7 @@
 // Iteration over values (ranges, characters, elements, keys) and the blend
 // of two values by a weight.
 
+#include "core/core_string_names.h"
 #include "core/variant.h"
 
 bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
@@ -75,10 +76,37 @@ bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
 		}
 	}
 
-	// Objects iterate through their script's callbacks, which need dynamic
-	// calls from the object model; until then they are not iterable.
+	if (type == OBJECT) {
+		return _iter_object_step(CoreStringNames::get_singleton()->_iter_init, r_iter, r_valid);
+	}
+
 	r_valid = false;
 	return false;
+}
+
+// One step of an object's own iteration: the callback gets the iterator in
+// a one-element array, stores the new position there and says whether
+// there is one.
+bool Variant::_iter_object_step(const StringName &p_callback, Variant &r_iter, bool &r_valid) const {
+	Object *obj = _get_obj().obj;
+	if (!obj || is_invalid_object()) {
+		r_valid = false;
+		return false;
+	}
+	Array ref;
+	ref.push_back(r_iter);
+	Variant vref = ref;
+	const Variant *refp[] = { &vref };
+	CallError ce;
+	Variant ret = obj->call(p_callback, refp, 1, ce);
+
+	if (ref.size() != 1 || ce.error != CallError::CALL_OK) {
+		r_valid = false;
+		return false;
+	}
+
+	r_iter = ref[0];
+	return ret;
 }
 
 // The element count of an iterable container, or -1 for other types.
@@ -168,6 +196,9 @@ bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
 			POOL_NEXT(POOL_VECTOR3_ARRAY, Vector3)
 			POOL_NEXT(POOL_COLOR_ARRAY, Color)
 #undef POOL_NEXT
+		case OBJECT: {
+			return _iter_object_step(CoreStringNames::get_singleton()->_iter_next, r_iter, r_valid);
+		}
 		default: {
 		}
 	}
@@ -203,6 +234,21 @@ Variant Variant::iter_get(const Variant &r_iter, bool &r_valid) const {
 				return Variant();
 			}
 			return item;
+		}
+		case OBJECT: {
+			Object *obj = _get_obj().obj;
+			if (!obj || is_invalid_object()) {
+				r_valid = false;
+				return Variant();
+			}
+			CallError ce;
+			const Variant *args[] = { &r_iter };
+			Variant ret = obj->call(CoreStringNames::get_singleton()->_iter_get, args, 1, ce);
+			if (ce.error != CallError::CALL_OK) {
+				r_valid = false;
+				return Variant();
+			}
+			return ret;
 		}
 		default: {
 		}

@@ -7,6 +7,7 @@
 
 #include "core/variant.h"
 
+#include "core/pool_vector_compare.h"
 #include "core/variant_recursion.h"
 
 #include <array>
@@ -126,18 +127,7 @@ _FORCE_INLINE_ bool _elem_less(const Color &p_a, const Color &p_b) {
 
 template <class T>
 static bool _pool_eq(const PoolVector<T> &p_l, const PoolVector<T> &p_r) {
-	int len = p_l.size();
-	if (len != p_r.size()) {
-		return false;
-	}
-	typename PoolVector<T>::Read lr = p_l.read();
-	typename PoolVector<T>::Read rr = p_r.read();
-	for (int i = 0; i < len; i++) {
-		if (!_elem_eq(lr[i], rr[i])) {
-			return false;
-		}
-	}
-	return true;
+	return pool_vector_equal(p_l, p_r, [](const T &p_a, const T &p_b) { return _elem_eq(p_a, p_b); });
 }
 
 // Lexicographic order of two pool arrays: the first differing element

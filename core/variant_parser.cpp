@@ -1,5 +1,6 @@
 #include "core/variant_parser.h"
 
+#include "core/class_db.h"
 #include "core/sort_array.h"
 #include "core/string_buffer.h"
 
@@ -542,10 +543,108 @@ Error VariantParser::_parse_value(Token &token, Variant &value, Stream *p_stream
 				r_err_str = "Object() values are not allowed in this text: " + type;
 				return ERR_UNAUTHORIZED;
 			}
-			// The class registry that makes instances by name is not part of
-			// this tree yet: no class can be instanced.
-			r_err_str = "Can't instance Object() of type: " + type;
-			return ERR_PARSE_ERROR;
+			if (p_depth >= MAX_NESTING) {
+				r_err_str = "Too deeply nested value";
+				return ERR_PARSE_ERROR;
+			}
+
+			Object *obj = ClassDB::instance(type);
+
+			if (!obj) {
+				r_err_str = "Can't instance Object() of type: " + type;
+				return ERR_PARSE_ERROR;
+			}
+
+			// A reference-counted instance is held from the start, so every
+			// failure below releases it; a plain one is deleted by hand.
+			Ref<Reference> ref(Object::cast_to<Reference>(obj));
+			struct PlainGuard {
+				Object *obj;
+				~PlainGuard() {
+					if (obj) {
+						memdelete(obj);
+					}
+				}
+			} plain{ ref.is_valid() ? nullptr : obj };
+
+			get_token(p_stream, token, line, r_err_str);
+			if (token.type != TK_COMMA) {
+				r_err_str = "Expected ',' after object type";
+				return ERR_PARSE_ERROR;
+			}
+
+			bool at_key = true;
+			String key;
+			bool need_comma = false;
+
+			while (true) {
+				if (p_stream->is_eof()) {
+					r_err_str = "Unexpected End of File while parsing Object()";
+					return ERR_FILE_CORRUPT;
+				}
+
+				if (at_key) {
+					Error err = get_token(p_stream, token, line, r_err_str);
+					if (err != OK) {
+						return err;
+					}
+
+					if (token.type == TK_PARENTHESIS_CLOSE) {
+						if (ref.is_valid()) {
+							value = ref;
+						} else {
+							value = obj;
+							plain.obj = nullptr;
+						}
+						return OK;
+					}
+
+					if (need_comma) {
+						if (token.type != TK_COMMA) {
+							r_err_str = "Expected ',' or ')'";
+							return ERR_PARSE_ERROR;
+						} else {
+							need_comma = false;
+							continue;
+						}
+					}
+
+					if (token.type != TK_STRING) {
+						r_err_str = "Expected property name as string";
+						return ERR_PARSE_ERROR;
+					}
+
+					key = token.value;
+
+					err = get_token(p_stream, token, line, r_err_str);
+
+					if (err != OK) {
+						return err;
+					}
+					if (token.type != TK_COLON) {
+						r_err_str = "Expected ':'";
+						return ERR_PARSE_ERROR;
+					}
+					at_key = false;
+				} else {
+					Error err = get_token(p_stream, token, line, r_err_str);
+					if (err != OK) {
+						return err;
+					}
+
+					Variant v;
+					err = _parse_value(token, v, p_stream, line, r_err_str, p_res_parser, p_depth + 1);
+					if (err) {
+						return err;
+					}
+					// Code never comes from data: a "script" entry is dropped.
+					if (key != "script") {
+						obj->set(key, v);
+					}
+					need_comma = true;
+					at_key = true;
+				}
+			}
 		} else if (id == "Resource" || id == "SubResource" || id == "ExtResource") {
 			if (_expect(p_stream, token, TK_PARENTHESIS_OPEN, "Expected '('", line, r_err_str)) {
 				return ERR_PARSE_ERROR;
@@ -1208,10 +1307,36 @@ Error VariantWriter::_write(const Variant &p_variant, StoreStringFunc p_store_st
 				}
 			}
 
-			// A plain object: its stored properties come with the object
-			// model's property lists; until then none are written.
+			// A plain object: its class and stored properties. An object met
+			// again inside its own properties would never end.
+			if (_on_path(p_visited, obj)) {
+				ERR_PRINT("An object that contains itself cannot be written; null is written in its place.");
+				p_store_string_func(p_store_string_ud, "null");
+				break;
+			}
+			p_visited.push_back(obj);
 			p_store_string_func(p_store_string_ud, "Object(" + obj->get_class() + ",");
+
+			List<PropertyInfo> props;
+			obj->get_property_list(&props);
+			bool first = true;
+			for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+				if (E->get().usage & PROPERTY_USAGE_STORAGE || E->get().usage & PROPERTY_USAGE_SCRIPT_VARIABLE) {
+					//must be serialized
+
+					if (first) {
+						first = false;
+					} else {
+						p_store_string_func(p_store_string_ud, ",");
+					}
+
+					p_store_string_func(p_store_string_ud, "\"" + E->get().name + "\":");
+					_write(obj->get(E->get().name), p_store_string_func, p_store_string_ud, p_encode_res_func, p_encode_res_ud, p_visited);
+				}
+			}
+
 			p_store_string_func(p_store_string_ud, ")\n");
+			p_visited.erase(p_visited.back());
 
 		} break;
 

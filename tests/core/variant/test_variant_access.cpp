@@ -187,3 +187,27 @@ TEST(VariantAccess, NamedMembers) {
 	o.set("x", 1, &valid);
 	EXPECT_FALSE(valid);
 }
+
+#include "core/property_info.h"
+
+TEST(VariantAccess, PropertyLists) {
+	auto names = [](const Variant &p_v) {
+		List<PropertyInfo> list;
+		list.push_back(PropertyInfo(Variant::NIL, "kept"));
+		p_v.get_property_list(&list);
+		std::string out;
+		for (List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+			out += S(E->get().name) + ":" + S(Variant::get_type_name(E->get().type)) + " ";
+		}
+		return out;
+	};
+	EXPECT_EQ(names(Vector2()), "kept:Nil x:float y:float ");
+	EXPECT_EQ(names(Plane()), "kept:Nil normal:Vector3 x:float y:float z:float d:float ");
+	EXPECT_EQ(names(Color()), "kept:Nil r:float g:float b:float a:float h:float s:float v:float r8:int g8:int b8:int a8:int ");
+	Dictionary d;
+	d["a"] = 1;
+	d[2] = 3;
+	EXPECT_EQ(names(d), "kept:Nil a:String ");
+	EXPECT_EQ(names(5), "kept:Nil ");
+	EXPECT_EQ(names(Variant((Object *)nullptr)), "kept:Nil ");
+}

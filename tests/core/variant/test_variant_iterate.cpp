@@ -129,3 +129,42 @@ TEST(VariantInterpolate, Blends) {
 	Variant::interpolate(Quat(), Quat(), 0.5f, r);
 	EXPECT_EQ((Quat)r, q);
 }
+
+#include "core/class_db.h"
+
+namespace {
+
+// Iterates 0, 1, 2 and yields each position times ten.
+class TCounter : public Object {
+	QVCLASS(TCounter, Object);
+
+public:
+	bool iter_init_cb(Array p_state) {
+		p_state[0] = 0;
+		return true;
+	}
+	bool iter_next_cb(Array p_state) {
+		p_state[0] = (int)p_state[0] + 1;
+		return (int)p_state[0] < 3;
+	}
+	int iter_get_cb(int p_pos) { return p_pos * 10; }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("_iter_init", &TCounter::iter_init_cb);
+		ClassDB::bind_method("_iter_next", &TCounter::iter_next_cb);
+		ClassDB::bind_method("_iter_get", &TCounter::iter_get_cb);
+	}
+};
+
+} // namespace
+
+TEST(VariantIterate, ObjectsThroughTheirCallbacks) {
+	ClassDB::register_class<TCounter>();
+	TCounter *counter = memnew(TCounter);
+	EXPECT_EQ(walk(counter), "0;10;20;");
+	Object *plain = memnew(Object);
+	EXPECT_EQ(walk(plain), "!");
+	memdelete(plain);
+	memdelete(counter);
+}

@@ -197,11 +197,11 @@ TEST(VariantParser, ObjectsAndResourcePathsNeedTheCallersConsent) {
 	EXPECT_EQ(res.err, ERR_UNAUTHORIZED);
 	EXPECT_EQ(res.error_text, "Loading resources by path is not allowed in this text: 'res://x.gd'.");
 
-	// With consent the forms are read; no class or loader is registered here yet.
+	// With consent the forms are read (no resource loader is in this tree yet).
 	VariantParser::ResourceParser trusting;
 	trusting.allow_objects = true;
 	trusting.allow_resource_loading = true;
-	EXPECT_EQ(parse_text("Object(Node,)", &trusting).error_text, "Can't instance Object() of type: Node");
+	EXPECT_EQ(parse_text("Object(NoClass,)", &trusting).error_text, "Can't instance Object() of type: NoClass");
 	EXPECT_EQ(parse_text("Resource(\"res://x.tres\")", &trusting).error_text, "Can't load resource at path: 'res://x.tres'.");
 }
 
@@ -447,7 +447,8 @@ TEST(VariantWriter, DictionariesArraysAndResources) {
 	res->set_path("res://icon.png");
 	EXPECT_EQ(write_text(res), "Resource( \"res://icon.png\")");
 	res->set_path("res://scene.tscn::3");
-	EXPECT_EQ(write_text(res), "Object(Resource,)\n");
+	// A plain object: written with its stored properties (the real Resource's).
+	EXPECT_EQ(write_text(res), "Object(Resource,\"resource_local_to_scene\":false,\"resource_name\":\"\",\"script\":null)\n");
 	res->set_path("res://odd\"name.png");
 	EXPECT_EQ(write_text(res), "Resource( \"res://odd\\\"name.png\")");
 }
@@ -473,4 +474,39 @@ TEST(VariantWriter, WrittenValuesReadBack) {
 	Dictionary back = r.value;
 	EXPECT_EQ(back["s"], d["s"]);
 	EXPECT_EQ(back["ints"], d["ints"]);
+}
+
+#include "core/class_db.h"
+#include "tests/core/object/object_test_classes.h"
+
+TEST(VariantParser, ObjectsWithConsent) {
+	register_test_classes();
+	VariantParser::ResourceParser trusting;
+	trusting.allow_objects = true;
+
+	ParseResult r = parse_text("Object(TBase,\"value\":42,\"text\":\"hi\",\"script\":null,)", &trusting);
+	ASSERT_EQ(r.err, OK) << r.error_text;
+	TBase *obj = Object::cast_to<TBase>((Object *)r.value);
+	ASSERT_NE(obj, nullptr);
+	EXPECT_EQ(obj->value, 42);
+	EXPECT_EQ(S(obj->text), "hi");
+
+	// Written back: the class and its stored properties.
+	std::string text = write_text(r.value);
+	EXPECT_EQ(text.substr(0, 13), "Object(TBase,");
+	EXPECT_NE(text.find("\"value\":42"), std::string::npos) << text;
+	memdelete(obj);
+
+	// A reference-counted class is held by reference.
+	ParseResult ref = parse_text("Object(TRef,)", &trusting);
+	ASSERT_EQ(ref.err, OK) << ref.error_text;
+	EXPECT_TRUE(ref.value.is_ref());
+
+	// Failures after the instance was made free it.
+	int before = ObjectDB::get_object_count();
+	EXPECT_EQ(parse_text("Object(TBase,\"value\" 1)", &trusting).error_text, "Expected ':'");
+	EXPECT_EQ(parse_text("Object(TBase", &trusting).error_text, "Expected ',' after object type");
+	EXPECT_EQ(parse_text("Object(TBase,\"value\":1", &trusting).error_text, "Unexpected End of File while parsing Object()");
+	EXPECT_EQ(parse_text("Object(NoSuchClass,)", &trusting).error_text, "Can't instance Object() of type: NoSuchClass");
+	EXPECT_EQ(ObjectDB::get_object_count(), before);
 }
