@@ -67,20 +67,30 @@ void UndoRedo::_add_undo(const Operation &p_op) {
 	merge_undo_last = merge_undo_last ? undo_ops.insert_after(merge_undo_last, p_op) : undo_ops.push_front(p_op);
 }
 
+// An operation on p_object (held when it is a Resource) of p_type.
+static UndoRedoOperation _make_operation(Object *p_object, UndoRedoOperation::Type p_type, const String &p_name) {
+	UndoRedoOperation op;
+	op.object = p_object->get_instance_id();
+	op.resource = Ref<Resource>(Object::cast_to<Resource>(p_object));
+	op.type = p_type;
+	op.name = p_name;
+	return op;
+}
+
+static UndoRedoOperation _make_method(Object *p_object, const String &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
+	UndoRedoOperation op = _make_operation(p_object, UndoRedoOperation::TYPE_METHOD, p_method);
+	const Variant *argptr[5] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+	for (int i = 0; i < 5; i++) {
+		op.args[i] = *argptr[i];
+	}
+	return op;
+}
+
 void UndoRedo::add_do_method(Object *p_object, const String &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
 	ERR_FAIL_COND(p_object == NULL);
 	ERR_FAIL_COND(action_level <= 0);
 	ERR_FAIL_COND((current_action + 1) >= actions.size());
-	Operation do_op;
-	do_op.object = p_object->get_instance_id();
-	do_op.resource = Ref<Resource>(Object::cast_to<Resource>(p_object));
-	do_op.type = Operation::TYPE_METHOD;
-	do_op.name = p_method;
-	const Variant *argptr[MAX_ARGS] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
-	for (int i = 0; i < MAX_ARGS; i++) {
-		do_op.args[i] = *argptr[i];
-	}
-	actions.write[current_action + 1].do_ops.push_back(do_op);
+	actions.write[current_action + 1].do_ops.push_back(_make_method(p_object, p_method, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5));
 }
 
 void UndoRedo::add_undo_method(Object *p_object, const String &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
@@ -91,27 +101,14 @@ void UndoRedo::add_undo_method(Object *p_object, const String &p_method, const V
 	if (merge_mode == MERGE_ENDS) {
 		return;
 	}
-	Operation undo_op;
-	undo_op.object = p_object->get_instance_id();
-	undo_op.resource = Ref<Resource>(Object::cast_to<Resource>(p_object));
-	undo_op.type = Operation::TYPE_METHOD;
-	undo_op.name = p_method;
-	const Variant *argptr[MAX_ARGS] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
-	for (int i = 0; i < MAX_ARGS; i++) {
-		undo_op.args[i] = *argptr[i];
-	}
-	_add_undo(undo_op);
+	_add_undo(_make_method(p_object, p_method, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5));
 }
 
 void UndoRedo::add_do_property(Object *p_object, const String &p_property, const Variant &p_value) {
 	ERR_FAIL_COND(p_object == NULL);
 	ERR_FAIL_COND(action_level <= 0);
 	ERR_FAIL_COND((current_action + 1) >= actions.size());
-	Operation do_op;
-	do_op.object = p_object->get_instance_id();
-	do_op.resource = Ref<Resource>(Object::cast_to<Resource>(p_object));
-	do_op.type = Operation::TYPE_PROPERTY;
-	do_op.name = p_property;
+	Operation do_op = _make_operation(p_object, Operation::TYPE_PROPERTY, p_property);
 	do_op.args[0] = p_value;
 	actions.write[current_action + 1].do_ops.push_back(do_op);
 }
@@ -123,11 +120,7 @@ void UndoRedo::add_undo_property(Object *p_object, const String &p_property, con
 	if (merge_mode == MERGE_ENDS) {
 		return;
 	}
-	Operation undo_op;
-	undo_op.object = p_object->get_instance_id();
-	undo_op.resource = Ref<Resource>(Object::cast_to<Resource>(p_object));
-	undo_op.type = Operation::TYPE_PROPERTY;
-	undo_op.name = p_property;
+	Operation undo_op = _make_operation(p_object, Operation::TYPE_PROPERTY, p_property);
 	undo_op.args[0] = p_value;
 	_add_undo(undo_op);
 }
@@ -136,11 +129,7 @@ void UndoRedo::add_do_reference(Object *p_object) {
 	ERR_FAIL_COND(p_object == NULL);
 	ERR_FAIL_COND(action_level <= 0);
 	ERR_FAIL_COND((current_action + 1) >= actions.size());
-	Operation do_op;
-	do_op.object = p_object->get_instance_id();
-	do_op.resource = Ref<Resource>(Object::cast_to<Resource>(p_object));
-	do_op.type = Operation::TYPE_REFERENCE;
-	actions.write[current_action + 1].do_ops.push_back(do_op);
+	actions.write[current_action + 1].do_ops.push_back(_make_operation(p_object, Operation::TYPE_REFERENCE, String()));
 }
 
 void UndoRedo::add_undo_reference(Object *p_object) {
@@ -150,11 +139,7 @@ void UndoRedo::add_undo_reference(Object *p_object) {
 	if (merge_mode == MERGE_ENDS) {
 		return;
 	}
-	Operation undo_op;
-	undo_op.object = p_object->get_instance_id();
-	undo_op.resource = Ref<Resource>(Object::cast_to<Resource>(p_object));
-	undo_op.type = Operation::TYPE_REFERENCE;
-	_add_undo(undo_op);
+	_add_undo(_make_operation(p_object, Operation::TYPE_REFERENCE, String()));
 }
 
 void UndoRedo::_pop_history_tail() {
@@ -324,28 +309,28 @@ static bool _check_method_args(const Variant **p_args, int p_argcount, Variant::
 	return true;
 }
 
-Variant UndoRedo::_add_do_method(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+Variant UndoRedo::_add_method_vararg(bool p_do, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	if (!_check_method_args(p_args, p_argcount, r_error)) {
 		return Variant();
 	}
 	Variant v[MAX_ARGS];
 	for (int i = 0; i < MAX_ARGS && i + 2 < p_argcount; i++) {
-		v[i] = *p_args[i + 2];
+		v[i] = *p_args[i + 2]; // further arguments are ignored
 	}
-	add_do_method(*p_args[0], *p_args[1], v[0], v[1], v[2], v[3], v[4]);
+	if (p_do) {
+		add_do_method(*p_args[0], *p_args[1], v[0], v[1], v[2], v[3], v[4]);
+	} else {
+		add_undo_method(*p_args[0], *p_args[1], v[0], v[1], v[2], v[3], v[4]);
+	}
 	return Variant();
 }
 
+Variant UndoRedo::_add_do_method(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	return _add_method_vararg(true, p_args, p_argcount, r_error);
+}
+
 Variant UndoRedo::_add_undo_method(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
-	if (!_check_method_args(p_args, p_argcount, r_error)) {
-		return Variant();
-	}
-	Variant v[MAX_ARGS];
-	for (int i = 0; i < MAX_ARGS && i + 2 < p_argcount; i++) {
-		v[i] = *p_args[i + 2];
-	}
-	add_undo_method(*p_args[0], *p_args[1], v[0], v[1], v[2], v[3], v[4]);
-	return Variant();
+	return _add_method_vararg(false, p_args, p_argcount, r_error);
 }
 
 void UndoRedo::_bind_methods() {

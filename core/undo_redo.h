@@ -80,6 +80,7 @@ private:
 	// Frees the target of a reference operation (reference-counted ones only lose the hold).
 	static void _free_reference_target(const Operation &p_op);
 	void _add_undo(const Operation &p_op);
+	Variant _add_method_vararg(bool p_do, const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 
 	CommitNotifyCallback callback = nullptr;
 	void *callback_ud = nullptr;
