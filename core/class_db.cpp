@@ -1,11 +1,13 @@
 #include "core/class_db.h"
 
 #include "core/os/os.h"
+#include "core/os/read_mostly_lock.h"
 #include "core/sort_array.h"
 
 RWLock *ClassDB::lock = nullptr;
 Mutex *ClassDB::registration_mutex = nullptr;
-NameTable<ClassDB::ClassInfo> ClassDB::classes;
+Mutex *ClassDB::default_values_mutex = nullptr;
+NameTable<ClassDB::ClassInfo> &ClassDB::classes = *new NameTable<ClassDB::ClassInfo>();
 NameTable<StringName> ClassDB::resource_base_extensions;
 NameTable<StringName> ClassDB::compat_classes;
 NameTable<NameTable<Variant>> ClassDB::default_values;
@@ -248,7 +250,7 @@ MethodBind *ClassDB::_bind_vararg_method(MethodBind *p_bind, const StringName &p
 	return p_bind;
 }
 
-MethodBind *ClassDB::get_method(StringName p_class, StringName p_name) {
+MethodBind *ClassDB::get_method(const StringName &p_class, const StringName &p_name) {
 	RWLockRead r(lock);
 	ClassInfo *type = _get_class(p_class);
 	while (type) {
@@ -261,7 +263,7 @@ MethodBind *ClassDB::get_method(StringName p_class, StringName p_name) {
 	return nullptr;
 }
 
-bool ClassDB::has_method(StringName p_class, StringName p_method, bool p_no_inheritance) {
+bool ClassDB::has_method(const StringName &p_class, const StringName &p_method, bool p_no_inheritance) {
 	ClassInfo *type = _get_class(p_class);
 	while (type) {
 		if (type->method_map.count(p_method)) {
@@ -311,7 +313,7 @@ void ClassDB::add_signal(StringName p_class, const MethodInfo &p_signal) {
 	type->signal_map[StringName(p_signal.name)] = p_signal;
 }
 
-bool ClassDB::has_signal(StringName p_class, StringName p_signal) {
+bool ClassDB::has_signal(const StringName &p_class, const StringName &p_signal) {
 	RWLockRead r(lock);
 	ClassInfo *check = _get_class(p_class);
 	while (check) {
@@ -323,7 +325,7 @@ bool ClassDB::has_signal(StringName p_class, StringName p_signal) {
 	return false;
 }
 
-bool ClassDB::get_signal(StringName p_class, StringName p_signal, MethodInfo *r_signal) {
+bool ClassDB::get_signal(const StringName &p_class, const StringName &p_signal, MethodInfo *r_signal) {
 	RWLockRead r(lock);
 	ClassInfo *check = _get_class(p_class);
 	while (check) {
@@ -393,7 +395,46 @@ void ClassDB::add_property(StringName p_class, const PropertyInfo &p_pinfo, cons
 }
 
 void ClassDB::set_property_default_value(StringName p_class, const StringName &p_name, const Variant &p_default) {
+	MutexLock guard(default_values_mutex);
 	default_values[p_class][p_name] = p_default;
+}
+
+Variant ClassDB::class_get_default_property_value(const StringName &p_class, const StringName &p_property) {
+	MutexLock guard(default_values_mutex);
+	if (!default_values_cached.has(p_class)) {
+		NameTable<Variant> &table = default_values[p_class];
+
+		Object *c = nullptr;
+		if (can_instance(p_class)) {
+			c = instance(p_class);
+		}
+		if (c) {
+			// A reference-counted instance is held as one: a getter that took
+			// and dropped a reference to it must not free it under us.
+			Ref<Reference> held(Object::cast_to<Reference>(c));
+			List<PropertyInfo> plist;
+			c->get_property_list(&plist);
+			for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+				if (E->get().usage & (PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_EDITOR)) {
+					StringName name = E->get().name;
+					if (!table.has(name)) {
+						table[name] = c->get(name);
+					}
+				}
+			}
+			if (held.is_null()) {
+				memdelete(c);
+			}
+		}
+		default_values_cached.insert(p_class);
+	}
+
+	NameTable<NameTable<Variant>>::const_iterator it = default_values.find(p_class);
+	if (it == default_values.end()) {
+		return Variant();
+	}
+	NameTable<Variant>::const_iterator v = it->second.find(p_property);
+	return v == it->second.end() ? Variant() : v->second;
 }
 
 void ClassDB::get_property_list(StringName p_class, List<PropertyInfo> *p_list, bool p_no_inheritance, const Object *p_validator) {
@@ -570,14 +611,19 @@ int ClassDB::get_integer_constant(const StringName &p_class, const StringName &p
 
 void ClassDB::init() {
 	if (!lock) {
-		lock = RWLock::create();
+		// Every call by name reads the registry: readers must not share one counter.
+		lock = memnew(ReadMostlyLock);
 	}
 	if (!registration_mutex) {
 		registration_mutex = Mutex::create(true);
 	}
+	if (!default_values_mutex) {
+		default_values_mutex = Mutex::create(true);
+	}
 }
 
 void ClassDB::cleanup_defaults() {
+	MutexLock guard(default_values_mutex);
 	default_values.clear();
 	default_values_cached.clear();
 }
@@ -598,5 +644,9 @@ void ClassDB::cleanup() {
 	if (registration_mutex) {
 		memdelete(registration_mutex);
 		registration_mutex = nullptr;
+	}
+	if (default_values_mutex) {
+		memdelete(default_values_mutex);
+		default_values_mutex = nullptr;
 	}
 }

@@ -24,16 +24,82 @@
 #include "core/property_info.h"
 #include "core/set.h"
 
-#include <unordered_map>
+#include "core/hash_map.h"
 
-struct StringNameHasher {
-	_FORCE_INLINE_ size_t operator()(const StringName &p_name) const { return p_name.hash(); }
-};
+#include <utility>
 
-// A table keyed by interned names (hash stored in the name, pointer compare).
+// A table keyed by interned names over the engine's HashMap (the name keeps
+// its hash; keys compare by identity), with the few standard-style members
+// the registry's loops use. Lookups on hot paths use find_value.
 template <class V>
-struct NameTable : public std::unordered_map<StringName, V, StringNameHasher> {
-	bool has(const StringName &p_key) const { return this->find(p_key) != this->end(); }
+class NameTable {
+	HashMap<StringName, V> map;
+
+public:
+	struct Entry {
+		const StringName &first;
+		V &second;
+		const Entry *operator->() const { return this; }
+	};
+
+	class iterator {
+		friend class NameTable;
+		const NameTable *table = nullptr;
+		const StringName *key = nullptr; // the stored key while iterating; the caller's after find
+		V *value = nullptr; // null at the end
+
+	public:
+		Entry operator*() const { return Entry{ *key, *value }; }
+		Entry operator->() const { return **this; }
+		iterator &operator++() {
+			key = table->map.next(key);
+			value = key ? const_cast<V *>(table->map.find_value(*key)) : nullptr;
+			return *this;
+		}
+		bool operator==(const iterator &p_other) const { return value == p_other.value; }
+		bool operator!=(const iterator &p_other) const { return value != p_other.value; }
+	};
+	typedef iterator const_iterator;
+
+	iterator begin() const {
+		iterator it;
+		it.table = this;
+		it.key = map.next(nullptr);
+		it.value = it.key ? const_cast<V *>(map.find_value(*it.key)) : nullptr;
+		return it;
+	}
+	iterator end() const {
+		iterator it;
+		it.table = this;
+		return it;
+	}
+	iterator find(const StringName &p_key) const {
+		iterator it;
+		it.table = this;
+		it.key = &p_key;
+		it.value = const_cast<V *>(map.find_value(p_key));
+		return it;
+	}
+	_FORCE_INLINE_ V *find_value(const StringName &p_key) { return map.find_value(p_key); }
+	_FORCE_INLINE_ const V *find_value(const StringName &p_key) const { return map.find_value(p_key); }
+	bool has(const StringName &p_key) const { return map.has(p_key); }
+	size_t count(const StringName &p_key) const { return map.has(p_key) ? 1 : 0; }
+	V &operator[](const StringName &p_key) { return map[p_key]; }
+	std::pair<iterator, bool> emplace(const StringName &p_key, const V &p_value) {
+		bool fresh = !map.has(p_key);
+		if (fresh) {
+			map[p_key] = p_value;
+		}
+		iterator it;
+		it.table = this;
+		it.value = map.find_value(p_key);
+		it.key = map.next(nullptr); // any valid key pointer; callers use the value
+		return std::pair<iterator, bool>(it, fresh);
+	}
+	bool erase(const StringName &p_key) { return map.erase(p_key); }
+	void clear() { map.clear(); }
+	int size() const { return map.size(); }
+	bool empty() const { return map.empty(); }
 };
 
 class ClassDB {
@@ -87,7 +153,10 @@ public:
 	// reports take that one, and a registry guard reporting while another
 	// thread registers would wait on it in the opposite order.
 	static Mutex *registration_mutex;
-	static NameTable<ClassInfo> classes;
+	// Guards the default-value tables against first questions from several threads.
+	static Mutex *default_values_mutex;
+	// Never destroyed: a process that exits without teardown keeps its binds reachable.
+	static NameTable<ClassInfo> &classes;
 	static NameTable<StringName> resource_base_extensions;
 	static NameTable<StringName> compat_classes;
 	static NameTable<NameTable<Variant>> default_values;
@@ -96,9 +165,8 @@ public:
 private:
 	static APIType current_api;
 
-	static ClassInfo *_get_class(const StringName &p_class) {
-		NameTable<ClassInfo>::iterator it = classes.find(p_class);
-		return it == classes.end() ? nullptr : &it->second;
+	static _FORCE_INLINE_ ClassInfo *_get_class(const StringName &p_class) {
+		return classes.find_value(p_class);
 	}
 	static MethodBind *_bind_vararg_method(MethodBind *p_bind, const StringName &p_name, const Vector<Variant> &p_default_args, bool p_compatibility);
 
@@ -173,13 +241,16 @@ public:
 	}
 
 	static void add_signal(StringName p_class, const MethodInfo &p_signal);
-	static bool has_signal(StringName p_class, StringName p_signal);
-	static bool get_signal(StringName p_class, StringName p_signal, MethodInfo *r_signal);
+	static bool has_signal(const StringName &p_class, const StringName &p_signal);
+	static bool get_signal(const StringName &p_class, const StringName &p_signal, MethodInfo *r_signal);
 	static void get_signal_list(StringName p_class, List<MethodInfo> *p_signals, bool p_no_inheritance = false);
 
 	static void add_property_group(StringName p_class, const String &p_name, const String &p_prefix = "");
 	static void add_property(StringName p_class, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index = -1);
 	static void set_property_default_value(StringName p_class, const StringName &p_name, const Variant &p_default);
+	// The value a fresh object of the class holds for the property (collected
+	// from one instance on the first question about the class), or Nil.
+	static Variant class_get_default_property_value(const StringName &p_class, const StringName &p_property);
 	// Appends the class's properties (its ancestors' after them unless
 	// p_no_inheritance), each passed through p_validator's _validate_property.
 	static void get_property_list(StringName p_class, List<PropertyInfo> *p_list, bool p_no_inheritance = false, const Object *p_validator = nullptr);
@@ -190,11 +261,11 @@ public:
 	static Variant::Type get_property_type(const StringName &p_class, const StringName &p_property, bool *r_is_valid = nullptr);
 	static StringName get_property_getter(StringName p_class, const StringName &p_property);
 
-	static bool has_method(StringName p_class, StringName p_method, bool p_no_inheritance = false);
+	static bool has_method(const StringName &p_class, const StringName &p_method, bool p_no_inheritance = false);
 	static void set_method_flags(StringName p_class, StringName p_method, int p_flags);
 	static void get_method_list(StringName p_class, List<MethodInfo> *p_methods, bool p_no_inheritance = false, bool p_exclude_from_properties = false);
 	// The bind registered under p_name for the class or its nearest ancestor, or null.
-	static MethodBind *get_method(StringName p_class, StringName p_name);
+	static MethodBind *get_method(const StringName &p_class, const StringName &p_name);
 	static void add_virtual_method(const StringName &p_class, const MethodInfo &p_method, bool p_virtual = true);
 
 	static void bind_integer_constant(const StringName &p_class, const StringName &p_enum, const StringName &p_name, int p_constant);

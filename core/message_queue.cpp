@@ -80,10 +80,7 @@ Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, const V
 
 Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
 	const Variant *argptr[5] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
-	int argc = 0;
-	while (argc < 5 && argptr[argc]->get_type() != Variant::NIL) {
-		argc++; // the leading values up to the first Nil
-	}
+	int argc = count_leading_values(argptr, 5);
 	return push_call(p_id, p_method, argptr, argc, false);
 }
 
@@ -190,7 +187,7 @@ void MessageQueue::_call_function(Object *p_target, const StringName &p_func, co
 	Variant::CallError ce;
 	p_target->call(p_func, argptrs, p_argcount, ce);
 	if (p_show_error && ce.error != Variant::CallError::CALL_OK) {
-		ERR_PRINT("Error calling deferred method: " + object_call_error_text(p_target, p_func, argptrs, p_argcount, ce) + ".");
+		ERR_PRINT("Error calling deferred method: " + Variant::get_call_error_text(p_target, p_func, argptrs, p_argcount, ce) + ".");
 	}
 }
 

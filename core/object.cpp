@@ -8,6 +8,7 @@
 #include "core/script_language.h"
 #include "core/variant.h"
 
+#include <alloca.h>
 #include <unordered_map>
 
 /* ObjectDB */
@@ -137,6 +138,13 @@ Object::~Object() {
 		memdelete(metadata);
 		metadata = nullptr;
 	}
+	if (script) {
+		Reference *r = static_cast<Reference *>(script);
+		script = nullptr;
+		if (r->unreference()) {
+			memdelete(r); // the script resource may die with its last user
+		}
+	}
 
 	if (!ScriptServer::are_languages_finished()) {
 		for (int i = 0; i < MAX_BINDING_SLOTS; i++) {
@@ -180,9 +188,6 @@ void Object::initialize_class() {
 	ClassDB::_add_class2(StringName("Object"), StringName());
 	_bind_methods();
 	initialized = true;
-}
-
-void Object::_bind_methods() {
 }
 
 void Object::notification(int p_notification, bool p_reversed) {
@@ -237,12 +242,12 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 		ret = script_instance->call(p_method, p_args, p_argcount, r_error);
 		switch (r_error.error) {
 			case Variant::CallError::CALL_OK:
-			case Variant::CallError::CALL_ERROR_INVALID_ARGUMENT:
-			case Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS:
-			case Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS:
+			case Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE:
+			case Variant::CallError::CALL_TOO_MANY_ARGUMENTS:
+			case Variant::CallError::CALL_TOO_FEW_ARGUMENTS:
 				return ret;
-			case Variant::CallError::CALL_ERROR_INVALID_METHOD:
-			case Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL:
+			case Variant::CallError::CALL_METHOD_NOT_FOUND:
+			case Variant::CallError::CALL_NULL_INSTANCE:
 				break;
 		}
 	}
@@ -251,7 +256,7 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 	if (method) {
 		ret = method->call(this, p_args, p_argcount, r_error);
 	} else {
-		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 	}
 	return ret;
 }
@@ -286,10 +291,7 @@ void Object::call_multilevel_reversed(const StringName &p_method, const Variant 
 
 Variant Object::call(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
 	const Variant *argptr[5] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
-	int argc = 0;
-	while (argc < 5 && argptr[argc]->get_type() != Variant::NIL) {
-		argc++; // the leading values up to the first Nil
-	}
+	int argc = count_leading_values(argptr, 5);
 	Variant::CallError error;
 	return call(p_name, argptr, argc, error);
 }
@@ -297,6 +299,32 @@ Variant Object::call(const StringName &p_name, const Variant &p_arg1, const Vari
 Variant Object::call(const StringName &p_name) {
 	Variant::CallError error;
 	return call(p_name, nullptr, 0, error);
+}
+
+void Object::set_script_instance(ScriptInstance *p_instance) {
+	if (script_instance == p_instance) {
+		return;
+	}
+	if (script_instance) {
+		memdelete(script_instance);
+	}
+	script_instance = p_instance;
+}
+
+Variant Object::callv(const StringName &p_method, const Array &p_args) {
+	const Variant **argptrs = nullptr;
+	if (p_args.size() > 0) {
+		argptrs = (const Variant **)alloca(sizeof(Variant *) * p_args.size());
+		for (int i = 0; i < p_args.size(); i++) {
+			argptrs[i] = &p_args[i];
+		}
+	}
+	Variant::CallError ce;
+	Variant ret = call(p_method, argptrs, p_args.size(), ce);
+	if (ce.error != Variant::CallError::CALL_OK) {
+		ERR_FAIL_V(Variant());
+	}
+	return ret;
 }
 
 bool Object::has_method(const StringName &p_method) const {
@@ -332,6 +360,15 @@ void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid
 
 	if (ClassDB::set_property(this, p_name, p_value, r_valid)) {
 		return; // the registry set r_valid
+	}
+
+	static const StringName script_name("script");
+	if (p_name == script_name) {
+		set_script(p_value);
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return;
 	}
 
 	static const StringName meta_name("__meta__");
@@ -379,6 +416,14 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 		return ret;
 	}
 
+	static const StringName script_name("script");
+	if (p_name == script_name) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return script ? Variant(script) : Variant((Object *)nullptr);
+	}
+
 	static const StringName meta_name("__meta__");
 	if (p_name == meta_name) {
 		if (r_valid) {
@@ -403,11 +448,18 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 }
 
 void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) const {
+	if (script_instance && p_reversed) {
+		p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_CATEGORY));
+		script_instance->get_property_list(p_list);
+	}
 	_get_property_listv(p_list, p_reversed);
+	if (!is_class("Script")) {
+		p_list->push_back(PropertyInfo(Variant::OBJECT, "script", PROPERTY_HINT_RESOURCE_TYPE, "Script", PROPERTY_USAGE_DEFAULT));
+	}
 	if (metadata && !metadata->empty()) {
 		p_list->push_back(PropertyInfo(Variant::DICTIONARY, "__meta__", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | (1 << 20)));
 	}
-	if (script_instance) {
+	if (script_instance && !p_reversed) {
 		p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_CATEGORY));
 		script_instance->get_property_list(p_list);
 	}
@@ -427,6 +479,14 @@ void Object::setvar(const Variant &p_key, const Variant &p_value, bool *r_valid)
 }
 
 void Object::get_translatable_strings(List<String> *p_strings) const {
+}
+
+int count_leading_values(const Variant **p_args, int p_count) {
+	int argc = 0;
+	while (argc < p_count && p_args[argc]->get_type() != Variant::NIL) {
+		argc++;
+	}
+	return argc;
 }
 
 /* memnew / memdelete hooks */

@@ -18,6 +18,8 @@
 
 #include "core/dictionary.h"
 #include "core/list.h"
+#include "core/node_path.h"
+#include "core/pool_vector.h"
 #include "core/os/memory.h"
 #include "core/string_name.h"
 #include "core/ustring.h"
@@ -33,22 +35,8 @@ struct MethodInfo;
 // Instance id of a live object; never reused within a run, 0 for none.
 typedef uint64_t ObjectID;
 
-// Outcome record of a call by name, known to scripts as Variant::CallError.
-// It lives here because Object's call interface needs it before Variant is
-// complete.
-struct VariantCallError {
-	enum CallErrorType {
-		CALL_OK,
-		CALL_ERROR_INVALID_METHOD, // no method of that name
-		CALL_ERROR_INVALID_ARGUMENT, // argument arg_index cannot become expected_type
-		CALL_ERROR_TOO_MANY_ARGUMENTS, // arg_index is the expected count
-		CALL_ERROR_TOO_FEW_ARGUMENTS, // arg_index is the expected count
-		CALL_ERROR_INSTANCE_IS_NULL,
-	};
-	CallErrorType error = CALL_OK;
-	int arg_index = 0;
-	int expected_type = 0; // a Variant::Type
-};
+// Outcome record of a call by name, Variant::CallError (defined in core/variant.h).
+struct VariantCallError;
 
 enum PropertyHint {
 	PROPERTY_HINT_NONE,
@@ -254,6 +242,7 @@ private:
 	bool message_translation = true; // whether tr translates
 	bool emitting = false; // set while a direct call of one of this object's connections runs
 	ScriptInstance *script_instance = nullptr; // owned
+	Object *script = nullptr; // the attached script resource, a reference-counted object; one count held
 	mutable Dictionary *metadata = nullptr; // named metadata values; made on first use (an empty Dictionary allocates)
 	mutable StringName _class_name_cache; // "Object", filled on first request
 	const StringName *class_name_ptr = nullptr; // most derived class name, set at post-initialisation
@@ -292,6 +281,10 @@ protected:
 	bool (Object::*_get_get() const)(const StringName &, Variant &) const { return &Object::_get; }
 	void (Object::*_get_get_property_list() const)(List<PropertyInfo> *) const { return &Object::_get_property_list; }
 	void (Object::*_get_notification() const)(int) { return &Object::_notification; }
+
+	// The language binding slots, for the reference-count hooks.
+	uint32_t _get_binding_count() const { return binding_count.load(std::memory_order_acquire); }
+	void *_get_binding_slot(int p_index) const { return binding_slots[p_index]; }
 
 	// Called from a pre-delete receiver to refuse (false) or allow the deletion.
 	void _set_predelete_ok(bool p_ok) { predelete_state = p_ok ? 1 : 0; }
@@ -380,6 +373,8 @@ public:
 	// Calls a method by name with up to five leading non-Nil values.
 	Variant call(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5);
 	Variant call(const StringName &p_name);
+	// Calls with the elements of p_args; a failed call is reported and gives Nil.
+	Variant callv(const StringName &p_method, const Array &p_args);
 	// Whether "free", the script or the class chain has the method.
 	bool has_method(const StringName &p_method) const;
 
@@ -390,8 +385,57 @@ public:
 	// The properties of the class chain (root first unless reversed), then "script" and "__meta__".
 	void get_property_list(List<PropertyInfo> *p_list, bool p_reversed = false) const;
 
+	// Attaches a script resource (a reference-counted object, or null to
+	// detach); the previous script instance goes and "script_changed" is emitted.
+	void set_script(Object *p_script);
+	// The attached script resource, or null.
+	Object *get_script() const { return script; }
+
+	// Reads and writes along sub-names (a property, then members of its value).
+	Variant get_indexed(const Vector<StringName> &p_names, bool *r_valid = nullptr) const;
+	void set_indexed(const Vector<StringName> &p_names, const Variant &p_value, bool *r_valid = nullptr);
+
+	// Named metadata; a Nil value erases.
+	void set_meta(const String &p_name, const Variant &p_value);
+	void remove_meta(const String &p_name);
+	Variant get_meta(const String &p_name) const;
+	bool has_meta(const String &p_name) const;
+	void get_meta_list(List<String> *p_list) const;
+
+	// Translates p_message while message translation is on.
+	StringName tr(const StringName &p_message) const;
+	void set_message_translation(bool p_enable) { message_translation = p_enable; }
+	bool can_translate_messages() const { return message_translation; }
+	// Does nothing here (editor hook).
+	void property_list_changed_notify() {}
+
+	// Queues a call (leading non-Nil values) or a property write for the next flush.
+	void call_deferred(const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5);
+	void call_deferred(const StringName &p_method);
+	void set_deferred(const StringName &p_property, const Variant &p_value);
+
+	// The script-facing forms (registered by _bind_methods).
+	Variant _call_bind(const Variant **p_args, int p_argcount, VariantCallError &r_error);
+	Variant _call_deferred_bind(const Variant **p_args, int p_argcount, VariantCallError &r_error);
+	Variant _emit_signal(const Variant **p_args, int p_argcount, VariantCallError &r_error);
+	void _set_bind(const String &p_name, const Variant &p_value);
+	Variant _get_bind(const String &p_name) const;
+	void _set_indexed_bind(const NodePath &p_path, const Variant &p_value);
+	Variant _get_indexed_bind(const NodePath &p_path) const;
+	Array _get_property_list_bind() const;
+	Array _get_method_list_bind() const;
+	PoolVector<String> _get_meta_list_bind() const;
+	void _add_user_signal(const String &p_name, const Array &p_args);
+	Array _get_signal_list() const;
+	Array _get_signal_connection_list(const String &p_signal) const;
+	Array _get_incoming_connections() const;
+	Error _connect_bind(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds, uint32_t p_flags);
+	void _notification_bind(int p_notification, bool p_reversed) { notification(p_notification, p_reversed); }
+
 	// The attached script's per-object state, or null.
 	ScriptInstance *get_script_instance() const { return script_instance; }
+	// Attaches a script's state (owned from now on), destroying the previous one.
+	void set_script_instance(ScriptInstance *p_instance);
 
 	// Connects a signal of this object to a method of p_to_object.
 	Error connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds, uint32_t p_flags = 0);
@@ -457,6 +501,10 @@ public:
 	// Reports leaked objects and forgets them; once, at shutdown.
 	static void cleanup();
 };
+
+// The number of values before the first Nil among p_count (the rule of the
+// convenience forms that take up to five values).
+int count_leading_values(const Variant **p_args, int p_count);
 
 bool predelete_handler(Object *p_object);
 void postinitialize_handler(Object *p_object);

@@ -31,7 +31,4 @@ struct Object::Connection {
 	}
 };
 
-// The one-line description of a failed call: "'" class "::" method "': " reason.
-String object_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const Variant::CallError &p_error);
-
 #endif // QV_OBJECT_CONNECTION_H

@@ -69,24 +69,6 @@ Object::SignalTable &Object::_signal_table() {
 	return *signal_table;
 }
 
-String object_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const Variant::CallError &ce) {
-	String err_text;
-	if (ce.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT) {
-		int errorarg = ce.arg_index;
-		String from = p_argptrs ? Variant::get_type_name(p_argptrs[errorarg]->get_type()) : String("[missing argptr, type unknown]");
-		err_text = "Cannot convert argument " + itos(errorarg + 1) + " from " + from + " to " + Variant::get_type_name(Variant::Type(ce.expected_type)) + ".";
-	} else if (ce.error == Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS || ce.error == Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS) {
-		err_text = "Method expected " + itos(ce.arg_index) + " arguments, but called with " + itos(p_argcount) + ".";
-	} else if (ce.error == Variant::CallError::CALL_ERROR_INVALID_METHOD) {
-		err_text = "Method not found.";
-	} else if (ce.error == Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL) {
-		err_text = "Instance is null";
-	} else if (ce.error == Variant::CallError::CALL_OK) {
-		return "Call OK";
-	}
-	return "'" + p_base->get_class() + "::" + String(p_method) + "': " + err_text;
-}
-
 Error Object::connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds, uint32_t p_flags) {
 	ERR_FAIL_NULL_V(p_to_object, ERR_INVALID_PARAMETER);
 
@@ -248,10 +230,10 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 			emitting = false;
 
 			if (ce.error != Variant::CallError::CALL_OK) {
-				if (ce.error == Variant::CallError::CALL_ERROR_INVALID_METHOD && !ClassDB::class_exists(target->get_class_name())) {
+				if (ce.error == Variant::CallError::CALL_METHOD_NOT_FOUND && !ClassDB::class_exists(target->get_class_name())) {
 					// not an error: the target's class is not registered
 				} else {
-					ERR_PRINT("Error calling method from signal '" + String(p_name) + "': " + object_call_error_text(target, c.method, args, argc, ce) + ".");
+					ERR_PRINT("Error calling method from signal '" + String(p_name) + "': " + Variant::get_call_error_text(target, c.method, args, argc, ce) + ".");
 					err = ERR_METHOD_NOT_FOUND;
 				}
 			}
@@ -274,10 +256,7 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 
 Error Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
 	const Variant *argptr[5] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
-	int argc = 0;
-	while (argc < 5 && argptr[argc]->get_type() != Variant::NIL) {
-		argc++; // the leading values up to the first Nil
-	}
+	int argc = count_leading_values(argptr, 5);
 	return emit_signal(p_name, argptr, argc);
 }
 

@@ -22,11 +22,22 @@
 #include "core/relocatable.h"
 #include "core/safe_refcount.h"
 
+#include <atomic>
+
 class Reference : public Object {
 	QVCLASS(Reference, Object);
 
-	SafeRefCount refcount; // holders of the object
+	// Holders of the object; a plain atomic because the count hooks need the
+	// value each change started from.
+	std::atomic<uint32_t> refcount;
 	SafeRefCount refcount_init; // 1 until the first holder took the object
+
+	// Tells the script instance and the language bindings of a count change
+	// (1 to 2, 2 to 1, 1 to 0); for decrements, p_delete is and-ed with their answers.
+	bool _tell_count_changed(bool p_increment, bool p_delete);
+
+protected:
+	static void _bind_methods();
 
 public:
 	// Adds one count unless it is 0; false (nothing changed) when it was 0.
@@ -37,7 +48,7 @@ public:
 	// construction count so that the holder ends with a count of 1.
 	bool init_ref();
 	// The current count.
-	int reference_get_count() const { return int(refcount.get()); }
+	int reference_get_count() const { return int(refcount.load(std::memory_order_acquire)); }
 
 	Reference();
 	~Reference() override;
@@ -174,6 +185,24 @@ public:
 	}
 
 	~Ref() { unref(); }
+};
+
+// A reference to an object by instance id that does not keep it alive.
+class WeakRef : public Reference {
+	QVCLASS(WeakRef, Reference);
+
+	ObjectID ref = 0; // the target's id, 0 for none
+
+protected:
+	static void _bind_methods();
+
+public:
+	// The target (a counted reference for a Reference), or Nil once it is gone.
+	Variant get_ref() const;
+	// Points at p_obj, or at nothing for null.
+	void set_obj(Object *p_object);
+	void set_ref(const Ref<Reference> &p_ref);
+	void set_target_object(Object *p_object) { set_obj(p_object); }
 };
 
 // One pointer to the object, which never points back at the Ref.

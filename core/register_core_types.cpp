@@ -2,6 +2,9 @@
 
 #include "core/class_db.h"
 #include "core/core_string_names.h"
+#include "core/func_ref.h"
+#include "core/resource.h"
+#include "core/undo_redo.h"
 #include "core/global_constants.h"
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
@@ -29,13 +32,19 @@ void register_core_types() {
 	// registry's before any object exists.
 	ClassDB::init();
 	ObjectDB::setup();
+	ResourceCache::setup();
 
 	ClassDB::register_class<Object>();
 	ClassDB::register_class<Reference>();
+	ClassDB::register_class<WeakRef>();
+	ClassDB::register_class<FuncRef>();
+	ClassDB::register_class<Resource>();
+	ClassDB::register_class<UndoRedo>();
 }
 
 void unregister_core_types() {
 	// Default values may hold objects: they go before the leak check.
+	ResourceCache::clear();
 	ClassDB::cleanup_defaults();
 	ObjectDB::cleanup();
 	ClassDB::cleanup();

@@ -23,6 +23,10 @@ public:
 	virtual void *alloc_instance_binding_data(Object *p_object) { return nullptr; }
 	// Frees what alloc_instance_binding_data gave.
 	virtual void free_instance_binding_data(void *p_data) {}
+	// A bound reference-counted object went from 1 to 2 holders.
+	virtual void refcount_incremented_instance_binding(Object *p_object) {}
+	// A bound reference-counted object went to 1 or 0 holders; false keeps it alive at 0.
+	virtual bool refcount_decremented_instance_binding(Object *p_object) { return true; }
 
 	virtual ~ScriptLanguage() {}
 };
@@ -38,7 +42,7 @@ public:
 	virtual void get_property_list(List<PropertyInfo> *p_properties) const = 0;
 	// Whether the script defines the method.
 	virtual bool has_method(const StringName &p_method) const = 0;
-	// Calls a script method; CALL_ERROR_INVALID_METHOD when it has none.
+	// Calls a script method; CALL_METHOD_NOT_FOUND when it has none.
 	virtual Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) = 0;
 	// Runs the method at every level of the script's inheritance that defines it.
 	virtual void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) = 0;
@@ -46,6 +50,10 @@ public:
 	virtual void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) = 0;
 	// Hears every notification after the native classes.
 	virtual void notification(int p_notification) = 0;
+	// The object's count went from 1 to 2.
+	virtual void refcount_incremented() {}
+	// The object's count went to 1 or 0; false keeps it alive at 0.
+	virtual bool refcount_decremented() { return true; }
 	// The object's text when the script supplies one (r_valid true).
 	virtual String to_string(bool *r_valid) {
 		if (r_valid) {
@@ -71,11 +79,11 @@ private:
 public:
 	// Number of registered languages.
 	static int get_language_count() { return _language_count; }
-	// The language at index p_idx (0 <= p_idx < count), or null.
+	// The language at index p_idx (0 <= p_idx < count), or null (also for a removed one).
 	static ScriptLanguage *get_language(int p_idx);
 	// Appends a language; reports and refuses past MAX_LANGUAGES.
 	static void register_language(ScriptLanguage *p_language);
-	// Removes a language, keeping the order of the others.
+	// Removes a language; the others keep their indices.
 	static void unregister_language(ScriptLanguage *p_language);
 	// Whether the languages were finished at shutdown (binding data is no longer freed).
 	static bool are_languages_finished() { return languages_finished; }

@@ -139,7 +139,8 @@ public:
 		OP_MAX
 	};
 
-	// Outcome record of a call by name (declared beside Object, which needs it first).
+	// The outcome of a dynamic call by name (defined after Variant: Object,
+	// which Variant's header needs first, already names it).
 	typedef VariantCallError CallError;
 
 private:
@@ -422,6 +423,27 @@ public:
 			clear();
 		}
 	}
+};
+
+struct VariantCallError {
+	enum Error {
+		CALL_OK,
+		CALL_METHOD_NOT_FOUND,
+		CALL_ARGUMENT_NOT_CONVERTIBLE, // arg_index and expected_type are set
+		CALL_TOO_MANY_ARGUMENTS, // arg_index is the expected count
+		CALL_TOO_FEW_ARGUMENTS, // arg_index is the expected count
+		CALL_NULL_INSTANCE,
+		// The same kinds under the names the object model first used.
+		CALL_ERROR_INVALID_METHOD = CALL_METHOD_NOT_FOUND,
+		CALL_ERROR_INVALID_ARGUMENT = CALL_ARGUMENT_NOT_CONVERTIBLE,
+		CALL_ERROR_TOO_MANY_ARGUMENTS = CALL_TOO_MANY_ARGUMENTS,
+		CALL_ERROR_TOO_FEW_ARGUMENTS = CALL_TOO_FEW_ARGUMENTS,
+		CALL_ERROR_INSTANCE_IS_NULL = CALL_NULL_INSTANCE,
+	};
+	typedef Error CallErrorType; // the kind's first name
+	Error error = CALL_OK;
+	int arg_index = 0; // offending argument (from 0), or the expected count
+	Variant::Type expected_type = Variant::NIL; // type the offending argument should have had
 };
 
 static_assert(sizeof(Variant) == 24, "Variant is 24 bytes: native extensions copy it byte for byte");

@@ -50,11 +50,15 @@ void *ThreadPosix::thread_callback(void *p_userdata) {
 	_store_caller_id(new_id);
 
 	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
-		ScriptServer::get_language(i)->thread_enter();
+		if (ScriptLanguage *lang = ScriptServer::get_language(i)) { // removed languages leave holes
+			lang->thread_enter();
+		}
 	}
 	t->callback(t->user);
 	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
-		ScriptServer::get_language(i)->thread_exit();
+		if (ScriptLanguage *lang = ScriptServer::get_language(i)) {
+			lang->thread_exit();
+		}
 	}
 	return nullptr;
 }

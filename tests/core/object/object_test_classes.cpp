@@ -39,6 +39,8 @@ void TBase::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "readonly"), "", "get_value");
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "writeonly"), "set_value", "");
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "unbound"), "no_such_setter", "no_such_getter");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "netonly", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NETWORK), "set_value", "get_value");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "editoronly", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_EDITOR), "set_value", "get_value");
 
 	BIND_CONSTANT(MODE_A);
 	ClassDB::bind_integer_constant(get_class_static(), "TBase.Mode", "MODE_B", MODE_B);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 class ClassDBTest : public ::testing::Test {
@@ -148,9 +151,10 @@ TEST_F(ClassDBTest, MemberTables) {
 	// Signals: the class's own first, then its ancestors'.
 	List<MethodInfo> signals;
 	ClassDB::get_signal_list("TDerived", &signals);
-	ASSERT_EQ(signals.size(), 2);
+	ASSERT_EQ(signals.size(), 3);
 	EXPECT_EQ(S(signals.front()->get().name), "derived_signal");
-	EXPECT_EQ(S(signals.back()->get().name), "changed");
+	EXPECT_EQ(S(signals.front()->next()->get().name), "changed");
+	EXPECT_EQ(S(signals.back()->get().name), "script_changed"); // Object's, last
 	signals.clear();
 	ClassDB::get_signal_list("TDerived", &signals, true);
 	EXPECT_EQ(signals.size(), 1);
@@ -177,4 +181,56 @@ TEST_F(ClassDBTest, MemberTables) {
 	ClassDB::add_resource_base_extension("tst", "TBase");
 	ClassDB::add_resource_base_extension("tst", "TDerived");
 	EXPECT_EQ(S(ClassDB::resource_base_extensions[StringName("tst")]), "TBase");
+}
+
+TEST_F(ClassDBTest, DefaultPropertyValuesAreCollectedOnce) {
+	ClassDB::set_property_default_value("TDerived", "value", 42); // placed before the build: kept
+	EXPECT_EQ(int(ClassDB::class_get_default_property_value("TDerived", "value")), 42);
+	EXPECT_EQ(int(ClassDB::class_get_default_property_value("TDerived", "editoronly")), 0);
+	EXPECT_EQ(ClassDB::class_get_default_property_value("TDerived", "editoronly").get_type(), Variant::INT);
+	EXPECT_EQ(ClassDB::class_get_default_property_value("TDerived", "netonly").get_type(), Variant::NIL);
+	EXPECT_EQ(ClassDB::class_get_default_property_value("TDerived", "no_such").get_type(), Variant::NIL);
+	ClassDB::set_property_default_value("TDerived", "editoronly", 5); // after the build: replaces
+	EXPECT_EQ(int(ClassDB::class_get_default_property_value("TDerived", "editoronly")), 5);
+
+	// One instance for the first question only; a reference-counted one is released once.
+	int before = TRef::deleted;
+	ClassDB::class_get_default_property_value("TRef", "x");
+	ClassDB::class_get_default_property_value("TRef", "y");
+	EXPECT_EQ(TRef::deleted, before + 1);
+
+	// Abstract classes make no instance.
+	EXPECT_EQ(ClassDB::class_get_default_property_value("TVirtual", "x").get_type(), Variant::NIL);
+}
+
+// Calls by name on several threads while classes are added (run under
+// ThreadSanitizer as well): readers never see a half-written table.
+TEST_F(ClassDBTest, CallsByNameWhileClassesAreAdded) {
+	TBase *o = memnew(TBase);
+	std::atomic<bool> stop(false);
+	std::atomic<int> wrong(0);
+	std::vector<std::thread> readers;
+	for (int t = 0; t < 4; t++) {
+		readers.emplace_back([&]() {
+			static const StringName add3("add3");
+			Variant a = 1, b = 2, c = 3;
+			const Variant *args[3] = { &a, &b, &c };
+			Variant::CallError ce;
+			while (!stop.load()) {
+				if (int(o->call(add3, args, 3, ce)) != 123 || !ClassDB::is_parent_class("TLeaf", "TBase")) {
+					wrong++;
+				}
+			}
+		});
+	}
+	for (int i = 0; i < 200; i++) {
+		ClassDB::_add_class2(StringName("TAdded" + itos(i)), "TBase");
+	}
+	stop = true;
+	for (std::thread &th : readers) {
+		th.join();
+	}
+	EXPECT_EQ(wrong.load(), 0);
+	EXPECT_TRUE(ClassDB::is_parent_class("TAdded199", "Object"));
+	memdelete(o);
 }

@@ -41,7 +41,7 @@ TEST_F(MethodBindTest, CallByNameFillsDefaultsAndConverts) {
 		{ { "4", 2.9, true }, 421 }, // converted to int
 	};
 	for (const Case &c : cases) {
-		ce.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
+		ce.error = Variant::CallError::CALL_NULL_INSTANCE;
 		Variant r = call_with(b, "add3", c.args, ce);
 		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
 		EXPECT_EQ(r.get_type(), Variant::INT);
@@ -79,7 +79,7 @@ TEST_F(MethodBindTest, CallByNameFillsDefaultsAndConverts) {
 
 	// Unknown methods; the five-value form stops at the first Nil.
 	call_with(b, "nope", {}, ce);
-	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_INVALID_METHOD);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_METHOD_NOT_FOUND);
 	EXPECT_EQ(int64_t(b->call("add3", 1, Variant(), 9, Variant(), Variant())), 157);
 	EXPECT_TRUE(b->has_method("free"));
 	EXPECT_TRUE(d->has_method("add3"));

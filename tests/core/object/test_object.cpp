@@ -100,8 +100,9 @@ TEST_F(ObjectTest, MetadataThroughReservedName) {
 	EXPECT_EQ(int(m["k"]), 5);
 	List<PropertyInfo> list;
 	o->get_property_list(&list);
-	ASSERT_EQ(list.size(), 1);
-	EXPECT_EQ(list.front()->get().usage, 1048581u);
+	ASSERT_EQ(list.size(), 2); // "script", then "__meta__"
+	EXPECT_EQ(S(list.front()->get().name), "script");
+	EXPECT_EQ(list.back()->get().usage, 1048581u);
 	memdelete(o);
 }
 
@@ -201,4 +202,68 @@ TEST_F(ObjectTest, ConcurrentCreationAndDeletion) {
 	for (ObjectID id : all) {
 		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 	}
+}
+
+TEST_F(ObjectTest, ScriptFacingInterface) {
+	TBase *o = memnew(TBase);
+	const char *names[] = { "get_class", "is_class", "set", "get", "set_indexed", "get_indexed", "get_property_list",
+		"get_method_list", "notification", "to_string", "get_instance_id", "set_script", "get_script", "set_meta",
+		"remove_meta", "get_meta", "has_meta", "get_meta_list", "add_user_signal", "has_user_signal", "emit_signal",
+		"call", "call_deferred", "set_deferred", "callv", "has_method", "has_signal", "get_signal_list",
+		"get_signal_connection_list", "get_incoming_connections", "connect", "disconnect", "is_connected",
+		"set_block_signals", "is_blocking_signals", "property_list_changed_notify", "set_message_translation",
+		"can_translate_messages", "tr", "is_queued_for_deletion", "free" };
+	for (const char *n : names) {
+		EXPECT_TRUE(o->has_method(n)) << n;
+	}
+	List<MethodInfo> methods;
+	ClassDB::get_method_list("Object", &methods, true);
+	EXPECT_EQ(methods.size(), 40); // "free" is not registered
+
+	Variant::CallError ce;
+	// Script-facing "call": the leading name must be a String.
+	Variant name = 5; // not a String
+	Variant one = 1;
+	const Variant *bad[2] = { &name, &one };
+	o->call("call", bad, 2, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE);
+	EXPECT_EQ(ce.expected_type, Variant::STRING);
+	Variant sname = "add3";
+	const Variant *good[2] = { &sname, &one };
+	EXPECT_EQ(int(o->call("call", good, 2, ce)), 157);
+	o->call("call", nullptr, 0, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_TOO_FEW_ARGUMENTS);
+
+	// Metadata and sub-name access.
+	o->set_meta("m", 3);
+	EXPECT_TRUE(o->has_meta("m"));
+	o->set_meta("m", Variant());
+	EXPECT_FALSE(o->has_meta("m"));
+	ErrorCapture capture;
+	EXPECT_EQ(o->get_meta("m").get_type(), Variant::NIL);
+	EXPECT_EQ(capture.last(), "Condition \"!metadata.has(p_name)\" is true. Returned: Variant()");
+	o->set_meta("pos", Vector2(1, 2));
+	Vector<StringName> path;
+	path.push_back("__meta__");
+	path.push_back("pos");
+	bool valid = false;
+	EXPECT_EQ(Vector2(static_cast<Object *>(o)->get_indexed(path, &valid)), Vector2(1, 2));
+	EXPECT_TRUE(valid);
+
+	// "script" holds a reference and announces each change.
+	Ref<TRef> script;
+	script.instance();
+	TSink *sink = memnew(TSink);
+	sink->tag = "s";
+	o->connect("script_changed", sink, "record");
+	hook_log().clear();
+	o->set("script", Variant(script));
+	o->set_script(script.ptr()); // the same: nothing happens
+	EXPECT_EQ(script->reference_get_count(), 2);
+	EXPECT_EQ(hook_log(), (std::vector<std::string>{ "s()" }));
+	EXPECT_EQ((Object *)o->get("script"), script.ptr());
+	o->set_script(nullptr);
+	EXPECT_EQ(script->reference_get_count(), 1);
+	memdelete(sink);
+	memdelete(o);
 }

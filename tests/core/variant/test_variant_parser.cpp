@@ -447,7 +447,8 @@ TEST(VariantWriter, DictionariesArraysAndResources) {
 	res->set_path("res://icon.png");
 	EXPECT_EQ(write_text(res), "Resource( \"res://icon.png\")");
 	res->set_path("res://scene.tscn::3");
-	EXPECT_EQ(write_text(res), "Object(Resource,)\n");
+	// A plain object: written with its stored properties (the real Resource's).
+	EXPECT_EQ(write_text(res), "Object(Resource,\"resource_local_to_scene\":false,\"resource_name\":\"\",\"script\":null)\n");
 	res->set_path("res://odd\"name.png");
 	EXPECT_EQ(write_text(res), "Resource( \"res://odd\\\"name.png\")");
 }
