@@ -433,14 +433,7 @@ struct VariantCallError {
 		CALL_TOO_MANY_ARGUMENTS, // arg_index is the expected count
 		CALL_TOO_FEW_ARGUMENTS, // arg_index is the expected count
 		CALL_NULL_INSTANCE,
-		// The same kinds under the names the object model first used.
-		CALL_ERROR_INVALID_METHOD = CALL_METHOD_NOT_FOUND,
-		CALL_ERROR_INVALID_ARGUMENT = CALL_ARGUMENT_NOT_CONVERTIBLE,
-		CALL_ERROR_TOO_MANY_ARGUMENTS = CALL_TOO_MANY_ARGUMENTS,
-		CALL_ERROR_TOO_FEW_ARGUMENTS = CALL_TOO_FEW_ARGUMENTS,
-		CALL_ERROR_INSTANCE_IS_NULL = CALL_NULL_INSTANCE,
 	};
-	typedef Error CallErrorType; // the kind's first name
 	Error error = CALL_OK;
 	int arg_index = 0; // offending argument (from 0), or the expected count
 	Variant::Type expected_type = Variant::NIL; // type the offending argument should have had

@@ -5,18 +5,18 @@
 String Variant::get_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const Variant::CallError &ce) {
 	String err_text;
 
-	if (ce.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT) {
+	if (ce.error == Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE) {
 		int errorarg = ce.arg_index;
 		if (p_argptrs) {
 			err_text = "Cannot convert argument " + itos(errorarg + 1) + " from " + Variant::get_type_name(p_argptrs[errorarg]->get_type()) + " to " + Variant::get_type_name((Variant::Type)ce.expected_type) + ".";
 		} else {
 			err_text = "Cannot convert argument " + itos(errorarg + 1) + " from [missing argptr, type unknown] to " + Variant::get_type_name((Variant::Type)ce.expected_type) + ".";
 		}
-	} else if (ce.error == Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS || ce.error == Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS) {
+	} else if (ce.error == Variant::CallError::CALL_TOO_MANY_ARGUMENTS || ce.error == Variant::CallError::CALL_TOO_FEW_ARGUMENTS) {
 		err_text = "Method expected " + itos(ce.arg_index) + " arguments, but called with " + itos(p_argcount) + ".";
-	} else if (ce.error == Variant::CallError::CALL_ERROR_INVALID_METHOD) {
+	} else if (ce.error == Variant::CallError::CALL_METHOD_NOT_FOUND) {
 		err_text = "Method not found.";
-	} else if (ce.error == Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL) {
+	} else if (ce.error == Variant::CallError::CALL_NULL_INSTANCE) {
 		err_text = "Instance is null";
 	} else if (ce.error == Variant::CallError::CALL_OK) {
 		return "Call OK";

@@ -13,7 +13,7 @@ public:
 	String get_class() const override { return "Node"; }
 };
 
-std::string text(Variant::CallError::CallErrorType p_kind, int p_arg, Variant::Type p_expected, const Variant **p_args, int p_count) {
+std::string text(Variant::CallError::Error p_kind, int p_arg, Variant::Type p_expected, const Variant **p_args, int p_count) {
 	Node node;
 	Variant::CallError ce;
 	ce.error = p_kind;
@@ -27,12 +27,12 @@ std::string text(Variant::CallError::CallErrorType p_kind, int p_arg, Variant::T
 TEST(CallError, Texts) {
 	Variant arg = "x";
 	const Variant *args[] = { &arg };
-	EXPECT_EQ(text(Variant::CallError::CALL_ERROR_INVALID_METHOD, 0, Variant::NIL, nullptr, 0), "'Node::jump': Method not found.");
-	EXPECT_EQ(text(Variant::CallError::CALL_ERROR_INVALID_ARGUMENT, 0, Variant::INT, args, 1), "'Node::jump': Cannot convert argument 1 from String to int.");
-	EXPECT_EQ(text(Variant::CallError::CALL_ERROR_INVALID_ARGUMENT, 0, Variant::INT, nullptr, 1), "'Node::jump': Cannot convert argument 1 from [missing argptr, type unknown] to int.");
-	EXPECT_EQ(text(Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS, 2, Variant::NIL, args, 1), "'Node::jump': Method expected 2 arguments, but called with 1.");
-	EXPECT_EQ(text(Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS, 0, Variant::NIL, args, 1), "'Node::jump': Method expected 0 arguments, but called with 1.");
-	EXPECT_EQ(text(Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL, 0, Variant::NIL, nullptr, 0), "'Node::jump': Instance is null");
+	EXPECT_EQ(text(Variant::CallError::CALL_METHOD_NOT_FOUND, 0, Variant::NIL, nullptr, 0), "'Node::jump': Method not found.");
+	EXPECT_EQ(text(Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 0, Variant::INT, args, 1), "'Node::jump': Cannot convert argument 1 from String to int.");
+	EXPECT_EQ(text(Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 0, Variant::INT, nullptr, 1), "'Node::jump': Cannot convert argument 1 from [missing argptr, type unknown] to int.");
+	EXPECT_EQ(text(Variant::CallError::CALL_TOO_FEW_ARGUMENTS, 2, Variant::NIL, args, 1), "'Node::jump': Method expected 2 arguments, but called with 1.");
+	EXPECT_EQ(text(Variant::CallError::CALL_TOO_MANY_ARGUMENTS, 0, Variant::NIL, args, 1), "'Node::jump': Method expected 0 arguments, but called with 1.");
+	EXPECT_EQ(text(Variant::CallError::CALL_NULL_INSTANCE, 0, Variant::NIL, nullptr, 0), "'Node::jump': Instance is null");
 	EXPECT_EQ(text(Variant::CallError::CALL_OK, 0, Variant::NIL, nullptr, 0), "Call OK");
 }
 
