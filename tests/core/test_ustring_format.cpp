@@ -5,20 +5,13 @@
 #include "core/variant.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/string_text.h"
+#include "tests/support/variant_values.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 
 namespace {
-
-Array array_of(std::initializer_list<Variant> p_values) {
-	Array a;
-	for (const Variant &v : p_values) {
-		a.push_back(v);
-	}
-	return a;
-}
 
 // Entries in the order given.
 Dictionary dictionary_of(std::initializer_list<std::pair<Variant, Variant>> p_entries) {

@@ -3,23 +3,12 @@
 #include "core/variant.h"
 #include "tests/core/variant/variant_test_util.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/variant_values.h"
 
 #include <gtest/gtest.h>
 
-namespace {
-
-Array arr(std::initializer_list<Variant> p_values) {
-	Array a;
-	for (const Variant &v : p_values) {
-		a.push_back(v);
-	}
-	return a;
-}
-
-} // namespace
-
 TEST(ArraySearch, FindCountErase) {
-	Array a = arr({ 1, 2.0, "2", 1 });
+	Array a = array_of({ 1, 2.0, "2", 1 });
 	EXPECT_EQ(a.find(1), 0);
 	EXPECT_EQ(a.find(1, 1), 3);
 	EXPECT_EQ(a.find(2), -1); // the float 2.0 is another type
@@ -28,7 +17,7 @@ TEST(ArraySearch, FindCountErase) {
 	EXPECT_TRUE(a.has("2"));
 	EXPECT_EQ(a.rfind(1), 3);
 	EXPECT_EQ(a.find_last(1), 3);
-	Array b = arr({ "x", "y", "x" });
+	Array b = array_of({ "x", "y", "x" });
 	EXPECT_EQ(b.rfind("x", 100), 2);
 	EXPECT_EQ(b.rfind("x", -4), 2);
 	EXPECT_EQ(b.rfind("x", 1), 0);
@@ -40,7 +29,7 @@ TEST(ArraySearch, FindCountErase) {
 }
 
 TEST(ArraySearch, SortBsearchMinMax) {
-	Array a = arr({ 3, 1, 2.5 });
+	Array a = array_of({ 3, 1, 2.5 });
 	EXPECT_EQ(T(a.sort()), "[1, 2.5, 3]");
 	Array many;
 	for (int i = 40; i > 0; i--) {
@@ -63,22 +52,22 @@ TEST(ArraySearch, SortBsearchMinMax) {
 	EXPECT_EQ(mixed.size(), 50);
 	EXPECT_EQ(mixed.count("s"), 17);
 
-	Array s = arr({ 1, 2, 2, 3 });
+	Array s = array_of({ 1, 2, 2, 3 });
 	EXPECT_EQ(s.bsearch(2, true), 1);
 	EXPECT_EQ(s.bsearch(2, false), 3);
 	EXPECT_EQ(Array().bsearch(2), 0);
 
-	EXPECT_EQ(T(arr({ 1, 2.5, 2 }).max()), "2.5");
-	EXPECT_EQ(arr({ 1, "a" }).max().get_type(), Variant::NIL);
-	EXPECT_EQ(T(arr({ "b", "a" }).max()), "b");
-	EXPECT_EQ(T(arr({ "b", "a" }).min()), "a");
+	EXPECT_EQ(T(array_of({ 1, 2.5, 2 }).max()), "2.5");
+	EXPECT_EQ(array_of({ 1, "a" }).max().get_type(), Variant::NIL);
+	EXPECT_EQ(T(array_of({ "b", "a" }).max()), "b");
+	EXPECT_EQ(T(array_of({ "b", "a" }).min()), "a");
 	EXPECT_EQ(Array().min().get_type(), Variant::NIL);
-	EXPECT_EQ(T(arr({ Color() }).min()), "0,0,0,1");
+	EXPECT_EQ(T(array_of({ Color() }).min()), "0,0,0,1");
 }
 
 TEST(ArrayCopies, DuplicateAndSlice) {
-	Array inner = arr({ 1 });
-	Array a = arr({ inner });
+	Array inner = array_of({ 1 });
+	Array a = array_of({ inner });
 	Array shallow = a.duplicate(false);
 	Array deep = a.duplicate(true);
 	a.push_back(2);
@@ -87,7 +76,7 @@ TEST(ArrayCopies, DuplicateAndSlice) {
 	EXPECT_EQ(T(shallow), "[[1, 5]]");
 	EXPECT_EQ(T(deep), "[[1]]");
 
-	Array e = arr({ "a", "b", "c", "d", "e" });
+	Array e = array_of({ "a", "b", "c", "d", "e" });
 	EXPECT_EQ(T(e.slice(1, 3, 1)), "[b, c, d]");
 	EXPECT_EQ(T(e.slice(-1, 0, -2)), "[e, c, a]");
 	EXPECT_EQ(T(e.slice(0, 10, 2)), "[a, c, e]");
@@ -100,8 +89,8 @@ TEST(ArrayCopies, DuplicateAndSlice) {
 }
 
 TEST(ArrayCopies, DictionaryAndValueDuplicates) {
-	Array key = arr({ 1 });
-	Array value = arr({ 2 });
+	Array key = array_of({ 1 });
+	Array value = array_of({ 2 });
 	Dictionary d;
 	d[key] = value;
 	d["z"] = 0;
@@ -114,7 +103,7 @@ TEST(ArrayCopies, DictionaryAndValueDuplicates) {
 	d["new"] = 1;
 	EXPECT_FALSE(shallow.has("new"));
 
-	Array outer = arr({ value });
+	Array outer = array_of({ value });
 	Variant v = outer;
 	Array vd = v.duplicate(false);
 	EXPECT_FALSE(vd._shares(outer));
