@@ -8,25 +8,33 @@
 #include "core/script_language.h"
 #include "core/variant.h"
 
+#include "core/hash_map.h"
+
 #include <alloca.h>
-#include <unordered_map>
 
 /* ObjectDB */
 
 namespace {
 
+// Addresses go through the same 64-bit mixer as integer keys, so the
+// alignment zeros in the low bits do not crowd a few buckets.
 struct ObjectPtrHash {
-	_FORCE_INLINE_ size_t operator()(const Object *p_obj) const { return hash_one_uint64((uint64_t)(uintptr_t)p_obj); }
+	static _FORCE_INLINE_ uint32_t hash(const Object *p_obj) { return hash_one_uint64((uint64_t)(uintptr_t)p_obj); }
 };
+
+typedef HashMap<ObjectID, Object *> InstanceMap;
+typedef HashMap<const Object *, ObjectID, ObjectPtrHash> InstanceCheckMap;
 
 RWLock *objectdb_lock = nullptr; // created by ObjectDB::setup, destroyed by cleanup
 ObjectID objectdb_counter = 1; // the last id issued: the first object gets 2
-std::unordered_map<ObjectID, Object *> &objectdb_instances() {
-	static std::unordered_map<ObjectID, Object *> m;
+// Function-local tables: ready whenever the first object is made, whatever
+// the order of static initialisation.
+InstanceMap &objectdb_instances() {
+	static InstanceMap m;
 	return m;
 }
-std::unordered_map<const Object *, ObjectID, ObjectPtrHash> &objectdb_checks() {
-	static std::unordered_map<const Object *, ObjectID, ObjectPtrHash> m;
+InstanceCheckMap &objectdb_checks() {
+	static InstanceCheckMap m;
 	return m;
 }
 
@@ -41,8 +49,8 @@ void ObjectDB::setup() {
 ObjectID ObjectDB::register_object(Object *p_object) {
 	RWLockWrite w(objectdb_lock);
 	ObjectID id = ++objectdb_counter;
-	objectdb_instances()[id] = p_object;
-	objectdb_checks()[p_object] = id;
+	objectdb_instances().put(id, p_object);
+	objectdb_checks().put(p_object, id);
 	return id;
 }
 
@@ -55,38 +63,40 @@ void ObjectDB::unregister_object(Object *p_object) {
 
 Object *ObjectDB::get_instance(ObjectID p_id) {
 	RWLockRead r(objectdb_lock);
-	std::unordered_map<ObjectID, Object *>::const_iterator it = objectdb_instances().find(p_id);
-	return it == objectdb_instances().end() ? nullptr : it->second;
+	Object *const *obj = objectdb_instances().find_value(p_id);
+	return obj ? *obj : nullptr;
 }
 
 bool ObjectDB::is_live_object(Object *p_object) {
 	RWLockRead r(objectdb_lock);
-	return objectdb_checks().count(p_object) != 0;
+	return objectdb_checks().has(p_object);
 }
 
 int ObjectDB::get_object_count() {
 	RWLockRead r(objectdb_lock);
-	return (int)objectdb_instances().size();
+	return objectdb_instances().size();
 }
 
 void ObjectDB::for_each_object(void (*p_func)(Object *, void *), void *p_user) {
 	RWLockRead r(objectdb_lock);
-	for (std::unordered_map<ObjectID, Object *>::const_iterator it = objectdb_instances().begin(); it != objectdb_instances().end(); ++it) {
-		p_func(it->second, p_user);
+	const InstanceMap &instances = objectdb_instances();
+	for (const ObjectID *id = instances.next(nullptr); id; id = instances.next(id)) {
+		p_func(instances.get(*id), p_user);
 	}
 }
 
 void ObjectDB::cleanup() {
 	{
 		RWLockWrite w(objectdb_lock);
-		if (!objectdb_instances().empty()) {
+		InstanceMap &instances = objectdb_instances();
+		if (!instances.empty()) {
 			WARN_PRINT("ObjectDB instances leaked at exit (run with --verbose for details).");
 			if (OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
 				MethodBind *node_get_name = ClassDB::get_method("Node", "get_name");
 				MethodBind *resource_get_path = ClassDB::get_method("Resource", "get_path");
 				Variant::CallError call_error;
-				for (std::unordered_map<ObjectID, Object *>::const_iterator it = objectdb_instances().begin(); it != objectdb_instances().end(); ++it) {
-					Object *obj = it->second;
+				for (const ObjectID *id = instances.next(nullptr); id; id = instances.next(id)) {
+					Object *obj = instances.get(*id);
 					String extra_info;
 					if (node_get_name && obj->is_class("Node")) {
 						extra_info = " - Node name: " + String(node_get_name->call(obj, nullptr, 0, call_error));
@@ -94,12 +104,12 @@ void ObjectDB::cleanup() {
 					if (resource_get_path && obj->is_class("Resource")) {
 						extra_info = " - Resource path: " + String(resource_get_path->call(obj, nullptr, 0, call_error));
 					}
-					print_line("Leaked instance: " + String(obj->get_class()) + ":" + itos(it->first) + extra_info);
+					print_line("Leaked instance: " + String(obj->get_class()) + ":" + itos(*id) + extra_info);
 				}
 				print_line("Hint: Leaked instances typically happen when nodes are removed from the scene tree (with `remove_child()`) but not freed (with `free()` or `queue_free()`).");
 			}
 		}
-		objectdb_instances().clear();
+		instances.clear();
 		objectdb_checks().clear();
 	}
 	if (objectdb_lock) {

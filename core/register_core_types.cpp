@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/core_string_names.h"
 #include "core/func_ref.h"
+#include "core/math/random_number_generator.h"
 #include "core/resource.h"
 #include "core/undo_redo.h"
 #include "core/global_constants.h"
@@ -34,12 +35,15 @@ void register_core_types() {
 	ObjectDB::setup();
 	ResourceCache::setup();
 
+	// The order matters: a registration first registers the ancestors not yet
+	// known, and the resource extensions follow from which class comes first.
 	ClassDB::register_class<Object>();
 	ClassDB::register_class<Reference>();
 	ClassDB::register_class<WeakRef>();
-	ClassDB::register_class<FuncRef>();
 	ClassDB::register_class<Resource>();
+	ClassDB::register_class<FuncRef>();
 	ClassDB::register_class<UndoRedo>();
+	ClassDB::register_class<RandomNumberGenerator>();
 }
 
 void unregister_core_types() {

@@ -234,3 +234,34 @@ TEST_F(ClassDBTest, CallsByNameWhileClassesAreAdded) {
 	EXPECT_TRUE(ClassDB::is_parent_class("TAdded199", "Object"));
 	memdelete(o);
 }
+
+TEST(ClassDBCore, CoreClassesAreRegisteredAtStartUp) {
+	struct Case {
+		const char *cls;
+		const char *parent;
+	} cases[] = {
+		{ "Object", "" },
+		{ "Reference", "Object" },
+		{ "WeakRef", "Reference" },
+		{ "Resource", "Reference" },
+		{ "FuncRef", "Reference" },
+		{ "UndoRedo", "Object" },
+		{ "RandomNumberGenerator", "Reference" },
+	};
+	for (const Case &c : cases) {
+		ASSERT_TRUE(ClassDB::class_exists(c.cls)) << c.cls;
+		EXPECT_EQ(S(ClassDB::get_parent_class(c.cls)), c.parent) << c.cls;
+		EXPECT_TRUE(ClassDB::can_instance(c.cls)) << c.cls;
+		Object *o = ClassDB::instance(c.cls);
+		ASSERT_NE(o, nullptr) << c.cls;
+		EXPECT_EQ(S(o->get_class()), c.cls);
+		Reference *r = Object::cast_to<Reference>(o);
+		if (r) {
+			Ref<Reference> holder(r); // takes over the first count and frees it
+		} else {
+			memdelete(o);
+		}
+	}
+	// Resource's own registration claimed the "res" extension.
+	EXPECT_EQ(S(ClassDB::resource_base_extensions[StringName("res")]), "Resource");
+}

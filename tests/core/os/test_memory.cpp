@@ -108,20 +108,30 @@ TEST(Memory, MemnewMemdeleteAndObjectHooks) {
 	events = &log;
 	uint64_t base = Memory::get_alloc_count();
 
+	// The object takes its own block plus whatever the object registry
+	// needs to record it; the count is measured rather than assumed.
 	Hooked *h = memnew(Hooked);
 	EXPECT_EQ(log, (std::vector<std::string>{ "post" }));
-	EXPECT_EQ(Memory::get_alloc_count(), base + 1);
+	const uint64_t live = Memory::get_alloc_count();
+	EXPECT_GT(live, base);
+	const ObjectID id = h->get_instance_id();
+	EXPECT_EQ(ObjectDB::get_instance(id), h);
 
-	// A vetoed deletion leaves the object alive and its memory allocated.
+	// A vetoed deletion leaves the object alive, registered and its memory
+	// allocated: nothing at all is released.
 	h->veto = true;
 	memdelete(h);
 	EXPECT_EQ(log, (std::vector<std::string>{ "post", "pre" }));
-	EXPECT_EQ(Memory::get_alloc_count(), base + 1);
+	EXPECT_EQ(Memory::get_alloc_count(), live);
+	EXPECT_EQ(ObjectDB::get_instance(id), h);
+	EXPECT_TRUE(ObjectDB::is_live_object(h));
 
+	// The real deletion gives back every block the object took.
 	h->veto = false;
 	memdelete(h);
 	EXPECT_EQ(log, (std::vector<std::string>{ "post", "pre", "pre", "destroyed" }));
 	EXPECT_EQ(Memory::get_alloc_count(), base);
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 
 	// Deleting through a secondary base frees the whole block (ASan checks).
 	log.clear();
