@@ -13,7 +13,11 @@
 #include "core/string_name.h"
 
 void register_core_types() {
-	// The pooled-array table comes first: nothing after may hold a pool array without it.
+	// The locks of the object registry and the resource cache come first.
+	ObjectDB::setup();
+	ResourceCache::setup();
+
+	// Then the pooled-array table: nothing after may hold a pool array without it.
 	MemoryPool::setup();
 	if (!_global_mutex) {
 		_global_mutex = Mutex::create();
@@ -29,11 +33,8 @@ void register_core_types() {
 		CoreStringNames::singleton = memnew(CoreStringNames);
 	}
 
-	// The class registry's lock before any class registers, the object
-	// registry's before any object exists.
+	// The class registry's lock before any class registers.
 	ClassDB::init();
-	ObjectDB::setup();
-	ResourceCache::setup();
 
 	// The order matters: a registration first registers the ancestors not yet
 	// known, and the resource extensions follow from which class comes first.
