@@ -232,11 +232,7 @@ Array Object::_get_method_list_bind() const {
 	if (script_instance) {
 		script_instance->get_method_list(&ml);
 	}
-	Array ret;
-	for (List<MethodInfo>::Element *E = ml.front(); E; E = E->next()) {
-		ret.push_back(Dictionary(E->get()));
-	}
-	return ret;
+	return convert_method_list(&ml);
 }
 
 PoolVector<String> Object::_get_meta_list_bind() const {
@@ -269,11 +265,7 @@ void Object::_add_user_signal(const String &p_name, const Array &p_args) {
 Array Object::_get_signal_list() const {
 	List<MethodInfo> signal_list;
 	get_signal_list(&signal_list);
-	Array ret;
-	for (List<MethodInfo>::Element *E = signal_list.front(); E; E = E->next()) {
-		ret.push_back(Dictionary(E->get()));
-	}
-	return ret;
+	return convert_method_list(&signal_list);
 }
 
 Array Object::_get_signal_connection_list(const String &p_signal) const {

@@ -151,25 +151,16 @@ Array Script::_get_script_property_list() {
 	return convert_property_list(&list);
 }
 
-// The Dictionary form of each MethodInfo, in list order.
-static Array _method_list_to_array(const List<MethodInfo> &p_list) {
-	Array ret;
-	for (const List<MethodInfo>::Element *E = p_list.front(); E; E = E->next()) {
-		ret.push_back(Dictionary(E->get()));
-	}
-	return ret;
-}
-
 Array Script::_get_script_method_list() {
 	List<MethodInfo> list;
 	get_script_method_list(&list);
-	return _method_list_to_array(list);
+	return convert_method_list(&list);
 }
 
 Array Script::_get_script_signal_list() {
 	List<MethodInfo> list;
 	get_script_signal_list(&list);
-	return _method_list_to_array(list);
+	return convert_method_list(&list);
 }
 
 Dictionary Script::_get_script_constant_map() {

@@ -147,6 +147,19 @@ public:
 	void profiling_set_frame_times(float, float, float, float) override {}
 };
 
+// Lists the cache while it is being destroyed, still cached at count 0.
+class DyingResource : public Resource {
+public:
+	int *null_entries = nullptr;
+	~DyingResource() {
+		List<Ref<Resource>> list;
+		ResourceCache::get_cached_resources(&list);
+		for (List<Ref<Resource>>::Element *E = list.front(); E; E = E->next()) {
+			*null_entries += E->get().is_null() ? 1 : 0;
+		}
+	}
+};
+
 class ScriptTest : public ::testing::Test {
 protected:
 	void SetUp() override {
@@ -387,4 +400,15 @@ TEST_F(ScriptTest, CachedResourcesAreListedWithCounts) {
 	EXPECT_EQ(a->reference_get_count(), 2);
 	list.clear();
 	EXPECT_EQ(a->reference_get_count(), 1);
+
+	// A resource on its way out is listed as a null reference, not revived.
+	int null_entries = 0;
+	{
+		Ref<DyingResource> d;
+		d.instance();
+		d->null_entries = &null_entries;
+		d->set_path("res://listing_dying.tres");
+	}
+	EXPECT_EQ(null_entries, 1);
+	EXPECT_FALSE(ResourceCache::has("res://listing_dying.tres"));
 }
