@@ -16,13 +16,23 @@
 #include "core/map.h"
 #include "core/object.h"
 #include "core/pair.h"
+#include "core/relocatable.h"
 #include "core/resource.h"
 #include "core/set.h"
 #include "core/typedefs.h"
 #include "core/variant.h"
+#include "core/vector.h"
 
 class ScriptInstance;
 class ScriptLanguage;
+
+// One script stack frame, for error reports.
+struct ScriptStackInfo {
+	String file; // the script's path
+	String func;
+	int line = 0;
+};
+DECLARE_RELOCATABLE(ScriptStackInfo); // two strings and an int
 
 // One script resource written in some language; not instantiable itself.
 // The language's script class implements the pure operations.
@@ -95,8 +105,18 @@ public:
 	Script() {}
 };
 
+// One code completion entry a language hands to the text editor control.
+struct ScriptCodeCompletionOption {
+	int32_t kind = 0; // the entry's kind, as the language defines it
+	String display; // the text shown in the list
+	String insert_text; // the text put into the source
+	Ref<Resource> icon; // drawn when it is a texture
+};
+
 class ScriptLanguage {
 public:
+	typedef ScriptStackInfo StackInfo;
+
 	// Fills r_template from a class name and base (editor side).
 	virtual void make_template(const String &p_class_name, const String &p_base_class_name, Ref<Script> &p_script) {}
 	virtual bool is_using_templates() { return false; }
@@ -105,6 +125,8 @@ public:
 	virtual bool can_inherit_from_file() { return false; }
 	virtual Error open_in_external_editor(const Ref<Script> &p_script, int p_line, int p_col) { return ERR_UNAVAILABLE; }
 	virtual bool overrides_external_editor() { return false; }
+	// Fills r_options with completions at the cursor of p_code.
+	virtual Error complete_code(const String &p_code, const String &p_path, Object *p_owner, List<ScriptCodeCompletionOption> *r_options, bool &r_force, String &r_call_hint) { return ERR_UNAVAILABLE; }
 	// Adds a named global value the language's scripts can see.
 	virtual void add_named_global_constant(const StringName &p_name, const Variant &p_value) {}
 	virtual void remove_named_global_constant(const StringName &p_name) {}
@@ -122,6 +144,8 @@ public:
 	virtual bool refcount_decremented_instance_binding(Object *p_object) { return true; }
 	// The object a stack level runs on, or null.
 	virtual ScriptInstance *debug_get_stack_level_instance(int p_level) { return nullptr; }
+	// The script call stack running now, innermost first.
+	virtual Vector<StackInfo> debug_get_current_stack_info() { return Vector<StackInfo>(); }
 	// Whether the language's scripts can name global classes of type p_type.
 	virtual bool handles_global_class_type(const String &p_type) const { return false; }
 	// The global class a script file declares (with its base and icon), or an empty name.
