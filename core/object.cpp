@@ -311,16 +311,6 @@ Variant Object::call(const StringName &p_name) {
 	return call(p_name, nullptr, 0, error);
 }
 
-void Object::set_script_instance(ScriptInstance *p_instance) {
-	if (script_instance == p_instance) {
-		return;
-	}
-	if (script_instance) {
-		memdelete(script_instance);
-	}
-	script_instance = p_instance;
-}
-
 Variant Object::callv(const StringName &p_method, const Array &p_args) {
 	const Variant **argptrs = nullptr;
 	if (p_args.size() > 0) {

@@ -250,6 +250,11 @@ private:
 	void *binding_slots[MAX_BINDING_SLOTS]; // slot i belongs to script language i
 	bool queued_for_deletion = false; // set by the scene tree's delete queue
 
+	// Takes a count on p_script (a reference-counted object, or null) and releases the old script.
+	void _hold_script(Object *p_script);
+	// Whether the attached script declares the signal.
+	bool _has_script_signal(const StringName &p_name) const;
+
 	void operator=(const Object &) = delete;
 	Object(const Object &) = delete;
 
@@ -434,7 +439,8 @@ public:
 
 	// The attached script's per-object state, or null.
 	ScriptInstance *get_script_instance() const { return script_instance; }
-	// Attaches a script's state (owned from now on), destroying the previous one.
+	// Attaches a script's state (owned from now on), destroying the previous one;
+	// the script becomes the instance's script.
 	void set_script_instance(ScriptInstance *p_instance);
 
 	// Connects a signal of this object to a method of p_to_object.

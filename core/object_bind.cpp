@@ -9,14 +9,7 @@
 #include "core/reference.h"
 #include "core/script_language.h"
 
-void Object::set_script(Object *p_script) {
-	if (script == p_script) {
-		return;
-	}
-	if (script_instance) {
-		memdelete(script_instance);
-		script_instance = nullptr;
-	}
+void Object::_hold_script(Object *p_script) {
 	// Held by a count: only reference-counted objects can be scripts.
 	Reference *new_script = Object::cast_to<Reference>(p_script);
 	if (new_script && !new_script->reference()) {
@@ -27,7 +20,33 @@ void Object::set_script(Object *p_script) {
 	if (old && old->unreference()) {
 		memdelete(old);
 	}
+}
+
+void Object::set_script(Object *p_script) {
+	if (script == p_script) {
+		return;
+	}
+	if (script_instance) {
+		memdelete(script_instance);
+		script_instance = nullptr;
+	}
+	_hold_script(p_script);
+	Script *s = Object::cast_to<Script>(script);
+	if (s && s->can_instance()) {
+		script_instance = s->instance_create(this);
+	}
 	emit_signal("script_changed");
+}
+
+void Object::set_script_instance(ScriptInstance *p_instance) {
+	if (script_instance == p_instance) {
+		return;
+	}
+	if (script_instance) {
+		memdelete(script_instance);
+	}
+	script_instance = p_instance;
+	_hold_script(p_instance ? p_instance->get_script().ptr() : nullptr);
 }
 
 Variant Object::get_indexed(const Vector<StringName> &p_names, bool *r_valid) const {
@@ -210,11 +229,10 @@ Array Object::_get_property_list_bind() const {
 Array Object::_get_method_list_bind() const {
 	List<MethodInfo> ml;
 	ClassDB::get_method_list(get_class_name(), &ml);
-	Array ret;
-	for (List<MethodInfo>::Element *E = ml.front(); E; E = E->next()) {
-		ret.push_back(Dictionary(E->get()));
+	if (script_instance) {
+		script_instance->get_method_list(&ml);
 	}
-	return ret;
+	return convert_method_list(&ml);
 }
 
 PoolVector<String> Object::_get_meta_list_bind() const {
@@ -247,11 +265,7 @@ void Object::_add_user_signal(const String &p_name, const Array &p_args) {
 Array Object::_get_signal_list() const {
 	List<MethodInfo> signal_list;
 	get_signal_list(&signal_list);
-	Array ret;
-	for (List<MethodInfo>::Element *E = signal_list.front(); E; E = E->next()) {
-		ret.push_back(Dictionary(E->get()));
-	}
-	return ret;
+	return convert_method_list(&signal_list);
 }
 
 Array Object::_get_signal_connection_list(const String &p_signal) const {

@@ -5,6 +5,7 @@
 #include "core/message_queue.h"
 #include "core/object_connection.h"
 #include "core/property_info.h"
+#include "core/script_language.h"
 
 #include <alloca.h>
 
@@ -75,7 +76,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 	SignalTable &table = _signal_table();
 	NameTable<SignalTable::Signal>::iterator it = table.signal_map.find(p_signal);
 	if (it == table.signal_map.end()) {
-		bool signal_is_valid = ClassDB::has_signal(get_class_name(), p_signal);
+		bool signal_is_valid = ClassDB::has_signal(get_class_name(), p_signal) || _has_script_signal(p_signal);
 		ERR_FAIL_COND_V(!signal_is_valid, ERR_INVALID_PARAMETER);
 		it = table.signal_map.emplace(p_signal, SignalTable::Signal()).first;
 	}
@@ -294,7 +295,15 @@ bool Object::_has_user_signal(const StringName &p_name) const {
 	return it != signal_table->signal_map.end() && it->second.user.name.length() > 0;
 }
 
+bool Object::_has_script_signal(const StringName &p_name) const {
+	const Script *s = Object::cast_to<Script>(script);
+	return s && s->has_script_signal(p_name);
+}
+
 bool Object::has_signal(const StringName &p_name) const {
+	if (_has_script_signal(p_name)) {
+		return true;
+	}
 	if (ClassDB::has_signal(get_class_name(), p_name)) {
 		return true;
 	}
@@ -302,6 +311,10 @@ bool Object::has_signal(const StringName &p_name) const {
 }
 
 void Object::get_signal_list(List<MethodInfo> *p_signals) const {
+	const Script *s = Object::cast_to<Script>(script);
+	if (s) {
+		s->get_script_signal_list(p_signals);
+	}
 	ClassDB::get_signal_list(get_class_name(), p_signals);
 	if (!signal_table) {
 		return;

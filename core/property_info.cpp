@@ -55,6 +55,14 @@ Array convert_property_list(const List<PropertyInfo> *p_list) {
 	return va;
 }
 
+Array convert_method_list(const List<MethodInfo> *p_list) {
+	Array va;
+	for (const List<MethodInfo>::Element *E = p_list->front(); E; E = E->next()) {
+		va.push_back(Dictionary(E->get()));
+	}
+	return va;
+}
+
 MethodInfo::operator Dictionary() const {
 	Dictionary d;
 	d["name"] = name;

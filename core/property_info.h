@@ -57,4 +57,7 @@ struct MethodInfo {
 	MethodInfo(Variant::Type p_ret, const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2);
 };
 
+// The Dictionary forms of a list of method descriptions, in list order.
+Array convert_method_list(const List<MethodInfo> *p_list);
+
 #endif // QV_PROPERTY_INFO_H

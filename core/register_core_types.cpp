@@ -5,6 +5,7 @@
 #include "core/func_ref.h"
 #include "core/math/random_number_generator.h"
 #include "core/resource.h"
+#include "core/script_language.h"
 #include "core/undo_redo.h"
 #include "core/global_constants.h"
 #include "core/os/memory.h"
@@ -42,6 +43,7 @@ void register_core_types() {
 	ClassDB::register_class<Reference>();
 	ClassDB::register_class<WeakRef>();
 	ClassDB::register_class<Resource>();
+	ClassDB::register_virtual_class<Script>();
 	ClassDB::register_class<FuncRef>();
 	ClassDB::register_class<UndoRedo>();
 	ClassDB::register_class<RandomNumberGenerator>();
@@ -50,6 +52,8 @@ void register_core_types() {
 void unregister_core_types() {
 	// Default values may hold objects: they go before the leak check.
 	ResourceCache::clear();
+	// The global script classes hold names; they go with the languages.
+	ScriptServer::clear_global_classes();
 	ClassDB::cleanup_defaults();
 	ObjectDB::cleanup();
 	ClassDB::cleanup();

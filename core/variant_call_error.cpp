@@ -1,5 +1,6 @@
 // Texts of failed dynamic calls, and vformat.
 
+#include "core/resource.h"
 #include "core/variant.h"
 
 String Variant::get_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const Variant::CallError &ce) {
@@ -22,8 +23,11 @@ String Variant::get_call_error_text(Object *p_base, const StringName &p_method, 
 		return "Call OK";
 	}
 
-	// The script's file name joins the class name once objects carry scripts.
 	String class_name = p_base->get_class();
+	Resource *script = Object::cast_to<Resource>(p_base->get_script());
+	if (script && script->get_path().is_resource_file()) {
+		class_name += "(" + script->get_path().get_file() + ")";
+	}
 	return "'" + class_name + "::" + String(p_method) + "': " + err_text;
 }
 

@@ -23,7 +23,11 @@ public:
 	bool set(const StringName &, const Variant &) override { return false; }
 	bool get(const StringName &, Variant &) const override { return false; }
 	void get_property_list(List<PropertyInfo> *) const override {}
+	Variant::Type get_property_type(const StringName &, bool *) const override { return Variant::NIL; }
+	void get_method_list(List<MethodInfo> *) const override {}
 	bool has_method(const StringName &) const override { return false; }
+	Ref<Script> get_script() const override { return Ref<Script>(); }
+	ScriptLanguage *get_language() override { return nullptr; }
 	Variant call(const StringName &, const Variant **, int, Variant::CallError &r_error) override {
 		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 		return Variant();
