@@ -51,7 +51,7 @@ protected:
 
 public:
 	// Scripts are reloaded by their language, never by the resource loader.
-	virtual bool editor_can_reload_from_file() { return false; }
+	bool editor_can_reload_from_file() override { return false; }
 
 	// Whether instance_create may be called.
 	virtual bool can_instance() const = 0;
