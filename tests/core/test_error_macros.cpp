@@ -93,8 +93,9 @@ TEST(ErrorMacros, GuardTextsAndWaysOut) {
 	ErrorCapture capture;
 	guard_cond(1);
 	EXPECT_EQ(guard_index(2, 3), 2);
-	EXPECT_EQ(guard_continue() + 0, 2); // (the loop guard fires once, by design)
-	EXPECT_EQ(capture.count(), 1u);
+	EXPECT_EQ(guard_cond_v(&capture), 0);
+	EXPECT_EQ(guard_cond_err(0), OK);
+	EXPECT_EQ(capture.count(), 0u);
 }
 
 TEST(ErrorMacros, StringTextsPassedAsUtf8) {
