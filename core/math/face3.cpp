@@ -45,6 +45,8 @@ Vector3 Face3::get_closest_point_to(const Vector3 &p_point) const {
 	real_t det = a * c - b * b;
 	real_t s = b * e - c * d;
 	real_t t = b * d - a * e;
+	// Where the nearest point lies on the edge from V1 to V2 (s + t = 1).
+	auto far_edge_s = [&]() { return _clamp01((c + e - b - d) / (a - 2 * b + c)); };
 
 	if (s + t < det) {
 		if (s < 0.f) {
@@ -70,9 +72,7 @@ Vector3 Face3::get_closest_point_to(const Vector3 &p_point) const {
 	} else {
 		if (s < 0.f) {
 			if (c + e > b + d) {
-				real_t numer = c + e - b - d;
-				real_t denom = a - 2 * b + c;
-				s = _clamp01(numer / denom);
+				s = far_edge_s();
 				t = 1 - s;
 			} else {
 				t = _clamp01(-e / c);
@@ -80,18 +80,14 @@ Vector3 Face3::get_closest_point_to(const Vector3 &p_point) const {
 			}
 		} else if (t < 0.f) {
 			if (a + d > b + e) {
-				real_t numer = c + e - b - d;
-				real_t denom = a - 2 * b + c;
-				s = _clamp01(numer / denom);
+				s = far_edge_s();
 				t = 1 - s;
 			} else {
 				s = _clamp01(-d / a);
 				t = 0.f;
 			}
 		} else {
-			real_t numer = c + e - b - d;
-			real_t denom = a - 2 * b + c;
-			s = _clamp01(numer / denom);
+			s = far_edge_s();
 			t = 1.f - s;
 		}
 	}

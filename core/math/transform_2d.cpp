@@ -210,7 +210,8 @@ Transform2D Transform2D::interpolate_with(const Transform2D &p_transform, real_t
 	// Each axis keeps its own length: the x axis is scaled by s.x and the y
 	// axis by s.y, so a weight of 0 gives this transform back.
 	Transform2D res(Math::atan2(v.y, v.x), Vector2::linear_interpolate(p1, p2, p_c));
-	res.elements[0] *= Vector2::linear_interpolate(s1, s2, p_c).x;
-	res.elements[1] *= Vector2::linear_interpolate(s1, s2, p_c).y;
+	Size2 s = Vector2::linear_interpolate(s1, s2, p_c);
+	res.elements[0] *= s.x;
+	res.elements[1] *= s.y;
 	return res;
 }

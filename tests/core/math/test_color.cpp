@@ -2,6 +2,7 @@
 // directions, tone and blend operations and the operators.
 
 #include "core/color.h"
+#include "core/ustring.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <cmath>
 
 namespace {
+
+#include "core/color_names.inc"
 
 TEST(Color, Packing) {
 	Color c(1, 0.5f, 0, 1); // 0.5 x 255 = 127.5 rounds away from zero to 128
@@ -112,6 +115,16 @@ TEST(Color, GrayWarnsOnce) {
 		EXPECT_EQ(capture.errors[0].type, ERROR_TYPE_WARNING);
 		EXPECT_EQ(capture.errors[0].function, "gray");
 	}
+}
+
+// The lookup bisects the table: an entry out of order would be unreachable.
+TEST(Color, EveryNamedColorIsFound) {
+	ASSERT_EQ(sizeof(named_colors) / sizeof(named_colors[0]), 146u);
+	ErrorCapture capture;
+	for (const NamedColor &entry : named_colors) {
+		EXPECT_EQ(Color::named(entry.name), entry.color) << entry.name;
+	}
+	EXPECT_EQ(capture.count(), 0u);
 }
 
 } // namespace

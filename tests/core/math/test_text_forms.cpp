@@ -22,6 +22,31 @@ std::string text(const String &p_s) {
 	return p_s.utf8().get_data();
 }
 
+struct TextToColor {
+	const char *text;
+	Color expected;
+};
+
+// Each text parses to its colour without any report.
+template <size_t N>
+void expect_parsed_silently(const TextToColor (&p_cases)[N], Color (*p_parse)(const String &)) {
+	for (const TextToColor &c : p_cases) {
+		ErrorCapture capture;
+		EXPECT_EQ(p_parse(c.text), c.expected) << c.text;
+		EXPECT_EQ(capture.count(), 0u) << c.text;
+	}
+}
+
+// The text gives Color() with exactly one report, from the given function of color.cpp.
+void expect_rejected(Color (*p_parse)(const String &), const char *p_text, const char *p_function, const char *p_report) {
+	ErrorCapture capture;
+	EXPECT_EQ(p_parse(p_text), Color()) << p_text;
+	ASSERT_EQ(capture.count(), 1u) << p_text;
+	EXPECT_EQ(capture.last(), p_report) << p_text;
+	EXPECT_EQ(capture.errors[0].function, p_function) << p_text;
+	EXPECT_EQ(capture.errors[0].file, "core/color.cpp") << p_text;
+}
+
 TEST(MathText, EveryType) {
 	struct {
 		String got;
@@ -47,10 +72,7 @@ TEST(MathText, EveryType) {
 }
 
 TEST(ColorText, HtmlParsing) {
-	struct {
-		const char *text;
-		Color expected;
-	} ok[] = {
+	const TextToColor ok[] = {
 		{ "#ff0000", Color(1, 0, 0, 1) },
 		{ "ff0000", Color(1, 0, 0, 1) },
 		{ "#f00", Color(1, 0, 0, 1) },
@@ -63,11 +85,7 @@ TEST(ColorText, HtmlParsing) {
 		{ "#f80", Color(1, 0x1.111112p-1f, 0, 1) },
 		{ "", Color(0, 0, 0, 1) }, // empty: no report
 	};
-	for (auto &c : ok) {
-		ErrorCapture capture;
-		EXPECT_EQ(Color::html(c.text), c.expected) << c.text;
-		EXPECT_EQ(capture.count(), 0u) << c.text;
-	}
+	expect_parsed_silently(ok, Color::html);
 
 	struct {
 		const char *text;
@@ -83,12 +101,7 @@ TEST(ColorText, HtmlParsing) {
 		{ "##fff", "Condition \"a < 0\" is true. Returned: Color()" }, // one "#" removed, #fff doubled
 	};
 	for (auto &c : bad) {
-		ErrorCapture capture;
-		EXPECT_EQ(Color::html(c.text), Color()) << c.text;
-		ASSERT_EQ(capture.count(), 1u) << c.text;
-		EXPECT_EQ(capture.last(), c.report) << c.text;
-		EXPECT_EQ(capture.errors[0].function, "html");
-		EXPECT_EQ(capture.errors[0].file, "core/color.cpp");
+		expect_rejected(Color::html, c.text, "html", c.report);
 	}
 
 	EXPECT_FALSE(Color::is_valid_html("#fff"));
@@ -114,10 +127,7 @@ TEST(ColorText, HtmlWriting) {
 }
 
 TEST(ColorText, NamedColors) {
-	struct {
-		const char *name;
-		Color expected;
-	} ok[] = {
+	const TextToColor ok[] = {
 		{ "Dark-Slate gray", Color(0.18f, 0.31f, 0.31f, 1) },
 		{ "Alice Blue", Color(0.94f, 0.97f, 1, 1) },
 		{ "alice_blue", Color(0.94f, 0.97f, 1, 1) },
@@ -132,18 +142,10 @@ TEST(ColorText, NamedColors) {
 		{ "navyblue", Color(0, 0, 0.5f, 1) },
 		{ "o'l.d-l a_c e", Color(0.99f, 0.96f, 0.9f, 1) },
 	};
-	for (auto &c : ok) {
-		ErrorCapture capture;
-		EXPECT_EQ(Color::named(c.name), c.expected) << c.name;
-		EXPECT_EQ(capture.count(), 0u) << c.name;
-	}
+	expect_parsed_silently(ok, Color::named);
 
 	for (const char *missing : { "navy", "cornflowerblue", "gray50", "", " -_'.", "reds" }) {
-		ErrorCapture capture;
-		EXPECT_EQ(Color::named(missing), Color()) << missing;
-		ASSERT_EQ(capture.count(), 1u) << missing;
-		EXPECT_EQ(capture.last(), "Parameter \"color\" is null.");
-		EXPECT_EQ(capture.errors[0].function, "named");
+		expect_rejected(Color::named, missing, "named", "Parameter \"color\" is null.");
 	}
 
 	// A 0 unit inside the name must not cut it short.
