@@ -452,45 +452,39 @@ void ClassDB::get_property_list(StringName p_class, List<PropertyInfo> *p_list, 
 }
 
 bool ClassDB::set_property(Object *p_object, const StringName &p_property, const Variant &p_value, bool *r_valid) {
-	ClassInfo *type = _get_class(p_object->get_class_name());
-	ClassInfo *check = type;
-	while (check) {
-		NameTable<PropertySetGet>::const_iterator it = check->property_setget.find(p_property);
-		if (it != check->property_setget.end()) {
-			const PropertySetGet *psg = &it->second;
-			if (!psg->setter) {
-				if (r_valid) {
-					*r_valid = false;
-				}
-				return true; // read-only, but the property exists
-			}
-
-			Variant::CallError ce;
-			if (psg->index >= 0) {
-				Variant index = psg->index;
-				const Variant *arg[2] = { &index, &p_value };
-				if (psg->_setptr) {
-					psg->_setptr->call(p_object, arg, 2, ce);
-				} else {
-					p_object->call(psg->setter, arg, 2, ce);
-				}
-			} else {
-				const Variant *arg[1] = { &p_value };
-				if (psg->_setptr) {
-					psg->_setptr->call(p_object, arg, 1, ce);
-				} else {
-					p_object->call(psg->setter, arg, 1, ce);
-				}
-			}
-
-			if (r_valid) {
-				*r_valid = ce.error == Variant::CallError::CALL_OK;
-			}
-			return true;
-		}
-		check = check->inherits_ptr;
+	const PropertySetGet *psg = _find_in_chain(_get_class(p_object->get_class_name()), &ClassInfo::property_setget, p_property);
+	if (!psg) {
+		return false;
 	}
-	return false;
+	if (!psg->setter) {
+		if (r_valid) {
+			*r_valid = false;
+		}
+		return true; // read-only, but the property exists
+	}
+
+	Variant::CallError ce;
+	if (psg->index >= 0) {
+		Variant index = psg->index;
+		const Variant *arg[2] = { &index, &p_value };
+		if (psg->_setptr) {
+			psg->_setptr->call(p_object, arg, 2, ce);
+		} else {
+			p_object->call(psg->setter, arg, 2, ce);
+		}
+	} else {
+		const Variant *arg[1] = { &p_value };
+		if (psg->_setptr) {
+			psg->_setptr->call(p_object, arg, 1, ce);
+		} else {
+			p_object->call(psg->setter, arg, 1, ce);
+		}
+	}
+
+	if (r_valid) {
+		*r_valid = ce.error == Variant::CallError::CALL_OK;
+	}
+	return true;
 }
 
 bool ClassDB::get_property(Object *p_object, const StringName &p_property, Variant &r_value) {
