@@ -26,6 +26,19 @@ static void _for_each_level(ClassDB::ClassInfo *p_type, bool p_no_inheritance, F
 	}
 }
 
+// Finds p_name in the given per-class table of the class or the nearest ancestor that has it; null when none does.
+template <class T>
+static const T *_find_in_chain(ClassDB::ClassInfo *p_type, NameTable<T> ClassDB::ClassInfo::*p_table, const StringName &p_name) {
+	for (; p_type; p_type = p_type->inherits_ptr) {
+		const NameTable<T> &table = p_type->*p_table;
+		typename NameTable<T>::const_iterator it = table.find(p_name);
+		if (it != table.end()) {
+			return &it->second;
+		}
+	}
+	return nullptr;
+}
+
 void ClassRegistration::add_class(const char *p_class, const char *p_inherits) {
 	ClassDB::_add_class2(StringName(p_class), p_inherits ? StringName(p_inherits) : StringName());
 }
@@ -315,30 +328,16 @@ void ClassDB::add_signal(StringName p_class, const MethodInfo &p_signal) {
 
 bool ClassDB::has_signal(const StringName &p_class, const StringName &p_signal) {
 	RWLockRead r(lock);
-	ClassInfo *check = _get_class(p_class);
-	while (check) {
-		if (check->signal_map.count(p_signal)) {
-			return true;
-		}
-		check = check->inherits_ptr;
-	}
-	return false;
+	return _find_in_chain(_get_class(p_class), &ClassInfo::signal_map, p_signal) != nullptr;
 }
 
 bool ClassDB::get_signal(const StringName &p_class, const StringName &p_signal, MethodInfo *r_signal) {
 	RWLockRead r(lock);
-	ClassInfo *check = _get_class(p_class);
-	while (check) {
-		NameTable<MethodInfo>::const_iterator it = check->signal_map.find(p_signal);
-		if (it != check->signal_map.end()) {
-			if (r_signal) {
-				*r_signal = it->second;
-			}
-			return true;
-		}
-		check = check->inherits_ptr;
+	const MethodInfo *signal = _find_in_chain(_get_class(p_class), &ClassInfo::signal_map, p_signal);
+	if (signal && r_signal) {
+		*r_signal = *signal;
 	}
-	return false;
+	return signal != nullptr;
 }
 
 void ClassDB::get_signal_list(StringName p_class, List<MethodInfo> *p_signals, bool p_no_inheritance) {
@@ -453,45 +452,39 @@ void ClassDB::get_property_list(StringName p_class, List<PropertyInfo> *p_list, 
 }
 
 bool ClassDB::set_property(Object *p_object, const StringName &p_property, const Variant &p_value, bool *r_valid) {
-	ClassInfo *type = _get_class(p_object->get_class_name());
-	ClassInfo *check = type;
-	while (check) {
-		NameTable<PropertySetGet>::const_iterator it = check->property_setget.find(p_property);
-		if (it != check->property_setget.end()) {
-			const PropertySetGet *psg = &it->second;
-			if (!psg->setter) {
-				if (r_valid) {
-					*r_valid = false;
-				}
-				return true; // read-only, but the property exists
-			}
-
-			Variant::CallError ce;
-			if (psg->index >= 0) {
-				Variant index = psg->index;
-				const Variant *arg[2] = { &index, &p_value };
-				if (psg->_setptr) {
-					psg->_setptr->call(p_object, arg, 2, ce);
-				} else {
-					p_object->call(psg->setter, arg, 2, ce);
-				}
-			} else {
-				const Variant *arg[1] = { &p_value };
-				if (psg->_setptr) {
-					psg->_setptr->call(p_object, arg, 1, ce);
-				} else {
-					p_object->call(psg->setter, arg, 1, ce);
-				}
-			}
-
-			if (r_valid) {
-				*r_valid = ce.error == Variant::CallError::CALL_OK;
-			}
-			return true;
-		}
-		check = check->inherits_ptr;
+	const PropertySetGet *psg = _find_in_chain(_get_class(p_object->get_class_name()), &ClassInfo::property_setget, p_property);
+	if (!psg) {
+		return false;
 	}
-	return false;
+	if (!psg->setter) {
+		if (r_valid) {
+			*r_valid = false;
+		}
+		return true; // read-only, but the property exists
+	}
+
+	Variant::CallError ce;
+	if (psg->index >= 0) {
+		Variant index = psg->index;
+		const Variant *arg[2] = { &index, &p_value };
+		if (psg->_setptr) {
+			psg->_setptr->call(p_object, arg, 2, ce);
+		} else {
+			p_object->call(psg->setter, arg, 2, ce);
+		}
+	} else {
+		const Variant *arg[1] = { &p_value };
+		if (psg->_setptr) {
+			psg->_setptr->call(p_object, arg, 1, ce);
+		} else {
+			p_object->call(psg->setter, arg, 1, ce);
+		}
+	}
+
+	if (r_valid) {
+		*r_valid = ce.error == Variant::CallError::CALL_OK;
+	}
+	return true;
 }
 
 bool ClassDB::get_property(Object *p_object, const StringName &p_property, Variant &r_value) {
@@ -529,33 +522,16 @@ bool ClassDB::get_property(Object *p_object, const StringName &p_property, Varia
 }
 
 Variant::Type ClassDB::get_property_type(const StringName &p_class, const StringName &p_property, bool *r_is_valid) {
-	ClassInfo *check = _get_class(p_class);
-	while (check) {
-		NameTable<PropertySetGet>::const_iterator it = check->property_setget.find(p_property);
-		if (it != check->property_setget.end()) {
-			if (r_is_valid) {
-				*r_is_valid = true;
-			}
-			return it->second.type;
-		}
-		check = check->inherits_ptr;
-	}
+	const PropertySetGet *psg = _find_in_chain(_get_class(p_class), &ClassInfo::property_setget, p_property);
 	if (r_is_valid) {
-		*r_is_valid = false;
+		*r_is_valid = psg != nullptr;
 	}
-	return Variant::NIL;
+	return psg ? psg->type : Variant::NIL;
 }
 
 StringName ClassDB::get_property_getter(StringName p_class, const StringName &p_property) {
-	ClassInfo *check = _get_class(p_class);
-	while (check) {
-		NameTable<PropertySetGet>::const_iterator it = check->property_setget.find(p_property);
-		if (it != check->property_setget.end()) {
-			return it->second.getter;
-		}
-		check = check->inherits_ptr;
-	}
-	return StringName();
+	const PropertySetGet *psg = _find_in_chain(_get_class(p_class), &ClassInfo::property_setget, p_property);
+	return psg ? psg->getter : StringName();
 }
 
 /* Constants */
@@ -590,16 +566,12 @@ void ClassDB::get_integer_constant_list(const StringName &p_class, List<String> 
 
 int ClassDB::get_integer_constant(const StringName &p_class, const StringName &p_name, bool *p_success) {
 	RWLockRead r(lock);
-	ClassInfo *type = _get_class(p_class);
-	while (type) {
-		NameTable<int>::const_iterator it = type->constant_map.find(p_name);
-		if (it != type->constant_map.end()) {
-			if (p_success) {
-				*p_success = true;
-			}
-			return it->second;
+	const int *constant = _find_in_chain(_get_class(p_class), &ClassInfo::constant_map, p_name);
+	if (constant) {
+		if (p_success) {
+			*p_success = true;
 		}
-		type = type->inherits_ptr;
+		return *constant;
 	}
 	if (p_success) {
 		*p_success = false;

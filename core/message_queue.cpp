@@ -4,7 +4,6 @@
 #include "core/object_connection.h"
 #include "core/print_string.h"
 
-#include <alloca.h>
 
 MessageQueue *MessageQueue::singleton = nullptr;
 
@@ -176,12 +175,18 @@ void MessageQueue::statistics() {
 }
 
 void MessageQueue::_call_function(Object *p_target, const StringName &p_func, const Variant *p_args, int p_argcount, bool p_show_error) {
-	const Variant **argptrs = nullptr;
-	if (p_argcount) {
-		argptrs = (const Variant **)alloca(sizeof(Variant *) * p_argcount);
-		for (int i = 0; i < p_argcount; i++) {
-			argptrs[i] = &p_args[i];
-		}
+	// A message may carry as many arguments as the buffer holds: long lists go
+	// on the heap rather than in one stack block that could overflow the stack.
+	enum { MAX_STACK_ARGS = 16 };
+	const Variant *stack_args[MAX_STACK_ARGS];
+	Vector<const Variant *> heap_args;
+	const Variant **argptrs = stack_args;
+	if (p_argcount > MAX_STACK_ARGS) {
+		heap_args.resize(p_argcount);
+		argptrs = heap_args.ptrw();
+	}
+	for (int i = 0; i < p_argcount; i++) {
+		argptrs[i] = &p_args[i];
 	}
 
 	Variant::CallError ce;

@@ -7,8 +7,6 @@
 #include "core/property_info.h"
 #include "core/script_language.h"
 
-#include <alloca.h>
-
 namespace {
 
 // Key of a slot: target id, then the identity of the interned method name.
@@ -196,6 +194,9 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	const ObjectID self_id = get_instance_id();
 	List<const Slot *> disconnect_data;
 	Error err = OK;
+	enum { MAX_STACK_ARGS = 16 };
+	const Variant *stack_args[MAX_STACK_ARGS];
+	Vector<const Variant *> heap_args; // only for more arguments and binds than fit on the stack
 
 	for (int i = 0; i < ssize; i++) {
 		const Slot &slot = slots[i];
@@ -209,7 +210,14 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 		int argc = p_argcount;
 		if (c.binds.size()) {
 			int bind_count = c.binds.size();
-			args = (const Variant **)alloca(sizeof(Variant *) * (p_argcount + bind_count));
+			// Reused across the connections: stack growth per connection, or an
+			// unbounded stack block for a long bind list, could overflow the stack.
+			if (p_argcount + bind_count <= MAX_STACK_ARGS) {
+				args = stack_args;
+			} else {
+				heap_args.resize(p_argcount + bind_count);
+				args = heap_args.ptrw();
+			}
 			for (int j = 0; j < p_argcount; j++) {
 				args[j] = p_args[j];
 			}

@@ -1,5 +1,7 @@
 #include "core/resource.h"
 
+#include "core/os/os.h"
+#include "core/print_string.h"
 #include "core/script_language.h"
 
 RWLock *ResourceCache::lock = nullptr;
@@ -18,6 +20,12 @@ void ResourceCache::setup() {
 void ResourceCache::clear() {
 	if (resources().size()) {
 		ERR_PRINT("Resources still in use at exit (run with --verbose for details).");
+		if (OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
+			const HashMap<String, Resource *> &table = resources();
+			for (const String *k = table.next(nullptr); k; k = table.next(k)) {
+				print_line(vformat("Resource still in use: %s (%s)", *k, table.get(*k)->get_class()));
+			}
+		}
 	}
 	resources().clear();
 	if (lock) {

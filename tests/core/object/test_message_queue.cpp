@@ -88,3 +88,25 @@ TEST_F(MessageQueueTest, CapacityIsStrict) {
 	EXPECT_EQ(capture.last(), "Condition \"singleton != __null\" is true.");
 	EXPECT_EQ(MessageQueue::get_singleton(), &q);
 }
+
+TEST_F(MessageQueueTest, CallsWithLongArgumentListsRun) {
+	MessageQueue q(4);
+	TSink *sink = memnew(TSink);
+	sink->tag = "s";
+	std::vector<Variant> values;
+	std::vector<const Variant *> ptrs;
+	std::string expected = "s(";
+	for (int i = 0; i < 100; i++) {
+		values.push_back(i);
+		expected += (i ? "," : "") + std::to_string(i);
+	}
+	expected += ")";
+	for (const Variant &v : values) {
+		ptrs.push_back(&v);
+	}
+	EXPECT_EQ(q.push_call(sink->get_instance_id(), "record", ptrs.data(), 100, true), OK);
+	EXPECT_EQ(q.push_call(sink->get_instance_id(), "record", ptrs.data(), 2, true), OK);
+	q.flush();
+	EXPECT_EQ(hook_log(), (std::vector<std::string>{ expected, "s(0,1)" }));
+	memdelete(sink);
+}

@@ -1,3 +1,4 @@
+#include "core/os/os.h"
 #include "core/resource.h"
 #include "object_test_classes.h"
 #include "tests/support/error_capture.h"
@@ -133,4 +134,21 @@ TEST_F(ResourceTest, ChangedSignalAndOwners) {
 	memdelete(sink);
 	r.unref();
 	EXPECT_EQ(capture.last(), "Resource is still owned.");
+}
+
+TEST_F(ResourceTest, ExitListsResourcesStillCachedInVerboseMode) {
+	Ref<TRes> left;
+	left.instance();
+	left->set_path("res://left.tres");
+	bool was_verbose = OS::get_singleton()->is_stdout_verbose();
+	OS::get_singleton()->set_stdout_verbose(true);
+	ErrorCapture capture(false);
+	testing::internal::CaptureStdout();
+	ResourceCache::clear();
+	std::string out = testing::internal::GetCapturedStdout();
+	OS::get_singleton()->set_stdout_verbose(was_verbose);
+	ResourceCache::setup(); // later tests still use the cache
+	left->set_path("");
+	EXPECT_TRUE(capture.has("Resources still in use at exit (run with --verbose for details)."));
+	EXPECT_NE(out.find("Resource still in use: res://left.tres (TRes)\n"), std::string::npos) << out;
 }

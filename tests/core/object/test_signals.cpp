@@ -178,3 +178,18 @@ TEST_F(SignalTest, TeardownAndUserSignals) {
 	EXPECT_EQ(std::string(String(signals.back()->get().name).utf8().get_data()), "poked");
 	memdelete(o);
 }
+
+TEST_F(SignalTest, LongBindListsAndShortOnesInOneEmission) {
+	// More arguments than the emission keeps on the stack, then a short list after it.
+	Vector<Variant> many;
+	std::string expected_a = "a(1";
+	for (int i = 0; i < 40; i++) {
+		many.push_back(i);
+		expected_a += "," + std::to_string(i);
+	}
+	expected_a += ")";
+	EXPECT_EQ(source->connect("changed", a, "record", many), OK);
+	EXPECT_EQ(source->connect("changed", b, "record", varray("y")), OK);
+	EXPECT_EQ(source->emit_signal("changed", 1), OK);
+	EXPECT_EQ(hook_log(), (Log{ expected_a, "b(1,y)" }));
+}
