@@ -268,6 +268,7 @@ public:
 			return;
 		}
 		int bs = size();
+		ERR_FAIL_COND(ds > INT32_MAX - bs);
 		if (resize(bs + ds) != OK) {
 			return;
 		}

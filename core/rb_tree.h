@@ -137,7 +137,12 @@ protected:
 	_Data _data;
 
 	void _set_color(Element *p_node, int p_color) {
-		ERR_FAIL_COND(p_node == _data._nil && p_color == RED);
+		if (p_node == _data._nil) {
+			// The sentinel is shared by every tree in the process and stays
+			// black: even a same-value write would race with other threads.
+			ERR_FAIL_COND(p_color == RED);
+			return;
+		}
 		p_node->color = p_color;
 	}
 

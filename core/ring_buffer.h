@@ -75,8 +75,10 @@ public:
 
 	// Copies up to p_size values, starting p_offset past the oldest, without consuming them.
 	int copy(T *p_buf, int p_offset, int p_size) const {
+		// A negative offset would copy stale slots from before the oldest value.
+		ERR_FAIL_COND_V(p_offset < 0, 0);
 		int left = data_left();
-		if ((p_offset + p_size) > left) {
+		if ((int64_t)p_offset + p_size > left) {
 			p_size = left - p_offset;
 			if (p_size <= 0) {
 				return 0;

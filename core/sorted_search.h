@@ -20,7 +20,7 @@ int _sorted_find(const E *p_array, int p_size, const K &p_key, bool &r_exact, Ke
 	int high = p_size - 1;
 	int middle = 0;
 	while (low <= high) {
-		middle = (low + high) >> 1;
+		middle = low + ((high - low) >> 1); // low + high could pass the int range
 		if (p_key < p_key_of(p_array[middle])) {
 			high = middle - 1;
 		} else if (p_key_of(p_array[middle]) < p_key) {

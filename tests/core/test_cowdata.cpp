@@ -4,6 +4,7 @@
 #include "core/cowdata.h"
 #include "core/print_string.h"
 #include "core/vector.h"
+#include "tests/core/test_values.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -15,33 +16,6 @@
 
 namespace {
 
-// Counts live instances, so tests see every construction and destruction.
-struct Tracked {
-	static std::atomic<int> live;
-	int value = -1;
-	Tracked() { live++; }
-	Tracked(int p_v) :
-			value(p_v) { live++; }
-	Tracked(const Tracked &p_o) :
-			value(p_o.value) { live++; }
-	Tracked &operator=(const Tracked &p_o) {
-		value = p_o.value;
-		return *this;
-	}
-	~Tracked() {
-		value = -999; // a read after destruction shows up as this value
-		live--;
-	}
-	bool operator==(const Tracked &p_o) const { return value == p_o.value; }
-	bool operator<(const Tracked &p_o) const { return value < p_o.value; }
-};
-std::atomic<int> Tracked::live{ 0 };
-} // namespace
-
-DECLARE_RELOCATABLE(Tracked)
-
-namespace {
-
 template <class T>
 std::vector<int> values(const Vector<T> &p_v) {
 	std::vector<int> r;
@@ -50,7 +24,7 @@ std::vector<int> values(const Vector<T> &p_v) {
 	}
 	return r;
 }
-std::vector<int> values(const Vector<Tracked> &p_v) {
+std::vector<int> values(const Vector<Counted> &p_v) {
 	std::vector<int> r;
 	for (int i = 0; i < p_v.size(); i++) {
 		r.push_back(p_v[i].value);
@@ -210,15 +184,15 @@ TEST(CowData, GuardReports) {
 
 TEST(CowData, AliasedAppendAndInsertCopyFirst) {
 	// Growing from 8 to 9 moves the block: the appended value must be read before.
-	Vector<Tracked> v;
+	Vector<Counted> v;
 	for (int i = 0; i < 8; i++) {
-		v.push_back(Tracked(i));
+		v.push_back(Counted(i));
 	}
 	EXPECT_FALSE(v.push_back(v[0]));
 	EXPECT_EQ(v[8].value, 0);
 
 	// From a shared block the unshare releases nothing, but the source is still read before the resize.
-	Vector<Tracked> shared = v;
+	Vector<Counted> shared = v;
 	EXPECT_FALSE(v.push_back(v[3]));
 	EXPECT_EQ(v[9].value, 3);
 	EXPECT_EQ(shared.size(), 9);
@@ -236,24 +210,24 @@ TEST(CowData, AliasedAppendAndInsertCopyFirst) {
 }
 
 TEST(CowData, ElementLifetimes) {
-	const int base = Tracked::live;
+	const int base = Counted::live;
 	{
-		Vector<Tracked> a;
+		Vector<Counted> a;
 		a.resize(3); // default-constructed
-		EXPECT_EQ(Tracked::live, base + 3);
+		EXPECT_EQ(Counted::live, base + 3);
 		EXPECT_EQ(a[1].value, -1);
-		Vector<Tracked> b = a;
-		EXPECT_EQ(Tracked::live, base + 3); // shared, nothing copied
-		b.write[0] = Tracked(5);
-		EXPECT_EQ(Tracked::live, base + 6); // the writer copied all three
+		Vector<Counted> b = a;
+		EXPECT_EQ(Counted::live, base + 3); // shared, nothing copied
+		b.write[0] = Counted(5);
+		EXPECT_EQ(Counted::live, base + 6); // the writer copied all three
 		EXPECT_EQ(a[0].value, -1);
 		b.resize(1);
-		EXPECT_EQ(Tracked::live, base + 4);
+		EXPECT_EQ(Counted::live, base + 4);
 		b.remove(0);
-		EXPECT_EQ(Tracked::live, base + 3);
+		EXPECT_EQ(Counted::live, base + 3);
 		EXPECT_TRUE(b.empty());
 	}
-	EXPECT_EQ(Tracked::live, base);
+	EXPECT_EQ(Counted::live, base);
 }
 
 TEST(CowData, VectorSortUsesComparator) {
@@ -273,24 +247,24 @@ TEST(CowData, VectorSortUsesComparator) {
 }
 
 TEST(CowData, CopiesReleasedOnManyThreads) {
-	const int base = Tracked::live;
+	const int base = Counted::live;
 	uint64_t blocks = Memory::get_alloc_count();
 	{
-		Vector<Tracked> src;
+		Vector<Counted> src;
 		for (int i = 0; i < 100; i++) {
-			src.push_back(Tracked(i));
+			src.push_back(Counted(i));
 		}
 		std::vector<std::thread> threads;
 		std::atomic<int> bad{ 0 };
 		for (int t = 0; t < 8; t++) {
 			threads.emplace_back([&src, &bad, t] {
 				for (int n = 0; n < 2000; n++) {
-					Vector<Tracked> mine = src; // shared reads of src only
+					Vector<Counted> mine = src; // shared reads of src only
 					if (mine[n % 100].value != n % 100) {
 						bad++;
 					}
 					if ((n & 7) == t) {
-						mine.write[0] = Tracked(-5); // private copy on this thread
+						mine.write[0] = Counted(-5); // private copy on this thread
 						if (mine[0].value != -5) {
 							bad++;
 						}
@@ -304,7 +278,7 @@ TEST(CowData, CopiesReleasedOnManyThreads) {
 		EXPECT_EQ(bad, 0);
 		EXPECT_EQ(refcount_of(src.ptr()), 1u);
 	}
-	EXPECT_EQ(Tracked::live, base);
+	EXPECT_EQ(Counted::live, base);
 	EXPECT_EQ(Memory::get_alloc_count(), blocks);
 }
 

@@ -127,7 +127,7 @@ TEST(HashMap, InsertionAndLookup) {
 		HashMap<int, Counted>::Element *e = m.put(3, Counted(30));
 		EXPECT_EQ(m.put(3, Counted(31)), e);
 		EXPECT_EQ(m.size(), 1);
-		EXPECT_EQ(m[4].value, 0); // value-initialised
+		EXPECT_EQ(m[4].value, -1); // default-constructed
 		EXPECT_EQ(m.size(), 2);
 		m[4].value = 40;
 		EXPECT_EQ(m.size(), 2);

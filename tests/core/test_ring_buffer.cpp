@@ -60,6 +60,12 @@ TEST(RingBuffer, BulkWritesAndReadsWrap) {
 	EXPECT_EQ(std::vector<int>(out, out + 3), (std::vector<int>{ 12, 13, 14 }));
 	EXPECT_EQ(rb.copy(out, 5, 1), 0);
 	EXPECT_EQ(rb.copy(out, 6, 1), 0);
+	EXPECT_EQ(rb.copy(out, 1, 0x7fffffff), 4); // offset + count past the int range
+	{
+		ErrorCapture capture;
+		EXPECT_EQ(rb.copy(out, -2, 2), 0); // would read the stale slots before the oldest
+		EXPECT_TRUE(capture.has("Condition \"p_offset < 0\" is true. Returned: 0"));
+	}
 	EXPECT_EQ(rb.data_left(), 5); // copy consumed nothing
 
 	int more[4] = { 15, 16, 17, 18 };

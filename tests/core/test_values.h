@@ -12,7 +12,7 @@
 
 struct Counted {
 	static std::atomic<int> live;
-	int value = 0;
+	int value = -1; // -1 marks a default-constructed value
 
 	Counted() { live++; }
 	Counted(int p_value) :
@@ -23,7 +23,10 @@ struct Counted {
 		value = p_other.value;
 		return *this;
 	}
-	~Counted() { live--; }
+	~Counted() {
+		value = -999; // a read after destruction shows up as this value
+		live--;
+	}
 
 	bool operator==(const Counted &p_other) const { return value == p_other.value; }
 	bool operator<(const Counted &p_other) const { return value < p_other.value; }
