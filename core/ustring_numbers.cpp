@@ -753,11 +753,10 @@ String String::pad_zeros(int p_digits) const {
 	if (begin >= end) {
 		return *this;
 	}
-	int zeros = p_digits - (end - begin);
-	if (zeros <= 0) {
+	if (p_digits <= end - begin) {
 		return *this;
 	}
-
+	const int zeros = p_digits - (end - begin); // positive, so in range
 	ERR_FAIL_COND_V_MSG((int64_t)len + zeros >= INT32_MAX, *this, "Padded text would exceed the largest string length.");
 	String s;
 	ERR_FAIL_COND_V(s.resize(len + zeros + 1) != OK, *this);

@@ -398,6 +398,8 @@ TEST(StringNumbers, PadDecimalsAndZeros) {
 	EXPECT_EQ(text(String("x12").pad_zeros(4)), "x0012");
 	EXPECT_EQ(text(String("1.5").pad_decimals(1)), "1.5");
 	EXPECT_EQ(text(String("1.5").pad_decimals(4)), "1.5000");
+	EXPECT_EQ(text(String("7").pad_zeros(INT32_MIN)), "7");
+	EXPECT_EQ(text(String("7").pad_decimals(INT32_MIN)), "7");
 }
 
 TEST(StringNumbers, PaddingBeyondTheLargestLengthIsRefused) {
