@@ -2,9 +2,10 @@
 // entities, URL percent codes and the quoting of property names.
 //
 // The escapers replace single characters by fixed texts. They are written as
-// one pass over a replacement table; since no replacement text contains a
-// character that a later entry replaces, the result is the same as replacing
-// the characters one kind after the other, in table order.
+// one pass over a replacement table. Each unit is replaced at most once, and
+// the only replaced characters inside replacement texts (the backslash, the
+// ampersand) are the ones the step-by-step form replaces first, so the result
+// is the same as replacing the characters one kind after the other.
 
 #include "core/ustring.h"
 
@@ -20,33 +21,24 @@ struct EscapePair {
 	const char *text;
 };
 
+// The JSON escapes are the first eight entries; C adds the last three.
 const EscapePair c_escapes[] = {
 	{ '\\', "\\\\" },
-	{ '\a', "\\a" },
 	{ '\b', "\\b" },
 	{ '\f', "\\f" },
 	{ '\n', "\\n" },
 	{ '\r', "\\r" },
 	{ '\t', "\\t" },
 	{ '\v', "\\v" },
+	{ '"', "\\\"" },
+	{ '\a', "\\a" }, // from here on C only
 	{ '\'', "\\'" },
 	{ '?', "\\?" },
-	{ '"', "\\\"" },
 };
+const int json_escape_count = 8;
 
 const EscapePair c_multiline_escapes[] = {
 	{ '\\', "\\\\" },
-	{ '"', "\\\"" },
-};
-
-const EscapePair json_escapes[] = {
-	{ '\\', "\\\\" },
-	{ '\b', "\\b" },
-	{ '\f', "\\f" },
-	{ '\n', "\\n" },
-	{ '\r', "\\r" },
-	{ '\t', "\\t" },
-	{ '\v', "\\v" },
 	{ '"', "\\\"" },
 };
 
@@ -269,7 +261,7 @@ String String::c_escape_multiline() const {
 }
 
 String String::json_escape() const {
-	return escape_units(*this, table_of(json_escapes));
+	return escape_units(*this, table_of(c_escapes, json_escape_count));
 }
 
 String String::xml_escape(bool p_escape_quotes) const {

@@ -720,9 +720,19 @@ String String::pad_decimals(int p_digits) const {
 	if (len - (dot + 1) > p_digits) {
 		return String(s.c_str(), dot + p_digits + 1);
 	}
-	while (s.length() - (dot + 1) < p_digits) {
-		s += "0";
+	// The zeros go in with one allocation; a digit count from a format
+	// string may be as large as an int holds.
+	const int64_t total = (int64_t)dot + 1 + p_digits;
+	if (total == len) {
+		return s;
 	}
+	ERR_FAIL_COND_V_MSG(total >= INT32_MAX, *this, "Padded text would exceed the largest string length.");
+	ERR_FAIL_COND_V(s.resize((int)total + 1) != OK, *this);
+	CharType *w = s.ptrw();
+	for (int i = len; i < (int)total; i++) {
+		w[i] = '0';
+	}
+	w[total] = 0;
 	return s;
 }
 
@@ -743,11 +753,11 @@ String String::pad_zeros(int p_digits) const {
 	if (begin >= end) {
 		return *this;
 	}
-	int zeros = p_digits - (end - begin);
-	if (zeros <= 0) {
+	if (p_digits <= end - begin) {
 		return *this;
 	}
-
+	const int zeros = p_digits - (end - begin); // positive, so in range
+	ERR_FAIL_COND_V_MSG((int64_t)len + zeros >= INT32_MAX, *this, "Padded text would exceed the largest string length.");
 	String s;
 	ERR_FAIL_COND_V(s.resize(len + zeros + 1) != OK, *this);
 	CharType *w = s.ptrw();

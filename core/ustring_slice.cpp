@@ -18,10 +18,13 @@ static _FORCE_INLINE_ bool _is_space(CharType c) {
 
 String String::substr(int p_from, int p_chars) const {
 	const int len = length();
-	if (p_chars == -1) {
-		p_chars = len - p_from;
+	if (len == 0 || p_from < 0 || p_from >= len) {
+		return String();
 	}
-	if (len == 0 || p_from < 0 || p_from >= len || p_chars <= 0) {
+	if (p_chars == -1) {
+		p_chars = len - p_from; // in range only once the start is known to be
+	}
+	if (p_chars <= 0) {
 		return String();
 	}
 	if (p_chars > len - p_from) {

@@ -51,6 +51,7 @@ TEST(StringEscape, CUnescapeLeavesUnknownPairs) {
 TEST(StringEscape, MultilineAndJson) {
 	EXPECT_EQ(text(String("a\n\"b\\\"").c_escape_multiline()), "a<a>\\\"b\\\\\\\"");
 	EXPECT_EQ(text(String("\v\x01/'\"\\\b\f\n\r\t").json_escape()), "\\v<1>/'\\\"\\\\\\b\\f\\n\\r\\t");
+	EXPECT_EQ(text(String("?\a").json_escape()), "?<7>"); // C-only escapes stay out of JSON
 }
 
 TEST(StringEscape, XmlEscape) {

@@ -396,6 +396,23 @@ TEST(StringNumbers, PadDecimalsAndZeros) {
 	EXPECT_EQ(text(String("1234").pad_zeros(3)), "1234");
 	EXPECT_EQ(text(String(".5").pad_zeros(3)), ".5");
 	EXPECT_EQ(text(String("x12").pad_zeros(4)), "x0012");
+	EXPECT_EQ(text(String("1.5").pad_decimals(1)), "1.5");
+	EXPECT_EQ(text(String("1.5").pad_decimals(4)), "1.5000");
+	EXPECT_EQ(text(String("7").pad_zeros(INT32_MIN)), "7");
+	EXPECT_EQ(text(String("7").pad_decimals(INT32_MIN)), "7");
+}
+
+TEST(StringNumbers, PaddingBeyondTheLargestLengthIsRefused) {
+	// A digit count taken from a format string can be any int; the text is
+	// returned unchanged with a report instead of growing without end.
+	ErrorCapture capture;
+	EXPECT_EQ(text(String("1.5").pad_decimals(INT32_MAX)), "1.5");
+	EXPECT_EQ(text(String("7").pad_decimals(INT32_MAX - 1)), "7");
+	EXPECT_EQ(text(String("-7").pad_zeros(INT32_MAX)), "-7");
+	ASSERT_EQ(capture.errors.size(), 3u);
+	for (const CapturedError &e : capture.errors) {
+		EXPECT_EQ(e.message, "Padded text would exceed the largest string length.");
+	}
 }
 
 TEST(StringNumbers, HumanizeSize) {

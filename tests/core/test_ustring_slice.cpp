@@ -50,6 +50,8 @@ TEST(StringSlice, Substr) {
 		{ 3, 0, "" },
 		{ 0, 1, "a" },
 		{ 1, 2, "bc" },
+		{ INT_MIN, -1, "" }, // "to the end" from a start far below 0
+		{ INT_MAX, -1, "" },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(std::to_string(c.from) + "," + std::to_string(c.chars));
