@@ -402,7 +402,8 @@ Error VariantParser::_parse_construct(Stream *p_stream, Vector<T> &r_construct, 
 	return OK;
 }
 
-// Reads "(" and gives its error text when the token is something else.
+// Reads one token and gives p_err when it is not of p_type (the
+// tokenizer's own error text is replaced too).
 static Error _expect(VariantParser::Stream *p_stream, VariantParser::Token &token, VariantParser::TokenType p_type, const char *p_err, int &line, String &r_err_str) {
 	VariantParser::get_token(p_stream, token, line, r_err_str);
 	if (token.type != p_type) {
@@ -410,6 +411,27 @@ static Error _expect(VariantParser::Stream *p_stream, VariantParser::Token &toke
 		return ERR_PARSE_ERROR;
 	}
 	return OK;
+}
+
+// Reads the ":" after a key; a tokenizer error is passed on unchanged.
+static Error _expect_colon(VariantParser::Stream *p_stream, VariantParser::Token &token, int &line, String &r_err_str) {
+	Error err = VariantParser::get_token(p_stream, token, line, r_err_str);
+	if (err != OK) {
+		return err;
+	}
+	if (token.type != VariantParser::TK_COLON) {
+		r_err_str = "Expected ':'";
+		return ERR_PARSE_ERROR;
+	}
+	return OK;
+}
+
+Error VariantParser::_parse_next_value(Token &token, Variant &value, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser, int p_depth) {
+	Error err = get_token(p_stream, token, line, r_err_str);
+	if (err != OK) {
+		return err;
+	}
+	return _parse_value(token, value, p_stream, line, r_err_str, p_res_parser, p_depth);
 }
 
 // Math constructors: name, number of floats.
@@ -616,25 +638,15 @@ Error VariantParser::_parse_value(Token &token, Variant &value, Stream *p_stream
 
 					key = token.value;
 
-					err = get_token(p_stream, token, line, r_err_str);
-
+					err = _expect_colon(p_stream, token, line, r_err_str);
 					if (err != OK) {
 						return err;
-					}
-					if (token.type != TK_COLON) {
-						r_err_str = "Expected ':'";
-						return ERR_PARSE_ERROR;
 					}
 					at_key = false;
 				} else {
-					Error err = get_token(p_stream, token, line, r_err_str);
-					if (err != OK) {
-						return err;
-					}
-
 					Variant v;
-					err = _parse_value(token, v, p_stream, line, r_err_str, p_res_parser, p_depth + 1);
-					if (err) {
+					Error err = _parse_next_value(token, v, p_stream, line, r_err_str, p_res_parser, p_depth + 1);
+					if (err != OK) {
 						return err;
 					}
 					// Code never comes from data: a "script" entry is dropped.
@@ -902,25 +914,15 @@ Error VariantParser::_parse_dictionary(Dictionary &object, Stream *p_stream, int
 				return err;
 			}
 
-			err = get_token(p_stream, token, line, r_err_str);
-
+			err = _expect_colon(p_stream, token, line, r_err_str);
 			if (err != OK) {
 				return err;
-			}
-			if (token.type != TK_COLON) {
-				r_err_str = "Expected ':'";
-				return ERR_PARSE_ERROR;
 			}
 			at_key = false;
 		} else {
-			Error err = get_token(p_stream, token, line, r_err_str);
-			if (err != OK) {
-				return err;
-			}
-
 			Variant v;
-			err = _parse_value(token, v, p_stream, line, r_err_str, p_res_parser, p_depth);
-			if (err) {
+			Error err = _parse_next_value(token, v, p_stream, line, r_err_str, p_res_parser, p_depth);
+			if (err != OK) {
 				return err;
 			}
 			object[key] = v;
