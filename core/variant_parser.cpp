@@ -209,10 +209,11 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 							} break;
 						}
 
-						if (p_stream->is_utf8() && res > 0x7F) {
+						if (next == 'u' && p_stream->is_utf8() && res > 0x7F) {
 							// File text is decoded from bytes when the literal
-							// closes: put the escaped code point in as its UTF-8
-							// bytes, not cut to its low 8 bits.
+							// closes: put a \u code point in as its UTF-8 bytes,
+							// not cut to its low 8 bits. Any other escaped
+							// character already is one of the file's bytes.
 							if (res < 0x800) {
 								str += (CharType)(0xC0 | (res >> 6));
 							} else {

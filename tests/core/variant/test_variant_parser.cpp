@@ -285,6 +285,17 @@ TEST(VariantParser, Utf8InFileStrings) {
 	EXPECT_EQ((uint32_t)s[0], 0xE9u);
 	EXPECT_EQ((uint32_t)s[1], 0x20ACu);
 
+	// A backslash before a multi-byte character keeps the character: its
+	// bytes are passed through, not each re-encoded as a code point.
+	StreamBytes escaped_raw;
+	escaped_raw.bytes = "\"\\\xc3\xa9x\"";
+	line = 1;
+	ASSERT_EQ(VariantParser::parse(&escaped_raw, v, err, line), OK);
+	s = v;
+	ASSERT_EQ(s.length(), 2);
+	EXPECT_EQ((uint32_t)s[0], 0xE9u);
+	EXPECT_EQ((uint32_t)s[1], (uint32_t)'x');
+
 	// The same bytes in a string stream stay one character per byte.
 	String raw;
 	raw += (CharType)'"';
