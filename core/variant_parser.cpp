@@ -1156,7 +1156,7 @@ static bool _is_integer_text(const String &p_text) {
 }
 
 // "Name( " + the reals in the writer's form, ", " between + " )".
-static void _write_reals(const char *p_open, const real_t *p_values, int p_count, VariantWriter::StoreStringFunc p_store, void *p_ud) {
+static void _write_reals(const char *p_open, const real_t *p_values, int p_count, VariantWriter::TextSinkFunc p_store, void *p_ud) {
 	String s = p_open;
 	for (int i = 0; i < p_count; i++) {
 		if (i > 0) {
@@ -1177,12 +1177,12 @@ static bool _on_path(const List<const void *> &p_visited, const void *p_id) {
 	return false;
 }
 
-Error VariantWriter::write(const Variant &p_variant, StoreStringFunc p_store_string_func, void *p_store_string_ud, EncodeResourceFunc p_encode_res_func, void *p_encode_res_ud) {
+Error VariantWriter::write(const Variant &p_variant, TextSinkFunc p_store_string_func, void *p_store_string_ud, ResourceEncoderFunc p_encode_res_func, void *p_encode_res_ud) {
 	List<const void *> visited;
 	return _write(p_variant, p_store_string_func, p_store_string_ud, p_encode_res_func, p_encode_res_ud, visited);
 }
 
-Error VariantWriter::_write(const Variant &p_variant, StoreStringFunc p_store_string_func, void *p_store_string_ud, EncodeResourceFunc p_encode_res_func, void *p_encode_res_ud, List<const void *> &p_visited) {
+Error VariantWriter::_write(const Variant &p_variant, TextSinkFunc p_store_string_func, void *p_store_string_ud, ResourceEncoderFunc p_encode_res_func, void *p_encode_res_ud, List<const void *> &p_visited) {
 	switch (p_variant.get_type()) {
 		case Variant::NIL: {
 			p_store_string_func(p_store_string_ud, "null");
@@ -1489,7 +1489,7 @@ static Error _write_to_str(void *ud, const String &p_string) {
 	return OK;
 }
 
-Error VariantWriter::write_to_string(const Variant &p_variant, String &r_string, EncodeResourceFunc p_encode_res_func, void *p_encode_res_ud) {
+Error VariantWriter::write_to_string(const Variant &p_variant, String &r_string, ResourceEncoderFunc p_encode_res_func, void *p_encode_res_ud) {
 	r_string = String();
 
 	return write(p_variant, _write_to_str, &r_string, p_encode_res_func, p_encode_res_ud);

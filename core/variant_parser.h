@@ -121,18 +121,18 @@ private:
 
 class VariantWriter {
 public:
-	typedef Error (*StoreStringFunc)(void *ud, const String &p_string);
-	typedef String (*EncodeResourceFunc)(void *ud, const RES &p_resource);
+	typedef Error (*TextSinkFunc)(void *ud, const String &p_string);
+	typedef String (*ResourceEncoderFunc)(void *ud, const RES &p_resource);
 
 	// Writes p_variant piece by piece to p_store_string_func; always OK.
-	static Error write(const Variant &p_variant, StoreStringFunc p_store_string_func, void *p_store_string_ud, EncodeResourceFunc p_encode_res_func, void *p_encode_res_ud);
+	static Error write(const Variant &p_variant, TextSinkFunc p_store_string_func, void *p_store_string_ud, ResourceEncoderFunc p_encode_res_func, void *p_encode_res_ud);
 	// Replaces r_string with the text of p_variant.
-	static Error write_to_string(const Variant &p_variant, String &r_string, EncodeResourceFunc p_encode_res_func = nullptr, void *p_encode_res_ud = nullptr);
+	static Error write_to_string(const Variant &p_variant, String &r_string, ResourceEncoderFunc p_encode_res_func = nullptr, void *p_encode_res_ud = nullptr);
 	// Text of a real as the writer formats it: "0" for zeros, else "%lg".
 	static String rtosfix(double p_value);
 
 private:
-	static Error _write(const Variant &p_variant, StoreStringFunc p_store_string_func, void *p_store_string_ud, EncodeResourceFunc p_encode_res_func, void *p_encode_res_ud, List<const void *> &p_visited);
+	static Error _write(const Variant &p_variant, TextSinkFunc p_store_string_func, void *p_store_string_ud, ResourceEncoderFunc p_encode_res_func, void *p_encode_res_ud, List<const void *> &p_visited);
 };
 
 #endif // QV_VARIANT_PARSER_H
