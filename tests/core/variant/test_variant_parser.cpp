@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -275,26 +276,27 @@ TEST(VariantParser, Utf8InFileStrings) {
 	ASSERT_EQ(s.length(), 3);
 	EXPECT_EQ((uint32_t)s[0], 0xE9u);
 
-	// An escaped code point above 127 comes through whole, not cut to 8 bits.
-	StreamBytes escaped;
-	escaped.bytes = "\"\\u00e9\\u20ac\"";
-	line = 1;
-	ASSERT_EQ(VariantParser::parse(&escaped, v, err, line), OK);
-	s = v;
-	ASSERT_EQ(s.length(), 2);
-	EXPECT_EQ((uint32_t)s[0], 0xE9u);
-	EXPECT_EQ((uint32_t)s[1], 0x20ACu);
-
-	// A backslash before a multi-byte character keeps the character: its
-	// bytes are passed through, not each re-encoded as a code point.
-	StreamBytes escaped_raw;
-	escaped_raw.bytes = "\"\\\xc3\xa9x\"";
-	line = 1;
-	ASSERT_EQ(VariantParser::parse(&escaped_raw, v, err, line), OK);
-	s = v;
-	ASSERT_EQ(s.length(), 2);
-	EXPECT_EQ((uint32_t)s[0], 0xE9u);
-	EXPECT_EQ((uint32_t)s[1], (uint32_t)'x');
+	// Escapes in file text. An escaped code point above 127 comes through
+	// whole, not cut to 8 bits; a backslash before a multi-byte character
+	// keeps the character (its bytes pass through, not each re-encoded).
+	struct {
+		const char *bytes;
+		std::vector<uint32_t> chars;
+	} escapes[] = {
+		{ "\"\\u00e9\\u20ac\"", { 0xE9u, 0x20ACu } },
+		{ "\"\\\xc3\xa9x\"", { 0xE9u, (uint32_t)'x' } },
+	};
+	for (const auto &c : escapes) {
+		StreamBytes escaped;
+		escaped.bytes = c.bytes;
+		line = 1;
+		ASSERT_EQ(VariantParser::parse(&escaped, v, err, line), OK) << c.bytes;
+		s = v;
+		ASSERT_EQ((size_t)s.length(), c.chars.size()) << c.bytes;
+		for (size_t i = 0; i < c.chars.size(); i++) {
+			EXPECT_EQ((uint32_t)s[(int)i], c.chars[i]) << c.bytes;
+		}
+	}
 
 	// The same bytes in a string stream stay one character per byte.
 	String raw;
