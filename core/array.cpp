@@ -3,6 +3,7 @@
 #include "core/math/math_funcs.h"
 #include "core/object.h"
 #include "core/sort_array.h"
+#include "core/variant_recursion.h"
 #include "core/variant.h"
 
 class ArrayPrivate {
@@ -358,6 +359,10 @@ Variant Array::max() const {
 }
 
 Array Array::duplicate(bool p_deep) const {
+	// A deep copy does not go round a cycle: the array met again inside
+	// itself stays shared there.
+	VariantRecursionGuard guard(p_deep ? _get_identity() : nullptr);
+	ERR_FAIL_COND_V_MSG(p_deep && !guard.ok(), *this, "Deep copy met a container inside itself; that inner one stays shared.");
 	Array new_arr;
 	int element_count = size();
 	new_arr.resize(element_count);
@@ -399,18 +404,19 @@ Array Array::slice(int p_begin, int p_end, int p_step, bool p_deep) const {
 	int begin = _clamp_slice_index(p_begin, size());
 	int end = _clamp_slice_index(p_end, size());
 
-	int new_arr_size = MAX(((end - begin + p_step) / p_step), 0);
+	// 64-bit steps: a step near the int limits must not overflow.
+	int new_arr_size = (int)MAX((((int64_t)end - begin + p_step) / p_step), (int64_t)0);
 	new_arr.resize(new_arr_size);
 
 	if (p_step > 0) {
 		int dest_idx = 0;
-		for (int idx = begin; idx <= end; idx += p_step) {
+		for (int64_t idx = begin; idx <= end; idx += p_step) {
 			ERR_FAIL_COND_V(dest_idx < 0 || dest_idx >= new_arr_size, Array());
 			new_arr[dest_idx++] = p_deep ? operator[](idx).duplicate(p_deep) : operator[](idx);
 		}
 	} else { // p_step < 0
 		int dest_idx = 0;
-		for (int idx = begin; idx >= end; idx += p_step) {
+		for (int64_t idx = begin; idx >= end; idx += p_step) {
 			ERR_FAIL_COND_V(dest_idx < 0 || dest_idx >= new_arr_size, Array());
 			new_arr[dest_idx++] = p_deep ? operator[](idx).duplicate(p_deep) : operator[](idx);
 		}

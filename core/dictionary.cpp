@@ -2,6 +2,7 @@
 
 #include "core/list.h"
 #include "core/variant.h"
+#include "core/variant_recursion.h"
 
 // The insertion-ordered hash map of a record: entries are linked in
 // insertion order and chained per bucket (new entries at the chain head).
@@ -266,6 +267,10 @@ const Variant *Dictionary::next(const Variant *p_key) const {
 }
 
 Dictionary Dictionary::duplicate(bool p_deep) const {
+	// A deep copy does not go round a cycle: the dictionary met again
+	// inside itself stays shared there.
+	VariantRecursionGuard guard(p_deep ? _get_identity() : nullptr);
+	ERR_FAIL_COND_V_MSG(p_deep && !guard.ok(), *this, "Deep copy met a container inside itself; that inner one stays shared.");
 	Dictionary n;
 
 	for (DictionaryEntry *e = _p->first; e; e = e->next) {

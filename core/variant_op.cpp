@@ -130,6 +130,18 @@ static bool _pool_eq(const PoolVector<T> &p_l, const PoolVector<T> &p_r) {
 	return pool_vector_equal(p_l, p_r, [](const T &p_a, const T &p_b) { return _elem_eq(p_a, p_b); });
 }
 
+// Whether a pool array holds an element equal to p_sought.
+template <class T, class S>
+static bool _pool_has(const PoolVector<T> &p_pool, const S &p_sought) {
+	typename PoolVector<T>::Read rd = p_pool.read();
+	for (int k = 0; k < p_pool.size(); k++) {
+		if (rd[k] == p_sought) {
+			return true;
+		}
+	}
+	return false;
+}
+
 // Lexicographic order of two pool arrays: the first differing element
 // decides, and a proper prefix orders first.
 template <class T>
@@ -488,80 +500,49 @@ void VariantOps::cell(const Variant &p_a, const Variant &p_b, Variant &r_ret, bo
 			} break;
 			case Variant::POOL_BYTE_ARRAY: {
 				if constexpr (L == Variant::INT || L == Variant::REAL) {
-					int sought = p_a.operator int();
-					const PoolVector<uint8_t> &arr = val<PoolVector<uint8_t>>(p_b);
-					typename PoolVector<uint8_t>::Read rd = arr.read();
-					for (int k = 0; k < arr.size() && !found; k++) {
-						found = (int)rd[k] == sought;
-					}
+					found = _pool_has(val<PoolVector<uint8_t>>(p_b), p_a.operator int());
 				} else {
 					r_valid = false;
 				}
 			} break;
 			case Variant::POOL_INT_ARRAY: {
 				if constexpr (L == Variant::INT || L == Variant::REAL) {
-					int sought = p_a.operator int();
-					const PoolVector<int> &arr = val<PoolVector<int>>(p_b);
-					typename PoolVector<int>::Read rd = arr.read();
-					for (int k = 0; k < arr.size() && !found; k++) {
-						found = rd[k] == sought;
-					}
+					found = _pool_has(val<PoolVector<int>>(p_b), p_a.operator int());
 				} else {
 					r_valid = false;
 				}
 			} break;
 			case Variant::POOL_REAL_ARRAY: {
 				if constexpr (L == Variant::INT || L == Variant::REAL) {
-					real_t sought = p_a.operator real_t();
-					const PoolVector<real_t> &arr = val<PoolVector<real_t>>(p_b);
-					typename PoolVector<real_t>::Read rd = arr.read();
-					for (int k = 0; k < arr.size() && !found; k++) {
-						found = rd[k] == sought;
-					}
+					found = _pool_has(val<PoolVector<real_t>>(p_b), p_a.operator real_t());
 				} else {
 					r_valid = false;
 				}
 			} break;
 			case Variant::POOL_STRING_ARRAY: {
 				if constexpr (L == Variant::STRING) {
-					const PoolVector<String> &arr = val<PoolVector<String>>(p_b);
-					typename PoolVector<String>::Read rd = arr.read();
-					for (int k = 0; k < arr.size() && !found; k++) {
-						found = rd[k] == val<String>(p_a);
-					}
+					found = _pool_has(val<PoolVector<String>>(p_b), val<String>(p_a));
 				} else {
 					r_valid = false;
 				}
 			} break;
 			case Variant::POOL_VECTOR2_ARRAY: {
 				if constexpr (L == Variant::VECTOR2) {
-					const PoolVector<Vector2> &arr = val<PoolVector<Vector2>>(p_b);
-					typename PoolVector<Vector2>::Read rd = arr.read();
-					for (int k = 0; k < arr.size() && !found; k++) {
-						found = rd[k] == val<Vector2>(p_a);
-					}
+					found = _pool_has(val<PoolVector<Vector2>>(p_b), val<Vector2>(p_a));
 				} else {
 					r_valid = false;
 				}
 			} break;
 			case Variant::POOL_VECTOR3_ARRAY: {
 				if constexpr (L == Variant::VECTOR3) {
-					const PoolVector<Vector3> &arr = val<PoolVector<Vector3>>(p_b);
-					typename PoolVector<Vector3>::Read rd = arr.read();
-					for (int k = 0; k < arr.size() && !found; k++) {
-						found = rd[k] == val<Vector3>(p_a);
-					}
+					found = _pool_has(val<PoolVector<Vector3>>(p_b), val<Vector3>(p_a));
 				} else {
 					r_valid = false;
 				}
 			} break;
 			case Variant::POOL_COLOR_ARRAY: {
 				if constexpr (L == Variant::COLOR) {
-					const PoolVector<Color> &arr = val<PoolVector<Color>>(p_b);
-					typename PoolVector<Color>::Read rd = arr.read();
-					for (int k = 0; k < arr.size() && !found; k++) {
-						found = rd[k] == val<Color>(p_a);
-					}
+					found = _pool_has(val<PoolVector<Color>>(p_b), val<Color>(p_a));
 				} else {
 					r_valid = false;
 				}

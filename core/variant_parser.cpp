@@ -8,18 +8,18 @@
 #include <cmath>
 
 CharType VariantParser::StreamString::get_char() {
-	if (pos > s.length()) {
+	if (position > text.length()) {
 		return 0;
-	} else if (pos == s.length()) {
+	} else if (position == text.length()) {
 		// The end is seen only after one read past the last character, as a file does.
-		pos++;
+		position++;
 		return 0;
 	} else {
-		return s[pos++];
+		return text[position++];
 	}
 }
 
-const char *VariantParser::tk_name[TK_MAX] = {
+const char *VariantParser::tk_name[TOKEN_MAX] = {
 	"'{'",
 	"'}'",
 	"'['",
@@ -51,7 +51,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 		} else {
 			cchar = p_stream->get_char();
 			if (p_stream->is_eof()) {
-				r_token.type = TK_EOF;
+				r_token.kind = TOKEN_EOF;
 				return OK;
 			}
 		}
@@ -62,42 +62,42 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 				break;
 			}
 			case 0: {
-				r_token.type = TK_EOF;
+				r_token.kind = TOKEN_EOF;
 				return OK;
 			}
 			case '{': {
-				r_token.type = TK_CURLY_BRACKET_OPEN;
+				r_token.kind = TOKEN_CURLY_OPEN;
 				return OK;
 			}
 			case '}': {
-				r_token.type = TK_CURLY_BRACKET_CLOSE;
+				r_token.kind = TOKEN_CURLY_CLOSE;
 				return OK;
 			}
 			case '[': {
-				r_token.type = TK_BRACKET_OPEN;
+				r_token.kind = TOKEN_BRACKET_OPEN;
 				return OK;
 			}
 			case ']': {
-				r_token.type = TK_BRACKET_CLOSE;
+				r_token.kind = TOKEN_BRACKET_CLOSE;
 				return OK;
 			}
 			case '(': {
-				r_token.type = TK_PARENTHESIS_OPEN;
+				r_token.kind = TOKEN_PAREN_OPEN;
 				return OK;
 			}
 			case ')': {
-				r_token.type = TK_PARENTHESIS_CLOSE;
+				r_token.kind = TOKEN_PAREN_CLOSE;
 				return OK;
 			}
 			case ':': {
-				r_token.type = TK_COLON;
+				r_token.kind = TOKEN_COLON;
 				return OK;
 			}
 			case ';': {
 				while (true) {
 					CharType ch = p_stream->get_char();
 					if (p_stream->is_eof()) {
-						r_token.type = TK_EOF;
+						r_token.kind = TOKEN_EOF;
 						return OK;
 					}
 					if (ch == '\n') {
@@ -108,15 +108,15 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 				break;
 			}
 			case ',': {
-				r_token.type = TK_COMMA;
+				r_token.kind = TOKEN_COMMA;
 				return OK;
 			}
 			case '.': {
-				r_token.type = TK_PERIOD;
+				r_token.kind = TOKEN_PERIOD;
 				return OK;
 			}
 			case '=': {
-				r_token.type = TK_EQUAL;
+				r_token.kind = TOKEN_EQUAL;
 				return OK;
 			}
 			case '#': {
@@ -134,7 +134,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 				}
 
 				r_token.value = Color::html(color_str.as_string());
-				r_token.type = TK_COLOR;
+				r_token.kind = TOKEN_COLOR;
 				return OK;
 			}
 			case '"': {
@@ -144,7 +144,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 
 					if (ch == 0) {
 						r_err_str = "Unterminated String";
-						r_token.type = TK_ERROR;
+						r_token.kind = TOKEN_ERROR;
 						return ERR_PARSE_ERROR;
 					} else if (ch == '"') {
 						break;
@@ -153,7 +153,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 						CharType next = p_stream->get_char();
 						if (next == 0) {
 							r_err_str = "Unterminated String";
-							r_token.type = TK_ERROR;
+							r_token.kind = TOKEN_ERROR;
 							return ERR_PARSE_ERROR;
 						}
 						CharType res = 0;
@@ -180,12 +180,12 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 									CharType c = p_stream->get_char();
 									if (c == 0) {
 										r_err_str = "Unterminated String";
-										r_token.type = TK_ERROR;
+										r_token.kind = TOKEN_ERROR;
 										return ERR_PARSE_ERROR;
 									}
 									if (!_is_hex_digit(c)) {
 										r_err_str = "Malformed hex constant in string";
-										r_token.type = TK_ERROR;
+										r_token.kind = TOKEN_ERROR;
 										return ERR_PARSE_ERROR;
 									}
 									CharType v;
@@ -209,10 +209,11 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 							} break;
 						}
 
-						if (p_stream->is_utf8() && res > 0x7F) {
+						if (next == 'u' && p_stream->is_utf8() && res > 0x7F) {
 							// File text is decoded from bytes when the literal
-							// closes: put the escaped code point in as its UTF-8
-							// bytes, not cut to its low 8 bits.
+							// closes: put a \u code point in as its UTF-8 bytes,
+							// not cut to its low 8 bits. Any other escaped
+							// character already is one of the file's bytes.
 							if (res < 0x800) {
 								str += (CharType)(0xC0 | (res >> 6));
 							} else {
@@ -246,7 +247,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 					w[str.length()] = 0;
 					str.parse_utf8(bytes.ptr(), str.length());
 				}
-				r_token.type = TK_STRING;
+				r_token.kind = TOKEN_STRING;
 				r_token.value = str;
 				return OK;
 
@@ -329,7 +330,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 
 					p_stream->pushed_back = c;
 
-					r_token.type = TK_NUMBER;
+					r_token.kind = TOKEN_NUMBER;
 
 					String text = num.as_string();
 					if (is_float) {
@@ -351,12 +352,12 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 
 					p_stream->pushed_back = cchar;
 
-					r_token.type = TK_IDENTIFIER;
+					r_token.kind = TOKEN_IDENTIFIER;
 					r_token.value = id.as_string();
 					return OK;
 				} else {
 					r_err_str = "Unexpected character.";
-					r_token.type = TK_ERROR;
+					r_token.kind = TOKEN_ERROR;
 					return ERR_PARSE_ERROR;
 				}
 			}
@@ -368,7 +369,7 @@ template <class T>
 Error VariantParser::_parse_construct(Stream *p_stream, Vector<T> &r_construct, int &line, String &r_err_str) {
 	Token token;
 	get_token(p_stream, token, line, r_err_str);
-	if (token.type != TK_PARENTHESIS_OPEN) {
+	if (token.kind != TOKEN_PAREN_OPEN) {
 		r_err_str = "Expected '(' in constructor";
 		return ERR_PARSE_ERROR;
 	}
@@ -377,9 +378,9 @@ Error VariantParser::_parse_construct(Stream *p_stream, Vector<T> &r_construct, 
 	while (true) {
 		if (!first) {
 			get_token(p_stream, token, line, r_err_str);
-			if (token.type == TK_COMMA) {
+			if (token.kind == TOKEN_COMMA) {
 				//do none
-			} else if (token.type == TK_PARENTHESIS_CLOSE) {
+			} else if (token.kind == TOKEN_PAREN_CLOSE) {
 				break;
 			} else {
 				r_err_str = "Expected ',' or ')' in constructor";
@@ -388,9 +389,9 @@ Error VariantParser::_parse_construct(Stream *p_stream, Vector<T> &r_construct, 
 		}
 		get_token(p_stream, token, line, r_err_str);
 
-		if (first && token.type == TK_PARENTHESIS_CLOSE) {
+		if (first && token.kind == TOKEN_PAREN_CLOSE) {
 			break;
-		} else if (token.type != TK_NUMBER) {
+		} else if (token.kind != TOKEN_NUMBER) {
 			r_err_str = "Expected float in constructor";
 			return ERR_PARSE_ERROR;
 		}
@@ -402,14 +403,36 @@ Error VariantParser::_parse_construct(Stream *p_stream, Vector<T> &r_construct, 
 	return OK;
 }
 
-// Reads "(" and gives its error text when the token is something else.
-static Error _expect(VariantParser::Stream *p_stream, VariantParser::Token &token, VariantParser::TokenType p_type, const char *p_err, int &line, String &r_err_str) {
+// Reads one token and gives p_err when it is not of p_type (the
+// tokenizer's own error text is replaced too).
+static Error _expect(VariantParser::Stream *p_stream, VariantParser::Token &token, VariantParser::TokenKind p_type, const char *p_err, int &line, String &r_err_str) {
 	VariantParser::get_token(p_stream, token, line, r_err_str);
-	if (token.type != p_type) {
+	if (token.kind != p_type) {
 		r_err_str = p_err;
 		return ERR_PARSE_ERROR;
 	}
 	return OK;
+}
+
+// Reads the ":" after a key; a tokenizer error is passed on unchanged.
+static Error _expect_colon(VariantParser::Stream *p_stream, VariantParser::Token &token, int &line, String &r_err_str) {
+	Error err = VariantParser::get_token(p_stream, token, line, r_err_str);
+	if (err != OK) {
+		return err;
+	}
+	if (token.kind != VariantParser::TOKEN_COLON) {
+		r_err_str = "Expected ':'";
+		return ERR_PARSE_ERROR;
+	}
+	return OK;
+}
+
+Error VariantParser::_parse_next_value(Token &token, Variant &value, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser, int p_depth) {
+	Error err = get_token(p_stream, token, line, r_err_str);
+	if (err != OK) {
+		return err;
+	}
+	return _parse_value(token, value, p_stream, line, r_err_str, p_res_parser, p_depth);
 }
 
 // Math constructors: name, number of floats.
@@ -469,7 +492,7 @@ Error VariantParser::parse_value(Token &token, Variant &value, Stream *p_stream,
 }
 
 Error VariantParser::_parse_value(Token &token, Variant &value, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser, int p_depth) {
-	if (token.type == TK_CURLY_BRACKET_OPEN) {
+	if (token.kind == TOKEN_CURLY_OPEN) {
 		if (p_depth >= MAX_NESTING) {
 			r_err_str = "Too deeply nested value";
 			return ERR_PARSE_ERROR;
@@ -481,7 +504,7 @@ Error VariantParser::_parse_value(Token &token, Variant &value, Stream *p_stream
 		}
 		value = d;
 		return OK;
-	} else if (token.type == TK_BRACKET_OPEN) {
+	} else if (token.kind == TOKEN_BRACKET_OPEN) {
 		if (p_depth >= MAX_NESTING) {
 			r_err_str = "Too deeply nested value";
 			return ERR_PARSE_ERROR;
@@ -494,7 +517,7 @@ Error VariantParser::_parse_value(Token &token, Variant &value, Stream *p_stream
 		value = a;
 		return OK;
 
-	} else if (token.type == TK_IDENTIFIER) {
+	} else if (token.kind == TOKEN_IDENTIFIER) {
 		String id = token.value;
 		if (id == "true") {
 			value = true;
@@ -507,32 +530,32 @@ Error VariantParser::_parse_value(Token &token, Variant &value, Stream *p_stream
 		} else if (id == "nan") {
 			value = (double)NAN;
 		} else if (id == "NodePath") {
-			if (_expect(p_stream, token, TK_PARENTHESIS_OPEN, "Expected '('", line, r_err_str)) {
+			if (_expect(p_stream, token, TOKEN_PAREN_OPEN, "Expected '('", line, r_err_str)) {
 				return ERR_PARSE_ERROR;
 			}
-			if (_expect(p_stream, token, TK_STRING, "Expected string as argument for NodePath()", line, r_err_str)) {
+			if (_expect(p_stream, token, TOKEN_STRING, "Expected string as argument for NodePath()", line, r_err_str)) {
 				return ERR_PARSE_ERROR;
 			}
 			value = NodePath(String(token.value));
-			if (_expect(p_stream, token, TK_PARENTHESIS_CLOSE, "Expected ')'", line, r_err_str)) {
+			if (_expect(p_stream, token, TOKEN_PAREN_CLOSE, "Expected ')'", line, r_err_str)) {
 				return ERR_PARSE_ERROR;
 			}
 		} else if (id == "RID") {
-			if (_expect(p_stream, token, TK_PARENTHESIS_OPEN, "Expected '('", line, r_err_str)) {
+			if (_expect(p_stream, token, TOKEN_PAREN_OPEN, "Expected '('", line, r_err_str)) {
 				return ERR_PARSE_ERROR;
 			}
-			if (_expect(p_stream, token, TK_NUMBER, "Expected number as argument", line, r_err_str)) {
+			if (_expect(p_stream, token, TOKEN_NUMBER, "Expected number as argument", line, r_err_str)) {
 				return ERR_PARSE_ERROR;
 			}
 			value = token.value;
-			if (_expect(p_stream, token, TK_PARENTHESIS_CLOSE, "Expected ')'", line, r_err_str)) {
+			if (_expect(p_stream, token, TOKEN_PAREN_CLOSE, "Expected ')'", line, r_err_str)) {
 				return ERR_PARSE_ERROR;
 			}
 		} else if (id == "Object") {
-			if (_expect(p_stream, token, TK_PARENTHESIS_OPEN, "Expected '('", line, r_err_str)) {
+			if (_expect(p_stream, token, TOKEN_PAREN_OPEN, "Expected '('", line, r_err_str)) {
 				return ERR_PARSE_ERROR;
 			}
-			if (_expect(p_stream, token, TK_IDENTIFIER, "Expected identifier with type of object", line, r_err_str)) {
+			if (_expect(p_stream, token, TOKEN_IDENTIFIER, "Expected identifier with type of object", line, r_err_str)) {
 				return ERR_PARSE_ERROR;
 			}
 			String type = token.value;
@@ -568,7 +591,7 @@ Error VariantParser::_parse_value(Token &token, Variant &value, Stream *p_stream
 			} plain{ ref.is_valid() ? nullptr : obj };
 
 			get_token(p_stream, token, line, r_err_str);
-			if (token.type != TK_COMMA) {
+			if (token.kind != TOKEN_COMMA) {
 				r_err_str = "Expected ',' after object type";
 				return ERR_PARSE_ERROR;
 			}
@@ -589,7 +612,7 @@ Error VariantParser::_parse_value(Token &token, Variant &value, Stream *p_stream
 						return err;
 					}
 
-					if (token.type == TK_PARENTHESIS_CLOSE) {
+					if (token.kind == TOKEN_PAREN_CLOSE) {
 						if (ref.is_valid()) {
 							value = ref;
 						} else {
@@ -600,7 +623,7 @@ Error VariantParser::_parse_value(Token &token, Variant &value, Stream *p_stream
 					}
 
 					if (need_comma) {
-						if (token.type != TK_COMMA) {
+						if (token.kind != TOKEN_COMMA) {
 							r_err_str = "Expected ',' or ')'";
 							return ERR_PARSE_ERROR;
 						} else {
@@ -609,32 +632,22 @@ Error VariantParser::_parse_value(Token &token, Variant &value, Stream *p_stream
 						}
 					}
 
-					if (token.type != TK_STRING) {
+					if (token.kind != TOKEN_STRING) {
 						r_err_str = "Expected property name as string";
 						return ERR_PARSE_ERROR;
 					}
 
 					key = token.value;
 
-					err = get_token(p_stream, token, line, r_err_str);
-
+					err = _expect_colon(p_stream, token, line, r_err_str);
 					if (err != OK) {
 						return err;
-					}
-					if (token.type != TK_COLON) {
-						r_err_str = "Expected ':'";
-						return ERR_PARSE_ERROR;
 					}
 					at_key = false;
 				} else {
-					Error err = get_token(p_stream, token, line, r_err_str);
-					if (err != OK) {
-						return err;
-					}
-
 					Variant v;
-					err = _parse_value(token, v, p_stream, line, r_err_str, p_res_parser, p_depth + 1);
-					if (err) {
+					Error err = _parse_next_value(token, v, p_stream, line, r_err_str, p_res_parser, p_depth + 1);
+					if (err != OK) {
 						return err;
 					}
 					// Code never comes from data: a "script" entry is dropped.
@@ -646,23 +659,23 @@ Error VariantParser::_parse_value(Token &token, Variant &value, Stream *p_stream
 				}
 			}
 		} else if (id == "Resource" || id == "SubResource" || id == "ExtResource") {
-			if (_expect(p_stream, token, TK_PARENTHESIS_OPEN, "Expected '('", line, r_err_str)) {
+			if (_expect(p_stream, token, TOKEN_PAREN_OPEN, "Expected '('", line, r_err_str)) {
 				return ERR_PARSE_ERROR;
 			}
 
-			ParseResourceFunc func = nullptr;
+			ResolveResourceFunc func = nullptr;
 			if (p_res_parser) {
-				func = id == "Resource" ? p_res_parser->func : (id == "SubResource" ? p_res_parser->sub_func : p_res_parser->ext_func);
+				func = id == "Resource" ? p_res_parser->resource_func : (id == "SubResource" ? p_res_parser->sub_resource_func : p_res_parser->ext_resource_func);
 			}
 			if (func) {
 				RES res;
-				Error err = func(p_res_parser->userdata, p_stream, res, line, r_err_str);
+				Error err = func(p_res_parser->user_data, p_stream, res, line, r_err_str);
 				if (err) {
 					return err;
 				}
 				value = res;
 			} else {
-				if (_expect(p_stream, token, TK_STRING, "Expected string as argument for Resource().", line, r_err_str)) {
+				if (_expect(p_stream, token, TOKEN_STRING, "Expected string as argument for Resource().", line, r_err_str)) {
 					return ERR_PARSE_ERROR;
 				}
 				String path = token.value;
@@ -751,25 +764,25 @@ Error VariantParser::_parse_value(Token &token, Variant &value, Stream *p_stream
 				value = arr;
 			}
 		} else if (id == "PoolStringArray" || id == "StringArray") {
-			if (_expect(p_stream, token, TK_PARENTHESIS_OPEN, "Expected '('", line, r_err_str)) {
+			if (_expect(p_stream, token, TOKEN_PAREN_OPEN, "Expected '('", line, r_err_str)) {
 				return ERR_PARSE_ERROR;
 			}
 
 			Vector<String> cs;
 			while (true) {
 				get_token(p_stream, token, line, r_err_str);
-				if (token.type == TK_PARENTHESIS_CLOSE) {
+				if (token.kind == TOKEN_PAREN_CLOSE) {
 					break;
 				}
-				if (token.type != TK_STRING) {
+				if (token.kind != TOKEN_STRING) {
 					r_err_str = "Expected string";
 					return ERR_PARSE_ERROR;
 				}
 				cs.push_back(token.value);
 				get_token(p_stream, token, line, r_err_str);
-				if (token.type == TK_COMMA) {
+				if (token.kind == TOKEN_COMMA) {
 					continue;
-				} else if (token.type == TK_PARENTHESIS_CLOSE) {
+				} else if (token.kind == TOKEN_PAREN_CLOSE) {
 					break;
 				} else {
 					r_err_str = "Expected ',' or ')'";
@@ -809,17 +822,17 @@ Error VariantParser::_parse_value(Token &token, Variant &value, Stream *p_stream
 
 		return OK;
 
-	} else if (token.type == TK_NUMBER) {
+	} else if (token.kind == TOKEN_NUMBER) {
 		value = token.value;
 		return OK;
-	} else if (token.type == TK_STRING) {
+	} else if (token.kind == TOKEN_STRING) {
 		value = token.value;
 		return OK;
-	} else if (token.type == TK_COLOR) {
+	} else if (token.kind == TOKEN_COLOR) {
 		value = token.value;
 		return OK;
 	} else {
-		r_err_str = "Expected value, got " + String(tk_name[token.type]) + ".";
+		r_err_str = "Expected value, got " + String(tk_name[token.kind]) + ".";
 		return ERR_PARSE_ERROR;
 	}
 }
@@ -839,12 +852,12 @@ Error VariantParser::_parse_array(Array &array, Stream *p_stream, int &line, Str
 			return err;
 		}
 
-		if (token.type == TK_BRACKET_CLOSE) {
+		if (token.kind == TOKEN_BRACKET_CLOSE) {
 			return OK;
 		}
 
 		if (need_comma) {
-			if (token.type != TK_COMMA) {
+			if (token.kind != TOKEN_COMMA) {
 				r_err_str = "Expected ','";
 				return ERR_PARSE_ERROR;
 			} else {
@@ -882,12 +895,12 @@ Error VariantParser::_parse_dictionary(Dictionary &object, Stream *p_stream, int
 				return err;
 			}
 
-			if (token.type == TK_CURLY_BRACKET_CLOSE) {
+			if (token.kind == TOKEN_CURLY_CLOSE) {
 				return OK;
 			}
 
 			if (need_comma) {
-				if (token.type != TK_COMMA) {
+				if (token.kind != TOKEN_COMMA) {
 					r_err_str = "Expected '}' or ','";
 					return ERR_PARSE_ERROR;
 				} else {
@@ -902,25 +915,15 @@ Error VariantParser::_parse_dictionary(Dictionary &object, Stream *p_stream, int
 				return err;
 			}
 
-			err = get_token(p_stream, token, line, r_err_str);
-
+			err = _expect_colon(p_stream, token, line, r_err_str);
 			if (err != OK) {
 				return err;
-			}
-			if (token.type != TK_COLON) {
-				r_err_str = "Expected ':'";
-				return ERR_PARSE_ERROR;
 			}
 			at_key = false;
 		} else {
-			Error err = get_token(p_stream, token, line, r_err_str);
-			if (err != OK) {
-				return err;
-			}
-
 			Variant v;
-			err = _parse_value(token, v, p_stream, line, r_err_str, p_res_parser, p_depth);
-			if (err) {
+			Error err = _parse_next_value(token, v, p_stream, line, r_err_str, p_res_parser, p_depth);
+			if (err != OK) {
 				return err;
 			}
 			object[key] = v;
@@ -933,7 +936,7 @@ Error VariantParser::_parse_dictionary(Dictionary &object, Stream *p_stream, int
 Error VariantParser::_parse_tag(Token &token, Stream *p_stream, int &line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag) {
 	r_tag.fields.clear();
 
-	if (token.type != TK_BRACKET_OPEN) {
+	if (token.kind != TOKEN_BRACKET_OPEN) {
 		r_err_str = "Expected '['";
 		return ERR_PARSE_ERROR;
 	}
@@ -966,7 +969,7 @@ Error VariantParser::_parse_tag(Token &token, Stream *p_stream, int &line, Strin
 
 	get_token(p_stream, token, line, r_err_str);
 
-	if (token.type != TK_IDENTIFIER) {
+	if (token.kind != TOKEN_IDENTIFIER) {
 		r_err_str = "Expected identifier (tag name)";
 		return ERR_PARSE_ERROR;
 	}
@@ -981,21 +984,21 @@ Error VariantParser::_parse_tag(Token &token, Stream *p_stream, int &line, Strin
 		}
 
 		get_token(p_stream, token, line, r_err_str);
-		if (token.type == TK_BRACKET_CLOSE) {
+		if (token.kind == TOKEN_BRACKET_CLOSE) {
 			break;
 		}
 
-		if (parsing_tag && token.type == TK_PERIOD) {
+		if (parsing_tag && token.kind == TOKEN_PERIOD) {
 			r_tag.name += "."; //support tags such as [someprop.Android] for specific platforms
 			get_token(p_stream, token, line, r_err_str);
-		} else if (parsing_tag && token.type == TK_COLON) {
+		} else if (parsing_tag && token.kind == TOKEN_COLON) {
 			r_tag.name += ":"; //support tags such as [someprop.Android] for specific platforms
 			get_token(p_stream, token, line, r_err_str);
 		} else {
 			parsing_tag = false;
 		}
 
-		if (token.type != TK_IDENTIFIER) {
+		if (token.kind != TOKEN_IDENTIFIER) {
 			r_err_str = "Expected Identifier";
 			return ERR_PARSE_ERROR;
 		}
@@ -1008,7 +1011,7 @@ Error VariantParser::_parse_tag(Token &token, Stream *p_stream, int &line, Strin
 		}
 
 		get_token(p_stream, token, line, r_err_str);
-		if (token.type != TK_EQUAL) {
+		if (token.kind != TOKEN_EQUAL) {
 			return ERR_PARSE_ERROR;
 		}
 
@@ -1029,11 +1032,11 @@ Error VariantParser::parse_tag(Stream *p_stream, int &line, String &r_err_str, T
 	Token token;
 	get_token(p_stream, token, line, r_err_str);
 
-	if (token.type == TK_EOF) {
+	if (token.kind == TOKEN_EOF) {
 		return ERR_FILE_EOF;
 	}
 
-	if (token.type != TK_BRACKET_OPEN) {
+	if (token.kind != TOKEN_BRACKET_OPEN) {
 		r_err_str = "Expected '['";
 		return ERR_PARSE_ERROR;
 	}
@@ -1091,7 +1094,7 @@ Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &line, String &r
 				if (err) {
 					return err;
 				}
-				if (tk.type != TK_STRING) {
+				if (tk.kind != TOKEN_STRING) {
 					r_err_str = "Error reading quoted string";
 					return ERR_INVALID_DATA;
 				}
@@ -1120,7 +1123,7 @@ Error VariantParser::parse(Stream *p_stream, Variant &r_ret, String &r_err_str, 
 		return err;
 	}
 
-	if (token.type == TK_EOF) {
+	if (token.kind == TOKEN_EOF) {
 		return ERR_FILE_EOF;
 	}
 
@@ -1153,7 +1156,7 @@ static bool _is_integer_text(const String &p_text) {
 }
 
 // "Name( " + the reals in the writer's form, ", " between + " )".
-static void _write_reals(const char *p_open, const real_t *p_values, int p_count, VariantWriter::StoreStringFunc p_store, void *p_ud) {
+static void _write_reals(const char *p_open, const real_t *p_values, int p_count, VariantWriter::TextSinkFunc p_store, void *p_ud) {
 	String s = p_open;
 	for (int i = 0; i < p_count; i++) {
 		if (i > 0) {
@@ -1174,12 +1177,12 @@ static bool _on_path(const List<const void *> &p_visited, const void *p_id) {
 	return false;
 }
 
-Error VariantWriter::write(const Variant &p_variant, StoreStringFunc p_store_string_func, void *p_store_string_ud, EncodeResourceFunc p_encode_res_func, void *p_encode_res_ud) {
+Error VariantWriter::write(const Variant &p_variant, TextSinkFunc p_store_string_func, void *p_store_string_ud, ResourceEncoderFunc p_encode_res_func, void *p_encode_res_ud) {
 	List<const void *> visited;
 	return _write(p_variant, p_store_string_func, p_store_string_ud, p_encode_res_func, p_encode_res_ud, visited);
 }
 
-Error VariantWriter::_write(const Variant &p_variant, StoreStringFunc p_store_string_func, void *p_store_string_ud, EncodeResourceFunc p_encode_res_func, void *p_encode_res_ud, List<const void *> &p_visited) {
+Error VariantWriter::_write(const Variant &p_variant, TextSinkFunc p_store_string_func, void *p_store_string_ud, ResourceEncoderFunc p_encode_res_func, void *p_encode_res_ud, List<const void *> &p_visited) {
 	switch (p_variant.get_type()) {
 		case Variant::NIL: {
 			p_store_string_func(p_store_string_ud, "null");
@@ -1486,7 +1489,7 @@ static Error _write_to_str(void *ud, const String &p_string) {
 	return OK;
 }
 
-Error VariantWriter::write_to_string(const Variant &p_variant, String &r_string, EncodeResourceFunc p_encode_res_func, void *p_encode_res_ud) {
+Error VariantWriter::write_to_string(const Variant &p_variant, String &r_string, ResourceEncoderFunc p_encode_res_func, void *p_encode_res_ud) {
 	r_string = String();
 
 	return write(p_variant, _write_to_str, &r_string, p_encode_res_func, p_encode_res_ud);

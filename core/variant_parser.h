@@ -40,49 +40,49 @@ public:
 
 	// A stream over a String: one character per code point, no decoding.
 	struct StreamString : public Stream {
-		String s; // the text read
-		int pos = 0; // next character; length + 1 once a read went past the end
+		String text; // the text read
+		int position = 0; // next character; length + 1 once a read went past the end
 
 		CharType get_char() override;
 		bool is_utf8() const override { return false; }
-		bool is_eof() const override { return pos > s.length(); }
+		bool is_eof() const override { return position > text.length(); }
 	};
 
-	typedef Error (*ParseResourceFunc)(void *p_self, Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
+	typedef Error (*ResolveResourceFunc)(void *p_self, Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
 
 	// The caller's resolvers of resource references, and its permissions.
 	struct ResourceParser {
-		void *userdata = nullptr;
-		ParseResourceFunc func = nullptr; // "Resource(...)"
-		ParseResourceFunc ext_func = nullptr; // "ExtResource(...)"
-		ParseResourceFunc sub_func = nullptr; // "SubResource(...)"
+		void *user_data = nullptr;
+		ResolveResourceFunc resource_func = nullptr; // "Resource(...)"
+		ResolveResourceFunc ext_resource_func = nullptr; // "ExtResource(...)"
+		ResolveResourceFunc sub_resource_func = nullptr; // "SubResource(...)"
 		// Opt-ins for text from a trusted source only.
 		bool allow_objects = false; // Object(Class, ...) creates instances
 		bool allow_resource_loading = false; // Resource("path") loads without a resolver
 	};
 
-	enum TokenType {
-		TK_CURLY_BRACKET_OPEN,
-		TK_CURLY_BRACKET_CLOSE,
-		TK_BRACKET_OPEN,
-		TK_BRACKET_CLOSE,
-		TK_PARENTHESIS_OPEN,
-		TK_PARENTHESIS_CLOSE,
-		TK_IDENTIFIER,
-		TK_STRING,
-		TK_NUMBER,
-		TK_COLOR,
-		TK_COLON,
-		TK_COMMA,
-		TK_PERIOD,
-		TK_EQUAL,
-		TK_EOF,
-		TK_ERROR,
-		TK_MAX
+	enum TokenKind {
+		TOKEN_CURLY_OPEN,
+		TOKEN_CURLY_CLOSE,
+		TOKEN_BRACKET_OPEN,
+		TOKEN_BRACKET_CLOSE,
+		TOKEN_PAREN_OPEN,
+		TOKEN_PAREN_CLOSE,
+		TOKEN_IDENTIFIER,
+		TOKEN_STRING,
+		TOKEN_NUMBER,
+		TOKEN_COLOR,
+		TOKEN_COLON,
+		TOKEN_COMMA,
+		TOKEN_PERIOD,
+		TOKEN_EQUAL,
+		TOKEN_EOF,
+		TOKEN_ERROR,
+		TOKEN_MAX
 	};
 
 	struct Token {
-		TokenType type;
+		TokenKind kind;
 		Variant value; // identifiers, strings, numbers and colors
 	};
 
@@ -93,9 +93,9 @@ public:
 	};
 
 	// The names under which error texts cite token kinds.
-	static const char *tk_name[TK_MAX];
+	static const char *tk_name[TOKEN_MAX];
 
-	// Reads one token; ERR_PARSE_ERROR (and TK_ERROR) for malformed input.
+	// Reads one token; ERR_PARSE_ERROR (and TOKEN_ERROR) for malformed input.
 	static Error get_token(Stream *p_stream, Token &r_token, int &line, String &r_err_str);
 	// Reads one value whose first token is already in token.
 	static Error parse_value(Token &token, Variant &value, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser = nullptr);
@@ -111,6 +111,8 @@ public:
 
 private:
 	static Error _parse_value(Token &token, Variant &value, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser, int p_depth);
+	// Reads the next token and the value it starts.
+	static Error _parse_next_value(Token &token, Variant &value, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser, int p_depth);
 	static Error _parse_dictionary(Dictionary &object, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser, int p_depth);
 	static Error _parse_array(Array &array, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser, int p_depth);
 	template <class T>
@@ -119,18 +121,18 @@ private:
 
 class VariantWriter {
 public:
-	typedef Error (*StoreStringFunc)(void *ud, const String &p_string);
-	typedef String (*EncodeResourceFunc)(void *ud, const RES &p_resource);
+	typedef Error (*TextSinkFunc)(void *ud, const String &p_string);
+	typedef String (*ResourceEncoderFunc)(void *ud, const RES &p_resource);
 
 	// Writes p_variant piece by piece to p_store_string_func; always OK.
-	static Error write(const Variant &p_variant, StoreStringFunc p_store_string_func, void *p_store_string_ud, EncodeResourceFunc p_encode_res_func, void *p_encode_res_ud);
+	static Error write(const Variant &p_variant, TextSinkFunc p_store_string_func, void *p_store_string_ud, ResourceEncoderFunc p_encode_res_func, void *p_encode_res_ud);
 	// Replaces r_string with the text of p_variant.
-	static Error write_to_string(const Variant &p_variant, String &r_string, EncodeResourceFunc p_encode_res_func = nullptr, void *p_encode_res_ud = nullptr);
+	static Error write_to_string(const Variant &p_variant, String &r_string, ResourceEncoderFunc p_encode_res_func = nullptr, void *p_encode_res_ud = nullptr);
 	// Text of a real as the writer formats it: "0" for zeros, else "%lg".
 	static String rtosfix(double p_value);
 
 private:
-	static Error _write(const Variant &p_variant, StoreStringFunc p_store_string_func, void *p_store_string_ud, EncodeResourceFunc p_encode_res_func, void *p_encode_res_ud, List<const void *> &p_visited);
+	static Error _write(const Variant &p_variant, TextSinkFunc p_store_string_func, void *p_store_string_ud, ResourceEncoderFunc p_encode_res_func, void *p_encode_res_ud, List<const void *> &p_visited);
 };
 
 #endif // QV_VARIANT_PARSER_H

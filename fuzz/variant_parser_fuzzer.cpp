@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	// One value.
 	{
 		VariantParser::StreamString ss;
-		ss.s = text;
+		ss.text = text;
 		Variant value;
 		String err;
 		int line = 1;
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 			String written;
 			VariantWriter::write_to_string(value, written);
 			VariantParser::StreamString again;
-			again.s = written;
+			again.text = written;
 			Variant back;
 			int line2 = 1;
 			VariantParser::parse(&again, back, err, line2);
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	// A document of tags and assignments, both tag forms.
 	for (int simple = 0; simple < 2; simple++) {
 		VariantParser::StreamString ss;
-		ss.s = text;
+		ss.text = text;
 		VariantParser::Tag tag;
 		String key, err;
 		Variant value;

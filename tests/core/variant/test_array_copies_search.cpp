@@ -86,6 +86,33 @@ TEST(ArrayCopies, DuplicateAndSlice) {
 	EXPECT_EQ(T(e.slice(0, 1, 0)), "[]");
 	EXPECT_EQ(capture.last(), "Condition \"p_step == 0\" is true. Returned: new_arr");
 	EXPECT_EQ(capture.errors.back().file, "core/array.cpp");
+	// Steps at the int limits take one element, without overflow.
+	EXPECT_EQ(T(e.slice(1, 4, INT32_MAX)), "[b]");
+	EXPECT_EQ(T(e.slice(3, 0, INT32_MIN)), "[d]");
+}
+
+TEST(ArrayCopies, DeepDuplicateOfCycles) {
+	// A container holding itself: the deep copy is a new outer container
+	// whose cyclic element stays the shared original, with an error.
+	Array a = array_of({ 1 });
+	a.push_back(a);
+	Dictionary d;
+	d["self"] = d;
+	ErrorCapture capture;
+	Array ad = a.duplicate(true);
+	EXPECT_FALSE(ad._shares(a));
+	ASSERT_EQ(ad.size(), 2);
+	Array inner = ad[1];
+	ASSERT_EQ(inner.size(), 2);
+	EXPECT_TRUE(((Array)inner[1])._shares(a));
+	ASSERT_EQ(capture.errors.size(), 1u);
+	EXPECT_EQ(capture.errors[0].message, "Deep copy met a container inside itself; that inner one stays shared.");
+	Dictionary dd = d.duplicate(true);
+	EXPECT_EQ(dd.size(), 1);
+	EXPECT_FALSE(dd._shares(d));
+	EXPECT_EQ(capture.errors.size(), 2u);
+	a.clear();
+	d.clear();
 }
 
 TEST(ArrayCopies, DictionaryAndValueDuplicates) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -21,7 +22,7 @@ struct ParseResult {
 
 ParseResult parse_text(const String &p_text, VariantParser::ResourceParser *p_res = nullptr) {
 	VariantParser::StreamString ss;
-	ss.s = p_text;
+	ss.text = p_text;
 	ParseResult r;
 	String err_str;
 	r.line = 1;
@@ -62,26 +63,26 @@ TEST(VariantParser, TokensAndEndOfInput) {
 	int line = 1;
 	String err;
 	EXPECT_EQ(VariantParser::get_token(&empty, tk, line, err), OK);
-	EXPECT_EQ(tk.type, VariantParser::TK_EOF);
+	EXPECT_EQ(tk.kind, VariantParser::TOKEN_EOF);
 	EXPECT_EQ(parse_text("").err, ERR_FILE_EOF);
 	EXPECT_EQ(parse_text("  ; only a comment").err, ERR_FILE_EOF);
 
 	// A number at the very end: the stream's final 0 ends it, then EOF.
 	VariantParser::StreamString num;
-	num.s = "42";
+	num.text = "42";
 	EXPECT_EQ(VariantParser::get_token(&num, tk, line, err), OK);
-	EXPECT_EQ(tk.type, VariantParser::TK_NUMBER);
+	EXPECT_EQ(tk.kind, VariantParser::TOKEN_NUMBER);
 	EXPECT_EQ((int)tk.value, 42);
 	EXPECT_EQ(VariantParser::get_token(&num, tk, line, err), OK);
-	EXPECT_EQ(tk.type, VariantParser::TK_EOF);
+	EXPECT_EQ(tk.kind, VariantParser::TOKEN_EOF);
 
 	VariantParser::StreamString col;
-	col.s = "#ff0000";
+	col.text = "#ff0000";
 	EXPECT_EQ(VariantParser::get_token(&col, tk, line, err), OK);
-	EXPECT_EQ(tk.type, VariantParser::TK_COLOR);
+	EXPECT_EQ(tk.kind, VariantParser::TOKEN_COLOR);
 	EXPECT_EQ((Color)tk.value, Color(1, 0, 0, 1));
 	EXPECT_EQ(VariantParser::get_token(&col, tk, line, err), OK);
-	EXPECT_EQ(tk.type, VariantParser::TK_EOF);
+	EXPECT_EQ(tk.kind, VariantParser::TOKEN_EOF);
 }
 
 TEST(VariantParser, Values) {
@@ -211,13 +212,13 @@ Error ext_resolver(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> 
 	// Reads "<id> )" and hands out a resource whose path names the id.
 	VariantParser::Token tk;
 	VariantParser::get_token(p_stream, tk, line, r_err_str);
-	if (tk.type != VariantParser::TK_NUMBER) {
+	if (tk.kind != VariantParser::TOKEN_NUMBER) {
 		r_err_str = "bad id";
 		return ERR_PARSE_ERROR;
 	}
 	int id = tk.value;
 	VariantParser::get_token(p_stream, tk, line, r_err_str);
-	if (tk.type != VariantParser::TK_PARENTHESIS_CLOSE) {
+	if (tk.kind != VariantParser::TOKEN_PAREN_CLOSE) {
 		r_err_str = "bad close";
 		return ERR_PARSE_ERROR;
 	}
@@ -232,8 +233,8 @@ Error ext_resolver(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> 
 TEST(VariantParser, ResolverHooks) {
 	int calls = 0;
 	VariantParser::ResourceParser rp;
-	rp.userdata = &calls;
-	rp.ext_func = ext_resolver;
+	rp.user_data = &calls;
+	rp.ext_resource_func = ext_resolver;
 	ParseResult r = parse_text("[ ExtResource( 3 ) ]", &rp);
 	ASSERT_EQ(r.err, OK) << r.error_text;
 	EXPECT_EQ(calls, 1);
@@ -275,15 +276,27 @@ TEST(VariantParser, Utf8InFileStrings) {
 	ASSERT_EQ(s.length(), 3);
 	EXPECT_EQ((uint32_t)s[0], 0xE9u);
 
-	// An escaped code point above 127 comes through whole, not cut to 8 bits.
-	StreamBytes escaped;
-	escaped.bytes = "\"\\u00e9\\u20ac\"";
-	line = 1;
-	ASSERT_EQ(VariantParser::parse(&escaped, v, err, line), OK);
-	s = v;
-	ASSERT_EQ(s.length(), 2);
-	EXPECT_EQ((uint32_t)s[0], 0xE9u);
-	EXPECT_EQ((uint32_t)s[1], 0x20ACu);
+	// Escapes in file text. An escaped code point above 127 comes through
+	// whole, not cut to 8 bits; a backslash before a multi-byte character
+	// keeps the character (its bytes pass through, not each re-encoded).
+	struct {
+		const char *bytes;
+		std::vector<uint32_t> chars;
+	} escapes[] = {
+		{ "\"\\u00e9\\u20ac\"", { 0xE9u, 0x20ACu } },
+		{ "\"\\\xc3\xa9x\"", { 0xE9u, (uint32_t)'x' } },
+	};
+	for (const auto &c : escapes) {
+		StreamBytes escaped;
+		escaped.bytes = c.bytes;
+		line = 1;
+		ASSERT_EQ(VariantParser::parse(&escaped, v, err, line), OK) << c.bytes;
+		s = v;
+		ASSERT_EQ((size_t)s.length(), c.chars.size()) << c.bytes;
+		for (size_t i = 0; i < c.chars.size(); i++) {
+			EXPECT_EQ((uint32_t)s[(int)i], c.chars[i]) << c.bytes;
+		}
+	}
 
 	// The same bytes in a string stream stay one character per byte.
 	String raw;
@@ -298,7 +311,7 @@ TEST(VariantParser, Utf8InFileStrings) {
 
 TEST(VariantParser, TagsAndAssignments) {
 	VariantParser::StreamString ss;
-	ss.s = "[qv_resource type=\"Theme\" load_steps=3 format=2]\n[a.b:c]\n";
+	ss.text = "[qv_resource type=\"Theme\" load_steps=3 format=2]\n[a.b:c]\n";
 	VariantParser::Tag tag;
 	int line = 1;
 	String err;
@@ -314,18 +327,18 @@ TEST(VariantParser, TagsAndAssignments) {
 	EXPECT_EQ(VariantParser::parse_tag(&ss, line, err, tag), ERR_FILE_EOF);
 
 	VariantParser::StreamString bad;
-	bad.s = "[node name]";
+	bad.text = "[node name]";
 	err = "unchanged";
 	EXPECT_EQ(VariantParser::parse_tag(&bad, line, err, tag), ERR_PARSE_ERROR);
 	EXPECT_EQ(S(err), "unchanged");
 	VariantParser::StreamString bad2;
-	bad2.s = "[node a=1 .b]";
+	bad2.text = "[node a=1 .b]";
 	EXPECT_EQ(VariantParser::parse_tag(&bad2, line, err, tag), ERR_PARSE_ERROR);
 	EXPECT_EQ(S(err), "Expected Identifier");
 
 	// A configuration document: comment, simple tag, assignments.
 	VariantParser::StreamString doc;
-	doc.s = "; settings\n[  application ]\na b = 1\n\"q k\" = \"v\"\nx[1 = 2\n";
+	doc.text = "; settings\n[  application ]\na b = 1\n\"q k\" = \"v\"\nx[1 = 2\n";
 	String key;
 	Variant value;
 	line = 1;
@@ -345,22 +358,22 @@ TEST(VariantParser, TagsAndAssignments) {
 
 	// A simple tag keeps a ";" (no comments inside) and ends at its "]".
 	VariantParser::StreamString simple;
-	simple.s = "[a;b]";
+	simple.text = "[a;b]";
 	ASSERT_EQ(VariantParser::parse_tag(&simple, line, err, tag, nullptr, true), OK);
 	EXPECT_EQ(S(tag.name), "a;b");
 	VariantParser::StreamString open;
-	open.s = "[abc";
+	open.text = "[abc";
 	EXPECT_EQ(VariantParser::parse_tag(&open, line, err, tag, nullptr, true), ERR_PARSE_ERROR);
 	EXPECT_EQ(S(err), "Unexpected EOF while parsing simple tag");
 
 	// "=" with no key reads the value with an empty key; input ending in a key is the end.
 	VariantParser::StreamString nokey;
-	nokey.s = "= 5";
+	nokey.text = "= 5";
 	ASSERT_EQ(VariantParser::parse_tag_assign_eof(&nokey, line, err, tag, key, value), OK);
 	EXPECT_EQ(S(key), "");
 	EXPECT_EQ((int)value, 5);
 	VariantParser::StreamString cut;
-	cut.s = "abc";
+	cut.text = "abc";
 	EXPECT_EQ(VariantParser::parse_tag_assign_eof(&cut, line, err, tag, key, value), ERR_FILE_EOF);
 }
 
