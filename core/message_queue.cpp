@@ -11,7 +11,10 @@ MessageQueue::MessageQueue(int p_size_kb) {
 	ERR_FAIL_COND(singleton != NULL);
 	singleton = this;
 	mutex = Mutex::create(true);
-	buffer_size = p_size_kb > 0 ? uint32_t(p_size_kb) * 1024 : 0;
+	// Positions in the buffer are 32-bit: a larger setting is held to the
+	// largest buffer they can address instead of wrapping to a small one.
+	const uint64_t max_kb = UINT32_MAX / 1024;
+	buffer_size = p_size_kb > 0 ? uint32_t(MIN((uint64_t)p_size_kb, max_kb) * 1024) : 0;
 	if (buffer_size) {
 		buffer = (uint8_t *)Memory::alloc_static(buffer_size);
 	}
