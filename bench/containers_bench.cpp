@@ -4,15 +4,16 @@
 // PoolVector / std::vector, List::sort / std::list::sort, and CommandQueueMT
 // push + flush / a mutex-guarded std::deque of std::function.
 
-#include "core/command_queue_mt.h"
-#include "core/hash_map.h"
-#include "core/list.h"
-#include "core/local_vector.h"
-#include "core/map.h"
-#include "core/oa_hash_map.h"
-#include "core/pool_vector.h"
-#include "core/set.h"
-#include "core/vmap.h"
+#include "core/templates/command_queue_mt.h"
+#include "core/templates/hash_map.h"
+#include "core/templates/list.h"
+#include "core/templates/local_vector.h"
+#include "core/templates/map.h"
+#include "core/templates/oa_hash_map.h"
+#include "core/templates/pool_vector.h"
+#include "core/templates/set.h"
+#include "core/templates/vmap.h"
+#include "core/string/ustring.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // packing and HSV conversion. Each pair works on the same 256 inputs so the
 // ratio can be read in one run.
 
-#include "core/color.h"
+#include "core/math/color.h"
 #include "core/math/basis.h"
 #include "core/math/quat.h"
 #include "core/math/transform.h"

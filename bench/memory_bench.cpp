@@ -1,6 +1,6 @@
 // The allocator beside plain malloc/free, and memnew beside new.
 
-#include "core/os/memory.h"
+#include "core/base/memory.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // field read and written. Every call by name goes through the class
 // registry's read lock, the parent chain and the argument conversion.
 
-#include "core/class_db.h"
+#include "core/object/class_db.h"
 
 #include <benchmark/benchmark.h>
 

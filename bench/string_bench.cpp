@@ -3,10 +3,10 @@
 // comparison against a std::unordered_set lookup and std::string equality,
 // Vector against std::vector, SortArray against std::sort.
 
-#include "core/sort_array.h"
-#include "core/string_name.h"
-#include "core/ustring.h"
-#include "core/vector.h"
+#include "core/templates/sort_array.h"
+#include "core/string/string_name.h"
+#include "core/string/ustring.h"
+#include "core/templates/vector.h"
 
 #include <benchmark/benchmark.h>
 

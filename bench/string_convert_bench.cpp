@@ -4,7 +4,7 @@
 // UTF-8 round trip (utf8 + parse_utf8) against a plain std::string <->
 // std::u32string loop. Every pair works on the same data.
 
-#include "core/ustring.h"
+#include "core/string/ustring.h"
 
 #include <benchmark/benchmark.h>
 

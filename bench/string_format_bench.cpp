@@ -3,8 +3,8 @@
 // same formats and the same values. Also the placeholder filling of
 // String::format against a hand-written std::string find/replace loop.
 
-#include "core/ustring.h"
-#include "core/variant.h"
+#include "core/string/ustring.h"
+#include "core/variant/variant.h"
 
 #include <benchmark/benchmark.h>
 

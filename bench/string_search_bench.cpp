@@ -2,8 +2,8 @@
 // the same work on the same data: find in 1 MB of text, split of 100k
 // comma-separated fields, and to_lower of 1 MB of mixed-case text.
 
-#include "core/ustring.h"
-#include "core/vector.h"
+#include "core/string/ustring.h"
+#include "core/templates/vector.h"
 
 #include <benchmark/benchmark.h>
 

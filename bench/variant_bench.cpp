@@ -2,7 +2,7 @@
 // construction, copies, arithmetic and comparison through the operator
 // table, Dictionary insert and lookup, Array append and iteration.
 
-#include "core/variant.h"
+#include "core/variant/variant.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,10 +5,10 @@
 //
 // Input bytes become units 0..255 (0 units included).
 
-#include "core/color.h"
-#include "core/error_macros.h"
-#include "core/print_string.h"
-#include "core/ustring.h"
+#include "core/math/color.h"
+#include "core/base/error_macros.h"
+#include "core/string/print_string.h"
+#include "core/string/ustring.h"
 
 #include <cmath>
 #include <cstddef>

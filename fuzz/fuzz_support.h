@@ -3,7 +3,7 @@
 
 // Helpers shared by the fuzz targets.
 
-#include "core/ustring.h"
+#include "core/string/ustring.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // never crash, and the text form of a parsed path must parse back to an
 // equal path with the same hash. Simplification must leave the source alone.
 
-#include "core/node_path.h"
-#include "core/print_string.h"
+#include "core/string/node_path.h"
+#include "core/string/print_string.h"
 #include "core/register_core_types.h"
 #include "drivers/unix/os_unix.h"
 

@@ -4,9 +4,9 @@
 //
 // Input bytes become units 0..255 (0 units included).
 
-#include "core/print_string.h"
-#include "core/ustring.h"
-#include "core/vector.h"
+#include "core/string/print_string.h"
+#include "core/string/ustring.h"
+#include "core/templates/vector.h"
 
 #include <cmath>
 #include <cstddef>

@@ -4,9 +4,9 @@
 //
 // Input: first path, '\n', second path; bytes become units 0..255.
 
-#include "core/ustring.h"
+#include "core/string/ustring.h"
 #include "fuzz/fuzz_support.h"
-#include "core/vector.h"
+#include "core/templates/vector.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,8 +7,8 @@
 // Formats with widths or precisions of more than four digits are skipped:
 // they ask for texts that large, which is not what this target looks for.
 
-#include "core/print_string.h"
-#include "core/variant.h"
+#include "core/string/print_string.h"
+#include "core/variant/variant.h"
 #include "fuzz/fuzz_support.h"
 
 #include <cstddef>

@@ -4,8 +4,8 @@
 // The decoders never grow their input, and every escaper's output unescapes
 // back to the original text.
 
-#include "core/print_string.h"
-#include "core/ustring.h"
+#include "core/string/print_string.h"
+#include "core/string/ustring.h"
 
 #include <cstddef>
 #include <cstdint>

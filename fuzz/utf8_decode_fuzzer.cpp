@@ -3,8 +3,8 @@
 // no overlong or otherwise alternative spelling was accepted); a failed one
 // leaves either the old text or units that are decoded values or zero.
 
-#include "core/print_string.h"
-#include "core/ustring.h"
+#include "core/string/print_string.h"
+#include "core/string/ustring.h"
 
 #include <cstddef>
 #include <cstdint>

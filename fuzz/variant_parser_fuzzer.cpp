@@ -5,9 +5,9 @@
 //
 // Input bytes become characters 0..255 of a string stream.
 
-#include "core/print_string.h"
+#include "core/string/print_string.h"
 #include "core/register_core_types.h"
-#include "core/variant_parser.h"
+#include "core/variant/variant_parser.h"
 #include "drivers/unix/os_unix.h"
 
 #include <cstddef>

@@ -6,7 +6,7 @@
 // the pattern and the text is "x"). Bytes become units 0..255, so 0 units
 // (which end the matched text early) and non-ASCII units are covered.
 
-#include "core/ustring.h"
+#include "core/string/ustring.h"
 #include "fuzz/fuzz_support.h"
 
 #include <cstddef>

@@ -1,10 +1,10 @@
 #include "main/main.h"
 
 #include "core/os/os.h"
-#include "core/os/thread.h"
-#include "core/print_string.h"
+#include "core/base/thread.h"
+#include "core/string/print_string.h"
 #include "core/register_core_types.h"
-#include "core/version.h"
+#include "core/base/version.h"
 
 #include <cstring>
 

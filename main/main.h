@@ -3,7 +3,7 @@
 
 // Main: start-up and shutdown of the run-time, driven by the process entry.
 
-#include "core/typedefs.h"
+#include "core/base/typedefs.h"
 
 class Main {
 public:

@@ -1,8 +1,8 @@
 #include "core/math/aabb.h"
 
-#include "core/error_macros.h"
+#include "core/base/error_macros.h"
 #include "core/math/slab_test.h"
-#include "core/ustring.h"
+#include "core/string/ustring.h"
 
 real_t AABB::get_area() const {
 	return size.x * size.y * size.z;

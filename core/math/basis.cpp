@@ -1,7 +1,7 @@
 #include "core/math/basis.h"
 
-#include "core/error_macros.h"
-#include "core/ustring.h"
+#include "core/base/error_macros.h"
+#include "core/string/ustring.h"
 
 // The 24 rotations that map the coordinate axes onto coordinate axes. The
 // position of an entry is its orthogonal index, which callers store with
@@ -395,4 +395,24 @@ Basis::operator String() const {
 		}
 	}
 	return mtx;
+}
+
+// The Vector3 operations that build or apply a Basis live here, so the
+// vector needs no more than a forward declaration of the matrix.
+
+void Vector3::rotate(const Vector3 &p_axis, real_t p_phi) {
+	*this = Basis(p_axis, p_phi).xform(*this);
+}
+
+Basis Vector3::outer(const Vector3 &p_b) const {
+	Vector3 row0(x * p_b.x, x * p_b.y, x * p_b.z);
+	Vector3 row1(y * p_b.x, y * p_b.y, y * p_b.z);
+	Vector3 row2(z * p_b.x, z * p_b.y, z * p_b.z);
+	return Basis(row0, row1, row2);
+}
+
+Basis Vector3::to_diagonal_matrix() const {
+	return Basis(x, 0, 0,
+			0, y, 0,
+			0, 0, z);
 }

@@ -1,6 +1,6 @@
 #include "core/math/camera_matrix.h"
 
-#include "core/error_macros.h"
+#include "core/base/error_macros.h"
 
 #include <cstring>
 

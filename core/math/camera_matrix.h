@@ -12,7 +12,7 @@
 #include "core/math/plane.h"
 #include "core/math/transform.h"
 #include "core/math/vector2.h"
-#include "core/vector.h"
+#include "core/templates/vector.h"
 
 struct CameraMatrix {
 	enum Planes {

@@ -6,7 +6,7 @@
 // Tolerances are double literals on purpose: a float compared against them is
 // widened first, which is how every approximate test of the engine is made.
 
-#include "core/typedefs.h"
+#include "core/base/typedefs.h"
 
 #define CMP_EPSILON 0.00001
 #define CMP_EPSILON2 (CMP_EPSILON * CMP_EPSILON)

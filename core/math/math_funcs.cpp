@@ -1,6 +1,6 @@
 #include "core/math/math_funcs.h"
 
-#include "core/error_macros.h"
+#include "core/base/error_macros.h"
 
 Pcg32Generator Math::default_rand;
 

@@ -1,5 +1,5 @@
 #include "core/math/plane.h"
-#include "core/ustring.h"
+#include "core/string/ustring.h"
 
 void Plane::normalize() {
 	real_t l = normal.length();

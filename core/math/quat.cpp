@@ -1,7 +1,7 @@
 #include "core/math/quat.h"
 
 #include "core/math/basis.h"
-#include "core/ustring.h"
+#include "core/string/ustring.h"
 
 void Quat::set_euler_yxz(const Vector3 &p_euler) {
 	real_t half_a1 = p_euler.y * 0.5f;

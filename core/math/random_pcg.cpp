@@ -1,7 +1,7 @@
 #include "core/math/random_pcg.h"
 
 #include "core/math/math_defs.h"
-#include "core/os/os.h"
+#include "core/base/os_core.h"
 
 #include <chrono>
 #include <cmath>
@@ -50,8 +50,8 @@ int32_t Pcg32Generator::randi_range(int32_t p_from, int32_t p_to) {
 
 void Pcg32Generator::randomize() {
 	uint64_t ticks;
-	if (OS::get_singleton()) {
-		ticks = OS::get_singleton()->get_ticks_usec();
+	if (OSCore::get_singleton()) {
+		ticks = OSCore::get_singleton()->get_ticks_usec();
 	} else {
 		ticks = (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 	}

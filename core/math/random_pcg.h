@@ -10,7 +10,7 @@
 // DEFAULT_SEED. No lock: callers that share a record serialise their draws.
 // All arithmetic on the words is modulo 2^64.
 
-#include "core/typedefs.h"
+#include "core/base/typedefs.h"
 
 struct Pcg32Generator {
 	static constexpr uint64_t MULTIPLIER = 6364136223846793005ULL;

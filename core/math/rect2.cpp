@@ -2,7 +2,7 @@
 
 #include "core/math/slab_test.h"
 #include "core/math/transform_2d.h"
-#include "core/ustring.h"
+#include "core/string/ustring.h"
 
 bool Rect2::intersects_segment(const Point2 &p_from, const Point2 &p_to, Point2 *r_pos, Point2 *r_normal) const {
 	real_t min;

@@ -5,7 +5,7 @@
 // (two axes) and AABB (three). No tolerance is used: a segment that ends
 // exactly on a face hits, and a zero-length run on an axis never divides.
 
-#include "core/typedefs.h"
+#include "core/base/typedefs.h"
 
 // On a hit, r_min is the segment parameter where it enters the box (0 when
 // it starts inside), r_axis the axis of the entry face and r_sign the

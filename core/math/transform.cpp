@@ -1,5 +1,5 @@
 #include "core/math/transform.h"
-#include "core/ustring.h"
+#include "core/string/ustring.h"
 
 void Transform::affine_invert() {
 	basis.invert();

@@ -1,7 +1,7 @@
 #include "core/math/vector2.h"
 
 #include "core/math/vector_interpolation.h"
-#include "core/ustring.h"
+#include "core/string/ustring.h"
 
 real_t Vector2::angle() const {
 	return Math::atan2(y, x);

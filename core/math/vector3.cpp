@@ -2,13 +2,8 @@
 
 #include "core/math/vector_interpolation.h"
 
-#include "core/error_macros.h"
-#include "core/math/basis.h"
-#include "core/ustring.h"
-
-void Vector3::rotate(const Vector3 &p_axis, real_t p_phi) {
-	*this = Basis(p_axis, p_phi).xform(*this);
-}
+#include "core/base/error_macros.h"
+#include "core/string/ustring.h"
 
 Vector3 Vector3::rotated(const Vector3 &p_axis, real_t p_phi) const {
 	Vector3 r = *this;
@@ -51,21 +46,12 @@ Vector3 Vector3::move_toward(const Vector3 &p_to, const real_t p_delta) const {
 	return move_toward_point(*this, p_to, p_delta);
 }
 
-Basis Vector3::outer(const Vector3 &p_b) const {
-	Vector3 row0(x * p_b.x, x * p_b.y, x * p_b.z);
-	Vector3 row1(y * p_b.x, y * p_b.y, y * p_b.z);
-	Vector3 row2(z * p_b.x, z * p_b.y, z * p_b.z);
-	return Basis(row0, row1, row2);
-}
-
-Basis Vector3::to_diagonal_matrix() const {
-	return Basis(x, 0, 0,
-			0, y, 0,
-			0, 0, z);
-}
-
 bool Vector3::is_equal_approx(const Vector3 &p_v) const {
 	return Math::is_equal_approx(x, p_v.x) && Math::is_equal_approx(y, p_v.y) && Math::is_equal_approx(z, p_v.z);
+}
+
+uint32_t hash_key(const Vector3 &p_vector) {
+	return String(p_vector).hash();
 }
 
 Vector3::operator String() const {

@@ -147,6 +147,9 @@ struct Vector3 {
 	_FORCE_INLINE_ Vector3() {}
 };
 
+// Hash-map key hash: the String hash of the text form (no hash of its own).
+uint32_t hash_key(const Vector3 &p_vector);
+
 Vector3 Vector3::cross(const Vector3 &p_b) const {
 	return Vector3((y * p_b.z) - (z * p_b.y), (z * p_b.x) - (x * p_b.z), (x * p_b.y) - (y * p_b.x));
 }

@@ -3,63 +3,20 @@
 
 // OS: the platform singleton, through which the engine reaches the operating
 // system. Exactly one exists per process: the process entry constructs the
-// concrete platform object before anything else and destroys it last. Every
-// print and every error report goes through its composite logger.
-//
-// Only the operations the core needs so far are declared; the platform
-// layers grow it.
+// concrete platform object (derived from OS) before anything else and
+// destroys it last. The loggers, the clock and the verbose switch live in
+// its base, OSCore, where the lowest layers reach them.
 
-#include "core/io/logger.h"
-#include "core/typedefs.h"
+#include "core/base/os_core.h"
 
-class OS {
+class OS : public OSCore {
 	static OS *singleton;
-
-	bool verbose_stdout = false; // print_verbose output on (-v / --verbose)
-	int exit_code = 0; // what the process entry returns
-	CompositeLogger *logger = nullptr; // owned; every print and report goes through it
-
-protected:
-	// Destroys the current composite logger, if any, and stores the new one.
-	void _set_logger(CompositeLogger *p_logger);
 
 public:
 	static OS *get_singleton() { return singleton; }
 
-	// printf-style ordinary output through the logger.
-	void print(const char *p_format, ...) __attribute__((format(printf, 2, 3)));
-	// printf-style error output through the logger.
-	void printerr(const char *p_format, ...) __attribute__((format(printf, 2, 3)));
-	// Passes one error report unchanged to the logger.
-	void print_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, Logger::ErrorType p_type = Logger::ERROR_TYPE_ERROR);
-	// Appends a logger (made a composite of its own when there is none).
-	void add_logger(Logger *p_logger);
-
-	bool is_stdout_verbose() const { return verbose_stdout; }
-	void set_stdout_verbose(bool p_enabled) { verbose_stdout = p_enabled; }
-
-	int get_exit_code() const { return exit_code; }
-	void set_exit_code(int p_code) { exit_code = p_code; }
-
-	// Installs the platform's factories (threads, locks, ...) and starts the clock.
-	virtual void initialize_core() = 0;
-	virtual void finalize_core() = 0;
-
-	// Shows a message to the user; blocking.
-	virtual void alert(const char *p_alert, const char *p_title = "ALERT!") = 0;
-	virtual const char *get_name() const = 0;
-
-	// Sleeps the calling thread; an interrupted sleep resumes for the rest.
-	virtual void delay_usec(uint32_t p_usec) const = 0;
-	// Microseconds since initialize_core, from a monotonic clock.
-	virtual uint64_t get_ticks_usec() const = 0;
-	// get_ticks_usec() / 1000, truncated to 32 bits.
-	uint32_t get_ticks_msec() const;
-
 	OS();
 	virtual ~OS();
-	OS(const OS &) = delete;
-	OS &operator=(const OS &) = delete;
 };
 
 #endif // QV_OS_H

@@ -1,6 +1,6 @@
 #include "drivers/unix/mutex_posix.h"
 
-#include "core/os/memory.h"
+#include "core/base/memory.h"
 
 void MutexPosix::lock() {
 	pthread_mutex_lock(&mutex);

@@ -3,7 +3,7 @@
 
 // MutexPosix: Mutex over a pthread mutex, recursive when asked.
 
-#include "core/os/mutex.h"
+#include "core/base/mutex.h"
 
 #include <pthread.h>
 

@@ -1,6 +1,6 @@
 #include "drivers/unix/os_unix.h"
 
-#include "core/os/memory.h"
+#include "core/base/memory.h"
 #include "drivers/unix/mutex_posix.h"
 #include "drivers/unix/rw_lock_posix.h"
 #include "drivers/unix/semaphore_posix.h"

@@ -1,7 +1,7 @@
 #include "drivers/unix/rw_lock_posix.h"
 
-#include "core/error_macros.h"
-#include "core/os/memory.h"
+#include "core/base/error_macros.h"
+#include "core/base/memory.h"
 
 #include <cstdio>
 

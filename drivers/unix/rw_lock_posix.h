@@ -3,7 +3,7 @@
 
 // RWLockPosix: RWLock over a pthread read-write lock.
 
-#include "core/os/rw_lock.h"
+#include "core/base/rw_lock.h"
 
 #include <pthread.h>
 

@@ -1,6 +1,6 @@
 #include "drivers/unix/semaphore_posix.h"
 
-#include "core/os/memory.h"
+#include "core/base/memory.h"
 
 #include <cerrno>
 #include <cstdio>

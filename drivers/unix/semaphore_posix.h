@@ -3,7 +3,7 @@
 
 // SemaphorePosix: Semaphore over an unnamed, process-private sem_t.
 
-#include "core/os/semaphore.h"
+#include "core/base/semaphore.h"
 
 #include <semaphore.h>
 

@@ -1,8 +1,7 @@
 #include "drivers/unix/thread_posix.h"
 
-#include "core/os/memory.h"
-#include "core/script_language.h"
-#include "core/ustring.h"
+#include "core/base/memory.h"
+#include "core/string/ustring.h"
 
 std::atomic<Thread::ID> ThreadPosix::next_thread_id{ 0 };
 
@@ -49,17 +48,9 @@ void *ThreadPosix::thread_callback(void *p_userdata) {
 	t->id.store(new_id);
 	_store_caller_id(new_id);
 
-	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
-		if (ScriptLanguage *lang = ScriptServer::get_language(i)) { // removed languages leave holes
-			lang->thread_enter();
-		}
-	}
+	Thread::run_enter_hook();
 	t->callback(t->user);
-	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
-		if (ScriptLanguage *lang = ScriptServer::get_language(i)) {
-			lang->thread_exit();
-		}
-	}
+	Thread::run_exit_hook();
 	return nullptr;
 }
 

@@ -6,7 +6,7 @@
 // thread-specific storage, so get_caller_id on it returns the same id.
 // Deleting the object neither joins nor detaches: owners wait first.
 
-#include "core/os/thread.h"
+#include "core/base/thread.h"
 
 #include <atomic>
 #include <pthread.h>

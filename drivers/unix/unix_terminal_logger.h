@@ -4,7 +4,7 @@
 // UnixTerminalLogger: the POSIX layer's logger. Prints error reports in
 // colour when standard output is a terminal, plainly otherwise.
 
-#include "core/io/logger.h"
+#include "core/base/logger.h"
 
 class UnixTerminalLogger : public StdLogger {
 public:

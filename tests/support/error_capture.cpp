@@ -1,6 +1,6 @@
 #include "tests/support/error_capture.h"
 
-#include "core/print_string.h"
+#include "core/string/print_string.h"
 
 void ErrorCapture::_handle(void *p_self, const char *p_function, const char *p_file, int p_line, const char *p_error, const char *p_message, ErrorHandlerType p_type) {
 	ErrorCapture *self = static_cast<ErrorCapture *>(p_self);

@@ -6,7 +6,7 @@
 // and with which text. Reports still reach the loggers; set quiet to keep
 // them off the terminal.
 
-#include "core/error_macros.h"
+#include "core/base/error_macros.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 // Turns a String into std::string for readable assertions: printable ASCII
 // stays, every other unit becomes "<hex>".
 
-#include "core/ustring.h"
+#include "core/string/ustring.h"
 #include "tests/support/string_units.h"
 
 #include <cstdio>

@@ -4,7 +4,7 @@
 // Builds a String from raw code units, for tests that need units beyond
 // ASCII (case tables, sign-extended bytes) without relying on any decoder.
 
-#include "core/ustring.h"
+#include "core/string/ustring.h"
 
 #include <initializer_list>
 

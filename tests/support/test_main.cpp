@@ -1,7 +1,7 @@
 // Entry of every test executable: brings up the platform core the way the
 // run-time does (OS object, factories, core types) around the test run.
 
-#include "core/os/thread.h"
+#include "core/base/thread.h"
 #include "core/register_core_types.h"
 #include "drivers/unix/os_unix.h"
 

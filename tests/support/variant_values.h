@@ -3,8 +3,8 @@
 
 // Builds value lists for tests.
 
-#include "core/array.h"
-#include "core/variant.h"
+#include "core/variant/array.h"
+#include "core/variant/variant.h"
 
 #include <initializer_list>
 

@@ -1,8 +1,8 @@
 // Color: packing (which wraps, not clamps), hex unpacking, HSV in both
 // directions, tone and blend operations and the operators.
 
-#include "core/color.h"
-#include "core/ustring.h"
+#include "core/math/color.h"
+#include "core/string/ustring.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 namespace {
 
-#include "core/color_names.inc"
+#include "core/math/color_names.inc"
 
 TEST(Color, Packing) {
 	Color c(1, 0.5f, 0, 1); // 0.5 x 255 = 127.5 rounds away from zero to 128

@@ -1,7 +1,7 @@
 // Native extensions copy math values byte for byte: every type is a dense
 // array of 32-bit floats (or ints) in declaration order.
 
-#include "core/color.h"
+#include "core/math/color.h"
 #include "core/math/aabb.h"
 #include "core/math/camera_matrix.h"
 #include "core/math/face3.h"

@@ -2,14 +2,14 @@
 // trimmed, ", " between numbers and " - " between the halves of a
 // Transform or AABB, no brackets.
 
-#include "core/color.h"
+#include "core/math/color.h"
 #include "core/math/aabb.h"
 #include "core/math/basis.h"
 #include "core/math/plane.h"
 #include "core/math/quat.h"
 #include "core/math/rect2.h"
 #include "core/math/transform.h"
-#include "core/ustring.h"
+#include "core/string/ustring.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ void expect_rejected(Color (*p_parse)(const String &), const char *p_text, const
 	ASSERT_EQ(capture.count(), 1u) << p_text;
 	EXPECT_EQ(capture.last(), p_report) << p_text;
 	EXPECT_EQ(capture.errors[0].function, p_function) << p_text;
-	EXPECT_EQ(capture.errors[0].file, "core/color.cpp") << p_text;
+	EXPECT_EQ(capture.errors[0].file, "core/math/color.cpp") << p_text;
 }
 
 TEST(MathText, EveryType) {

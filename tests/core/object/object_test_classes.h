@@ -5,8 +5,8 @@
 // that records its hooks, binds methods of several signatures, properties,
 // constants and signals.
 
-#include "core/class_db.h"
-#include "core/reference.h"
+#include "core/object/class_db.h"
+#include "core/object/reference.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "core/message_queue.h"
+#include "core/object/message_queue.h"
 #include "object_test_classes.h"
 #include "tests/support/error_capture.h"
 

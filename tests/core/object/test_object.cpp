@@ -1,4 +1,4 @@
-#include "core/property_info.h"
+#include "core/object/property_info.h"
 #include "object_test_classes.h"
 #include "tests/support/error_capture.h"
 

@@ -1,5 +1,5 @@
-#include "core/func_ref.h"
-#include "core/script_language.h"
+#include "core/object/func_ref.h"
+#include "core/object/script_language.h"
 #include "object_test_classes.h"
 #include "tests/support/error_capture.h"
 

@@ -1,5 +1,5 @@
 #include "core/os/os.h"
-#include "core/resource.h"
+#include "core/object/resource.h"
 #include "object_test_classes.h"
 #include "tests/support/error_capture.h"
 

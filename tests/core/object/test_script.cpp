@@ -1,10 +1,10 @@
 // Scripts attached to objects, the global script classes, breakpoints and
 // the resource cache listing, driven through a small fake language.
 
-#include "core/class_db.h"
-#include "core/property_info.h"
-#include "core/resource.h"
-#include "core/script_language.h"
+#include "core/object/class_db.h"
+#include "core/object/property_info.h"
+#include "core/object/resource.h"
+#include "core/object/script_language.h"
 #include "object_test_classes.h"
 #include "tests/support/error_capture.h"
 

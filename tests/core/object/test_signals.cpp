@@ -1,5 +1,5 @@
-#include "core/message_queue.h"
-#include "core/object_connection.h"
+#include "core/object/message_queue.h"
+#include "core/object/object_connection.h"
 #include "object_test_classes.h"
 #include "tests/support/error_capture.h"
 

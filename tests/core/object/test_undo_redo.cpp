@@ -1,4 +1,4 @@
-#include "core/undo_redo.h"
+#include "core/object/undo_redo.h"
 #include "object_test_classes.h"
 #include "tests/support/error_capture.h"
 

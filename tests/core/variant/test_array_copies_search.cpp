@@ -1,6 +1,6 @@
 // Copies, search and ordering of arrays and dictionaries.
 
-#include "core/variant.h"
+#include "core/variant/variant.h"
 #include "tests/core/variant/variant_test_util.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/variant_values.h"
@@ -85,7 +85,7 @@ TEST(ArrayCopies, DuplicateAndSlice) {
 	ErrorCapture capture;
 	EXPECT_EQ(T(e.slice(0, 1, 0)), "[]");
 	EXPECT_EQ(capture.last(), "Condition \"p_step == 0\" is true. Returned: new_arr");
-	EXPECT_EQ(capture.errors.back().file, "core/array.cpp");
+	EXPECT_EQ(capture.errors.back().file, "core/variant/array.cpp");
 	// Steps at the int limits take one element, without overflow.
 	EXPECT_EQ(T(e.slice(1, 4, INT32_MAX)), "[b]");
 	EXPECT_EQ(T(e.slice(3, 0, INT32_MIN)), "[d]");

@@ -1,10 +1,10 @@
 // Array and Dictionary: shared records, editing, guards, insertion order and
 // lookup by content.
 
-#include "core/array.h"
-#include "core/dictionary.h"
+#include "core/variant/array.h"
+#include "core/variant/dictionary.h"
 #include "core/math/math_funcs.h"
-#include "core/variant.h"
+#include "core/variant/variant.h"
 #include "tests/core/variant/variant_test_util.h"
 #include "tests/support/error_capture.h"
 
@@ -37,7 +37,7 @@ TEST(Array, EditingAndGuards) {
 	EXPECT_EQ(capture.count(), 0u);
 	EXPECT_EQ(a.front().get_type(), Variant::NIL);
 	EXPECT_EQ(capture.last(), "Condition \"_p->array.size() == 0\" is true. Returned: Variant()");
-	EXPECT_EQ(capture.errors.back().file, "core/array.cpp");
+	EXPECT_EQ(capture.errors.back().file, "core/variant/array.cpp");
 	EXPECT_EQ(a.back().get_type(), Variant::NIL);
 	EXPECT_EQ(capture.count(), 2u);
 

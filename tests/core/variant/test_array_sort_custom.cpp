@@ -1,8 +1,8 @@
 // Sorting and binary search of arrays through an object's comparison method.
 
-#include "core/array.h"
-#include "core/class_db.h"
-#include "core/variant.h"
+#include "core/variant/array.h"
+#include "core/object/class_db.h"
+#include "core/variant/variant.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>

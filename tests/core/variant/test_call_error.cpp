@@ -1,6 +1,6 @@
 // Texts of failed dynamic calls, and vformat.
 
-#include "core/variant.h"
+#include "core/variant/variant.h"
 #include "tests/core/variant/variant_test_util.h"
 #include "tests/support/error_capture.h"
 

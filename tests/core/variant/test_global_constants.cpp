@@ -1,8 +1,8 @@
 // The global constant table: size, order of the families and the values
 // that are easy to get wrong.
 
-#include "core/global_constants.h"
-#include "core/variant.h"
+#include "core/variant/global_constants.h"
+#include "core/variant/variant.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Member access: v[key] and v.member on values of every kind.
 
-#include "core/core_string_names.h"
-#include "core/variant.h"
+#include "core/string/core_string_names.h"
+#include "core/variant/variant.h"
 #include "tests/core/variant/variant_test_util.h"
 
 #include <gtest/gtest.h>
@@ -188,7 +188,7 @@ TEST(VariantAccess, NamedMembers) {
 	EXPECT_FALSE(valid);
 }
 
-#include "core/property_info.h"
+#include "core/object/property_info.h"
 
 TEST(VariantAccess, PropertyLists) {
 	auto names = [](const Variant &p_v) {

@@ -1,6 +1,6 @@
 // Iteration over values and the blend of two values.
 
-#include "core/variant.h"
+#include "core/variant/variant.h"
 #include "tests/core/variant/variant_test_util.h"
 
 #include <gtest/gtest.h>
@@ -130,7 +130,7 @@ TEST(VariantInterpolate, Blends) {
 	EXPECT_EQ((Quat)r, q);
 }
 
-#include "core/class_db.h"
+#include "core/object/class_db.h"
 
 namespace {
 

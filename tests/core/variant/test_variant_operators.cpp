@@ -3,7 +3,7 @@
 // tools/gen_variant_operator_table.py from the operator rules), then the
 // rules of each operator family on values.
 
-#include "core/variant.h"
+#include "core/variant/variant.h"
 #include "tests/core/variant/variant_test_util.h"
 #include "tests/support/error_capture.h"
 
@@ -194,7 +194,7 @@ TEST(VariantOperators, NamesAndTheOutOfRangeGuard) {
 	EXPECT_EQ(S(Variant::get_operator_name(Variant::OP_MAX)), "");
 	ASSERT_EQ(capture.count(), 1u);
 	EXPECT_EQ(capture.last(), "Index p_op = 25 is out of bounds (OP_MAX = 25).");
-	EXPECT_EQ(capture.errors[0].file, "core/variant_op.cpp");
+	EXPECT_EQ(capture.errors[0].file, "core/variant/variant_op.cpp");
 	EXPECT_EQ(S(Variant::get_operator_name((Variant::Operator)-1)), "");
 }
 

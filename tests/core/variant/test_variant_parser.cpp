@@ -2,7 +2,7 @@
 // assignments, and the writer. Expected texts were worked out by hand from
 // the notation's rules.
 
-#include "core/variant_parser.h"
+#include "core/variant/variant_parser.h"
 #include "tests/core/variant/variant_test_util.h"
 #include "tests/support/error_capture.h"
 
@@ -489,7 +489,7 @@ TEST(VariantWriter, WrittenValuesReadBack) {
 	EXPECT_EQ(back["ints"], d["ints"]);
 }
 
-#include "core/class_db.h"
+#include "core/object/class_db.h"
 #include "tests/core/object/object_test_classes.h"
 
 TEST(VariantParser, ObjectsWithConsent) {

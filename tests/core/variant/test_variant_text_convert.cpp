@@ -1,7 +1,7 @@
 // The text form of values, construction and conversion, the array
 // conversions and the can_convert tables.
 
-#include "core/variant.h"
+#include "core/variant/variant.h"
 #include "tests/core/variant/variant_test_util.h"
 #include "tests/support/error_capture.h"
 

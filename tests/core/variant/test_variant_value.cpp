@@ -2,7 +2,7 @@
 // Expected hashes were computed independently with python3 from the hash
 // rules (djb2 steps and the 64-bit mixer over the double's bit pattern).
 
-#include "core/variant.h"
+#include "core/variant/variant.h"
 #include "tests/core/variant/variant_test_util.h"
 #include "tests/support/error_capture.h"
 

@@ -4,7 +4,7 @@
 // Helpers shared by the Variant tests: text as std::string for readable
 // assertions, and small counted objects.
 
-#include "core/variant.h"
+#include "core/variant/variant.h"
 
 #include <string>
 

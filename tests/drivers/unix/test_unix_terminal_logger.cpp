@@ -1,7 +1,7 @@
 // The terminal logger's exact lines when standard output is not a terminal
 // (as under CTest): no escape codes at all.
 
-#include "core/print_string.h"
+#include "core/string/print_string.h"
 #include "drivers/unix/unix_terminal_logger.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,257 @@
+#include "core/object/message_queue.h"
+
+#include "core/templates/map.h"
+#include "core/object/object_connection.h"
+#include "core/string/print_string.h"
+
+
+MessageQueue *MessageQueue::singleton = nullptr;
+
+MessageQueue::MessageQueue(int p_size_kb) {
+	ERR_FAIL_COND(singleton != NULL);
+	singleton = this;
+	mutex = Mutex::create(true);
+	// Positions in the buffer are 32-bit: a larger setting is held to the
+	// largest buffer they can address instead of wrapping to a small one.
+	const uint64_t max_kb = UINT32_MAX / 1024;
+	buffer_size = p_size_kb > 0 ? uint32_t(MIN((uint64_t)p_size_kb, max_kb) * 1024) : 0;
+	if (buffer_size) {
+		buffer = (uint8_t *)Memory::alloc_static(buffer_size);
+	}
+}
+
+MessageQueue::~MessageQueue() {
+	uint32_t read_pos = 0;
+	while (read_pos < buffer_end) {
+		Message *message = (Message *)&buffer[read_pos];
+		Variant *args = (Variant *)(message + 1);
+		int argc = (message->type & FLAG_MASK) == TYPE_NOTIFICATION ? 0 : message->args;
+		for (int i = 0; i < argc; i++) {
+			args[i].~Variant();
+		}
+		message->~Message();
+		read_pos += HEADER_SIZE + VALUE_SIZE * argc;
+	}
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+	if (buffer) {
+		Memory::free_static(buffer);
+	}
+	if (mutex) {
+		memdelete(mutex);
+	}
+}
+
+bool MessageQueue::_fits(int p_values) const {
+	uint64_t room_needed = uint64_t(HEADER_SIZE) + uint64_t(VALUE_SIZE) * uint64_t(p_values);
+	return uint64_t(buffer_end) + room_needed < uint64_t(buffer_size);
+}
+
+void MessageQueue::_print_refused(const char *p_what, const String &p_detail, ObjectID p_id) const {
+	print_line(String(p_what) + p_detail + " target ID: " + itos(p_id));
+}
+
+Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_show_error) {
+	MutexLock lock(mutex);
+	ERR_FAIL_COND_V(p_argcount < 0, ERR_INVALID_PARAMETER);
+
+	if (!_fits(p_argcount)) {
+		Object *obj = ObjectDB::get_instance(p_id);
+		_print_refused("Failed method: ", (obj ? obj->get_class() : String()) + ":" + String(p_method), p_id);
+		statistics();
+		ERR_FAIL_V(ERR_OUT_OF_MEMORY);
+	}
+
+	Message *msg = memnew_placement(&buffer[buffer_end], Message);
+	msg->args = p_argcount;
+	msg->instance_id = p_id;
+	msg->target = p_method;
+	msg->type = TYPE_CALL;
+	if (p_show_error) {
+		msg->type |= FLAG_SHOW_ERROR;
+	}
+	buffer_end += HEADER_SIZE;
+
+	for (int i = 0; i < p_argcount; i++) {
+		memnew_placement(&buffer[buffer_end], Variant(*p_args[i]));
+		buffer_end += VALUE_SIZE;
+	}
+	return OK;
+}
+
+Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
+	const Variant *argptr[5] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+	int argc = count_leading_values(argptr, 5);
+	return push_call(p_id, p_method, argptr, argc, false);
+}
+
+Error MessageQueue::push_call(Object *p_object, const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
+	return push_call(p_object->get_instance_id(), p_method, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
+}
+
+Error MessageQueue::push_set(ObjectID p_id, const StringName &p_prop, const Variant &p_value) {
+	MutexLock lock(mutex);
+
+	if (!_fits(1)) {
+		Object *obj = ObjectDB::get_instance(p_id);
+		_print_refused("Failed set: ", (obj ? obj->get_class() : String()) + ":" + String(p_prop), p_id);
+		statistics();
+		ERR_FAIL_V(ERR_OUT_OF_MEMORY);
+	}
+
+	Message *msg = memnew_placement(&buffer[buffer_end], Message);
+	msg->args = 1;
+	msg->instance_id = p_id;
+	msg->target = p_prop;
+	msg->type = TYPE_SET;
+	buffer_end += HEADER_SIZE;
+
+	memnew_placement(&buffer[buffer_end], Variant(p_value));
+	buffer_end += VALUE_SIZE;
+	return OK;
+}
+
+Error MessageQueue::push_notification(ObjectID p_id, int p_notification) {
+	MutexLock lock(mutex);
+	ERR_FAIL_COND_V(p_notification < 0, ERR_INVALID_PARAMETER);
+
+	if (!_fits(0)) {
+		_print_refused("Failed notification: ", itos(p_notification), p_id);
+		statistics();
+		ERR_FAIL_V(ERR_OUT_OF_MEMORY);
+	}
+
+	Message *msg = memnew_placement(&buffer[buffer_end], Message);
+	msg->type = TYPE_NOTIFICATION;
+	msg->instance_id = p_id;
+	msg->args = p_notification; // the full code: nothing is truncated
+	buffer_end += HEADER_SIZE;
+	return OK;
+}
+
+void MessageQueue::statistics() {
+	Map<StringName, int> set_count;
+	Map<int, int> notify_count;
+	Map<StringName, int> call_count;
+	int null_count = 0;
+
+	uint32_t read_pos = 0;
+	while (read_pos < buffer_end) {
+		Message *message = (Message *)&buffer[read_pos];
+		Object *target = ObjectDB::get_instance(message->instance_id);
+		int type = message->type & FLAG_MASK;
+		if (target != nullptr) {
+			switch (type) {
+				case TYPE_CALL:
+					call_count[message->target]++;
+					break;
+				case TYPE_NOTIFICATION:
+					notify_count[message->args]++;
+					break;
+				case TYPE_SET:
+					set_count[message->target]++;
+					break;
+			}
+		} else {
+			// The object was deleted.
+			print_line("Object was deleted while awaiting a callback");
+			null_count++;
+		}
+		read_pos += HEADER_SIZE;
+		if (type != TYPE_NOTIFICATION) {
+			read_pos += VALUE_SIZE * message->args;
+		}
+	}
+
+	print_line("TOTAL BYTES: " + itos(buffer_end));
+	print_line("NULL count: " + itos(null_count));
+	for (Map<StringName, int>::Element *E = set_count.front(); E; E = E->next()) {
+		print_line("SET " + String(E->key()) + ": " + itos(E->value()));
+	}
+	for (Map<StringName, int>::Element *E = call_count.front(); E; E = E->next()) {
+		print_line("CALL " + String(E->key()) + ": " + itos(E->value()));
+	}
+	for (Map<int, int>::Element *E = notify_count.front(); E; E = E->next()) {
+		print_line("NOTIFY " + itos(E->key()) + ": " + itos(E->value()));
+	}
+}
+
+void MessageQueue::_call_function(Object *p_target, const StringName &p_func, const Variant *p_args, int p_argcount, bool p_show_error) {
+	// A message may carry as many arguments as the buffer holds: long lists go
+	// on the heap rather than in one stack block that could overflow the stack.
+	enum { MAX_STACK_ARGS = 16 };
+	const Variant *stack_args[MAX_STACK_ARGS];
+	Vector<const Variant *> heap_args;
+	const Variant **argptrs = stack_args;
+	if (p_argcount > MAX_STACK_ARGS) {
+		heap_args.resize(p_argcount);
+		argptrs = heap_args.ptrw();
+	}
+	for (int i = 0; i < p_argcount; i++) {
+		argptrs[i] = &p_args[i];
+	}
+
+	Variant::CallError ce;
+	p_target->call(p_func, argptrs, p_argcount, ce);
+	if (p_show_error && ce.error != Variant::CallError::CALL_OK) {
+		ERR_PRINT("Error calling deferred method: " + Variant::get_call_error_text(p_target, p_func, argptrs, p_argcount, ce) + ".");
+	}
+}
+
+void MessageQueue::flush() {
+	MutexLock lock(mutex);
+
+	if (buffer_end > buffer_max_used) {
+		buffer_max_used = buffer_end; // under the lock: pushers on other threads write buffer_end
+	}
+
+	ERR_FAIL_COND(flushing); // a flush from inside a flushed message runs nothing
+	flushing = true;
+
+	uint32_t read_pos = 0;
+	// buffer_end is read afresh each time: messages queued while flushing run in this flush.
+	while (read_pos < buffer_end) {
+		Message *message = (Message *)&buffer[read_pos];
+		int type = message->type & FLAG_MASK;
+		uint32_t advance = HEADER_SIZE;
+		if (type != TYPE_NOTIFICATION) {
+			advance += VALUE_SIZE * message->args;
+		}
+		read_pos += advance;
+
+		// The buffer never moves and the region before buffer_end is not
+		// rewritten until the flush ends, so the message stays put unlocked.
+		mutex->unlock();
+
+		Object *target = ObjectDB::get_instance(message->instance_id);
+		if (target != nullptr) {
+			switch (type) {
+				case TYPE_CALL: {
+					Variant *args = (Variant *)(message + 1);
+					_call_function(target, message->target, args, message->args, message->type & FLAG_SHOW_ERROR);
+				} break;
+				case TYPE_NOTIFICATION: {
+					target->notification(message->args);
+				} break;
+				case TYPE_SET: {
+					Variant *arg = (Variant *)(message + 1);
+					target->set(message->target, *arg);
+				} break;
+			}
+		}
+
+		if (type != TYPE_NOTIFICATION) {
+			Variant *args = (Variant *)(message + 1);
+			for (int i = 0; i < message->args; i++) {
+				args[i].~Variant();
+			}
+		}
+		message->~Message();
+
+		mutex->lock();
+	}
+
+	buffer_end = 0; // reset the buffer
+	flushing = false;
+}

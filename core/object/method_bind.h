@@ -1,0 +1,232 @@
+#ifndef QV_METHOD_BIND_H
+#define QV_METHOD_BIND_H
+
+// MethodBind: one native member function callable by name.
+//
+// call takes Variant arguments: no count or type is checked; each argument is
+// converted to its parameter type (BinderConv), missing trailing ones come
+// from the registered defaults and then from Nil, extra ones are ignored, and
+// the error record always comes back CALL_OK. ptrcall takes raw typed slots
+// (the native-extension calling convention, see binder_conversion.h) and
+// applies no defaults.
+//
+// Fixed-arity binders are shared per signature, whatever the owner class:
+// the member-function pointer is stored with its owner replaced by the empty
+// ErasedClass (every engine class has Object as its one primary base, so an
+// Object pointer is a pointer to the owner), and only the owner's name is
+// kept. After registration a binder is immutable, so any thread may call it.
+// Binders are made during class initialisation only, one thread at a time.
+
+#include "core/object/binder_conversion.h"
+#include "core/object/object.h"
+#include "core/variant/variant.h"
+
+#include <utility>
+
+class MethodBind {
+	int method_id; // from last_id at construction
+	uint32_t hint_flags = METHOD_FLAGS_DEFAULT;
+	StringName name; // set by registration
+	Vector<Variant> default_arguments; // last argument's default first
+	int default_argument_count = 0; // == default_arguments.size()
+	int argument_count = 0;
+	bool _const = false; // no binder sets it
+	bool _returns = false;
+
+	static int last_id; // plain counter: binders are made on one thread
+
+protected:
+	void _set_const(bool p_const) { _const = p_const; }
+	void _set_returns(bool p_returns) { _returns = p_returns; }
+
+public:
+	// The default of argument p_arg (0 for the first), or Nil when none.
+	_FORCE_INLINE_ const Variant &get_default_argument_ref(int p_arg) const {
+		int idx = argument_count - p_arg - 1;
+		if (idx < 0 || idx >= default_argument_count) {
+			return nil_value();
+		}
+		return default_arguments[idx];
+	}
+	// The shared Nil used for missing arguments.
+	static const Variant &nil_value();
+
+	// The default of argument p_arg by value, Nil when none.
+	Variant get_default_argument(int p_arg) const { return get_default_argument_ref(p_arg); }
+	// Whether argument p_arg has a default.
+	bool has_default_argument(int p_arg) const {
+		int idx = argument_count - p_arg - 1;
+		return !(idx < 0 || idx >= default_argument_count);
+	}
+
+	int get_method_id() const { return method_id; }
+	int get_bind_id() const { return method_id; }
+	uint32_t get_hint_flags() const { return hint_flags; }
+	void set_hint_flags(uint32_t p_hint) { hint_flags = p_hint; }
+	const StringName &get_name() const { return name; }
+	void set_name(const StringName &p_name) { name = p_name; }
+	int get_argument_count() const { return argument_count; }
+	void set_argument_count(int p_count) { argument_count = p_count; }
+	int get_default_argument_count() const { return default_argument_count; }
+	const Vector<Variant> &get_default_arguments() const { return default_arguments; }
+	// Shares p_defaults (last argument first for fixed-arity binders).
+	void set_default_arguments(const Vector<Variant> &p_defaults);
+	bool is_const() const { return _const; }
+	bool has_return() const { return _returns; }
+
+	// The owner class's name.
+	virtual String get_instance_class() const = 0;
+	// Calls the method on p_object (a live object of the owner class).
+	virtual Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) = 0;
+	// Calls with raw argument slots; writes the raw result slot.
+	virtual void ptrcall(Object *p_object, const void **p_args, void *r_ret) = 0;
+	virtual bool is_vararg() const { return false; }
+
+	MethodBind();
+	virtual ~MethodBind();
+};
+
+// Owner placeholder of the erased member-function pointers; never instantiated.
+class ErasedClass {
+	ErasedClass() = delete;
+};
+
+template <class R, bool C, class... P>
+struct ErasedMethod {
+	typedef R (ErasedClass::*type)(P...);
+};
+
+template <class R, class... P>
+struct ErasedMethod<R, true, P...> {
+	typedef R (ErasedClass::*type)(P...) const;
+};
+
+// The binder of every method returning R (void for none), const when C, with
+// parameters P.
+template <class R, bool C, class... P>
+class MethodBindFixed : public MethodBind {
+	template <size_t... I>
+	Variant _call(Object *p_object, const Variant **p_args, int p_arg_count, std::index_sequence<I...>) {
+		(void)p_args;
+		(void)p_arg_count;
+		ErasedClass *instance = reinterpret_cast<ErasedClass *>(p_object);
+		if constexpr (std::is_void<R>::value) {
+			(instance->*method)(BinderConvOf<P>::from_variant(int(I) < p_arg_count ? *p_args[I] : get_default_argument_ref(int(I)))...);
+			return Variant();
+		} else {
+			return BinderConvOf<R>::to_variant((instance->*method)(BinderConvOf<P>::from_variant(int(I) < p_arg_count ? *p_args[I] : get_default_argument_ref(int(I)))...));
+		}
+	}
+
+	template <size_t... I>
+	void _ptrcall(Object *p_object, const void **p_args, void *r_ret, std::index_sequence<I...>) {
+		(void)p_args;
+		ErasedClass *instance = reinterpret_cast<ErasedClass *>(p_object);
+		if constexpr (std::is_void<R>::value) {
+			(void)r_ret;
+			(instance->*method)(BinderConvOf<P>::from_ptr(p_args[I])...);
+		} else {
+			BinderConvOf<R>::to_ptr((instance->*method)(BinderConvOf<P>::from_ptr(p_args[I])...), r_ret);
+		}
+	}
+
+public:
+	typedef typename ErasedMethod<R, C, P...>::type Method;
+
+	StringName instance_class; // the owner's name
+	Method method; // the owner's member function, owner erased
+
+	void set_instance_class(const StringName &p_class) { instance_class = p_class; }
+	String get_instance_class() const override { return instance_class ? String(instance_class) : String(); }
+
+	Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
+		r_error.error = Variant::CallError::CALL_OK;
+		return _call(p_object, p_args, p_arg_count, std::index_sequence_for<P...>());
+	}
+
+	void ptrcall(Object *p_object, const void **p_args, void *r_ret) override {
+		_ptrcall(p_object, p_args, r_ret, std::index_sequence_for<P...>());
+	}
+
+	MethodBindFixed() {
+		set_argument_count(int(sizeof...(P)));
+		_set_returns(!std::is_void<R>::value);
+	}
+};
+
+// The binder family by arity and form: MethodBind<n> (no result),
+// MethodBind<n>C (const), MethodBind<n>R and MethodBind<n>RC (with result R
+// as first template argument).
+#define QV_BINDER_ALIASES(m_n)                                           \
+	template <class... P>                                                \
+	using MethodBind##m_n = MethodBindFixed<void, false, P...>;          \
+	template <class... P>                                                \
+	using MethodBind##m_n##C = MethodBindFixed<void, true, P...>;        \
+	template <class R, class... P>                                       \
+	using MethodBind##m_n##R = MethodBindFixed<R, false, P...>;          \
+	template <class R, class... P>                                       \
+	using MethodBind##m_n##RC = MethodBindFixed<R, true, P...>;
+
+QV_BINDER_ALIASES(0)
+QV_BINDER_ALIASES(1)
+QV_BINDER_ALIASES(2)
+QV_BINDER_ALIASES(3)
+QV_BINDER_ALIASES(4)
+QV_BINDER_ALIASES(5)
+QV_BINDER_ALIASES(6)
+QV_BINDER_ALIASES(7)
+QV_BINDER_ALIASES(8)
+QV_BINDER_ALIASES(9)
+QV_BINDER_ALIASES(10)
+QV_BINDER_ALIASES(11)
+QV_BINDER_ALIASES(12)
+QV_BINDER_ALIASES(13)
+#undef QV_BINDER_ALIASES
+
+// A binder for a member function of T, its owner erased and T's name kept.
+template <class T, class R, class... P>
+MethodBind *create_method_bind(R (T::*p_method)(P...)) {
+	static_assert(sizeof...(P) <= 13, "bound methods take at most 13 arguments");
+	MethodBindFixed<R, false, P...> *a = memnew((MethodBindFixed<R, false, P...>));
+	a->method = reinterpret_cast<typename MethodBindFixed<R, false, P...>::Method>(p_method);
+	a->set_instance_class(StringName(T::get_class_cstr_static()));
+	return a;
+}
+
+template <class T, class R, class... P>
+MethodBind *create_method_bind(R (T::*p_method)(P...) const) {
+	static_assert(sizeof...(P) <= 13, "bound methods take at most 13 arguments");
+	MethodBindFixed<R, true, P...> *a = memnew((MethodBindFixed<R, true, P...>));
+	a->method = reinterpret_cast<typename MethodBindFixed<R, true, P...>::Method>(p_method);
+	a->set_instance_class(StringName(T::get_class_cstr_static()));
+	return a;
+}
+
+// The binder of a member of T that takes the whole argument array; it
+// converts nothing and leaves the error record to the member.
+template <class T>
+class MethodBindVarArg : public MethodBind {
+public:
+	typedef Variant (T::*NativeCall)(const Variant **, int, Variant::CallError &);
+
+	NativeCall call_method = nullptr;
+
+	String get_instance_class() const override { return T::get_class_static(); }
+	Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
+		T *instance = static_cast<T *>(p_object);
+		return (instance->*call_method)(p_args, p_arg_count, r_error);
+	}
+	void ptrcall(Object *p_object, const void **p_args, void *r_ret) override {
+		ERR_FAIL(); // variadic methods have no raw form
+	}
+	bool is_vararg() const override { return true; }
+	// Argument types are not kept.
+	Variant::Type _gen_argument_type(int p_arg) const { return Variant::NIL; }
+	bool is_const() const { return false; }
+
+	void set_method(NativeCall p_method) { call_method = p_method; }
+
+	MethodBindVarArg() { _set_returns(true); }
+};
+
+#endif // QV_METHOD_BIND_H

@@ -1,0 +1,500 @@
+#include "core/object/object.h"
+
+#include "core/object/class_db.h"
+#include "core/base/os_core.h"
+#include "core/string/print_string.h"
+#include "core/object/property_info.h"
+#include "core/object/reference.h"
+#include "core/object/script_language.h"
+#include "core/variant/variant.h"
+
+#include "core/templates/hash_map.h"
+
+#include <alloca.h>
+
+/* ObjectDB */
+
+namespace {
+
+// Addresses go through the same 64-bit mixer as integer keys, so the
+// alignment zeros in the low bits do not crowd a few buckets.
+struct ObjectPtrHash {
+	static _FORCE_INLINE_ uint32_t hash(const Object *p_obj) { return hash_one_uint64((uint64_t)(uintptr_t)p_obj); }
+};
+
+typedef HashMap<ObjectID, Object *> InstanceMap;
+typedef HashMap<const Object *, ObjectID, ObjectPtrHash> InstanceCheckMap;
+
+RWLock *objectdb_lock = nullptr; // created by ObjectDB::setup, destroyed by cleanup
+ObjectID objectdb_counter = 1; // the last id issued: the first object gets 2
+// Function-local tables: ready whenever the first object is made, whatever
+// the order of static initialisation.
+InstanceMap &objectdb_instances() {
+	static InstanceMap m;
+	return m;
+}
+InstanceCheckMap &objectdb_checks() {
+	static InstanceCheckMap m;
+	return m;
+}
+
+} // namespace
+
+void ObjectDB::setup() {
+	if (!objectdb_lock) {
+		objectdb_lock = RWLock::create();
+	}
+}
+
+ObjectID ObjectDB::register_object(Object *p_object) {
+	RWLockWrite w(objectdb_lock);
+	ObjectID id = ++objectdb_counter;
+	objectdb_instances().put(id, p_object);
+	objectdb_checks().put(p_object, id);
+	return id;
+}
+
+void ObjectDB::unregister_object(Object *p_object) {
+	RWLockWrite w(objectdb_lock);
+	ObjectID id = p_object->get_instance_id();
+	objectdb_instances().erase(id);
+	objectdb_checks().erase(p_object);
+}
+
+Object *ObjectDB::get_instance(ObjectID p_id) {
+	RWLockRead r(objectdb_lock);
+	Object *const *obj = objectdb_instances().find_value(p_id);
+	return obj ? *obj : nullptr;
+}
+
+bool ObjectDB::is_live_object(Object *p_object) {
+	RWLockRead r(objectdb_lock);
+	return objectdb_checks().has(p_object);
+}
+
+int ObjectDB::get_object_count() {
+	RWLockRead r(objectdb_lock);
+	return objectdb_instances().size();
+}
+
+void ObjectDB::for_each_object(void (*p_func)(Object *, void *), void *p_user) {
+	RWLockRead r(objectdb_lock);
+	const InstanceMap &instances = objectdb_instances();
+	for (const ObjectID *id = instances.next(nullptr); id; id = instances.next(id)) {
+		p_func(instances.get(*id), p_user);
+	}
+}
+
+void ObjectDB::cleanup() {
+	{
+		RWLockWrite w(objectdb_lock);
+		InstanceMap &instances = objectdb_instances();
+		if (!instances.empty()) {
+			WARN_PRINT("ObjectDB instances leaked at exit (run with --verbose for details).");
+			if (OSCore::get_singleton() && OSCore::get_singleton()->is_stdout_verbose()) {
+				MethodBind *node_get_name = ClassDB::get_method("Node", "get_name");
+				MethodBind *resource_get_path = ClassDB::get_method("Resource", "get_path");
+				Variant::CallError call_error;
+				for (const ObjectID *id = instances.next(nullptr); id; id = instances.next(id)) {
+					Object *obj = instances.get(*id);
+					String extra_info;
+					if (node_get_name && obj->is_class("Node")) {
+						extra_info = " - Node name: " + String(node_get_name->call(obj, nullptr, 0, call_error));
+					}
+					if (resource_get_path && obj->is_class("Resource")) {
+						extra_info = " - Resource path: " + String(resource_get_path->call(obj, nullptr, 0, call_error));
+					}
+					print_line("Leaked instance: " + String(obj->get_class()) + ":" + itos(*id) + extra_info);
+				}
+				print_line("Hint: Leaked instances typically happen when nodes are removed from the scene tree (with `remove_child()`) but not freed (with `free()` or `queue_free()`).");
+			}
+		}
+		instances.clear();
+		objectdb_checks().clear();
+	}
+	if (objectdb_lock) {
+		memdelete(objectdb_lock);
+		objectdb_lock = nullptr;
+	}
+}
+
+/* Object: lifetime */
+
+Object::Object() :
+		binding_count(0) {
+	for (int i = 0; i < MAX_BINDING_SLOTS; i++) {
+		binding_slots[i] = nullptr;
+	}
+	instance_id = ObjectDB::register_object(this);
+}
+
+Object::~Object() {
+	if (script_instance) {
+		memdelete(script_instance);
+	}
+	script_instance = nullptr;
+
+	if (emitting) {
+		ERR_PRINT("Object " + to_string() + " was freed or unreferenced while a signal is being emitted from it. Try connecting to the signal using 'CONNECT_DEFERRED' flag, or use queue_free() to free the object (if this object is a Node) to avoid this error and potential crashes.");
+	}
+
+	_clear_connections();
+
+	ObjectDB::unregister_object(this);
+	instance_id = 0;
+	predelete_state = 2;
+
+	if (metadata) {
+		memdelete(metadata);
+		metadata = nullptr;
+	}
+	if (script) {
+		Reference *r = static_cast<Reference *>(script);
+		script = nullptr;
+		if (r->unreference()) {
+			memdelete(r); // the script resource may die with its last user
+		}
+	}
+
+	if (!ScriptServer::are_languages_finished()) {
+		for (int i = 0; i < MAX_BINDING_SLOTS; i++) {
+			if (binding_slots[i]) {
+				ScriptLanguage *lang = ScriptServer::get_language(i);
+				if (lang) {
+					lang->free_instance_binding_data(binding_slots[i]);
+				}
+			}
+		}
+	}
+}
+
+Dictionary &Object::_metadata() const {
+	if (!metadata) {
+		metadata = memnew(Dictionary);
+	}
+	return *metadata;
+}
+
+void Object::_postinitialize() {
+	class_name_ptr = _get_class_namev();
+	_initialize_classv();
+	notification(NOTIFICATION_POSTINITIALIZE);
+}
+
+bool Object::_predelete() {
+	predelete_state = 1;
+	notification(NOTIFICATION_PREDELETE, true);
+	if (predelete_state) {
+		class_name_ptr = nullptr; // class-name queries during destruction ask the running level
+	}
+	return predelete_state;
+}
+
+void Object::initialize_class() {
+	static bool initialized = false;
+	if (initialized) {
+		return;
+	}
+	ClassDB::_add_class2(StringName("Object"), StringName());
+	_bind_methods();
+	initialized = true;
+}
+
+void Object::notification(int p_notification, bool p_reversed) {
+	_notificationv(p_notification, p_reversed);
+	if (script_instance) {
+		script_instance->notification(p_notification);
+	}
+}
+
+void *Object::get_language_binding(int p_language_index) {
+	// Languages past the last slot get no binding: nothing outside the slots is touched.
+	ERR_FAIL_INDEX_V(p_language_index, (int)MAX_BINDING_SLOTS, NULL);
+	if (!binding_slots[p_language_index]) {
+		ScriptLanguage *lang = ScriptServer::get_language(p_language_index);
+		void *data = lang ? lang->alloc_instance_binding_data(this) : nullptr;
+		if (data) {
+			binding_slots[p_language_index] = data;
+			binding_count.fetch_add(1, std::memory_order_acq_rel);
+		}
+	}
+	return binding_slots[p_language_index];
+}
+
+/* Object: calls */
+
+namespace {
+const StringName &free_name() {
+	static const StringName name("free");
+	return name;
+}
+} // namespace
+
+// A reference-counted object dies with its last reference: freeing it by name
+// would leave its holders pointing at freed memory.
+static bool _refuse_free(Object *p_object) {
+	ERR_FAIL_COND_V_MSG(Object::cast_to<Reference>(p_object) != nullptr, true, "Can't free a Reference.");
+	return false;
+}
+
+Variant Object::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	r_error.error = Variant::CallError::CALL_OK;
+
+	if (p_method == free_name()) {
+		if (!_refuse_free(this)) {
+			memdelete(this);
+		}
+		return Variant();
+	}
+
+	Variant ret;
+	if (script_instance) {
+		ret = script_instance->call(p_method, p_args, p_argcount, r_error);
+		switch (r_error.error) {
+			case Variant::CallError::CALL_OK:
+			case Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE:
+			case Variant::CallError::CALL_TOO_MANY_ARGUMENTS:
+			case Variant::CallError::CALL_TOO_FEW_ARGUMENTS:
+				return ret;
+			case Variant::CallError::CALL_METHOD_NOT_FOUND:
+			case Variant::CallError::CALL_NULL_INSTANCE:
+				break;
+		}
+	}
+
+	MethodBind *method = ClassDB::get_method(get_class_name(), p_method);
+	if (method) {
+		ret = method->call(this, p_args, p_argcount, r_error);
+	} else {
+		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+	}
+	return ret;
+}
+
+void Object::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	if (p_method == free_name()) {
+		if (!_refuse_free(this)) {
+			memdelete(this);
+		}
+		return;
+	}
+	if (script_instance) {
+		script_instance->call_multilevel(p_method, p_args, p_argcount);
+	}
+	MethodBind *method = ClassDB::get_method(get_class_name(), p_method);
+	if (method) {
+		Variant::CallError error;
+		method->call(this, p_args, p_argcount, error);
+	}
+}
+
+void Object::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	MethodBind *method = ClassDB::get_method(get_class_name(), p_method);
+	if (method) {
+		Variant::CallError error;
+		method->call(this, p_args, p_argcount, error);
+	}
+	if (script_instance) {
+		script_instance->call_multilevel_reversed(p_method, p_args, p_argcount);
+	}
+}
+
+Variant Object::call(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
+	const Variant *argptr[5] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+	int argc = count_leading_values(argptr, 5);
+	Variant::CallError error;
+	return call(p_name, argptr, argc, error);
+}
+
+Variant Object::call(const StringName &p_name) {
+	Variant::CallError error;
+	return call(p_name, nullptr, 0, error);
+}
+
+Variant Object::callv(const StringName &p_method, const Array &p_args) {
+	const Variant **argptrs = nullptr;
+	if (p_args.size() > 0) {
+		argptrs = (const Variant **)alloca(sizeof(Variant *) * p_args.size());
+		for (int i = 0; i < p_args.size(); i++) {
+			argptrs[i] = &p_args[i];
+		}
+	}
+	Variant::CallError ce;
+	Variant ret = call(p_method, argptrs, p_args.size(), ce);
+	if (ce.error != Variant::CallError::CALL_OK) {
+		ERR_FAIL_V(Variant());
+	}
+	return ret;
+}
+
+bool Object::has_method(const StringName &p_method) const {
+	if (p_method == free_name()) {
+		return true;
+	}
+	if (script_instance && script_instance->has_method(p_method)) {
+		return true;
+	}
+	return ClassDB::get_method(get_class_name(), p_method) != nullptr;
+}
+
+String Object::to_string() {
+	if (script_instance) {
+		bool valid;
+		String ret = script_instance->to_string(&valid);
+		if (valid) {
+			return ret;
+		}
+	}
+	return "[" + get_class() + ":" + itos(get_instance_id()) + "]";
+}
+
+/* Object: properties */
+
+void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid) {
+	if (script_instance && script_instance->set(p_name, p_value)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return;
+	}
+
+	if (ClassDB::set_property(this, p_name, p_value, r_valid)) {
+		return; // the registry set r_valid
+	}
+
+	static const StringName script_name("script");
+	if (p_name == script_name) {
+		set_script(p_value);
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return;
+	}
+
+	static const StringName meta_name("__meta__");
+	if (p_name == meta_name) {
+		Dictionary copy;
+		Dictionary given = p_value;
+		for (const Variant *k = given.next(); k; k = given.next(k)) {
+			copy[*k] = given[*k];
+		}
+		_metadata() = copy;
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return;
+	}
+
+	if (_setv(p_name, p_value)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return;
+	}
+
+	bool valid = false;
+	setvar(Variant(p_name), p_value, &valid);
+	if (r_valid) {
+		*r_valid = valid;
+	}
+}
+
+Variant Object::get(const StringName &p_name, bool *r_valid) const {
+	Variant ret;
+
+	if (script_instance && script_instance->get(p_name, ret)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return ret;
+	}
+
+	if (ClassDB::get_property(const_cast<Object *>(this), p_name, ret)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return ret;
+	}
+
+	static const StringName script_name("script");
+	if (p_name == script_name) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return script ? Variant(script) : Variant((Object *)nullptr);
+	}
+
+	static const StringName meta_name("__meta__");
+	if (p_name == meta_name) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return _metadata();
+	}
+
+	if (_getv(p_name, ret)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return ret;
+	}
+
+	bool valid = false;
+	ret = getvar(Variant(p_name), &valid);
+	if (r_valid) {
+		*r_valid = valid;
+	}
+	return valid ? ret : Variant();
+}
+
+void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) const {
+	if (script_instance && p_reversed) {
+		p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_CATEGORY));
+		script_instance->get_property_list(p_list);
+	}
+	_get_property_listv(p_list, p_reversed);
+	if (!is_class("Script")) {
+		p_list->push_back(PropertyInfo(Variant::OBJECT, "script", PROPERTY_HINT_RESOURCE_TYPE, "Script", PROPERTY_USAGE_DEFAULT));
+	}
+	if (metadata && !metadata->empty()) {
+		p_list->push_back(PropertyInfo(Variant::DICTIONARY, "__meta__", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | (1 << 20)));
+	}
+	if (script_instance && !p_reversed) {
+		p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_CATEGORY));
+		script_instance->get_property_list(p_list);
+	}
+}
+
+Variant Object::getvar(const Variant &p_key, bool *r_valid) const {
+	if (r_valid) {
+		*r_valid = false;
+	}
+	return Variant();
+}
+
+void Object::setvar(const Variant &p_key, const Variant &p_value, bool *r_valid) {
+	if (r_valid) {
+		*r_valid = false;
+	}
+}
+
+void Object::get_translatable_strings(List<String> *p_strings) const {
+}
+
+int count_leading_values(const Variant **p_args, int p_count) {
+	int argc = 0;
+	while (argc < p_count && p_args[argc]->get_type() != Variant::NIL) {
+		argc++;
+	}
+	return argc;
+}
+
+/* memnew / memdelete hooks */
+
+bool predelete_handler(Object *p_object) {
+	return p_object->_predelete();
+}
+
+void postinitialize_handler(Object *p_object) {
+	p_object->_postinitialize();
+}

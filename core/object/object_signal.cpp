@@ -1,0 +1,392 @@
+// Object's signals: the per-object signal table, connecting and
+// disconnecting, emission and user signals.
+
+#include "core/object/class_db.h"
+#include "core/object/message_queue.h"
+#include "core/object/object_connection.h"
+#include "core/object/property_info.h"
+#include "core/object/script_language.h"
+
+namespace {
+
+// Key of a slot: target id, then the identity of the interned method name.
+struct SlotKey {
+	ObjectID id;
+	StringName method;
+
+	bool operator<(const SlotKey &p_key) const {
+		return id == p_key.id ? method < p_key.method : id < p_key.id;
+	}
+	bool operator==(const SlotKey &p_key) const { return id == p_key.id && method == p_key.method; }
+};
+
+struct Slot {
+	SlotKey key;
+	int reference_count = 0; // connects not yet undone, for counted connections
+	Object::Connection connection;
+	List<Object::Connection>::Element *incoming_entry = nullptr; // the target-side copy
+};
+
+} // namespace
+
+template <>
+struct is_relocatable<SlotKey> : std::true_type {};
+template <>
+struct is_relocatable<Slot> : std::true_type {};
+
+struct Object::SignalTable {
+	struct Signal {
+		MethodInfo user; // a user signal's description; empty name for class and script signals
+		Vector<Slot> slot_map; // sorted by key; copied (shared) by each emission
+	};
+
+	NameTable<Signal> signal_map;
+	List<Connection> connections; // incoming, in the order they were made
+
+	// The index of p_key in p_signal's slots, or where it would go (r_found false).
+	static int find_slot(const Signal &p_signal, const SlotKey &p_key, bool &r_found) {
+		int lo = 0;
+		int hi = p_signal.slot_map.size();
+		const Slot *slots = p_signal.slot_map.ptr();
+		while (lo < hi) {
+			int mid = (lo + hi) / 2;
+			if (slots[mid].key < p_key) {
+				lo = mid + 1;
+			} else {
+				hi = mid;
+			}
+		}
+		r_found = lo < p_signal.slot_map.size() && slots[lo].key == p_key;
+		return lo;
+	}
+};
+
+Object::SignalTable &Object::_signal_table() {
+	if (!signal_table) {
+		signal_table = memnew(SignalTable);
+	}
+	return *signal_table;
+}
+
+Error Object::connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds, uint32_t p_flags) {
+	ERR_FAIL_NULL_V(p_to_object, ERR_INVALID_PARAMETER);
+
+	SignalTable &table = _signal_table();
+	NameTable<SignalTable::Signal>::iterator it = table.signal_map.find(p_signal);
+	if (it == table.signal_map.end()) {
+		bool signal_is_valid = ClassDB::has_signal(get_class_name(), p_signal) || _has_script_signal(p_signal);
+		ERR_FAIL_COND_V(!signal_is_valid, ERR_INVALID_PARAMETER);
+		it = table.signal_map.emplace(p_signal, SignalTable::Signal()).first;
+	}
+	SignalTable::Signal &s = it->second;
+
+	SlotKey key;
+	key.id = p_to_object->get_instance_id();
+	key.method = p_to_method;
+	bool found;
+	int at = SignalTable::find_slot(s, key, found);
+	if (found) {
+		if (p_flags & CONNECT_REFERENCE_COUNTED) {
+			s.slot_map.write[at].reference_count++;
+			return OK;
+		}
+		ERR_FAIL_V(ERR_INVALID_PARAMETER);
+	}
+
+	Slot slot;
+	slot.key = key;
+	slot.connection.source = this;
+	slot.connection.target = p_to_object;
+	slot.connection.method = p_to_method;
+	slot.connection.signal = p_signal;
+	slot.connection.flags = p_flags;
+	slot.connection.binds = p_binds;
+	slot.incoming_entry = p_to_object->_signal_table().connections.push_back(slot.connection);
+	slot.reference_count = (p_flags & CONNECT_REFERENCE_COUNTED) ? 1 : 0;
+	s.slot_map.insert(at, slot);
+	return OK;
+}
+
+Error Object::connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) {
+	return connect(p_signal, p_to_object, p_to_method, Vector<Variant>(), 0);
+}
+
+void Object::disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) {
+	_disconnect(p_signal, p_to_object, p_to_method);
+}
+
+void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, bool p_force) {
+	ERR_FAIL_NULL(p_to_object);
+	SignalTable::Signal *s = nullptr;
+	if (signal_table) {
+		NameTable<SignalTable::Signal>::iterator it = signal_table->signal_map.find(p_signal);
+		if (it != signal_table->signal_map.end()) {
+			s = &it->second;
+		}
+	}
+	ERR_FAIL_COND(!s);
+
+	SlotKey target;
+	target.id = p_to_object->get_instance_id();
+	target.method = p_to_method;
+	bool found;
+	int at = SignalTable::find_slot(*s, target, found);
+	ERR_FAIL_COND(!found); // no such connection
+
+	Slot &slot = s->slot_map.write[at];
+	if (!p_force) {
+		slot.reference_count--;
+		if (slot.reference_count > 0) {
+			return; // a counted connection stays while connects remain
+		}
+	}
+
+	p_to_object->signal_table->connections.erase(slot.incoming_entry);
+	s->slot_map.remove(at);
+
+	if (s->slot_map.empty() && ClassDB::has_signal(get_class_name(), p_signal)) {
+		signal_table->signal_map.erase(p_signal); // user and script signals keep their entry
+	}
+}
+
+bool Object::is_connected(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) const {
+	ERR_FAIL_NULL_V(p_to_object, false);
+	if (signal_table) {
+		NameTable<SignalTable::Signal>::const_iterator it = signal_table->signal_map.find(p_signal);
+		if (it != signal_table->signal_map.end()) {
+			SlotKey target;
+			target.id = p_to_object->get_instance_id();
+			target.method = p_to_method;
+			bool found;
+			SignalTable::find_slot(it->second, target, found);
+			return found;
+		}
+	}
+	if (ClassDB::has_signal(get_class_name(), p_signal)) {
+		return false;
+	}
+	ERR_FAIL_V(false);
+}
+
+Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int p_argcount) {
+	if (block_signals) {
+		return ERR_CANT_ACQUIRE_RESOURCE;
+	}
+	if (!signal_table) {
+		return ERR_UNAVAILABLE;
+	}
+	NameTable<SignalTable::Signal>::const_iterator it = signal_table->signal_map.find(p_name);
+	if (it == signal_table->signal_map.end()) {
+		return ERR_UNAVAILABLE;
+	}
+
+	// A shared copy: connections made during the emission are not called by
+	// it, and ones removed during it still are while their target lives.
+	const Vector<Slot> slot_map = it->second.slot_map;
+	int ssize = slot_map.size();
+	if (ssize == 0) {
+		return OK;
+	}
+	const Slot *slots = slot_map.ptr();
+
+	// The emitter may be freed by one of the calls: after each call it is
+	// looked up by id, and once gone it is no longer touched.
+	const ObjectID self_id = get_instance_id();
+	List<const Slot *> disconnect_data;
+	Error err = OK;
+	enum { MAX_STACK_ARGS = 16 };
+	const Variant *stack_args[MAX_STACK_ARGS];
+	Vector<const Variant *> heap_args; // only for more arguments and binds than fit on the stack
+
+	for (int i = 0; i < ssize; i++) {
+		const Slot &slot = slots[i];
+		const Connection &c = slot.connection;
+		Object *target = ObjectDB::get_instance(slot.key.id);
+		if (!target) {
+			continue; // freed, possibly by an earlier call of this emission
+		}
+
+		const Variant **args = p_args;
+		int argc = p_argcount;
+		if (c.binds.size()) {
+			int bind_count = c.binds.size();
+			// Reused across the connections: stack growth per connection, or an
+			// unbounded stack block for a long bind list, could overflow the stack.
+			if (p_argcount + bind_count <= MAX_STACK_ARGS) {
+				args = stack_args;
+			} else {
+				heap_args.resize(p_argcount + bind_count);
+				args = heap_args.ptrw();
+			}
+			for (int j = 0; j < p_argcount; j++) {
+				args[j] = p_args[j];
+			}
+			for (int j = 0; j < bind_count; j++) {
+				args[p_argcount + j] = &c.binds[j];
+			}
+			argc = p_argcount + bind_count;
+		}
+
+		if (c.flags & CONNECT_DEFERRED) {
+			MessageQueue::get_singleton()->push_call(target->get_instance_id(), c.method, args, argc, true);
+		} else {
+			Variant::CallError ce;
+			emitting = true;
+			target->call(c.method, args, argc, ce);
+			if (ObjectDB::get_instance(self_id) != this) {
+				return err; // the call freed the emitter: its connections went with it
+			}
+			emitting = false;
+
+			if (ce.error != Variant::CallError::CALL_OK) {
+				if (ce.error == Variant::CallError::CALL_METHOD_NOT_FOUND && !ClassDB::class_exists(target->get_class_name())) {
+					// not an error: the target's class is not registered
+				} else {
+					ERR_PRINT("Error calling method from signal '" + String(p_name) + "': " + Variant::get_call_error_text(target, c.method, args, argc, ce) + ".");
+					err = ERR_METHOD_NOT_FOUND;
+				}
+			}
+		}
+
+		if (c.flags & CONNECT_ONESHOT) {
+			disconnect_data.push_back(&slot);
+		}
+	}
+
+	for (List<const Slot *>::Element *E = disconnect_data.front(); E; E = E->next()) {
+		const Slot *slot = E->get();
+		Object *target = ObjectDB::get_instance(slot->key.id);
+		if (target) {
+			_disconnect(p_name, target, slot->connection.method);
+		}
+	}
+	return err;
+}
+
+Error Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
+	const Variant *argptr[5] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+	int argc = count_leading_values(argptr, 5);
+	return emit_signal(p_name, argptr, argc);
+}
+
+Error Object::emit_signal(const StringName &p_name, const Variant &p_arg1) {
+	return emit_signal(p_name, p_arg1, Variant(), Variant(), Variant(), Variant());
+}
+
+Error Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2) {
+	return emit_signal(p_name, p_arg1, p_arg2, Variant(), Variant(), Variant());
+}
+
+Error Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3) {
+	return emit_signal(p_name, p_arg1, p_arg2, p_arg3, Variant(), Variant());
+}
+
+Error Object::emit_signal(const StringName &p_name) {
+	return emit_signal(p_name, nullptr, 0);
+}
+
+void Object::add_user_signal(const MethodInfo &p_signal) {
+	ERR_FAIL_COND(p_signal.name == "");
+	ERR_FAIL_COND(ClassDB::has_signal(get_class_name(), p_signal.name));
+	SignalTable &table = _signal_table();
+	ERR_FAIL_COND(table.signal_map.has(p_signal.name));
+	SignalTable::Signal s;
+	s.user = p_signal;
+	table.signal_map[StringName(p_signal.name)] = s;
+}
+
+bool Object::_has_user_signal(const StringName &p_name) const {
+	if (!signal_table) {
+		return false;
+	}
+	NameTable<SignalTable::Signal>::const_iterator it = signal_table->signal_map.find(p_name);
+	return it != signal_table->signal_map.end() && it->second.user.name.length() > 0;
+}
+
+bool Object::_has_script_signal(const StringName &p_name) const {
+	const Script *s = Object::cast_to<Script>(script);
+	return s && s->has_script_signal(p_name);
+}
+
+bool Object::has_signal(const StringName &p_name) const {
+	if (_has_script_signal(p_name)) {
+		return true;
+	}
+	if (ClassDB::has_signal(get_class_name(), p_name)) {
+		return true;
+	}
+	return _has_user_signal(p_name);
+}
+
+void Object::get_signal_list(List<MethodInfo> *p_signals) const {
+	const Script *s = Object::cast_to<Script>(script);
+	if (s) {
+		s->get_script_signal_list(p_signals);
+	}
+	ClassDB::get_signal_list(get_class_name(), p_signals);
+	if (!signal_table) {
+		return;
+	}
+	for (NameTable<SignalTable::Signal>::const_iterator it = signal_table->signal_map.begin(); it != signal_table->signal_map.end(); ++it) {
+		if (it->second.user.name != "") {
+			p_signals->push_back(it->second.user);
+		}
+	}
+}
+
+void Object::get_all_signal_connections(List<Connection> *p_connections) const {
+	if (!signal_table) {
+		return;
+	}
+	for (NameTable<SignalTable::Signal>::const_iterator it = signal_table->signal_map.begin(); it != signal_table->signal_map.end(); ++it) {
+		for (int i = 0; i < it->second.slot_map.size(); i++) {
+			p_connections->push_back(it->second.slot_map[i].connection);
+		}
+	}
+}
+
+void Object::get_signal_connection_list(const StringName &p_signal, List<Connection> *p_connections) const {
+	if (!signal_table) {
+		return;
+	}
+	NameTable<SignalTable::Signal>::const_iterator it = signal_table->signal_map.find(p_signal);
+	if (it == signal_table->signal_map.end()) {
+		return;
+	}
+	for (int i = 0; i < it->second.slot_map.size(); i++) {
+		p_connections->push_back(it->second.slot_map[i].connection);
+	}
+}
+
+void Object::get_incoming_connections(List<Connection> *p_connections) const {
+	if (!signal_table) {
+		return;
+	}
+	for (const List<Connection>::Element *E = signal_table->connections.front(); E; E = E->next()) {
+		p_connections->push_back(E->get());
+	}
+}
+
+void Object::_clear_connections() {
+	if (!signal_table) {
+		return;
+	}
+	// Outgoing: drop each slot's copy from its target, without a disconnect.
+	for (NameTable<SignalTable::Signal>::iterator it = signal_table->signal_map.begin(); it != signal_table->signal_map.end(); ++it) {
+		const Vector<Slot> &slots = it->second.slot_map;
+		for (int i = 0; i < slots.size(); i++) {
+			Object *target = slots[i].connection.target;
+			target->signal_table->connections.erase(slots[i].incoming_entry);
+		}
+	}
+	signal_table->signal_map.clear();
+
+	// Incoming: each through its source's forced disconnect.
+	while (signal_table->connections.size()) {
+		Connection c = signal_table->connections.front()->get();
+		c.source->_disconnect(c.signal, c.target, c.method, true);
+	}
+
+	memdelete(signal_table);
+	signal_table = nullptr;
+}

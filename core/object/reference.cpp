@@ -1,0 +1,121 @@
+#include "core/object/reference.h"
+
+#include "core/object/class_db.h"
+#include "core/object/script_language.h"
+#include "core/variant/variant.h"
+
+bool Reference::reference() {
+	uint32_t c = refcount.load(std::memory_order_relaxed);
+	do {
+		if (c == 0) {
+			return false; // being released on another thread: do not revive
+		}
+	} while (!refcount.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_relaxed));
+	if (c == 1) {
+		_tell_count_changed(true, false);
+	}
+	return true;
+}
+
+bool Reference::unreference() {
+	uint32_t c = refcount.load(std::memory_order_relaxed);
+	do {
+		// A release with no count left would wrap it and free the object
+		// twice: refused (only unbalanced script calls get here).
+		ERR_FAIL_COND_V_MSG(c == 0, false, "Can't unreference a Reference whose count is already 0.");
+	} while (!refcount.compare_exchange_weak(c, c - 1, std::memory_order_acq_rel, std::memory_order_relaxed));
+	bool die = (c == 1);
+	if (c <= 2) {
+		die = _tell_count_changed(false, die);
+	}
+	return die;
+}
+
+bool Reference::_tell_count_changed(bool p_increment, bool p_delete) {
+	ScriptInstance *si = get_script_instance();
+	if (si) {
+		if (p_increment) {
+			si->refcount_incremented();
+		} else {
+			p_delete = si->refcount_decremented() && p_delete;
+		}
+	}
+	if (_get_binding_count() && !ScriptServer::are_languages_finished()) {
+		for (int i = 0; i < MAX_BINDING_SLOTS; i++) {
+			void *data = _get_binding_slot(i);
+			if (!data) {
+				continue;
+			}
+			ScriptLanguage *lang = ScriptServer::get_language(i);
+			if (!lang) {
+				continue;
+			}
+			if (p_increment) {
+				lang->refcount_incremented_instance_binding(this);
+			} else {
+				p_delete = lang->refcount_decremented_instance_binding(this) && p_delete;
+			}
+		}
+	}
+	return p_delete;
+}
+
+void Reference::_bind_methods() {
+	ClassDB::bind_method("init_ref", &Reference::init_ref);
+	ClassDB::bind_method("reference", &Reference::reference);
+	ClassDB::bind_method("unreference", &Reference::unreference);
+}
+
+Variant WeakRef::get_ref() const {
+	if (ref == 0) {
+		return Variant();
+	}
+	Object *obj = ObjectDB::get_instance(ref);
+	if (!obj) {
+		return Variant();
+	}
+	Reference *r = Object::cast_to<Reference>(obj);
+	if (r) {
+		return Ref<Reference>(r); // empty when the object is already being released
+	}
+	return obj;
+}
+
+void WeakRef::set_obj(Object *p_object) {
+	ref = p_object ? p_object->get_instance_id() : 0;
+}
+
+void WeakRef::set_ref(const Ref<Reference> &p_ref) {
+	ref = p_ref.is_valid() ? p_ref->get_instance_id() : 0;
+}
+
+void WeakRef::_bind_methods() {
+	ClassDB::bind_method("get_ref", &WeakRef::get_ref);
+}
+
+bool Reference::init_ref() {
+	if (!reference()) {
+		return false;
+	}
+	// Only the first holder gives back the construction count.
+	if (refcount_init.get() == 1 && refcount_init.unref()) {
+		unreference();
+	}
+	return true;
+}
+
+Reference::Reference() :
+		refcount(1) {
+	refcount_init.init(1);
+}
+
+Reference::~Reference() {}
+
+Reference *_take_variant_reference(const Variant &p_variant) {
+	const RefPtr counted = p_variant; // empty unless the value holds a reference
+	Reference *held = counted.get();
+	if (held) {
+		held->reference(); // cannot meet 0: counted holds a count until it goes
+	}
+	return held;
+}

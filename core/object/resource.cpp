@@ -1,0 +1,185 @@
+#include "core/object/resource.h"
+
+#include "core/base/os_core.h"
+#include "core/string/print_string.h"
+#include "core/object/script_language.h"
+
+RWLock *ResourceCache::lock = nullptr;
+
+HashMap<String, Resource *> &ResourceCache::resources() {
+	static HashMap<String, Resource *> *table = new HashMap<String, Resource *>(); // never destroyed
+	return *table;
+}
+
+void ResourceCache::setup() {
+	if (!lock) {
+		lock = RWLock::create();
+	}
+}
+
+void ResourceCache::clear() {
+	if (resources().size()) {
+		ERR_PRINT("Resources still in use at exit (run with --verbose for details).");
+		if (OSCore::get_singleton() && OSCore::get_singleton()->is_stdout_verbose()) {
+			const HashMap<String, Resource *> &table = resources();
+			for (const String *k = table.next(nullptr); k; k = table.next(k)) {
+				print_line(vformat("Resource still in use: %s (%s)", *k, table.get(*k)->get_class()));
+			}
+		}
+	}
+	resources().clear();
+	if (lock) {
+		memdelete(lock);
+		lock = nullptr;
+	}
+}
+
+Resource *ResourceCache::get(const String &p_path) {
+	RWLockRead r(lock);
+	Resource *const *res = resources().find_value(p_path);
+	return res ? *res : nullptr;
+}
+
+bool ResourceCache::has(const String &p_path) {
+	RWLockRead r(lock);
+	return resources().has(p_path);
+}
+
+void ResourceCache::get_cached_resources(List<Ref<Resource>> *p_resources) {
+	RWLockRead r(lock);
+	const HashMap<String, Resource *> &table = resources();
+	for (const String *k = table.next(nullptr); k; k = table.next(k)) {
+		p_resources->push_back(Ref<Resource>(table.get(*k)));
+	}
+}
+
+int ResourceCache::get_cached_resource_count() {
+	RWLockRead r(lock);
+	return resources().size();
+}
+
+void Resource::set_path(const String &p_path, bool p_take_over) {
+	if (path_cache == p_path) {
+		return;
+	}
+
+	// The new path is checked before the old entry goes: a refused path
+	// leaves the resource where it was.
+	if (p_path != "" && !p_take_over) {
+		bool exists = ResourceCache::has(p_path);
+		ERR_FAIL_COND(exists);
+	}
+
+	if (path_cache != "") {
+		RWLockWrite w(ResourceCache::lock);
+		Resource *const *cached = ResourceCache::resources().find_value(path_cache);
+		if (cached && *cached == this) {
+			ResourceCache::resources().erase(path_cache);
+		}
+	}
+	path_cache = "";
+
+	if (p_path != "") {
+		RWLockWrite w(ResourceCache::lock);
+		Resource *const *cached = ResourceCache::resources().find_value(p_path);
+		if (cached && *cached != this) {
+			(*cached)->set_name(""); // taken over: the old holder keeps its path field only
+		}
+		ResourceCache::resources()[p_path] = this;
+	}
+	path_cache = p_path;
+
+	_resource_path_changed();
+}
+
+Ref<Resource> Resource::duplicate(bool p_subresources) const {
+	List<PropertyInfo> plist;
+	get_property_list(&plist);
+
+	Reference *r = Object::cast_to<Reference>(ClassDB::instance(get_class()));
+	ERR_FAIL_COND_V(!r, Ref<Resource>());
+	Ref<Resource> copy(Object::cast_to<Resource>(r));
+	ERR_FAIL_COND_V(copy.is_null(), Ref<Resource>());
+
+	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+		if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
+			continue;
+		}
+		Variant p = get(E->get().name);
+		if (p.get_type() == Variant::DICTIONARY || p.get_type() == Variant::ARRAY) {
+			copy->set(E->get().name, p.duplicate(p_subresources));
+		} else if (p.get_type() == Variant::OBJECT && (p_subresources || (E->get().usage & PROPERTY_USAGE_DUPLICATE_UNSHARED))) {
+			Ref<Resource> sr = p;
+			if (sr.is_valid()) {
+				copy->set(E->get().name, sr->duplicate(p_subresources));
+			}
+		} else {
+			copy->set(E->get().name, p);
+		}
+	}
+	return copy;
+}
+
+void Resource::setup_local_to_scene() {
+	if (get_script_instance()) {
+		Variant::CallError ce;
+		get_script_instance()->call("_setup_local_to_scene", nullptr, 0, ce);
+	}
+}
+
+void Resource::emit_changed() {
+	emit_signal("changed");
+}
+
+void Resource::register_owner(Object *p_owner) {
+	owners.insert(p_owner->get_instance_id());
+}
+
+void Resource::unregister_owner(Object *p_owner) {
+	owners.erase(p_owner->get_instance_id());
+}
+
+void Resource::notify_change_to_owners() {
+	for (Set<ObjectID>::Element *E = owners.front(); E; E = E->next()) {
+		Object *obj = ObjectDB::get_instance(E->get());
+		ERR_CONTINUE(!obj);
+		obj->call("resource_changed", Ref<Resource>(const_cast<Resource *>(this)), Variant(), Variant(), Variant(), Variant());
+	}
+}
+
+void Resource::_bind_methods() {
+	ClassDB::bind_method("set_path", &Resource::_set_path);
+	ClassDB::bind_method("take_over_path", &Resource::_take_over_path);
+	ClassDB::bind_method("get_path", &Resource::get_path);
+	ClassDB::bind_method("set_name", &Resource::set_name);
+	ClassDB::bind_method("get_name", &Resource::get_name);
+	ClassDB::bind_method("get_rid", &Resource::get_rid);
+	ClassDB::bind_method("set_local_to_scene", &Resource::set_local_to_scene);
+	ClassDB::bind_method("is_local_to_scene", &Resource::is_local_to_scene);
+	ClassDB::bind_method("setup_local_to_scene", &Resource::setup_local_to_scene);
+	ClassDB::bind_method("duplicate", &Resource::duplicate, false);
+
+	ADD_SIGNAL(MethodInfo("changed"));
+
+	ADD_GROUP("Resource", "resource_");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "resource_local_to_scene"), "set_local_to_scene", "is_local_to_scene");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "resource_path", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_EDITOR), "set_path", "get_path");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "resource_name"), "set_name", "get_name");
+}
+
+Resource::Resource() {
+}
+
+Resource::~Resource() {
+	if (path_cache != "") {
+		// Only this resource's own entry: after a take-over the path belongs to another.
+		RWLockWrite w(ResourceCache::lock);
+		Resource *const *cached = ResourceCache::resources().find_value(path_cache);
+		if (cached && *cached == this) {
+			ResourceCache::resources().erase(path_cache);
+		}
+	}
+	if (owners.size()) {
+		WARN_PRINT("Resource is still owned.");
+	}
+}

@@ -1,0 +1,320 @@
+#ifndef QV_SCRIPT_LANGUAGE_H
+#define QV_SCRIPT_LANGUAGE_H
+
+// Script languages, their registry, Script (a script resource),
+// ScriptInstance (a script's per-object state behind an object) and
+// ScriptDebugger (the active debugger with its breakpoint table).
+//
+// Every thread started through Thread::create enters every registered
+// language before its body and leaves them after. An object offers property
+// access, calls and notifications to its script instance before its class.
+// ScriptServer's tables are filled at start-up and only read afterwards; they
+// take no locks.
+
+#include "core/templates/hash_map.h"
+#include "core/templates/list.h"
+#include "core/templates/map.h"
+#include "core/object/object.h"
+#include "core/templates/pair.h"
+#include "core/base/relocatable.h"
+#include "core/object/resource.h"
+#include "core/templates/set.h"
+#include "core/base/typedefs.h"
+#include "core/variant/variant.h"
+#include "core/templates/vector.h"
+
+class ScriptInstance;
+class ScriptLanguage;
+
+// One script stack frame, for error reports.
+struct ScriptStackInfo {
+	String file; // the script's path
+	String func;
+	int line = 0;
+};
+DECLARE_RELOCATABLE(ScriptStackInfo); // two strings and an int
+
+// One script resource written in some language; not instantiable itself.
+// The language's script class implements the pure operations.
+class Script : public Resource {
+	QVCLASS(Script, Resource);
+
+	Array _get_script_property_list();
+	Array _get_script_method_list();
+	Array _get_script_signal_list();
+	Dictionary _get_script_constant_map();
+	Variant _get_property_default_value(const StringName &p_property);
+
+protected:
+	static void _bind_methods();
+	void _notification(int p_what);
+
+public:
+	// Scripts are reloaded by their language, never by the resource loader.
+	bool editor_can_reload_from_file() override { return false; }
+
+	// Whether instance_create may be called.
+	virtual bool can_instance() const = 0;
+	// The script this one extends, or an empty Ref.
+	virtual Ref<Script> get_base_script() const = 0;
+	// The engine class the script's objects must be.
+	virtual StringName get_instance_base_type() const = 0;
+	// A new per-object state for p_this (owned by the object).
+	virtual ScriptInstance *instance_create(Object *p_this) = 0;
+	// Whether p_this carries an instance of this script.
+	virtual bool instance_has(const Object *p_this) const = 0;
+
+	virtual bool has_source_code() const = 0;
+	virtual String get_source_code() const = 0;
+	virtual void set_source_code(const String &p_code) = 0;
+	// Recompiles the source; p_keep_state keeps the instances' members.
+	virtual Error reload(bool p_keep_state = false) = 0;
+
+	virtual bool has_method(const StringName &p_method) const = 0;
+	virtual MethodInfo get_method_info(const StringName &p_method) const = 0;
+
+	virtual bool is_tool() const = 0;
+	virtual bool is_valid() const = 0;
+
+	virtual ScriptLanguage *get_language() const = 0;
+
+	virtual bool has_script_signal(const StringName &p_signal) const = 0;
+	// Appends the script's own signals.
+	virtual void get_script_signal_list(List<MethodInfo> *r_signals) const = 0;
+
+	// Fills r_value with the property's default; false when there is none.
+	virtual bool get_property_default_value(const StringName &p_property, Variant &r_value) const = 0;
+
+	// Refreshes the exported members (editor side).
+	virtual void update_exports() {}
+	// Appends the script's own methods.
+	virtual void get_script_method_list(List<MethodInfo> *p_list) const = 0;
+	// Appends the script's own properties.
+	virtual void get_script_property_list(List<PropertyInfo> *p_list) const = 0;
+
+	// The source line of a member, -1 when unknown.
+	virtual int get_member_line(const StringName &p_member) const { return -1; }
+
+	// Fills the script's constants.
+	virtual void get_constants(Map<StringName, Variant> *p_constants) {}
+	// Fills the script's member names.
+	virtual void get_members(Set<StringName> *p_constants) {}
+
+	virtual bool is_placeholder_fallback_enabled() const { return false; }
+
+	Script() {}
+};
+
+// One code completion entry a language hands to the text editor control.
+struct ScriptCodeCompletionOption {
+	int32_t kind = 0; // the entry's kind, as the language defines it
+	String display; // the text shown in the list
+	String insert_text; // the text put into the source
+	Ref<Resource> icon; // drawn when it is a texture
+};
+
+class ScriptLanguage {
+public:
+	typedef ScriptStackInfo StackInfo;
+
+	// Fills r_template from a class name and base (editor side).
+	virtual void make_template(const String &p_class_name, const String &p_base_class_name, Ref<Script> &p_script) {}
+	virtual bool is_using_templates() { return false; }
+	// A complaint about a new script's path, or empty when it is fine.
+	virtual String validate_path(const String &p_path) const { return ""; }
+	virtual bool can_inherit_from_file() { return false; }
+	virtual Error open_in_external_editor(const Ref<Script> &p_script, int p_line, int p_col) { return ERR_UNAVAILABLE; }
+	virtual bool overrides_external_editor() { return false; }
+	// Fills r_options with completions at the cursor of p_code.
+	virtual Error complete_code(const String &p_code, const String &p_path, Object *p_owner, List<ScriptCodeCompletionOption> *r_options, bool &r_force, String &r_call_hint) { return ERR_UNAVAILABLE; }
+	// Adds a named global value the language's scripts can see.
+	virtual void add_named_global_constant(const StringName &p_name, const Variant &p_value) {}
+	virtual void remove_named_global_constant(const StringName &p_name) {}
+	// Run on a new engine thread before its callback.
+	virtual void thread_enter() {}
+	// Run on an engine thread after its callback.
+	virtual void thread_exit() {}
+	// Binding data for an object, kept in the object's slot for this language.
+	virtual void *alloc_instance_binding_data(Object *p_object) { return nullptr; }
+	// Frees what alloc_instance_binding_data gave.
+	virtual void free_instance_binding_data(void *p_data) {}
+	// A bound reference-counted object went from 1 to 2 holders.
+	virtual void refcount_incremented_instance_binding(Object *p_object) {}
+	// A bound reference-counted object went to 1 or 0 holders; false keeps it alive at 0.
+	virtual bool refcount_decremented_instance_binding(Object *p_object) { return true; }
+	// The object a stack level runs on, or null.
+	virtual ScriptInstance *debug_get_stack_level_instance(int p_level) { return nullptr; }
+	// The script call stack running now, innermost first.
+	virtual Vector<StackInfo> debug_get_current_stack_info() { return Vector<StackInfo>(); }
+	// Whether the language's scripts can name global classes of type p_type.
+	virtual bool handles_global_class_type(const String &p_type) const { return false; }
+	// The global class a script file declares (with its base and icon), or an empty name.
+	virtual String get_global_class_name(const String &p_path, String *r_base_type = nullptr, String *r_icon_path = nullptr) const { return String(); }
+
+	virtual ~ScriptLanguage() {}
+};
+
+// A script's state for one object; owned by the object.
+class ScriptInstance {
+public:
+	// Writes a script property; false when the script has none of that name.
+	virtual bool set(const StringName &p_name, const Variant &p_value) = 0;
+	// Reads a script property; false when the script has none of that name.
+	virtual bool get(const StringName &p_name, Variant &r_ret) const = 0;
+	// Appends the script's properties.
+	virtual void get_property_list(List<PropertyInfo> *p_properties) const = 0;
+	// A property's type; r_is_valid (when given) says whether the script has it.
+	virtual Variant::Type get_property_type(const StringName &p_name, bool *r_is_valid = nullptr) const = 0;
+	// The object this state belongs to, when the language tracks it.
+	virtual Object *get_owner() { return nullptr; }
+	// Appends (name, value) for every stored property that get answers.
+	virtual void get_property_state(List<Pair<StringName, Variant>> &state);
+	// Appends the script's methods.
+	virtual void get_method_list(List<MethodInfo> *p_list) const = 0;
+	// Whether the script defines the method.
+	virtual bool has_method(const StringName &p_method) const = 0;
+	// Calls a script method; CALL_METHOD_NOT_FOUND when it has none.
+	virtual Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) = 0;
+	// The leading non-Nil values up to five are the arguments; the error is dropped.
+	virtual Variant call(const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant());
+	// Runs the method at every level of the script's inheritance that defines it.
+	virtual void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount);
+	// The leading non-Nil values up to five are the arguments.
+	virtual void call_multilevel(const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant());
+	// The same, base level first.
+	virtual void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount);
+	// Hears every notification after the native classes.
+	virtual void notification(int p_notification) = 0;
+	// The object's count went from 1 to 2.
+	virtual void refcount_incremented() {}
+	// The object's count went to 1 or 0; false keeps it alive at 0.
+	virtual bool refcount_decremented() { return true; }
+	// The object's text when the script supplies one (r_valid true).
+	virtual String to_string(bool *r_valid) {
+		if (r_valid) {
+			*r_valid = false;
+		}
+		return String();
+	}
+	// The script this state belongs to.
+	virtual Ref<Script> get_script() const = 0;
+	// Whether this is an editor stand-in for a script that cannot run.
+	virtual bool is_placeholder() const { return false; }
+	// Writes a property the script does not declare; r_valid false when refused.
+	virtual void property_set_fallback(const StringName &p_name, const Variant &p_value, bool *r_valid) {
+		if (r_valid) {
+			*r_valid = false;
+		}
+	}
+	// Reads a property the script does not declare; r_valid false when refused.
+	virtual Variant property_get_fallback(const StringName &p_name, bool *r_valid) {
+		if (r_valid) {
+			*r_valid = false;
+		}
+		return Variant();
+	}
+	virtual ScriptLanguage *get_language() = 0;
+
+	virtual ~ScriptInstance() {}
+};
+
+class ScriptServer {
+public:
+	enum {
+		MAX_LANGUAGES = 16
+	};
+
+	// A script class a project names so other scripts can refer to it.
+	struct GlobalScriptClass {
+		StringName language; // the name of the script's language
+		String path; // the script's resource path
+		String base; // another global class, or an engine class
+	};
+
+private:
+	static ScriptLanguage *_languages[MAX_LANGUAGES];
+	static int _language_count;
+	static bool languages_finished;
+	static HashMap<StringName, GlobalScriptClass> global_classes;
+
+public:
+	// Number of registered languages.
+	static int get_language_count() { return _language_count; }
+	// The language at index p_idx (0 <= p_idx < count), or null (also for a removed one).
+	static ScriptLanguage *get_language(int p_idx);
+	// Appends a language; reports and refuses past MAX_LANGUAGES.
+	static void register_language(ScriptLanguage *p_language);
+	// Removes a language; the others keep their indices.
+	static void unregister_language(ScriptLanguage *p_language);
+	// Whether the languages were finished at shutdown (binding data is no longer freed).
+	static bool are_languages_finished() { return languages_finished; }
+	static void set_languages_finished(bool p_finished) { languages_finished = p_finished; }
+
+	// Adds (or replaces) a global class; a class that would be its own base is refused.
+	static void add_global_class(const StringName &p_class, const StringName &p_base, const StringName &p_language, const String &p_path);
+	static void remove_global_class(const StringName &p_class);
+	// Empties the global class table (when the languages are finished).
+	static void clear_global_classes();
+	static bool is_global_class(const StringName &p_class);
+	static StringName get_global_class_language(const StringName &p_class);
+	// The script path of a global class; empty with a report for another name.
+	static String get_global_class_path(const String &p_class);
+	// The class's base as named in the table.
+	static StringName get_global_class_base(const String &p_class);
+	// The engine class at the end of the chain of bases; empty with a report for another name.
+	static StringName get_global_class_native_base(const String &p_class);
+	// Appends the names of all global classes, sorted by character codes.
+	static void get_global_class_list(List<StringName> *r_global_classes);
+};
+
+// The active debugger (one at a time) and its table of breakpoints.
+class ScriptDebugger {
+	int lines_left = -1; // the languages' stepping counter
+	int depth = -1; // the languages' stepping stack depth
+	Map<int, Set<StringName>> breakpoints; // line -> script paths; no empty sets
+	ScriptLanguage *break_lang = nullptr; // the language of the last break
+
+	static ScriptDebugger *singleton;
+
+public:
+	// The active debugger, or null.
+	_FORCE_INLINE_ static ScriptDebugger *get_singleton() { return singleton; }
+
+	void set_lines_left(int p_left) { lines_left = p_left; }
+	int get_lines_left() const { return lines_left; }
+	void set_depth(int p_depth) { depth = p_depth; }
+	int get_depth() const { return depth; }
+
+	// Whether a breakpoint is set on p_line of p_source.
+	bool is_breakpoint(int p_line, const StringName &p_source) const;
+	// Whether any source has a breakpoint on p_line.
+	bool is_breakpoint_line(int p_line) const;
+	// Adds a breakpoint; an existing one stays as it is.
+	void insert_breakpoint(int p_line, const StringName &p_source);
+	// Removes a breakpoint; a missing one is ignored.
+	void remove_breakpoint(int p_line, const StringName &p_source);
+	void clear_breakpoints();
+	const Map<int, Set<StringName>> &get_breakpoints() const { return breakpoints; }
+
+	void set_break_language(ScriptLanguage *p_lang) { break_lang = p_lang; }
+	ScriptLanguage *get_break_language() const { return break_lang; }
+
+	// Stops at a break in p_script's code.
+	virtual void debug(ScriptLanguage *p_script, bool p_can_continue = true, bool p_is_error_breakpoint = false) = 0;
+	virtual void idle_poll() {}
+	virtual void line_poll() {}
+	virtual void send_message(const String &p_message, const Array &p_args) = 0;
+	virtual void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type) = 0;
+	virtual bool is_remote() const { return false; }
+	virtual void request_quit() {}
+	virtual bool is_profiling() const = 0;
+	virtual void profiling_start() = 0;
+	virtual void profiling_end() = 0;
+	virtual void profiling_set_frame_times(float p_frame_time, float p_idle_time, float p_physics_time, float p_physics_frame_time) = 0;
+
+	// Becomes the active debugger.
+	ScriptDebugger();
+	virtual ~ScriptDebugger();
+};
+
+#endif // QV_SCRIPT_LANGUAGE_H

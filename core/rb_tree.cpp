@@ -1,4 +1,0 @@
-#include "core/rb_tree.h"
-
-// Constant-initialised, so it is ready before any static constructor runs.
-_GlobalNil _GlobalNilClass::_nil = { 1, &_GlobalNilClass::_nil, &_GlobalNilClass::_nil, &_GlobalNilClass::_nil };

@@ -1,3 +1,0 @@
-#include "core/rid.h"
-
-uint64_t RID_AllocBase::base_id = 1;

@@ -1,0 +1,326 @@
+// Byte forms of String: the UTF-8 encoder and decoder, the one-byte-per-unit
+// form, and the MD5/SHA-1/SHA-256 digests of the UTF-8 bytes.
+//
+// The encoder writes the early, unrestricted UTF-8 (up to six bytes, 31-bit
+// values). The decoder accepts only well-formed UTF-8 (RFC 3629): every
+// overlong form, every surrogate and every value above 0x10FFFF is refused,
+// so checks made on decoded text (path separators, dots, quotes) cannot be
+// bypassed with alternative byte spellings of the same characters.
+
+#include "core/string/ustring.h"
+
+#include "core/templates/vector.h"
+
+#include "core/string/print_string.h"
+
+#include <mbedtls/md5.h>
+#include <mbedtls/sha1.h>
+#include <mbedtls/sha256.h>
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+const char hex_digits[] = "0123456789abcdef";
+
+// Prints the decoder's one-line failure report.
+void unicode_error(const char *p_reason) {
+	char buf[64];
+	snprintf(buf, sizeof(buf), "Unicode error: %s", p_reason);
+	print_line(buf);
+}
+
+// Bytes the encoder writes for one unit (0 for units with the top bit set).
+inline int utf8_length(uint32_t c) {
+	if (c <= 0x7f) {
+		return 1;
+	} else if (c <= 0x7ff) {
+		return 2;
+	} else if (c <= 0xffff) {
+		return 3;
+	} else if (c <= 0x1fffff) {
+		return 4;
+	} else if (c <= 0x3ffffff) {
+		return 5;
+	} else if (c <= 0x7fffffff) {
+		return 6;
+	}
+	return 0;
+}
+
+// Smallest value that needs a sequence of n bytes (index n); anything below is overlong.
+const uint32_t utf8_min_value[7] = { 0, 0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000 };
+
+template <class T>
+String digest_text(const T &p_buffer) {
+	return String::hex_encode_buffer(p_buffer.ptr(), p_buffer.size());
+}
+
+// The N-byte digest of the text's UTF-8 bytes through one Mbed TLS hash. The
+// context lives on the stack and is wiped by its free function; the result
+// codes are ignored (the hashes cannot fail on memory input).
+template <class Ctx, int N>
+Vector<uint8_t> digest(const String &p_text, void (*p_init)(Ctx *), int (*p_starts)(Ctx *), int (*p_update)(Ctx *, const unsigned char *, size_t), int (*p_finish)(Ctx *, unsigned char *), void (*p_free)(Ctx *)) {
+	const CharString cs = p_text.utf8();
+	unsigned char hash[N];
+	Ctx ctx;
+	p_init(&ctx);
+	p_starts(&ctx);
+	p_update(&ctx, (const unsigned char *)cs.get_data(), cs.length());
+	p_finish(&ctx, hash);
+	p_free(&ctx);
+
+	Vector<uint8_t> ret;
+	ERR_FAIL_COND_V(ret.resize(N) != OK, Vector<uint8_t>());
+	memcpy(ret.ptrw(), hash, N);
+	return ret;
+}
+
+int sha256_starts(mbedtls_sha256_context *p_ctx) {
+	return mbedtls_sha256_starts_ret(p_ctx, 0); // 0: SHA-256, not SHA-224
+}
+
+} // namespace
+
+CharString String::utf8() const {
+	const int l = length();
+	if (!l) {
+		return CharString();
+	}
+	const CharType *d = c_str();
+	int fl = 0;
+	for (int i = 0; i < l; i++) {
+		fl += utf8_length((uint32_t)d[i]);
+	}
+	if (fl == 0) {
+		return CharString();
+	}
+
+	CharString utf8s;
+	ERR_FAIL_COND_V(utf8s.resize(fl + 1) != OK, CharString());
+	uint8_t *cdst = (uint8_t *)utf8s.ptrw();
+
+	for (int i = 0; i < l; i++) {
+		uint32_t c = (uint32_t)d[i];
+		switch (utf8_length(c)) {
+			case 1: {
+				*(cdst++) = (uint8_t)c;
+			} break;
+			case 2: {
+				*(cdst++) = (uint8_t)(0xC0 | (c >> 6));
+				*(cdst++) = (uint8_t)(0x80 | (c & 0x3F));
+			} break;
+			case 3: {
+				*(cdst++) = (uint8_t)(0xE0 | (c >> 12));
+				*(cdst++) = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
+				*(cdst++) = (uint8_t)(0x80 | (c & 0x3F));
+			} break;
+			case 4: {
+				*(cdst++) = (uint8_t)(0xF0 | (c >> 18));
+				*(cdst++) = (uint8_t)(0x80 | ((c >> 12) & 0x3F));
+				*(cdst++) = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
+				*(cdst++) = (uint8_t)(0x80 | (c & 0x3F));
+			} break;
+			case 5: {
+				*(cdst++) = (uint8_t)(0xF8 | (c >> 24));
+				*(cdst++) = (uint8_t)(0x80 | ((c >> 18) & 0x3F));
+				*(cdst++) = (uint8_t)(0x80 | ((c >> 12) & 0x3F));
+				*(cdst++) = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
+				*(cdst++) = (uint8_t)(0x80 | (c & 0x3F));
+			} break;
+			case 6: {
+				*(cdst++) = (uint8_t)(0xFC | (c >> 30));
+				*(cdst++) = (uint8_t)(0x80 | ((c >> 24) & 0x3F));
+				*(cdst++) = (uint8_t)(0x80 | ((c >> 18) & 0x3F));
+				*(cdst++) = (uint8_t)(0x80 | ((c >> 12) & 0x3F));
+				*(cdst++) = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
+				*(cdst++) = (uint8_t)(0x80 | (c & 0x3F));
+			} break;
+			default: // no encoding: dropped
+				break;
+		}
+	}
+	*cdst = 0;
+	return utf8s;
+}
+
+bool String::parse_utf8(const char *p_utf8, int p_len) {
+	if (!p_utf8) {
+		return true;
+	}
+	const uint8_t *src = (const uint8_t *)p_utf8;
+
+	// Byte order mark.
+	if (p_len < 0 || p_len >= 3) {
+		if (src[0] == 0xEF && src[1] == 0xBB && src[2] == 0xBF) {
+			src += 3;
+			if (p_len >= 0) {
+				p_len -= 3;
+			}
+		}
+	}
+
+	// Scan pass: the sequence structure only, so that the text is sized once.
+	int cstr_size = 0; // code units
+	int str_size = 0; // bytes
+	{
+		const uint8_t *ptrtmp = src;
+		const uint8_t *ptrtmp_limit = p_len < 0 ? nullptr : src + p_len;
+		int skip = 0;
+		while (ptrtmp != ptrtmp_limit && *ptrtmp) {
+			if (skip == 0) {
+				uint8_t c = *ptrtmp;
+				if (c < 0x80) {
+					skip = 0;
+				} else if (c == 0xC0 || c == 0xC1) {
+					unicode_error("overlong rejected");
+					return true;
+				} else if ((c & 0xE0) == 0xC0) {
+					skip = 1;
+				} else if ((c & 0xF0) == 0xE0) {
+					skip = 2;
+				} else if ((c & 0xF8) == 0xF0) {
+					skip = 3;
+				} else if ((c & 0xFC) == 0xF8) {
+					skip = 4;
+				} else if ((c & 0xFE) == 0xFC) {
+					skip = 5;
+				} else {
+					unicode_error("invalid skip");
+					return true;
+				}
+				cstr_size++;
+			} else {
+				--skip;
+			}
+			str_size++;
+			ptrtmp++;
+		}
+		if (skip) {
+			unicode_error("no space left");
+			return true;
+		}
+	}
+
+	if (str_size == 0) {
+		*this = String();
+		return false;
+	}
+
+	ERR_FAIL_COND_V(resize(cstr_size + 1) != OK, true);
+	CharType *dst = ptrw();
+	dst[cstr_size] = 0;
+
+	// Decode pass: continuation bytes and the value of every sequence.
+	int written = 0;
+	const char *failure = nullptr;
+	while (written < cstr_size) {
+		uint8_t lead = *src;
+		int len;
+		if (lead < 0x80) {
+			len = 1;
+		} else if ((lead & 0xE0) == 0xC0) {
+			len = 2;
+		} else if ((lead & 0xF0) == 0xE0) {
+			len = 3;
+		} else if ((lead & 0xF8) == 0xF0) {
+			len = 4;
+		} else if ((lead & 0xFC) == 0xF8) {
+			len = 5;
+		} else {
+			len = 6;
+		}
+
+		uint32_t unichar;
+		if (len == 1) {
+			unichar = lead;
+		} else {
+			unichar = (0xFF >> (len + 1)) & lead;
+			for (int i = 1; i < len; i++) {
+				uint8_t c = src[i];
+				if ((c & 0xC0) != 0x80) {
+					failure = "invalid utf8";
+					break;
+				}
+				unichar = (unichar << 6) | (c & 0x3F);
+			}
+			if (!failure) {
+				if (unichar < utf8_min_value[len]) {
+					failure = "invalid utf8 overlong";
+				} else if (unichar >= 0xD800 && unichar <= 0xDFFF) {
+					failure = "invalid utf8 surrogate";
+				} else if (unichar > 0x10FFFF) {
+					failure = "invalid utf8 out of range";
+				}
+			}
+			if (failure) {
+				break;
+			}
+		}
+		dst[written++] = (CharType)unichar;
+		src += len;
+	}
+
+	if (failure) {
+		// The text is already resized; leave no undefined units behind.
+		for (int i = written; i < cstr_size; i++) {
+			dst[i] = 0;
+		}
+		unicode_error(failure);
+		return true;
+	}
+	return false;
+}
+
+CharString String::ascii(bool p_allow_extended) const {
+	if (!length()) {
+		return CharString();
+	}
+	CharString cs;
+	ERR_FAIL_COND_V(cs.resize(size()) != OK, CharString());
+	char *w = cs.ptrw();
+	const CharType *r = c_str();
+	for (int i = 0; i < size(); i++) {
+		w[i] = (char)(r[i] & 0xFF);
+	}
+	return cs;
+}
+
+String String::hex_encode_buffer(const uint8_t *p_buffer, int p_len) {
+	if (p_len <= 0) {
+		return String();
+	}
+	String ret;
+	ERR_FAIL_COND_V(ret.resize(p_len * 2 + 1) != OK, String());
+	CharType *w = ret.ptrw();
+	for (int i = 0; i < p_len; i++) {
+		w[i * 2] = hex_digits[p_buffer[i] >> 4];
+		w[i * 2 + 1] = hex_digits[p_buffer[i] & 0xF];
+	}
+	w[p_len * 2] = 0;
+	return ret;
+}
+
+Vector<uint8_t> String::md5_buffer() const {
+	return digest<mbedtls_md5_context, 16>(*this, mbedtls_md5_init, mbedtls_md5_starts_ret, mbedtls_md5_update_ret, mbedtls_md5_finish_ret, mbedtls_md5_free);
+}
+
+Vector<uint8_t> String::sha1_buffer() const {
+	return digest<mbedtls_sha1_context, 20>(*this, mbedtls_sha1_init, mbedtls_sha1_starts_ret, mbedtls_sha1_update_ret, mbedtls_sha1_finish_ret, mbedtls_sha1_free);
+}
+
+Vector<uint8_t> String::sha256_buffer() const {
+	return digest<mbedtls_sha256_context, 32>(*this, mbedtls_sha256_init, sha256_starts, mbedtls_sha256_update_ret, mbedtls_sha256_finish_ret, mbedtls_sha256_free);
+}
+
+String String::md5_text() const {
+	return digest_text(md5_buffer());
+}
+
+String String::sha1_text() const {
+	return digest_text(sha1_buffer());
+}
+
+String String::sha256_text() const {
+	return digest_text(sha256_buffer());
+}

@@ -1,0 +1,287 @@
+#ifndef QV_OA_HASH_MAP_H
+#define QV_OA_HASH_MAP_H
+
+// OAHashMap: a hash map with open addressing and Robin Hood probing, kept in
+// three parallel flat arrays (values, keys, stored hashes), so a probe reads
+// only 4-byte hashes until one matches.
+//
+// A stored hash of 0 marks an empty slot (a key hashing to 0 is stored as 1).
+// The home slot of hash h is h modulo the capacity, which may be any positive
+// number. During insertion an entry that travelled farther from its home
+// takes the slot of one that sits closer to its own, so a lookup stops as
+// soon as its distance exceeds the probe length of the slot it reaches.
+// Removal shifts the following entries of the cluster back (no tombstones).
+// The table doubles before an insertion would pass 90% load; it never
+// shrinks. Keys and values live only in occupied slots. Not safe for
+// concurrent use.
+
+#include "core/base/error_macros.h"
+#include "core/templates/hash_map.h"
+#include "core/base/memory.h"
+
+#include <new>
+
+template <class TKey, class TValue, class Hasher = HashMapHasherDefault, class Comparator = HashMapComparatorDefault<TKey>>
+class OAHashMap {
+	static constexpr uint32_t EMPTY_HASH = 0;
+
+	TValue *values = nullptr; // capacity slots
+	TKey *keys = nullptr; // capacity slots
+	uint32_t *hashes = nullptr; // capacity slots; EMPTY_HASH for a free one
+	uint32_t capacity = 0; // always at least 1
+	uint32_t element_count = 0;
+
+	static _FORCE_INLINE_ uint32_t _hash(const TKey &p_key) {
+		uint32_t hash = Hasher::hash(p_key);
+		return hash == EMPTY_HASH ? EMPTY_HASH + 1 : hash;
+	}
+
+	// How far an entry of hash p_hash at p_pos sits from its home slot.
+	_FORCE_INLINE_ uint32_t _get_probe_length(uint32_t p_pos, uint32_t p_hash) const {
+		// (p_pos + capacity - home) % capacity, with both below capacity.
+		uint32_t home = p_hash % capacity;
+		return p_pos >= home ? p_pos - home : p_pos + capacity - home;
+	}
+
+	// The slot after p_pos, wrapping to 0.
+	_FORCE_INLINE_ uint32_t _next_pos(uint32_t p_pos) const {
+		return p_pos + 1 == capacity ? 0 : p_pos + 1;
+	}
+
+	void _construct(uint32_t p_pos, uint32_t p_hash, const TKey &p_key, const TValue &p_value) {
+		new (&keys[p_pos]) TKey(p_key);
+		new (&values[p_pos]) TValue(p_value);
+		hashes[p_pos] = p_hash;
+		element_count++;
+	}
+
+	bool _lookup_pos(const TKey &p_key, uint32_t &r_pos) const {
+		uint32_t hash = _hash(p_key);
+		uint32_t pos = hash % capacity;
+		uint32_t distance = 0;
+		while (true) {
+			if (hashes[pos] == EMPTY_HASH) {
+				return false;
+			}
+			if (distance > _get_probe_length(pos, hashes[pos])) {
+				return false; // a present key would have displaced this entry
+			}
+			if (hashes[pos] == hash && Comparator::compare(keys[pos], p_key)) {
+				r_pos = pos;
+				return true;
+			}
+			pos = _next_pos(pos);
+			distance++;
+		}
+	}
+
+	// Places an entry; a free slot must exist.
+	void _insert_with_hash(uint32_t p_hash, const TKey &p_key, const TValue &p_value) {
+		uint32_t hash = p_hash;
+		uint32_t distance = 0;
+		uint32_t pos = hash % capacity;
+		TKey key = p_key;
+		TValue value = p_value;
+
+		while (true) {
+			if (hashes[pos] == EMPTY_HASH) {
+				_construct(pos, hash, key, value);
+				return;
+			}
+			uint32_t existing_probe_len = _get_probe_length(pos, hashes[pos]);
+			if (existing_probe_len < distance) {
+				SWAP(hash, hashes[pos]);
+				SWAP(key, keys[pos]);
+				SWAP(value, values[pos]);
+				distance = existing_probe_len;
+			}
+			pos = _next_pos(pos);
+			distance++;
+		}
+	}
+
+	void _allocate_arrays() {
+		keys = (TKey *)Memory::alloc_static(sizeof(TKey) * capacity);
+		values = (TValue *)Memory::alloc_static(sizeof(TValue) * capacity);
+		hashes = (uint32_t *)Memory::alloc_static(sizeof(uint32_t) * capacity);
+		CRASH_COND(!keys || !values || !hashes); // the allocator reported it
+		for (uint32_t i = 0; i < capacity; i++) {
+			hashes[i] = EMPTY_HASH;
+		}
+	}
+
+	void _resize_and_rehash(uint32_t p_new_capacity) {
+		uint32_t old_capacity = capacity;
+		TKey *old_keys = keys;
+		TValue *old_values = values;
+		uint32_t *old_hashes = hashes;
+
+		capacity = p_new_capacity;
+		element_count = 0;
+		_allocate_arrays();
+
+		for (uint32_t i = 0; i < old_capacity; i++) {
+			if (old_hashes[i] == EMPTY_HASH) {
+				continue;
+			}
+			_insert_with_hash(old_hashes[i], old_keys[i], old_values[i]);
+			old_keys[i].~TKey();
+			old_values[i].~TValue();
+		}
+
+		Memory::free_static(old_keys);
+		Memory::free_static(old_values);
+		Memory::free_static(old_hashes);
+	}
+
+	void _resize_and_rehash() {
+		_resize_and_rehash(capacity * 2);
+	}
+
+public:
+	// A handle on one occupied slot; invalid past the last one.
+	struct Iterator {
+		bool valid = false;
+		const TKey *key = nullptr;
+		TValue *value = nullptr;
+
+	private:
+		uint32_t pos = 0;
+		friend class OAHashMap;
+	};
+
+	// Number of slots.
+	_FORCE_INLINE_ uint32_t get_capacity() const { return capacity; }
+	// Number of entries.
+	_FORCE_INLINE_ uint32_t get_element_count() const { return element_count; }
+	// Whether there is no entry.
+	_FORCE_INLINE_ bool empty() const { return element_count == 0; }
+
+	// Empties every slot; the capacity stays.
+	void clear() {
+		for (uint32_t i = 0; i < capacity; i++) {
+			if (hashes[i] == EMPTY_HASH) {
+				continue;
+			}
+			hashes[i] = EMPTY_HASH;
+			values[i].~TValue();
+			keys[i].~TKey();
+		}
+		element_count = 0;
+	}
+
+	// Adds an entry without looking p_key up (use set for keys that may be present).
+	void insert(const TKey &p_key, const TValue &p_value) {
+		if ((double)(element_count + 1) > 0.9 * (double)capacity) {
+			// The arguments may live in the arrays that the growth frees.
+			TKey key = p_key;
+			TValue value = p_value;
+			_resize_and_rehash();
+			_insert_with_hash(_hash(key), key, value);
+			return;
+		}
+		_insert_with_hash(_hash(p_key), p_key, p_value);
+	}
+
+	// Stores p_data under p_key, replacing the value of a present key.
+	void set(const TKey &p_key, const TValue &p_data) {
+		uint32_t pos = 0;
+		if (_lookup_pos(p_key, pos)) {
+			values[pos] = p_data;
+		} else {
+			insert(p_key, p_data);
+		}
+	}
+
+	// Copies p_key's value into r_data; false (r_data untouched) when absent.
+	bool lookup(const TKey &p_key, TValue &r_data) const {
+		uint32_t pos = 0;
+		if (_lookup_pos(p_key, pos)) {
+			r_data = values[pos];
+			return true;
+		}
+		return false;
+	}
+
+	// Whether p_key is present.
+	_FORCE_INLINE_ bool has(const TKey &p_key) const {
+		uint32_t pos = 0;
+		return _lookup_pos(p_key, pos);
+	}
+
+	// Removes p_key's entry, if any, shifting the rest of its cluster back.
+	void remove(const TKey &p_key) {
+		uint32_t pos = 0;
+		if (!_lookup_pos(p_key, pos)) {
+			return;
+		}
+		uint32_t next_pos = _next_pos(pos);
+		while (hashes[next_pos] != EMPTY_HASH && _get_probe_length(next_pos, hashes[next_pos]) != 0) {
+			SWAP(hashes[next_pos], hashes[pos]);
+			SWAP(keys[next_pos], keys[pos]);
+			SWAP(values[next_pos], values[pos]);
+			pos = next_pos;
+			next_pos = _next_pos(pos);
+		}
+		hashes[pos] = EMPTY_HASH;
+		values[pos].~TValue();
+		keys[pos].~TKey();
+		element_count--;
+	}
+
+	// Rehashes into exactly p_new_capacity slots; it never shrinks (a smaller
+	// request is reported and ignored).
+	void reserve(uint32_t p_new_capacity) {
+		ERR_FAIL_COND(p_new_capacity < capacity);
+		if (p_new_capacity == capacity) {
+			return;
+		}
+		_resize_and_rehash(p_new_capacity);
+	}
+
+	// The first occupied slot, in slot order.
+	Iterator first_entry() const {
+		return next_entry_from(0);
+	}
+
+	// The occupied slot after p_iter's.
+	Iterator next_entry(const Iterator &p_iter) const {
+		if (!p_iter.valid) {
+			return p_iter;
+		}
+		return next_entry_from(p_iter.pos + 1);
+	}
+
+	OAHashMap(uint32_t p_initial_capacity = 64) {
+		// Home slots are taken modulo the capacity, which must not be 0.
+		capacity = p_initial_capacity > 0 ? p_initial_capacity : 1;
+		_allocate_arrays();
+	}
+
+	~OAHashMap() {
+		clear();
+		Memory::free_static(keys);
+		Memory::free_static(values);
+		Memory::free_static(hashes);
+	}
+
+	OAHashMap(const OAHashMap &) = delete;
+	OAHashMap &operator=(const OAHashMap &) = delete;
+
+private:
+	Iterator next_entry_from(uint32_t p_pos) const {
+		Iterator it;
+		for (uint32_t i = p_pos; i < capacity; i++) {
+			if (hashes[i] != EMPTY_HASH) {
+				it.valid = true;
+				it.key = &keys[i];
+				it.value = &values[i];
+				it.pos = i;
+				return it;
+			}
+		}
+		return it;
+	}
+};
+
+#endif // QV_OA_HASH_MAP_H

@@ -1,0 +1,205 @@
+// Escaping and quoting: C, JSON and XML forms, URL percent codes, property
+// names and quotes. Expected texts worked out by hand.
+
+#include "core/string/ustring.h"
+#include "tests/support/string_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(StringEscape, CEscapeAndBack) {
+	struct Case {
+		const char *raw;
+		const char *escaped;
+	};
+	const Case cases[] = {
+		{ "\\", "\\\\" },
+		{ "\t?", "\\t\\?" },
+		{ "\a\b\f\n\r\t\v", "\\a\\b\\f\\n\\r\\t\\v" },
+		{ "'\"", "\\'\\\"" },
+		{ "a\\n", "a\\\\n" }, // a literal backslash-n stays two characters
+		{ "\x01\x7f", "\x01\x7f" }, // other control characters are not touched
+		{ "", "" },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(text(String(c.raw).c_escape()), text(String(c.escaped))) << c.raw;
+		EXPECT_EQ(text(String(c.escaped).c_unescape()), text(String(c.raw))) << c.escaped;
+	}
+	String odd = units({ 0xE9, '\n', 0x1F600, '"' });
+	EXPECT_TRUE(odd.c_escape().c_unescape() == odd);
+}
+
+TEST(StringEscape, CUnescapeLeavesUnknownPairs) {
+	struct Case {
+		const char *escaped;
+		const char *raw;
+	};
+	const Case cases[] = {
+		{ "\\\\n", "\\n" }, // the doubled backslash never starts another escape
+		{ "\\n", "\n" },
+		{ "a\\", "a\\" }, // a lone trailing backslash stays
+		{ "\\x41", "\\x41" }, // no numeric forms
+		{ "\\u0041", "\\u0041" },
+		{ "\\q", "\\q" },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(text(String(c.escaped).c_unescape()), text(String(c.raw))) << c.escaped;
+	}
+}
+
+TEST(StringEscape, MultilineAndJson) {
+	EXPECT_EQ(text(String("a\n\"b\\\"").c_escape_multiline()), "a<a>\\\"b\\\\\\\"");
+	EXPECT_EQ(text(String("\v\x01/'\"\\\b\f\n\r\t").json_escape()), "\\v<1>/'\\\"\\\\\\b\\f\\n\\r\\t");
+	EXPECT_EQ(text(String("?\a").json_escape()), "?<7>"); // C-only escapes stay out of JSON
+}
+
+TEST(StringEscape, XmlEscape) {
+	EXPECT_EQ(text(String("a<b>&'\"").xml_escape(false)), "a&lt;b&gt;&amp;'\"");
+	EXPECT_EQ(text(String("a<b>&'\"").xml_escape(true)), "a&lt;b&gt;&amp;&apos;&quot;");
+	EXPECT_EQ(text(String("&amp;").xml_escape()), "&amp;amp;");
+}
+
+TEST(StringEscape, XmlUnescape) {
+	struct Case {
+		const char *escaped;
+		String raw;
+	};
+	const Case cases[] = {
+		{ "&amp;", "&" },
+		{ "&lt;&gt;&quot;&apos;", "<>\"'" },
+		{ "&AMP;", "&AMP;" }, // names are case-sensitive
+		{ "a&lt", "a&lt" }, // fewer than four units from the ampersand
+		{ "&am", "&am" },
+		{ "&#x41;", "A" },
+		{ "&#X41;", "A" },
+		{ "&#65;", "A" }, // decimal, as in XML
+		{ "&#233;t&#xE9;", units({ 0xE9, 't', 0xE9 }) },
+		{ "&#128512;", units({ 0x1F600 }) },
+		{ "&#41", ")" }, // the end of the text closes a reference
+		// Not references: the ampersand stands for itself.
+		{ "&#;x", "&#;x" },
+		{ "&#0;", "&#0;" },
+		{ "&#x;", "&#x;" },
+		{ "&#6a5;", "&#6a5;" },
+		{ "&#x110000;", "&#x110000;" },
+		{ "&#xD800;", "&#xD800;" },
+		{ "&#99999999999999999999;", "&#99999999999999999999;" },
+		{ "&#65 ;", "&#65 ;" },
+		{ "&&amp;", "&&" },
+		{ "", "" },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(text(String(c.escaped).xml_unescape()), text(c.raw)) << c.escaped;
+	}
+	String s("a<b>&'\"c");
+	EXPECT_TRUE(s.xml_escape(true).xml_unescape() == s);
+}
+
+TEST(StringEscape, PercentEncoding) {
+	EXPECT_EQ(text(String(" ").http_escape()), "%20");
+	EXPECT_EQ(text(String("\n").http_escape()), "%0A");
+	EXPECT_EQ(text(String("~.-_aZ09").http_escape()), "~.-_aZ09");
+	EXPECT_EQ(text(String("/?&=").http_escape()), "%2F%3F%26%3D");
+	EXPECT_EQ(text(units({ 0xE9 }).http_escape()), "%C3%A9");
+	EXPECT_EQ(text(units({ 0xE9 }).percent_encode()), "%c3%a9");
+	EXPECT_EQ(text(String("a b").percent_encode()), "a%20b");
+	EXPECT_TRUE(String().http_escape().empty());
+}
+
+TEST(StringEscape, HttpUnescape) {
+	struct Case {
+		const char *escaped;
+		String raw;
+	};
+	const Case cases[] = {
+		{ "%41", "A" },
+		{ "%ZZ", "%ZZ" },
+		{ "%4Z", "4Z" }, // a '%' before one digit is dropped
+		{ "%a3", "%a3" }, // lower-case digits are not decoded
+		{ "a%4", "a%4" }, // a '%' among the last two units stays
+		{ "b%", "b%" },
+		{ "%00abc", "" }, // the 0 byte ends the text
+		{ "%C3%A9", units({ 0xE9 }) },
+		{ "a+b", "a+b" },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(text(String(c.escaped).http_unescape()), text(c.raw)) << c.escaped;
+	}
+}
+
+TEST(StringEscape, PercentDecode) {
+	struct Case {
+		String escaped;
+		String raw;
+	};
+	const Case cases[] = {
+		{ "%3a", ":" },
+		{ "%3A", ":" },
+		{ "%zz", "zz" },
+		{ "a%", "a%" },
+		{ "%4", "%4" },
+		{ units({ 0xE9, '%', '2', '0' }), units({ 0xE9, ' ' }) }, // the bound counts bytes
+		{ "%e2%82%ac", units({ 0x20AC }) },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(text(c.escaped.percent_decode()), text(c.raw)) << text(c.escaped);
+	}
+	String s = units({ 'a', ' ', 0xE9, '/', 0x1F600 });
+	EXPECT_TRUE(s.percent_encode().percent_decode() == s);
+	EXPECT_TRUE(s.http_escape().http_unescape() == s);
+}
+
+TEST(StringEscape, MalformedPercentCodesNeverBecomeSeparators) {
+	// "%C0%AF" and "%E0%80%AF" spell '/' overlong: refused by the decoder.
+	EXPECT_EQ(text(String("..%C0%AF..").percent_decode()), "");
+	EXPECT_EQ(text(String("..%C0%AF..").http_unescape()), "");
+	String s = String("a%E0%80%AFb").percent_decode();
+	for (int i = 0; i < s.length(); i++) {
+		EXPECT_NE(s[i], '/');
+	}
+}
+
+TEST(StringEscape, PropertyNames) {
+	struct Case {
+		String name;
+		String encoded;
+	};
+	const Case cases[] = {
+		{ "plain/key_1", "plain/key_1" },
+		{ "", "" },
+		{ "a b", "\"a b\"" },
+		{ "a=b", "\"a=b\"" },
+		{ "say \"hi\"\\", "\"say \\\"hi\\\"\\\\\"" },
+		{ units({ 'n', 0xE9 }), units({ '"', 'n', 0xE9, '"' }) },
+		{ "a\x7f", "\"a\x7f\"" },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(text(c.name.property_name_encode()), text(c.encoded)) << text(c.name);
+	}
+}
+
+TEST(StringEscape, StripEscapesAndQuotes) {
+	EXPECT_EQ(text(String("a\tb\nc\x7f\x01").strip_escapes()), "abc<7f>");
+	EXPECT_EQ(text(units({ 'a', INT32_MIN, 'b' }).strip_escapes()), "ab");
+	EXPECT_EQ(text(String("ab").quote()), "\"ab\"");
+	EXPECT_EQ(text(String("a\"b").quote("'")), "'a\"b'"); // nothing inside is escaped
+
+	struct Case {
+		const char *s;
+		bool quoted;
+	};
+	const Case cases[] = {
+		{ "\"a\"", true },
+		{ "'a'", true },
+		{ "\"", true }, // begins and ends with the same quote
+		{ "\"'", false },
+		{ "a", false },
+		{ "", false },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(String(c.s).is_quoted(), c.quoted) << c.s;
+	}
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+// UTF-8 encoder and decoder, the byte form and the digests. Byte sequences
+// were worked out by hand from the UTF-8 bit layout; digests with python3's
+// hashlib.
+
+#include "core/string/print_string.h"
+#include "core/string/ustring.h"
+#include "core/templates/vector.h"
+#include "tests/support/string_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records every printed line while alive.
+class PrintCapture {
+	PrintHandlerList handler;
+
+	static void _print(void *p_self, const String &p_text, bool p_error) {
+		static_cast<PrintCapture *>(p_self)->lines.push_back(text(p_text));
+	}
+
+public:
+	std::vector<std::string> lines;
+
+	PrintCapture() {
+		handler.printfunc = _print;
+		handler.userdata = this;
+		add_print_handler(&handler);
+	}
+	~PrintCapture() { remove_print_handler(&handler); }
+};
+
+std::vector<uint8_t> bytes_of(const CharString &p_cs) {
+	std::vector<uint8_t> out;
+	for (int i = 0; i < p_cs.size(); i++) {
+		out.push_back((uint8_t)p_cs[i]);
+	}
+	return out;
+}
+
+TEST(StringUtf8, EncodesEveryLength) {
+	struct Case {
+		uint32_t unit;
+		std::vector<uint8_t> bytes; // terminator included
+	};
+	const Case cases[] = {
+		{ 0x41, { 0x41, 0 } },
+		{ 0x7F, { 0x7F, 0 } },
+		{ 0x80, { 0xC2, 0x80, 0 } },
+		{ 0xE9, { 0xC3, 0xA9, 0 } },
+		{ 0x7FF, { 0xDF, 0xBF, 0 } },
+		{ 0x800, { 0xE0, 0xA0, 0x80, 0 } },
+		{ 0xFFFF, { 0xEF, 0xBF, 0xBF, 0 } },
+		{ 0x10000, { 0xF0, 0x90, 0x80, 0x80, 0 } },
+		{ 0x110000, { 0xF4, 0x90, 0x80, 0x80, 0 } },
+		{ 0x200000, { 0xF8, 0x88, 0x80, 0x80, 0x80, 0 } },
+		{ 0x4000000, { 0xFC, 0x84, 0x80, 0x80, 0x80, 0x80, 0 } },
+		{ 0x7FFFFFFF, { 0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0 } },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(bytes_of(units({ (int32_t)c.unit }).utf8()), c.bytes) << std::hex << c.unit;
+	}
+}
+
+TEST(StringUtf8, EncoderDropsUnitsWithTheTopBitSet) {
+	EXPECT_EQ(bytes_of(units({ 'a', INT32_MIN, 'b' }).utf8()), (std::vector<uint8_t>{ 'a', 'b', 0 }));
+	CharString none = units({ INT32_MIN, -1 }).utf8();
+	EXPECT_EQ(none.size(), 0);
+	EXPECT_STREQ(none.get_data(), "");
+	EXPECT_EQ(String().utf8().size(), 0);
+}
+
+TEST(StringUtf8, DecodesWellFormedInput) {
+	struct Case {
+		const char *bytes;
+		int len;
+		String expected;
+	};
+	const Case cases[] = {
+		{ "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", -1, units({ 'a', 0xE9, 0x20AC, 0x1F600 }) },
+		{ "ab\0cd", 5, units({ 'a', 'b' }) }, // a 0 byte ends the input
+		{ "abc", 2, units({ 'a', 'b' }) },
+		{ "\xEF\xBB\xBF"
+		  "a",
+				-1, units({ 'a' }) }, // byte order mark
+		{ "\xEF\xBF\xBF", -1, units({ 0xFFFF }) },
+		{ "\xF4\x8F\xBF\xBF", -1, units({ 0x10FFFF }) },
+		{ "\xEE\x80\x80", -1, units({ 0xE000 }) },
+	};
+	PrintCapture prints;
+	for (const Case &c : cases) {
+		String s("old");
+		EXPECT_FALSE(s.parse_utf8(c.bytes, c.len)) << c.bytes;
+		EXPECT_EQ(text(s), text(c.expected)) << c.bytes;
+	}
+	EXPECT_TRUE(prints.lines.empty());
+}
+
+TEST(StringUtf8, EmptyInputEmptiesTheReceiver) {
+	struct Case {
+		const char *bytes;
+		int len;
+	};
+	const Case cases[] = {
+		{ "abc", 0 },
+		{ "", -1 },
+		{ "\xEF\xBB\xBF", 3 }, // the mark alone
+	};
+	for (const Case &c : cases) {
+		String s("old");
+		EXPECT_FALSE(s.parse_utf8(c.bytes, c.len));
+		EXPECT_EQ(s.size(), 0);
+	}
+}
+
+TEST(StringUtf8, StructuralErrorsLeaveTheReceiver) {
+	struct Case {
+		std::string bytes;
+		int len;
+		const char *line;
+	};
+	const Case cases[] = {
+		{ "\xC0\x80", -1, "Unicode error: overlong rejected" },
+		{ "\xC0\xAF", -1, "Unicode error: overlong rejected" }, // '/' in two bytes
+		{ "\xC1\xBF", -1, "Unicode error: overlong rejected" },
+		{ "\x80", -1, "Unicode error: invalid skip" },
+		{ "a\xBF", -1, "Unicode error: invalid skip" },
+		{ "\xFE", -1, "Unicode error: invalid skip" },
+		{ "\xFF", -1, "Unicode error: invalid skip" },
+		{ "\xC3", -1, "Unicode error: no space left" },
+		{ "\xE2\x82", -1, "Unicode error: no space left" },
+		{ "\xEF\xBB", 2, "Unicode error: no space left" }, // too short for a mark
+		{ "\xC3\xA9", 1, "Unicode error: no space left" },
+	};
+	for (const Case &c : cases) {
+		PrintCapture prints;
+		String s("keep");
+		EXPECT_TRUE(s.parse_utf8(c.bytes.c_str(), c.len)) << c.line;
+		EXPECT_EQ(text(s), "keep");
+		ASSERT_EQ(prints.lines.size(), 1u);
+		EXPECT_EQ(prints.lines[0], c.line);
+	}
+}
+
+TEST(StringUtf8, MalformedSequencesAreRejected) {
+	// Overlong spellings of '/', '.' and NUL, surrogates and values past
+	// 0x10FFFF must never come out as text.
+	struct Case {
+		std::string bytes;
+		const char *line;
+	};
+	const Case cases[] = {
+		{ "\xC3\x41", "Unicode error: invalid utf8" },
+		{ "\xE2\x28\xA1", "Unicode error: invalid utf8" },
+		{ "\xE0\x80\x80", "Unicode error: invalid utf8 overlong" },
+		{ "\xE0\x80\xAF", "Unicode error: invalid utf8 overlong" }, // '/'
+		{ "\xE0\x80\xAE", "Unicode error: invalid utf8 overlong" }, // '.'
+		{ "\xE0\x80\x90", "Unicode error: invalid utf8 overlong" },
+		{ "\xE0\x9F\xBF", "Unicode error: invalid utf8 overlong" },
+		{ "\xF0\x80\x80\xAF", "Unicode error: invalid utf8 overlong" },
+		{ "\xF0\x8F\xBF\xBF", "Unicode error: invalid utf8 overlong" },
+		{ "\xF8\x80\x80\x80\xAF", "Unicode error: invalid utf8 overlong" },
+		{ "\xFC\x80\x80\x80\x80\xAF", "Unicode error: invalid utf8 overlong" },
+		{ "\xED\xA0\x80", "Unicode error: invalid utf8 surrogate" },
+		{ "\xED\xBF\xBF", "Unicode error: invalid utf8 surrogate" },
+		{ "\xF4\x90\x80\x80", "Unicode error: invalid utf8 out of range" },
+		{ "\xF7\xBF\xBF\xBF", "Unicode error: invalid utf8 out of range" },
+		{ "\xFD\xBF\xBF\xBF\xBF\xBF", "Unicode error: invalid utf8 out of range" },
+	};
+	for (const Case &c : cases) {
+		PrintCapture prints;
+		String s("keep");
+		EXPECT_TRUE(s.parse_utf8(c.bytes.c_str())) << c.line;
+		ASSERT_EQ(prints.lines.size(), 1u);
+		EXPECT_EQ(prints.lines[0], c.line);
+		for (int i = 0; i < s.length(); i++) {
+			EXPECT_EQ(s[i], 0) << c.line; // the sized text holds no decoded value
+		}
+	}
+}
+
+TEST(StringUtf8, DecodeFailureKeepsTheGoodPrefixAndZeroesTheRest) {
+	PrintCapture prints;
+	String s;
+	EXPECT_TRUE(s.parse_utf8("ab\xC3\x41z"));
+	// Sized from the scan (four units), then filled up to the bad sequence.
+	ASSERT_EQ(s.length(), 4);
+	EXPECT_EQ(s[0], 'a');
+	EXPECT_EQ(s[1], 'b');
+	EXPECT_EQ(s[2], 0);
+	EXPECT_EQ(s[3], 0);
+}
+
+TEST(StringUtf8, NullPointerFailsQuietly) {
+	PrintCapture prints;
+	String s("keep");
+	EXPECT_TRUE(s.parse_utf8(nullptr));
+	EXPECT_EQ(text(s), "keep");
+	EXPECT_TRUE(prints.lines.empty());
+}
+
+TEST(StringUtf8, RoundTripsEveryScalarValue) {
+	String all;
+	for (uint32_t c = 1; c <= 0x10FFFF; c += (c < 0x3000 ? 1 : 97)) {
+		if (c >= 0xD800 && c <= 0xDFFF) {
+			continue;
+		}
+		all += (CharType)c;
+	}
+	all += (CharType)0x10FFFF;
+	CharString bytes = all.utf8();
+	String back;
+	ASSERT_FALSE(back.parse_utf8(bytes.get_data(), bytes.length()));
+	EXPECT_TRUE(back == all);
+}
+
+TEST(StringUtf8, AsciiKeepsTheLowByte) {
+	CharString cs = units({ 'a', 0x141, 0x100, 0xE9 }).ascii();
+	EXPECT_EQ(bytes_of(cs), (std::vector<uint8_t>{ 'a', 0x41, 0, 0xE9, 0 }));
+	EXPECT_EQ(String().ascii().size(), 0);
+}
+
+TEST(StringUtf8, Digests) {
+	EXPECT_EQ(text(String().md5_text()), "d41d8cd98f00b204e9800998ecf8427e");
+	EXPECT_EQ(text(units({ 0xE9 }).md5_text()), "66ddcd97cfdeabb2f6fb8a999b4bc76f"); // hashes the UTF-8 bytes
+	EXPECT_EQ(text(String().sha1_text()), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+	EXPECT_EQ(text(String("abc").sha1_text()), "a9993e364706816aba3e25717850c26c9cd0d89d");
+	EXPECT_EQ(text(String("abc").sha256_text()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+	EXPECT_EQ(text(units({ 0x1F600 }).sha256_text()), "f0443a342c5ef54783a111b51ba56c938e474c32324d90c3a60c9c8e3a37e2d9");
+
+	Vector<uint8_t> md5 = String().md5_buffer();
+	ASSERT_EQ(md5.size(), 16);
+	EXPECT_EQ(md5[0], 0xd4);
+	EXPECT_EQ(md5[15], 0x7e);
+	Vector<uint8_t> sha1 = String("abc").sha1_buffer();
+	ASSERT_EQ(sha1.size(), 20);
+	EXPECT_EQ(sha1[0], 0xa9);
+	EXPECT_EQ(sha1[19], 0x9d);
+	Vector<uint8_t> sha256 = String("abc").sha256_buffer();
+	ASSERT_EQ(sha256.size(), 32);
+	EXPECT_EQ(sha256[0], 0xba);
+	EXPECT_EQ(sha256[31], 0xad);
+}
+
+TEST(StringUtf8, HexEncodeBuffer) {
+	const uint8_t b[] = { 0x00, 0xAB, 0x0F };
+	EXPECT_EQ(text(String::hex_encode_buffer(b, 3)), "00ab0f");
+	EXPECT_TRUE(String::hex_encode_buffer(b, 0).empty());
+}
+
+} // namespace

@@ -1,0 +1,229 @@
+// PoolVector: records of the shared table, accessor locks, copy-on-write,
+// the exhausted table, positional edits and element lifetimes.
+
+#include "core/templates/pool_vector.h"
+#include "core/string/print_string.h"
+#include "tests/core/templates/test_values.h"
+#include "tests/support/error_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+PoolVector<int> make(std::initializer_list<int> p_values) {
+	PoolVector<int> v;
+	for (int x : p_values) {
+		v.push_back(x);
+	}
+	return v;
+}
+
+std::vector<int> values(const PoolVector<int> &p_v) {
+	std::vector<int> out;
+	PoolVector<int>::Read r = p_v.read();
+	for (int i = 0; i < p_v.size(); i++) {
+		out.push_back(r[i]);
+	}
+	return out;
+}
+
+// Takes records until the table is full; released on destruction.
+struct TableFiller {
+	std::vector<PoolVector<char>> held;
+	TableFiller() {
+		held.resize(MemoryPool::alloc_count - MemoryPool::allocs_used);
+		for (PoolVector<char> &v : held) {
+			EXPECT_EQ(v.resize(1), OK);
+		}
+		EXPECT_EQ(MemoryPool::allocs_used, MemoryPool::alloc_count);
+	}
+};
+
+} // namespace
+
+TEST(PoolVector, EmptyArraysTakeNoRecord) {
+	ErrorCapture capture;
+	uint32_t used = MemoryPool::allocs_used;
+	PoolVector<int> v;
+	EXPECT_EQ(v.size(), 0);
+	EXPECT_EQ(v.resize(0), OK);
+	EXPECT_EQ(v.resize(-1), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(capture.last(), "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER");
+	EXPECT_EQ(MemoryPool::allocs_used, used);
+	EXPECT_EQ(v.read().ptr(), nullptr);
+	EXPECT_EQ(v.write().ptr(), nullptr);
+	EXPECT_EQ(MemoryPool::alloc_count, 65536u);
+}
+
+TEST(PoolVector, AccessorsLockResizeForEverySharer) {
+	ErrorCapture capture;
+	PoolVector<int> a = make({ 1, 2, 3 });
+	PoolVector<int> b = a;
+	{
+		PoolVector<int>::Read r = b.read();
+		EXPECT_EQ(a.resize(3), ERR_LOCKED); // even to the current size
+		EXPECT_EQ(capture.last(), "Condition \"alloc->lock > 0\" is true. Returned: ERR_LOCKED");
+		a.push_back(4);
+		EXPECT_EQ(a.insert(0, 0), ERR_LOCKED);
+		a.remove(0); // refused before anything moves
+		EXPECT_EQ(capture.last(), "Condition \"alloc->lock > 0\" is true.");
+		EXPECT_EQ(values(a), (std::vector<int>{ 1, 2, 3 }));
+		PoolVector<int>::Read r2;
+		r2 = r;
+		r.release();
+		EXPECT_EQ(a.resize(2), ERR_LOCKED);
+	}
+	EXPECT_EQ(a.resize(3), OK);
+	a.push_back(4);
+	EXPECT_EQ(values(a), (std::vector<int>{ 1, 2, 3, 4 }));
+	EXPECT_EQ(values(b), (std::vector<int>{ 1, 2, 3 }));
+}
+
+TEST(PoolVector, CopyOnWrite) {
+	uint32_t used = MemoryPool::allocs_used;
+	PoolVector<int> a = make({ 1, 2 });
+	PoolVector<int> b = a;
+	EXPECT_EQ(MemoryPool::allocs_used, used + 1);
+	EXPECT_EQ(b.resize(2), OK); // same size: still shared
+	EXPECT_EQ(MemoryPool::allocs_used, used + 1);
+	a.set(0, 9);
+	EXPECT_EQ(MemoryPool::allocs_used, used + 2);
+	EXPECT_EQ(values(a), (std::vector<int>{ 9, 2 }));
+	EXPECT_EQ(values(b), (std::vector<int>{ 1, 2 }));
+	PoolVector<int> c = b;
+	EXPECT_EQ(c.resize(0), OK); // drops only c's reference
+	EXPECT_EQ(values(b), (std::vector<int>{ 1, 2 }));
+	b = PoolVector<int>();
+	EXPECT_EQ(MemoryPool::allocs_used, used + 1);
+}
+
+TEST(PoolVector, ExhaustedTable) {
+	ErrorCapture capture;
+	PoolVector<int> shared = make({ 1, 2, 3 });
+	PoolVector<int> sharer = shared;
+	auto filler = std::make_unique<TableFiller>();
+
+	PoolVector<int> fresh;
+	EXPECT_EQ(fresh.resize(1), ERR_OUT_OF_MEMORY);
+	EXPECT_EQ(capture.last(), "Method failed. Returning: ERR_OUT_OF_MEMORY");
+
+	// Writing through a sharer cannot unshare: it fails and leaves the data alone.
+	capture.clear();
+	shared.set(0, 7);
+	EXPECT_EQ(capture.last(), "Method failed.");
+	EXPECT_EQ(capture.errors.back().function, "_copy_on_write");
+	EXPECT_EQ(shared.write().ptr(), nullptr);
+	shared.invert();
+	shared.remove(0);
+	EXPECT_EQ(shared.resize(5), ERR_OUT_OF_MEMORY);
+	EXPECT_EQ(shared.insert(0, 1), ERR_OUT_OF_MEMORY);
+	EXPECT_EQ(values(sharer), (std::vector<int>{ 1, 2, 3 }));
+	EXPECT_EQ(values(shared), (std::vector<int>{ 1, 2, 3 }));
+
+	// A released record is the next one taken.
+	MemoryPool::AllocRecord *head = nullptr;
+	filler->held[100] = PoolVector<char>();
+	head = MemoryPool::free_list;
+	EXPECT_EQ(fresh.resize(1), OK);
+	EXPECT_EQ(MemoryPool::free_list, nullptr);
+	EXPECT_NE(head, nullptr);
+	filler.reset();
+	shared.set(0, 7);
+	EXPECT_EQ(values(shared), (std::vector<int>{ 7, 2, 3 }));
+	EXPECT_EQ(values(sharer), (std::vector<int>{ 1, 2, 3 }));
+}
+
+TEST(PoolVector, PositionalEdits) {
+	ErrorCapture capture;
+	PoolVector<int> v = make({ 1, 2, 3, 4, 5 });
+	struct Case {
+		int from, to;
+		std::vector<int> expected;
+		bool reported;
+	};
+	const Case cases[] = {
+		{ -2, -1, { 4, 5 }, false },
+		{ 1, 3, { 2, 3, 4 }, false },
+		{ 3, 2, {}, false },
+		{ 4, 2, {}, true }, // a size of -1
+		{ 0, 5, {}, true },
+		{ -6, 0, {}, true },
+	};
+	for (const Case &c : cases) {
+		capture.clear();
+		EXPECT_EQ(values(v.subarray(c.from, c.to)), c.expected) << c.from << " " << c.to;
+		EXPECT_EQ(capture.count() > 0, c.reported) << c.from << " " << c.to;
+	}
+
+	EXPECT_EQ(v.insert(5, 6), OK);
+	EXPECT_EQ(v.insert(0, 0), OK);
+	EXPECT_EQ(v.insert(8, 0), ERR_INVALID_PARAMETER);
+	v.remove(3);
+	v.remove(5); // the last
+	v.remove(5);
+	EXPECT_EQ(capture.last(), "Index p_index = 5 is out of bounds (s = 5).");
+	EXPECT_EQ(values(v), (std::vector<int>{ 0, 1, 2, 4, 5 }));
+	v.invert();
+	EXPECT_EQ(values(v), (std::vector<int>{ 5, 4, 2, 1, 0 }));
+	v.set(5, 1);
+	EXPECT_EQ(capture.last(), "Index p_index = 5 is out of bounds (size() = 5).");
+	v.append_array(v);
+	EXPECT_EQ(values(v), (std::vector<int>{ 5, 4, 2, 1, 0, 5, 4, 2, 1, 0 }));
+	PoolVector<int> one = make({ 3 });
+	one.invert();
+	EXPECT_EQ(values(one), std::vector<int>{ 3 });
+	EXPECT_EQ(one[0], 3);
+}
+
+TEST(PoolVector, ElementLifetimes) {
+	int base = Counted::live;
+	{
+		PoolVector<Counted> a;
+		a.resize(4);
+		EXPECT_EQ(Counted::live, base + 4);
+		PoolVector<Counted> b = a;
+		b.set(1, Counted(5)); // copy-on-write copies all four
+		EXPECT_EQ(Counted::live, base + 8);
+		b.resize(2);
+		EXPECT_EQ(Counted::live, base + 6);
+		b.remove(0);
+		EXPECT_EQ(b[0].value, 5);
+		EXPECT_EQ(Counted::live, base + 5);
+	}
+	EXPECT_EQ(Counted::live, base);
+}
+
+TEST(PoolVector, SharersOnManyThreads) {
+	PoolVector<int> source = make({ 1, 2, 3 });
+	uint32_t used = MemoryPool::allocs_used;
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; t++) {
+		threads.emplace_back([source, t]() {
+			for (int i = 0; i < 500; i++) {
+				PoolVector<int> mine = source;
+				mine.set(0, t);
+				PoolVector<int> again = mine;
+				EXPECT_EQ(again[0], t);
+			}
+		});
+	}
+	for (std::thread &th : threads) {
+		th.join();
+	}
+	EXPECT_EQ(values(source), (std::vector<int>{ 1, 2, 3 }));
+	EXPECT_EQ(MemoryPool::allocs_used, used);
+}
+
+TEST(PoolVectorDeathTest, BadIndexIsFatal) {
+	_print_error_enabled = true;
+	EXPECT_DEATH(
+			{
+				PoolVector<int> v = make({ 1 });
+				(void)v[1];
+			},
+			"FATAL: Index p_index = 1 is out of bounds \\(size\\(\\) = 1\\)\\.");
+}

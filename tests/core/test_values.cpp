@@ -1,3 +1,0 @@
-#include "tests/core/test_values.h"
-
-std::atomic<int> Counted::live{ 0 };
