@@ -62,7 +62,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define ERR_FAIL_INDEX(m_index, m_size)                                                                              \
 	do {                                                                                                             \
 		if (unlikely((m_index) < 0 || (m_index) >= (m_size))) {                                                      \
-			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, _STR(m_index), _STR(m_size)); \
+			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, QV_STR(m_index), QV_STR(m_size)); \
 			return;                                                                                                  \
 		}                                                                                                            \
 	} while (0)
@@ -70,7 +70,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define ERR_FAIL_INDEX_MSG(m_index, m_size, m_msg)                                                                          \
 	do {                                                                                                                    \
 		if (unlikely((m_index) < 0 || (m_index) >= (m_size))) {                                                             \
-			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, _STR(m_index), _STR(m_size), m_msg); \
+			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, QV_STR(m_index), QV_STR(m_size), m_msg); \
 			return;                                                                                                         \
 		}                                                                                                                   \
 	} while (0)
@@ -78,7 +78,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define ERR_FAIL_INDEX_V(m_index, m_size, m_retval)                                                                  \
 	do {                                                                                                             \
 		if (unlikely((m_index) < 0 || (m_index) >= (m_size))) {                                                      \
-			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, _STR(m_index), _STR(m_size)); \
+			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, QV_STR(m_index), QV_STR(m_size)); \
 			return m_retval;                                                                                         \
 		}                                                                                                            \
 	} while (0)
@@ -86,7 +86,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define ERR_FAIL_INDEX_V_MSG(m_index, m_size, m_retval, m_msg)                                                              \
 	do {                                                                                                                    \
 		if (unlikely((m_index) < 0 || (m_index) >= (m_size))) {                                                             \
-			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, _STR(m_index), _STR(m_size), m_msg); \
+			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, QV_STR(m_index), QV_STR(m_size), m_msg); \
 			return m_retval;                                                                                                \
 		}                                                                                                                   \
 	} while (0)
@@ -94,7 +94,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define ERR_FAIL_UNSIGNED_INDEX(m_index, m_size)                                                                     \
 	do {                                                                                                             \
 		if (unlikely((m_index) >= (m_size))) {                                                                       \
-			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, _STR(m_index), _STR(m_size)); \
+			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, QV_STR(m_index), QV_STR(m_size)); \
 			return;                                                                                                  \
 		}                                                                                                            \
 	} while (0)
@@ -102,7 +102,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define ERR_FAIL_UNSIGNED_INDEX_V(m_index, m_size, m_retval)                                                         \
 	do {                                                                                                             \
 		if (unlikely((m_index) >= (m_size))) {                                                                       \
-			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, _STR(m_index), _STR(m_size)); \
+			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, QV_STR(m_index), QV_STR(m_size)); \
 			return m_retval;                                                                                         \
 		}                                                                                                            \
 	} while (0)
@@ -110,7 +110,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define CRASH_BAD_INDEX(m_index, m_size)                                                                                              \
 	do {                                                                                                                              \
 		if (unlikely((m_index) < 0 || (m_index) >= (m_size))) {                                                                       \
-			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, _STR(m_index), _STR(m_size), "", true); \
+			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, QV_STR(m_index), QV_STR(m_size), "", true); \
 			GENERATE_TRAP();                                                                                                          \
 		}                                                                                                                             \
 	} while (0)
@@ -118,7 +118,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define CRASH_BAD_UNSIGNED_INDEX(m_index, m_size)                                                                                     \
 	do {                                                                                                                              \
 		if (unlikely((m_index) >= (m_size))) {                                                                                        \
-			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, _STR(m_index), _STR(m_size), "", true); \
+			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, QV_STR(m_index), QV_STR(m_size), "", true); \
 			GENERATE_TRAP();                                                                                                          \
 		}                                                                                                                             \
 	} while (0)
@@ -128,7 +128,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define ERR_FAIL_NULL(m_param)                                                                                \
 	do {                                                                                                      \
 		if (unlikely(!(m_param))) {                                                                           \
-			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Parameter \"" _STR(m_param) "\" is null."); \
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Parameter \"" QV_STR(m_param) "\" is null."); \
 			return;                                                                                           \
 		}                                                                                                     \
 	} while (0)
@@ -136,7 +136,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define ERR_FAIL_NULL_V(m_param, m_retval)                                                                    \
 	do {                                                                                                      \
 		if (unlikely(!(m_param))) {                                                                           \
-			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Parameter \"" _STR(m_param) "\" is null."); \
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Parameter \"" QV_STR(m_param) "\" is null."); \
 			return m_retval;                                                                                  \
 		}                                                                                                     \
 	} while (0)
@@ -144,7 +144,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define ERR_FAIL_NULL_MSG(m_param, m_msg)                                                                            \
 	do {                                                                                                             \
 		if (unlikely(!(m_param))) {                                                                                  \
-			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Parameter \"" _STR(m_param) "\" is null.", m_msg); \
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Parameter \"" QV_STR(m_param) "\" is null.", m_msg); \
 			return;                                                                                                  \
 		}                                                                                                            \
 	} while (0)
@@ -152,7 +152,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define ERR_FAIL_NULL_V_MSG(m_param, m_retval, m_msg)                                                                \
 	do {                                                                                                             \
 		if (unlikely(!(m_param))) {                                                                                  \
-			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Parameter \"" _STR(m_param) "\" is null.", m_msg); \
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Parameter \"" QV_STR(m_param) "\" is null.", m_msg); \
 			return m_retval;                                                                                         \
 		}                                                                                                            \
 	} while (0)
@@ -162,7 +162,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define ERR_FAIL_COND(m_cond)                                                                               \
 	do {                                                                                                    \
 		if (unlikely(m_cond)) {                                                                             \
-			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"" _STR(m_cond) "\" is true."); \
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"" QV_STR(m_cond) "\" is true."); \
 			return;                                                                                         \
 		}                                                                                                   \
 	} while (0)
@@ -170,7 +170,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define ERR_FAIL_COND_MSG(m_cond, m_msg)                                                                           \
 	do {                                                                                                           \
 		if (unlikely(m_cond)) {                                                                                    \
-			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"" _STR(m_cond) "\" is true.", m_msg); \
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"" QV_STR(m_cond) "\" is true.", m_msg); \
 			return;                                                                                                \
 		}                                                                                                          \
 	} while (0)
@@ -178,7 +178,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define ERR_FAIL_COND_V(m_cond, m_retval)                                                                                            \
 	do {                                                                                                                             \
 		if (unlikely(m_cond)) {                                                                                                      \
-			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"" _STR(m_cond) "\" is true. Returned: " _STR(m_retval)); \
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"" QV_STR(m_cond) "\" is true. Returned: " QV_STR(m_retval)); \
 			return m_retval;                                                                                                         \
 		}                                                                                                                            \
 	} while (0)
@@ -186,35 +186,35 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define ERR_FAIL_COND_V_MSG(m_cond, m_retval, m_msg)                                                                                        \
 	do {                                                                                                                                    \
 		if (unlikely(m_cond)) {                                                                                                             \
-			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"" _STR(m_cond) "\" is true. Returned: " _STR(m_retval), m_msg); \
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"" QV_STR(m_cond) "\" is true. Returned: " QV_STR(m_retval), m_msg); \
 			return m_retval;                                                                                                                \
 		}                                                                                                                                   \
 	} while (0)
 
 #define ERR_CONTINUE(m_cond)                                                                                            \
 	if (unlikely(m_cond)) {                                                                                             \
-		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"" _STR(m_cond) "\" is true. Continuing."); \
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"" QV_STR(m_cond) "\" is true. Continuing."); \
 		continue;                                                                                                       \
 	} else                                                                                                              \
 		((void)0)
 
 #define ERR_CONTINUE_MSG(m_cond, m_msg)                                                                                        \
 	if (unlikely(m_cond)) {                                                                                                    \
-		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"" _STR(m_cond) "\" is true. Continuing.", m_msg); \
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"" QV_STR(m_cond) "\" is true. Continuing.", m_msg); \
 		continue;                                                                                                              \
 	} else                                                                                                                     \
 		((void)0)
 
 #define ERR_BREAK(m_cond)                                                                                             \
 	if (unlikely(m_cond)) {                                                                                           \
-		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"" _STR(m_cond) "\" is true. Breaking."); \
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"" QV_STR(m_cond) "\" is true. Breaking."); \
 		break;                                                                                                        \
 	} else                                                                                                            \
 		((void)0)
 
 #define ERR_BREAK_MSG(m_cond, m_msg)                                                                                         \
 	if (unlikely(m_cond)) {                                                                                                  \
-		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"" _STR(m_cond) "\" is true. Breaking.", m_msg); \
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"" QV_STR(m_cond) "\" is true. Breaking.", m_msg); \
 		break;                                                                                                               \
 	} else                                                                                                                   \
 		((void)0)
@@ -222,7 +222,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define CRASH_COND(m_cond)                                                                                          \
 	do {                                                                                                            \
 		if (unlikely(m_cond)) {                                                                                     \
-			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "FATAL: Condition \"" _STR(m_cond) "\" is true."); \
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "FATAL: Condition \"" QV_STR(m_cond) "\" is true."); \
 			GENERATE_TRAP();                                                                                        \
 		}                                                                                                           \
 	} while (0)
@@ -230,7 +230,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define CRASH_COND_MSG(m_cond, m_msg)                                                                                      \
 	do {                                                                                                                   \
 		if (unlikely(m_cond)) {                                                                                            \
-			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "FATAL: Condition \"" _STR(m_cond) "\" is true.", m_msg); \
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "FATAL: Condition \"" QV_STR(m_cond) "\" is true.", m_msg); \
 			GENERATE_TRAP();                                                                                               \
 		}                                                                                                                  \
 	} while (0)
@@ -251,13 +251,13 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 
 #define ERR_FAIL_V(m_retval)                                                                                \
 	do {                                                                                                    \
-		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Method failed. Returning: " _STR(m_retval)); \
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Method failed. Returning: " QV_STR(m_retval)); \
 		return m_retval;                                                                                    \
 	} while (0)
 
 #define ERR_FAIL_V_MSG(m_retval, m_msg)                                                                            \
 	do {                                                                                                           \
-		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Method failed. Returning: " _STR(m_retval), m_msg); \
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Method failed. Returning: " QV_STR(m_retval), m_msg); \
 		return m_retval;                                                                                           \
 	} while (0)
 

@@ -40,7 +40,7 @@ public:
 	static uint64_t get_alloc_count();
 
 	// The requested size stored in a padded block's header.
-	static _FORCE_INLINE_ uint64_t get_padded_size(const void *p_data) {
+	static QV_FORCE_INLINE uint64_t get_padded_size(const void *p_data) {
 		return *(const uint64_t *)((const uint8_t *)p_data - PAD_ALIGN);
 	}
 };
@@ -48,8 +48,8 @@ public:
 // Allocation policy of the node-based containers: plain blocks.
 class DefaultAllocator {
 public:
-	_FORCE_INLINE_ static void *alloc(size_t p_memory) { return Memory::alloc_static(p_memory, false); }
-	_FORCE_INLINE_ static void free(void *p_ptr) { Memory::free_static(p_ptr, false); }
+	QV_FORCE_INLINE static void *alloc(size_t p_memory) { return Memory::alloc_static(p_memory, false); }
+	QV_FORCE_INLINE static void free(void *p_ptr) { Memory::free_static(p_ptr, false); }
 };
 
 // Allocation functions behind memnew. They are noexcept, so a null result
@@ -68,11 +68,11 @@ void operator delete(void *p_mem, void *p_pointer, size_t check, const char *p_d
 
 // Hooks run by memnew and memdelete; Object declares the overloads that
 // matter (found by argument-dependent lookup).
-_ALWAYS_INLINE_ void postinitialize_handler(void *) {}
-_ALWAYS_INLINE_ bool predelete_handler(void *) { return true; }
+QV_ALWAYS_INLINE void postinitialize_handler(void *) {}
+QV_ALWAYS_INLINE bool predelete_handler(void *) { return true; }
 
 template <class T>
-_ALWAYS_INLINE_ T *_post_initialize(T *p_obj) {
+QV_ALWAYS_INLINE T *_post_initialize(T *p_obj) {
 	if (p_obj) {
 		postinitialize_handler(p_obj);
 	}
@@ -86,7 +86,7 @@ _ALWAYS_INLINE_ T *_post_initialize(T *p_obj) {
 // Address of the whole object, which differs from p_class when T is a
 // secondary base of the allocated class.
 template <class T>
-_ALWAYS_INLINE_ void *_memdelete_block(T *p_class) {
+QV_ALWAYS_INLINE void *_memdelete_block(T *p_class) {
 	if constexpr (std::is_polymorphic<T>::value) {
 		return dynamic_cast<void *>(p_class);
 	} else {
@@ -131,7 +131,7 @@ void memdelete_allocator(T *p_class) {
 
 // Element count stored in the owner word of an array made by memnew_arr.
 template <typename T>
-_ALWAYS_INLINE_ uint64_t *_memnew_arr_count(T *p_data) {
+QV_ALWAYS_INLINE uint64_t *_memnew_arr_count(T *p_data) {
 	return (uint64_t *)((uint8_t *)p_data - sizeof(uint64_t));
 }
 

@@ -10,7 +10,7 @@
 #include "core/base/typedefs.h"
 
 // Raises *p_count by one unless it is 0; whether it did.
-static _ALWAYS_INLINE_ bool atomic_conditional_increment(uint32_t *p_count) {
+static QV_ALWAYS_INLINE bool atomic_conditional_increment(uint32_t *p_count) {
 	uint32_t c = __atomic_load_n(p_count, __ATOMIC_RELAXED);
 	while (c != 0) {
 		if (__atomic_compare_exchange_n(p_count, &c, c + 1, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
@@ -21,7 +21,7 @@ static _ALWAYS_INLINE_ bool atomic_conditional_increment(uint32_t *p_count) {
 }
 
 // Lowers *p_count by one; the new value.
-static _ALWAYS_INLINE_ uint32_t atomic_decrement(uint32_t *p_count) {
+static QV_ALWAYS_INLINE uint32_t atomic_decrement(uint32_t *p_count) {
 	return __atomic_sub_fetch(p_count, 1, __ATOMIC_ACQ_REL);
 }
 
@@ -31,13 +31,13 @@ class SafeRefCount {
 
 public:
 	// Takes one reference unless the count is 0; false when the data is being released.
-	_ALWAYS_INLINE_ bool ref() { return atomic_conditional_increment(&count); }
+	QV_ALWAYS_INLINE bool ref() { return atomic_conditional_increment(&count); }
 	// Drops one reference; true when it was the last.
-	_ALWAYS_INLINE_ bool unref() { return atomic_decrement(&count) == 0; }
+	QV_ALWAYS_INLINE bool unref() { return atomic_decrement(&count) == 0; }
 	// Current count (diagnostics and tests).
-	_ALWAYS_INLINE_ uint32_t get() const { return __atomic_load_n(&count, __ATOMIC_ACQUIRE); }
+	QV_ALWAYS_INLINE uint32_t get() const { return __atomic_load_n(&count, __ATOMIC_ACQUIRE); }
 	// Sets the count of data no other thread can see yet.
-	_ALWAYS_INLINE_ void init(uint32_t p_value = 1) { count = p_value; }
+	QV_ALWAYS_INLINE void init(uint32_t p_value = 1) { count = p_value; }
 };
 
 #endif // QV_SAFE_REFCOUNT_H

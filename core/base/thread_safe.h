@@ -38,9 +38,9 @@ public:
 	~ThreadSafeMethod() { _ts->unlock(); }
 };
 
-#define _THREAD_SAFE_CLASS_ ThreadSafe __thread__safe__;
-#define _THREAD_SAFE_METHOD_ ThreadSafeMethod __thread_safe_method__(&__thread__safe__);
-#define _THREAD_SAFE_LOCK_ __thread__safe__.lock();
-#define _THREAD_SAFE_UNLOCK_ __thread__safe__.unlock();
+#define QV_THREAD_SAFE_CLASS ThreadSafe __thread__safe__;
+#define QV_THREAD_SAFE_METHOD ThreadSafeMethod __thread_safe_method__(&__thread__safe__);
+#define QV_THREAD_SAFE_LOCK __thread__safe__.lock();
+#define QV_THREAD_SAFE_UNLOCK __thread__safe__.unlock();
 
 #endif // QV_THREAD_SAFE_H

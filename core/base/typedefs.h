@@ -9,9 +9,9 @@
 
 #include "core/base/error_list.h"
 
-#define _FORCE_INLINE_ inline __attribute__((always_inline))
-#define _NO_INLINE_ __attribute__((noinline))
-#define _ALWAYS_INLINE_ inline __attribute__((always_inline))
+#define QV_FORCE_INLINE inline __attribute__((always_inline))
+#define QV_NO_INLINE __attribute__((noinline))
+#define QV_ALWAYS_INLINE inline __attribute__((always_inline))
 
 #define likely(x) __builtin_expect(!!(x), 1)
 #define unlikely(x) __builtin_expect(!!(x), 0)
@@ -21,8 +21,8 @@ typedef float real_t;
 
 typedef wchar_t CharType; // one code unit of String text: signed, 32 bits
 
-#define _STR(m_x) #m_x
-#define _MKSTR(m_x) _STR(m_x)
+#define QV_STR(m_x) #m_x
+#define QV_MKSTR(m_x) QV_STR(m_x)
 
 #ifndef ABS
 #define ABS(m_v) (((m_v) < 0) ? (-(m_v)) : (m_v))
@@ -48,7 +48,7 @@ inline void SWAP(T &m_a, T &m_b) {
 }
 
 // Smallest power of two that is >= x (0 stays 0).
-static _FORCE_INLINE_ unsigned int next_power_of_2(unsigned int x) {
+static QV_FORCE_INLINE unsigned int next_power_of_2(unsigned int x) {
 	if (x == 0) {
 		return 0;
 	}
@@ -62,7 +62,7 @@ static _FORCE_INLINE_ unsigned int next_power_of_2(unsigned int x) {
 }
 
 // Largest power of two that is <= x.
-static _FORCE_INLINE_ unsigned int previous_power_of_2(unsigned int x) {
+static QV_FORCE_INLINE unsigned int previous_power_of_2(unsigned int x) {
 	x |= x >> 1;
 	x |= x >> 2;
 	x |= x >> 4;
@@ -71,7 +71,7 @@ static _FORCE_INLINE_ unsigned int previous_power_of_2(unsigned int x) {
 	return x - (x >> 1);
 }
 
-static _FORCE_INLINE_ unsigned int closest_power_of_2(unsigned int x) {
+static QV_FORCE_INLINE unsigned int closest_power_of_2(unsigned int x) {
 	unsigned int nx = next_power_of_2(x);
 	unsigned int px = previous_power_of_2(x);
 	return (nx - x) > (x - px) ? px : nx;
@@ -87,20 +87,20 @@ static inline int get_shift_from_power_of_2(unsigned int p_pixel) {
 	return -1;
 }
 
-static _FORCE_INLINE_ uint32_t BSWAP32(uint32_t x) {
+static QV_FORCE_INLINE uint32_t BSWAP32(uint32_t x) {
 	return __builtin_bswap32(x);
 }
-static _FORCE_INLINE_ uint16_t BSWAP16(uint16_t x) {
+static QV_FORCE_INLINE uint16_t BSWAP16(uint16_t x) {
 	return __builtin_bswap16(x);
 }
-static _FORCE_INLINE_ uint64_t BSWAP64(uint64_t x) {
+static QV_FORCE_INLINE uint64_t BSWAP64(uint64_t x) {
 	return __builtin_bswap64(x);
 }
 
 // Ordering policy of the ordered containers and sorts: the key type's '<'.
 template <class T>
 struct Comparator {
-	_ALWAYS_INLINE_ bool operator()(const T &p_a, const T &p_b) const { return (p_a < p_b); }
+	QV_ALWAYS_INLINE bool operator()(const T &p_a, const T &p_b) const { return (p_a < p_b); }
 };
 
 #endif // QV_TYPEDEFS_H

@@ -17,9 +17,9 @@ struct AABB {
 	// The volume.
 	real_t get_area() const;
 	// Some size component <= 0.
-	_FORCE_INLINE_ bool has_no_area() const { return (size.x <= 0 || size.y <= 0 || size.z <= 0); }
+	QV_FORCE_INLINE bool has_no_area() const { return (size.x <= 0 || size.y <= 0 || size.z <= 0); }
 	// Every size component <= 0.
-	_FORCE_INLINE_ bool has_no_surface() const { return (size.x <= 0 && size.y <= 0 && size.z <= 0); }
+	QV_FORCE_INLINE bool has_no_surface() const { return (size.x <= 0 && size.y <= 0 && size.z <= 0); }
 
 	// The two parts by name.
 	const Vector3 &get_position() const { return position; }
@@ -34,11 +34,11 @@ struct AABB {
 	// Positions, then sizes, by Vector3::is_equal_approx.
 	bool is_equal_approx(const AABB &p_aabb) const;
 	// Overlap; touching faces do not count.
-	_FORCE_INLINE_ bool intersects(const AABB &p_aabb) const;
+	QV_FORCE_INLINE bool intersects(const AABB &p_aabb) const;
 	// Overlap; touching faces count.
-	_FORCE_INLINE_ bool intersects_inclusive(const AABB &p_aabb) const;
+	QV_FORCE_INLINE bool intersects_inclusive(const AABB &p_aabb) const;
 	// The other box lies inside, its far faces strictly inside.
-	_FORCE_INLINE_ bool encloses(const AABB &p_aabb) const;
+	QV_FORCE_INLINE bool encloses(const AABB &p_aabb) const;
 
 	// The smallest box holding both.
 	AABB merge(const AABB &p_with) const;
@@ -54,40 +54,40 @@ struct AABB {
 	bool intersects_plane(const Plane &p_plane) const;
 
 	// Both faces included on every axis.
-	_FORCE_INLINE_ bool has_point(const Vector3 &p_point) const;
+	QV_FORCE_INLINE bool has_point(const Vector3 &p_point) const;
 	// The corner farthest along p_normal.
-	_FORCE_INLINE_ Vector3 get_support(const Vector3 &p_normal) const;
+	QV_FORCE_INLINE Vector3 get_support(const Vector3 &p_normal) const;
 
 	// Unit vector, index and size of the longest axis (ties to the earlier axis).
 	Vector3 get_longest_axis() const;
 	int get_longest_axis_index() const;
-	_FORCE_INLINE_ real_t get_longest_axis_size() const;
+	QV_FORCE_INLINE real_t get_longest_axis_size() const;
 
 	// The same for the shortest axis.
 	Vector3 get_shortest_axis() const;
 	int get_shortest_axis_index() const;
-	_FORCE_INLINE_ real_t get_shortest_axis_size() const;
+	QV_FORCE_INLINE real_t get_shortest_axis_size() const;
 
 	// Moved out by p_amount on every side (a negative amount shrinks it).
 	AABB grow(real_t p_by) const;
-	_FORCE_INLINE_ void grow_by(real_t p_amount);
+	QV_FORCE_INLINE void grow_by(real_t p_amount);
 
 	// Corner 0 to 7: bit 2 picks end.x, bit 1 end.y, bit 0 end.z.
 	Vector3 get_endpoint(int p_point) const;
 
 	// The smallest box holding this one and the point.
 	AABB expand(const Vector3 &p_vector) const;
-	_FORCE_INLINE_ void expand_to(const Vector3 &p_vector);
+	QV_FORCE_INLINE void expand_to(const Vector3 &p_vector);
 
 	// The same box with a non-negative size.
-	_FORCE_INLINE_ AABB abs() const {
+	QV_FORCE_INLINE AABB abs() const {
 		return AABB(Vector3(position.x + MIN(size.x, 0), position.y + MIN(size.y, 0), position.z + MIN(size.z, 0)), size.abs());
 	}
 
 	// The position text, " - ", the size text.
 	operator String() const;
 
-	_FORCE_INLINE_ AABB() {}
+	QV_FORCE_INLINE AABB() {}
 	inline AABB(const Vector3 &p_pos, const Vector3 &p_size) :
 			position(p_pos),
 			size(p_size) {

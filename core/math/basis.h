@@ -25,8 +25,8 @@ public:
 		Vector3(0, 0, 1)
 	};
 
-	_FORCE_INLINE_ const Vector3 &operator[](int axis) const { return elements[axis]; }
-	_FORCE_INLINE_ Vector3 &operator[](int axis) { return elements[axis]; }
+	QV_FORCE_INLINE const Vector3 &operator[](int axis) const { return elements[axis]; }
+	QV_FORCE_INLINE Vector3 &operator[](int axis) { return elements[axis]; }
 
 	// This becomes its inverse (adjugate over determinant, no zero test).
 	void invert();
@@ -38,11 +38,11 @@ public:
 	Basis transposed() const;
 
 	// Determinant along column 0, in float.
-	_FORCE_INLINE_ real_t determinant() const;
+	QV_FORCE_INLINE real_t determinant() const;
 
 	// Column p_axis.
-	_FORCE_INLINE_ Vector3 get_axis(int p_axis) const { return Vector3(elements[0][p_axis], elements[1][p_axis], elements[2][p_axis]); }
-	_FORCE_INLINE_ void set_axis(int p_axis, const Vector3 &p_value) {
+	QV_FORCE_INLINE Vector3 get_axis(int p_axis) const { return Vector3(elements[0][p_axis], elements[1][p_axis], elements[2][p_axis]); }
+	QV_FORCE_INLINE void set_axis(int p_axis, const Vector3 &p_value) {
 		elements[0][p_axis] = p_value.x;
 		elements[1][p_axis] = p_value.y;
 		elements[2][p_axis] = p_value.z;
@@ -99,9 +99,9 @@ public:
 	void set_axis_angle_scale(const Vector3 &p_axis, real_t p_phi, const Vector3 &p_scale);
 
 	// Dot products of a column with a vector.
-	_FORCE_INLINE_ real_t tdotx(const Vector3 &v) const { return elements[0][0] * v[0] + elements[1][0] * v[1] + elements[2][0] * v[2]; }
-	_FORCE_INLINE_ real_t tdoty(const Vector3 &v) const { return elements[0][1] * v[0] + elements[1][1] * v[1] + elements[2][1] * v[2]; }
-	_FORCE_INLINE_ real_t tdotz(const Vector3 &v) const { return elements[0][2] * v[0] + elements[1][2] * v[1] + elements[2][2] * v[2]; }
+	QV_FORCE_INLINE real_t tdotx(const Vector3 &v) const { return elements[0][0] * v[0] + elements[1][0] * v[1] + elements[2][0] * v[2]; }
+	QV_FORCE_INLINE real_t tdoty(const Vector3 &v) const { return elements[0][1] * v[0] + elements[1][1] * v[1] + elements[2][1] * v[2]; }
+	QV_FORCE_INLINE real_t tdotz(const Vector3 &v) const { return elements[0][2] * v[0] + elements[1][2] * v[1] + elements[2][2] * v[2]; }
 
 	// Every element approximately equal, with p_epsilon as the relative
 	// tolerance and its floor (the default is Vector3::is_equal_approx's rule).
@@ -112,18 +112,18 @@ public:
 	bool operator!=(const Basis &p_matrix) const;
 
 	// Rows dotted with v.
-	_FORCE_INLINE_ Vector3 xform(const Vector3 &p_vector) const;
+	QV_FORCE_INLINE Vector3 xform(const Vector3 &p_vector) const;
 	// Columns dotted with v (the inverse for an orthonormal basis).
-	_FORCE_INLINE_ Vector3 xform_inv(const Vector3 &p_vector) const;
+	QV_FORCE_INLINE Vector3 xform_inv(const Vector3 &p_vector) const;
 	// Matrix product (the right operand applies first), element-wise sum and difference, scalar product.
-	_FORCE_INLINE_ void operator*=(const Basis &p_matrix);
-	_FORCE_INLINE_ Basis operator*(const Basis &p_matrix) const;
-	_FORCE_INLINE_ void operator+=(const Basis &p_matrix);
-	_FORCE_INLINE_ Basis operator+(const Basis &p_matrix) const;
-	_FORCE_INLINE_ void operator-=(const Basis &p_matrix);
-	_FORCE_INLINE_ Basis operator-(const Basis &p_matrix) const;
-	_FORCE_INLINE_ void operator*=(real_t p_val);
-	_FORCE_INLINE_ Basis operator*(real_t p_val) const;
+	QV_FORCE_INLINE void operator*=(const Basis &p_matrix);
+	QV_FORCE_INLINE Basis operator*(const Basis &p_matrix) const;
+	QV_FORCE_INLINE void operator+=(const Basis &p_matrix);
+	QV_FORCE_INLINE Basis operator+(const Basis &p_matrix) const;
+	QV_FORCE_INLINE void operator-=(const Basis &p_matrix);
+	QV_FORCE_INLINE Basis operator-(const Basis &p_matrix) const;
+	QV_FORCE_INLINE void operator*=(real_t p_val);
+	QV_FORCE_INLINE Basis operator*(real_t p_val) const;
 
 	// Index (0 to 23) of the axis-aligned rotation this snaps to, or 0.
 	int get_orthogonal_index() const;
@@ -142,7 +142,7 @@ public:
 	Basis orthonormalized() const;
 
 	// Sets the nine elements row by row.
-	_FORCE_INLINE_ void set(real_t xx, real_t xy, real_t xz, real_t yx, real_t yy, real_t yz, real_t zx, real_t zy, real_t zz) {
+	QV_FORCE_INLINE void set(real_t xx, real_t xy, real_t xz, real_t yx, real_t yy, real_t yz, real_t zx, real_t zy, real_t zz) {
 		elements[0][0] = xx;
 		elements[0][1] = xy;
 		elements[0][2] = xz;
@@ -154,26 +154,26 @@ public:
 		elements[2][2] = zz;
 	}
 	// Sets the three columns (axes).
-	_FORCE_INLINE_ void set(const Vector3 &p_x, const Vector3 &p_y, const Vector3 &p_z) {
+	QV_FORCE_INLINE void set(const Vector3 &p_x, const Vector3 &p_y, const Vector3 &p_z) {
 		set_axis(0, p_x);
 		set_axis(1, p_y);
 		set_axis(2, p_z);
 	}
 	// Column, row, diagonal.
-	_FORCE_INLINE_ Vector3 get_column(int i) const { return Vector3(elements[0][i], elements[1][i], elements[2][i]); }
-	_FORCE_INLINE_ Vector3 get_row(int i) const { return Vector3(elements[i][0], elements[i][1], elements[i][2]); }
-	_FORCE_INLINE_ Vector3 get_main_diagonal() const { return Vector3(elements[0][0], elements[1][1], elements[2][2]); }
+	QV_FORCE_INLINE Vector3 get_column(int i) const { return Vector3(elements[0][i], elements[1][i], elements[2][i]); }
+	QV_FORCE_INLINE Vector3 get_row(int i) const { return Vector3(elements[i][0], elements[i][1], elements[i][2]); }
+	QV_FORCE_INLINE Vector3 get_main_diagonal() const { return Vector3(elements[0][0], elements[1][1], elements[2][2]); }
 	// Row i.
-	_FORCE_INLINE_ void set_row(int i, const Vector3 &p_row) { elements[i] = p_row; }
+	QV_FORCE_INLINE void set_row(int i, const Vector3 &p_row) { elements[i] = p_row; }
 	// All elements 0.
-	_FORCE_INLINE_ void set_zero() {
+	QV_FORCE_INLINE void set_zero() {
 		elements[0].zero();
 		elements[1].zero();
 		elements[2].zero();
 	}
 
 	// transposed() * m, without building the transpose.
-	_FORCE_INLINE_ Basis transpose_xform(const Basis &m) const {
+	QV_FORCE_INLINE Basis transpose_xform(const Basis &m) const {
 		return Basis(
 				elements[0].x * m[0].x + elements[1].x * m[1].x + elements[2].x * m[2].x,
 				elements[0].x * m[0].y + elements[1].x * m[1].y + elements[2].x * m[2].y,
@@ -202,60 +202,60 @@ public:
 	Basis(const Vector3 &p_axis, real_t p_phi, const Vector3 &p_scale) { set_axis_angle_scale(p_axis, p_phi, p_scale); }
 
 	// Rows.
-	_FORCE_INLINE_ Basis(const Vector3 &row0, const Vector3 &row1, const Vector3 &row2) {
+	QV_FORCE_INLINE Basis(const Vector3 &row0, const Vector3 &row1, const Vector3 &row2) {
 		elements[0] = row0;
 		elements[1] = row1;
 		elements[2] = row2;
 	}
 
-	_FORCE_INLINE_ Basis() {}
+	QV_FORCE_INLINE Basis() {}
 };
 
-_FORCE_INLINE_ void Basis::operator*=(const Basis &p_matrix) {
+QV_FORCE_INLINE void Basis::operator*=(const Basis &p_matrix) {
 	set(
 			p_matrix.tdotx(elements[0]), p_matrix.tdoty(elements[0]), p_matrix.tdotz(elements[0]),
 			p_matrix.tdotx(elements[1]), p_matrix.tdoty(elements[1]), p_matrix.tdotz(elements[1]),
 			p_matrix.tdotx(elements[2]), p_matrix.tdoty(elements[2]), p_matrix.tdotz(elements[2]));
 }
 
-_FORCE_INLINE_ Basis Basis::operator*(const Basis &p_matrix) const {
+QV_FORCE_INLINE Basis Basis::operator*(const Basis &p_matrix) const {
 	return Basis(
 			p_matrix.tdotx(elements[0]), p_matrix.tdoty(elements[0]), p_matrix.tdotz(elements[0]),
 			p_matrix.tdotx(elements[1]), p_matrix.tdoty(elements[1]), p_matrix.tdotz(elements[1]),
 			p_matrix.tdotx(elements[2]), p_matrix.tdoty(elements[2]), p_matrix.tdotz(elements[2]));
 }
 
-_FORCE_INLINE_ void Basis::operator+=(const Basis &p_matrix) {
+QV_FORCE_INLINE void Basis::operator+=(const Basis &p_matrix) {
 	elements[0] += p_matrix.elements[0];
 	elements[1] += p_matrix.elements[1];
 	elements[2] += p_matrix.elements[2];
 }
 
-_FORCE_INLINE_ Basis Basis::operator+(const Basis &p_matrix) const {
+QV_FORCE_INLINE Basis Basis::operator+(const Basis &p_matrix) const {
 	Basis ret(*this);
 	ret += p_matrix;
 	return ret;
 }
 
-_FORCE_INLINE_ void Basis::operator-=(const Basis &p_matrix) {
+QV_FORCE_INLINE void Basis::operator-=(const Basis &p_matrix) {
 	elements[0] -= p_matrix.elements[0];
 	elements[1] -= p_matrix.elements[1];
 	elements[2] -= p_matrix.elements[2];
 }
 
-_FORCE_INLINE_ Basis Basis::operator-(const Basis &p_matrix) const {
+QV_FORCE_INLINE Basis Basis::operator-(const Basis &p_matrix) const {
 	Basis ret(*this);
 	ret -= p_matrix;
 	return ret;
 }
 
-_FORCE_INLINE_ void Basis::operator*=(real_t p_val) {
+QV_FORCE_INLINE void Basis::operator*=(real_t p_val) {
 	elements[0] *= p_val;
 	elements[1] *= p_val;
 	elements[2] *= p_val;
 }
 
-_FORCE_INLINE_ Basis Basis::operator*(real_t p_val) const {
+QV_FORCE_INLINE Basis Basis::operator*(real_t p_val) const {
 	Basis ret(*this);
 	ret *= p_val;
 	return ret;

@@ -9,7 +9,7 @@
 
 // One channel scaled and rounded half away from zero (in double), as a
 // signed 32-bit number; NaN and values outside the int range give 0.
-static _FORCE_INLINE_ int32_t _round_channel(float p_scaled) {
+static QV_FORCE_INLINE int32_t _round_channel(float p_scaled) {
 	double v = Math::round((double)p_scaled);
 	if (!(v >= -2147483648.0 && v <= 2147483647.0)) {
 		return 0;
@@ -18,22 +18,22 @@ static _FORCE_INLINE_ int32_t _round_channel(float p_scaled) {
 }
 
 // Low 8 bits of a channel scaled by 255: no clamping, out-of-range values wrap.
-static _FORCE_INLINE_ uint32_t _pack8(float p_c) {
+static QV_FORCE_INLINE uint32_t _pack8(float p_c) {
 	return (uint32_t)_round_channel(p_c * 255.0f) & 0xFF;
 }
 
 // Low 16 bits of a channel scaled by 65535.
-static _FORCE_INLINE_ uint64_t _pack16(float p_c) {
+static QV_FORCE_INLINE uint64_t _pack16(float p_c) {
 	return (uint64_t)((uint32_t)_round_channel(p_c * 65535.0f) & 0xFFFF);
 }
 
 // Four channels packed most significant first, 8 bits each.
-static _FORCE_INLINE_ uint32_t _pack32(float p_c0, float p_c1, float p_c2, float p_c3) {
+static QV_FORCE_INLINE uint32_t _pack32(float p_c0, float p_c1, float p_c2, float p_c3) {
 	return (_pack8(p_c0) << 24) | (_pack8(p_c1) << 16) | (_pack8(p_c2) << 8) | _pack8(p_c3);
 }
 
 // Four channels packed most significant first, 16 bits each.
-static _FORCE_INLINE_ uint64_t _pack64(float p_c0, float p_c1, float p_c2, float p_c3) {
+static QV_FORCE_INLINE uint64_t _pack64(float p_c0, float p_c1, float p_c2, float p_c3) {
 	return (_pack16(p_c0) << 48) | (_pack16(p_c1) << 32) | (_pack16(p_c2) << 16) | _pack16(p_c3);
 }
 

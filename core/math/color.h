@@ -44,8 +44,8 @@ struct Color {
 	void set_hsv(float p_h, float p_s, float p_v, float p_alpha = 1.0);
 
 	// Component by index: r, g, b, a.
-	_FORCE_INLINE_ float &operator[](int idx) { return components[idx]; }
-	_FORCE_INLINE_ const float &operator[](int idx) const { return components[idx]; }
+	QV_FORCE_INLINE float &operator[](int idx) { return components[idx]; }
+	QV_FORCE_INLINE const float &operator[](int idx) const { return components[idx]; }
 
 	// Component-wise sum of all four components.
 	Color operator+(const Color &p_color) const;
@@ -81,7 +81,7 @@ struct Color {
 	Color contrasted() const;
 
 	// All four components blended by p_t.
-	_FORCE_INLINE_ Color linear_interpolate(const Color &p_to, float p_t) const {
+	QV_FORCE_INLINE Color linear_interpolate(const Color &p_to, float p_t) const {
 		Color res = *this;
 		res.r += (p_t * (p_to.r - r));
 		res.g += (p_t * (p_to.g - g));
@@ -91,7 +91,7 @@ struct Color {
 	}
 
 	// r, g and b multiplied by (1 - p_amount).
-	_FORCE_INLINE_ Color darkened(float p_amount) const {
+	QV_FORCE_INLINE Color darkened(float p_amount) const {
 		Color res = *this;
 		res.r = res.r * (1.0f - p_amount);
 		res.g = res.g * (1.0f - p_amount);
@@ -100,7 +100,7 @@ struct Color {
 	}
 
 	// r, g and b moved towards 1 by p_amount.
-	_FORCE_INLINE_ Color lightened(float p_amount) const {
+	QV_FORCE_INLINE Color lightened(float p_amount) const {
 		Color res = *this;
 		res.r = res.r + (1.0f - res.r) * p_amount;
 		res.g = res.g + (1.0f - res.g) * p_amount;
@@ -109,7 +109,7 @@ struct Color {
 	}
 
 	// Straight-alpha compositing of p_over on top of this color.
-	_FORCE_INLINE_ Color blend(const Color &p_over) const {
+	QV_FORCE_INLINE Color blend(const Color &p_over) const {
 		Color res;
 		float sa = 1.0f - p_over.a;
 		res.a = a * sa + p_over.a;
@@ -138,7 +138,7 @@ struct Color {
 	Color from_hsv(float p_h, float p_s, float p_v, float p_a) const;
 
 	// Ordered by r, then g, then b, then a.
-	_FORCE_INLINE_ bool operator<(const Color &p_color) const {
+	QV_FORCE_INLINE bool operator<(const Color &p_color) const {
 		if (r == p_color.r) {
 			if (g == p_color.g) {
 				if (b == p_color.b) {
@@ -158,10 +158,10 @@ struct Color {
 	operator String() const;
 
 	// Opaque black.
-	_FORCE_INLINE_ Color() {}
+	QV_FORCE_INLINE Color() {}
 
 	// Alpha defaults to opaque.
-	_FORCE_INLINE_ Color(float p_r, float p_g, float p_b, float p_a = 1.0) {
+	QV_FORCE_INLINE Color(float p_r, float p_g, float p_b, float p_a = 1.0) {
 		r = p_r;
 		g = p_g;
 		b = p_b;
@@ -169,7 +169,7 @@ struct Color {
 	}
 };
 
-_FORCE_INLINE_ Color operator*(const real_t &p_real, const Color &p_color) {
+QV_FORCE_INLINE Color operator*(const real_t &p_real, const Color &p_color) {
 	return p_color * p_real;
 }
 

@@ -26,7 +26,7 @@ AABB Face3::get_aabb() const {
 	return aabb;
 }
 
-static _FORCE_INLINE_ real_t _clamp01(real_t p_v) {
+static QV_FORCE_INLINE real_t _clamp01(real_t p_v) {
 	return p_v < 0 ? 0 : (p_v > 1 ? 1 : p_v);
 }
 

@@ -16,7 +16,7 @@ struct Plane {
 
 	// The normal by name.
 	void set_normal(const Vector3 &p_normal) { normal = p_normal; }
-	_FORCE_INLINE_ Vector3 get_normal() const { return normal; }
+	QV_FORCE_INLINE Vector3 get_normal() const { return normal; }
 
 	// Divides normal and d by the normal's length; a zero normal gives all zeros.
 	void normalize();
@@ -29,11 +29,11 @@ struct Plane {
 	Vector3 get_any_perpendicular_normal() const;
 
 	// normal . p > d.
-	_FORCE_INLINE_ bool is_point_over(const Vector3 &p_point) const;
+	QV_FORCE_INLINE bool is_point_over(const Vector3 &p_point) const;
 	// Signed distance: normal . p - d.
-	_FORCE_INLINE_ real_t distance_to(const Vector3 &p_point) const;
+	QV_FORCE_INLINE real_t distance_to(const Vector3 &p_point) const;
 	// |distance| <= epsilon.
-	_FORCE_INLINE_ bool has_point(const Vector3 &p_point, real_t _epsilon = CMP_EPSILON) const;
+	QV_FORCE_INLINE bool has_point(const Vector3 &p_point, real_t _epsilon = CMP_EPSILON) const;
 
 	// The common point of three planes; false when their normals are (nearly) coplanar.
 	bool intersect_3(const Plane &p_plane1, const Plane &p_plane2, Vector3 *r_result = nullptr) const;
@@ -43,7 +43,7 @@ struct Plane {
 	bool intersects_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 *p_intersection) const;
 
 	// The point moved onto the plane along the normal.
-	_FORCE_INLINE_ Vector3 project(const Vector3 &p_point) const { return p_point - normal * distance_to(p_point); }
+	QV_FORCE_INLINE Vector3 project(const Vector3 &p_point) const { return p_point - normal * distance_to(p_point); }
 
 	// The same plane facing the other way.
 	Plane operator-() const { return Plane(-normal, -d); }
@@ -51,21 +51,21 @@ struct Plane {
 	bool is_equal_approx(const Plane &p_plane) const;
 
 	// Exact equality.
-	_FORCE_INLINE_ bool operator==(const Plane &p_plane) const { return normal == p_plane.normal && d == p_plane.d; }
-	_FORCE_INLINE_ bool operator!=(const Plane &p_plane) const { return normal != p_plane.normal || d != p_plane.d; }
+	QV_FORCE_INLINE bool operator==(const Plane &p_plane) const { return normal == p_plane.normal && d == p_plane.d; }
+	QV_FORCE_INLINE bool operator!=(const Plane &p_plane) const { return normal != p_plane.normal || d != p_plane.d; }
 
 	// The normal text, ", ", d.
 	operator String() const;
 
-	_FORCE_INLINE_ Plane() {}
-	_FORCE_INLINE_ Plane(real_t p_a, real_t p_b, real_t p_c, real_t p_d) :
+	QV_FORCE_INLINE Plane() {}
+	QV_FORCE_INLINE Plane(real_t p_a, real_t p_b, real_t p_c, real_t p_d) :
 			normal(p_a, p_b, p_c),
 			d(p_d) {}
-	_FORCE_INLINE_ Plane(const Vector3 &p_normal, real_t p_d) :
+	QV_FORCE_INLINE Plane(const Vector3 &p_normal, real_t p_d) :
 			normal(p_normal),
 			d(p_d) {}
 	// Through a point, with a normal.
-	_FORCE_INLINE_ Plane(const Vector3 &p_point, const Vector3 &p_normal) :
+	QV_FORCE_INLINE Plane(const Vector3 &p_point, const Vector3 &p_normal) :
 			normal(p_normal),
 			d(p_normal.dot(p_point)) {}
 };

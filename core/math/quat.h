@@ -13,7 +13,7 @@ class String;
 struct Quat {
 	real_t x = 0, y = 0, z = 0, w = 1;
 
-	_FORCE_INLINE_ real_t length_squared() const;
+	QV_FORCE_INLINE real_t length_squared() const;
 	real_t length() const;
 	// Divides every component by the length (no test for zero).
 	void normalize();
@@ -22,7 +22,7 @@ struct Quat {
 	bool is_normalized() const;
 	// The conjugate (not divided by the squared length).
 	Quat inverse() const;
-	_FORCE_INLINE_ real_t dot(const Quat &p_q) const;
+	QV_FORCE_INLINE real_t dot(const Quat &p_q) const;
 	// Every component approximately equal (Math::is_equal_approx).
 	bool is_equal_approx(const Quat &p_quat) const;
 
@@ -55,26 +55,26 @@ struct Quat {
 	}
 
 	// Rotates a vector (exact for unit quaternions).
-	_FORCE_INLINE_ Vector3 xform(const Vector3 &v) const {
+	QV_FORCE_INLINE Vector3 xform(const Vector3 &v) const {
 		Vector3 u(x, y, z);
 		Vector3 uv = u.cross(v);
 		return v + ((uv * w) + u.cross(uv)) * ((real_t)2);
 	}
 
 	// Component-wise arithmetic on all four components.
-	_FORCE_INLINE_ void operator+=(const Quat &p_q);
-	_FORCE_INLINE_ void operator-=(const Quat &p_q);
-	_FORCE_INLINE_ void operator*=(const real_t &s);
-	_FORCE_INLINE_ void operator/=(const real_t &s);
-	_FORCE_INLINE_ Quat operator+(const Quat &q2) const;
-	_FORCE_INLINE_ Quat operator-(const Quat &q2) const;
-	_FORCE_INLINE_ Quat operator-() const;
-	_FORCE_INLINE_ Quat operator*(const real_t &s) const;
-	_FORCE_INLINE_ Quat operator/(const real_t &s) const;
+	QV_FORCE_INLINE void operator+=(const Quat &p_q);
+	QV_FORCE_INLINE void operator-=(const Quat &p_q);
+	QV_FORCE_INLINE void operator*=(const real_t &s);
+	QV_FORCE_INLINE void operator/=(const real_t &s);
+	QV_FORCE_INLINE Quat operator+(const Quat &q2) const;
+	QV_FORCE_INLINE Quat operator-(const Quat &q2) const;
+	QV_FORCE_INLINE Quat operator-() const;
+	QV_FORCE_INLINE Quat operator*(const real_t &s) const;
+	QV_FORCE_INLINE Quat operator/(const real_t &s) const;
 
 	// Exact equality of all four components.
-	_FORCE_INLINE_ bool operator==(const Quat &p_quat) const;
-	_FORCE_INLINE_ bool operator!=(const Quat &p_quat) const;
+	QV_FORCE_INLINE bool operator==(const Quat &p_quat) const;
+	QV_FORCE_INLINE bool operator!=(const Quat &p_quat) const;
 
 	// x, y, z, w joined by ", ".
 	operator String() const;

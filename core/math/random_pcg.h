@@ -32,14 +32,14 @@ struct Pcg32Generator {
 	uint64_t get_seed() const { return last_seed; }
 
 	// The XSH RR output of a state.
-	static _ALWAYS_INLINE_ uint32_t output(uint64_t p_old) {
+	static QV_ALWAYS_INLINE uint32_t output(uint64_t p_old) {
 		uint32_t xorshifted = (uint32_t)(((p_old >> 18u) ^ p_old) >> 27u);
 		uint32_t rot = (uint32_t)(p_old >> 59u);
 		return (xorshifted >> rot) | (xorshifted << ((-rot) & 31));
 	}
 
 	// One draw: 0 to 4294967295.
-	_ALWAYS_INLINE_ uint32_t randi() {
+	QV_ALWAYS_INLINE uint32_t randi() {
 		uint64_t old = state;
 		last_seed = old;
 		state = old * MULTIPLIER + (increment | 1);

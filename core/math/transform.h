@@ -14,7 +14,7 @@ class String;
 
 struct Transform {
 private:
-	static _FORCE_INLINE_ Plane _plane_towards(const Vector3 &p_point, const Vector3 &p_point_dir);
+	static QV_FORCE_INLINE Plane _plane_towards(const Vector3 &p_point, const Vector3 &p_point_dir);
 
 public:
 	Basis basis;
@@ -67,17 +67,17 @@ public:
 	bool operator!=(const Transform &p_transform) const;
 
 	// basis * p + origin.
-	_FORCE_INLINE_ Vector3 xform(const Vector3 &p_vector) const;
+	QV_FORCE_INLINE Vector3 xform(const Vector3 &p_vector) const;
 	// The inverse mapping for an orthonormal basis.
-	_FORCE_INLINE_ Vector3 xform_inv(const Vector3 &p_vector) const;
+	QV_FORCE_INLINE Vector3 xform_inv(const Vector3 &p_vector) const;
 
 	// A plane mapped through a point on it and that point moved along the normal.
-	_FORCE_INLINE_ Plane xform(const Plane &p_plane) const;
-	_FORCE_INLINE_ Plane xform_inv(const Plane &p_plane) const;
+	QV_FORCE_INLINE Plane xform(const Plane &p_plane) const;
+	QV_FORCE_INLINE Plane xform_inv(const Plane &p_plane) const;
 
 	// The bounds of the transformed box.
-	_FORCE_INLINE_ AABB xform(const AABB &p_aabb) const;
-	_FORCE_INLINE_ AABB xform_inv(const AABB &p_aabb) const;
+	QV_FORCE_INLINE AABB xform(const AABB &p_aabb) const;
+	QV_FORCE_INLINE AABB xform_inv(const AABB &p_aabb) const;
 
 	// Origin = this applied to t.origin; basis = basis * t.basis.
 	void operator*=(const Transform &p_transform);
@@ -87,7 +87,7 @@ public:
 	Transform interpolate_with(const Transform &p_transform, real_t p_c) const;
 
 	// inverse() * t for an orthonormal basis, without building the inverse.
-	_FORCE_INLINE_ Transform inverse_xform(const Transform &t) const {
+	QV_FORCE_INLINE Transform inverse_xform(const Transform &t) const {
 		Vector3 v = t.origin - origin;
 		return Transform(basis.transpose_xform(t.basis),
 				basis.xform(v));
@@ -110,14 +110,14 @@ public:
 	Transform() {}
 };
 
-_FORCE_INLINE_ Vector3 Transform::xform(const Vector3 &p_vector) const {
+QV_FORCE_INLINE Vector3 Transform::xform(const Vector3 &p_vector) const {
 	return Vector3(
 			basis[0].dot(p_vector) + origin.x,
 			basis[1].dot(p_vector) + origin.y,
 			basis[2].dot(p_vector) + origin.z);
 }
 
-_FORCE_INLINE_ Vector3 Transform::xform_inv(const Vector3 &p_vector) const {
+QV_FORCE_INLINE Vector3 Transform::xform_inv(const Vector3 &p_vector) const {
 	Vector3 v = p_vector - origin;
 	return Vector3(
 			(basis.elements[0][0] * v.x) + (basis.elements[1][0] * v.y) + (basis.elements[2][0] * v.z),
@@ -126,23 +126,23 @@ _FORCE_INLINE_ Vector3 Transform::xform_inv(const Vector3 &p_vector) const {
 }
 
 // The plane through p_point whose normal points towards p_point_dir.
-_FORCE_INLINE_ Plane Transform::_plane_towards(const Vector3 &p_point, const Vector3 &p_point_dir) {
+QV_FORCE_INLINE Plane Transform::_plane_towards(const Vector3 &p_point, const Vector3 &p_point_dir) {
 	Vector3 normal = p_point_dir - p_point;
 	normal.normalize();
 	return Plane(normal, normal.dot(p_point));
 }
 
-_FORCE_INLINE_ Plane Transform::xform(const Plane &p_plane) const {
+QV_FORCE_INLINE Plane Transform::xform(const Plane &p_plane) const {
 	Vector3 point = p_plane.normal * p_plane.d;
 	return _plane_towards(xform(point), xform(point + p_plane.normal));
 }
 
-_FORCE_INLINE_ Plane Transform::xform_inv(const Plane &p_plane) const {
+QV_FORCE_INLINE Plane Transform::xform_inv(const Plane &p_plane) const {
 	Vector3 point = p_plane.normal * p_plane.d;
 	return _plane_towards(xform_inv(point), xform_inv(point + p_plane.normal));
 }
 
-_FORCE_INLINE_ AABB Transform::xform(const AABB &p_aabb) const {
+QV_FORCE_INLINE AABB Transform::xform(const AABB &p_aabb) const {
 	// Per output axis, each input axis adds its smaller and larger extent.
 	Vector3 min = p_aabb.position;
 	Vector3 max = p_aabb.position + p_aabb.size;
@@ -167,7 +167,7 @@ _FORCE_INLINE_ AABB Transform::xform(const AABB &p_aabb) const {
 	return r_aabb;
 }
 
-_FORCE_INLINE_ AABB Transform::xform_inv(const AABB &p_aabb) const {
+QV_FORCE_INLINE AABB Transform::xform_inv(const AABB &p_aabb) const {
 	// Corners in a fixed order: end first, position last.
 	Vector3 vertices[8] = {
 		Vector3(p_aabb.position.x + p_aabb.size.x, p_aabb.position.y + p_aabb.size.y, p_aabb.position.z + p_aabb.size.z),

@@ -22,16 +22,16 @@ public:
 	};
 
 	// Row 0 and row 1 of the 2x2 basis dotted with v.
-	_FORCE_INLINE_ real_t tdotx(const Vector2 &v) const { return elements[0][0] * v.x + elements[1][0] * v.y; }
-	_FORCE_INLINE_ real_t tdoty(const Vector2 &v) const { return elements[0][1] * v.x + elements[1][1] * v.y; }
+	QV_FORCE_INLINE real_t tdotx(const Vector2 &v) const { return elements[0][0] * v.x + elements[1][0] * v.y; }
+	QV_FORCE_INLINE real_t tdoty(const Vector2 &v) const { return elements[0][1] * v.x + elements[1][1] * v.y; }
 
 	// Column p_idx: 0 the x axis, 1 the y axis, 2 the origin.
 	const Vector2 &operator[](int p_idx) const { return elements[p_idx]; }
 	Vector2 &operator[](int p_idx) { return elements[p_idx]; }
 
 	// The same by name.
-	_FORCE_INLINE_ Vector2 get_axis(int p_axis) const { return elements[p_axis]; }
-	_FORCE_INLINE_ void set_axis(int p_axis, const Vector2 &p_vec) { elements[p_axis] = p_vec; }
+	QV_FORCE_INLINE Vector2 get_axis(int p_axis) const { return elements[p_axis]; }
+	QV_FORCE_INLINE void set_axis(int p_axis, const Vector2 &p_vec) { elements[p_axis] = p_vec; }
 
 	// Transposes the 2x2 basis and moves the origin: the inverse of an orthonormal transform.
 	void invert();
@@ -64,8 +64,8 @@ public:
 	Size2 get_scale() const;
 
 	// The origin column.
-	_FORCE_INLINE_ const Vector2 &get_origin() const { return elements[2]; }
-	_FORCE_INLINE_ void set_origin(const Vector2 &p_origin) { elements[2] = p_origin; }
+	QV_FORCE_INLINE const Vector2 &get_origin() const { return elements[2]; }
+	QV_FORCE_INLINE void set_origin(const Vector2 &p_origin) { elements[2] = p_origin; }
 
 	// Copies with the operation of that name applied.
 	Transform2D scaled(const Size2 &p_scale) const;
@@ -95,14 +95,14 @@ public:
 	Transform2D interpolate_with(const Transform2D &p_transform, real_t p_c) const;
 
 	// The basis applied to v, and its transpose (the inverse for an orthonormal basis).
-	_FORCE_INLINE_ Vector2 basis_xform(const Vector2 &p_vec) const;
-	_FORCE_INLINE_ Vector2 basis_xform_inv(const Vector2 &p_vec) const;
+	QV_FORCE_INLINE Vector2 basis_xform(const Vector2 &p_vec) const;
+	QV_FORCE_INLINE Vector2 basis_xform_inv(const Vector2 &p_vec) const;
 	// The point mapped, and mapped back (exact for an orthonormal basis).
-	_FORCE_INLINE_ Vector2 xform(const Vector2 &p_vec) const;
-	_FORCE_INLINE_ Vector2 xform_inv(const Vector2 &p_vec) const;
+	QV_FORCE_INLINE Vector2 xform(const Vector2 &p_vec) const;
+	QV_FORCE_INLINE Vector2 xform_inv(const Vector2 &p_vec) const;
 	// The bounds of the transformed rectangle.
-	_FORCE_INLINE_ Rect2 xform(const Rect2 &p_rect) const;
-	_FORCE_INLINE_ Rect2 xform_inv(const Rect2 &p_rect) const;
+	QV_FORCE_INLINE Rect2 xform(const Rect2 &p_rect) const;
+	QV_FORCE_INLINE Rect2 xform_inv(const Rect2 &p_rect) const;
 
 	// x axis, y axis, origin.
 	Transform2D(real_t xx, real_t xy, real_t yx, real_t yy, real_t ox, real_t oy) {

@@ -26,8 +26,8 @@ struct Vector2 {
 		real_t height;
 	};
 
-	_FORCE_INLINE_ real_t &operator[](int p_idx) { return p_idx ? y : x; }
-	_FORCE_INLINE_ const real_t &operator[](int p_idx) const { return p_idx ? y : x; }
+	QV_FORCE_INLINE real_t &operator[](int p_idx) { return p_idx ? y : x; }
+	QV_FORCE_INLINE const real_t &operator[](int p_idx) const { return p_idx ? y : x; }
 
 	// Divides by the length; a zero vector stays zero.
 	void normalize();
@@ -51,7 +51,7 @@ struct Vector2 {
 	// Angle of the vector from the given point to this one.
 	real_t angle_to_point(const Vector2 &p_vector2) const;
 	// Unit vector from this point towards the other (zero for the same point).
-	_FORCE_INLINE_ Vector2 direction_to(const Vector2 &p_b) const;
+	QV_FORCE_INLINE Vector2 direction_to(const Vector2 &p_b) const;
 
 	// x * b.x + y * b.y.
 	real_t dot(const Vector2 &p_other) const;
@@ -70,10 +70,10 @@ struct Vector2 {
 	Vector2 clamped(real_t p_len) const;
 
 	// a + (b - a) * t, per component.
-	_FORCE_INLINE_ static Vector2 linear_interpolate(const Vector2 &p_a, const Vector2 &p_b, real_t p_t);
-	_FORCE_INLINE_ Vector2 linear_interpolate(const Vector2 &p_b, real_t p_t) const;
+	QV_FORCE_INLINE static Vector2 linear_interpolate(const Vector2 &p_a, const Vector2 &p_b, real_t p_t);
+	QV_FORCE_INLINE Vector2 linear_interpolate(const Vector2 &p_b, real_t p_t) const;
 	// Turns this direction a fraction t of the angle towards b, keeping this length.
-	_FORCE_INLINE_ Vector2 slerp(const Vector2 &p_b, real_t p_t) const;
+	QV_FORCE_INLINE Vector2 slerp(const Vector2 &p_b, real_t p_t) const;
 	// Catmull-Rom spline through pre_a, this, b, post_b.
 	Vector2 cubic_interpolate(const Vector2 &p_b, const Vector2 &p_pre_a, const Vector2 &p_post_b, real_t p_t) const;
 	// Moves at most p_delta towards p_to; the target exactly when it is that close.
@@ -143,18 +143,18 @@ struct Vector2 {
 	// x, y joined by ", ".
 	operator String() const;
 
-	_FORCE_INLINE_ Vector2(real_t p_x, real_t p_y) {
+	QV_FORCE_INLINE Vector2(real_t p_x, real_t p_y) {
 		x = p_x;
 		y = p_y;
 	}
-	_FORCE_INLINE_ Vector2() {}
+	QV_FORCE_INLINE Vector2() {}
 };
 
-_FORCE_INLINE_ Vector2 Vector2::plane_project(real_t p_d, const Vector2 &p_vec) const {
+QV_FORCE_INLINE Vector2 Vector2::plane_project(real_t p_d, const Vector2 &p_vec) const {
 	return p_vec - *this * (dot(p_vec) - p_d);
 }
 
-_FORCE_INLINE_ Vector2 operator*(real_t p_scalar, const Vector2 &p_vec) {
+QV_FORCE_INLINE Vector2 operator*(real_t p_scalar, const Vector2 &p_vec) {
 	return p_vec * p_scalar;
 }
 
@@ -202,8 +202,8 @@ struct Vector2i {
 		int32_t height;
 	};
 
-	_FORCE_INLINE_ int32_t &operator[](int p_idx) { return p_idx ? y : x; }
-	_FORCE_INLINE_ const int32_t &operator[](int p_idx) const { return p_idx ? y : x; }
+	QV_FORCE_INLINE int32_t &operator[](int p_idx) { return p_idx ? y : x; }
+	QV_FORCE_INLINE const int32_t &operator[](int p_idx) const { return p_idx ? y : x; }
 
 	// Component-wise arithmetic with 32-bit wrap-around.
 	Vector2i operator+(const Vector2i &p_v) const { return Vector2i((int32_t)((uint32_t)x + (uint32_t)p_v.x), (int32_t)((uint32_t)y + (uint32_t)p_v.y)); }

@@ -22,98 +22,98 @@
 
 template <class T, class Enable = void>
 struct BinderConv {
-	static _FORCE_INLINE_ T from_variant(const Variant &p_v) { return p_v; }
-	static _FORCE_INLINE_ Variant to_variant(const T &p_v) { return Variant(p_v); }
-	static _FORCE_INLINE_ T from_ptr(const void *p_ptr) { return *reinterpret_cast<const T *>(p_ptr); }
-	static _FORCE_INLINE_ void to_ptr(const T &p_v, void *p_ptr) { *reinterpret_cast<T *>(p_ptr) = p_v; }
+	static QV_FORCE_INLINE T from_variant(const Variant &p_v) { return p_v; }
+	static QV_FORCE_INLINE Variant to_variant(const T &p_v) { return Variant(p_v); }
+	static QV_FORCE_INLINE T from_ptr(const void *p_ptr) { return *reinterpret_cast<const T *>(p_ptr); }
+	static QV_FORCE_INLINE void to_ptr(const T &p_v, void *p_ptr) { *reinterpret_cast<T *>(p_ptr) = p_v; }
 };
 
 template <>
 struct BinderConv<Variant> {
-	static _FORCE_INLINE_ const Variant &from_variant(const Variant &p_v) { return p_v; }
-	static _FORCE_INLINE_ const Variant &to_variant(const Variant &p_v) { return p_v; }
-	static _FORCE_INLINE_ const Variant &from_ptr(const void *p_ptr) { return *reinterpret_cast<const Variant *>(p_ptr); }
-	static _FORCE_INLINE_ void to_ptr(const Variant &p_v, void *p_ptr) { *reinterpret_cast<Variant *>(p_ptr) = p_v; }
+	static QV_FORCE_INLINE const Variant &from_variant(const Variant &p_v) { return p_v; }
+	static QV_FORCE_INLINE const Variant &to_variant(const Variant &p_v) { return p_v; }
+	static QV_FORCE_INLINE const Variant &from_ptr(const void *p_ptr) { return *reinterpret_cast<const Variant *>(p_ptr); }
+	static QV_FORCE_INLINE void to_ptr(const Variant &p_v, void *p_ptr) { *reinterpret_cast<Variant *>(p_ptr) = p_v; }
 };
 
 template <>
 struct BinderConv<bool> {
-	static _FORCE_INLINE_ bool from_variant(const Variant &p_v) { return p_v.booleanize(); }
-	static _FORCE_INLINE_ Variant to_variant(bool p_v) { return Variant(p_v); }
-	static _FORCE_INLINE_ bool from_ptr(const void *p_ptr) { return *reinterpret_cast<const uint8_t *>(p_ptr) != 0; }
-	static _FORCE_INLINE_ void to_ptr(bool p_v, void *p_ptr) { *reinterpret_cast<uint8_t *>(p_ptr) = p_v ? 1 : 0; }
+	static QV_FORCE_INLINE bool from_variant(const Variant &p_v) { return p_v.booleanize(); }
+	static QV_FORCE_INLINE Variant to_variant(bool p_v) { return Variant(p_v); }
+	static QV_FORCE_INLINE bool from_ptr(const void *p_ptr) { return *reinterpret_cast<const uint8_t *>(p_ptr) != 0; }
+	static QV_FORCE_INLINE void to_ptr(bool p_v, void *p_ptr) { *reinterpret_cast<uint8_t *>(p_ptr) = p_v ? 1 : 0; }
 };
 
 // Integers of every width, and the 32-bit character type.
 template <class T>
 struct BinderConv<T, typename std::enable_if<std::is_integral<T>::value && !std::is_same<T, bool>::value>::type> {
 	typedef typename std::conditional<std::is_same<T, char32_t>::value, int, T>::type Conv;
-	static _FORCE_INLINE_ T from_variant(const Variant &p_v) { return T(Conv(p_v)); }
+	static QV_FORCE_INLINE T from_variant(const Variant &p_v) { return T(Conv(p_v)); }
 	// Sign-extended for signed types, zero-extended for unsigned ones.
-	static _FORCE_INLINE_ int64_t widen(T p_v) { return std::is_signed<T>::value ? int64_t(p_v) : int64_t(uint64_t(typename std::make_unsigned<T>::type(p_v))); }
-	static _FORCE_INLINE_ Variant to_variant(T p_v) { return Variant(widen(p_v)); }
-	static _FORCE_INLINE_ T from_ptr(const void *p_ptr) { return T(*reinterpret_cast<const int64_t *>(p_ptr)); }
-	static _FORCE_INLINE_ void to_ptr(T p_v, void *p_ptr) { *reinterpret_cast<int64_t *>(p_ptr) = widen(p_v); }
+	static QV_FORCE_INLINE int64_t widen(T p_v) { return std::is_signed<T>::value ? int64_t(p_v) : int64_t(uint64_t(typename std::make_unsigned<T>::type(p_v))); }
+	static QV_FORCE_INLINE Variant to_variant(T p_v) { return Variant(widen(p_v)); }
+	static QV_FORCE_INLINE T from_ptr(const void *p_ptr) { return T(*reinterpret_cast<const int64_t *>(p_ptr)); }
+	static QV_FORCE_INLINE void to_ptr(T p_v, void *p_ptr) { *reinterpret_cast<int64_t *>(p_ptr) = widen(p_v); }
 };
 
 template <class T>
 struct BinderConv<T, typename std::enable_if<std::is_floating_point<T>::value>::type> {
-	static _FORCE_INLINE_ T from_variant(const Variant &p_v) { return T(p_v); }
-	static _FORCE_INLINE_ Variant to_variant(T p_v) { return Variant(double(p_v)); }
-	static _FORCE_INLINE_ T from_ptr(const void *p_ptr) { return T(*reinterpret_cast<const double *>(p_ptr)); }
-	static _FORCE_INLINE_ void to_ptr(T p_v, void *p_ptr) { *reinterpret_cast<double *>(p_ptr) = double(p_v); }
+	static QV_FORCE_INLINE T from_variant(const Variant &p_v) { return T(p_v); }
+	static QV_FORCE_INLINE Variant to_variant(T p_v) { return Variant(double(p_v)); }
+	static QV_FORCE_INLINE T from_ptr(const void *p_ptr) { return T(*reinterpret_cast<const double *>(p_ptr)); }
+	static QV_FORCE_INLINE void to_ptr(T p_v, void *p_ptr) { *reinterpret_cast<double *>(p_ptr) = double(p_v); }
 };
 
 template <class T>
 struct BinderConv<T, typename std::enable_if<std::is_enum<T>::value>::type> {
-	static _FORCE_INLINE_ T from_variant(const Variant &p_v) { return T(int(p_v)); }
-	static _FORCE_INLINE_ Variant to_variant(T p_v) { return Variant(int64_t(int32_t(p_v))); }
-	static _FORCE_INLINE_ T from_ptr(const void *p_ptr) { return T(*reinterpret_cast<const int32_t *>(p_ptr)); }
-	static _FORCE_INLINE_ void to_ptr(T p_v, void *p_ptr) { *reinterpret_cast<int32_t *>(p_ptr) = int32_t(p_v); }
+	static QV_FORCE_INLINE T from_variant(const Variant &p_v) { return T(int(p_v)); }
+	static QV_FORCE_INLINE Variant to_variant(T p_v) { return Variant(int64_t(int32_t(p_v))); }
+	static QV_FORCE_INLINE T from_ptr(const void *p_ptr) { return T(*reinterpret_cast<const int32_t *>(p_ptr)); }
+	static QV_FORCE_INLINE void to_ptr(T p_v, void *p_ptr) { *reinterpret_cast<int32_t *>(p_ptr) = int32_t(p_v); }
 };
 
 template <>
 struct BinderConv<StringName> {
-	static _FORCE_INLINE_ StringName from_variant(const Variant &p_v) { return p_v; }
-	static _FORCE_INLINE_ Variant to_variant(const StringName &p_v) { return Variant(p_v); }
-	static _FORCE_INLINE_ StringName from_ptr(const void *p_ptr) { return StringName(*reinterpret_cast<const String *>(p_ptr)); }
-	static _FORCE_INLINE_ void to_ptr(const StringName &p_v, void *p_ptr) { *reinterpret_cast<String *>(p_ptr) = String(p_v); }
+	static QV_FORCE_INLINE StringName from_variant(const Variant &p_v) { return p_v; }
+	static QV_FORCE_INLINE Variant to_variant(const StringName &p_v) { return Variant(p_v); }
+	static QV_FORCE_INLINE StringName from_ptr(const void *p_ptr) { return StringName(*reinterpret_cast<const String *>(p_ptr)); }
+	static QV_FORCE_INLINE void to_ptr(const StringName &p_v, void *p_ptr) { *reinterpret_cast<String *>(p_ptr) = String(p_v); }
 };
 
 // Object pointers: Object itself takes any object, other classes only their own.
 template <class T>
 struct BinderConv<T *, typename std::enable_if<std::is_base_of<Object, T>::value>::type> {
 	typedef typename std::remove_const<T>::type B;
-	static _FORCE_INLINE_ T *from_variant(const Variant &p_v) {
+	static QV_FORCE_INLINE T *from_variant(const Variant &p_v) {
 		Object *o = p_v;
 		if (std::is_same<B, Object>::value) {
 			return static_cast<T *>(o);
 		}
 		return Object::cast_to<B>(o);
 	}
-	static _FORCE_INLINE_ Variant to_variant(T *p_v) { return Variant(static_cast<const Object *>(p_v)); }
-	static _FORCE_INLINE_ T *from_ptr(const void *p_ptr) { return reinterpret_cast<T *>(const_cast<void *>(p_ptr)); }
-	static _FORCE_INLINE_ void to_ptr(T *p_v, void *p_ptr) { *reinterpret_cast<T **>(p_ptr) = p_v; }
+	static QV_FORCE_INLINE Variant to_variant(T *p_v) { return Variant(static_cast<const Object *>(p_v)); }
+	static QV_FORCE_INLINE T *from_ptr(const void *p_ptr) { return reinterpret_cast<T *>(const_cast<void *>(p_ptr)); }
+	static QV_FORCE_INLINE void to_ptr(T *p_v, void *p_ptr) { *reinterpret_cast<T **>(p_ptr) = p_v; }
 };
 
 template <class T>
 struct BinderConv<Ref<T>> {
-	static _FORCE_INLINE_ Ref<T> from_variant(const Variant &p_v) {
+	static QV_FORCE_INLINE Ref<T> from_variant(const Variant &p_v) {
 		Object *o = p_v;
 		return Ref<T>(Object::cast_to<T>(o));
 	}
-	static _FORCE_INLINE_ Variant to_variant(const Ref<T> &p_v) { return Variant(p_v); }
+	static QV_FORCE_INLINE Variant to_variant(const Ref<T> &p_v) { return Variant(p_v); }
 	// The wrapper takes the object's first reference, or one more; when it
 	// held the last one at the end of the call, the object goes with it.
-	static _FORCE_INLINE_ Ref<T> from_ptr(const void *p_ptr) { return Ref<T>(reinterpret_cast<T *>(const_cast<void *>(p_ptr))); }
-	static _FORCE_INLINE_ void to_ptr(const Ref<T> &p_v, void *p_ptr) { *reinterpret_cast<Ref<Reference> *>(p_ptr) = p_v; }
+	static QV_FORCE_INLINE Ref<T> from_ptr(const void *p_ptr) { return Ref<T>(reinterpret_cast<T *>(const_cast<void *>(p_ptr))); }
+	static QV_FORCE_INLINE void to_ptr(const Ref<T> &p_v, void *p_ptr) { *reinterpret_cast<Ref<Reference> *>(p_ptr) = p_v; }
 };
 
 // Vector of a plain element type: a pool array in raw slots.
 template <class T>
 struct BinderConvVectorPool {
-	static _FORCE_INLINE_ Vector<T> from_variant(const Variant &p_v) { return p_v; }
-	static _FORCE_INLINE_ Variant to_variant(const Vector<T> &p_v) { return Variant(p_v); }
+	static QV_FORCE_INLINE Vector<T> from_variant(const Variant &p_v) { return p_v; }
+	static QV_FORCE_INLINE Variant to_variant(const Vector<T> &p_v) { return Variant(p_v); }
 	static Vector<T> from_ptr(const void *p_ptr) {
 		const PoolVector<T> &pool = *reinterpret_cast<const PoolVector<T> *>(p_ptr);
 		Vector<T> ret;
@@ -154,8 +154,8 @@ struct BinderConv<Vector<Color>> : BinderConvVectorPool<Color> {};
 // Vector of Variant, RID or Plane: an Array in raw slots.
 template <class T>
 struct BinderConvVectorArray {
-	static _FORCE_INLINE_ Vector<T> from_variant(const Variant &p_v) { return p_v; }
-	static _FORCE_INLINE_ Variant to_variant(const Vector<T> &p_v) {
+	static QV_FORCE_INLINE Vector<T> from_variant(const Variant &p_v) { return p_v; }
+	static QV_FORCE_INLINE Variant to_variant(const Vector<T> &p_v) {
 		Array a;
 		a.resize(p_v.size());
 		for (int i = 0; i < p_v.size(); i++) {

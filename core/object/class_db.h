@@ -80,8 +80,8 @@ public:
 		it.value = const_cast<V *>(map.find_value(p_key));
 		return it;
 	}
-	_FORCE_INLINE_ V *find_value(const StringName &p_key) { return map.find_value(p_key); }
-	_FORCE_INLINE_ const V *find_value(const StringName &p_key) const { return map.find_value(p_key); }
+	QV_FORCE_INLINE V *find_value(const StringName &p_key) { return map.find_value(p_key); }
+	QV_FORCE_INLINE const V *find_value(const StringName &p_key) const { return map.find_value(p_key); }
 	bool has(const StringName &p_key) const { return map.has(p_key); }
 	size_t count(const StringName &p_key) const { return map.has(p_key) ? 1 : 0; }
 	V &operator[](const StringName &p_key) { return map[p_key]; }
@@ -165,7 +165,7 @@ public:
 private:
 	static APIType current_api;
 
-	static _FORCE_INLINE_ ClassInfo *_get_class(const StringName &p_class) {
+	static QV_FORCE_INLINE ClassInfo *_get_class(const StringName &p_class) {
 		return classes.find_value(p_class);
 	}
 	static MethodBind *_bind_vararg_method(MethodBind *p_bind, const StringName &p_name, const Vector<Variant> &p_default_args, bool p_compatibility);

@@ -41,7 +41,7 @@ protected:
 
 public:
 	// The default of argument p_arg (0 for the first), or Nil when none.
-	_FORCE_INLINE_ const Variant &get_default_argument_ref(int p_arg) const {
+	QV_FORCE_INLINE const Variant &get_default_argument_ref(int p_arg) const {
 		int idx = argument_count - p_arg - 1;
 		if (idx < 0 || idx >= default_argument_count) {
 			return nil_value();

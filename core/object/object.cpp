@@ -19,7 +19,7 @@ namespace {
 // Addresses go through the same 64-bit mixer as integer keys, so the
 // alignment zeros in the low bits do not crowd a few buckets.
 struct ObjectPtrHash {
-	static _FORCE_INLINE_ uint32_t hash(const Object *p_obj) { return hash_one_uint64((uint64_t)(uintptr_t)p_obj); }
+	static QV_FORCE_INLINE uint32_t hash(const Object *p_obj) { return hash_one_uint64((uint64_t)(uintptr_t)p_obj); }
 };
 
 typedef HashMap<ObjectID, Object *> InstanceMap;

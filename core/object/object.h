@@ -348,7 +348,7 @@ public:
 	static void register_custom_data_to_otdb() {}
 
 	// The most derived class name, without a virtual call once the object is live.
-	_FORCE_INLINE_ const StringName &get_class_name() const {
+	QV_FORCE_INLINE const StringName &get_class_name() const {
 		if (!class_name_ptr) {
 			return *_get_class_namev();
 		}
@@ -370,7 +370,7 @@ public:
 	void notification(int p_notification, bool p_reversed = false);
 
 	// The id under which ObjectDB finds this object.
-	_FORCE_INLINE_ ObjectID get_instance_id() const { return instance_id; }
+	QV_FORCE_INLINE ObjectID get_instance_id() const { return instance_id; }
 	// Whether the scene tree queued the object for deletion.
 	bool is_queued_for_deletion() const { return queued_for_deletion; }
 	void _set_queued_for_deletion(bool p_queued) { queued_for_deletion = p_queued; }

@@ -121,19 +121,19 @@ public:
 	}
 
 	// The held object, or null.
-	_FORCE_INLINE_ T *ptr() const { return reference; }
-	_FORCE_INLINE_ T *operator->() const { return reference; }
-	_FORCE_INLINE_ T &operator*() const { return *reference; }
+	QV_FORCE_INLINE T *ptr() const { return reference; }
+	QV_FORCE_INLINE T *operator->() const { return reference; }
+	QV_FORCE_INLINE T &operator*() const { return *reference; }
 	// Whether an object is held.
-	_FORCE_INLINE_ bool is_valid() const { return reference != nullptr; }
-	_FORCE_INLINE_ bool is_null() const { return reference == nullptr; }
+	QV_FORCE_INLINE bool is_valid() const { return reference != nullptr; }
+	QV_FORCE_INLINE bool is_null() const { return reference == nullptr; }
 
 	// Comparisons of the held pointers.
-	_FORCE_INLINE_ bool operator==(const T *p_ptr) const { return reference == p_ptr; }
-	_FORCE_INLINE_ bool operator!=(const T *p_ptr) const { return reference != p_ptr; }
-	_FORCE_INLINE_ bool operator<(const Ref &p_r) const { return reference < p_r.reference; }
-	_FORCE_INLINE_ bool operator==(const Ref &p_r) const { return reference == p_r.reference; }
-	_FORCE_INLINE_ bool operator!=(const Ref &p_r) const { return reference != p_r.reference; }
+	QV_FORCE_INLINE bool operator==(const T *p_ptr) const { return reference == p_ptr; }
+	QV_FORCE_INLINE bool operator!=(const T *p_ptr) const { return reference != p_ptr; }
+	QV_FORCE_INLINE bool operator<(const Ref &p_r) const { return reference < p_r.reference; }
+	QV_FORCE_INLINE bool operator==(const Ref &p_r) const { return reference == p_r.reference; }
+	QV_FORCE_INLINE bool operator!=(const Ref &p_r) const { return reference != p_r.reference; }
 
 	void operator=(const Ref &p_from) { ref(p_from); }
 

@@ -278,7 +278,7 @@ class ScriptDebugger {
 
 public:
 	// The active debugger, or null.
-	_FORCE_INLINE_ static ScriptDebugger *get_singleton() { return singleton; }
+	QV_FORCE_INLINE static ScriptDebugger *get_singleton() { return singleton; }
 
 	void set_lines_left(int p_left) { lines_left = p_left; }
 	int get_lines_left() const { return lines_left; }

@@ -16,7 +16,7 @@ public:
 	// The instance; null before creation and after deletion.
 	static CoreStringNames *singleton;
 	// The instance (null outside its lifetime).
-	_FORCE_INLINE_ static CoreStringNames *get_singleton() { return singleton; }
+	QV_FORCE_INLINE static CoreStringNames *get_singleton() { return singleton; }
 
 	CoreStringNames();
 

@@ -19,7 +19,7 @@ class StringBuffer {
 	int string_length = 0; // units held
 
 	// The current storage: the heap buffer once it exists.
-	_FORCE_INLINE_ CharType *current_buffer_ptr() {
+	QV_FORCE_INLINE CharType *current_buffer_ptr() {
 		return buffer.empty() ? short_buffer : buffer.ptrw();
 	}
 

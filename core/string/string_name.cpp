@@ -122,7 +122,7 @@ StringName::StringName(const StringName &p_name) {
 /* Interning */
 
 // Whether an entry's text equals a widened C string.
-static _FORCE_INLINE_ bool _entry_equals(const char *p_cname, const String &p_name, const char *p_text) {
+static QV_FORCE_INLINE bool _entry_equals(const char *p_cname, const String &p_name, const char *p_text) {
 	if (p_cname) {
 		return strcmp(p_cname, p_text) == 0; // both sides widen alike, so bytes decide
 	}
@@ -130,7 +130,7 @@ static _FORCE_INLINE_ bool _entry_equals(const char *p_cname, const String &p_na
 }
 
 // Whether an entry's text equals a String.
-static _FORCE_INLINE_ bool _entry_equals(const char *p_cname, const String &p_name, const String &p_text) {
+static QV_FORCE_INLINE bool _entry_equals(const char *p_cname, const String &p_name, const String &p_text) {
 	if (p_cname) {
 		return p_text == p_cname;
 	}

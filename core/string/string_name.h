@@ -75,10 +75,10 @@ public:
 	};
 
 	// Names share an entry exactly when their texts are equal.
-	_FORCE_INLINE_ bool operator==(const StringName &p_name) const { return _data == p_name._data; }
-	_FORCE_INLINE_ bool operator!=(const StringName &p_name) const { return _data != p_name._data; }
+	QV_FORCE_INLINE bool operator==(const StringName &p_name) const { return _data == p_name._data; }
+	QV_FORCE_INLINE bool operator!=(const StringName &p_name) const { return _data != p_name._data; }
 	// Order of entry addresses (the empty name first).
-	_FORCE_INLINE_ bool operator<(const StringName &p_name) const { return (uintptr_t)_data < (uintptr_t)p_name._data; }
+	QV_FORCE_INLINE bool operator<(const StringName &p_name) const { return (uintptr_t)_data < (uintptr_t)p_name._data; }
 	// Whether the text equals a widened C string (p_name must not be null).
 	bool operator==(const char *p_name) const;
 	bool operator!=(const char *p_name) const { return !(*this == p_name); }
@@ -87,7 +87,7 @@ public:
 	bool operator!=(const String &p_name) const { return !(*this == p_name); }
 
 	// The stored hash of the text; 0 for the empty name.
-	_FORCE_INLINE_ uint32_t hash() const { return _data ? _data->hash : 0; }
+	QV_FORCE_INLINE uint32_t hash() const { return _data ? _data->hash : 0; }
 
 	// The text (a new String for a static entry); empty for the empty name.
 	operator String() const;

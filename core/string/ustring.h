@@ -28,23 +28,23 @@ class CharString {
 
 public:
 	// Writable bytes, after unsharing (terminator included).
-	_FORCE_INLINE_ char *ptrw() { return _cowdata.ptrw(); }
+	QV_FORCE_INLINE char *ptrw() { return _cowdata.ptrw(); }
 	// Read-only bytes (null when empty).
-	_FORCE_INLINE_ const char *ptr() const { return _cowdata.ptr(); }
+	QV_FORCE_INLINE const char *ptr() const { return _cowdata.ptr(); }
 	// Array size: length + 1, or 0 when empty.
-	_FORCE_INLINE_ int size() const { return _cowdata.size(); }
+	QV_FORCE_INLINE int size() const { return _cowdata.size(); }
 	// Resizes the array (the caller keeps the terminator in place).
-	_FORCE_INLINE_ Error resize(int p_size) { return _cowdata.resize(p_size); }
+	QV_FORCE_INLINE Error resize(int p_size) { return _cowdata.resize(p_size); }
 	// Byte at p_index (fatal on a bad index).
-	_FORCE_INLINE_ char get(int p_index) const { return _cowdata.get(p_index); }
+	QV_FORCE_INLINE char get(int p_index) const { return _cowdata.get(p_index); }
 	// Sets the byte at p_index (fatal on a bad index).
-	_FORCE_INLINE_ void set(int p_index, const char &p_elem) { _cowdata.set(p_index, p_elem); }
+	QV_FORCE_INLINE void set(int p_index, const char &p_elem) { _cowdata.set(p_index, p_elem); }
 	// Byte at p_index (fatal on a bad index).
-	_FORCE_INLINE_ const char &operator[](int p_index) const { return _cowdata.get(p_index); }
+	QV_FORCE_INLINE const char &operator[](int p_index) const { return _cowdata.get(p_index); }
 
-	_FORCE_INLINE_ CharString() {}
-	_FORCE_INLINE_ CharString(const CharString &p_str) { _cowdata._ref(p_str._cowdata); }
-	_FORCE_INLINE_ CharString &operator=(const CharString &p_str) {
+	QV_FORCE_INLINE CharString() {}
+	QV_FORCE_INLINE CharString(const CharString &p_str) { _cowdata._ref(p_str._cowdata); }
+	QV_FORCE_INLINE CharString &operator=(const CharString &p_str) {
 		_cowdata._ref(p_str._cowdata);
 		return *this;
 	}
@@ -84,24 +84,24 @@ public:
 	/* Storage */
 
 	// Writable units, after unsharing (terminator included).
-	_FORCE_INLINE_ CharType *ptrw() { return _cowdata.ptrw(); }
+	QV_FORCE_INLINE CharType *ptrw() { return _cowdata.ptrw(); }
 	// Read-only units (null when empty).
-	_FORCE_INLINE_ const CharType *ptr() const { return _cowdata.ptr(); }
+	QV_FORCE_INLINE const CharType *ptr() const { return _cowdata.ptr(); }
 	// Array size: length + 1, or 0 when the array is null.
-	_FORCE_INLINE_ int size() const { return _cowdata.size(); }
+	QV_FORCE_INLINE int size() const { return _cowdata.size(); }
 	// Resizes the array (the caller keeps the terminator in place).
-	_FORCE_INLINE_ Error resize(int p_size) { return _cowdata.resize(p_size); }
+	QV_FORCE_INLINE Error resize(int p_size) { return _cowdata.resize(p_size); }
 	// Unit at p_index (fatal on a bad index).
-	_FORCE_INLINE_ CharType get(int p_index) const { return _cowdata.get(p_index); }
+	QV_FORCE_INLINE CharType get(int p_index) const { return _cowdata.get(p_index); }
 	// Sets the unit at p_index (fatal on a bad index).
-	_FORCE_INLINE_ void set(int p_index, const CharType &p_elem) { _cowdata.set(p_index, p_elem); }
+	QV_FORCE_INLINE void set(int p_index, const CharType &p_elem) { _cowdata.set(p_index, p_elem); }
 	// Unit at p_index (fatal on a bad index).
-	_FORCE_INLINE_ const CharType &operator[](int p_index) const { return _cowdata.get(p_index); }
+	QV_FORCE_INLINE const CharType &operator[](int p_index) const { return _cowdata.get(p_index); }
 
 	/* Construction, assignment, concatenation */
 
-	_FORCE_INLINE_ String() {}
-	_FORCE_INLINE_ String(const String &p_str) { _cowdata._ref(p_str._cowdata); }
+	QV_FORCE_INLINE String() {}
+	QV_FORCE_INLINE String(const String &p_str) { _cowdata._ref(p_str._cowdata); }
 	// Widens a C string byte by byte (sign extension); null gives empty text.
 	String(const char *p_str);
 	// Wide units up to the first 0 or p_clip_to units (negative: no limit); null gives empty text.
@@ -110,7 +110,7 @@ public:
 	String(const StrRange &p_range);
 
 	// Shares p_str's array.
-	_FORCE_INLINE_ String &operator=(const String &p_str) {
+	QV_FORCE_INLINE String &operator=(const String &p_str) {
 		_cowdata._ref(p_str._cowdata);
 		return *this;
 	}
@@ -142,12 +142,12 @@ public:
 	/* Accessors */
 
 	// Units before the terminator.
-	_FORCE_INLINE_ int length() const {
+	QV_FORCE_INLINE int length() const {
 		int s = size();
 		return s ? (s - 1) : 0;
 	}
 	// Whether there is no text (array size 0 or 1).
-	_FORCE_INLINE_ bool empty() const { return length() == 0; }
+	QV_FORCE_INLINE bool empty() const { return length() == 0; }
 	// The units, 0-terminated; a static 0 unit (never null) when empty.
 	const CharType *c_str() const;
 	// The unit at p_idx, or 0 (reported) outside the text.

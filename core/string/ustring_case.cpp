@@ -10,7 +10,7 @@
 // Binary search of a sorted (key, value) table with signed comparisons;
 // units without a pair map to themselves. Branch-free halving: the probes
 // do not depend on earlier outcomes, so mixed text costs no mispredictions.
-static _NO_INLINE_ CharType _map_case(const int32_t (*p_table)[2], int p_len, CharType p_char) {
+static QV_NO_INLINE CharType _map_case(const int32_t (*p_table)[2], int p_len, CharType p_char) {
 	const int32_t c = (int32_t)p_char;
 	const int32_t(*base)[2] = p_table;
 	int n = p_len;
@@ -78,7 +78,7 @@ String String::to_lower() const {
 }
 
 // -1, 0 or 1 for the upper-case forms of two units, compared signed.
-static _FORCE_INLINE_ int _compare_upper(CharType p_a, CharType p_b) {
+static QV_FORCE_INLINE int _compare_upper(CharType p_a, CharType p_b) {
 	const int32_t a = (int32_t)String::char_uppercase(p_a);
 	const int32_t b = (int32_t)String::char_uppercase(p_b);
 	return (a < b) ? -1 : (a > b ? 1 : 0);
@@ -113,7 +113,7 @@ int String::nocasecmp_to(const String &p_str) const {
 	}
 }
 
-static _FORCE_INLINE_ bool _is_digit(CharType c) {
+static QV_FORCE_INLINE bool _is_digit(CharType c) {
 	return c >= '0' && c <= '9';
 }
 

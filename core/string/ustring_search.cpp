@@ -11,11 +11,11 @@
 #include <vector>
 
 // Units compared as given, or both lower-cased (the no-case searches).
-struct _SameUnit {
-	static _FORCE_INLINE_ bool eq(CharType a, CharType b) { return a == b; }
+struct SameUnit {
+	static QV_FORCE_INLINE bool eq(CharType a, CharType b) { return a == b; }
 };
-struct _SameUnitNoCase {
-	static _FORCE_INLINE_ bool eq(CharType a, CharType b) { return String::char_lowercase(a) == String::char_lowercase(b); }
+struct SameUnitNoCase {
+	static QV_FORCE_INLINE bool eq(CharType a, CharType b) { return String::char_lowercase(a) == String::char_lowercase(b); }
 };
 
 // First position in [p_from, p_len - p_nlen] where the needle matches, or -1.
@@ -78,7 +78,7 @@ static int _find_string(const String &p_text, const String &p_needle, int p_from
 }
 
 int String::find(const String &p_str, int p_from) const {
-	return _find_string<_SameUnit>(*this, p_str, p_from, "read_pos>=len");
+	return _find_string<SameUnit>(*this, p_str, p_from, "read_pos>=len");
 }
 
 int String::find(const char *p_str, int p_from) const {
@@ -104,16 +104,16 @@ int String::find(const char *p_str, int p_from) const {
 		}
 		return -1;
 	}
-	return _find_forward<_SameUnit>(ptr(), len, p_str, nlen, p_from, "read_pos>=len");
+	return _find_forward<SameUnit>(ptr(), len, p_str, nlen, p_from, "read_pos>=len");
 }
 
 int String::findn(const String &p_str, int p_from) const {
-	return _find_string<_SameUnitNoCase>(*this, p_str, p_from, "read_pos>=length()");
+	return _find_string<SameUnitNoCase>(*this, p_str, p_from, "read_pos>=length()");
 }
 
 // Start of a backward search: the last position where the needle fits,
 // or p_from when that is smaller; -1 when nothing can match.
-static _FORCE_INLINE_ int _rfind_start(int p_len, int p_nlen, int p_from) {
+static QV_FORCE_INLINE int _rfind_start(int p_len, int p_nlen, int p_from) {
 	const int limit = p_len - p_nlen;
 	if (limit < 0 || p_nlen == 0 || p_len == 0) {
 		return -1;
@@ -126,7 +126,7 @@ int String::rfind(const String &p_str, int p_from) const {
 	if (start < 0) {
 		return -1;
 	}
-	return _find_backward<_SameUnit>(ptr(), length(), p_str.ptr(), p_str.length(), start);
+	return _find_backward<SameUnit>(ptr(), length(), p_str.ptr(), p_str.length(), start);
 }
 
 int String::rfindn(const String &p_str, int p_from) const {
@@ -134,7 +134,7 @@ int String::rfindn(const String &p_str, int p_from) const {
 	if (start < 0) {
 		return -1;
 	}
-	return _find_backward<_SameUnitNoCase>(ptr(), length(), p_str.ptr(), p_str.length(), start);
+	return _find_backward<SameUnitNoCase>(ptr(), length(), p_str.ptr(), p_str.length(), start);
 }
 
 int String::findmk(const Vector<String> &p_keys, int p_from, int *r_key) const {
@@ -250,7 +250,7 @@ int String::_count(const String &p_string, int p_from, int p_to, bool p_case_ins
 	int c = 0;
 	int pos = 0;
 	while (pos <= range_len - nlen) {
-		const int hit = p_case_insensitive ? _find_forward<_SameUnitNoCase>(text, range_len, p_string.ptr(), nlen, pos, "read_pos>=length()") : _find_forward<_SameUnit>(text, range_len, p_string.ptr(), nlen, pos, "read_pos>=len");
+		const int hit = p_case_insensitive ? _find_forward<SameUnitNoCase>(text, range_len, p_string.ptr(), nlen, pos, "read_pos>=length()") : _find_forward<SameUnit>(text, range_len, p_string.ptr(), nlen, pos, "read_pos>=len");
 		if (hit < 0) {
 			break;
 		}
@@ -281,7 +281,7 @@ bool String::_base_is_subsequence_of(const String &p_string, bool p_case_insensi
 	const int tlen = p_string.length();
 	int at = 0;
 	for (int i = 0; i < tlen; i++) {
-		const bool same = p_case_insensitive ? _SameUnitNoCase::eq(src[at], tgt[i]) : src[at] == tgt[i];
+		const bool same = p_case_insensitive ? SameUnitNoCase::eq(src[at], tgt[i]) : src[at] == tgt[i];
 		if (same) {
 			at++;
 			if (at == len) {
@@ -332,22 +332,22 @@ static bool _wildcard_match(const CharType *p_pattern, const CharType *p_text) {
 	return *p_pattern == 0;
 }
 
-struct _SameUnitUpper {
-	static _FORCE_INLINE_ bool eq(CharType a, CharType b) { return String::char_uppercase(a) == String::char_uppercase(b); }
+struct SameUnitUpper {
+	static QV_FORCE_INLINE bool eq(CharType a, CharType b) { return String::char_uppercase(a) == String::char_uppercase(b); }
 };
 
 bool String::match(const String &p_wildcard) const {
 	if (p_wildcard.empty() || empty()) {
 		return false;
 	}
-	return _wildcard_match<_SameUnit>(p_wildcard.c_str(), c_str());
+	return _wildcard_match<SameUnit>(p_wildcard.c_str(), c_str());
 }
 
 bool String::matchn(const String &p_wildcard) const {
 	if (p_wildcard.empty() || empty()) {
 		return false;
 	}
-	return _wildcard_match<_SameUnitUpper>(p_wildcard.c_str(), c_str());
+	return _wildcard_match<SameUnitUpper>(p_wildcard.c_str(), c_str());
 }
 
 Vector<String> String::bigrams() const {

@@ -12,7 +12,7 @@
 
 // White space for stripping and splitting: every unit that, read as signed,
 // is at most 32 (controls, space, and units with the top bit set).
-static _FORCE_INLINE_ bool _is_space(CharType c) {
+static QV_FORCE_INLINE bool _is_space(CharType c) {
 	return (int32_t)c <= 32;
 }
 

@@ -38,16 +38,16 @@
 
 // Parameter and result types of a member-function pointer.
 template <class M>
-struct _QueueMethodTraits;
+struct QueueMethodTraits;
 
 template <class C, class R, class... P>
-struct _QueueMethodTraits<R (C::*)(P...)> {
+struct QueueMethodTraits<R (C::*)(P...)> {
 	typedef R Ret;
 	typedef std::tuple<std::decay_t<P>...> Args;
 };
 
 template <class C, class R, class... P>
-struct _QueueMethodTraits<R (C::*)(P...) const> {
+struct QueueMethodTraits<R (C::*)(P...) const> {
 	typedef R Ret;
 	typedef std::tuple<std::decay_t<P>...> Args;
 };
@@ -78,7 +78,7 @@ class CommandQueueMT {
 	struct CommandCall : public B {
 		T *instance;
 		M method;
-		typename _QueueMethodTraits<M>::Args args;
+		typename QueueMethodTraits<M>::Args args;
 
 		template <class... A>
 		CommandCall(T *p_instance, M p_method, A &&...p_args) :
@@ -99,13 +99,13 @@ class CommandQueueMT {
 	// A call whose result is stored through `ret` before the caller is woken.
 	template <class T, class M>
 	struct CommandRet : public SyncCommand {
-		typename _QueueMethodTraits<M>::Ret *ret;
+		typename QueueMethodTraits<M>::Ret *ret;
 		T *instance;
 		M method;
-		typename _QueueMethodTraits<M>::Args args;
+		typename QueueMethodTraits<M>::Args args;
 
 		template <class... A>
-		CommandRet(typename _QueueMethodTraits<M>::Ret *r_ret, T *p_instance, M p_method, A &&...p_args) :
+		CommandRet(typename QueueMethodTraits<M>::Ret *r_ret, T *p_instance, M p_method, A &&...p_args) :
 				ret(r_ret),
 				instance(p_instance),
 				method(p_method),
@@ -132,7 +132,7 @@ private:
 	Mutex *mutex; // recursive; null only without a platform lock factory
 	Semaphore *sync; // posted once per push; null without a consumer thread
 
-	_FORCE_INLINE_ uint32_t &_size_word(uint32_t p_offset) {
+	QV_FORCE_INLINE uint32_t &_size_word(uint32_t p_offset) {
 		return *reinterpret_cast<uint32_t *>(&buffer[p_offset]);
 	}
 

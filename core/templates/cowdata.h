@@ -52,21 +52,21 @@ class CowData {
 	mutable T *_ptr = nullptr;
 
 	// Owner word: the count of holders sharing the block (>= 1 while live).
-	_FORCE_INLINE_ uint32_t *_get_refcount() const {
+	QV_FORCE_INLINE uint32_t *_get_refcount() const {
 		return reinterpret_cast<uint32_t *>(_ptr) - 2;
 	}
 	// Owner word: the element count (>= 1 while live).
-	_FORCE_INLINE_ uint32_t *_get_size() const {
+	QV_FORCE_INLINE uint32_t *_get_size() const {
 		return reinterpret_cast<uint32_t *>(_ptr) - 1;
 	}
 
 	// Data bytes of a block holding p_elements elements.
-	_FORCE_INLINE_ static size_t _get_alloc_size(size_t p_elements) {
+	QV_FORCE_INLINE static size_t _get_alloc_size(size_t p_elements) {
 		return next_power_of_2((unsigned int)(p_elements * sizeof(T)));
 	}
 
 	// _get_alloc_size, false when the byte size would not fit the 32-bit power of two.
-	_FORCE_INLINE_ static bool _get_alloc_size_checked(size_t p_elements, size_t *r_size) {
+	QV_FORCE_INLINE static bool _get_alloc_size_checked(size_t p_elements, size_t *r_size) {
 		uint64_t bytes;
 		if (__builtin_mul_overflow((uint64_t)p_elements, (uint64_t)sizeof(T), &bytes)) {
 			return false;
@@ -87,7 +87,7 @@ class CowData {
 	Error _resize(int p_size);
 
 	// Whether p_value lies inside this holder's elements (it would move or die on resize).
-	_FORCE_INLINE_ bool _holds(const T &p_value) const {
+	QV_FORCE_INLINE bool _holds(const T &p_value) const {
 		const uintptr_t a = (uintptr_t)&p_value;
 		return _ptr && a >= (uintptr_t)_ptr && a < (uintptr_t)(_ptr + size());
 	}
@@ -96,22 +96,22 @@ public:
 	void operator=(const CowData<T> &p_from) { _ref(p_from); }
 
 	// Writable elements, after unsharing; stops the process when unsharing runs out of memory.
-	_FORCE_INLINE_ T *ptrw() {
+	QV_FORCE_INLINE T *ptrw() {
 		CRASH_COND_MSG(!_copy_on_write(), "Out of memory making a private copy of shared data.");
 		return _ptr;
 	}
 	// Read-only elements (null when empty).
-	_FORCE_INLINE_ const T *ptr() const { return _ptr; }
+	QV_FORCE_INLINE const T *ptr() const { return _ptr; }
 
 	// Number of elements.
-	_FORCE_INLINE_ int size() const { return _ptr ? (int)*_get_size() : 0; }
+	QV_FORCE_INLINE int size() const { return _ptr ? (int)*_get_size() : 0; }
 	// Drops the elements and the block.
-	_FORCE_INLINE_ void clear() { resize(0); }
+	QV_FORCE_INLINE void clear() { resize(0); }
 	// Whether there are no elements.
-	_FORCE_INLINE_ bool empty() const { return _ptr == nullptr; }
+	QV_FORCE_INLINE bool empty() const { return _ptr == nullptr; }
 
 	// Assigns the element at p_index (fatal on a bad index).
-	_FORCE_INLINE_ void set(int p_index, const T &p_elem) {
+	QV_FORCE_INLINE void set(int p_index, const T &p_elem) {
 		CRASH_BAD_INDEX(p_index, size());
 		if (_holds(p_elem)) {
 			T copy = p_elem; // the unshare may free the block that holds it
@@ -122,19 +122,19 @@ public:
 	}
 
 	// Writable element at p_index, after unsharing (fatal on a bad index).
-	_FORCE_INLINE_ T &get_m(int p_index) {
+	QV_FORCE_INLINE T &get_m(int p_index) {
 		CRASH_BAD_INDEX(p_index, size());
 		return ptrw()[p_index];
 	}
 
 	// Read-only element at p_index (fatal on a bad index).
-	_FORCE_INLINE_ const T &get(int p_index) const {
+	QV_FORCE_INLINE const T &get(int p_index) const {
 		CRASH_BAD_INDEX(p_index, size());
 		return _ptr[p_index];
 	}
 
 	// Changes the element count; new elements of non-trivial types are default-constructed.
-	_FORCE_INLINE_ Error resize(int p_size) {
+	QV_FORCE_INLINE Error resize(int p_size) {
 		// Growth inside the block's power-of-two capacity by its sole holder
 		// (the common case of appends) needs no allocation: done here, inline.
 		if (_ptr && p_size > (int)*_get_size() && (size_t)p_size * sizeof(T) <= _get_alloc_size(*_get_size()) && __atomic_load_n(_get_refcount(), __ATOMIC_ACQUIRE) == 1) {
@@ -150,7 +150,7 @@ public:
 	}
 
 	// Removes the element at p_index, shifting the rest down.
-	_FORCE_INLINE_ void remove(int p_index) {
+	QV_FORCE_INLINE void remove(int p_index) {
 		ERR_FAIL_INDEX(p_index, size());
 		ERR_FAIL_COND(!_copy_on_write());
 		T *p = _ptr;
@@ -174,9 +174,9 @@ public:
 	// First index at or after p_from whose element equals p_val, or -1.
 	int find(const T &p_val, int p_from = 0) const;
 
-	_FORCE_INLINE_ CowData() {}
-	_FORCE_INLINE_ ~CowData() { _unref(_ptr); }
-	_FORCE_INLINE_ CowData(const CowData<T> &p_from) { _ref(p_from); }
+	QV_FORCE_INLINE CowData() {}
+	QV_FORCE_INLINE ~CowData() { _unref(_ptr); }
+	QV_FORCE_INLINE CowData(const CowData<T> &p_from) { _ref(p_from); }
 
 private:
 	Error _insert(int p_pos, const T &p_val) {

@@ -28,27 +28,27 @@
 // through its text form), so this layer needs none of their headers.
 struct HashMapHasherDefault {
 	template <typename T>
-	static _FORCE_INLINE_ uint32_t hash(const T &p_key) { return hash_key(p_key); }
+	static QV_FORCE_INLINE uint32_t hash(const T &p_key) { return hash_key(p_key); }
 	// 32-bit and smaller integers and characters hash to their own value.
-	static _FORCE_INLINE_ uint32_t hash(const int8_t p_int) { return (uint32_t)p_int; }
-	static _FORCE_INLINE_ uint32_t hash(const uint8_t p_int) { return p_int; }
-	static _FORCE_INLINE_ uint32_t hash(const int16_t p_int) { return (uint32_t)p_int; }
-	static _FORCE_INLINE_ uint32_t hash(const uint16_t p_int) { return p_int; }
-	static _FORCE_INLINE_ uint32_t hash(const int32_t p_int) { return (uint32_t)p_int; }
-	static _FORCE_INLINE_ uint32_t hash(const uint32_t p_int) { return p_int; }
-	static _FORCE_INLINE_ uint32_t hash(const wchar_t p_wchar) { return (uint32_t)p_wchar; }
+	static QV_FORCE_INLINE uint32_t hash(const int8_t p_int) { return (uint32_t)p_int; }
+	static QV_FORCE_INLINE uint32_t hash(const uint8_t p_int) { return p_int; }
+	static QV_FORCE_INLINE uint32_t hash(const int16_t p_int) { return (uint32_t)p_int; }
+	static QV_FORCE_INLINE uint32_t hash(const uint16_t p_int) { return p_int; }
+	static QV_FORCE_INLINE uint32_t hash(const int32_t p_int) { return (uint32_t)p_int; }
+	static QV_FORCE_INLINE uint32_t hash(const uint32_t p_int) { return p_int; }
+	static QV_FORCE_INLINE uint32_t hash(const wchar_t p_wchar) { return (uint32_t)p_wchar; }
 	// 64-bit integers go through the mixer so their high bits reach the bucket index.
-	static _FORCE_INLINE_ uint32_t hash(const int64_t p_int) { return hash_one_uint64((uint64_t)p_int); }
-	static _FORCE_INLINE_ uint32_t hash(const uint64_t p_int) { return hash_one_uint64(p_int); }
+	static QV_FORCE_INLINE uint32_t hash(const int64_t p_int) { return hash_one_uint64((uint64_t)p_int); }
+	static QV_FORCE_INLINE uint32_t hash(const uint64_t p_int) { return hash_one_uint64(p_int); }
 	// Reals: +0.0 and -0.0 hash alike, and so do all NaNs.
-	static _FORCE_INLINE_ uint32_t hash(const float p_float) { return hash_djb2_one_float(p_float); }
-	static _FORCE_INLINE_ uint32_t hash(const double p_double) { return hash_djb2_one_float(p_double); }
+	static QV_FORCE_INLINE uint32_t hash(const float p_float) { return hash_djb2_one_float(p_float); }
+	static QV_FORCE_INLINE uint32_t hash(const double p_double) { return hash_djb2_one_float(p_double); }
 };
 
 // Default equality policy of the hash maps: the key type's ==.
 template <typename T>
 struct HashMapComparatorDefault {
-	static _FORCE_INLINE_ bool compare(const T &p_lhs, const T &p_rhs) {
+	static QV_FORCE_INLINE bool compare(const T &p_lhs, const T &p_rhs) {
 		return p_lhs == p_rhs;
 	}
 };
@@ -77,7 +77,7 @@ private:
 	uint8_t table_power = 0; // 0 without a table, else >= MIN_TABLE_POWER
 	int element_count = 0;
 
-	_FORCE_INLINE_ uint32_t _mask() const { return (1u << table_power) - 1; }
+	QV_FORCE_INLINE uint32_t _mask() const { return (1u << table_power) - 1; }
 
 	void _make_hash_table() {
 		ERR_FAIL_COND(hash_table);
@@ -278,11 +278,11 @@ public:
 	}
 
 	// Number of elements.
-	_FORCE_INLINE_ int size() const { return element_count; }
+	QV_FORCE_INLINE int size() const { return element_count; }
 	// Whether there is no element.
-	_FORCE_INLINE_ bool empty() const { return element_count == 0; }
+	QV_FORCE_INLINE bool empty() const { return element_count == 0; }
 	// Number of buckets (0 without a table).
-	_FORCE_INLINE_ int get_bucket_count() const { return hash_table ? (1 << table_power) : 0; }
+	QV_FORCE_INLINE int get_bucket_count() const { return hash_table ? (1 << table_power) : 0; }
 
 	// Removes every element and frees the table.
 	void clear() {

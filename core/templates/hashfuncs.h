@@ -39,27 +39,27 @@ static inline uint32_t hash_djb2_units(const U *p_units, int p_len, uint32_t p_p
 }
 
 // djb2 over a 0-terminated C string, bytes sign-extended.
-static _FORCE_INLINE_ uint32_t hash_djb2(const char *p_cstr) {
+static QV_FORCE_INLINE uint32_t hash_djb2(const char *p_cstr) {
 	return hash_djb2_units((const int8_t *)p_cstr, (int)strlen(p_cstr));
 }
 
 // djb2 over exactly p_len bytes of a C string (0 bytes included), sign-extended; p_len <= 0 gives 5381.
-static _FORCE_INLINE_ uint32_t hash_djb2(const char *p_cstr, int p_len) {
+static QV_FORCE_INLINE uint32_t hash_djb2(const char *p_cstr, int p_len) {
 	return hash_djb2_units((const int8_t *)p_cstr, p_len);
 }
 
 // djb2 over p_len unsigned bytes, from p_prev.
-static _FORCE_INLINE_ uint32_t hash_djb2_buffer(const uint8_t *p_buff, int p_len, uint32_t p_prev = 5381) {
+static QV_FORCE_INLINE uint32_t hash_djb2_buffer(const uint8_t *p_buff, int p_len, uint32_t p_prev = 5381) {
 	return hash_djb2_units(p_buff, p_len, p_prev); // unsigned bytes: zero-extended
 }
 
 // Folds one 32-bit value into a running hash: p_prev * 33 + p_in.
-static _FORCE_INLINE_ uint32_t hash_djb2_one_32(uint32_t p_in, uint32_t p_prev = 5381) {
+static QV_FORCE_INLINE uint32_t hash_djb2_one_32(uint32_t p_in, uint32_t p_prev = 5381) {
 	return ((p_prev << 5) + p_prev) + p_in;
 }
 
 // Mixes a 64-bit value so that its high bits reach the low 32 bits of the result.
-static _FORCE_INLINE_ uint32_t hash_one_uint64(const uint64_t p_int) {
+static QV_FORCE_INLINE uint32_t hash_one_uint64(const uint64_t p_int) {
 	uint64_t v = p_int;
 	v = (~v) + (v << 18); // v * 262143 - 1
 	v = v ^ (v >> 31);
@@ -71,7 +71,7 @@ static _FORCE_INLINE_ uint32_t hash_one_uint64(const uint64_t p_int) {
 }
 
 // Folds a real into a running hash; +0.0 and -0.0 hash alike, and so do all NaNs.
-static _FORCE_INLINE_ uint32_t hash_djb2_one_float(double p_in, uint32_t p_prev = 5381) {
+static QV_FORCE_INLINE uint32_t hash_djb2_one_float(double p_in, uint32_t p_prev = 5381) {
 	uint64_t bits;
 	if (p_in == 0.0) {
 		bits = 0; // the pattern of +0.0
@@ -87,7 +87,7 @@ static _FORCE_INLINE_ uint32_t hash_djb2_one_float(double p_in, uint32_t p_prev 
 // NodePath): the default hash maps reach it through hash_key(). A key type
 // without one declares its own hash_key overload beside itself.
 template <typename T>
-_FORCE_INLINE_ auto hash_key(const T &p_key) -> decltype(p_key.hash()) {
+QV_FORCE_INLINE auto hash_key(const T &p_key) -> decltype(p_key.hash()) {
 	return p_key.hash();
 }
 

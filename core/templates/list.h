@@ -34,18 +34,18 @@ public:
 
 	public:
 		// The next element towards the back, or null.
-		_FORCE_INLINE_ Element *next() { return _next; }
-		_FORCE_INLINE_ const Element *next() const { return _next; }
+		QV_FORCE_INLINE Element *next() { return _next; }
+		QV_FORCE_INLINE const Element *next() const { return _next; }
 		// The previous element towards the front, or null.
-		_FORCE_INLINE_ Element *prev() { return _prev; }
-		_FORCE_INLINE_ const Element *prev() const { return _prev; }
+		QV_FORCE_INLINE Element *prev() { return _prev; }
+		QV_FORCE_INLINE const Element *prev() const { return _prev; }
 		// The stored value.
-		_FORCE_INLINE_ T &get() { return value; }
-		_FORCE_INLINE_ const T &get() const { return value; }
-		_FORCE_INLINE_ T &operator*() { return value; }
-		_FORCE_INLINE_ const T &operator*() const { return value; }
-		_FORCE_INLINE_ T *operator->() { return &value; }
-		_FORCE_INLINE_ const T *operator->() const { return &value; }
+		QV_FORCE_INLINE T &get() { return value; }
+		QV_FORCE_INLINE const T &get() const { return value; }
+		QV_FORCE_INLINE T &operator*() { return value; }
+		QV_FORCE_INLINE const T &operator*() const { return value; }
+		QV_FORCE_INLINE T *operator->() { return &value; }
+		QV_FORCE_INLINE const T *operator->() const { return &value; }
 	};
 
 private:
@@ -108,21 +108,21 @@ private:
 	template <class C>
 	struct AuxiliaryComparator {
 		C compare;
-		_FORCE_INLINE_ bool operator()(const Element *a, const Element *b) const { return compare(a->value, b->value); }
+		QV_FORCE_INLINE bool operator()(const Element *a, const Element *b) const { return compare(a->value, b->value); }
 	};
 
 public:
 	// The first element, or null.
-	_FORCE_INLINE_ Element *front() { return _data ? _data->first : nullptr; }
-	_FORCE_INLINE_ const Element *front() const { return _data ? _data->first : nullptr; }
+	QV_FORCE_INLINE Element *front() { return _data ? _data->first : nullptr; }
+	QV_FORCE_INLINE const Element *front() const { return _data ? _data->first : nullptr; }
 	// The last element, or null.
-	_FORCE_INLINE_ Element *back() { return _data ? _data->last : nullptr; }
-	_FORCE_INLINE_ const Element *back() const { return _data ? _data->last : nullptr; }
+	QV_FORCE_INLINE Element *back() { return _data ? _data->last : nullptr; }
+	QV_FORCE_INLINE const Element *back() const { return _data ? _data->last : nullptr; }
 
 	// Number of elements (constant time).
-	_FORCE_INLINE_ int size() const { return _data ? _data->size_cache : 0; }
+	QV_FORCE_INLINE int size() const { return _data ? _data->size_cache : 0; }
 	// Whether the list has no element.
-	_FORCE_INLINE_ bool empty() const { return !_data; }
+	QV_FORCE_INLINE bool empty() const { return !_data; }
 
 	// Appends a copy of p_value; the new element, or null when out of memory.
 	Element *push_back(const T &p_value) {

@@ -45,14 +45,14 @@ class LocalVector {
 
 public:
 	// Number of elements.
-	_FORCE_INLINE_ U size() const { return count; }
+	QV_FORCE_INLINE U size() const { return count; }
 	// Whether there are no elements.
-	_FORCE_INLINE_ bool empty() const { return count == 0; }
+	QV_FORCE_INLINE bool empty() const { return count == 0; }
 	// Number of element slots in the storage.
-	_FORCE_INLINE_ U get_capacity() const { return capacity; }
+	QV_FORCE_INLINE U get_capacity() const { return capacity; }
 	// The elements as a plain array (null before the first growth).
-	_FORCE_INLINE_ T *ptr() { return data; }
-	_FORCE_INLINE_ const T *ptr() const { return data; }
+	QV_FORCE_INLINE T *ptr() { return data; }
+	QV_FORCE_INLINE const T *ptr() const { return data; }
 
 	// Appends a copy of p_elem (which may be an element of this vector).
 	void push_back(const T &p_elem) {
@@ -147,11 +147,11 @@ public:
 	}
 
 	// The element at p_index; an index outside the vector is fatal.
-	_FORCE_INLINE_ T &operator[](U p_index) {
+	QV_FORCE_INLINE T &operator[](U p_index) {
 		CRASH_BAD_UNSIGNED_INDEX(p_index, count);
 		return data[p_index];
 	}
-	_FORCE_INLINE_ const T &operator[](U p_index) const {
+	QV_FORCE_INLINE const T &operator[](U p_index) const {
 		CRASH_BAD_UNSIGNED_INDEX(p_index, count);
 		return data[p_index];
 	}

@@ -26,7 +26,7 @@ public:
 		if (!_data._root) {
 			_data._create_root();
 		}
-		return _insert(_RBPayload<K, V>(p_key, p_value));
+		return _insert(RBPayload<K, V>(p_key, p_value));
 	}
 
 	// The value of p_key, inserting the default value when it is missing.
@@ -36,7 +36,7 @@ public:
 		}
 		Element *e = _find(p_key);
 		if (!e) {
-			e = _insert(_RBPayload<K, V>(p_key, V()));
+			e = _insert(RBPayload<K, V>(p_key, V()));
 		}
 		return e->value();
 	}

@@ -31,20 +31,20 @@ class OAHashMap {
 	uint32_t capacity = 0; // always at least 1
 	uint32_t element_count = 0;
 
-	static _FORCE_INLINE_ uint32_t _hash(const TKey &p_key) {
+	static QV_FORCE_INLINE uint32_t _hash(const TKey &p_key) {
 		uint32_t hash = Hasher::hash(p_key);
 		return hash == EMPTY_HASH ? EMPTY_HASH + 1 : hash;
 	}
 
 	// How far an entry of hash p_hash at p_pos sits from its home slot.
-	_FORCE_INLINE_ uint32_t _get_probe_length(uint32_t p_pos, uint32_t p_hash) const {
+	QV_FORCE_INLINE uint32_t _get_probe_length(uint32_t p_pos, uint32_t p_hash) const {
 		// (p_pos + capacity - home) % capacity, with both below capacity.
 		uint32_t home = p_hash % capacity;
 		return p_pos >= home ? p_pos - home : p_pos + capacity - home;
 	}
 
 	// The slot after p_pos, wrapping to 0.
-	_FORCE_INLINE_ uint32_t _next_pos(uint32_t p_pos) const {
+	QV_FORCE_INLINE uint32_t _next_pos(uint32_t p_pos) const {
 		return p_pos + 1 == capacity ? 0 : p_pos + 1;
 	}
 
@@ -151,11 +151,11 @@ public:
 	};
 
 	// Number of slots.
-	_FORCE_INLINE_ uint32_t get_capacity() const { return capacity; }
+	QV_FORCE_INLINE uint32_t get_capacity() const { return capacity; }
 	// Number of entries.
-	_FORCE_INLINE_ uint32_t get_element_count() const { return element_count; }
+	QV_FORCE_INLINE uint32_t get_element_count() const { return element_count; }
 	// Whether there is no entry.
-	_FORCE_INLINE_ bool empty() const { return element_count == 0; }
+	QV_FORCE_INLINE bool empty() const { return element_count == 0; }
 
 	// Empties every slot; the capacity stays.
 	void clear() {
@@ -204,7 +204,7 @@ public:
 	}
 
 	// Whether p_key is present.
-	_FORCE_INLINE_ bool has(const TKey &p_key) const {
+	QV_FORCE_INLINE bool has(const TKey &p_key) const {
 		uint32_t pos = 0;
 		return _lookup_pos(p_key, pos);
 	}

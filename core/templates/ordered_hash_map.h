@@ -123,9 +123,9 @@ public:
 	}
 
 	// Number of entries.
-	_FORCE_INLINE_ int size() const { return map.size(); }
+	QV_FORCE_INLINE int size() const { return map.size(); }
 	// Whether there is no entry.
-	_FORCE_INLINE_ bool empty() const { return map.empty(); }
+	QV_FORCE_INLINE bool empty() const { return map.empty(); }
 
 	// Removes every entry.
 	void clear() {

@@ -159,13 +159,13 @@ public:
 		MemoryPool::AllocRecord *alloc = nullptr; // null for an empty accessor
 		T *mem = nullptr; // the record's memory when attached
 
-		_FORCE_INLINE_ void _ref(MemoryPool::AllocRecord *p_alloc) {
+		QV_FORCE_INLINE void _ref(MemoryPool::AllocRecord *p_alloc) {
 			alloc = p_alloc;
 			alloc->lock.fetch_add(1, std::memory_order_acq_rel);
 			mem = (T *)alloc->memory;
 		}
 
-		_FORCE_INLINE_ void _unref() {
+		QV_FORCE_INLINE void _unref() {
 			if (alloc) {
 				alloc->lock.fetch_sub(1, std::memory_order_acq_rel);
 				alloc = nullptr;
@@ -195,9 +195,9 @@ public:
 	class Read : public Access {
 	public:
 		// The element at p_index (unchecked).
-		_FORCE_INLINE_ const T &operator[](int p_index) const { return this->mem[p_index]; }
+		QV_FORCE_INLINE const T &operator[](int p_index) const { return this->mem[p_index]; }
 		// The elements, or null for an empty accessor.
-		_FORCE_INLINE_ const T *ptr() const { return this->mem; }
+		QV_FORCE_INLINE const T *ptr() const { return this->mem; }
 
 		void operator=(const Read &p_read) { this->_assign(p_read); }
 		Read() {}
@@ -207,9 +207,9 @@ public:
 	class Write : public Access {
 	public:
 		// The element at p_index (unchecked).
-		_FORCE_INLINE_ T &operator[](int p_index) const { return this->mem[p_index]; }
+		QV_FORCE_INLINE T &operator[](int p_index) const { return this->mem[p_index]; }
 		// The elements, or null for an empty accessor.
-		_FORCE_INLINE_ T *ptr() const { return this->mem; }
+		QV_FORCE_INLINE T *ptr() const { return this->mem; }
 
 		void operator=(const Write &p_write) { this->_assign(p_write); }
 		Write() {}
@@ -236,7 +236,7 @@ public:
 	}
 
 	// Number of elements.
-	_FORCE_INLINE_ int size() const { return alloc ? int(alloc->size / sizeof(T)) : 0; }
+	QV_FORCE_INLINE int size() const { return alloc ? int(alloc->size / sizeof(T)) : 0; }
 
 	// A copy of the element at p_index; out of range is fatal.
 	T operator[](int p_index) const {

@@ -1,4 +1,4 @@
 #include "core/templates/rb_tree.h"
 
 // Constant-initialised, so it is ready before any static constructor runs.
-_GlobalNil _GlobalNilClass::_nil = { 1, &_GlobalNilClass::_nil, &_GlobalNilClass::_nil, &_GlobalNilClass::_nil };
+GlobalNil _GlobalNilClass::_nil = { 1, &_GlobalNilClass::_nil, &_GlobalNilClass::_nil, &_GlobalNilClass::_nil };

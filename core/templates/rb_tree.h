@@ -25,45 +25,45 @@
 #include <type_traits>
 
 // The links every tree element starts with; the sentinel is just these.
-struct alignas(alignof(std::max_align_t)) _GlobalNil {
+struct alignas(alignof(std::max_align_t)) GlobalNil {
 	int color;
-	_GlobalNil *right;
-	_GlobalNil *left;
-	_GlobalNil *parent;
+	GlobalNil *right;
+	GlobalNil *left;
+	GlobalNil *parent;
 };
 
 class _GlobalNilClass {
 public:
 	// BLACK, with all three links pointing at itself, from program start on.
-	static _GlobalNil _nil;
+	static GlobalNil _nil;
 };
 
 // Key (and value, unless V is void) of a tree element.
 template <class K, class V>
-struct _RBPayload {
+struct RBPayload {
 	K key;
 	V value;
 
-	_RBPayload() :
+	RBPayload() :
 			key(),
 			value() {}
-	_RBPayload(const K &p_key, const V &p_value) :
+	RBPayload(const K &p_key, const V &p_value) :
 			key(p_key),
 			value(p_value) {}
 	// An insertion of an existing key replaces the value.
-	void _assign_existing(const _RBPayload &p_from) { value = p_from.value; }
+	void _assign_existing(const RBPayload &p_from) { value = p_from.value; }
 };
 
 template <class K>
-struct _RBPayload<K, void> {
+struct RBPayload<K, void> {
 	K key;
 
-	_RBPayload() :
+	RBPayload() :
 			key() {}
-	explicit _RBPayload(const K &p_key) :
+	explicit RBPayload(const K &p_key) :
 			key(p_key) {}
 	// An insertion of an existing value keeps the stored one.
-	void _assign_existing(const _RBPayload &) {}
+	void _assign_existing(const RBPayload &) {}
 };
 
 template <class K, class V, class C, class A>
@@ -77,37 +77,37 @@ public:
 	class Element {
 		friend class RBTree<K, V, C, A>;
 
-		// The first four fields mirror _GlobalNil, so the sentinel can stand in.
+		// The first four fields mirror GlobalNil, so the sentinel can stand in.
 		int color = RED;
 		Element *right = nullptr;
 		Element *left = nullptr;
 		Element *parent = nullptr;
 		Element *_next = nullptr; // next in key order; null for the last
 		Element *_prev = nullptr; // previous in key order; null for the first
-		_RBPayload<K, V> payload;
+		RBPayload<K, V> payload;
 
 		Element() {}
-		explicit Element(const _RBPayload<K, V> &p_payload) :
+		explicit Element(const RBPayload<K, V> &p_payload) :
 				payload(p_payload) {}
 
 	public:
 		// The element with the next larger key, or null.
-		_FORCE_INLINE_ Element *next() const { return _next; }
+		QV_FORCE_INLINE Element *next() const { return _next; }
 		// The element with the next smaller key, or null.
-		_FORCE_INLINE_ Element *prev() const { return _prev; }
+		QV_FORCE_INLINE Element *prev() const { return _prev; }
 		// The key.
-		_FORCE_INLINE_ const K &key() const { return payload.key; }
+		QV_FORCE_INLINE const K &key() const { return payload.key; }
 		// The value (maps only).
 		template <class VV = V>
-		_FORCE_INLINE_ std::enable_if_t<!std::is_void<VV>::value, VV &> value() { return payload.value; }
+		QV_FORCE_INLINE std::enable_if_t<!std::is_void<VV>::value, VV &> value() { return payload.value; }
 		template <class VV = V>
-		_FORCE_INLINE_ std::enable_if_t<!std::is_void<VV>::value, const VV &> value() const { return payload.value; }
+		QV_FORCE_INLINE std::enable_if_t<!std::is_void<VV>::value, const VV &> value() const { return payload.value; }
 		// The stored value (sets only).
 		template <class VV = V>
-		_FORCE_INLINE_ std::enable_if_t<std::is_void<VV>::value, const K &> get() const { return payload.key; }
+		QV_FORCE_INLINE std::enable_if_t<std::is_void<VV>::value, const K &> get() const { return payload.key; }
 	};
 
-	static_assert(alignof(Element) <= alignof(_GlobalNil), "Tree elements must not need more alignment than the shared sentinel.");
+	static_assert(alignof(Element) <= alignof(GlobalNil), "Tree elements must not need more alignment than the shared sentinel.");
 
 protected:
 	struct _Data {
@@ -115,7 +115,7 @@ protected:
 		Element *_nil; // always the shared sentinel
 		int size_cache = 0; // elements, the dummy root not counted
 
-		_FORCE_INLINE_ void _create_root() {
+		QV_FORCE_INLINE void _create_root() {
 			_root = memnew_allocator(Element, A);
 			CRASH_COND(!_root); // the allocator reported it; a tree cannot go on without
 			_root->parent = _root->left = _root->right = _nil;
@@ -241,7 +241,7 @@ protected:
 
 	// Inserts a key (with its value) or, for a present key, lets the payload
 	// decide (maps replace the value, sets keep theirs). Needs the dummy root.
-	Element *_insert(const _RBPayload<K, V> &p_payload) {
+	Element *_insert(const RBPayload<K, V> &p_payload) {
 		Element *new_parent = _data._root;
 		Element *node = _data._root->left;
 		C less;
@@ -496,9 +496,9 @@ public:
 	}
 
 	// Number of elements.
-	_FORCE_INLINE_ int size() const { return _data.size_cache; }
+	QV_FORCE_INLINE int size() const { return _data.size_cache; }
 	// Whether there is no element.
-	_FORCE_INLINE_ bool empty() const { return _data.size_cache == 0; }
+	QV_FORCE_INLINE bool empty() const { return _data.size_cache == 0; }
 
 	// The element with the smallest key, or null.
 	Element *front() const {

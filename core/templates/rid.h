@@ -15,7 +15,7 @@ class RID_Data {
 
 public:
 	// The record's id (the number RID::get_id reports).
-	_FORCE_INLINE_ uint32_t get_id() const { return _id; }
+	QV_FORCE_INLINE uint32_t get_id() const { return _id; }
 	virtual ~RID_Data() {}
 };
 
@@ -24,20 +24,20 @@ class RID {
 
 public:
 	// The record, or null.
-	_FORCE_INLINE_ RID_Data *get_data() const { return _data; }
+	QV_FORCE_INLINE RID_Data *get_data() const { return _data; }
 	// The record's id; 0 for the empty handle.
-	_FORCE_INLINE_ uint32_t get_id() const { return _data ? _data->get_id() : 0; }
+	QV_FORCE_INLINE uint32_t get_id() const { return _data ? _data->get_id() : 0; }
 	// Whether the handle names a record.
-	_FORCE_INLINE_ bool is_valid() const { return _data != nullptr; }
+	QV_FORCE_INLINE bool is_valid() const { return _data != nullptr; }
 
-	_FORCE_INLINE_ bool operator==(const RID &p_rid) const { return _data == p_rid._data; }
-	_FORCE_INLINE_ bool operator!=(const RID &p_rid) const { return _data != p_rid._data; }
-	_FORCE_INLINE_ bool operator<(const RID &p_rid) const { return (uintptr_t)_data < (uintptr_t)p_rid._data; }
-	_FORCE_INLINE_ bool operator>(const RID &p_rid) const { return (uintptr_t)_data > (uintptr_t)p_rid._data; }
-	_FORCE_INLINE_ bool operator<=(const RID &p_rid) const { return (uintptr_t)_data <= (uintptr_t)p_rid._data; }
-	_FORCE_INLINE_ bool operator>=(const RID &p_rid) const { return (uintptr_t)_data >= (uintptr_t)p_rid._data; }
+	QV_FORCE_INLINE bool operator==(const RID &p_rid) const { return _data == p_rid._data; }
+	QV_FORCE_INLINE bool operator!=(const RID &p_rid) const { return _data != p_rid._data; }
+	QV_FORCE_INLINE bool operator<(const RID &p_rid) const { return (uintptr_t)_data < (uintptr_t)p_rid._data; }
+	QV_FORCE_INLINE bool operator>(const RID &p_rid) const { return (uintptr_t)_data > (uintptr_t)p_rid._data; }
+	QV_FORCE_INLINE bool operator<=(const RID &p_rid) const { return (uintptr_t)_data <= (uintptr_t)p_rid._data; }
+	QV_FORCE_INLINE bool operator>=(const RID &p_rid) const { return (uintptr_t)_data >= (uintptr_t)p_rid._data; }
 
-	_FORCE_INLINE_ RID() {}
+	QV_FORCE_INLINE RID() {}
 	// A handle naming p_data (servers make handles this way).
 	explicit RID(RID_Data *p_data) :
 			_data(p_data) {}

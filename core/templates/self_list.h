@@ -42,8 +42,8 @@ public:
 		}
 
 		// The first node, or null.
-		_FORCE_INLINE_ SelfList<T> *first() { return _first; }
-		_FORCE_INLINE_ const SelfList<T> *first() const { return _first; }
+		QV_FORCE_INLINE SelfList<T> *first() { return _first; }
+		QV_FORCE_INLINE const SelfList<T> *first() const { return _first; }
 
 		List() {}
 		List(const List &) = delete;
@@ -90,24 +90,24 @@ private:
 
 public:
 	// Whether the node is in a list.
-	_FORCE_INLINE_ bool in_list() const { return _root; }
+	QV_FORCE_INLINE bool in_list() const { return _root; }
 	// The next node, or null.
-	_FORCE_INLINE_ SelfList<T> *next() { return _next; }
-	_FORCE_INLINE_ const SelfList<T> *next() const { return _next; }
+	QV_FORCE_INLINE SelfList<T> *next() { return _next; }
+	QV_FORCE_INLINE const SelfList<T> *next() const { return _next; }
 	// The previous node, or null.
-	_FORCE_INLINE_ SelfList<T> *prev() { return _prev; }
-	_FORCE_INLINE_ const SelfList<T> *prev() const { return _prev; }
+	QV_FORCE_INLINE SelfList<T> *prev() { return _prev; }
+	QV_FORCE_INLINE const SelfList<T> *prev() const { return _prev; }
 	// The object this node belongs to.
-	_FORCE_INLINE_ T *self() const { return _self; }
+	QV_FORCE_INLINE T *self() const { return _self; }
 
 	// A free node of p_self.
-	_FORCE_INLINE_ explicit SelfList(T *p_self) :
+	QV_FORCE_INLINE explicit SelfList(T *p_self) :
 			_self(p_self) {}
 	SelfList(const SelfList &) = delete;
 	SelfList &operator=(const SelfList &) = delete;
 
 	// Takes the node out of its list.
-	_FORCE_INLINE_ ~SelfList() {
+	QV_FORCE_INLINE ~SelfList() {
 		if (_root) {
 			_root->_unlink(this);
 		}

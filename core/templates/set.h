@@ -24,7 +24,7 @@ public:
 		if (!_data._root) {
 			_data._create_root();
 		}
-		return _insert(_RBPayload<T, void>(p_value));
+		return _insert(RBPayload<T, void>(p_value));
 	}
 
 	Set() {}

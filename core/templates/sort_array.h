@@ -23,7 +23,7 @@
 // The element type's '<'.
 template <class T>
 struct _DefaultComparator {
-	_FORCE_INLINE_ bool operator()(const T &a, const T &b) const { return (a < b); }
+	QV_FORCE_INLINE bool operator()(const T &a, const T &b) const { return (a < b); }
 };
 
 #define SORT_ARRAY_BAD_COMPARE(m_cond)                                          \

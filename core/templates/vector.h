@@ -16,7 +16,7 @@ template <class T>
 class VectorWriteProxy {
 public:
 	// Writable element at p_index, after unsharing (fatal on a bad index).
-	_FORCE_INLINE_ T &operator[](int p_index) {
+	QV_FORCE_INLINE T &operator[](int p_index) {
 		// The proxy is the first member of its Vector, so it shares the Vector's address.
 		CRASH_BAD_INDEX(p_index, ((Vector<T> *)(this))->_cowdata.size());
 		return ((Vector<T> *)(this))->_cowdata.ptrw()[p_index];
@@ -34,7 +34,7 @@ public:
 private:
 	CowData<T> _cowdata;
 
-	_FORCE_INLINE_ bool _push_back(const T &p_elem) {
+	QV_FORCE_INLINE bool _push_back(const T &p_elem) {
 		Error err = _cowdata.resize(_cowdata.size() + 1);
 		ERR_FAIL_COND_V(err, true);
 		_cowdata._ptr[_cowdata.size() - 1] = p_elem; // resize left the block private
@@ -55,25 +55,25 @@ public:
 	void remove(int p_index) { _cowdata.remove(p_index); }
 
 	// Writable elements, after unsharing.
-	_FORCE_INLINE_ T *ptrw() { return _cowdata.ptrw(); }
+	QV_FORCE_INLINE T *ptrw() { return _cowdata.ptrw(); }
 	// Read-only elements (null when empty).
-	_FORCE_INLINE_ const T *ptr() const { return _cowdata.ptr(); }
+	QV_FORCE_INLINE const T *ptr() const { return _cowdata.ptr(); }
 	// Number of elements.
-	_FORCE_INLINE_ int size() const { return _cowdata.size(); }
+	QV_FORCE_INLINE int size() const { return _cowdata.size(); }
 	// Whether there are no elements.
-	_FORCE_INLINE_ bool empty() const { return _cowdata.empty(); }
+	QV_FORCE_INLINE bool empty() const { return _cowdata.empty(); }
 	// Read-only element at p_index (fatal on a bad index).
-	_FORCE_INLINE_ const T &get(int p_index) const { return _cowdata.get(p_index); }
+	QV_FORCE_INLINE const T &get(int p_index) const { return _cowdata.get(p_index); }
 	// Assigns the element at p_index (fatal on a bad index).
-	_FORCE_INLINE_ void set(int p_index, const T &p_elem) { _cowdata.set(p_index, p_elem); }
+	QV_FORCE_INLINE void set(int p_index, const T &p_elem) { _cowdata.set(p_index, p_elem); }
 	// Changes the element count (see CowData::resize).
-	_FORCE_INLINE_ Error resize(int p_size) { return _cowdata.resize(p_size); }
+	QV_FORCE_INLINE Error resize(int p_size) { return _cowdata.resize(p_size); }
 	// Read-only element at p_index (fatal on a bad index).
-	_FORCE_INLINE_ const T &operator[](int p_index) const { return _cowdata.get(p_index); }
+	QV_FORCE_INLINE const T &operator[](int p_index) const { return _cowdata.get(p_index); }
 	// Inserts p_val before p_pos.
 	Error insert(int p_pos, const T &p_val) { return _cowdata.insert(p_pos, p_val); }
 	// First index at or after p_from holding p_val, or -1.
-	_FORCE_INLINE_ int find(const T &p_val, int p_from = 0) const { return _cowdata.find(p_val, p_from); }
+	QV_FORCE_INLINE int find(const T &p_val, int p_from = 0) const { return _cowdata.find(p_val, p_from); }
 
 	// Reverses the element order.
 	void invert() {
@@ -104,9 +104,9 @@ public:
 
 	void operator=(const Vector &p_from) { _cowdata._ref(p_from._cowdata); }
 
-	_FORCE_INLINE_ Vector() {}
-	_FORCE_INLINE_ Vector(const Vector &p_from) { _cowdata._ref(p_from._cowdata); }
-	_FORCE_INLINE_ ~Vector() {}
+	QV_FORCE_INLINE Vector() {}
+	QV_FORCE_INLINE Vector(const Vector &p_from) { _cowdata._ref(p_from._cowdata); }
+	QV_FORCE_INLINE ~Vector() {}
 };
 
 // A Vector is one pointer to shared storage plus an empty accessor.

@@ -29,13 +29,13 @@ public:
 private:
 	CowData<Pair> _cowdata; // ascending keys, no two equal
 
-	static _FORCE_INLINE_ const T &_key_of(const Pair &p_pair) { return p_pair.key; }
+	static QV_FORCE_INLINE const T &_key_of(const Pair &p_pair) { return p_pair.key; }
 
-	_FORCE_INLINE_ int _find(const T &p_key, bool &r_exact) const {
+	QV_FORCE_INLINE int _find(const T &p_key, bool &r_exact) const {
 		return _sorted_find(_cowdata.ptr(), _cowdata.size(), p_key, r_exact, _key_of);
 	}
 
-	_FORCE_INLINE_ int _find_exact(const T &p_key) const {
+	QV_FORCE_INLINE int _find_exact(const T &p_key) const {
 		return _sorted_find_exact(_cowdata.ptr(), _cowdata.size(), p_key, _key_of);
 	}
 
@@ -75,17 +75,17 @@ public:
 	}
 
 	// Number of pairs.
-	_FORCE_INLINE_ int size() const { return _cowdata.size(); }
+	QV_FORCE_INLINE int size() const { return _cowdata.size(); }
 	// Whether there are no pairs.
-	_FORCE_INLINE_ bool empty() const { return _cowdata.empty(); }
+	QV_FORCE_INLINE bool empty() const { return _cowdata.empty(); }
 
 	// The pairs in ascending key order (null when empty).
-	_FORCE_INLINE_ const Pair *get_array() const { return _cowdata.ptr(); }
+	QV_FORCE_INLINE const Pair *get_array() const { return _cowdata.ptr(); }
 	// The key at a position (fatal out of range).
-	_FORCE_INLINE_ const T &getk(int p_index) const { return _cowdata.get(p_index).key; }
+	QV_FORCE_INLINE const T &getk(int p_index) const { return _cowdata.get(p_index).key; }
 	// The value at a position (fatal out of range); the mutable form unshares.
-	_FORCE_INLINE_ const V &getv(int p_index) const { return _cowdata.get(p_index).value; }
-	_FORCE_INLINE_ V &getv(int p_index) { return _cowdata.get_m(p_index).value; }
+	QV_FORCE_INLINE const V &getv(int p_index) const { return _cowdata.get(p_index).value; }
+	QV_FORCE_INLINE V &getv(int p_index) { return _cowdata.get_m(p_index).value; }
 
 	// The value of p_key, a missing key being inserted with the default value first.
 	V &operator[](const T &p_key) {

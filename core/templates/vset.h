@@ -13,7 +13,7 @@ template <class T>
 class VSet {
 	Vector<T> _data; // ascending, no two equal
 
-	static _FORCE_INLINE_ const T &_key_of(const T &p_value) { return p_value; }
+	static QV_FORCE_INLINE const T &_key_of(const T &p_value) { return p_value; }
 
 public:
 	// Stores p_val unless an equal value is stored (which then stays as it is).
@@ -46,11 +46,11 @@ public:
 	}
 
 	// Number of values.
-	_FORCE_INLINE_ int size() const { return _data.size(); }
+	QV_FORCE_INLINE int size() const { return _data.size(); }
 	// Whether there are no values.
-	_FORCE_INLINE_ bool empty() const { return _data.empty(); }
+	QV_FORCE_INLINE bool empty() const { return _data.empty(); }
 	// The value at a position, ascending (fatal out of range).
-	_FORCE_INLINE_ const T &operator[](int p_index) const { return _data[p_index]; }
+	QV_FORCE_INLINE const T &operator[](int p_index) const { return _data[p_index]; }
 };
 
 // One Vector.

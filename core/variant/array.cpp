@@ -240,7 +240,7 @@ bool Array::has(const Variant &p_value) const {
 
 // less(a, b) through the script operator <: false when the pair does not compare.
 struct _ArrayVariantSort {
-	_FORCE_INLINE_ bool operator()(const Variant &p_l, const Variant &p_r) const {
+	QV_FORCE_INLINE bool operator()(const Variant &p_l, const Variant &p_r) const {
 		bool valid = false;
 		Variant res;
 		Variant::evaluate(Variant::OP_LESS, p_l, p_r, res, valid);
@@ -266,7 +266,7 @@ struct _ArrayVariantSortCustom {
 	Object *obj = nullptr;
 	StringName func;
 
-	_FORCE_INLINE_ bool operator()(const Variant &p_l, const Variant &p_r) const {
+	QV_FORCE_INLINE bool operator()(const Variant &p_l, const Variant &p_r) const {
 		const Variant *args[2] = { &p_l, &p_r };
 		Variant::CallError err;
 		Variant res = obj->call(func, args, 2, err);

@@ -44,7 +44,7 @@ public:
 	// Appends a copy of p_value.
 	void push_back(const Variant &p_value);
 	// Same as push_back (the script name).
-	_FORCE_INLINE_ void append(const Variant &p_value) { push_back(p_value); }
+	QV_FORCE_INLINE void append(const Variant &p_value) { push_back(p_value); }
 	// New slots are Nil, surplus ones destroyed; negative sizes are refused.
 	Error resize(int p_new_size);
 

@@ -724,13 +724,13 @@ uint32_t Variant::hash() const {
 }
 
 // Float equality for keys: equal numbers, or both NaN.
-static _FORCE_INLINE_ bool _key_float_eq(double p_a, double p_b) {
+static QV_FORCE_INLINE bool _key_float_eq(double p_a, double p_b) {
 	return (p_a == p_b) || (p_a != p_a && p_b != p_b);
 }
 
 // Every float component of two values of one math type, in stored order.
 template <class T>
-static _FORCE_INLINE_ bool _key_components_eq(const T &p_a, const T &p_b) {
+static QV_FORCE_INLINE bool _key_components_eq(const T &p_a, const T &p_b) {
 	static_assert(sizeof(T) % sizeof(real_t) == 0, "math types are made of reals");
 	const real_t *a = reinterpret_cast<const real_t *>(&p_a);
 	const real_t *b = reinterpret_cast<const real_t *>(&p_b);

@@ -172,20 +172,20 @@ private:
 	static void _check_layout();
 
 	// Whether values of a type own nothing (no box, store or reference).
-	static _FORCE_INLINE_ bool _is_plain(Type p_type) {
+	static QV_FORCE_INLINE bool _is_plain(Type p_type) {
 		return (1u << p_type) & ((1u << NIL) | (1u << BOOL) | (1u << INT) | (1u << REAL) | (1u << VECTOR2) | (1u << RECT2) |
 										(1u << VECTOR3) | (1u << PLANE) | (1u << QUAT) | (1u << COLOR) | (1u << _RID));
 	}
 
 	template <class T>
-	_FORCE_INLINE_ T *_as() { return reinterpret_cast<T *>(_data._mem); }
+	QV_FORCE_INLINE T *_as() { return reinterpret_cast<T *>(_data._mem); }
 	template <class T>
-	_FORCE_INLINE_ const T *_as() const { return reinterpret_cast<const T *>(_data._mem); }
+	QV_FORCE_INLINE const T *_as() const { return reinterpret_cast<const T *>(_data._mem); }
 
-	_FORCE_INLINE_ ObjData &_get_obj() { return *_as<ObjData>(); }
-	_FORCE_INLINE_ const ObjData &_get_obj() const { return *_as<ObjData>(); }
+	QV_FORCE_INLINE ObjData &_get_obj() { return *_as<ObjData>(); }
+	QV_FORCE_INLINE const ObjData &_get_obj() const { return *_as<ObjData>(); }
 	// The Reference held by the slot, or null.
-	_FORCE_INLINE_ Reference *_obj_reference() const {
+	QV_FORCE_INLINE Reference *_obj_reference() const {
 		uintptr_t b = _get_obj().ref_bits;
 		return (b & 1) ? nullptr : reinterpret_cast<Reference *>(b);
 	}
@@ -198,7 +198,7 @@ private:
 
 public:
 	// The type tag.
-	_FORCE_INLINE_ Type get_type() const { return type; }
+	QV_FORCE_INLINE Type get_type() const { return type; }
 	// "Nil", "bool", ... for a tag; the empty string outside 0 to 26.
 	static String get_type_name(Variant::Type p_type);
 	// Whether source values of p_type_from are accepted by conversions to p_type_to.
@@ -209,9 +209,9 @@ public:
 	// Whether the value is an Object holding a reference.
 	bool is_ref() const { return type == OBJECT && _obj_reference() != nullptr; }
 	// Whether the value is one of the number types.
-	_FORCE_INLINE_ bool is_num() const { return type == INT || type == REAL; }
+	QV_FORCE_INLINE bool is_num() const { return type == INT || type == REAL; }
 	// Whether the value is an Array or a pool array.
-	_FORCE_INLINE_ bool is_array() const { return type >= ARRAY; }
+	QV_FORCE_INLINE bool is_array() const { return type >= ARRAY; }
 	// Whether the value is copied by sharing a store.
 	bool is_shared() const;
 	// The instance id of the held object (0 for none; kept even after a raw object was freed).
@@ -219,7 +219,7 @@ public:
 	// Whether an Object value holds an object that is no longer alive (raw pointers only).
 	bool is_invalid_object() const;
 
-	// Numbers (Part of the conversion rules: a source that does not convert gives 0).
+	// Numbers: a source that does not convert gives 0.
 	operator bool() const;
 	operator signed int() const;
 	operator unsigned int() const; // this is the real one
@@ -335,7 +335,7 @@ public:
 	// refusals of OP_IN and of String formatting). r_result may be p_a or p_b.
 	static void evaluate(const Operator &p_op, const Variant &p_a, const Variant &p_b, Variant &r_result, bool &r_valid);
 	// evaluate in functional form; r_valid may be null.
-	static _FORCE_INLINE_ Variant evaluate(const Operator &p_op, const Variant &p_a, const Variant &p_b, bool *r_valid = nullptr) {
+	static QV_FORCE_INLINE Variant evaluate(const Operator &p_op, const Variant &p_a, const Variant &p_b, bool *r_valid = nullptr) {
 		bool valid = true;
 		Variant res;
 		evaluate(p_op, p_a, p_b, res, valid);
@@ -396,7 +396,7 @@ public:
 
 	// Makes this value a copy of p_variant (a box is reused for the same boxed type).
 	void operator=(const Variant &p_variant);
-	_FORCE_INLINE_ Variant(const Variant &p_variant) {
+	QV_FORCE_INLINE Variant(const Variant &p_variant) {
 		// Values that own nothing are copied bit for bit.
 		if (_is_plain(p_variant.type)) {
 			type = p_variant.type;
@@ -406,19 +406,19 @@ public:
 			reference(p_variant);
 		}
 	}
-	_FORCE_INLINE_ Variant() {
+	QV_FORCE_INLINE Variant() {
 		type = NIL;
 		// A Nil is copied bit for bit like any plain value: give it defined bits.
 		memset(_data._mem, 0, sizeof(_data._mem));
 	}
 	// Releases what the value owns and makes it Nil.
-	_FORCE_INLINE_ void clear() {
+	QV_FORCE_INLINE void clear() {
 		if (type > REAL) { // only those own something
 			clear_internal();
 		}
 		type = NIL;
 	}
-	_FORCE_INLINE_ ~Variant() {
+	QV_FORCE_INLINE ~Variant() {
 		if (type != Variant::NIL) {
 			clear();
 		}
@@ -452,11 +452,11 @@ Vector<Variant> varray(const Variant &p_arg1, const Variant &p_arg2);
 
 // Hash-table policies for Variant keys.
 struct VariantHasher {
-	static _FORCE_INLINE_ uint32_t hash(const Variant &p_variant) { return p_variant.hash(); }
+	static QV_FORCE_INLINE uint32_t hash(const Variant &p_variant) { return p_variant.hash(); }
 };
 
 struct VariantComparator {
-	static _FORCE_INLINE_ bool compare(const Variant &p_lhs, const Variant &p_rhs) { return p_lhs.hash_compare(p_rhs); }
+	static QV_FORCE_INLINE bool compare(const Variant &p_lhs, const Variant &p_rhs) { return p_lhs.hash_compare(p_rhs); }
 };
 
 #endif // QV_VARIANT_H

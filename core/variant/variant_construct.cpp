@@ -677,11 +677,11 @@ Variant::operator Dictionary() const {
 
 // Element access shared by Array and the pool arrays.
 template <class T>
-static _FORCE_INLINE_ Variant _array_get(const PoolVector<T> &p_array, int p_index) {
+static QV_FORCE_INLINE Variant _array_get(const PoolVector<T> &p_array, int p_index) {
 	return Variant(p_array[p_index]);
 }
 
-static _FORCE_INLINE_ Variant _array_get(const Array &p_array, int p_index) {
+static QV_FORCE_INLINE Variant _array_get(const Array &p_array, int p_index) {
 	return p_array[p_index];
 }
 

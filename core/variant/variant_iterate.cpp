@@ -261,7 +261,7 @@ Variant Variant::iter_get(const Variant &r_iter, bool &r_valid) const {
 //////////////////// interpolation
 
 // a + (b - a) * c in 32-bit floats.
-static _FORCE_INLINE_ float _lerp(float a, float b, float c) {
+static QV_FORCE_INLINE float _lerp(float a, float b, float c) {
 	return a + (b - a) * c;
 }
 

@@ -53,18 +53,18 @@ class VariantOps {
 public:
 	// Typed read access to a value's payload (boxed types through their box).
 	template <class T>
-	static _FORCE_INLINE_ const T &val(const Variant &p_v) {
+	static QV_FORCE_INLINE const T &val(const Variant &p_v) {
 		return *p_v._as<T>();
 	}
 
-	static _FORCE_INLINE_ bool b(const Variant &p_v) { return p_v._data._bool; }
-	static _FORCE_INLINE_ int64_t i(const Variant &p_v) { return p_v._data._int; }
-	static _FORCE_INLINE_ double r(const Variant &p_v) { return p_v._data._real; }
-	static _FORCE_INLINE_ const Transform2D &t2d(const Variant &p_v) { return *p_v._data._transform2d; }
-	static _FORCE_INLINE_ const ::AABB &aabb(const Variant &p_v) { return *p_v._data._aabb; }
-	static _FORCE_INLINE_ const Basis &basis(const Variant &p_v) { return *p_v._data._basis; }
-	static _FORCE_INLINE_ const Transform &xform(const Variant &p_v) { return *p_v._data._transform; }
-	static _FORCE_INLINE_ Object *obj(const Variant &p_v) { return p_v._get_obj().obj; }
+	static QV_FORCE_INLINE bool b(const Variant &p_v) { return p_v._data._bool; }
+	static QV_FORCE_INLINE int64_t i(const Variant &p_v) { return p_v._data._int; }
+	static QV_FORCE_INLINE double r(const Variant &p_v) { return p_v._data._real; }
+	static QV_FORCE_INLINE const Transform2D &t2d(const Variant &p_v) { return *p_v._data._transform2d; }
+	static QV_FORCE_INLINE const ::AABB &aabb(const Variant &p_v) { return *p_v._data._aabb; }
+	static QV_FORCE_INLINE const Basis &basis(const Variant &p_v) { return *p_v._data._basis; }
+	static QV_FORCE_INLINE const Transform &xform(const Variant &p_v) { return *p_v._data._transform; }
+	static QV_FORCE_INLINE Object *obj(const Variant &p_v) { return p_v._get_obj().obj; }
 	// The held object if it is still alive; raw pointers are checked against the registry.
 	static Object *live_obj(const Variant &p_v) {
 		Object *o = p_v._get_obj().obj;
@@ -87,24 +87,24 @@ public:
 
 // Exact equality of two elements of one pool type (NaN unequal).
 template <class T>
-static _FORCE_INLINE_ bool _elem_eq(const T &p_a, const T &p_b) {
+static QV_FORCE_INLINE bool _elem_eq(const T &p_a, const T &p_b) {
 	return p_a == p_b;
 }
 
 // Strict order of two elements of one pool type: numbers and text by value,
 // vectors and colors component by component from the first.
 template <class T>
-static _FORCE_INLINE_ bool _elem_less(const T &p_a, const T &p_b) {
+static QV_FORCE_INLINE bool _elem_less(const T &p_a, const T &p_b) {
 	return p_a < p_b;
 }
 
 template <>
-_FORCE_INLINE_ bool _elem_less(const Vector2 &p_a, const Vector2 &p_b) {
+QV_FORCE_INLINE bool _elem_less(const Vector2 &p_a, const Vector2 &p_b) {
 	return (p_a.x == p_b.x) ? (p_a.y < p_b.y) : (p_a.x < p_b.x);
 }
 
 template <>
-_FORCE_INLINE_ bool _elem_less(const Vector3 &p_a, const Vector3 &p_b) {
+QV_FORCE_INLINE bool _elem_less(const Vector3 &p_a, const Vector3 &p_b) {
 	if (p_a.x == p_b.x) {
 		return (p_a.y == p_b.y) ? (p_a.z < p_b.z) : (p_a.y < p_b.y);
 	}
@@ -112,7 +112,7 @@ _FORCE_INLINE_ bool _elem_less(const Vector3 &p_a, const Vector3 &p_b) {
 }
 
 template <>
-_FORCE_INLINE_ bool _elem_less(const Color &p_a, const Color &p_b) {
+QV_FORCE_INLINE bool _elem_less(const Color &p_a, const Color &p_b) {
 	if (p_a.r != p_b.r) {
 		return p_a.r < p_b.r;
 	}
@@ -198,13 +198,13 @@ static bool _array_less(const Array &p_l, const Array &p_r) {
 
 //////////////////// wrapping integer arithmetic
 
-static _FORCE_INLINE_ int64_t _wrap_add(int64_t p_a, int64_t p_b) {
+static QV_FORCE_INLINE int64_t _wrap_add(int64_t p_a, int64_t p_b) {
 	return (int64_t)((uint64_t)p_a + (uint64_t)p_b);
 }
-static _FORCE_INLINE_ int64_t _wrap_sub(int64_t p_a, int64_t p_b) {
+static QV_FORCE_INLINE int64_t _wrap_sub(int64_t p_a, int64_t p_b) {
 	return (int64_t)((uint64_t)p_a - (uint64_t)p_b);
 }
-static _FORCE_INLINE_ int64_t _wrap_mul(int64_t p_a, int64_t p_b) {
+static QV_FORCE_INLINE int64_t _wrap_mul(int64_t p_a, int64_t p_b) {
 	return (int64_t)((uint64_t)p_a * (uint64_t)p_b);
 }
 
@@ -218,7 +218,7 @@ static _FORCE_INLINE_ int64_t _wrap_mul(int64_t p_a, int64_t p_b) {
 // Lexicographic order of vectors: strict on every component but the last,
 // which takes the operator itself.
 template <int OP>
-static _FORCE_INLINE_ bool _vec_cmp_last(real_t p_a, real_t p_b) {
+static QV_FORCE_INLINE bool _vec_cmp_last(real_t p_a, real_t p_b) {
 	switch (OP) {
 		case Variant::OP_LESS:
 			return p_a < p_b;
@@ -232,12 +232,12 @@ static _FORCE_INLINE_ bool _vec_cmp_last(real_t p_a, real_t p_b) {
 }
 
 template <int OP>
-static _FORCE_INLINE_ bool _vec_cmp_strict(real_t p_a, real_t p_b) {
+static QV_FORCE_INLINE bool _vec_cmp_strict(real_t p_a, real_t p_b) {
 	return (OP == Variant::OP_LESS || OP == Variant::OP_LESS_EQUAL) ? (p_a < p_b) : (p_a > p_b);
 }
 
 template <int OP, class T>
-static _FORCE_INLINE_ bool _ordered(const T &p_a, const T &p_b) {
+static QV_FORCE_INLINE bool _ordered(const T &p_a, const T &p_b) {
 	switch (OP) {
 		case Variant::OP_LESS:
 			return p_a < p_b;

@@ -38,7 +38,7 @@ const char *VariantParser::tk_name[TOKEN_MAX] = {
 	"ERROR"
 };
 
-static _FORCE_INLINE_ bool _is_hex_digit(CharType c) {
+static QV_FORCE_INLINE bool _is_hex_digit(CharType c) {
 	return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
@@ -436,14 +436,14 @@ Error VariantParser::_parse_next_value(Token &token, Variant &value, Stream *p_s
 }
 
 // Math constructors: name, number of floats.
-struct _VariantConstructorSpec {
+struct MathConstructorForm {
 	const char *name;
 	const char *old_name;
 	int count;
 	const char *count_error;
 };
 
-static const _VariantConstructorSpec _math_constructors[] = {
+static const MathConstructorForm _math_constructors[] = {
 	{ "Vector2", nullptr, 2, "Expected 2 arguments for constructor" },
 	{ "Rect2", nullptr, 4, "Expected 4 arguments for constructor" },
 	{ "Vector3", nullptr, 3, "Expected 3 arguments for constructor" },
@@ -800,7 +800,7 @@ Error VariantParser::_parse_value(Token &token, Variant &value, Stream *p_stream
 			value = arr;
 		} else {
 			for (int k = 0; k < (int)(sizeof(_math_constructors) / sizeof(_math_constructors[0])); k++) {
-				const _VariantConstructorSpec &spec = _math_constructors[k];
+				const MathConstructorForm &spec = _math_constructors[k];
 				if (id != spec.name && !(spec.old_name && id == spec.old_name)) {
 					continue;
 				}

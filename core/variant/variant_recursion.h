@@ -23,7 +23,7 @@ class VariantRecursionGuard {
 
 public:
 	// Whether the walk may go into this container (pair); false on a cycle or past the depth limit.
-	_FORCE_INLINE_ bool ok() const { return entered; }
+	QV_FORCE_INLINE bool ok() const { return entered; }
 
 	VariantRecursionGuard(const void *p_a, const void *p_b = nullptr) {
 		if (depth >= MAX_DEPTH) {

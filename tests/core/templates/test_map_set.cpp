@@ -20,21 +20,21 @@ namespace {
 
 // Elements start with the sentinel's four fields, so the tree's shape can be
 // read through them.
-const _GlobalNil *links(const void *p_element) {
-	return static_cast<const _GlobalNil *>(p_element);
+const GlobalNil *links(const void *p_element) {
+	return static_cast<const GlobalNil *>(p_element);
 }
 
-const _GlobalNil *nil() {
+const GlobalNil *nil() {
 	return &_GlobalNilClass::_nil;
 }
 
 // Black height of a subtree; fails the test on a red-red pair, a bad parent
 // link or unequal black heights.
-int black_height(const _GlobalNil *p_node) {
+int black_height(const GlobalNil *p_node) {
 	if (p_node == nil()) {
 		return 1;
 	}
-	for (const _GlobalNil *child : { p_node->left, p_node->right }) {
+	for (const GlobalNil *child : { p_node->left, p_node->right }) {
 		if (child != nil()) {
 			EXPECT_EQ(child->parent, p_node);
 			EXPECT_FALSE(p_node->color == 0 && child->color == 0) << "red element with a red child";
@@ -64,7 +64,7 @@ void expect_consistent(const M &p_map, const std::vector<K> &p_keys) {
 		EXPECT_EQ(first, nullptr);
 		return;
 	}
-	const _GlobalNil *top = links(first);
+	const GlobalNil *top = links(first);
 	while (links(top->parent)->parent != nil()) {
 		top = top->parent; // stops below the dummy root, whose parent is the sentinel
 	}
@@ -92,7 +92,7 @@ TEST(Map, AscendingInsertionsBalance) {
 	for (int k : { 1, 2, 3 }) {
 		m.insert(k, k * 10);
 	}
-	const _GlobalNil *two = links(m.find(2));
+	const GlobalNil *two = links(m.find(2));
 	EXPECT_EQ(two->color, 1);
 	EXPECT_EQ(two->left, links(m.find(1)));
 	EXPECT_EQ(two->right, links(m.find(3)));
@@ -142,7 +142,7 @@ TEST(Map, EraseKeepsAddressesAndReleasesTheDummyRoot) {
 		addr[k] = m.insert(k, k);
 	}
 	// 3 has two children in this tree: its successor 4 moves into its place.
-	const _GlobalNil *three = links(addr[3]);
+	const GlobalNil *three = links(addr[3]);
 	ASSERT_NE(three->left, nil());
 	ASSERT_NE(three->right, nil());
 	EXPECT_TRUE(m.erase(3));
