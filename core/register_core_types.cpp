@@ -7,6 +7,7 @@
 #include "core/object/resource.h"
 #include "core/object/script_language.h"
 #include "core/object/undo_redo.h"
+#include "core/os/main_loop.h"
 #include "core/variant/global_constants.h"
 #include "core/base/memory.h"
 #include "core/base/mutex.h"
@@ -47,6 +48,7 @@ void register_core_types() {
 	ClassDB::register_class<FuncRef>();
 	ClassDB::register_class<UndoRedo>();
 	ClassDB::register_class<RandomNumberGenerator>();
+	ClassDB::register_class<MainLoop>();
 }
 
 void unregister_core_types() {
