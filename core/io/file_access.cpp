@@ -365,15 +365,16 @@ Vector<String> FileAccess::get_csv_line(const String &p_delim) const {
 }
 
 String FileAccess::get_as_utf8_string() const {
-	uint64_t len = get_len();
-	ERR_FAIL_COND_V(len > (uint64_t)INT_MAX, String());
+	uint64_t total = get_len();
+	ERR_FAIL_COND_V(total > (uint64_t)INT_MAX, String());
+	int len = (int)total;
 	Vector<uint8_t> buf;
-	buf.resize((int)len + 1);
-	int r = get_buffer(buf.ptrw(), (int)len);
-	ERR_FAIL_COND_V(r != (int)len, String());
-	buf.set((int)len, 0);
+	buf.resize(len + 1);
+	int r = get_buffer(buf.ptrw(), len);
+	ERR_FAIL_COND_V(r != len, String());
+	buf.set(len, 0);
 	String s;
-	if (s.parse_utf8((const char *)buf.ptr(), (int)len)) {
+	if (s.parse_utf8((const char *)buf.ptr(), len)) {
 		return String();
 	}
 	return s;
@@ -468,7 +469,9 @@ void FileAccess::store_csv_line(const Vector<String> &p_values, const String &p_
 void FileAccess::store_pascal_string(const String &p_string) {
 	CharString cs = p_string.utf8();
 	store_32(cs.length());
-	store_buffer((const uint8_t *)cs.ptr(), cs.length());
+	if (cs.length() > 0) {
+		store_buffer((const uint8_t *)cs.ptr(), cs.length());
+	}
 }
 
 void FileAccess::store_buffer(const uint8_t *p_src, int p_length) {

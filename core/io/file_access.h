@@ -180,6 +180,8 @@ public:
 	// "res://" is left as it is); the OS singleton installs the second.
 	static void set_resource_path_func(RootFunc p_func) { resource_path_func = p_func; }
 	static void set_user_data_dir_func(RootFunc p_func) { user_data_dir_func = p_func; }
+	static RootFunc get_resource_path_func() { return resource_path_func; }
+	static RootFunc get_user_data_dir_func() { return user_data_dir_func; }
 	// Whether "res://" is mapped at all, and to what.
 	static bool has_resource_path() { return resource_path_func != nullptr; }
 	static String get_resource_path();

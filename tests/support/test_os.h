@@ -7,9 +7,19 @@
 // the data folder to drive the OS defaults that read them. The data folder
 // follows XDG_DATA_HOME as the desktop platform does, so tests can move the
 // user data directory into a temporary folder.
+//
+// Tests may also switch the clock to a fake one (sleeps advance it and are
+// recorded), fix the date, and script standard input. Each test that does
+// puts the switch back.
 
+#include "core/base/memory.h"
 #include "core/os/main_loop.h"
 #include "drivers/unix/os_unix.h"
+#include "drivers/unix/unix_terminal_logger.h"
+
+#include <deque>
+#include <string>
+#include <vector>
 
 class TestOS : public OS_Unix {
 public:
@@ -18,6 +28,46 @@ public:
 	bool fullscreen = false; // what is_window_fullscreen answers
 	Point2 window_position; // the last set_window_position
 	MainLoop *main_loop = nullptr; // owned once set
+
+	bool fake_time = false; // the clock below, the date below, no real sleeps
+	mutable uint64_t fake_ticks = 0; // the fake clock, microseconds
+	mutable std::vector<uint32_t> sleeps; // every delay_usec while the clock is fake
+	uint32_t oversleep = 0; // added to every fake sleep, as a busy machine would
+	Date fake_date;
+	Time fake_time_of_day;
+	TimeZoneInfo fake_zone;
+
+	std::deque<std::string> *scripted_stdin = nullptr; // lines handed out in order, then the end of input
+
+	uint64_t get_ticks_usec() const override { return fake_time ? fake_ticks : OS_Unix::get_ticks_usec(); }
+	void delay_usec(uint32_t p_usec) const override {
+		if (!fake_time) {
+			OS_Unix::delay_usec(p_usec);
+			return;
+		}
+		sleeps.push_back(p_usec);
+		fake_ticks += p_usec + oversleep;
+	}
+	Date get_date(bool utc = false) const override { return fake_time ? fake_date : OS_Unix::get_date(utc); }
+	Time get_time(bool utc = false) const override { return fake_time ? fake_time_of_day : OS_Unix::get_time(utc); }
+	TimeZoneInfo get_time_zone_info() const override { return fake_time ? fake_zone : OS_Unix::get_time_zone_info(); }
+	String get_stdin_string(bool p_block = true) override {
+		if (!scripted_stdin) {
+			return OS_Unix::get_stdin_string(p_block);
+		}
+		if (scripted_stdin->empty()) {
+			return String();
+		}
+		String line(scripted_stdin->front().c_str());
+		scripted_stdin->pop_front();
+		return line;
+	}
+
+	// Back to the one terminal logger (drops loggers a test added).
+	void restore_terminal_logger() {
+		Logger *l = memnew(UnixTerminalLogger);
+		_set_logger(memnew(CompositeLogger(&l, 1)));
+	}
 
 	Error initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) override { return OK; }
 	void set_main_loop(MainLoop *p_main_loop) override { main_loop = p_main_loop; }
