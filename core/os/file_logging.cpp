@@ -20,5 +20,9 @@ void setup_file_logging() {
 	}
 	String base_path = ps->get("logging/file_logging/log_path");
 	int max_files = ps->get("logging/file_logging/max_log_files");
+	if (base_path.begins_with("user://")) {
+		// The first run: the folder the log goes in needs its parents.
+		OS::get_singleton()->_ensure_user_data_dir();
+	}
 	OS::get_singleton()->add_logger(memnew(RotatedFileLogger(base_path, max_files)));
 }

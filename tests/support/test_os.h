@@ -63,6 +63,9 @@ public:
 		return line;
 	}
 
+	// The frame pacing's running target.
+	static uint64_t &pacing_target() { return target_ticks; }
+
 	// Back to the one terminal logger (drops loggers a test added).
 	void restore_terminal_logger() {
 		Logger *l = memnew(UnixTerminalLogger);
