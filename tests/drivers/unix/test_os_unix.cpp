@@ -125,10 +125,16 @@ TEST(OSUnixExecute, HostileArgumentsArriveAsData) {
 }
 
 TEST(OSUnixExecute, BackgroundChildrenAndMissingPrograms) {
+	// The child reports whether it leads a session of its own.
+	TempDir dir;
 	OS::ProcessID pid = 0;
-	ASSERT_EQ(os()->execute("/bin/sleep", args_of({ "30" }), false, &pid), OK);
+	ASSERT_EQ(os()->execute("/bin/sh", args_of({ "-c", "read -r pid comm state ppid pgrp sid rest < /proc/self/stat; [ \"$sid\" = \"$$\" ] && echo own > \"$1\"", "sh", dir.path("session") }), false, &pid), OK);
 	ASSERT_GT(pid, 0);
-	EXPECT_EQ(getsid((pid_t)pid), (pid_t)pid); // a session of its own
+	int status = 0;
+	waitpid((pid_t)pid, &status, 0);
+	EXPECT_EQ(dir.read("session"), "own\n");
+
+	ASSERT_EQ(os()->execute("/bin/sleep", args_of({ "30" }), false, &pid), OK);
 	EXPECT_EQ(os()->kill(pid), OK);
 	EXPECT_EQ(os()->kill(pid), ERR_INVALID_PARAMETER); // gone and reaped
 
