@@ -2,20 +2,16 @@
 // accessor), the current drive, file copy, and recursive erasure over a
 // real tree whose symbolic links point outside it.
 
-#include "core/base/logger.h"
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
+#include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -132,21 +128,11 @@ TEST(DirAccess, CopyCopiesWholeFilesAndReportsFailures) {
 	EXPECT_FALSE(dir.exists("x"));
 
 	// A write that fails (file size limit, in a child) is the copy's error, not OK.
-	pid_t pid = fork();
-	ASSERT_GE(pid, 0);
-	if (pid == 0) {
-		signal(SIGXFSZ, SIG_IGN);
-		struct rlimit limit = { 4096, 4096 };
-		setrlimit(RLIMIT_FSIZE, &limit);
-		_print_error_enabled = false;
-		DirAccess *child_da = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
-		Error err = child_da->copy(dir.str("src.bin"), dir.str("cut.bin"));
-		memdelete(child_da);
-		_exit(err == ERR_FILE_CANT_WRITE ? 0 : 1);
-	}
-	int status = 0;
-	waitpid(pid, &status, 0);
-	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+	int status = run_with_file_size_limit(4096, [&]() {
+		DirAccessRef child_da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
+		return child_da->copy(dir.str("src.bin"), dir.str("cut.bin")) == ERR_FILE_CANT_WRITE ? 0 : 1;
+	});
+	EXPECT_TRUE(exited_cleanly(status)) << status;
 }
 
 TEST(DirAccess, EraseContentsNeverFollowsLinks) {
