@@ -29,6 +29,7 @@ struct OctreeTestObject {
 // The tree with its internals in reach of the structure checks.
 template <class Tree>
 struct OctreeProbe : Tree {
+	using Tree::Tree;
 	using typename Tree::Element;
 	using typename Tree::Octant;
 	using Tree::current_pass;
