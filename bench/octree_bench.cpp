@@ -4,13 +4,15 @@
 //  - camera frustum culls (16 poses, 70 degrees, far plane 150), against
 //    btDbvt::collideKDOP; the octree with and without its box caches, and the
 //    cached form with the rendering balance setting at 0.3;
-//  - box culls (16 query boxes of side 30), against btDbvt::collideTV;
+//  - box culls (16 query boxes of side 30), against btDbvt::collideTV (its
+//    form with a reused stack);
 //  - one frame of motion: 10% of the boxes move (a rotating window, each by a
 //    fixed offset, forth and back), with pairing kept up to date, against
 //    btDbvtBroadphase (btDbvt trees plus a pair cache) and a brute force that
 //    tests each moved box against all others.
 // The "found" and "pairs" counters let the rows be checked against each other;
-// Bullet's frustum test uses the planes only, so it may find a few more.
+// Bullet's frustum test uses the planes only, so it may find a few more, and
+// its pair cache drops separated pairs a share at a time, so it may keep more.
 
 #include "core/math/camera_matrix.h"
 #include "core/math/octree.h"
