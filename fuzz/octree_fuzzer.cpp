@@ -23,6 +23,9 @@ static void run(const OctreeOpStream &p_stream, const char *p_kind) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	_print_error_enabled = false; // refused boxes and the root's size limit are reported
 	OctreeOpStream stream = decode_ops(data, size);
+	if (stream.ops.size() > 160) {
+		stream.ops.resize(160); // every operation is checked in full: keep runs short
+	}
 	run<Octree<OctreeTestObject, true>, true>(stream, "Octree, pairing");
 	run<Octree_CL<OctreeTestObject, true>, true>(stream, "Octree_CL, pairing");
 	run<Octree<OctreeTestObject, false>, false>(stream, "Octree, no pairing");

@@ -25,9 +25,10 @@
 // surface is held by none and has no pairs; every pair record is listed in
 // the pairs of both its elements; a child's cube is one exact eighth of its
 // parent's cube (an octant whose halves are not exact floats is not split).
-// Boxes with a NaN or infinite component are refused with a report. The root
-// grows up to an edge of 1e15; an element that the root then cannot enclose
-// is held by the root itself, where every query tests it.
+// Boxes with a NaN or infinite component, or with surface and a negative
+// side, are refused with a report. The root grows up to an edge of 1e15; an
+// element that the root then cannot enclose is held by the root itself, where
+// every query tests it.
 //
 // Threading: none. One instance is driven by one thread at a time, queries
 // included (they write visit stamps and caches); the callbacks run
@@ -259,9 +260,9 @@ protected:
 
 public:
 	// Elements with a box that has surface are inserted; ids come from 1 up.
-	// A non-finite box or a used-up id counter is refused: the result is 0.
+	// A refused box or a used-up id counter gives 0.
 	OctreeElementID create(T *p_object, const AABB &p_aabb, int p_subindex, bool p_pairable, uint32_t p_pair_type, uint32_t p_pair_mask);
-	// Gives an element a new box (a non-finite one is refused).
+	// Gives an element a new box (a refused box changes nothing).
 	void move(OctreeElementID p_id, const AABB &p_aabb);
 	// Changes how an element pairs; it is reinserted when any value changes.
 	void set_pairable(OctreeElementID p_id, bool p_pairable, uint32_t p_pair_type, uint32_t p_pair_mask);
@@ -715,9 +716,9 @@ OctreeElementID OCTREE_CLASS::create(T *p_object, const AABB &p_aabb, int p_subi
 	e.pair_type = p_pair_type;
 	e.pair_mask = p_pair_mask;
 	e.id = id;
+	e.aabb = p_aabb;
 
 	if (!p_aabb.has_no_surface()) {
-		e.aabb = p_aabb;
 		_ensure_valid_root(p_aabb);
 		_insert_element(&e, root);
 		if (use_pairs) {
