@@ -180,6 +180,17 @@ struct CountLeaves : btDbvt::ICollide {
 	void Process(const btDbvtNode *) override { count++; }
 };
 
+// Runs one cull per iteration over the 16 views and counts what they find.
+template <class F>
+void count_found(benchmark::State &state, F p_cull) {
+	int view = 0;
+	int64_t found = 0;
+	for (auto _ : state) {
+		found += p_cull(view++ & 15);
+	}
+	state.counters["found"] = benchmark::Counter((double)found, benchmark::Counter::kAvgIterations);
+}
+
 /* Frustum culls */
 
 template <class Tree>
@@ -189,45 +200,31 @@ int frustum_cull(Tree &p_tree, CullScene &p_scene, int p_view) {
 
 void BM_FrustumCull_Octree(benchmark::State &state) {
 	CullScene &scene = cull_scene(state.range(0));
-	int view = 0, found = 0;
-	for (auto _ : state) {
-		found += frustum_cull(scene.octree, scene, view++ & 15);
-	}
-	state.counters["found"] = benchmark::Counter(found, benchmark::Counter::kAvgIterations);
+	count_found(state, [&](int v) { return frustum_cull(scene.octree, scene, v); });
 }
 
 void BM_FrustumCull_OctreeCached(benchmark::State &state) {
 	CullScene &scene = cull_scene(state.range(0));
-	int view = 0, found = 0;
-	for (auto _ : state) {
-		found += frustum_cull(scene.octree_cl, scene, view++ & 15);
-	}
-	state.counters["found"] = benchmark::Counter(found, benchmark::Counter::kAvgIterations);
+	count_found(state, [&](int v) { return frustum_cull(scene.octree_cl, scene, v); });
 }
 
 void BM_FrustumCull_OctreeCachedBalanced(benchmark::State &state) {
 	CullScene &scene = cull_scene(state.range(0));
-	int view = 0, found = 0;
-	for (auto _ : state) {
-		found += frustum_cull(scene.octree_cl_balanced, scene, view++ & 15);
-	}
-	state.counters["found"] = benchmark::Counter(found, benchmark::Counter::kAvgIterations);
+	count_found(state, [&](int v) { return frustum_cull(scene.octree_cl_balanced, scene, v); });
 }
 
 void BM_FrustumCull_Brute(benchmark::State &state) {
 	CullScene &scene = cull_scene(state.range(0));
-	int view = 0, found = 0;
-	for (auto _ : state) {
-		const Convex &c = scene.views.frustums[view++ & 15];
+	count_found(state, [&](int v) {
+		const Convex &c = scene.views.frustums[v];
 		int n = 0;
 		for (size_t i = 0; i < scene.boxes.boxes.size(); i++) {
 			if (c.meets(scene.boxes.boxes[i])) {
 				scene.results[n++] = &scene.boxes.bodies[i];
 			}
 		}
-		found += n;
-	}
-	state.counters["found"] = benchmark::Counter(found, benchmark::Counter::kAvgIterations);
+		return n;
+	});
 }
 
 // Bullet's box classification switch has no default branch; GCC's flow
@@ -236,72 +233,59 @@ void BM_FrustumCull_Brute(benchmark::State &state) {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 void BM_FrustumCull_BulletDbvt(benchmark::State &state) {
 	CullScene &scene = cull_scene(state.range(0));
-	int view = 0, found = 0;
-	for (auto _ : state) {
-		const Convex &c = scene.views.frustums[view++ & 15];
+	count_found(state, [&](int v) {
+		const Convex &c = scene.views.frustums[v];
 		CountLeaves leaves;
 		btDbvt::collideKDOP(scene.dbvt.m_root, c.bt_normals, c.bt_offsets, 6, leaves);
-		found += leaves.count;
-	}
-	state.counters["found"] = benchmark::Counter(found, benchmark::Counter::kAvgIterations);
+		return leaves.count;
+	});
 }
 #pragma GCC diagnostic pop
 
 /* Box culls */
 
+template <class Tree>
+int box_cull(Tree &p_tree, CullScene &p_scene, int p_view) {
+	return p_tree.cull_aabb(p_scene.views.query_boxes[p_view], p_scene.results.data(), (int)p_scene.results.size());
+}
+
 void BM_BoxCull_Octree(benchmark::State &state) {
 	CullScene &scene = cull_scene(state.range(0));
-	int view = 0, found = 0;
-	for (auto _ : state) {
-		found += scene.octree.cull_aabb(scene.views.query_boxes[view++ & 15], scene.results.data(), (int)scene.results.size());
-	}
-	state.counters["found"] = benchmark::Counter(found, benchmark::Counter::kAvgIterations);
+	count_found(state, [&](int v) { return box_cull(scene.octree, scene, v); });
 }
 
 void BM_BoxCull_OctreeCached(benchmark::State &state) {
 	CullScene &scene = cull_scene(state.range(0));
-	int view = 0, found = 0;
-	for (auto _ : state) {
-		found += scene.octree_cl.cull_aabb(scene.views.query_boxes[view++ & 15], scene.results.data(), (int)scene.results.size());
-	}
-	state.counters["found"] = benchmark::Counter(found, benchmark::Counter::kAvgIterations);
+	count_found(state, [&](int v) { return box_cull(scene.octree_cl, scene, v); });
 }
 
 void BM_BoxCull_OctreeCachedBalanced(benchmark::State &state) {
 	CullScene &scene = cull_scene(state.range(0));
-	int view = 0, found = 0;
-	for (auto _ : state) {
-		found += scene.octree_cl_balanced.cull_aabb(scene.views.query_boxes[view++ & 15], scene.results.data(), (int)scene.results.size());
-	}
-	state.counters["found"] = benchmark::Counter(found, benchmark::Counter::kAvgIterations);
+	count_found(state, [&](int v) { return box_cull(scene.octree_cl_balanced, scene, v); });
 }
 
 void BM_BoxCull_Brute(benchmark::State &state) {
 	CullScene &scene = cull_scene(state.range(0));
-	int view = 0, found = 0;
-	for (auto _ : state) {
-		const AABB &q = scene.views.query_boxes[view++ & 15];
+	count_found(state, [&](int v) {
+		const AABB &q = scene.views.query_boxes[v];
 		int n = 0;
 		for (size_t i = 0; i < scene.boxes.boxes.size(); i++) {
 			if (scene.boxes.boxes[i].intersects_inclusive(q)) {
 				scene.results[n++] = &scene.boxes.bodies[i];
 			}
 		}
-		found += n;
-	}
-	state.counters["found"] = benchmark::Counter(found, benchmark::Counter::kAvgIterations);
+		return n;
+	});
 }
 
 void BM_BoxCull_BulletDbvt(benchmark::State &state) {
 	CullScene &scene = cull_scene(state.range(0));
 	btNodeStack stack;
-	int view = 0, found = 0;
-	for (auto _ : state) {
+	count_found(state, [&](int v) {
 		CountLeaves leaves;
-		scene.dbvt.collideTVNoStackAlloc(scene.dbvt.m_root, volume_of(scene.views.query_boxes[view++ & 15]), stack, leaves);
-		found += leaves.count;
-	}
-	state.counters["found"] = benchmark::Counter(found, benchmark::Counter::kAvgIterations);
+		scene.dbvt.collideTVNoStackAlloc(scene.dbvt.m_root, volume_of(scene.views.query_boxes[v]), stack, leaves);
+		return leaves.count;
+	});
 }
 
 /* Motion with pairing */

@@ -220,9 +220,9 @@ protected:
 	void _ensure_valid_root(const AABB &p_aabb);
 	void _insert_element(Element *p_element, Octant *p_octant);
 	void _store_element(Element *p_element, Octant *p_octant);
-	void _pair_element(Element *p_element, Octant *p_octant);
-	void _unpair_element(Element *p_element, Octant *p_octant);
-	void _pair_children(Element *p_element, Octant *p_octant, bool p_pair);
+	void _pair_with_octant(Element *p_element, Octant *p_octant, bool p_add);
+	void _pair_subtree(Element *p_element, Octant *p_octant, bool p_add);
+	void _pair_children(Element *p_element, Octant *p_octant, bool p_add);
 	bool _remove_element_pair_and_remove_empty_octants(Element *p_element, Octant *p_octant, Octant *p_limit);
 	void _take_out_of_octant(Element *p_element, const OctantOwner &p_owner);
 	void _remove_element(Element *p_element);
@@ -438,16 +438,8 @@ void OCTREE_CLASS::_insert_element(Element *p_element, Octant *p_octant) {
 		}
 	}
 
-	if constexpr (use_pairs) {
-		// Meet what is stored on the way down as well as where it stays.
-		for (typename ElementList::Element *E = p_octant->pairable_list.front(); E; E = E->next()) {
-			add_pair_reference(p_element, E->get());
-		}
-		if (p_element->pairable) {
-			for (typename ElementList::Element *E = p_octant->element_list.front(); E; E = E->next()) {
-				add_pair_reference(p_element, E->get());
-			}
-		}
+	if (use_pairs) {
+		_pair_with_octant(p_element, p_octant, true); // on the way down as well as where it stays
 	}
 }
 
@@ -531,64 +523,52 @@ void OCTREE_CLASS::check_element_pairs(Element *p_element) {
 	}
 }
 
-// Meets (or parts from) every element of the subtree once per stamp.
+// References (p_add) or drops the element's pairs with what one octant
+// holds: its pairable elements and, for a pairable element, the others too.
 OCTREE_TEMPLATE
-void OCTREE_CLASS::_pair_element(Element *p_element, Octant *p_octant) {
-	for (typename ElementList::Element *E = p_octant->pairable_list.front(); E; E = E->next()) {
-		Element *other = E->get();
-		if (other->visit_pass != current_pass) {
-			add_pair_reference(p_element, other);
-			other->visit_pass = current_pass;
+void OCTREE_CLASS::_pair_with_octant(Element *p_element, Octant *p_octant, bool p_add) {
+	ElementList *lists[2] = { &p_octant->pairable_list, p_element->pairable ? &p_octant->element_list : nullptr };
+	for (ElementList *list : lists) {
+		for (typename ElementList::Element *E = list ? list->front() : nullptr; E; E = E->next()) {
+			if (p_add) {
+				add_pair_reference(p_element, E->get());
+			} else {
+				drop_pair_reference(p_element, E->get());
+			}
 		}
 	}
-	if (p_element->pairable) {
-		for (typename ElementList::Element *E = p_octant->element_list.front(); E; E = E->next()) {
+}
+
+// The same over a whole subtree, meeting each other element once per stamp
+// however many of its octants hold it.
+OCTREE_TEMPLATE
+void OCTREE_CLASS::_pair_subtree(Element *p_element, Octant *p_octant, bool p_add) {
+	ElementList *lists[2] = { &p_octant->pairable_list, p_element->pairable ? &p_octant->element_list : nullptr };
+	for (ElementList *list : lists) {
+		for (typename ElementList::Element *E = list ? list->front() : nullptr; E; E = E->next()) {
 			Element *other = E->get();
-			if (other->visit_pass != current_pass) {
+			if (other->visit_pass == current_pass) {
+				continue;
+			}
+			if (p_add) {
 				add_pair_reference(p_element, other);
-				other->visit_pass = current_pass;
+			} else {
+				drop_pair_reference(p_element, other);
 			}
-		}
-	}
-	p_octant->visit_pass = current_pass;
-	if (p_octant->child_count) {
-		_pair_children(p_element, p_octant, true);
-	}
-}
-
-OCTREE_TEMPLATE
-void OCTREE_CLASS::_unpair_element(Element *p_element, Octant *p_octant) {
-	for (typename ElementList::Element *E = p_octant->pairable_list.front(); E; E = E->next()) {
-		Element *other = E->get();
-		if (other->visit_pass != current_pass) {
-			drop_pair_reference(p_element, other);
 			other->visit_pass = current_pass;
 		}
 	}
-	if (p_element->pairable) {
-		for (typename ElementList::Element *E = p_octant->element_list.front(); E; E = E->next()) {
-			Element *other = E->get();
-			if (other->visit_pass != current_pass) {
-				drop_pair_reference(p_element, other);
-				other->visit_pass = current_pass;
-			}
-		}
-	}
 	p_octant->visit_pass = current_pass;
 	if (p_octant->child_count) {
-		_pair_children(p_element, p_octant, false);
+		_pair_children(p_element, p_octant, p_add);
 	}
 }
 
 OCTREE_TEMPLATE
-void OCTREE_CLASS::_pair_children(Element *p_element, Octant *p_octant, bool p_pair) {
+void OCTREE_CLASS::_pair_children(Element *p_element, Octant *p_octant, bool p_add) {
 	for (int i = 0; i < 8; i++) {
 		if (p_octant->children[i]) {
-			if (p_pair) {
-				_pair_element(p_element, p_octant->children[i]);
-			} else {
-				_unpair_element(p_element, p_octant->children[i]);
-			}
+			_pair_subtree(p_element, p_octant->children[i], p_add);
 		}
 	}
 }
@@ -604,14 +584,7 @@ bool OCTREE_CLASS::_remove_element_pair_and_remove_empty_octants(Element *p_elem
 	while (p_octant && p_octant != p_limit) {
 		bool unpaired = false;
 		if (use_pairs && p_octant->visit_pass != current_pass) {
-			for (typename ElementList::Element *E = p_octant->pairable_list.front(); E; E = E->next()) {
-				drop_pair_reference(p_element, E->get());
-			}
-			if (p_element->pairable) {
-				for (typename ElementList::Element *E = p_octant->element_list.front(); E; E = E->next()) {
-					drop_pair_reference(p_element, E->get());
-				}
-			}
+			_pair_with_octant(p_element, p_octant, false);
 			p_octant->visit_pass = current_pass;
 			unpaired = true;
 		}

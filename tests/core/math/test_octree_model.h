@@ -532,8 +532,34 @@ class OctreeModel {
 		}
 	}
 
+	void _create(const OctreeOp &p_op) {
+		if (next_object >= 256) {
+			return; // enough elements for one stream
+		}
+		AABB box = p_op.box();
+		Item item;
+		item.object = p_op.object_group() ? &objects[p_op.object_group()] : &objects[next_object];
+		item.subindex = item.object->tag;
+		item.box = box;
+		item.pairable = p_op.pairable();
+		item.pair_type = p_op.pair_type();
+		item.pair_mask = p_op.pair_mask();
+		item.id = tree.create(item.object, box, item.subindex, item.pairable, item.pair_type, item.pair_mask);
+		if (!_valid(box)) {
+			if (item.id != 0) {
+				_fail("an invalid box was accepted");
+			}
+			return;
+		}
+		if (item.id == 0) {
+			_fail("a valid box was refused");
+			return;
+		}
+		next_object += p_op.object_group() ? 0 : 1;
+		items.push_back(item);
+	}
+
 public:
-	std::vector<OctreeElementID> refused_ids; // ids of refused creations (0)
 
 	explicit OctreeModel(uint8_t p_settings) {
 		static const float balances[4] = { 0, 0.1f, 0.3f, 1 };
@@ -548,63 +574,32 @@ public:
 	// Applies one operation to the tree and the list. The tree reports the
 	// refused boxes; the caller decides whether reports are expected.
 	void apply(const OctreeOp &p_op) {
+		if (p_op.kind == OctreeOp::CREATE) {
+			_create(p_op);
+			return;
+		}
+		Item *item = _pick(p_op.target);
+		if (!item) {
+			return;
+		}
 		AABB box = p_op.box();
 		switch (p_op.kind) {
-			case OctreeOp::CREATE: {
-				if (next_object >= 256) {
-					return; // enough elements for one stream
-				}
-				Item item;
-				item.object = p_op.object_group() ? &objects[p_op.object_group()] : &objects[next_object];
-				item.subindex = item.object->tag;
-				item.box = box;
-				item.pairable = p_op.pairable();
-				item.pair_type = p_op.pair_type();
-				item.pair_mask = p_op.pair_mask();
-				item.id = tree.create(item.object, box, item.subindex, item.pairable, item.pair_type, item.pair_mask);
-				if (!_valid(box)) {
-					if (item.id != 0) {
-						_fail("an invalid box was accepted");
-					}
-					return;
-				}
-				if (item.id == 0) {
-					_fail("a valid box was refused");
-					return;
-				}
-				next_object += p_op.object_group() ? 0 : 1;
-				items.push_back(item);
-			} break;
-			case OctreeOp::MOVE: {
-				Item *item = _pick(p_op.target);
-				if (!item) {
-					return;
-				}
+			case OctreeOp::MOVE:
 				tree.move(item->id, box);
 				if (_valid(box) && !(item->box.has_no_surface() && box.has_no_surface())) {
 					item->box = box.has_no_surface() ? AABB() : box;
 				}
-			} break;
+				break;
 			case OctreeOp::ERASE: {
-				Item *item = _pick(p_op.target);
-				if (!item) {
-					return;
-				}
 				OctreeElementID id = item->id;
 				items.erase(items.begin() + (item - items.data()));
 				tree.erase(id);
 			} break;
-			case OctreeOp::SET_PAIRABLE: {
-				Item *item = _pick(p_op.target);
-				if (!item) {
-					return;
-				}
+			default: // SET_PAIRABLE
 				item->pairable = p_op.pairable();
 				item->pair_type = p_op.pair_type();
 				item->pair_mask = p_op.pair_mask();
 				tree.set_pairable(item->id, item->pairable, item->pair_type, item->pair_mask);
-			} break;
-			default:
 				break;
 		}
 	}
