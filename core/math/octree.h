@@ -59,7 +59,7 @@ struct OctreeOctantCaches {
 	};
 	OctantCache pairable_cache; // mirrors pairable_list while not dirty
 	OctantCache element_cache; // mirrors element_list while not dirty
-	bool cache_dirty = true; // a list changed since the caches were rebuilt
+	bool cache_dirty = true; // a list or a held element's box changed since the caches were rebuilt
 };
 
 template <class E>
@@ -74,7 +74,7 @@ public:
 	// As the pair callback, plus the pointer the pair callback returned.
 	typedef void (*UnpairCallback)(void *, OctreeElementID, T *, int, OctreeElementID, T *, int, void *);
 
-protected:
+protected: // so that structure checks can look in from a derived class
 	struct Element;
 	struct PairData;
 	typedef List<Element *, AL> ElementList;
