@@ -5,6 +5,7 @@
 #include "core/object/func_ref.h"
 #include "core/classes/a_star.h"
 #include "core/classes/a_star_2d.h"
+#include "core/classes/expression.h"
 #include "core/classes/random_number_generator.h"
 #include "core/object/resource.h"
 #include "core/object/script_language.h"
@@ -51,6 +52,7 @@ void register_core_types() {
 	ClassDB::register_class<RandomNumberGenerator>();
 	ClassDB::register_class<AStar>();
 	ClassDB::register_class<AStar2D>();
+	ClassDB::register_class<Expression>();
 }
 
 void unregister_core_types() {
