@@ -34,7 +34,8 @@ bool Expression::_execute(const Array &p_inputs, Object *p_instance, Expression:
 		case ENode::TYPE_INPUT: {
 			const InputNode *in = static_cast<const InputNode *>(p_node);
 			if (in->index < 0 || in->index >= p_inputs.size()) {
-				r_error_str = vformat(RTR("Invalid input %i (not passed) in expression"), in->index);
+				// The string formatter has no %i: the index goes in by hand.
+				r_error_str = RTR("Invalid input %i (not passed) in expression").replace_first("%i", itos(in->index));
 				return true;
 			}
 			r_ret = p_inputs[in->index];
