@@ -17,52 +17,37 @@ AStar::Segment::Segment(int p_from, int p_to) {
 
 //////////////////// cost hooks
 
-bool AStar::_script_cost(Object *p_owner, bool p_estimate, int p_from_id, int p_to_id, real_t &r_cost) {
+real_t AStar::_cost(Object *p_owner, bool p_estimate, int p_from_id, int p_to_id) {
 	ScriptInstance *si = p_owner->get_script_instance();
-	if (!si) {
-		return false;
+	if (si) {
+		// Interned once: the hooks run once per step of every search.
+		static const StringName estimate_name(StaticCString::create("_estimate_cost"));
+		static const StringName compute_name(StaticCString::create("_compute_cost"));
+		const StringName &name = p_estimate ? estimate_name : compute_name;
+		if (si->has_method(name)) {
+			Variant from = p_from_id;
+			Variant to = p_to_id;
+			const Variant *args[2] = { &from, &to };
+			Variant::CallError ce;
+			return si->call(name, args, 2, ce);
+		}
 	}
-	// Interned once: the hooks run once per step of every search.
-	static const StringName estimate_name(StaticCString::create("_estimate_cost"));
-	static const StringName compute_name(StaticCString::create("_compute_cost"));
-	const StringName &name = p_estimate ? estimate_name : compute_name;
-	if (!si->has_method(name)) {
-		return false;
-	}
-	Variant from = p_from_id;
-	Variant to = p_to_id;
-	const Variant *args[2] = { &from, &to };
-	Variant::CallError ce;
-	r_cost = si->call(name, args, 2, ce);
-	return true;
+
+	Point *from_point;
+	bool from_exists = points.lookup(p_from_id, from_point);
+	ERR_FAIL_COND_V(!from_exists, 0);
+	Point *to_point;
+	bool to_exists = points.lookup(p_to_id, to_point);
+	ERR_FAIL_COND_V(!to_exists, 0);
+	return from_point->pos.distance_to(to_point->pos);
 }
 
 real_t AStar::_estimate_cost(int p_from_id, int p_to_id) {
-	real_t cost;
-	if (_script_cost(this, true, p_from_id, p_to_id, cost)) {
-		return cost;
-	}
-	Point *from_point;
-	bool from_exists = points.lookup(p_from_id, from_point);
-	ERR_FAIL_COND_V(!from_exists, 0);
-	Point *to_point;
-	bool to_exists = points.lookup(p_to_id, to_point);
-	ERR_FAIL_COND_V(!to_exists, 0);
-	return from_point->pos.distance_to(to_point->pos);
+	return _cost(this, true, p_from_id, p_to_id);
 }
 
 real_t AStar::_compute_cost(int p_from_id, int p_to_id) {
-	real_t cost;
-	if (_script_cost(this, false, p_from_id, p_to_id, cost)) {
-		return cost;
-	}
-	Point *from_point;
-	bool from_exists = points.lookup(p_from_id, from_point);
-	ERR_FAIL_COND_V(!from_exists, 0);
-	Point *to_point;
-	bool to_exists = points.lookup(p_to_id, to_point);
-	ERR_FAIL_COND_V(!to_exists, 0);
-	return from_point->pos.distance_to(to_point->pos);
+	return _cost(this, false, p_from_id, p_to_id);
 }
 
 //////////////////// lookups
@@ -473,15 +458,7 @@ PoolVector<Vector3> AStar::get_point_path(int64_t p_from_id, int64_t p_to_id) {
 	ERR_FAIL_COND_V(!to_exists, PoolVector<Vector3>());
 	ERR_FAIL_COND_V(searching, PoolVector<Vector3>());
 
-	if (a == b) {
-		PoolVector<Vector3> ret;
-		ret.push_back(a->pos);
-		return ret;
-	}
-	if (!_solve(a, b, this)) {
-		return PoolVector<Vector3>();
-	}
-	return _fill_route<Vector3>(a, b, [](const Point *p) { return p->pos; });
+	return _find_route<Vector3>(a, b, this, [](const Point *p) { return p->pos; });
 }
 
 PoolVector<int> AStar::get_id_path(int64_t p_from_id, int64_t p_to_id) {
@@ -493,15 +470,7 @@ PoolVector<int> AStar::get_id_path(int64_t p_from_id, int64_t p_to_id) {
 	ERR_FAIL_COND_V(!to_exists, PoolVector<int>());
 	ERR_FAIL_COND_V(searching, PoolVector<int>());
 
-	if (a == b) {
-		PoolVector<int> ret;
-		ret.push_back(a->id);
-		return ret;
-	}
-	if (!_solve(a, b, this)) {
-		return PoolVector<int>();
-	}
-	return _fill_route<int>(a, b, [](const Point *p) { return p->id; });
+	return _find_route<int>(a, b, this, [](const Point *p) { return p->id; });
 }
 
 //////////////////// registration

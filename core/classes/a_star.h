@@ -107,21 +107,30 @@ private:
 	// Frees every record and empties both tables.
 	void _free_points();
 
-	// A script's replacement of a cost hook of p_owner: true with r_cost set
-	// when its script has one.
-	static bool _script_cost(Object *p_owner, bool p_estimate, int p_from_id, int p_to_id, real_t &r_cost);
+	// A cost hook of p_owner (this graph or the AStar2D holding it): its
+	// script's method of that name when it has one, else the straight-line
+	// distance between the two points of this graph.
+	real_t _cost(Object *p_owner, bool p_estimate, int p_from_id, int p_to_id);
 
 	// The search from p_begin to p_end with p_hooks' cost hooks; on success
 	// p_end's prev_point chain leads back to p_begin.
 	template <class H>
 	bool _solve(Point *p_begin, Point *p_end, H *p_hooks);
 
-	// Number of points on the route found to p_end, both ends included.
+	// Number of points on the route the last search found to p_end, both ends included.
 	static int _route_length(const Point *p_begin, const Point *p_end);
-	// The route found to p_end, begin first, one p_value(point) per point.
-	template <class T, class F>
-	static PoolVector<T> _fill_route(const Point *p_begin, const Point *p_end, F p_value) {
+	// The route from p_begin to p_end searched with p_hooks' cost hooks,
+	// begin first, one p_value(point) per point; empty when there is none.
+	template <class T, class H, class F>
+	PoolVector<T> _find_route(Point *p_begin, Point *p_end, H *p_hooks, F p_value) {
 		PoolVector<T> path;
+		if (p_begin == p_end) {
+			path.push_back(p_value(p_begin)); // no search, even for a disabled point
+			return path;
+		}
+		if (!_solve(p_begin, p_end, p_hooks)) {
+			return path;
+		}
 		int count = _route_length(p_begin, p_end);
 		path.resize(count);
 		typename PoolVector<T>::Write w = path.write();

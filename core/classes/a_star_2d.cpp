@@ -3,31 +3,11 @@
 #include "core/object/class_db.h"
 
 real_t AStar2D::_estimate_cost(int p_from_id, int p_to_id) {
-	real_t cost;
-	if (AStar::_script_cost(this, true, p_from_id, p_to_id, cost)) {
-		return cost;
-	}
-	AStar::Point *from_point;
-	bool from_exists = astar.points.lookup(p_from_id, from_point);
-	ERR_FAIL_COND_V(!from_exists, 0);
-	AStar::Point *to_point;
-	bool to_exists = astar.points.lookup(p_to_id, to_point);
-	ERR_FAIL_COND_V(!to_exists, 0);
-	return from_point->pos.distance_to(to_point->pos);
+	return astar._cost(this, true, p_from_id, p_to_id);
 }
 
 real_t AStar2D::_compute_cost(int p_from_id, int p_to_id) {
-	real_t cost;
-	if (AStar::_script_cost(this, false, p_from_id, p_to_id, cost)) {
-		return cost;
-	}
-	AStar::Point *from_point;
-	bool from_exists = astar.points.lookup(p_from_id, from_point);
-	ERR_FAIL_COND_V(!from_exists, 0);
-	AStar::Point *to_point;
-	bool to_exists = astar.points.lookup(p_to_id, to_point);
-	ERR_FAIL_COND_V(!to_exists, 0);
-	return from_point->pos.distance_to(to_point->pos);
+	return astar._cost(this, false, p_from_id, p_to_id);
 }
 
 int AStar2D::get_available_point_id() const {
@@ -125,16 +105,7 @@ PoolVector<Vector2> AStar2D::get_point_path(int64_t p_from_id, int64_t p_to_id) 
 	ERR_FAIL_COND_V(!to_exists, PoolVector<Vector2>());
 	ERR_FAIL_COND_V(astar.searching, PoolVector<Vector2>());
 
-	auto xy = [](const AStar::Point *p) { return Vector2(p->pos.x, p->pos.y); };
-	if (a == b) {
-		PoolVector<Vector2> ret;
-		ret.push_back(xy(a));
-		return ret;
-	}
-	if (!astar._solve(a, b, this)) {
-		return PoolVector<Vector2>();
-	}
-	return AStar::_fill_route<Vector2>(a, b, xy);
+	return astar._find_route<Vector2>(a, b, this, [](const AStar::Point *p) { return Vector2(p->pos.x, p->pos.y); });
 }
 
 PoolVector<int> AStar2D::get_id_path(int64_t p_from_id, int64_t p_to_id) {
@@ -146,15 +117,7 @@ PoolVector<int> AStar2D::get_id_path(int64_t p_from_id, int64_t p_to_id) {
 	ERR_FAIL_COND_V(!to_exists, PoolVector<int>());
 	ERR_FAIL_COND_V(astar.searching, PoolVector<int>());
 
-	if (a == b) {
-		PoolVector<int> ret;
-		ret.push_back(a->id);
-		return ret;
-	}
-	if (!astar._solve(a, b, this)) {
-		return PoolVector<int>();
-	}
-	return AStar::_fill_route<int>(a, b, [](const AStar::Point *p) { return p->id; });
+	return astar._find_route<int>(a, b, this, [](const AStar::Point *p) { return p->id; });
 }
 
 void AStar2D::_bind_methods() {
