@@ -1,5 +1,17 @@
 #include "core/classes/expression_value_calls.h"
 
+#if QV_EXPRESSION_VALUE_TABLES
+
+Variant ExpressionValueCalls::call(Variant &p_base, const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	return p_base.call(p_method, p_args, p_argcount, r_error);
+}
+
+Variant ExpressionValueCalls::construct(Variant::Type p_type, const Variant **p_args, int p_argcount, Variant::CallError &r_error, bool p_strict) {
+	return Variant::construct(p_type, p_args, p_argcount, r_error, p_strict);
+}
+
+#else // the stand-in
+
 Variant ExpressionValueCalls::call(Variant &p_base, const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	if (p_base.get_type() != Variant::OBJECT) {
 		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
@@ -83,3 +95,5 @@ Variant ExpressionValueCalls::construct(Variant::Type p_type, const Variant **p_
 			return Variant();
 	}
 }
+
+#endif

@@ -3,6 +3,7 @@
 // without a base object, and the built-in functions.
 
 #include "core/classes/expression.h"
+#include "core/classes/expression_value_calls.h"
 #include "core/object/class_db.h"
 #include "core/object/func_ref.h"
 #include "core/object/method_bind.h"
@@ -377,3 +378,38 @@ TEST_F(ExpressionExecute, BuiltinsWithState) {
 	EXPECT_TRUE(none.value.get_type() == Variant::NIL);
 	memdelete(base);
 }
+
+#if QV_EXPRESSION_VALUE_TABLES
+// Constructors and methods of the built-in types, served by their tables.
+TEST_F(ExpressionExecute, BuiltinTypesThroughTheirTables) {
+	struct Case {
+		const char *text;
+		Variant expected;
+	} cases[] = {
+		{ "Vector2(1, 2).x", 1.0 },
+		{ "Vector2(3, 4).length()", 5.0 },
+		{ "'abc'.length()", 3 },
+		{ "[3, 1, 2].size()", 3 },
+		{ "Color(1, 0, 0).r", 1.0 },
+		{ "convert(1.5, 2)", 1 },
+		{ "int(2.9)", 2 },
+	};
+	for (const Case &c : cases) {
+		ExpressionRun r = run_expression(c.text);
+		ASSERT_TRUE(r.parsed) << c.text << ": " << r.error;
+		EXPECT_FALSE(r.failed) << c.text << ": " << r.error;
+		EXPECT_TRUE(r.value == c.expected) << c.text << " gave " << typed(r.value);
+	}
+	struct Failure {
+		const char *text;
+		const char *error;
+	} failures[] = {
+		{ "Vector2(1, 2).z", "Invalid named index 'z' for base type Vector2" },
+		{ "'abc'.nope()", "On call to 'nope':" },
+		{ "Vector2('a', [])", "Invalid arguments to construct 'Vector2'" },
+	};
+	for (const Failure &f : failures) {
+		EXPECT_EQ(run_expression(f.text).error, f.error) << f.text;
+	}
+}
+#endif
