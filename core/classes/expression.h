@@ -251,6 +251,18 @@ private:
 
 	// Evaluates p_node into r_ret; true on failure with r_error_str set.
 	bool _execute(const Array &p_inputs, Object *p_instance, Expression::ENode *p_node, Variant &r_ret, String &r_error_str);
+	// One function per node kind, each with only its own locals: the
+	// recursion's frames stay small. Each is true on failure.
+	QV_NO_INLINE bool _execute_leaf(const Array &p_inputs, Object *p_instance, const ENode *p_node, Variant &r_ret, String &r_error_str);
+	QV_NO_INLINE static bool _apply_operator(Variant::Operator p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, String &r_error_str);
+	QV_NO_INLINE bool _execute_operator(const Array &p_inputs, Object *p_instance, const ENode *p_node, Variant &r_ret, String &r_error_str);
+	QV_NO_INLINE bool _execute_index(const Array &p_inputs, Object *p_instance, const ENode *p_node, Variant &r_ret, String &r_error_str);
+	QV_NO_INLINE bool _execute_named_index(const Array &p_inputs, Object *p_instance, const ENode *p_node, Variant &r_ret, String &r_error_str);
+	QV_NO_INLINE bool _execute_array(const Array &p_inputs, Object *p_instance, const ENode *p_node, Variant &r_ret, String &r_error_str);
+	QV_NO_INLINE bool _execute_dictionary(const Array &p_inputs, Object *p_instance, const ENode *p_node, Variant &r_ret, String &r_error_str);
+	QV_NO_INLINE bool _execute_constructor(const Array &p_inputs, Object *p_instance, const ENode *p_node, Variant &r_ret, String &r_error_str);
+	QV_NO_INLINE bool _execute_builtin(const Array &p_inputs, Object *p_instance, const ENode *p_node, Variant &r_ret, String &r_error_str);
+	QV_NO_INLINE bool _execute_call(const Array &p_inputs, Object *p_instance, const ENode *p_node, Variant &r_ret, String &r_error_str);
 	// Evaluates p_nodes in order into r_values; true on the first failure.
 	bool _execute_list(const Array &p_inputs, Object *p_instance, const Vector<ENode *> &p_nodes, Vector<Variant> &r_values, String &r_error_str);
 
