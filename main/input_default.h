@@ -162,10 +162,14 @@ private:
 	Map<int, SpeedTrack> touch_speed_tracks; // one per touch that is down
 	Map<int, Joypad> joy_names;
 	CursorShape cursor_shape_default = CURSOR_ARROW;
-	Vector<JoyDeviceMapping> joy_mappings; // built-in rows, then the environment's, then added ones
 	List<Ref<InputEvent>> accumulated_events; // waiting for the next flush
 	bool accumulation_enabled = true;
 	Map<int, VibrationInfo> joy_vibrations;
+
+protected:
+	Vector<JoyDeviceMapping> joy_mappings; // built-in rows, then the environment's, then added ones
+
+private:
 
 	// The dispatch of one event; p_is_emulated marks events made here from another.
 	void _parse_input_event_impl(const Ref<InputEvent> &p_event, bool p_is_emulated);
