@@ -9,6 +9,12 @@ Input::Input() {
 	singleton = this;
 }
 
+Input::~Input() {
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}
+
 void Input::set_mouse_mode(MouseMode p_mode) {
 	ERR_FAIL_INDEX((int)p_mode, 4);
 	InputHooks::set_mouse_mode(p_mode);

@@ -6,8 +6,9 @@
 //
 // Every query and operation is pure here and implemented by the one concrete
 // class (InputDefault); only the mouse mode is served by Input itself,
-// forwarded to the platform. The singleton is published by the concrete
-// constructor and never cleared. Locking is the implementation's.
+// forwarded to the platform. The singleton is published by the constructor
+// and cleared when that object is destroyed, so nothing reaches a freed one.
+// Locking is the implementation's.
 
 #include "core/math/rect2.h"
 #include "core/math/vector3.h"
@@ -118,6 +119,7 @@ public:
 	void get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const override {}
 
 	Input();
+	~Input() override;
 };
 
 #endif // QV_INPUT_H
