@@ -101,25 +101,21 @@ bool InputMap::event_is_action(const Ref<InputEvent> &p_event, const StringName 
 	return event_get_action_status(p_event, p_action);
 }
 
-bool InputMap::event_get_action_status(const Ref<InputEvent> &p_event, const StringName &p_action, bool *p_pressed, float *p_strength) const {
-	const Map<StringName, Action>::Element *E = input_map.find(p_action);
-	ERR_FAIL_COND_V(!E, false);
-
-	const InputEventAction *action_event = Object::cast_to<InputEventAction>(p_event.ptr());
-	if (action_event) {
+bool InputMap::_event_status(const Ref<InputEvent> &p_event, const InputEventAction *p_action_event, const StringName &p_name, const Action &p_action, bool *p_pressed, float *p_strength) {
+	if (p_action_event) {
 		// The outputs are written even when the event names another action.
 		if (p_pressed) {
-			*p_pressed = action_event->is_pressed();
+			*p_pressed = p_action_event->is_pressed();
 		}
 		if (p_strength) {
-			*p_strength = (p_pressed && *p_pressed) ? action_event->get_strength() : 0.0f;
+			*p_strength = (p_pressed && *p_pressed) ? p_action_event->get_strength() : 0.0f;
 		}
-		return action_event->is_action(p_action);
+		return p_action_event->is_action(p_name);
 	}
 
 	bool pressed = false;
 	float strength = 0.0f;
-	if (!_find_event(E->value(), p_event, &pressed, &strength)) {
+	if (!_find_event(p_action, p_event, &pressed, &strength)) {
 		return false;
 	}
 	if (p_pressed) {
@@ -129,6 +125,12 @@ bool InputMap::event_get_action_status(const Ref<InputEvent> &p_event, const Str
 		*p_strength = strength;
 	}
 	return true;
+}
+
+bool InputMap::event_get_action_status(const Ref<InputEvent> &p_event, const StringName &p_action, bool *p_pressed, float *p_strength) const {
+	const Map<StringName, Action>::Element *E = input_map.find(p_action);
+	ERR_FAIL_COND_V(!E, false);
+	return _event_status(p_event, Object::cast_to<InputEventAction>(p_event.ptr()), p_action, E->value(), p_pressed, p_strength);
 }
 
 void InputMap::load_from_globals() {

@@ -43,6 +43,10 @@ private:
 	// match's pressed state and strength; null when none does.
 	static const List<Ref<InputEvent>>::Element *_find_event(const Action &p_action, const Ref<InputEvent> &p_event, bool *p_pressed = nullptr, float *p_strength = nullptr);
 
+	// p_event's status against one action record; p_action_event is p_event
+	// when it is an action event, else null.
+	static bool _event_status(const Ref<InputEvent> &p_event, const InputEventAction *p_action_event, const StringName &p_name, const Action &p_action, bool *p_pressed, float *p_strength);
+
 	Array _get_action_list(const StringName &p_action);
 	Array _get_actions();
 
@@ -74,6 +78,20 @@ public:
 	// strength where outputs are given. An action event answers from its own
 	// name and state.
 	bool event_get_action_status(const Ref<InputEvent> &p_event, const StringName &p_action, bool *p_pressed = nullptr, float *p_strength = nullptr) const;
+	// Calls p_func(name, pressed, strength) for every action p_event belongs
+	// to, in map order, as event_get_action_status would answer for each:
+	// the input singleton's pass over all actions, without lookups by name.
+	template <class F>
+	void for_each_action_of(const Ref<InputEvent> &p_event, F p_func) const {
+		const InputEventAction *action_event = Object::cast_to<InputEventAction>(p_event.ptr());
+		for (const Map<StringName, Action>::Element *E = input_map.front(); E; E = E->next()) {
+			bool pressed = false;
+			float strength = 0.0f;
+			if (_event_status(p_event, action_event, E->key(), E->value(), &pressed, &strength)) {
+				p_func(E->key(), pressed, strength);
+			}
+		}
+	}
 
 	// Rebuilds the whole map from the "input/<action>" settings.
 	void load_from_globals();

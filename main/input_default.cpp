@@ -93,120 +93,128 @@ void InputDefault::_deliver(const Ref<InputEvent> &p_event) {
 	}
 }
 
+void InputDefault::_parse_key(const InputEventKey *p_key) {
+	if (p_key->is_echo() || p_key->get_scancode() == 0) {
+		return;
+	}
+	if (p_key->is_pressed()) {
+		pressed_keys.insert(p_key->get_scancode());
+	} else {
+		pressed_keys.erase(p_key->get_scancode());
+	}
+}
+
+void InputDefault::_parse_mouse_button(const InputEventMouseButton *p_button, bool p_is_emulated) {
+	const int bit = _button_bit(p_button->get_button_index());
+	if (p_button->is_pressed()) {
+		held_button_mask |= bit;
+	} else {
+		held_button_mask &= ~bit;
+	}
+	const Vector2 pos = p_button->get_global_position();
+	if (pos != mouse_position) {
+		set_mouse_position(pos);
+	}
+	// The made touch goes straight to the main loop: it changes no state here.
+	if (main_loop_ref && emulate_touch_from_mouse && !p_is_emulated && p_button->get_button_index() == BUTTON_LEFT) {
+		Ref<InputEventScreenTouch> touch;
+		touch.instance();
+		touch->set_pressed(p_button->is_pressed());
+		touch->set_position(p_button->get_position());
+		_deliver(touch);
+	}
+}
+
+void InputDefault::_parse_mouse_motion(const InputEventMouseMotion *p_motion, bool p_is_emulated) {
+	const Vector2 pos = p_motion->get_global_position();
+	if (pos != mouse_position) {
+		set_mouse_position(pos);
+	}
+	if (main_loop_ref && emulate_touch_from_mouse && !p_is_emulated && (p_motion->get_button_mask() & BUTTON_MASK_LEFT)) {
+		Ref<InputEventScreenDrag> drag;
+		drag.instance();
+		drag->set_position(p_motion->get_position());
+		drag->set_relative(p_motion->get_relative());
+		drag->set_speed(p_motion->get_speed());
+		_deliver(drag);
+	}
+}
+
+void InputDefault::_parse_touch(const InputEventScreenTouch *p_touch) {
+	const int index = p_touch->get_index();
+	const bool pressed = p_touch->is_pressed();
+	if (pressed) {
+		touch_speed_tracks[index].reset();
+	} else {
+		touch_speed_tracks.erase(index);
+	}
+	if (!emulate_mouse_from_touch) {
+		return;
+	}
+	// Only the first touch drives the mouse, until it is lifted.
+	if (pressed && touch_mouse_index == -1) {
+		touch_mouse_index = index;
+	} else if (!pressed && index == touch_mouse_index) {
+		touch_mouse_index = -1;
+	} else {
+		return;
+	}
+	Ref<InputEventMouseButton> button;
+	button.instance();
+	button->set_device(InputEvent::DEVICE_ID_TOUCH_MOUSE);
+	button->set_position(p_touch->get_position());
+	button->set_global_position(p_touch->get_position());
+	button->set_pressed(pressed);
+	button->set_button_index(BUTTON_LEFT);
+	button->set_button_mask(pressed ? (held_button_mask | BUTTON_MASK_LEFT) : (held_button_mask & ~BUTTON_MASK_LEFT));
+	_parse_input_event_impl(button, true);
+}
+
+void InputDefault::_parse_drag(InputEventScreenDrag *p_drag) {
+	SpeedTrack &track = touch_speed_tracks[p_drag->get_index()];
+	track.update(p_drag->get_relative());
+	p_drag->set_speed(track.speed); // every later receiver sees the tracked speed
+
+	if (emulate_mouse_from_touch && p_drag->get_index() == touch_mouse_index) {
+		Ref<InputEventMouseMotion> motion;
+		motion.instance();
+		motion->set_device(InputEvent::DEVICE_ID_TOUCH_MOUSE);
+		motion->set_position(p_drag->get_position());
+		motion->set_global_position(p_drag->get_position());
+		motion->set_relative(p_drag->get_relative());
+		motion->set_speed(p_drag->get_speed());
+		motion->set_button_mask(held_button_mask);
+		_parse_input_event_impl(motion, true);
+	}
+}
+
 void InputDefault::_parse_input_event_impl(const Ref<InputEvent> &p_event, bool p_is_emulated) {
 	MutexLock lock(state_mutex);
 	InputEvent *event = p_event.ptr();
 
-	if (InputEventKey *k = Object::cast_to<InputEventKey>(event)) {
-		if (!k->is_echo() && k->get_scancode() != 0) {
-			if (k->is_pressed()) {
-				pressed_keys.insert(k->get_scancode());
-			} else {
-				pressed_keys.erase(k->get_scancode());
-			}
-		}
-	}
-
-	if (InputEventMouseButton *mb = Object::cast_to<InputEventMouseButton>(event)) {
-		const int bit = _button_bit(mb->get_button_index());
-		if (mb->is_pressed()) {
-			held_button_mask |= bit;
-		} else {
-			held_button_mask &= ~bit;
-		}
-		const Vector2 pos = mb->get_global_position();
-		if (pos != mouse_position) {
-			set_mouse_position(pos);
-		}
-		if (main_loop_ref && emulate_touch_from_mouse && !p_is_emulated && mb->get_button_index() == BUTTON_LEFT) {
-			Ref<InputEventScreenTouch> touch;
-			touch.instance();
-			touch->set_pressed(mb->is_pressed());
-			touch->set_position(mb->get_position());
-			_deliver(touch);
-		}
-	}
-
-	if (InputEventMouseMotion *mm = Object::cast_to<InputEventMouseMotion>(event)) {
-		const Vector2 pos = mm->get_global_position();
-		if (pos != mouse_position) {
-			set_mouse_position(pos);
-		}
-		if (main_loop_ref && emulate_touch_from_mouse && !p_is_emulated && (mm->get_button_mask() & BUTTON_MASK_LEFT)) {
-			Ref<InputEventScreenDrag> drag;
-			drag.instance();
-			drag->set_position(mm->get_position());
-			drag->set_relative(mm->get_relative());
-			drag->set_speed(mm->get_speed());
-			_deliver(drag);
-		}
-	}
-
-	if (InputEventScreenTouch *st = Object::cast_to<InputEventScreenTouch>(event)) {
-		const int index = st->get_index();
-		if (st->is_pressed()) {
-			touch_speed_tracks[index].reset();
-		} else {
-			touch_speed_tracks.erase(index);
-		}
-
-		if (emulate_mouse_from_touch) {
-			// Only the first touch drives the mouse, until it is lifted.
-			bool translate = false;
-			if (st->is_pressed() && touch_mouse_index == -1) {
-				translate = true;
-				touch_mouse_index = index;
-			} else if (!st->is_pressed() && index == touch_mouse_index) {
-				translate = true;
-				touch_mouse_index = -1;
-			}
-			if (translate) {
-				Ref<InputEventMouseButton> button;
-				button.instance();
-				button->set_device(InputEvent::DEVICE_ID_TOUCH_MOUSE);
-				button->set_position(st->get_position());
-				button->set_global_position(st->get_position());
-				button->set_pressed(st->is_pressed());
-				button->set_button_index(BUTTON_LEFT);
-				button->set_button_mask(st->is_pressed() ? (held_button_mask | BUTTON_MASK_LEFT) : (held_button_mask & ~BUTTON_MASK_LEFT));
-				_parse_input_event_impl(button, true);
-			}
-		}
-	}
-
-	if (InputEventScreenDrag *sd = Object::cast_to<InputEventScreenDrag>(event)) {
-		SpeedTrack &track = touch_speed_tracks[sd->get_index()];
-		track.update(sd->get_relative());
-		sd->set_speed(track.speed); // every later receiver sees the tracked speed
-
-		if (emulate_mouse_from_touch && sd->get_index() == touch_mouse_index) {
-			Ref<InputEventMouseMotion> motion;
-			motion.instance();
-			motion->set_device(InputEvent::DEVICE_ID_TOUCH_MOUSE);
-			motion->set_position(sd->get_position());
-			motion->set_global_position(sd->get_position());
-			motion->set_relative(sd->get_relative());
-			motion->set_speed(sd->get_speed());
-			motion->set_button_mask(held_button_mask);
-			_parse_input_event_impl(motion, true);
-		}
-	}
-
-	if (InputEventJoypadButton *jb = Object::cast_to<InputEventJoypadButton>(event)) {
-		const int key = int((uint32_t(jb->get_device()) << 20) | uint32_t(jb->get_button_index()));
+	// The kinds are disjoint: an event meets one step at most. Events made
+	// from it reach the main loop before it does.
+	if (const InputEventKey *k = Object::cast_to<InputEventKey>(event)) {
+		_parse_key(k);
+	} else if (const InputEventMouseButton *mb = Object::cast_to<InputEventMouseButton>(event)) {
+		_parse_mouse_button(mb, p_is_emulated);
+	} else if (const InputEventMouseMotion *mm = Object::cast_to<InputEventMouseMotion>(event)) {
+		_parse_mouse_motion(mm, p_is_emulated);
+	} else if (const InputEventScreenTouch *st = Object::cast_to<InputEventScreenTouch>(event)) {
+		_parse_touch(st);
+	} else if (InputEventScreenDrag *sd = Object::cast_to<InputEventScreenDrag>(event)) {
+		_parse_drag(sd);
+	} else if (const InputEventJoypadButton *jb = Object::cast_to<InputEventJoypadButton>(event)) {
+		const int key = _device_key(jb->get_device(), jb->get_button_index());
 		if (jb->is_pressed()) {
 			pressed_joy_buttons.insert(key);
 		} else {
 			pressed_joy_buttons.erase(key);
 		}
-	}
-
-	if (InputEventJoypadMotion *jm = Object::cast_to<InputEventJoypadMotion>(event)) {
+	} else if (const InputEventJoypadMotion *jm = Object::cast_to<InputEventJoypadMotion>(event)) {
 		set_joy_axis(jm->get_device(), jm->get_axis(), jm->get_axis_value());
-	}
-
-	// Gestures reach the main loop here and once more at the end: receivers rely on it.
-	if (Object::cast_to<InputEventGesture>(event)) {
+	} else if (Object::cast_to<InputEventGesture>(event)) {
+		// Gestures reach the main loop here and once more at the end: receivers rely on it.
 		_deliver(p_event);
 	}
 
@@ -215,28 +223,22 @@ void InputDefault::_parse_input_event_impl(const Ref<InputEvent> &p_event, bool 
 }
 
 void InputDefault::_update_action_states(const Ref<InputEvent> &p_event) {
-	InputMap *map = InputMap::get_singleton();
+	const InputMap *map = InputMap::get_singleton();
 	if (!map || p_event.is_null()) {
 		return;
 	}
 	const bool echo = p_event->is_echo();
-	for (const Map<StringName, InputMap::Action>::Element *E = map->get_action_map().front(); E; E = E->next()) {
-		const StringName &action = E->key();
-		bool pressed = false;
-		float strength = 0.0f;
-		if (!map->event_get_action_status(p_event, action, &pressed, &strength)) {
-			continue;
-		}
-		if (!echo && is_action_pressed(action) != pressed) {
+	map->for_each_action_of(p_event, [&](const StringName &p_action, bool p_pressed, float p_strength) {
+		if (!echo && is_action_pressed(p_action) != p_pressed) {
 			Action state;
 			state.physics_stamp = InputHooks::get_physics_frames();
 			state.idle_stamp = InputHooks::get_idle_frames();
-			state.pressed = pressed;
-			action_states[action] = state;
+			state.pressed = p_pressed;
+			action_states[p_action] = state;
 		}
 		// Echoes too: the strength follows every matching event.
-		action_states[action].strength = strength;
-	}
+		action_states[p_action].strength = p_strength;
+	});
 }
 
 // Accumulation

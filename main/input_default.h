@@ -173,6 +173,13 @@ private:
 
 	// The dispatch of one event; p_is_emulated marks events made here from another.
 	void _parse_input_event_impl(const Ref<InputEvent> &p_event, bool p_is_emulated);
+	// The steps of the dispatch, one per kind of event.
+	void _parse_key(const InputEventKey *p_key);
+	void _parse_mouse_button(const InputEventMouseButton *p_button, bool p_is_emulated);
+	void _parse_mouse_motion(const InputEventMouseMotion *p_motion, bool p_is_emulated);
+	void _parse_touch(const InputEventScreenTouch *p_touch);
+	void _parse_drag(InputEventScreenDrag *p_drag);
+	// The action pass: the state of every action the event belongs to.
 	void _update_action_states(const Ref<InputEvent> &p_event);
 	void _deliver(const Ref<InputEvent> &p_event);
 
