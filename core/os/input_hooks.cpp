@@ -10,62 +10,62 @@ namespace {
 // What a platform without a window keeps of the pointer: the last values set.
 int mouse_mode = 0;
 
-void _set_mouse_mode(int p_mode) {
+void _default_set_mouse_mode(int p_mode) {
 	mouse_mode = p_mode;
 }
-int _get_mouse_mode() {
+int _default_get_mouse_mode() {
 	return mouse_mode;
 }
-void _warp_mouse_position(const Vector2 &p_to) {}
-int _get_cursor_shape() {
+void _default_warp_mouse_position(const Vector2 &p_to) {}
+int _default_get_cursor_shape() {
 	return 0;
 }
-void _set_custom_mouse_cursor(const RES &p_cursor, int p_shape, const Vector2 &p_hotspot) {}
-String _get_environment(const String &p_name) {
+void _default_set_custom_mouse_cursor(const RES &p_cursor, int p_shape, const Vector2 &p_hotspot) {}
+String _default_get_environment(const String &p_name) {
 	const char *value = getenv(p_name.utf8().get_data());
 	return value ? String(value) : String();
 }
-void _vibrate_handheld(int p_duration_ms) {
+void _default_vibrate_handheld(int p_duration_ms) {
 	WARN_PRINT("vibrate_handheld() only works with Android and iOS");
 }
-uint64_t _get_ticks_usec() {
+uint64_t _default_get_ticks_usec() {
 	return OS::get_singleton() ? OS::get_singleton()->get_ticks_usec() : 0;
 }
-uint64_t _get_frames() {
+uint64_t _default_get_physics_frames() {
 	return 0;
 }
-bool _is_in_physics_frame() {
+uint64_t _default_get_idle_frames() {
+	return 0;
+}
+bool _default_is_in_physics_frame() {
 	return false;
 }
-void _main_loop_input_event(MainLoop *p_main_loop, const Ref<InputEvent> &p_event) {}
+void _default_main_loop_input_event(MainLoop *p_main_loop, const Ref<InputEvent> &p_event) {}
 
 } // namespace
 
-void (*InputHooks::set_mouse_mode)(int) = _set_mouse_mode;
-int (*InputHooks::get_mouse_mode)() = _get_mouse_mode;
-void (*InputHooks::warp_mouse_position)(const Vector2 &) = _warp_mouse_position;
-int (*InputHooks::get_cursor_shape)() = _get_cursor_shape;
-void (*InputHooks::set_custom_mouse_cursor)(const RES &, int, const Vector2 &) = _set_custom_mouse_cursor;
-String (*InputHooks::get_environment)(const String &) = _get_environment;
-void (*InputHooks::vibrate_handheld)(int) = _vibrate_handheld;
-uint64_t (*InputHooks::get_ticks_usec)() = _get_ticks_usec;
-uint64_t (*InputHooks::get_physics_frames)() = _get_frames;
-uint64_t (*InputHooks::get_idle_frames)() = _get_frames;
-bool (*InputHooks::is_in_physics_frame)() = _is_in_physics_frame;
-void (*InputHooks::main_loop_input_event)(MainLoop *, const Ref<InputEvent> &) = _main_loop_input_event;
+// Every hook, each with its default _default_<name> above.
+#define QV_INPUT_HOOKS(m_hook)          \
+	m_hook(set_mouse_mode)              \
+	m_hook(get_mouse_mode)              \
+	m_hook(warp_mouse_position)         \
+	m_hook(get_cursor_shape)            \
+	m_hook(set_custom_mouse_cursor)     \
+	m_hook(get_environment)             \
+	m_hook(vibrate_handheld)            \
+	m_hook(get_ticks_usec)              \
+	m_hook(get_physics_frames)          \
+	m_hook(get_idle_frames)             \
+	m_hook(is_in_physics_frame)         \
+	m_hook(main_loop_input_event)
+
+#define QV_DEFINE_HOOK(m_name) decltype(InputHooks::m_name) InputHooks::m_name = _default_##m_name;
+QV_INPUT_HOOKS(QV_DEFINE_HOOK)
+#undef QV_DEFINE_HOOK
 
 void InputHooks::reset() {
 	mouse_mode = 0;
-	set_mouse_mode = _set_mouse_mode;
-	get_mouse_mode = _get_mouse_mode;
-	warp_mouse_position = _warp_mouse_position;
-	get_cursor_shape = _get_cursor_shape;
-	set_custom_mouse_cursor = _set_custom_mouse_cursor;
-	get_environment = _get_environment;
-	vibrate_handheld = _vibrate_handheld;
-	get_ticks_usec = _get_ticks_usec;
-	get_physics_frames = _get_frames;
-	get_idle_frames = _get_frames;
-	is_in_physics_frame = _is_in_physics_frame;
-	main_loop_input_event = _main_loop_input_event;
+#define QV_RESET_HOOK(m_name) m_name = _default_##m_name;
+	QV_INPUT_HOOKS(QV_RESET_HOOK)
+#undef QV_RESET_HOOK
 }

@@ -7,6 +7,7 @@
 #include "core/object/class_db.h"
 #include "core/os/keyboard.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/input_event_builders.h"
 #include "tests/support/recording_input.h"
 #include "tests/support/string_text.h"
 
@@ -14,15 +15,8 @@
 
 namespace {
 
-template <class T>
-Ref<T> make() {
-	Ref<T> e;
-	e.instance();
-	return e;
-}
-
 Ref<InputEventKey> key(uint32_t p_scancode, bool p_pressed, bool p_echo = false) {
-	Ref<InputEventKey> k = make<InputEventKey>();
+	Ref<InputEventKey> k = new_event<InputEventKey>();
 	k->set_scancode(p_scancode);
 	k->set_pressed(p_pressed);
 	k->set_echo(p_echo);
@@ -30,7 +24,7 @@ Ref<InputEventKey> key(uint32_t p_scancode, bool p_pressed, bool p_echo = false)
 }
 
 Ref<InputEventMouseButton> mouse_button(int p_index, bool p_pressed, Vector2 p_pos = Vector2()) {
-	Ref<InputEventMouseButton> mb = make<InputEventMouseButton>();
+	Ref<InputEventMouseButton> mb = new_event<InputEventMouseButton>();
 	mb->set_button_index(p_index);
 	mb->set_pressed(p_pressed);
 	mb->set_position(p_pos);
@@ -39,7 +33,7 @@ Ref<InputEventMouseButton> mouse_button(int p_index, bool p_pressed, Vector2 p_p
 }
 
 Ref<InputEventMouseMotion> mouse_motion(Vector2 p_pos, Vector2 p_relative, int p_mask = 0) {
-	Ref<InputEventMouseMotion> mm = make<InputEventMouseMotion>();
+	Ref<InputEventMouseMotion> mm = new_event<InputEventMouseMotion>();
 	mm->set_position(p_pos);
 	mm->set_global_position(p_pos);
 	mm->set_relative(p_relative);
@@ -48,7 +42,7 @@ Ref<InputEventMouseMotion> mouse_motion(Vector2 p_pos, Vector2 p_relative, int p
 }
 
 Ref<InputEventScreenTouch> touch(int p_index, bool p_pressed, Vector2 p_pos = Vector2()) {
-	Ref<InputEventScreenTouch> t = make<InputEventScreenTouch>();
+	Ref<InputEventScreenTouch> t = new_event<InputEventScreenTouch>();
 	t->set_index(p_index);
 	t->set_pressed(p_pressed);
 	t->set_position(p_pos);
@@ -56,7 +50,7 @@ Ref<InputEventScreenTouch> touch(int p_index, bool p_pressed, Vector2 p_pos = Ve
 }
 
 Ref<InputEventScreenDrag> drag(int p_index, Vector2 p_pos, Vector2 p_relative) {
-	Ref<InputEventScreenDrag> d = make<InputEventScreenDrag>();
+	Ref<InputEventScreenDrag> d = new_event<InputEventScreenDrag>();
 	d->set_index(p_index);
 	d->set_position(p_pos);
 	d->set_relative(p_relative);
@@ -169,7 +163,7 @@ TEST_F(InputDefaultTest, ScriptPressesAndUnknownNames) {
 	EXPECT_EQ(input->get_action_strength("never"), 0.0f);
 	// An action event naming an action the map lacks changes no state.
 	map->add_action("known");
-	Ref<InputEventAction> ghost = make<InputEventAction>();
+	Ref<InputEventAction> ghost = new_event<InputEventAction>();
 	ghost->set_action("ghost");
 	ghost->set_pressed(true);
 	input->parse_input_event(ghost);
@@ -345,7 +339,7 @@ TEST_F(InputDefaultTest, DragsCarryTheTrackedSpeed) {
 }
 
 TEST_F(InputDefaultTest, GesturesReachTheMainLoopTwice) {
-	Ref<InputEventPanGesture> pan = make<InputEventPanGesture>();
+	Ref<InputEventPanGesture> pan = new_event<InputEventPanGesture>();
 	input->parse_input_event(pan);
 	ASSERT_EQ(host.delivered.size(), 2u);
 	EXPECT_EQ(host.delivered[0], Ref<InputEvent>(pan));
@@ -398,7 +392,7 @@ TEST_F(InputDefaultTest, ReleasingEverything) {
 	bind_key("jump", KEY_SPACE);
 	input->parse_input_event(key(KEY_SPACE, true));
 	input->parse_input_event(mouse_button(BUTTON_LEFT, true));
-	Ref<InputEventJoypadButton> jb = make<InputEventJoypadButton>();
+	Ref<InputEventJoypadButton> jb = new_event<InputEventJoypadButton>();
 	jb->set_button_index(2);
 	jb->set_pressed(true);
 	input->parse_input_event(jb);
@@ -506,7 +500,7 @@ TEST_F(InputDefaultTest, ScriptInterface) {
 	args.push_back("boost");
 	input->callv("action_press", args);
 	EXPECT_EQ(input->get_action_strength("boost"), 1.0f);
-	Ref<Resource> image = make<Resource>();
+	Ref<Resource> image = new_event<Resource>();
 	args.clear();
 	args.push_back(image);
 	input->callv("set_custom_mouse_cursor", args);

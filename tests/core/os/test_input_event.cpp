@@ -8,35 +8,29 @@
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/input_event_builders.h"
 #include "tests/support/string_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-template <class T>
-Ref<T> make() {
-	Ref<T> e;
-	e.instance();
-	return e;
-}
-
 Ref<InputEventJoypadMotion> axis(int p_axis, float p_value) {
-	Ref<InputEventJoypadMotion> e = make<InputEventJoypadMotion>();
+	Ref<InputEventJoypadMotion> e = new_event<InputEventJoypadMotion>();
 	e->set_axis(p_axis);
 	e->set_axis_value(p_value);
 	return e;
 }
 
 Ref<InputEventJoypadButton> joy_button(int p_index, bool p_pressed) {
-	Ref<InputEventJoypadButton> e = make<InputEventJoypadButton>();
+	Ref<InputEventJoypadButton> e = new_event<InputEventJoypadButton>();
 	e->set_button_index(p_index);
 	e->set_pressed(p_pressed);
 	return e;
 }
 
 Ref<InputEventAction> action(const char *p_name, bool p_pressed, float p_strength = 1.0f) {
-	Ref<InputEventAction> e = make<InputEventAction>();
+	Ref<InputEventAction> e = new_event<InputEventAction>();
 	e->set_action(p_name);
 	e->set_pressed(p_pressed);
 	e->set_strength(p_strength);
@@ -44,7 +38,7 @@ Ref<InputEventAction> action(const char *p_name, bool p_pressed, float p_strengt
 }
 
 Ref<InputEventMouseMotion> motion(Vector2 p_relative, int p_mask = 0) {
-	Ref<InputEventMouseMotion> e = make<InputEventMouseMotion>();
+	Ref<InputEventMouseMotion> e = new_event<InputEventMouseMotion>();
 	e->set_relative(p_relative);
 	e->set_button_mask(p_mask);
 	return e;
@@ -61,7 +55,7 @@ protected:
 } // namespace
 
 TEST(InputEventText, EveryKind) {
-	Ref<InputEventMouseButton> mb = make<InputEventMouseButton>();
+	Ref<InputEventMouseButton> mb = new_event<InputEventMouseButton>();
 	mb->set_button_index(BUTTON_LEFT);
 	mb->set_pressed(true);
 	mb->set_position(Vector2(10, 20));
@@ -70,17 +64,17 @@ TEST(InputEventText, EveryKind) {
 	Ref<InputEventMouseMotion> mm = motion(Vector2(1.5, -2), BUTTON_MASK_LEFT | BUTTON_MASK_RIGHT);
 	mm->set_pressure(0.5);
 
-	Ref<InputEventScreenTouch> st = make<InputEventScreenTouch>();
+	Ref<InputEventScreenTouch> st = new_event<InputEventScreenTouch>();
 	st->set_index(1);
 	st->set_pressed(true);
 	st->set_position(Vector2(10, 20.5));
 
-	Ref<InputEventMagnifyGesture> mag = make<InputEventMagnifyGesture>();
+	Ref<InputEventMagnifyGesture> mag = new_event<InputEventMagnifyGesture>();
 	mag->set_factor(0.5);
-	Ref<InputEventPanGesture> pan = make<InputEventPanGesture>();
+	Ref<InputEventPanGesture> pan = new_event<InputEventPanGesture>();
 	pan->set_delta(Vector2(-3, 2.25));
 
-	Ref<InputEventMIDI> midi = make<InputEventMIDI>();
+	Ref<InputEventMIDI> midi = new_event<InputEventMIDI>();
 	midi->set_channel(-1);
 	midi->set_message(9);
 
@@ -93,22 +87,22 @@ TEST(InputEventText, EveryKind) {
 	};
 	const Case cases[] = {
 		{ mb, "InputEventMouseButton : button_index=BUTTON_LEFT, pressed=true, position=(10, 20), button_mask=1, doubleclick=false" },
-		{ make<InputEventMouseButton>(), "InputEventMouseButton : button_index=0, pressed=false, position=(0, 0), button_mask=0, doubleclick=false" },
+		{ new_event<InputEventMouseButton>(), "InputEventMouseButton : button_index=0, pressed=false, position=(0, 0), button_mask=0, doubleclick=false" },
 		{ mm, "InputEventMouseMotion : button_mask=3, position=(0, 0), relative=(1.5, -2), speed=(0, 0), pressure=(0.5), tilt=(0, 0)" },
 		{ motion(Vector2(), BUTTON_MASK_XBUTTON1), "InputEventMouseMotion : button_mask=BUTTON_MASK_XBUTTON1, position=(0, 0), relative=(0, 0), speed=(0, 0), pressure=(0), tilt=(0, 0)" },
 		{ motion(Vector2(), 8), "InputEventMouseMotion : button_mask=8, position=(0, 0), relative=(0, 0), speed=(0, 0), pressure=(0), tilt=(0, 0)" },
-		{ make<InputEventJoypadButton>(), "InputEventJoypadButton : button_index=0, pressed=false, pressure=0" },
+		{ new_event<InputEventJoypadButton>(), "InputEventJoypadButton : button_index=0, pressed=false, pressure=0" },
 		{ jb, "InputEventJoypadButton : button_index=3, pressed=true, pressure=0.25" },
 		{ axis(2, -0.25), "InputEventJoypadMotion : axis=2, axis_value=-0.25" },
-		{ make<InputEventScreenTouch>(), "InputEventScreenTouch : index=0, pressed=false, position=(0, 0)" },
+		{ new_event<InputEventScreenTouch>(), "InputEventScreenTouch : index=0, pressed=false, position=(0, 0)" },
 		{ st, "InputEventScreenTouch : index=1, pressed=true, position=(10, 20.5)" },
-		{ make<InputEventScreenDrag>(), "InputEventScreenDrag : index=0, position=(0, 0), relative=(0, 0), speed=(0, 0)" },
-		{ make<InputEventAction>(), "InputEventAction : action=, pressed=false" },
+		{ new_event<InputEventScreenDrag>(), "InputEventScreenDrag : index=0, position=(0, 0), relative=(0, 0), speed=(0, 0)" },
+		{ new_event<InputEventAction>(), "InputEventAction : action=, pressed=false" },
 		{ action("ui_accept", true, 0.3f), "InputEventAction : action=ui_accept, pressed=true" },
-		{ make<InputEventMagnifyGesture>(), "InputEventMagnifyGesture : factor=1, position=(0, 0)" },
+		{ new_event<InputEventMagnifyGesture>(), "InputEventMagnifyGesture : factor=1, position=(0, 0)" },
 		{ mag, "InputEventMagnifyGesture : factor=0.5, position=(0, 0)" },
 		{ pan, "InputEventPanGesture : delta=(-3, 2.25), position=(0, 0)" },
-		{ make<InputEventMIDI>(), "InputEventMIDI : channel=(0), message=(0)" },
+		{ new_event<InputEventMIDI>(), "InputEventMIDI : channel=(0), message=(0)" },
 		{ midi, "InputEventMIDI : channel=(-1), message=(9)" },
 	};
 	for (const Case &c : cases) {
@@ -120,7 +114,7 @@ TEST(InputEventText, MouseButtonNamesAndNumbers) {
 	const char *names[] = { "0", "BUTTON_LEFT", "BUTTON_RIGHT", "BUTTON_MIDDLE", "BUTTON_WHEEL_UP", "BUTTON_WHEEL_DOWN",
 		"BUTTON_WHEEL_LEFT", "BUTTON_WHEEL_RIGHT", "BUTTON_XBUTTON1", "BUTTON_XBUTTON2", "10" };
 	for (int i = 0; i <= 10; i++) {
-		Ref<InputEventMouseButton> mb = make<InputEventMouseButton>();
+		Ref<InputEventMouseButton> mb = new_event<InputEventMouseButton>();
 		mb->set_button_index(i);
 		EXPECT_EQ(text(mb->as_text()).substr(0, 37 + strlen(names[i])), std::string("InputEventMouseButton : button_index=") + names[i]);
 	}
@@ -134,17 +128,17 @@ TEST(InputEventBase, DefaultsOfTheFamily) {
 		bool action_type;
 	};
 	const Case cases[] = {
-		{ make<InputEventKey>(), true },
-		{ make<InputEventMouseButton>(), true },
-		{ make<InputEventMouseMotion>(), false },
-		{ make<InputEventJoypadButton>(), true },
-		{ make<InputEventJoypadMotion>(), true },
-		{ make<InputEventScreenTouch>(), false },
-		{ make<InputEventScreenDrag>(), false },
-		{ make<InputEventAction>(), true },
-		{ make<InputEventMagnifyGesture>(), false },
-		{ make<InputEventPanGesture>(), false },
-		{ make<InputEventMIDI>(), false },
+		{ new_event<InputEventKey>(), true },
+		{ new_event<InputEventMouseButton>(), true },
+		{ new_event<InputEventMouseMotion>(), false },
+		{ new_event<InputEventJoypadButton>(), true },
+		{ new_event<InputEventJoypadMotion>(), true },
+		{ new_event<InputEventScreenTouch>(), false },
+		{ new_event<InputEventScreenDrag>(), false },
+		{ new_event<InputEventAction>(), true },
+		{ new_event<InputEventMagnifyGesture>(), false },
+		{ new_event<InputEventPanGesture>(), false },
+		{ new_event<InputEventMIDI>(), false },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(text(c.event->get_class()));
@@ -159,12 +153,12 @@ TEST(InputEventBase, DefaultsOfTheFamily) {
 		}
 	}
 	// Only touch among the touch family is ever pressed.
-	Ref<InputEventScreenDrag> drag = make<InputEventScreenDrag>();
+	Ref<InputEventScreenDrag> drag = new_event<InputEventScreenDrag>();
 	EXPECT_FALSE(drag->is_pressed());
 }
 
 TEST(InputEventBase, ModifierCommandIsControl) {
-	Ref<InputEventKey> k = make<InputEventKey>();
+	Ref<InputEventKey> k = new_event<InputEventKey>();
 	k->set_control(true);
 	EXPECT_TRUE(k->get_command());
 	k->set_command(false);
@@ -175,7 +169,7 @@ TEST(InputEventBase, ModifierCommandIsControl) {
 // new event and leave the source alone.
 TEST(InputEventXform, SameObjectWithoutAPosition) {
 	const Transform2D moved(0, Vector2(5, 5));
-	const Ref<InputEvent> plain[] = { make<InputEventKey>(), make<InputEventJoypadButton>(), make<InputEventJoypadMotion>(), make<InputEventAction>(), make<InputEventMIDI>() };
+	const Ref<InputEvent> plain[] = { new_event<InputEventKey>(), new_event<InputEventJoypadButton>(), new_event<InputEventJoypadMotion>(), new_event<InputEventAction>(), new_event<InputEventMIDI>() };
 	for (const Ref<InputEvent> &e : plain) {
 		EXPECT_EQ(e->xformed_by(moved), e) << text(e->get_class());
 	}
@@ -217,7 +211,7 @@ TEST(InputEventXform, MouseKeepsGlobalPositionAndMapsDirections) {
 	EXPECT_EQ(scaled->get_tilt(), Vector2(0.1, 0.2));
 	EXPECT_EQ(mm->get_position(), Vector2(10, 10)); // the source is untouched
 
-	Ref<InputEventMouseButton> mb = make<InputEventMouseButton>();
+	Ref<InputEventMouseButton> mb = new_event<InputEventMouseButton>();
 	mb->set_button_index(BUTTON_WHEEL_UP);
 	mb->set_factor(2.5);
 	mb->set_pressed(true);
@@ -231,7 +225,7 @@ TEST(InputEventXform, MouseKeepsGlobalPositionAndMapsDirections) {
 }
 
 TEST(InputEventXform, TouchDragAndGestures) {
-	Ref<InputEventScreenDrag> drag = make<InputEventScreenDrag>();
+	Ref<InputEventScreenDrag> drag = new_event<InputEventScreenDrag>();
 	drag->set_device(2);
 	drag->set_index(3);
 	drag->set_position(Vector2(10, 10));
@@ -248,7 +242,7 @@ TEST(InputEventXform, TouchDragAndGestures) {
 	EXPECT_EQ(ds->get_relative(), Vector2(2, 2));
 	EXPECT_EQ(ds->get_speed(), Vector2(4, 0));
 
-	Ref<InputEventScreenTouch> touch = make<InputEventScreenTouch>();
+	Ref<InputEventScreenTouch> touch = new_event<InputEventScreenTouch>();
 	touch->set_pressed(true);
 	touch->set_index(2);
 	Ref<InputEventScreenTouch> tt = touch->xformed_by(Transform2D(0, Vector2(3, 4)));
@@ -258,7 +252,7 @@ TEST(InputEventXform, TouchDragAndGestures) {
 	EXPECT_EQ(tt->get_position(), Vector2(3, 4));
 
 	// A rotation by a quarter and a scale of two, then a move: the pan's delta stays.
-	Ref<InputEventPanGesture> pan = make<InputEventPanGesture>();
+	Ref<InputEventPanGesture> pan = new_event<InputEventPanGesture>();
 	pan->set_position(Vector2(1, 1));
 	pan->set_delta(Vector2(2, 0));
 	pan->set_device(6);
@@ -271,7 +265,7 @@ TEST(InputEventXform, TouchDragAndGestures) {
 	pt->set_delta(Vector2(9, 9));
 	EXPECT_EQ(pan->get_delta(), Vector2(2, 0));
 
-	Ref<InputEventMagnifyGesture> mag = make<InputEventMagnifyGesture>();
+	Ref<InputEventMagnifyGesture> mag = new_event<InputEventMagnifyGesture>();
 	mag->set_factor(-2);
 	Ref<InputEventMagnifyGesture> mt = mag->xformed_by(Transform2D(0, Vector2(10, 20)));
 	EXPECT_EQ(mt->get_position(), Vector2(10, 20));
@@ -310,14 +304,14 @@ TEST(InputEventMotion, Accumulate) {
 		EXPECT_FALSE(older->accumulate(mod)) << m;
 	}
 	EXPECT_EQ(older->get_relative(), Vector2(4, 1));
-	EXPECT_FALSE(older->accumulate(make<InputEventMouseButton>()));
+	EXPECT_FALSE(older->accumulate(new_event<InputEventMouseButton>()));
 	EXPECT_FALSE(older->accumulate(Ref<InputEvent>()));
 }
 
 TEST(InputEventMatch, MouseButtonIgnoresModifiersAndPosition) {
-	Ref<InputEventMouseButton> stored = make<InputEventMouseButton>();
+	Ref<InputEventMouseButton> stored = new_event<InputEventMouseButton>();
 	stored->set_button_index(BUTTON_LEFT);
-	Ref<InputEventMouseButton> incoming = make<InputEventMouseButton>();
+	Ref<InputEventMouseButton> incoming = new_event<InputEventMouseButton>();
 	incoming->set_button_index(BUTTON_LEFT);
 	incoming->set_shift(true);
 	incoming->set_pressed(true);
@@ -396,7 +390,7 @@ TEST(InputEventMatch, JoypadButton) {
 	EXPECT_TRUE(stored->action_match(joy_button(3, true), nullptr, &strength, 0.9f));
 	EXPECT_EQ(strength, 0.0f);
 	EXPECT_FALSE(stored->action_match(joy_button(4, true), nullptr, nullptr, 0.5f));
-	EXPECT_FALSE(stored->action_match(make<InputEventKey>(), nullptr, nullptr, 0.5f));
+	EXPECT_FALSE(stored->action_match(new_event<InputEventKey>(), nullptr, nullptr, 0.5f));
 
 	Ref<InputEventJoypadButton> other_device = joy_button(3, true);
 	other_device->set_device(5);
@@ -405,7 +399,7 @@ TEST(InputEventMatch, JoypadButton) {
 }
 
 TEST(InputEventMatch, ActionEvents) {
-	Ref<InputEventAction> a = make<InputEventAction>();
+	Ref<InputEventAction> a = new_event<InputEventAction>();
 	EXPECT_EQ(a->get_strength(), 1.0f);
 	const float clamps[][2] = { { -0.2f, 0.0f }, { 1.7f, 1.0f }, { 0.35f, 0.35f } };
 	for (const auto &c : clamps) {
@@ -425,7 +419,7 @@ TEST(InputEventMatch, ActionEvents) {
 	pressed = true;
 	strength = -1;
 	EXPECT_FALSE(stored->action_match(action("run", true), &pressed, &strength, 0.5f));
-	EXPECT_FALSE(stored->action_match(make<InputEventKey>(), &pressed, &strength, 0.5f));
+	EXPECT_FALSE(stored->action_match(new_event<InputEventKey>(), &pressed, &strength, 0.5f));
 	EXPECT_TRUE(pressed);
 	EXPECT_EQ(strength, -1.0f);
 	EXPECT_FALSE(stored->shortcut_match(Ref<InputEvent>()));
@@ -434,11 +428,11 @@ TEST(InputEventMatch, ActionEvents) {
 // The queries every event answers, through the action map.
 TEST_F(InputEventTest, ActionQueries) {
 	map->add_action("jump");
-	Ref<InputEventKey> space = make<InputEventKey>();
+	Ref<InputEventKey> space = new_event<InputEventKey>();
 	space->set_scancode(KEY_SPACE);
 	map->action_add_event("jump", space);
 
-	Ref<InputEventKey> press = make<InputEventKey>();
+	Ref<InputEventKey> press = new_event<InputEventKey>();
 	press->set_scancode(KEY_SPACE);
 	press->set_pressed(true);
 	EXPECT_TRUE(press->is_action("jump"));
@@ -450,7 +444,7 @@ TEST_F(InputEventTest, ActionQueries) {
 	EXPECT_FALSE(press->is_action_pressed("jump"));
 	EXPECT_TRUE(press->is_action_pressed("jump", true));
 
-	Ref<InputEventKey> other = make<InputEventKey>();
+	Ref<InputEventKey> other = new_event<InputEventKey>();
 	other->set_scancode(KEY_X);
 	EXPECT_FALSE(other->is_action_released("jump")); // not bound: not released either
 	EXPECT_EQ(other->get_action_strength("jump"), 0.0f);
