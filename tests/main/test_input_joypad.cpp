@@ -384,3 +384,20 @@ TEST(JoypadEnvironment, MappingsFromTheEnvironmentOverrideBuiltIns) {
 	EXPECT_EQ(Ref<InputEventJoypadButton>(input->events()[0])->get_button_index(), 0);
 	memdelete(input);
 }
+
+// A handler that grows the database while a raw report is being translated
+// (the array moves) must not pull the bindings from under the translation.
+TEST_F(JoypadTest, HandlersMayEditTheDatabase) {
+	static RecordingInput *target = nullptr;
+	target = input;
+	connect_mapped(0, "grow", "dpup:-a1,dpdown:+a1,x:-a1,y:+a1,a:-a1,b:+a1,");
+	input->set_main_loop(host.main_loop());
+	host.on_deliver = [](const Ref<InputEvent> &p_event) {
+		for (int i = 0; i < 64; i++) {
+			target->add_joy_mapping("other,Other,a:b0,", false);
+		}
+	};
+	input->joy_axis(0, 1, sample(-1, -1.0f));
+	input->joy_axis(0, 1, sample(-1, 0.0f));
+	EXPECT_EQ(produced(), (Events{ "b12+", "b12-" }));
+}
