@@ -76,7 +76,7 @@ protected:
 public:
 	// The device of the mouse events made from touch; as a stored binding's
 	// device, it matches every device.
-	static const int DEVICE_ID_TOUCH_MOUSE = -1;
+	static constexpr int DEVICE_ID_TOUCH_MOUSE = -1;
 
 	void set_device(int p_device) { device = p_device; }
 	int get_device() const { return device; }
