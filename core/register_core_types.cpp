@@ -6,6 +6,9 @@
 #include "core/classes/a_star.h"
 #include "core/classes/a_star_2d.h"
 #include "core/classes/expression.h"
+#include "core/input_map.h"
+#include "core/os/input.h"
+#include "core/os/input_event.h"
 #include "core/classes/random_number_generator.h"
 #include "core/object/resource.h"
 #include "core/object/script_language.h"
@@ -53,6 +56,26 @@ void register_core_types() {
 	ClassDB::register_class<AStar>();
 	ClassDB::register_class<AStar2D>();
 	ClassDB::register_class<Expression>();
+
+	ClassDB::register_virtual_class<InputEvent>();
+	ClassDB::register_virtual_class<InputEventWithModifiers>();
+	ClassDB::register_class<InputEventKey>();
+	ClassDB::register_virtual_class<InputEventMouse>();
+	ClassDB::register_class<InputEventMouseButton>();
+	ClassDB::register_class<InputEventMouseMotion>();
+	ClassDB::register_class<InputEventJoypadButton>();
+	ClassDB::register_class<InputEventJoypadMotion>();
+	ClassDB::register_class<InputEventScreenDrag>();
+	ClassDB::register_class<InputEventScreenTouch>();
+	ClassDB::register_class<InputEventAction>();
+	ClassDB::register_virtual_class<InputEventGesture>();
+	ClassDB::register_class<InputEventMagnifyGesture>();
+	ClassDB::register_class<InputEventPanGesture>();
+	ClassDB::register_class<InputEventMIDI>();
+
+	// Scripts see Input but cannot create one; the action map they may.
+	ClassDB::register_virtual_class<Input>();
+	ClassDB::register_class<InputMap>();
 }
 
 void unregister_core_types() {
