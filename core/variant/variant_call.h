@@ -178,7 +178,8 @@ struct VariantCompressionHooks {
 	int (*decompress)(uint8_t *p_dst, int p_dst_max_size, const uint8_t *p_src, int p_src_size, int p_mode) = nullptr;
 };
 
-// Installs (or, with null members, removes) the compression service.
+// Installs (or, with null members, removes) the compression service; done
+// once at start-up by the layer that owns it, before any script runs.
 void set_variant_compression_hooks(const VariantCompressionHooks &p_hooks);
 
 // Fills the method tables, then the constructor lists, then the constants.

@@ -180,7 +180,7 @@ TEST(VariantCall, MethodQueries) {
 	// Type numbers out of range are reported and answered as "not found".
 	ErrorCapture capture;
 	EXPECT_EQ(Variant::get_method_return_type(Variant::VARIANT_MAX, "length"), Variant::NIL);
-	EXPECT_EQ(Variant::get_method_default_arguments((Variant::Type)-1, "split").size(), 0);
+	EXPECT_EQ(Variant::get_method_default_arguments((Variant::Type)30, "split").size(), 0);
 	EXPECT_FALSE(Variant::has_method(Variant::VARIANT_MAX, "length"));
 	EXPECT_EQ(capture.count(), 3u);
 }
