@@ -3,6 +3,9 @@
 #include "core/object/class_db.h"
 #include "core/string/core_string_names.h"
 #include "core/object/func_ref.h"
+#include "core/classes/a_star.h"
+#include "core/classes/a_star_2d.h"
+#include "core/classes/expression.h"
 #include "core/classes/random_number_generator.h"
 #include "core/object/resource.h"
 #include "core/object/script_language.h"
@@ -49,6 +52,9 @@ void register_core_types() {
 	ClassDB::register_class<FuncRef>();
 	ClassDB::register_class<UndoRedo>();
 	ClassDB::register_class<RandomNumberGenerator>();
+	ClassDB::register_class<AStar>();
+	ClassDB::register_class<AStar2D>();
+	ClassDB::register_class<Expression>();
 }
 
 void unregister_core_types() {
