@@ -14,6 +14,7 @@
 #include "core/object/script_language.h"
 #include "core/object/undo_redo.h"
 #include "core/variant/global_constants.h"
+#include "core/variant/variant_call.h"
 #include "core/base/memory.h"
 #include "core/base/mutex.h"
 #include "core/templates/pool_vector.h"
@@ -34,6 +35,7 @@ void register_core_types() {
 	StringName::setup();
 
 	register_global_constants();
+	register_variant_methods();
 
 	// After the global constants and the built-in type methods, before any class.
 	if (!CoreStringNames::singleton) {
@@ -93,6 +95,7 @@ void unregister_core_types() {
 		CoreStringNames::singleton = nullptr;
 	}
 
+	unregister_variant_methods();
 	unregister_global_constants();
 
 	// After every other holder of names is gone.
