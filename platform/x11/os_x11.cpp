@@ -36,7 +36,9 @@ Error OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 
 	// The event thread reads the same connection as the main thread.
 	XInitThreads();
-	events_mutex = Mutex::create();
+	if (!events_mutex) {
+		events_mutex = Mutex::create(); // a failed start before this one left its own
+	}
 
 	x11_display = XOpenDisplay(nullptr);
 	if (!x11_display) {
@@ -78,6 +80,9 @@ Error OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 	_install_input_hooks();
 	input = memnew(InputDefault);
 	window_has_focus = true;
+	// The window's first focus event may come before its events were selected.
+	window_focused = true;
+	minimized = false;
 
 	joypad = memnew(JoypadLinux(input));
 	_ensure_user_data_dir();
@@ -254,6 +259,10 @@ void OS_X11::delete_main_loop() {
 		memdelete(main_loop);
 	}
 	main_loop = nullptr;
+	// The input singleton must not deliver to the freed loop.
+	if (input) {
+		input->set_main_loop(nullptr);
+	}
 }
 
 String OS_X11::get_name() const {
@@ -359,6 +368,10 @@ OS_X11::OS_X11() {
 }
 
 OS_X11::~OS_X11() {
+	// A start that failed before finalize could run leaves its lock.
+	if (events_mutex) {
+		memdelete(events_mutex);
+	}
 	// The embedded drivers die with this object.
 	AudioDriverManager::reset();
 }

@@ -133,8 +133,14 @@ int OS_X11::get_screen_dpi(int p_screen) const {
 		}
 	}
 
-	// An X screen numbered like the Xinerama screen, when the display has one.
-	const int x_screen = p_screen < ScreenCount(x11_display) ? p_screen : DefaultScreen(x11_display);
-	const double dpi = _dpi_of(sc, DisplayWidthMM(x11_display, x_screen), DisplayHeightMM(x11_display, x_screen));
+	// The X screen numbered like the Xinerama screen; a Xinerama display
+	// shows one X screen for all, whose own density then stands for each.
+	double dpi;
+	if (p_screen < ScreenCount(x11_display)) {
+		dpi = _dpi_of(sc, DisplayWidthMM(x11_display, p_screen), DisplayHeightMM(x11_display, p_screen));
+	} else {
+		const int s = DefaultScreen(x11_display);
+		dpi = _dpi_of(Size2(DisplayWidth(x11_display, s), DisplayHeight(x11_display, s)), DisplayWidthMM(x11_display, s), DisplayHeightMM(x11_display, s));
+	}
 	return dpi > 0 ? int(dpi) : 96;
 }
