@@ -29,6 +29,8 @@ void OS_X11::set_clipboard(const String &p_text) {
 	}
 	XSetSelectionOwner(x11_display, XA_PRIMARY, x11_window, CurrentTime);
 	XSetSelectionOwner(x11_display, XInternAtom(x11_display, "CLIPBOARD", 0), x11_window, CurrentTime);
+	// Other clients ask the server who owns it: tell it now, not at the next frame.
+	XFlush(x11_display);
 }
 
 Bool OS_X11::_predicate_clipboard_selection(Display *display, XEvent *event, XPointer arg) {

@@ -113,7 +113,10 @@ int run_tool(const char *p_path, const std::vector<std::string> &p_args, std::st
 	}
 	String output;
 	int exit_code = -1;
-	x11_os()->execute(p_path, args, true, nullptr, r_output ? &output : nullptr, &exit_code);
+	// A peer that waits for an answer that never comes gives up after 10 s.
+	args.push_front(p_path);
+	args.push_front("10");
+	x11_os()->execute("/usr/bin/timeout", args, true, nullptr, r_output ? &output : nullptr, &exit_code);
 	if (r_output) {
 		*r_output = output.utf8().get_data();
 	}
