@@ -180,6 +180,13 @@ void OS_X11::_create_visual_server() {
 
 void OS_X11::finalize() {
 	events_thread_done = true;
+	// A message to the window wakes the thread from its one-second wait.
+	XEvent wake = {};
+	wake.xclient.type = ClientMessage;
+	wake.xclient.window = x11_window;
+	wake.xclient.format = 32;
+	XSendEvent(x11_display, x11_window, False, NoEventMask, &wake);
+	XFlush(x11_display);
 	Thread::wait_to_finish(events_thread);
 	memdelete(events_thread);
 	events_thread = nullptr;
