@@ -243,7 +243,7 @@ TEST_F(X11Window, IconProperty) {
 	}
 	x11_os()->set_icon(Ref<Image>());
 	XSync(X11TestAccess::display(), False);
-	EXPECT_TRUE(peer.property_longs(X11TestAccess::window(), "_NET_WM_ICON").empty());
+	EXPECT_TRUE(wait_until([&]() { return peer.property_longs(X11TestAccess::window(), "_NET_WM_ICON").empty(); }));
 }
 
 TEST_F(X11Window, IconTooLargeForTheServerIsHalved) {
