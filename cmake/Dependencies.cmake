@@ -8,3 +8,11 @@ if(NOT MBEDCRYPTO_LIBRARY OR NOT MBEDTLS_INCLUDE_DIR)
   message(FATAL_ERROR "Mbed TLS not found: run scripts/install-deps.sh")
 endif()
 set(QV_CORE_LIBS ${MBEDCRYPTO_LIBRARY})
+
+# Clipper (polyclipping) for the polygon booleans and offsets; its header
+# throws clipperException, so the adapter catches around every call.
+find_library(POLYCLIPPING_LIBRARY polyclipping)
+find_path(POLYCLIPPING_INCLUDE_DIR polyclipping/clipper.hpp)
+if(NOT POLYCLIPPING_LIBRARY OR NOT POLYCLIPPING_INCLUDE_DIR)
+  message(FATAL_ERROR "Clipper (polyclipping) not found: run scripts/install-deps.sh")
+endif()

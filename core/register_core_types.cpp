@@ -4,6 +4,7 @@
 #include "core/string/core_string_names.h"
 #include "core/object/func_ref.h"
 #include "core/classes/random_number_generator.h"
+#include "core/classes/triangle_mesh.h"
 #include "core/object/resource.h"
 #include "core/object/script_language.h"
 #include "core/object/undo_redo.h"
@@ -47,6 +48,7 @@ void register_core_types() {
 	ClassDB::register_class<FuncRef>();
 	ClassDB::register_class<UndoRedo>();
 	ClassDB::register_class<RandomNumberGenerator>();
+	ClassDB::register_class<TriangleMesh>();
 }
 
 void unregister_core_types() {
