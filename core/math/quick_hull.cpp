@@ -78,9 +78,8 @@ static int _best_point(const uint8_t *p_valid, int p_count, F p_score) {
 
 // The four corners of the first simplex: the extremes on the longest axis, the
 // point farthest from their line and the one farthest from the plane of the
-// three. False when the points lie on one line or in one plane (within
-// 0.00001 of the box's size).
-static bool _find_simplex(const Vector3 *p_points, const uint8_t *p_valid, int p_count, const AABB &p_box, int r_simplex[4]) {
+// three. False when the points lie on one line or in one plane (within p_flat).
+static bool _find_simplex(const Vector3 *p_points, const uint8_t *p_valid, int p_count, const AABB &p_box, real_t p_flat, int r_simplex[4]) {
 	const int axis = p_box.get_longest_axis_index();
 	r_simplex[0] = _best_point(p_valid, p_count, [&](int i) { return -p_points[i][axis]; });
 	r_simplex[1] = _best_point(p_valid, p_count, [&](int i) { return p_points[i][axis]; });
@@ -97,12 +96,16 @@ static bool _find_simplex(const Vector3 *p_points, const uint8_t *p_valid, int p
 	auto plane_distance = [&](int i) { return Math::abs(base.distance_to(p_points[i])); };
 	r_simplex[3] = _best_point(p_valid, p_count, plane_distance);
 
-	const real_t flat = (p_box.size.x + p_box.size.y + p_box.size.z) * (real_t)CMP_EPSILON;
-	return line_distance(r_simplex[2]) > flat && plane_distance(r_simplex[3]) > flat;
+	return line_distance(r_simplex[2]) > p_flat && plane_distance(r_simplex[3]) > p_flat;
 }
 
 // Grows the hull by its farthest outside point until no face has points left.
-static Error _expand(List<QuickHull::Face> &p_faces, const Vector3 *p_points, const Vector3 &p_centroid, real_t p_tolerance) {
+// A face is lit by the apex only when the apex stands more than p_flat above
+// it: points of a grid lie exactly in the planes of many faces, and rounding
+// would light such a face by chance, making a new face over a horizon edge
+// that runs through the apex (a zero normal) and a hull that no longer holds
+// the points.
+static Error _expand(List<QuickHull::Face> &p_faces, const Vector3 *p_points, const Vector3 &p_centroid, real_t p_tolerance, real_t p_flat) {
 	uint32_t passes_left = 0xFFFFFFFF;
 	while (p_faces.back() && p_faces.back()->get().outside_points.size() && passes_left-- > 0) {
 		const QuickHull::Face &f = p_faces.back()->get();
@@ -124,7 +127,7 @@ static Error _expand(List<QuickHull::Face> &p_faces, const Vector3 *p_points, co
 		List<List<QuickHull::Face>::Element *> lit_faces;
 		Map<QuickHull::Edge, QuickHull::FaceConnect> lit_edges;
 		for (List<QuickHull::Face>::Element *E = p_faces.front(); E; E = E->next()) {
-			if (E->get().plane.distance_to(v) > 0) {
+			if (E->get().plane.distance_to(v) > p_flat) {
 				lit_faces.push_back(E);
 				_connect_edges(lit_edges, E->get().vertex_indices, E);
 			}
@@ -256,8 +259,12 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 	ERR_FAIL_COND_V(valid.resize(n) != OK, ERR_OUT_OF_MEMORY);
 	_mark_distinct(points, n, valid.ptrw());
 
+	// Distances up to 0.00001 of the box's size count as lying in a plane.
+	const real_t size_sum = box.size.x + box.size.y + box.size.z;
+	const real_t flat = size_sum * (real_t)CMP_EPSILON;
+
 	int simplex[4];
-	if (!_find_simplex(points, valid.ptr(), n, box, simplex)) {
+	if (!_find_simplex(points, valid.ptr(), n, box, flat, simplex)) {
 		return ERR_CANT_CREATE; // on one line or in one plane: no solid hull
 	}
 	Vector3 centroid;
@@ -273,7 +280,6 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 		faces.push_back(_oriented_face(points, simplex[row[0]], simplex[row[1]], simplex[row[2]], centroid));
 	}
 
-	const real_t size_sum = box.size.x + box.size.y + box.size.z;
 	const real_t tolerance = (real_t)((double)size_sum * 0.003);
 
 	// Each point to the first face it is over by more than the tolerance; the rest are inside.
@@ -290,7 +296,7 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 	}
 	faces.sort();
 
-	const Error err = _expand(faces, points, centroid, tolerance);
+	const Error err = _expand(faces, points, centroid, tolerance, flat);
 	if (err != OK) {
 		return err;
 	}

@@ -109,6 +109,22 @@ TEST(QuickHull, CubeSidesAreJoined) {
 	EXPECT_EQ(to_std(mesh.vertices), to_std(more));
 }
 
+TEST(QuickHull, GridPointsInFacePlanesKeepTheHullClosed) {
+	// Integer points lie exactly in the planes of many faces; lit by rounding
+	// alone, such a face gave a new face through the apex with a zero normal,
+	// overlapping faces and points left outside.
+	const Vector<Vector3> points = vec<Vector3>({ { 2, -1, 1 }, { -2, -2, 2 }, { 1, 2, -2 }, { 1, 1, 2 }, { -2, -1, -1 }, { 2, -1, -1 }, { 1, 0, -1 }, { -2, 0, -2 }, { 1, -2, 0 } });
+	Geometry::MeshData mesh;
+	ErrorCapture capture;
+	ASSERT_EQ(QuickHull::build(points, mesh), OK);
+	EXPECT_EQ(capture.count(), 0u);
+	Vector3 centre;
+	for (int i = 0; i < points.size(); i++) {
+		centre += points[i];
+	}
+	expect_closed_convex(mesh, centre / points.size());
+}
+
 // Which of the first two points the hull uses.
 std::set<int> used_of_first_two(float p_x0, float p_x1) {
 	const Vector<Vector3> points = vec<Vector3>({ { p_x0, 0, 0 }, { p_x1, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } });
