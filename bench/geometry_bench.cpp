@@ -51,57 +51,41 @@ const Rings &rings() {
 	return r;
 }
 
-void BM_ClipperAdapterIntersect(benchmark::State &state) {
+// The adapter's boolean of the two rings.
+void clipper_adapter(benchmark::State &state, Geometry::PolyBooleanOperation p_op) {
 	const Rings &r = rings();
 	for (auto _ : state) {
-		benchmark::DoNotOptimize(Geometry::intersect_polygons_2d(r.a, r.b));
+		benchmark::DoNotOptimize(Geometry::_polypaths_do_operation(p_op, r.a, r.b));
 	}
 }
-BENCHMARK(BM_ClipperAdapterIntersect);
 
-void BM_ClipperDirectIntersect(benchmark::State &state) {
-	const Rings &r = rings();
-	for (auto _ : state) {
-		ClipperLib::Clipper clipper;
-		clipper.AddPath(r.pa, ClipperLib::ptSubject, true);
-		clipper.AddPath(r.pb, ClipperLib::ptClip, true);
-		ClipperLib::Paths out;
-		clipper.Execute(ClipperLib::ctIntersection, out, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
-		benchmark::DoNotOptimize(out);
-	}
-}
-BENCHMARK(BM_ClipperDirectIntersect);
-
-void BM_ClipperAdapterUnion(benchmark::State &state) {
-	const Rings &r = rings();
-	for (auto _ : state) {
-		benchmark::DoNotOptimize(Geometry::merge_polygons_2d(r.a, r.b));
-	}
-}
-BENCHMARK(BM_ClipperAdapterUnion);
-
-void BM_ClipperDirectUnion(benchmark::State &state) {
+// The same boolean, straight from ready integer paths.
+void clipper_direct(benchmark::State &state, ClipperLib::ClipType p_op) {
 	const Rings &r = rings();
 	for (auto _ : state) {
 		ClipperLib::Clipper clipper;
 		clipper.AddPath(r.pa, ClipperLib::ptSubject, true);
 		clipper.AddPath(r.pb, ClipperLib::ptClip, true);
 		ClipperLib::Paths out;
-		clipper.Execute(ClipperLib::ctUnion, out, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+		clipper.Execute(p_op, out, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
 		benchmark::DoNotOptimize(out);
 	}
 }
-BENCHMARK(BM_ClipperDirectUnion);
 
-void BM_ClipperAdapterOffset(benchmark::State &state) {
+BENCHMARK_CAPTURE(clipper_adapter, Intersect, Geometry::OPERATION_INTERSECTION);
+BENCHMARK_CAPTURE(clipper_direct, Intersect, ClipperLib::ctIntersection);
+BENCHMARK_CAPTURE(clipper_adapter, Union, Geometry::OPERATION_UNION);
+BENCHMARK_CAPTURE(clipper_direct, Union, ClipperLib::ctUnion);
+
+void clipper_adapter_offset(benchmark::State &state) {
 	const Rings &r = rings();
 	for (auto _ : state) {
 		benchmark::DoNotOptimize(Geometry::offset_polygon_2d(r.a, 3, Geometry::JOIN_ROUND));
 	}
 }
-BENCHMARK(BM_ClipperAdapterOffset);
+BENCHMARK(clipper_adapter_offset);
 
-void BM_ClipperDirectOffset(benchmark::State &state) {
+void clipper_direct_offset(benchmark::State &state) {
 	const Rings &r = rings();
 	for (auto _ : state) {
 		ClipperLib::ClipperOffset offset(2.0, 25000.0);
@@ -111,7 +95,7 @@ void BM_ClipperDirectOffset(benchmark::State &state) {
 		benchmark::DoNotOptimize(out);
 	}
 }
-BENCHMARK(BM_ClipperDirectOffset);
+BENCHMARK(clipper_direct_offset);
 
 /* QuickHull */
 

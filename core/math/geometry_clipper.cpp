@@ -43,24 +43,32 @@ static T _pick(const T (&p_table)[N], int p_value) {
 	return (p_value >= 0 && p_value < N) ? p_table[p_value] : p_table[0];
 }
 
-// Fills r_path with the scaled, truncated points of p_points; false when a
-// coordinate is NaN, infinite or scales beyond Clipper's range. r_max grows
-// to the largest scaled magnitude met.
-static bool _to_clipper_path(const Vector<Point2> &p_points, ClipperLib::Path &r_path, double &r_max) {
-	const int n = p_points.size();
+// Whether every point has an integer form: no NaN or infinite coordinate and
+// none that scales beyond Clipper's range. r_max grows to the largest scaled
+// magnitude met.
+static bool _in_clipper_range(const Vector<Point2> &p_points, double &r_max) {
 	const Point2 *points = p_points.ptr();
-	r_path.reserve(n);
-	for (int i = 0; i < n; i++) {
-		const double x = (double)points[i].x * SCALE_FACTOR;
-		const double y = (double)points[i].y * SCALE_FACTOR;
-		// Also false for NaN.
-		if (!(Math::abs(x) < CLIPPER_LIMIT && Math::abs(y) < CLIPPER_LIMIT)) {
+	for (int i = 0; i < p_points.size(); i++) {
+		const double x = Math::abs((double)points[i].x * SCALE_FACTOR);
+		const double y = Math::abs((double)points[i].y * SCALE_FACTOR);
+		if (!(x < CLIPPER_LIMIT && y < CLIPPER_LIMIT)) { // also false for NaN
 			return false;
 		}
-		r_max = MAX(r_max, MAX(Math::abs(x), Math::abs(y)));
-		r_path.push_back(ClipperLib::IntPoint((ClipperLib::cInt)x, (ClipperLib::cInt)y));
+		r_max = MAX(r_max, MAX(x, y));
 	}
 	return true;
+}
+
+// The scaled points, truncated toward zero (checked by _in_clipper_range first).
+static ClipperLib::Path _to_clipper_path(const Vector<Point2> &p_points) {
+	const int n = p_points.size();
+	const Point2 *points = p_points.ptr();
+	ClipperLib::Path path;
+	path.reserve(n);
+	for (int i = 0; i < n; i++) {
+		path.push_back(ClipperLib::IntPoint((ClipperLib::cInt)((double)points[i].x * SCALE_FACTOR), (ClipperLib::cInt)((double)points[i].y * SCALE_FACTOR)));
+	}
+	return path;
 }
 
 // Appends every Clipper path, converted back, to r_result in Clipper's order.
@@ -78,72 +86,63 @@ static void _from_clipper_paths(const ClipperLib::Paths &p_paths, Vector<Vector<
 	}
 }
 
-static void _report_exception(const char *p_function, int p_line, const char *p_what) {
-	_err_print_error(p_function, __FILE__, p_line, String("Polygon clipping failed: ") + String(p_what));
+// Runs p_execute, which fills Clipper's paths and tells whether the sweep
+// succeeded, and converts the paths back. Whatever Clipper throws (bad input
+// it found, running out of memory) becomes a report and an empty result.
+template <class F>
+static Vector<Vector<Point2>> _run_clipper(F p_execute) {
+	try {
+		ClipperLib::Paths paths;
+		const bool executed = p_execute(paths);
+		ERR_FAIL_COND_V(!executed, Vector<Vector<Point2> >());
+		Vector<Vector<Point2>> result;
+		_from_clipper_paths(paths, result);
+		return result;
+	} catch (const std::exception &e) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, String("Polygon clipping failed: ") + String(e.what()));
+	} catch (...) {
+		ERR_PRINT("Polygon clipping failed: unknown exception");
+	}
+	return Vector<Vector<Point2>>();
 }
 
 Vector<Vector<Point2>> Geometry::_polypaths_do_operation(PolyBooleanOperation p_op, const Vector<Point2> &p_polypath_a, const Vector<Point2> &p_polypath_b, bool is_a_open) {
-	try {
-		ClipperLib::Path path_a, path_b;
-		double max_coord = 0;
-		const bool coordinates_in_range = _to_clipper_path(p_polypath_a, path_a, max_coord) && _to_clipper_path(p_polypath_b, path_b, max_coord);
-		ERR_FAIL_COND_V(!coordinates_in_range, Vector<Vector<Point2> >());
+	double max_coord = 0;
+	const bool coordinates_in_range = _in_clipper_range(p_polypath_a, max_coord) && _in_clipper_range(p_polypath_b, max_coord);
+	ERR_FAIL_COND_V(!coordinates_in_range, Vector<Vector<Point2> >());
 
+	return _run_clipper([&](ClipperLib::Paths &r_paths) {
 		const ClipperLib::ClipType op = _pick(CLIP_TYPES, p_op);
 		ClipperLib::Clipper clipper;
-		clipper.AddPath(path_a, ClipperLib::ptSubject, !is_a_open);
-		clipper.AddPath(path_b, ClipperLib::ptClip, true);
-
-		ClipperLib::Paths paths;
-		bool executed;
-		if (is_a_open) {
-			// Open subjects come back only in a tree, as top-level open nodes.
-			ClipperLib::PolyTree tree;
-			executed = clipper.Execute(op, tree, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
-			for (int i = 0; i < tree.ChildCount(); i++) {
-				if (tree.Childs[i]->IsOpen()) {
-					paths.push_back(tree.Childs[i]->Contour);
-				}
-			}
-		} else {
-			executed = clipper.Execute(op, paths, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+		clipper.AddPath(_to_clipper_path(p_polypath_a), ClipperLib::ptSubject, !is_a_open);
+		clipper.AddPath(_to_clipper_path(p_polypath_b), ClipperLib::ptClip, true);
+		if (!is_a_open) {
+			return clipper.Execute(op, r_paths, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
 		}
-		ERR_FAIL_COND_V(!executed, Vector<Vector<Point2> >());
-
-		Vector<Vector<Point2>> result;
-		_from_clipper_paths(paths, result);
-		return result;
-	} catch (const std::exception &e) {
-		_report_exception(FUNCTION_STR, __LINE__, e.what());
-	} catch (...) {
-		_report_exception(FUNCTION_STR, __LINE__, "unknown exception");
-	}
-	return Vector<Vector<Point2>>();
+		// Open subjects come back only in a tree, as top-level open nodes.
+		ClipperLib::PolyTree tree;
+		const bool executed = clipper.Execute(op, tree, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+		for (int i = 0; i < tree.ChildCount(); i++) {
+			if (tree.Childs[i]->IsOpen()) {
+				r_paths.push_back(tree.Childs[i]->Contour);
+			}
+		}
+		return executed;
+	});
 }
 
 Vector<Vector<Point2>> Geometry::_polypath_offset(const Vector<Point2> &p_polypath, real_t p_delta, PolyJoinType p_join_type, PolyEndType p_end_type) {
-	try {
-		ClipperLib::Path path;
-		double max_coord = 0;
-		const double delta = (double)p_delta * SCALE_FACTOR;
-		// Offset points stand at most 2 |delta| (the miter limit) from their
-		// source on each axis: they must stay in range too.
-		const bool coordinates_in_range = _to_clipper_path(p_polypath, path, max_coord) && max_coord + 2 * Math::abs(delta) < CLIPPER_LIMIT;
-		ERR_FAIL_COND_V(!coordinates_in_range, Vector<Vector<Point2> >());
+	double max_coord = 0;
+	const double delta = (double)p_delta * SCALE_FACTOR;
+	// Offset points stand at most 2 |delta| (the miter limit) from their
+	// source on each axis: they must stay in range too.
+	const bool coordinates_in_range = _in_clipper_range(p_polypath, max_coord) && max_coord + 2 * Math::abs(delta) < CLIPPER_LIMIT;
+	ERR_FAIL_COND_V(!coordinates_in_range, Vector<Vector<Point2> >());
 
+	return _run_clipper([&](ClipperLib::Paths &r_paths) {
 		ClipperLib::ClipperOffset offset(MITER_LIMIT, ARC_TOLERANCE);
-		offset.AddPath(path, _pick(JOIN_TYPES, p_join_type), _pick(END_TYPES, p_end_type));
-
-		ClipperLib::Paths paths;
-		offset.Execute(paths, delta);
-
-		Vector<Vector<Point2>> result;
-		_from_clipper_paths(paths, result);
-		return result;
-	} catch (const std::exception &e) {
-		_report_exception(FUNCTION_STR, __LINE__, e.what());
-	} catch (...) {
-		_report_exception(FUNCTION_STR, __LINE__, "unknown exception");
-	}
-	return Vector<Vector<Point2>>();
+		offset.AddPath(_to_clipper_path(p_polypath), _pick(JOIN_TYPES, p_join_type), _pick(END_TYPES, p_end_type));
+		offset.Execute(r_paths, delta);
+		return true;
+	});
 }

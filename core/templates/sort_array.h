@@ -16,6 +16,9 @@
 // unspecified, but every element stays in the array exactly once. The bound
 // tests are kept in every sort: they cost one compare of two ints per step
 // and change no valid result. p_validate is kept for the callers that name it.
+//
+// nth_element selects by the same partition steps (quickselect down to ranges
+// of 3, heap selection when the same depth limit runs out).
 
 #include "core/base/error_macros.h"
 #include "core/base/typedefs.h"
@@ -172,6 +175,18 @@ public:
 		}
 	}
 
+	// Partition around the median of the first, middle and last elements.
+	inline int median_partition(int p_first, int p_last, T *p_array) const {
+		return partitioner(
+				p_first,
+				p_last,
+				median_of_3(
+						p_array[p_first],
+						p_array[p_first + (p_last - p_first) / 2],
+						p_array[p_last - 1]),
+				p_array);
+	}
+
 	// Partitions down to ranges of INTROSORT_THRESHOLD, heap-sorting when p_max_depth runs out.
 	inline void introsort(int p_first, int p_last, T *p_array, int p_max_depth) const {
 		while (p_last - p_first > INTROSORT_THRESHOLD) {
@@ -182,14 +197,7 @@ public:
 
 			p_max_depth--;
 
-			int cut = partitioner(
-					p_first,
-					p_last,
-					median_of_3(
-							p_array[p_first],
-							p_array[p_first + (p_last - p_first) / 2],
-							p_array[p_last - 1]),
-					p_array);
+			int cut = median_partition(p_first, p_last, p_array);
 
 			introsort(cut, p_last, p_array, p_max_depth);
 			p_last = cut;
@@ -286,15 +294,7 @@ public:
 			}
 			p_max_depth--;
 
-			int cut = partitioner(
-					p_first,
-					p_last,
-					median_of_3(
-							p_array[p_first],
-							p_array[p_first + (p_last - p_first) / 2],
-							p_array[p_last - 1]),
-					p_array);
-
+			int cut = median_partition(p_first, p_last, p_array);
 			if (cut <= p_nth) {
 				p_first = cut;
 			} else {

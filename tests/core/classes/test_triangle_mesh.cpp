@@ -5,6 +5,7 @@
 #include "core/object/class_db.h"
 #include "core/object/property_info.h"
 
+#include "tests/core/math/geometry_test_support.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,6 @@ PoolVector<Vector3> corners(std::initializer_list<Vector3> p_corners) {
 		faces.push_back(c);
 	}
 	return faces;
-}
-
-template <class T>
-std::vector<T> to_std(const PoolVector<T> &p_array) {
-	typename PoolVector<T>::Read r = p_array.read();
-	return std::vector<T>(r.ptr(), r.ptr() + p_array.size());
 }
 
 std::vector<int> indices_of(const TriangleMesh &p_mesh) {

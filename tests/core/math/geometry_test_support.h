@@ -6,6 +6,7 @@
 
 #include "core/math/vector2.h"
 #include "core/math/vector3.h"
+#include "core/templates/pool_vector.h"
 #include "core/templates/vector.h"
 
 #include <initializer_list>
@@ -32,6 +33,12 @@ Vector<T> vec(std::initializer_list<T> p_items) {
 template <class T>
 std::vector<T> to_std(const Vector<T> &p_v) {
 	return std::vector<T>(p_v.ptr(), p_v.ptr() + p_v.size());
+}
+
+template <class T>
+std::vector<T> to_std(const PoolVector<T> &p_v) {
+	typename PoolVector<T>::Read r = p_v.read();
+	return std::vector<T>(r.ptr(), r.ptr() + p_v.size());
 }
 
 #endif // QV_GEOMETRY_TEST_SUPPORT_H
