@@ -72,10 +72,13 @@ void clipper_direct(benchmark::State &state, ClipperLib::ClipType p_op) {
 	}
 }
 
-BENCHMARK_CAPTURE(clipper_adapter, Intersect, Geometry::OPERATION_INTERSECTION);
-BENCHMARK_CAPTURE(clipper_direct, Intersect, ClipperLib::ctIntersection);
-BENCHMARK_CAPTURE(clipper_adapter, Union, Geometry::OPERATION_UNION);
-BENCHMARK_CAPTURE(clipper_direct, Union, ClipperLib::ctUnion);
+// A fixed count of runs, so that an instruction count (callgrind) of each row
+// divides evenly: the machine is shared, and times alone are noisy.
+const int CLIPPER_RUNS = 200;
+BENCHMARK_CAPTURE(clipper_adapter, Intersect, Geometry::OPERATION_INTERSECTION)->Iterations(CLIPPER_RUNS);
+BENCHMARK_CAPTURE(clipper_direct, Intersect, ClipperLib::ctIntersection)->Iterations(CLIPPER_RUNS);
+BENCHMARK_CAPTURE(clipper_adapter, Union, Geometry::OPERATION_UNION)->Iterations(CLIPPER_RUNS);
+BENCHMARK_CAPTURE(clipper_direct, Union, ClipperLib::ctUnion)->Iterations(CLIPPER_RUNS);
 
 void clipper_adapter_offset(benchmark::State &state) {
 	const Rings &r = rings();
@@ -83,7 +86,7 @@ void clipper_adapter_offset(benchmark::State &state) {
 		benchmark::DoNotOptimize(Geometry::offset_polygon_2d(r.a, 3, Geometry::JOIN_ROUND));
 	}
 }
-BENCHMARK(clipper_adapter_offset);
+BENCHMARK(clipper_adapter_offset)->Iterations(CLIPPER_RUNS);
 
 void clipper_direct_offset(benchmark::State &state) {
 	const Rings &r = rings();
@@ -95,7 +98,7 @@ void clipper_direct_offset(benchmark::State &state) {
 		benchmark::DoNotOptimize(out);
 	}
 }
-BENCHMARK(clipper_direct_offset);
+BENCHMARK(clipper_direct_offset)->Iterations(CLIPPER_RUNS);
 
 /* QuickHull */
 

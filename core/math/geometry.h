@@ -16,7 +16,6 @@
 // one (or an offset) whose scaled value leaves Clipper's range, is refused
 // with a report and an empty result; so is any failure inside the library.
 
-#include "core/math/face3.h"
 #include "core/math/plane.h"
 #include "core/math/vector2.h"
 #include "core/math/vector3.h"

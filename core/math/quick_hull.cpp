@@ -1,6 +1,7 @@
 #include "core/math/quick_hull.h"
 
 #include "core/math/aabb.h"
+#include "core/math/face3.h"
 #include "core/templates/map.h"
 #include "core/templates/set.h"
 
