@@ -5,6 +5,7 @@
 // empty circumcircles. Inputs are made degenerate on purpose: duplicates,
 // collinear runs, points on a grid.
 
+#include "core/math/aabb.h"
 #include "core/math/delaunay_2d.h"
 #include "core/math/geometry.h"
 #include "core/math/quick_hull.h"
