@@ -16,6 +16,7 @@ PACKAGES=(
   openbox xdotool xclip adwaita-icon-theme
   # libraries, as their first users land
   libmbedtls-dev
+  libpolyclipping-dev
 )
 
 missing=()
