@@ -8,3 +8,11 @@ if(NOT MBEDCRYPTO_LIBRARY OR NOT MBEDTLS_INCLUDE_DIR)
   message(FATAL_ERROR "Mbed TLS not found: run scripts/install-deps.sh")
 endif()
 set(QV_CORE_LIBS ${MBEDCRYPTO_LIBRARY})
+
+# zlib (Deflate and gzip) and Zstandard: the compression modes of the io layer.
+find_package(ZLIB REQUIRED)
+find_library(ZSTD_LIBRARY zstd)
+find_path(ZSTD_INCLUDE_DIR zstd.h)
+if(NOT ZSTD_LIBRARY OR NOT ZSTD_INCLUDE_DIR)
+  message(FATAL_ERROR "Zstandard not found: run scripts/install-deps.sh")
+endif()
