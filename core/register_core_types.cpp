@@ -4,6 +4,10 @@
 #include "core/string/core_string_names.h"
 #include "core/object/func_ref.h"
 #include "core/classes/random_number_generator.h"
+#include "core/io/config_file.h"
+#include "core/io/marshalls.h"
+#include "core/io/packed_data_container.h"
+#include "core/io/xml_parser.h"
 #include "core/object/resource.h"
 #include "core/object/script_language.h"
 #include "core/object/undo_redo.h"
@@ -49,6 +53,11 @@ void register_core_types() {
 	ClassDB::register_class<UndoRedo>();
 	ClassDB::register_class<RandomNumberGenerator>();
 	ClassDB::register_class<MainLoop>();
+	ClassDB::register_class<EncodedObjectAsID>();
+	ClassDB::register_class<ConfigFile>();
+	ClassDB::register_class<XMLParser>();
+	ClassDB::register_class<PackedDataContainer>();
+	ClassDB::register_virtual_class<PackedDataContainerRef>();
 }
 
 void unregister_core_types() {
