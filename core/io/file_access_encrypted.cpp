@@ -56,7 +56,7 @@ Error FileAccessEncrypted::open_and_parse(FileAccess *p_base, const Vector<uint8
 
 Error FileAccessEncrypted::_read_container(FileAccess *p_base) {
 	uint32_t magic = p_base->get_32();
-	ERR_FAIL_COND_V(magic != MAGIC, ERR_FILE_UNRECOGNIZED);
+	ERR_FAIL_COND_V(magic != 0x43455651, ERR_FILE_UNRECOGNIZED); // "QVEC"
 
 	mode = Mode(p_base->get_32());
 	ERR_FAIL_INDEX_V(mode, MODE_MAX, ERR_FILE_CORRUPT);
@@ -128,7 +128,9 @@ void FileAccessEncrypted::_write_container() {
 	file->store_32(mode);
 	file->store_buffer(hash, 16);
 	file->store_64(data.size());
-	file->store_buffer(compressed.ptr(), len);
+	if (len) {
+		file->store_buffer(compressed.ptr(), len);
+	}
 
 	file->close();
 	Error err = file->get_error();
