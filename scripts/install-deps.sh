@@ -8,7 +8,7 @@ PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   # tests, fuzzing, benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  liblua5.4-dev libglm-dev
+  liblua5.4-dev libglm-dev libboost-graph-dev libmuparser-dev libbullet-dev
   # benchmark baselines for the encodings
   nlohmann-json3-dev rapidjson-dev libxml2-dev
   # window, GL and audio under test (Xvfb + Mesa's software GL)

@@ -260,37 +260,24 @@ int FileAccess::get_buffer(uint8_t *p_dst, int p_length) const {
 	return i;
 }
 
-// The byte collector of get_line: short lines stay in the inline storage.
-class CharBuffer {
-	char inline_storage[256];
-	Vector<char> heap;
-	char *buffer = inline_storage; // the storage in use
-	int capacity = 256;
-	int written = 0;
-
-	bool grow() {
-		if (heap.resize(next_power_of_2(written + 1)) != OK) {
-			return false;
-		}
-		if (buffer == inline_storage) {
-			memcpy(heap.ptrw(), inline_storage, written);
-		}
-		buffer = heap.ptrw();
-		capacity = heap.size();
-		ERR_FAIL_COND_V(written >= capacity, false);
-		return true;
+bool FileAccess::CharBuffer::grow() {
+	if (heap.resize(next_power_of_2(written + 1)) != OK) {
+		return false;
 	}
-
-public:
-	void push_back(char p_byte) {
-		if (written >= capacity) {
-			ERR_FAIL_COND(!grow());
-		}
-		buffer[written++] = p_byte;
+	if (buffer == inline_storage) {
+		memcpy(heap.ptrw(), inline_storage, written);
 	}
-	const char *get_data() const { return buffer; }
-	int size() const { return written; }
-};
+	buffer = heap.ptrw();
+	capacity = heap.size();
+	ERR_FAIL_COND_V(written >= capacity, false);
+	return true;
+}
+
+String FileAccess::CharBuffer::decode() const {
+	String ret;
+	ret.parse_utf8(buffer, written);
+	return ret;
+}
 
 String FileAccess::get_line() const {
 	CharBuffer line;
@@ -304,9 +291,7 @@ String FileAccess::get_line() const {
 		}
 		c = get_8();
 	}
-	String ret;
-	ret.parse_utf8(line.get_data(), line.size());
-	return ret;
+	return line.decode();
 }
 
 String FileAccess::get_token() const {
@@ -319,9 +304,7 @@ String FileAccess::get_token() const {
 		token.push_back((char)c);
 		c = get_8();
 	}
-	String ret;
-	ret.parse_utf8(token.get_data(), token.size());
-	return ret;
+	return token.decode();
 }
 
 Vector<String> FileAccess::get_csv_line(const String &p_delim) const {

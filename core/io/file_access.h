@@ -17,6 +17,7 @@
 // accessor at a time; the creator table and the hooks are written during
 // start-up only.
 
+#include "core/base/error_macros.h"
 #include "core/base/memory.h"
 #include "core/base/typedefs.h"
 #include "core/string/ustring.h"
@@ -59,6 +60,29 @@ private:
 
 protected:
 	bool endian_swap = false; // multi-byte values big-endian when set
+
+	// The byte collector of the line and token readers: short runs stay in
+	// the inline storage, longer ones move to a heap buffer grown by powers
+	// of two.
+	class CharBuffer {
+		char inline_storage[256];
+		Vector<char> heap;
+		char *buffer = inline_storage; // the storage in use
+		int capacity = 256;
+		int written = 0;
+
+		bool grow();
+
+	public:
+		inline void push_back(char p_byte) {
+			if (unlikely(written >= capacity)) {
+				ERR_FAIL_COND(!grow());
+			}
+			buffer[written++] = p_byte;
+		}
+		// The bytes decoded as UTF-8 (a leading byte-order mark dropped).
+		String decode() const;
+	};
 
 	// The real path of p_path for this accessor's access type; empty when a
 	// "res://" or "user://" path climbs out of its root (reported).

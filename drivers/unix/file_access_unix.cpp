@@ -3,6 +3,8 @@
 #include "core/base/error_macros.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,6 +188,64 @@ uint8_t FileAccessUnix::get_8() const {
 	return (uint8_t)c;
 }
 
+uint64_t FileAccessUnix::_read_number(int p_bytes) const {
+	ERR_FAIL_COND_V(!f, 0);
+	uint64_t value = 0;
+	for (int i = 0; i < p_bytes; i++) {
+		int c = getc_unlocked(f);
+		if (c == EOF) {
+			check_errors();
+			c = 0;
+		}
+		value |= (uint64_t)c << (endian_swap ? (p_bytes - 1 - i) * 8 : i * 8);
+	}
+	return value;
+}
+
+uint16_t FileAccessUnix::get_16() const {
+	return (uint16_t)_read_number(2);
+}
+
+uint32_t FileAccessUnix::get_32() const {
+	return (uint32_t)_read_number(4);
+}
+
+uint64_t FileAccessUnix::get_64() const {
+	return _read_number(8);
+}
+
+String FileAccessUnix::get_line() const {
+	ERR_FAIL_COND_V(!f, String());
+	// The C library finds the line end; the engine's rules are applied after.
+	ssize_t len = getdelim(&line_buffer, &line_capacity, '\n', f);
+	if (len < 0) {
+		check_errors();
+		return String();
+	}
+	char *line = line_buffer;
+	size_t end = strnlen(line, len);
+	if (end < (size_t)len) {
+		// A zero byte ends the line as LF does: what follows it is read next time.
+		fseeko(f, (off_t)end + 1 - len, SEEK_CUR);
+	} else if (line[len - 1] == '\n') {
+		end = len - 1;
+	} else {
+		check_errors(); // the last line, ended by the end of the file
+	}
+	if (memchr(line, '\r', end)) {
+		size_t kept = 0;
+		for (size_t i = 0; i < end; i++) {
+			if (line[i] != '\r') {
+				line[kept++] = line[i];
+			}
+		}
+		end = kept;
+	}
+	String ret;
+	ret.parse_utf8(line, (int)end);
+	return ret;
+}
+
 int FileAccessUnix::get_buffer(uint8_t *p_dst, int p_length) const {
 	ERR_FAIL_COND_V(!f, -1);
 	ERR_FAIL_COND_V(p_length < 0, -1);
@@ -262,4 +322,5 @@ Error FileAccessUnix::_set_unix_permissions(const String &p_file, uint32_t p_per
 
 FileAccessUnix::~FileAccessUnix() {
 	close();
+	free(line_buffer);
 }

@@ -28,8 +28,13 @@ class FileAccessUnix : public FileAccess {
 	String save_path; // save-and-swap: the target the ".tmp" file replaces at close; else empty
 	String path; // the real path of the stream (".tmp" in save-and-swap)
 	String path_src; // the path as the caller gave it
+	mutable char *line_buffer = nullptr; // get_line's buffer (malloc'd by getdelim), kept between lines
+	mutable size_t line_capacity = 0;
 
 	void check_errors() const;
+	// p_bytes bytes in file order (missing ones at the end read as 0), as a
+	// number under the current byte order.
+	uint64_t _read_number(int p_bytes) const;
 	void _write_failed();
 	// Flushes the temporary file to disk and swaps it in; false (reported) when it cannot.
 	bool _finish_save(bool p_data_ok);
@@ -52,7 +57,12 @@ public:
 	virtual bool eof_reached() const override;
 
 	virtual uint8_t get_8() const override;
+	// The same values as the base's, without a call per byte.
+	virtual uint16_t get_16() const override;
+	virtual uint32_t get_32() const override;
+	virtual uint64_t get_64() const override;
 	virtual int get_buffer(uint8_t *p_dst, int p_length) const override;
+	virtual String get_line() const override;
 
 	virtual Error get_error() const override;
 	virtual void flush() override;

@@ -79,14 +79,31 @@ TEST(FileAccess, TypedValuesFollowTheByteOrder) {
 		}
 		EXPECT_EQ(dir.read("v.bin"), expected) << "swap " << swap;
 
+		// The file accessor's own readers and the base's (through memory) agree.
 		f->seek(0);
-		EXPECT_EQ(f->get_16(), 0x0102);
-		EXPECT_EQ(f->get_32(), 0x01020304u);
-		EXPECT_EQ(f->get_64(), 0x0102030405060708ULL);
-		EXPECT_EQ(f->get_float(), 1.0f);
-		EXPECT_EQ(f->get_double(), -2.0);
-		EXPECT_EQ(f->get_real(), 0.5f);
-		EXPECT_FALSE(f->eof_reached());
+		FileAccessMemory mem;
+		mem.open_custom((const uint8_t *)expected.data(), (int)expected.size());
+		mem.set_endian_swap(swap);
+		for (FileAccess *r : { (FileAccess *)f.get(), (FileAccess *)&mem }) {
+			EXPECT_EQ(r->get_16(), 0x0102);
+			EXPECT_EQ(r->get_32(), 0x01020304u);
+			EXPECT_EQ(r->get_64(), 0x0102030405060708ULL);
+			EXPECT_EQ(r->get_float(), 1.0f);
+			EXPECT_EQ(r->get_double(), -2.0);
+			EXPECT_EQ(r->get_real(), 0.5f);
+			EXPECT_FALSE(r->eof_reached());
+		}
+	}
+
+	// A value cut short by the end reads its missing bytes as 0.
+	dir.write("short.bin", "\x01\x02\x03");
+	FileAccessRef f(open_file(dir, "short.bin", FileAccess::READ));
+	const uint8_t bytes[3] = { 1, 2, 3 };
+	FileAccessMemory mem;
+	mem.open_custom(bytes, 3);
+	for (FileAccess *r : { f.get(), (FileAccess *)&mem }) {
+		EXPECT_EQ(r->get_32(), 0x030201u);
+		EXPECT_TRUE(r->eof_reached());
 	}
 }
 
@@ -107,12 +124,16 @@ TEST(FileAccess, LinesAndTokens) {
 	for (const Case &c : cases) {
 		dir.write("l.txt", c.bytes);
 		FileAccessRef f(open_file(dir, "l.txt", FileAccess::READ));
-		std::vector<std::string> got;
-		do {
-			got.push_back(S(f->get_line()));
-		} while (!f->eof_reached());
-		EXPECT_EQ(got, c.lines) << c.bytes;
-		EXPECT_EQ(S(f->get_line()), ""); // at the end
+		FileAccessMemory mem; // the base's reader
+		mem.open_custom((const uint8_t *)c.bytes.data(), (int)c.bytes.size());
+		for (FileAccess *r : { f.get(), (FileAccess *)&mem }) {
+			std::vector<std::string> got;
+			do {
+				got.push_back(S(r->get_line()));
+			} while (!r->eof_reached());
+			EXPECT_EQ(got, c.lines) << c.bytes;
+			EXPECT_EQ(S(r->get_line()), ""); // at the end
+		}
 	}
 
 	dir.write("t.txt", "  foo\tbar");
