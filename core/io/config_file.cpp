@@ -122,49 +122,48 @@ Error ConfigFile::_internal_save(FileAccess *p_file) {
 	return OK;
 }
 
+namespace {
+
+// Opens p_path (FileAccess mode p_flags) inside an encrypted container keyed
+// by bytes or a password; null with r_err set when either open fails.
 template <class K>
-Error ConfigFile::_save_encrypted(const String &p_path, const K &p_key) {
-	Error err;
-	FileAccess *f = FileAccess::open(p_path, FileAccess::WRITE, &err);
-	if (err) {
+FileAccessEncrypted *open_encrypted(const String &p_path, const K &p_key, int p_flags, Error &r_err) {
+	FileAccess *f = FileAccess::open(p_path, p_flags, &r_err);
+	if (r_err) {
 		if (f) {
 			memdelete(f);
 		}
-		return err;
+		return nullptr;
 	}
 	FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
+	FileAccessEncrypted::Mode mode = p_flags == FileAccess::READ ? FileAccessEncrypted::MODE_DECRYPT : FileAccessEncrypted::MODE_ENCRYPT_AES256;
 	if constexpr (std::is_same<K, String>::value) {
-		err = fae->open_and_parse_password(f, p_key, FileAccessEncrypted::MODE_ENCRYPT_AES256);
+		r_err = fae->open_and_parse_password(f, p_key, mode);
 	} else {
-		err = fae->open_and_parse(f, p_key, FileAccessEncrypted::MODE_ENCRYPT_AES256);
+		r_err = fae->open_and_parse(f, p_key, mode);
 	}
-	if (err) {
+	if (r_err) {
 		memdelete(fae);
 		memdelete(f);
-		return err;
+		return nullptr;
 	}
-	return _internal_save(fae);
+	return fae;
+}
+
+} // namespace
+
+template <class K>
+Error ConfigFile::_save_encrypted(const String &p_path, const K &p_key) {
+	Error err;
+	FileAccessEncrypted *fae = open_encrypted(p_path, p_key, FileAccess::WRITE, err);
+	return fae ? _internal_save(fae) : err;
 }
 
 template <class K>
 Error ConfigFile::_load_encrypted(const String &p_path, const K &p_key) {
 	Error err;
-	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
-	if (err) {
-		if (f) {
-			memdelete(f);
-		}
-		return err;
-	}
-	FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
-	if constexpr (std::is_same<K, String>::value) {
-		err = fae->open_and_parse_password(f, p_key, FileAccessEncrypted::MODE_DECRYPT);
-	} else {
-		err = fae->open_and_parse(f, p_key, FileAccessEncrypted::MODE_DECRYPT);
-	}
-	if (err) {
-		memdelete(fae);
-		memdelete(f);
+	FileAccessEncrypted *fae = open_encrypted(p_path, p_key, FileAccess::READ, err);
+	if (!fae) {
 		return err;
 	}
 	err = _parse_file(p_path, fae);
