@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <libxml/xmlreader.h>
+#include <malloc.h>
 #include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -27,6 +28,11 @@
 #include <zstd.h>
 
 namespace {
+
+// glibc gives the top of the heap back after each large free unless a large
+// block was freed before, so per-call zlib streams cost page faults in one
+// row and not in the next, by run order alone. Both rows run with it off.
+const int heap_kept = (mallopt(M_TRIM_THRESHOLD, 256 << 20), mallopt(M_MMAP_THRESHOLD, 32 << 20), 0);
 
 /* Inputs */
 

@@ -21,14 +21,13 @@ namespace {
 // FastLZ blocks encode at least this many bytes.
 const int FASTLZ_MIN_BLOCK = 16;
 
-// zlib takes its memory from the engine allocator, zero-filled.
+// zlib takes its memory from the engine allocator. Not zero-filled: zlib
+// sets what it reads, and filling the ~270 KB of a deflate stream would touch
+// every page of each fresh block, which costs a 4 KiB call more than the
+// compression itself.
 voidpf zipio_alloc(voidpf opaque, uInt items, uInt size) {
 	uint64_t bytes = (uint64_t)items * size;
-	void *ptr = bytes <= INT_MAX ? Memory::alloc_static((size_t)bytes) : nullptr;
-	if (ptr) {
-		memset(ptr, 0, (size_t)bytes);
-	}
-	return ptr;
+	return bytes <= INT_MAX ? Memory::alloc_static((size_t)bytes) : nullptr;
 }
 
 void zipio_free(voidpf opaque, voidpf address) {
