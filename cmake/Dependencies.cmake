@@ -22,3 +22,11 @@ find_path(POLYCLIPPING_INCLUDE_DIR polyclipping/clipper.hpp)
 if(NOT POLYCLIPPING_LIBRARY OR NOT POLYCLIPPING_INCLUDE_DIR)
   message(FATAL_ERROR "Clipper (polyclipping) not found: run scripts/install-deps.sh")
 endif()
+
+# zlib (Deflate and gzip) and Zstandard: the compression modes of the io layer.
+find_package(ZLIB REQUIRED)
+find_library(ZSTD_LIBRARY zstd)
+find_path(ZSTD_INCLUDE_DIR zstd.h)
+if(NOT ZSTD_LIBRARY OR NOT ZSTD_INCLUDE_DIR)
+  message(FATAL_ERROR "Zstandard not found: run scripts/install-deps.sh")
+endif()

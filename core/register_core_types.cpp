@@ -6,11 +6,16 @@
 #include "core/classes/a_star.h"
 #include "core/classes/a_star_2d.h"
 #include "core/classes/expression.h"
+#include "core/classes/expression_value_bytes.h"
 #include "core/input_map.h"
 #include "core/os/input.h"
 #include "core/os/input_event.h"
 #include "core/classes/random_number_generator.h"
 #include "core/classes/triangle_mesh.h"
+#include "core/io/config_file.h"
+#include "core/io/marshalls.h"
+#include "core/io/packed_data_container.h"
+#include "core/io/xml_parser.h"
 #include "core/object/resource.h"
 #include "core/object/script_language.h"
 #include "core/object/undo_redo.h"
@@ -82,6 +87,15 @@ void register_core_types() {
 	// Scripts see Input but cannot create one; the action map they may.
 	ClassDB::register_virtual_class<Input>();
 	ClassDB::register_class<InputMap>();
+
+	ClassDB::register_class<EncodedObjectAsID>();
+	// var2bytes and bytes2var of expressions use the binary value encoding.
+	ExpressionValueBytes::encode = encode_variant;
+	ExpressionValueBytes::decode = decode_variant;
+	ClassDB::register_class<ConfigFile>();
+	ClassDB::register_class<XMLParser>();
+	ClassDB::register_class<PackedDataContainer>();
+	ClassDB::register_virtual_class<PackedDataContainerRef>();
 }
 
 void unregister_core_types() {
