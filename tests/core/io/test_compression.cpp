@@ -3,6 +3,7 @@
 
 #include "core/io/compression.h"
 #include "core/io/fastlz.h"
+#include "core/variant/variant.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -165,4 +166,38 @@ TEST(Compression, ZstdSettings) {
 	Compression::zstd_window_log_size = 27;
 	EXPECT_EQ(Compression::decompress(out.data(), out.size(), packed.data(), packed.size(), Compression::MODE_ZSTD), (int)src.size());
 	EXPECT_EQ(out, src);
+}
+
+// Scripts reach the codecs through PoolByteArray.compress and decompress:
+// every mode round-trips, and a mode number that names no codec gives an
+// empty array instead of reaching the codec.
+TEST(Compression, PoolByteArrayMethodsUseTheCodecs) {
+	PoolByteArray data;
+	for (int i = 0; i < 1000; i++) {
+		data.push_back((uint8_t)(i % 7));
+	}
+	const Variant source = data;
+	auto call = [](const Variant &p_self, const char *p_method, std::vector<Variant> p_args) {
+		std::vector<const Variant *> ptrs;
+		for (const Variant &a : p_args) {
+			ptrs.push_back(&a);
+		}
+		Variant self = p_self;
+		Variant::CallError ce;
+		Variant r = self.call(p_method, ptrs.data(), (int)ptrs.size(), ce);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK) << p_method;
+		return r;
+	};
+	for (int mode = Compression::MODE_FASTLZ; mode <= Compression::MODE_GZIP; mode++) {
+		Variant packed = call(source, "compress", { mode });
+		PoolByteArray packed_bytes = packed;
+		EXPECT_GT(packed_bytes.size(), 0) << mode;
+		EXPECT_LT(packed_bytes.size(), data.size()) << mode;
+		PoolByteArray back = call(packed, "decompress", { data.size(), mode });
+		ASSERT_EQ(back.size(), data.size()) << mode;
+		EXPECT_TRUE(Variant(back) == source) << mode;
+	}
+	ErrorCapture capture;
+	PoolByteArray refused = call(source, "compress", { 9 });
+	EXPECT_EQ(refused.size(), 0);
 }
