@@ -8,3 +8,9 @@ if(NOT MBEDCRYPTO_LIBRARY OR NOT MBEDTLS_INCLUDE_DIR)
   message(FATAL_ERROR "Mbed TLS not found: run scripts/install-deps.sh")
 endif()
 set(QV_CORE_LIBS ${MBEDCRYPTO_LIBRARY})
+
+# The X11 platform: Xlib with its extensions and GLX (Mesa's libGL). libXrandr
+# is linked for its queries; the monitor list is looked up in it at run time.
+find_package(X11 REQUIRED COMPONENTS Xi Xinerama Xcursor Xrandr Xext Xrender)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
+set(QV_X11_LIBS X11::X11 X11::Xi X11::Xinerama X11::Xcursor X11::Xrandr X11::Xext X11::Xrender OpenGL::GLX OpenGL::OpenGL ${CMAKE_DL_LIBS})

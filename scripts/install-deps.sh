@@ -11,6 +11,7 @@ PACKAGES=(
   liblua5.4-dev libglm-dev libboost-graph-dev libmuparser-dev libbullet-dev
   # window, GL and audio under test (Xvfb + Mesa's software GL)
   xvfb xauth x11-utils libgl1-mesa-dri mesa-utils libgl-dev libx11-dev
+  libxi-dev libxinerama-dev libxcursor-dev libxrandr-dev libxext-dev libxrender-dev
   # libraries, as their first users land
   libmbedtls-dev
 )
