@@ -282,6 +282,7 @@ TEST_F(TrashTest, AcrossDevicesWithMv) {
 		GTEST_SKIP() << "no second device";
 	}
 	setenv("HOME", dir.path("home").c_str(), 1);
+	ScopedEnv system_path("PATH", "/usr/bin:/bin");
 	TempDir other("/dev/shm");
 	other.write("-rf", "data");
 	char cwd[4096];
