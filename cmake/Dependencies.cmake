@@ -14,3 +14,11 @@ set(QV_CORE_LIBS ${MBEDCRYPTO_LIBRARY})
 find_package(X11 REQUIRED COMPONENTS Xi Xinerama Xcursor Xrandr Xext Xrender)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
 set(QV_X11_LIBS X11::X11 X11::Xi X11::Xinerama X11::Xcursor X11::Xrandr X11::Xext X11::Xrender OpenGL::GLX OpenGL::OpenGL ${CMAKE_DL_LIBS})
+
+# Clipper (polyclipping) for the polygon booleans and offsets; its header
+# throws clipperException, so the adapter catches around every call.
+find_library(POLYCLIPPING_LIBRARY polyclipping)
+find_path(POLYCLIPPING_INCLUDE_DIR polyclipping/clipper.hpp)
+if(NOT POLYCLIPPING_LIBRARY OR NOT POLYCLIPPING_INCLUDE_DIR)
+  message(FATAL_ERROR "Clipper (polyclipping) not found: run scripts/install-deps.sh")
+endif()

@@ -10,6 +10,7 @@
 #include "core/os/input.h"
 #include "core/os/input_event.h"
 #include "core/classes/random_number_generator.h"
+#include "core/classes/triangle_mesh.h"
 #include "core/object/resource.h"
 #include "core/object/script_language.h"
 #include "core/object/undo_redo.h"
@@ -60,6 +61,7 @@ void register_core_types() {
 	ClassDB::register_class<AStar>();
 	ClassDB::register_class<AStar2D>();
 	ClassDB::register_class<Expression>();
+	ClassDB::register_class<TriangleMesh>();
 
 	ClassDB::register_virtual_class<InputEvent>();
 	ClassDB::register_virtual_class<InputEventWithModifiers>();

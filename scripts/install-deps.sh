@@ -12,8 +12,11 @@ PACKAGES=(
   # window, GL and audio under test (Xvfb + Mesa's software GL)
   xvfb xauth x11-utils libgl1-mesa-dri mesa-utils libgl-dev libx11-dev
   libxi-dev libxinerama-dev libxcursor-dev libxrandr-dev libxext-dev libxrender-dev
+  # real peers of the X11 tests: window manager, typed input, clipboard, cursors
+  openbox xdotool xclip adwaita-icon-theme
   # libraries, as their first users land
   libmbedtls-dev
+  libpolyclipping-dev
 )
 
 missing=()
