@@ -13,7 +13,7 @@
 
 #include "core/base/error_macros.h"
 #include "core/string/ustring.h"
-#include "core/templates/vector.h"
+#include "core/templates/list.h"
 
 template <class T>
 class PhysicsServerRegistry {
@@ -26,7 +26,7 @@ private:
 		CreateCallback create_callback = nullptr;
 	};
 
-	static Vector<ClassInfo> servers; // in order of registration
+	static List<ClassInfo> servers; // in order of registration
 
 protected:
 	static int default_server_id; // -1: none set
@@ -55,9 +55,10 @@ public:
 
 	// The index of the server of that name; -1 when none has it.
 	static int find_server_id(const String &p_name) {
-		for (int i = 0; i < servers.size(); i++) {
-			if (servers[i].name == p_name) {
-				return i;
+		int id = 0;
+		for (const typename List<ClassInfo>::Element *e = servers.front(); e; e = e->next(), id++) {
+			if (e->get().name == p_name) {
+				return id;
 			}
 		}
 		return -1;
@@ -89,7 +90,7 @@ public:
 };
 
 template <class T>
-Vector<typename PhysicsServerRegistry<T>::ClassInfo> PhysicsServerRegistry<T>::servers;
+List<typename PhysicsServerRegistry<T>::ClassInfo> PhysicsServerRegistry<T>::servers;
 template <class T>
 int PhysicsServerRegistry<T>::default_server_id = -1;
 template <class T>
