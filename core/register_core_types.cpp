@@ -4,6 +4,7 @@
 #include "core/string/core_string_names.h"
 #include "core/object/func_ref.h"
 #include "core/classes/random_number_generator.h"
+#include "core/io/pck_packer.h"
 #include "core/object/resource.h"
 #include "core/object/script_language.h"
 #include "core/object/undo_redo.h"
@@ -49,6 +50,7 @@ void register_core_types() {
 	ClassDB::register_class<UndoRedo>();
 	ClassDB::register_class<RandomNumberGenerator>();
 	ClassDB::register_class<MainLoop>();
+	ClassDB::register_class<PCKPacker>();
 }
 
 void unregister_core_types() {
