@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth x11-utils libgl1-mesa-dri mesa-utils libgl-dev libx11-dev
   # libraries, as their first users land
   libmbedtls-dev
+  libminizip-dev zlib1g-dev zip
 )
 
 missing=()
