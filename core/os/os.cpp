@@ -6,16 +6,20 @@
 #include "core/object/object.h"
 #include "core/object/resource.h"
 #include "core/os/engine.h"
+#include "core/os/input.h"
 #include "core/os/midi_driver.h"
 #include "core/os/project_settings.h"
 #include "core/string/print_string.h"
+
+// The platform and the input singleton number modes and shapes alike.
+static_assert((int)OS::MOUSE_MODE_CONFINED == (int)Input::MOUSE_MODE_CONFINED, "mouse modes differ");
+static_assert((int)OS::CURSOR_HELP == (int)Input::CURSOR_HELP, "cursor shapes differ");
 
 OS *OS::singleton = nullptr;
 OS::SwitchVSyncCallback OS::switch_vsync_function = nullptr;
 uint64_t OS::target_ticks = 0;
 int (*OS::audio_driver_count_func)() = nullptr;
 const char *(*OS::audio_driver_name_func)(int) = nullptr;
-bool (*OS::touch_emulation_func)() = nullptr;
 
 OS::VideoMode::VideoMode(int p_width, int p_height, bool p_fullscreen, bool p_resizable, bool p_borderless, bool p_maximized, bool p_always_on_top, bool p_use_vsync, bool p_vsync_via_compositor) :
 		width(p_width),
@@ -130,7 +134,8 @@ String OS::get_resource_dir() const {
 }
 
 bool OS::has_touchscreen_ui_hint() const {
-	return touch_emulation_func ? touch_emulation_func() : false;
+	Input *input = Input::get_singleton();
+	return input && input->is_emulating_touch_from_mouse();
 }
 
 /* Base services */

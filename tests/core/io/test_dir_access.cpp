@@ -4,6 +4,7 @@
 
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
+#include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -125,6 +126,13 @@ TEST(DirAccess, CopyCopiesWholeFilesAndReportsFailures) {
 	EXPECT_EQ(da->copy(dir.str("src.bin"), dir.str("no/such/dir/x")), ERR_FILE_NOT_FOUND);
 	EXPECT_EQ(capture.last(), "Failed to open " + dir.path("no/such/dir/x"));
 	EXPECT_FALSE(dir.exists("x"));
+
+	// A write that fails (file size limit, in a child) is the copy's error, not OK.
+	int status = run_with_file_size_limit(4096, [&]() {
+		DirAccessRef child_da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
+		return child_da->copy(dir.str("src.bin"), dir.str("cut.bin")) == ERR_FILE_CANT_WRITE ? 0 : 1;
+	});
+	EXPECT_TRUE(exited_cleanly(status)) << status;
 }
 
 TEST(DirAccess, EraseContentsNeverFollowsLinks) {

@@ -5,6 +5,7 @@
 
 #include "core/base/memory.h"
 #include "core/io/rotated_file_logger.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,6 @@
 #include <csignal>
 #include <dirent.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -166,16 +165,13 @@ TEST(RotatedFileLogger, LongMessagesArriveWholeAndSwitchesApply) {
 TEST(RotatedFileLogger, ALineLoggedBeforeACrashIsInTheFile) {
 	TempDir dir;
 	const String path = dir.str("crash.log");
-	pid_t pid = fork();
-	ASSERT_GE(pid, 0);
-	if (pid == 0) {
+	int status = run_in_child([&]() {
 		RotatedFileLogger *logger = memnew(RotatedFileLogger(path, 1));
 		logger->logf("last words\n");
 		signal(SIGABRT, SIG_DFL);
 		abort();
-	}
-	int status = 0;
-	waitpid(pid, &status, 0);
+		return 0;
+	});
 	EXPECT_TRUE(WIFSIGNALED(status));
 	EXPECT_EQ(dir.read("crash.log"), "last words\n");
 }

@@ -52,9 +52,6 @@ bool vsync_switched = false;
 void switch_vsync(bool p_enable) {
 	vsync_switched = p_enable;
 }
-bool touch_on() {
-	return true;
-}
 
 } // namespace
 
@@ -75,10 +72,7 @@ TEST(OS, DefaultsOfTheVirtualInterface) {
 	EXPECT_TRUE(os->is_window_maximized());
 	EXPECT_EQ(S(os->get_joy_guid(0)), "Default Joypad");
 	EXPECT_EQ(S(os->get_quoven_dir_name()), "quoven");
-	EXPECT_FALSE(os->has_touchscreen_ui_hint());
-	OS::set_touch_emulation_hook(touch_on);
-	EXPECT_TRUE(os->has_touchscreen_ui_hint());
-	OS::set_touch_emulation_hook(nullptr);
+	EXPECT_FALSE(os->has_touchscreen_ui_hint()); // no input singleton here
 
 	ErrorCapture capture;
 	EXPECT_EQ(os->get_audio_driver_count(), 0);

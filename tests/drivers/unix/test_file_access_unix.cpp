@@ -7,16 +7,14 @@
 #include "core/os/os.h"
 #include "core/os/project_settings.h"
 #include "drivers/unix/file_access_unix.h"
+#include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -181,13 +179,7 @@ TEST(FileAccessUnix, SaveAndSwapReplacesTheFileOnlyWhenComplete) {
 
 	// A write that fails part way (file size limit in a child) keeps the old file.
 	dir.write("b.cfg", "old content");
-	pid_t pid = fork();
-	ASSERT_GE(pid, 0);
-	if (pid == 0) {
-		signal(SIGXFSZ, SIG_IGN);
-		struct rlimit limit = { 4096, 4096 };
-		setrlimit(RLIMIT_FSIZE, &limit);
-		_print_error_enabled = false;
+	int status = run_with_file_size_limit(4096, [&]() {
 		FileAccess::set_backup_save(true);
 		FileAccess *f = FileAccess::open(dir.str("b.cfg"), FileAccess::WRITE);
 		std::string big(100000, 'z');
@@ -195,10 +187,8 @@ TEST(FileAccessUnix, SaveAndSwapReplacesTheFileOnlyWhenComplete) {
 		f->flush();
 		int code = f->get_error() == ERR_FILE_CANT_WRITE ? 0 : 1;
 		memdelete(f); // closes: must not swap
-		_exit(code);
-	}
-	int status = 0;
-	waitpid(pid, &status, 0);
-	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+		return code;
+	});
+	EXPECT_TRUE(exited_cleanly(status)) << status;
 	EXPECT_EQ(dir.read("b.cfg"), "old content");
 }

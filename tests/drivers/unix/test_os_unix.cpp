@@ -10,6 +10,7 @@
 #include "core/io/file_access.h"
 #include "core/object/script_language.h"
 #include "core/os/project_settings.h"
+#include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_os.h"
@@ -334,14 +335,10 @@ TEST(OSUnix, InterruptStopsTheDebuggerInsteadOfTheProcess) {
 }
 
 TEST(OSUnix, ClosedStandardInputEndsDialogs) {
-	fflush(stdout);
-	pid_t pid = fork();
-	ASSERT_GE(pid, 0);
-	if (pid == 0) {
+	int status = run_in_child([]() {
 		int null_fd = open("/dev/null", O_RDONLY);
 		dup2(null_fd, STDIN_FILENO);
 		_print_line_enabled = false;
-		_print_error_enabled = false;
 		int code = 0;
 		if (os()->get_stdin_string(true) != String()) {
 			code |= 1;
@@ -351,10 +348,7 @@ TEST(OSUnix, ClosedStandardInputEndsDialogs) {
 		if (os()->dialog_show("T", "D", buttons, nullptr, "") != ERR_UNAVAILABLE) {
 			code |= 2;
 		}
-		_exit(code);
-	}
-	int status = 0;
-	waitpid(pid, &status, 0);
-	EXPECT_TRUE(WIFEXITED(status));
-	EXPECT_EQ(WEXITSTATUS(status), 0);
+		return code;
+	});
+	EXPECT_TRUE(exited_cleanly(status)) << status;
 }
