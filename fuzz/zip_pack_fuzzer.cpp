@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	_print_error_enabled = false; // damaged archives are reported
+	_print_line_enabled = false; // and undecodable names
 	if (size > (1 << 20)) {
 		return 0;
 	}
