@@ -16,6 +16,14 @@
 #include <string>
 #include <unistd.h>
 
+// Under libFuzzer (the replay driver sets the engine up itself).
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+	static TestOS os;
+	os.initialize_core();
+	register_core_types();
+	return 0;
+}
+
 // A path in the temporary folder with the given extension, unique to this process.
 inline std::string fuzz_input_path(const char *p_extension) {
 	const char *tmp = getenv("TMPDIR");
@@ -71,10 +79,27 @@ inline void fuzz_read_tree(DirAccessPack &p_dir, const String &p_path, int &r_bu
 	}
 }
 
-inline void fuzz_read_all_packed() {
-	DirAccessPack dir;
-	int budget = 64;
-	fuzz_read_tree(dir, "res://", budget);
+// Writes the input to a file with the extension, lets p_load register it
+// with a fresh registry, and reads every file it registered.
+template <class F>
+void fuzz_load_and_read(const uint8_t *p_data, size_t p_size, const char *p_extension, F p_load) {
+	_print_error_enabled = false; // damaged packs are reported
+	_print_line_enabled = false; // and undecodable paths
+	if (p_size > (1 << 20)) {
+		return;
+	}
+	const std::string path = fuzz_input_path(p_extension);
+	if (!fuzz_write_input(path, p_data, p_size)) {
+		return;
+	}
+	{
+		PackedData packs;
+		p_load(packs, String(path.c_str()));
+		DirAccessPack dir;
+		int budget = 64;
+		fuzz_read_tree(dir, "res://", budget);
+	}
+	remove(path.c_str());
 }
 
 #endif // QV_PACK_FUZZ_SUPPORT_H

@@ -4,6 +4,7 @@
 
 #include "core/io/file_access_pack.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_dir.h"
 #include "tools/qv_pack/pack_tool.h"
 
@@ -16,17 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::string read_all(const String &p_path) {
-	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
-	if (!f) {
-		return "<not open>";
-	}
-	std::string out(f->get_len(), '\0');
-	int got = out.empty() ? 0 : f->get_buffer((uint8_t *)&out[0], (int)out.size());
-	out.resize(got < 0 ? 0 : got);
-	return out;
-}
 
 int run(const std::vector<String> &p_args) {
 	Vector<String> args;
@@ -70,19 +60,19 @@ TEST(QvPack, FoldersFilesAndNamedFilesLoadBack) {
 
 	PackedData packs;
 	ASSERT_TRUE(packs.add_pack(dir.str("out.pck"), true, 0));
-	EXPECT_EQ(read_all("res://project.binary"), "ECFG settings");
-	EXPECT_EQ(read_all("res://scenes/main.tscn"), "[gd_scene]");
-	EXPECT_EQ(read_all("res://a/b/c.txt"), std::string(70000, 'c'));
-	EXPECT_EQ(read_all("res://.hidden"), "dot file");
-	EXPECT_EQ(read_all("res://extra.txt"), "extra");
-	EXPECT_EQ(read_all("res://data/named.bin"), "named");
+	EXPECT_EQ(read_file("res://project.binary"), "ECFG settings");
+	EXPECT_EQ(read_file("res://scenes/main.tscn"), "[gd_scene]");
+	EXPECT_EQ(read_file("res://a/b/c.txt"), std::string(70000, 'c'));
+	EXPECT_EQ(read_file("res://.hidden"), "dot file");
+	EXPECT_EQ(read_file("res://extra.txt"), "extra");
+	EXPECT_EQ(read_file("res://data/named.bin"), "named");
 	EXPECT_EQ(listing("res://"), (std::vector<std::string>{ "a/", "data/", "scenes/", ".hidden", "extra.txt", "project.binary" }));
 	EXPECT_EQ(listing("res://a"), (std::vector<std::string>{ "b/" }));
 
 	// Another prefix.
 	ASSERT_EQ(run({ "--prefix", "res://sub/", dir.str("other.pck"), dir.str("extra.txt") }), 0);
 	ASSERT_TRUE(packs.add_pack(dir.str("other.pck"), true, 0));
-	EXPECT_EQ(read_all("res://sub/extra.txt"), "extra");
+	EXPECT_EQ(read_file("res://sub/extra.txt"), "extra");
 }
 
 TEST(QvPack, EmbedsThePackInACopyOfAProgram) {
@@ -104,8 +94,8 @@ TEST(QvPack, EmbedsThePackInACopyOfAProgram) {
 
 	PackedData packs;
 	ASSERT_TRUE(packs.add_pack(dir.str("game.run"), true, 0));
-	EXPECT_EQ(read_all("res://main.txt"), "embedded game");
-	EXPECT_EQ(read_all("res://icon.png"), std::string(1000, 'i'));
+	EXPECT_EQ(read_file("res://main.txt"), "embedded game");
+	EXPECT_EQ(read_file("res://icon.png"), std::string(1000, 'i'));
 
 	// Still the same program, runnable as before.
 	struct stat st;
@@ -151,7 +141,7 @@ TEST(QvPack, TheExecutableWritesAPack) {
 	ASSERT_EQ(WEXITSTATUS(status), 0);
 	PackedData packs;
 	ASSERT_TRUE(packs.add_pack(dir.str("cli.pck"), true, 0));
-	EXPECT_EQ(read_all("res://hello.txt"), "hello");
-	EXPECT_EQ(read_all("res://x/y.txt"), "hello");
+	EXPECT_EQ(read_file("res://hello.txt"), "hello");
+	EXPECT_EQ(read_file("res://x/y.txt"), "hello");
 	EXPECT_NE(WEXITSTATUS(system((std::string(QV_PACK_EXE) + " 2>/dev/null").c_str())), 0);
 }

@@ -6,6 +6,7 @@
 
 #include "core/io/file_access_pack.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -99,17 +100,6 @@ struct PackLayout {
 	}
 };
 
-std::string read_all(const String &p_path) {
-	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
-	if (!f) {
-		return "<not open>";
-	}
-	std::string out(f->get_len(), '\0');
-	int got = f->get_buffer((uint8_t *)&out[0], (int)out.size());
-	out.resize(got < 0 ? 0 : got);
-	return out;
-}
-
 const std::vector<Entry> sample = {
 	{ "res://default_env.tres", "[gd_resource]" }, // 22 bytes: padded to 24
 	{ "res://assets/scene/game/fog.shader", "shader_type spatial;" },
@@ -120,7 +110,7 @@ const std::vector<Entry> sample = {
 
 void expect_served(const std::vector<Entry> &p_entries) {
 	for (const Entry &e : p_entries) {
-		EXPECT_EQ(read_all(e.path.c_str()), e.data) << e.path;
+		EXPECT_EQ(read_file(e.path.c_str()), e.data) << e.path;
 	}
 }
 
@@ -155,7 +145,7 @@ TEST(PackedData, ReadsPacksOfTheirOwnInsideFilesAndAppended) {
 	dir.write("inside.bin", inside.build({ { "res://in.txt", "inside" } }));
 	PackedData packs3;
 	ASSERT_TRUE(packs3.add_pack(dir.str("inside.bin"), true, 333));
-	EXPECT_EQ(read_all("res://in.txt"), "inside");
+	EXPECT_EQ(read_file("res://in.txt"), "inside");
 
 	// No magic at that offset: reported, and no trailer search.
 	ErrorCapture capture;
@@ -293,7 +283,7 @@ TEST(PackedData, PathsWithEmptyDotOrDotDotComponentsAreRefused) {
 	ErrorCapture capture;
 	PackedData packs;
 	ASSERT_TRUE(packs.add_pack(dir.str("p.pck"), true, 0));
-	EXPECT_EQ(read_all("res://ok/fine.txt"), "fine");
+	EXPECT_EQ(read_file("res://ok/fine.txt"), "fine");
 	EXPECT_TRUE(packs.has_path("res://folder/")); // a folder entry
 	for (const char *p : refused) {
 		EXPECT_FALSE(packs.has_path(p)) << p;
@@ -321,7 +311,7 @@ TEST(PackedData, KeysAreTheExactPathTextAndReplacingFollowsTheFlag) {
 		PackedData packs;
 		ASSERT_TRUE(packs.add_pack(dir.str("first.pck"), true, 0));
 		ASSERT_TRUE(packs.add_pack(dir.str("second.pck"), replace, 0));
-		EXPECT_EQ(read_all("res://same.txt"), replace ? "second" : "first");
+		EXPECT_EQ(read_file("res://same.txt"), replace ? "second" : "first");
 
 		// Listed once either way; the prefix-less path sits in the root too.
 		DirAccessPack da;
@@ -350,7 +340,7 @@ TEST(PackedData, PacksLoadFromInsidePacksAndSelfListingEnds) {
 	ASSERT_TRUE(packs.add_pack(dir.str("outer.pck"), true, 0));
 	// Served out of the outer pack; its offsets count from its own start.
 	ASSERT_TRUE(packs.add_pack("res://inner.pck", true, 0));
-	EXPECT_EQ(read_all("res://deep.txt"), "deep");
+	EXPECT_EQ(read_file("res://deep.txt"), "deep");
 
 	// A pack whose entry is its own file: every open of it opens it again
 	// through the registry, until the nesting limit ends the chain.

@@ -7,6 +7,7 @@
 #include "core/object/class_db.h"
 #include "core/object/reference.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -32,17 +33,6 @@ std::string le64(uint64_t p_v) {
 
 std::string header() {
 	return "QVPC" + le32(1) + le32(3) + le32(2) + le32(4) + std::string(64, '\0');
-}
-
-std::string read_all(const String &p_path) {
-	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
-	if (!f) {
-		return "<not open>";
-	}
-	std::string out(f->get_len(), '\0');
-	int got = out.empty() ? 0 : f->get_buffer((uint8_t *)&out[0], (int)out.size());
-	out.resize(got < 0 ? 0 : got);
-	return out;
 }
 
 } // namespace
@@ -112,7 +102,7 @@ TEST(PCKPacker, PacksReadBackByteForByte) {
 		PackedData packs;
 		ASSERT_TRUE(packs.add_pack(dir.str("rt.pck"), true, 0));
 		for (const Source &s : sources) {
-			EXPECT_EQ(read_all(s.path), s.bytes) << s.path;
+			EXPECT_EQ(read_file(s.path), s.bytes) << s.path;
 		}
 		EXPECT_FALSE(packs.has_path("res://plain.txt"));
 		if (alignment > 1) {
@@ -147,7 +137,7 @@ TEST(PCKPacker, RefusalsAreReported) {
 	EXPECT_EQ(packer->flush(), ERR_INVALID_PARAMETER); // already written
 	PackedData packs;
 	ASSERT_TRUE(packs.add_pack(dir.str("x.pck"), true, 0));
-	EXPECT_EQ(read_all("res://src"), "data");
+	EXPECT_EQ(read_file("res://src"), "data");
 	EXPECT_FALSE(packs.has_path("res://missing"));
 }
 

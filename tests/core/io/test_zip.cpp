@@ -5,6 +5,7 @@
 
 #include "core/io/file_access_zip.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -49,18 +50,6 @@ std::string mixed_bytes(int p_count) {
 	return out;
 }
 
-std::string read_all(FileAccess *p_f) {
-	std::string out(p_f->get_len(), '\0');
-	int got = out.empty() ? 0 : p_f->get_buffer((uint8_t *)&out[0], (int)out.size());
-	out.resize(got < 0 ? 0 : got);
-	return out;
-}
-
-std::string read_path(const String &p_path) {
-	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
-	return f ? read_all(f.get()) : "<not open>";
-}
-
 // A registry with both sources, as start-up makes it.
 struct Packs {
 	PackedData packs;
@@ -82,13 +71,13 @@ TEST(ZipArchive, ServesStoredAndDeflatedEntriesWholeAndByteByByte) {
 									});
 	Packs p;
 	ASSERT_TRUE(p.packs.add_pack(dir.str("game.zip"), true, 0));
-	EXPECT_EQ(read_path("res://stored.txt"), "stored bytes here");
-	EXPECT_EQ(read_path("res://dir/sub/empty"), "");
+	EXPECT_EQ(read_file("res://stored.txt"), "stored bytes here");
+	EXPECT_EQ(read_file("res://dir/sub/empty"), "");
 	EXPECT_TRUE(p.packs.has_path("res://dir/"));
 
 	for (const char *path : { "res://dir/sub/big.bin", "res://dir/big_stored.bin" }) {
 		SCOPED_TRACE(path);
-		EXPECT_EQ(read_path(path), big);
+		EXPECT_EQ(read_file(path), big);
 		FileAccessRef f(FileAccess::open(path, FileAccess::READ));
 		ASSERT_TRUE(f);
 		std::string bytewise;
@@ -173,11 +162,11 @@ TEST(ZipArchive, NamesExtensionsAndOffsets) {
 	ErrorCapture capture;
 	EXPECT_TRUE(p.packs.add_pack(dir.str("upper.ZIP"), true, 0));
 	EXPECT_TRUE(p.packs.add_pack(dir.str("mixed.PcZ"), true, 0));
-	EXPECT_EQ(read_path("res://ok.txt"), "ok");
+	EXPECT_EQ(read_file("res://ok.txt"), "ok");
 	String utf8_path;
 	utf8_path.parse_utf8("res://caf\xc3\xa9/\xe6\x97\xa5.txt");
-	EXPECT_EQ(read_path(utf8_path), "utf-8 name");
-	EXPECT_EQ(read_path(String("res://") + long_name.c_str()), "long");
+	EXPECT_EQ(read_file(utf8_path), "utf-8 name");
+	EXPECT_EQ(read_file(String("res://") + long_name.c_str()), "long");
 	EXPECT_FALSE(p.packs.has_path("res://../escape.txt"));
 	EXPECT_FALSE(p.packs.has_path("res://a//b.txt"));
 
@@ -199,7 +188,7 @@ TEST(ZipArchive, TheArchiveListedLastServesASharedPath) {
 	Packs p;
 	ASSERT_TRUE(p.packs.add_pack(dir.str("first.zip"), true, 0));
 	ASSERT_TRUE(p.packs.add_pack(dir.str("second.zip"), false, 0));
-	EXPECT_EQ(read_path("res://same.txt"), "second");
+	EXPECT_EQ(read_file("res://same.txt"), "second");
 }
 
 TEST(ZipArchive, EntriesAreReadOnly) {
@@ -218,7 +207,7 @@ TEST(ZipArchive, EntriesAreReadOnly) {
 	EXPECT_FALSE(f->is_open());
 	EXPECT_EQ(f->get_error(), ERR_UNCONFIGURED);
 	EXPECT_EQ(f->reopen("res://w.txt", FileAccess::READ), OK);
-	EXPECT_EQ(read_all(f.get()), "abc");
+	EXPECT_EQ(read_len(f.get()), "abc");
 }
 
 TEST(ZipArchive, AnEntryThatCannotBeOpenedIsNeverHandedBackOpen) {
@@ -233,7 +222,7 @@ TEST(ZipArchive, AnEntryThatCannotBeOpenedIsNeverHandedBackOpen) {
 
 	Packs p;
 	ASSERT_TRUE(p.packs.add_pack(dir.str("broken.zip"), true, 0));
-	EXPECT_EQ(read_path("res://good.txt"), "good");
+	EXPECT_EQ(read_file("res://good.txt"), "good");
 	ErrorCapture capture;
 	Error err = OK;
 	EXPECT_EQ(FileAccess::open("res://bad.txt", FileAccess::READ, &err), nullptr);
