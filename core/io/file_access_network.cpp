@@ -343,7 +343,8 @@ bool FileAccessNetworkClient::_read_reply() {
 			}
 		} break;
 		default:
-			break; // an unknown reply: read no further
+			// Its length is unknown: the stream cannot be followed further.
+			ERR_FAIL_V_MSG(false, "A reply of an unknown kind came.");
 	}
 	fa->_respond();
 	return true;

@@ -17,13 +17,13 @@
 //
 // Every wait on the network has a time limit, and the connection counts as
 // lost when a read or write fails, a reply does not come in time, or the
-// server breaks the protocol (a reply nobody waits for, a block that is no
-// requested page or cannot be one, any reply beyond those asked for).
-// Losing it wakes every waiting caller:
-// pending and later opens, queries and reads fail with
-// ERR_CONNECTION_ERROR instead of blocking. There is no reconnection.
-// Each open takes a fresh id, so blocks still in flight for an earlier open
-// are dropped as blocks of a closed accessor.
+// server breaks the protocol: a reply nobody waits for or of an unknown
+// kind, a block that was not asked for or that no page can be. (One reply
+// too many would take the wake-up of a real one, leaving a caller waiting.)
+// Losing it wakes every waiting caller: pending and later opens, queries
+// and reads fail with ERR_CONNECTION_ERROR instead of blocking. There is no
+// reconnection. Each open takes a fresh id, so blocks still in flight for
+// an earlier open are dropped as blocks of a closed (or gone) accessor.
 //
 // The password is sent once and never printed, logged or kept.
 //

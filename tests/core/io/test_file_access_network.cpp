@@ -423,6 +423,7 @@ TEST(FileAccessNetwork, BlocksThatCannotBeThePageAsked) {
 		{ "misaligned offset", [](TestServer &s, const Request &q) { return s.block(q.id, q.offset + 3, std::string(1000, 'x')); }, false },
 		{ "count no page can have", [](TestServer &s, const Request &q) { return TestServer::le32(q.id) + TestServer::le32(1) + TestServer::le64(q.offset) + TestServer::le32(0xFFFFFFF0); }, false },
 		{ "reply nobody asked for", [](TestServer &s, const Request &q) { return TestServer::le32(q.id) + TestServer::le32(2) + TestServer::le32(1); }, false },
+		{ "reply of an unknown kind", [](TestServer &s, const Request &q) { return TestServer::le32(q.id) + TestServer::le32(4); }, false },
 		{ "reply for an unknown id", [](TestServer &s, const Request &q) { return TestServer::le32(999) + TestServer::le32(3) + TestServer::le64(1); }, false },
 		{ "block for an unknown id", [](TestServer &s, const Request &q) { return s.block(999, 0, std::string(1000, 'x')) + s.block(q.id, q.offset, std::string(1000, 'y')); }, false },
 	};
