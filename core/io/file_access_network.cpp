@@ -271,10 +271,18 @@ void FileAccessNetworkClient::_thread_loop() {
 }
 
 bool FileAccessNetworkClient::_send_pending_reads() {
-	MutexLock lock(queue_lock);
-	while (pending_reads.size()) {
-		const BlockRequest br = pending_reads.front()->get();
-		pending_reads.erase(pending_reads.front());
+	// Taken out first: writing may find the connection lost, and waking the
+	// readers then takes their page locks, which come before queue_lock.
+	List<BlockRequest> to_send;
+	{
+		MutexLock lock(queue_lock);
+		for (const List<BlockRequest>::Element *E = pending_reads.front(); E; E = E->next()) {
+			to_send.push_back(E->get());
+		}
+		pending_reads.clear();
+	}
+	for (const List<BlockRequest>::Element *E = to_send.front(); E; E = E->next()) {
+		const BlockRequest &br = E->get();
 		if (!_put_32(br.id) || !_put_32(REQ_READ_BLOCK) || !_put_64(br.offset) || !_put_32(br.size)) {
 			return false;
 		}
