@@ -16,6 +16,7 @@
 #include "core/io/config_file.h"
 #include "core/io/compression.h"
 #include "core/io/marshalls.h"
+#include "core/io/pck_packer.h"
 #include "core/io/packed_data_container.h"
 #include "core/io/xml_parser.h"
 #include "core/object/resource.h"
@@ -88,6 +89,7 @@ void register_core_types() {
 	ClassDB::register_class<AStar2D>();
 	ClassDB::register_class<Expression>();
 	ClassDB::register_class<TriangleMesh>();
+	ClassDB::register_class<PCKPacker>();
 
 	ClassDB::register_virtual_class<InputEvent>();
 	ClassDB::register_virtual_class<InputEventWithModifiers>();
