@@ -3,7 +3,7 @@
 // components, making and removing (links as links), existence, drives.
 
 #include "core/io/dir_access.h"
-#include "core/os/project_settings.h"
+#include "core/config/project_settings.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"

@@ -9,7 +9,7 @@
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
 #include "core/object/script_language.h"
-#include "core/os/project_settings.h"
+#include "core/config/project_settings.h"
 #include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
