@@ -31,6 +31,8 @@
 #include "core/templates/set.h"
 #include "core/variant/variant.h"
 
+class FileAccess;
+
 class ProjectSettings : public Object {
 	QVCLASS(ProjectSettings, Object);
 	QV_THREAD_SAFE_CLASS
@@ -83,9 +85,12 @@ protected:
 	bool _get(const StringName &p_name, Variant &r_ret) const;
 	void _get_property_list(List<PropertyInfo> *p_list) const;
 
-	// Settings files (project_settings_files.cpp).
+	// Settings files (project_settings_files.cpp). The readers take an open
+	// file; p_path only names it in reports.
 	Error _load_settings_binary(const String &p_path);
+	Error _read_settings_binary(FileAccess *f, const String &p_path);
 	Error _load_settings_text(const String &p_path);
+	Error _read_settings_text(FileAccess *f, const String &p_path);
 	Error _load_settings_text_or_binary(const String &p_text_path, const String &p_bin_path);
 	// Wraps input actions of older text files (bare event arrays) in dictionaries.
 	void _convert_to_last_version();

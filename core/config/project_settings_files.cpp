@@ -86,7 +86,11 @@ Error ProjectSettings::_load_settings_binary(const String &p_path) {
 	if (err != OK) {
 		return err;
 	}
+	return _read_settings_binary(f.get(), p_path);
+}
 
+Error ProjectSettings::_read_settings_binary(FileAccess *f, const String &p_path) {
+	Error err;
 	uint8_t hdr[4];
 	if (f->get_buffer(hdr, 4) != 4 || hdr[0] != 'E' || hdr[1] != 'C' || hdr[2] != 'F' || hdr[3] != 'G') {
 		ERR_FAIL_V(ERR_FILE_CORRUPT);
@@ -123,14 +127,17 @@ Error ProjectSettings::_load_settings_binary(const String &p_path) {
 }
 
 Error ProjectSettings::_load_settings_text(const String &p_path) {
-	Error err;
-	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ, &err));
+	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
 	if (!f) {
 		return ERR_FILE_NOT_FOUND;
 	}
+	return _read_settings_text(f.get(), p_path);
+}
 
+Error ProjectSettings::_read_settings_text(FileAccess *f, const String &p_path) {
+	Error err;
 	VariantParser::StreamFile stream;
-	stream.file = f.get();
+	stream.file = f;
 	VariantParser::ResourceParser objects; // input events only, checked below
 	objects.allow_objects = true;
 

@@ -162,14 +162,18 @@ void TranslationServer::_bind_methods() {
 	ClassDB::bind_method("get_loaded_locales", &TranslationServer::get_loaded_locales);
 }
 
-// Object::tr's way up to the server.
+// The ways up to the server from Object::tr and RTR.
 static StringName _translate_hook(const StringName &p_message) {
 	return TranslationServer::get_singleton()->translate(p_message);
+}
+static String _rtr_hook(const String &p_text) {
+	return TranslationServer::get_singleton()->translate(p_text);
 }
 
 TranslationServer::TranslationServer() {
 	singleton = this;
 	Object::translate_func = &_translate_hook;
+	rtr_func = &_rtr_hook;
 	for (const LocaleRow *row = locale_table; row->code; row++) {
 		String name;
 		name.parse_utf8(row->name);
@@ -181,10 +185,6 @@ TranslationServer::~TranslationServer() {
 	if (singleton == this) {
 		singleton = nullptr;
 		Object::translate_func = nullptr;
+		rtr_func = nullptr;
 	}
-}
-
-String RTR(const String &p_text) {
-	TranslationServer *server = TranslationServer::get_singleton();
-	return server ? String(server->translate(p_text)) : p_text;
 }

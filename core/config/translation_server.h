@@ -74,7 +74,4 @@ public:
 	~TranslationServer() override;
 };
 
-// The engine's own interface texts, translated when a server exists.
-String RTR(const String &p_text);
-
 #endif // QV_TRANSLATION_SERVER_H
