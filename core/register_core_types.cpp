@@ -6,20 +6,26 @@
 #include "core/classes/a_star.h"
 #include "core/classes/a_star_2d.h"
 #include "core/classes/expression.h"
+#include "core/classes/expression_value_bytes.h"
 #include "core/classes/random_number_generator.h"
+#include "core/classes/triangle_mesh.h"
 #include "core/config/project_settings.h"
 #include "core/config/translation.h"
 #include "core/config/translation_server.h"
 #include "core/image.h"
 #include "core/input_map.h"
+#include "core/io/compression.h"
+#include "core/io/config_file.h"
 #include "core/io/crypto.h"
 #include "core/io/dtls_server.h"
 #include "core/io/hashing_context.h"
 #include "core/io/http_client.h"
 #include "core/io/image_loader.h"
 #include "core/io/ip.h"
+#include "core/io/marshalls.h"
 #include "core/io/multiplayer_api.h"
 #include "core/io/networked_multiplayer_peer.h"
+#include "core/io/packed_data_container.h"
 #include "core/io/packet_peer.h"
 #include "core/io/packet_peer_dtls.h"
 #include "core/io/packet_peer_udp.h"
@@ -33,6 +39,7 @@
 #include "core/io/tcp_server.h"
 #include "core/io/translation_loader_po.h"
 #include "core/io/udp_server.h"
+#include "core/io/xml_parser.h"
 #include "core/object/class_db.h"
 #include "core/object/func_ref.h"
 #include "core/object/resource.h"
@@ -69,6 +76,37 @@ static _Engine *_engine = nullptr;
 static _ClassDB *_classdb = nullptr;
 static _Marshalls *_marshalls = nullptr;
 static _JSON *_json = nullptr;
+
+// PoolByteArray.compress and decompress reach the io layer's codecs
+// through these; a mode number from a script is checked before it becomes a
+// Compression::Mode.
+static bool _compression_mode_valid(int p_mode) {
+	return p_mode >= Compression::MODE_FASTLZ && p_mode <= Compression::MODE_GZIP;
+}
+
+static int _pool_max_compressed_size(int p_src_size, int p_mode) {
+	return _compression_mode_valid(p_mode) ? Compression::get_max_compressed_buffer_size(p_src_size, (Compression::Mode)p_mode) : -1;
+}
+
+static int _pool_compress(uint8_t *p_dst, const uint8_t *p_src, int p_src_size, int p_mode) {
+	return _compression_mode_valid(p_mode) ? Compression::compress(p_dst, p_src, p_src_size, (Compression::Mode)p_mode) : -1;
+}
+
+static int _pool_decompress(uint8_t *p_dst, int p_dst_max_size, const uint8_t *p_src, int p_src_size, int p_mode) {
+	return _compression_mode_valid(p_mode) ? Compression::decompress(p_dst, p_dst_max_size, p_src, p_src_size, (Compression::Mode)p_mode) : -1;
+}
+
+// The value layer's ways down to the io layer's encodings and codecs.
+static void _install_value_hooks() {
+	// var2bytes and bytes2var of expressions use the binary value encoding.
+	ExpressionValueBytes::encode = encode_variant;
+	ExpressionValueBytes::decode = decode_variant;
+	VariantCompressionHooks compression;
+	compression.get_max_compressed_buffer_size = _pool_max_compressed_size;
+	compression.compress = _pool_compress;
+	compression.decompress = _pool_decompress;
+	set_variant_compression_hooks(compression);
+}
 
 typedef void (*RegisterFunc)();
 
@@ -122,7 +160,7 @@ static const RegisterFunc core_classes_after_crypto_formats[] = {
 	&ClassDB::register_class<PHashTranslation>,
 	&ClassDB::register_class<UndoRedo>,
 	&ClassDB::register_class<HTTPClient>,
-	// TriangleMesh: registered here once the geometry classes land.
+	&ClassDB::register_class<TriangleMesh>,
 	&ClassDB::register_virtual_class<ResourceInteractiveLoader>,
 	&ClassDB::register_class<ResourceFormatLoader>,
 	&ClassDB::register_class<ResourceFormatSaver>,
@@ -131,12 +169,14 @@ static const RegisterFunc core_classes_after_crypto_formats[] = {
 	&ClassDB::register_class<_Thread>,
 	&ClassDB::register_class<_Mutex>,
 	&ClassDB::register_class<_Semaphore>,
-	// XMLParser, ConfigFile, PCKPacker, PackedDataContainer and
-	// PackedDataContainerRef: registered here once the encodings and the
-	// pack writer land.
+	&ClassDB::register_class<XMLParser>,
+	&ClassDB::register_class<ConfigFile>,
+	// PCKPacker: registered here once the pack writer lands.
+	&ClassDB::register_class<PackedDataContainer>,
+	&ClassDB::register_virtual_class<PackedDataContainerRef>,
 	&ClassDB::register_class<AStar>,
 	&ClassDB::register_class<AStar2D>,
-	// EncodedObjectAsID: registered here once the encodings land.
+	&ClassDB::register_class<EncodedObjectAsID>,
 	&ClassDB::register_class<RandomNumberGenerator>,
 	&ClassDB::register_class<JSONParseResult>,
 	&ClassDB::register_virtual_class<ResourceImporter>,
@@ -166,6 +206,7 @@ void register_core_types() {
 
 	register_global_constants();
 	register_variant_methods();
+	_install_value_hooks();
 
 	if (!CoreStringNames::singleton) {
 		CoreStringNames::singleton = memnew(CoreStringNames);
@@ -258,6 +299,8 @@ static void _delete(T *&r_object) {
 }
 
 void unregister_core_types() {
+	set_variant_compression_hooks(VariantCompressionHooks());
+
 	_delete(_resource_loader);
 	_delete(_resource_saver);
 	_delete(_os);

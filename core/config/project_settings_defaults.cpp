@@ -4,25 +4,12 @@
 #include "core/config/project_settings.h"
 
 #include "core/input_map.h"
+#include "core/io/compression.h"
 #include "core/io/file_access.h"
 #include "core/os/engine.h"
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
 #include "core/os/os.h"
-
-// The compression module's tuning values as they stand now.
-// STAND-IN until the compression module lands: its start-up values.
-struct CompressionTuning {
-	bool zstd_long_distance_matching = false;
-	int zstd_level = 3;
-	int zstd_window_log_size = 27;
-	int zlib_level = -1;
-	int gzip_level = -1;
-};
-
-static CompressionTuning _current_compression_tuning() {
-	return CompressionTuning();
-}
 
 // One event of a default action: a key (shift optional) or a joypad button.
 struct DefaultActionEvent {
@@ -143,16 +130,16 @@ ProjectSettings::ProjectSettings() {
 	_GLOBAL_DEF("debug/settings/profiler/max_functions", 16384);
 	custom_property_infos["debug/settings/profiler/max_functions"] = PropertyInfo(Variant::INT, "debug/settings/profiler/max_functions", PROPERTY_HINT_RANGE, "128,65535,1");
 
-	const CompressionTuning compression = _current_compression_tuning();
-	_GLOBAL_DEF("compression/formats/zstd/long_distance_matching", compression.zstd_long_distance_matching);
+	// The compression module's tuning values as they stand now.
+	_GLOBAL_DEF("compression/formats/zstd/long_distance_matching", Compression::zstd_long_distance_matching);
 	custom_property_infos["compression/formats/zstd/long_distance_matching"] = PropertyInfo(Variant::BOOL, "compression/formats/zstd/long_distance_matching");
-	_GLOBAL_DEF("compression/formats/zstd/compression_level", compression.zstd_level);
+	_GLOBAL_DEF("compression/formats/zstd/compression_level", Compression::zstd_level);
 	custom_property_infos["compression/formats/zstd/compression_level"] = PropertyInfo(Variant::INT, "compression/formats/zstd/compression_level", PROPERTY_HINT_RANGE, "1,22,1");
-	_GLOBAL_DEF("compression/formats/zstd/window_log_size", compression.zstd_window_log_size);
+	_GLOBAL_DEF("compression/formats/zstd/window_log_size", Compression::zstd_window_log_size);
 	custom_property_infos["compression/formats/zstd/window_log_size"] = PropertyInfo(Variant::INT, "compression/formats/zstd/window_log_size", PROPERTY_HINT_RANGE, "10,30,1");
-	_GLOBAL_DEF("compression/formats/zlib/compression_level", compression.zlib_level);
+	_GLOBAL_DEF("compression/formats/zlib/compression_level", Compression::zlib_level);
 	custom_property_infos["compression/formats/zlib/compression_level"] = PropertyInfo(Variant::INT, "compression/formats/zlib/compression_level", PROPERTY_HINT_RANGE, "-1,9,1");
-	_GLOBAL_DEF("compression/formats/gzip/compression_level", compression.gzip_level);
+	_GLOBAL_DEF("compression/formats/gzip/compression_level", Compression::gzip_level);
 	custom_property_infos["compression/formats/gzip/compression_level"] = PropertyInfo(Variant::INT, "compression/formats/gzip/compression_level", PROPERTY_HINT_RANGE, "-1,9,1");
 
 	_GLOBAL_DEF("android/modules", "");

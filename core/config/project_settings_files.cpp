@@ -12,11 +12,12 @@
 
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
+#include "core/io/marshalls.h"
 #include "core/io/variant_parser_stream_file.h"
 #include "core/os/input_event.h"
 #include "core/os/os.h"
 
-/* Services of the pack and encoding subsystems */
+/* Services of the pack subsystem and the binary value decoder */
 
 // STAND-IN until the pack registry offers its readers: no reader opens a
 // pack, so only projects in folders are found.
@@ -34,9 +35,10 @@ static bool _remote_file_system_connected() {
 	return false;
 }
 
-// STAND-IN until the binary value decoder lands: no value decodes.
+// One value of the binary form; objects are decoded whole (input actions
+// hold input events) and checked by the caller.
 static Error _decode_setting_value(Variant &r_value, const uint8_t *p_buffer, int p_len) {
-	return ERR_UNAVAILABLE;
+	return decode_variant(r_value, p_buffer, p_len, nullptr, true);
 }
 
 /* Values from settings files */

@@ -7,13 +7,18 @@
 #include "core/config/project_settings.h"
 
 #include "core/io/file_access.h"
+#include "core/io/marshalls.h"
 #include "core/variant/variant_parser.h"
 
-/* Services of the encoding subsystem */
-
-// STAND-IN until the binary value encoder lands: no value encodes.
+// One value of the binary form.
 static Error _encode_setting_value(const Variant &p_value, Vector<uint8_t> &r_bytes, bool p_full_objects) {
-	return ERR_UNAVAILABLE;
+	int len = 0;
+	Error err = encode_variant(p_value, nullptr, len, p_full_objects);
+	if (err != OK) {
+		return err;
+	}
+	r_bytes.resize(len);
+	return encode_variant(p_value, r_bytes.ptrw(), len, p_full_objects);
 }
 
 /* Output */

@@ -10,6 +10,10 @@
 #include "core/os/midi_driver.h"
 #include "core/string/print_string.h"
 
+// The platform and the input singleton number modes and shapes alike.
+static_assert((int)OS::MOUSE_MODE_CONFINED == (int)Input::MOUSE_MODE_CONFINED, "mouse modes differ");
+static_assert((int)OS::CURSOR_HELP == (int)Input::CURSOR_HELP, "cursor shapes differ");
+
 OS *OS::singleton = nullptr;
 OS::SwitchVSyncCallback OS::switch_vsync_function = nullptr;
 uint64_t OS::target_ticks = 0;

@@ -248,7 +248,9 @@ public:
 	uint64_t get_splash_tick_msec() const { return splash_tick_msec; }
 	ScreenOrientation get_screen_orientation() const { return screen_orientation; }
 	RenderThreadMode get_render_thread_mode() const { return render_thread_mode; }
+	void set_render_thread_mode(RenderThreadMode p_mode) { render_thread_mode = p_mode; }
 	bool is_layered_allowed() const { return allow_layered; }
+	void set_layered_allowed(bool p_allowed) { allow_layered = p_allowed; }
 	bool is_hidpi_allowed() const { return allow_hidpi; }
 	void set_has_server_feature_callback(HasServerFeatureCallback p_callback) { has_server_feature_callback = p_callback; }
 	bool is_restart_on_exit_set() const { return restart_on_exit; }

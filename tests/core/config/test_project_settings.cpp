@@ -3,6 +3,7 @@
 // revert queries, the property list, descriptions and their guards; and
 // the core settings a new store declares.
 
+#include "core/io/compression.h"
 #include "core/os/engine.h"
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
@@ -288,13 +289,22 @@ TEST(ProjectSettingsDefaults, ThirtyOneSettingsInTheirOrders) {
 		EXPECT_FALSE(E->get().usage & PROPERTY_USAGE_RESTART_IF_CHANGED) << text(E->get().name);
 	}
 
-	EXPECT_EQ(int(ps.get_setting("compression/formats/zstd/compression_level")), 3);
-	EXPECT_EQ(int(ps.get_setting("compression/formats/zlib/compression_level")), -1);
 	EXPECT_EQ(text(ps.get_setting("audio/default_bus_layout")), "res://default_bus_layout.tres");
 
 	// Plain sets went through the non-built-in counter once per declaration.
 	ps.set_setting("new/key", 1);
 	EXPECT_EQ(ps.get_order("new/key"), 65567);
+}
+
+TEST(ProjectSettingsDefaults, CompressionDefaultsAreTheModulesCurrentValues) {
+	const int saved = Compression::zstd_level;
+	Compression::zstd_level = 9;
+	SettingsAccess ps;
+	Compression::zstd_level = saved;
+	EXPECT_EQ(int(ps.get_setting("compression/formats/zstd/compression_level")), 9);
+	EXPECT_FALSE(bool(ps.get_setting("compression/formats/zstd/long_distance_matching")));
+	EXPECT_EQ(int(ps.get_setting("compression/formats/zstd/window_log_size")), 27);
+	EXPECT_EQ(int(ps.get_setting("compression/formats/gzip/compression_level")), -1);
 }
 
 TEST(ProjectSettingsDefaults, SearchExtensionsAskTheEngineForTheSharpSingleton) {

@@ -3,6 +3,7 @@
 // an upward search, and the conversions between "res://" / "user://" paths
 // and file-system paths.
 
+#include "core/io/marshalls.h"
 #include "core/os/input_event.h"
 #include "core/os/os.h"
 #include "tests/core/config/settings_access.h"
@@ -163,6 +164,44 @@ TEST(SettingsBinary, MagicAndLengthsAreChecked) {
 	dir.write("empty.binary", "ECFG" + u32(0));
 	EXPECT_EQ(ps._load_settings_binary(dir.str("empty.binary")), OK);
 	EXPECT_EQ(ps._load_settings_binary(dir.str("absent.binary")), ERR_FILE_NOT_FOUND);
+}
+
+// One binary entry: the key and the encoded value.
+std::string entry(const std::string &p_key, const Variant &p_value) {
+	int len = 0;
+	encode_variant(p_value, nullptr, len, true);
+	std::string value(len, '\0');
+	encode_variant(p_value, (uint8_t *)&value[0], len, true);
+	return u32(p_key.size()) + p_key + u32(len) + value;
+}
+
+TEST(SettingsBinary, EntriesThatDoNotDecodeOrHoldOtherObjectsAreSkipped) {
+	Ref<InputEventKey> key;
+	key.instance();
+	key->set_scancode(65);
+	Array events;
+	events.push_back(key);
+	Ref<Resource> other;
+	other.instance();
+
+	TempDir dir;
+	dir.write("p.binary", "ECFG" + u32(5) +
+					entry("first", 1) +
+					u32(3) + "bad" + u32(4) + std::string("\xFF\xFF\0\0", 4) +
+					entry("input/act", events) +
+					entry("foreign", other) +
+					entry("_custom_features", "tag"));
+	SettingsAccess ps;
+	ErrorCapture capture;
+	ASSERT_EQ(ps._load_settings_binary(dir.str("p.binary")), OK);
+	EXPECT_EQ(int(ps.get_setting("first")), 1);
+	EXPECT_FALSE(ps.has_setting("bad"));
+	EXPECT_TRUE(capture.has("Condition \"err != OK\" is true. Continuing."));
+	Ref<InputEventKey> read = Array(ps.get_setting("input/act"))[0];
+	ASSERT_TRUE(read.is_valid());
+	EXPECT_EQ(read->get_scancode(), 65u);
+	EXPECT_FALSE(ps.has_setting("foreign"));
+	EXPECT_TRUE(ps.custom_features().has("tag"));
 }
 
 TEST(SettingsFiles, TextWinsOverBinaryWhenItOpens) {

@@ -118,11 +118,42 @@ TEST_F(SettingsWriter, SaveWithoutARootWritesInTheWorkingDirectory) {
 
 TEST_F(SettingsWriter, AFailedBinarySaveKeepsTheOldFile) {
 	dir.write("keep.binary", "old bytes");
-	ps.set_setting("unencodable", RID());
+	// Nested deeper than the binary encoding goes.
+	Array deep;
+	for (int i = 0; i < 1000; i++) {
+		Array outer;
+		outer.push_back(deep);
+		deep = outer;
+	}
+	ps.set_setting("unencodable", deep);
 	ErrorCapture capture;
 	EXPECT_EQ(ps.save_custom(dir.str("keep.binary")), ERR_INVALID_DATA);
 	EXPECT_EQ(capture.last(), "Condition \"err != OK\" is true. Returned: ERR_INVALID_DATA");
 	EXPECT_EQ(dir.read("keep.binary"), "old bytes");
+}
+
+TEST_F(SettingsWriter, BinaryFormRoundTrips) {
+	ps.set_setting("application/config/name", "Binary");
+	ps.set_setting("display/window/size/width", 800);
+	ps.set_setting("toplevel", Vector2(1, 2));
+	Vector<String> features;
+	features.push_back("demo");
+	ASSERT_EQ(ps.save_custom(dir.str("project.binary"), Map<String, Variant>(), features), OK);
+	const std::string bytes = dir.read("project.binary");
+	ASSERT_GE(bytes.size(), 8u);
+	EXPECT_EQ(bytes.substr(0, 4), "ECFG");
+	EXPECT_EQ(bytes.substr(4, 4), std::string("\x04\0\0\0", 4)) << "three settings and the features";
+
+	SettingsAccess back;
+	ASSERT_EQ(back._load_settings_binary(dir.str("project.binary")), OK);
+	EXPECT_EQ(text(back.get_setting("application/config/name")), "Binary");
+	EXPECT_EQ(int(back.get_setting("display/window/size/width")), 800);
+	EXPECT_EQ(Vector2(back.get_setting("toplevel")), Vector2(1, 2));
+	EXPECT_TRUE(back.custom_features().has("demo"));
+
+	SettingsAccess defaults;
+	ASSERT_EQ(defaults.save_custom(dir.str("defaults.binary")), OK);
+	EXPECT_EQ(dir.read("defaults.binary"), std::string("ECFG\0\0\0\0", 8));
 }
 
 } // namespace
