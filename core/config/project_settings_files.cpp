@@ -45,7 +45,8 @@ static Error _decode_setting_value(Variant &r_value, const uint8_t *p_buffer, in
 
 // Frees the plain objects p_value holds (reference-counted ones go with the
 // value) and tells whether every object in it is an input event.
-static bool _release_foreign_objects(const Variant &p_value, int p_depth = 0) {
+// Readers bound the nesting, and with it this recursion.
+static bool _release_foreign_objects(const Variant &p_value) {
 	switch (p_value.get_type()) {
 		case Variant::OBJECT: {
 			Object *obj = p_value;
@@ -61,19 +62,18 @@ static bool _release_foreign_objects(const Variant &p_value, int p_depth = 0) {
 			const Array array = p_value;
 			bool only_events = true;
 			for (int i = 0; i < array.size(); i++) {
-				only_events = _release_foreign_objects(array[i], p_depth + 1) && only_events;
+				only_events = _release_foreign_objects(array[i]) && only_events;
 			}
 			return only_events;
 		}
 		case Variant::DICTIONARY: {
+			// Keys and values are taken out first: a freed key could not be looked up.
 			const Dictionary dict = p_value;
 			const Array keys = dict.keys();
-			bool only_events = true;
-			for (int i = 0; i < keys.size(); i++) {
-				only_events = _release_foreign_objects(keys[i], p_depth + 1) && only_events;
-				only_events = _release_foreign_objects(dict[keys[i]], p_depth + 1) && only_events;
-			}
-			return only_events;
+			const Array values = dict.values();
+			const bool keys_ok = _release_foreign_objects(keys);
+			const bool values_ok = _release_foreign_objects(values);
+			return keys_ok && values_ok;
 		}
 		default:
 			return true;
