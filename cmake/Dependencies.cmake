@@ -30,3 +30,10 @@ find_path(ZSTD_INCLUDE_DIR zstd.h)
 if(NOT ZSTD_LIBRARY OR NOT ZSTD_INCLUDE_DIR)
   message(FATAL_ERROR "Zstandard not found: run scripts/install-deps.sh")
 endif()
+
+# minizip (libminizip-dev): ZIP archives read as packs.
+find_library(MINIZIP_LIBRARY minizip)
+find_path(MINIZIP_INCLUDE_DIR minizip/unzip.h)
+if(NOT MINIZIP_LIBRARY OR NOT MINIZIP_INCLUDE_DIR)
+  message(FATAL_ERROR "minizip not found: run scripts/install-deps.sh")
+endif()

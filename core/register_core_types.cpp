@@ -27,6 +27,7 @@
 #include "core/io/networked_multiplayer_peer.h"
 #include "core/io/packed_data_container.h"
 #include "core/io/packet_peer.h"
+#include "core/io/pck_packer.h"
 #include "core/io/packet_peer_dtls.h"
 #include "core/io/packet_peer_udp.h"
 #include "core/io/resource_format_binary.h"
@@ -171,7 +172,7 @@ static const RegisterFunc core_classes_after_crypto_formats[] = {
 	&ClassDB::register_class<_Semaphore>,
 	&ClassDB::register_class<XMLParser>,
 	&ClassDB::register_class<ConfigFile>,
-	// PCKPacker: registered here once the pack writer lands.
+	&ClassDB::register_class<PCKPacker>,
 	&ClassDB::register_class<PackedDataContainer>,
 	&ClassDB::register_virtual_class<PackedDataContainerRef>,
 	&ClassDB::register_class<AStar>,

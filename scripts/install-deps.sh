@@ -19,6 +19,7 @@ PACKAGES=(
   # libraries, as their first users land
   libmbedtls-dev zlib1g-dev libzstd-dev
   libpolyclipping-dev
+  libminizip-dev zip
 )
 
 missing=()

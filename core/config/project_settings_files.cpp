@@ -12,27 +12,29 @@
 
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
+#include "core/io/file_access_network.h"
+#include "core/io/file_access_pack.h"
 #include "core/io/marshalls.h"
 #include "core/io/variant_parser_stream_file.h"
 #include "core/os/input_event.h"
 #include "core/os/os.h"
 
-/* Services of the pack subsystem and the binary value decoder */
+/* Services of the pack registry, the remote file system and the binary value decoder */
 
-// STAND-IN until the pack registry offers its readers: no reader opens a
-// pack, so only projects in folders are found.
+// Offers the pack to the registry's readers in their order; true when one took it.
 static bool _open_pack_with_sources(const String &p_pack, bool p_replace_files, uint64_t p_offset) {
-	return false;
+	PackedData *packs = PackedData::get_singleton();
+	return packs && packs->add_pack(p_pack, p_replace_files, p_offset);
 }
 
-// STAND-IN until the pack registry offers its directory accessor: listings
-// of "res://" stay those of the file system.
+// Listings of "res://" show the loaded packs from now on.
 static void _use_pack_directories() {
+	DirAccess::make_default<DirAccessPack>(DirAccess::ACCESS_RESOURCES);
 }
 
-// STAND-IN until the remote file system client exists: never connected.
+// Whether "res://" files come from a remote file system.
 static bool _remote_file_system_connected() {
-	return false;
+	return FileAccessNetworkClient::get_singleton() != nullptr;
 }
 
 // One value of the binary form; objects are decoded whole (input actions

@@ -8,6 +8,8 @@
 #include "drivers/gles3/rasterizer_gles3.h"
 #include "main/input_default.h"
 #include "platform/x11/context_gl_x11.h"
+#include "platform/x11/desktop_x11.h"
+#include "platform/x11/detect_prime_x11.h"
 #include "platform/x11/joypad_linux.h"
 #include "platform/x11/power_x11.h"
 #include "servers/audio_server.h"
@@ -56,7 +58,8 @@ Error OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 
 	_open_input_method();
 
-	// GPU selection through the environment is not made here: the default GPU is used.
+	// Before the GL library sees DRI_PRIME, when the context is made.
+	detect_prime_from_environment();
 	Error err = _create_context_and_driver(p_video_driver);
 	if (err != OK) {
 		return err;
@@ -355,6 +358,46 @@ void OS_X11::_set_use_vsync(bool p_enable) {
 void OS_X11::force_process_input() {
 	process_xevents();
 	joypad->process_joypads();
+}
+
+String OS_X11::get_joy_guid(int p_device) const {
+	return input ? input->get_joy_guid_remapped(p_device) : String();
+}
+
+bool OS_X11::is_joy_known(int p_device) {
+	return input && input->is_joy_known(p_device);
+}
+
+void OS_X11::alert(const String &p_alert, const String &p_title) {
+	DesktopX11::alert(p_alert, p_title);
+}
+
+Error OS_X11::shell_open(String p_uri) {
+	return DesktopX11::shell_open(p_uri);
+}
+
+Error OS_X11::move_to_trash(const String &p_path) {
+	return DesktopX11::move_to_trash(p_path);
+}
+
+String OS_X11::get_system_dir(SystemDir p_dir) const {
+	return DesktopX11::get_system_dir(p_dir);
+}
+
+String OS_X11::get_data_path() const {
+	return DesktopX11::get_data_path();
+}
+
+String OS_X11::get_config_path() const {
+	return DesktopX11::get_config_path();
+}
+
+String OS_X11::get_cache_path() const {
+	return DesktopX11::get_cache_path();
+}
+
+String OS_X11::get_unique_id() const {
+	return DesktopX11::get_unique_id();
 }
 
 OS::PowerState OS_X11::get_power_state() {

@@ -283,6 +283,20 @@ public:
 	Size2 get_screen_size(int p_screen = -1) const override;
 	int get_screen_dpi(int p_screen = -1) const override;
 
+	/* Joypads */
+	String get_joy_guid(int p_device) const override;
+	bool is_joy_known(int p_device) override;
+
+	/* Desktop */
+	void alert(const String &p_alert, const String &p_title = "ALERT!") override;
+	Error shell_open(String p_uri) override;
+	Error move_to_trash(const String &p_path) override;
+	String get_system_dir(SystemDir p_dir) const override;
+	String get_data_path() const override;
+	String get_config_path() const override;
+	String get_cache_path() const override;
+	String get_unique_id() const override;
+
 	/* Power */
 	PowerState get_power_state() override;
 	int get_power_seconds_left() override;

@@ -70,12 +70,7 @@ bool OS_X11::refresh_device_info() {
 			print_verbose("XInput: Using touch device: " + String(dev->name));
 		}
 		if (axes.absolute) {
-			for (int a = 0; a < 2; a++) {
-				if (axes.resolution[a] <= 0) {
-					axes.resolution[a] = int((axes.range[a].y - axes.range[a].x) * 10);
-				}
-			}
-			xinput_state.absolute_device_scale[dev->deviceid] = Vector2(10000.0f / axes.resolution[0], 10000.0f / axes.resolution[1]);
+			xinput_state.absolute_device_scale[dev->deviceid] = XInputState::absolute_scale(axes.range, axes.resolution);
 			print_verbose("XInput: Absolute pointing device: " + String(dev->name));
 		}
 		xinput_state.pen_pressure = 0;

@@ -52,6 +52,9 @@ struct XInputState {
 	void handle_raw_motion(const XIRawEvent *p_event);
 	// The input event a touch begin, update or end makes (null: none).
 	Ref<InputEvent> handle_touch(int p_evtype, int p_id, const Vector2 &p_pos);
+	// The motion multiplier of an absolute pointer from the (min, max) ranges
+	// and resolutions of its X and Y valuators.
+	static Vector2 absolute_scale(const Vector2 p_range[2], const int p_resolution[2]);
 	// The releases of every active touch, in ascending id order; empties the table.
 	Vector<Ref<InputEvent>> release_touches();
 
