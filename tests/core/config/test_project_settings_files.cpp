@@ -3,7 +3,10 @@
 // an upward search, and the conversions between "res://" / "user://" paths
 // and file-system paths.
 
+#include "core/io/dir_access.h"
+#include "core/io/file_access_pack.h"
 #include "core/io/marshalls.h"
+#include "core/io/pck_packer.h"
 #include "core/os/input_event.h"
 #include "core/os/os.h"
 #include "tests/core/config/settings_access.h"
@@ -242,6 +245,34 @@ TEST(ProjectSearch, UpwardsFromANestedFolderWithOverride) {
 		EXPECT_EQ(capture.last(), "Condition \"!ok\" is true. Returned: ERR_CANT_OPEN");
 		EXPECT_FALSE(ps.is_using_pack());
 	}
+}
+
+TEST(ProjectSearch, MainPackWithOverrideBesideIt) {
+	TempDir dir;
+	dir.mkdir("src");
+	{
+		SettingsAccess writer;
+		writer.set_setting("application/config/name", "Packed");
+		ASSERT_EQ(writer.save_custom(dir.str("src/project.binary")), OK);
+	}
+	Ref<PCKPacker> packer;
+	packer.instance();
+	ASSERT_EQ(packer->pck_start(dir.str("game.pck")), OK);
+	ASSERT_EQ(packer->add_file("res://project.binary", dir.str("src/project.binary")), OK);
+	ASSERT_EQ(packer->flush(), OK);
+	dir.write("override.cfg", "[application]\nrun/main_scene=\"res://x.tscn\"\n");
+
+	PackedData packs;
+	const DirAccess::CreateFunc res_dirs = DirAccess::get_create_func(DirAccess::ACCESS_RESOURCES);
+	SettingsAccess ps;
+	const Error err = ps._setup("", dir.str("game.pck"));
+	DirAccess::set_create_func(DirAccess::ACCESS_RESOURCES, res_dirs);
+	EXPECT_EQ(err, OK);
+	EXPECT_TRUE(ps.is_using_pack());
+	EXPECT_EQ(text(ps.get_resource_path()), "") << "a project from a pack has no folder";
+	EXPECT_EQ(text(ps.get_setting("application/config/name")), "Packed");
+	EXPECT_EQ(text(ps.get_setting("application/run/main_scene")), "res://x.tscn");
+	EXPECT_FALSE(ps._load_resource_pack(dir.str("override.cfg"))) << "not a pack";
 }
 
 TEST(ProjectPaths, LocalizeAndGlobalize) {
