@@ -43,6 +43,9 @@ public:
 
 class Physics2DServerManager : public PhysicsServerRegistry<Physics2DServer> {
 public:
+	// The setting that names the server to use ("DEFAULT": the default).
+	static const char *const setting_property_name;
+
 	// A new server of the highest-priority default; null (reported) without one.
 	static Physics2DServer *new_default_server();
 };

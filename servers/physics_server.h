@@ -41,6 +41,9 @@ public:
 
 class PhysicsServerManager : public PhysicsServerRegistry<PhysicsServer> {
 public:
+	// The setting that names the server to use ("DEFAULT": the default).
+	static const char *const setting_property_name;
+
 	// A new server of the highest-priority default; null (reported) without one.
 	static PhysicsServer *new_default_server();
 };
