@@ -12,7 +12,7 @@
 #include "core/config/project_settings.h"
 #include "core/config/translation.h"
 #include "core/config/translation_server.h"
-#include "core/image.h"
+#include "core/classes/image.h"
 #include "core/input_map.h"
 #include "core/io/compression.h"
 #include "core/io/config_file.h"
