@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Start-up and frame-loop figures of the shipped executable, under a private
+# Xvfb with Mesa's llvmpipe, beside LÖVE 11.4:
+#  1. exec to the first presented frame and exit: quoven_x11 (the embedded
+#     demo) with --quit beside LÖVE quitting after its first draw; same
+#     display, 800x600, vsync off (vblank_mode=0), dummy audio; hyperfine,
+#     median of 20 runs after 3 warm-up runs; peak RSS of both (GNU time);
+#  2. frame-loop overhead with nothing to draw: --fixed-fps 1000
+#     --disable-render-loop --print-fps for a few seconds (the printed rate
+#     is the loop rate), and instructions per frame of Main::iteration under
+#     callgrind;
+#  3. CPU use at a 60 fps cap: a project with force_fps 60 beside LÖVE
+#     sleeping to 60 frames a second, both for BENCH_SECONDS (default 10).
+# LÖVE, hyperfine, GNU time and valgrind are installed here, for
+# benchmarking only.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+bash "$ROOT/scripts/install-deps.sh"
+missing=()
+for p in love hyperfine time valgrind; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+mkdir -p "$ROOT/build"
+qv_build release -DCMAKE_BUILD_TYPE=Release -- quoven_x11
+qv_start_xvfb
+exe="$ROOT/build/release/quoven_x11"
+bare="$ROOT/build/release/quoven_x11_bare"
+work="$ROOT/build/release/bench-startup"
+seconds="${BENCH_SECONDS:-10}"
+mkdir -p "$work/love-first" "$work/love-capped" "$work/capped"
+export XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
+export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null vblank_mode=0
+
+for d in love-first love-capped; do
+  cat > "$work/$d/conf.lua" <<'LUA'
+function love.conf(t)
+  t.window.width = 800
+  t.window.height = 600
+  t.window.vsync = 0
+end
+LUA
+done
+cat > "$work/love-first/main.lua" <<'LUA'
+function love.draw()
+  love.graphics.clear(0.3, 0.3, 0.3)
+end
+-- love.draw has run and the frame was presented when the next update comes.
+local frames = 0
+function love.update()
+  frames = frames + 1
+  if frames == 2 then love.event.quit() end
+end
+LUA
+cat > "$work/love-capped/main.lua" <<'LUA'
+local next_frame = 0
+function love.draw()
+  love.graphics.clear(0.3, 0.3, 0.3)
+end
+function love.update()
+  local now = love.timer.getTime()
+  if next_frame > now then love.timer.sleep(next_frame - now) end
+  next_frame = math.max(next_frame, now) + 1 / 60
+end
+LUA
+cat > "$work/capped/project.quoven" <<'CFG'
+config_version=4
+
+[application]
+
+config/name="Capped"
+run/main_scene="res://none.tscn"
+run/main_loop_type="MainLoop"
+
+[debug]
+
+settings/fps/force_fps=60
+
+[display]
+
+window/size/width=800
+window/size/height=600
+window/vsync/use_vsync=false
+CFG
+
+echo "== 1. exec to first frame and exit"
+quoven="$exe --resolution 800x600 --audio-driver Dummy --quit"
+love_first="love $work/love-first"
+hyperfine --warmup 3 --runs 20 --export-markdown "$work/startup.md" -n quoven "$quoven" -n love "$love_first"
+for cmd in "$quoven" "$love_first"; do
+  /usr/bin/time -f "peak RSS %M KiB: $cmd" $cmd >/dev/null 2>"$work/time.txt" || true
+  tail -1 "$work/time.txt"
+done
+
+echo "== 2. frame-loop overhead, nothing drawn"
+timeout --signal=INT 5 "$exe" --audio-driver Dummy --fixed-fps 1000 --disable-render-loop --print-fps > "$work/loop.txt" 2>&1 || true
+grep "Game FPS" "$work/loop.txt" | tail -3
+rate=$(grep "Game FPS" "$work/loop.txt" | tail -2 | head -1 | awk '{print $3}')
+[ -n "$rate" ] && echo "loop rate ${rate} frames/s: $((1000000 / rate)) us a frame"
+rm -f "$work"/callgrind.out.*
+timeout --signal=INT 60 valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out.loop" \
+  --toggle-collect='Main::iteration()' "$exe" --audio-driver Dummy --fixed-fps 1000 --disable-render-loop --print-fps \
+  > "$work/callgrind.txt" 2>&1 || true
+frames=$(grep -c "" <(grep "Game FPS" "$work/callgrind.txt") || true)
+total=$(grep -E "^(summary|totals):" "$work/callgrind.out.loop" | tail -1 | awk '{print $2}')
+calls=$(awk '/^fn=.*Main::iteration\(\)/{f=1} f&&/^calls=/{print; exit}' "$work/callgrind.out.loop" || true)
+frame_count=$(grep "Game FPS" "$work/callgrind.txt" | awk '{s+=$3} END {print s+0}')
+if [ -n "$total" ] && [ "${frame_count:-0}" -gt 0 ]; then
+  echo "callgrind: $total instructions in Main::iteration over ~$frame_count reported frames: $((total / frame_count)) a frame"
+fi
+
+echo "== 3. CPU at a 60 fps cap (${seconds} s each)"
+for name in quoven love; do
+  if [ "$name" = quoven ]; then cmd=("$bare" --path "$work/capped" --audio-driver Dummy); else cmd=(love "$work/love-capped"); fi
+  /usr/bin/time -f "$name: user %U s, system %S s, elapsed %e s, CPU %P" timeout --signal=INT "$seconds" "${cmd[@]}" >/dev/null 2>"$work/cpu.txt" || true
+  tail -1 "$work/cpu.txt"
+done
