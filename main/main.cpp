@@ -282,12 +282,12 @@ void Main::_setup_os_flags(const MainOptions &p_options) {
 /* Set-up phase one */
 
 // Undoes everything set-up one made; the process then ends with exit code 255.
-static Error _setup_error_path(MainOptions *p_options) {
+static Error _setup_error_path(MainOptions *p_options, const char *p_execpath) {
 	if (p_options) {
 		memdelete(p_options);
 	}
 	if (S::show_help) {
-		Main::print_help(OS::get_singleton()->get_executable_path().utf8().get_data());
+		Main::print_help(p_execpath);
 	}
 	if (S::performance) {
 		memdelete(S::performance);
@@ -360,7 +360,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 	S::packed_data->add_pack_source(ZipArchive::get_singleton());
 
 	if (main_options_read(*options) != OK) {
-		return _setup_error_path(options);
+		return _setup_error_path(options, p_execpath);
 	}
 
 	_def_range("network/remote_fs/page_size", 65536, "1,65536,1,or_greater");
@@ -369,7 +369,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 		const bool connected = _connect_remote_fs(options->remotefs, options->remotefs_pass);
 		options->remotefs_pass = String(); // no copy outlives the handshake
 		if (!connected) {
-			return _setup_error_path(options);
+			return _setup_error_path(options, p_execpath);
 		}
 	}
 
@@ -391,7 +391,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 		const String message = "Error: Couldn't load project data at path \"" + options->project_path + "\". Is the .pck file missing?\nIf you've renamed the executable, the associated .pck file should also be renamed to match the executable's name (without the extension).\n";
 		os->print("%s", message.utf8().get_data());
 		os->alert(message);
-		return _setup_error_path(options);
+		return _setup_error_path(options, p_execpath);
 	}
 
 	_def_range("memory/limits/multithreaded_server/rid_pool_prealloc", 60, "0,500,1");
@@ -409,7 +409,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 
 	if (options->main_args.size() == 0 && String(GLOBAL_DEF("application/run/main_scene", "")) == "") {
 		os->print("Error: Can't run project: no main scene defined.\n");
-		return _setup_error_path(options);
+		return _setup_error_path(options, p_execpath);
 	}
 
 	S::input_map->load_from_globals();

@@ -86,6 +86,16 @@ TEST(CommandLine, ShortHelpFormsAreTheSame) {
 	}
 }
 
+TEST(CommandLine, TheUsageLineNamesTheProgramAsItWasCalled) {
+	std::string exe = quoven_bare_exe();
+	QuovenRunOptions options;
+	options.display = false;
+	options.cwd = exe.substr(0, exe.rfind('/'));
+	QuovenRun r = run_quoven("./quoven_x11_bare", { "-h" }, options);
+	EXPECT_EQ(r.exit_code, 255);
+	EXPECT_NE(r.out.find("\nUsage: ./quoven_x11_bare [options]"), std::string::npos) << r.out;
+}
+
 TEST(CommandLine, MissingValuesEndSetUp) {
 	struct Case {
 		const char *option;

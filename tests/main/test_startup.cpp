@@ -7,6 +7,7 @@
 // command's display.
 
 #include "tests/main/quoven_process.h"
+#include "tests/support/remote_fs_server.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -209,34 +210,43 @@ TEST_F(Startup, ADebuggerThatCannotBeReachedDoesNotStopTheGame) {
 	EXPECT_NE(r.out.find(banner), std::string::npos);
 }
 
+TEST_F(Startup, TheProjectComesFromARemoteFileSystem) {
+	RemoteFSTestServer server;
+	server.expected_password = "pass word";
+	server.files["res://project.quoven"] = main_loop_project("Remote Game");
+	ASSERT_TRUE(server.start());
+	// The folder holds another project: the remote one is used.
+	dir.write("project.quoven", std::string(project_header) + "[application]\n\nrun/main_loop_type=\"NoSuchLoop\"\n");
+	QuovenRun r = run({ "--remote-fs", "127.0.0.1:" + std::to_string(server.port), "--remote-fs-password", "pass%20word", "--audio-driver", "Dummy", "--quit" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(r.out, banner);
+	EXPECT_EQ(server.password(), "pass word");
+	EXPECT_TRUE(home.exists(".local/share/quoven/app_userdata/Remote Game/logs/quoven.log"));
+}
+
 TEST_F(Startup, ARemoteFileSystemThatRefusesEndsSetUpWithoutShowingThePassword) {
-	dir.write("project.quoven", main_loop_project());
-	Listener server;
-	std::string password_seen;
-	std::thread peer([&]() {
-		const int client = accept(server.fd, nullptr, nullptr);
-		if (client < 0) {
-			return;
-		}
-		uint32_t len = 0;
-		if (recv(client, &len, 4, MSG_WAITALL) == 4 && len < 256) {
-			password_seen.resize(len);
-			if (len) {
-				recv(client, &password_seen[0], len, MSG_WAITALL);
-			}
-		}
-		const uint32_t refused = 1;
-		send(client, &refused, 4, MSG_NOSIGNAL);
-		close(client);
-	});
-	const std::string address = "127.0.0.1:" + std::to_string(server.port);
-	QuovenRun r = run({ "--remote-fs", address, "--remote-fs-password", "s3cret pw" });
-	peer.join();
+	RemoteFSTestServer server;
+	server.expected_password = "another";
+	ASSERT_TRUE(server.start());
+	QuovenRun r = run({ "--remote-fs", "127.0.0.1:" + std::to_string(server.port), "--remote-fs-password", "s3cret pw" });
 	EXPECT_EQ(r.exit_code, 255);
-	EXPECT_EQ(password_seen, "s3cret pw");
+	EXPECT_EQ(server.password(), "s3cret pw");
 	EXPECT_NE(r.err.find("Could not connect to remotefs: 127.0.0.1:" + std::to_string(server.port) + ".\n"), std::string::npos) << r.err;
 	EXPECT_EQ(r.out.find("s3cret"), std::string::npos);
 	EXPECT_EQ(r.err.find("s3cret"), std::string::npos);
+}
+
+TEST_F(Startup, ARemoteFileSystemWithoutAPortIsOnTheDefaultPort) {
+	RemoteFSTestServer server;
+	server.expected_password = "not this";
+	if (!server.start(6010)) {
+		GTEST_SKIP() << "port 6010 is taken";
+	}
+	QuovenRun r = run({ "--remote-fs", "127.0.0.1" });
+	EXPECT_EQ(r.exit_code, 255);
+	// The empty password went out as a zero length.
+	EXPECT_EQ(server.password(), "");
+	EXPECT_NE(r.err.find("Could not connect to remotefs: 127.0.0.1:6010.\n"), std::string::npos) << r.err;
 }
 
 TEST_F(Startup, ARemoteFileSystemThatCannotBeReachedEndsSetUp) {
