@@ -283,42 +283,22 @@ void Main::_setup_os_flags(const MainOptions &p_options) {
 
 // Undoes everything set-up one made; the process then ends with exit code 255.
 static Error _setup_error_path(MainOptions *p_options, const char *p_execpath) {
-	if (p_options) {
-		memdelete(p_options);
-	}
+	S::delete_if_made(p_options);
 	if (S::show_help) {
 		Main::print_help(p_execpath);
 	}
-	if (S::performance) {
-		memdelete(S::performance);
-	}
-	if (S::input_map) {
-		memdelete(S::input_map);
-	}
-	if (S::translation_server) {
-		memdelete(S::translation_server);
-	}
-	if (S::globals) {
-		memdelete(S::globals);
-	}
-	if (S::engine) {
-		memdelete(S::engine);
-	}
-	if (S::script_debugger) {
-		memdelete(S::script_debugger);
-	}
-	if (S::packed_data) {
-		memdelete(S::packed_data);
-	}
-	if (S::file_access_network_client) {
-		memdelete(S::file_access_network_client);
-	}
+	S::delete_if_made(S::performance);
+	S::delete_if_made(S::input_map);
+	S::delete_if_made(S::translation_server);
+	S::delete_if_made(S::globals);
+	S::delete_if_made(S::engine);
+	S::delete_if_made(S::script_debugger);
+	S::delete_if_made(S::packed_data);
+	S::delete_if_made(S::file_access_network_client);
 	unregister_core_driver_types();
 	unregister_core_types();
 	OS::get_singleton()->set_cmdline("", List<String>());
-	if (S::message_queue) {
-		memdelete(S::message_queue);
-	}
+	S::delete_if_made(S::message_queue);
 	OS::get_singleton()->finalize_core();
 	S::locale = String();
 	return ERR_INVALID_PARAMETER;

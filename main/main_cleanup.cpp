@@ -41,9 +41,7 @@ static void _cleanup_servers_and_types() {
 	// Runs what is still queued for the rendering server.
 	RedoruRezize::get_singleton()->sync();
 
-	if (S::arvr_server) {
-		memdelete(S::arvr_server);
-	}
+	S::delete_if_made(S::arvr_server);
 	ImageLoader::cleanup();
 	unregister_module_types();
 	unregister_android_api();
@@ -55,16 +53,7 @@ static void _cleanup_servers_and_types() {
 		S::audio_server->finish();
 		memdelete(S::audio_server);
 	}
-	if (S::camera_server) {
-		memdelete(S::camera_server);
-	}
-}
-
-template <class T>
-static void _delete_if(T *p_object) {
-	if (p_object) {
-		memdelete(p_object);
-	}
+	S::delete_if_made(S::camera_server);
 }
 
 void Main::cleanup() {
@@ -104,13 +93,13 @@ void Main::cleanup() {
 		memdelete(S::physics_2d_server);
 	}
 
-	_delete_if(S::packed_data);
-	_delete_if(S::file_access_network_client);
-	_delete_if(S::performance);
-	_delete_if(S::input_map);
-	_delete_if(S::translation_server);
-	_delete_if(S::globals);
-	_delete_if(S::engine);
+	S::delete_if_made(S::packed_data);
+	S::delete_if_made(S::file_access_network_client);
+	S::delete_if_made(S::performance);
+	S::delete_if_made(S::input_map);
+	S::delete_if_made(S::translation_server);
+	S::delete_if_made(S::globals);
+	S::delete_if_made(S::engine);
 
 	if (os->restart_on_exit) {
 		OS::ProcessID pid = 0;

@@ -65,22 +65,22 @@ struct OptionRow {
 	OptionApply apply;
 };
 
-static bool _audio_driver(MainOptions &r_options, const String &p_value) {
-	const int count = OS::get_singleton()->get_audio_driver_count();
-	if (!_is_listed(p_value, count, _audio_driver_name)) {
-		return _refuse("Unknown audio driver '" + p_value + "', aborting.\nValid options are " + _driver_list(count, _audio_driver_name, true) + ".\n");
+// Takes a driver name the OS lists, or refuses it with the list.
+template <class F>
+static bool _take_driver(const char *p_kind, const String &p_value, int p_count, F p_name_at, String &r_driver) {
+	if (!_is_listed(p_value, p_count, p_name_at)) {
+		return _refuse(String("Unknown ") + p_kind + " driver '" + p_value + "', aborting.\nValid options are " + _driver_list(p_count, p_name_at, true) + ".\n");
 	}
-	r_options.audio_driver = p_value;
+	r_driver = p_value;
 	return true;
 }
 
+static bool _audio_driver(MainOptions &r_options, const String &p_value) {
+	return _take_driver("audio", p_value, OS::get_singleton()->get_audio_driver_count(), _audio_driver_name, r_options.audio_driver);
+}
+
 static bool _video_driver(MainOptions &r_options, const String &p_value) {
-	const int count = OS::get_singleton()->get_video_driver_count();
-	if (!_is_listed(p_value, count, _video_driver_name)) {
-		return _refuse("Unknown video driver '" + p_value + "', aborting.\nValid options are " + _driver_list(count, _video_driver_name, true) + ".\n");
-	}
-	r_options.video_driver = p_value;
-	return true;
+	return _take_driver("video", p_value, OS::get_singleton()->get_video_driver_count(), _video_driver_name, r_options.video_driver);
 }
 
 static bool _tablet_driver(MainOptions &r_options, const String &p_value) {

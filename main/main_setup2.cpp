@@ -128,23 +128,22 @@ static void _load_path_remaps() {
 	}
 }
 
-// Creates the 3D, then the 2D physics server: the one the setting names,
-// else the registered default.
+// A new server of the manager's registry: the one its setting names, else the default.
+template <class M, class T>
+static T *_new_physics_server() {
+	const char *setting = M::setting_property_name;
+	T *server = M::new_server(S::globals->has_setting(setting) ? String(S::globals->get_setting(setting)) : String());
+	return server ? server : M::new_default_server();
+}
+
+// Creates the 3D, then the 2D physics server.
 static void initialize_physics() {
-	const String server_3d = S::globals->has_setting(PhysicsServerManager::setting_property_name) ? String(S::globals->get_setting(PhysicsServerManager::setting_property_name)) : String();
-	PhysicsServer *physics_server = PhysicsServerManager::new_server(server_3d);
-	if (!physics_server) {
-		physics_server = PhysicsServerManager::new_default_server();
-	}
+	PhysicsServer *physics_server = _new_physics_server<PhysicsServerManager, PhysicsServer>();
 	S::physics_server = physics_server;
 	ERR_FAIL_COND(!physics_server);
 	physics_server->init();
 
-	const String server_2d = S::globals->has_setting(Physics2DServerManager::setting_property_name) ? String(S::globals->get_setting(Physics2DServerManager::setting_property_name)) : String();
-	Physics2DServer *physics_2d_server = Physics2DServerManager::new_server(server_2d);
-	if (!physics_2d_server) {
-		physics_2d_server = Physics2DServerManager::new_default_server();
-	}
+	Physics2DServer *physics_2d_server = _new_physics_server<Physics2DServerManager, Physics2DServer>();
 	S::physics_2d_server = physics_2d_server;
 	ERR_FAIL_COND(!physics_2d_server);
 	physics_2d_server->init();

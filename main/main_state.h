@@ -9,6 +9,7 @@
 // with memdelete by the error path of set-up one or by Main::cleanup; the
 // pointers are not cleared afterwards.
 
+#include "core/base/memory.h"
 #include "core/math/vector2.h"
 #include "core/os/os.h"
 #include "main/frame_timer.h"
@@ -72,6 +73,14 @@ struct MainState {
 	static uint64_t physics_process_max; // longest physics step since the last report, µs
 
 	static bool start_success; // set-up two finished; start and cleanup refuse to run before
+
+	// Deletes an object of the state, if it was made.
+	template <class T>
+	static void delete_if_made(T *p_object) {
+		if (p_object) {
+			memdelete(p_object);
+		}
+	}
 };
 
 #endif // QV_MAIN_STATE_H

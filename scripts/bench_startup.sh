@@ -98,25 +98,33 @@ for cmd in "$quoven" "$love_first"; do
 done
 
 echo "== 2. frame-loop overhead, nothing drawn"
-timeout --signal=INT 5 "$exe" --audio-driver Dummy --fixed-fps 1000 --disable-render-loop --print-fps > "$work/loop.txt" 2>&1 || true
-grep "Game FPS" "$work/loop.txt" | tail -3
-rate=$(grep "Game FPS" "$work/loop.txt" | tail -2 | head -1 | awk '{print $3}')
-[ -n "$rate" ] && echo "loop rate ${rate} frames/s: $((1000000 / rate)) us a frame"
-rm -f "$work"/callgrind.out.*
-timeout --signal=INT 60 valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out.loop" \
-  --toggle-collect='Main::iteration()' "$exe" --audio-driver Dummy --fixed-fps 1000 --disable-render-loop --print-fps \
-  > "$work/callgrind.txt" 2>&1 || true
-frames=$(grep -c "" <(grep "Game FPS" "$work/callgrind.txt") || true)
-total=$(grep -E "^(summary|totals):" "$work/callgrind.out.loop" | tail -1 | awk '{print $2}')
-calls=$(awk '/^fn=.*Main::iteration\(\)/{f=1} f&&/^calls=/{print; exit}' "$work/callgrind.out.loop" || true)
-frame_count=$(grep "Game FPS" "$work/callgrind.txt" | awk '{s+=$3} END {print s+0}')
-if [ -n "$total" ] && [ "${frame_count:-0}" -gt 0 ]; then
-  echo "callgrind: $total instructions in Main::iteration over ~$frame_count reported frames: $((total / frame_count)) a frame"
-fi
+# The time limit ends the run with SIGINT: line-buffered output keeps what was printed.
+loop=("$exe" --audio-driver Dummy --fixed-fps 1000 --disable-render-loop --print-fps)
+timeout --signal=INT 5 stdbuf -oL "${loop[@]}" > "$work/loop.txt" 2>&1 || true
+rate=$(grep "Game FPS" "$work/loop.txt" | tail -1 | awk '{print $3}' || true)
+[ -n "$rate" ] && echo "loop rate: $rate frames/s, $(awk "BEGIN {printf \"%.2f\", 1000000 / $rate}") us a frame"
+# Instructions of the whole run loop (events, joypads, Main::iteration) per frame.
+timeout --signal=INT 40 valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
+  --toggle-collect='OS_X11::run()' "${loop[@]}" > "$work/callgrind.txt" 2>&1 || true
+total=$(awk '/^totals:/ {print $2}' "$work/callgrind.out" || true)
+frames=$(awk '/^fn=/ {fn = $0} /^cfn=/ {cfn = $0} /^calls=/ {if (fn ~ /OS_X11::run/ && cfn ~ /Main::iteration/) {split($1, c, "="); print c[2]}}' "$work/callgrind.out" || true)
+[ -n "$total" ] && [ -n "$frames" ] && echo "callgrind: $total instructions in $frames frames: $((total / frames)) a frame"
 
-echo "== 3. CPU at a 60 fps cap (${seconds} s each)"
-for name in quoven love; do
-  if [ "$name" = quoven ]; then cmd=("$bare" --path "$work/capped" --audio-driver Dummy); else cmd=(love "$work/love-capped"); fi
-  /usr/bin/time -f "$name: user %U s, system %S s, elapsed %e s, CPU %P" timeout --signal=INT "$seconds" "${cmd[@]}" >/dev/null 2>"$work/cpu.txt" || true
-  tail -1 "$work/cpu.txt"
-done
+echo "== 3. CPU at a 60 fps cap (${seconds} s each, after 1 s of start-up)"
+# CPU time the process took over the window, read from /proc, as a share of one core.
+cpu_of() {
+  "$@" >/dev/null 2>&1 &
+  local pid=$! t0 t1
+  sleep 1
+  t0=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  sleep "$seconds"
+  t1=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  kill -INT "$pid" 2>/dev/null || true
+  sleep 0.5
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  awk "BEGIN {printf \"%.1f%% of a core\n\", ($t1 - $t0) * 100 / $(getconf CLK_TCK) / $seconds}"
+}
+echo "quoven: $(cpu_of "$bare" --path "$work/capped" --audio-driver Dummy)"
+echo "quoven, nothing drawn: $(cpu_of "$bare" --path "$work/capped" --audio-driver Dummy --disable-render-loop)"
+echo "love: $(cpu_of love "$work/love-capped")"

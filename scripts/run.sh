@@ -24,7 +24,8 @@ fi
 
 status=0
 if [ -n "$seconds" ]; then
-  timeout --signal=INT "$seconds" "$ROOT/build/release/quoven_x11" "$@" || status=$?
+  # Line-buffered, so that what was printed survives the interrupt.
+  timeout --signal=INT "$seconds" stdbuf -oL "$ROOT/build/release/quoven_x11" "$@" || status=$?
   # The time limit ending the run is the expected way out.
   [ "$status" -eq 124 ] && status=0
 else
