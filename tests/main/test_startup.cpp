@@ -153,6 +153,20 @@ TEST_F(Startup, AScriptThatDoesNotLoadRunsNothing) {
 	EXPECT_EQ(r.out, banner);
 }
 
+TEST_F(Startup, AMissingSplashAndAnOddRemapListAreReportedAndTheGameRuns) {
+	dir.write("project.quoven", main_loop_project() + "boot_splash/image=\"res://no_splash.png\"\n\n[path_remap]\n\nremapped_paths=PoolStringArray( \"res://a\", \"res://b\", \"res://c\" )\n");
+	QuovenRun r = run({ "--audio-driver", "Dummy", "--quit" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_NE(r.err.find("Non-existing or invalid boot splash at 'res://no_splash.png'. Loading default splash."), std::string::npos) << r.err;
+	EXPECT_NE(r.err.find("Condition \"rc & 1\" is true."), std::string::npos) << r.err;
+
+	// A path of blanks is no path.
+	dir.write("project.quoven", main_loop_project() + "boot_splash/image=\"   \"\n");
+	r = run({ "--audio-driver", "Dummy", "--quit" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(r.err, "");
+}
+
 TEST_F(Startup, AVerboseRunReportsNoLeaks) {
 	dir.write("project.quoven", main_loop_project());
 	QuovenRun r = run({ "--audio-driver", "Dummy", "--verbose", "--quit" });
