@@ -1,6 +1,6 @@
 #include "tests/platform/x11/x11_test_support.h"
 
-#include "core/os/project_settings.h"
+#include "core/config/project_settings.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
