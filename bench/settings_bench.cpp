@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -120,7 +121,7 @@ void BM_RegisterCoreTypes(benchmark::State &state) {
 		fflush(stdout);
 		_exit(0);
 	}
-	const std::string command = std::string(REGISTRATION_CHILD) + "=1 " + OS::get_singleton()->get_executable_path().utf8().get_data() + " --benchmark_filter=BM_RegisterCoreTypes$";
+	const std::string command = std::string(REGISTRATION_CHILD) + "=1 " + OS::get_singleton()->get_executable_path().utf8().get_data() + " --benchmark_filter=BM_RegisterCoreTypes/ 2>/dev/null";
 	for (auto _ : state) {
 		FILE *child = popen(command.c_str(), "r");
 		long long usec = -1;

@@ -7,12 +7,12 @@
 #include "core/classes/a_star_2d.h"
 #include "core/classes/expression.h"
 #include "core/classes/expression_value_bytes.h"
+#include "core/classes/image.h"
 #include "core/classes/random_number_generator.h"
 #include "core/classes/triangle_mesh.h"
 #include "core/config/project_settings.h"
 #include "core/config/translation.h"
 #include "core/config/translation_server.h"
-#include "core/classes/image.h"
 #include "core/input_map.h"
 #include "core/io/compression.h"
 #include "core/io/config_file.h"
@@ -183,16 +183,16 @@ static const RegisterFunc core_classes_after_crypto_formats[] = {
 	&ClassDB::register_virtual_class<ResourceImporter>,
 };
 
-template <class T, class R>
+template <class T>
 static void _add_loader(Ref<T> &r_keep) {
 	r_keep.instance();
-	R::add_resource_format_loader(r_keep);
+	ResourceLoader::add_resource_format_loader(r_keep);
 }
 
-template <class T, class R>
+template <class T>
 static void _add_saver(Ref<T> &r_keep) {
 	r_keep.instance();
-	R::add_resource_format_saver(r_keep);
+	ResourceSaver::add_resource_format_saver(r_keep);
 }
 
 void register_core_types() {
@@ -217,18 +217,18 @@ void register_core_types() {
 	// here (tests, tools) get it now.
 	ClassDB::init();
 
-	_add_loader<TranslationLoaderPO, ResourceLoader>(resource_format_po);
-	_add_saver<ResourceFormatSaverBinary, ResourceSaver>(resource_saver_binary);
-	_add_loader<ResourceFormatLoaderBinary, ResourceLoader>(resource_loader_binary);
-	_add_loader<ResourceFormatImporter, ResourceLoader>(resource_format_importer);
-	_add_loader<ResourceFormatLoaderImage, ResourceLoader>(resource_format_image);
+	_add_loader(resource_format_po);
+	_add_saver(resource_saver_binary);
+	_add_loader(resource_loader_binary);
+	_add_loader(resource_format_importer);
+	_add_loader(resource_format_image);
 
 	for (RegisterFunc register_class : core_classes_before_crypto_formats) {
 		register_class();
 	}
 
-	_add_saver<ResourceFormatSaverCrypto, ResourceSaver>(resource_format_saver_crypto);
-	_add_loader<ResourceFormatLoaderCrypto, ResourceLoader>(resource_format_loader_crypto);
+	_add_saver(resource_format_saver_crypto);
+	_add_loader(resource_format_loader_crypto);
 
 	for (RegisterFunc register_class : core_classes_after_crypto_formats) {
 		register_class();
@@ -299,6 +299,18 @@ static void _delete(T *&r_object) {
 	}
 }
 
+template <class T>
+static void _remove_loader(Ref<T> &r_kept) {
+	ResourceLoader::remove_resource_format_loader(r_kept);
+	r_kept.unref();
+}
+
+template <class T>
+static void _remove_saver(Ref<T> &r_kept) {
+	ResourceSaver::remove_resource_format_saver(r_kept);
+	r_kept.unref();
+}
+
 void unregister_core_types() {
 	set_variant_compression_hooks(VariantCompressionHooks());
 
@@ -311,20 +323,13 @@ void unregister_core_types() {
 	_delete(_json);
 	_delete(_geometry);
 
-	ResourceLoader::remove_resource_format_loader(resource_format_image);
-	resource_format_image.unref();
-	ResourceSaver::remove_resource_format_saver(resource_saver_binary);
-	resource_saver_binary.unref();
-	ResourceLoader::remove_resource_format_loader(resource_loader_binary);
-	resource_loader_binary.unref();
-	ResourceLoader::remove_resource_format_loader(resource_format_importer);
-	resource_format_importer.unref();
-	ResourceLoader::remove_resource_format_loader(resource_format_po);
-	resource_format_po.unref();
-	ResourceSaver::remove_resource_format_saver(resource_format_saver_crypto);
-	resource_format_saver_crypto.unref();
-	ResourceLoader::remove_resource_format_loader(resource_format_loader_crypto);
-	resource_format_loader_crypto.unref();
+	_remove_loader(resource_format_image);
+	_remove_saver(resource_saver_binary);
+	_remove_loader(resource_loader_binary);
+	_remove_loader(resource_format_importer);
+	_remove_loader(resource_format_po);
+	_remove_saver(resource_format_saver_crypto);
+	_remove_loader(resource_format_loader_crypto);
 
 	_delete(ip);
 

@@ -4,9 +4,11 @@
 // Feeds fuzz input to the settings readers: a store whose file readers are
 // reachable, over an in-memory file.
 
-#include "core/config/project_settings.h"
 #include "core/base/logger.h"
+#include "core/config/project_settings.h"
 #include "core/io/file_access_memory.h"
+#include "core/register_core_types.h"
+#include "tests/support/test_os.h"
 
 class FuzzSettings : public ProjectSettings {
 public:
@@ -28,6 +30,15 @@ inline int fuzz_settings_reader(const uint8_t *p_data, size_t p_size, bool p_bin
 	// Whatever was read answers queries.
 	List<PropertyInfo> list;
 	settings.get_property_list(&list);
+	return 0;
+}
+
+// Under libFuzzer (the replay driver sets the engine up itself).
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+	static TestOS os;
+	os.initialize_core();
+	register_core_types();
+	register_core_singletons();
 	return 0;
 }
 

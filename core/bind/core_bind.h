@@ -11,130 +11,45 @@
 
 #include "core/object/reference.h"
 
-class _ResourceLoader : public Object {
-	QVCLASS(_ResourceLoader, Object);
+// A wrapper class whose constructor makes the new object its singleton.
+#define QV_SINGLETON_WRAPPER(m_class)                \
+	class m_class : public Object {                  \
+		QVCLASS(m_class, Object);                    \
+                                                     \
+	public:                                          \
+		static inline m_class *singleton = nullptr;  \
+                                                     \
+		m_class() { singleton = this; }              \
+		~m_class() override {                        \
+			if (singleton == this) {                 \
+				singleton = nullptr;                 \
+			}                                        \
+		}                                            \
+	};
 
-public:
-	static inline _ResourceLoader *singleton = nullptr;
-
-	_ResourceLoader() { singleton = this; }
-	~_ResourceLoader() override {
-		if (singleton == this) {
-			singleton = nullptr;
-		}
-	}
-};
-
-class _ResourceSaver : public Object {
-	QVCLASS(_ResourceSaver, Object);
-
-public:
-	static inline _ResourceSaver *singleton = nullptr;
-
-	_ResourceSaver() { singleton = this; }
-	~_ResourceSaver() override {
-		if (singleton == this) {
-			singleton = nullptr;
-		}
-	}
-};
-
-class _OS : public Object {
-	QVCLASS(_OS, Object);
-
-public:
-	static inline _OS *singleton = nullptr;
-
-	_OS() { singleton = this; }
-	~_OS() override {
-		if (singleton == this) {
-			singleton = nullptr;
-		}
-	}
-};
-
-class _Geometry : public Object {
-	QVCLASS(_Geometry, Object);
-
-public:
-	static inline _Geometry *singleton = nullptr;
-
-	_Geometry() { singleton = this; }
-	~_Geometry() override {
-		if (singleton == this) {
-			singleton = nullptr;
-		}
-	}
-};
-
-class _Marshalls : public Object {
-	QVCLASS(_Marshalls, Object);
-
-public:
-	static inline _Marshalls *singleton = nullptr;
-
-	_Marshalls() { singleton = this; }
-	~_Marshalls() override {
-		if (singleton == this) {
-			singleton = nullptr;
-		}
-	}
-};
-
-class _Engine : public Object {
-	QVCLASS(_Engine, Object);
-
-public:
-	static inline _Engine *singleton = nullptr;
-
-	_Engine() { singleton = this; }
-	~_Engine() override {
-		if (singleton == this) {
-			singleton = nullptr;
-		}
-	}
-};
-
-class _JSON : public Object {
-	QVCLASS(_JSON, Object);
-
-public:
-	static inline _JSON *singleton = nullptr;
-
-	_JSON() { singleton = this; }
-	~_JSON() override {
-		if (singleton == this) {
-			singleton = nullptr;
-		}
-	}
-};
+QV_SINGLETON_WRAPPER(_ResourceLoader)
+QV_SINGLETON_WRAPPER(_ResourceSaver)
+QV_SINGLETON_WRAPPER(_OS)
+QV_SINGLETON_WRAPPER(_Geometry)
+QV_SINGLETON_WRAPPER(_Marshalls)
+QV_SINGLETON_WRAPPER(_Engine)
+QV_SINGLETON_WRAPPER(_JSON)
 
 class _ClassDB : public Object {
 	QVCLASS(_ClassDB, Object);
 };
 
-class _File : public Reference {
-	QVCLASS(_File, Reference);
-};
+// Classes scripts create.
+#define QV_REFERENCE_STAND_IN(m_class)   \
+	class m_class : public Reference {   \
+		QVCLASS(m_class, Reference);     \
+	};
 
-class _Directory : public Reference {
-	QVCLASS(_Directory, Reference);
-};
-
-class _Mutex : public Reference {
-	QVCLASS(_Mutex, Reference);
-};
-
-class _Semaphore : public Reference {
-	QVCLASS(_Semaphore, Reference);
-};
-
-class _Thread : public Reference {
-	QVCLASS(_Thread, Reference);
-};
-
-class JSONParseResult : public Reference {
-	QVCLASS(JSONParseResult, Reference);
-};
+QV_REFERENCE_STAND_IN(_File)
+QV_REFERENCE_STAND_IN(_Directory)
+QV_REFERENCE_STAND_IN(_Mutex)
+QV_REFERENCE_STAND_IN(_Semaphore)
+QV_REFERENCE_STAND_IN(_Thread)
+QV_REFERENCE_STAND_IN(JSONParseResult)
 
 #endif // QV_CORE_BIND_H

@@ -84,6 +84,21 @@ static bool _release_foreign_objects(const Variant &p_value) {
 
 /* Readers */
 
+// Reads a 32-bit length and that many bytes; false when either runs past
+// the end of the file (nothing larger than the file is allocated).
+static bool _read_sized(FileAccess *f, uint64_t p_file_len, Vector<uint8_t> &r_bytes) {
+	const uint64_t left = p_file_len - MIN(f->get_position(), p_file_len);
+	if (left < 4) {
+		return false;
+	}
+	const uint32_t len = f->get_32();
+	if (len > left - 4 || len > (uint32_t)INT32_MAX) {
+		return false;
+	}
+	r_bytes.resize(len);
+	return f->get_buffer(r_bytes.ptrw(), len) == (int)len;
+}
+
 Error ProjectSettings::_load_settings_binary(const String &p_path) {
 	Error err;
 	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ, &err));
@@ -103,26 +118,16 @@ Error ProjectSettings::_read_settings_binary(FileAccess *f, const String &p_path
 	// Lengths come from the file: each is checked against what is left of it.
 	const uint64_t file_len = f->get_len();
 	uint32_t count = f->get_32();
+	Vector<uint8_t> key_bytes;
 	Vector<uint8_t> buffer;
 	for (uint32_t i = 0; i < count; i++) {
-		const uint64_t left = file_len - MIN(f->get_position(), file_len);
-		ERR_FAIL_COND_V_MSG(left < 4, ERR_FILE_CORRUPT, "The settings file '" + p_path + "' ends inside an entry.");
-		const uint32_t slen = f->get_32();
-		ERR_FAIL_COND_V_MSG(slen > left - 4 || slen > (uint32_t)INT32_MAX, ERR_FILE_CORRUPT, "A key in the settings file '" + p_path + "' runs past its end.");
-		buffer.resize(slen);
-		f->get_buffer(buffer.ptrw(), slen);
+		ERR_FAIL_COND_V_MSG(!_read_sized(f, file_len, key_bytes), ERR_FILE_CORRUPT, "An entry of the settings file '" + p_path + "' runs past its end.");
 		String key;
-		key.parse_utf8((const char *)buffer.ptr(), slen);
-
-		const uint64_t left_for_value = file_len - MIN(f->get_position(), file_len);
-		ERR_FAIL_COND_V_MSG(left_for_value < 4, ERR_FILE_CORRUPT, "The settings file '" + p_path + "' ends inside an entry.");
-		const uint32_t vlen = f->get_32();
-		ERR_FAIL_COND_V_MSG(vlen > left_for_value - 4 || vlen > (uint32_t)INT32_MAX, ERR_FILE_CORRUPT, "A value in the settings file '" + p_path + "' runs past its end.");
-		buffer.resize(vlen);
-		f->get_buffer(buffer.ptrw(), vlen);
+		key.parse_utf8((const char *)key_bytes.ptr(), key_bytes.size());
+		ERR_FAIL_COND_V_MSG(!_read_sized(f, file_len, buffer), ERR_FILE_CORRUPT, "The value of '" + key + "' in the settings file '" + p_path + "' runs past its end.");
 
 		Variant value;
-		err = _decode_setting_value(value, buffer.ptr(), vlen);
+		err = _decode_setting_value(value, buffer.ptr(), buffer.size());
 		ERR_CONTINUE(err != OK);
 		ERR_CONTINUE_MSG(!_release_foreign_objects(value), "The setting '" + key + "' holds an object that is not an input event.");
 		set(key, value);

@@ -76,13 +76,28 @@ static Array _array_from_counted(const char *const *p_list, int p_count) {
 	return result;
 }
 
-Dictionary Engine::get_author_info() const {
+// Named lists as one dictionary, in table order.
+struct NamedInfoList {
+	const char *key;
+	const char *const *list;
+};
+
+static Dictionary _dictionary_of_lists(const NamedInfoList *p_lists, int p_count) {
 	Dictionary dict;
-	dict["lead_developers"] = array_from_info(AUTHORS_LEAD_DEVELOPERS);
-	dict["project_managers"] = array_from_info(AUTHORS_PROJECT_MANAGERS);
-	dict["founders"] = array_from_info(AUTHORS_FOUNDERS);
-	dict["developers"] = array_from_info(AUTHORS_DEVELOPERS);
+	for (int i = 0; i < p_count; i++) {
+		dict[p_lists[i].key] = Engine::array_from_info(p_lists[i].list);
+	}
 	return dict;
+}
+
+Dictionary Engine::get_author_info() const {
+	static const NamedInfoList authors[] = {
+		{ "lead_developers", AUTHORS_LEAD_DEVELOPERS },
+		{ "project_managers", AUTHORS_PROJECT_MANAGERS },
+		{ "founders", AUTHORS_FOUNDERS },
+		{ "developers", AUTHORS_DEVELOPERS },
+	};
+	return _dictionary_of_lists(authors, 4);
 }
 
 Array Engine::get_copyright_info() const {
@@ -107,16 +122,17 @@ Array Engine::get_copyright_info() const {
 }
 
 Dictionary Engine::get_donor_info() const {
-	Dictionary donors;
-	donors["platinum_sponsors"] = array_from_info(DONORS_SPONSOR_PLAT);
-	donors["gold_sponsors"] = array_from_info(DONORS_SPONSOR_GOLD);
-	donors["silver_sponsors"] = array_from_info(DONORS_SPONSOR_SILVER);
-	donors["bronze_sponsors"] = array_from_info(DONORS_SPONSOR_BRONZE);
-	donors["mini_sponsors"] = array_from_info(DONORS_SPONSOR_MINI);
-	donors["gold_donors"] = array_from_info(DONORS_GOLD);
-	donors["silver_donors"] = array_from_info(DONORS_SILVER);
-	donors["bronze_donors"] = array_from_info(DONORS_BRONZE);
-	return donors;
+	static const NamedInfoList donors[] = {
+		{ "platinum_sponsors", DONORS_SPONSOR_PLAT },
+		{ "gold_sponsors", DONORS_SPONSOR_GOLD },
+		{ "silver_sponsors", DONORS_SPONSOR_SILVER },
+		{ "bronze_sponsors", DONORS_SPONSOR_BRONZE },
+		{ "mini_sponsors", DONORS_SPONSOR_MINI },
+		{ "gold_donors", DONORS_GOLD },
+		{ "silver_donors", DONORS_SILVER },
+		{ "bronze_donors", DONORS_BRONZE },
+	};
+	return _dictionary_of_lists(donors, 8);
 }
 
 Dictionary Engine::get_license_info() const {

@@ -136,12 +136,12 @@ TEST(SettingsBinary, MagicAndLengthsAreChecked) {
 	} cases[] = {
 		{ "magic", "ECFX" + u32(0), "" },
 		{ "short", "EC", "" },
-		{ "no entry", "ECFG" + u32(1), "The settings file '%s' ends inside an entry." },
-		{ "key past end", "ECFG" + u32(1) + u32(100) + "abc", "A key in the settings file '%s' runs past its end." },
-		{ "huge key", "ECFG" + u32(1) + u32(0xFFFFFFF0u), "A key in the settings file '%s' runs past its end." },
-		{ "no value length", "ECFG" + u32(1) + entry_key + "\x01", "The settings file '%s' ends inside an entry." },
-		{ "value past end", "ECFG" + u32(1) + entry_key + u32(9) + "1234", "A value in the settings file '%s' runs past its end." },
-		{ "count past entries", "ECFG" + u32(0x7FFFFFFF), "The settings file '%s' ends inside an entry." },
+		{ "no entry", "ECFG" + u32(1), "An entry of the settings file '%s' runs past its end." },
+		{ "key past end", "ECFG" + u32(1) + u32(100) + "abc", "An entry of the settings file '%s' runs past its end." },
+		{ "huge key", "ECFG" + u32(1) + u32(0xFFFFFFF0u), "An entry of the settings file '%s' runs past its end." },
+		{ "no value length", "ECFG" + u32(1) + entry_key + "\x01", "The value of 'key' in the settings file '%s' runs past its end." },
+		{ "value past end", "ECFG" + u32(1) + entry_key + u32(9) + "1234", "The value of 'key' in the settings file '%s' runs past its end." },
+		{ "count past entries", "ECFG" + u32(0x7FFFFFFF), "An entry of the settings file '%s' runs past its end." },
 	};
 	TempDir dir;
 	for (const auto &c : cases) {

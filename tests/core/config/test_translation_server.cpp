@@ -6,6 +6,7 @@
 
 #include "core/config/project_settings.h"
 #include "core/config/translation_server.h"
+#include "core/object/class_db.h"
 #include "core/os/main_loop.h"
 #include "core/os/os.h"
 #include "tests/support/error_capture.h"
@@ -253,6 +254,43 @@ TEST(TranslationServer, ObjectsAndEngineTextsTranslateThroughTheServer) {
 	obj.set_message_translation(true);
 	EXPECT_EQ(text(obj.tr("hi")), "hi");
 	EXPECT_EQ(text(RTR("hi")), "hi");
+}
+
+// A class with one text shown to players and one that is not.
+class Labelled : public Object {
+	QVCLASS(Labelled, Object);
+
+	String title = "Title";
+	String id = "internal";
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("set_title", &Labelled::set_title);
+		ClassDB::bind_method("get_title", &Labelled::get_title);
+		ClassDB::bind_method("set_id", &Labelled::set_id);
+		ClassDB::bind_method("get_id", &Labelled::get_id);
+		ADD_PROPERTY(PropertyInfo(Variant::STRING, "title", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_DEFAULT_INTL), "set_title", "get_title");
+		ADD_PROPERTY(PropertyInfo(Variant::STRING, "id"), "set_id", "get_id");
+	}
+
+public:
+	void set_title(const String &p_title) { title = p_title; }
+	String get_title() const { return title; }
+	void set_id(const String &p_id) { id = p_id; }
+	String get_id() const { return id; }
+};
+
+TEST(TranslationServer, TranslatableStringsAreTheInternationalizedProperties) {
+	ClassDB::register_class<Labelled>();
+	Labelled labelled;
+	List<String> strings;
+	labelled.get_translatable_strings(&strings);
+	ASSERT_EQ(strings.size(), 1);
+	EXPECT_EQ(text(strings.front()->get()), "Title");
+	labelled.set_title("");
+	strings.clear();
+	labelled.get_translatable_strings(&strings);
+	EXPECT_EQ(strings.size(), 0) << "an empty text is left out";
 }
 
 } // namespace
