@@ -11,6 +11,8 @@
 // quoven_x11 carries the demo project inside; quoven_x11_bare is the same
 // program without it, for tests that bring their own project.
 
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
