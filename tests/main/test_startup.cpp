@@ -103,6 +103,32 @@ TEST_F(Startup, AMainLoopProjectRunsAFrameAndQuits) {
 	EXPECT_EQ(r.err, "");
 }
 
+TEST_F(Startup, AWindowThatCannotOpenEndsSetUpAfterTheBanner) {
+	dir.write("project.quoven", main_loop_project());
+	QuovenRunOptions o = options();
+	o.display = false;
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--quit" }, o);
+	EXPECT_EQ(r.exit_code, 255);
+	EXPECT_EQ(r.out, "Quoven Engine v3.2.4.beta1.official - https://quovenengine.org\n");
+	EXPECT_NE(r.err.find("X11 Display is not available"), std::string::npos) << r.err;
+}
+
+TEST_F(Startup, QuietRunsPrintNothingButErrors) {
+	const std::pair<std::string, std::vector<std::string>> cases[] = {
+		{ main_loop_project(), { "--quiet" } },
+		{ main_loop_project() + "run/disable_stdout=true\n", {} },
+	};
+	for (const auto &c : cases) {
+		dir.write("project.quoven", c.first + "boot_splash/image=\"res://no_splash.png\"\n");
+		std::vector<std::string> args = c.second;
+		args.insert(args.end(), { "--audio-driver", "Dummy", "--quit" });
+		QuovenRun r = run(args);
+		EXPECT_EQ(r.exit_code, 0) << r.err;
+		EXPECT_EQ(r.out, "");
+		EXPECT_NE(r.err.find("Non-existing or invalid boot splash"), std::string::npos) << r.err;
+	}
+}
+
 TEST_F(Startup, TheSettingsFileArgumentNamesTheProjectFolder) {
 	dir.mkdir("game");
 	dir.write("game/project.quoven", main_loop_project());
