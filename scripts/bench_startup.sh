@@ -3,7 +3,8 @@
 # Xvfb with Mesa's llvmpipe, beside LÖVE 11.4:
 #  1. exec to the first presented frame and exit: quoven_x11 (the embedded
 #     demo) with --quit beside LÖVE quitting after its first draw; same
-#     display, 800x600, vsync off (vblank_mode=0), dummy audio; hyperfine,
+#     display, 800x600, llvmpipe, vsync off (vblank_mode=0), dummy audio,
+#     the same two cores (BENCH_CORES, default 2,3); hyperfine,
 #     median of 20 runs after 3 warm-up runs; peak RSS of both (GNU time);
 #  2. frame-loop overhead with nothing to draw: --fixed-fps 1000
 #     --disable-render-loop --print-fps for a few seconds (the printed rate
@@ -35,7 +36,8 @@ work="$ROOT/build/release/bench-startup"
 seconds="${BENCH_SECONDS:-10}"
 mkdir -p "$work/love-first" "$work/love-capped" "$work/capped"
 export XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
-export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null vblank_mode=0
+export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null vblank_mode=0 LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
+pin="taskset -c ${BENCH_CORES:-2,3}"
 
 for d in love-first love-capped; do
   cat > "$work/$d/conf.lua" <<'LUA'
@@ -89,8 +91,8 @@ window/vsync/use_vsync=false
 CFG
 
 echo "== 1. exec to first frame and exit"
-quoven="$exe --resolution 800x600 --audio-driver Dummy --quit"
-love_first="love $work/love-first"
+quoven="$pin $exe --resolution 800x600 --audio-driver Dummy --quit"
+love_first="$pin love $work/love-first"
 hyperfine --warmup 3 --runs 20 --export-markdown "$work/startup.md" -n quoven "$quoven" -n love "$love_first"
 for cmd in "$quoven" "$love_first"; do
   /usr/bin/time -f "peak RSS %M KiB: $cmd" $cmd >/dev/null 2>"$work/time.txt" || true
@@ -100,11 +102,11 @@ done
 echo "== 2. frame-loop overhead, nothing drawn"
 # The time limit ends the run with SIGINT: line-buffered output keeps what was printed.
 loop=("$exe" --audio-driver Dummy --fixed-fps 1000 --disable-render-loop --print-fps)
-timeout --signal=INT 5 stdbuf -oL "${loop[@]}" > "$work/loop.txt" 2>&1 || true
+timeout --signal=INT 5 $pin stdbuf -oL "${loop[@]}" > "$work/loop.txt" 2>&1 || true
 rate=$(grep "Game FPS" "$work/loop.txt" | tail -1 | awk '{print $3}' || true)
 [ -n "$rate" ] && echo "loop rate: $rate frames/s, $(awk "BEGIN {printf \"%.2f\", 1000000 / $rate}") us a frame"
 # Instructions of the whole run loop (events, joypads, Main::iteration) per frame.
-timeout --signal=INT 40 valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
+timeout --signal=INT 40 $pin valgrind --tool=callgrind --compress-strings=no --callgrind-out-file="$work/callgrind.out" \
   --toggle-collect='OS_X11::run()' "${loop[@]}" > "$work/callgrind.txt" 2>&1 || true
 total=$(awk '/^totals:/ {print $2}' "$work/callgrind.out" || true)
 frames=$(awk '/^fn=/ {fn = $0} /^cfn=/ {cfn = $0} /^calls=/ {if (fn ~ /OS_X11::run/ && cfn ~ /Main::iteration/) {split($1, c, "="); print c[2]}}' "$work/callgrind.out" || true)
@@ -125,6 +127,6 @@ cpu_of() {
   wait "$pid" 2>/dev/null || true
   awk "BEGIN {printf \"%.1f%% of a core\n\", ($t1 - $t0) * 100 / $(getconf CLK_TCK) / $seconds}"
 }
-echo "quoven: $(cpu_of "$bare" --path "$work/capped" --audio-driver Dummy)"
-echo "quoven, nothing drawn: $(cpu_of "$bare" --path "$work/capped" --audio-driver Dummy --disable-render-loop)"
-echo "love: $(cpu_of love "$work/love-capped")"
+echo "quoven: $(cpu_of $pin "$bare" --path "$work/capped" --audio-driver Dummy)"
+echo "quoven, nothing drawn: $(cpu_of $pin "$bare" --path "$work/capped" --audio-driver Dummy --disable-render-loop)"
+echo "love: $(cpu_of $pin love "$work/love-capped")"
