@@ -48,17 +48,7 @@ function love.conf(t)
 end
 LUA
 done
-cat > "$work/love-first/main.lua" <<'LUA'
-function love.draw()
-  love.graphics.clear(0.3, 0.3, 0.3)
-end
--- love.draw has run and the frame was presented when the next update comes.
-local frames = 0
-function love.update()
-  frames = frames + 1
-  if frames == 2 then love.event.quit() end
-end
-LUA
+cp "$ROOT/bench/support/love/first_draw.lua" "$work/love-first/main.lua"
 cat > "$work/love-capped/main.lua" <<'LUA'
 local next_frame = 0
 function love.draw()
