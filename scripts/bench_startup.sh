@@ -83,7 +83,8 @@ CFG
 echo "== 1. exec to first frame and exit"
 quoven="$pin $exe --resolution 800x600 --audio-driver Dummy --quit"
 love_first="$pin love $work/love-first"
-hyperfine --warmup 3 --runs 20 --export-markdown "$work/startup.md" -n quoven "$quoven" -n love "$love_first"
+hyperfine --warmup 3 --runs 20 --export-markdown "$work/startup.md" --export-json "$work/startup.json" -n quoven "$quoven" -n love "$love_first"
+grep -o '"median": [0-9.e-]*' "$work/startup.json" | awk '{printf "median %s: %.1f ms\n", NR == 1 ? "quoven" : "love", $2 * 1000}'
 for cmd in "$quoven" "$love_first"; do
   /usr/bin/time -f "peak RSS %M KiB: $cmd" $cmd >/dev/null 2>"$work/time.txt" || true
   tail -1 "$work/time.txt"
