@@ -250,6 +250,16 @@ TEST_F(Startup, ADebuggerThatCannotBeReachedDoesNotStopTheGame) {
 	EXPECT_NE(r.out.find(banner), std::string::npos);
 }
 
+TEST_F(Startup, ABreakpointWithoutALineIsReportedAndSkipped) {
+	dir.write("project.quoven", main_loop_project());
+	QuovenRun r = run({ "--audio-driver", "Dummy", "-d", "-b", "res://a.qv:3,no_line,res://c:d:5", "--quit" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(r.out, banner);
+	// One report, for the entry without ":".
+	EXPECT_EQ(r.err.rfind("ERROR: _add_breakpoints: Condition \"sp == -1\" is true. Continuing.\n   At: main/main.cpp:", 0), 0u) << r.err;
+	EXPECT_EQ(r.err.find("ERROR", 1), std::string::npos) << r.err;
+}
+
 TEST_F(Startup, TheProjectComesFromARemoteFileSystem) {
 	RemoteFSTestServer server;
 	server.expected_password = "pass word";
