@@ -217,18 +217,19 @@ public:
 
 	// Method registration. bind_method keeps the name (a static C string) and
 	// the default values of the trailing arguments, given in argument order.
+	template <class M>
+	static MethodBind *bind_method(const char *p_name, M p_method) {
+		return bind_methodfi(METHOD_FLAGS_DEFAULT, create_method_bind(p_method), p_name, nullptr, 0);
+	}
 	template <class M, class... VarArgs>
-	static MethodBind *bind_method(const char *p_name, M p_method, VarArgs... p_args) {
-		Variant args[sizeof...(p_args) + 1] = { p_args..., Variant() }; // one extra: no empty array
-		const Variant *argptrs[sizeof...(p_args) + 1];
-		for (uint32_t i = 0; i < sizeof...(p_args); i++) {
-			argptrs[i] = &args[i];
-		}
-		MethodBind *bind = create_method_bind(p_method);
-		return bind_methodfi(METHOD_FLAGS_DEFAULT, bind, p_name, sizeof...(p_args) == 0 ? nullptr : argptrs, int(sizeof...(p_args)));
+	static MethodBind *bind_method(const char *p_name, M p_method, const VarArgs &...p_args) {
+		const Variant defaults[] = { Variant(p_args)... };
+		return _bind_method_defaults(create_method_bind(p_method), p_name, defaults, int(sizeof...(p_args)));
 	}
 	// Stores a bind under p_name in its instance class; p_defs in argument order.
 	static MethodBind *bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const char *p_name, const Variant **p_defs, int p_defcount);
+	// bind_methodfi with the default flags and the defaults as an array.
+	static MethodBind *_bind_method_defaults(MethodBind *p_bind, const char *p_name, const Variant *p_defs, int p_defcount);
 
 	// Binds a member of T that takes the whole argument array.
 	template <class M>
@@ -241,12 +242,16 @@ public:
 	}
 
 	static void add_signal(StringName p_class, const MethodInfo &p_signal);
+	static void add_signal(const char *p_class, const MethodInfo &p_signal);
 	static bool has_signal(const StringName &p_class, const StringName &p_signal);
 	static bool get_signal(const StringName &p_class, const StringName &p_signal, MethodInfo *r_signal);
 	static void get_signal_list(StringName p_class, List<MethodInfo> *p_signals, bool p_no_inheritance = false);
 
 	static void add_property_group(StringName p_class, const String &p_name, const String &p_prefix = "");
+	static void add_property_group(const char *p_class, const char *p_name, const char *p_prefix = "");
 	static void add_property(StringName p_class, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index = -1);
+	// The C-string forms the declaration shorthands below use.
+	static void add_property(const char *p_class, const PropertyInfo &p_pinfo, const char *p_setter, const char *p_getter, int p_index = -1);
 	static void set_property_default_value(StringName p_class, const StringName &p_name, const Variant &p_default);
 	// The value a fresh object of the class holds for the property (collected
 	// from one instance on the first question about the class), or Nil.
@@ -269,6 +274,7 @@ public:
 	static void add_virtual_method(const StringName &p_class, const MethodInfo &p_method, bool p_virtual = true);
 
 	static void bind_integer_constant(const StringName &p_class, const StringName &p_enum, const StringName &p_name, int p_constant);
+	static void bind_integer_constant(const char *p_class, const char *p_enum, const char *p_name, int p_constant);
 	static void get_integer_constant_list(const StringName &p_class, List<String> *p_constants, bool p_no_inheritance = false);
 	static int get_integer_constant(const StringName &p_class, const StringName &p_name, bool *p_success = nullptr);
 
@@ -299,12 +305,12 @@ private:
 
 // Declaration shorthands for _bind_methods, naming the class being declared.
 #define BIND_CONSTANT(m_constant) \
-	ClassDB::bind_integer_constant(get_class_static(), StringName(), #m_constant, m_constant);
+	ClassDB::bind_integer_constant(get_class_cstr_static(), "", #m_constant, m_constant);
 #define BIND_ENUM_CONSTANT(m_constant) \
 	ClassDB::bind_integer_constant(get_class_static(), __constant_get_enum_name(m_constant, #m_constant), #m_constant, m_constant);
-#define ADD_SIGNAL(m_signal) ClassDB::add_signal(get_class_static(), m_signal)
-#define ADD_PROPERTY(m_property, m_setter, m_getter) ClassDB::add_property(get_class_static(), m_property, m_setter, m_getter)
-#define ADD_PROPERTYI(m_property, m_setter, m_getter, m_index) ClassDB::add_property(get_class_static(), m_property, m_setter, m_getter, m_index)
-#define ADD_GROUP(m_name, m_prefix) ClassDB::add_property_group(get_class_static(), m_name, m_prefix)
+#define ADD_SIGNAL(m_signal) ClassDB::add_signal(get_class_cstr_static(), m_signal)
+#define ADD_PROPERTY(m_property, m_setter, m_getter) ClassDB::add_property(get_class_cstr_static(), m_property, m_setter, m_getter)
+#define ADD_PROPERTYI(m_property, m_setter, m_getter, m_index) ClassDB::add_property(get_class_cstr_static(), m_property, m_setter, m_getter, m_index)
+#define ADD_GROUP(m_name, m_prefix) ClassDB::add_property_group(get_class_cstr_static(), m_name, m_prefix)
 
 #endif // QV_CLASS_DB_H
