@@ -1,7 +1,11 @@
 #include "core/object/class_db.h"
 
+#include "core/base/mutex.h"
 #include "core/base/os_core.h"
 #include "core/base/read_mostly_lock.h"
+#include "core/base/rw_lock.h"
+#include "core/object/reference.h"
+#include "core/templates/set.h"
 #include "core/templates/sort_array.h"
 
 RWLock *ClassDB::lock = nullptr;
@@ -46,6 +50,21 @@ void ClassRegistration::add_class(const char *p_class, const char *p_inherits) {
 void ClassRegistration::append_class_properties(const char *p_class, List<PropertyInfo> *p_list, Object *p_validator) {
 	p_list->push_back(PropertyInfo(Variant::NIL, p_class, PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));
 	ClassDB::get_property_list(StringName(p_class), p_list, true, p_validator);
+}
+
+void ClassDB::_register_class(void (*p_initialize)(), const char *p_class, void *p_class_ptr, Object *(*p_creator)(), void (*p_custom_data)()) {
+	MutexLock registration_guard(registration_mutex);
+	p_initialize();
+	ClassInfo *t = _get_class(StringName(p_class));
+	ERR_FAIL_COND(!t);
+	if (p_creator) {
+		t->creation_func = p_creator;
+	}
+	t->exposed = true;
+	t->class_ptr = p_class_ptr;
+	if (p_custom_data) {
+		p_custom_data();
+	}
 }
 
 void ClassDB::_add_class2(const StringName &p_class, const StringName &p_inherits) {
@@ -254,6 +273,7 @@ MethodBind *ClassDB::_bind_method_defaults(MethodBind *p_bind, const char *p_nam
 }
 
 MethodBind *ClassDB::_bind_vararg_method(MethodBind *p_bind, const StringName &p_name, const Vector<Variant> &p_default_args, bool p_compatibility) {
+	MutexLock registration_guard(registration_mutex);
 	p_bind->set_name(p_name);
 	p_bind->set_default_arguments(p_default_args);
 

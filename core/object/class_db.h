@@ -19,14 +19,15 @@
 
 #include "core/object/method_bind.h"
 #include "core/object/object.h"
-#include "core/base/mutex.h"
-#include "core/base/rw_lock.h"
 #include "core/object/property_info.h"
-#include "core/templates/set.h"
-
 #include "core/templates/hash_map.h"
 
 #include <utility>
+
+class Mutex;
+class RWLock;
+template <class T, class C, class A>
+class Set;
 
 // A table keyed by interned names over the engine's HashMap (the name keeps
 // its hash; keys compare by identity), with the few standard-style members
@@ -160,7 +161,7 @@ public:
 	static NameTable<StringName> resource_base_extensions;
 	static NameTable<StringName> compat_classes;
 	static NameTable<NameTable<Variant>> default_values;
-	static Set<StringName> default_values_cached;
+	static Set<StringName, Comparator<StringName>, DefaultAllocator> default_values_cached;
 
 private:
 	static APIType current_api;
@@ -170,21 +171,11 @@ private:
 	}
 	static MethodBind *_bind_vararg_method(MethodBind *p_bind, const StringName &p_name, const Vector<Variant> &p_default_args, bool p_compatibility);
 
-	template <class T>
-	static void _register(Object *(*p_creator)(), bool p_custom_data) {
-		MutexLock registration_guard(registration_mutex);
-		T::initialize_class();
-		ClassInfo *t = _get_class(StringName(T::get_class_cstr_static()));
-		ERR_FAIL_COND(!t);
-		if (p_creator) {
-			t->creation_func = p_creator;
-		}
-		t->exposed = true;
-		t->class_ptr = T::get_class_ptr_static();
-		if (p_custom_data) {
-			T::register_custom_data_to_otdb();
-		}
-	}
+	// The steps of the registration templates, in order, under the
+	// registration mutex: initialise the class, then mark its record exposed
+	// with its marker and (when given) its creation function, then run its
+	// custom registration.
+	static void _register_class(void (*p_initialize)(), const char *p_class, void *p_class_ptr, Object *(*p_creator)(), void (*p_custom_data)());
 
 public:
 	// Adds a class record after its parent's.
@@ -197,11 +188,11 @@ public:
 	// Registration templates: initialise T, mark it exposed with its marker and
 	// (but for virtual classes) its creation function.
 	template <class T>
-	static void register_class() { _register<T>(&creator<T>, true); }
+	static void register_class() { _register_class(&T::initialize_class, T::get_class_cstr_static(), T::get_class_ptr_static(), &creator<T>, &T::register_custom_data_to_otdb); }
 	template <class T>
-	static void register_virtual_class() { _register<T>(nullptr, false); }
+	static void register_virtual_class() { _register_class(&T::initialize_class, T::get_class_cstr_static(), T::get_class_ptr_static(), nullptr, nullptr); }
 	template <class T>
-	static void register_custom_instance_class() { _register<T>(&_create_ptr_func<T>, true); }
+	static void register_custom_instance_class() { _register_class(&T::initialize_class, T::get_class_cstr_static(), T::get_class_ptr_static(), &_create_ptr_func<T>, &T::register_custom_data_to_otdb); }
 
 	static void get_class_list(List<StringName> *p_classes);
 	static StringName get_parent_class(const StringName &p_class);
@@ -234,7 +225,6 @@ public:
 	// Binds a member of T that takes the whole argument array.
 	template <class M>
 	static MethodBind *bind_vararg_method(uint32_t p_flags, StringName p_name, M p_method, const MethodInfo &p_info = MethodInfo(), const Vector<Variant> &p_default_args = Vector<Variant>(), bool p_return_nil_is_variant = true) {
-		MutexLock registration_guard(registration_mutex);
 		MethodBindVarArg<typename MemberClass<M>::type> *bind = memnew((MethodBindVarArg<typename MemberClass<M>::type>));
 		bind->set_method(p_method);
 		bind->set_argument_count(p_info.arguments.size());

@@ -1,12 +1,6 @@
 #include "core/object/method_bind.h"
 
-#include "core/math/basis.h"
-#include "core/math/color.h"
-#include "core/math/rect2.h"
-#include "core/math/transform.h"
-#include "core/math/transform_2d.h"
-#include "core/math/vector2.h"
-#include "core/math/vector3.h"
+#include "core/variant/variant_types.h"
 
 int MethodBind::last_id = 0;
 

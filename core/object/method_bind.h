@@ -19,6 +19,7 @@
 
 #include "core/object/binder_conversion.h"
 #include "core/object/object.h"
+#include "core/templates/vector.h"
 #include "core/variant/variant.h"
 
 #include <utility>

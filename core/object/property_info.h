@@ -5,8 +5,9 @@
 // an argument, or a return value) and a method (or a signal), with their
 // Dictionary forms as scripts see them. Copied freely by value.
 
-#include "core/templates/list.h"
 #include "core/object/object.h"
+#include "core/templates/list.h"
+#include "core/templates/vector.h"
 #include "core/variant/variant.h"
 
 struct PropertyInfo {

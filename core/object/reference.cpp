@@ -1,6 +1,7 @@
 #include "core/object/reference.h"
 
 #include "core/object/class_db.h"
+#include "core/object/ref_ptr.h"
 #include "core/object/script_language.h"
 #include "core/variant/variant.h"
 

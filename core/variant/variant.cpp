@@ -1,5 +1,6 @@
-#include "core/variant/variant.h"
+#include "core/variant/variant_types.h"
 
+#include "core/templates/hashfuncs.h"
 #include "core/templates/pool_vector_compare.h"
 #include "core/variant/variant_recursion.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/string/core_string_names.h"
 #include "core/object/resource.h"
-#include "core/variant/variant.h"
+#include "core/variant/variant_types.h"
 
 #include <cmath>
 
@@ -153,10 +153,14 @@ Variant::Variant(const NodePath &p_node_path) {
 	memnew_placement(_data._mem, NodePath(p_node_path));
 }
 
-Variant::Variant(const RefPtr &p_resource) {
+void Variant::_init_reference(Reference *p_ref) {
 	type = OBJECT;
 	_get_obj().ref_bits = 0;
-	_set_reference(p_resource.get());
+	_set_reference(p_ref);
+}
+
+Variant::Variant(const RefPtr &p_resource) {
+	_init_reference(p_resource.get());
 }
 
 Variant::Variant(const RID &p_rid) {

@@ -5,7 +5,7 @@
 // r_result untouched and set r_valid false (OP_IN writes false, String
 // formatting its error text).
 
-#include "core/variant/variant.h"
+#include "core/variant/variant_types.h"
 
 #include "core/templates/pool_vector_compare.h"
 #include "core/variant/variant_recursion.h"

@@ -1,5 +1,7 @@
 #include "core/variant/variant_parser.h"
 
+#include "core/variant/variant_types.h"
+
 #include "core/object/class_db.h"
 #include "core/templates/sort_array.h"
 #include "core/string/string_buffer.h"

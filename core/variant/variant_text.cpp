@@ -1,7 +1,7 @@
 // The text form of values: what printing a value shows. Meant for people,
 // not for reading back (strings unquoted, no type marks).
 
-#include "core/variant/variant.h"
+#include "core/variant/variant_types.h"
 
 // One dictionary entry as text, sorted by the key's text.
 struct _VariantStrPair {

@@ -9,6 +9,7 @@
 #include "core/math/color.h"
 #include "core/math/transform_2d.h"
 #include "core/object/reference.h"
+#include "core/string/node_path.h"
 
 class TSceneItem : public Object {
 	QVCLASS(TSceneItem, Object);
