@@ -3,11 +3,18 @@
 #include "core/object/class_db.h"
 #include "core/string/core_string_names.h"
 #include "core/object/func_ref.h"
+#include "core/classes/a_star.h"
+#include "core/classes/a_star_2d.h"
+#include "core/classes/expression.h"
+#include "core/input_map.h"
+#include "core/os/input.h"
+#include "core/os/input_event.h"
 #include "core/classes/random_number_generator.h"
 #include "core/object/resource.h"
 #include "core/object/script_language.h"
 #include "core/object/undo_redo.h"
 #include "core/variant/global_constants.h"
+#include "core/variant/variant_call.h"
 #include "core/base/memory.h"
 #include "core/base/mutex.h"
 #include "core/templates/pool_vector.h"
@@ -28,6 +35,7 @@ void register_core_types() {
 	StringName::setup();
 
 	register_global_constants();
+	register_variant_methods();
 
 	// After the global constants and the built-in type methods, before any class.
 	if (!CoreStringNames::singleton) {
@@ -47,6 +55,29 @@ void register_core_types() {
 	ClassDB::register_class<FuncRef>();
 	ClassDB::register_class<UndoRedo>();
 	ClassDB::register_class<RandomNumberGenerator>();
+	ClassDB::register_class<AStar>();
+	ClassDB::register_class<AStar2D>();
+	ClassDB::register_class<Expression>();
+
+	ClassDB::register_virtual_class<InputEvent>();
+	ClassDB::register_virtual_class<InputEventWithModifiers>();
+	ClassDB::register_class<InputEventKey>();
+	ClassDB::register_virtual_class<InputEventMouse>();
+	ClassDB::register_class<InputEventMouseButton>();
+	ClassDB::register_class<InputEventMouseMotion>();
+	ClassDB::register_class<InputEventJoypadButton>();
+	ClassDB::register_class<InputEventJoypadMotion>();
+	ClassDB::register_class<InputEventScreenDrag>();
+	ClassDB::register_class<InputEventScreenTouch>();
+	ClassDB::register_class<InputEventAction>();
+	ClassDB::register_virtual_class<InputEventGesture>();
+	ClassDB::register_class<InputEventMagnifyGesture>();
+	ClassDB::register_class<InputEventPanGesture>();
+	ClassDB::register_class<InputEventMIDI>();
+
+	// Scripts see Input but cannot create one; the action map they may.
+	ClassDB::register_virtual_class<Input>();
+	ClassDB::register_class<InputMap>();
 }
 
 void unregister_core_types() {
@@ -64,6 +95,7 @@ void unregister_core_types() {
 		CoreStringNames::singleton = nullptr;
 	}
 
+	unregister_variant_methods();
 	unregister_global_constants();
 
 	// After every other holder of names is gone.
