@@ -125,6 +125,7 @@ public:
 private:
 	friend struct _VariantCall;
 	friend class VariantOps;
+	friend class VariantPayload;
 
 	// The object slot. ref_bits is either a Reference pointer taken by this
 	// value (low bit 0, the same object as obj), or the instance id of obj

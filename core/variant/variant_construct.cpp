@@ -4,6 +4,7 @@
 
 #include "core/string/core_string_names.h"
 #include "core/object/resource.h"
+#include "core/variant/variant_slot.h"
 #include "core/variant/variant_types.h"
 
 #include <cmath>
@@ -112,16 +113,12 @@ Variant::Variant(const Plane &p_plane) {
 
 Variant::Variant(const ::AABB &p_aabb) {
 	type = AABB;
-	void *mem = Memory::alloc_static(sizeof(::AABB));
-	CRASH_COND_MSG(!mem, "Out of memory boxing a value.");
-	_data._aabb = new (mem)::AABB(p_aabb);
+	_data._aabb = VariantBoxed<::AABB>::make_box(p_aabb);
 }
 
 Variant::Variant(const Basis &p_matrix) {
 	type = BASIS;
-	void *mem = Memory::alloc_static(sizeof(Basis));
-	CRASH_COND_MSG(!mem, "Out of memory boxing a value.");
-	_data._basis = new (mem) Basis(p_matrix);
+	_data._basis = VariantBoxed<Basis>::make_box(p_matrix);
 }
 
 Variant::Variant(const Quat &p_quat) {
@@ -131,16 +128,12 @@ Variant::Variant(const Quat &p_quat) {
 
 Variant::Variant(const Transform &p_transform) {
 	type = TRANSFORM;
-	void *mem = Memory::alloc_static(sizeof(Transform));
-	CRASH_COND_MSG(!mem, "Out of memory boxing a value.");
-	_data._transform = new (mem) Transform(p_transform);
+	_data._transform = VariantBoxed<Transform>::make_box(p_transform);
 }
 
 Variant::Variant(const Transform2D &p_transform) {
 	type = TRANSFORM2D;
-	void *mem = Memory::alloc_static(sizeof(Transform2D));
-	CRASH_COND_MSG(!mem, "Out of memory boxing a value.");
-	_data._transform2d = new (mem) Transform2D(p_transform);
+	_data._transform2d = VariantBoxed<Transform2D>::make_box(p_transform);
 }
 
 Variant::Variant(const Color &p_color) {
