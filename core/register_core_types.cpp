@@ -13,6 +13,7 @@
 #include "core/object/resource.h"
 #include "core/object/script_language.h"
 #include "core/object/undo_redo.h"
+#include "core/os/main_loop.h"
 #include "core/variant/global_constants.h"
 #include "core/variant/variant_call.h"
 #include "core/base/memory.h"
@@ -55,6 +56,7 @@ void register_core_types() {
 	ClassDB::register_class<FuncRef>();
 	ClassDB::register_class<UndoRedo>();
 	ClassDB::register_class<RandomNumberGenerator>();
+	ClassDB::register_class<MainLoop>();
 	ClassDB::register_class<AStar>();
 	ClassDB::register_class<AStar2D>();
 	ClassDB::register_class<Expression>();

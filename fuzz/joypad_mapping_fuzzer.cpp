@@ -10,7 +10,7 @@
 #include "core/os/input_hooks.h"
 #include "core/register_core_types.h"
 #include "core/string/print_string.h"
-#include "drivers/unix/os_unix.h"
+#include "tests/support/test_os.h"
 #include "fuzz/fuzz_support.h"
 #include "main/input_default.h"
 
@@ -19,7 +19,7 @@
 
 // Under libFuzzer (the replay driver sets the engine up itself).
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-	static OS_Unix os;
+	static TestOS os;
 	os.initialize_core();
 	register_core_types();
 	return 0;

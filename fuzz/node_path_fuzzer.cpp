@@ -5,13 +5,13 @@
 #include "core/string/node_path.h"
 #include "core/string/print_string.h"
 #include "core/register_core_types.h"
-#include "drivers/unix/os_unix.h"
+#include "tests/support/test_os.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-	static OS_Unix os;
+	static TestOS os;
 	os.initialize_core();
 	register_core_types();
 	_print_error_enabled = false; // malformed paths are reported; keep the run quiet

@@ -2,7 +2,7 @@
 // named on the command line) without libFuzzer, inside the test build.
 
 #include "core/register_core_types.h"
-#include "drivers/unix/os_unix.h"
+#include "tests/support/test_os.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +31,7 @@ static bool run_file(const std::string &path) {
 }
 
 int main(int argc, char **argv) {
-	OS_Unix os;
+	TestOS os;
 	os.initialize_core();
 	register_core_types();
 

@@ -2,12 +2,12 @@
 // run-time, then Google Benchmark runs.
 
 #include "core/register_core_types.h"
-#include "drivers/unix/os_unix.h"
+#include "tests/support/test_os.h"
 
 #include <benchmark/benchmark.h>
 
 int main(int argc, char **argv) {
-	OS_Unix os;
+	TestOS os;
 	os.initialize_core();
 	register_core_types();
 

@@ -1,36 +1,51 @@
 #include "core/os/input_hooks.h"
 
 #include "core/os/input_event.h"
+#include "core/os/main_loop.h"
 #include "core/os/os.h"
 
-#include <cstdlib>
 
 namespace {
 
-// What a platform without a window keeps of the pointer: the last values set.
-int mouse_mode = 0;
+// Each default forwards to the OS singleton; without one (early start-up)
+// they answer as a platform without a window would.
+OS *_os() {
+	return OS::get_singleton();
+}
 
 void _default_set_mouse_mode(int p_mode) {
-	mouse_mode = p_mode;
+	if (_os()) {
+		_os()->set_mouse_mode((OS::MouseMode)p_mode);
+	}
 }
 int _default_get_mouse_mode() {
-	return mouse_mode;
+	return _os() ? (int)_os()->get_mouse_mode() : 0;
 }
-void _default_warp_mouse_position(const Vector2 &p_to) {}
+void _default_warp_mouse_position(const Vector2 &p_to) {
+	if (_os()) {
+		_os()->warp_mouse_position(p_to);
+	}
+}
 int _default_get_cursor_shape() {
-	return 0;
+	return _os() ? (int)_os()->get_cursor_shape() : 0;
 }
-void _default_set_custom_mouse_cursor(const RES &p_cursor, int p_shape, const Vector2 &p_hotspot) {}
+void _default_set_custom_mouse_cursor(const RES &p_cursor, int p_shape, const Vector2 &p_hotspot) {
+	if (_os()) {
+		_os()->set_custom_mouse_cursor(p_cursor, (OS::CursorShape)p_shape, p_hotspot);
+	}
+}
 String _default_get_environment(const String &p_name) {
-	const char *value = getenv(p_name.utf8().get_data());
-	return value ? String(value) : String();
+	return _os() ? _os()->get_environment(p_name) : String();
 }
 void _default_vibrate_handheld(int p_duration_ms) {
-	WARN_PRINT("vibrate_handheld() only works with Android and iOS");
+	if (_os()) {
+		_os()->vibrate_handheld(p_duration_ms);
+	}
 }
 uint64_t _default_get_ticks_usec() {
-	return OS::get_singleton() ? OS::get_singleton()->get_ticks_usec() : 0;
+	return _os() ? _os()->get_ticks_usec() : 0;
 }
+// STAND-IN until the Engine counts frames.
 uint64_t _default_get_physics_frames() {
 	return 0;
 }
@@ -40,7 +55,11 @@ uint64_t _default_get_idle_frames() {
 bool _default_is_in_physics_frame() {
 	return false;
 }
-void _default_main_loop_input_event(MainLoop *p_main_loop, const Ref<InputEvent> &p_event) {}
+void _default_main_loop_input_event(MainLoop *p_main_loop, const Ref<InputEvent> &p_event) {
+	if (p_main_loop) {
+		p_main_loop->input_event(p_event);
+	}
+}
 
 } // namespace
 
@@ -64,7 +83,6 @@ QV_INPUT_HOOKS(QV_DEFINE_HOOK)
 #undef QV_DEFINE_HOOK
 
 void InputHooks::reset() {
-	mouse_mode = 0;
 #define QV_RESET_HOOK(m_name) m_name = _default_##m_name;
 	QV_INPUT_HOOKS(QV_RESET_HOOK)
 #undef QV_RESET_HOOK

@@ -4,13 +4,10 @@
 // InputHooks: every call the input code makes into the platform, the engine
 // and the main loop, gathered in one place.
 //
-// STAND-IN: the OS singleton does not offer the mouse, cursor, environment
-// and vibration operations yet, the Engine's frame counters and the main
-// loop do not exist yet. Until they do, the defaults below behave as a
-// platform without a window would; tests replace single hooks to observe or
-// steer them. When OS, Engine and MainLoop land, each default forwards to
-// them (the comment on each hook names the call) and the main-loop hook
-// becomes a direct call.
+// The defaults forward to the OS singleton and the main loop (the comment
+// on each hook names the call); tests replace single hooks to observe or
+// steer them. STAND-IN: the Engine's frame counters do not exist yet, so
+// the frame hooks answer 0 and "not in a physics frame" until they do.
 //
 // The pointers are set before the input singleton is created and only read
 // afterwards, so they need no lock.

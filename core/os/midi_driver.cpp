@@ -3,6 +3,17 @@
 #include "core/os/input.h"
 
 uint8_t MIDIDriver::last_received_message = 0;
+MIDIDriver *MIDIDriver::singleton = nullptr;
+
+MIDIDriver::MIDIDriver() {
+	singleton = this;
+}
+
+MIDIDriver::~MIDIDriver() {
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}
 
 static bool _is_real_time(uint8_t p_byte) {
 	return p_byte >= 0xF8;

@@ -10,11 +10,29 @@
 // clock, start, stop, active sensing, reset) may arrive between the bytes of
 // any message; they are delivered alone and disturb neither the running
 // status nor the message being gathered.
+//
+// A platform's driver derives from MIDIDriver and becomes the singleton
+// when it is constructed; the OS forwards its MIDI operations to it.
 
 #include "core/base/typedefs.h"
+#include "core/string/ustring.h"
+#include "core/templates/pool_vector.h"
 
 class MIDIDriver {
+	static MIDIDriver *singleton; // the platform's driver, or null
+
 public:
+	static MIDIDriver *get_singleton() { return singleton; }
+
+	// Starts reading the connected inputs.
+	virtual Error open() = 0;
+	virtual void close() = 0;
+	// The names of the connected inputs.
+	virtual PoolVector<String> get_connected_inputs() = 0;
+
+	MIDIDriver();
+	virtual ~MIDIDriver();
+
 	// The last status byte decoded (real-time bytes excepted), shared by all
 	// inputs: a message that begins with a data byte continues it. 0 at start.
 	static uint8_t last_received_message;
