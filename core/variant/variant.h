@@ -124,7 +124,6 @@ public:
 
 private:
 	friend struct _VariantCall;
-	friend class VariantOps;
 	friend class VariantPayload;
 
 	// The object slot. ref_bits is either a Reference pointer taken by this
