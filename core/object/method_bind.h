@@ -253,18 +253,21 @@ QV_COMMON_BINDERS(QV_EXTERN_BINDER)
 #undef QV_EXTERN_BINDER
 
 // A binder for a member function of T, its owner erased and T's name kept.
+template <class T, class Bind, class M>
+MethodBind *create_fixed_bind(M p_method) {
+	return Bind::create(reinterpret_cast<typename Bind::Method>(p_method), T::get_class_cstr_static());
+}
+
 template <class T, class R, class... P>
 MethodBind *create_method_bind(R (T::*p_method)(P...)) {
 	static_assert(sizeof...(P) <= 13, "bound methods take at most 13 arguments");
-	typedef MethodBindFixed<R, false, P...> Bind;
-	return Bind::create(reinterpret_cast<typename Bind::Method>(p_method), T::get_class_cstr_static());
+	return create_fixed_bind<T, MethodBindFixed<R, false, P...>>(p_method);
 }
 
 template <class T, class R, class... P>
 MethodBind *create_method_bind(R (T::*p_method)(P...) const) {
 	static_assert(sizeof...(P) <= 13, "bound methods take at most 13 arguments");
-	typedef MethodBindFixed<R, true, P...> Bind;
-	return Bind::create(reinterpret_cast<typename Bind::Method>(p_method), T::get_class_cstr_static());
+	return create_fixed_bind<T, MethodBindFixed<R, true, P...>>(p_method);
 }
 
 // The binder of a member of T that takes the whole argument array; it

@@ -130,10 +130,6 @@ bool Variant::booleanize() const {
 
 //////////////////// hashing
 
-// Every type needs a hash of its own below: no conversion may pick another's.
-template <class T>
-static uint32_t _hash_value(const T &p_v) = delete;
-
 // The components of a math value chained from p_seed, in stored order.
 template <class T>
 static uint32_t _hash_components(const T &p_v, uint32_t p_seed) {
@@ -143,6 +139,17 @@ static uint32_t _hash_components(const T &p_v, uint32_t p_seed) {
 		hash = hash_djb2_one_float(c[i], hash);
 	}
 	return hash;
+}
+
+// Math values: their components chained in stored order, the vectors,
+// rectangles, planes, quaternions and colors from the plain seed, the
+// matrices from 5831 (AABB and Transform chain theirs in another order,
+// below). Every other type has a hash of its own: no conversion may pick
+// another's.
+template <class T>
+static uint32_t _hash_value(const T &p_v) {
+	static_assert(VariantMathValue<T>::value, "each type hashes through a function of its own");
+	return _hash_components(p_v, std::is_same<T, Transform2D>::value || std::is_same<T, Basis>::value ? 5831 : 5381);
 }
 
 static uint32_t _hash_value(std::nullptr_t) {
@@ -160,25 +167,6 @@ static uint32_t _hash_value(const double &p_v) {
 static uint32_t _hash_value(const String &p_v) {
 	return p_v.hash();
 }
-// The small math values chain from the plain seed, the large ones from 5831.
-static uint32_t _hash_value(const Vector2 &p_v) {
-	return _hash_components(p_v, 5381);
-}
-static uint32_t _hash_value(const Rect2 &p_v) {
-	return _hash_components(p_v, 5381);
-}
-static uint32_t _hash_value(const Vector3 &p_v) {
-	return _hash_components(p_v, 5381);
-}
-static uint32_t _hash_value(const Transform2D &p_v) {
-	return _hash_components(p_v, 5831);
-}
-static uint32_t _hash_value(const Plane &p_v) {
-	return _hash_components(p_v, 5381);
-}
-static uint32_t _hash_value(const Quat &p_v) {
-	return _hash_components(p_v, 5381);
-}
 // AABB: position and size axis by axis.
 static uint32_t _hash_value(const ::AABB &p_v) {
 	uint32_t hash = 5831;
@@ -187,9 +175,6 @@ static uint32_t _hash_value(const ::AABB &p_v) {
 		hash = hash_djb2_one_float(p_v.size[i], hash);
 	}
 	return hash;
-}
-static uint32_t _hash_value(const Basis &p_v) {
-	return _hash_components(p_v, 5831);
 }
 // Transform: each basis row, then the origin's component of that row.
 static uint32_t _hash_value(const Transform &p_v) {
@@ -201,9 +186,6 @@ static uint32_t _hash_value(const Transform &p_v) {
 		hash = hash_djb2_one_float(p_v.origin[i], hash);
 	}
 	return hash;
-}
-static uint32_t _hash_value(const Color &p_v) {
-	return _hash_components(p_v, 5381);
 }
 static uint32_t _hash_value(const NodePath &p_v) {
 	return p_v.hash();

@@ -67,11 +67,6 @@ static QV_FORCE_INLINE Object *_obj(const Variant &p_v) {
 	return VariantPayload::obj(p_v);
 }
 
-template <class T>
-struct _IsPool : std::false_type {};
-template <class T>
-struct _IsPool<PoolVector<T>> : std::true_type {};
-
 //////////////////// element comparisons used by arrays
 
 // Exact equality of two elements of one pool type (NaN unequal).
@@ -197,6 +192,25 @@ static QV_FORCE_INLINE int64_t _wrap_mul(int64_t p_a, int64_t p_b) {
 	return (int64_t)((uint64_t)p_a * (uint64_t)p_b);
 }
 
+// A number on the left (L is INT or REAL) with p_b: p_ints on two integers,
+// p_reals on both as doubles for any other pair of numbers. False, with
+// nothing called, when p_b is no number.
+template <int L, class FI, class FR>
+static QV_FORCE_INLINE bool _on_numbers(const Variant &p_a, const Variant &p_b, FI p_ints, FR p_reals) {
+	const Variant::Type bt = p_b.get_type();
+	if (bt != Variant::INT && bt != Variant::REAL) {
+		return false;
+	}
+	if constexpr (L == Variant::INT) {
+		if (bt == Variant::INT) {
+			p_ints(_int(p_a), _int(p_b));
+			return true;
+		}
+	}
+	p_reals(L == Variant::INT ? (double)_int(p_a) : _real(p_a), bt == Variant::INT ? (double)_int(p_b) : _real(p_b));
+	return true;
+}
+
 //////////////////// the handlers
 
 // Refuses the pair: r_result stays as it was.
@@ -232,20 +246,9 @@ static void _op_equal(CELL_ARGS) {
 		eq = bt == Variant::NIL || (bt == Variant::OBJECT && _obj(p_b) == nullptr);
 	} else if (bt == Variant::NIL) {
 		eq = L == Variant::OBJECT && _obj(p_a) == nullptr;
-	} else if constexpr (L == Variant::INT) {
-		if (bt == Variant::INT) {
-			eq = _int(p_a) == _int(p_b);
-		} else if (bt == Variant::REAL) {
-			eq = (double)_int(p_a) == _real(p_b);
-		} else {
-			INVALID;
-		}
-	} else if constexpr (L == Variant::REAL) {
-		if (bt == Variant::REAL) {
-			eq = _real(p_a) == _real(p_b);
-		} else if (bt == Variant::INT) {
-			eq = _real(p_a) == (double)_int(p_b);
-		} else {
+	} else if constexpr (L == Variant::INT || L == Variant::REAL) {
+		auto equal = [&](auto p_l, auto p_r) { eq = p_l == p_r; };
+		if (!_on_numbers<L>(p_a, p_b, equal, equal)) {
 			INVALID;
 		}
 	} else if constexpr (L == Variant::STRING) {
@@ -317,20 +320,9 @@ static void _op_order(CELL_ARGS) {
 	constexpr bool greater = OP == Variant::OP_GREATER || OP == Variant::OP_GREATER_EQUAL;
 	typedef typename VariantSlot<L>::Type T;
 	const Variant::Type bt = p_b.get_type();
-	if constexpr (L == Variant::INT) {
-		if (bt == Variant::INT) {
-			r_ret = _ordered<OP>(_int(p_a), _int(p_b));
-		} else if (bt == Variant::REAL) {
-			r_ret = _ordered<OP>((double)_int(p_a), _real(p_b));
-		} else {
-			INVALID;
-		}
-	} else if constexpr (L == Variant::REAL) {
-		if (bt == Variant::REAL) {
-			r_ret = _ordered<OP>(_real(p_a), _real(p_b));
-		} else if (bt == Variant::INT) {
-			r_ret = _ordered<OP>(_real(p_a), (double)_int(p_b));
-		} else {
+	if constexpr (L == Variant::INT || L == Variant::REAL) {
+		auto order = [&](auto p_l, auto p_r) { r_ret = _ordered<OP>(p_l, p_r); };
+		if (!_on_numbers<L>(p_a, p_b, order, order)) {
 			INVALID;
 		}
 	} else if constexpr (L == Variant::STRING) {
@@ -344,7 +336,7 @@ static void _op_order(CELL_ARGS) {
 		}
 		const String &ls = _val<L>(p_a);
 		r_ret = greater ? (strict ? rs < ls : rs <= ls) : (strict ? ls < rs : ls <= rs);
-	} else if constexpr ((L == Variant::BOOL && strict) || L == Variant::VECTOR2 || L == Variant::VECTOR3 || L == Variant::_RID || L == Variant::OBJECT || (L == Variant::ARRAY && strict) || (_IsPool<T>::value && strict)) {
+	} else if constexpr ((L == Variant::BOOL && strict) || L == Variant::VECTOR2 || L == Variant::VECTOR3 || L == Variant::_RID || L == Variant::OBJECT || (L == Variant::ARRAY && strict) || (VariantPoolArray<T>::value && strict)) {
 		if (bt != L) {
 			INVALID;
 		}
@@ -436,29 +428,19 @@ static void _op_in(CELL_ARGS) {
 				}
 			}
 		} break;
-		case Variant::POOL_BYTE_ARRAY:
-			_in_pool<L>(p_a, _val<Variant::POOL_BYTE_ARRAY>(p_b), found, r_valid);
-			break;
-		case Variant::POOL_INT_ARRAY:
-			_in_pool<L>(p_a, _val<Variant::POOL_INT_ARRAY>(p_b), found, r_valid);
-			break;
-		case Variant::POOL_REAL_ARRAY:
-			_in_pool<L>(p_a, _val<Variant::POOL_REAL_ARRAY>(p_b), found, r_valid);
-			break;
-		case Variant::POOL_STRING_ARRAY:
-			_in_pool<L>(p_a, _val<Variant::POOL_STRING_ARRAY>(p_b), found, r_valid);
-			break;
-		case Variant::POOL_VECTOR2_ARRAY:
-			_in_pool<L>(p_a, _val<Variant::POOL_VECTOR2_ARRAY>(p_b), found, r_valid);
-			break;
-		case Variant::POOL_VECTOR3_ARRAY:
-			_in_pool<L>(p_a, _val<Variant::POOL_VECTOR3_ARRAY>(p_b), found, r_valid);
-			break;
-		case Variant::POOL_COLOR_ARRAY:
-			_in_pool<L>(p_a, _val<Variant::POOL_COLOR_ARRAY>(p_b), found, r_valid);
-			break;
-		default:
-			r_valid = false;
+		default: {
+			bool in_pool = variant_dispatch(p_b.get_type(), false, [&](auto p_slot) {
+				if constexpr (VariantPoolArray<typename decltype(p_slot)::Type>::value) {
+					_in_pool<L>(p_a, p_slot.get(p_b), found, r_valid);
+					return true;
+				} else {
+					return false;
+				}
+			});
+			if (!in_pool) {
+				r_valid = false;
+			}
+		}
 	}
 	r_ret = found;
 }
@@ -481,6 +463,23 @@ static void _op_logic(CELL_ARGS) {
 	}
 }
 
+// Vectors and colors by a value of their type (component by component) or
+// by a number (each component); p_op is * or /. False when p_b is neither.
+template <int L, class F>
+static QV_FORCE_INLINE bool _componentwise(const Variant &p_a, const Variant &p_b, Variant &r_ret, F p_op) {
+	const Variant::Type bt = p_b.get_type();
+	if (bt == L) {
+		r_ret = p_op(_val<L>(p_a), _val<L>(p_b));
+	} else if (bt == Variant::INT) {
+		r_ret = p_op(_val<L>(p_a), (real_t)_int(p_b));
+	} else if (bt == Variant::REAL) {
+		r_ret = p_op(_val<L>(p_a), (real_t)_real(p_b));
+	} else {
+		return false;
+	}
+	return true;
+}
+
 // The math values that add, subtract and negate component-wise among themselves.
 template <int L>
 static constexpr bool _is_additive() {
@@ -493,20 +492,9 @@ template <int L>
 static void _op_add(CELL_ARGS) {
 	typedef typename VariantSlot<L>::Type T;
 	const Variant::Type bt = p_b.get_type();
-	if constexpr (L == Variant::INT) {
-		if (bt == Variant::INT) {
-			r_ret = _wrap_add(_int(p_a), _int(p_b));
-		} else if (bt == Variant::REAL) {
-			r_ret = (double)_int(p_a) + _real(p_b);
-		} else {
-			INVALID;
-		}
-	} else if constexpr (L == Variant::REAL) {
-		if (bt == Variant::REAL) {
-			r_ret = _real(p_a) + _real(p_b);
-		} else if (bt == Variant::INT) {
-			r_ret = _real(p_a) + (double)_int(p_b);
-		} else {
+	if constexpr (L == Variant::INT || L == Variant::REAL) {
+		if (!_on_numbers<L>(
+					p_a, p_b, [&](int64_t p_l, int64_t p_r) { r_ret = _wrap_add(p_l, p_r); }, [&](double p_l, double p_r) { r_ret = p_l + p_r; })) {
 			INVALID;
 		}
 	} else if constexpr (L == Variant::STRING) {
@@ -539,7 +527,7 @@ static void _op_add(CELL_ARGS) {
 			sum[k + asize] = array_b[k];
 		}
 		r_ret = sum;
-	} else if constexpr (_IsPool<T>::value) {
+	} else if constexpr (VariantPoolArray<T>::value) {
 		if (bt != L) {
 			INVALID;
 		}
@@ -555,20 +543,9 @@ static void _op_add(CELL_ARGS) {
 template <int L>
 static void _op_subtract(CELL_ARGS) {
 	const Variant::Type bt = p_b.get_type();
-	if constexpr (L == Variant::INT) {
-		if (bt == Variant::INT) {
-			r_ret = _wrap_sub(_int(p_a), _int(p_b));
-		} else if (bt == Variant::REAL) {
-			r_ret = (double)_int(p_a) - _real(p_b);
-		} else {
-			INVALID;
-		}
-	} else if constexpr (L == Variant::REAL) {
-		if (bt == Variant::REAL) {
-			r_ret = _real(p_a) - _real(p_b);
-		} else if (bt == Variant::INT) {
-			r_ret = _real(p_a) - (double)_int(p_b);
-		} else {
+	if constexpr (L == Variant::INT || L == Variant::REAL) {
+		if (!_on_numbers<L>(
+					p_a, p_b, [&](int64_t p_l, int64_t p_r) { r_ret = _wrap_sub(p_l, p_r); }, [&](double p_l, double p_r) { r_ret = p_l - p_r; })) {
 			INVALID;
 		}
 	} else if constexpr (_is_additive<L>()) {
@@ -589,31 +566,19 @@ static void _op_multiply(CELL_ARGS) {
 	typedef typename VariantSlot<L>::Type T;
 	const Variant::Type bt = p_b.get_type();
 	if constexpr (L == Variant::INT || L == Variant::REAL) {
-		if (bt == Variant::INT || bt == Variant::REAL) {
-			if (L == Variant::INT && bt == Variant::INT) {
-				r_ret = _wrap_mul(_int(p_a), _int(p_b));
+		if (bt == Variant::VECTOR2 || bt == Variant::VECTOR3) {
+			real_t scale = L == Variant::INT ? (real_t)_int(p_a) : (real_t)_real(p_a);
+			if (bt == Variant::VECTOR2) {
+				r_ret = scale * _val<Variant::VECTOR2>(p_b);
 			} else {
-				double l = L == Variant::INT ? (double)_int(p_a) : _real(p_a);
-				double rr = bt == Variant::INT ? (double)_int(p_b) : _real(p_b);
-				r_ret = l * rr;
+				r_ret = scale * _val<Variant::VECTOR3>(p_b);
 			}
-		} else if (bt == Variant::VECTOR2) {
-			real_t s = L == Variant::INT ? (real_t)_int(p_a) : (real_t)_real(p_a);
-			r_ret = s * _val<Variant::VECTOR2>(p_b);
-		} else if (bt == Variant::VECTOR3) {
-			real_t s = L == Variant::INT ? (real_t)_int(p_a) : (real_t)_real(p_a);
-			r_ret = s * _val<Variant::VECTOR3>(p_b);
-		} else {
+		} else if (!_on_numbers<L>(
+						   p_a, p_b, [&](int64_t p_l, int64_t p_r) { r_ret = _wrap_mul(p_l, p_r); }, [&](double p_l, double p_r) { r_ret = p_l * p_r; })) {
 			INVALID;
 		}
 	} else if constexpr (L == Variant::VECTOR2 || L == Variant::VECTOR3 || L == Variant::COLOR) {
-		if (bt == L) {
-			r_ret = _val<L>(p_a) * _val<L>(p_b);
-		} else if (bt == Variant::INT) {
-			r_ret = _val<L>(p_a) * (real_t)_int(p_b);
-		} else if (bt == Variant::REAL) {
-			r_ret = _val<L>(p_a) * (real_t)_real(p_b);
-		} else {
+		if (!_componentwise<L>(p_a, p_b, r_ret, [](const auto &p_l, const auto &p_r) { return p_l * p_r; })) {
 			INVALID;
 		}
 	} else if constexpr (L == Variant::TRANSFORM2D || L == Variant::BASIS || L == Variant::TRANSFORM) {
@@ -652,34 +617,19 @@ static void _op_multiply(CELL_ARGS) {
 template <int L>
 static void _op_divide(CELL_ARGS) {
 	const Variant::Type bt = p_b.get_type();
-	if constexpr (L == Variant::INT) {
-		if (bt == Variant::INT) {
-			int64_t d = _int(p_b);
-			if (d == 0 || (d == -1 && _int(p_a) == INT64_MIN)) {
-				INVALID;
+	if constexpr (L == Variant::INT || L == Variant::REAL) {
+		auto ints = [&](int64_t p_l, int64_t p_r) {
+			if (p_r == 0 || (p_r == -1 && p_l == INT64_MIN)) {
+				r_valid = false;
+			} else {
+				r_ret = p_l / p_r;
 			}
-			r_ret = _int(p_a) / d;
-		} else if (bt == Variant::REAL) {
-			r_ret = (double)_int(p_a) / _real(p_b);
-		} else {
-			INVALID;
-		}
-	} else if constexpr (L == Variant::REAL) {
-		if (bt == Variant::REAL) {
-			r_ret = _real(p_a) / _real(p_b);
-		} else if (bt == Variant::INT) {
-			r_ret = _real(p_a) / (double)_int(p_b);
-		} else {
+		};
+		if (!_on_numbers<L>(p_a, p_b, ints, [&](double p_l, double p_r) { r_ret = p_l / p_r; })) {
 			INVALID;
 		}
 	} else if constexpr (L == Variant::VECTOR2 || L == Variant::VECTOR3 || L == Variant::COLOR) {
-		if (bt == L) {
-			r_ret = _val<L>(p_a) / _val<L>(p_b);
-		} else if (bt == Variant::INT) {
-			r_ret = _val<L>(p_a) / (real_t)_int(p_b);
-		} else if (bt == Variant::REAL) {
-			r_ret = _val<L>(p_a) / (real_t)_real(p_b);
-		} else {
+		if (!_componentwise<L>(p_a, p_b, r_ret, [](const auto &p_l, const auto &p_r) { return p_l / p_r; })) {
 			INVALID;
 		}
 	} else if constexpr (L == Variant::QUAT) {

@@ -33,10 +33,28 @@ struct Reader {
 		return token.kind == p_kind ? OK : fail(p_text);
 	}
 
+	// "(" and one token of p_kind, left in token (p_text when it is of another kind).
+	Error open_argument(Token &token, VariantParser::TokenKind p_kind, const char *p_text) {
+		if (expect(token, VariantParser::TOKEN_PAREN_OPEN, "Expected '('")) {
+			return ERR_PARSE_ERROR;
+		}
+		return expect(token, p_kind, p_text);
+	}
+
 	Error value(Token &token, Variant &r_value, int p_depth);
+	template <class C>
+	Error nested(Variant &r_value, int p_depth, Error (Reader::*p_read)(C &, int));
 	Error next_value(Token &token, Variant &r_value, int p_depth);
 	Error array(Array &r_array, int p_depth);
 	Error dictionary(Dictionary &r_dict, int p_depth);
+	// The shape of a list of "key: value" entries: its closing token and its error texts.
+	struct EntryForm {
+		VariantParser::TokenKind close;
+		const char *eof_text;
+		const char *comma_text;
+	};
+	template <class K, class S>
+	Error entries(Token &token, const EntryForm &p_form, int p_value_depth, K p_key, S p_store);
 	Error expect_colon(Token &token);
 	template <class T>
 	Error construct_args(Vector<T> &r_args);
@@ -114,32 +132,27 @@ Error Reader::next_value(Token &token, Variant &r_value, int p_depth) {
 	return value(token, r_value, p_depth);
 }
 
+// A container read by p_read one level deeper, refused past MAX_NESTING.
+template <class C>
+Error Reader::nested(Variant &r_value, int p_depth, Error (Reader::*p_read)(C &, int)) {
+	if (p_depth >= VariantParser::MAX_NESTING) {
+		return fail("Too deeply nested value");
+	}
+	C container;
+	Error e = (this->*p_read)(container, p_depth + 1);
+	if (e) {
+		return e;
+	}
+	r_value = container;
+	return OK;
+}
+
 Error Reader::value(Token &token, Variant &r_value, int p_depth) {
 	switch (token.kind) {
-		case VariantParser::TOKEN_CURLY_OPEN: {
-			if (p_depth >= VariantParser::MAX_NESTING) {
-				return fail("Too deeply nested value");
-			}
-			Dictionary d;
-			Error e = dictionary(d, p_depth + 1);
-			if (e) {
-				return e;
-			}
-			r_value = d;
-			return OK;
-		}
-		case VariantParser::TOKEN_BRACKET_OPEN: {
-			if (p_depth >= VariantParser::MAX_NESTING) {
-				return fail("Too deeply nested value");
-			}
-			Array a;
-			Error e = array(a, p_depth + 1);
-			if (e) {
-				return e;
-			}
-			r_value = a;
-			return OK;
-		}
+		case VariantParser::TOKEN_CURLY_OPEN:
+			return nested(r_value, p_depth, &Reader::dictionary);
+		case VariantParser::TOKEN_BRACKET_OPEN:
+			return nested(r_value, p_depth, &Reader::array);
 		case VariantParser::TOKEN_IDENTIFIER:
 			return named_value(token.value, token, r_value, p_depth);
 		case VariantParser::TOKEN_NUMBER:
@@ -176,40 +189,25 @@ Error Reader::named_value(const String &p_id, Token &token, Variant &r_value, in
 
 // NodePath("path")
 Error Reader::node_path(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth) {
-	if (expect(token, VariantParser::TOKEN_PAREN_OPEN, "Expected '('")) {
-		return ERR_PARSE_ERROR;
-	}
-	if (expect(token, VariantParser::TOKEN_STRING, "Expected string as argument for NodePath()")) {
+	if (open_argument(token, VariantParser::TOKEN_STRING, "Expected string as argument for NodePath()")) {
 		return ERR_PARSE_ERROR;
 	}
 	r_value = NodePath(String(token.value));
-	if (expect(token, VariantParser::TOKEN_PAREN_CLOSE, "Expected ')'")) {
-		return ERR_PARSE_ERROR;
-	}
-	return OK;
+	return expect(token, VariantParser::TOKEN_PAREN_CLOSE, "Expected ')'");
 }
 
 // RID(number): read as the number.
 Error Reader::rid(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth) {
-	if (expect(token, VariantParser::TOKEN_PAREN_OPEN, "Expected '('")) {
-		return ERR_PARSE_ERROR;
-	}
-	if (expect(token, VariantParser::TOKEN_NUMBER, "Expected number as argument")) {
+	if (open_argument(token, VariantParser::TOKEN_NUMBER, "Expected number as argument")) {
 		return ERR_PARSE_ERROR;
 	}
 	r_value = token.value;
-	if (expect(token, VariantParser::TOKEN_PAREN_CLOSE, "Expected ')'")) {
-		return ERR_PARSE_ERROR;
-	}
-	return OK;
+	return expect(token, VariantParser::TOKEN_PAREN_CLOSE, "Expected ')'");
 }
 
 // Object(Class, "property": value, ...), for callers that allow it.
 Error Reader::object(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth) {
-	if (expect(token, VariantParser::TOKEN_PAREN_OPEN, "Expected '('")) {
-		return ERR_PARSE_ERROR;
-	}
-	if (expect(token, VariantParser::TOKEN_IDENTIFIER, "Expected identifier with type of object")) {
+	if (open_argument(token, VariantParser::TOKEN_IDENTIFIER, "Expected identifier with type of object")) {
 		return ERR_PARSE_ERROR;
 	}
 	String type = token.value;
@@ -252,52 +250,23 @@ Error Reader::object_properties(Object *p_obj, Token &token, int p_depth) {
 	if (token.kind != VariantParser::TOKEN_COMMA) {
 		return fail("Expected ',' after object type");
 	}
-
-	bool at_key = true;
 	String key;
-	bool need_comma = false;
-	while (true) {
-		if (stream->is_eof()) {
-			return fail("Unexpected End of File while parsing Object()", ERR_FILE_CORRUPT);
-		}
-		if (at_key) {
-			Error e = this->token(token);
-			if (e != OK) {
-				return e;
-			}
-			if (token.kind == VariantParser::TOKEN_PAREN_CLOSE) {
-				return OK;
-			}
-			if (need_comma) {
-				if (token.kind != VariantParser::TOKEN_COMMA) {
-					return fail("Expected ',' or ')'");
+	EntryForm form = { VariantParser::TOKEN_PAREN_CLOSE, "Unexpected End of File while parsing Object()", "Expected ',' or ')'" };
+	return entries(
+			token, form, p_depth + 1,
+			[&](Token &p_key) {
+				if (p_key.kind != VariantParser::TOKEN_STRING) {
+					return fail("Expected property name as string");
 				}
-				need_comma = false;
-				continue;
-			}
-			if (token.kind != VariantParser::TOKEN_STRING) {
-				return fail("Expected property name as string");
-			}
-			key = token.value;
-			e = expect_colon(token);
-			if (e != OK) {
-				return e;
-			}
-			at_key = false;
-		} else {
-			Variant v;
-			Error e = next_value(token, v, p_depth + 1);
-			if (e != OK) {
-				return e;
-			}
-			// Code never comes from data: a "script" entry is dropped.
-			if (key != "script") {
-				p_obj->set(key, v);
-			}
-			need_comma = true;
-			at_key = true;
-		}
-	}
+				key = p_key.value;
+				return OK;
+			},
+			[&](const Variant &p_value) {
+				// Code never comes from data: a "script" entry is dropped.
+				if (key != "script") {
+					p_obj->set(key, p_value);
+				}
+			});
 }
 
 // Resource(...), SubResource(...), ExtResource(...): the caller's resolver
@@ -363,6 +332,19 @@ Error Reader::construct_args(Vector<T> &r_args) {
 	return OK;
 }
 
+// A pool array of E holding each element of p_list through p_convert.
+template <class E, class S, class F>
+static Variant _pool_of(const Vector<S> &p_list, F p_convert) {
+	PoolVector<E> arr;
+	arr.resize(p_list.size());
+	typename PoolVector<E>::Write w = arr.write();
+	for (int i = 0; i < p_list.size(); i++) {
+		w[i] = p_convert(p_list[i]);
+	}
+	w.release();
+	return arr;
+}
+
 // PoolByteArray(...) and PoolIntArray(...) with their old names: each number truncated to the element type.
 Error Reader::int_pool(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth) {
 	Vector<Variant> args;
@@ -371,23 +353,9 @@ Error Reader::int_pool(const String &p_id, int p_kind, Token &token, Variant &r_
 		return e;
 	}
 	if (p_kind == Variant::POOL_BYTE_ARRAY) {
-		PoolVector<uint8_t> arr;
-		arr.resize(args.size());
-		PoolVector<uint8_t>::Write w = arr.write();
-		for (int i = 0; i < args.size(); i++) {
-			w[i] = (uint8_t)(int64_t)args[i];
-		}
-		w.release();
-		r_value = arr;
+		r_value = _pool_of<uint8_t>(args, [](const Variant &p_v) { return (uint8_t)(int64_t)p_v; });
 	} else {
-		PoolVector<int> arr;
-		arr.resize(args.size());
-		PoolVector<int>::Write w = arr.write();
-		for (int i = 0; i < args.size(); i++) {
-			w[i] = args[i];
-		}
-		w.release();
-		r_value = arr;
+		r_value = _pool_of<int>(args, [](const Variant &p_v) { return int(p_v); });
 	}
 	return OK;
 }
@@ -456,14 +424,7 @@ Error Reader::string_pool(const String &p_id, int p_kind, Token &token, Variant 
 			return fail("Expected ',' or ')'");
 		}
 	}
-	PoolVector<String> arr;
-	arr.resize(cs.size());
-	PoolVector<String>::Write w = arr.write();
-	for (int i = 0; i < cs.size(); i++) {
-		w[i] = cs[i];
-	}
-	w.release();
-	r_value = arr;
+	r_value = _pool_of<String>(cs, [](const String &p_s) { return p_s; });
 	return OK;
 }
 
@@ -536,30 +497,42 @@ Error Reader::array(Array &r_array, int p_depth) {
 }
 
 Error Reader::dictionary(Dictionary &r_dict, int p_depth) {
-	bool at_key = true;
-	Variant key;
 	Token token;
+	Variant key;
+	EntryForm form = { VariantParser::TOKEN_CURLY_CLOSE, "Unexpected End of File while parsing dictionary", "Expected '}' or ','" };
+	return entries(
+			token, form, p_depth,
+			[&](Token &p_key) { return value(p_key, key, p_depth); },
+			[&](const Variant &p_value) { r_dict[key] = p_value; });
+}
+
+// "key: value" entries separated by commas up to form.close (a comma may
+// trail), read with token: p_key reads a key from its first token, p_store
+// takes each value.
+template <class K, class S>
+Error Reader::entries(Token &token, const EntryForm &p_form, int p_value_depth, K p_key, S p_store) {
+	bool at_key = true;
 	bool need_comma = false;
 	while (true) {
 		if (stream->is_eof()) {
-			return fail("Unexpected End of File while parsing dictionary", ERR_FILE_CORRUPT);
+			return fail(p_form.eof_text, ERR_FILE_CORRUPT);
 		}
 		if (at_key) {
 			Error e = this->token(token);
 			if (e != OK) {
 				return e;
 			}
-			if (token.kind == VariantParser::TOKEN_CURLY_CLOSE) {
+			if (token.kind == p_form.close) {
 				return OK;
 			}
 			if (need_comma) {
 				if (token.kind != VariantParser::TOKEN_COMMA) {
-					return fail("Expected '}' or ','");
+					return fail(p_form.comma_text);
 				}
 				need_comma = false;
 				continue;
 			}
-			e = value(token, key, p_depth);
+			e = p_key(token);
 			if (e) {
 				return e;
 			}
@@ -570,11 +543,11 @@ Error Reader::dictionary(Dictionary &r_dict, int p_depth) {
 			at_key = false;
 		} else {
 			Variant v;
-			Error e = next_value(token, v, p_depth);
+			Error e = next_value(token, v, p_value_depth);
 			if (e != OK) {
 				return e;
 			}
-			r_dict[key] = v;
+			p_store(v);
 			need_comma = true;
 			at_key = true;
 		}
@@ -718,15 +691,8 @@ Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &line, String &r
 		}
 
 		if (c == ';') {
-			while (true) {
-				CharType ch = p_stream->get_char();
-				if (p_stream->is_eof()) {
-					return ERR_FILE_EOF;
-				}
-				if (ch == '\n') {
-					line++;
-					break;
-				}
+			if (!skip_comment(p_stream, line)) {
+				return ERR_FILE_EOF;
 			}
 			continue;
 		}

@@ -148,6 +148,12 @@ QV_FORCE_INLINE const real_t *variant_math_components(const T &p_value) {
 	return reinterpret_cast<const real_t *>(&p_value);
 }
 
+// The pool arrays.
+template <class T>
+struct VariantPoolArray : std::false_type {};
+template <class T>
+struct VariantPoolArray<PoolVector<T>> : std::true_type {};
+
 // One row per type tag, in tag order: tag, storage, name.
 #define QV_VARIANT_SLOTS(m_row)                                            \
 	m_row(NIL, VariantNone, "Nil")                                         \
@@ -207,16 +213,10 @@ QV_FORCE_INLINE R variant_dispatch(Variant::Type p_type, R p_default, F &&p_fn) 
 // p_fn(VariantSlot<p_type>()) for a tag in range, else nothing.
 template <class F>
 QV_FORCE_INLINE void variant_dispatch(Variant::Type p_type, F &&p_fn) {
-#define QV_VARIANT_SLOT_CASE(m_type, m_storage, m_name) \
-	case Variant::m_type:                               \
-		p_fn(VariantSlot<Variant::m_type>());           \
-		break;
-	switch (p_type) {
-		QV_VARIANT_SLOTS(QV_VARIANT_SLOT_CASE)
-		default:
-			break;
-	}
-#undef QV_VARIANT_SLOT_CASE
+	variant_dispatch(p_type, false, [&](auto p_slot) {
+		p_fn(p_slot);
+		return true;
+	});
 }
 
 #endif // QV_VARIANT_SLOT_H

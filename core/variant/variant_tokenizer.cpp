@@ -85,8 +85,7 @@ static VariantTokenizer::TokenKind _single_char_token(CharType c) {
 	}
 }
 
-// Skips a ';' comment through its newline; false when the stream ends first.
-static bool _skip_comment(Stream *p_stream, int &line) {
+bool VariantTokenizer::skip_comment(Stream *p_stream, int &line) {
 	while (true) {
 		CharType ch = p_stream->get_char();
 		if (p_stream->is_eof()) {
@@ -345,7 +344,7 @@ Error VariantTokenizer::get_token(Stream *p_stream, Token &r_token, int &line, S
 				line++;
 				continue;
 			case ';':
-				if (!_skip_comment(p_stream, line)) {
+				if (!skip_comment(p_stream, line)) {
 					r_token.kind = TOKEN_EOF;
 					return OK;
 				}

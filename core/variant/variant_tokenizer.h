@@ -66,6 +66,10 @@ public:
 
 	// Reads one token; ERR_PARSE_ERROR (and TOKEN_ERROR) for malformed input.
 	static Error get_token(Stream *p_stream, Token &r_token, int &line, String &r_err_str);
+
+protected:
+	// Skips a ';' comment through its newline; false when the stream ends first.
+	static bool skip_comment(Stream *p_stream, int &line);
 };
 
 #endif // QV_VARIANT_TOKENIZER_H

@@ -31,9 +31,20 @@ struct Writer {
 	List<const void *> path;
 
 	void put(const String &p_text) { store(store_ud, p_text); }
+	// When p_guard refused to enter (a cycle), reports p_message and writes null in its place.
+	bool refuse_cycle(const VariantRecursionGuard &p_guard, const char *p_message) {
+		if (p_guard.ok()) {
+			return false;
+		}
+		ERR_PRINT(p_message);
+		put("null");
+		return true;
+	}
 	void value(const Variant &p_value);
 	// "Name( " + the reals in the writer's form, ", " between + " )", as one piece.
 	void reals(const String &p_open, const real_t *p_values, int p_count);
+	template <class E>
+	void pool(const String &p_open, const PoolVector<E> &p_v);
 };
 
 // Whether the text is only digits with an optional leading "-".
@@ -119,9 +130,7 @@ void _write_value(Object *const &p_v, const Variant &p_self, Writer &w) {
 
 	// An object met again inside its own properties would never end.
 	VariantRecursionGuard guard(w.path, p_v, false);
-	if (!guard.ok()) {
-		ERR_PRINT("An object that contains itself cannot be written; null is written in its place.");
-		w.put("null");
+	if (w.refuse_cycle(guard, "An object that contains itself cannot be written; null is written in its place.")) {
 		return;
 	}
 	w.put("Object(" + p_v->get_class() + ",");
@@ -146,9 +155,7 @@ void _write_value(Object *const &p_v, const Variant &p_self, Writer &w) {
 // "{\n" + "key: value" per entry, keys in order, ",\n" between + "\n}".
 void _write_value(const Dictionary &p_v, const Variant &p_self, Writer &w) {
 	VariantRecursionGuard guard(w.path, p_v._get_identity(), false);
-	if (!guard.ok()) {
-		ERR_PRINT("A dictionary that contains itself cannot be written; null is written in its place.");
-		w.put("null");
+	if (w.refuse_cycle(guard, "A dictionary that contains itself cannot be written; null is written in its place.")) {
 		return;
 	}
 	Vector<Variant> keys;
@@ -172,9 +179,7 @@ void _write_value(const Dictionary &p_v, const Variant &p_self, Writer &w) {
 
 void _write_value(const Array &p_v, const Variant &p_self, Writer &w) {
 	VariantRecursionGuard guard(w.path, p_v._get_identity(), false);
-	if (!guard.ok()) {
-		ERR_PRINT("An array that contains itself cannot be written; null is written in its place.");
-		w.put("null");
+	if (w.refuse_cycle(guard, "An array that contains itself cannot be written; null is written in its place.")) {
 		return;
 	}
 	w.put("[ ");
@@ -187,66 +192,38 @@ void _write_value(const Array &p_v, const Variant &p_self, Writer &w) {
 	w.put(" ]");
 }
 
-// "Name( ", then each element as a piece of its own, ", " between, " )".
-template <class T>
-void _write_pool_pieces(const char *p_open, const PoolVector<T> &p_v, Writer &w) {
-	w.put(p_open);
-	int len = p_v.size();
-	typename PoolVector<T>::Read r = p_v.read();
-	for (int i = 0; i < len; i++) {
-		if (i > 0) {
-			w.put(", ");
+// The pool arrays: of reals, vectors and colors every component in one
+// piece (see reals); of bytes, integers and strings "Name( ", then each
+// element as a piece of its own, ", " between, then " )".
+template <class E>
+void Writer::pool(const String &p_open, const PoolVector<E> &p_v) {
+	typename PoolVector<E>::Read r = p_v.read();
+	if constexpr (std::is_same<E, real_t>::value || VariantMathValue<E>::value) {
+		reals(p_open, reinterpret_cast<const real_t *>(r.ptr()), p_v.size() * int(sizeof(E) / sizeof(real_t)));
+	} else {
+		put(p_open);
+		for (int i = 0; i < p_v.size(); i++) {
+			if (i > 0) {
+				put(", ");
+			}
+			if constexpr (std::is_same<E, String>::value) {
+				put("\"" + r[i].c_escape() + "\"");
+			} else {
+				put(itos(r[i]));
+			}
 		}
-		if constexpr (std::is_same<T, String>::value) {
-			w.put("\"" + r[i].c_escape() + "\"");
-		} else {
-			w.put(itos(r[i]));
-		}
+		put(" )");
 	}
-	w.put(" )");
 }
 
-void _write_value(const PoolByteArray &p_v, const Variant &p_self, Writer &w) {
-	_write_pool_pieces("PoolByteArray( ", p_v, w);
-}
-
-void _write_value(const PoolIntArray &p_v, const Variant &p_self, Writer &w) {
-	_write_pool_pieces("PoolIntArray( ", p_v, w);
-}
-
-void _write_value(const PoolStringArray &p_v, const Variant &p_self, Writer &w) {
-	_write_pool_pieces("PoolStringArray( ", p_v, w);
-}
-
-// The pool arrays of reals, vectors and colors: every component, as one piece.
-template <class T>
-void _write_pool_reals(const char *p_open, const PoolVector<T> &p_v, Writer &w) {
-	typename PoolVector<T>::Read r = p_v.read();
-	w.reals(p_open, reinterpret_cast<const real_t *>(r.ptr()), p_v.size() * int(sizeof(T) / sizeof(real_t)));
-}
-
-void _write_value(const PoolRealArray &p_v, const Variant &p_self, Writer &w) {
-	_write_pool_reals("PoolRealArray( ", p_v, w);
-}
-
-void _write_value(const PoolVector2Array &p_v, const Variant &p_self, Writer &w) {
-	_write_pool_reals("PoolVector2Array( ", p_v, w);
-}
-
-void _write_value(const PoolVector3Array &p_v, const Variant &p_self, Writer &w) {
-	_write_pool_reals("PoolVector3Array( ", p_v, w);
-}
-
-void _write_value(const PoolColorArray &p_v, const Variant &p_self, Writer &w) {
-	_write_pool_reals("PoolColorArray( ", p_v, w);
-}
-
-// Math values: "Name( " + their components in stored order + " )".
+// Math values: "Name( " + their components in stored order + " )"; pool arrays as above.
 void Writer::value(const Variant &p_value) {
 	variant_dispatch(p_value.get_type(), [&](auto p_slot) {
 		typedef typename decltype(p_slot)::Type T;
 		if constexpr (VariantMathValue<T>::value) {
 			reals(String(decltype(p_slot)::name) + "( ", variant_math_components(p_slot.get(p_value)), int(sizeof(T) / sizeof(real_t)));
+		} else if constexpr (VariantPoolArray<T>::value) {
+			pool(String(decltype(p_slot)::name) + "( ", p_slot.get(p_value));
 		} else {
 			_write_value(p_slot.get(p_value), p_value, *this);
 		}
