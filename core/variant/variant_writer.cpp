@@ -220,10 +220,13 @@ void Writer::pool(const String &p_open, const PoolVector<E> &p_v) {
 void Writer::value(const Variant &p_value) {
 	variant_dispatch(p_value.get_type(), [&](auto p_slot) {
 		typedef typename decltype(p_slot)::Type T;
-		if constexpr (VariantMathValue<T>::value) {
-			reals(String(decltype(p_slot)::name) + "( ", variant_math_components(p_slot.get(p_value)), int(sizeof(T) / sizeof(real_t)));
-		} else if constexpr (VariantPoolArray<T>::value) {
-			pool(String(decltype(p_slot)::name) + "( ", p_slot.get(p_value));
+		if constexpr (VariantMathValue<T>::value || VariantPoolArray<T>::value) {
+			static const String open = String(decltype(p_slot)::name) + "( "; // made once per type
+			if constexpr (VariantMathValue<T>::value) {
+				reals(open, variant_math_components(p_slot.get(p_value)), int(sizeof(T) / sizeof(real_t)));
+			} else {
+				pool(open, p_slot.get(p_value));
+			}
 		} else {
 			_write_value(p_slot.get(p_value), p_value, *this);
 		}
