@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 	static TestOS os;
 	os.initialize_core();
 	register_core_types();
+	register_core_singletons();
 	_print_error_enabled = false; // malformed paths are reported; keep the run quiet
 	return 0;
 }

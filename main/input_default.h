@@ -116,6 +116,10 @@ public:
 	static constexpr JoyAxisPart WHOLE_AXIS = InputJoyMapping::WHOLE_AXIS;
 	static constexpr JoyAxisPart POSITIVE_HALF = InputJoyMapping::POSITIVE_HALF;
 
+	enum {
+		JOYPADS_MAX = 16, // joypad ids run from 0 to 15
+	};
+
 	struct VibrationInfo {
 		float weak_magnitude = 0;
 		float strong_magnitude = 0;
@@ -283,6 +287,8 @@ public:
 	void joy_axis(int p_device, int p_axis, const JoyAxis &p_value);
 	void joy_hat(int p_device, int p_val);
 	void set_joy_axis(int p_device, int p_axis, float p_value);
+	// The smallest joypad id below JOYPADS_MAX that is unknown or disconnected; -1 when all are taken.
+	int get_unused_joy_id();
 
 	InputDefault();
 	~InputDefault() override;

@@ -279,6 +279,17 @@ Array InputDefault::get_connected_joypads() {
 	return ids;
 }
 
+int InputDefault::get_unused_joy_id() {
+	MutexLock lock(state_mutex);
+	for (int i = 0; i < JOYPADS_MAX; i++) {
+		const Map<int, Joypad>::Element *E = joy_names.find(i);
+		if (!E || !E->value().connected) {
+			return i;
+		}
+	}
+	return -1;
+}
+
 // State
 
 void InputDefault::set_joy_axis(int p_device, int p_axis, float p_value) {

@@ -16,5 +16,8 @@ for f in "$ROOT"/build/fuzz/fuzz/*_fuzzer; do
   work="$ROOT/build/fuzz/corpus/$name"
   mkdir -p "$work"
   echo "== $name (${secs}s)"
-  "$f" -max_total_time="$secs" -artifact_prefix="$ROOT/build/fuzz/artifacts/" "$work" "$ROOT/fuzz/corpus/$name"
+  # Seeds made at build time (packs, archives) sit in the build folder.
+  generated="$ROOT/build/fuzz/fuzz/corpus/$name"
+  [ -d "$generated" ] || generated=""
+  "$f" -max_total_time="$secs" -artifact_prefix="$ROOT/build/fuzz/artifacts/" "$work" "$ROOT/fuzz/corpus/$name" ${generated:+"$generated"}
 done

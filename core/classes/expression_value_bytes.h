@@ -2,11 +2,9 @@
 #define QV_EXPRESSION_VALUE_BYTES_H
 
 // The binary value encoding as var2bytes and bytes2var see it. The encoding
-// belongs to the io layer, above this one, which installs its encoder and
-// decoder here when it is built in; until then these hooks hold a stand-in
-// that writes and reads the same byte layout for Nil, bool, int, float and
-// String only and refuses every other type. Replace the stand-in by
-// installing the real pair from core type registration.
+// belongs to the io layer, above this one: core type registration installs
+// its encode_variant and decode_variant here. Before that both hooks refuse
+// every value with ERR_UNAVAILABLE.
 
 #include "core/base/error_list.h"
 #include "core/variant/variant.h"

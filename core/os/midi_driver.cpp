@@ -15,6 +15,10 @@ MIDIDriver::~MIDIDriver() {
 	}
 }
 
+PoolVector<String> MIDIDriver::get_connected_inputs() {
+	return PoolVector<String>();
+}
+
 static bool _is_real_time(uint8_t p_byte) {
 	return p_byte >= 0xF8;
 }

@@ -27,8 +27,8 @@ public:
 	// Starts reading the connected inputs.
 	virtual Error open() = 0;
 	virtual void close() = 0;
-	// The names of the connected inputs.
-	virtual PoolVector<String> get_connected_inputs() = 0;
+	// The names of the connected inputs; none unless the platform's driver says.
+	virtual PoolVector<String> get_connected_inputs();
 
 	MIDIDriver();
 	virtual ~MIDIDriver();

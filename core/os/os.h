@@ -218,6 +218,7 @@ private:
 	// each installs its own when it starts (none: the answer for "absent").
 	static int (*audio_driver_count_func)(); // the audio driver registry's count
 	static const char *(*audio_driver_name_func)(int p_driver); // a name, or null (reported) for a bad index
+	static bool (*custom_feature_func)(const String &p_feature); // the project settings' custom feature tags
 
 	static String _user_data_dir_hook(); // what "user://" maps to, for the file layer
 
@@ -247,7 +248,9 @@ public:
 	uint64_t get_splash_tick_msec() const { return splash_tick_msec; }
 	ScreenOrientation get_screen_orientation() const { return screen_orientation; }
 	RenderThreadMode get_render_thread_mode() const { return render_thread_mode; }
+	void set_render_thread_mode(RenderThreadMode p_mode) { render_thread_mode = p_mode; }
 	bool is_layered_allowed() const { return allow_layered; }
+	void set_layered_allowed(bool p_allowed) { allow_layered = p_allowed; }
 	bool is_hidpi_allowed() const { return allow_hidpi; }
 	void set_has_server_feature_callback(HasServerFeatureCallback p_callback) { has_server_feature_callback = p_callback; }
 	bool is_restart_on_exit_set() const { return restart_on_exit; }
@@ -255,6 +258,7 @@ public:
 
 	static void set_switch_vsync_function(SwitchVSyncCallback p_func) { switch_vsync_function = p_func; }
 	static void set_audio_driver_hooks(int (*p_count)(), const char *(*p_name)(int));
+	static void set_custom_feature_hook(bool (*p_func)(const String &p_feature)) { custom_feature_func = p_func; }
 
 	/* The virtual interface, in slot order (OSCore holds initialize_core,
 	   finalize_core, delay_usec and get_ticks_usec) */

@@ -181,6 +181,8 @@ struct VariantCompressionHooks {
 // Installs (or, with null members, removes) the compression service; done
 // once at start-up by the layer that owns it, before any script runs.
 void set_variant_compression_hooks(const VariantCompressionHooks &p_hooks);
+// The service installed now (null members when there is none).
+VariantCompressionHooks get_variant_compression_hooks();
 
 // Fills the method tables, then the constructor lists, then the constants.
 void register_variant_methods();

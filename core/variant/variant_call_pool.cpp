@@ -109,6 +109,10 @@ void set_variant_compression_hooks(const VariantCompressionHooks &p_hooks) {
 	compression_hooks = p_hooks;
 }
 
+VariantCompressionHooks get_variant_compression_hooks() {
+	return compression_hooks;
+}
+
 // The ten shared rows of a pool type holding elements of m_elem. push_back
 // and append only store the element when the array could grow.
 #define QV_POOL_THUNKS(m_type, m_elem)                                                                         \

@@ -210,6 +210,8 @@ int fake_decompress(uint8_t *p_dst, int p_max, const uint8_t *p_src, int p_size,
 TEST(VariantCallContainers, CompressionGoesThroughTheInstalledService) {
 	Variant data = pool_of<uint8_t>({ 1, 2, 3 });
 	ErrorCapture capture;
+	const VariantCompressionHooks installed = get_variant_compression_hooks(); // the io layer's, restored at the end
+	set_variant_compression_hooks(VariantCompressionHooks());
 
 	// Nothing installed: an empty result and a plain report.
 	EXPECT_EQ(bytes(vcall(data, "compress")), "[]");
@@ -247,5 +249,5 @@ TEST(VariantCallContainers, CompressionGoesThroughTheInstalledService) {
 	EXPECT_EQ(bytes(vcall(packed, "decompress", { INT32_MAX })), "[]");
 	EXPECT_EQ(capture.count(), 1u);
 
-	set_variant_compression_hooks(VariantCompressionHooks());
+	set_variant_compression_hooks(installed);
 }
