@@ -13,7 +13,8 @@
 // text forms, whose list is part of their interface) mark on it: a mark
 // made with p_keep stays after the guard, so a container is entered once
 // per walk; otherwise it is removed on leaving, so a container is entered
-// once per path. Internal to the Variant sources.
+// once per path. For walks over values only (the Variant sources, the
+// JSON printer).
 
 #include "core/base/typedefs.h"
 #include "core/templates/list.h"
