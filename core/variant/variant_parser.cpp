@@ -70,6 +70,11 @@ struct Reader {
 	Error real_pool(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth);
 	Error string_pool(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth);
 	Error math_value(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth);
+	Error input_event(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth);
+	// The arguments of one input event kind after its word, through the ')'.
+	Error key_event(Object *p_event, Token &token);
+	Error button_event(Object *p_event, Token &token);
+	Error axis_event(Object *p_event, Token &token);
 };
 
 typedef Error (Reader::*NamedReader)(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth);
@@ -122,6 +127,7 @@ const NamedForm named_forms[] = {
 	{ "Matrix3", &Reader::math_value, Variant::BASIS },
 	{ "Transform", &Reader::math_value, Variant::TRANSFORM },
 	{ "Color", &Reader::math_value, Variant::COLOR },
+	{ "InputEvent", &Reader::input_event, Variant::OBJECT },
 };
 
 Error Reader::next_value(Token &token, Variant &r_value, int p_depth) {
@@ -453,6 +459,114 @@ Error Reader::math_value(const String &p_id, int p_kind, Token &token, Variant &
 	});
 }
 
+VariantParser::KeyCodeLookup key_code_lookup = nullptr; // set by the input layer at registration
+
+// The kinds of the older input event form: the kind word, the event class
+// made by name (none: a null event) and the reader of its arguments.
+struct InputEventForm {
+	const char *word;
+	const char *class_name;
+	Error (Reader::*read)(Object *p_event, Token &token);
+};
+
+const InputEventForm input_event_forms[] = {
+	{ "NONE", nullptr, nullptr },
+	{ "KEY", "InputEventKey", &Reader::key_event },
+	{ "MBUTTON", "InputEventMouseButton", &Reader::button_event },
+	{ "JBUTTON", "InputEventJoypadButton", &Reader::button_event },
+	{ "JAXIS", "InputEventJoypadMotion", &Reader::axis_event },
+};
+
+// InputEvent(KIND, ...): read for old files, never written. The event
+// classes live above this layer, so events are made by class name and
+// filled through their properties.
+Error Reader::input_event(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth) {
+	if (open_argument(token, VariantParser::TOKEN_IDENTIFIER, "Expected identifier")) {
+		return ERR_PARSE_ERROR;
+	}
+	String word = token.value;
+	for (const InputEventForm &form : input_event_forms) {
+		if (word != form.word) {
+			continue;
+		}
+		if (!form.class_name) {
+			r_value = Ref<Reference>();
+			return expect(token, VariantParser::TOKEN_PAREN_CLOSE, "Expected ')'");
+		}
+		Ref<Reference> event(Object::cast_to<Reference>(ClassDB::instance(form.class_name)));
+		if (event.is_null()) {
+			return fail("Can't instance input event of type: " + String(form.class_name));
+		}
+		if (expect(token, VariantParser::TOKEN_COMMA, "Expected ','")) {
+			return ERR_PARSE_ERROR;
+		}
+		Error e = (this->*form.read)(event.ptr(), token);
+		if (e == OK) {
+			r_value = event;
+		}
+		return e;
+	}
+	return fail("Invalid input event type.");
+}
+
+// KEY, key[, modifiers]): the key by table name (any case; 0 when
+// unknown) or number; the letters C, A, S and M anywhere in the modifier
+// word, in either case, set Control, Alt, Shift and Meta.
+Error Reader::key_event(Object *p_event, Token &token) {
+	this->token(token);
+	uint32_t code;
+	if (token.kind == VariantParser::TOKEN_IDENTIFIER) {
+		code = key_code_lookup ? key_code_lookup(token.value) : 0;
+	} else if (token.kind == VariantParser::TOKEN_NUMBER) {
+		code = (unsigned int)token.value;
+	} else {
+		return fail("Expected string or integer for keycode");
+	}
+	p_event->set("scancode", (int64_t)code);
+
+	this->token(token);
+	if (token.kind == VariantParser::TOKEN_PAREN_CLOSE) {
+		return OK;
+	}
+	if (token.kind != VariantParser::TOKEN_COMMA) {
+		return fail("Expected ')' or modifier flags.");
+	}
+	if (expect(token, VariantParser::TOKEN_IDENTIFIER, "Expected identifier with modifier flas")) {
+		return ERR_PARSE_ERROR;
+	}
+	static const char *const modifiers[][2] = { { "C", "control" }, { "A", "alt" }, { "S", "shift" }, { "M", "meta" } };
+	String flags = token.value;
+	for (const auto &m : modifiers) {
+		if (flags.findn(m[0]) != -1) {
+			p_event->set(m[1], true);
+		}
+	}
+	return expect(token, VariantParser::TOKEN_PAREN_CLOSE, "Expected ')'");
+}
+
+// MBUTTON or JBUTTON, index).
+Error Reader::button_event(Object *p_event, Token &token) {
+	if (expect(token, VariantParser::TOKEN_NUMBER, "Expected button index")) {
+		return ERR_PARSE_ERROR;
+	}
+	p_event->set("button_index", int(token.value));
+	return expect(token, VariantParser::TOKEN_PAREN_CLOSE, "Expected ')'");
+}
+
+// JAXIS, axis, value).
+Error Reader::axis_event(Object *p_event, Token &token) {
+	if (expect(token, VariantParser::TOKEN_NUMBER, "Expected axis index")) {
+		return ERR_PARSE_ERROR;
+	}
+	p_event->set("axis", int(token.value));
+	if (expect(token, VariantParser::TOKEN_COMMA, "Expected ',' after axis index") ||
+			expect(token, VariantParser::TOKEN_NUMBER, "Expected axis sign")) {
+		return ERR_PARSE_ERROR;
+	}
+	p_event->set("axis_value", float(token.value));
+	return expect(token, VariantParser::TOKEN_PAREN_CLOSE, "Expected ')' for jaxis");
+}
+
 // A ':' after a key; a tokenizer error is passed on unchanged.
 Error Reader::expect_colon(Token &token) {
 	Error e = this->token(token);
@@ -555,6 +669,10 @@ Error Reader::entries(Token &token, const EntryForm &p_form, int p_value_depth, 
 }
 
 } // namespace
+
+void VariantParser::set_key_code_lookup(KeyCodeLookup p_lookup) {
+	key_code_lookup = p_lookup;
+}
 
 Error VariantParser::parse_value(Token &token, Variant &value, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser) {
 	Reader reader{ p_stream, line, r_err_str, p_res_parser };

@@ -42,6 +42,12 @@ public:
 		bool allow_resource_loading = false; // Resource("path") loads without a resolver
 	};
 
+	// The key code of a key name, for the older input event form. The
+	// key-name table lives in the input layer, which installs this at
+	// registration; without it every name reads as 0.
+	typedef uint32_t (*KeyCodeLookup)(const String &p_name);
+	static void set_key_code_lookup(KeyCodeLookup p_lookup);
+
 	// A bracketed tag: its name and its fields by name.
 	struct Tag {
 		String name;
