@@ -338,14 +338,14 @@ Error Reader::construct_args(Vector<T> &r_args) {
 	return OK;
 }
 
-// A pool array of E holding each element of p_list through p_convert.
-template <class E, class S, class F>
-static Variant _pool_of(const Vector<S> &p_list, F p_convert) {
+// A pool array of E of p_count elements, element i from p_item(i).
+template <class E, class F>
+static Variant _pool_of(int p_count, F p_item) {
 	PoolVector<E> arr;
-	arr.resize(p_list.size());
+	arr.resize(p_count);
 	typename PoolVector<E>::Write w = arr.write();
-	for (int i = 0; i < p_list.size(); i++) {
-		w[i] = p_convert(p_list[i]);
+	for (int i = 0; i < p_count; i++) {
+		w[i] = p_item(i);
 	}
 	w.release();
 	return arr;
@@ -359,9 +359,9 @@ Error Reader::int_pool(const String &p_id, int p_kind, Token &token, Variant &r_
 		return e;
 	}
 	if (p_kind == Variant::POOL_BYTE_ARRAY) {
-		r_value = _pool_of<uint8_t>(args, [](const Variant &p_v) { return (uint8_t)(int64_t)p_v; });
+		r_value = _pool_of<uint8_t>(args.size(), [&](int i) { return (uint8_t)(int64_t)args[i]; });
 	} else {
-		r_value = _pool_of<int>(args, [](const Variant &p_v) { return int(p_v); });
+		r_value = _pool_of<int>(args.size(), [&](int i) { return int(args[i]); });
 	}
 	return OK;
 }
@@ -371,16 +371,11 @@ Error Reader::int_pool(const String &p_id, int p_kind, Token &token, Variant &r_
 template <class T>
 static Variant _pool_of_components(const Vector<real_t> &p_reals) {
 	const int width = sizeof(T) / sizeof(real_t);
-	int len = p_reals.size() / width;
-	PoolVector<T> arr;
-	arr.resize(len);
-	typename PoolVector<T>::Write w = arr.write();
-	const real_t *r = p_reals.ptr();
-	for (int i = 0; i < len; i++) {
-		memcpy((void *)&w[i], r + i * width, sizeof(T));
-	}
-	w.release();
-	return arr;
+	return _pool_of<T>(p_reals.size() / width, [&](int i) {
+		T item;
+		memcpy((void *)&item, p_reals.ptr() + i * width, sizeof(T));
+		return item;
+	});
 }
 
 // The pool arrays of reals, vectors and colors, with their old names.
@@ -430,7 +425,7 @@ Error Reader::string_pool(const String &p_id, int p_kind, Token &token, Variant 
 			return fail("Expected ',' or ')'");
 		}
 	}
-	r_value = _pool_of<String>(cs, [](const String &p_s) { return p_s; });
+	r_value = _pool_of<String>(cs.size(), [&](int i) { return cs[i]; });
 	return OK;
 }
 
