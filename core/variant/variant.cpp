@@ -67,7 +67,7 @@ void Variant::clear_internal() {
 	variant_dispatch(type, [&](auto p_slot) { decltype(p_slot)::destroy(*this); });
 }
 
-void Variant::operator=(const Variant &p_variant) {
+void Variant::_assign(const Variant &p_variant) {
 	if (unlikely(this == &p_variant)) {
 		return;
 	}

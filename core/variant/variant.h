@@ -174,6 +174,8 @@ private:
 	void _init_reference(Reference *p_ref);
 
 	void reference(const Variant &p_variant);
+	// operator= when either side owns something.
+	void _assign(const Variant &p_variant);
 	void clear_internal();
 	bool _iter_object_step(const StringName &p_callback, Variant &r_iter, bool &r_valid) const;
 
@@ -410,7 +412,15 @@ public:
 	bool hash_compare(const Variant &p_variant) const;
 
 	// Makes this value a copy of p_variant (a box is reused for the same boxed type).
-	void operator=(const Variant &p_variant);
+	QV_FORCE_INLINE void operator=(const Variant &p_variant) {
+		// Between values that own nothing, a copy of the bits.
+		if (_is_plain(type) && _is_plain(p_variant.type)) {
+			type = p_variant.type;
+			_data = p_variant._data;
+		} else {
+			_assign(p_variant);
+		}
+	}
 	QV_FORCE_INLINE Variant(const Variant &p_variant) {
 		// Values that own nothing are copied bit for bit.
 		if (_is_plain(p_variant.type)) {
