@@ -12,6 +12,7 @@
 #include "core/io/json.h"
 #include "core/io/marshalls.h"
 #include "core/io/xml_parser.h"
+#include "core/variant/variant_types.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,6 +7,7 @@
 // there), so a call that allocates shows it in the same run.
 
 #include "core/variant/variant.h"
+#include "core/variant/variant_types.h"
 
 #include <benchmark/benchmark.h>
 

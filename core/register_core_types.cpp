@@ -49,12 +49,14 @@
 #include "core/os/engine.h"
 #include "core/os/input.h"
 #include "core/os/input_event.h"
+#include "core/os/keyboard.h"
 #include "core/os/main_loop.h"
 #include "core/string/core_string_names.h"
 #include "core/string/string_name.h"
 #include "core/templates/pool_vector.h"
 #include "core/variant/global_constants.h"
 #include "core/variant/variant_call.h"
+#include "core/variant/variant_parser.h"
 
 // The core format objects, kept alive between registration and teardown
 // (the registries hold references of their own).
@@ -107,6 +109,8 @@ static void _install_value_hooks() {
 	compression.compress = _pool_compress;
 	compression.decompress = _pool_decompress;
 	set_variant_compression_hooks(compression);
+	// Key names in the older input event text form.
+	VariantParser::set_key_code_lookup(key_code_lookup);
 }
 
 typedef void (*RegisterFunc)();
@@ -313,6 +317,7 @@ static void _remove_saver(Ref<T> &r_kept) {
 
 void unregister_core_types() {
 	set_variant_compression_hooks(VariantCompressionHooks());
+	VariantParser::set_key_code_lookup(nullptr);
 
 	_delete(_resource_loader);
 	_delete(_resource_saver);

@@ -10,6 +10,7 @@
 #include "core/io/json.h"
 #include "core/io/marshalls.h"
 #include "core/register_core_types.h"
+#include "core/variant/variant_types.h"
 #include "tests/support/test_os.h"
 
 #include <cstdio>

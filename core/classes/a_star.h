@@ -26,6 +26,7 @@
 #include "core/math/vector3.h"
 #include "core/object/reference.h"
 #include "core/templates/oa_hash_map.h"
+#include "core/templates/pool_vector.h"
 #include "core/templates/set.h"
 #include "core/templates/vector.h"
 #include "core/variant/variant.h"

@@ -25,6 +25,7 @@
 // frees everything. Threading: none; one thread uses an object at a time.
 
 #include "core/object/reference.h"
+#include "core/templates/vector.h"
 #include "core/variant/variant.h"
 
 class Expression : public Reference {

@@ -14,6 +14,7 @@
 #include "core/object/func_ref.h"
 #include "core/string/print_string.h"
 #include "core/variant/variant_parser.h"
+#include "core/variant/variant_types.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "core/classes/triangle_mesh.h"
 
 #include "core/templates/map.h"
+#include "core/templates/vector.h"
 
 // The corner grid: the float nearest 0.0001, widened where the snap divides.
 static const real_t SNAP_STEP = 0.0001f;

@@ -16,6 +16,7 @@
 
 #include "core/object/resource.h"
 #include "core/templates/map.h"
+#include "core/templates/pool_vector.h"
 
 class Translation : public Resource {
 	QVCLASS(Translation, Resource);

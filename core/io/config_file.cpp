@@ -2,6 +2,7 @@
 
 #include "core/io/variant_parser_stream_file.h"
 #include "core/object/class_db.h"
+#include "core/templates/pool_vector.h"
 
 namespace {
 

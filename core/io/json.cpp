@@ -1,6 +1,7 @@
 #include "core/io/json.h"
 
 #include "core/base/error_macros.h"
+#include "core/variant/variant_recursion.h"
 
 #include <cstring>
 
@@ -32,12 +33,11 @@ struct Printer {
 	const char *colon;
 	const char *end_statement;
 	String out;
-	Vector<const void *> open; // identities of the containers on the current path
+	List<const void *> open; // identities of the containers on the current path, marked by their guards
 
-	bool enter(const void *p_identity, int p_depth) {
-		bool cycle = open.find(p_identity) >= 0;
-		ERR_FAIL_COND_V_MSG(cycle || p_depth >= JSON::MAX_DEPTH, false, "Container too deep or containing itself: printed as null.");
-		open.push_back(p_identity);
+	// Whether the container p_guard marks may be printed at p_depth; reports why not.
+	bool enter(const VariantRecursionGuard &p_guard, int p_depth) {
+		ERR_FAIL_COND_V_MSG(!p_guard.ok() || p_depth >= JSON::MAX_DEPTH, false, "Container too deep or containing itself: printed as null.");
 		return true;
 	}
 
@@ -48,7 +48,8 @@ struct Printer {
 	}
 
 	void array(const Array &a, int p_depth) {
-		if (!enter(a._get_identity(), p_depth)) {
+		VariantRecursionGuard guard(open, a._get_identity(), false);
+		if (!enter(guard, p_depth)) {
 			out += "null";
 			return;
 		}
@@ -65,11 +66,11 @@ struct Printer {
 		out += end_statement;
 		append_indent(out, indent, p_depth);
 		out += "]";
-		open.resize(open.size() - 1);
 	}
 
 	void dictionary(const Dictionary &d, int p_depth) {
-		if (!enter(d._get_identity(), p_depth)) {
+		VariantRecursionGuard guard(open, d._get_identity(), false);
+		if (!enter(guard, p_depth)) {
 			out += "null";
 			return;
 		}
@@ -93,7 +94,6 @@ struct Printer {
 		out += end_statement;
 		append_indent(out, indent, p_depth);
 		out += "}";
-		open.resize(open.size() - 1);
 	}
 
 	void value(const Variant &p_var, int p_depth) {
@@ -158,7 +158,7 @@ CharType unescape(CharType c) {
 } // namespace
 
 String JSON::_print_var(const Variant &p_var, const String &p_indent, int p_cur_indent, bool p_sort_keys) {
-	Printer p{ p_indent, p_sort_keys, p_indent.empty() ? ":" : ": ", p_indent.empty() ? "" : "\n", String(), Vector<const void *>() };
+	Printer p{ p_indent, p_sort_keys, p_indent.empty() ? ":" : ": ", p_indent.empty() ? "" : "\n", String(), List<const void *>() };
 	p.value(p_var, p_cur_indent);
 	return p.out;
 }

@@ -1,6 +1,7 @@
 #include "core/io/marshalls.h"
 
 #include "core/object/class_db.h"
+#include "core/variant/variant_types.h"
 
 #include <climits>
 

@@ -18,6 +18,7 @@
 
 #include "core/object/resource.h"
 #include "core/templates/map.h"
+#include "core/templates/pool_vector.h"
 
 class PackedDataContainer : public Resource {
 	QVCLASS(PackedDataContainer, Resource);

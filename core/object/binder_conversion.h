@@ -16,6 +16,7 @@
 // No conversion reports anything: the Variant conversions give the target's
 // empty value for a value they do not accept.
 
+#include "core/object/object.h"
 #include "core/variant/variant.h"
 
 #include <type_traits>
@@ -109,86 +110,37 @@ struct BinderConv<Ref<T>> {
 	static QV_FORCE_INLINE void to_ptr(const Ref<T> &p_v, void *p_ptr) { *reinterpret_cast<Ref<Reference> *>(p_ptr) = p_v; }
 };
 
-// Vector of a plain element type: a pool array in raw slots.
+// Vectors: of a plain element type, a pool array in raw slots; of Variant,
+// RID or Plane, an Array (also as their Variant). The element types are a
+// closed set, so the conversions are compiled once, in binder_conversion.cpp.
 template <class T>
-struct BinderConvVectorPool {
-	static QV_FORCE_INLINE Vector<T> from_variant(const Variant &p_v) { return p_v; }
-	static QV_FORCE_INLINE Variant to_variant(const Vector<T> &p_v) { return Variant(p_v); }
-	static Vector<T> from_ptr(const void *p_ptr) {
-		const PoolVector<T> &pool = *reinterpret_cast<const PoolVector<T> *>(p_ptr);
-		Vector<T> ret;
-		int len = pool.size();
-		ret.resize(len);
-		typename PoolVector<T>::Read r = pool.read();
-		for (int i = 0; i < len; i++) {
-			ret.write[i] = r[i];
-		}
-		return ret;
-	}
-	static void to_ptr(const Vector<T> &p_v, void *p_ptr) {
-		PoolVector<T> &pool = *reinterpret_cast<PoolVector<T> *>(p_ptr);
-		int len = p_v.size();
-		pool.resize(len);
-		typename PoolVector<T>::Write w = pool.write();
-		for (int i = 0; i < len; i++) {
-			w[i] = p_v[i];
-		}
-	}
+struct BinderConvVector {
+	static Vector<T> from_variant(const Variant &p_v);
+	static Variant to_variant(const Vector<T> &p_v);
+	static Vector<T> from_ptr(const void *p_ptr);
+	static void to_ptr(const Vector<T> &p_v, void *p_ptr);
 };
 
 template <>
-struct BinderConv<Vector<uint8_t>> : BinderConvVectorPool<uint8_t> {};
+struct BinderConv<Vector<uint8_t>> : BinderConvVector<uint8_t> {};
 template <>
-struct BinderConv<Vector<int>> : BinderConvVectorPool<int> {};
+struct BinderConv<Vector<int>> : BinderConvVector<int> {};
 template <>
-struct BinderConv<Vector<real_t>> : BinderConvVectorPool<real_t> {};
+struct BinderConv<Vector<real_t>> : BinderConvVector<real_t> {};
 template <>
-struct BinderConv<Vector<String>> : BinderConvVectorPool<String> {};
+struct BinderConv<Vector<String>> : BinderConvVector<String> {};
 template <>
-struct BinderConv<Vector<Vector2>> : BinderConvVectorPool<Vector2> {};
+struct BinderConv<Vector<Vector2>> : BinderConvVector<Vector2> {};
 template <>
-struct BinderConv<Vector<Vector3>> : BinderConvVectorPool<Vector3> {};
+struct BinderConv<Vector<Vector3>> : BinderConvVector<Vector3> {};
 template <>
-struct BinderConv<Vector<Color>> : BinderConvVectorPool<Color> {};
-
-// Vector of Variant, RID or Plane: an Array in raw slots.
-template <class T>
-struct BinderConvVectorArray {
-	static QV_FORCE_INLINE Vector<T> from_variant(const Variant &p_v) { return p_v; }
-	static QV_FORCE_INLINE Variant to_variant(const Vector<T> &p_v) {
-		Array a;
-		a.resize(p_v.size());
-		for (int i = 0; i < p_v.size(); i++) {
-			a[i] = Variant(p_v[i]);
-		}
-		return a;
-	}
-	static Vector<T> from_ptr(const void *p_ptr) {
-		const Array &arr = *reinterpret_cast<const Array *>(p_ptr);
-		Vector<T> ret;
-		int len = arr.size();
-		ret.resize(len);
-		for (int i = 0; i < len; i++) {
-			ret.write[i] = arr[i];
-		}
-		return ret;
-	}
-	static void to_ptr(const Vector<T> &p_v, void *p_ptr) {
-		Array &arr = *reinterpret_cast<Array *>(p_ptr);
-		int len = p_v.size();
-		arr.resize(len);
-		for (int i = 0; i < len; i++) {
-			arr[i] = Variant(p_v[i]);
-		}
-	}
-};
-
+struct BinderConv<Vector<Color>> : BinderConvVector<Color> {};
 template <>
-struct BinderConv<Vector<Variant>> : BinderConvVectorArray<Variant> {};
+struct BinderConv<Vector<Variant>> : BinderConvVector<Variant> {};
 template <>
-struct BinderConv<Vector<RID>> : BinderConvVectorArray<RID> {};
+struct BinderConv<Vector<RID>> : BinderConvVector<RID> {};
 template <>
-struct BinderConv<Vector<Plane>> : BinderConvVectorArray<Plane> {};
+struct BinderConv<Vector<Plane>> : BinderConvVector<Plane> {};
 
 // The conversion of a declared parameter or result type.
 template <class T>

@@ -1,7 +1,11 @@
 #include "core/object/class_db.h"
 
+#include "core/base/mutex.h"
 #include "core/base/os_core.h"
 #include "core/base/read_mostly_lock.h"
+#include "core/base/rw_lock.h"
+#include "core/object/reference.h"
+#include "core/templates/set.h"
 #include "core/templates/sort_array.h"
 
 RWLock *ClassDB::lock = nullptr;
@@ -47,6 +51,21 @@ void ClassRegistration::add_class(const char *p_class, const char *p_inherits) {
 void ClassRegistration::append_class_properties(const char *p_class, List<PropertyInfo> *p_list, Object *p_validator) {
 	p_list->push_back(PropertyInfo(Variant::NIL, p_class, PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));
 	ClassDB::get_property_list(StringName(p_class), p_list, true, p_validator);
+}
+
+void ClassDB::_register_class(void (*p_initialize)(), const char *p_class, void *p_class_ptr, Object *(*p_creator)(), void (*p_custom_data)()) {
+	MutexLock registration_guard(registration_mutex);
+	p_initialize();
+	ClassInfo *t = _get_class(StringName(p_class));
+	ERR_FAIL_COND(!t);
+	if (p_creator) {
+		t->creation_func = p_creator;
+	}
+	t->exposed = true;
+	t->class_ptr = p_class_ptr;
+	if (p_custom_data) {
+		p_custom_data();
+	}
 }
 
 void ClassDB::_add_class2(const StringName &p_class, const StringName &p_inherits) {
@@ -245,7 +264,17 @@ MethodBind *ClassDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const c
 	return p_bind;
 }
 
+MethodBind *ClassDB::_bind_method_defaults(MethodBind *p_bind, const char *p_name, const Variant *p_defs, int p_defcount) {
+	Vector<const Variant *> ptrs;
+	ptrs.resize(p_defcount);
+	for (int i = 0; i < p_defcount; i++) {
+		ptrs.write[i] = &p_defs[i];
+	}
+	return bind_methodfi(METHOD_FLAGS_DEFAULT, p_bind, p_name, ptrs.ptrw(), p_defcount);
+}
+
 MethodBind *ClassDB::_bind_vararg_method(MethodBind *p_bind, const StringName &p_name, const Vector<Variant> &p_default_args, bool p_compatibility) {
+	MutexLock registration_guard(registration_mutex);
 	p_bind->set_name(p_name);
 	p_bind->set_default_arguments(p_default_args);
 
@@ -327,6 +356,10 @@ void ClassDB::add_signal(StringName p_class, const MethodInfo &p_signal) {
 	type->signal_map[StringName(p_signal.name)] = p_signal;
 }
 
+void ClassDB::add_signal(const char *p_class, const MethodInfo &p_signal) {
+	add_signal(StringName(p_class), p_signal);
+}
+
 bool ClassDB::has_signal(const StringName &p_class, const StringName &p_signal) {
 	RWLockRead r(lock);
 	return _find_in_chain(_get_class(p_class), &ClassInfo::signal_map, p_signal) != nullptr;
@@ -362,6 +395,14 @@ void ClassDB::add_property_group(StringName p_class, const String &p_name, const
 	ClassInfo *type = _get_class(p_class);
 	ERR_FAIL_COND(!type);
 	type->property_list.push_back(PropertyInfo(Variant::NIL, p_name, PROPERTY_HINT_NONE, p_prefix, PROPERTY_USAGE_GROUP));
+}
+
+void ClassDB::add_property_group(const char *p_class, const char *p_name, const char *p_prefix) {
+	add_property_group(StringName(p_class), String(p_name), String(p_prefix));
+}
+
+void ClassDB::add_property(const char *p_class, const PropertyInfo &p_pinfo, const char *p_setter, const char *p_getter, int p_index) {
+	add_property(StringName(p_class), p_pinfo, StringName(p_setter), StringName(p_getter), p_index);
 }
 
 void ClassDB::add_property(StringName p_class, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index) {
@@ -556,6 +597,10 @@ void ClassDB::bind_integer_constant(const StringName &p_class, const StringName 
 		}
 		type->enum_map[StringName(enum_name)].push_back(p_name);
 	}
+}
+
+void ClassDB::bind_integer_constant(const char *p_class, const char *p_enum, const char *p_name, int p_constant) {
+	bind_integer_constant(StringName(p_class), StringName(p_enum), StringName(p_name), p_constant);
 }
 
 void ClassDB::get_integer_constant_list(const StringName &p_class, List<String> *p_constants, bool p_no_inheritance) {

@@ -19,14 +19,15 @@
 
 #include "core/object/method_bind.h"
 #include "core/object/object.h"
-#include "core/base/mutex.h"
-#include "core/base/rw_lock.h"
 #include "core/object/property_info.h"
-#include "core/templates/set.h"
-
 #include "core/templates/hash_map.h"
 
 #include <utility>
+
+class Mutex;
+class RWLock;
+template <class T, class C, class A>
+class Set;
 
 // A table keyed by interned names over the engine's HashMap (the name keeps
 // its hash; keys compare by identity), with the few standard-style members
@@ -160,7 +161,7 @@ public:
 	static NameTable<StringName> resource_base_extensions;
 	static NameTable<StringName> compat_classes;
 	static NameTable<NameTable<Variant>> default_values;
-	static Set<StringName> default_values_cached;
+	static Set<StringName, Comparator<StringName>, DefaultAllocator> default_values_cached;
 	// The engine's named singleton of a class name, or null; installed by
 	// Engine (a layer above), consulted before making an instance to read
 	// a class's default property values.
@@ -174,21 +175,11 @@ private:
 	}
 	static MethodBind *_bind_vararg_method(MethodBind *p_bind, const StringName &p_name, const Vector<Variant> &p_default_args, bool p_compatibility);
 
-	template <class T>
-	static void _register(Object *(*p_creator)(), bool p_custom_data) {
-		MutexLock registration_guard(registration_mutex);
-		T::initialize_class();
-		ClassInfo *t = _get_class(StringName(T::get_class_cstr_static()));
-		ERR_FAIL_COND(!t);
-		if (p_creator) {
-			t->creation_func = p_creator;
-		}
-		t->exposed = true;
-		t->class_ptr = T::get_class_ptr_static();
-		if (p_custom_data) {
-			T::register_custom_data_to_otdb();
-		}
-	}
+	// The steps of the registration templates, in order, under the
+	// registration mutex: initialise the class, then mark its record exposed
+	// with its marker and (when given) its creation function, then run its
+	// custom registration.
+	static void _register_class(void (*p_initialize)(), const char *p_class, void *p_class_ptr, Object *(*p_creator)(), void (*p_custom_data)());
 
 public:
 	// Adds a class record after its parent's.
@@ -201,11 +192,11 @@ public:
 	// Registration templates: initialise T, mark it exposed with its marker and
 	// (but for virtual classes) its creation function.
 	template <class T>
-	static void register_class() { _register<T>(&creator<T>, true); }
+	static void register_class() { _register_class(&T::initialize_class, T::get_class_cstr_static(), T::get_class_ptr_static(), &creator<T>, &T::register_custom_data_to_otdb); }
 	template <class T>
-	static void register_virtual_class() { _register<T>(nullptr, false); }
+	static void register_virtual_class() { _register_class(&T::initialize_class, T::get_class_cstr_static(), T::get_class_ptr_static(), nullptr, nullptr); }
 	template <class T>
-	static void register_custom_instance_class() { _register<T>(&_create_ptr_func<T>, true); }
+	static void register_custom_instance_class() { _register_class(&T::initialize_class, T::get_class_cstr_static(), T::get_class_ptr_static(), &_create_ptr_func<T>, &T::register_custom_data_to_otdb); }
 
 	static void get_class_list(List<StringName> *p_classes);
 	static StringName get_parent_class(const StringName &p_class);
@@ -221,23 +212,23 @@ public:
 
 	// Method registration. bind_method keeps the name (a static C string) and
 	// the default values of the trailing arguments, given in argument order.
+	template <class M>
+	static MethodBind *bind_method(const char *p_name, M p_method) {
+		return bind_methodfi(METHOD_FLAGS_DEFAULT, create_method_bind(p_method), p_name, nullptr, 0);
+	}
 	template <class M, class... VarArgs>
-	static MethodBind *bind_method(const char *p_name, M p_method, VarArgs... p_args) {
-		Variant args[sizeof...(p_args) + 1] = { p_args..., Variant() }; // one extra: no empty array
-		const Variant *argptrs[sizeof...(p_args) + 1];
-		for (uint32_t i = 0; i < sizeof...(p_args); i++) {
-			argptrs[i] = &args[i];
-		}
-		MethodBind *bind = create_method_bind(p_method);
-		return bind_methodfi(METHOD_FLAGS_DEFAULT, bind, p_name, sizeof...(p_args) == 0 ? nullptr : argptrs, int(sizeof...(p_args)));
+	static MethodBind *bind_method(const char *p_name, M p_method, const VarArgs &...p_args) {
+		const Variant defaults[] = { Variant(p_args)... };
+		return _bind_method_defaults(create_method_bind(p_method), p_name, defaults, int(sizeof...(p_args)));
 	}
 	// Stores a bind under p_name in its instance class; p_defs in argument order.
 	static MethodBind *bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const char *p_name, const Variant **p_defs, int p_defcount);
+	// bind_methodfi with the default flags and the defaults as an array.
+	static MethodBind *_bind_method_defaults(MethodBind *p_bind, const char *p_name, const Variant *p_defs, int p_defcount);
 
 	// Binds a member of T that takes the whole argument array.
 	template <class M>
 	static MethodBind *bind_vararg_method(uint32_t p_flags, StringName p_name, M p_method, const MethodInfo &p_info = MethodInfo(), const Vector<Variant> &p_default_args = Vector<Variant>(), bool p_return_nil_is_variant = true) {
-		MutexLock registration_guard(registration_mutex);
 		MethodBindVarArg<typename MemberClass<M>::type> *bind = memnew((MethodBindVarArg<typename MemberClass<M>::type>));
 		bind->set_method(p_method);
 		bind->set_argument_count(p_info.arguments.size());
@@ -245,12 +236,16 @@ public:
 	}
 
 	static void add_signal(StringName p_class, const MethodInfo &p_signal);
+	static void add_signal(const char *p_class, const MethodInfo &p_signal);
 	static bool has_signal(const StringName &p_class, const StringName &p_signal);
 	static bool get_signal(const StringName &p_class, const StringName &p_signal, MethodInfo *r_signal);
 	static void get_signal_list(StringName p_class, List<MethodInfo> *p_signals, bool p_no_inheritance = false);
 
 	static void add_property_group(StringName p_class, const String &p_name, const String &p_prefix = "");
+	static void add_property_group(const char *p_class, const char *p_name, const char *p_prefix = "");
 	static void add_property(StringName p_class, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index = -1);
+	// The C-string forms the declaration shorthands below use.
+	static void add_property(const char *p_class, const PropertyInfo &p_pinfo, const char *p_setter, const char *p_getter, int p_index = -1);
 	static void set_property_default_value(StringName p_class, const StringName &p_name, const Variant &p_default);
 	// The value a fresh object of the class holds for the property (collected
 	// from one instance on the first question about the class), or Nil.
@@ -273,6 +268,7 @@ public:
 	static void add_virtual_method(const StringName &p_class, const MethodInfo &p_method, bool p_virtual = true);
 
 	static void bind_integer_constant(const StringName &p_class, const StringName &p_enum, const StringName &p_name, int p_constant);
+	static void bind_integer_constant(const char *p_class, const char *p_enum, const char *p_name, int p_constant);
 	static void get_integer_constant_list(const StringName &p_class, List<String> *p_constants, bool p_no_inheritance = false);
 	static int get_integer_constant(const StringName &p_class, const StringName &p_name, bool *p_success = nullptr);
 
@@ -303,12 +299,12 @@ private:
 
 // Declaration shorthands for _bind_methods, naming the class being declared.
 #define BIND_CONSTANT(m_constant) \
-	ClassDB::bind_integer_constant(get_class_static(), StringName(), #m_constant, m_constant);
+	ClassDB::bind_integer_constant(get_class_cstr_static(), "", #m_constant, m_constant);
 #define BIND_ENUM_CONSTANT(m_constant) \
 	ClassDB::bind_integer_constant(get_class_static(), __constant_get_enum_name(m_constant, #m_constant), #m_constant, m_constant);
-#define ADD_SIGNAL(m_signal) ClassDB::add_signal(get_class_static(), m_signal)
-#define ADD_PROPERTY(m_property, m_setter, m_getter) ClassDB::add_property(get_class_static(), m_property, m_setter, m_getter)
-#define ADD_PROPERTYI(m_property, m_setter, m_getter, m_index) ClassDB::add_property(get_class_static(), m_property, m_setter, m_getter, m_index)
-#define ADD_GROUP(m_name, m_prefix) ClassDB::add_property_group(get_class_static(), m_name, m_prefix)
+#define ADD_SIGNAL(m_signal) ClassDB::add_signal(get_class_cstr_static(), m_signal)
+#define ADD_PROPERTY(m_property, m_setter, m_getter) ClassDB::add_property(get_class_cstr_static(), m_property, m_setter, m_getter)
+#define ADD_PROPERTYI(m_property, m_setter, m_getter, m_index) ClassDB::add_property(get_class_cstr_static(), m_property, m_setter, m_getter, m_index)
+#define ADD_GROUP(m_name, m_prefix) ClassDB::add_property_group(get_class_cstr_static(), m_name, m_prefix)
 
 #endif // QV_CLASS_DB_H

@@ -1,12 +1,14 @@
 #include "core/object/object.h"
 
-#include "core/object/class_db.h"
 #include "core/base/os_core.h"
+#include "core/base/rw_lock.h"
+#include "core/object/class_db.h"
 #include "core/string/core_string_names.h"
 #include "core/string/print_string.h"
 #include "core/object/property_info.h"
 #include "core/object/reference.h"
 #include "core/object/script_language.h"
+#include "core/string/print_string.h"
 #include "core/variant/variant.h"
 
 #include "core/templates/hash_map.h"
@@ -216,7 +218,7 @@ void *Object::get_language_binding(int p_language_index) {
 		void *data = lang ? lang->alloc_instance_binding_data(this) : nullptr;
 		if (data) {
 			binding_slots[p_language_index] = data;
-			binding_count.fetch_add(1, std::memory_order_acq_rel);
+			__atomic_fetch_add(&binding_count, 1, __ATOMIC_ACQ_REL);
 		}
 	}
 	return binding_slots[p_language_index];

@@ -13,29 +13,20 @@
 // chains the per-class hooks (_set, _get, _notification, _get_property_list)
 // through the hierarchy in a fixed order.
 //
-// This header stays light: Variant includes it, so it only forward-declares
-// Variant and the member descriptions (core/property_info.h).
+// This header stays light: every engine class includes it, so it defines
+// only what the class declarations need (names, strings, lists) and
+// forward-declares Variant, the containers and the member descriptions
+// (core/object/property_info.h).
 
-#include "core/variant/dictionary.h"
-#include "core/templates/list.h"
-#include "core/string/node_path.h"
-#include "core/templates/pool_vector.h"
 #include "core/base/memory.h"
 #include "core/string/string_name.h"
 #include "core/string/ustring.h"
+#include "core/templates/list.h"
+#include "core/variant/variant_fwd.h"
 
-#include <atomic>
-
-class Variant;
-class Object;
 class ScriptInstance;
-struct PropertyInfo;
-struct MethodInfo;
 
-// Instance id of a live object; never reused within a run, 0 for none.
-typedef uint64_t ObjectID;
-
-// Outcome record of a call by name, Variant::CallError (defined in core/variant.h).
+// Outcome record of a call by name, Variant::CallError (defined in core/variant/variant.h).
 struct VariantCallError;
 
 enum PropertyHint {
@@ -246,7 +237,7 @@ private:
 	mutable Dictionary *metadata = nullptr; // named metadata values; made on first use (an empty Dictionary allocates)
 	mutable StringName _class_name_cache; // "Object", filled on first request
 	const StringName *class_name_ptr = nullptr; // most derived class name, set at post-initialisation
-	std::atomic<uint32_t> binding_count; // slots of binding_slots ever filled
+	uint32_t binding_count; // slots of binding_slots ever filled; read and raised atomically
 	void *binding_slots[MAX_BINDING_SLOTS]; // slot i belongs to script language i
 	bool queued_for_deletion = false; // set by the scene tree's delete queue
 
@@ -288,7 +279,7 @@ protected:
 	void (Object::*_get_notification() const)(int) { return &Object::_notification; }
 
 	// The language binding slots, for the reference-count hooks.
-	uint32_t _get_binding_count() const { return binding_count.load(std::memory_order_acquire); }
+	uint32_t _get_binding_count() const { return __atomic_load_n(&binding_count, __ATOMIC_ACQUIRE); }
 	void *_get_binding_slot(int p_index) const { return binding_slots[p_index]; }
 
 	// Called from a pre-delete receiver to refuse (false) or allow the deletion.

@@ -8,6 +8,8 @@
 #include "core/object/property_info.h"
 #include "core/object/reference.h"
 #include "core/object/script_language.h"
+#include "core/string/node_path.h"
+#include "core/templates/pool_vector.h"
 
 void Object::_hold_script(Object *p_script) {
 	// Held by a count: only reference-counted objects can be scripts.

@@ -6,6 +6,7 @@
 // time (appended after the emitted arguments).
 
 #include "core/object/object.h"
+#include "core/templates/vector.h"
 #include "core/variant/variant.h"
 
 struct Object::Connection {

@@ -13,6 +13,11 @@ PropertyInfo::PropertyInfo(Variant::Type p_type, const String &p_name, PropertyH
 	}
 }
 
+PropertyInfo::PropertyInfo(Variant::Type p_type, const char *p_name, PropertyHint p_hint, const char *p_hint_string, uint32_t p_usage) :
+		PropertyInfo(p_type, String(p_name), p_hint, String(p_hint_string), p_usage) {}
+
+PropertyInfo::~PropertyInfo() {}
+
 PropertyInfo::operator Dictionary() const {
 	Dictionary d;
 	d["name"] = name;
@@ -104,6 +109,8 @@ MethodInfo MethodInfo::from_dict(const Dictionary &p_dict) {
 	}
 	return mi;
 }
+
+MethodInfo::~MethodInfo() {}
 
 MethodInfo::MethodInfo(const String &p_name) :
 		name(p_name) {}

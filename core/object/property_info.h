@@ -5,8 +5,9 @@
 // an argument, or a return value) and a method (or a signal), with their
 // Dictionary forms as scripts see them. Copied freely by value.
 
-#include "core/templates/list.h"
 #include "core/object/object.h"
+#include "core/templates/list.h"
+#include "core/templates/vector.h"
 #include "core/variant/variant.h"
 
 struct PropertyInfo {
@@ -25,6 +26,11 @@ struct PropertyInfo {
 	PropertyInfo() {}
 	// A resource-type hint takes the class name from the hint string.
 	PropertyInfo(Variant::Type p_type, const String &p_name, PropertyHint p_hint = PROPERTY_HINT_NONE, const String &p_hint_string = String(), uint32_t p_usage = PROPERTY_USAGE_DEFAULT, const StringName &p_class_name = StringName());
+	// The same from C strings (the form class declarations use).
+	PropertyInfo(Variant::Type p_type, const char *p_name, PropertyHint p_hint = PROPERTY_HINT_NONE, const char *p_hint_string = "", uint32_t p_usage = PROPERTY_USAGE_DEFAULT);
+	PropertyInfo(const PropertyInfo &p_other) = default;
+	PropertyInfo &operator=(const PropertyInfo &p_other) = default;
+	~PropertyInfo();
 };
 
 // The Dictionary forms of a list of descriptions, in list order.
@@ -47,6 +53,9 @@ struct MethodInfo {
 	static MethodInfo from_dict(const Dictionary &p_dict);
 
 	MethodInfo() {}
+	MethodInfo(const MethodInfo &p_other) = default;
+	MethodInfo &operator=(const MethodInfo &p_other) = default;
+	~MethodInfo();
 	MethodInfo(const String &p_name);
 	MethodInfo(const String &p_name, const PropertyInfo &p_param1);
 	MethodInfo(const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2);

@@ -1,16 +1,17 @@
 #include "core/object/reference.h"
 
 #include "core/object/class_db.h"
+#include "core/object/ref_ptr.h"
 #include "core/object/script_language.h"
 #include "core/variant/variant.h"
 
 bool Reference::reference() {
-	uint32_t c = refcount.load(std::memory_order_relaxed);
+	uint32_t c = __atomic_load_n(&refcount, __ATOMIC_RELAXED);
 	do {
 		if (c == 0) {
 			return false; // being released on another thread: do not revive
 		}
-	} while (!refcount.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_relaxed));
+	} while (!__atomic_compare_exchange_n(&refcount, &c, c + 1, true, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED));
 	if (c == 1) {
 		_tell_count_changed(true, false);
 	}
@@ -18,12 +19,12 @@ bool Reference::reference() {
 }
 
 bool Reference::unreference() {
-	uint32_t c = refcount.load(std::memory_order_relaxed);
+	uint32_t c = __atomic_load_n(&refcount, __ATOMIC_RELAXED);
 	do {
 		// A release with no count left would wrap it and free the object
 		// twice: refused (only unbalanced script calls get here).
 		ERR_FAIL_COND_V_MSG(c == 0, false, "Can't unreference a Reference whose count is already 0.");
-	} while (!refcount.compare_exchange_weak(c, c - 1, std::memory_order_acq_rel, std::memory_order_relaxed));
+	} while (!__atomic_compare_exchange_n(&refcount, &c, c - 1, true, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED));
 	bool die = (c == 1);
 	if (c <= 2) {
 		die = _tell_count_changed(false, die);

@@ -22,14 +22,12 @@
 #include "core/base/relocatable.h"
 #include "core/base/safe_refcount.h"
 
-#include <atomic>
-
 class Reference : public Object {
 	QVCLASS(Reference, Object);
 
-	// Holders of the object; a plain atomic because the count hooks need the
-	// value each change started from.
-	std::atomic<uint32_t> refcount;
+	// Holders of the object, read and changed atomically (compare and swap,
+	// because the count hooks need the value each change started from).
+	uint32_t refcount;
 	SafeRefCount refcount_init; // 1 until the first holder took the object
 
 	// Tells the script instance and the language bindings of a count change
@@ -48,7 +46,7 @@ public:
 	// construction count so that the holder ends with a count of 1.
 	bool init_ref();
 	// The current count.
-	int reference_get_count() const { return int(refcount.load(std::memory_order_acquire)); }
+	int reference_get_count() const { return int(__atomic_load_n(&refcount, __ATOMIC_ACQUIRE)); }
 
 	Reference();
 	~Reference() override;

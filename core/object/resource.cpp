@@ -1,8 +1,9 @@
 #include "core/object/resource.h"
 
 #include "core/base/os_core.h"
-#include "core/string/print_string.h"
+#include "core/base/rw_lock.h"
 #include "core/object/script_language.h"
+#include "core/string/print_string.h"
 
 RWLock *ResourceCache::lock = nullptr;
 

@@ -473,6 +473,22 @@ double built_in_strtod(const C *p_string, const C **r_end) {
 		mant_size -= 1; // the point is no digit
 	}
 
+	// Leading zeros carry no value: the digits kept below start at the first
+	// other one (a mantissa of zeros only is read as it stands).
+	{
+		int zeros = 0;
+		const C *q = p;
+		while (zeros < mant_size && (*q == '0' || *q == '.')) {
+			zeros += *q == '0';
+			q++;
+		}
+		if (zeros < mant_size) {
+			p = q;
+			mant_size -= zeros;
+			dec_pt -= zeros;
+		}
+	}
+
 	// Only 18 digits fit the two 9-digit halves; each dropped digit raises the exponent.
 	int64_t exp = 0;
 	int64_t frac_exp;

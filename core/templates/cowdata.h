@@ -39,8 +39,6 @@ class VMap;
 
 template <class T>
 class CowData {
-	static_assert(is_relocatable<T>::value, "CowData moves its elements with realloc: T must be movable by memcpy");
-
 	template <class TV>
 	friend class Vector;
 	friend class String;
@@ -175,7 +173,13 @@ public:
 	int find(const T &p_val, int p_from = 0) const;
 
 	QV_FORCE_INLINE CowData() {}
-	QV_FORCE_INLINE ~CowData() { _unref(_ptr); }
+	// The element check sits here rather than at class scope, so that a
+	// Vector of a type only declared so far may be named (overload
+	// resolution instantiates the class); every array in use is destroyed.
+	QV_FORCE_INLINE ~CowData() {
+		static_assert(is_relocatable<T>::value, "CowData moves its elements with realloc: T must be movable by memcpy");
+		_unref(_ptr);
+	}
 	QV_FORCE_INLINE CowData(const CowData<T> &p_from) { _ref(p_from); }
 
 private:

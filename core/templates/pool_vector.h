@@ -70,8 +70,6 @@ struct MemoryPool {
 
 template <class T>
 class PoolVector {
-	static_assert(is_relocatable<T>::value, "PoolVector moves its elements by byte copy: T must be relocatable (see core/relocatable.h).");
-
 	MemoryPool::AllocRecord *alloc = nullptr; // null for an empty array
 
 	// Destroys the elements, frees the memory and returns the record.
@@ -422,7 +420,11 @@ public:
 	void operator=(const PoolVector &p_pool_vector) { _reference(p_pool_vector); }
 	PoolVector() {}
 	PoolVector(const PoolVector &p_pool_vector) { _reference(p_pool_vector); }
-	~PoolVector() { _unreference(); }
+	// The element check sits here rather than at class scope (see ~CowData).
+	~PoolVector() {
+		static_assert(is_relocatable<T>::value, "PoolVector moves its elements by byte copy: T must be relocatable (see core/relocatable.h).");
+		_unreference();
+	}
 };
 
 // One pointer to a record, which never points back at the array.

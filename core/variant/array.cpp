@@ -2,9 +2,11 @@
 
 #include "core/math/math_funcs.h"
 #include "core/object/object.h"
+#include "core/templates/hashfuncs.h"
 #include "core/templates/sort_array.h"
-#include "core/variant/variant_recursion.h"
+#include "core/templates/vector.h"
 #include "core/variant/variant.h"
+#include "core/variant/variant_recursion.h"
 
 class ArrayPrivate {
 public:

@@ -1,5 +1,6 @@
 #include "core/variant/dictionary.h"
 
+#include "core/templates/hashfuncs.h"
 #include "core/templates/list.h"
 #include "core/variant/variant.h"
 #include "core/variant/variant_recursion.h"

@@ -4,7 +4,7 @@
 // the values they read.
 
 #include "core/string/ustring.h"
-#include "core/variant/variant.h"
+#include "core/variant/variant_types.h"
 
 #include <cmath>
 #include <cstring>

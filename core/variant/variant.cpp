@@ -1,7 +1,9 @@
-#include "core/variant/variant.h"
+#include "core/variant/variant_types.h"
 
+#include "core/templates/hashfuncs.h"
 #include "core/templates/pool_vector_compare.h"
 #include "core/variant/variant_recursion.h"
+#include "core/variant/variant_slot.h"
 
 #include <cstddef>
 
@@ -21,65 +23,7 @@ void Variant::_check_layout() {
 }
 
 String Variant::get_type_name(Variant::Type p_type) {
-	switch (p_type) {
-		case NIL:
-			return "Nil";
-		case BOOL:
-			return "bool";
-		case INT:
-			return "int";
-		case REAL:
-			return "float";
-		case STRING:
-			return "String";
-		case VECTOR2:
-			return "Vector2";
-		case RECT2:
-			return "Rect2";
-		case TRANSFORM2D:
-			return "Transform2D";
-		case VECTOR3:
-			return "Vector3";
-		case PLANE:
-			return "Plane";
-		case AABB:
-			return "AABB";
-		case QUAT:
-			return "Quat";
-		case BASIS:
-			return "Basis";
-		case TRANSFORM:
-			return "Transform";
-		case COLOR:
-			return "Color";
-		case _RID:
-			return "RID";
-		case OBJECT:
-			return "Object";
-		case NODE_PATH:
-			return "NodePath";
-		case DICTIONARY:
-			return "Dictionary";
-		case ARRAY:
-			return "Array";
-		case POOL_BYTE_ARRAY:
-			return "PoolByteArray";
-		case POOL_INT_ARRAY:
-			return "PoolIntArray";
-		case POOL_REAL_ARRAY:
-			return "PoolRealArray";
-		case POOL_STRING_ARRAY:
-			return "PoolStringArray";
-		case POOL_VECTOR2_ARRAY:
-			return "PoolVector2Array";
-		case POOL_VECTOR3_ARRAY:
-			return "PoolVector3Array";
-		case POOL_COLOR_ARRAY:
-			return "PoolColorArray";
-		default: {
-		}
-	}
-	return "";
+	return variant_dispatch(p_type, String(), [](auto p_slot) { return String(decltype(p_slot)::name); });
 }
 
 bool Variant::is_shared() const {
@@ -92,20 +36,6 @@ bool Variant::is_shared() const {
 		}
 	}
 	return false;
-}
-
-// A box: one value of a large math type in a plain engine block.
-template <class T>
-static T *_box_new(const T &p_value) {
-	void *mem = Memory::alloc_static(sizeof(T));
-	CRASH_COND_MSG(!mem, "Out of memory boxing a value.");
-	return new (mem) T(p_value);
-}
-
-template <class T>
-static void _box_free(T *p_box) {
-	p_box->~T();
-	Memory::free_static(p_box);
 }
 
 void Variant::_set_object(Object *p_obj) {
@@ -128,302 +58,24 @@ void Variant::_set_reference(Reference *p_ref) {
 }
 
 void Variant::reference(const Variant &p_variant) {
-	switch (type) {
-		case NIL:
-		case BOOL:
-		case INT:
-		case REAL:
-			break;
-		default:
-			clear();
-	}
-
+	clear();
 	type = p_variant.type;
-
-	switch (p_variant.type) {
-		case NIL: {
-			// none
-		} break;
-
-		// atomic types
-		case BOOL: {
-			_data._bool = p_variant._data._bool;
-		} break;
-		case INT: {
-			_data._int = p_variant._data._int;
-		} break;
-		case REAL: {
-			_data._real = p_variant._data._real;
-		} break;
-		case STRING: {
-			memnew_placement(_data._mem, String(*p_variant._as<String>()));
-		} break;
-
-		// math types
-		case VECTOR2: {
-			memnew_placement(_data._mem, Vector2(*p_variant._as<Vector2>()));
-		} break;
-		case RECT2: {
-			memnew_placement(_data._mem, Rect2(*p_variant._as<Rect2>()));
-		} break;
-		case TRANSFORM2D: {
-			_data._transform2d = _box_new(*p_variant._data._transform2d);
-		} break;
-		case VECTOR3: {
-			memnew_placement(_data._mem, Vector3(*p_variant._as<Vector3>()));
-		} break;
-		case PLANE: {
-			memnew_placement(_data._mem, Plane(*p_variant._as<Plane>()));
-		} break;
-		case AABB: {
-			_data._aabb = _box_new(*p_variant._data._aabb);
-		} break;
-		case QUAT: {
-			memnew_placement(_data._mem, Quat(*p_variant._as<Quat>()));
-		} break;
-		case BASIS: {
-			_data._basis = _box_new(*p_variant._data._basis);
-		} break;
-		case TRANSFORM: {
-			_data._transform = _box_new(*p_variant._data._transform);
-		} break;
-
-		// misc types
-		case COLOR: {
-			memnew_placement(_data._mem, Color(*p_variant._as<Color>()));
-		} break;
-		case _RID: {
-			memnew_placement(_data._mem, RID(*p_variant._as<RID>()));
-		} break;
-		case OBJECT: {
-			Reference *ref = p_variant._obj_reference();
-			if (ref) {
-				_get_obj().ref_bits = 0;
-				_set_reference(ref);
-			} else {
-				_get_obj() = p_variant._get_obj();
-			}
-		} break;
-		case NODE_PATH: {
-			memnew_placement(_data._mem, NodePath(*p_variant._as<NodePath>()));
-		} break;
-		case DICTIONARY: {
-			memnew_placement(_data._mem, Dictionary(*p_variant._as<Dictionary>()));
-		} break;
-		case ARRAY: {
-			memnew_placement(_data._mem, Array(*p_variant._as<Array>()));
-		} break;
-
-		// arrays
-		case POOL_BYTE_ARRAY: {
-			memnew_placement(_data._mem, PoolVector<uint8_t>(*p_variant._as<PoolVector<uint8_t>>()));
-		} break;
-		case POOL_INT_ARRAY: {
-			memnew_placement(_data._mem, PoolVector<int>(*p_variant._as<PoolVector<int>>()));
-		} break;
-		case POOL_REAL_ARRAY: {
-			memnew_placement(_data._mem, PoolVector<real_t>(*p_variant._as<PoolVector<real_t>>()));
-		} break;
-		case POOL_STRING_ARRAY: {
-			memnew_placement(_data._mem, PoolVector<String>(*p_variant._as<PoolVector<String>>()));
-		} break;
-		case POOL_VECTOR2_ARRAY: {
-			memnew_placement(_data._mem, PoolVector<Vector2>(*p_variant._as<PoolVector<Vector2>>()));
-		} break;
-		case POOL_VECTOR3_ARRAY: {
-			memnew_placement(_data._mem, PoolVector<Vector3>(*p_variant._as<PoolVector<Vector3>>()));
-		} break;
-		case POOL_COLOR_ARRAY: {
-			memnew_placement(_data._mem, PoolVector<Color>(*p_variant._as<PoolVector<Color>>()));
-		} break;
-		default: {
-		}
-	}
+	variant_dispatch(type, [&](auto p_slot) { decltype(p_slot)::copy_construct(*this, p_variant); });
 }
 
 void Variant::clear_internal() {
-	switch (type) {
-		case STRING: {
-			_as<String>()->~String();
-		} break;
-		// Vector2, Rect2, Vector3, Plane, Quat, Color and RID own nothing.
-		case TRANSFORM2D: {
-			_box_free(_data._transform2d);
-		} break;
-		case AABB: {
-			_box_free(_data._aabb);
-		} break;
-		case BASIS: {
-			_box_free(_data._basis);
-		} break;
-		case TRANSFORM: {
-			_box_free(_data._transform);
-		} break;
-
-		// misc types
-		case NODE_PATH: {
-			_as<NodePath>()->~NodePath();
-		} break;
-		case OBJECT: {
-			Reference *ref = _obj_reference();
-			// Null the slot first: the deletion below may look at this value.
-			_get_obj().obj = nullptr;
-			_get_obj().ref_bits = 0;
-			if (ref && ref->unreference()) {
-				memdelete(ref);
-			}
-		} break;
-		case DICTIONARY: {
-			_as<Dictionary>()->~Dictionary();
-		} break;
-		case ARRAY: {
-			_as<Array>()->~Array();
-		} break;
-		// arrays
-		case POOL_BYTE_ARRAY: {
-			_as<PoolVector<uint8_t>>()->~PoolVector<uint8_t>();
-		} break;
-		case POOL_INT_ARRAY: {
-			_as<PoolVector<int>>()->~PoolVector<int>();
-		} break;
-		case POOL_REAL_ARRAY: {
-			_as<PoolVector<real_t>>()->~PoolVector<real_t>();
-		} break;
-		case POOL_STRING_ARRAY: {
-			_as<PoolVector<String>>()->~PoolVector<String>();
-		} break;
-		case POOL_VECTOR2_ARRAY: {
-			_as<PoolVector<Vector2>>()->~PoolVector<Vector2>();
-		} break;
-		case POOL_VECTOR3_ARRAY: {
-			_as<PoolVector<Vector3>>()->~PoolVector<Vector3>();
-		} break;
-		case POOL_COLOR_ARRAY: {
-			_as<PoolVector<Color>>()->~PoolVector<Color>();
-		} break;
-		default: {
-		} /* not needed */
-	}
+	variant_dispatch(type, [&](auto p_slot) { decltype(p_slot)::destroy(*this); });
 }
 
-void Variant::operator=(const Variant &p_variant) {
+void Variant::_assign(const Variant &p_variant) {
 	if (unlikely(this == &p_variant)) {
 		return;
 	}
-
 	if (unlikely(type != p_variant.type)) {
 		reference(p_variant);
 		return;
 	}
-
-	switch (p_variant.type) {
-		case NIL: {
-			// none
-		} break;
-
-		// atomic types
-		case BOOL: {
-			_data._bool = p_variant._data._bool;
-		} break;
-		case INT: {
-			_data._int = p_variant._data._int;
-		} break;
-		case REAL: {
-			_data._real = p_variant._data._real;
-		} break;
-		case STRING: {
-			*_as<String>() = *p_variant._as<String>();
-		} break;
-
-		// math types
-		case VECTOR2: {
-			*_as<Vector2>() = *p_variant._as<Vector2>();
-		} break;
-		case RECT2: {
-			*_as<Rect2>() = *p_variant._as<Rect2>();
-		} break;
-		case TRANSFORM2D: {
-			*_data._transform2d = *(p_variant._data._transform2d);
-		} break;
-		case VECTOR3: {
-			*_as<Vector3>() = *p_variant._as<Vector3>();
-		} break;
-		case PLANE: {
-			*_as<Plane>() = *p_variant._as<Plane>();
-		} break;
-		case AABB: {
-			*_data._aabb = *(p_variant._data._aabb);
-		} break;
-		case QUAT: {
-			*_as<Quat>() = *p_variant._as<Quat>();
-		} break;
-		case BASIS: {
-			*_data._basis = *(p_variant._data._basis);
-		} break;
-		case TRANSFORM: {
-			*_data._transform = *(p_variant._data._transform);
-		} break;
-
-		// misc types
-		case COLOR: {
-			*_as<Color>() = *p_variant._as<Color>();
-		} break;
-		case _RID: {
-			*_as<RID>() = *p_variant._as<RID>();
-		} break;
-		case OBJECT: {
-			Reference *old_ref = _obj_reference();
-			Reference *new_ref = p_variant._obj_reference();
-			if (old_ref == new_ref) {
-				_get_obj() = p_variant._get_obj();
-				break;
-			}
-			// Take the new reference before the old one goes: releasing the
-			// old may delete an object that holds the source.
-			if (new_ref) {
-				_set_reference(new_ref);
-			} else {
-				_get_obj() = p_variant._get_obj();
-			}
-			if (old_ref && old_ref->unreference()) {
-				memdelete(old_ref);
-			}
-		} break;
-		case NODE_PATH: {
-			*_as<NodePath>() = *p_variant._as<NodePath>();
-		} break;
-		case DICTIONARY: {
-			*_as<Dictionary>() = *p_variant._as<Dictionary>();
-		} break;
-		case ARRAY: {
-			*_as<Array>() = *p_variant._as<Array>();
-		} break;
-
-		// arrays
-		case POOL_BYTE_ARRAY: {
-			*_as<PoolVector<uint8_t>>() = *p_variant._as<PoolVector<uint8_t>>();
-		} break;
-		case POOL_INT_ARRAY: {
-			*_as<PoolVector<int>>() = *p_variant._as<PoolVector<int>>();
-		} break;
-		case POOL_REAL_ARRAY: {
-			*_as<PoolVector<real_t>>() = *p_variant._as<PoolVector<real_t>>();
-		} break;
-		case POOL_STRING_ARRAY: {
-			*_as<PoolVector<String>>() = *p_variant._as<PoolVector<String>>();
-		} break;
-		case POOL_VECTOR2_ARRAY: {
-			*_as<PoolVector<Vector2>>() = *p_variant._as<PoolVector<Vector2>>();
-		} break;
-		case POOL_VECTOR3_ARRAY: {
-			*_as<PoolVector<Vector3>>() = *p_variant._as<PoolVector<Vector3>>();
-		} break;
-		case POOL_COLOR_ARRAY: {
-			*_as<PoolVector<Color>>() = *p_variant._as<PoolVector<Color>>();
-		} break;
-		default: {
-		}
-	}
+	variant_dispatch(type, [&](auto p_slot) { decltype(p_slot)::assign(*this, p_variant); });
 }
 
 ObjectID Variant::get_object_instance_id() const {
@@ -441,287 +93,176 @@ bool Variant::is_invalid_object() const {
 	return ObjectDB::get_instance(get_object_instance_id()) == nullptr;
 }
 
+//////////////////// the zero test
+
+// Numbers, math values, RIDs and objects: equal to the type's default value.
+template <class T>
+static QV_FORCE_INLINE bool _is_zero_value(const T &p_v) {
+	return p_v == T();
+}
+static QV_FORCE_INLINE bool _is_zero_value(std::nullptr_t) {
+	return true;
+}
+static QV_FORCE_INLINE bool _is_zero_value(const String &p_v) {
+	return p_v.empty();
+}
+static QV_FORCE_INLINE bool _is_zero_value(const NodePath &p_v) {
+	return p_v.is_empty();
+}
+static QV_FORCE_INLINE bool _is_zero_value(const Dictionary &p_v) {
+	return p_v.empty();
+}
+static QV_FORCE_INLINE bool _is_zero_value(const Array &p_v) {
+	return p_v.empty();
+}
+template <class T>
+static QV_FORCE_INLINE bool _is_zero_value(const PoolVector<T> &p_v) {
+	return p_v.size() == 0;
+}
+
 bool Variant::is_zero() const {
-	switch (type) {
-		case NIL: {
-			return true;
-		} break;
-
-		// atomic types
-		case BOOL: {
-			return !(_data._bool);
-		} break;
-		case INT: {
-			return _data._int == 0;
-		} break;
-		case REAL: {
-			return _data._real == 0;
-		} break;
-		case STRING: {
-			return _as<String>()->empty();
-		} break;
-
-		// math types
-		case VECTOR2: {
-			return *_as<Vector2>() == Vector2();
-		} break;
-		case RECT2: {
-			return *_as<Rect2>() == Rect2();
-		} break;
-		case TRANSFORM2D: {
-			return *_data._transform2d == Transform2D();
-		} break;
-		case VECTOR3: {
-			return *_as<Vector3>() == Vector3();
-		} break;
-		case PLANE: {
-			return *_as<Plane>() == Plane();
-		} break;
-		case AABB: {
-			return *_data._aabb == ::AABB();
-		} break;
-		case QUAT: {
-			return *_as<Quat>() == Quat();
-		} break;
-		case BASIS: {
-			return *_data._basis == Basis();
-		} break;
-		case TRANSFORM: {
-			return *_data._transform == Transform();
-		} break;
-
-		// misc types
-		case COLOR: {
-			return *_as<Color>() == Color();
-		} break;
-		case _RID: {
-			return *_as<RID>() == RID();
-		} break;
-		case OBJECT: {
-			return _get_obj().obj == nullptr;
-		} break;
-		case NODE_PATH: {
-			return _as<NodePath>()->is_empty();
-		} break;
-		case DICTIONARY: {
-			return _as<Dictionary>()->empty();
-		} break;
-		case ARRAY: {
-			return _as<Array>()->empty();
-		} break;
-
-		// arrays
-		case POOL_BYTE_ARRAY: {
-			return _as<PoolVector<uint8_t>>()->size() == 0;
-		} break;
-		case POOL_INT_ARRAY: {
-			return _as<PoolVector<int>>()->size() == 0;
-		} break;
-		case POOL_REAL_ARRAY: {
-			return _as<PoolVector<real_t>>()->size() == 0;
-		} break;
-		case POOL_STRING_ARRAY: {
-			return _as<PoolVector<String>>()->size() == 0;
-		} break;
-		case POOL_VECTOR2_ARRAY: {
-			return _as<PoolVector<Vector2>>()->size() == 0;
-		} break;
-		case POOL_VECTOR3_ARRAY: {
-			return _as<PoolVector<Vector3>>()->size() == 0;
-		} break;
-		case POOL_COLOR_ARRAY: {
-			return _as<PoolVector<Color>>()->size() == 0;
-		} break;
-		default: {
-		}
-	}
-
-	return false;
+	return variant_dispatch(type, false, [&](auto p_slot) { return _is_zero_value(p_slot.get(*this)); });
 }
 
 bool Variant::booleanize() const {
 	return !is_zero();
 }
 
-// Chains every float component of a pool array of vectors from 5831.
-template <class T, int N>
+//////////////////// hashing
+
+// The components of a math value chained from p_seed, in stored order.
+template <class T>
+static uint32_t _hash_components(const T &p_v, uint32_t p_seed) {
+	const real_t *c = variant_math_components(p_v);
+	uint32_t hash = p_seed;
+	for (size_t i = 0; i < sizeof(T) / sizeof(real_t); i++) {
+		hash = hash_djb2_one_float(c[i], hash);
+	}
+	return hash;
+}
+
+// Math values: their components chained in stored order, the vectors,
+// rectangles, planes, quaternions and colors from the plain seed, the
+// matrices from 5831 (AABB and Transform chain theirs in another order,
+// below). Every other type has a hash of its own: no conversion may pick
+// another's.
+template <class T>
+static uint32_t _hash_value(const T &p_v) {
+	static_assert(VariantMathValue<T>::value, "each type hashes through a function of its own");
+	return _hash_components(p_v, std::is_same<T, Transform2D>::value || std::is_same<T, Basis>::value ? 5831 : 5381);
+}
+
+static uint32_t _hash_value(std::nullptr_t) {
+	return 0;
+}
+static uint32_t _hash_value(const bool &p_v) {
+	return p_v ? 1 : 0;
+}
+static uint32_t _hash_value(const int64_t &p_v) {
+	return (uint32_t)p_v;
+}
+static uint32_t _hash_value(const double &p_v) {
+	return hash_djb2_one_float(p_v);
+}
+static uint32_t _hash_value(const String &p_v) {
+	return p_v.hash();
+}
+// AABB: position and size axis by axis.
+static uint32_t _hash_value(const ::AABB &p_v) {
+	uint32_t hash = 5831;
+	for (int i = 0; i < 3; i++) {
+		hash = hash_djb2_one_float(p_v.position[i], hash);
+		hash = hash_djb2_one_float(p_v.size[i], hash);
+	}
+	return hash;
+}
+// Transform: each basis row, then the origin's component of that row.
+static uint32_t _hash_value(const Transform &p_v) {
+	uint32_t hash = 5831;
+	for (int i = 0; i < 3; i++) {
+		for (int j = 0; j < 3; j++) {
+			hash = hash_djb2_one_float(p_v.basis.elements[i][j], hash);
+		}
+		hash = hash_djb2_one_float(p_v.origin[i], hash);
+	}
+	return hash;
+}
+static uint32_t _hash_value(const NodePath &p_v) {
+	return p_v.hash();
+}
+static uint32_t _hash_value(const RID &p_v) {
+	return hash_djb2_one_32(0) + p_v.get_id();
+}
+static uint32_t _hash_value(Object *const &p_v) {
+	return hash_djb2_one_32(0) + (uint32_t)(uintptr_t)p_v;
+}
+static uint32_t _hash_value(const Dictionary &p_v) {
+	// A dictionary met again inside itself adds its empty hash.
+	VariantRecursionGuard guard(p_v._get_identity());
+	return guard.ok() ? p_v.hash() : hash_djb2_one_32(Variant::DICTIONARY);
+}
+static uint32_t _hash_value(const Array &p_v) {
+	VariantRecursionGuard guard(p_v._get_identity());
+	return guard.ok() ? p_v.hash() : hash_djb2_one_32(0);
+}
+// The elements' bytes; p_empty for an empty array.
+template <class T>
+static uint32_t _hash_pool_bytes(const PoolVector<T> &p_arr, uint32_t p_empty) {
+	int len = p_arr.size();
+	if (likely(len)) {
+		typename PoolVector<T>::Read r = p_arr.read();
+		return hash_djb2_buffer((const uint8_t *)r.ptr(), len * sizeof(T));
+	}
+	return p_empty;
+}
+// Every component of every element chained from 5831.
+template <class T>
 static uint32_t _hash_pool_components(const PoolVector<T> &p_arr) {
 	uint32_t hash = 5831;
 	int len = p_arr.size();
 	if (likely(len)) {
 		typename PoolVector<T>::Read r = p_arr.read();
 		for (int i = 0; i < len; i++) {
-			const real_t *c = reinterpret_cast<const real_t *>(&r[i]);
-			for (int j = 0; j < N; j++) {
-				hash = hash_djb2_one_float(c[j], hash);
-			}
+			hash = _hash_components(r[i], hash);
 		}
 	}
 	return hash;
 }
-
-uint32_t Variant::hash() const {
-	switch (type) {
-		case NIL: {
-			return 0;
-		} break;
-		case BOOL: {
-			return _data._bool ? 1 : 0;
-		} break;
-		case INT: {
-			return (uint32_t)_data._int;
-		} break;
-		case REAL: {
-			return hash_djb2_one_float(_data._real);
-		} break;
-		case STRING: {
-			return _as<String>()->hash();
-		} break;
-
-		// math types
-		case VECTOR2: {
-			uint32_t hash = hash_djb2_one_float(_as<Vector2>()->x);
-			return hash_djb2_one_float(_as<Vector2>()->y, hash);
-		} break;
-		case RECT2: {
-			uint32_t hash = hash_djb2_one_float(_as<Rect2>()->position.x);
-			hash = hash_djb2_one_float(_as<Rect2>()->position.y, hash);
-			hash = hash_djb2_one_float(_as<Rect2>()->size.x, hash);
-			return hash_djb2_one_float(_as<Rect2>()->size.y, hash);
-		} break;
-		case TRANSFORM2D: {
-			uint32_t hash = 5831;
-			for (int i = 0; i < 3; i++) {
-				for (int j = 0; j < 2; j++) {
-					hash = hash_djb2_one_float(j == 0 ? _data._transform2d->elements[i].x : _data._transform2d->elements[i].y, hash);
-				}
-			}
-			return hash;
-		} break;
-		case VECTOR3: {
-			uint32_t hash = hash_djb2_one_float(_as<Vector3>()->x);
-			hash = hash_djb2_one_float(_as<Vector3>()->y, hash);
-			return hash_djb2_one_float(_as<Vector3>()->z, hash);
-		} break;
-		case PLANE: {
-			uint32_t hash = hash_djb2_one_float(_as<Plane>()->normal.x);
-			hash = hash_djb2_one_float(_as<Plane>()->normal.y, hash);
-			hash = hash_djb2_one_float(_as<Plane>()->normal.z, hash);
-			return hash_djb2_one_float(_as<Plane>()->d, hash);
-		} break;
-		case AABB: {
-			uint32_t hash = 5831;
-			for (int i = 0; i < 3; i++) {
-				hash = hash_djb2_one_float(_data._aabb->position[i], hash);
-				hash = hash_djb2_one_float(_data._aabb->size[i], hash);
-			}
-			return hash;
-		} break;
-		case QUAT: {
-			uint32_t hash = hash_djb2_one_float(_as<Quat>()->x);
-			hash = hash_djb2_one_float(_as<Quat>()->y, hash);
-			hash = hash_djb2_one_float(_as<Quat>()->z, hash);
-			return hash_djb2_one_float(_as<Quat>()->w, hash);
-		} break;
-		case BASIS: {
-			uint32_t hash = 5831;
-			for (int i = 0; i < 3; i++) {
-				for (int j = 0; j < 3; j++) {
-					hash = hash_djb2_one_float(_data._basis->elements[i][j], hash);
-				}
-			}
-			return hash;
-		} break;
-		case TRANSFORM: {
-			uint32_t hash = 5831;
-			for (int i = 0; i < 3; i++) {
-				for (int j = 0; j < 3; j++) {
-					hash = hash_djb2_one_float(_data._transform->basis.elements[i][j], hash);
-				}
-				hash = hash_djb2_one_float(_data._transform->origin[i], hash);
-			}
-			return hash;
-		} break;
-
-		// misc types
-		case COLOR: {
-			uint32_t hash = hash_djb2_one_float(_as<Color>()->r);
-			hash = hash_djb2_one_float(_as<Color>()->g, hash);
-			hash = hash_djb2_one_float(_as<Color>()->b, hash);
-			return hash_djb2_one_float(_as<Color>()->a, hash);
-		} break;
-		case _RID: {
-			return hash_djb2_one_32(0) + _as<RID>()->get_id();
-		} break;
-		case OBJECT: {
-			return hash_djb2_one_32(0) + (uint32_t)(uintptr_t)_get_obj().obj;
-		} break;
-		case NODE_PATH: {
-			return _as<NodePath>()->hash();
-		} break;
-		case DICTIONARY: {
-			// A dictionary met again inside itself adds its empty hash.
-			VariantRecursionGuard guard(_as<Dictionary>()->_get_identity());
-			return guard.ok() ? _as<Dictionary>()->hash() : hash_djb2_one_32(DICTIONARY);
-		} break;
-		case ARRAY: {
-			VariantRecursionGuard guard(_as<Array>()->_get_identity());
-			return guard.ok() ? _as<Array>()->hash() : hash_djb2_one_32(0);
-		} break;
-		case POOL_BYTE_ARRAY: {
-			const PoolVector<uint8_t> &arr = *_as<PoolVector<uint8_t>>();
-			int len = arr.size();
-			if (likely(len)) {
-				PoolVector<uint8_t>::Read r = arr.read();
-				return hash_djb2_buffer((const uint8_t *)r.ptr(), len);
-			}
-			return hash_djb2_one_32(0);
-		} break;
-		case POOL_INT_ARRAY: {
-			const PoolVector<int> &arr = *_as<PoolVector<int>>();
-			int len = arr.size();
-			if (likely(len)) {
-				PoolVector<int>::Read r = arr.read();
-				return hash_djb2_buffer((const uint8_t *)r.ptr(), len * sizeof(int));
-			}
-			return hash_djb2_one_32(0);
-		} break;
-		case POOL_REAL_ARRAY: {
-			const PoolVector<real_t> &arr = *_as<PoolVector<real_t>>();
-			int len = arr.size();
-			if (likely(len)) {
-				PoolVector<real_t>::Read r = arr.read();
-				return hash_djb2_buffer((const uint8_t *)r.ptr(), len * sizeof(real_t));
-			}
-			return hash_djb2_one_float(0.0);
-		} break;
-		case POOL_STRING_ARRAY: {
-			uint32_t hash = 5831;
-			const PoolVector<String> &arr = *_as<PoolVector<String>>();
-			int len = arr.size();
-			if (likely(len)) {
-				PoolVector<String>::Read r = arr.read();
-				for (int i = 0; i < len; i++) {
-					hash = hash_djb2_one_32(r[i].hash(), hash);
-				}
-			}
-			return hash;
-		} break;
-		case POOL_VECTOR2_ARRAY: {
-			return _hash_pool_components<Vector2, 2>(*_as<PoolVector<Vector2>>());
-		} break;
-		case POOL_VECTOR3_ARRAY: {
-			return _hash_pool_components<Vector3, 3>(*_as<PoolVector<Vector3>>());
-		} break;
-		case POOL_COLOR_ARRAY: {
-			return _hash_pool_components<Color, 4>(*_as<PoolVector<Color>>());
-		} break;
-		default: {
+static uint32_t _hash_value(const PoolByteArray &p_v) {
+	return _hash_pool_bytes(p_v, hash_djb2_one_32(0));
+}
+static uint32_t _hash_value(const PoolIntArray &p_v) {
+	return _hash_pool_bytes(p_v, hash_djb2_one_32(0));
+}
+static uint32_t _hash_value(const PoolRealArray &p_v) {
+	return _hash_pool_bytes(p_v, hash_djb2_one_float(0.0));
+}
+static uint32_t _hash_value(const PoolStringArray &p_v) {
+	uint32_t hash = 5831;
+	int len = p_v.size();
+	if (likely(len)) {
+		PoolVector<String>::Read r = p_v.read();
+		for (int i = 0; i < len; i++) {
+			hash = hash_djb2_one_32(r[i].hash(), hash);
 		}
 	}
-
-	return 0;
+	return hash;
 }
+static uint32_t _hash_value(const PoolVector2Array &p_v) {
+	return _hash_pool_components(p_v);
+}
+static uint32_t _hash_value(const PoolVector3Array &p_v) {
+	return _hash_pool_components(p_v);
+}
+static uint32_t _hash_value(const PoolColorArray &p_v) {
+	return _hash_pool_components(p_v);
+}
+
+uint32_t Variant::hash() const {
+	return variant_dispatch(type, uint32_t(0), [&](auto p_slot) { return _hash_value(p_slot.get(*this)); });
+}
+
+//////////////////// key equality
 
 // Float equality for keys: equal numbers, or both NaN.
 static QV_FORCE_INLINE bool _key_float_eq(double p_a, double p_b) {
@@ -731,9 +272,8 @@ static QV_FORCE_INLINE bool _key_float_eq(double p_a, double p_b) {
 // Every float component of two values of one math type, in stored order.
 template <class T>
 static QV_FORCE_INLINE bool _key_components_eq(const T &p_a, const T &p_b) {
-	static_assert(sizeof(T) % sizeof(real_t) == 0, "math types are made of reals");
-	const real_t *a = reinterpret_cast<const real_t *>(&p_a);
-	const real_t *b = reinterpret_cast<const real_t *>(&p_b);
+	const real_t *a = variant_math_components(p_a);
+	const real_t *b = variant_math_components(p_b);
 	for (size_t i = 0; i < sizeof(T) / sizeof(real_t); i++) {
 		if (!_key_float_eq(a[i], b[i])) {
 			return false;
@@ -742,86 +282,67 @@ static QV_FORCE_INLINE bool _key_components_eq(const T &p_a, const T &p_b) {
 	return true;
 }
 
+// Floats and math values compare NaN equal to NaN; arrays and the pool
+// arrays of floats element by element; every other type as == does.
+template <class T>
+static bool _key_equal(const T &p_a, const T &p_b, const Variant &p_va, const Variant &p_vb) {
+	if constexpr (std::is_same<T, double>::value) {
+		return _key_float_eq(p_a, p_b);
+	} else if constexpr (VariantMathValue<T>::value) {
+		return _key_components_eq(p_a, p_b);
+	} else {
+		bool v;
+		Variant r;
+		Variant::evaluate(Variant::OP_EQUAL, p_va, p_vb, r, v);
+		return r.booleanize();
+	}
+}
+
+static bool _key_equal(const Array &p_l, const Array &p_r, const Variant &p_va, const Variant &p_vb) {
+	if (p_l.size() != p_r.size()) {
+		return false;
+	}
+	// A pair of arrays met again inside itself adds no difference.
+	VariantRecursionGuard guard(p_l._get_identity(), p_r._get_identity());
+	if (!guard.ok()) {
+		return true;
+	}
+	for (int i = 0; i < p_l.size(); ++i) {
+		if (!p_l[i].hash_compare(p_r[i])) {
+			return false;
+		}
+	}
+	return true;
+}
+
 template <class T>
 static bool _key_pool_eq(const PoolVector<T> &p_l, const PoolVector<T> &p_r) {
-	return pool_vector_equal(p_l, p_r, [](const T &p_a, const T &p_b) { return _key_components_eq(p_a, p_b); });
+	return pool_vector_equal(p_l, p_r, [](const T &p_a, const T &p_b) {
+		if constexpr (std::is_same<T, real_t>::value) {
+			return _key_float_eq(p_a, p_b);
+		} else {
+			return _key_components_eq(p_a, p_b);
+		}
+	});
+}
+static bool _key_equal(const PoolRealArray &p_l, const PoolRealArray &p_r, const Variant &p_va, const Variant &p_vb) {
+	return _key_pool_eq(p_l, p_r);
+}
+static bool _key_equal(const PoolVector2Array &p_l, const PoolVector2Array &p_r, const Variant &p_va, const Variant &p_vb) {
+	return _key_pool_eq(p_l, p_r);
+}
+static bool _key_equal(const PoolVector3Array &p_l, const PoolVector3Array &p_r, const Variant &p_va, const Variant &p_vb) {
+	return _key_pool_eq(p_l, p_r);
+}
+static bool _key_equal(const PoolColorArray &p_l, const PoolColorArray &p_r, const Variant &p_va, const Variant &p_vb) {
+	return _key_pool_eq(p_l, p_r);
 }
 
 bool Variant::hash_compare(const Variant &p_variant) const {
 	if (type != p_variant.type) {
 		return false;
 	}
-
-	switch (type) {
-		case REAL: {
-			return _key_float_eq(_data._real, p_variant._data._real);
-		} break;
-		case VECTOR2: {
-			return _key_components_eq(*_as<Vector2>(), *p_variant._as<Vector2>());
-		} break;
-		case RECT2: {
-			return _key_components_eq(*_as<Rect2>(), *p_variant._as<Rect2>());
-		} break;
-		case TRANSFORM2D: {
-			return _key_components_eq(*_data._transform2d, *p_variant._data._transform2d);
-		} break;
-		case VECTOR3: {
-			return _key_components_eq(*_as<Vector3>(), *p_variant._as<Vector3>());
-		} break;
-		case PLANE: {
-			return _key_components_eq(*_as<Plane>(), *p_variant._as<Plane>());
-		} break;
-		case AABB: {
-			return _key_components_eq(*_data._aabb, *p_variant._data._aabb);
-		} break;
-		case QUAT: {
-			return _key_components_eq(*_as<Quat>(), *p_variant._as<Quat>());
-		} break;
-		case BASIS: {
-			return _key_components_eq(*_data._basis, *p_variant._data._basis);
-		} break;
-		case TRANSFORM: {
-			return _key_components_eq(*_data._transform, *p_variant._data._transform);
-		} break;
-		case COLOR: {
-			return _key_components_eq(*_as<Color>(), *p_variant._as<Color>());
-		} break;
-		case ARRAY: {
-			const Array &l = *_as<Array>();
-			const Array &r = *p_variant._as<Array>();
-			if (l.size() != r.size()) {
-				return false;
-			}
-			// A pair of arrays met again inside itself adds no difference.
-			VariantRecursionGuard guard(l._get_identity(), r._get_identity());
-			if (!guard.ok()) {
-				return true;
-			}
-			for (int i = 0; i < l.size(); ++i) {
-				if (!l[i].hash_compare(r[i])) {
-					return false;
-				}
-			}
-			return true;
-		} break;
-		case POOL_REAL_ARRAY: {
-			return _key_pool_eq(*_as<PoolVector<real_t>>(), *p_variant._as<PoolVector<real_t>>());
-		} break;
-		case POOL_VECTOR2_ARRAY: {
-			return _key_pool_eq(*_as<PoolVector<Vector2>>(), *p_variant._as<PoolVector<Vector2>>());
-		} break;
-		case POOL_VECTOR3_ARRAY: {
-			return _key_pool_eq(*_as<PoolVector<Vector3>>(), *p_variant._as<PoolVector<Vector3>>());
-		} break;
-		case POOL_COLOR_ARRAY: {
-			return _key_pool_eq(*_as<PoolVector<Color>>(), *p_variant._as<PoolVector<Color>>());
-		} break;
-		default:
-			bool v;
-			Variant r;
-			evaluate(OP_EQUAL, *this, p_variant, r, v);
-			return r.booleanize();
-	}
+	return variant_dispatch(type, false, [&](auto p_slot) { return _key_equal(p_slot.get(*this), p_slot.get(p_variant), *this, p_variant); });
 }
 
 Variant Variant::duplicate(bool p_deep) const {

@@ -20,46 +20,25 @@
 // value. No lock: one value must not be written while another thread uses
 // it; the shared stores' counts are atomic.
 
-#include "core/variant/array.h"
-#include "core/math/color.h"
-#include "core/templates/hashfuncs.h"
-#include "core/variant/dictionary.h"
-#include "core/templates/list.h"
-#include "core/math/aabb.h"
-#include "core/math/basis.h"
-#include "core/math/plane.h"
-#include "core/math/quat.h"
-#include "core/math/rect2.h"
-#include "core/math/transform.h"
-#include "core/math/transform_2d.h"
-#include "core/math/vector2.h"
-#include "core/math/vector3.h"
-#include "core/string/node_path.h"
-#include "core/object/object.h"
-#include "core/templates/pool_vector.h"
-#include "core/object/ref_ptr.h"
-#include "core/object/reference.h"
-#include "core/templates/rid.h"
-#include "core/string/string_name.h"
+// This header defines Variant only: the value types it converts to and from
+// are declared (core/variant/variant_fwd.h), and a source that uses them
+// includes their headers. String, StringName, List, Array and Dictionary,
+// which nearly every user of a Variant handles, come with it.
+
+#include "core/base/relocatable.h"
 #include "core/base/typedefs.h"
+#include "core/string/string_name.h"
 #include "core/string/ustring.h"
-#include "core/templates/vector.h"
+#include "core/templates/list.h"
+#include "core/variant/array.h"
+#include "core/variant/dictionary.h"
+#include "core/variant/variant_fwd.h"
 
 #include <cstring>
 
-class Variant;
-struct PropertyInfo;
 // No pointer into itself (boxes and stores are elsewhere): a value may be
 // moved by byte copy.
 DECLARE_RELOCATABLE(Variant)
-
-typedef PoolVector<uint8_t> PoolByteArray;
-typedef PoolVector<int> PoolIntArray;
-typedef PoolVector<real_t> PoolRealArray;
-typedef PoolVector<String> PoolStringArray;
-typedef PoolVector<Vector2> PoolVector2Array;
-typedef PoolVector<Vector3> PoolVector3Array;
-typedef PoolVector<Color> PoolColorArray;
 
 class Variant {
 public:
@@ -145,7 +124,7 @@ public:
 
 private:
 	friend struct _VariantCall;
-	friend class VariantOps;
+	friend class VariantPayload;
 
 	// The object slot. ref_bits is either a Reference pointer taken by this
 	// value (low bit 0, the same object as obj), or the instance id of obj
@@ -191,8 +170,12 @@ private:
 	}
 	void _set_object(Object *p_obj);
 	void _set_reference(Reference *p_ref);
+	// Makes this value (not yet constructed) hold p_ref, taking a count.
+	void _init_reference(Reference *p_ref);
 
 	void reference(const Variant &p_variant);
+	// operator= when either side owns something.
+	void _assign(const Variant &p_variant);
 	void clear_internal();
 	bool _iter_object_step(const StringName &p_callback, Variant &r_iter, bool &r_valid) const;
 
@@ -302,8 +285,7 @@ public:
 	Variant(const NodePath &p_node_path);
 	Variant(const RefPtr &p_resource);
 	template <class T>
-	Variant(const Ref<T> &p_ref) :
-			Variant(RefPtr(p_ref)) {}
+	Variant(const Ref<T> &p_ref) { _init_reference(p_ref.ptr()); }
 	Variant(const RID &p_rid);
 	Variant(const Object *p_object);
 	Variant(const Dictionary &p_dictionary);
@@ -430,7 +412,15 @@ public:
 	bool hash_compare(const Variant &p_variant) const;
 
 	// Makes this value a copy of p_variant (a box is reused for the same boxed type).
-	void operator=(const Variant &p_variant);
+	QV_FORCE_INLINE void operator=(const Variant &p_variant) {
+		// Between values that own nothing, a copy of the bits.
+		if (_is_plain(type) && _is_plain(p_variant.type)) {
+			type = p_variant.type;
+			_data = p_variant._data;
+		} else {
+			_assign(p_variant);
+		}
+	}
 	QV_FORCE_INLINE Variant(const Variant &p_variant) {
 		// Values that own nothing are copied bit for bit.
 		if (_is_plain(p_variant.type)) {

@@ -6,7 +6,7 @@
 
 #include "core/string/core_string_names.h"
 #include "core/object/property_info.h"
-#include "core/variant/variant.h"
+#include "core/variant/variant_types.h"
 
 #include <cmath>
 

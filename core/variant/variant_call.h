@@ -32,7 +32,7 @@
 
 #include "core/templates/list.h"
 #include "core/templates/map.h"
-#include "core/variant/variant.h"
+#include "core/variant/variant_types.h"
 
 #include <cstdint>
 

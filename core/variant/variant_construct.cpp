@@ -4,7 +4,8 @@
 
 #include "core/string/core_string_names.h"
 #include "core/object/resource.h"
-#include "core/variant/variant.h"
+#include "core/variant/variant_slot.h"
+#include "core/variant/variant_types.h"
 
 #include <cmath>
 
@@ -112,16 +113,12 @@ Variant::Variant(const Plane &p_plane) {
 
 Variant::Variant(const ::AABB &p_aabb) {
 	type = AABB;
-	void *mem = Memory::alloc_static(sizeof(::AABB));
-	CRASH_COND_MSG(!mem, "Out of memory boxing a value.");
-	_data._aabb = new (mem)::AABB(p_aabb);
+	_data._aabb = VariantBoxed<::AABB>::make_box(p_aabb);
 }
 
 Variant::Variant(const Basis &p_matrix) {
 	type = BASIS;
-	void *mem = Memory::alloc_static(sizeof(Basis));
-	CRASH_COND_MSG(!mem, "Out of memory boxing a value.");
-	_data._basis = new (mem) Basis(p_matrix);
+	_data._basis = VariantBoxed<Basis>::make_box(p_matrix);
 }
 
 Variant::Variant(const Quat &p_quat) {
@@ -131,16 +128,12 @@ Variant::Variant(const Quat &p_quat) {
 
 Variant::Variant(const Transform &p_transform) {
 	type = TRANSFORM;
-	void *mem = Memory::alloc_static(sizeof(Transform));
-	CRASH_COND_MSG(!mem, "Out of memory boxing a value.");
-	_data._transform = new (mem) Transform(p_transform);
+	_data._transform = VariantBoxed<Transform>::make_box(p_transform);
 }
 
 Variant::Variant(const Transform2D &p_transform) {
 	type = TRANSFORM2D;
-	void *mem = Memory::alloc_static(sizeof(Transform2D));
-	CRASH_COND_MSG(!mem, "Out of memory boxing a value.");
-	_data._transform2d = new (mem) Transform2D(p_transform);
+	_data._transform2d = VariantBoxed<Transform2D>::make_box(p_transform);
 }
 
 Variant::Variant(const Color &p_color) {
@@ -153,10 +146,14 @@ Variant::Variant(const NodePath &p_node_path) {
 	memnew_placement(_data._mem, NodePath(p_node_path));
 }
 
-Variant::Variant(const RefPtr &p_resource) {
+void Variant::_init_reference(Reference *p_ref) {
 	type = OBJECT;
 	_get_obj().ref_bits = 0;
-	_set_reference(p_resource.get());
+	_set_reference(p_ref);
+}
+
+Variant::Variant(const RefPtr &p_resource) {
+	_init_reference(p_resource.get());
 }
 
 Variant::Variant(const RID &p_rid) {

@@ -2,7 +2,7 @@
 // of two values by a weight.
 
 #include "core/string/core_string_names.h"
-#include "core/variant/variant.h"
+#include "core/variant/variant_types.h"
 
 bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
 	r_valid = true;

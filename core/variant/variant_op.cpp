@@ -3,12 +3,14 @@
 // of each pair; a handler looks only at the right operand's type. Pairs
 // without a handler, and right operands a handler does not accept, leave
 // r_result untouched and set r_valid false (OP_IN writes false, String
-// formatting its error text).
+// formatting its error text). The handlers are written once per operator
+// (or family of operators) for all left types, over the left type's slot.
 
-#include "core/variant/variant.h"
+#include "core/variant/variant_types.h"
 
 #include "core/templates/pool_vector_compare.h"
 #include "core/variant/variant_recursion.h"
+#include "core/variant/variant_slot.h"
 
 #include <array>
 #include <type_traits>
@@ -49,39 +51,21 @@ String Variant::get_operator_name(Operator p_op) {
 
 typedef void (*VariantOpCell)(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid);
 
-class VariantOps {
-public:
-	// Typed read access to a value's payload (boxed types through their box).
-	template <class T>
-	static QV_FORCE_INLINE const T &val(const Variant &p_v) {
-		return *p_v._as<T>();
-	}
+// The value of a left operand of type L.
+template <int L>
+static QV_FORCE_INLINE decltype(auto) _val(const Variant &p_v) {
+	return VariantSlot<L>::get(p_v);
+}
 
-	static QV_FORCE_INLINE bool b(const Variant &p_v) { return p_v._data._bool; }
-	static QV_FORCE_INLINE int64_t i(const Variant &p_v) { return p_v._data._int; }
-	static QV_FORCE_INLINE double r(const Variant &p_v) { return p_v._data._real; }
-	static QV_FORCE_INLINE const Transform2D &t2d(const Variant &p_v) { return *p_v._data._transform2d; }
-	static QV_FORCE_INLINE const ::AABB &aabb(const Variant &p_v) { return *p_v._data._aabb; }
-	static QV_FORCE_INLINE const Basis &basis(const Variant &p_v) { return *p_v._data._basis; }
-	static QV_FORCE_INLINE const Transform &xform(const Variant &p_v) { return *p_v._data._transform; }
-	static QV_FORCE_INLINE Object *obj(const Variant &p_v) { return p_v._get_obj().obj; }
-	// The held object if it is still alive; raw pointers are checked against the registry.
-	static Object *live_obj(const Variant &p_v) {
-		Object *o = p_v._get_obj().obj;
-		if (o && !p_v._obj_reference() && !ObjectDB::get_instance(p_v.get_object_instance_id())) {
-			return nullptr;
-		}
-		return o;
-	}
-
-	template <int OP, int L>
-	static void cell(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid);
-
-	template <int OP, int... L>
-	static constexpr std::array<VariantOpCell, Variant::VARIANT_MAX> row(std::integer_sequence<int, L...>) {
-		return { { &cell<OP, L>... } };
-	}
-};
+static QV_FORCE_INLINE int64_t _int(const Variant &p_v) {
+	return VariantSlot<Variant::INT>::get(p_v);
+}
+static QV_FORCE_INLINE double _real(const Variant &p_v) {
+	return VariantSlot<Variant::REAL>::get(p_v);
+}
+static QV_FORCE_INLINE Object *_obj(const Variant &p_v) {
+	return VariantPayload::obj(p_v);
+}
 
 //////////////////// element comparisons used by arrays
 
@@ -208,12 +192,89 @@ static QV_FORCE_INLINE int64_t _wrap_mul(int64_t p_a, int64_t p_b) {
 	return (int64_t)((uint64_t)p_a * (uint64_t)p_b);
 }
 
+// A number on the left (L is INT or REAL) with p_b: p_ints on two integers,
+// p_reals on both as doubles for any other pair of numbers. False, with
+// nothing called, when p_b is no number.
+template <int L, class FI, class FR>
+static QV_FORCE_INLINE bool _on_numbers(const Variant &p_a, const Variant &p_b, FI p_ints, FR p_reals) {
+	const Variant::Type bt = p_b.get_type();
+	if (bt != Variant::INT && bt != Variant::REAL) {
+		return false;
+	}
+	if constexpr (L == Variant::INT) {
+		if (bt == Variant::INT) {
+			p_ints(_int(p_a), _int(p_b));
+			return true;
+		}
+	}
+	p_reals(L == Variant::INT ? (double)_int(p_a) : _real(p_a), bt == Variant::INT ? (double)_int(p_b) : _real(p_b));
+	return true;
+}
+
 //////////////////// the handlers
 
-#define T_(m_t) (Variant::m_t)
-#define INVALID     \
+// Refuses the pair: r_result stays as it was.
+#define INVALID      \
 	r_valid = false; \
 	return
+
+#define CELL_ARGS const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid
+
+// ==, != between values of one type (containers by content, dictionaries
+// by identity); a number and a number, a String and a NodePath; Nil equals
+// only Nil and a null object.
+template <class T>
+static QV_FORCE_INLINE bool _same_type_eq(const T &p_a, const T &p_b) {
+	return p_a == p_b;
+}
+static QV_FORCE_INLINE bool _same_type_eq(const Dictionary &p_a, const Dictionary &p_b) {
+	return p_a._shares(p_b);
+}
+static QV_FORCE_INLINE bool _same_type_eq(const Array &p_a, const Array &p_b) {
+	return _array_eq(p_a, p_b);
+}
+template <class T>
+static QV_FORCE_INLINE bool _same_type_eq(const PoolVector<T> &p_a, const PoolVector<T> &p_b) {
+	return _pool_eq(p_a, p_b);
+}
+
+template <int OP, int L>
+static void _op_equal(CELL_ARGS) {
+	const Variant::Type bt = p_b.get_type();
+	bool eq = false;
+	if constexpr (L == Variant::NIL) {
+		eq = bt == Variant::NIL || (bt == Variant::OBJECT && _obj(p_b) == nullptr);
+	} else if (bt == Variant::NIL) {
+		eq = L == Variant::OBJECT && _obj(p_a) == nullptr;
+	} else if constexpr (L == Variant::INT || L == Variant::REAL) {
+		auto equal = [&](auto p_l, auto p_r) { eq = p_l == p_r; };
+		if (!_on_numbers<L>(p_a, p_b, equal, equal)) {
+			INVALID;
+		}
+	} else if constexpr (L == Variant::STRING) {
+		if (bt == Variant::STRING) {
+			eq = _val<L>(p_a) == _val<L>(p_b);
+		} else if (bt == Variant::NODE_PATH) {
+			eq = _val<L>(p_a) == String(_val<Variant::NODE_PATH>(p_b));
+		} else {
+			INVALID;
+		}
+	} else if constexpr (L == Variant::NODE_PATH) {
+		if (bt == Variant::NODE_PATH) {
+			eq = _val<L>(p_a) == _val<L>(p_b);
+		} else if (bt == Variant::STRING) {
+			eq = _val<L>(p_a) == NodePath(_val<Variant::STRING>(p_b));
+		} else {
+			INVALID;
+		}
+	} else {
+		if (bt != L) {
+			INVALID;
+		}
+		eq = _same_type_eq(_val<L>(p_a), _val<L>(p_b));
+	}
+	r_ret = (OP == Variant::OP_EQUAL) ? eq : !eq;
+}
 
 // Lexicographic order of vectors: strict on every component but the last,
 // which takes the operator itself.
@@ -250,652 +311,298 @@ static QV_FORCE_INLINE bool _ordered(const T &p_a, const T &p_b) {
 	}
 }
 
+// <, <=, >, >=: numbers, text (a NodePath on the right as its text),
+// vectors component by component, RIDs and objects by address; bools,
+// arrays and pool arrays for the strict two only.
 template <int OP, int L>
-void VariantOps::cell(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+static void _op_order(CELL_ARGS) {
+	constexpr bool strict = OP == Variant::OP_LESS || OP == Variant::OP_GREATER;
+	constexpr bool greater = OP == Variant::OP_GREATER || OP == Variant::OP_GREATER_EQUAL;
+	typedef typename VariantSlot<L>::Type T;
 	const Variant::Type bt = p_b.get_type();
-
-	if constexpr (OP == Variant::OP_EQUAL || OP == Variant::OP_NOT_EQUAL) {
-		bool eq = false;
-		if constexpr (L == Variant::NIL) {
-			eq = bt == Variant::NIL || (bt == Variant::OBJECT && obj(p_b) == nullptr);
-		} else {
-			if (bt == Variant::NIL) {
-				if constexpr (L == Variant::OBJECT) {
-					eq = obj(p_a) == nullptr;
-				} else {
-					eq = false;
-				}
-			} else if constexpr (L == Variant::BOOL) {
-				if (bt != Variant::BOOL) {
-					INVALID;
-				}
-				eq = b(p_a) == b(p_b);
-			} else if constexpr (L == Variant::INT) {
-				if (bt == Variant::INT) {
-					eq = i(p_a) == i(p_b);
-				} else if (bt == Variant::REAL) {
-					eq = (double)i(p_a) == r(p_b);
-				} else {
-					INVALID;
-				}
-			} else if constexpr (L == Variant::REAL) {
-				if (bt == Variant::REAL) {
-					eq = r(p_a) == r(p_b);
-				} else if (bt == Variant::INT) {
-					eq = r(p_a) == (double)i(p_b);
-				} else {
-					INVALID;
-				}
-			} else if constexpr (L == Variant::STRING) {
-				if (bt == Variant::STRING) {
-					eq = val<String>(p_a) == val<String>(p_b);
-				} else if (bt == Variant::NODE_PATH) {
-					eq = val<String>(p_a) == String(val<NodePath>(p_b));
-				} else {
-					INVALID;
-				}
-			} else if constexpr (L == Variant::NODE_PATH) {
-				if (bt == Variant::NODE_PATH) {
-					eq = val<NodePath>(p_a) == val<NodePath>(p_b);
-				} else if (bt == Variant::STRING) {
-					eq = val<NodePath>(p_a) == NodePath(val<String>(p_b));
-				} else {
-					INVALID;
-				}
-			} else {
-				if (bt != L) {
-					INVALID;
-				}
-				if constexpr (L == Variant::VECTOR2) {
-					eq = val<Vector2>(p_a) == val<Vector2>(p_b);
-				} else if constexpr (L == Variant::RECT2) {
-					eq = val<Rect2>(p_a) == val<Rect2>(p_b);
-				} else if constexpr (L == Variant::VECTOR3) {
-					eq = val<Vector3>(p_a) == val<Vector3>(p_b);
-				} else if constexpr (L == Variant::TRANSFORM2D) {
-					eq = t2d(p_a) == t2d(p_b);
-				} else if constexpr (L == Variant::PLANE) {
-					eq = val<Plane>(p_a) == val<Plane>(p_b);
-				} else if constexpr (L == Variant::QUAT) {
-					eq = val<Quat>(p_a) == val<Quat>(p_b);
-				} else if constexpr (L == Variant::AABB) {
-					eq = aabb(p_a) == aabb(p_b);
-				} else if constexpr (L == Variant::BASIS) {
-					eq = basis(p_a) == basis(p_b);
-				} else if constexpr (L == Variant::TRANSFORM) {
-					eq = xform(p_a) == xform(p_b);
-				} else if constexpr (L == Variant::COLOR) {
-					eq = val<Color>(p_a) == val<Color>(p_b);
-				} else if constexpr (L == Variant::_RID) {
-					eq = val<RID>(p_a) == val<RID>(p_b);
-				} else if constexpr (L == Variant::OBJECT) {
-					eq = obj(p_a) == obj(p_b);
-				} else if constexpr (L == Variant::DICTIONARY) {
-					eq = val<Dictionary>(p_a)._shares(val<Dictionary>(p_b));
-				} else if constexpr (L == Variant::ARRAY) {
-					eq = _array_eq(val<Array>(p_a), val<Array>(p_b));
-				} else if constexpr (L == Variant::POOL_BYTE_ARRAY) {
-					eq = _pool_eq(val<PoolVector<uint8_t>>(p_a), val<PoolVector<uint8_t>>(p_b));
-				} else if constexpr (L == Variant::POOL_INT_ARRAY) {
-					eq = _pool_eq(val<PoolVector<int>>(p_a), val<PoolVector<int>>(p_b));
-				} else if constexpr (L == Variant::POOL_REAL_ARRAY) {
-					eq = _pool_eq(val<PoolVector<real_t>>(p_a), val<PoolVector<real_t>>(p_b));
-				} else if constexpr (L == Variant::POOL_STRING_ARRAY) {
-					eq = _pool_eq(val<PoolVector<String>>(p_a), val<PoolVector<String>>(p_b));
-				} else if constexpr (L == Variant::POOL_VECTOR2_ARRAY) {
-					eq = _pool_eq(val<PoolVector<Vector2>>(p_a), val<PoolVector<Vector2>>(p_b));
-				} else if constexpr (L == Variant::POOL_VECTOR3_ARRAY) {
-					eq = _pool_eq(val<PoolVector<Vector3>>(p_a), val<PoolVector<Vector3>>(p_b));
-				} else if constexpr (L == Variant::POOL_COLOR_ARRAY) {
-					eq = _pool_eq(val<PoolVector<Color>>(p_a), val<PoolVector<Color>>(p_b));
-				}
-			}
+	if constexpr (L == Variant::INT || L == Variant::REAL) {
+		auto order = [&](auto p_l, auto p_r) { r_ret = _ordered<OP>(p_l, p_r); };
+		if (!_on_numbers<L>(p_a, p_b, order, order)) {
+			INVALID;
 		}
-		r_ret = (OP == Variant::OP_EQUAL) ? eq : !eq;
-		return;
-
-	} else if constexpr (OP == Variant::OP_LESS || OP == Variant::OP_GREATER || OP == Variant::OP_LESS_EQUAL || OP == Variant::OP_GREATER_EQUAL) {
-		constexpr bool strict = OP == Variant::OP_LESS || OP == Variant::OP_GREATER;
-		constexpr bool greater = OP == Variant::OP_GREATER || OP == Variant::OP_GREATER_EQUAL;
-		if constexpr (L == Variant::BOOL && strict) {
-			if (bt != Variant::BOOL) {
-				INVALID;
-			}
-			r_ret = greater ? (b(p_a) && !b(p_b)) : (!b(p_a) && b(p_b));
-		} else if constexpr (L == Variant::INT) {
-			if (bt == Variant::INT) {
-				r_ret = _ordered<OP>(i(p_a), i(p_b));
-			} else if (bt == Variant::REAL) {
-				r_ret = _ordered<OP>((double)i(p_a), r(p_b));
-			} else {
-				INVALID;
-			}
-		} else if constexpr (L == Variant::REAL) {
-			if (bt == Variant::REAL) {
-				r_ret = _ordered<OP>(r(p_a), r(p_b));
-			} else if (bt == Variant::INT) {
-				r_ret = _ordered<OP>(r(p_a), (double)i(p_b));
-			} else {
-				INVALID;
-			}
-		} else if constexpr (L == Variant::STRING) {
-			String rs;
-			if (bt == Variant::STRING) {
-				rs = val<String>(p_b);
-			} else if (bt == Variant::NODE_PATH) {
-				rs = val<NodePath>(p_b);
-			} else {
-				INVALID;
-			}
-			const String &ls = val<String>(p_a);
-			switch (OP) {
-				case Variant::OP_LESS:
-					r_ret = ls < rs;
-					break;
-				case Variant::OP_LESS_EQUAL:
-					r_ret = ls <= rs;
-					break;
-				case Variant::OP_GREATER:
-					r_ret = rs < ls;
-					break;
-				default:
-					r_ret = rs <= ls;
-			}
+	} else if constexpr (L == Variant::STRING) {
+		String rs;
+		if (bt == Variant::STRING) {
+			rs = _val<L>(p_b);
+		} else if (bt == Variant::NODE_PATH) {
+			rs = _val<Variant::NODE_PATH>(p_b);
+		} else {
+			INVALID;
+		}
+		const String &ls = _val<L>(p_a);
+		r_ret = greater ? (strict ? rs < ls : rs <= ls) : (strict ? ls < rs : ls <= rs);
+	} else if constexpr ((L == Variant::BOOL && strict) || L == Variant::VECTOR2 || L == Variant::VECTOR3 || L == Variant::_RID || L == Variant::OBJECT || (L == Variant::ARRAY && strict) || (VariantPoolArray<T>::value && strict)) {
+		if (bt != L) {
+			INVALID;
+		}
+		const T &l = _val<L>(p_a);
+		const T &rv = _val<L>(p_b);
+		if constexpr (L == Variant::BOOL) {
+			r_ret = greater ? (l && !rv) : (!l && rv);
 		} else if constexpr (L == Variant::VECTOR2) {
-			if (bt != Variant::VECTOR2) {
-				INVALID;
-			}
-			const Vector2 &l = val<Vector2>(p_a);
-			const Vector2 &rv = val<Vector2>(p_b);
 			r_ret = (l.x == rv.x) ? _vec_cmp_last<OP>(l.y, rv.y) : _vec_cmp_strict<OP>(l.x, rv.x);
 		} else if constexpr (L == Variant::VECTOR3) {
-			if (bt != Variant::VECTOR3) {
-				INVALID;
-			}
-			const Vector3 &l = val<Vector3>(p_a);
-			const Vector3 &rv = val<Vector3>(p_b);
 			if (l.x == rv.x) {
 				r_ret = (l.y == rv.y) ? _vec_cmp_last<OP>(l.z, rv.z) : _vec_cmp_strict<OP>(l.y, rv.y);
 			} else {
 				r_ret = _vec_cmp_strict<OP>(l.x, rv.x);
 			}
 		} else if constexpr (L == Variant::_RID) {
-			if (bt != Variant::_RID) {
-				INVALID;
-			}
-			r_ret = _ordered<OP>((uintptr_t)val<RID>(p_a).get_data(), (uintptr_t)val<RID>(p_b).get_data());
+			r_ret = _ordered<OP>((uintptr_t)l.get_data(), (uintptr_t)rv.get_data());
 		} else if constexpr (L == Variant::OBJECT) {
-			if (bt != Variant::OBJECT) {
-				INVALID;
-			}
-			r_ret = _ordered<OP>((uintptr_t)obj(p_a), (uintptr_t)obj(p_b));
-		} else if constexpr (L == Variant::ARRAY && strict) {
-			if (bt != Variant::ARRAY) {
-				INVALID;
-			}
-			r_ret = greater ? _array_less(val<Array>(p_b), val<Array>(p_a)) : _array_less(val<Array>(p_a), val<Array>(p_b));
-		} else if constexpr (L >= Variant::POOL_BYTE_ARRAY && strict) {
-			if (bt != L) {
-				INVALID;
-			}
-			const Variant &lo = greater ? p_b : p_a;
-			const Variant &hi = greater ? p_a : p_b;
-			if constexpr (L == Variant::POOL_BYTE_ARRAY) {
-				r_ret = _pool_less(val<PoolVector<uint8_t>>(lo), val<PoolVector<uint8_t>>(hi));
-			} else if constexpr (L == Variant::POOL_INT_ARRAY) {
-				r_ret = _pool_less(val<PoolVector<int>>(lo), val<PoolVector<int>>(hi));
-			} else if constexpr (L == Variant::POOL_REAL_ARRAY) {
-				r_ret = _pool_less(val<PoolVector<real_t>>(lo), val<PoolVector<real_t>>(hi));
-			} else if constexpr (L == Variant::POOL_STRING_ARRAY) {
-				r_ret = _pool_less(val<PoolVector<String>>(lo), val<PoolVector<String>>(hi));
-			} else if constexpr (L == Variant::POOL_VECTOR2_ARRAY) {
-				r_ret = _pool_less(val<PoolVector<Vector2>>(lo), val<PoolVector<Vector2>>(hi));
-			} else if constexpr (L == Variant::POOL_VECTOR3_ARRAY) {
-				r_ret = _pool_less(val<PoolVector<Vector3>>(lo), val<PoolVector<Vector3>>(hi));
-			} else {
-				r_ret = _pool_less(val<PoolVector<Color>>(lo), val<PoolVector<Color>>(hi));
-			}
+			r_ret = _ordered<OP>((uintptr_t)l, (uintptr_t)rv);
+		} else if constexpr (L == Variant::ARRAY) {
+			r_ret = greater ? _array_less(rv, l) : _array_less(l, rv);
 		} else {
-			INVALID;
+			r_ret = greater ? _pool_less(rv, l) : _pool_less(l, rv);
 		}
-		return;
+	} else {
+		INVALID;
+	}
+}
 
-	} else if constexpr (OP == Variant::OP_IN) {
-		// The right operand is the container; the left operand is sought in it.
-		bool found = false;
-		switch (bt) {
-			case Variant::STRING: {
-				if constexpr (L != Variant::STRING) {
-					r_valid = false;
-				} else {
-					found = val<String>(p_b).find(val<String>(p_a)) != -1;
-				}
-			} break;
-			case Variant::OBJECT: {
-				Object *o = live_obj(p_b);
-				if (o) {
-					if constexpr (L == Variant::STRING) {
-						bool valid = false;
-						o->get(StringName(val<String>(p_a)), &valid);
-						found = valid;
-					} else {
-						o->getvar(p_a, &found);
-					}
-				}
-			} break;
-			case Variant::DICTIONARY: {
-				found = val<Dictionary>(p_b).has(p_a);
-			} break;
-			case Variant::ARRAY: {
-				const Array &arr = val<Array>(p_b);
-				for (int k = 0; k < arr.size(); k++) {
-					bool v;
-					Variant res;
-					Variant::evaluate(Variant::OP_EQUAL, arr[k], p_a, res, v);
-					if (v && res.booleanize()) {
-						found = true;
-						break;
-					}
-				}
-			} break;
-			case Variant::POOL_BYTE_ARRAY: {
-				if constexpr (L == Variant::INT || L == Variant::REAL) {
-					found = _pool_has(val<PoolVector<uint8_t>>(p_b), p_a.operator int());
-				} else {
-					r_valid = false;
-				}
-			} break;
-			case Variant::POOL_INT_ARRAY: {
-				if constexpr (L == Variant::INT || L == Variant::REAL) {
-					found = _pool_has(val<PoolVector<int>>(p_b), p_a.operator int());
-				} else {
-					r_valid = false;
-				}
-			} break;
-			case Variant::POOL_REAL_ARRAY: {
-				if constexpr (L == Variant::INT || L == Variant::REAL) {
-					found = _pool_has(val<PoolVector<real_t>>(p_b), p_a.operator real_t());
-				} else {
-					r_valid = false;
-				}
-			} break;
-			case Variant::POOL_STRING_ARRAY: {
+// Whether a pool array holds an element equal to the left operand: numbers
+// (as int, or as real for the reals) in the number arrays, and each of the
+// other element types in its own array.
+template <int L, class E>
+static void _in_pool(const Variant &p_a, const PoolVector<E> &p_pool, bool &r_found, bool &r_valid) {
+	if constexpr (std::is_same<E, uint8_t>::value || std::is_same<E, int>::value) {
+		if constexpr (L == Variant::INT || L == Variant::REAL) {
+			r_found = _pool_has(p_pool, p_a.operator int());
+			return;
+		}
+	} else if constexpr (std::is_same<E, real_t>::value) {
+		if constexpr (L == Variant::INT || L == Variant::REAL) {
+			r_found = _pool_has(p_pool, p_a.operator real_t());
+			return;
+		}
+	} else if constexpr (std::is_same<typename VariantSlot<L>::Type, E>::value) {
+		r_found = _pool_has(p_pool, _val<L>(p_a));
+		return;
+	}
+	r_valid = false;
+}
+
+// in: the right operand is the container, the left one is sought in it. A
+// refusal writes false too.
+template <int L>
+static void _op_in(CELL_ARGS) {
+	bool found = false;
+	switch (p_b.get_type()) {
+		case Variant::STRING: {
+			if constexpr (L != Variant::STRING) {
+				r_valid = false;
+			} else {
+				found = _val<Variant::STRING>(p_b).find(_val<L>(p_a)) != -1;
+			}
+		} break;
+		case Variant::OBJECT: {
+			Object *o = VariantPayload::live_obj(p_b);
+			if (o) {
 				if constexpr (L == Variant::STRING) {
-					found = _pool_has(val<PoolVector<String>>(p_b), val<String>(p_a));
+					bool valid = false;
+					o->get(StringName(_val<L>(p_a)), &valid);
+					found = valid;
 				} else {
-					r_valid = false;
+					o->getvar(p_a, &found);
 				}
-			} break;
-			case Variant::POOL_VECTOR2_ARRAY: {
-				if constexpr (L == Variant::VECTOR2) {
-					found = _pool_has(val<PoolVector<Vector2>>(p_b), val<Vector2>(p_a));
+			}
+		} break;
+		case Variant::DICTIONARY: {
+			found = _val<Variant::DICTIONARY>(p_b).has(p_a);
+		} break;
+		case Variant::ARRAY: {
+			const Array &arr = _val<Variant::ARRAY>(p_b);
+			for (int k = 0; k < arr.size(); k++) {
+				bool v;
+				Variant res;
+				Variant::evaluate(Variant::OP_EQUAL, arr[k], p_a, res, v);
+				if (v && res.booleanize()) {
+					found = true;
+					break;
+				}
+			}
+		} break;
+		default: {
+			bool in_pool = variant_dispatch(p_b.get_type(), false, [&](auto p_slot) {
+				if constexpr (VariantPoolArray<typename decltype(p_slot)::Type>::value) {
+					_in_pool<L>(p_a, p_slot.get(p_b), found, r_valid);
+					return true;
 				} else {
-					r_valid = false;
+					return false;
 				}
-			} break;
-			case Variant::POOL_VECTOR3_ARRAY: {
-				if constexpr (L == Variant::VECTOR3) {
-					found = _pool_has(val<PoolVector<Vector3>>(p_b), val<Vector3>(p_a));
-				} else {
-					r_valid = false;
-				}
-			} break;
-			case Variant::POOL_COLOR_ARRAY: {
-				if constexpr (L == Variant::COLOR) {
-					found = _pool_has(val<PoolVector<Color>>(p_b), val<Color>(p_a));
-				} else {
-					r_valid = false;
-				}
-			} break;
-			default: {
+			});
+			if (!in_pool) {
 				r_valid = false;
 			}
 		}
-		// Refusals write false too.
-		r_ret = found;
-		return;
+	}
+	r_ret = found;
+}
 
-	} else if constexpr (OP == Variant::OP_AND) {
-		r_ret = !p_a.is_zero() && !p_b.is_zero();
-	} else if constexpr (OP == Variant::OP_OR) {
-		r_ret = !p_a.is_zero() || !p_b.is_zero();
-	} else if constexpr (OP == Variant::OP_XOR) {
-		r_ret = p_a.is_zero() != p_b.is_zero();
-	} else if constexpr (OP == Variant::OP_NOT) {
-		r_ret = p_a.is_zero();
-	} else if constexpr (OP == Variant::OP_STRING_CONCAT) {
-		r_ret = p_a.operator String() + p_b.operator String();
+// and, or, xor, not: on the truth values of any types.
+template <int OP>
+static void _op_logic(CELL_ARGS) {
+	switch (OP) {
+		case Variant::OP_AND:
+			r_ret = !p_a.is_zero() && !p_b.is_zero();
+			break;
+		case Variant::OP_OR:
+			r_ret = !p_a.is_zero() || !p_b.is_zero();
+			break;
+		case Variant::OP_XOR:
+			r_ret = p_a.is_zero() != p_b.is_zero();
+			break;
+		default:
+			r_ret = p_a.is_zero();
+	}
+}
 
-	} else if constexpr (OP == Variant::OP_ADD) {
-		if constexpr (L == Variant::INT) {
-			if (bt == Variant::INT) {
-				r_ret = _wrap_add(i(p_a), i(p_b));
-			} else if (bt == Variant::REAL) {
-				r_ret = (double)i(p_a) + r(p_b);
-			} else {
-				INVALID;
-			}
-		} else if constexpr (L == Variant::REAL) {
-			if (bt == Variant::REAL) {
-				r_ret = r(p_a) + r(p_b);
-			} else if (bt == Variant::INT) {
-				r_ret = r(p_a) + (double)i(p_b);
-			} else {
-				INVALID;
-			}
-		} else if constexpr (L == Variant::STRING) {
-			if (bt == Variant::STRING) {
-				r_ret = val<String>(p_a) + val<String>(p_b);
-			} else if (bt == Variant::NODE_PATH) {
-				r_ret = val<String>(p_a) + String(val<NodePath>(p_b));
-			} else {
-				INVALID;
-			}
-		} else if constexpr (L == Variant::VECTOR2 || L == Variant::VECTOR3 || L == Variant::QUAT || L == Variant::COLOR) {
-			if (bt != L) {
-				INVALID;
-			}
-			if constexpr (L == Variant::VECTOR2) {
-				r_ret = val<Vector2>(p_a) + val<Vector2>(p_b);
-			} else if constexpr (L == Variant::VECTOR3) {
-				r_ret = val<Vector3>(p_a) + val<Vector3>(p_b);
-			} else if constexpr (L == Variant::QUAT) {
-				r_ret = val<Quat>(p_a) + val<Quat>(p_b);
-			} else {
-				r_ret = val<Color>(p_a) + val<Color>(p_b);
-			}
-		} else if constexpr (L == Variant::ARRAY) {
-			if (bt != Variant::ARRAY) {
-				INVALID;
-			}
-			const Array &array_a = val<Array>(p_a);
-			const Array &array_b = val<Array>(p_b);
-			Array sum;
-			int asize = array_a.size();
-			int bsize = array_b.size();
-			sum.resize(asize + bsize);
-			for (int k = 0; k < asize; k++) {
-				sum[k] = array_a[k];
-			}
-			for (int k = 0; k < bsize; k++) {
-				sum[k + asize] = array_b[k];
-			}
-			r_ret = sum;
-		} else if constexpr (L >= Variant::POOL_BYTE_ARRAY) {
-			if (bt != L) {
-				INVALID;
-			}
-			if constexpr (L == Variant::POOL_BYTE_ARRAY) {
-				PoolVector<uint8_t> sum = val<PoolVector<uint8_t>>(p_a);
-				sum.append_array(val<PoolVector<uint8_t>>(p_b));
-				r_ret = sum;
-			} else if constexpr (L == Variant::POOL_INT_ARRAY) {
-				PoolVector<int> sum = val<PoolVector<int>>(p_a);
-				sum.append_array(val<PoolVector<int>>(p_b));
-				r_ret = sum;
-			} else if constexpr (L == Variant::POOL_REAL_ARRAY) {
-				PoolVector<real_t> sum = val<PoolVector<real_t>>(p_a);
-				sum.append_array(val<PoolVector<real_t>>(p_b));
-				r_ret = sum;
-			} else if constexpr (L == Variant::POOL_STRING_ARRAY) {
-				PoolVector<String> sum = val<PoolVector<String>>(p_a);
-				sum.append_array(val<PoolVector<String>>(p_b));
-				r_ret = sum;
-			} else if constexpr (L == Variant::POOL_VECTOR2_ARRAY) {
-				PoolVector<Vector2> sum = val<PoolVector<Vector2>>(p_a);
-				sum.append_array(val<PoolVector<Vector2>>(p_b));
-				r_ret = sum;
-			} else if constexpr (L == Variant::POOL_VECTOR3_ARRAY) {
-				PoolVector<Vector3> sum = val<PoolVector<Vector3>>(p_a);
-				sum.append_array(val<PoolVector<Vector3>>(p_b));
-				r_ret = sum;
-			} else {
-				PoolVector<Color> sum = val<PoolVector<Color>>(p_a);
-				sum.append_array(val<PoolVector<Color>>(p_b));
-				r_ret = sum;
-			}
+// Vectors and colors by a value of their type (component by component) or
+// by a number (each component); p_op is * or /. False when p_b is neither.
+template <int L, class F>
+static QV_FORCE_INLINE bool _componentwise(const Variant &p_a, const Variant &p_b, Variant &r_ret, F p_op) {
+	const Variant::Type bt = p_b.get_type();
+	if (bt == L) {
+		r_ret = p_op(_val<L>(p_a), _val<L>(p_b));
+	} else if (bt == Variant::INT) {
+		r_ret = p_op(_val<L>(p_a), (real_t)_int(p_b));
+	} else if (bt == Variant::REAL) {
+		r_ret = p_op(_val<L>(p_a), (real_t)_real(p_b));
+	} else {
+		return false;
+	}
+	return true;
+}
+
+// The math values that add, subtract and negate component-wise among themselves.
+template <int L>
+static constexpr bool _is_additive() {
+	return L == Variant::VECTOR2 || L == Variant::VECTOR3 || L == Variant::QUAT || L == Variant::COLOR;
+}
+
+// +: numbers (integers wrap), text (a NodePath as its text), additive
+// math values, and the concatenation of arrays and of pool arrays.
+template <int L>
+static void _op_add(CELL_ARGS) {
+	typedef typename VariantSlot<L>::Type T;
+	const Variant::Type bt = p_b.get_type();
+	if constexpr (L == Variant::INT || L == Variant::REAL) {
+		if (!_on_numbers<L>(
+					p_a, p_b, [&](int64_t p_l, int64_t p_r) { r_ret = _wrap_add(p_l, p_r); }, [&](double p_l, double p_r) { r_ret = p_l + p_r; })) {
+			INVALID;
+		}
+	} else if constexpr (L == Variant::STRING) {
+		if (bt == Variant::STRING) {
+			r_ret = _val<L>(p_a) + _val<L>(p_b);
+		} else if (bt == Variant::NODE_PATH) {
+			r_ret = _val<L>(p_a) + String(_val<Variant::NODE_PATH>(p_b));
 		} else {
 			INVALID;
 		}
-
-	} else if constexpr (OP == Variant::OP_SUBTRACT) {
-		if constexpr (L == Variant::INT) {
-			if (bt == Variant::INT) {
-				r_ret = _wrap_sub(i(p_a), i(p_b));
-			} else if (bt == Variant::REAL) {
-				r_ret = (double)i(p_a) - r(p_b);
-			} else {
-				INVALID;
-			}
-		} else if constexpr (L == Variant::REAL) {
-			if (bt == Variant::REAL) {
-				r_ret = r(p_a) - r(p_b);
-			} else if (bt == Variant::INT) {
-				r_ret = r(p_a) - (double)i(p_b);
-			} else {
-				INVALID;
-			}
-		} else if constexpr (L == Variant::VECTOR2 || L == Variant::VECTOR3 || L == Variant::QUAT || L == Variant::COLOR) {
-			if (bt != L) {
-				INVALID;
-			}
-			if constexpr (L == Variant::VECTOR2) {
-				r_ret = val<Vector2>(p_a) - val<Vector2>(p_b);
-			} else if constexpr (L == Variant::VECTOR3) {
-				r_ret = val<Vector3>(p_a) - val<Vector3>(p_b);
-			} else if constexpr (L == Variant::QUAT) {
-				r_ret = val<Quat>(p_a) - val<Quat>(p_b);
-			} else {
-				r_ret = val<Color>(p_a) - val<Color>(p_b);
-			}
-		} else {
+	} else if constexpr (_is_additive<L>()) {
+		if (bt != L) {
 			INVALID;
 		}
+		r_ret = _val<L>(p_a) + _val<L>(p_b);
+	} else if constexpr (L == Variant::ARRAY) {
+		if (bt != Variant::ARRAY) {
+			INVALID;
+		}
+		const Array &array_a = _val<L>(p_a);
+		const Array &array_b = _val<L>(p_b);
+		Array sum;
+		int asize = array_a.size();
+		int bsize = array_b.size();
+		sum.resize(asize + bsize);
+		for (int k = 0; k < asize; k++) {
+			sum[k] = array_a[k];
+		}
+		for (int k = 0; k < bsize; k++) {
+			sum[k + asize] = array_b[k];
+		}
+		r_ret = sum;
+	} else if constexpr (VariantPoolArray<T>::value) {
+		if (bt != L) {
+			INVALID;
+		}
+		T sum = _val<L>(p_a);
+		sum.append_array(_val<L>(p_b));
+		r_ret = sum;
+	} else {
+		INVALID;
+	}
+}
 
-	} else if constexpr (OP == Variant::OP_MULTIPLY) {
-		if constexpr (L == Variant::INT || L == Variant::REAL) {
-			if (bt == Variant::INT || bt == Variant::REAL) {
-				if (L == Variant::INT && bt == Variant::INT) {
-					r_ret = _wrap_mul(i(p_a), i(p_b));
-				} else {
-					double l = L == Variant::INT ? (double)i(p_a) : r(p_a);
-					double rr = bt == Variant::INT ? (double)i(p_b) : r(p_b);
-					r_ret = l * rr;
-				}
-			} else if (bt == Variant::VECTOR2) {
-				real_t s = L == Variant::INT ? (real_t)i(p_a) : (real_t)r(p_a);
-				r_ret = s * val<Vector2>(p_b);
-			} else if (bt == Variant::VECTOR3) {
-				real_t s = L == Variant::INT ? (real_t)i(p_a) : (real_t)r(p_a);
-				r_ret = s * val<Vector3>(p_b);
-			} else {
-				INVALID;
-			}
-		} else if constexpr (L == Variant::VECTOR2 || L == Variant::VECTOR3 || L == Variant::COLOR) {
-			typedef typename std::conditional<L == Variant::VECTOR2, Vector2, typename std::conditional<L == Variant::VECTOR3, Vector3, Color>::type>::type VT;
-			if (bt == L) {
-				r_ret = val<VT>(p_a) * val<VT>(p_b);
-			} else if (bt == Variant::INT) {
-				r_ret = val<VT>(p_a) * (real_t)i(p_b);
-			} else if (bt == Variant::REAL) {
-				r_ret = val<VT>(p_a) * (real_t)r(p_b);
-			} else {
-				INVALID;
-			}
-		} else if constexpr (L == Variant::TRANSFORM2D) {
+// -: numbers (integers wrap) and additive math values.
+template <int L>
+static void _op_subtract(CELL_ARGS) {
+	const Variant::Type bt = p_b.get_type();
+	if constexpr (L == Variant::INT || L == Variant::REAL) {
+		if (!_on_numbers<L>(
+					p_a, p_b, [&](int64_t p_l, int64_t p_r) { r_ret = _wrap_sub(p_l, p_r); }, [&](double p_l, double p_r) { r_ret = p_l - p_r; })) {
+			INVALID;
+		}
+	} else if constexpr (_is_additive<L>()) {
+		if (bt != L) {
+			INVALID;
+		}
+		r_ret = _val<L>(p_a) - _val<L>(p_b);
+	} else {
+		INVALID;
+	}
+}
+
+// *: numbers (integers wrap), a number times a vector, vectors and colors
+// component-wise or by a number, the transforms of vectors and their
+// composition, quaternions by a quaternion, a vector or a real.
+template <int L>
+static void _op_multiply(CELL_ARGS) {
+	typedef typename VariantSlot<L>::Type T;
+	const Variant::Type bt = p_b.get_type();
+	if constexpr (L == Variant::INT || L == Variant::REAL) {
+		if (bt == Variant::VECTOR2 || bt == Variant::VECTOR3) {
+			real_t scale = L == Variant::INT ? (real_t)_int(p_a) : (real_t)_real(p_a);
 			if (bt == Variant::VECTOR2) {
-				r_ret = t2d(p_a).xform(val<Vector2>(p_b));
-			} else if (bt == Variant::TRANSFORM2D) {
-				Transform2D t = t2d(p_a);
-				t *= t2d(p_b);
+				r_ret = scale * _val<Variant::VECTOR2>(p_b);
+			} else {
+				r_ret = scale * _val<Variant::VECTOR3>(p_b);
+			}
+		} else if (!_on_numbers<L>(
+						   p_a, p_b, [&](int64_t p_l, int64_t p_r) { r_ret = _wrap_mul(p_l, p_r); }, [&](double p_l, double p_r) { r_ret = p_l * p_r; })) {
+			INVALID;
+		}
+	} else if constexpr (L == Variant::VECTOR2 || L == Variant::VECTOR3 || L == Variant::COLOR) {
+		if (!_componentwise<L>(p_a, p_b, r_ret, [](const auto &p_l, const auto &p_r) { return p_l * p_r; })) {
+			INVALID;
+		}
+	} else if constexpr (L == Variant::TRANSFORM2D || L == Variant::BASIS || L == Variant::TRANSFORM) {
+		constexpr Variant::Type vt = L == Variant::TRANSFORM2D ? Variant::VECTOR2 : Variant::VECTOR3;
+		if (bt == vt) {
+			r_ret = _val<L>(p_a).xform(_val<vt>(p_b));
+		} else if (bt == L) {
+			if constexpr (L == Variant::BASIS) {
+				r_ret = _val<L>(p_a) * _val<L>(p_b);
+			} else {
+				T t = _val<L>(p_a);
+				t *= _val<L>(p_b);
 				r_ret = t;
-			} else {
-				INVALID;
-			}
-		} else if constexpr (L == Variant::QUAT) {
-			if (bt == Variant::VECTOR3) {
-				r_ret = val<Quat>(p_a).xform(val<Vector3>(p_b));
-			} else if (bt == Variant::QUAT) {
-				r_ret = val<Quat>(p_a) * val<Quat>(p_b);
-			} else if (bt == Variant::REAL) {
-				r_ret = val<Quat>(p_a) * (real_t)r(p_b);
-			} else {
-				INVALID;
-			}
-		} else if constexpr (L == Variant::BASIS) {
-			if (bt == Variant::VECTOR3) {
-				r_ret = basis(p_a).xform(val<Vector3>(p_b));
-			} else if (bt == Variant::BASIS) {
-				r_ret = basis(p_a) * basis(p_b);
-			} else {
-				INVALID;
-			}
-		} else if constexpr (L == Variant::TRANSFORM) {
-			if (bt == Variant::VECTOR3) {
-				r_ret = xform(p_a).xform(val<Vector3>(p_b));
-			} else if (bt == Variant::TRANSFORM) {
-				Transform t = xform(p_a);
-				t *= xform(p_b);
-				r_ret = t;
-			} else {
-				INVALID;
 			}
 		} else {
 			INVALID;
 		}
-
-	} else if constexpr (OP == Variant::OP_DIVIDE) {
-		if constexpr (L == Variant::INT) {
-			if (bt == Variant::INT) {
-				int64_t d = i(p_b);
-				// Division by zero and the one overflowing quotient are
-				// refused rather than left to trap the process.
-				if (d == 0 || (d == -1 && i(p_a) == INT64_MIN)) {
-					INVALID;
-				}
-				r_ret = i(p_a) / d;
-			} else if (bt == Variant::REAL) {
-				r_ret = (double)i(p_a) / r(p_b);
-			} else {
-				INVALID;
-			}
-		} else if constexpr (L == Variant::REAL) {
-			if (bt == Variant::REAL) {
-				r_ret = r(p_a) / r(p_b);
-			} else if (bt == Variant::INT) {
-				r_ret = r(p_a) / (double)i(p_b);
-			} else {
-				INVALID;
-			}
-		} else if constexpr (L == Variant::VECTOR2 || L == Variant::VECTOR3 || L == Variant::COLOR) {
-			typedef typename std::conditional<L == Variant::VECTOR2, Vector2, typename std::conditional<L == Variant::VECTOR3, Vector3, Color>::type>::type VT;
-			if (bt == L) {
-				r_ret = val<VT>(p_a) / val<VT>(p_b);
-			} else if (bt == Variant::INT) {
-				r_ret = val<VT>(p_a) / (real_t)i(p_b);
-			} else if (bt == Variant::REAL) {
-				r_ret = val<VT>(p_a) / (real_t)r(p_b);
-			} else {
-				INVALID;
-			}
-		} else if constexpr (L == Variant::QUAT) {
-			if (bt != Variant::REAL) {
-				INVALID;
-			}
-			r_ret = val<Quat>(p_a) * ((real_t)1 / (real_t)r(p_b));
-		} else {
-			INVALID;
-		}
-
-	} else if constexpr (OP == Variant::OP_MODULE) {
-		if constexpr (L == Variant::INT) {
-			if (bt != Variant::INT) {
-				INVALID;
-			}
-			int64_t d = i(p_b);
-			if (d == 0) {
-				INVALID;
-			}
-			// INT64_MIN % -1 is 0 but traps in hardware.
-			r_ret = d == -1 ? (int64_t)0 : i(p_a) % d;
-		} else if constexpr (L == Variant::STRING) {
-			const String &format = val<String>(p_a);
-			Array args;
-			if (bt == Variant::ARRAY) {
-				args = val<Array>(p_b);
-			} else {
-				args.push_back(p_b);
-			}
-			bool error = false;
-			String result = format.sprintf(args, &error);
-			r_valid = !error;
-			r_ret = result;
-		} else {
-			INVALID;
-		}
-
-	} else if constexpr (OP == Variant::OP_NEGATE) {
-		if constexpr (L == Variant::INT) {
-			r_ret = (int64_t)(0 - (uint64_t)i(p_a));
-		} else if constexpr (L == Variant::REAL) {
-			r_ret = -r(p_a);
-		} else if constexpr (L == Variant::VECTOR2) {
-			r_ret = -val<Vector2>(p_a);
-		} else if constexpr (L == Variant::VECTOR3) {
-			r_ret = -val<Vector3>(p_a);
-		} else if constexpr (L == Variant::PLANE) {
-			r_ret = -val<Plane>(p_a);
-		} else if constexpr (L == Variant::QUAT) {
-			r_ret = -val<Quat>(p_a);
-		} else if constexpr (L == Variant::COLOR) {
-			r_ret = -val<Color>(p_a);
-		} else {
-			INVALID;
-		}
-
-	} else if constexpr (OP == Variant::OP_POSITIVE) {
-		if constexpr (L == Variant::INT || L == Variant::REAL || L == Variant::VECTOR2 || L == Variant::VECTOR3 || L == Variant::PLANE || L == Variant::QUAT) {
-			r_ret = p_a;
-		} else {
-			INVALID;
-		}
-
-	} else if constexpr (OP == Variant::OP_BIT_NEGATE) {
-		if constexpr (L == Variant::INT) {
-			r_ret = ~i(p_a);
-		} else {
-			INVALID;
-		}
-
-	} else if constexpr (OP == Variant::OP_SHIFT_LEFT || OP == Variant::OP_SHIFT_RIGHT || OP == Variant::OP_BIT_AND || OP == Variant::OP_BIT_OR || OP == Variant::OP_BIT_XOR) {
-		if constexpr (L == Variant::INT) {
-			if (bt != Variant::INT) {
-				INVALID;
-			}
-			int64_t a = i(p_a);
-			int64_t bv = i(p_b);
-			switch (OP) {
-				case Variant::OP_SHIFT_LEFT:
-					if ((uint64_t)bv > 63) {
-						INVALID;
-					}
-					r_ret = (int64_t)((uint64_t)a << bv);
-					break;
-				case Variant::OP_SHIFT_RIGHT:
-					if ((uint64_t)bv > 63) {
-						INVALID;
-					}
-					r_ret = a >> bv;
-					break;
-				case Variant::OP_BIT_AND:
-					r_ret = a & bv;
-					break;
-				case Variant::OP_BIT_OR:
-					r_ret = a | bv;
-					break;
-				default:
-					r_ret = a ^ bv;
-			}
+	} else if constexpr (L == Variant::QUAT) {
+		if (bt == Variant::VECTOR3) {
+			r_ret = _val<L>(p_a).xform(_val<Variant::VECTOR3>(p_b));
+		} else if (bt == Variant::QUAT) {
+			r_ret = _val<L>(p_a) * _val<L>(p_b);
+		} else if (bt == Variant::REAL) {
+			r_ret = _val<L>(p_a) * (real_t)_real(p_b);
 		} else {
 			INVALID;
 		}
@@ -904,12 +611,173 @@ void VariantOps::cell(const Variant &p_a, const Variant &p_b, Variant &r_ret, bo
 	}
 }
 
+// /: numbers (integer division by zero and INT64_MIN / -1 are refused
+// rather than left to trap the process), vectors and colors component-wise
+// or by a number, a quaternion by a real.
+template <int L>
+static void _op_divide(CELL_ARGS) {
+	const Variant::Type bt = p_b.get_type();
+	if constexpr (L == Variant::INT || L == Variant::REAL) {
+		auto ints = [&](int64_t p_l, int64_t p_r) {
+			if (p_r == 0 || (p_r == -1 && p_l == INT64_MIN)) {
+				r_valid = false;
+			} else {
+				r_ret = p_l / p_r;
+			}
+		};
+		if (!_on_numbers<L>(p_a, p_b, ints, [&](double p_l, double p_r) { r_ret = p_l / p_r; })) {
+			INVALID;
+		}
+	} else if constexpr (L == Variant::VECTOR2 || L == Variant::VECTOR3 || L == Variant::COLOR) {
+		if (!_componentwise<L>(p_a, p_b, r_ret, [](const auto &p_l, const auto &p_r) { return p_l / p_r; })) {
+			INVALID;
+		}
+	} else if constexpr (L == Variant::QUAT) {
+		if (bt != Variant::REAL) {
+			INVALID;
+		}
+		r_ret = _val<L>(p_a) * ((real_t)1 / (real_t)_real(p_b));
+	} else {
+		INVALID;
+	}
+}
+
+// %: the integer remainder (by zero refused), and String formatting (the
+// right operand one value or an Array of them; a template that does not
+// fit writes its error text and refuses).
+template <int L>
+static void _op_module(CELL_ARGS) {
+	const Variant::Type bt = p_b.get_type();
+	if constexpr (L == Variant::INT) {
+		if (bt != Variant::INT) {
+			INVALID;
+		}
+		int64_t d = _int(p_b);
+		if (d == 0) {
+			INVALID;
+		}
+		// INT64_MIN % -1 is 0 but traps in hardware.
+		r_ret = d == -1 ? (int64_t)0 : _int(p_a) % d;
+	} else if constexpr (L == Variant::STRING) {
+		const String &format = _val<L>(p_a);
+		Array args;
+		if (bt == Variant::ARRAY) {
+			args = _val<Variant::ARRAY>(p_b);
+		} else {
+			args.push_back(p_b);
+		}
+		bool error = false;
+		String result = format.sprintf(args, &error);
+		r_valid = !error;
+		r_ret = result;
+	} else {
+		INVALID;
+	}
+}
+
+// Unary -: numbers (integers wrap), vectors, planes, quaternions, colors.
+template <int L>
+static void _op_negate(CELL_ARGS) {
+	if constexpr (L == Variant::INT) {
+		r_ret = (int64_t)(0 - (uint64_t)_int(p_a));
+	} else if constexpr (L == Variant::REAL || L == Variant::VECTOR2 || L == Variant::VECTOR3 || L == Variant::PLANE || L == Variant::QUAT || L == Variant::COLOR) {
+		r_ret = -_val<L>(p_a);
+	} else {
+		INVALID;
+	}
+}
+
+// Unary +: the value itself, for numbers, vectors, planes and quaternions.
+template <int L>
+static void _op_positive(CELL_ARGS) {
+	if constexpr (L == Variant::INT || L == Variant::REAL || L == Variant::VECTOR2 || L == Variant::VECTOR3 || L == Variant::PLANE || L == Variant::QUAT) {
+		r_ret = p_a;
+	} else {
+		INVALID;
+	}
+}
+
+// ~ and the binary bit operators: integers only; shifts by 0 to 63.
+template <int OP, int L>
+static void _op_bits(CELL_ARGS) {
+	if constexpr (L != Variant::INT) {
+		INVALID;
+	} else if constexpr (OP == Variant::OP_BIT_NEGATE) {
+		r_ret = ~_int(p_a);
+	} else {
+		if (p_b.get_type() != Variant::INT) {
+			INVALID;
+		}
+		int64_t a = _int(p_a);
+		int64_t bv = _int(p_b);
+		switch (OP) {
+			case Variant::OP_SHIFT_LEFT:
+				if ((uint64_t)bv > 63) {
+					INVALID;
+				}
+				r_ret = (int64_t)((uint64_t)a << bv);
+				break;
+			case Variant::OP_SHIFT_RIGHT:
+				if ((uint64_t)bv > 63) {
+					INVALID;
+				}
+				r_ret = a >> bv;
+				break;
+			case Variant::OP_BIT_AND:
+				r_ret = a & bv;
+				break;
+			case Variant::OP_BIT_OR:
+				r_ret = a | bv;
+				break;
+			default:
+				r_ret = a ^ bv;
+		}
+	}
+}
+
+// The handler of one operator and left type.
+template <int OP, int L>
+static void _cell(CELL_ARGS) {
+	if constexpr (OP == Variant::OP_EQUAL || OP == Variant::OP_NOT_EQUAL) {
+		_op_equal<OP, L>(p_a, p_b, r_ret, r_valid);
+	} else if constexpr (OP == Variant::OP_LESS || OP == Variant::OP_LESS_EQUAL || OP == Variant::OP_GREATER || OP == Variant::OP_GREATER_EQUAL) {
+		_op_order<OP, L>(p_a, p_b, r_ret, r_valid);
+	} else if constexpr (OP == Variant::OP_IN) {
+		_op_in<L>(p_a, p_b, r_ret, r_valid);
+	} else if constexpr (OP == Variant::OP_AND || OP == Variant::OP_OR || OP == Variant::OP_XOR || OP == Variant::OP_NOT) {
+		_op_logic<OP>(p_a, p_b, r_ret, r_valid);
+	} else if constexpr (OP == Variant::OP_STRING_CONCAT) {
+		r_ret = p_a.operator String() + p_b.operator String();
+	} else if constexpr (OP == Variant::OP_ADD) {
+		_op_add<L>(p_a, p_b, r_ret, r_valid);
+	} else if constexpr (OP == Variant::OP_SUBTRACT) {
+		_op_subtract<L>(p_a, p_b, r_ret, r_valid);
+	} else if constexpr (OP == Variant::OP_MULTIPLY) {
+		_op_multiply<L>(p_a, p_b, r_ret, r_valid);
+	} else if constexpr (OP == Variant::OP_DIVIDE) {
+		_op_divide<L>(p_a, p_b, r_ret, r_valid);
+	} else if constexpr (OP == Variant::OP_MODULE) {
+		_op_module<L>(p_a, p_b, r_ret, r_valid);
+	} else if constexpr (OP == Variant::OP_NEGATE) {
+		_op_negate<L>(p_a, p_b, r_ret, r_valid);
+	} else if constexpr (OP == Variant::OP_POSITIVE) {
+		_op_positive<L>(p_a, p_b, r_ret, r_valid);
+	} else {
+		_op_bits<OP, L>(p_a, p_b, r_ret, r_valid);
+	}
+}
+
+#undef CELL_ARGS
 #undef INVALID
-#undef T_
+
+template <int OP, int... L>
+static constexpr std::array<VariantOpCell, Variant::VARIANT_MAX> _make_row(std::integer_sequence<int, L...>) {
+	return { { &_cell<OP, L>... } };
+}
 
 template <int... OP>
 static constexpr std::array<std::array<VariantOpCell, Variant::VARIANT_MAX>, Variant::OP_MAX> _make_table(std::integer_sequence<int, OP...>) {
-	return { { VariantOps::row<OP>(std::make_integer_sequence<int, Variant::VARIANT_MAX>())... } };
+	return { { _make_row<OP>(std::make_integer_sequence<int, Variant::VARIANT_MAX>())... } };
 }
 
 // switch_table_math[operator][left type]: the handler of every pair.

@@ -1,936 +1,677 @@
+// The value reader: values, then tags and assignments, over the tokens of
+// VariantTokenizer.
+
 #include "core/variant/variant_parser.h"
 
 #include "core/object/class_db.h"
-#include "core/templates/sort_array.h"
-#include "core/string/string_buffer.h"
+#include "core/variant/variant_slot.h"
+#include "core/variant/variant_types.h"
 
-#include <charconv>
 #include <cmath>
 
-CharType VariantParser::StreamString::get_char() {
-	if (position > text.length()) {
-		return 0;
-	} else if (position == text.length()) {
-		// The end is seen only after one read past the last character, as a file does.
-		position++;
-		return 0;
-	} else {
-		return text[position++];
-	}
-}
+namespace {
 
-const char *VariantParser::tk_name[TOKEN_MAX] = {
-	"'{'",
-	"'}'",
-	"'['",
-	"']'",
-	"'('",
-	"')'",
-	"identifier",
-	"string",
-	"number",
-	"color",
-	"':'",
-	"','",
-	"'.'",
-	"'='",
-	"EOF",
-	"ERROR"
+typedef VariantParser::Token Token;
+
+// One reading: the stream, the caller's line counter and error text, and
+// the caller's resolvers and permissions.
+struct Reader {
+	VariantParser::Stream *stream;
+	int &line;
+	String &err;
+	VariantParser::ResourceParser *res_parser;
+
+	Error token(Token &r_token) { return VariantParser::get_token(stream, r_token, line, err); }
+	// Sets the error text; gives p_err.
+	Error fail(const String &p_text, Error p_err = ERR_PARSE_ERROR) {
+		err = p_text;
+		return p_err;
+	}
+	// Reads one token and fails with p_text (replacing the tokenizer's own text) unless it is of p_kind.
+	Error expect(Token &token, VariantParser::TokenKind p_kind, const char *p_text) {
+		this->token(token);
+		return token.kind == p_kind ? OK : fail(p_text);
+	}
+
+	// "(" and one token of p_kind, left in token (p_text when it is of another kind).
+	Error open_argument(Token &token, VariantParser::TokenKind p_kind, const char *p_text) {
+		if (expect(token, VariantParser::TOKEN_PAREN_OPEN, "Expected '('")) {
+			return ERR_PARSE_ERROR;
+		}
+		return expect(token, p_kind, p_text);
+	}
+
+	Error value(Token &token, Variant &r_value, int p_depth);
+	template <class C>
+	Error nested(Variant &r_value, int p_depth, Error (Reader::*p_read)(C &, int));
+	Error next_value(Token &token, Variant &r_value, int p_depth);
+	Error array(Array &r_array, int p_depth);
+	Error dictionary(Dictionary &r_dict, int p_depth);
+	// The shape of a list of "key: value" entries: its closing token and its error texts.
+	struct EntryForm {
+		VariantParser::TokenKind close;
+		const char *eof_text;
+		const char *comma_text;
+	};
+	template <class K, class S>
+	Error entries(Token &token, const EntryForm &p_form, int p_value_depth, K p_key, S p_store);
+	Error expect_colon(Token &token);
+	template <class T>
+	Error construct_args(Vector<T> &r_args);
+
+	// The values that start with an identifier; p_kind tells apart the names a reader serves.
+	Error named_value(const String &p_id, Token &token, Variant &r_value, int p_depth);
+	Error node_path(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth);
+	Error rid(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth);
+	Error object(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth);
+	Error object_properties(Object *p_obj, Token &token, int p_depth);
+	Error resource(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth);
+	Error int_pool(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth);
+	Error real_pool(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth);
+	Error string_pool(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth);
+	Error math_value(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth);
+	Error input_event(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth);
+	// The arguments of one input event kind after its word, through the ')'.
+	Error key_event(Object *p_event, Token &token);
+	Error button_event(Object *p_event, Token &token);
+	Error axis_event(Object *p_event, Token &token);
 };
 
-static QV_FORCE_INLINE bool _is_hex_digit(CharType c) {
-	return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+typedef Error (Reader::*NamedReader)(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth);
+
+// The names a value may start with, and who reads the rest: p_kind is the
+// value type to make, or the resolver to ask.
+struct NamedForm {
+	const char *name;
+	NamedReader read;
+	int kind;
+};
+
+enum ResourceKind {
+	RESOURCE_PATH,
+	RESOURCE_SUB,
+	RESOURCE_EXT,
+};
+
+const NamedForm named_forms[] = {
+	{ "NodePath", &Reader::node_path, Variant::NODE_PATH },
+	{ "RID", &Reader::rid, Variant::_RID },
+	{ "Object", &Reader::object, Variant::OBJECT },
+	{ "Resource", &Reader::resource, RESOURCE_PATH },
+	{ "SubResource", &Reader::resource, RESOURCE_SUB },
+	{ "ExtResource", &Reader::resource, RESOURCE_EXT },
+	{ "PoolByteArray", &Reader::int_pool, Variant::POOL_BYTE_ARRAY },
+	{ "ByteArray", &Reader::int_pool, Variant::POOL_BYTE_ARRAY },
+	{ "PoolIntArray", &Reader::int_pool, Variant::POOL_INT_ARRAY },
+	{ "IntArray", &Reader::int_pool, Variant::POOL_INT_ARRAY },
+	{ "PoolRealArray", &Reader::real_pool, Variant::POOL_REAL_ARRAY },
+	{ "FloatArray", &Reader::real_pool, Variant::POOL_REAL_ARRAY },
+	{ "PoolVector2Array", &Reader::real_pool, Variant::POOL_VECTOR2_ARRAY },
+	{ "Vector2Array", &Reader::real_pool, Variant::POOL_VECTOR2_ARRAY },
+	{ "PoolVector3Array", &Reader::real_pool, Variant::POOL_VECTOR3_ARRAY },
+	{ "Vector3Array", &Reader::real_pool, Variant::POOL_VECTOR3_ARRAY },
+	{ "PoolColorArray", &Reader::real_pool, Variant::POOL_COLOR_ARRAY },
+	{ "ColorArray", &Reader::real_pool, Variant::POOL_COLOR_ARRAY },
+	{ "PoolStringArray", &Reader::string_pool, Variant::POOL_STRING_ARRAY },
+	{ "StringArray", &Reader::string_pool, Variant::POOL_STRING_ARRAY },
+	{ "Vector2", &Reader::math_value, Variant::VECTOR2 },
+	{ "Rect2", &Reader::math_value, Variant::RECT2 },
+	{ "Vector3", &Reader::math_value, Variant::VECTOR3 },
+	{ "Transform2D", &Reader::math_value, Variant::TRANSFORM2D },
+	{ "Matrix32", &Reader::math_value, Variant::TRANSFORM2D },
+	{ "Plane", &Reader::math_value, Variant::PLANE },
+	{ "Quat", &Reader::math_value, Variant::QUAT },
+	{ "AABB", &Reader::math_value, Variant::AABB },
+	{ "Rect3", &Reader::math_value, Variant::AABB },
+	{ "Basis", &Reader::math_value, Variant::BASIS },
+	{ "Matrix3", &Reader::math_value, Variant::BASIS },
+	{ "Transform", &Reader::math_value, Variant::TRANSFORM },
+	{ "Color", &Reader::math_value, Variant::COLOR },
+	{ "InputEvent", &Reader::input_event, Variant::OBJECT },
+};
+
+Error Reader::next_value(Token &token, Variant &r_value, int p_depth) {
+	Error e = this->token(token);
+	if (e != OK) {
+		return e;
+	}
+	return value(token, r_value, p_depth);
 }
 
-Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, String &r_err_str) {
-	while (true) {
-		CharType cchar;
-		if (p_stream->pushed_back) {
-			cchar = p_stream->pushed_back;
-			p_stream->pushed_back = 0;
-		} else {
-			cchar = p_stream->get_char();
-			if (p_stream->is_eof()) {
-				r_token.kind = TOKEN_EOF;
-				return OK;
-			}
-		}
+// A container read by p_read one level deeper, refused past MAX_NESTING.
+template <class C>
+Error Reader::nested(Variant &r_value, int p_depth, Error (Reader::*p_read)(C &, int)) {
+	if (p_depth >= VariantParser::MAX_NESTING) {
+		return fail("Too deeply nested value");
+	}
+	C container;
+	Error e = (this->*p_read)(container, p_depth + 1);
+	if (e) {
+		return e;
+	}
+	r_value = container;
+	return OK;
+}
 
-		switch (cchar) {
-			case '\n': {
-				line++;
-				break;
-			}
-			case 0: {
-				r_token.kind = TOKEN_EOF;
-				return OK;
-			}
-			case '{': {
-				r_token.kind = TOKEN_CURLY_OPEN;
-				return OK;
-			}
-			case '}': {
-				r_token.kind = TOKEN_CURLY_CLOSE;
-				return OK;
-			}
-			case '[': {
-				r_token.kind = TOKEN_BRACKET_OPEN;
-				return OK;
-			}
-			case ']': {
-				r_token.kind = TOKEN_BRACKET_CLOSE;
-				return OK;
-			}
-			case '(': {
-				r_token.kind = TOKEN_PAREN_OPEN;
-				return OK;
-			}
-			case ')': {
-				r_token.kind = TOKEN_PAREN_CLOSE;
-				return OK;
-			}
-			case ':': {
-				r_token.kind = TOKEN_COLON;
-				return OK;
-			}
-			case ';': {
-				while (true) {
-					CharType ch = p_stream->get_char();
-					if (p_stream->is_eof()) {
-						r_token.kind = TOKEN_EOF;
-						return OK;
-					}
-					if (ch == '\n') {
-						line++;
-						break;
-					}
-				}
-				break;
-			}
-			case ',': {
-				r_token.kind = TOKEN_COMMA;
-				return OK;
-			}
-			case '.': {
-				r_token.kind = TOKEN_PERIOD;
-				return OK;
-			}
-			case '=': {
-				r_token.kind = TOKEN_EQUAL;
-				return OK;
-			}
-			case '#': {
-				StringBuffer<> color_str;
-				color_str.append('#');
-				while (true) {
-					// The stream's 0 at the end stops the literal and is not kept.
-					CharType ch = p_stream->get_char();
-					if (_is_hex_digit(ch)) {
-						color_str.append(ch);
-					} else {
-						p_stream->pushed_back = ch;
-						break;
-					}
-				}
-
-				r_token.value = Color::html(color_str.as_string());
-				r_token.kind = TOKEN_COLOR;
-				return OK;
-			}
-			case '"': {
-				String str;
-				while (true) {
-					CharType ch = p_stream->get_char();
-
-					if (ch == 0) {
-						r_err_str = "Unterminated String";
-						r_token.kind = TOKEN_ERROR;
-						return ERR_PARSE_ERROR;
-					} else if (ch == '"') {
-						break;
-					} else if (ch == '\\') {
-						//escaped characters...
-						CharType next = p_stream->get_char();
-						if (next == 0) {
-							r_err_str = "Unterminated String";
-							r_token.kind = TOKEN_ERROR;
-							return ERR_PARSE_ERROR;
-						}
-						CharType res = 0;
-
-						switch (next) {
-							case 'b':
-								res = 8;
-								break;
-							case 't':
-								res = 9;
-								break;
-							case 'n':
-								res = 10;
-								break;
-							case 'f':
-								res = 12;
-								break;
-							case 'r':
-								res = 13;
-								break;
-							case 'u': {
-								//hexnumbarh - oct is deprecated
-								for (int j = 0; j < 4; j++) {
-									CharType c = p_stream->get_char();
-									if (c == 0) {
-										r_err_str = "Unterminated String";
-										r_token.kind = TOKEN_ERROR;
-										return ERR_PARSE_ERROR;
-									}
-									if (!_is_hex_digit(c)) {
-										r_err_str = "Malformed hex constant in string";
-										r_token.kind = TOKEN_ERROR;
-										return ERR_PARSE_ERROR;
-									}
-									CharType v;
-									if (c >= '0' && c <= '9') {
-										v = c - '0';
-									} else if (c >= 'a' && c <= 'f') {
-										v = c - 'a';
-										v += 10;
-									} else {
-										v = c - 'A';
-										v += 10;
-									}
-
-									res <<= 4;
-									res |= v;
-								}
-
-							} break;
-							default: {
-								res = next;
-							} break;
-						}
-
-						if (next == 'u' && p_stream->is_utf8() && res > 0x7F) {
-							// File text is decoded from bytes when the literal
-							// closes: put a \u code point in as its UTF-8 bytes,
-							// not cut to its low 8 bits. Any other escaped
-							// character already is one of the file's bytes.
-							if (res < 0x800) {
-								str += (CharType)(0xC0 | (res >> 6));
-							} else {
-								str += (CharType)(0xE0 | (res >> 12));
-								str += (CharType)(0x80 | ((res >> 6) & 0x3F));
-							}
-							str += (CharType)(0x80 | (res & 0x3F));
-						} else {
-							str += res;
-						}
-						if (res == '\n') {
-							line++;
-						}
-
-					} else {
-						if (ch == '\n') {
-							line++;
-						}
-						str += ch;
-					}
-				}
-
-				if (p_stream->is_utf8() && !str.empty()) {
-					// File text: the literal's characters are UTF-8 bytes.
-					CharString bytes;
-					bytes.resize(str.length() + 1);
-					char *w = bytes.ptrw();
-					for (int i = 0; i < str.length(); i++) {
-						w[i] = (char)(uint8_t)str[i];
-					}
-					w[str.length()] = 0;
-					str.parse_utf8(bytes.ptr(), str.length());
-				}
-				r_token.kind = TOKEN_STRING;
-				r_token.value = str;
-				return OK;
-
-			} break;
-			default: {
-				if (cchar <= 32) {
-					break;
-				}
-
-				if (cchar == '-' || (cchar >= '0' && cchar <= '9')) {
-					//a number
-
-					StringBuffer<> num;
-#define READING_SIGN 0
-#define READING_INT 1
-#define READING_DEC 2
-#define READING_EXP 3
-#define READING_DONE 4
-					int reading = READING_INT;
-
-					if (cchar == '-') {
-						num.append('-');
-						cchar = p_stream->get_char();
-					}
-
-					CharType c = cchar;
-					bool exp_sign = false;
-					bool exp_beg = false;
-					bool is_float = false;
-
-					while (true) {
-						switch (reading) {
-							case READING_INT: {
-								if (c >= '0' && c <= '9') {
-									//pass
-								} else if (c == '.') {
-									reading = READING_DEC;
-									is_float = true;
-								} else if (c == 'e') {
-									reading = READING_EXP;
-									is_float = true;
-								} else {
-									reading = READING_DONE;
-								}
-
-							} break;
-							case READING_DEC: {
-								if (c >= '0' && c <= '9') {
-								} else if (c == 'e') {
-									reading = READING_EXP;
-								} else {
-									reading = READING_DONE;
-								}
-
-							} break;
-							case READING_EXP: {
-								if (c >= '0' && c <= '9') {
-									exp_beg = true;
-
-								} else if ((c == '-' || c == '+') && !exp_sign && !exp_beg) {
-									exp_sign = true;
-
-								} else {
-									reading = READING_DONE;
-								}
-							} break;
-						}
-
-						if (reading == READING_DONE) {
-							break;
-						}
-						num.append(c);
-						c = p_stream->get_char();
-					}
-#undef READING_SIGN
-#undef READING_INT
-#undef READING_DEC
-#undef READING_EXP
-#undef READING_DONE
-
-					p_stream->pushed_back = c;
-
-					r_token.kind = TOKEN_NUMBER;
-
-					String text = num.as_string();
-					if (is_float) {
-						r_token.value = built_in_strtod<CharType>(text.c_str());
-					} else {
-						r_token.value = String::to_int(text.c_str());
-					}
-					return OK;
-
-				} else if ((cchar >= 'A' && cchar <= 'Z') || (cchar >= 'a' && cchar <= 'z') || cchar == '_') {
-					StringBuffer<> id;
-					bool first = true;
-
-					while ((cchar >= 'A' && cchar <= 'Z') || (cchar >= 'a' && cchar <= 'z') || cchar == '_' || (!first && cchar >= '0' && cchar <= '9')) {
-						id.append(cchar);
-						cchar = p_stream->get_char();
-						first = false;
-					}
-
-					p_stream->pushed_back = cchar;
-
-					r_token.kind = TOKEN_IDENTIFIER;
-					r_token.value = id.as_string();
-					return OK;
-				} else {
-					r_err_str = "Unexpected character.";
-					r_token.kind = TOKEN_ERROR;
-					return ERR_PARSE_ERROR;
-				}
-			}
-		}
+Error Reader::value(Token &token, Variant &r_value, int p_depth) {
+	switch (token.kind) {
+		case VariantParser::TOKEN_CURLY_OPEN:
+			return nested(r_value, p_depth, &Reader::dictionary);
+		case VariantParser::TOKEN_BRACKET_OPEN:
+			return nested(r_value, p_depth, &Reader::array);
+		case VariantParser::TOKEN_IDENTIFIER:
+			return named_value(token.value, token, r_value, p_depth);
+		case VariantParser::TOKEN_NUMBER:
+		case VariantParser::TOKEN_STRING:
+		case VariantParser::TOKEN_COLOR:
+			r_value = token.value;
+			return OK;
+		default:
+			return fail("Expected value, got " + String(VariantParser::tk_name[token.kind]) + ".");
 	}
 }
 
-template <class T>
-Error VariantParser::_parse_construct(Stream *p_stream, Vector<T> &r_construct, int &line, String &r_err_str) {
-	Token token;
-	get_token(p_stream, token, line, r_err_str);
-	if (token.kind != TOKEN_PAREN_OPEN) {
-		r_err_str = "Expected '(' in constructor";
+Error Reader::named_value(const String &p_id, Token &token, Variant &r_value, int p_depth) {
+	if (p_id == "true") {
+		r_value = true;
+	} else if (p_id == "false") {
+		r_value = false;
+	} else if (p_id == "null" || p_id == "nil") {
+		r_value = Variant();
+	} else if (p_id == "inf") {
+		r_value = (double)INFINITY;
+	} else if (p_id == "nan") {
+		r_value = (double)NAN;
+	} else {
+		for (const NamedForm &form : named_forms) {
+			if (p_id == form.name) {
+				return (this->*form.read)(p_id, form.kind, token, r_value, p_depth);
+			}
+		}
+		return fail("Unexpected identifier: '" + p_id + "'.");
+	}
+	return OK;
+}
+
+// NodePath("path")
+Error Reader::node_path(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth) {
+	if (open_argument(token, VariantParser::TOKEN_STRING, "Expected string as argument for NodePath()")) {
 		return ERR_PARSE_ERROR;
 	}
+	r_value = NodePath(String(token.value));
+	return expect(token, VariantParser::TOKEN_PAREN_CLOSE, "Expected ')'");
+}
 
+// RID(number): read as the number.
+Error Reader::rid(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth) {
+	if (open_argument(token, VariantParser::TOKEN_NUMBER, "Expected number as argument")) {
+		return ERR_PARSE_ERROR;
+	}
+	r_value = token.value;
+	return expect(token, VariantParser::TOKEN_PAREN_CLOSE, "Expected ')'");
+}
+
+// Object(Class, "property": value, ...), for callers that allow it.
+Error Reader::object(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth) {
+	if (open_argument(token, VariantParser::TOKEN_IDENTIFIER, "Expected identifier with type of object")) {
+		return ERR_PARSE_ERROR;
+	}
+	String type = token.value;
+	// Text may come from anyone (a settings file in the user's folder,
+	// str2var): creating instances of named classes is for callers that
+	// trust their text and say so.
+	if (!res_parser || !res_parser->allow_objects) {
+		return fail("Object() values are not allowed in this text: " + type, ERR_UNAUTHORIZED);
+	}
+	if (p_depth >= VariantParser::MAX_NESTING) {
+		return fail("Too deeply nested value");
+	}
+
+	Object *obj = ClassDB::instance(type);
+	if (!obj) {
+		return fail("Can't instance Object() of type: " + type);
+	}
+
+	// A reference-counted instance is held from the start, so every
+	// failure below releases it; a plain one is deleted by hand.
+	Ref<Reference> ref(Object::cast_to<Reference>(obj));
+	Error e = object_properties(obj, token, p_depth);
+	if (e != OK) {
+		if (ref.is_null()) {
+			memdelete(obj);
+		}
+		return e;
+	}
+	if (ref.is_valid()) {
+		r_value = ref;
+	} else {
+		r_value = obj;
+	}
+	return OK;
+}
+
+// The properties of an Object() value after its class, through the ')'.
+Error Reader::object_properties(Object *p_obj, Token &token, int p_depth) {
+	this->token(token);
+	if (token.kind != VariantParser::TOKEN_COMMA) {
+		return fail("Expected ',' after object type");
+	}
+	String key;
+	EntryForm form = { VariantParser::TOKEN_PAREN_CLOSE, "Unexpected End of File while parsing Object()", "Expected ',' or ')'" };
+	return entries(
+			token, form, p_depth + 1,
+			[&](Token &p_key) {
+				if (p_key.kind != VariantParser::TOKEN_STRING) {
+					return fail("Expected property name as string");
+				}
+				key = p_key.value;
+				return OK;
+			},
+			[&](const Variant &p_value) {
+				// Code never comes from data: a "script" entry is dropped.
+				if (key != "script") {
+					p_obj->set(key, p_value);
+				}
+			});
+}
+
+// Resource(...), SubResource(...), ExtResource(...): the caller's resolver
+// reads the rest; without one, a path that nothing may load.
+Error Reader::resource(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth) {
+	if (expect(token, VariantParser::TOKEN_PAREN_OPEN, "Expected '('")) {
+		return ERR_PARSE_ERROR;
+	}
+	VariantParser::ResolveResourceFunc func = nullptr;
+	if (res_parser) {
+		func = p_kind == RESOURCE_PATH ? res_parser->resource_func : (p_kind == RESOURCE_SUB ? res_parser->sub_resource_func : res_parser->ext_resource_func);
+	}
+	if (func) {
+		RES res;
+		Error e = func(res_parser->user_data, stream, res, line, err);
+		if (e) {
+			return e;
+		}
+		r_value = res;
+		return OK;
+	}
+	if (expect(token, VariantParser::TOKEN_STRING, "Expected string as argument for Resource().")) {
+		return ERR_PARSE_ERROR;
+	}
+	String path = token.value;
+	// Loading any path named by the text (scripts, native libraries, files
+	// outside the project) is for callers that trust their text and say so.
+	if (!res_parser || !res_parser->allow_resource_loading) {
+		return fail("Loading resources by path is not allowed in this text: '" + path + "'.", ERR_UNAUTHORIZED);
+	}
+	// The resource loader is not part of this tree yet: no path loads.
+	return fail("Can't load resource at path: '" + path + "'.");
+}
+
+// "( n, n, ... )" of numbers (an empty list is "( )"); the tokenizer's own
+// errors are not passed on.
+template <class T>
+Error Reader::construct_args(Vector<T> &r_args) {
+	Token token;
+	this->token(token);
+	if (token.kind != VariantParser::TOKEN_PAREN_OPEN) {
+		return fail("Expected '(' in constructor");
+	}
 	bool first = true;
 	while (true) {
 		if (!first) {
-			get_token(p_stream, token, line, r_err_str);
-			if (token.kind == TOKEN_COMMA) {
-				//do none
-			} else if (token.kind == TOKEN_PAREN_CLOSE) {
+			this->token(token);
+			if (token.kind == VariantParser::TOKEN_PAREN_CLOSE) {
 				break;
-			} else {
-				r_err_str = "Expected ',' or ')' in constructor";
-				return ERR_PARSE_ERROR;
+			} else if (token.kind != VariantParser::TOKEN_COMMA) {
+				return fail("Expected ',' or ')' in constructor");
 			}
 		}
-		get_token(p_stream, token, line, r_err_str);
-
-		if (first && token.kind == TOKEN_PAREN_CLOSE) {
+		this->token(token);
+		if (first && token.kind == VariantParser::TOKEN_PAREN_CLOSE) {
 			break;
-		} else if (token.kind != TOKEN_NUMBER) {
-			r_err_str = "Expected float in constructor";
-			return ERR_PARSE_ERROR;
+		} else if (token.kind != VariantParser::TOKEN_NUMBER) {
+			return fail("Expected float in constructor");
 		}
-
-		r_construct.push_back(token.value);
+		r_args.push_back(token.value);
 		first = false;
 	}
-
 	return OK;
 }
 
-// Reads one token and gives p_err when it is not of p_type (the
-// tokenizer's own error text is replaced too).
-static Error _expect(VariantParser::Stream *p_stream, VariantParser::Token &token, VariantParser::TokenKind p_type, const char *p_err, int &line, String &r_err_str) {
-	VariantParser::get_token(p_stream, token, line, r_err_str);
-	if (token.kind != p_type) {
-		r_err_str = p_err;
-		return ERR_PARSE_ERROR;
+// A pool array of E of p_count elements, element i from p_item(i).
+template <class E, class F>
+static Variant _pool_of(int p_count, F p_item) {
+	PoolVector<E> arr;
+	arr.resize(p_count);
+	typename PoolVector<E>::Write w = arr.write();
+	for (int i = 0; i < p_count; i++) {
+		w[i] = p_item(i);
+	}
+	w.release();
+	return arr;
+}
+
+// PoolByteArray(...) and PoolIntArray(...) with their old names: each number truncated to the element type.
+Error Reader::int_pool(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth) {
+	Vector<Variant> args;
+	Error e = construct_args(args);
+	if (e) {
+		return e;
+	}
+	if (p_kind == Variant::POOL_BYTE_ARRAY) {
+		r_value = _pool_of<uint8_t>(args.size(), [&](int i) { return (uint8_t)(int64_t)args[i]; });
+	} else {
+		r_value = _pool_of<int>(args.size(), [&](int i) { return int(args[i]); });
 	}
 	return OK;
 }
 
-// Reads the ":" after a key; a tokenizer error is passed on unchanged.
-static Error _expect_colon(VariantParser::Stream *p_stream, VariantParser::Token &token, int &line, String &r_err_str) {
-	Error err = VariantParser::get_token(p_stream, token, line, r_err_str);
-	if (err != OK) {
-		return err;
+// A pool array of T from the reals, T's components at a time; a surplus
+// that does not fill a T is dropped.
+template <class T>
+static Variant _pool_of_components(const Vector<real_t> &p_reals) {
+	const int width = sizeof(T) / sizeof(real_t);
+	return _pool_of<T>(p_reals.size() / width, [&](int i) {
+		T item;
+		memcpy((void *)&item, p_reals.ptr() + i * width, sizeof(T));
+		return item;
+	});
+}
+
+// The pool arrays of reals, vectors and colors, with their old names.
+Error Reader::real_pool(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth) {
+	Vector<real_t> args;
+	Error e = construct_args(args);
+	if (e) {
+		return e;
+	}
+	switch (p_kind) {
+		case Variant::POOL_REAL_ARRAY:
+			r_value = _pool_of_components<real_t>(args);
+			break;
+		case Variant::POOL_VECTOR2_ARRAY:
+			r_value = _pool_of_components<Vector2>(args);
+			break;
+		case Variant::POOL_VECTOR3_ARRAY:
+			r_value = _pool_of_components<Vector3>(args);
+			break;
+		default:
+			r_value = _pool_of_components<Color>(args);
+	}
+	return OK;
+}
+
+// PoolStringArray("a", "b", ...) with its old name; a trailing comma is allowed.
+Error Reader::string_pool(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth) {
+	if (expect(token, VariantParser::TOKEN_PAREN_OPEN, "Expected '('")) {
+		return ERR_PARSE_ERROR;
+	}
+	Vector<String> cs;
+	while (true) {
+		this->token(token);
+		if (token.kind == VariantParser::TOKEN_PAREN_CLOSE) {
+			break;
+		}
+		if (token.kind != VariantParser::TOKEN_STRING) {
+			return fail("Expected string");
+		}
+		cs.push_back(token.value);
+		this->token(token);
+		if (token.kind == VariantParser::TOKEN_COMMA) {
+			continue;
+		} else if (token.kind == VariantParser::TOKEN_PAREN_CLOSE) {
+			break;
+		} else {
+			return fail("Expected ',' or ')'");
+		}
+	}
+	r_value = _pool_of<String>(cs.size(), [&](int i) { return cs[i]; });
+	return OK;
+}
+
+// Vector2( x, y ) and the other math values, with their old names: as many
+// reals as the value has components, in the order they are stored.
+Error Reader::math_value(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth) {
+	Vector<real_t> args;
+	Error e = construct_args(args);
+	if (e) {
+		return e;
+	}
+	return variant_dispatch(Variant::Type(p_kind), ERR_BUG, [&](auto p_slot) -> Error {
+		typedef typename decltype(p_slot)::Type T;
+		if constexpr (VariantMathValue<T>::value) {
+			const int count = sizeof(T) / sizeof(real_t);
+			if (args.size() != count) {
+				return fail("Expected " + itos(count) + " arguments for constructor");
+			}
+			T value;
+			memcpy((void *)&value, args.ptr(), sizeof(T));
+			r_value = value;
+			return OK;
+		} else {
+			return ERR_BUG; // the forms name math types only
+		}
+	});
+}
+
+VariantParser::KeyCodeLookup key_code_lookup = nullptr; // set by the input layer at registration
+
+// The kinds of the older input event form: the kind word, the event class
+// made by name (none: a null event) and the reader of its arguments.
+struct InputEventForm {
+	const char *word;
+	const char *class_name;
+	Error (Reader::*read)(Object *p_event, Token &token);
+};
+
+const InputEventForm input_event_forms[] = {
+	{ "NONE", nullptr, nullptr },
+	{ "KEY", "InputEventKey", &Reader::key_event },
+	{ "MBUTTON", "InputEventMouseButton", &Reader::button_event },
+	{ "JBUTTON", "InputEventJoypadButton", &Reader::button_event },
+	{ "JAXIS", "InputEventJoypadMotion", &Reader::axis_event },
+};
+
+// InputEvent(KIND, ...): read for old files, never written. The event
+// classes live above this layer, so events are made by class name and
+// filled through their properties.
+Error Reader::input_event(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth) {
+	if (open_argument(token, VariantParser::TOKEN_IDENTIFIER, "Expected identifier")) {
+		return ERR_PARSE_ERROR;
+	}
+	String word = token.value;
+	for (const InputEventForm &form : input_event_forms) {
+		if (word != form.word) {
+			continue;
+		}
+		if (!form.class_name) {
+			r_value = Ref<Reference>();
+			return expect(token, VariantParser::TOKEN_PAREN_CLOSE, "Expected ')'");
+		}
+		Ref<Reference> event(Object::cast_to<Reference>(ClassDB::instance(form.class_name)));
+		if (event.is_null()) {
+			return fail("Can't instance input event of type: " + String(form.class_name));
+		}
+		if (expect(token, VariantParser::TOKEN_COMMA, "Expected ','")) {
+			return ERR_PARSE_ERROR;
+		}
+		Error e = (this->*form.read)(event.ptr(), token);
+		if (e == OK) {
+			r_value = event;
+		}
+		return e;
+	}
+	return fail("Invalid input event type.");
+}
+
+// KEY, key[, modifiers]): the key by table name (any case; 0 when
+// unknown) or number; the letters C, A, S and M anywhere in the modifier
+// word, in either case, set Control, Alt, Shift and Meta.
+Error Reader::key_event(Object *p_event, Token &token) {
+	this->token(token);
+	uint32_t code;
+	if (token.kind == VariantParser::TOKEN_IDENTIFIER) {
+		code = key_code_lookup ? key_code_lookup(token.value) : 0;
+	} else if (token.kind == VariantParser::TOKEN_NUMBER) {
+		code = (unsigned int)token.value;
+	} else {
+		return fail("Expected string or integer for keycode");
+	}
+	p_event->set("scancode", (int64_t)code);
+
+	this->token(token);
+	if (token.kind == VariantParser::TOKEN_PAREN_CLOSE) {
+		return OK;
+	}
+	if (token.kind != VariantParser::TOKEN_COMMA) {
+		return fail("Expected ')' or modifier flags.");
+	}
+	if (expect(token, VariantParser::TOKEN_IDENTIFIER, "Expected identifier with modifier flas")) {
+		return ERR_PARSE_ERROR;
+	}
+	static const char *const modifiers[][2] = { { "C", "control" }, { "A", "alt" }, { "S", "shift" }, { "M", "meta" } };
+	String flags = token.value;
+	for (const auto &m : modifiers) {
+		if (flags.findn(m[0]) != -1) {
+			p_event->set(m[1], true);
+		}
+	}
+	return expect(token, VariantParser::TOKEN_PAREN_CLOSE, "Expected ')'");
+}
+
+// MBUTTON or JBUTTON, index).
+Error Reader::button_event(Object *p_event, Token &token) {
+	if (expect(token, VariantParser::TOKEN_NUMBER, "Expected button index")) {
+		return ERR_PARSE_ERROR;
+	}
+	p_event->set("button_index", int(token.value));
+	return expect(token, VariantParser::TOKEN_PAREN_CLOSE, "Expected ')'");
+}
+
+// JAXIS, axis, value).
+Error Reader::axis_event(Object *p_event, Token &token) {
+	if (expect(token, VariantParser::TOKEN_NUMBER, "Expected axis index")) {
+		return ERR_PARSE_ERROR;
+	}
+	p_event->set("axis", int(token.value));
+	if (expect(token, VariantParser::TOKEN_COMMA, "Expected ',' after axis index") ||
+			expect(token, VariantParser::TOKEN_NUMBER, "Expected axis sign")) {
+		return ERR_PARSE_ERROR;
+	}
+	p_event->set("axis_value", float(token.value));
+	return expect(token, VariantParser::TOKEN_PAREN_CLOSE, "Expected ')' for jaxis");
+}
+
+// A ':' after a key; a tokenizer error is passed on unchanged.
+Error Reader::expect_colon(Token &token) {
+	Error e = this->token(token);
+	if (e != OK) {
+		return e;
 	}
 	if (token.kind != VariantParser::TOKEN_COLON) {
-		r_err_str = "Expected ':'";
-		return ERR_PARSE_ERROR;
+		return fail("Expected ':'");
 	}
 	return OK;
 }
 
-Error VariantParser::_parse_next_value(Token &token, Variant &value, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser, int p_depth) {
-	Error err = get_token(p_stream, token, line, r_err_str);
-	if (err != OK) {
-		return err;
-	}
-	return _parse_value(token, value, p_stream, line, r_err_str, p_res_parser, p_depth);
-}
-
-// Math constructors: name, number of floats.
-struct MathConstructorForm {
-	const char *name;
-	const char *old_name;
-	int count;
-	const char *count_error;
-};
-
-static const MathConstructorForm _math_constructors[] = {
-	{ "Vector2", nullptr, 2, "Expected 2 arguments for constructor" },
-	{ "Rect2", nullptr, 4, "Expected 4 arguments for constructor" },
-	{ "Vector3", nullptr, 3, "Expected 3 arguments for constructor" },
-	{ "Transform2D", "Matrix32", 6, "Expected 6 arguments for constructor" },
-	{ "Plane", nullptr, 4, "Expected 4 arguments for constructor" },
-	{ "Quat", nullptr, 4, "Expected 4 arguments for constructor" },
-	{ "AABB", "Rect3", 6, "Expected 6 arguments for constructor" },
-	{ "Basis", "Matrix3", 9, "Expected 9 arguments for constructor" },
-	{ "Transform", nullptr, 12, "Expected 12 arguments for constructor" },
-	{ "Color", nullptr, 4, "Expected 4 arguments for constructor" },
-};
-
-// The value of a math constructor from exactly spec.count floats.
-static Variant _make_math_value(int p_index, const real_t *a) {
-	switch (p_index) {
-		case 0:
-			return Vector2(a[0], a[1]);
-		case 1:
-			return Rect2(a[0], a[1], a[2], a[3]);
-		case 2:
-			return Vector3(a[0], a[1], a[2]);
-		case 3: {
-			Transform2D m;
-			m[0] = Vector2(a[0], a[1]);
-			m[1] = Vector2(a[2], a[3]);
-			m[2] = Vector2(a[4], a[5]);
-			return m;
-		}
-		case 4:
-			return Plane(a[0], a[1], a[2], a[3]);
-		case 5:
-			return Quat(a[0], a[1], a[2], a[3]);
-		case 6:
-			return ::AABB(Vector3(a[0], a[1], a[2]), Vector3(a[3], a[4], a[5]));
-		case 7:
-			return Basis(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
-		case 8:
-			return Transform(Basis(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]), Vector3(a[9], a[10], a[11]));
-		default:
-			return Color(a[0], a[1], a[2], a[3]);
-	}
-}
-
-Error VariantParser::parse_value(Token &token, Variant &value, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser) {
-	return _parse_value(token, value, p_stream, line, r_err_str, p_res_parser, 0);
-}
-
-Error VariantParser::_parse_value(Token &token, Variant &value, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser, int p_depth) {
-	if (token.kind == TOKEN_CURLY_OPEN) {
-		if (p_depth >= MAX_NESTING) {
-			r_err_str = "Too deeply nested value";
-			return ERR_PARSE_ERROR;
-		}
-		Dictionary d;
-		Error err = _parse_dictionary(d, p_stream, line, r_err_str, p_res_parser, p_depth + 1);
-		if (err) {
-			return err;
-		}
-		value = d;
-		return OK;
-	} else if (token.kind == TOKEN_BRACKET_OPEN) {
-		if (p_depth >= MAX_NESTING) {
-			r_err_str = "Too deeply nested value";
-			return ERR_PARSE_ERROR;
-		}
-		Array a;
-		Error err = _parse_array(a, p_stream, line, r_err_str, p_res_parser, p_depth + 1);
-		if (err) {
-			return err;
-		}
-		value = a;
-		return OK;
-
-	} else if (token.kind == TOKEN_IDENTIFIER) {
-		String id = token.value;
-		if (id == "true") {
-			value = true;
-		} else if (id == "false") {
-			value = false;
-		} else if (id == "null" || id == "nil") {
-			value = Variant();
-		} else if (id == "inf") {
-			value = (double)INFINITY;
-		} else if (id == "nan") {
-			value = (double)NAN;
-		} else if (id == "NodePath") {
-			if (_expect(p_stream, token, TOKEN_PAREN_OPEN, "Expected '('", line, r_err_str)) {
-				return ERR_PARSE_ERROR;
-			}
-			if (_expect(p_stream, token, TOKEN_STRING, "Expected string as argument for NodePath()", line, r_err_str)) {
-				return ERR_PARSE_ERROR;
-			}
-			value = NodePath(String(token.value));
-			if (_expect(p_stream, token, TOKEN_PAREN_CLOSE, "Expected ')'", line, r_err_str)) {
-				return ERR_PARSE_ERROR;
-			}
-		} else if (id == "RID") {
-			if (_expect(p_stream, token, TOKEN_PAREN_OPEN, "Expected '('", line, r_err_str)) {
-				return ERR_PARSE_ERROR;
-			}
-			if (_expect(p_stream, token, TOKEN_NUMBER, "Expected number as argument", line, r_err_str)) {
-				return ERR_PARSE_ERROR;
-			}
-			value = token.value;
-			if (_expect(p_stream, token, TOKEN_PAREN_CLOSE, "Expected ')'", line, r_err_str)) {
-				return ERR_PARSE_ERROR;
-			}
-		} else if (id == "Object") {
-			if (_expect(p_stream, token, TOKEN_PAREN_OPEN, "Expected '('", line, r_err_str)) {
-				return ERR_PARSE_ERROR;
-			}
-			if (_expect(p_stream, token, TOKEN_IDENTIFIER, "Expected identifier with type of object", line, r_err_str)) {
-				return ERR_PARSE_ERROR;
-			}
-			String type = token.value;
-			// Text may come from anyone (a settings file in the user's folder,
-			// str2var): creating instances of named classes is for callers
-			// that trust their text and say so.
-			if (!p_res_parser || !p_res_parser->allow_objects) {
-				r_err_str = "Object() values are not allowed in this text: " + type;
-				return ERR_UNAUTHORIZED;
-			}
-			if (p_depth >= MAX_NESTING) {
-				r_err_str = "Too deeply nested value";
-				return ERR_PARSE_ERROR;
-			}
-
-			Object *obj = ClassDB::instance(type);
-
-			if (!obj) {
-				r_err_str = "Can't instance Object() of type: " + type;
-				return ERR_PARSE_ERROR;
-			}
-
-			// A reference-counted instance is held from the start, so every
-			// failure below releases it; a plain one is deleted by hand.
-			Ref<Reference> ref(Object::cast_to<Reference>(obj));
-			struct PlainGuard {
-				Object *obj;
-				~PlainGuard() {
-					if (obj) {
-						memdelete(obj);
-					}
-				}
-			} plain{ ref.is_valid() ? nullptr : obj };
-
-			get_token(p_stream, token, line, r_err_str);
-			if (token.kind != TOKEN_COMMA) {
-				r_err_str = "Expected ',' after object type";
-				return ERR_PARSE_ERROR;
-			}
-
-			bool at_key = true;
-			String key;
-			bool need_comma = false;
-
-			while (true) {
-				if (p_stream->is_eof()) {
-					r_err_str = "Unexpected End of File while parsing Object()";
-					return ERR_FILE_CORRUPT;
-				}
-
-				if (at_key) {
-					Error err = get_token(p_stream, token, line, r_err_str);
-					if (err != OK) {
-						return err;
-					}
-
-					if (token.kind == TOKEN_PAREN_CLOSE) {
-						if (ref.is_valid()) {
-							value = ref;
-						} else {
-							value = obj;
-							plain.obj = nullptr;
-						}
-						return OK;
-					}
-
-					if (need_comma) {
-						if (token.kind != TOKEN_COMMA) {
-							r_err_str = "Expected ',' or ')'";
-							return ERR_PARSE_ERROR;
-						} else {
-							need_comma = false;
-							continue;
-						}
-					}
-
-					if (token.kind != TOKEN_STRING) {
-						r_err_str = "Expected property name as string";
-						return ERR_PARSE_ERROR;
-					}
-
-					key = token.value;
-
-					err = _expect_colon(p_stream, token, line, r_err_str);
-					if (err != OK) {
-						return err;
-					}
-					at_key = false;
-				} else {
-					Variant v;
-					Error err = _parse_next_value(token, v, p_stream, line, r_err_str, p_res_parser, p_depth + 1);
-					if (err != OK) {
-						return err;
-					}
-					// Code never comes from data: a "script" entry is dropped.
-					if (key != "script") {
-						obj->set(key, v);
-					}
-					need_comma = true;
-					at_key = true;
-				}
-			}
-		} else if (id == "Resource" || id == "SubResource" || id == "ExtResource") {
-			if (_expect(p_stream, token, TOKEN_PAREN_OPEN, "Expected '('", line, r_err_str)) {
-				return ERR_PARSE_ERROR;
-			}
-
-			ResolveResourceFunc func = nullptr;
-			if (p_res_parser) {
-				func = id == "Resource" ? p_res_parser->resource_func : (id == "SubResource" ? p_res_parser->sub_resource_func : p_res_parser->ext_resource_func);
-			}
-			if (func) {
-				RES res;
-				Error err = func(p_res_parser->user_data, p_stream, res, line, r_err_str);
-				if (err) {
-					return err;
-				}
-				value = res;
-			} else {
-				if (_expect(p_stream, token, TOKEN_STRING, "Expected string as argument for Resource().", line, r_err_str)) {
-					return ERR_PARSE_ERROR;
-				}
-				String path = token.value;
-				// Loading any path named by the text (scripts, native
-				// libraries, files outside the project) is for callers that
-				// trust their text and say so.
-				if (!p_res_parser || !p_res_parser->allow_resource_loading) {
-					r_err_str = "Loading resources by path is not allowed in this text: '" + path + "'.";
-					return ERR_UNAUTHORIZED;
-				}
-				// The resource loader is not part of this tree yet: no path loads.
-				r_err_str = "Can't load resource at path: '" + path + "'.";
-				return ERR_PARSE_ERROR;
-			}
-		} else if (id == "PoolByteArray" || id == "ByteArray" || id == "PoolIntArray" || id == "IntArray") {
-			bool bytes = id == "PoolByteArray" || id == "ByteArray";
-			Vector<Variant> args;
-			Error err = _parse_construct<Variant>(p_stream, args, line, r_err_str);
-			if (err) {
-				return err;
-			}
-			if (bytes) {
-				PoolVector<uint8_t> arr;
-				arr.resize(args.size());
-				PoolVector<uint8_t>::Write w = arr.write();
-				for (int i = 0; i < args.size(); i++) {
-					w[i] = (uint8_t)(int64_t)args[i];
-				}
-				w.release();
-				value = arr;
-			} else {
-				PoolVector<int> arr;
-				arr.resize(args.size());
-				PoolVector<int>::Write w = arr.write();
-				for (int i = 0; i < args.size(); i++) {
-					w[i] = args[i];
-				}
-				w.release();
-				value = arr;
-			}
-		} else if (id == "PoolRealArray" || id == "FloatArray" || id == "PoolVector2Array" || id == "Vector2Array" || id == "PoolVector3Array" || id == "Vector3Array" || id == "PoolColorArray" || id == "ColorArray") {
-			Vector<real_t> args;
-			Error err = _parse_construct<real_t>(p_stream, args, line, r_err_str);
-			if (err) {
-				return err;
-			}
-			const real_t *r = args.ptr();
-			if (id == "PoolRealArray" || id == "FloatArray") {
-				PoolVector<real_t> arr;
-				arr.resize(args.size());
-				PoolVector<real_t>::Write w = arr.write();
-				for (int i = 0; i < args.size(); i++) {
-					w[i] = r[i];
-				}
-				w.release();
-				value = arr;
-			} else if (id == "PoolVector2Array" || id == "Vector2Array") {
-				PoolVector<Vector2> arr;
-				int len = args.size() / 2;
-				arr.resize(len);
-				PoolVector<Vector2>::Write w = arr.write();
-				for (int i = 0; i < len; i++) {
-					w[i] = Vector2(r[i * 2 + 0], r[i * 2 + 1]);
-				}
-				w.release();
-				value = arr;
-			} else if (id == "PoolVector3Array" || id == "Vector3Array") {
-				PoolVector<Vector3> arr;
-				int len = args.size() / 3;
-				arr.resize(len);
-				PoolVector<Vector3>::Write w = arr.write();
-				for (int i = 0; i < len; i++) {
-					w[i] = Vector3(r[i * 3 + 0], r[i * 3 + 1], r[i * 3 + 2]);
-				}
-				w.release();
-				value = arr;
-			} else {
-				PoolVector<Color> arr;
-				int len = args.size() / 4;
-				arr.resize(len);
-				PoolVector<Color>::Write w = arr.write();
-				for (int i = 0; i < len; i++) {
-					w[i] = Color(r[i * 4 + 0], r[i * 4 + 1], r[i * 4 + 2], r[i * 4 + 3]);
-				}
-				w.release();
-				value = arr;
-			}
-		} else if (id == "PoolStringArray" || id == "StringArray") {
-			if (_expect(p_stream, token, TOKEN_PAREN_OPEN, "Expected '('", line, r_err_str)) {
-				return ERR_PARSE_ERROR;
-			}
-
-			Vector<String> cs;
-			while (true) {
-				get_token(p_stream, token, line, r_err_str);
-				if (token.kind == TOKEN_PAREN_CLOSE) {
-					break;
-				}
-				if (token.kind != TOKEN_STRING) {
-					r_err_str = "Expected string";
-					return ERR_PARSE_ERROR;
-				}
-				cs.push_back(token.value);
-				get_token(p_stream, token, line, r_err_str);
-				if (token.kind == TOKEN_COMMA) {
-					continue;
-				} else if (token.kind == TOKEN_PAREN_CLOSE) {
-					break;
-				} else {
-					r_err_str = "Expected ',' or ')'";
-					return ERR_PARSE_ERROR;
-				}
-			}
-
-			PoolVector<String> arr;
-			arr.resize(cs.size());
-			PoolVector<String>::Write w = arr.write();
-			for (int i = 0; i < cs.size(); i++) {
-				w[i] = cs[i];
-			}
-			w.release();
-			value = arr;
-		} else {
-			for (int k = 0; k < (int)(sizeof(_math_constructors) / sizeof(_math_constructors[0])); k++) {
-				const MathConstructorForm &spec = _math_constructors[k];
-				if (id != spec.name && !(spec.old_name && id == spec.old_name)) {
-					continue;
-				}
-				Vector<real_t> args;
-				Error err = _parse_construct<real_t>(p_stream, args, line, r_err_str);
-				if (err) {
-					return err;
-				}
-				if (args.size() != spec.count) {
-					r_err_str = spec.count_error;
-					return ERR_PARSE_ERROR;
-				}
-				value = _make_math_value(k, args.ptr());
-				return OK;
-			}
-			r_err_str = "Unexpected identifier: '" + id + "'.";
-			return ERR_PARSE_ERROR;
-		}
-
-		return OK;
-
-	} else if (token.kind == TOKEN_NUMBER) {
-		value = token.value;
-		return OK;
-	} else if (token.kind == TOKEN_STRING) {
-		value = token.value;
-		return OK;
-	} else if (token.kind == TOKEN_COLOR) {
-		value = token.value;
-		return OK;
-	} else {
-		r_err_str = "Expected value, got " + String(tk_name[token.kind]) + ".";
-		return ERR_PARSE_ERROR;
-	}
-}
-
-Error VariantParser::_parse_array(Array &array, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser, int p_depth) {
+Error Reader::array(Array &r_array, int p_depth) {
 	Token token;
 	bool need_comma = false;
-
 	while (true) {
-		if (p_stream->is_eof()) {
-			r_err_str = "Unexpected End of File while parsing array";
-			return ERR_FILE_CORRUPT;
+		if (stream->is_eof()) {
+			return fail("Unexpected End of File while parsing array", ERR_FILE_CORRUPT);
 		}
-
-		Error err = get_token(p_stream, token, line, r_err_str);
-		if (err != OK) {
-			return err;
+		Error e = this->token(token);
+		if (e != OK) {
+			return e;
 		}
-
-		if (token.kind == TOKEN_BRACKET_CLOSE) {
+		if (token.kind == VariantParser::TOKEN_BRACKET_CLOSE) {
 			return OK;
 		}
-
 		if (need_comma) {
-			if (token.kind != TOKEN_COMMA) {
-				r_err_str = "Expected ','";
-				return ERR_PARSE_ERROR;
-			} else {
-				need_comma = false;
-				continue;
+			if (token.kind != VariantParser::TOKEN_COMMA) {
+				return fail("Expected ','");
 			}
+			need_comma = false;
+			continue;
 		}
-
 		Variant v;
-		err = _parse_value(token, v, p_stream, line, r_err_str, p_res_parser, p_depth);
-		if (err) {
-			return err;
+		e = value(token, v, p_depth);
+		if (e) {
+			return e;
 		}
-
-		array.push_back(v);
+		r_array.push_back(v);
 		need_comma = true;
 	}
 }
 
-Error VariantParser::_parse_dictionary(Dictionary &object, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser, int p_depth) {
-	bool at_key = true;
-	Variant key;
+Error Reader::dictionary(Dictionary &r_dict, int p_depth) {
 	Token token;
+	Variant key;
+	EntryForm form = { VariantParser::TOKEN_CURLY_CLOSE, "Unexpected End of File while parsing dictionary", "Expected '}' or ','" };
+	return entries(
+			token, form, p_depth,
+			[&](Token &p_key) { return value(p_key, key, p_depth); },
+			[&](const Variant &p_value) { r_dict[key] = p_value; });
+}
+
+// "key: value" entries separated by commas up to form.close (a comma may
+// trail), read with token: p_key reads a key from its first token, p_store
+// takes each value.
+template <class K, class S>
+Error Reader::entries(Token &token, const EntryForm &p_form, int p_value_depth, K p_key, S p_store) {
+	bool at_key = true;
 	bool need_comma = false;
-
 	while (true) {
-		if (p_stream->is_eof()) {
-			r_err_str = "Unexpected End of File while parsing dictionary";
-			return ERR_FILE_CORRUPT;
+		if (stream->is_eof()) {
+			return fail(p_form.eof_text, ERR_FILE_CORRUPT);
 		}
-
 		if (at_key) {
-			Error err = get_token(p_stream, token, line, r_err_str);
-			if (err != OK) {
-				return err;
+			Error e = this->token(token);
+			if (e != OK) {
+				return e;
 			}
-
-			if (token.kind == TOKEN_CURLY_CLOSE) {
+			if (token.kind == p_form.close) {
 				return OK;
 			}
-
 			if (need_comma) {
-				if (token.kind != TOKEN_COMMA) {
-					r_err_str = "Expected '}' or ','";
-					return ERR_PARSE_ERROR;
-				} else {
-					need_comma = false;
-					continue;
+				if (token.kind != VariantParser::TOKEN_COMMA) {
+					return fail(p_form.comma_text);
 				}
+				need_comma = false;
+				continue;
 			}
-
-			err = _parse_value(token, key, p_stream, line, r_err_str, p_res_parser, p_depth);
-
-			if (err) {
-				return err;
+			e = p_key(token);
+			if (e) {
+				return e;
 			}
-
-			err = _expect_colon(p_stream, token, line, r_err_str);
-			if (err != OK) {
-				return err;
+			e = expect_colon(token);
+			if (e != OK) {
+				return e;
 			}
 			at_key = false;
 		} else {
 			Variant v;
-			Error err = _parse_next_value(token, v, p_stream, line, r_err_str, p_res_parser, p_depth);
-			if (err != OK) {
-				return err;
+			Error e = next_value(token, v, p_value_depth);
+			if (e != OK) {
+				return e;
 			}
-			object[key] = v;
+			p_store(v);
 			need_comma = true;
 			at_key = true;
 		}
 	}
+}
+
+} // namespace
+
+void VariantParser::set_key_code_lookup(KeyCodeLookup p_lookup) {
+	key_code_lookup = p_lookup;
+}
+
+Error VariantParser::parse_value(Token &token, Variant &value, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser) {
+	Reader reader{ p_stream, line, r_err_str, p_res_parser };
+	return reader.value(token, value, 0);
 }
 
 Error VariantParser::_parse_tag(Token &token, Stream *p_stream, int &line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag) {
@@ -989,10 +730,10 @@ Error VariantParser::_parse_tag(Token &token, Stream *p_stream, int &line, Strin
 		}
 
 		if (parsing_tag && token.kind == TOKEN_PERIOD) {
-			r_tag.name += "."; //support tags such as [someprop.Android] for specific platforms
+			r_tag.name += "."; // tags such as [someprop.Android] for specific platforms
 			get_token(p_stream, token, line, r_err_str);
 		} else if (parsing_tag && token.kind == TOKEN_COLON) {
-			r_tag.name += ":"; //support tags such as [someprop.Android] for specific platforms
+			r_tag.name += ":"; // tags such as [someprop.Android] for specific platforms
 			get_token(p_stream, token, line, r_err_str);
 		} else {
 			parsing_tag = false;
@@ -1045,7 +786,6 @@ Error VariantParser::parse_tag(Stream *p_stream, int &line, String &r_err_str, T
 }
 
 Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag) {
-	//assign..
 	r_assign = "";
 	String what;
 
@@ -1063,23 +803,15 @@ Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &line, String &r
 			return ERR_FILE_EOF;
 		}
 
-		if (c == ';') { //comment
-			while (true) {
-				CharType ch = p_stream->get_char();
-				if (p_stream->is_eof()) {
-					return ERR_FILE_EOF;
-				}
-				if (ch == '\n') {
-					line++;
-					break;
-				}
+		if (c == ';') {
+			if (!skip_comment(p_stream, line)) {
+				return ERR_FILE_EOF;
 			}
 			continue;
 		}
 
 		if (c == '[' && what.length() == 0) {
-			//it's a tag!
-			p_stream->pushed_back = '['; //go back one
+			p_stream->pushed_back = '[';
 
 			Error err = parse_tag(p_stream, line, r_err_str, r_tag, p_res_parser, p_simple_tag);
 
@@ -1087,7 +819,7 @@ Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &line, String &r
 		}
 
 		if (c > 32) {
-			if (c == '"') { //quoted
+			if (c == '"') {
 				p_stream->pushed_back = '"';
 				Token tk;
 				Error err = get_token(p_stream, tk, line, r_err_str);
@@ -1122,375 +854,8 @@ Error VariantParser::parse(Stream *p_stream, Variant &r_ret, String &r_err_str, 
 	if (err) {
 		return err;
 	}
-
 	if (token.kind == TOKEN_EOF) {
 		return ERR_FILE_EOF;
 	}
-
 	return parse_value(token, r_ret, p_stream, r_err_line, r_err_str, p_res_parser);
-}
-
-//////////////////// writer
-
-String VariantWriter::rtosfix(double p_value) {
-	if (p_value == 0.0) {
-		return "0";
-	}
-	// "%lg" without the process locale: six significant digits, shortest of
-	// fixed and exponent form, trailing zeros removed.
-	char buf[256];
-	std::to_chars_result res = std::to_chars(buf, buf + sizeof(buf) - 1, p_value, std::chars_format::general, 6);
-	*res.ptr = 0;
-	return String(buf);
-}
-
-// Whether the text is only digits with an optional leading "-".
-static bool _is_integer_text(const String &p_text) {
-	for (int i = 0; i < p_text.length(); i++) {
-		CharType c = p_text[i];
-		if (!((c >= '0' && c <= '9') || (i == 0 && c == '-'))) {
-			return false;
-		}
-	}
-	return true;
-}
-
-// "Name( " + the reals in the writer's form, ", " between + " )".
-static void _write_reals(const char *p_open, const real_t *p_values, int p_count, VariantWriter::TextSinkFunc p_store, void *p_ud) {
-	String s = p_open;
-	for (int i = 0; i < p_count; i++) {
-		if (i > 0) {
-			s += ", ";
-		}
-		s += VariantWriter::rtosfix(p_values[i]);
-	}
-	p_store(p_ud, s + " )");
-}
-
-// Whether a container is already being written further up (a cycle).
-static bool _on_path(const List<const void *> &p_visited, const void *p_id) {
-	for (const List<const void *>::Element *E = p_visited.front(); E; E = E->next()) {
-		if (E->get() == p_id) {
-			return true;
-		}
-	}
-	return false;
-}
-
-Error VariantWriter::write(const Variant &p_variant, TextSinkFunc p_store_string_func, void *p_store_string_ud, ResourceEncoderFunc p_encode_res_func, void *p_encode_res_ud) {
-	List<const void *> visited;
-	return _write(p_variant, p_store_string_func, p_store_string_ud, p_encode_res_func, p_encode_res_ud, visited);
-}
-
-Error VariantWriter::_write(const Variant &p_variant, TextSinkFunc p_store_string_func, void *p_store_string_ud, ResourceEncoderFunc p_encode_res_func, void *p_encode_res_ud, List<const void *> &p_visited) {
-	switch (p_variant.get_type()) {
-		case Variant::NIL: {
-			p_store_string_func(p_store_string_ud, "null");
-		} break;
-		case Variant::BOOL: {
-			p_store_string_func(p_store_string_ud, p_variant.operator bool() ? "true" : "false");
-		} break;
-		case Variant::INT: {
-			p_store_string_func(p_store_string_ud, itos(p_variant.operator int64_t()));
-		} break;
-		case Variant::REAL: {
-			String s = rtosfix(p_variant.operator float());
-			if (_is_integer_text(s)) {
-				s += ".0";
-			}
-			p_store_string_func(p_store_string_ud, s);
-		} break;
-		case Variant::STRING: {
-			String str = p_variant;
-
-			str = "\"" + str.c_escape_multiline() + "\"";
-			p_store_string_func(p_store_string_ud, str);
-		} break;
-		case Variant::VECTOR2: {
-			Vector2 v = p_variant;
-			const real_t c[] = { v.x, v.y };
-			_write_reals("Vector2( ", c, 2, p_store_string_func, p_store_string_ud);
-		} break;
-		case Variant::RECT2: {
-			Rect2 aabb = p_variant;
-			const real_t c[] = { aabb.position.x, aabb.position.y, aabb.size.x, aabb.size.y };
-			_write_reals("Rect2( ", c, 4, p_store_string_func, p_store_string_ud);
-		} break;
-		case Variant::VECTOR3: {
-			Vector3 v = p_variant;
-			const real_t c[] = { v.x, v.y, v.z };
-			_write_reals("Vector3( ", c, 3, p_store_string_func, p_store_string_ud);
-		} break;
-		case Variant::PLANE: {
-			Plane p = p_variant;
-			const real_t c[] = { p.normal.x, p.normal.y, p.normal.z, p.d };
-			_write_reals("Plane( ", c, 4, p_store_string_func, p_store_string_ud);
-		} break;
-		case Variant::AABB: {
-			AABB aabb = p_variant;
-			const real_t c[] = { aabb.position.x, aabb.position.y, aabb.position.z, aabb.size.x, aabb.size.y, aabb.size.z };
-			_write_reals("AABB( ", c, 6, p_store_string_func, p_store_string_ud);
-		} break;
-		case Variant::QUAT: {
-			Quat quat = p_variant;
-			const real_t c[] = { quat.x, quat.y, quat.z, quat.w };
-			_write_reals("Quat( ", c, 4, p_store_string_func, p_store_string_ud);
-		} break;
-		case Variant::TRANSFORM2D: {
-			Transform2D m3 = p_variant;
-			const real_t c[] = { m3.elements[0].x, m3.elements[0].y, m3.elements[1].x, m3.elements[1].y, m3.elements[2].x, m3.elements[2].y };
-			_write_reals("Transform2D( ", c, 6, p_store_string_func, p_store_string_ud);
-		} break;
-		case Variant::BASIS: {
-			Basis m3 = p_variant;
-			real_t c[9];
-			for (int i = 0; i < 3; i++) {
-				for (int j = 0; j < 3; j++) {
-					c[i * 3 + j] = m3.elements[i][j];
-				}
-			}
-			_write_reals("Basis( ", c, 9, p_store_string_func, p_store_string_ud);
-		} break;
-		case Variant::TRANSFORM: {
-			Transform t = p_variant;
-			real_t c[12];
-			for (int i = 0; i < 3; i++) {
-				for (int j = 0; j < 3; j++) {
-					c[i * 3 + j] = t.basis.elements[i][j];
-				}
-			}
-			c[9] = t.origin.x;
-			c[10] = t.origin.y;
-			c[11] = t.origin.z;
-			_write_reals("Transform( ", c, 12, p_store_string_func, p_store_string_ud);
-		} break;
-
-		// misc types
-		case Variant::COLOR: {
-			Color c = p_variant;
-			const real_t v[] = { c.r, c.g, c.b, c.a };
-			_write_reals("Color( ", v, 4, p_store_string_func, p_store_string_ud);
-		} break;
-		case Variant::NODE_PATH: {
-			String str = p_variant;
-
-			str = "NodePath(\"" + str.c_escape() + "\")";
-			p_store_string_func(p_store_string_ud, str);
-
-		} break;
-
-		case Variant::OBJECT: {
-			Object *obj = p_variant;
-
-			if (!obj || p_variant.is_invalid_object()) {
-				p_store_string_func(p_store_string_ud, "null");
-				break; // don't save it
-			}
-
-			Resource *resource = dynamic_cast<Resource *>(obj);
-			if (resource) {
-				RES res(resource);
-				String res_text;
-
-				//try external function
-				if (p_encode_res_func) {
-					res_text = p_encode_res_func(p_encode_res_ud, res);
-				}
-
-				//try path because it's a file
-				if (res_text == String() && res->get_path().is_resource_file()) {
-					// Escaped so that a path holding a quote or a backslash reads back.
-					res_text = "Resource( \"" + res->get_path().c_escape_multiline() + "\")";
-				}
-
-				//could come up with some sort of text
-				if (res_text != String()) {
-					p_store_string_func(p_store_string_ud, res_text);
-					break;
-				}
-			}
-
-			// A plain object: its class and stored properties. An object met
-			// again inside its own properties would never end.
-			if (_on_path(p_visited, obj)) {
-				ERR_PRINT("An object that contains itself cannot be written; null is written in its place.");
-				p_store_string_func(p_store_string_ud, "null");
-				break;
-			}
-			p_visited.push_back(obj);
-			p_store_string_func(p_store_string_ud, "Object(" + obj->get_class() + ",");
-
-			List<PropertyInfo> props;
-			obj->get_property_list(&props);
-			bool first = true;
-			for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
-				if (E->get().usage & PROPERTY_USAGE_STORAGE || E->get().usage & PROPERTY_USAGE_SCRIPT_VARIABLE) {
-					//must be serialized
-
-					if (first) {
-						first = false;
-					} else {
-						p_store_string_func(p_store_string_ud, ",");
-					}
-
-					p_store_string_func(p_store_string_ud, "\"" + E->get().name + "\":");
-					_write(obj->get(E->get().name), p_store_string_func, p_store_string_ud, p_encode_res_func, p_encode_res_ud, p_visited);
-				}
-			}
-
-			p_store_string_func(p_store_string_ud, ")\n");
-			p_visited.erase(p_visited.back());
-
-		} break;
-
-		case Variant::DICTIONARY: {
-			Dictionary dict = p_variant;
-			const void *id = dict._get_identity();
-			if (id && _on_path(p_visited, id)) {
-				ERR_PRINT("A dictionary that contains itself cannot be written; null is written in its place.");
-				p_store_string_func(p_store_string_ud, "null");
-				break;
-			}
-			p_visited.push_back(id);
-
-			Vector<Variant> keys;
-			keys.resize(dict.size());
-			int k = 0;
-			for (const Variant *key = dict.next(); key; key = dict.next(key)) {
-				keys.set(k++, *key);
-			}
-			SortArray<Variant> sorter;
-			sorter.sort(keys.ptrw(), keys.size());
-
-			p_store_string_func(p_store_string_ud, "{\n");
-			for (int i = 0; i < keys.size(); i++) {
-				_write(keys[i], p_store_string_func, p_store_string_ud, p_encode_res_func, p_encode_res_ud, p_visited);
-				p_store_string_func(p_store_string_ud, ": ");
-				_write(dict[keys[i]], p_store_string_func, p_store_string_ud, p_encode_res_func, p_encode_res_ud, p_visited);
-				if (i + 1 < keys.size()) {
-					p_store_string_func(p_store_string_ud, ",\n");
-				} else {
-					p_store_string_func(p_store_string_ud, "\n");
-				}
-			}
-
-			p_store_string_func(p_store_string_ud, "}");
-			p_visited.erase(p_visited.back());
-
-		} break;
-		case Variant::ARRAY: {
-			Array array = p_variant;
-			const void *id = array._get_identity();
-			if (id && _on_path(p_visited, id)) {
-				ERR_PRINT("An array that contains itself cannot be written; null is written in its place.");
-				p_store_string_func(p_store_string_ud, "null");
-				break;
-			}
-			p_visited.push_back(id);
-
-			p_store_string_func(p_store_string_ud, "[ ");
-			int len = array.size();
-			for (int i = 0; i < len; i++) {
-				if (i > 0) {
-					p_store_string_func(p_store_string_ud, ", ");
-				}
-				_write(array[i], p_store_string_func, p_store_string_ud, p_encode_res_func, p_encode_res_ud, p_visited);
-			}
-			p_store_string_func(p_store_string_ud, " ]");
-			p_visited.erase(p_visited.back());
-
-		} break;
-
-		case Variant::POOL_BYTE_ARRAY: {
-			p_store_string_func(p_store_string_ud, "PoolByteArray( ");
-			String s;
-			PoolVector<uint8_t> data = p_variant;
-			int len = data.size();
-			PoolVector<uint8_t>::Read r = data.read();
-			const uint8_t *ptr = r.ptr();
-			for (int i = 0; i < len; i++) {
-				if (i > 0) {
-					p_store_string_func(p_store_string_ud, ", ");
-				}
-
-				p_store_string_func(p_store_string_ud, itos(ptr[i]));
-			}
-
-			p_store_string_func(p_store_string_ud, " )");
-
-		} break;
-		case Variant::POOL_INT_ARRAY: {
-			p_store_string_func(p_store_string_ud, "PoolIntArray( ");
-			PoolVector<int> data = p_variant;
-			int len = data.size();
-			PoolVector<int>::Read r = data.read();
-			const int *ptr = r.ptr();
-
-			for (int i = 0; i < len; i++) {
-				if (i > 0) {
-					p_store_string_func(p_store_string_ud, ", ");
-				}
-
-				p_store_string_func(p_store_string_ud, itos(ptr[i]));
-			}
-
-			p_store_string_func(p_store_string_ud, " )");
-
-		} break;
-		case Variant::POOL_REAL_ARRAY: {
-			PoolVector<real_t> data = p_variant;
-			PoolVector<real_t>::Read r = data.read();
-			_write_reals("PoolRealArray( ", r.ptr(), data.size(), p_store_string_func, p_store_string_ud);
-		} break;
-		case Variant::POOL_STRING_ARRAY: {
-			p_store_string_func(p_store_string_ud, "PoolStringArray( ");
-			PoolVector<String> data = p_variant;
-			int len = data.size();
-			PoolVector<String>::Read r = data.read();
-			const String *ptr = r.ptr();
-			String s;
-			for (int i = 0; i < len; i++) {
-				if (i > 0) {
-					p_store_string_func(p_store_string_ud, ", ");
-				}
-				String str = ptr[i];
-				p_store_string_func(p_store_string_ud, "\"" + str.c_escape() + "\"");
-			}
-
-			p_store_string_func(p_store_string_ud, " )");
-
-		} break;
-		case Variant::POOL_VECTOR2_ARRAY: {
-			PoolVector<Vector2> data = p_variant;
-			PoolVector<Vector2>::Read r = data.read();
-			_write_reals("PoolVector2Array( ", reinterpret_cast<const real_t *>(r.ptr()), data.size() * 2, p_store_string_func, p_store_string_ud);
-		} break;
-		case Variant::POOL_VECTOR3_ARRAY: {
-			PoolVector<Vector3> data = p_variant;
-			PoolVector<Vector3>::Read r = data.read();
-			_write_reals("PoolVector3Array( ", reinterpret_cast<const real_t *>(r.ptr()), data.size() * 3, p_store_string_func, p_store_string_ud);
-		} break;
-		case Variant::POOL_COLOR_ARRAY: {
-			PoolVector<Color> data = p_variant;
-			PoolVector<Color>::Read r = data.read();
-			_write_reals("PoolColorArray( ", reinterpret_cast<const real_t *>(r.ptr()), data.size() * 4, p_store_string_func, p_store_string_ud);
-		} break;
-		default: {
-			// An RID, and anything outside the 27 types, writes nothing.
-		}
-	}
-
-	return OK;
-}
-
-static Error _write_to_str(void *ud, const String &p_string) {
-	String *str = (String *)ud;
-	(*str) += p_string;
-	return OK;
-}
-
-Error VariantWriter::write_to_string(const Variant &p_variant, String &r_string, ResourceEncoderFunc p_encode_res_func, void *p_encode_res_ud) {
-	r_string = String();
-
-	return write(p_variant, _write_to_str, &r_string, p_encode_res_func, p_encode_res_ud);
 }

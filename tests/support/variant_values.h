@@ -4,7 +4,7 @@
 // Builds value lists for tests.
 
 #include "core/variant/array.h"
-#include "core/variant/variant.h"
+#include "core/variant/variant_types.h"
 
 #include <initializer_list>
 

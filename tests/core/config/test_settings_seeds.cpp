@@ -3,8 +3,10 @@
 // tree (python-free, so the seeds are always files this engine writes):
 //   QV_WRITE_SETTINGS_SEEDS=$PWD build/test/tests/core_tests --gtest_filter='SettingsSeeds.*'
 
+#include "core/math/color.h"
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
+#include "core/templates/pool_vector.h"
 #include "tests/core/config/settings_access.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 
 #include "core/io/compression.h"
 #include "core/io/fastlz.h"
+#include "core/templates/pool_vector.h"
 #include "core/variant/variant.h"
 #include "tests/support/error_capture.h"
 

@@ -2,6 +2,7 @@
 // refusal of resource paths, and saves that report a failed write.
 
 #include "core/io/config_file.h"
+#include "core/templates/pool_vector.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 

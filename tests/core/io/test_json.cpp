@@ -2,6 +2,8 @@
 // messages and lines, and the depth limits of both.
 
 #include "core/io/json.h"
+#include "core/math/vector2.h"
+#include "core/templates/pool_vector.h"
 #include "tests/support/error_capture.h"
 
 #include <cmath>

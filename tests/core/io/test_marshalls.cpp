@@ -3,6 +3,7 @@
 
 #include "core/io/marshalls.h"
 #include "core/object/class_db.h"
+#include "core/variant/variant_types.h"
 #include "tests/support/error_capture.h"
 
 #include <cmath>

@@ -3,6 +3,7 @@
 
 #include "core/io/marshalls.h"
 #include "core/io/packed_data_container.h"
+#include "core/math/color.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 
 #include "core/io/file_access.h"
 #include "core/io/variant_parser_stream_file.h"
+#include "core/math/vector2.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 
 #include "core/object/class_db.h"
 #include "core/object/reference.h"
+#include "core/variant/variant_types.h"
 
 #include <string>
 #include <vector>

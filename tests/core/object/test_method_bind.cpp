@@ -109,7 +109,7 @@ TEST_F(MethodBindTest, BinderRecords) {
 	MethodBind *get_value = ClassDB::get_method("TBase", "get_value");
 	MethodBind *only_derived = ClassDB::get_method("TDerived", "only_derived");
 	EXPECT_EQ(typeid(*get_value), typeid(*only_derived));
-	EXPECT_NE(get_value->get_bind_id(), only_derived->get_bind_id());
+	EXPECT_NE(get_value->get_method_id(), only_derived->get_method_id());
 }
 
 TEST_F(MethodBindTest, PtrcallSlotLayouts) {

@@ -7,11 +7,15 @@
 #include "core/object/class_db.h"
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
+#include "core/variant/variant_parser.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/input_event_builders.h"
 #include "tests/support/string_text.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -522,4 +526,82 @@ TEST(InputEventRegistry, CreatableByNameWithProperties) {
 		}
 	}
 	EXPECT_TRUE(found);
+}
+
+namespace {
+
+Error parse_event_text(const char *p_text, Variant &r_value, std::string &r_error) {
+	VariantParser::StreamString ss;
+	ss.text = p_text;
+	String err;
+	int line = 1;
+	Error e = VariantParser::parse(&ss, r_value, err, line);
+	r_error = text(err);
+	return e;
+}
+
+} // namespace
+
+TEST(InputEventText, OlderNotationIsRead) {
+	struct Case {
+		const char *text;
+		const char *class_name;
+		std::vector<std::pair<const char *, Variant>> properties;
+	};
+	const Case cases[] = {
+		{ "InputEvent(KEY, escape)", "InputEventKey", { { "scancode", int64_t(KEY_ESCAPE) }, { "control", false }, { "alt", false }, { "shift", false }, { "meta", false } } },
+		{ "InputEvent(KEY, NoSuchKey)", "InputEventKey", { { "scancode", 0 } } },
+		{ "InputEvent(KEY, 65, cs)", "InputEventKey", { { "scancode", 65 }, { "control", true }, { "alt", false }, { "shift", true }, { "meta", false } } },
+		{ "InputEvent(KEY, F1, xMaSc)", "InputEventKey", { { "scancode", int64_t(KEY_F1) }, { "control", true }, { "alt", true }, { "shift", true }, { "meta", true } } },
+		{ "InputEvent(MBUTTON, 2)", "InputEventMouseButton", { { "button_index", 2 } } },
+		{ "InputEvent(JBUTTON, 3.7)", "InputEventJoypadButton", { { "button_index", 3 } } },
+		{ "InputEvent(JAXIS, 1, -0.5)", "InputEventJoypadMotion", { { "axis", 1 }, { "axis_value", -0.5 } } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		Variant v;
+		std::string error;
+		ASSERT_EQ(parse_event_text(c.text, v, error), OK) << error;
+		Object *obj = v;
+		ASSERT_NE(obj, nullptr);
+		EXPECT_EQ(text(obj->get_class()), c.class_name);
+		for (const auto &p : c.properties) {
+			EXPECT_EQ(obj->get(p.first), p.second) << p.first;
+		}
+	}
+
+	// NONE is an empty event reference.
+	Variant none;
+	std::string error;
+	ASSERT_EQ(parse_event_text("InputEvent(NONE)", none, error), OK);
+	EXPECT_EQ(none.get_type(), Variant::OBJECT);
+	EXPECT_EQ((Object *)none, nullptr);
+}
+
+TEST(InputEventText, OlderNotationErrors) {
+	const std::pair<const char *, const char *> cases[] = {
+		{ "InputEvent KEY", "Expected '('" },
+		{ "InputEvent(5)", "Expected identifier" },
+		{ "InputEvent(key, 5)", "Invalid input event type." },
+		{ "InputEvent(NONE, 1)", "Expected ')'" },
+		{ "InputEvent(KEY 5)", "Expected ','" },
+		{ "InputEvent(KEY, \"A\")", "Expected string or integer for keycode" },
+		{ "InputEvent(KEY, 5 C)", "Expected ')' or modifier flags." },
+		{ "InputEvent(KEY, 5, 7)", "Expected identifier with modifier flas" },
+		{ "InputEvent(KEY, 5, C, S)", "Expected ')'" },
+		{ "InputEvent(MBUTTON, left)", "Expected button index" },
+		{ "InputEvent(JBUTTON 1)", "Expected ','" },
+		{ "InputEvent(JBUTTON, 1, 2)", "Expected ')'" },
+		{ "InputEvent(JAXIS, x)", "Expected axis index" },
+		{ "InputEvent(JAXIS, 1 2)", "Expected ',' after axis index" },
+		{ "InputEvent(JAXIS, 1, y)", "Expected axis sign" },
+		{ "InputEvent(JAXIS, 1, 0.5, 2)", "Expected ')' for jaxis" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.first);
+		Variant v;
+		std::string error;
+		EXPECT_EQ(parse_event_text(c.first, v, error), ERR_PARSE_ERROR);
+		EXPECT_EQ(error, c.second);
+	}
 }

@@ -254,6 +254,8 @@ TEST(StringNumbers, ToDouble) {
 		{ "1,5", 1.0 }, // the decimal point is '.' only
 		{ "1e-320", 0.0 }, // the power of ten is formed first and overflows
 		{ "123456789012345678901", 1.2345678901234568e+20 }, // digits past 18 only scale
+		{ "0.000000000000000001", 1e-18 }, // leading zeros are not among the 18 digits
+		{ "000000000000000000012.5", 12.5 },
 	};
 	for (const Case &c : cases) {
 		EXPECT_EQ(String(c.text).to_double(), c.expected) << c.text;
@@ -295,6 +297,8 @@ TEST(StringNumbers, BuiltInStrtodEndPointer) {
 		{ "-", 0 },
 		{ " 7 ", 2 },
 		{ "1.2.3", 3 },
+		{ "00.00x", 5 }, // zeros only: read as a number all the same
+		{ "0.0001x", 6 },
 	};
 	for (const Case &c : cases) {
 		String s(c.text);

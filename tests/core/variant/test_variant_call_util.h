@@ -4,7 +4,8 @@
 // Helpers of the built-in method tests: calling a method by name with a
 // list of arguments, and building values from a type and arguments.
 
-#include "core/variant/variant.h"
+#include "core/math/math_funcs.h"
+#include "core/variant/variant_types.h"
 
 #include <gtest/gtest.h>
 

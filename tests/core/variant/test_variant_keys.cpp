@@ -2,6 +2,7 @@
 // Comparator (type number first, then value) and hash map keys through
 // VariantHasher and VariantComparator.
 
+#include "core/math/vector2.h"
 #include "core/templates/hash_map.h"
 #include "core/templates/list.h"
 #include "core/variant/variant.h"

@@ -133,6 +133,9 @@ TEST(VariantParser, Values) {
 		EXPECT_EQ(T(r.value), c.value_text) << c.text;
 	}
 	EXPECT_TRUE(std::isnan((double)parse_text("nan").value));
+	// Leading zeros are not among the 18 digits read (the text form above
+	// cannot show it: it prints this as 0).
+	EXPECT_EQ((double)parse_text("0.000000000000000001").value, 1e-18);
 	PoolByteArray bytes = parse_text("PoolByteArray( 1, 300, -1.9 )").value;
 	ASSERT_EQ(bytes.size(), 3);
 	EXPECT_EQ(bytes[1], 44);

@@ -161,6 +161,13 @@ TEST(VariantValue, HashesOfEveryKind) {
 	PoolStringArray psa;
 	psa.push_back("a");
 	psa.push_back("b");
+	PoolVector2Array pv2;
+	pv2.push_back(Vector2(1, 2));
+	pv2.push_back(Vector2(3, 4));
+	PoolVector3Array pv3;
+	pv3.push_back(Vector3(1, 2, 3));
+	PoolColorArray pcol;
+	pcol.push_back(Color(1, 0, 0, 1));
 
 	const Case cases[] = {
 		{ Variant(), 0 },
@@ -186,6 +193,16 @@ TEST(VariantValue, HashesOfEveryKind) {
 		{ Variant(psa), 12390740u },
 		{ Variant((Object *)nullptr), 177573 },
 		{ Variant(RID()), 177573 },
+		{ Variant(Rect2(1, 2, 3, 4)), 2726970714u },
+		{ Variant(Vector3(1, 2, 3)), 2929672911u },
+		{ Variant(Plane(1, 2, 3, 4)), 2726970714u },
+		{ Variant(Quat(1, 2, 3, 4)), 2726970714u },
+		{ Variant(Basis(1, 2, 3, 4, 5, 6, 7, 8, 9)), 2830253977u },
+		{ Variant(Transform(Basis(1, 2, 3, 4, 5, 6, 7, 8, 9), Vector3(10, 11, 12))), 3477729848u },
+		{ Variant(Color(0.5, 0.25, 1, 1)), 3818709944u },
+		{ Variant(pv2), 3260635164u },
+		{ Variant(pv3), 2945844561u },
+		{ Variant(pcol), 1602683527u },
 	};
 	for (const Case &c : cases) {
 		EXPECT_EQ(c.v.hash(), c.hash) << S(Variant::get_type_name(c.v.get_type())) << " " << T(c.v);

@@ -5,6 +5,7 @@
 // assertions, and small counted objects.
 
 #include "core/variant/variant.h"
+#include "core/variant/variant_types.h"
 
 #include <string>
 

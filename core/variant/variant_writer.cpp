@@ -1,0 +1,253 @@
+#include "core/variant/variant_writer.h"
+
+#include "core/templates/sort_array.h"
+#include "core/variant/variant_recursion.h"
+#include "core/variant/variant_slot.h"
+#include "core/variant/variant_types.h"
+
+#include <charconv>
+
+String VariantWriter::rtosfix(double p_value) {
+	if (p_value == 0.0) {
+		return "0";
+	}
+	// "%lg" without the process locale: six significant digits, shortest of
+	// fixed and exponent form, trailing zeros removed.
+	char buf[256];
+	std::to_chars_result res = std::to_chars(buf, buf + sizeof(buf) - 1, p_value, std::chars_format::general, 6);
+	*res.ptr = 0;
+	return String(buf);
+}
+
+namespace {
+
+// One writing: the caller's sink and resource encoder, and the containers
+// and objects being written (the path from the value written first).
+struct Writer {
+	VariantWriter::TextSinkFunc store;
+	void *store_ud;
+	VariantWriter::ResourceEncoderFunc encode;
+	void *encode_ud;
+	List<const void *> path;
+
+	void put(const String &p_text) { store(store_ud, p_text); }
+	// When p_guard refused to enter (a cycle), reports p_message and writes null in its place.
+	bool refuse_cycle(const VariantRecursionGuard &p_guard, const char *p_message) {
+		if (p_guard.ok()) {
+			return false;
+		}
+		ERR_PRINT(p_message);
+		put("null");
+		return true;
+	}
+	void value(const Variant &p_value);
+	// "Name( " + the reals in the writer's form, ", " between + " )", as one piece.
+	void reals(const String &p_open, const real_t *p_values, int p_count);
+	template <class E>
+	void pool(const String &p_open, const PoolVector<E> &p_v);
+};
+
+// Whether the text is only digits with an optional leading "-".
+bool _is_integer_text(const String &p_text) {
+	for (int i = 0; i < p_text.length(); i++) {
+		CharType c = p_text[i];
+		if (!((c >= '0' && c <= '9') || (i == 0 && c == '-'))) {
+			return false;
+		}
+	}
+	return true;
+}
+
+void Writer::reals(const String &p_open, const real_t *p_values, int p_count) {
+	String s = p_open;
+	for (int i = 0; i < p_count; i++) {
+		if (i > 0) {
+			s += ", ";
+		}
+		s += VariantWriter::rtosfix(p_values[i]);
+	}
+	put(s + " )");
+}
+
+// A type without a form of its own (RID) writes nothing.
+template <class T>
+void _write_value(const T &p_v, const Variant &p_self, Writer &w) {
+}
+
+void _write_value(std::nullptr_t, const Variant &p_self, Writer &w) {
+	w.put("null");
+}
+
+void _write_value(const bool &p_v, const Variant &p_self, Writer &w) {
+	w.put(p_v ? "true" : "false");
+}
+
+void _write_value(const int64_t &p_v, const Variant &p_self, Writer &w) {
+	w.put(itos(p_v));
+}
+
+// As a float (single precision), always with a point or an exponent.
+void _write_value(const double &p_v, const Variant &p_self, Writer &w) {
+	String s = VariantWriter::rtosfix((float)p_v);
+	if (_is_integer_text(s)) {
+		s += ".0";
+	}
+	w.put(s);
+}
+
+void _write_value(const String &p_v, const Variant &p_self, Writer &w) {
+	w.put("\"" + p_v.c_escape_multiline() + "\"");
+}
+
+void _write_value(const NodePath &p_v, const Variant &p_self, Writer &w) {
+	w.put("NodePath(\"" + String(p_v).c_escape() + "\")");
+}
+
+// A resource as its encoder or its file path says; another object (or a
+// resource neither gives a text) as Object(Class, "property": value, ...)
+// with its stored properties.
+void _write_value(Object *const &p_v, const Variant &p_self, Writer &w) {
+	if (!p_v || p_self.is_invalid_object()) {
+		w.put("null"); // not saved
+		return;
+	}
+	Resource *resource = dynamic_cast<Resource *>(p_v);
+	if (resource) {
+		RES res(resource);
+		String res_text;
+		if (w.encode) {
+			res_text = w.encode(w.encode_ud, res);
+		}
+		if (res_text == String() && res->get_path().is_resource_file()) {
+			// Escaped so that a path holding a quote or a backslash reads back.
+			res_text = "Resource( \"" + res->get_path().c_escape_multiline() + "\")";
+		}
+		if (res_text != String()) {
+			w.put(res_text);
+			return;
+		}
+	}
+
+	// An object met again inside its own properties would never end.
+	VariantRecursionGuard guard(w.path, p_v, false);
+	if (w.refuse_cycle(guard, "An object that contains itself cannot be written; null is written in its place.")) {
+		return;
+	}
+	w.put("Object(" + p_v->get_class() + ",");
+	List<PropertyInfo> props;
+	p_v->get_property_list(&props);
+	bool first = true;
+	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		if (!(E->get().usage & PROPERTY_USAGE_STORAGE || E->get().usage & PROPERTY_USAGE_SCRIPT_VARIABLE)) {
+			continue;
+		}
+		if (first) {
+			first = false;
+		} else {
+			w.put(",");
+		}
+		w.put("\"" + E->get().name + "\":");
+		w.value(p_v->get(E->get().name));
+	}
+	w.put(")\n");
+}
+
+// "{\n" + "key: value" per entry, keys in order, ",\n" between + "\n}".
+void _write_value(const Dictionary &p_v, const Variant &p_self, Writer &w) {
+	VariantRecursionGuard guard(w.path, p_v._get_identity(), false);
+	if (w.refuse_cycle(guard, "A dictionary that contains itself cannot be written; null is written in its place.")) {
+		return;
+	}
+	Vector<Variant> keys;
+	keys.resize(p_v.size());
+	int k = 0;
+	for (const Variant *key = p_v.next(); key; key = p_v.next(key)) {
+		keys.set(k++, *key);
+	}
+	SortArray<Variant> sorter;
+	sorter.sort(keys.ptrw(), keys.size());
+
+	w.put("{\n");
+	for (int i = 0; i < keys.size(); i++) {
+		w.value(keys[i]);
+		w.put(": ");
+		w.value(p_v[keys[i]]);
+		w.put(i + 1 < keys.size() ? ",\n" : "\n");
+	}
+	w.put("}");
+}
+
+void _write_value(const Array &p_v, const Variant &p_self, Writer &w) {
+	VariantRecursionGuard guard(w.path, p_v._get_identity(), false);
+	if (w.refuse_cycle(guard, "An array that contains itself cannot be written; null is written in its place.")) {
+		return;
+	}
+	w.put("[ ");
+	for (int i = 0; i < p_v.size(); i++) {
+		if (i > 0) {
+			w.put(", ");
+		}
+		w.value(p_v[i]);
+	}
+	w.put(" ]");
+}
+
+// The pool arrays: of reals, vectors and colors every component in one
+// piece (see reals); of bytes, integers and strings "Name( ", then each
+// element as a piece of its own, ", " between, then " )".
+template <class E>
+void Writer::pool(const String &p_open, const PoolVector<E> &p_v) {
+	typename PoolVector<E>::Read r = p_v.read();
+	if constexpr (std::is_same<E, real_t>::value || VariantMathValue<E>::value) {
+		reals(p_open, reinterpret_cast<const real_t *>(r.ptr()), p_v.size() * int(sizeof(E) / sizeof(real_t)));
+	} else {
+		put(p_open);
+		for (int i = 0; i < p_v.size(); i++) {
+			if (i > 0) {
+				put(", ");
+			}
+			if constexpr (std::is_same<E, String>::value) {
+				put("\"" + r[i].c_escape() + "\"");
+			} else {
+				put(itos(r[i]));
+			}
+		}
+		put(" )");
+	}
+}
+
+// Math values: "Name( " + their components in stored order + " )"; pool arrays as above.
+void Writer::value(const Variant &p_value) {
+	variant_dispatch(p_value.get_type(), [&](auto p_slot) {
+		typedef typename decltype(p_slot)::Type T;
+		if constexpr (VariantMathValue<T>::value || VariantPoolArray<T>::value) {
+			static const String open = String(decltype(p_slot)::name) + "( "; // made once per type
+			if constexpr (VariantMathValue<T>::value) {
+				reals(open, variant_math_components(p_slot.get(p_value)), int(sizeof(T) / sizeof(real_t)));
+			} else {
+				pool(open, p_slot.get(p_value));
+			}
+		} else {
+			_write_value(p_slot.get(p_value), p_value, *this);
+		}
+	});
+}
+
+Error _write_to_str(void *ud, const String &p_string) {
+	String *str = (String *)ud;
+	(*str) += p_string;
+	return OK;
+}
+
+} // namespace
+
+Error VariantWriter::write(const Variant &p_variant, TextSinkFunc p_store_string_func, void *p_store_string_ud, ResourceEncoderFunc p_encode_res_func, void *p_encode_res_ud) {
+	Writer w{ p_store_string_func, p_store_string_ud, p_encode_res_func, p_encode_res_ud, List<const void *>() };
+	w.value(p_variant);
+	return OK;
+}
+
+Error VariantWriter::write_to_string(const Variant &p_variant, String &r_string, ResourceEncoderFunc p_encode_res_func, void *p_encode_res_ud) {
+	r_string = String();
+	return write(p_variant, _write_to_str, &r_string, p_encode_res_func, p_encode_res_ud);
+}
