@@ -3,11 +3,10 @@
 #include "core/base/os_core.h"
 #include "core/base/rw_lock.h"
 #include "core/object/class_db.h"
-#include "core/string/core_string_names.h"
-#include "core/string/print_string.h"
 #include "core/object/property_info.h"
 #include "core/object/reference.h"
 #include "core/object/script_language.h"
+#include "core/string/core_string_names.h"
 #include "core/string/print_string.h"
 #include "core/variant/variant.h"
 
