@@ -3,7 +3,6 @@
 // equal path with the same hash. Simplification must leave the source alone.
 
 #include "core/string/node_path.h"
-#include "core/string/print_string.h"
 #include "core/register_core_types.h"
 #include "drivers/unix/os_unix.h"
 
@@ -14,7 +13,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 	static OS_Unix os;
 	os.initialize_core();
 	register_core_types();
-	_print_error_enabled = false; // malformed paths are reported; keep the run quiet
 	return 0;
 }
 
