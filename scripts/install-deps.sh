@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain and build
-  g++ cmake ninja-build ccache pkg-config
+  g++ cmake ninja-build ccache mold pkg-config
   # tests, fuzzing, benchmarks (locales: a comma-decimal locale for the tests)
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev locales
   liblua5.4-dev libglm-dev
