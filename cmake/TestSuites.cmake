@@ -11,6 +11,8 @@
 #   adds the entries "<prefix><Suite>", each running "<target> --gtest_filter=<Suite>.*".
 #   An entry is reported as skipped when every test it ran was skipped (exit
 #   code 77, see tests/support/test_main.cpp); a failure always wins.
+# qv_test_area_properties(<target> [RUN_SERIAL] [ENVIRONMENT <vars...>])
+#   more for every entry of <target>: run alone, more environment variables.
 
 set(QV_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TestSuitesList.cmake)
 
@@ -24,8 +26,18 @@ function(qv_add_test_suites target)
     "set(QV_SUITES_FILE [==[${base}_suites.cmake]==])\n"
     "set(QV_SUITES_PREFIX [==[${A_PREFIX}]==])\n"
     "set(QV_SUITES_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"
-    "set(QV_SUITES_ENV [==[${A_ENVIRONMENT}]==])\n"
+    "set(QV_SUITES_ENV [==[${A_ENVIRONMENT};$<TARGET_PROPERTY:${target},QV_TEST_ENVIRONMENT>]==])\n"
+    "set(QV_SUITES_SERIAL [==[$<BOOL:$<TARGET_PROPERTY:${target},QV_TEST_RUN_SERIAL>>]==])\n"
+    "set(QV_SUITES_INCLUDE [==[${base}_include.cmake]==])\n"
     "include([==[${QV_TEST_SUITES_SCRIPT}]==])\n")
   file(GENERATE OUTPUT ${base}_include.cmake CONTENT "${content}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)
+endfunction()
+
+function(qv_test_area_properties target)
+  cmake_parse_arguments(A "RUN_SERIAL" "" "ENVIRONMENT" ${ARGN})
+  if(A_RUN_SERIAL)
+    set_property(TARGET ${target} PROPERTY QV_TEST_RUN_SERIAL TRUE)
+  endif()
+  set_property(TARGET ${target} APPEND PROPERTY QV_TEST_ENVIRONMENT ${A_ENVIRONMENT})
 endfunction()

@@ -4,13 +4,13 @@
 
 #include "core/string/node_path.h"
 #include "core/register_core_types.h"
-#include "drivers/unix/os_unix.h"
+#include "tests/support/test_os.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-	static OS_Unix os;
+	static TestOS os;
 	os.initialize_core();
 	register_core_types();
 	return 0;

@@ -3,7 +3,7 @@
 // when an input cannot be read or when there is no input at all.
 
 #include "core/register_core_types.h"
-#include "drivers/unix/os_unix.h"
+#include "tests/support/test_os.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -32,7 +32,7 @@ static bool run_file(const std::string &path) {
 }
 
 int main(int argc, char **argv) {
-	OS_Unix os;
+	TestOS os;
 	os.initialize_core();
 	register_core_types();
 

@@ -7,14 +7,14 @@
 
 #include "core/register_core_types.h"
 #include "core/variant/variant_parser.h"
-#include "drivers/unix/os_unix.h"
+#include "tests/support/test_os.h"
 
 #include <cstddef>
 #include <cstdint>
 
 // Under libFuzzer (the replay driver sets the engine up itself).
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-	static OS_Unix os;
+	static TestOS os;
 	os.initialize_core();
 	register_core_types();
 	return 0;

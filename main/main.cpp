@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+bool Main::force_redraw_requested = false;
+
 const char *Main::get_full_version_string() {
 	static const char *full = VERSION_HASH[0] ? VERSION_FULL_BUILD "." VERSION_HASH : VERSION_FULL_BUILD;
 	return full;

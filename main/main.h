@@ -7,6 +7,9 @@
 
 class Main {
 public:
+	// Draw the next frame even when nothing changed (set on Expose).
+	static bool force_redraw_requested;
+
 	// The full version text: the build's version, plus "." and the first 9
 	// characters of the source revision when the build has one.
 	static const char *get_full_version_string();

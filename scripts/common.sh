@@ -24,23 +24,48 @@ qv_build() {
   cmake --build "$dir" ${targets:+--target "${targets[@]}"}
 }
 
-# Starts a private Xvfb and exports DISPLAY; stopped when the script exits.
-qv_start_xvfb() {
-  if ! command -v Xvfb >/dev/null; then
-    echo "Xvfb missing" >&2; return 1
-  fi
+# Starts a private X server on a free display number with the given
+# screens; prints the display and records the server's pid for cleanup.
+QV_X_PIDS=()
+qv_start_x_server() {
   local n
   for n in $(seq 90 140); do
     [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] || break
   done
-  Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-  QV_XVFB_PID=$!
-  trap 'kill "$QV_XVFB_PID" 2>/dev/null || true' EXIT
-  export DISPLAY=":$n"
+  Xvfb ":$n" "$@" +xinerama -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+  QV_X_PIDS+=($!)
   local i
   for i in $(seq 1 50); do
-    [ -e "/tmp/.X11-unix/X${n}" ] && return 0
+    [ -e "/tmp/.X11-unix/X${n}" ] && { QV_X_DISPLAY=":$n"; return 0; }
     sleep 0.1
   done
   echo "Xvfb did not start" >&2; return 1
+}
+
+qv_stop_x_servers() {
+  local pid
+  for pid in "${QV_X_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+
+# Starts a private Xvfb with openbox as its window manager and exports
+# DISPLAY, and a second Xvfb with two screens for the screen tests
+# (QV_X11_MULTI_DISPLAY); all stopped when the script exits.
+qv_start_xvfb() {
+  if ! command -v Xvfb >/dev/null; then
+    echo "Xvfb missing" >&2; return 1
+  fi
+  trap qv_stop_x_servers EXIT
+  qv_start_x_server -screen 0 1280x720x24 || return 1
+  export DISPLAY="$QV_X_DISPLAY"
+  if command -v openbox >/dev/null; then
+    openbox --sm-disable >/dev/null 2>&1 &
+    QV_X_PIDS+=($!)
+    local i
+    for i in $(seq 1 50); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+      sleep 0.1
+    done
+  fi
+  qv_start_x_server -screen 0 800x600x24 -screen 1 640x480x24 || return 1
+  export QV_X11_MULTI_DISPLAY="$QV_X_DISPLAY"
 }

@@ -25,8 +25,11 @@ for f in "$out"/fuzz/*_fuzzer; do
   mkdir -p "$out/corpus/$name" "$out/artifacts/$name"
   log="$out/logs/$name.log"
   echo "== $name (${secs}s)"
+  # Seeds made at build time (packs, archives) sit in the build folder.
+  generated="$out/fuzz/corpus/$name"
+  [ -d "$generated" ] || generated=""
   if "$f" -max_total_time="$secs" -print_final_stats=1 -artifact_prefix="$out/artifacts/$name/" \
-      "$out/corpus/$name" "$ROOT/fuzz/corpus/$name" > "$log" 2>&1; then
+      "$out/corpus/$name" "$ROOT/fuzz/corpus/$name" ${generated:+"$generated"} > "$log" 2>&1; then
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
     summary+=("$name: ${rate:-?} inputs/s")
   else

@@ -8,11 +8,18 @@ PACKAGES=(
   g++ cmake ninja-build ccache mold pkg-config
   # tests, fuzzing, benchmarks (locales: a comma-decimal locale for the tests)
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev locales
-  liblua5.4-dev libglm-dev
+  liblua5.4-dev libglm-dev libboost-graph-dev libmuparser-dev libbullet-dev
+  # benchmark baselines for the encodings
+  nlohmann-json3-dev rapidjson-dev libxml2-dev
   # window, GL and audio under test (Xvfb + Mesa's software GL)
   xvfb xauth x11-utils libgl1-mesa-dri mesa-utils libgl-dev libx11-dev
+  libxi-dev libxinerama-dev libxcursor-dev libxrandr-dev libxext-dev libxrender-dev
+  # real peers of the X11 tests: window manager, typed input, clipboard, cursors
+  openbox xdotool xclip adwaita-icon-theme
   # libraries, as their first users land
-  libmbedtls-dev
+  libmbedtls-dev zlib1g-dev libzstd-dev
+  libpolyclipping-dev
+  libminizip-dev zip
 )
 
 missing=()

@@ -5,7 +5,7 @@
 #include "bench/support/bench_ratio.h"
 
 #include "core/register_core_types.h"
-#include "drivers/unix/os_unix.h"
+#include "tests/support/test_os.h"
 
 #include <benchmark/benchmark.h>
 
@@ -122,7 +122,7 @@ int qv_bench_ratio(const char *p_engine, const char *p_standard) {
 }
 
 int main(int argc, char **argv) {
-	OS_Unix os;
+	TestOS os;
 	os.initialize_core();
 	register_core_types();
 

@@ -92,6 +92,7 @@ void CompositeLogger::logv(const char *p_format, va_list p_list, bool p_err) {
 	if (!should_log(p_err)) {
 		return;
 	}
+	std::lock_guard<std::recursive_mutex> guard(lock);
 	for (int i = 0; i < logger_count; ++i) {
 		va_list list_copy;
 		va_copy(list_copy, p_list);
@@ -104,6 +105,7 @@ void CompositeLogger::log_error(const char *p_function, const char *p_file, int 
 	if (!should_log(true)) {
 		return;
 	}
+	std::lock_guard<std::recursive_mutex> guard(lock);
 	for (int i = 0; i < logger_count; ++i) {
 		loggers[i]->log_error(p_function, p_file, p_line, p_code, p_rationale, p_type);
 	}
@@ -111,6 +113,7 @@ void CompositeLogger::log_error(const char *p_function, const char *p_file, int 
 
 void CompositeLogger::add_logger(Logger *p_logger) {
 	ERR_FAIL_NULL(p_logger);
+	std::lock_guard<std::recursive_mutex> guard(lock);
 	Logger **grown = (Logger **)Memory::realloc_static(loggers, sizeof(Logger *) * (logger_count + 1));
 	if (!grown) {
 		memdelete(p_logger); // we own it from here on; without room it can only go

@@ -9,6 +9,7 @@
 #include "core/base/typedefs.h"
 
 #include <cstdarg>
+#include <mutex>
 
 // Gate ordinary and error output; cleared only during start-up and by quiet
 // callers (fuzzing, tests).
@@ -49,10 +50,14 @@ public:
 	virtual ~StdLogger();
 };
 
-// Fans every message out to the loggers it owns, in list order.
+// Fans every message out to the loggers it owns, in list order. Any thread
+// may log: one lock keeps the lines of two threads from interleaving inside
+// a logger and keeps the list steady while a message passes. It is
+// recursive, as a logger may report an error while it writes.
 class CompositeLogger : public Logger {
 	Logger **loggers = nullptr; // owned
 	int logger_count = 0;
+	std::recursive_mutex lock; // held while a message passes and while the list changes
 
 public:
 	// Takes ownership of p_count loggers from p_loggers.

@@ -37,16 +37,12 @@ public:
 	bool is_stdout_verbose() const { return verbose_stdout; }
 	void set_stdout_verbose(bool p_enabled) { verbose_stdout = p_enabled; }
 
-	int get_exit_code() const { return exit_code; }
-	void set_exit_code(int p_code) { exit_code = p_code; }
+	virtual int get_exit_code() const { return exit_code; }
+	virtual void set_exit_code(int p_code) { exit_code = p_code; }
 
 	// Installs the platform's factories (threads, locks, ...) and starts the clock.
 	virtual void initialize_core() = 0;
 	virtual void finalize_core() = 0;
-
-	// Shows a message to the user; blocking.
-	virtual void alert(const char *p_alert, const char *p_title = "ALERT!") = 0;
-	virtual const char *get_name() const = 0;
 
 	// Sleeps the calling thread; an interrupted sleep resumes for the rest.
 	virtual void delay_usec(uint32_t p_usec) const = 0;

@@ -221,7 +221,7 @@ void Script::_bind_methods() {
 
 // ScriptDebugger
 
-ScriptDebugger *ScriptDebugger::singleton = nullptr;
+std::atomic<ScriptDebugger *> ScriptDebugger::singleton{ nullptr };
 
 ScriptDebugger::ScriptDebugger() {
 	singleton = this;

@@ -23,6 +23,8 @@
 #include "core/variant/variant.h"
 #include "core/templates/vector.h"
 
+#include <atomic>
+
 class ScriptInstance;
 class ScriptLanguage;
 
@@ -269,12 +271,13 @@ public:
 
 // The active debugger (one at a time) and its table of breakpoints.
 class ScriptDebugger {
-	int lines_left = -1; // the languages' stepping counter
-	int depth = -1; // the languages' stepping stack depth
+	// Lock-free, so the interrupt handler may write them from signal context.
+	std::atomic<int> lines_left{ -1 }; // the languages' stepping counter
+	std::atomic<int> depth{ -1 }; // the languages' stepping stack depth
 	Map<int, Set<StringName>> breakpoints; // line -> script paths; no empty sets
 	ScriptLanguage *break_lang = nullptr; // the language of the last break
 
-	static ScriptDebugger *singleton;
+	static std::atomic<ScriptDebugger *> singleton; // read from signal context too
 
 public:
 	// The active debugger, or null.

@@ -16,6 +16,9 @@
 // unspecified, but every element stays in the array exactly once. The bound
 // tests are kept in every sort: they cost one compare of two ints per step
 // and change no valid result. p_validate is kept for the callers that name it.
+//
+// nth_element selects by the same partition steps (quickselect down to ranges
+// of 3, heap selection when the same depth limit runs out).
 
 #include "core/base/error_macros.h"
 #include "core/base/typedefs.h"
@@ -172,6 +175,18 @@ public:
 		}
 	}
 
+	// Partition around the median of the first, middle and last elements.
+	inline int median_partition(int p_first, int p_last, T *p_array) const {
+		return partitioner(
+				p_first,
+				p_last,
+				median_of_3(
+						p_array[p_first],
+						p_array[p_first + (p_last - p_first) / 2],
+						p_array[p_last - 1]),
+				p_array);
+	}
+
 	// Partitions down to ranges of INTROSORT_THRESHOLD, heap-sorting when p_max_depth runs out.
 	inline void introsort(int p_first, int p_last, T *p_array, int p_max_depth) const {
 		while (p_last - p_first > INTROSORT_THRESHOLD) {
@@ -182,14 +197,7 @@ public:
 
 			p_max_depth--;
 
-			int cut = partitioner(
-					p_first,
-					p_last,
-					median_of_3(
-							p_array[p_first],
-							p_array[p_first + (p_last - p_first) / 2],
-							p_array[p_last - 1]),
-					p_array);
+			int cut = median_partition(p_first, p_last, p_array);
 
 			introsort(cut, p_last, p_array, p_max_depth);
 			p_last = cut;
@@ -261,6 +269,49 @@ public:
 	// Sorts the p_len elements of p_array.
 	inline void sort(T *p_array, int p_len) const {
 		sort_range(0, p_len, p_array);
+	}
+
+	/* Selection */
+
+	// Heap selection (the depth-limit fallback of introselect): afterwards
+	// p_first .. p_middle - 1 hold the smallest elements, their largest at p_first.
+	inline void partial_select(int p_first, int p_middle, int p_last, T *p_array) const {
+		make_heap(p_first, p_middle, p_array);
+		for (int i = p_middle; i < p_last; i++) {
+			if (compare(p_array[i], p_array[p_first])) {
+				pop_heap(p_first, p_middle, i, p_array[i], p_array);
+			}
+		}
+	}
+
+	// Quickselect steps of nth_element, heap selection when p_max_depth runs out.
+	inline void introselect(int p_first, int p_nth, int p_last, T *p_array, int p_max_depth) const {
+		while (p_last - p_first > 3) {
+			if (p_max_depth == 0) {
+				partial_select(p_first, p_nth + 1, p_last, p_array);
+				SWAP(p_array[p_first], p_array[p_nth]);
+				return;
+			}
+			p_max_depth--;
+
+			int cut = median_partition(p_first, p_last, p_array);
+			if (cut <= p_nth) {
+				p_first = cut;
+			} else {
+				p_last = cut;
+			}
+		}
+		insertion_sort(p_first, p_last, p_array);
+	}
+
+	// Partial order of p_first .. p_last - 1: p_array[p_nth] ends holding the
+	// element a full sort would put there, with nothing greater before it and
+	// nothing smaller after it. Linear on average.
+	inline void nth_element(int p_first, int p_last, int p_nth, T *p_array) const {
+		if (p_first == p_last || p_nth == p_last) {
+			return;
+		}
+		introselect(p_first, p_nth, p_last, p_array, bitlog(p_last - p_first) * 2);
 	}
 };
 

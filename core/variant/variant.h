@@ -369,6 +369,41 @@ public:
 	// "'Class::method': reason" for a failed call ("Call OK" for a successful one).
 	static String get_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const Variant::CallError &ce);
 
+	// Built-in methods, constructors and constants of the value types, from
+	// the tables that register_variant_methods fills at start-up (read-only
+	// afterwards: any thread may use them). Type numbers outside 0 to 26 are
+	// reported and answered as "not found".
+	// Calls p_method on this value (an Object value passes the call to its
+	// object): missing trailing arguments come from the method's defaults,
+	// surplus ones are ignored. Nil when the call fails.
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, CallError &r_error);
+	// The same; r_ret (may be null) is written only when the call succeeds.
+	void call_ptr(const StringName &p_method, const Variant **p_args, int p_argcount, Variant *r_ret, CallError &r_error);
+	// Whether the value has a method of that name (an Object value asks its object).
+	bool has_method(const StringName &p_method) const;
+	// Whether values of p_type have a built-in method of that name.
+	static bool has_method(Type p_type, const StringName &p_method);
+	// Appends the built-in methods of p_type in table order (argument names are not kept).
+	static void get_method_list(Type p_type, List<MethodInfo> *p_list);
+	// The result type (NIL: none, or any type) and, through r_has_return, whether
+	// there is one; NIL with the flag untouched for an unknown method.
+	static Type get_method_return_type(Type p_type, const StringName &p_method, bool *r_has_return = nullptr);
+	// The defaults of the method's last arguments, in argument order (empty when unknown).
+	static Vector<Variant> get_method_default_arguments(Type p_type, const StringName &p_method);
+	// The declared argument types (NIL: any type); empty when unknown.
+	static Vector<Type> get_method_argument_types(Type p_type, const StringName &p_method);
+	// The method's const flag as registered (false when unknown).
+	static bool is_method_const(Type p_type, const StringName &p_method);
+	// A new value of p_type: the default for no argument, a copy or conversion
+	// of one argument, else the registered constructor with that many arguments.
+	static Variant construct(Type p_type, const Variant **p_args, int p_argcount, CallError &r_error, bool p_strict = true);
+	// Appends the registered constructors of p_type, then one "from" form per convertible type.
+	static void get_constructor_list(Type p_type, List<MethodInfo> *p_list);
+	// Appends the names of p_type's constants: the integer ones, then the others.
+	static void get_constants_for_type(Type p_type, List<StringName> *p_constants);
+	// The constant's value, with r_valid (may be null) telling whether it exists; -1 when it does not.
+	static Variant get_constant_value(Type p_type, const StringName &p_value, bool *r_valid = nullptr);
+
 	// A copy whose arrays and dictionaries are new containers (nested ones too when p_deep).
 	Variant duplicate(bool p_deep = false) const;
 

@@ -47,6 +47,7 @@ public:
 		bool is_utf8() const override { return false; }
 		bool is_eof() const override { return position > text.length(); }
 	};
+	struct StreamFile; // a stream over a FileAccess: core/io/variant_parser_stream_file.h
 
 	typedef Error (*ResolveResourceFunc)(void *p_self, Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
 

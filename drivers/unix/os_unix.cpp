@@ -1,6 +1,13 @@
 #include "drivers/unix/os_unix.h"
 
 #include "core/base/memory.h"
+#include "core/base/mutex.h"
+#include "core/io/dir_access.h"
+#include "core/io/file_access.h"
+#include "core/object/script_language.h"
+#include "core/os/project_settings.h"
+#include "drivers/unix/dir_access_unix.h"
+#include "drivers/unix/file_access_unix.h"
 #include "drivers/unix/mutex_posix.h"
 #include "drivers/unix/rw_lock_posix.h"
 #include "drivers/unix/semaphore_posix.h"
@@ -8,8 +15,20 @@
 #include "drivers/unix/unix_terminal_logger.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static_assert(std::atomic<int>::is_always_lock_free, "the interrupt handler needs lock-free ints");
+static_assert(std::atomic<ScriptDebugger *>::is_always_lock_free, "the interrupt handler needs a lock-free pointer");
 
 OS_Unix::OS_Unix() {
 	Logger *l = memnew(UnixTerminalLogger);
@@ -21,11 +40,25 @@ void OS_Unix::initialize_core() {
 	MutexPosix::make_default();
 	RWLockPosix::make_default();
 	SemaphorePosix::make_default();
+
+	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_RESOURCES);
+	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_USERDATA);
+	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_FILESYSTEM);
+	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_RESOURCES);
+	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_USERDATA);
+	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_FILESYSTEM);
+
 	_setup_clock();
 }
 
 void OS_Unix::finalize_core() {
 }
+
+Error OS_Unix::unix_initialize_audio(int p_audio_driver) {
+	return OK;
+}
+
+/* Clocks and time */
 
 void OS_Unix::_setup_clock() {
 	struct timespec tv_now = { 0, 0 };
@@ -46,11 +79,384 @@ void OS_Unix::delay_usec(uint32_t p_usec) const {
 	}
 }
 
-void OS_Unix::alert(const char *p_alert, const char *p_title) {
-	(void)p_title;
-	fprintf(stderr, "ERROR: %s\n", p_alert);
+static struct tm _break_down_now(bool p_utc) {
+	time_t t = time(nullptr);
+	struct tm lt;
+	if (p_utc) {
+		gmtime_r(&t, &lt);
+	} else {
+		localtime_r(&t, &lt);
+	}
+	return lt;
 }
 
-const char *OS_Unix::get_name() const {
+OS::Date OS_Unix::get_date(bool utc) const {
+	struct tm lt = _break_down_now(utc);
+	Date ret;
+	ret.year = 1900 + lt.tm_year;
+	ret.month = (Month)(lt.tm_mon + 1);
+	ret.day = lt.tm_mday;
+	ret.weekday = (Weekday)lt.tm_wday;
+	ret.dst = lt.tm_isdst != 0;
+	return ret;
+}
+
+OS::Time OS_Unix::get_time(bool utc) const {
+	struct tm lt = _break_down_now(utc);
+	Time ret;
+	ret.hour = lt.tm_hour;
+	ret.min = lt.tm_min;
+	ret.sec = lt.tm_sec;
+	return ret;
+}
+
+OS::TimeZoneInfo OS_Unix::get_time_zone_info() const {
+	struct tm lt = _break_down_now(false);
+	char name[16];
+	if (strftime(name, 16, "%Z", &lt) == 0) {
+		name[0] = 0;
+	}
+	name[15] = 0;
+	TimeZoneInfo ret;
+	ret.name = name;
+
+	char bias_buf[16];
+	strftime(bias_buf, 16, "%z", &lt);
+	int bias = 0;
+	bias_buf[15] = 0;
+	sscanf(bias_buf, "%d", &bias);
+	// %z reads as a signed hhmm number (-530 for 05:30 west): to minutes.
+	int hhmm = ABS(bias);
+	ret.bias = (bias < 0 ? -1 : 1) * ((hhmm / 100) * 60 + hhmm % 100);
+	return ret;
+}
+
+uint64_t OS_Unix::get_unix_time() const {
+	return time(nullptr);
+}
+
+uint64_t OS_Unix::get_system_time_secs() const {
+	struct timeval tv_now;
+	gettimeofday(&tv_now, nullptr);
+	return uint64_t(tv_now.tv_sec);
+}
+
+uint64_t OS_Unix::get_system_time_msecs() const {
+	struct timeval tv_now;
+	gettimeofday(&tv_now, nullptr);
+	return uint64_t(tv_now.tv_sec) * 1000 + uint64_t(tv_now.tv_usec) / 1000;
+}
+
+/* Processes */
+
+namespace {
+
+// Everything a child needs, prepared before fork: in a threaded process the
+// child may only make async-signal-safe calls, so it allocates nothing.
+struct ChildPlan {
+	CharString program; // the file to run, its PATH search done
+	Vector<CharString> arg_storage;
+	Vector<char *> argv; // program name, arguments, null
+	CharString failure; // written when the program cannot start
+};
+
+// The program a name without a slash stands for, searched in PATH as the
+// shell would; the name itself when nothing matches.
+CharString _find_program(const String &p_path) {
+	CharString name = p_path.utf8();
+	if (p_path.find("/") != -1) {
+		return name;
+	}
+	const char *env_path = getenv("PATH");
+	String search = env_path ? String(env_path) : String("/bin:/usr/bin");
+	Vector<String> dirs = search.split(":");
+	for (int i = 0; i < dirs.size(); i++) {
+		String dir = dirs[i].empty() ? String(".") : dirs[i];
+		CharString candidate = dir.plus_file(p_path).utf8();
+		struct stat st;
+		if (stat(candidate.get_data(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.get_data(), X_OK) == 0) {
+			return candidate;
+		}
+	}
+	return name;
+}
+
+void _prepare_child(const String &p_path, const List<String> &p_arguments, ChildPlan &r_plan) {
+	r_plan.program = _find_program(p_path);
+	r_plan.arg_storage.push_back(p_path.utf8());
+	for (const List<String>::Element *E = p_arguments.front(); E; E = E->next()) {
+		r_plan.arg_storage.push_back(E->get().utf8());
+	}
+	for (int i = 0; i < r_plan.arg_storage.size(); i++) {
+		r_plan.argv.push_back(const_cast<char *>(r_plan.arg_storage[i].get_data()));
+	}
+	r_plan.argv.push_back(nullptr);
+	String msg = "**ERROR** OS_Unix::execute - Could not create child process while executing: " + p_path + "\n";
+	r_plan.failure = msg.utf8();
+}
+
+// The child's side after fork: only async-signal-safe calls from here on.
+[[noreturn]] void _run_child(const ChildPlan &p_plan, bool p_new_session, int p_out_fd, int p_err_fd) {
+	if (p_new_session) {
+		setsid();
+	}
+	if (p_out_fd >= 0) {
+		dup2(p_out_fd, STDOUT_FILENO);
+	}
+	if (p_err_fd >= 0) {
+		dup2(p_err_fd, STDERR_FILENO);
+	}
+	execv(p_plan.program.get_data(), p_plan.argv.ptr());
+	ssize_t unused = write(STDERR_FILENO, p_plan.failure.get_data(), p_plan.failure.length());
+	(void)unused;
+	raise(SIGKILL);
+	_exit(127); // not reached
+}
+
+// Waits for a child, restarting after signals; the exit status byte.
+int _wait_exit_code(pid_t p_pid) {
+	int status = 0;
+	while (waitpid(p_pid, &status, 0) < 0 && errno == EINTR) {
+	}
+	return (status >> 8) & 0xFF;
+}
+
+} // namespace
+
+Error OS_Unix::execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, ProcessID *r_child_id, String *r_pipe, int *r_exitcode, bool read_stderr, Mutex *p_pipe_mutex) {
+	ChildPlan plan;
+	_prepare_child(p_path, p_arguments, plan);
+
+	if (p_blocking && r_pipe) {
+		// The output comes back through a pipe; standard error joins it or is dropped.
+		int fds[2] = { -1, -1 };
+		FILE *f = nullptr;
+		int devnull = read_stderr ? -1 : open("/dev/null", O_WRONLY | O_CLOEXEC);
+		if (pipe2(fds, O_CLOEXEC) == 0) {
+			f = fdopen(fds[0], "r");
+			if (!f) {
+				close(fds[0]);
+				close(fds[1]);
+			}
+		}
+		if (!f && devnull >= 0) {
+			close(devnull);
+		}
+		ERR_FAIL_COND_V(!f, ERR_CANT_OPEN);
+
+		pid_t pid = fork();
+		if (pid == 0) {
+			_run_child(plan, false, fds[1], read_stderr ? fds[1] : devnull);
+		}
+		close(fds[1]);
+		if (devnull >= 0) {
+			close(devnull);
+		}
+		if (pid < 0) {
+			fclose(f);
+		}
+		ERR_FAIL_COND_V(pid < 0, ERR_CANT_FORK);
+
+		char buf[65535];
+		while (fgets(buf, sizeof(buf), f)) {
+			String piece;
+			piece.parse_utf8(buf);
+			MutexLock lock(p_pipe_mutex);
+			(*r_pipe) += piece;
+		}
+		fclose(f);
+		int code = _wait_exit_code(pid);
+		if (r_exitcode) {
+			*r_exitcode = code;
+		}
+		return OK;
+	}
+
+	pid_t pid = fork();
+	ERR_FAIL_COND_V(pid < 0, ERR_CANT_FORK);
+	if (pid == 0) {
+		_run_child(plan, !p_blocking, -1, -1);
+	}
+
+	if (p_blocking) {
+		int code = _wait_exit_code(pid);
+		if (r_exitcode) {
+			*r_exitcode = code;
+		}
+	} else if (r_child_id) {
+		*r_child_id = pid;
+	}
+	return OK;
+}
+
+Error OS_Unix::kill(const ProcessID &p_pid) {
+	if (::kill((pid_t)p_pid, SIGKILL) != 0) {
+		return ERR_INVALID_PARAMETER;
+	}
+	int status;
+	while (waitpid((pid_t)p_pid, &status, 0) < 0 && errno == EINTR) {
+	}
+	return OK;
+}
+
+int OS_Unix::get_process_id() const {
+	return getpid();
+}
+
+int OS_Unix::get_processor_count() const {
+	return sysconf(_SC_NPROCESSORS_CONF);
+}
+
+/* Environment, files and input */
+
+bool OS_Unix::has_environment(const String &p_var) const {
+	return getenv(p_var.utf8().get_data()) != nullptr;
+}
+
+String OS_Unix::get_environment(const String &p_var) const {
+	const char *value = getenv(p_var.utf8().get_data());
+	return value ? String(value) : String();
+}
+
+bool OS_Unix::set_environment(const String &p_var, const String &p_value) const {
+	return setenv(p_var.utf8().get_data(), p_value.utf8().get_data(), 1) == 0;
+}
+
+Error OS_Unix::set_cwd(const String &p_cwd) {
+	return chdir(p_cwd.utf8().get_data()) == 0 ? OK : ERR_CANT_OPEN;
+}
+
+String OS_Unix::get_name() const {
 	return "Unix";
+}
+
+void OS_Unix::alert(const String &p_alert, const String &p_title) {
+	fprintf(stderr, "ERROR: %s\n", p_alert.utf8().get_data());
+}
+
+String OS_Unix::get_stdin_string(bool p_block) {
+	if (!p_block) {
+		return String();
+	}
+	char buff[1024];
+	if (!fgets(buff, sizeof(buff), stdin)) {
+		return String(); // the end of input
+	}
+	return String(buff);
+}
+
+String OS_Unix::get_locale() const {
+	if (!has_environment("LANG")) {
+		return "en";
+	}
+	String locale = get_environment("LANG");
+	int dot = locale.find(".");
+	return dot != -1 ? locale.substr(0, dot) : locale;
+}
+
+String OS_Unix::get_executable_path() const {
+	// Grown until the whole link fits: deep install paths are not cut short.
+	String path;
+	for (size_t size = 256; size <= 1024 * 1024; size *= 2) {
+		Vector<char> buf;
+		buf.resize((int)size);
+		ssize_t len = readlink("/proc/self/exe", buf.ptrw(), size);
+		if (len < 0) {
+			break;
+		}
+		if ((size_t)len < size) {
+			path.parse_utf8(buf.ptr(), (int)len);
+			break;
+		}
+	}
+	if (path.empty()) {
+		WARN_PRINT("Couldn't get executable path from /proc/self/exe, using argv[0]");
+		return OS::get_executable_path();
+	}
+	return path;
+}
+
+static String _setting_text(ProjectSettings *p_settings, const char *p_name) {
+	Variant v = p_settings->get(p_name);
+	return v.get_type() == Variant::NIL ? String() : String(v);
+}
+
+String OS_Unix::get_user_data_dir() const {
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	if (!ps) {
+		return String();
+	}
+	String appname = get_safe_dir_name(_setting_text(ps, "application/config/name"));
+	if (appname.empty()) {
+		return ps->get_resource_path();
+	}
+	if (bool(ps->get("application/config/use_custom_user_dir"))) {
+		String custom_dir = get_safe_dir_name(_setting_text(ps, "application/config/custom_user_dir_name"), true);
+		if (custom_dir.empty()) {
+			custom_dir = appname;
+		}
+		return get_data_path().plus_file(custom_dir);
+	}
+	return get_data_path().plus_file(get_quoven_dir_name()).plus_file("app_userdata").plus_file(appname);
+}
+
+/* Dynamic libraries */
+
+Error OS_Unix::open_dynamic_library(const String p_path, void *&p_library_handle, bool p_also_set_library_path) {
+	String path = p_path;
+	if (!(path.is_abs_path() && FileAccess::exists(path))) {
+		// Beside the executable first, never the working directory before it.
+		String exe_dir = get_executable_path().get_base_dir();
+		String beside = exe_dir.plus_file(p_path.get_file());
+		String in_lib = exe_dir.plus_file("../lib").plus_file(p_path.get_file());
+		if (FileAccess::exists(beside)) {
+			path = beside;
+		} else if (FileAccess::exists(in_lib)) {
+			path = in_lib;
+		} else if (path.is_rel_path() && FileAccess::exists(path)) {
+			path = "./" + path;
+		} else {
+			path = in_lib; // opened anyway: the loader says why it fails
+		}
+	}
+
+	p_library_handle = dlopen(path.utf8().get_data(), RTLD_NOW);
+	ERR_FAIL_COND_V_MSG(!p_library_handle, ERR_CANT_OPEN, dlerror());
+	return OK;
+}
+
+Error OS_Unix::close_dynamic_library(void *p_library_handle) {
+	return dlclose(p_library_handle) ? FAILED : OK;
+}
+
+Error OS_Unix::get_dynamic_library_symbol_handle(void *p_library_handle, const String p_name, void *&p_symbol_handle, bool p_optional) {
+	dlerror(); // clears a pending error
+	p_symbol_handle = dlsym(p_library_handle, p_name.utf8().get_data());
+	const char *error = dlerror();
+	if (error) {
+		ERR_FAIL_COND_V(!p_optional, ERR_CANT_RESOLVE);
+		return ERR_CANT_RESOLVE;
+	}
+	return OK;
+}
+
+/* Console debugger interrupt */
+
+// Signal context: only lock-free atomic stores.
+static void handle_interrupt(int p_signal) {
+	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
+	if (debugger) {
+		debugger->set_depth(-1);
+		debugger->set_lines_left(1);
+	}
+}
+
+void OS_Unix::initialize_debugging() {
+	if (ScriptDebugger::get_singleton()) {
+		struct sigaction action;
+		memset(&action, 0, sizeof(action));
+		sigemptyset(&action.sa_mask);
+		action.sa_handler = handle_interrupt;
+		sigaction(SIGINT, &action, nullptr);
+	}
 }

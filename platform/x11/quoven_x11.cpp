@@ -1,10 +1,10 @@
 // Process entry of the Linux/X11 run-time.
 
-#include "drivers/unix/os_unix.h"
 #include "main/main.h"
+#include "platform/x11/os_x11.h"
 
 int main(int argc, char *argv[]) {
-	OS_Unix os;
+	OS_X11 os;
 
 	Error err = Main::setup(argv[0], argc - 1, &argv[1]);
 	if (err != OK) {

@@ -8,7 +8,7 @@
 
 #include "core/base/thread.h"
 #include "core/register_core_types.h"
-#include "drivers/unix/os_unix.h"
+#include "tests/support/test_os.h"
 
 #include <clocale>
 #include <cstdio>
@@ -43,7 +43,7 @@ int main(int argc, char **argv) {
 	// Death tests re-run the binary, so they are safe with our threads.
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 
-	OS_Unix os;
+	TestOS os;
 	os.initialize_core();
 	register_core_types();
 	Thread::_set_main_id(Thread::get_caller_id());

@@ -6,6 +6,7 @@
 #include "core/math/plane.h"
 #include "core/math/rect2.h"
 #include "core/math/transform_2d.h"
+#include "core/string/ustring.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,10 @@ TEST(Rect2, SegmentsAndTransformedRects) {
 
 	Rect2 box(0, 0, 2, 2);
 	EXPECT_TRUE(box.intersects_transformed(Transform2D(0, Vector2(1, 1)), Rect2(0, 0, 1, 1)));
-	EXPECT_FALSE(box.intersects_transformed(Transform2D(0, Vector2(2, 0)), Rect2(0, 0, 1, 1))); // touching
+	// Touching on any edge does not count: right, left, top and bottom.
+	for (const Vector2 &offset : { Vector2(2, 0), Vector2(-1, 0), Vector2(0, -1), Vector2(0, 2) }) {
+		EXPECT_FALSE(box.intersects_transformed(Transform2D(0, offset), Rect2(0, 0, 1, 1))) << offset.x << "," << offset.y;
+	}
 	// A diamond near the corner: the axis-aligned edges overlap, but the
 	// rotated axis separates them.
 	Transform2D diamond((float)(Math_PI / 4), Vector2(3.3f, 3.3f));
@@ -113,6 +117,19 @@ TEST(AABB, RayOverlapAndMerging) {
 	EXPECT_TRUE(box.intersects_inclusive(other));
 	EXPECT_EQ(box.intersection(other), AABB(Vector3(1, 0, 0), Vector3(0, 1, 1)));
 	EXPECT_EQ(box.intersection(AABB(Vector3(3, 3, 3), Vector3(1, 1, 1))), AABB());
+	// Touching on each lower face: a flat box on that face.
+	struct Touch {
+		AABB other;
+		AABB expected;
+	};
+	const Touch lower_faces[] = {
+		{ AABB(Vector3(-1, 0, 0), Vector3(1, 1, 1)), AABB(Vector3(0, 0, 0), Vector3(0, 1, 1)) },
+		{ AABB(Vector3(0, -1, 0), Vector3(1, 1, 1)), AABB(Vector3(0, 0, 0), Vector3(1, 0, 1)) },
+		{ AABB(Vector3(0, 0, -1), Vector3(1, 1, 1)), AABB(Vector3(0, 0, 0), Vector3(1, 1, 0)) },
+	};
+	for (const Touch &t : lower_faces) {
+		EXPECT_EQ(box.intersection(t.other), t.expected) << String(t.other).utf8().get_data();
+	}
 	EXPECT_FALSE(box.encloses(box));
 	EXPECT_TRUE(box.has_point(Vector3(1, 1, 1)));
 	EXPECT_FALSE(box.has_point(Vector3(1, 1, 1.01f)));

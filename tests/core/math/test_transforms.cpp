@@ -45,6 +45,19 @@ TEST(Transform2D, ScaleRotationAndProducts) {
 	expect_near(t[1], Vector2(-3, 0));
 	EXPECT_NEAR(t.get_rotation(), HALF_PI, 1e-6);
 
+	// scale_basis scales each axis vector's x by the first factor and its y by
+	// the second; a rotated transform with unequal factors shows every term.
+	Transform2D r(HALF_PI, Vector2(5, 6));
+	r.scale_basis(Size2(2, 3));
+	expect_near(r[0], Vector2(0, 3));
+	expect_near(r[1], Vector2(-2, 0));
+	expect_near(r[2], Vector2(5, 6));
+	Transform2D d((float)(Math_PI / 4), Vector2());
+	d.scale_basis(Size2(2, 3));
+	const float h = (float)(Math_SQRT12);
+	expect_near(d[0], Vector2(2 * h, 3 * h));
+	expect_near(d[1], Vector2(-2 * h, 3 * h));
+
 	// The origin goes through the whole point transform, old origin included.
 	Transform2D a(HALF_PI, Vector2(1, 0));
 	Transform2D b(0, Vector2(1, 0));

@@ -89,6 +89,17 @@ TEST_F(MessageQueueTest, CapacityIsStrict) {
 	EXPECT_EQ(MessageQueue::get_singleton(), &q);
 }
 
+TEST_F(MessageQueueTest, AMessageThatWouldFillTheBufferExactlyIsRefused) {
+	MessageQueue q(3); // 3072 bytes: exactly 128 notifications of 24 bytes
+	ErrorCapture capture;
+	for (int i = 0; i < 127; i++) {
+		ASSERT_EQ(q.push_notification(2, i), OK) << i;
+	}
+	EXPECT_EQ(q.push_notification(2, 127), ERR_OUT_OF_MEMORY);
+	EXPECT_EQ(q.get_used(), 127u * 24u);
+	q.flush();
+}
+
 TEST_F(MessageQueueTest, CallsWithLongArgumentListsRun) {
 	MessageQueue q(4);
 	TSink *sink = memnew(TSink);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 uint32_t fake_now = 0;
@@ -73,6 +75,36 @@ TEST_F(UndoRedoTest, DoUndoRedoAndVersion) {
 	size_t before = capture.count();
 	EXPECT_TRUE(ur->undo());
 	EXPECT_EQ(capture.count(), before);
+	memdelete(o);
+	memdelete(ur);
+}
+
+TEST_F(UndoRedoTest, VersionChangesAreSignalled) {
+	UndoRedo *ur = memnew(UndoRedo);
+	TBase *o = memnew(TBase);
+	TSink *sink = memnew(TSink);
+	sink->tag = "v";
+	ASSERT_EQ(ur->connect("version_changed", sink, "plain"), OK);
+	move(ur, o, 0, 5, UndoRedo::MERGE_DISABLE);
+
+	// Each step that changes the version tells the listeners once.
+	struct Step {
+		const char *name;
+		std::function<void()> run;
+		size_t signals;
+	};
+	const Step steps[] = {
+		{ "undo", [&] { ur->undo(); }, 1 },
+		{ "redo", [&] { ur->redo(); }, 1 },
+		{ "clear_history", [&] { ur->clear_history(); }, 1 },
+		{ "clear_history(false)", [&] { ur->clear_history(false); }, 0 },
+	};
+	for (const Step &step : steps) {
+		hook_log().clear();
+		step.run();
+		EXPECT_EQ(hook_log().size(), step.signals) << step.name;
+	}
+	memdelete(sink);
 	memdelete(o);
 	memdelete(ur);
 }

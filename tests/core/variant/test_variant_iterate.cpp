@@ -45,6 +45,8 @@ TEST(VariantIterate, RangesCharactersElementsAndKeys) {
 	EXPECT_EQ(walk(Vector2(2.9, 5.1)), "2;3;4;");
 	EXPECT_EQ(walk(Vector2(5, 2)), "");
 	EXPECT_EQ(walk(Vector3(10, 0, -3)), "10;7;4;1;");
+	EXPECT_EQ(walk(Vector3(5, 0, -1)), "5;4;3;2;1;"); // lands exactly on its end, which is left out
+	EXPECT_EQ(walk(Vector3(0, 6, 2)), "0;2;4;");
 	EXPECT_EQ(walk(Vector3(0, 10, -1)), "");
 	EXPECT_EQ(walk(Vector3(0, 10, 0)), "");
 	EXPECT_EQ(walk("hey"), "h;e;y;");

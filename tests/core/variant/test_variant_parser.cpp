@@ -263,6 +263,29 @@ TEST(VariantParser, NestingIsBounded) {
 		ok += "]}";
 	}
 	EXPECT_EQ(parse_text(ok.c_str()).err, OK);
+	// The limit itself: MAX_NESTING nested arrays or dictionaries read, one more does not.
+	struct Shape {
+		const char *open;
+		const char *close;
+	};
+	const int limit = VariantParser::MAX_NESTING;
+	for (const Shape &sh : { Shape{ "[", "]" }, Shape{ "{\"k\":", "}" } }) {
+		auto nested = [&](int p_levels) {
+			std::string t;
+			for (int i = 0; i < p_levels; i++) {
+				t += sh.open;
+			}
+			t += "1";
+			for (int i = 0; i < p_levels; i++) {
+				t += sh.close;
+			}
+			return parse_text(t.c_str());
+		};
+		EXPECT_EQ(nested(limit).err, OK) << sh.open;
+		ParseResult over = nested(limit + 1);
+		EXPECT_EQ(over.err, ERR_PARSE_ERROR) << sh.open;
+		EXPECT_EQ(over.error_text, "Too deeply nested value") << sh.open;
+	}
 }
 
 TEST(VariantParser, Utf8InFileStrings) {
@@ -446,6 +469,18 @@ TEST(VariantWriter, DictionariesArraysAndResources) {
 	arr.push_back("x");
 	EXPECT_EQ(write_text(arr), "[ 1, \"x\" ]");
 
+	// One container twice side by side is not a cycle: both are written.
+	Dictionary shared;
+	shared["k"] = 1;
+	Array twice;
+	twice.push_back(shared);
+	twice.push_back(shared);
+	{
+		ErrorCapture capture;
+		EXPECT_EQ(write_text(twice), "[ {\n\"k\": 1\n}, {\n\"k\": 1\n} ]");
+		EXPECT_EQ(capture.count(), 0u);
+	}
+
 	// Self-containing containers end with null and an error report.
 	Array self;
 	self.push_back(self);
@@ -509,6 +544,15 @@ TEST(VariantParser, ObjectsWithConsent) {
 	EXPECT_EQ(text.substr(0, 13), "Object(TBase,");
 	EXPECT_NE(text.find("\"value\":42"), std::string::npos) << text;
 	memdelete(obj);
+
+	// Code never comes from data: a "script" entry holding a real object is dropped.
+	ParseResult scripted = parse_text("Object(TBase,\"value\":7,\"script\":Object(TRef,),)", &trusting);
+	ASSERT_EQ(scripted.err, OK) << scripted.error_text;
+	TBase *target = Object::cast_to<TBase>((Object *)scripted.value);
+	ASSERT_NE(target, nullptr);
+	EXPECT_EQ(target->value, 7);
+	EXPECT_EQ(target->get_script(), nullptr);
+	memdelete(target);
 
 	// A reference-counted class is held by reference.
 	ParseResult ref = parse_text("Object(TRef,)", &trusting);

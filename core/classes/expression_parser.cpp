@@ -1,0 +1,514 @@
+// The parser: one level reads operands (with their prefix operators and
+// postfix accesses) and binary operators into a flat list, then folds the
+// list by operator priority; brackets, braces and argument lists recurse.
+
+#include "core/classes/expression.h"
+
+namespace {
+
+const char *const DEPTH_ERROR = "Expression nested too deeply.";
+
+// Binding priority of each Variant operator (smaller binds tighter), -1 for
+// those the language never produces.
+int op_priority(Variant::Operator p_op) {
+	switch (p_op) {
+		case Variant::OP_BIT_NEGATE:
+			return 0;
+		case Variant::OP_NEGATE:
+			return 1;
+		case Variant::OP_MULTIPLY:
+		case Variant::OP_DIVIDE:
+		case Variant::OP_MODULE:
+			return 2;
+		case Variant::OP_ADD:
+		case Variant::OP_SUBTRACT:
+			return 3;
+		case Variant::OP_SHIFT_LEFT:
+		case Variant::OP_SHIFT_RIGHT:
+			return 4;
+		case Variant::OP_BIT_AND:
+			return 5;
+		case Variant::OP_BIT_XOR:
+			return 6;
+		case Variant::OP_BIT_OR:
+			return 7;
+		case Variant::OP_LESS:
+		case Variant::OP_LESS_EQUAL:
+		case Variant::OP_GREATER:
+		case Variant::OP_GREATER_EQUAL:
+		case Variant::OP_EQUAL:
+		case Variant::OP_NOT_EQUAL:
+			return 8;
+		case Variant::OP_IN:
+			return 10;
+		case Variant::OP_NOT:
+			return 11;
+		case Variant::OP_AND:
+			return 12;
+		case Variant::OP_OR:
+			return 13;
+		default:
+			return -1;
+	}
+}
+const int PRIORITY_COUNT = 14;
+
+bool is_unary(Variant::Operator p_op) {
+	return p_op == Variant::OP_NEGATE || p_op == Variant::OP_NOT || p_op == Variant::OP_BIT_NEGATE;
+}
+
+// The operator of each operator token, from TOKEN_IN on.
+const Variant::Operator token_operators[] = {
+	Variant::OP_IN,
+	Variant::OP_EQUAL,
+	Variant::OP_NOT_EQUAL,
+	Variant::OP_LESS,
+	Variant::OP_LESS_EQUAL,
+	Variant::OP_GREATER,
+	Variant::OP_GREATER_EQUAL,
+	Variant::OP_AND,
+	Variant::OP_OR,
+	Variant::OP_NOT,
+	Variant::OP_ADD,
+	Variant::OP_SUBTRACT,
+	Variant::OP_MULTIPLY,
+	Variant::OP_DIVIDE,
+	Variant::OP_MODULE,
+	Variant::OP_SHIFT_LEFT,
+	Variant::OP_SHIFT_RIGHT,
+	Variant::OP_BIT_AND,
+	Variant::OP_BIT_OR,
+	Variant::OP_BIT_XOR,
+	Variant::OP_BIT_NEGATE,
+};
+static_assert(sizeof(token_operators) / sizeof(token_operators[0]) == Expression::TOKEN_BIT_INVERT - Expression::TOKEN_IN + 1, "one operator per operator token");
+
+} // namespace
+
+Expression::ENode *Expression::_parse_sub_expression() {
+	if (parse_depth >= MAX_NESTING) {
+		_set_error(DEPTH_ERROR);
+		return nullptr;
+	}
+	parse_depth++;
+	ENode *node = _parse_expression();
+	parse_depth--;
+	return node;
+}
+
+bool Expression::_parse_list(TokenType p_close, bool p_pairs, const char *p_separator_error, Vector<ENode *> &r_items) {
+	Token tk;
+	while (true) {
+		int cofs = str_ofs;
+		_get_token(tk);
+		if (tk.type == p_close) {
+			return true;
+		}
+		str_ofs = cofs;
+
+		ENode *item = _parse_sub_expression();
+		if (!item) {
+			return false;
+		}
+		r_items.push_back(item);
+		if (p_pairs) {
+			_get_token(tk);
+			if (tk.type != TOKEN_COLON) {
+				_set_error("Expected ':'");
+				return false;
+			}
+			ENode *value = _parse_sub_expression();
+			if (!value) {
+				return false;
+			}
+			r_items.push_back(value);
+		}
+
+		cofs = str_ofs;
+		_get_token(tk);
+		if (tk.type == TOKEN_COMMA) {
+			continue; // a closing token right after the comma ends the list
+		}
+		if (tk.type == p_close) {
+			str_ofs = cofs;
+			continue;
+		}
+		_set_error(p_separator_error);
+		return false;
+	}
+}
+
+Expression::ENode *Expression::_parse_operand(Vector<ExpressionNode> &r_list) {
+	Token tk;
+	ENode *expr = nullptr;
+
+	// The operand itself; prefix operators go to the list as they come.
+	while (!expr) {
+		_get_token(tk);
+		if (error_set) {
+			return nullptr;
+		}
+		switch (tk.type) {
+			case TOKEN_BRACE_OPEN: {
+				DictionaryNode *dn = alloc_node<DictionaryNode>();
+				if (!_parse_list(TOKEN_BRACE_CLOSE, true, "Expected ',' or '}'", dn->dict)) {
+					return nullptr;
+				}
+				expr = dn;
+			} break;
+			case TOKEN_BRACKET_OPEN: {
+				ArrayNode *an = alloc_node<ArrayNode>();
+				if (!_parse_list(TOKEN_BRACKET_CLOSE, false, "Expected ',' or ']'", an->array)) {
+					return nullptr;
+				}
+				expr = an;
+			} break;
+			case TOKEN_PAREN_OPEN: {
+				ENode *e = _parse_sub_expression();
+				if (!e) {
+					return nullptr;
+				}
+				_get_token(tk);
+				if (tk.type != TOKEN_PAREN_CLOSE) {
+					_set_error("Expected ')'");
+					return nullptr;
+				}
+				expr = e; // the parentheses leave no node
+			} break;
+			case TOKEN_IDENTIFIER: {
+				String identifier = tk.value;
+				int cofs = str_ofs;
+				_get_token(tk);
+				if (tk.type == TOKEN_PAREN_OPEN) {
+					// A name followed by '(' is always a method of the base object.
+					CallNode *func_call = alloc_node<CallNode>();
+					func_call->method = identifier;
+					func_call->base = alloc_node<SelfNode>();
+					if (!_parse_list(TOKEN_PAREN_CLOSE, false, "Expected ',' or ')'", func_call->arguments)) {
+						return nullptr;
+					}
+					expr = func_call;
+					break;
+				}
+				str_ofs = cofs;
+				int input_index = input_names.find(identifier);
+				if (input_index >= 0) {
+					InputNode *input = alloc_node<InputNode>();
+					input->index = input_index;
+					expr = input;
+				} else {
+					// Not an input: a property of the base object.
+					NamedIndexNode *index = alloc_node<NamedIndexNode>();
+					index->base = alloc_node<SelfNode>();
+					index->name = identifier;
+					expr = index;
+				}
+			} break;
+			case TOKEN_INPUT: {
+				InputNode *input = alloc_node<InputNode>();
+				input->index = tk.value;
+				expr = input;
+			} break;
+			case TOKEN_SELF: {
+				expr = alloc_node<SelfNode>();
+			} break;
+			case TOKEN_CONSTANT: {
+				ConstantNode *constant = alloc_node<ConstantNode>();
+				constant->value = tk.value;
+				expr = constant;
+			} break;
+			case TOKEN_TYPE_NAME: {
+				Variant::Type bt = Variant::Type(int(tk.value));
+				_get_token(tk);
+				if (tk.type != TOKEN_PAREN_OPEN) {
+					_set_error("Expected '('");
+					return nullptr;
+				}
+				ConstructorNode *constructor = alloc_node<ConstructorNode>();
+				constructor->data_type = bt;
+				if (!_parse_list(TOKEN_PAREN_CLOSE, false, "Expected ',' or ')'", constructor->arguments)) {
+					return nullptr;
+				}
+				expr = constructor;
+			} break;
+			case TOKEN_BUILTIN_FUNC: {
+				int func = tk.value;
+				_get_token(tk);
+				if (tk.type != TOKEN_PAREN_OPEN) {
+					_set_error("Expected '('");
+					return nullptr;
+				}
+				BuiltinFuncNode *bifunc = alloc_node<BuiltinFuncNode>();
+				bifunc->func = func;
+				if (!_parse_list(TOKEN_PAREN_CLOSE, false, "Expected ',' or ')'", bifunc->arguments)) {
+					return nullptr;
+				}
+				if (bifunc->arguments.size() != func_arg_count[func]) {
+					_set_error("Builtin func '" + String(func_name[func]) + "' expects " + itos(func_arg_count[func]) + " arguments.");
+					return nullptr;
+				}
+				expr = bifunc;
+			} break;
+			case TOKEN_SUBTRACT:
+			case TOKEN_NOT:
+			case TOKEN_BIT_INVERT: {
+				ExpressionNode e;
+				e.is_op = true;
+				e.op = tk.type == TOKEN_SUBTRACT ? Variant::OP_NEGATE : (tk.type == TOKEN_NOT ? Variant::OP_NOT : Variant::OP_BIT_NEGATE);
+				r_list.push_back(e);
+			} break;
+			default: {
+				_set_error("Expected expression.");
+				return nullptr;
+			}
+		}
+	}
+
+	// Postfix accesses, left to right.
+	while (true) {
+		int cofs2 = str_ofs;
+		_get_token(tk);
+		if (error_set) {
+			return nullptr;
+		}
+		if (tk.type == TOKEN_BRACKET_OPEN) {
+			IndexNode *index = alloc_node<IndexNode>();
+			index->base = expr;
+			index->index = _parse_sub_expression();
+			if (!index->index) {
+				return nullptr;
+			}
+			_get_token(tk);
+			if (tk.type != TOKEN_BRACKET_CLOSE) {
+				_set_error("Expected ']' at end of index.");
+				return nullptr;
+			}
+			expr = index;
+		} else if (tk.type == TOKEN_PERIOD) {
+			_get_token(tk);
+			if (tk.type != TOKEN_IDENTIFIER) {
+				_set_error("Expected identifier after '.'");
+				return nullptr;
+			}
+			StringName identifier = tk.value;
+			int cofs = str_ofs;
+			_get_token(tk);
+			if (tk.type == TOKEN_PAREN_OPEN) {
+				CallNode *func_call = alloc_node<CallNode>();
+				func_call->method = identifier;
+				func_call->base = expr;
+				if (!_parse_list(TOKEN_PAREN_CLOSE, false, "Expected ',' or ')'", func_call->arguments)) {
+					return nullptr;
+				}
+				expr = func_call;
+			} else {
+				str_ofs = cofs;
+				NamedIndexNode *index = alloc_node<NamedIndexNode>();
+				index->base = expr;
+				index->name = identifier;
+				expr = index;
+			}
+		} else {
+			str_ofs = cofs2;
+			return expr;
+		}
+	}
+}
+
+Expression::ENode *Expression::_parse_expression() {
+	Vector<ExpressionNode> expression;
+
+	while (true) {
+		ENode *expr = _parse_operand(expression);
+		if (!expr) {
+			return nullptr;
+		}
+		ExpressionNode e;
+		e.node = expr;
+		expression.push_back(e);
+
+		// An operator continues the list; anything else is left for the caller
+		// (at the top, it and all after it are ignored).
+		int cofs = str_ofs;
+		Token tk;
+		_get_token(tk);
+		if (error_set) {
+			return nullptr;
+		}
+		if (tk.type >= TOKEN_IN && tk.type <= TOKEN_BIT_INVERT) {
+			ExpressionNode o;
+			o.is_op = true;
+			o.op = token_operators[tk.type - TOKEN_IN];
+			expression.push_back(o);
+		} else {
+			str_ofs = cofs;
+			break;
+		}
+	}
+	return _fold(expression);
+}
+
+Expression::ENode *Expression::_fold(Vector<ExpressionNode> &p_list) {
+	const int size = p_list.size();
+	if (size == 1) {
+		return p_list[0].node;
+	}
+
+	// The list is folded by repeatedly taking the tightest-binding operator,
+	// leftmost among equals. Entries are linked so a fold is constant time,
+	// and each priority keeps its operators in text order, so finding the
+	// next one costs nothing but skipping those already folded away.
+	ExpressionNode *list = p_list.ptrw();
+	Vector<int> prev_v, next_v;
+	prev_v.resize(size);
+	next_v.resize(size);
+	int *prev = prev_v.ptrw();
+	int *next = next_v.ptrw();
+	Vector<int> by_priority[PRIORITY_COUNT];
+	int head[PRIORITY_COUNT] = {};
+	for (int i = 0; i < size; i++) {
+		prev[i] = i - 1;
+		next[i] = i + 1 < size ? i + 1 : -1;
+		if (list[i].is_op) {
+			by_priority[op_priority(list[i].op)].push_back(i);
+		}
+	}
+	auto unlink = [&](int p_idx) {
+		if (prev[p_idx] >= 0) {
+			next[prev[p_idx]] = next[p_idx];
+		}
+		if (next[p_idx] >= 0) {
+			prev[next[p_idx]] = prev[p_idx];
+		}
+		prev[p_idx] = -2; // removed
+	};
+
+	int first = 0;
+	int remaining = size;
+	while (remaining > 1) {
+		int op_idx = -1;
+		for (int p = 0; p < PRIORITY_COUNT && op_idx < 0; p++) {
+			const Vector<int> &queue = by_priority[p];
+			while (head[p] < queue.size()) {
+				int idx = queue[head[p]];
+				if (prev[idx] != -2 && list[idx].is_op) {
+					op_idx = idx;
+					break;
+				}
+				head[p]++;
+			}
+		}
+
+		if (op_idx < 0) {
+			// Two operands side by side, as in "a not b".
+			_set_error("Yet another parser bug....");
+			ERR_FAIL_V(NULL);
+		}
+
+		if (is_unary(list[op_idx].op)) {
+			// Every prefix operator between the chosen one and its operand,
+			// innermost first.
+			int operand = op_idx;
+			while (list[operand].is_op) {
+				operand = next[operand];
+			}
+			int i = prev[operand];
+			while (true) {
+				OperatorNode *op = alloc_node<OperatorNode>();
+				op->op = list[i].op;
+				op->nodes[0] = list[next[i]].node;
+				list[i].is_op = false;
+				list[i].node = op;
+				unlink(next[i]);
+				remaining--;
+				if (i == op_idx) {
+					break;
+				}
+				i = prev[i];
+			}
+		} else {
+			int left = prev[op_idx];
+			int right = next[op_idx];
+			if (right < 0 || list[right].is_op) {
+				_set_error("Unexpected two consecutive operators.");
+				return nullptr;
+			}
+			if (left < 0 || list[left].is_op) {
+				_set_error("Yet another parser bug...."); // a list never starts with a binary operator
+				return nullptr;
+			}
+			OperatorNode *op = alloc_node<OperatorNode>();
+			op->op = list[op_idx].op;
+			op->nodes[0] = list[left].node;
+			op->nodes[1] = list[right].node;
+			list[left].node = op;
+			unlink(op_idx);
+			unlink(right);
+			remaining -= 2;
+		}
+	}
+	while (prev[first] == -2) {
+		first++;
+	}
+	return list[first].node;
+}
+
+void Expression::_check_depth(ENode *p_root) {
+	// Evaluation recurses once per level of the tree, so the tree is measured
+	// here, without recursion.
+	struct Pending {
+		ENode *node;
+		int depth;
+	};
+	Vector<Pending> stack;
+	stack.push_back({ p_root, 1 });
+	while (!stack.empty()) {
+		Pending top = stack[stack.size() - 1];
+		stack.remove(stack.size() - 1);
+		if (top.depth > MAX_DEPTH) {
+			_set_error(DEPTH_ERROR);
+			return;
+		}
+		auto push = [&](ENode *p_child) {
+			if (p_child) {
+				stack.push_back({ p_child, top.depth + 1 });
+			}
+		};
+		auto push_all = [&](const Vector<ENode *> &p_children) {
+			for (int i = 0; i < p_children.size(); i++) {
+				push(p_children[i]);
+			}
+		};
+		switch (top.node->type) {
+			case ENode::TYPE_OPERATOR:
+				push(static_cast<OperatorNode *>(top.node)->nodes[0]);
+				push(static_cast<OperatorNode *>(top.node)->nodes[1]);
+				break;
+			case ENode::TYPE_INDEX:
+				push(static_cast<IndexNode *>(top.node)->base);
+				push(static_cast<IndexNode *>(top.node)->index);
+				break;
+			case ENode::TYPE_NAMED_INDEX:
+				push(static_cast<NamedIndexNode *>(top.node)->base);
+				break;
+			case ENode::TYPE_ARRAY:
+				push_all(static_cast<ArrayNode *>(top.node)->array);
+				break;
+			case ENode::TYPE_DICTIONARY:
+				push_all(static_cast<DictionaryNode *>(top.node)->dict);
+				break;
+			case ENode::TYPE_CONSTRUCTOR:
+				push_all(static_cast<ConstructorNode *>(top.node)->arguments);
+				break;
+			case ENode::TYPE_BUILTIN_FUNC:
+				push_all(static_cast<BuiltinFuncNode *>(top.node)->arguments);
+				break;
+			case ENode::TYPE_CALL:
+				push(static_cast<CallNode *>(top.node)->base);
+				push_all(static_cast<CallNode *>(top.node)->arguments);
+				break;
+			default:
+				break;
+		}
+	}
+}

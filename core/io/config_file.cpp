@@ -1,0 +1,275 @@
+#include "core/io/config_file.h"
+
+#include "core/io/variant_parser_stream_file.h"
+#include "core/object/class_db.h"
+
+namespace {
+
+// A file stream that also ends when the file reports a read failure (which
+// returns zero bytes forever without reaching the end otherwise).
+struct CheckedStreamFile : public VariantParser::StreamFile {
+	bool is_eof() const override {
+		Error err = file->get_error();
+		return file->eof_reached() || (err != OK && err != ERR_FILE_EOF);
+	}
+};
+
+} // namespace
+
+PoolStringArray ConfigFile::_get_sections() const {
+	PoolStringArray arr;
+	for (OrderedHashMap<String, OrderedHashMap<String, Variant>>::Element E = values.front(); E; E = E.next()) {
+		arr.push_back(E.key());
+	}
+	return arr;
+}
+
+PoolStringArray ConfigFile::_get_section_keys(const String &p_section) const {
+	List<String> keys;
+	get_section_keys(p_section, &keys);
+	PoolStringArray arr;
+	for (const List<String>::Element *E = keys.front(); E; E = E->next()) {
+		arr.push_back(E->get());
+	}
+	return arr;
+}
+
+void ConfigFile::set_value(const String &p_section, const String &p_key, const Variant &p_value) {
+	if (p_value.get_type() == Variant::NIL) {
+		if (!values.has(p_section)) {
+			return;
+		}
+		values[p_section].erase(p_key);
+		if (values[p_section].empty()) {
+			values.erase(p_section);
+		}
+		return;
+	}
+	if (!values.has(p_section)) {
+		values[p_section] = OrderedHashMap<String, Variant>();
+	}
+	values[p_section][p_key] = p_value;
+}
+
+Variant ConfigFile::get_value(const String &p_section, const String &p_key, Variant p_default) const {
+	if (!values.has(p_section) || !values[p_section].has(p_key)) {
+		ERR_FAIL_COND_V(p_default.get_type() == Variant::NIL, Variant());
+		return p_default;
+	}
+	return values[p_section][p_key];
+}
+
+bool ConfigFile::has_section(const String &p_section) const {
+	return values.has(p_section);
+}
+
+bool ConfigFile::has_section_key(const String &p_section, const String &p_key) const {
+	if (!values.has(p_section)) {
+		return false;
+	}
+	return values[p_section].has(p_key);
+}
+
+void ConfigFile::get_section_keys(const String &p_section, List<String> *r_keys) const {
+	ERR_FAIL_COND(!values.has(p_section));
+	const OrderedHashMap<String, Variant> &keys = values[p_section];
+	for (OrderedHashMap<String, Variant>::Element E = keys.front(); E; E = E.next()) {
+		r_keys->push_back(E.key());
+	}
+}
+
+void ConfigFile::erase_section(const String &p_section) {
+	ERR_FAIL_COND(!values.has(p_section));
+	values.erase(p_section);
+}
+
+void ConfigFile::erase_section_key(const String &p_section, const String &p_key) {
+	ERR_FAIL_COND(!values.has(p_section));
+	ERR_FAIL_COND(!values[p_section].has(p_key));
+	values[p_section].erase(p_key);
+}
+
+Error ConfigFile::save(const String &p_path) {
+	Error err;
+	FileAccess *file = FileAccess::open(p_path, FileAccess::WRITE, &err);
+	if (err) {
+		if (file) {
+			memdelete(file);
+		}
+		return err;
+	}
+	return _internal_save(file);
+}
+
+Error ConfigFile::_internal_save(FileAccess *p_file) {
+	for (OrderedHashMap<String, OrderedHashMap<String, Variant>>::Element E = values.front(); E; E = E.next()) {
+		if (E != values.front()) {
+			p_file->store_string("\n");
+		}
+		p_file->store_string("[" + E.key() + "]\n\n");
+		for (OrderedHashMap<String, Variant>::Element F = E.value().front(); F; F = F.next()) {
+			String vstr;
+			VariantWriter::write_to_string(F.value(), vstr);
+			p_file->store_string(F.key() + "=" + vstr + "\n");
+		}
+	}
+	// Closing is where buffered writes (and a save-and-swap) succeed or fail.
+	p_file->close();
+	Error err = p_file->get_error();
+	memdelete(p_file);
+	err = err == ERR_FILE_EOF ? OK : err;
+	ERR_FAIL_COND_V_MSG(err != OK, err, "Saving the configuration file failed.");
+	return OK;
+}
+
+namespace {
+
+// Opens p_path (FileAccess mode p_flags) inside an encrypted container keyed
+// by bytes or a password; null with r_err set when either open fails.
+template <class K>
+FileAccessEncrypted *open_encrypted(const String &p_path, const K &p_key, int p_flags, Error &r_err) {
+	FileAccess *f = FileAccess::open(p_path, p_flags, &r_err);
+	if (r_err) {
+		if (f) {
+			memdelete(f);
+		}
+		return nullptr;
+	}
+	FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
+	FileAccessEncrypted::Mode mode = p_flags == FileAccess::READ ? FileAccessEncrypted::MODE_DECRYPT : FileAccessEncrypted::MODE_ENCRYPT_AES256;
+	if constexpr (std::is_same<K, String>::value) {
+		r_err = fae->open_and_parse_password(f, p_key, mode);
+	} else {
+		r_err = fae->open_and_parse(f, p_key, mode);
+	}
+	if (r_err) {
+		memdelete(fae);
+		memdelete(f);
+		return nullptr;
+	}
+	return fae;
+}
+
+} // namespace
+
+template <class K>
+Error ConfigFile::_save_encrypted(const String &p_path, const K &p_key) {
+	Error err;
+	FileAccessEncrypted *fae = open_encrypted(p_path, p_key, FileAccess::WRITE, err);
+	return fae ? _internal_save(fae) : err;
+}
+
+template <class K>
+Error ConfigFile::_load_encrypted(const String &p_path, const K &p_key) {
+	Error err;
+	FileAccessEncrypted *fae = open_encrypted(p_path, p_key, FileAccess::READ, err);
+	if (!fae) {
+		return err;
+	}
+	err = _parse_file(p_path, fae);
+	memdelete(fae);
+	return err;
+}
+
+Error ConfigFile::save_encrypted(const String &p_path, const Vector<uint8_t> &p_key) {
+	return _save_encrypted(p_path, p_key);
+}
+
+Error ConfigFile::save_encrypted_pass(const String &p_path, const String &p_pass) {
+	return _save_encrypted(p_path, p_pass);
+}
+
+Error ConfigFile::load_encrypted(const String &p_path, const Vector<uint8_t> &p_key) {
+	return _load_encrypted(p_path, p_key);
+}
+
+Error ConfigFile::load_encrypted_pass(const String &p_path, const String &p_pass) {
+	return _load_encrypted(p_path, p_pass);
+}
+
+Error ConfigFile::load(const String &p_path) {
+	Error err;
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	if (!f) {
+		return err;
+	}
+	err = _parse_file(p_path, f);
+	memdelete(f);
+	return err;
+}
+
+Error ConfigFile::_parse_file(const String &p_path, FileAccess *p_file) {
+	CheckedStreamFile stream;
+	stream.file = p_file;
+	Error err = _parse(p_path, &stream);
+	if (err != OK) {
+		return err;
+	}
+	// A file whose reads failed ended early: that is no clean end.
+	err = p_file->get_error();
+	ERR_FAIL_COND_V_MSG(err != OK && err != ERR_FILE_EOF, err, "Reading " + p_path + " failed.");
+	return OK;
+}
+
+Error ConfigFile::parse(const String &p_data) {
+	VariantParser::StreamString stream;
+	stream.text = p_data;
+	return _parse("<string>", &stream);
+}
+
+Error ConfigFile::_parse(const String &p_path, VariantParser::Stream *p_stream) {
+	String assign;
+	Variant value;
+	VariantParser::Tag next_tag;
+	VariantParser::ResourceParser rp;
+	rp.allow_resource_loading = allow_resource_loading;
+
+	int lines = 0;
+	String error_text;
+	String section;
+
+	while (true) {
+		assign = String();
+		next_tag.fields.clear();
+		next_tag.name = String();
+
+		Error err = VariantParser::parse_tag_assign_eof(p_stream, lines, error_text, next_tag, assign, value, &rp, true);
+		if (err == ERR_FILE_EOF) {
+			break;
+		} else if (err != OK) {
+			ERR_PRINT(vformat("ConfigFile parse error at %s:%d: %s.", p_path, lines, error_text));
+			return err;
+		}
+
+		if (!assign.empty()) {
+			set_value(section, assign, value);
+		} else if (!next_tag.name.empty()) {
+			section = next_tag.name;
+		}
+	}
+	return OK;
+}
+
+void ConfigFile::_bind_methods() {
+	ClassDB::bind_method("set_value", &ConfigFile::set_value);
+	ClassDB::bind_method("get_value", &ConfigFile::get_value, Variant());
+
+	ClassDB::bind_method("has_section", &ConfigFile::has_section);
+	ClassDB::bind_method("has_section_key", &ConfigFile::has_section_key);
+
+	ClassDB::bind_method("get_sections", &ConfigFile::_get_sections);
+	ClassDB::bind_method("get_section_keys", &ConfigFile::_get_section_keys);
+
+	ClassDB::bind_method("erase_section", &ConfigFile::erase_section);
+	ClassDB::bind_method("erase_section_key", &ConfigFile::erase_section_key);
+
+	ClassDB::bind_method("load", &ConfigFile::load);
+	ClassDB::bind_method("parse", &ConfigFile::parse);
+	ClassDB::bind_method("save", &ConfigFile::save);
+
+	ClassDB::bind_method("load_encrypted", &ConfigFile::load_encrypted);
+	ClassDB::bind_method("load_encrypted_pass", &ConfigFile::load_encrypted_pass);
+
+	ClassDB::bind_method("save_encrypted", &ConfigFile::save_encrypted);
+	ClassDB::bind_method("save_encrypted_pass", &ConfigFile::save_encrypted_pass);
+}

@@ -1,0 +1,770 @@
+#include "core/io/file_access_network.h"
+
+#include "core/base/error_macros.h"
+#include "core/base/mutex.h"
+#include "core/base/semaphore.h"
+#include "core/base/thread.h"
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// STAND-IN until the networking core exists: the least of a TCP stream the
+// remote file client needs: connect with a time limit, whole-count sends and
+// receives that each give up after a time limit, no-delay, and a shutdown
+// that wakes a blocked receive. Blocking semantics over a non-blocking
+// socket and poll(2). Sends and receives may run on two threads at once.
+class RemoteFSConnection {
+	int fd = -1;
+
+	typedef std::chrono::steady_clock Clock;
+
+	// Waits for p_events until the deadline; false on time-out or error.
+	bool _wait(short p_events, Clock::time_point p_deadline) const {
+		while (true) {
+			const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(p_deadline - Clock::now()).count();
+			if (left <= 0) {
+				return false;
+			}
+			struct pollfd pfd = { fd, p_events, 0 };
+			const int r = poll(&pfd, 1, (int)MIN(left, (int64_t)INT_MAX));
+			if (r > 0) {
+				return true; // ready, or an error the next call reports
+			}
+			if (r < 0 && errno != EINTR) {
+				return false;
+			}
+		}
+	}
+
+	bool _connect_one(const struct addrinfo *p_ai, Clock::time_point p_deadline) {
+		fd = socket(p_ai->ai_family, p_ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, p_ai->ai_protocol);
+		if (fd < 0) {
+			return false;
+		}
+		if (::connect(fd, p_ai->ai_addr, p_ai->ai_addrlen) == 0) {
+			return true;
+		}
+		int so_error = errno;
+		if (so_error == EINPROGRESS && _wait(POLLOUT, p_deadline)) {
+			socklen_t len = sizeof(so_error);
+			if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &so_error, &len) != 0) {
+				so_error = errno;
+			}
+		}
+		if (so_error == 0) {
+			return true;
+		}
+		::close(fd);
+		fd = -1;
+		return false;
+	}
+
+public:
+	// Resolves the host (an address literal or a name, IPv4 or IPv6) and
+	// connects within p_timeout_msec.
+	Error connect(const String &p_host, int p_port, int p_timeout_msec) {
+		ERR_FAIL_COND_V(p_port < 1 || p_port > 65535, ERR_INVALID_PARAMETER);
+		struct addrinfo hints;
+		memset(&hints, 0, sizeof(hints));
+		hints.ai_family = AF_UNSPEC;
+		hints.ai_socktype = SOCK_STREAM;
+		hints.ai_flags = p_host.is_valid_ip_address() ? AI_NUMERICHOST : 0;
+		struct addrinfo *found = nullptr;
+		const std::string port = std::to_string(p_port);
+		if (getaddrinfo(p_host.utf8().get_data(), port.c_str(), &hints, &found) != 0 || !found) {
+			return ERR_CANT_RESOLVE;
+		}
+		const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(p_timeout_msec);
+		bool connected = false;
+		for (const struct addrinfo *ai = found; ai && !connected; ai = ai->ai_next) {
+			connected = _connect_one(ai, deadline);
+		}
+		freeaddrinfo(found);
+		return connected ? OK : ERR_CANT_CONNECT;
+	}
+
+	void set_no_delay(bool p_enabled) {
+		int flag = p_enabled ? 1 : 0;
+		setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof(flag));
+	}
+
+	Error put_data(const uint8_t *p_data, int p_count, int p_timeout_msec) {
+		const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(p_timeout_msec);
+		while (p_count > 0) {
+			const ssize_t sent = fd < 0 ? -1 : send(fd, p_data, p_count, MSG_NOSIGNAL);
+			if (sent > 0) {
+				p_data += sent;
+				p_count -= (int)sent;
+			} else if (sent < 0 && (errno == EAGAIN || errno == EINTR)) {
+				if (!_wait(POLLOUT, deadline)) {
+					return ERR_TIMEOUT;
+				}
+			} else {
+				return ERR_CONNECTION_ERROR;
+			}
+		}
+		return OK;
+	}
+
+	// Exactly p_count bytes; ERR_CONNECTION_ERROR when the peer closes first.
+	Error get_data(uint8_t *p_data, int p_count, int p_timeout_msec) {
+		const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(p_timeout_msec);
+		while (p_count > 0) {
+			const ssize_t got = fd < 0 ? -1 : recv(fd, p_data, p_count, 0);
+			if (got > 0) {
+				p_data += got;
+				p_count -= (int)got;
+			} else if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+				if (!_wait(POLLIN, deadline)) {
+					return ERR_TIMEOUT;
+				}
+			} else {
+				return ERR_CONNECTION_ERROR;
+			}
+		}
+		return OK;
+	}
+
+	// Whether bytes (or the end of the stream) can be read within the time.
+	bool wait_readable(int p_timeout_msec) const {
+		return fd >= 0 && _wait(POLLIN, Clock::now() + std::chrono::milliseconds(p_timeout_msec));
+	}
+
+	// Ends both directions: a blocked receive returns at once.
+	void shutdown() {
+		if (fd >= 0) {
+			::shutdown(fd, SHUT_RDWR);
+		}
+	}
+
+	~RemoteFSConnection() {
+		if (fd >= 0) {
+			::close(fd);
+		}
+	}
+};
+
+/* Client */
+
+FileAccessNetworkClient *FileAccessNetworkClient::singleton = nullptr;
+
+bool FileAccessNetworkClient::_put_32(uint32_t p_value) {
+	uint8_t b[4];
+	for (int i = 0; i < 4; i++) {
+		b[i] = (p_value >> (8 * i)) & 0xFF;
+	}
+	if (lost || connection->put_data(b, 4, timeout_msec) != OK) {
+		_connection_lost("a request could not be sent");
+		return false;
+	}
+	return true;
+}
+
+bool FileAccessNetworkClient::_put_64(uint64_t p_value) {
+	return _put_32((uint32_t)p_value) && _put_32((uint32_t)(p_value >> 32));
+}
+
+bool FileAccessNetworkClient::_put_string(const String &p_string) {
+	CharString cs = p_string.utf8();
+	if (!_put_32(cs.length())) {
+		return false;
+	}
+	if (cs.length() > 0 && connection->put_data((const uint8_t *)cs.get_data(), cs.length(), timeout_msec) != OK) {
+		_connection_lost("a request could not be sent");
+		return false;
+	}
+	return true;
+}
+
+bool FileAccessNetworkClient::_get_32(uint32_t &r_value) {
+	uint8_t b[4];
+	if (connection->get_data(b, 4, timeout_msec) != OK) {
+		return false;
+	}
+	r_value = b[0] | (b[1] << 8) | (b[2] << 16) | ((uint32_t)b[3] << 24);
+	return true;
+}
+
+bool FileAccessNetworkClient::_get_64(uint64_t &r_value) {
+	uint32_t lo, hi;
+	if (!_get_32(lo) || !_get_32(hi)) {
+		return false;
+	}
+	r_value = lo | ((uint64_t)hi << 32);
+	return true;
+}
+
+Error FileAccessNetworkClient::connect(const String &p_host, int p_port, const String &p_password) {
+	ERR_FAIL_COND_V(worker_thread, ERR_ALREADY_IN_USE);
+	Error err = connection->connect(p_host, p_port, timeout_msec);
+	ERR_FAIL_COND_V(err != OK, err);
+
+	// The password goes out once; the copy made for sending is wiped.
+	CharString pw = p_password.utf8();
+	uint8_t len[4] = { (uint8_t)pw.length(), (uint8_t)(pw.length() >> 8), (uint8_t)(pw.length() >> 16), (uint8_t)(pw.length() >> 24) };
+	err = connection->put_data(len, 4, timeout_msec);
+	if (err == OK && pw.length() > 0) {
+		err = connection->put_data((const uint8_t *)pw.get_data(), pw.length(), timeout_msec);
+	}
+	if (pw.length() > 0) {
+		memset(pw.ptrw(), 0, pw.length());
+	}
+	ERR_FAIL_COND_V_MSG(err != OK, ERR_CONNECTION_ERROR, "The remote file system did not take the password.");
+	uint32_t result = 1;
+	ERR_FAIL_COND_V_MSG(!_get_32(result), ERR_CONNECTION_ERROR, "The remote file system did not answer.");
+	ERR_FAIL_COND_V_MSG(result != 0, ERR_INVALID_PARAMETER, "The remote file system refused the password.");
+
+	connection->set_no_delay(true);
+	worker_thread = Thread::create(_thread_func, this);
+	ERR_FAIL_COND_V(!worker_thread, ERR_CANT_CREATE);
+	return OK;
+}
+
+void FileAccessNetworkClient::set_page_settings(int p_page_size, int p_read_ahead) {
+	page_size = MAX(p_page_size, 1);
+	page_read_ahead = MAX(p_read_ahead, 1);
+}
+
+void FileAccessNetworkClient::_thread_func(void *p_client) {
+	((FileAccessNetworkClient *)p_client)->_thread_loop();
+}
+
+void FileAccessNetworkClient::_thread_loop() {
+	while (!quit_requested) {
+		if (sem->wait() != OK) {
+			ERR_PRINT("sem->wait() failed");
+		}
+		if (quit_requested || lost) {
+			break; // nothing more goes over the connection
+		}
+		{
+			MutexLock lock(io_lock);
+			if (!_send_pending_reads()) {
+				break;
+			}
+		}
+		// Callers may send requests while the reply is on its way.
+		const bool readable = connection->wait_readable(timeout_msec);
+		if (quit_requested) {
+			break;
+		}
+		MutexLock lock(io_lock);
+		if (!readable) {
+			_connection_lost("the server did not answer in time");
+			break;
+		}
+		if (!_read_reply()) {
+			_connection_lost("the server did not answer as the protocol says");
+			break;
+		}
+	}
+}
+
+bool FileAccessNetworkClient::_send_pending_reads() {
+	// Taken out first: writing may find the connection lost, and waking the
+	// readers then takes their page locks, which come before queue_lock.
+	List<BlockRequest> to_send;
+	{
+		MutexLock lock(queue_lock);
+		for (const List<BlockRequest>::Element *E = pending_reads.front(); E; E = E->next()) {
+			to_send.push_back(E->get());
+		}
+		pending_reads.clear();
+	}
+	for (const List<BlockRequest>::Element *E = to_send.front(); E; E = E->next()) {
+		const BlockRequest &br = E->get();
+		if (!_put_32(br.id) || !_put_32(REQ_READ_BLOCK) || !_put_64(br.offset) || !_put_32(br.size)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool FileAccessNetworkClient::_read_reply() {
+	uint32_t id_bits, code;
+	if (!_get_32(id_bits) || !_get_32(code)) {
+		return false;
+	}
+	const int32_t id = (int32_t)id_bits;
+	Map<int32_t, FileAccessNetwork *>::Element *E = accesses.find(id);
+	FileAccessNetwork *fa = E ? E->value() : nullptr;
+	if (code == REPLY_DATA && !fa) {
+		// Owed to an accessor that is gone: read and dropped. Any other is
+		// one reply too many, which would take another reply's wake-up.
+		Map<int32_t, int>::Element *O = orphan_blocks.find(id);
+		ERR_FAIL_COND_V_MSG(!O, false, "A block came that no request asked for.");
+		if (--O->value() == 0) {
+			orphan_blocks.erase(O);
+		}
+	}
+	if (code == REPLY_DATA) {
+		return _read_data_reply(fa);
+	}
+	// Any other reply answers a caller that waits for it.
+	ERR_FAIL_COND_V(!accesses.has(id), false);
+	ERR_FAIL_COND_V_MSG(!fa->awaiting_reply, false, "A reply came that no request asked for.");
+
+	switch (code) {
+		case REPLY_OPEN: {
+			uint32_t status;
+			if (!_get_32(status)) {
+				return false;
+			}
+			if (status != 0) {
+				fa->open_result = status <= ERR_PRINTER_ON_FIRE ? (Error)status : FAILED;
+				break;
+			}
+			uint64_t length;
+			if (!_get_64(length)) {
+				return false;
+			}
+			if (length > (uint64_t)INT32_MAX) {
+				ERR_PRINT("A remote file of 2 GiB or more cannot be read.");
+				fa->open_result = ERR_FILE_CANT_OPEN;
+				break;
+			}
+			fa->total_size = length;
+			fa->page_count = (int)((length + fa->page_size - 1) / fa->page_size);
+			fa->open_result = OK;
+			fa->opened = true;
+		} break;
+		case REPLY_FILE_EXISTS: {
+			uint32_t exists;
+			if (!_get_32(exists)) {
+				return false;
+			}
+			fa->query_result = exists ? 1 : 0;
+		} break;
+		case REPLY_MODIFIED_TIME: {
+			if (!_get_64(fa->query_result)) {
+				return false;
+			}
+		} break;
+		default:
+			// Its length is unknown: the stream cannot be followed further.
+			ERR_FAIL_V_MSG(false, "A reply of an unknown kind came.");
+	}
+	fa->_respond();
+	return true;
+}
+
+bool FileAccessNetworkClient::_read_data_reply(FileAccessNetwork *p_access) {
+	uint64_t offset;
+	uint32_t count;
+	if (!_get_64(offset) || !_get_32(count)) {
+		return false;
+	}
+	ERR_FAIL_COND_V_MSG(count > (uint32_t)INT32_MAX, false, "A block of the remote file system is too large to be a page.");
+	int page = -1;
+	const FileAccessNetwork::BlockFit fit = p_access ? p_access->_block_fits(offset, count, page) : FileAccessNetwork::BLOCK_DROP;
+	if (fit == FileAccessNetwork::BLOCK_UNASKED) {
+		return false; // it took the wake-up of a reply that will now never be read
+	}
+	if (fit == FileAccessNetwork::BLOCK_FITS) {
+		Vector<uint8_t> block;
+		block.resize(count);
+		if (count > 0 && connection->get_data(block.ptrw(), count, timeout_msec) != OK) {
+			return false;
+		}
+		p_access->_set_block(page, block);
+		return true;
+	}
+	// Not wanted (its accessor is gone or closed, or it cannot be the page):
+	// read and dropped, keeping the stream in step.
+	uint8_t scratch[16384];
+	for (uint32_t left = count; left > 0;) {
+		const int chunk = (int)MIN(left, (uint32_t)sizeof(scratch));
+		if (connection->get_data(scratch, chunk, timeout_msec) != OK) {
+			return false;
+		}
+		left -= chunk;
+	}
+	if (p_access && page >= 0) {
+		p_access->_refuse_block(page); // a reader waiting for it learns it will not come
+	}
+	return true;
+}
+
+void FileAccessNetworkClient::_connection_lost(const char *p_why) {
+	if (lost.exchange(true)) {
+		return;
+	}
+	ERR_PRINT(String("The connection to the remote file system was lost: ") + p_why + ".");
+	connection->shutdown();
+	for (Map<int32_t, FileAccessNetwork *>::Element *E = accesses.front(); E; E = E->next()) {
+		E->value()->_wake_for_loss();
+	}
+	sem->post(); // the client thread ends
+}
+
+FileAccessNetworkClient::FileAccessNetworkClient() {
+	sem = Semaphore::create();
+	io_lock = Mutex::create();
+	queue_lock = Mutex::create();
+	connection = memnew(RemoteFSConnection);
+	singleton = this;
+}
+
+FileAccessNetworkClient::~FileAccessNetworkClient() {
+	if (worker_thread) {
+		quit_requested = true;
+		connection->shutdown(); // a reply being read ends at once
+		sem->post();
+		Thread::wait_to_finish(worker_thread);
+		memdelete(worker_thread);
+	}
+	{
+		MutexLock lock(io_lock);
+		lost = true;
+		for (Map<int32_t, FileAccessNetwork *>::Element *E = accesses.front(); E; E = E->next()) {
+			E->value()->_wake_for_loss();
+		}
+	}
+	memdelete(connection);
+	memdelete(sem);
+	memdelete(io_lock);
+	memdelete(queue_lock);
+	accesses.clear();
+	pending_reads.clear();
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}
+
+/* Accessor */
+
+FileAccessNetworkClient *FileAccessNetwork::_client() const {
+	return FileAccessNetworkClient::singleton;
+}
+
+FileAccessNetwork::FileAccessNetwork() {
+	reply_sem = Semaphore::create();
+	page_ready = Semaphore::create();
+	page_lock = Mutex::create();
+	FileAccessNetworkClient *client = _client();
+	ERR_FAIL_COND(!client);
+	MutexLock lock(client->io_lock);
+	id = client->next_id++;
+	client->accesses[id] = this;
+	page_size = client->page_size;
+	page_read_ahead = client->page_read_ahead;
+}
+
+FileAccessNetwork::~FileAccessNetwork() {
+	close();
+	FileAccessNetworkClient *client = _client();
+	if (client) {
+		MutexLock lock(client->io_lock);
+		_unregister();
+	}
+	memdelete(reply_sem);
+	memdelete(page_ready);
+	memdelete(page_lock);
+}
+
+bool FileAccessNetwork::_request_and_wait(uint32_t p_code, const String &p_path) {
+	FileAccessNetworkClient *client = _client();
+	ERR_FAIL_COND_V(!client, false);
+	{
+		MutexLock lock(client->io_lock);
+		if (client->lost) {
+			return false;
+		}
+		awaiting_reply = true;
+		if (!client->_put_32(id) || !client->_put_32(p_code) || !client->_put_string(p_path)) {
+			awaiting_reply = false;
+			return false;
+		}
+	}
+	client->sem->post();
+	reply_sem->wait();
+	MutexLock lock(client->io_lock);
+	const bool answered = !awaiting_reply;
+	awaiting_reply = false;
+	return answered;
+}
+
+void FileAccessNetwork::_respond() {
+	awaiting_reply = false;
+	reply_sem->post();
+}
+
+Error FileAccessNetwork::_open(const String &p_path, int p_mode_flags) {
+	ERR_FAIL_COND_V(p_mode_flags != READ, ERR_UNAVAILABLE);
+	FileAccessNetworkClient *client = _client();
+	ERR_FAIL_COND_V(!client, ERR_UNCONFIGURED);
+	close();
+	{
+		// A fresh id: blocks still on their way for an earlier open cannot
+		// be taken for this one's.
+		MutexLock lock(client->io_lock);
+		_unregister();
+		id = client->next_id++;
+		client->accesses[id] = this;
+		MutexLock plock(page_lock);
+		pages.clear();
+		awaited_page = -1;
+	}
+	pos = 0;
+	at_eof = false;
+	read_error = OK;
+	current_page = -1;
+	current_page_data = Vector<uint8_t>();
+	open_result = ERR_CONNECTION_ERROR;
+	if (!_request_and_wait(FileAccessNetworkClient::REQ_OPEN, p_path)) {
+		return ERR_CONNECTION_ERROR;
+	}
+	return open_result;
+}
+
+uint64_t FileAccessNetwork::_get_modified_time(const String &p_file) {
+	query_result = 0;
+	return _request_and_wait(FileAccessNetworkClient::REQ_MODIFIED_TIME, p_file) ? query_result : 0;
+}
+
+bool FileAccessNetwork::file_exists(const String &p_path) {
+	query_result = 0;
+	return _request_and_wait(FileAccessNetworkClient::REQ_FILE_EXISTS, p_path) && query_result != 0;
+}
+
+uint32_t FileAccessNetwork::_get_unix_permissions(const String &p_file) {
+	ERR_PRINT("Getting UNIX permissions from network drives is not implemented yet");
+	return 0;
+}
+
+Error FileAccessNetwork::_set_unix_permissions(const String &p_file, uint32_t p_permissions) {
+	ERR_PRINT("Setting UNIX permissions on network drives is not implemented yet");
+	return ERR_UNAVAILABLE;
+}
+
+void FileAccessNetwork::close() {
+	if (!opened) {
+		return;
+	}
+	FileAccessNetworkClient *client = _client();
+	if (client) {
+		MutexLock lock(client->io_lock);
+		if (!client->lost && client->_put_32(id)) {
+			client->_put_32(FileAccessNetworkClient::REQ_CLOSE);
+		}
+		MutexLock plock(page_lock);
+		pages.clear();
+		page_count = 0; // late blocks of this open are dropped
+		opened = false;
+	}
+	opened = false;
+	current_page = -1;
+	current_page_data = Vector<uint8_t>();
+}
+
+void FileAccessNetwork::seek(uint64_t p_position) {
+	ERR_FAIL_COND(!opened);
+	at_eof = p_position > total_size;
+	pos = MIN(p_position, total_size);
+}
+
+void FileAccessNetwork::seek_end(int64_t p_position) {
+	ERR_FAIL_COND(!opened);
+	seek(total_size + (uint64_t)p_position); // a sum below 0 wraps far past the end
+}
+
+uint64_t FileAccessNetwork::get_position() const {
+	ERR_FAIL_COND_V(!opened, 0);
+	return pos;
+}
+
+uint64_t FileAccessNetwork::get_len() const {
+	ERR_FAIL_COND_V(!opened, 0);
+	return total_size;
+}
+
+bool FileAccessNetwork::eof_reached() const {
+	ERR_FAIL_COND_V(!opened, false);
+	return at_eof;
+}
+
+Error FileAccessNetwork::get_error() const {
+	if (read_error != OK) {
+		return read_error;
+	}
+	return pos == total_size ? ERR_FILE_EOF : OK;
+}
+
+void FileAccessNetwork::_request_page(int p_page) const {
+	// page_lock held.
+	if (p_page >= page_count) {
+		return;
+	}
+	Page &pg = pages[p_page];
+	if (pg.requested || !pg.bytes.empty()) {
+		return;
+	}
+	FileAccessNetworkClient *client = _client();
+	{
+		MutexLock lock(client->queue_lock);
+		FileAccessNetworkClient::BlockRequest br;
+		br.id = id;
+		br.offset = (uint64_t)p_page * page_size;
+		br.size = page_size;
+		client->pending_reads.push_back(br);
+	}
+	pg.requested = true;
+	blocks_in_flight++;
+	client->sem->post();
+}
+
+bool FileAccessNetwork::_fetch_page(int p_page) const {
+	FileAccessNetworkClient *client = _client();
+	page_lock->lock();
+	const bool present = !pages[p_page].bytes.empty();
+	if (!present && client->lost) {
+		page_lock->unlock();
+		read_error = ERR_CONNECTION_ERROR;
+		return false;
+	}
+	if (!present) {
+		awaited_page = p_page;
+	}
+	for (int i = 0; i < MAX(page_read_ahead, 1); i++) {
+		_request_page(p_page + i);
+	}
+	page_lock->unlock();
+	{
+		// Sent now: the client thread may be waiting for a reply that only
+		// comes later.
+		MutexLock lock(client->io_lock);
+		if (!client->lost) {
+			client->_send_pending_reads();
+		}
+	}
+	if (present) {
+		return true;
+	}
+
+	page_ready->wait();
+	MutexLock lock(page_lock);
+	awaited_page = -1;
+	if (!pages[p_page].bytes.empty()) {
+		return true;
+	}
+	read_error = client->lost ? ERR_CONNECTION_ERROR : ERR_FILE_CORRUPT;
+	return false;
+}
+
+int FileAccessNetwork::get_buffer(uint8_t *p_dst, int p_length) const {
+	ERR_FAIL_COND_V(p_length < 0, -1);
+	if (!opened) {
+		return 0;
+	}
+	read_error = OK;
+	if (pos + p_length > total_size) {
+		at_eof = true;
+		p_length = (int)(total_size - pos);
+	}
+	int done = 0;
+	while (done < p_length) {
+		const int page = (int)(pos / page_size);
+		if (page != current_page) {
+			if (!_fetch_page(page)) {
+				ERR_PRINT(read_error == ERR_CONNECTION_ERROR ? "A remote file could not be read: the connection was lost." : "A remote file could not be read: the server sent a bad block.");
+				return done;
+			}
+			MutexLock lock(page_lock);
+			current_page = page;
+			current_page_data = pages[page].bytes;
+		}
+		const int in_page = (int)(pos - (uint64_t)page * page_size);
+		const int n = MIN(p_length - done, current_page_data.size() - in_page);
+		memcpy(p_dst + done, current_page_data.ptr() + in_page, n);
+		done += n;
+		pos += n;
+	}
+	return done;
+}
+
+uint8_t FileAccessNetwork::get_8() const {
+	uint8_t b = 0;
+	get_buffer(&b, 1);
+	return b;
+}
+
+void FileAccessNetwork::flush() {
+	ERR_FAIL();
+}
+
+void FileAccessNetwork::store_8(uint8_t p_dest) {
+	ERR_FAIL();
+}
+
+FileAccessNetwork::BlockFit FileAccessNetwork::_block_fits(uint64_t p_offset, uint32_t p_count, int &r_page) const {
+	// Client thread, io_lock held: opened, page_count and page_size are stable.
+	MutexLock lock(page_lock);
+	ERR_FAIL_COND_V_MSG(blocks_in_flight == 0, BLOCK_UNASKED, "A block came that no request asked for.");
+	const int page = p_offset > (uint64_t)INT32_MAX ? -1 : (int)(p_offset / page_size);
+	if (!opened) {
+		blocks_in_flight--;
+		ERR_FAIL_INDEX_V(page, page_count, BLOCK_DROP); // a late block of a closed file
+	}
+	const Map<int, Page>::Element *E = page >= 0 ? pages.find(page) : nullptr;
+	ERR_FAIL_COND_V_MSG(p_offset % page_size != 0 || !E || !E->value().requested, BLOCK_UNASKED, "A block came that no request asked for.");
+	blocks_in_flight--;
+	r_page = page;
+	const uint64_t expected = page == page_count - 1 ? total_size - (uint64_t)page * page_size : (uint64_t)page_size;
+	ERR_FAIL_COND_V(p_count != expected, BLOCK_DROP);
+	return BLOCK_FITS;
+}
+
+void FileAccessNetwork::_set_block(int p_page, const Vector<uint8_t> &p_block) {
+	MutexLock lock(page_lock);
+	Page &pg = pages[p_page];
+	pg.bytes = p_block;
+	pg.requested = false;
+	if (awaited_page == p_page) {
+		awaited_page = -1;
+		page_ready->post();
+	}
+}
+
+void FileAccessNetwork::_refuse_block(int p_page) {
+	MutexLock lock(page_lock);
+	Map<int, Page>::Element *E = pages.find(p_page);
+	if (E) {
+		E->value().requested = false; // a later read asks again
+	}
+	if (awaited_page == p_page) {
+		awaited_page = -1;
+		page_ready->post();
+	}
+}
+
+void FileAccessNetwork::_unregister() {
+	FileAccessNetworkClient *client = _client();
+	client->accesses.erase(id);
+	MutexLock lock(page_lock);
+	if (blocks_in_flight > 0) {
+		client->orphan_blocks[id] = blocks_in_flight;
+	}
+	blocks_in_flight = 0;
+}
+
+void FileAccessNetwork::_wake_for_loss() {
+	// io_lock held.
+	if (awaiting_reply) {
+		reply_sem->post();
+	}
+	MutexLock lock(page_lock);
+	if (awaited_page != -1) {
+		awaited_page = -1;
+		page_ready->post();
+	}
+}

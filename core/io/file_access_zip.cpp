@@ -1,0 +1,384 @@
+#include "core/io/file_access_zip.h"
+
+#include "core/base/error_macros.h"
+
+#include <climits>
+#include <cstring>
+#include <minizip/unzip.h>
+
+ZipArchive *ZipArchive::instance = nullptr;
+
+/* minizip's file functions, over the FileAccess given as the opaque value */
+
+static voidpf quoven_open(voidpf p_opaque, const void *p_filename, int p_mode) {
+	if (p_mode & ZLIB_FILEFUNC_MODE_WRITE) {
+		return nullptr;
+	}
+	FileAccess *f = (FileAccess *)p_opaque;
+	return f->is_open() ? f : nullptr;
+}
+
+static uLong quoven_read(voidpf p_opaque, voidpf p_stream, void *p_buf, uLong p_size) {
+	FileAccess *f = (FileAccess *)p_opaque;
+	uLong done = 0;
+	while (done < p_size) {
+		const int chunk = (int)MIN(p_size - done, (uLong)INT_MAX);
+		const int got = f->get_buffer((uint8_t *)p_buf + done, chunk);
+		if (got <= 0) {
+			break;
+		}
+		done += got;
+		if (got < chunk) {
+			break;
+		}
+	}
+	return done;
+}
+
+static uLong quoven_write(voidpf p_opaque, voidpf p_stream, const void *p_buf, uLong p_size) {
+	return 0;
+}
+
+static ZPOS64_T quoven_tell(voidpf p_opaque, voidpf p_stream) {
+	return ((FileAccess *)p_opaque)->get_position();
+}
+
+static long quoven_seek(voidpf p_opaque, voidpf p_stream, ZPOS64_T p_offset, int p_origin) {
+	FileAccess *f = (FileAccess *)p_opaque;
+	uint64_t target = p_offset;
+	switch (p_origin) {
+		case ZLIB_FILEFUNC_SEEK_CUR:
+			target = f->get_position() + p_offset;
+			break;
+		case ZLIB_FILEFUNC_SEEK_END:
+			target = f->get_len() + p_offset;
+			break;
+		default:
+			break;
+	}
+	f->seek(target);
+	return 0;
+}
+
+static int quoven_close(voidpf p_opaque, voidpf p_stream) {
+	((FileAccess *)p_opaque)->close(); // the object stays: its owner deletes it
+	return 0;
+}
+
+static int quoven_testerror(voidpf p_opaque, voidpf p_stream) {
+	return ((FileAccess *)p_opaque)->get_error() != OK ? 1 : 0;
+}
+
+// Opens a minizip handle reading through p_file (not taken over).
+static unzFile _open_handle(const String &p_path, FileAccess *p_file) {
+	zlib_filefunc64_def io;
+	io.zopen64_file = quoven_open;
+	io.zread_file = quoven_read;
+	io.zwrite_file = quoven_write;
+	io.ztell64_file = quoven_tell;
+	io.zseek64_file = quoven_seek;
+	io.zclose_file = quoven_close;
+	io.zerror_file = quoven_testerror;
+	io.opaque = p_file;
+	return unzOpen2_64(p_path.utf8().get_data(), &io);
+}
+
+/* Positioning */
+
+int unzSeekCurrentFile(unzFile p_file, uint64_t p_pos) {
+	if (!p_file) {
+		return UNZ_PARAMERROR;
+	}
+	ZPOS64_T at = unztell64(p_file);
+	if (at == (ZPOS64_T)-1) {
+		return UNZ_PARAMERROR; // no entry open
+	}
+	if (p_pos < at) {
+		// Backwards: from the start of the entry again.
+		unzCloseCurrentFile(p_file);
+		const int err = unzOpenCurrentFile(p_file);
+		if (err != UNZ_OK) {
+			return err;
+		}
+		at = 0;
+	}
+	uint8_t scratch[16384];
+	while (at < p_pos) {
+		const unsigned chunk = (unsigned)MIN(p_pos - at, (uint64_t)sizeof(scratch));
+		const int got = unzReadCurrentFile(p_file, scratch, chunk);
+		if (got < 0) {
+			return got;
+		}
+		if (got == 0) {
+			break; // the entry ends before the position
+		}
+		at += got;
+	}
+	return UNZ_OK;
+}
+
+/* Archive */
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+static bool _is_utf8(const uint8_t *p_bytes, int p_len) {
+	for (int i = 0; i < p_len;) {
+		const uint8_t c = p_bytes[i];
+		int extra = c < 0x80 ? 0 : (c >= 0xC2 && c <= 0xDF) ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c >= 0xF0 && c <= 0xF4) ? 3 : -1;
+		if (extra < 0 || (extra > 0 && i + extra >= p_len)) {
+			return false;
+		}
+		uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+		for (int k = 1; k <= extra; k++) {
+			if ((p_bytes[i + k] & 0xC0) != 0x80) {
+				return false;
+			}
+			cp = (cp << 6) | (p_bytes[i + k] & 0x3F);
+		}
+		if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
+			return false;
+		}
+		i += extra + 1;
+	}
+	return true;
+}
+
+// An entry's name as a path: UTF-8 when it is valid UTF-8 (what archivers
+// write today), else one character per byte.
+static String _entry_path(const Vector<char> &p_name) {
+	const int len = (int)strlen(p_name.ptr());
+	String name;
+	if (_is_utf8((const uint8_t *)p_name.ptr(), len)) {
+		name.parse_utf8(p_name.ptr(), len);
+	} else {
+		name = String(p_name.ptr());
+	}
+	return "res://" + name;
+}
+
+ZipArchive *ZipArchive::get_singleton() {
+	if (!instance) {
+		instance = memnew(ZipArchive);
+	}
+	return instance;
+}
+
+bool ZipArchive::try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset) {
+	ERR_FAIL_COND_V(p_offset != 0, false);
+	const String ext = p_path.get_extension().to_lower();
+	if (ext != "zip" && ext != "pcz") {
+		return false;
+	}
+	ERR_FAIL_COND_V(!PackedData::get_singleton(), false);
+
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
+	if (!f) {
+		return false;
+	}
+	unzFile zfile = _open_handle(p_path, f);
+	if (!zfile) {
+		memdelete(f);
+	}
+	ERR_FAIL_COND_V(!zfile, false);
+
+	unz_global_info64 gi;
+	int err = unzGetGlobalInfo64(zfile, &gi);
+	if (err != UNZ_OK) {
+		unzClose(zfile);
+		memdelete(f);
+	}
+	ERR_FAIL_COND_V(err != UNZ_OK, false);
+
+	ZipPackage pkg;
+	pkg.filename = p_path;
+	pkg.zfile = zfile;
+	pkg.f = f;
+	archives.push_back(pkg);
+	const int index = archives.size() - 1;
+
+	static const uint8_t no_md5[16] = {};
+	Vector<char> name;
+	for (uint64_t i = 0; i < gi.number_entry; i++) {
+		// The name's length first: names of any length fit.
+		unz_file_info64 info;
+		err = unzGetCurrentFileInfo64(zfile, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+		ERR_BREAK(err != UNZ_OK); // the directory is damaged: the entries after it are lost
+		name.resize(info.size_filename + 1);
+		err = unzGetCurrentFileInfo64(zfile, &info, name.ptrw(), info.size_filename + 1, nullptr, 0, nullptr, 0);
+		ERR_BREAK(err != UNZ_OK);
+		name.write[info.size_filename] = 0;
+
+		unz64_file_pos pos;
+		unzGetFilePos64(zfile, &pos);
+		File entry;
+		entry.package = index;
+		entry.pos_in_zip_directory = pos.pos_in_zip_directory;
+		entry.num_of_file = pos.num_of_file;
+
+		const String path = _entry_path(name);
+		// Offset 1 makes the registry serve the path; entries are found here by path.
+		if (PackedData::get_singleton()->add_path(p_path, path, 1, 0, no_md5, this, p_replace_files)) {
+			entries[path] = entry;
+		}
+		if (i + 1 < gi.number_entry && unzGoToNextFile(zfile) != UNZ_OK) {
+			break; // fewer entries than the directory's count
+		}
+	}
+	return true;
+}
+
+unzFile ZipArchive::get_file_handle(const String &p_path, FileAccess **r_file) const {
+	ERR_FAIL_COND_V(!file_exists(p_path), nullptr);
+	const File &entry = entries.find(p_path)->value();
+	const ZipPackage &pkg = archives[entry.package];
+
+	FileAccess *f = FileAccess::open(pkg.filename, FileAccess::READ);
+	ERR_FAIL_COND_V(!f, nullptr);
+	unzFile pkg_handle = _open_handle(pkg.filename, f);
+	if (!pkg_handle) {
+		memdelete(f);
+	}
+	ERR_FAIL_COND_V(!pkg_handle, nullptr);
+
+	unz64_file_pos pos;
+	pos.pos_in_zip_directory = entry.pos_in_zip_directory;
+	pos.num_of_file = entry.num_of_file;
+	unz_file_info64 info;
+	bool opened = unzGoToFilePos64(pkg_handle, &pos) == UNZ_OK &&
+			unzGetCurrentFileInfo64(pkg_handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+			!(info.flag & 1) && // encrypted: there is no password to give
+			unzOpenCurrentFile(pkg_handle) == UNZ_OK;
+	if (!opened) {
+		unzClose(pkg_handle);
+		memdelete(f);
+		ERR_FAIL_V_MSG(nullptr, "Cannot open \"" + p_path + "\" in \"" + pkg.filename + "\".");
+	}
+	*r_file = f;
+	return pkg_handle;
+}
+
+void ZipArchive::close_handle(unzFile p_handle, FileAccess *p_file) {
+	ERR_FAIL_COND(!p_handle);
+	unzCloseCurrentFile(p_handle);
+	unzClose(p_handle);
+	if (p_file) {
+		memdelete(p_file);
+	}
+}
+
+FileAccess *ZipArchive::get_file(const String &p_path, PackedData::PackedFile *p_file) {
+	FileAccessZip *f = memnew(FileAccessZip(p_path, *p_file));
+	if (!f->is_open()) {
+		memdelete(f); // reported: the open falls through to the platform
+		return nullptr;
+	}
+	return f;
+}
+
+ZipArchive::ZipArchive() {
+	instance = this;
+}
+
+ZipArchive::~ZipArchive() {
+	for (int i = 0; i < archives.size(); i++) {
+		unzClose(archives[i].zfile);
+		memdelete(archives[i].f);
+	}
+	if (instance == this) {
+		instance = nullptr;
+	}
+}
+
+/* Entry */
+
+FileAccessZip::FileAccessZip(const String &p_path, const PackedData::PackedFile &p_file) {
+	_open(p_path, FileAccess::READ);
+}
+
+FileAccessZip::~FileAccessZip() {
+	close();
+}
+
+Error FileAccessZip::_open(const String &p_path, int p_mode_flags) {
+	close();
+	ERR_FAIL_COND_V(p_mode_flags & FileAccess::WRITE, FAILED);
+	zfile = ZipArchive::get_singleton()->get_file_handle(p_path, &zfile_access);
+	ERR_FAIL_COND_V(!zfile, FAILED);
+	unz_file_info64 info;
+	int err = unzGetCurrentFileInfo64(zfile, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+	ERR_FAIL_COND_V(err != UNZ_OK, FAILED);
+	entry_size = info.uncompressed_size;
+	reached_end = false;
+	return OK;
+}
+
+void FileAccessZip::close() {
+	if (!zfile) {
+		return;
+	}
+	ZipArchive::close_handle(zfile, zfile_access);
+	zfile = nullptr;
+	zfile_access = nullptr;
+}
+
+void FileAccessZip::seek(uint64_t p_position) {
+	ERR_FAIL_COND(!zfile);
+	unzSeekCurrentFile(zfile, p_position);
+}
+
+void FileAccessZip::seek_end(int64_t p_position) {
+	ERR_FAIL_COND(!zfile);
+	const int64_t target = (int64_t)entry_size + p_position; // entry sizes stay far below 2^63
+	unzSeekCurrentFile(zfile, target < 0 ? 0 : (uint64_t)target);
+}
+
+uint64_t FileAccessZip::get_position() const {
+	ERR_FAIL_COND_V(!zfile, 0);
+	return unztell64(zfile);
+}
+
+uint64_t FileAccessZip::get_len() const {
+	ERR_FAIL_COND_V(!zfile, 0);
+	return entry_size;
+}
+
+bool FileAccessZip::eof_reached() const {
+	ERR_FAIL_COND_V(!zfile, true);
+	return reached_end;
+}
+
+int FileAccessZip::get_buffer(uint8_t *p_dst, int p_length) const {
+	ERR_FAIL_COND_V(!zfile, -1);
+	ERR_FAIL_COND_V(p_length < 0, -1);
+	if (unzeof(zfile)) {
+		reached_end = true;
+		return 0;
+	}
+	reached_end = false;
+	const int read = unzReadCurrentFile(zfile, p_dst, p_length);
+	ERR_FAIL_COND_V(read < 0, read);
+	if (read < p_length) {
+		reached_end = true;
+	}
+	return read;
+}
+
+uint8_t FileAccessZip::get_8() const {
+	uint8_t ret = 0;
+	get_buffer(&ret, 1);
+	return ret;
+}
+
+Error FileAccessZip::get_error() const {
+	if (!zfile) {
+		return ERR_UNCONFIGURED;
+	}
+	return eof_reached() ? ERR_FILE_EOF : OK;
+}
+
+void FileAccessZip::flush() {
+	ERR_FAIL();
+}
+
+void FileAccessZip::store_8(uint8_t p_dest) {
+	ERR_FAIL();
+}

@@ -1,0 +1,142 @@
+#include "core/io/pck_packer.h"
+
+#include "core/base/os_core.h"
+#include "core/io/file_access_pack.h"
+#include "core/object/class_db.h"
+
+#include <cstdio>
+
+void PCKPacker::_bind_methods() {
+	ClassDB::bind_method("pck_start", &PCKPacker::pck_start, 0);
+	ClassDB::bind_method("add_file", &PCKPacker::add_file);
+	ClassDB::bind_method("flush", &PCKPacker::flush, false);
+}
+
+static uint64_t _align(uint64_t p_n, int p_alignment) {
+	if (p_alignment <= 0 || p_n % p_alignment == 0) {
+		return p_n;
+	}
+	return p_n + p_alignment - p_n % p_alignment;
+}
+
+Error PCKPacker::pck_start(const String &p_file, int p_alignment) {
+	if (file) {
+		memdelete(file);
+		file = nullptr;
+	}
+	ERR_FAIL_COND_V_MSG(p_alignment < 0, ERR_INVALID_PARAMETER, "The alignment cannot be negative.");
+
+	file = FileAccess::open(p_file, FileAccess::WRITE);
+	ERR_FAIL_COND_V(!file, ERR_CANT_CREATE);
+
+	alignment = p_alignment;
+	file->store_32(PackedSourcePCK::MAGIC);
+	file->store_32(PackedSourcePCK::FORMAT_VERSION);
+	file->store_32(PackedSourcePCK::VERSION_MAJOR);
+	file->store_32(PackedSourcePCK::VERSION_MINOR);
+	file->store_32(PackedSourcePCK::VERSION_PATCH);
+	for (int i = 0; i < 16; i++) {
+		file->store_32(0); // reserved
+	}
+	files.resize(0);
+	return OK;
+}
+
+Error PCKPacker::add_file(const String &p_file, const String &p_src) {
+	FileAccess *f = FileAccess::open(p_src, FileAccess::READ);
+	if (!f) {
+		return ERR_FILE_CANT_OPEN;
+	}
+	PCKPackerFile pf;
+	pf.path = p_file;
+	pf.src_path = p_src;
+	pf.size = f->get_len();
+	files.push_back(pf);
+	memdelete(f);
+	return OK;
+}
+
+// Zero bytes up to p_position.
+Error PCKPacker::_pad_to(uint64_t p_position) {
+	for (uint64_t at = file->get_position(); at < p_position; at++) {
+		file->store_8(0);
+	}
+	return file->get_error();
+}
+
+Error PCKPacker::_copy_source(const PCKPackerFile &p_file, uint8_t *p_buffer, int p_buffer_size) {
+	FileAccessRef src(FileAccess::open(p_file.src_path, FileAccess::READ));
+	ERR_FAIL_COND_V_MSG(!src, ERR_FILE_CANT_OPEN, "Cannot open \"" + p_file.src_path + "\" to pack it.");
+	uint64_t left = p_file.size;
+	while (left > 0) {
+		const int chunk = (int)MIN(left, (uint64_t)p_buffer_size);
+		const int got = src->get_buffer(p_buffer, chunk);
+		// A source that yields nothing more than it had when added shrank.
+		ERR_FAIL_COND_V_MSG(got <= 0, ERR_FILE_CORRUPT, "\"" + p_file.src_path + "\" became shorter while it was packed.");
+		file->store_buffer(p_buffer, got);
+		ERR_FAIL_COND_V_MSG(file->get_error() != OK, ERR_FILE_CANT_WRITE, "Writing the pack failed.");
+		left -= got;
+	}
+	return OK;
+}
+
+Error PCKPacker::flush(bool p_verbose) {
+	ERR_FAIL_COND_V(!file, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V_MSG(!file->is_open(), ERR_INVALID_PARAMETER, "The pack was already written; start another one.");
+
+	file->store_32(files.size());
+	for (int i = 0; i < files.size(); i++) {
+		PCKPackerFile &pf = files.write[i];
+		file->store_pascal_string(pf.path);
+		pf.offset_offset = file->get_position();
+		file->store_64(0); // patched once the data is written
+		file->store_64(pf.size);
+		for (int j = 0; j < 4; j++) {
+			file->store_32(0); // no digest
+		}
+	}
+
+	uint64_t ofs = _align(file->get_position(), alignment);
+	Error err = _pad_to(ofs);
+
+	const int BUFFER_SIZE = 65536;
+	Vector<uint8_t> buffer;
+	buffer.resize(BUFFER_SIZE);
+	for (int i = 0; i < files.size() && err == OK; i++) {
+		const PCKPackerFile &pf = files[i];
+		err = _copy_source(pf, buffer.ptrw(), BUFFER_SIZE);
+		if (err != OK) {
+			break;
+		}
+		const uint64_t end = file->get_position();
+		file->seek(pf.offset_offset);
+		file->store_64(ofs);
+		file->seek(end);
+
+		ofs = _align(ofs + pf.size, alignment);
+		err = _pad_to(ofs);
+
+		const int done = i + 1;
+		if (p_verbose && done % 100 == 0) {
+			OSCore::get_singleton()->print("%i/%i (%.2f)\r", done, files.size(), float(done) / files.size() * 100);
+			fflush(stdout);
+		}
+	}
+	if (p_verbose && err == OK) {
+		OSCore::get_singleton()->print("\n");
+	}
+
+	file->flush();
+	file->close();
+	if (err == OK && file->get_error() != OK) {
+		ERR_PRINT("Writing the pack failed.");
+		err = ERR_FILE_CANT_WRITE;
+	}
+	return err;
+}
+
+PCKPacker::~PCKPacker() {
+	if (file) {
+		memdelete(file);
+	}
+}

@@ -1,0 +1,41 @@
+#ifndef QV_ROTATED_FILE_LOGGER_H
+#define QV_ROTATED_FILE_LOGGER_H
+
+// RotatedFileLogger: writes everything printed and reported to a log file
+// and keeps copies of earlier logs. When the logger is made, an existing log
+// is copied to a backup named after the local time ("quoven.log" gives
+// "quoven_2021-03-04_05-06-07.log"), the oldest backups beyond the limit are
+// removed (the limit counts the current log too), and the log starts empty.
+// Only names of exactly that form count as backups: other files in the
+// folder are never touched.
+//
+// Every message reaches the file as soon as it is written (flushed), so a
+// crash loses nothing already logged. The composite logger serialises the
+// calls; the logger owns its file.
+
+#include "core/base/logger.h"
+#include "core/string/ustring.h"
+
+class FileAccess;
+
+class RotatedFileLogger : public Logger {
+	String base_path; // the log's path, simplified; may be a "user://" path
+	int max_files; // files kept, the current log included; at least 1
+	FileAccess *file = nullptr; // owned; null when the log could not be opened
+
+	// The backup name for the given local time.
+	String _backup_name(int p_year, int p_month, int p_day, int p_hour, int p_min, int p_sec) const;
+	// Whether p_name (a file name) is one of this log's backups.
+	bool _is_backup_name(const String &p_name) const;
+	void _copy_to_backup();
+	void _clear_old_backups();
+	void _rotate_file();
+
+public:
+	void logv(const char *p_format, va_list p_list, bool p_err) override;
+
+	RotatedFileLogger(const String &p_base_path, int p_max_files = 10);
+	~RotatedFileLogger() override;
+};
+
+#endif // QV_ROTATED_FILE_LOGGER_H

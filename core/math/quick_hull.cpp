@@ -1,0 +1,332 @@
+#include "core/math/quick_hull.h"
+
+#include "core/math/aabb.h"
+#include "core/math/face3.h"
+#include "core/templates/map.h"
+#include "core/templates/set.h"
+
+typedef Geometry::MeshData::Face RetFace;
+
+// The plane through three points: normal (p0 - p2) x (p0 - p1), normalised (a
+// zero normal stays zero), at the distance normal . p0.
+static Plane _plane_of(const Vector3 &p_p0, const Vector3 &p_p1, const Vector3 &p_p2) {
+	return Face3(p_p0, p_p1, p_p2).get_plane(CLOCKWISE);
+}
+
+// Face a, b, c turned so that p_inside is not over its plane.
+static QuickHull::Face _oriented_face(const Vector3 *p_points, uint32_t p_a, uint32_t p_b, uint32_t p_c, const Vector3 &p_inside) {
+	QuickHull::Face f;
+	f.vertex_indices[0] = p_a;
+	f.vertex_indices[1] = p_b;
+	f.vertex_indices[2] = p_c;
+	f.plane = _plane_of(p_points[p_a], p_points[p_b], p_points[p_c]);
+	if (f.plane.is_point_over(p_inside)) {
+		SWAP(f.vertex_indices[0], f.vertex_indices[1]);
+		f.plane = -f.plane;
+	}
+	return f;
+}
+
+// Enters the three edges of a triangle into p_edges, the element as left or right.
+template <class E, class C>
+static void _connect_edges(Map<QuickHull::Edge, C> &p_edges, const uint32_t *p_indices, E *p_element) {
+	for (int i = 0; i < 3; i++) {
+		const uint32_t a = p_indices[i];
+		const uint32_t b = p_indices[(i + 1) % 3];
+		const QuickHull::Edge e(a, b);
+		typename Map<QuickHull::Edge, C>::Element *F = p_edges.find(e);
+		if (!F) {
+			F = p_edges.insert(e, C());
+		}
+		if (e.vertices[0] == a) {
+			F->value().left = p_element;
+		} else {
+			F->value().right = p_element;
+		}
+	}
+}
+
+// Marks the first of each group of points that snap to the same 0.0001 grid point.
+static void _mark_distinct(const Vector3 *p_points, int p_count, uint8_t *r_valid) {
+	Set<Vector3> seen;
+	const real_t step = 0.0001f;
+	for (int i = 0; i < p_count; i++) {
+		const Vector3 snapped = p_points[i].snapped(Vector3(step, step, step));
+		r_valid[i] = !seen.has(snapped);
+		if (r_valid[i]) {
+			seen.insert(snapped);
+		}
+	}
+}
+
+// The index of the valid point with the largest score (the first on ties).
+template <class F>
+static int _best_point(const uint8_t *p_valid, int p_count, F p_score) {
+	int best = -1;
+	real_t best_score = 0;
+	for (int i = 0; i < p_count; i++) {
+		if (!p_valid[i]) {
+			continue;
+		}
+		const real_t s = p_score(i);
+		if (best == -1 || s > best_score) {
+			best = i;
+			best_score = s;
+		}
+	}
+	return best;
+}
+
+// The four corners of the first simplex: the extremes on the longest axis, the
+// point farthest from their line and the one farthest from the plane of the
+// three. False when the points lie on one line or in one plane (within p_flat).
+static bool _find_simplex(const Vector3 *p_points, const uint8_t *p_valid, int p_count, const AABB &p_box, real_t p_flat, int r_simplex[4]) {
+	const int axis = p_box.get_longest_axis_index();
+	r_simplex[0] = _best_point(p_valid, p_count, [&](int i) { return -p_points[i][axis]; });
+	r_simplex[1] = _best_point(p_valid, p_count, [&](int i) { return p_points[i][axis]; });
+
+	const Vector3 &s0 = p_points[r_simplex[0]];
+	const Vector3 u = s0 - p_points[r_simplex[1]];
+	auto line_distance = [&](int i) {
+		const Vector3 n = u.cross(s0 - p_points[i]).cross(u).normalized();
+		return Math::abs(n.dot(s0) - n.dot(p_points[i]));
+	};
+	r_simplex[2] = _best_point(p_valid, p_count, line_distance);
+
+	const Plane base = _plane_of(s0, p_points[r_simplex[1]], p_points[r_simplex[2]]);
+	auto plane_distance = [&](int i) { return Math::abs(base.distance_to(p_points[i])); };
+	r_simplex[3] = _best_point(p_valid, p_count, plane_distance);
+
+	return line_distance(r_simplex[2]) > p_flat && plane_distance(r_simplex[3]) > p_flat;
+}
+
+// Grows the hull by its farthest outside point until no face has points left.
+// A face is lit by the apex only when the apex stands more than p_flat above
+// it: points of a grid lie exactly in the planes of many faces, and rounding
+// would light such a face by chance, making a new face over a horizon edge
+// that runs through the apex (a zero normal) and a hull that no longer holds
+// the points.
+static Error _expand(List<QuickHull::Face> &p_faces, const Vector3 *p_points, const Vector3 &p_centroid, real_t p_tolerance, real_t p_flat) {
+	uint32_t passes_left = 0xFFFFFFFF;
+	while (p_faces.back() && p_faces.back()->get().outside_points.size() && passes_left-- > 0) {
+		const QuickHull::Face &f = p_faces.back()->get();
+
+		int next = -1;
+		real_t next_d = 0;
+		for (int i = 0; i < f.outside_points.size(); i++) {
+			const real_t d = f.plane.distance_to(p_points[f.outside_points[i]]);
+			if (d > next_d) {
+				next_d = d;
+				next = i;
+			}
+		}
+		ERR_FAIL_COND_V(next == -1, ERR_BUG);
+		const int apex = f.outside_points[next];
+		const Vector3 &v = p_points[apex];
+
+		// The faces the apex sees, and the edges of them.
+		List<List<QuickHull::Face>::Element *> lit_faces;
+		Map<QuickHull::Edge, QuickHull::FaceConnect> lit_edges;
+		for (List<QuickHull::Face>::Element *E = p_faces.front(); E; E = E->next()) {
+			if (E->get().plane.distance_to(v) > p_flat) {
+				lit_faces.push_back(E);
+				_connect_edges(lit_edges, E->get().vertex_indices, E);
+			}
+		}
+
+		// A new face from the apex over every horizon edge (an edge of one lit face).
+		List<List<QuickHull::Face>::Element *> new_faces;
+		for (Map<QuickHull::Edge, QuickHull::FaceConnect>::Element *E = lit_edges.front(); E; E = E->next()) {
+			const QuickHull::FaceConnect &fc = E->value();
+			if (fc.left && fc.right) {
+				continue;
+			}
+			const QuickHull::Edge &e = E->key();
+			new_faces.push_back(p_faces.push_back(_oriented_face(p_points, apex, e.vertices[0], e.vertices[1], p_centroid)));
+		}
+
+		// The lit faces' points go to the first new face they are over; the rest are inside.
+		for (List<List<QuickHull::Face>::Element *>::Element *L = lit_faces.front(); L; L = L->next()) {
+			const Vector<int> &outside = L->get()->get().outside_points;
+			for (int i = 0; i < outside.size(); i++) {
+				if (outside[i] == apex) {
+					continue;
+				}
+				for (List<List<QuickHull::Face>::Element *>::Element *N = new_faces.front(); N; N = N->next()) {
+					QuickHull::Face &nf = N->get()->get();
+					if (nf.plane.distance_to(p_points[outside[i]]) > p_tolerance) {
+						nf.outside_points.push_back(outside[i]);
+						break;
+					}
+				}
+			}
+		}
+
+		for (List<List<QuickHull::Face>::Element *>::Element *L = lit_faces.front(); L; L = L->next()) {
+			p_faces.erase(L->get());
+		}
+		// Finished faces go to the front: the back is where the work is.
+		for (List<List<QuickHull::Face>::Element *>::Element *N = new_faces.front(); N; N = N->next()) {
+			if (N->get()->get().outside_points.size() == 0) {
+				p_faces.move_to_front(N->get());
+			}
+		}
+	}
+	// Every face lit at once: only rounding of non-numbers gets here.
+	ERR_FAIL_COND_V(p_faces.empty(), ERR_BUG);
+	return OK;
+}
+
+// Joins into E the neighbour O across the edge a -> b, continuing E's winding.
+static void _absorb_face(List<RetFace>::Element *p_e, List<RetFace>::Element *p_o, int &r_i, uint32_t p_a, uint32_t p_b, Map<QuickHull::Edge, QuickHull::RetFaceConnect> &p_edges) {
+	Vector<int> &indices = p_e->get().indices;
+	const Vector<int> &o = p_o->get().indices;
+	const int os = o.size();
+	for (int j = 0; j < os; j++) {
+		if (o[j] != (int)p_a) {
+			continue;
+		}
+		for (int k = 0; k < os; k++) {
+			const int idx = o[(k + j) % os];
+			const int next = o[(k + j + 1) % os];
+			if (idx == (int)p_b && next == (int)p_a) {
+				break; // round to the shared edge again
+			}
+			if (idx != (int)p_a) {
+				indices.insert(r_i + 1, idx);
+				r_i++;
+			}
+			Map<QuickHull::Edge, QuickHull::RetFaceConnect>::Element *F2 = p_edges.find(QuickHull::Edge(idx, next));
+			ERR_CONTINUE(!F2);
+			if (F2->value().left == p_o) {
+				F2->value().left = p_e;
+			} else if (F2->value().right == p_o) {
+				F2->value().right = p_e;
+			}
+		}
+		break;
+	}
+}
+
+// Merges every pair of neighbouring output faces whose planes are approximately equal.
+static void _join_coplanar(List<RetFace> &p_faces, Map<QuickHull::Edge, QuickHull::RetFaceConnect> &p_edges) {
+	for (List<RetFace>::Element *E = p_faces.front(); E; E = E->next()) {
+		for (int i = 0; i < E->get().indices.size(); i++) {
+			const Vector<int> &indices = E->get().indices;
+			const uint32_t a = indices[i];
+			const uint32_t b = indices[(i + 1) % indices.size()];
+
+			Map<QuickHull::Edge, QuickHull::RetFaceConnect>::Element *F = p_edges.find(QuickHull::Edge(a, b));
+			ERR_CONTINUE(!F);
+			List<RetFace>::Element *O = F->value().left == E ? F->value().right : F->value().left;
+			ERR_CONTINUE(O == E);
+			ERR_CONTINUE(O == NULL);
+			if (!O->get().plane.is_equal_approx(E->get().plane)) {
+				continue;
+			}
+
+			_absorb_face(E, O, i, a, b, p_edges);
+			for (Map<QuickHull::Edge, QuickHull::RetFaceConnect>::Element *G = p_edges.front(); G; G = G->next()) {
+				if (G->value().left == O) {
+					G->value().left = nullptr;
+				}
+				if (G->value().right == O) {
+					G->value().right = nullptr;
+				}
+			}
+			p_edges.erase(F);
+			p_faces.erase(O);
+		}
+	}
+}
+
+Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_mesh) {
+	const int n = p_points.size();
+	const Vector3 *points = p_points.ptr();
+
+	AABB box;
+	for (int i = 0; i < n; i++) {
+		if (i == 0) {
+			box.position = points[i];
+		} else {
+			box.expand_to(points[i]);
+		}
+	}
+	if (box.size == Vector3()) {
+		return ERR_CANT_CREATE; // no points, or all the same
+	}
+
+	Vector<uint8_t> valid;
+	ERR_FAIL_COND_V(valid.resize(n) != OK, ERR_OUT_OF_MEMORY);
+	_mark_distinct(points, n, valid.ptrw());
+
+	// Distances up to 0.00001 of the box's size count as lying in a plane.
+	const real_t size_sum = box.size.x + box.size.y + box.size.z;
+	const real_t flat = size_sum * (real_t)CMP_EPSILON;
+
+	int simplex[4];
+	if (!_find_simplex(points, valid.ptr(), n, box, flat, simplex)) {
+		return ERR_CANT_CREATE; // on one line or in one plane: no solid hull
+	}
+	Vector3 centroid;
+	for (int i = 0; i < 4; i++) {
+		centroid += points[simplex[i]];
+	}
+	centroid *= 0.25f;
+
+	static const int simplex_faces[4][3] = { { 0, 1, 2 }, { 0, 1, 3 }, { 0, 2, 3 }, { 1, 2, 3 } };
+	List<Face> faces;
+	for (int i = 0; i < 4; i++) {
+		const int *row = simplex_faces[i];
+		faces.push_back(_oriented_face(points, simplex[row[0]], simplex[row[1]], simplex[row[2]], centroid));
+	}
+
+	const real_t tolerance = (real_t)((double)size_sum * 0.003);
+
+	// Each point to the first face it is over by more than the tolerance; the rest are inside.
+	for (int i = 0; i < n; i++) {
+		if (!valid[i] || i == simplex[0] || i == simplex[1] || i == simplex[2] || i == simplex[3]) {
+			continue;
+		}
+		for (List<Face>::Element *E = faces.front(); E; E = E->next()) {
+			if (E->get().plane.distance_to(points[i]) > tolerance) {
+				E->get().outside_points.push_back(i);
+				break;
+			}
+		}
+	}
+	faces.sort();
+
+	const Error err = _expand(faces, points, centroid, tolerance, flat);
+	if (err != OK) {
+		return err;
+	}
+
+	List<RetFace> ret_faces;
+	Map<Edge, RetFaceConnect> ret_edges;
+	for (List<Face>::Element *E = faces.front(); E; E = E->next()) {
+		RetFace f;
+		f.plane = E->get().plane;
+		for (int i = 0; i < 3; i++) {
+			f.indices.push_back(E->get().vertex_indices[i]);
+		}
+		_connect_edges(ret_edges, E->get().vertex_indices, ret_faces.push_back(f));
+	}
+	_join_coplanar(ret_faces, ret_edges);
+
+	Geometry::MeshData mesh;
+	ERR_FAIL_COND_V(mesh.faces.resize(ret_faces.size()) != OK || mesh.edges.resize(ret_edges.size()) != OK, ERR_OUT_OF_MEMORY);
+	RetFace *out_faces = mesh.faces.ptrw();
+	for (List<RetFace>::Element *E = ret_faces.front(); E; E = E->next()) {
+		*out_faces++ = E->get();
+	}
+	Geometry::MeshData::Edge *out_edges = mesh.edges.ptrw();
+	for (Map<Edge, RetFaceConnect>::Element *E = ret_edges.front(); E; E = E->next()) {
+		out_edges->a = E->key().vertices[0];
+		out_edges->b = E->key().vertices[1];
+		out_edges++;
+	}
+	mesh.vertices = p_points;
+	r_mesh = mesh;
+	return OK;
+}

@@ -1,0 +1,28 @@
+#include "core/os/file_logging.h"
+
+#include "core/io/file_access.h"
+#include "core/io/rotated_file_logger.h"
+#include "core/os/os.h"
+#include "core/os/project_settings.h"
+
+void setup_file_logging() {
+	GLOBAL_DEF("logging/file_logging/enable_file_logging", false);
+	GLOBAL_DEF("logging/file_logging/enable_file_logging.pc", true);
+	GLOBAL_DEF("logging/file_logging/log_path", "user://logs/quoven.log");
+	GLOBAL_DEF("logging/file_logging/max_log_files", 5);
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	if (ps) {
+		ps->set_custom_property_info("logging/file_logging/max_log_files", PropertyInfo(Variant::INT, "logging/file_logging/max_log_files", PROPERTY_HINT_RANGE, "0,20,1,or_greater"));
+	}
+
+	if (!ps || !FileAccess::get_create_func(FileAccess::ACCESS_USERDATA) || !bool(ps->get("logging/file_logging/enable_file_logging"))) {
+		return;
+	}
+	String base_path = ps->get("logging/file_logging/log_path");
+	int max_files = ps->get("logging/file_logging/max_log_files");
+	if (base_path.begins_with("user://")) {
+		// The first run: the folder the log goes in needs its parents.
+		OS::get_singleton()->_ensure_user_data_dir();
+	}
+	OS::get_singleton()->add_logger(memnew(RotatedFileLogger(base_path, max_files)));
+}

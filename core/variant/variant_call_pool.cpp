@@ -1,0 +1,157 @@
+// The built-in methods of the seven pool arrays: ten shared rows that read
+// and edit the array in place (copy on write keeps other holders of the
+// buffer unchanged), the byte array's text, hex and compression rows, and
+// the string array's join.
+
+#include "core/variant/variant_call.h"
+
+#include "core/base/error_macros.h"
+
+namespace {
+
+// The compression service, installed by the layer that owns it.
+VariantCompressionHooks compression_hooks;
+
+// The largest output decompress allocates: the caller names the size, and a
+// size from untrusted data must not take the memory of the process.
+constexpr int MAX_DECOMPRESSED_SIZE = 256 * 1024 * 1024;
+
+template <class T>
+QV_FORCE_INLINE PoolVector<T> &pool(Variant &p_self) {
+	return _VariantCall::self<PoolVector<T>>(p_self);
+}
+
+// An element argument converted to the array's element type.
+template <class T>
+QV_FORCE_INLINE T element(const Variant &p_arg) {
+	return p_arg.operator T();
+}
+
+// The bytes up to the first zero, one code unit each, read as unsigned.
+String string_from_ascii(const PoolByteArray &p_bytes) {
+	const int n = p_bytes.size();
+	if (n == 0) {
+		return String();
+	}
+	PoolByteArray::Read r = p_bytes.read();
+	int len = 0;
+	while (len < n && r[len] != 0) {
+		len++;
+	}
+	String s;
+	if (len == 0 || s.resize(len + 1) != OK) {
+		return String();
+	}
+	CharType *w = s.ptrw();
+	for (int i = 0; i < len; i++) {
+		w[i] = (CharType)r[i];
+	}
+	w[len] = 0;
+	return s;
+}
+
+String string_from_utf8(const PoolByteArray &p_bytes) {
+	String s;
+	const int n = p_bytes.size();
+	if (n > 0) {
+		s.parse_utf8((const char *)p_bytes.read().ptr(), n);
+	}
+	return s;
+}
+
+PoolByteArray compress(const PoolByteArray &p_bytes, int p_mode) {
+	const int n = p_bytes.size();
+	if (n == 0) {
+		return PoolByteArray();
+	}
+	// Stand-in until the compression service is installed: refuse plainly.
+	ERR_FAIL_COND_V_MSG(!compression_hooks.compress || !compression_hooks.get_max_compressed_buffer_size, PoolByteArray(), "No compression service is installed.");
+
+	PoolByteArray out;
+	const int max_size = compression_hooks.get_max_compressed_buffer_size(n, p_mode);
+	if (max_size <= 0 || out.resize(max_size) != OK) {
+		return PoolByteArray();
+	}
+	int size = compression_hooks.compress(out.write().ptr(), p_bytes.read().ptr(), n, p_mode);
+	out.resize(size < 0 ? 0 : size);
+	return out;
+}
+
+PoolByteArray decompress(const PoolByteArray &p_bytes, int p_buffer_size, int p_mode) {
+	ERR_FAIL_COND_V_MSG(p_buffer_size > MAX_DECOMPRESSED_SIZE, PoolByteArray(), "The decompressed size asked for is larger than " + itos(MAX_DECOMPRESSED_SIZE) + " bytes.");
+	// Stand-in until the compression service is installed: refuse plainly.
+	ERR_FAIL_COND_V_MSG(!compression_hooks.decompress, PoolByteArray(), "No compression service is installed.");
+
+	PoolByteArray out;
+	if (out.resize(p_buffer_size) != OK) {
+		return PoolByteArray(); // the allocator reported it
+	}
+	int size = compression_hooks.decompress(out.write().ptr(), p_buffer_size, p_bytes.read().ptr(), p_bytes.size(), p_mode);
+	out.resize(size < 0 ? 0 : size);
+	return out;
+}
+
+String join(const PoolStringArray &p_strings, const String &p_delimiter) {
+	String ret;
+	PoolStringArray::Read r = p_strings.read();
+	for (int i = 0; i < p_strings.size(); i++) {
+		if (i > 0) {
+			ret += p_delimiter;
+		}
+		ret += r[i];
+	}
+	return ret;
+}
+
+} // namespace
+
+void set_variant_compression_hooks(const VariantCompressionHooks &p_hooks) {
+	compression_hooks = p_hooks;
+}
+
+VariantCompressionHooks get_variant_compression_hooks() {
+	return compression_hooks;
+}
+
+// The ten shared rows of a pool type holding elements of m_elem. push_back
+// and append only store the element when the array could grow.
+#define QV_POOL_THUNKS(m_type, m_elem)                                                                         \
+	QV_THUNK(m_type, size) { r_ret = pool<m_elem>(p_self).size(); }                                            \
+	QV_THUNK(m_type, empty) { r_ret = pool<m_elem>(p_self).size() == 0; }                                      \
+	QV_THUNK(m_type, set) { pool<m_elem>(p_self).set(*p_args[0], element<m_elem>(*p_args[1])); }               \
+	QV_THUNK(m_type, push_back) { pool<m_elem>(p_self).push_back(element<m_elem>(*p_args[0])); }               \
+	QV_THUNK(m_type, append) { pool<m_elem>(p_self).push_back(element<m_elem>(*p_args[0])); }                  \
+	QV_THUNK(m_type, append_array) { pool<m_elem>(p_self).append_array(p_args[0]->operator m_type()); }        \
+	QV_THUNK(m_type, remove) { pool<m_elem>(p_self).remove(*p_args[0]); }                                      \
+	QV_THUNK(m_type, insert) { r_ret = (int)pool<m_elem>(p_self).insert(*p_args[0], element<m_elem>(*p_args[1])); } \
+	QV_THUNK(m_type, resize) { pool<m_elem>(p_self).resize(*p_args[0]); }                                      \
+	QV_THUNK(m_type, invert) { pool<m_elem>(p_self).invert(); }
+
+QV_POOL_THUNKS(PoolByteArray, uint8_t)
+QV_POOL_THUNKS(PoolIntArray, int)
+QV_POOL_THUNKS(PoolRealArray, real_t)
+QV_POOL_THUNKS(PoolStringArray, String)
+QV_POOL_THUNKS(PoolVector2Array, Vector2)
+QV_POOL_THUNKS(PoolVector3Array, Vector3)
+QV_POOL_THUNKS(PoolColorArray, Color)
+
+#undef QV_POOL_THUNKS
+
+QV_THUNK(PoolByteArray, subarray) { r_ret = pool<uint8_t>(p_self).subarray(*p_args[0], *p_args[1]); }
+QV_THUNK(PoolByteArray, get_string_from_ascii) { r_ret = string_from_ascii(pool<uint8_t>(p_self)); }
+QV_THUNK(PoolByteArray, get_string_from_utf8) { r_ret = string_from_utf8(pool<uint8_t>(p_self)); }
+QV_THUNK(PoolByteArray, hex_encode) {
+	const PoolByteArray &bytes = pool<uint8_t>(p_self);
+	r_ret = String::hex_encode_buffer(bytes.read().ptr(), bytes.size());
+}
+QV_THUNK(PoolByteArray, compress) { r_ret = compress(pool<uint8_t>(p_self), *p_args[0]); }
+QV_THUNK(PoolByteArray, decompress) {
+	const int buffer_size = *p_args[0];
+	if (buffer_size <= 0) {
+		r_ret = PoolByteArray();
+		ERR_FAIL();
+	}
+	r_ret = decompress(pool<uint8_t>(p_self), buffer_size, *p_args[1]);
+}
+
+QV_THUNK(PoolStringArray, join) { r_ret = join(pool<String>(p_self), *p_args[0]); }

@@ -1,0 +1,93 @@
+#include "drivers/gl_loader/gl_loader.h"
+
+#include <cstring>
+#include <dlfcn.h>
+
+#ifndef GL_NUM_EXTENSIONS
+#define GL_NUM_EXTENSIONS 0x821D
+#endif
+
+GLFunctions GLLoader::gl;
+
+typedef void *(*GetProcAddress)(const GLubyte *);
+
+template <class F>
+static bool _resolve(GetProcAddress p_get, const char *p_name, F &r_func) {
+	r_func = (F)p_get((const GLubyte *)p_name);
+	return r_func != nullptr;
+}
+
+bool GLLoader::load() {
+	void *lib = dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
+	if (!lib) {
+		lib = dlopen("libGL.so", RTLD_LAZY | RTLD_LOCAL);
+	}
+	if (!lib) {
+		return false;
+	}
+	GetProcAddress get = (GetProcAddress)dlsym(lib, "glXGetProcAddressARB");
+	GLFunctions f;
+	bool ok = get != nullptr;
+	ok = ok && _resolve(get, "glGetString", f.GetString);
+	ok = ok && _resolve(get, "glGetIntegerv", f.GetIntegerv);
+	ok = ok && _resolve(get, "glClearColor", f.ClearColor);
+	ok = ok && _resolve(get, "glClear", f.Clear);
+	ok = ok && _resolve(get, "glViewport", f.Viewport);
+	ok = ok && _resolve(get, "glReadPixels", f.ReadPixels);
+	ok = ok && _resolve(get, "glFinish", f.Finish);
+	if (ok) {
+		_resolve(get, "glGetStringi", f.GetStringi);
+		// Without a current context there is no version, and the loader fails.
+		ok = f.GetString(GL_VERSION) != nullptr;
+	}
+	dlclose(lib);
+	if (ok) {
+		gl = f;
+	}
+	return ok;
+}
+
+int GLLoader::parse_version(const char *p_text) {
+	if (!p_text) {
+		return 0;
+	}
+	// OpenGL ES contexts prefix their version ("OpenGL ES 3.2 Mesa").
+	while (*p_text && (*p_text < '0' || *p_text > '9')) {
+		p_text++;
+	}
+	int major = 0;
+	while (*p_text >= '0' && *p_text <= '9') {
+		major = major * 10 + (*p_text++ - '0');
+	}
+	if (*p_text++ != '.' || *p_text < '0' || *p_text > '9') {
+		return 0;
+	}
+	return major * 10 + (*p_text - '0');
+}
+
+int GLLoader::get_version() {
+	return gl.GetString ? parse_version((const char *)gl.GetString(GL_VERSION)) : 0;
+}
+
+bool GLLoader::has_extension(const char *p_name) {
+	if (gl.GetStringi && get_version() >= 30) {
+		GLint count = 0;
+		gl.GetIntegerv(GL_NUM_EXTENSIONS, &count);
+		for (GLint i = 0; i < count; i++) {
+			const char *ext = (const char *)gl.GetStringi(GL_EXTENSIONS, i);
+			if (ext && strcmp(ext, p_name) == 0) {
+				return true;
+			}
+		}
+		return false;
+	}
+	const char *list = gl.GetString ? (const char *)gl.GetString(GL_EXTENSIONS) : nullptr;
+	const size_t len = strlen(p_name);
+	for (const char *at = list; at && (at = strstr(at, p_name)); at += len) {
+		const bool starts = at == list || at[-1] == ' ';
+		if (starts && (at[len] == ' ' || at[len] == '\0')) {
+			return true;
+		}
+	}
+	return false;
+}

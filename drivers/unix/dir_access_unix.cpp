@@ -1,0 +1,322 @@
+#include "drivers/unix/dir_access_unix.h"
+
+#include "core/base/error_macros.h"
+#include "core/io/file_access.h"
+#include "core/templates/sort_array.h"
+#include "core/templates/vector.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mntent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+// The process's working directory, whatever its length; decoded as UTF-8,
+// else one character per byte. Empty (reported) when it cannot be read.
+static String _process_cwd() {
+	for (size_t size = 2048; size <= 1024 * 1024; size *= 2) {
+		Vector<char> buf;
+		buf.resize((int)size);
+		if (getcwd(buf.ptrw(), size)) {
+			String cwd;
+			if (cwd.parse_utf8(buf.ptr())) {
+				cwd = buf.ptr();
+			}
+			return cwd;
+		}
+		if (errno != ERANGE) {
+			break;
+		}
+	}
+	ERR_FAIL_V_MSG(String(), "The working directory cannot be read.");
+}
+
+String DirAccessUnix::_absolute(const String &p_path) {
+	return (p_path.is_abs_path() ? p_path : _process_cwd().plus_file(p_path)).simplify_path();
+}
+
+String DirAccessUnix::_real_root() const {
+	String root = get_root();
+	return root.empty() ? root : _absolute(root);
+}
+
+String DirAccessUnix::_resolve(const String &p_path, const String &p_base) const {
+	String path = p_path.is_rel_path() ? p_base.plus_file(p_path) : p_path;
+	String fixed;
+	if (!fix_path_checked(path, fixed)) {
+		return String();
+	}
+	return fixed;
+}
+
+/* Listing */
+
+Error DirAccessUnix::list_dir_begin() {
+	list_dir_end();
+	dir_stream = opendir(current_dir.utf8().get_data());
+	return dir_stream ? OK : ERR_CANT_OPEN;
+}
+
+String DirAccessUnix::get_next() {
+	if (!dir_stream) {
+		return String();
+	}
+	dirent *entry = readdir(dir_stream);
+	if (!entry) {
+		list_dir_end();
+		return String();
+	}
+
+	String fname = fix_unicode_name(entry->d_name);
+	_cisdir = entry->d_type == DT_DIR;
+	_cislink = entry->d_type == DT_LNK;
+	if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+		// Listing follows links (a link to a folder lists as a folder);
+		// whether it is a link is kept apart for recursive erasure.
+		CharString full = current_dir.plus_file(fname).utf8();
+		struct stat st;
+		_cisdir = stat(full.get_data(), &st) == 0 && S_ISDIR(st.st_mode);
+		if (entry->d_type == DT_UNKNOWN) {
+			_cislink = lstat(full.get_data(), &st) == 0 && S_ISLNK(st.st_mode);
+		}
+	}
+	_cishidden = is_hidden(fname);
+	return fname;
+}
+
+bool DirAccessUnix::current_is_dir() const {
+	return _cisdir;
+}
+
+bool DirAccessUnix::current_is_hidden() const {
+	return _cishidden;
+}
+
+bool DirAccessUnix::current_is_link() const {
+	return _cislink;
+}
+
+void DirAccessUnix::list_dir_end() {
+	if (dir_stream) {
+		closedir(dir_stream);
+	}
+	dir_stream = nullptr;
+	_cisdir = false;
+	_cislink = false;
+}
+
+String DirAccessUnix::fix_unicode_name(const char *p_name) const {
+	String fname;
+	fname.parse_utf8(p_name);
+	return fname;
+}
+
+bool DirAccessUnix::is_hidden(const String &p_name) {
+	return p_name != "." && p_name != ".." && p_name.begins_with(".");
+}
+
+/* Drives */
+
+static void _add_unique(List<String> *r_list, const String &p_entry) {
+	for (const List<String>::Element *E = r_list->front(); E; E = E->next()) {
+		if (E->get() == p_entry) {
+			return;
+		}
+	}
+	r_list->push_back(p_entry);
+}
+
+void DirAccessUnix::_get_drives(List<String> *r_list) {
+	// Mounted file systems where removable and user disks appear.
+	FILE *mtab = setmntent("/etc/mtab", "r");
+	if (mtab) {
+		struct mntent mnt;
+		char strings[4096];
+		while (getmntent_r(mtab, &mnt, strings, sizeof(strings))) {
+			if (!mnt.mnt_dir || strncmp(mnt.mnt_fsname, "/dev", 4) != 0) {
+				continue;
+			}
+			static const char *const roots[] = { "/media", "/mnt", "/home", "/run/media" };
+			for (const char *root : roots) {
+				if (strncmp(mnt.mnt_dir, root, strlen(root)) == 0) {
+					_add_unique(r_list, String(mnt.mnt_dir));
+					break;
+				}
+			}
+		}
+		endmntent(mtab);
+	}
+
+	const char *home = getenv("HOME");
+	if (home) {
+		_add_unique(r_list, String(home));
+
+		// The desktop's bookmarked folders: "file://<path> [label]" lines.
+		char path[1024];
+		snprintf(path, sizeof(path), "%s/.config/gtk-3.0/bookmarks", home);
+		FILE *fd = fopen(path, "re");
+		if (fd) {
+			char line[1024];
+			while (fgets(line, sizeof(line), fd)) {
+				if (strncmp(line, "file://", 7) != 0) {
+					continue;
+				}
+				String rest = String(line + 7).strip_edges(); // bytes; the decode below reads UTF-8
+				Vector<String> words = rest.split_spaces();
+				if (!words.empty()) {
+					_add_unique(r_list, words[0].percent_decode());
+				}
+			}
+			fclose(fd);
+		}
+	}
+
+	r_list->sort();
+}
+
+int DirAccessUnix::get_drive_count() {
+	List<String> list;
+	_get_drives(&list);
+	return list.size();
+}
+
+String DirAccessUnix::get_drive(int p_drive) {
+	List<String> list;
+	_get_drives(&list);
+	ERR_FAIL_INDEX_V(p_drive, list.size(), "");
+	return list[p_drive];
+}
+
+bool DirAccessUnix::drives_are_shortcuts() {
+	return true;
+}
+
+/* Current directory */
+
+Error DirAccessUnix::change_dir(String p_dir) {
+	String root = _real_root();
+	String fixed;
+	bool inside = fix_path_checked(p_dir, fixed);
+
+	String candidate;
+	if (inside) {
+		// A mapped path is relative only to a relative root, which the
+		// working directory anchors; anything else relative is ours.
+		bool mapped = fixed != p_dir;
+		String base = mapped ? _process_cwd() : current_dir;
+		candidate = (fixed.is_abs_path() ? fixed : base.plus_file(fixed)).simplify_path();
+
+		struct stat st;
+		CharString c = candidate.utf8();
+		if (stat(c.get_data(), &st) != 0 || !S_ISDIR(st.st_mode) || access(c.get_data(), X_OK) != 0) {
+			return ERR_INVALID_PARAMETER;
+		}
+		inside = root.empty() || FileAccess::is_path_below(candidate, root);
+	}
+
+	if (!inside) {
+		if (root.empty()) {
+			return ERR_INVALID_PARAMETER;
+		}
+		// Inside the root, a step out is dropped; an accessor not inside it yet refuses.
+		return FileAccess::is_path_below(current_dir, root) ? OK : ERR_INVALID_PARAMETER;
+	}
+	current_dir = candidate;
+	return OK;
+}
+
+String DirAccessUnix::get_current_dir() {
+	String root = _real_root();
+	if (root.empty() || !FileAccess::is_path_below(current_dir, root)) {
+		return current_dir;
+	}
+	String rest = current_dir.substr(root.length());
+	if (rest.begins_with("/")) {
+		rest = rest.substr(1);
+	}
+	const String prefix = get_access_type() == ACCESS_RESOURCES ? "res://" : "user://";
+	return prefix + rest;
+}
+
+/* Making, renaming, removing */
+
+Error DirAccessUnix::make_dir(String p_dir) {
+	String path = _resolve(p_dir, get_current_dir());
+	if (path.empty()) {
+		return ERR_INVALID_PARAMETER;
+	}
+	if (mkdir(path.utf8().get_data(), 0775) == 0) {
+		return OK;
+	}
+	return errno == EEXIST ? ERR_ALREADY_EXISTS : ERR_CANT_CREATE;
+}
+
+Error DirAccessUnix::rename(String p_path, String p_new_path) {
+	String from = _resolve(p_path, get_current_dir());
+	String to = _resolve(p_new_path, get_current_dir());
+	if (from.empty() || to.empty()) {
+		return FAILED;
+	}
+	return ::rename(from.utf8().get_data(), to.utf8().get_data()) == 0 ? OK : FAILED;
+}
+
+Error DirAccessUnix::remove(String p_path) {
+	String path = _resolve(p_path, get_current_dir());
+	if (path.empty()) {
+		return FAILED;
+	}
+	CharString c = path.utf8();
+	struct stat st;
+	// lstat: a link is removed itself, never its target.
+	if (lstat(c.get_data(), &st) != 0) {
+		return FAILED;
+	}
+	int err = S_ISDIR(st.st_mode) ? rmdir(c.get_data()) : unlink(c.get_data());
+	return err == 0 ? OK : FAILED;
+}
+
+/* Queries */
+
+bool DirAccessUnix::file_exists(String p_file) {
+	String path = _resolve(p_file, current_dir);
+	struct stat st;
+	return !path.empty() && stat(path.utf8().get_data(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirAccessUnix::dir_exists(String p_dir) {
+	String path = _resolve(p_dir, get_current_dir());
+	struct stat st;
+	return !path.empty() && stat(path.utf8().get_data(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+uint64_t DirAccessUnix::get_modified_time(String p_file) {
+	String path = _resolve(p_file, current_dir);
+	struct stat st;
+	if (!path.empty() && stat(path.utf8().get_data(), &st) == 0) {
+		return st.st_mtime;
+	}
+	ERR_FAIL_V(0);
+}
+
+uint64_t DirAccessUnix::get_space_left() {
+	struct statvfs vfs;
+	if (statvfs(current_dir.utf8().get_data(), &vfs) != 0) {
+		return 0;
+	}
+	return (uint64_t)vfs.f_bfree * (uint64_t)vfs.f_bsize;
+}
+
+String DirAccessUnix::get_filesystem_type() const {
+	return "";
+}
+
+DirAccessUnix::DirAccessUnix() {
+	// Every accessor starts where the process is, until its first change_dir.
+	current_dir = _process_cwd();
+}
+
+DirAccessUnix::~DirAccessUnix() {
+	list_dir_end();
+}

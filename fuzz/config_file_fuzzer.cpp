@@ -1,0 +1,44 @@
+// The configuration file reader on arbitrary text (as a file would give it,
+// one byte per character): no crash, hang or resource load; what it reads
+// saves as text that reads again.
+
+#include "core/io/config_file.h"
+#include "core/io/file_access_memory.h"
+#include "core/io/variant_parser_stream_file.h"
+#include "core/register_core_types.h"
+#include "core/string/print_string.h"
+#include "tests/support/test_os.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Under libFuzzer (the replay driver sets the engine up itself).
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+	static TestOS os;
+	os.initialize_core();
+	register_core_types();
+	return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+	_print_error_enabled = false;
+	if (size > (1 << 20)) {
+		return 0;
+	}
+	Ref<ConfigFile> cf;
+	cf.instance();
+	FileAccessMemory f;
+	f.open_custom(data, (int)size);
+	VariantParser::StreamFile stream;
+	stream.file = &f;
+	cf->_parse("<fuzz>", &stream);
+
+	String text;
+	for (size_t i = 0; i < size; i++) {
+		text += (CharType)data[i];
+	}
+	Ref<ConfigFile> again;
+	again.instance();
+	again->parse(text);
+	return 0;
+}

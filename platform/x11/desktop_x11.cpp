@@ -1,0 +1,291 @@
+#include "platform/x11/desktop_x11.h"
+
+#include "core/io/dir_access.h"
+#include "core/io/file_access.h"
+#include "core/string/print_string.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mntent.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+/* Message box */
+
+void DesktopX11::alert(const String &p_alert, const String &p_title) {
+	static const char *message_programs[] = { "zenity", "kdialog", "Xdialog", "xmessage" };
+
+	// The first directory of PATH that holds any of them wins; within one
+	// directory the order above decides.
+	const Vector<String> path_elems = OS::get_singleton()->get_environment("PATH").split(":", false);
+	String program;
+	for (int i = 0; i < path_elems.size() && program.empty(); i++) {
+		for (const char *name : message_programs) {
+			const String tested_path = path_elems[i].plus_file(name);
+			if (FileAccess::exists(tested_path)) {
+				program = tested_path;
+				break;
+			}
+		}
+	}
+
+	List<String> args;
+	if (program.ends_with("zenity")) {
+		args.push_back("--error");
+		args.push_back("--width");
+		args.push_back("500");
+		args.push_back("--title");
+		args.push_back(p_title);
+		args.push_back("--text");
+		args.push_back(p_alert);
+	}
+	if (program.ends_with("kdialog")) {
+		args.push_back("--error");
+		args.push_back(p_alert);
+		args.push_back("--title");
+		args.push_back(p_title);
+	}
+	if (program.ends_with("Xdialog")) {
+		args.push_back("--title");
+		args.push_back(p_title);
+		args.push_back("--msgbox");
+		args.push_back(p_alert);
+		args.push_back("0");
+		args.push_back("0");
+	}
+	if (program.ends_with("xmessage")) {
+		args.push_back("-center");
+		args.push_back("-title");
+		args.push_back(p_title);
+		args.push_back(p_alert);
+	}
+
+	if (program.length()) {
+		OS::get_singleton()->execute(program, args, true);
+	} else {
+		print_line(p_alert);
+	}
+}
+
+/* Opening URIs */
+
+Error DesktopX11::shell_open(const String &p_uri) {
+	ERR_FAIL_COND_V_MSG(p_uri.begins_with("-"), ERR_INVALID_PARAMETER, "The opener would read \"" + p_uri + "\" as an option.");
+	List<String> args;
+	args.push_back(p_uri);
+	// execute is OK once the child exists: the next opener is tried only
+	// when no process could be made.
+	static const char *openers[] = { "xdg-open", "gnome-open", "kde-open" };
+	Error ok = FAILED;
+	for (const char *opener : openers) {
+		ok = OS::get_singleton()->execute(opener, args, false);
+		if (ok == OK) {
+			break;
+		}
+	}
+	return ok;
+}
+
+/* Trash */
+
+// The mount point of the volume that holds p_path (the item itself, not
+// what a link points to); empty when it cannot be told.
+static String _mount_point(const String &p_path, const char *p_mounts) {
+	struct stat st;
+	if (lstat(p_path.utf8().get_data(), &st) != 0) {
+		return String();
+	}
+	FILE *mtab = setmntent(p_mounts, "r");
+	if (!mtab) {
+		return String();
+	}
+	String found;
+	struct mntent mnt;
+	char buf[1024];
+	while (getmntent_r(mtab, &mnt, buf, sizeof(buf))) {
+		struct stat mnt_st;
+		if (stat(mnt.mnt_dir, &mnt_st) == 0 && mnt_st.st_dev == st.st_dev) {
+			found.parse_utf8(mnt.mnt_dir);
+			break;
+		}
+	}
+	endmntent(mtab);
+	return found;
+}
+
+// An absolute folder from the environment; empty and relative values count
+// as unset, as the base-folder convention says.
+static String _absolute_env(const char *p_name) {
+	const char *value = getenv(p_name);
+	if (!value || value[0] != '/') {
+		return String();
+	}
+	String out;
+	out.parse_utf8(value);
+	return out;
+}
+
+static String _find_trash_can(const String &p_path, const char *p_mounts) {
+	// A volume's own trash is used only when it exists already.
+	const String mnt = _mount_point(p_path, p_mounts);
+	if (!mnt.empty()) {
+		const String candidate = mnt.plus_file(".Trash-" + itos(getuid())).plus_file("files");
+		struct stat st;
+		if (stat(candidate.utf8().get_data(), &st) == 0) {
+			return candidate;
+		}
+	}
+	const String data_home = _absolute_env("XDG_DATA_HOME");
+	if (!data_home.empty()) {
+		return data_home.plus_file("Trash/files");
+	}
+	const String home = _absolute_env("HOME");
+	if (!home.empty()) {
+		return home.plus_file(".local/share/Trash/files");
+	}
+	return String();
+}
+
+// Moves p_path into the trash can under its own name, or under the first
+// free "name.N" when an earlier item holds the name: nothing in the trash
+// is replaced. rename(2) within a volume; across volumes mv, with "--"
+// ending its options.
+static bool _move_into(const String &p_path, const String &p_trash) {
+	String source = p_path;
+	while (source.length() > 1 && source.ends_with("/")) {
+		source = source.substr(0, source.length() - 1);
+	}
+	const String name = source.get_file();
+	if (name.empty() || name == "." || name == "..") {
+		return false;
+	}
+	const CharString from = source.utf8();
+	for (int n = 1; n <= 1000; n++) {
+		const String dest = p_trash.plus_file(n == 1 ? name : name + "." + itos(n));
+		const CharString to = dest.utf8();
+		struct stat st;
+		if (lstat(to.get_data(), &st) == 0) {
+			continue;
+		}
+		int result = renameat2(AT_FDCWD, from.get_data(), AT_FDCWD, to.get_data(), RENAME_NOREPLACE);
+		if (result != 0 && errno == EINVAL) {
+			result = rename(from.get_data(), to.get_data()); // a file system without the no-replace flag
+		}
+		if (result == 0) {
+			return true;
+		}
+		if (errno == EEXIST) {
+			continue; // taken since the test above
+		}
+		if (errno != EXDEV) {
+			return false;
+		}
+		List<String> args;
+		args.push_back("--");
+		args.push_back(source);
+		args.push_back(dest);
+		int code = -1;
+		const Error err = OS::get_singleton()->execute("mv", args, true, nullptr, nullptr, &code);
+		return err == OK && code == 0;
+	}
+	return false;
+}
+
+Error DesktopX11::move_to_trash(const String &p_path, const char *p_mounts) {
+	const String trash_path = _find_trash_can(p_path, p_mounts);
+	if (trash_path.empty()) {
+		ERR_PRINT("move_to_trash: Could not determine the trash can location");
+		return FAILED;
+	}
+
+	DirAccess *dir_access = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+	ERR_FAIL_NULL_V(dir_access, FAILED);
+	const Error err = dir_access->make_dir_recursive(trash_path);
+	memdelete(dir_access);
+	if (err != OK) {
+		ERR_PRINT("move_to_trash: Could not create the trash can \"" + trash_path + "\"");
+		return err;
+	}
+
+	if (!_move_into(p_path, trash_path)) {
+		ERR_PRINT("move_to_trash: Could not move the resource \"" + p_path + "\" to the trash can \"" + trash_path + "\"");
+		return FAILED;
+	}
+	return OK;
+}
+
+/* Folders */
+
+String DesktopX11::get_system_dir(OS::SystemDir p_dir) {
+	// By OS::SystemDir value: the names xdg-user-dir knows.
+	static const char *xdg_names[] = { "DESKTOP", "PICTURES", "DOCUMENTS", "DOWNLOAD", "VIDEOS", "MUSIC", "PICTURES", "MUSIC" };
+	const int count = int(sizeof(xdg_names) / sizeof(xdg_names[0]));
+	List<String> args;
+	args.push_back(p_dir >= 0 && p_dir < count ? xdg_names[p_dir] : "");
+
+	String pipe;
+	if (OS::get_singleton()->execute("xdg-user-dir", args, true, nullptr, &pipe) != OK) {
+		return ".";
+	}
+	return pipe.strip_edges();
+}
+
+// The variable's value when it is set and not empty; else HOME joined with
+// p_home_rel; else empty.
+static String _base_folder(const char *p_variable, const char *p_home_rel) {
+	const OS *os = OS::get_singleton();
+	if (os->has_environment(p_variable)) {
+		const String value = os->get_environment(p_variable);
+		if (!value.empty()) {
+			return value;
+		}
+	}
+	if (os->has_environment("HOME")) {
+		return os->get_environment("HOME").plus_file(p_home_rel);
+	}
+	return String();
+}
+
+String DesktopX11::get_data_path() {
+	const String path = _base_folder("XDG_DATA_HOME", ".local/share");
+	return path.empty() ? OS::get_singleton()->get_config_path() : path;
+}
+
+String DesktopX11::get_config_path() {
+	const String path = _base_folder("XDG_CONFIG_HOME", ".config");
+	return path.empty() ? String(".") : path;
+}
+
+String DesktopX11::get_cache_path() {
+	const String path = _base_folder("XDG_CACHE_HOME", ".cache");
+	return path.empty() ? OS::get_singleton()->get_config_path() : path;
+}
+
+/* Machine id */
+
+String DesktopX11::read_machine_id(const String &p_path) {
+	String id;
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
+	if (!f) {
+		return id;
+	}
+	while (id.empty() && !f->eof_reached()) {
+		id = f->get_line().strip_edges();
+	}
+	memdelete(f);
+	return id;
+}
+
+String DesktopX11::get_unique_id() {
+	// Filled once with a non-empty id; the lock keeps two first callers apart.
+	static std::mutex lock;
+	static String machine_id;
+	std::lock_guard<std::mutex> guard(lock);
+	if (machine_id.empty()) {
+		machine_id = read_machine_id("/etc/machine-id");
+	}
+	return machine_id;
+}

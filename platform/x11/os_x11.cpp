@@ -1,0 +1,427 @@
+#include "platform/x11/os_x11.h"
+
+#include "core/base/thread.h"
+#include "core/os/input_hooks.h"
+#include "core/os/main_loop.h"
+#include "core/os/project_settings.h"
+#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles3/rasterizer_gles3.h"
+#include "main/input_default.h"
+#include "platform/x11/context_gl_x11.h"
+#include "platform/x11/desktop_x11.h"
+#include "platform/x11/detect_prime_x11.h"
+#include "platform/x11/joypad_linux.h"
+#include "platform/x11/power_x11.h"
+#include "servers/audio_server.h"
+#include "servers/visual/redoru_rezize_raster.h"
+#include "servers/visual/redoru_rezize_wrap_mt.h"
+
+#include <GL/glx.h>
+#include <dlfcn.h>
+
+void OS_X11::initialize_core() {
+	OS_Unix::initialize_core();
+}
+
+Error OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) {
+	last_button_mask = 0;
+	x11_window = 0;
+	last_click_msec = 0;
+	last_click_button = -1;
+	last_click_position = Vector2i(-100, -100);
+	cmdline_args = OS::get_cmdline_args();
+	current_video_mode = p_desired;
+	main_loop = nullptr;
+	last_event_time = 0;
+	last_mouse_position_valid = false;
+	dnd_version = 0;
+
+	// The event thread reads the same connection as the main thread.
+	XInitThreads();
+	if (!events_mutex) {
+		events_mutex = Mutex::create(); // a failed start before this one left its own
+	}
+
+	x11_display = XOpenDisplay(nullptr);
+	if (!x11_display) {
+		ERR_PRINT("X11 Display is not available");
+		return ERR_UNAVAILABLE;
+	}
+
+	_init_locale_modifiers();
+	_init_xrandr();
+
+	if (!refresh_device_info()) {
+		alert("Your system does not support XInput 2.\nPlease upgrade your distribution.", "Unable to initialize XInput");
+		return ERR_UNAVAILABLE;
+	}
+
+	_open_input_method();
+
+	// Before the GL library sees DRI_PRIME, when the context is made.
+	detect_prime_from_environment();
+	Error err = _create_context_and_driver(p_video_driver);
+	if (err != OK) {
+		return err;
+	}
+	_create_visual_server();
+	_apply_window_state();
+
+	ERR_FAIL_COND_V(!visual_server, ERR_UNAVAILABLE);
+	ERR_FAIL_COND_V(x11_window == 0, ERR_UNAVAILABLE);
+
+	_select_window_events();
+	_create_input_context();
+	_load_cursors();
+	set_cursor_shape(CURSOR_BUSY);
+	_announce_drag_and_drop();
+
+	visual_server->init();
+
+	AudioDriverManager::initialize(p_audio_driver);
+
+	_install_input_hooks();
+	input = memnew(InputDefault);
+	window_has_focus = true;
+	// The window's first focus event may come before its events were selected.
+	window_focused = true;
+	minimized = false;
+
+	joypad = memnew(JoypadLinux(input));
+	_ensure_user_data_dir();
+	power_manager = memnew(PowerX11);
+
+	if (p_desired.per_pixel_transparency) {
+		set_window_per_pixel_transparency_enabled(true);
+	}
+
+	// Only the size of what the server already reported matters here.
+	XEvent xevent;
+	while (XPending(x11_display) > 0) {
+		XNextEvent(x11_display, &xevent);
+		if (xevent.type == ConfigureNotify) {
+			if (xic) {
+				set_ime_position(Point2(0, 1));
+			}
+			XConfigureEvent &xc = xevent.xconfigure;
+			if (xc.width != current_video_mode.width || xc.height != current_video_mode.height) {
+				current_video_mode.width = xc.width;
+				current_video_mode.height = xc.height;
+			}
+		}
+	}
+
+	events_thread_done = false;
+	events_thread = Thread::create(_poll_events_thread, this);
+
+	update_real_mouse_position();
+	return OK;
+}
+
+Error OS_X11::_create_context_and_driver(int p_video_driver) {
+	int driver = p_video_driver;
+	ContextGL_X11::ContextType type = driver == VIDEO_DRIVER_GLES2 ? ContextGL_X11::CONTEXT_GLES2_COMPATIBLE : ContextGL_X11::CONTEXT_GLES3_COMPATIBLE;
+	bool failed = false;
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	// Read anew at every fall-back, as a project may change it.
+	auto fallback_allowed = [settings]() -> bool {
+		return settings && bool(settings->get("rendering/quality/driver/fallback_to_gles2"));
+	};
+
+	gl_context = nullptr;
+	while (!gl_context) {
+		gl_context = memnew(ContextGL_X11(x11_display, x11_window, type));
+		if (gl_context->initialize() == OK) {
+			break;
+		}
+		memdelete(gl_context);
+		gl_context = nullptr;
+		if (!fallback_allowed() || driver == VIDEO_DRIVER_GLES2) {
+			failed = true;
+			break;
+		}
+		driver = VIDEO_DRIVER_GLES2;
+		type = ContextGL_X11::CONTEXT_GLES2_COMPATIBLE;
+	}
+
+	// The check runs even when no context was made, so its report shows too.
+	if (type == ContextGL_X11::CONTEXT_GLES3_COMPATIBLE) {
+		if (RasterizerGLES3::is_viable() == OK) {
+			RasterizerGLES3::register_config();
+			RasterizerGLES3::make_current();
+		} else if (fallback_allowed()) {
+			driver = VIDEO_DRIVER_GLES2;
+			type = ContextGL_X11::CONTEXT_GLES2_COMPATIBLE;
+		} else {
+			failed = true;
+		}
+	}
+	if (type == ContextGL_X11::CONTEXT_GLES2_COMPATIBLE) {
+		if (RasterizerGLES2::is_viable() == OK) {
+			RasterizerGLES2::make_current();
+		} else {
+			failed = true;
+		}
+	}
+
+	if (failed) {
+		alert("Your video card driver does not support any of the supported OpenGL versions.\nPlease update your drivers or if you have a very old or integrated GPU upgrade it.", "Unable to initialize Video driver");
+		return ERR_UNAVAILABLE;
+	}
+
+	video_driver_index = driver;
+	gl_context->set_use_vsync(current_video_mode.use_vsync);
+	return OK;
+}
+
+void OS_X11::_create_visual_server() {
+	visual_server = memnew(RedoruRezizeRaster);
+	if (get_render_thread_mode() != RENDER_THREAD_SINGLE_UNSAFE) {
+		visual_server = memnew(RedoruRezizeWrapMT(visual_server, get_render_thread_mode() == RENDER_THREAD_MULTI));
+	}
+}
+
+void OS_X11::finalize() {
+	events_thread_done = true;
+	// A message to the window wakes the thread from its one-second wait.
+	XEvent wake = {};
+	wake.xclient.type = ClientMessage;
+	wake.xclient.window = x11_window;
+	wake.xclient.format = 32;
+	XSendEvent(x11_display, x11_window, False, NoEventMask, &wake);
+	XFlush(x11_display);
+	Thread::wait_to_finish(events_thread);
+	memdelete(events_thread);
+	events_thread = nullptr;
+	// Events nobody will handle still hold their XInput2 copies.
+	for (unsigned i = 0; i < polled_events.size(); i++) {
+		if (polled_events[i].type == GenericEvent) {
+			XInputState::free_event_data(polled_events[i].xcookie.data);
+		}
+	}
+	polled_events.clear();
+
+	delete_main_loop();
+	alsa_midi_driver.close();
+
+	memdelete(joypad);
+	joypad = nullptr;
+	xinput_state.touch_device_ids.resize(0);
+	xinput_state.active_touches.clear();
+	memdelete(input);
+	input = nullptr;
+	InputHooks::reset();
+	custom_cursor_cache.clear();
+
+	visual_server->finish();
+	memdelete(visual_server);
+	visual_server = nullptr;
+
+	memdelete(power_manager);
+	power_manager = nullptr;
+
+	if (xrandr_handle) {
+		dlclose(xrandr_handle);
+		xrandr_handle = nullptr;
+	}
+
+	XUnmapWindow(x11_display, x11_window);
+	XDestroyWindow(x11_display, x11_window);
+	memdelete(gl_context);
+	gl_context = nullptr;
+
+	for (int i = 0; i < CURSOR_MAX; i++) {
+		if (cursors[i] != None) {
+			XFreeCursor(x11_display, cursors[i]);
+			cursors[i] = None;
+		}
+		if (cursor_images[i] != nullptr) {
+			XcursorImageDestroy(cursor_images[i]);
+			cursor_images[i] = nullptr;
+		}
+	}
+
+	if (xic) {
+		XDestroyIC(xic);
+		xic = nullptr;
+	}
+	if (xim) {
+		XCloseIM(xim);
+		xim = nullptr;
+	}
+
+	XCloseDisplay(x11_display);
+	x11_display = nullptr;
+	x11_window = 0;
+
+	memdelete(events_mutex);
+	events_mutex = nullptr;
+	cmdline_args.clear();
+}
+
+void OS_X11::set_main_loop(MainLoop *p_main_loop) {
+	main_loop = p_main_loop;
+	input->set_main_loop(p_main_loop);
+}
+
+void OS_X11::delete_main_loop() {
+	if (main_loop) {
+		memdelete(main_loop);
+	}
+	main_loop = nullptr;
+	// The input singleton must not deliver to the freed loop.
+	if (input) {
+		input->set_main_loop(nullptr);
+	}
+}
+
+String OS_X11::get_name() const {
+	return "X11";
+}
+
+bool OS_X11::_check_internal_feature_support(const String &p_feature) {
+	return p_feature == "pc";
+}
+
+void *OS_X11::get_native_handle(int p_handle_type) {
+	switch (p_handle_type) {
+		case DISPLAY_HANDLE:
+			return (void *)x11_display;
+		case WINDOW_HANDLE:
+			return (void *)x11_window;
+		case OPENGL_CONTEXT:
+			return gl_context ? gl_context->get_glx_context() : nullptr;
+		default:
+			return nullptr;
+	}
+}
+
+void OS_X11::set_window_per_pixel_transparency_enabled(bool p_enabled) {
+	if (is_layered_allowed()) {
+		layered_window = p_enabled;
+	}
+}
+
+bool OS_X11::get_window_per_pixel_transparency_enabled() const {
+	return is_layered_allowed() && layered_window;
+}
+
+void OS_X11::set_context(int p_context) {
+	XClassHint *class_hint = XAllocClassHint();
+	if (!class_hint) {
+		return;
+	}
+	CharString name_str;
+	switch (p_context) {
+		case 0:
+			class_hint->res_name = (char *)"Quoven_Editor";
+			class_hint->res_class = (char *)"Quoven";
+			break;
+		case 1:
+			class_hint->res_name = (char *)"Quoven_ProjectList";
+			class_hint->res_class = (char *)"Quoven";
+			break;
+		case 2: {
+			class_hint->res_name = (char *)"Quoven_Engine";
+			ProjectSettings *settings = ProjectSettings::get_singleton();
+			const String name = settings ? String(settings->get("application/config/name")) : String();
+			name_str = name.utf8();
+			class_hint->res_class = name.empty() ? (char *)"Quoven_Engine" : (char *)name_str.get_data();
+		} break;
+		default:
+			class_hint->res_name = nullptr;
+			class_hint->res_class = (char *)"Quoven";
+			break;
+	}
+	XSetClassHint(x11_display, x11_window, class_hint);
+	XFree(class_hint);
+}
+
+void OS_X11::make_rendering_thread() {
+	gl_context->make_current();
+}
+
+void OS_X11::release_rendering_thread() {
+	gl_context->release_current();
+}
+
+void OS_X11::swap_buffers() {
+	gl_context->swap_buffers();
+}
+
+void OS_X11::_set_use_vsync(bool p_enable) {
+	if (gl_context) {
+		gl_context->set_use_vsync(p_enable);
+	}
+}
+
+void OS_X11::force_process_input() {
+	process_xevents();
+	joypad->process_joypads();
+}
+
+String OS_X11::get_joy_guid(int p_device) const {
+	return input ? input->get_joy_guid_remapped(p_device) : String();
+}
+
+bool OS_X11::is_joy_known(int p_device) {
+	return input && input->is_joy_known(p_device);
+}
+
+void OS_X11::alert(const String &p_alert, const String &p_title) {
+	DesktopX11::alert(p_alert, p_title);
+}
+
+Error OS_X11::shell_open(String p_uri) {
+	return DesktopX11::shell_open(p_uri);
+}
+
+Error OS_X11::move_to_trash(const String &p_path) {
+	return DesktopX11::move_to_trash(p_path);
+}
+
+String OS_X11::get_system_dir(SystemDir p_dir) const {
+	return DesktopX11::get_system_dir(p_dir);
+}
+
+String OS_X11::get_data_path() const {
+	return DesktopX11::get_data_path();
+}
+
+String OS_X11::get_config_path() const {
+	return DesktopX11::get_config_path();
+}
+
+String OS_X11::get_cache_path() const {
+	return DesktopX11::get_cache_path();
+}
+
+String OS_X11::get_unique_id() const {
+	return DesktopX11::get_unique_id();
+}
+
+OS::PowerState OS_X11::get_power_state() {
+	return power_manager ? power_manager->get_power_state() : POWERSTATE_UNKNOWN;
+}
+
+int OS_X11::get_power_seconds_left() {
+	return power_manager ? power_manager->get_power_seconds_left() : -1;
+}
+
+int OS_X11::get_power_percent_left() {
+	return power_manager ? power_manager->get_power_percent_left() : -1;
+}
+
+OS_X11::OS_X11() {
+	AudioDriverManager::add_driver(&pulseaudio_driver);
+	AudioDriverManager::add_driver(&alsa_driver);
+}
+
+OS_X11::~OS_X11() {
+	// A start that failed before finalize could run leaves its lock.
+	if (events_mutex) {
+		memdelete(events_mutex);
+	}
+	// The embedded drivers die with this object.
+	AudioDriverManager::reset();
+}

@@ -1,0 +1,39 @@
+#include "servers/visual/redoru_rezize_raster.h"
+
+#include "core/base/memory.h"
+#include "core/os/os.h"
+#include "servers/visual/rasterizer.h"
+
+void RedoruRezizeRaster::init() {
+	if (rasterizer) {
+		rasterizer->initialize();
+	}
+}
+
+void RedoruRezizeRaster::finish() {
+	if (rasterizer) {
+		rasterizer->finalize();
+	}
+}
+
+void RedoruRezizeRaster::draw(bool p_swap_buffers) {
+	if (!rasterizer) {
+		return;
+	}
+	rasterizer->begin_frame(clear_color);
+	rasterizer->end_frame(p_swap_buffers);
+}
+
+void RedoruRezizeRaster::call_set_use_vsync(bool p_enable) {
+	OS::get_singleton()->_set_use_vsync(p_enable);
+}
+
+RedoruRezizeRaster::RedoruRezizeRaster() {
+	rasterizer = Rasterizer::create();
+}
+
+RedoruRezizeRaster::~RedoruRezizeRaster() {
+	if (rasterizer) {
+		memdelete(rasterizer);
+	}
+}

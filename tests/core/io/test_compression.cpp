@@ -1,0 +1,203 @@
+// Compression: bounds, round trips in every mode, the FastLZ 16-byte rule,
+// our own FastLZ codec at both levels, and failures that must be negative.
+
+#include "core/io/compression.h"
+#include "core/io/fastlz.h"
+#include "core/variant/variant.h"
+#include "tests/support/error_capture.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+const Compression::Mode MODES[] = { Compression::MODE_FASTLZ, Compression::MODE_DEFLATE, Compression::MODE_ZSTD, Compression::MODE_GZIP };
+
+std::vector<uint8_t> compress(const std::vector<uint8_t> &p_src, Compression::Mode p_mode) {
+	int bound = Compression::get_max_compressed_buffer_size(p_src.size(), p_mode);
+	std::vector<uint8_t> out(bound > 0 ? bound : 1);
+	int n = Compression::compress(out.data(), p_src.data(), p_src.size(), p_mode);
+	EXPECT_GE(n, 0);
+	EXPECT_LE(n, bound);
+	out.resize(n > 0 ? n : 0);
+	return out;
+}
+
+// Text-like data with repeats near and far, and a stretch of noise.
+std::vector<uint8_t> sample(int p_size, uint32_t p_seed = 1) {
+	std::vector<uint8_t> v(p_size);
+	uint32_t x = p_seed;
+	for (int i = 0; i < p_size; i++) {
+		x = x * 1103515245 + 12345;
+		if (i % 1000 < 700) {
+			v[i] = "the quick brown fox "[i % 20];
+		} else if (i > 20000 && i % 1000 < 900) {
+			v[i] = v[i - 20000]; // only a level-2 match reaches this far
+		} else {
+			v[i] = x >> 24;
+		}
+	}
+	return v;
+}
+
+} // namespace
+
+TEST(Compression, Bounds) {
+	struct Case {
+		int size;
+		int fastlz;
+		int zstd;
+	};
+	const Case cases[] = { { 0, 66, 64 }, { 1, 66, 64 }, { 15, 66, 78 }, { 16, 66, 79 }, { 100, 106, 163 }, { 1000, 1060, 1066 }, { 4096, 4341, 4174 }, { 100000, 106000, 100405 }, { 131071, 138935, 131582 }, { 131072, 138936, 131584 } };
+	for (const Case &c : cases) {
+		EXPECT_EQ(Compression::get_max_compressed_buffer_size(c.size, Compression::MODE_FASTLZ), c.fastlz) << c.size;
+		EXPECT_EQ(Compression::get_max_compressed_buffer_size(c.size, Compression::MODE_ZSTD), c.zstd) << c.size;
+		EXPECT_GE(Compression::get_max_compressed_buffer_size(c.size, Compression::MODE_DEFLATE), c.size);
+	}
+	ErrorCapture capture;
+	uint8_t buf[4];
+	EXPECT_EQ(Compression::get_max_compressed_buffer_size(10, Compression::Mode(4)), -1);
+	EXPECT_EQ(Compression::compress(buf, buf, 1, Compression::Mode(4)), -1);
+	EXPECT_EQ(Compression::decompress(buf, 4, buf, 1, Compression::Mode(4)), -1);
+	ASSERT_EQ(capture.count(), 3u);
+	EXPECT_EQ(capture.errors[0].error, "Method failed. Returning: -1");
+	EXPECT_EQ(capture.errors[0].function, "get_max_compressed_buffer_size");
+	EXPECT_EQ(capture.errors[2].function, "decompress");
+}
+
+TEST(Compression, EveryModeRoundTrips) {
+	for (int size : { 0, 1, 15, 16, 17, 4096, 70000, 300000 }) {
+		std::vector<uint8_t> src = sample(size);
+		for (Compression::Mode mode : MODES) {
+			std::vector<uint8_t> packed = compress(src, mode);
+			std::vector<uint8_t> back(size + 1);
+			int n = Compression::decompress(back.data(), size, packed.data(), packed.size(), mode);
+			if (mode == Compression::MODE_FASTLZ && size < 16) {
+				EXPECT_EQ(n, 16); // the padded block
+			} else {
+				ASSERT_EQ(n, size) << "mode " << mode << " size " << size;
+			}
+			back.resize(size);
+			EXPECT_EQ(back, src) << "mode " << mode << " size " << size;
+		}
+	}
+}
+
+TEST(Compression, FastLZShortInputIsPaddedTo16) {
+	std::vector<uint8_t> five = { 1, 2, 3, 4, 5 };
+	std::vector<uint8_t> sixteen = five;
+	sixteen.resize(16, 0);
+	EXPECT_EQ(compress(five, Compression::MODE_FASTLZ), compress(sixteen, Compression::MODE_FASTLZ));
+	std::vector<uint8_t> packed = compress(five, Compression::MODE_FASTLZ);
+	uint8_t dst[8] = { 9, 9, 9, 9, 9, 9, 9, 9 };
+	EXPECT_EQ(Compression::decompress(dst, 5, packed.data(), packed.size(), Compression::MODE_FASTLZ), 16);
+	EXPECT_EQ(std::vector<uint8_t>(dst, dst + 8), std::vector<uint8_t>({ 1, 2, 3, 4, 5, 9, 9, 9 }));
+}
+
+TEST(Compression, FastLZBothLevelsAndDamage) {
+	std::vector<uint8_t> src = sample(100000, 7);
+	for (int level : { 1, 2 }) {
+		std::vector<uint8_t> out(src.size() + src.size() / 32 + 1);
+		int n = FastLZ::compress_level(level, src.data(), src.size(), out.data());
+		ASSERT_GT(n, 0);
+		EXPECT_LT(n, (int)src.size()); // it does compress
+		EXPECT_EQ(out[0] >> 5, level - 1);
+		std::vector<uint8_t> back(src.size());
+		ASSERT_EQ(FastLZ::decompress(out.data(), n, back.data(), back.size()), (int)src.size());
+		EXPECT_EQ(back, src);
+		// Too little room, a cut block and a reference before the start all fail.
+		EXPECT_EQ(FastLZ::decompress(out.data(), n, back.data(), back.size() - 1), -1);
+		EXPECT_EQ(FastLZ::decompress(out.data(), n / 2, back.data(), back.size()), -1);
+	}
+	const uint8_t before_start[] = { 0, 'a', 0x20, 0x05 }; // literal "a", then 3 bytes from 6 back
+	uint8_t dst[16];
+	EXPECT_EQ(FastLZ::decompress(before_start, sizeof(before_start), dst, 16), -1);
+	const uint8_t level3[] = { 0x40, 'a' };
+	EXPECT_EQ(FastLZ::decompress(level3, 2, dst, 16), -1);
+	// Incompressible input stays within the wrapper's bound.
+	std::vector<uint8_t> noise(5000);
+	uint32_t x = 3;
+	for (uint8_t &b : noise) {
+		x = x * 1664525 + 1013904223;
+		b = x >> 24;
+	}
+	compress(noise, Compression::MODE_FASTLZ);
+}
+
+TEST(Compression, WrongFormatAndShortRoomFail) {
+	std::vector<uint8_t> src = sample(5000);
+	std::vector<uint8_t> gz = compress(src, Compression::MODE_GZIP);
+	std::vector<uint8_t> zl = compress(src, Compression::MODE_DEFLATE);
+	std::vector<uint8_t> out(src.size());
+	ErrorCapture capture;
+	EXPECT_EQ(Compression::decompress(out.data(), out.size(), gz.data(), gz.size(), Compression::MODE_DEFLATE), -1);
+	EXPECT_EQ(capture.last(), "Condition \"err != 1\" is true. Returned: -1");
+	EXPECT_EQ(Compression::decompress(out.data(), out.size(), zl.data(), zl.size(), Compression::MODE_GZIP), -1);
+	EXPECT_EQ(Compression::decompress(out.data(), out.size() - 1, zl.data(), zl.size(), Compression::MODE_DEFLATE), -1);
+	std::vector<uint8_t> zs = compress(src, Compression::MODE_ZSTD);
+	EXPECT_LT(Compression::decompress(out.data(), out.size() - 1, zs.data(), zs.size(), Compression::MODE_ZSTD), 0);
+	zs[zs.size() / 2] ^= 0xFF;
+	int n = Compression::decompress(out.data(), out.size(), zs.data(), zs.size(), Compression::MODE_ZSTD);
+	EXPECT_TRUE(n < 0 || out != src);
+}
+
+TEST(Compression, ZstdSettings) {
+	std::vector<uint8_t> src = sample(300000, 5);
+	// Level 0 is the default level 3; levels past 22 act as 22.
+	Compression::zstd_level = 0;
+	std::vector<uint8_t> l0 = compress(src, Compression::MODE_ZSTD);
+	Compression::zstd_level = 3;
+	EXPECT_EQ(l0, compress(src, Compression::MODE_ZSTD));
+	Compression::zstd_level = 30;
+	std::vector<uint8_t> l30 = compress(src, Compression::MODE_ZSTD);
+	Compression::zstd_level = 22;
+	EXPECT_EQ(l30, compress(src, Compression::MODE_ZSTD));
+	Compression::zstd_level = 3;
+
+	// Long-distance matching makes frames the plain reader still reads. The
+	// window limit it sets binds the library's streaming reader only: the
+	// one-shot reader used here needs no window buffer and reads the frame.
+	Compression::zstd_long_distance_matching = true;
+	Compression::zstd_window_log_size = 10;
+	std::vector<uint8_t> packed = compress(src, Compression::MODE_ZSTD);
+	std::vector<uint8_t> out(src.size());
+	EXPECT_EQ(Compression::decompress(out.data(), out.size(), packed.data(), packed.size(), Compression::MODE_ZSTD), (int)src.size());
+	Compression::zstd_long_distance_matching = false;
+	Compression::zstd_window_log_size = 27;
+	EXPECT_EQ(Compression::decompress(out.data(), out.size(), packed.data(), packed.size(), Compression::MODE_ZSTD), (int)src.size());
+	EXPECT_EQ(out, src);
+}
+
+// Scripts reach the codecs through PoolByteArray.compress and decompress:
+// every mode round-trips, and a mode number that names no codec gives an
+// empty array instead of reaching the codec.
+TEST(Compression, PoolByteArrayMethodsUseTheCodecs) {
+	PoolByteArray data;
+	for (int i = 0; i < 1000; i++) {
+		data.push_back((uint8_t)(i % 7));
+	}
+	const Variant source = data;
+	auto call = [](const Variant &p_self, const char *p_method, std::vector<Variant> p_args) {
+		std::vector<const Variant *> ptrs;
+		for (const Variant &a : p_args) {
+			ptrs.push_back(&a);
+		}
+		Variant self = p_self;
+		Variant::CallError ce;
+		Variant r = self.call(p_method, ptrs.data(), (int)ptrs.size(), ce);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK) << p_method;
+		return r;
+	};
+	for (int mode = Compression::MODE_FASTLZ; mode <= Compression::MODE_GZIP; mode++) {
+		Variant packed = call(source, "compress", { mode });
+		PoolByteArray packed_bytes = packed;
+		EXPECT_GT(packed_bytes.size(), 0) << mode;
+		EXPECT_LT(packed_bytes.size(), data.size()) << mode;
+		PoolByteArray back = call(packed, "decompress", { data.size(), mode });
+		ASSERT_EQ(back.size(), data.size()) << mode;
+		EXPECT_TRUE(Variant(back) == source) << mode;
+	}
+	ErrorCapture capture;
+	PoolByteArray refused = call(source, "compress", { 9 });
+	EXPECT_EQ(refused.size(), 0);
+}

@@ -1,0 +1,186 @@
+// ConfigFile: the text form and its quirks, merging, encrypted files, the
+// refusal of resource paths, and saves that report a failed write.
+
+#include "core/io/config_file.h"
+#include "tests/support/error_capture.h"
+#include "tests/support/temp_dir.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace {
+
+Ref<ConfigFile> parsed(const char *p_text, Error p_expect = OK) {
+	Ref<ConfigFile> cf;
+	cf.instance();
+	EXPECT_EQ(cf->parse(p_text), p_expect) << p_text;
+	return cf;
+}
+
+std::string keys_of(const Ref<ConfigFile> &p_cf, const String &p_section) {
+	List<String> keys;
+	p_cf->get_section_keys(p_section, &keys);
+	std::string out;
+	for (const List<String>::Element *E = keys.front(); E; E = E->next()) {
+		out += std::string(E->get().utf8().get_data()) + ";";
+	}
+	return out;
+}
+
+} // namespace
+
+TEST(ConfigFile, SavesTheTextFormAndReadsItBack) {
+	TempDir dir;
+	Ref<ConfigFile> cf;
+	cf.instance();
+	cf->set_value("display", "language", "es");
+	cf->set_value("display", "fullscreen", false);
+	cf->set_value("audio", "volume", 3);
+	ASSERT_EQ(cf->save(dir.str("s.cfg")), OK);
+	EXPECT_EQ(dir.read("s.cfg"), "[display]\n\nlanguage=\"es\"\nfullscreen=false\n\n[audio]\n\nvolume=3\n");
+
+	Ref<ConfigFile> back;
+	back.instance();
+	ASSERT_EQ(back->load(dir.str("s.cfg")), OK);
+	EXPECT_EQ(String(back->get_value("display", "language")), "es");
+	EXPECT_EQ(int(back->get_value("audio", "volume")), 3);
+	EXPECT_EQ(PoolStringArray(back->call("get_sections")).size(), 2);
+
+	// An empty object writes an empty file; loading it changes nothing.
+	Ref<ConfigFile> empty;
+	empty.instance();
+	ASSERT_EQ(empty->save(dir.str("e.cfg")), OK);
+	EXPECT_EQ(dir.read("e.cfg"), "");
+	EXPECT_EQ(back->load(dir.str("e.cfg")), OK);
+	EXPECT_EQ(back->load(dir.str("missing.cfg")), ERR_FILE_NOT_FOUND);
+}
+
+TEST(ConfigFile, ValuesSectionsAndNil) {
+	Ref<ConfigFile> cf = parsed("[a]\nx=1\ny=2\n");
+	ErrorCapture capture;
+	cf->set_value("none", "k", Variant()); // nothing, no report
+	EXPECT_EQ(capture.count(), 0u);
+	cf->set_value("a", "x", Variant());
+	EXPECT_EQ(keys_of(cf, "a"), "y;");
+	cf->erase_section_key("a", "y"); // leaves the section, empty
+	EXPECT_TRUE(cf->has_section("a"));
+	cf->set_value("a", "gone", Variant()); // a Nil on an empty section removes it
+	EXPECT_FALSE(cf->has_section("a"));
+
+	EXPECT_EQ(int(cf->get_value("a", "x", 5)), 5);
+	EXPECT_EQ(capture.count(), 0u);
+	EXPECT_EQ(cf->get_value("a", "x").get_type(), Variant::NIL);
+	EXPECT_EQ(capture.last(), "Condition \"p_default.get_type() == Variant::NIL\" is true. Returned: Variant()");
+	cf->erase_section("a");
+	EXPECT_EQ(capture.last(), "Condition \"!values.has(p_section)\" is true.");
+	cf->set_value("b", "k", 1);
+	cf->erase_section_key("b", "nope");
+	EXPECT_EQ(capture.last(), "Condition \"!values[p_section].has(p_key)\" is true.");
+	List<String> keys;
+	keys.push_back("kept");
+	cf->get_section_keys("b", &keys);
+	EXPECT_EQ(keys.size(), 2); // appended, never cleared
+}
+
+TEST(ConfigFile, ReaderQuirks) {
+	struct Case {
+		const char *text;
+		const char *section;
+		const char *keys;
+	};
+	const Case cases[] = {
+		{ "a=1\n[s]\nb=2", "", "a;" }, // keys before any header live in the unnamed section
+		{ "my key=1", "", "mykey;" }, // unquoted names lose their whitespace
+		{ "\"my key\"=1", "", "my key;" },
+		{ "a=1 b\nc=2", "", "a;bc;" }, // text after a value starts the next key
+		{ "a=1\r\nb=2\r\n", "", "a;b;" },
+		{ "; note\na=1 ; trailing\n#b=2", "", "a;#b;" },
+		{ "a=1\na=null", "x", "" },
+		{ "[s]\na=1\n[]\nb=2", "s", "a;b;" }, // "[]" does not switch sections
+		{ "[ spaced ]\nk=1", "spaced", "k;" },
+		{ "a=1\ndangling", "", "a;" }, // a key without "=" at the end is dropped
+	};
+	for (const Case &c : cases) {
+		Ref<ConfigFile> cf = parsed(c.text);
+		if (*c.keys) {
+			EXPECT_EQ(keys_of(cf, c.section), c.keys) << c.text;
+		} else {
+			EXPECT_FALSE(cf->has_section(c.section)) << c.text;
+		}
+	}
+	// Merging: later values win, first positions stay.
+	Ref<ConfigFile> cf = parsed("[s]\na=1\nb=2");
+	ASSERT_EQ(cf->parse("[s]\nc=3\na=9"), OK);
+	EXPECT_EQ(keys_of(cf, "s"), "a;b;c;");
+	EXPECT_EQ(int(cf->get_value("s", "a")), 9);
+}
+
+TEST(ConfigFile, ParseErrorsNameTheLineAndKeepEarlierEntries) {
+	ErrorCapture capture;
+	Ref<ConfigFile> cf = parsed("a=1\nb=2\nc=@", ERR_PARSE_ERROR);
+	EXPECT_EQ(keys_of(cf, ""), "a;b;");
+	ASSERT_GE(capture.count(), 1u);
+	EXPECT_EQ(capture.last().rfind("ConfigFile parse error at <string>:2: ", 0), 0u) << capture.last();
+	parsed("[unclosed", ERR_PARSE_ERROR);
+	EXPECT_EQ(capture.last(), "ConfigFile parse error at <string>:0: Unexpected EOF while parsing simple tag.");
+
+	// Files from the user's folder load no resources and create no objects.
+	parsed("r=Resource(\"res://x.gd\")", ERR_UNAUTHORIZED);
+	parsed("o=Object(Reference, \"a\": 1)", ERR_UNAUTHORIZED);
+	Ref<ConfigFile> trusting;
+	trusting.instance();
+	trusting->set_allow_resource_loading(true);
+	EXPECT_EQ(trusting->parse("r=Resource(\"res://x.gd\")"), ERR_PARSE_ERROR); // allowed, but nothing loads it here
+	EXPECT_EQ(capture.last(), "ConfigFile parse error at <string>:0: Can't load resource at path: 'res://x.gd'..");
+}
+
+TEST(ConfigFile, EncryptedFiles) {
+	TempDir dir;
+	Ref<ConfigFile> cf = parsed("[s]\nk=\"v\"");
+	Vector<uint8_t> key;
+	for (int i = 0; i < 32; i++) {
+		key.push_back(i);
+	}
+	ASSERT_EQ(cf->save_encrypted(dir.str("k.cfg"), key), OK);
+	ASSERT_EQ(cf->save_encrypted_pass(dir.str("p.cfg"), "pw"), OK);
+	EXPECT_EQ(dir.read("k.cfg").substr(0, 4), "QVEC");
+
+	Ref<ConfigFile> back;
+	back.instance();
+	ASSERT_EQ(back->load_encrypted(dir.str("k.cfg"), key), OK);
+	EXPECT_EQ(String(back->get_value("s", "k")), "v");
+	Ref<ConfigFile> other;
+	other.instance();
+	ErrorCapture capture;
+	EXPECT_EQ(other->load_encrypted_pass(dir.str("p.cfg"), "wrong"), ERR_FILE_CORRUPT);
+	EXPECT_FALSE(other->has_section("s"));
+	ASSERT_EQ(other->load_encrypted_pass(dir.str("p.cfg"), "pw"), OK);
+	EXPECT_TRUE(other->has_section("s"));
+	Vector<uint8_t> short_key;
+	short_key.push_back(1);
+	EXPECT_EQ(other->save_encrypted(dir.str("x.cfg"), short_key), ERR_INVALID_PARAMETER);
+}
+
+TEST(ConfigFile, SaveReportsAFailedWrite) {
+	// A file size limit makes the write fail inside the C library, as a full
+	// disk does: the settings must not be reported as saved.
+	TempDir dir;
+	Ref<ConfigFile> cf = parsed("[s]\nk=\"a value longer than the limit\"");
+	struct rlimit old_limit;
+	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+	void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+	struct rlimit small = old_limit;
+	small.rlim_cur = 8;
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+	Error plain, encrypted;
+	{
+		ErrorCapture capture;
+		plain = cf->save(dir.str("s.cfg"));
+		encrypted = cf->save_encrypted_pass(dir.str("e.cfg"), "pw");
+	}
+	setrlimit(RLIMIT_FSIZE, &old_limit);
+	signal(SIGXFSZ, old_handler);
+	EXPECT_EQ(plain, ERR_FILE_CANT_WRITE);
+	EXPECT_EQ(encrypted, ERR_FILE_CANT_WRITE);
+}

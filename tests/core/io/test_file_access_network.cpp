@@ -1,0 +1,505 @@
+// The remote file system client against a small file server of the test's
+// own on 127.0.0.1: the handshake, paged reads with read-ahead, queries,
+// and what a lost connection or a server that breaks the protocol does to
+// waiting and later callers (an error, never a hang).
+
+#include "core/io/file_access_network.h"
+#include "tests/support/error_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Request {
+	uint32_t id = 0;
+	uint32_t code = 0;
+	std::string path;
+	uint64_t offset = 0;
+	uint32_t size = 0;
+};
+
+// Serves files from memory to one client, as the protocol says, and records
+// every request. A test may take over the answer to any request.
+class TestServer {
+	int listen_fd = -1;
+	int client_fd = -1;
+	std::thread thread;
+	std::mutex lock;
+	std::condition_variable logged; // a request was recorded
+	std::vector<Request> requests;
+	std::string password_seen;
+
+	bool read_all(void *p_buf, size_t p_n) {
+		uint8_t *b = (uint8_t *)p_buf;
+		while (p_n > 0) {
+			ssize_t got = recv(client_fd, b, p_n, 0);
+			if (got <= 0) {
+				return false;
+			}
+			b += got;
+			p_n -= got;
+		}
+		return true;
+	}
+	bool get32(uint32_t &r) { return read_all(&r, 4); }
+	bool get64(uint64_t &r) { return read_all(&r, 8); }
+	bool get_string(std::string &r) {
+		uint32_t n;
+		if (!get32(n)) {
+			return false;
+		}
+		r.resize(n);
+		return n == 0 || read_all(&r[0], n);
+	}
+
+	void serve() {
+		client_fd = accept(listen_fd, nullptr, nullptr);
+		if (client_fd < 0) {
+			return;
+		}
+		std::string pw;
+		if (!get_string(pw)) {
+			return;
+		}
+		{
+			std::lock_guard<std::mutex> g(lock);
+			password_seen = pw;
+		}
+		put32(pw == expected_password ? 0 : 1);
+		while (true) {
+			Request r;
+			if (!get32(r.id) || !get32(r.code)) {
+				return;
+			}
+			bool ok = true;
+			if (r.code == 0 || r.code == 3 || r.code == 4) {
+				ok = get_string(r.path);
+			} else if (r.code == 1) {
+				ok = get64(r.offset) && get32(r.size);
+			}
+			if (!ok) {
+				return;
+			}
+			{
+				std::lock_guard<std::mutex> g(lock);
+				requests.push_back(r);
+			}
+			logged.notify_all();
+			if (!(on_request && on_request(r))) {
+				answer(r);
+			}
+		}
+	}
+
+public:
+	std::map<std::string, std::string> files;
+	std::string expected_password;
+	// Answers a request itself when it returns true.
+	std::function<bool(const Request &)> on_request;
+	int port = 0;
+
+	void put(const std::string &p_bytes) {
+		size_t at = 0;
+		while (at < p_bytes.size()) {
+			ssize_t sent = send(client_fd, p_bytes.data() + at, p_bytes.size() - at, MSG_NOSIGNAL);
+			if (sent <= 0) {
+				return;
+			}
+			at += sent;
+		}
+	}
+	static std::string le32(uint32_t p_v) { return std::string((const char *)&p_v, 4); }
+	static std::string le64(uint64_t p_v) { return std::string((const char *)&p_v, 8); }
+	void put32(uint32_t p_v) { put(le32(p_v)); }
+
+	std::string block(uint32_t p_id, uint64_t p_offset, const std::string &p_data) {
+		return le32(p_id) + le32(1) + le64(p_offset) + le32((uint32_t)p_data.size()) + p_data;
+	}
+
+	// The protocol's own answer.
+	void answer(const Request &r) {
+		auto f = files.find(r.path);
+		switch (r.code) {
+			case 0:
+				if (f == files.end()) {
+					put(le32(r.id) + le32(0) + le32(ERR_FILE_NOT_FOUND));
+				} else {
+					put(le32(r.id) + le32(0) + le32(0) + le64(f->second.size()));
+				}
+				break;
+			case 1: {
+				const std::string &data = files[open_path(r.id)];
+				put(block(r.id, r.offset, r.offset < data.size() ? data.substr(r.offset, r.size) : ""));
+			} break;
+			case 3:
+				put(le32(r.id) + le32(2) + le32(f != files.end() ? 1 : 0));
+				break;
+			case 4:
+				put(le32(r.id) + le32(3) + le64(1234567));
+				break;
+			default:
+				break;
+		}
+	}
+
+	// The path the id last opened.
+	std::string open_path(uint32_t p_id) {
+		std::lock_guard<std::mutex> g(lock);
+		for (size_t i = requests.size(); i-- > 0;) {
+			if (requests[i].id == p_id && requests[i].code == 0) {
+				return requests[i].path;
+			}
+		}
+		return std::string();
+	}
+
+	std::vector<Request> log() {
+		std::lock_guard<std::mutex> g(lock);
+		return requests;
+	}
+	// Offsets of the block requests so far, once there are at least p_count
+	// (or a minute has gone by: the test then fails instead of hanging).
+	std::vector<uint64_t> block_offsets(size_t p_count = 0) {
+		std::unique_lock<std::mutex> g(lock);
+		std::vector<uint64_t> out;
+		logged.wait_for(g, std::chrono::minutes(1), [&]() {
+			out.clear();
+			for (const Request &r : requests) {
+				if (r.code == 1) {
+					out.push_back(r.offset);
+				}
+			}
+			return out.size() >= p_count;
+		});
+		return out;
+	}
+	std::string password() {
+		std::lock_guard<std::mutex> g(lock);
+		return password_seen;
+	}
+	void hang_up() { ::shutdown(client_fd, SHUT_RDWR); }
+
+	void start() {
+		listen_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		sockaddr_in addr = {};
+		addr.sin_family = AF_INET;
+		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		bind(listen_fd, (sockaddr *)&addr, sizeof(addr));
+		listen(listen_fd, 1);
+		socklen_t len = sizeof(addr);
+		getsockname(listen_fd, (sockaddr *)&addr, &len);
+		port = ntohs(addr.sin_port);
+		thread = std::thread([this]() { serve(); });
+	}
+	~TestServer() {
+		::shutdown(listen_fd, SHUT_RDWR);
+		if (client_fd >= 0) {
+			::shutdown(client_fd, SHUT_RDWR);
+		}
+		if (thread.joinable()) {
+			thread.join();
+		}
+		::close(listen_fd);
+		if (client_fd >= 0) {
+			::close(client_fd);
+		}
+	}
+};
+
+std::string pattern(size_t p_n) {
+	std::string out;
+	for (size_t i = 0; i < p_n; i++) {
+		out += (char)(i * 31 + i / 1000);
+	}
+	return out;
+}
+
+std::string read_n(FileAccess &p_f, int p_n) {
+	std::string out(p_n, '\0');
+	int got = p_f.get_buffer((uint8_t *)&out[0], p_n);
+	out.resize(got < 0 ? 0 : got);
+	return out;
+}
+
+// A client connected to a started server.
+struct Remote {
+	TestServer server;
+	FileAccessNetworkClient client;
+	Error connected = FAILED;
+	explicit Remote(int p_page_size = 1000, int p_read_ahead = 4, const char *p_password = "secret", int p_timeout = 30000) {
+		server.expected_password = "secret";
+		server.start();
+		client.set_page_settings(p_page_size, p_read_ahead);
+		client.set_timeout(p_timeout);
+		connected = client.connect("127.0.0.1", server.port, p_password);
+	}
+};
+
+} // namespace
+
+TEST(FileAccessNetwork, ReadsPagesWithReadAhead) {
+	Remote r;
+	ASSERT_EQ(r.connected, OK);
+	EXPECT_EQ(r.server.password(), "secret");
+	const std::string data = pattern(10 * 1000);
+	r.server.files["res://ten.bin"] = data;
+
+	FileAccessNetwork f;
+	ASSERT_EQ(f._open("res://ten.bin", FileAccess::READ), OK);
+	EXPECT_EQ(f.get_len(), 10000u);
+	EXPECT_EQ(f.get_8(), (uint8_t)data[0]);
+	EXPECT_EQ(r.server.block_offsets(4), (std::vector<uint64_t>{ 0, 1000, 2000, 3000 }));
+	f.seek(1000);
+	EXPECT_EQ(read_n(f, 10), data.substr(1000, 10));
+	EXPECT_EQ(r.server.block_offsets(5), (std::vector<uint64_t>{ 0, 1000, 2000, 3000, 4000 }));
+	for (const Request &q : r.server.log()) {
+		if (q.code == 1) {
+			EXPECT_EQ(q.size, 1000u); // always a whole page
+		}
+	}
+
+	f.seek(0);
+	EXPECT_EQ(read_n(f, 20000), data);
+	// Every page was asked for once.
+	EXPECT_EQ(r.server.block_offsets(10), (std::vector<uint64_t>{ 0, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000 }));
+	EXPECT_TRUE(f.eof_reached());
+	EXPECT_EQ(f.get_error(), ERR_FILE_EOF);
+	f.seek(3);
+	EXPECT_FALSE(f.eof_reached());
+	f.seek(20000);
+	EXPECT_EQ(f.get_position(), 10000u);
+	EXPECT_TRUE(f.eof_reached());
+
+	EXPECT_TRUE(f.file_exists("res://ten.bin"));
+	EXPECT_FALSE(f.file_exists("res://nothing"));
+	EXPECT_EQ(f._get_modified_time("res://ten.bin"), 1234567u);
+
+	FileAccessNetwork g;
+	EXPECT_EQ(g._open("res://nothing", FileAccess::READ), ERR_FILE_NOT_FOUND);
+	EXPECT_FALSE(g.is_open());
+}
+
+TEST(FileAccessNetwork, PageCountsAtTheEdges) {
+	struct Case {
+		size_t size;
+		int read_ahead;
+		std::vector<uint64_t> first_requests; // after reading byte 0
+	};
+	const std::vector<Case> cases = {
+		{ 0, 4, {} },
+		{ 2000, 4, { 0, 1000 } }, // exactly two pages
+		{ 1001, 4, { 0, 1000 } }, // the second holds one byte
+		{ 5000, 0, { 0 } }, // no read-ahead still asks for the page it needs
+		{ 5000, 1, { 0 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.size);
+		Remote r(1000, c.read_ahead);
+		ASSERT_EQ(r.connected, OK);
+		const std::string data = pattern(c.size);
+		r.server.files["res://f"] = data;
+		FileAccessNetwork f;
+		ASSERT_EQ(f._open("res://f", FileAccess::READ), OK);
+		const uint8_t first = f.get_8();
+		EXPECT_TRUE(f.file_exists("res://f")); // answered after the block requests were read
+		EXPECT_EQ(r.server.block_offsets(c.first_requests.size()), c.first_requests);
+		if (c.size == 0) {
+			EXPECT_EQ(first, 0);
+			EXPECT_TRUE(f.eof_reached());
+			continue;
+		}
+		f.seek(0);
+		EXPECT_EQ(read_n(f, (int)c.size + 5), data);
+	}
+}
+
+TEST(FileAccessNetwork, HandshakeAndRefusals) {
+	{
+		ErrorCapture capture;
+		Remote r(1000, 4, "wrong");
+		EXPECT_EQ(r.connected, ERR_INVALID_PARAMETER);
+		EXPECT_EQ(r.server.password(), "wrong");
+		for (const CapturedError &e : capture.errors) {
+			EXPECT_EQ(e.message.find("wrong"), std::string::npos); // never printed
+			EXPECT_EQ(e.error.find("wrong"), std::string::npos);
+		}
+	}
+	{
+		ErrorCapture capture;
+		Remote r(1000, 4, "");
+		EXPECT_EQ(r.connected, ERR_INVALID_PARAMETER);
+		EXPECT_EQ(r.server.password(), "");
+	}
+	{
+		// Nothing listens on the port any more.
+		int fd = socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in addr = {};
+		addr.sin_family = AF_INET;
+		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		bind(fd, (sockaddr *)&addr, sizeof(addr));
+		socklen_t len = sizeof(addr);
+		getsockname(fd, (sockaddr *)&addr, &len);
+		::close(fd);
+		FileAccessNetworkClient client;
+		ErrorCapture capture;
+		EXPECT_EQ(client.connect("127.0.0.1", ntohs(addr.sin_port)), ERR_CANT_CONNECT);
+		EXPECT_EQ(client.connect("127.0.0.1", 0), ERR_INVALID_PARAMETER);
+	}
+
+	Remote r;
+	ASSERT_EQ(r.connected, OK);
+	FileAccessNetwork f;
+	ErrorCapture capture;
+	EXPECT_EQ(f._open("res://x", FileAccess::WRITE), ERR_UNAVAILABLE);
+	EXPECT_EQ(capture.last(), "Condition \"p_mode_flags != READ\" is true. Returned: ERR_UNAVAILABLE");
+	EXPECT_TRUE(r.server.log().empty()); // nothing was sent
+	f.store_8(1);
+	EXPECT_EQ(capture.last(), "Method failed.");
+	EXPECT_EQ(f._set_unix_permissions("res://x", 0644), ERR_UNAVAILABLE);
+}
+
+TEST(FileAccessNetwork, ALostConnectionFailsPendingAndLaterCalls) {
+	Remote r;
+	ASSERT_EQ(r.connected, OK);
+	r.server.files["res://f"] = pattern(5000);
+	// The server hangs up instead of sending the first block.
+	r.server.on_request = [&](const Request &q) {
+		if (q.code == 1) {
+			r.server.hang_up();
+			return true;
+		}
+		return false;
+	};
+	FileAccessNetwork f;
+	ASSERT_EQ(f._open("res://f", FileAccess::READ), OK);
+	ErrorCapture capture;
+	uint8_t buf[100];
+	EXPECT_EQ(f.get_buffer(buf, 100), 0);
+	EXPECT_EQ(f.get_error(), ERR_CONNECTION_ERROR);
+	EXPECT_TRUE(r.client.is_connection_lost());
+	ASSERT_GE(capture.count(), 1u);
+	EXPECT_EQ(capture.errors[0].error.find("The connection to the remote file system was lost: "), 0u);
+
+	EXPECT_EQ(f.get_buffer(buf, 100), 0);
+	EXPECT_EQ(f.get_error(), ERR_CONNECTION_ERROR);
+	FileAccessNetwork g;
+	EXPECT_EQ(g._open("res://f", FileAccess::READ), ERR_CONNECTION_ERROR);
+	EXPECT_FALSE(g.file_exists("res://f"));
+}
+
+TEST(FileAccessNetwork, ASilentServerTimesOut) {
+	Remote r(1000, 4, "secret", 200);
+	ASSERT_EQ(r.connected, OK);
+	r.server.files["res://f"] = "abc";
+	r.server.on_request = [](const Request &) { return true; }; // never answers
+	FileAccessNetwork f;
+	ErrorCapture capture;
+	EXPECT_EQ(f._open("res://f", FileAccess::READ), ERR_CONNECTION_ERROR);
+	EXPECT_TRUE(r.client.is_connection_lost());
+}
+
+TEST(FileAccessNetwork, BlocksThatCannotBeThePageAsked) {
+	struct Case {
+		const char *name;
+		std::function<std::string(TestServer &, const Request &)> reply; // for the first block request
+		bool connection_survives;
+	};
+	const std::vector<Case> cases = {
+		{ "wrong size", [](TestServer &s, const Request &q) { return s.block(q.id, q.offset, "short"); }, true },
+		{ "unasked page", [](TestServer &s, const Request &q) { return s.block(q.id, q.offset + 1000 * 7, std::string(1000, 'x')); }, false },
+		{ "misaligned offset", [](TestServer &s, const Request &q) { return s.block(q.id, q.offset + 3, std::string(1000, 'x')); }, false },
+		{ "count no page can have", [](TestServer &s, const Request &q) { return TestServer::le32(q.id) + TestServer::le32(1) + TestServer::le64(q.offset) + TestServer::le32(0xFFFFFFF0); }, false },
+		{ "reply nobody asked for", [](TestServer &s, const Request &q) { return TestServer::le32(q.id) + TestServer::le32(2) + TestServer::le32(1); }, false },
+		{ "reply of an unknown kind", [](TestServer &s, const Request &q) { return TestServer::le32(q.id) + TestServer::le32(4); }, false },
+		{ "reply for an unknown id", [](TestServer &s, const Request &q) { return TestServer::le32(999) + TestServer::le32(3) + TestServer::le64(1); }, false },
+		{ "block for an unknown id", [](TestServer &s, const Request &q) { return s.block(999, 0, std::string(1000, 'x')) + s.block(q.id, q.offset, std::string(1000, 'y')); }, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Remote r(1000, 1);
+		ASSERT_EQ(r.connected, OK);
+		r.server.files["res://f"] = std::string(10000, 'y');
+		bool first = true;
+		r.server.on_request = [&](const Request &q) {
+			if (q.code != 1 || !first) {
+				return false;
+			}
+			first = false;
+			r.server.put(c.reply(r.server, q));
+			return true;
+		};
+		FileAccessNetwork f;
+		ASSERT_EQ(f._open("res://f", FileAccess::READ), OK);
+		ErrorCapture capture;
+		EXPECT_EQ(read_n(f, 10), "");
+		EXPECT_EQ(f.get_error(), c.connection_survives ? ERR_FILE_CORRUPT : ERR_CONNECTION_ERROR);
+		EXPECT_EQ(r.client.is_connection_lost(), !c.connection_survives);
+		if (c.connection_survives) {
+			FileAccessNetwork g;
+			ASSERT_EQ(g._open("res://f", FileAccess::READ), OK);
+			EXPECT_EQ(read_n(g, 3), "yyy");
+		}
+	}
+}
+
+TEST(FileAccessNetwork, LateBlocksOfAClosedFileAreDropped) {
+	Remote r(1000, 4);
+	ASSERT_EQ(r.connected, OK);
+	r.server.files["res://f"] = pattern(10000);
+	// Blocks after the first are held back until the file is closed.
+	std::vector<Request> held;
+	r.server.on_request = [&](const Request &q) {
+		if (q.code == 1 && q.offset > 0) {
+			held.push_back(q);
+			return true;
+		}
+		if (q.code == 2) {
+			for (const Request &h : held) {
+				r.server.answer(h);
+			}
+		}
+		return false;
+	};
+	FileAccessNetwork f;
+	ASSERT_EQ(f._open("res://f", FileAccess::READ), OK);
+	EXPECT_EQ(read_n(f, 10), pattern(10));
+	ErrorCapture capture;
+	f.close();
+	// Answered after the late blocks: by then they have been dealt with.
+	EXPECT_TRUE(f.file_exists("res://f"));
+	EXPECT_EQ(capture.count(), 3u);
+	EXPECT_EQ(capture.last(), "Index page = 3 is out of bounds (page_count = 0).");
+	EXPECT_FALSE(r.client.is_connection_lost());
+
+	// Opened again, the same accessor reads afresh.
+	held.clear();
+	ASSERT_EQ(f._open("res://f", FileAccess::READ), OK);
+	EXPECT_EQ(read_n(f, 10), pattern(10));
+
+	// Destroyed with blocks on their way: they are read and dropped silently.
+	capture.clear();
+	{
+		FileAccessNetwork g;
+		ASSERT_EQ(g._open("res://f", FileAccess::READ), OK);
+		EXPECT_EQ(read_n(g, 10), pattern(10));
+	}
+	EXPECT_TRUE(f.file_exists("res://f"));
+	EXPECT_EQ(capture.count(), 0u);
+	EXPECT_FALSE(r.client.is_connection_lost());
+	r.server.on_request = nullptr;
+	f.seek(0);
+	EXPECT_EQ(read_n(f, 10000), pattern(10000));
+}

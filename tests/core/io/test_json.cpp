@@ -1,0 +1,157 @@
+// JSON: the printer's exact text, the reader's accepted forms and its
+// messages and lines, and the depth limits of both.
+
+#include "core/io/json.h"
+#include "tests/support/error_capture.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Parsed {
+	Error err;
+	Variant value;
+	std::string text;
+	int line;
+};
+
+Parsed parse(const String &p_json) {
+	Parsed p;
+	String text = "untouched";
+	p.value = "untouched";
+	p.line = -1;
+	p.err = JSON::parse(p_json, p.value, text, p.line);
+	p.text = text.utf8().get_data();
+	return p;
+}
+
+std::string print(const Variant &p_value, const String &p_indent = "", bool p_sort = false) {
+	return JSON::_print_var(p_value, p_indent, 0, p_sort).utf8().get_data();
+}
+
+} // namespace
+
+TEST(JSON, PrintsTheEngineTextForm) {
+	Dictionary d;
+	d["b"] = 1;
+	d["a"] = Array();
+	EXPECT_EQ(print(d, "\t", true), "{\n\t\"a\": [\n\n\t],\n\t\"b\": 1\n}");
+	EXPECT_EQ(print(d, "\t", false), "{\n\t\"b\": 1,\n\t\"a\": [\n\n\t]\n}");
+	EXPECT_EQ(print(d), "{\"b\":1,\"a\":[]}");
+	EXPECT_EQ(print(Dictionary()), "{}");
+	EXPECT_EQ(print(Dictionary(), " "), "{\n\n}");
+
+	Dictionary int_key;
+	int_key[1] = "x";
+	EXPECT_EQ(print(int_key), "{\"1\":\"x\"}");
+
+	struct Case {
+		Variant value;
+		const char *text;
+	};
+	PoolIntArray ints;
+	ints.push_back(3);
+	PoolByteArray bytes;
+	bytes.push_back(3);
+	const Case cases[] = {
+		{ 1.5, "1.5" }, { 2.0, "2" }, { 1.23456789, "1.234568" }, { 0.0000001, "0" }, { -0.0000001, "-0" },
+		{ int64_t(-9007199254740993LL), "-9007199254740993" }, { Variant(), "null" }, { true, "true" },
+		{ String("q\"\\\n\t\v/\x01"), "\"q\\\"\\\\\\n\\t\\v/\x01\"" }, { ints, "[3]" }, { bytes, "\"[PoolByteArray]\"" },
+		{ Vector2(1, 2), "\"(1, 2)\"" }, { INFINITY, "inf" },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(print(c.value), c.text);
+	}
+}
+
+TEST(JSON, ReadsValues) {
+	Parsed p = parse("{\"a\": [1, 007, 1., -.5, true, null, \"\\u0041\\q\\/\"], \"a\": 2, \"b\": {},}");
+	ASSERT_EQ(p.err, OK) << p.text;
+	Dictionary d = p.value;
+	EXPECT_EQ(d.size(), 2);
+	EXPECT_EQ(d.keys()[0], Variant("a")); // a repeated key keeps its first place
+	EXPECT_EQ(d["a"].get_type(), Variant::REAL); // the later value wins; numbers are floats
+	EXPECT_EQ(double(d["a"]), 2.0);
+
+	p = parse("[1, 007, 1., -.5, \"\\u0041\\q\\/\t\n\"]");
+	ASSERT_EQ(p.err, OK);
+	Array a = p.value;
+	EXPECT_EQ(double(a[1]), 7.0);
+	EXPECT_EQ(double(a[2]), 1.0);
+	EXPECT_EQ(double(a[3]), -0.5);
+	EXPECT_EQ(String(a[4]), "Aq/\t\n");
+	EXPECT_EQ(p.line, 1); // the line feed in the string counts
+
+	// Only the first value is read; a lone minus is the number -0.
+	p = parse("null7 garbage");
+	EXPECT_EQ(p.err, OK);
+	EXPECT_EQ(p.value.get_type(), Variant::NIL);
+	p = parse("-");
+	EXPECT_EQ(p.err, OK);
+	EXPECT_TRUE(std::signbit(double(p.value)));
+	p = parse("\"\\v\"");
+	EXPECT_EQ(String(p.value), "v"); // the printer's \v reads back as the letter
+}
+
+TEST(JSON, ErrorsWithTheirTextAndLine) {
+	struct Case {
+		const char *json;
+		const char *text;
+		int line;
+	};
+	const Case cases[] = {
+		{ "", "untouched", 0 },
+		{ " \n \n", "Expected value, got EOF.", 2 },
+		{ ".5", "Unexpected character.", 0 },
+		{ "+1", "Unexpected character.", 0 },
+		{ "True", "Expected 'true','false' or 'null', got 'True'.", 0 },
+		{ "nulls", "Expected 'true','false' or 'null', got 'nulls'.", 0 },
+		{ "[-]", "Expected ','", 0 },
+		{ "[,1]", "Expected value, got ','.", 0 },
+		{ "[1 2]", "Expected ','", 0 },
+		{ "[1", "Expected ']'", 0 },
+		{ "[1 ", "Expected ','", 0 },
+		{ "{\"a\":1", "Expected '}'", 0 },
+		{ "{\"a\":1 ", "Expected '}' or ','", 0 },
+		{ "{1:2}", "Expected key", 0 },
+		{ "{\"a\" 2}", "Expected ':'", 0 },
+		{ "\"abc", "Unterminated String", 0 },
+		{ "\"\\u12", "Unterminated String", 0 },
+		{ "\"\\u12G4\"", "Malformed hex constant in string", 0 },
+		{ "}", "Expected value, got '}'.", 0 },
+		{ "[\n1,\n@]", "Unexpected character.", 2 },
+		{ "inf", "Expected 'true','false' or 'null', got 'inf'.", 0 },
+	};
+	for (const Case &c : cases) {
+		Parsed p = parse(c.json);
+		EXPECT_EQ(p.err, ERR_PARSE_ERROR) << c.json;
+		EXPECT_EQ(p.text, c.text) << c.json;
+		EXPECT_EQ(p.line, c.line) << c.json;
+		EXPECT_EQ(String(p.value), "untouched") << c.json;
+	}
+}
+
+TEST(JSON, NestingIsBoundedBothWays) {
+	String deep;
+	for (int i = 0; i < JSON::MAX_DEPTH; i++) {
+		deep += "[";
+	}
+	String closing;
+	for (int i = 0; i < JSON::MAX_DEPTH; i++) {
+		closing += "]";
+	}
+	EXPECT_EQ(parse(deep + closing).err, OK);
+	Parsed p = parse("[" + deep + "]" + closing);
+	EXPECT_EQ(p.err, ERR_PARSE_ERROR);
+	EXPECT_EQ(p.text, "Too deeply nested");
+
+	// A container that holds itself prints as null where it repeats.
+	Array self;
+	self.push_back(1);
+	self.push_back(self);
+	ErrorCapture capture;
+	EXPECT_EQ(print(self), "[1,null]");
+	EXPECT_EQ(capture.count(), 1u);
+	self.clear();
+}

@@ -1,0 +1,177 @@
+// The log file: created with its folder, copied to a time-stamped backup at
+// the next start, old backups removed oldest first (only names of the
+// backup form), every line on disk at once (a crashing child still leaves
+// it), long lines whole.
+
+#include "core/base/memory.h"
+#include "core/io/rotated_file_logger.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <dirent.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> list_dir(const std::string &p_path) {
+	std::vector<std::string> names;
+	DIR *d = opendir(p_path.c_str());
+	if (!d) {
+		return names;
+	}
+	while (dirent *e = readdir(d)) {
+		std::string n = e->d_name;
+		if (n != "." && n != "..") {
+			names.push_back(n);
+		}
+	}
+	closedir(d);
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+bool is_stamped(const std::string &p_name, const std::string &p_base, const std::string &p_ext);
+
+// The one name of the backup form in the folder, or "".
+std::string find_stamped(const std::string &p_dir, const std::string &p_base, const std::string &p_ext) {
+	std::string found;
+	for (const std::string &n : list_dir(p_dir)) {
+		if (is_stamped(n, p_base, p_ext)) {
+			found = n;
+		}
+	}
+	return found;
+}
+
+bool is_stamped(const std::string &p_name, const std::string &p_base, const std::string &p_ext) {
+	const std::string shape = "_dddd-dd-dd_dd-dd-dd";
+	if (p_name.size() != p_base.size() + shape.size() + p_ext.size() || p_name.compare(0, p_base.size(), p_base) != 0) {
+		return false;
+	}
+	for (size_t i = 0; i < shape.size(); i++) {
+		char c = p_name[p_base.size() + i];
+		if (shape[i] == 'd' ? !isdigit((unsigned char)c) : c != shape[i]) {
+			return false;
+		}
+	}
+	return p_name.compare(p_base.size() + shape.size(), std::string::npos, p_ext) == 0;
+}
+
+} // namespace
+
+TEST(RotatedFileLogger, FirstRunMakesTheFolderNextRunKeepsABackup) {
+	TempDir dir;
+	const String path = dir.str("logs/./quoven.log");
+	{
+		RotatedFileLogger logger(path, 5);
+		EXPECT_EQ(list_dir(dir.path("logs")), std::vector<std::string>{ "quoven.log" });
+		logger.logf("hello %d\n", 1);
+		// On disk while the logger still runs.
+		EXPECT_EQ(dir.read("logs/quoven.log"), "hello 1\n");
+	}
+	{
+		RotatedFileLogger logger(path, 5);
+		EXPECT_EQ(dir.read("logs/quoven.log"), "");
+		EXPECT_EQ(list_dir(dir.path("logs")).size(), 2u);
+		std::string backup = find_stamped(dir.path("logs"), "quoven", ".log");
+		EXPECT_EQ(dir.read("logs/" + backup), "hello 1\n");
+	}
+}
+
+TEST(RotatedFileLogger, RemovesOnlyItsOwnOldestBackups) {
+	TempDir dir;
+	dir.write("quoven.log", "current");
+	const std::vector<std::string> old_backups = {
+		"quoven_2020-01-01_00-00-00.log",
+		"quoven_2020-01-02_00-00-00.log",
+		"quoven_2020-01-03_00-00-00.log",
+		"quoven_2020-01-04_00-00-00.log",
+		"quoven_2020-01-05_00-00-00.log",
+	};
+	const std::vector<std::string> foreign = {
+		"quoven_notes.log",
+		"quoven_2020-01-01_00-00-00.txt",
+		"quoven.log.old",
+		"quovenX_2019-01-01_00-00-00.log",
+		"quoven_2019-1-01_00-00-00.log",
+		"quoven_0000-00-00_00-00-00x.log",
+	};
+	for (const std::string &n : old_backups) {
+		dir.write(n, n);
+	}
+	for (const std::string &n : foreign) {
+		dir.write(n, "mine");
+	}
+
+	RotatedFileLogger logger(dir.str("quoven.log"), 5); // the current log counts: 4 backups stay
+
+	for (const std::string &n : foreign) {
+		EXPECT_EQ(dir.read(n), "mine") << n;
+	}
+	EXPECT_FALSE(dir.exists(old_backups[0]));
+	EXPECT_FALSE(dir.exists(old_backups[1]));
+	for (int i = 2; i < 5; i++) {
+		EXPECT_TRUE(dir.exists(old_backups[i])) << old_backups[i];
+	}
+	int stamped = 0;
+	for (const std::string &n : list_dir(dir.path())) {
+		stamped += is_stamped(n, "quoven", ".log") ? 1 : 0;
+	}
+	EXPECT_EQ(stamped, 4);
+}
+
+TEST(RotatedFileLogger, NoBackupsBelowTwoFilesAndForPathsWithoutExtension) {
+	for (int limit : { 1, 0, -3 }) {
+		TempDir dir;
+		dir.write("game.log", "old");
+		dir.write("game_2020-01-01_00-00-00.log", "kept");
+		RotatedFileLogger logger(dir.str("game.log"), limit);
+		EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{ "game.log", "game_2020-01-01_00-00-00.log" })) << limit;
+		EXPECT_EQ(dir.read("game.log"), "");
+	}
+
+	TempDir dir;
+	dir.write("run", "old");
+	dir.write("run_2020-01-01_00-00-00", "a");
+	dir.write("run_2020-01-02_00-00-00.txt", "not a backup of this log");
+	RotatedFileLogger logger(dir.str("run"), 2);
+	// One backup allowed: the new one stays, the older one goes.
+	EXPECT_EQ(list_dir(dir.path()).size(), 3u);
+	std::string backup = find_stamped(dir.path(), "run", "");
+	EXPECT_EQ(dir.read(backup), "old");
+	EXPECT_EQ(dir.read("run_2020-01-02_00-00-00.txt"), "not a backup of this log");
+}
+
+TEST(RotatedFileLogger, LongMessagesArriveWholeAndSwitchesApply) {
+	TempDir dir;
+	RotatedFileLogger logger(dir.str("l.log"), 1);
+	const std::string a(510, 'a');
+	const std::string b(511, 'b');
+	logger.logf("%s\n", a.c_str()); // 511 bytes: the stack buffer
+	logger.logf("%s\n", b.c_str()); // 512 bytes: an allocated one
+	logger.logf_error("err\n");
+	_print_line_enabled = false;
+	logger.logf("hidden\n");
+	_print_line_enabled = true;
+	logger.log_error("fn", "core/x.cpp", 3, "a < b", "", Logger::ERROR_TYPE_WARNING);
+	EXPECT_EQ(dir.read("l.log"), a + "\n" + b + "\nerr\n**WARNING**: a < b\n   At: core/x.cpp:3:fn() - a < b\n");
+}
+
+TEST(RotatedFileLogger, ALineLoggedBeforeACrashIsInTheFile) {
+	TempDir dir;
+	const String path = dir.str("crash.log");
+	int status = run_in_child([&]() {
+		RotatedFileLogger *logger = memnew(RotatedFileLogger(path, 1));
+		logger->logf("last words\n");
+		signal(SIGABRT, SIG_DFL);
+		abort();
+		return 0;
+	});
+	EXPECT_TRUE(WIFSIGNALED(status));
+	EXPECT_EQ(dir.read("crash.log"), "last words\n");
+}

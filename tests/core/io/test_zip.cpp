@@ -1,0 +1,236 @@
+// ZIP archives as packs: listing, stored and deflated entries read whole and
+// byte by byte, seeking forwards and backwards, the names and extensions
+// accepted, archives that shadow each other, and entries that cannot be
+// opened. Archives are written here with minizip's writer.
+
+#include "core/io/file_access_zip.h"
+#include "tests/support/error_capture.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <minizip/zip.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string S(const String &p_str) {
+	return p_str.utf8().get_data();
+}
+
+struct ZipEntry {
+	std::string name;
+	std::string data;
+	bool deflate = true;
+};
+
+void write_zip(const std::string &p_path, const std::vector<ZipEntry> &p_entries) {
+	zipFile zf = zipOpen64(p_path.c_str(), APPEND_STATUS_CREATE);
+	ASSERT_TRUE(zf);
+	for (const ZipEntry &e : p_entries) {
+		zip_fileinfo info = {};
+		ASSERT_EQ(zipOpenNewFileInZip64(zf, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, e.deflate ? Z_DEFLATED : 0, e.deflate ? Z_DEFAULT_COMPRESSION : 0, 0), ZIP_OK);
+		if (!e.data.empty()) {
+			ASSERT_EQ(zipWriteInFileInZip(zf, e.data.data(), (unsigned)e.data.size()), ZIP_OK);
+		}
+		ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
+	}
+	ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
+}
+
+std::string mixed_bytes(int p_count) {
+	std::string out;
+	uint32_t x = 12345;
+	for (int i = 0; i < p_count; i++) {
+		x = x * 1103515245u + 12345u;
+		out += (char)((i % 97 < 60) ? 'a' + i % 7 : (x >> 16)); // compressible, not trivially
+	}
+	return out;
+}
+
+// A registry with both sources, as start-up makes it.
+struct Packs {
+	PackedData packs;
+	Packs() { packs.add_pack_source(ZipArchive::get_singleton()); }
+};
+
+const std::string big = mixed_bytes(300000);
+
+} // namespace
+
+TEST(ZipArchive, ServesStoredAndDeflatedEntriesWholeAndByteByByte) {
+	TempDir dir;
+	write_zip(dir.path("game.zip"), {
+											{ "stored.txt", "stored bytes here", false },
+											{ "dir/", "", false },
+											{ "dir/sub/big.bin", big, true },
+											{ "dir/sub/empty", "", true },
+											{ "dir/big_stored.bin", big, false },
+									});
+	Packs p;
+	ASSERT_TRUE(p.packs.add_pack(dir.str("game.zip"), true, 0));
+	EXPECT_EQ(read_file("res://stored.txt"), "stored bytes here");
+	EXPECT_EQ(read_file("res://dir/sub/empty"), "");
+	EXPECT_TRUE(p.packs.has_path("res://dir/"));
+
+	for (const char *path : { "res://dir/sub/big.bin", "res://dir/big_stored.bin" }) {
+		SCOPED_TRACE(path);
+		EXPECT_EQ(read_file(path), big);
+		FileAccessRef f(FileAccess::open(path, FileAccess::READ));
+		ASSERT_TRUE(f);
+		std::string bytewise;
+		for (int i = 0; i < 5000; i++) {
+			bytewise += (char)f->get_8();
+		}
+		EXPECT_EQ(bytewise, big.substr(0, 5000));
+		EXPECT_EQ(f->get_position(), 5000u);
+		EXPECT_FALSE(f->eof_reached());
+	}
+
+	DirAccessPack da;
+	ASSERT_EQ(da.change_dir("dir/sub"), OK);
+	da.list_dir_begin();
+	EXPECT_EQ(S(da.get_next()), "big.bin");
+	EXPECT_EQ(S(da.get_next()), "empty");
+}
+
+TEST(ZipArchive, SeeksForwardsAndBackwards) {
+	TempDir dir;
+	write_zip(dir.path("s.zip"), { { "deflated", big, true }, { "stored", big, false } });
+	Packs p;
+	ASSERT_TRUE(p.packs.add_pack(dir.str("s.zip"), true, 0));
+
+	for (const char *name : { "res://deflated", "res://stored" }) {
+		SCOPED_TRACE(name);
+		FileAccessRef f(FileAccess::open(name, FileAccess::READ));
+		ASSERT_TRUE(f);
+		EXPECT_EQ(f->get_len(), big.size());
+		uint8_t buf[100];
+
+		struct Step {
+			int64_t seek; // < 0: from the end (seek_end)
+			size_t expect_at;
+		};
+		const Step steps[] = { { 250000, 250000 }, { 10, 10 }, { 100000, 100000 }, { 99999, 99999 }, { -5, big.size() - 5 }, { 0, 0 } };
+		for (const Step &s : steps) {
+			if (s.seek < 0) {
+				f->seek_end(s.seek);
+			} else {
+				f->seek(s.seek);
+			}
+			EXPECT_EQ(f->get_position(), s.expect_at);
+			const int want = (int)MIN(sizeof(buf), big.size() - s.expect_at);
+			ASSERT_EQ(f->get_buffer(buf, sizeof(buf)), want);
+			EXPECT_EQ(std::string((char *)buf, want), big.substr(s.expect_at, want));
+		}
+
+		// At the end: nothing, and eof; a seek does not clear it, a read does.
+		f->seek_end(0);
+		EXPECT_EQ(f->get_buffer(buf, 10), 0);
+		EXPECT_TRUE(f->eof_reached());
+		EXPECT_EQ(f->get_error(), ERR_FILE_EOF);
+		f->seek(0);
+		EXPECT_TRUE(f->eof_reached());
+		EXPECT_EQ(f->get_8(), (uint8_t)big[0]);
+		EXPECT_FALSE(f->eof_reached());
+
+		// Past the end: no bytes from outside the entry.
+		f->seek(big.size() + 1000);
+		EXPECT_EQ(f->get_buffer(buf, 10), 0);
+		EXPECT_EQ(f->get_position(), big.size());
+	}
+}
+
+TEST(ZipArchive, NamesExtensionsAndOffsets) {
+	TempDir dir;
+	const std::string long_name = std::string(300, 'n') + ".txt";
+	const std::vector<ZipEntry> entries = {
+		{ "ok.txt", "ok" },
+		{ "caf\xc3\xa9/\xe6\x97\xa5.txt", "utf-8 name" },
+		{ long_name, "long" },
+		{ "../escape.txt", "bad" },
+		{ "a//b.txt", "bad" },
+	};
+	for (const char *name : { "upper.ZIP", "mixed.PcZ", "other.bin", "plain.zip" }) {
+		write_zip(dir.path(name), entries);
+	}
+	dir.write("text.zip", "this is not a zip archive, only text with a zip name");
+
+	Packs p;
+	ErrorCapture capture;
+	EXPECT_TRUE(p.packs.add_pack(dir.str("upper.ZIP"), true, 0));
+	EXPECT_TRUE(p.packs.add_pack(dir.str("mixed.PcZ"), true, 0));
+	EXPECT_EQ(read_file("res://ok.txt"), "ok");
+	String utf8_path;
+	utf8_path.parse_utf8("res://caf\xc3\xa9/\xe6\x97\xa5.txt");
+	EXPECT_EQ(read_file(utf8_path), "utf-8 name");
+	EXPECT_EQ(read_file(String("res://") + long_name.c_str()), "long");
+	EXPECT_FALSE(p.packs.has_path("res://../escape.txt"));
+	EXPECT_FALSE(p.packs.has_path("res://a//b.txt"));
+
+	capture.clear();
+	EXPECT_FALSE(p.packs.add_pack(dir.str("other.bin"), true, 0)); // neither reader's
+	EXPECT_FALSE(p.packs.add_pack(dir.str("text.zip"), true, 0));
+	EXPECT_EQ(capture.last(), "Condition \"!zfile\" is true. Returned: false");
+	capture.clear();
+	EXPECT_FALSE(p.packs.add_pack(dir.str("plain.zip"), true, 4));
+	// The "QVPC" reader refuses first, then the archive reader.
+	ASSERT_EQ(capture.count(), 2u);
+	EXPECT_EQ(capture.errors[1].error, "Condition \"p_offset != 0\" is true. Returned: false");
+}
+
+TEST(ZipArchive, TheArchiveListedLastServesASharedPath) {
+	TempDir dir;
+	write_zip(dir.path("first.zip"), { { "same.txt", "first" } });
+	write_zip(dir.path("second.zip"), { { "same.txt", "second" } });
+	Packs p;
+	ASSERT_TRUE(p.packs.add_pack(dir.str("first.zip"), true, 0));
+	ASSERT_TRUE(p.packs.add_pack(dir.str("second.zip"), false, 0));
+	EXPECT_EQ(read_file("res://same.txt"), "second");
+}
+
+TEST(ZipArchive, EntriesAreReadOnly) {
+	TempDir dir;
+	write_zip(dir.path("w.zip"), { { "w.txt", "abc" } });
+	Packs p;
+	ASSERT_TRUE(p.packs.add_pack(dir.str("w.zip"), true, 0));
+	FileAccessRef f(FileAccess::open("res://w.txt", FileAccess::READ));
+	ASSERT_TRUE(f);
+
+	ErrorCapture capture;
+	f->store_8('x');
+	EXPECT_EQ(capture.last(), "Method failed.");
+	EXPECT_EQ(f->reopen("res://w.txt", FileAccess::WRITE), FAILED);
+	EXPECT_EQ(capture.last(), "Condition \"p_mode_flags & FileAccess::WRITE\" is true. Returned: FAILED");
+	EXPECT_FALSE(f->is_open());
+	EXPECT_EQ(f->get_error(), ERR_UNCONFIGURED);
+	EXPECT_EQ(f->reopen("res://w.txt", FileAccess::READ), OK);
+	EXPECT_EQ(read_len(f.get()), "abc");
+}
+
+TEST(ZipArchive, AnEntryThatCannotBeOpenedIsNeverHandedBackOpen) {
+	TempDir dir;
+	write_zip(dir.path("broken.zip"), { { "good.txt", "good" }, { "bad.txt", "bad data" } });
+	// Spoil the second entry's local header signature.
+	std::string bytes = dir.read("broken.zip");
+	size_t second = bytes.find("PK\x03\x04", 1);
+	ASSERT_NE(second, std::string::npos);
+	bytes[second + 2] = 'X';
+	dir.write("broken.zip", bytes);
+
+	Packs p;
+	ASSERT_TRUE(p.packs.add_pack(dir.str("broken.zip"), true, 0));
+	EXPECT_EQ(read_file("res://good.txt"), "good");
+	ErrorCapture capture;
+	Error err = OK;
+	EXPECT_EQ(FileAccess::open("res://bad.txt", FileAccess::READ, &err), nullptr);
+	EXPECT_NE(err, OK);
+	EXPECT_TRUE(capture.has("Method failed. Returning: nullptr"));
+
+	// The archive itself gone: the entries fail the same way.
+	::remove(dir.path("broken.zip").c_str());
+	EXPECT_EQ(FileAccess::open("res://good.txt", FileAccess::READ, &err), nullptr);
+	EXPECT_NE(err, OK);
+}

@@ -1,0 +1,195 @@
+// QuickHull: simplex, expansion and coplanar joining on small solids, the
+// duplicate filter, and the inputs that have no solid hull.
+
+#include "core/math/quick_hull.h"
+
+#include "tests/core/math/geometry_test_support.h"
+#include "tests/support/error_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <set>
+
+namespace {
+
+typedef std::set<std::vector<int>> FaceSet;
+
+// Each face's indices rotated to start at the smallest, so that the start does not matter.
+FaceSet faces_of(const Geometry::MeshData &p_mesh) {
+	FaceSet faces;
+	for (int i = 0; i < p_mesh.faces.size(); i++) {
+		std::vector<int> f = to_std(p_mesh.faces[i].indices);
+		std::rotate(f.begin(), std::min_element(f.begin(), f.end()), f.end());
+		faces.insert(f);
+	}
+	return faces;
+}
+
+std::vector<std::pair<int, int>> edges_of(const Geometry::MeshData &p_mesh) {
+	std::vector<std::pair<int, int>> edges;
+	for (int i = 0; i < p_mesh.edges.size(); i++) {
+		edges.push_back({ p_mesh.edges[i].a, p_mesh.edges[i].b });
+	}
+	return edges;
+}
+
+// Every face: outward plane through its vertices, wound clockwise seen from
+// outside, and every vertex of the input on or below it.
+void expect_closed_convex(const Geometry::MeshData &p_mesh, const Vector3 &p_inside) {
+	for (int i = 0; i < p_mesh.faces.size(); i++) {
+		const Geometry::MeshData::Face &f = p_mesh.faces[i];
+		ASSERT_GE(f.indices.size(), 3);
+		const Vector3 a = p_mesh.vertices[f.indices[0]], b = p_mesh.vertices[f.indices[1]], c = p_mesh.vertices[f.indices[2]];
+		EXPECT_TRUE(((a - c).cross(a - b)).normalized().is_equal_approx(f.plane.normal)) << i;
+		EXPECT_LT(f.plane.distance_to(p_inside), 0) << i;
+		for (int j = 0; j < f.indices.size(); j++) {
+			EXPECT_NEAR(f.plane.distance_to(p_mesh.vertices[f.indices[j]]), 0, 1e-5) << i;
+		}
+		for (int j = 0; j < p_mesh.vertices.size(); j++) {
+			EXPECT_LE(f.plane.distance_to(p_mesh.vertices[j]), 1e-5) << i << " " << j;
+		}
+	}
+	// Closed: every listed edge borders exactly two faces, once each way.
+	std::map<std::pair<int, int>, int> sides;
+	for (int i = 0; i < p_mesh.faces.size(); i++) {
+		const Vector<int> &idx = p_mesh.faces[i].indices;
+		for (int j = 0; j < idx.size(); j++) {
+			sides[{ idx[j], idx[(j + 1) % idx.size()] }]++;
+		}
+	}
+	for (const std::pair<int, int> &e : edges_of(p_mesh)) {
+		EXPECT_EQ(sides[e], 1) << e.first << "-" << e.second;
+		EXPECT_EQ(sides[std::make_pair(e.second, e.first)], 1) << e.first << "-" << e.second;
+	}
+	EXPECT_EQ(sides.size(), 2 * p_mesh.edges.size());
+}
+
+TEST(QuickHull, Tetrahedron) {
+	const Vector<Vector3> points = vec<Vector3>({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } });
+	Geometry::MeshData mesh;
+	ASSERT_EQ(QuickHull::build(points, mesh), OK);
+	EXPECT_EQ(faces_of(mesh).size(), 4u);
+	for (const std::vector<int> &f : faces_of(mesh)) {
+		EXPECT_EQ(f.size(), 3u);
+	}
+	EXPECT_EQ(edges_of(mesh), (std::vector<std::pair<int, int>>{ { 0, 1 }, { 0, 2 }, { 1, 2 }, { 0, 3 }, { 1, 3 }, { 2, 3 } }));
+	expect_closed_convex(mesh, Vector3(0.25f, 0.25f, 0.25f));
+}
+
+Vector<Vector3> cube_corners() {
+	Vector<Vector3> points;
+	for (int i = 0; i < 8; i++) {
+		points.push_back(Vector3(i >> 2, (i >> 1) & 1, i & 1));
+	}
+	return points;
+}
+
+TEST(QuickHull, CubeSidesAreJoined) {
+	Geometry::MeshData cube;
+	ASSERT_EQ(QuickHull::build(cube_corners(), cube), OK);
+	EXPECT_EQ(cube.faces.size(), 6);
+	for (int i = 0; i < cube.faces.size(); i++) {
+		EXPECT_EQ(cube.faces[i].indices.size(), 4) << i;
+	}
+	EXPECT_EQ(cube.edges.size(), 12);
+	expect_closed_convex(cube, Vector3(0.5f, 0.5f, 0.5f));
+
+	// The centre and a second copy of a corner change neither faces nor edges;
+	// the vertices are the input array, all of it.
+	Vector<Vector3> more = cube_corners();
+	more.push_back(Vector3(0.5f, 0.5f, 0.5f));
+	more.push_back(Vector3(1, 1, 1));
+	Geometry::MeshData mesh;
+	ASSERT_EQ(QuickHull::build(more, mesh), OK);
+	EXPECT_EQ(faces_of(mesh), faces_of(cube));
+	EXPECT_EQ(edges_of(mesh), edges_of(cube));
+	EXPECT_EQ(to_std(mesh.vertices), to_std(more));
+}
+
+TEST(QuickHull, GridPointsInFacePlanesKeepTheHullClosed) {
+	// Integer points lie exactly in the planes of many faces; lit by rounding
+	// alone, such a face gave a new face through the apex with a zero normal,
+	// overlapping faces and points left outside.
+	const Vector<Vector3> points = vec<Vector3>({ { 2, -1, 1 }, { -2, -2, 2 }, { 1, 2, -2 }, { 1, 1, 2 }, { -2, -1, -1 }, { 2, -1, -1 }, { 1, 0, -1 }, { -2, 0, -2 }, { 1, -2, 0 } });
+	Geometry::MeshData mesh;
+	ErrorCapture capture;
+	ASSERT_EQ(QuickHull::build(points, mesh), OK);
+	EXPECT_EQ(capture.count(), 0u);
+	Vector3 centre;
+	for (int i = 0; i < points.size(); i++) {
+		centre += points[i];
+	}
+	expect_closed_convex(mesh, centre / points.size());
+}
+
+// Which of the first two points the hull uses.
+std::set<int> used_of_first_two(float p_x0, float p_x1) {
+	const Vector<Vector3> points = vec<Vector3>({ { p_x0, 0, 0 }, { p_x1, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } });
+	Geometry::MeshData mesh;
+	EXPECT_EQ(QuickHull::build(points, mesh), OK);
+	std::set<int> used;
+	for (int i = 0; i < mesh.faces.size(); i++) {
+		for (int j = 0; j < mesh.faces[i].indices.size(); j++) {
+			if (mesh.faces[i].indices[j] < 2) {
+				used.insert(mesh.faces[i].indices[j]);
+			}
+		}
+	}
+	return used;
+}
+
+TEST(QuickHull, PointsOnOneSnapStepCountOnce) {
+	// 0.00003 and 0.00001 both snap to 0: the second is ignored, though smaller.
+	EXPECT_EQ(used_of_first_two(0.00003f, 0.00001f), std::set<int>({ 0 }));
+	// 0.00006 and 0.00004 snap to 0.0001 and 0: both take part, and the
+	// smaller starts the simplex.
+	EXPECT_EQ(used_of_first_two(0.00006f, 0.00004f), std::set<int>({ 1 }));
+}
+
+TEST(QuickHull, InputWithoutASolidHullIsRefused) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	struct Case {
+		const char *name;
+		std::vector<Vector3> points;
+	};
+	const Case cases[] = {
+		{ "none", {} },
+		{ "one", { { 1, 2, 3 } } },
+		{ "copies", { { 1, 2, 3 }, { 1, 2, 3 }, { 1, 2, 3 } } },
+		{ "collinear", { { 0, 0, 0 }, { 1, 1, 1 }, { 3, 3, 3 }, { 2, 2, 2 } } },
+		{ "collinear, inexact", { { 0, 0, 0 }, { 0.1f, 0.2f, 0.3f }, { 0.3f, 0.6f, 0.9f }, { 0.7f, 1.4f, 2.1f } } },
+		{ "coplanar", { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 1, 1, 0 }, { 0.5f, 0.5f, 0 } } },
+		{ "coplanar, tilted", { { 0, 0, 0 }, { 1, 0, 0.1f }, { 0, 1, 0.2f }, { 1, 1, 0.3f }, { 0.3f, 0.7f, 0.17f } } },
+		{ "not a number first", { { nan, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } } },
+		{ "infinite", { { 0, 0, 0 }, { inf, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } } },
+	};
+	for (const Case &c : cases) {
+		Vector<Vector3> points;
+		for (const Vector3 &p : c.points) {
+			points.push_back(p);
+		}
+		Geometry::MeshData mesh;
+		mesh.vertices = vec<Vector3>({ { 7, 7, 7 } });
+		ErrorCapture capture;
+		EXPECT_EQ(QuickHull::build(points, mesh), ERR_CANT_CREATE) << c.name;
+		EXPECT_EQ(capture.count(), 0u) << c.name;
+		EXPECT_EQ(mesh.faces.size(), 0) << c.name;
+		EXPECT_EQ(to_std(mesh.vertices), std::vector<Vector3>({ { 7, 7, 7 } })) << c.name;
+	}
+
+	// A point that is not a number later on compares equal to a point already
+	// seen, so the duplicate filter drops it; the others make the hull.
+	Vector<Vector3> tetra_nan = vec<Vector3>({ { 0, 0, 0 }, { 1, 0, 0 }, { nan, nan, nan }, { 0, 1, 0 }, { 0, 0, 1 } });
+	Geometry::MeshData mesh;
+	ASSERT_EQ(QuickHull::build(tetra_nan, mesh), OK);
+	EXPECT_EQ(mesh.faces.size(), 4);
+	for (const std::vector<int> &f : faces_of(mesh)) {
+		EXPECT_EQ(std::count(f.begin(), f.end(), 2), 0);
+	}
+}
+
+} // namespace

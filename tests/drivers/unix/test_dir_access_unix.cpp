@@ -1,0 +1,203 @@
+// POSIX directories: listing (links, hidden names), a current directory of
+// the accessor's own that never moves the process, roots compared by whole
+// components, making and removing (links as links), existence, drives.
+
+#include "core/io/dir_access.h"
+#include "core/os/project_settings.h"
+#include "drivers/unix/dir_access_unix.h"
+#include "tests/support/error_capture.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string S(const String &p_str) {
+	return p_str.utf8().get_data();
+}
+
+std::string process_cwd() {
+	char buf[4096];
+	return getcwd(buf, sizeof(buf)) ? buf : "";
+}
+
+struct Entry {
+	bool dir;
+	bool hidden;
+	bool link;
+	bool operator==(const Entry &p_other) const { return dir == p_other.dir && hidden == p_other.hidden && link == p_other.link; }
+};
+
+} // namespace
+
+TEST(DirAccessUnix, ListingFollowsLinksForDirectoriesButKnowsThem) {
+	TempDir dir;
+	dir.write("a", "");
+	dir.write(".b", "");
+	dir.mkdir("c");
+	dir.link(dir.path("c"), "to_dir");
+	dir.link(dir.path("a"), "to_file");
+	dir.link(dir.path("gone"), "dangling");
+
+	DirAccessRef da(DirAccess::open(dir.str()));
+	ASSERT_TRUE(da);
+	ASSERT_EQ(da->list_dir_begin(), OK);
+	std::map<std::string, Entry> seen;
+	for (String n = da->get_next(); !n.empty(); n = da->get_next()) {
+		seen[S(n)] = { da->current_is_dir(), da->current_is_hidden(), da->current_is_link() };
+	}
+	EXPECT_FALSE(da->current_is_dir());
+	const std::map<std::string, Entry> expected = {
+		{ ".", { true, false, false } },
+		{ "..", { true, false, false } },
+		{ "a", { false, false, false } },
+		{ ".b", { false, true, false } },
+		{ "c", { true, false, false } },
+		{ "to_dir", { true, false, true } },
+		{ "to_file", { false, false, true } },
+		{ "dangling", { false, false, true } },
+	};
+	EXPECT_TRUE(seen == expected);
+	EXPECT_EQ(da->get_next(), String());
+
+	// A current directory deleted meanwhile cannot be listed.
+	dir.mkdir("doomed");
+	DirAccessRef doomed(DirAccess::open(dir.str("doomed")));
+	rmdir(dir.path("doomed").c_str());
+	EXPECT_EQ(doomed->list_dir_begin(), ERR_CANT_OPEN);
+}
+
+TEST(DirAccessUnix, ChangeDirNeverMovesTheProcess) {
+	TempDir dir;
+	dir.mkdir("x");
+	dir.mkdir("y");
+	const std::string before = process_cwd();
+
+	DirAccessRef da(DirAccess::open(dir.str()));
+	EXPECT_EQ(da->change_dir("x"), OK);
+	EXPECT_EQ(S(da->get_current_dir()), dir.path("x"));
+	EXPECT_EQ(da->change_dir("../y/./"), OK);
+	EXPECT_EQ(S(da->get_current_dir()), dir.path("y"));
+	EXPECT_EQ(da->change_dir(dir.str("x/../y")), OK);
+	EXPECT_EQ(S(da->get_current_dir()), dir.path("y"));
+	EXPECT_EQ(da->change_dir("missing"), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(S(da->get_current_dir()), dir.path("y"));
+	dir.write("y/file", "");
+	EXPECT_EQ(da->change_dir("file"), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(process_cwd(), before);
+
+	// Relative names resolve against the accessor, not the process.
+	EXPECT_TRUE(da->file_exists("file"));
+	EXPECT_EQ(da->make_dir("made"), OK);
+	EXPECT_TRUE(dir.exists("y/made"));
+}
+
+TEST(DirAccessUnix, ResourceRootsHoldByWholeComponents) {
+	TempDir dir;
+	dir.mkdir("proj");
+	dir.mkdir("proj/sub");
+	dir.mkdir("proj2"); // shares the root's text, not its components
+	dir.write("proj2/secret", "s");
+	ProjectSettings settings;
+	settings.set_resource_path(dir.str("proj"));
+
+	Error err;
+	DirAccessRef da(DirAccess::open("res://", &err));
+	ASSERT_EQ(err, OK);
+	EXPECT_EQ(S(da->get_current_dir()), "res://");
+	EXPECT_EQ(da->change_dir("sub"), OK);
+	EXPECT_EQ(S(da->get_current_dir()), "res://sub");
+	EXPECT_EQ(da->change_dir(".."), OK);
+	EXPECT_EQ(da->change_dir(".."), OK); // a step out is dropped
+	EXPECT_EQ(S(da->get_current_dir()), "res://");
+	EXPECT_EQ(da->change_dir(dir.str("proj2")), OK);
+	EXPECT_EQ(S(da->get_current_dir()), "res://");
+	EXPECT_EQ(da->change_dir("../proj2"), OK);
+	EXPECT_EQ(S(da->get_current_dir()), "res://");
+	{
+		ErrorCapture capture;
+		EXPECT_EQ(da->change_dir("res://../proj2"), OK);
+		EXPECT_EQ(S(da->get_current_dir()), "res://");
+		EXPECT_FALSE(da->file_exists("res://../proj2/secret"));
+		EXPECT_NE(da->remove("res://../proj2/secret"), OK);
+		EXPECT_NE(da->make_dir("../../escaped"), OK);
+		// A fresh accessor is not let out either.
+		EXPECT_EQ(DirAccess::open("res://../proj2", &err), nullptr);
+		EXPECT_EQ(err, ERR_INVALID_PARAMETER);
+	}
+	EXPECT_EQ(dir.read("proj2/secret"), "s");
+	EXPECT_FALSE(dir.exists("escaped"));
+
+	// Paths below the root in both forms.
+	EXPECT_TRUE(da->dir_exists("res://sub"));
+	EXPECT_TRUE(da->dir_exists("sub"));
+	EXPECT_EQ(da->make_dir_recursive("res://deep/er"), OK);
+	EXPECT_TRUE(dir.exists("proj/deep/er"));
+}
+
+TEST(DirAccessUnix, MakeRemoveAndExistence) {
+	TempDir dir;
+	DirAccessRef da(DirAccess::open(dir.str()));
+	mode_t mask = umask(022);
+	umask(mask);
+	EXPECT_EQ(da->make_dir("new"), OK);
+	struct stat st;
+	stat(dir.path("new").c_str(), &st);
+	EXPECT_EQ(st.st_mode & 0777, 0775 & ~mask);
+	EXPECT_EQ(da->make_dir("new"), ERR_ALREADY_EXISTS);
+	EXPECT_EQ(da->make_dir("a/b"), ERR_CANT_CREATE);
+
+	dir.write("new/f", "");
+	EXPECT_EQ(da->remove("new"), FAILED); // not empty
+	dir.mkdir("target");
+	dir.write("target/keep", "k");
+	dir.link(dir.path("target"), "link_to_dir");
+	dir.link(dir.path("nowhere"), "dangling");
+	EXPECT_EQ(da->remove("link_to_dir"), OK); // the link goes, the folder stays
+	EXPECT_EQ(dir.read("target/keep"), "k");
+	EXPECT_EQ(da->remove("dangling"), OK);
+	EXPECT_FALSE(dir.exists("dangling"));
+	EXPECT_EQ(da->remove("missing"), FAILED);
+
+	EXPECT_EQ(da->rename("new/f", "g"), OK);
+	EXPECT_TRUE(dir.exists("g"));
+	EXPECT_EQ(da->rename("nothing", "h"), FAILED);
+
+	mkfifo(dir.path("fifo").c_str(), 0644);
+	EXPECT_TRUE(da->file_exists("fifo"));
+	EXPECT_FALSE(da->file_exists("target"));
+	EXPECT_TRUE(da->dir_exists("target"));
+	EXPECT_FALSE(da->dir_exists("g"));
+	EXPECT_GT(da->get_space_left(), 0u);
+	EXPECT_EQ(da->get_filesystem_type(), String());
+}
+
+TEST(DirAccessUnix, DrivesIncludeHomeAndBookmarksSorted) {
+	TempDir dir;
+	ScopedEnv home("HOME", dir.path().c_str());
+	dir.mkdir(".config");
+	dir.mkdir(".config/gtk-3.0");
+	dir.write(".config/gtk-3.0/bookmarks", "file:///data/My%20Files Label words\nhttp://example.com x\nfile://" + dir.path() + "\nfile://   \n");
+
+	DirAccessRef da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
+	int count = da->get_drive_count();
+	std::vector<std::string> drives;
+	for (int i = 0; i < count; i++) {
+		drives.push_back(S(da->get_drive(i)));
+	}
+	EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end()));
+	EXPECT_EQ(std::count(drives.begin(), drives.end(), dir.path()), 1);
+	EXPECT_EQ(std::count(drives.begin(), drives.end(), std::string("/data/My Files")), 1);
+	EXPECT_TRUE(da->drives_are_shortcuts());
+
+	ErrorCapture capture;
+	EXPECT_EQ(da->get_drive(-1), String());
+	EXPECT_EQ(capture.last(), "Index p_drive = -1 is out of bounds (list.size() = " + std::to_string(count) + ").");
+	EXPECT_EQ(da->get_drive(count), String());
+}

@@ -1,0 +1,306 @@
+// Desktop integration against programs of the test's own on PATH that
+// record their arguments: the message box search, opening URIs, the user's
+// folders; the trash on temporary volumes and across devices; the XDG base
+// folders and the machine id.
+
+#include "platform/x11/desktop_x11.h"
+#include "tests/platform/x11/print_capture.h"
+#include "tests/support/error_capture.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+typedef std::vector<std::string> Args;
+
+// Writes a program at p_dir/p_rel that records its arguments (each ended
+// by a zero byte) in p_log, prints p_output and exits with p_exit.
+void fake_program(const TempDir &p_dir, const std::string &p_rel, const std::string &p_log, int p_exit = 0, const std::string &p_output = "") {
+	p_dir.write(p_rel, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + p_log + "'\nprintf '" + p_output + "'\nexit " + std::to_string(p_exit) + "\n");
+	chmod(p_dir.path(p_rel).c_str(), 0755);
+}
+
+Args split_args(const std::string &p_bytes) {
+	Args out;
+	std::string current;
+	for (char c : p_bytes) {
+		if (c == '\0') {
+			out.push_back(current);
+			current.clear();
+		} else {
+			current += c;
+		}
+	}
+	return out;
+}
+
+// What a program that runs on its own wrote into the FIFO p_path: read to
+// the end, or until nothing came for ten seconds.
+std::string read_fifo(const std::string &p_path) {
+	const int fd = open(p_path.c_str(), O_RDONLY | O_NONBLOCK);
+	std::string out;
+	struct pollfd pfd = { fd, POLLIN, 0 };
+	while (fd >= 0 && poll(&pfd, 1, 10000) > 0) {
+		char buf[512];
+		const ssize_t n = read(fd, buf, sizeof(buf));
+		if (n <= 0) {
+			break;
+		}
+		out.append(buf, size_t(n));
+	}
+	if (fd >= 0) {
+		close(fd);
+	}
+	return out;
+}
+
+String S(const std::string &p_text) {
+	String s;
+	s.parse_utf8(p_text.c_str());
+	return s;
+}
+
+} // namespace
+
+TEST(DesktopAlert, ProgramSearchAndArguments) {
+	struct Case {
+		std::vector<std::string> programs; // placed as "<folder>/<name>"
+		std::string path; // PATH, with "@" for the temporary folder
+		Args recorded; // the log of the program that ran ("" first: which one)
+	};
+	const Case cases[] = {
+		// The first folder of PATH that holds any of them wins.
+		{ { "a/xmessage", "b/zenity" }, "@/a:@/b", { "a/xmessage", "-center", "-title", "Fatal", "Boom\nand more" } },
+		{ { "b/zenity" }, "@/a::@/b", { "b/zenity", "--error", "--width", "500", "--title", "Fatal", "--text", "Boom\nand more" } },
+		// Within a folder, zenity before kdialog before Xdialog before xmessage.
+		{ { "a/xmessage", "a/kdialog" }, "@/a", { "a/kdialog", "--error", "Boom\nand more", "--title", "Fatal" } },
+		{ { "a/xmessage", "a/Xdialog" }, "@/a", { "a/Xdialog", "--title", "Fatal", "--msgbox", "Boom\nand more", "0", "0" } },
+	};
+	for (const Case &c : cases) {
+		TempDir dir;
+		dir.mkdir("a");
+		dir.mkdir("b");
+		for (const std::string &p : c.programs) {
+			fake_program(dir, p, dir.path("log-" + p.substr(0, 1) + "-" + p.substr(2)));
+		}
+		std::string path = c.path;
+		for (size_t at; (at = path.find('@')) != std::string::npos;) {
+			path.replace(at, 1, dir.path());
+		}
+		ScopedEnv env("PATH", path.c_str());
+		PrintCapture out;
+		DesktopX11::alert(S("Boom\nand more"), "Fatal");
+		const std::string &ran = c.recorded[0];
+		EXPECT_EQ(split_args(dir.read("log-" + ran.substr(0, 1) + "-" + ran.substr(2))), Args(c.recorded.begin() + 1, c.recorded.end())) << ran;
+		EXPECT_TRUE(out.lines.empty());
+	}
+}
+
+TEST(DesktopAlert, WithoutProgramThePrintedText) {
+	TempDir empty;
+	const char *paths[] = { "", nullptr, "/nonexistent:" };
+	for (const char *path : paths) {
+		std::string value = path ? std::string(path) + (path[0] ? empty.path() : "") : "";
+		ScopedEnv env("PATH", path ? value.c_str() : nullptr);
+		PrintCapture out;
+		DesktopX11::alert("Boom", "Fatal");
+		EXPECT_EQ(out.lines, Args{ "Boom" }) << (path ? path : "unset");
+	}
+}
+
+TEST(DesktopShellOpen, TheUriAloneAndNoOptions) {
+	TempDir dir;
+	dir.mkdir("bin");
+	ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0600), 0);
+	fake_program(dir, "bin/xdg-open", dir.path("fifo"));
+	ScopedEnv env("PATH", dir.path("bin").c_str());
+
+	{
+		ErrorCapture errors;
+		EXPECT_EQ(DesktopX11::shell_open("--help"), ERR_INVALID_PARAMETER);
+		EXPECT_EQ(DesktopX11::shell_open("-x=$(touch /tmp/x)"), ERR_INVALID_PARAMETER);
+		EXPECT_EQ(errors.count(), 2u);
+	}
+	const std::string uri = "https://example.org/a b?c=1&d='e' ; echo -n";
+	EXPECT_EQ(DesktopX11::shell_open(S(uri)), OK);
+	// Only the accepted call started the opener.
+	EXPECT_EQ(split_args(read_fifo(dir.path("fifo"))), Args{ uri });
+}
+
+TEST(DesktopSystemDir, NamesAndOutput) {
+	TempDir dir;
+	dir.mkdir("bin");
+	fake_program(dir, "bin/xdg-user-dir", dir.path("log"), 0, "  /home/u/Desktop\\n");
+	ScopedEnv env("PATH", dir.path("bin").c_str());
+	const struct {
+		OS::SystemDir dir;
+		const char *name;
+	} cases[] = {
+		{ OS::SYSTEM_DIR_DESKTOP, "DESKTOP" },
+		{ OS::SYSTEM_DIR_DCIM, "PICTURES" },
+		{ OS::SYSTEM_DIR_DOCUMENTS, "DOCUMENTS" },
+		{ OS::SYSTEM_DIR_DOWNLOADS, "DOWNLOAD" },
+		{ OS::SYSTEM_DIR_MOVIES, "VIDEOS" },
+		{ OS::SYSTEM_DIR_MUSIC, "MUSIC" },
+		{ OS::SYSTEM_DIR_PICTURES, "PICTURES" },
+		{ OS::SYSTEM_DIR_RINGTONES, "MUSIC" },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(DesktopX11::get_system_dir(c.dir), "/home/u/Desktop") << c.name;
+		EXPECT_EQ(split_args(dir.read("log")), Args{ c.name });
+	}
+	// No such program: its output is empty, and so is the answer.
+	ScopedEnv no_program("PATH", "/nonexistent");
+	EXPECT_EQ(DesktopX11::get_system_dir(OS::SYSTEM_DIR_MUSIC), "");
+}
+
+TEST(DesktopBaseFolders, EnvironmentChoices) {
+	struct Case {
+		const char *home, *data, *config, *cache;
+		const char *expected[3]; // data, config, cache
+	};
+	const Case cases[] = {
+		{ "/home/u", nullptr, nullptr, nullptr, { "/home/u/.local/share", "/home/u/.config", "/home/u/.cache" } },
+		{ nullptr, nullptr, nullptr, nullptr, { ".", ".", "." } },
+		{ "/home/u", "/x/data", "relative/config", "/x/cache", { "/x/data", "relative/config", "/x/cache" } },
+		// Set but empty counts as unset: the folders never land at the file system's root.
+		{ "/home/u", "", "", "", { "/home/u/.local/share", "/home/u/.config", "/home/u/.cache" } },
+		{ nullptr, "", "", "", { ".", ".", "." } },
+	};
+	for (const Case &c : cases) {
+		ScopedEnv home("HOME", c.home);
+		ScopedEnv data("XDG_DATA_HOME", c.data);
+		ScopedEnv config("XDG_CONFIG_HOME", c.config);
+		ScopedEnv cache("XDG_CACHE_HOME", c.cache);
+		EXPECT_EQ(DesktopX11::get_data_path(), c.expected[0]);
+		EXPECT_EQ(DesktopX11::get_config_path(), c.expected[1]);
+		EXPECT_EQ(DesktopX11::get_cache_path(), c.expected[2]);
+	}
+}
+
+TEST(DesktopMachineId, FirstNonBlankLineOnce) {
+	const std::string fixtures = std::string(QV_TEST_FIXTURES) + "/desktop/";
+	EXPECT_EQ(DesktopX11::read_machine_id(S(fixtures + "machine-id-blank-first-lines")), "4c4c4544005a3510804ab4c04f4e5032");
+	EXPECT_EQ(DesktopX11::read_machine_id(S(fixtures + "machine-id-blank")), "");
+	EXPECT_EQ(DesktopX11::read_machine_id("/nonexistent/machine-id"), "");
+
+	const String id = DesktopX11::get_unique_id();
+	EXPECT_EQ(id, DesktopX11::read_machine_id("/etc/machine-id"));
+	EXPECT_EQ(DesktopX11::get_unique_id(), id);
+}
+
+class TrashTest : public testing::Test {
+protected:
+	TempDir dir;
+	ScopedEnv data_home{ "XDG_DATA_HOME", nullptr };
+	ScopedEnv home{ "HOME", nullptr };
+	std::string mounts; // a mount table that lists dir/vol as a volume
+
+	void SetUp() override {
+		std::ifstream in(std::string(QV_TEST_FIXTURES) + "/desktop/mounts");
+		std::stringstream table;
+		table << in.rdbuf();
+		mounts = table.str();
+		mounts.replace(mounts.find("@VOLUME@"), 8, dir.path("vol"));
+		dir.write("mounts", mounts);
+		dir.mkdir("vol");
+		dir.mkdir("home");
+	}
+	Error trash(const std::string &p_path) { return DesktopX11::move_to_trash(S(p_path), dir.path("mounts").c_str()); }
+};
+
+TEST_F(TrashTest, HomeTrashIsMadeAndNothingInItIsReplaced) {
+	setenv("HOME", dir.path("home").c_str(), 1);
+	dir.write("vol/notes.txt", "first");
+	ASSERT_EQ(trash(dir.path("vol/notes.txt")), OK);
+	EXPECT_EQ(dir.read("home/.local/share/Trash/files/notes.txt"), "first");
+	EXPECT_FALSE(dir.exists("vol/notes.txt"));
+
+	// A second item of the same name keeps the first one.
+	dir.write("vol/notes.txt", "second");
+	ASSERT_EQ(trash(dir.path("vol/notes.txt") + "/"), OK);
+	EXPECT_EQ(dir.read("home/.local/share/Trash/files/notes.txt"), "first");
+	EXPECT_EQ(dir.read("home/.local/share/Trash/files/notes.txt.2"), "second");
+
+	// A folder moves whole; XDG_DATA_HOME comes before HOME, and empty counts as unset.
+	dir.mkdir("vol/album");
+	dir.write("vol/album/a.png", "png");
+	setenv("XDG_DATA_HOME", dir.path("data").c_str(), 1);
+	ASSERT_EQ(trash(dir.path("vol/album")), OK);
+	EXPECT_EQ(dir.read("data/Trash/files/album/a.png"), "png");
+	setenv("XDG_DATA_HOME", "", 1);
+	dir.write("vol/b.txt", "b");
+	ASSERT_EQ(trash(dir.path("vol/b.txt")), OK);
+	EXPECT_EQ(dir.read("home/.local/share/Trash/files/b.txt"), "b");
+}
+
+TEST_F(TrashTest, VolumeTrashWhenItExists) {
+	setenv("HOME", dir.path("home").c_str(), 1);
+	const std::string volume_trash = "vol/.Trash-" + std::to_string(getuid());
+	dir.mkdir(volume_trash);
+	dir.mkdir(volume_trash + "/files");
+	dir.write("vol/x", "x");
+	ASSERT_EQ(trash(dir.path("vol/x")), OK);
+	EXPECT_EQ(dir.read(volume_trash + "/files/x"), "x");
+	EXPECT_FALSE(dir.exists("home/.local"));
+}
+
+TEST_F(TrashTest, Failures) {
+	ErrorCapture errors;
+	dir.write("vol/x", "x");
+	// Nowhere to put it.
+	EXPECT_EQ(trash(dir.path("vol/x")), FAILED);
+	EXPECT_EQ(errors.last(), "move_to_trash: Could not determine the trash can location");
+	EXPECT_EQ(errors.errors.back().function, "move_to_trash");
+
+	// A trash can that cannot be made: a file stands where a folder should.
+	setenv("XDG_DATA_HOME", dir.path("vol/x").c_str(), 1);
+	EXPECT_NE(trash(dir.path("vol/x")), OK);
+	EXPECT_TRUE(errors.has("move_to_trash: Could not create the trash can \"" + dir.path("vol/x/Trash/files") + "\""));
+
+	// A path that does not exist still picks the home trash, then fails to move.
+	unsetenv("XDG_DATA_HOME");
+	setenv("HOME", dir.path("home").c_str(), 1);
+	EXPECT_EQ(trash(dir.path("vol/missing")), FAILED);
+	EXPECT_EQ(errors.last(), "move_to_trash: Could not move the resource \"" + dir.path("vol/missing") + "\" to the trash can \"" + dir.path("home/.local/share/Trash/files") + "\"");
+	EXPECT_EQ(dir.read("vol/x"), "x");
+}
+
+// From another device, mv moves the item, and "--" ends its options before
+// a name that looks like one.
+TEST_F(TrashTest, AcrossDevicesWithMv) {
+	struct stat shm, tmp;
+	if (stat("/dev/shm", &shm) != 0 || stat(dir.path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev) {
+		GTEST_SKIP() << "no second device";
+	}
+	setenv("HOME", dir.path("home").c_str(), 1);
+	ScopedEnv system_path("PATH", "/usr/bin:/bin");
+	TempDir other("/dev/shm");
+	other.write("-rf", "data");
+	char cwd[4096];
+	ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+	ASSERT_EQ(chdir(other.path().c_str()), 0);
+	{
+		// The real mv.
+		EXPECT_EQ(DesktopX11::move_to_trash("-rf", "/proc/mounts"), OK);
+		EXPECT_EQ(dir.read("home/.local/share/Trash/files/-rf"), "data");
+		EXPECT_FALSE(other.exists("-rf"));
+
+		// A recording mv shows the argument vector.
+		other.write("-rf", "again");
+		dir.mkdir("bin");
+		fake_program(dir, "bin/mv", dir.path("mv-log"));
+		ScopedEnv path("PATH", dir.path("bin").c_str());
+		EXPECT_EQ(DesktopX11::move_to_trash("-rf", "/proc/mounts"), OK);
+		EXPECT_EQ(split_args(dir.read("mv-log")), (Args{ "--", "-rf", dir.path("home/.local/share/Trash/files/-rf.2") }));
+	}
+	EXPECT_EQ(chdir(cwd), 0);
+}

@@ -1,0 +1,327 @@
+// The game window among other clients: the clipboard against xclip and a
+// silent owner, window management under openbox, the icon property, cursors.
+
+#include "tests/platform/x11/x11_test_support.h"
+
+#include "core/classes/image.h"
+#include "scene/resources/texture.h"
+#include "tests/support/error_capture.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
+#include <fstream>
+
+class X11Clipboard : public X11Suite {
+protected:
+	// xclip owning a selection with p_text until killed.
+	OS::ProcessID own_with_xclip(const char *p_selection, const char *p_text, const char *p_target = nullptr) {
+		const std::string file = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/qv_clip_" + std::to_string(getpid());
+		std::ofstream(file) << p_text;
+		List<String> args;
+		for (const char *a : { "-quiet", "-selection", p_selection, "-i", file.c_str() }) {
+			args.push_back(a);
+		}
+		if (p_target) {
+			args.push_back("-t");
+			args.push_back(p_target);
+		}
+		OS::ProcessID pid = 0;
+		x11_os()->execute(QV_XCLIP, args, false, &pid);
+		PeerClient peer;
+		const Atom selection = peer.atom(strcmp(p_selection, "primary") == 0 ? "PRIMARY" : "CLIPBOARD");
+		EXPECT_TRUE(wait_until([&]() {
+			const Window owner = XGetSelectionOwner(peer.display, selection);
+			return owner != None && owner != X11TestAccess::window();
+		}));
+		return pid;
+	}
+};
+
+TEST_F(X11Clipboard, OtherClientsReadTheGamesText) {
+	String text;
+	text.parse_utf8("Grüße, clipboard");
+	x11_os()->set_clipboard(text);
+	EXPECT_EQ(x11_os()->get_clipboard(), text); // its own: no round trip
+	std::string out;
+	EXPECT_EQ(run_tool(QV_XCLIP, { "-o", "-selection", "clipboard" }, &out), 0);
+	EXPECT_EQ(out, "Grüße, clipboard");
+	EXPECT_EQ(run_tool(QV_XCLIP, { "-o", "-selection", "primary", "-t", "text/plain" }, &out), 0);
+	EXPECT_EQ(out, "Grüße, clipboard");
+	EXPECT_EQ(run_tool(QV_XCLIP, { "-o", "-selection", "clipboard", "-t", "TARGETS" }, &out), 0);
+	EXPECT_EQ(out, "TARGETS\nUTF8_STRING\nCOMPOUND_TEXT\nTEXT\nSTRING\ntext/plain;charset=utf-8\ntext/plain\n");
+	// An image type is refused.
+	EXPECT_NE(run_tool(QV_XCLIP, { "-o", "-selection", "clipboard", "-t", "image/png" }, &out), 0);
+}
+
+TEST_F(X11Clipboard, ReadsOtherOwnersAndFallsBack) {
+	struct Case {
+		const char *selection;
+		const char *target; // what the owner offers; null: UTF8_STRING
+		const char *text;
+	} cases[] = {
+		{ "clipboard", nullptr, "from the clipboard ✓" },
+		{ "clipboard", "STRING", "plain string" },
+		{ "primary", nullptr, "from the primary selection" }, // CLIPBOARD has no owner
+	};
+	for (const Case &c : cases) {
+		// Nobody owns CLIPBOARD unless this case's owner does.
+		PeerClient peer;
+		Window w = peer.create_window();
+		XSetSelectionOwner(peer.display, peer.atom("CLIPBOARD"), w, CurrentTime);
+		XSetSelectionOwner(peer.display, peer.atom("CLIPBOARD"), None, CurrentTime);
+		XSync(peer.display, False);
+		OS::ProcessID pid = own_with_xclip(c.selection, c.text, c.target);
+		String expected;
+		expected.parse_utf8(c.text);
+		EXPECT_EQ(x11_os()->get_clipboard(), expected) << c.text;
+		x11_os()->kill(pid);
+	}
+}
+
+TEST_F(X11Clipboard, OwnerThatNeverAnswersDoesNotFreezeTheGame) {
+	PeerClient silent;
+	const Window w = silent.create_window();
+	XSetSelectionOwner(silent.display, silent.atom("CLIPBOARD"), w, CurrentTime);
+	XSetSelectionOwner(silent.display, XA_PRIMARY, w, CurrentTime);
+	XSync(silent.display, False);
+	EXPECT_EQ(x11_os()->get_clipboard(), "");
+	// The game still answers its own requests afterwards.
+	x11_os()->set_clipboard("still here");
+	std::string out;
+	EXPECT_EQ(run_tool(QV_XCLIP, { "-o", "-selection", "clipboard" }, &out), 0);
+	EXPECT_EQ(out, "still here");
+}
+
+class X11Window : public X11Suite {
+protected:
+	void sync() { XSync(X11TestAccess::display(), False); }
+};
+
+TEST_F(X11Window, ResizeMoveAndRealSize) {
+	OS_X11 *os = x11_os();
+	os->set_window_size(Size2(300, 200));
+	EXPECT_EQ(os->get_window_size(), Size2(300, 200));
+	PeerClient peer;
+	XWindowAttributes xwa;
+	XGetWindowAttributes(peer.display, X11TestAccess::window(), &xwa);
+	EXPECT_EQ(xwa.width, 300);
+	EXPECT_EQ(xwa.height, 200);
+	const Size2 real = os->get_real_window_size();
+	EXPECT_GE(real.width, 300); // the frame adds to it
+	EXPECT_GE(real.height, 200);
+
+	os->set_window_position(Point2(100, 80));
+	EXPECT_TRUE(wait_until([&]() { return os->get_window_position() == Point2(100, 80); })) << os->get_window_position().x;
+	os->set_window_size(Size2(320, 240));
+}
+
+TEST_F(X11Window, SizeLimitsAndZeroMeansNoLimit) {
+	OS_X11 *os = x11_os();
+	ErrorCapture errors;
+	os->set_min_window_size(Size2(100, 100));
+	os->set_max_window_size(Size2(200, 0)); // no limit on the height
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(os->get_max_window_size(), Size2(200, 0));
+	sync();
+	PeerClient peer;
+	XSizeHints hints;
+	long supplied;
+	ASSERT_TRUE(XGetWMNormalHints(peer.display, X11TestAccess::window(), &hints, &supplied));
+	EXPECT_EQ(hints.max_width, 200);
+	EXPECT_GT(hints.max_height, 10000);
+	EXPECT_EQ(hints.min_height, 100);
+
+	os->set_min_window_size(Size2(300, 10));
+	EXPECT_TRUE(errors.has("Minimum window size can't be larger than maximum window size!"));
+	EXPECT_EQ(os->get_min_window_size(), Size2(100, 100));
+	os->set_max_window_size(Size2(50, 50));
+	EXPECT_TRUE(errors.has("Maximum window size can't be smaller than minimum window size!"));
+	os->set_max_window_size(Size2());
+	os->set_min_window_size(Size2());
+	EXPECT_EQ(os->get_max_window_size(), Size2());
+}
+
+TEST_F(X11Window, FullscreenReturnsToTheWindowedPosition) {
+	OS_X11 *os = x11_os();
+	os->set_window_position(Point2(60, 50));
+	ASSERT_TRUE(wait_until([&]() { return os->get_window_position() == Point2(60, 50); }));
+	os->set_window_fullscreen(true);
+	EXPECT_TRUE(os->is_window_fullscreen());
+	EXPECT_EQ(X11TestAccess::windowed_position(), Point2(60, 50)); // before the manager moved it
+	PeerClient peer;
+	EXPECT_TRUE(wait_until([&]() { return os->get_window_position() == Point2(0, 0); }));
+	EXPECT_EQ(peer.property_longs(X11TestAccess::window(), "_NET_WM_BYPASS_COMPOSITOR"), std::vector<long>{ 1 });
+	os->set_window_fullscreen(false);
+	EXPECT_TRUE(wait_until([&]() { return os->get_window_position() == Point2(60, 50); })) << os->get_window_position().x;
+	EXPECT_EQ(peer.property_longs(X11TestAccess::window(), "_NET_WM_BYPASS_COMPOSITOR"), std::vector<long>{ 0 });
+	os->set_window_size(Size2(320, 240));
+}
+
+TEST_F(X11Window, MaximizeAndMinimizeRoundTrip) {
+	OS_X11 *os = x11_os();
+	os->set_window_maximized(true);
+	EXPECT_TRUE(wait_until([&]() { return os->is_window_maximized(); }));
+	os->set_window_maximized(false);
+	EXPECT_TRUE(wait_until([&]() { return !os->is_window_maximized(); }));
+
+	os->set_window_minimized(true);
+	EXPECT_TRUE(wait_until([&]() { return os->is_window_minimized(); }));
+	EXPECT_TRUE(pump_until([&]() { return !os->can_draw(); }));
+	os->set_window_minimized(false);
+	EXPECT_TRUE(wait_until([&]() { return !os->is_window_minimized(); }));
+	// Restored means no longer hidden in the window manager's state.
+	PeerClient peer;
+	const Atom hidden = peer.atom("_NET_WM_STATE_HIDDEN");
+	EXPECT_TRUE(wait_until([&]() {
+		for (long a : peer.property_longs(X11TestAccess::window(), "_NET_WM_STATE")) {
+			if (Atom(a) == hidden) {
+				return false;
+			}
+		}
+		return true;
+	}));
+	EXPECT_TRUE(pump_until([&]() { return os->can_draw(); }));
+}
+
+TEST_F(X11Window, AlwaysOnTopBorderlessAndTitle) {
+	OS_X11 *os = x11_os();
+	PeerClient peer;
+	os->set_window_always_on_top(true);
+	EXPECT_TRUE(os->is_window_always_on_top());
+	const Atom above = peer.atom("_NET_WM_STATE_ABOVE");
+	EXPECT_TRUE(wait_until([&]() {
+		for (long a : peer.property_longs(X11TestAccess::window(), "_NET_WM_STATE")) {
+			if (Atom(a) == above) {
+				return true;
+			}
+		}
+		return false;
+	}));
+	os->set_window_always_on_top(false);
+
+	os->set_borderless_window(true);
+	EXPECT_TRUE(os->get_borderless_window());
+	os->set_borderless_window(false);
+	EXPECT_FALSE(os->get_borderless_window());
+
+	String title;
+	title.parse_utf8("Τίτλος ゲーム");
+	os->set_window_title(title);
+	sync();
+	EXPECT_EQ(peer.property_bytes(X11TestAccess::window(), "_NET_WM_NAME"), "Τίτλος ゲーム");
+	EXPECT_EQ(peer.property_bytes(X11TestAccess::window(), "WM_NAME"), "Τίτλος ゲーム");
+}
+
+TEST_F(X11Window, IconProperty) {
+	PeerClient peer;
+	struct Case {
+		Image::Format format;
+		std::vector<uint8_t> pixel;
+		long argb;
+	} cases[] = {
+		{ Image::FORMAT_RGBA8, { 255, 0, 0, 255 }, 0xFFFF0000 },
+		{ Image::FORMAT_RGBA8, { 255, 255, 255, 128 }, 0x80FFFFFF },
+		{ Image::FORMAT_RGB8, { 0, 255, 0 }, 0xFF00FF00 }, // converted, opaque
+	};
+	for (const Case &c : cases) {
+		PoolVector<uint8_t> data;
+		for (uint8_t b : c.pixel) {
+			data.push_back(b);
+		}
+		Ref<Image> icon;
+		icon.instance();
+		icon->create(1, 1, false, c.format, data);
+		x11_os()->set_icon(icon);
+		std::vector<long> property = peer.property_longs(X11TestAccess::window(), "_NET_WM_ICON");
+		ASSERT_EQ(property.size(), 3u);
+		EXPECT_EQ(property[0], 1);
+		EXPECT_EQ(property[1], 1);
+		EXPECT_EQ(uint32_t(property[2]), uint32_t(c.argb)); // Xlib widens the items with their sign
+		EXPECT_EQ(icon->get_format(), c.format); // the caller's image is untouched
+	}
+	x11_os()->set_icon(Ref<Image>());
+	XSync(X11TestAccess::display(), False);
+	// Our icon is gone; a window manager (openbox) may put its own default
+	// icon in its place, so only the 1x1 icon we wrote must not come back.
+	EXPECT_TRUE(wait_until([&]() {
+		const std::vector<long> now = peer.property_longs(X11TestAccess::window(), "_NET_WM_ICON");
+		return now.size() != 3u || now[0] != 1 || now[1] != 1;
+	}));
+}
+
+TEST_F(X11Window, IconTooLargeForTheServerIsHalved) {
+	// 2048 x 2048 items exceed the largest request the server takes.
+	PoolVector<uint8_t> data;
+	data.resize(2048 * 2048 * 4);
+	Ref<Image> icon;
+	icon.instance();
+	icon->create(2048, 2048, false, Image::FORMAT_RGBA8, data);
+	ErrorCapture errors;
+	x11_os()->set_icon(icon);
+	EXPECT_TRUE(errors.has("Icon too large, attempting to resize icon."));
+	PeerClient peer;
+	std::vector<long> property = peer.property_longs(X11TestAccess::window(), "_NET_WM_ICON");
+	ASSERT_GE(property.size(), 2u);
+	EXPECT_EQ(property[0], 1024);
+	EXPECT_EQ(property[1], 1024);
+}
+
+class TestTexture : public Texture {
+	QVCLASS(TestTexture, Texture);
+
+public:
+	Ref<Image> image;
+	Ref<Image> get_data() const override { return image; }
+	int get_width() const override { return image.is_valid() ? image->get_width() : 0; }
+	int get_height() const override { return image.is_valid() ? image->get_height() : 0; }
+};
+
+static Ref<TestTexture> _texture(int p_width, int p_height) {
+	PoolVector<uint8_t> data;
+	data.resize(p_width * p_height * 4);
+	Ref<TestTexture> texture;
+	texture.instance();
+	texture->image.instance();
+	texture->image->create(p_width, p_height, false, Image::FORMAT_RGBA8, data);
+	return texture;
+}
+
+TEST_F(X11Window, CursorShapesAndCustomCursors) {
+	OS_X11 *os = x11_os();
+	os->set_cursor_shape(OS::CURSOR_ARROW);
+	{
+		ErrorCapture errors;
+		os->set_cursor_shape(OS::CursorShape(17));
+		EXPECT_EQ(errors.count(), 1u);
+		EXPECT_EQ(os->get_cursor_shape(), OS::CURSOR_ARROW);
+	}
+	struct Case {
+		int width;
+		int height;
+		Vector2 hotspot;
+		bool accepted;
+	} cases[] = {
+		{ 257, 10, Vector2(), false },
+		{ 256, 256, Vector2(256, 256), true },
+		{ 16, 16, Vector2(-1, 0), false },
+		{ 16, 16, Vector2(17, 0), false },
+	};
+	for (const Case &c : cases) {
+		ErrorCapture errors;
+		os->set_custom_mouse_cursor(_texture(c.width, c.height), OS::CURSOR_CROSS, c.hotspot);
+		EXPECT_EQ(X11TestAccess::has_custom_cursor(OS::CURSOR_CROSS), c.accepted) << c.width;
+		EXPECT_EQ(errors.count() == 0, c.accepted) << c.width;
+		os->set_custom_mouse_cursor(Ref<Resource>(), OS::CURSOR_CROSS, Vector2());
+	}
+	// A region of an atlas is sampled from the atlas's pixels.
+	Ref<AtlasTexture> atlas;
+	atlas.instance();
+	atlas->set_atlas(_texture(128, 128));
+	atlas->set_region(Rect2(64, 0, 32, 32));
+	os->set_custom_mouse_cursor(atlas, OS::CURSOR_HELP, Vector2(1, 1));
+	EXPECT_TRUE(X11TestAccess::has_custom_cursor(OS::CURSOR_HELP));
+	os->set_custom_mouse_cursor(Ref<Resource>(), OS::CURSOR_HELP, Vector2());
+	EXPECT_FALSE(X11TestAccess::has_custom_cursor(OS::CURSOR_HELP));
+}

@@ -1,0 +1,309 @@
+// Keys and pointer through the real server (typed and moved with XTest) and
+// batches built by hand for the timing rules: what reaches the main loop as
+// input events, the double click, auto-repeat echo, captured mode's raw
+// motion, focus and window-manager messages, and a file drop from a drag
+// source of our own.
+
+#include "tests/platform/x11/x11_test_support.h"
+
+#include "core/os/keyboard.h"
+#include "main/input_default.h"
+
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+
+class X11Input : public X11Suite {
+protected:
+	void SetUp() override {
+		X11Suite::SetUp();
+		focus_game_window();
+		loop->events.clear();
+	}
+
+	static void type(const char *p_keys) {
+		ASSERT_EQ(run_tool(QV_XDOTOOL, { "key", "--clearmodifiers", p_keys }), 0);
+	}
+
+	std::vector<Ref<InputEventKey>> keys_until(size_t p_count) {
+		pump_until([&]() { return loop->of<InputEventKey>().size() >= p_count; });
+		return loop->of<InputEventKey>();
+	}
+
+	// A key event of the game window, as the event thread would queue it.
+	XEvent key_event(int p_type, KeySym p_keysym, ::Time p_time, unsigned p_state = 0) {
+		XEvent e = {};
+		e.xkey.type = p_type;
+		e.xkey.display = X11TestAccess::display();
+		e.xkey.window = X11TestAccess::window();
+		e.xkey.time = p_time;
+		e.xkey.state = p_state;
+		e.xkey.keycode = XKeysymToKeycode(X11TestAccess::display(), p_keysym);
+		e.xkey.same_screen = True;
+		return e;
+	}
+
+	XEvent button_event(int p_button, int p_x, int p_y) {
+		XEvent e = {};
+		e.xbutton.type = ButtonPress;
+		e.xbutton.window = X11TestAccess::window();
+		e.xbutton.button = p_button;
+		e.xbutton.x = p_x;
+		e.xbutton.y = p_y;
+		return e;
+	}
+};
+
+TEST_F(X11Input, TypedKeysArriveWithCodesAndCharacters) {
+	struct Case {
+		const char *keys;
+		int scancode;
+		int unicode;
+		bool shift;
+	} cases[] = {
+		{ "a", 'A', 'a', false },
+		{ "shift+a", 'A', 'A', true },
+		{ "shift+Tab", KEY_TAB, 0, true }, // ISO_Left_Tab
+		{ "Escape", KEY_ESCAPE, 0, false },
+		{ "KP_Multiply", KEY_KP_MULTIPLY, '*', false },
+		{ "F5", KEY_F5, 0, false },
+	};
+	for (const Case &c : cases) {
+		loop->events.clear();
+		type(c.keys);
+		std::vector<Ref<InputEventKey>> keys = keys_until(2);
+		Ref<InputEventKey> press;
+		for (const Ref<InputEventKey> &k : keys) {
+			if (k->is_pressed() && int(k->get_scancode()) == c.scancode) {
+				press = k;
+			}
+		}
+		ASSERT_TRUE(press.is_valid()) << c.keys;
+		EXPECT_EQ(press->get_unicode(), c.unicode) << c.keys;
+		EXPECT_EQ(press->get_shift(), c.shift) << c.keys;
+		EXPECT_FALSE(press->is_echo()) << c.keys;
+	}
+}
+
+TEST_F(X11Input, ModifierReleasedAloneDropsItsFlag) {
+	type("shift");
+	std::vector<Ref<InputEventKey>> keys = keys_until(2);
+	ASSERT_EQ(keys.size(), 2u);
+	EXPECT_TRUE(keys[0]->is_pressed());
+	EXPECT_EQ(keys[1]->get_scancode(), KEY_SHIFT);
+	EXPECT_FALSE(keys[1]->is_pressed());
+	EXPECT_FALSE(keys[1]->get_shift());
+}
+
+TEST_F(X11Input, ReleaseAndPressWithinFiveMillisecondsAreOneEcho) {
+	struct Case {
+		::Time gap;
+		size_t events;
+		bool echo;
+	} cases[] = { { 3, 1, true }, { 5, 2, false } };
+	for (const Case &c : cases) {
+		loop->events.clear();
+		X11TestAccess::queue_events({ key_event(KeyRelease, XK_b, 1000), key_event(KeyPress, XK_b, 1000 + c.gap) });
+		x11_os()->process_xevents();
+		std::vector<Ref<InputEventKey>> keys = loop->of<InputEventKey>();
+		ASSERT_EQ(keys.size(), c.events) << c.gap;
+		EXPECT_TRUE(keys.back()->is_pressed());
+		EXPECT_EQ(keys.back()->is_echo(), c.echo);
+		// Let the input singleton forget the key again.
+		X11TestAccess::queue_events({ key_event(KeyRelease, XK_b, 2000) });
+		x11_os()->process_xevents();
+	}
+}
+
+TEST_F(X11Input, PressOfAHeldKeyIsAnEcho) {
+	// Held means pressed in an earlier batch: a batch is dispatched at its end.
+	X11TestAccess::queue_events({ key_event(KeyPress, XK_c, 10) });
+	x11_os()->process_xevents();
+	X11TestAccess::queue_events({ key_event(KeyPress, XK_c, 500) });
+	x11_os()->process_xevents();
+	std::vector<Ref<InputEventKey>> keys = loop->of<InputEventKey>();
+	ASSERT_EQ(keys.size(), 2u);
+	EXPECT_FALSE(keys[0]->is_echo());
+	EXPECT_TRUE(keys[1]->is_echo());
+	X11TestAccess::queue_events({ key_event(KeyRelease, XK_c, 600) });
+	x11_os()->process_xevents();
+}
+
+TEST_F(X11Input, PointerMovesAndClicks) {
+	ASSERT_EQ(run_tool(QV_XDOTOOL, { "mousemove", "--window", std::to_string(X11TestAccess::window()), "40", "30" }), 0);
+	ASSERT_TRUE(pump_until([&]() { return x11_os()->get_mouse_position() == Vector2(40, 30); }));
+	ASSERT_EQ(run_tool(QV_XDOTOOL, { "click", "3" }), 0);
+	ASSERT_TRUE(pump_until([&]() { return loop->of<InputEventMouseButton>().size() >= 2; }));
+	std::vector<Ref<InputEventMouseButton>> buttons = loop->of<InputEventMouseButton>();
+	EXPECT_EQ(buttons[0]->get_button_index(), BUTTON_RIGHT); // X's button 3
+	EXPECT_TRUE(buttons[0]->is_pressed());
+	EXPECT_EQ(buttons[0]->get_button_mask(), BUTTON_MASK_RIGHT);
+	EXPECT_EQ(buttons[0]->get_position(), Vector2(40, 30));
+	EXPECT_FALSE(buttons[1]->is_pressed());
+	EXPECT_EQ(buttons[1]->get_button_mask(), 0);
+	EXPECT_FALSE(loop->of<InputEventMouseMotion>().empty());
+}
+
+TEST_F(X11Input, DoubleClickNeedsTheSameButtonSoonAndClose) {
+	X11TestOS *os = x11_os();
+	os->fake_clock = true;
+	struct Press {
+		uint64_t msec; // clock at the press
+		int button;
+		int x;
+		bool doubleclick;
+	} presses[] = {
+		{ 10000, 1, 10, false },
+		{ 10399, 1, 14, true }, // 399 ms, 4 px
+		{ 10450, 1, 14, false }, // the memory was reset
+		{ 11000, 1, 14, false },
+		{ 11300, 4, 14, false }, // a wheel step moves the remembered time
+		{ 11650, 1, 14, true }, // 350 ms after the wheel, 650 after the last left press
+		{ 20000, 1, 10, false },
+		{ 20100, 1, 15, false }, // 5 px is too far
+	};
+	for (const Press &p : presses) {
+		loop->events.clear();
+		os->fake_usec = p.msec * 1000;
+		X11TestAccess::queue_events({ button_event(p.button, p.x, 20) });
+		os->process_xevents();
+		std::vector<Ref<InputEventMouseButton>> buttons = loop->of<InputEventMouseButton>();
+		ASSERT_EQ(buttons.size(), 1u);
+		EXPECT_EQ(buttons[0]->is_doubleclick(), p.doubleclick) << p.msec;
+		XEvent release = button_event(p.button, p.x, 20);
+		release.type = ButtonRelease;
+		X11TestAccess::queue_events({ release });
+		os->process_xevents();
+	}
+}
+
+TEST_F(X11Input, CapturedMotionComesFromRawMotion) {
+	x11_os()->set_mouse_mode(OS::MOUSE_MODE_CAPTURED);
+	EXPECT_EQ(x11_os()->get_mouse_mode(), OS::MOUSE_MODE_CAPTURED);
+	const Vector2 centre(160, 120);
+	EXPECT_TRUE(wait_until([&]() {
+		Window root, child;
+		int rx, ry, wx, wy;
+		unsigned mask;
+		XQueryPointer(X11TestAccess::display(), X11TestAccess::window(), &root, &child, &rx, &ry, &wx, &wy, &mask);
+		return Vector2(wx, wy) == centre;
+	}));
+	loop->events.clear();
+	// The raw events' data crosses from the event thread to this one.
+	ASSERT_EQ(run_tool(QV_XDOTOOL, { "mousemove_relative", "--", "7", "5" }), 0);
+	ASSERT_TRUE(pump_until([&]() {
+		for (const Ref<InputEventMouseMotion> &m : loop->of<InputEventMouseMotion>()) {
+			if (m->get_relative() != Vector2()) {
+				return true;
+			}
+		}
+		return false;
+	}));
+	for (const Ref<InputEventMouseMotion> &m : loop->of<InputEventMouseMotion>()) {
+		EXPECT_EQ(m->get_position(), centre);
+	}
+	x11_os()->warp_mouse_position(Vector2(3, 4));
+	EXPECT_EQ(x11_os()->get_mouse_position(), Vector2(3, 4)); // nothing moves while captured
+	x11_os()->set_mouse_mode(OS::MOUSE_MODE_VISIBLE);
+}
+
+TEST_F(X11Input, OnlyTheWindowManagersDeleteRequestQuits) {
+	PeerClient peer;
+	const Atom delete_atom = peer.atom("WM_DELETE_WINDOW");
+	const long data[5] = { long(delete_atom), CurrentTime, 0, 0, 0 };
+	// Any other message carrying the atom's number is not a quit request.
+	peer.send_client_message(X11TestAccess::window(), peer.atom("_QV_SOMETHING_ELSE"), data);
+	peer.send_client_message(X11TestAccess::window(), peer.atom("WM_PROTOCOLS"), data);
+	ASSERT_TRUE(pump_until([&]() { return loop->has_notification(MainLoop::NOTIFICATION_WM_QUIT_REQUEST); }));
+	int quits = 0;
+	for (int n : loop->notifications) {
+		quits += n == MainLoop::NOTIFICATION_WM_QUIT_REQUEST;
+	}
+	EXPECT_EQ(quits, 1);
+}
+
+TEST_F(X11Input, FocusLossReleasesKeysAndNotifies) {
+	X11TestAccess::queue_events({ key_event(KeyPress, XK_d, 10) });
+	x11_os()->process_xevents();
+	ASSERT_TRUE(Input::get_singleton()->is_key_pressed('D'));
+	XEvent out = {};
+	out.xfocus.type = FocusOut;
+	out.xfocus.window = X11TestAccess::window();
+	X11TestAccess::queue_events({ out });
+	x11_os()->process_xevents();
+	EXPECT_FALSE(Input::get_singleton()->is_key_pressed('D'));
+	EXPECT_TRUE(loop->has_notification(MainLoop::NOTIFICATION_WM_FOCUS_OUT));
+	EXPECT_FALSE(x11_os()->is_window_focused());
+	XEvent in = out;
+	in.xfocus.type = FocusIn;
+	X11TestAccess::queue_events({ in });
+	x11_os()->process_xevents();
+	EXPECT_TRUE(loop->has_notification(MainLoop::NOTIFICATION_WM_FOCUS_IN));
+	EXPECT_TRUE(x11_os()->is_window_focused());
+}
+
+TEST_F(X11Input, RawMotionQueuedBeforeCaptureIsDropped) {
+	XEvent raw = {};
+	raw.xcookie.type = GenericEvent;
+	raw.xcookie.extension = X11TestAccess::xinput().xinput_opcode;
+	raw.xcookie.evtype = XI_RawMotion;
+	XIRawEvent data = {};
+	unsigned char mask[1] = { 3 };
+	double values[2] = { 50, 60 };
+	data.evtype = XI_RawMotion;
+	data.valuators.mask_len = 1;
+	data.valuators.mask = mask;
+	data.valuators.values = values;
+	data.raw_values = values;
+	raw.xcookie.data = XInputState::copy_event_data(XI_RawMotion, &data);
+	X11TestAccess::queue_events({ raw });
+	x11_os()->set_mouse_mode(OS::MOUSE_MODE_CONFINED);
+	x11_os()->process_xevents();
+	EXPECT_EQ(X11TestAccess::xinput().raw_relative_motion, Vector2());
+	x11_os()->set_mouse_mode(OS::MOUSE_MODE_VISIBLE);
+}
+
+// A drag source of our own: enter, position, drop, then it serves the list.
+TEST_F(X11Input, DroppedUriListBecomesFilePaths) {
+	PeerClient peer;
+	const Window source = peer.create_window();
+	const Window target = X11TestAccess::window();
+	const Atom uri_list = peer.atom("text/uri-list");
+	XSelectInput(peer.display, source, NoEventMask);
+	XSetSelectionOwner(peer.display, peer.atom("XdndSelection"), source, CurrentTime);
+	const long enter[5] = { long(source), 5L << 24, long(XA_STRING), long(uri_list), 0 };
+	peer.send_client_message(target, peer.atom("XdndEnter"), enter);
+	const long position[5] = { long(source), 0, (10 << 16) | 10, CurrentTime, long(peer.atom("XdndActionCopy")) };
+	peer.send_client_message(target, peer.atom("XdndPosition"), position);
+
+	// The game answers the position with an accepting status.
+	XEvent status;
+	ASSERT_TRUE(pump_until([&]() { return XCheckTypedWindowEvent(peer.display, source, ClientMessage, &status); }));
+	EXPECT_EQ(status.xclient.message_type, peer.atom("XdndStatus"));
+	EXPECT_EQ(status.xclient.data.l[1], 1);
+	EXPECT_EQ(X11TestAccess::dnd_version(), 5);
+
+	const long drop[5] = { long(source), 0, CurrentTime, 0, 0 };
+	peer.send_client_message(target, peer.atom("XdndDrop"), drop);
+	XEvent request;
+	ASSERT_TRUE(pump_until([&]() { return XCheckTypedWindowEvent(peer.display, source, SelectionRequest, &request) || XCheckTypedEvent(peer.display, SelectionRequest, &request); }));
+	const char *list = "file:///tmp/a%20b.txt\r\nfile:///tmp/c.png\r\n";
+	XChangeProperty(peer.display, request.xselectionrequest.requestor, request.xselectionrequest.property, uri_list, 8, PropModeReplace, (const unsigned char *)list, strlen(list));
+	XEvent notify = {};
+	notify.xselection.type = SelectionNotify;
+	notify.xselection.requestor = request.xselectionrequest.requestor;
+	notify.xselection.selection = request.xselectionrequest.selection;
+	notify.xselection.target = request.xselectionrequest.target;
+	notify.xselection.property = request.xselectionrequest.property;
+	notify.xselection.time = request.xselectionrequest.time;
+	XSendEvent(peer.display, request.xselectionrequest.requestor, False, NoEventMask, &notify);
+	XSync(peer.display, False);
+
+	ASSERT_TRUE(pump_until([&]() { return !loop->drops.empty(); }));
+	ASSERT_EQ(loop->drops[0].size(), 2);
+	EXPECT_EQ(loop->drops[0][0], "/tmp/a b.txt");
+	EXPECT_EQ(loop->drops[0][1], "/tmp/c.png");
+	XEvent finished;
+	ASSERT_TRUE(wait_until([&]() { return XCheckTypedWindowEvent(peer.display, source, ClientMessage, &finished); }));
+	EXPECT_EQ(finished.xclient.message_type, peer.atom("XdndFinished"));
+	EXPECT_EQ(finished.xclient.data.l[1], 1);
+}

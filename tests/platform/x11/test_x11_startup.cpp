@@ -1,0 +1,201 @@
+// Start-up and shutdown of the X11 platform on the real display: the window
+// and what it announces, the GL context and driver, the rendering server in
+// each render-thread mode with pixels read back from the window, and a
+// start without a display.
+
+#include "tests/platform/x11/x11_test_support.h"
+
+#include "core/os/project_settings.h"
+#include "platform/x11/context_gl_x11.h"
+#include "servers/redoru_rezize.h"
+#include "tests/support/error_capture.h"
+
+#include <GL/glx.h>
+#include <X11/Xutil.h>
+#include <cstdlib>
+
+class X11StartUp : public X11Suite {};
+
+TEST_F(X11StartUp, WindowAnnouncesItselfToTheDesktop) {
+	PeerClient peer;
+	const Window w = X11TestAccess::window();
+	XWindowAttributes xwa;
+	XGetWindowAttributes(peer.display, w, &xwa);
+	EXPECT_EQ(xwa.width, 320);
+	EXPECT_EQ(xwa.height, 240);
+	EXPECT_EQ(xwa.map_state, IsViewable);
+
+	EXPECT_EQ(peer.property_longs(w, "XdndAware"), std::vector<long>{ 5 });
+	EXPECT_EQ(peer.property_longs(w, "_NET_WM_PID"), std::vector<long>{ x11_os()->get_process_id() });
+	EXPECT_EQ(peer.property_bytes(w, "WM_NAME"), "Quoven");
+
+	Atom *protocols = nullptr;
+	int count = 0;
+	ASSERT_TRUE(XGetWMProtocols(peer.display, w, &protocols, &count));
+	ASSERT_EQ(count, 1);
+	EXPECT_EQ(protocols[0], peer.atom("WM_DELETE_WINDOW"));
+	XFree(protocols);
+}
+
+TEST_F(X11StartUp, PlatformAnswersAndHandles) {
+	OS_X11 *os = x11_os();
+	EXPECT_EQ(os->get_name(), "X11");
+	EXPECT_TRUE(os->_check_internal_feature_support("pc"));
+	EXPECT_FALSE(os->_check_internal_feature_support("PC"));
+	EXPECT_FALSE(os->_check_internal_feature_support("x11"));
+
+	EXPECT_EQ(os->get_native_handle(OS::DISPLAY_HANDLE), (void *)X11TestAccess::display());
+	EXPECT_EQ(os->get_native_handle(OS::WINDOW_HANDLE), (void *)X11TestAccess::window());
+	EXPECT_NE(os->get_native_handle(OS::OPENGL_CONTEXT), nullptr);
+	EXPECT_EQ(os->get_native_handle(OS::APPLICATION_HANDLE), nullptr);
+	EXPECT_EQ(os->get_native_handle(OS::WINDOW_VIEW), nullptr);
+
+	EXPECT_EQ(os->get_current_video_driver(), OS::VIDEO_DRIVER_GLES3);
+	EXPECT_TRUE(os->can_draw());
+	EXPECT_EQ(os->get_cursor_shape(), OS::CURSOR_BUSY);
+}
+
+TEST_F(X11StartUp, ContextIsAtLeastTheCoreVersionAsked) {
+	// Mesa answers a 3.3 core request with its newest core context.
+	const char *version = (const char *)glGetString(GL_VERSION);
+	ASSERT_NE(version, nullptr);
+	int major = 0, minor = 0;
+	ASSERT_EQ(sscanf(version, "%d.%d", &major, &minor), 2);
+	EXPECT_GE(major * 10 + minor, 33) << version;
+	GLint profile = 0;
+	glGetIntegerv(0x9126 /* GL_CONTEXT_PROFILE_MASK */, &profile);
+	EXPECT_TRUE(profile & 1) << "core profile";
+}
+
+TEST_F(X11StartUp, DeletingTheMainLoopTwiceIsHarmless) {
+	x11_os()->delete_main_loop();
+	x11_os()->delete_main_loop();
+	EXPECT_EQ(x11_os()->get_main_loop(), nullptr);
+}
+
+TEST_F(X11StartUp, ContextClassHints) {
+	PeerClient peer;
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	struct Case {
+		int context;
+		const char *project_name;
+		const char *instance;
+		const char *class_name;
+	} cases[] = {
+		{ 2, "", "Quoven_Engine", "Quoven_Engine" },
+		{ 2, "Dünen", "Quoven_Engine", "Dünen" },
+		{ 0, "", "Quoven_Editor", "Quoven" },
+		{ 1, "", "Quoven_ProjectList", "Quoven" },
+	};
+	for (const Case &c : cases) {
+		String name;
+		name.parse_utf8(c.project_name);
+		settings->set("application/config/name", name);
+		x11_os()->set_context(c.context);
+		XSync(X11TestAccess::display(), False);
+		XClassHint hint;
+		XSync(peer.display, False);
+		ASSERT_TRUE(XGetClassHint(peer.display, X11TestAccess::window(), &hint));
+		EXPECT_STREQ(hint.res_name, c.instance) << c.context;
+		EXPECT_STREQ(hint.res_class, c.class_name) << c.context;
+		XFree(hint.res_name);
+		XFree(hint.res_class);
+	}
+	settings->set("application/config/name", Variant());
+}
+
+TEST_F(X11StartUp, TransparencyOnlyWhereAllowed) {
+	x11_os()->set_layered_allowed(false);
+	x11_os()->set_window_per_pixel_transparency_enabled(true);
+	EXPECT_FALSE(x11_os()->get_window_per_pixel_transparency_enabled());
+	x11_os()->set_layered_allowed(true);
+	x11_os()->set_window_per_pixel_transparency_enabled(true);
+	EXPECT_TRUE(x11_os()->get_window_per_pixel_transparency_enabled());
+	x11_os()->set_window_per_pixel_transparency_enabled(false);
+	x11_os()->set_layered_allowed(false);
+}
+
+// Each render-thread mode draws: the clear colour reaches the window.
+class X11RenderModes : public testing::TestWithParam<OS::RenderThreadMode> {};
+
+TEST_P(X11RenderModes, FrameReachesTheWindow) {
+	x11_os()->set_render_thread_mode(GetParam());
+	ASSERT_EQ(x11_os()->initialize(OS::VideoMode(160, 120), OS::VIDEO_DRIVER_GLES3, -1), OK);
+	RedoruRezize *server = X11TestAccess::visual_server();
+	PeerClient peer;
+	const struct {
+		Color color;
+		uint32_t rgb;
+	} frames[] = { { Color(1, 0, 0), 0xff0000 }, { Color(0, 0, 1), 0x0000ff } };
+	for (const auto &f : frames) {
+		server->set_default_clear_color(f.color);
+		server->draw(true);
+		server->sync();
+		EXPECT_TRUE(wait_until([&]() { return peer.pixel(X11TestAccess::window(), 80, 60) == f.rgb; })) << std::hex << peer.pixel(X11TestAccess::window(), 80, 60);
+	}
+	// Vsync reaches the context on the thread that owns it, where the
+	// server offers a swap-control extension (Xvfb offers none).
+	const char *extensions = glXQueryExtensionsString(peer.display, 0);
+	const bool offered = strstr(extensions, "GLX_MESA_swap_control") || strstr(extensions, "GLX_SGI_swap_control") || strstr(extensions, "GLX_EXT_swap_control");
+	x11_os()->set_use_vsync(true);
+	server->sync();
+	EXPECT_EQ(X11TestAccess::gl_context()->is_using_vsync(), offered);
+	x11_os()->set_use_vsync(false);
+	server->sync();
+	EXPECT_FALSE(X11TestAccess::gl_context()->is_using_vsync());
+	x11_os()->finalize();
+	x11_os()->set_render_thread_mode(OS::RENDER_THREAD_SINGLE_SAFE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, X11RenderModes, testing::Values(OS::RENDER_THREAD_SINGLE_UNSAFE, OS::RENDER_THREAD_SINGLE_SAFE, OS::RENDER_THREAD_MULTI));
+
+TEST(X11StartUpAlone, GLES2DriverIsChosenWhenAsked) {
+	ASSERT_EQ(x11_os()->initialize(OS::VideoMode(64, 64), OS::VIDEO_DRIVER_GLES2, -1), OK);
+	EXPECT_EQ(x11_os()->get_current_video_driver(), OS::VIDEO_DRIVER_GLES2);
+	x11_os()->finalize();
+}
+
+TEST(X11StartUpAlone, StartedStateFollowsTheRequestedMode) {
+	// Not resizable: the window manager is told to keep the size.
+	OS::VideoMode mode(200, 150);
+	mode.resizable = false;
+	mode.borderless = true;
+	ASSERT_EQ(x11_os()->initialize(mode, OS::VIDEO_DRIVER_GLES3, -1), OK);
+	PeerClient peer;
+	XSizeHints hints;
+	long supplied;
+	ASSERT_TRUE(XGetWMNormalHints(peer.display, X11TestAccess::window(), &hints, &supplied));
+	EXPECT_EQ(hints.flags & (PMinSize | PMaxSize), PMinSize | PMaxSize);
+	EXPECT_EQ(hints.min_width, 200);
+	EXPECT_EQ(hints.max_height, 150);
+	EXPECT_TRUE(x11_os()->get_borderless_window());
+	x11_os()->finalize();
+}
+
+TEST(X11StartUpAlone, NoDisplayIsReportedAndStartUpStops) {
+	const std::string display = getenv("DISPLAY");
+	unsetenv("DISPLAY");
+	{
+		ErrorCapture errors;
+		EXPECT_EQ(x11_os()->initialize(OS::VideoMode(64, 64), OS::VIDEO_DRIVER_GLES3, -1), ERR_UNAVAILABLE);
+		EXPECT_TRUE(errors.has("X11 Display is not available"));
+	}
+	// The whole process: the message on standard error and exit code 255.
+	String output;
+	int exit_code = 0;
+	List<String> args;
+	x11_os()->execute(QV_X11_FIRST_FRAME, args, true, nullptr, &output, &exit_code, true);
+	setenv("DISPLAY", display.c_str(), 1);
+	EXPECT_EQ(exit_code, 255);
+	EXPECT_NE(output.find("X11 Display is not available"), -1) << output.utf8().get_data();
+	// The failed start left its lock behind; a real start makes a new one.
+	ASSERT_EQ(x11_os()->initialize(OS::VideoMode(64, 64), OS::VIDEO_DRIVER_GLES3, -1), OK);
+	x11_os()->finalize();
+}
+
+TEST(X11StartUpAlone, FirstFrameProgramRuns) {
+	List<String> args;
+	int exit_code = -1;
+	x11_os()->execute(QV_X11_FIRST_FRAME, args, true, nullptr, nullptr, &exit_code);
+	EXPECT_EQ(exit_code, 0);
+}

@@ -1,0 +1,26 @@
+// Entry of the X11 tests: as every test program's (tests/support/
+// test_main.cpp, which this replaces when linking), but the platform object
+// is the real X11 one, and project settings exist for the driver fall-back.
+
+#include "core/base/thread.h"
+#include "core/os/project_settings.h"
+#include "core/register_core_types.h"
+#include "tests/platform/x11/x11_test_support.h"
+
+int main(int argc, char **argv) {
+	testing::InitGoogleTest(&argc, argv);
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+
+	X11TestOS os;
+	os.initialize_core();
+	register_core_types();
+	Thread::_set_main_id(Thread::get_caller_id());
+	int result;
+	{
+		ProjectSettings settings;
+		result = RUN_ALL_TESTS();
+	}
+	unregister_core_types();
+	os.finalize_core();
+	return result;
+}

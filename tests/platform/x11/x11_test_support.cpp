@@ -1,0 +1,173 @@
+#include "tests/platform/x11/x11_test_support.h"
+
+#include "core/os/project_settings.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+// Bounded waits: this many polls, this far apart (about five seconds).
+static const int WAIT_POLLS = 2500;
+static const uint32_t WAIT_POLL_USEC = 2000;
+
+X11TestOS *x11_os() {
+	return static_cast<X11TestOS *>(OS::get_singleton());
+}
+
+void X11TestAccess::queue_events(const std::vector<XEvent> &p_events) {
+	MutexLock lock(x11_os()->events_mutex);
+	for (const XEvent &e : p_events) {
+		x11_os()->polled_events.push_back(e);
+	}
+}
+
+bool RecordingMainLoop::has_notification(int p_what) const {
+	for (int n : notifications) {
+		if (n == p_what) {
+			return true;
+		}
+	}
+	return false;
+}
+
+PeerClient::PeerClient() {
+	display = XOpenDisplay(nullptr);
+}
+
+PeerClient::~PeerClient() {
+	if (display) {
+		XCloseDisplay(display);
+	}
+}
+
+Window PeerClient::create_window(bool p_map) {
+	Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+	if (p_map) {
+		XMapWindow(display, w);
+	}
+	XSync(display, False);
+	return w;
+}
+
+std::vector<long> PeerClient::property_longs(Window p_window, const char *p_name) {
+	Atom type;
+	int format;
+	unsigned long len, remaining;
+	unsigned char *data = nullptr;
+	std::vector<long> out;
+	XSync(display, False);
+	if (XGetWindowProperty(display, p_window, atom(p_name), 0, 1 << 24, False, AnyPropertyType, &type, &format, &len, &remaining, &data) == Success && data) {
+		if (format == 32) {
+			out.assign((long *)data, (long *)data + len);
+		}
+		XFree(data);
+	}
+	return out;
+}
+
+std::string PeerClient::property_bytes(Window p_window, const char *p_name) {
+	Atom type;
+	int format;
+	unsigned long len, remaining;
+	unsigned char *data = nullptr;
+	std::string out;
+	XSync(display, False);
+	if (XGetWindowProperty(display, p_window, atom(p_name), 0, 1 << 20, False, AnyPropertyType, &type, &format, &len, &remaining, &data) == Success && data) {
+		if (format == 8) {
+			out.assign((const char *)data, len);
+		}
+		XFree(data);
+	}
+	return out;
+}
+
+uint32_t PeerClient::pixel(Window p_window, int p_x, int p_y) {
+	XSync(display, False);
+	XImage *image = XGetImage(display, p_window, p_x, p_y, 1, 1, AllPlanes, ZPixmap);
+	if (!image) {
+		return 0xdeadbeef;
+	}
+	const uint32_t value = uint32_t(XGetPixel(image, 0, 0)) & 0xffffff;
+	XDestroyImage(image);
+	return value;
+}
+
+void PeerClient::send_client_message(Window p_target, Atom p_type, const long p_data[5]) {
+	XEvent ev = {};
+	ev.xclient.type = ClientMessage;
+	ev.xclient.window = p_target;
+	ev.xclient.message_type = p_type;
+	ev.xclient.format = 32;
+	for (int i = 0; i < 5; i++) {
+		ev.xclient.data.l[i] = p_data[i];
+	}
+	XSendEvent(display, p_target, False, NoEventMask, &ev);
+	XSync(display, False);
+}
+
+int run_tool(const char *p_path, const std::vector<std::string> &p_args, std::string *r_output) {
+	List<String> args;
+	for (const std::string &a : p_args) {
+		String s;
+		s.parse_utf8(a.c_str());
+		args.push_back(s);
+	}
+	String output;
+	int exit_code = -1;
+	// A peer that waits for an answer that never comes gives up after 10 s.
+	args.push_front(p_path);
+	args.push_front("10");
+	x11_os()->execute("/usr/bin/timeout", args, true, nullptr, r_output ? &output : nullptr, &exit_code);
+	if (r_output) {
+		*r_output = output.utf8().get_data();
+	}
+	return exit_code;
+}
+
+bool wait_until(const std::function<bool()> &p_done) {
+	for (int i = 0; i < WAIT_POLLS; i++) {
+		if (p_done()) {
+			return true;
+		}
+		OS::get_singleton()->delay_usec(WAIT_POLL_USEC);
+	}
+	return p_done();
+}
+
+bool pump_until(const std::function<bool()> &p_done) {
+	return wait_until([&]() {
+		x11_os()->process_xevents();
+		return p_done();
+	});
+}
+
+void focus_game_window() {
+	run_tool(QV_XDOTOOL, { "windowactivate", "--sync", std::to_string(X11TestAccess::window()) });
+	EXPECT_TRUE(pump_until([]() { return x11_os()->is_window_focused(); }));
+}
+
+OS::VideoMode X11Suite::suite_mode() {
+	return OS::VideoMode(320, 240);
+}
+
+void X11Suite::start(const OS::VideoMode &p_mode, int p_driver) {
+	ASSERT_EQ(x11_os()->initialize(p_mode, p_driver, -1), OK);
+}
+
+void X11Suite::stop() {
+	x11_os()->finalize();
+}
+
+void X11Suite::SetUp() {
+	loop = memnew(RecordingMainLoop);
+	x11_os()->set_main_loop(loop);
+	// What earlier tests left queued belongs to them.
+	x11_os()->process_xevents();
+	loop->events.clear();
+	loop->notifications.clear();
+}
+
+void X11Suite::TearDown() {
+	x11_os()->set_mouse_mode(OS::MOUSE_MODE_VISIBLE);
+	x11_os()->delete_main_loop();
+	x11_os()->fake_clock = false;
+}
