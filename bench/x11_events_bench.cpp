@@ -5,7 +5,7 @@
 // one); without one it says so and runs nothing.
 
 #include "core/base/thread.h"
-#include "core/os/project_settings.h"
+#include "core/config/project_settings.h"
 #include "core/register_core_types.h"
 #include "platform/x11/os_x11.h"
 
@@ -92,6 +92,7 @@ int main(int argc, char **argv) {
 	OS_X11 platform;
 	platform.initialize_core();
 	register_core_types();
+	register_core_singletons();
 	Thread::_set_main_id(Thread::get_caller_id());
 	int result = 0;
 	{

@@ -6,7 +6,7 @@
 // Usage: x11_first_frame [width height]  (default 1024 x 600)
 
 #include "core/base/thread.h"
-#include "core/os/project_settings.h"
+#include "core/config/project_settings.h"
 #include "core/register_core_types.h"
 #include "platform/x11/os_x11.h"
 #include "servers/redoru_rezize.h"
@@ -17,6 +17,7 @@ int main(int argc, char **argv) {
 	OS_X11 os;
 	os.initialize_core();
 	register_core_types();
+	register_core_singletons();
 	Thread::_set_main_id(Thread::get_caller_id());
 	int exit_code = 0;
 	{

@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 	static TestOS os;
 	os.initialize_core();
 	register_core_types();
+	register_core_singletons();
 	return 0;
 }
 

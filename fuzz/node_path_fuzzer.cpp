@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 	static TestOS os;
 	os.initialize_core();
 	register_core_types();
+	register_core_singletons();
 	return 0;
 }
 

@@ -35,6 +35,7 @@ int main(int argc, char **argv) {
 	TestOS os;
 	os.initialize_core();
 	register_core_types();
+	register_core_singletons();
 
 	int files = 0;
 	bool ok = true;

@@ -2,7 +2,7 @@
 
 #include "core/base/error_macros.h"
 #include "core/os/os.h"
-#include "core/os/project_settings.h"
+#include "core/config/project_settings.h"
 
 static AudioDriverDummy dummy_driver;
 

@@ -13,6 +13,7 @@ int main(int argc, char **argv) {
 	TestOS os;
 	os.initialize_core();
 	register_core_types();
+	register_core_singletons();
 
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

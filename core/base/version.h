@@ -14,6 +14,8 @@
 
 // "3.2.4.beta1.official": major.minor.patch.status.build.
 #define VERSION_FULL_BUILD "3.2.4.beta1.official"
+// The year of this release.
+#define VERSION_YEAR 2020
 // No source revision identifier is compiled in.
 #define VERSION_HASH ""
 

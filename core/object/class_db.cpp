@@ -12,6 +12,7 @@ NameTable<StringName> ClassDB::resource_base_extensions;
 NameTable<StringName> ClassDB::compat_classes;
 NameTable<NameTable<Variant>> ClassDB::default_values;
 Set<StringName> ClassDB::default_values_cached;
+Object *(*ClassDB::engine_singleton_func)(const StringName &p_name) = nullptr;
 ClassDB::APIType ClassDB::current_api = ClassDB::API_CORE;
 
 // Runs p_func on the class's record and, unless p_no_inheritance, on each ancestor's.
@@ -403,14 +404,16 @@ Variant ClassDB::class_get_default_property_value(const StringName &p_class, con
 	if (!default_values_cached.has(p_class)) {
 		NameTable<Variant> &table = default_values[p_class];
 
-		Object *c = nullptr;
-		if (can_instance(p_class)) {
+		// A published singleton answers for its class; otherwise a fresh instance.
+		Object *singleton = engine_singleton_func ? engine_singleton_func(p_class) : nullptr;
+		Object *c = singleton;
+		if (!c && can_instance(p_class)) {
 			c = instance(p_class);
 		}
 		if (c) {
 			// A reference-counted instance is held as one: a getter that took
 			// and dropped a reference to it must not free it under us.
-			Ref<Reference> held(Object::cast_to<Reference>(c));
+			Ref<Reference> held(c != singleton ? Object::cast_to<Reference>(c) : nullptr);
 			List<PropertyInfo> plist;
 			c->get_property_list(&plist);
 			for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
@@ -421,7 +424,7 @@ Variant ClassDB::class_get_default_property_value(const StringName &p_class, con
 					}
 				}
 			}
-			if (held.is_null()) {
+			if (held.is_null() && c != singleton) {
 				memdelete(c);
 			}
 		}

@@ -161,6 +161,10 @@ public:
 	static NameTable<StringName> compat_classes;
 	static NameTable<NameTable<Variant>> default_values;
 	static Set<StringName> default_values_cached;
+	// The engine's named singleton of a class name, or null; installed by
+	// Engine (a layer above), consulted before making an instance to read
+	// a class's default property values.
+	static Object *(*engine_singleton_func)(const StringName &p_name);
 
 private:
 	static APIType current_api;

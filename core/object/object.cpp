@@ -479,6 +479,17 @@ void Object::setvar(const Variant &p_key, const Variant &p_value, bool *r_valid)
 }
 
 void Object::get_translatable_strings(List<String> *p_strings) const {
+	List<PropertyInfo> plist;
+	get_property_list(&plist);
+	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+		if (!(E->get().usage & PROPERTY_USAGE_INTERNATIONALIZED)) {
+			continue;
+		}
+		const String text = get(E->get().name);
+		if (!text.empty()) {
+			p_strings->push_back(text);
+		}
+	}
 }
 
 int count_leading_values(const Variant **p_args, int p_count) {

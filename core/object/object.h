@@ -407,7 +407,10 @@ public:
 	bool has_meta(const String &p_name) const;
 	void get_meta_list(List<String> *p_list) const;
 
-	// Translates p_message while message translation is on.
+	// The translation server's lookup, installed by the server (a layer
+	// above) while it exists; null otherwise.
+	static StringName (*translate_func)(const StringName &p_message);
+	// Translates p_message while message translation is on and a server exists.
 	StringName tr(const StringName &p_message) const;
 	void set_message_translation(bool p_enable) { message_translation = p_enable; }
 	bool can_translate_messages() const { return message_translation; }

@@ -137,9 +137,13 @@ void Object::get_meta_list(List<String> *p_list) const {
 	}
 }
 
+StringName (*Object::translate_func)(const StringName &p_message) = nullptr;
+
 StringName Object::tr(const StringName &p_message) const {
-	// No translation server in this tree yet: messages stay as they are.
-	return p_message;
+	if (!message_translation || !translate_func) {
+		return p_message;
+	}
+	return translate_func(p_message);
 }
 
 void Object::call_deferred(const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {

@@ -1,14 +1,25 @@
 #ifndef QV_ENGINE_H
 #define QV_ENGINE_H
 
-// STAND-IN until the Engine singleton is built: the two timing values the
-// OS frame pacing reads, and the named singletons scripts reach. Start-up
-// sets them; one instance at most.
+// Engine: the process-wide state of the engine core that is neither a
+// setting nor part of a server: the physics rate and its jitter allowance,
+// the frame-rate cap, the time scale, the frame counters the frame loop
+// advances, the timing values of the current frame, the named singletons
+// through which scripts reach the engine's services, and the version,
+// author, donor, copyright and licence information.
+//
+// One instance, made early in start-up and kept in Engine::singleton until
+// it is destroyed. It
+// sits in the os layer because the OS frame pacing and the input singleton
+// read it; it needs nothing above the object model. No lock: the frame loop
+// and set-up write on the main thread, other threads only read plain values
+// and may see a counter from the previous frame.
 
-#include "core/base/typedefs.h"
 #include "core/object/object.h"
 #include "core/templates/list.h"
 #include "core/templates/map.h"
+#include "core/variant/array.h"
+#include "core/variant/dictionary.h"
 
 class Engine {
 public:
@@ -22,29 +33,92 @@ public:
 	};
 
 private:
-	static Engine *singleton;
+	uint64_t frames_drawn = 0; // frames the rendering server drew
+	uint32_t frame_delay = 0; // fixed pause after every frame, ms
+	uint64_t frame_ticks = 0; // clock at the start of this frame, µs
+	float frame_step = 0; // unscaled idle step of this frame, s
 
-	uint32_t frame_delay = 0; // fixed sleep per frame, milliseconds
-	int target_fps = 0; // 0 or less: no target
+	int iterations_per_second = 60; // physics steps per second; at least 1
+	float physics_jitter_fix = 0.5; // in physics steps; never negative
+	float frames_per_second = 1; // frames in the last measuring window
+	int target_fps = 0; // frame-rate cap, 0 for none; never negative
+	float time_scale = 1.0;
+	bool use_pixel_snap = false;
+	uint64_t physics_frames = 0;
+	float physics_interpolation_fraction = 0.0f; // part of a step not yet simulated
+	uint64_t idle_frames = 0;
+	bool in_physics_frame = false; // set only while the frame loop runs physics steps
+
 	List<Singleton> singletons; // in order of addition
 	Map<StringName, Object *> singleton_map; // the same, by name (the last addition wins)
+
+	bool editor_hint = false; // always false in the run-time
+
+	static Engine *singleton;
 
 public:
 	static Engine *get_singleton() { return singleton; }
 
+	virtual void set_iterations_per_second(int p_ips);
+	virtual int get_iterations_per_second() const { return iterations_per_second; }
+	// Negative values are stored as 0.
+	virtual void set_target_fps(int p_fps) { target_fps = p_fps > 0 ? p_fps : 0; }
+	virtual int get_target_fps() const { return target_fps; }
+	virtual float get_frames_per_second() const { return frames_per_second; }
+
+	void set_physics_jitter_fix(float p_threshold) { physics_jitter_fix = p_threshold > 0 ? p_threshold : 0; }
+	float get_physics_jitter_fix() const { return physics_jitter_fix; }
+
+	uint64_t get_frames_drawn() const { return frames_drawn; }
+	uint64_t get_physics_frames() const { return physics_frames; }
+	uint64_t get_idle_frames() const { return idle_frames; }
+	bool is_in_physics_frame() const { return in_physics_frame; }
+	uint64_t get_frame_ticks() const { return frame_ticks; }
+	float get_frame_step() const { return frame_step; }
+	float get_physics_interpolation_fraction() const { return physics_interpolation_fraction; }
+
+	void set_time_scale(float p_scale) { time_scale = p_scale; }
+	float get_time_scale() const { return time_scale; }
+
 	void set_frame_delay(uint32_t p_msec) { frame_delay = p_msec; }
 	uint32_t get_frame_delay() const { return frame_delay; }
-	void set_target_fps(int p_fps) { target_fps = p_fps; }
-	int get_target_fps() const { return target_fps; }
+
+	void set_use_pixel_snap(bool p_enable) { use_pixel_snap = p_enable; }
+	bool get_use_pixel_snap() const { return use_pixel_snap; }
+
+	// The run-time never runs inside the editor; setting it does nothing.
+	void set_editor_hint(bool p_enabled) {}
+	bool is_editor_hint() const { return editor_hint; }
 
 	// Appends the record and maps its name to its object; nothing is checked.
 	void add_singleton(const Singleton &p_singleton);
+	// Appends every record, in order of addition, after what the list holds.
+	void get_singletons(List<Singleton> *p_singletons);
 	bool has_singleton(const String &p_name) const;
 	// The object of a name; null, with a report, when the name is unknown.
 	Object *get_singleton_object(const String &p_name) const;
 
+	Dictionary get_version_info() const;
+	Dictionary get_author_info() const;
+	Array get_copyright_info() const;
+	Dictionary get_donor_info() const;
+	Dictionary get_license_info() const;
+	String get_license_text() const;
+	// One null-terminated name list as an Array of Strings.
+	static Array array_from_info(const char *const *p_info_list);
+
+	// Frame-loop writers.
+	void _set_frame_ticks(uint64_t p_ticks) { frame_ticks = p_ticks; }
+	void _set_frame_step(float p_step) { frame_step = p_step; }
+	void _set_physics_interpolation_fraction(float p_fraction) { physics_interpolation_fraction = p_fraction; }
+	void _set_in_physics_frame(bool p_in_physics) { in_physics_frame = p_in_physics; }
+	void _add_physics_frame() { physics_frames++; }
+	void _add_idle_frame() { idle_frames++; }
+	void _add_frame_drawn() { frames_drawn++; }
+	void _set_frames_per_second(float p_fps) { frames_per_second = p_fps; }
+
 	Engine();
-	~Engine();
+	virtual ~Engine();
 	Engine(const Engine &) = delete;
 	Engine &operator=(const Engine &) = delete;
 };

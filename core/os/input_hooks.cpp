@@ -1,5 +1,6 @@
 #include "core/os/input_hooks.h"
 
+#include "core/os/engine.h"
 #include "core/os/input_event.h"
 #include "core/os/main_loop.h"
 #include "core/os/os.h"
@@ -45,15 +46,14 @@ void _default_vibrate_handheld(int p_duration_ms) {
 uint64_t _default_get_ticks_usec() {
 	return _os() ? _os()->get_ticks_usec() : 0;
 }
-// STAND-IN until the Engine counts frames.
 uint64_t _default_get_physics_frames() {
-	return 0;
+	return Engine::get_singleton() ? Engine::get_singleton()->get_physics_frames() : 0;
 }
 uint64_t _default_get_idle_frames() {
-	return 0;
+	return Engine::get_singleton() ? Engine::get_singleton()->get_idle_frames() : 0;
 }
 bool _default_is_in_physics_frame() {
-	return false;
+	return Engine::get_singleton() && Engine::get_singleton()->is_in_physics_frame();
 }
 void _default_main_loop_input_event(MainLoop *p_main_loop, const Ref<InputEvent> &p_event) {
 	if (p_main_loop) {

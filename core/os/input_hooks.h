@@ -4,10 +4,10 @@
 // InputHooks: every call the input code makes into the platform, the engine
 // and the main loop, gathered in one place.
 //
-// The defaults forward to the OS singleton and the main loop (the comment
-// on each hook names the call); tests replace single hooks to observe or
-// steer them. STAND-IN: the Engine's frame counters do not exist yet, so
-// the frame hooks answer 0 and "not in a physics frame" until they do.
+// The defaults forward to the OS singleton, the Engine and the main loop
+// (the comment on each hook names the call); tests replace single hooks to
+// observe or steer them. Without an Engine the frame hooks answer 0 and
+// "not in a physics frame".
 //
 // The pointers are set before the input singleton is created and only read
 // afterwards, so they need no lock.

@@ -8,7 +8,6 @@
 #include "core/os/engine.h"
 #include "core/os/input.h"
 #include "core/os/midi_driver.h"
-#include "core/os/project_settings.h"
 #include "core/string/print_string.h"
 
 // The platform and the input singleton number modes and shapes alike.
@@ -20,6 +19,7 @@ OS::SwitchVSyncCallback OS::switch_vsync_function = nullptr;
 uint64_t OS::target_ticks = 0;
 int (*OS::audio_driver_count_func)() = nullptr;
 const char *(*OS::audio_driver_name_func)(int) = nullptr;
+bool (*OS::custom_feature_func)(const String &p_feature) = nullptr;
 
 OS::VideoMode::VideoMode(int p_width, int p_height, bool p_fullscreen, bool p_resizable, bool p_borderless, bool p_maximized, bool p_always_on_top, bool p_use_vsync, bool p_vsync_via_compositor) :
 		width(p_width),
@@ -129,8 +129,7 @@ String OS::get_quoven_dir_name() const {
 }
 
 String OS::get_resource_dir() const {
-	ProjectSettings *ps = ProjectSettings::get_singleton();
-	return ps ? ps->get_resource_path() : String();
+	return FileAccess::get_resource_path();
 }
 
 bool OS::has_touchscreen_ui_hint() const {
@@ -208,8 +207,7 @@ bool OS::has_feature(const String &p_feature) {
 	if (has_server_feature_callback && has_server_feature_callback(p_feature)) {
 		return true;
 	}
-	ProjectSettings *ps = ProjectSettings::get_singleton();
-	return ps && ps->has_custom_feature(p_feature);
+	return custom_feature_func && custom_feature_func(p_feature);
 }
 
 String OS::get_safe_dir_name(const String &p_dir_name, bool p_allow_dir_separator) const {

@@ -218,6 +218,7 @@ private:
 	// each installs its own when it starts (none: the answer for "absent").
 	static int (*audio_driver_count_func)(); // the audio driver registry's count
 	static const char *(*audio_driver_name_func)(int p_driver); // a name, or null (reported) for a bad index
+	static bool (*custom_feature_func)(const String &p_feature); // the project settings' custom feature tags
 
 	static String _user_data_dir_hook(); // what "user://" maps to, for the file layer
 
@@ -257,6 +258,7 @@ public:
 
 	static void set_switch_vsync_function(SwitchVSyncCallback p_func) { switch_vsync_function = p_func; }
 	static void set_audio_driver_hooks(int (*p_count)(), const char *(*p_name)(int));
+	static void set_custom_feature_hook(bool (*p_func)(const String &p_feature)) { custom_feature_func = p_func; }
 
 	/* The virtual interface, in slot order (OSCore holds initialize_core,
 	   finalize_core, delay_usec and get_ticks_usec) */

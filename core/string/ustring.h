@@ -439,7 +439,9 @@ String operator+(const char *p_chr, const String &p_str);
 
 // Decimal text of an integer: String::num_int64(p_val, 10, false).
 String itos(int64_t p_val);
-// The display translation of a text (the text itself until the translation server exists).
+// The display translation of a text: the translation server's, installed
+// in rtr_func while the server exists (a layer above); else the text itself.
+extern String (*rtr_func)(const String &p_text);
 String RTR(const String &p_text);
 
 // Reads a decimal number (optional sign, digits with one '.', optional exponent)

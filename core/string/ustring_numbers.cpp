@@ -315,9 +315,10 @@ String itos(int64_t p_val) {
 	return String::num_int64(p_val, 10, false);
 }
 
-// The display translation; the translation server replaces this pass-through.
+String (*rtr_func)(const String &p_text) = nullptr;
+
 String RTR(const String &p_text) {
-	return p_text;
+	return rtr_func ? rtr_func(p_text) : p_text;
 }
 
 int String::to_int() const {

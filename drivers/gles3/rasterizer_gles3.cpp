@@ -3,7 +3,7 @@
 #include "core/base/error_macros.h"
 #include "core/base/memory.h"
 #include "core/object/property_info.h"
-#include "core/os/project_settings.h"
+#include "core/config/project_settings.h"
 #include "drivers/gl_loader/gl_loader.h"
 
 Error RasterizerGLES3::is_viable() {

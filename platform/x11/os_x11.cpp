@@ -3,7 +3,7 @@
 #include "core/base/thread.h"
 #include "core/os/input_hooks.h"
 #include "core/os/main_loop.h"
-#include "core/os/project_settings.h"
+#include "core/config/project_settings.h"
 #include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/gles3/rasterizer_gles3.h"
 #include "main/input_default.h"

@@ -2,7 +2,7 @@
 
 #include "core/base/memory.h"
 #include "core/os/os.h"
-#include "core/os/project_settings.h"
+#include "core/config/project_settings.h"
 #include "core/string/print_string.h"
 
 RedoruRezizeWrapMT *RedoruRezizeWrapMT::singleton_mt = nullptr;

@@ -46,6 +46,7 @@ int main(int argc, char **argv) {
 	TestOS os;
 	os.initialize_core();
 	register_core_types();
+	register_core_singletons();
 	Thread::_set_main_id(Thread::get_caller_id());
 
 	int result = RUN_ALL_TESTS();

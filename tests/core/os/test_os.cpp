@@ -9,7 +9,7 @@
 #include "core/object/resource.h"
 #include "core/os/engine.h"
 #include "core/os/os.h"
-#include "core/os/project_settings.h"
+#include "core/config/project_settings.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_os.h"
@@ -126,7 +126,7 @@ TEST(OS, FeatureTags) {
 	}
 
 	ProjectSettings settings;
-	settings.add_custom_feature("demo");
+	settings.set("_custom_features", "demo");
 	os->set_has_server_feature_callback([](const String &p_feature) { return p_feature == "s3tc"; });
 	EXPECT_TRUE(os->has_feature("demo"));
 	EXPECT_TRUE(os->has_feature("s3tc"));

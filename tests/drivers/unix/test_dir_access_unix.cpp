@@ -3,7 +3,7 @@
 // components, making and removing (links as links), existence, drives.
 
 #include "core/io/dir_access.h"
-#include "core/os/project_settings.h"
+#include "tests/support/rooted_settings.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
@@ -104,8 +104,7 @@ TEST(DirAccessUnix, ResourceRootsHoldByWholeComponents) {
 	dir.mkdir("proj/sub");
 	dir.mkdir("proj2"); // shares the root's text, not its components
 	dir.write("proj2/secret", "s");
-	ProjectSettings settings;
-	settings.set_resource_path(dir.str("proj"));
+	RootedSettings settings(dir.str("proj"));
 
 	Error err;
 	DirAccessRef da(DirAccess::open("res://", &err));

@@ -5,7 +5,7 @@
 
 #include "core/io/file_access.h"
 #include "core/os/os.h"
-#include "core/os/project_settings.h"
+#include "core/config/project_settings.h"
 #include "drivers/unix/file_access_unix.h"
 #include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"

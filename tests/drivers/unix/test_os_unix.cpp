@@ -9,7 +9,7 @@
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
 #include "core/object/script_language.h"
-#include "core/os/project_settings.h"
+#include "tests/support/rooted_settings.h"
 #include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
@@ -219,8 +219,7 @@ TEST(OSUnix, UserDataDirFromTheProjectSettings) {
 		{ "", false, "", "/res/root" },
 	};
 	for (const Case &c : cases) {
-		ProjectSettings settings;
-		settings.set_resource_path("/res/root");
+		RootedSettings settings("/res/root");
 		settings.set("application/config/name", c.name);
 		settings.set("application/config/use_custom_user_dir", c.custom);
 		settings.set("application/config/custom_user_dir_name", c.custom_name);

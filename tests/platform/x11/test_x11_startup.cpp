@@ -5,7 +5,7 @@
 
 #include "tests/platform/x11/x11_test_support.h"
 
-#include "core/os/project_settings.h"
+#include "core/config/project_settings.h"
 #include "platform/x11/context_gl_x11.h"
 #include "servers/redoru_rezize.h"
 #include "tests/support/error_capture.h"

@@ -3,7 +3,7 @@
 // is the real X11 one, and project settings exist for the driver fall-back.
 
 #include "core/base/thread.h"
-#include "core/os/project_settings.h"
+#include "core/config/project_settings.h"
 #include "core/register_core_types.h"
 #include "tests/platform/x11/x11_test_support.h"
 
@@ -14,6 +14,7 @@ int main(int argc, char **argv) {
 	X11TestOS os;
 	os.initialize_core();
 	register_core_types();
+	register_core_singletons();
 	Thread::_set_main_id(Thread::get_caller_id());
 	int result;
 	{

@@ -1,8 +1,9 @@
 #include "tests/platform/x11/x11_test_support.h"
 
-#include "core/os/project_settings.h"
+#include "core/config/project_settings.h"
 
 #include <X11/Xatom.h>
+#include <cstdlib>
 #include <X11/Xutil.h>
 
 // Bounded waits: this many polls, this far apart (about five seconds).
@@ -149,15 +150,26 @@ OS::VideoMode X11Suite::suite_mode() {
 	return OS::VideoMode(320, 240);
 }
 
+// Whether the suite's platform is up: without a display (or a GL context)
+// every test of the suite fails at once, and nothing is finalized.
+static bool suite_started = false;
+
 void X11Suite::start(const OS::VideoMode &p_mode, int p_driver) {
-	ASSERT_EQ(x11_os()->initialize(p_mode, p_driver, -1), OK);
+	suite_started = x11_os()->initialize(p_mode, p_driver, -1) == OK;
+	ASSERT_TRUE(suite_started) << "the X11 platform did not start (DISPLAY=" << (getenv("DISPLAY") ? getenv("DISPLAY") : "") << ")";
 }
 
 void X11Suite::stop() {
-	x11_os()->finalize();
+	if (suite_started) {
+		x11_os()->finalize();
+		suite_started = false;
+	}
 }
 
 void X11Suite::SetUp() {
+	if (!suite_started) {
+		GTEST_FAIL() << "the X11 platform did not start";
+	}
 	loop = memnew(RecordingMainLoop);
 	x11_os()->set_main_loop(loop);
 	// What earlier tests left queued belongs to them.
@@ -167,6 +179,9 @@ void X11Suite::SetUp() {
 }
 
 void X11Suite::TearDown() {
+	if (!suite_started) {
+		return;
+	}
 	x11_os()->set_mouse_mode(OS::MOUSE_MODE_VISIBLE);
 	x11_os()->delete_main_loop();
 	x11_os()->fake_clock = false;

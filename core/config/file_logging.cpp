@@ -1,9 +1,9 @@
-#include "core/os/file_logging.h"
+#include "core/config/file_logging.h"
 
 #include "core/io/file_access.h"
 #include "core/io/rotated_file_logger.h"
 #include "core/os/os.h"
-#include "core/os/project_settings.h"
+#include "core/config/project_settings.h"
 
 void setup_file_logging() {
 	GLOBAL_DEF("logging/file_logging/enable_file_logging", false);

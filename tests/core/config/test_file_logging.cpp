@@ -1,9 +1,9 @@
 // The start-up step that adds the log file: on by default on this platform
 // (through the ".pc" setting), off when that setting says so.
 
-#include "core/os/file_logging.h"
+#include "core/config/file_logging.h"
 #include "core/os/os.h"
-#include "core/os/project_settings.h"
+#include "core/config/project_settings.h"
 #include "core/string/print_string.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_os.h"

@@ -1,0 +1,380 @@
+// Finding the project and reading its settings files: the text form
+// ("project.quoven", "override.cfg") and the binary form ("project.binary",
+// magic "ECFG"), packs, and the conversion between "res://" / "user://"
+// paths and file-system paths.
+//
+// Settings files are outside input: every length in the binary form is
+// checked against the bytes left in the file, and values may hold objects
+// only because input actions hold input events; a value with any other
+// object is refused.
+
+#include "core/config/project_settings.h"
+
+#include "core/io/dir_access.h"
+#include "core/io/file_access.h"
+#include "core/io/file_access_network.h"
+#include "core/io/file_access_pack.h"
+#include "core/io/marshalls.h"
+#include "core/io/variant_parser_stream_file.h"
+#include "core/os/input_event.h"
+#include "core/os/os.h"
+
+/* Services of the pack registry, the remote file system and the binary value decoder */
+
+// Offers the pack to the registry's readers in their order; true when one took it.
+static bool _open_pack_with_sources(const String &p_pack, bool p_replace_files, uint64_t p_offset) {
+	PackedData *packs = PackedData::get_singleton();
+	return packs && packs->add_pack(p_pack, p_replace_files, p_offset);
+}
+
+// Listings of "res://" show the loaded packs from now on.
+static void _use_pack_directories() {
+	DirAccess::make_default<DirAccessPack>(DirAccess::ACCESS_RESOURCES);
+}
+
+// Whether "res://" files come from a remote file system.
+static bool _remote_file_system_connected() {
+	return FileAccessNetworkClient::get_singleton() != nullptr;
+}
+
+// One value of the binary form; objects are decoded whole (input actions
+// hold input events) and checked by the caller.
+static Error _decode_setting_value(Variant &r_value, const uint8_t *p_buffer, int p_len) {
+	return decode_variant(r_value, p_buffer, p_len, nullptr, true);
+}
+
+/* Values from settings files */
+
+// Frees the plain objects p_value holds (reference-counted ones go with the
+// value) and tells whether every object in it is an input event.
+// Readers bound the nesting, and with it this recursion.
+static bool _release_foreign_objects(const Variant &p_value) {
+	switch (p_value.get_type()) {
+		case Variant::OBJECT: {
+			Object *obj = p_value;
+			if (!obj || Object::cast_to<InputEvent>(obj)) {
+				return true;
+			}
+			if (!Object::cast_to<Reference>(obj)) {
+				memdelete(obj);
+			}
+			return false;
+		}
+		case Variant::ARRAY: {
+			const Array array = p_value;
+			bool only_events = true;
+			for (int i = 0; i < array.size(); i++) {
+				only_events = _release_foreign_objects(array[i]) && only_events;
+			}
+			return only_events;
+		}
+		case Variant::DICTIONARY: {
+			// Keys and values are taken out first: a freed key could not be looked up.
+			const Dictionary dict = p_value;
+			const Array keys = dict.keys();
+			const Array values = dict.values();
+			const bool keys_ok = _release_foreign_objects(keys);
+			const bool values_ok = _release_foreign_objects(values);
+			return keys_ok && values_ok;
+		}
+		default:
+			return true;
+	}
+}
+
+/* Readers */
+
+// Reads a 32-bit length and that many bytes; false when either runs past
+// the end of the file (nothing larger than the file is allocated).
+static bool _read_sized(FileAccess *f, uint64_t p_file_len, Vector<uint8_t> &r_bytes) {
+	const uint64_t left = p_file_len - MIN(f->get_position(), p_file_len);
+	if (left < 4) {
+		return false;
+	}
+	const uint32_t len = f->get_32();
+	if (len > left - 4 || len > (uint32_t)INT32_MAX) {
+		return false;
+	}
+	r_bytes.resize(len);
+	return f->get_buffer(r_bytes.ptrw(), len) == (int)len;
+}
+
+Error ProjectSettings::_load_settings_binary(const String &p_path) {
+	Error err;
+	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ, &err));
+	if (err != OK) {
+		return err;
+	}
+	return _read_settings_binary(f.get(), p_path);
+}
+
+Error ProjectSettings::_read_settings_binary(FileAccess *f, const String &p_path) {
+	Error err;
+	uint8_t hdr[4];
+	if (f->get_buffer(hdr, 4) != 4 || hdr[0] != 'E' || hdr[1] != 'C' || hdr[2] != 'F' || hdr[3] != 'G') {
+		ERR_FAIL_V(ERR_FILE_CORRUPT);
+	}
+
+	// Lengths come from the file: each is checked against what is left of it.
+	const uint64_t file_len = f->get_len();
+	uint32_t count = f->get_32();
+	Vector<uint8_t> key_bytes;
+	Vector<uint8_t> buffer;
+	for (uint32_t i = 0; i < count; i++) {
+		ERR_FAIL_COND_V_MSG(!_read_sized(f, file_len, key_bytes), ERR_FILE_CORRUPT, "An entry of the settings file '" + p_path + "' runs past its end.");
+		String key;
+		key.parse_utf8((const char *)key_bytes.ptr(), key_bytes.size());
+		ERR_FAIL_COND_V_MSG(!_read_sized(f, file_len, buffer), ERR_FILE_CORRUPT, "The value of '" + key + "' in the settings file '" + p_path + "' runs past its end.");
+
+		Variant value;
+		err = _decode_setting_value(value, buffer.ptr(), buffer.size());
+		ERR_CONTINUE(err != OK);
+		ERR_CONTINUE_MSG(!_release_foreign_objects(value), "The setting '" + key + "' holds an object that is not an input event.");
+		set(key, value);
+	}
+	return OK;
+}
+
+Error ProjectSettings::_load_settings_text(const String &p_path) {
+	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
+	if (!f) {
+		return ERR_FILE_NOT_FOUND;
+	}
+	return _read_settings_text(f.get(), p_path);
+}
+
+Error ProjectSettings::_read_settings_text(FileAccess *f, const String &p_path) {
+	Error err;
+	VariantParser::StreamFile stream;
+	stream.file = f;
+	VariantParser::ResourceParser objects; // input events only, checked below
+	objects.allow_objects = true;
+
+	String assign;
+	Variant value;
+	VariantParser::Tag next_tag;
+	int lines = 0;
+	String error_text;
+	String section;
+	int config_version = 0;
+
+	while (true) {
+		assign = String();
+		next_tag.fields.clear();
+		next_tag.name = String();
+
+		err = VariantParser::parse_tag_assign_eof(&stream, lines, error_text, next_tag, assign, value, &objects, true);
+		if (err == ERR_FILE_EOF) {
+			break;
+		}
+		if (err != OK) {
+			ERR_PRINT("Error parsing " + p_path + " at line " + itos(lines) + ": " + error_text + " File might be corrupted.");
+			return err;
+		}
+
+		if (assign != String()) {
+			if (section == String() && assign == "config_version") {
+				config_version = value;
+				if (config_version > CONFIG_VERSION) {
+					ERR_FAIL_V(ERR_FILE_CANT_OPEN);
+				}
+			} else if (!_release_foreign_objects(value)) {
+				ERR_PRINT("The setting '" + assign + "' in '" + p_path + "' holds an object that is not an input event.");
+			} else {
+				set(section == String() ? assign : section + "/" + assign, value);
+			}
+		} else if (next_tag.name != String()) {
+			section = next_tag.name;
+		}
+	}
+
+	if (config_version != CONFIG_VERSION) {
+		_convert_to_last_version();
+	}
+	return OK;
+}
+
+void ProjectSettings::_convert_to_last_version() {
+	// Input actions were bare event arrays before format 4.
+	for (Map<StringName, VariantContainer>::Element *E = props.front(); E; E = E->next()) {
+		Variant value = E->value().variant;
+		if (String(E->key()).begins_with("input/") && value.get_type() == Variant::ARRAY) {
+			Dictionary action;
+			action["deadzone"] = Variant(0.5f);
+			action["events"] = value;
+			E->value().variant = action;
+		}
+	}
+}
+
+Error ProjectSettings::_load_settings_text_or_binary(const String &p_text_path, const String &p_bin_path) {
+	// The text form wins whenever it can be opened.
+	Error err = _load_settings_text(p_text_path);
+	if (err == OK) {
+		return OK;
+	}
+	if (err != ERR_FILE_NOT_FOUND) {
+		ERR_PRINT("Couldn't load file '" + p_text_path + "', error code " + itos(err) + ".");
+		return err;
+	}
+	return _load_settings_binary(p_bin_path);
+}
+
+/* Finding the project */
+
+bool ProjectSettings::_load_resource_pack(const String &p_pack, bool p_replace_files, int p_offset) {
+	if (!_open_pack_with_sources(p_pack, p_replace_files, (uint64_t)p_offset)) {
+		return false;
+	}
+	pack_in_use = true;
+	_use_pack_directories();
+	return true;
+}
+
+Error ProjectSettings::_setup(const String &p_path, const String &p_main_pack, bool p_upwards) {
+	if (_remote_file_system_connected()) {
+		Error err = _load_settings_text_or_binary("res://project.quoven", "res://project.binary");
+		if (err == OK) {
+			_load_settings_text("res://override.cfg");
+		}
+		return err;
+	}
+
+	if (p_main_pack != "") {
+		bool ok = _load_resource_pack(p_main_pack);
+		ERR_FAIL_COND_V(!ok, ERR_CANT_OPEN);
+
+		Error err = _load_settings_text_or_binary("res://project.quoven", "res://project.binary");
+		if (err == OK) {
+			_load_settings_text(p_main_pack.get_base_dir().plus_file("override.cfg"));
+		}
+		return err;
+	}
+
+	const String exec_path = OS::get_singleton()->get_executable_path();
+	if (exec_path != "") {
+		// A pack appended to the executable, then one beside it, then one in
+		// the working directory.
+		const String exec_dir = exec_path.get_base_dir();
+		const String exec_filename = exec_path.get_file();
+		const String exec_basename = exec_filename.get_basename();
+		const String candidates[] = {
+			exec_path,
+			exec_dir.plus_file(exec_basename + ".pck"),
+			exec_dir.plus_file(exec_filename + ".pck"),
+			exec_basename + ".pck",
+			exec_filename + ".pck",
+		};
+		bool found = false;
+		for (const String &candidate : candidates) {
+			if (_load_resource_pack(candidate)) {
+				found = true;
+				break;
+			}
+		}
+		if (found) {
+			Error err = _load_settings_text_or_binary("res://project.quoven", "res://project.binary");
+			if (err == OK) {
+				_load_settings_text(exec_dir.plus_file("override.cfg"));
+			}
+			return err;
+		}
+	}
+
+	DirAccess *d = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+	ERR_FAIL_COND_V(!d, ERR_CANT_CREATE);
+	DirAccessRef dir(d);
+
+	dir->change_dir(p_path);
+	String current_dir = dir->get_current_dir();
+	String candidate = current_dir;
+	bool found = false;
+	Error err;
+
+	while (true) {
+		err = _load_settings_text_or_binary(candidate.plus_file("project.quoven"), candidate.plus_file("project.binary"));
+		if (err == OK) {
+			_load_settings_text(candidate.plus_file("override.cfg"));
+			resource_dir = candidate;
+			found = true;
+			break;
+		}
+		if (!p_upwards) {
+			break;
+		}
+		dir->change_dir("..");
+		if (dir->get_current_dir() == candidate) {
+			break; // the root
+		}
+		candidate = dir->get_current_dir();
+	}
+
+	if (!found) {
+		resource_dir = current_dir;
+	}
+	resource_dir = resource_dir.replace("\\", "/");
+	if (!found) {
+		return err;
+	}
+	if (resource_dir.ends_with("/")) {
+		resource_dir = resource_dir.substr(0, resource_dir.length() - 1);
+	}
+	return OK;
+}
+
+/* Paths */
+
+String ProjectSettings::localize_path(const String &p_path) const {
+	if (resource_dir == "") {
+		return p_path;
+	}
+	if (p_path.begins_with("res://") || p_path.begins_with("user://") ||
+			(p_path.is_abs_path() && !p_path.begins_with(resource_dir))) {
+		return p_path.simplify_path();
+	}
+
+	DirAccessRef dir(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
+	const String path = p_path.replace("\\", "/").simplify_path();
+
+	if (dir && dir->change_dir(path) == OK) {
+		String cwd = dir->get_current_dir().replace("\\", "/");
+		if (!cwd.ends_with("/")) {
+			cwd += "/";
+		}
+		const String res_path = resource_dir.ends_with("/") ? resource_dir : resource_dir + "/";
+		if (!cwd.begins_with(res_path)) {
+			return p_path;
+		}
+		return cwd.replace_first(res_path, "res://");
+	}
+
+	const int sep = path.find_last("/");
+	if (sep == -1) {
+		return "res://" + path;
+	}
+	const String parent = localize_path(path.substr(0, sep));
+	if (parent == "") {
+		return "";
+	}
+	if (parent.ends_with("/")) {
+		return parent + path.substr(sep + 1, path.length());
+	}
+	return parent + path.substr(sep, path.length());
+}
+
+String ProjectSettings::globalize_path(const String &p_path) const {
+	if (p_path.begins_with("res://")) {
+		if (resource_dir != "") {
+			return p_path.replace("res:/", resource_dir);
+		}
+		return p_path.replace("res://", "");
+	}
+	if (p_path.begins_with("user://")) {
+		const String data_dir = OS::get_singleton()->get_user_data_dir();
+		if (data_dir != "") {
+			return p_path.replace("user:/", data_dir);
+		}
+		return p_path.replace("user://", "");
+	}
+	return p_path;
+}

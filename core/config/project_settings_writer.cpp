@@ -1,0 +1,191 @@
+// Writing the settings: only what differs from the declared defaults, plus
+// the values and feature tags the caller adds, in the text form (".quoven")
+// or the binary form (".binary"). A file is built whole in memory and then
+// written through a temporary file, so a failed save leaves an existing
+// file as it was.
+
+#include "core/config/project_settings.h"
+
+#include "core/io/file_access.h"
+#include "core/io/marshalls.h"
+#include "core/variant/variant_parser.h"
+
+// One value of the binary form.
+static Error _encode_setting_value(const Variant &p_value, Vector<uint8_t> &r_bytes, bool p_full_objects) {
+	int len = 0;
+	Error err = encode_variant(p_value, nullptr, len, p_full_objects);
+	if (err != OK) {
+		return err;
+	}
+	r_bytes.resize(len);
+	return encode_variant(p_value, r_bytes.ptrw(), len, p_full_objects);
+}
+
+/* Output */
+
+static void _append(Vector<uint8_t> &r_out, const uint8_t *p_data, int p_len) {
+	const int at = r_out.size();
+	r_out.resize(at + p_len);
+	memcpy(r_out.ptrw() + at, p_data, p_len);
+}
+
+static void _append_32(Vector<uint8_t> &r_out, uint32_t p_value) {
+	const uint8_t bytes[4] = { uint8_t(p_value), uint8_t(p_value >> 8), uint8_t(p_value >> 16), uint8_t(p_value >> 24) };
+	_append(r_out, bytes, 4);
+}
+
+// A key and its encoded value as one binary entry.
+static void _append_entry(Vector<uint8_t> &r_out, const String &p_key, const Vector<uint8_t> &p_value) {
+	const CharString key = p_key.utf8();
+	_append_32(r_out, key.length());
+	_append(r_out, (const uint8_t *)key.get_data(), key.length());
+	_append_32(r_out, p_value.size());
+	_append(r_out, p_value.ptr(), p_value.size());
+}
+
+// Replaces p_file with p_data through a temporary file.
+static Error _write_file(const String &p_file, const uint8_t *p_data, int p_len) {
+	const bool backup_save = FileAccess::is_backup_save_enabled();
+	FileAccess::set_backup_save(true);
+	Error err;
+	FileAccessRef file(FileAccess::open(p_file, FileAccess::WRITE, &err));
+	FileAccess::set_backup_save(backup_save);
+	ERR_FAIL_COND_V(err != OK, err);
+
+	file->store_buffer(p_data, p_len);
+	err = file->get_error();
+	file->close();
+	return err == ERR_FILE_EOF ? OK : err;
+}
+
+Error ProjectSettings::_save_settings_binary(const String &p_file, const Categories &p_categories, const String &p_custom_features) {
+	Vector<uint8_t> out;
+	_append(out, (const uint8_t *)"ECFG", 4);
+
+	int count = 0;
+	for (const Categories::Element *E = p_categories.front(); E; E = E->next()) {
+		count += E->value().size();
+	}
+	if (p_custom_features != String()) {
+		count++;
+	}
+	_append_32(out, count);
+
+	Vector<uint8_t> value;
+	if (p_custom_features != String()) {
+		Error err = _encode_setting_value(p_custom_features, value, false);
+		if (err != OK) {
+			ERR_FAIL_V(err);
+		}
+		_append_entry(out, "_custom_features", value);
+	}
+
+	for (const Categories::Element *E = p_categories.front(); E; E = E->next()) {
+		for (const List<Pair<String, Variant>>::Element *F = E->value().front(); F; F = F->next()) {
+			const String key = E->key() == "" ? F->get().first : E->key() + "/" + F->get().first;
+			Error err = _encode_setting_value(F->get().second, value, true);
+			ERR_FAIL_COND_V(err != OK, ERR_INVALID_DATA);
+			_append_entry(out, key, value);
+		}
+	}
+	return _write_file(p_file, out.ptr(), out.size());
+}
+
+Error ProjectSettings::_save_settings_text(const String &p_file, const Categories &p_categories, const String &p_custom_features) {
+	String text = "; Engine configuration file.\n"
+				  "; It's best edited using the editor UI and not directly,\n"
+				  "; since the parameters that go here are not all obvious.\n"
+				  ";\n"
+				  "; Format:\n"
+				  ";   [section] ; section goes between []\n"
+				  ";   param=value ; assign values to parameters\n"
+				  "\n";
+	text += "config_version=" + itos(CONFIG_VERSION) + "\n";
+	if (p_custom_features != String()) {
+		text += "custom_features=\"" + p_custom_features + "\"\n";
+	}
+	text += "\n";
+
+	for (const Categories::Element *E = p_categories.front(); E; E = E->next()) {
+		if (E != p_categories.front()) {
+			text += "\n";
+		}
+		if (E->key() != "") {
+			text += "[" + E->key() + "]\n\n";
+		}
+		for (const List<Pair<String, Variant>>::Element *F = E->value().front(); F; F = F->next()) {
+			String vstr;
+			VariantWriter::write_to_string(F->get().second, vstr);
+			text += F->get().first.property_name_encode() + "=" + vstr + "\n";
+		}
+	}
+	const CharString utf8 = text.utf8();
+	return _write_file(p_file, (const uint8_t *)utf8.get_data(), utf8.length());
+}
+
+Error ProjectSettings::save_custom(const String &p_path, const Map<String, Variant> &p_custom, const Vector<String> &p_custom_features) {
+	ERR_FAIL_COND_V(p_path == "", ERR_INVALID_PARAMETER);
+
+	// The changed settings (a never-declared one always counts as changed),
+	// then the caller's values, sorted by order and name.
+	Set<_VCSort> vclist;
+	for (Map<StringName, VariantContainer>::Element *G = props.front(); G; G = G->next()) {
+		const VariantContainer &v = G->value();
+		if (p_custom.has(G->key())) {
+			continue;
+		}
+		if (v.variant.get_type() == v.initial.get_type() && v.variant == v.initial) {
+			continue;
+		}
+		_VCSort vc;
+		vc.name = G->key();
+		vc.order = v.order;
+		vc.type = v.variant.get_type();
+		vc.flags = PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_STORAGE;
+		vclist.insert(vc);
+	}
+	for (const Map<String, Variant>::Element *E = p_custom.front(); E; E = E->next()) {
+		_VCSort vc;
+		vc.name = E->key();
+		vc.order = props.has(E->key()) ? props[E->key()].order : NO_BUILTIN_ORDER_BASE;
+		vc.type = E->value().get_type();
+		vc.flags = PROPERTY_USAGE_STORAGE;
+		vclist.insert(vc);
+	}
+
+	// Grouped by the text before the first "/"; each value taken under the
+	// setting's full name (a feature variant that applies answers for its base).
+	Categories categories;
+	for (Set<_VCSort>::Element *E = vclist.front(); E; E = E->next()) {
+		const String &name = E->get().name;
+		const int div = name.find("/");
+		const String category = div < 0 ? String() : name.substr(0, div);
+		const String name_in_category = div < 0 ? name : name.substr(div + 1, name.length());
+		const Map<String, Variant>::Element *custom = p_custom.find(name);
+		const Variant value = custom ? custom->value() : get(name);
+		categories[category].push_back(Pair<String, Variant>(name_in_category, value));
+	}
+
+	String custom_features;
+	for (int i = 0; i < p_custom_features.size(); i++) {
+		if (i > 0) {
+			custom_features += ",";
+		}
+		custom_features += p_custom_features[i].strip_edges().replace("\"", "");
+	}
+
+	if (p_path.ends_with(".quoven")) {
+		return _save_settings_text(p_path, categories, custom_features);
+	} else if (p_path.ends_with(".binary")) {
+		return _save_settings_binary(p_path, categories, custom_features);
+	}
+	ERR_FAIL_V(ERR_FILE_UNRECOGNIZED);
+}
+
+Error ProjectSettings::save() {
+	return save_custom(resource_dir.plus_file("project.quoven"));
+}
+
+Error ProjectSettings::_save_custom_bnd(const String &p_file) {
+	return save_custom(p_file);
+}

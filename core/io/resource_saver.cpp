@@ -1,0 +1,3 @@
+#include "core/io/resource_saver.h"
+
+ResourceFormatRegistry<ResourceFormatSaver, ResourceSaver::MAX_SAVERS> ResourceSaver::savers;

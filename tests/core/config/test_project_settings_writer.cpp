@@ -1,0 +1,159 @@
+// Writing the settings: the exact text form with its header, categories
+// and escaped names, feature tags, the values of feature variants and of
+// extra values, refused paths, the binary form's count, and that a failed
+// save leaves the old file alone.
+
+#include "core/os/os.h"
+#include "tests/core/config/settings_access.h"
+#include "tests/support/error_capture.h"
+#include "tests/support/string_text.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const std::string header =
+		"; Engine configuration file.\n"
+		"; It's best edited using the editor UI and not directly,\n"
+		"; since the parameters that go here are not all obvious.\n"
+		";\n"
+		"; Format:\n"
+		";   [section] ; section goes between []\n"
+		";   param=value ; assign values to parameters\n"
+		"\n"
+		"config_version=4\n";
+
+class SettingsWriter : public testing::Test {
+protected:
+	TempDir dir;
+	SettingsAccess ps;
+
+	std::string save(const Map<String, Variant> &p_custom = Map<String, Variant>(), const Vector<String> &p_features = Vector<String>()) {
+		EXPECT_EQ(ps.save_custom(dir.str("out.quoven"), p_custom, p_features), OK);
+		return dir.read("out.quoven");
+	}
+};
+
+TEST_F(SettingsWriter, DefaultsOnlyGiveTheHeader) {
+	EXPECT_EQ(save(), header + "\n");
+}
+
+TEST_F(SettingsWriter, ChangedSettingsByCategoryInOrder) {
+	ps.set_setting("display/window/size/width", 800);
+	ps.set_setting("application/config/name", "Game"); // declared: order 0
+	ps.set_setting("toplevel", true);
+	ps.set_setting("weird=key", 1);
+	ps.set_setting("/rooted", 2);
+	EXPECT_EQ(save(),
+			header + "\n" +
+					"toplevel=true\n"
+					"\"weird=key\"=1\n"
+					"rooted=2\n"
+					"\n"
+					"[application]\n"
+					"\n"
+					"config/name=\"Game\"\n"
+					"\n"
+					"[display]\n"
+					"\n"
+					"window/size/width=800\n");
+
+	// Read back on top of the defaults: the same values, "/rooted" under its shorter name.
+	SettingsAccess back;
+	ASSERT_EQ(back._load_settings_text(dir.str("out.quoven")), OK);
+	EXPECT_EQ(int(back.get_setting("display/window/size/width")), 800);
+	EXPECT_EQ(text(back.get_setting("application/config/name")), "Game");
+	EXPECT_EQ(int(back.get_setting("weird=key")), 1);
+	EXPECT_EQ(int(back.get_setting("rooted")), 2);
+}
+
+TEST_F(SettingsWriter, FeatureTagsVariantsAndExtraValues) {
+	ps.set_setting("a", 1);
+	ps.set_setting("a.x86_64", 2);
+	Map<String, Variant> custom;
+	custom["zzz/extra"] = 5;
+	custom["application/config/name"] = "Custom";
+	Vector<String> features;
+	features.push_back(" pc ");
+	features.push_back("mob\"ile");
+	EXPECT_EQ(save(custom, features),
+			header + "custom_features=\"pc,mobile\"\n\n" +
+					"a=2\n"
+					"a.x86_64=2\n"
+					"\n"
+					"[application]\n"
+					"\n"
+					"config/name=\"Custom\"\n"
+					"\n"
+					"[zzz]\n"
+					"\n"
+					"extra=5\n");
+}
+
+TEST_F(SettingsWriter, RefusedPaths) {
+	ErrorCapture capture;
+	EXPECT_EQ(ps.save_custom(""), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(capture.last(), "Condition \"p_path == \"\"\" is true. Returned: ERR_INVALID_PARAMETER");
+	EXPECT_EQ(ps.save_custom(dir.str("x.cfg")), ERR_FILE_UNRECOGNIZED);
+	EXPECT_EQ(capture.last(), "Method failed. Returning: ERR_FILE_UNRECOGNIZED");
+	EXPECT_EQ(ps.save_custom(dir.str("no/such/dir/x.quoven")), ERR_FILE_NOT_FOUND);
+	EXPECT_EQ(capture.last(), "Condition \"err != OK\" is true. Returned: err");
+	EXPECT_FALSE(dir.exists("x.cfg"));
+}
+
+TEST_F(SettingsWriter, SaveWithoutARootWritesInTheWorkingDirectory) {
+	char cwd[4096];
+	ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+	ASSERT_EQ(chdir(dir.path().c_str()), 0);
+	ps.set_setting("x", 1);
+	const Error err = ps.save();
+	ASSERT_EQ(chdir(cwd), 0);
+	EXPECT_EQ(err, OK);
+	EXPECT_EQ(dir.read("project.quoven"), header + "\nx=1\n");
+}
+
+TEST_F(SettingsWriter, AFailedBinarySaveKeepsTheOldFile) {
+	dir.write("keep.binary", "old bytes");
+	// Nested deeper than the binary encoding goes.
+	Array deep;
+	for (int i = 0; i < 1000; i++) {
+		Array outer;
+		outer.push_back(deep);
+		deep = outer;
+	}
+	ps.set_setting("unencodable", deep);
+	ErrorCapture capture;
+	EXPECT_EQ(ps.save_custom(dir.str("keep.binary")), ERR_INVALID_DATA);
+	EXPECT_EQ(capture.last(), "Condition \"err != OK\" is true. Returned: ERR_INVALID_DATA");
+	EXPECT_EQ(dir.read("keep.binary"), "old bytes");
+}
+
+TEST_F(SettingsWriter, BinaryFormRoundTrips) {
+	ps.set_setting("application/config/name", "Binary");
+	ps.set_setting("display/window/size/width", 800);
+	ps.set_setting("toplevel", Vector2(1, 2));
+	Vector<String> features;
+	features.push_back("demo");
+	ASSERT_EQ(ps.save_custom(dir.str("project.binary"), Map<String, Variant>(), features), OK);
+	const std::string bytes = dir.read("project.binary");
+	ASSERT_GE(bytes.size(), 8u);
+	EXPECT_EQ(bytes.substr(0, 4), "ECFG");
+	EXPECT_EQ(bytes.substr(4, 4), std::string("\x04\0\0\0", 4)) << "three settings and the features";
+
+	SettingsAccess back;
+	ASSERT_EQ(back._load_settings_binary(dir.str("project.binary")), OK);
+	EXPECT_EQ(text(back.get_setting("application/config/name")), "Binary");
+	EXPECT_EQ(int(back.get_setting("display/window/size/width")), 800);
+	EXPECT_EQ(Vector2(back.get_setting("toplevel")), Vector2(1, 2));
+	EXPECT_TRUE(back.custom_features().has("demo"));
+
+	SettingsAccess defaults;
+	ASSERT_EQ(defaults.save_custom(dir.str("defaults.binary")), OK);
+	EXPECT_EQ(dir.read("defaults.binary"), std::string("ECFG\0\0\0\0", 8));
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+// The performance monitors: the table's sources, numbers outside it, the
+// process times the frame loop stores, a second instance, and the
+// constants scripts see.
+
+#include "core/object/class_db.h"
+#include "core/object/resource.h"
+#include "core/os/engine.h"
+#include "main/performance_monitors.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The argument array of a call with one argument.
+Array one(const Variant &p_arg) {
+	Array args;
+	args.push_back(p_arg);
+	return args;
+}
+
+TEST(Performance, MonitorsReadTheirSources) {
+	Engine engine;
+	Performance performance;
+	ClassDB::register_class<Performance>();
+
+	EXPECT_EQ(performance.get_monitor(Performance::TIME_FPS), 1.0f) << "no window has closed yet";
+	EXPECT_EQ(performance.get_monitor(Performance::TIME_PROCESS), 0.0f);
+	EXPECT_EQ(performance.get_monitor(Performance::TIME_PHYSICS_PROCESS), 0.0f);
+	for (Performance::Monitor m : { Performance::MEMORY_STATIC, Performance::MEMORY_DYNAMIC, Performance::MEMORY_STATIC_MAX, Performance::MEMORY_DYNAMIC_MAX }) {
+		EXPECT_EQ(performance.get_monitor(m), 0.0f);
+	}
+	for (int outside : { 31, -1, 1000 }) {
+		EXPECT_EQ(performance.get_monitor(Performance::Monitor(outside)), 0.0f) << outside;
+	}
+
+	const float objects = performance.get_monitor(Performance::OBJECT_COUNT);
+	{
+		Object extra;
+		EXPECT_EQ(performance.get_monitor(Performance::OBJECT_COUNT), objects + 1);
+	}
+	const float resources = performance.get_monitor(Performance::OBJECT_RESOURCE_COUNT);
+	{
+		Ref<Resource> cached;
+		cached.instance();
+		cached->set_path("res://performance_monitor_test.res");
+		EXPECT_EQ(performance.get_monitor(Performance::OBJECT_RESOURCE_COUNT), resources + 1);
+	}
+	EXPECT_EQ(performance.get_monitor(Performance::OBJECT_NODE_COUNT), 0.0f) << "no scene tree";
+
+	engine._set_frames_per_second(58);
+	performance.set_process_time(0.004f);
+	performance.set_physics_process_time(2500 / 1000000.0);
+	EXPECT_EQ(performance.get_monitor(Performance::TIME_FPS), 58.0f);
+	EXPECT_EQ(performance.get_monitor(Performance::TIME_PROCESS), 0.004f);
+	EXPECT_EQ(performance.get_monitor(Performance::TIME_PHYSICS_PROCESS), 0.0025f);
+
+	// A second instance answers from the same sources, but its times stay 0.
+	Object *second = ClassDB::instance("Performance");
+	ASSERT_NE(second, nullptr);
+	EXPECT_EQ(Performance::get_singleton(), &performance);
+	EXPECT_EQ(float(second->callv("get_monitor", one(Performance::TIME_PROCESS))), 0.0f);
+	EXPECT_EQ(float(second->callv("get_monitor", one(Performance::TIME_FPS))), 58.0f);
+	memdelete(second);
+
+	EXPECT_EQ(ClassDB::get_integer_constant("Performance", "MONITOR_MAX"), 31);
+	EXPECT_EQ(ClassDB::get_integer_constant("Performance", "AUDIO_OUTPUT_LATENCY"), 30);
+	EXPECT_EQ(ClassDB::get_integer_constant("Performance", "RENDER_USAGE_VIDEO_MEM_TOTAL"), 23);
+}
+
+} // namespace
