@@ -7,10 +7,10 @@
 #include "core/string/ustring.h"
 #include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/stderr_capture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -157,24 +157,8 @@ struct BareOS : public OSCore {
 
 // What one ERR_PRINT writes to standard error while no OS object exists.
 std::string report_without_os(bool p_print_errors) {
-	std::string text;
-	FILE *capture = tmpfile();
-	const int saved = dup(fileno(stderr));
-	fflush(stderr);
-	dup2(fileno(capture), fileno(stderr));
 	_print_error_enabled = p_print_errors;
-	ERR_PRINT("without a platform");
-	fflush(stderr);
-	dup2(saved, fileno(stderr));
-	close(saved);
-	rewind(capture);
-	char buf[256];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof(buf), capture)) > 0) {
-		text.append(buf, n);
-	}
-	fclose(capture);
-	return text;
+	return capture_stderr([]() { ERR_PRINT("without a platform"); });
 }
 } // namespace
 
