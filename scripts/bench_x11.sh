@@ -34,17 +34,7 @@ function love.conf(t)
   t.modules.joystick = false
 end
 LUA
-cat > "$work/love/main.lua" <<'LUA'
-function love.draw()
-  love.graphics.clear(0.2, 0.4, 0.6)
-end
--- love.draw has run and the frame was presented when the next update comes.
-local frames = 0
-function love.update()
-  frames = frames + 1
-  if frames == 2 then love.event.quit() end
-end
-LUA
+cp "$ROOT/bench/support/love/first_draw.lua" "$work/love/main.lua"
 
 quoven="$ROOT/build/bench/bench/x11_first_frame 800 600"
 love_cmd="love $work/love"

@@ -63,3 +63,15 @@ void AudioDriverManager::reset() {
 	drivers[0] = &dummy_driver;
 	driver_count = 1;
 }
+
+AudioServer *AudioServer::singleton = nullptr;
+
+AudioServer::AudioServer() {
+	singleton = this;
+}
+
+AudioServer::~AudioServer() {
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}

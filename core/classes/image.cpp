@@ -3,6 +3,22 @@
 #include "core/base/error_macros.h"
 #include "core/math/math_funcs.h"
 
+Image::ImageMemLoadFunc Image::_png_mem_loader_func = nullptr;
+Image::ImageMemLoadFunc Image::_jpg_mem_loader_func = nullptr;
+
+Image::Image(const uint8_t *p_mem_png_jpg, int p_len) {
+	Ref<Image> decoded;
+	if (_png_mem_loader_func) {
+		decoded = _png_mem_loader_func(p_mem_png_jpg, p_len);
+	}
+	if ((decoded.is_null() || decoded->empty()) && _jpg_mem_loader_func) {
+		decoded = _jpg_mem_loader_func(p_mem_png_jpg, p_len);
+	}
+	if (decoded.is_valid() && !decoded->empty()) {
+		create(decoded->width, decoded->height, decoded->mipmaps, decoded->format, decoded->data);
+	}
+}
+
 int Image::_pixel_size(Format p_format) {
 	switch (p_format) {
 		case FORMAT_L8:

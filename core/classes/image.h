@@ -48,6 +48,12 @@ private:
 	static void _write(uint8_t *p_pixel, Format p_format, const Color &p_color);
 
 public:
+	// A decoder of encoded image bytes; an empty image when they do not decode.
+	typedef Ref<Image> (*ImageMemLoadFunc)(const uint8_t *p_data, int p_size);
+	// Installed by the image drivers; null until then.
+	static ImageMemLoadFunc _png_mem_loader_func;
+	static ImageMemLoadFunc _jpg_mem_loader_func;
+
 	// Takes the data as it is when its size matches; else an empty image (reported).
 	void create(int p_width, int p_height, bool p_use_mipmaps, Format p_format, const PoolVector<uint8_t> &p_data);
 
@@ -68,6 +74,11 @@ public:
 	void unlock() {}
 	// The pixel at (p_x, p_y), inside the image.
 	Color get_pixel(int p_x, int p_y) const;
+
+	Image() {}
+	// Decodes PNG bytes, or else JPEG bytes, through the installed decoders;
+	// empty when neither gives pixels.
+	Image(const uint8_t *p_mem_png_jpg, int p_len);
 };
 
 #endif // QV_IMAGE_H

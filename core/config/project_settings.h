@@ -37,6 +37,8 @@ class ProjectSettings : public Object {
 	QVCLASS(ProjectSettings, Object);
 	QV_THREAD_SAFE_CLASS
 
+	friend class Main; // start-up loads the project's settings override file
+
 public:
 	enum {
 		// Orders from here up belong to settings that were never declared.

@@ -6,6 +6,7 @@
 
 #include "core/base/error_macros.h"
 #include "core/object/reference.h"
+#include "core/templates/list.h"
 
 template <class T, int N>
 class ResourceFormatRegistry {
@@ -35,6 +36,20 @@ public:
 			formats[i] = formats[i + 1];
 		}
 		formats[--count].unref();
+	}
+
+	// Removes every format a script defines (they go before the main loop);
+	// the others keep their order.
+	void remove_scripted() {
+		List<Ref<T>> scripted;
+		for (int i = 0; i < count; i++) {
+			if (formats[i]->get_script_instance()) {
+				scripted.push_back(formats[i]);
+			}
+		}
+		for (const typename List<Ref<T>>::Element *E = scripted.front(); E; E = E->next()) {
+			remove(E->get());
+		}
 	}
 
 	int size() const { return count; }

@@ -3,6 +3,8 @@
 ResourceFormatRegistry<ResourceFormatLoader, ResourceLoader::MAX_LOADERS> ResourceLoader::loaders;
 Mutex *ResourceLoader::loading_map_mutex = nullptr;
 List<String> ResourceLoader::loading_map;
+Map<String, Vector<String>> ResourceLoader::translation_remaps;
+Map<String, String> ResourceLoader::path_remaps;
 
 RES ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p_no_cache, Error *r_error) {
 	if (r_error) {

@@ -24,6 +24,8 @@ public:
 	static void remove_resource_format_saver(const Ref<ResourceFormatSaver> &p_format_saver) { savers.remove(p_format_saver); }
 	static int get_resource_format_saver_count() { return savers.size(); }
 	static Ref<ResourceFormatSaver> get_resource_format_saver(int p_index) { return savers.get(p_index); }
+	// Removes the savers that scripts define.
+	static void remove_custom_savers() { savers.remove_scripted(); }
 };
 
 #endif // QV_RESOURCE_SAVER_H

@@ -2,6 +2,7 @@
 
 #include "core/object/class_db.h"
 #include "core/base/os_core.h"
+#include "core/string/core_string_names.h"
 #include "core/string/print_string.h"
 #include "core/object/property_info.h"
 #include "core/object/reference.h"
@@ -362,8 +363,8 @@ void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid
 		return; // the registry set r_valid
 	}
 
-	static const StringName script_name("script");
-	if (p_name == script_name) {
+	// Names of the table the core keeps (a function-local static would outlive it).
+	if (p_name == CoreStringNames::get_singleton()->_script) {
 		set_script(p_value);
 		if (r_valid) {
 			*r_valid = true;
@@ -371,8 +372,7 @@ void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid
 		return;
 	}
 
-	static const StringName meta_name("__meta__");
-	if (p_name == meta_name) {
+	if (p_name == CoreStringNames::get_singleton()->_meta) {
 		Dictionary copy;
 		Dictionary given = p_value;
 		for (const Variant *k = given.next(); k; k = given.next(k)) {
@@ -416,16 +416,15 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 		return ret;
 	}
 
-	static const StringName script_name("script");
-	if (p_name == script_name) {
+	// Names of the table the core keeps (a function-local static would outlive it).
+	if (p_name == CoreStringNames::get_singleton()->_script) {
 		if (r_valid) {
 			*r_valid = true;
 		}
 		return script ? Variant(script) : Variant((Object *)nullptr);
 	}
 
-	static const StringName meta_name("__meta__");
-	if (p_name == meta_name) {
+	if (p_name == CoreStringNames::get_singleton()->_meta) {
 		if (r_valid) {
 			*r_valid = true;
 		}

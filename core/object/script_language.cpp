@@ -75,6 +75,24 @@ void ScriptServer::remove_global_class(const StringName &p_class) {
 	global_classes.erase(p_class);
 }
 
+void ScriptServer::init_languages() {
+	for (int i = 0; i < _language_count; i++) {
+		if (_languages[i]) {
+			_languages[i]->init();
+		}
+	}
+}
+
+void ScriptServer::finish_languages() {
+	for (int i = 0; i < _language_count; i++) {
+		if (_languages[i]) {
+			_languages[i]->finish();
+		}
+	}
+	clear_global_classes();
+	languages_finished = true;
+}
+
 void ScriptServer::clear_global_classes() {
 	global_classes.clear();
 }

@@ -119,6 +119,15 @@ class ScriptLanguage {
 public:
 	typedef ScriptStackInfo StackInfo;
 
+	// Start-up, once all classes are registered.
+	virtual void init() {}
+	// Once per frame, after drawing.
+	virtual void frame() {}
+	// Shutdown, before the scene and server types go.
+	virtual void finish() {}
+	// Makes p_value known to every script under the name p_variable (autoloads).
+	virtual void add_global_constant(const StringName &p_variable, const Variant &p_value) {}
+
 	// Fills r_template from a class name and base (editor side).
 	virtual void make_template(const String &p_class_name, const String &p_base_class_name, Ref<Script> &p_script) {}
 	virtual bool is_using_templates() { return false; }
@@ -251,6 +260,11 @@ public:
 	// Whether the languages were finished at shutdown (binding data is no longer freed).
 	static bool are_languages_finished() { return languages_finished; }
 	static void set_languages_finished(bool p_finished) { languages_finished = p_finished; }
+	// init on every language, in registration order.
+	static void init_languages();
+	// finish on every language, in registration order; then empties the
+	// global classes and marks the languages finished.
+	static void finish_languages();
 
 	// Adds (or replaces) a global class; a class that would be its own base is refused.
 	static void add_global_class(const StringName &p_class, const StringName &p_base, const StringName &p_language, const String &p_path);

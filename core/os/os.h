@@ -204,6 +204,7 @@ private:
 	String local_clipboard; // the clipboard of platforms without one
 	uint64_t splash_tick_msec = 0; // ticks when the boot splash was shown
 	bool no_window = false; // run without a window (--no-window)
+	bool stdout_debug = false; // debug output on (-d)
 	ScreenOrientation screen_orientation = SCREEN_ORIENTATION_LANDSCAPE; // handheld orientation request
 	bool allow_hidpi = false;
 	bool allow_layered = false; // per-pixel transparency allowed
@@ -448,6 +449,8 @@ public:
 	virtual String get_system_dir(SystemDir p_dir) const { return "."; }
 	virtual Error move_to_trash(const String &p_path) { return FAILED; }
 
+	void set_stdout_debug(bool p_enabled) { stdout_debug = p_enabled; }
+	bool is_stdout_debug() const { return stdout_debug; }
 	virtual void set_no_window_mode(bool p_enable) { no_window = p_enable; }
 	virtual bool is_no_window_mode_enabled() const { return no_window; }
 	virtual bool has_touchscreen_ui_hint() const;

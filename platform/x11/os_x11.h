@@ -213,6 +213,11 @@ public:
 	void swap_buffers() override;
 	void _set_use_vsync(bool p_enable) override;
 
+	// The run loop: starts the main loop, runs frames (events, joypads,
+	// Main::iteration) until one asks for the end, finishes the main loop.
+	// Returns at once without a main loop.
+	void run();
+
 	/* Event pump */
 	// Turns every event the event thread collected into input and notifications.
 	void process_xevents();

@@ -40,7 +40,8 @@ void OS_X11::set_icon(const Ref<Image> &p_icon) {
 	int (*old_handler)(Display *, XErrorEvent *) = XSetErrorHandler(&set_icon_errorhandler);
 	const Atom net_wm_icon = XInternAtom(x11_display, "_NET_WM_ICON", False);
 
-	if (!p_icon.is_valid()) {
+	// An image without pixels (one that did not decode) takes the icon away too.
+	if (!p_icon.is_valid() || p_icon->empty()) {
 		XDeleteProperty(x11_display, x11_window, net_wm_icon);
 		XFlush(x11_display);
 		XSetErrorHandler(old_handler);

@@ -1,6 +1,7 @@
 #include "servers/visual/redoru_rezize_raster.h"
 
 #include "core/base/memory.h"
+#include "core/classes/image.h"
 #include "core/os/os.h"
 #include "servers/visual/rasterizer.h"
 
@@ -16,7 +17,22 @@ void RedoruRezizeRaster::finish() {
 	}
 }
 
-void RedoruRezizeRaster::draw(bool p_swap_buffers) {
+void RedoruRezizeRaster::set_default_clear_color(const Color &p_color) {
+	clear_color = p_color;
+	changed = true;
+}
+
+void RedoruRezizeRaster::set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale, bool p_use_filter) {
+	changed = true;
+	if (!rasterizer) {
+		return;
+	}
+	rasterizer->begin_frame(p_color);
+	rasterizer->end_frame(true);
+}
+
+void RedoruRezizeRaster::draw(bool p_swap_buffers, double p_frame_step) {
+	changed = false;
 	if (!rasterizer) {
 		return;
 	}

@@ -1,6 +1,7 @@
 #include "servers/visual/redoru_rezize_wrap_mt.h"
 
 #include "core/base/memory.h"
+#include "core/classes/image.h"
 #include "core/os/os.h"
 #include "core/config/project_settings.h"
 #include "core/string/print_string.h"
@@ -72,13 +73,30 @@ void RedoruRezizeWrapMT::set_default_clear_color(const Color &p_color) {
 	}
 }
 
-void RedoruRezizeWrapMT::draw(bool p_swap_buffers) {
+void RedoruRezizeWrapMT::set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale, bool p_use_filter) {
 	if (create_thread) {
-		command_queue.push(this, &RedoruRezizeWrapMT::thread_draw, p_swap_buffers);
+		command_queue.push(visual_server, &RedoruRezize::set_boot_image, p_image, p_color, p_scale, p_use_filter);
+	} else {
+		visual_server->set_boot_image(p_image, p_color, p_scale, p_use_filter);
+	}
+}
+
+void RedoruRezizeWrapMT::draw(bool p_swap_buffers, double p_frame_step) {
+	if (create_thread) {
+		command_queue.push(this, &RedoruRezizeWrapMT::thread_draw, p_swap_buffers, p_frame_step);
 	} else {
 		command_queue.flush_all();
-		visual_server->draw(p_swap_buffers);
+		visual_server->draw(p_swap_buffers, p_frame_step);
 	}
+}
+
+bool RedoruRezizeWrapMT::has_changed() const {
+	if (!create_thread) {
+		return visual_server->has_changed();
+	}
+	bool changed = false;
+	command_queue.push_and_ret(visual_server, &RedoruRezize::has_changed, &changed);
+	return changed;
 }
 
 void RedoruRezizeWrapMT::sync() {

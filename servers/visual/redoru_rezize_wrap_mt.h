@@ -17,10 +17,12 @@
 #include <atomic>
 
 class RedoruRezizeWrapMT : public RedoruRezize {
+	QVCLASS(RedoruRezizeWrapMT, RedoruRezize);
+
 	static RedoruRezizeWrapMT *singleton_mt; // the proxy the vsync callback reaches
 
 	RedoruRezize *visual_server; // owned, the wrapped server
-	CommandQueueMT command_queue; // calls for the render thread
+	mutable CommandQueueMT command_queue; // calls for the render thread; has_changed waits on it too
 	bool create_thread; // a render thread runs the wrapped server
 	Thread *thread = nullptr; // owned, the render thread while it runs
 	std::atomic<bool> draw_thread_up{ false }; // set by the render thread once init has run
@@ -31,7 +33,7 @@ class RedoruRezizeWrapMT : public RedoruRezize {
 	static void _thread_callback(void *p_instance);
 	void thread_loop();
 	void thread_exit() { exit = true; }
-	void thread_draw(bool p_swap_buffers) { visual_server->draw(p_swap_buffers); }
+	void thread_draw(bool p_swap_buffers, double p_frame_step) { visual_server->draw(p_swap_buffers, p_frame_step); }
 
 public:
 	// The OS vsync switch: runs the change on the server thread.
@@ -40,7 +42,11 @@ public:
 	void init() override;
 	void finish() override;
 	void set_default_clear_color(const Color &p_color) override;
-	void draw(bool p_swap_buffers = true) override;
+	void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale, bool p_use_filter = true) override;
+	void draw(bool p_swap_buffers = true, double p_frame_step = 0.0) override;
+	bool has_changed() const override;
+	// Asks the wrapped server directly, on the calling thread.
+	int get_render_info(RenderInfo p_info) override { return visual_server->get_render_info(p_info); }
 	void sync() override;
 	void call_set_use_vsync(bool p_enable) override;
 

@@ -179,3 +179,16 @@ TEST(GPUProbeReal, GLProbeOnTheDisplay) {
 	ScopedEnv no_display("DISPLAY", nullptr);
 	EXPECT_EQ(detect_prime(), 0);
 }
+
+// Render devices are counted by name; a missing folder has none.
+TEST(GPUProbeReal, RenderDevicesAreCounted) {
+	TempDir dri;
+	EXPECT_EQ(gpu_render_node_count(dri.path("missing").c_str()), 0);
+	dri.write("card0", "");
+	dri.write("renderD128", "");
+	EXPECT_EQ(gpu_render_node_count(dri.path().c_str()), 1);
+	dri.write("card1", "");
+	dri.write("renderD129", "");
+	dri.write("by-path", "");
+	EXPECT_EQ(gpu_render_node_count(dri.path().c_str()), 2);
+}

@@ -1,0 +1,118 @@
+// Shutdown: everything set-up made, taken down in roughly the reverse
+// order, so that each part still finds what it uses while it stops.
+
+#include "main/main.h"
+
+#include "core/config/project_settings.h"
+#include "core/config/translation_server.h"
+#include "core/input_map.h"
+#include "core/io/file_access_network.h"
+#include "core/io/file_access_pack.h"
+#include "core/io/image_loader.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
+#include "core/object/message_queue.h"
+#include "core/object/script_language.h"
+#include "core/os/engine.h"
+#include "core/register_core_types.h"
+#include "drivers/register_driver_types.h"
+#include "main/main_state.h"
+#include "main/performance_monitors.h"
+#include "modules/register_module_types.h"
+#include "platform/android/api/api.h"
+#include "platform/javascript/api/api.h"
+#include "scene/register_scene_types.h"
+#include "servers/arvr_server.h"
+#include "servers/audio_server.h"
+#include "servers/camera_server.h"
+#include "servers/physics_2d_server.h"
+#include "servers/physics_server.h"
+#include "servers/redoru_rezize.h"
+#include "servers/register_server_types.h"
+
+typedef MainState S;
+
+// Everything of set-up two, up to the OS's own finalisation.
+static void _cleanup_servers_and_types() {
+	ResourceLoader::clear_translation_remaps();
+	ResourceLoader::clear_path_remaps();
+	ScriptServer::finish_languages();
+
+	// Runs what is still queued for the rendering server.
+	RedoruRezize::get_singleton()->sync();
+
+	S::delete_if_made(S::arvr_server);
+	ImageLoader::cleanup();
+	unregister_module_types();
+	unregister_android_api();
+	unregister_javascript_api();
+	unregister_scene_types();
+	unregister_server_types();
+
+	if (S::audio_server) {
+		S::audio_server->finish();
+		memdelete(S::audio_server);
+	}
+	S::delete_if_made(S::camera_server);
+}
+
+void Main::cleanup() {
+	const bool _start_success = S::start_success;
+	ERR_FAIL_COND(!_start_success);
+	OS *os = OS::get_singleton();
+
+	if (S::script_debugger) {
+		S::script_debugger->idle_poll(); // sends what is still pending
+	}
+	ResourceLoader::remove_custom_loaders();
+	ResourceSaver::remove_custom_savers();
+	MessageQueue::get_singleton()->flush();
+
+	if (S::script_debugger) {
+		if (S::use_debug_profiler) {
+			S::script_debugger->profiling_end();
+		}
+		memdelete(S::script_debugger);
+	}
+
+	os->delete_main_loop();
+	os->set_cmdline("", List<String>());
+	os->executable_path = String();
+	os->local_clipboard = String();
+
+	_cleanup_servers_and_types();
+
+	os->finalize();
+
+	if (S::physics_server) {
+		S::physics_server->finish();
+		memdelete(S::physics_server);
+	}
+	if (S::physics_2d_server) {
+		S::physics_2d_server->finish();
+		memdelete(S::physics_2d_server);
+	}
+
+	S::delete_if_made(S::packed_data);
+	S::delete_if_made(S::file_access_network_client);
+	S::delete_if_made(S::performance);
+	S::delete_if_made(S::input_map);
+	S::delete_if_made(S::translation_server);
+	S::delete_if_made(S::globals);
+	S::delete_if_made(S::engine);
+
+	if (os->restart_on_exit) {
+		OS::ProcessID pid = 0;
+		os->execute(os->get_executable_path(), os->restart_command_line, false, &pid);
+		os->restart_on_exit = false;
+		os->restart_command_line.clear();
+	}
+
+	S::message_queue->flush();
+	memdelete(S::message_queue);
+
+	unregister_core_driver_types();
+	unregister_core_types();
+
+	os->finalize_core();
+}

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Start-up and frame-loop figures of the shipped executable, under a private
+# Xvfb with Mesa's llvmpipe, beside LÖVE 11.4:
+#  1. exec to the first presented frame and exit: quoven_x11 (the embedded
+#     demo) with --quit beside LÖVE quitting after its first draw; same
+#     display, 800x600, llvmpipe, vsync off (vblank_mode=0), dummy audio,
+#     the same two cores (BENCH_CORES, default 2,3); hyperfine,
+#     median of 20 runs after 3 warm-up runs; peak RSS of both (GNU time);
+#  2. frame-loop overhead with nothing to draw: --fixed-fps 1000
+#     --disable-render-loop --print-fps for a few seconds (the printed rate
+#     is the loop rate), and instructions per frame of Main::iteration under
+#     callgrind;
+#  3. CPU use at a 60 fps cap: a project with force_fps 60 beside LÖVE
+#     sleeping to 60 frames a second, both for BENCH_SECONDS (default 10).
+# LÖVE, hyperfine, GNU time and valgrind are installed here, for
+# benchmarking only.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+bash "$ROOT/scripts/install-deps.sh"
+missing=()
+for p in love hyperfine time valgrind; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+mkdir -p "$ROOT/build"
+qv_build release -DCMAKE_BUILD_TYPE=Release -- quoven_x11
+qv_start_xvfb
+exe="$ROOT/build/release/quoven_x11"
+bare="$ROOT/build/release/quoven_x11_bare"
+work="$ROOT/build/release/bench-startup"
+seconds="${BENCH_SECONDS:-10}"
+mkdir -p "$work/love-first" "$work/love-capped" "$work/capped"
+export XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
+export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null vblank_mode=0 LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
+pin="taskset -c ${BENCH_CORES:-2,3}"
+
+for d in love-first love-capped; do
+  cat > "$work/$d/conf.lua" <<'LUA'
+function love.conf(t)
+  t.window.width = 800
+  t.window.height = 600
+  t.window.vsync = 0
+end
+LUA
+done
+cp "$ROOT/bench/support/love/first_draw.lua" "$work/love-first/main.lua"
+cat > "$work/love-capped/main.lua" <<'LUA'
+local next_frame = 0
+function love.draw()
+  love.graphics.clear(0.3, 0.3, 0.3)
+end
+function love.update()
+  local now = love.timer.getTime()
+  if next_frame > now then love.timer.sleep(next_frame - now) end
+  next_frame = math.max(next_frame, now) + 1 / 60
+end
+LUA
+cat > "$work/capped/project.quoven" <<'CFG'
+config_version=4
+
+[application]
+
+config/name="Capped"
+run/main_scene="res://none.tscn"
+run/main_loop_type="MainLoop"
+
+[debug]
+
+settings/fps/force_fps=60
+
+[display]
+
+window/size/width=800
+window/size/height=600
+window/vsync/use_vsync=false
+CFG
+
+echo "== 1. exec to first frame and exit"
+quoven="$pin $exe --resolution 800x600 --audio-driver Dummy --quit"
+love_first="$pin love $work/love-first"
+hyperfine --warmup 3 --runs 20 --export-markdown "$work/startup.md" --export-json "$work/startup.json" -n quoven "$quoven" -n love "$love_first"
+grep -o '"median": [0-9.e-]*' "$work/startup.json" | awk '{printf "median %s: %.1f ms\n", NR == 1 ? "quoven" : "love", $2 * 1000}'
+for cmd in "$quoven" "$love_first"; do
+  /usr/bin/time -f "peak RSS %M KiB: $cmd" $cmd >/dev/null 2>"$work/time.txt" || true
+  tail -1 "$work/time.txt"
+done
+
+echo "== 2. frame-loop overhead, nothing drawn"
+# The time limit ends the run with SIGINT: line-buffered output keeps what was printed.
+loop=("$exe" --audio-driver Dummy --fixed-fps 1000 --disable-render-loop --print-fps)
+timeout --signal=INT 5 $pin stdbuf -oL "${loop[@]}" > "$work/loop.txt" 2>&1 || true
+rate=$(grep "Game FPS" "$work/loop.txt" | tail -1 | awk '{print $3}' || true)
+[ -n "$rate" ] && echo "loop rate: $rate frames/s, $(awk "BEGIN {printf \"%.2f\", 1000000 / $rate}") us a frame"
+# Instructions of the whole run loop (events, joypads, Main::iteration) per frame.
+timeout --signal=INT 40 $pin valgrind --tool=callgrind --compress-strings=no --callgrind-out-file="$work/callgrind.out" \
+  --toggle-collect='OS_X11::run()' "${loop[@]}" > "$work/callgrind.txt" 2>&1 || true
+total=$(awk '/^totals:/ {print $2}' "$work/callgrind.out" || true)
+frames=$(awk '/^fn=/ {fn = $0} /^cfn=/ {cfn = $0} /^calls=/ {if (fn ~ /OS_X11::run/ && cfn ~ /Main::iteration/) {split($1, c, "="); print c[2]}}' "$work/callgrind.out" || true)
+[ -n "$total" ] && [ -n "$frames" ] && echo "callgrind: $total instructions in $frames frames: $((total / frames)) a frame"
+
+echo "== 3. CPU at a 60 fps cap (${seconds} s each, after 1 s of start-up)"
+# CPU time the process took over the window, read from /proc, as a share of one core.
+cpu_of() {
+  "$@" >/dev/null 2>&1 &
+  local pid=$! t0 t1
+  sleep 1
+  t0=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  sleep "$seconds"
+  t1=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  kill -INT "$pid" 2>/dev/null || true
+  sleep 0.5
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  awk "BEGIN {printf \"%.1f%% of a core\n\", ($t1 - $t0) * 100 / $(getconf CLK_TCK) / $seconds}"
+}
+echo "quoven: $(cpu_of $pin "$bare" --path "$work/capped" --audio-driver Dummy)"
+echo "quoven, nothing drawn: $(cpu_of $pin "$bare" --path "$work/capped" --audio-driver Dummy --disable-render-loop)"
+echo "love: $(cpu_of $pin love "$work/love-capped")"

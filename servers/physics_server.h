@@ -1,0 +1,51 @@
+#ifndef QV_PHYSICS_SERVER_H
+#define QV_PHYSICS_SERVER_H
+
+// PhysicsServer: the 3D physics server interface, and PhysicsServerManager,
+// the registry start-up picks the server from ("physics/3d/physics_engine").
+//
+// STAND-IN until the 3D physics server is built: only what the frame loop,
+// start-up, shutdown and the performance monitors call. The server made
+// last is the singleton until it is deleted. Main thread only.
+
+#include "core/object/object.h"
+#include "servers/physics_server_manager.h"
+
+class PhysicsServer : public Object {
+	QVCLASS(PhysicsServer, Object);
+
+	static PhysicsServer *singleton;
+
+public:
+	enum ProcessInfo {
+		INFO_ACTIVE_OBJECTS,
+		INFO_COLLISION_PAIRS,
+		INFO_ISLAND_COUNT
+	};
+
+	static PhysicsServer *get_singleton() { return singleton; }
+
+	virtual void init() = 0;
+	// Advances the simulation by p_step seconds.
+	virtual void step(float p_step) = 0;
+	// Takes in what the scene changed since the last step.
+	virtual void sync() = 0;
+	// Runs the queries the scene asked for during the step.
+	virtual void flush_queries() = 0;
+	virtual void finish() = 0;
+	virtual int get_process_info(ProcessInfo p_info) = 0;
+
+	PhysicsServer();
+	~PhysicsServer() override;
+};
+
+class PhysicsServerManager : public PhysicsServerRegistry<PhysicsServer> {
+public:
+	// The setting that names the server to use ("DEFAULT": the default).
+	static const char *const setting_property_name;
+
+	// A new server of the highest-priority default; null (reported) without one.
+	static PhysicsServer *new_default_server();
+};
+
+#endif // QV_PHYSICS_SERVER_H

@@ -1,0 +1,55 @@
+#include "servers/register_server_types.h"
+
+#include "core/config/project_settings.h"
+#include "core/object/class_db.h"
+#include "core/os/engine.h"
+#include "servers/arvr_server.h"
+#include "servers/audio_server.h"
+#include "servers/camera_server.h"
+#include "servers/physics/physics_server_sw.h"
+#include "servers/physics_2d/physics_2d_server_sw.h"
+#include "servers/redoru_rezize.h"
+
+static PhysicsServer *_create_physics_server_sw() {
+	return memnew(PhysicsServerSW);
+}
+
+static Physics2DServer *_create_physics_2d_server_sw() {
+	return memnew(Physics2DServerSW);
+}
+
+void register_server_types() {
+	ClassDB::register_virtual_class<RedoruRezize>();
+	ClassDB::register_virtual_class<AudioServer>();
+	ClassDB::register_virtual_class<PhysicsServer>();
+	ClassDB::register_virtual_class<Physics2DServer>();
+	ClassDB::register_virtual_class<ARVRServer>();
+	ClassDB::register_virtual_class<CameraServer>();
+
+	GLOBAL_DEF(Physics2DServerManager::setting_property_name, "DEFAULT");
+	Physics2DServerManager::register_server("QuovenPhysics", &_create_physics_2d_server_sw);
+	Physics2DServerManager::set_default_server("QuovenPhysics");
+
+	GLOBAL_DEF(PhysicsServerManager::setting_property_name, "DEFAULT");
+	PhysicsServerManager::register_server("QuovenPhysics", &_create_physics_server_sw);
+	PhysicsServerManager::set_default_server("QuovenPhysics");
+}
+
+void unregister_server_types() {
+	Physics2DServerManager::clear();
+	PhysicsServerManager::clear();
+}
+
+void register_server_singletons() {
+	const Engine::Singleton singletons[] = {
+		{ "RedoruRezize", RedoruRezize::get_singleton() },
+		{ "AudioServer", AudioServer::get_singleton() },
+		{ "PhysicsServer", PhysicsServer::get_singleton() },
+		{ "Physics2DServer", Physics2DServer::get_singleton() },
+		{ "ARVRServer", ARVRServer::get_singleton() },
+		{ "CameraServer", CameraServer::get_singleton() },
+	};
+	for (const Engine::Singleton &singleton : singletons) {
+		Engine::get_singleton()->add_singleton(singleton);
+	}
+}

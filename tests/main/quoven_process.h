@@ -1,0 +1,156 @@
+#ifndef QV_TEST_QUOVEN_PROCESS_H
+#define QV_TEST_QUOVEN_PROCESS_H
+
+// Runs the real executable the way a user or a script would: an argument
+// vector (no shell), a working directory, and an environment the test
+// controls: PATH names an empty folder (no dialog program can show an
+// alert, so alerts print), LANG is fixed, HOME and the XDG folders point
+// into the test's own folder; DISPLAY and the sanitizer options pass
+// through. Standard output and error are captured apart.
+//
+// quoven_x11 carries the demo project inside; quoven_x11_bare is the same
+// program without it, for tests that bring their own project.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+struct QuovenRun {
+	int exit_code = -1; // -1 when the process did not exit normally
+	int signal = 0; // the signal that ended it, or 0
+	std::string out;
+	std::string err;
+};
+
+struct QuovenRunOptions {
+	std::string cwd; // empty: the test's own
+	std::string home; // HOME and XDG_DATA_HOME/CONFIG/CACHE below it; empty: /nonexistent
+	std::vector<std::string> extra_env; // "NAME=value", after the controlled ones
+	bool display = true; // pass DISPLAY through
+};
+
+inline const char *quoven_exe() {
+	return QV_X11_EXE;
+}
+
+inline const char *quoven_bare_exe() {
+	return QV_X11_BARE_EXE;
+}
+
+// The folder PATH names: empty, made once.
+inline std::string quoven_empty_path_dir() {
+	static std::string dir;
+	if (dir.empty()) {
+		char templ[] = "/tmp/qv_path_XXXXXX";
+		dir = mkdtemp(templ) ? templ : "/nonexistent";
+	}
+	return dir;
+}
+
+inline std::vector<std::string> _quoven_env(const QuovenRunOptions &p_options) {
+	std::vector<std::string> env;
+	env.push_back("PATH=" + quoven_empty_path_dir());
+	env.push_back("LANG=en_US.UTF-8");
+	const std::string home = p_options.home.empty() ? "/nonexistent" : p_options.home;
+	env.push_back("HOME=" + home);
+	env.push_back("XDG_DATA_HOME=" + home + "/.local/share");
+	env.push_back("XDG_CONFIG_HOME=" + home + "/.config");
+	env.push_back("XDG_CACHE_HOME=" + home + "/.cache");
+	static const char *const passed[] = { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "LIBGL_ALWAYS_SOFTWARE", "GALLIUM_DRIVER" };
+	for (const char *name : passed) {
+		if (const char *value = getenv(name)) {
+			env.push_back(std::string(name) + "=" + value);
+		}
+	}
+	if (p_options.display && getenv("DISPLAY")) {
+		env.push_back(std::string("DISPLAY=") + getenv("DISPLAY"));
+	}
+	// An extra entry replaces a controlled one of the same name.
+	for (const std::string &e : p_options.extra_env) {
+		const std::string name = e.substr(0, e.find('=') + 1);
+		size_t i = 0;
+		while (i < env.size() && env[i].compare(0, name.size(), name) != 0) {
+			i++;
+		}
+		if (i < env.size()) {
+			env[i] = e;
+		} else {
+			env.push_back(e);
+		}
+	}
+	return env;
+}
+
+// Runs p_exe with p_args until it ends.
+inline QuovenRun run_quoven(const char *p_exe, const std::vector<std::string> &p_args, const QuovenRunOptions &p_options = QuovenRunOptions()) {
+	QuovenRun result;
+	int out_pipe[2], err_pipe[2];
+	if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+		return result;
+	}
+	std::vector<std::string> env = _quoven_env(p_options);
+	std::vector<char *> argv, envp;
+	argv.push_back((char *)p_exe);
+	for (const std::string &a : p_args) {
+		argv.push_back((char *)a.c_str());
+	}
+	argv.push_back(nullptr);
+	for (const std::string &e : env) {
+		envp.push_back((char *)e.c_str());
+	}
+	envp.push_back(nullptr);
+
+	fflush(stdout);
+	fflush(stderr);
+	const pid_t pid = fork();
+	if (pid == 0) {
+		dup2(out_pipe[1], 1);
+		dup2(err_pipe[1], 2);
+		if (!p_options.cwd.empty() && chdir(p_options.cwd.c_str()) != 0) {
+			_exit(127);
+		}
+		execve(p_exe, argv.data(), envp.data());
+		_exit(127);
+	}
+	close(out_pipe[1]);
+	close(err_pipe[1]);
+
+	struct pollfd fds[2] = { { out_pipe[0], POLLIN, 0 }, { err_pipe[0], POLLIN, 0 } };
+	std::string *sinks[2] = { &result.out, &result.err };
+	int open_count = 2;
+	while (open_count > 0) {
+		if (poll(fds, 2, -1) < 0) {
+			continue;
+		}
+		for (int i = 0; i < 2; i++) {
+			if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+				continue;
+			}
+			char buf[4096];
+			const ssize_t n = read(fds[i].fd, buf, sizeof(buf));
+			if (n > 0) {
+				sinks[i]->append(buf, n);
+			} else {
+				close(fds[i].fd);
+				fds[i].fd = -1;
+				open_count--;
+			}
+		}
+	}
+	int status = 0;
+	while (waitpid(pid, &status, 0) < 0) {
+	}
+	if (WIFEXITED(status)) {
+		result.exit_code = WEXITSTATUS(status);
+	} else if (WIFSIGNALED(status)) {
+		result.signal = WTERMSIG(status);
+	}
+	return result;
+}
+
+#endif // QV_TEST_QUOVEN_PROCESS_H

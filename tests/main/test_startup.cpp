@@ -1,0 +1,307 @@
+// The real executable from start to exit with projects of the test's own
+// (in folders, by --path or by naming the settings file) and with the
+// embedded demo: exit codes, what start-up prints, the main loop choice,
+// the working directory at exit, the log file, the leak reports of a
+// verbose run, and the remote debugger and remote file system against
+// small servers on 127.0.0.1. The runs that open a window use the test
+// command's display.
+
+#include "tests/main/quoven_process.h"
+#include "tests/support/remote_fs_server.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+
+namespace {
+
+const char *const project_header = "config_version=4\n\n";
+
+// A project that runs the frame loop without a scene tree.
+std::string main_loop_project(const std::string &p_name = "Startup Test") {
+	return std::string(project_header) + "[application]\n\nconfig/name=\"" + p_name + "\"\nrun/main_scene=\"res://none.tscn\"\nrun/main_loop_type=\"MainLoop\"\n";
+}
+
+const std::string banner = "Quoven Engine v3.2.4.beta1.official - https://quovenengine.org\n \n";
+
+// The leak and clean-up reports the core prints at exit.
+const char *const exit_reports[] = { "leaked at exit", "Leaked instance", "Orphan StringName", "unclaimed string names", "still in use at exit", "ERROR" };
+
+class Startup : public testing::Test {
+protected:
+	TempDir home; // HOME of every run
+	TempDir dir; // the project, or the working folder
+
+	QuovenRunOptions options(const std::string &p_cwd = "") const {
+		QuovenRunOptions o;
+		o.home = home.path();
+		o.cwd = p_cwd.empty() ? dir.path() : p_cwd;
+		return o;
+	}
+	QuovenRun run(const std::vector<std::string> &p_args, const std::string &p_cwd = "") const {
+		return run_quoven(quoven_bare_exe(), p_args, options(p_cwd));
+	}
+};
+
+// A listening TCP socket on 127.0.0.1, on a free port.
+struct Listener {
+	int fd = -1;
+	int port = 0;
+
+	Listener() {
+		fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		sockaddr_in addr = {};
+		addr.sin_family = AF_INET;
+		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		bind(fd, (sockaddr *)&addr, sizeof(addr));
+		listen(fd, 4);
+		socklen_t len = sizeof(addr);
+		getsockname(fd, (sockaddr *)&addr, &len);
+		port = ntohs(addr.sin_port);
+	}
+	~Listener() { close(fd); }
+};
+
+// A port where nothing listens (bound and closed again).
+int closed_port() {
+	Listener l;
+	return l.port;
+}
+
+} // namespace
+
+TEST_F(Startup, NoProjectEndsWithTheMessageAndAnAlert) {
+	QuovenRun r = run({ "--audio-driver", "Dummy" });
+	EXPECT_EQ(r.exit_code, 255);
+	const std::string message = "Error: Couldn't load project data at path \".\". Is the .pck file missing?\nIf you've renamed the executable, the associated .pck file should also be renamed to match the executable's name (without the extension).\n";
+	// Without a dialog program on PATH the alert prints the same text as a line.
+	EXPECT_EQ(r.out, message + message + "\n");
+}
+
+TEST_F(Startup, NoMainSceneEndsSetUpUnlessAMainArgumentIsGiven) {
+	dir.write("project.quoven", std::string(project_header) + "[application]\n\nrun/main_loop_type=\"MainLoop\"\n");
+	QuovenRun r = run({ "--audio-driver", "Dummy", "--quit" });
+	EXPECT_EQ(r.exit_code, 255);
+	EXPECT_EQ(r.out, "Error: Can't run project: no main scene defined.\n");
+
+	// Any argument no option claims skips the check.
+	r = run({ "--audio-driver", "Dummy", "--quit", "anything" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(r.out, banner);
+}
+
+TEST_F(Startup, AMainLoopProjectRunsAFrameAndQuits) {
+	dir.write("project.quoven", main_loop_project());
+	TempDir elsewhere;
+	QuovenRun r = run({ "--path", dir.path(), "--audio-driver", "Dummy", "--quit" }, elsewhere.path());
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(r.out, banner);
+	EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Startup, AWindowThatCannotOpenEndsSetUpAfterTheBanner) {
+	dir.write("project.quoven", main_loop_project());
+	QuovenRunOptions o = options();
+	o.display = false;
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--quit" }, o);
+	EXPECT_EQ(r.exit_code, 255);
+	EXPECT_EQ(r.out, "Quoven Engine v3.2.4.beta1.official - https://quovenengine.org\n");
+	EXPECT_NE(r.err.find("X11 Display is not available"), std::string::npos) << r.err;
+}
+
+TEST_F(Startup, QuietRunsPrintNothingButErrors) {
+	const std::pair<std::string, std::vector<std::string>> cases[] = {
+		{ main_loop_project(), { "--quiet" } },
+		{ main_loop_project() + "run/disable_stdout=true\n", {} },
+	};
+	for (const auto &c : cases) {
+		dir.write("project.quoven", c.first + "boot_splash/image=\"res://no_splash.png\"\n");
+		std::vector<std::string> args = c.second;
+		args.insert(args.end(), { "--audio-driver", "Dummy", "--quit" });
+		QuovenRun r = run(args);
+		EXPECT_EQ(r.exit_code, 0) << r.err;
+		EXPECT_EQ(r.out, "");
+		EXPECT_NE(r.err.find("Non-existing or invalid boot splash"), std::string::npos) << r.err;
+	}
+}
+
+TEST_F(Startup, TheSettingsFileArgumentNamesTheProjectFolder) {
+	dir.mkdir("game");
+	dir.write("game/project.quoven", main_loop_project());
+	// A relative path from the working folder, then the file name alone inside the folder.
+	const std::pair<std::string, std::string> cases[] = {
+		{ dir.path(), "game/project.quoven" },
+		{ dir.path("game"), "project.quoven" },
+	};
+	for (const auto &c : cases) {
+		QuovenRun r = run({ c.second, "--audio-driver", "Dummy", "--quit" }, c.first);
+		EXPECT_EQ(r.exit_code, 0) << c.second << ": " << r.out << r.err;
+		EXPECT_EQ(r.out, banner) << c.second;
+	}
+}
+
+TEST_F(Startup, TheWorkingDirectoryIsRestoredAtExit) {
+	dir.write("project.quoven", main_loop_project());
+	TempDir start;
+	QuovenRunOptions o = options(start.path());
+	o.extra_env.push_back(std::string("LD_PRELOAD=") + QV_CWD_PROBE);
+	o.extra_env.push_back("QV_CWD_PROBE=" + home.path("cwd.txt"));
+	// The probe is loaded ahead of the sanitizer runtime.
+	const char *asan = getenv("ASAN_OPTIONS");
+	o.extra_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--path", dir.path(), "--audio-driver", "Dummy", "--quit" }, o);
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	char real_start[4096];
+	ASSERT_TRUE(realpath(start.path().c_str(), real_start));
+	EXPECT_EQ(home.read("cwd.txt"), real_start);
+}
+
+TEST_F(Startup, AnUnknownMainLoopTypeIsAnAlertAndACleanExit) {
+	dir.write("project.quoven", std::string(project_header) + "[application]\n\nrun/main_scene=\"res://none.tscn\"\nrun/main_loop_type=\"NoSuchLoop\"\n");
+	QuovenRun r = run({ "--audio-driver", "Dummy" });
+	EXPECT_EQ(r.exit_code, 0);
+	EXPECT_EQ(r.out, banner + "Error: MainLoop type doesn't exist: NoSuchLoop\n");
+}
+
+TEST_F(Startup, AScriptThatDoesNotLoadRunsNothing) {
+	dir.write("project.quoven", main_loop_project());
+	QuovenRun r = run({ "--audio-driver", "Dummy", "-s", "res://missing.qv", "--check-only" });
+	EXPECT_EQ(r.exit_code, 0);
+	EXPECT_NE(r.err.find("Condition \"script_res.is_null()\" is true. Returned: false"), std::string::npos) << r.err;
+
+	// "--check-only" without a script changes nothing.
+	r = run({ "--audio-driver", "Dummy", "--check-only", "--quit" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(r.out, banner);
+}
+
+TEST_F(Startup, AMissingSplashAndAnOddRemapListAreReportedAndTheGameRuns) {
+	dir.write("project.quoven", main_loop_project() + "boot_splash/image=\"res://no_splash.png\"\n\n[path_remap]\n\nremapped_paths=PoolStringArray( \"res://a\", \"res://b\", \"res://c\" )\n");
+	QuovenRun r = run({ "--audio-driver", "Dummy", "--quit" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_NE(r.err.find("Non-existing or invalid boot splash at 'res://no_splash.png'. Loading default splash."), std::string::npos) << r.err;
+	EXPECT_NE(r.err.find("Condition \"rc & 1\" is true."), std::string::npos) << r.err;
+
+	// A path of blanks is no path.
+	dir.write("project.quoven", main_loop_project() + "boot_splash/image=\"   \"\n");
+	r = run({ "--audio-driver", "Dummy", "--quit" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Startup, AVerboseRunReportsNoLeaks) {
+	dir.write("project.quoven", main_loop_project());
+	QuovenRun r = run({ "--audio-driver", "Dummy", "--verbose", "--quit" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	for (const char *report : exit_reports) {
+		EXPECT_EQ(r.out.find(report), std::string::npos) << report << " in:\n" << r.out;
+		EXPECT_EQ(r.err.find(report), std::string::npos) << report << " in:\n" << r.err;
+	}
+}
+
+TEST_F(Startup, TheEmbeddedDemoRunsWithNothingBesideIt) {
+	// A folder with a project of its own: the pack inside the executable comes first.
+	dir.write("project.quoven", std::string(project_header) + "[application]\n\nrun/main_loop_type=\"NoSuchLoop\"\n");
+	QuovenRun r = run_quoven(quoven_exe(), { "--audio-driver", "Dummy", "--verbose", "--quit" }, options());
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(r.out.find("doesn't exist"), std::string::npos) << r.out;
+	for (const char *report : exit_reports) {
+		EXPECT_EQ(r.err.find(report), std::string::npos) << report << " in:\n" << r.err;
+	}
+}
+
+TEST_F(Startup, TheLogFileGoesToTheUserFolder) {
+	dir.write("project.quoven", main_loop_project("Logged Game"));
+	QuovenRun r = run({ "--audio-driver", "Dummy", "--quit" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(home.read(".local/share/quoven/app_userdata/Logged Game/logs/quoven.log"), banner);
+}
+
+TEST_F(Startup, ARemoteDebuggerThatListensIsConnected) {
+	dir.write("project.quoven", main_loop_project());
+	Listener debugger;
+	bool accepted = false;
+	std::thread peer([&]() {
+		const int client = accept(debugger.fd, nullptr, nullptr);
+		accepted = client >= 0;
+		if (client >= 0) {
+			char buf[64];
+			while (recv(client, buf, sizeof(buf), 0) > 0) {
+			}
+			close(client);
+		}
+	});
+	QuovenRun r = run({ "--audio-driver", "Dummy", "--remote-debug", "127.0.0.1:" + std::to_string(debugger.port), "--quit" });
+	peer.join();
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_TRUE(accepted);
+	EXPECT_EQ(r.out, banner);
+}
+
+TEST_F(Startup, ADebuggerThatCannotBeReachedDoesNotStopTheGame) {
+	dir.write("project.quoven", main_loop_project());
+	QuovenRun r = run({ "--audio-driver", "Dummy", "--remote-debug", "127.0.0.1:" + std::to_string(closed_port()), "--quit" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_NE(r.err.find("Remote Debugger: Unable to connect."), std::string::npos) << r.err;
+	EXPECT_NE(r.out.find(banner), std::string::npos);
+}
+
+TEST_F(Startup, ABreakpointWithoutALineIsReportedAndSkipped) {
+	dir.write("project.quoven", main_loop_project());
+	QuovenRun r = run({ "--audio-driver", "Dummy", "-d", "-b", "res://a.qv:3,no_line,res://c:d:5", "--quit" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(r.out, banner);
+	// One report, for the entry without ":".
+	EXPECT_EQ(r.err.rfind("ERROR: _add_breakpoints: Condition \"sp == -1\" is true. Continuing.\n   At: main/main.cpp:", 0), 0u) << r.err;
+	EXPECT_EQ(r.err.find("ERROR", 1), std::string::npos) << r.err;
+}
+
+TEST_F(Startup, TheProjectComesFromARemoteFileSystem) {
+	RemoteFSTestServer server;
+	server.expected_password = "pass word";
+	server.files["res://project.quoven"] = main_loop_project("Remote Game");
+	ASSERT_TRUE(server.start());
+	// The folder holds another project: the remote one is used.
+	dir.write("project.quoven", std::string(project_header) + "[application]\n\nrun/main_loop_type=\"NoSuchLoop\"\n");
+	QuovenRun r = run({ "--remote-fs", "127.0.0.1:" + std::to_string(server.port), "--remote-fs-password", "pass%20word", "--audio-driver", "Dummy", "--quit" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(r.out, banner);
+	EXPECT_EQ(server.password(), "pass word");
+	EXPECT_TRUE(home.exists(".local/share/quoven/app_userdata/Remote Game/logs/quoven.log"));
+}
+
+TEST_F(Startup, ARemoteFileSystemThatRefusesEndsSetUpWithoutShowingThePassword) {
+	RemoteFSTestServer server;
+	server.expected_password = "another";
+	ASSERT_TRUE(server.start());
+	QuovenRun r = run({ "--remote-fs", "127.0.0.1:" + std::to_string(server.port), "--remote-fs-password", "s3cret pw" });
+	EXPECT_EQ(r.exit_code, 255);
+	EXPECT_EQ(server.password(), "s3cret pw");
+	EXPECT_NE(r.err.find("Could not connect to remotefs: 127.0.0.1:" + std::to_string(server.port) + ".\n"), std::string::npos) << r.err;
+	EXPECT_EQ(r.out.find("s3cret"), std::string::npos);
+	EXPECT_EQ(r.err.find("s3cret"), std::string::npos);
+}
+
+TEST_F(Startup, ARemoteFileSystemWithoutAPortIsOnTheDefaultPort) {
+	RemoteFSTestServer server;
+	server.expected_password = "not this";
+	if (!server.start(6010)) {
+		GTEST_SKIP() << "port 6010 is taken";
+	}
+	QuovenRun r = run({ "--remote-fs", "127.0.0.1" });
+	EXPECT_EQ(r.exit_code, 255);
+	// The empty password went out as a zero length.
+	EXPECT_EQ(server.password(), "");
+	EXPECT_NE(r.err.find("Could not connect to remotefs: 127.0.0.1:6010.\n"), std::string::npos) << r.err;
+}
+
+TEST_F(Startup, ARemoteFileSystemThatCannotBeReachedEndsSetUp) {
+	const int port = closed_port();
+	QuovenRun r = run({ "--remote-fs", "127.0.0.1:" + std::to_string(port) });
+	EXPECT_EQ(r.exit_code, 255);
+	EXPECT_NE(r.err.find("Could not connect to remotefs: 127.0.0.1:" + std::to_string(port) + ".\n"), std::string::npos) << r.err;
+}
