@@ -14,6 +14,8 @@
 #include "core/classes/a_star.h"
 #include "core/classes/expression.h"
 
+#include "bench/support/bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <boost/graph/adjacency_list.hpp>
@@ -385,3 +387,9 @@ BENCHMARK(BM_Expression_Lua)->Iterations(EXECUTIONS)->Unit(benchmark::kNanosecon
 BENCHMARK(BM_Expression_MuParser)->Iterations(EXECUTIONS)->Unit(benchmark::kNanosecond);
 
 } // namespace
+
+// Engine rows read against their standard rows (bench/support/bench_ratio.h).
+QV_BENCH_RATIO("BM_AStar_Engine", "BM_AStar_Textbook");
+QV_BENCH_RATIO("BM_AStar_Engine", "BM_AStar_Boost");
+QV_BENCH_RATIO("BM_Expression_Engine", "BM_Expression_Lua");
+QV_BENCH_RATIO("BM_Expression_Engine", "BM_Expression_MuParser");

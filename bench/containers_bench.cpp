@@ -15,6 +15,8 @@
 #include "core/templates/vmap.h"
 #include "core/string/ustring.h"
 
+#include "bench/support/bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -213,9 +215,12 @@ typedef std::unordered_map<int, int> StdUnorderedMap;
 
 MAP_BENCHMARKS("Map", EngineMap)
 MAP_BENCHMARKS("std::map", StdMap)
+QV_BENCH_RATIO("Map", "std::map");
 MAP_BENCHMARKS("HashMap", EngineHashMap)
 MAP_BENCHMARKS("OAHashMap", EngineOAHashMap)
 MAP_BENCHMARKS("std::unordered_map", StdUnorderedMap)
+QV_BENCH_RATIO("HashMap", "std::unordered_map");
+QV_BENCH_RATIO("OAHashMap", "std::unordered_map");
 
 /* Sets */
 
@@ -250,6 +255,7 @@ void BM_StdSet_InsertLookup(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * N);
 }
 BENCHMARK(BM_StdSet_InsertLookup);
+QV_BENCH_RATIO("BM_Set_InsertLookup", "BM_StdSet_InsertLookup");
 
 /* String keys */
 
@@ -297,6 +303,7 @@ void BM_StdUnorderedMap_StringLookupHit(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * ks.size());
 }
 BENCHMARK(BM_StdUnorderedMap_StringLookupHit);
+QV_BENCH_RATIO("BM_HashMap_StringLookupHit", "BM_StdUnorderedMap_StringLookupHit");
 
 /* Small sorted maps */
 
@@ -331,6 +338,7 @@ void BM_StdMap_Small(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * 32);
 }
 BENCHMARK(BM_StdMap_Small);
+QV_BENCH_RATIO("BM_VMap_Small", "BM_StdMap_Small");
 
 /* Lists */
 
@@ -365,6 +373,7 @@ void BM_StdList_PushIterate(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * N);
 }
 BENCHMARK(BM_StdList_PushIterate);
+QV_BENCH_RATIO("BM_List_PushIterate", "BM_StdList_PushIterate");
 
 void BM_List_Sort(benchmark::State &state) {
 	for (auto _ : state) {
@@ -392,6 +401,7 @@ void BM_StdList_Sort(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * N);
 }
 BENCHMARK(BM_StdList_Sort);
+QV_BENCH_RATIO("BM_List_Sort", "BM_StdList_Sort");
 
 /* Vectors */
 
@@ -418,6 +428,7 @@ void BM_StdVector_PushBack(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * N);
 }
 BENCHMARK(BM_StdVector_PushBack);
+QV_BENCH_RATIO("BM_LocalVector_PushBack", "BM_StdVector_PushBack");
 
 // Every push_back resizes the storage to the exact size: O(n) by design.
 void BM_PoolVector_PushBack1000(benchmark::State &state) {
@@ -443,6 +454,7 @@ void BM_StdVector_PushBack1000(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_StdVector_PushBack1000);
+QV_BENCH_RATIO("BM_PoolVector_PushBack1000", "BM_StdVector_PushBack1000");
 
 /* Command queue */
 
@@ -486,6 +498,7 @@ void BM_MutexDeque_PushFlush(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * COMMANDS);
 }
 BENCHMARK(BM_MutexDeque_PushFlush);
+QV_BENCH_RATIO("BM_CommandQueueMT_PushFlush", "BM_MutexDeque_PushFlush");
 
 // A producer thread pushing while the consumer thread runs the commands.
 void BM_CommandQueueMT_Threaded(benchmark::State &state) {
@@ -552,5 +565,6 @@ void BM_MutexDeque_Threaded(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * COMMANDS * 10);
 }
 BENCHMARK(BM_MutexDeque_Threaded)->UseRealTime();
+QV_BENCH_RATIO("BM_CommandQueueMT_Threaded", "BM_MutexDeque_Threaded");
 
 } // namespace

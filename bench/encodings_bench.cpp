@@ -14,6 +14,8 @@
 #include "core/io/xml_parser.h"
 #include "core/variant/variant_types.h"
 
+#include "bench/support/bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -407,3 +409,14 @@ BENCHMARK(BM_XML_ReadLibxml2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Binary_Encode)->Args({ 0, 256 << 10 })->Args({ 0, 1 << 20 })->Args({ 1, 2560 << 10 })->Args({ 1, 10 << 20 });
 BENCHMARK(BM_Binary_Decode)->Args({ 0, 256 << 10 })->Args({ 0, 1 << 20 })->Args({ 1, 2560 << 10 })->Args({ 1, 10 << 20 });
 BENCHMARK(BM_Binary_Memcpy)->Args({ 0, 1 << 20 })->Args({ 1, 10 << 20 });
+
+// Engine rows read against their standard rows (bench/support/bench_ratio.h).
+QV_BENCH_RATIO("BM_JSON_ParseEngine", "BM_JSON_ParseNlohmann");
+QV_BENCH_RATIO("BM_JSON_ParseEngine", "BM_JSON_ParseRapidJSON");
+QV_BENCH_RATIO("BM_JSON_PrintEngine", "BM_JSON_PrintNlohmann");
+QV_BENCH_RATIO("BM_JSON_PrintEngine", "BM_JSON_PrintRapidJSON");
+QV_BENCH_RATIO("BM_Compression_DeflateEngine", "BM_Compression_DeflateZlib");
+QV_BENCH_RATIO("BM_Compression_InflateEngine", "BM_Compression_InflateZlib");
+QV_BENCH_RATIO("BM_Compression_ZstdEngine", "BM_Compression_ZstdDirect");
+QV_BENCH_RATIO("BM_Compression_UnzstdEngine", "BM_Compression_UnzstdDirect");
+QV_BENCH_RATIO("BM_XML_ReadEngine", "BM_XML_ReadLibxml2");

@@ -7,6 +7,8 @@
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
 
+#include "bench/support/bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -201,3 +203,9 @@ static void BM_Cp_Process100MB(benchmark::State &state) {
 	state.SetBytesProcessed(state.iterations() * COPY_SIZE);
 }
 BENCHMARK(BM_Cp_Process100MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Engine rows read against their standard rows (bench/support/bench_ratio.h).
+QV_BENCH_RATIO("BM_FileAccess_GetBuffer64K", "BM_Stdio_Fread64K");
+QV_BENCH_RATIO("BM_FileAccess_GetBuffer64K", "BM_Posix_Read64K");
+QV_BENCH_RATIO("BM_FileAccess_GetLine", "BM_Stdio_Getline");
+QV_BENCH_RATIO("BM_DirAccess_Copy100MB", "BM_Cp_Process100MB");

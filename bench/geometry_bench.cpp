@@ -9,6 +9,8 @@
 #include "core/math/geometry.h"
 #include "core/math/quick_hull.h"
 
+#include "bench/support/bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 #include <polyclipping/clipper.hpp>
 
@@ -257,3 +259,8 @@ void BM_TriangleMeshRayEveryTriangle(benchmark::State &state) {
 BENCHMARK(BM_TriangleMeshRayEveryTriangle)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// Engine rows read against their standard rows (bench/support/bench_ratio.h).
+QV_BENCH_RATIO("clipper_adapter", "clipper_direct");
+QV_BENCH_RATIO("clipper_adapter_offset", "clipper_direct_offset");
+QV_BENCH_RATIO("BM_TriangleMeshRayBVH", "BM_TriangleMeshRayEveryTriangle");

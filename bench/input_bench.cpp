@@ -11,6 +11,8 @@
 #include "core/os/keyboard.h"
 #include "main/input_default.h"
 
+#include "bench/support/bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -153,3 +155,8 @@ void BM_StdKeyStates10k(benchmark::State &state) {
 BENCHMARK(BM_StdKeyStates10k);
 
 } // namespace
+
+// Engine rows read against their standard rows (bench/support/bench_ratio.h).
+QV_BENCH_RATIO("BM_InputIsActionPressed", "BM_StdIsActionPressed");
+QV_BENCH_RATIO("BM_InputIsActionPressedFromText", "BM_StdIsActionPressed");
+QV_BENCH_RATIO("BM_InputDispatch10k", "BM_StdKeyStates10k");

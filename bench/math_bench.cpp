@@ -8,6 +8,8 @@
 #include "core/math/quat.h"
 #include "core/math/transform.h"
 
+#include "bench/support/bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #define GLM_ENABLE_EXPERIMENTAL
@@ -83,6 +85,7 @@ void BM_Vector3_CrossNormalize_Glm(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_Vector3_CrossNormalize_Glm);
+QV_BENCH_RATIO("BM_Vector3_CrossNormalize_Engine", "BM_Vector3_CrossNormalize_Glm");
 
 void BM_Basis_Product_Engine(benchmark::State &state) {
 	const Inputs &in = inputs();
@@ -105,6 +108,7 @@ void BM_Basis_Product_Glm(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_Basis_Product_Glm);
+QV_BENCH_RATIO("BM_Basis_Product_Engine", "BM_Basis_Product_Glm");
 
 void BM_Basis_Inverse_Engine(benchmark::State &state) {
 	const Inputs &in = inputs();
@@ -127,6 +131,7 @@ void BM_Basis_Inverse_Glm(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_Basis_Inverse_Glm);
+QV_BENCH_RATIO("BM_Basis_Inverse_Engine", "BM_Basis_Inverse_Glm");
 
 void BM_Transform_Product_Engine(benchmark::State &state) {
 	const Inputs &in = inputs();
@@ -149,6 +154,7 @@ void BM_Transform_Product_Glm(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_Transform_Product_Glm);
+QV_BENCH_RATIO("BM_Transform_Product_Engine", "BM_Transform_Product_Glm");
 
 void BM_Transform_Xform_Engine(benchmark::State &state) {
 	const Inputs &in = inputs();
@@ -171,6 +177,7 @@ void BM_Transform_Xform_Glm(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_Transform_Xform_Glm);
+QV_BENCH_RATIO("BM_Transform_Xform_Engine", "BM_Transform_Xform_Glm");
 
 void BM_Transform_AffineInverse_Engine(benchmark::State &state) {
 	const Inputs &in = inputs();
@@ -197,6 +204,7 @@ void BM_Transform_AffineInverse_Glm(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_Transform_AffineInverse_Glm);
+QV_BENCH_RATIO("BM_Transform_AffineInverse_Engine", "BM_Transform_AffineInverse_Glm");
 
 void BM_Quat_Slerp_Engine(benchmark::State &state) {
 	const Inputs &in = inputs();
@@ -219,6 +227,7 @@ void BM_Quat_Slerp_Glm(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_Quat_Slerp_Glm);
+QV_BENCH_RATIO("BM_Quat_Slerp_Engine", "BM_Quat_Slerp_Glm");
 
 void BM_Color_PackRGBA32_Engine(benchmark::State &state) {
 	const Inputs &in = inputs();
@@ -241,6 +250,7 @@ void BM_Color_PackRGBA32_Glm(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_Color_PackRGBA32_Glm);
+QV_BENCH_RATIO("BM_Color_PackRGBA32_Engine", "BM_Color_PackRGBA32_Glm");
 
 void BM_Color_FromHsv_Engine(benchmark::State &state) {
 	const Inputs &in = inputs();
@@ -263,6 +273,7 @@ void BM_Color_FromHsv_Glm(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_Color_FromHsv_Glm);
+QV_BENCH_RATIO("BM_Color_FromHsv_Engine", "BM_Color_FromHsv_Glm");
 
 void BM_Color_ToHsv_Engine(benchmark::State &state) {
 	const Inputs &in = inputs();
@@ -289,5 +300,6 @@ void BM_Color_ToHsv_Glm(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_Color_ToHsv_Glm);
+QV_BENCH_RATIO("BM_Color_ToHsv_Engine", "BM_Color_ToHsv_Glm");
 
 } // namespace

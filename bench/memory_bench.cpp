@@ -2,6 +2,8 @@
 
 #include "core/base/memory.h"
 
+#include "bench/support/bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -32,6 +34,8 @@ static void BM_Std_MallocFree(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_Std_MallocFree);
+QV_BENCH_RATIO("BM_Memory_AllocFree_Plain", "BM_Std_MallocFree");
+QV_BENCH_RATIO("BM_Memory_AllocFree_Padded", "BM_Std_MallocFree");
 
 namespace {
 struct Payload {
@@ -57,3 +61,4 @@ static void BM_Std_NewDelete(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_Std_NewDelete);
+QV_BENCH_RATIO("BM_Memory_MemnewMemdelete", "BM_Std_NewDelete");

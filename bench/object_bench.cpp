@@ -5,6 +5,8 @@
 
 #include "core/object/class_db.h"
 
+#include "bench/support/bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -44,19 +46,31 @@ public:
 	int add(int p_x) override { return p_x + value + 1; }
 };
 
-BenchLeaf *bench_object() {
-	static BenchLeaf *obj = nullptr;
-	if (!obj) {
+// The object every row calls, made before each run and freed after it, so the
+// program ends with no object alive.
+BenchLeaf *bench_obj = nullptr;
+
+void make_object(const benchmark::State &) {
+	static bool registered = false;
+	if (!registered) {
 		ClassDB::register_class<BenchBase>();
 		ClassDB::register_class<BenchMid>();
 		ClassDB::register_class<BenchLeaf>();
-		obj = memnew(BenchLeaf);
+		ClassDB::add_signal("BenchBase", MethodInfo("changed", PropertyInfo(Variant::INT, "value")));
+		registered = true;
 	}
-	return obj;
+	bench_obj = memnew(BenchLeaf);
 }
 
+void free_object(const benchmark::State &) {
+	memdelete(bench_obj);
+	bench_obj = nullptr;
+}
+
+#define OBJECT_BENCHMARK(m_func) BENCHMARK(m_func)->Setup(make_object)->Teardown(free_object)
+
 void BM_DirectVirtualCall(benchmark::State &state) {
-	BenchBase *obj = bench_object();
+	BenchBase *obj = bench_obj;
 	int x = 0;
 	for (auto _ : state) {
 		benchmark::DoNotOptimize(obj);
@@ -64,11 +78,12 @@ void BM_DirectVirtualCall(benchmark::State &state) {
 		benchmark::DoNotOptimize(x);
 	}
 }
-BENCHMARK(BM_DirectVirtualCall)->ThreadRange(1, 4);
+OBJECT_BENCHMARK(BM_DirectVirtualCall)->ThreadRange(1, 4);
+QV_BENCH_RATIO("BM_CallByName", "BM_DirectVirtualCall");
 
 void BM_CallByName(benchmark::State &state) {
-	Object *obj = bench_object();
-	static const StringName add_name("add");
+	Object *obj = bench_obj;
+	const StringName add_name("add");
 	Variant arg = 0;
 	const Variant *args[1] = { &arg };
 	Variant::CallError ce;
@@ -78,10 +93,10 @@ void BM_CallByName(benchmark::State &state) {
 	}
 	benchmark::DoNotOptimize(arg);
 }
-BENCHMARK(BM_CallByName)->ThreadRange(1, 4);
+OBJECT_BENCHMARK(BM_CallByName)->ThreadRange(1, 4);
 
 void BM_Ptrcall(benchmark::State &state) {
-	Object *obj = bench_object();
+	Object *obj = bench_obj;
 	MethodBind *mb = ClassDB::get_method("BenchLeaf", "add");
 	int64_t x = 0, r = 0;
 	const void *args[1] = { &x };
@@ -91,11 +106,11 @@ void BM_Ptrcall(benchmark::State &state) {
 	}
 	benchmark::DoNotOptimize(x);
 }
-BENCHMARK(BM_Ptrcall);
+OBJECT_BENCHMARK(BM_Ptrcall);
 
 void BM_PropertySetGet(benchmark::State &state) {
-	Object *obj = bench_object();
-	static const StringName value_name("value");
+	Object *obj = bench_obj;
+	const StringName value_name("value");
 	int64_t x = 0;
 	for (auto _ : state) {
 		obj->set(value_name, x);
@@ -103,26 +118,22 @@ void BM_PropertySetGet(benchmark::State &state) {
 	}
 	benchmark::DoNotOptimize(x);
 }
-BENCHMARK(BM_PropertySetGet);
+OBJECT_BENCHMARK(BM_PropertySetGet);
 
 // One emission reaching one connected method with one int argument.
 void BM_SignalEmit(benchmark::State &state) {
-	static BenchLeaf *source = nullptr;
-	if (!source) {
-		bench_object();
-		ClassDB::add_signal("BenchBase", MethodInfo("changed", PropertyInfo(Variant::INT, "value")));
-		source = memnew(BenchLeaf);
-		source->connect("changed", bench_object(), "set_value");
-	}
-	static const StringName changed_name("changed");
+	BenchLeaf *source = memnew(BenchLeaf);
+	source->connect("changed", bench_obj, "set_value");
+	const StringName changed_name("changed");
 	Variant arg = 1;
 	const Variant *args[1] = { &arg };
 	for (auto _ : state) {
 		source->emit_signal(changed_name, args, 1);
 	}
-	benchmark::DoNotOptimize(bench_object()->value);
+	benchmark::DoNotOptimize(bench_obj->value);
+	memdelete(source);
 }
-BENCHMARK(BM_SignalEmit);
+OBJECT_BENCHMARK(BM_SignalEmit);
 
 struct LuaState {
 	lua_State *L;
@@ -148,6 +159,8 @@ void BM_LuaCall(benchmark::State &state) {
 	benchmark::DoNotOptimize(x);
 }
 BENCHMARK(BM_LuaCall);
+QV_BENCH_RATIO("BM_CallByName", "BM_LuaCall");
+QV_BENCH_RATIO("BM_Ptrcall", "BM_DirectVirtualCall");
 
 void BM_LuaTableFieldSetGet(benchmark::State &state) {
 	LuaState ls;
@@ -164,5 +177,6 @@ void BM_LuaTableFieldSetGet(benchmark::State &state) {
 	benchmark::DoNotOptimize(x);
 }
 BENCHMARK(BM_LuaTableFieldSetGet);
+QV_BENCH_RATIO("BM_PropertySetGet", "BM_LuaTableFieldSetGet");
 
 } // namespace

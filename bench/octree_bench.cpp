@@ -18,6 +18,8 @@
 #include "core/math/octree.h"
 #include "core/math/transform.h"
 
+#include "bench/support/bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <btBulletCollisionCommon.h>
@@ -438,3 +440,15 @@ BENCHMARK(BM_MovePairs_Brute)->Arg(10000)->Iterations(20)->Unit(benchmark::kMill
 BENCHMARK(BM_MovePairs_Brute)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// Engine rows read against their standard rows (bench/support/bench_ratio.h).
+QV_BENCH_RATIO("BM_FrustumCull_Octree", "BM_FrustumCull_BulletDbvt");
+QV_BENCH_RATIO("BM_FrustumCull_Octree", "BM_FrustumCull_Brute");
+QV_BENCH_RATIO("BM_FrustumCull_OctreeCached", "BM_FrustumCull_BulletDbvt");
+QV_BENCH_RATIO("BM_FrustumCull_OctreeCachedBalanced", "BM_FrustumCull_BulletDbvt");
+QV_BENCH_RATIO("BM_BoxCull_Octree", "BM_BoxCull_BulletDbvt");
+QV_BENCH_RATIO("BM_BoxCull_Octree", "BM_BoxCull_Brute");
+QV_BENCH_RATIO("BM_BoxCull_OctreeCached", "BM_BoxCull_BulletDbvt");
+QV_BENCH_RATIO("BM_BoxCull_OctreeCachedBalanced", "BM_BoxCull_BulletDbvt");
+QV_BENCH_RATIO("BM_MovePairs_Octree", "BM_MovePairs_BulletDbvtBroadphase");
+QV_BENCH_RATIO("BM_MovePairs_Octree", "BM_MovePairs_Brute");

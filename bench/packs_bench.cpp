@@ -9,6 +9,8 @@
 #include "core/io/file_access_zip.h"
 #include "core/io/pck_packer.h"
 
+#include "bench/support/bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -185,3 +187,8 @@ BENCHMARK(BM_BigFile_Pack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigFile_fread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZipEntry_Pack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZipEntry_minizip)->Unit(benchmark::kMillisecond);
+
+// Engine rows read against their standard rows (bench/support/bench_ratio.h).
+QV_BENCH_RATIO("BM_SmallFiles_Pack", "BM_SmallFiles_fopen");
+QV_BENCH_RATIO("BM_BigFile_Pack", "BM_BigFile_fread");
+QV_BENCH_RATIO("BM_ZipEntry_Pack", "BM_ZipEntry_minizip");

@@ -9,6 +9,7 @@
 #include "core/config/project_settings.h"
 #include "core/config/translation.h"
 #include "core/os/os.h"
+#include "bench/support/bench_ratio.h"
 #include "tests/support/phash_tables.h"
 
 #include <benchmark/benchmark.h>
@@ -137,3 +138,7 @@ void BM_RegisterCoreTypes(benchmark::State &state) {
 BENCHMARK(BM_RegisterCoreTypes)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 } // namespace
+
+QV_BENCH_RATIO("BM_ProjectSettings_GetWithFeatureOverride", "BM_ProjectSettings_GetWithFeatureOverride_UnorderedMap");
+QV_BENCH_RATIO("BM_Translation_Lookup", "BM_Translation_Lookup_UnorderedMap");
+QV_BENCH_RATIO("BM_PHashTranslation_Lookup", "BM_Translation_Lookup_UnorderedMap");

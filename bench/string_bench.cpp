@@ -8,6 +8,8 @@
 #include "core/string/ustring.h"
 #include "core/templates/vector.h"
 
+#include "bench/support/bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -58,6 +60,8 @@ static void BM_StdU32String_FromCString(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_StdU32String_FromCString);
+QV_BENCH_RATIO("BM_String_FromCString", "BM_StdString_FromCString");
+QV_BENCH_RATIO("BM_String_FromCString", "BM_StdU32String_FromCString");
 
 /* Appending one unit at a time (state.range(0) units) */
 
@@ -86,6 +90,7 @@ static void BM_StdU32String_AppendChar(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_StdU32String_AppendChar)->Arg(1000)->Arg(1000000);
+QV_BENCH_RATIO("BM_String_AppendChar", "BM_StdU32String_AppendChar");
 
 static void BM_String_AppendPiece(benchmark::State &state) {
 	const String piece("piece, ");
@@ -110,8 +115,12 @@ static void BM_StdU32String_AppendPiece(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_StdU32String_AppendPiece);
+QV_BENCH_RATIO("BM_String_AppendPiece", "BM_StdU32String_AppendPiece");
 
-/* Copying (the engine shares: one pointer copy and one atomic increment) */
+/* Copying. A String copy is a share (one pointer copy and one atomic
+   increment), not a copy, so it has no ratio; the copy that does the same
+   work as a std::string copy is the share plus the first write. 15 characters
+   still fit in std::string's inline buffer, 16 do not. */
 
 static void BM_String_Copy(benchmark::State &state) {
 	const String src(long_ascii((int)state.range(0)).c_str());
@@ -120,26 +129,40 @@ static void BM_String_Copy(benchmark::State &state) {
 		benchmark::DoNotOptimize(copy.ptr());
 	}
 }
-BENCHMARK(BM_String_Copy)->Arg(16)->Arg(1000);
+BENCHMARK(BM_String_Copy)->Arg(15)->Arg(16)->Arg(1000);
 
-static void BM_StdString_Copy(benchmark::State &state) {
+static void BM_String_CopyThenWrite(benchmark::State &state) {
+	const String src(long_ascii((int)state.range(0)).c_str());
+	for (auto _ : state) {
+		String copy = src;
+		copy.set(0, 'x');
+		benchmark::DoNotOptimize(copy.ptr());
+	}
+}
+BENCHMARK(BM_String_CopyThenWrite)->Arg(15)->Arg(16)->Arg(1000);
+
+static void BM_StdString_CopyThenWrite(benchmark::State &state) {
 	const std::string src = long_ascii((int)state.range(0));
 	for (auto _ : state) {
 		std::string copy = src;
+		copy[0] = 'x';
 		benchmark::DoNotOptimize(copy.data());
 	}
 }
-BENCHMARK(BM_StdString_Copy)->Arg(16)->Arg(1000);
+BENCHMARK(BM_StdString_CopyThenWrite)->Arg(15)->Arg(16)->Arg(1000);
 
-static void BM_StdU32String_Copy(benchmark::State &state) {
+static void BM_StdU32String_CopyThenWrite(benchmark::State &state) {
 	const std::string a = long_ascii((int)state.range(0));
 	const std::u32string src(a.begin(), a.end());
 	for (auto _ : state) {
 		std::u32string copy = src;
+		copy[0] = U'x';
 		benchmark::DoNotOptimize(copy.data());
 	}
 }
-BENCHMARK(BM_StdU32String_Copy)->Arg(16)->Arg(1000);
+BENCHMARK(BM_StdU32String_CopyThenWrite)->Arg(15)->Arg(16)->Arg(1000);
+QV_BENCH_RATIO("BM_String_CopyThenWrite", "BM_StdString_CopyThenWrite");
+QV_BENCH_RATIO("BM_String_CopyThenWrite", "BM_StdU32String_CopyThenWrite");
 
 /* Equality and hashing of equal texts in separate buffers */
 
@@ -160,6 +183,7 @@ static void BM_StdU32String_Equal(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_StdU32String_Equal);
+QV_BENCH_RATIO("BM_String_Equal", "BM_StdU32String_Equal");
 
 static void BM_String_Hash(benchmark::State &state) {
 	const String s(long_ascii(64).c_str());
@@ -176,6 +200,7 @@ static void BM_StdString_Hash(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_StdString_Hash);
+QV_BENCH_RATIO("BM_String_Hash", "BM_StdString_Hash");
 
 /* Interned names */
 
@@ -207,6 +232,7 @@ static void BM_StdUnorderedSet_LookupFromCString(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_StdUnorderedSet_LookupFromCString);
+QV_BENCH_RATIO("BM_StringName_InternExisting", "BM_StdUnorderedSet_LookupFromCString");
 
 static void BM_StringName_Equal(benchmark::State &state) {
 	const StringName a(SHORT_TEXT);
@@ -224,6 +250,7 @@ static void BM_StdString_EqualName(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_StdString_EqualName);
+QV_BENCH_RATIO("BM_StringName_Equal", "BM_StdString_EqualName");
 
 static void BM_StringName_Copy(benchmark::State &state) {
 	const StringName a(SHORT_TEXT);
@@ -261,7 +288,10 @@ static void BM_StdVector_PushBack(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_StdVector_PushBack)->Arg(1000)->Arg(100000);
+QV_BENCH_RATIO("BM_Vector_PushBack", "BM_StdVector_PushBack");
 
+// A share, as String's: no ratio. The copy that matches a std::vector copy
+// is the share plus the first write.
 static void BM_Vector_Copy(benchmark::State &state) {
 	Vector<int> src;
 	src.resize(1000);
@@ -271,15 +301,6 @@ static void BM_Vector_Copy(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_Vector_Copy);
-
-static void BM_StdVector_Copy(benchmark::State &state) {
-	std::vector<int> src(1000);
-	for (auto _ : state) {
-		std::vector<int> copy = src;
-		benchmark::DoNotOptimize(copy.data());
-	}
-}
-BENCHMARK(BM_StdVector_Copy);
 
 static void BM_Vector_CopyThenWrite(benchmark::State &state) {
 	Vector<int> src;
@@ -301,6 +322,7 @@ static void BM_StdVector_CopyThenWrite(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_StdVector_CopyThenWrite);
+QV_BENCH_RATIO("BM_Vector_CopyThenWrite", "BM_StdVector_CopyThenWrite");
 
 /* Sorting */
 
@@ -354,6 +376,7 @@ static void BM_StdSort_Ints(benchmark::State &state) {
 	sort_copies<int, false>(state, random_ints((int)state.range(0)));
 }
 BENCHMARK(BM_StdSort_Ints)->Arg(1000000)->Unit(benchmark::kMillisecond);
+QV_BENCH_RATIO("BM_SortArray_Ints", "BM_StdSort_Ints");
 
 static void BM_SortArray_Strings(benchmark::State &state) {
 	sort_copies<String, true>(state, random_strings((int)state.range(0)));
@@ -364,6 +387,7 @@ static void BM_StdSort_Strings(benchmark::State &state) {
 	sort_copies<String, false>(state, random_strings((int)state.range(0)));
 }
 BENCHMARK(BM_StdSort_Strings)->Arg(100000)->Unit(benchmark::kMillisecond);
+QV_BENCH_RATIO("BM_SortArray_Strings", "BM_StdSort_Strings");
 
 static void BM_StdSort_StdStrings(benchmark::State &state) {
 	std::mt19937 rng(43);
@@ -376,3 +400,4 @@ static void BM_StdSort_StdStrings(benchmark::State &state) {
 	sort_copies<std::string, false>(state, src);
 }
 BENCHMARK(BM_StdSort_StdStrings)->Arg(100000)->Unit(benchmark::kMillisecond);
+QV_BENCH_RATIO("BM_SortArray_Strings", "BM_StdSort_StdStrings");

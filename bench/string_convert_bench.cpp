@@ -6,6 +6,8 @@
 
 #include "core/string/ustring.h"
 
+#include "bench/support/bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -96,6 +98,7 @@ static void BM_Std_Snprintf(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * doubles().size());
 }
 BENCHMARK(BM_Std_Snprintf);
+QV_BENCH_RATIO("BM_String_Num", "BM_Std_Snprintf");
 
 static void BM_Std_ToChars(benchmark::State &state) {
 	char buf[512];
@@ -109,6 +112,7 @@ static void BM_Std_ToChars(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * doubles().size());
 }
 BENCHMARK(BM_Std_ToChars);
+QV_BENCH_RATIO("BM_String_Num", "BM_Std_ToChars");
 
 static void BM_String_ToDouble(benchmark::State &state) {
 	const NumberTexts &t = texts();
@@ -131,6 +135,7 @@ static void BM_Std_Strtod(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * t.std_reals.size());
 }
 BENCHMARK(BM_Std_Strtod);
+QV_BENCH_RATIO("BM_String_ToDouble", "BM_Std_Strtod");
 
 static void BM_Std_FromCharsDouble(benchmark::State &state) {
 	const NumberTexts &t = texts();
@@ -144,6 +149,7 @@ static void BM_Std_FromCharsDouble(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * t.std_reals.size());
 }
 BENCHMARK(BM_Std_FromCharsDouble);
+QV_BENCH_RATIO("BM_String_ToDouble", "BM_Std_FromCharsDouble");
 
 static void BM_String_ToInt(benchmark::State &state) {
 	const NumberTexts &t = texts();
@@ -166,6 +172,7 @@ static void BM_Std_Strtol(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * t.std_ints.size());
 }
 BENCHMARK(BM_Std_Strtol);
+QV_BENCH_RATIO("BM_String_ToInt", "BM_Std_Strtol");
 
 static void BM_Std_FromCharsInt(benchmark::State &state) {
 	const NumberTexts &t = texts();
@@ -179,6 +186,7 @@ static void BM_Std_FromCharsInt(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * t.std_ints.size());
 }
 BENCHMARK(BM_Std_FromCharsInt);
+QV_BENCH_RATIO("BM_String_ToInt", "BM_Std_FromCharsInt");
 
 static void BM_String_Utf8RoundTrip(benchmark::State &state) {
 	const std::string &src = utf8_text();
@@ -243,3 +251,4 @@ static void BM_Std_U32RoundTrip(benchmark::State &state) {
 	state.SetBytesProcessed(state.iterations() * src.size());
 }
 BENCHMARK(BM_Std_U32RoundTrip);
+QV_BENCH_RATIO("BM_String_Utf8RoundTrip", "BM_Std_U32RoundTrip");

@@ -6,6 +6,8 @@
 #include "core/string/ustring.h"
 #include "core/variant/variant.h"
 
+#include "bench/support/bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -88,6 +90,7 @@ void BM_Sprintf_Mixed_Snprintf(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_Sprintf_Mixed_Snprintf);
+QV_BENCH_RATIO("BM_Sprintf_Mixed_Engine", "BM_Sprintf_Mixed_Snprintf");
 
 // Integers only: "x=%d y=%5d".
 void BM_Sprintf_Ints_Engine(benchmark::State &state) {
@@ -112,6 +115,7 @@ void BM_Sprintf_Ints_Snprintf(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_Sprintf_Ints_Snprintf);
+QV_BENCH_RATIO("BM_Sprintf_Ints_Engine", "BM_Sprintf_Ints_Snprintf");
 
 // Mostly literal text with one "%s" (the common script case: "Score: %s").
 void BM_Sprintf_Text_Engine(benchmark::State &state) {
@@ -134,6 +138,7 @@ void BM_Sprintf_Text_Snprintf(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_Sprintf_Text_Snprintf);
+QV_BENCH_RATIO("BM_Sprintf_Text_Engine", "BM_Sprintf_Text_Snprintf");
 
 // "{name} has {id} points" filled from a Dictionary.
 void BM_Format_Dictionary_Engine(benchmark::State &state) {
@@ -173,5 +178,6 @@ void BM_Format_Dictionary_StdString(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_Format_Dictionary_StdString);
+QV_BENCH_RATIO("BM_Format_Dictionary_Engine", "BM_Format_Dictionary_StdString");
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "core/string/ustring.h"
 #include "core/templates/vector.h"
 
+#include "bench/support/bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -65,6 +67,7 @@ void BM_StdU32_Find(benchmark::State &state) {
 	state.SetBytesProcessed(int64_t(state.iterations()) * TEXT_SIZE);
 }
 BENCHMARK(BM_StdU32_Find);
+QV_BENCH_RATIO("BM_String_Find", "BM_StdU32_Find");
 
 void BM_StdString_Find(benchmark::State &state) {
 	const std::string &hay = find_data().haystack;
@@ -75,6 +78,7 @@ void BM_StdString_Find(benchmark::State &state) {
 	state.SetBytesProcessed(int64_t(state.iterations()) * TEXT_SIZE);
 }
 BENCHMARK(BM_StdString_Find);
+QV_BENCH_RATIO("BM_String_Find", "BM_StdString_Find");
 
 void BM_String_FindNoCase(benchmark::State &state) {
 	const String hay(find_data().haystack.c_str());
@@ -133,6 +137,7 @@ void BM_StdU32_Split(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_StdU32_Split)->Unit(benchmark::kMillisecond);
+QV_BENCH_RATIO("BM_String_Split", "BM_StdU32_Split");
 
 void BM_StdString_Split(benchmark::State &state) {
 	const std::string text = csv_text();
@@ -142,6 +147,7 @@ void BM_StdString_Split(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_StdString_Split)->Unit(benchmark::kMillisecond);
+QV_BENCH_RATIO("BM_String_Split", "BM_StdString_Split");
 
 // Every fourth letter upper case, so most units change.
 std::string mixed_case_text() {
@@ -190,6 +196,7 @@ void BM_StdU32_ToLower(benchmark::State &state) {
 	state.SetBytesProcessed(int64_t(state.iterations()) * TEXT_SIZE);
 }
 BENCHMARK(BM_StdU32_ToLower);
+QV_BENCH_RATIO("BM_String_ToLower", "BM_StdU32_ToLower");
 
 void BM_StdString_ToLower(benchmark::State &state) {
 	const std::string text = mixed_case_text();
@@ -201,5 +208,6 @@ void BM_StdString_ToLower(benchmark::State &state) {
 	state.SetBytesProcessed(int64_t(state.iterations()) * TEXT_SIZE);
 }
 BENCHMARK(BM_StdString_ToLower);
+QV_BENCH_RATIO("BM_String_ToLower", "BM_StdString_ToLower");
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "core/variant/variant.h"
 
+#include "bench/support/bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -72,6 +74,7 @@ static void BM_StdVariant_ConstructInt(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_StdVariant_ConstructInt);
+QV_BENCH_RATIO("BM_Variant_ConstructInt", "BM_StdVariant_ConstructInt");
 
 static void BM_Lua_PushPopInt(benchmark::State &state) {
 	lua_State *L = new_lua();
@@ -84,6 +87,7 @@ static void BM_Lua_PushPopInt(benchmark::State &state) {
 	lua_close(L);
 }
 BENCHMARK(BM_Lua_PushPopInt);
+QV_BENCH_RATIO("BM_Variant_ConstructInt", "BM_Lua_PushPopInt");
 
 static void BM_Variant_CopyInt(benchmark::State &state) {
 	Variant src(42);
@@ -102,6 +106,7 @@ static void BM_StdVariant_CopyInt(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_StdVariant_CopyInt);
+QV_BENCH_RATIO("BM_Variant_CopyInt", "BM_StdVariant_CopyInt");
 
 static void BM_Variant_CopyString(benchmark::State &state) {
 	Variant src("sixteen chars ok");
@@ -120,6 +125,7 @@ static void BM_StdVariant_CopyString(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_StdVariant_CopyString);
+QV_BENCH_RATIO("BM_Variant_CopyString", "BM_StdVariant_CopyString");
 
 static void BM_Lua_CopyString(benchmark::State &state) {
 	lua_State *L = new_lua();
@@ -132,6 +138,7 @@ static void BM_Lua_CopyString(benchmark::State &state) {
 	lua_close(L);
 }
 BENCHMARK(BM_Lua_CopyString);
+QV_BENCH_RATIO("BM_Variant_CopyString", "BM_Lua_CopyString");
 
 //////////////////// operators
 
@@ -153,6 +160,7 @@ static void BM_StdVariant_AddInt(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_StdVariant_AddInt);
+QV_BENCH_RATIO("BM_Variant_AddInt", "BM_StdVariant_AddInt");
 
 static void BM_Lua_ArithAddInt(benchmark::State &state) {
 	lua_State *L = new_lua();
@@ -166,6 +174,7 @@ static void BM_Lua_ArithAddInt(benchmark::State &state) {
 	lua_close(L);
 }
 BENCHMARK(BM_Lua_ArithAddInt);
+QV_BENCH_RATIO("BM_Variant_AddInt", "BM_Lua_ArithAddInt");
 
 static void BM_Variant_AddRealInt(benchmark::State &state) {
 	Variant a(1.5), b(2), r;
@@ -185,6 +194,7 @@ static void BM_StdVariant_AddRealInt(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_StdVariant_AddRealInt);
+QV_BENCH_RATIO("BM_Variant_AddRealInt", "BM_StdVariant_AddRealInt");
 
 static void BM_Variant_LessInt(benchmark::State &state) {
 	Variant a(1), b(2);
@@ -203,6 +213,7 @@ static void BM_StdVariant_LessInt(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_StdVariant_LessInt);
+QV_BENCH_RATIO("BM_Variant_LessInt", "BM_StdVariant_LessInt");
 
 static void BM_Lua_CompareInt(benchmark::State &state) {
 	lua_State *L = new_lua();
@@ -214,6 +225,7 @@ static void BM_Lua_CompareInt(benchmark::State &state) {
 	lua_close(L);
 }
 BENCHMARK(BM_Lua_CompareInt);
+QV_BENCH_RATIO("BM_Variant_LessInt", "BM_Lua_CompareInt");
 
 //////////////////// Dictionary
 
@@ -242,6 +254,7 @@ static void BM_StdUnorderedMap_InsertInt(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_StdUnorderedMap_InsertInt)->Arg(8)->Arg(1000);
+QV_BENCH_RATIO("BM_Dictionary_InsertInt", "BM_StdUnorderedMap_InsertInt");
 
 static void BM_Lua_TableInsertInt(benchmark::State &state) {
 	const int n = state.range(0);
@@ -259,6 +272,7 @@ static void BM_Lua_TableInsertInt(benchmark::State &state) {
 	lua_close(L);
 }
 BENCHMARK(BM_Lua_TableInsertInt)->Arg(8)->Arg(1000);
+QV_BENCH_RATIO("BM_Dictionary_InsertInt", "BM_Lua_TableInsertInt");
 
 static void BM_Dictionary_LookupInt(benchmark::State &state) {
 	const int n = state.range(0);
@@ -289,6 +303,7 @@ static void BM_StdUnorderedMap_LookupInt(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_StdUnorderedMap_LookupInt)->Arg(8)->Arg(1000)->Arg(100000);
+QV_BENCH_RATIO("BM_Dictionary_LookupInt", "BM_StdUnorderedMap_LookupInt");
 
 static void BM_Lua_TableLookupInt(benchmark::State &state) {
 	const int n = state.range(0);
@@ -308,6 +323,7 @@ static void BM_Lua_TableLookupInt(benchmark::State &state) {
 	lua_close(L);
 }
 BENCHMARK(BM_Lua_TableLookupInt)->Arg(8)->Arg(1000)->Arg(100000);
+QV_BENCH_RATIO("BM_Dictionary_LookupInt", "BM_Lua_TableLookupInt");
 
 static void BM_Dictionary_LookupString(benchmark::State &state) {
 	const int n = state.range(0);
@@ -347,6 +363,7 @@ static void BM_Lua_TableLookupString(benchmark::State &state) {
 	lua_close(L);
 }
 BENCHMARK(BM_Lua_TableLookupString)->Arg(1000);
+QV_BENCH_RATIO("BM_Dictionary_LookupString", "BM_Lua_TableLookupString");
 
 //////////////////// Array
 
@@ -383,6 +400,7 @@ static void BM_StdVector_AppendIterate(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_StdVector_AppendIterate)->Arg(1000);
+QV_BENCH_RATIO("BM_Array_AppendIterate", "BM_StdVector_AppendIterate");
 
 static void BM_Lua_TableAppendIterate(benchmark::State &state) {
 	const int n = state.range(0);
@@ -406,3 +424,4 @@ static void BM_Lua_TableAppendIterate(benchmark::State &state) {
 	lua_close(L);
 }
 BENCHMARK(BM_Lua_TableAppendIterate)->Arg(1000);
+QV_BENCH_RATIO("BM_Array_AppendIterate", "BM_Lua_TableAppendIterate");

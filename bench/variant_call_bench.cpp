@@ -9,6 +9,8 @@
 #include "core/variant/variant.h"
 #include "core/variant/variant_types.h"
 
+#include "bench/support/bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -208,3 +210,12 @@ void BM_Vector3Construct_Table(benchmark::State &state) {
 BENCHMARK(BM_Vector3Construct_Table);
 
 } // namespace
+
+// Engine rows read against their standard rows (bench/support/bench_ratio.h).
+QV_BENCH_RATIO("BM_StringLength_Table", "BM_StringLength_Direct");
+QV_BENCH_RATIO("BM_StringLength_Table", "BM_StringLength_StdMap");
+QV_BENCH_RATIO("BM_StringLength_Call", "BM_StringLength_StdMap");
+QV_BENCH_RATIO("BM_Vector2Length_Table", "BM_Vector2Length_Direct");
+QV_BENCH_RATIO("BM_Vector2Length_Table", "BM_Vector2Length_StdMap");
+QV_BENCH_RATIO("BM_StringSubstr_TableDefault", "BM_StringSubstr_StdMap");
+QV_BENCH_RATIO("BM_Vector3Construct_Table", "BM_Vector3Construct_Direct");

@@ -9,6 +9,8 @@
 #include "core/register_core_types.h"
 #include "platform/x11/os_x11.h"
 
+#include "bench/support/bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 static const int MOTIONS = 1000;
@@ -102,7 +104,7 @@ int main(int argc, char **argv) {
 			if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
 				result = 1;
 			} else {
-				benchmark::RunSpecifiedBenchmarks();
+				qv_bench_run_with_ratios();
 			}
 			benchmark::Shutdown();
 			platform.finalize();
@@ -112,3 +114,6 @@ int main(int argc, char **argv) {
 	platform.finalize_core();
 	return result;
 }
+
+// Engine rows read against their standard rows (bench/support/bench_ratio.h).
+QV_BENCH_RATIO("BM_Pump1000Motions", "BM_XlibDrain1000Motions");

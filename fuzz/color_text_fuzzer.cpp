@@ -7,7 +7,6 @@
 
 #include "core/math/color.h"
 #include "core/base/error_macros.h"
-#include "core/string/print_string.h"
 #include "core/string/ustring.h"
 
 #include <cmath>
@@ -32,7 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		handler.errfunc = _count;
 		add_error_handler(&handler);
 	}
-	_print_error_enabled = false; // the parse reports
 	if (size > 64) {
 		return 0;
 	}

@@ -3,7 +3,6 @@
 
 #include "core/io/compression.h"
 #include "core/register_core_types.h"
-#include "core/string/print_string.h"
 #include "tests/support/test_os.h"
 
 #include <cstddef>
@@ -18,7 +17,6 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	_print_error_enabled = false;
 	if (size > (1 << 20)) {
 		return 0;
 	}

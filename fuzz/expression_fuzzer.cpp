@@ -6,7 +6,6 @@
 
 #include "core/classes/expression.h"
 #include "core/register_core_types.h"
-#include "core/string/print_string.h"
 #include "tests/support/test_os.h"
 #include "fuzz_support.h"
 
@@ -23,9 +22,6 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	// Reports, print() and printerr() of the texts.
-	_print_error_enabled = false;
-	_print_line_enabled = false;
 	if (size > 65536) {
 		return 0;
 	}

@@ -5,7 +5,6 @@
 #include "core/io/file_access_compressed.h"
 #include "core/io/file_access_memory.h"
 #include "core/register_core_types.h"
-#include "core/string/print_string.h"
 #include "tests/support/test_os.h"
 
 #include <cstddef>
@@ -20,7 +19,6 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	_print_error_enabled = false;
 	if (size > (1 << 20)) {
 		return 0;
 	}

@@ -9,7 +9,6 @@
 
 #include "core/os/input_hooks.h"
 #include "core/register_core_types.h"
-#include "core/string/print_string.h"
 #include "tests/support/test_os.h"
 #include "fuzz/fuzz_support.h"
 #include "main/input_default.h"
@@ -55,7 +54,6 @@ static void drive_device(InputDefault *p_input, int p_device) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	_print_error_enabled = false; // every rejected entry reports
 	if (size > 65536) {
 		return 0;
 	}

@@ -5,7 +5,6 @@
 
 #include "core/io/marshalls.h"
 #include "core/register_core_types.h"
-#include "core/string/print_string.h"
 #include "tests/support/test_os.h"
 
 #include <cstddef>
@@ -41,7 +40,6 @@ static void free_plain_objects(const Variant &p_value) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	_print_error_enabled = false;
 	if (size > (1 << 20)) {
 		return 0;
 	}

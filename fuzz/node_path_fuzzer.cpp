@@ -3,7 +3,6 @@
 // equal path with the same hash. Simplification must leave the source alone.
 
 #include "core/string/node_path.h"
-#include "core/string/print_string.h"
 #include "core/register_core_types.h"
 #include "tests/support/test_os.h"
 
@@ -15,7 +14,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 	os.initialize_core();
 	register_core_types();
 	register_core_singletons();
-	_print_error_enabled = false; // malformed paths are reported; keep the run quiet
 	return 0;
 }
 

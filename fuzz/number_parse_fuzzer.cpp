@@ -4,7 +4,6 @@
 //
 // Input bytes become units 0..255 (0 units included).
 
-#include "core/string/print_string.h"
 #include "core/string/ustring.h"
 #include "core/templates/vector.h"
 
@@ -14,7 +13,6 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	_print_error_enabled = false; // overflow and exponent reports
 	if (size > 4096) {
 		return 0;
 	}

@@ -5,7 +5,6 @@
 // list, on the plain and the cached form with pairing and the plain form
 // without. A mismatch aborts.
 
-#include "core/base/logger.h"
 #include "tests/core/math/test_octree_model.h"
 
 #include <cstdio>
@@ -21,7 +20,6 @@ static void run(const OctreeOpStream &p_stream, const char *p_kind) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	_print_error_enabled = false; // refused boxes and the root's size limit are reported
 	OctreeOpStream stream = decode_ops(data, size);
 	if (stream.ops.size() > 160) {
 		stream.ops.resize(160); // every operation is checked in full: keep runs short

@@ -8,7 +8,6 @@
 
 #include "core/io/file_access_pack.h"
 #include "core/register_core_types.h"
-#include "core/string/print_string.h"
 #include "tests/support/test_os.h"
 
 #include <cstdio>
@@ -83,8 +82,6 @@ inline void fuzz_read_tree(DirAccessPack &p_dir, const String &p_path, int &r_bu
 // with a fresh registry, and reads every file it registered.
 template <class F>
 void fuzz_load_and_read(const uint8_t *p_data, size_t p_size, const char *p_extension, F p_load) {
-	_print_error_enabled = false; // damaged packs are reported
-	_print_line_enabled = false; // and undecodable paths
 	if (p_size > (1 << 20)) {
 		return;
 	}

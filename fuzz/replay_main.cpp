@@ -1,5 +1,6 @@
 // Replays a fuzz target's seed corpus (every file of the folders or files
-// named on the command line) without libFuzzer, inside the test build.
+// named on the command line) without libFuzzer, inside the test build. Fails
+// when an input cannot be read or when there is no input at all.
 
 #include "core/register_core_types.h"
 #include "tests/support/test_os.h"
@@ -67,5 +68,9 @@ int main(int argc, char **argv) {
 	unregister_core_types();
 	os.finalize_core();
 	printf("replayed %d inputs\n", files);
+	if (files == 0) {
+		fprintf(stderr, "no inputs: a corpus replay must replay something\n");
+		ok = false;
+	}
 	return ok ? 0 : 1;
 }

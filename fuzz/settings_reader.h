@@ -4,7 +4,6 @@
 // Feeds fuzz input to the settings readers: a store whose file readers are
 // reachable, over an in-memory file.
 
-#include "core/base/logger.h"
 #include "core/config/project_settings.h"
 #include "core/io/file_access_memory.h"
 #include "core/register_core_types.h"
@@ -21,7 +20,6 @@ public:
 
 // Reads the input into a fresh store and lists what it holds.
 inline int fuzz_settings_reader(const uint8_t *p_data, size_t p_size, bool p_binary) {
-	_print_error_enabled = false;
 	if (p_size > 1 << 20) {
 		return 0;
 	}

@@ -7,7 +7,6 @@
 // Formats with widths or precisions of more than four digits are skipped:
 // they ask for texts that large, which is not what this target looks for.
 
-#include "core/string/print_string.h"
 #include "core/variant/variant.h"
 #include "fuzz/fuzz_support.h"
 
@@ -61,7 +60,6 @@ bool is_known_failure(const String &p_text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	_print_error_enabled = false; // format's reports
 	if (size < 1 || size > 4096 || has_long_number(data + 1, size - 1)) {
 		return 0;
 	}

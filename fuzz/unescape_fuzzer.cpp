@@ -4,14 +4,12 @@
 // The decoders never grow their input, and every escaper's output unescapes
 // back to the original text.
 
-#include "core/string/print_string.h"
 #include "core/string/ustring.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	_print_line_enabled = false;
 	if (size > 4096) {
 		return 0;
 	}

@@ -3,7 +3,6 @@
 // no overlong or otherwise alternative spelling was accepted); a failed one
 // leaves either the old text or units that are decoded values or zero.
 
-#include "core/string/print_string.h"
 #include "core/string/ustring.h"
 
 #include <cstddef>
@@ -19,7 +18,6 @@ bool is_scalar(CharType c) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	_print_line_enabled = false; // one "Unicode error" line per bad input
 	if (size > (1 << 20)) {
 		return 0;
 	}

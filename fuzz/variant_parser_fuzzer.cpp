@@ -5,7 +5,6 @@
 //
 // Input bytes become characters 0..255 of a string stream.
 
-#include "core/string/print_string.h"
 #include "core/register_core_types.h"
 #include "core/variant/variant_parser.h"
 #include "tests/support/test_os.h"
@@ -23,7 +22,6 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	_print_error_enabled = false; // color and number reports
 	if (size > 65536) {
 		return 0;
 	}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (release flags) and runs them; arguments go to every
-# benchmark program (for example --benchmark_filter=String).
+# benchmark program (for example --benchmark_filter=String). Each program ends
+# with the ratio of every engine row to its standard row.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 

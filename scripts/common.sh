@@ -5,6 +5,12 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_DIR="${CCACHE_DIR:-${HOME:-/tmp}/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
+# Parallel jobs for builds and tests: CMAKE_BUILD_PARALLEL_LEVEL (which
+# cmake --build reads itself) or else every core.
+qv_jobs() {
+  echo "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+}
+
 # Configures (when needed) and builds one configuration in build/<name>.
 # qv_build <name> <cmake args...> -- <targets...>
 qv_build() {

@@ -5,9 +5,9 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain and build
-  g++ cmake ninja-build ccache pkg-config
-  # tests, fuzzing, benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  g++ cmake ninja-build ccache mold pkg-config
+  # tests, fuzzing, benchmarks (locales: a comma-decimal locale for the tests)
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev locales
   liblua5.4-dev libglm-dev libboost-graph-dev libmuparser-dev libbullet-dev
   # benchmark baselines for the encodings
   nlohmann-json3-dev rapidjson-dev libxml2-dev
@@ -29,13 +29,27 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ "${#missing[@]}" -eq 0 ]; then
+# A locale whose decimal point is a comma: number text must not follow it.
+LOCALE=de_DE.UTF-8
+has_locale() {
+  locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'
+}
+
+if [ "${#missing[@]}" -eq 0 ] && has_locale; then
   exit 0
 fi
 
-echo "install-deps: installing ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if ! has_locale; then
+  echo "install-deps: generating $LOCALE"
+  $SUDO sed -i "s/^# *\($LOCALE UTF-8\)/\1/" /etc/locale.gen
+  grep -q "^$LOCALE UTF-8" /etc/locale.gen || echo "$LOCALE UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen >/dev/null
+fi

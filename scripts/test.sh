@@ -15,10 +15,12 @@ qv_start_xvfb
 export XDG_CACHE_HOME="$ROOT/build/test/xdg-cache"
 export XDG_DATA_HOME="$ROOT/build/test/xdg-data"
 export XDG_CONFIG_HOME="$ROOT/build/test/xdg-config"
-jobs=$(nproc)
 status=0
-ctest --test-dir "$ROOT/build/test" --output-on-failure -j "$jobs" || status=$?
+ctest --test-dir "$ROOT/build/test" --output-on-failure -j "$(qv_jobs)" || status=$?
 t2=$(date +%s)
+
+# Skipped tests inside passing entries (the test main names each one).
+grep -h '^skipped: ' "$ROOT/build/test/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u || true
 
 echo "build time: $((t1 - t0)) s, test time: $((t2 - t1)) s"
 exit $status

@@ -1,5 +1,8 @@
 // Entry of every benchmark program: the platform core comes up as in the
-// run-time, then Google Benchmark runs.
+// run-time, then Google Benchmark runs, with the ratio rows (bench_ratio.h)
+// printed under the console table.
+
+#include "bench/support/bench_ratio.h"
 
 #include "core/register_core_types.h"
 #include "tests/support/test_os.h"
@@ -16,7 +19,7 @@ int main(int argc, char **argv) {
 	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
 		return 1;
 	}
-	benchmark::RunSpecifiedBenchmarks();
+	qv_bench_run_with_ratios();
 	benchmark::Shutdown();
 
 	unregister_core_types();

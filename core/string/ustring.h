@@ -325,8 +325,10 @@ public:
 	// UTF-8 bytes of the text plus one 0 byte; empty for empty text.
 	CharString utf8() const;
 	// Replaces the text by the decoded UTF-8 bytes (negative length: up to the 0 byte).
+	// A leading byte order mark is skipped unless the bytes do not start a stream
+	// (p_skip_bom false: decoded escapes, where it is the character U+FEFF).
 	// Returns true, and prints the reason, on malformed input.
-	bool parse_utf8(const char *p_utf8, int p_len = -1);
+	bool parse_utf8(const char *p_utf8, int p_len = -1, bool p_skip_bom = true);
 	// One byte per unit (low eight bits); the flag has no effect.
 	CharString ascii(bool p_allow_extended = false) const;
 	// MD5 of the UTF-8 bytes (16 bytes; a checksum, not for security).

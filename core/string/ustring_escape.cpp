@@ -244,9 +244,11 @@ String url_encode(const String &p_src, const char *p_digits) {
 	return res;
 }
 
+// The bytes of decoded escapes: they do not start a stream, so a leading
+// "%EF%BB%BF" is the character U+FEFF and every escape round trip keeps it.
 String decode_utf8_bytes(const char *p_bytes) {
 	String s;
-	s.parse_utf8(p_bytes);
+	s.parse_utf8(p_bytes, -1, false);
 	return s;
 }
 

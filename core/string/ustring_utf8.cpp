@@ -144,14 +144,14 @@ CharString String::utf8() const {
 	return utf8s;
 }
 
-bool String::parse_utf8(const char *p_utf8, int p_len) {
+bool String::parse_utf8(const char *p_utf8, int p_len, bool p_skip_bom) {
 	if (!p_utf8) {
 		return true;
 	}
 	const uint8_t *src = (const uint8_t *)p_utf8;
 
 	// Byte order mark.
-	if (p_len < 0 || p_len >= 3) {
+	if (p_skip_bom && (p_len < 0 || p_len >= 3)) {
 		if (src[0] == 0xEF && src[1] == 0xBB && src[2] == 0xBF) {
 			src += 3;
 			if (p_len >= 0) {

@@ -223,8 +223,9 @@ String DesktopX11::get_system_dir(OS::SystemDir p_dir) {
 	// By OS::SystemDir value: the names xdg-user-dir knows.
 	static const char *xdg_names[] = { "DESKTOP", "PICTURES", "DOCUMENTS", "DOWNLOAD", "VIDEOS", "MUSIC", "PICTURES", "MUSIC" };
 	const int count = int(sizeof(xdg_names) / sizeof(xdg_names[0]));
+	const int dir = int(p_dir); // a script may pass any number
 	List<String> args;
-	args.push_back(p_dir >= 0 && p_dir < count ? xdg_names[p_dir] : "");
+	args.push_back(dir >= 0 && dir < count ? xdg_names[dir] : "");
 
 	String pipe;
 	if (OS::get_singleton()->execute("xdg-user-dir", args, true, nullptr, &pipe) != OK) {

@@ -7,6 +7,7 @@
 // by paths relative to the folder.
 
 #include "core/string/ustring.h"
+#include "tests/support/stdio_read.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,12 +43,7 @@ public:
 		if (!f) {
 			return "<missing>";
 		}
-		std::string out;
-		char buf[4096];
-		size_t n;
-		while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
-			out.append(buf, n);
-		}
+		std::string out = read_stream(f);
 		fclose(f);
 		return out;
 	}

@@ -5,7 +5,9 @@
 #include "core/os/os.h"
 #include "core/string/print_string.h"
 #include "core/string/ustring.h"
+#include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/stderr_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +145,39 @@ std::vector<std::string> *call_log = nullptr;
 void log_a(void *, const char *, const char *, int, const char *, const char *, ErrorHandlerType) { call_log->push_back("A"); }
 void log_b(void *, const char *, const char *, int, const char *, const char *, ErrorHandlerType) { call_log->push_back("B"); }
 } // namespace
+
+namespace {
+// The least platform object: made and destroyed so that no OS object is left.
+struct BareOS : public OSCore {
+	void initialize_core() override {}
+	void finalize_core() override {}
+	void delay_usec(uint32_t) const override {}
+	uint64_t get_ticks_usec() const override { return 0; }
+};
+
+// What one ERR_PRINT writes to standard error while no OS object exists.
+std::string report_without_os(bool p_print_errors) {
+	_print_error_enabled = p_print_errors;
+	return capture_stderr([]() { ERR_PRINT("without a platform"); });
+}
+} // namespace
+
+// Before the platform object exists (or after it is gone) reports go straight
+// to standard error, and the quiet switch still holds: a fuzz run stays quiet.
+TEST(ErrorMacros, ReportsWithoutOSHonourTheQuietSwitch) {
+	const int status = run_in_child([]() {
+		{ BareOS gone; }
+		if (OSCore::get_singleton() != nullptr) {
+			return 1;
+		}
+		if (!report_without_os(false).empty()) {
+			return 2;
+		}
+		const std::string loud = report_without_os(true);
+		return loud.rfind("ERROR: ", 0) == 0 && loud.find("without a platform") != std::string::npos ? 0 : 3;
+	});
+	EXPECT_TRUE(exited_cleanly(status)) << "child status " << status;
+}
 
 TEST(ErrorHandlers, NewestFirstAndRemoval) {
 	std::vector<std::string> log;

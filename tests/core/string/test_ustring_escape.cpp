@@ -121,6 +121,7 @@ TEST(StringEscape, HttpUnescape) {
 		{ "b%", "b%" },
 		{ "%00abc", "" }, // the 0 byte ends the text
 		{ "%C3%A9", units({ 0xE9 }) },
+		{ "%EF%BB%BF", units({ 0xFEFF }) },
 		{ "a+b", "a+b" },
 	};
 	for (const Case &c : cases) {
@@ -141,13 +142,20 @@ TEST(StringEscape, PercentDecode) {
 		{ "%4", "%4" },
 		{ units({ 0xE9, '%', '2', '0' }), units({ 0xE9, ' ' }) }, // the bound counts bytes
 		{ "%e2%82%ac", units({ 0x20AC }) },
+		{ "%EF%BB%BFa", units({ 0xFEFF, 'a' }) }, // not a stream start: the mark is a character
 	};
 	for (const Case &c : cases) {
 		EXPECT_EQ(text(c.escaped.percent_decode()), text(c.raw)) << text(c.escaped);
 	}
-	String s = units({ 'a', ' ', 0xE9, '/', 0x1F600 });
-	EXPECT_TRUE(s.percent_encode().percent_decode() == s);
-	EXPECT_TRUE(s.http_escape().http_unescape() == s);
+	const String round_trips[] = {
+		units({ 'a', ' ', 0xE9, '/', 0x1F600 }),
+		units({ 0xFEFF }),
+		units({ 0xFEFF, 0xFEFF, 'x' }),
+	};
+	for (const String &s : round_trips) {
+		EXPECT_EQ(text(s.percent_encode().percent_decode()), text(s));
+		EXPECT_EQ(text(s.http_escape().http_unescape()), text(s));
+	}
 }
 
 TEST(StringEscape, MalformedPercentCodesNeverBecomeSeparators) {

@@ -35,7 +35,9 @@ TEST(VariantValue, InlineValuesDoNotAllocate) {
 	uint64_t base = Memory::get_alloc_count();
 	{
 		Variant a(true), b(7), c(2.5), d(Vector2(1, 2)), e(Rect2(1, 2, 3, 4)), f(Vector3(1, 2, 3));
-		Variant g(Plane(1, 2, 3, 4)), h(Quat()), i(Color(1, 0, 0)), j(RID());
+		Variant g(Plane(1, 2, 3, 4)), h{ Quat() }, i(Color(1, 0, 0)), j{ RID() };
+		EXPECT_EQ(h.get_type(), Variant::QUAT);
+		EXPECT_EQ(j.get_type(), Variant::_RID);
 		Variant k = d;
 		k = i;
 		EXPECT_EQ(Memory::get_alloc_count(), base);

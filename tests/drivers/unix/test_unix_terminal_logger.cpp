@@ -3,36 +3,13 @@
 
 #include "core/string/print_string.h"
 #include "drivers/unix/unix_terminal_logger.h"
+#include "tests/support/stderr_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <unistd.h>
-
-namespace {
-// Runs p_fn with stderr redirected to a temporary file; returns what it wrote.
-template <class F>
-std::string capture_stderr(F p_fn) {
-	fflush(stderr);
-	FILE *tmp = tmpfile();
-	int saved = dup(fileno(stderr));
-	dup2(fileno(tmp), fileno(stderr));
-	p_fn();
-	fflush(stderr);
-	dup2(saved, fileno(stderr));
-	close(saved);
-	std::string out;
-	rewind(tmp);
-	char buf[512];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof(buf), tmp)) > 0) {
-		out.append(buf, n);
-	}
-	fclose(tmp);
-	return out;
-}
-} // namespace
 
 TEST(UnixTerminalLogger, PlainFormatsPerType) {
 	if (isatty(fileno(stdout))) {

@@ -9,9 +9,7 @@ qv_add_test_area(platform_x11 platform/x11 qv_platform_x11 qv_platform_api qv_ma
 target_compile_definitions(platform_x11_tests PRIVATE QV_XDOTOOL="${QV_XDOTOOL}" QV_XCLIP="${QV_XCLIP}"
   QV_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/platform/x11/fixtures")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/x11-test-path)
-set_tests_properties(platform_x11_tests PROPERTIES
-  RUN_SERIAL TRUE
-  ENVIRONMENT "${QV_TEST_ENV};PATH=${CMAKE_BINARY_DIR}/x11-test-path")
+qv_test_area_properties(platform_x11_tests RUN_SERIAL ENVIRONMENT "PATH=${CMAKE_BINARY_DIR}/x11-test-path")
 
 # The start-up probe: opens the window, presents one frame, shuts down; exit
 # 255 when start-up fails (the benchmarks time it against other engines).
