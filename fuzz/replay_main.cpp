@@ -1,20 +1,30 @@
-// Replays a fuzz target's seed corpus (every file of the folders or files
-// named on the command line) without libFuzzer, inside the test build. Fails
-// when an input cannot be read or when there is no input at all.
+// Replays a fuzz target's seed corpus without libFuzzer, inside the test
+// build: `fuzz_replay TARGET PATH...` runs the named target over every file of
+// the folders or files named. Fails for an unknown target, when an input
+// cannot be read, or when there is no input at all.
 
 #include "core/register_core_types.h"
+#include "fuzz/fuzz_entry.h"
 #include "tests/support/test_os.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+static const FuzzEntry *find_target(const char *p_name) {
+	for (const FuzzEntry *e = fuzz_entries; e->name; e++) {
+		if (strcmp(e->name, p_name) == 0) {
+			return e;
+		}
+	}
+	return nullptr;
+}
 
-static bool run_file(const std::string &path) {
+static bool run_file(const FuzzEntry &target, const std::string &path) {
 	FILE *f = fopen(path.c_str(), "rb");
 	if (!f) {
 		fprintf(stderr, "cannot open %s\n", path.c_str());
@@ -27,11 +37,21 @@ static bool run_file(const std::string &path) {
 		buf.insert(buf.end(), chunk, chunk + n);
 	}
 	fclose(f);
-	LLVMFuzzerTestOneInput(buf.data(), buf.size());
+	target.run(buf.data(), buf.size());
 	return true;
 }
 
 int main(int argc, char **argv) {
+	const FuzzEntry *target = argc > 1 ? find_target(argv[1]) : nullptr;
+	if (!target) {
+		fprintf(stderr, "usage: fuzz_replay TARGET PATH...; targets:");
+		for (const FuzzEntry *e = fuzz_entries; e->name; e++) {
+			fprintf(stderr, " %s", e->name);
+		}
+		fprintf(stderr, "\n");
+		return 1;
+	}
+
 	TestOS os;
 	os.initialize_core();
 	register_core_types();
@@ -39,7 +59,7 @@ int main(int argc, char **argv) {
 
 	int files = 0;
 	bool ok = true;
-	for (int i = 1; i < argc; i++) {
+	for (int i = 2; i < argc; i++) {
 		struct stat st;
 		if (stat(argv[i], &st) != 0) {
 			fprintf(stderr, "missing %s\n", argv[i]);
@@ -53,14 +73,14 @@ int main(int argc, char **argv) {
 				if (e->d_name[0] == '.') {
 					continue;
 				}
-				ok = run_file(std::string(argv[i]) + "/" + e->d_name) && ok;
+				ok = run_file(*target, std::string(argv[i]) + "/" + e->d_name) && ok;
 				files++;
 			}
 			if (d) {
 				closedir(d);
 			}
 		} else {
-			ok = run_file(argv[i]) && ok;
+			ok = run_file(*target, argv[i]) && ok;
 			files++;
 		}
 	}
