@@ -236,7 +236,7 @@ protected: // so that structure checks can look in from a derived class
 
 	// Query walks: Q tests a box (element box or child cube) against the query.
 	template <class Q>
-	struct _CullState {
+	struct CullState {
 		const Q &query;
 		T **results;
 		int *subindex_results;
@@ -245,13 +245,13 @@ protected: // so that structure checks can look in from a derived class
 		int count = 0;
 	};
 	template <class Q>
-	bool _cull_list(const ElementList &p_list, _CullState<Q> &p_state);
+	bool _cull_list(const ElementList &p_list, CullState<Q> &p_state);
 	template <class Q, class C>
-	bool _cull_cache(const C &p_cache, _CullState<Q> &p_state);
+	bool _cull_cache(const C &p_cache, CullState<Q> &p_state);
 	template <class Q>
-	bool _record(Element *p_element, _CullState<Q> &p_state);
+	bool _record(Element *p_element, CullState<Q> &p_state);
 	template <class Q>
-	void _cull(Octant *p_octant, _CullState<Q> &p_state);
+	void _cull(Octant *p_octant, CullState<Q> &p_state);
 	template <class Q>
 	int _cull_from_root(const Q &p_query, T **p_results, int p_result_max, int *p_subindex_results, uint32_t p_mask);
 	void _refresh_caches(Octant *p_octant);
@@ -871,7 +871,7 @@ void OCTREE_CLASS::_refresh_caches(Octant *p_octant) {
 // it already or the mask leaves it out; false once the results are full.
 OCTREE_TEMPLATE
 template <class Q>
-bool OCTREE_CLASS::_record(Element *p_element, _CullState<Q> &p_state) {
+bool OCTREE_CLASS::_record(Element *p_element, CullState<Q> &p_state) {
 	if (p_element->visit_pass == current_pass || (use_pairs && !(p_element->pair_type & p_state.mask))) {
 		return true;
 	}
@@ -889,7 +889,7 @@ bool OCTREE_CLASS::_record(Element *p_element, _CullState<Q> &p_state) {
 
 OCTREE_TEMPLATE
 template <class Q>
-bool OCTREE_CLASS::_cull_list(const ElementList &p_list, _CullState<Q> &p_state) {
+bool OCTREE_CLASS::_cull_list(const ElementList &p_list, CullState<Q> &p_state) {
 	for (const typename ElementList::Element *E = p_list.front(); E; E = E->next()) {
 		Element *e = E->get();
 		if (e->visit_pass == current_pass || !p_state.query.test(e->aabb)) {
@@ -904,7 +904,7 @@ bool OCTREE_CLASS::_cull_list(const ElementList &p_list, _CullState<Q> &p_state)
 
 OCTREE_TEMPLATE
 template <class Q, class C>
-bool OCTREE_CLASS::_cull_cache(const C &p_cache, _CullState<Q> &p_state) {
+bool OCTREE_CLASS::_cull_cache(const C &p_cache, CullState<Q> &p_state) {
 	const AABB *aabbs = p_cache.aabbs.ptr();
 	Element *const *elements = p_cache.elements.ptr();
 	uint32_t size = p_cache.aabbs.size();
@@ -918,7 +918,7 @@ bool OCTREE_CLASS::_cull_cache(const C &p_cache, _CullState<Q> &p_state) {
 
 OCTREE_TEMPLATE
 template <class Q>
-void OCTREE_CLASS::_cull(Octant *p_octant, _CullState<Q> &p_state) {
+void OCTREE_CLASS::_cull(Octant *p_octant, CullState<Q> &p_state) {
 	if (p_state.count >= p_state.result_max) {
 		return;
 	}
@@ -949,7 +949,7 @@ int OCTREE_CLASS::_cull_from_root(const Q &p_query, T **p_results, int p_result_
 		return 0;
 	}
 	current_pass++;
-	_CullState<Q> state{ p_query, p_results, p_subindex_results, p_result_max, p_mask };
+	CullState<Q> state{ p_query, p_results, p_subindex_results, p_result_max, p_mask };
 	_cull(root, state);
 	return state.count;
 }
