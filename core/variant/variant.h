@@ -156,6 +156,14 @@ private:
 										(1u << VECTOR3) | (1u << PLANE) | (1u << QUAT) | (1u << COLOR) | (1u << _RID));
 	}
 
+	// Sets the type of a value under construction and gives its payload, whose
+	// second word is zeroed: a plain value is copied bit for bit, all of it.
+	QV_FORCE_INLINE decltype(_data) &_set_scalar(Type p_type) {
+		type = p_type;
+		memset(_data._mem + 8, 0, sizeof(_data._mem) - 8);
+		return _data;
+	}
+
 	template <class T>
 	QV_FORCE_INLINE T *_as() { return reinterpret_cast<T *>(_data._mem); }
 	template <class T>
@@ -256,19 +264,21 @@ public:
 	operator Vector<Vector2>() const;
 	operator Vector<Plane>() const;
 
-	Variant(bool p_bool);
-	Variant(signed int p_int); // real one
-	Variant(unsigned int p_int);
-	Variant(signed long p_int);
-	Variant(unsigned long p_int);
-	Variant(signed long long p_int);
-	Variant(unsigned long long p_int);
-	Variant(signed short p_short);
-	Variant(unsigned short p_short);
-	Variant(signed char p_char);
-	Variant(unsigned char p_char);
-	Variant(float p_float);
-	Variant(double p_double);
+	// Numbers and bools are built inline, so that arithmetic on values
+	// builds its result without a call and without a round trip through memory.
+	QV_FORCE_INLINE Variant(bool p_bool) { _set_scalar(BOOL)._bool = p_bool; }
+	QV_FORCE_INLINE Variant(signed int p_int) { _set_scalar(INT)._int = p_int; }
+	QV_FORCE_INLINE Variant(unsigned int p_int) { _set_scalar(INT)._int = p_int; }
+	QV_FORCE_INLINE Variant(signed long p_int) { _set_scalar(INT)._int = p_int; }
+	QV_FORCE_INLINE Variant(unsigned long p_int) { _set_scalar(INT)._int = (int64_t)p_int; } // keeps the bit pattern
+	QV_FORCE_INLINE Variant(signed long long p_int) { _set_scalar(INT)._int = p_int; }
+	QV_FORCE_INLINE Variant(unsigned long long p_int) { _set_scalar(INT)._int = (int64_t)p_int; }
+	QV_FORCE_INLINE Variant(signed short p_short) { _set_scalar(INT)._int = p_short; }
+	QV_FORCE_INLINE Variant(unsigned short p_short) { _set_scalar(INT)._int = p_short; }
+	QV_FORCE_INLINE Variant(signed char p_char) { _set_scalar(INT)._int = p_char; }
+	QV_FORCE_INLINE Variant(unsigned char p_char) { _set_scalar(INT)._int = p_char; }
+	QV_FORCE_INLINE Variant(float p_float) { _set_scalar(REAL)._real = p_float; }
+	QV_FORCE_INLINE Variant(double p_double) { _set_scalar(REAL)._real = p_double; }
 	Variant(const String &p_string);
 	Variant(const StringName &p_string);
 	Variant(const char *const p_cstring);

@@ -213,6 +213,12 @@ static QV_FORCE_INLINE bool _on_numbers(const Variant &p_a, const Variant &p_b, 
 
 //////////////////// the handlers
 
+// Stores a bool or number result.
+template <class T>
+static QV_FORCE_INLINE void _ret(Variant &r_ret, T p_value) {
+	VariantPayload::set_scalar(r_ret, p_value);
+}
+
 // Refuses the pair: r_result stays as it was.
 #define INVALID      \
 	r_valid = false; \
@@ -273,7 +279,7 @@ static void _op_equal(CELL_ARGS) {
 		}
 		eq = _same_type_eq(_val<L>(p_a), _val<L>(p_b));
 	}
-	r_ret = (OP == Variant::OP_EQUAL) ? eq : !eq;
+	_ret(r_ret, (OP == Variant::OP_EQUAL) ? eq : !eq);
 }
 
 // Lexicographic order of vectors: strict on every component but the last,
@@ -321,7 +327,7 @@ static void _op_order(CELL_ARGS) {
 	typedef typename VariantSlot<L>::Type T;
 	const Variant::Type bt = p_b.get_type();
 	if constexpr (L == Variant::INT || L == Variant::REAL) {
-		auto order = [&](auto p_l, auto p_r) { r_ret = _ordered<OP>(p_l, p_r); };
+		auto order = [&](auto p_l, auto p_r) { _ret(r_ret, _ordered<OP>(p_l, p_r)); };
 		if (!_on_numbers<L>(p_a, p_b, order, order)) {
 			INVALID;
 		}
@@ -450,16 +456,16 @@ template <int OP>
 static void _op_logic(CELL_ARGS) {
 	switch (OP) {
 		case Variant::OP_AND:
-			r_ret = !p_a.is_zero() && !p_b.is_zero();
+			_ret(r_ret, !p_a.is_zero() && !p_b.is_zero());
 			break;
 		case Variant::OP_OR:
-			r_ret = !p_a.is_zero() || !p_b.is_zero();
+			_ret(r_ret, !p_a.is_zero() || !p_b.is_zero());
 			break;
 		case Variant::OP_XOR:
-			r_ret = p_a.is_zero() != p_b.is_zero();
+			_ret(r_ret, p_a.is_zero() != p_b.is_zero());
 			break;
 		default:
-			r_ret = p_a.is_zero();
+			_ret(r_ret, p_a.is_zero());
 	}
 }
 
@@ -494,7 +500,7 @@ static void _op_add(CELL_ARGS) {
 	const Variant::Type bt = p_b.get_type();
 	if constexpr (L == Variant::INT || L == Variant::REAL) {
 		if (!_on_numbers<L>(
-					p_a, p_b, [&](int64_t p_l, int64_t p_r) { r_ret = _wrap_add(p_l, p_r); }, [&](double p_l, double p_r) { r_ret = p_l + p_r; })) {
+					p_a, p_b, [&](int64_t p_l, int64_t p_r) { _ret(r_ret, _wrap_add(p_l, p_r)); }, [&](double p_l, double p_r) { _ret(r_ret, p_l + p_r); })) {
 			INVALID;
 		}
 	} else if constexpr (L == Variant::STRING) {
@@ -545,7 +551,7 @@ static void _op_subtract(CELL_ARGS) {
 	const Variant::Type bt = p_b.get_type();
 	if constexpr (L == Variant::INT || L == Variant::REAL) {
 		if (!_on_numbers<L>(
-					p_a, p_b, [&](int64_t p_l, int64_t p_r) { r_ret = _wrap_sub(p_l, p_r); }, [&](double p_l, double p_r) { r_ret = p_l - p_r; })) {
+					p_a, p_b, [&](int64_t p_l, int64_t p_r) { _ret(r_ret, _wrap_sub(p_l, p_r)); }, [&](double p_l, double p_r) { _ret(r_ret, p_l - p_r); })) {
 			INVALID;
 		}
 	} else if constexpr (_is_additive<L>()) {
@@ -574,7 +580,7 @@ static void _op_multiply(CELL_ARGS) {
 				r_ret = scale * _val<Variant::VECTOR3>(p_b);
 			}
 		} else if (!_on_numbers<L>(
-						   p_a, p_b, [&](int64_t p_l, int64_t p_r) { r_ret = _wrap_mul(p_l, p_r); }, [&](double p_l, double p_r) { r_ret = p_l * p_r; })) {
+						   p_a, p_b, [&](int64_t p_l, int64_t p_r) { _ret(r_ret, _wrap_mul(p_l, p_r)); }, [&](double p_l, double p_r) { _ret(r_ret, p_l * p_r); })) {
 			INVALID;
 		}
 	} else if constexpr (L == Variant::VECTOR2 || L == Variant::VECTOR3 || L == Variant::COLOR) {
@@ -622,10 +628,10 @@ static void _op_divide(CELL_ARGS) {
 			if (p_r == 0 || (p_r == -1 && p_l == INT64_MIN)) {
 				r_valid = false;
 			} else {
-				r_ret = p_l / p_r;
+				_ret(r_ret, p_l / p_r);
 			}
 		};
-		if (!_on_numbers<L>(p_a, p_b, ints, [&](double p_l, double p_r) { r_ret = p_l / p_r; })) {
+		if (!_on_numbers<L>(p_a, p_b, ints, [&](double p_l, double p_r) { _ret(r_ret, p_l / p_r); })) {
 			INVALID;
 		}
 	} else if constexpr (L == Variant::VECTOR2 || L == Variant::VECTOR3 || L == Variant::COLOR) {
@@ -657,7 +663,7 @@ static void _op_module(CELL_ARGS) {
 			INVALID;
 		}
 		// INT64_MIN % -1 is 0 but traps in hardware.
-		r_ret = d == -1 ? (int64_t)0 : _int(p_a) % d;
+		_ret(r_ret, d == -1 ? (int64_t)0 : _int(p_a) % d);
 	} else if constexpr (L == Variant::STRING) {
 		const String &format = _val<L>(p_a);
 		Array args;
@@ -679,7 +685,7 @@ static void _op_module(CELL_ARGS) {
 template <int L>
 static void _op_negate(CELL_ARGS) {
 	if constexpr (L == Variant::INT) {
-		r_ret = (int64_t)(0 - (uint64_t)_int(p_a));
+		_ret(r_ret, (int64_t)(0 - (uint64_t)_int(p_a)));
 	} else if constexpr (L == Variant::REAL || L == Variant::VECTOR2 || L == Variant::VECTOR3 || L == Variant::PLANE || L == Variant::QUAT || L == Variant::COLOR) {
 		r_ret = -_val<L>(p_a);
 	} else {
@@ -703,7 +709,7 @@ static void _op_bits(CELL_ARGS) {
 	if constexpr (L != Variant::INT) {
 		INVALID;
 	} else if constexpr (OP == Variant::OP_BIT_NEGATE) {
-		r_ret = ~_int(p_a);
+		_ret(r_ret, ~_int(p_a));
 	} else {
 		if (p_b.get_type() != Variant::INT) {
 			INVALID;
@@ -715,22 +721,22 @@ static void _op_bits(CELL_ARGS) {
 				if ((uint64_t)bv > 63) {
 					INVALID;
 				}
-				r_ret = (int64_t)((uint64_t)a << bv);
+				_ret(r_ret, (int64_t)((uint64_t)a << bv));
 				break;
 			case Variant::OP_SHIFT_RIGHT:
 				if ((uint64_t)bv > 63) {
 					INVALID;
 				}
-				r_ret = a >> bv;
+				_ret(r_ret, a >> bv);
 				break;
 			case Variant::OP_BIT_AND:
-				r_ret = a & bv;
+				_ret(r_ret, a & bv);
 				break;
 			case Variant::OP_BIT_OR:
-				r_ret = a | bv;
+				_ret(r_ret, a | bv);
 				break;
 			default:
-				r_ret = a ^ bv;
+				_ret(r_ret, a ^ bv);
 		}
 	}
 }

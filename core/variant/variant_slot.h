@@ -33,6 +33,17 @@ public:
 		p_v._get_obj().ref_bits = p_ref_bits;
 	}
 	static QV_FORCE_INLINE void copy_obj(Variant &p_dst, const Variant &p_src) { p_dst._get_obj() = p_src._get_obj(); }
+	// Makes p_v a bool or number. When p_v owns nothing it is rebuilt in place,
+	// so no temporary value goes through memory on the arithmetic paths.
+	template <class T>
+	static QV_FORCE_INLINE void set_scalar(Variant &p_v, T p_value) {
+		static_assert(std::is_arithmetic<T>::value, "bools and numbers only");
+		if (Variant::_is_plain(p_v.type)) {
+			new (&p_v) Variant(p_value);
+		} else {
+			p_v = Variant(p_value);
+		}
+	}
 	// Holds p_ref with a count of its own (nothing when p_ref is being released).
 	static QV_FORCE_INLINE void set_reference(Variant &p_v, Reference *p_ref) { p_v._set_reference(p_ref); }
 	// The held object if it is still alive; raw pointers are checked against the registry.
