@@ -12,20 +12,12 @@
 #     callgrind;
 #  3. CPU use at a 60 fps cap: a project with force_fps 60 beside LÖVE
 #     sleeping to 60 frames a second, both for BENCH_SECONDS (default 10).
-# LÖVE, hyperfine, GNU time and valgrind are installed here, for
-# benchmarking only.
+# LÖVE, hyperfine, GNU time and valgrind come from install-deps.sh --timing
+# (benchmarking only).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-bash "$ROOT/scripts/install-deps.sh"
-missing=()
-for p in love hyperfine time valgrind; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash "$ROOT/scripts/install-deps.sh" --timing
 
 mkdir -p "$ROOT/build"
 qv_build release -DCMAKE_BUILD_TYPE=Release -- quoven_x11

@@ -4,19 +4,11 @@
 #    its first frame and quitting (same display, 800x600, vsync off, dummy
 #    audio), by hyperfine; peak RSS of both by GNU time;
 #  - the event pump's cost per frame (bench/x11_events_bench.cpp).
-# LÖVE, hyperfine and GNU time are installed here, for benchmarking only.
+# LÖVE, hyperfine and GNU time come from install-deps.sh --timing (benchmarking only).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-bash "$ROOT/scripts/install-deps.sh"
-missing=()
-for p in love hyperfine time; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash "$ROOT/scripts/install-deps.sh" --timing
 
 mkdir -p "$ROOT/build"
 qv_build bench -DCMAKE_BUILD_TYPE=Release -DQV_BENCH=ON -- x11_first_frame x11_events_bench

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages and by name only, everything the build, the
 # tests, the benchmarks and the run need. Does nothing when all are present.
+# With --timing it also installs what the whole-process timings use (the
+# start-up and X11 benchmark scripts): LOVE as the baseline program,
+# hyperfine, GNU time and valgrind.
 set -euo pipefail
 
 PACKAGES=(
@@ -21,6 +24,9 @@ PACKAGES=(
   libpolyclipping-dev
   libminizip-dev zip
 )
+if [ "${1:-}" = "--timing" ]; then
+  PACKAGES+=(love hyperfine time valgrind)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
