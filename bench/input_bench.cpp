@@ -7,7 +7,7 @@
 //    events and with no actions, beside updating a
 //    std::unordered_map<int, bool> of key states.
 
-#include "core/input_map.h"
+#include "core/os/input_map.h"
 #include "core/os/keyboard.h"
 #include "main/input_default.h"
 

@@ -13,7 +13,7 @@
 #include "core/config/project_settings.h"
 #include "core/config/translation.h"
 #include "core/config/translation_server.h"
-#include "core/input_map.h"
+#include "core/os/input_map.h"
 #include "core/io/compression.h"
 #include "core/io/config_file.h"
 #include "core/io/crypto.h"

@@ -5,7 +5,7 @@
 
 #include "main/input_default.h"
 
-#include "core/input_map.h"
+#include "core/os/input_map.h"
 #include "core/math/math_funcs.h"
 #include "core/os/input_hooks.h"
 #include "main/default_controller_mappings.h"

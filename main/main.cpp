@@ -8,7 +8,7 @@
 #include "core/config/file_logging.h"
 #include "core/config/project_settings.h"
 #include "core/config/translation_server.h"
-#include "core/input_map.h"
+#include "core/os/input_map.h"
 #include "core/io/compression.h"
 #include "core/io/file_access_network.h"
 #include "core/io/file_access_pack.h"

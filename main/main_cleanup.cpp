@@ -5,7 +5,7 @@
 
 #include "core/config/project_settings.h"
 #include "core/config/translation_server.h"
-#include "core/input_map.h"
+#include "core/os/input_map.h"
 #include "core/io/file_access_network.h"
 #include "core/io/file_access_pack.h"
 #include "core/io/image_loader.h"

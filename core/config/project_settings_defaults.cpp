@@ -3,7 +3,7 @@
 
 #include "core/config/project_settings.h"
 
-#include "core/input_map.h"
+#include "core/os/input_map.h"
 #include "core/io/compression.h"
 #include "core/io/file_access.h"
 #include "core/os/engine.h"

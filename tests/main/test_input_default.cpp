@@ -3,7 +3,7 @@
 // accumulation between frames, releasing on focus loss, the cursor, pointer
 // wrapping and the script interface.
 
-#include "core/input_map.h"
+#include "core/os/input_map.h"
 #include "core/object/class_db.h"
 #include "core/os/keyboard.h"
 #include "tests/support/error_capture.h"

@@ -3,7 +3,7 @@
 // every event answers, and what the class registry offers scripts and the
 // value reader (creation by name, properties).
 
-#include "core/input_map.h"
+#include "core/os/input_map.h"
 #include "core/object/class_db.h"
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"

@@ -1,7 +1,7 @@
 // The input action map: ids, the equivalence rule of bindings, the device
 // filter, action events, guards, loading from the settings and the singleton.
 
-#include "core/input_map.h"
+#include "core/os/input_map.h"
 #include "core/os/keyboard.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/string_text.h"

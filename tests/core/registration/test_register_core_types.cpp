@@ -6,7 +6,7 @@
 #include "core/bind/core_bind.h"
 #include "core/config/project_settings.h"
 #include "core/config/translation_server.h"
-#include "core/input_map.h"
+#include "core/os/input_map.h"
 #include "core/io/crypto.h"
 #include "core/io/ip.h"
 #include "core/io/resource_loader.h"

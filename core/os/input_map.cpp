@@ -1,4 +1,4 @@
-#include "core/input_map.h"
+#include "core/os/input_map.h"
 
 #include "core/object/class_db.h"
 
