@@ -83,8 +83,10 @@ bool FileAccessCompressed::_load_block(int p_block) const {
 	int ret = got == b.compressed_size ? Compression::decompress(read_data, room, compressed_block.ptr(), b.compressed_size, mode) : -1;
 	// A short FastLZ block decodes to its 16 padded bytes.
 	bool whole = ret == expected || (mode == Compression::MODE_FASTLZ && expected < FASTLZ_MIN_BLOCK && ret == FASTLZ_MIN_BLOCK);
+	// A damaged block stays the current one: the position keeps its place and
+	// reads stay refused until a seek loads another block.
 	corrupt = !whole;
-	current_block = whole ? p_block : -1;
+	current_block = p_block;
 	current_block_size = expected;
 	block_position = 0;
 	ERR_FAIL_COND_V_MSG(!whole, false, "Compressed file block " + itos(p_block) + " is damaged.");
@@ -259,6 +261,7 @@ uint8_t FileAccessCompressed::get_8() const {
 int FileAccessCompressed::get_buffer(uint8_t *p_dst, int p_length) const {
 	ERR_FAIL_COND_V(!f, 0);
 	ERR_FAIL_COND_V(writing, 0);
+	ERR_FAIL_COND_V(p_length < 0, -1);
 	if (exhausted || corrupt) {
 		read_past_end = true;
 		return 0;

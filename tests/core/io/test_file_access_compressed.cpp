@@ -185,6 +185,9 @@ TEST(FileAccessCompressed, LyingHeadersAndDamagedBlocksAreErrors) {
 	std::string back(9000, 0);
 	EXPECT_EQ(r.get_buffer((uint8_t *)back.data(), 9000), 4096);
 	EXPECT_EQ(r.get_error(), ERR_FILE_CORRUPT);
+	// The position stays at the damaged block, and a negative length is refused.
+	EXPECT_EQ(r.get_position(), 4096u);
+	EXPECT_EQ(r.get_buffer((uint8_t *)back.data(), -1), -1);
 	bool reported = false;
 	for (const CapturedError &e : capture.errors) {
 		reported = reported || e.message == "Compressed file block 1 is damaged.";
