@@ -18,9 +18,6 @@ int Compression::zstd_window_log_size = 27; // 128 MiB
 
 namespace {
 
-// FastLZ blocks encode at least this many bytes.
-const int FASTLZ_MIN_BLOCK = 16;
-
 // zlib takes its memory from the engine allocator. Not zero-filled: zlib
 // sets what it reads, and filling the ~270 KB of a deflate stream would touch
 // every page of each fresh block, which costs a 4 KiB call more than the

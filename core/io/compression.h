@@ -21,6 +21,8 @@ public:
 	static int zstd_level; // 1 to 22; 0 is the library's default
 	static bool zstd_long_distance_matching;
 	static int zstd_window_log_size; // window limit of decompression with long-distance matching
+	// FastLZ works on at least this many bytes: shorter input is padded with zeros.
+	static constexpr int FASTLZ_MIN_BLOCK = 16;
 
 	enum Mode : int32_t {
 		MODE_FASTLZ,

@@ -2,11 +2,6 @@
 
 #include "core/base/error_macros.h"
 
-namespace {
-// FastLZ blocks always encode at least this many bytes (see Compression).
-const int FASTLZ_MIN_BLOCK = 16;
-} // namespace
-
 void FileAccessCompressed::configure(const String &p_magic, Compression::Mode p_mode, int p_block_size) {
 	magic = p_magic.ascii().get_data();
 	if (magic.length() > 4) {
@@ -82,7 +77,7 @@ bool FileAccessCompressed::_load_block(int p_block) const {
 	int got = f->get_buffer(compressed_block.ptrw(), b.compressed_size);
 	int ret = got == b.compressed_size ? Compression::decompress(read_data, room, compressed_block.ptr(), b.compressed_size, mode) : -1;
 	// A short FastLZ block decodes to its 16 padded bytes.
-	bool whole = ret == expected || (mode == Compression::MODE_FASTLZ && expected < FASTLZ_MIN_BLOCK && ret == FASTLZ_MIN_BLOCK);
+	bool whole = ret == expected || (mode == Compression::MODE_FASTLZ && expected < Compression::FASTLZ_MIN_BLOCK && ret == Compression::FASTLZ_MIN_BLOCK);
 	// A damaged block stays the current one: the position keeps its place and
 	// reads stay refused until a seek loads another block.
 	corrupt = !whole;
