@@ -64,6 +64,11 @@ static Ref<TranslationLoaderPO> resource_format_po;
 static Ref<ResourceFormatSaverBinary> resource_saver_binary;
 static Ref<ResourceFormatLoaderBinary> resource_loader_binary;
 static Ref<ResourceFormatImporter> resource_format_importer;
+
+// Resource("path") in value text read without a resolver: no type hint, cache used.
+static RES _load_resource_path(const String &p_path) {
+	return ResourceLoader::load(p_path);
+}
 static Ref<ResourceFormatLoaderImage> resource_format_image;
 static Ref<ResourceFormatSaverCrypto> resource_format_saver_crypto;
 static Ref<ResourceFormatLoaderCrypto> resource_format_loader_crypto;
@@ -111,6 +116,7 @@ static void _install_value_hooks() {
 	set_variant_compression_hooks(compression);
 	// Key names in the older input event text form.
 	VariantParser::set_key_code_lookup(key_code_lookup);
+	VariantParser::set_resource_path_loader(_load_resource_path);
 }
 
 typedef void (*RegisterFunc)();
@@ -318,6 +324,7 @@ static void _remove_saver(Ref<T> &r_kept) {
 void unregister_core_types() {
 	set_variant_compression_hooks(VariantCompressionHooks());
 	VariantParser::set_key_code_lookup(nullptr);
+	VariantParser::set_resource_path_loader(nullptr);
 
 	_delete(_resource_loader);
 	_delete(_resource_saver);

@@ -11,6 +11,8 @@
 
 namespace {
 
+VariantParser::ResourcePathLoader resource_path_loader = nullptr; // set by the io layer at registration
+
 typedef VariantParser::Token Token;
 
 // One reading: the stream, the caller's line counter and error text, and
@@ -303,8 +305,15 @@ Error Reader::resource(const String &p_id, int p_kind, Token &token, Variant &r_
 	if (!res_parser || !res_parser->allow_resource_loading) {
 		return fail("Loading resources by path is not allowed in this text: '" + path + "'.", ERR_UNAUTHORIZED);
 	}
-	// The resource loader is not part of this tree yet: no path loads.
-	return fail("Can't load resource at path: '" + path + "'.");
+	RES res = resource_path_loader ? resource_path_loader(path) : RES();
+	if (res.is_null()) {
+		return fail("Can't load resource at path: '" + path + "'.");
+	}
+	if (expect(token, VariantParser::TOKEN_PAREN_CLOSE, "Expected ')'")) {
+		return ERR_PARSE_ERROR;
+	}
+	r_value = res;
+	return OK;
 }
 
 // "( n, n, ... )" of numbers (an empty list is "( )"); the tokenizer's own
@@ -667,6 +676,12 @@ Error Reader::entries(Token &token, const EntryForm &p_form, int p_value_depth, 
 
 void VariantParser::set_key_code_lookup(KeyCodeLookup p_lookup) {
 	key_code_lookup = p_lookup;
+}
+
+VariantParser::ResourcePathLoader VariantParser::set_resource_path_loader(ResourcePathLoader p_loader) {
+	ResourcePathLoader previous = resource_path_loader;
+	resource_path_loader = p_loader;
+	return previous;
 }
 
 Error VariantParser::parse_value(Token &token, Variant &value, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser) {

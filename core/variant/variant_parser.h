@@ -48,6 +48,12 @@ public:
 	typedef uint32_t (*KeyCodeLookup)(const String &p_name);
 	static void set_key_code_lookup(KeyCodeLookup p_lookup);
 
+	// The resource at a path, for Resource("path") read without a resolver.
+	// The loader lives above this layer and installs this at registration;
+	// without it no path loads. Returns the loader it replaces.
+	typedef Ref<Resource> (*ResourcePathLoader)(const String &p_path);
+	static ResourcePathLoader set_resource_path_loader(ResourcePathLoader p_loader);
+
 	// A bracketed tag: its name and its fields by name.
 	struct Tag {
 		String name;

@@ -201,12 +201,35 @@ TEST(VariantParser, ObjectsAndResourcePathsNeedTheCallersConsent) {
 	EXPECT_EQ(res.err, ERR_UNAUTHORIZED);
 	EXPECT_EQ(res.error_text, "Loading resources by path is not allowed in this text: 'res://x.gd'.");
 
-	// With consent the forms are read (no resource loader is in this tree yet).
+	// With consent the forms are read.
 	VariantParser::ResourceParser trusting;
 	trusting.allow_objects = true;
 	trusting.allow_resource_loading = true;
 	EXPECT_EQ(parse_text("Object(NoClass,)", &trusting).error_text, "Can't instance Object() of type: NoClass");
 	EXPECT_EQ(parse_text("Resource(\"res://x.tres\")", &trusting).error_text, "Can't load resource at path: 'res://x.tres'.");
+
+	// A path goes to the installed loader; what it gives is the value.
+	struct Loader {
+		static Ref<Resource> load(const String &p_path) {
+			if (p_path != "res://kept.res") {
+				return Ref<Resource>();
+			}
+			Ref<Resource> res(memnew(Resource));
+			res->set_name("kept");
+			return res;
+		}
+	};
+	VariantParser::ResourcePathLoader registered = VariantParser::set_resource_path_loader(Loader::load);
+	ParseResult loaded = parse_text("Resource( \"res://kept.res\" )", &trusting);
+	ParseResult unclosed = parse_text("Resource( \"res://kept.res\" 1", &trusting);
+	ParseResult missing = parse_text("Resource( \"res://other.res\" )", &trusting);
+	VariantParser::set_resource_path_loader(registered);
+	ASSERT_EQ(loaded.err, OK) << loaded.error_text;
+	Ref<Resource> res_value = loaded.value;
+	ASSERT_TRUE(res_value.is_valid());
+	EXPECT_EQ(res_value->get_name(), "kept");
+	EXPECT_EQ(unclosed.error_text, "Expected ')'");
+	EXPECT_EQ(missing.error_text, "Can't load resource at path: 'res://other.res'.");
 }
 
 namespace {
