@@ -14,6 +14,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 class JoypadInput : public RecordingInput {
@@ -296,6 +298,21 @@ TEST_F(JoypadTest, RumbleUploadsPlaysAndRemovesEffects) {
 	poll();
 	EXPECT_EQ(io.removed, (std::vector<int>{ 0, 1 }));
 	EXPECT_EQ(io.uploaded.size(), 2u);
+}
+
+// A strength that is not a number (a script can pass one) plays nothing.
+TEST_F(JoypadTest, RumbleWithStrengthNotANumberIsIgnored) {
+	plug(0, "xbox360_pad.txt", false);
+	joypads->scan_devices();
+	const float nan = std::nanf("");
+	const float strengths[][2] = { { nan, 0.5f }, { 0.5f, nan } };
+	for (const auto &pair : strengths) {
+		host.ticks_usec += 1000;
+		input->start_joy_vibration(0, pair[0], pair[1], 1.0f);
+		poll();
+	}
+	EXPECT_TRUE(io.uploaded.empty());
+	EXPECT_TRUE(io.written.empty());
 }
 
 TEST_F(JoypadTest, FailingQueries) {
