@@ -87,6 +87,8 @@ void JoypadLinux::Joypad::reset() {
 	dpad = 0;
 	fd = -1;
 	ff_effect_id = -1;
+	force_feedback = false; // until the device's own bits say otherwise
+	ff_effect_timestamp = 0;
 	for (int i = 0; i < MAX_KEY; i++) {
 		key_map[i] = -1;
 	}
