@@ -87,6 +87,8 @@ void JoypadLinux::Joypad::reset() {
 	dpad = 0;
 	fd = -1;
 	ff_effect_id = -1;
+	force_feedback = false; // until the device's own bits say otherwise
+	ff_effect_timestamp = 0;
 	for (int i = 0; i < MAX_KEY; i++) {
 		key_map[i] = -1;
 	}
@@ -406,7 +408,8 @@ void JoypadLinux::close_joypad(int p_id) {
 
 void JoypadLinux::joypad_vibration_start(int p_id, float p_weak, float p_strong, float p_duration, uint64_t p_timestamp) {
 	Joypad &joy = joypads[p_id];
-	if (!joy.force_feedback || joy.fd == -1 || p_weak < 0.f || p_weak > 1.f || p_strong < 0.f || p_strong > 1.f) {
+	// Written so that a strength that is not a number is refused as well.
+	if (!joy.force_feedback || joy.fd == -1 || !(p_weak >= 0.f && p_weak <= 1.f) || !(p_strong >= 0.f && p_strong <= 1.f)) {
 		return;
 	}
 	if (joy.ff_effect_id != -1) {
@@ -421,7 +424,7 @@ void JoypadLinux::joypad_vibration_start(int p_id, float p_weak, float p_strong,
 	// The kernel's length is 16-bit milliseconds: longer requests are held
 	// at the longest it can play, not wrapped round to a short one.
 	const float length = std::floor(p_duration * 1000);
-	effect.replay.length = uint16_t(length < 0 ? 0 : (length > 0xFFFF ? 0xFFFF : length));
+	effect.replay.length = uint16_t(!(length > 0) ? 0 : (length > 0xFFFF ? 0xFFFF : length));
 	effect.replay.delay = 0;
 	if (io->ioctl(joy.fd, EVIOCSFF, &effect) < 0) {
 		return;

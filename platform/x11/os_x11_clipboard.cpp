@@ -125,12 +125,15 @@ String OS_X11::get_clipboard() const {
 }
 
 void OS_X11::_handle_selection_request_event(XSelectionRequestEvent *p_event) {
+	// Old clients name no property and expect the answer under the target's
+	// name; writing to property None would be an X error that ends the game.
+	const Atom property = p_event->property != None ? p_event->property : p_event->target;
 	XEvent respond;
 	bool served = false;
 	for (const char *name : text_targets) {
 		if (p_event->target == XInternAtom(x11_display, name, 0)) {
 			const CharString clip = OS::get_clipboard().utf8();
-			XChangeProperty(x11_display, p_event->requestor, p_event->property, p_event->target, 8, PropModeReplace, (unsigned char *)clip.get_data(), clip.length());
+			XChangeProperty(x11_display, p_event->requestor, property, p_event->target, 8, PropModeReplace, (unsigned char *)clip.get_data(), clip.length());
 			served = true;
 			break;
 		}
@@ -141,7 +144,7 @@ void OS_X11::_handle_selection_request_event(XSelectionRequestEvent *p_event) {
 		for (int i = 0; i < 6; i++) {
 			data[i + 1] = XInternAtom(x11_display, text_targets[i], 0);
 		}
-		XChangeProperty(x11_display, p_event->requestor, p_event->property, XA_ATOM, 32, PropModeReplace, (unsigned char *)&data, 7);
+		XChangeProperty(x11_display, p_event->requestor, property, XA_ATOM, 32, PropModeReplace, (unsigned char *)&data, 7);
 		served = true;
 	}
 	if (!served) {
@@ -151,7 +154,7 @@ void OS_X11::_handle_selection_request_event(XSelectionRequestEvent *p_event) {
 			XFree(target_name);
 		}
 	}
-	respond.xselection.property = served ? p_event->property : None;
+	respond.xselection.property = served ? property : None;
 	respond.xselection.type = SelectionNotify;
 	respond.xselection.display = p_event->display;
 	respond.xselection.requestor = p_event->requestor;

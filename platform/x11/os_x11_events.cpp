@@ -159,7 +159,9 @@ void OS_X11::_dispatch_event(LocalVector<XEvent> &p_events, unsigned &p_index, b
 			}
 		} break;
 		case SelectionNotify:
-			if (event.xselection.target == dnd_requested_type) {
+			// Only the answer to a drop of ours: with no file list offered
+			// (None), a stray answer naming no target is no drop.
+			if (dnd_requested_type != None && event.xselection.target == dnd_requested_type) {
 				_handle_drop_selection();
 			}
 			break;

@@ -321,7 +321,12 @@ bool PowerX11::GetPowerInfo_Linux_proc_apm() {
 		return false;
 	}
 	if (strcmp(str, "min") == 0) {
-		battery_time = battery_time > INT_MAX / 60 ? INT_MAX : battery_time * 60;
+		// A negative time means unknown: left as it is, so that it cannot overflow.
+		if (battery_time > INT_MAX / 60) {
+			battery_time = INT_MAX;
+		} else if (battery_time > 0) {
+			battery_time *= 60;
+		}
 	}
 
 	if (battery_flag == 0xFF) {

@@ -38,6 +38,8 @@ struct FakeEvdevDevice {
 	bool unplugged = false; // once the reads run out, they fail with ENODEV
 	std::set<unsigned> failing; // ioctl numbers (_IOC_NR) that fail with EINVAL
 	std::set<int> failing_abs; // axis codes whose range query fails
+	std::set<unsigned> failing_after_first; // ioctl numbers that answer once, then fail
+	std::map<unsigned, int> asked; // calls per ioctl number
 
 	void set_bit(int p_type, int p_bit) { bits[p_type][p_bit / (8 * sizeof(unsigned long))] |= 1UL << (p_bit % (8 * sizeof(unsigned long))); }
 
@@ -160,7 +162,7 @@ public:
 		}
 		const unsigned nr = _IOC_NR(p_request);
 		const size_t size = _IOC_SIZE(p_request);
-		if (_IOC_TYPE(p_request) != unsigned('E') || dev->failing.count(nr)) {
+		if (_IOC_TYPE(p_request) != unsigned('E') || dev->failing.count(nr) || (dev->failing_after_first.count(nr) && dev->asked[nr]++ > 0)) {
 			return _fail(EINVAL);
 		}
 		if (nr == _IOC_NR(EVIOCGID)) {

@@ -14,6 +14,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 class JoypadInput : public RecordingInput {
@@ -296,6 +298,41 @@ TEST_F(JoypadTest, RumbleUploadsPlaysAndRemovesEffects) {
 	poll();
 	EXPECT_EQ(io.removed, (std::vector<int>{ 0, 1 }));
 	EXPECT_EQ(io.uploaded.size(), 2u);
+}
+
+// A slot that held a rumble pad keeps nothing of it for a device whose
+// capabilities cannot be read a second time.
+TEST_F(JoypadTest, ReusedSlotForgetsTheEarlierRumble) {
+	plug(0, "xbox360_pad.txt", false);
+	joypads->scan_devices();
+	io.devices[path(0)].unplugged = true;
+	poll();
+	ASSERT_EQ(io.open_count(), 0);
+
+	io.devices.erase(path(0));
+	plug(1, "xbox360_pad.txt", false).failing_after_first.insert(_IOC_NR(EVIOCGBIT(EV_KEY, 0)));
+	joypads->scan_devices();
+	ASSERT_EQ(input->connections.back().id, 0);
+	ASSERT_TRUE(input->connections.back().connected);
+	host.ticks_usec += 1000;
+	input->start_joy_vibration(0, 0.5f, 0.5f, 1.0f);
+	poll();
+	EXPECT_TRUE(io.uploaded.empty());
+}
+
+// A strength that is not a number (a script can pass one) plays nothing.
+TEST_F(JoypadTest, RumbleWithStrengthNotANumberIsIgnored) {
+	plug(0, "xbox360_pad.txt", false);
+	joypads->scan_devices();
+	const float nan = std::nanf("");
+	const float strengths[][2] = { { nan, 0.5f }, { 0.5f, nan } };
+	for (const auto &pair : strengths) {
+		host.ticks_usec += 1000;
+		input->start_joy_vibration(0, pair[0], pair[1], 1.0f);
+		poll();
+	}
+	EXPECT_TRUE(io.uploaded.empty());
+	EXPECT_TRUE(io.written.empty());
 }
 
 TEST_F(JoypadTest, FailingQueries) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 namespace {
@@ -66,6 +67,25 @@ TEST(PowerX11, NothingIsCached) {
 	dir.write("sys/class/power_supply/BAT0/status", "Charging\n");
 	EXPECT_EQ(power.get_power_percent_left(), 60);
 	EXPECT_EQ(power.get_power_state(), OS::POWERSTATE_CHARGING);
+}
+
+// Hostile APM times: huge minute counts either way give no time, never an overflow.
+TEST(PowerX11, ApmMinutesOutOfRange) {
+	struct Case {
+		const char *line;
+		int seconds;
+	} cases[] = {
+		{ "1.16 1.2 0x03 0x00 0x00 0x01 42% 99999999 min\n", INT_MAX },
+		{ "1.16 1.2 0x03 0x00 0x00 0x01 42% -99999999 min\n", -1 },
+		{ "1.16 1.2 0x03 0x00 0x00 0x01 42% -1 min\n", -1 },
+	};
+	for (const Case &c : cases) {
+		TempDir dir;
+		dir.mkdir("proc");
+		dir.write("proc/apm", c.line);
+		PowerX11 power(dir.str());
+		EXPECT_EQ(power.get_power_seconds_left(), c.seconds) << c.line;
+	}
 }
 
 TEST(PowerX11Scanners, KeyValuePairs) {

@@ -55,6 +55,26 @@ TEST_F(X11Clipboard, OtherClientsReadTheGamesText) {
 	EXPECT_NE(run_tool(QV_XCLIP, { "-o", "-selection", "clipboard", "-t", "image/png" }, &out), 0);
 }
 
+TEST_F(X11Clipboard, RequestWithoutPropertyIsAnsweredUnderTheTarget) {
+	x11_os()->set_clipboard("for an old client");
+	PeerClient peer;
+	const Window w = peer.create_window();
+	XEvent request = {};
+	request.xselectionrequest.type = SelectionRequest;
+	request.xselectionrequest.owner = X11TestAccess::window();
+	request.xselectionrequest.requestor = w;
+	request.xselectionrequest.selection = peer.atom("CLIPBOARD");
+	request.xselectionrequest.target = peer.atom("UTF8_STRING");
+	request.xselectionrequest.property = None;
+	request.xselectionrequest.time = CurrentTime;
+	XSendEvent(peer.display, X11TestAccess::window(), False, NoEventMask, &request);
+	XFlush(peer.display);
+	XEvent notify = {};
+	ASSERT_TRUE(wait_until([&]() { return XCheckTypedWindowEvent(peer.display, w, SelectionNotify, &notify) == True; }));
+	EXPECT_EQ(notify.xselection.property, peer.atom("UTF8_STRING"));
+	EXPECT_EQ(peer.property_bytes(w, "UTF8_STRING"), "for an old client");
+}
+
 TEST_F(X11Clipboard, ReadsOtherOwnersAndFallsBack) {
 	struct Case {
 		const char *selection;

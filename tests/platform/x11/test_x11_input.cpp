@@ -262,6 +262,31 @@ TEST_F(X11Input, RawMotionQueuedBeforeCaptureIsDropped) {
 	x11_os()->set_mouse_mode(OS::MOUSE_MODE_VISIBLE);
 }
 
+// Without a drag that offers a file list, a stray selection answer drops nothing.
+TEST_F(X11Input, SelectionNotifyWithoutRequestedTypeDropsNothing) {
+	PeerClient peer;
+	const Window source = peer.create_window();
+	const Window target = X11TestAccess::window();
+	XSelectInput(peer.display, source, NoEventMask);
+	const long enter[5] = { long(source), 5L << 24, long(XA_STRING), 0, 0 }; // no file list offered
+	peer.send_client_message(target, peer.atom("XdndEnter"), enter);
+	XEvent notify = {};
+	notify.xselection.type = SelectionNotify;
+	notify.xselection.requestor = target;
+	notify.xselection.selection = peer.atom("XdndSelection");
+	notify.xselection.target = None;
+	notify.xselection.property = None;
+	XSendEvent(peer.display, target, False, NoEventMask, &notify);
+	// The answer to a position comes after the stray event was handled.
+	const long position[5] = { long(source), 0, (10 << 16) | 10, CurrentTime, long(peer.atom("XdndActionCopy")) };
+	peer.send_client_message(target, peer.atom("XdndPosition"), position);
+	XEvent status;
+	ASSERT_TRUE(pump_until([&]() { return XCheckTypedWindowEvent(peer.display, source, ClientMessage, &status); }));
+	EXPECT_EQ(status.xclient.message_type, peer.atom("XdndStatus"));
+	EXPECT_EQ(status.xclient.data.l[1], 0);
+	EXPECT_TRUE(loop->drops.empty());
+}
+
 // A drag source of our own: enter, position, drop, then it serves the list.
 TEST_F(X11Input, DroppedUriListBecomesFilePaths) {
 	PeerClient peer;
