@@ -5,6 +5,7 @@
 #include "core/string/print_string.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -66,7 +67,10 @@ Error ScriptDebuggerRemote::_connect_once(const String &p_host, uint16_t p_port,
 
 Error ScriptDebuggerRemote::connect_to_host(const String &p_host, uint16_t p_port) {
 	ERR_FAIL_COND_V(socket_fd >= 0, ERR_ALREADY_IN_USE);
-	const int timeout_msec = _setting_int("network/limits/tcp/connect_timeout_seconds", 30) * 1000;
+	// Read as an unsigned number of seconds: a negative or very large setting
+	// waits as long as poll() can, rather than overflowing.
+	const int64_t timeout_msec64 = (int64_t)_setting_int("network/limits/tcp/connect_timeout_seconds", 30) * 1000;
+	const int timeout_msec = (timeout_msec64 < 0 || timeout_msec64 > INT_MAX) ? INT_MAX : (int)timeout_msec64;
 	for (int i = 0; i < CONNECT_TRIES; i++) {
 		if (_connect_once(p_host, p_port, timeout_msec) == OK) {
 			print_verbose("Remote Debugger: Connected!");

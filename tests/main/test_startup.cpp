@@ -250,6 +250,13 @@ TEST_F(Startup, ADebuggerThatCannotBeReachedDoesNotStopTheGame) {
 	EXPECT_NE(r.out.find(banner), std::string::npos);
 }
 
+TEST_F(Startup, AHugeConnectTimeoutSettingDoesNotBreakTheDebuggerConnection) {
+	dir.write("project.quoven", main_loop_project() + "\n[network]\n\nlimits/tcp/connect_timeout_seconds=3000000\n");
+	QuovenRun r = run({ "--audio-driver", "Dummy", "--remote-debug", "127.0.0.1:" + std::to_string(closed_port()), "--quit" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_NE(r.err.find("Remote Debugger: Unable to connect."), std::string::npos) << r.err;
+}
+
 TEST_F(Startup, ABreakpointWithoutALineIsReportedAndSkipped) {
 	dir.write("project.quoven", main_loop_project());
 	QuovenRun r = run({ "--audio-driver", "Dummy", "-d", "-b", "res://a.qv:3,no_line,res://c:d:5", "--quit" });
