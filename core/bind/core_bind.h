@@ -11,7 +11,8 @@
 
 #include "core/object/reference.h"
 
-// A wrapper class whose constructor makes the new object its singleton.
+// A wrapper class whose first instance becomes its singleton; one made
+// later by name (scripts, object values in files) leaves it alone.
 #define QV_SINGLETON_WRAPPER(m_class)                \
 	class m_class : public Object {                  \
 		QVCLASS(m_class, Object);                    \
@@ -19,7 +20,11 @@
 	public:                                          \
 		static inline m_class *singleton = nullptr;  \
                                                      \
-		m_class() { singleton = this; }              \
+		m_class() {                                  \
+			if (!singleton) {                        \
+				singleton = this;                    \
+			}                                        \
+		}                                            \
 		~m_class() override {                        \
 			if (singleton == this) {                 \
 				singleton = nullptr;                 \

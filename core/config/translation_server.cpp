@@ -171,9 +171,14 @@ static String _rtr_hook(const String &p_text) {
 }
 
 TranslationServer::TranslationServer() {
-	singleton = this;
-	Object::translate_func = &_translate_hook;
-	rtr_func = &_rtr_hook;
+	// The class can be made by name (scripts, object values in settings
+	// files); such a later instance must not take over from the server in
+	// use, or deleting it would leave no server at all.
+	if (!singleton) {
+		singleton = this;
+		Object::translate_func = &_translate_hook;
+		rtr_func = &_rtr_hook;
+	}
 	for (const LocaleRow *row = locale_table; row->code; row++) {
 		String name;
 		name.parse_utf8(row->name);

@@ -256,6 +256,19 @@ TEST(TranslationServer, ObjectsAndEngineTextsTranslateThroughTheServer) {
 	EXPECT_EQ(text(RTR("hi")), "hi");
 }
 
+TEST(TranslationServer, AnInstanceMadeByNameLeavesTheServerInUse) {
+	TranslationServer server;
+	server.add_translation(make("en", "hi", "hello"));
+	Object *other = ClassDB::instance("TranslationServer");
+	ASSERT_NE(other, nullptr);
+	EXPECT_EQ(TranslationServer::get_singleton(), &server);
+	memdelete(other);
+	EXPECT_EQ(TranslationServer::get_singleton(), &server);
+	Object obj;
+	EXPECT_EQ(text(obj.tr("hi")), "hello");
+	EXPECT_EQ(text(RTR("hi")), "hello");
+}
+
 // A class with one text shown to players and one that is not.
 class Labelled : public Object {
 	QVCLASS(Labelled, Object);

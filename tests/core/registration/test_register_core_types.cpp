@@ -99,6 +99,38 @@ TEST(CoreRegistration, CustomInstanceClassesNeedTheirFactory) {
 	Ref<Reference> release(Object::cast_to<Reference>(made));
 }
 
+// Classes that hold a singleton can also be made by name, from scripts or
+// object values in settings files: such an instance must leave the
+// singleton in use, also after it is deleted.
+TEST(CoreRegistration, InstancesMadeByNameLeaveTheSingletons) {
+	ProjectSettings settings;
+	InputMap input_map;
+	const struct {
+		const char *name;
+		Object *(*current)();
+	} classes[] = {
+		{ "ProjectSettings", []() -> Object * { return ProjectSettings::get_singleton(); } },
+		{ "InputMap", []() -> Object * { return InputMap::get_singleton(); } },
+		{ "_OS", []() -> Object * { return _OS::singleton; } },
+		{ "_Engine", []() -> Object * { return _Engine::singleton; } },
+		{ "_Geometry", []() -> Object * { return _Geometry::singleton; } },
+		{ "_JSON", []() -> Object * { return _JSON::singleton; } },
+		{ "_Marshalls", []() -> Object * { return _Marshalls::singleton; } },
+		{ "_ResourceLoader", []() -> Object * { return _ResourceLoader::singleton; } },
+		{ "_ResourceSaver", []() -> Object * { return _ResourceSaver::singleton; } },
+	};
+	for (const auto &c : classes) {
+		Object *before = c.current();
+		ASSERT_NE(before, nullptr) << c.name;
+		ErrorCapture capture;
+		Object *made = ClassDB::instance(c.name);
+		ASSERT_NE(made, nullptr) << c.name;
+		EXPECT_EQ(c.current(), before) << c.name;
+		memdelete(made);
+		EXPECT_EQ(c.current(), before) << c.name;
+	}
+}
+
 TEST(CoreRegistration, SingletonsArePublishedInOrder) {
 	Engine engine;
 	ProjectSettings settings;
