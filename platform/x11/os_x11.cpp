@@ -3,6 +3,7 @@
 #include "core/base/thread.h"
 #include "core/os/input_hooks.h"
 #include "core/os/main_loop.h"
+#include "core/string/print_string.h"
 #include "core/config/project_settings.h"
 #include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/gles3/rasterizer_gles3.h"
@@ -21,6 +22,12 @@
 
 void OS_X11::initialize_core() {
 	OS_Unix::initialize_core();
+}
+
+// A failed request is reported in verbose mode and the game goes on.
+static int _x11_request_failed(Display *p_display, XErrorEvent *p_event) {
+	print_verbose("X11: request " + itos(p_event->request_code) + " failed with error " + itos(p_event->error_code) + " on resource " + itos((int64_t)p_event->resourceid) + ".");
+	return 0;
 }
 
 Error OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) {
@@ -47,6 +54,10 @@ Error OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 		ERR_PRINT("X11 Display is not available");
 		return ERR_UNAVAILABLE;
 	}
+	// Requests naming another client's window (clipboard answers, drag and
+	// drop replies) fail when that window is gone or was never real; Xlib's
+	// default handler would end the game for it.
+	XSetErrorHandler(&_x11_request_failed);
 
 	_init_locale_modifiers();
 	_init_xrandr();

@@ -75,6 +75,32 @@ TEST_F(X11Clipboard, RequestWithoutPropertyIsAnsweredUnderTheTarget) {
 	EXPECT_EQ(peer.property_bytes(w, "UTF8_STRING"), "for an old client");
 }
 
+TEST_F(X11Clipboard, ARequesterThatIsGoneDoesNotEndTheGame) {
+	x11_os()->set_clipboard("still here");
+	PeerClient peer;
+	const Window gone = peer.create_window();
+	XDestroyWindow(peer.display, gone);
+	const Window w = peer.create_window();
+	XEvent request = {};
+	request.xselectionrequest.type = SelectionRequest;
+	request.xselectionrequest.owner = X11TestAccess::window();
+	request.xselectionrequest.selection = peer.atom("CLIPBOARD");
+	request.xselectionrequest.target = peer.atom("UTF8_STRING");
+	request.xselectionrequest.property = peer.atom("QV_ANSWER");
+	request.xselectionrequest.time = CurrentTime;
+	// The game's answer to the vanished window fails on the server; the
+	// next requester is still answered.
+	for (Window requestor : { gone, w }) {
+		request.xselectionrequest.requestor = requestor;
+		XSendEvent(peer.display, X11TestAccess::window(), False, NoEventMask, &request);
+	}
+	XFlush(peer.display);
+	XEvent notify = {};
+	ASSERT_TRUE(wait_until([&]() { return XCheckTypedWindowEvent(peer.display, w, SelectionNotify, &notify) == True; }));
+	XSync(X11TestAccess::display(), False);
+	EXPECT_EQ(peer.property_bytes(w, "QV_ANSWER"), "still here");
+}
+
 TEST_F(X11Clipboard, ReadsOtherOwnersAndFallsBack) {
 	struct Case {
 		const char *selection;
