@@ -184,6 +184,9 @@ class OS_X11 : public OS_Unix {
 	void _write_size_hints_limits();
 	void _write_size_hints_for_resizable();
 	bool _read_frame_extents(long r_extents[4]) const;
+	// The 32-bit items of a property of the game window (at most p_max), as
+	// longs; empty when the property is absent, of another type or another format.
+	LocalVector<long> _own_property_longs(const char *p_name, long p_max, Atom p_type = AnyPropertyType) const;
 	bool _is_size_limit_set(const Vector2 &p_size) const { return p_size.x != 0 || p_size.y != 0; }
 
 public:

@@ -90,29 +90,36 @@ void OS_X11::_write_size_hints_for_resizable() {
 	}
 }
 
-bool OS_X11::_read_frame_extents(long r_extents[4]) const {
-	const Atom property = XInternAtom(x11_display, "_NET_FRAME_EXTENTS", True);
+LocalVector<long> OS_X11::_own_property_longs(const char *p_name, long p_max, Atom p_type) const {
+	LocalVector<long> items;
+	const Atom property = XInternAtom(x11_display, p_name, True);
 	if (property == None) {
-		return false;
+		return items;
 	}
 	Atom type;
 	int format;
 	unsigned long len, remaining;
 	unsigned char *data = nullptr;
-	bool found = false;
-	if (XGetWindowProperty(x11_display, x11_window, property, 0, 4, False, AnyPropertyType, &type, &format, &len, &remaining, &data) == Success) {
-		if (format == 32 && len == 4 && data) {
-			const long *extents = (const long *)data;
-			for (int i = 0; i < 4; i++) {
-				r_extents[i] = extents[i];
-			}
-			found = true;
-		}
+	if (XGetWindowProperty(x11_display, x11_window, property, 0, p_max, False, p_type, &type, &format, &len, &remaining, &data) == Success && data && format == 32 && len > 0) {
+		// Xlib hands 32-bit items over as longs.
+		items.resize(len);
+		memcpy(items.ptr(), data, len * sizeof(long));
 	}
 	if (data) {
 		XFree(data);
 	}
-	return found;
+	return items;
+}
+
+bool OS_X11::_read_frame_extents(long r_extents[4]) const {
+	const LocalVector<long> extents = _own_property_longs("_NET_FRAME_EXTENTS", 4);
+	if (extents.size() != 4) {
+		return false;
+	}
+	for (int i = 0; i < 4; i++) {
+		r_extents[i] = extents[i];
+	}
+	return true;
 }
 
 Size2 OS_X11::get_window_size() const {
@@ -284,26 +291,16 @@ void OS_X11::set_window_fullscreen(bool p_enabled) {
 }
 
 bool OS_X11::window_maximize_check(const char *p_atom_name) const {
-	const Atom property = XInternAtom(x11_display, p_atom_name, False);
 	const bool allowed_actions = strcmp(p_atom_name, "_NET_WM_ALLOWED_ACTIONS") == 0;
 	const Atom horizontal = XInternAtom(x11_display, allowed_actions ? "_NET_WM_ACTION_MAXIMIZE_HORZ" : "_NET_WM_STATE_MAXIMIZED_HORZ", False);
 	const Atom vertical = XInternAtom(x11_display, allowed_actions ? "_NET_WM_ACTION_MAXIMIZE_VERT" : "_NET_WM_STATE_MAXIMIZED_VERT", False);
-	Atom type;
-	int format;
-	unsigned long len, remaining;
-	unsigned char *data = nullptr;
-	if (XGetWindowProperty(x11_display, x11_window, property, 0, 1024, False, XA_ATOM, &type, &format, &len, &remaining, &data) != Success) {
-		return false;
+	const LocalVector<long> atoms = _own_property_longs(p_atom_name, 1024, XA_ATOM);
+	for (unsigned int i = 0; i < atoms.size(); i++) {
+		if ((Atom)atoms[i] == horizontal || (Atom)atoms[i] == vertical) {
+			return true;
+		}
 	}
-	bool found = false;
-	const Atom *atoms = (const Atom *)data;
-	for (unsigned long i = 0; data && i < len && !found; i++) {
-		found = atoms[i] == horizontal || atoms[i] == vertical;
-	}
-	if (data) {
-		XFree(data);
-	}
-	return found;
+	return false;
 }
 
 bool OS_X11::is_window_maximized() const {
@@ -329,22 +326,8 @@ void OS_X11::set_window_minimized(bool p_enabled) {
 }
 
 bool OS_X11::is_window_minimized() const {
-	const Atom property = XInternAtom(x11_display, "WM_STATE", True);
-	if (property == None) {
-		return false;
-	}
-	Atom type;
-	int format;
-	unsigned long len, remaining;
-	unsigned char *data = nullptr;
-	bool iconic = false;
-	if (XGetWindowProperty(x11_display, x11_window, property, 0, 32, False, AnyPropertyType, &type, &format, &len, &remaining, &data) == Success) {
-		iconic = data && len && ((const long *)data)[0] == IconicState;
-	}
-	if (data) {
-		XFree(data);
-	}
-	return iconic;
+	const LocalVector<long> state = _own_property_longs("WM_STATE", 32);
+	return state.size() > 0 && state[0] == IconicState;
 }
 
 void OS_X11::set_window_always_on_top(bool p_enabled) {
@@ -362,24 +345,11 @@ void OS_X11::set_window_always_on_top(bool p_enabled) {
 }
 
 bool OS_X11::get_borderless_window() {
-	bool borderless = current_video_mode.borderless;
-	const Atom property = XInternAtom(x11_display, "_MOTIF_WM_HINTS", True);
-	if (property == None) {
-		return borderless;
+	const LocalVector<long> hints = _own_property_longs("_MOTIF_WM_HINTS", 40);
+	if (hints.size() < 5) {
+		return current_video_mode.borderless;
 	}
-	Atom type;
-	int format;
-	unsigned long len, remaining;
-	unsigned char *data = nullptr;
-	if (XGetWindowProperty(x11_display, x11_window, property, 0, 40, False, AnyPropertyType, &type, &format, &len, &remaining, &data) == Success) {
-		if (data && format == 32 && len >= 5) {
-			borderless = ((const MotifWindowHints *)data)->decorations == 0;
-		}
-	}
-	if (data) {
-		XFree(data);
-	}
-	return borderless;
+	return hints[offsetof(MotifWindowHints, decorations) / sizeof(long)] == 0;
 }
 
 void OS_X11::set_borderless_window(bool p_borderless) {
