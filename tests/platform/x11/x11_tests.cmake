@@ -5,7 +5,7 @@
 
 find_program(QV_XDOTOOL xdotool REQUIRED)
 find_program(QV_XCLIP xclip REQUIRED)
-qv_add_test_area(platform_x11 platform/x11 qv_platform_x11 qv_platform_api qv_main qv_servers qv_drivers qv_core)
+qv_add_test_area(platform_x11 platform/x11 qv_platform_x11)
 target_compile_definitions(platform_x11_tests PRIVATE QV_XDOTOOL="${QV_XDOTOOL}" QV_XCLIP="${QV_XCLIP}"
   QV_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/platform/x11/fixtures")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/x11-test-path)
@@ -14,5 +14,5 @@ qv_test_area_properties(platform_x11_tests RUN_SERIAL ENVIRONMENT "PATH=${CMAKE_
 # The start-up probe: opens the window, presents one frame, shuts down; exit
 # 255 when start-up fails (the benchmarks time it against other engines).
 add_executable(x11_first_frame ${CMAKE_SOURCE_DIR}/bench/x11_first_frame.cpp)
-target_link_libraries(x11_first_frame PRIVATE qv_platform_x11 qv_main qv_servers qv_drivers qv_core)
+target_link_libraries(x11_first_frame PRIVATE qv_platform_x11)
 target_compile_definitions(platform_x11_tests PRIVATE QV_X11_FIRST_FRAME="$<TARGET_FILE:x11_first_frame>")
