@@ -328,7 +328,7 @@ static const char *const help_display[] = {
 
 static const char *const help_debug[] = {
 	"  -d, --debug                      Debug (local stdout debugger).\n",
-	"  -b, --breakpoints                Breakpoint list as source::line comma-separated pairs, no spaces (use %%20 instead).\n",
+	"  -b, --breakpoints                Breakpoint list as source::line comma-separated pairs, no spaces (use %20 instead).\n",
 	"  --profiling                      Enable profiling in the script debugger.\n",
 	"  --remote-debug <address>         Remote debug (<host/IP>:<port> address).\n",
 	"  --frame-delay <ms>               Simulate high CPU load (delay each frame by <ms> milliseconds).\n",
@@ -347,7 +347,7 @@ static const char *const help_tools[] = {
 template <size_t N>
 static void _print_lines(const char *const (&p_lines)[N]) {
 	for (const char *line : p_lines) {
-		OS::get_singleton()->print(line);
+		OS::get_singleton()->print("%s", line);
 	}
 }
 

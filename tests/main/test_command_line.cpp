@@ -68,7 +68,7 @@ TEST(CommandLine, HelpTextAndExitCode) {
 	EXPECT_NE(text.find("\n  --audio-driver <driver>          Audio driver ('PulseAudio', 'ALSA', 'Dummy').\n"), std::string::npos);
 	EXPECT_NE(text.find("\n  --video-driver <driver>          Video driver ('GLES3', 'GLES2').\n"), std::string::npos);
 	EXPECT_NE(text.find("\n  --tablet-driver                  Tablet input driver () (Windows only).\n"), std::string::npos);
-	// Written "%%20" in the help's formats: printed once as "%20".
+	// Printed as it stands: a help line is never a format.
 	EXPECT_NE(text.find("no spaces (use %20 instead).\n"), std::string::npos);
 	EXPECT_EQ(text.find("--skip-breakpoints"), std::string::npos);
 	EXPECT_EQ(text.find("--allow_focus_steal_pid"), std::string::npos);
