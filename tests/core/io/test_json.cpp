@@ -96,6 +96,19 @@ TEST(JSON, ReadsValues) {
 	EXPECT_EQ(String(p.value), "v"); // the printer's \v reads back as the letter
 }
 
+// Numbers go through the engine's decimal reader: correctly rounded,
+// subnormals included.
+TEST(JSON, NumbersReadBackExactly) {
+	Parsed p = parse("[2.2250738585072014e-308, 4.9406564584124654e-324, 1.2345678901234567e-300, 0.30000000000000004, -1.7976931348623157e308]");
+	ASSERT_EQ(p.err, OK) << p.text;
+	const Array a = p.value;
+	const double expected[] = { 2.2250738585072014e-308, 4.9406564584124654e-324, 1.2345678901234567e-300, 0.30000000000000004, -1.7976931348623157e308 };
+	ASSERT_EQ(a.size(), 5);
+	for (int i = 0; i < 5; i++) {
+		EXPECT_EQ(double(a[i]), expected[i]) << i;
+	}
+}
+
 TEST(JSON, ErrorsWithTheirTextAndLine) {
 	struct Case {
 		const char *json;
