@@ -109,6 +109,33 @@ TEST(JSON, NumbersReadBackExactly) {
 	}
 }
 
+// "\\u" escapes are UTF-16: a surrogate pair is one code point (an emoji as
+// web services escape it), a half on its own becomes U+FFFD.
+TEST(JSON, SurrogatePairsAreOneCodePoint) {
+	struct Case {
+		const char *json;
+		std::string utf8;
+	};
+	const Case cases[] = {
+		{ "\"\\ud83d\\ude00\"", "\xF0\x9F\x98\x80" },
+		{ "\"a\\uD83D\\uDE00b\"", "a\xF0\x9F\x98\x80" "b" },
+		{ "\"\\ud83d\"", "\xEF\xBF\xBD" },
+		{ "\"\\ude00\\ud83d\"", "\xEF\xBF\xBD\xEF\xBF\xBD" },
+		{ "\"\\ud83dx\"", "\xEF\xBF\xBDx" },
+		{ "\"\\ud83d\\u0041\"", "\xEF\xBF\xBD" "A" },
+		{ "\"\\ud83d\\ud83d\\ude00\"", "\xEF\xBF\xBD\xF0\x9F\x98\x80" },
+		{ "\"\\ud83d\\n\"", "\xEF\xBF\xBD\n" },
+	};
+	for (const Case &c : cases) {
+		Parsed p = parse(c.json);
+		ASSERT_EQ(p.err, OK) << c.json << ": " << p.text;
+		EXPECT_EQ(String(p.value).utf8().get_data(), c.utf8) << c.json;
+	}
+	EXPECT_EQ(String(parse("\"\\ud83d\\ude00\"").value).length(), 1);
+	// A pair cut short is still an error of its own.
+	EXPECT_EQ(parse("\"\\ud83d\\ude0\"").text, "Malformed hex constant in string");
+}
+
 TEST(JSON, ErrorsWithTheirTextAndLine) {
 	struct Case {
 		const char *json;
