@@ -108,6 +108,7 @@ TEST(QvPack, EmbedsThePackInACopyOfAProgram) {
 TEST(QvPack, BadCommandLinesAndSources) {
 	TempDir dir;
 	dir.write("f.txt", "f");
+	dir.write("o.pck", "a good pack"); // kept whole by every failed run
 	struct Case {
 		std::vector<String> args;
 		int code;
@@ -128,6 +129,8 @@ TEST(QvPack, BadCommandLinesAndSources) {
 		EXPECT_EQ(run(c.args), c.code);
 	}
 	EXPECT_FALSE(dir.exists("o.run"));
+	EXPECT_EQ(dir.read("o.pck"), "a good pack");
+	EXPECT_FALSE(dir.exists("o.pck.tmp"));
 	testing::internal::CaptureStdout();
 	EXPECT_EQ(run({ "--help" }), 0);
 	EXPECT_NE(testing::internal::GetCapturedStdout().find("usage: qv_pack"), std::string::npos);
