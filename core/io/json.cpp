@@ -33,7 +33,7 @@ struct Printer {
 	const char *colon;
 	const char *end_statement;
 	String out;
-	List<const void *> open; // identities of the containers on the current path, marked by their guards
+	VariantTrail open; // the containers on the current path, marked by their guards
 
 	// Whether the container p_guard marks may be printed at p_depth; reports why not.
 	bool enter(const VariantRecursionGuard &p_guard, int p_depth) {
@@ -182,7 +182,7 @@ CharType unescape(CharType c) {
 } // namespace
 
 String JSON::_print_var(const Variant &p_var, const String &p_indent, int p_cur_indent, bool p_sort_keys) {
-	Printer p{ p_indent, p_sort_keys, p_indent.empty() ? ":" : ": ", p_indent.empty() ? "" : "\n", String(), List<const void *>() };
+	Printer p{ p_indent, p_sort_keys, p_indent.empty() ? ":" : ": ", p_indent.empty() ? "" : "\n", String(), VariantTrail() };
 	p.value(p_var, p_cur_indent);
 	return p.out;
 }
