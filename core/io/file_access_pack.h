@@ -4,9 +4,10 @@
 // PackedData: the process-wide registry of the files that loaded packs
 // offer. Every read-only open asks it first (FileAccess::open); a registered
 // path is served by the pack source that listed it. Records are keyed by the
-// MD5 of the exact path text (no folding, no simplification); a record with
-// offset 0 cannot be served. Beside the records the registry keeps a tree of
-// the registered folders, which only DirAccessPack reads.
+// MD5 of the path text with '\' read as '/' (no other folding, no
+// simplification); a record with offset 0 cannot be served. Beside the
+// records the registry keeps a tree of the registered folders, which only
+// DirAccessPack reads.
 //
 // Records and the tree only grow. A path with an empty, "." or ".."
 // component is refused at registration (a trailing "/" is allowed: folder

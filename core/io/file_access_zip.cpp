@@ -143,7 +143,9 @@ static bool _is_utf8(const uint8_t *p_bytes, int p_len) {
 }
 
 // An entry's name as a path: UTF-8 when it is valid UTF-8 (what archivers
-// write today), else one character per byte.
+// write today), else one character per byte. The format's separator is
+// '/'; a '\\' comes from Windows archivers that wrote their own, and is
+// read as one, so the entry is listed and opened under the same path.
 static String _entry_path(const Vector<char> &p_name) {
 	const int len = (int)strlen(p_name.ptr());
 	String name;
@@ -152,7 +154,51 @@ static String _entry_path(const Vector<char> &p_name) {
 	} else {
 		name = String(p_name.ptr());
 	}
-	return "res://" + name;
+	return "res://" + name.replace("\\", "/");
+}
+
+// Why an entry cannot be read, or null when it can: only stored and
+// deflated entries are decoded (minizip would hand out others, bzip2 say,
+// as their raw compressed bytes), and there is no password to give.
+static const char *_undecodable(const unz_file_info64 &p_info) {
+	if (p_info.flag & 1) {
+		return "it is encrypted";
+	}
+	if (p_info.compression_method != 0 && p_info.compression_method != Z_DEFLATED) {
+		return "its compression method cannot be decoded";
+	}
+	return nullptr;
+}
+
+// The entry's uncompressed length. Archives with Zip64 sizes (every entry
+// of "zip -fz") store 0xFFFFFFFF in the 32-bit field and the length in the
+// Zip64 extra field, which this minizip leaves unread.
+static uint64_t _uncompressed_size(unzFile p_file, const unz_file_info64 &p_info) {
+	if (p_info.uncompressed_size != 0xFFFFFFFFu || p_info.size_file_extra == 0) {
+		return p_info.uncompressed_size;
+	}
+	Vector<uint8_t> extra;
+	extra.resize(p_info.size_file_extra);
+	unz_file_info64 again;
+	if (unzGetCurrentFileInfo64(p_file, &again, nullptr, 0, extra.ptrw(), extra.size(), nullptr, 0) != UNZ_OK) {
+		return p_info.uncompressed_size;
+	}
+	// Blocks of (id, size, data); the Zip64 block (id 1) starts with the
+	// uncompressed length when the 32-bit field holds 0xFFFFFFFF.
+	const uint8_t *e = extra.ptr();
+	for (int at = 0; at + 4 <= extra.size();) {
+		const int id = e[at] | (e[at + 1] << 8);
+		const int size = e[at + 2] | (e[at + 3] << 8);
+		if (id == 1 && size >= 8 && at + 4 + 8 <= extra.size()) {
+			uint64_t length = 0;
+			for (int i = 7; i >= 0; i--) {
+				length = (length << 8) | e[at + 4 + i];
+			}
+			return length;
+		}
+		at += 4 + size;
+	}
+	return p_info.uncompressed_size;
 }
 
 ZipArchive *ZipArchive::get_singleton() {
@@ -243,14 +289,15 @@ unzFile ZipArchive::get_file_handle(const String &p_path, FileAccess **r_file) c
 	pos.pos_in_zip_directory = entry.pos_in_zip_directory;
 	pos.num_of_file = entry.num_of_file;
 	unz_file_info64 info;
+	const char *why = nullptr;
 	bool opened = unzGoToFilePos64(pkg_handle, &pos) == UNZ_OK &&
 			unzGetCurrentFileInfo64(pkg_handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
-			!(info.flag & 1) && // encrypted: there is no password to give
+			!(why = _undecodable(info)) &&
 			unzOpenCurrentFile(pkg_handle) == UNZ_OK;
 	if (!opened) {
 		unzClose(pkg_handle);
 		memdelete(f);
-		ERR_FAIL_V_MSG(nullptr, "Cannot open \"" + p_path + "\" in \"" + pkg.filename + "\".");
+		ERR_FAIL_V_MSG(nullptr, "Cannot open \"" + p_path + "\" in \"" + pkg.filename + "\"" + (why ? String(": ") + why : String()) + ".");
 	}
 	*r_file = f;
 	return pkg_handle;
@@ -306,7 +353,7 @@ Error FileAccessZip::_open(const String &p_path, int p_mode_flags) {
 	unz_file_info64 info;
 	int err = unzGetCurrentFileInfo64(zfile, &info, nullptr, 0, nullptr, 0, nullptr, 0);
 	ERR_FAIL_COND_V(err != UNZ_OK, FAILED);
-	entry_size = info.uncompressed_size;
+	entry_size = _uncompressed_size(zfile, info);
 	reached_end = false;
 	return OK;
 }
@@ -353,8 +400,12 @@ int FileAccessZip::get_buffer(uint8_t *p_dst, int p_length) const {
 		reached_end = true;
 		return 0;
 	}
+	// Never past the entry's length: a stored entry whose compressed length
+	// is only in the Zip64 field would otherwise run on into the archive.
+	const uint64_t left = entry_size - MIN(unztell64(zfile), entry_size);
+	const int wanted = (int)MIN((uint64_t)p_length, left);
 	reached_end = false;
-	const int read = unzReadCurrentFile(zfile, p_dst, p_length);
+	const int read = wanted > 0 ? unzReadCurrentFile(zfile, p_dst, wanted) : 0;
 	ERR_FAIL_COND_V(read < 0, read);
 	if (read < p_length) {
 		reached_end = true;

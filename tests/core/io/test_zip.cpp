@@ -50,6 +50,27 @@ std::string mixed_bytes(int p_count) {
 	return out;
 }
 
+// Makes an archive in p_dir with the zip program, for what the minizip
+// writer does not write (passwords, bzip2, forced Zip64).
+void zip_program(const TempDir &p_dir, const std::string &p_args) {
+	const std::string cmd = "cd '" + p_dir.path() + "' && zip -q " + p_args + " >/dev/null 2>&1";
+	ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+}
+
+// The entries under one folder of the packs, folders with a trailing '/'.
+std::vector<std::string> listing(const char *p_dir) {
+	DirAccessPack da;
+	std::vector<std::string> names;
+	if (da.change_dir(p_dir) != OK) {
+		return names;
+	}
+	da.list_dir_begin();
+	for (String n = da.get_next(); !n.empty(); n = da.get_next()) {
+		names.push_back(S(n) + (da.current_is_dir() ? "/" : ""));
+	}
+	return names;
+}
+
 // A registry with both sources, as start-up makes it.
 struct Packs {
 	PackedData packs;
@@ -233,4 +254,78 @@ TEST(ZipArchive, AnEntryThatCannotBeOpenedIsNeverHandedBackOpen) {
 	::remove(dir.path("broken.zip").c_str());
 	EXPECT_EQ(FileAccess::open("res://good.txt", FileAccess::READ, &err), nullptr);
 	EXPECT_NE(err, OK);
+}
+
+// Only stored and deflated entries without a password can be read: others
+// are refused with the reason, never served as their raw bytes.
+TEST(ZipArchive, EntriesThatCannotBeDecodedAreRefused) {
+	TempDir dir;
+	dir.write("plain.txt", "plain text");
+	std::string secret;
+	for (int i = 0; i < 100; i++) {
+		secret += "secret text that compresses well; "; // else zip stores it
+	}
+	dir.write("secret.txt", secret);
+	zip_program(dir, "-P password -0 stored_encrypted.zip secret.txt");
+	zip_program(dir, "-P password deflated_encrypted.zip secret.txt");
+	zip_program(dir, "-Z bzip2 bzip2.zip secret.txt");
+	const struct {
+		const char *archive;
+		const char *why;
+	} cases[] = {
+		{ "stored_encrypted.zip", "it is encrypted" },
+		{ "deflated_encrypted.zip", "it is encrypted" },
+		{ "bzip2.zip", "its compression method cannot be decoded" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.archive);
+		zip_program(dir, std::string(c.archive) + " plain.txt"); // beside it, an entry that reads
+		Packs p;
+		ASSERT_TRUE(p.packs.add_pack(dir.str(c.archive), true, 0));
+		ErrorCapture capture;
+		Error err = OK;
+		EXPECT_EQ(FileAccess::open("res://secret.txt", FileAccess::READ, &err), nullptr);
+		EXPECT_NE(err, OK);
+		ASSERT_GE(capture.count(), 1u);
+		EXPECT_EQ(capture.errors[0].message, "Cannot open \"res://secret.txt\" in \"" + dir.path(c.archive) + "\": " + c.why + ".");
+		EXPECT_EQ(read_file("res://plain.txt"), "plain text");
+	}
+}
+
+// "zip -fz" stores every length in the Zip64 extra field.
+TEST(ZipArchive, Zip64LengthsAreRead) {
+	TempDir dir;
+	dir.write("small.txt", "small");
+	dir.write("big.bin", big);
+	zip_program(dir, "-fz z64.zip small.txt big.bin");
+	zip_program(dir, "-fz -0 z64_stored.zip small.txt big.bin");
+	for (const char *archive : { "z64.zip", "z64_stored.zip" }) {
+		SCOPED_TRACE(archive);
+		Packs p;
+		ASSERT_TRUE(p.packs.add_pack(dir.str(archive), true, 0));
+		EXPECT_EQ(read_file("res://small.txt"), "small");
+		EXPECT_EQ(read_file("res://big.bin"), big);
+		FileAccessRef f(FileAccess::open("res://big.bin", FileAccess::READ));
+		ASSERT_TRUE(f);
+		EXPECT_EQ(f->get_len(), big.size());
+		f->seek_end(-5);
+		uint8_t tail[10];
+		EXPECT_EQ(f->get_buffer(tail, 10), 5);
+		EXPECT_EQ(std::string((const char *)tail, 5), big.substr(big.size() - 5));
+		EXPECT_TRUE(f->eof_reached());
+	}
+}
+
+// A '\\' in a name (Windows archivers) separates folders: the entry is
+// listed where it is opened.
+TEST(ZipArchive, ABackslashNameIsListedAndOpenedUnderOnePath) {
+	TempDir dir;
+	write_zip(dir.path("win.zip"), { { "dir\\sub\\file.txt", "windows" }, { "top.txt", "top" } });
+	Packs p;
+	ASSERT_TRUE(p.packs.add_pack(dir.str("win.zip"), true, 0));
+	EXPECT_EQ(listing("res://"), (std::vector<std::string>{ "dir/", "top.txt" }));
+	EXPECT_EQ(listing("res://dir/sub"), std::vector<std::string>{ "file.txt" });
+	EXPECT_EQ(read_file("res://dir/sub/file.txt"), "windows");
+	EXPECT_EQ(read_file("res://dir\\sub\\file.txt"), "windows");
+	EXPECT_TRUE(FileAccess::exists("res://dir/sub/file.txt"));
 }
