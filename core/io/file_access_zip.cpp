@@ -1,6 +1,7 @@
 #include "core/io/file_access_zip.h"
 
 #include "core/base/error_macros.h"
+#include "core/templates/local_vector.h"
 
 #include <climits>
 #include <cstring>
@@ -208,13 +209,27 @@ ZipArchive *ZipArchive::get_singleton() {
 	return instance;
 }
 
-bool ZipArchive::try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset) {
-	ERR_FAIL_COND_V(p_offset != 0, false);
+namespace {
+
+// One entry of a central directory, read before any is registered.
+struct ListedEntry {
+	String path;
+	ZipArchive::File entry;
+};
+
+} // namespace
+
+DECLARE_RELOCATABLE(ListedEntry) // a shared string and plain numbers
+
+bool ZipArchive::try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset, String &r_error) {
 	const String ext = p_path.get_extension().to_lower();
 	if (ext != "zip" && ext != "pcz") {
 		return false;
 	}
 	ERR_FAIL_COND_V(!PackedData::get_singleton(), false);
+	if (p_offset != 0) {
+		return refuse_pack(p_path, "a ZIP archive is read from its start only", r_error);
+	}
 
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
 	if (!f) {
@@ -223,50 +238,56 @@ bool ZipArchive::try_open_pack(const String &p_path, bool p_replace_files, uint6
 	unzFile zfile = _open_handle(p_path, f);
 	if (!zfile) {
 		memdelete(f);
+		return refuse_pack(p_path, "it is not a ZIP archive", r_error);
 	}
-	ERR_FAIL_COND_V(!zfile, false);
 
+	// The whole central directory first: a damaged one registers nothing.
+	LocalVector<ListedEntry> listed;
 	unz_global_info64 gi;
-	int err = unzGetGlobalInfo64(zfile, &gi);
-	if (err != UNZ_OK) {
+	bool whole = unzGetGlobalInfo64(zfile, &gi) == UNZ_OK;
+	Vector<char> name;
+	for (uint64_t i = 0; whole && i < gi.number_entry; i++) {
+		// The name's length first: names of any length fit.
+		unz_file_info64 info;
+		whole = unzGetCurrentFileInfo64(zfile, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
+		if (!whole) {
+			break;
+		}
+		name.resize(info.size_filename + 1);
+		whole = unzGetCurrentFileInfo64(zfile, &info, name.ptrw(), info.size_filename + 1, nullptr, 0, nullptr, 0) == UNZ_OK;
+		if (!whole) {
+			break;
+		}
+		name.write[info.size_filename] = 0;
+
+		unz64_file_pos pos;
+		unzGetFilePos64(zfile, &pos);
+		ListedEntry l;
+		l.path = _entry_path(name);
+		l.entry.package = archives.size();
+		l.entry.pos_in_zip_directory = pos.pos_in_zip_directory;
+		l.entry.num_of_file = pos.num_of_file;
+		listed.push_back(l);
+		// Fewer entries than the directory's count is damage too.
+		whole = i + 1 == gi.number_entry || unzGoToNextFile(zfile) == UNZ_OK;
+	}
+	if (!whole) {
 		unzClose(zfile);
 		memdelete(f);
+		return refuse_pack(p_path, "its central directory is damaged", r_error);
 	}
-	ERR_FAIL_COND_V(err != UNZ_OK, false);
 
 	ZipPackage pkg;
 	pkg.filename = p_path;
 	pkg.zfile = zfile;
 	pkg.f = f;
 	archives.push_back(pkg);
-	const int index = archives.size() - 1;
 
 	static const uint8_t no_md5[16] = {};
-	Vector<char> name;
-	for (uint64_t i = 0; i < gi.number_entry; i++) {
-		// The name's length first: names of any length fit.
-		unz_file_info64 info;
-		err = unzGetCurrentFileInfo64(zfile, &info, nullptr, 0, nullptr, 0, nullptr, 0);
-		ERR_BREAK(err != UNZ_OK); // the directory is damaged: the entries after it are lost
-		name.resize(info.size_filename + 1);
-		err = unzGetCurrentFileInfo64(zfile, &info, name.ptrw(), info.size_filename + 1, nullptr, 0, nullptr, 0);
-		ERR_BREAK(err != UNZ_OK);
-		name.write[info.size_filename] = 0;
-
-		unz64_file_pos pos;
-		unzGetFilePos64(zfile, &pos);
-		File entry;
-		entry.package = index;
-		entry.pos_in_zip_directory = pos.pos_in_zip_directory;
-		entry.num_of_file = pos.num_of_file;
-
-		const String path = _entry_path(name);
+	for (uint32_t i = 0; i < listed.size(); i++) {
 		// Offset 1 makes the registry serve the path; entries are found here by path.
-		if (PackedData::get_singleton()->add_path(p_path, path, 1, 0, no_md5, this, p_replace_files)) {
-			entries[path] = entry;
-		}
-		if (i + 1 < gi.number_entry && unzGoToNextFile(zfile) != UNZ_OK) {
-			break; // fewer entries than the directory's count
+		if (PackedData::get_singleton()->add_path(p_path, listed[i].path, 1, 0, no_md5, this, p_replace_files)) {
+			entries[listed[i].path] = listed[i].entry;
 		}
 	}
 	return true;

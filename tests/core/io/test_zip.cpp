@@ -192,14 +192,18 @@ TEST(ZipArchive, NamesExtensionsAndOffsets) {
 	EXPECT_FALSE(p.packs.has_path("res://a//b.txt"));
 
 	capture.clear();
-	EXPECT_FALSE(p.packs.add_pack(dir.str("other.bin"), true, 0)); // neither reader's
-	EXPECT_FALSE(p.packs.add_pack(dir.str("text.zip"), true, 0));
-	EXPECT_EQ(capture.last(), "Condition \"!zfile\" is true. Returned: false");
+	String why;
+	EXPECT_FALSE(p.packs.add_pack(dir.str("other.bin"), true, 0, &why)); // neither reader's
+	EXPECT_EQ(capture.count(), 0u);
+	EXPECT_EQ(S(why), "");
+	EXPECT_FALSE(p.packs.add_pack(dir.str("text.zip"), true, 0, &why));
+	EXPECT_EQ(S(why), "it is not a ZIP archive");
+	EXPECT_EQ(capture.errors.back().message, "Cannot load the pack \"" + dir.path("text.zip") + "\": it is not a ZIP archive.");
 	capture.clear();
-	EXPECT_FALSE(p.packs.add_pack(dir.str("plain.zip"), true, 4));
-	// The "QVPC" reader refuses first, then the archive reader.
-	ASSERT_EQ(capture.count(), 2u);
-	EXPECT_EQ(capture.errors[1].error, "Condition \"p_offset != 0\" is true. Returned: false");
+	// The "QVPC" reader refuses an offset without a pack at it; no other reader is asked.
+	EXPECT_FALSE(p.packs.add_pack(dir.str("plain.zip"), true, 4, &why));
+	EXPECT_EQ(S(why), "no pack starts at offset 4");
+	EXPECT_EQ(capture.count(), 1u);
 }
 
 TEST(ZipArchive, TheArchiveListedLastServesASharedPath) {
