@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,8 +103,9 @@ TEST(SettingsText, ParseErrorsKeepWhatWasReadAndMissingFilesAreNotFound) {
 
 	capture.clear();
 	EXPECT_EQ(ps._load_settings_text(dir.str("absent.quoven")), ERR_FILE_NOT_FOUND);
-	EXPECT_EQ(ps._load_settings_text(dir.str("")), ERR_FILE_NOT_FOUND) << "a folder cannot be opened either";
 	EXPECT_EQ(capture.count(), 0u);
+	// A file that is there but cannot be read is no missing file.
+	EXPECT_EQ(ps._load_settings_text(dir.str("")), ERR_FILE_CANT_OPEN) << "a folder";
 }
 
 TEST(SettingsText, ObjectsOnlyForInputEvents) {
@@ -240,10 +243,70 @@ TEST(ProjectSearch, UpwardsFromANestedFolderWithOverride) {
 	}
 	{
 		SettingsAccess ps;
-		ErrorCapture capture;
 		EXPECT_EQ(ps._setup(dir.str("a"), dir.str("missing.pck")), ERR_CANT_OPEN);
-		EXPECT_EQ(capture.last(), "Condition \"!ok\" is true. Returned: ERR_CANT_OPEN");
+		EXPECT_EQ(text(ps.get_setup_error_path()), dir.path("missing.pck"));
+		EXPECT_EQ(text(ps.get_setup_error_reason()), "the file does not exist");
 		EXPECT_FALSE(ps.is_using_pack());
+	}
+}
+
+// A failed search says which file or folder failed and why; a file that is
+// there and broken wins over the folders searched after it.
+TEST(ProjectSearch, AFailureSaysWhereAndWhy) {
+	TempDir dir;
+	dir.mkdir("empty");
+	dir.mkdir("text");
+	dir.write("text/project.quoven", "[application]\nconfig/name=\"x\"\n\n[broken\n");
+	dir.mkdir("newer");
+	dir.write("newer/project.quoven", "config_version=5\n");
+	dir.mkdir("binary");
+	dir.write("binary/project.binary", "not ECFG");
+	dir.mkdir("folder");
+	dir.mkdir("folder/project.quoven");
+	dir.mkdir("nested");
+	dir.mkdir("nested/deeper");
+	dir.write("nested/project.quoven", "[broken\n");
+	dir.write("text.pck", "not a pack");
+	dir.write("empty.pck", "QVPC" + std::string("\x01\0\0\0\x03\0\0\0\x02\0\0\0\x04\0\0\0", 16) + std::string(68, '\0'));
+
+	const struct {
+		std::string folder;
+		std::string pack;
+		bool upwards;
+		std::string path;
+		std::string reason;
+	} cases[] = {
+		{ "empty", "", false, "empty", "" },
+		{ "text", "", false, "text/project.quoven", "line 4: Unexpected EOF while parsing simple tag" },
+		{ "newer", "", false, "newer/project.quoven", "its format version 5 is newer than this engine's" },
+		{ "binary", "", false, "binary/project.binary", "it is not a binary settings file" },
+		{ "folder", "", false, "folder/project.quoven", "the file cannot be opened" },
+		{ "nested/deeper", "", true, "nested/project.quoven", "line 1: Unexpected EOF while parsing simple tag" },
+		{ "missing", "", false, "missing", "the folder cannot be entered" },
+		{ "", "text.pck", false, "text.pck", "it is not a pack this engine reads" },
+		{ "", "empty.pck", false, "empty.pck", "the pack holds no project.quoven or project.binary" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.folder + c.pack);
+		PackedData packs;
+		const DirAccess::CreateFunc res_dirs = DirAccess::get_create_func(DirAccess::ACCESS_RESOURCES);
+		SettingsAccess ps;
+		ErrorCapture capture;
+		EXPECT_NE(ps._setup(dir.str(c.folder), c.pack.empty() ? String() : dir.str(c.pack), c.upwards), OK);
+		DirAccess::set_create_func(DirAccess::ACCESS_RESOURCES, res_dirs);
+		EXPECT_EQ(text(ps.get_setup_error_path()), dir.path(c.path));
+		EXPECT_EQ(text(ps.get_setup_error_reason()), c.reason);
+	}
+
+	if (geteuid() != 0) { // root reads it anyway
+		dir.mkdir("locked");
+		dir.write("locked/project.quoven", "config_version=4\n");
+		chmod(dir.path("locked/project.quoven").c_str(), 0);
+		SettingsAccess ps;
+		ErrorCapture capture;
+		EXPECT_NE(ps._setup(dir.str("locked"), "", false), OK);
+		EXPECT_EQ(text(ps.get_setup_error_path()), dir.path("locked/project.quoven"));
+		EXPECT_EQ(text(ps.get_setup_error_reason()), "permission denied");
 	}
 }
 
