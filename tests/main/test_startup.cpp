@@ -153,6 +153,35 @@ TEST_F(Startup, AWindowThatCannotOpenEndsSetUpAfterTheBanner) {
 	EXPECT_NE(r.err.find("X11 Display is not available"), std::string::npos) << r.err;
 }
 
+// The project's window size gets the checks of --resolution: a 0-pixel
+// window's GL context corrupted the driver's heap (abort in Mesa).
+TEST_F(Startup, AWindowSizeThatIsNotAboveZeroEndsSetUp) {
+	const struct {
+		const char *display; // the [display] section
+		const char *text; // the size as the message names it; null: the game runs
+	} cases[] = {
+		{ "window/size/width=0", "0x600" },
+		{ "window/size/height=0", "1024x0" },
+		{ "window/size/width=-640", "-640x600" },
+		{ "window/size/width=\"wide\"", "widex600" },
+		{ "window/size/width=0.5", "0.5x600" },
+		{ "window/size/test_width=-1\nwindow/size/height=0", "1024x0" },
+		{ "window/size/width=0\nwindow/size/test_width=800", nullptr }, // the test size stands for it
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.display);
+		dir.write("project.quoven", main_loop_project() + "\n[display]\n\n" + c.display + "\n");
+		QuovenRun r = run({ "--audio-driver", "Dummy", "--quit" });
+		EXPECT_EQ(r.signal, 0);
+		if (!c.text) {
+			EXPECT_EQ(r.exit_code, 0) << r.err;
+			continue;
+		}
+		EXPECT_EQ(r.exit_code, 255) << r.err;
+		EXPECT_EQ(r.out, std::string("Invalid resolution '") + c.text + "', width and height must be above 0.\n");
+	}
+}
+
 TEST_F(Startup, QuietRunsPrintNothingButErrors) {
 	const std::pair<std::string, std::vector<std::string>> cases[] = {
 		{ main_loop_project(), { "--quiet" } },
