@@ -10,6 +10,7 @@
 #include "core/os/input_event.h"
 #include "core/os/os.h"
 #include "tests/core/config/settings_access.h"
+#include "tests/support/allocation_probe.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/string_text.h"
 #include "tests/support/temp_dir.h"
@@ -144,6 +145,7 @@ TEST(SettingsBinary, MagicAndLengthsAreChecked) {
 		{ "huge key", "ECFG" + u32(1) + u32(0xFFFFFFF0u), "An entry of the settings file '%s' runs past its end." },
 		{ "no value length", "ECFG" + u32(1) + entry_key + "\x01", "The value of 'key' in the settings file '%s' runs past its end." },
 		{ "value past end", "ECFG" + u32(1) + entry_key + u32(9) + "1234", "The value of 'key' in the settings file '%s' runs past its end." },
+		{ "huge value", "ECFG" + u32(1) + entry_key + u32(0x7FFFFFF0u) + "1234", "The value of 'key' in the settings file '%s' runs past its end." },
 		{ "count past entries", "ECFG" + u32(0x7FFFFFFF), "An entry of the settings file '%s' runs past its end." },
 	};
 	TempDir dir;
@@ -151,7 +153,15 @@ TEST(SettingsBinary, MagicAndLengthsAreChecked) {
 		dir.write("p.binary", c.bytes);
 		SettingsAccess ps;
 		ErrorCapture capture;
-		EXPECT_EQ(ps._load_settings_binary(dir.str("p.binary")), ERR_FILE_CORRUPT) << c.name;
+		{
+			// Each length is checked against the bytes left before it sizes
+			// anything: a check after the allocation would ask for gigabytes.
+			AllocationProbe probe;
+			EXPECT_EQ(ps._load_settings_binary(dir.str("p.binary")), ERR_FILE_CORRUPT) << c.name;
+			if (AllocationProbe::available()) {
+				EXPECT_LT(probe.get_largest(), 1024u * 1024) << c.name;
+			}
+		}
 		std::string report = c.report;
 		const size_t at = report.find("%s");
 		if (at != std::string::npos) {
