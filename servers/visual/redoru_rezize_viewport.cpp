@@ -11,9 +11,9 @@ int RedoruRezizeViewport::_parent_depth(const Viewport *p_viewport) const {
 	// Bounded by the number of viewports, so a cycle of parents ends too.
 	int depth = 0;
 	const Viewport *vp = p_viewport;
-	for (uint32_t steps = 0; steps <= active_viewports.size(); steps++) {
+	for (int steps = 0; steps <= active_viewports.size(); steps++) {
 		const Viewport *parent = nullptr;
-		for (uint32_t i = 0; i < active_viewports.size(); i++) {
+		for (int i = 0; i < active_viewports.size(); i++) {
 			if (active_viewports[i]->self == vp->parent && vp->parent.is_valid()) {
 				parent = active_viewports[i];
 				break;
@@ -203,7 +203,7 @@ void RedoruRezizeViewport::draw_viewports() {
 	// Off-screen viewports first, and each before the viewports it shows in:
 	// a rank per viewport, then a plain sort of the ranks.
 	sort_keys.resize(active_viewports.size());
-	for (uint32_t i = 0; i < active_viewports.size(); i++) {
+	for (int i = 0; i < active_viewports.size(); i++) {
 		Viewport *vp = active_viewports[i];
 		sort_keys[i].viewport = vp;
 		sort_keys[i].on_screen = vp->viewport_to_screen_rect.size != Size2() ? 1 : 0;
@@ -221,10 +221,10 @@ void RedoruRezizeViewport::draw_viewports() {
 		sort_keys[j] = value;
 	}
 	for (uint32_t i = 0; i < sort_keys.size(); i++) {
-		active_viewports[i] = sort_keys[i].viewport;
+		active_viewports.write[i] = sort_keys[i].viewport;
 	}
 
-	for (uint32_t i = 0; i < active_viewports.size(); i++) {
+	for (int i = 0; i < active_viewports.size(); i++) {
 		Viewport *vp = active_viewports[i];
 		if (vp->update_mode == RedoruRezize::VIEWPORT_UPDATE_DISABLED) {
 			continue;
@@ -292,17 +292,14 @@ void RedoruRezizeViewport::viewport_set_size(RID p_viewport, int p_width, int p_
 
 void RedoruRezizeViewport::viewport_set_active(RID p_viewport, bool p_active) {
 	GET_VIEWPORT_OR_FAIL;
-	int found = -1;
-	for (uint32_t i = 0; i < active_viewports.size(); i++) {
-		if (active_viewports[i] == viewport) {
-			found = int(i);
-		}
-	}
 	if (p_active) {
-		ERR_FAIL_COND(found != -1);
+		ERR_FAIL_COND(active_viewports.find(viewport) != -1);
 		active_viewports.push_back(viewport);
-	} else if (found != -1) {
-		active_viewports.remove(uint32_t(found));
+	} else {
+		const int found = active_viewports.find(viewport);
+		if (found != -1) {
+			active_viewports.remove(found);
+		}
 	}
 }
 

@@ -114,7 +114,7 @@ public:
 	};
 
 	RID_Owner<Viewport, true> viewport_owner;
-	LocalVector<Viewport *, uint32_t> active_viewports;
+	Vector<Viewport *> active_viewports; // in activation order, sorted by each frame
 	Color clear_color = Color(0, 0, 0, 1);
 
 private:
