@@ -621,6 +621,7 @@ private:
 	int nesting = 0; // current depth of blocks and expressions
 	int loop_depth = 0; // loops enclosing the statement being parsed
 	bool section_closed_switch = false; // a case section consumed the switch's brace
+	bool ended_by_jump = false; // the last block parsed ended early at a break or return in a section
 
 	TkPos _get_tkpos() { return TkPos{ char_index, token_line }; }
 	void _set_tkpos(TkPos p_pos) {

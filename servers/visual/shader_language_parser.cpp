@@ -350,7 +350,8 @@ ShaderLanguage::Node *ShaderLanguage::_parse_expression(BlockNode *p_block, cons
 					VariableNode *varname = alloc_node<VariableNode>();
 					varname->name = identifier;
 					varname->datatype = data_type;
-					varname->is_const = is_const;
+					// A read-only built-in is judged by its own table, not as a const.
+					varname->is_const = is_const && ident_type != IDENTIFIER_BUILTIN_VAR;
 					expr = varname;
 				}
 			}
@@ -1283,6 +1284,11 @@ Error ShaderLanguage::_parse_switch(BlockNode *p_block, const Map<StringName, Bu
 			section_closed_switch = false;
 			break;
 		}
+		// The section just read: a default one allows no section after it.
+		if (switch_block->statements.back()) {
+			const ControlFlowNode *last = static_cast<const ControlFlowNode *>(switch_block->statements.back()->get());
+			prev_type = last->flow_op == FLOW_OP_DEFAULT ? TK_CF_DEFAULT : TK_CF_CASE;
+		}
 		TkPos pos = _get_tkpos();
 		tk = _get_token();
 		if (tk.type == TK_CF_CASE || tk.type == TK_CF_DEFAULT) {
@@ -1321,6 +1327,7 @@ Error ShaderLanguage::_parse_switch(BlockNode *p_block, const Map<StringName, Bu
 
 Error ShaderLanguage::_parse_block(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, bool p_just_one, bool p_can_break, bool p_can_continue) {
 	while (true) {
+		ended_by_jump = false;
 		TkPos pos = _get_tkpos();
 		Token tk = _get_token();
 
@@ -1348,11 +1355,23 @@ Error ShaderLanguage::_parse_block(BlockNode *p_block, const Map<StringName, Bui
 		} else if (tk.type == TK_CURLY_BRACKET_OPEN) {
 			BlockNode *block = alloc_node<BlockNode>();
 			block->parent_block = p_block;
+			ended_by_jump = false;
 			Error err = _parse_block_nested(block, p_builtin_types, false, p_can_break, p_can_continue);
 			if (err != OK) {
 				return err;
 			}
 			p_block->statements.push_back(block);
+			if (ended_by_jump) {
+				// A break or return ended the section inside this braced
+				// block: its brace is its own, and the section ends after it.
+				TkPos after = _get_tkpos();
+				tk = _get_token();
+				if (tk.type == TK_CURLY_BRACKET_CLOSE) {
+					return OK;
+				}
+				ended_by_jump = false;
+				_set_tkpos(after);
+			}
 		} else if (tk.type == TK_CF_IF) {
 			tk = _get_token();
 			if (tk.type != TK_PARENTHESIS_OPEN) {
@@ -1402,6 +1421,7 @@ Error ShaderLanguage::_parse_block(BlockNode *p_block, const Map<StringName, Bui
 			if (err != OK) {
 				return err;
 			}
+			ended_by_jump = false; // a jump inside the switch ended one of its sections only
 		} else if (tk.type == TK_CF_CASE || tk.type == TK_CF_DEFAULT) {
 			if (p_block->block_type == BlockNode::BLOCK_TYPE_CASE) {
 				_set_tkpos(pos); // the section ends; the switch reads the label
@@ -1553,6 +1573,7 @@ Error ShaderLanguage::_parse_block(BlockNode *p_block, const Map<StringName, Bui
 			}
 			p_block->statements.push_back(flow);
 			if (_ends_section(p_block)) {
+				ended_by_jump = true;
 				return OK;
 			}
 		} else if (tk.type == TK_CF_DISCARD) {
@@ -1592,6 +1613,7 @@ Error ShaderLanguage::_parse_block(BlockNode *p_block, const Map<StringName, Bui
 			}
 			p_block->statements.push_back(flow);
 			if (_ends_section(p_block)) {
+				ended_by_jump = true;
 				return OK;
 			}
 		} else if (tk.type == TK_CF_CONTINUE) {
@@ -2247,6 +2269,7 @@ void ShaderLanguage::clear() {
 	nesting = 0;
 	loop_depth = 0;
 	section_closed_switch = false;
+	ended_by_jump = false;
 	while (nodes) {
 		Node *n = nodes;
 		nodes = nodes->next;
