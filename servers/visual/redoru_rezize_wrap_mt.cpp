@@ -226,7 +226,8 @@ RedoruRezizeWrapMT::RedoruRezizeWrapMT(RedoruRezize *p_contained, bool p_create_
 	OS::set_switch_vsync_function(set_use_vsync_callback);
 	pool_mutex = Mutex::create();
 	pool_size = 60;
-	if (ProjectSettings *settings = ProjectSettings::get_singleton()) {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (settings && settings->has_setting("memory/limits/multithreaded_server/rid_pool_prealloc")) {
 		pool_size = settings->get("memory/limits/multithreaded_server/rid_pool_prealloc");
 	}
 	// The setting admits 0: a pool then still makes one handle per refill.
