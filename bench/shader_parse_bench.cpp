@@ -136,7 +136,8 @@ void BM_ShaderLanguage_Compile(benchmark::State &state) {
 		made = memnew(ShaderTypes);
 	}
 	ShaderTypes *types = ShaderTypes::get_singleton();
-	const String code = String::utf8(kShader);
+	String code;
+	code.parse_utf8(kShader);
 	ShaderLanguage language;
 	bool ok = true;
 	for (auto _ : state) {

@@ -16,7 +16,10 @@
 // handle from naming a new record for as long as possible.
 //
 // THREAD_SAFE owners guard every operation with one mutex, for the records
-// that other threads look up directly (the viewports' render figures).
+// that other threads look up directly (the viewports' render figures);
+// other owners are used by one thread at a time. The last record found is
+// remembered (and forgotten when it is freed), so a run of calls on one
+// handle searches once.
 
 #include "core/base/memory.h"
 #include "core/templates/local_vector.h"
@@ -47,6 +50,8 @@ class RID_Owner : public RID_AllocBase {
 	uint32_t free_head = 0;
 	uint32_t count = 0; // live records
 	mutable std::mutex mutex; // taken only when THREAD_SAFE
+	mutable const RID_Data *last_found = nullptr; // a live record's address, or null
+	mutable T *last_record = nullptr;
 
 	struct Guard {
 		std::mutex *m;
@@ -65,6 +70,9 @@ class RID_Owner : public RID_AllocBase {
 
 	// The live record at p_ptr, or null.
 	T *_find(const RID_Data *p_ptr) const {
+		if (p_ptr == last_found && p_ptr) {
+			return last_record;
+		}
 		if (!p_ptr || chunks.size() == 0) {
 			return nullptr;
 		}
@@ -91,7 +99,9 @@ class RID_Owner : public RID_AllocBase {
 		if (!chunk.live[index]) {
 			return nullptr;
 		}
-		return reinterpret_cast<T *>(chunk.slots[index].record);
+		last_found = p_ptr;
+		last_record = reinterpret_cast<T *>(chunk.slots[index].record);
+		return last_record;
 	}
 
 	// Marks the slot of p_record live or free.
@@ -178,6 +188,10 @@ public:
 			return false;
 		}
 		_set_live(record, false);
+		if (last_record == record) {
+			last_found = nullptr;
+			last_record = nullptr;
+		}
 		record->~T();
 		new (record) RID_Data;
 		free_slots.push_back(record);

@@ -12,7 +12,7 @@ Rasterizer *Rasterizer::create() {
 }
 
 void *RasterizerCanvas::Item::_arena_alloc(uint32_t p_size) {
-	p_size = (p_size + 15) & ~uint32_t(15);
+	p_size = (p_size + 7) & ~uint32_t(7);
 	while (arena_block < arena.size()) {
 		ArenaBlock &block = arena[arena_block];
 		if (arena_used + p_size <= block.size) {
@@ -33,8 +33,11 @@ void *RasterizerCanvas::Item::_arena_alloc(uint32_t p_size) {
 }
 
 void RasterizerCanvas::Item::clear() {
-	for (uint32_t i = 0; i < commands.size(); i++) {
-		commands[i]->~Command();
+	if (owning_commands) {
+		for (uint32_t i = 0; i < commands.size(); i++) {
+			commands[i]->~Command();
+		}
+		owning_commands = false;
 	}
 	commands.clear();
 	arena_block = 0;

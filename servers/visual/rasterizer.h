@@ -216,6 +216,9 @@ public:
 				TYPE_CLIP_IGNORE,
 			};
 			Type type;
+			// Whether the command holds memory of its own (vectors), so a
+			// clear must run its destructor; the others are dropped with the arena.
+			static constexpr bool OWNS_MEMORY = false;
 			virtual ~Command() {}
 		};
 
@@ -227,6 +230,7 @@ public:
 			CommandLine() { type = TYPE_LINE; }
 		};
 		struct CommandPolyLine : public Command {
+			static constexpr bool OWNS_MEMORY = true;
 			bool antialiased = false;
 			bool multiline = false;
 			Vector<Point2> triangles;
@@ -257,6 +261,7 @@ public:
 			CommandNinePatch() { type = TYPE_NINEPATCH; }
 		};
 		struct CommandPrimitive : public Command {
+			static constexpr bool OWNS_MEMORY = true;
 			Vector<Point2> points;
 			Vector<Point2> uvs;
 			Vector<Color> colors;
@@ -266,6 +271,7 @@ public:
 			CommandPrimitive() { type = TYPE_PRIMITIVE; }
 		};
 		struct CommandPolygon : public Command {
+			static constexpr bool OWNS_MEMORY = true;
 			Vector<int> indices;
 			Vector<Point2> points;
 			Vector<Point2> uvs;
@@ -349,9 +355,11 @@ public:
 		// A new command of type C at the end of the list.
 		template <class C>
 		C *alloc_command() {
+			static_assert(alignof(C) <= 8, "The arena aligns commands to 8 bytes.");
 			void *mem = _arena_alloc(sizeof(C));
 			C *command = new (mem) C;
 			commands.push_back(command);
+			owning_commands = owning_commands || C::OWNS_MEMORY;
 			return command;
 		}
 
@@ -374,6 +382,7 @@ public:
 			uint32_t size;
 		};
 		LocalVector<ArenaBlock, uint32_t> arena;
+		bool owning_commands = false; // some command since the last clear owns memory
 		uint32_t arena_block = 0; // block being filled
 		uint32_t arena_used = 0; // bytes used in it
 		void *_arena_alloc(uint32_t p_size);
