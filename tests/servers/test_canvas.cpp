@@ -157,6 +157,9 @@ TEST_F(Canvas, FreedAndForeignHandlesFailTheGuard) {
 	ErrorCapture errors;
 	RID it = server->canvas_item_create();
 	RID light = server->canvas_light_create();
+	// The owner remembers its last lookup; freeing must make it forget.
+	server->canvas_item_add_rect(it, Rect2(0, 0, 1, 1), Color());
+	EXPECT_EQ(errors.count(), 0u);
 	server->free(it);
 	server->canvas_item_add_rect(it, Rect2(0, 0, 1, 1), Color());
 	EXPECT_EQ(errors.last(), "Condition \"!canvas_item\" is true.");
