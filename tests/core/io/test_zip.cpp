@@ -6,6 +6,7 @@
 #include "core/io/file_access_zip.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/pack_listing.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -55,20 +56,6 @@ std::string mixed_bytes(int p_count) {
 void zip_program(const TempDir &p_dir, const std::string &p_args) {
 	const std::string cmd = "cd '" + p_dir.path() + "' && zip -q " + p_args + " >/dev/null 2>&1";
 	ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
-}
-
-// The entries under one folder of the packs, folders with a trailing '/'.
-std::vector<std::string> listing(const char *p_dir) {
-	DirAccessPack da;
-	std::vector<std::string> names;
-	if (da.change_dir(p_dir) != OK) {
-		return names;
-	}
-	da.list_dir_begin();
-	for (String n = da.get_next(); !n.empty(); n = da.get_next()) {
-		names.push_back(S(n) + (da.current_is_dir() ? "/" : ""));
-	}
-	return names;
 }
 
 // A registry with both sources, as start-up makes it.
@@ -327,8 +314,8 @@ TEST(ZipArchive, ABackslashNameIsListedAndOpenedUnderOnePath) {
 	write_zip(dir.path("win.zip"), { { "dir\\sub\\file.txt", "windows" }, { "top.txt", "top" } });
 	Packs p;
 	ASSERT_TRUE(p.packs.add_pack(dir.str("win.zip"), true, 0));
-	EXPECT_EQ(listing("res://"), (std::vector<std::string>{ "dir/", "top.txt" }));
-	EXPECT_EQ(listing("res://dir/sub"), std::vector<std::string>{ "file.txt" });
+	EXPECT_EQ(pack_listing("res://"), (std::vector<std::string>{ "dir/", "top.txt" }));
+	EXPECT_EQ(pack_listing("res://dir/sub"), std::vector<std::string>{ "file.txt" });
 	EXPECT_EQ(read_file("res://dir/sub/file.txt"), "windows");
 	EXPECT_EQ(read_file("res://dir\\sub\\file.txt"), "windows");
 	EXPECT_TRUE(FileAccess::exists("res://dir/sub/file.txt"));
