@@ -257,7 +257,6 @@ Error ResourceInteractiveLoaderBinary::_load_internal(int s) {
 	}
 
 	RES res = RES(r);
-	r->set_path(path);
 	r->set_subindex(subindex);
 
 	const int pc = (int)file->get_32();
@@ -280,6 +279,16 @@ Error ResourceInteractiveLoaderBinary::_load_internal(int s) {
 		if (_may_set(name)) {
 			res->set(name, value);
 		}
+	}
+
+	// Cached only once whole: a hit on another thread must never see a
+	// resource whose properties are still being read. A main resource
+	// another load cached meanwhile keeps the path.
+	if (main && ResourceCache::has(resource_path)) {
+		path = String();
+	}
+	if (res->get_path() == String()) {
+		res->set_path(path);
 	}
 
 	stage++;
@@ -387,12 +396,15 @@ String ResourceFormatLoaderBinary::get_resource_type(const String &p_path) const
 	return type;
 }
 
-// The base extensions of the classes that are p_type or derive from it
-// (every class for an empty type), sorted, lower case.
+// The base extensions (sorted, lower case) of the classes a resource of
+// p_type may be stored as: p_type itself, the classes derived from it, and
+// the bases it derives from ("res" for every type), since the saver stores
+// a resource under its own base extension or "res". Every extension for an
+// empty type.
 static void _base_extensions(const String &p_type, List<String> *p_extensions) {
 	Vector<String> extensions;
 	for (auto E : ClassDB::resource_base_extensions) {
-		if (p_type == String() || ClassDB::is_parent_class(E.second, p_type)) {
+		if (p_type == String() || ClassDB::is_parent_class(E.second, p_type) || ClassDB::is_parent_class(p_type, E.second)) {
 			extensions.push_back(String(E.first));
 		}
 	}

@@ -199,7 +199,13 @@ Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 				return OK;
 			}
 			const String exttype = external_resources[erindex].type;
-			const String path = _resolve_external(external_resources[erindex].path);
+			String path = _resolve_external(external_resources[erindex].path);
+			// The stage loaded the renamed path: the value must find the same
+			// one, or an old file saved again by renaming would lose it.
+			const Map<String, String>::Element *remapped = dependency_remaps.find(external_resources[erindex].path);
+			if (remapped) {
+				path = remapped->value();
+			}
 			RES res = ResourceLoader::load(path, exttype);
 			if (res.is_null()) {
 				WARN_PRINT("Couldn't load resource: " + path);

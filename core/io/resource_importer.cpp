@@ -210,3 +210,9 @@ ResourceFormatImporter::ResourceFormatImporter() {
 		singleton = this;
 	}
 }
+
+ResourceFormatImporter::~ResourceFormatImporter() {
+	if (singleton == this) {
+		singleton = nullptr; // never left pointing at a freed loader
+	}
+}

@@ -43,7 +43,7 @@ public:
 	};
 
 private:
-	static ResourceFormatImporter *singleton; // the first made; never cleared
+	static ResourceFormatImporter *singleton; // the first made; cleared when it goes
 	Vector<Ref<ResourceImporter>> importers; // in registration order
 
 	// The importer the path's companion names, else the best by extension.
@@ -83,6 +83,7 @@ public:
 	void add_importer(const Ref<ResourceImporter> &p_importer) { importers.push_back(p_importer); }
 
 	ResourceFormatImporter();
+	~ResourceFormatImporter() override;
 };
 
 #endif // QV_RESOURCE_IMPORTER_H
