@@ -396,15 +396,19 @@ String ResourceFormatLoaderBinary::get_resource_type(const String &p_path) const
 	return type;
 }
 
-// The base extensions (sorted, lower case) of the classes a resource of
-// p_type may be stored as: p_type itself, the classes derived from it, and
-// the bases it derives from ("res" for every type), since the saver stores
-// a resource under its own base extension or "res". Every extension for an
-// empty type.
+// Whether a file of the base extension of p_class may hold a resource of
+// p_type: p_type itself, the classes derived from it, and the bases it
+// derives from ("res" for every type), since the saver stores a resource
+// under its own base extension or "res". Any class for an empty type.
+static bool _extension_class_fits(const StringName &p_class, const String &p_type) {
+	return p_type == String() || ClassDB::is_parent_class(p_class, p_type) || ClassDB::is_parent_class(p_type, p_class);
+}
+
+// Those base extensions, sorted, lower case.
 static void _base_extensions(const String &p_type, List<String> *p_extensions) {
 	Vector<String> extensions;
 	for (auto E : ClassDB::resource_base_extensions) {
-		if (p_type == String() || ClassDB::is_parent_class(E.second, p_type) || ClassDB::is_parent_class(p_type, E.second)) {
+		if (_extension_class_fits(E.second, p_type)) {
 			extensions.push_back(String(E.first));
 		}
 	}
@@ -420,4 +424,14 @@ void ResourceFormatLoaderBinary::get_recognized_extensions(List<String> *p_exten
 
 void ResourceFormatLoaderBinary::get_recognized_extensions_for_type(const String &p_type, List<String> *p_extensions) const {
 	_base_extensions(p_type, p_extensions);
+}
+
+bool ResourceFormatLoaderBinary::recognize_path(const String &p_path, const String &p_for_type) const {
+	const String extension = p_path.get_extension();
+	for (auto E : ClassDB::resource_base_extensions) {
+		if (extension.nocasecmp_to(E.first) == 0 && _extension_class_fits(E.second, p_for_type)) {
+			return true;
+		}
+	}
+	return false;
 }

@@ -134,6 +134,8 @@ public:
 	Ref<ResourceInteractiveLoader> load_interactive(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
 	void get_recognized_extensions(List<String> *p_extensions) const override;
 	void get_recognized_extensions_for_type(const String &p_type, List<String> *p_extensions) const override;
+	// The extension test of the base, without building the sorted lists.
+	bool recognize_path(const String &p_path, const String &p_for_type = String()) const override;
 	bool handles_type(const String &p_type) const override { return true; }
 	String get_resource_type(const String &p_path) const override;
 	void get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types = false) override;

@@ -24,7 +24,38 @@ uint32_t ResourceLoader::LoadingMapKeyHasher::hash(const LoadingMapKey &p_key) {
 	return p_key.path.hash() + (uint32_t)t;
 }
 
+// Whether the component ending just before c[p_end] is "." or "..".
+static inline bool _is_dot_component(const CharType *c, int p_end) {
+	return c[p_end - 1] == '.' && (c[p_end - 2] == '/' || (c[p_end - 2] == '.' && c[p_end - 3] == '/'));
+}
+
+// Whether p_path is a "res://" path that localisation gives back as it is:
+// no backslash, no empty, "." or ".." component. The common case, and on
+// the cache's hot path, so it is told in one pass without building a string
+// (letters and digits, all above '/', cost one comparison each).
+static bool _is_plain_resource_path(const String &p_path) {
+	const int len = p_path.length();
+	const CharType *c = p_path.ptr();
+	if (len <= 6 || c[0] != 'r' || c[1] != 'e' || c[2] != 's' || c[3] != ':' || c[4] != '/' || c[5] != '/') {
+		return false;
+	}
+	for (int i = 6; i < len; i++) {
+		const CharType ch = c[i];
+		if (ch > '/') {
+			if (ch == '\\') {
+				return false;
+			}
+		} else if (ch == '/' && (c[i - 1] == '/' || _is_dot_component(c, i))) {
+			return false;
+		}
+	}
+	return c[len - 1] != '/' && !_is_dot_component(c, len);
+}
+
 String ResourceLoader::localize(const String &p_path) {
+	if (_is_plain_resource_path(p_path)) {
+		return p_path;
+	}
 	if (!p_path.is_abs_path()) {
 		return "res://" + p_path;
 	}
@@ -90,7 +121,9 @@ RES ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p
 	if (r_error) {
 		*r_error = ERR_CANT_OPEN;
 	}
-	const String local_path = localize(p_path);
+	String localized;
+	// Most paths are already in their local form: used as they are, uncopied.
+	const String &local_path = _is_plain_resource_path(p_path) ? p_path : (localized = localize(p_path));
 
 	if (!p_no_cache) {
 		// A hit takes neither the loading map's mutex nor an entry of it; only

@@ -164,6 +164,15 @@ TEST_F(LoadRoad, TheWalkAsksTheRecognisingLoadersInOrder) {
 	EXPECT_EQ(capture.last(), "Method failed. Returning: RES()");
 }
 
+TEST_F(LoadRoad, LocalPathsAreTheSettingsLocalisation) {
+	// Plain "res://" paths skip the settings on the hot path: the answer must be the same.
+	for (const char *path : { "res://a/b.res", "res://a//b.res", "res://./a.res", "res://a/./b", "res://a/../b", "res://../a",
+				 "res://a/", "res://a/.", "res://a/..", "res://a\\b", "res://.hidden/.x", "res://...", "res://a..b/c.", "res://", "res:/a" }) {
+		EXPECT_EQ(text(ResourceLoader::localize(path)), text(settings->localize_path(path))) << path;
+	}
+	EXPECT_EQ(text(ResourceLoader::localize("icon.png")), "res://icon.png");
+}
+
 TEST_F(LoadRoad, TheCacheAnswersByTheLocalPath) {
 	Registered loader;
 	Error err = FAILED;
