@@ -98,6 +98,8 @@ private:
 	// Whether a stored property may be set from this file.
 	bool _may_set(const StringName &p_name) const;
 	Error _parse_value(Variant &r_v, int p_depth);
+	template <class T>
+	Error _parse_pool(Variant &r_v);
 	Error _parse_image(Variant &r_v);
 	Error _parse_object(Variant &r_v);
 	// A stored external path made absolute against the file's folder.

@@ -102,6 +102,25 @@ static void _skip_padding(FileAccess *p_f, uint32_t p_len) {
 	}
 }
 
+// A count, then that many elements in one block (bytes padded to a word).
+template <class T>
+Error ResourceInteractiveLoaderBinary::_parse_pool(Variant &r_v) {
+	const uint32_t len = file->get_32();
+	if (!_fits(len, sizeof(T))) {
+		ERR_FAIL_V(ERR_FILE_CORRUPT);
+	}
+	PoolVector<T> array;
+	_read_pool_block(file, array, len);
+	if (sizeof(T) == 1) {
+		_skip_padding(file, len);
+	}
+	if (broken || file->get_error() == ERR_FILE_CORRUPT) {
+		ERR_FAIL_V(ERR_FILE_CORRUPT);
+	}
+	r_v = array;
+	return OK;
+}
+
 Error ResourceInteractiveLoaderBinary::parse_variant(Variant &r_v) {
 	return _parse_value(r_v, 0);
 }
@@ -397,34 +416,12 @@ Error ResourceInteractiveLoaderBinary::_parse_value(Variant &r_v, int p_depth) {
 			}
 			r_v = a;
 		} break;
-		case VARIANT_RAW_ARRAY: {
-			const uint32_t len = file->get_32();
-			if (!_fits(len, 1)) {
-				ERR_FAIL_V(ERR_FILE_CORRUPT);
-			}
-			PoolVector<uint8_t> array;
-			_read_pool_block(file, array, len);
-			_skip_padding(file, len);
-			r_v = array;
-		} break;
-		case VARIANT_INT_ARRAY: {
-			const uint32_t len = file->get_32();
-			if (!_fits(len, 4)) {
-				ERR_FAIL_V(ERR_FILE_CORRUPT);
-			}
-			PoolVector<int> array;
-			_read_pool_block(file, array, len);
-			r_v = array;
-		} break;
-		case VARIANT_REAL_ARRAY: {
-			const uint32_t len = file->get_32();
-			if (!_fits(len, 4)) {
-				ERR_FAIL_V(ERR_FILE_CORRUPT);
-			}
-			PoolVector<real_t> array;
-			_read_pool_block(file, array, len);
-			r_v = array;
-		} break;
+		case VARIANT_RAW_ARRAY:
+			return _parse_pool<uint8_t>(r_v);
+		case VARIANT_INT_ARRAY:
+			return _parse_pool<int>(r_v);
+		case VARIANT_REAL_ARRAY:
+			return _parse_pool<real_t>(r_v);
 		case VARIANT_STRING_ARRAY: {
 			const uint32_t len = file->get_32();
 			if (!_fits(len, 4)) {
@@ -443,33 +440,12 @@ Error ResourceInteractiveLoaderBinary::_parse_value(Variant &r_v, int p_depth) {
 			}
 			r_v = array;
 		} break;
-		case VARIANT_VECTOR2_ARRAY: {
-			const uint32_t len = file->get_32();
-			if (!_fits(len, 8)) {
-				ERR_FAIL_V(ERR_FILE_CORRUPT);
-			}
-			PoolVector<Vector2> array;
-			_read_pool_block(file, array, len);
-			r_v = array;
-		} break;
-		case VARIANT_VECTOR3_ARRAY: {
-			const uint32_t len = file->get_32();
-			if (!_fits(len, 12)) {
-				ERR_FAIL_V(ERR_FILE_CORRUPT);
-			}
-			PoolVector<Vector3> array;
-			_read_pool_block(file, array, len);
-			r_v = array;
-		} break;
-		case VARIANT_COLOR_ARRAY: {
-			const uint32_t len = file->get_32();
-			if (!_fits(len, 16)) {
-				ERR_FAIL_V(ERR_FILE_CORRUPT);
-			}
-			PoolVector<Color> array;
-			_read_pool_block(file, array, len);
-			r_v = array;
-		} break;
+		case VARIANT_VECTOR2_ARRAY:
+			return _parse_pool<Vector2>(r_v);
+		case VARIANT_VECTOR3_ARRAY:
+			return _parse_pool<Vector3>(r_v);
+		case VARIANT_COLOR_ARRAY:
+			return _parse_pool<Color>(r_v);
 		default: {
 			ERR_FAIL_V(ERR_FILE_CORRUPT);
 		}

@@ -7,6 +7,7 @@
 // fields). Main thread only.
 
 #include "core/object/reference.h"
+#include "core/object/script_language.h"
 #include "core/templates/list.h"
 
 namespace ResourceFormatSlots {
@@ -51,6 +52,32 @@ List<Ref<T>> scripted(const Ref<T> *p_slots, int p_count) {
 		}
 	}
 	return out;
+}
+
+// Whether a format in the table carries a script loaded from p_script_path.
+template <class T>
+bool has_script(const Ref<T> *p_slots, int p_count, const String &p_script_path) {
+	for (int i = 0; i < p_count; i++) {
+		ScriptInstance *si = p_slots[i]->get_script_instance();
+		if (si && si->get_script().is_valid() && si->get_script()->get_path() == p_script_path) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// The script paths of the global script classes whose native base is
+// exactly p_base (a class derived from it does not count), in list order.
+inline List<String> script_classes_of(const StringName &p_base) {
+	List<StringName> global_classes;
+	ScriptServer::get_global_class_list(&global_classes);
+	List<String> paths;
+	for (List<StringName>::Element *E = global_classes.front(); E; E = E->next()) {
+		if (ScriptServer::get_global_class_native_base(E->get()) == p_base) {
+			paths.push_back(ScriptServer::get_global_class_path(E->get()));
+		}
+	}
+	return paths;
 }
 
 } // namespace ResourceFormatSlots

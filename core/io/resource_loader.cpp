@@ -282,21 +282,15 @@ Ref<ResourceFormatLoader> ResourceLoader::get_resource_format_loader(int p_index
 }
 
 void ResourceLoader::register_script_loaders() {
-	List<StringName> global_classes;
-	ScriptServer::get_global_class_list(&global_classes);
-	for (List<StringName>::Element *E = global_classes.front(); E; E = E->next()) {
-		if (ScriptServer::get_global_class_native_base(E->get()) == "ResourceFormatLoader") {
-			add_custom_resource_format_loader(ScriptServer::get_global_class_path(E->get()));
-		}
+	List<String> paths = ResourceFormatSlots::script_classes_of("ResourceFormatLoader");
+	for (List<String>::Element *E = paths.front(); E; E = E->next()) {
+		add_custom_resource_format_loader(E->get());
 	}
 }
 
 bool ResourceLoader::add_custom_resource_format_loader(const String &p_path) {
-	for (int i = 0; i < loader_count; i++) {
-		ScriptInstance *si = loader[i]->get_script_instance();
-		if (si && si->get_script().is_valid() && si->get_script()->get_path() == p_path) {
-			return false;
-		}
+	if (ResourceFormatSlots::has_script(loader, loader_count, p_path)) {
+		return false; // registered already
 	}
 
 	RES res = load(p_path);

@@ -107,21 +107,15 @@ Ref<ResourceFormatSaver> ResourceSaver::get_resource_format_saver(int p_index) {
 }
 
 void ResourceSaver::register_script_savers() {
-	List<StringName> global_classes;
-	ScriptServer::get_global_class_list(&global_classes);
-	for (List<StringName>::Element *E = global_classes.front(); E; E = E->next()) {
-		if (ScriptServer::get_global_class_native_base(E->get()) == "ResourceFormatSaver") {
-			add_custom_resource_format_saver(ScriptServer::get_global_class_path(E->get()));
-		}
+	List<String> paths = ResourceFormatSlots::script_classes_of("ResourceFormatSaver");
+	for (List<String>::Element *E = paths.front(); E; E = E->next()) {
+		add_custom_resource_format_saver(E->get());
 	}
 }
 
 bool ResourceSaver::add_custom_resource_format_saver(const String &p_path) {
-	for (int i = 0; i < saver_count; i++) {
-		ScriptInstance *si = saver[i]->get_script_instance();
-		if (si && si->get_script().is_valid() && si->get_script()->get_path() == p_path) {
-			return false;
-		}
+	if (ResourceFormatSlots::has_script(saver, saver_count, p_path)) {
+		return false; // registered already
 	}
 
 	RES res = ResourceLoader::load(p_path);
