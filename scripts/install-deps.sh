@@ -14,6 +14,9 @@ PACKAGES=(
   liblua5.4-dev libglm-dev libboost-graph-dev libmuparser-dev libbullet-dev
   # benchmark baselines for the encodings
   nlohmann-json3-dev rapidjson-dev libxml2-dev
+  # the shading language's built-in table checked against a GLSL compiler;
+  # glslang and a lock-free queue as benchmark baselines
+  glslang-tools glslang-dev libconcurrentqueue-dev
   # window, GL and audio under test (Xvfb + Mesa's software GL)
   xvfb xauth x11-utils libgl1-mesa-dri mesa-utils libgl-dev libx11-dev
   libxi-dev libxinerama-dev libxcursor-dev libxrandr-dev libxext-dev libxrender-dev

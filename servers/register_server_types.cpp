@@ -9,6 +9,18 @@
 #include "servers/physics/physics_server_sw.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
 #include "servers/redoru_rezize.h"
+#include "servers/visual/shader_types.h"
+#include "core/os/os.h"
+
+static ShaderTypes *shader_types = nullptr;
+
+// GPU-dependent feature tags come from the rendering server's storage.
+static bool has_server_feature_callback(const String &p_feature) {
+	if (RedoruRezize::get_singleton()) {
+		return RedoruRezize::get_singleton()->has_os_feature(p_feature);
+	}
+	return false;
+}
 
 static PhysicsServer *_create_physics_server_sw() {
 	return memnew(PhysicsServerSW);
@@ -19,12 +31,17 @@ static Physics2DServer *_create_physics_2d_server_sw() {
 }
 
 void register_server_types() {
+	if (OS::get_singleton()) {
+		OS::get_singleton()->set_has_server_feature_callback(has_server_feature_callback);
+	}
 	ClassDB::register_virtual_class<RedoruRezize>();
 	ClassDB::register_virtual_class<AudioServer>();
 	ClassDB::register_virtual_class<PhysicsServer>();
 	ClassDB::register_virtual_class<Physics2DServer>();
 	ClassDB::register_virtual_class<ARVRServer>();
 	ClassDB::register_virtual_class<CameraServer>();
+
+	shader_types = memnew(ShaderTypes);
 
 	GLOBAL_DEF(Physics2DServerManager::setting_property_name, "DEFAULT");
 	Physics2DServerManager::register_server("QuovenPhysics", &_create_physics_2d_server_sw);
@@ -36,6 +53,10 @@ void register_server_types() {
 }
 
 void unregister_server_types() {
+	if (shader_types) {
+		memdelete(shader_types);
+		shader_types = nullptr;
+	}
 	Physics2DServerManager::clear();
 	PhysicsServerManager::clear();
 }

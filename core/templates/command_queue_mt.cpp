@@ -141,6 +141,14 @@ void CommandQueueMT::_wait_sync(SyncSlot *p_ss) {
 
 void CommandQueueMT::wait_and_flush_one() {
 	ERR_FAIL_COND(!sync);
+	// A consumer that has caught up looks for the next push a little while
+	// before it sleeps: a sleeping consumer turns every push into a wake-up
+	// call into the kernel, which costs more than the command itself.
+	for (int i = 0; i < SPIN_BEFORE_SLEEP && sync->get() == 0; i++) {
+#if defined(__x86_64__) || defined(__i386__)
+		__builtin_ia32_pause();
+#endif
+	}
 	sync->wait();
 	lock();
 	flush_one(true);

@@ -120,7 +120,8 @@ public:
 	enum {
 		COMMAND_MEM_SIZE_KB = 256,
 		COMMAND_MEM_SIZE = COMMAND_MEM_SIZE_KB * 1024,
-		SYNC_SEMAPHORES = 8
+		SYNC_SEMAPHORES = 8,
+		SPIN_BEFORE_SLEEP = 4096, // pauses (about 10-40 us) before the consumer blocks
 	};
 
 private:

@@ -21,7 +21,9 @@ Error RasterizerGLES2::is_viable() {
 }
 
 Rasterizer *RasterizerGLES2::_create_current() {
-	return memnew(RasterizerGLES2);
+	RasterizerGLES2 *rasterizer = memnew(RasterizerGLES2);
+	rasterizer->low_end = true;
+	return rasterizer;
 }
 
 void RasterizerGLES2::make_current() {

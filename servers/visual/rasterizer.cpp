@@ -1,10 +1,212 @@
 #include "servers/visual/rasterizer.h"
 
 #include "core/base/error_macros.h"
+#include "core/base/memory.h"
 
 Rasterizer *(*Rasterizer::_create_func)() = nullptr;
+RasterizerStorage *RasterizerStorage::base_singleton = nullptr;
 
 Rasterizer *Rasterizer::create() {
 	ERR_FAIL_NULL_V(_create_func, nullptr);
 	return _create_func();
+}
+
+void *RasterizerCanvas::Item::_arena_alloc(uint32_t p_size) {
+	p_size = (p_size + 7) & ~uint32_t(7);
+	while (arena_block < arena.size()) {
+		ArenaBlock &block = arena[arena_block];
+		if (arena_used + p_size <= block.size) {
+			void *mem = block.data + arena_used;
+			arena_used += p_size;
+			return mem;
+		}
+		arena_block++;
+		arena_used = 0;
+	}
+	ArenaBlock block;
+	block.size = MAX(uint32_t(ARENA_BLOCK), p_size);
+	block.data = static_cast<uint8_t *>(Memory::alloc_static(block.size));
+	arena.push_back(block);
+	arena_block = arena.size() - 1;
+	arena_used = p_size;
+	return block.data;
+}
+
+void RasterizerCanvas::Item::clear() {
+	if (owning_commands) {
+		for (uint32_t i = 0; i < commands.size(); i++) {
+			commands[i]->~Command();
+		}
+		owning_commands = false;
+	}
+	commands.clear();
+	arena_block = 0;
+	arena_used = 0;
+	clip = false;
+	rect_dirty = true;
+	final_clip_owner = nullptr;
+	material_owner = nullptr;
+	light_masked = false;
+}
+
+RasterizerCanvas::Item::~Item() {
+	clear();
+	for (uint32_t i = 0; i < arena.size(); i++) {
+		Memory::free_static(arena[i].data);
+	}
+	if (copy_back_buffer) {
+		memdelete(copy_back_buffer);
+	}
+}
+
+namespace {
+
+Rect2 bounds_of(const Vector<Point2> &p_points) {
+	Rect2 r;
+	for (int i = 0; i < p_points.size(); i++) {
+		if (i == 0) {
+			r.position = p_points[i];
+		} else {
+			r.expand_to(p_points[i]);
+		}
+	}
+	return r;
+}
+
+Rect2 xy_of(const AABB &p_aabb) {
+	return Rect2(p_aabb.position.x, p_aabb.position.y, p_aabb.size.x, p_aabb.size.y);
+}
+
+// The skeleton rect of a polygon: every bone's box of the points it weighs,
+// placed by the bone. Bone indices outside the skeleton are skipped.
+Rect2 skeleton_rect(const RasterizerCanvas::Item::CommandPolygon *p_polygon, RID p_skeleton) {
+	RasterizerStorage *storage = RasterizerStorage::base_singleton;
+	if (!storage) {
+		return Rect2();
+	}
+	const int bone_count = storage->skeleton_get_bone_count(p_skeleton);
+	if (bone_count <= 0) {
+		return Rect2();
+	}
+	LocalVector<Rect2, uint32_t> bones;
+	bones.resize(bone_count);
+	for (int i = 0; i < bone_count; i++) {
+		bones[i] = Rect2(0, 0, -1, -1);
+	}
+	const int point_count = p_polygon->points.size();
+	if (point_count && p_polygon->bones.size() == point_count * 4 && p_polygon->weights.size() == p_polygon->bones.size()) {
+		const Point2 *points = p_polygon->points.ptr();
+		const int *b = p_polygon->bones.ptr();
+		const float *w = p_polygon->weights.ptr();
+		for (int i = 0; i < point_count; i++) {
+			for (int j = 0; j < 4; j++) {
+				const int bone = b[i * 4 + j];
+				if (w[i * 4 + j] == 0 || bone < 0 || bone >= bone_count) {
+					continue;
+				}
+				Rect2 &r = bones[bone];
+				if (r.size.x < 0) {
+					r = Rect2(points[i], Vector2(0.00001, 0.00001));
+				} else {
+					r.expand_to(points[i]);
+				}
+			}
+		}
+	}
+	Rect2 result;
+	for (int i = 0; i < bone_count; i++) {
+		const Rect2 placed = storage->skeleton_bone_get_transform_2d(p_skeleton, i).xform(bones[i]);
+		result = i == 0 ? placed : result.merge(placed);
+	}
+	return result;
+}
+
+} // namespace
+
+const Rect2 &RasterizerCanvas::Item::get_rect() const {
+	if (custom_rect || (!rect_dirty && !update_when_visible)) {
+		return rect;
+	}
+	if (commands.size() == 0) {
+		rect = Rect2();
+		rect_dirty = false;
+		return rect;
+	}
+	RasterizerStorage *storage = RasterizerStorage::base_singleton;
+	const Transform2D *pending = nullptr;
+	bool found = false;
+	for (uint32_t i = 0; i < commands.size(); i++) {
+		const Command *c = commands[i];
+		Rect2 r;
+		switch (c->type) {
+			case Command::TYPE_LINE: {
+				const CommandLine *line = static_cast<const CommandLine *>(c);
+				r.position = line->from;
+				r.expand_to(line->to);
+			} break;
+			case Command::TYPE_POLYLINE: {
+				const CommandPolyLine *pline = static_cast<const CommandPolyLine *>(c);
+				r = bounds_of(pline->triangles.size() ? pline->triangles : pline->lines);
+			} break;
+			case Command::TYPE_RECT:
+				r = static_cast<const CommandRect *>(c)->rect;
+				break;
+			case Command::TYPE_NINEPATCH:
+				r = static_cast<const CommandNinePatch *>(c)->rect;
+				break;
+			case Command::TYPE_PRIMITIVE:
+				// An empty point list measures as the empty rect.
+				r = bounds_of(static_cast<const CommandPrimitive *>(c)->points);
+				break;
+			case Command::TYPE_POLYGON: {
+				const CommandPolygon *polygon = static_cast<const CommandPolygon *>(c);
+				r = bounds_of(polygon->points);
+				if (skeleton.is_valid() && storage && polygon->points.size()) {
+					r = r.merge(skeleton_rect(polygon, skeleton));
+				}
+			} break;
+			case Command::TYPE_MESH:
+				if (storage) {
+					r = xy_of(storage->mesh_get_aabb(static_cast<const CommandMesh *>(c)->mesh, RID()));
+				}
+				break;
+			case Command::TYPE_MULTIMESH:
+				if (storage) {
+					r = xy_of(storage->multimesh_get_aabb(static_cast<const CommandMultiMesh *>(c)->multimesh));
+				}
+				break;
+			case Command::TYPE_PARTICLES: {
+				const CommandParticles *particles = static_cast<const CommandParticles *>(c);
+				if (storage && particles->particles.is_valid()) {
+					r = xy_of(storage->particles_get_aabb(particles->particles));
+				}
+			} break;
+			case Command::TYPE_CIRCLE: {
+				const CommandCircle *circle = static_cast<const CommandCircle *>(c);
+				r.position = circle->pos - Vector2(circle->radius, circle->radius);
+				r.size = Vector2(circle->radius * 2, circle->radius * 2);
+			} break;
+			case Command::TYPE_TRANSFORM:
+				// Applies to the one command that follows.
+				pending = &static_cast<const CommandTransform *>(c)->xform;
+				continue;
+			case Command::TYPE_CLIP_IGNORE:
+				break;
+		}
+		if (pending) {
+			r = pending->xform(r);
+			pending = nullptr;
+		}
+		if (found) {
+			rect = rect.merge(r);
+		} else {
+			rect = r;
+			found = true;
+		}
+	}
+	if (!found) {
+		rect = Rect2();
+	}
+	rect_dirty = false;
+	return rect;
 }

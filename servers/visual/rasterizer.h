@@ -1,26 +1,492 @@
 #ifndef QV_RASTERIZER_H
 #define QV_RASTERIZER_H
 
-// Rasterizer: what the raster server draws through; the GL driver that the
-// platform made current supplies it through _create_func.
-//
-// STAND-IN until the rasterizers are built: a frame is a clear to one
-// colour, then the present. Used on the thread that owns the GL context.
+// The driver interfaces of the rendering server: Rasterizer (frame, render
+// targets on screen, boot image), RasterizerStorage (every GPU-side resource
+// by RID), RasterizerCanvas (2D drawing, with the canvas item, light and
+// occluder records it reads in place) and RasterizerScene (3D drawing and
+// its own objects). The GL drivers implement them; the server core reaches
+// them only through RedoruRezizeGlobals. All calls come from the one thread
+// that runs the server.
 
-#include "core/math/color.h"
+#include "core/math/camera_matrix.h"
+#include "core/templates/local_vector.h"
+#include "core/templates/self_list.h"
+#include "servers/redoru_rezize.h"
+
+class RasterizerScene {
+public:
+	QV_RS_TYPES
+	// The part of a 3D instance that the storage and the 3D renderer read;
+	// the scene server's instances derive from it. The storage lists the
+	// instances of each resource and calls back when the resource changes.
+	struct InstanceBase : public RID_Data {
+		RedoruRezize::InstanceType base_type = RedoruRezize::INSTANCE_NONE;
+		RID base;
+		RID skeleton;
+		RID material_override;
+		Transform transform;
+		int depth_layer = 0; // 0..15 in the view being prepared
+		uint32_t layer_mask = 1;
+		Vector<RID> materials; // one per mesh surface; empty entries use the surface's own
+		Vector<RID> light_instances;
+		Vector<RID> reflection_probe_instances;
+		Vector<RID> gi_probe_instances;
+		Vector<float> blend_values;
+		RedoruRezize::ShadowCastingSetting cast_shadows_setting = RedoruRezize::SHADOW_CASTING_SETTING_ON;
+		bool mirrored = false; // negative basis determinant
+		bool visible = true;
+		bool uses_baked_light = false;
+		bool redraw_if_visible = false;
+		float depth = 0; // set per view
+		SelfList<InstanceBase> dependency_item; // the storage's list of a resource's instances
+		InstanceBase *lightmap_capture = nullptr;
+		RID lightmap;
+		Vector<Color> lightmap_capture_data;
+
+		// The base's bounds and/or materials changed: queue for the next update.
+		virtual void base_changed(bool p_aabb, bool p_materials) = 0;
+		// The base was freed: the instance must drop it.
+		virtual void base_removed() = 0;
+
+		InstanceBase() :
+				dependency_item(this) {}
+	};
+
+	virtual RID shadow_atlas_create() = 0;
+	virtual void shadow_atlas_set_size(RID p_atlas, int p_size) = 0;
+	virtual void shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) = 0;
+
+	// Environments, as the server's operations of the same names.
+#define QV_RS_SR_P(R, n, P, c) virtual R n P c = 0;
+#define QV_RS_SR_X(f, t, c, R, n, P, A, T) QV_RS_SR_##t(R, n, P, QV_RS_CONST(c))
+#define QV_RS_SR_ST(R, n, P, c)
+#define QV_RS_SR_CV(R, n, P, c)
+#define QV_RS_SR_VP(R, n, P, c)
+#define QV_RS_SR_SC(R, n, P, c)
+#define QV_RS_SR_F(R, n, P, c)
+#define QV_RS_SR_I(R, n, P, c)
+#define QV_RS_SR_SR QV_RS_SR_P
+#define QV_RS_X QV_RS_SR_X
+	QV_RS_OPS
+#undef QV_RS_X
+
+	virtual bool is_environment(RID p_env) = 0;
+	virtual RedoruRezize::EnvironmentBG environment_get_background(RID p_env) = 0;
+	virtual int environment_get_canvas_max_layer(RID p_env) = 0;
+
+	virtual RID light_instance_create(RID p_light) = 0;
+	virtual void light_instance_set_transform(RID p_light_instance, const Transform &p_transform) = 0;
+	virtual void light_instance_mark_visible(RID p_light_instance) = 0;
+	virtual bool light_instances_can_render_shadow_cube() const { return true; }
+
+	virtual RID reflection_atlas_create() = 0;
+	virtual void reflection_atlas_set_size(RID p_ref_atlas, int p_size) = 0;
+	virtual void reflection_atlas_set_subdivision(RID p_ref_atlas, int p_subdiv) = 0;
+
+	virtual void set_scene_pass(uint64_t p_pass) = 0;
+	virtual void set_debug_draw_mode(RedoruRezize::ViewportDebugDraw p_debug_draw) = 0;
+
+	// Frees one of the renderer's objects; false when p_rid is not its own.
+	virtual bool free(RID p_rid) = 0;
+
+	virtual ~RasterizerScene() {}
+};
+
+class RasterizerStorage {
+public:
+	QV_RS_TYPES
+	// The one storage; the canvas records measure meshes and skeletons through it.
+	static RasterizerStorage *base_singleton;
+
+	enum RenderTargetFlags {
+		RENDER_TARGET_FLAG_VFLIP,
+		RENDER_TARGET_FLAG_TRANSPARENT,
+		RENDER_TARGET_FLAG_NO_3D_EFFECTS,
+		RENDER_TARGET_FLAG_NO_3D,
+		RENDER_TARGET_FLAG_NO_SAMPLING,
+		RENDER_TARGET_FLAG_HDR,
+		RENDER_TARGET_FLAG_KEEP_3D_LINEAR,
+		RENDER_TARGET_FLAG_DIRECT_TO_SCREEN,
+		RENDER_TARGET_FLAG_MAX,
+	};
+
+	enum GIProbeCompression {
+		GI_PROBE_UNCOMPRESSED,
+		GI_PROBE_S3TC,
+	};
+
+	// The resource operations of the server, as the facade passes them on.
+#define QV_RS_ST_X(f, t, c, R, n, P, A, T) QV_RS_ST_##t(R, n, P, QV_RS_CONST(c))
+#define QV_RS_ST_ST(R, n, P, c) virtual R n P c = 0;
+#define QV_RS_ST_CV(R, n, P, c)
+#define QV_RS_ST_VP(R, n, P, c)
+#define QV_RS_ST_SC(R, n, P, c)
+#define QV_RS_ST_SR(R, n, P, c)
+#define QV_RS_ST_F(R, n, P, c)
+#define QV_RS_ST_I(R, n, P, c)
+#define QV_RS_X QV_RS_ST_X
+	QV_RS_OPS
+#undef QV_RS_X
+
+	virtual Size2 texture_size_with_proxy(RID p_texture) const = 0;
+
+	virtual bool material_is_animated(RID p_material) = 0;
+	virtual bool material_casts_shadows(RID p_material) = 0;
+	virtual bool material_uses_tangents(RID p_material) { return false; }
+	virtual bool material_uses_ensure_correct_normals(RID p_material) { return false; }
+	virtual void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) = 0;
+	virtual void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) = 0;
+
+	virtual AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const = 0;
+	virtual AABB immediate_get_aabb(RID p_immediate) const = 0;
+
+	virtual RID light_create(RedoruRezize::LightType p_type) = 0;
+	virtual AABB light_get_aabb(RID p_light) const = 0;
+	virtual AABB reflection_probe_get_aabb(RID p_probe) const = 0;
+	virtual AABB particles_get_aabb(RID p_particles) const = 0;
+
+	virtual void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) = 0;
+	virtual void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) = 0;
+	virtual void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) = 0;
+	virtual void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) = 0;
+
+	virtual RID render_target_create() = 0;
+	virtual void render_target_set_position(RID p_render_target, int p_x, int p_y) = 0;
+	virtual void render_target_set_size(RID p_render_target, int p_width, int p_height) = 0;
+	virtual RID render_target_get_texture(RID p_render_target) const = 0;
+	virtual void render_target_set_external_texture(RID p_render_target, unsigned int p_texture_id) = 0;
+	virtual void render_target_set_flag(RID p_render_target, RenderTargetFlags p_flag, bool p_value) = 0;
+	virtual bool render_target_was_used(RID p_render_target) = 0;
+	virtual void render_target_clear_used(RID p_render_target) = 0;
+	virtual void render_target_set_msaa(RID p_render_target, RedoruRezize::ViewportMSAA p_msaa) = 0;
+	virtual void render_target_set_use_fxaa(RID p_render_target, bool p_fxaa) = 0;
+
+	virtual RID canvas_light_shadow_buffer_create(int p_width) = 0;
+	virtual RID canvas_light_occluder_create() = 0;
+	virtual void canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) = 0;
+
+	virtual RedoruRezize::InstanceType get_base_type(RID p_rid) const = 0;
+	// Frees any storage-owned RID; false, without a report, for any other.
+	virtual bool free(RID p_rid) = 0;
+	virtual bool has_os_feature(const String &p_feature) const = 0;
+	virtual void update_dirty_resources() = 0;
+	virtual void set_debug_generate_wireframes(bool p_generate) = 0;
+	virtual void render_info_begin_capture() = 0;
+	virtual void render_info_end_capture() = 0;
+	virtual int get_captured_render_info(RedoruRezize::RenderInfo p_info) = 0;
+	virtual int get_render_info(RedoruRezize::RenderInfo p_info) = 0;
+	virtual String get_video_adapter_name() const = 0;
+	virtual String get_video_adapter_vendor() const = 0;
+
+	RasterizerStorage() { base_singleton = this; }
+	virtual ~RasterizerStorage() {
+		if (base_singleton == this) {
+			base_singleton = nullptr;
+		}
+	}
+};
+
+class RasterizerCanvas {
+public:
+	// A back-buffer copy request of an item.
+	struct CopyBackBuffer {
+		Rect2 rect; // local; the empty rect means the whole screen
+		Rect2 screen_rect; // render-target space, set by each canvas pass
+		bool full = false;
+	};
+
+	// A canvas item as the 2D renderers read it. Commands live in the item's
+	// own arena (blocks reused after a clear), so recording a command costs
+	// no allocation once the item has drawn before.
+	struct Item : public RID_Data {
+		struct Command {
+			enum Type {
+				TYPE_LINE,
+				TYPE_POLYLINE,
+				TYPE_RECT,
+				TYPE_NINEPATCH,
+				TYPE_PRIMITIVE,
+				TYPE_POLYGON,
+				TYPE_MESH,
+				TYPE_MULTIMESH,
+				TYPE_PARTICLES,
+				TYPE_CIRCLE,
+				TYPE_TRANSFORM,
+				TYPE_CLIP_IGNORE,
+			};
+			Type type;
+			// Whether the command holds memory of its own (vectors), so a
+			// clear must run its destructor; the others are dropped with the arena.
+			static constexpr bool OWNS_MEMORY = false;
+			virtual ~Command() {}
+		};
+
+		struct CommandLine : public Command {
+			Point2 from, to;
+			Color color;
+			float width = 1;
+			bool antialiased = false;
+			CommandLine() { type = TYPE_LINE; }
+		};
+		struct CommandPolyLine : public Command {
+			static constexpr bool OWNS_MEMORY = true;
+			bool antialiased = false;
+			bool multiline = false;
+			Vector<Point2> triangles;
+			Vector<Color> triangle_colors;
+			Vector<Point2> lines;
+			Vector<Color> line_colors;
+			CommandPolyLine() { type = TYPE_POLYLINE; }
+		};
+		struct CommandRect : public Command {
+			Rect2 rect;
+			RID texture;
+			RID normal_map;
+			Color modulate;
+			Rect2 source;
+			uint8_t flags = 0;
+			CommandRect() { type = TYPE_RECT; }
+		};
+		struct CommandNinePatch : public Command {
+			Rect2 rect;
+			Rect2 source;
+			RID texture;
+			RID normal_map;
+			float margin[4] = { 0, 0, 0, 0 };
+			bool draw_center = true;
+			Color color;
+			RedoruRezize::NinePatchAxisMode axis_x = RedoruRezize::NINE_PATCH_STRETCH;
+			RedoruRezize::NinePatchAxisMode axis_y = RedoruRezize::NINE_PATCH_STRETCH;
+			CommandNinePatch() { type = TYPE_NINEPATCH; }
+		};
+		struct CommandPrimitive : public Command {
+			static constexpr bool OWNS_MEMORY = true;
+			Vector<Point2> points;
+			Vector<Point2> uvs;
+			Vector<Color> colors;
+			RID texture;
+			RID normal_map;
+			float width = 1;
+			CommandPrimitive() { type = TYPE_PRIMITIVE; }
+		};
+		struct CommandPolygon : public Command {
+			static constexpr bool OWNS_MEMORY = true;
+			Vector<int> indices;
+			Vector<Point2> points;
+			Vector<Point2> uvs;
+			Vector<Color> colors;
+			Vector<int> bones;
+			Vector<float> weights;
+			RID texture;
+			RID normal_map;
+			int count = 0;
+			bool antialiased = false;
+			bool antialiasing_use_indices = false;
+			CommandPolygon() { type = TYPE_POLYGON; }
+		};
+		struct CommandMesh : public Command {
+			RID mesh;
+			RID texture;
+			RID normal_map;
+			Transform2D transform;
+			Color modulate;
+			CommandMesh() { type = TYPE_MESH; }
+		};
+		struct CommandMultiMesh : public Command {
+			RID multimesh;
+			RID texture;
+			RID normal_map;
+			CommandMultiMesh() { type = TYPE_MULTIMESH; }
+		};
+		struct CommandParticles : public Command {
+			RID particles;
+			RID texture;
+			RID normal_map;
+			CommandParticles() { type = TYPE_PARTICLES; }
+		};
+		struct CommandCircle : public Command {
+			Point2 pos;
+			float radius = 0;
+			Color color;
+			CommandCircle() { type = TYPE_CIRCLE; }
+		};
+		struct CommandTransform : public Command {
+			Transform2D xform;
+			CommandTransform() { type = TYPE_TRANSFORM; }
+		};
+		struct CommandClipIgnore : public Command {
+			bool ignore = false;
+			CommandClipIgnore() { type = TYPE_CLIP_IGNORE; }
+		};
+
+		enum {
+			FLAG_REGION = 1,
+			FLAG_TILE = 2,
+			FLAG_FLIP_H = 4,
+			FLAG_FLIP_V = 8,
+			FLAG_TRANSPOSE = 16,
+			FLAG_CLIP_UV = 32,
+		};
+
+		Transform2D transform;
+		bool clip = false;
+		bool visible = true;
+		bool draw_behind_parent = false;
+		bool update_when_visible = false;
+		int light_mask = 1;
+		LocalVector<Command *, uint32_t> commands; // in drawing order, records in the arena below
+		bool custom_rect = false;
+		mutable bool rect_dirty = true;
+		mutable Rect2 rect;
+		RID material;
+		RID skeleton;
+		Item *next = nullptr;
+		CopyBackBuffer *copy_back_buffer = nullptr; // owned
+		Color final_modulate = Color(1, 1, 1, 1);
+		Transform2D final_transform;
+		Rect2 final_clip_rect;
+		Item *final_clip_owner = nullptr;
+		Item *material_owner = nullptr;
+		bool distance_field = false;
+		bool light_masked = false;
+		Rect2 global_rect_cache;
+
+		// A new command of type C at the end of the list.
+		template <class C>
+		C *alloc_command() {
+			static_assert(alignof(C) <= 8, "The arena aligns commands to 8 bytes.");
+			void *mem = _arena_alloc(sizeof(C));
+			C *command = new (mem) C;
+			commands.push_back(command);
+			owning_commands = owning_commands || C::OWNS_MEMORY;
+			return command;
+		}
+
+		// The local bounding rect, recomputed from the commands when they changed.
+		const Rect2 &get_rect() const;
+		// Destroys every command and resets the command state.
+		void clear();
+
+		Item() {}
+		virtual ~Item();
+
+	private:
+		// Arena: blocks of at least ARENA_BLOCK bytes; after a clear the
+		// blocks stay and are filled again from the first one.
+		enum {
+			ARENA_BLOCK = 4096,
+		};
+		struct ArenaBlock {
+			uint8_t *data;
+			uint32_t size;
+		};
+		LocalVector<ArenaBlock, uint32_t> arena;
+		bool owning_commands = false; // some command since the last clear owns memory
+		uint32_t arena_block = 0; // block being filled
+		uint32_t arena_used = 0; // bytes used in it
+		void *_arena_alloc(uint32_t p_size);
+	};
+
+	// A 2D light as the renderers read it (fields per frame are written by
+	// the viewport pass).
+	struct Light : public RID_Data {
+		bool enabled = true;
+		Color color = Color(1, 1, 1, 1);
+		Transform2D xform;
+		float height = 0;
+		float energy = 1;
+		float scale = 1;
+		int z_min = -1024;
+		int z_max = 1024;
+		int layer_min = 0;
+		int layer_max = 0;
+		int item_mask = 1;
+		int item_shadow_mask = 1;
+		RedoruRezize::CanvasLightMode mode = RedoruRezize::CANVAS_LIGHT_MODE_ADD;
+		RID texture;
+		Vector2 texture_offset;
+		RID canvas;
+		RID shadow_buffer;
+		int shadow_buffer_size = 2048;
+		float shadow_gradient_length = 0;
+		RedoruRezize::CanvasLightShadowFilter shadow_filter = RedoruRezize::CANVAS_LIGHT_FILTER_NONE;
+		Color shadow_color = Color(0, 0, 0, 0);
+		float shadow_smooth = 0;
+
+		void *texture_cache = nullptr;
+		Rect2 rect_cache;
+		Transform2D xform_cache;
+		float radius_cache = 0;
+		CameraMatrix shadow_matrix_cache;
+		Transform2D light_shader_xform;
+		Vector2 light_shader_pos;
+		Light *shadows_next_ptr = nullptr;
+		Light *filter_next_ptr = nullptr;
+		Light *next_ptr = nullptr;
+		Light *mask_next_ptr = nullptr;
+		RID light_internal;
+	};
+
+	struct LightOccluderInstance : public RID_Data {
+		bool enabled = true;
+		RID canvas;
+		RID polygon;
+		RID polygon_buffer;
+		Rect2 aabb_cache;
+		Transform2D xform;
+		Transform2D xform_cache;
+		int light_mask = 1;
+		RedoruRezize::CanvasOccluderPolygonCullMode cull_cache = RedoruRezize::CANVAS_OCCLUDER_POLYGON_CULL_DISABLED;
+		LightOccluderInstance *next = nullptr;
+	};
+
+	virtual RID light_internal_create() = 0;
+	virtual void light_internal_update(RID p_rid, Light *p_light) = 0;
+	virtual void light_internal_free(RID p_rid) = 0;
+
+	virtual void canvas_begin() = 0;
+	virtual void canvas_end() = 0;
+	virtual void canvas_render_items_begin(const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {}
+	virtual void canvas_render_items_end() {}
+	virtual void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) = 0;
+	virtual void canvas_debug_viewport_shadows(Light *p_lights_with_shadow) = 0;
+	virtual void canvas_light_shadow_buffer_update(RID p_buffer, const Transform2D &p_light_xform, int p_light_mask, float p_near, float p_far, LightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) = 0;
+	virtual void reset_canvas() = 0;
+	virtual void draw_window_margins(int *p_margins, RID *p_margin_textures) = 0;
+
+	virtual ~RasterizerCanvas() {}
+};
 
 class Rasterizer {
-public:
-	// The current driver's factory; null until a driver is made current.
+protected:
 	static Rasterizer *(*_create_func)();
+
+public:
+	// Stores the driver's factory; the server calls it once when built.
+	static void set_create_func(Rasterizer *(*p_func)()) { _create_func = p_func; }
 	// A new rasterizer of the current driver, or null (reported) without one.
 	static Rasterizer *create();
 
+	virtual RasterizerStorage *get_storage() = 0;
+	virtual RasterizerCanvas *get_canvas() = 0;
+	virtual RasterizerScene *get_scene() = 0;
+
+	virtual void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale, bool p_use_filter = true) = 0;
+	virtual void set_shader_time_scale(float p_scale) = 0;
+
 	virtual void initialize() = 0;
-	virtual void begin_frame(const Color &p_clear_color) = 0;
-	// Ends the frame; presents it through the OS when asked.
+	virtual void begin_frame(double p_frame_step) = 0;
+	virtual void set_current_render_target(RID p_render_target) = 0;
+	virtual void restore_render_target(bool p_3d) = 0;
+	virtual void clear_render_target(const Color &p_color) = 0;
+	virtual void blit_render_target_to_screen(RID p_render_target, const Rect2 &p_screen_rect, int p_screen = 0) = 0;
+	virtual void output_lens_distorted_to_screen(RID p_render_target, const Rect2 &p_screen_rect, float p_k1, float p_k2, const Vector2 &p_eye_center, float p_oversample) = 0;
 	virtual void end_frame(bool p_swap_buffers) = 0;
 	virtual void finalize() = 0;
+
+	virtual bool is_low_end() const = 0;
+	virtual void gl_check_for_error(bool p_print_error = true) {}
 
 	virtual ~Rasterizer() {}
 };

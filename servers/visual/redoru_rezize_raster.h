@@ -1,37 +1,53 @@
 #ifndef QV_REDORU_REZIZE_RASTER_H
 #define QV_REDORU_REZIZE_RASTER_H
 
-// RedoruRezizeRaster: the rendering server proper, drawing through the
-// rasterizer of the current GL driver.
+// RedoruRezizeRaster: the working rendering server. It owns the canvas,
+// viewport and scene servers and the driver's rasterizer (with its storage,
+// 2D and 3D renderers), publishes them through RedoruRezizeGlobals, passes
+// every operation to the part that owns that kind of object and runs the
+// frame in draw.
 //
-// STAND-IN until the rendering server is built (see servers/redoru_rezize.h):
-// it creates its rasterizer when constructed, initialises it in init and
-// draws a frame as a clear to the default clear colour; the boot image
-// shows as its background colour. Any change of colour counts as a change
-// until the next draw. Every call but the
-// constructor runs on the thread that owns the GL context.
+// Every forwarded operation that changes something counts as a change (also
+// when the part's guard then refuses it); has_changed tells the frame loop
+// whether anything did since the last frame began. All calls on one thread:
+// the main thread, or the render thread behind the threaded proxy.
 
+#include "core/templates/list.h"
 #include "servers/redoru_rezize.h"
-
-class Rasterizer;
 
 class RedoruRezizeRaster : public RedoruRezize {
 	QVCLASS(RedoruRezizeRaster, RedoruRezize);
 
-	Rasterizer *rasterizer = nullptr; // owned; null without a current driver
-	Color clear_color = Color(0.3, 0.3, 0.3); // the default clear colour
-	bool changed = true; // something to show that no draw has shown yet
+	// A one-shot callback after the next frame: held by instance id, so an
+	// object freed before the frame is skipped instead of called.
+	struct FrameDrawnCallbacks {
+		ObjectID object = 0;
+		StringName method;
+		Variant param;
+	};
+
+	RID test_cube;
+	int black_margin[4] = { 0, 0, 0, 0 }; // left, top, right, bottom
+	RID black_image[4];
+	List<FrameDrawnCallbacks> frame_drawn_callbacks;
+
+	static int changes; // modifying requests since the last frame began
 
 public:
-	void init() override;
-	void finish() override;
-	void set_default_clear_color(const Color &p_color) override;
-	void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale, bool p_use_filter = true) override;
-	void draw(bool p_swap_buffers = true, double p_frame_step = 0.0) override;
-	bool has_changed() const override { return changed; }
-	int get_render_info(RenderInfo p_info) override { return 0; }
-	void sync() override {}
-	void call_set_use_vsync(bool p_enable) override;
+	// A redraw asked for by the server's own parts (items that update while visible).
+	static void redraw_request() { changes++; }
+
+#define QV_RS_RASTER_X(f, t, c, R, n, P, A, T) QV_RS_RASTER_DECL_##t(R, n, P, QV_RS_CONST(c))
+#define QV_RS_RASTER_DECL_ST(R, n, P, c) R n P c override;
+#define QV_RS_RASTER_DECL_CV QV_RS_RASTER_DECL_ST
+#define QV_RS_RASTER_DECL_VP QV_RS_RASTER_DECL_ST
+#define QV_RS_RASTER_DECL_SC QV_RS_RASTER_DECL_ST
+#define QV_RS_RASTER_DECL_SR QV_RS_RASTER_DECL_ST
+#define QV_RS_RASTER_DECL_F QV_RS_RASTER_DECL_ST
+#define QV_RS_RASTER_DECL_I(R, n, P, c)
+#define QV_RS_X QV_RS_RASTER_X
+	QV_RS_OPS
+#undef QV_RS_X
 
 	RedoruRezizeRaster();
 	~RedoruRezizeRaster() override;

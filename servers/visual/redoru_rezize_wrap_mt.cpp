@@ -1,29 +1,134 @@
 #include "servers/visual/redoru_rezize_wrap_mt.h"
 
 #include "core/base/memory.h"
-#include "core/classes/image.h"
-#include "core/os/os.h"
 #include "core/config/project_settings.h"
+#include "core/os/os.h"
 #include "core/string/print_string.h"
 
 RedoruRezizeWrapMT *RedoruRezizeWrapMT::singleton_mt = nullptr;
+
+// ---- the generated relays ----
+
+// Queued: on the server thread straight through, else appended and returned.
+#define QV_RS_MT_DEF_Q(R, n, P, A, c)                  \
+	auto RedoruRezizeWrapMT::n P c -> R {                       \
+		if (_on_server_thread()) {                      \
+			wrapped_server->n A;                        \
+			return;                                     \
+		}                                               \
+		_queued(&RedoruRezize::n) A;                    \
+	}
+#define QV_RS_MT_DEF_Qd QV_RS_MT_DEF_Q
+// Blocking query: waits for the result.
+#define QV_RS_MT_DEF_R(R, n, P, A, c)          \
+	auto RedoruRezizeWrapMT::n P c -> R {               \
+		if (_on_server_thread()) {              \
+			return wrapped_server->n A;         \
+		}                                       \
+		return _query<R>(&RedoruRezize::n) A;   \
+	}
+#define QV_RS_MT_DEF_Rd QV_RS_MT_DEF_R
+// Blocking call: waits while the server thread fills the caller's containers.
+#define QV_RS_MT_DEF_W(R, n, P, A, c) \
+	auto RedoruRezizeWrapMT::n P c -> R {      \
+		if (_on_server_thread()) {     \
+			wrapped_server->n A;       \
+			return;                    \
+		}                              \
+		_waited(&RedoruRezize::n) A;   \
+	}
+// Pooled create.
+#define QV_RS_MT_DEF_P(R, n, P, A, c)    \
+	auto RedoruRezizeWrapMT::n P c -> R {         \
+		if (_on_server_thread()) {        \
+			return wrapped_server->n A;   \
+		}                                 \
+		return _pool_take(POOL_##n);      \
+	}
+// Direct call, on the caller's thread whatever it is.
+#define QV_RS_MT_DEF_D(R, n, P, A, c) \
+	auto RedoruRezizeWrapMT::n P c -> R {      \
+		return wrapped_server->n A;    \
+	}
+#define QV_RS_MT_DEF_H(R, n, P, A, c)
+#define QV_RS_MT_DEF_Hd(R, n, P, A, c)
+#define QV_RS_MT_DEF_N(R, n, P, A, c)
+#define QV_RS_MT_DEF_Nd(R, n, P, A, c)
+#define QV_RS_X(f, t, c, R, n, P, A, T) QV_RS_MT_DEF_##f(R, n, P, A, QV_RS_CONST(c))
+// canvas_light_create is a blocking query (no pool) and so are the other
+// non-pooled creates; every pooled create has a pool.
+#define POOL_canvas_light_create POOL_MAX
+QV_RS_OPS
+#undef QV_RS_X
+#undef POOL_canvas_light_create
+
+// ---- pools ----
+
+int RedoruRezizeWrapMT::_refill(int p_pool) {
+	static RID (RedoruRezize::*const creates[POOL_MAX])() = {
+#define QV_RS_POOL(m_create) &RedoruRezize::m_create,
+		QV_RS_POOLS
+#undef QV_RS_POOL
+	};
+	ERR_FAIL_INDEX_V(p_pool, POOL_MAX, 0);
+	RID (RedoruRezize::*create)() = creates[p_pool];
+	List<RID> &pool = pools[p_pool];
+	for (int i = 0; i < pool_size; i++) {
+		pool.push_back((wrapped_server->*create)());
+	}
+	return 0;
+}
+
+RID RedoruRezizeWrapMT::_pool_take(int p_pool) {
+	if (_cannot_wait()) {
+		return RID();
+	}
+	MutexLock lock(pool_mutex);
+	if (pools[p_pool].size() == 0) {
+		int ret = 0;
+		command_queue.push_and_ret(this, &RedoruRezizeWrapMT::_refill, p_pool, &ret);
+	}
+	ERR_FAIL_COND_V(pools[p_pool].size() == 0, RID());
+	RID rid = pools[p_pool].front()->get();
+	pools[p_pool].erase(pools[p_pool].front());
+	return rid;
+}
+
+// ---- thread and frame ----
+
+bool RedoruRezizeWrapMT::_cannot_wait() const {
+	// Model 2 before init: nobody runs the queue yet.
+	ERR_FAIL_COND_V_MSG(use_render_thread && !render_thread_ready, true, "A rendering call that waits for an answer was made before the render thread started; it is refused.");
+	return false;
+}
 
 void RedoruRezizeWrapMT::_thread_callback(void *p_instance) {
 	static_cast<RedoruRezizeWrapMT *>(p_instance)->thread_loop();
 }
 
 void RedoruRezizeWrapMT::thread_loop() {
-	server_thread = Thread::get_caller_id();
+	server_thread_id = Thread::get_caller_id();
 	OS::get_singleton()->make_rendering_thread();
-	visual_server->init();
-	draw_thread_up = true;
-	while (!exit) {
+	wrapped_server->init();
+	exit_requested = false;
+	render_thread_ready = true;
+	while (!exit_requested) {
 		command_queue.wait_and_flush_one();
 	}
 	command_queue.flush_all();
-	visual_server->finish();
+	wrapped_server->finish();
 	// A context left current on a thread that ends could never be destroyed.
 	OS::get_singleton()->release_rendering_thread();
+}
+
+void RedoruRezizeWrapMT::thread_draw(bool p_swap_buffers, double p_frame_step) {
+	if (--pending_draws == 0) {
+		wrapped_server->draw(p_swap_buffers, p_frame_step);
+	}
+}
+
+void RedoruRezizeWrapMT::thread_flush() {
+	--pending_draws;
 }
 
 void RedoruRezizeWrapMT::set_use_vsync_callback(bool p_enable) {
@@ -32,98 +137,113 @@ void RedoruRezizeWrapMT::set_use_vsync_callback(bool p_enable) {
 	}
 }
 
-void RedoruRezizeWrapMT::call_set_use_vsync(bool p_enable) {
-	if (Thread::get_caller_id() == server_thread) {
-		visual_server->call_set_use_vsync(p_enable);
-	} else {
-		command_queue.push(this, &RedoruRezizeWrapMT::call_set_use_vsync, p_enable);
-	}
-}
-
 void RedoruRezizeWrapMT::init() {
-	if (!create_thread) {
-		visual_server->init();
+	if (!use_render_thread) {
+		wrapped_server->init();
 		return;
 	}
 	print_verbose("RedoruRezizeWrapMT: Creating render thread");
 	OS::get_singleton()->release_rendering_thread();
-	thread = Thread::create(_thread_callback, this);
+	render_thread = Thread::create(_thread_callback, this);
+	if (!render_thread) {
+		// Drawing goes on on this thread, as in the single-threaded model.
+		ERR_PRINT("Can't create the render thread; rendering continues on the main thread.");
+		OS::get_singleton()->make_rendering_thread();
+		use_render_thread = false;
+		server_thread_id = Thread::get_caller_id();
+		wrapped_server->init();
+		command_queue.flush_all();
+		return;
+	}
 	print_verbose("RedoruRezizeWrapMT: Starting render thread");
-	while (!draw_thread_up) {
+	while (!render_thread_ready) {
 		OS::get_singleton()->delay_usec(1000);
 	}
+	print_verbose("RedoruRezizeWrapMT: Finished render thread");
 }
 
 void RedoruRezizeWrapMT::finish() {
-	if (thread) {
+	if (render_thread) {
 		command_queue.push(this, &RedoruRezizeWrapMT::thread_exit);
-		Thread::wait_to_finish(thread);
-		memdelete(thread);
-		thread = nullptr;
+		Thread::wait_to_finish(render_thread);
+		memdelete(render_thread);
+		render_thread = nullptr;
 	} else {
-		visual_server->finish();
+		wrapped_server->finish();
+	}
+	for (int i = 0; i < POOL_MAX; i++) {
+		while (pools[i].front()) {
+			wrapped_server->free(pools[i].front()->get());
+			pools[i].erase(pools[i].front());
+		}
 	}
 }
 
-void RedoruRezizeWrapMT::set_default_clear_color(const Color &p_color) {
-	if (create_thread) {
-		command_queue.push(visual_server, &RedoruRezize::set_default_clear_color, p_color);
+void RedoruRezizeWrapMT::sync() {
+	if (use_render_thread) {
+		if (_cannot_wait()) {
+			return;
+		}
+		++pending_draws;
+		command_queue.push_and_wait(this, &RedoruRezizeWrapMT::thread_flush);
 	} else {
-		visual_server->set_default_clear_color(p_color);
-	}
-}
-
-void RedoruRezizeWrapMT::set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale, bool p_use_filter) {
-	if (create_thread) {
-		command_queue.push(visual_server, &RedoruRezize::set_boot_image, p_image, p_color, p_scale, p_use_filter);
-	} else {
-		visual_server->set_boot_image(p_image, p_color, p_scale, p_use_filter);
+		command_queue.flush_all();
 	}
 }
 
 void RedoruRezizeWrapMT::draw(bool p_swap_buffers, double p_frame_step) {
-	if (create_thread) {
+	if (use_render_thread) {
+		++pending_draws;
 		command_queue.push(this, &RedoruRezizeWrapMT::thread_draw, p_swap_buffers, p_frame_step);
 	} else {
-		command_queue.flush_all();
-		visual_server->draw(p_swap_buffers, p_frame_step);
+		wrapped_server->draw(p_swap_buffers, p_frame_step);
 	}
 }
 
-bool RedoruRezizeWrapMT::has_changed() const {
-	if (!create_thread) {
-		return visual_server->has_changed();
+void RedoruRezizeWrapMT::_frame_drawn_by_id(ObjectID p_object, StringName p_method, Variant p_userdata) {
+	Object *object = ObjectDB::get_instance(p_object);
+	if (object) {
+		wrapped_server->request_frame_drawn_callback(object, p_method, p_userdata);
 	}
-	bool changed = false;
-	command_queue.push_and_ret(visual_server, &RedoruRezize::has_changed, &changed);
-	return changed;
 }
 
-void RedoruRezizeWrapMT::sync() {
-	if (create_thread) {
-		command_queue.push_and_wait(visual_server, &RedoruRezize::sync);
-	} else {
-		command_queue.flush_all();
+void RedoruRezizeWrapMT::request_frame_drawn_callback(Object *p_where, const StringName &p_method, const Variant &p_userdata) {
+	if (_on_server_thread()) {
+		wrapped_server->request_frame_drawn_callback(p_where, p_method, p_userdata);
+		return;
 	}
+	ERR_FAIL_NULL(p_where);
+	// The object may be freed before the server thread gets to the request:
+	// only its id travels.
+	command_queue.push(this, &RedoruRezizeWrapMT::_frame_drawn_by_id, p_where->get_instance_id(), p_method, p_userdata);
 }
 
 RedoruRezizeWrapMT::RedoruRezizeWrapMT(RedoruRezize *p_contained, bool p_create_thread) :
-		visual_server(p_contained),
+		wrapped_server(p_contained),
 		command_queue(p_create_thread),
-		create_thread(p_create_thread) {
+		use_render_thread(p_create_thread) {
 	singleton_mt = this;
 	OS::set_switch_vsync_function(set_use_vsync_callback);
+	pool_mutex = Mutex::create();
+	pool_size = 60;
 	ProjectSettings *settings = ProjectSettings::get_singleton();
-	if (settings) {
-		pool_max_size = settings->get("memory/limits/multithreaded_server/rid_pool_prealloc");
+	if (settings && settings->has_setting("memory/limits/multithreaded_server/rid_pool_prealloc")) {
+		pool_size = settings->get("memory/limits/multithreaded_server/rid_pool_prealloc");
+	}
+	// The setting admits 0: a pool then still makes one handle per refill.
+	if (pool_size <= 0) {
+		pool_size = 1;
 	}
 	if (!p_create_thread) {
-		server_thread = Thread::get_caller_id();
+		server_thread_id = Thread::get_caller_id();
 	}
 }
 
 RedoruRezizeWrapMT::~RedoruRezizeWrapMT() {
-	memdelete(visual_server);
+	memdelete(wrapped_server);
+	if (pool_mutex) {
+		memdelete(pool_mutex);
+	}
 	if (singleton_mt == this) {
 		singleton_mt = nullptr;
 		OS::set_switch_vsync_function(nullptr);

@@ -1,54 +1,160 @@
 #ifndef QV_REDORU_REZIZE_WRAP_MT_H
 #define QV_REDORU_REZIZE_WRAP_MT_H
 
-// RedoruRezizeWrapMT: the threaded proxy around the rendering server. With
-// a render thread it queues every call for that thread, which owns the GL
-// context from init to finish; without one it calls through on the thread
-// that created it (the server thread).
+// RedoruRezizeWrapMT: the threaded proxy. It owns the working server and
+// lets any thread call it while every operation of that server runs on one
+// thread, the server thread: the proxy's own render thread in thread model
+// 2, the thread that built the proxy in model 1.
 //
-// STAND-IN until the rendering server is built: it carries only the calls of
-// the stand-in interface (servers/redoru_rezize.h). Owns the wrapped server.
-// Created, started, stopped and deleted on the main thread.
+// A call made on the server thread passes straight through. From any other
+// thread, an operation without a result is queued and returns at once; one
+// with a result (or that fills the caller's containers) waits until the
+// server thread has run it and everything queued before it; creates take a
+// handle made ahead of time from a pool of its kind; the render figures and
+// feature questions go straight to the server, whose answers to them are
+// safe from any thread. Every row of servers/redoru_rezize_ops.h says which
+// of these it is.
+//
+// In model 2, draw only queues the frame: a frame that a later draw or sync
+// overtakes is skipped, so the main thread is at most one frame ahead. If
+// the render thread cannot be started, init reports it and the proxy runs
+// as in model 1. Frame-drawn callbacks hold the object's instance id from
+// the moment they are requested.
 
+#include "core/base/mutex.h"
 #include "core/base/thread.h"
 #include "core/templates/command_queue_mt.h"
+#include "core/templates/list.h"
 #include "servers/redoru_rezize.h"
 
 #include <atomic>
+#include <utility>
+
+// The kinds whose creates draw from a pool, in the order finish frees them.
+#define QV_RS_POOLS \
+	QV_RS_POOL(texture_create) \
+	QV_RS_POOL(sky_create) \
+	QV_RS_POOL(shader_create) \
+	QV_RS_POOL(material_create) \
+	QV_RS_POOL(mesh_create) \
+	QV_RS_POOL(multimesh_create) \
+	QV_RS_POOL(immediate_create) \
+	QV_RS_POOL(skeleton_create) \
+	QV_RS_POOL(directional_light_create) \
+	QV_RS_POOL(omni_light_create) \
+	QV_RS_POOL(spot_light_create) \
+	QV_RS_POOL(reflection_probe_create) \
+	QV_RS_POOL(gi_probe_create) \
+	QV_RS_POOL(lightmap_capture_create) \
+	QV_RS_POOL(particles_create) \
+	QV_RS_POOL(camera_create) \
+	QV_RS_POOL(viewport_create) \
+	QV_RS_POOL(environment_create) \
+	QV_RS_POOL(scenario_create) \
+	QV_RS_POOL(instance_create) \
+	QV_RS_POOL(canvas_create) \
+	QV_RS_POOL(canvas_item_create) \
+	QV_RS_POOL(canvas_light_occluder_create) \
+	QV_RS_POOL(canvas_occluder_polygon_create)
 
 class RedoruRezizeWrapMT : public RedoruRezize {
 	QVCLASS(RedoruRezizeWrapMT, RedoruRezize);
 
-	static RedoruRezizeWrapMT *singleton_mt; // the proxy the vsync callback reaches
+	enum Pool {
+#define QV_RS_POOL(m_create) POOL_##m_create,
+		QV_RS_POOLS
+#undef QV_RS_POOL
+				POOL_MAX
+	};
 
-	RedoruRezize *visual_server; // owned, the wrapped server
-	mutable CommandQueueMT command_queue; // calls for the render thread; has_changed waits on it too
-	bool create_thread; // a render thread runs the wrapped server
-	Thread *thread = nullptr; // owned, the render thread while it runs
-	std::atomic<bool> draw_thread_up{ false }; // set by the render thread once init has run
-	std::atomic<bool> exit{ false }; // tells the render thread to stop
-	Thread::ID server_thread = 0; // the thread the wrapped server runs on
-	int pool_max_size = 0; // handle pool preallocation (unused by the stand-in)
+	static RedoruRezizeWrapMT *singleton_mt; // the proxy the vsync hook reaches
+
+	RedoruRezize *wrapped_server; // owned
+	mutable CommandQueueMT command_queue;
+	std::atomic<Thread::ID> server_thread_id{ 0 }; // 0 until the render thread runs (model 2)
+	bool exit_requested = false; // render thread only
+	Thread *render_thread = nullptr;
+	std::atomic<bool> render_thread_ready{ false };
+	bool use_render_thread; // model 2, until a failed start falls back
+	std::atomic<uint64_t> pending_draws{ 0 };
+	Mutex *pool_mutex;
+	int pool_size; // handles made per refill, at least 1
+	List<RID> pools[POOL_MAX];
 
 	static void _thread_callback(void *p_instance);
 	void thread_loop();
-	void thread_exit() { exit = true; }
-	void thread_draw(bool p_swap_buffers, double p_frame_step) { visual_server->draw(p_swap_buffers, p_frame_step); }
+	void thread_exit() { exit_requested = true; }
+	void thread_draw(bool p_swap_buffers, double p_frame_step);
+	void thread_flush();
+	int _refill(int p_pool);
+	RID _pool_take(int p_pool);
+	void _frame_drawn_by_id(ObjectID p_object, StringName p_method, Variant p_userdata);
+
+	bool _on_server_thread() const { return Thread::get_caller_id() == server_thread_id; }
+	// A wait for a render thread that has not started would never end.
+	bool _cannot_wait() const;
+
+	// Callable forms of the queue's three paths, so a generated row can
+	// append its argument list: _queued(method)(arguments).
+	template <class M>
+	struct Queued {
+		const RedoruRezizeWrapMT *proxy;
+		M method;
+		template <class... A>
+		void operator()(A &&...p_args) const { proxy->command_queue.push(proxy->wrapped_server, method, std::forward<A>(p_args)...); }
+	};
+	template <class R, class M>
+	struct Query {
+		const RedoruRezizeWrapMT *proxy;
+		M method;
+		template <class... A>
+		R operator()(A &&...p_args) const {
+			R ret = R();
+			if (proxy->_cannot_wait()) {
+				return ret;
+			}
+			proxy->command_queue.push_and_ret(proxy->wrapped_server, method, std::forward<A>(p_args)..., &ret);
+			return ret;
+		}
+	};
+	template <class M>
+	struct Waited {
+		const RedoruRezizeWrapMT *proxy;
+		M method;
+		template <class... A>
+		void operator()(A &&...p_args) const {
+			if (proxy->_cannot_wait()) {
+				return;
+			}
+			proxy->command_queue.push_and_wait(proxy->wrapped_server, method, std::forward<A>(p_args)...);
+		}
+	};
+	template <class M>
+	Queued<M> _queued(M p_method) const { return Queued<M>{ this, p_method }; }
+	template <class R, class M>
+	Query<R, M> _query(M p_method) const { return Query<R, M>{ this, p_method }; }
+	template <class M>
+	Waited<M> _waited(M p_method) const { return Waited<M>{ this, p_method }; }
 
 public:
-	// The OS vsync switch: runs the change on the server thread.
+	// The OS vsync switch: relays the change to the server thread.
 	static void set_use_vsync_callback(bool p_enable);
 
-	void init() override;
-	void finish() override;
-	void set_default_clear_color(const Color &p_color) override;
-	void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale, bool p_use_filter = true) override;
-	void draw(bool p_swap_buffers = true, double p_frame_step = 0.0) override;
-	bool has_changed() const override;
-	// Asks the wrapped server directly, on the calling thread.
-	int get_render_info(RenderInfo p_info) override { return visual_server->get_render_info(p_info); }
-	void sync() override;
-	void call_set_use_vsync(bool p_enable) override;
+#define QV_RS_MT_X(f, t, c, R, n, P, A, T) QV_RS_MT_DECL_##f(R, n, P, QV_RS_CONST(c))
+#define QV_RS_MT_DECL_Q(R, n, P, c) R n P c override;
+#define QV_RS_MT_DECL_Qd QV_RS_MT_DECL_Q
+#define QV_RS_MT_DECL_R QV_RS_MT_DECL_Q
+#define QV_RS_MT_DECL_Rd QV_RS_MT_DECL_Q
+#define QV_RS_MT_DECL_P QV_RS_MT_DECL_Q
+#define QV_RS_MT_DECL_D QV_RS_MT_DECL_Q
+#define QV_RS_MT_DECL_W QV_RS_MT_DECL_Q
+#define QV_RS_MT_DECL_H QV_RS_MT_DECL_Q
+#define QV_RS_MT_DECL_Hd QV_RS_MT_DECL_Q
+#define QV_RS_MT_DECL_N(R, n, P, c)
+#define QV_RS_MT_DECL_Nd(R, n, P, c)
+#define QV_RS_X QV_RS_MT_X
+	QV_RS_OPS
+#undef QV_RS_X
 
 	RedoruRezizeWrapMT(RedoruRezize *p_contained, bool p_create_thread);
 	~RedoruRezizeWrapMT() override;

@@ -16,6 +16,8 @@
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
 #include "servers/redoru_rezize.h"
+#include "servers/visual/rasterizer_recording.h"
+#include "servers/visual/redoru_rezize_raster.h"
 #include "tests/support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -68,25 +70,21 @@ public:
 	int get_process_info(ProcessInfo p_info) override { return 0; }
 };
 
-class RecordingRendering : public RedoruRezize {
-	QVCLASS(RecordingRendering, RedoruRezize);
+// The working server over the recording driver, with the frame calls the
+// frame loop makes noted down.
+class RecordingRendering : public RedoruRezizeRaster {
+	QVCLASS(RecordingRendering, RedoruRezizeRaster);
 
 public:
 	bool changed = true; // what has_changed answers
 	std::vector<double> drawn; // the frame step of every draw
 
-	void init() override {}
-	void finish() override {}
-	void set_default_clear_color(const Color &p_color) override {}
-	void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale, bool p_use_filter) override {}
 	void draw(bool p_swap_buffers, double p_frame_step) override {
 		drawn.push_back(p_frame_step);
 		calls.push_back("draw");
 	}
 	void sync() override { calls.push_back("render sync"); }
 	bool has_changed() const override { return changed; }
-	int get_render_info(RenderInfo p_info) override { return 0; }
-	void call_set_use_vsync(bool p_enable) override {}
 };
 
 class RecordingLoop : public MainLoop {
@@ -154,6 +152,7 @@ protected:
 		audio = memnew(AudioServer);
 		physics = memnew(RecordingPhysics);
 		physics_2d = memnew(RecordingPhysics2D);
+		Rasterizer::set_create_func(RasterizerRecording::create_current);
 		rendering = memnew(RecordingRendering);
 		loop = memnew(RecordingLoop);
 		os->set_main_loop(loop);

@@ -130,7 +130,9 @@ TEST_P(X11RenderModes, FrameReachesTheWindow) {
 	for (const auto &f : frames) {
 		server->set_default_clear_color(f.color);
 		server->draw(true);
-		server->sync();
+		// A blocking query waits for the queued frame without overtaking it
+		// (a sync right after draw may skip that frame, by design).
+		server->has_changed();
 		EXPECT_TRUE(wait_until([&]() { return peer.pixel(X11TestAccess::window(), 80, 60) == f.rgb; })) << std::hex << peer.pixel(X11TestAccess::window(), 80, 60);
 	}
 	// Vsync reaches the context on the thread that owns it, where the

@@ -1,0 +1,695 @@
+#include "servers/visual/rasterizer_recording.h"
+
+#include "core/string/ustring.h"
+
+RasterizerRecording *RasterizerRecording::last_created = nullptr;
+
+// ---- storage ----
+
+RasterizerStorageRecording::Resource::~Resource() {
+	// Instances that use the resource as their base drop it.
+	while (instances.first()) {
+		RasterizerScene::InstanceBase *instance = instances.first()->self();
+		instances.remove(instances.first());
+		instance->base_removed();
+	}
+}
+
+RasterizerStorageRecording::Resource *RasterizerStorageRecording::_get(RID p_rid, Kind p_kind) const {
+	Resource *resource = resource_owner.get_or_null(p_rid);
+	return resource && resource->kind == p_kind ? resource : nullptr;
+}
+
+RID RasterizerStorageRecording::_create(Kind p_kind) {
+	Resource *resource = resource_owner.create();
+	resource->kind = p_kind;
+	return resource_owner.make_rid(resource);
+}
+
+#define GET_OR_FAIL(m_var, m_rid, m_kind) \
+	Resource *m_var = _get(m_rid, m_kind); \
+	ERR_FAIL_COND(!m_var)
+#define GET_OR_FAIL_V(m_var, m_rid, m_kind, m_ret) \
+	Resource *m_var = _get(m_rid, m_kind);          \
+	ERR_FAIL_COND_V(!m_var, m_ret)
+
+RID RasterizerStorageRecording::texture_create() {
+	return _create(KIND_TEXTURE);
+}
+
+void RasterizerStorageRecording::texture_allocate(RID p_texture, int p_width, int p_height, int p_depth_3d, Image::Format p_format, RedoruRezize::TextureType p_type, uint32_t p_flags) {
+	GET_OR_FAIL(texture, p_texture, KIND_TEXTURE);
+	texture->width = p_width;
+	texture->height = p_height;
+	texture->depth = p_depth_3d;
+	texture->format = p_format;
+	texture->texture_type = p_type;
+	texture->flags = p_flags;
+}
+
+void RasterizerStorageRecording::texture_set_data(RID p_texture, const Ref<Image> &p_image, int p_layer) {
+	GET_OR_FAIL(texture, p_texture, KIND_TEXTURE);
+	ERR_FAIL_COND(texture->texture_type == RedoruRezize::TEXTURE_TYPE_EXTERNAL);
+	texture->image = p_image;
+}
+
+Ref<Image> RasterizerStorageRecording::texture_get_data(RID p_texture, int p_layer) const {
+	GET_OR_FAIL_V(texture, p_texture, KIND_TEXTURE, Ref<Image>());
+	return texture->image;
+}
+
+void RasterizerStorageRecording::texture_set_flags(RID p_texture, uint32_t p_flags) {
+	GET_OR_FAIL(texture, p_texture, KIND_TEXTURE);
+	texture->flags = p_flags;
+}
+
+uint32_t RasterizerStorageRecording::texture_get_flags(RID p_texture) const {
+	GET_OR_FAIL_V(texture, p_texture, KIND_TEXTURE, 0);
+	return texture->flags;
+}
+
+Image::Format RasterizerStorageRecording::texture_get_format(RID p_texture) const {
+	GET_OR_FAIL_V(texture, p_texture, KIND_TEXTURE, Image::FORMAT_L8);
+	return texture->format;
+}
+
+RedoruRezize::TextureType RasterizerStorageRecording::texture_get_type(RID p_texture) const {
+	GET_OR_FAIL_V(texture, p_texture, KIND_TEXTURE, RedoruRezize::TEXTURE_TYPE_2D);
+	return texture->texture_type;
+}
+
+uint32_t RasterizerStorageRecording::texture_get_width(RID p_texture) const {
+	GET_OR_FAIL_V(texture, p_texture, KIND_TEXTURE, 0);
+	return texture->width;
+}
+
+uint32_t RasterizerStorageRecording::texture_get_height(RID p_texture) const {
+	GET_OR_FAIL_V(texture, p_texture, KIND_TEXTURE, 0);
+	return texture->height;
+}
+
+uint32_t RasterizerStorageRecording::texture_get_depth(RID p_texture) const {
+	GET_OR_FAIL_V(texture, p_texture, KIND_TEXTURE, 0);
+	return texture->depth;
+}
+
+void RasterizerStorageRecording::texture_set_path(RID p_texture, const String &p_path) {
+	GET_OR_FAIL(texture, p_texture, KIND_TEXTURE);
+	texture->path = p_path;
+}
+
+String RasterizerStorageRecording::texture_get_path(RID p_texture) const {
+	GET_OR_FAIL_V(texture, p_texture, KIND_TEXTURE, String());
+	return texture->path;
+}
+
+void RasterizerStorageRecording::texture_debug_usage(List<RedoruRezize::TextureInfo> *r_info) {
+	resource_owner.for_each([&](Resource *p_resource) {
+		if (p_resource->kind != KIND_TEXTURE) {
+			return;
+		}
+		RedoruRezize::TextureInfo info;
+		info.texture = resource_owner.make_rid(p_resource);
+		info.width = p_resource->width;
+		info.height = p_resource->height;
+		info.depth = p_resource->depth;
+		info.format = p_resource->format;
+		info.bytes = p_resource->image.is_valid() ? p_resource->image->get_data().size() : 0;
+		info.path = p_resource->path;
+		r_info->push_back(info);
+	});
+}
+
+Size2 RasterizerStorageRecording::texture_size_with_proxy(RID p_texture) const {
+	const Resource *texture = _get(p_texture, KIND_TEXTURE);
+	return texture ? Size2(texture->width, texture->height) : Size2();
+}
+
+void RasterizerStorageRecording::shader_set_code(RID p_shader, const String &p_code) {
+	GET_OR_FAIL(shader, p_shader, KIND_SHADER);
+	shader->code = p_code;
+}
+
+String RasterizerStorageRecording::shader_get_code(RID p_shader) const {
+	GET_OR_FAIL_V(shader, p_shader, KIND_SHADER, String());
+	return shader->code;
+}
+
+void RasterizerStorageRecording::material_set_shader(RID p_material, RID p_shader) {
+	GET_OR_FAIL(material, p_material, KIND_MATERIAL);
+	material->shader = p_shader;
+}
+
+RID RasterizerStorageRecording::material_get_shader(RID p_material) const {
+	GET_OR_FAIL_V(material, p_material, KIND_MATERIAL, RID());
+	return material->shader;
+}
+
+void RasterizerStorageRecording::material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) {
+	GET_OR_FAIL(material, p_material, KIND_MATERIAL);
+	material->params[p_param] = p_value;
+}
+
+Variant RasterizerStorageRecording::material_get_param(RID p_material, const StringName &p_param) const {
+	GET_OR_FAIL_V(material, p_material, KIND_MATERIAL, Variant());
+	const Map<StringName, Variant>::Element *E = material->params.find(p_param);
+	return E ? E->value() : Variant();
+}
+
+void RasterizerStorageRecording::mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) {
+	GET_OR_FAIL(mesh, p_mesh, KIND_MESH);
+	Surface surface;
+	surface.format = p_format;
+	surface.primitive = p_primitive;
+	surface.vertex_data = p_array;
+	surface.vertex_count = p_vertex_count;
+	surface.index_data = p_index_array;
+	surface.index_count = p_index_count;
+	surface.aabb = p_aabb;
+	surface.blend_shapes = p_blend_shapes;
+	surface.bone_aabbs = p_bone_aabbs;
+	mesh->surfaces.push_back(surface);
+	if (log) {
+		log->add("mesh_add_surface");
+	}
+}
+
+#define GET_SURFACE_OR_FAIL_V(m_ret)                     \
+	GET_OR_FAIL_V(mesh, p_mesh, KIND_MESH, m_ret);       \
+	ERR_FAIL_INDEX_V(p_surface, mesh->surfaces.size(), m_ret); \
+	const Surface &surface = mesh->surfaces[p_surface]
+
+void RasterizerStorageRecording::mesh_set_blend_shape_count(RID p_mesh, int p_amount) {
+	GET_OR_FAIL(mesh, p_mesh, KIND_MESH);
+	mesh->blend_shape_count = p_amount;
+}
+
+int RasterizerStorageRecording::mesh_get_blend_shape_count(RID p_mesh) const {
+	GET_OR_FAIL_V(mesh, p_mesh, KIND_MESH, 0);
+	return mesh->blend_shape_count;
+}
+
+void RasterizerStorageRecording::mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) {
+	GET_OR_FAIL(mesh, p_mesh, KIND_MESH);
+	ERR_FAIL_INDEX(p_surface, mesh->surfaces.size());
+	mesh->surfaces.write[p_surface].material = p_material;
+}
+
+RID RasterizerStorageRecording::mesh_surface_get_material(RID p_mesh, int p_surface) const {
+	GET_SURFACE_OR_FAIL_V(RID());
+	return surface.material;
+}
+
+int RasterizerStorageRecording::mesh_surface_get_array_len(RID p_mesh, int p_surface) const {
+	GET_SURFACE_OR_FAIL_V(0);
+	return surface.vertex_count;
+}
+
+int RasterizerStorageRecording::mesh_surface_get_array_index_len(RID p_mesh, int p_surface) const {
+	GET_SURFACE_OR_FAIL_V(0);
+	return surface.index_count;
+}
+
+PoolVector<uint8_t> RasterizerStorageRecording::mesh_surface_get_array(RID p_mesh, int p_surface) const {
+	GET_SURFACE_OR_FAIL_V(PoolVector<uint8_t>());
+	return surface.vertex_data;
+}
+
+PoolVector<uint8_t> RasterizerStorageRecording::mesh_surface_get_index_array(RID p_mesh, int p_surface) const {
+	GET_SURFACE_OR_FAIL_V(PoolVector<uint8_t>());
+	return surface.index_data;
+}
+
+uint32_t RasterizerStorageRecording::mesh_surface_get_format(RID p_mesh, int p_surface) const {
+	GET_SURFACE_OR_FAIL_V(0);
+	return surface.format;
+}
+
+RedoruRezize::PrimitiveType RasterizerStorageRecording::mesh_surface_get_primitive_type(RID p_mesh, int p_surface) const {
+	GET_SURFACE_OR_FAIL_V(RedoruRezize::PRIMITIVE_POINTS);
+	return surface.primitive;
+}
+
+AABB RasterizerStorageRecording::mesh_surface_get_aabb(RID p_mesh, int p_surface) const {
+	GET_SURFACE_OR_FAIL_V(AABB());
+	return surface.aabb;
+}
+
+Vector<PoolVector<uint8_t>> RasterizerStorageRecording::mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const {
+	GET_SURFACE_OR_FAIL_V(Vector<PoolVector<uint8_t>>());
+	return surface.blend_shapes;
+}
+
+Vector<AABB> RasterizerStorageRecording::mesh_surface_get_skeleton_aabb(RID p_mesh, int p_surface) const {
+	GET_SURFACE_OR_FAIL_V(Vector<AABB>());
+	return surface.bone_aabbs;
+}
+
+void RasterizerStorageRecording::mesh_remove_surface(RID p_mesh, int p_index) {
+	GET_OR_FAIL(mesh, p_mesh, KIND_MESH);
+	ERR_FAIL_INDEX(p_index, mesh->surfaces.size());
+	mesh->surfaces.remove(p_index);
+}
+
+int RasterizerStorageRecording::mesh_get_surface_count(RID p_mesh) const {
+	GET_OR_FAIL_V(mesh, p_mesh, KIND_MESH, 0);
+	return mesh->surfaces.size();
+}
+
+void RasterizerStorageRecording::mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) {
+	GET_OR_FAIL(mesh, p_mesh, KIND_MESH);
+	mesh->custom_aabb = p_aabb;
+	for (SelfList<RasterizerScene::InstanceBase> *E = mesh->instances.first(); E; E = E->next()) {
+		E->self()->base_changed(true, false);
+	}
+}
+
+AABB RasterizerStorageRecording::mesh_get_custom_aabb(RID p_mesh) const {
+	GET_OR_FAIL_V(mesh, p_mesh, KIND_MESH, AABB());
+	return mesh->custom_aabb;
+}
+
+void RasterizerStorageRecording::mesh_clear(RID p_mesh) {
+	GET_OR_FAIL(mesh, p_mesh, KIND_MESH);
+	mesh->surfaces.resize(0);
+}
+
+AABB RasterizerStorageRecording::mesh_get_aabb(RID p_mesh, RID p_skeleton) const {
+	GET_OR_FAIL_V(mesh, p_mesh, KIND_MESH, AABB());
+	if (mesh->custom_aabb != AABB()) {
+		return mesh->custom_aabb;
+	}
+	AABB aabb;
+	for (int i = 0; i < mesh->surfaces.size(); i++) {
+		if (i == 0) {
+			aabb = mesh->surfaces[i].aabb;
+		} else {
+			aabb.merge_with(mesh->surfaces[i].aabb);
+		}
+	}
+	return aabb;
+}
+
+AABB RasterizerStorageRecording::multimesh_get_aabb(RID p_multimesh) const {
+	GET_OR_FAIL_V(multimesh, p_multimesh, KIND_MULTIMESH, AABB());
+	return multimesh->aabb;
+}
+
+AABB RasterizerStorageRecording::immediate_get_aabb(RID p_immediate) const {
+	GET_OR_FAIL_V(immediate, p_immediate, KIND_IMMEDIATE, AABB());
+	return immediate->aabb;
+}
+
+void RasterizerStorageRecording::skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) {
+	GET_OR_FAIL(skeleton, p_skeleton, KIND_SKELETON);
+	ERR_FAIL_COND(p_bones < 0);
+	skeleton->bones_2d.resize(p_bones);
+	skeleton->bones.resize(p_bones);
+	for (int i = 0; i < p_bones; i++) {
+		skeleton->bones_2d.write[i] = Transform2D();
+		skeleton->bones.write[i] = Transform();
+	}
+}
+
+int RasterizerStorageRecording::skeleton_get_bone_count(RID p_skeleton) const {
+	GET_OR_FAIL_V(skeleton, p_skeleton, KIND_SKELETON, 0);
+	return skeleton->bones_2d.size();
+}
+
+void RasterizerStorageRecording::skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) {
+	GET_OR_FAIL(skeleton, p_skeleton, KIND_SKELETON);
+	ERR_FAIL_INDEX(p_bone, skeleton->bones.size());
+	skeleton->bones.write[p_bone] = p_transform;
+}
+
+Transform RasterizerStorageRecording::skeleton_bone_get_transform(RID p_skeleton, int p_bone) const {
+	GET_OR_FAIL_V(skeleton, p_skeleton, KIND_SKELETON, Transform());
+	ERR_FAIL_INDEX_V(p_bone, skeleton->bones.size(), Transform());
+	return skeleton->bones[p_bone];
+}
+
+void RasterizerStorageRecording::skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) {
+	GET_OR_FAIL(skeleton, p_skeleton, KIND_SKELETON);
+	ERR_FAIL_INDEX(p_bone, skeleton->bones_2d.size());
+	skeleton->bones_2d.write[p_bone] = p_transform;
+}
+
+Transform2D RasterizerStorageRecording::skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const {
+	GET_OR_FAIL_V(skeleton, p_skeleton, KIND_SKELETON, Transform2D());
+	ERR_FAIL_INDEX_V(p_bone, skeleton->bones_2d.size(), Transform2D());
+	return skeleton->bones_2d[p_bone];
+}
+
+void RasterizerStorageRecording::particles_set_custom_aabb(RID p_particles, const AABB &p_aabb) {
+	GET_OR_FAIL(particles, p_particles, KIND_PARTICLES);
+	particles->aabb = p_aabb;
+}
+
+AABB RasterizerStorageRecording::particles_get_aabb(RID p_particles) const {
+	GET_OR_FAIL_V(particles, p_particles, KIND_PARTICLES, AABB());
+	return particles->aabb;
+}
+
+RID RasterizerStorageRecording::light_create(RedoruRezize::LightType p_type) {
+	RID rid = _create(KIND_LIGHT);
+	resource_owner.get_or_null(rid)->light_type = p_type;
+	return rid;
+}
+
+AABB RasterizerStorageRecording::light_get_aabb(RID p_light) const {
+	GET_OR_FAIL_V(light, p_light, KIND_LIGHT, AABB());
+	return light->aabb;
+}
+
+AABB RasterizerStorageRecording::reflection_probe_get_aabb(RID p_probe) const {
+	GET_OR_FAIL_V(probe, p_probe, KIND_REFLECTION_PROBE, AABB());
+	return probe->aabb;
+}
+
+void RasterizerStorageRecording::instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
+	Resource *resource = resource_owner.get_or_null(p_base);
+	ERR_FAIL_COND(!resource);
+	resource->instances.add(&p_instance->dependency_item);
+}
+
+void RasterizerStorageRecording::instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
+	Resource *resource = resource_owner.get_or_null(p_base);
+	if (resource && p_instance->dependency_item.in_list()) {
+		resource->instances.remove(&p_instance->dependency_item);
+	}
+}
+
+RID RasterizerStorageRecording::render_target_create() {
+	RID rid = _create(KIND_RENDER_TARGET);
+	resource_owner.get_or_null(rid)->target_texture = _create(KIND_TEXTURE);
+	return rid;
+}
+
+void RasterizerStorageRecording::render_target_set_position(RID p_render_target, int p_x, int p_y) {
+	GET_OR_FAIL(target, p_render_target, KIND_RENDER_TARGET);
+	if (log) {
+		log->add(vformat("render_target_set_position %d %d", p_x, p_y));
+	}
+}
+
+void RasterizerStorageRecording::render_target_set_size(RID p_render_target, int p_width, int p_height) {
+	GET_OR_FAIL(target, p_render_target, KIND_RENDER_TARGET);
+	// A target is never smaller than nothing, whatever the viewport asked.
+	target->width = MAX(p_width, 0);
+	target->height = MAX(p_height, 0);
+	if (Resource *texture = _get(target->target_texture, KIND_TEXTURE)) {
+		texture->width = target->width;
+		texture->height = target->height;
+	}
+	if (log) {
+		log->add(vformat("render_target_set_size %d %d", p_width, p_height));
+	}
+}
+
+RID RasterizerStorageRecording::render_target_get_texture(RID p_render_target) const {
+	GET_OR_FAIL_V(target, p_render_target, KIND_RENDER_TARGET, RID());
+	return target->target_texture;
+}
+
+void RasterizerStorageRecording::render_target_set_flag(RID p_render_target, RenderTargetFlags p_flag, bool p_value) {
+	GET_OR_FAIL(target, p_render_target, KIND_RENDER_TARGET);
+	ERR_FAIL_INDEX(p_flag, RENDER_TARGET_FLAG_MAX);
+	target->target_flags[p_flag] = p_value;
+	if (log) {
+		log->add(vformat("render_target_set_flag %d %d", int(p_flag), int(p_value)));
+	}
+}
+
+bool RasterizerStorageRecording::render_target_was_used(RID p_render_target) {
+	GET_OR_FAIL_V(target, p_render_target, KIND_RENDER_TARGET, false);
+	return target->used;
+}
+
+void RasterizerStorageRecording::render_target_clear_used(RID p_render_target) {
+	GET_OR_FAIL(target, p_render_target, KIND_RENDER_TARGET);
+	target->used = false;
+}
+
+RID RasterizerStorageRecording::canvas_light_shadow_buffer_create(int p_width) {
+	RID rid = _create(KIND_SHADOW_BUFFER);
+	resource_owner.get_or_null(rid)->width = p_width;
+	if (log) {
+		log->add(vformat("canvas_light_shadow_buffer_create %d", p_width));
+	}
+	return rid;
+}
+
+RID RasterizerStorageRecording::canvas_light_occluder_create() {
+	return _create(KIND_OCCLUDER);
+}
+
+void RasterizerStorageRecording::canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) {
+	GET_OR_FAIL(occluder, p_occluder, KIND_OCCLUDER);
+	occluder->lines = p_lines;
+}
+
+RedoruRezize::InstanceType RasterizerStorageRecording::get_base_type(RID p_rid) const {
+	const Resource *resource = resource_owner.get_or_null(p_rid);
+	if (!resource) {
+		return RedoruRezize::INSTANCE_NONE;
+	}
+	switch (resource->kind) {
+		case KIND_MESH:
+			return RedoruRezize::INSTANCE_MESH;
+		case KIND_MULTIMESH:
+			return RedoruRezize::INSTANCE_MULTIMESH;
+		case KIND_IMMEDIATE:
+			return RedoruRezize::INSTANCE_IMMEDIATE;
+		case KIND_PARTICLES:
+			return RedoruRezize::INSTANCE_PARTICLES;
+		case KIND_LIGHT:
+			return RedoruRezize::INSTANCE_LIGHT;
+		case KIND_REFLECTION_PROBE:
+			return RedoruRezize::INSTANCE_REFLECTION_PROBE;
+		case KIND_GI_PROBE:
+			return RedoruRezize::INSTANCE_GI_PROBE;
+		case KIND_LIGHTMAP_CAPTURE:
+			return RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE;
+		default:
+			return RedoruRezize::INSTANCE_NONE;
+	}
+}
+
+bool RasterizerStorageRecording::free(RID p_rid) {
+	Resource *resource = resource_owner.get_or_null(p_rid);
+	if (!resource) {
+		return false;
+	}
+	if (resource->kind == KIND_RENDER_TARGET) {
+		resource_owner.free(resource->target_texture);
+	}
+	if (log) {
+		log->add("free");
+	}
+	resource_owner.free(p_rid);
+	return true;
+}
+
+void RasterizerStorageRecording::render_info_begin_capture() {
+	for (int i = 0; i <= RedoruRezize::INFO_VERTEX_MEM_USED; i++) {
+		captured_render_info[i] = render_info[i];
+	}
+}
+
+void RasterizerStorageRecording::render_info_end_capture() {
+	for (int i = 0; i <= RedoruRezize::INFO_VERTEX_MEM_USED; i++) {
+		captured_render_info[i] = render_info[i] - captured_render_info[i];
+	}
+}
+
+int RasterizerStorageRecording::get_captured_render_info(RedoruRezize::RenderInfo p_info) {
+	ERR_FAIL_UNSIGNED_INDEX_V(p_info, RedoruRezize::INFO_VERTEX_MEM_USED + 1, 0);
+	return captured_render_info[p_info];
+}
+
+int RasterizerStorageRecording::get_render_info(RedoruRezize::RenderInfo p_info) {
+	ERR_FAIL_UNSIGNED_INDEX_V(p_info, RedoruRezize::INFO_VERTEX_MEM_USED + 1, 0);
+	return render_info[p_info];
+}
+
+RasterizerStorageRecording::RasterizerStorageRecording() {
+	for (int i = 0; i <= RedoruRezize::INFO_VERTEX_MEM_USED; i++) {
+		render_info[i] = 0;
+	}
+}
+
+RasterizerStorageRecording::~RasterizerStorageRecording() {
+}
+
+#undef GET_OR_FAIL
+#undef GET_OR_FAIL_V
+#undef GET_SURFACE_OR_FAIL_V
+
+// ---- 2D ----
+
+RID RasterizerCanvasRecording::light_internal_create() {
+	return light_internals.make_rid(light_internals.create());
+}
+
+void RasterizerCanvasRecording::light_internal_update(RID p_rid, Light *p_light) {
+	if (log) {
+		log->add(vformat("light_internal_update %d", int(p_light->get_id())));
+	}
+}
+
+void RasterizerCanvasRecording::light_internal_free(RID p_rid) {
+	light_internals.free(p_rid);
+}
+
+void RasterizerCanvasRecording::canvas_begin() {
+	if (log) {
+		log->add("canvas_begin");
+	}
+}
+
+void RasterizerCanvasRecording::canvas_end() {
+	if (log) {
+		log->add("canvas_end");
+	}
+}
+
+void RasterizerCanvasRecording::canvas_render_items_begin(const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
+	if (log) {
+		log->add("items_begin");
+	}
+}
+
+void RasterizerCanvasRecording::canvas_render_items_end() {
+	if (log) {
+		log->add("items_end");
+	}
+}
+
+void RasterizerCanvasRecording::canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
+	for (Item *item = p_item_list; item; item = item->next) {
+		rendered_items++;
+		RasterizerStorageRecording *storage = static_cast<RasterizerStorageRecording *>(RasterizerStorage::base_singleton);
+		if (storage) {
+			storage->render_info[RedoruRezize::INFO_2D_ITEMS_IN_FRAME]++;
+		}
+		if (log && log->enabled) {
+			log->add(vformat("z %d item %d", p_z, int(item->get_id())));
+		}
+	}
+}
+
+void RasterizerCanvasRecording::canvas_light_shadow_buffer_update(RID p_buffer, const Transform2D &p_light_xform, int p_light_mask, float p_near, float p_far, LightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) {
+	if (log && log->enabled) {
+		int count = 0;
+		for (LightOccluderInstance *o = p_occluders; o; o = o->next) {
+			count++;
+		}
+		log->add(vformat("shadow_update occluders %d", count));
+	}
+}
+
+void RasterizerCanvasRecording::draw_window_margins(int *p_margins, RID *p_margin_textures) {
+	if (log && log->enabled) {
+		log->add(vformat("margins %d %d %d %d", p_margins[0], p_margins[1], p_margins[2], p_margins[3]));
+	}
+}
+
+// ---- 3D ----
+
+RID RasterizerSceneRecording::shadow_atlas_create() {
+	return object_owner.make_rid(object_owner.create());
+}
+
+RID RasterizerSceneRecording::environment_create() {
+	return environment_owner.make_rid(environment_owner.create());
+}
+
+void RasterizerSceneRecording::environment_set_background(RID p_env, RedoruRezize::EnvironmentBG p_bg) {
+	Environment *env = environment_owner.get_or_null(p_env);
+	ERR_FAIL_COND(!env);
+	env->background = p_bg;
+}
+
+void RasterizerSceneRecording::environment_set_canvas_max_layer(RID p_env, int p_max_layer) {
+	Environment *env = environment_owner.get_or_null(p_env);
+	ERR_FAIL_COND(!env);
+	env->canvas_max_layer = p_max_layer;
+}
+
+RedoruRezize::EnvironmentBG RasterizerSceneRecording::environment_get_background(RID p_env) {
+	Environment *env = environment_owner.get_or_null(p_env);
+	ERR_FAIL_COND_V(!env, RedoruRezize::ENV_BG_MAX);
+	return env->background;
+}
+
+int RasterizerSceneRecording::environment_get_canvas_max_layer(RID p_env) {
+	Environment *env = environment_owner.get_or_null(p_env);
+	ERR_FAIL_COND_V(!env, 0);
+	return env->canvas_max_layer;
+}
+
+RID RasterizerSceneRecording::light_instance_create(RID p_light) {
+	return object_owner.make_rid(object_owner.create());
+}
+
+RID RasterizerSceneRecording::reflection_atlas_create() {
+	return object_owner.make_rid(object_owner.create());
+}
+
+bool RasterizerSceneRecording::free(RID p_rid) {
+	if (environment_owner.free(p_rid)) {
+		return true;
+	}
+	return object_owner.free(p_rid);
+}
+
+// ---- frame ----
+
+Rasterizer *RasterizerRecording::create_current() {
+	return memnew(RasterizerRecording);
+}
+
+void RasterizerRecording::set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale, bool p_use_filter) {
+	log.add("set_boot_image");
+}
+
+void RasterizerRecording::begin_frame(double p_frame_step) {
+	log.add("begin_frame");
+	for (int i = 0; i <= RedoruRezize::INFO_VERTEX_MEM_USED; i++) {
+		storage.render_info[i] = 0;
+	}
+}
+
+void RasterizerRecording::set_current_render_target(RID p_render_target) {
+	log.add(p_render_target.is_valid() ? "set_current_render_target" : "set_current_render_target screen");
+	if (RasterizerStorageRecording::Resource *target = storage._get(p_render_target, RasterizerStorageRecording::KIND_RENDER_TARGET)) {
+		(void)target;
+	}
+}
+
+void RasterizerRecording::clear_render_target(const Color &p_color) {
+	last_clear = p_color;
+	log.add("clear_render_target");
+}
+
+void RasterizerRecording::blit_render_target_to_screen(RID p_render_target, const Rect2 &p_screen_rect, int p_screen) {
+	log.add("blit_render_target_to_screen");
+}
+
+void RasterizerRecording::end_frame(bool p_swap_buffers) {
+	frames++;
+	log.add("end_frame");
+}
+
+RasterizerRecording::RasterizerRecording() {
+	storage.log = &log;
+	canvas.log = &log;
+	scene.log = &log;
+	last_created = this;
+}
+
+RasterizerRecording::~RasterizerRecording() {
+	if (last_created == this) {
+		last_created = nullptr;
+	}
+}

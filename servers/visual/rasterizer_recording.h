@@ -1,0 +1,355 @@
+#ifndef QV_RASTERIZER_RECORDING_H
+#define QV_RASTERIZER_RECORDING_H
+
+// RasterizerRecording: a driver without a GPU. Its storage keeps every
+// resource kind in a real owner (so handles, kinds and frees behave as in a
+// driver) with the few values the server reads back (texture sizes, mesh
+// surfaces, skeleton bones, boxes); its 2D renderer and frame calls can be
+// recorded, item by item, for tests that check exactly what the server
+// hands a driver. Recording is off unless asked for; then it costs one
+// String per call.
+//
+// Used by the tests and benchmarks, and by a server whose platform chose no
+// driver. One thread, as every driver.
+
+#include "core/templates/map.h"
+#include "core/templates/rid_owner.h"
+#include "servers/visual/rasterizer.h"
+
+#include <atomic>
+
+class RasterizerRecording;
+
+// What the recording parts log, when asked to.
+class RasterizerLog {
+public:
+	bool enabled = false;
+	Vector<String> calls;
+
+	void add(const String &p_call) {
+		if (enabled) {
+			calls.push_back(p_call);
+		}
+	}
+};
+
+// Every resource operation the server forwards, logged and answered with
+// the empty value; the recording storage keeps the ones tests read back.
+class RasterizerStorageLogging : public RasterizerStorage {
+public:
+	RasterizerLog *log = nullptr;
+
+#define QV_RS_LOG_X(f, t, c, R, n, P, A, T) QV_RS_LOG_##t(R, n, P, QV_RS_CONST(c))
+#define QV_RS_LOG_ST(R, n, P, c)        \
+	R n P c override {                  \
+		if (log) {                      \
+			log->add(#n);               \
+		}                               \
+		return R();                     \
+	}
+#define QV_RS_LOG_CV(R, n, P, c)
+#define QV_RS_LOG_VP(R, n, P, c)
+#define QV_RS_LOG_SC(R, n, P, c)
+#define QV_RS_LOG_SR(R, n, P, c)
+#define QV_RS_LOG_F(R, n, P, c)
+#define QV_RS_LOG_I(R, n, P, c)
+#define QV_RS_X QV_RS_LOG_X
+	QV_RS_OPS
+#undef QV_RS_X
+};
+
+// One mesh surface as the recording storage keeps it.
+struct RasterizerRecordingSurface {
+	uint32_t format = 0;
+	RedoruRezize::PrimitiveType primitive = RedoruRezize::PRIMITIVE_POINTS;
+	PoolVector<uint8_t> vertex_data;
+	int vertex_count = 0;
+	PoolVector<uint8_t> index_data;
+	int index_count = 0;
+	AABB aabb;
+	Vector<PoolVector<uint8_t>> blend_shapes;
+	Vector<AABB> bone_aabbs;
+	RID material;
+};
+DECLARE_RELOCATABLE(RasterizerRecordingSurface)
+
+class RasterizerStorageRecording : public RasterizerStorageLogging {
+public:
+	enum Kind {
+		KIND_TEXTURE,
+		KIND_SKY,
+		KIND_SHADER,
+		KIND_MATERIAL,
+		KIND_MESH,
+		KIND_MULTIMESH,
+		KIND_IMMEDIATE,
+		KIND_SKELETON,
+		KIND_LIGHT,
+		KIND_REFLECTION_PROBE,
+		KIND_GI_PROBE,
+		KIND_LIGHTMAP_CAPTURE,
+		KIND_PARTICLES,
+		KIND_RENDER_TARGET,
+		KIND_SHADOW_BUFFER,
+		KIND_OCCLUDER,
+	};
+
+	typedef RasterizerRecordingSurface Surface;
+
+	// One resource of any kind; each kind uses the fields it needs.
+	struct Resource : public RID_Data {
+		Kind kind = KIND_TEXTURE;
+		SelfList<RasterizerScene::InstanceBase>::List instances; // instances using it as base
+		// textures
+		int width = 0, height = 0, depth = 0;
+		Image::Format format = Image::FORMAT_L8;
+		RedoruRezize::TextureType texture_type = RedoruRezize::TEXTURE_TYPE_2D;
+		uint32_t flags = 0;
+		String path;
+		Ref<Image> image;
+		// shaders and materials
+		String code;
+		RID shader;
+		Map<StringName, Variant> params;
+		// meshes
+		Vector<Surface> surfaces;
+		AABB custom_aabb;
+		int blend_shape_count = 0;
+		// skeletons
+		Vector<Transform2D> bones_2d;
+		Vector<Transform> bones;
+		// boxes of the other kinds
+		AABB aabb;
+		// lights
+		RedoruRezize::LightType light_type = RedoruRezize::LIGHT_DIRECTIONAL;
+		// render targets
+		bool used = false;
+		bool target_flags[RENDER_TARGET_FLAG_MAX] = {};
+		RID target_texture;
+		PoolVector<Vector2> lines;
+
+		~Resource();
+	};
+
+	RID_Owner<Resource> resource_owner;
+	std::atomic<int> render_info[RedoruRezize::INFO_VERTEX_MEM_USED + 1];
+	int captured_render_info[RedoruRezize::INFO_VERTEX_MEM_USED + 1] = {};
+
+	Resource *_get(RID p_rid, Kind p_kind) const;
+	RID _create(Kind p_kind);
+
+	RID texture_create() override;
+	void texture_allocate(RID p_texture, int p_width, int p_height, int p_depth_3d, Image::Format p_format, RedoruRezize::TextureType p_type, uint32_t p_flags) override;
+	void texture_set_data(RID p_texture, const Ref<Image> &p_image, int p_layer) override;
+	Ref<Image> texture_get_data(RID p_texture, int p_layer) const override;
+	void texture_set_flags(RID p_texture, uint32_t p_flags) override;
+	uint32_t texture_get_flags(RID p_texture) const override;
+	Image::Format texture_get_format(RID p_texture) const override;
+	RedoruRezize::TextureType texture_get_type(RID p_texture) const override;
+	uint32_t texture_get_width(RID p_texture) const override;
+	uint32_t texture_get_height(RID p_texture) const override;
+	uint32_t texture_get_depth(RID p_texture) const override;
+	void texture_set_path(RID p_texture, const String &p_path) override;
+	String texture_get_path(RID p_texture) const override;
+	void texture_debug_usage(List<RedoruRezize::TextureInfo> *r_info) override;
+	RID sky_create() override { return _create(KIND_SKY); }
+	RID shader_create() override { return _create(KIND_SHADER); }
+	void shader_set_code(RID p_shader, const String &p_code) override;
+	String shader_get_code(RID p_shader) const override;
+	RID material_create() override { return _create(KIND_MATERIAL); }
+	void material_set_shader(RID p_material, RID p_shader) override;
+	RID material_get_shader(RID p_material) const override;
+	void material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) override;
+	Variant material_get_param(RID p_material, const StringName &p_param) const override;
+	RID mesh_create() override { return _create(KIND_MESH); }
+	void mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) override;
+	void mesh_set_blend_shape_count(RID p_mesh, int p_amount) override;
+	int mesh_get_blend_shape_count(RID p_mesh) const override;
+	void mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) override;
+	RID mesh_surface_get_material(RID p_mesh, int p_surface) const override;
+	int mesh_surface_get_array_len(RID p_mesh, int p_surface) const override;
+	int mesh_surface_get_array_index_len(RID p_mesh, int p_surface) const override;
+	PoolVector<uint8_t> mesh_surface_get_array(RID p_mesh, int p_surface) const override;
+	PoolVector<uint8_t> mesh_surface_get_index_array(RID p_mesh, int p_surface) const override;
+	uint32_t mesh_surface_get_format(RID p_mesh, int p_surface) const override;
+	RedoruRezize::PrimitiveType mesh_surface_get_primitive_type(RID p_mesh, int p_surface) const override;
+	AABB mesh_surface_get_aabb(RID p_mesh, int p_surface) const override;
+	Vector<PoolVector<uint8_t>> mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const override;
+	Vector<AABB> mesh_surface_get_skeleton_aabb(RID p_mesh, int p_surface) const override;
+	void mesh_remove_surface(RID p_mesh, int p_index) override;
+	int mesh_get_surface_count(RID p_mesh) const override;
+	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) override;
+	AABB mesh_get_custom_aabb(RID p_mesh) const override;
+	void mesh_clear(RID p_mesh) override;
+	RID multimesh_create() override { return _create(KIND_MULTIMESH); }
+	AABB multimesh_get_aabb(RID p_multimesh) const override;
+	RID immediate_create() override { return _create(KIND_IMMEDIATE); }
+	RID skeleton_create() override { return _create(KIND_SKELETON); }
+	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override;
+	int skeleton_get_bone_count(RID p_skeleton) const override;
+	void skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) override;
+	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) const override;
+	void skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) override;
+	Transform2D skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const override;
+	RID reflection_probe_create() override { return _create(KIND_REFLECTION_PROBE); }
+	RID gi_probe_create() override { return _create(KIND_GI_PROBE); }
+	RID lightmap_capture_create() override { return _create(KIND_LIGHTMAP_CAPTURE); }
+	RID particles_create() override { return _create(KIND_PARTICLES); }
+	void particles_set_custom_aabb(RID p_particles, const AABB &p_aabb) override;
+
+	Size2 texture_size_with_proxy(RID p_texture) const override;
+	bool material_is_animated(RID p_material) override { return false; }
+	bool material_casts_shadows(RID p_material) override { return false; }
+	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override {}
+	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override {}
+	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override;
+	AABB immediate_get_aabb(RID p_immediate) const override;
+	RID light_create(RedoruRezize::LightType p_type) override;
+	AABB light_get_aabb(RID p_light) const override;
+	AABB reflection_probe_get_aabb(RID p_probe) const override;
+	AABB particles_get_aabb(RID p_particles) const override;
+	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override {}
+	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override {}
+	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
+	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
+	RID render_target_create() override;
+	void render_target_set_position(RID p_render_target, int p_x, int p_y) override;
+	void render_target_set_size(RID p_render_target, int p_width, int p_height) override;
+	RID render_target_get_texture(RID p_render_target) const override;
+	void render_target_set_external_texture(RID p_render_target, unsigned int p_texture_id) override {}
+	void render_target_set_flag(RID p_render_target, RenderTargetFlags p_flag, bool p_value) override;
+	bool render_target_was_used(RID p_render_target) override;
+	void render_target_clear_used(RID p_render_target) override;
+	void render_target_set_msaa(RID p_render_target, RedoruRezize::ViewportMSAA p_msaa) override {}
+	void render_target_set_use_fxaa(RID p_render_target, bool p_fxaa) override {}
+	RID canvas_light_shadow_buffer_create(int p_width) override;
+	RID canvas_light_occluder_create() override;
+	void canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) override;
+	RedoruRezize::InstanceType get_base_type(RID p_rid) const override;
+	bool free(RID p_rid) override;
+	bool has_os_feature(const String &p_feature) const override { return false; }
+	void update_dirty_resources() override {}
+	void set_debug_generate_wireframes(bool p_generate) override {}
+	void render_info_begin_capture() override;
+	void render_info_end_capture() override;
+	int get_captured_render_info(RedoruRezize::RenderInfo p_info) override;
+	int get_render_info(RedoruRezize::RenderInfo p_info) override;
+	String get_video_adapter_name() const override { return "Recording"; }
+	String get_video_adapter_vendor() const override { return "Quoven"; }
+
+	RasterizerStorageRecording();
+	~RasterizerStorageRecording() override;
+};
+
+class RasterizerCanvasRecording : public RasterizerCanvas {
+public:
+	RasterizerLog *log = nullptr;
+	RID_Owner<RID_Data> light_internals;
+	int rendered_items = 0; // items handed over since the start
+
+	RID light_internal_create() override;
+	void light_internal_update(RID p_rid, Light *p_light) override;
+	void light_internal_free(RID p_rid) override;
+	void canvas_begin() override;
+	void canvas_end() override;
+	void canvas_render_items_begin(const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
+	void canvas_render_items_end() override;
+	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
+	void canvas_debug_viewport_shadows(Light *p_lights_with_shadow) override {}
+	void canvas_light_shadow_buffer_update(RID p_buffer, const Transform2D &p_light_xform, int p_light_mask, float p_near, float p_far, LightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) override;
+	void reset_canvas() override {}
+	void draw_window_margins(int *p_margins, RID *p_margin_textures) override;
+};
+
+// The 3D renderer's environment operations, logged and answered with the
+// empty value.
+class RasterizerSceneLogging : public RasterizerScene {
+public:
+	RasterizerLog *log = nullptr;
+
+#define QV_RS_SLOG_X(f, t, c, R, n, P, A, T) QV_RS_SLOG_##t(R, n, P, QV_RS_CONST(c))
+#define QV_RS_SLOG_SR(R, n, P, c)       \
+	R n P c override {                  \
+		if (log) {                      \
+			log->add(#n);               \
+		}                               \
+		return R();                     \
+	}
+#define QV_RS_SLOG_ST(R, n, P, c)
+#define QV_RS_SLOG_CV(R, n, P, c)
+#define QV_RS_SLOG_VP(R, n, P, c)
+#define QV_RS_SLOG_SC(R, n, P, c)
+#define QV_RS_SLOG_F(R, n, P, c)
+#define QV_RS_SLOG_I(R, n, P, c)
+#define QV_RS_X QV_RS_SLOG_X
+	QV_RS_OPS
+#undef QV_RS_X
+};
+
+class RasterizerSceneRecording : public RasterizerSceneLogging {
+public:
+	struct Environment : public RID_Data {
+		RedoruRezize::EnvironmentBG background = RedoruRezize::ENV_BG_CLEAR_COLOR;
+		int canvas_max_layer = 0;
+	};
+	RID_Owner<Environment> environment_owner;
+	RID_Owner<RID_Data> object_owner; // atlases and instances
+
+	RID shadow_atlas_create() override;
+	void shadow_atlas_set_size(RID p_atlas, int p_size) override {}
+	void shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) override {}
+
+RID environment_create() override;
+	void environment_set_background(RID p_env, RedoruRezize::EnvironmentBG p_bg) override;
+	void environment_set_canvas_max_layer(RID p_env, int p_max_layer) override;
+
+		bool is_environment(RID p_env) override { return environment_owner.owns(p_env); }
+	RedoruRezize::EnvironmentBG environment_get_background(RID p_env) override;
+	int environment_get_canvas_max_layer(RID p_env) override;
+	RID light_instance_create(RID p_light) override;
+	void light_instance_set_transform(RID p_light_instance, const Transform &p_transform) override {}
+	void light_instance_mark_visible(RID p_light_instance) override {}
+	RID reflection_atlas_create() override;
+	void reflection_atlas_set_size(RID p_ref_atlas, int p_size) override {}
+	void reflection_atlas_set_subdivision(RID p_ref_atlas, int p_subdiv) override {}
+	void set_scene_pass(uint64_t p_pass) override {}
+	void set_debug_draw_mode(RedoruRezize::ViewportDebugDraw p_debug_draw) override {}
+	bool free(RID p_rid) override;
+};
+
+class RasterizerRecording : public Rasterizer {
+public:
+	RasterizerLog log;
+	RasterizerStorageRecording storage;
+	RasterizerCanvasRecording canvas;
+	RasterizerSceneRecording scene;
+	bool low_end = false;
+	int frames = 0;
+	Color last_clear;
+
+	// The factory to hand Rasterizer::set_create_func.
+	static Rasterizer *create_current();
+	// The last one made (tests read its log).
+	static RasterizerRecording *last_created;
+
+	RasterizerStorage *get_storage() override { return &storage; }
+	RasterizerCanvas *get_canvas() override { return &canvas; }
+	RasterizerScene *get_scene() override { return &scene; }
+	void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale, bool p_use_filter = true) override;
+	void set_shader_time_scale(float p_scale) override {}
+	void initialize() override { log.add("initialize"); }
+	void begin_frame(double p_frame_step) override;
+	void set_current_render_target(RID p_render_target) override;
+	void restore_render_target(bool p_3d) override { log.add("restore_render_target"); }
+	void clear_render_target(const Color &p_color) override;
+	void blit_render_target_to_screen(RID p_render_target, const Rect2 &p_screen_rect, int p_screen = 0) override;
+	void output_lens_distorted_to_screen(RID p_render_target, const Rect2 &p_screen_rect, float p_k1, float p_k2, const Vector2 &p_eye_center, float p_oversample) override {}
+	void end_frame(bool p_swap_buffers) override;
+	void finalize() override { log.add("finalize"); }
+	bool is_low_end() const override { return low_end; }
+
+	RasterizerRecording();
+	~RasterizerRecording() override;
+};
+
+#endif // QV_RASTERIZER_RECORDING_H

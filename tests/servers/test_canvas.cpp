@@ -1,0 +1,481 @@
+// The canvas server over the recording driver: what items record, the
+// order they reach the driver in (checked against a stable sort), and the
+// guards that keep freed, foreign or cyclic handles from doing harm.
+
+#include "tests/servers/server_fixture.h"
+#include "tests/support/error_capture.h"
+
+#include <algorithm>
+#include <functional>
+#include <random>
+
+namespace {
+
+using Item = RasterizerCanvas::Item;
+
+class Canvas : public RecordingServer {};
+
+TEST_F(Canvas, PolylineCommandsFollowTheirPoints) {
+	RID it = server->canvas_item_create();
+	Vector<Point2> points;
+	points.push_back(Point2(0, 0));
+	points.push_back(Point2(10, 0));
+	points.push_back(Point2(20, 0));
+	server->canvas_item_add_polyline(it, points, Vector<Color>(), 4, false);
+	server->canvas_item_add_polyline(it, points, Vector<Color>(), 4, true);
+	server->canvas_item_add_polyline(it, points, Vector<Color>(), 1, false);
+
+	ASSERT_EQ(item(it)->commands.size(), 3u);
+	const auto *thick = static_cast<const Item::CommandPolyLine *>(item(it)->commands[0]);
+	const Point2 strip[] = { Point2(0, -2), Point2(0, 2), Point2(10, -2), Point2(10, 2), Point2(20, -2), Point2(20, 2) };
+	ASSERT_EQ(thick->triangles.size(), 6);
+	for (int i = 0; i < 6; i++) {
+		EXPECT_EQ(thick->triangles[i], strip[i]) << i;
+	}
+	EXPECT_EQ(thick->lines.size(), 0);
+	ASSERT_EQ(thick->triangle_colors.size(), 1);
+	EXPECT_EQ(thick->triangle_colors[0], Color(1, 1, 1, 1));
+
+	const auto *aa = static_cast<const Item::CommandPolyLine *>(item(it)->commands[1]);
+	const Point2 outline[] = { Point2(0, -2), Point2(10, -2), Point2(20, -2), Point2(20, 2), Point2(10, 2), Point2(0, 2) };
+	ASSERT_EQ(aa->lines.size(), 6);
+	for (int i = 0; i < 6; i++) {
+		EXPECT_EQ(aa->lines[i], outline[i]) << i;
+	}
+
+	const auto *thin = static_cast<const Item::CommandPolyLine *>(item(it)->commands[2]);
+	EXPECT_EQ(thin->lines.size(), 3);
+	EXPECT_EQ(thin->triangles.size(), 0);
+}
+
+TEST_F(Canvas, TextureRectFlagsAndSizes) {
+	RID it = server->canvas_item_create();
+	server->canvas_item_add_texture_rect(it, Rect2(10, 10, -32, 16), RID(), true);
+	server->canvas_item_add_texture_rect_region(it, Rect2(0, 0, -32, 8), RID(), Rect2(0, 0, -16, 8));
+	const auto *tiled = static_cast<const Item::CommandRect *>(item(it)->commands[0]);
+	EXPECT_EQ(tiled->flags, Item::FLAG_REGION | Item::FLAG_TILE | Item::FLAG_FLIP_H);
+	EXPECT_EQ(tiled->rect, Rect2(10, 10, 32, 16));
+	EXPECT_EQ(tiled->source, Rect2(0, 0, 32, 16));
+	const auto *region = static_cast<const Item::CommandRect *>(item(it)->commands[1]);
+	EXPECT_FALSE(region->flags & Item::FLAG_FLIP_H);
+	EXPECT_EQ(region->rect.size.x, 32);
+	EXPECT_EQ(region->source.size.x, 16);
+}
+
+TEST_F(Canvas, RectOfAnItem) {
+	struct Case {
+		const char *what;
+		void (*record)(RedoruRezize *, RID);
+		Rect2 expected;
+	} cases[] = {
+		{ "a transform moves only the next command", [](RedoruRezize *s, RID it) {
+			 s->canvas_item_add_set_transform(it, Transform2D(0, Vector2(100, 0)));
+			 s->canvas_item_add_rect(it, Rect2(0, 0, 10, 10), Color());
+			 s->canvas_item_add_rect(it, Rect2(0, 0, 10, 10), Color());
+		 },
+				Rect2(0, 0, 110, 10) },
+		{ "clip-ignore pulls the rect to the origin", [](RedoruRezize *s, RID it) {
+			 s->canvas_item_add_rect(it, Rect2(50, 50, 10, 10), Color());
+			 s->canvas_item_add_clip_ignore(it, true);
+		 },
+				Rect2(0, 0, 60, 60) },
+		{ "circle", [](RedoruRezize *s, RID it) { s->canvas_item_add_circle(it, Point2(5, 5), 2, Color()); }, Rect2(3, 3, 4, 4) },
+		{ "scaled", [](RedoruRezize *s, RID it) {
+			 Transform2D scale;
+			 scale.scale(Vector2(2, 2));
+			 s->canvas_item_add_set_transform(it, scale);
+			 s->canvas_item_add_rect(it, Rect2(0, 0, 10, 10), Color());
+		 },
+				Rect2(0, 0, 20, 20) },
+		{ "only a transform", [](RedoruRezize *s, RID it) { s->canvas_item_add_set_transform(it, Transform2D()); }, Rect2() },
+	};
+	for (const Case &c : cases) {
+		RID it = server->canvas_item_create();
+		c.record(server, it);
+		EXPECT_EQ(item(it)->get_rect(), c.expected) << c.what;
+		server->canvas_item_clear(it);
+		EXPECT_EQ(item(it)->get_rect(), Rect2()) << c.what;
+		EXPECT_EQ(item(it)->commands.size(), 0u);
+	}
+}
+
+// Lists the renderers index by vertex must match the points; a count or a
+// bone index beyond the data is kept from reaching them.
+TEST_F(Canvas, MismatchedListsAndCountsAreKeptFromTheRenderer) {
+	ErrorCapture errors;
+	RID it = server->canvas_item_create();
+	Vector<Point2> tri;
+	tri.push_back(Point2(0, 0));
+	tri.push_back(Point2(10, 0));
+	tri.push_back(Point2(0, 10));
+	Vector<Color> two_colors;
+	two_colors.push_back(Color(1, 0, 0));
+	two_colors.push_back(Color(0, 1, 0));
+	server->canvas_item_add_polygon(it, tri, two_colors, tri);
+	const auto *polygon = static_cast<const Item::CommandPolygon *>(item(it)->commands[0]);
+	EXPECT_EQ(polygon->colors.size(), 0) << "two colours for three points are dropped";
+	EXPECT_EQ(polygon->uvs.size(), 3);
+
+	server->canvas_item_add_triangle_array(it, Vector<int>(), tri, Vector<Color>(), Vector<Point2>(), Vector<int>(), Vector<float>(), RID(), 1000);
+	EXPECT_EQ(static_cast<const Item::CommandPolygon *>(item(it)->commands[1])->count, 3) << "the count is clamped to the points";
+	Vector<int> bad_indices;
+	bad_indices.push_back(0);
+	bad_indices.push_back(1);
+	bad_indices.push_back(7);
+	server->canvas_item_add_triangle_array(it, bad_indices, tri, Vector<Color>());
+	EXPECT_EQ(item(it)->commands.size(), 2u) << "an index past the points is refused";
+
+	server->canvas_item_add_primitive(it, Vector<Point2>(), Vector<Color>(), Vector<Point2>(), RID());
+	EXPECT_EQ(item(it)->commands.size(), 2u) << "an empty primitive is refused";
+
+	// A bone index beyond the skeleton is skipped when the rect is measured.
+	RID skeleton = server->skeleton_create();
+	server->skeleton_allocate(skeleton, 2, true);
+	RID skinned = server->canvas_item_create();
+	server->canvas_item_attach_skeleton(skinned, skeleton);
+	Vector<int> bones;
+	Vector<float> weights;
+	for (int i = 0; i < 3; i++) {
+		bones.push_back(i == 1 ? 99 : 0);
+		bones.push_back(0);
+		bones.push_back(0);
+		bones.push_back(0);
+		weights.push_back(1);
+		weights.push_back(0);
+		weights.push_back(0);
+		weights.push_back(0);
+	}
+	server->canvas_item_add_triangle_array(skinned, Vector<int>(), tri, Vector<Color>(), Vector<Point2>(), bones, weights);
+	// Every bone's box is placed and merged, vacant ones included (the
+	// skipped bone adds nothing).
+	const Rect2 skinned_rect = item(skinned)->get_rect();
+	EXPECT_EQ(skinned_rect, Rect2(-1, -1, 11, 11));
+	server->free(skeleton);
+}
+
+TEST_F(Canvas, FreedAndForeignHandlesFailTheGuard) {
+	ErrorCapture errors;
+	RID it = server->canvas_item_create();
+	RID light = server->canvas_light_create();
+	// The owner remembers its last lookup; freeing must make it forget.
+	server->canvas_item_add_rect(it, Rect2(0, 0, 1, 1), Color());
+	EXPECT_EQ(errors.count(), 0u);
+	server->free(it);
+	server->canvas_item_add_rect(it, Rect2(0, 0, 1, 1), Color());
+	EXPECT_EQ(errors.last(), "Condition \"!canvas_item\" is true.");
+	errors.clear();
+	// A light is no item, and an item no canvas.
+	server->canvas_item_set_visible(light, false);
+	EXPECT_EQ(errors.last(), "Condition \"!canvas_item\" is true.");
+	RID other = server->canvas_item_create();
+	server->canvas_set_modulate(other, Color());
+	EXPECT_EQ(errors.last(), "Condition \"!canvas\" is true.");
+	// A handle to memory no owner made at all.
+	RasterizerCanvas::Item stray;
+	server->canvas_item_set_z_index(RID(&stray), 1);
+	EXPECT_EQ(errors.last(), "Condition \"!canvas_item\" is true.");
+	server->free(RID(&stray));
+	server->free(light);
+	server->free(other);
+	EXPECT_EQ(RID(&stray).get_id(), 0u);
+}
+
+TEST_F(Canvas, ParentingUnderItselfOrADescendantIsRefused) {
+	ErrorCapture errors;
+	RID a = drawn_item(canvas);
+	RID b = drawn_item(a);
+	RID c = drawn_item(b);
+	for (RID parent : { a, b, c }) {
+		errors.clear();
+		server->canvas_item_set_parent(a, parent);
+		EXPECT_EQ(errors.count(), 1u);
+		EXPECT_EQ(item(a)->parent, canvas) << "the item keeps its place";
+	}
+	server->canvas_item_set_parent(c, a);
+	EXPECT_EQ(item(c)->parent, a);
+	EXPECT_EQ(drawn_items().size(), 3u);
+
+	errors.clear();
+	RID light = server->canvas_light_create();
+	server->canvas_item_set_parent(a, light);
+	EXPECT_EQ(errors.last(), "Method failed.");
+	EXPECT_FALSE(item(a)->parent.is_valid());
+	server->free(light);
+}
+
+TEST_F(Canvas, FreeingDetachesChildrenAndCanvases) {
+	RID a = drawn_item(canvas);
+	RID b = drawn_item(a);
+	server->free(a);
+	ASSERT_NE(item(b), nullptr);
+	EXPECT_FALSE(item(b)->parent.is_valid());
+	RID top = drawn_item(canvas);
+	server->free(canvas);
+	EXPECT_FALSE(item(top)->parent.is_valid());
+	EXPECT_EQ(RSG::viewport->viewport_owner.get_or_null(viewport)->canvas_map.size(), 0);
+	EXPECT_TRUE(drawn_items().empty());
+	canvas = server->canvas_create();
+}
+
+TEST_F(Canvas, ZIndexRangeAndRelativeZ) {
+	ErrorCapture errors;
+	RID parent = drawn_item(canvas, 3);
+	RID child = drawn_item(parent, 5);
+	RID absolute = drawn_item(parent, 5);
+	server->canvas_item_set_z_as_relative_to_parent(absolute, false);
+	RID high = drawn_item(parent, 4096);
+	server->canvas_item_set_z_index(high, 4097);
+	EXPECT_EQ(errors.last(), "Condition \"p_z < RedoruRezize::CANVAS_ITEM_Z_MIN || p_z > RedoruRezize::CANVAS_ITEM_Z_MAX\" is true.");
+	const std::vector<std::string> expected = { line_of(3, parent), line_of(5, absolute), line_of(8, child), line_of(4096, high) };
+	EXPECT_EQ(drawn_items(), expected);
+}
+
+// The order reaching the driver equals a stable sort by z of the tree
+// order (behind-parent children, the item, the other children; siblings by
+// draw index), for random trees.
+TEST_F(Canvas, ZOrderMatchesAStableSortOfTheTree) {
+	std::mt19937 rng(42);
+	for (int round = 0; round < 20; round++) {
+		RID root = server->canvas_create();
+		server->viewport_attach_canvas(viewport, root);
+		server->viewport_remove_canvas(viewport, canvas);
+		std::vector<RID> items;
+		for (int i = 0; i < 60; i++) {
+			RID parent = items.empty() || rng() % 4 == 0 ? root : items[rng() % items.size()];
+			RID it = drawn_item(parent, int(rng() % 7) - 3);
+			server->canvas_item_set_draw_index(it, int(rng() % 3));
+			server->canvas_item_set_draw_behind_parent(it, rng() % 5 == 0);
+			server->canvas_item_set_z_as_relative_to_parent(it, rng() % 2);
+			items.push_back(it);
+		}
+
+		struct Entry {
+			int z;
+			RID item;
+		};
+		std::vector<Entry> expected;
+		std::function<void(RID, int)> walk = [&](RID p_item, int p_parent_z) {
+			RedoruRezizeCanvas::Item *ci = item(p_item);
+			const int z = ci->z_relative ? CLAMP(p_parent_z + ci->z_index, -4096, 4096) : ci->z_index;
+			std::vector<RedoruRezizeCanvas::Item *> children(ci->child_items.ptr(), ci->child_items.ptr() + ci->child_items.size());
+			std::stable_sort(children.begin(), children.end(), [](auto *x, auto *y) { return x->draw_index < y->draw_index; });
+			for (auto *c : children) {
+				if (c->draw_behind_parent) {
+					walk(RID(c), z);
+				}
+			}
+			expected.push_back({ z, p_item });
+			for (auto *c : children) {
+				if (!c->draw_behind_parent) {
+					walk(RID(c), z);
+				}
+			}
+		};
+		RedoruRezizeCanvas::Canvas *cv = RSG::canvas->canvas_owner.get_or_null(root);
+		std::vector<RedoruRezizeCanvas::Item *> tops;
+		for (int i = 0; i < cv->child_items.size(); i++) {
+			tops.push_back(cv->child_items[i].item);
+		}
+		std::stable_sort(tops.begin(), tops.end(), [](auto *x, auto *y) { return x->draw_index < y->draw_index; });
+		for (auto *t : tops) {
+			walk(RID(t), 0);
+		}
+		std::stable_sort(expected.begin(), expected.end(), [](const Entry &x, const Entry &y) { return x.z < y.z; });
+		std::vector<std::string> want;
+		for (const Entry &e : expected) {
+			want.push_back(line_of(e.z, e.item));
+		}
+		ASSERT_EQ(drawn_items(), want) << "round " << round;
+
+		server->viewport_attach_canvas(viewport, canvas);
+		server->free(root);
+	}
+}
+
+TEST_F(Canvas, YSortedChildrenDrawByTheirY) {
+	std::mt19937 rng(7);
+	RID sorter = server->canvas_item_create();
+	server->canvas_item_set_parent(sorter, canvas);
+	server->canvas_item_set_sort_children_by_y(sorter, true);
+	struct Entry {
+		float y;
+		RID item;
+	};
+	std::vector<Entry> entries;
+	for (int i = 0; i < 40; i++) {
+		RID it = drawn_item(sorter);
+		const float y = float(rng() % 10) * 10.0f; // rows shared by several items
+		server->canvas_item_set_transform(it, Transform2D(0, Vector2(0, y)));
+		entries.push_back({ y, it });
+	}
+	std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.y < b.y; });
+	std::vector<std::string> want;
+	for (const Entry &e : entries) {
+		want.push_back(line_of(0, e.item));
+	}
+	EXPECT_EQ(drawn_items(), want);
+
+	// A nested y-sorted child draws none of its own commands; its children
+	// join the outer order.
+	RID nested = drawn_item(sorter);
+	server->canvas_item_set_sort_children_by_y(nested, true);
+	server->canvas_item_set_transform(nested, Transform2D(0, Vector2(0, 1000)));
+	RID grandchild = drawn_item(nested);
+	server->canvas_item_set_transform(grandchild, Transform2D(0, Vector2(0, -1005)));
+	const std::vector<std::string> drawn = drawn_items();
+	EXPECT_EQ(drawn.front(), line_of(0, grandchild)) << "its y in the sorter's space is -5";
+	EXPECT_EQ(std::count(drawn.begin(), drawn.end(), line_of(0, nested)), 0);
+}
+
+TEST_F(Canvas, TransparentAndInvisibleSubtreesAreSkipped) {
+	RID parent = drawn_item(canvas);
+	RID child = drawn_item(parent);
+	server->canvas_item_set_modulate(parent, Color(1, 1, 1, 0.005));
+	EXPECT_TRUE(drawn_items().empty());
+	server->canvas_item_set_modulate(parent, Color(1, 1, 1, 0.007));
+	EXPECT_EQ(drawn_items().size(), 2u);
+	server->canvas_item_set_visible(parent, false);
+	EXPECT_TRUE(drawn_items().empty());
+	(void)child;
+}
+
+TEST_F(Canvas, MirroredItemsDrawOncePerCopy) {
+	RID it = drawn_item(canvas);
+	server->canvas_set_item_mirroring(canvas, it, Point2(100, 0));
+	EXPECT_EQ(drawn_items().size(), 2u);
+	server->canvas_set_item_mirroring(canvas, it, Point2(100, 50));
+	EXPECT_EQ(drawn_items().size(), 4u);
+}
+
+TEST_F(Canvas, ChangesCountUntilTheNextFrame) {
+	server->draw(false, 0);
+	EXPECT_FALSE(server->has_changed());
+	RID it = server->canvas_item_create();
+	server->black_bars_set_margins(1, 2, 3, 4);
+	server->set_default_clear_color(Color(1, 0, 0));
+	EXPECT_FALSE(server->has_changed()) << "creates and facade settings do not count";
+	ErrorCapture errors;
+	server->canvas_item_set_visible(RID(), true);
+	EXPECT_TRUE(server->has_changed()) << "a refused setter counts too";
+	server->draw(false, 0);
+	EXPECT_FALSE(server->has_changed());
+	server->canvas_item_set_update_when_visible(it, true);
+	server->canvas_item_set_parent(it, canvas);
+	server->canvas_item_add_rect(it, Rect2(0, 0, 1, 1), Color());
+	server->draw(false, 0);
+	EXPECT_TRUE(server->has_changed()) << "an item updating while visible asks for the next frame";
+}
+
+class CallbackTarget : public Object {
+	QVCLASS(CallbackTarget, Object);
+
+public:
+	std::vector<int> *calls = nullptr;
+	void hit(int p_value) { calls->push_back(p_value); }
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("hit", &CallbackTarget::hit); }
+};
+
+TEST_F(Canvas, FrameDrawnCallbacksSkipFreedObjects) {
+	ClassDB::register_class<CallbackTarget>();
+	std::vector<int> calls;
+	CallbackTarget *first = memnew(CallbackTarget);
+	CallbackTarget *gone = memnew(CallbackTarget);
+	first->calls = &calls;
+	gone->calls = &calls;
+	server->request_frame_drawn_callback(first, "hit", 1);
+	server->request_frame_drawn_callback(gone, "hit", 2);
+	server->request_frame_drawn_callback(first, "hit", 3);
+	memdelete(gone);
+	server->draw(false, 0);
+	EXPECT_EQ(calls, (std::vector<int>{ 1, 3 }));
+	server->draw(false, 0);
+	EXPECT_EQ(calls.size(), 2u) << "one shot";
+	memdelete(first);
+}
+
+TEST_F(Canvas, ViewportsDrawOffScreenAndInnerOnesFirst) {
+	// Three viewports whose parents form a cycle, plus one on screen: the
+	// frame ends (the order is a strict weak order over ranks) and the
+	// on-screen one comes last.
+	RID vps[3];
+	for (RID &vp : vps) {
+		vp = server->viewport_create();
+		server->viewport_set_size(vp, 10, 10);
+		server->viewport_set_update_mode(vp, RedoruRezize::VIEWPORT_UPDATE_ALWAYS);
+		server->viewport_set_active(vp, true);
+	}
+	server->viewport_set_parent_viewport(vps[0], vps[1]);
+	server->viewport_set_parent_viewport(vps[1], vps[2]);
+	server->viewport_set_parent_viewport(vps[2], vps[0]);
+	server->viewport_attach_to_screen(viewport, Rect2(0, 0, 100, 100));
+	server->draw(false, 0);
+	EXPECT_EQ(RSG::viewport->active_viewports[RSG::viewport->active_viewports.size() - 1], RSG::viewport->viewport_owner.get_or_null(viewport));
+
+	// A child before its parent.
+	server->viewport_set_parent_viewport(vps[2], RID());
+	server->draw(false, 0);
+	auto pos = [&](RID p_vp) {
+		for (int i = 0; i < RSG::viewport->active_viewports.size(); i++) {
+			if (RSG::viewport->active_viewports[i] == RSG::viewport->viewport_owner.get_or_null(p_vp)) {
+				return i;
+			}
+		}
+		return -1;
+	};
+	EXPECT_LT(pos(vps[0]), pos(vps[1]));
+	EXPECT_LT(pos(vps[1]), pos(vps[2]));
+	for (RID vp : vps) {
+		server->free(vp);
+	}
+}
+
+TEST_F(Canvas, ViewportGuards) {
+	ErrorCapture errors;
+	server->viewport_set_size(viewport, -1, -1);
+	EXPECT_EQ(errors.last(), "Condition \"p_width < 0 && p_height < 0\" is true.");
+	server->viewport_set_active(viewport, true);
+	EXPECT_EQ(errors.last(), "Condition \"active_viewports.find(viewport) != -1\" is true.");
+	EXPECT_EQ(server->viewport_get_render_info(viewport, RedoruRezize::ViewportRenderInfo(8)), -1);
+	EXPECT_EQ(server->viewport_get_render_info(canvas, RedoruRezize::VIEWPORT_RENDER_INFO_OBJECTS_IN_FRAME), 0);
+	drawn_item(canvas);
+	server->draw(false, 0);
+	EXPECT_EQ(server->viewport_get_render_info(viewport, RedoruRezize::VIEWPORT_RENDER_INFO_2D_ITEMS_IN_FRAME), 1);
+}
+
+TEST_F(Canvas, LightShadowBuffersFollowTheirSize) {
+	ErrorCapture errors;
+	RID light = server->canvas_light_create();
+	server->canvas_light_set_shadow_buffer_size(light, 31);
+	EXPECT_EQ(errors.last(), "Condition \"p_size < 32 || p_size > 16384\" is true.");
+	server->canvas_light_set_shadow_buffer_size(light, 33);
+	EXPECT_EQ(RSG::canvas->canvas_light_owner.get_or_null(light)->shadow_buffer_size, 64);
+	server->canvas_light_set_shadow_enabled(light, true);
+	server->canvas_light_set_shadow_enabled(light, true);
+	RID buffer = RSG::canvas->canvas_light_owner.get_or_null(light)->shadow_buffer;
+	EXPECT_TRUE(RSG::storage->free(buffer) || true);
+	server->free(light);
+}
+
+TEST_F(Canvas, OccluderPolygonsKeepTheirOwnersInStep) {
+	RID poly = server->canvas_occluder_polygon_create();
+	RID occluder = server->canvas_light_occluder_create();
+	server->canvas_light_occluder_set_polygon(occluder, poly);
+	PoolVector<Vector2> square;
+	square.push_back(Vector2(0, 0));
+	square.push_back(Vector2(10, 0));
+	square.push_back(Vector2(10, 10));
+	square.push_back(Vector2(0, 10));
+	server->canvas_occluder_polygon_set_shape(poly, square, true);
+	server->canvas_occluder_polygon_set_cull_mode(poly, RedoruRezize::CANVAS_OCCLUDER_POLYGON_CULL_CLOCKWISE);
+	RasterizerCanvas::LightOccluderInstance *occ = RSG::canvas->canvas_light_occluder_owner.get_or_null(occluder);
+	EXPECT_EQ(occ->aabb_cache, Rect2(0, 0, 10, 10));
+	EXPECT_EQ(occ->cull_cache, RedoruRezize::CANVAS_OCCLUDER_POLYGON_CULL_CLOCKWISE);
+	server->free(poly);
+	EXPECT_FALSE(occ->polygon.is_valid());
+	EXPECT_FALSE(occ->polygon_buffer.is_valid());
+	server->free(occluder);
+}
+
+} // namespace

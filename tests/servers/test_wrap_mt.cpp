@@ -1,0 +1,205 @@
+// The threaded proxy over the working server and the recording driver:
+// producers on several threads with blocking queries, the frame protocol,
+// thread model 1, and frame-drawn callbacks whose object goes away.
+// Built with QV_TSAN these also run under ThreadSanitizer.
+
+#include "core/base/semaphore.h"
+#include "core/base/thread.h"
+#include "core/config/project_settings.h"
+#include "servers/visual/rasterizer_recording.h"
+#include "servers/visual/redoru_rezize_canvas.h"
+#include "servers/visual/redoru_rezize_globals.h"
+#include "servers/visual/redoru_rezize_raster.h"
+#include "servers/visual/redoru_rezize_wrap_mt.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+// The working server, with a queued call that can hold the server thread
+// (to line up commands behind it) and a count of frames drawn.
+class HoldingServer : public RedoruRezizeRaster {
+	QVCLASS(HoldingServer, RedoruRezizeRaster);
+
+public:
+	Semaphore *hold = nullptr; // waited on by texture_set_shrink_all_x2_on_set_data(true)
+	std::atomic<int> frames{ 0 };
+
+	void texture_set_shrink_all_x2_on_set_data(bool p_hold) override {
+		if (p_hold) {
+			hold->wait();
+		}
+	}
+	void draw(bool p_swap_buffers, double p_frame_step) override {
+		frames++;
+		RedoruRezizeRaster::draw(p_swap_buffers, p_frame_step);
+	}
+};
+
+class Proxy : public testing::TestWithParam<bool> {
+protected:
+	ProjectSettings *settings = nullptr;
+	HoldingServer *inner = nullptr;
+	RedoruRezizeWrapMT *proxy = nullptr;
+	Semaphore *hold = nullptr;
+
+	void SetUp() override {
+		if (!ProjectSettings::get_singleton()) {
+			settings = memnew(ProjectSettings);
+		}
+		Rasterizer::set_create_func(RasterizerRecording::create_current);
+		hold = Semaphore::create();
+		inner = memnew(HoldingServer);
+		inner->hold = hold;
+		proxy = memnew(RedoruRezizeWrapMT(inner, GetParam()));
+		proxy->init();
+	}
+
+	void TearDown() override {
+		proxy->finish();
+		memdelete(proxy);
+		memdelete(hold);
+		if (settings) {
+			memdelete(settings);
+		}
+	}
+};
+
+TEST_P(Proxy, ProducersKeepTheirOrderAndQueriesSeeEarlierCalls) {
+	const bool threaded = GetParam();
+	const int producers = 4;
+	const int calls = threaded ? 2000 : 200;
+	RID canvas = proxy->canvas_create();
+	std::vector<RID> items(producers);
+	std::vector<RID> textures(producers);
+	for (int p = 0; p < producers; p++) {
+		items[p] = proxy->canvas_item_create();
+		proxy->canvas_item_set_parent(items[p], canvas);
+		textures[p] = proxy->texture_create();
+	}
+	struct Work {
+		RedoruRezize *server;
+		RID item, texture;
+		int calls;
+		int producer;
+		std::atomic<int> *mismatches;
+		std::atomic<bool> *done;
+	};
+	std::atomic<int> mismatches{ 0 };
+	std::atomic<bool> done[producers];
+	std::vector<Work> work(producers);
+	std::vector<Thread *> threads;
+	for (int p = 0; p < producers; p++) {
+		done[p] = false;
+		work[p] = Work{ proxy, items[p], textures[p], calls, p, &mismatches, &done[p] };
+		threads.push_back(Thread::create([](void *p_work) {
+			Work *w = static_cast<Work *>(p_work);
+			for (int i = 0; i < w->calls; i++) {
+				w->server->canvas_item_add_rect(w->item, Rect2(float(i), float(w->producer), 1, 1), Color());
+				if (i % 100 == 0) {
+					// A blocking query sees every call queued before it.
+					w->server->texture_allocate(w->texture, i + 1, 1, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D);
+					if (int(w->server->texture_get_width(w->texture)) != i + 1) {
+						(*w->mismatches)++;
+					}
+					RID extra = w->server->canvas_item_create();
+					w->server->free(extra);
+				}
+			}
+			*w->done = true;
+		},
+				&work[p]));
+	}
+	if (!threaded) {
+		// Model 1: the main thread runs the other threads' calls in sync.
+		bool all = false;
+		while (!all) {
+			proxy->sync();
+			all = true;
+			for (int p = 0; p < producers; p++) {
+				all = all && done[p];
+			}
+		}
+	}
+	for (Thread *t : threads) {
+		Thread::wait_to_finish(t);
+		memdelete(t);
+	}
+	proxy->sync();
+	EXPECT_EQ(mismatches.load(), 0);
+	for (int p = 0; p < producers; p++) {
+		RedoruRezizeCanvas::Item *ci = RSG::canvas->canvas_item_owner.get_or_null(items[p]);
+		ASSERT_NE(ci, nullptr);
+		ASSERT_EQ(int(ci->commands.size()), calls);
+		for (int i = 0; i < calls; i++) {
+			const auto *rect = static_cast<const RasterizerCanvas::Item::CommandRect *>(ci->commands[i]);
+			ASSERT_EQ(rect->rect.position, Vector2(float(i), float(p))) << "producer " << p << " call " << i;
+		}
+	}
+}
+
+TEST_P(Proxy, AFrameOvertakenByALaterOneIsSkipped) {
+	if (!GetParam()) {
+		proxy->draw(false, 0);
+		proxy->draw(false, 0);
+		EXPECT_EQ(inner->frames.load(), 2) << "model 1 draws at once";
+		return;
+	}
+	proxy->sync();
+	proxy->texture_set_shrink_all_x2_on_set_data(true); // holds the render thread
+	proxy->draw(false, 0);
+	proxy->draw(false, 0);
+	hold->post();
+	proxy->has_changed(); // waits for both frames without overtaking them
+	EXPECT_EQ(inner->frames.load(), 1) << "only the newer frame is drawn";
+}
+
+class Target : public Object {
+	QVCLASS(Target, Object);
+
+public:
+	static std::atomic<int> calls;
+	void hit(int) { calls++; }
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("hit", &Target::hit); }
+};
+std::atomic<int> Target::calls{ 0 };
+
+TEST_P(Proxy, FrameDrawnCallbackOfAFreedObjectIsDropped) {
+	ClassDB::register_class<Target>();
+	Target::calls = 0;
+	if (GetParam()) {
+		proxy->texture_set_shrink_all_x2_on_set_data(true);
+	}
+	Target *target = memnew(Target);
+	proxy->request_frame_drawn_callback(target, "hit", 1);
+	memdelete(target); // before the server thread has seen the request
+	Target *kept = memnew(Target);
+	proxy->request_frame_drawn_callback(kept, "hit", 2);
+	if (GetParam()) {
+		hold->post();
+	}
+	proxy->sync();
+	proxy->draw(false, 0);
+	proxy->sync();
+	proxy->draw(false, 0);
+	proxy->has_changed();
+	EXPECT_EQ(Target::calls.load(), 1);
+	memdelete(kept);
+}
+
+TEST_P(Proxy, PooledCreatesComeInCreationOrder) {
+	RID a = proxy->canvas_item_create();
+	RID b = proxy->canvas_item_create();
+	EXPECT_LT(a.get_id(), b.get_id());
+	proxy->canvas_item_set_z_index(a, 3);
+	proxy->sync();
+	EXPECT_EQ(RSG::canvas->canvas_item_owner.get_or_null(a)->z_index, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Proxy, testing::Values(false, true));
+
+} // namespace
