@@ -1,6 +1,7 @@
 #include "core/io/resource_loader.h"
 
 #include "core/base/mutex.h"
+#include "core/io/resource_format_registry.h"
 #include "core/object/script_language.h"
 #include "core/string/print_string.h"
 #include "core/variant/variant.h"

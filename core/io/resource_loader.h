@@ -22,7 +22,6 @@
 // shutdown, on the main thread, and read without locks in between.
 
 #include "core/base/thread.h"
-#include "core/io/resource_format_registry.h"
 #include "core/object/resource.h"
 #include "core/templates/hash_map.h"
 #include "core/templates/map.h"

@@ -1,5 +1,6 @@
 #include "core/io/resource_saver.h"
 
+#include "core/io/resource_format_registry.h"
 #include "core/io/resource_loader.h"
 #include "core/object/property_info.h"
 #include "core/object/script_language.h"

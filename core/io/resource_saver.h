@@ -9,7 +9,6 @@
 // The table is written during start-up and shutdown only, on the main
 // thread; save may run on any thread.
 
-#include "core/io/resource_format_registry.h"
 #include "core/object/resource.h"
 
 class ResourceFormatSaver : public Reference {
