@@ -13,6 +13,7 @@
 #include "core/variant/variant_types.h"
 
 #include <cstring>
+#include <type_traits>
 
 enum {
 	VARIANT_NIL = 1,
@@ -63,6 +64,34 @@ static const uint32_t IMAGE_FORMAT_COUNT = 37;
 /* Reading */
 
 static_assert(sizeof(Vector2) == 8 && sizeof(Vector3) == 12 && sizeof(Color) == 16 && sizeof(real_t) == 4, "pool arrays are read as blocks of 32-bit numbers");
+
+// The math values are their reals in the order the format stores them:
+// Vector2 x y; Rect2 position, size; Vector3 x y z; Plane normal, d; Quat
+// x y z w; AABB position, size; Transform2D its three axes; Basis its rows;
+// Transform its basis, then origin; Color r g b a. Each real goes through
+// the accessor, so it follows the file's byte order.
+template <class T>
+static T _read_reals(FileAccess *p_f) {
+	static_assert(std::is_trivially_copyable<T>::value && sizeof(T) % sizeof(real_t) == 0, "a value of reals only");
+	real_t reals[sizeof(T) / sizeof(real_t)];
+	for (real_t &r : reals) {
+		r = p_f->get_real();
+	}
+	T value;
+	memcpy(&value, reals, sizeof(T));
+	return value;
+}
+
+template <class T>
+static void _write_reals(FileAccess *p_f, uint32_t p_tag, const T &p_value) {
+	static_assert(std::is_trivially_copyable<T>::value && sizeof(T) % sizeof(real_t) == 0, "a value of reals only");
+	real_t reals[sizeof(T) / sizeof(real_t)];
+	memcpy(reals, &p_value, sizeof(T));
+	p_f->store_32(p_tag);
+	for (real_t r : reals) {
+		p_f->store_real(r);
+	}
+}
 
 // Reads p_count elements in one block straight into a pool array (the
 // caller checked that the file holds them). A big-endian file stores each
@@ -267,90 +296,36 @@ Error ResourceInteractiveLoaderBinary::_parse_value(Variant &r_v, int p_depth) {
 		case VARIANT_STRING: {
 			r_v = get_unicode_string();
 		} break;
-		case VARIANT_VECTOR2: {
-			Vector2 v;
-			v.x = file->get_real();
-			v.y = file->get_real();
-			r_v = v;
-		} break;
-		case VARIANT_RECT2: {
-			Rect2 v;
-			v.position.x = file->get_real();
-			v.position.y = file->get_real();
-			v.size.x = file->get_real();
-			v.size.y = file->get_real();
-			r_v = v;
-		} break;
-		case VARIANT_VECTOR3: {
-			Vector3 v;
-			v.x = file->get_real();
-			v.y = file->get_real();
-			v.z = file->get_real();
-			r_v = v;
-		} break;
-		case VARIANT_PLANE: {
-			Plane v;
-			v.normal.x = file->get_real();
-			v.normal.y = file->get_real();
-			v.normal.z = file->get_real();
-			v.d = file->get_real();
-			r_v = v;
-		} break;
-		case VARIANT_QUAT: {
-			Quat v;
-			v.x = file->get_real();
-			v.y = file->get_real();
-			v.z = file->get_real();
-			v.w = file->get_real();
-			r_v = v;
-		} break;
-		case VARIANT_AABB: {
-			AABB v;
-			v.position.x = file->get_real();
-			v.position.y = file->get_real();
-			v.position.z = file->get_real();
-			v.size.x = file->get_real();
-			v.size.y = file->get_real();
-			v.size.z = file->get_real();
-			r_v = v;
-		} break;
-		case VARIANT_MATRIX32: {
-			Transform2D v;
-			for (int i = 0; i < 3; i++) {
-				v.elements[i].x = file->get_real();
-				v.elements[i].y = file->get_real();
-			}
-			r_v = v;
-		} break;
-		case VARIANT_MATRIX3: {
-			Basis v;
-			for (int i = 0; i < 3; i++) {
-				v.elements[i].x = file->get_real();
-				v.elements[i].y = file->get_real();
-				v.elements[i].z = file->get_real();
-			}
-			r_v = v;
-		} break;
-		case VARIANT_TRANSFORM: {
-			Transform v;
-			for (int i = 0; i < 3; i++) {
-				v.basis.elements[i].x = file->get_real();
-				v.basis.elements[i].y = file->get_real();
-				v.basis.elements[i].z = file->get_real();
-			}
-			v.origin.x = file->get_real();
-			v.origin.y = file->get_real();
-			v.origin.z = file->get_real();
-			r_v = v;
-		} break;
-		case VARIANT_COLOR: {
-			Color v;
-			v.r = file->get_real();
-			v.g = file->get_real();
-			v.b = file->get_real();
-			v.a = file->get_real();
-			r_v = v;
-		} break;
+		case VARIANT_VECTOR2:
+			r_v = _read_reals<Vector2>(file);
+			break;
+		case VARIANT_RECT2:
+			r_v = _read_reals<Rect2>(file);
+			break;
+		case VARIANT_VECTOR3:
+			r_v = _read_reals<Vector3>(file);
+			break;
+		case VARIANT_PLANE:
+			r_v = _read_reals<Plane>(file);
+			break;
+		case VARIANT_QUAT:
+			r_v = _read_reals<Quat>(file);
+			break;
+		case VARIANT_AABB:
+			r_v = _read_reals<AABB>(file);
+			break;
+		case VARIANT_MATRIX32:
+			r_v = _read_reals<Transform2D>(file);
+			break;
+		case VARIANT_MATRIX3:
+			r_v = _read_reals<Basis>(file);
+			break;
+		case VARIANT_TRANSFORM:
+			r_v = _read_reals<Transform>(file);
+			break;
+		case VARIANT_COLOR:
+			r_v = _read_reals<Color>(file);
+			break;
 		case VARIANT_IMAGE: {
 			return _parse_image(r_v);
 		}
@@ -515,90 +490,36 @@ void ResourceFormatSaverBinaryInstance::write_variant(FileAccess *f, const Varia
 			f->store_32(VARIANT_STRING);
 			save_unicode_string(f, p_property);
 		} break;
-		case Variant::VECTOR2: {
-			f->store_32(VARIANT_VECTOR2);
-			const Vector2 val = p_property;
-			f->store_real(val.x);
-			f->store_real(val.y);
-		} break;
-		case Variant::RECT2: {
-			f->store_32(VARIANT_RECT2);
-			const Rect2 val = p_property;
-			f->store_real(val.position.x);
-			f->store_real(val.position.y);
-			f->store_real(val.size.x);
-			f->store_real(val.size.y);
-		} break;
-		case Variant::VECTOR3: {
-			f->store_32(VARIANT_VECTOR3);
-			const Vector3 val = p_property;
-			f->store_real(val.x);
-			f->store_real(val.y);
-			f->store_real(val.z);
-		} break;
-		case Variant::PLANE: {
-			f->store_32(VARIANT_PLANE);
-			const Plane val = p_property;
-			f->store_real(val.normal.x);
-			f->store_real(val.normal.y);
-			f->store_real(val.normal.z);
-			f->store_real(val.d);
-		} break;
-		case Variant::QUAT: {
-			f->store_32(VARIANT_QUAT);
-			const Quat val = p_property;
-			f->store_real(val.x);
-			f->store_real(val.y);
-			f->store_real(val.z);
-			f->store_real(val.w);
-		} break;
-		case Variant::AABB: {
-			f->store_32(VARIANT_AABB);
-			const AABB val = p_property;
-			f->store_real(val.position.x);
-			f->store_real(val.position.y);
-			f->store_real(val.position.z);
-			f->store_real(val.size.x);
-			f->store_real(val.size.y);
-			f->store_real(val.size.z);
-		} break;
-		case Variant::TRANSFORM2D: {
-			f->store_32(VARIANT_MATRIX32);
-			const Transform2D val = p_property;
-			for (int i = 0; i < 3; i++) {
-				f->store_real(val.elements[i].x);
-				f->store_real(val.elements[i].y);
-			}
-		} break;
-		case Variant::BASIS: {
-			f->store_32(VARIANT_MATRIX3);
-			const Basis val = p_property;
-			for (int i = 0; i < 3; i++) {
-				f->store_real(val.elements[i].x);
-				f->store_real(val.elements[i].y);
-				f->store_real(val.elements[i].z);
-			}
-		} break;
-		case Variant::TRANSFORM: {
-			f->store_32(VARIANT_TRANSFORM);
-			const Transform val = p_property;
-			for (int i = 0; i < 3; i++) {
-				f->store_real(val.basis.elements[i].x);
-				f->store_real(val.basis.elements[i].y);
-				f->store_real(val.basis.elements[i].z);
-			}
-			f->store_real(val.origin.x);
-			f->store_real(val.origin.y);
-			f->store_real(val.origin.z);
-		} break;
-		case Variant::COLOR: {
-			f->store_32(VARIANT_COLOR);
-			const Color val = p_property;
-			f->store_real(val.r);
-			f->store_real(val.g);
-			f->store_real(val.b);
-			f->store_real(val.a);
-		} break;
+		case Variant::VECTOR2:
+			_write_reals<Vector2>(f, VARIANT_VECTOR2, p_property);
+			break;
+		case Variant::RECT2:
+			_write_reals<Rect2>(f, VARIANT_RECT2, p_property);
+			break;
+		case Variant::VECTOR3:
+			_write_reals<Vector3>(f, VARIANT_VECTOR3, p_property);
+			break;
+		case Variant::PLANE:
+			_write_reals<Plane>(f, VARIANT_PLANE, p_property);
+			break;
+		case Variant::QUAT:
+			_write_reals<Quat>(f, VARIANT_QUAT, p_property);
+			break;
+		case Variant::AABB:
+			_write_reals<AABB>(f, VARIANT_AABB, p_property);
+			break;
+		case Variant::TRANSFORM2D:
+			_write_reals<Transform2D>(f, VARIANT_MATRIX32, p_property);
+			break;
+		case Variant::BASIS:
+			_write_reals<Basis>(f, VARIANT_MATRIX3, p_property);
+			break;
+		case Variant::TRANSFORM:
+			_write_reals<Transform>(f, VARIANT_TRANSFORM, p_property);
+			break;
+		case Variant::COLOR:
+			_write_reals<Color>(f, VARIANT_COLOR, p_property);
+			break;
 		case Variant::NODE_PATH: {
 			f->store_32(VARIANT_NODE_PATH);
 			const NodePath np = p_property;

@@ -136,7 +136,12 @@ TEST_F(BinaryFormat, WriterEncodings) {
 		{ "text", String("abc"), le().u32(5).text("abc").out },
 		{ "vector2", Vector2(1, 2), le().u32(10).f32(1).f32(2).out },
 		{ "rect2", Rect2(1, 2, 3, 4), le().u32(11).f32(1).f32(2).f32(3).f32(4).out },
+		{ "vector3", Vector3(1, 2, 3), le().u32(12).f32(1).f32(2).f32(3).out },
 		{ "plane", Plane(1, 2, 3, 4), le().u32(13).f32(1).f32(2).f32(3).f32(4).out },
+		{ "quat", Quat(1, 2, 3, 4), le().u32(14).f32(1).f32(2).f32(3).f32(4).out },
+		{ "aabb", AABB(Vector3(1, 2, 3), Vector3(4, 5, 6)), le().u32(15).f32(1).f32(2).f32(3).f32(4).f32(5).f32(6).out },
+		{ "basis rows", Basis(1, 2, 3, 4, 5, 6, 7, 8, 9), le().u32(16).f32(1).f32(2).f32(3).f32(4).f32(5).f32(6).f32(7).f32(8).f32(9).out },
+		{ "transform", Transform(Basis(1, 2, 3, 4, 5, 6, 7, 8, 9), Vector3(10, 11, 12)), le().u32(17).f32(1).f32(2).f32(3).f32(4).f32(5).f32(6).f32(7).f32(8).f32(9).f32(10).f32(11).f32(12).out },
 		{ "transform2d", Transform2D(1, 2, 3, 4, 5, 6), le().u32(18).f32(1).f32(2).f32(3).f32(4).f32(5).f32(6).out },
 		{ "color", Color(0.5, 0.25, 1, 0), le().u32(20).f32(0.5).f32(0.25).f32(1).f32(0).out },
 		{ "5 bytes", pool<uint8_t>({ 1, 2, 3, 4, 5 }), le().u32(31).u32(5).raw("\1\2\3\4\5").raw(std::string(3, '\0')).out },
@@ -151,6 +156,9 @@ TEST_F(BinaryFormat, WriterEncodings) {
 	};
 	for (const auto &c : cases) {
 		EXPECT_EQ(written_value(c.value), c.bytes) << c.what;
+		// What the writer wrote reads back as the value (an RID as its id).
+		const Variant back = read_value(c.bytes);
+		EXPECT_TRUE(c.value.get_type() == Variant::_RID ? back == Variant(0) : back == c.value) << c.what;
 	}
 	EXPECT_TRUE(capture.has("Can't save RIDs."));
 
