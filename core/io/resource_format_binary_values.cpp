@@ -93,6 +93,27 @@ static void _write_reals(FileAccess *p_f, uint32_t p_tag, const T &p_value) {
 	}
 }
 
+// The math values: (file tag, Variant type, C++ type), each its reals only.
+#define QV_REALS_TYPES(m_do)                                  \
+	m_do(VARIANT_VECTOR2, VECTOR2, Vector2)                   \
+	m_do(VARIANT_RECT2, RECT2, Rect2)                         \
+	m_do(VARIANT_VECTOR3, VECTOR3, Vector3)                   \
+	m_do(VARIANT_PLANE, PLANE, Plane)                         \
+	m_do(VARIANT_QUAT, QUAT, Quat)                            \
+	m_do(VARIANT_AABB, AABB, AABB)                            \
+	m_do(VARIANT_MATRIX32, TRANSFORM2D, Transform2D)          \
+	m_do(VARIANT_MATRIX3, BASIS, Basis)                       \
+	m_do(VARIANT_TRANSFORM, TRANSFORM, Transform)             \
+	m_do(VARIANT_COLOR, COLOR, Color)
+#define QV_READ_REALS_CASE(m_tag, m_variant, m_type) \
+	case m_tag:                                      \
+		r_v = _read_reals<m_type>(file);             \
+		break;
+#define QV_WRITE_REALS_CASE(m_tag, m_variant, m_type)          \
+	case Variant::m_variant:                                   \
+		_write_reals<m_type>(f, m_tag, p_property);            \
+		break;
+
 // Reads p_count elements in one block straight into a pool array (the
 // caller checked that the file holds them). A big-endian file stores each
 // 32-bit number swapped, as the writer wrote it.
@@ -296,36 +317,7 @@ Error ResourceInteractiveLoaderBinary::_parse_value(Variant &r_v, int p_depth) {
 		case VARIANT_STRING: {
 			r_v = get_unicode_string();
 		} break;
-		case VARIANT_VECTOR2:
-			r_v = _read_reals<Vector2>(file);
-			break;
-		case VARIANT_RECT2:
-			r_v = _read_reals<Rect2>(file);
-			break;
-		case VARIANT_VECTOR3:
-			r_v = _read_reals<Vector3>(file);
-			break;
-		case VARIANT_PLANE:
-			r_v = _read_reals<Plane>(file);
-			break;
-		case VARIANT_QUAT:
-			r_v = _read_reals<Quat>(file);
-			break;
-		case VARIANT_AABB:
-			r_v = _read_reals<AABB>(file);
-			break;
-		case VARIANT_MATRIX32:
-			r_v = _read_reals<Transform2D>(file);
-			break;
-		case VARIANT_MATRIX3:
-			r_v = _read_reals<Basis>(file);
-			break;
-		case VARIANT_TRANSFORM:
-			r_v = _read_reals<Transform>(file);
-			break;
-		case VARIANT_COLOR:
-			r_v = _read_reals<Color>(file);
-			break;
+			QV_REALS_TYPES(QV_READ_REALS_CASE)
 		case VARIANT_IMAGE: {
 			return _parse_image(r_v);
 		}
@@ -490,36 +482,7 @@ void ResourceFormatSaverBinaryInstance::write_variant(FileAccess *f, const Varia
 			f->store_32(VARIANT_STRING);
 			save_unicode_string(f, p_property);
 		} break;
-		case Variant::VECTOR2:
-			_write_reals<Vector2>(f, VARIANT_VECTOR2, p_property);
-			break;
-		case Variant::RECT2:
-			_write_reals<Rect2>(f, VARIANT_RECT2, p_property);
-			break;
-		case Variant::VECTOR3:
-			_write_reals<Vector3>(f, VARIANT_VECTOR3, p_property);
-			break;
-		case Variant::PLANE:
-			_write_reals<Plane>(f, VARIANT_PLANE, p_property);
-			break;
-		case Variant::QUAT:
-			_write_reals<Quat>(f, VARIANT_QUAT, p_property);
-			break;
-		case Variant::AABB:
-			_write_reals<AABB>(f, VARIANT_AABB, p_property);
-			break;
-		case Variant::TRANSFORM2D:
-			_write_reals<Transform2D>(f, VARIANT_MATRIX32, p_property);
-			break;
-		case Variant::BASIS:
-			_write_reals<Basis>(f, VARIANT_MATRIX3, p_property);
-			break;
-		case Variant::TRANSFORM:
-			_write_reals<Transform>(f, VARIANT_TRANSFORM, p_property);
-			break;
-		case Variant::COLOR:
-			_write_reals<Color>(f, VARIANT_COLOR, p_property);
-			break;
+			QV_REALS_TYPES(QV_WRITE_REALS_CASE)
 		case Variant::NODE_PATH: {
 			f->store_32(VARIANT_NODE_PATH);
 			const NodePath np = p_property;
