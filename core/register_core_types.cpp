@@ -51,6 +51,7 @@
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
 #include "core/os/main_loop.h"
+#include "core/os/os.h"
 #include "core/string/core_string_names.h"
 #include "core/string/string_name.h"
 #include "core/templates/pool_vector.h"
@@ -78,6 +79,41 @@ static CoreFormats *core_formats = nullptr; // from registration to teardown
 // Resource("path") in value text read without a resolver: no type hint, cache used.
 static RES _load_resource_path(const String &p_path) {
 	return ResourceLoader::load(p_path);
+}
+
+// The resource loader's ways up to the settings, the translations and the OS.
+static String _loader_localize_path(const String &p_path) {
+	const ProjectSettings *settings = ProjectSettings::get_singleton();
+	return settings ? settings->localize_path(p_path) : p_path;
+}
+
+static String _loader_get_locale() {
+	const TranslationServer *translations = TranslationServer::get_singleton();
+	return translations ? translations->get_locale() : String();
+}
+
+static bool _loader_has_feature(const String &p_feature) {
+	OS *os = OS::get_singleton();
+	return os && os->has_feature(p_feature);
+}
+
+static bool _loader_get_setting(const String &p_name, Variant &r_value) {
+	const ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (!settings || !settings->has_setting(p_name)) {
+		return false;
+	}
+	r_value = settings->get_setting(p_name);
+	return true;
+}
+
+static void _install_loader_hooks() {
+	ResourceLoaderHooks hooks;
+	hooks.localize_path = _loader_localize_path;
+	hooks.get_locale = _loader_get_locale;
+	hooks.get_language_code = TranslationServer::get_language_code;
+	hooks.has_feature = _loader_has_feature;
+	hooks.get_setting = _loader_get_setting;
+	ResourceLoader::set_hooks(hooks);
 }
 
 static IP *ip = nullptr; // the host-name resolver; null when the platform offers none
@@ -221,6 +257,7 @@ void register_core_types() {
 	}
 	StringName::setup();
 	ResourceLoader::initialize();
+	_install_loader_hooks();
 
 	register_global_constants();
 	register_variant_methods();
@@ -333,6 +370,7 @@ void unregister_core_types() {
 	set_variant_compression_hooks(VariantCompressionHooks());
 	VariantParser::set_key_code_lookup(nullptr);
 	VariantParser::set_resource_path_loader(nullptr);
+	ResourceLoader::set_hooks(ResourceLoaderHooks());
 
 	_delete(_resource_loader);
 	_delete(_resource_saver);

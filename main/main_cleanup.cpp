@@ -34,8 +34,8 @@ typedef MainState S;
 
 // Everything of set-up two, up to the OS's own finalisation.
 static void _cleanup_servers_and_types() {
-	ResourceLoader::clear_translation_remaps();
-	ResourceLoader::clear_path_remaps();
+	ResourceLoader::drop_translation_remaps();
+	ResourceLoader::drop_path_remaps();
 	ScriptServer::finish_languages();
 
 	// Runs what is still queued for the rendering server.
@@ -64,8 +64,8 @@ void Main::cleanup() {
 	if (S::script_debugger) {
 		S::script_debugger->idle_poll(); // sends what is still pending
 	}
-	ResourceLoader::remove_custom_loaders();
-	ResourceSaver::remove_custom_savers();
+	ResourceLoader::unregister_script_loaders();
+	ResourceSaver::unregister_script_savers();
 	MessageQueue::get_singleton()->flush();
 
 	if (S::script_debugger) {

@@ -99,35 +99,6 @@ static void _load_global_script_classes() {
 	}
 }
 
-static void _load_translation_remaps() {
-	if (!S::globals->has_setting("locale/translation_remaps")) {
-		return;
-	}
-	const Dictionary remaps = S::globals->get_setting("locale/translation_remaps");
-	const Array paths = remaps.keys();
-	for (int i = 0; i < paths.size(); i++) {
-		const Array locale_paths = remaps[paths[i]];
-		Vector<String> remapped;
-		for (int j = 0; j < locale_paths.size(); j++) {
-			remapped.push_back(locale_paths[j]);
-		}
-		ResourceLoader::set_translation_remap(paths[i], remapped);
-	}
-}
-
-static void _load_path_remaps() {
-	if (!S::globals->has_setting("path_remap/remapped_paths")) {
-		return;
-	}
-	const PoolVector<String> remaps = S::globals->get_setting("path_remap/remapped_paths");
-	const int rc = remaps.size();
-	ERR_FAIL_COND(rc & 1); // pairs of a path and its replacement
-	PoolVector<String>::Read r = remaps.read();
-	for (int i = 0; i < rc; i += 2) {
-		ResourceLoader::set_path_remap(r[i], r[i + 1]);
-	}
-}
-
 // A new server of the manager's registry: the one its setting names, else the default.
 template <class M, class T>
 static T *_new_physics_server() {
@@ -229,8 +200,8 @@ Error Main::setup2() {
 		S::translation_server->set_locale(S::locale);
 	}
 	S::translation_server->load_project_translations();
-	_load_translation_remaps();
-	_load_path_remaps();
+	ResourceLoader::read_translation_remaps();
+	ResourceLoader::load_path_remaps();
 
 	S::audio_server->load_default_bus_layout();
 

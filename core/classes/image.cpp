@@ -5,6 +5,8 @@
 
 Image::ImageMemLoadFunc Image::_png_mem_loader_func = nullptr;
 Image::ImageMemLoadFunc Image::_jpg_mem_loader_func = nullptr;
+Image::ImageUnpackFunc Image::lossless_unpacker = nullptr;
+Image::ImageUnpackFunc Image::lossy_unpacker = nullptr;
 
 Image::Image(const uint8_t *p_mem_png_jpg, int p_len) {
 	Ref<Image> decoded;

@@ -53,6 +53,11 @@ public:
 	// Installed by the image drivers; null until then.
 	static ImageMemLoadFunc _png_mem_loader_func;
 	static ImageMemLoadFunc _jpg_mem_loader_func;
+	// Decoders of packed image bytes ("PNG " + a PNG stream, "WEBP" + a WebP
+	// stream); null until the codecs install them.
+	typedef Ref<Image> (*ImageUnpackFunc)(const PoolVector<uint8_t> &p_packed);
+	static ImageUnpackFunc lossless_unpacker;
+	static ImageUnpackFunc lossy_unpacker;
 
 	// Takes the data as it is when its size matches; else an empty image (reported).
 	void create(int p_width, int p_height, bool p_use_mipmaps, Format p_format, const PoolVector<uint8_t> &p_data);

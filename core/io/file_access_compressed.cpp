@@ -102,6 +102,7 @@ Error FileAccessCompressed::_open(const String &p_path, int p_mode_flags) {
 		return err;
 	}
 
+	write_error = OK;
 	if (p_mode_flags & WRITE) {
 		f = base;
 		if (block_size == 0) {
@@ -145,11 +146,12 @@ bool FileAccessCompressed::_compress_blocks(Vector<Vector<uint8_t>> &r_out) cons
 	return true;
 }
 
-void FileAccessCompressed::_write_container() {
+bool FileAccessCompressed::_write_container() {
 	// Everything is compressed before the first byte goes out, so a failure
 	// leaves no container with a bogus block size behind.
 	Vector<Vector<uint8_t>> compressed;
-	if (_compress_blocks(compressed)) {
+	const bool compressed_ok = _compress_blocks(compressed);
+	if (compressed_ok) {
 		for (int i = 0; i < 4; i++) {
 			f->store_8((uint8_t)magic[i]);
 		}
@@ -168,14 +170,16 @@ void FileAccessCompressed::_write_container() {
 	}
 	data.resize(0);
 	write_data = nullptr;
+	return compressed_ok && f->get_error() == OK;
 }
 
 void FileAccessCompressed::close() {
 	if (!f) {
 		return;
 	}
+	bool written = true;
 	if (writing) {
-		_write_container();
+		written = _write_container();
 		writing = false;
 	} else {
 		compressed_block.resize(0);
@@ -184,6 +188,9 @@ void FileAccessCompressed::close() {
 		read_data = nullptr;
 	}
 	f->close();
+	if (!written || f->get_error() == ERR_FILE_CANT_WRITE) { // also a failure at the file's own close
+		write_error = ERR_FILE_CANT_WRITE;
+	}
 	memdelete(f);
 	f = nullptr;
 }
@@ -283,6 +290,9 @@ int FileAccessCompressed::get_buffer(uint8_t *p_dst, int p_length) const {
 }
 
 Error FileAccessCompressed::get_error() const {
+	if (write_error != OK) {
+		return write_error;
+	}
 	if (corrupt) {
 		return ERR_FILE_CORRUPT;
 	}

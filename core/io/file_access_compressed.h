@@ -17,7 +17,9 @@
 // not decompress to its exact length is an error (get_error reports
 // ERR_FILE_CORRUPT and reads stop), never data. Writing keeps the whole file
 // in memory (at most 1 GiB) and writes the container when the accessor is
-// closed; a block that fails to compress is reported and nothing is written.
+// closed; a block that fails to compress is reported and nothing is written,
+// and get_error answers ERR_FILE_CANT_WRITE after such a close (or one whose
+// file refused the bytes), so callers can tell a file that was not saved.
 //
 // The accessor owns its underlying file while open. One thread at a time.
 
@@ -47,6 +49,7 @@ private:
 	mutable bool read_past_end = false; // a read ran into the end of the data
 	mutable bool exhausted = false; // the read position has reached read_total
 	mutable bool corrupt = false; // a block failed to load; reading has stopped
+	Error write_error = OK; // the last close of a writer: whether the container reached the file
 	mutable Vector<uint8_t> compressed_block; // sized once to the largest block
 	mutable uint8_t *read_data = nullptr; // data's bytes while reading
 	mutable int current_block = 0; // the block whose bytes data holds
@@ -66,7 +69,8 @@ private:
 	bool _check_table(uint64_t p_table_pos) const;
 	// Compresses every block of the written data into r_out; false on a failure.
 	bool _compress_blocks(Vector<Vector<uint8_t>> &r_out) const;
-	void _write_container();
+	// Writes the container; false when a block did not compress or the file refused a write.
+	bool _write_container();
 
 public:
 	// The magic (cut or padded with spaces to 4), the mode and the block size for writing.

@@ -2,15 +2,82 @@
 
 #include "core/io/file_access.h"
 
-Error ImageLoader::load_image(const String &p_file, Ref<Image> p_image) {
-	ERR_FAIL_COND_V(p_image.is_null(), ERR_INVALID_PARAMETER);
-	Error err = OK;
-	FileAccess *f = FileAccess::open(p_file, FileAccess::READ, &err);
-	if (!f) {
-		ERR_PRINT("Error opening file '" + p_file + "'.");
-		return err;
+Vector<ImageFormatLoader *> ImageLoader::loader;
+
+bool ImageFormatLoader::recognize(const String &p_extension) const {
+	List<String> extensions;
+	get_recognized_extensions(&extensions);
+	for (List<String>::Element *E = extensions.front(); E; E = E->next()) {
+		if (E->get().nocasecmp_to(p_extension) == 0) {
+			return true;
+		}
 	}
-	memdelete(f);
-	ERR_PRINT("Error loading image: " + p_file);
+	return false;
+}
+
+Error ImageLoader::load_image(const String &p_file, Ref<Image> p_image, FileAccess *p_custom, bool p_force_linear, float p_scale) {
+	ERR_FAIL_COND_V(p_image.is_null(), ERR_INVALID_PARAMETER);
+
+	FileAccess *f = p_custom;
+	if (!f) {
+		Error err;
+		f = FileAccess::open(p_file, FileAccess::READ, &err);
+		if (!f) {
+			ERR_PRINT("Error opening file '" + p_file + "'.");
+			return err;
+		}
+	}
+
+	const String extension = p_file.get_extension();
+	for (int i = 0; i < loader.size(); i++) {
+		if (!loader[i]->recognize(extension)) {
+			continue;
+		}
+		Error err = loader[i]->load_image(p_image, f, p_force_linear, p_scale);
+		if (err != OK) {
+			ERR_PRINT("Error loading image: " + p_file);
+		}
+		if (err != ERR_FILE_UNRECOGNIZED) {
+			if (!p_custom) {
+				memdelete(f);
+			}
+			return err;
+		}
+	}
+
+	if (!p_custom) {
+		memdelete(f);
+	}
 	return ERR_FILE_UNRECOGNIZED;
+}
+
+void ImageLoader::get_recognized_extensions(List<String> *p_extensions) {
+	for (int i = 0; i < loader.size(); i++) {
+		loader[i]->get_recognized_extensions(p_extensions);
+	}
+}
+
+ImageFormatLoader *ImageLoader::recognize(const String &p_extension) {
+	for (int i = 0; i < loader.size(); i++) {
+		if (loader[i]->recognize(p_extension)) {
+			return loader[i];
+		}
+	}
+	return nullptr;
+}
+
+void ImageLoader::add_image_format_loader(ImageFormatLoader *p_loader) {
+	loader.push_back(p_loader);
+}
+
+void ImageLoader::remove_image_format_loader(ImageFormatLoader *p_loader) {
+	int at = loader.find(p_loader);
+	ERR_FAIL_COND(at == -1);
+	loader.remove(at);
+}
+
+void ImageLoader::cleanup() {
+	while (loader.size()) {
+		remove_image_format_loader(loader[0]);
+	}
 }

@@ -19,6 +19,10 @@ bool Reference::reference() {
 }
 
 bool Reference::unreference() {
+	// Read while this holder's count still keeps the object alive: once the
+	// count has dropped, another holder may free it at any moment, so an
+	// object nobody needs to hear of the change is not touched after that.
+	const bool told = get_script_instance() || _get_binding_count();
 	uint32_t c = __atomic_load_n(&refcount, __ATOMIC_RELAXED);
 	do {
 		// A release with no count left would wrap it and free the object
@@ -26,7 +30,7 @@ bool Reference::unreference() {
 		ERR_FAIL_COND_V_MSG(c == 0, false, "Can't unreference a Reference whose count is already 0.");
 	} while (!__atomic_compare_exchange_n(&refcount, &c, c - 1, true, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED));
 	bool die = (c == 1);
-	if (c <= 2) {
+	if (c <= 2 && told) {
 		die = _tell_count_changed(false, die);
 	}
 	return die;

@@ -134,6 +134,14 @@ public:
 	QV_FORCE_INLINE bool operator!=(const Ref &p_r) const { return reference != p_r.reference; }
 
 	void operator=(const Ref &p_from) { ref(p_from); }
+	// Takes p_from's count over: no count changes hands.
+	void operator=(Ref &&p_from) {
+		if (this != &p_from) {
+			unref();
+			reference = p_from.reference;
+			p_from.reference = nullptr;
+		}
+	}
 
 	// Holds the object of an Object value when it is a T, else becomes empty.
 	void operator=(const Variant &p_variant) {
@@ -162,6 +170,10 @@ public:
 
 	Ref() {}
 	Ref(const Ref &p_from) { ref(p_from); }
+	Ref(Ref &&p_from) :
+			reference(p_from.reference) {
+		p_from.reference = nullptr;
+	}
 	// Takes a raw object (see ref_pointer); null gives an empty Ref.
 	Ref(T *p_reference) {
 		if (p_reference) {

@@ -6,6 +6,8 @@
 #include "core/string/print_string.h"
 
 RWLock *ResourceCache::lock = nullptr;
+SelfList<Resource>::List ResourceCache::remapped;
+Resource::FileReloadFunc Resource::file_reload_func = nullptr;
 
 HashMap<String, Resource *> &ResourceCache::resources() {
 	static HashMap<String, Resource *> *table = new HashMap<String, Resource *>(); // never destroyed
@@ -41,6 +43,14 @@ Resource *ResourceCache::get(const String &p_path) {
 	return res ? *res : nullptr;
 }
 
+Ref<Resource> ResourceCache::get_ref(const String &p_path) {
+	RWLockRead r(lock);
+	Resource *const *res = resources().find_value(p_path);
+	// Taken under the lock: the destructor, which erases the entry, waits
+	// for it, so the object is still there; a count already at 0 refuses.
+	return res ? Ref<Resource>(*res) : Ref<Resource>();
+}
+
 bool ResourceCache::has(const String &p_path) {
 	RWLockRead r(lock);
 	return resources().has(p_path);
@@ -57,6 +67,23 @@ void ResourceCache::get_cached_resources(List<Ref<Resource>> *p_resources) {
 int ResourceCache::get_cached_resource_count() {
 	RWLockRead r(lock);
 	return resources().size();
+}
+
+void ResourceCache::get_translation_remapped(List<Ref<Resource>> *p_resources) {
+	RWLockRead r(lock);
+	for (SelfList<Resource> *E = remapped.first(); E; E = E->next()) {
+		Ref<Resource> res(E->self()); // empty for one being freed
+		if (res.is_valid()) {
+			p_resources->push_back(res);
+		}
+	}
+}
+
+void ResourceCache::clear_translation_remapped() {
+	RWLockWrite w(lock);
+	while (remapped.first()) {
+		remapped.remove(remapped.first());
+	}
 }
 
 void Resource::set_path(const String &p_path, bool p_take_over) {
@@ -121,6 +148,97 @@ Ref<Resource> Resource::duplicate(bool p_subresources) const {
 	return copy;
 }
 
+void Resource::set_as_translation_remapped(bool p_remapped) {
+	RWLockWrite w(ResourceCache::lock);
+	if (remapped_list.in_list() == p_remapped) {
+		return;
+	}
+	if (p_remapped) {
+		ResourceCache::remapped.add(&remapped_list);
+	} else {
+		ResourceCache::remapped.remove(&remapped_list);
+	}
+}
+
+void Resource::reload_from_file() {
+	const String path = get_path();
+	if (!path.begins_with("res://") || path.find("::") != -1 || !file_reload_func) {
+		return;
+	}
+	Ref<Resource> s = file_reload_func(path, get_class());
+	if (s.is_null()) {
+		return;
+	}
+	List<PropertyInfo> pi;
+	s->get_property_list(&pi);
+	for (List<PropertyInfo>::Element *E = pi.front(); E; E = E->next()) {
+		if (!(E->get().usage & PROPERTY_USAGE_STORAGE) || E->get().name == "resource_path") {
+			continue;
+		}
+		set(E->get().name, s->get(E->get().name));
+	}
+}
+
+// The resource a stored value holds when it is one local to scene; else null.
+static Ref<Resource> _local_to_scene_resource(const Variant &p_value) {
+	if (p_value.get_type() != Variant::OBJECT) {
+		return Ref<Resource>();
+	}
+	Ref<Resource> res = p_value;
+	return res.is_valid() && res->is_local_to_scene() ? res : Ref<Resource>();
+}
+
+Ref<Resource> Resource::duplicate_for_local_scene(Node *p_for_scene, Map<Ref<Resource>, Ref<Resource>> &p_remap) {
+	List<PropertyInfo> plist;
+	get_property_list(&plist);
+
+	Object *r = ClassDB::instance(get_class());
+	ERR_FAIL_COND_V(!r, Ref<Resource>());
+	Ref<Resource> copy(Object::cast_to<Resource>(r));
+	if (copy.is_null()) {
+		memdelete(r); // a class registered under a resource's name that is none
+		ERR_FAIL_V(Ref<Resource>());
+	}
+	copy->local_scene = p_for_scene;
+
+	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+		if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
+			continue;
+		}
+		Variant p = get(E->get().name);
+		Ref<Resource> sr = _local_to_scene_resource(p);
+		if (sr.is_valid()) {
+			Map<Ref<Resource>, Ref<Resource>>::Element *mapped = p_remap.find(sr);
+			if (mapped) {
+				p = mapped->value();
+			} else {
+				Ref<Resource> dupe = sr->duplicate_for_local_scene(p_for_scene, p_remap);
+				p = dupe;
+				p_remap[sr] = dupe;
+			}
+		}
+		copy->set(E->get().name, p);
+	}
+	return copy;
+}
+
+void Resource::configure_for_local_scene(Node *p_for_scene, Map<Ref<Resource>, Ref<Resource>> &p_remap) {
+	List<PropertyInfo> plist;
+	get_property_list(&plist);
+	local_scene = p_for_scene;
+
+	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+		if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
+			continue;
+		}
+		Ref<Resource> sr = _local_to_scene_resource(get(E->get().name));
+		if (sr.is_valid() && !p_remap.has(sr)) {
+			sr->configure_for_local_scene(p_for_scene, p_remap);
+			p_remap[sr] = sr;
+		}
+	}
+}
+
 void Resource::setup_local_to_scene() {
 	if (get_script_instance()) {
 		Variant::CallError ce;
@@ -168,16 +286,20 @@ void Resource::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::STRING, "resource_name"), "set_name", "get_name");
 }
 
-Resource::Resource() {
+Resource::Resource() :
+		remapped_list(this) {
 }
 
 Resource::~Resource() {
-	if (path_cache != "") {
+	if (path_cache != "" || remapped_list.in_list()) {
 		// Only this resource's own entry: after a take-over the path belongs to another.
 		RWLockWrite w(ResourceCache::lock);
-		Resource *const *cached = ResourceCache::resources().find_value(path_cache);
+		Resource *const *cached = path_cache != "" ? ResourceCache::resources().find_value(path_cache) : nullptr;
 		if (cached && *cached == this) {
 			ResourceCache::resources().erase(path_cache);
+		}
+		if (remapped_list.in_list()) {
+			ResourceCache::remapped.remove(&remapped_list);
 		}
 	}
 	if (owners.size()) {

@@ -9,16 +9,27 @@
 
 #include "core/object/class_db.h"
 #include "core/object/reference.h"
+#include "core/templates/map.h"
 #include "core/templates/rid.h"
+#include "core/templates/self_list.h"
 #include "core/templates/set.h"
+
+class Node;
 
 class Resource : public Reference {
 	QVCLASS(Resource, Reference);
 
+	friend class ResourceCache;
+
 	Set<ObjectID> owners; // objects registered as owners, told of changes
 	String name;
 	String path_cache; // when not empty, the cache maps it to this resource (unless taken over)
+	int subindex = 0; // its number inside the file that stores it ("::N"); 0: none
 	bool local_to_scene = false;
+	Node *local_scene = nullptr; // the instanced scene a local copy serves; not owned
+	// In ResourceCache's list of resources loaded through a translation remap
+	// while linked; linked and unlinked under the cache's write lock only.
+	SelfList<Resource> remapped_list;
 
 protected:
 	static void _bind_methods();
@@ -44,10 +55,33 @@ public:
 	String get_name() const { return name; }
 	void set_local_to_scene(bool p_enable) { local_to_scene = p_enable; }
 	bool is_local_to_scene() const { return local_to_scene; }
+	void set_subindex(int p_sub_index) { subindex = p_sub_index; }
+	int get_subindex() const { return subindex; }
+
+	// Links the resource into (or out of) the list of resources loaded
+	// through a translation remap, which a change of locale reloads.
+	void set_as_translation_remapped(bool p_remapped);
+	bool is_translation_remapped() const { return remapped_list.in_list(); }
+
+	// Reads the resource's own file again (after path remapping, past the
+	// cache) and takes over its stored property values. Nothing happens for a
+	// path outside "res://", one inside another file ("::"), or a failed load.
+	virtual void reload_from_file();
+	// What reload_from_file reads with: the loader (a layer above) installs
+	// it when it starts; null before, and then nothing reloads.
+	typedef Ref<Resource> (*FileReloadFunc)(const String &p_path, const String &p_type_hint);
+	static FileReloadFunc file_reload_func;
 
 	// A copy through the stored properties; sub-resources are shared unless
 	// p_subresources (or a property flagged PROPERTY_USAGE_DUPLICATE_UNSHARED).
 	virtual Ref<Resource> duplicate(bool p_subresources = false) const;
+	// A copy serving one instanced scene: sub-resources local to scene are
+	// copied once per scene through p_remap (source to copy), the others
+	// shared.
+	Ref<Resource> duplicate_for_local_scene(Node *p_for_scene, Map<Ref<Resource>, Ref<Resource>> &p_remap);
+	// Makes this resource itself serve the scene, and the local-to-scene
+	// resources it holds (each entered in p_remap as mapped to itself).
+	void configure_for_local_scene(Node *p_for_scene, Map<Ref<Resource>, Ref<Resource>> &p_remap);
 	// Lets the attached script adapt a scene-local copy.
 	virtual void setup_local_to_scene();
 	// The server handle of the resource; none here.
@@ -66,19 +100,30 @@ public:
 
 typedef Ref<Resource> RES;
 
-// The process-wide table of resources by path (not owning), under one read-write lock.
+// The process-wide table of resources by path (not owning), under one
+// read-write lock, and the list of resources loaded through a translation
+// remap, under the same lock.
 class ResourceCache {
 	friend class Resource;
 	static RWLock *lock;
 	static HashMap<String, Resource *> &resources();
+	static SelfList<Resource>::List remapped;
 
 public:
 	// The resource cached under p_path, or null; hold it through a Ref.
 	static Resource *get(const String &p_path);
+	// The resource cached under p_path held by a Ref taken before the lock is
+	// let go; empty when none is cached or the one cached is being freed on
+	// another thread (its count already reached 0).
+	static Ref<Resource> get_ref(const String &p_path);
 	static bool has(const String &p_path);
 	// Appends a Ref to every cached resource.
 	static void get_cached_resources(List<Ref<Resource>> *p_resources);
 	static int get_cached_resource_count();
+	// Appends a Ref to every live resource of the translation-remapped list, front first.
+	static void get_translation_remapped(List<Ref<Resource>> *p_resources);
+	// Unlinks every resource from that list (they stay loaded).
+	static void clear_translation_remapped();
 
 	// Creates the lock (core type registration) and destroys it (clean-up).
 	static void setup();

@@ -6,6 +6,7 @@
 
 #include "core/config/project_settings.h"
 #include "core/config/translation_server.h"
+#include "core/io/resource_loader.h"
 #include "core/object/class_db.h"
 #include "core/os/main_loop.h"
 #include "core/os/os.h"
@@ -18,6 +19,17 @@
 #include <cstdlib>
 
 namespace {
+
+// Records the translation files it is asked for and loads none of them.
+class RecordingLoader : public ResourceFormatLoader {
+public:
+	std::vector<std::string> asked;
+	void get_recognized_extensions(List<String> *p_extensions) const override { p_extensions->push_back("translation"); }
+	RES load(const String &p_path, const String &p_original_path, Error *r_error) override {
+		asked.push_back(text(p_path));
+		return RES();
+	}
+};
 
 Ref<Translation> make(const char *p_locale, const char *p_message, const char *p_text) {
 	Ref<Translation> t;
@@ -200,7 +212,8 @@ TEST(TranslationServer, ProjectTranslationsComeFromTheLocalesSettings) {
 	files.set(0, "res://fi.translation");
 	settings.set_setting("locale/translations_fi", files);
 
-	// Nothing loads yet: which files were asked for shows in the loader's reports.
+	Ref<RecordingLoader> recorder = memnew(RecordingLoader);
+	ResourceLoader::add_resource_format_loader(recorder, true);
 	const struct {
 		const char *locale;
 		std::vector<std::string> asked;
@@ -211,13 +224,15 @@ TEST(TranslationServer, ProjectTranslationsComeFromTheLocalesSettings) {
 	};
 	for (const auto &c : cases) {
 		server.set_locale(c.locale);
-		ErrorCapture capture;
+		recorder->asked.clear();
+		ErrorCapture capture; // the files do not exist
 		server.load_project_translations();
-		ASSERT_EQ(capture.count(), c.asked.size()) << c.locale;
+		ASSERT_EQ(recorder->asked.size(), c.asked.size()) << c.locale;
 		for (size_t i = 0; i < c.asked.size(); i++) {
-			EXPECT_EQ(capture.errors[i].message, "No loader found for resource: res://" + c.asked[i] + ".translation.") << c.locale;
+			EXPECT_EQ(recorder->asked[i], "res://" + c.asked[i] + ".translation") << c.locale;
 		}
 	}
+	ResourceLoader::remove_resource_format_loader(recorder);
 	EXPECT_FALSE(server._load_translations("locale/none"));
 	EXPECT_TRUE(server._load_translations("locale/translations"));
 }

@@ -37,8 +37,9 @@ TEST(CoreRegistration, ResourceFormatsInOrder) {
 	for (int i = 0; i < ResourceSaver::get_resource_format_saver_count(); i++) {
 		savers.push_back(text(ResourceSaver::get_resource_format_saver(i)->get_class()));
 	}
-	EXPECT_EQ(loaders, (std::vector<std::string>{ "TranslationLoaderPO", "ResourceFormatLoaderBinary", "ResourceFormatImporter", "ResourceFormatLoaderImage", "ResourceFormatLoaderCrypto" }));
-	EXPECT_EQ(savers, (std::vector<std::string>{ "ResourceFormatSaverBinary", "ResourceFormatSaverCrypto" }));
+	// The binary format's classes have no names of their own.
+	EXPECT_EQ(loaders, (std::vector<std::string>{ "TranslationLoaderPO", "ResourceFormatLoader", "ResourceFormatImporter", "ResourceFormatLoaderImage", "ResourceFormatLoaderCrypto" }));
+	EXPECT_EQ(savers, (std::vector<std::string>{ "ResourceFormatSaver", "ResourceFormatSaverCrypto" }));
 
 	EXPECT_EQ(text(*ClassDB::resource_base_extensions.find_value("res")), "Resource");
 	EXPECT_EQ(text(*ClassDB::resource_base_extensions.find_value("translation")), "Translation");

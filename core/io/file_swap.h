@@ -1,0 +1,43 @@
+#ifndef QV_FILE_SWAP_H
+#define QV_FILE_SWAP_H
+
+// FileSwap: writes a file so that a failure never leaves it broken. The
+// bytes go to a temporary file beside the target; commit closes it and,
+// only when every write succeeded, renames it over the target in one step
+// (the target keeps its old content until then). A swap that fails, or is
+// dropped without commit, removes the temporary file.
+//
+// The writer may be a plain accessor or a container over one (a compressed
+// file, which writes everything at close); its error after close decides.
+// One thread at a time.
+
+#include "core/string/ustring.h"
+
+class FileAccess;
+
+class FileSwap {
+	String target;
+	String temp;
+	FileAccess *file = nullptr; // owned while open
+
+	void _discard();
+
+public:
+	// Opens p_temp for writing through p_writer (a new closed accessor, taken
+	// over), or through a plain accessor when p_writer is null.
+	Error open(const String &p_target, const String &p_temp, FileAccess *p_writer = nullptr);
+	FileAccess *get() const { return file; }
+
+	// Closes the writer and swaps the temporary file in: OK, or
+	// ERR_FILE_CANT_WRITE (the temporary file removed, the target untouched).
+	Error commit();
+	// Closes and removes the temporary file; the target is untouched.
+	void abandon() { _discard(); }
+
+	FileSwap() {}
+	~FileSwap() { _discard(); }
+	FileSwap(const FileSwap &) = delete;
+	FileSwap &operator=(const FileSwap &) = delete;
+};
+
+#endif // QV_FILE_SWAP_H
