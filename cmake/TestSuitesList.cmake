@@ -3,6 +3,10 @@
 # and _INCLUDE set: lists the executable's suites when the list is missing or
 # older than the executable, the include file or this script, then reads it.
 
+# CTest reads its files without a minimum version, so no policy is set; this
+# script's own scope gets the project's (include() scopes policies).
+cmake_policy(VERSION 3.25)
+
 list(REMOVE_ITEM QV_SUITES_ENV "")
 
 if(NOT EXISTS "${QV_SUITES_EXE}")

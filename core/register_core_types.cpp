@@ -60,11 +60,21 @@
 #include "core/variant/variant_parser.h"
 
 // The core format objects, kept alive between registration and teardown
-// (the registries hold references of their own).
-static Ref<TranslationLoaderPO> resource_format_po;
-static Ref<ResourceFormatSaverBinary> resource_saver_binary;
-static Ref<ResourceFormatLoaderBinary> resource_loader_binary;
-static Ref<ResourceFormatImporter> resource_format_importer;
+// (the registries hold references of their own). They are held from the
+// heap, not by statics: a process that ends through exit() before teardown
+// (every early end of set-up) destroys its statics after the object
+// database's tables, and a static's last reference would free its object
+// into them. Left to the process's end, the objects are simply not freed.
+struct CoreFormats {
+	Ref<TranslationLoaderPO> po;
+	Ref<ResourceFormatSaverBinary> saver_binary;
+	Ref<ResourceFormatLoaderBinary> loader_binary;
+	Ref<ResourceFormatImporter> importer;
+	Ref<ResourceFormatLoaderImage> image;
+	Ref<ResourceFormatSaverCrypto> saver_crypto;
+	Ref<ResourceFormatLoaderCrypto> loader_crypto;
+};
+static CoreFormats *core_formats = nullptr; // from registration to teardown
 
 // Resource("path") in value text read without a resolver: no type hint, cache used.
 static RES _load_resource_path(const String &p_path) {
@@ -105,9 +115,6 @@ static void _install_loader_hooks() {
 	hooks.get_setting = _loader_get_setting;
 	ResourceLoader::set_hooks(hooks);
 }
-static Ref<ResourceFormatLoaderImage> resource_format_image;
-static Ref<ResourceFormatSaverCrypto> resource_format_saver_crypto;
-static Ref<ResourceFormatLoaderCrypto> resource_format_loader_crypto;
 
 static IP *ip = nullptr; // the host-name resolver; null when the platform offers none
 
@@ -264,18 +271,19 @@ void register_core_types() {
 	// here (tests, tools) get it now.
 	ClassDB::init();
 
-	_add_loader(resource_format_po);
-	_add_saver(resource_saver_binary);
-	_add_loader(resource_loader_binary);
-	_add_loader(resource_format_importer);
-	_add_loader(resource_format_image);
+	core_formats = memnew(CoreFormats);
+	_add_loader(core_formats->po);
+	_add_saver(core_formats->saver_binary);
+	_add_loader(core_formats->loader_binary);
+	_add_loader(core_formats->importer);
+	_add_loader(core_formats->image);
 
 	for (RegisterFunc register_class : core_classes_before_crypto_formats) {
 		register_class();
 	}
 
-	_add_saver(resource_format_saver_crypto);
-	_add_loader(resource_format_loader_crypto);
+	_add_saver(core_formats->saver_crypto);
+	_add_loader(core_formats->loader_crypto);
 
 	for (RegisterFunc register_class : core_classes_after_crypto_formats) {
 		register_class();
@@ -373,13 +381,17 @@ void unregister_core_types() {
 	_delete(_json);
 	_delete(_geometry);
 
-	_remove_loader(resource_format_image);
-	_remove_saver(resource_saver_binary);
-	_remove_loader(resource_loader_binary);
-	_remove_loader(resource_format_importer);
-	_remove_loader(resource_format_po);
-	_remove_saver(resource_format_saver_crypto);
-	_remove_loader(resource_format_loader_crypto);
+	if (core_formats) {
+		_remove_loader(core_formats->image);
+		_remove_saver(core_formats->saver_binary);
+		_remove_loader(core_formats->loader_binary);
+		_remove_loader(core_formats->importer);
+		_remove_loader(core_formats->po);
+		_remove_saver(core_formats->saver_crypto);
+		_remove_loader(core_formats->loader_crypto);
+		memdelete(core_formats);
+		core_formats = nullptr;
+	}
 
 	_delete(ip);
 

@@ -172,8 +172,24 @@ static OS::ScreenOrientation _screen_orientation(const String &p_name) {
 	return OS::SCREEN_ORIENTATION_LANDSCAPE;
 }
 
-// Steps 28 to 29: the video driver and the window size and flags.
-static void _setup_window_settings(MainOptions &r_options) {
+// A window size setting in pixels; 0 for what is not a number (or not one
+// that fits), which the size check refuses.
+static int _pixels(const Variant &p_value) {
+	if (p_value.get_type() == Variant::INT) {
+		const int64_t v = p_value;
+		return v > INT32_MAX ? INT32_MAX : (v < 0 ? 0 : (int)v);
+	}
+	if (p_value.get_type() == Variant::REAL) {
+		const double v = p_value;
+		return v >= 1 && v <= INT32_MAX ? (int)v : 0;
+	}
+	return 0;
+}
+
+// Steps 28 to 29: the video driver and the window size and flags; false
+// (reported) when the project's window size is not above 0 both ways: the
+// GL context of a 0-pixel window corrupts the driver's heap.
+static bool _setup_window_settings(MainOptions &r_options) {
 	const String driver_name = GLOBAL_DEF("rendering/quality/driver/driver_name", "GLES3");
 	S::globals->set_custom_property_info("rendering/quality/driver/driver_name", PropertyInfo(Variant::STRING, "rendering/quality/driver/driver_name", PROPERTY_HINT_ENUM, "GLES2,GLES3"));
 	if (r_options.video_driver == "") {
@@ -182,8 +198,8 @@ static void _setup_window_settings(MainOptions &r_options) {
 	GLOBAL_DEF("rendering/quality/driver/fallback_to_gles2", false);
 	GLOBAL_DEF("rendering/quality/2d/use_nvidia_rect_flicker_workaround", false);
 
-	const int width = _def_range("display/window/size/width", 1024, "0,7680,or_greater");
-	const int height = _def_range("display/window/size/height", 600, "0,4320,or_greater");
+	const Variant width = _def_range("display/window/size/width", 1024, "0,7680,or_greater");
+	const Variant height = _def_range("display/window/size/height", 600, "0,4320,or_greater");
 	const bool resizable = GLOBAL_DEF("display/window/size/resizable", true);
 	const bool borderless = GLOBAL_DEF("display/window/size/borderless", false);
 	const bool fullscreen = GLOBAL_DEF("display/window/size/fullscreen", false);
@@ -191,13 +207,19 @@ static void _setup_window_settings(MainOptions &r_options) {
 	const int test_width = _def_range("display/window/size/test_width", 0, "0,7680,or_greater");
 	const int test_height = _def_range("display/window/size/test_height", 0, "0,4320,or_greater");
 	if (!r_options.resolution_forced) {
-		S::video_mode.width = test_width > 0 ? test_width : width;
-		S::video_mode.height = test_height > 0 ? test_height : height;
+		const Variant w = test_width > 0 ? Variant(test_width) : width;
+		const Variant h = test_height > 0 ? Variant(test_height) : height;
+		if (!main_options_check_resolution(String(w) + "x" + String(h), _pixels(w), _pixels(h))) {
+			return false;
+		}
+		S::video_mode.width = _pixels(w);
+		S::video_mode.height = _pixels(h);
 	}
 	S::video_mode.resizable = resizable;
 	S::video_mode.borderless = borderless;
 	S::video_mode.fullscreen = fullscreen;
 	S::video_mode.always_on_top = always_on_top;
+	return true;
 }
 
 // Steps 35 to 42: driver indices, orientation, timing and output switches.
@@ -368,8 +390,16 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 	Compression::gzip_level = _get("compression/formats/gzip/compression_level");
 
 	if (project_err != OK) {
-		const String message = "Error: Couldn't load project data at path \"" + options->project_path + "\". Is the .pck file missing?\nIf you've renamed the executable, the associated .pck file should also be renamed to match the executable's name (without the extension).\n";
-		os->print("%s", message.utf8().get_data());
+		// The file or folder that failed and why; nothing found at all is most
+		// often a game started without its pack.
+		const String reason = S::globals->get_setup_error_reason();
+		String message = "Error: Couldn't load project data at path \"" + S::globals->get_setup_error_path() + "\"";
+		if (reason.empty()) {
+			message += ". Is the .pck file missing?\nIf you've renamed the executable, the associated .pck file should also be renamed to match the executable's name (without the extension).\n";
+		} else {
+			message += ": " + reason + ".\n";
+		}
+		os->printerr("%s", message.utf8().get_data());
 		os->alert(message);
 		return _setup_error_path(options, p_execpath);
 	}
@@ -406,7 +436,9 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 
 	os->set_cmdline(p_execpath, options->main_args);
 
-	_setup_window_settings(*options);
+	if (!_setup_window_settings(*options)) {
+		return _setup_error_path(options, p_execpath);
+	}
 	Main::_setup_os_flags(*options);
 	_setup_driver_and_timing_settings(*options);
 

@@ -97,12 +97,19 @@ static bool _resolution(MainOptions &r_options, const String &p_value) {
 	}
 	const int width = p_value.get_slicec('x', 0).to_int();
 	const int height = p_value.get_slicec('x', 1).to_int();
-	if (width <= 0 || height <= 0) {
-		return _refuse("Invalid resolution '" + p_value + "', width and height must be above 0.\n");
+	if (!main_options_check_resolution(p_value, width, height)) {
+		return false;
 	}
 	S::video_mode.width = width;
 	S::video_mode.height = height;
 	r_options.resolution_forced = true;
+	return true;
+}
+
+bool main_options_check_resolution(const String &p_text, int p_width, int p_height) {
+	if (p_width <= 0 || p_height <= 0) {
+		return _refuse("Invalid resolution '" + p_text + "', width and height must be above 0.\n");
+	}
 	return true;
 }
 
@@ -328,7 +335,7 @@ static const char *const help_display[] = {
 
 static const char *const help_debug[] = {
 	"  -d, --debug                      Debug (local stdout debugger).\n",
-	"  -b, --breakpoints                Breakpoint list as source::line comma-separated pairs, no spaces (use %%20 instead).\n",
+	"  -b, --breakpoints                Breakpoint list as source::line comma-separated pairs, no spaces (use %20 instead).\n",
 	"  --profiling                      Enable profiling in the script debugger.\n",
 	"  --remote-debug <address>         Remote debug (<host/IP>:<port> address).\n",
 	"  --frame-delay <ms>               Simulate high CPU load (delay each frame by <ms> milliseconds).\n",
@@ -347,7 +354,7 @@ static const char *const help_tools[] = {
 template <size_t N>
 static void _print_lines(const char *const (&p_lines)[N]) {
 	for (const char *line : p_lines) {
-		OS::get_singleton()->print(line);
+		OS::get_singleton()->print("%s", line);
 	}
 }
 

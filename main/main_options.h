@@ -46,4 +46,8 @@ void main_options_prepare_arguments(int p_argc, char *p_argv[], List<String> &r_
 // reading with the help request set, the second prints the version line).
 Error main_options_read(MainOptions &p_options);
 
+// Whether a window size is above 0 both ways; false after the message of
+// "--resolution", naming the size as p_text ("WxH") gives it.
+bool main_options_check_resolution(const String &p_text, int p_width, int p_height);
+
 #endif // QV_MAIN_OPTIONS_H

@@ -24,21 +24,29 @@ qv_build() {
   cmake --build "$dir" ${targets:+--target "${targets[@]}"}
 }
 
-# Starts a private X server on a free display number with the given
-# screens; prints the display and records the server's pid for cleanup.
+# Starts a private X server with the given screens on a display number the
+# server itself found free (-displayfd: it binds the number, then writes it
+# once it accepts connections), so it never shares a display with another
+# server; sets QV_X_DISPLAY and records the server's pid for cleanup.
 QV_X_PIDS=()
 qv_start_x_server() {
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] || break
-  done
-  Xvfb ":$n" "$@" +xinerama -dpi 96 -nolisten tcp >/dev/null 2>&1 &
-  QV_X_PIDS+=($!)
-  local i
-  for i in $(seq 1 50); do
-    [ -e "/tmp/.X11-unix/X${n}" ] && { QV_X_DISPLAY=":$n"; return 0; }
+  local out
+  out="$(mktemp)"
+  Xvfb -displayfd 3 "$@" +xinerama -dpi 96 -nolisten tcp 3>"$out" >/dev/null 2>&1 &
+  local pid=$!
+  QV_X_PIDS+=($pid)
+  local i n
+  for i in $(seq 1 100); do
+    n="$(head -n 1 "$out" 2>/dev/null)"
+    if [ -n "$n" ]; then
+      rm -f "$out"
+      QV_X_DISPLAY=":$n"
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
+  rm -f "$out"
   echo "Xvfb did not start" >&2; return 1
 }
 

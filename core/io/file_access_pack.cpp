@@ -65,14 +65,26 @@ void PackedData::_add_to_tree(const String &p_tree_path) {
 	}
 }
 
+// The registry's form of a path: '\\' is a separator as on the disk
+// (FileAccess::fix_path), so a packed name holding one is listed and opened
+// under one path whichever separator the caller writes.
+static String _registry_path(const String &p_path) {
+	return p_path.find("\\") == -1 ? p_path : p_path.replace("\\", "/");
+}
+
+bool PackedData::is_path_allowed(const String &p_path) {
+	return _is_tree_path_safe(p_path.replace_first("res://", ""));
+}
+
 bool PackedData::add_path(const String &p_pkg_path, const String &p_path, uint64_t p_ofs, uint64_t p_size, const uint8_t *p_md5, PackSource *p_src, bool p_replace_files) {
-	const String tree_path = p_path.replace_first("res://", "");
+	const String path = _registry_path(p_path);
+	const String tree_path = path.replace_first("res://", "");
 	if (!_is_tree_path_safe(tree_path)) {
 		ERR_PRINT("Refused a packed path with an empty, \".\" or \"..\" component: \"" + p_path + "\".");
 		return false;
 	}
 
-	PathMD5 key(p_path);
+	PathMD5 key(path);
 	Map<PathMD5, PackedFile>::Element *E = files.find(key);
 	if (E && !p_replace_files) {
 		return true; // the first registration wins
@@ -96,7 +108,7 @@ bool PackedData::add_path(const String &p_pkg_path, const String &p_path, uint64
 }
 
 bool PackedData::has_path(const String &p_path) const {
-	return files.has(PathMD5(p_path));
+	return files.has(PathMD5(_registry_path(p_path)));
 }
 
 // How deep opens of packed files may nest: a pack read out of another pack
@@ -106,7 +118,8 @@ static const int MAX_PACK_NESTING = 8;
 static thread_local int pack_nesting = 0;
 
 FileAccess *PackedData::try_open_path(const String &p_path) const {
-	const Map<PathMD5, PackedFile>::Element *E = files.find(PathMD5(p_path));
+	const String path = _registry_path(p_path);
+	const Map<PathMD5, PackedFile>::Element *E = files.find(PathMD5(path));
 	if (!E || E->value().offset == 0 || !E->value().src) {
 		return nullptr;
 	}
@@ -116,7 +129,7 @@ FileAccess *PackedData::try_open_path(const String &p_path) const {
 	}
 	PackedFile record = E->value(); // the source gets its own copy
 	pack_nesting++;
-	FileAccess *f = record.src->get_file(p_path, &record);
+	FileAccess *f = record.src->get_file(path, &record);
 	pack_nesting--;
 	return f;
 }
@@ -126,10 +139,18 @@ void PackedData::add_pack_source(PackSource *p_source) {
 	sources.push_back(p_source);
 }
 
-bool PackedData::add_pack(const String &p_path, bool p_replace_files, uint64_t p_offset) {
+bool PackedData::add_pack(const String &p_path, bool p_replace_files, uint64_t p_offset, String *r_error) {
 	for (int i = 0; i < sources.size(); i++) {
-		if (sources[i]->try_open_pack(p_path, p_replace_files, p_offset)) {
+		String why;
+		if (sources[i]->try_open_pack(p_path, p_replace_files, p_offset, why)) {
 			return true;
+		}
+		if (!why.empty()) {
+			// The source knew the file and refused it: no other one will read it.
+			if (r_error) {
+				*r_error = why;
+			}
+			return false;
 		}
 	}
 	return false;
@@ -182,36 +203,68 @@ static bool _find_appended_pack(FileAccess *p_file, uint64_t p_file_len, uint64_
 	return p_file->get_32() == PackedSourcePCK::MAGIC;
 }
 
-// Reads one table entry and registers it. False when the table cannot be
-// read on (reported); an entry whose data lies outside the file is reported
-// and skipped.
-static bool _read_entry(FileAccess *p_file, uint64_t p_file_len, const String &p_pack_path, uint64_t p_base, PackSource *p_src, bool p_replace_files) {
-	const uint64_t left = p_file_len - MIN(p_file->get_position(), p_file_len);
-	ERR_FAIL_COND_V_MSG(left < (uint64_t)PackedSourcePCK::ENTRY_FIXED_SIZE, false, "The pack's file table is cut short.");
-	const int32_t path_len = (int32_t)p_file->get_32();
-	ERR_FAIL_COND_V_MSG(path_len < 0 || (uint64_t)path_len > left - PackedSourcePCK::ENTRY_FIXED_SIZE, false, "A path in the pack's file table is longer than the file.");
+namespace {
 
+// One entry of the file table, read and checked before any is registered.
+struct PackEntry {
 	String path;
-	if (path_len > 0) {
-		Vector<uint8_t> bytes;
-		bytes.resize(path_len);
-		ERR_FAIL_COND_V(p_file->get_buffer(bytes.ptrw(), path_len) != path_len, false);
-		path.parse_utf8((const char *)bytes.ptr(), path_len);
-	}
-	const uint64_t ofs = p_file->get_64();
-	const uint64_t size = p_file->get_64();
-	uint8_t md5[16];
-	ERR_FAIL_COND_V(p_file->get_buffer(md5, 16) != 16, false);
+	uint64_t offset = 0; // of the data in the file
+	uint64_t size = 0;
+	uint8_t md5[16] = {};
+};
 
-	if (ofs > p_file_len || p_base > p_file_len - ofs || size > p_file_len - ofs - p_base) {
-		ERR_PRINT("The data of \"" + path + "\" lies outside the pack file; the entry is skipped.");
-		return true;
+} // namespace
+
+DECLARE_RELOCATABLE(PackEntry) // a shared string and plain bytes
+
+// Reads p_count table entries, each checked against the file; false with
+// the reason at the first that does not fit. The caller checked that the
+// file has room for p_count fixed-size entries, which bounds what is
+// allocated here.
+static bool _read_table(FileAccess *p_file, uint64_t p_file_len, uint64_t p_base, int32_t p_count, Vector<PackEntry> &r_entries, String &r_error) {
+	r_entries.resize(p_count);
+	for (int32_t i = 0; i < p_count; i++) {
+		PackEntry &e = r_entries.write[i];
+		const uint64_t left = p_file_len - MIN(p_file->get_position(), p_file_len);
+		if (left < (uint64_t)PackedSourcePCK::ENTRY_FIXED_SIZE) {
+			r_error = "the pack's file table is cut short";
+			return false;
+		}
+		const int32_t path_len = (int32_t)p_file->get_32();
+		if (path_len < 0 || (uint64_t)path_len > left - PackedSourcePCK::ENTRY_FIXED_SIZE) {
+			r_error = "a path in the pack's file table is longer than the file";
+			return false;
+		}
+		if (path_len > 0) {
+			Vector<uint8_t> bytes;
+			bytes.resize(path_len);
+			if (p_file->get_buffer(bytes.ptrw(), path_len) != path_len) {
+				r_error = "the pack's file table cannot be read";
+				return false;
+			}
+			e.path.parse_utf8((const char *)bytes.ptr(), path_len);
+		}
+		const uint64_t ofs = p_file->get_64();
+		e.size = p_file->get_64();
+		if (p_file->get_buffer(e.md5, 16) != 16) {
+			r_error = "the pack's file table cannot be read";
+			return false;
+		}
+		if (ofs > p_file_len || p_base > p_file_len - ofs || e.size > p_file_len - ofs - p_base) {
+			r_error = "the data of \"" + e.path + "\" lies outside the pack file";
+			return false;
+		}
+		e.offset = ofs + p_base;
 	}
-	PackedData::get_singleton()->add_path(p_pack_path, path, ofs + p_base, size, md5, p_src, p_replace_files);
 	return true;
 }
 
-bool PackedSourcePCK::try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset) {
+bool PackSource::refuse_pack(const String &p_path, const String &p_why, String &r_error) {
+	r_error = p_why;
+	ERR_FAIL_V_MSG(false, "Cannot load the pack \"" + p_path + "\": " + p_why + ".");
+}
+
+bool PackedSourcePCK::try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset, String &r_error) {
 	ERR_FAIL_COND_V(!PackedData::get_singleton(), false);
 	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
 	if (!f) {
@@ -227,7 +280,7 @@ bool PackedSourcePCK::try_open_pack(const String &p_path, bool p_replace_files, 
 	}
 	if (!magic) {
 		if (p_offset != 0) {
-			ERR_FAIL_V(false);
+			return refuse_pack(p_path, "no pack starts at offset " + itos(p_offset), r_error);
 		}
 		if (!_find_appended_pack(f.get(), file_len, pack_start)) {
 			return false;
@@ -237,28 +290,44 @@ bool PackedSourcePCK::try_open_pack(const String &p_path, bool p_replace_files, 
 	// its own and for an appended pack, whose offsets are in the whole file.
 	const uint64_t base = p_offset;
 
-	ERR_FAIL_COND_V_MSG(file_len - pack_start < (uint64_t)HEADER_SIZE, false, "The pack's header is cut short.");
+	if (file_len - pack_start < (uint64_t)HEADER_SIZE) {
+		return refuse_pack(p_path, "the pack's header is cut short", r_error);
+	}
 	const uint32_t version = f->get_32();
 	const uint32_t ver_major = f->get_32();
 	const uint32_t ver_minor = f->get_32();
 	f->get_32(); // patch: not checked
+	if (version > FORMAT_VERSION) {
+		return refuse_pack(p_path, "the pack's format version " + itos(version) + " is newer than this engine's", r_error);
+	}
 	if (version != FORMAT_VERSION) {
-		ERR_FAIL_V(false);
+		return refuse_pack(p_path, "the pack's format version " + itos(version) + " is not one this engine reads", r_error);
 	}
 	if (ver_major > VERSION_MAJOR || (ver_major == VERSION_MAJOR && ver_minor > VERSION_MINOR)) {
-		ERR_FAIL_V(false);
+		return refuse_pack(p_path, "the pack was made for engine version " + itos(ver_major) + "." + itos(ver_minor) + ", newer than this engine's " + itos(VERSION_MAJOR) + "." + itos(VERSION_MINOR), r_error);
 	}
 	f->seek(pack_start + HEADER_SIZE - 4); // past the reserved words
 	const int32_t file_count = (int32_t)f->get_32();
 
 	// Each entry takes at least its fixed fields: a count the file cannot
-	// hold is refused before anything is registered.
+	// hold is refused before anything is read or allocated.
+	if (file_count < 0) {
+		return refuse_pack(p_path, "the pack's file count " + itos(file_count) + " is negative", r_error);
+	}
 	const uint64_t table_room = file_len - (pack_start + HEADER_SIZE);
-	ERR_FAIL_COND_V_MSG(file_count > 0 && (uint64_t)file_count * ENTRY_FIXED_SIZE > table_room, false, "The pack's file table is longer than the file.");
-	for (int32_t i = 0; i < file_count; i++) {
-		if (!_read_entry(f.get(), file_len, p_path, base, this, p_replace_files)) {
-			return false; // the entries before stay registered
-		}
+	if ((uint64_t)file_count * ENTRY_FIXED_SIZE > table_room) {
+		return refuse_pack(p_path, "the pack's file table is longer than the file", r_error);
+	}
+	// The whole table first: a damaged pack registers nothing.
+	Vector<PackEntry> entries;
+	String why;
+	if (!_read_table(f.get(), file_len, base, file_count, entries, why)) {
+		return refuse_pack(p_path, why, r_error);
+	}
+	PackedData *packs = PackedData::get_singleton();
+	for (int i = 0; i < entries.size(); i++) {
+		const PackEntry &e = entries[i];
+		packs->add_path(p_path, e.path, e.offset, e.size, e.md5, this, p_replace_files);
 	}
 	return true;
 }

@@ -4,9 +4,10 @@
 // PackedData: the process-wide registry of the files that loaded packs
 // offer. Every read-only open asks it first (FileAccess::open); a registered
 // path is served by the pack source that listed it. Records are keyed by the
-// MD5 of the exact path text (no folding, no simplification); a record with
-// offset 0 cannot be served. Beside the records the registry keeps a tree of
-// the registered folders, which only DirAccessPack reads.
+// MD5 of the path text with '\' read as '/' (no other folding, no
+// simplification); a record with offset 0 cannot be served. Beside the
+// records the registry keeps a tree of the registered folders, which only
+// DirAccessPack reads.
 //
 // Records and the tree only grow. A path with an empty, "." or ".."
 // component is refused at registration (a trailing "/" is allowed: folder
@@ -17,7 +18,9 @@
 // constructor, reads the engine's own "QVPC" pack: a file of its own, or
 // appended to another file (the executable) and found through the 12-byte
 // trailer at the end (u64 pack size, then the magic again). Every size and
-// offset in a pack is checked against the real file length before use.
+// offset in a pack is checked against the real file length before use, and
+// the whole file table before any file is registered: a damaged pack
+// registers nothing and says why.
 //
 // Threading: no lock. Packs are added on one thread while nothing opens
 // files; lookups from many threads at once only read.
@@ -81,8 +84,11 @@ public:
 
 	// Takes ownership of a source, asked after those added before.
 	void add_pack_source(PackSource *p_source);
-	// Offers the pack to each source in turn; true when one took it.
-	bool add_pack(const String &p_path, bool p_replace_files, uint64_t p_offset);
+	// Offers the pack to each source in turn; true when one took it. A
+	// source that knows the file but refuses it ends the search, with its
+	// reason in r_error (a clause such as "the pack's file table is cut
+	// short"); r_error stays as it was when no source knew the file.
+	bool add_pack(const String &p_path, bool p_replace_files, uint64_t p_offset, String *r_error = nullptr);
 	// Registers one file (the first registration wins unless p_replace_files);
 	// false when the path was refused (reported).
 	bool add_path(const String &p_pkg_path, const String &p_path, uint64_t p_ofs, uint64_t p_size, const uint8_t *p_md5, PackSource *p_src, bool p_replace_files);
@@ -90,6 +96,8 @@ public:
 	FileAccess *try_open_path(const String &p_path) const;
 	// Whether a record exists for the path, whatever its offset.
 	bool has_path(const String &p_path) const;
+	// Whether add_path takes the path: no empty, "." or ".." component after "res://".
+	static bool is_path_allowed(const String &p_path);
 
 	// The folder tree, for DirAccessPack.
 	PackedDir *get_root() const { return root; }
@@ -106,12 +114,18 @@ public:
 // A reader of one pack format.
 class PackSource {
 public:
-	// Reads the pack whose header begins at p_offset and registers its files
-	// with PackedData::add_path; false when the file is not of this format.
-	virtual bool try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset) = 0;
+	// Reads the pack whose header begins at p_offset and registers every one
+	// of its files with PackedData::add_path, or none: false when it did not,
+	// with r_error left empty when the file is not of this format, else set
+	// to the reason the pack was refused (which is reported too).
+	virtual bool try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset, String &r_error) = 0;
 	// A new accessor reading the record's bytes (owned by the caller), or null.
 	virtual FileAccess *get_file(const String &p_path, PackedData::PackedFile *p_file) = 0;
 	virtual ~PackSource() {}
+
+protected:
+	// Refuses the pack at p_path for p_why (into r_error and the report); false.
+	static bool refuse_pack(const String &p_path, const String &p_why, String &r_error);
 };
 
 // The reader of "QVPC" packs. No state of its own.
@@ -126,7 +140,7 @@ public:
 	static const int ENTRY_FIXED_SIZE = 36; // path length, data offset, data size, MD5
 	static const int TRAILER_SIZE = 12; // pack size, magic
 
-	bool try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset) override;
+	bool try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset, String &r_error) override;
 	FileAccess *get_file(const String &p_path, PackedData::PackedFile *p_file) override;
 };
 

@@ -1,6 +1,7 @@
 #include "core/io/file_access_zip.h"
 
 #include "core/base/error_macros.h"
+#include "core/templates/local_vector.h"
 
 #include <climits>
 #include <cstring>
@@ -143,7 +144,9 @@ static bool _is_utf8(const uint8_t *p_bytes, int p_len) {
 }
 
 // An entry's name as a path: UTF-8 when it is valid UTF-8 (what archivers
-// write today), else one character per byte.
+// write today), else one character per byte. The format's separator is
+// '/'; a '\\' comes from Windows archivers that wrote their own, and is
+// read as one, so the entry is listed and opened under the same path.
 static String _entry_path(const Vector<char> &p_name) {
 	const int len = (int)strlen(p_name.ptr());
 	String name;
@@ -152,7 +155,51 @@ static String _entry_path(const Vector<char> &p_name) {
 	} else {
 		name = String(p_name.ptr());
 	}
-	return "res://" + name;
+	return "res://" + name.replace("\\", "/");
+}
+
+// Why an entry cannot be read, or null when it can: only stored and
+// deflated entries are decoded (minizip would hand out others, bzip2 say,
+// as their raw compressed bytes), and there is no password to give.
+static const char *_undecodable(const unz_file_info64 &p_info) {
+	if (p_info.flag & 1) {
+		return "it is encrypted";
+	}
+	if (p_info.compression_method != 0 && p_info.compression_method != Z_DEFLATED) {
+		return "its compression method cannot be decoded";
+	}
+	return nullptr;
+}
+
+// The entry's uncompressed length. Archives with Zip64 sizes (every entry
+// of "zip -fz") store 0xFFFFFFFF in the 32-bit field and the length in the
+// Zip64 extra field, which this minizip leaves unread.
+static uint64_t _uncompressed_size(unzFile p_file, const unz_file_info64 &p_info) {
+	if (p_info.uncompressed_size != 0xFFFFFFFFu || p_info.size_file_extra == 0) {
+		return p_info.uncompressed_size;
+	}
+	Vector<uint8_t> extra;
+	extra.resize(p_info.size_file_extra);
+	unz_file_info64 again;
+	if (unzGetCurrentFileInfo64(p_file, &again, nullptr, 0, extra.ptrw(), extra.size(), nullptr, 0) != UNZ_OK) {
+		return p_info.uncompressed_size;
+	}
+	// Blocks of (id, size, data); the Zip64 block (id 1) starts with the
+	// uncompressed length when the 32-bit field holds 0xFFFFFFFF.
+	const uint8_t *e = extra.ptr();
+	for (int at = 0; at + 4 <= extra.size();) {
+		const int id = e[at] | (e[at + 1] << 8);
+		const int size = e[at + 2] | (e[at + 3] << 8);
+		if (id == 1 && size >= 8 && at + 4 + 8 <= extra.size()) {
+			uint64_t length = 0;
+			for (int i = 7; i >= 0; i--) {
+				length = (length << 8) | e[at + 4 + i];
+			}
+			return length;
+		}
+		at += 4 + size;
+	}
+	return p_info.uncompressed_size;
 }
 
 ZipArchive *ZipArchive::get_singleton() {
@@ -162,13 +209,27 @@ ZipArchive *ZipArchive::get_singleton() {
 	return instance;
 }
 
-bool ZipArchive::try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset) {
-	ERR_FAIL_COND_V(p_offset != 0, false);
+namespace {
+
+// One entry of a central directory, read before any is registered.
+struct ListedEntry {
+	String path;
+	ZipArchive::File entry;
+};
+
+} // namespace
+
+DECLARE_RELOCATABLE(ListedEntry) // a shared string and plain numbers
+
+bool ZipArchive::try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset, String &r_error) {
 	const String ext = p_path.get_extension().to_lower();
 	if (ext != "zip" && ext != "pcz") {
 		return false;
 	}
 	ERR_FAIL_COND_V(!PackedData::get_singleton(), false);
+	if (p_offset != 0) {
+		return refuse_pack(p_path, "a ZIP archive is read from its start only", r_error);
+	}
 
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
 	if (!f) {
@@ -177,50 +238,56 @@ bool ZipArchive::try_open_pack(const String &p_path, bool p_replace_files, uint6
 	unzFile zfile = _open_handle(p_path, f);
 	if (!zfile) {
 		memdelete(f);
+		return refuse_pack(p_path, "it is not a ZIP archive", r_error);
 	}
-	ERR_FAIL_COND_V(!zfile, false);
 
+	// The whole central directory first: a damaged one registers nothing.
+	LocalVector<ListedEntry> listed;
 	unz_global_info64 gi;
-	int err = unzGetGlobalInfo64(zfile, &gi);
-	if (err != UNZ_OK) {
+	bool whole = unzGetGlobalInfo64(zfile, &gi) == UNZ_OK;
+	Vector<char> name;
+	for (uint64_t i = 0; whole && i < gi.number_entry; i++) {
+		// The name's length first: names of any length fit.
+		unz_file_info64 info;
+		whole = unzGetCurrentFileInfo64(zfile, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
+		if (!whole) {
+			break;
+		}
+		name.resize(info.size_filename + 1);
+		whole = unzGetCurrentFileInfo64(zfile, &info, name.ptrw(), info.size_filename + 1, nullptr, 0, nullptr, 0) == UNZ_OK;
+		if (!whole) {
+			break;
+		}
+		name.write[info.size_filename] = 0;
+
+		unz64_file_pos pos;
+		unzGetFilePos64(zfile, &pos);
+		ListedEntry l;
+		l.path = _entry_path(name);
+		l.entry.package = archives.size();
+		l.entry.pos_in_zip_directory = pos.pos_in_zip_directory;
+		l.entry.num_of_file = pos.num_of_file;
+		listed.push_back(l);
+		// Fewer entries than the directory's count is damage too.
+		whole = i + 1 == gi.number_entry || unzGoToNextFile(zfile) == UNZ_OK;
+	}
+	if (!whole) {
 		unzClose(zfile);
 		memdelete(f);
+		return refuse_pack(p_path, "its central directory is damaged", r_error);
 	}
-	ERR_FAIL_COND_V(err != UNZ_OK, false);
 
 	ZipPackage pkg;
 	pkg.filename = p_path;
 	pkg.zfile = zfile;
 	pkg.f = f;
 	archives.push_back(pkg);
-	const int index = archives.size() - 1;
 
 	static const uint8_t no_md5[16] = {};
-	Vector<char> name;
-	for (uint64_t i = 0; i < gi.number_entry; i++) {
-		// The name's length first: names of any length fit.
-		unz_file_info64 info;
-		err = unzGetCurrentFileInfo64(zfile, &info, nullptr, 0, nullptr, 0, nullptr, 0);
-		ERR_BREAK(err != UNZ_OK); // the directory is damaged: the entries after it are lost
-		name.resize(info.size_filename + 1);
-		err = unzGetCurrentFileInfo64(zfile, &info, name.ptrw(), info.size_filename + 1, nullptr, 0, nullptr, 0);
-		ERR_BREAK(err != UNZ_OK);
-		name.write[info.size_filename] = 0;
-
-		unz64_file_pos pos;
-		unzGetFilePos64(zfile, &pos);
-		File entry;
-		entry.package = index;
-		entry.pos_in_zip_directory = pos.pos_in_zip_directory;
-		entry.num_of_file = pos.num_of_file;
-
-		const String path = _entry_path(name);
+	for (uint32_t i = 0; i < listed.size(); i++) {
 		// Offset 1 makes the registry serve the path; entries are found here by path.
-		if (PackedData::get_singleton()->add_path(p_path, path, 1, 0, no_md5, this, p_replace_files)) {
-			entries[path] = entry;
-		}
-		if (i + 1 < gi.number_entry && unzGoToNextFile(zfile) != UNZ_OK) {
-			break; // fewer entries than the directory's count
+		if (PackedData::get_singleton()->add_path(p_path, listed[i].path, 1, 0, no_md5, this, p_replace_files)) {
+			entries[listed[i].path] = listed[i].entry;
 		}
 	}
 	return true;
@@ -243,14 +310,15 @@ unzFile ZipArchive::get_file_handle(const String &p_path, FileAccess **r_file) c
 	pos.pos_in_zip_directory = entry.pos_in_zip_directory;
 	pos.num_of_file = entry.num_of_file;
 	unz_file_info64 info;
+	const char *why = nullptr;
 	bool opened = unzGoToFilePos64(pkg_handle, &pos) == UNZ_OK &&
 			unzGetCurrentFileInfo64(pkg_handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
-			!(info.flag & 1) && // encrypted: there is no password to give
+			!(why = _undecodable(info)) &&
 			unzOpenCurrentFile(pkg_handle) == UNZ_OK;
 	if (!opened) {
 		unzClose(pkg_handle);
 		memdelete(f);
-		ERR_FAIL_V_MSG(nullptr, "Cannot open \"" + p_path + "\" in \"" + pkg.filename + "\".");
+		ERR_FAIL_V_MSG(nullptr, "Cannot open \"" + p_path + "\" in \"" + pkg.filename + "\"" + (why ? String(": ") + why : String()) + ".");
 	}
 	*r_file = f;
 	return pkg_handle;
@@ -306,7 +374,7 @@ Error FileAccessZip::_open(const String &p_path, int p_mode_flags) {
 	unz_file_info64 info;
 	int err = unzGetCurrentFileInfo64(zfile, &info, nullptr, 0, nullptr, 0, nullptr, 0);
 	ERR_FAIL_COND_V(err != UNZ_OK, FAILED);
-	entry_size = info.uncompressed_size;
+	entry_size = _uncompressed_size(zfile, info);
 	reached_end = false;
 	return OK;
 }
@@ -353,8 +421,12 @@ int FileAccessZip::get_buffer(uint8_t *p_dst, int p_length) const {
 		reached_end = true;
 		return 0;
 	}
+	// Never past the entry's length: a stored entry whose compressed length
+	// is only in the Zip64 field would otherwise run on into the archive.
+	const uint64_t left = entry_size - MIN(unztell64(zfile), entry_size);
+	const int wanted = (int)MIN((uint64_t)p_length, left);
 	reached_end = false;
-	const int read = unzReadCurrentFile(zfile, p_dst, p_length);
+	const int read = wanted > 0 ? unzReadCurrentFile(zfile, p_dst, wanted) : 0;
 	ERR_FAIL_COND_V(read < 0, read);
 	if (read < p_length) {
 		reached_end = true;

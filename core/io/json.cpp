@@ -33,7 +33,7 @@ struct Printer {
 	const char *colon;
 	const char *end_statement;
 	String out;
-	List<const void *> open; // identities of the containers on the current path, marked by their guards
+	VariantTrail open; // the containers on the current path, marked by their guards
 
 	// Whether the container p_guard marks may be printed at p_depth; reports why not.
 	bool enter(const VariantRecursionGuard &p_guard, int p_depth) {
@@ -137,6 +137,30 @@ bool is_letter(CharType c) {
 	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// The code point of a "\\uXXXX" escape whose four digits gave p_unit and
+// end just before p_str[r_index + 1]. UTF-16 surrogates are halves: a high
+// one directly followed by an escaped low one is one code point (r_index
+// then moves past the second escape); a half alone is U+FFFD.
+CharType _join_surrogates(const CharType *p_str, int &r_index, CharType p_unit) {
+	if (p_unit < 0xD800 || p_unit > 0xDFFF) {
+		return p_unit;
+	}
+	const CharType *next = p_str + r_index + 1;
+	if (p_unit <= 0xDBFF && next[0] == '\\' && next[1] == 'u') {
+		CharType low = 0;
+		int digits = 0;
+		while (digits < 4 && is_hex(next[2 + digits])) {
+			low = (low << 4) | hex_value(next[2 + digits]);
+			digits++;
+		}
+		if (digits == 4 && low >= 0xDC00 && low <= 0xDFFF) {
+			r_index += 6;
+			return 0x10000 + ((p_unit - 0xD800) << 10) + (low - 0xDC00);
+		}
+	}
+	return 0xFFFD;
+}
+
 // The code unit that an escape letter stands for; the letter itself when it names none.
 CharType unescape(CharType c) {
 	switch (c) {
@@ -158,7 +182,7 @@ CharType unescape(CharType c) {
 } // namespace
 
 String JSON::_print_var(const Variant &p_var, const String &p_indent, int p_cur_indent, bool p_sort_keys) {
-	Printer p{ p_indent, p_sort_keys, p_indent.empty() ? ":" : ": ", p_indent.empty() ? "" : "\n", String(), List<const void *>() };
+	Printer p{ p_indent, p_sort_keys, p_indent.empty() ? ":" : ": ", p_indent.empty() ? "" : "\n", String(), VariantTrail() };
 	p.value(p_var, p_cur_indent);
 	return p.out;
 }
@@ -206,7 +230,7 @@ Error JSON::_get_string(const CharType *p_str, int &index, Token &r_token, int &
 				res = (res << 4) | hex_value(h);
 			}
 			index += 4;
-			str += res;
+			str += _join_surrogates(p_str, index, res);
 		} else {
 			str += unescape(next);
 		}

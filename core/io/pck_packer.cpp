@@ -1,6 +1,7 @@
 #include "core/io/pck_packer.h"
 
 #include "core/base/os_core.h"
+#include "core/io/dir_access.h"
 #include "core/io/file_access_pack.h"
 #include "core/object/class_db.h"
 
@@ -19,15 +20,28 @@ static uint64_t _align(uint64_t p_n, int p_alignment) {
 	return p_n + p_alignment - p_n % p_alignment;
 }
 
-Error PCKPacker::pck_start(const String &p_file, int p_alignment) {
+void PCKPacker::_discard() {
 	if (file) {
 		memdelete(file);
 		file = nullptr;
 	}
+	if (!temp_path.empty()) {
+		DirAccessRef da(DirAccess::create_for_path(temp_path));
+		if (da) {
+			da->remove(temp_path);
+		}
+		temp_path = String();
+	}
+}
+
+Error PCKPacker::pck_start(const String &p_file, int p_alignment) {
+	_discard();
 	ERR_FAIL_COND_V_MSG(p_alignment < 0, ERR_INVALID_PARAMETER, "The alignment cannot be negative.");
 
-	file = FileAccess::open(p_file, FileAccess::WRITE);
+	pack_path = p_file;
+	file = FileAccess::open(p_file + ".tmp", FileAccess::WRITE);
 	ERR_FAIL_COND_V(!file, ERR_CANT_CREATE);
+	temp_path = p_file + ".tmp";
 
 	alignment = p_alignment;
 	file->store_32(PackedSourcePCK::MAGIC);
@@ -43,6 +57,7 @@ Error PCKPacker::pck_start(const String &p_file, int p_alignment) {
 }
 
 Error PCKPacker::add_file(const String &p_file, const String &p_src) {
+	ERR_FAIL_COND_V_MSG(!PackedData::is_path_allowed(p_file), ERR_INVALID_PARAMETER, "A packed path cannot have an empty, \".\" or \"..\" component: \"" + p_file + "\".");
 	FileAccess *f = FileAccess::open(p_src, FileAccess::READ);
 	if (!f) {
 		return ERR_FILE_CANT_OPEN;
@@ -132,11 +147,20 @@ Error PCKPacker::flush(bool p_verbose) {
 		ERR_PRINT("Writing the pack failed.");
 		err = ERR_FILE_CANT_WRITE;
 	}
-	return err;
+	if (err != OK) {
+		_discard();
+		return err;
+	}
+	// The finished pack takes the place of whatever stood at the path.
+	DirAccessRef da(DirAccess::create_for_path(pack_path));
+	if (!da || da->rename(temp_path, pack_path) != OK) {
+		_discard();
+		ERR_FAIL_V_MSG(ERR_FILE_CANT_WRITE, "Cannot move the written pack to \"" + pack_path + "\".");
+	}
+	temp_path = String();
+	return OK;
 }
 
 PCKPacker::~PCKPacker() {
-	if (file) {
-		memdelete(file);
-	}
+	_discard();
 }

@@ -5,11 +5,18 @@
 // tools. pck_start writes the header, add_file only records a source (its
 // length is taken then), flush writes the file table with placeholder
 // offsets, streams each source through one buffer, patches the offsets and
-// closes the pack. Paths are stored as given; digests are left zero.
+// closes the pack. Paths are stored as given, except those the pack reader
+// would refuse (an empty, "." or ".." component), which add_file refuses;
+// digests are left zero.
+//
+// The pack is written to "<path>.tmp" beside the path and takes the path's
+// place only when flush succeeded: a pack that was never finished (a source
+// refused, the packer dropped or started again before flush) or failed
+// leaves whatever file stood at the path as it was, and no temporary file.
 //
 // flush reports failure instead of OK when the pack cannot be written, when
 // a source can no longer be opened, or when a source yields fewer bytes than
-// recorded (it shrank); the pack left behind is then incomplete.
+// recorded (it shrank).
 //
 // A packer belongs to the thread that uses it.
 
@@ -28,10 +35,14 @@ DECLARE_RELOCATABLE(PCKPackerFile) // two shared strings and plain numbers
 class PCKPacker : public Reference {
 	QVCLASS(PCKPacker, Reference);
 
-	FileAccess *file = nullptr; // owned; the pack being written (kept, closed, after flush)
+	FileAccess *file = nullptr; // owned; open on temp_path while a pack is being written (kept, closed, after flush)
+	String pack_path; // where the finished pack goes
+	String temp_path; // what is written until then; empty once it was renamed or removed
 	int alignment = 0; // data alignment in bytes; 0: none
 	Vector<PCKPackerFile> files; // added since pck_start, in order
 
+	// Closes the pack being written and removes its temporary file.
+	void _discard();
 	Error _pad_to(uint64_t p_position);
 	Error _copy_source(const PCKPackerFile &p_file, uint8_t *p_buffer, int p_buffer_size);
 

@@ -13,6 +13,7 @@
 #include "core/templates/hash_map.h"
 
 #include <alloca.h>
+#include <cstdio>
 
 /* ObjectDB */
 
@@ -29,15 +30,27 @@ typedef HashMap<const Object *, ObjectID, ObjectPtrHash> InstanceCheckMap;
 
 RWLock *objectdb_lock = nullptr; // created by ObjectDB::setup, destroyed by cleanup
 ObjectID objectdb_counter = 1; // the last id issued: the first object gets 2
+bool objectdb_tables_gone = false; // set when the tables are destroyed at process exit
+
 // Function-local tables: ready whenever the first object is made, whatever
-// the order of static initialisation.
+// the order of static initialisation. A process that ends through exit()
+// destroys them with the other statics; an object freed after that (one a
+// static held) must not reach them, and says so: objects are released
+// before the database goes, or are not held by statics.
+struct ObjectTables {
+	InstanceMap instances;
+	InstanceCheckMap checks;
+	~ObjectTables() { objectdb_tables_gone = true; }
+};
+ObjectTables &objectdb_tables() {
+	static ObjectTables t;
+	return t;
+}
 InstanceMap &objectdb_instances() {
-	static InstanceMap m;
-	return m;
+	return objectdb_tables().instances;
 }
 InstanceCheckMap &objectdb_checks() {
-	static InstanceCheckMap m;
-	return m;
+	return objectdb_tables().checks;
 }
 
 } // namespace
@@ -57,6 +70,11 @@ ObjectID ObjectDB::register_object(Object *p_object) {
 }
 
 void ObjectDB::unregister_object(Object *p_object) {
+	if (unlikely(objectdb_tables_gone)) {
+		// The loggers may be gone as well.
+		fprintf(stderr, "ERROR: an object was freed after the object database was destroyed.\n");
+		return;
+	}
 	RWLockWrite w(objectdb_lock);
 	ObjectID id = p_object->get_instance_id();
 	objectdb_instances().erase(id);

@@ -51,6 +51,7 @@ void OS::set_cmdline(const char *p_execpath, const List<String> &p_args) {
 
 void OS::set_use_vsync(bool p_enable) {
 	use_vsync = p_enable;
+	swap_pacing = SwapPacing(); // whether the swap waits is found again
 	if (switch_vsync_function) {
 		switch_vsync_function(p_enable); // the threaded renderer runs it on its own thread
 	} else {
@@ -155,19 +156,37 @@ void OS::add_frame_delay(bool p_can_draw) {
 	if (target_fps > 0) {
 		dynamic_delay = MAX(dynamic_delay, (uint64_t)(1000000 / target_fps));
 	}
-	if (!dynamic_delay) {
-		return;
+	if (use_vsync) {
+		// A drawn frame whose work (swap included) took under half a
+		// refresh period was not held back by the swap; SWAP_PACING_FRAMES
+		// such frames in a row turn pacing on, as many slower ones off.
+		const int rate = get_refresh_rate();
+		const uint64_t period = 1000000 / (rate > 0 ? rate : 60);
+		if (p_can_draw) {
+			const bool fast = get_ticks_usec() - swap_pacing.frame_end < period / 2;
+			swap_pacing.votes = fast != swap_pacing.paced ? swap_pacing.votes + 1 : 0;
+			if (swap_pacing.votes >= SWAP_PACING_FRAMES) {
+				swap_pacing.paced = fast;
+				swap_pacing.votes = 0;
+			}
+		}
+		if (swap_pacing.paced) {
+			dynamic_delay = MAX(dynamic_delay, period);
+		}
 	}
 
-	// A running target, so the sleeps' imprecision does not add up; it never
-	// lags the clock, nor runs ahead of it, by more than one delay.
-	target_ticks += dynamic_delay;
-	uint64_t current_ticks = get_ticks_usec();
-	if (current_ticks < target_ticks) {
-		delay_usec((uint32_t)(target_ticks - current_ticks));
+	if (dynamic_delay) {
+		// A running target, so the sleeps' imprecision does not add up; it never
+		// lags the clock, nor runs ahead of it, by more than one delay.
+		target_ticks += dynamic_delay;
+		uint64_t current_ticks = get_ticks_usec();
+		if (current_ticks < target_ticks) {
+			delay_usec((uint32_t)(target_ticks - current_ticks));
+		}
+		current_ticks = get_ticks_usec();
+		target_ticks = MIN(MAX(target_ticks, current_ticks - dynamic_delay), current_ticks + dynamic_delay);
 	}
-	current_ticks = get_ticks_usec();
-	target_ticks = MIN(MAX(target_ticks, current_ticks - dynamic_delay), current_ticks + dynamic_delay);
+	swap_pacing.frame_end = get_ticks_usec();
 }
 
 static String _two_digits(int p_value) {

@@ -215,6 +215,16 @@ private:
 	HasServerFeatureCallback has_server_feature_callback = nullptr; // the servers' feature test, or null
 	RenderThreadMode render_thread_mode = RENDER_THREAD_SINGLE_SAFE;
 
+	// Vsync that lets frames through without waiting (a virtual display, a
+	// driver that ignores the swap interval) would let an idle game draw
+	// thousands of frames a second: add_frame_delay then holds the loop to
+	// the display's rate. Drawn frames decide, by how long their work took.
+	struct SwapPacing {
+		uint64_t frame_end = 0; // ticks when add_frame_delay last returned
+		int votes = 0; // drawn frames in a row that disagree with paced
+		bool paced = false; // the swap was found not to wait
+	} swap_pacing;
+
 	// Hooks of the subsystems above the core that some defaults consult;
 	// each installs its own when it starts (none: the answer for "absent").
 	static int (*audio_driver_count_func)(); // the audio driver registry's count
@@ -404,8 +414,13 @@ public:
 	virtual uint64_t get_system_time_secs() const { return 0; }
 	virtual uint64_t get_system_time_msecs() const { return 0; }
 
-	// Paces the frame: the fixed delay, then the low-processor or target-rate wait.
+	// Paces the frame: the fixed delay, then the low-processor, target-rate
+	// or refresh-rate wait (the last with vsync on, while the swap does not wait).
 	virtual void add_frame_delay(bool p_can_draw);
+	// Drawn frames in a row that decide whether the swap waits.
+	static const int SWAP_PACING_FRAMES = 16;
+	// The display's refresh rate, Hz; 0 when unknown (pacing assumes 60).
+	virtual int get_refresh_rate() const { return 0; }
 
 	virtual bool can_draw() const = 0;
 

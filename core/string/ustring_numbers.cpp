@@ -10,6 +10,8 @@
 
 #include "core/templates/vector.h"
 
+#include <charconv>
+#include <cmath>
 #include <locale.h>
 #include <stdio.h>
 #include <string.h>
@@ -419,30 +421,26 @@ int64_t String::hex_to_int64(bool p_with_prefix) const {
 	return read == HEX_INVALID ? 0 : apply_sign(hex, sign);
 }
 
+// The decimal reader. Text is read as the engine always read it (blanks,
+// tabs and newlines skipped in front, a '+' sign, ".5" and "5.", an 'e'
+// that counts only with a digit after it, no "inf" or "nan", nothing read
+// as -0.0 when only a '-' stands there) and converted correctly rounded by
+// std::from_chars, so that every double written with 17 digits reads back
+// as itself, subnormals included.
+//
+// The significant digits go to from_chars as one integer with an exponent.
+// Ties between two doubles are decided within 768 significant digits, so a
+// longer mantissa keeps its first MAX_KEPT_DIGITS and stands for the rest
+// with one '1' when any of them is not zero.
+static const int MAX_KEPT_DIGITS = 780;
+
 template <class C>
 double built_in_strtod(const C *p_string, const C **r_end) {
-	// 10^(2^i): the power of ten of any exponent up to 511 is a product of these.
-	static const double powers_of_10[] = {
-		10.,
-		100.,
-		1.0e4,
-		1.0e8,
-		1.0e16,
-		1.0e32,
-		1.0e64,
-		1.0e128,
-		1.0e256
-	};
-	static const int max_exponent = 511;
-
-	bool negative = false;
-	bool exp_negative = false;
-	double fraction = 0.0;
 	const C *p = p_string;
-
 	while (*p == ' ' || *p == '\t' || *p == '\n') {
 		p++;
 	}
+	bool negative = false;
 	if (*p == '-') {
 		negative = true;
 		p++;
@@ -450,86 +448,53 @@ double built_in_strtod(const C *p_string, const C **r_end) {
 		p++;
 	}
 
-	// Mantissa: digits with at most one point. dec_pt is the number of digits
-	// in front of the point (all of them without one).
-	int dec_pt = -1;
-	int mant_size = 0; // units of the mantissa, point included until corrected below
-	for (;; mant_size++) {
-		C c = *p;
+	// Mantissa: digits with at most one point.
+	char digits[MAX_KEPT_DIGITS + 1 + 24]; // kept digits, the stand-in '1', 'e' and an exponent
+	int kept = 0;
+	bool dropped_nonzero = false;
+	int64_t scale = 0; // the kept digits as an integer times 10^scale is the mantissa
+	int all_digits = 0;
+	int int_digits = -1; // digits in front of the point; -1 until a point is met
+	int leading_zeros = 0;
+	for (;; p++) {
+		const C c = *p;
+		if (c == '.' && int_digits < 0) {
+			int_digits = all_digits;
+			continue;
+		}
 		if (!is_digit(c)) {
-			if (c != '.' || dec_pt >= 0) {
-				break;
-			}
-			dec_pt = mant_size;
+			break;
 		}
-		p++;
-	}
-
-	const C *p_exp = p;
-	p -= mant_size;
-	if (dec_pt < 0) {
-		dec_pt = mant_size;
-	} else {
-		mant_size -= 1; // the point is no digit
-	}
-
-	// Leading zeros carry no value: the digits kept below start at the first
-	// other one (a mantissa of zeros only is read as it stands).
-	{
-		int zeros = 0;
-		const C *q = p;
-		while (zeros < mant_size && (*q == '0' || *q == '.')) {
-			zeros += *q == '0';
-			q++;
+		const bool after_point = int_digits >= 0;
+		all_digits++;
+		if (kept == 0 && c == '0') {
+			leading_zeros++;
+			scale -= after_point;
+			continue;
 		}
-		if (zeros < mant_size) {
-			p = q;
-			mant_size -= zeros;
-			dec_pt -= zeros;
+		if (kept < MAX_KEPT_DIGITS) {
+			digits[kept++] = (char)c;
+			scale -= after_point;
+		} else {
+			dropped_nonzero = dropped_nonzero || c != '0';
+			scale += !after_point;
 		}
 	}
-
-	// Only 18 digits fit the two 9-digit halves; each dropped digit raises the exponent.
-	int64_t exp = 0;
-	int64_t frac_exp;
-	if (mant_size > 18) {
-		frac_exp = (int64_t)dec_pt - 18;
-		mant_size = 18;
-	} else {
-		frac_exp = (int64_t)dec_pt - mant_size;
-	}
-
-	if (mant_size == 0) {
-		p = p_string;
-		goto done;
-	}
-
-	{
-		int frac1 = 0;
-		for (; mant_size > 9; mant_size--) {
-			C c = *p;
-			p++;
-			if (c == '.') {
-				c = *p;
-				p++;
-			}
-			frac1 = 10 * frac1 + (c - '0');
+	if (all_digits == 0) {
+		// No number: nothing is read.
+		if (r_end) {
+			*r_end = p_string;
 		}
-		int frac2 = 0;
-		for (; mant_size > 0; mant_size--) {
-			C c = *p;
-			p++;
-			if (c == '.') {
-				c = *p;
-				p++;
-			}
-			frac2 = 10 * frac2 + (c - '0');
-		}
-		fraction = (1.0e9 * frac1) + frac2;
+		return negative ? -0.0 : 0.0;
+	}
+	if (int_digits < 0) {
+		int_digits = all_digits;
 	}
 
 	// Exponent: an 'e' counts only when a digit follows (after an optional sign).
-	p = p_exp;
+	int64_t exp = 0;
+	bool exp_negative = false;
+	const C *p_exp = p;
 	if (*p == 'E' || *p == 'e') {
 		p++;
 		if (*p == '-') {
@@ -540,7 +505,7 @@ double built_in_strtod(const C *p_string, const C **r_end) {
 		}
 		if (is_digit(*p)) {
 			while (is_digit(*p)) {
-				if (exp < 1000000000) { // far past the clamp; stop growing before overflow
+				if (exp < 1000000000) { // far past any double; stop growing before overflow
 					exp = exp * 10 + (*p - '0');
 				}
 				p++;
@@ -549,39 +514,50 @@ double built_in_strtod(const C *p_string, const C **r_end) {
 			p = p_exp;
 		}
 	}
-	exp = exp_negative ? frac_exp - exp : frac_exp + exp;
-
-	if (exp < 0) {
-		exp_negative = true;
+	if (exp_negative) {
 		exp = -exp;
-	} else {
-		exp_negative = false;
 	}
-	if (exp > max_exponent) {
-		exp = max_exponent;
-		WARN_PRINT("Exponent too high");
-	}
-
-	// A zero mantissa stays zero: 0 times an infinite power would be NaN.
-	if (fraction != 0.0) {
-		double dbl_exp = 1.0;
-		for (const double *d = powers_of_10; exp != 0; exp >>= 1, d++) {
-			if (exp & 1) {
-				dbl_exp *= *d;
-			}
-		}
-		if (exp_negative) {
-			fraction /= dbl_exp;
-		} else {
-			fraction *= dbl_exp;
-		}
-	}
-
-done:
 	if (r_end) {
 		*r_end = p;
 	}
-	return negative ? -fraction : fraction;
+
+	// The warning of the power-of-ten reader this one replaced, for the same
+	// texts: its 18-digit mantissa (leading zeros left out) scaled past 10^511.
+	{
+		const bool only_zeros = leading_zeros == all_digits;
+		const int mant_size = only_zeros ? all_digits : all_digits - leading_zeros;
+		const int dec_pt = only_zeros ? int_digits : int_digits - leading_zeros;
+		const int64_t old_scale = (int64_t)dec_pt - MIN(mant_size, 18) + exp;
+		if (old_scale > 511 || old_scale < -511) {
+			WARN_PRINT("Exponent too high");
+		}
+	}
+
+	if (kept == 0) {
+		return negative ? -0.0 : 0.0;
+	}
+	if (dropped_nonzero) {
+		digits[kept++] = '1';
+		scale--;
+	}
+	// The value is about 10^magnitude: far outside the doubles, from_chars is not asked.
+	const int64_t power = scale + exp;
+	const int64_t magnitude = power + kept;
+	double value;
+	if (magnitude > 400) {
+		value = INFINITY;
+	} else if (magnitude < -400) {
+		value = 0.0;
+	} else {
+		char *end = digits + kept;
+		*end++ = 'e';
+		end = std::to_chars(end, digits + sizeof(digits), power).ptr;
+		const std::from_chars_result res = std::from_chars(digits, end, value);
+		if (res.ec == std::errc::result_out_of_range) {
+			value = magnitude > 0 ? INFINITY : 0.0;
+		}
+	}
+	return negative ? -value : value;
 }
 
 template double built_in_strtod<char>(const char *p_string, const char **r_end);

@@ -36,6 +36,8 @@
 
 #include <cstring>
 
+struct VariantTrail; // core/variant/variant_recursion.h
+
 // No pointer into itself (boxes and stores are elsewhere): a value may be
 // moved by byte copy.
 DECLARE_RELOCATABLE(Variant)
@@ -408,7 +410,7 @@ public:
 	bool booleanize() const;
 
 	// The text form, carrying the visited containers through the recursion.
-	String stringify(List<const void *> &p_stack) const;
+	String stringify(VariantTrail &p_trail) const;
 
 	// Native comparisons: different types are never equal and order by tag.
 	bool operator==(const Variant &p_variant) const;

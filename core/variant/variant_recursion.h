@@ -7,20 +7,37 @@
 // (ok() is false), so that arrays, dictionaries and objects that contain
 // themselves end the walk instead of recursing without end.
 //
-// Walks that pass no list (hashing, key equality, == and < of arrays, deep
+// Walks that pass no trail (hashing, key equality, == and < of arrays, deep
 // copies) mark on a per-thread path that is at most MAX_DEPTH deep; past
-// that, entering is refused too. Walks that carry a list of their own (the
-// text forms, whose list is part of their interface) mark on it: a mark
-// made with p_keep stays after the guard, so a container is entered once
-// per walk; otherwise it is removed on leaving, so a container is entered
-// once per path. For walks over values only (the Variant sources, the
-// JSON printer).
+// that, entering is refused too. Walks that carry a trail of their own (the
+// text forms: printing, the value writer, the JSON printer) mark on it: a
+// mark made with p_keep stays after the guard, so a container is entered
+// once per walk; otherwise it is removed on leaving, so a container is
+// entered once per path. A trail's marks are hashed, so a walk over many
+// containers stays linear, and its path is bounded by MAX_DEPTH as well, so
+// values nested thousands deep (built at run time) end the walk with a
+// report instead of overflowing the stack. For walks over values only.
 
 #include "core/base/typedefs.h"
-#include "core/templates/list.h"
+#include "core/templates/hash_map.h"
+
+// Addresses through the 64-bit mixer: their low bits are alignment zeros.
+struct VariantIdHash {
+	static QV_FORCE_INLINE uint32_t hash(const void *p_id) { return hash_one_uint64((uint64_t)(uintptr_t)p_id); }
+};
+
+// The containers one text walk has entered and how deep it stands.
+struct VariantTrail {
+	HashMap<const void *, bool, VariantIdHash> marks;
+	int depth = 0; // guards of this trail alive now
+	bool depth_reported = false; // a walk reports its first refusal for depth only
+};
 
 class VariantRecursionGuard {
+public:
 	static const int MAX_DEPTH = 1024;
+
+private:
 	struct Frame {
 		const void *a;
 		const void *b;
@@ -28,14 +45,20 @@ class VariantRecursionGuard {
 	static thread_local Frame stack[MAX_DEPTH];
 	static thread_local int depth;
 
-	List<const void *> *trail = nullptr; // the walk's own list while a mark is to be removed, else null
-	List<const void *>::Element *mark = nullptr; // the mark to remove on leaving, or null
+	VariantTrail *trail = nullptr; // the walk's own trail when marked on it, else null
+	const void *mark = nullptr; // the mark to remove on leaving, or null (kept)
 	bool on_path = false; // whether this guard holds a frame of the thread's path
 	bool entered = false;
+	bool too_deep = false;
+	bool first_too_deep = false;
 
 public:
 	// Whether the walk may go into this container (pair); false when it is already marked or too deep.
 	QV_FORCE_INLINE bool ok() const { return entered; }
+	// Whether entering was refused for the depth (not for a cycle).
+	bool is_too_deep() const { return too_deep; }
+	// Whether this is the trail's first refusal for the depth: a walk reports it once.
+	bool is_first_too_deep() const { return first_too_deep; }
 
 	// Marks p_a (with p_b) on the thread's path.
 	VariantRecursionGuard(const void *p_a, const void *p_b = nullptr) {
@@ -55,25 +78,31 @@ public:
 	}
 
 	// Marks p_id on p_trail, for good when p_keep.
-	VariantRecursionGuard(List<const void *> &p_trail, const void *p_id, bool p_keep) {
-		for (const List<const void *>::Element *E = p_trail.front(); E; E = E->next()) {
-			if (E->get() == p_id) {
-				return;
-			}
+	VariantRecursionGuard(VariantTrail &p_trail, const void *p_id, bool p_keep) {
+		if (p_trail.depth >= MAX_DEPTH) {
+			too_deep = true;
+			first_too_deep = !p_trail.depth_reported;
+			p_trail.depth_reported = true;
+			return;
 		}
-		List<const void *>::Element *added = p_trail.push_back(p_id);
-		if (!p_keep) {
-			trail = &p_trail;
-			mark = added;
+		if (p_trail.marks.has(p_id)) {
+			return;
 		}
+		p_trail.marks.put(p_id, true);
+		p_trail.depth++;
+		trail = &p_trail;
+		mark = p_keep ? nullptr : p_id;
 		entered = true;
 	}
 
 	~VariantRecursionGuard() {
 		if (on_path) {
 			depth--;
-		} else if (mark) {
-			trail->erase(mark);
+		} else if (trail) {
+			trail->depth--;
+			if (mark) {
+				trail->marks.erase(mark);
+			}
 		}
 	}
 	VariantRecursionGuard(const VariantRecursionGuard &) = delete;

@@ -3,18 +3,22 @@
 // C++ type below; a type without one (RID, PoolByteArray, PoolColorArray)
 // shows its type name in brackets.
 
+#include "core/templates/sort_array.h"
 #include "core/variant/variant_recursion.h"
 #include "core/variant/variant_slot.h"
 #include "core/variant/variant_types.h"
 
 namespace {
 
-// One dictionary entry as text, sorted by the key's text.
+// One dictionary entry as text, sorted by the key's text; entries with equal
+// key texts keep their insertion order (the order breaks the tie, so any
+// sort keeps it).
 struct TextPair {
 	String key;
 	String value;
+	int order = 0; // insertion order
 
-	bool operator<(const TextPair &p) const { return key < p.key; }
+	bool operator<(const TextPair &p) const { return key < p.key || (!(p.key < key) && order < p.order); }
 };
 
 } // namespace
@@ -33,60 +37,60 @@ static String _vector3_text(const Vector3 &p_v) {
 
 // Types without a form of their own.
 template <class T>
-static String _value_text(const T &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const T &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	return "[" + Variant::get_type_name(p_self.get_type()) + "]";
 }
 
-static String _value_text(std::nullptr_t, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(std::nullptr_t, const Variant &p_self, VariantTrail &p_stack) {
 	return "Null";
 }
 
-static String _value_text(const bool &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const bool &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	return p_v ? "True" : "False";
 }
 
-static String _value_text(const int64_t &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const int64_t &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	return itos(p_v);
 }
 
-static String _value_text(const double &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const double &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	return String::num(p_v);
 }
 
-static String _value_text(const String &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const String &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	return p_v;
 }
 
-static String _value_text(const Vector2 &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const Vector2 &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	return _vector2_text(p_v);
 }
 
-static String _value_text(const Rect2 &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const Rect2 &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	return "(" + String::num(p_v.position.x) + ", " + String::num(p_v.position.y) + ", " + String::num(p_v.size.x) + ", " + String::num(p_v.size.y) + ")";
 }
 
-static String _value_text(const Transform2D &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const Transform2D &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	return "(" + _vector2_text(p_v.elements[0]) + ", " + _vector2_text(p_v.elements[1]) + ", " + _vector2_text(p_v.elements[2]) + ")";
 }
 
-static String _value_text(const Vector3 &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const Vector3 &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	return _vector3_text(p_v);
 }
 
-static String _value_text(const Plane &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const Plane &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	return String::num(p_v.normal.x) + ", " + String::num(p_v.normal.y) + ", " + String::num(p_v.normal.z) + ", " + String::num(p_v.d);
 }
 
-static String _value_text(const ::AABB &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const ::AABB &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	return String::num(p_v.position.x) + ", " + String::num(p_v.position.y) + ", " + String::num(p_v.position.z) + " - " + String::num(p_v.size.x) + ", " + String::num(p_v.size.y) + ", " + String::num(p_v.size.z);
 }
 
-static String _value_text(const Quat &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const Quat &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	return "(" + String::num(p_v.x) + ", " + String::num(p_v.y) + ", " + String::num(p_v.z) + ", " + String::num(p_v.w) + ")";
 }
 
 // "((a, b, c), (d, e, f), (g, h, i))", row by row.
-static String _value_text(const Basis &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const Basis &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	String mtx("(");
 	for (int i = 0; i < 3; i++) {
 		if (i != 0) {
@@ -105,7 +109,7 @@ static String _value_text(const Basis &p_v, const Variant &p_self, List<const vo
 }
 
 // The nine basis values row by row, " - ", the origin.
-static String _value_text(const Transform &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const Transform &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	String s;
 	for (int i = 0; i < 3; i++) {
 		for (int j = 0; j < 3; j++) {
@@ -118,15 +122,15 @@ static String _value_text(const Transform &p_v, const Variant &p_self, List<cons
 	return s + " - " + String::num(p_v.origin.x) + ", " + String::num(p_v.origin.y) + ", " + String::num(p_v.origin.z);
 }
 
-static String _value_text(const Color &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const Color &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	return String::num(p_v.r) + "," + String::num(p_v.g) + "," + String::num(p_v.b) + "," + String::num(p_v.a);
 }
 
-static String _value_text(const NodePath &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const NodePath &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	return p_v;
 }
 
-static String _value_text(Object *const &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(Object *const &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	if (!p_v) {
 		return "[Object:null]";
 	}
@@ -137,12 +141,21 @@ static String _value_text(Object *const &p_v, const Variant &p_self, List<const 
 	return p_v->to_string();
 }
 
+// Containers deeper than the trail allows print as those met before do; the
+// conversion says so once.
+static void _report_depth(const VariantRecursionGuard &p_guard) {
+	if (p_guard.is_first_too_deep()) {
+		ERR_PRINT("Containers nested more than " + itos(VariantRecursionGuard::MAX_DEPTH) + " deep are printed as \"[...]\" or \"{...}\" below that depth.");
+	}
+}
+
 // "{key:value, ...}" ordered by key text; pairs with equal key texts keep
 // their insertion order. A dictionary printed before in this conversion
 // prints "{...}".
-static String _value_text(const Dictionary &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const Dictionary &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	VariantRecursionGuard guard(p_stack, p_v._get_identity(), true);
 	if (!guard.ok()) {
+		_report_depth(guard);
 		return "{...}";
 	}
 	Vector<TextPair> pairs;
@@ -150,14 +163,11 @@ static String _value_text(const Dictionary &p_v, const Variant &p_self, List<con
 		TextPair sp;
 		sp.key = k->stringify(p_stack);
 		sp.value = p_v[*k].stringify(p_stack);
+		sp.order = pairs.size();
 		pairs.push_back(sp);
 	}
-	TextPair *w = pairs.ptrw();
-	for (int i = 1; i < pairs.size(); i++) {
-		for (int j = i; j > 0 && w[j] < w[j - 1]; j--) {
-			SWAP(w[j], w[j - 1]);
-		}
-	}
+	SortArray<TextPair> sorter;
+	sorter.sort(pairs.ptrw(), pairs.size());
 	String str("{");
 	for (int i = 0; i < pairs.size(); i++) {
 		if (i > 0) {
@@ -169,9 +179,10 @@ static String _value_text(const Dictionary &p_v, const Variant &p_self, List<con
 }
 
 // "[a, b]"; an array printed before in this conversion prints "[...]".
-static String _value_text(const Array &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const Array &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	VariantRecursionGuard guard(p_stack, p_v._get_identity(), true);
 	if (!guard.ok()) {
+		_report_depth(guard);
 		return "[...]";
 	}
 	String str("[");
@@ -214,28 +225,28 @@ static String _pool_text(const PoolVector<T> &p_v) {
 	return str + "]";
 }
 
-static String _value_text(const PoolIntArray &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const PoolIntArray &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	return _pool_text(p_v);
 }
-static String _value_text(const PoolRealArray &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const PoolRealArray &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	return _pool_text(p_v);
 }
-static String _value_text(const PoolStringArray &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const PoolStringArray &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	return _pool_text(p_v);
 }
-static String _value_text(const PoolVector2Array &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const PoolVector2Array &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	return _pool_text(p_v);
 }
-static String _value_text(const PoolVector3Array &p_v, const Variant &p_self, List<const void *> &p_stack) {
+static String _value_text(const PoolVector3Array &p_v, const Variant &p_self, VariantTrail &p_stack) {
 	return _pool_text(p_v);
 }
 
 Variant::operator String() const {
-	List<const void *> stack;
-	return stringify(stack);
+	VariantTrail trail;
+	return stringify(trail);
 }
 
-String Variant::stringify(List<const void *> &p_stack) const {
+String Variant::stringify(VariantTrail &p_stack) const {
 	if (unlikely((unsigned)type >= (unsigned)VARIANT_MAX)) {
 		return "[" + get_type_name(type) + "]";
 	}

@@ -28,15 +28,20 @@ struct Writer {
 	void *store_ud;
 	VariantWriter::ResourceEncoderFunc encode;
 	void *encode_ud;
-	List<const void *> path;
+	VariantTrail path;
 
 	void put(const String &p_text) { store(store_ud, p_text); }
-	// When p_guard refused to enter (a cycle), reports p_message and writes null in its place.
+	// When p_guard refused to enter, writes null in its place and reports
+	// p_message (a cycle) or the depth (once per writing).
 	bool refuse_cycle(const VariantRecursionGuard &p_guard, const char *p_message) {
 		if (p_guard.ok()) {
 			return false;
 		}
-		ERR_PRINT(p_message);
+		if (!p_guard.is_too_deep()) {
+			ERR_PRINT(p_message);
+		} else if (p_guard.is_first_too_deep()) {
+			ERR_PRINT("Values nested more than " + itos(VariantRecursionGuard::MAX_DEPTH) + " deep cannot be written; null is written in place of the deeper ones.");
+		}
 		put("null");
 		return true;
 	}
@@ -242,7 +247,7 @@ Error _write_to_str(void *ud, const String &p_string) {
 } // namespace
 
 Error VariantWriter::write(const Variant &p_variant, TextSinkFunc p_store_string_func, void *p_store_string_ud, ResourceEncoderFunc p_encode_res_func, void *p_encode_res_ud) {
-	Writer w{ p_store_string_func, p_store_string_ud, p_encode_res_func, p_encode_res_ud, List<const void *>() };
+	Writer w{ p_store_string_func, p_store_string_ud, p_encode_res_func, p_encode_res_ud, VariantTrail() };
 	w.value(p_variant);
 	return OK;
 }

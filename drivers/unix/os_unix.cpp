@@ -349,12 +349,17 @@ String OS_Unix::get_stdin_string(bool p_block) {
 }
 
 String OS_Unix::get_locale() const {
-	if (!has_environment("LANG")) {
-		return "en";
-	}
 	String locale = get_environment("LANG");
 	int dot = locale.find(".");
-	return dot != -1 ? locale.substr(0, dot) : locale;
+	if (dot != -1) {
+		locale = locale.substr(0, dot);
+	}
+	// Unset, empty, "C" and "POSIX" name no language (most containers run
+	// with LANG=C.UTF-8): the default one, without a report.
+	if (locale.empty() || locale == "C" || locale == "POSIX") {
+		return "en";
+	}
+	return locale;
 }
 
 String OS_Unix::get_executable_path() const {

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <mntent.h>
 #include <mutex>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,20 +235,35 @@ String DesktopX11::get_system_dir(OS::SystemDir p_dir) {
 	return pipe.strip_edges();
 }
 
-// The variable's value when it is set and not empty; else HOME joined with
-// p_home_rel; else empty.
-static String _base_folder(const char *p_variable, const char *p_home_rel) {
-	const OS *os = OS::get_singleton();
-	if (os->has_environment(p_variable)) {
-		const String value = os->get_environment(p_variable);
-		if (!value.empty()) {
-			return value;
-		}
+// The user's home folder: HOME when it is an absolute path, else the one the
+// password database gives the user; empty when neither does.
+static String _home_folder() {
+	const String home = _absolute_env("HOME");
+	if (!home.empty()) {
+		return home;
 	}
-	if (os->has_environment("HOME")) {
-		return os->get_environment("HOME").plus_file(p_home_rel);
+	struct passwd entry;
+	struct passwd *found = nullptr;
+	char buffer[4096];
+	if (getpwuid_r(getuid(), &entry, buffer, sizeof(buffer), &found) == 0 && found && found->pw_dir && found->pw_dir[0] == '/') {
+		String dir;
+		dir.parse_utf8(found->pw_dir);
+		return dir;
 	}
 	return String();
+}
+
+// The variable's value when it is an absolute path (the base-folder
+// convention ignores relative ones); else the home folder joined with
+// p_home_rel; else empty. Without HOME the game still writes below the
+// user's home, not into the folder it was started from.
+static String _base_folder(const char *p_variable, const char *p_home_rel) {
+	const String value = _absolute_env(p_variable);
+	if (!value.empty()) {
+		return value;
+	}
+	const String home = _home_folder();
+	return home.empty() ? String() : home.plus_file(p_home_rel);
 }
 
 String DesktopX11::get_data_path() {

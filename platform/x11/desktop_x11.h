@@ -28,7 +28,9 @@ public:
 	static Error move_to_trash(const String &p_path, const char *p_mounts = "/proc/mounts");
 	// The folder xdg-user-dir names for the kind; "." when it cannot run.
 	static String get_system_dir(OS::SystemDir p_dir);
-	// The XDG base folders; a variable set to the empty string counts as unset.
+	// The XDG base folders; a variable set to the empty string or to a
+	// relative path counts as unset. Without HOME the password database
+	// names the home folder; "." only when neither does.
 	static String get_data_path();
 	static String get_config_path();
 	static String get_cache_path();

@@ -66,6 +66,14 @@ void OS_X11::_init_xrandr() {
 	xrandr_present = XRRQueryExtension(x11_display, &event_base, &error_base);
 	monitors_get_fn = nullptr;
 	monitors_free_fn = nullptr;
+	if (xrandr_present) {
+		// Read once: the frame loop asks every frame (Xvfb answers 0).
+		XRRScreenConfiguration *config = XRRGetScreenInfo(x11_display, DefaultRootWindow(x11_display));
+		if (config) {
+			refresh_rate = XRRConfigCurrentRate(config);
+			XRRFreeScreenConfigInfo(config);
+		}
+	}
 
 	xrandr_handle = dlopen("libXrandr.so.2", RTLD_LAZY);
 	if (!xrandr_handle) {

@@ -68,7 +68,7 @@ TEST(CommandLine, HelpTextAndExitCode) {
 	EXPECT_NE(text.find("\n  --audio-driver <driver>          Audio driver ('PulseAudio', 'ALSA', 'Dummy').\n"), std::string::npos);
 	EXPECT_NE(text.find("\n  --video-driver <driver>          Video driver ('GLES3', 'GLES2').\n"), std::string::npos);
 	EXPECT_NE(text.find("\n  --tablet-driver                  Tablet input driver () (Windows only).\n"), std::string::npos);
-	// Written "%%20" in the help's formats: printed once as "%20".
+	// Printed as it stands: a help line is never a format.
 	EXPECT_NE(text.find("no spaces (use %20 instead).\n"), std::string::npos);
 	EXPECT_EQ(text.find("--skip-breakpoints"), std::string::npos);
 	EXPECT_EQ(text.find("--allow_focus_steal_pid"), std::string::npos);
@@ -171,8 +171,9 @@ TEST(CommandLine, AcceptedValuesReachTheProjectSearch) {
 					"--disable-crash-handler", "--skip-breakpoints", "--enable-vsync-via-compositor", "--disable-vsync-via-compositor", "--quiet" },
 			options);
 	EXPECT_EQ(r.exit_code, 255);
-	const std::string message = "Error: Couldn't load project data at path \"." + not_found_tail;
-	EXPECT_EQ(r.out.substr(0, message.size()), message);
+	// The folder searched, by its full path.
+	const std::string message = "Error: Couldn't load project data at path \"" + dir + not_found_tail;
+	EXPECT_EQ(r.err.substr(0, message.size()), message);
 	rmdir(dir.c_str());
 }
 
@@ -180,7 +181,8 @@ TEST(CommandLine, PathTakesTheNextArgumentWhateverItIs) {
 	// "--quit" is the directory; it does not exist, so it is searched as the project path.
 	QuovenRun r = run_bare({ "--path", "--quit" });
 	EXPECT_EQ(r.exit_code, 255);
-	const std::string message = "Error: Couldn't load project data at path \"--quit" + not_found_tail;
+	const std::string message = "Error: Couldn't load project data at path \"--quit\": the folder cannot be entered.\n";
 	// Printed, then shown as an alert, which prints the same text without a dialog program.
-	EXPECT_EQ(r.out, message + message + "\n");
+	EXPECT_EQ(r.err, message);
+	EXPECT_EQ(r.out, message + "\n");
 }

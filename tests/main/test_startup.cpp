@@ -77,9 +77,49 @@ int closed_port() {
 TEST_F(Startup, NoProjectEndsWithTheMessageAndAnAlert) {
 	QuovenRun r = run({ "--audio-driver", "Dummy" });
 	EXPECT_EQ(r.exit_code, 255);
-	const std::string message = "Error: Couldn't load project data at path \".\". Is the .pck file missing?\nIf you've renamed the executable, the associated .pck file should also be renamed to match the executable's name (without the extension).\n";
+	const std::string message = "Error: Couldn't load project data at path \"" + dir.path() + "\". Is the .pck file missing?\nIf you've renamed the executable, the associated .pck file should also be renamed to match the executable's name (without the extension).\n";
+	EXPECT_EQ(r.err, message);
 	// Without a dialog program on PATH the alert prints the same text as a line.
-	EXPECT_EQ(r.out, message + message + "\n");
+	EXPECT_EQ(r.out, message + "\n");
+}
+
+// A project that does not load says which file failed and why, on the
+// standard error and in the dialog (printed here: no dialog program).
+TEST_F(Startup, AProjectThatDoesNotLoadSaysWhereAndWhy) {
+	dir.mkdir("game");
+	dir.write("game/project.quoven", main_loop_project());
+	dir.write("not_a_pack.pck", "plain text");
+	// A pack of a newer format: the header's format version is 2.
+	std::string newer = "QVPC";
+	newer += std::string("\x02\0\0\0\x03\0\0\0\x02\0\0\0\x04\0\0\0", 16) + std::string(64, '\0') + std::string(4, '\0');
+	dir.write("newer.pck", newer);
+	dir.mkdir("garbage");
+	dir.write("garbage/project.quoven", "config_version=4\n\n[application]\nconfig/name=\"x\n");
+	dir.mkdir("damaged");
+	dir.write("damaged/project.binary", "ECFG\x01\0\0\0\xff\xff\0\0");
+
+	const struct {
+		std::vector<std::string> args;
+		std::string path;
+		std::string reason;
+	} cases[] = {
+		{ { "--main-pack", dir.path("missing.pck") }, dir.path("missing.pck"), "the file does not exist" },
+		{ { "--main-pack", dir.path("not_a_pack.pck") }, dir.path("not_a_pack.pck"), "it is not a pack this engine reads" },
+		{ { "--main-pack", dir.path("newer.pck") }, dir.path("newer.pck"), "the pack's format version 2 is newer than this engine's" },
+		{ { "--path", dir.path("garbage") }, dir.path("garbage/project.quoven"), "line 4: Expected value, got ERROR" },
+		{ { "--path", dir.path("damaged") }, dir.path("damaged/project.binary"), "entry 1 runs past the file's end" },
+		{ { "--path", dir.path("game/project.quoven") + "/x" }, dir.path("game/project.quoven") + "/x", "the folder cannot be entered" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.args[1]);
+		std::vector<std::string> args = c.args;
+		args.insert(args.end(), { "--audio-driver", "Dummy", "--quit" });
+		QuovenRun r = run(args);
+		EXPECT_EQ(r.exit_code, 255);
+		const std::string message = "Error: Couldn't load project data at path \"" + c.path + "\": " + c.reason + ".\n";
+		EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+		EXPECT_EQ(r.out, message + "\n");
+	}
 }
 
 TEST_F(Startup, NoMainSceneEndsSetUpUnlessAMainArgumentIsGiven) {
@@ -111,6 +151,35 @@ TEST_F(Startup, AWindowThatCannotOpenEndsSetUpAfterTheBanner) {
 	EXPECT_EQ(r.exit_code, 255);
 	EXPECT_EQ(r.out, "Quoven Engine v3.2.4.beta1.official - https://quovenengine.org\n");
 	EXPECT_NE(r.err.find("X11 Display is not available"), std::string::npos) << r.err;
+}
+
+// The project's window size gets the checks of --resolution: a 0-pixel
+// window's GL context corrupted the driver's heap (abort in Mesa).
+TEST_F(Startup, AWindowSizeThatIsNotAboveZeroEndsSetUp) {
+	const struct {
+		const char *display; // the [display] section
+		const char *text; // the size as the message names it; null: the game runs
+	} cases[] = {
+		{ "window/size/width=0", "0x600" },
+		{ "window/size/height=0", "1024x0" },
+		{ "window/size/width=-640", "-640x600" },
+		{ "window/size/width=\"wide\"", "widex600" },
+		{ "window/size/width=0.5", "0.5x600" },
+		{ "window/size/test_width=-1\nwindow/size/height=0", "1024x0" },
+		{ "window/size/width=0\nwindow/size/test_width=800", nullptr }, // the test size stands for it
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.display);
+		dir.write("project.quoven", main_loop_project() + "\n[display]\n\n" + c.display + "\n");
+		QuovenRun r = run({ "--audio-driver", "Dummy", "--quit" });
+		EXPECT_EQ(r.signal, 0);
+		if (!c.text) {
+			EXPECT_EQ(r.exit_code, 0) << r.err;
+			continue;
+		}
+		EXPECT_EQ(r.exit_code, 255) << r.err;
+		EXPECT_EQ(r.out, std::string("Invalid resolution '") + c.text + "', width and height must be above 0.\n");
+	}
 }
 
 TEST_F(Startup, QuietRunsPrintNothingButErrors) {

@@ -38,8 +38,10 @@ public:
 	TimeZoneInfo fake_zone;
 
 	std::deque<std::string> *scripted_stdin = nullptr; // lines handed out in order, then the end of input
+	int refresh_rate = 0; // what get_refresh_rate answers
 
 	uint64_t get_ticks_usec() const override { return fake_time ? fake_ticks : OS_Unix::get_ticks_usec(); }
+	int get_refresh_rate() const override { return refresh_rate; }
 	void delay_usec(uint32_t p_usec) const override {
 		if (!fake_time) {
 			OS_Unix::delay_usec(p_usec);

@@ -5,6 +5,7 @@
 #include "core/io/file_access_pack.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/pack_listing.h"
 #include "tests/support/temp_dir.h"
 #include "tools/qv_pack/pack_tool.h"
 
@@ -25,19 +26,6 @@ int run(const std::vector<String> &p_args) {
 	}
 	ErrorCapture quiet;
 	return qv_pack_run(args);
-}
-
-std::vector<std::string> listing(const char *p_dir) {
-	DirAccessPack da;
-	std::vector<std::string> names;
-	if (da.change_dir(p_dir) != OK) {
-		return names;
-	}
-	da.list_dir_begin();
-	for (String n = da.get_next(); !n.empty(); n = da.get_next()) {
-		names.push_back(std::string(n.utf8().get_data()) + (da.current_is_dir() ? "/" : ""));
-	}
-	return names;
 }
 
 } // namespace
@@ -66,8 +54,8 @@ TEST(QvPack, FoldersFilesAndNamedFilesLoadBack) {
 	EXPECT_EQ(read_file("res://.hidden"), "dot file");
 	EXPECT_EQ(read_file("res://extra.txt"), "extra");
 	EXPECT_EQ(read_file("res://data/named.bin"), "named");
-	EXPECT_EQ(listing("res://"), (std::vector<std::string>{ "a/", "data/", "scenes/", ".hidden", "extra.txt", "project.binary" }));
-	EXPECT_EQ(listing("res://a"), (std::vector<std::string>{ "b/" }));
+	EXPECT_EQ(pack_listing("res://"), (std::vector<std::string>{ "a/", "data/", "scenes/", ".hidden", "extra.txt", "project.binary" }));
+	EXPECT_EQ(pack_listing("res://a"), (std::vector<std::string>{ "b/" }));
 
 	// Another prefix.
 	ASSERT_EQ(run({ "--prefix", "res://sub/", dir.str("other.pck"), dir.str("extra.txt") }), 0);
@@ -108,6 +96,7 @@ TEST(QvPack, EmbedsThePackInACopyOfAProgram) {
 TEST(QvPack, BadCommandLinesAndSources) {
 	TempDir dir;
 	dir.write("f.txt", "f");
+	dir.write("o.pck", "a good pack"); // kept whole by every failed run
 	struct Case {
 		std::vector<String> args;
 		int code;
@@ -128,6 +117,8 @@ TEST(QvPack, BadCommandLinesAndSources) {
 		EXPECT_EQ(run(c.args), c.code);
 	}
 	EXPECT_FALSE(dir.exists("o.run"));
+	EXPECT_EQ(dir.read("o.pck"), "a good pack");
+	EXPECT_FALSE(dir.exists("o.pck.tmp"));
 	testing::internal::CaptureStdout();
 	EXPECT_EQ(run({ "--help" }), 0);
 	EXPECT_NE(testing::internal::GetCapturedStdout().find("usage: qv_pack"), std::string::npos);

@@ -131,8 +131,11 @@ Error qv_pack_embed(const String &p_program, const String &p_pack, const String 
 	FileAccessRef program(FileAccess::open(p_program, FileAccess::READ));
 	FileAccessRef pack(FileAccess::open(p_pack, FileAccess::READ));
 	ERR_FAIL_COND_V_MSG(!program || !pack, ERR_FILE_CANT_OPEN, "Cannot read \"" + p_program + "\" or \"" + p_pack + "\".");
-	FileAccessRef out(FileAccess::open(p_output, FileAccess::WRITE));
-	ERR_FAIL_COND_V_MSG(!out, ERR_CANT_CREATE, "Cannot write \"" + p_output + "\".");
+	// Written beside the output and renamed onto it once whole: a failure
+	// leaves what stood there before.
+	const String temp = p_output + ".tmp";
+	FileAccessRef out(FileAccess::open(temp, FileAccess::WRITE));
+	ERR_FAIL_COND_V_MSG(!out, ERR_CANT_CREATE, "Cannot write \"" + temp + "\".");
 
 	bool ok = _copy_bytes(program.get(), out.get(), program->get_len());
 	while (ok && p_alignment > 0 && out->get_position() % p_alignment) {
@@ -144,12 +147,20 @@ Error qv_pack_embed(const String &p_program, const String &p_pack, const String 
 	out->store_64(out->get_position() - base);
 	out->store_32(PackedSourcePCK::MAGIC);
 	out->close();
-	ERR_FAIL_COND_V_MSG(!ok || out->get_error() != OK, ERR_FILE_CANT_WRITE, "Writing \"" + p_output + "\" failed.");
+	DirAccessRef da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
+	if (!ok || out->get_error() != OK) {
+		da->remove(temp);
+		ERR_FAIL_V_MSG(ERR_FILE_CANT_WRITE, "Writing \"" + temp + "\" failed.");
+	}
 
 	FileAccess *probe = FileAccess::create(FileAccess::ACCESS_FILESYSTEM);
 	const uint32_t mode = probe->_get_unix_permissions(p_program);
 	memdelete(probe);
-	FileAccess::set_unix_permissions(p_output, mode);
+	FileAccess::set_unix_permissions(temp, mode);
+	if (da->rename(temp, p_output) != OK) {
+		da->remove(temp);
+		ERR_FAIL_V_MSG(ERR_FILE_CANT_WRITE, "Cannot move \"" + temp + "\" to \"" + p_output + "\".");
+	}
 	return OK;
 }
 

@@ -10,6 +10,7 @@
 #include "core/os/input_event.h"
 #include "core/os/os.h"
 #include "tests/core/config/settings_access.h"
+#include "tests/support/allocation_probe.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/string_text.h"
 #include "tests/support/temp_dir.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,8 +104,9 @@ TEST(SettingsText, ParseErrorsKeepWhatWasReadAndMissingFilesAreNotFound) {
 
 	capture.clear();
 	EXPECT_EQ(ps._load_settings_text(dir.str("absent.quoven")), ERR_FILE_NOT_FOUND);
-	EXPECT_EQ(ps._load_settings_text(dir.str("")), ERR_FILE_NOT_FOUND) << "a folder cannot be opened either";
 	EXPECT_EQ(capture.count(), 0u);
+	// A file that is there but cannot be read is no missing file.
+	EXPECT_EQ(ps._load_settings_text(dir.str("")), ERR_FILE_CANT_OPEN) << "a folder";
 }
 
 TEST(SettingsText, ObjectsOnlyForInputEvents) {
@@ -141,6 +145,7 @@ TEST(SettingsBinary, MagicAndLengthsAreChecked) {
 		{ "huge key", "ECFG" + u32(1) + u32(0xFFFFFFF0u), "An entry of the settings file '%s' runs past its end." },
 		{ "no value length", "ECFG" + u32(1) + entry_key + "\x01", "The value of 'key' in the settings file '%s' runs past its end." },
 		{ "value past end", "ECFG" + u32(1) + entry_key + u32(9) + "1234", "The value of 'key' in the settings file '%s' runs past its end." },
+		{ "huge value", "ECFG" + u32(1) + entry_key + u32(0x7FFFFFF0u) + "1234", "The value of 'key' in the settings file '%s' runs past its end." },
 		{ "count past entries", "ECFG" + u32(0x7FFFFFFF), "An entry of the settings file '%s' runs past its end." },
 	};
 	TempDir dir;
@@ -148,7 +153,15 @@ TEST(SettingsBinary, MagicAndLengthsAreChecked) {
 		dir.write("p.binary", c.bytes);
 		SettingsAccess ps;
 		ErrorCapture capture;
-		EXPECT_EQ(ps._load_settings_binary(dir.str("p.binary")), ERR_FILE_CORRUPT) << c.name;
+		{
+			// Each length is checked against the bytes left before it sizes
+			// anything: a check after the allocation would ask for gigabytes.
+			AllocationProbe probe;
+			EXPECT_EQ(ps._load_settings_binary(dir.str("p.binary")), ERR_FILE_CORRUPT) << c.name;
+			if (AllocationProbe::available()) {
+				EXPECT_LT(probe.get_largest(), 1024u * 1024) << c.name;
+			}
+		}
 		std::string report = c.report;
 		const size_t at = report.find("%s");
 		if (at != std::string::npos) {
@@ -240,10 +253,70 @@ TEST(ProjectSearch, UpwardsFromANestedFolderWithOverride) {
 	}
 	{
 		SettingsAccess ps;
-		ErrorCapture capture;
 		EXPECT_EQ(ps._setup(dir.str("a"), dir.str("missing.pck")), ERR_CANT_OPEN);
-		EXPECT_EQ(capture.last(), "Condition \"!ok\" is true. Returned: ERR_CANT_OPEN");
+		EXPECT_EQ(text(ps.get_setup_error_path()), dir.path("missing.pck"));
+		EXPECT_EQ(text(ps.get_setup_error_reason()), "the file does not exist");
 		EXPECT_FALSE(ps.is_using_pack());
+	}
+}
+
+// A failed search says which file or folder failed and why; a file that is
+// there and broken wins over the folders searched after it.
+TEST(ProjectSearch, AFailureSaysWhereAndWhy) {
+	TempDir dir;
+	dir.mkdir("empty");
+	dir.mkdir("text");
+	dir.write("text/project.quoven", "[application]\nconfig/name=\"x\"\n\n[broken\n");
+	dir.mkdir("newer");
+	dir.write("newer/project.quoven", "config_version=5\n");
+	dir.mkdir("binary");
+	dir.write("binary/project.binary", "not ECFG");
+	dir.mkdir("folder");
+	dir.mkdir("folder/project.quoven");
+	dir.mkdir("nested");
+	dir.mkdir("nested/deeper");
+	dir.write("nested/project.quoven", "[broken\n");
+	dir.write("text.pck", "not a pack");
+	dir.write("empty.pck", "QVPC" + std::string("\x01\0\0\0\x03\0\0\0\x02\0\0\0\x04\0\0\0", 16) + std::string(68, '\0'));
+
+	const struct {
+		std::string folder;
+		std::string pack;
+		bool upwards;
+		std::string path;
+		std::string reason;
+	} cases[] = {
+		{ "empty", "", false, "empty", "" },
+		{ "text", "", false, "text/project.quoven", "line 4: Unexpected EOF while parsing simple tag" },
+		{ "newer", "", false, "newer/project.quoven", "its format version 5 is newer than this engine's" },
+		{ "binary", "", false, "binary/project.binary", "it is not a binary settings file" },
+		{ "folder", "", false, "folder/project.quoven", "the file cannot be opened" },
+		{ "nested/deeper", "", true, "nested/project.quoven", "line 1: Unexpected EOF while parsing simple tag" },
+		{ "missing", "", false, "missing", "the folder cannot be entered" },
+		{ "", "text.pck", false, "text.pck", "it is not a pack this engine reads" },
+		{ "", "empty.pck", false, "empty.pck", "the pack holds no project.quoven or project.binary" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.folder + c.pack);
+		PackedData packs;
+		const DirAccess::CreateFunc res_dirs = DirAccess::get_create_func(DirAccess::ACCESS_RESOURCES);
+		SettingsAccess ps;
+		ErrorCapture capture;
+		EXPECT_NE(ps._setup(dir.str(c.folder), c.pack.empty() ? String() : dir.str(c.pack), c.upwards), OK);
+		DirAccess::set_create_func(DirAccess::ACCESS_RESOURCES, res_dirs);
+		EXPECT_EQ(text(ps.get_setup_error_path()), dir.path(c.path));
+		EXPECT_EQ(text(ps.get_setup_error_reason()), c.reason);
+	}
+
+	if (geteuid() != 0) { // root reads it anyway
+		dir.mkdir("locked");
+		dir.write("locked/project.quoven", "config_version=4\n");
+		chmod(dir.path("locked/project.quoven").c_str(), 0);
+		SettingsAccess ps;
+		ErrorCapture capture;
+		EXPECT_NE(ps._setup(dir.str("locked"), "", false), OK);
+		EXPECT_EQ(text(ps.get_setup_error_path()), dir.path("locked/project.quoven"));
+		EXPECT_EQ(text(ps.get_setup_error_reason()), "permission denied");
 	}
 }
 

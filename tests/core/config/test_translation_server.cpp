@@ -237,7 +237,8 @@ TEST(TranslationServer, ProjectTranslationsComeFromTheLocalesSettings) {
 	EXPECT_TRUE(server._load_translations("locale/translations"));
 }
 
-TEST(TranslationServer, TheOSLocaleCIsUnsupported) {
+// LANG=C.UTF-8 (most containers) names no language: English, quietly.
+TEST(TranslationServer, TheOSLocaleCIsEnglishWithoutAReport) {
 	ProjectSettings settings;
 	TranslationServer server;
 	const char *lang = getenv("LANG");
@@ -251,8 +252,7 @@ TEST(TranslationServer, TheOSLocaleCIsUnsupported) {
 		unsetenv("LANG");
 	}
 	EXPECT_EQ(text(server.get_locale()), "en");
-	EXPECT_TRUE(capture.has("Condition \"p_locale.length() < 2\" is true. Returned: p_locale"));
-	EXPECT_EQ(capture.last(), "Unsupported locale 'C', falling back to 'en'.");
+	EXPECT_EQ(capture.count(), 0u);
 }
 
 TEST(TranslationServer, ObjectsAndEngineTextsTranslateThroughTheServer) {

@@ -1,8 +1,10 @@
 // The block-compressed container: exact layout with its extra empty block,
-// reading and seeking across blocks, and headers or blocks that lie.
+// reading and seeking across blocks, and headers or blocks that lie
+// (refused before anything is sized by them).
 
 #include "core/io/file_access_compressed.h"
 #include "core/io/marshalls.h"
+#include "tests/support/allocation_probe.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -154,6 +156,7 @@ TEST(FileAccessCompressed, LyingHeadersAndDamagedBlocksAreErrors) {
 		{ "unknown mode", with_word(4, 9) },
 		{ "table past the end", with_word(12, 0xFFFFFFFF) },
 		{ "block past the end", with_word(16, 0x7FFFFFFF) },
+		{ "a block a byte, table past the end", with_word(12, 0x7FFFFFFF).substr(0, 8) + std::string("\x01\0\0\0", 4) + with_word(12, 0x7FFFFFFF).substr(12) },
 		{ "damaged first block", damaged },
 		{ "cut short", good.substr(0, 12) },
 	};
@@ -161,7 +164,17 @@ TEST(FileAccessCompressed, LyingHeadersAndDamagedBlocksAreErrors) {
 		dir.write("bad.bin", c.bytes);
 		ErrorCapture capture;
 		FileAccessCompressed f;
-		EXPECT_EQ(f._open(dir.str("bad.bin"), FileAccess::READ), ERR_FILE_UNRECOGNIZED) << c.what;
+		{
+			// Lengths are checked against the file before anything is sized
+			// by them (a decoder takes some 100 KiB): a check after the
+			// allocation would ask for gigabytes.
+			AllocationProbe probe;
+			EXPECT_EQ(f._open(dir.str("bad.bin"), FileAccess::READ), ERR_FILE_UNRECOGNIZED) << c.what;
+			if (AllocationProbe::available()) {
+				EXPECT_LT(probe.get_largest(), 1024u * 1024) << c.what;
+			}
+		}
+		EXPECT_FALSE(capture.has("Condition \"!mem\" is true. Returned: NULL")) << c.what;
 		EXPECT_FALSE(f.is_open()) << c.what;
 	}
 

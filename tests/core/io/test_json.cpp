@@ -96,6 +96,46 @@ TEST(JSON, ReadsValues) {
 	EXPECT_EQ(String(p.value), "v"); // the printer's \v reads back as the letter
 }
 
+// Numbers go through the engine's decimal reader: correctly rounded,
+// subnormals included.
+TEST(JSON, NumbersReadBackExactly) {
+	Parsed p = parse("[2.2250738585072014e-308, 4.9406564584124654e-324, 1.2345678901234567e-300, 0.30000000000000004, -1.7976931348623157e308]");
+	ASSERT_EQ(p.err, OK) << p.text;
+	const Array a = p.value;
+	const double expected[] = { 2.2250738585072014e-308, 4.9406564584124654e-324, 1.2345678901234567e-300, 0.30000000000000004, -1.7976931348623157e308 };
+	ASSERT_EQ(a.size(), 5);
+	for (int i = 0; i < 5; i++) {
+		EXPECT_EQ(double(a[i]), expected[i]) << i;
+	}
+}
+
+// "\\u" escapes are UTF-16: a surrogate pair is one code point (an emoji as
+// web services escape it), a half on its own becomes U+FFFD.
+TEST(JSON, SurrogatePairsAreOneCodePoint) {
+	struct Case {
+		const char *json;
+		std::string utf8;
+	};
+	const Case cases[] = {
+		{ "\"\\ud83d\\ude00\"", "\xF0\x9F\x98\x80" },
+		{ "\"a\\uD83D\\uDE00b\"", "a\xF0\x9F\x98\x80" "b" },
+		{ "\"\\ud83d\"", "\xEF\xBF\xBD" },
+		{ "\"\\ude00\\ud83d\"", "\xEF\xBF\xBD\xEF\xBF\xBD" },
+		{ "\"\\ud83dx\"", "\xEF\xBF\xBDx" },
+		{ "\"\\ud83d\\u0041\"", "\xEF\xBF\xBD" "A" },
+		{ "\"\\ud83d\\ud83d\\ude00\"", "\xEF\xBF\xBD\xF0\x9F\x98\x80" },
+		{ "\"\\ud83d\\n\"", "\xEF\xBF\xBD\n" },
+	};
+	for (const Case &c : cases) {
+		Parsed p = parse(c.json);
+		ASSERT_EQ(p.err, OK) << c.json << ": " << p.text;
+		EXPECT_EQ(String(p.value).utf8().get_data(), c.utf8) << c.json;
+	}
+	EXPECT_EQ(String(parse("\"\\ud83d\\ude00\"").value).length(), 1);
+	// A pair cut short is still an error of its own.
+	EXPECT_EQ(parse("\"\\ud83d\\ude0\"").text, "Malformed hex constant in string");
+}
+
 TEST(JSON, ErrorsWithTheirTextAndLine) {
 	struct Case {
 		const char *json;

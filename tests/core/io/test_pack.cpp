@@ -150,7 +150,9 @@ TEST(PackedData, ReadsPacksOfTheirOwnInsideFilesAndAppended) {
 	// No magic at that offset: reported, and no trailer search.
 	ErrorCapture capture;
 	PackedData packs4;
-	EXPECT_FALSE(packs4.add_pack(dir.str("game.x86_64"), true, 334));
+	String why;
+	EXPECT_FALSE(packs4.add_pack(dir.str("game.x86_64"), true, 334, &why));
+	EXPECT_EQ(S(why), "no pack starts at offset 334");
 	EXPECT_EQ(capture.last(), "Method failed. Returning: false");
 	EXPECT_FALSE(packs4.has_path("res://a.txt"));
 }
@@ -161,7 +163,7 @@ TEST(PackedData, VersionGateAndUnrecognisedFiles) {
 		const char *name;
 		std::string bytes;
 		bool accepted;
-		bool reported;
+		const char *why; // the refusal's reason; "" when the file was not taken for a pack at all
 	};
 	auto versioned = [](uint32_t p_version, uint32_t p_major, uint32_t p_minor) {
 		PackLayout l;
@@ -179,31 +181,34 @@ TEST(PackedData, VersionGateAndUnrecognisedFiles) {
 	std::string header_only = versioned(1, 3, 2).substr(0, 40);
 
 	const std::vector<Case> cases = {
-		{ "3.2", versioned(1, 3, 2), true, false },
-		{ "3.1", versioned(1, 3, 1), true, false },
-		{ "2.0", versioned(1, 2, 0), true, false },
-		{ "1.9", versioned(1, 1, 9), true, false },
-		{ "3.3", versioned(1, 3, 3), false, true },
-		{ "4.0", versioned(1, 4, 0), false, true },
-		{ "format 2", versioned(2, 3, 2), false, true },
-		{ "format 0", versioned(0, 3, 2), false, true },
-		{ "header cut short", header_only, false, true },
-		{ "not a pack", "hello, this is text and not a pack at all", false, false },
-		{ "empty file", "", false, false },
-		{ "magic only", "QVPC", false, true },
-		{ "trailer pointing elsewhere", pointing_elsewhere, false, false },
-		{ "trailer size beyond the file", too_big, false, false },
+		{ "3.2", versioned(1, 3, 2), true, "" },
+		{ "3.1", versioned(1, 3, 1), true, "" },
+		{ "2.0", versioned(1, 2, 0), true, "" },
+		{ "1.9", versioned(1, 1, 9), true, "" },
+		{ "3.3", versioned(1, 3, 3), false, "the pack was made for engine version 3.3, newer than this engine's 3.2" },
+		{ "4.0", versioned(1, 4, 0), false, "the pack was made for engine version 4.0, newer than this engine's 3.2" },
+		{ "format 2", versioned(2, 3, 2), false, "the pack's format version 2 is newer than this engine's" },
+		{ "format 0", versioned(0, 3, 2), false, "the pack's format version 0 is not one this engine reads" },
+		{ "header cut short", header_only, false, "the pack's header is cut short" },
+		{ "not a pack", "hello, this is text and not a pack at all", false, "" },
+		{ "empty file", "", false, "" },
+		{ "magic only", "QVPC", false, "the pack's header is cut short" },
+		{ "trailer pointing elsewhere", pointing_elsewhere, false, "" },
+		{ "trailer size beyond the file", too_big, false, "" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		dir.write("v.pck", c.bytes);
 		ErrorCapture capture;
 		PackedData packs;
-		EXPECT_EQ(packs.add_pack(dir.str("v.pck"), true, 0), c.accepted);
+		String why;
+		EXPECT_EQ(packs.add_pack(dir.str("v.pck"), true, 0, &why), c.accepted);
 		EXPECT_EQ(packs.has_path("res://v.txt"), c.accepted);
-		EXPECT_EQ(capture.count() > 0, c.reported);
-		if (c.reported && c.bytes.size() >= 88) {
-			EXPECT_EQ(capture.last(), "Method failed. Returning: false");
+		EXPECT_EQ(S(why), c.why);
+		// Each refusal is reported once, with the pack and the reason.
+		EXPECT_EQ(capture.count(), *c.why ? 1u : 0u);
+		if (*c.why) {
+			EXPECT_EQ(capture.errors[0].message, "Cannot load the pack \"" + dir.path("v.pck") + "\": " + c.why + ".");
 		}
 	}
 	PackedData packs;
@@ -238,35 +243,36 @@ TEST(PackedData, DamagedTablesAreRefusedWithoutOverreading) {
 	// Room for two fixed-size entries, but not for the second path.
 	std::string cut = good.substr(0, second_len_at + 40);
 
+	// A pack registers whole or not at all, and says why.
 	struct Case {
 		const char *name;
 		std::string bytes;
 		bool accepted;
-		bool one;
-		bool two;
-		bool reported;
+		std::string why; // "" when accepted
 	};
 	const std::vector<Case> cases = {
-		{ "intact", good, true, true, true, false },
-		{ "count beyond the file", huge_count, false, false, false, true },
-		{ "negative count", negative_count, true, false, false, false },
-		{ "zero count", zero_count, true, false, false, false },
-		{ "negative path length", negative_len, false, true, false, true },
-		{ "path length beyond the file", long_len, false, true, false, true },
-		{ "data offset beyond the file", data_outside, true, true, false, true },
-		{ "data size beyond the file", size_outside, true, true, false, true },
-		{ "offset that wraps", wrapping, true, true, false, true },
-		{ "table cut short", cut, false, false, false, true }, // the first entry's data went with the cut
+		{ "intact", good, true, "" },
+		{ "zero count", zero_count, true, "" },
+		{ "count beyond the file", huge_count, false, "the pack's file table is longer than the file" },
+		{ "negative count", negative_count, false, "the pack's file count -2147483646 is negative" },
+		{ "negative path length", negative_len, false, "a path in the pack's file table is longer than the file" },
+		{ "path length beyond the file", long_len, false, "a path in the pack's file table is longer than the file" },
+		{ "data offset beyond the file", data_outside, false, "the data of \"res://two.txt\" lies outside the pack file" },
+		{ "data size beyond the file", size_outside, false, "the data of \"res://two.txt\" lies outside the pack file" },
+		{ "offset that wraps", wrapping, false, "the data of \"res://two.txt\" lies outside the pack file" },
+		{ "table cut short", cut, false, "the data of \"res://one.txt\" lies outside the pack file" }, // it went with the cut
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		dir.write("d.pck", c.bytes);
 		ErrorCapture capture;
 		PackedData packs;
-		EXPECT_EQ(packs.add_pack(dir.str("d.pck"), true, 0), c.accepted);
-		EXPECT_EQ(packs.has_path("res://one.txt"), c.one);
-		EXPECT_EQ(packs.has_path("res://two.txt"), c.two);
-		EXPECT_EQ(capture.count() > 0, c.reported);
+		String why;
+		EXPECT_EQ(packs.add_pack(dir.str("d.pck"), true, 0, &why), c.accepted);
+		EXPECT_EQ(S(why), c.why);
+		EXPECT_EQ(packs.has_path("res://one.txt"), c.accepted && c.bytes != zero_count);
+		EXPECT_EQ(packs.has_path("res://two.txt"), c.accepted && c.bytes != zero_count);
+		EXPECT_EQ(capture.count(), c.accepted ? 0u : 1u);
 	}
 }
 

@@ -164,6 +164,83 @@ TEST(PCKPacker, SourcesThatShrinkOrVanishStopTheWrite) {
 	}
 }
 
+// A pack takes the place of the file at its path only once it is whole.
+TEST(PCKPacker, AnUnfinishedOrFailedPackLeavesTheFileBefore) {
+	TempDir dir;
+	ErrorCapture capture;
+	dir.write("src", "data");
+	struct Case {
+		const char *name;
+		void (*run)(PCKPacker *p_packer, TempDir &p_dir);
+	};
+	const Case cases[] = {
+		{ "missing source, packer dropped", [](PCKPacker *p_packer, TempDir &p_dir) {
+			 ASSERT_EQ(p_packer->pck_start(p_dir.str("good.pck")), OK);
+			 EXPECT_EQ(p_packer->add_file("res://missing", p_dir.str("missing")), ERR_FILE_CANT_OPEN);
+		 } },
+		{ "source shrank", [](PCKPacker *p_packer, TempDir &p_dir) {
+			 p_dir.write("long", std::string(1000, 'x'));
+			 ASSERT_EQ(p_packer->pck_start(p_dir.str("good.pck")), OK);
+			 ASSERT_EQ(p_packer->add_file("res://long", p_dir.str("long")), OK);
+			 p_dir.write("long", "x");
+			 EXPECT_EQ(p_packer->flush(), ERR_FILE_CORRUPT);
+		 } },
+		{ "started again elsewhere", [](PCKPacker *p_packer, TempDir &p_dir) {
+			 ASSERT_EQ(p_packer->pck_start(p_dir.str("good.pck")), OK);
+			 ASSERT_EQ(p_packer->add_file("res://src", p_dir.str("src")), OK);
+			 ASSERT_EQ(p_packer->pck_start(p_dir.str("other.pck")), OK);
+		 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		dir.write("good.pck", "the pack before");
+		{
+			Ref<PCKPacker> packer;
+			packer.instance();
+			c.run(packer.ptr(), dir);
+		}
+		EXPECT_EQ(dir.read("good.pck"), "the pack before");
+		EXPECT_FALSE(dir.exists("good.pck.tmp"));
+		EXPECT_FALSE(dir.exists("other.pck.tmp"));
+	}
+
+	// A finished pack replaces it.
+	Ref<PCKPacker> packer;
+	packer.instance();
+	ASSERT_EQ(packer->pck_start(dir.str("good.pck")), OK);
+	ASSERT_EQ(packer->add_file("res://src", dir.str("src")), OK);
+	EXPECT_EQ(dir.read("good.pck"), "the pack before");
+	ASSERT_EQ(packer->flush(), OK);
+	EXPECT_FALSE(dir.exists("good.pck.tmp"));
+	PackedData packs;
+	ASSERT_TRUE(packs.add_pack(dir.str("good.pck"), true, 0));
+	EXPECT_EQ(read_file("res://src"), "data");
+}
+
+// Paths the pack reader would refuse are refused when written.
+TEST(PCKPacker, PathsTheReaderRefusesAreRefused) {
+	TempDir dir;
+	dir.write("src", "data");
+	Ref<PCKPacker> packer;
+	packer.instance();
+	ASSERT_EQ(packer->pck_start(dir.str("p.pck")), OK);
+	ErrorCapture capture;
+	for (const char *path : { "res://../x", "res://a/../b", "res://./c", "res://a//d", "res://", "", "res://a\\..\\e", "res://g/.." }) {
+		EXPECT_EQ(packer->add_file(path, dir.str("src")), ERR_INVALID_PARAMETER) << path;
+	}
+	ASSERT_EQ(capture.count(), 8u);
+	EXPECT_EQ(capture.errors[0].message, "A packed path cannot have an empty, \".\" or \"..\" component: \"res://../x\".");
+	for (const char *path : { "res://ok/file.txt", "plain.txt", "res://dir/" }) {
+		EXPECT_EQ(packer->add_file(path, dir.str("src")), OK) << path;
+	}
+	ASSERT_EQ(packer->flush(), OK);
+	PackedData packs;
+	capture.clear();
+	ASSERT_TRUE(packs.add_pack(dir.str("p.pck"), true, 0));
+	EXPECT_EQ(capture.count(), 0u);
+	EXPECT_EQ(read_file("res://ok/file.txt"), "data");
+}
+
 TEST(PCKPackerDeathTest, AFailedWriteIsNeverOK) {
 	// The file size limit makes the pack's writes fail part way.
 	TempDir dir;

@@ -6,6 +6,7 @@
 #include "core/io/file_access_zip.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/pack_listing.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,13 @@ std::string mixed_bytes(int p_count) {
 		out += (char)((i % 97 < 60) ? 'a' + i % 7 : (x >> 16)); // compressible, not trivially
 	}
 	return out;
+}
+
+// Makes an archive in p_dir with the zip program, for what the minizip
+// writer does not write (passwords, bzip2, forced Zip64).
+void zip_program(const TempDir &p_dir, const std::string &p_args) {
+	const std::string cmd = "cd '" + p_dir.path() + "' && zip -q " + p_args + " >/dev/null 2>&1";
+	ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
 }
 
 // A registry with both sources, as start-up makes it.
@@ -171,14 +179,18 @@ TEST(ZipArchive, NamesExtensionsAndOffsets) {
 	EXPECT_FALSE(p.packs.has_path("res://a//b.txt"));
 
 	capture.clear();
-	EXPECT_FALSE(p.packs.add_pack(dir.str("other.bin"), true, 0)); // neither reader's
-	EXPECT_FALSE(p.packs.add_pack(dir.str("text.zip"), true, 0));
-	EXPECT_EQ(capture.last(), "Condition \"!zfile\" is true. Returned: false");
+	String why;
+	EXPECT_FALSE(p.packs.add_pack(dir.str("other.bin"), true, 0, &why)); // neither reader's
+	EXPECT_EQ(capture.count(), 0u);
+	EXPECT_EQ(S(why), "");
+	EXPECT_FALSE(p.packs.add_pack(dir.str("text.zip"), true, 0, &why));
+	EXPECT_EQ(S(why), "it is not a ZIP archive");
+	EXPECT_EQ(capture.errors.back().message, "Cannot load the pack \"" + dir.path("text.zip") + "\": it is not a ZIP archive.");
 	capture.clear();
-	EXPECT_FALSE(p.packs.add_pack(dir.str("plain.zip"), true, 4));
-	// The "QVPC" reader refuses first, then the archive reader.
-	ASSERT_EQ(capture.count(), 2u);
-	EXPECT_EQ(capture.errors[1].error, "Condition \"p_offset != 0\" is true. Returned: false");
+	// The "QVPC" reader refuses an offset without a pack at it; no other reader is asked.
+	EXPECT_FALSE(p.packs.add_pack(dir.str("plain.zip"), true, 4, &why));
+	EXPECT_EQ(S(why), "no pack starts at offset 4");
+	EXPECT_EQ(capture.count(), 1u);
 }
 
 TEST(ZipArchive, TheArchiveListedLastServesASharedPath) {
@@ -233,4 +245,78 @@ TEST(ZipArchive, AnEntryThatCannotBeOpenedIsNeverHandedBackOpen) {
 	::remove(dir.path("broken.zip").c_str());
 	EXPECT_EQ(FileAccess::open("res://good.txt", FileAccess::READ, &err), nullptr);
 	EXPECT_NE(err, OK);
+}
+
+// Only stored and deflated entries without a password can be read: others
+// are refused with the reason, never served as their raw bytes.
+TEST(ZipArchive, EntriesThatCannotBeDecodedAreRefused) {
+	TempDir dir;
+	dir.write("plain.txt", "plain text");
+	std::string secret;
+	for (int i = 0; i < 100; i++) {
+		secret += "secret text that compresses well; "; // else zip stores it
+	}
+	dir.write("secret.txt", secret);
+	zip_program(dir, "-P password -0 stored_encrypted.zip secret.txt");
+	zip_program(dir, "-P password deflated_encrypted.zip secret.txt");
+	zip_program(dir, "-Z bzip2 bzip2.zip secret.txt");
+	const struct {
+		const char *archive;
+		const char *why;
+	} cases[] = {
+		{ "stored_encrypted.zip", "it is encrypted" },
+		{ "deflated_encrypted.zip", "it is encrypted" },
+		{ "bzip2.zip", "its compression method cannot be decoded" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.archive);
+		zip_program(dir, std::string(c.archive) + " plain.txt"); // beside it, an entry that reads
+		Packs p;
+		ASSERT_TRUE(p.packs.add_pack(dir.str(c.archive), true, 0));
+		ErrorCapture capture;
+		Error err = OK;
+		EXPECT_EQ(FileAccess::open("res://secret.txt", FileAccess::READ, &err), nullptr);
+		EXPECT_NE(err, OK);
+		ASSERT_GE(capture.count(), 1u);
+		EXPECT_EQ(capture.errors[0].message, "Cannot open \"res://secret.txt\" in \"" + dir.path(c.archive) + "\": " + c.why + ".");
+		EXPECT_EQ(read_file("res://plain.txt"), "plain text");
+	}
+}
+
+// "zip -fz" stores every length in the Zip64 extra field.
+TEST(ZipArchive, Zip64LengthsAreRead) {
+	TempDir dir;
+	dir.write("small.txt", "small");
+	dir.write("big.bin", big);
+	zip_program(dir, "-fz z64.zip small.txt big.bin");
+	zip_program(dir, "-fz -0 z64_stored.zip small.txt big.bin");
+	for (const char *archive : { "z64.zip", "z64_stored.zip" }) {
+		SCOPED_TRACE(archive);
+		Packs p;
+		ASSERT_TRUE(p.packs.add_pack(dir.str(archive), true, 0));
+		EXPECT_EQ(read_file("res://small.txt"), "small");
+		EXPECT_EQ(read_file("res://big.bin"), big);
+		FileAccessRef f(FileAccess::open("res://big.bin", FileAccess::READ));
+		ASSERT_TRUE(f);
+		EXPECT_EQ(f->get_len(), big.size());
+		f->seek_end(-5);
+		uint8_t tail[10];
+		EXPECT_EQ(f->get_buffer(tail, 10), 5);
+		EXPECT_EQ(std::string((const char *)tail, 5), big.substr(big.size() - 5));
+		EXPECT_TRUE(f->eof_reached());
+	}
+}
+
+// A '\\' in a name (Windows archivers) separates folders: the entry is
+// listed where it is opened.
+TEST(ZipArchive, ABackslashNameIsListedAndOpenedUnderOnePath) {
+	TempDir dir;
+	write_zip(dir.path("win.zip"), { { "dir\\sub\\file.txt", "windows" }, { "top.txt", "top" } });
+	Packs p;
+	ASSERT_TRUE(p.packs.add_pack(dir.str("win.zip"), true, 0));
+	EXPECT_EQ(pack_listing("res://"), (std::vector<std::string>{ "dir/", "top.txt" }));
+	EXPECT_EQ(pack_listing("res://dir/sub"), std::vector<std::string>{ "file.txt" });
+	EXPECT_EQ(read_file("res://dir/sub/file.txt"), "windows");
+	EXPECT_EQ(read_file("res://dir\\sub\\file.txt"), "windows");
+	EXPECT_TRUE(FileAccess::exists("res://dir/sub/file.txt"));
 }

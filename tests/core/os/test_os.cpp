@@ -248,6 +248,64 @@ TEST(OS, FramePacingKeepsARunningTarget) {
 	EXPECT_EQ(target, before);
 }
 
+// With vsync on, a swap that does not wait (Xvfb, a driver that ignores the
+// swap interval) is found from how fast drawn frames are, and the loop then
+// sleeps to the display's rate (60 when unknown); a swap that waits, vsync
+// off and frames that cannot draw are left alone.
+TEST(OS, FramePacingHoldsAnUnwaitedSwapToTheRefreshRate) {
+	FakeTime fake;
+	TestOS *os = test_os();
+	Engine engine;
+	const uint32_t period = 1000000 / 60;
+	const int decide = OS::SWAP_PACING_FRAMES;
+	TestOS::pacing_target() = os->fake_ticks;
+
+	// Runs p_count frames whose work takes p_work us; the sleeps they made.
+	auto frames = [&](int p_count, uint64_t p_work, bool p_can_draw = true) {
+		os->sleeps.clear();
+		for (int i = 0; i < p_count; i++) {
+			os->fake_ticks += p_work;
+			os->add_frame_delay(p_can_draw);
+		}
+		return os->sleeps;
+	};
+
+	// Vsync off: never paced.
+	os->set_use_vsync(false);
+	EXPECT_TRUE(frames(3 * decide, 1000).empty());
+
+	// Vsync on, a swap that waits a whole period: no sleep.
+	os->set_use_vsync(true);
+	EXPECT_TRUE(frames(3 * decide, period).empty());
+
+	// Frames of 1 ms: paced once a run of them shows the swap does not wait;
+	// then every frame takes one period, work and sleep together.
+	EXPECT_TRUE(frames(decide - 1, 1000).empty());
+	const uint64_t start = os->fake_ticks;
+	const std::vector<uint32_t> sleeps = frames(10 * 60, 1000);
+	EXPECT_GE(sleeps.size(), 10u * 60 - 3); // the target catches up within three frames
+	EXPECT_EQ(sleeps.back(), period - 1000);
+	// 600 frames in ten seconds, give or take the frames of catching up.
+	EXPECT_NEAR(double(os->fake_ticks - start), 10.0 * 60 * period, 3.0 * period);
+
+	// Frames that cannot draw have no say: still paced after them.
+	frames(3 * decide, 20000, false);
+	EXPECT_FALSE(frames(3, 1000).empty());
+	// The swap waiting again ends the pacing: fast frames need a new run to be paced.
+	frames(decide, period);
+	EXPECT_TRUE(frames(decide - 1, 1000).empty());
+
+	// A rate the display reports replaces 60.
+	os->set_use_vsync(false);
+	EXPECT_TRUE(frames(decide, 1000).empty());
+	os->set_use_vsync(true);
+	os->refresh_rate = 144;
+	frames(decide + 5, 1000);
+	EXPECT_EQ(os->sleeps.back(), 1000000 / 144 - 1000);
+	os->refresh_rate = 0;
+	os->set_use_vsync(false);
+}
+
 namespace {
 class DialogTarget : public Object {
 	QVCLASS(DialogTarget, Object);

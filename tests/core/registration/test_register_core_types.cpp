@@ -18,9 +18,12 @@
 #include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/string_text.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -170,6 +173,22 @@ TEST(CoreRegistration, TeardownReportsWhatIsStillAlive) {
 		return reported ? 0 : 1;
 	});
 	EXPECT_TRUE(exited_cleanly(status));
+}
+
+// Every early end of set-up ends the process through exit(), before
+// teardown: no object may then be freed by a static after the object
+// database's tables are gone (the core formats once were, found by the
+// thread sanitizer as a use after free).
+TEST(CoreRegistration, AnExitBeforeTeardownFreesNoObjectLate) {
+	TempDir dir;
+	const std::string log = dir.path("stderr");
+	const int status = run_in_child([&]() {
+		FILE *err = freopen(log.c_str(), "w", stderr);
+		exit(err ? 0 : 1);
+		return 1;
+	});
+	ASSERT_TRUE(exited_cleanly(status));
+	EXPECT_EQ(dir.read("stderr").find("freed after the object database was destroyed"), std::string::npos) << dir.read("stderr");
 }
 
 } // namespace

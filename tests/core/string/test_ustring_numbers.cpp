@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <locale.h>
 #include <string>
 
@@ -252,8 +256,8 @@ TEST(StringNumbers, ToDouble) {
 		{ "12e-1x", 1.2 },
 		{ "abc", 0.0 },
 		{ "1,5", 1.0 }, // the decimal point is '.' only
-		{ "1e-320", 0.0 }, // the power of ten is formed first and overflows
-		{ "123456789012345678901", 1.2345678901234568e+20 }, // digits past 18 only scale
+		{ "1e-320", 1e-320 }, // a subnormal
+		{ "123456789012345678901", 1.2345678901234568e+20 },
 		{ "0.000000000000000001", 1e-18 }, // leading zeros are not among the 18 digits
 		{ "000000000000000000012.5", 12.5 },
 	};
@@ -282,6 +286,62 @@ TEST(StringNumbers, ToDoubleClampsTheExponent) {
 		ASSERT_EQ(capture.count(), 1u) << c.text;
 		EXPECT_EQ(capture.last(), "Exponent too high");
 		EXPECT_EQ(capture.errors[0].type, ERROR_TYPE_WARNING);
+	}
+}
+
+// Hard cases of decimal reading: the edges of the normal and subnormal
+// ranges, ties broken by a digit far past the seventeenth, and overflow.
+TEST(StringNumbers, DecimalsAreReadCorrectlyRounded) {
+	// 2^53 + 1 is a tie between two doubles: even wins, unless any later digit is not zero.
+	std::string above_tie = "9007199254740993." + std::string(800, '0') + "1";
+	struct Case {
+		std::string text;
+		double expected;
+	};
+	const Case cases[] = {
+		{ "2.2250738585072014e-308", DBL_MIN },
+		{ "2.2250738585072009e-308", 2.2250738585072009e-308 }, // the largest subnormal
+		{ "4.9406564584124654e-324", 4.9406564584124654e-324 }, // the smallest
+		{ "2e-324", 0.0 }, // below half the smallest: zero
+		{ "1.2345678901234567e-300", 1.2345678901234567e-300 },
+		{ "0.1e-307", 1e-308 },
+		{ "1.7976931348623157e308", DBL_MAX },
+		{ "1.7976931348623159e308", INFINITY },
+		{ "9007199254740993", 9007199254740992.0 },
+		{ above_tie, 9007199254740994.0 },
+		{ "0." + std::string(400, '0') + "1e401", 1.0 },
+		{ std::string(400, '9') + "e-400", 1.0 },
+	};
+	for (const Case &c : cases) {
+		ErrorCapture capture;
+		EXPECT_EQ(built_in_strtod<char>(c.text.c_str()), c.expected) << c.text;
+		EXPECT_EQ(String(c.text.c_str()).to_double(), c.expected) << c.text;
+	}
+}
+
+// Doubles written with 17 significant digits read back as themselves.
+TEST(StringNumbers, SeventeenDigitsRoundTrip) {
+	std::mt19937_64 random(29);
+	int checked = 0;
+	while (checked < 20000) {
+		uint64_t bits = random();
+		if (checked % 4 == 0) {
+			bits &= 0x800FFFFFFFFFFFFFull; // a quarter subnormal
+		}
+		double value;
+		memcpy(&value, &bits, sizeof(value));
+		if (!std::isfinite(value)) {
+			continue;
+		}
+		char text[40];
+		*std::to_chars(text, text + sizeof(text) - 1, value, std::chars_format::general, 17).ptr = 0; // "%.17g"
+		const double read = built_in_strtod<char>(text);
+		ASSERT_EQ(memcmp(&read, &value, sizeof(value)), 0) << text;
+		if (checked % 16 == 0) {
+			const double read_units = String(text).to_double();
+			ASSERT_EQ(memcmp(&read_units, &value, sizeof(value)), 0) << text;
+		}
+		checked++;
 	}
 }
 

@@ -144,6 +144,19 @@ TEST(VariantParser, Values) {
 	EXPECT_EQ(((Color)parse_text("#ff000080").value).a, 1);
 }
 
+// Decimals are read correctly rounded, subnormals included (settings files
+// are read by this reader too).
+TEST(VariantParser, DecimalsReadBackExactly) {
+	ParseResult r = parse_text("[ 2.2250738585072014e-308, 4.9406564584124654e-324, 1.2345678901234567e-300, 0.30000000000000004 ]");
+	ASSERT_EQ(r.err, OK) << r.error_text;
+	const Array a = r.value;
+	const double expected[] = { 2.2250738585072014e-308, 4.9406564584124654e-324, 1.2345678901234567e-300, 0.30000000000000004 };
+	ASSERT_EQ(a.size(), 4);
+	for (int i = 0; i < 4; i++) {
+		EXPECT_EQ(double(a[i]), expected[i]) << i;
+	}
+}
+
 TEST(VariantParser, Errors) {
 	struct Case {
 		const char *text;

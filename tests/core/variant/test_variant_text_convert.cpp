@@ -2,12 +2,28 @@
 // conversions and the can_convert tables.
 
 #include "core/variant/variant.h"
+#include "core/variant/variant_recursion.h"
+#include "core/variant/variant_writer.h"
 #include "tests/core/variant/variant_test_util.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string repeat(const char *p_text, int p_count) {
+	std::string out;
+	for (int i = 0; i < p_count; i++) {
+		out += p_text;
+	}
+	return out;
+}
+
+} // namespace
 
 TEST(VariantText, ScalarsAndMathTypes) {
 	struct Case {
@@ -110,6 +126,54 @@ TEST(VariantText, ContainersAndTheVisitedList) {
 
 	self.clear();
 	dself.clear();
+}
+
+// Containers nested far deeper than the stack allows to walk (built at run
+// time) print and write down to the depth limit, with one report each.
+TEST(VariantText, DeepNestingIsCutShortWithOneReport) {
+	const int depth = 20000;
+	const int limit = VariantRecursionGuard::MAX_DEPTH;
+	for (bool dictionaries : { false, true }) {
+		SCOPED_TRACE(dictionaries);
+		// Every level is kept here and released outermost first: freeing the
+		// outermost alone would free the chain recursively.
+		std::vector<Variant> chain(depth);
+		for (int i = 0; i < depth; i++) {
+			if (dictionaries) {
+				Dictionary d;
+				if (i > 0) {
+					d[0] = chain[i - 1];
+				}
+				chain[i] = d;
+			} else {
+				Array a;
+				if (i > 0) {
+					a.push_back(chain[i - 1]);
+				}
+				chain[i] = a;
+			}
+		}
+
+		ErrorCapture capture;
+		const std::string printed = T(chain.back());
+		const std::string expected = dictionaries ? repeat("{0:", limit) + "{...}" + repeat("}", limit) : repeat("[", limit) + "[...]" + repeat("]", limit);
+		EXPECT_EQ(printed, expected);
+		ASSERT_EQ(capture.count(), 1u);
+		EXPECT_EQ(capture.errors[0].error, "Containers nested more than 1024 deep are printed as \"[...]\" or \"{...}\" below that depth.");
+
+		capture.clear();
+		String written;
+		VariantWriter::write_to_string(chain.back(), written);
+		const std::string text = written.utf8().get_data();
+		EXPECT_NE(text.find("null"), std::string::npos);
+		EXPECT_EQ(text.find("null"), text.rfind("null"));
+		ASSERT_EQ(capture.count(), 1u);
+		EXPECT_EQ(capture.errors[0].error, "Values nested more than 1024 deep cannot be written; null is written in place of the deeper ones.");
+
+		for (int i = depth - 1; i >= 0; i--) {
+			chain[i] = Variant();
+		}
+	}
 }
 
 TEST(VariantText, Objects) {

@@ -66,7 +66,7 @@ TEST(FileAccessUnix, WhatOpensAndWhatIsRefused) {
 	if (geteuid() != 0) { // root writes anyway
 		chmod(dir.path("f").c_str(), 0444);
 		FileAccessRef f(make_file());
-		EXPECT_EQ(f->_open(dir.str("f"), FileAccess::WRITE), ERR_FILE_CANT_OPEN);
+		EXPECT_EQ(f->_open(dir.str("f"), FileAccess::WRITE), ERR_FILE_NO_PERMISSION);
 	}
 
 	FileAccessRef f(make_file());

@@ -6,6 +6,7 @@
 // standard input.
 
 #include "core/base/mutex.h"
+#include "core/config/translation_server.h"
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
 #include "core/object/script_language.h"
@@ -160,10 +161,15 @@ TEST(OSUnix, EnvironmentAndLocale) {
 		const char *lang;
 		const char *locale;
 	};
-	const Case cases[] = { { nullptr, "en" }, { "de_DE.UTF-8", "de_DE" }, { "C", "C" }, { "", "" } };
+	// No language named: English, which the translation server takes without a report.
+	const Case cases[] = { { nullptr, "en" }, { "de_DE.UTF-8", "de_DE" }, { "C", "en" }, { "C.UTF-8", "en" }, { "POSIX", "en" }, { "", "en" } };
 	for (const Case &c : cases) {
 		ScopedEnv lang("LANG", c.lang);
 		EXPECT_EQ(S(os()->get_locale()), c.locale);
+		TranslationServer server;
+		ErrorCapture capture;
+		server.set_locale(os()->get_locale());
+		EXPECT_EQ(capture.count(), 0u) << (c.lang ? c.lang : "unset");
 	}
 	EXPECT_GE(os()->get_processor_count(), 1);
 	EXPECT_EQ(os()->get_process_id(), getpid());
