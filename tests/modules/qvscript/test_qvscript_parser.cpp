@@ -232,6 +232,14 @@ TEST(QVScriptParserCorpus, DISABLED_WriteMissingExpectations) {
 		std::string got = outcome(parser, parser.parse(qv_string(script.source), "res://"));
 		std::ofstream(std::string(QV_QVSCRIPT_CORPUS) + "/" + script.name + ".expected") << got;
 	}
+	// The tokenised forms seed the fuzz target of the tokenised file reader.
+	const std::string seeds = std::string(QV_QVSCRIPT_CORPUS) + "/../../../../fuzz/corpus/qvscript_buffer_fuzzer/";
+	for (const CorpusScript &script : load_corpus()) {
+		Vector<uint8_t> bytes = QVScriptTokenizerBuffer::parse_code_string(qv_string(script.source));
+		if (bytes.size()) {
+			std::ofstream(seeds + script.name + ".qvc", std::ios::binary).write((const char *)bytes.ptr(), bytes.size());
+		}
+	}
 }
 
 } // namespace
