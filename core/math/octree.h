@@ -257,6 +257,16 @@ protected: // so that structure checks can look in from a derived class
 	void _refresh_caches(Octant *p_octant);
 	static bool _convex_meets_box(const _CullConvexData &p_data, const AABB &p_box);
 	static int _convex_point_bounds(const Plane *p_planes, int p_count, Vector3 &r_min, Vector3 &r_max);
+	struct _ConvexQuery {
+		const _CullConvexData &data;
+		bool test(const AABB &p_box) const { return _convex_meets_box(data, p_box); }
+	};
+	// A convex walk's open tests: bit i for plane i, bit CONVEX_AXIS_BIT + a
+	// for the extent on axis a; a test a cube passes with room to spare is
+	// closed for its whole subtree (see _convex_cube_passes).
+	static const int CONVEX_AXIS_BIT = 61;
+	static bool _convex_cube_passes(const _CullConvexData &p_data, const AABB &p_cube, uint64_t &r_open);
+	void _cull_convex(Octant *p_octant, uint64_t p_open, CullState<_ConvexQuery> &p_state);
 
 public:
 	// Elements with a box that has surface are inserted; ids come from 1 up.
@@ -1054,11 +1064,85 @@ int OCTREE_CLASS::cull_convex(const Vector<Plane> &p_convex, T **p_result_array,
 		return 0;
 	}
 
-	struct ConvexQuery {
-		const _CullConvexData &data;
-		bool test(const AABB &p_box) const { return _convex_meets_box(data, p_box); }
-	};
-	return _cull_from_root(ConvexQuery{ cdata }, p_result_array, p_result_max, nullptr, p_mask);
+	if (cdata.plane_count >= CONVEX_AXIS_BIT) {
+		return _cull_from_root(_ConvexQuery{ cdata }, p_result_array, p_result_max, nullptr, p_mask);
+	}
+	current_pass++;
+	CullState<_ConvexQuery> state{ _ConvexQuery{ cdata }, p_result_array, nullptr, p_result_max, p_mask };
+	const uint64_t open = (((uint64_t)1 << cdata.plane_count) - 1) | ((uint64_t)7 << CONVEX_AXIS_BIT);
+	_cull_convex(root, open, state);
+	return state.count;
+}
+
+// The cube test of _convex_meets_box on the open tests only, closing those
+// the cube passes with a margin far above the rounding of any cube within
+// it: every cube below then passes them too, so closing them cannot change
+// what the walk prunes. Elements keep the whole test, so the walk reports
+// what the plain walk reports, in the same order.
+OCTREE_TEMPLATE
+bool OCTREE_CLASS::_convex_cube_passes(const _CullConvexData &p_data, const AABB &p_cube, uint64_t &r_open) {
+	const Vector3 half = p_cube.size * 0.5;
+	const Vector3 center = p_cube.position + half;
+	const real_t reach = MAX(MAX(Math::abs(p_cube.position.x), Math::abs(p_cube.position.y)), Math::abs(p_cube.position.z)) + p_cube.size.x;
+	for (int i = 0; i < p_data.plane_count; i++) {
+		if (!(r_open & ((uint64_t)1 << i))) {
+			continue;
+		}
+		const Plane &p = p_data.planes[i];
+		const Vector3 &n = p.normal;
+		const Vector3 lowest(n.x > 0 ? -half.x : half.x, n.y > 0 ? -half.y : half.y, n.z > 0 ? -half.z : half.z);
+		if (p.is_point_over(center + lowest)) {
+			return false;
+		}
+		const real_t margin = 1e-4f * (Math::abs(p.d) + (Math::abs(n.x) + Math::abs(n.y) + Math::abs(n.z)) * reach);
+		if (n.dot(center - lowest) <= p.d - margin) {
+			r_open &= ~((uint64_t)1 << i);
+		}
+	}
+	for (int a = 0; a < 3; a++) {
+		if (!(r_open & ((uint64_t)1 << (CONVEX_AXIS_BIT + a)))) {
+			continue;
+		}
+		if (p_data.points_min[a] > center[a] + half[a] || p_data.points_max[a] < center[a] - half[a]) {
+			return false;
+		}
+		// NaN bounds never close: their comparisons are false.
+		const real_t margin = 1e-4f * (reach + Math::abs(p_data.points_min[a]) + Math::abs(p_data.points_max[a]));
+		if (p_cube.position[a] >= p_data.points_min[a] + margin && p_cube.position[a] + p_cube.size[a] <= p_data.points_max[a] - margin) {
+			r_open &= ~((uint64_t)1 << (CONVEX_AXIS_BIT + a));
+		}
+	}
+	return true;
+}
+
+OCTREE_TEMPLATE
+void OCTREE_CLASS::_cull_convex(Octant *p_octant, uint64_t p_open, CullState<_ConvexQuery> &p_state) {
+	if (p_state.count >= p_state.result_max) {
+		return;
+	}
+	if constexpr (use_cache) {
+		if (p_octant->cache_dirty) {
+			_refresh_caches(p_octant);
+		}
+		if (!_cull_cache(p_octant->element_cache, p_state) || !_cull_cache(p_octant->pairable_cache, p_state)) {
+			return;
+		}
+	} else {
+		if (!_cull_list(p_octant->element_list, p_state) || !_cull_list(p_octant->pairable_list, p_state)) {
+			return;
+		}
+	}
+	for (int i = 0; i < 8; i++) {
+		Octant *child = p_octant->children[i];
+		if (!child) {
+			continue;
+		}
+		uint64_t open = p_open;
+		if (open && !_convex_cube_passes(p_state.query.data, child->aabb, open)) {
+			continue;
+		}
+		_cull_convex(child, open, p_state);
+	}
 }
 
 /* Settings and life */
