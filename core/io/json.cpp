@@ -190,6 +190,34 @@ String JSON::_print_var(const Variant &p_var, const String &p_indent, int p_cur_
 
 namespace {
 
+// Buffers a thread's parses reuse. Kept between parses so that a parse makes
+// no large request of the allocator until its outermost array is built:
+// glibc merges every small free block on such a request, and the blocks the
+// previous tree left would then be handed out the slow way for a whole parse.
+struct Scratch {
+	std::vector<CharType> unescaped; // a string with escapes, decoded
+	// The elements of the arrays being read, one list per depth (reserved
+	// whole so the lists never move while an outer array fills its own);
+	// empty between parses.
+	std::vector<std::vector<Variant>> items;
+	bool in_use = false; // a parse on this thread holds the buffers
+
+	// Drops what a failed parse left, and buffers grown past what parses
+	// usually need.
+	void release() {
+		for (std::vector<Variant> &list : items) {
+			list.clear();
+			if (list.capacity() > (1u << 16)) {
+				std::vector<Variant>().swap(list);
+			}
+		}
+		if (unescaped.capacity() > (1u << 20)) {
+			std::vector<CharType>().swap(unescaped);
+		}
+		in_use = false;
+	}
+};
+
 // One parse: the text, the place in it, and buffers reused from one value to
 // the next, so that strings, keys and arrays are each allocated once and
 // repeated keys share one text.
@@ -200,10 +228,9 @@ class Reader {
 	int &line;
 	String &err;
 
-	std::vector<CharType> unescaped; // a string with escapes, decoded
-	// The elements of the arrays being read, one list per depth (reserved
-	// whole so the lists never move while an outer array fills its own).
-	std::vector<std::vector<Variant>> items;
+	// Buffers kept by the thread from one parse to the next (see Scratch).
+	std::vector<CharType> &unescaped;
+	std::vector<std::vector<Variant>> &items;
 
 	// Keys seen lately, by a hash of their text: objects of one shape repeat
 	// the same few keys, and a shared text costs no allocation.
@@ -241,8 +268,8 @@ class Reader {
 	}
 
 public:
-	Reader(const CharType *p_str, int &r_index, int p_len, int &r_line, String &r_err) :
-			str(p_str), index(r_index), len(p_len), line(r_line), err(r_err) {}
+	Reader(Scratch &p_scratch, const CharType *p_str, int &r_index, int p_len, int &r_line, String &r_err) :
+			str(p_str), index(r_index), len(p_len), line(r_line), err(r_err), unescaped(p_scratch.unescaped), items(p_scratch.items) {}
 
 	Error string(Variant &r_value, bool p_key);
 	Error token(JSON::Token &r_token, bool p_key = false);
@@ -523,10 +550,26 @@ Error Reader::object(Variant &r_value, int p_depth) {
 	return ERR_PARSE_ERROR;
 }
 
+// The thread's scratch, or a private one while a parse holds it.
+class ScratchLease {
+	Scratch own;
+	Scratch *used;
+
+public:
+	ScratchLease() {
+		static thread_local Scratch shared;
+		used = shared.in_use ? &own : &shared;
+		used->in_use = true;
+	}
+	~ScratchLease() { used->release(); }
+	Scratch &get() { return *used; }
+};
+
 } // namespace
 
 Error JSON::_get_token(const CharType *p_str, int &index, int p_len, Token &r_token, int &line, String &r_err_str) {
-	Reader reader(p_str, index, p_len, line, r_err_str);
+	ScratchLease scratch;
+	Reader reader(scratch.get(), p_str, index, p_len, line, r_err_str);
 	Error err = reader.token(r_token);
 	if (err == OK && r_token.kind == TOKEN_IDENTIFIER) {
 		r_token.value = reader.identifier();
@@ -535,7 +578,8 @@ Error JSON::_get_token(const CharType *p_str, int &index, int p_len, Token &r_to
 }
 
 Error JSON::_parse_value(Variant &value, Token &token, const CharType *p_str, int &index, int p_len, int &line, String &r_err_str, int p_depth) {
-	Reader reader(p_str, index, p_len, line, r_err_str);
+	ScratchLease scratch;
+	Reader reader(scratch.get(), p_str, index, p_len, line, r_err_str);
 	if (token.kind == TOKEN_IDENTIFIER) {
 		// The token came from outside: compare its text as the reader would.
 		const String id = token.value;
@@ -561,7 +605,8 @@ Error JSON::parse(const String &p_json, Variant &r_ret, String &r_err_str, int &
 	Token token;
 	r_err_line = 0;
 
-	Reader reader(str, idx, len, r_err_line, r_err_str);
+	ScratchLease scratch;
+	Reader reader(scratch.get(), str, idx, len, r_err_line, r_err_str);
 	Error err = reader.token(token);
 	if (err) {
 		return err;

@@ -141,6 +141,36 @@ protected: // so that structure checks can look in from a derived class
 		int point_count = 0;
 	};
 
+	// The tree laid out flat for convex culls: octants depth first (children
+	// in index order, as the walk goes), each with its elements' boxes in
+	// one array, so a cull reads memory in order and covers a subtree its
+	// cube lies inside with one run over that subtree's entries. Built by
+	// the second convex cull after a change (a tree that changes between
+	// every two culls never pays for it); any change makes it stale.
+	struct FlatNode {
+		AABB cube;
+		uint32_t end; // the first node after this one's subtree
+		uint32_t first_entry; // this node's entries, then its subtree's, up to the end node's first_entry
+		uint32_t own_end; // the end of this node's own entries
+	};
+	struct FlatEntry {
+		AABB aabb; // the element's box
+		Element *element;
+		// The box touches the node's cube and lies within one cube edge of
+		// it: inside a subtree whose cube passed every test with room to
+		// spare, it passes the whole test too (see _convex_cube_passes).
+		bool near;
+	};
+	LocalVector<FlatNode> flat_nodes; // plus a last node that only ends the entries
+	LocalVector<FlatEntry> flat_entries;
+	bool flat_stale = true;
+	int convex_culls_since_change = 0;
+
+	void _changed() {
+		flat_stale = true;
+		convex_culls_since_change = 0;
+	}
+
 	Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL> element_table;
 	Map<PairKey, PairData, Comparator<PairKey>, AL> pair_table; // pairing trees only
 	PairCallback pair_callback = nullptr;
@@ -267,6 +297,11 @@ protected: // so that structure checks can look in from a derived class
 	static const int CONVEX_AXIS_BIT = 61;
 	static bool _convex_cube_passes(const _CullConvexData &p_data, const AABB &p_cube, uint64_t &r_open);
 	void _cull_convex(Octant *p_octant, uint64_t p_open, CullState<_ConvexQuery> &p_state);
+	void _build_flat();
+	void _flatten(Octant *p_octant);
+	// false once the results are full.
+	bool _cull_convex_flat(uint32_t p_node, uint64_t p_open, CullState<_ConvexQuery> &p_state);
+	bool _cull_convex_flat_entries(uint32_t p_from, uint32_t p_to, bool p_closed, CullState<_ConvexQuery> &p_state);
 
 public:
 	// Elements with a box that has surface are inserted; ids come from 1 up.
@@ -685,6 +720,7 @@ void OCTREE_CLASS::_remove_tree(Octant *p_octant) {
 
 OCTREE_TEMPLATE
 OctreeElementID OCTREE_CLASS::create(T *p_object, const AABB &p_aabb, int p_subindex, bool p_pairable, uint32_t p_pair_type, uint32_t p_pair_mask) {
+	_changed();
 	ERR_FAIL_COND_V(!_box_is_valid(p_aabb), 0);
 	// After 2^32 - 1 creations the counter wrapped to 0: an id handed out
 	// again would overwrite a live element.
@@ -713,6 +749,7 @@ OctreeElementID OCTREE_CLASS::create(T *p_object, const AABB &p_aabb, int p_subi
 
 OCTREE_TEMPLATE
 void OCTREE_CLASS::move(OctreeElementID p_id, const AABB &p_aabb) {
+	_changed();
 	typename Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL>::Element *E = element_table.find(p_id);
 	ERR_FAIL_COND(!E);
 	ERR_FAIL_COND(!_box_is_valid(p_aabb));
@@ -802,6 +839,7 @@ void OCTREE_CLASS::move(OctreeElementID p_id, const AABB &p_aabb) {
 
 OCTREE_TEMPLATE
 void OCTREE_CLASS::set_pairable(OctreeElementID p_id, bool p_pairable, uint32_t p_pair_type, uint32_t p_pair_mask) {
+	_changed();
 	typename Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL>::Element *E = element_table.find(p_id);
 	ERR_FAIL_COND(!E);
 	Element &e = E->value();
@@ -828,6 +866,7 @@ void OCTREE_CLASS::set_pairable(OctreeElementID p_id, bool p_pairable, uint32_t 
 
 OCTREE_TEMPLATE
 void OCTREE_CLASS::erase(OctreeElementID p_id) {
+	_changed();
 	typename Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL>::Element *E = element_table.find(p_id);
 	ERR_FAIL_COND(!E);
 	if (!E->value().aabb.has_no_surface()) {
@@ -1067,11 +1106,94 @@ int OCTREE_CLASS::cull_convex(const Vector<Plane> &p_convex, T **p_result_array,
 	if (cdata.plane_count >= CONVEX_AXIS_BIT) {
 		return _cull_from_root(_ConvexQuery{ cdata }, p_result_array, p_result_max, nullptr, p_mask);
 	}
+	if (flat_stale && convex_culls_since_change++ > 0) {
+		_build_flat();
+	}
 	current_pass++;
 	CullState<_ConvexQuery> state{ _ConvexQuery{ cdata }, p_result_array, nullptr, p_result_max, p_mask };
 	const uint64_t open = (((uint64_t)1 << cdata.plane_count) - 1) | ((uint64_t)7 << CONVEX_AXIS_BIT);
-	_cull_convex(root, open, state);
+	if (flat_stale) {
+		_cull_convex(root, open, state);
+	} else {
+		_cull_convex_flat(0, open, state);
+	}
 	return state.count;
+}
+
+OCTREE_TEMPLATE
+void OCTREE_CLASS::_build_flat() {
+	flat_nodes.clear();
+	flat_entries.clear();
+	_flatten(root);
+	flat_nodes.push_back(FlatNode{ AABB(), 0, flat_entries.size(), flat_entries.size() });
+	flat_stale = false;
+}
+
+OCTREE_TEMPLATE
+void OCTREE_CLASS::_flatten(Octant *p_octant) {
+	const uint32_t node = flat_nodes.size();
+	const AABB &cube = p_octant->aabb;
+	flat_nodes.push_back(FlatNode{ cube, 0, flat_entries.size(), 0 });
+	// The walk's order: the plain list, then the pairable one (the caches mirror them).
+	const ElementList *lists[2] = { &p_octant->element_list, &p_octant->pairable_list };
+	for (int l = 0; l < 2; l++) {
+		for (const typename ElementList::Element *E = lists[l]->front(); E; E = E->next()) {
+			Element *e = E->get();
+			bool near = e->aabb.intersects_inclusive(cube);
+			for (int a = 0; a < 3 && near; a++) {
+				near = e->aabb.position[a] >= cube.position[a] - cube.size[a] && e->aabb.position[a] + e->aabb.size[a] <= cube.position[a] + 2 * cube.size[a];
+			}
+			flat_entries.push_back(FlatEntry{ e->aabb, e, near });
+		}
+	}
+	flat_nodes[node].own_end = flat_entries.size();
+	for (int i = 0; i < 8; i++) {
+		if (p_octant->children[i]) {
+			_flatten(p_octant->children[i]);
+		}
+	}
+	flat_nodes[node].end = flat_nodes.size();
+}
+
+// Entries of a subtree whose cube closed every test take no test when near.
+OCTREE_TEMPLATE
+bool OCTREE_CLASS::_cull_convex_flat_entries(uint32_t p_from, uint32_t p_to, bool p_closed, CullState<_ConvexQuery> &p_state) {
+	const FlatEntry *entries = flat_entries.ptr();
+	for (uint32_t i = p_from; i < p_to; i++) {
+		const FlatEntry &entry = entries[i];
+		if ((p_closed && entry.near) || p_state.query.test(entry.aabb)) {
+			if (!_record(entry.element, p_state)) {
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
+OCTREE_TEMPLATE
+bool OCTREE_CLASS::_cull_convex_flat(uint32_t p_node, uint64_t p_open, CullState<_ConvexQuery> &p_state) {
+	if (p_state.count >= p_state.result_max) {
+		return false;
+	}
+	const FlatNode *nodes = flat_nodes.ptr();
+	if (!_cull_convex_flat_entries(nodes[p_node].first_entry, nodes[p_node].own_end, false, p_state)) {
+		return false;
+	}
+	for (uint32_t child = p_node + 1; child < nodes[p_node].end; child = nodes[child].end) {
+		uint64_t open = p_open;
+		if (open && !_convex_cube_passes(p_state.query.data, nodes[child].cube, open)) {
+			continue;
+		}
+		if (open == 0) {
+			// The whole subtree, in the walk's order, without cube tests.
+			if (!_cull_convex_flat_entries(nodes[child].first_entry, nodes[nodes[child].end].first_entry, true, p_state)) {
+				return false;
+			}
+		} else if (!_cull_convex_flat(child, open, p_state)) {
+			return false;
+		}
+	}
+	return true;
 }
 
 // The cube test of _convex_meets_box on the open tests only, closing those
