@@ -103,6 +103,7 @@ protected: // so that structure checks can look in from a derived class
 		uint32_t pair_mask = 0; // types this element pairs with
 		uint32_t pair_type = 0; // this element's types; culls test it against their mask
 		uint64_t visit_pass = 0; // last stamp that visited the element
+		uint32_t flat_slot = 0; // its place in flat_elements while the flat form is current
 		OctreeElementID id = 0;
 		Octant *common_parent = nullptr; // deepest octant above all holders; null outside the tree
 		AABB aabb;
@@ -139,23 +140,36 @@ protected: // so that structure checks can look in from a derived class
 		Vector3 points_min; // per axis the least corner coordinate (NaN if any corner has NaN there)
 		Vector3 points_max; // per axis the greatest one (likewise)
 		int point_count = 0;
+		// Per plane, the margin of _convex_cube_passes is
+		// margin_base + margin_per_reach * (the cube's reach).
+		real_t margin_base[64];
+		real_t margin_per_reach[64];
 	};
 
 	// The tree laid out flat for convex culls: octants depth first (children
 	// in index order, as the walk goes), each with its elements' boxes in
 	// one array, so a cull reads memory in order and covers a subtree its
-	// cube lies inside with one run over that subtree's entries. Built by
-	// the second convex cull after a change (a tree that changes between
-	// every two culls never pays for it); any change makes it stale.
+	// cube lies inside with one run over that subtree's entries. Building it
+	// costs about ten culls, so only a tree left unchanged for
+	// FLAT_AFTER_CULLS convex culls gets it; any change makes it stale.
+	static const int FLAT_AFTER_CULLS = 4;
 	struct FlatNode {
 		AABB cube;
 		uint32_t end; // the first node after this one's subtree
 		uint32_t first_entry; // this node's entries, then its subtree's, up to the end node's first_entry
 		uint32_t own_end; // the end of this node's own entries
+		real_t reach; // _cube_reach of the cube
+	};
+	// What a convex cull reads of an element, packed so the walk never
+	// touches the elements themselves.
+	struct FlatElement {
+		T *object;
+		uint32_t pair_type;
+		uint64_t visit_pass; // as Element::visit_pass, for flat walks
 	};
 	struct FlatEntry {
 		AABB aabb; // the element's box
-		Element *element;
+		uint32_t slot; // in flat_elements
 		// The box touches the node's cube and lies within one cube edge of
 		// it: inside a subtree whose cube passed every test with room to
 		// spare, it passes the whole test too (see _convex_cube_passes).
@@ -163,6 +177,7 @@ protected: // so that structure checks can look in from a derived class
 	};
 	LocalVector<FlatNode> flat_nodes; // plus a last node that only ends the entries
 	LocalVector<FlatEntry> flat_entries;
+	LocalVector<FlatElement> flat_elements; // one per element of the table
 	bool flat_stale = true;
 	int convex_culls_since_change = 0;
 
@@ -295,7 +310,11 @@ protected: // so that structure checks can look in from a derived class
 	// for the extent on axis a; a test a cube passes with room to spare is
 	// closed for its whole subtree (see _convex_cube_passes).
 	static const int CONVEX_AXIS_BIT = 61;
-	static bool _convex_cube_passes(const _CullConvexData &p_data, const AABB &p_cube, uint64_t &r_open);
+	// p_reach: the largest coordinate magnitude in the cube (_cube_reach).
+	static bool _convex_cube_passes(const _CullConvexData &p_data, const AABB &p_cube, real_t p_reach, uint64_t &r_open);
+	static real_t _cube_reach(const AABB &p_cube) {
+		return MAX(MAX(Math::abs(p_cube.position.x), Math::abs(p_cube.position.y)), Math::abs(p_cube.position.z)) + p_cube.size.x;
+	}
 	void _cull_convex(Octant *p_octant, uint64_t p_open, CullState<_ConvexQuery> &p_state);
 	void _build_flat();
 	void _flatten(Octant *p_octant);
@@ -1072,7 +1091,7 @@ int OCTREE_CLASS::_convex_point_bounds(const Plane *p_planes, int p_count, Vecto
 // Whether a box meets the volume (touching counts): no plane has the whole
 // box above it, and on no axis do all corners of the volume lie beyond the box.
 OCTREE_TEMPLATE
-bool OCTREE_CLASS::_convex_meets_box(const _CullConvexData &p_data, const AABB &p_box) {
+QV_FORCE_INLINE bool OCTREE_CLASS::_convex_meets_box(const _CullConvexData &p_data, const AABB &p_box) {
 	Vector3 half = p_box.size * 0.5;
 	Vector3 center = p_box.position + half;
 	for (int i = 0; i < p_data.plane_count; i++) {
@@ -1106,7 +1125,12 @@ int OCTREE_CLASS::cull_convex(const Vector<Plane> &p_convex, T **p_result_array,
 	if (cdata.plane_count >= CONVEX_AXIS_BIT) {
 		return _cull_from_root(_ConvexQuery{ cdata }, p_result_array, p_result_max, nullptr, p_mask);
 	}
-	if (flat_stale && convex_culls_since_change++ > 0) {
+	for (int i = 0; i < cdata.plane_count; i++) {
+		const Plane &p = cdata.planes[i];
+		cdata.margin_base[i] = 1e-4f * Math::abs(p.d);
+		cdata.margin_per_reach[i] = 1e-4f * (Math::abs(p.normal.x) + Math::abs(p.normal.y) + Math::abs(p.normal.z));
+	}
+	if (flat_stale && ++convex_culls_since_change >= FLAT_AFTER_CULLS) {
 		_build_flat();
 	}
 	current_pass++;
@@ -1124,8 +1148,14 @@ OCTREE_TEMPLATE
 void OCTREE_CLASS::_build_flat() {
 	flat_nodes.clear();
 	flat_entries.clear();
+	flat_elements.clear();
+	for (typename Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL>::Element *E = element_table.front(); E; E = E->next()) {
+		Element &e = E->value();
+		e.flat_slot = flat_elements.size();
+		flat_elements.push_back(FlatElement{ e.object, e.pair_type, 0 });
+	}
 	_flatten(root);
-	flat_nodes.push_back(FlatNode{ AABB(), 0, flat_entries.size(), flat_entries.size() });
+	flat_nodes.push_back(FlatNode{ AABB(), 0, flat_entries.size(), flat_entries.size(), 0 });
 	flat_stale = false;
 }
 
@@ -1133,7 +1163,7 @@ OCTREE_TEMPLATE
 void OCTREE_CLASS::_flatten(Octant *p_octant) {
 	const uint32_t node = flat_nodes.size();
 	const AABB &cube = p_octant->aabb;
-	flat_nodes.push_back(FlatNode{ cube, 0, flat_entries.size(), 0 });
+	flat_nodes.push_back(FlatNode{ cube, 0, flat_entries.size(), 0, _cube_reach(cube) });
 	// The walk's order: the plain list, then the pairable one (the caches mirror them).
 	const ElementList *lists[2] = { &p_octant->element_list, &p_octant->pairable_list };
 	for (int l = 0; l < 2; l++) {
@@ -1143,7 +1173,7 @@ void OCTREE_CLASS::_flatten(Octant *p_octant) {
 			for (int a = 0; a < 3 && near; a++) {
 				near = e->aabb.position[a] >= cube.position[a] - cube.size[a] && e->aabb.position[a] + e->aabb.size[a] <= cube.position[a] + 2 * cube.size[a];
 			}
-			flat_entries.push_back(FlatEntry{ e->aabb, e, near });
+			flat_entries.push_back(FlatEntry{ e->aabb, e->flat_slot, near });
 		}
 	}
 	flat_nodes[node].own_end = flat_entries.size();
@@ -1159,13 +1189,22 @@ void OCTREE_CLASS::_flatten(Octant *p_octant) {
 OCTREE_TEMPLATE
 bool OCTREE_CLASS::_cull_convex_flat_entries(uint32_t p_from, uint32_t p_to, bool p_closed, CullState<_ConvexQuery> &p_state) {
 	const FlatEntry *entries = flat_entries.ptr();
+	FlatElement *elements = flat_elements.ptr();
 	for (uint32_t i = p_from; i < p_to; i++) {
 		const FlatEntry &entry = entries[i];
-		if ((p_closed && entry.near) || p_state.query.test(entry.aabb)) {
-			if (!_record(entry.element, p_state)) {
-				return false;
-			}
+		FlatElement &e = elements[entry.slot];
+		// As _record, on the packed copy.
+		if (e.visit_pass == current_pass || (use_pairs && !(e.pair_type & p_state.mask))) {
+			continue;
 		}
+		if (!(p_closed && entry.near) && !p_state.query.test(entry.aabb)) {
+			continue;
+		}
+		e.visit_pass = current_pass;
+		if (p_state.count >= p_state.result_max) {
+			return false;
+		}
+		p_state.results[p_state.count++] = e.object;
 	}
 	return true;
 }
@@ -1181,7 +1220,7 @@ bool OCTREE_CLASS::_cull_convex_flat(uint32_t p_node, uint64_t p_open, CullState
 	}
 	for (uint32_t child = p_node + 1; child < nodes[p_node].end; child = nodes[child].end) {
 		uint64_t open = p_open;
-		if (open && !_convex_cube_passes(p_state.query.data, nodes[child].cube, open)) {
+		if (open && !_convex_cube_passes(p_state.query.data, nodes[child].cube, nodes[child].reach, open)) {
 			continue;
 		}
 		if (open == 0) {
@@ -1202,10 +1241,10 @@ bool OCTREE_CLASS::_cull_convex_flat(uint32_t p_node, uint64_t p_open, CullState
 // what the walk prunes. Elements keep the whole test, so the walk reports
 // what the plain walk reports, in the same order.
 OCTREE_TEMPLATE
-bool OCTREE_CLASS::_convex_cube_passes(const _CullConvexData &p_data, const AABB &p_cube, uint64_t &r_open) {
+QV_FORCE_INLINE bool OCTREE_CLASS::_convex_cube_passes(const _CullConvexData &p_data, const AABB &p_cube, real_t p_reach, uint64_t &r_open) {
 	const Vector3 half = p_cube.size * 0.5;
 	const Vector3 center = p_cube.position + half;
-	const real_t reach = MAX(MAX(Math::abs(p_cube.position.x), Math::abs(p_cube.position.y)), Math::abs(p_cube.position.z)) + p_cube.size.x;
+	const real_t reach = p_reach;
 	for (int i = 0; i < p_data.plane_count; i++) {
 		if (!(r_open & ((uint64_t)1 << i))) {
 			continue;
@@ -1216,7 +1255,7 @@ bool OCTREE_CLASS::_convex_cube_passes(const _CullConvexData &p_data, const AABB
 		if (p.is_point_over(center + lowest)) {
 			return false;
 		}
-		const real_t margin = 1e-4f * (Math::abs(p.d) + (Math::abs(n.x) + Math::abs(n.y) + Math::abs(n.z)) * reach);
+		const real_t margin = p_data.margin_base[i] + p_data.margin_per_reach[i] * reach;
 		if (n.dot(center - lowest) <= p.d - margin) {
 			r_open &= ~((uint64_t)1 << i);
 		}
@@ -1260,7 +1299,7 @@ void OCTREE_CLASS::_cull_convex(Octant *p_octant, uint64_t p_open, CullState<_Co
 			continue;
 		}
 		uint64_t open = p_open;
-		if (open && !_convex_cube_passes(p_state.query.data, child->aabb, open)) {
+		if (open && !_convex_cube_passes(p_state.query.data, child->aabb, _cube_reach(child->aabb), open)) {
 			continue;
 		}
 		_cull_convex(child, open, p_state);
