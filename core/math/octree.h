@@ -18,7 +18,9 @@
 // dies. With use_cache (the Octree_CL form) every octant also keeps arrays of
 // its elements' boxes, rebuilt lazily by the first query that meets a dirty
 // octant; their storage is reserved when an element is stored, so queries do
-// not allocate there either.
+// not allocate there either. Convex culls of a tree left unchanged for a few
+// culls walk a flat, depth-first copy of it instead (same results, same
+// order), laid out by a cull into storage reserved as the tree grew.
 //
 // Invariants: an element whose box has surface is held by exactly the
 // octants in its octant_owners, and by at least one; an element without
@@ -181,9 +183,26 @@ protected: // so that structure checks can look in from a derived class
 	bool flat_stale = true;
 	int convex_culls_since_change = 0;
 
+	uint32_t stored_count = 0; // entries of all octant lists together
+
 	void _changed() {
 		flat_stale = true;
 		convex_culls_since_change = 0;
+	}
+	// The flat form's storage grows with the tree, so that building it
+	// inside a query never allocates.
+	template <class V>
+	static void _reserve_flat(V &p_vector, uint32_t p_size) {
+		if (p_vector.get_capacity() < p_size) {
+			const uint32_t kept = p_vector.size();
+			p_vector.resize(MAX(p_size, p_vector.get_capacity() * 2));
+			p_vector.resize(kept);
+		}
+	}
+	void _reserve_flat() {
+		_reserve_flat(flat_nodes, (uint32_t)octant_count + 1);
+		_reserve_flat(flat_entries, stored_count);
+		_reserve_flat(flat_elements, (uint32_t)element_table.size());
 	}
 
 	Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL> element_table;
@@ -429,6 +448,8 @@ void OCTREE_CLASS::_store_element(Element *p_element, Octant *p_octant) {
 	owner.octant = p_octant;
 	owner.entry = list.push_back(p_element);
 	p_element->octant_owners.push_back(owner);
+	stored_count++;
+	_reserve_flat();
 	if constexpr (use_cache) {
 		p_octant->cache_dirty = true;
 		_reserve_cache(&list == &p_octant->pairable_list ? p_octant->pairable_cache : p_octant->element_cache, list.size());
@@ -679,6 +700,7 @@ bool OCTREE_CLASS::_remove_element_pair_and_remove_empty_octants(Element *p_elem
 OCTREE_TEMPLATE
 void OCTREE_CLASS::_take_out_of_octant(Element *p_element, const OctantOwner &p_owner) {
 	_storage_list(p_owner.octant, p_element).erase(p_owner.entry);
+	stored_count--;
 	_mark_dirty(p_owner.octant);
 }
 
@@ -747,6 +769,7 @@ OctreeElementID OCTREE_CLASS::create(T *p_object, const AABB &p_aabb, int p_subi
 
 	OctreeElementID id = next_element_id++;
 	Element &e = element_table.insert(id, Element())->value();
+	_reserve_flat();
 	e.owner = this;
 	e.object = p_object;
 	e.subindex = p_subindex;
