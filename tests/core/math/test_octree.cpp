@@ -645,19 +645,22 @@ void expect_flat_culls_match_the_walk() {
 TEST(Octree, FlatCullsTestElementsHeldWhereTheyNoLongerReach) {
 	PairTree tree;
 	OctreeTestObject anchor, o;
-	tree.create(&anchor, cube(-8, 16), 0, false, 1, 1); // the root [-8, 8]
-	// Held by the octants [-2, 0] and [0, 2] (on x) of side 2.
-	OctreeElementID id = tree.create(&o, AABB(Vector3(-0.25f, 0.5f, 0.5f), Vector3(0.5f, 0.5f, 0.5f)), 0, false, 1, 1);
+	tree.create(&anchor, cube(-8, 16), 0, false, 1, 1); // the root is [-21, 11]
+	// Held by the octants [-1, 1] and [1, 3] (on x; [-1, 1] on y and z).
+	OctreeElementID id = tree.create(&o, AABB(Vector3(0.75f, 0.25f, 0.25f), Vector3(0.5f, 0.5f, 0.5f)), 0, false, 1, 1);
+	ASSERT_EQ(tree.root->aabb, cube(-21, 32));
 	ASSERT_EQ(holder_sides(tree, id), (std::vector<real_t>{ 2, 2 }));
-	tree.move(id, AABB(Vector3(-1.9f, 0.5f, 0.5f), Vector3(0.5f, 0.5f, 0.5f)));
-	ASSERT_EQ(holder_sides(tree, id).size(), 2u) << "moved within its octants";
-	// The box [-0.1, 2.1] on every axis: the octant [0, 2] lies well inside.
+	tree.move(id, AABB(Vector3(-0.9f, 0.25f, 0.25f), Vector3(0.5f, 0.5f, 0.5f)));
+	ASSERT_EQ(holder_sides(tree, id), (std::vector<real_t>{ 2, 2 })) << "moved within its octants";
+	// The box [0.9, 3.1] x [-1.1, 1.1] x [-1.1, 1.1]: the octant [1, 3] lies well inside.
 	Vector<Plane> box;
-	for (int a = 0; a < 3; a++) {
+	box.push_back(Plane(Vector3(1, 0, 0), 3.1f));
+	box.push_back(Plane(Vector3(-1, 0, 0), -0.9f));
+	for (int a = 1; a < 3; a++) {
 		Vector3 n;
 		n[a] = 1;
-		box.push_back(Plane(n, 2.1f));
-		box.push_back(Plane(-n, 0.1f));
+		box.push_back(Plane(n, 1.1f));
+		box.push_back(Plane(-n, 1.1f));
 	}
 	for (int i = 0; i < 6; i++) {
 		OctreeTestObject *found[4];
