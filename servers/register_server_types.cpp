@@ -36,6 +36,8 @@ void register_server_types() {
 	}
 	ClassDB::register_virtual_class<RedoruRezize>();
 	ClassDB::register_virtual_class<AudioServer>();
+	ClassDB::register_virtual_class<AudioEffect>();
+	ClassDB::register_virtual_class<AudioEffectInstance>();
 	ClassDB::register_virtual_class<PhysicsServer>();
 	ClassDB::register_virtual_class<Physics2DServer>();
 	ClassDB::register_virtual_class<ARVRServer>();
