@@ -281,7 +281,9 @@ void *AudioServer::audio_data_alloc(uint32_t p_data_len, const uint8_t *p_from_d
 void AudioServer::audio_data_free(void *p_data) {
 	MutexLock guard(audio_data_mutex);
 	Map<void *, uint32_t>::Element *e = audio_data_blocks.find(p_data);
-	ERR_FAIL_COND(!e);
+	if (!e) {
+		ERR_FAIL();
+	}
 	audio_data_bytes -= e->value();
 	audio_data_blocks.erase(e);
 	memfree(p_data);
