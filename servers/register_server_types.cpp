@@ -5,6 +5,7 @@
 #include "core/os/engine.h"
 #include "servers/arvr_server.h"
 #include "servers/audio_server.h"
+#include "servers/audio/audio_stream.h"
 #include "servers/camera_server.h"
 #include "servers/physics/physics_server_sw.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
@@ -38,6 +39,9 @@ void register_server_types() {
 	ClassDB::register_virtual_class<AudioServer>();
 	ClassDB::register_virtual_class<AudioEffect>();
 	ClassDB::register_virtual_class<AudioEffectInstance>();
+	ClassDB::register_virtual_class<AudioStream>();
+	ClassDB::register_virtual_class<AudioStreamPlayback>();
+	ClassDB::register_virtual_class<AudioStreamPlaybackResampled>();
 	ClassDB::register_virtual_class<PhysicsServer>();
 	ClassDB::register_virtual_class<Physics2DServer>();
 	ClassDB::register_virtual_class<ARVRServer>();
