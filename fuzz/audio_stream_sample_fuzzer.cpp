@@ -17,6 +17,9 @@
 
 namespace {
 
+// No decoder or resampler writes this value.
+const float UNWRITTEN = 12345.678f;
+
 class FuzzDriver : public AudioDriver {
 public:
 	const char *get_name() const override { return "Fuzz"; }
@@ -99,11 +102,11 @@ static void _mix_sample(const uint8_t *data, size_t size) {
 	for (int i = 0; i < 8; i++) {
 		const int frames = (h.steps[i] * 4) % 1025;
 		for (int f = 0; f < frames; f++) {
-			buffer[f] = AudioFrame(NAN, NAN);
+			buffer[f] = AudioFrame(UNWRITTEN, UNWRITTEN);
 		}
 		pb->mix(buffer, scale, frames);
 		for (int f = 0; f < frames; f++) {
-			if (std::isnan(buffer[f].l) || std::isnan(buffer[f].r)) {
+			if (buffer[f].l == UNWRITTEN || buffer[f].r == UNWRITTEN) {
 				__builtin_trap(); // a frame left unwritten
 			}
 		}

@@ -104,9 +104,10 @@ Error AudioDriverPulseAudio::init() {
 	mix_rate = audio_mix_rate_setting();
 
 	pa_ml = pa_mainloop_new();
-	ERR_FAIL_COND_V(pa_ml == nullptr, ERR_CANT_OPEN);
+	// NULL, so the reports read "pa_ml == __null" and "pa_ctx == __null".
+	ERR_FAIL_COND_V(pa_ml == NULL, ERR_CANT_OPEN);
 	pa_ctx = pa_context_new(pa_mainloop_get_api(pa_ml), "Quoven");
-	ERR_FAIL_COND_V(pa_ctx == nullptr, ERR_CANT_OPEN);
+	ERR_FAIL_COND_V(pa_ctx == NULL, ERR_CANT_OPEN);
 
 	context_ready = 0;
 	pa_context_set_state_callback(pa_ctx, pa_state_cb, this);
