@@ -6,6 +6,8 @@
 #include "servers/arvr_server.h"
 #include "servers/audio_server.h"
 #include "servers/audio/audio_stream.h"
+#include "servers/audio/effects/audio_effect_amplify.h"
+#include "servers/audio/effects/audio_effect_reverb.h"
 #include "servers/camera_server.h"
 #include "servers/physics/physics_server_sw.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
@@ -42,6 +44,8 @@ void register_server_types() {
 	ClassDB::register_virtual_class<AudioStream>();
 	ClassDB::register_virtual_class<AudioStreamPlayback>();
 	ClassDB::register_virtual_class<AudioStreamPlaybackResampled>();
+	ClassDB::register_class<AudioEffectAmplify>();
+	ClassDB::register_class<AudioEffectReverb>();
 	ClassDB::register_virtual_class<PhysicsServer>();
 	ClassDB::register_virtual_class<Physics2DServer>();
 	ClassDB::register_virtual_class<ARVRServer>();
