@@ -30,6 +30,8 @@ PACKAGES=(
   # private sound server, capture tools and sound generators of the tests
   libpulse-dev libasound2-dev libstb-dev pulseaudio pulseaudio-utils alsa-utils
   sox vorbis-tools
+  # the benchmarks' Ogg Vorbis baseline (libvorbisfile)
+  libvorbis-dev
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind)

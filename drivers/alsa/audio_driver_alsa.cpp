@@ -195,13 +195,13 @@ void AudioDriverALSA::set_device(String p_device) {
 }
 
 void AudioDriverALSA::lock() {
-	if (mix_thread && driver_mutex) {
+	if (driver_mutex) {
 		driver_mutex->lock();
 	}
 }
 
 void AudioDriverALSA::unlock() {
-	if (mix_thread && driver_mutex) {
+	if (driver_mutex) {
 		driver_mutex->unlock();
 	}
 }

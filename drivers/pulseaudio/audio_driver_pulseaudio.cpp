@@ -134,6 +134,9 @@ Error AudioDriverPulseAudio::init() {
 	}
 
 	if (init_device() == OK) {
+		// The lock works from the moment the mutex exists: the thread may
+		// run before mix_thread is assigned, and must not meet the main
+		// thread inside the main loop.
 		driver_mutex = Mutex::create(true);
 		mix_thread = Thread::create(AudioDriverPulseAudio::thread_func, this);
 	}
@@ -426,13 +429,13 @@ void AudioDriverPulseAudio::set_device(String p_device) {
 }
 
 void AudioDriverPulseAudio::lock() {
-	if (mix_thread && driver_mutex) {
+	if (driver_mutex) {
 		driver_mutex->lock();
 	}
 }
 
 void AudioDriverPulseAudio::unlock() {
-	if (mix_thread && driver_mutex) {
+	if (driver_mutex) {
 		driver_mutex->unlock();
 	}
 }
@@ -527,7 +530,9 @@ Error AudioDriverPulseAudio::capture_init_device() {
 
 void AudioDriverPulseAudio::capture_finish_device() {
 	if (record_stream) {
-		const int ret = pa_stream_disconnect(record_stream);
+		// A stream the server has not answered yet has no connection to
+		// undo; releasing it is enough.
+		const int ret = pa_stream_get_state(record_stream) == PA_STREAM_READY ? pa_stream_disconnect(record_stream) : 0;
 		if (ret != 0) {
 			ERR_PRINT("PulseAudio: pa_stream_disconnect error: " + String(pa_strerror(ret)));
 		}

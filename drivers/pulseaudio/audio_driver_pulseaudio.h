@@ -18,8 +18,8 @@
 class Thread;
 
 class AudioDriverPulseAudio : public AudioDriver {
-	Thread *mix_thread = nullptr; // its presence is what lock, unlock and finish test
-	Mutex *driver_mutex = nullptr; // recursive; the driver lock
+	Thread *mix_thread = nullptr; // its presence is what finish tests
+	Mutex *driver_mutex = nullptr; // recursive; the driver lock, live from just before the thread starts
 
 	pa_mainloop *pa_ml = nullptr;
 	pa_context *pa_ctx = nullptr;

@@ -39,13 +39,13 @@ void AudioDriverDummy::thread_func(void *p_udata) {
 }
 
 void AudioDriverDummy::lock() {
-	if (mix_thread && driver_mutex) {
+	if (driver_mutex) {
 		driver_mutex->lock();
 	}
 }
 
 void AudioDriverDummy::unlock() {
-	if (mix_thread && driver_mutex) {
+	if (driver_mutex) {
 		driver_mutex->unlock();
 	}
 }

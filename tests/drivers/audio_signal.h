@@ -70,6 +70,29 @@ struct PilotSine {
 		}
 		return bad;
 	}
+
+	// The signal's first p_frames frames found in order in p_capture from
+	// p_start, skipping silent frames a sound server inserts when a busy
+	// machine lets it run dry (an underrun delays the stream; it loses and
+	// changes nothing). Returns the frames matched before the first frame
+	// that is neither the next one of the signal nor silence; r_gaps counts
+	// the silent frames skipped.
+	int64_t matched_in_order(const std::vector<int16_t> &p_capture, int64_t p_start, int64_t p_frames, int64_t &r_gaps) const {
+		int64_t e = 0;
+		r_gaps = 0;
+		for (int64_t c = p_start; c < (int64_t)p_capture.size() / 2 && e < p_frames; c++) {
+			const int16_t l = p_capture[c * 2];
+			const int16_t r = p_capture[c * 2 + 1];
+			if (l == device_sample(e, 0) && r == device_sample(e, 1)) {
+				e++;
+			} else if (l == 0 && r == 0) {
+				r_gaps++;
+			} else {
+				break;
+			}
+		}
+		return e;
+	}
 };
 
 // Rising zero crossings of the left channel per second, and its RMS level

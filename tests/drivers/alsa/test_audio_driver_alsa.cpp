@@ -45,6 +45,7 @@ protected:
 	ProjectSettings *settings = nullptr;
 	TempDir home;
 	std::string saved_home;
+	std::string saved_server;
 
 	void SetUp() override {
 		if (!ProjectSettings::get_singleton()) {
@@ -52,6 +53,10 @@ protected:
 		}
 		saved_home = getenv("HOME") ? getenv("HOME") : "";
 		setenv("HOME", home.path().c_str(), 1);
+		// A reachable sound server would make ALSA's "default" its plugin.
+		const char *server = getenv("PULSE_SERVER");
+		saved_server = server ? server : "";
+		setenv("PULSE_SERVER", ("unix:" + home.path("no-such-socket")).c_str(), 1);
 		std::ofstream rc(home.path(".asoundrc"));
 		rc << "pcm.!default { type file; slave.pcm \"null\"; file \"" << home.path("out.raw") << "\"; format \"raw\" }\n";
 		AudioDriverManager::reset();
@@ -59,6 +64,11 @@ protected:
 	}
 	void TearDown() override {
 		setenv("HOME", saved_home.c_str(), 1);
+		if (saved_server.empty()) {
+			unsetenv("PULSE_SERVER");
+		} else {
+			setenv("PULSE_SERVER", saved_server.c_str(), 1);
+		}
 		AudioDriverManager::reset();
 		if (settings) {
 			memdelete(settings);
@@ -92,7 +102,9 @@ TEST_F(AudioDriverALSATest, WritesTheMixBitExactToTheDevice) {
 	std::ifstream in(home.path("out.raw"), std::ios::binary);
 	const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	std::vector<int16_t> capture(bytes.size() / 2);
-	memcpy(capture.data(), bytes.data(), capture.size() * 2);
+	if (!capture.empty()) {
+		memcpy(capture.data(), bytes.data(), capture.size() * 2);
+	}
 	const int64_t start = counted.signal.find_pilot(capture);
 	ASSERT_GE(start, 0) << "the pilot never reached the device";
 	ASSERT_GE((int64_t)capture.size() / 2, start + PilotSine::PILOT + want);
@@ -109,20 +121,8 @@ protected:
 		AudioDriverALSATest::SetUp();
 		std::ofstream rc(home.path(".asoundrc"));
 		rc << "pcm.!default { type hw; card 7 }\n";
-		const char *server = getenv("PULSE_SERVER");
-		saved_server = server ? server : "";
-		setenv("PULSE_SERVER", ("unix:" + home.path("no-such-socket")).c_str(), 1);
 		snd_config_update_free_global();
 	}
-	void TearDown() override {
-		if (saved_server.empty()) {
-			unsetenv("PULSE_SERVER");
-		} else {
-			setenv("PULSE_SERVER", saved_server.c_str(), 1);
-		}
-		AudioDriverALSATest::TearDown();
-	}
-	std::string saved_server;
 };
 
 TEST_F(AudioDriverFallback, NoServerAndNoCardFallBackToTheDummy) {
