@@ -42,7 +42,7 @@ public:
 // The sounds of the run: a 60 s q4 stereo Ogg Vorbis file and its WAV.
 struct Sounds {
 	TempDir dir;
-	PoolVector<uint8_t> ogg;
+	std::vector<uint8_t> ogg_bytes; // engine containers would outlive the engine's teardown here
 	bool ok = false;
 
 	Sounds() {
@@ -51,11 +51,14 @@ struct Sounds {
 		ok = system(cmd.c_str()) == 0;
 		std::ifstream in(dir.path("music.ogg"), std::ios::binary);
 		const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-		ogg.resize(bytes.size());
-		if (!bytes.empty()) {
-			memcpy(ogg.write().ptr(), bytes.data(), bytes.size());
-		}
+		ogg_bytes.assign(bytes.begin(), bytes.end());
 		ok = ok && !bytes.empty();
+	}
+	PoolVector<uint8_t> ogg() const {
+		PoolVector<uint8_t> pv;
+		pv.resize(ogg_bytes.size());
+		memcpy(pv.write().ptr(), ogg_bytes.data(), ogg_bytes.size());
+		return pv;
 	}
 	static Sounds &get() {
 		static Sounds sounds;
@@ -129,7 +132,7 @@ void BM_AudioMixStep_32Samples2OggReverb(benchmark::State &state) {
 		voices[i].playback = sample->instance_playback();
 	}
 	Ref<AudioStreamOGGVorbis> ogg(memnew(AudioStreamOGGVorbis));
-	ogg->set_data(Sounds::get().ogg);
+	ogg->set_data(Sounds::get().ogg());
 	ogg->set_loop(true);
 	voices[32].playback = ogg->instance_playback();
 	voices[33].playback = ogg->instance_playback();
@@ -192,7 +195,7 @@ void BM_OggVorbisDecode60s(benchmark::State &state) {
 	}
 	Server s;
 	Ref<AudioStreamOGGVorbis> ogg(memnew(AudioStreamOGGVorbis));
-	ogg->set_data(Sounds::get().ogg);
+	ogg->set_data(Sounds::get().ogg());
 	std::vector<AudioFrame> out(4096);
 	for (auto _ : state) {
 		Ref<AudioStreamPlayback> pb = ogg->instance_playback();
@@ -221,9 +224,9 @@ void BM_Vorbisfile_Decode60s(benchmark::State &state) {
 		state.SkipWithError("sox or oggenc missing");
 		return;
 	}
-	PoolVector<uint8_t>::Read r = Sounds::get().ogg.read();
+	const std::vector<uint8_t> &bytes = Sounds::get().ogg_bytes;
 	for (auto _ : state) {
-		MemoryFile file = { r.ptr(), (size_t)Sounds::get().ogg.size(), 0 };
+		MemoryFile file = { bytes.data(), bytes.size(), 0 };
 		OggVorbis_File vf;
 		ov_callbacks callbacks = { MemoryFile::read, nullptr, nullptr, nullptr };
 		if (ov_open_callbacks(&file, &vf, nullptr, 0, callbacks) != 0) {

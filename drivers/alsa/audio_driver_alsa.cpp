@@ -118,6 +118,9 @@ Error AudioDriverALSA::init_device() {
 }
 
 Error AudioDriverALSA::init() {
+	// A driver started again without a finish (an OS set up twice in one
+	// process) would have two threads on one device.
+	finish();
 	started = false;
 	stop_requested = false;
 	const Error err = init_device();

@@ -99,6 +99,9 @@ bool AudioDriverPulseAudio::_wait_request(pa_operation *p_op) {
 }
 
 Error AudioDriverPulseAudio::init() {
+	// A driver started again without a finish (an OS set up twice in one
+	// process) would have two threads on one device.
+	finish();
 	started = false;
 	stop_requested = false;
 	mix_rate = audio_mix_rate_setting();

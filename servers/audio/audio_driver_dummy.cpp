@@ -5,6 +5,9 @@
 #include "core/os/os.h"
 
 Error AudioDriverDummy::init() {
+	// A driver started again without a finish (an OS set up twice in one
+	// process) would have two threads on one device.
+	finish();
 	started = false;
 	thread_done = false;
 	stop_requested = false;

@@ -186,6 +186,20 @@ TEST_F(AudioDriverPulseAudioTest, CapturesFromAMonitorIntoTheRing) {
 	pulse.finish();
 }
 
+// An OS set up twice in one process starts its drivers twice: the second
+// start replaces the first thread instead of running beside it on one main
+// loop (which libpulse aborts on).
+TEST_F(AudioDriverPulseAudioTest, StartingTwiceKeepsOneThread) {
+	AudioDriverPulseAudio pulse;
+	ASSERT_EQ(pulse.init(), OK);
+	pulse.start();
+	ASSERT_EQ(pulse.init(), OK);
+	EXPECT_TRUE(pulse.has_thread());
+	EXPECT_EQ(pulse.get_device_list().size(), 2); // "Default" and the null sink
+	pulse.finish();
+	EXPECT_FALSE(pulse.has_thread());
+}
+
 // A server that dies under a running game: the driver's requests end, the
 // main thread keeps its lock and the driver finishes.
 TEST_F(AudioDriverPulseAudioTest, AServerThatGoesAwayHangsNothing) {

@@ -114,6 +114,13 @@ TEST_F(AudioDriverRegistry, DummyPeriodIsTheNearestPowerOfTwo) {
 		dummy.lock(); // a no-op after finish
 		dummy.unlock();
 	}
+	{
+		AudioDriverDummy twice;
+		twice.init();
+		twice.start();
+		twice.init(); // stops the first thread before it starts another
+		EXPECT_TRUE(twice.has_thread());
+	}
 	ProjectSettings::get_singleton()->set_setting("audio/output_latency", 15);
 	ProjectSettings::get_singleton()->set_setting("audio/mix_rate", 0);
 	ErrorCapture errors;
