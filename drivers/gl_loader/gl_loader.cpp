@@ -3,10 +3,6 @@
 #include <cstring>
 #include <dlfcn.h>
 
-#ifndef GL_NUM_EXTENSIONS
-#define GL_NUM_EXTENSIONS 0x821D
-#endif
-
 GLFunctions GLLoader::gl;
 
 typedef void *(*GetProcAddress)(const GLubyte *);
@@ -17,30 +13,30 @@ static bool _resolve(GetProcAddress p_get, const char *p_name, F &r_func) {
 	return r_func != nullptr;
 }
 
+// The library handle: opened once, never closed (the entry points live in it).
+static void *_gl_library = nullptr;
+
 bool GLLoader::load() {
-	void *lib = dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
-	if (!lib) {
-		lib = dlopen("libGL.so", RTLD_LAZY | RTLD_LOCAL);
+	if (!_gl_library) {
+		_gl_library = dlopen("libGL.so.1", RTLD_NOW | RTLD_GLOBAL);
 	}
-	if (!lib) {
+	if (!_gl_library) {
+		_gl_library = dlopen("libGL.so", RTLD_NOW | RTLD_GLOBAL);
+	}
+	if (!_gl_library) {
 		return false;
 	}
-	GetProcAddress get = (GetProcAddress)dlsym(lib, "glXGetProcAddressARB");
-	GLFunctions f;
-	bool ok = get != nullptr;
-	ok = ok && _resolve(get, "glGetString", f.GetString);
-	ok = ok && _resolve(get, "glGetIntegerv", f.GetIntegerv);
-	ok = ok && _resolve(get, "glClearColor", f.ClearColor);
-	ok = ok && _resolve(get, "glClear", f.Clear);
-	ok = ok && _resolve(get, "glViewport", f.Viewport);
-	ok = ok && _resolve(get, "glReadPixels", f.ReadPixels);
-	ok = ok && _resolve(get, "glFinish", f.Finish);
-	if (ok) {
-		_resolve(get, "glGetStringi", f.GetStringi);
-		// Without a current context there is no version, and the loader fails.
-		ok = f.GetString(GL_VERSION) != nullptr;
+	GetProcAddress get = (GetProcAddress)dlsym(_gl_library, "glXGetProcAddressARB");
+	if (!get) {
+		return false;
 	}
-	dlclose(lib);
+	GLFunctions f;
+	bool ok = true;
+#define X(T, N) ok = _resolve(get, "gl" #N, f.N) && ok;
+#include "drivers/gl_loader/gl_functions.inc"
+#undef X
+	// Without a current context there is no version, and the loader fails.
+	ok = ok && f.GetString(GL_VERSION) != nullptr;
 	if (ok) {
 		gl = f;
 	}
