@@ -28,7 +28,7 @@ PACKAGES=(
   libminizip-dev zip
 )
 if [ "${1:-}" = "--timing" ]; then
-  PACKAGES+=(love hyperfine time valgrind)
+  PACKAGES+=(love hyperfine time valgrind libsdl2-dev)
 fi
 
 missing=()

@@ -3,6 +3,7 @@
 void RasterizerCanvasGLES3::initialize() {
 	batch_initialize();
 	RasterizerCanvasBaseGLES3::initialize(batch_vertex_capacity());
+	storage->canvas_shader = &state.canvas_shader;
 }
 
 void RasterizerCanvasGLES3::finalize() {
@@ -24,7 +25,8 @@ BatchTexture RasterizerCanvasGLES3::batch_texture_lookup(RID p_texture) {
 
 bool RasterizerCanvasGLES3::batch_state_differs(const Item *p_item) const {
 	const bool clip = p_item->final_clip_owner != nullptr;
-	if (clip != item_state.clip || item_state.clip_ignore) {
+	// Local vertices carry one item's transform in the program: never shared.
+	if (clip != item_state.clip || item_state.clip_ignore || item_state.local || _item_material(p_item) != item_state.material) {
 		return true;
 	}
 	return clip && p_item->final_clip_owner->final_clip_rect != item_state.clip_rect;
@@ -52,6 +54,112 @@ void RasterizerCanvasGLES3::batch_apply_state(const Item *p_item) {
 	item_state.clip_rect = item_state.clip ? p_item->final_clip_owner->final_clip_rect : Rect2();
 	item_state.clip_ignore = false;
 	_apply_scissor();
+	_apply_material(p_item);
+}
+
+void RasterizerCanvasGLES3::_apply_blend_mode(int p_mode) {
+	const GLFunctions &gl = GLLoader::gl;
+	typedef RasterizerStorageGLES3 S;
+	if (p_mode == S::BLEND_MODE_MIX) {
+		set_blend_mix();
+		return;
+	}
+	if (p_mode == S::BLEND_MODE_DISABLED) {
+		gl.Disable(GL_BLEND);
+		return;
+	}
+	// Colour factors by mode; the alpha of an opaque target stays (ZERO, ONE).
+	struct Row {
+		GLenum equation, src, dst, src_alpha, dst_alpha;
+	};
+	static const Row ROWS[] = {
+		{ GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA }, // mix
+		{ GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE, GL_SRC_ALPHA, GL_ONE }, // add
+		{ GL_FUNC_REVERSE_SUBTRACT, GL_SRC_ALPHA, GL_ONE, GL_SRC_ALPHA, GL_ONE }, // sub
+		{ GL_FUNC_ADD, GL_DST_COLOR, GL_ZERO, GL_DST_ALPHA, GL_ZERO }, // mul
+		{ GL_FUNC_ADD, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA }, // premultiplied alpha
+	};
+	const Row &r = ROWS[p_mode];
+	gl.Enable(GL_BLEND);
+	gl.BlendEquation(r.equation);
+	if (state.target_transparent) {
+		gl.BlendFuncSeparate(r.src, r.dst, r.src_alpha, r.dst_alpha);
+	} else {
+		gl.BlendFuncSeparate(r.src, r.dst, GL_ZERO, GL_ONE);
+	}
+}
+
+// Sets a uniform of a material from its value (or the shader's default).
+static void _set_material_uniform(GLint p_location, ShaderLanguage::DataType p_type, const Variant &p_value) {
+	if (p_location < 0 || p_value.get_type() == Variant::NIL) {
+		return;
+	}
+	const GLFunctions &gl = GLLoader::gl;
+	typedef ShaderLanguage SL;
+	switch (p_type) {
+		case SL::TYPE_BOOL:
+		case SL::TYPE_INT:
+		case SL::TYPE_UINT:
+			gl.Uniform1i(p_location, int(p_value));
+			break;
+		case SL::TYPE_FLOAT:
+			gl.Uniform1f(p_location, float(p_value));
+			break;
+		case SL::TYPE_VEC2: {
+			const Vector2 v = p_value;
+			gl.Uniform2f(p_location, v.x, v.y);
+		} break;
+		case SL::TYPE_VEC3: {
+			if (p_value.get_type() == Variant::COLOR) {
+				const Color c = p_value;
+				gl.Uniform3f(p_location, c.r, c.g, c.b);
+			} else {
+				const Vector3 v = p_value;
+				gl.Uniform3f(p_location, v.x, v.y, v.z);
+			}
+		} break;
+		case SL::TYPE_VEC4: {
+			const Color c = p_value;
+			gl.Uniform4f(p_location, c.r, c.g, c.b, c.a);
+		} break;
+		default:
+			// Matrices and integer vectors are not set from materials yet.
+			break;
+	}
+}
+
+void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
+	const GLFunctions &gl = GLLoader::gl;
+	CanvasShaderGLES3 &shader = state.canvas_shader;
+	item_state.material = _item_material(p_item);
+	item_state.shader = storage->get_canvas_shader_of_material(item_state.material);
+	item_state.local = item_state.shader && item_state.shader->uses_vertex;
+	shader.set_custom_shader(item_state.shader ? item_state.shader->custom_code_id : 0);
+	if (!shader.bind()) {
+		return;
+	}
+	_upload_projection();
+	if (item_state.local) {
+		const Transform2D &t = p_item->final_transform;
+		const float m[16] = { t.elements[0].x, t.elements[0].y, 0, 0, t.elements[1].x, t.elements[1].y, 0, 0, 0, 0, 1, 0, t.elements[2].x, t.elements[2].y, 0, 1 };
+		gl.UniformMatrix4fv(shader.get_uniform(CanvasShaderGLES3::MODELVIEW_MATRIX), 1, GL_FALSE, m);
+	}
+	if (!item_state.shader) {
+		set_blend_mix();
+		return;
+	}
+	const ShaderCompilerGLES3::GeneratedCode &gen = item_state.shader->gen;
+	for (int i = 0; i < gen.uniform_source_names.size(); i++) {
+		const Variant value = storage->material_get_param(item_state.material, gen.uniform_source_names[i]);
+		_set_material_uniform(shader.get_custom_uniform(i), gen.uniform_types[i], value.get_type() != Variant::NIL ? value : gen.uniform_defaults[i]);
+	}
+	for (int i = 0; i < gen.texture_uniform_names.size(); i++) {
+		const RID texture = storage->material_get_param(item_state.material, gen.texture_uniform_names[i]);
+		gl.ActiveTexture(GL_TEXTURE1 + i);
+		gl.BindTexture(GL_TEXTURE_2D, storage->texture_bind_id(texture));
+	}
+	gl.ActiveTexture(GL_TEXTURE0);
+	_apply_blend_mode(item_state.shader->blend_mode);
 }
 
 void RasterizerCanvasGLES3::batch_set_clip_ignore(const Item *p_item, bool p_ignore) {
@@ -115,6 +223,7 @@ void RasterizerCanvasGLES3::render_batches() {
 void RasterizerCanvasGLES3::canvas_begin() {
 	RasterizerCanvasBaseGLES3::canvas_begin();
 	item_state = ItemState();
+	state.canvas_shader.set_custom_shader(0);
 	bdata.vertex_count = 0;
 	bdata.batches.clear();
 }

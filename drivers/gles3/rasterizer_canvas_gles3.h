@@ -20,6 +20,9 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 		bool clip = false;
 		Rect2 clip_rect;
 		bool clip_ignore = false;
+		RID material;
+		const RasterizerStorageGLES3::Shader *shader = nullptr;
+		bool local = false; // vertices in item space, transformed by the program
 	} item_state;
 	Color canvas_modulate = Color(1, 1, 1, 1);
 
@@ -31,6 +34,13 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 	void render_batches();
 
 	void _apply_scissor();
+	void _apply_blend_mode(int p_mode);
+	void _apply_material(const Item *p_item);
+	bool batch_vertices_local() const { return item_state.local; }
+	static RID _item_material(const Item *p_item) {
+		const Item *owner = p_item->material_owner ? p_item->material_owner : p_item;
+		return owner->material;
+	}
 
 public:
 	void initialize();

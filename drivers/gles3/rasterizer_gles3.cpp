@@ -8,6 +8,8 @@
 #include "core/os/os.h"
 #include "core/string/print_string.h"
 #include "drivers/gl_loader/gl_loader.h"
+#include "servers/visual/redoru_rezize_globals.h"
+#include "servers/visual/redoru_rezize_viewport.h"
 
 #include <cmath>
 
@@ -167,6 +169,17 @@ void RasterizerGLES3::begin_frame(double p_frame_step) {
 	storage->update_dirty_resources();
 	storage->info.last_frame_counts = storage->info.current_counts;
 	storage->info.current_counts = RasterizerStorageGLES3::Info::Counts();
+
+	// The window starts each frame as the clear colour: viewports that
+	// cover only part of it (or none) leave no earlier frame behind.
+	const GLFunctions &gl = GLLoader::gl;
+	OS *os = OS::get_singleton();
+	const Size2 window = os ? os->get_window_size() : Size2();
+	const Color clear = RSG::viewport ? RSG::viewport->clear_color : Color(0, 0, 0, 1);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
+	gl.Viewport(0, 0, GLsizei(window.width), GLsizei(window.height));
+	gl.ClearColor(clear.r, clear.g, clear.b, 1);
+	gl.Clear(GL_COLOR_BUFFER_BIT);
 }
 
 void RasterizerGLES3::set_current_render_target(RID p_render_target) {

@@ -454,6 +454,75 @@ void RasterizerStorageGLES3::render_target_clear_used(RID p_render_target) {
 	rt->used_in_frame = false;
 }
 
+// ---- shaders ----
+
+void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code) {
+	RasterizerStorageRecording::shader_set_code(p_shader, p_code);
+	if (!_get(p_shader, KIND_SHADER)) {
+		return;
+	}
+	Shader &shader = canvas_shaders[p_shader];
+	if (ShaderLanguage::get_shader_type(p_code) != "canvas_item" || !canvas_shader) {
+		// Spatial and particle shaders have no GL program here yet.
+		shader.gen = ShaderCompilerGLES3::GeneratedCode();
+		return;
+	}
+	bool uses_vertex = false;
+	int blend_mode = BLEND_MODE_MIX;
+	ShaderCompilerGLES3::IdentifierActions actions;
+	static const char *const RENAMES[][2] = {
+		{ "VERTEX", "outvec.xy" },
+		{ "UV", "uv" },
+		{ "COLOR", "color" },
+		{ "MODULATE", "final_modulate" },
+		{ "POINT_SIZE", "point_size" },
+		{ "WORLD_MATRIX", "modelview_matrix" },
+		{ "PROJECTION_MATRIX", "projection_matrix" },
+		{ "EXTRA_MATRIX", "extra_matrix" },
+		{ "TIME", "time" },
+		{ "AT_LIGHT_PASS", "false" },
+		{ "TEXTURE", "color_texture" },
+		{ "TEXTURE_PIXEL_SIZE", "color_texpixel_size" },
+		{ "SCREEN_PIXEL_SIZE", "screen_pixel_size" },
+		{ "FRAGCOORD", "gl_FragCoord" },
+		{ "POINT_COORD", "gl_PointCoord" },
+		{ "SCREEN_UV", "(gl_FragCoord.xy * screen_pixel_size)" },
+		{ "INSTANCE_CUSTOM", "vec4(0.0)" },
+	};
+	for (const auto &r : RENAMES) {
+		actions.renames[r[0]] = r[1];
+	}
+	actions.usage_flag_pointers["VERTEX"] = &uses_vertex;
+	static const char *const BLEND_MODES[] = { "blend_mix", "blend_add", "blend_sub", "blend_mul", "blend_premul_alpha", "blend_disabled" };
+	for (int i = 0; i < 6; i++) {
+		actions.render_mode_values[BLEND_MODES[i]] = Pair<int *, int>(&blend_mode, i);
+	}
+	ShaderCompilerGLES3::GeneratedCode gen;
+	if (compiler.compile(RedoruRezize::SHADER_CANVAS_ITEM, p_code, &actions, String(), gen) != OK) {
+		if (shader.custom_code_id) {
+			canvas_shader->free_custom_shader(shader.custom_code_id);
+			shader.custom_code_id = 0;
+		}
+		return;
+	}
+	if (!shader.custom_code_id) {
+		shader.custom_code_id = canvas_shader->create_custom_shader();
+	}
+	canvas_shader->set_custom_shader_code(shader.custom_code_id, gen.code, gen.uniform_names);
+	shader.gen = gen;
+	shader.uses_vertex = uses_vertex;
+	shader.blend_mode = blend_mode;
+}
+
+const RasterizerStorageGLES3::Shader *RasterizerStorageGLES3::get_canvas_shader_of_material(RID p_material) const {
+	const Resource *material = _get(p_material, KIND_MATERIAL);
+	if (!material || !material->shader.is_valid()) {
+		return nullptr;
+	}
+	const Map<RID, Shader>::Element *e = canvas_shaders.find(material->shader);
+	return e && e->value().custom_code_id ? &e->value() : nullptr;
+}
+
 // ---- lifetime and queries ----
 
 bool RasterizerStorageGLES3::free(RID p_rid) {
@@ -472,6 +541,12 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 		_texture_release(texture);
 		texture_owner.free(p_rid);
 		return true;
+	}
+	if (Map<RID, Shader>::Element *e = canvas_shaders.find(p_rid)) {
+		if (e->value().custom_code_id && canvas_shader) {
+			canvas_shader->free_custom_shader(e->value().custom_code_id);
+		}
+		canvas_shaders.erase(e);
 	}
 	return RasterizerStorageRecording::free(p_rid);
 }

@@ -12,6 +12,8 @@
 // loaded; GL names are 0 for "none" and owned by the record that made them.
 
 #include "drivers/gl_loader/gl_loader.h"
+#include "drivers/gles3/program_classes_gles3.h"
+#include "drivers/gles3/shader_compiler_gles3.h"
 #include "servers/visual/rasterizer_recording.h"
 
 class RasterizerStorageGLES3 : public RasterizerStorageRecording {
@@ -89,6 +91,30 @@ public:
 		RID texture; // a Texture that shows the colour buffer
 	};
 	RID_Owner<RenderTarget> render_target_owner;
+
+	// The GL side of a canvas_item shader: its code in the canvas program
+	// (a custom code id) and what drawing with it needs.
+	struct Shader {
+		uint32_t custom_code_id = 0; // 0: not a canvas shader, or it failed
+		ShaderCompilerGLES3::GeneratedCode gen;
+		bool uses_vertex = false; // reads or writes VERTEX: vertices stay local
+		int blend_mode = 0; // a CanvasBlendMode
+	};
+	enum CanvasBlendMode {
+		BLEND_MODE_MIX,
+		BLEND_MODE_ADD,
+		BLEND_MODE_SUB,
+		BLEND_MODE_MUL,
+		BLEND_MODE_PREMULT_ALPHA,
+		BLEND_MODE_DISABLED,
+	};
+	Map<RID, Shader> canvas_shaders;
+	CanvasShaderGLES3 *canvas_shader = nullptr; // the 2D renderer's program, set by the driver
+	ShaderCompilerGLES3 compiler;
+
+	void shader_set_code(RID p_shader, const String &p_code) override;
+	// The canvas shader a material draws with, or null.
+	const Shader *get_canvas_shader_of_material(RID p_material) const;
 
 	// What a format uploads as; false when GL here cannot take it.
 	struct FormatInfo {

@@ -14,6 +14,7 @@
 //   void batch_apply_state(const Item *) — make that state current (after a flush)
 //   void render_batches() — upload bdata.vertices and draw bdata.batches
 //   BatchTexture batch_texture_lookup(RID) — the GL texture and its size
+//   bool batch_vertices_local() — the current item's vertices stay in item space
 // T_STORAGE is the driver's storage. No GL call is made here.
 
 #include "core/config/project_settings.h"
@@ -418,7 +419,8 @@ protected:
 			get_this()->batch_apply_state(p_item);
 		}
 		FillState state;
-		state.item_xform = p_item->final_transform;
+		// A program that reads VERTEX gets the item's own coordinates.
+		state.item_xform = get_this()->batch_vertices_local() ? Transform2D() : p_item->final_transform;
 		state.xform = state.item_xform;
 		state.modulate = p_item->final_modulate * p_canvas_modulate;
 		const uint32_t count = p_item->commands.size();

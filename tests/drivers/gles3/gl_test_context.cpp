@@ -91,7 +91,7 @@ void GLDriverTest::SetUp() {
 		test_settings->set("rendering/limits/time/time_rollover_secs", 3600);
 	}
 	static_cast<TestOS *>(OS::get_singleton())->window_size = Size2(GLTestContext::window_width(), GLTestContext::window_height());
-	errors = new ErrorCapture(false);
+	errors = new ErrorCapture();
 	RasterizerGLES3::enable_debug_output();
 	driver = static_cast<RasterizerGLES3 *>(memnew(RasterizerGLES3));
 	driver->initialize();

@@ -530,3 +530,69 @@ TEST_F(GLDriverTest, CustomCodeBuildsAVariantAndAFailedOneReportsOnce) {
 	shader.unbind();
 	errors->clear();
 }
+
+// ---- materials ----
+
+#include "servers/visual/shader_types.h"
+
+TEST_F(GLDriverTest, CanvasShadersColourBlendAndMoveTheirItems) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	struct Case {
+		const char *code;
+		Color param; // set as "tint" unless transparent black
+		Pixel inside; // at (4, 4) of the rect at (2, 2, 8, 8)
+		Pixel moved; // at (20, 4)
+	};
+	const Case cases[] = {
+		// The default of the uniform, then a material value.
+		{ "shader_type canvas_item; uniform vec4 tint : hint_color = vec4(0.0, 1.0, 0.0, 1.0); void fragment() { COLOR = tint; }", Color(0, 0, 0, 0), { 0, 255, 0, 255 }, { 64, 64, 64, 255 } },
+		{ "shader_type canvas_item; uniform vec4 tint : hint_color; void fragment() { COLOR = tint; }", Color(1, 0, 1, 1), { 255, 0, 255, 255 }, { 64, 64, 64, 255 } },
+		// Additive: grey plus half red.
+		{ "shader_type canvas_item; render_mode blend_add; void fragment() { COLOR = vec4(1.0, 0.0, 0.0, 0.5); }", Color(0, 0, 0, 0), { 192, 64, 64, 255 }, { 64, 64, 64, 255 } },
+		// A helper function, a loop and VERTEX: the rect moves 16 pixels right.
+		{ "shader_type canvas_item; float half_of(float x) { return x * 0.5; } void vertex() { for (int i = 0; i < 2; i++) { VERTEX.x += 8.0; } } void fragment() { COLOR = vec4(half_of(2.0), 1.0, 1.0, 1.0); }", Color(0, 0, 0, 0), { 64, 64, 64, 255 }, { 255, 255, 255, 255 } },
+	};
+	for (const Case &c : cases) {
+		const RID shader = storage->shader_create();
+		storage->shader_set_code(shader, c.code);
+		const RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		if (c.param.a > 0) {
+			storage->material_set_param(material, "tint", c.param);
+		}
+		const RID rt = begin_target(32, 16, Color(0.25, 0.25, 0.25, 1));
+		Item *plain = new_item();
+		add_rect(plain, Rect2(0, 12, 4, 4), Color(0, 0, 1, 1));
+		Item *item = new_item();
+		item->material = material;
+		item->final_transform = Transform2D(0, Vector2(2, 2));
+		add_rect(item, Rect2(0, 0, 8, 8), Color(1, 1, 1, 1));
+		Item *after = new_item();
+		add_rect(after, Rect2(28, 12, 4, 4), Color(0, 0, 1, 1));
+		draw_items({ plain, item, after });
+		const std::vector<Pixel> px = read_target(rt, 32, 16);
+		EXPECT_TRUE(pixel_near(px[4 * 32 + 4], c.inside)) << c.code;
+		EXPECT_TRUE(pixel_near(px[4 * 32 + 20], c.moved)) << c.code;
+		// The items around it draw with the plain program.
+		EXPECT_TRUE(pixel_near(px[13 * 32 + 1], { 0, 0, 255, 255 }, 0)) << c.code;
+		EXPECT_TRUE(pixel_near(px[13 * 32 + 30], { 0, 0, 255, 255 }, 0)) << c.code;
+		storage->free(rt);
+		storage->free(material);
+		storage->free(shader);
+	}
+
+	// A shader that does not parse is reported with its numbered source and draws plainly.
+	errors->clear();
+	const RID broken = storage->shader_create();
+	storage->shader_set_code(broken, "shader_type canvas_item; void fragment() { COLOR = nope; }");
+	ASSERT_GE(errors->count(), 1u);
+	EXPECT_NE(errors->errors[0].error.find("1 shader_type canvas_item;"), std::string::npos);
+	const RID material = storage->material_create();
+	storage->material_set_shader(material, broken);
+	EXPECT_EQ(storage->get_canvas_shader_of_material(material), nullptr);
+	storage->free(material);
+	storage->free(broken);
+	if (types) {
+		memdelete(types);
+	}
+}
