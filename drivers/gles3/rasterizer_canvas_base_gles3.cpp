@@ -58,8 +58,8 @@ void RasterizerCanvasBaseGLES3::finalize() {
 	const GLuint arrays[2] = { quad_array, batch_vertex_array };
 	gl.DeleteVertexArrays(2, arrays);
 	quad_buffer = batch_vertex_buffer = batch_index_buffer = quad_array = batch_vertex_array = 0;
-	state.canvas_shader.unbind();
-	state.copy_shader.unbind();
+	state.canvas_shader.finalize();
+	state.copy_shader.finalize();
 }
 
 void RasterizerCanvasBaseGLES3::_set_projection(float p_width, float p_height, bool p_flip_y) {

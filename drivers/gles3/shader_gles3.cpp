@@ -19,14 +19,18 @@ ShaderGLES3::~ShaderGLES3() {
 	if (active == this) {
 		active = nullptr;
 	}
-	// GL objects are deleted only while a context is current (GetString answers).
-	if (GLLoader::gl.DeleteProgram) {
-		for (Map<uint64_t, Version>::Element *e = version_map.front(); e; e = e->next()) {
-			if (e->value().id) {
-				GLLoader::gl.DeleteProgram(e->value().id);
-			}
+	// Variants left here go with the context (finalize() deletes them while it is current).
+}
+
+void ShaderGLES3::finalize() {
+	unbind();
+	for (Map<uint64_t, Version>::Element *e = version_map.front(); e; e = e->next()) {
+		if (e->value().id) {
+			GLLoader::gl.DeleteProgram(e->value().id);
 		}
 	}
+	version_map.clear();
+	version = nullptr;
 }
 
 // A define must be one line "#define NAME" or "#define NAME value": any

@@ -66,6 +66,10 @@ public:
 	GLuint get_program() const { return version ? version->id : 0; }
 	int variant_count() const { return int(version_map.size()); }
 
+	// Deletes every built variant while the context is still current; the
+	// next bind builds again.
+	void finalize();
+
 	uint32_t create_custom_shader();
 	void set_custom_shader_code(uint32_t p_code_id, const CustomCode &p_code, const Vector<String> &p_uniform_names);
 	void set_custom_shader(uint32_t p_code_id) { new_conditional_version.code_version = p_code_id; }

@@ -498,7 +498,7 @@ TEST_F(GLDriverTest, CustomDefinesAcceptOnlyOneDefineLine) {
 		EXPECT_EQ(shader.add_custom_define(c.text), c.error) << c.text;
 	}
 	EXPECT_TRUE(shader.bind());
-	shader.unbind();
+	shader.finalize();
 }
 
 TEST_F(GLDriverTest, CustomCodeBuildsAVariantAndAFailedOneReportsOnce) {
@@ -527,7 +527,7 @@ TEST_F(GLDriverTest, CustomCodeBuildsAVariantAndAFailedOneReportsOnce) {
 	EXPECT_FALSE(shader.bind());
 	EXPECT_EQ(errors->count(), reports);
 	shader.free_custom_shader(code);
-	shader.unbind();
+	shader.finalize();
 	errors->clear();
 }
 
@@ -594,5 +594,73 @@ TEST_F(GLDriverTest, CanvasShadersColourBlendAndMoveTheirItems) {
 	storage->free(broken);
 	if (types) {
 		memdelete(types);
+	}
+}
+
+// ---- through the rendering server ----
+
+#include "servers/visual/redoru_rezize_raster.h"
+
+// What the canvas server records reaches the window: a viewport on the
+// screen, a canvas, a rect and a texture, drawn by the server's frame.
+TEST(GLServerFrame, CanvasItemsReachTheWindow) {
+	GL_TEST_REQUIRE_CONTEXT();
+	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	ErrorCapture errors;
+	const int w = GLTestContext::window_width(), h = GLTestContext::window_height();
+	RasterizerGLES3::make_current();
+	RedoruRezize *server = memnew(RedoruRezizeRaster);
+	server->init();
+	server->set_default_clear_color(Color(0, 0, 1));
+	const RID viewport = server->viewport_create();
+	server->viewport_set_size(viewport, w, h);
+	server->viewport_attach_to_screen(viewport, Rect2(0, 0, w, h));
+	server->viewport_set_active(viewport, true);
+	const RID canvas = server->canvas_create();
+	server->viewport_attach_canvas(viewport, canvas);
+	const RID item = server->canvas_item_create();
+	server->canvas_item_set_parent(item, canvas);
+	server->canvas_item_add_rect(item, Rect2(10, 10, 40, 20), Color(1, 0, 0));
+	PoolVector<uint8_t> data;
+	data.resize(2 * 2 * 4);
+	{
+		PoolVector<uint8_t>::Write wr = data.write();
+		const uint8_t texels[16] = { 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255 };
+		memcpy(wr.ptr(), texels, 16);
+	}
+	Ref<Image> image;
+	image.instance();
+	image->create(2, 2, false, Image::FORMAT_RGBA8, data);
+	const RID texture = server->texture_create_from_image(image, 0);
+	server->canvas_item_add_texture_rect(item, Rect2(100, 60, 20, 20), texture);
+	server->draw(false, 0.016);
+
+	std::vector<uint8_t> pixels(size_t(w) * h * 4);
+	const GLFunctions &gl = GLLoader::gl;
+	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+	gl.ReadBuffer(GL_BACK);
+	gl.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+	auto at = [&](int x, int y) {
+		const uint8_t *p = &pixels[(size_t(h - 1 - y) * w + x) * 4];
+		return Pixel{ p[0], p[1], p[2], 255 };
+	};
+	EXPECT_TRUE(pixel_near(at(20, 20), { 255, 0, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(49, 29), { 255, 0, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(50, 20), { 0, 0, 255, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(5, 5), { 0, 0, 255, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(110, 70), { 0, 255, 0, 255 }, 0));
+	EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+
+	server->free(item);
+	server->free(texture);
+	server->free(canvas);
+	server->free(viewport);
+	server->finish();
+	memdelete(server);
+	for (const CapturedError &e : errors.errors) {
+		EXPECT_EQ(e.error.find("GL ERROR"), std::string::npos) << e.error;
+	}
+	if (settings) {
+		memdelete(settings);
 	}
 }
