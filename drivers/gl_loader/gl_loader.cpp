@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <dlfcn.h>
+#include <link.h>
 
 GLFunctions GLLoader::gl;
 
@@ -15,6 +16,18 @@ static bool _resolve(GetProcAddress p_get, const char *p_name, F &r_func) {
 
 // The library handle: opened once, never closed (the entry points live in it).
 static void *_gl_library = nullptr;
+
+// Takes a reference on every Mesa driver module the context loaded, so it
+// stays loaded until the process ends: the driver keeps compiled programs
+// in caches of its own, and unloading it when the last context goes (at
+// shutdown) would drop them unreachable, never freed.
+static int _pin_driver_module(struct dl_phdr_info *p_info, size_t p_size, void *p_data) {
+	const char *name = p_info->dlpi_name;
+	if (name && strstr(name, "_dri.so")) {
+		dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+	}
+	return 0;
+}
 
 bool GLLoader::load() {
 	if (!_gl_library) {
@@ -39,6 +52,11 @@ bool GLLoader::load() {
 	ok = ok && f.GetString(GL_VERSION) != nullptr;
 	if (ok) {
 		gl = f;
+		static bool pinned = false;
+		if (!pinned) {
+			pinned = true;
+			dl_iterate_phdr(_pin_driver_module, nullptr);
+		}
 	}
 	return ok;
 }
