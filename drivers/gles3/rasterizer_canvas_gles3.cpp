@@ -183,12 +183,18 @@ void RasterizerCanvasGLES3::render_batches() {
 
 	const GLint texpixel = shader.get_uniform(CanvasShaderGLES3::COLOR_TEXPIXEL_SIZE);
 	GLuint bound_texture = ~0u;
+	float pixel_size[2] = { -1, -1 };
 	for (uint32_t i = 0; i < bdata.batches.size(); i++) {
 		const Batch &b = bdata.batches[i];
 		if (b.gl_texture != bound_texture) {
 			gl.BindTexture(GL_TEXTURE_2D, b.gl_texture);
 			bound_texture = b.gl_texture;
-			gl.Uniform2f(texpixel, 1, 1);
+		}
+		// A uniform change costs the driver a state validation: only on a change.
+		if (b.tex_pixel_size[0] != pixel_size[0] || b.tex_pixel_size[1] != pixel_size[1]) {
+			pixel_size[0] = b.tex_pixel_size[0];
+			pixel_size[1] = b.tex_pixel_size[1];
+			gl.Uniform2f(texpixel, pixel_size[0], pixel_size[1]);
 		}
 		if (b.tile) {
 			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -197,8 +203,10 @@ void RasterizerCanvasGLES3::render_batches() {
 		switch (b.type) {
 			case BTYPE_RECT:
 				// Quad batches start on a multiple of 4 only by chance: the
-				// base vertex moves the shared index list onto them.
-				gl.DrawElementsBaseVertex(GL_TRIANGLES, GLsizei(b.num_verts / 4 * 6), GL_UNSIGNED_SHORT, nullptr, GLint(b.first_vert));
+				// base vertex moves the shared index list onto them. The
+				// range spares the driver reading the indices back for
+				// their bounds, which stalls it until earlier draws end.
+				gl.DrawRangeElementsBaseVertex(GL_TRIANGLES, 0, b.num_verts - 1, GLsizei(b.num_verts / 4 * 6), GL_UNSIGNED_SHORT, nullptr, GLint(b.first_vert));
 				break;
 			case BTYPE_TRIANGLES:
 				gl.DrawArrays(GL_TRIANGLES, GLint(b.first_vert), GLsizei(b.num_verts));

@@ -140,6 +140,7 @@ public:
 		BatchType type;
 		bool tile = false; // sample with repeat although the texture clamps
 		uint32_t gl_texture = 0;
+		float tex_pixel_size[2] = { 1, 1 };
 		uint32_t first_vert = 0;
 		uint32_t num_verts = 0;
 	};
@@ -196,6 +197,8 @@ protected:
 			Batch b;
 			b.type = p_type;
 			b.gl_texture = p_texture.gl_id;
+			b.tex_pixel_size[0] = p_texture.tex_pixel_size[0];
+			b.tex_pixel_size[1] = p_texture.tex_pixel_size[1];
 			b.tile = p_tile;
 			b.first_vert = bdata.vertex_count;
 			bdata.batches.push_back(b);
