@@ -34,7 +34,7 @@ PACKAGES=(
   libvorbis-dev
 )
 if [ "${1:-}" = "--timing" ]; then
-  PACKAGES+=(love hyperfine time valgrind)
+  PACKAGES+=(love hyperfine time valgrind libsdl2-dev)
 fi
 
 missing=()

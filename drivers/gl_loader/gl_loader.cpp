@@ -2,10 +2,7 @@
 
 #include <cstring>
 #include <dlfcn.h>
-
-#ifndef GL_NUM_EXTENSIONS
-#define GL_NUM_EXTENSIONS 0x821D
-#endif
+#include <link.h>
 
 GLFunctions GLLoader::gl;
 
@@ -17,32 +14,49 @@ static bool _resolve(GetProcAddress p_get, const char *p_name, F &r_func) {
 	return r_func != nullptr;
 }
 
-bool GLLoader::load() {
-	void *lib = dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
-	if (!lib) {
-		lib = dlopen("libGL.so", RTLD_LAZY | RTLD_LOCAL);
+// The library handle: opened once, never closed (the entry points live in it).
+static void *_gl_library = nullptr;
+
+// Takes a reference on every Mesa driver module the context loaded, so it
+// stays loaded until the process ends: the driver keeps compiled programs
+// in caches of its own, and unloading it when the last context goes (at
+// shutdown) would drop them unreachable, never freed.
+static int _pin_driver_module(struct dl_phdr_info *p_info, size_t p_size, void *p_data) {
+	const char *name = p_info->dlpi_name;
+	if (name && strstr(name, "_dri.so")) {
+		dlopen(name, RTLD_NOW | RTLD_NOLOAD);
 	}
-	if (!lib) {
+	return 0;
+}
+
+bool GLLoader::load() {
+	if (!_gl_library) {
+		_gl_library = dlopen("libGL.so.1", RTLD_NOW | RTLD_GLOBAL);
+	}
+	if (!_gl_library) {
+		_gl_library = dlopen("libGL.so", RTLD_NOW | RTLD_GLOBAL);
+	}
+	if (!_gl_library) {
 		return false;
 	}
-	GetProcAddress get = (GetProcAddress)dlsym(lib, "glXGetProcAddressARB");
-	GLFunctions f;
-	bool ok = get != nullptr;
-	ok = ok && _resolve(get, "glGetString", f.GetString);
-	ok = ok && _resolve(get, "glGetIntegerv", f.GetIntegerv);
-	ok = ok && _resolve(get, "glClearColor", f.ClearColor);
-	ok = ok && _resolve(get, "glClear", f.Clear);
-	ok = ok && _resolve(get, "glViewport", f.Viewport);
-	ok = ok && _resolve(get, "glReadPixels", f.ReadPixels);
-	ok = ok && _resolve(get, "glFinish", f.Finish);
-	if (ok) {
-		_resolve(get, "glGetStringi", f.GetStringi);
-		// Without a current context there is no version, and the loader fails.
-		ok = f.GetString(GL_VERSION) != nullptr;
+	GetProcAddress get = (GetProcAddress)dlsym(_gl_library, "glXGetProcAddressARB");
+	if (!get) {
+		return false;
 	}
-	dlclose(lib);
+	GLFunctions f;
+	bool ok = true;
+#define X(T, N) ok = _resolve(get, "gl" #N, f.N) && ok;
+#include "drivers/gl_loader/gl_functions.inc"
+#undef X
+	// Without a current context there is no version, and the loader fails.
+	ok = ok && f.GetString(GL_VERSION) != nullptr;
 	if (ok) {
 		gl = f;
+		static bool pinned = false;
+		if (!pinned) {
+			pinned = true;
+			dl_iterate_phdr(_pin_driver_module, nullptr);
+		}
 	}
 	return ok;
 }

@@ -149,6 +149,54 @@ TEST_P(X11RenderModes, FrameReachesTheWindow) {
 	x11_os()->set_render_thread_mode(OS::RENDER_THREAD_SINGLE_SAFE);
 }
 
+// What the canvas server records reaches the window through the GLES3
+// driver: a viewport on the screen, a canvas, a rect and a texture.
+TEST_P(X11RenderModes, CanvasItemsReachTheWindow) {
+	x11_os()->set_render_thread_mode(GetParam());
+	ASSERT_EQ(x11_os()->initialize(OS::VideoMode(160, 120), OS::VIDEO_DRIVER_GLES3, -1), OK);
+	RedoruRezize *server = X11TestAccess::visual_server();
+	server->set_default_clear_color(Color(0, 0, 1));
+	const RID viewport = server->viewport_create();
+	server->viewport_set_size(viewport, 160, 120);
+	server->viewport_attach_to_screen(viewport, Rect2(0, 0, 160, 120));
+	server->viewport_set_active(viewport, true);
+	const RID canvas = server->canvas_create();
+	server->viewport_attach_canvas(viewport, canvas);
+	const RID item = server->canvas_item_create();
+	server->canvas_item_set_parent(item, canvas);
+	server->canvas_item_add_rect(item, Rect2(10, 10, 40, 20), Color(1, 0, 0));
+
+	PoolVector<uint8_t> data;
+	data.resize(2 * 2 * 4);
+	{
+		PoolVector<uint8_t>::Write w = data.write();
+		const uint8_t texels[16] = { 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255 };
+		memcpy(w.ptr(), texels, 16);
+	}
+	Ref<Image> image;
+	image.instance();
+	image->create(2, 2, false, Image::FORMAT_RGBA8, data);
+	const RID texture = server->texture_create_from_image(image, 0);
+	server->canvas_item_add_texture_rect(item, Rect2(100, 60, 30, 30), texture);
+
+	PeerClient peer;
+	server->draw(true);
+	server->has_changed();
+	const Window w = X11TestAccess::window();
+	EXPECT_TRUE(wait_until([&]() { return peer.pixel(w, 20, 20) == 0xff0000 && peer.pixel(w, 110, 70) == 0x00ff00; }))
+			<< std::hex << peer.pixel(w, 20, 20) << " " << peer.pixel(w, 110, 70);
+	EXPECT_EQ(peer.pixel(w, 5, 5), 0x0000ffu);
+	EXPECT_EQ(peer.pixel(w, 50, 20), 0x0000ffu); // just right of the rect
+	EXPECT_EQ(peer.pixel(w, 49, 29), 0xff0000u); // its last pixel
+
+	server->free(item);
+	server->free(texture);
+	server->free(canvas);
+	server->free(viewport);
+	x11_os()->finalize();
+	x11_os()->set_render_thread_mode(OS::RENDER_THREAD_SINGLE_SAFE);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, X11RenderModes, testing::Values(OS::RENDER_THREAD_SINGLE_UNSAFE, OS::RENDER_THREAD_SINGLE_SAFE, OS::RENDER_THREAD_MULTI));
 
 TEST(X11StartUpAlone, GLES2DriverIsChosenWhenAsked) {

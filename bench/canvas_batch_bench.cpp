@@ -1,0 +1,390 @@
+// The 2D batcher against the alternatives a user would pick for many
+// sprites: a plain GL loop of one draw call per rect, and SDL2's OpenGL
+// renderer (SDL_RenderCopy per sprite, its own batching on). Every row
+// draws N textured sprites into a 1280×720 RGBA8 target with vsync off and
+// waits for the GPU (glFinish), so the rows time the same frame; the "Fill"
+// row times the batcher's CPU side alone (per sprite: the aim is < 100 ns).
+// Sprites are 16×16 (CPU-bound) or 64×64 (fill-bound).
+//
+// Needs an X display (scripts/bench.sh under Xvfb); rows skip without one.
+
+#include "bench/support/bench_ratio.h"
+
+#include "core/config/project_settings.h"
+#include "drivers/gles3/rasterizer_gles3.h"
+#include "tests/support/test_os.h"
+
+#include <GL/glx.h>
+#ifdef QV_BENCH_SDL2
+#include <SDL2/SDL.h>
+#endif
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+const int W = 1280, H = 720;
+
+Display *display = nullptr;
+Window window = 0;
+GLXContext context = nullptr;
+
+bool make_context() {
+	static bool tried = false, ok = false;
+	if (tried) {
+		if (ok) {
+			glXMakeCurrent(display, window, context);
+		}
+		return ok;
+	}
+	tried = true;
+	display = XOpenDisplay(nullptr);
+	if (!display) {
+		return false;
+	}
+	static const int attribs[] = { GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DOUBLEBUFFER, True, None };
+	int count = 0;
+	GLXFBConfig *configs = glXChooseFBConfig(display, DefaultScreen(display), attribs, &count);
+	if (!configs || !count) {
+		return false;
+	}
+	XVisualInfo *vi = glXGetVisualFromFBConfig(display, configs[0]);
+	XSetWindowAttributes swa = {};
+	swa.colormap = XCreateColormap(display, RootWindow(display, vi->screen), vi->visual, AllocNone);
+	window = XCreateWindow(display, RootWindow(display, vi->screen), 0, 0, W, H, 0, vi->depth, InputOutput, vi->visual, CWColormap, &swa);
+	typedef GLXContext (*Create)(Display *, GLXFBConfig, GLXContext, Bool, const int *);
+	Create create = (Create)glXGetProcAddressARB((const GLubyte *)"glXCreateContextAttribsARB");
+	static const int ca[] = { GLX_CONTEXT_MAJOR_VERSION_ARB, 3, GLX_CONTEXT_MINOR_VERSION_ARB, 3, GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None };
+	context = create(display, configs[0], nullptr, True, ca);
+	XFree(vi);
+	XFree(configs);
+	ok = context && glXMakeCurrent(display, window, context) && RasterizerGLES3::is_viable() == OK;
+	return ok;
+}
+
+// The sprite positions of frame p_frame: moved every frame, spread over the target.
+void sprite_pos(int p_index, int p_frame, int p_size, float &r_x, float &r_y) {
+	r_x = float((p_index * 37 + p_frame * 3) % (W - p_size));
+	r_y = float((p_index * 91 + p_frame * 5) % (H - p_size));
+}
+
+// ---- ours ----
+
+struct Ours {
+	ProjectSettings *settings = nullptr;
+	RasterizerGLES3 *driver = nullptr;
+	RID target;
+	RID textures[4];
+	std::vector<RasterizerCanvas::Item *> items;
+
+	void setup(int p_count, int p_size, int p_textures) {
+		if (!ProjectSettings::get_singleton()) {
+			settings = memnew(ProjectSettings);
+		}
+		driver = memnew(RasterizerGLES3);
+		driver->initialize();
+		target = driver->storage->render_target_create();
+		driver->storage->render_target_set_size(target, W, H);
+		for (int t = 0; t < p_textures; t++) {
+			PoolVector<uint8_t> data;
+			data.resize(p_size * p_size * 4);
+			{
+				PoolVector<uint8_t>::Write w = data.write();
+				for (int i = 0; i < p_size * p_size * 4; i++) {
+					w[i] = uint8_t(i * (t + 3));
+				}
+			}
+			Ref<Image> image;
+			image.instance();
+			image->create(p_size, p_size, false, Image::FORMAT_RGBA8, data);
+			textures[t] = driver->storage->texture_create();
+			driver->storage->texture_allocate(textures[t], p_size, p_size, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D, 0);
+			driver->storage->texture_set_data(textures[t], image, 0);
+		}
+		for (int i = 0; i < p_count; i++) {
+			RasterizerCanvas::Item *item = memnew(RasterizerCanvas::Item);
+			RasterizerCanvas::Item::CommandRect *rect = item->alloc_command<RasterizerCanvas::Item::CommandRect>();
+			rect->rect = Rect2(0, 0, p_size, p_size);
+			rect->modulate = Color(1, 1, 1, 1);
+			rect->texture = textures[i % p_textures];
+			if (!items.empty()) {
+				items.back()->next = item;
+			}
+			items.push_back(item);
+		}
+	}
+	void move(int p_frame, int p_size) {
+		for (size_t i = 0; i < items.size(); i++) {
+			float x, y;
+			sprite_pos(int(i), p_frame, p_size, x, y);
+			items[i]->final_transform = Transform2D(0, Vector2(x, y));
+		}
+	}
+	void frame() {
+		driver->begin_frame(0.016);
+		driver->set_current_render_target(target);
+		driver->clear_render_target(Color(0, 0, 0, 1));
+		RasterizerCanvasGLES3 *canvas = driver->canvas;
+		canvas->canvas_begin();
+		canvas->canvas_render_items_begin(Color(1, 1, 1, 1), nullptr, Transform2D());
+		canvas->canvas_render_items(items[0], 0, Color(1, 1, 1, 1), nullptr, Transform2D());
+		canvas->canvas_render_items_end();
+		canvas->canvas_end();
+		driver->set_current_render_target(RID());
+		GLLoader::gl.Finish();
+	}
+	void teardown() {
+		for (RasterizerCanvas::Item *item : items) {
+			memdelete(item);
+		}
+		items.clear();
+		driver->storage->free(target);
+		for (RID t : textures) {
+			if (t.is_valid()) {
+				driver->storage->free(t);
+			}
+		}
+		driver->finalize();
+		memdelete(driver);
+		if (settings) {
+			memdelete(settings);
+			settings = nullptr;
+		}
+	}
+};
+
+void BM_Canvas_Batched(benchmark::State &state) {
+	if (!make_context()) {
+		state.SkipWithError("no X display with OpenGL 3.3");
+		return;
+	}
+	const int count = int(state.range(0)), size = int(state.range(1)), textures = int(state.range(2));
+	Ours ours;
+	ours.setup(count, size, textures);
+	int frame = 0;
+	ours.move(frame, size);
+	ours.frame(); // compiles the program variant
+	for (auto _ : state) {
+		ours.move(++frame, size);
+		ours.frame();
+	}
+	ours.driver->begin_frame(0.016);
+	state.counters["draws"] = ours.driver->storage->get_render_info(RedoruRezize::INFO_2D_DRAW_CALLS_IN_FRAME);
+	ours.teardown();
+}
+
+// The batcher's own work for one frame of sprites: filling vertices, no GL.
+struct FillOnly : public RasterizerCanvasBatcher<FillOnly, RasterizerStorageGLES3> {
+	uint32_t flushed = 0;
+	bool batch_state_differs(const RasterizerCanvas::Item *) const { return false; }
+	void batch_apply_state(const RasterizerCanvas::Item *) {}
+	void batch_set_clip_ignore(const RasterizerCanvas::Item *, bool) {}
+	BatchTexture batch_texture_lookup(RID p_texture) {
+		BatchTexture t;
+		t.gl_id = uint32_t(p_texture.get_id());
+		t.valid = true;
+		t.tex_pixel_size[0] = t.tex_pixel_size[1] = 1.0f / 16;
+		return t;
+	}
+	void render_batches() { flushed += bdata.vertex_count; }
+	void run(const std::vector<RasterizerCanvas::Item *> &p_items) {
+		for (RasterizerCanvas::Item *item : p_items) {
+			batch_fill_item(item, Color(1, 1, 1, 1));
+		}
+		batch_flush();
+	}
+	bool batch_vertices_local() const { return false; }
+	FillOnly() { batch_initialize(); }
+};
+
+void BM_Canvas_Fill(benchmark::State &state) {
+	const int count = int(state.range(0));
+	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	std::vector<RasterizerCanvas::Item *> items;
+	for (int i = 0; i < count; i++) {
+		RasterizerCanvas::Item *item = memnew(RasterizerCanvas::Item);
+		RasterizerCanvas::Item::CommandRect *rect = item->alloc_command<RasterizerCanvas::Item::CommandRect>();
+		rect->rect = Rect2(0, 0, 16, 16);
+		rect->modulate = Color(1, 1, 1, 1);
+		float x, y;
+		sprite_pos(i, 0, 16, x, y);
+		item->final_transform = Transform2D(0, Vector2(x, y));
+		items.push_back(item);
+	}
+	FillOnly fill;
+	for (auto _ : state) {
+		fill.run(items);
+		benchmark::DoNotOptimize(fill.flushed);
+	}
+	state.SetItemsProcessed(state.iterations() * count);
+	for (RasterizerCanvas::Item *item : items) {
+		memdelete(item);
+	}
+	if (settings) {
+		memdelete(settings);
+	}
+}
+
+// ---- a naive GL loop: one uniform update and one draw call per sprite ----
+
+const char *NAIVE_VS = "#version 330\nlayout(location=0) in vec2 v; uniform vec4 r; uniform vec2 s; out vec2 uv;\n"
+					   "void main() { uv = v; vec2 p = r.xy + r.zw * v; gl_Position = vec4(p.x * s.x - 1.0, 1.0 - p.y * s.y, 0.0, 1.0); }\n";
+const char *NAIVE_FS = "#version 330\nuniform sampler2D t; in vec2 uv; out vec4 c; void main() { c = texture(t, uv); }\n";
+
+void BM_GL_NaivePerSprite(benchmark::State &state) {
+	if (!make_context()) {
+		state.SkipWithError("no X display with OpenGL 3.3");
+		return;
+	}
+	const GLFunctions &gl = GLLoader::gl;
+	const int count = int(state.range(0)), size = int(state.range(1)), ntex = int(state.range(2));
+	GLuint fbo, color, vbo, vao, tex[4];
+	gl.GenFramebuffers(1, &fbo);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+	gl.GenTextures(1, &color);
+	gl.BindTexture(GL_TEXTURE_2D, color);
+	gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+	gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+	std::vector<uint8_t> pixels(size_t(size) * size * 4, 200);
+	gl.GenTextures(ntex, tex);
+	for (int t = 0; t < ntex; t++) {
+		gl.BindTexture(GL_TEXTURE_2D, tex[t]);
+		gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	}
+	const float quad[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
+	gl.GenBuffers(1, &vbo);
+	gl.BindBuffer(GL_ARRAY_BUFFER, vbo);
+	gl.BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+	gl.GenVertexArrays(1, &vao);
+	gl.BindVertexArray(vao);
+	gl.EnableVertexAttribArray(0);
+	gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+	GLuint program = gl.CreateProgram();
+	const char *sources[2] = { NAIVE_VS, NAIVE_FS };
+	const GLenum stages[2] = { GL_VERTEX_SHADER, GL_FRAGMENT_SHADER };
+	for (int i = 0; i < 2; i++) {
+		GLuint s = gl.CreateShader(stages[i]);
+		gl.ShaderSource(s, 1, &sources[i], nullptr);
+		gl.CompileShader(s);
+		gl.AttachShader(program, s);
+		gl.DeleteShader(s);
+	}
+	gl.LinkProgram(program);
+	gl.UseProgram(program);
+	gl.Uniform2f(gl.GetUniformLocation(program, "s"), 2.0f / W, 2.0f / H);
+	const GLint rect = gl.GetUniformLocation(program, "r");
+	gl.Viewport(0, 0, W, H);
+	gl.Enable(GL_BLEND);
+	gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+	int frame = 0;
+	for (auto _ : state) {
+		frame++;
+		gl.ClearColor(0, 0, 0, 1);
+		gl.Clear(GL_COLOR_BUFFER_BIT);
+		for (int i = 0; i < count; i++) {
+			float x, y;
+			sprite_pos(i, frame, size, x, y);
+			gl.BindTexture(GL_TEXTURE_2D, tex[i % ntex]);
+			gl.Uniform4f(rect, x, y, float(size), float(size));
+			gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+		}
+		gl.Finish();
+	}
+	gl.UseProgram(0);
+	gl.DeleteProgram(program);
+	gl.BindVertexArray(0);
+	gl.DeleteVertexArrays(1, &vao);
+	gl.DeleteBuffers(1, &vbo);
+	gl.DeleteTextures(ntex, tex);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+	gl.DeleteFramebuffers(1, &fbo);
+	gl.DeleteTextures(1, &color);
+	state.counters["draws"] = count;
+}
+
+// ---- SDL2's OpenGL renderer ----
+
+#ifdef QV_BENCH_SDL2
+void BM_SDL2_RenderCopy(benchmark::State &state) {
+	if (!getenv("DISPLAY")) {
+		state.SkipWithError("no X display");
+		return;
+	}
+	const int count = int(state.range(0)), size = int(state.range(1)), ntex = int(state.range(2));
+	SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+	SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+	SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+		state.SkipWithError("SDL video does not start");
+		return;
+	}
+	SDL_Window *sdl_window = SDL_CreateWindow("bench", 0, 0, W, H, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+	SDL_Renderer *renderer = sdl_window ? SDL_CreateRenderer(sdl_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE) : nullptr;
+	if (!renderer) {
+		state.SkipWithError("no SDL OpenGL renderer");
+		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		return;
+	}
+	SDL_Texture *target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, W, H);
+	SDL_Texture *tex[4];
+	std::vector<uint8_t> pixels(size_t(size) * size * 4, 200);
+	for (int t = 0; t < ntex; t++) {
+		tex[t] = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, size, size);
+		SDL_UpdateTexture(tex[t], nullptr, pixels.data(), size * 4);
+		SDL_SetTextureBlendMode(tex[t], SDL_BLENDMODE_BLEND);
+	}
+	typedef void (*Finish)();
+	Finish finish = (Finish)SDL_GL_GetProcAddress("glFinish");
+	SDL_SetRenderTarget(renderer, target);
+	int frame = 0;
+	for (auto _ : state) {
+		frame++;
+		SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+		SDL_RenderClear(renderer);
+		for (int i = 0; i < count; i++) {
+			float x, y;
+			sprite_pos(i, frame, size, x, y);
+			const SDL_Rect dst = { int(x), int(y), size, size };
+			SDL_RenderCopy(renderer, tex[i % ntex], nullptr, &dst);
+		}
+		SDL_RenderFlush(renderer);
+		finish();
+	}
+	for (int t = 0; t < ntex; t++) {
+		SDL_DestroyTexture(tex[t]);
+	}
+	SDL_DestroyTexture(target);
+	SDL_DestroyRenderer(renderer);
+	SDL_DestroyWindow(sdl_window);
+	SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+#else
+void BM_SDL2_RenderCopy(benchmark::State &state) {
+	state.SkipWithError("built without libsdl2-dev (scripts/install-deps.sh --timing)");
+}
+#endif
+
+void sprite_args(benchmark::internal::Benchmark *b) {
+	for (int count : { 1000, 10000, 50000 }) {
+		for (int size : { 16, 64 }) {
+			for (int textures : { 1, 4 }) {
+				b->Args({ count, size, textures });
+			}
+		}
+	}
+	b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+} // namespace
+
+BENCHMARK(BM_Canvas_Batched)->Apply(sprite_args);
+BENCHMARK(BM_GL_NaivePerSprite)->Apply(sprite_args);
+BENCHMARK(BM_SDL2_RenderCopy)->Apply(sprite_args);
+BENCHMARK(BM_Canvas_Fill)->Arg(10000);
+
+QV_BENCH_RATIO("BM_Canvas_Batched", "BM_GL_NaivePerSprite");
+QV_BENCH_RATIO("BM_Canvas_Batched", "BM_SDL2_RenderCopy");

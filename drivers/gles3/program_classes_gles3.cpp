@@ -1,0 +1,43 @@
+#include "drivers/gles3/program_classes_gles3.h"
+
+#include "drivers/gles3/shaders/canvas.glsl.inc"
+#include "drivers/gles3/shaders/copy.glsl.inc"
+
+static const char *const CANVAS_CONDITIONALS[] = {
+	"#define USE_TEXTURE_RECT\n",
+};
+static const char *const CANVAS_UNIFORMS[] = {
+	"projection_matrix",
+	"modelview_matrix",
+	"extra_matrix",
+	"final_modulate",
+	"color_texpixel_size",
+	"screen_pixel_size",
+	"time",
+	"dst_rect",
+	"src_rect",
+	"color_texture",
+};
+static_assert(sizeof(CANVAS_CONDITIONALS) / sizeof(CANVAS_CONDITIONALS[0]) == CanvasShaderGLES3::CONDITIONAL_MAX, "One define per conditional.");
+static_assert(sizeof(CANVAS_UNIFORMS) / sizeof(CANVAS_UNIFORMS[0]) == CanvasShaderGLES3::UNIFORM_MAX, "One name per uniform.");
+
+void CanvasShaderGLES3::init() {
+	setup(CANVAS_CONDITIONALS, CONDITIONAL_MAX, CANVAS_UNIFORMS, UNIFORM_MAX, CANVAS_VERTEX_CODE, CANVAS_FRAGMENT_CODE, "CanvasShaderGLES3");
+}
+
+static const char *const COPY_CONDITIONALS[] = {
+	"#define USE_MULTIPLIER\n",
+	"#define USE_NO_ALPHA\n",
+};
+static const char *const COPY_UNIFORMS[] = {
+	"dst_rect",
+	"src_rect",
+	"multiplier",
+	"source",
+};
+static_assert(sizeof(COPY_CONDITIONALS) / sizeof(COPY_CONDITIONALS[0]) == CopyShaderGLES3::CONDITIONAL_MAX, "One define per conditional.");
+static_assert(sizeof(COPY_UNIFORMS) / sizeof(COPY_UNIFORMS[0]) == CopyShaderGLES3::UNIFORM_MAX, "One name per uniform.");
+
+void CopyShaderGLES3::init() {
+	setup(COPY_CONDITIONALS, CONDITIONAL_MAX, COPY_UNIFORMS, UNIFORM_MAX, COPY_VERTEX_CODE, COPY_FRAGMENT_CODE, "CopyShaderGLES3");
+}

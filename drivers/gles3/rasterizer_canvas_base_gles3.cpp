@@ -1,0 +1,204 @@
+#include "drivers/gles3/rasterizer_canvas_base_gles3.h"
+
+#include "core/os/os.h"
+#include "drivers/gles_common/rasterizer_canvas_batcher.h"
+
+void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
+	const GLFunctions &gl = GLLoader::gl;
+	state.canvas_shader.init();
+	state.copy_shader.init();
+
+	static const float QUAD[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
+	gl.GenBuffers(1, &quad_buffer);
+	gl.BindBuffer(GL_ARRAY_BUFFER, quad_buffer);
+	gl.BufferData(GL_ARRAY_BUFFER, sizeof(QUAD), QUAD, GL_STATIC_DRAW);
+	gl.GenVertexArrays(1, &quad_array);
+	gl.BindVertexArray(quad_array);
+	gl.EnableVertexAttribArray(0);
+	gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+	// The constant colour and uv the canvas program reads without arrays.
+	gl.VertexAttrib4f(3, 1, 1, 1, 1);
+	gl.VertexAttrib4f(4, 0, 0, 0, 0);
+
+	batch_vertex_buffer_vertices = p_vertex_capacity;
+	gl.GenBuffers(1, &batch_vertex_buffer);
+	gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
+	gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(p_vertex_capacity) * sizeof(BatchVertexColored), nullptr, GL_DYNAMIC_DRAW);
+
+	// Quad indices up to the 16-bit limit: a flush never holds more quads.
+	const uint32_t quads = MIN(p_vertex_capacity / 4, 16384u);
+	LocalVector<uint16_t, uint32_t> indices;
+	indices.resize(quads * 6);
+	for (uint32_t q = 0; q < quads; q++) {
+		const uint16_t b = uint16_t(q * 4);
+		const uint16_t quad[6] = { b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3) };
+		memcpy(&indices[q * 6], quad, sizeof(quad));
+	}
+	gl.GenVertexArrays(1, &batch_vertex_array);
+	gl.BindVertexArray(batch_vertex_array);
+	gl.GenBuffers(1, &batch_index_buffer);
+	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer);
+	gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.ptr(), GL_STATIC_DRAW);
+	gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
+	gl.EnableVertexAttribArray(0);
+	gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(BatchVertexColored), (void *)offsetof(BatchVertexColored, pos));
+	gl.EnableVertexAttribArray(4);
+	gl.VertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, sizeof(BatchVertexColored), (void *)offsetof(BatchVertexColored, uv));
+	gl.EnableVertexAttribArray(3);
+	gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(BatchVertexColored), (void *)offsetof(BatchVertexColored, col));
+	gl.BindVertexArray(0);
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void RasterizerCanvasBaseGLES3::finalize() {
+	const GLFunctions &gl = GLLoader::gl;
+	const GLuint buffers[3] = { quad_buffer, batch_vertex_buffer, batch_index_buffer };
+	gl.DeleteBuffers(3, buffers);
+	const GLuint arrays[2] = { quad_array, batch_vertex_array };
+	gl.DeleteVertexArrays(2, arrays);
+	quad_buffer = batch_vertex_buffer = batch_index_buffer = quad_array = batch_vertex_array = 0;
+	state.canvas_shader.finalize();
+	state.copy_shader.finalize();
+}
+
+void RasterizerCanvasBaseGLES3::_set_projection(float p_width, float p_height, bool p_flip_y) {
+	// Canvas pixels (y down) to clip space; a flipped target has y up.
+	float *m = state.projection;
+	for (int i = 0; i < 16; i++) {
+		m[i] = 0;
+	}
+	m[0] = 2.0f / p_width;
+	m[5] = p_flip_y ? 2.0f / p_height : -2.0f / p_height;
+	m[10] = 1;
+	m[12] = -1;
+	m[13] = p_flip_y ? -1 : 1;
+	m[15] = 1;
+}
+
+void RasterizerCanvasBaseGLES3::_upload_projection() {
+	const GLFunctions &gl = GLLoader::gl;
+	static const float IDENTITY[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+	CanvasShaderGLES3 &shader = state.canvas_shader;
+	gl.UniformMatrix4fv(shader.get_uniform(CanvasShaderGLES3::PROJECTION_MATRIX), 1, GL_FALSE, state.projection);
+	gl.UniformMatrix4fv(shader.get_uniform(CanvasShaderGLES3::MODELVIEW_MATRIX), 1, GL_FALSE, IDENTITY);
+	gl.UniformMatrix4fv(shader.get_uniform(CanvasShaderGLES3::EXTRA_MATRIX), 1, GL_FALSE, IDENTITY);
+	gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::FINAL_MODULATE), 1, 1, 1, 1);
+	gl.Uniform1f(shader.get_uniform(CanvasShaderGLES3::TIME), storage->frame.time[0]);
+	gl.Uniform2f(shader.get_uniform(CanvasShaderGLES3::SCREEN_PIXEL_SIZE), 1.0f / state.target_size.x, 1.0f / state.target_size.y);
+	gl.Uniform1i(shader.get_uniform(CanvasShaderGLES3::COLOR_TEXTURE), 0);
+}
+
+void RasterizerCanvasBaseGLES3::set_blend_mix() {
+	const GLFunctions &gl = GLLoader::gl;
+	gl.Enable(GL_BLEND);
+	gl.BlendEquation(GL_FUNC_ADD);
+	if (state.target_transparent) {
+		gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+	} else {
+		gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+	}
+}
+
+void RasterizerCanvasBaseGLES3::canvas_begin() {
+	const GLFunctions &gl = GLLoader::gl;
+	RasterizerStorageGLES3::RenderTarget *rt = storage->frame.current_rt;
+	if (rt) {
+		gl.BindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
+		state.target_size = Size2(rt->width, rt->height);
+		state.target_transparent = rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT];
+		state.target_vflip = rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_VFLIP];
+	} else {
+		gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
+		state.target_size = OS::get_singleton() ? OS::get_singleton()->get_window_size() : Size2(1, 1);
+		state.target_transparent = false;
+		state.target_vflip = false;
+	}
+	state.target_size.x = MAX(state.target_size.x, 1.0f);
+	state.target_size.y = MAX(state.target_size.y, 1.0f);
+	gl.Viewport(0, 0, GLsizei(state.target_size.x), GLsizei(state.target_size.y));
+	if (rt && storage->frame.clear_pending) {
+		const Color &c = storage->frame.clear_color;
+		gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+		gl.ClearColor(c.r, c.g, c.b, state.target_transparent ? c.a : 1.0f);
+		gl.Clear(GL_COLOR_BUFFER_BIT);
+		storage->frame.clear_pending = false;
+	}
+	reset_canvas();
+	_set_projection(state.target_size.x, state.target_size.y, state.target_vflip);
+	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_TEXTURE_RECT, false);
+	state.canvas_shader.set_custom_shader(0);
+	state.canvas_shader.bind();
+	_upload_projection();
+}
+
+void RasterizerCanvasBaseGLES3::canvas_end() {
+	const GLFunctions &gl = GLLoader::gl;
+	gl.BindVertexArray(0);
+	gl.Disable(GL_SCISSOR_TEST);
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.BindTexture(GL_TEXTURE_2D, 0);
+}
+
+void RasterizerCanvasBaseGLES3::reset_canvas() {
+	const GLFunctions &gl = GLLoader::gl;
+	gl.Disable(GL_CULL_FACE);
+	gl.Disable(GL_DEPTH_TEST);
+	gl.Disable(GL_SCISSOR_TEST);
+	gl.DepthMask(GL_FALSE);
+	set_blend_mix();
+}
+
+void RasterizerCanvasBaseGLES3::draw_generic_textured_rect(const Rect2 &p_rect, const Rect2 &p_src) {
+	const GLFunctions &gl = GLLoader::gl;
+	CanvasShaderGLES3 &shader = state.canvas_shader;
+	shader.set_conditional(CanvasShaderGLES3::USE_TEXTURE_RECT, true);
+	shader.set_custom_shader(0);
+	if (shader.bind()) {
+		_upload_projection();
+		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::DST_RECT), p_rect.position.x, p_rect.position.y, p_rect.size.x, p_rect.size.y);
+		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::SRC_RECT), p_src.position.x, p_src.position.y, p_src.size.x, p_src.size.y);
+		gl.BindVertexArray(quad_array);
+		gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+		gl.BindVertexArray(0);
+		storage->info.current_counts.draw_calls_2d++;
+	}
+	shader.set_conditional(CanvasShaderGLES3::USE_TEXTURE_RECT, false);
+}
+
+RID RasterizerCanvasBaseGLES3::light_internal_create() {
+	return light_internal_owner.make_rid(light_internal_owner.create());
+}
+
+void RasterizerCanvasBaseGLES3::light_internal_free(RID p_rid) {
+	light_internal_owner.free(p_rid);
+}
+
+void RasterizerCanvasBaseGLES3::draw_window_margins(int *p_margins, RID *p_margin_textures) {
+	// Black bars of a kept aspect: drawn on the window around the viewport.
+	const GLFunctions &gl = GLLoader::gl;
+	if (!p_margins || !OS::get_singleton()) {
+		return;
+	}
+	if (!p_margins[0] && !p_margins[1] && !p_margins[2] && !p_margins[3]) {
+		return;
+	}
+	const Size2 window = OS::get_singleton()->get_window_size();
+	gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
+	gl.Viewport(0, 0, GLsizei(window.x), GLsizei(window.y));
+	gl.Enable(GL_SCISSOR_TEST);
+	gl.ClearColor(0, 0, 0, 1);
+	const int rects[4][4] = {
+		{ 0, 0, p_margins[0], int(window.y) },
+		{ 0, int(window.y) - p_margins[1], int(window.x), p_margins[1] },
+		{ int(window.x) - p_margins[2], 0, p_margins[2], int(window.y) },
+		{ 0, 0, int(window.x), p_margins[3] },
+	};
+	for (const auto &r : rects) {
+		if (r[2] > 0 && r[3] > 0) {
+			gl.Scissor(r[0], r[1], r[2], r[3]);
+			gl.Clear(GL_COLOR_BUFFER_BIT);
+		}
+	}
+	gl.Disable(GL_SCISSOR_TEST);
+}

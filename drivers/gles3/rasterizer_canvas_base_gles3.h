@@ -1,0 +1,63 @@
+#ifndef QV_RASTERIZER_CANVAS_BASE_GLES3_H
+#define QV_RASTERIZER_CANVAS_BASE_GLES3_H
+
+// RasterizerCanvasBaseGLES3: the GL state of the 2D renderer: its programs,
+// the unit quad, the batch vertex buffer and vertex array, the projection
+// of the current target, and the frame begin and end of a canvas pass
+// (binding the target, serving its pending clear). Item drawing is the
+// derived RasterizerCanvasGLES3.
+//
+// GL thread only; initialize() after the storage's, finalize() before the
+// context goes.
+
+#include "drivers/gles3/program_classes_gles3.h"
+#include "drivers/gles3/rasterizer_storage_gles3.h"
+
+class RasterizerCanvasBaseGLES3 : public RasterizerCanvas {
+public:
+	RasterizerStorageGLES3 *storage = nullptr;
+
+	struct State {
+		CanvasShaderGLES3 canvas_shader;
+		CopyShaderGLES3 copy_shader;
+		float projection[16] = {}; // of the current target, column-major
+		Size2 target_size; // pixels of the current target
+		bool target_transparent = false;
+		bool target_vflip = false;
+	} state;
+
+	GLuint quad_buffer = 0; // the unit quad, 4 corners
+	GLuint quad_array = 0;
+	GLuint batch_vertex_buffer = 0; // BatchVertexColored, the batcher's capacity
+	GLuint batch_index_buffer = 0; // 16-bit quad indices 4q, 4q+1, 4q+2, 4q, 4q+2, 4q+3
+	GLuint batch_vertex_array = 0;
+	uint32_t batch_vertex_buffer_vertices = 0;
+
+	RID_Owner<RID_Data> light_internal_owner;
+
+	void initialize(uint32_t p_vertex_capacity);
+	void finalize();
+
+	// Draws the texture bound to unit 0 over a rect of the current target
+	// (pixels, y down), sampling p_src (texture space 0..1).
+	void draw_generic_textured_rect(const Rect2 &p_rect, const Rect2 &p_src);
+	// The blend functions of normal alpha mixing for the current target: an
+	// opaque target keeps its alpha, a transparent one accumulates it.
+	void set_blend_mix();
+
+	RID light_internal_create() override;
+	void light_internal_update(RID p_rid, Light *p_light) override {}
+	void light_internal_free(RID p_rid) override;
+	void canvas_begin() override;
+	void canvas_end() override;
+	void canvas_debug_viewport_shadows(Light *p_lights_with_shadow) override {}
+	void canvas_light_shadow_buffer_update(RID p_buffer, const Transform2D &p_light_xform, int p_light_mask, float p_near, float p_far, LightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) override {}
+	void reset_canvas() override;
+	void draw_window_margins(int *p_margins, RID *p_margin_textures) override;
+
+protected:
+	void _set_projection(float p_width, float p_height, bool p_flip_y);
+	void _upload_projection();
+};
+
+#endif // QV_RASTERIZER_CANVAS_BASE_GLES3_H

@@ -1,0 +1,260 @@
+#include "drivers/gles3/rasterizer_canvas_gles3.h"
+
+void RasterizerCanvasGLES3::initialize() {
+	batch_initialize();
+	RasterizerCanvasBaseGLES3::initialize(batch_vertex_capacity());
+	storage->canvas_shader = &state.canvas_shader;
+}
+
+void RasterizerCanvasGLES3::finalize() {
+	RasterizerCanvasBaseGLES3::finalize();
+}
+
+BatchTexture RasterizerCanvasGLES3::batch_texture_lookup(RID p_texture) {
+	BatchTexture tex;
+	RasterizerStorageGLES3::Texture *texture = nullptr;
+	tex.gl_id = storage->texture_bind_id(p_texture, &texture);
+	if (texture && texture->active && texture->width && texture->height) {
+		tex.valid = true;
+		tex.tex_pixel_size[0] = 1.0f / texture->width;
+		tex.tex_pixel_size[1] = 1.0f / texture->height;
+		tex.repeat_ok = texture->flags & (RedoruRezize::TEXTURE_FLAG_REPEAT | RedoruRezize::TEXTURE_FLAG_MIRRORED_REPEAT);
+	}
+	return tex;
+}
+
+bool RasterizerCanvasGLES3::batch_state_differs(const Item *p_item) const {
+	const bool clip = p_item->final_clip_owner != nullptr;
+	// Local vertices carry one item's transform in the program: never shared.
+	if (clip != item_state.clip || item_state.clip_ignore || item_state.local || _item_material(p_item) != item_state.material) {
+		return true;
+	}
+	return clip && p_item->final_clip_owner->final_clip_rect != item_state.clip_rect;
+}
+
+void RasterizerCanvasGLES3::_apply_scissor() {
+	const GLFunctions &gl = GLLoader::gl;
+	if (!item_state.clip || item_state.clip_ignore) {
+		gl.Disable(GL_SCISSOR_TEST);
+		return;
+	}
+	const Rect2 &r = item_state.clip_rect;
+	// GL's scissor origin is the bottom-left; canvas rects are y down
+	// unless the target is flipped.
+	int y = int(state.target_size.y - (r.position.y + r.size.y));
+	if (state.target_vflip) {
+		y = int(r.position.y);
+	}
+	gl.Enable(GL_SCISSOR_TEST);
+	gl.Scissor(int(r.position.x), y, MAX(int(r.size.x), 0), MAX(int(r.size.y), 0));
+}
+
+void RasterizerCanvasGLES3::batch_apply_state(const Item *p_item) {
+	item_state.clip = p_item->final_clip_owner != nullptr;
+	item_state.clip_rect = item_state.clip ? p_item->final_clip_owner->final_clip_rect : Rect2();
+	item_state.clip_ignore = false;
+	_apply_scissor();
+	_apply_material(p_item);
+}
+
+void RasterizerCanvasGLES3::_apply_blend_mode(int p_mode) {
+	const GLFunctions &gl = GLLoader::gl;
+	typedef RasterizerStorageGLES3 S;
+	if (p_mode == S::BLEND_MODE_MIX) {
+		set_blend_mix();
+		return;
+	}
+	if (p_mode == S::BLEND_MODE_DISABLED) {
+		gl.Disable(GL_BLEND);
+		return;
+	}
+	// Colour factors by mode; the alpha of an opaque target stays (ZERO, ONE).
+	struct Row {
+		GLenum equation, src, dst, src_alpha, dst_alpha;
+	};
+	static const Row ROWS[] = {
+		{ GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA }, // mix
+		{ GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE, GL_SRC_ALPHA, GL_ONE }, // add
+		{ GL_FUNC_REVERSE_SUBTRACT, GL_SRC_ALPHA, GL_ONE, GL_SRC_ALPHA, GL_ONE }, // sub
+		{ GL_FUNC_ADD, GL_DST_COLOR, GL_ZERO, GL_DST_ALPHA, GL_ZERO }, // mul
+		{ GL_FUNC_ADD, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA }, // premultiplied alpha
+	};
+	const Row &r = ROWS[p_mode];
+	gl.Enable(GL_BLEND);
+	gl.BlendEquation(r.equation);
+	if (state.target_transparent) {
+		gl.BlendFuncSeparate(r.src, r.dst, r.src_alpha, r.dst_alpha);
+	} else {
+		gl.BlendFuncSeparate(r.src, r.dst, GL_ZERO, GL_ONE);
+	}
+}
+
+// Sets a uniform of a material from its value (or the shader's default).
+static void _set_material_uniform(GLint p_location, ShaderLanguage::DataType p_type, const Variant &p_value) {
+	if (p_location < 0 || p_value.get_type() == Variant::NIL) {
+		return;
+	}
+	const GLFunctions &gl = GLLoader::gl;
+	typedef ShaderLanguage SL;
+	switch (p_type) {
+		case SL::TYPE_BOOL:
+		case SL::TYPE_INT:
+		case SL::TYPE_UINT:
+			gl.Uniform1i(p_location, int(p_value));
+			break;
+		case SL::TYPE_FLOAT:
+			gl.Uniform1f(p_location, float(p_value));
+			break;
+		case SL::TYPE_VEC2: {
+			const Vector2 v = p_value;
+			gl.Uniform2f(p_location, v.x, v.y);
+		} break;
+		case SL::TYPE_VEC3: {
+			if (p_value.get_type() == Variant::COLOR) {
+				const Color c = p_value;
+				gl.Uniform3f(p_location, c.r, c.g, c.b);
+			} else {
+				const Vector3 v = p_value;
+				gl.Uniform3f(p_location, v.x, v.y, v.z);
+			}
+		} break;
+		case SL::TYPE_VEC4: {
+			const Color c = p_value;
+			gl.Uniform4f(p_location, c.r, c.g, c.b, c.a);
+		} break;
+		default:
+			// Matrices and integer vectors are not set from materials yet.
+			break;
+	}
+}
+
+void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
+	const GLFunctions &gl = GLLoader::gl;
+	CanvasShaderGLES3 &shader = state.canvas_shader;
+	item_state.material = _item_material(p_item);
+	item_state.shader = storage->get_canvas_shader_of_material(item_state.material);
+	item_state.local = item_state.shader && item_state.shader->uses_vertex;
+	shader.set_custom_shader(item_state.shader ? item_state.shader->custom_code_id : 0);
+	if (!shader.bind()) {
+		return;
+	}
+	_upload_projection();
+	if (item_state.local) {
+		const Transform2D &t = p_item->final_transform;
+		const float m[16] = { t.elements[0].x, t.elements[0].y, 0, 0, t.elements[1].x, t.elements[1].y, 0, 0, 0, 0, 1, 0, t.elements[2].x, t.elements[2].y, 0, 1 };
+		gl.UniformMatrix4fv(shader.get_uniform(CanvasShaderGLES3::MODELVIEW_MATRIX), 1, GL_FALSE, m);
+	}
+	if (!item_state.shader) {
+		set_blend_mix();
+		return;
+	}
+	const ShaderCompilerGLES3::GeneratedCode &gen = item_state.shader->gen;
+	for (int i = 0; i < gen.uniform_source_names.size(); i++) {
+		const Variant value = storage->material_get_param(item_state.material, gen.uniform_source_names[i]);
+		_set_material_uniform(shader.get_custom_uniform(i), gen.uniform_types[i], value.get_type() != Variant::NIL ? value : gen.uniform_defaults[i]);
+	}
+	for (int i = 0; i < gen.texture_uniform_names.size(); i++) {
+		const RID texture = storage->material_get_param(item_state.material, gen.texture_uniform_names[i]);
+		gl.ActiveTexture(GL_TEXTURE1 + i);
+		gl.BindTexture(GL_TEXTURE_2D, storage->texture_bind_id(texture));
+	}
+	gl.ActiveTexture(GL_TEXTURE0);
+	_apply_blend_mode(item_state.shader->blend_mode);
+}
+
+void RasterizerCanvasGLES3::batch_set_clip_ignore(const Item *p_item, bool p_ignore) {
+	item_state.clip_ignore = p_ignore;
+	_apply_scissor();
+}
+
+void RasterizerCanvasGLES3::render_batches() {
+	const GLFunctions &gl = GLLoader::gl;
+	CanvasShaderGLES3 &shader = state.canvas_shader;
+	if (!shader.bind()) {
+		return;
+	}
+	// Orphan the buffer, then fill the part this flush uses: the driver
+	// never waits for the draws of the previous flush.
+	gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
+	gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch_vertex_buffer_vertices) * sizeof(BatchVertexColored), nullptr, GL_DYNAMIC_DRAW);
+	gl.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bdata.vertex_count) * sizeof(BatchVertexColored), bdata.vertices.ptr());
+	gl.BindVertexArray(batch_vertex_array);
+	gl.ActiveTexture(GL_TEXTURE0);
+
+	const GLint texpixel = shader.get_uniform(CanvasShaderGLES3::COLOR_TEXPIXEL_SIZE);
+	GLuint bound_texture = ~0u;
+	float pixel_size[2] = { -1, -1 };
+	for (uint32_t i = 0; i < bdata.batches.size(); i++) {
+		const Batch &b = bdata.batches[i];
+		if (b.gl_texture != bound_texture) {
+			gl.BindTexture(GL_TEXTURE_2D, b.gl_texture);
+			bound_texture = b.gl_texture;
+		}
+		// A uniform change costs the driver a state validation: only on a change.
+		if (b.tex_pixel_size[0] != pixel_size[0] || b.tex_pixel_size[1] != pixel_size[1]) {
+			pixel_size[0] = b.tex_pixel_size[0];
+			pixel_size[1] = b.tex_pixel_size[1];
+			gl.Uniform2f(texpixel, pixel_size[0], pixel_size[1]);
+		}
+		if (b.tile) {
+			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+		}
+		switch (b.type) {
+			case BTYPE_RECT:
+				// Quad batches start on a multiple of 4 only by chance: the
+				// base vertex moves the shared index list onto them. The
+				// range spares the driver reading the indices back for
+				// their bounds, which stalls it until earlier draws end.
+				gl.DrawRangeElementsBaseVertex(GL_TRIANGLES, 0, b.num_verts - 1, GLsizei(b.num_verts / 4 * 6), GL_UNSIGNED_SHORT, nullptr, GLint(b.first_vert));
+				break;
+			case BTYPE_TRIANGLES:
+				gl.DrawArrays(GL_TRIANGLES, GLint(b.first_vert), GLsizei(b.num_verts));
+				break;
+			case BTYPE_LINES:
+				gl.DrawArrays(GL_LINES, GLint(b.first_vert), GLsizei(b.num_verts));
+				break;
+			case BTYPE_POINTS:
+				gl.DrawArrays(GL_POINTS, GLint(b.first_vert), GLsizei(b.num_verts));
+				break;
+		}
+		if (b.tile) {
+			// Back to the clamp every texture drawn with a tile here has.
+			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+		}
+		storage->info.current_counts.draw_calls_2d++;
+	}
+	gl.BindVertexArray(0);
+}
+
+void RasterizerCanvasGLES3::canvas_begin() {
+	RasterizerCanvasBaseGLES3::canvas_begin();
+	item_state = ItemState();
+	state.canvas_shader.set_custom_shader(0);
+	bdata.vertex_count = 0;
+	bdata.batches.clear();
+}
+
+void RasterizerCanvasGLES3::canvas_end() {
+	batch_flush();
+	RasterizerCanvasBaseGLES3::canvas_end();
+}
+
+void RasterizerCanvasGLES3::canvas_render_items_begin(const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
+	canvas_modulate = p_modulate;
+}
+
+void RasterizerCanvasGLES3::canvas_render_items_end() {
+	batch_flush();
+}
+
+void RasterizerCanvasGLES3::canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
+	for (Item *ci = p_item_list; ci; ci = ci->next) {
+		storage->info.current_counts.items_2d++;
+		if (ci->commands.size() == 0) {
+			continue;
+		}
+		batch_fill_item(ci, p_modulate);
+	}
+}

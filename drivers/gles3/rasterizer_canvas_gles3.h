@@ -1,0 +1,58 @@
+#ifndef QV_RASTERIZER_CANVAS_GLES3_H
+#define QV_RASTERIZER_CANVAS_GLES3_H
+
+// RasterizerCanvasGLES3: draws the canvas items of a pass through the
+// batcher: items join into shared vertex flushes while their clip rect and
+// blend state match; each flush is one buffer upload and one draw call per
+// run of one texture and primitive kind.
+//
+// GL thread only, between canvas_begin and canvas_end of a pass.
+
+#include "drivers/gles3/rasterizer_canvas_base_gles3.h"
+#include "drivers/gles_common/rasterizer_canvas_batcher.h"
+
+class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public RasterizerCanvasBatcher<RasterizerCanvasGLES3, RasterizerStorageGLES3> {
+	friend class RasterizerCanvasBatcher<RasterizerCanvasGLES3, RasterizerStorageGLES3>;
+	typedef RasterizerCanvas::Item Item;
+
+	// The GL state the current flush draws with.
+	struct ItemState {
+		bool clip = false;
+		Rect2 clip_rect;
+		bool clip_ignore = false;
+		RID material;
+		const RasterizerStorageGLES3::Shader *shader = nullptr;
+		bool local = false; // vertices in item space, transformed by the program
+	} item_state;
+	Color canvas_modulate = Color(1, 1, 1, 1);
+
+	// Batcher hooks.
+	bool batch_state_differs(const Item *p_item) const;
+	void batch_apply_state(const Item *p_item);
+	void batch_set_clip_ignore(const Item *p_item, bool p_ignore);
+	BatchTexture batch_texture_lookup(RID p_texture);
+	void render_batches();
+
+	void _apply_scissor();
+	void _apply_blend_mode(int p_mode);
+	void _apply_material(const Item *p_item);
+	bool batch_vertices_local() const { return item_state.local; }
+	static RID _item_material(const Item *p_item) {
+		const Item *owner = p_item->material_owner ? p_item->material_owner : p_item;
+		return owner->material;
+	}
+
+public:
+	void initialize();
+	void finalize();
+
+	void canvas_begin() override;
+	void canvas_end() override;
+	void canvas_render_items_begin(const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
+	void canvas_render_items_end() override;
+	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
+
+	const BatchData &get_batch_data() const { return bdata; }
+};
+
+#endif // QV_RASTERIZER_CANVAS_GLES3_H

@@ -1,0 +1,585 @@
+#include "drivers/gles3/rasterizer_storage_gles3.h"
+
+#include "core/config/project_settings.h"
+#include "core/string/ustring.h"
+
+GLuint RasterizerStorageGLES3::system_fbo = 0;
+
+#define GL_TEXTURE_MAX_ANISOTROPY_EXT 0x84FE
+#define GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT 0x84FF
+#define GL_COMPRESSED_RGB_S3TC_DXT1_EXT 0x83F0
+
+// ---- formats ----
+
+// One row per image format the renderer can sample, indexed by the format's
+// number. Single-channel and two-channel formats are swizzled to read as
+// luminance (and alpha) the way the image class defines them.
+namespace {
+struct FormatRow {
+	Image::Format format;
+	GLenum internal_format;
+	GLenum format_gl;
+	GLenum type;
+	bool compressed;
+	GLint swizzle[4]; // what the sampler returns for r, g, b, a
+};
+const FormatRow FORMAT_ROWS[] = {
+	{ Image::FORMAT_L8, GL_R8, GL_RED, GL_UNSIGNED_BYTE, false, { GL_RED, GL_RED, GL_RED, GL_ONE } },
+	{ Image::FORMAT_LA8, GL_RG8, GL_RG, GL_UNSIGNED_BYTE, false, { GL_RED, GL_RED, GL_RED, GL_GREEN } },
+	{ Image::FORMAT_R8, GL_R8, GL_RED, GL_UNSIGNED_BYTE, false, { GL_RED, GL_ZERO, GL_ZERO, GL_ONE } },
+	{ Image::FORMAT_RG8, GL_RG8, GL_RG, GL_UNSIGNED_BYTE, false, { GL_RED, GL_GREEN, GL_ZERO, GL_ONE } },
+	{ Image::FORMAT_RGB8, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, false, { GL_RED, GL_GREEN, GL_BLUE, GL_ONE } },
+	{ Image::FORMAT_RGBA8, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false, { GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA } },
+	{ Image::FORMAT_DXT1, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, GL_RGBA, GL_UNSIGNED_BYTE, true, { GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA } },
+};
+
+const FormatRow *_format_row(Image::Format p_format) {
+	for (const FormatRow &row : FORMAT_ROWS) {
+		if (row.format == p_format) {
+			return &row;
+		}
+	}
+	return nullptr;
+}
+} // namespace
+
+bool RasterizerStorageGLES3::get_format_info(Image::Format p_format, FormatInfo &r_info) const {
+	const FormatRow *row = _format_row(p_format);
+	if (!row || (row->compressed && !config.s3tc_supported)) {
+		return false;
+	}
+	r_info = { row->internal_format, row->format_gl, row->type, row->compressed };
+	return true;
+}
+
+// ---- set-up ----
+
+static GLuint _make_solid_texture(const GLFunctions &gl, const uint8_t p_rgba[4]) {
+	GLuint id = 0;
+	gl.GenTextures(1, &id);
+	gl.BindTexture(GL_TEXTURE_2D, id);
+	gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, p_rgba);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	return id;
+}
+
+void RasterizerStorageGLES3::initialize() {
+	const GLFunctions &gl = GLLoader::gl;
+	gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &config.max_texture_size);
+	gl.GetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &config.max_texture_image_units);
+	config.s3tc_supported = GLLoader::has_extension("GL_EXT_texture_compression_s3tc");
+	config.bptc_supported = GLLoader::has_extension("GL_ARB_texture_compression_bptc");
+	config.debug_output_supported = GLLoader::has_extension("GL_ARB_debug_output") || GLLoader::get_version() >= 43;
+	config.support_anisotropic_filter = GLLoader::has_extension("GL_EXT_texture_filter_anisotropic");
+	if (config.support_anisotropic_filter) {
+		GLfloat max_level = 1;
+		gl.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_level);
+		ProjectSettings *settings = ProjectSettings::get_singleton();
+		const float wanted = settings && settings->has_setting("rendering/quality/filters/anisotropic_filter_level") ? float(int(settings->get("rendering/quality/filters/anisotropic_filter_level"))) : 4.0f;
+		config.anisotropic_level = MIN(MAX(wanted, 1.0f), max_level);
+	}
+
+	const uint8_t white[4] = { 255, 255, 255, 255 };
+	const uint8_t black[4] = { 0, 0, 0, 255 };
+	const uint8_t normal[4] = { 128, 128, 255, 255 };
+	resources.white_tex = _make_solid_texture(gl, white);
+	resources.black_tex = _make_solid_texture(gl, black);
+	resources.normal_tex = _make_solid_texture(gl, normal);
+	gl.BindTexture(GL_TEXTURE_2D, 0);
+	frame.clear_color = Color(0, 0, 0, 1);
+}
+
+void RasterizerStorageGLES3::finalize() {
+	const GLFunctions &gl = GLLoader::gl;
+	GLuint ids[3] = { resources.white_tex, resources.black_tex, resources.normal_tex };
+	if (ids[0]) {
+		gl.DeleteTextures(3, ids);
+	}
+	resources = Resources();
+}
+
+RasterizerStorageGLES3::~RasterizerStorageGLES3() {
+	// Records still alive at the end lose their GL names with the context;
+	// their RIDs are freed by the owners' own destructors.
+}
+
+// ---- textures ----
+
+RID RasterizerStorageGLES3::texture_create() {
+	Texture *texture = texture_owner.create();
+	GLLoader::gl.GenTextures(1, &texture->tex_id);
+	return texture_owner.make_rid(texture);
+}
+
+void RasterizerStorageGLES3::_texture_apply_sampler(Texture *p_texture) {
+	const GLFunctions &gl = GLLoader::gl;
+	const GLenum target = p_texture->target;
+	const uint32_t flags = p_texture->flags;
+	const bool use_mipmaps = (flags & RedoruRezize::TEXTURE_FLAG_MIPMAPS) && p_texture->mipmaps_ready;
+	const bool filter = flags & RedoruRezize::TEXTURE_FLAG_FILTER;
+	GLenum min_filter = filter ? GL_LINEAR : GL_NEAREST;
+	if (use_mipmaps) {
+		min_filter = filter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+	}
+	gl.TexParameteri(target, GL_TEXTURE_MIN_FILTER, min_filter);
+	gl.TexParameteri(target, GL_TEXTURE_MAG_FILTER, filter ? GL_LINEAR : GL_NEAREST);
+	GLenum wrap = GL_CLAMP_TO_EDGE;
+	if (flags & RedoruRezize::TEXTURE_FLAG_MIRRORED_REPEAT) {
+		wrap = GL_MIRRORED_REPEAT;
+	} else if (flags & RedoruRezize::TEXTURE_FLAG_REPEAT) {
+		wrap = GL_REPEAT;
+	}
+	// The wrap goes on the texture's own target: a 2D-array or 3D texture
+	// never edits whatever 2D texture the unit also holds.
+	gl.TexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
+	gl.TexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
+	if (config.support_anisotropic_filter) {
+		const bool aniso = (flags & RedoruRezize::TEXTURE_FLAG_ANISOTROPIC_FILTER) && use_mipmaps;
+		gl.TexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, aniso ? config.anisotropic_level : 1.0f);
+	}
+}
+
+void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_height, int p_depth_3d, Image::Format p_format, RedoruRezize::TextureType p_type, uint32_t p_flags) {
+	Texture *texture = texture_owner.get_or_null(p_texture);
+	ERR_FAIL_COND(!texture);
+	ERR_FAIL_COND(texture->render_target);
+	ERR_FAIL_COND(p_width <= 0 || p_height <= 0);
+	ERR_FAIL_COND(p_width > config.max_texture_size || p_height > config.max_texture_size);
+	FormatInfo info;
+	ERR_FAIL_COND_MSG(!get_format_info(p_format, info), "The image format of this texture cannot be uploaded to this GPU.");
+	ERR_FAIL_COND_MSG(p_type != RedoruRezize::TEXTURE_TYPE_2D, "Only 2D textures are drawn by this renderer.");
+
+	const GLFunctions &gl = GLLoader::gl;
+	texture->width = p_width;
+	texture->height = p_height;
+	texture->depth = p_depth_3d;
+	texture->format = p_format;
+	texture->type = p_type;
+	texture->flags = p_flags;
+	texture->target = GL_TEXTURE_2D;
+	texture->gl_internal_format_cache = info.internal_format;
+	texture->gl_format_cache = info.format;
+	texture->gl_type_cache = info.type;
+	texture->compressed = info.compressed;
+	texture->mipmaps_ready = false;
+
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.BindTexture(GL_TEXTURE_2D, texture->tex_id);
+	if (!info.compressed) {
+		// Storage of the full size now, so a render of the texture before its
+		// data arrives samples defined (zero) texels.
+		gl.TexImage2D(GL_TEXTURE_2D, 0, info.internal_format, p_width, p_height, 0, info.format, info.type, nullptr);
+	}
+	const FormatRow *row = _format_row(p_format);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, row->swizzle[0]);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, row->swizzle[1]);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, row->swizzle[2]);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, row->swizzle[3]);
+	_texture_apply_sampler(texture);
+	texture->active = true;
+}
+
+// The one place that reads an image: its size, format and bytes.
+void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p_image, int p_layer) {
+	Texture *texture = texture_owner.get_or_null(p_texture);
+	ERR_FAIL_COND(!texture);
+	ERR_FAIL_COND(!texture->active);
+	ERR_FAIL_COND(texture->render_target);
+	ERR_FAIL_COND(p_image.is_null() || p_image->empty());
+	ERR_FAIL_COND_MSG(p_image->get_format() != texture->format, "The image's format differs from the texture's.");
+	ERR_FAIL_COND(p_layer != 0);
+
+	const GLFunctions &gl = GLLoader::gl;
+	const int w = p_image->get_width();
+	const int h = p_image->get_height();
+	const PoolVector<uint8_t> data = p_image->get_data();
+	PoolVector<uint8_t>::Read bytes = data.read();
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.BindTexture(GL_TEXTURE_2D, texture->tex_id);
+	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	if (texture->compressed) {
+		gl.CompressedTexImage2D(GL_TEXTURE_2D, 0, texture->gl_internal_format_cache, w, h, 0, GLsizei(data.size()), bytes.ptr());
+	} else if (w == texture->width && h == texture->height) {
+		gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, texture->gl_format_cache, texture->gl_type_cache, bytes.ptr());
+	} else {
+		// An image of another size replaces the storage (sizes follow the image).
+		gl.TexImage2D(GL_TEXTURE_2D, 0, texture->gl_internal_format_cache, w, h, 0, texture->gl_format_cache, texture->gl_type_cache, bytes.ptr());
+		texture->width = w;
+		texture->height = h;
+	}
+	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+	info.texture_mem -= texture->total_data_size;
+	texture->total_data_size = uint64_t(data.size());
+	info.texture_mem += texture->total_data_size;
+	if ((texture->flags & RedoruRezize::TEXTURE_FLAG_MIPMAPS) && !texture->compressed) {
+		gl.GenerateMipmap(GL_TEXTURE_2D);
+		texture->mipmaps_ready = true;
+	}
+	_texture_apply_sampler(texture);
+}
+
+Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) const {
+	Texture *texture = texture_owner.get_or_null(p_texture);
+	ERR_FAIL_COND_V(!texture, Ref<Image>());
+	ERR_FAIL_COND_V(!texture->active, Ref<Image>());
+	ERR_FAIL_COND_V(texture->compressed, Ref<Image>());
+	const GLFunctions &gl = GLLoader::gl;
+	// A target's colour buffer reads back as RGBA8; a texture in its own format.
+	const Image::Format format = texture->render_target ? Image::FORMAT_RGBA8 : texture->format;
+	const FormatRow *row = _format_row(format);
+	PoolVector<uint8_t> data;
+	int pixel = row->format_gl == GL_RGBA ? 4 : row->format_gl == GL_RGB ? 3 : row->format_gl == GL_RG ? 2 : 1;
+	data.resize(texture->width * texture->height * pixel);
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.BindTexture(GL_TEXTURE_2D, texture->tex_id);
+	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+	PoolVector<uint8_t>::Write w = data.write();
+	gl.GetTexImage(GL_TEXTURE_2D, 0, row->format_gl, row->type, w.ptr());
+	gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+	if (texture->render_target) {
+		// GL rows run bottom-up; an image's run top-down.
+		const int stride = texture->width * pixel;
+		for (int y = 0; y < texture->height / 2; y++) {
+			uint8_t *a = w.ptr() + y * stride;
+			uint8_t *b = w.ptr() + (texture->height - 1 - y) * stride;
+			for (int i = 0; i < stride; i++) {
+				SWAP(a[i], b[i]);
+			}
+		}
+	}
+	w = PoolVector<uint8_t>::Write();
+	Ref<Image> image;
+	image.instance();
+	image->create(texture->width, texture->height, false, format, data);
+	return image;
+}
+
+void RasterizerStorageGLES3::texture_set_flags(RID p_texture, uint32_t p_flags) {
+	Texture *texture = texture_owner.get_or_null(p_texture);
+	ERR_FAIL_COND(!texture);
+	if (texture->render_target) {
+		// A target's texture keeps its sampling; only filtering may change.
+		p_flags &= RedoruRezize::TEXTURE_FLAG_FILTER;
+	}
+	const bool had_mipmaps = texture->flags & RedoruRezize::TEXTURE_FLAG_MIPMAPS;
+	texture->flags = p_flags;
+	if (!texture->active) {
+		return;
+	}
+	const GLFunctions &gl = GLLoader::gl;
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.BindTexture(texture->target, texture->tex_id);
+	if (!had_mipmaps && (p_flags & RedoruRezize::TEXTURE_FLAG_MIPMAPS) && !texture->compressed && texture->total_data_size) {
+		gl.GenerateMipmap(texture->target);
+		texture->mipmaps_ready = true;
+	}
+	_texture_apply_sampler(texture);
+}
+
+#define TEXTURE_GETTER(m_type, m_name, m_field, m_default)          \
+	m_type RasterizerStorageGLES3::m_name(RID p_texture) const {    \
+		Texture *texture = texture_owner.get_or_null(p_texture);    \
+		ERR_FAIL_COND_V(!texture, m_default);                       \
+		return texture->m_field;                                    \
+	}
+TEXTURE_GETTER(uint32_t, texture_get_flags, flags, 0)
+TEXTURE_GETTER(Image::Format, texture_get_format, format, Image::FORMAT_L8)
+TEXTURE_GETTER(RedoruRezize::TextureType, texture_get_type, type, RedoruRezize::TEXTURE_TYPE_2D)
+TEXTURE_GETTER(uint32_t, texture_get_width, width, 0)
+TEXTURE_GETTER(uint32_t, texture_get_height, height, 0)
+TEXTURE_GETTER(uint32_t, texture_get_depth, depth, 0)
+TEXTURE_GETTER(String, texture_get_path, path, String())
+#undef TEXTURE_GETTER
+
+void RasterizerStorageGLES3::texture_set_path(RID p_texture, const String &p_path) {
+	Texture *texture = texture_owner.get_or_null(p_texture);
+	ERR_FAIL_COND(!texture);
+	texture->path = p_path;
+}
+
+void RasterizerStorageGLES3::texture_debug_usage(List<RedoruRezize::TextureInfo> *r_info) {
+	texture_owner.for_each([&](Texture *p_texture) {
+		RedoruRezize::TextureInfo tinfo;
+		tinfo.texture = texture_owner.make_rid(p_texture);
+		tinfo.path = p_texture->path;
+		tinfo.format = p_texture->format;
+		tinfo.width = p_texture->width;
+		tinfo.height = p_texture->height;
+		tinfo.depth = p_texture->depth;
+		tinfo.bytes = int(p_texture->total_data_size);
+		r_info->push_back(tinfo);
+	});
+}
+
+Size2 RasterizerStorageGLES3::texture_size_with_proxy(RID p_texture) const {
+	Texture *texture = texture_owner.get_or_null(p_texture);
+	ERR_FAIL_COND_V(!texture, Size2());
+	return Size2(texture->width, texture->height);
+}
+
+GLuint RasterizerStorageGLES3::texture_bind_id(RID p_texture, Texture **r_texture) {
+	Texture *texture = p_texture.is_valid() ? texture_owner.get_or_null(p_texture) : nullptr;
+	if (r_texture) {
+		*r_texture = texture;
+	}
+	if (!texture || !texture->active) {
+		return resources.white_tex;
+	}
+	if (texture->render_target) {
+		texture->render_target->used_in_frame = true;
+	}
+	return texture->tex_id;
+}
+
+void RasterizerStorageGLES3::_texture_release(Texture *p_texture) {
+	if (p_texture->tex_id && !p_texture->render_target) {
+		GLLoader::gl.DeleteTextures(1, &p_texture->tex_id);
+	}
+	info.texture_mem -= p_texture->total_data_size;
+	p_texture->tex_id = 0;
+}
+
+// ---- render targets ----
+
+RID RasterizerStorageGLES3::render_target_create() {
+	RenderTarget *rt = render_target_owner.create();
+	Texture *texture = texture_owner.create();
+	texture->render_target = rt;
+	texture->format = Image::FORMAT_RGBA8;
+	texture->flags = RedoruRezize::TEXTURE_FLAG_FILTER;
+	rt->texture = texture_owner.make_rid(texture);
+	return render_target_owner.make_rid(rt);
+}
+
+void RasterizerStorageGLES3::_render_target_clear(RenderTarget *p_rt) {
+	const GLFunctions &gl = GLLoader::gl;
+	if (p_rt->fbo) {
+		gl.DeleteFramebuffers(1, &p_rt->fbo);
+		gl.DeleteTextures(1, &p_rt->color);
+		p_rt->fbo = 0;
+		p_rt->color = 0;
+	}
+	if (Texture *texture = texture_owner.get_or_null(p_rt->texture)) {
+		texture->tex_id = 0;
+		texture->active = false;
+		texture->width = texture->height = 0;
+	}
+}
+
+void RasterizerStorageGLES3::_render_target_allocate(RenderTarget *p_rt) {
+	if (p_rt->width <= 0 || p_rt->height <= 0) {
+		return;
+	}
+	const GLFunctions &gl = GLLoader::gl;
+	gl.GenFramebuffers(1, &p_rt->fbo);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, p_rt->fbo);
+	gl.GenTextures(1, &p_rt->color);
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.BindTexture(GL_TEXTURE_2D, p_rt->color);
+	// 2D draws in 8-bit colour; a transparent target keeps its alpha.
+	gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p_rt->width, p_rt->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p_rt->color, 0);
+	const GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, system_fbo);
+	if (status != GL_FRAMEBUFFER_COMPLETE) {
+		ERR_PRINT("Condition \"status != 0x8CD5\" is true.");
+		_render_target_clear(p_rt);
+		return;
+	}
+	// A fresh target shows transparent black until something is drawn.
+	gl.BindFramebuffer(GL_FRAMEBUFFER, p_rt->fbo);
+	gl.ClearColor(0, 0, 0, 0);
+	gl.Clear(GL_COLOR_BUFFER_BIT);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, system_fbo);
+	if (Texture *texture = texture_owner.get_or_null(p_rt->texture)) {
+		texture->tex_id = p_rt->color;
+		texture->width = p_rt->width;
+		texture->height = p_rt->height;
+		texture->active = true;
+		texture->gl_internal_format_cache = GL_RGBA8;
+		texture->gl_format_cache = GL_RGBA;
+		texture->gl_type_cache = GL_UNSIGNED_BYTE;
+	}
+}
+
+void RasterizerStorageGLES3::render_target_set_position(RID p_render_target, int p_x, int p_y) {
+	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
+	ERR_FAIL_COND(!rt);
+	rt->x = p_x;
+	rt->y = p_y;
+}
+
+void RasterizerStorageGLES3::render_target_set_size(RID p_render_target, int p_width, int p_height) {
+	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
+	ERR_FAIL_COND(!rt);
+	p_width = MAX(p_width, 0);
+	p_height = MAX(p_height, 0);
+	if (rt->width == p_width && rt->height == p_height && (rt->fbo || !p_width || !p_height)) {
+		return;
+	}
+	// Targets beyond the GPU's limit would fail the framebuffer; clamp.
+	rt->width = MIN(p_width, config.max_texture_size);
+	rt->height = MIN(p_height, config.max_texture_size);
+	_render_target_clear(rt);
+	_render_target_allocate(rt);
+}
+
+RID RasterizerStorageGLES3::render_target_get_texture(RID p_render_target) const {
+	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
+	ERR_FAIL_COND_V(!rt, RID());
+	return rt->texture;
+}
+
+void RasterizerStorageGLES3::render_target_set_flag(RID p_render_target, RenderTargetFlags p_flag, bool p_value) {
+	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
+	ERR_FAIL_COND(!rt);
+	ERR_FAIL_INDEX(p_flag, RENDER_TARGET_FLAG_MAX);
+	rt->flags[p_flag] = p_value;
+}
+
+bool RasterizerStorageGLES3::render_target_was_used(RID p_render_target) {
+	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
+	ERR_FAIL_COND_V(!rt, false);
+	return rt->used_in_frame;
+}
+
+void RasterizerStorageGLES3::render_target_clear_used(RID p_render_target) {
+	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
+	ERR_FAIL_COND(!rt);
+	rt->used_in_frame = false;
+}
+
+// ---- shaders ----
+
+void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code) {
+	RasterizerStorageRecording::shader_set_code(p_shader, p_code);
+	if (!_get(p_shader, KIND_SHADER)) {
+		return;
+	}
+	Shader &shader = canvas_shaders[p_shader];
+	if (ShaderLanguage::get_shader_type(p_code) != "canvas_item" || !canvas_shader) {
+		// Spatial and particle shaders have no GL program here yet.
+		shader.gen = ShaderCompilerGLES3::GeneratedCode();
+		return;
+	}
+	bool uses_vertex = false;
+	int blend_mode = BLEND_MODE_MIX;
+	ShaderCompilerGLES3::IdentifierActions actions;
+	static const char *const RENAMES[][2] = {
+		{ "VERTEX", "outvec.xy" },
+		{ "UV", "uv" },
+		{ "COLOR", "color" },
+		{ "MODULATE", "final_modulate" },
+		{ "POINT_SIZE", "point_size" },
+		{ "WORLD_MATRIX", "modelview_matrix" },
+		{ "PROJECTION_MATRIX", "projection_matrix" },
+		{ "EXTRA_MATRIX", "extra_matrix" },
+		{ "TIME", "time" },
+		{ "AT_LIGHT_PASS", "false" },
+		{ "TEXTURE", "color_texture" },
+		{ "TEXTURE_PIXEL_SIZE", "color_texpixel_size" },
+		{ "SCREEN_PIXEL_SIZE", "screen_pixel_size" },
+		{ "FRAGCOORD", "gl_FragCoord" },
+		{ "POINT_COORD", "gl_PointCoord" },
+		{ "SCREEN_UV", "(gl_FragCoord.xy * screen_pixel_size)" },
+		{ "INSTANCE_CUSTOM", "vec4(0.0)" },
+	};
+	for (const auto &r : RENAMES) {
+		actions.renames[r[0]] = r[1];
+	}
+	actions.usage_flag_pointers["VERTEX"] = &uses_vertex;
+	static const char *const BLEND_MODES[] = { "blend_mix", "blend_add", "blend_sub", "blend_mul", "blend_premul_alpha", "blend_disabled" };
+	for (int i = 0; i < 6; i++) {
+		actions.render_mode_values[BLEND_MODES[i]] = Pair<int *, int>(&blend_mode, i);
+	}
+	ShaderCompilerGLES3::GeneratedCode gen;
+	if (compiler.compile(RedoruRezize::SHADER_CANVAS_ITEM, p_code, &actions, String(), gen) != OK) {
+		if (shader.custom_code_id) {
+			canvas_shader->free_custom_shader(shader.custom_code_id);
+			shader.custom_code_id = 0;
+		}
+		return;
+	}
+	if (!shader.custom_code_id) {
+		shader.custom_code_id = canvas_shader->create_custom_shader();
+	}
+	canvas_shader->set_custom_shader_code(shader.custom_code_id, gen.code, gen.uniform_names);
+	shader.gen = gen;
+	shader.uses_vertex = uses_vertex;
+	shader.blend_mode = blend_mode;
+}
+
+const RasterizerStorageGLES3::Shader *RasterizerStorageGLES3::get_canvas_shader_of_material(RID p_material) const {
+	const Resource *material = _get(p_material, KIND_MATERIAL);
+	if (!material || !material->shader.is_valid()) {
+		return nullptr;
+	}
+	const Map<RID, Shader>::Element *e = canvas_shaders.find(material->shader);
+	return e && e->value().custom_code_id ? &e->value() : nullptr;
+}
+
+// ---- lifetime and queries ----
+
+bool RasterizerStorageGLES3::free(RID p_rid) {
+	if (RenderTarget *rt = render_target_owner.get_or_null(p_rid)) {
+		if (frame.current_rt == rt) {
+			frame.current_rt = nullptr;
+		}
+		_render_target_clear(rt);
+		texture_owner.free(rt->texture);
+		render_target_owner.free(p_rid);
+		return true;
+	}
+	if (Texture *texture = texture_owner.get_or_null(p_rid)) {
+		// A target's own texture goes with the target, never alone.
+		ERR_FAIL_COND_V(texture->render_target, true);
+		_texture_release(texture);
+		texture_owner.free(p_rid);
+		return true;
+	}
+	if (Map<RID, Shader>::Element *e = canvas_shaders.find(p_rid)) {
+		if (e->value().custom_code_id && canvas_shader) {
+			canvas_shader->free_custom_shader(e->value().custom_code_id);
+		}
+		canvas_shaders.erase(e);
+	}
+	return RasterizerStorageRecording::free(p_rid);
+}
+
+bool RasterizerStorageGLES3::has_os_feature(const String &p_feature) const {
+	if (p_feature == "s3tc") {
+		return config.s3tc_supported;
+	}
+	if (p_feature == "bptc") {
+		return config.bptc_supported;
+	}
+	return false;
+}
+
+int RasterizerStorageGLES3::get_render_info(RedoruRezize::RenderInfo p_info) {
+	switch (p_info) {
+		case RedoruRezize::INFO_2D_ITEMS_IN_FRAME:
+			return int(info.last_frame_counts.items_2d);
+		case RedoruRezize::INFO_2D_DRAW_CALLS_IN_FRAME:
+			return int(info.last_frame_counts.draw_calls_2d);
+		case RedoruRezize::INFO_TEXTURE_MEM_USED:
+			return int(info.texture_mem);
+		default:
+			return RasterizerStorageRecording::get_render_info(p_info);
+	}
+}
+
+String RasterizerStorageGLES3::get_video_adapter_name() const {
+	const GLubyte *name = GLLoader::gl.GetString ? GLLoader::gl.GetString(GL_RENDERER) : nullptr;
+	return name ? String((const char *)name) : String();
+}
+
+String RasterizerStorageGLES3::get_video_adapter_vendor() const {
+	const GLubyte *name = GLLoader::gl.GetString ? GLLoader::gl.GetString(GL_VENDOR) : nullptr;
+	return name ? String((const char *)name) : String();
+}

@@ -1,0 +1,598 @@
+// The GLES3 driver under a real context: frame state, render targets,
+// textures, programs and canvas drawing, checked by reading pixels back.
+
+#include "tests/drivers/gles3/gl_test_context.h"
+
+#include "core/config/project_settings.h"
+
+typedef RasterizerCanvas::Item Item;
+
+// ---- batcher settings ----
+
+TEST(BatchSettingsRules, CapacitiesAndThresholdsFollowTheSettings) {
+	struct Case {
+		int buffer_size;
+		uint32_t quads;
+	};
+	const Case cases[] = { { 16384, 4096 }, { 20, 8 }, { 70000, 16383 }, { 1023, 255 } };
+	for (const Case &c : cases) {
+		EXPECT_EQ(BatchSettings::quads_for_buffer_size(c.buffer_size), c.quads) << c.buffer_size;
+	}
+	BatchSettings s;
+	s.colored_vertex_format_threshold = 1.0f;
+	s.derive(0.5f, -5, 70000, 10);
+	EXPECT_TRUE(s.light_scissor_on);
+	EXPECT_FLOAT_EQ(s.light_scissor_area_threshold, 0.0625f);
+	EXPECT_EQ(s.max_join_item_commands, 0u);
+	EXPECT_EQ(s.item_reordering_lookahead, 65535u);
+	EXPECT_FLOAT_EQ(s.colored_vertex_format_threshold, 1.01f);
+	EXPECT_EQ(s.vertex_capacity, 4096u * 4);
+	EXPECT_EQ(s.vertex_buffer_bytes, 4096u * 64);
+
+	BatchSettings off;
+	off.use_batching = false;
+	off.flash_batching = true;
+	off.derive(1.0f, 16, 4, 32);
+	EXPECT_FALSE(off.light_scissor_on);
+	EXPECT_FALSE(off.flash_batching);
+	EXPECT_EQ(off.vertex_capacity, 0u);
+	EXPECT_EQ(off.index_buffer_bytes, 0u);
+}
+
+// ---- loader and driver frame ----
+
+TEST(GLLoaderVersion, ParsesTheLeadingVersionOfAnyVendorText) {
+	struct Case {
+		const char *text;
+		int version;
+	};
+	const Case cases[] = {
+		{ "4.5 (Core Profile) Mesa 22.3.6", 45 },
+		{ "3.3.0 NVIDIA 535.1", 33 },
+		{ "OpenGL ES 3.2 Mesa 22.3.6", 32 },
+		{ "2.1 Mesa", 21 },
+		{ "", 0 },
+		{ "4.", 0 },
+		{ nullptr, 0 },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(GLLoader::parse_version(c.text), c.version) << (c.text ? c.text : "(null)");
+	}
+}
+
+TEST(GLLoaderContext, LoadsEveryEntryPointOfAtLeastCore33) {
+	GL_TEST_REQUIRE_CONTEXT();
+	// llvmpipe answers a 3.3 request with a newer core context.
+	EXPECT_GE(GLLoader::get_version(), 33);
+	EXPECT_NE(GLLoader::gl.DrawElementsBaseVertex, nullptr);
+	EXPECT_NE(GLLoader::gl.DebugMessageCallback, nullptr);
+	EXPECT_FALSE(GLLoader::has_extension("GL_QV_no_such_extension"));
+}
+
+TEST_F(GLDriverTest, FrameTimeAdvancesByScaledStepAndWrapsOnlyWithARollover) {
+	driver->shader_time = 0;
+	const uint64_t count = storage->frame.count;
+	driver->begin_frame(0.0);
+	EXPECT_FLOAT_EQ(storage->frame.time[0], 0.0f);
+	EXPECT_FLOAT_EQ(storage->frame.delta, 0.001f);
+	EXPECT_EQ(storage->frame.count, count + 1);
+
+	driver->set_shader_time_scale(0);
+	driver->begin_frame(0.5);
+	EXPECT_FLOAT_EQ(storage->frame.time[0], 0.0f);
+	EXPECT_FLOAT_EQ(storage->frame.delta, 0.5f);
+	driver->set_shader_time_scale(1);
+
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	const bool had = ps->has_setting("rendering/limits/time/time_rollover_secs");
+	const Variant old = had ? ps->get("rendering/limits/time/time_rollover_secs") : Variant();
+	ps->set("rendering/limits/time/time_rollover_secs", 10);
+	driver->shader_time = 9.5;
+	driver->begin_frame(1.0);
+	EXPECT_NEAR(storage->frame.time[0], 0.5f, 1e-5);
+	// A rollover of 0 means no wrap (never fmod by zero).
+	ps->set("rendering/limits/time/time_rollover_secs", 0);
+	driver->shader_time = 4000;
+	driver->begin_frame(1.0);
+	EXPECT_FLOAT_EQ(storage->frame.time[0], 4001.0f);
+	EXPECT_NEAR(storage->frame.time[1], 401.0f, 1e-3);
+	EXPECT_NEAR(storage->frame.time[3], 41.0f, 1e-3);
+	if (had) {
+		ps->set("rendering/limits/time/time_rollover_secs", old);
+	} else {
+		ps->set("rendering/limits/time/time_rollover_secs", 3600);
+	}
+}
+
+TEST_F(GLDriverTest, ClearRequestIsServedWithoutDrawingAndGuardsWithoutATarget) {
+	const RID rt = begin_target(8, 8, Color(1, 0, 0, 1));
+	driver->set_current_render_target(RID());
+	const std::vector<Pixel> pixels = read_target(rt, 8, 8);
+	EXPECT_TRUE(pixel_near(pixels[0], { 255, 0, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(pixels[63], { 255, 0, 0, 255 }, 0));
+
+	errors->clear();
+	driver->clear_render_target(Color(0, 1, 0, 1));
+	EXPECT_TRUE(errors->has("Condition \"!storage->frame.current_rt\" is true."));
+	EXPECT_FALSE(storage->frame.clear_pending);
+	errors->clear();
+	driver->restore_render_target(false);
+	EXPECT_TRUE(errors->has("Condition \"storage->frame.current_rt == nullptr\" is true."));
+	storage->free(rt);
+}
+
+TEST_F(GLDriverTest, BlitPutsTheTargetOnTheWindowWithYFlipped) {
+	const RID rt = begin_target(16, 16, Color(0, 0, 1, 1));
+	Item *item = new_item();
+	add_rect(item, Rect2(0, 0, 16, 8), Color(1, 1, 0, 1)); // the top half
+	draw_items({ item });
+	driver->blit_render_target_to_screen(rt, Rect2(10, 20, 16, 16));
+	driver->end_frame(false);
+	const GLFunctions &gl = GLLoader::gl;
+	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+	gl.ReadBuffer(GL_BACK);
+	uint8_t top[4], bottom[4];
+	const int h = GLTestContext::window_height();
+	// Window rows from the top: 20..27 yellow, 28..35 blue.
+	gl.ReadPixels(12, h - 1 - 21, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, top);
+	gl.ReadPixels(12, h - 1 - 33, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bottom);
+	EXPECT_TRUE(pixel_near({ top[0], top[1], top[2], 255 }, { 255, 255, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near({ bottom[0], bottom[1], bottom[2], 255 }, { 0, 0, 255, 255 }, 0));
+
+	errors->clear();
+	driver->set_current_render_target(rt);
+	driver->blit_render_target_to_screen(rt, Rect2(0, 0, 16, 16));
+	EXPECT_TRUE(errors->has("Condition \"storage->frame.current_rt\" is true."));
+	driver->set_current_render_target(RID());
+	storage->free(rt);
+}
+
+TEST(GLBootImage, RectFitsTheHeightOfWideWindowsAndTheWidthOfTallOnes) {
+	struct Case {
+		Size2 window, image;
+		bool scale;
+		Rect2 rect;
+	};
+	const Case cases[] = {
+		{ Size2(1920, 1080), Size2(1000, 500), true, Rect2(-120, 0, 2160, 1080) },
+		{ Size2(1080, 1920), Size2(1000, 500), true, Rect2(0, 690, 1080, 540) },
+		{ Size2(200, 200), Size2(101, 101), false, Rect2(49, 49, 101, 101) },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(RasterizerGLES3::boot_image_rect(c.window, c.image, c.scale), c.rect);
+	}
+}
+
+TEST_F(GLDriverTest, BootImageCoversTheWindowOverTheBackgroundColour) {
+	PoolVector<uint8_t> data;
+	data.resize(4 * 4 * 4);
+	{
+		PoolVector<uint8_t>::Write w = data.write();
+		for (int i = 0; i < 16; i++) {
+			w[i * 4 + 0] = 0;
+			w[i * 4 + 1] = 255;
+			w[i * 4 + 2] = 0;
+			w[i * 4 + 3] = 255;
+		}
+	}
+	Ref<Image> image;
+	image.instance();
+	image->create(4, 4, false, Image::FORMAT_RGBA8, data);
+	driver->set_boot_image(image, Color(1, 0, 0), false, false);
+	const GLFunctions &gl = GLLoader::gl;
+	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+	// The test platform's swap leaves the frame in the back buffer.
+	gl.ReadBuffer(GL_BACK);
+	uint8_t centre[4], corner[4];
+	const int w = GLTestContext::window_width(), h = GLTestContext::window_height();
+	gl.ReadPixels(w / 2, h / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
+	gl.ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner);
+	EXPECT_TRUE(pixel_near({ centre[0], centre[1], centre[2], 255 }, { 0, 255, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near({ corner[0], corner[1], corner[2], 255 }, { 255, 0, 0, 255 }, 0));
+}
+
+// ---- textures ----
+
+TEST_F(GLDriverTest, TextureBytesReadBackExactlyPerFormat) {
+	struct Case {
+		Image::Format format;
+		std::vector<uint8_t> bytes; // 2×1 pixels
+	};
+	const Case cases[] = {
+		{ Image::FORMAT_RGBA8, { 1, 2, 3, 4, 250, 251, 252, 253 } },
+		{ Image::FORMAT_RGB8, { 9, 8, 7, 200, 100, 50 } },
+		{ Image::FORMAT_LA8, { 30, 40, 220, 230 } },
+		{ Image::FORMAT_L8, { 17, 171 } },
+	};
+	for (const Case &c : cases) {
+		PoolVector<uint8_t> data;
+		data.resize(int(c.bytes.size()));
+		{
+			PoolVector<uint8_t>::Write w = data.write();
+			memcpy(w.ptr(), c.bytes.data(), c.bytes.size());
+		}
+		Ref<Image> image;
+		image.instance();
+		image->create(2, 1, false, c.format, data);
+		const RID texture = storage->texture_create();
+		storage->texture_allocate(texture, 2, 1, 0, c.format, RedoruRezize::TEXTURE_TYPE_2D, RedoruRezize::TEXTURE_FLAG_FILTER);
+		storage->texture_set_data(texture, image, 0);
+		EXPECT_EQ(storage->texture_get_width(texture), 2u);
+		EXPECT_EQ(storage->texture_get_format(texture), c.format);
+		Ref<Image> back = storage->texture_get_data(texture, 0);
+		ASSERT_TRUE(back.is_valid());
+		EXPECT_EQ(back->get_format(), c.format);
+		PoolVector<uint8_t> got = back->get_data();
+		ASSERT_EQ(got.size(), int(c.bytes.size()));
+		PoolVector<uint8_t>::Read r = got.read();
+		for (size_t i = 0; i < c.bytes.size(); i++) {
+			EXPECT_EQ(r[int(i)], c.bytes[i]) << "format " << int(c.format) << " byte " << i;
+		}
+		EXPECT_TRUE(storage->free(texture));
+	}
+}
+
+TEST_F(GLDriverTest, TextureAllocationRefusesBadSizesFormatsAndHandles) {
+	const RID texture = storage->texture_create();
+	errors->clear();
+	storage->texture_allocate(texture, 0, 4, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D, 0);
+	EXPECT_TRUE(errors->has("Condition \"p_width <= 0 || p_height <= 0\" is true."));
+	storage->texture_allocate(texture, 1 << 20, 4, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D, 0);
+	EXPECT_EQ(errors->count(), 2u);
+	EXPECT_EQ(storage->texture_get_width(texture), 0u);
+
+	storage->texture_allocate(texture, 2, 2, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D, 0);
+	PoolVector<uint8_t> data;
+	data.resize(4);
+	Ref<Image> l8;
+	l8.instance();
+	l8->create(2, 2, false, Image::FORMAT_L8, data);
+	errors->clear();
+	storage->texture_set_data(texture, l8, 0);
+	EXPECT_EQ(errors->count(), 1u);
+	storage->free(texture);
+
+	errors->clear();
+	storage->texture_allocate(texture, 2, 2, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D, 0);
+	EXPECT_TRUE(errors->has("Condition \"!texture\" is true."));
+	EXPECT_FALSE(storage->free(texture));
+}
+
+TEST_F(GLDriverTest, RenderTargetTextureShowsWhatWasDrawnAndGoesWithTheTarget) {
+	const RID rt = begin_target(4, 4, Color(0, 0, 0, 1));
+	Item *item = new_item();
+	add_rect(item, Rect2(0, 0, 4, 2), Color(1, 0, 1, 1));
+	draw_items({ item });
+	const RID texture = storage->render_target_get_texture(rt);
+	Ref<Image> image = storage->texture_get_data(texture, 0);
+	ASSERT_TRUE(image.is_valid());
+	EXPECT_EQ(image->get_pixel(0, 0), Color(1, 0, 1, 1));
+	EXPECT_EQ(image->get_pixel(0, 3), Color(0, 0, 0, 1));
+	errors->clear();
+	EXPECT_TRUE(storage->free(texture)); // refused: the target owns it
+	EXPECT_EQ(errors->count(), 1u);
+	EXPECT_TRUE(storage->free(rt));
+	EXPECT_FALSE(storage->free(texture));
+}
+
+// ---- canvas drawing ----
+
+TEST_F(GLDriverTest, RectsLandOnTheirExactPixelsAndBlendByAlpha) {
+	const RID rt = begin_target(32, 32, Color(0, 0, 1, 1));
+	Item *item = new_item();
+	add_rect(item, Rect2(4, 8, 10, 6), Color(1, 0, 0, 1));
+	add_rect(item, Rect2(20, 20, 8, 8), Color(1, 1, 1, 0.5));
+	draw_items({ item });
+	const std::vector<Pixel> px = read_target(rt, 32, 32);
+	auto at = [&](int x, int y) { return px[size_t(y) * 32 + x]; };
+	EXPECT_TRUE(pixel_near(at(4, 8), { 255, 0, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(13, 13), { 255, 0, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(14, 13), { 0, 0, 255, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(13, 14), { 0, 0, 255, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(3, 8), { 0, 0, 255, 255 }, 0));
+	// white at 0.5 over blue: (0.5, 0.5, 1); an opaque target keeps alpha 1.
+	EXPECT_TRUE(pixel_near(at(24, 24), { 128, 128, 255, 255 }));
+	storage->free(rt);
+}
+
+TEST_F(GLDriverTest, TransparentTargetAccumulatesAlpha) {
+	const RID rt = begin_target(8, 8, Color(0, 0, 0, 0), true);
+	Item *item = new_item();
+	add_rect(item, Rect2(0, 0, 8, 8), Color(1, 0, 0, 0.5));
+	draw_items({ item });
+	EXPECT_TRUE(pixel_near(read_target(rt, 8, 8)[9], { 128, 0, 0, 128 }));
+	storage->free(rt);
+}
+
+TEST_F(GLDriverTest, TexturedRectSamplesRegionsFlipsAndModulates) {
+	// 2×2: red, green / blue, white.
+	const RID texture = make_texture(2, 2, { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255 });
+	const RID rt = begin_target(32, 16, Color(0, 0, 0, 1));
+	Item *item = new_item();
+	add_rect(item, Rect2(0, 0, 8, 8), Color(1, 1, 1, 1), texture);
+	Item::CommandRect *flipped = add_rect(item, Rect2(8, 0, 8, 8), Color(1, 1, 1, 1), texture);
+	flipped->flags = Item::FLAG_FLIP_H;
+	Item::CommandRect *region = add_rect(item, Rect2(16, 0, 8, 8), Color(1, 1, 1, 1), texture);
+	region->flags = Item::FLAG_REGION;
+	region->source = Rect2(1, 1, 1, 1); // the white texel
+	add_rect(item, Rect2(24, 0, 8, 8), Color(0.5, 1, 1, 1), texture);
+	draw_items({ item });
+	const std::vector<Pixel> px = read_target(rt, 32, 16);
+	auto at = [&](int x, int y) { return px[size_t(y) * 32 + x]; };
+	EXPECT_TRUE(pixel_near(at(1, 1), { 255, 0, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(6, 1), { 0, 255, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(1, 6), { 0, 0, 255, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(6, 6), { 255, 255, 255, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(9, 1), { 0, 255, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(14, 1), { 255, 0, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(17, 1), { 255, 255, 255, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(25, 1), { 128, 0, 0, 255 }));
+	EXPECT_TRUE(pixel_near(at(30, 6), { 128, 255, 255, 255 }));
+	storage->free(rt);
+	storage->free(texture);
+}
+
+TEST_F(GLDriverTest, TiledRectRepeatsAndLeavesTheTexturesOwnWrap) {
+	const RID texture = make_texture(2, 1, { 255, 0, 0, 255, 0, 255, 0, 255 });
+	const RID rt = begin_target(8, 2, Color(0, 0, 0, 1));
+	Item *item = new_item();
+	Item::CommandRect *tiled = add_rect(item, Rect2(0, 0, 8, 1), Color(1, 1, 1, 1), texture);
+	tiled->flags = Item::FLAG_TILE | Item::FLAG_REGION;
+	tiled->source = Rect2(0, 0, 8, 1);
+	// Drawn after the tile: a stretched rect beyond 0..1 would repeat if the wrap leaked.
+	add_rect(item, Rect2(0, 1, 8, 1), Color(1, 1, 1, 1), texture);
+	draw_items({ item });
+	const std::vector<Pixel> px = read_target(rt, 8, 2);
+	for (int x = 0; x < 8; x++) {
+		EXPECT_TRUE(pixel_near(px[x], x % 2 == 0 ? Pixel{ 255, 0, 0, 255 } : Pixel{ 0, 255, 0, 255 }, 0)) << x;
+	}
+	// The stretched rect clamps: its right half is the last texel only.
+	EXPECT_TRUE(pixel_near(px[8 + 7], { 0, 255, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(px[8 + 0], { 255, 0, 0, 255 }, 0));
+	storage->free(rt);
+	storage->free(texture);
+}
+
+TEST_F(GLDriverTest, TransformsClipAndCanvasModulateApply) {
+	const RID rt = begin_target(32, 32, Color(0, 0, 0, 1));
+	Item *moved = new_item();
+	moved->final_transform = Transform2D(0, Vector2(10, 10));
+	add_rect(moved, Rect2(0, 0, 4, 4), Color(1, 1, 1, 1));
+	Item::CommandTransform *t = moved->alloc_command<Item::CommandTransform>();
+	t->xform = Transform2D(0, Vector2(10, 0));
+	add_rect(moved, Rect2(0, 0, 4, 4), Color(0, 1, 0, 1));
+
+	Item *clipped = new_item();
+	clipped->final_clip_owner = clipped;
+	clipped->final_clip_rect = Rect2(0, 24, 4, 4);
+	add_rect(clipped, Rect2(0, 20, 32, 12), Color(1, 0, 0, 1));
+	draw_items({ moved, clipped }, Color(1, 1, 0.5, 1));
+	const std::vector<Pixel> px = read_target(rt, 32, 32);
+	auto at = [&](int x, int y) { return px[size_t(y) * 32 + x]; };
+	EXPECT_TRUE(pixel_near(at(11, 11), { 255, 255, 128, 255 }));
+	EXPECT_TRUE(pixel_near(at(9, 11), { 0, 0, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(21, 11), { 0, 255, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(1, 25), { 255, 0, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(5, 25), { 0, 0, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(1, 21), { 0, 0, 0, 255 }, 0));
+	storage->free(rt);
+}
+
+TEST_F(GLDriverTest, PolygonsLinesCirclesAndNinePatchesDraw) {
+	const RID rt = begin_target(64, 64, Color(0, 0, 0, 1));
+	Item *item = new_item();
+	Item::CommandPolygon *poly = item->alloc_command<Item::CommandPolygon>();
+	poly->points.push_back(Vector2(0, 0));
+	poly->points.push_back(Vector2(20, 0));
+	poly->points.push_back(Vector2(0, 20));
+	poly->indices.push_back(0);
+	poly->indices.push_back(1);
+	poly->indices.push_back(2);
+	poly->count = 3;
+	poly->colors.push_back(Color(1, 0, 0, 1));
+	Item::CommandLine *line = item->alloc_command<Item::CommandLine>();
+	line->from = Vector2(30, 4.5);
+	line->to = Vector2(60, 4.5);
+	line->color = Color(0, 1, 0, 1);
+	line->width = 1;
+	Item::CommandLine *thick = item->alloc_command<Item::CommandLine>();
+	thick->from = Vector2(30, 12);
+	thick->to = Vector2(60, 12);
+	thick->color = Color(0, 0, 1, 1);
+	thick->width = 4;
+	Item::CommandCircle *circle = item->alloc_command<Item::CommandCircle>();
+	circle->pos = Vector2(16, 44);
+	circle->radius = 10;
+	circle->color = Color(1, 1, 0, 1);
+	const RID texture = make_texture(3, 3, { 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255 });
+	Item::CommandNinePatch *np = item->alloc_command<Item::CommandNinePatch>();
+	np->texture = texture;
+	np->rect = Rect2(34, 30, 28, 28);
+	np->source = Rect2(0, 0, 3, 3);
+	np->margin[0] = np->margin[1] = np->margin[2] = np->margin[3] = 1;
+	np->color = Color(1, 1, 1, 1);
+	draw_items({ item });
+	const std::vector<Pixel> px = read_target(rt, 64, 64);
+	auto at = [&](int x, int y) { return px[size_t(y) * 64 + x]; };
+	EXPECT_TRUE(pixel_near(at(3, 3), { 255, 0, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(18, 18), { 0, 0, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(45, 4), { 0, 255, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(45, 7), { 0, 0, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(45, 11), { 0, 0, 255, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(16, 44), { 255, 255, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(16, 32), { 0, 0, 0, 255 }, 0));
+	// The nine-patch: a 1-pixel red border, a stretched green centre.
+	EXPECT_TRUE(pixel_near(at(34, 30), { 255, 0, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(48, 44), { 0, 255, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(at(61, 44), { 255, 0, 0, 255 }, 0));
+	storage->free(rt);
+	storage->free(texture);
+}
+
+TEST_F(GLDriverTest, ThousandsOfSpritesCostAFewDrawCallsAndOnePerTextureRun) {
+	const RID a = make_texture(1, 1, { 255, 0, 0, 255 });
+	const RID b = make_texture(1, 1, { 0, 255, 0, 255 });
+	const RID rt = begin_target(64, 64, Color(0, 0, 0, 1));
+	for (int i = 0; i < 2000; i++) {
+		add_rect(new_item(), Rect2(i % 64, (i / 64) % 64, 1, 1), Color(1, 1, 1, 1), a);
+	}
+	draw_items(items);
+	driver->begin_frame(0.016);
+	EXPECT_EQ(storage->get_render_info(RedoruRezize::INFO_2D_ITEMS_IN_FRAME), 2000);
+	EXPECT_EQ(storage->get_render_info(RedoruRezize::INFO_2D_DRAW_CALLS_IN_FRAME), 1);
+
+	// Interleaved textures: one draw per run, still one upload per flush.
+	std::vector<Item *> interleaved;
+	for (int i = 0; i < 10; i++) {
+		Item *item = new_item();
+		add_rect(item, Rect2(i * 4, 0, 4, 4), Color(1, 1, 1, 1), i % 2 ? b : a);
+		interleaved.push_back(item);
+	}
+	driver->set_current_render_target(rt);
+	const uint32_t flushes = canvas->get_batch_data().flush_count;
+	draw_items(interleaved);
+	driver->begin_frame(0.016);
+	EXPECT_EQ(storage->get_render_info(RedoruRezize::INFO_2D_DRAW_CALLS_IN_FRAME), 10);
+	EXPECT_EQ(canvas->get_batch_data().flush_count, flushes + 1);
+	const std::vector<Pixel> px = read_target(rt, 64, 64);
+	EXPECT_TRUE(pixel_near(px[1], { 255, 0, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(px[5], { 0, 255, 0, 255 }, 0));
+	storage->free(rt);
+	storage->free(a);
+	storage->free(b);
+}
+
+TEST_F(GLDriverTest, MoreQuadsThanAFlushHoldsAreAllDrawn) {
+	const uint32_t capacity = canvas->get_batch_data().vertices.size() / 4;
+	const RID rt = begin_target(128, 128, Color(0, 0, 0, 1));
+	Item *item = new_item();
+	// Every quad covers the whole target; the last one decides the colour.
+	for (uint32_t i = 0; i < capacity + 3; i++) {
+		add_rect(item, Rect2(0, 0, 128, 128), i == capacity + 2 ? Color(0, 1, 0, 1) : Color(1, 0, 0, 1));
+	}
+	draw_items({ item });
+	EXPECT_TRUE(pixel_near(read_target(rt, 128, 128)[130], { 0, 255, 0, 255 }, 0));
+	storage->free(rt);
+}
+
+// ---- programs ----
+
+TEST_F(GLDriverTest, CustomDefinesAcceptOnlyOneDefineLine) {
+	struct Case {
+		const char *text;
+		Error error;
+	};
+	const Case cases[] = {
+		{ "#define QV_FLAG", OK },
+		{ "#define QV_VALUE 3", OK },
+		{ "#define", ERR_INVALID_PARAMETER },
+		{ "#define 1BAD", ERR_INVALID_PARAMETER },
+		{ "#define A\nvoid main() {}", ERR_INVALID_PARAMETER },
+		{ "#define A \\", ERR_INVALID_PARAMETER },
+		{ "#version 450", ERR_INVALID_PARAMETER },
+		{ "uniform float x;", ERR_INVALID_PARAMETER },
+	};
+	CanvasShaderGLES3 shader;
+	shader.init();
+	for (const Case &c : cases) {
+		EXPECT_EQ(shader.add_custom_define(c.text), c.error) << c.text;
+	}
+	EXPECT_TRUE(shader.bind());
+	shader.finalize();
+}
+
+TEST_F(GLDriverTest, CustomCodeBuildsAVariantAndAFailedOneReportsOnce) {
+	CanvasShaderGLES3 shader;
+	shader.init();
+	const uint32_t code = shader.create_custom_shader();
+	ShaderGLES3::CustomCode custom;
+	custom.uniforms = "uniform vec4 tint;";
+	custom.fragment = "color = tint;";
+	Vector<String> names;
+	names.push_back("tint");
+	shader.set_custom_shader_code(code, custom, names);
+	shader.set_custom_shader(code);
+	ASSERT_TRUE(shader.bind());
+	EXPECT_NE(shader.get_custom_uniform(0), -1);
+	EXPECT_NE(shader.get_uniform(CanvasShaderGLES3::PROJECTION_MATRIX), -1);
+
+	custom.fragment = "color = no_such_name;";
+	shader.set_custom_shader_code(code, custom, names);
+	errors->clear();
+	EXPECT_FALSE(shader.bind());
+	// The listing report (and the GL debug output's own line) name the fault.
+	ASSERT_GE(errors->count(), 1u);
+	EXPECT_NE(errors->last().find("no_such_name"), std::string::npos);
+	const size_t reports = errors->count();
+	EXPECT_FALSE(shader.bind());
+	EXPECT_EQ(errors->count(), reports);
+	shader.free_custom_shader(code);
+	shader.finalize();
+	errors->clear();
+}
+
+// ---- materials ----
+
+#include "servers/visual/shader_types.h"
+
+TEST_F(GLDriverTest, CanvasShadersColourBlendAndMoveTheirItems) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	struct Case {
+		const char *code;
+		Color param; // set as "tint" unless transparent black
+		Pixel inside; // at (4, 4) of the rect at (2, 2, 8, 8)
+		Pixel moved; // at (20, 4)
+	};
+	const Case cases[] = {
+		// The default of the uniform, then a material value.
+		{ "shader_type canvas_item; uniform vec4 tint : hint_color = vec4(0.0, 1.0, 0.0, 1.0); void fragment() { COLOR = tint; }", Color(0, 0, 0, 0), { 0, 255, 0, 255 }, { 64, 64, 64, 255 } },
+		{ "shader_type canvas_item; uniform vec4 tint : hint_color; void fragment() { COLOR = tint; }", Color(1, 0, 1, 1), { 255, 0, 255, 255 }, { 64, 64, 64, 255 } },
+		// Additive: grey plus half red.
+		{ "shader_type canvas_item; render_mode blend_add; void fragment() { COLOR = vec4(1.0, 0.0, 0.0, 0.5); }", Color(0, 0, 0, 0), { 192, 64, 64, 255 }, { 64, 64, 64, 255 } },
+		// A helper function, a loop and VERTEX: the rect moves 16 pixels right.
+		{ "shader_type canvas_item; float half_of(float x) { return x * 0.5; } void vertex() { for (int i = 0; i < 2; i++) { VERTEX.x += 8.0; } } void fragment() { COLOR = vec4(half_of(2.0), 1.0, 1.0, 1.0); }", Color(0, 0, 0, 0), { 64, 64, 64, 255 }, { 255, 255, 255, 255 } },
+	};
+	for (const Case &c : cases) {
+		const RID shader = storage->shader_create();
+		storage->shader_set_code(shader, c.code);
+		const RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		if (c.param.a > 0) {
+			storage->material_set_param(material, "tint", c.param);
+		}
+		const RID rt = begin_target(32, 16, Color(0.25, 0.25, 0.25, 1));
+		Item *plain = new_item();
+		add_rect(plain, Rect2(0, 12, 4, 4), Color(0, 0, 1, 1));
+		Item *item = new_item();
+		item->material = material;
+		item->final_transform = Transform2D(0, Vector2(2, 2));
+		add_rect(item, Rect2(0, 0, 8, 8), Color(1, 1, 1, 1));
+		Item *after = new_item();
+		add_rect(after, Rect2(28, 12, 4, 4), Color(0, 0, 1, 1));
+		draw_items({ plain, item, after });
+		const std::vector<Pixel> px = read_target(rt, 32, 16);
+		EXPECT_TRUE(pixel_near(px[4 * 32 + 4], c.inside)) << c.code;
+		EXPECT_TRUE(pixel_near(px[4 * 32 + 20], c.moved)) << c.code;
+		// The items around it draw with the plain program.
+		EXPECT_TRUE(pixel_near(px[13 * 32 + 1], { 0, 0, 255, 255 }, 0)) << c.code;
+		EXPECT_TRUE(pixel_near(px[13 * 32 + 30], { 0, 0, 255, 255 }, 0)) << c.code;
+		storage->free(rt);
+		storage->free(material);
+		storage->free(shader);
+	}
+
+	// A shader that does not parse is reported with its numbered source and draws plainly.
+	errors->clear();
+	const RID broken = storage->shader_create();
+	storage->shader_set_code(broken, "shader_type canvas_item; void fragment() { COLOR = nope; }");
+	ASSERT_GE(errors->count(), 1u);
+	EXPECT_NE(errors->errors[0].error.find("1 shader_type canvas_item;"), std::string::npos);
+	const RID material = storage->material_create();
+	storage->material_set_shader(material, broken);
+	EXPECT_EQ(storage->get_canvas_shader_of_material(material), nullptr);
+	storage->free(material);
+	storage->free(broken);
+	if (types) {
+		memdelete(types);
+	}
+}
