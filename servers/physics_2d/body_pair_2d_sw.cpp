@@ -5,6 +5,8 @@
 
 #define ACCUMULATE_IMPULSES
 
+uint32_t Constraint2DSW::last_serial = 0;
+
 void BodyPair2DSW::_add_contact(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_self) {
 	BodyPair2DSW *self = static_cast<BodyPair2DSW *>(p_self);
 	self->_contact_added_callback(p_point_A, p_point_B);
@@ -139,9 +141,11 @@ bool BodyPair2DSW::_test_ccd(real_t p_step, Body2DSW *p_A, int p_shape_A, const 
 		return false;
 	}
 
-	// Hit: move the body back to the contact point, leaving its sideways motion.
+	// Hit: shorten the motion so the body stops just short of the shape
+	// (the next step finds it apart and checks again, or touching), keeping
+	// its sideways motion.
 	const Vector2 contact = p_xform_B.xform(rpos);
-	const real_t dist = (contact - from).dot(mnormal);
+	const real_t dist = (contact - from).dot(mnormal) - (max - min) * 0.01f;
 	Vector2 v = p_A->get_linear_velocity();
 	v -= mnormal * v.dot(mnormal);
 	v += mnormal * (MAX(dist, real_t(0)) / p_step);

@@ -1167,8 +1167,28 @@ Physics2DServerSW::Physics2DServerSW() {
 }
 
 Physics2DServerSW::~Physics2DServerSW() {
-	// Objects still alive go with the server, spaces first so bodies and
-	// areas leave them cleanly.
+	// Objects still alive go with the server: joints, then spaces (their
+	// objects leave them), then bodies, areas and at last the shapes.
+	const LocalVector<RID> joints = joint_owner.get_rids();
+	for (uint32_t i = 0; i < joints.size(); i++) {
+		free(joints[i]);
+	}
+	const LocalVector<RID> spaces = space_owner.get_rids();
+	for (uint32_t i = 0; i < spaces.size(); i++) {
+		free(spaces[i]);
+	}
+	const LocalVector<RID> bodies = body_owner.get_rids();
+	for (uint32_t i = 0; i < bodies.size(); i++) {
+		free(bodies[i]);
+	}
+	const LocalVector<RID> areas = area_owner.get_rids();
+	for (uint32_t i = 0; i < areas.size(); i++) {
+		free(areas[i]);
+	}
+	const LocalVector<RID> shapes = shape_owner.get_rids();
+	for (uint32_t i = 0; i < shapes.size(); i++) {
+		free(shapes[i]);
+	}
 	if (singletonsw == this) {
 		singletonsw = nullptr;
 	}

@@ -162,9 +162,10 @@ void RayShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_supports, in
 }
 
 void RayShape2DSW::set_data(const Variant &p_data) {
-	const Dictionary d = p_data;
-	length = d["length"];
-	slips_on_slope = d["slips_on_slope"];
+	// Anything but a Dictionary reads as an empty one; a missing key as 0.
+	const Dictionary d = p_data.get_type() == Variant::DICTIONARY ? Dictionary(p_data) : Dictionary();
+	length = d.get("length", 0.0);
+	slips_on_slope = d.get("slips_on_slope", false);
 	configure(Rect2(0, 0, 0.001, length));
 }
 
