@@ -305,7 +305,7 @@ void GrooveJoint2DSW::solve(real_t p_step) {
 	const Vector2 jOld = jn_acc;
 	j += jOld;
 
-	jn_acc = (((clamp * j.cross(xf_normal)) > 0) ? j : xf_normal.project(j)).clamped(jn_max);
+	jn_acc = (((clamp * j.cross(xf_normal)) > 0) ? j : xf_normal * xf_normal.dot(j)).clamped(jn_max);
 	j = jn_acc - jOld;
 
 	A->apply_impulse(rA, -j);

@@ -1,5 +1,7 @@
 #include "servers/physics_2d/shape_2d_sw.h"
 
+#include <cmath>
+
 #include "core/math/geometry.h"
 #include "core/templates/pool_vector.h"
 #include "core/templates/sort_array.h"
@@ -646,6 +648,14 @@ void ConcavePolygonShape2DSW::set_data(const Variant &p_data) {
 		const PoolVector<Vector2> p2arr = p_data;
 		const int len = p2arr.size();
 		ERR_FAIL_COND(len % 2);
+		{
+			// The tree sorts and the point sharing orders by coordinates:
+			// a NaN or an infinity would break both.
+			const PoolVector<Vector2>::Read r = p2arr.read();
+			for (int i = 0; i < len; i++) {
+				ERR_FAIL_COND_MSG(!std::isfinite(r[i].x) || !std::isfinite(r[i].y), "Concave polygon points must be finite numbers.");
+			}
+		}
 
 		segments.resize(0);
 		points.resize(0);

@@ -50,13 +50,12 @@ public:
 		server->end_sync();
 		server->step(p_delta);
 	}
+	// Getters through the proxy wait for the queued step, so results are
+	// read right after (a sync here would wait for a step never queued).
 	void run(int p_ticks) {
 		for (int i = 0; i < p_ticks; i++) {
 			tick();
 		}
-		// The last step's results are visible to the next sync.
-		server->sync();
-		server->end_sync();
 	}
 
 	RID shape(Physics2DServer::ShapeType p_type, const Variant &p_data) {
