@@ -3,7 +3,7 @@
 # tests, the benchmarks and the run need. Does nothing when all are present.
 # With --timing it also installs what the whole-process timings use (the
 # start-up and X11 benchmark scripts): LOVE as the baseline program,
-# hyperfine, GNU time and valgrind.
+# hyperfine, GNU time and valgrind; Box2D, the 2D physics benchmark reference.
 set -euo pipefail
 
 PACKAGES=(
@@ -28,7 +28,7 @@ PACKAGES=(
   libminizip-dev zip
 )
 if [ "${1:-}" = "--timing" ]; then
-  PACKAGES+=(love hyperfine time valgrind)
+  PACKAGES+=(love hyperfine time valgrind libbox2d-dev)
 fi
 
 missing=()
