@@ -1063,14 +1063,14 @@ void Physics2DServerSW::init() {
 }
 
 void Physics2DServerSW::step(float p_step) {
-	if (!active) {
-		return;
+	if (!active || !stepper) {
+		return; // inactive, or not initialised
 	}
 	_update_shapes();
 
 	doing_sync = false;
 	last_step = p_step;
-	Physics2DDirectBodyStateSW::singleton->step = p_step;
+	direct_state->step = p_step;
 	island_count = 0;
 	active_objects = 0;
 	collision_pairs = 0;
