@@ -6,6 +6,7 @@
 
 #include "core/config/project_settings.h"
 #include "core/object/class_db.h"
+#include "core/templates/local_vector.h"
 
 Physics2DServer *Physics2DServer::singleton = nullptr;
 
@@ -150,7 +151,7 @@ Dictionary Physics2DDirectSpaceState::_intersect_ray(const Vector2 &p_from, cons
 	return d;
 }
 
-static Array _shape_results_to_array(const Vector<Physics2DDirectSpaceState::ShapeResult> &p_results, int p_count) {
+static Array _shape_results_to_array(const LocalVector<Physics2DDirectSpaceState::ShapeResult> &p_results, int p_count) {
 	Array r;
 	r.resize(p_count);
 	for (int i = 0; i < p_count; i++) {
@@ -167,13 +168,13 @@ static Array _shape_results_to_array(const Vector<Physics2DDirectSpaceState::Sha
 
 Array Physics2DDirectSpaceState::_intersect_point_impl(const Vector2 &p_point, int p_max_results, const Vector<RID> &p_exclude, uint32_t p_layers, bool p_collide_with_bodies, bool p_collide_with_areas, bool p_filter_by_canvas, ObjectID p_canvas_instance_id) {
 	const int max = CLAMP(p_max_results, 0, max_script_results);
-	Vector<ShapeResult> ret;
+	LocalVector<ShapeResult> ret;
 	ret.resize(max);
 	int rc;
 	if (p_filter_by_canvas) {
-		rc = intersect_point_on_canvas(p_point, p_canvas_instance_id, ret.ptrw(), ret.size(), _exclude_set(p_exclude), p_layers, p_collide_with_bodies, p_collide_with_areas);
+		rc = intersect_point_on_canvas(p_point, p_canvas_instance_id, ret.ptr(), ret.size(), _exclude_set(p_exclude), p_layers, p_collide_with_bodies, p_collide_with_areas);
 	} else {
-		rc = intersect_point(p_point, ret.ptrw(), ret.size(), _exclude_set(p_exclude), p_layers, p_collide_with_bodies, p_collide_with_areas);
+		rc = intersect_point(p_point, ret.ptr(), ret.size(), _exclude_set(p_exclude), p_layers, p_collide_with_bodies, p_collide_with_areas);
 	}
 	return _shape_results_to_array(ret, rc);
 }
@@ -189,9 +190,9 @@ Array Physics2DDirectSpaceState::_intersect_point_on_canvas(const Vector2 &p_poi
 Array Physics2DDirectSpaceState::_intersect_shape(const Ref<Physics2DShapeQueryParameters> &p_shape_query, int p_max_results) {
 	ERR_FAIL_COND_V(!p_shape_query.is_valid(), Array());
 	const int max = CLAMP(p_max_results, 0, max_script_results);
-	Vector<ShapeResult> sr;
+	LocalVector<ShapeResult> sr;
 	sr.resize(max);
-	const int rc = intersect_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->motion, p_shape_query->margin, sr.ptrw(), sr.size(), p_shape_query->exclude, p_shape_query->collision_mask, p_shape_query->collide_with_bodies, p_shape_query->collide_with_areas);
+	const int rc = intersect_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->motion, p_shape_query->margin, sr.ptr(), sr.size(), p_shape_query->exclude, p_shape_query->collision_mask, p_shape_query->collide_with_bodies, p_shape_query->collide_with_areas);
 	return _shape_results_to_array(sr, rc);
 }
 
@@ -212,10 +213,10 @@ Array Physics2DDirectSpaceState::_cast_motion(const Ref<Physics2DShapeQueryParam
 Array Physics2DDirectSpaceState::_collide_shape(const Ref<Physics2DShapeQueryParameters> &p_shape_query, int p_max_results) {
 	ERR_FAIL_COND_V(!p_shape_query.is_valid(), Array());
 	const int max = CLAMP(p_max_results, 0, max_script_results);
-	Vector<Vector2> ret;
+	LocalVector<Vector2> ret;
 	ret.resize(max * 2);
 	int rc = 0;
-	const bool res = collide_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->motion, p_shape_query->margin, ret.ptrw(), max, rc, p_shape_query->exclude, p_shape_query->collision_mask, p_shape_query->collide_with_bodies, p_shape_query->collide_with_areas);
+	const bool res = collide_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->motion, p_shape_query->margin, ret.ptr(), max, rc, p_shape_query->exclude, p_shape_query->collision_mask, p_shape_query->collide_with_bodies, p_shape_query->collide_with_areas);
 	if (!res) {
 		return Array();
 	}
