@@ -5,6 +5,7 @@
 #include "core/object/resource.h"
 #include "core/os/engine.h"
 #include "servers/audio_server.h"
+#include "servers/physics_2d_server.h"
 
 Performance *Performance::singleton = nullptr;
 
@@ -19,12 +20,9 @@ static int _orphan_node_count() {
 	return 0;
 }
 
-// STAND-IN until the rendering and physics servers exist: the monitors of
-// absent servers read 0.
+// STAND-IN until the rendering and 3D physics servers report their counts:
+// their monitors read 0.
 static int _render_info(int p_info) {
-	return 0;
-}
-static int _physics_2d_info(int p_info) {
 	return 0;
 }
 static int _physics_3d_info(int p_info) {
@@ -32,6 +30,12 @@ static int _physics_3d_info(int p_info) {
 }
 static double _audio_output_latency() {
 	return AudioServer::get_singleton() && AudioDriver::get_singleton() ? AudioServer::get_singleton()->get_output_latency() : 0.0;
+}
+
+// The 2D physics server's counts of its last step.
+static int _physics_2d_info(int p_info) {
+	Physics2DServer *server = Physics2DServer::get_singleton();
+	return server ? server->get_process_info(Physics2DServer::ProcessInfo(p_info)) : 0;
 }
 
 float Performance::get_monitor(Monitor p_monitor) const {

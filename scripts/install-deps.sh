@@ -3,7 +3,7 @@
 # tests, the benchmarks and the run need. Does nothing when all are present.
 # With --timing it also installs what the whole-process timings use (the
 # start-up and X11 benchmark scripts): LOVE as the baseline program,
-# hyperfine, GNU time and valgrind.
+# hyperfine, GNU time and valgrind; Box2D, the 2D physics benchmark reference.
 set -euo pipefail
 
 PACKAGES=(
@@ -34,7 +34,7 @@ PACKAGES=(
   libvorbis-dev
 )
 if [ "${1:-}" = "--timing" ]; then
-  PACKAGES+=(love hyperfine time valgrind libsdl2-dev)
+  PACKAGES+=(love hyperfine time valgrind libsdl2-dev libbox2d-dev)
 fi
 
 missing=()

@@ -1,45 +1,498 @@
 #ifndef QV_PHYSICS_2D_SERVER_H
 #define QV_PHYSICS_2D_SERVER_H
 
-// Physics2DServer: the 2D physics server interface, and Physics2DServerManager,
-// the registry start-up picks the server from ("physics/2d/physics_engine").
+// Physics2DServer: the 2D physics interface everything outside the 2D
+// physics goes through (nodes, shape resources, the frame loop, scripts).
+// Objects are named by RID handles and owned by the server. The server made
+// last is the singleton until it is deleted; with the threaded proxy the
+// proxy is made last, so every caller reaches the built-in server through it.
 //
-// STAND-IN until the 2D physics server is built: only what the frame loop,
-// start-up, shutdown and the performance monitors call. The server made
-// last is the singleton until it is deleted. Main thread only.
+// Also here: the script-facing direct body and space states, the shape query
+// parameters, the motion test result, and Physics2DServerManager, the
+// registry start-up picks the server from ("physics/2d/physics_engine").
 
+#include "core/math/transform_2d.h"
 #include "core/object/object.h"
+#include "core/object/reference.h"
+#include "core/object/resource.h"
+#include "core/templates/list.h"
+#include "core/templates/rid.h"
+#include "core/templates/set.h"
+#include "core/templates/vector.h"
+#include "core/variant/array.h"
+#include "core/variant/dictionary.h"
 #include "servers/physics_server_manager.h"
+
+class Physics2DDirectSpaceState;
+
+// A body's state as seen inside its force-integration callback.
+class Physics2DDirectBodyState : public Object {
+	QVCLASS(Physics2DDirectBodyState, Object);
+
+protected:
+	static void _bind_methods();
+
+public:
+	virtual Vector2 get_total_gravity() const = 0;
+	virtual real_t get_total_angular_damp() const = 0;
+	virtual real_t get_total_linear_damp() const = 0;
+
+	virtual float get_inverse_mass() const = 0;
+	virtual real_t get_inverse_inertia() const = 0;
+
+	virtual void set_linear_velocity(const Vector2 &p_velocity) = 0;
+	virtual Vector2 get_linear_velocity() const = 0;
+	virtual void set_angular_velocity(real_t p_velocity) = 0;
+	virtual real_t get_angular_velocity() const = 0;
+
+	virtual void set_transform(const Transform2D &p_transform) = 0;
+	virtual Transform2D get_transform() const = 0;
+
+	virtual void add_central_force(const Vector2 &p_force) = 0;
+	virtual void add_force(const Vector2 &p_offset, const Vector2 &p_force) = 0;
+	virtual void add_torque(real_t p_torque) = 0;
+	virtual void apply_central_impulse(const Vector2 &p_impulse) = 0;
+	virtual void apply_torque_impulse(real_t p_torque) = 0;
+	virtual void apply_impulse(const Vector2 &p_offset, const Vector2 &p_impulse) = 0;
+
+	virtual void set_sleep_state(bool p_enable) = 0;
+	virtual bool is_sleeping() const = 0;
+
+	virtual int get_contact_count() const = 0;
+	virtual Vector2 get_contact_local_position(int p_contact_idx) const = 0;
+	virtual Vector2 get_contact_local_normal(int p_contact_idx) const = 0;
+	virtual int get_contact_local_shape(int p_contact_idx) const = 0;
+	virtual RID get_contact_collider(int p_contact_idx) const = 0;
+	virtual Vector2 get_contact_collider_position(int p_contact_idx) const = 0;
+	virtual ObjectID get_contact_collider_id(int p_contact_idx) const = 0;
+	virtual Object *get_contact_collider_object(int p_contact_idx) const;
+	virtual int get_contact_collider_shape(int p_contact_idx) const = 0;
+	virtual Variant get_contact_collider_shape_metadata(int p_contact_idx) const = 0;
+	virtual Vector2 get_contact_collider_velocity_at_position(int p_contact_idx) const = 0;
+
+	virtual real_t get_step() const = 0;
+	virtual void integrate_forces();
+
+	virtual Physics2DDirectSpaceState *get_space_state() = 0;
+};
+
+// The parameters of a shape query, as scripts fill them.
+class Physics2DShapeQueryParameters : public Reference {
+	QVCLASS(Physics2DShapeQueryParameters, Reference);
+	friend class Physics2DDirectSpaceState;
+
+	RID shape; // the shape to query with; empty until set
+	Transform2D transform; // where the shape is
+	Vector2 motion; // a cast's motion
+	float margin = 0; // added around the shape
+	Set<RID> exclude; // objects the query ignores
+	uint32_t collision_mask = 0x7FFFFFFF;
+	bool collide_with_bodies = true;
+	bool collide_with_areas = false;
+
+protected:
+	static void _bind_methods();
+
+public:
+	void set_shape(const RES &p_shape_ref);
+	void set_shape_rid(const RID &p_shape);
+	RID get_shape_rid() const { return shape; }
+	void set_transform(const Transform2D &p_transform) { transform = p_transform; }
+	Transform2D get_transform() const { return transform; }
+	void set_motion(const Vector2 &p_motion) { motion = p_motion; }
+	Vector2 get_motion() const { return motion; }
+	void set_margin(float p_margin) { margin = p_margin; }
+	float get_margin() const { return margin; }
+	void set_collision_mask(uint32_t p_mask) { collision_mask = p_mask; }
+	uint32_t get_collision_mask() const { return collision_mask; }
+	void set_exclude(const Vector<RID> &p_exclude);
+	Vector<RID> get_exclude() const;
+	void set_collide_with_bodies(bool p_enable) { collide_with_bodies = p_enable; }
+	bool is_collide_with_bodies_enabled() const { return collide_with_bodies; }
+	void set_collide_with_areas(bool p_enable) { collide_with_areas = p_enable; }
+	bool is_collide_with_areas_enabled() const { return collide_with_areas; }
+};
+
+// The queries of one space, for scripts and nodes.
+class Physics2DDirectSpaceState : public Object {
+	QVCLASS(Physics2DDirectSpaceState, Object);
+
+	Dictionary _intersect_ray(const Vector2 &p_from, const Vector2 &p_to, const Vector<RID> &p_exclude, uint32_t p_layers, bool p_collide_with_bodies, bool p_collide_with_areas);
+	Array _intersect_point(const Vector2 &p_point, int p_max_results, const Vector<RID> &p_exclude, uint32_t p_layers, bool p_collide_with_bodies, bool p_collide_with_areas);
+	Array _intersect_point_on_canvas(const Vector2 &p_point, ObjectID p_canvas_instance_id, int p_max_results, const Vector<RID> &p_exclude, uint32_t p_layers, bool p_collide_with_bodies, bool p_collide_with_areas);
+	Array _intersect_point_impl(const Vector2 &p_point, int p_max_results, const Vector<RID> &p_exclude, uint32_t p_layers, bool p_collide_with_bodies, bool p_collide_with_areas, bool p_filter_by_canvas, ObjectID p_canvas_instance_id);
+	Array _intersect_shape(const Ref<Physics2DShapeQueryParameters> &p_shape_query, int p_max_results);
+	Array _cast_motion(const Ref<Physics2DShapeQueryParameters> &p_shape_query);
+	Array _collide_shape(const Ref<Physics2DShapeQueryParameters> &p_shape_query, int p_max_results);
+	Dictionary _get_rest_info(const Ref<Physics2DShapeQueryParameters> &p_shape_query);
+
+protected:
+	static void _bind_methods();
+
+public:
+	struct RayResult {
+		Vector2 position;
+		Vector2 normal;
+		RID rid;
+		ObjectID collider_id = 0;
+		Object *collider = nullptr;
+		int shape = 0;
+		Variant metadata;
+	};
+
+	struct ShapeResult {
+		RID rid;
+		ObjectID collider_id = 0;
+		Object *collider = nullptr;
+		int shape = 0;
+		Variant metadata;
+	};
+
+	struct ShapeRestInfo {
+		Vector2 point;
+		Vector2 normal;
+		RID rid;
+		ObjectID collider_id = 0;
+		int shape = 0;
+		Vector2 linear_velocity; // of the collider at the point
+		Variant metadata;
+	};
+
+	virtual bool intersect_ray(const Vector2 &p_from, const Vector2 &p_to, RayResult &r_result, const Set<RID> &p_exclude = Set<RID>(), uint32_t p_collision_mask = 0xFFFFFFFF, bool p_collide_with_bodies = true, bool p_collide_with_areas = false) = 0;
+	virtual int intersect_point(const Vector2 &p_point, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude = Set<RID>(), uint32_t p_collision_mask = 0xFFFFFFFF, bool p_collide_with_bodies = true, bool p_collide_with_areas = false, bool p_pick_point = false) = 0;
+	virtual int intersect_point_on_canvas(const Vector2 &p_point, ObjectID p_canvas_instance_id, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude = Set<RID>(), uint32_t p_collision_mask = 0xFFFFFFFF, bool p_collide_with_bodies = true, bool p_collide_with_areas = false, bool p_pick_point = false) = 0;
+	virtual int intersect_shape(const RID &p_shape, const Transform2D &p_xform, const Vector2 &p_motion, real_t p_margin, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude = Set<RID>(), uint32_t p_collision_mask = 0xFFFFFFFF, bool p_collide_with_bodies = true, bool p_collide_with_areas = false) = 0;
+	virtual bool cast_motion(const RID &p_shape, const Transform2D &p_xform, const Vector2 &p_motion, real_t p_margin, real_t &p_closest_safe, real_t &p_closest_unsafe, const Set<RID> &p_exclude = Set<RID>(), uint32_t p_collision_mask = 0xFFFFFFFF, bool p_collide_with_bodies = true, bool p_collide_with_areas = false) = 0;
+	virtual bool collide_shape(RID p_shape, const Transform2D &p_shape_xform, const Vector2 &p_motion, real_t p_margin, Vector2 *r_results, int p_result_max, int &r_result_count, const Set<RID> &p_exclude = Set<RID>(), uint32_t p_collision_mask = 0xFFFFFFFF, bool p_collide_with_bodies = true, bool p_collide_with_areas = false) = 0;
+	virtual bool rest_info(RID p_shape, const Transform2D &p_shape_xform, const Vector2 &p_motion, real_t p_margin, ShapeRestInfo *r_info, const Set<RID> &p_exclude = Set<RID>(), uint32_t p_collision_mask = 0xFFFFFFFF, bool p_collide_with_bodies = true, bool p_collide_with_areas = false) = 0;
+};
+
+class Physics2DTestMotionResult;
 
 class Physics2DServer : public Object {
 	QVCLASS(Physics2DServer, Object);
 
 	static Physics2DServer *singleton;
 
+	bool _body_test_motion(RID p_body, const Transform2D &p_from, const Vector2 &p_motion, bool p_infinite_inertia, float p_margin = 0.08, const Ref<Physics2DTestMotionResult> &p_result = Ref<Physics2DTestMotionResult>());
+
+protected:
+	static void _bind_methods();
+
 public:
+	static Physics2DServer *get_singleton() { return singleton; }
+
+	enum SpaceParameter {
+		SPACE_PARAM_CONTACT_RECYCLE_RADIUS,
+		SPACE_PARAM_CONTACT_MAX_SEPARATION,
+		SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION,
+		SPACE_PARAM_BODY_LINEAR_VELOCITY_SLEEP_THRESHOLD,
+		SPACE_PARAM_BODY_ANGULAR_VELOCITY_SLEEP_THRESHOLD,
+		SPACE_PARAM_BODY_TIME_TO_SLEEP,
+		SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS,
+		SPACE_PARAM_TEST_MOTION_MIN_CONTACT_DEPTH,
+	};
+
+	enum ShapeType {
+		SHAPE_LINE,
+		SHAPE_RAY,
+		SHAPE_SEGMENT,
+		SHAPE_CIRCLE,
+		SHAPE_RECTANGLE,
+		SHAPE_CAPSULE,
+		SHAPE_CONVEX_POLYGON,
+		SHAPE_CONCAVE_POLYGON,
+		SHAPE_CUSTOM,
+	};
+
+	enum AreaParameter {
+		AREA_PARAM_GRAVITY,
+		AREA_PARAM_GRAVITY_VECTOR,
+		AREA_PARAM_GRAVITY_IS_POINT,
+		AREA_PARAM_GRAVITY_DISTANCE_SCALE,
+		AREA_PARAM_GRAVITY_POINT_ATTENUATION,
+		AREA_PARAM_LINEAR_DAMP,
+		AREA_PARAM_ANGULAR_DAMP,
+		AREA_PARAM_PRIORITY
+	};
+
+	enum AreaSpaceOverrideMode {
+		AREA_SPACE_OVERRIDE_DISABLED,
+		AREA_SPACE_OVERRIDE_COMBINE,
+		AREA_SPACE_OVERRIDE_COMBINE_REPLACE,
+		AREA_SPACE_OVERRIDE_REPLACE,
+		AREA_SPACE_OVERRIDE_REPLACE_COMBINE
+	};
+
+	enum BodyMode {
+		BODY_MODE_STATIC,
+		BODY_MODE_KINEMATIC,
+		BODY_MODE_RIGID,
+		BODY_MODE_CHARACTER
+	};
+
+	enum BodyParameter {
+		BODY_PARAM_BOUNCE,
+		BODY_PARAM_FRICTION,
+		BODY_PARAM_MASS,
+		BODY_PARAM_INERTIA,
+		BODY_PARAM_GRAVITY_SCALE,
+		BODY_PARAM_LINEAR_DAMP,
+		BODY_PARAM_ANGULAR_DAMP,
+		BODY_PARAM_MAX,
+	};
+
+	enum BodyState {
+		BODY_STATE_TRANSFORM,
+		BODY_STATE_LINEAR_VELOCITY,
+		BODY_STATE_ANGULAR_VELOCITY,
+		BODY_STATE_SLEEPING,
+		BODY_STATE_CAN_SLEEP
+	};
+
+	enum JointType {
+		JOINT_PIN,
+		JOINT_GROOVE,
+		JOINT_DAMPED_SPRING
+	};
+
+	enum JointParam {
+		JOINT_PARAM_BIAS,
+		JOINT_PARAM_MAX_BIAS,
+		JOINT_PARAM_MAX_FORCE,
+	};
+
+	enum PinJointParam {
+		PIN_JOINT_SOFTNESS
+	};
+
+	enum DampedStringParam {
+		DAMPED_STRING_REST_LENGTH,
+		DAMPED_STRING_STIFFNESS,
+		DAMPED_STRING_DAMPING
+	};
+
+	enum CCDMode {
+		CCD_MODE_DISABLED,
+		CCD_MODE_CAST_RAY,
+		CCD_MODE_CAST_SHAPE,
+	};
+
+	enum AreaBodyStatus {
+		AREA_BODY_ADDED,
+		AREA_BODY_REMOVED
+	};
+
 	enum ProcessInfo {
 		INFO_ACTIVE_OBJECTS,
 		INFO_COLLISION_PAIRS,
 		INFO_ISLAND_COUNT
 	};
 
-	static Physics2DServer *get_singleton() { return singleton; }
+	// The first collision a motion test found, and the motion that was safe.
+	struct MotionResult {
+		Vector2 motion; // the motion that can be done
+		Vector2 remainder; // what is left of p_motion after it
+		Vector2 collision_point;
+		Vector2 collision_normal;
+		Vector2 collider_velocity;
+		int collision_local_shape = 0;
+		ObjectID collider_id = 0;
+		RID collider;
+		int collider_shape = 0;
+		Variant collider_metadata;
+	};
 
+	// What one ray shape of a body ran into.
+	struct SeparationResult {
+		real_t collision_depth = 0;
+		Vector2 collision_point;
+		Vector2 collision_normal;
+		Vector2 collider_velocity;
+		int collision_local_shape = 0;
+		ObjectID collider_id = 0;
+		RID collider;
+		int collider_shape = 0;
+		Variant collider_metadata;
+	};
+
+	// shapes
+	virtual RID line_shape_create() = 0;
+	virtual RID ray_shape_create() = 0;
+	virtual RID segment_shape_create() = 0;
+	virtual RID circle_shape_create() = 0;
+	virtual RID rectangle_shape_create() = 0;
+	virtual RID capsule_shape_create() = 0;
+	virtual RID convex_polygon_shape_create() = 0;
+	virtual RID concave_polygon_shape_create() = 0;
+	virtual void shape_set_data(RID p_shape, const Variant &p_data) = 0;
+	virtual void shape_set_custom_solver_bias(RID p_shape, real_t p_bias) = 0;
+	virtual ShapeType shape_get_type(RID p_shape) const = 0;
+	virtual Variant shape_get_data(RID p_shape) const = 0;
+	virtual real_t shape_get_custom_solver_bias(RID p_shape) const = 0;
+	virtual bool shape_collide(RID p_shape_A, const Transform2D &p_xform_A, const Vector2 &p_motion_A, RID p_shape_B, const Transform2D &p_xform_B, const Vector2 &p_motion_B, Vector2 *r_results, int p_result_max, int &r_result_count) = 0;
+
+	// spaces
+	virtual RID space_create() = 0;
+	virtual void space_set_active(RID p_space, bool p_active) = 0;
+	virtual bool space_is_active(RID p_space) const = 0;
+	virtual void space_set_param(RID p_space, SpaceParameter p_param, real_t p_value) = 0;
+	virtual real_t space_get_param(RID p_space, SpaceParameter p_param) const = 0;
+	virtual Physics2DDirectSpaceState *space_get_direct_state(RID p_space) = 0;
+	virtual void space_set_debug_contacts(RID p_space, int p_max_contacts) = 0;
+	virtual Vector<Vector2> space_get_contacts(RID p_space) const = 0;
+	virtual int space_get_contact_count(RID p_space) const = 0;
+
+	// areas
+	virtual RID area_create() = 0;
+	virtual void area_set_space(RID p_area, RID p_space) = 0;
+	virtual RID area_get_space(RID p_area) const = 0;
+	virtual void area_set_space_override_mode(RID p_area, AreaSpaceOverrideMode p_mode) = 0;
+	virtual AreaSpaceOverrideMode area_get_space_override_mode(RID p_area) const = 0;
+	virtual void area_add_shape(RID p_area, RID p_shape, const Transform2D &p_transform = Transform2D(), bool p_disabled = false) = 0;
+	virtual void area_set_shape(RID p_area, int p_shape_idx, RID p_shape) = 0;
+	virtual void area_set_shape_transform(RID p_area, int p_shape_idx, const Transform2D &p_transform) = 0;
+	virtual int area_get_shape_count(RID p_area) const = 0;
+	virtual RID area_get_shape(RID p_area, int p_shape_idx) const = 0;
+	virtual Transform2D area_get_shape_transform(RID p_area, int p_shape_idx) const = 0;
+	virtual void area_remove_shape(RID p_area, int p_shape_idx) = 0;
+	virtual void area_clear_shapes(RID p_area) = 0;
+	virtual void area_set_shape_disabled(RID p_area, int p_shape, bool p_disabled) = 0;
+	virtual void area_attach_object_instance_id(RID p_area, ObjectID p_id) = 0;
+	virtual ObjectID area_get_object_instance_id(RID p_area) const = 0;
+	virtual void area_attach_canvas_instance_id(RID p_area, ObjectID p_id) = 0;
+	virtual ObjectID area_get_canvas_instance_id(RID p_area) const = 0;
+	virtual void area_set_param(RID p_area, AreaParameter p_param, const Variant &p_value) = 0;
+	virtual void area_set_transform(RID p_area, const Transform2D &p_transform) = 0;
+	virtual Variant area_get_param(RID p_parea, AreaParameter p_param) const = 0;
+	virtual Transform2D area_get_transform(RID p_area) const = 0;
+	virtual void area_set_collision_mask(RID p_area, uint32_t p_mask) = 0;
+	virtual void area_set_collision_layer(RID p_area, uint32_t p_layer) = 0;
+	virtual void area_set_monitorable(RID p_area, bool p_monitorable) = 0;
+	virtual void area_set_pickable(RID p_area, bool p_pickable) = 0;
+	virtual void area_set_monitor_callback(RID p_area, Object *p_receiver, const StringName &p_method) = 0;
+	virtual void area_set_area_monitor_callback(RID p_area, Object *p_receiver, const StringName &p_method) = 0;
+
+	// bodies
+	virtual RID body_create() = 0;
+	virtual void body_set_space(RID p_body, RID p_space) = 0;
+	virtual RID body_get_space(RID p_body) const = 0;
+	virtual void body_set_mode(RID p_body, BodyMode p_mode) = 0;
+	virtual BodyMode body_get_mode(RID p_body) const = 0;
+	virtual void body_add_shape(RID p_body, RID p_shape, const Transform2D &p_transform = Transform2D(), bool p_disabled = false) = 0;
+	virtual void body_set_shape(RID p_body, int p_shape_idx, RID p_shape) = 0;
+	virtual void body_set_shape_transform(RID p_body, int p_shape_idx, const Transform2D &p_transform) = 0;
+	virtual void body_set_shape_metadata(RID p_body, int p_shape_idx, const Variant &p_metadata) = 0;
+	virtual int body_get_shape_count(RID p_body) const = 0;
+	virtual RID body_get_shape(RID p_body, int p_shape_idx) const = 0;
+	virtual Transform2D body_get_shape_transform(RID p_body, int p_shape_idx) const = 0;
+	virtual Variant body_get_shape_metadata(RID p_body, int p_shape_idx) const = 0;
+	virtual void body_set_shape_disabled(RID p_body, int p_shape, bool p_disabled) = 0;
+	virtual void body_set_shape_as_one_way_collision(RID p_body, int p_shape, bool p_enabled, float p_margin = 0) = 0;
+	virtual void body_remove_shape(RID p_body, int p_shape_idx) = 0;
+	virtual void body_clear_shapes(RID p_body) = 0;
+	virtual void body_attach_object_instance_id(RID p_body, uint32_t p_id) = 0;
+	virtual uint32_t body_get_object_instance_id(RID p_body) const = 0;
+	virtual void body_attach_canvas_instance_id(RID p_body, uint32_t p_id) = 0;
+	virtual uint32_t body_get_canvas_instance_id(RID p_body) const = 0;
+	virtual void body_set_continuous_collision_detection_mode(RID p_body, CCDMode p_mode) = 0;
+	virtual CCDMode body_get_continuous_collision_detection_mode(RID p_body) const = 0;
+	virtual void body_set_collision_layer(RID p_body, uint32_t p_layer) = 0;
+	virtual uint32_t body_get_collision_layer(RID p_body) const = 0;
+	virtual void body_set_collision_mask(RID p_body, uint32_t p_mask) = 0;
+	virtual uint32_t body_get_collision_mask(RID p_body) const = 0;
+	virtual void body_set_param(RID p_body, BodyParameter p_param, float p_value) = 0;
+	virtual float body_get_param(RID p_body, BodyParameter p_param) const = 0;
+	virtual void body_set_state(RID p_body, BodyState p_state, const Variant &p_variant) = 0;
+	virtual Variant body_get_state(RID p_body, BodyState p_state) const = 0;
+	virtual void body_set_applied_force(RID p_body, const Vector2 &p_force) = 0;
+	virtual Vector2 body_get_applied_force(RID p_body) const = 0;
+	virtual void body_set_applied_torque(RID p_body, float p_torque) = 0;
+	virtual float body_get_applied_torque(RID p_body) const = 0;
+	virtual void body_add_central_force(RID p_body, const Vector2 &p_force) = 0;
+	virtual void body_add_force(RID p_body, const Vector2 &p_offset, const Vector2 &p_force) = 0;
+	virtual void body_add_torque(RID p_body, float p_torque) = 0;
+	virtual void body_apply_central_impulse(RID p_body, const Vector2 &p_impulse) = 0;
+	virtual void body_apply_torque_impulse(RID p_body, float p_torque) = 0;
+	virtual void body_apply_impulse(RID p_body, const Vector2 &p_offset, const Vector2 &p_impulse) = 0;
+	virtual void body_set_axis_velocity(RID p_body, const Vector2 &p_axis_velocity) = 0;
+	virtual void body_add_collision_exception(RID p_body, RID p_body_b) = 0;
+	virtual void body_remove_collision_exception(RID p_body, RID p_body_b) = 0;
+	virtual void body_get_collision_exceptions(RID p_body, List<RID> *p_exceptions) = 0;
+	virtual void body_set_max_contacts_reported(RID p_body, int p_contacts) = 0;
+	virtual int body_get_max_contacts_reported(RID p_body) const = 0;
+	virtual void body_set_contacts_reported_depth_threshold(RID p_body, float p_threshold) = 0;
+	virtual float body_get_contacts_reported_depth_threshold(RID p_body) const = 0;
+	virtual void body_set_omit_force_integration(RID p_body, bool p_omit) = 0;
+	virtual bool body_is_omitting_force_integration(RID p_body) const = 0;
+	virtual void body_set_force_integration_callback(RID p_body, Object *p_receiver, const StringName &p_method, const Variant &p_udata = Variant()) = 0;
+	virtual bool body_collide_shape(RID p_body, int p_body_shape, RID p_shape, const Transform2D &p_shape_xform, const Vector2 &p_motion, Vector2 *r_results, int p_result_max, int &r_result_count) = 0;
+	virtual void body_set_pickable(RID p_body, bool p_pickable) = 0;
+	virtual Physics2DDirectBodyState *body_get_direct_state(RID p_body) = 0;
+	virtual bool body_test_motion(RID p_body, const Transform2D &p_from, const Vector2 &p_motion, bool p_infinite_inertia, real_t p_margin = 0.08, MotionResult *r_result = nullptr, bool p_exclude_raycast_shapes = true) = 0;
+	virtual int body_test_ray_separation(RID p_body, const Transform2D &p_transform, bool p_infinite_inertia, Vector2 &r_recover_motion, SeparationResult *r_results, int p_result_max, float p_margin = 0.08) = 0;
+
+	// joints
+	virtual void joint_set_param(RID p_joint, JointParam p_param, real_t p_value) = 0;
+	virtual real_t joint_get_param(RID p_joint, JointParam p_param) const = 0;
+	virtual void joint_disable_collisions_between_bodies(RID p_joint, const bool p_disable) = 0;
+	virtual bool joint_is_disabled_collisions_between_bodies(RID p_joint) const = 0;
+	virtual RID pin_joint_create(const Vector2 &p_anchor, RID p_body_a, RID p_body_b = RID()) = 0;
+	virtual RID groove_joint_create(const Vector2 &p_a_groove1, const Vector2 &p_a_groove2, const Vector2 &p_b_anchor, RID p_body_a = RID(), RID p_body_b = RID()) = 0;
+	virtual RID damped_spring_joint_create(const Vector2 &p_anchor_a, const Vector2 &p_anchor_b, RID p_body_a, RID p_body_b = RID()) = 0;
+	virtual void pin_joint_set_param(RID p_joint, PinJointParam p_param, real_t p_value) = 0;
+	virtual real_t pin_joint_get_param(RID p_joint, PinJointParam p_param) const = 0;
+	virtual void damped_string_joint_set_param(RID p_joint, DampedStringParam p_param, real_t p_value) = 0;
+	virtual real_t damped_string_joint_get_param(RID p_joint, DampedStringParam p_param) const = 0;
+	virtual JointType joint_get_type(RID p_joint) const = 0;
+
+	// server
+	virtual void free(RID p_rid) = 0;
+	virtual void set_active(bool p_active) = 0;
 	virtual void init() = 0;
 	// Advances the simulation by p_step seconds.
 	virtual void step(float p_step) = 0;
-	// Takes in what the scene changed since the last step.
+	// Opens the scene's window on the spaces (direct states) before the callbacks.
 	virtual void sync() = 0;
-	// Runs the queries the scene asked for during the step.
+	// Delivers force-integration and area monitor callbacks of the last step.
 	virtual void flush_queries() = 0;
-	// Ends the scene's access to the spaces before the step.
+	// Closes the scene's window on the spaces before the step.
 	virtual void end_sync() = 0;
 	virtual void finish() = 0;
+	virtual bool is_flushing_queries() const = 0;
 	virtual int get_process_info(ProcessInfo p_info) = 0;
 
 	Physics2DServer();
 	~Physics2DServer() override;
 };
+
+// The result object a script hands to body_test_motion.
+class Physics2DTestMotionResult : public Reference {
+	QVCLASS(Physics2DTestMotionResult, Reference);
+
+	Physics2DServer::MotionResult result; // filled by the last test
+	bool colliding = false; // whether the last test collided
+	friend class Physics2DServer;
+
+protected:
+	static void _bind_methods();
+
+public:
+	Physics2DServer::MotionResult *get_result_ptr() const { return const_cast<Physics2DServer::MotionResult *>(&result); }
+
+	Vector2 get_motion() const { return result.motion; }
+	Vector2 get_motion_remainder() const { return result.remainder; }
+	Vector2 get_collision_point() const { return result.collision_point; }
+	Vector2 get_collision_normal() const { return result.collision_normal; }
+	Vector2 get_collider_velocity() const { return result.collider_velocity; }
+	ObjectID get_collider_id() const { return result.collider_id; }
+	RID get_collider_rid() const { return result.collider; }
+	Object *get_collider() const;
+	int get_collider_shape() const { return result.collider_shape; }
+};
+
+
+DECLARE_RELOCATABLE(Physics2DDirectSpaceState::ShapeResult);
 
 class Physics2DServerManager : public PhysicsServerRegistry<Physics2DServer> {
 public:

@@ -13,6 +13,7 @@
 #include "servers/camera_server.h"
 #include "servers/physics/physics_server_sw.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
+#include "servers/physics_2d/physics_2d_server_wrap_mt.h"
 #include "servers/redoru_rezize.h"
 #include "servers/visual/shader_types.h"
 #include "core/os/os.h"
@@ -31,8 +32,16 @@ static PhysicsServer *_create_physics_server_sw() {
 	return memnew(PhysicsServerSW);
 }
 
+// "physics/2d/thread_model": 0 the server alone, 1 behind the proxy on this
+// thread, anything else behind the proxy with a thread of its own.
 static Physics2DServer *_create_physics_2d_server_sw() {
-	return memnew(Physics2DServerSW);
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	const int thread_model = settings && settings->has_setting("physics/2d/thread_model") ? int(settings->get("physics/2d/thread_model")) : 1;
+	Physics2DServer *server = memnew(Physics2DServerSW);
+	if (thread_model == 0) {
+		return server;
+	}
+	return memnew(Physics2DServerWrapMT(server, thread_model != 1));
 }
 
 void register_server_types() {
@@ -59,6 +68,10 @@ void register_server_types() {
 	ClassDB::register_class<AudioEffectHighShelfFilter>();
 	ClassDB::register_virtual_class<PhysicsServer>();
 	ClassDB::register_virtual_class<Physics2DServer>();
+	ClassDB::register_virtual_class<Physics2DDirectBodyState>();
+	ClassDB::register_virtual_class<Physics2DDirectSpaceState>();
+	ClassDB::register_class<Physics2DShapeQueryParameters>();
+	ClassDB::register_class<Physics2DTestMotionResult>();
 	ClassDB::register_virtual_class<ARVRServer>();
 	ClassDB::register_virtual_class<CameraServer>();
 

@@ -13,7 +13,7 @@
 #include "main/main_state.h"
 #include "main/performance_monitors.h"
 #include "servers/audio_server.h"
-#include "servers/physics_2d_server.h"
+#include "servers/physics_2d/physics_2d_server_sw.h"
 #include "servers/physics_server.h"
 #include "servers/redoru_rezize.h"
 #include "servers/visual/rasterizer_recording.h"
@@ -57,17 +57,26 @@ public:
 	int get_process_info(ProcessInfo p_info) override { return 0; }
 };
 
-class RecordingPhysics2D : public Physics2DServer {
-	QVCLASS(RecordingPhysics2D, Physics2DServer);
+class RecordingPhysics2D : public Physics2DServerSW {
+	QVCLASS(RecordingPhysics2D, Physics2DServerSW);
 
 public:
-	void init() override {}
-	void step(float p_step) override { calls.push_back("2d step " + std::to_string(p_step)); }
-	void sync() override { calls.push_back("2d sync"); }
-	void flush_queries() override { calls.push_back("2d flush"); }
-	void end_sync() override { calls.push_back("2d end_sync"); }
-	void finish() override {}
-	int get_process_info(ProcessInfo p_info) override { return 0; }
+	void step(float p_step) override {
+		calls.push_back("2d step " + std::to_string(p_step));
+		Physics2DServerSW::step(p_step);
+	}
+	void sync() override {
+		calls.push_back("2d sync");
+		Physics2DServerSW::sync();
+	}
+	void flush_queries() override {
+		calls.push_back("2d flush");
+		Physics2DServerSW::flush_queries();
+	}
+	void end_sync() override {
+		calls.push_back("2d end_sync");
+		Physics2DServerSW::end_sync();
+	}
 };
 
 // The working server over the recording driver, with the frame calls the
@@ -152,6 +161,7 @@ protected:
 		audio = memnew(AudioServer);
 		physics = memnew(RecordingPhysics);
 		physics_2d = memnew(RecordingPhysics2D);
+		physics_2d->init();
 		Rasterizer::set_create_func(RasterizerRecording::create_current);
 		rendering = memnew(RecordingRendering);
 		loop = memnew(RecordingLoop);
@@ -171,6 +181,7 @@ protected:
 		os->fake_time = false;
 		os->delete_main_loop();
 		memdelete(rendering);
+		physics_2d->finish();
 		memdelete(physics_2d);
 		memdelete(physics);
 		memdelete(audio);

@@ -6,6 +6,7 @@
 #include "core/object/resource.h"
 #include "core/os/engine.h"
 #include "main/performance_monitors.h"
+#include "servers/physics_2d/physics_2d_server_sw.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,28 @@ TEST(Performance, MonitorsReadTheirSources) {
 	EXPECT_EQ(float(second->callv("get_monitor", one(Performance::TIME_PROCESS))), 0.0f);
 	EXPECT_EQ(float(second->callv("get_monitor", one(Performance::TIME_FPS))), 58.0f);
 	memdelete(second);
+
+	// The 2D physics monitors read the server's counts of its last step.
+	{
+		Physics2DServerSW physics;
+		physics.init();
+		const RID space = physics.space_create();
+		physics.space_set_active(space, true);
+		const RID shape = physics.circle_shape_create();
+		physics.shape_set_data(shape, 4.0);
+		for (int i = 0; i < 2; i++) {
+			const RID body = physics.body_create();
+			physics.body_add_shape(body, shape);
+			physics.body_set_state(body, Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(i * 6.0f, 0)));
+			physics.body_set_space(body, space);
+		}
+		physics.step(1.0f / 60.0f);
+		EXPECT_EQ(performance.get_monitor(Performance::PHYSICS_2D_ACTIVE_OBJECTS), 2.0f);
+		EXPECT_EQ(performance.get_monitor(Performance::PHYSICS_2D_COLLISION_PAIRS), 1.0f);
+		EXPECT_EQ(performance.get_monitor(Performance::PHYSICS_2D_ISLAND_COUNT), 1.0f);
+		physics.finish();
+	}
+	EXPECT_EQ(performance.get_monitor(Performance::PHYSICS_2D_ACTIVE_OBJECTS), 0.0f) << "no server";
 
 	EXPECT_EQ(ClassDB::get_integer_constant("Performance", "MONITOR_MAX"), 31);
 	EXPECT_EQ(ClassDB::get_integer_constant("Performance", "AUDIO_OUTPUT_LATENCY"), 30);

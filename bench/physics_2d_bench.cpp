@@ -1,0 +1,302 @@
+// The 2D physics beside Box2D 2.4.1 (libbox2d-dev): a step of a 20-row
+// pyramid of 210 boxes and of a 1,000-box pile on a static ground, 10,000
+// rays against 5,000 static boxes, and the narrow phase's box-box and
+// circle-box pair tests. One thread, steps of 1/60 s, 8 velocity iterations
+// (Box2D: 3 position iterations). The worlds differ in units (pixels with
+// gravity 98 here, metres with gravity 10 there) at the same proportions.
+
+#include "bench/support/bench_ratio.h"
+
+#include "core/config/project_settings.h"
+#include "servers/physics_2d/collision_solver_2d_sw.h"
+#include "servers/physics_2d/physics_2d_server_sw.h"
+
+#include <benchmark/benchmark.h>
+
+#ifdef QV_HAVE_BOX2D
+#include <box2d/box2d.h>
+#endif
+
+#include <vector>
+
+namespace {
+
+const float step = 1.0f / 60.0f;
+const float scale = 20.0f; // pixels per metre
+
+struct QvWorld {
+	ProjectSettings *settings = nullptr;
+	Physics2DServerSW *server;
+	RID space, box_shape;
+	std::vector<RID> bodies;
+
+	QvWorld() {
+		if (!ProjectSettings::get_singleton()) {
+			settings = memnew(ProjectSettings);
+		}
+		server = memnew(Physics2DServerSW);
+		server->init();
+		space = server->space_create();
+		server->space_set_active(space, true);
+		server->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY, 10.0 * scale);
+		server->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY_VECTOR, Vector2(0, 1));
+		server->area_set_param(space, Physics2DServer::AREA_PARAM_LINEAR_DAMP, 0.0);
+		box_shape = server->rectangle_shape_create();
+		server->shape_set_data(box_shape, Vector2(0.5f, 0.5f) * scale);
+		const RID ground_shape = server->rectangle_shape_create();
+		server->shape_set_data(ground_shape, Vector2(100, 1) * scale);
+		add(Physics2DServer::BODY_MODE_STATIC, ground_shape, Vector2(0, 1) * scale);
+	}
+	~QvWorld() {
+		server->finish();
+		memdelete(server);
+		if (settings) {
+			memdelete(settings);
+		}
+	}
+	RID add(Physics2DServer::BodyMode p_mode, RID p_shape, const Vector2 &p_pos) {
+		const RID b = server->body_create();
+		server->body_set_mode(b, p_mode);
+		server->body_add_shape(b, p_shape);
+		server->body_set_state(b, Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0, p_pos));
+		server->body_set_space(b, space);
+		bodies.push_back(b);
+		return b;
+	}
+	void tick() {
+		server->sync();
+		server->flush_queries();
+		server->end_sync();
+		server->step(step);
+	}
+};
+
+// Box centres of a pyramid of p_rows rows standing on y = 0 (y up, metres).
+std::vector<Vector2> pyramid(int p_rows) {
+	std::vector<Vector2> out;
+	for (int row = 0; row < p_rows; row++) {
+		const int count = p_rows - row;
+		for (int i = 0; i < count; i++) {
+			out.push_back(Vector2((i - count * 0.5f) * 1.05f, 0.5f + row * 1.0f));
+		}
+	}
+	return out;
+}
+
+// A loose pile: p_count boxes in a grid above the ground.
+std::vector<Vector2> pile(int p_count) {
+	std::vector<Vector2> out;
+	for (int i = 0; i < p_count; i++) {
+		out.push_back(Vector2((i % 40) * 1.2f - 24.0f, 1.0f + (i / 40) * 1.2f));
+	}
+	return out;
+}
+
+void run_qv(benchmark::State &state, const std::vector<Vector2> &p_boxes, int p_steps) {
+	for (auto _ : state) {
+		state.PauseTiming();
+		QvWorld w;
+		for (const Vector2 &p : p_boxes) {
+			w.add(Physics2DServer::BODY_MODE_RIGID, w.box_shape, Vector2(p.x, -p.y) * scale);
+		}
+		w.tick(); // the first step pairs everything
+		state.ResumeTiming();
+		for (int i = 0; i < p_steps; i++) {
+			w.tick();
+		}
+		state.PauseTiming();
+		benchmark::DoNotOptimize(w.server->get_process_info(Physics2DServer::INFO_ACTIVE_OBJECTS));
+		state.ResumeTiming();
+	}
+	state.SetItemsProcessed(state.iterations() * p_steps);
+}
+
+void BM_Physics2D_PyramidStep(benchmark::State &state) {
+	run_qv(state, pyramid(20), 120);
+}
+BENCHMARK(BM_Physics2D_PyramidStep)->Unit(benchmark::kMillisecond);
+
+void BM_Physics2D_Pile1000Step(benchmark::State &state) {
+	run_qv(state, pile(1000), 60);
+}
+BENCHMARK(BM_Physics2D_Pile1000Step)->Unit(benchmark::kMillisecond);
+
+// 5,000 static boxes in a grid; rays across it.
+void BM_Physics2D_Rays(benchmark::State &state) {
+	QvWorld w;
+	for (int i = 0; i < 5000; i++) {
+		w.add(Physics2DServer::BODY_MODE_STATIC, w.box_shape, Vector2((i % 100) * 3.0f, -(10.0f + (i / 100) * 3.0f)) * scale);
+	}
+	w.tick();
+	Physics2DDirectSpaceState *q = w.server->space_get_direct_state(w.space);
+	for (auto _ : state) {
+		int hits = 0;
+		for (int r = 0; r < 10000; r++) {
+			const float y = 9.0f + (r % 160) * 0.95f;
+			Physics2DDirectSpaceState::RayResult res;
+			hits += q->intersect_ray(Vector2(-5, -y) * scale, Vector2(30 + (r % 50), -y - 3) * scale, res);
+		}
+		benchmark::DoNotOptimize(hits);
+	}
+	state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_Physics2D_Rays)->Unit(benchmark::kMillisecond);
+
+void contact_sink(const Vector2 &p_a, const Vector2 &p_b, void *p_count) {
+	(*static_cast<int *>(p_count))++;
+}
+
+void BM_NarrowPhase_BoxBox(benchmark::State &state) {
+	RectangleShape2DSW a, b;
+	a.set_data(Vector2(0.5f, 0.5f));
+	b.set_data(Vector2(0.5f, 0.5f));
+	int contacts = 0;
+	for (auto _ : state) {
+		for (int i = 0; i < 100; i++) {
+			const Transform2D xa(0.1f * i, Vector2());
+			const Transform2D xb(0.3f, Vector2(0.9f, 0.05f * (i % 10)));
+			CollisionSolver2DSW::solve(&a, xa, Vector2(), &b, xb, Vector2(), contact_sink, &contacts);
+		}
+	}
+	benchmark::DoNotOptimize(contacts);
+	state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_NarrowPhase_BoxBox);
+
+void BM_NarrowPhase_CircleBox(benchmark::State &state) {
+	RectangleShape2DSW a;
+	CircleShape2DSW b;
+	a.set_data(Vector2(0.5f, 0.5f));
+	b.set_data(0.5f);
+	int contacts = 0;
+	for (auto _ : state) {
+		for (int i = 0; i < 100; i++) {
+			const Transform2D xa(0.1f * i, Vector2());
+			const Transform2D xb(0, Vector2(0.9f, 0.05f * (i % 10)));
+			CollisionSolver2DSW::solve(&a, xa, Vector2(), &b, xb, Vector2(), contact_sink, &contacts);
+		}
+	}
+	benchmark::DoNotOptimize(contacts);
+	state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_NarrowPhase_CircleBox);
+
+#ifdef QV_HAVE_BOX2D
+
+void run_b2(benchmark::State &state, const std::vector<Vector2> &p_boxes, int p_steps) {
+	for (auto _ : state) {
+		state.PauseTiming();
+		b2World world(b2Vec2(0, -10));
+		b2BodyDef ground_def;
+		ground_def.position.Set(0, -1);
+		b2Body *ground = world.CreateBody(&ground_def);
+		b2PolygonShape ground_box;
+		ground_box.SetAsBox(100, 1);
+		ground->CreateFixture(&ground_box, 0);
+		b2PolygonShape box;
+		box.SetAsBox(0.5f, 0.5f);
+		for (const Vector2 &p : p_boxes) {
+			b2BodyDef def;
+			def.type = b2_dynamicBody;
+			def.position.Set(p.x, p.y);
+			b2Body *body = world.CreateBody(&def);
+			body->CreateFixture(&box, 1.0f);
+		}
+		world.Step(step, 8, 3);
+		state.ResumeTiming();
+		for (int i = 0; i < p_steps; i++) {
+			world.Step(step, 8, 3);
+		}
+		state.PauseTiming();
+		benchmark::DoNotOptimize(world.GetBodyCount());
+		state.ResumeTiming();
+	}
+	state.SetItemsProcessed(state.iterations() * p_steps);
+}
+
+void BM_Box2D_PyramidStep(benchmark::State &state) {
+	run_b2(state, pyramid(20), 120);
+}
+BENCHMARK(BM_Box2D_PyramidStep)->Unit(benchmark::kMillisecond);
+
+void BM_Box2D_Pile1000Step(benchmark::State &state) {
+	run_b2(state, pile(1000), 60);
+}
+BENCHMARK(BM_Box2D_Pile1000Step)->Unit(benchmark::kMillisecond);
+
+struct ClosestHit : public b2RayCastCallback {
+	bool hit = false;
+	float ReportFixture(b2Fixture *, const b2Vec2 &, const b2Vec2 &, float p_fraction) override {
+		hit = true;
+		return p_fraction;
+	}
+};
+
+void BM_Box2D_Rays(benchmark::State &state) {
+	b2World world(b2Vec2(0, -10));
+	b2PolygonShape box;
+	box.SetAsBox(0.5f, 0.5f);
+	for (int i = 0; i < 5000; i++) {
+		b2BodyDef def;
+		def.position.Set((i % 100) * 3.0f, 10.0f + (i / 100) * 3.0f);
+		world.CreateBody(&def)->CreateFixture(&box, 0);
+	}
+	world.Step(step, 8, 3);
+	for (auto _ : state) {
+		int hits = 0;
+		for (int r = 0; r < 10000; r++) {
+			const float y = 9.0f + (r % 160) * 0.95f;
+			ClosestHit cb;
+			world.RayCast(&cb, b2Vec2(-5, y), b2Vec2(30 + (r % 50), y + 3));
+			hits += cb.hit;
+		}
+		benchmark::DoNotOptimize(hits);
+	}
+	state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_Box2D_Rays)->Unit(benchmark::kMillisecond);
+
+void BM_Box2D_NarrowPhase_BoxBox(benchmark::State &state) {
+	b2PolygonShape a, b;
+	a.SetAsBox(0.5f, 0.5f);
+	b.SetAsBox(0.5f, 0.5f);
+	int contacts = 0;
+	for (auto _ : state) {
+		for (int i = 0; i < 100; i++) {
+			b2Manifold m;
+			b2CollidePolygons(&m, &a, b2Transform(b2Vec2(0, 0), b2Rot(0.1f * i)), &b, b2Transform(b2Vec2(0.9f, 0.05f * (i % 10)), b2Rot(0.3f)));
+			contacts += m.pointCount;
+		}
+	}
+	benchmark::DoNotOptimize(contacts);
+	state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_Box2D_NarrowPhase_BoxBox);
+
+void BM_Box2D_NarrowPhase_CircleBox(benchmark::State &state) {
+	b2PolygonShape a;
+	b2CircleShape b;
+	a.SetAsBox(0.5f, 0.5f);
+	b.m_radius = 0.5f;
+	int contacts = 0;
+	for (auto _ : state) {
+		for (int i = 0; i < 100; i++) {
+			b2Manifold m;
+			b2CollidePolygonAndCircle(&m, &a, b2Transform(b2Vec2(0, 0), b2Rot(0.1f * i)), &b, b2Transform(b2Vec2(0.9f, 0.05f * (i % 10)), b2Rot(0)));
+			contacts += m.pointCount;
+		}
+	}
+	benchmark::DoNotOptimize(contacts);
+	state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_Box2D_NarrowPhase_CircleBox);
+
+QV_BENCH_RATIO("BM_Physics2D_PyramidStep", "BM_Box2D_PyramidStep");
+QV_BENCH_RATIO("BM_Physics2D_Pile1000Step", "BM_Box2D_Pile1000Step");
+QV_BENCH_RATIO("BM_Physics2D_Rays", "BM_Box2D_Rays");
+QV_BENCH_RATIO("BM_NarrowPhase_BoxBox", "BM_Box2D_NarrowPhase_BoxBox");
+QV_BENCH_RATIO("BM_NarrowPhase_CircleBox", "BM_Box2D_NarrowPhase_CircleBox");
+
+#endif
+
+} // namespace

@@ -1,0 +1,283 @@
+#include "servers/physics_2d/area_2d_sw.h"
+
+#include "core/object/object.h"
+#include "servers/physics_2d/body_2d_sw.h"
+#include "servers/physics_2d/space_2d_sw.h"
+
+Area2DSW::BodyKey::BodyKey(CollisionObject2DSW *p_object, uint32_t p_body_shape, uint32_t p_area_shape) {
+	rid = p_object->get_self();
+	instance_id = p_object->get_instance_id();
+	body_shape = p_body_shape;
+	area_shape = p_area_shape;
+}
+
+void Area2DSW::_shapes_changed() {
+	if (!moved_list.in_list() && get_space()) {
+		get_space()->area_add_to_moved_list(&moved_list);
+	}
+}
+
+void Area2DSW::set_transform(const Transform2D &p_transform) {
+	if (!moved_list.in_list() && get_space()) {
+		get_space()->area_add_to_moved_list(&moved_list);
+	}
+	_set_transform(p_transform);
+	_set_inv_transform(p_transform.affine_inverse());
+}
+
+void Area2DSW::set_space(Space2DSW *p_space) {
+	if (get_space()) {
+		if (monitor_query_list.in_list()) {
+			get_space()->area_remove_from_monitor_query_list(&monitor_query_list);
+		}
+		if (moved_list.in_list()) {
+			get_space()->area_remove_from_moved_list(&moved_list);
+		}
+	}
+	monitored_bodies.clear();
+	monitored_areas.clear();
+	_set_space(p_space);
+}
+
+void Area2DSW::set_monitor_callback(ObjectID p_id, const StringName &p_method) {
+	if (p_id == monitor_callback_id) {
+		monitor_callback_method = p_method;
+		return;
+	}
+	_unregister_shapes();
+	monitor_callback_id = p_id;
+	monitor_callback_method = p_method;
+	monitored_bodies.clear();
+	monitored_areas.clear();
+	_shape_changed();
+	if (!moved_list.in_list() && get_space()) {
+		get_space()->area_add_to_moved_list(&moved_list);
+	}
+}
+
+void Area2DSW::set_area_monitor_callback(ObjectID p_id, const StringName &p_method) {
+	if (p_id == area_monitor_callback_id) {
+		area_monitor_callback_method = p_method;
+		return;
+	}
+	_unregister_shapes();
+	area_monitor_callback_id = p_id;
+	area_monitor_callback_method = p_method;
+	monitored_bodies.clear();
+	monitored_areas.clear();
+	_shape_changed();
+	if (!moved_list.in_list() && get_space()) {
+		get_space()->area_add_to_moved_list(&moved_list);
+	}
+}
+
+void Area2DSW::set_space_override_mode(Physics2DServer::AreaSpaceOverrideMode p_mode) {
+	// Always stored; the pairs are rebuilt only when the area turns its
+	// effect on or off.
+	const bool do_override = p_mode != Physics2DServer::AREA_SPACE_OVERRIDE_DISABLED;
+	const bool did_override = space_override_mode != Physics2DServer::AREA_SPACE_OVERRIDE_DISABLED;
+	if (do_override == did_override) {
+		space_override_mode = p_mode;
+		return;
+	}
+	_unregister_shapes();
+	space_override_mode = p_mode;
+	_shape_changed();
+}
+
+void Area2DSW::set_param(Physics2DServer::AreaParameter p_param, const Variant &p_value) {
+	switch (p_param) {
+		case Physics2DServer::AREA_PARAM_GRAVITY:
+			gravity = p_value;
+			break;
+		case Physics2DServer::AREA_PARAM_GRAVITY_VECTOR:
+			gravity_vector = p_value;
+			break;
+		case Physics2DServer::AREA_PARAM_GRAVITY_IS_POINT:
+			gravity_is_point = p_value;
+			break;
+		case Physics2DServer::AREA_PARAM_GRAVITY_DISTANCE_SCALE:
+			gravity_distance_scale = p_value;
+			break;
+		case Physics2DServer::AREA_PARAM_GRAVITY_POINT_ATTENUATION:
+			point_attenuation = p_value;
+			break;
+		case Physics2DServer::AREA_PARAM_LINEAR_DAMP:
+			linear_damp = p_value;
+			break;
+		case Physics2DServer::AREA_PARAM_ANGULAR_DAMP:
+			angular_damp = p_value;
+			break;
+		case Physics2DServer::AREA_PARAM_PRIORITY:
+			priority = p_value;
+			break;
+	}
+}
+
+Variant Area2DSW::get_param(Physics2DServer::AreaParameter p_param) const {
+	switch (p_param) {
+		case Physics2DServer::AREA_PARAM_GRAVITY:
+			return gravity;
+		case Physics2DServer::AREA_PARAM_GRAVITY_VECTOR:
+			return gravity_vector;
+		case Physics2DServer::AREA_PARAM_GRAVITY_IS_POINT:
+			return gravity_is_point;
+		case Physics2DServer::AREA_PARAM_GRAVITY_DISTANCE_SCALE:
+			return gravity_distance_scale;
+		case Physics2DServer::AREA_PARAM_GRAVITY_POINT_ATTENUATION:
+			return point_attenuation;
+		case Physics2DServer::AREA_PARAM_LINEAR_DAMP:
+			return linear_damp;
+		case Physics2DServer::AREA_PARAM_ANGULAR_DAMP:
+			return angular_damp;
+		case Physics2DServer::AREA_PARAM_PRIORITY:
+			return priority;
+	}
+	return Variant();
+}
+
+void Area2DSW::_queue_monitor_update() {
+	ERR_FAIL_COND(!get_space());
+	if (!monitor_query_list.in_list()) {
+		get_space()->area_add_to_monitor_query_list(&monitor_query_list);
+	}
+}
+
+void Area2DSW::add_body_to_query(Body2DSW *p_body, uint32_t p_body_shape, uint32_t p_area_shape) {
+	const BodyKey bk(p_body, p_body_shape, p_area_shape);
+	monitored_bodies[bk].inc();
+	if (!monitor_query_list.in_list()) {
+		_queue_monitor_update();
+	}
+}
+
+void Area2DSW::remove_body_from_query(Body2DSW *p_body, uint32_t p_body_shape, uint32_t p_area_shape) {
+	const BodyKey bk(p_body, p_body_shape, p_area_shape);
+	monitored_bodies[bk].dec();
+	if (!monitor_query_list.in_list()) {
+		_queue_monitor_update();
+	}
+}
+
+void Area2DSW::add_area_to_query(Area2DSW *p_area, uint32_t p_area_shape, uint32_t p_self_shape) {
+	const BodyKey bk(p_area, p_area_shape, p_self_shape);
+	monitored_areas[bk].inc();
+	if (!monitor_query_list.in_list()) {
+		_queue_monitor_update();
+	}
+}
+
+void Area2DSW::remove_area_from_query(Area2DSW *p_area, uint32_t p_area_shape, uint32_t p_self_shape) {
+	const BodyKey bk(p_area, p_area_shape, p_self_shape);
+	monitored_areas[bk].dec();
+	if (!monitor_query_list.in_list()) {
+		_queue_monitor_update();
+	}
+}
+
+void Area2DSW::set_monitorable(bool p_monitorable) {
+	if (monitorable == p_monitorable) {
+		return;
+	}
+	_unregister_shapes();
+	monitorable = p_monitorable;
+	_set_static(!monitorable);
+	_shape_changed();
+}
+
+bool Area2DSW::_call_monitor(ObjectID &r_id, const StringName &p_method, Map<BodyKey, BodyState> &r_map) {
+	if (r_id == 0 || r_map.empty()) {
+		return true;
+	}
+	Object *obj = ObjectDB::get_instance(r_id);
+	if (!obj) {
+		r_map.clear();
+		r_id = 0;
+		return false;
+	}
+	// Due events leave the map before any call, so a callback that frees
+	// this area, moves it or replaces its receiver never breaks the walk.
+	struct Due {
+		int status;
+		BodyKey key;
+	};
+	LocalVector<Due> due;
+	for (Map<BodyKey, BodyState>::Element *E = r_map.front(); E;) {
+		Map<BodyKey, BodyState>::Element *next = E->next();
+		if (E->value().state != 0) {
+			due.push_back({ E->value().state > 0 ? int(Physics2DServer::AREA_BODY_ADDED) : int(Physics2DServer::AREA_BODY_REMOVED), E->key() });
+			r_map.erase(E);
+		}
+		E = next;
+	}
+	const StringName method = p_method;
+	const ObjectID receiver = r_id;
+	for (uint32_t i = 0; i < due.size(); i++) {
+		Object *target = ObjectDB::get_instance(receiver);
+		if (!target) {
+			break;
+		}
+		Variant res[5] = { due[i].status, due[i].key.rid, int64_t(due[i].key.instance_id), int64_t(due[i].key.body_shape), int64_t(due[i].key.area_shape) };
+		const Variant *resptr[5] = { &res[0], &res[1], &res[2], &res[3], &res[4] };
+		Variant::CallError ce;
+		target->call(method, resptr, 5, ce);
+	}
+	return true;
+}
+
+void Area2DSW::call_queries() {
+	// Copies: a callback may free this area.
+	ObjectID body_id = monitor_callback_id;
+	const StringName body_method = monitor_callback_method;
+	if (body_id != 0 && !monitored_bodies.empty()) {
+		Object *obj = ObjectDB::get_instance(body_id);
+		if (!obj) {
+			monitored_bodies.clear();
+			monitor_callback_id = 0;
+			return;
+		}
+	}
+	// Areas are freed only between callbacks by the server, which guards
+	// the flush; the maps are read before any call is made.
+	Map<BodyKey, BodyState> bodies;
+	for (Map<BodyKey, BodyState>::Element *E = monitored_bodies.front(); body_id != 0 && E; E = E->next()) {
+		if (E->value().state != 0) {
+			bodies[E->key()] = E->value();
+		}
+	}
+	for (Map<BodyKey, BodyState>::Element *E = bodies.front(); E; E = E->next()) {
+		monitored_bodies.erase(E->key());
+	}
+	Map<BodyKey, BodyState> areas;
+	ObjectID area_id = area_monitor_callback_id;
+	const StringName area_method = area_monitor_callback_method;
+	if (area_id != 0 && !monitored_areas.empty()) {
+		if (!ObjectDB::get_instance(area_id)) {
+			monitored_areas.clear();
+			area_monitor_callback_id = 0;
+			area_id = 0;
+		} else {
+			for (Map<BodyKey, BodyState>::Element *E = monitored_areas.front(); E; E = E->next()) {
+				if (E->value().state != 0) {
+					areas[E->key()] = E->value();
+				}
+			}
+			for (Map<BodyKey, BodyState>::Element *E = areas.front(); E; E = E->next()) {
+				monitored_areas.erase(E->key());
+			}
+		}
+	}
+	// From here on this area may be gone: only the copies are used.
+	_call_monitor(body_id, body_method, bodies);
+	_call_monitor(area_id, area_method, areas);
+}
+
+Area2DSW::Area2DSW() :
+		CollisionObject2DSW(TYPE_AREA),
+		monitor_query_list(this),
+		moved_list(this) {
+	_set_static(true); //areas are not active by default
+}
+
+Area2DSW::~Area2DSW() {
+}

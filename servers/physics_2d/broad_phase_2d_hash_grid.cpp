@@ -1,0 +1,327 @@
+#include <cmath>
+#include "servers/physics_2d/broad_phase_2d_hash_grid.h"
+
+#include "core/base/error_macros.h"
+#include "core/math/math_funcs.h"
+
+// Coordinates beyond this many cells are saturated, so conversions stay defined.
+static const int max_cell_coord = 1 << 24;
+// A cull that would walk more cells than this scans the elements instead.
+static const int max_cull_cells = 4096;
+
+BroadPhase2DHashGrid::BroadPhase2DHashGrid(real_t p_cell_size, int p_large_object_cells) {
+	cell_size = (p_cell_size >= 1 && std::isfinite(p_cell_size)) ? p_cell_size : 128;
+	large_object_min_surface = p_large_object_cells >= 1 ? p_large_object_cells : 1;
+}
+
+BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
+	LocalVector<ID> ids;
+	for (ID i = 1; i <= current; i++) {
+		if (element_map.has(i)) {
+			ids.push_back(i);
+		}
+	}
+	for (uint32_t i = 0; i < ids.size(); i++) {
+		Element *e = element_map.get(ids[i]);
+		memdelete(e);
+	}
+}
+
+int BroadPhase2DHashGrid::_to_cell(real_t p_coord) const {
+	const double c = Math::floor(double(p_coord) / cell_size);
+	if (!(c > -max_cell_coord)) { // also NaN
+		return -max_cell_coord;
+	}
+	if (c > max_cell_coord) {
+		return max_cell_coord;
+	}
+	return int(c);
+}
+
+void BroadPhase2DHashGrid::_cell_range(const Rect2 &p_rect, int &r_min_x, int &r_min_y, int &r_max_x, int &r_max_y) const {
+	r_min_x = _to_cell(p_rect.position.x);
+	r_min_y = _to_cell(p_rect.position.y);
+	r_max_x = _to_cell(p_rect.position.x + p_rect.size.x);
+	r_max_y = _to_cell(p_rect.position.y + p_rect.size.y);
+}
+
+void BroadPhase2DHashGrid::_file(Element *p_elem) {
+	int min_x, min_y, max_x, max_y;
+	_cell_range(p_elem->aabb, min_x, min_y, max_x, max_y);
+	const int64_t surface = int64_t(max_x - min_x + 1) * int64_t(max_y - min_y + 1);
+	p_elem->in_grid = true;
+	if (surface > large_object_min_surface) {
+		p_elem->large = true;
+		large_elements.push_back(p_elem);
+		return;
+	}
+	p_elem->large = false;
+	p_elem->cell_min_x = min_x;
+	p_elem->cell_min_y = min_y;
+	p_elem->cell_max_x = max_x;
+	p_elem->cell_max_y = max_y;
+	for (int x = min_x; x <= max_x; x++) {
+		for (int y = min_y; y <= max_y; y++) {
+			cells[_cell_key(x, y)].push_back(p_elem);
+		}
+	}
+}
+
+void BroadPhase2DHashGrid::_unfile(Element *p_elem) {
+	if (!p_elem->in_grid) {
+		return;
+	}
+	p_elem->in_grid = false;
+	if (p_elem->large) {
+		const int64_t at = large_elements.find(p_elem);
+		if (at >= 0) {
+			large_elements.remove(uint32_t(at));
+		}
+		return;
+	}
+	for (int x = p_elem->cell_min_x; x <= p_elem->cell_max_x; x++) {
+		for (int y = p_elem->cell_min_y; y <= p_elem->cell_max_y; y++) {
+			const uint64_t key = _cell_key(x, y);
+			LocalVector<Element *> *cell = cells.find_value(key);
+			if (!cell) {
+				continue;
+			}
+			const int64_t at = cell->find(p_elem);
+			if (at >= 0) {
+				cell->remove(uint32_t(at));
+			}
+			if (cell->size() == 0) {
+				cells.erase(key);
+			}
+		}
+	}
+}
+
+bool BroadPhase2DHashGrid::_can_pair(const Element *p_a, const Element *p_b) const {
+	return p_a != p_b && p_a->owner != p_b->owner && !(p_a->_static && p_b->_static);
+}
+
+void BroadPhase2DHashGrid::_pair(Element *p_a, Element *p_b) {
+	// The lower id is always A, so a pair is reported the same way each run.
+	if (p_a->self > p_b->self) {
+		SWAP(p_a, p_b);
+	}
+	void *data = pair_callback ? pair_callback(p_a->owner, p_a->subindex, p_b->owner, p_b->subindex, pair_userdata) : nullptr;
+	p_a->paired[p_b->self] = data;
+	p_b->paired[p_a->self] = data;
+	pair_count++;
+}
+
+void BroadPhase2DHashGrid::_unpair(Element *p_a, Element *p_b) {
+	if (p_a->self > p_b->self) {
+		SWAP(p_a, p_b);
+	}
+	Map<ID, void *>::Element *E = p_a->paired.find(p_b->self);
+	ERR_FAIL_COND(!E);
+	void *data = E->value();
+	p_a->paired.erase(E);
+	p_b->paired.erase(p_a->self);
+	pair_count--;
+	if (unpair_callback) {
+		unpair_callback(p_a->owner, p_a->subindex, p_b->owner, p_b->subindex, data, unpair_userdata);
+	}
+}
+
+template <class F>
+void BroadPhase2DHashGrid::_visit_rect(const Rect2 &p_rect, F p_visit) {
+	query_stamp++;
+	int min_x, min_y, max_x, max_y;
+	_cell_range(p_rect, min_x, min_y, max_x, max_y);
+	const int64_t surface = int64_t(max_x - min_x + 1) * int64_t(max_y - min_y + 1);
+	if (surface > max_cull_cells) {
+		// Too many cells to walk: every element, in id order.
+		for (ID i = 1; i <= current; i++) {
+			Element **e = element_map.find_value(i);
+			if (e && (*e)->in_grid && (*e)->stamp != query_stamp) {
+				(*e)->stamp = query_stamp;
+				if (!p_visit(*e)) {
+					return;
+				}
+			}
+		}
+		return;
+	}
+	for (int x = min_x; x <= max_x; x++) {
+		for (int y = min_y; y <= max_y; y++) {
+			LocalVector<Element *> *cell = cells.find_value(_cell_key(x, y));
+			if (!cell) {
+				continue;
+			}
+			for (uint32_t i = 0; i < cell->size(); i++) {
+				Element *e = (*cell)[i];
+				if (e->stamp == query_stamp) {
+					continue;
+				}
+				e->stamp = query_stamp;
+				if (!p_visit(e)) {
+					return;
+				}
+			}
+		}
+	}
+	for (uint32_t i = 0; i < large_elements.size(); i++) {
+		Element *e = large_elements[i];
+		if (e->stamp == query_stamp) {
+			continue;
+		}
+		e->stamp = query_stamp;
+		if (!p_visit(e)) {
+			return;
+		}
+	}
+}
+
+void BroadPhase2DHashGrid::_check_pairs(Element *p_elem) {
+	// Partners that no longer overlap leave first, in id order.
+	LocalVector<ID> gone;
+	for (Map<ID, void *>::Element *E = p_elem->paired.front(); E; E = E->next()) {
+		Element *other = element_map.get(E->key());
+		if (!p_elem->aabb.intersects(other->aabb)) {
+			gone.push_back(E->key());
+		}
+	}
+	for (uint32_t i = 0; i < gone.size(); i++) {
+		_unpair(p_elem, element_map.get(gone[i]));
+	}
+
+	if (!p_elem->in_grid) {
+		return;
+	}
+	// A large element meets everything: walk the whole grid through its rect
+	// (capped), and small elements check the large list as part of the walk.
+	_visit_rect(p_elem->aabb, [&](Element *p_other) {
+		if (_can_pair(p_elem, p_other) && p_elem->aabb.intersects(p_other->aabb) && !p_elem->paired.has(p_other->self)) {
+			_pair(p_elem, p_other);
+		}
+		return true;
+	});
+}
+
+BroadPhase2DHashGrid::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, int p_subindex) {
+	current++;
+	Element *e = memnew(Element);
+	e->self = current;
+	e->owner = p_object;
+	e->subindex = p_subindex;
+	element_map[current] = e;
+	return current;
+}
+
+void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
+	Element **ep = element_map.find_value(p_id);
+	ERR_FAIL_COND(!ep);
+	Element *e = *ep;
+	if (e->in_grid && p_aabb == e->aabb) {
+		return;
+	}
+	_unfile(e);
+	e->aabb = p_aabb;
+	_file(e);
+	_check_pairs(e);
+}
+
+void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
+	Element **ep = element_map.find_value(p_id);
+	ERR_FAIL_COND(!ep);
+	Element *e = *ep;
+	if (e->_static == p_static) {
+		return;
+	}
+	e->_static = p_static;
+	// Static partners of a now static element part; others may pair anew.
+	LocalVector<ID> gone;
+	for (Map<ID, void *>::Element *E = e->paired.front(); E; E = E->next()) {
+		if (!_can_pair(e, element_map.get(E->key()))) {
+			gone.push_back(E->key());
+		}
+	}
+	for (uint32_t i = 0; i < gone.size(); i++) {
+		_unpair(e, element_map.get(gone[i]));
+	}
+	_check_pairs(e);
+}
+
+void BroadPhase2DHashGrid::remove(ID p_id) {
+	Element **ep = element_map.find_value(p_id);
+	ERR_FAIL_COND(!ep);
+	Element *e = *ep;
+	_unfile(e);
+	// Every partner is released, wherever the element was filed, so none
+	// keeps a record of an element that is gone.
+	while (e->paired.front()) {
+		_unpair(e, element_map.get(e->paired.front()->key()));
+	}
+	element_map.erase(p_id);
+	memdelete(e);
+}
+
+CollisionObject2DSW *BroadPhase2DHashGrid::get_object(ID p_id) const {
+	Element *const *e = element_map.find_value(p_id);
+	ERR_FAIL_COND_V(!e, nullptr);
+	return (*e)->owner;
+}
+
+bool BroadPhase2DHashGrid::is_static(ID p_id) const {
+	Element *const *e = element_map.find_value(p_id);
+	ERR_FAIL_COND_V(!e, false);
+	return (*e)->_static;
+}
+
+int BroadPhase2DHashGrid::get_subindex(ID p_id) const {
+	Element *const *e = element_map.find_value(p_id);
+	ERR_FAIL_COND_V(!e, -1);
+	return (*e)->subindex;
+}
+
+int BroadPhase2DHashGrid::cull_segment(const Vector2 &p_from, const Vector2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices) {
+	Rect2 bounds(p_from, Vector2());
+	bounds.expand_to(p_to);
+	int index = 0;
+	if (p_max_results <= 0) {
+		return 0;
+	}
+	_visit_rect(bounds, [&](Element *p_e) {
+		if (p_e->aabb.intersects_segment(p_from, p_to)) {
+			p_results[index] = p_e->owner;
+			if (p_result_indices) {
+				p_result_indices[index] = p_e->subindex;
+			}
+			index++;
+		}
+		return index < p_max_results;
+	});
+	return index;
+}
+
+int BroadPhase2DHashGrid::cull_aabb(const Rect2 &p_aabb, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices) {
+	int index = 0;
+	if (p_max_results <= 0) {
+		return 0;
+	}
+	_visit_rect(p_aabb, [&](Element *p_e) {
+		if (p_aabb.intersects(p_e->aabb)) {
+			p_results[index] = p_e->owner;
+			if (p_result_indices) {
+				p_result_indices[index] = p_e->subindex;
+			}
+			index++;
+		}
+		return index < p_max_results;
+	});
+	return index;
+}
+
+void BroadPhase2DHashGrid::set_pair_callback(PairCallback p_pair_callback, void *p_userdata) {
+	pair_callback = p_pair_callback;
+	pair_userdata = p_userdata;
+}
+
+void BroadPhase2DHashGrid::set_unpair_callback(UnpairCallback p_unpair_callback, void *p_userdata) {
+	unpair_callback = p_unpair_callback;
+	unpair_userdata = p_userdata;
+}

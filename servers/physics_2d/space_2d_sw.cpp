@@ -1,0 +1,932 @@
+#include "servers/physics_2d/space_2d_sw.h"
+
+#include "core/config/project_settings.h"
+#include "servers/physics_2d/area_pair_2d_sw.h"
+#include "servers/physics_2d/body_pair_2d_sw.h"
+#include "servers/physics_2d/collision_solver_2d_sw.h"
+#include "servers/physics_2d/physics_2d_server_sw.h"
+
+// Whether a candidate passes a query's filter.
+static inline bool _can_collide_with(CollisionObject2DSW *p_object, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
+	if (!(p_object->get_collision_layer() & p_collision_mask)) {
+		return false;
+	}
+	if (p_object->get_type() == CollisionObject2DSW::TYPE_AREA && !p_collide_with_areas) {
+		return false;
+	}
+	if (p_object->get_type() == CollisionObject2DSW::TYPE_BODY && !p_collide_with_bodies) {
+		return false;
+	}
+	return true;
+}
+
+// Queries share the space's buffers: one at a time, never during a step.
+#define QV_SPACE_QUERY_GUARD(m_ret) \
+	ERR_FAIL_COND_V(space->is_locked(), m_ret);
+
+// direct queries
+
+int Physics2DDirectSpaceStateSW::_intersect_point_impl(const Vector2 &p_point, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas, bool p_pick_point, bool p_filter_by_canvas, ObjectID p_canvas_instance_id) {
+	QV_SPACE_QUERY_GUARD(0);
+	if (p_result_max <= 0) {
+		return 0;
+	}
+	Rect2 aabb;
+	aabb.position = p_point - Vector2(0.00001, 0.00001);
+	aabb.size = Vector2(0.00002, 0.00002);
+
+	const int amount = space->broadphase->cull_aabb(aabb, space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
+
+	int cc = 0;
+	for (int i = 0; i < amount; i++) {
+		CollisionObject2DSW *col_obj = space->intersection_query_results[i];
+		if (!_can_collide_with(col_obj, p_collision_mask, p_collide_with_bodies, p_collide_with_areas)) {
+			continue;
+		}
+		if (p_exclude.has(col_obj->get_self())) {
+			continue;
+		}
+		if (p_filter_by_canvas && col_obj->get_canvas_instance_id() != p_canvas_instance_id) {
+			continue;
+		}
+		if (p_pick_point && !col_obj->is_pickable()) {
+			continue;
+		}
+		const int shape_idx = space->intersection_query_subindex_results[i];
+		const Shape2DSW *shape = col_obj->get_shape(shape_idx);
+		const Vector2 local_point = (col_obj->get_transform() * col_obj->get_shape_transform(shape_idx)).affine_inverse().xform(p_point);
+		if (!shape->contains_point(local_point)) {
+			continue;
+		}
+		if (cc >= p_result_max) {
+			continue;
+		}
+		r_results[cc].collider_id = col_obj->get_instance_id();
+		r_results[cc].collider = r_results[cc].collider_id != 0 ? ObjectDB::get_instance(r_results[cc].collider_id) : nullptr;
+		r_results[cc].rid = col_obj->get_self();
+		r_results[cc].shape = shape_idx;
+		r_results[cc].metadata = col_obj->get_shape_metadata(shape_idx);
+		cc++;
+	}
+	return cc;
+}
+
+int Physics2DDirectSpaceStateSW::intersect_point(const Vector2 &p_point, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas, bool p_pick_point) {
+	return _intersect_point_impl(p_point, r_results, p_result_max, p_exclude, p_collision_mask, p_collide_with_bodies, p_collide_with_areas, p_pick_point);
+}
+
+int Physics2DDirectSpaceStateSW::intersect_point_on_canvas(const Vector2 &p_point, ObjectID p_canvas_instance_id, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas, bool p_pick_point) {
+	return _intersect_point_impl(p_point, r_results, p_result_max, p_exclude, p_collision_mask, p_collide_with_bodies, p_collide_with_areas, p_pick_point, true, p_canvas_instance_id);
+}
+
+bool Physics2DDirectSpaceStateSW::intersect_ray(const Vector2 &p_from, const Vector2 &p_to, RayResult &r_result, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
+	QV_SPACE_QUERY_GUARD(false);
+	const Vector2 begin = p_from, end = p_to;
+	const Vector2 normal = (end - begin).normalized();
+
+	const int amount = space->broadphase->cull_segment(begin, end, space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
+
+	bool collided = false;
+	Vector2 res_point, res_normal;
+	int res_shape = 0;
+	const CollisionObject2DSW *res_obj = nullptr;
+	real_t min_d = 1e10;
+
+	for (int i = 0; i < amount; i++) {
+		CollisionObject2DSW *col_obj = space->intersection_query_results[i];
+		if (!_can_collide_with(col_obj, p_collision_mask, p_collide_with_bodies, p_collide_with_areas)) {
+			continue;
+		}
+		if (p_exclude.has(col_obj->get_self())) {
+			continue;
+		}
+		const int shape_idx = space->intersection_query_subindex_results[i];
+		const Transform2D inv_xform = col_obj->get_shape_inv_transform(shape_idx) * col_obj->get_inv_transform();
+
+		const Vector2 local_from = inv_xform.xform(begin);
+		const Vector2 local_to = inv_xform.xform(end);
+
+		const Shape2DSW *shape = col_obj->get_shape(shape_idx);
+
+		Vector2 shape_point, shape_normal;
+		if (!shape->intersect_segment(local_from, local_to, shape_point, shape_normal)) {
+			continue;
+		}
+		const Transform2D xform = col_obj->get_transform() * col_obj->get_shape_transform(shape_idx);
+		shape_point = xform.xform(shape_point);
+		const real_t ld = normal.dot(shape_point);
+		if (ld < min_d) {
+			min_d = ld;
+			res_point = shape_point;
+			res_normal = inv_xform.basis_xform_inv(shape_normal).normalized();
+			res_obj = col_obj;
+			res_shape = shape_idx;
+			collided = true;
+		}
+	}
+
+	if (!collided) {
+		return false;
+	}
+	r_result.collider_id = res_obj->get_instance_id();
+	r_result.collider = r_result.collider_id != 0 ? ObjectDB::get_instance(r_result.collider_id) : nullptr;
+	r_result.normal = res_normal;
+	r_result.metadata = res_obj->get_shape_metadata(res_shape);
+	r_result.position = res_point;
+	r_result.rid = res_obj->get_self();
+	r_result.shape = res_shape;
+	return true;
+}
+
+// The bounds a query shape covers, swept and grown by its margin.
+static Rect2 _query_aabb(const Shape2DSW *p_shape, const Transform2D &p_xform, const Vector2 &p_motion, real_t p_margin) {
+	Rect2 aabb = p_xform.xform(p_shape->get_aabb());
+	aabb = aabb.merge(Rect2(aabb.position + p_motion, aabb.size));
+	return aabb.grow(p_margin);
+}
+
+int Physics2DDirectSpaceStateSW::intersect_shape(const RID &p_shape, const Transform2D &p_xform, const Vector2 &p_motion, real_t p_margin, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
+	QV_SPACE_QUERY_GUARD(0);
+	if (p_result_max <= 0) {
+		return 0;
+	}
+	Shape2DSW *shape = Physics2DServerSW::singletonsw->shape_owner.get_or_null(p_shape);
+	ERR_FAIL_COND_V(!shape, 0);
+
+	const Rect2 aabb = _query_aabb(shape, p_xform, p_motion, p_margin);
+	const int amount = space->broadphase->cull_aabb(aabb, space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
+
+	int cc = 0;
+	for (int i = 0; i < amount; i++) {
+		if (cc >= p_result_max) {
+			break;
+		}
+		CollisionObject2DSW *col_obj = space->intersection_query_results[i];
+		if (!_can_collide_with(col_obj, p_collision_mask, p_collide_with_bodies, p_collide_with_areas)) {
+			continue;
+		}
+		if (p_exclude.has(col_obj->get_self())) {
+			continue;
+		}
+		const int shape_idx = space->intersection_query_subindex_results[i];
+		if (!CollisionSolver2DSW::solve(shape, p_xform, p_motion, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), nullptr, nullptr, nullptr, p_margin)) {
+			continue;
+		}
+		r_results[cc].collider_id = col_obj->get_instance_id();
+		r_results[cc].collider = r_results[cc].collider_id != 0 ? ObjectDB::get_instance(r_results[cc].collider_id) : nullptr;
+		r_results[cc].rid = col_obj->get_self();
+		r_results[cc].shape = shape_idx;
+		r_results[cc].metadata = col_obj->get_shape_metadata(shape_idx);
+		cc++;
+	}
+	return cc;
+}
+
+bool Physics2DDirectSpaceStateSW::cast_motion(const RID &p_shape, const Transform2D &p_xform, const Vector2 &p_motion, real_t p_margin, real_t &p_closest_safe, real_t &p_closest_unsafe, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
+	QV_SPACE_QUERY_GUARD(false);
+	Shape2DSW *shape = Physics2DServerSW::singletonsw->shape_owner.get_or_null(p_shape);
+	ERR_FAIL_COND_V(!shape, false);
+
+	const Rect2 aabb = _query_aabb(shape, p_xform, p_motion, p_margin);
+	const int amount = space->broadphase->cull_aabb(aabb, space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
+
+	real_t best_safe = 1;
+	real_t best_unsafe = 1;
+
+	for (int i = 0; i < amount; i++) {
+		CollisionObject2DSW *col_obj = space->intersection_query_results[i];
+		if (!_can_collide_with(col_obj, p_collision_mask, p_collide_with_bodies, p_collide_with_areas)) {
+			continue;
+		}
+		if (p_exclude.has(col_obj->get_self())) {
+			continue; // ignore excluded
+		}
+		const int shape_idx = space->intersection_query_subindex_results[i];
+		const Transform2D col_obj_xform = col_obj->get_transform() * col_obj->get_shape_transform(shape_idx);
+		const Shape2DSW *other = col_obj->get_shape(shape_idx);
+
+		if (!CollisionSolver2DSW::solve(shape, p_xform, p_motion, other, col_obj_xform, Vector2(), nullptr, nullptr, nullptr, p_margin)) {
+			continue;
+		}
+		// Colliding at the start: no safe motion at all.
+		if (CollisionSolver2DSW::solve(shape, p_xform, Vector2(), other, col_obj_xform, Vector2(), nullptr, nullptr, nullptr, p_margin)) {
+			p_closest_safe = 0;
+			p_closest_unsafe = 0;
+			return true;
+		}
+
+		// Just do kinematic solving.
+		real_t low = 0;
+		real_t hi = 1;
+		for (int j = 0; j < 8; j++) { // steps should be customizable..
+			const real_t ofs = (low + hi) * 0.5;
+			const Vector2 sep = p_motion * ofs; // important optimization for this to work fast enough
+			if (CollisionSolver2DSW::solve(shape, p_xform, sep, other, col_obj_xform, Vector2(), nullptr, nullptr, nullptr, p_margin)) {
+				hi = ofs;
+			} else {
+				low = ofs;
+			}
+		}
+		if (low < best_safe) {
+			best_safe = low;
+			best_unsafe = hi;
+		}
+	}
+
+	p_closest_safe = best_safe;
+	p_closest_unsafe = best_unsafe;
+	return true;
+}
+
+struct _CollectorPairs2D {
+	Vector2 *results;
+	int max;
+	int amount;
+	bool passed; // any contact, kept or not
+};
+
+static void _collect_pairs(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_userdata) {
+	_CollectorPairs2D *c = static_cast<_CollectorPairs2D *>(p_userdata);
+	c->passed = true;
+	if (c->amount >= c->max) {
+		return;
+	}
+	c->results[c->amount * 2 + 0] = p_point_A;
+	c->results[c->amount * 2 + 1] = p_point_B;
+	c->amount++;
+}
+
+bool Physics2DDirectSpaceStateSW::collide_shape(RID p_shape, const Transform2D &p_shape_xform, const Vector2 &p_motion, real_t p_margin, Vector2 *r_results, int p_result_max, int &r_result_count, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
+	r_result_count = 0;
+	QV_SPACE_QUERY_GUARD(false);
+	if (p_result_max <= 0) {
+		return false;
+	}
+	Shape2DSW *shape = Physics2DServerSW::singletonsw->shape_owner.get_or_null(p_shape);
+	ERR_FAIL_COND_V(!shape, false);
+
+	const Rect2 aabb = _query_aabb(shape, p_shape_xform, p_motion, p_margin);
+	const int amount = space->broadphase->cull_aabb(aabb, space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
+
+	bool collided = false;
+	_CollectorPairs2D cbk{ r_results, p_result_max, 0, false };
+
+	for (int i = 0; i < amount; i++) {
+		CollisionObject2DSW *col_obj = space->intersection_query_results[i];
+		if (!_can_collide_with(col_obj, p_collision_mask, p_collide_with_bodies, p_collide_with_areas)) {
+			continue;
+		}
+		if (p_exclude.has(col_obj->get_self())) {
+			continue;
+		}
+		const int shape_idx = space->intersection_query_subindex_results[i];
+		if (CollisionSolver2DSW::solve(shape, p_shape_xform, p_motion, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), _collect_pairs, &cbk, nullptr, p_margin)) {
+			collided = true;
+		}
+	}
+	r_result_count = cbk.amount;
+	return collided;
+}
+
+struct _RestCallbackData2D {
+	const CollisionObject2DSW *object = nullptr;
+	const CollisionObject2DSW *best_object = nullptr;
+	int local_shape = 0;
+	int best_local_shape = 0;
+	int shape = 0;
+	int best_shape = 0;
+	Vector2 best_contact;
+	Vector2 best_normal;
+	real_t best_len = 0;
+	Vector2 valid_dir; // one-way direction; zero = any
+	real_t valid_depth = 0;
+	real_t min_allowed_depth = 0;
+};
+
+static void _rest_cbk_result(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_userdata) {
+	_RestCallbackData2D *rd = static_cast<_RestCallbackData2D *>(p_userdata);
+	const Vector2 contact_rel = p_point_B - p_point_A;
+	const real_t len = contact_rel.length();
+	if (len < rd->min_allowed_depth) {
+		return;
+	}
+	if (len <= rd->best_len) {
+		return;
+	}
+	if (rd->valid_dir != Vector2()) {
+		if (len > rd->valid_depth) {
+			return;
+		}
+		if (rd->valid_dir.dot(contact_rel / len) < 0.7071) {
+			return;
+		}
+	}
+	rd->best_len = len;
+	rd->best_contact = p_point_B;
+	rd->best_normal = contact_rel / len;
+	rd->best_object = rd->object;
+	rd->best_shape = rd->shape;
+	rd->best_local_shape = rd->local_shape;
+}
+
+bool Physics2DDirectSpaceStateSW::rest_info(RID p_shape, const Transform2D &p_shape_xform, const Vector2 &p_motion, real_t p_margin, ShapeRestInfo *r_info, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
+	QV_SPACE_QUERY_GUARD(false);
+	Shape2DSW *shape = Physics2DServerSW::singletonsw->shape_owner.get_or_null(p_shape);
+	ERR_FAIL_COND_V(!shape, false);
+
+	const Rect2 aabb = _query_aabb(shape, p_shape_xform, p_motion, p_margin);
+	const int amount = space->broadphase->cull_aabb(aabb, space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
+
+	_RestCallbackData2D rcd;
+	rcd.best_len = 0;
+	rcd.best_object = nullptr;
+	rcd.best_shape = 0;
+	rcd.min_allowed_depth = space->test_motion_min_contact_depth;
+
+	for (int i = 0; i < amount; i++) {
+		CollisionObject2DSW *col_obj = space->intersection_query_results[i];
+		if (!_can_collide_with(col_obj, p_collision_mask, p_collide_with_bodies, p_collide_with_areas)) {
+			continue;
+		}
+		if (p_exclude.has(col_obj->get_self())) {
+			continue;
+		}
+		const int shape_idx = space->intersection_query_subindex_results[i];
+		if (col_obj->is_shape_set_as_one_way_collision(shape_idx)) {
+			rcd.valid_dir = col_obj->get_transform().get_axis(1).normalized();
+			rcd.valid_depth = 10e20;
+		} else {
+			rcd.valid_dir = Vector2();
+		}
+		rcd.object = col_obj;
+		rcd.shape = shape_idx;
+		rcd.local_shape = 0;
+		CollisionSolver2DSW::solve(shape, p_shape_xform, p_motion, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), _rest_cbk_result, &rcd, nullptr, p_margin);
+	}
+
+	if (rcd.best_len == 0 || !rcd.best_object) {
+		return false;
+	}
+	r_info->collider_id = rcd.best_object->get_instance_id();
+	r_info->shape = rcd.best_shape;
+	r_info->normal = rcd.best_normal;
+	r_info->point = rcd.best_contact;
+	r_info->rid = rcd.best_object->get_self();
+	r_info->metadata = rcd.best_object->get_shape_metadata(rcd.best_shape);
+	if (rcd.best_object->get_type() == CollisionObject2DSW::TYPE_BODY) {
+		const Body2DSW *body = static_cast<const Body2DSW *>(rcd.best_object);
+		const Vector2 rel_vec = r_info->point - body->get_transform().get_origin();
+		r_info->linear_velocity = Vector2(-body->get_angular_velocity() * rel_vec.y, body->get_angular_velocity() * rel_vec.x) + body->get_linear_velocity();
+	} else {
+		r_info->linear_velocity = Vector2();
+	}
+	return true;
+}
+
+// space
+
+int Space2DSW::_cull_aabb_for_body(Body2DSW *p_body, const Rect2 &p_aabb) {
+	int amount = broadphase->cull_aabb(p_aabb, intersection_query_results, INTERSECTION_QUERY_MAX, intersection_query_subindex_results);
+	for (int i = 0; i < amount; i++) {
+		bool keep = true;
+		if (intersection_query_results[i] == p_body) {
+			keep = false;
+		} else if (intersection_query_results[i]->get_type() == CollisionObject2DSW::TYPE_AREA) {
+			keep = false;
+		} else if ((static_cast<Body2DSW *>(intersection_query_results[i])->test_collision_mask(p_body)) == 0) {
+			keep = false;
+		} else if (static_cast<Body2DSW *>(intersection_query_results[i])->has_exception(p_body->get_self()) || p_body->has_exception(intersection_query_results[i]->get_self())) {
+			keep = false;
+		} else if (static_cast<Body2DSW *>(intersection_query_results[i])->is_shape_set_as_disabled(intersection_query_subindex_results[i])) {
+			keep = false;
+		}
+		if (!keep) {
+			if (i < amount - 1) {
+				SWAP(intersection_query_results[i], intersection_query_results[amount - 1]);
+				SWAP(intersection_query_subindex_results[i], intersection_query_subindex_results[amount - 1]);
+			}
+			amount--;
+			i--;
+		}
+	}
+	return amount;
+}
+
+// The body's bounds at a transform, from its enabled shapes.
+static bool _body_aabb(Body2DSW *p_body, const Transform2D &p_xform, bool p_exclude_rays, Rect2 &r_aabb) {
+	bool shapes_found = false;
+	for (int i = 0; i < p_body->get_shape_count(); i++) {
+		if (p_body->is_shape_set_as_disabled(i)) {
+			continue;
+		}
+		if (p_exclude_rays && p_body->get_shape(i)->get_type() == Physics2DServer::SHAPE_RAY) {
+			continue;
+		}
+		const Rect2 s = (p_xform * p_body->get_shape_transform(i)).xform(p_body->get_shape(i)->get_aabb());
+		if (!shapes_found) {
+			r_aabb = s;
+			shapes_found = true;
+		} else {
+			r_aabb = r_aabb.merge(s);
+		}
+	}
+	return shapes_found;
+}
+
+// One-way shapes block only motion along their direction.
+static bool _one_way_blocks(CollisionObject2DSW *p_obj, int p_shape, const Vector2 &p_motion) {
+	if (!p_obj->is_shape_set_as_one_way_collision(p_shape)) {
+		return true;
+	}
+	const Vector2 dir = p_obj->get_transform().get_axis(1).normalized();
+	return p_motion.dot(dir) > 0;
+}
+
+bool Space2DSW::test_body_motion(Body2DSW *p_body, const Transform2D &p_from, const Vector2 &p_motion, bool p_infinite_inertia, real_t p_margin, Physics2DServer::MotionResult *r_result, bool p_exclude_raycast_shapes) {
+	if (r_result) {
+		r_result->collider_id = 0;
+		r_result->collider_shape = 0;
+	}
+	Rect2 body_aabb;
+	if (!_body_aabb(p_body, p_from, p_exclude_raycast_shapes, body_aabb)) {
+		if (r_result) {
+			*r_result = Physics2DServer::MotionResult();
+			r_result->motion = p_motion;
+		}
+		return false;
+	}
+	// Undo the currently transform the physics server is aware of and apply the provided one.
+	body_aabb = body_aabb.grow(p_margin);
+
+	Transform2D body_transform = p_from;
+
+	// Recovery: push the body out of what it overlaps, a few passes.
+	enum {
+		MAX_RESULTS = 32,
+		RECOVER_PASSES = 4
+	};
+	Vector2 recover_motion;
+	bool recovered = false;
+	Vector2 sr[MAX_RESULTS * 2];
+	for (int pass = 0; pass < RECOVER_PASSES; pass++) {
+		_CollectorPairs2D cbk{ sr, MAX_RESULTS, 0, false };
+		bool collided = false;
+		const int amount = _cull_aabb_for_body(p_body, body_aabb.grow(0).merge(Rect2(body_aabb.position + recover_motion, body_aabb.size)));
+		for (int j = 0; j < p_body->get_shape_count(); j++) {
+			if (p_body->is_shape_set_as_disabled(j)) {
+				continue;
+			}
+			Shape2DSW *body_shape = p_body->get_shape(j);
+			if (p_exclude_raycast_shapes && body_shape->get_type() == Physics2DServer::SHAPE_RAY) {
+				continue;
+			}
+			const Transform2D body_shape_xform = body_transform * p_body->get_shape_transform(j);
+			for (int i = 0; i < amount; i++) {
+				const CollisionObject2DSW *col_obj = intersection_query_results[i];
+				const int shape_idx = intersection_query_subindex_results[i];
+				if (p_infinite_inertia && col_obj->get_type() == CollisionObject2DSW::TYPE_BODY &&
+						static_cast<const Body2DSW *>(col_obj)->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC) {
+					continue;
+				}
+				if (col_obj->is_shape_set_as_one_way_collision(shape_idx)) {
+					continue; // one-way shapes never push back out
+				}
+				if (CollisionSolver2DSW::solve(body_shape, body_shape_xform, Vector2(), col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), _collect_pairs, &cbk, nullptr, p_margin)) {
+					collided = cbk.amount > 0;
+				}
+			}
+		}
+		if (!collided) {
+			break;
+		}
+		recovered = true;
+		Vector2 recover;
+		for (int i = 0; i < cbk.amount; i++) {
+			const Vector2 a = sr[i * 2 + 0];
+			const Vector2 b = sr[i * 2 + 1];
+			recover += (b - a) * 0.4;
+		}
+		if (recover == Vector2()) {
+			break;
+		}
+		recover_motion += recover;
+		body_transform.elements[2] += recover;
+	}
+	(void)recovered;
+
+	real_t safe = 1.0;
+	real_t unsafe = 1.0;
+	int best_shape = -1;
+
+	{
+		// Cast: the motion each shape can do before touching anything.
+		const Rect2 motion_aabb = Rect2(body_aabb.position + recover_motion, body_aabb.size).merge(Rect2(body_aabb.position + recover_motion + p_motion, body_aabb.size));
+		const int amount = _cull_aabb_for_body(p_body, motion_aabb);
+
+		for (int body_shape_idx = 0; body_shape_idx < p_body->get_shape_count(); body_shape_idx++) {
+			if (p_body->is_shape_set_as_disabled(body_shape_idx)) {
+				continue;
+			}
+			Shape2DSW *body_shape = p_body->get_shape(body_shape_idx);
+			if (p_exclude_raycast_shapes && body_shape->get_type() == Physics2DServer::SHAPE_RAY) {
+				continue;
+			}
+			const Transform2D body_shape_xform = body_transform * p_body->get_shape_transform(body_shape_idx);
+
+			bool stuck = false;
+			real_t best_safe = 1;
+			real_t best_unsafe = 1;
+
+			for (int i = 0; i < amount; i++) {
+				CollisionObject2DSW *col_obj = intersection_query_results[i];
+				const int col_shape_idx = intersection_query_subindex_results[i];
+				if (p_infinite_inertia && col_obj->get_type() == CollisionObject2DSW::TYPE_BODY &&
+						static_cast<Body2DSW *>(col_obj)->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC) {
+					continue;
+				}
+				if (!_one_way_blocks(col_obj, col_shape_idx, p_motion)) {
+					continue;
+				}
+				const Shape2DSW *against_shape = col_obj->get_shape(col_shape_idx);
+				const Transform2D col_obj_shape_xform = col_obj->get_transform() * col_obj->get_shape_transform(col_shape_idx);
+
+				// Test initial overlap, does it collide if going all the way?
+				if (!CollisionSolver2DSW::solve(body_shape, body_shape_xform, p_motion, against_shape, col_obj_shape_xform, Vector2(), nullptr, nullptr, nullptr, 0)) {
+					continue;
+				}
+				// Test initial overlap: ignore objects it's inside of.
+				if (CollisionSolver2DSW::solve(body_shape, body_shape_xform, Vector2(), against_shape, col_obj_shape_xform, Vector2(), nullptr, nullptr, nullptr, 0)) {
+					if (col_obj->is_shape_set_as_one_way_collision(col_shape_idx)) {
+						continue;
+					}
+					stuck = true;
+					break;
+				}
+
+				// Just do kinematic solving.
+				real_t low = 0;
+				real_t hi = 1;
+				const Vector2 mnormal = p_motion.normalized();
+				(void)mnormal;
+				for (int k = 0; k < 8; k++) { // steps should be customizable..
+					const real_t ofs = (low + hi) * 0.5;
+					const Vector2 sep = p_motion * ofs; // important optimization for this to work fast enough
+					if (CollisionSolver2DSW::solve(body_shape, body_shape_xform, sep, against_shape, col_obj_shape_xform, Vector2(), nullptr, nullptr, nullptr, 0)) {
+						hi = ofs;
+					} else {
+						low = ofs;
+					}
+				}
+				if (low < best_safe) {
+					best_safe = low;
+					best_unsafe = hi;
+				}
+			}
+
+			if (stuck) {
+				safe = 0;
+				unsafe = 0;
+				best_shape = body_shape_idx; // sadly it's the best
+				break;
+			}
+			if (best_safe == 1.0) {
+				continue;
+			}
+			if (best_safe < safe) {
+				safe = best_safe;
+				unsafe = best_unsafe;
+				best_shape = body_shape_idx;
+			}
+		}
+	}
+
+	bool collided = false;
+	if (recovered || safe < 1) {
+		if (safe >= 1) {
+			best_shape = -1; // no best shape with cast, reset to -1
+		}
+
+		// It collided, let's get the rest info in unsafe advance.
+		Transform2D ugt = body_transform;
+		ugt.elements[2] += p_motion * unsafe;
+
+		_RestCallbackData2D rcd;
+		rcd.best_len = 0;
+		rcd.best_object = nullptr;
+		rcd.best_shape = 0;
+		// Allowed depth can't be lower than motion length, in order to handle contacts at low speed.
+		rcd.min_allowed_depth = MIN(p_motion.length(), test_motion_min_contact_depth);
+
+		int from_shape = best_shape != -1 ? best_shape : 0;
+		int to_shape = best_shape != -1 ? best_shape + 1 : p_body->get_shape_count();
+
+		for (int j = from_shape; j < to_shape; j++) {
+			if (p_body->is_shape_set_as_disabled(j)) {
+				continue;
+			}
+			const Transform2D body_shape_xform = ugt * p_body->get_shape_transform(j);
+			Shape2DSW *body_shape = p_body->get_shape(j);
+			if (p_exclude_raycast_shapes && body_shape->get_type() == Physics2DServer::SHAPE_RAY) {
+				continue;
+			}
+			body_aabb.position += p_motion * unsafe;
+			const int amount = _cull_aabb_for_body(p_body, body_aabb.grow(p_margin));
+
+			for (int i = 0; i < amount; i++) {
+				const CollisionObject2DSW *col_obj = intersection_query_results[i];
+				const int shape_idx = intersection_query_subindex_results[i];
+				if (p_infinite_inertia && col_obj->get_type() == CollisionObject2DSW::TYPE_BODY &&
+						static_cast<const Body2DSW *>(col_obj)->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC) {
+					continue;
+				}
+				if (col_obj->is_shape_set_as_one_way_collision(shape_idx)) {
+					rcd.valid_dir = col_obj->get_transform().get_axis(1).normalized();
+					rcd.valid_depth = MAX(col_obj->get_shape_one_way_collision_margin(shape_idx), p_margin);
+				} else {
+					rcd.valid_dir = Vector2();
+					rcd.valid_depth = 0;
+				}
+				rcd.object = col_obj;
+				rcd.shape = shape_idx;
+				rcd.local_shape = j;
+				CollisionSolver2DSW::solve(body_shape, body_shape_xform, Vector2(), col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), _rest_cbk_result, &rcd, nullptr, p_margin);
+			}
+		}
+
+		if (rcd.best_len != 0) {
+			if (r_result) {
+				r_result->collider = rcd.best_object->get_self();
+				r_result->collider_id = rcd.best_object->get_instance_id();
+				r_result->collider_shape = rcd.best_shape;
+				r_result->collision_local_shape = rcd.best_local_shape;
+				r_result->collision_normal = rcd.best_normal;
+				r_result->collision_point = rcd.best_contact;
+				r_result->collider_metadata = rcd.best_object->get_shape_metadata(rcd.best_shape);
+				if (rcd.best_object->get_type() == CollisionObject2DSW::TYPE_BODY) {
+					const Body2DSW *body = static_cast<const Body2DSW *>(rcd.best_object);
+					const Vector2 rel_vec = r_result->collision_point - body->get_transform().get_origin();
+					r_result->collider_velocity = Vector2(-body->get_angular_velocity() * rel_vec.y, body->get_angular_velocity() * rel_vec.x) + body->get_linear_velocity();
+				} else {
+					r_result->collider_velocity = Vector2();
+				}
+				r_result->motion = safe * p_motion;
+				r_result->remainder = p_motion - safe * p_motion;
+				r_result->motion += (body_transform.get_origin() - p_from.get_origin());
+			}
+			collided = true;
+		}
+	}
+
+	if (!collided && r_result) {
+		r_result->motion = p_motion;
+		r_result->remainder = Vector2();
+		r_result->motion += (body_transform.get_origin() - p_from.get_origin());
+	}
+	return collided;
+}
+
+int Space2DSW::test_body_ray_separation(Body2DSW *p_body, const Transform2D &p_transform, bool p_infinite_inertia, Vector2 &r_recover_motion, Physics2DServer::SeparationResult *r_results, int p_result_max, real_t p_margin) {
+	Rect2 body_aabb;
+	bool shapes_found = false;
+	for (int i = 0; i < p_body->get_shape_count(); i++) {
+		if (p_body->is_shape_set_as_disabled(i) || p_body->get_shape(i)->get_type() != Physics2DServer::SHAPE_RAY) {
+			continue;
+		}
+		const Rect2 s = (p_transform * p_body->get_shape_transform(i)).xform(p_body->get_shape(i)->get_aabb());
+		body_aabb = shapes_found ? body_aabb.merge(s) : s;
+		shapes_found = true;
+	}
+	if (!shapes_found || p_result_max <= 0) {
+		return 0;
+	}
+	body_aabb = body_aabb.grow(p_margin);
+	Transform2D body_transform = p_transform;
+
+	for (int i = 0; i < p_result_max; i++) {
+		r_results[i].collision_depth = 0;
+	}
+	int rays_found = 0;
+
+	enum {
+		MAX_RESULTS = 32
+	};
+	Vector2 sr[MAX_RESULTS * 2];
+	for (int pass = 0; pass < 4; pass++) {
+		_CollectorPairs2D cbk{ sr, MAX_RESULTS, 0, false };
+		const int amount = _cull_aabb_for_body(p_body, body_aabb);
+		bool collided = false;
+		Vector2 recover;
+		for (int j = 0; j < p_body->get_shape_count(); j++) {
+			if (p_body->is_shape_set_as_disabled(j)) {
+				continue;
+			}
+			Shape2DSW *body_shape = p_body->get_shape(j);
+			if (body_shape->get_type() != Physics2DServer::SHAPE_RAY) {
+				continue;
+			}
+			const Transform2D body_shape_xform = body_transform * p_body->get_shape_transform(j);
+			for (int i = 0; i < amount; i++) {
+				const CollisionObject2DSW *col_obj = intersection_query_results[i];
+				const int shape_idx = intersection_query_subindex_results[i];
+				if (p_infinite_inertia && col_obj->get_type() == CollisionObject2DSW::TYPE_BODY &&
+						static_cast<const Body2DSW *>(col_obj)->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC) {
+					continue;
+				}
+				cbk.amount = 0;
+				if (!CollisionSolver2DSW::solve(body_shape, body_shape_xform, Vector2(), col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), _collect_pairs, &cbk, nullptr, p_margin) || cbk.amount == 0) {
+					continue;
+				}
+				collided = true;
+				const Vector2 a = sr[0];
+				const Vector2 b = sr[1];
+				const real_t depth = a.distance_to(b);
+				const int ray_index = MIN(j, p_result_max - 1);
+				Physics2DServer::SeparationResult &result = r_results[ray_index];
+				if (depth > result.collision_depth) {
+					if (result.collision_depth == 0) {
+						rays_found = MAX(rays_found, ray_index + 1);
+					}
+					result.collision_depth = depth;
+					result.collision_point = b;
+					result.collision_normal = (b - a).normalized();
+					result.collision_local_shape = j;
+					result.collider = col_obj->get_self();
+					result.collider_id = col_obj->get_instance_id();
+					result.collider_shape = shape_idx;
+					result.collider_metadata = col_obj->get_shape_metadata(shape_idx);
+					if (col_obj->get_type() == CollisionObject2DSW::TYPE_BODY) {
+						const Body2DSW *body = static_cast<const Body2DSW *>(col_obj);
+						const Vector2 rel_vec = b - body->get_transform().get_origin();
+						result.collider_velocity = Vector2(-body->get_angular_velocity() * rel_vec.y, body->get_angular_velocity() * rel_vec.x) + body->get_linear_velocity();
+					}
+				}
+				recover += (b - a) * 0.4;
+			}
+		}
+		if (!collided || recover == Vector2()) {
+			break;
+		}
+		body_transform.elements[2] += recover;
+		body_aabb.position += recover;
+	}
+	r_recover_motion = body_transform.elements[2] - p_transform.elements[2];
+	return rays_found;
+}
+
+void *Space2DSW::_broadphase_pair(CollisionObject2DSW *A, int p_subindex_A, CollisionObject2DSW *B, int p_subindex_B, void *p_self) {
+	if (!A->test_collision_mask(B)) {
+		return nullptr;
+	}
+	CollisionObject2DSW::Type type_A = A->get_type();
+	CollisionObject2DSW::Type type_B = B->get_type();
+	if (type_A > type_B) {
+		SWAP(A, B);
+		SWAP(p_subindex_A, p_subindex_B);
+		SWAP(type_A, type_B);
+	}
+
+	Space2DSW *self = static_cast<Space2DSW *>(p_self);
+	if (type_A == CollisionObject2DSW::TYPE_AREA) {
+		Area2DSW *area = static_cast<Area2DSW *>(A);
+		if (type_B == CollisionObject2DSW::TYPE_AREA) {
+			Area2DSW *area_b = static_cast<Area2DSW *>(B);
+			Area2Pair2DSW *area2_pair = memnew(Area2Pair2DSW(area_b, p_subindex_B, area, p_subindex_A));
+			self->collision_pairs++;
+			return area2_pair;
+		}
+		Body2DSW *body = static_cast<Body2DSW *>(B);
+		AreaPair2DSW *area_pair = memnew(AreaPair2DSW(body, p_subindex_B, area, p_subindex_A));
+		self->collision_pairs++;
+		return area_pair;
+	}
+
+	BodyPair2DSW *b = memnew(BodyPair2DSW(static_cast<Body2DSW *>(A), p_subindex_A, static_cast<Body2DSW *>(B), p_subindex_B));
+	self->collision_pairs++;
+	return b;
+}
+
+void Space2DSW::_broadphase_unpair(CollisionObject2DSW *A, int p_subindex_A, CollisionObject2DSW *B, int p_subindex_B, void *p_data, void *p_self) {
+	if (!p_data) {
+		return;
+	}
+	Space2DSW *self = static_cast<Space2DSW *>(p_self);
+	self->collision_pairs--;
+	Constraint2DSW *c = static_cast<Constraint2DSW *>(p_data);
+	memdelete(c);
+}
+
+void Space2DSW::add_object(CollisionObject2DSW *p_object) {
+	ERR_FAIL_COND(objects.has(p_object));
+	objects.insert(p_object);
+}
+
+void Space2DSW::remove_object(CollisionObject2DSW *p_object) {
+	ERR_FAIL_COND(!objects.has(p_object));
+	objects.erase(p_object);
+}
+
+void Space2DSW::update_inertias_and_areas() {
+	contact_debug_count = 0;
+	while (inertia_update_list.first()) {
+		inertia_update_list.first()->self()->update_inertias();
+		inertia_update_list.remove(inertia_update_list.first());
+	}
+}
+
+void Space2DSW::setup() {
+	update_inertias_and_areas();
+}
+
+void Space2DSW::call_queries() {
+	while (state_query_list.first()) {
+		Body2DSW *b = state_query_list.first()->self();
+		state_query_list.remove(state_query_list.first());
+		b->call_queries();
+	}
+	while (monitor_query_list.first()) {
+		Area2DSW *a = monitor_query_list.first()->self();
+		monitor_query_list.remove(monitor_query_list.first());
+		a->call_queries();
+	}
+}
+
+void Space2DSW::set_param(Physics2DServer::SpaceParameter p_param, real_t p_value) {
+	switch (p_param) {
+		case Physics2DServer::SPACE_PARAM_CONTACT_RECYCLE_RADIUS:
+			contact_recycle_radius = p_value;
+			break;
+		case Physics2DServer::SPACE_PARAM_CONTACT_MAX_SEPARATION:
+			contact_max_separation = p_value;
+			break;
+		case Physics2DServer::SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION:
+			contact_max_allowed_penetration = p_value;
+			break;
+		case Physics2DServer::SPACE_PARAM_BODY_LINEAR_VELOCITY_SLEEP_THRESHOLD:
+			body_linear_velocity_sleep_threshold = p_value;
+			break;
+		case Physics2DServer::SPACE_PARAM_BODY_ANGULAR_VELOCITY_SLEEP_THRESHOLD:
+			body_angular_velocity_sleep_threshold = p_value;
+			break;
+		case Physics2DServer::SPACE_PARAM_BODY_TIME_TO_SLEEP:
+			body_time_to_sleep = p_value;
+			break;
+		case Physics2DServer::SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS:
+			constraint_bias = p_value;
+			break;
+		case Physics2DServer::SPACE_PARAM_TEST_MOTION_MIN_CONTACT_DEPTH:
+			test_motion_min_contact_depth = p_value;
+			break;
+	}
+}
+
+real_t Space2DSW::get_param(Physics2DServer::SpaceParameter p_param) const {
+	switch (p_param) {
+		case Physics2DServer::SPACE_PARAM_CONTACT_RECYCLE_RADIUS:
+			return contact_recycle_radius;
+		case Physics2DServer::SPACE_PARAM_CONTACT_MAX_SEPARATION:
+			return contact_max_separation;
+		case Physics2DServer::SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION:
+			return contact_max_allowed_penetration;
+		case Physics2DServer::SPACE_PARAM_BODY_LINEAR_VELOCITY_SLEEP_THRESHOLD:
+			return body_linear_velocity_sleep_threshold;
+		case Physics2DServer::SPACE_PARAM_BODY_ANGULAR_VELOCITY_SLEEP_THRESHOLD:
+			return body_angular_velocity_sleep_threshold;
+		case Physics2DServer::SPACE_PARAM_BODY_TIME_TO_SLEEP:
+			return body_time_to_sleep;
+		case Physics2DServer::SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS:
+			return constraint_bias;
+		case Physics2DServer::SPACE_PARAM_TEST_MOTION_MIN_CONTACT_DEPTH:
+			return test_motion_min_contact_depth;
+	}
+	return 0;
+}
+
+// A project setting read as a number, or the default without settings.
+static real_t _setting(const char *p_name, double p_default) {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (!settings) {
+		return p_default;
+	}
+	if (!settings->has_setting(p_name)) {
+		settings->set(p_name, p_default);
+	}
+	return settings->get(p_name);
+}
+
+Space2DSW::Space2DSW() {
+	body_linear_velocity_sleep_threshold = _setting("physics/2d/sleep_threshold_linear", 2.0);
+	body_angular_velocity_sleep_threshold = _setting("physics/2d/sleep_threshold_angular", 0.13962634015954636);
+	body_time_to_sleep = _setting("physics/2d/time_before_sleep", 0.5);
+
+	broadphase = memnew(BroadPhase2DSW(_setting("physics/2d/cell_size", 128), int(_setting("physics/2d/large_object_surface_threshold_in_cells", 512))));
+	broadphase->set_pair_callback(_broadphase_pair, this);
+	broadphase->set_unpair_callback(_broadphase_unpair, this);
+
+	direct_access = memnew(Physics2DDirectSpaceStateSW);
+	direct_access->space = this;
+}
+
+Space2DSW::~Space2DSW() {
+	memdelete(broadphase);
+	memdelete(direct_access);
+}

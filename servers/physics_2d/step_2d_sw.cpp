@@ -1,0 +1,236 @@
+#include "servers/physics_2d/step_2d_sw.h"
+
+#include "core/os/os.h"
+
+static uint64_t _ticks() {
+	return OS::get_singleton() ? OS::get_singleton()->get_ticks_usec() : 0;
+}
+
+void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constraint2DSW **p_constraint_island) {
+	// Explicit stack: a pile of thousands of bodies must not recurse.
+	island_stack.clear();
+	p_body->set_island_step(_step);
+	island_stack.push_back(p_body);
+	while (island_stack.size()) {
+		Body2DSW *b = island_stack[island_stack.size() - 1];
+		island_stack.resize(island_stack.size() - 1);
+
+		b->set_island_next(*p_island);
+		*p_island = b;
+
+		for (const Map<Constraint2DSW *, int, ConstraintOrder>::Element *E = b->get_constraint_map().front(); E; E = E->next()) {
+			Constraint2DSW *c = const_cast<Constraint2DSW *>(E->key());
+			if (c->get_island_step() == _step) {
+				continue; // already processed
+			}
+			c->set_island_step(_step);
+			c->set_island_next(*p_constraint_island);
+			*p_constraint_island = c;
+
+			for (int i = 0; i < c->get_body_count(); i++) {
+				if (i == E->value()) {
+					continue;
+				}
+				Body2DSW *other = c->get_body_ptr()[i];
+				if (!other || other->get_island_step() == _step || other->get_mode() == Physics2DServer::BODY_MODE_STATIC || other->get_mode() == Physics2DServer::BODY_MODE_KINEMATIC) {
+					continue; // no island links through static or kinematic bodies
+				}
+				other->set_island_step(_step);
+				island_stack.push_back(other);
+			}
+		}
+	}
+}
+
+Constraint2DSW *Step2DSW::_setup_island(Constraint2DSW *p_island, real_t p_delta) {
+	// Constraints with nothing to solve this step leave the island; the
+	// others keep their order.
+	Constraint2DSW *head = nullptr;
+	Constraint2DSW *tail = nullptr;
+	Constraint2DSW *next = nullptr;
+	for (Constraint2DSW *ci = p_island; ci; ci = next) {
+		next = ci->get_island_next();
+		if (!ci->setup(p_delta)) {
+			continue;
+		}
+		ci->set_island_next(nullptr);
+		if (tail) {
+			tail->set_island_next(ci);
+		} else {
+			head = ci;
+		}
+		tail = ci;
+	}
+	return head;
+}
+
+void Step2DSW::_solve_island(Constraint2DSW *p_island, int p_iterations, real_t p_delta) {
+	for (int i = 0; i < p_iterations; i++) {
+		Constraint2DSW *ci = p_island;
+		while (ci) {
+			ci->solve(p_delta);
+			ci = ci->get_island_next();
+		}
+	}
+}
+
+void Step2DSW::_check_suspend(Body2DSW *p_island, real_t p_delta) {
+	bool can_sleep = true;
+	Body2DSW *b = p_island;
+	while (b) {
+		if (b->get_mode() == Physics2DServer::BODY_MODE_STATIC || b->get_mode() == Physics2DServer::BODY_MODE_KINEMATIC) {
+			b = b->get_island_next();
+			continue; // ignore for static
+		}
+		if (!b->sleep_test(p_delta)) {
+			can_sleep = false;
+		}
+		b = b->get_island_next();
+	}
+
+	// Put all to sleep or wake up everyone.
+	b = p_island;
+	while (b) {
+		if (b->get_mode() == Physics2DServer::BODY_MODE_STATIC || b->get_mode() == Physics2DServer::BODY_MODE_KINEMATIC) {
+			b = b->get_island_next();
+			continue; // ignore for static
+		}
+		const bool active = b->is_active();
+		if (active == can_sleep) {
+			b->set_active(!can_sleep);
+		}
+		b = b->get_island_next();
+	}
+}
+
+void Step2DSW::step(Space2DSW *p_space, real_t p_delta, int p_iterations) {
+	p_space->lock(); // can't access space during this
+	p_space->setup(); // update inertias, etc
+
+	// A step of no length (a time scale of 0) moves nothing and divides by
+	// nothing.
+	if (!(p_delta > 0)) {
+		p_space->unlock();
+		_step++;
+		return;
+	}
+
+	const SelfList<Body2DSW>::List *body_list = &p_space->get_active_body_list();
+
+	// Integrate forces.
+	uint64_t profile_begtime = _ticks();
+	uint64_t profile_endtime = 0;
+
+	const SelfList<Body2DSW> *b = body_list->first();
+	int active_count = 0;
+	while (b) {
+		b->self()->integrate_forces(p_delta);
+		b = b->next();
+		active_count++;
+	}
+	p_space->set_active_objects(active_count);
+
+	profile_endtime = _ticks();
+	p_space->set_elapsed_time(Space2DSW::ELAPSED_TIME_INTEGRATE_FORCES, profile_endtime - profile_begtime);
+	profile_begtime = profile_endtime;
+
+	// Generate islands.
+	Body2DSW *island_list = nullptr;
+	Constraint2DSW *constraint_island_list = nullptr;
+	b = body_list->first();
+	int island_count = 0;
+	while (b) {
+		Body2DSW *body = b->self();
+		if (body->get_island_step() != _step) {
+			Body2DSW *island = nullptr;
+			Constraint2DSW *constraint_island = nullptr;
+			_populate_island(body, &island, &constraint_island);
+
+			island->set_island_list_next(island_list);
+			island_list = island;
+
+			if (constraint_island) {
+				constraint_island->set_island_list_next(constraint_island_list);
+				constraint_island_list = constraint_island;
+				island_count++;
+			}
+		}
+		b = b->next();
+	}
+	p_space->set_island_count(island_count);
+
+	// Areas that moved re-check their pairs.
+	SelfList<Area2DSW>::List &aml = p_space->get_moved_area_list();
+	while (aml.first()) {
+		for (const Set<Constraint2DSW *, ConstraintOrder>::Element *E = aml.first()->self()->get_constraints().front(); E; E = E->next()) {
+			Constraint2DSW *c = E->get();
+			if (c->get_island_step() == _step) {
+				continue;
+			}
+			c->set_island_step(_step);
+			c->set_island_next(nullptr);
+			c->set_island_list_next(constraint_island_list);
+			constraint_island_list = c;
+		}
+		aml.remove(aml.first());
+	}
+
+	profile_endtime = _ticks();
+	p_space->set_elapsed_time(Space2DSW::ELAPSED_TIME_GENERATE_ISLANDS, profile_endtime - profile_begtime);
+	profile_begtime = profile_endtime;
+
+	// Setup constraints.
+	Constraint2DSW *solve_list = nullptr;
+	Constraint2DSW *solve_tail = nullptr;
+	Constraint2DSW *next_island = nullptr;
+	for (Constraint2DSW *ci = constraint_island_list; ci; ci = next_island) {
+		next_island = ci->get_island_list_next();
+		Constraint2DSW *head = _setup_island(ci, p_delta);
+		if (!head) {
+			continue;
+		}
+		head->set_island_list_next(nullptr);
+		if (solve_tail) {
+			solve_tail->set_island_list_next(head);
+		} else {
+			solve_list = head;
+		}
+		solve_tail = head;
+	}
+
+	profile_endtime = _ticks();
+	p_space->set_elapsed_time(Space2DSW::ELAPSED_TIME_SETUP_CONSTRAINTS, profile_endtime - profile_begtime);
+	profile_begtime = profile_endtime;
+
+	// Solve constraints.
+	Constraint2DSW *ci = solve_list;
+	while (ci) {
+		_solve_island(ci, p_iterations, p_delta);
+		ci = ci->get_island_list_next();
+	}
+
+	profile_endtime = _ticks();
+	p_space->set_elapsed_time(Space2DSW::ELAPSED_TIME_SOLVE_CONSTRAINTS, profile_endtime - profile_begtime);
+	profile_begtime = profile_endtime;
+
+	// Integrate velocities.
+	b = body_list->first();
+	while (b) {
+		const SelfList<Body2DSW> *n = b->next();
+		b->self()->integrate_velocities(p_delta);
+		b = n; // in case it shuts itself down
+	}
+
+	// Sleep / wake up.
+	Body2DSW *bi = island_list;
+	while (bi) {
+		_check_suspend(bi, p_delta);
+		bi = bi->get_island_list_next();
+	}
+
+	profile_endtime = _ticks();
+	p_space->set_elapsed_time(Space2DSW::ELAPSED_TIME_INTEGRATE_VELOCITIES, profile_endtime - profile_begtime);
+
+	p_space->unlock();
+	_step++;
+}

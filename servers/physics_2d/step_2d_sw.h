@@ -1,0 +1,27 @@
+#ifndef QV_STEP_2D_SW_H
+#define QV_STEP_2D_SW_H
+
+// Step2DSW: one step of one space: integrate forces of the awake bodies,
+// gather islands (bodies linked by constraints, walked with an explicit
+// stack), set up and solve each island's constraints, integrate
+// velocities, and put islands whose every body is at rest to sleep.
+
+#include "core/templates/local_vector.h"
+#include "servers/physics_2d/space_2d_sw.h"
+
+class Step2DSW {
+	uint64_t _step = 1; // advances once per stepped space
+
+	LocalVector<Body2DSW *> island_stack; // the island walk's stack, kept between steps
+
+	void _populate_island(Body2DSW *p_body, Body2DSW **p_island, Constraint2DSW **p_constraint_island);
+	Constraint2DSW *_setup_island(Constraint2DSW *p_island, real_t p_delta);
+	void _solve_island(Constraint2DSW *p_island, int p_iterations, real_t p_delta);
+	void _check_suspend(Body2DSW *p_island, real_t p_delta);
+
+public:
+	uint64_t get_step() const { return _step; }
+	void step(Space2DSW *p_space, real_t p_delta, int p_iterations);
+};
+
+#endif // QV_STEP_2D_SW_H

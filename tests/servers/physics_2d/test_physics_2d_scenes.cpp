@@ -1,0 +1,208 @@
+// Whole scenes stepped through the server interface in each thread model:
+// resting, stacking, a bullet against a thin wall with continuous
+// collision, joints holding, areas reporting, sleeping, and the same
+// scene run twice giving the same bits.
+
+#include "tests/servers/physics_2d/physics_2d_fixture.h"
+
+#include "core/object/class_db.h"
+#include "core/object/object.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class Scenes : public testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(ThreadModels, Scenes, testing::Values(0, 1, 2));
+
+TEST_P(Scenes, BoxRestsOnTheFloorAndSleeps) {
+	PhysicsWorld w(GetParam());
+	w.floor(100);
+	const RID box_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(10, 10));
+	const RID box = w.body(Physics2DServer::BODY_MODE_RIGID, box_shape, Vector2(0, 50));
+
+	w.run(240);
+	const Transform2D t = w.xform(box);
+	// Resting with its bottom on the floor, within the allowed penetration.
+	EXPECT_NEAR(t.get_origin().y, 90.0, 0.5);
+	EXPECT_NEAR(t.get_origin().x, 0.0, 0.01);
+	EXPECT_NEAR(t.get_rotation(), 0.0, 0.01);
+	EXPECT_TRUE(bool(w.server->body_get_state(box, Physics2DServer::BODY_STATE_SLEEPING)));
+	EXPECT_EQ(w.server->get_process_info(Physics2DServer::INFO_ACTIVE_OBJECTS), 0);
+}
+
+TEST_P(Scenes, StackOfBoxesStands) {
+	PhysicsWorld w(GetParam());
+	w.floor(0);
+	const RID box_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(10, 10));
+	std::vector<RID> boxes;
+	for (int i = 0; i < 6; i++) {
+		boxes.push_back(w.body(Physics2DServer::BODY_MODE_RIGID, box_shape, Vector2(0, -10 - 20.5f * i)));
+	}
+	w.run(300);
+	for (int i = 0; i < 6; i++) {
+		const Vector2 p = w.pos(boxes[i]);
+		SCOPED_TRACE(i);
+		EXPECT_NEAR(p.x, 0.0, 1.0);
+		EXPECT_NEAR(p.y, -10 - 20.0f * i, 1.5);
+	}
+	EXPECT_GT(w.server->get_process_info(Physics2DServer::INFO_COLLISION_PAIRS), 0);
+}
+
+TEST_P(Scenes, BulletStopsAtAThinWallOnlyWithContinuousCollision) {
+	for (int ccd = 0; ccd < 2; ccd++) {
+		PhysicsWorld w(GetParam());
+		w.server->area_set_param(w.space, Physics2DServer::AREA_PARAM_GRAVITY, 0.0);
+		const RID wall_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(1, 100));
+		w.body(Physics2DServer::BODY_MODE_STATIC, wall_shape, Vector2(100, 0));
+		const RID bullet_shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 2.0);
+		const RID bullet = w.body(Physics2DServer::BODY_MODE_RIGID, bullet_shape, Vector2(0, 0));
+		w.server->body_set_continuous_collision_detection_mode(bullet, ccd ? Physics2DServer::CCD_MODE_CAST_RAY : Physics2DServer::CCD_MODE_DISABLED);
+		// 6000 px/s: 100 px per step, far more than the wall is thick.
+		w.server->body_set_state(bullet, Physics2DServer::BODY_STATE_LINEAR_VELOCITY, Vector2(6000, 0));
+		w.run(10);
+		const real_t x = w.pos(bullet).x;
+		SCOPED_TRACE(ccd);
+		if (ccd) {
+			EXPECT_LT(x, 99.0);
+		} else {
+			EXPECT_GT(x, 200.0); // tunnelled through
+		}
+	}
+}
+
+TEST_P(Scenes, PinJointHoldsAPendulumAtItsLength) {
+	PhysicsWorld w(GetParam());
+	const RID ball_shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 5.0);
+	const RID anchor = w.body(Physics2DServer::BODY_MODE_STATIC, ball_shape, Vector2(0, 0));
+	const RID ball = w.body(Physics2DServer::BODY_MODE_RIGID, ball_shape, Vector2(50, 0));
+	const RID joint = w.server->pin_joint_create(Vector2(0, 0), anchor, ball);
+	EXPECT_EQ(w.server->joint_get_type(joint), Physics2DServer::JOINT_PIN);
+	for (int i = 0; i < 12; i++) {
+		w.run(10);
+		const real_t length = w.pos(ball).length();
+		SCOPED_TRACE(i);
+		EXPECT_NEAR(length, 50.0, 2.0);
+	}
+	// It swung down.
+	EXPECT_GT(w.pos(ball).y, 10.0);
+}
+
+TEST_P(Scenes, GrooveAndSpringJointsHold) {
+	PhysicsWorld w(GetParam());
+	w.server->area_set_param(w.space, Physics2DServer::AREA_PARAM_GRAVITY, 0.0);
+	const RID ball_shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 5.0);
+	const RID rail = w.body(Physics2DServer::BODY_MODE_STATIC, ball_shape, Vector2(0, 0));
+	const RID slider = w.body(Physics2DServer::BODY_MODE_RIGID, ball_shape, Vector2(0, 0));
+	w.server->groove_joint_create(Vector2(-100, 0), Vector2(100, 0), Vector2(0, 0), rail, slider);
+	w.server->body_set_state(slider, Physics2DServer::BODY_STATE_LINEAR_VELOCITY, Vector2(30, 30));
+
+	const RID a = w.body(Physics2DServer::BODY_MODE_STATIC, ball_shape, Vector2(0, 300));
+	const RID b = w.body(Physics2DServer::BODY_MODE_RIGID, ball_shape, Vector2(80, 300));
+	const RID spring = w.server->damped_spring_joint_create(Vector2(0, 300), Vector2(80, 300), a, b);
+	w.server->damped_string_joint_set_param(spring, Physics2DServer::DAMPED_STRING_REST_LENGTH, 40);
+	EXPECT_EQ(w.server->damped_string_joint_get_param(spring, Physics2DServer::DAMPED_STRING_REST_LENGTH), 40);
+
+	w.run(120);
+	const Vector2 s = w.pos(slider);
+	EXPECT_NEAR(s.y, 0.0, 1.0); // held on the groove's line
+	EXPECT_GT(s.x, 5.0); // free along it
+	EXPECT_LT(w.pos(b).x, 79.0); // the spring pulled towards its rest length
+}
+
+class AreaReceiver : public Object {
+	QVCLASS(AreaReceiver, Object);
+
+public:
+	std::vector<int> statuses;
+	std::vector<RID> rids;
+
+	void on_body(int p_status, RID p_rid, int64_t p_instance, int p_body_shape, int p_area_shape) {
+		statuses.push_back(p_status);
+		rids.push_back(p_rid);
+	}
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("on_body", &AreaReceiver::on_body);
+	}
+};
+
+TEST_P(Scenes, AreaReportsABodyEnteringAndLeaving) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<AreaReceiver>();
+		registered = true;
+	}
+	PhysicsWorld w(GetParam());
+	AreaReceiver *receiver = memnew(AreaReceiver);
+
+	const RID zone_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20));
+	const RID area = w.server->area_create();
+	w.server->area_add_shape(area, zone_shape);
+	w.server->area_set_transform(area, Transform2D(0, Vector2(0, 100)));
+	w.server->area_set_space(area, w.space);
+	w.server->area_set_monitor_callback(area, receiver, "on_body");
+
+	const RID ball_shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 4.0);
+	const RID ball = w.body(Physics2DServer::BODY_MODE_RIGID, ball_shape, Vector2(0, 0));
+	w.run(240); // falls through the area
+	w.tick(); // the last events are delivered in the next flush
+
+	ASSERT_EQ(receiver->statuses.size(), 2u);
+	EXPECT_EQ(receiver->statuses[0], int(Physics2DServer::AREA_BODY_ADDED));
+	EXPECT_EQ(receiver->statuses[1], int(Physics2DServer::AREA_BODY_REMOVED));
+	EXPECT_EQ(receiver->rids[0], ball);
+	memdelete(receiver);
+	w.run(1); // a receiver that is gone is dropped, not called
+}
+
+// The transforms of a small pile, run from scratch.
+static std::vector<Transform2D> _pile(int p_thread_model) {
+	PhysicsWorld w(p_thread_model);
+	w.floor(0);
+	const RID box_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(8, 8));
+	const RID circle_shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 6.0);
+	std::vector<RID> bodies;
+	for (int i = 0; i < 30; i++) {
+		const RID s = (i % 3) ? box_shape : circle_shape;
+		bodies.push_back(w.body(Physics2DServer::BODY_MODE_RIGID, s, Vector2((i % 5) * 13.0f - 26, -20 - i * 17.0f), i * 0.1f));
+	}
+	w.run(200);
+	std::vector<Transform2D> out;
+	for (const RID &b : bodies) {
+		out.push_back(w.xform(b));
+	}
+	return out;
+}
+
+TEST_P(Scenes, SameSceneSameBits) {
+	const std::vector<Transform2D> first = _pile(GetParam());
+	const std::vector<Transform2D> second = _pile(GetParam());
+	ASSERT_EQ(first.size(), second.size());
+	EXPECT_EQ(0, memcmp(first.data(), second.data(), sizeof(Transform2D) * first.size()));
+	// And the same bits whatever the thread model.
+	const std::vector<Transform2D> single = _pile(0);
+	EXPECT_EQ(0, memcmp(first.data(), single.data(), sizeof(Transform2D) * first.size()));
+}
+
+TEST_P(Scenes, ZeroStepMovesNothingAndMakesNoNaN) {
+	PhysicsWorld w(GetParam());
+	w.floor(100);
+	const RID box_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(10, 10));
+	const RID box = w.body(Physics2DServer::BODY_MODE_RIGID, box_shape, Vector2(0, 95));
+	const RID kin = w.body(Physics2DServer::BODY_MODE_KINEMATIC, box_shape, Vector2(300, 0));
+	w.server->body_set_state(kin, Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(310, 0)));
+	for (int i = 0; i < 5; i++) {
+		w.tick(0);
+	}
+	w.run(0);
+	const Vector2 p = w.pos(box);
+	EXPECT_EQ(p, Vector2(0, 95));
+	const Vector2 v = w.server->body_get_state(kin, Physics2DServer::BODY_STATE_LINEAR_VELOCITY);
+	EXPECT_FALSE(Math::is_nan(v.x) || Math::is_inf(v.x));
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+// The server's interface: handles, guards, freeing, direct states that
+// outlive their body, queries, motion tests, the registry and the proxy's
+// pools and threads.
+
+#include "tests/servers/physics_2d/physics_2d_fixture.h"
+
+#include "core/base/thread.h"
+#include "servers/register_server_types.h"
+#include "servers/physics_2d/physics_2d_server_wrap_mt.h"
+#include "tests/support/error_capture.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(Physics2DServerApi, BadHandlesAreReportedWithTheirName) {
+	PhysicsWorld w(0);
+	ErrorCapture errors(true);
+	EXPECT_EQ(w.server->space_get_param(RID(), Physics2DServer::SPACE_PARAM_CONTACT_RECYCLE_RADIUS), 0);
+	EXPECT_TRUE(errors.has("Condition \"!space\" is true. Returned: 0"));
+	w.server->body_set_mode(RID(), Physics2DServer::BODY_MODE_RIGID);
+	EXPECT_TRUE(errors.has("Condition \"!body\" is true."));
+	EXPECT_EQ(w.server->body_get_max_contacts_reported(RID()), -1);
+	EXPECT_TRUE(errors.has("Condition \"!body\" is true. Returned: -1"));
+	EXPECT_EQ(w.server->shape_get_type(RID()), Physics2DServer::SHAPE_CUSTOM);
+	EXPECT_EQ(w.server->area_get_param(RID(), Physics2DServer::AREA_PARAM_GRAVITY), Variant());
+	EXPECT_TRUE(errors.has("Condition \"!area\" is true. Returned: Variant()"));
+}
+
+TEST(Physics2DServerApi, NewSpaceHasItsDefaultAreaAndParameters) {
+	PhysicsWorld w(0);
+	const RID s = w.server->space_create();
+	EXPECT_FALSE(w.server->space_is_active(s));
+	EXPECT_EQ(int(w.server->area_get_param(s, Physics2DServer::AREA_PARAM_PRIORITY)), -1);
+	struct Param {
+		Physics2DServer::SpaceParameter param;
+		real_t value;
+	};
+	const Param defaults[] = {
+		{ Physics2DServer::SPACE_PARAM_CONTACT_RECYCLE_RADIUS, 1.0 },
+		{ Physics2DServer::SPACE_PARAM_CONTACT_MAX_SEPARATION, 1.5 },
+		{ Physics2DServer::SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION, 0.3 },
+		{ Physics2DServer::SPACE_PARAM_BODY_LINEAR_VELOCITY_SLEEP_THRESHOLD, 2.0 },
+		{ Physics2DServer::SPACE_PARAM_BODY_TIME_TO_SLEEP, 0.5 },
+		{ Physics2DServer::SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS, 0.2 },
+		{ Physics2DServer::SPACE_PARAM_TEST_MOTION_MIN_CONTACT_DEPTH, 0.005 },
+	};
+	for (const Param &p : defaults) {
+		EXPECT_FLOAT_EQ(w.server->space_get_param(s, p.param), p.value) << int(p.param);
+	}
+	w.server->space_set_param(s, Physics2DServer::SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS, 0.5);
+	EXPECT_FLOAT_EQ(w.server->space_get_param(s, Physics2DServer::SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS), 0.5f);
+	w.server->free(s);
+}
+
+TEST(Physics2DServerApi, FreeingASpaceKeepsItsObjectsAndAShapeLeavesItsUsers) {
+	PhysicsWorld w(0);
+	const RID s = w.server->space_create();
+	const RID shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 3.0);
+	std::vector<RID> bodies;
+	for (int i = 0; i < 3; i++) {
+		const RID b = w.server->body_create();
+		w.server->body_add_shape(b, shape);
+		w.server->body_set_space(b, s);
+		bodies.push_back(b);
+	}
+	w.server->body_add_shape(bodies[0], shape); // used twice by one body
+	w.server->free(s);
+	for (const RID &b : bodies) {
+		EXPECT_EQ(w.server->body_get_space(b), RID());
+	}
+	w.server->free(shape);
+	for (const RID &b : bodies) {
+		EXPECT_EQ(w.server->body_get_shape_count(b), 0);
+	}
+	ErrorCapture errors(true);
+	w.server->free(RID());
+	EXPECT_EQ(errors.count(), 1u);
+}
+
+TEST(Physics2DServerApi, DirectBodyStateKeptPastFreeReadsNothing) {
+	PhysicsWorld w(0);
+	const RID shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 3.0);
+	const RID b = w.body(Physics2DServer::BODY_MODE_RIGID, shape, Vector2(5, 5));
+	Physics2DDirectBodyState *state = w.server->body_get_direct_state(b);
+	ASSERT_TRUE(state);
+	EXPECT_EQ(state->get_transform().get_origin(), Vector2(5, 5));
+	w.server->free(b);
+	// The state no longer points at freed memory.
+	EXPECT_EQ(state->get_transform(), Transform2D());
+	state->set_linear_velocity(Vector2(1, 1));
+	EXPECT_EQ(state->get_contact_count(), 0);
+}
+
+TEST(Physics2DServerApi, FreeingAJointedBodyLeavesTheJointHarmless) {
+	PhysicsWorld w(0);
+	const RID shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 3.0);
+	const RID a = w.body(Physics2DServer::BODY_MODE_RIGID, shape, Vector2(0, 0));
+	const RID b = w.body(Physics2DServer::BODY_MODE_RIGID, shape, Vector2(20, 0));
+	const RID joint = w.server->pin_joint_create(Vector2(10, 0), a, b);
+	w.run(3);
+	w.server->free(a);
+	w.run(3); // b steps on without a partner
+	w.server->body_set_space(b, RID());
+	w.server->free(joint);
+	w.server->free(b);
+}
+
+TEST(Physics2DServerApi, QueriesFindWhatIsThere) {
+	PhysicsWorld w(0);
+	const RID box_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(10, 10));
+	const RID box = w.body(Physics2DServer::BODY_MODE_STATIC, box_shape, Vector2(100, 0));
+	w.server->body_attach_object_instance_id(box, 77);
+	w.run(1);
+	Physics2DDirectSpaceState *q = w.server->space_get_direct_state(w.space);
+	ASSERT_TRUE(q);
+
+	Physics2DDirectSpaceState::RayResult ray;
+	ASSERT_TRUE(q->intersect_ray(Vector2(0, 0), Vector2(200, 0), ray));
+	EXPECT_EQ(ray.position, Vector2(90, 0));
+	EXPECT_EQ(ray.normal, Vector2(-1, 0));
+	EXPECT_EQ(ray.rid, box);
+	EXPECT_EQ(ray.collider_id, 77u);
+	EXPECT_FALSE(q->intersect_ray(Vector2(0, 20), Vector2(200, 20), ray));
+
+	Physics2DDirectSpaceState::ShapeResult results[4];
+	EXPECT_EQ(q->intersect_point(Vector2(95, 5), results, 4), 1);
+	EXPECT_EQ(q->intersect_point(Vector2(50, 5), results, 4), 0);
+
+	const RID probe = w.shape(Physics2DServer::SHAPE_CIRCLE, 5.0);
+	real_t safe = 0, unsafe = 0;
+	ASSERT_TRUE(q->cast_motion(probe, Transform2D(0, Vector2(0, 0)), Vector2(200, 0), 0, safe, unsafe));
+	EXPECT_NEAR(safe * 200, 85.0, 1.0);
+	EXPECT_GE(unsafe, safe);
+	EXPECT_EQ(q->intersect_shape(probe, Transform2D(0, Vector2(88, 0)), Vector2(), 0, results, 4), 1);
+
+	Physics2DDirectSpaceState::ShapeRestInfo rest;
+	ASSERT_TRUE(q->rest_info(probe, Transform2D(0, Vector2(86, 0)), Vector2(), 0, &rest));
+	EXPECT_EQ(rest.rid, box);
+	EXPECT_NEAR(rest.normal.x, -1.0, 1e-4);
+}
+
+TEST(Physics2DServerApi, MotionTestStopsAtTheWallAndReportsIt) {
+	PhysicsWorld w(0);
+	const RID wall_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(10, 100));
+	const RID wall = w.body(Physics2DServer::BODY_MODE_STATIC, wall_shape, Vector2(100, 0));
+	const RID mover_shape = w.shape(Physics2DServer::SHAPE_CAPSULE, Vector2(5, 10));
+	const RID mover = w.body(Physics2DServer::BODY_MODE_KINEMATIC, mover_shape, Vector2(0, 0));
+	w.run(1);
+
+	Physics2DServer::MotionResult result;
+	ASSERT_TRUE(w.server->body_test_motion(mover, Transform2D(0, Vector2(0, 0)), Vector2(200, 0), true, 0.08, &result));
+	EXPECT_NEAR(result.motion.x, 85.0, 1.0);
+	EXPECT_NEAR(result.remainder.x, 115.0, 1.0);
+	EXPECT_EQ(result.collider, wall);
+	EXPECT_NEAR(result.collision_normal.x, -1.0, 1e-3);
+
+	EXPECT_FALSE(w.server->body_test_motion(mover, Transform2D(0, Vector2(0, 0)), Vector2(0, 50), true, 0.08, &result));
+	EXPECT_EQ(result.motion, Vector2(0, 50));
+}
+
+TEST(Physics2DServerApi, RegistryPicksTheServerForEachThreadModel) {
+	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	Physics2DServerManager::clear();
+	register_server_types();
+	EXPECT_EQ(Physics2DServerManager::find_server_id("QuovenPhysics"), 0);
+	EXPECT_EQ(Physics2DServerManager::find_server_id("quovenphysics"), -1);
+	EXPECT_EQ(Physics2DServerManager::find_server_id("DEFAULT"), -1);
+	for (int model = 0; model < 4; model++) {
+		SCOPED_TRACE(model);
+		ProjectSettings::get_singleton()->set("physics/2d/thread_model", model);
+		Physics2DServer *server = Physics2DServerManager::new_default_server();
+		ASSERT_TRUE(server);
+		EXPECT_EQ(Physics2DServer::get_singleton(), server);
+		Physics2DServerWrapMT *proxy = dynamic_cast<Physics2DServerWrapMT *>(server);
+		EXPECT_EQ(proxy == nullptr, model == 0);
+		server->init();
+		// A body made on another thread comes from the pool and works.
+		RID body;
+		std::thread worker([&]() { body = server->body_create(); });
+		if (model == 1) {
+			// Single-safe: the worker's create waits for this thread's step.
+			while (!proxy || proxy->get_wrapped_server()) {
+				server->step(0);
+				if (body.is_valid()) {
+					break;
+				}
+				std::this_thread::yield();
+			}
+		}
+		worker.join();
+		EXPECT_TRUE(body.is_valid());
+		EXPECT_EQ(server->body_get_mode(body), Physics2DServer::BODY_MODE_RIGID);
+		server->finish();
+		memdelete(server);
+		EXPECT_EQ(Physics2DServer::get_singleton(), nullptr);
+	}
+	unregister_server_types();
+	if (settings) {
+		memdelete(settings);
+	}
+}
+
+} // namespace

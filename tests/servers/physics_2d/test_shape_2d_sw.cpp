@@ -1,0 +1,205 @@
+// The shapes' data formats (what they accept, reject and give back),
+// bounds, mass properties, supports, point and segment tests.
+
+#include "servers/physics_2d/shape_2d_sw.h"
+
+#include "core/templates/pool_vector.h"
+#include "tests/support/error_capture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class T>
+struct Owned {
+	T *shape = memnew(T);
+	~Owned() { memdelete(shape); }
+	T *operator->() { return shape; }
+};
+
+PoolVector<Vector2> square() {
+	PoolVector<Vector2> arr;
+	arr.push_back(Vector2(0, 0));
+	arr.push_back(Vector2(10, 0));
+	arr.push_back(Vector2(10, 10));
+	arr.push_back(Vector2(0, 10));
+	return arr;
+}
+
+TEST(Shape2DData, RejectedInputNamesTheConditionAndKeepsTheShape) {
+	struct Case {
+		Shape2DSW *shape;
+		Variant bad;
+		const char *message;
+	};
+	Owned<LineShape2DSW> line;
+	Owned<SegmentShape2DSW> segment;
+	Owned<CircleShape2DSW> circle;
+	Owned<RectangleShape2DSW> rect;
+	Owned<CapsuleShape2DSW> capsule;
+	Owned<ConvexPolygonShape2DSW> convex;
+	Owned<ConcavePolygonShape2DSW> concave;
+	Array three;
+	three.resize(3);
+	PoolVector<Vector2> odd;
+	odd.push_back(Vector2());
+	const Case cases[] = {
+		{ line.shape, 1.0, "Condition \"p_data.get_type() != Variant::ARRAY\" is true." },
+		{ line.shape, three, "Condition \"arr.size() != 2\" is true." },
+		{ segment.shape, Vector2(), "Condition \"p_data.get_type() != Variant::RECT2\" is true." },
+		{ circle.shape, Vector2(1, 1), "Condition \"!p_data.is_num()\" is true." },
+		{ rect.shape, 3.0, "Condition \"p_data.get_type() != Variant::VECTOR2\" is true." },
+		{ capsule.shape, 3.0, "Condition \"p_data.get_type() != Variant::ARRAY && p_data.get_type() != Variant::VECTOR2\" is true." },
+		{ capsule.shape, three, "Condition \"arr.size() != 2\" is true." },
+		{ convex.shape, 3.0, "Condition \"p_data.get_type() != Variant::POOL_VECTOR2_ARRAY && p_data.get_type() != Variant::POOL_REAL_ARRAY\" is true." },
+		{ convex.shape, PoolVector<Vector2>(), "Condition \"arr.size() == 0\" is true." },
+		{ concave.shape, odd, "Condition \"len % 2\" is true." },
+	};
+	for (const Case &c : cases) {
+		ErrorCapture errors(true);
+		c.shape->set_data(c.bad);
+		EXPECT_TRUE(errors.has(c.message)) << c.message << " got " << errors.last();
+		EXPECT_FALSE(c.shape->is_configured());
+	}
+}
+
+TEST(Shape2DData, FormatsBoundsAndRoundTrips) {
+	Owned<SegmentShape2DSW> segment;
+	segment->set_data(Rect2(Vector2(0, 0), Vector2(10, 0)));
+	EXPECT_EQ(segment->get_normal(), Vector2(0, -1));
+	EXPECT_EQ(segment->get_aabb(), Rect2(0, 0, 10, 0.001f));
+	EXPECT_EQ(Rect2(segment->get_data()), Rect2(0, 0, 10, 0));
+
+	Owned<CircleShape2DSW> circle;
+	circle->set_data(3); // an integer radius
+	EXPECT_EQ(float(circle->get_data()), 3.0f);
+
+	// The capsule gives back (height, radius): the Array form's order.
+	Owned<CapsuleShape2DSW> capsule;
+	capsule->set_data(Vector2(2, 6));
+	EXPECT_EQ(capsule->get_aabb(), Rect2(-2, -5, 4, 10));
+	EXPECT_EQ(Vector2(capsule->get_data()), Vector2(6, 2));
+
+	Owned<ConvexPolygonShape2DSW> convex;
+	convex->set_data(square());
+	EXPECT_EQ(convex->get_aabb(), Rect2(0, 0, 10, 10));
+	EXPECT_EQ(convex->get_segment_normal(0), Vector2(0, -1));
+	EXPECT_EQ(convex->get_segment_normal(1), Vector2(1, 0));
+	// Empty input drops the points but keeps the old bounds.
+	{
+		ErrorCapture errors(true);
+		convex->set_data(PoolVector<Vector2>());
+	}
+	EXPECT_EQ(convex->get_point_count(), 0);
+	EXPECT_EQ(convex->get_aabb(), Rect2(0, 0, 10, 10));
+
+	Owned<RayShape2DSW> ray;
+	ray->set_data(Dictionary());
+	EXPECT_EQ(ray->get_length(), 0);
+	const Dictionary d = ray->get_data();
+	ASSERT_EQ(d.size(), 2);
+	EXPECT_EQ(String(d.keys()[0]), "length");
+	EXPECT_EQ(String(d.keys()[1]), "slips_on_slope");
+
+	Owned<LineShape2DSW> line;
+	Array l;
+	l.push_back(Vector2(0, 3));
+	l.push_back(1.0);
+	line->set_data(l);
+	EXPECT_EQ(line->get_aabb(), Rect2(-10000, -10000, 20000, 20000));
+	EXPECT_EQ(line->get_normal(), Vector2(0, 3)); // not normalised
+}
+
+TEST(Shape2DData, ConcavePolygonSharesPointsAndFindsSegments) {
+	Owned<ConcavePolygonShape2DSW> concave;
+	PoolVector<Vector2> segs;
+	// A 100 x 100 outline of 400 unit segments.
+	for (int i = 0; i < 100; i++) {
+		segs.push_back(Vector2(i, 0));
+		segs.push_back(Vector2(i + 1, 0));
+		segs.push_back(Vector2(100, i));
+		segs.push_back(Vector2(100, i + 1));
+		segs.push_back(Vector2(100 - i, 100));
+		segs.push_back(Vector2(99 - i, 100));
+		segs.push_back(Vector2(0, 100 - i));
+		segs.push_back(Vector2(0, 99 - i));
+	}
+	concave->set_data(segs);
+	EXPECT_EQ(concave->get_segment_count(), 400);
+	EXPECT_EQ(concave->get_aabb(), Rect2(0, 0, 100, 100));
+	const PoolVector<Vector2> back = concave->get_data();
+	EXPECT_EQ(back.size(), 800);
+
+	int found = 0;
+	concave->cull(Rect2(40, -1, 5, 2), [](void *p_count, Shape2DSW *) { (*static_cast<int *>(p_count))++; }, &found);
+	EXPECT_GE(found, 5);
+	EXPECT_LE(found, 8);
+
+	Vector2 point, normal;
+	ASSERT_TRUE(concave->intersect_segment(Vector2(50, 50), Vector2(50, -50), point, normal));
+	EXPECT_EQ(point, Vector2(50, 0));
+	EXPECT_EQ(normal, Vector2(0, 1)); // against the query
+	EXPECT_FALSE(concave->intersect_segment(Vector2(10, 10), Vector2(90, 90), point, normal));
+}
+
+TEST(Shape2DQueries, SupportsPointsAndSegments) {
+	Owned<RectangleShape2DSW> rect;
+	rect->set_data(Vector2(2, 1));
+	Vector2 s[2];
+	int n = 0;
+	rect->get_supports(Vector2(1, 0), s, n);
+	ASSERT_EQ(n, 2);
+	EXPECT_EQ(s[0], Vector2(2, 1));
+	EXPECT_EQ(s[1], Vector2(2, -1));
+	rect->get_supports(Vector2(0.6, 0.8), s, n);
+	ASSERT_EQ(n, 1);
+	EXPECT_EQ(s[0], Vector2(2, 1));
+	EXPECT_TRUE(rect->contains_point(Vector2(-2, -1))); // half-open
+	EXPECT_FALSE(rect->contains_point(Vector2(2, 0)));
+
+	Owned<CapsuleShape2DSW> capsule;
+	capsule->set_data(Vector2(1, 4));
+	capsule->get_supports(Vector2(1, 0), s, n);
+	ASSERT_EQ(n, 2);
+	EXPECT_EQ(s[0], Vector2(1, 2));
+	EXPECT_EQ(s[1], Vector2(1, -2));
+	capsule->get_supports(Vector2(0, 1), s, n);
+	ASSERT_EQ(n, 1);
+	EXPECT_EQ(s[0], Vector2(0, 3));
+
+	Owned<ConvexPolygonShape2DSW> convex;
+	convex->set_data(square());
+	convex->get_supports(Vector2(0, 1), s, n);
+	ASSERT_EQ(n, 2);
+	EXPECT_EQ(s[0], Vector2(10, 10));
+	EXPECT_EQ(s[1], Vector2(0, 10));
+
+	// The same hit and normal whichever way the square winds.
+	Vector2 point, normal;
+	ASSERT_TRUE(convex->intersect_segment(Vector2(-5, 5), Vector2(15, 5), point, normal));
+	EXPECT_EQ(point, Vector2(0, 5));
+	EXPECT_EQ(normal, Vector2(-1, 0));
+	PoolVector<Vector2> reversed;
+	for (int i = 3; i >= 0; i--) {
+		reversed.push_back(square()[i]);
+	}
+	convex->set_data(reversed);
+	ASSERT_TRUE(convex->intersect_segment(Vector2(-5, 5), Vector2(15, 5), point, normal));
+	EXPECT_EQ(normal, Vector2(-1, 0));
+	EXPECT_TRUE(convex->contains_point(Vector2(5, 5)));
+
+	Owned<CircleShape2DSW> circle;
+	circle->set_data(1.0);
+	EXPECT_FALSE(circle->intersect_segment(Vector2(0, 0), Vector2(5, 0), point, normal)); // starts inside
+	EXPECT_FALSE(circle->intersect_segment(Vector2(3, 0), Vector2(3, 0), point, normal)); // no length
+	ASSERT_TRUE(circle->intersect_segment(Vector2(-5, 0), Vector2(5, 0), point, normal));
+	EXPECT_EQ(point, Vector2(-1, 0));
+
+	// Mass properties of the documented cases.
+	EXPECT_FLOAT_EQ(circle->get_moment_of_inertia(2, Vector2(1, 1)), 1.0f);
+	Owned<RectangleShape2DSW> unit;
+	unit->set_data(Vector2(1, 1));
+	EXPECT_FLOAT_EQ(unit->get_moment_of_inertia(3, Vector2(1, 1)), 2.0f);
+}
+
+} // namespace
