@@ -308,14 +308,19 @@ Error QVScriptParser::_parse(const String &p_base_path) {
 		return OK;
 	}
 
+	_determine_inheritance(main_class, true);
+	if (error_set) {
+		return ERR_PARSE_ERROR;
+	}
+
 	current_class = main_class;
 	current_function = nullptr;
 	current_block = nullptr;
 	if (for_completion) {
 		check_types = false;
 	}
-	// Inheritance resolution and the static type passes run here once they
-	// exist; the grammar alone builds the tree the compiler reads.
+	// The static type passes run here once they exist; the grammar and the
+	// resolved bases make the tree the compiler reads.
 
 	if (remembered) {
 		error_set = true;

@@ -545,6 +545,11 @@ private:
 	Node *_reduce_call(OperatorNode *p_op, int p_last_not_constant);
 	Node *_reduce_operator(OperatorNode *p_op, bool p_to_const);
 
+	// Inheritance (qvscript_parser_inheritance.cpp).
+	void _determine_inheritance(ClassNode *p_class, bool p_recursive = true);
+	bool _resolve_base(ClassNode *p_class);
+	bool _resolve_base_by_name(ClassNode *p_class, Ref<Script> &r_script, ClassNode *&r_found, StringName &r_native);
+
 	// Types (qvscript_parser_datatype.cpp).
 	DataType _type_from_variant(const Variant &p_value) const;
 	DataType _type_from_property(const PropertyInfo &p_property, bool p_nil_is_variant = true) const;

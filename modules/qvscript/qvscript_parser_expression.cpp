@@ -8,6 +8,7 @@
 #include "core/math/math_defs.h"
 #include "core/object/class_db.h"
 #include "core/string/node_path.h"
+#include "core/templates/hash_map.h"
 
 #include <cmath>
 #include <limits>
@@ -628,7 +629,9 @@ QVScriptParser::Node *QVScriptParser::_parse_dictionary(Node *p_parent, bool p_s
 	DictionaryNode *dict = alloc_node<DictionaryNode>();
 	DictExpect expecting = DICT_EXPECT_KEY;
 	Node *key = nullptr;
-	Vector<Variant> keys; // constant keys so far
+	// Constant keys so far; hashed, so that a literal with many keys is not
+	// compared pair by pair.
+	HashMap<Variant, bool, VariantHasher, VariantComparator> keys;
 	static const char *const misplaced[4] = { "key or '}' expected", "':' expected", "value expected", "',' or '}' expected" };
 
 	while (true) {
@@ -691,13 +694,11 @@ QVScriptParser::Node *QVScriptParser::_parse_dictionary(Node *p_parent, bool p_s
 		}
 		if (key->kind == Node::NODE_CONSTANT) {
 			const Variant &k = static_cast<ConstantNode *>(key)->value;
-			for (int i = 0; i < keys.size(); i++) {
-				if (keys[i].get_type() == k.get_type() && !(keys[i] < k) && !(k < keys[i])) {
-					_set_error("Duplicate key found in Dictionary literal");
-					return nullptr;
-				}
+			if (keys.has(k)) {
+				_set_error("Duplicate key found in Dictionary literal");
+				return nullptr;
 			}
-			keys.push_back(k);
+			keys[k] = true;
 		}
 		DictionaryNode::Pair pair;
 		pair.key = key;

@@ -97,47 +97,40 @@ static bool _read_hint_number(QVScriptTokenizer *p_tk, String &r_text) {
 }
 
 bool QVScriptParser::_parse_export_range(bool p_exp) {
+	static const char *const missing[3] = {
+		"Expected a range in the numeric hint.",
+		"Expected a number as upper bound in the numeric range hint.",
+		"Expected a number as step in the numeric range hint.",
+	};
 	current_export.hint = p_exp ? PROPERTY_HINT_EXP_RANGE : PROPERTY_HINT_RANGE;
-	String a, b, c;
-	if (!_read_hint_number(tokenizer, a)) {
-		current_export = PropertyInfo();
-		_set_error("Expected a range in the numeric hint.");
-		return false;
+	// min, max and step; a lone number is the max over 0.
+	String text;
+	for (int n = 0; n < 3; n++) {
+		String number;
+		if (!_read_hint_number(tokenizer, number)) {
+			current_export = PropertyInfo();
+			_set_error(missing[n]);
+			return false;
+		}
+		text = n == 0 ? number : text + "," + number;
+		_advance_past_newlines();
+		if (n == 2) {
+			break;
+		}
+		if (tokenizer->get_token() == QVScriptTokenizer::TK_PARENTHESIS_CLOSE) {
+			if (n == 0) {
+				text = "0," + text;
+			}
+			break;
+		}
+		if (tokenizer->get_token() != QVScriptTokenizer::TK_COMMA) {
+			current_export = PropertyInfo();
+			_set_error("Expected \",\" or \")\" in the numeric range hint.");
+			return false;
+		}
+		_advance_past_newlines();
 	}
-	_advance_past_newlines();
-	if (tokenizer->get_token() == TK::TK_PARENTHESIS_CLOSE) {
-		current_export.hint_string = "0," + a;
-		return true;
-	}
-	if (tokenizer->get_token() != TK::TK_COMMA) {
-		current_export = PropertyInfo();
-		_set_error("Expected \",\" or \")\" in the numeric range hint.");
-		return false;
-	}
-	_advance_past_newlines();
-	if (!_read_hint_number(tokenizer, b)) {
-		current_export = PropertyInfo();
-		_set_error("Expected a number as upper bound in the numeric range hint.");
-		return false;
-	}
-	current_export.hint_string = a + "," + b;
-	_advance_past_newlines();
-	if (tokenizer->get_token() == TK::TK_PARENTHESIS_CLOSE) {
-		return true;
-	}
-	if (tokenizer->get_token() != TK::TK_COMMA) {
-		current_export = PropertyInfo();
-		_set_error("Expected \",\" or \")\" in the numeric range hint.");
-		return false;
-	}
-	_advance_past_newlines();
-	if (!_read_hint_number(tokenizer, c)) {
-		current_export = PropertyInfo();
-		_set_error("Expected a number as step in the numeric range hint.");
-		return false;
-	}
-	current_export.hint_string += "," + c;
-	_advance_past_newlines();
+	current_export.hint_string = text;
 	return true;
 }
 

@@ -243,3 +243,34 @@ TEST(QVScriptParserCorpus, DISABLED_WriteMissingExpectations) {
 }
 
 } // namespace
+
+namespace {
+
+// Errors of inheritance stand at the class's line and the column of the
+// token where the grammar stopped (the end of the text here).
+TEST(QVScriptParser, InheritanceResolution) {
+	const ErrorCase cases[] = {
+		{ "class A extends B:\n\tpass\nclass B:\n\tpass", "OK" },
+		{ "class A extends A:\n\tpass", "error 1:6: Cyclic inheritance." },
+		{ "class A extends B:\n\tpass\nclass B extends A:\n\tpass", "error 3:6: Cyclic inheritance." },
+		{ "extends Nowhere", "error 1:16: Unknown class: \"Nowhere\"" },
+		{ "extends Reference.Foo", "error 1:22: Invalid inheritance (unknown class + subclasses)." },
+		{ "extends 'base.qv'", "error 1:18: Couldn't load the base class: res://base.qv" },
+		{ "class A:\n\tconst K = 1\n\tclass B extends K:\n\t\tpass", "error 3:7: Constant isn't a class: K" },
+	};
+	ErrorCapture errors;
+	for (const ErrorCase &c : cases) {
+		EXPECT_EQ(parse(c.source), c.expected) << c.source;
+	}
+	P parser;
+	ASSERT_EQ(parser.parse("class A extends B:\n\tpass\nclass B:\n\tpass"), OK);
+	const P::ClassNode *top = static_cast<const P::ClassNode *>(parser.get_parse_tree());
+	EXPECT_EQ(qv_utf8(top->base_type.to_string()), "Reference");
+	EXPECT_EQ(top->subclasses[0]->base_type.kind, P::DataType::CLASS);
+	EXPECT_EQ(top->subclasses[0]->base_type.class_type, top->subclasses[1]);
+	// A relative path needs a base path to resolve against.
+	EXPECT_EQ(parser.parse("extends 'base.qv'"), ERR_PARSE_ERROR);
+	EXPECT_EQ(qv_utf8(parser.get_error()), "Couldn't resolve relative path for the parent class: base.qv");
+}
+
+} // namespace
