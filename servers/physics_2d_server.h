@@ -35,6 +35,8 @@ public:
 	// Ends the scene's access to the spaces before the step.
 	virtual void end_sync() = 0;
 	virtual void finish() = 0;
+	// Whether the simulation runs (the scene tree stops it while paused).
+	virtual void set_active(bool p_active) {}
 	virtual int get_process_info(ProcessInfo p_info) = 0;
 
 	Physics2DServer();
