@@ -117,7 +117,7 @@ void Node::_generate_readable_name(Node *p_child, String &r_name) const {
 	String nums = r_name.substr(r_name.length() - digits, digits);
 	String stem = r_name.substr(0, r_name.length() - digits);
 	const String sep = _name_separator();
-	if (nums == "" || !stem.ends_with(sep)) {
+	if (nums == "" || (sep != "" && !stem.ends_with(sep))) {
 		nums = "";
 		stem = r_name;
 	}

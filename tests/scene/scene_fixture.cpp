@@ -106,6 +106,9 @@ void LogNode::_unhandled_key_input(const Ref<InputEvent> &p_event) {
 
 void LogNode::touch(int p_value) {
 	_record("touch " + itos(p_value));
+	if (on_touch) {
+		on_touch(this, p_value);
+	}
 }
 
 void LogNode::touch2(int p_a, int p_b) {

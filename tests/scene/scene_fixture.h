@@ -39,6 +39,8 @@ public:
 	std::function<void(LogNode *, int)> on_notification;
 	// Called from "_input"/"_unhandled_input"/"_unhandled_key_input".
 	std::function<void(LogNode *, const char *)> on_input;
+	// Called from touch, after it is logged.
+	std::function<void(LogNode *, int)> on_touch;
 	bool log_process = true; // log the per-frame notifications
 
 	void _on_signal(const String &p_signal);
