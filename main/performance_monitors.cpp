@@ -4,19 +4,21 @@
 #include "core/object/message_queue.h"
 #include "core/object/resource.h"
 #include "core/os/engine.h"
+#include "core/os/os.h"
+#include "scene/main/scene_tree.h"
 
 Performance *Performance::singleton = nullptr;
 
-/* Sources in subsystems still to come */
-
-// STAND-IN until the scene tree exists: no main loop is a scene tree, and
-// no node exists outside one.
+// Nodes inside the main loop's tree; 0 when the main loop is no scene tree.
 static int _scene_tree_node_count() {
-	return 0;
+	SceneTree *tree = OS::get_singleton() ? Object::cast_to<SceneTree>(OS::get_singleton()->get_main_loop()) : nullptr;
+	return tree ? tree->get_node_count() : 0;
 }
 static int _orphan_node_count() {
-	return 0;
+	return Node::orphan_node_count;
 }
+
+/* Sources in subsystems still to come */
 
 // STAND-IN until the rendering, physics and audio servers exist: the
 // monitors of absent servers read 0.

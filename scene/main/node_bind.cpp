@@ -7,10 +7,14 @@
 #include "scene/main/viewport.h"
 
 void Node::_bind_methods() {
-	GLOBAL_DEF("node/name_num_separator", 0);
-	ProjectSettings::get_singleton()->set_custom_property_info("node/name_num_separator", PropertyInfo(Variant::INT, "node/name_num_separator", PROPERTY_HINT_ENUM, "None,Space,Underscore,Dash"));
-	GLOBAL_DEF("node/name_casing", 0);
-	ProjectSettings::get_singleton()->set_custom_property_info("node/name_casing", PropertyInfo(Variant::INT, "node/name_casing", PROPERTY_HINT_ENUM, "PascalCase,camelCase,snake_case"));
+	// The naming settings; a program without project settings (a tool, a
+	// test) names its nodes with the machine scheme only.
+	if (ProjectSettings::get_singleton()) {
+		GLOBAL_DEF("node/name_num_separator", 0);
+		ProjectSettings::get_singleton()->set_custom_property_info("node/name_num_separator", PropertyInfo(Variant::INT, "node/name_num_separator", PROPERTY_HINT_ENUM, "None,Space,Underscore,Dash"));
+		GLOBAL_DEF("node/name_casing", 0);
+		ProjectSettings::get_singleton()->set_custom_property_info("node/name_casing", PropertyInfo(Variant::INT, "node/name_casing", PROPERTY_HINT_ENUM, "PascalCase,camelCase,snake_case"));
+	}
 
 	ClassDB::bind_method("add_child_below_node", &Node::add_child_below_node, false);
 	ClassDB::bind_method("set_name", &Node::_set_name_bind);

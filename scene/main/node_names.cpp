@@ -80,8 +80,12 @@ static String _increase_numeric_string(const String &p_text) {
 	return carry ? "1" + s : s;
 }
 
+static int _setting(const char *p_name) {
+	return ProjectSettings::get_singleton() ? int(ProjectSettings::get_singleton()->get(p_name)) : 0;
+}
+
 static String _name_separator() {
-	switch (int(ProjectSettings::get_singleton()->get("node/name_num_separator"))) {
+	switch (_setting("node/name_num_separator")) {
 		case 0:
 			return "";
 		case 2:
@@ -96,7 +100,7 @@ static String _name_separator() {
 void Node::_generate_readable_name(Node *p_child, String &r_name) const {
 	if (r_name == "") {
 		r_name = p_child->get_class();
-		switch (int(ProjectSettings::get_singleton()->get("node/name_casing"))) {
+		switch (_setting("node/name_casing")) {
 			case 1:
 				r_name = r_name.substr(0, 1).to_lower() + r_name.substr(1, r_name.length() - 1);
 				break;
