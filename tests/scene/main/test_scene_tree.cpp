@@ -6,6 +6,7 @@
 #include "scene/main/scene_tree_timer.h"
 #include "scene/main/timer.h"
 #include "tests/scene/scene_fixture.h"
+#include "tests/support/allocation_probe.h"
 #include "tests/support/test_os.h"
 
 namespace {
@@ -361,4 +362,24 @@ TEST_F(SceneTreeFrames, PathsResolveBuildAndFollowRenames) {
 	EXPECT_TRUE(errors.has("Condition \"!data.inside_tree && p_path.is_absolute()\" is true. Returned: nullptr") || errors.count() == 1u);
 	EXPECT_EQ(String(loose->get_path_to(c)), "");
 	memdelete(loose);
+}
+
+TEST_F(SceneTreeFrames, AStableTreeAllocatesNothingPerFrame) {
+	if (!AllocationProbe::available()) {
+		GTEST_SKIP() << "no allocation hooks in this build";
+	}
+	Node *p = add(root(), "P");
+	for (int i = 0; i < 200; i++) {
+		LogNode *n = add(i % 2 ? root() : p, "N" + itos(i));
+		n->log_process = false;
+		n->set_process(true);
+		n->set_physics_process(true);
+		n->add_to_group("g");
+	}
+	frame(); // the groups are sorted once
+	const StringName g = "g";
+	AllocationProbe probe;
+	frame();
+	tree->notify_group_flags(SceneTree::GROUP_CALL_REALTIME, g, Node::NOTIFICATION_DRAG_BEGIN);
+	EXPECT_EQ(probe.get_largest(), 0u);
 }
