@@ -12,6 +12,8 @@ PACKAGES=(
   # tests, fuzzing, benchmarks (locales: a comma-decimal locale for the tests)
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev locales
   liblua5.4-dev libglm-dev libboost-graph-dev libmuparser-dev libbullet-dev
+  # the scene tree's baseline: a scene graph's update traversal
+  libopenscenegraph-dev
   # benchmark baselines for the encodings
   nlohmann-json3-dev rapidjson-dev libxml2-dev
   # the shading language's built-in table checked against a GLSL compiler;
