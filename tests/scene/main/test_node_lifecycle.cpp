@@ -3,6 +3,7 @@
 // handlers during walks; owners; tree order; trees 10,000 levels deep.
 
 #include "core/object/reference.h"
+#include "core/object/resource.h"
 #include "core/os/engine.h"
 #include "tests/scene/scene_fixture.h"
 
@@ -263,4 +264,17 @@ TEST_F(NodeLifecycle, QueuedTwiceOrFreedEarlyIsFreedOnceWithoutReport) {
 	frame();
 	EXPECT_EQ(ObjectDB::get_instance(a_id), nullptr);
 	EXPECT_EQ(errors.count(), 0u);
+}
+
+TEST_F(NodeLifecycle, AResourceMadeLocalToASceneNamesItsRoot) {
+	Node *scene_root = add(root(), "Scene");
+	Ref<Resource> res;
+	res.instance();
+	res->set_local_to_scene(true);
+	EXPECT_EQ(res->get_local_scene(), nullptr);
+	Map<Ref<Resource>, Ref<Resource>> remap;
+	Ref<Resource> local = res->duplicate_for_local_scene(scene_root, remap);
+	EXPECT_EQ(local->get_local_scene(), scene_root);
+	EXPECT_EQ(Object::cast_to<Node>(local->call("get_local_scene")), scene_root);
+	EXPECT_TRUE(res->call("get_local_scene").is_zero());
 }
