@@ -1,5 +1,6 @@
 // Start: the main loop object from the main arguments and the settings,
-// the window icon, and the hand-over to the OS.
+// the scene tree's settings and window title, the window icon, and the
+// hand-over to the OS.
 
 #include "main/main.h"
 
@@ -8,10 +9,14 @@
 #include "core/io/resource_loader.h"
 #include "core/object/class_db.h"
 #include "core/object/script_language.h"
+#include "core/config/translation_server.h"
 #include "core/os/main_loop.h"
+#include "core/os/os.h"
 #include "main/builtin_images.h"
 #include "main/frame_timer.h"
 #include "main/main_state.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
 
 typedef MainState S;
 
@@ -102,6 +107,45 @@ static bool _main_loop_of_type(String p_type, MainLoop *&r_main_loop) {
 	return true;
 }
 
+// The scene tree's share of start: stretch, the quit flags, the window
+// title from the project's name, the root's shadow atlas and usage, font
+// oversampling. Autoloads and the main scene come with packed scenes.
+static void _start_scene_tree(SceneTree *p_tree) {
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	const String stretch_mode = GLOBAL_DEF("display/window/stretch/mode", "disabled");
+	const String stretch_aspect = GLOBAL_DEF("display/window/stretch/aspect", "ignore");
+	const int height = (real_t)GLOBAL_DEF("display/window/size/height", 0);
+	const int width = (real_t)GLOBAL_DEF("display/window/size/width", 0);
+	const real_t shrink = GLOBAL_DEF("display/window/stretch/shrink", 1.0);
+	SceneTree::StretchMode mode = SceneTree::STRETCH_MODE_DISABLED;
+	if (stretch_mode == "2d") {
+		mode = SceneTree::STRETCH_MODE_2D;
+	} else if (stretch_mode == "viewport") {
+		mode = SceneTree::STRETCH_MODE_VIEWPORT;
+	}
+	static const char *const aspects[] = { "ignore", "keep", "keep_width", "keep_height", "expand" };
+	SceneTree::StretchAspect aspect = SceneTree::STRETCH_ASPECT_IGNORE;
+	for (int i = 1; i < 5; i++) {
+		if (stretch_aspect == aspects[i]) {
+			aspect = SceneTree::StretchAspect(i);
+		}
+	}
+	p_tree->set_screen_stretch(mode, aspect, Size2(width, height), shrink);
+
+	p_tree->set_auto_accept_quit(GLOBAL_DEF("application/config/auto_accept_quit", true));
+	p_tree->set_quit_on_go_back(GLOBAL_DEF("application/config/quit_on_go_back", true));
+	OS::get_singleton()->set_window_title(TranslationServer::get_singleton()->translate(String(ps->get("application/config/name"))));
+
+	Viewport *root = p_tree->get_root();
+	root->set_shadow_atlas_size(ps->get("rendering/quality/shadow_atlas/size"));
+	for (int q = 0; q < 4; q++) {
+		root->set_shadow_atlas_quadrant_subdiv(q, Viewport::ShadowAtlasQuadrantSubdiv(int(ps->get("rendering/quality/shadow_atlas/quadrant_" + itos(q) + "_subdiv"))));
+	}
+	root->set_usage(Viewport::Usage(int(ps->get("rendering/quality/intended_usage/framebuffer_allocation"))));
+	GLOBAL_DEF("gui/common/snap_controls_to_pixels", true);
+	p_tree->set_use_font_oversampling(GLOBAL_DEF("rendering/quality/dynamic_fonts/use_oversampling", true));
+}
+
 bool Main::start() {
 	const bool _start_success = S::start_success;
 	ERR_FAIL_COND_V(!_start_success, false);
@@ -126,8 +170,11 @@ bool Main::start() {
 		return false;
 	}
 
-	// A main loop that is no scene tree gets no autoloads, scene, title or
-	// certificates: the scene tree's part of start comes with the scene tree.
+	// A main loop that is no scene tree gets no tree settings nor title.
+	SceneTree *tree = Object::cast_to<SceneTree>(main_loop);
+	if (tree) {
+		_start_scene_tree(tree);
+	}
 
 	OS::get_singleton()->set_icon(memnew(Image(app_icon_png, app_icon_png_size)));
 	OS::get_singleton()->set_main_loop(main_loop);

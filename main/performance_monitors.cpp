@@ -4,20 +4,20 @@
 #include "core/object/message_queue.h"
 #include "core/object/resource.h"
 #include "core/os/engine.h"
+#include "core/os/os.h"
+#include "scene/main/scene_tree.h"
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
 
 Performance *Performance::singleton = nullptr;
 
-/* Sources in subsystems still to come */
-
-// STAND-IN until the scene tree exists: no main loop is a scene tree, and
-// no node exists outside one.
+// Nodes inside the main loop's tree; 0 when the main loop is no scene tree.
 static int _scene_tree_node_count() {
-	return 0;
+	SceneTree *tree = OS::get_singleton() ? Object::cast_to<SceneTree>(OS::get_singleton()->get_main_loop()) : nullptr;
+	return tree ? tree->get_node_count() : 0;
 }
 static int _orphan_node_count() {
-	return 0;
+	return Node::orphan_node_count;
 }
 
 // STAND-IN until the rendering and 3D physics servers report their counts:

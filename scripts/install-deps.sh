@@ -14,6 +14,8 @@ PACKAGES=(
   liblua5.4-dev libglm-dev libboost-graph-dev libmuparser-dev libbullet-dev
   # the script parser's benchmark baseline (CPython's compiler, embedded)
   python3.11-dev
+  # the scene tree's baseline: a scene graph's update traversal
+  libopenscenegraph-dev
   # benchmark baselines for the encodings
   nlohmann-json3-dev rapidjson-dev libxml2-dev
   # the shading language's built-in table checked against a GLSL compiler;

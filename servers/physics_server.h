@@ -33,6 +33,8 @@ public:
 	// Runs the queries the scene asked for during the step.
 	virtual void flush_queries() = 0;
 	virtual void finish() = 0;
+	// Whether the simulation runs (the scene tree stops it while paused).
+	virtual void set_active(bool p_active) {}
 	virtual int get_process_info(ProcessInfo p_info) = 0;
 
 	PhysicsServer();

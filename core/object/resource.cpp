@@ -266,6 +266,13 @@ void Resource::notify_change_to_owners() {
 	}
 }
 
+// Node is a class of the scene layer, above this one; it derives from
+// Object alone, so its address is its Object's (the scene tests check the
+// answer against the node).
+Object *Resource::_get_local_scene_bind() const {
+	return reinterpret_cast<Object *>(local_scene);
+}
+
 void Resource::_bind_methods() {
 	ClassDB::bind_method("set_path", &Resource::_set_path);
 	ClassDB::bind_method("take_over_path", &Resource::_take_over_path);
@@ -275,6 +282,7 @@ void Resource::_bind_methods() {
 	ClassDB::bind_method("get_rid", &Resource::get_rid);
 	ClassDB::bind_method("set_local_to_scene", &Resource::set_local_to_scene);
 	ClassDB::bind_method("is_local_to_scene", &Resource::is_local_to_scene);
+	ClassDB::bind_method("get_local_scene", &Resource::_get_local_scene_bind);
 	ClassDB::bind_method("setup_local_to_scene", &Resource::setup_local_to_scene);
 	ClassDB::bind_method("duplicate", &Resource::duplicate, false);
 

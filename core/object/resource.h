@@ -33,6 +33,7 @@ class Resource : public Reference {
 
 protected:
 	static void _bind_methods();
+	Object *_get_local_scene_bind() const;
 	// Called at the end of every effective set_path.
 	virtual void _resource_path_changed() {}
 
@@ -55,6 +56,9 @@ public:
 	String get_name() const { return name; }
 	void set_local_to_scene(bool p_enable) { local_to_scene = p_enable; }
 	bool is_local_to_scene() const { return local_to_scene; }
+	// The root of the scene instance a local copy was made for; null when no
+	// instancing made this resource local to a scene.
+	Node *get_local_scene() const { return local_scene; }
 	void set_subindex(int p_sub_index) { subindex = p_sub_index; }
 	int get_subindex() const { return subindex; }
 

@@ -32,13 +32,15 @@ void MainLoop::_bind_methods() {
 
 // Calls a script callback with exactly the given arguments (a Nil among
 // them included); the script's missing method is no error.
-static Variant _call_script(Object *p_self, const StringName &p_method, const Variant **p_args = nullptr, int p_argcount = 0) {
+// The name is made only when there is a script: a main loop without one
+// (the scene tree of most games) interns nothing per frame.
+static Variant _call_script(Object *p_self, const char *p_method, const Variant **p_args = nullptr, int p_argcount = 0) {
 	ScriptInstance *si = p_self->get_script_instance();
 	if (!si) {
 		return Variant();
 	}
 	Variant::CallError error;
-	return si->call(p_method, p_args, p_argcount, error);
+	return si->call(StringName(p_method), p_args, p_argcount, error);
 }
 
 void MainLoop::set_startup_script(const Ref<Script> &p_startup_script) {

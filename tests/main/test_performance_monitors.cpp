@@ -7,6 +7,7 @@
 #include "core/os/engine.h"
 #include "main/performance_monitors.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
+#include "scene/main/node.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,13 @@ TEST(Performance, MonitorsReadTheirSources) {
 		EXPECT_EQ(performance.get_monitor(Performance::OBJECT_RESOURCE_COUNT), resources + 1);
 	}
 	EXPECT_EQ(performance.get_monitor(Performance::OBJECT_NODE_COUNT), 0.0f) << "no scene tree";
+	{
+		const float orphans = performance.get_monitor(Performance::OBJECT_ORPHAN_NODE_COUNT);
+		Node *orphan = memnew(Node);
+		EXPECT_EQ(performance.get_monitor(Performance::OBJECT_ORPHAN_NODE_COUNT), orphans + 1);
+		memdelete(orphan);
+		EXPECT_EQ(performance.get_monitor(Performance::OBJECT_ORPHAN_NODE_COUNT), orphans);
+	}
 
 	engine._set_frames_per_second(58);
 	performance.set_process_time(0.004f);

@@ -16,3 +16,6 @@ qv_test_area_properties(platform_x11_tests RUN_SERIAL ENVIRONMENT "PATH=${CMAKE_
 add_executable(x11_first_frame ${CMAKE_SOURCE_DIR}/bench/x11_first_frame.cpp)
 target_link_libraries(x11_first_frame PRIVATE qv_platform_x11)
 target_compile_definitions(platform_x11_tests PRIVATE QV_X11_FIRST_FRAME="$<TARGET_FILE:x11_first_frame>")
+# The scene tree tests run the shipped executable (embedded demo) as well.
+target_compile_definitions(platform_x11_tests PRIVATE QV_X11_EXE="$<TARGET_FILE:quoven_x11>")
+add_dependencies(platform_x11_tests quoven_x11)

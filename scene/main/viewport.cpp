@@ -1,0 +1,286 @@
+#include "scene/main/viewport.h"
+
+#include "core/config/project_settings.h"
+#include "core/object/class_db.h"
+#include "core/os/input.h"
+#include "core/os/input_event.h"
+#include "core/os/os.h"
+#include "scene/main/scene_tree.h"
+#include "scene/scene_string_names.h"
+#include "servers/redoru_rezize.h"
+
+static RedoruRezize *_rs() {
+	return RedoruRezize::get_singleton();
+}
+
+Viewport::Viewport() {
+	viewport = _rs()->viewport_create();
+	canvas = _rs()->canvas_create();
+	// Filled with an impossible value first, so that each setter below
+	// reaches the server: a new viewport's atlas matches the fields.
+	for (int i = 0; i < 4; i++) {
+		shadow_atlas_quadrant_subdiv[i] = SHADOW_ATLAS_QUADRANT_SUBDIV_MAX;
+	}
+	set_shadow_atlas_quadrant_subdiv(0, SHADOW_ATLAS_QUADRANT_SUBDIV_4);
+	set_shadow_atlas_quadrant_subdiv(1, SHADOW_ATLAS_QUADRANT_SUBDIV_4);
+	set_shadow_atlas_quadrant_subdiv(2, SHADOW_ATLAS_QUADRANT_SUBDIV_16);
+	set_shadow_atlas_quadrant_subdiv(3, SHADOW_ATLAS_QUADRANT_SUBDIV_64);
+	const String id = itos(get_instance_id());
+	input_group = "_vp_input" + id;
+	unhandled_input_group = "_vp_unhandled_input" + id;
+	unhandled_key_input_group = "_vp_unhandled_key_input" + id;
+}
+
+Viewport::~Viewport() {
+	_rs()->free(canvas);
+	_rs()->free(viewport);
+}
+
+void Viewport::_notification(int p_notification) {
+	switch (p_notification) {
+		case NOTIFICATION_ENTER_TREE:
+			parent = get_parent() ? get_parent()->get_viewport() : nullptr;
+			if (parent) {
+				_rs()->viewport_set_parent_viewport(viewport, parent->get_viewport_rid());
+			}
+			// The 3D world comes with the worlds: no scenario yet, which the
+			// rendering server takes as "no 3D".
+			_rs()->viewport_set_scenario(viewport, RID());
+			_rs()->viewport_attach_canvas(viewport, canvas);
+			add_to_group(SceneStringNames::get_singleton()->_viewports);
+			_rs()->viewport_set_active(viewport, true);
+			break;
+		case NOTIFICATION_READY:
+			set_process_internal(true);
+			set_physics_process_internal(true);
+			break;
+		case NOTIFICATION_EXIT_TREE:
+			_rs()->viewport_set_scenario(viewport, RID());
+			_rs()->viewport_remove_canvas(viewport, canvas);
+			remove_from_group(SceneStringNames::get_singleton()->_viewports);
+			_rs()->viewport_set_active(viewport, false);
+			break;
+		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS:
+			// Picking works the queue off against the physics objects under
+			// the pointer; until they exist no event can hit anything.
+			pending_pick_events.clear();
+			break;
+		default:
+			break;
+	}
+}
+
+// ---- Size and transforms -----------------------------------------------------
+
+void Viewport::set_size(const Size2 &p_size) {
+	const Size2 s(Math::floor(p_size.x), Math::floor(p_size.y));
+	if (s == size) {
+		return;
+	}
+	size = s;
+	_rs()->viewport_set_size(viewport, int(size.x), int(size.y));
+	_update_stretch_transform();
+	emit_signal(SceneStringNames::get_singleton()->size_changed, nullptr, 0);
+}
+
+void Viewport::set_size_override(bool p_enable, const Size2 &p_size, const Vector2 &p_margin) {
+	if (size_override == p_enable && p_size == size_override_size) {
+		return;
+	}
+	size_override = p_enable;
+	if (p_size.x >= 0 || p_size.y >= 0) {
+		size_override_size = p_size;
+	}
+	size_override_margin = p_margin;
+	_update_stretch_transform();
+	emit_signal(SceneStringNames::get_singleton()->size_changed, nullptr, 0);
+}
+
+void Viewport::set_size_override_stretch(bool p_enable) {
+	if (p_enable == size_override_stretch) {
+		return;
+	}
+	size_override_stretch = p_enable;
+	_update_stretch_transform();
+}
+
+// An overridden area of zero size (with its margins) has no scale that maps
+// it onto the real size: it is shown unscaled rather than with an infinite
+// or undefined transform.
+void Viewport::_update_stretch_transform() {
+	stretch_transform = Transform2D();
+	if (size_override_stretch && size_override) {
+		const Size2 area = size_override_size + size_override_margin * 2;
+		if (area.x != 0 && area.y != 0) {
+			const Size2 scale = size / area;
+			stretch_transform.scale(scale);
+			stretch_transform.elements[2] = size_override_margin * scale;
+		}
+	}
+	_rs()->viewport_set_global_canvas_transform(viewport, stretch_transform * global_canvas_transform);
+}
+
+Rect2 Viewport::get_visible_rect() const {
+	Size2 s = size;
+	if (s == Size2()) {
+		s = OS::get_singleton()->get_window_size();
+	}
+	if (size_override) {
+		s = size_override_size;
+	}
+	return Rect2(Point2(), s);
+}
+
+void Viewport::set_canvas_transform(const Transform2D &p_transform) {
+	canvas_transform = p_transform;
+	if (!override_canvas_transform) {
+		_rs()->viewport_set_canvas_transform(viewport, canvas, canvas_transform);
+	}
+}
+
+void Viewport::set_global_canvas_transform(const Transform2D &p_transform) {
+	global_canvas_transform = p_transform;
+	_rs()->viewport_set_global_canvas_transform(viewport, stretch_transform * global_canvas_transform);
+}
+
+void Viewport::set_canvas_transform_override(const Transform2D &p_transform) {
+	if (canvas_transform_override == p_transform) {
+		return;
+	}
+	canvas_transform_override = p_transform;
+	if (override_canvas_transform) {
+		_rs()->viewport_set_canvas_transform(viewport, canvas, canvas_transform_override);
+	}
+}
+
+void Viewport::enable_canvas_transform_override(bool p_enable) {
+	if (override_canvas_transform == p_enable) {
+		return;
+	}
+	override_canvas_transform = p_enable;
+	_rs()->viewport_set_canvas_transform(viewport, canvas, p_enable ? canvas_transform_override : canvas_transform);
+}
+
+void Viewport::set_attach_to_screen_rect(const Rect2 &p_rect) {
+	_rs()->viewport_attach_to_screen(viewport, p_rect, 0);
+	to_screen_rect = p_rect;
+}
+
+void Viewport::_update_canvas_items(Node *p_node) {
+	if (p_node != this && Object::cast_to<Viewport>(p_node)) {
+		return; // a nested viewport redraws its own items
+	}
+	// Canvas items come with the 2D nodes: visiting reaches them then.
+	const int count = p_node->get_child_count();
+	for (int i = 0; i < count; i++) {
+		_update_canvas_items(p_node->get_child(i));
+	}
+}
+
+// ---- Rendering settings ---------------------------------------------------------
+
+void Viewport::set_transparent_background(bool p_enable) {
+	transparent_bg = p_enable;
+	_rs()->viewport_set_transparent_background(viewport, p_enable);
+}
+
+void Viewport::set_vflip(bool p_enable) {
+	vflip = p_enable;
+	_rs()->viewport_set_vflip(viewport, p_enable);
+}
+
+void Viewport::set_use_arvr(bool p_use_arvr) {
+	arvr = p_use_arvr;
+	_rs()->viewport_set_use_arvr(viewport, p_use_arvr);
+}
+
+void Viewport::set_disable_3d(bool p_disable) {
+	disable_3d = p_disable;
+	_rs()->viewport_set_disable_3d(viewport, p_disable);
+}
+
+void Viewport::set_keep_3d_linear(bool p_keep) {
+	keep_3d_linear = p_keep;
+	_rs()->viewport_set_keep_3d_linear(viewport, p_keep);
+}
+
+void Viewport::set_use_render_direct_to_screen(bool p_enable) {
+	if (render_direct_to_screen == p_enable) {
+		return;
+	}
+	render_direct_to_screen = p_enable;
+	_rs()->viewport_set_render_direct_to_screen(viewport, p_enable);
+}
+
+void Viewport::set_use_fxaa(bool p_fxaa) {
+	use_fxaa = p_fxaa;
+	_rs()->viewport_set_use_fxaa(viewport, p_fxaa);
+}
+
+void Viewport::set_hdr(bool p_hdr) {
+	if (hdr == p_hdr) {
+		return;
+	}
+	hdr = p_hdr;
+	_rs()->viewport_set_hdr(viewport, p_hdr);
+}
+
+void Viewport::set_msaa(MSAA p_msaa) {
+	ERR_FAIL_INDEX(p_msaa, 7);
+	if (msaa == p_msaa) {
+		return;
+	}
+	msaa = p_msaa;
+	_rs()->viewport_set_msaa(viewport, RedoruRezize::ViewportMSAA(p_msaa));
+}
+
+void Viewport::set_usage(Usage p_usage) {
+	usage = p_usage;
+	_rs()->viewport_set_usage(viewport, RedoruRezize::ViewportUsage(p_usage));
+}
+
+void Viewport::set_update_mode(UpdateMode p_mode) {
+	update_mode = p_mode;
+	_rs()->viewport_set_update_mode(viewport, RedoruRezize::ViewportUpdateMode(p_mode));
+}
+
+void Viewport::set_clear_mode(ClearMode p_mode) {
+	clear_mode = p_mode;
+	_rs()->viewport_set_clear_mode(viewport, RedoruRezize::ViewportClearMode(p_mode));
+}
+
+void Viewport::set_debug_draw(DebugDraw p_debug_draw) {
+	debug_draw = p_debug_draw;
+	_rs()->viewport_set_debug_draw(viewport, RedoruRezize::ViewportDebugDraw(p_debug_draw));
+}
+
+void Viewport::set_shadow_atlas_size(int p_size) {
+	if (shadow_atlas_size == p_size) {
+		return;
+	}
+	shadow_atlas_size = p_size;
+	_rs()->viewport_set_shadow_atlas_size(viewport, p_size);
+}
+
+void Viewport::set_shadow_atlas_quadrant_subdiv(int p_quadrant, ShadowAtlasQuadrantSubdiv p_subdiv) {
+	ERR_FAIL_INDEX(p_quadrant, 4);
+	ERR_FAIL_INDEX(p_subdiv, SHADOW_ATLAS_QUADRANT_SUBDIV_MAX);
+	if (shadow_atlas_quadrant_subdiv[p_quadrant] == p_subdiv) {
+		return;
+	}
+	shadow_atlas_quadrant_subdiv[p_quadrant] = p_subdiv;
+	static const int subdiv[SHADOW_ATLAS_QUADRANT_SUBDIV_MAX] = { 0, 1, 4, 16, 64, 256, 1024 };
+	_rs()->viewport_set_shadow_atlas_quadrant_subdivision(viewport, p_quadrant, subdiv[p_subdiv]);
+}
+
+Viewport::ShadowAtlasQuadrantSubdiv Viewport::get_shadow_atlas_quadrant_subdiv(int p_quadrant) const {
+	ERR_FAIL_INDEX_V(p_quadrant, 4, SHADOW_ATLAS_QUADRANT_SUBDIV_DISABLED);
+	return shadow_atlas_quadrant_subdiv[p_quadrant];
+}
+
+void Viewport::set_physics_object_picking(bool p_enable) {
+	physics_object_picking = p_enable;
+	if (!p_enable) {
+		pending_pick_events.clear();
+	}
+}
