@@ -1,0 +1,7 @@
+#include "modules/dds/register_types.h"
+
+void register_dds_types() {
+}
+
+void unregister_dds_types() {
+}
