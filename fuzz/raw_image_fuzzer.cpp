@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	Ref<ResourceFormatLoaderImage> loader;
 	loader.instance();
 	Error err;
-	Ref<Image> image = loader->load(String::utf8(path.c_str()), "", &err);
+	Ref<Image> image = loader->load(String(path.c_str()), "", &err);
 	image_fuzz_check(image);
 	remove(path.c_str());
 	return 0;

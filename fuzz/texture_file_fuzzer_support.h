@@ -41,7 +41,7 @@ inline void texture_fuzz_load(const Ref<ResourceFormatLoader> &p_loader, const c
 	fwrite(p_data, 1, p_size, f);
 	fclose(f);
 	Error err;
-	p_loader->load(String::utf8(path.c_str()), "", &err);
+	p_loader->load(String(path.c_str()), "", &err);
 	remove(path.c_str());
 }
 

@@ -160,7 +160,7 @@ private:
 	static int64_t _image_size64(int p_width, int p_height, Format p_format, int &r_mipmaps, int p_mipmaps);
 	void _get_mipmap_offset_and_size(int p_mipmap, int &r_offset, int &r_width, int &r_height) const;
 	void _copy_internals(const Image &p_from);
-	void _blit_rect(const Image &p_src, const Rect2 &p_src_rect, const Point2 &p_dest);
+	void _blit_rect(const Image *p_src, const Rect2 &p_src_rect, const Point2 &p_dest);
 
 	Error _load_from_buffer(const PoolVector<uint8_t> &p_array, ImageMemLoadFunc p_loader);
 

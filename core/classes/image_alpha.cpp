@@ -62,23 +62,26 @@ bool Image::is_invisible() const {
 }
 
 Image::DetectChannels Image::get_detected_channels() {
-	ERR_FAIL_COND_V(!_can_modify(format), DETECTED_RGBA);
 	ERR_FAIL_COND_V(data.size() == 0, DETECTED_RGBA);
+	// Compressed pixels cannot be read: nothing is known of them.
+	if (!_can_modify(format)) {
+		return DETECTED_RGBA;
+	}
 	bool r = false, g = false, b = false, a = false, c = false;
 	lock();
-	for (int y = 0; y < height; y++) {
-		for (int x = 0; x < width; x++) {
+	for (int x = 0; x < width; x++) {
+		for (int y = 0; y < height; y++) {
 			const Color col = get_pixel(x, y);
-			if (col.r > 0.001f) {
+			if (double(col.r) > 0.001) {
 				r = true;
 			}
-			if (col.g > 0.001f) {
+			if (double(col.g) > 0.001) {
 				g = true;
 			}
-			if (col.b > 0.001f) {
+			if (double(col.b) > 0.001) {
 				b = true;
 			}
-			if (col.a < 0.999f) {
+			if (double(col.a) < 0.999) {
 				a = true;
 			}
 			if (col.r != col.b || col.r != col.g || col.b != col.g) {

@@ -34,29 +34,29 @@ static bool _place(int p_sw, int p_sh, const Rect2 &p_src_rect, const Point2 &p_
 
 void Image::blit_rect(const Ref<Image> &p_src, const Rect2 &p_src_rect, const Point2 &p_dest) {
 	ERR_FAIL_COND(p_src.is_null());
-	_blit_rect(*p_src, p_src_rect, p_dest);
+	_blit_rect(p_src.ptr(), p_src_rect, p_dest);
 }
 
-void Image::_blit_rect(const Image &p_src, const Rect2 &p_src_rect, const Point2 &p_dest) {
+void Image::_blit_rect(const Image *p_src, const Rect2 &p_src_rect, const Point2 &p_dest) {
 	const int dsize = data.size();
-	const int srcdsize = p_src.data.size();
+	const int srcdsize = p_src->data.size();
 	ERR_FAIL_COND(dsize == 0);
 	ERR_FAIL_COND(srcdsize == 0);
-	ERR_FAIL_COND(format != p_src.format);
+	ERR_FAIL_COND(format != p_src->format);
 	ERR_FAIL_COND(!_can_modify(format));
 
 	Point2i src;
 	Rect2i dst;
-	if (!_place(p_src.width, p_src.height, p_src_rect, p_dest, width, height, src, dst)) {
+	if (!_place(p_src->width, p_src->height, p_src_rect, p_dest, width, height, src, dst)) {
 		return;
 	}
 	// A locked image writes through its lock (its array is already private).
 	PoolVector<uint8_t>::Write wp = write_lock.ptr() ? write_lock : data.write();
-	PoolVector<uint8_t>::Read rp = p_src.data.read();
-	const uint8_t *src_data = &p_src == this ? wp.ptr() : rp.ptr();
+	PoolVector<uint8_t>::Read rp = p_src->data.read();
+	const uint8_t *src_data = p_src == this ? wp.ptr() : rp.ptr();
 	const int ps = get_format_pixel_size(format);
 	for (int i = 0; i < dst.size.y; i++) {
-		const uint8_t *s = &src_data[(int64_t(src.y + i) * p_src.width + src.x) * ps];
+		const uint8_t *s = &src_data[(int64_t(src.y + i) * p_src->width + src.x) * ps];
 		uint8_t *d = &wp[(int64_t(dst.position.y + i) * width + dst.position.x) * ps];
 		memmove(d, s, size_t(dst.size.x) * ps);
 	}
@@ -219,7 +219,7 @@ Ref<Image> Image::get_rect(const Rect2 &p_area) const {
 	Ref<Image> img;
 	img.instance();
 	img->create(_trunc(p_area.size.x), _trunc(p_area.size.y), mipmaps, format);
-	img->_blit_rect(*this, p_area, Point2(0, 0));
+	img->_blit_rect(this, p_area, Point2(0, 0));
 	return img;
 }
 

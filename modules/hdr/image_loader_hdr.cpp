@@ -48,7 +48,7 @@ Error ImageLoaderHDR::load_image(Ref<Image> p_image, FileAccess *f, bool p_force
 		uint8_t *ptr = w.ptr();
 		if (width < 8 || width >= 32768) {
 			const uint64_t need = uint64_t(width * height * 4);
-			ERR_FAIL_COND_V(f->get_buffer(ptr, int(need)) < need, ERR_FILE_CORRUPT);
+			ERR_FAIL_COND_V(f->get_buffer(ptr, int(need)) < int(need), ERR_FILE_CORRUPT);
 		} else {
 			for (int64_t j = 0; j < height; ++j) {
 				uint8_t *line = ptr + j * width * 4;
@@ -62,7 +62,7 @@ Error ImageLoaderHDR::load_image(Ref<Image> p_image, FileAccess *f, bool p_force
 					line[2] = uint8_t(len);
 					line[3] = f->get_8();
 					const uint64_t rest = uint64_t((width - 1) * 4);
-					ERR_FAIL_COND_V(f->get_buffer(&line[4], int(rest)) < rest, ERR_FILE_CORRUPT);
+					ERR_FAIL_COND_V(f->get_buffer(&line[4], int(rest)) < int(rest), ERR_FILE_CORRUPT);
 					continue;
 				}
 				const int len2 = (len << 8) | f->get_8();

@@ -61,7 +61,7 @@ TEST(TranslationLoaderPO, ReadsEntriesAndTheHeader) {
 		const bool found = has_id(t, c.id);
 		EXPECT_EQ(found, c.expected != nullptr) << c.body;
 		if (c.expected) {
-			EXPECT_EQ(String(t->get_message(c.id)), String::utf8(c.expected)) << c.body;
+			EXPECT_EQ(String(t->get_message(c.id)), String(c.expected)) << c.body;
 		}
 		if (c.body == cases[0].body) {
 			EXPECT_TRUE(run_in_dir(dir, "msgfmt -c -o /dev/null " + name));
@@ -95,7 +95,7 @@ TEST(TranslationLoaderPO, RefusesWhatItCannotRead) {
 		"msgid \"a\"\nmsgstr \"x\"\nmsgstr \"y\"\n",
 		"msgctxt \"menu\"\nmsgid \"a\"\nmsgstr \"b\"\n",
 		"msgid \"unterminated\nmsgstr \"b\"\n",
-		"\"floating\"\n",
+		"garbage line\n",
 	};
 	int n = 0;
 	for (const char *body : bodies) {
@@ -107,6 +107,9 @@ TEST(TranslationLoaderPO, RefusesWhatItCannotRead) {
 		EXPECT_EQ(errors.last(), "Method failed. Returning: RES()") << body;
 	}
 	Error err = OK;
+	// A quoted text before any keyword belongs to no entry.
+	EXPECT_TRUE(load_po(dir, "floating.po", "\"floating\"\n" + std::string(HEADER), err).is_null());
+	EXPECT_EQ(err, ERR_FILE_CORRUPT);
 	EXPECT_TRUE(load_po(dir, "noheader.po", "msgid \"a\"\nmsgstr \"b\"\n", err).is_null());
 	EXPECT_EQ(errors.last(), "Condition \"config == \"\"\" is true. Returned: RES()");
 

@@ -156,8 +156,9 @@ TEST_F(BlockCodecs, RGTCChannelBlocksDecodeByTheStandardRule) {
 	ASSERT_EQ(rg->decompress(), OK);
 	const std::vector<uint8_t> out = bytes_of(rg);
 	for (int i = 0; i < 16; i++) {
-		EXPECT_NEAR(out[i * 4 + 0], rgba[i * 4 + 0], 5);
-		EXPECT_NEAR(out[i * 4 + 1], rgba[i * 4 + 1], 5);
+		// Eight levels over the block's range: within half a step.
+		EXPECT_NEAR(out[i * 4 + 0], rgba[i * 4 + 0], 18);
+		EXPECT_NEAR(out[i * 4 + 1], rgba[i * 4 + 1], 18);
 		EXPECT_EQ(out[i * 4 + 2], 0);
 		EXPECT_EQ(out[i * 4 + 3], 255);
 	}
@@ -240,7 +241,7 @@ dds('huge.dds', 100000, 4, 0x41, bits=32, masks=(0xff0000, 0xff00, 0xff, 0xff000
 open('short.dds', 'wb').write(b'DDS ' + struct.pack('<I', 124) + bytes(20))
 Image.new('RGB', (8, 8), (200, 10, 10)).save('src.png')
 )"));
-	ASSERT_TRUE(run_in_dir(dir, "convert src.png -define dds:compression=dxt5 -define dds:mipmaps=0 magick.dds"));
+	ASSERT_TRUE(run_in_dir(dir, "convert src.png -define dds:compression=dxt1 -define dds:mipmaps=0 magick.dds"));
 	struct Case {
 		const char *file;
 		Image::Format format;
@@ -252,7 +253,7 @@ Image.new('RGB', (8, 8), (200, 10, 10)).save('src.png')
 		{ "bgr10a2.dds", Image::FORMAT_RGBA8, { 255, 255, 255, 255, 255, 255, 255, 0 } },
 		{ "gray.dds", Image::FORMAT_L8, { 7, 9 } },
 		{ "dxt1.dds", Image::FORMAT_DXT1, {} },
-		{ "magick.dds", Image::FORMAT_DXT5, {} },
+		{ "magick.dds", Image::FORMAT_DXT1, {} }, // ImageMagick codes an opaque picture as DXT1
 	};
 	for (const Case &c : cases) {
 		Error err = ERR_BUG;

@@ -92,7 +92,7 @@ img.convert('CMYK').save('cmyk.jpg')
 open('empty.jpg', 'wb').close()
 open('text.jpg', 'w').write('no jpeg here')
 data = open('base.jpg', 'rb').read()
-open('cut.jpg', 'wb').write(data[:len(data) // 2])
+open('cut.jpg', 'wb').write(data[:len(data) * 9 // 10])
 )"));
 	const std::vector<uint8_t> rgb = gradient_rgb();
 	std::vector<uint8_t> gray;
@@ -183,7 +183,8 @@ def tga(name, itype, w, h, depth, desc, pixels, cmap=b'', idfield=b'', cmap_type
     ct = (1 if cmap else 0) if cmap_type is None else cmap_type
     cl = (len(cmap) // 3) if cmap_len is None else cmap_len
     hdr = struct.pack('<BBBHHBHHHHBB', len(idfield), ct, itype, 0, cl, cmap_depth if cmap else 0, 0, 0, w, h, depth, desc)
-    open(name, 'wb').write(hdr + idfield + cmap + pixels)
+    # Trailing bytes: a file under 24 bytes is refused whatever it holds.
+    open(name, 'wb').write(hdr + idfield + cmap + pixels + bytes(8))
 A, B, C, D = bytes([1, 2, 3]), bytes([4, 5, 6]), bytes([7, 8, 9]), bytes([10, 11, 12])
 # Pixels in file order for each origin corner; all decode to rows [A B] [C D].
 tga('bl.tga', 2, 2, 2, 24, 0x00, C + D + A + B)
@@ -382,7 +383,8 @@ open('crlf.hdr', 'wb').write(b'#?RADIANCE\r\nFORMAT=32-bit_rle_rgbe\r\n\r\n-Y 1 
 	for (const char *f : same) {
 		Ref<Image> other;
 		ASSERT_EQ(load(f, other), OK) << f;
-		EXPECT_EQ(std::vector<uint8_t>(bytes_of(other).begin(), bytes_of(other).begin() + 4), std::vector<uint8_t>(flat.begin(), flat.begin() + 4)) << f;
+		const std::vector<uint8_t> got = bytes_of(other);
+		EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 4), std::vector<uint8_t>(flat.begin(), flat.begin() + 4)) << f;
 	}
 	EXPECT_TRUE(errors.has("Ignoring unsupported header information in HDR: EXPOSURE=1.0."));
 	Ref<Image> zero;
