@@ -1,4 +1,4 @@
-#include "main/default_controller_mappings.h"
+#include "core/os/default_controller_mappings.h"
 
 // GUIDs are formed as the Linux joypad driver forms them: bus type, vendor,
 // product and version, each a byte-swapped 16-bit value in four lowercase

@@ -3,12 +3,12 @@
 // touch and mouse emulation, accumulation between frames, the cursor and
 // pointer warping. The joypad half lives in input_default_joypad.cpp.
 
-#include "main/input_default.h"
+#include "core/os/input_default.h"
 
 #include "core/os/input_map.h"
 #include "core/math/math_funcs.h"
 #include "core/os/input_hooks.h"
-#include "main/default_controller_mappings.h"
+#include "core/os/default_controller_mappings.h"
 
 #include <climits>
 

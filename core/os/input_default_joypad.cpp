@@ -10,7 +10,7 @@
 // a handler may add or remove mappings: translation works on a shared copy of
 // the chosen mapping's bindings, never on a pointer into the database.
 
-#include "main/input_default.h"
+#include "core/os/input_default.h"
 
 #include "core/os/input_hooks.h"
 

@@ -1,5 +1,5 @@
-#ifndef QV_SLAB_TEST_H
-#define QV_SLAB_TEST_H
+#ifndef QV_SEGMENT_BOX_INTERSECTION_H
+#define QV_SEGMENT_BOX_INTERSECTION_H
 
 // The slab test of a segment against an axis-aligned box, shared by Rect2
 // (two axes) and AABB (three). No tolerance is used: a segment that ends
@@ -12,7 +12,7 @@
 // normal's sign on that axis (-1 through the lower face, +1 through the
 // upper one, 0 when it starts inside).
 template <int N, class V>
-bool segment_slab_test(const V &p_from, const V &p_to, const V &p_position, const V &p_size, real_t &r_min, int &r_axis, real_t &r_sign) {
+bool intersect_segment_box(const V &p_from, const V &p_to, const V &p_position, const V &p_size, real_t &r_min, int &r_axis, real_t &r_sign) {
 	real_t min = 0, max = 1;
 	int axis = 0;
 	real_t sign = 0;
@@ -63,4 +63,4 @@ bool segment_slab_test(const V &p_from, const V &p_to, const V &p_position, cons
 	return true;
 }
 
-#endif // QV_SLAB_TEST_H
+#endif // QV_SEGMENT_BOX_INTERSECTION_H
