@@ -1,22 +1,8 @@
-// The BMP decoder: offsets, bit counts, negative heights, on arbitrary bytes: never a crash, a hang, a read outside the
+// The BMP decoder (offsets, bit counts, negative heights), on arbitrary bytes: never a crash, a hang, a read outside the
 // input or an allocation by an unchecked size; whatever it accepts is a
 // well-formed image.
 
 #include "fuzz/image_fuzz_support.h"
 #include "modules/bmp/image_loader_bmp.h"
 
-#include <cstring>
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-	image_fuzz_init();
-	return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	if (size > IMAGE_FUZZ_MAX_INPUT) {
-		return 0;
-	}
-	static ImageLoaderBMP *loader = memnew(ImageLoaderBMP);
-	image_fuzz_load(*loader, data, size);
-	return 0;
-}
+IMAGE_LOADER_FUZZER(ImageLoaderBMP, 1.0f, (void)0)

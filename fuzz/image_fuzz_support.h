@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 inline void image_fuzz_init() {
 	static TestOS os;
@@ -33,8 +34,10 @@ inline void image_fuzz_check(const Ref<Image> &p_image) {
 	}
 }
 
-// Decodes the input with p_loader as if it were a file; checks the result.
-inline void image_fuzz_load(ImageFormatLoader &p_loader, const uint8_t *p_data, size_t p_size, float p_scale = 1.0f) {
+// Decodes the input with p_loader (a loader class, whose load_image is
+// public) as if it were a file; checks the result.
+template <class L>
+void image_fuzz_load(L &p_loader, const uint8_t *p_data, size_t p_size, float p_scale = 1.0f) {
 	FileAccessMemory file;
 	if (file.open_custom(p_data, int(p_size)) != OK) {
 		return;
@@ -47,5 +50,33 @@ inline void image_fuzz_load(ImageFormatLoader &p_loader, const uint8_t *p_data, 
 }
 
 #define IMAGE_FUZZ_MAX_INPUT (4 << 20)
+
+// The entry points of a target that decodes each input with one loader of
+// class m_loader at scale m_scale, then runs m_more (statements using data
+// and size) on the same bytes.
+#define IMAGE_LOADER_FUZZER(m_loader, m_scale, m_more)                      \
+	extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {          \
+		image_fuzz_init();                                                  \
+		return 0;                                                           \
+	}                                                                       \
+	extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) { \
+		if (size > IMAGE_FUZZ_MAX_INPUT) {                                  \
+			return 0;                                                       \
+		}                                                                   \
+		static m_loader *loader = memnew(m_loader);                         \
+		image_fuzz_load(*loader, data, size, m_scale);                      \
+		m_more;                                                             \
+		return 0;                                                           \
+	}
+
+// "<4-byte prefix>" + the input, as the packed texture forms store it.
+inline PoolVector<uint8_t> image_fuzz_prefixed(const char *p_prefix, const uint8_t *p_data, size_t p_size) {
+	PoolVector<uint8_t> packed;
+	packed.resize(int(p_size) + 4);
+	PoolVector<uint8_t>::Write w = packed.write();
+	memcpy(w.ptr(), p_prefix, 4);
+	memcpy(w.ptr() + 4, p_data, p_size);
+	return packed;
+}
 
 #endif // QV_IMAGE_FUZZ_SUPPORT_H

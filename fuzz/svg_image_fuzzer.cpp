@@ -5,18 +5,4 @@
 #include "fuzz/image_fuzz_support.h"
 #include "modules/svg/image_loader_svg.h"
 
-#include <cstring>
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-	image_fuzz_init();
-	return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	if (size > IMAGE_FUZZ_MAX_INPUT) {
-		return 0;
-	}
-	static ImageLoaderSVG *loader = memnew(ImageLoaderSVG);
-	image_fuzz_load(*loader, data, size, 0.25f);
-	return 0;
-}
+IMAGE_LOADER_FUZZER(ImageLoaderSVG, 0.25f, (void)0)

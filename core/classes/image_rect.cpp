@@ -284,40 +284,39 @@ static void _flip(uint8_t *p_data, int p_width, int p_height, int p_ps) {
 	}
 }
 
-void Image::flip_x() {
-	ERR_FAIL_COND(!_can_modify(format));
-	if (data.size() == 0) {
+// Mirrors level 0 in place; a chain is dropped first and built again after.
+static void _mirror(Image *p_image, PoolVector<uint8_t> &p_data, bool p_horizontal) {
+	if (p_data.size() == 0) {
 		return;
 	}
-	ERR_FAIL_COND(write_lock.ptr());
-	const bool used_mipmaps = mipmaps;
+	const bool used_mipmaps = p_image->has_mipmaps();
 	if (used_mipmaps) {
-		clear_mipmaps();
+		p_image->clear_mipmaps();
 	}
 	{
-		PoolVector<uint8_t>::Write w = data.write();
-		_flip<true>(w.ptr(), width, height, get_format_pixel_size(format));
+		PoolVector<uint8_t>::Write w = p_data.write();
+		const int ps = Image::get_format_pixel_size(p_image->get_format());
+		if (p_horizontal) {
+			_flip<true>(w.ptr(), p_image->get_width(), p_image->get_height(), ps);
+		} else {
+			_flip<false>(w.ptr(), p_image->get_width(), p_image->get_height(), ps);
+		}
 	}
 	if (used_mipmaps) {
-		generate_mipmaps();
+		p_image->generate_mipmaps();
 	}
+}
+
+// A locked image is refused: the write below could copy the array away from
+// under the lock.
+void Image::flip_x() {
+	ERR_FAIL_COND(!_can_modify(format));
+	ERR_FAIL_COND(write_lock.ptr());
+	_mirror(this, data, true);
 }
 
 void Image::flip_y() {
 	ERR_FAIL_COND(!_can_modify(format));
-	if (data.size() == 0) {
-		return;
-	}
 	ERR_FAIL_COND(write_lock.ptr());
-	const bool used_mipmaps = mipmaps;
-	if (used_mipmaps) {
-		clear_mipmaps();
-	}
-	{
-		PoolVector<uint8_t>::Write w = data.write();
-		_flip<false>(w.ptr(), width, height, get_format_pixel_size(format));
-	}
-	if (used_mipmaps) {
-		generate_mipmaps();
-	}
+	_mirror(this, data, false);
 }

@@ -403,23 +403,10 @@ void Image::resize(int p_width, int p_height, Interpolation p_interpolation) {
 	_copy_internals(*dst);
 }
 
-static uint32_t _next_power_of_2(uint32_t x) {
-	if (x == 0) {
-		return 0;
-	}
-	--x;
-	x |= x >> 1;
-	x |= x >> 2;
-	x |= x >> 4;
-	x |= x >> 8;
-	x |= x >> 16;
-	return ++x;
-}
-
 void Image::resize_to_po2(bool p_square) {
 	ERR_FAIL_COND(!_can_modify(format));
-	int w = int(_next_power_of_2(width));
-	int h = int(_next_power_of_2(height));
+	int w = int(next_power_of_2(width));
+	int h = int(next_power_of_2(height));
 	if (p_square) {
 		w = h = MAX(w, h);
 	}

@@ -149,6 +149,9 @@ void _pvrtc_decompress(Image *p_img) {
 	const int width = p_img->get_width();
 	const int height = p_img->get_height();
 	const bool make_mipmaps = p_img->has_mipmaps();
+	// The block grid of other sides is not a power of two: every block
+	// lookup would fail. Refused once instead.
+	ERR_FAIL_COND_MSG((width & (width - 1)) || (height & (height - 1)), "PVRTC images need power-of-two sides.");
 
 	PoolVector<uint8_t> newdata;
 	ERR_FAIL_COND(newdata.resize(width * height * 4) != OK);
