@@ -59,11 +59,13 @@ PoolVector<uint8_t> _webp_lossy_pack(const Ref<Image> &p_image, float p_quality)
 	}
 	ERR_FAIL_COND_V(dst_size == 0, PoolVector<uint8_t>());
 	PoolVector<uint8_t> dst;
-	dst.resize(4 + int(dst_size));
-	{
+	if (dst_size < size_t(INT32_MAX - 4) && dst.resize(4 + int(dst_size)) == OK) {
 		PoolVector<uint8_t>::Write w = dst.write();
-		memcpy(w.ptr(), "WEBP", 4);
-		memcpy(w.ptr() + 4, dst_buff, dst_size);
+		uint8_t *out = w.ptr();
+		if (out) {
+			memcpy(out, "WEBP", 4);
+			memcpy(out + 4, dst_buff, dst_size);
+		}
 	}
 	WebPFree(dst_buff);
 	return dst;
