@@ -38,8 +38,31 @@ if(NOT MINIZIP_LIBRARY OR NOT MINIZIP_INCLUDE_DIR)
   message(FATAL_ERROR "minizip not found: run scripts/install-deps.sh")
 endif()
 
+find_package(PkgConfig REQUIRED)
+
+# libpng (its simplified png_image API): the PNG loader and saver the core carries.
+find_package(PNG REQUIRED)
+
+# The image modules' codecs: libjpeg-turbo and libwebp.
+find_package(JPEG REQUIRED)
+find_library(WEBP_LIBRARY webp)
+find_path(WEBP_INCLUDE_DIR webp/decode.h)
+if(NOT WEBP_LIBRARY OR NOT WEBP_INCLUDE_DIR)
+  message(FATAL_ERROR "libwebp not found: run scripts/install-deps.sh")
+endif()
+
+# libsquish (S3TC/RGTC blocks); its pkg-config file is broken, so by name.
+find_library(SQUISH_LIBRARY squish)
+find_path(SQUISH_INCLUDE_DIR squish.h)
+if(NOT SQUISH_LIBRARY OR NOT SQUISH_INCLUDE_DIR)
+  message(FATAL_ERROR "libsquish not found: run scripts/install-deps.sh")
+endif()
+
+# librsvg and cairo for SVG: headers only; the libraries are opened on the
+# first SVG load, so a game without SVG does not load them at start-up.
+pkg_check_modules(RSVG REQUIRED librsvg-2.0 cairo)
+
 # Sound: libpulse (with its simple API, which the tests record through) and
 # libasound for the output drivers.
-find_package(PkgConfig REQUIRED)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse libpulse-simple)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)

@@ -5,9 +5,6 @@
 // (also the decoder behind images made from PNG bytes) and the PNG saver.
 // Registered first thing in set-up phase one, unregistered just before the
 // core types.
-//
-// STAND-IN until image loading and saving are built: nothing is installed,
-// so images made from PNG bytes stay empty.
 
 void register_core_driver_types();
 void unregister_core_driver_types();

@@ -1,10 +1,31 @@
 #include "modules/register_module_types.h"
 
 #include "core/object/class_db.h"
+#include "modules/bmp/register_types.h"
+#include "modules/dds/register_types.h"
+#include "modules/hdr/register_types.h"
+#include "modules/jpg/register_types.h"
+#include "modules/pvr/register_types.h"
 #include "modules/qvscript/register_types.h"
+#include "modules/squish/register_types.h"
 #include "modules/stb_vorbis/audio_stream_ogg_vorbis.h"
+#include "modules/svg/register_types.h"
+#include "modules/tga/register_types.h"
+#include "modules/webp/register_types.h"
 
+// The image modules in alphabetical order, as the image loader table keeps
+// them after the core's PNG: BMP, DDS, HDR, JPEG, PVR, S3TC hooks, SVG, TGA,
+// WebP; then the script language and the Ogg Vorbis streams.
 void register_module_types() {
+	register_bmp_types();
+	register_dds_types();
+	register_hdr_types();
+	register_jpg_types();
+	register_pvr_types();
+	register_squish_types();
+	register_svg_types();
+	register_tga_types();
+	register_webp_types();
 	register_qvscript_types();
 	ClassDB::register_class<AudioStreamOGGVorbis>();
 	ClassDB::register_virtual_class<AudioStreamPlaybackOGGVorbis>();
@@ -13,4 +34,13 @@ void register_module_types() {
 
 void unregister_module_types() {
 	unregister_qvscript_types();
+	unregister_webp_types();
+	unregister_tga_types();
+	unregister_svg_types();
+	unregister_squish_types();
+	unregister_pvr_types();
+	unregister_jpg_types();
+	unregister_hdr_types();
+	unregister_dds_types();
+	unregister_bmp_types();
 }

@@ -3,8 +3,6 @@
 
 // The optional modules' classes, formats and singletons: registered by
 // set-up phase two after the scene types, unregistered by the shutdown.
-//
-// STAND-IN until the first module is built: there is none to register.
 
 void register_module_types();
 void unregister_module_types();

@@ -36,6 +36,10 @@ PACKAGES=(
   sox vorbis-tools
   # the benchmarks' Ogg Vorbis baseline (libvorbisfile)
   libvorbis-dev
+  # image codecs (PNG, JPEG, WebP, S3TC, SVG); fixtures made by the tests;
+  # benchmark baselines (TurboJPEG, stb_image, Pillow)
+  libpng-dev libjpeg62-turbo-dev libwebp-dev libsquish-dev librsvg2-dev
+  imagemagick webp python3-pil librsvg2-bin libturbojpeg0-dev libstb-dev
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind libsdl2-dev libbox2d-dev)

@@ -1,167 +1,480 @@
 #include "core/classes/image.h"
 
 #include "core/base/error_macros.h"
-#include "core/math/math_funcs.h"
+#include "core/variant/dictionary.h"
 
-Image::ImageMemLoadFunc Image::_png_mem_loader_func = nullptr;
-Image::ImageMemLoadFunc Image::_jpg_mem_loader_func = nullptr;
-Image::ImageUnpackFunc Image::lossless_unpacker = nullptr;
-Image::ImageUnpackFunc Image::lossy_unpacker = nullptr;
+#include <climits>
 
-Image::Image(const uint8_t *p_mem_png_jpg, int p_len) {
-	Ref<Image> decoded;
-	if (_png_mem_loader_func) {
-		decoded = _png_mem_loader_func(p_mem_png_jpg, p_len);
-	}
-	if ((decoded.is_null() || decoded->empty()) && _jpg_mem_loader_func) {
-		decoded = _jpg_mem_loader_func(p_mem_png_jpg, p_len);
-	}
-	if (decoded.is_valid() && !decoded->empty()) {
-		create(decoded->width, decoded->height, decoded->mipmaps, decoded->format, decoded->data);
-	}
+const char *Image::format_names[Image::FORMAT_MAX] = {
+	"Lum8",
+	"LumAlpha8",
+	"Red8",
+	"RedGreen",
+	"RGB8",
+	"RGBA8",
+	"RGBA4444",
+	"RGBA5551",
+	"RFloat",
+	"RGFloat",
+	"RGBFloat",
+	"RGBAFloat",
+	"RHalf",
+	"RGHalf",
+	"RGBHalf",
+	"RGBAHalf",
+	"RGBE9995",
+	"DXT1 RGB8",
+	"DXT3 RGBA8",
+	"DXT5 RGBA8",
+	"RGTC Red8",
+	"RGTC RedGreen8",
+	"BPTC_RGBA",
+	"BPTC_RGBF",
+	"BPTC_RGBFU",
+	"PVRTC2",
+	"PVRTC2A",
+	"PVRTC4",
+	"PVRTC4A",
+	"ETC",
+	"ETC2_R11",
+	"ETC2_R11S",
+	"ETC2_RG11",
+	"ETC2_RG11S",
+	"ETC2_RGB8",
+	"ETC2_RGBA8",
+	"ETC2_RGB8A1",
+};
+
+ImageMemLoadFunc Image::_png_mem_loader_func = nullptr;
+ImageMemLoadFunc Image::_jpg_mem_loader_func = nullptr;
+ImageMemLoadFunc Image::_webp_mem_loader_func = nullptr;
+ImageMemLoadFunc Image::_tga_mem_loader_func = nullptr;
+SavePNGFunc Image::save_png_func = nullptr;
+SavePNGBufferFunc Image::save_png_buffer_func = nullptr;
+SaveEXRFunc Image::save_exr_func = nullptr;
+Error (*Image::_load_from_file_func)(const String &, const Ref<Image> &) = nullptr;
+void (*Image::_image_compress_bc_func)(Image *, float, Image::CompressSource) = nullptr;
+void (*Image::_image_compress_pvrtc2_func)(Image *) = nullptr;
+void (*Image::_image_compress_pvrtc4_func)(Image *) = nullptr;
+void (*Image::_image_compress_etc1_func)(Image *, float) = nullptr;
+void (*Image::_image_compress_etc2_func)(Image *, float, Image::CompressSource) = nullptr;
+void (*Image::_image_compress_bptc_func)(Image *, float, Image::CompressSource) = nullptr;
+void (*Image::_image_decompress_pvrtc)(Image *) = nullptr;
+void (*Image::_image_decompress_bc)(Image *) = nullptr;
+void (*Image::_image_decompress_bptc)(Image *) = nullptr;
+void (*Image::_image_decompress_etc1)(Image *) = nullptr;
+void (*Image::_image_decompress_etc2)(Image *) = nullptr;
+Ref<Image> (*Image::lossless_unpacker)(const PoolVector<uint8_t> &) = nullptr;
+Ref<Image> (*Image::lossy_unpacker)(const PoolVector<uint8_t> &) = nullptr;
+
+/* Format geometry: one row per format, looked up by value. */
+
+struct FormatGeometry {
+	uint8_t pixel_bytes; // 1 for every block format
+	uint8_t shift; // applied to a level's byte count
+	uint8_t block; // sides round up to this
+	uint8_t min_w, min_h; // smallest level of the offset rule
+};
+
+static const FormatGeometry format_geometry[Image::FORMAT_MAX] = {
+	{ 1, 0, 1, 1, 1 }, // L8
+	{ 2, 0, 1, 1, 1 }, // LA8
+	{ 1, 0, 1, 1, 1 }, // R8
+	{ 2, 0, 1, 1, 1 }, // RG8
+	{ 3, 0, 1, 1, 1 }, // RGB8
+	{ 4, 0, 1, 1, 1 }, // RGBA8
+	{ 2, 0, 1, 1, 1 }, // RGBA4444
+	{ 2, 0, 1, 1, 1 }, // RGBA5551
+	{ 4, 0, 1, 1, 1 }, // RF
+	{ 8, 0, 1, 1, 1 }, // RGF
+	{ 12, 0, 1, 1, 1 }, // RGBF
+	{ 16, 0, 1, 1, 1 }, // RGBAF
+	{ 2, 0, 1, 1, 1 }, // RH
+	{ 4, 0, 1, 1, 1 }, // RGH
+	{ 6, 0, 1, 1, 1 }, // RGBH
+	{ 8, 0, 1, 1, 1 }, // RGBAH
+	{ 4, 0, 1, 1, 1 }, // RGBE9995
+	{ 1, 1, 4, 4, 4 }, // DXT1
+	{ 1, 0, 4, 4, 4 }, // DXT3
+	{ 1, 0, 4, 4, 4 }, // DXT5
+	{ 1, 1, 4, 4, 4 }, // RGTC_R
+	{ 1, 0, 4, 4, 4 }, // RGTC_RG
+	{ 1, 0, 4, 4, 4 }, // BPTC_RGBA
+	{ 1, 0, 4, 4, 4 }, // BPTC_RGBF
+	{ 1, 0, 4, 4, 4 }, // BPTC_RGBFU
+	{ 1, 2, 4, 16, 8 }, // PVRTC2
+	{ 1, 2, 4, 16, 8 }, // PVRTC2A
+	{ 1, 1, 4, 8, 8 }, // PVRTC4
+	{ 1, 1, 4, 8, 8 }, // PVRTC4A
+	{ 1, 1, 4, 4, 4 }, // ETC
+	{ 1, 1, 4, 4, 4 }, // ETC2_R11
+	{ 1, 1, 4, 4, 4 }, // ETC2_R11S
+	{ 1, 0, 4, 4, 4 }, // ETC2_RG11
+	{ 1, 0, 4, 4, 4 }, // ETC2_RG11S
+	{ 1, 1, 4, 4, 4 }, // ETC2_RGB8
+	{ 1, 0, 4, 4, 4 }, // ETC2_RGBA8
+	{ 1, 1, 4, 4, 4 }, // ETC2_RGB8A1
+};
+
+// Values outside the enumeration: no bytes, no shift, block and minimum 1.
+static const FormatGeometry no_geometry = { 0, 0, 1, 1, 1 };
+
+static const FormatGeometry &_geometry(Image::Format p_format) {
+	return (p_format >= 0 && p_format < Image::FORMAT_MAX) ? format_geometry[p_format] : no_geometry;
 }
 
-int Image::_pixel_size(Format p_format) {
-	switch (p_format) {
-		case FORMAT_L8:
-		case FORMAT_R8:
-			return 1;
-		case FORMAT_LA8:
-		case FORMAT_RG8:
-			return 2;
-		case FORMAT_RGB8:
-			return 3;
-		case FORMAT_RGBA8:
-			return 4;
-		default:
-			return 0;
-	}
+static int64_t _level_bytes(int p_w, int p_h, const FormatGeometry &g) {
+	const int64_t bw = (int64_t(p_w) + g.block - 1) / g.block * g.block;
+	const int64_t bh = (int64_t(p_h) + g.block - 1) / g.block * g.block;
+	return (bw * bh * g.pixel_bytes) >> g.shift;
 }
 
-Color Image::_read(const uint8_t *p_pixel, Format p_format) {
-	const float k = 1.0f / 255;
-	switch (p_format) {
-		case FORMAT_L8:
-			return Color(p_pixel[0] * k, p_pixel[0] * k, p_pixel[0] * k);
-		case FORMAT_LA8:
-			return Color(p_pixel[0] * k, p_pixel[0] * k, p_pixel[0] * k, p_pixel[1] * k);
-		case FORMAT_R8:
-			return Color(p_pixel[0] * k, 0, 0);
-		case FORMAT_RG8:
-			return Color(p_pixel[0] * k, p_pixel[1] * k, 0);
-		case FORMAT_RGB8:
-			return Color(p_pixel[0] * k, p_pixel[1] * k, p_pixel[2] * k);
-		default:
-			return Color(p_pixel[0] * k, p_pixel[1] * k, p_pixel[2] * k, p_pixel[3] * k);
-	}
+int Image::get_format_pixel_size(Format p_format) {
+	return _geometry(p_format).pixel_bytes;
 }
 
-void Image::_write(uint8_t *p_pixel, Format p_format, const Color &p_color) {
-	const float channels[4] = { p_color.r, p_color.g, p_color.b, p_color.a };
-	const float luminance = (p_color.r + p_color.g + p_color.b) / 3;
-	const int size = _pixel_size(p_format);
-	for (int i = 0; i < size; i++) {
-		float v = channels[i];
-		if (p_format == FORMAT_L8 || p_format == FORMAT_LA8) {
-			v = i == 0 ? luminance : p_color.a;
+int Image::get_format_pixel_rshift(Format p_format) {
+	return _geometry(p_format).shift;
+}
+
+int Image::get_format_block_size(Format p_format) {
+	return _geometry(p_format).block;
+}
+
+void Image::get_format_min_pixel_size(Format p_format, int &r_w, int &r_h) {
+	r_w = _geometry(p_format).min_w;
+	r_h = _geometry(p_format).min_h;
+}
+
+String Image::get_format_name(Format p_format) {
+	ERR_FAIL_INDEX_V(p_format, FORMAT_MAX, String());
+	return format_names[p_format];
+}
+
+int64_t Image::_image_size64(int p_width, int p_height, Format p_format, int &r_mipmaps, int p_mipmaps) {
+	const FormatGeometry &g = _geometry(p_format);
+	int w = p_width;
+	int h = p_height;
+	int64_t size = 0;
+	int count = 0;
+	// A limit below -1 counts as the whole chain; sides of 0 or less end it too.
+	while (true) {
+		size += _level_bytes(w, h, g);
+		if (p_mipmaps >= 0 && count == p_mipmaps) {
+			break;
 		}
-		p_pixel[i] = uint8_t(CLAMP(Math::round(v * 255), 0, 255));
+		if (p_mipmaps < 0 && w <= 1 && h <= 1) {
+			break;
+		}
+		w = MAX(1, w >> 1);
+		h = MAX(1, h >> 1);
+		count++;
 	}
+	r_mipmaps = count;
+	return size;
 }
 
-void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_format, const PoolVector<uint8_t> &p_data) {
-	const int64_t expected = p_format == FORMAT_DXT1 ? int64_t((p_width + 3) / 4) * ((p_height + 3) / 4) * 8 : int64_t(p_width) * p_height * _pixel_size(p_format);
-	ERR_FAIL_COND(p_width < 0 || p_height < 0 || p_data.size() != expected);
+int Image::_get_dst_image_size(int p_width, int p_height, Format p_format, int &r_mipmaps, int p_mipmaps) {
+	const int64_t size = _image_size64(p_width, p_height, p_format, r_mipmaps, p_mipmaps);
+	return size > INT_MAX ? INT_MAX : int(size);
+}
+
+int Image::get_image_data_size(int p_width, int p_height, Format p_format, bool p_mipmaps) {
+	int mm;
+	return _get_dst_image_size(p_width, p_height, p_format, mm, p_mipmaps ? -1 : 0);
+}
+
+int Image::get_image_required_mipmaps(int p_width, int p_height, Format p_format) {
+	int mm;
+	_get_dst_image_size(p_width, p_height, p_format, mm, -1);
+	return mm;
+}
+
+int Image::get_mipmap_count() const {
+	if (!mipmaps) {
+		return 0;
+	}
+	int mm;
+	_image_size64(width, height, format, mm, -1);
+	return mm;
+}
+
+// The offset rule: levels never shrink below the format's minimum. A level
+// that would reach past the array (the PVRTC tail of the size rule) is
+// clamped to the array's end, so callers never address outside it.
+void Image::_get_mipmap_offset_and_size(int p_mipmap, int &r_offset, int &r_width, int &r_height) const {
+	const FormatGeometry &g = _geometry(format);
+	int w = width;
+	int h = height;
+	int64_t ofs = 0;
+	const int last = MIN(MAX(p_mipmap, 0), 15);
+	for (int i = 0; i < last; i++) {
+		ofs += _level_bytes(w, h, g);
+		w = MAX(int(g.min_w), w >> 1);
+		h = MAX(int(g.min_h), h >> 1);
+	}
+	r_offset = int(MIN(ofs, int64_t(data.size())));
+	r_width = w;
+	r_height = h;
+}
+
+int Image::get_mipmap_offset(int p_mipmap) const {
+	ERR_FAIL_INDEX_V(p_mipmap, get_mipmap_count() + 1, -1);
+	int ofs, w, h;
+	_get_mipmap_offset_and_size(p_mipmap, ofs, w, h);
+	return ofs;
+}
+
+void Image::get_mipmap_offset_and_size(int p_mipmap, int &r_ofs, int &r_size) const {
+	int w, h;
+	get_mipmap_offset_size_and_dimensions(p_mipmap, r_ofs, r_size, w, h);
+}
+
+void Image::get_mipmap_offset_size_and_dimensions(int p_mipmap, int &r_ofs, int &r_size, int &w, int &h) const {
+	int ofs, ofs2, w2, h2;
+	_get_mipmap_offset_and_size(p_mipmap, ofs, w, h);
+	_get_mipmap_offset_and_size(p_mipmap + 1, ofs2, w2, h2);
+	r_ofs = ofs;
+	r_size = ofs2 - ofs;
+}
+
+/* Creation */
+
+void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_format) {
+	ERR_FAIL_COND(p_width <= 0);
+	ERR_FAIL_COND(p_height <= 0);
+	ERR_FAIL_COND(p_width > MAX_WIDTH);
+	ERR_FAIL_COND(p_height > MAX_HEIGHT);
+	ERR_FAIL_COND(write_lock.ptr());
+
+	int mm = 0;
+	const int64_t size = _image_size64(p_width, p_height, p_format, mm, p_use_mipmaps ? -1 : 0);
+	ERR_FAIL_COND(size > INT_MAX);
+	PoolVector<uint8_t> fresh;
+	if (size > 0) {
+		ERR_FAIL_COND(fresh.resize(int(size)) != OK);
+		PoolVector<uint8_t>::Write w = fresh.write();
+		memset(w.ptr(), 0, size_t(size));
+	}
+	data = fresh;
 	width = p_width;
 	height = p_height;
 	mipmaps = p_use_mipmaps;
 	format = p_format;
+}
+
+void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_format, const PoolVector<uint8_t> &p_data) {
+	ERR_FAIL_COND(p_width <= 0);
+	ERR_FAIL_COND(p_height <= 0);
+	ERR_FAIL_COND(p_width > MAX_WIDTH);
+	ERR_FAIL_COND(p_height > MAX_HEIGHT);
+
+	int mm = 0;
+	const int64_t size = _image_size64(p_width, p_height, p_format, mm, p_use_mipmaps ? -1 : 0);
+	ERR_FAIL_COND(p_data.size() != size);
+	ERR_FAIL_COND(write_lock.ptr());
+
+	height = p_height;
+	width = p_width;
+	format = p_format;
 	data = p_data;
+	mipmaps = p_use_mipmaps;
+}
+
+void Image::_copy_internals(const Image &p_from) {
+	format = p_from.format;
+	width = p_from.width;
+	height = p_from.height;
+	mipmaps = p_from.mipmaps;
+	data = p_from.data;
+}
+
+void Image::copy_internals_from(const Ref<Image> &p_image) {
+	ERR_FAIL_COND(p_image.is_null());
+	if (p_image.ptr() == this) {
+		return;
+	}
+	ERR_FAIL_COND(write_lock.ptr());
+	_copy_internals(*p_image);
+}
+
+void Image::clear_mipmaps() {
+	if (!mipmaps || empty()) {
+		return;
+	}
+	ERR_FAIL_COND(write_lock.ptr());
+	int mm;
+	const int size = _get_dst_image_size(width, height, format, mm, 0);
+	if (data.resize(size) == OK) {
+		mipmaps = false;
+	}
 }
 
 Ref<Resource> Image::duplicate(bool p_subresources) const {
 	Ref<Image> copy;
 	copy.instance();
-	copy->width = width;
-	copy->height = height;
-	copy->mipmaps = mipmaps;
-	copy->format = format;
-	copy->data = data;
+	copy->_copy_internals(*this);
 	return copy;
 }
 
-void Image::convert(Format p_new_format) {
-	if (empty() || p_new_format == format) {
-		return;
+/* Construction */
+
+Image::Image() {
+}
+
+Image::Image(int p_width, int p_height, bool p_use_mipmaps, Format p_format) {
+	mipmaps = p_use_mipmaps;
+	create(p_width, p_height, p_use_mipmaps, p_format);
+}
+
+Image::Image(int p_width, int p_height, bool p_mipmaps, Format p_format, const PoolVector<uint8_t> &p_data) {
+	mipmaps = p_mipmaps;
+	create(p_width, p_height, p_mipmaps, p_format, p_data);
+}
+
+Image::Image(const uint8_t *p_mem_png_jpg, int p_len) {
+	if (_png_mem_loader_func) {
+		copy_internals_from(_png_mem_loader_func(p_mem_png_jpg, p_len));
 	}
-	if (is_compressed() || p_new_format == FORMAT_DXT1) {
-		ERR_FAIL();
+	if (empty() && _jpg_mem_loader_func) {
+		copy_internals_from(_jpg_mem_loader_func(p_mem_png_jpg, p_len));
 	}
-	PoolVector<uint8_t> converted;
-	const int from_size = _pixel_size(format);
-	const int to_size = _pixel_size(p_new_format);
-	converted.resize(width * height * to_size);
-	{
-		PoolVector<uint8_t>::Read r = data.read();
-		PoolVector<uint8_t>::Write w = converted.write();
-		for (int i = 0; i < width * height; i++) {
-			_write(w.ptr() + i * to_size, p_new_format, _read(r.ptr() + i * from_size, format));
+}
+
+Image::~Image() {
+	write_lock.release();
+}
+
+/* Dictionary form */
+
+Dictionary Image::_get_data() const {
+	Dictionary d;
+	d["width"] = width;
+	d["height"] = height;
+	d["format"] = get_format_name(format);
+	d["mipmaps"] = mipmaps;
+	d["data"] = data;
+	return d;
+}
+
+void Image::_set_data(const Dictionary &p_data) {
+	ERR_FAIL_COND(!p_data.has("width"));
+	ERR_FAIL_COND(!p_data.has("height"));
+	ERR_FAIL_COND(!p_data.has("format"));
+	ERR_FAIL_COND(!p_data.has("mipmaps"));
+	ERR_FAIL_COND(!p_data.has("data"));
+
+	const int dwidth = p_data["width"];
+	const int dheight = p_data["height"];
+	const String dformat = p_data["format"];
+	const bool dmipmaps = p_data["mipmaps"];
+	const PoolVector<uint8_t> ddata = p_data["data"];
+	Format ddformat = FORMAT_MAX;
+	for (int i = 0; i < FORMAT_MAX; i++) {
+		if (dformat == get_format_name(Format(i))) {
+			ddformat = Format(i);
+			break;
 		}
 	}
-	data = converted;
-	format = p_new_format;
+	ERR_FAIL_COND(ddformat == FORMAT_MAX);
+	create(dwidth, dheight, dmipmaps, ddformat, ddata);
 }
 
-// Catmull-Rom weight of a sample at distance p_t.
-static float _cubic_weight(float p_t) {
-	p_t = Math::abs(p_t);
-	if (p_t < 1) {
-		return 1.5f * p_t * p_t * p_t - 2.5f * p_t * p_t + 1;
-	}
-	if (p_t < 2) {
-		return -0.5f * p_t * p_t * p_t + 2.5f * p_t * p_t - 4 * p_t + 2;
-	}
-	return 0;
+/* Codec hooks */
+
+Error Image::load(const String &p_path) {
+	ERR_FAIL_NULL_V(_load_from_file_func, ERR_UNAVAILABLE);
+	return _load_from_file_func(p_path, Ref<Image>(this));
 }
 
-void Image::resize(int p_width, int p_height, Interpolation p_interpolation) {
-	ERR_FAIL_COND(p_width <= 0 || p_height <= 0 || format != FORMAT_RGBA8);
-	PoolVector<uint8_t> resized;
-	resized.resize(p_width * p_height * 4);
-	{
-		PoolVector<uint8_t>::Read r = data.read();
-		PoolVector<uint8_t>::Write w = resized.write();
-		for (int y = 0; y < p_height; y++) {
-			const float sy = (y + 0.5f) * height / p_height - 0.5f;
-			for (int x = 0; x < p_width; x++) {
-				const float sx = (x + 0.5f) * width / p_width - 0.5f;
-				float sum[4] = {};
-				float total = 0;
-				for (int j = int(Math::floor(sy)) - 1; j <= int(Math::floor(sy)) + 2; j++) {
-					for (int i = int(Math::floor(sx)) - 1; i <= int(Math::floor(sx)) + 2; i++) {
-						const float weight = _cubic_weight(sx - i) * _cubic_weight(sy - j);
-						const uint8_t *src = r.ptr() + (CLAMP(j, 0, height - 1) * width + CLAMP(i, 0, width - 1)) * 4;
-						for (int c = 0; c < 4; c++) {
-							sum[c] += src[c] * weight;
-						}
-						total += weight;
-					}
-				}
-				for (int c = 0; c < 4; c++) {
-					w.ptr()[(y * p_width + x) * 4 + c] = uint8_t(CLAMP(Math::round(sum[c] / total), 0, 255));
-				}
-			}
-		}
+Error Image::save_png(const String &p_path) const {
+	if (save_png_func == nullptr) {
+		return ERR_UNAVAILABLE;
 	}
-	data = resized;
-	width = p_width;
-	height = p_height;
+	return save_png_func(p_path, Ref<Image>((Image *)this));
 }
 
-Color Image::get_pixel(int p_x, int p_y) const {
-	ERR_FAIL_INDEX_V(p_x, width, Color());
-	ERR_FAIL_INDEX_V(p_y, height, Color());
-	ERR_FAIL_COND_V(is_compressed(), Color());
-	PoolVector<uint8_t>::Read r = data.read();
-	return _read(r.ptr() + (p_y * width + p_x) * _pixel_size(format), format);
+PoolVector<uint8_t> Image::save_png_to_buffer() const {
+	if (save_png_buffer_func == nullptr) {
+		return PoolVector<uint8_t>();
+	}
+	return save_png_buffer_func(Ref<Image>((Image *)this));
+}
+
+Error Image::save_exr(const String &p_path, bool p_grayscale) const {
+	if (save_exr_func == nullptr) {
+		return ERR_UNAVAILABLE;
+	}
+	return save_exr_func(p_path, Ref<Image>((Image *)this), p_grayscale);
+}
+
+Error Image::_load_from_buffer(const PoolVector<uint8_t> &p_array, ImageMemLoadFunc p_loader) {
+	const int buffer_size = p_array.size();
+	ERR_FAIL_COND_V(buffer_size == 0, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(!p_loader, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(write_lock.ptr(), ERR_LOCKED);
+
+	PoolVector<uint8_t>::Read r = p_array.read();
+	Ref<Image> image = p_loader(r.ptr(), buffer_size);
+	ERR_FAIL_COND_V(!image.is_valid(), ERR_PARSE_ERROR);
+	_copy_internals(*image);
+	return OK;
+}
+
+Error Image::load_png_from_buffer(const PoolVector<uint8_t> &p_array) {
+	return _load_from_buffer(p_array, _png_mem_loader_func);
+}
+
+Error Image::load_jpg_from_buffer(const PoolVector<uint8_t> &p_array) {
+	return _load_from_buffer(p_array, _jpg_mem_loader_func);
+}
+
+Error Image::load_webp_from_buffer(const PoolVector<uint8_t> &p_array) {
+	return _load_from_buffer(p_array, _webp_mem_loader_func);
+}
+
+Error Image::load_tga_from_buffer(const PoolVector<uint8_t> &p_array) {
+	ERR_FAIL_NULL_V(_tga_mem_loader_func, ERR_UNAVAILABLE);
+	return _load_from_buffer(p_array, _tga_mem_loader_func);
+}
+
+Error Image::compress(CompressMode p_mode, CompressSource p_source, float p_lossy_quality) {
+	switch (p_mode) {
+		case COMPRESS_S3TC: {
+			ERR_FAIL_COND_V(!_image_compress_bc_func, ERR_UNAVAILABLE);
+			_image_compress_bc_func(this, p_lossy_quality, p_source);
+		} break;
+		case COMPRESS_PVRTC2: {
+			ERR_FAIL_COND_V(!_image_compress_pvrtc2_func, ERR_UNAVAILABLE);
+			_image_compress_pvrtc2_func(this);
+		} break;
+		case COMPRESS_PVRTC4: {
+			ERR_FAIL_COND_V(!_image_compress_pvrtc4_func, ERR_UNAVAILABLE);
+			_image_compress_pvrtc4_func(this);
+		} break;
+		case COMPRESS_ETC: {
+			ERR_FAIL_COND_V(!_image_compress_etc1_func, ERR_UNAVAILABLE);
+			_image_compress_etc1_func(this, p_lossy_quality);
+		} break;
+		case COMPRESS_ETC2: {
+			ERR_FAIL_COND_V(!_image_compress_etc2_func, ERR_UNAVAILABLE);
+			_image_compress_etc2_func(this, p_lossy_quality, p_source);
+		} break;
+		case COMPRESS_BPTC: {
+			ERR_FAIL_COND_V(!_image_compress_bptc_func, ERR_UNAVAILABLE);
+			_image_compress_bptc_func(this, p_lossy_quality, p_source);
+		} break;
+	}
+	return OK;
+}
+
+Error Image::decompress() {
+	if (format >= FORMAT_DXT1 && format <= FORMAT_RGTC_RG && _image_decompress_bc) {
+		_image_decompress_bc(this);
+	} else if (format >= FORMAT_PVRTC2 && format <= FORMAT_PVRTC4A && _image_decompress_pvrtc) {
+		_image_decompress_pvrtc(this);
+	} else {
+		return ERR_UNAVAILABLE;
+	}
+	return OK;
 }

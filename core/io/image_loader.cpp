@@ -81,3 +81,74 @@ void ImageLoader::cleanup() {
 		remove_image_format_loader(loader[0]);
 	}
 }
+
+/* Raw image resources */
+
+static Error _image_load_from_file(const String &p_path, const Ref<Image> &p_image) {
+	return ImageLoader::load_image(p_path, p_image);
+}
+
+ResourceFormatLoaderImage::ResourceFormatLoaderImage() {
+	Image::_load_from_file_func = _image_load_from_file;
+}
+
+RES ResourceFormatLoaderImage::load(const String &p_path, const String &p_original_path, Error *r_error) {
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
+	if (!f) {
+		if (r_error) {
+			*r_error = ERR_CANT_OPEN;
+		}
+		return RES();
+	}
+
+	uint8_t header[4] = { 0, 0, 0, 0 };
+	f->get_buffer(header, 4);
+	if (header[0] != 'Q' || header[1] != 'V' || header[2] != 'I' || header[3] != 'M') {
+		memdelete(f);
+		if (r_error) {
+			*r_error = ERR_FILE_UNRECOGNIZED;
+		}
+		ERR_FAIL_V(RES());
+	}
+
+	// Bounded by what the file still holds (get_pascal_string never allocates more).
+	const String extension = f->get_pascal_string();
+	int idx = -1;
+	for (int i = 0; i < ImageLoader::loader.size(); i++) {
+		if (ImageLoader::loader[i]->recognize(extension)) {
+			idx = i;
+			break;
+		}
+	}
+	if (idx == -1) {
+		memdelete(f);
+		if (r_error) {
+			*r_error = ERR_FILE_UNRECOGNIZED;
+		}
+		ERR_FAIL_V(RES());
+	}
+
+	Ref<Image> image;
+	image.instance();
+	const Error err = ImageLoader::loader[idx]->load_image(image, f, false, 1.0);
+	memdelete(f);
+	if (r_error) {
+		*r_error = err;
+	}
+	if (err != OK) {
+		return RES();
+	}
+	return image;
+}
+
+void ResourceFormatLoaderImage::get_recognized_extensions(List<String> *p_extensions) const {
+	p_extensions->push_back("image");
+}
+
+bool ResourceFormatLoaderImage::handles_type(const String &p_type) const {
+	return p_type == "Image";
+}
+
+String ResourceFormatLoaderImage::get_resource_type(const String &p_path) const {
+	return p_path.get_extension().to_lower() == "image" ? "Image" : String();
+}

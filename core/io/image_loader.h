@@ -8,8 +8,10 @@
 // table is written during start-up and shutdown only and read without a
 // lock by any loading thread; a decoder keeps no state between calls.
 //
-// STAND-IN until raw image resources are built: ResourceFormatLoaderImage,
-// the loader of ".image" files, reads nothing yet.
+// ResourceFormatLoaderImage loads ".image" files: "QVIM", a 32-bit length
+// and that many bytes of extension, then one image file of that format,
+// decoded by the first loader of the extension. Its constructor also gives
+// Image::load its way here.
 
 #include "core/classes/image.h"
 #include "core/io/resource_loader.h"
@@ -19,6 +21,7 @@ class FileAccess;
 
 class ImageFormatLoader {
 	friend class ImageLoader;
+	friend class ResourceFormatLoaderImage;
 
 protected:
 	// Decodes from p_fileaccess's current position into p_image; the flag and
@@ -35,6 +38,8 @@ public:
 };
 
 class ImageLoader {
+	friend class ResourceFormatLoaderImage;
+
 	static Vector<ImageFormatLoader *> loader; // in registration order; not owned
 
 public:
@@ -57,6 +62,14 @@ public:
 
 class ResourceFormatLoaderImage : public ResourceFormatLoader {
 	QVCLASS(ResourceFormatLoaderImage, ResourceFormatLoader);
+
+public:
+	RES load(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
+	void get_recognized_extensions(List<String> *p_extensions) const override;
+	bool handles_type(const String &p_type) const override;
+	String get_resource_type(const String &p_path) const override;
+
+	ResourceFormatLoaderImage();
 };
 
 #endif // QV_IMAGE_LOADER_H

@@ -568,6 +568,23 @@ TEST_F(BinaryFormat, AFailedSaveKeepsTheOldFile) {
 	EXPECT_FALSE(dir.exists("none"));
 }
 
+// Dictionaries compare by identity, and a loaded one is always new (an
+// image's pixels travel as one): their contents are compared instead.
+static bool same_stored_value(const Variant &p_a, const Variant &p_b) {
+	if (p_a.get_type() != Variant::DICTIONARY || p_b.get_type() != Variant::DICTIONARY) {
+		return p_a == p_b;
+	}
+	const Dictionary a = p_a;
+	const Dictionary b = p_b;
+	const Array keys = a.keys();
+	for (int i = 0; i < keys.size(); i++) {
+		if (!b.has(keys[i]) || !same_stored_value(a[keys[i]], b[keys[i]])) {
+			return false;
+		}
+	}
+	return a.size() == b.size();
+}
+
 TEST_F(BinaryFormat, EveryResourceClassRoundTrips) {
 	dir.mkdir("every");
 	List<StringName> classes;
@@ -594,7 +611,7 @@ TEST_F(BinaryFormat, EveryResourceClassRoundTrips) {
 		res->get_property_list(&props);
 		for (List<PropertyInfo>::Element *P = props.front(); P; P = P->next()) {
 			if (P->get().usage & PROPERTY_USAGE_STORAGE) {
-				EXPECT_TRUE(back->get(P->get().name) == res->get(P->get().name)) << text(cls) << "." << text(P->get().name);
+				EXPECT_TRUE(same_stored_value(back->get(P->get().name), res->get(P->get().name))) << text(cls) << "." << text(P->get().name);
 			}
 		}
 		saved++;

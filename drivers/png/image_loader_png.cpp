@@ -1,0 +1,68 @@
+#include "drivers/png/image_loader_png.h"
+
+#include "core/io/file_access.h"
+#include "drivers/png/png_driver_common.h"
+
+// Reads from the current position to the end: a file handed over after a
+// container header gives the decoder exactly the embedded stream.
+Error ImageLoaderPNG::load_image(Ref<Image> p_image, FileAccess *f, bool p_force_linear, float p_scale) {
+	const uint64_t len = f->get_len();
+	const uint64_t pos = f->get_position();
+	const uint64_t left = len > pos ? len - pos : 0;
+	ERR_FAIL_COND_V(left > uint64_t(INT32_MAX), ERR_FILE_CORRUPT);
+	PoolVector<uint8_t> file_buffer;
+	Error err = file_buffer.resize(int(left));
+	if (err) {
+		f->close();
+		return err;
+	}
+	int got = 0;
+	{
+		PoolVector<uint8_t>::Write writer = file_buffer.write();
+		got = left ? int(f->get_buffer(writer.ptr(), int(left))) : 0;
+	}
+	f->close();
+	PoolVector<uint8_t>::Read reader = file_buffer.read();
+	return PNGDriverCommon::png_to_image(reader.ptr(), size_t(MAX(got, 0)), p_force_linear, p_image);
+}
+
+void ImageLoaderPNG::get_recognized_extensions(List<String> *p_extensions) const {
+	p_extensions->push_back("png");
+}
+
+Ref<Image> ImageLoaderPNG::load_mem_png(const uint8_t *p_png, int p_size) {
+	Ref<Image> img;
+	img.instance();
+	// A negative length would become a huge size_t: refused as empty.
+	const Error err = PNGDriverCommon::png_to_image(p_png, p_size > 0 ? size_t(p_size) : 0, false, img);
+	ERR_FAIL_COND_V(err, Ref<Image>());
+	return img;
+}
+
+Ref<Image> ImageLoaderPNG::lossless_unpack_png(const PoolVector<uint8_t> &p_data) {
+	const int len = p_data.size();
+	ERR_FAIL_COND_V(len < 4, Ref<Image>());
+	PoolVector<uint8_t>::Read r = p_data.read();
+	ERR_FAIL_COND_V(r[0] != 'P' || r[1] != 'N' || r[2] != 'G' || r[3] != ' ', Ref<Image>());
+	return load_mem_png(&r[4], len - 4);
+}
+
+PoolVector<uint8_t> ImageLoaderPNG::lossless_pack_png(const Ref<Image> &p_image) {
+	PoolVector<uint8_t> out_buffer;
+	if (out_buffer.resize(4) != OK) {
+		ERR_FAIL_V(PoolVector<uint8_t>());
+	}
+	{
+		PoolVector<uint8_t>::Write w = out_buffer.write();
+		memcpy(w.ptr(), "PNG ", 4);
+	}
+	if (PNGDriverCommon::image_to_png(p_image, out_buffer)) {
+		ERR_FAIL_V(PoolVector<uint8_t>());
+	}
+	return out_buffer;
+}
+
+ImageLoaderPNG::ImageLoaderPNG() {
+	Image::_png_mem_loader_func = load_mem_png;
+	Image::lossless_unpacker = lossless_unpack_png;
+}

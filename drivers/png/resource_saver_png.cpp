@@ -1,0 +1,71 @@
+#include "drivers/png/resource_saver_png.h"
+
+#include "core/classes/image.h"
+#include "core/io/dir_access.h"
+#include "core/io/file_access.h"
+#include "drivers/png/png_driver_common.h"
+
+Error ResourceSaverPNG::save(const String &p_path, const RES &p_resource, uint32_t p_flags) {
+	const bool texture = p_resource.is_valid() && p_resource->is_class("ImageTexture");
+	ERR_FAIL_COND_V(!texture, ERR_INVALID_PARAMETER);
+	const int width = p_resource->call("get_width");
+	ERR_FAIL_COND_V_MSG(!width, ERR_INVALID_PARAMETER, "Can't save empty texture as PNG.");
+	const Ref<Image> img = p_resource->call("get_data");
+	// A texture whose image is not kept has nothing to write.
+	ERR_FAIL_COND_V(img.is_null(), ERR_UNAVAILABLE);
+	return save_image(p_path, img);
+}
+
+Error ResourceSaverPNG::save_image(const String &p_path, const Ref<Image> &p_img) {
+	PoolVector<uint8_t> buffer;
+	Error err = PNGDriverCommon::image_to_png(p_img, buffer);
+	ERR_FAIL_COND_V(err, err);
+
+	const String temp_path = p_path + ".tmp";
+	FileAccess *file = FileAccess::open(temp_path, FileAccess::WRITE, &err);
+	ERR_FAIL_COND_V(err, err);
+	{
+		PoolVector<uint8_t>::Read reader = buffer.read();
+		file->store_buffer(reader.ptr(), buffer.size());
+	}
+	const Error write_error = file->get_error();
+	file->close();
+	memdelete(file);
+	DirAccess *dir = DirAccess::create_for_path(p_path);
+	if (write_error != OK && write_error != ERR_FILE_EOF) {
+		if (dir) {
+			dir->remove(temp_path);
+			memdelete(dir);
+		}
+		return ERR_CANT_CREATE;
+	}
+	ERR_FAIL_NULL_V(dir, ERR_CANT_CREATE);
+	err = dir->rename(temp_path, p_path);
+	if (err != OK) {
+		dir->remove(temp_path);
+	}
+	memdelete(dir);
+	return err == OK ? OK : ERR_CANT_CREATE;
+}
+
+PoolVector<uint8_t> ResourceSaverPNG::save_image_to_buffer(const Ref<Image> &p_img) {
+	PoolVector<uint8_t> buffer;
+	Error err = PNGDriverCommon::image_to_png(p_img, buffer);
+	ERR_FAIL_COND_V(err, PoolVector<uint8_t>());
+	return buffer;
+}
+
+bool ResourceSaverPNG::recognize(const RES &p_resource) const {
+	return p_resource.is_valid() && p_resource->is_class("ImageTexture");
+}
+
+void ResourceSaverPNG::get_recognized_extensions(const RES &p_resource, List<String> *p_extensions) const {
+	if (recognize(p_resource)) {
+		p_extensions->push_back("png");
+	}
+}
+
+ResourceSaverPNG::ResourceSaverPNG() {
+	Image::save_png_func = &save_image;
+	Image::save_png_buffer_func = &save_image_to_buffer;
+}

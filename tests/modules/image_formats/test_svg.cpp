@@ -1,0 +1,66 @@
+// The SVG loader: the 96-dpi size times the scale, rendered at twice that
+// and halved, straight (not premultiplied) RGBA, the size limits on the
+// doubled size, and input that is no SVG.
+
+#include "core/classes/image.h"
+#include "core/io/image_loader.h"
+#include "modules/svg/image_loader_svg.h"
+#include "tests/support/error_capture.h"
+#include "tests/support/image_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string svg(const std::string &p_w, const std::string &p_h, const std::string &p_body) {
+	return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + p_w + "\" height=\"" + p_h + "\">" + p_body + "</svg>";
+}
+
+} // namespace
+
+TEST(ImageLoaderSVG, SizesScalesAndStraightAlpha) {
+	TempDir dir;
+	ImageLoaderSVG *loader = memnew(ImageLoaderSVG);
+	ImageLoader::add_image_format_loader(loader);
+	dir.write("a.svg", svg("64", "32", "<rect width=\"64\" height=\"32\" fill=\"#ff0000\" fill-opacity=\"0.5\"/>"));
+	dir.write("odd.svg", svg("10.3", "4", "<rect width=\"10.3\" height=\"4\" fill=\"#00ff00\"/>"));
+	dir.write("wide.svg", svg("8192", "1", ""));
+	dir.write("wider.svg", svg("8193", "1", ""));
+	dir.write("text.svgz", std::string("\x1f\x8b\x08\x00", 4) + "compressed");
+	dir.write("plain.svg", "just some text");
+
+	struct Case {
+		const char *file;
+		float scale;
+		int w, h;
+	} cases[] = { { "a.svg", 1, 64, 32 }, { "a.svg", 2, 128, 64 }, { "odd.svg", 1, 10, 4 }, { "wide.svg", 1, 8192, 1 } };
+	for (const Case &c : cases) {
+		Ref<Image> img;
+		img.instance();
+		EXPECT_EQ(ImageLoader::load_image(dir.str(c.file), img, nullptr, false, c.scale), OK) << c.file;
+		EXPECT_EQ(img->get_format(), Image::FORMAT_RGBA8);
+		EXPECT_EQ(img->get_size(), Vector2(c.w, c.h)) << c.file << " at " << c.scale;
+		EXPECT_FALSE(img->has_mipmaps());
+	}
+	Ref<Image> half;
+	half.instance();
+	ASSERT_EQ(half->load(dir.str("a.svg")), OK);
+	half->lock();
+	const Color c = half->get_pixel(10, 10);
+	half->unlock();
+	EXPECT_NEAR(c.r, 1.0, 0.01); // straight colour, not the premultiplied 0.5
+	EXPECT_NEAR(c.a, 0.5, 0.01);
+
+	ErrorCapture errors;
+	Ref<Image> keep = memnew(Image(1, 1, false, Image::FORMAT_L8));
+	EXPECT_EQ(keep->load(dir.str("wider.svg")), ERR_PARAMETER_RANGE_ERROR);
+	EXPECT_TRUE(errors.has("Condition \"w > Image::MAX_WIDTH\" is true. Returned: ERR_PARAMETER_RANGE_ERROR"));
+	// Input without a drawing loads "successfully" into nothing: the size 0
+	// is refused by create, and the image keeps what it had.
+	EXPECT_EQ(keep->load(dir.str("plain.svg")), OK);
+	EXPECT_EQ(keep->load(dir.str("text.svgz")), OK);
+	EXPECT_EQ(keep->get_format(), Image::FORMAT_L8);
+
+	ImageLoader::remove_image_format_loader(loader);
+	memdelete(loader);
+}
