@@ -9,7 +9,7 @@
 
 #include "core/os/input_map.h"
 #include "core/os/keyboard.h"
-#include "main/input_default.h"
+#include "core/os/input_default.h"
 
 #include "bench/support/bench_ratio.h"
 

@@ -11,7 +11,7 @@
 #include "core/register_core_types.h"
 #include "tests/support/test_os.h"
 #include "fuzz/fuzz_support.h"
-#include "main/input_default.h"
+#include "core/os/input_default.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -23,6 +23,7 @@
 #include "main/main_options.h"
 #include "main/main_state.h"
 #include "main/performance_monitors.h"
+#include "main/server_table.h"
 #include "scene/debugger/script_debugger_local.h"
 #include "scene/debugger/script_debugger_remote.h"
 
@@ -309,14 +310,9 @@ static Error _setup_error_path(MainOptions *p_options, const char *p_execpath) {
 	if (S::show_help) {
 		Main::print_help(p_execpath);
 	}
-	S::delete_if_made(S::performance);
-	S::delete_if_made(S::input_map);
-	S::delete_if_made(S::translation_server);
-	S::delete_if_made(S::globals);
-	S::delete_if_made(S::engine);
+	server_table_free(FREED_WITH_CORE);
 	S::delete_if_made(S::script_debugger);
-	S::delete_if_made(S::packed_data);
-	S::delete_if_made(S::file_access_network_client);
+	server_table_free(FREED_WITH_PACKS);
 	unregister_core_driver_types();
 	unregister_core_types();
 	OS::get_singleton()->set_cmdline("", List<String>());
@@ -331,35 +327,27 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 	// The RID counter starts at 1 when the process loads; nothing has taken an id yet.
 	os->initialize_core();
 
-	S::engine = memnew(Engine);
+	server_table_make(MADE_FIRST);
 	ClassDB::init();
 	register_core_types();
 	register_core_driver_types();
 	Thread::_set_main_id(Thread::get_caller_id());
 
-	S::globals = memnew(ProjectSettings);
-	S::input_map = memnew(InputMap);
+	server_table_make(MADE_WITH_SETTINGS);
 
 	_def_range("network/limits/tcp/connect_timeout_seconds", 30, "1,1800,1");
 	_def_range("network/limits/packet_peer_stream/max_buffer_po2", 16, "0,64,1,or_greater", true);
 	GLOBAL_DEF("network/ssl/certificates", "");
 	S::globals->set_custom_property_info("network/ssl/certificates", PropertyInfo(Variant::STRING, "network/ssl/certificates", PROPERTY_HINT_FILE, "*.crt"));
 
-	S::translation_server = memnew(TranslationServer);
-	S::performance = memnew(Performance);
-	ClassDB::register_class<Performance>();
-	S::engine->add_singleton(Engine::Singleton("Performance", S::performance));
+	server_table_make(MADE_WITH_SERVICES);
 
 	GLOBAL_DEF("debug/settings/crash_handler/message", String("Please include this when reporting the bug on ") + issue_tracker_url);
 
 	MainOptions *options = memnew(MainOptions);
 	main_options_prepare_arguments(p_argc, p_argv, options->args);
 
-	S::packed_data = PackedData::get_singleton();
-	if (!S::packed_data) {
-		S::packed_data = memnew(PackedData);
-	}
-	S::packed_data->add_pack_source(ZipArchive::get_singleton());
+	server_table_make(MADE_WITH_PACKS);
 
 	if (main_options_read(*options) != OK) {
 		return _setup_error_path(options, p_execpath);

@@ -4,10 +4,6 @@
 #include "main/main.h"
 
 #include "core/config/project_settings.h"
-#include "core/config/translation_server.h"
-#include "core/os/input_map.h"
-#include "core/io/file_access_network.h"
-#include "core/io/file_access_pack.h"
 #include "core/io/image_loader.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
@@ -17,16 +13,12 @@
 #include "core/register_core_types.h"
 #include "drivers/register_driver_types.h"
 #include "main/main_state.h"
-#include "main/performance_monitors.h"
+#include "main/server_table.h"
 #include "modules/register_module_types.h"
 #include "platform/android/api/api.h"
 #include "platform/javascript/api/api.h"
 #include "scene/register_scene_types.h"
-#include "servers/arvr_server.h"
 #include "servers/audio_server.h"
-#include "servers/camera_server.h"
-#include "servers/physics_2d_server.h"
-#include "servers/physics_server.h"
 #include "servers/redoru_rezize.h"
 #include "servers/register_server_types.h"
 
@@ -41,7 +33,7 @@ static void _cleanup_servers_and_types() {
 	// Runs what is still queued for the rendering server.
 	RedoruRezize::get_singleton()->sync();
 
-	S::delete_if_made(S::arvr_server);
+	server_table_free(FREED_BEFORE_TYPES);
 	ImageLoader::cleanup();
 	unregister_module_types();
 	unregister_android_api();
@@ -49,11 +41,7 @@ static void _cleanup_servers_and_types() {
 	unregister_scene_types();
 	unregister_server_types();
 
-	if (S::audio_server) {
-		S::audio_server->finish();
-		memdelete(S::audio_server);
-	}
-	S::delete_if_made(S::camera_server);
+	server_table_free(FREED_AFTER_TYPES);
 }
 
 void Main::cleanup() {
@@ -84,22 +72,9 @@ void Main::cleanup() {
 
 	os->finalize();
 
-	if (S::physics_server) {
-		S::physics_server->finish();
-		memdelete(S::physics_server);
-	}
-	if (S::physics_2d_server) {
-		S::physics_2d_server->finish();
-		memdelete(S::physics_2d_server);
-	}
-
-	S::delete_if_made(S::packed_data);
-	S::delete_if_made(S::file_access_network_client);
-	S::delete_if_made(S::performance);
-	S::delete_if_made(S::input_map);
-	S::delete_if_made(S::translation_server);
-	S::delete_if_made(S::globals);
-	S::delete_if_made(S::engine);
+	server_table_free(FREED_AFTER_OS);
+	server_table_free(FREED_WITH_PACKS);
+	server_table_free(FREED_WITH_CORE);
 
 	if (os->restart_on_exit) {
 		OS::ProcessID pid = 0;

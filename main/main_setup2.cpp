@@ -15,18 +15,15 @@
 #include "core/register_core_types.h"
 #include "core/string/print_string.h"
 #include "main/builtin_images.h"
-#include "main/input_default.h"
+#include "core/os/input_default.h"
 #include "main/main_state.h"
+#include "main/server_table.h"
 #include "modules/register_module_types.h"
 #include "platform/android/api/api.h"
 #include "platform/javascript/api/api.h"
 #include "scene/register_scene_types.h"
 #include "scene/resources/texture.h"
-#include "servers/arvr_server.h"
 #include "servers/audio_server.h"
-#include "servers/camera_server.h"
-#include "servers/physics_2d_server.h"
-#include "servers/physics_server.h"
 #include "servers/redoru_rezize.h"
 #include "servers/register_server_types.h"
 
@@ -99,27 +96,6 @@ static void _load_global_script_classes() {
 	}
 }
 
-// A new server of the manager's registry: the one its setting names, else the default.
-template <class M, class T>
-static T *_new_physics_server() {
-	const char *setting = M::setting_property_name;
-	T *server = M::new_server(S::globals->has_setting(setting) ? String(S::globals->get_setting(setting)) : String());
-	return server ? server : M::new_default_server();
-}
-
-// Creates the 3D, then the 2D physics server.
-static void initialize_physics() {
-	PhysicsServer *physics_server = _new_physics_server<PhysicsServerManager, PhysicsServer>();
-	S::physics_server = physics_server;
-	ERR_FAIL_COND(!physics_server);
-	physics_server->init();
-
-	Physics2DServer *physics_2d_server = _new_physics_server<Physics2DServerManager, Physics2DServer>();
-	S::physics_2d_server = physics_2d_server;
-	ERR_FAIL_COND(!physics_2d_server);
-	physics_2d_server->init();
-}
-
 // Shows the project's boot splash, or the built-in one when there is none
 // or it does not load.
 void Main::_show_boot_splash() {
@@ -163,9 +139,7 @@ Error Main::setup2() {
 		os->set_window_position(S::init_custom_pos);
 	}
 
-	S::audio_server = memnew(AudioServer);
-	S::audio_server->init();
-	S::arvr_server = memnew(ARVRServer);
+	server_table_make(MADE_AFTER_WINDOW);
 	RedoruRezize::get_singleton()->set_render_loop_enabled(!S::disable_render_loop);
 
 	register_core_singletons();
@@ -188,8 +162,7 @@ Error Main::setup2() {
 	register_javascript_api();
 	register_module_types();
 
-	S::camera_server = memnew(CameraServer);
-	initialize_physics();
+	server_table_make(MADE_AFTER_MODULES);
 	register_server_singletons();
 
 	_load_global_script_classes();

@@ -5,9 +5,9 @@
 // two, start, the frame loop, shutdown) and read by their tests; nothing
 // else includes it.
 //
-// Main thread only. Objects are made with memnew during set-up and deleted
-// with memdelete by the error path of set-up one or by Main::cleanup; the
-// pointers are not cleared afterwards.
+// Main thread only. The owned objects are made and freed by the rows of
+// main/server_table.cpp (the script debugger and the message queue by
+// set-up one itself), which clear each pointer once its object is gone.
 
 #include "core/base/memory.h"
 #include "core/math/vector2.h"

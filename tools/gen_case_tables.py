@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes core/ucaps.h, the engine's constant case tables.
+"""Writes core/string/ucaps.h, the engine's constant case tables.
 
 Case mapping is one code unit to one code unit, with no locale and no
 context. The lower->upper pairs are described below as runs: keys from
@@ -7,10 +7,14 @@ context. The lower->upper pairs are described below as runs: keys from
 The upper->lower table is the exact inverse, minus the dotless small i
 (U+0131 -> U+0049), so that 'I' lowers to 'i' only.
 
-Run from the source root:  python3 tools/gen_case_tables.py > core/ucaps.h
+Run from anywhere:  python3 tools/gen_case_tables.py
+(the output path is found from this file's own place in the tree).
 """
 
+import os
 import sys
+
+OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "core", "string", "ucaps.h")
 
 # (first key, last key, step, offset, first mapped value, pair count);
 # the last two columns are redundant on purpose: they cross-check the run.
@@ -134,7 +138,11 @@ def emit(name, pairs, out):
 
 def main():
 	caps, reverse = build()
-	out = sys.stdout
+	with open(OUTPUT, "w", encoding="utf-8") as out:
+		write_header(caps, reverse, out)
+
+
+def write_header(caps, reverse, out):
 	out.write("""#ifndef QV_UCAPS_H
 #define QV_UCAPS_H
 

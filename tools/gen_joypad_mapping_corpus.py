@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # Writes the seed corpus of fuzz/joypad_mapping_fuzzer.cpp from the built-in
-# joypad mapping rows (main/default_controller_mappings.cpp): each row alone,
+# joypad mapping rows (core/os/default_controller_mappings.cpp): each row alone,
 # all rows as one environment value (one per line), and rows reshaped the
 # ways the parser must tolerate (spaces, empty lines, rejected entries).
 #
@@ -11,7 +11,7 @@ import re
 import shutil
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-source = os.path.join(root, "main", "default_controller_mappings.cpp")
+source = os.path.join(root, "core", "os", "default_controller_mappings.cpp")
 out = os.path.join(root, "fuzz", "corpus", "joypad_mapping_fuzzer")
 
 rows = re.findall(r'^\t"([^"]*)",$', open(source).read(), re.M)

@@ -1,7 +1,7 @@
 #include "core/math/aabb.h"
 
 #include "core/base/error_macros.h"
-#include "core/math/slab_test.h"
+#include "core/math/segment_box_intersection.h"
 #include "core/string/ustring.h"
 
 real_t AABB::get_area() const {
@@ -119,7 +119,7 @@ bool AABB::intersects_segment(const Vector3 &p_from, const Vector3 &p_to, Vector
 	real_t min;
 	int axis;
 	real_t sign;
-	if (!segment_slab_test<3>(p_from, p_to, position, size, min, axis, sign)) {
+	if (!intersect_segment_box<3>(p_from, p_to, position, size, min, axis, sign)) {
 		return false;
 	}
 	if (r_normal) {

@@ -1,6 +1,6 @@
 #include "core/math/rect2.h"
 
-#include "core/math/slab_test.h"
+#include "core/math/segment_box_intersection.h"
 #include "core/math/transform_2d.h"
 #include "core/string/ustring.h"
 
@@ -8,7 +8,7 @@ bool Rect2::intersects_segment(const Point2 &p_from, const Point2 &p_to, Point2 
 	real_t min;
 	int axis;
 	real_t sign;
-	if (!segment_slab_test<2>(p_from, p_to, position, size, min, axis, sign)) {
+	if (!intersect_segment_box<2>(p_from, p_to, position, size, min, axis, sign)) {
 		return false;
 	}
 	if (r_normal) {

@@ -1,13 +1,15 @@
 #ifndef QV_INPUT_HOOKS_H
 #define QV_INPUT_HOOKS_H
 
-// InputHooks: every call the input code makes into the platform, the engine
-// and the main loop, gathered in one place.
+// InputHooks: every call the input singleton makes into the OS singleton,
+// the Engine and the main loop, gathered in one place.
 //
-// The defaults forward to the OS singleton, the Engine and the main loop
-// (the comment on each hook names the call); tests replace single hooks to
-// observe or steer them. Without an Engine the frame hooks answer 0 and
-// "not in a physics frame".
+// The defaults are the direct calls (the comment on each hook names it); all
+// of them live in this layer, so no platform installs anything here. The
+// hooks exist for tests, which replace single ones to observe or steer them
+// and call reset() afterwards. Without an OS singleton or an Engine the
+// hooks answer as a platform without a window would: 0 and "not in a
+// physics frame".
 //
 // The pointers are set before the input singleton is created and only read
 // afterwards, so they need no lock.

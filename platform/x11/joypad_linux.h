@@ -23,7 +23,7 @@
 
 #include "core/string/ustring.h"
 #include "core/templates/vector.h"
-#include "main/input_default.h"
+#include "core/os/input_default.h"
 
 #include <atomic>
 #include <sys/types.h>

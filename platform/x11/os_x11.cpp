@@ -1,13 +1,12 @@
 #include "platform/x11/os_x11.h"
 
 #include "core/base/thread.h"
-#include "core/os/input_hooks.h"
 #include "core/os/main_loop.h"
 #include "core/string/print_string.h"
 #include "core/config/project_settings.h"
 #include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/gles3/rasterizer_gles3.h"
-#include "main/input_default.h"
+#include "core/os/input_default.h"
 #include "platform/x11/context_gl_x11.h"
 #include "platform/x11/desktop_x11.h"
 #include "platform/x11/detect_prime_x11.h"
@@ -91,7 +90,6 @@ Error OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 
 	AudioDriverManager::initialize(p_audio_driver);
 
-	_install_input_hooks();
 	input = memnew(InputDefault);
 	window_has_focus = true;
 	// The window's first focus event may come before its events were selected.
@@ -221,7 +219,6 @@ void OS_X11::finalize() {
 	xinput_state.active_touches.clear();
 	memdelete(input);
 	input = nullptr;
-	InputHooks::reset();
 	custom_cursor_cache.clear();
 
 	visual_server->finish();

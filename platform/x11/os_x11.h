@@ -137,7 +137,6 @@ class OS_X11 : public OS_Unix {
 	void _create_input_context();
 	void _load_cursors();
 	void _announce_drag_and_drop();
-	void _install_input_hooks();
 	static void xim_destroy_callback(XIM p_im, XPointer p_client_data, XPointer p_call_data);
 
 	/* Event pump (os_x11_events.cpp) */

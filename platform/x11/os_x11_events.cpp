@@ -7,7 +7,7 @@
 
 #include "core/base/thread.h"
 #include "core/os/main_loop.h"
-#include "main/input_default.h"
+#include "core/os/input_default.h"
 #include "main/main.h"
 
 #include <X11/Xatom.h>

@@ -6,7 +6,7 @@
 #include "platform/x11/os_x11.h"
 
 #include "core/os/keyboard.h"
-#include "main/input_default.h"
+#include "core/os/input_default.h"
 #include "platform/x11/key_mapping_x11.h"
 
 #include <X11/XKBlib.h>

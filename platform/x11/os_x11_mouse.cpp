@@ -5,7 +5,7 @@
 #include "platform/x11/os_x11.h"
 
 #include "core/classes/image.h"
-#include "main/input_default.h"
+#include "core/os/input_default.h"
 #include "scene/resources/texture.h"
 
 void OS_X11::_define_cursor_for_mode() {

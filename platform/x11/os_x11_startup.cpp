@@ -6,7 +6,6 @@
 
 #include "platform/x11/os_x11.h"
 
-#include "core/os/input_hooks.h"
 #include "core/os/main_loop.h"
 #include "core/string/print_string.h"
 
@@ -296,23 +295,4 @@ void OS_X11::_announce_drag_and_drop() {
 	dnd_finished_atom = XInternAtom(x11_display, "XdndFinished", False);
 	dnd_selection_atom = XInternAtom(x11_display, "XdndSelection", False);
 	dnd_requested_type = None;
-}
-
-// The input singleton reaches the pointer, the cursor and the main loop
-// through these; finalize puts the defaults back.
-void OS_X11::_install_input_hooks() {
-	InputHooks::set_mouse_mode = [](int p_mode) { OS::get_singleton()->set_mouse_mode(MouseMode(p_mode)); };
-	InputHooks::get_mouse_mode = []() { return int(OS::get_singleton()->get_mouse_mode()); };
-	InputHooks::warp_mouse_position = [](const Vector2 &p_to) { OS::get_singleton()->warp_mouse_position(p_to); };
-	InputHooks::get_cursor_shape = []() { return int(OS::get_singleton()->get_cursor_shape()); };
-	InputHooks::set_custom_mouse_cursor = [](const RES &p_cursor, int p_shape, const Vector2 &p_hotspot) {
-		OS::get_singleton()->set_custom_mouse_cursor(p_cursor, CursorShape(p_shape), p_hotspot);
-	};
-	InputHooks::get_environment = [](const String &p_name) { return OS::get_singleton()->get_environment(p_name); };
-	InputHooks::vibrate_handheld = [](int p_duration_ms) { OS::get_singleton()->vibrate_handheld(p_duration_ms); };
-	InputHooks::main_loop_input_event = [](MainLoop *p_main_loop, const Ref<InputEvent> &p_event) {
-		if (p_main_loop) {
-			p_main_loop->input_event(p_event);
-		}
-	};
 }

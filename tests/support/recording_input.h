@@ -14,10 +14,10 @@
 // frame counters through InputHooks while alive; restores the defaults when
 // destroyed.
 //
-// Header-only: the input singleton lives above the test support library.
+// Header-only: only the input tests need it.
 
 #include "core/os/input_hooks.h"
-#include "main/input_default.h"
+#include "core/os/input_default.h"
 
 #include <string>
 #include <vector>

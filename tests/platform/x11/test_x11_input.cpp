@@ -7,7 +7,7 @@
 #include "tests/platform/x11/x11_test_support.h"
 
 #include "core/os/keyboard.h"
-#include "main/input_default.h"
+#include "core/os/input_default.h"
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
