@@ -40,13 +40,6 @@ namespace {
 // row and not in the next, by run order alone. Both rows run with it off.
 const int heap_kept = (mallopt(M_TRIM_THRESHOLD, 256 << 20), mallopt(M_MMAP_THRESHOLD, 32 << 20), 0);
 
-// The parse rows build and free millions of blocks; the free lists one row
-// leaves slowed the next by up to 4x, by run order alone. Each parse row
-// starts from a consolidated heap, then warms it in its own iterations.
-void fresh_heap() {
-	malloc_trim(0);
-}
-
 /* Inputs */
 
 // Objects nested 20 deep, each with numbers, escaped strings and a small array.
@@ -171,7 +164,6 @@ void BM_JSON_Utf8ToString(benchmark::State &state) {
 }
 
 void BM_JSON_ParseEngine(benchmark::State &state) {
-	fresh_heap();
 	const String &text = json_text();
 	for (auto _ : state) {
 		Variant v;
@@ -186,7 +178,6 @@ void BM_JSON_ParseEngine(benchmark::State &state) {
 // The libraries parse bytes; the engine decodes them to text first (into a
 // warm buffer, as a reader that keeps its String does), then parses.
 void BM_JSON_DecodeAndParseEngine(benchmark::State &state) {
-	fresh_heap();
 	const std::string &doc = json_document();
 	String text = utf8_to_string(doc);
 	for (auto _ : state) {
@@ -214,7 +205,6 @@ void BM_JSON_Utf8Widen_Memcpy(benchmark::State &state) {
 }
 
 void BM_JSON_ParseNlohmann(benchmark::State &state) {
-	fresh_heap();
 	const std::string &doc = json_document();
 	for (auto _ : state) {
 		nlohmann::json j = nlohmann::json::parse(doc);
@@ -224,7 +214,6 @@ void BM_JSON_ParseNlohmann(benchmark::State &state) {
 }
 
 void BM_JSON_ParseRapidJSON(benchmark::State &state) {
-	fresh_heap();
 	const std::string &doc = json_document();
 	for (auto _ : state) {
 		rapidjson::Document d;

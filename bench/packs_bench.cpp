@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
@@ -38,9 +40,17 @@ std::string bytes_of(size_t p_size, uint32_t p_seed) {
 	return out;
 }
 
-void write_file(const std::string &p_path, const std::string &p_bytes) {
+// In blocks of p_block bytes (0: all at once). How a file was written
+// shapes its pages in the page cache, and a freshly written file written in
+// 64 KiB blocks reads up to several times slower than one written in one
+// call: the big plain file is written in the packer's blocks, so the two
+// big-file rows read alike-made files.
+void write_file(const std::string &p_path, const std::string &p_bytes, size_t p_block = 0) {
 	FILE *f = fopen(p_path.c_str(), "wb");
-	fwrite(p_bytes.data(), 1, p_bytes.size(), f);
+	const size_t block = p_block ? p_block : p_bytes.size();
+	for (size_t at = 0; at < p_bytes.size(); at += block) {
+		fwrite(p_bytes.data() + at, 1, std::min(block, p_bytes.size() - at), f);
+	}
 	fclose(f);
 }
 
@@ -73,7 +83,7 @@ struct Fixtures {
 			packer->add_file(packed_paths[i], disk_paths.back().c_str());
 		}
 		big_path = dir + "/big.bin";
-		write_file(big_path, bytes_of(BIG_SIZE, 7));
+		write_file(big_path, bytes_of(BIG_SIZE, 7), 64 * 1024); // as the packer copies
 		packer->add_file("res://big.bin", big_path.c_str());
 		packer->flush();
 
