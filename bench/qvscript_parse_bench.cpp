@@ -41,11 +41,12 @@ std::string qvscript_source() {
 	return s;
 }
 
+// The functions go into a module table: Lua allows 200 locals per function.
 std::string lua_source() {
-	std::string s;
+	std::string s = "local M = {}\n";
 	for (int i = 0; i < kFunctions; i++) {
 		std::string n = std::to_string(i);
-		s += "local function f" + n + "(a, b)\n"
+		s += "function M.f" + n + "(a, b)\n"
 			 "  local total = a + b * " + n + "\n"
 			 "  local items = {1, 2, 3, a}\n"
 			 "  for j = 0, b - 1 do\n"
@@ -59,7 +60,7 @@ std::string lua_source() {
 			 "  return total + #items - #d\n"
 			 "end\n";
 	}
-	return s;
+	return s + "return M\n";
 }
 
 std::string python_source() {

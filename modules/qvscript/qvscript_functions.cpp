@@ -21,24 +21,8 @@ String QVScriptFunctions::get_func_name(Function p_func) {
 	return func_names[p_func];
 }
 
-// Compares code units with an ASCII name without building a String: the
-// scanner classifies every word it reads through here.
-static bool _units_equal(const CharType *p_units, int p_len, const char *p_name) {
-	for (int i = 0; i < p_len; i++) {
-		if (p_name[i] == 0 || p_units[i] != (CharType)(unsigned char)p_name[i]) {
-			return false;
-		}
-	}
-	return p_name[p_len] == 0;
-}
-
-QVScriptFunctions::Function QVScriptFunctions::find_function(const CharType *p_name, int p_len) {
-	for (int i = 0; i < FUNC_MAX; i++) {
-		if (_units_equal(p_name, p_len, func_names[i])) {
-			return Function(i);
-		}
-	}
-	return FUNC_MAX;
+const char *QVScriptFunctions::get_func_name_text(Function p_func) {
+	return func_names[p_func];
 }
 
 // ---------------------------------------------------------------------------

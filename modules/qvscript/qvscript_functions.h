@@ -109,8 +109,8 @@ public:
 	// The script name of a function; an index outside 0..89 is reported and
 	// gives an empty text.
 	static String get_func_name(Function p_func);
-	// The index of a name, or FUNC_MAX when no built-in function has it.
-	static Function find_function(const CharType *p_name, int p_len);
+	// The same as a C text (the function must be below FUNC_MAX).
+	static const char *get_func_name_text(Function p_func);
 	// Whether the parser may compute a call with constant arguments.
 	static bool is_constant_foldable(Function p_func);
 	// Computes a built-in. Only the pure built-ins (those that fold, and the

@@ -2,12 +2,40 @@
 
 #include "core/base/error_macros.h"
 #include "core/base/memory.h"
+
+#include <cstddef>
+#include <new>
 #include "modules/qvscript/qvscript_tokenizer_buffer.h"
 #include "modules/qvscript/qvscript_tokenizer_text.h"
 
+void *QVScriptParser::_arena_alloc(size_t p_size) {
+	const size_t align = alignof(std::max_align_t);
+	size_t size = (p_size + align - 1) & ~(align - 1);
+	CRASH_COND(size > ARENA_BLOCK_SIZE); // every node class is far smaller
+	if (arena_block < 0 || arena_used + size > ARENA_BLOCK_SIZE) {
+		arena_block++;
+		if (arena_block == arena_blocks.size()) {
+			arena_blocks.push_back((uint8_t *)memalloc(ARENA_BLOCK_SIZE));
+		}
+		arena_used = 0;
+	}
+	void *mem = arena_blocks[arena_block] + arena_used;
+	arena_used += size;
+	return mem;
+}
+
+void QVScriptParser::_arena_release() {
+	for (int i = 0; i < arena_blocks.size(); i++) {
+		memfree(arena_blocks[i]);
+	}
+	arena_blocks = Vector<uint8_t *>();
+	arena_block = -1;
+	arena_used = 0;
+}
+
 template <class T>
 T *QVScriptParser::alloc_node() {
-	T *t = memnew(T);
+	T *t = new (_arena_alloc(sizeof(T))) T;
 	t->next = list;
 	list = t;
 	if (!head) {
@@ -367,8 +395,10 @@ void QVScriptParser::clear() {
 	while (list) {
 		Node *l = list;
 		list = list->next;
-		memdelete(l);
+		l->~Node();
 	}
+	arena_block = -1;
+	arena_used = 0;
 	head = nullptr;
 	list = nullptr;
 	error_set = false;
@@ -405,4 +435,5 @@ QVScriptParser::QVScriptParser() {
 
 QVScriptParser::~QVScriptParser() {
 	clear();
+	_arena_release();
 }

@@ -461,6 +461,19 @@ private:
 	int rpc_mode = 0;
 	int nesting = 0; // current depth of nested rules
 
+	// Nodes live in blocks that clear() empties all at once and the next
+	// parse fills again: a parse makes many small nodes and drops them
+	// together, which the general allocator handles poorly. The blocks are
+	// returned by the destructor.
+	enum {
+		ARENA_BLOCK_SIZE = 64 * 1024,
+	};
+	Vector<uint8_t *> arena_blocks; // each ARENA_BLOCK_SIZE bytes
+	int arena_block = -1; // the block being filled, -1 before the first
+	size_t arena_used = 0; // bytes taken in that block
+	void *_arena_alloc(size_t p_size);
+	void _arena_release();
+
 	template <class T>
 	T *alloc_node();
 

@@ -5,7 +5,9 @@
 #include "core/math/vector2.h"
 #include "core/string/node_path.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 // The display names, indexed by token kind.
 static const char *const token_names[QVScriptTokenizer::TK_MAX] = {
@@ -116,36 +118,75 @@ static const TypeEntry type_list[] = {
 	{ Variant::NIL, nullptr },
 };
 
-static bool _word_is(const CharType *p_word, int p_len, const char *p_text) {
+namespace {
+
+struct WordEntry {
+	const char *text;
+	QVScriptTokenizer::Word word;
+};
+
+// Orders a word of code units against an ASCII text: <0, 0, >0.
+int _compare_word(const CharType *p_word, int p_len, const char *p_text) {
 	for (int i = 0; i < p_len; i++) {
-		if (p_text[i] == 0 || p_word[i] != (CharType)(unsigned char)p_text[i]) {
-			return false;
+		CharType t = (unsigned char)p_text[i];
+		if (t == 0 || p_word[i] != t) {
+			return t == 0 ? 1 : (p_word[i] < t ? -1 : 1);
 		}
 	}
-	return p_text[p_len] == 0;
+	return p_text[p_len] == 0 ? 0 : -1;
+}
+
+// Every reserved word, sorted by code unit. No word stands in two of the
+// source tables, so the scanner's order among them does not matter here.
+struct WordTable {
+	WordEntry entries[3 + 26 + QVScriptFunctions::FUNC_MAX + 48];
+	int count = 0;
+
+	void add(const char *p_text, QVScriptTokenizer::Token p_token, int p_value) {
+		entries[count++] = { p_text, { p_token, p_value } };
+	}
+
+	WordTable() {
+		add("null", QVScriptTokenizer::TK_CONSTANT, 0);
+		add("false", QVScriptTokenizer::TK_CONSTANT, 1);
+		add("true", QVScriptTokenizer::TK_CONSTANT, 2);
+		for (int i = 0; type_list[i].text; i++) {
+			add(type_list[i].text, QVScriptTokenizer::TK_BUILT_IN_TYPE, type_list[i].type);
+		}
+		for (int i = 0; i < QVScriptFunctions::FUNC_MAX; i++) {
+			add(QVScriptFunctions::get_func_name_text(QVScriptFunctions::Function(i)), QVScriptTokenizer::TK_BUILT_IN_FUNC, i);
+		}
+		for (int i = 0; keyword_list[i].text; i++) {
+			add(keyword_list[i].text, keyword_list[i].token, 0);
+		}
+		std::sort(entries, entries + count, [](const WordEntry &a, const WordEntry &b) { return strcmp(a.text, b.text) < 0; });
+	}
+};
+
+} // namespace
+
+bool QVScriptTokenizer::classify_word(const CharType *p_word, int p_len, Word &r_word) {
+	static const WordTable table;
+	int lo = 0, hi = table.count - 1;
+	while (lo <= hi) {
+		int mid = (lo + hi) / 2;
+		int c = _compare_word(p_word, p_len, table.entries[mid].text);
+		if (c == 0) {
+			r_word = table.entries[mid].word;
+			return true;
+		}
+		if (c < 0) {
+			hi = mid - 1;
+		} else {
+			lo = mid + 1;
+		}
+	}
+	return false;
 }
 
 String QVScriptTokenizer::get_token_name(Token p_token) {
 	ERR_FAIL_INDEX_V(p_token, TK_MAX, "<error>");
 	return token_names[p_token];
-}
-
-QVScriptTokenizer::Token QVScriptTokenizer::find_keyword(const CharType *p_word, int p_len) {
-	for (int i = 0; keyword_list[i].text; i++) {
-		if (_word_is(p_word, p_len, keyword_list[i].text)) {
-			return keyword_list[i].token;
-		}
-	}
-	return TK_EMPTY;
-}
-
-Variant::Type QVScriptTokenizer::find_type_name(const CharType *p_word, int p_len) {
-	for (int i = 0; type_list[i].text; i++) {
-		if (_word_is(p_word, p_len, type_list[i].text)) {
-			return type_list[i].type;
-		}
-	}
-	return Variant::VARIANT_MAX;
 }
 
 // Which tokens may stand as a plain name: always, only where the name need
@@ -650,23 +691,17 @@ void QVScriptTokenizerText::_scan_word() {
 		i++;
 	}
 	const CharType *word = _code + code_pos;
-	if (_word_is(word, i, "null")) {
-		_make_constant(Variant(), line, column);
-	} else if (_word_is(word, i, "true") || _word_is(word, i, "false")) {
-		_make_constant(word[0] == 't', line, column);
+	Word w;
+	if (!classify_word(word, i, w)) {
+		_make_identifier(StringName(String(word, i)));
+	} else if (w.token == TK_CONSTANT) {
+		_make_constant(w.value ? Variant(w.value == 2) : Variant(), line, column);
+	} else if (w.token == TK_BUILT_IN_TYPE) {
+		_make_type(Variant::Type(w.value));
+	} else if (w.token == TK_BUILT_IN_FUNC) {
+		_make_built_in_func(QVScriptFunctions::Function(w.value));
 	} else {
-		Variant::Type type = find_type_name(word, i);
-		QVScriptFunctions::Function func = type == Variant::VARIANT_MAX ? QVScriptFunctions::find_function(word, i) : QVScriptFunctions::FUNC_MAX;
-		Token keyword = (type == Variant::VARIANT_MAX && func == QVScriptFunctions::FUNC_MAX) ? find_keyword(word, i) : TK_EMPTY;
-		if (type != Variant::VARIANT_MAX) {
-			_make_type(type);
-		} else if (func != QVScriptFunctions::FUNC_MAX) {
-			_make_built_in_func(func);
-		} else if (keyword != TK_EMPTY) {
-			_make_token(keyword);
-		} else {
-			_make_identifier(StringName(String(word, i)));
-		}
+		_make_token(w.token);
 	}
 	code_pos += i;
 	column += i;

@@ -123,11 +123,15 @@ public:
 	// outside the enumeration is reported and gives "<error>".
 	static String get_token_name(Token p_token);
 
-	// Word classification shared by the scanner: the keyword, type name or
-	// built-in function spelled by the given code units (TK_EMPTY,
-	// Variant::VARIANT_MAX, FUNC_MAX when none).
-	static Token find_keyword(const CharType *p_word, int p_len);
-	static Variant::Type find_type_name(const CharType *p_word, int p_len);
+	// What a word of source text is, by the scanner's order (the constants
+	// null, true and false; a type name; a built-in function; a keyword);
+	// false for a plain identifier. One lookup in a sorted table of every
+	// reserved word.
+	struct Word {
+		Token token; // TK_CONSTANT, TK_BUILT_IN_TYPE, TK_BUILT_IN_FUNC or the keyword
+		int value; // constant: 0 null, 1 false, 2 true; the type; the function
+	};
+	static bool classify_word(const CharType *p_word, int p_len, Word &r_word);
 
 	virtual const Variant &get_token_constant(int p_offset = 0) const = 0;
 	virtual Token get_token(int p_offset = 0) const = 0;

@@ -143,6 +143,7 @@ Error QVScriptTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) 
 	constants = Vector<Variant>();
 	line_tokens = Vector<uint32_t>();
 	line_words = Vector<uint32_t>();
+	cached_entry = -1;
 	tokens = Vector<uint32_t>();
 	token = 0;
 
@@ -222,6 +223,10 @@ int QVScriptTokenizerBuffer::_line_word(int p_index) const {
 	if (line_tokens.size() == 0) {
 		return 0;
 	}
+	int c = cached_entry;
+	if (c >= 0 && c < line_tokens.size() && int64_t(line_tokens[c]) <= int64_t(p_index) && (c + 1 == line_tokens.size() || int64_t(line_tokens[c + 1]) > int64_t(p_index))) {
+		return line_words[c];
+	}
 	int lo = 0, hi = line_tokens.size() - 1, found = 0;
 	while (lo <= hi) {
 		int mid = (lo + hi) / 2;
@@ -232,6 +237,7 @@ int QVScriptTokenizerBuffer::_line_word(int p_index) const {
 			hi = mid - 1;
 		}
 	}
+	cached_entry = found;
 	return line_words[found];
 }
 

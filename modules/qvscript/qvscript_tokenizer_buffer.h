@@ -40,6 +40,9 @@ private:
 	Vector<uint32_t> tokens; // kind in the low 8 bits, payload above
 	Variant nil;
 	int token = 0; // the current token's index
+	// The line entry found last: the parser asks for the current token's
+	// line at every node, and the entry rarely changes between two asks.
+	mutable int cached_entry = -1;
 
 	int _line_word(int p_index) const;
 
