@@ -6,8 +6,11 @@
 #include "scene/main/scene_tree_timer.h"
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
-#include "scene/scene_string_names.h"
 #include "scene/resources/audio_stream_sample.h"
+#include "scene/resources/physics_material.h"
+#include "scene/resources/polygon_shapes_2d.h"
+#include "scene/resources/primitive_shapes_2d.h"
+#include "scene/scene_string_names.h"
 
 void register_scene_types() {
 	SceneStringNames::create();
@@ -20,6 +23,16 @@ void register_scene_types() {
 	ClassDB::register_class<Timer>();
 	ClassDB::register_class<AudioStreamSample>();
 	ClassDB::register_virtual_class<AudioStreamPlaybackSample>();
+	ClassDB::register_virtual_class<Shape2D>();
+	ClassDB::register_class<LineShape2D>();
+	ClassDB::register_class<SegmentShape2D>();
+	ClassDB::register_class<RayShape2D>();
+	ClassDB::register_class<CircleShape2D>();
+	ClassDB::register_class<RectangleShape2D>();
+	ClassDB::register_class<CapsuleShape2D>();
+	ClassDB::register_class<ConvexPolygonShape2D>();
+	ClassDB::register_class<ConcavePolygonShape2D>();
+	ClassDB::register_class<PhysicsMaterial>();
 }
 
 void unregister_scene_types() {

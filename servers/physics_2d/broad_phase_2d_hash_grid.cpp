@@ -279,13 +279,11 @@ int BroadPhase2DHashGrid::get_subindex(ID p_id) const {
 }
 
 int BroadPhase2DHashGrid::cull_segment(const Vector2 &p_from, const Vector2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices) {
-	Rect2 bounds(p_from, Vector2());
-	bounds.expand_to(p_to);
-	int index = 0;
 	if (p_max_results <= 0) {
 		return 0;
 	}
-	_visit_rect(bounds, [&](Element *p_e) {
+	int index = 0;
+	auto visit = [&](Element *p_e) {
 		if (p_e->aabb.intersects_segment(p_from, p_to)) {
 			p_results[index] = p_e->owner;
 			if (p_result_indices) {
@@ -294,7 +292,67 @@ int BroadPhase2DHashGrid::cull_segment(const Vector2 &p_from, const Vector2 &p_t
 			index++;
 		}
 		return index < p_max_results;
-	});
+	};
+
+	int x = _to_cell(p_from.x);
+	int y = _to_cell(p_from.y);
+	const int end_x = _to_cell(p_to.x);
+	const int end_y = _to_cell(p_to.y);
+	const int64_t cells_on_path = int64_t(Math::abs(end_x - x)) + int64_t(Math::abs(end_y - y)) + 1;
+	const Vector2 dir = p_to - p_from;
+	if (cells_on_path > max_cull_cells || !std::isfinite(dir.x) || !std::isfinite(dir.y)) {
+		// A path too long to walk: every element through the capped rectangle walk.
+		Rect2 bounds(p_from, Vector2());
+		bounds.expand_to(p_to);
+		_visit_rect(bounds, visit);
+		return index;
+	}
+
+	// Only the cells the segment passes through, in order along it.
+	query_stamp++;
+	const int step_x = dir.x > 0 ? 1 : -1;
+	const int step_y = dir.y > 0 ? 1 : -1;
+	const double inf = 1e300;
+	double t_max_x = dir.x != 0 ? ((double(x) + (step_x > 0 ? 1 : 0)) * cell_size - p_from.x) / dir.x : inf;
+	double t_max_y = dir.y != 0 ? ((double(y) + (step_y > 0 ? 1 : 0)) * cell_size - p_from.y) / dir.y : inf;
+	const double t_delta_x = dir.x != 0 ? cell_size / Math::abs(double(dir.x)) : inf;
+	const double t_delta_y = dir.y != 0 ? cell_size / Math::abs(double(dir.y)) : inf;
+	for (int64_t walked = 0; walked < cells_on_path; walked++) {
+		LocalVector<Element *> *cell = cells.find_value(_cell_key(x, y));
+		if (cell) {
+			for (uint32_t i = 0; i < cell->size(); i++) {
+				Element *e = (*cell)[i];
+				if (e->stamp == query_stamp) {
+					continue;
+				}
+				e->stamp = query_stamp;
+				if (!visit(e)) {
+					return index;
+				}
+			}
+		}
+		if (x == end_x && y == end_y) {
+			break;
+		}
+		// Never past the last column or row: rounding cannot lead the walk astray.
+		if (y == end_y || (x != end_x && t_max_x < t_max_y)) {
+			x += step_x;
+			t_max_x += t_delta_x;
+		} else {
+			y += step_y;
+			t_max_y += t_delta_y;
+		}
+	}
+	for (uint32_t i = 0; i < large_elements.size(); i++) {
+		Element *e = large_elements[i];
+		if (e->stamp == query_stamp) {
+			continue;
+		}
+		e->stamp = query_stamp;
+		if (!visit(e)) {
+			break;
+		}
+	}
 	return index;
 }
 

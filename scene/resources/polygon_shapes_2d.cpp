@@ -1,0 +1,98 @@
+#include "scene/resources/polygon_shapes_2d.h"
+
+#include "core/math/geometry.h"
+#include "core/object/class_db.h"
+
+// convex
+
+void ConvexPolygonShape2D::_update_shape() {
+	PoolVector<Vector2> final_points;
+	for (int i = 0; i < points.size(); i++) {
+		final_points.push_back(points[i]);
+	}
+	// The server refuses an empty polygon; an empty resource sends nothing.
+	if (final_points.size()) {
+		Physics2DServer::get_singleton()->shape_set_data(get_rid(), final_points);
+	}
+	emit_changed();
+}
+
+void ConvexPolygonShape2D::set_point_cloud(const Vector<Vector2> &p_points) {
+	Vector<Vector2> hull = Geometry::convex_hull_2d(p_points);
+	// The hull comes closed (its first point again at the end): that would
+	// be an edge of no length.
+	if (hull.size() > 1 && hull[0] == hull[hull.size() - 1]) {
+		hull.remove(hull.size() - 1);
+	}
+	ERR_FAIL_COND(hull.size() < 3);
+	set_points(hull);
+}
+
+void ConvexPolygonShape2D::set_points(const Vector<Vector2> &p_points) {
+	points = p_points;
+	_update_shape();
+}
+
+Rect2 ConvexPolygonShape2D::get_rect() const {
+	Rect2 rect;
+	for (int i = 0; i < points.size(); i++) {
+		if (i == 0) {
+			rect.position = points[i];
+		} else {
+			rect.expand_to(points[i]);
+		}
+	}
+	return rect;
+}
+
+void ConvexPolygonShape2D::_bind_methods() {
+	ClassDB::bind_method("set_point_cloud", &ConvexPolygonShape2D::set_point_cloud);
+	ClassDB::bind_method("set_points", &ConvexPolygonShape2D::set_points);
+	ClassDB::bind_method("get_points", &ConvexPolygonShape2D::get_points);
+	ADD_PROPERTY(PropertyInfo(Variant::POOL_VECTOR2_ARRAY, "points"), "set_points", "get_points");
+}
+
+ConvexPolygonShape2D::ConvexPolygonShape2D() :
+		Shape2D(Physics2DServer::get_singleton()->convex_polygon_shape_create()) {
+}
+
+// concave
+
+void ConcavePolygonShape2D::set_segments(const PoolVector<Vector2> &p_segments) {
+	Physics2DServer::get_singleton()->shape_set_data(get_rid(), p_segments);
+	emit_changed();
+}
+
+PoolVector<Vector2> ConcavePolygonShape2D::get_segments() const {
+	return Physics2DServer::get_singleton()->shape_get_data(get_rid());
+}
+
+Rect2 ConcavePolygonShape2D::get_rect() const {
+	const PoolVector<Vector2> s = get_segments();
+	const int len = s.size();
+	if (len == 0 || (len % 2) == 1) {
+		return Rect2();
+	}
+	Rect2 rect;
+	PoolVector<Vector2>::Read r = s.read();
+	for (int i = 0; i < len; i++) {
+		if (i == 0) {
+			rect.position = r[i];
+		} else {
+			rect.expand_to(r[i]);
+		}
+	}
+	return rect;
+}
+
+void ConcavePolygonShape2D::_bind_methods() {
+	ClassDB::bind_method("set_segments", &ConcavePolygonShape2D::set_segments);
+	ClassDB::bind_method("get_segments", &ConcavePolygonShape2D::get_segments);
+	ADD_PROPERTY(PropertyInfo(Variant::POOL_VECTOR2_ARRAY, "segments"), "set_segments", "get_segments");
+}
+
+ConcavePolygonShape2D::ConcavePolygonShape2D() :
+		Shape2D(Physics2DServer::get_singleton()->concave_polygon_shape_create()) {
+	// An empty set of segments configures the server shape.
+	set_segments(PoolVector<Vector2>());
+}
