@@ -57,8 +57,10 @@ ImageLoaderPNG *png_loader() {
 	return loader;
 }
 
+// Made once and never freed: a static array would outlive the pool it
+// comes from, which the core's teardown empties first.
 const PoolVector<uint8_t> &png_bytes() {
-	static PoolVector<uint8_t> bytes;
+	static PoolVector<uint8_t> &bytes = *new PoolVector<uint8_t>;
 	if (bytes.size() == 0) {
 		png_loader();
 		png_image img;

@@ -303,7 +303,8 @@ static bool _scale_class(Image::Format p_format, int &r_class, int &r_channels) 
 }
 
 void Image::_resize_from(const uint8_t *p_src, uint8_t *p_dst, int p_src_width, int p_src_height, int p_dst_width, int p_dst_height, Interpolation p_interpolation) {
-	int cls, channels;
+	int cls = 0;
+	int channels = 0;
 	if (p_interpolation < 0 || p_interpolation > INTERPOLATE_LANCZOS || !_scale_class(format, cls, channels)) {
 		return;
 	}
@@ -314,8 +315,11 @@ void Image::_resize_from(const uint8_t *p_src, uint8_t *p_dst, int p_src_width, 
 static void _blend_levels(Image::Format p_format, const uint8_t *p_a, uint8_t *p_b, int64_t p_bytes, float p_weight) {
 	uint32_t alpha = uint32_t(uint16_t(p_weight * 256.0f));
 	alpha = MIN(alpha, 256u);
-	int cls, channels;
-	_scale_class(p_format, cls, channels);
+	int cls = 0;
+	int channels = 0;
+	if (!_scale_class(p_format, cls, channels)) {
+		return;
+	}
 	if (cls == 0) {
 		for (int64_t i = 0; i < p_bytes; i++) {
 			p_b[i] = uint8_t((p_a[i] * alpha + p_b[i] * (256 - alpha)) >> 8);
