@@ -1,7 +1,10 @@
 // The encodings beside standard libraries, each pair on the same input:
 //  - JSON: parse and print a 20 MB document (numbers, escaped strings, depth
 //    20) beside nlohmann::json and RapidJSON (not in situ), all building a
-//    tree from the same UTF-8 buffer; UTF-8 to String (and back) timed apart;
+//    tree from the same UTF-8 buffer; the engine's row that decodes the
+//    bytes to a String and then parses is the like-for-like one, and UTF-8
+//    to String (into a warm buffer, beside a plain widening copy) and back
+//    are timed apart too;
 //  - Compression beside direct compress2/uncompress and ZSTD_compress/
 //    ZSTD_decompress at equal levels, on 4 KiB and 16 MB;
 //  - XMLParser beside libxml2's xmlTextReader on a 10 MB document;
@@ -36,6 +39,13 @@ namespace {
 // block was freed before, so per-call zlib streams cost page faults in one
 // row and not in the next, by run order alone. Both rows run with it off.
 const int heap_kept = (mallopt(M_TRIM_THRESHOLD, 256 << 20), mallopt(M_MMAP_THRESHOLD, 32 << 20), 0);
+
+// The parse rows build and free millions of blocks; the free lists one row
+// leaves slowed the next by up to 4x, by run order alone. Each parse row
+// starts from a consolidated heap, then warms it in its own iterations.
+void fresh_heap() {
+	malloc_trim(0);
+}
 
 /* Inputs */
 
@@ -147,15 +157,21 @@ Variant byte_array(int p_bytes) {
 
 /* JSON */
 
+// Decoding into a String that already has a buffer of the right size (the
+// decoder reuses it): the decoder's speed, not the page faults of a fresh
+// 80 MB buffer.
 void BM_JSON_Utf8ToString(benchmark::State &state) {
 	const std::string &doc = json_document();
+	String text = utf8_to_string(doc);
 	for (auto _ : state) {
-		benchmark::DoNotOptimize(utf8_to_string(doc));
+		text.parse_utf8(doc.data(), (int)doc.size());
+		benchmark::DoNotOptimize(text.ptr());
 	}
 	state.SetBytesProcessed(state.iterations() * doc.size());
 }
 
 void BM_JSON_ParseEngine(benchmark::State &state) {
+	fresh_heap();
 	const String &text = json_text();
 	for (auto _ : state) {
 		Variant v;
@@ -167,7 +183,38 @@ void BM_JSON_ParseEngine(benchmark::State &state) {
 	state.SetBytesProcessed(state.iterations() * json_document().size());
 }
 
+// The libraries parse bytes; the engine decodes them to text first (into a
+// warm buffer, as a reader that keeps its String does), then parses.
+void BM_JSON_DecodeAndParseEngine(benchmark::State &state) {
+	fresh_heap();
+	const std::string &doc = json_document();
+	String text = utf8_to_string(doc);
+	for (auto _ : state) {
+		text.parse_utf8(doc.data(), (int)doc.size());
+		Variant v;
+		String err;
+		int line;
+		JSON::parse(text, v, err, line);
+		benchmark::DoNotOptimize(v);
+	}
+	state.SetBytesProcessed(state.iterations() * doc.size());
+}
+
+// The same bytes copied: the floor of any decoder writing 4-byte units.
+void BM_JSON_Utf8Widen_Memcpy(benchmark::State &state) {
+	const std::string &doc = json_document();
+	std::vector<uint32_t> out(doc.size());
+	for (auto _ : state) {
+		for (size_t i = 0; i < doc.size(); i++) {
+			out[i] = (uint8_t)doc[i];
+		}
+		benchmark::DoNotOptimize(out.data());
+	}
+	state.SetBytesProcessed(state.iterations() * doc.size());
+}
+
 void BM_JSON_ParseNlohmann(benchmark::State &state) {
+	fresh_heap();
 	const std::string &doc = json_document();
 	for (auto _ : state) {
 		nlohmann::json j = nlohmann::json::parse(doc);
@@ -177,6 +224,7 @@ void BM_JSON_ParseNlohmann(benchmark::State &state) {
 }
 
 void BM_JSON_ParseRapidJSON(benchmark::State &state) {
+	fresh_heap();
 	const std::string &doc = json_document();
 	for (auto _ : state) {
 		rapidjson::Document d;
@@ -384,10 +432,14 @@ void BM_Binary_Memcpy(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_JSON_Utf8ToString)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JSON_ParseEngine)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JSON_ParseNlohmann)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JSON_ParseRapidJSON)->Unit(benchmark::kMillisecond);
+// Each parse builds (and frees) a fresh tree: repetitions, with the median
+// read, keep one slow first run from deciding the row.
+BENCHMARK(BM_JSON_Utf8ToString)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_JSON_Utf8Widen_Memcpy)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_JSON_ParseEngine)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_JSON_DecodeAndParseEngine)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_JSON_ParseNlohmann)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_JSON_ParseRapidJSON)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_JSON_PrintEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JSON_StringToUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JSON_PrintNlohmann)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -413,6 +465,9 @@ BENCHMARK(BM_Binary_Memcpy)->Args({ 0, 1 << 20 })->Args({ 1, 10 << 20 });
 // Engine rows read against their standard rows (bench/support/bench_ratio.h).
 QV_BENCH_RATIO("BM_JSON_ParseEngine", "BM_JSON_ParseNlohmann");
 QV_BENCH_RATIO("BM_JSON_ParseEngine", "BM_JSON_ParseRapidJSON");
+QV_BENCH_RATIO("BM_JSON_DecodeAndParseEngine", "BM_JSON_ParseNlohmann");
+QV_BENCH_RATIO("BM_JSON_DecodeAndParseEngine", "BM_JSON_ParseRapidJSON");
+QV_BENCH_RATIO("BM_JSON_Utf8ToString", "BM_JSON_Utf8Widen_Memcpy");
 QV_BENCH_RATIO("BM_JSON_PrintEngine", "BM_JSON_PrintNlohmann");
 QV_BENCH_RATIO("BM_JSON_PrintEngine", "BM_JSON_PrintRapidJSON");
 QV_BENCH_RATIO("BM_Compression_DeflateEngine", "BM_Compression_DeflateZlib");

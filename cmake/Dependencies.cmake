@@ -37,3 +37,9 @@ find_path(MINIZIP_INCLUDE_DIR minizip/unzip.h)
 if(NOT MINIZIP_LIBRARY OR NOT MINIZIP_INCLUDE_DIR)
   message(FATAL_ERROR "minizip not found: run scripts/install-deps.sh")
 endif()
+
+# Sound: libpulse (with its simple API, which the tests record through) and
+# libasound for the output drivers.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse libpulse-simple)
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)

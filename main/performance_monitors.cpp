@@ -4,6 +4,7 @@
 #include "core/object/message_queue.h"
 #include "core/object/resource.h"
 #include "core/os/engine.h"
+#include "servers/audio_server.h"
 
 Performance *Performance::singleton = nullptr;
 
@@ -18,8 +19,8 @@ static int _orphan_node_count() {
 	return 0;
 }
 
-// STAND-IN until the rendering, physics and audio servers exist: the
-// monitors of absent servers read 0.
+// STAND-IN until the rendering and physics servers exist: the monitors of
+// absent servers read 0.
 static int _render_info(int p_info) {
 	return 0;
 }
@@ -30,7 +31,7 @@ static int _physics_3d_info(int p_info) {
 	return 0;
 }
 static double _audio_output_latency() {
-	return 0.0;
+	return AudioServer::get_singleton() && AudioDriver::get_singleton() ? AudioServer::get_singleton()->get_output_latency() : 0.0;
 }
 
 float Performance::get_monitor(Monitor p_monitor) const {

@@ -4,15 +4,17 @@
 #  1. exec to the first presented frame and exit: quoven_x11 (the embedded
 #     demo) with --quit beside LÖVE quitting after its first draw; same
 #     display, 800x600, llvmpipe, vsync off (vblank_mode=0), dummy audio,
-#     the same two cores (BENCH_CORES, default 2,3); hyperfine,
-#     median of 20 runs after 3 warm-up runs; peak RSS of both (GNU time);
+#     the same two cores (BENCH_CORES, default 2,3); the two programs
+#     alternate run by run (which goes first swaps every round), so a change
+#     of the machine's load or clock meets both alike; median of 20 runs
+#     each after 3 warm-up rounds; peak RSS of both (GNU time);
 #  2. frame-loop overhead with nothing to draw: --fixed-fps 1000
 #     --disable-render-loop --print-fps for a few seconds (the printed rate
 #     is the loop rate), and instructions per frame of Main::iteration under
 #     callgrind;
 #  3. CPU use at a 60 fps cap: a project with force_fps 60 beside LÖVE
 #     sleeping to 60 frames a second, both for BENCH_SECONDS (default 10).
-# LÖVE, hyperfine, GNU time and valgrind come from install-deps.sh --timing
+# LÖVE, GNU time and valgrind come from install-deps.sh --timing
 # (benchmarking only).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -75,8 +77,25 @@ CFG
 echo "== 1. exec to first frame and exit"
 quoven="$pin $exe --resolution 800x600 --audio-driver Dummy --quit"
 love_first="$pin love $work/love-first"
-hyperfine --warmup 3 --runs 20 --export-markdown "$work/startup.md" --export-json "$work/startup.json" -n quoven "$quoven" -n love "$love_first"
-grep -o '"median": [0-9.e-]*' "$work/startup.json" | awk '{printf "median %s: %.1f ms\n", NR == 1 ? "quoven" : "love", $2 * 1000}'
+# Wall time of one run in microseconds.
+run_us() {
+  local t0=$EPOCHREALTIME
+  $1 >/dev/null 2>&1 || true
+  local t1=$EPOCHREALTIME
+  echo $(( ${t1/./} - ${t0/./} ))
+}
+: > "$work/startup-quoven.txt"
+: > "$work/startup-love.txt"
+for round in $(seq 1 23); do
+  if [ $((round % 2)) -eq 1 ]; then order="quoven love"; else order="love quoven"; fi
+  for which in $order; do
+    if [ "$which" = quoven ]; then us=$(run_us "$quoven"); else us=$(run_us "$love_first"); fi
+    [ "$round" -gt 3 ] && echo "$us" >> "$work/startup-$which.txt"
+  done
+done
+for which in quoven love; do
+  sort -n "$work/startup-$which.txt" | awk -v w="$which" '{v[NR] = $1} END {m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "median %s: %.1f ms (%d runs)\n", w, m / 1000, NR}'
+done
 for cmd in "$quoven" "$love_first"; do
   /usr/bin/time -f "peak RSS %M KiB: $cmd" $cmd >/dev/null 2>"$work/time.txt" || true
   tail -1 "$work/time.txt"

@@ -77,3 +77,34 @@ qv_start_xvfb() {
   qv_start_x_server -screen 0 800x600x24 -screen 1 640x480x24 || return 1
   export QV_X11_MULTI_DISPLAY="$QV_X_DISPLAY"
 }
+
+# Starts a private PulseAudio daemon (no system config, anonymous native
+# socket in a folder of the build) with a null sink "nullsink" made the
+# default before any engine starts, and exports PULSE_SERVER so the engine
+# and the tests reach it and nothing else; the tests record what reaches
+# the sink from "nullsink.monitor". Stopped by its pid when the script ends.
+QV_PULSE_PID=""
+qv_start_pulse() {
+  local dir="$1"
+  if ! command -v pulseaudio >/dev/null; then
+    echo "pulseaudio missing" >&2; return 1
+  fi
+  rm -rf "$dir"; mkdir -p -m 700 "$dir/run" "$dir/cfg"
+  (
+    unset DISPLAY
+    export XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/cfg" HOME="$dir"
+    pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit --use-pid-file=yes \
+      --log-target=file:"$dir/pulse.log" \
+      --load="module-native-protocol-unix auth-anonymous=1 socket=$dir/run/native" \
+      --load="module-null-sink sink_name=nullsink sink_properties=device.description=NullSink" \
+      >/dev/null 2>&1
+  ) || { cat "$dir/pulse.log" >&2 2>/dev/null; echo "pulseaudio did not start" >&2; return 1; }
+  QV_PULSE_PID="$(cat "$dir/run/pulse/pid" 2>/dev/null || true)"
+  export PULSE_SERVER="unix:$dir/run/native"
+  PULSE_RUNTIME_PATH="$dir/run/pulse" pactl set-default-sink nullsink >/dev/null 2>&1 || true
+}
+
+qv_stop_pulse() {
+  if [ -n "$QV_PULSE_PID" ]; then kill "$QV_PULSE_PID" 2>/dev/null || true; fi
+  QV_PULSE_PID=""
+}

@@ -26,6 +26,12 @@ PACKAGES=(
   libmbedtls-dev zlib1g-dev libzstd-dev
   libpolyclipping-dev
   libminizip-dev zip
+  # sound: the output drivers' libraries, the Ogg Vorbis decoder, and the
+  # private sound server, capture tools and sound generators of the tests
+  libpulse-dev libasound2-dev libstb-dev pulseaudio pulseaudio-utils alsa-utils
+  sox vorbis-tools
+  # the benchmarks' Ogg Vorbis baseline (libvorbisfile)
+  libvorbis-dev
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind)

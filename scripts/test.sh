@@ -12,6 +12,8 @@ qv_build test -DCMAKE_BUILD_TYPE=Debug -DQV_TESTS=ON -DQV_SANITIZE=ON
 t1=$(date +%s)
 
 qv_start_xvfb
+qv_start_pulse "$ROOT/build/test/pulse"
+trap 'qv_stop_x_servers; qv_stop_pulse' EXIT
 export XDG_CACHE_HOME="$ROOT/build/test/xdg-cache"
 export XDG_DATA_HOME="$ROOT/build/test/xdg-data"
 export XDG_CONFIG_HOME="$ROOT/build/test/xdg-config"

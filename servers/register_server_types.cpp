@@ -5,6 +5,11 @@
 #include "core/os/engine.h"
 #include "servers/arvr_server.h"
 #include "servers/audio_server.h"
+#include "servers/audio/audio_stream.h"
+#include "servers/audio/effects/audio_effect_amplify.h"
+#include "servers/audio/effects/audio_effect_delay.h"
+#include "servers/audio/effects/audio_effect_filter.h"
+#include "servers/audio/effects/audio_effect_reverb.h"
 #include "servers/camera_server.h"
 #include "servers/physics/physics_server_sw.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
@@ -36,6 +41,22 @@ void register_server_types() {
 	}
 	ClassDB::register_virtual_class<RedoruRezize>();
 	ClassDB::register_virtual_class<AudioServer>();
+	ClassDB::register_virtual_class<AudioEffect>();
+	ClassDB::register_virtual_class<AudioEffectInstance>();
+	ClassDB::register_virtual_class<AudioStream>();
+	ClassDB::register_virtual_class<AudioStreamPlayback>();
+	ClassDB::register_virtual_class<AudioStreamPlaybackResampled>();
+	ClassDB::register_class<AudioEffectAmplify>();
+	ClassDB::register_class<AudioEffectReverb>();
+	ClassDB::register_class<AudioEffectDelay>();
+	ClassDB::register_class<AudioEffectFilter>();
+	ClassDB::register_class<AudioEffectLowPassFilter>();
+	ClassDB::register_class<AudioEffectHighPassFilter>();
+	ClassDB::register_class<AudioEffectBandPassFilter>();
+	ClassDB::register_class<AudioEffectNotchFilter>();
+	ClassDB::register_class<AudioEffectBandLimitFilter>();
+	ClassDB::register_class<AudioEffectLowShelfFilter>();
+	ClassDB::register_class<AudioEffectHighShelfFilter>();
 	ClassDB::register_virtual_class<PhysicsServer>();
 	ClassDB::register_virtual_class<Physics2DServer>();
 	ClassDB::register_virtual_class<ARVRServer>();

@@ -1,5 +1,6 @@
 #include "core/config/project_settings.h"
 
+#include "core/config/settings_read_cache.h"
 #include "core/object/class_db.h"
 #include "core/os/os.h"
 #include "core/string/core_string_names.h"
@@ -16,7 +17,25 @@ void ProjectSettings::set_setting(const String &p_setting, const Variant &p_valu
 }
 
 Variant ProjectSettings::get_setting(const String &p_setting) const {
-	return get(p_setting);
+	const Variant *cached = SettingsReadCache::find(p_setting, version.load(std::memory_order_acquire));
+	return cached ? *cached : _get_setting_uncached(p_setting);
+}
+
+Variant ProjectSettings::_get_setting_uncached(const String &p_setting) const {
+	QV_THREAD_SAFE_METHOD
+
+	// Writers replace the version under the lock: this is the state read below.
+	const uint64_t read_version = version.load(std::memory_order_relaxed);
+	const StringName name = p_setting;
+	const Variant ret = get(name);
+	// Only values the records answer are kept; a script could answer anything.
+	if (!get_script_instance() && SettingsReadCache::can_hold(ret)) {
+		const Map<StringName, StringName>::Element *redirect = feature_redirects.find(name);
+		if (props.has(redirect ? redirect->value() : name)) {
+			SettingsReadCache::store(p_setting, read_version, ret);
+		}
+	}
+	return ret;
 }
 
 // Whether a feature tag applies here: the platform has it or the project adds it.
@@ -27,6 +46,9 @@ static bool _feature_applies(const Set<String> &p_custom_features, const String 
 
 bool ProjectSettings::_set(const StringName &p_name, const Variant &p_value) {
 	QV_THREAD_SAFE_METHOD
+	// Before the change, so no read can cache the new state under the old version
+	// (the lock keeps readers out until it is done).
+	version.store(SettingsReadCache::new_version(), std::memory_order_release);
 
 	if (p_value.get_type() == Variant::NIL) {
 		props.erase(p_name);
@@ -142,6 +164,7 @@ void ProjectSettings::set_restart_if_changed(const String &p_name, bool p_restar
 
 void ProjectSettings::clear(const String &p_name) {
 	ERR_FAIL_COND(!props.has(p_name));
+	version.store(SettingsReadCache::new_version(), std::memory_order_release);
 	props.erase(p_name);
 }
 

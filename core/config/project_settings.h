@@ -21,7 +21,10 @@
 // fills itself and leaves the singleton alone. Reads and writes of values
 // (set, get, has_setting, the property list) take the store's recursive
 // lock; the order, default, restart and description operations do not,
-// and declarations happen on the main thread during start-up.
+// and declarations happen on the main thread during start-up. get_setting
+// answers repeated reads from the calling thread's cache of resolved values
+// (settings_read_cache.h) while the store's version is unchanged; every
+// change of a value, a record or a redirect gives the store a new version.
 
 #include "core/base/thread_safe.h"
 #include "core/object/object.h"
@@ -30,6 +33,8 @@
 #include "core/templates/pair.h"
 #include "core/templates/set.h"
 #include "core/variant/variant.h"
+
+#include <atomic>
 
 class FileAccess;
 
@@ -82,6 +87,9 @@ protected:
 	Set<String> custom_feature_set; // tags the project adds to the platform's
 	Map<StringName, StringName> feature_redirects; // base name to the variant that answers for it
 	bool pack_in_use = false; // a pack was loaded
+	// Replaced (under the lock) after every change that can alter what a
+	// read answers; names this state of this store to the read caches.
+	std::atomic<uint64_t> version;
 	// Why _setup failed: the file or folder it could not use, and the reason
 	// (a clause such as "the file does not exist"); empty reason: no project
 	// was found there. The first file that exists and fails is kept.
@@ -89,6 +97,8 @@ protected:
 	String setup_error_reason;
 
 	bool _set(const StringName &p_name, const Variant &p_value);
+	// Reads of values go through here when the thread's cache has no answer.
+	Variant _get_setting_uncached(const String &p_setting) const;
 	bool _get(const StringName &p_name, Variant &r_ret) const;
 	void _get_property_list(List<PropertyInfo> *p_list) const;
 

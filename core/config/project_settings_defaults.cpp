@@ -2,6 +2,7 @@
 // settings file is read, and the default user-interface input actions.
 
 #include "core/config/project_settings.h"
+#include "core/config/settings_read_cache.h"
 
 #include "core/os/input_map.h"
 #include "core/io/compression.h"
@@ -87,7 +88,8 @@ static bool _custom_feature_hook(const String &p_feature) {
 	return ProjectSettings::get_singleton()->has_custom_feature(p_feature);
 }
 
-ProjectSettings::ProjectSettings() {
+ProjectSettings::ProjectSettings() :
+		version(SettingsReadCache::new_version()) {
 	// Declarations go through the singleton: a later store borrows the
 	// pointer while it fills itself and hands it back.
 	ProjectSettings *previous = singleton;

@@ -9,6 +9,7 @@
 // object is refused.
 
 #include "core/config/project_settings.h"
+#include "core/config/settings_read_cache.h"
 
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
@@ -233,6 +234,7 @@ Error ProjectSettings::_read_settings_text(FileAccess *f, const String &p_path) 
 
 void ProjectSettings::_convert_to_last_version() {
 	// Input actions were bare event arrays before format 4.
+	version.store(SettingsReadCache::new_version(), std::memory_order_release);
 	for (Map<StringName, VariantContainer>::Element *E = props.front(); E; E = E->next()) {
 		Variant value = E->value().variant;
 		if (String(E->key()).begins_with("input/") && value.get_type() == Variant::ARRAY) {

@@ -4,6 +4,7 @@
 #include "core/variant/variant_recursion.h"
 
 #include <cstring>
+#include <vector>
 
 const char *JSON::tk_name[TOKEN_MAX] = {
 	"'{'",
@@ -187,22 +188,129 @@ String JSON::_print_var(const Variant &p_var, const String &p_indent, int p_cur_
 	return p.out;
 }
 
-Error JSON::_get_string(const CharType *p_str, int &index, Token &r_token, int &line, String &r_err_str) {
+namespace {
+
+// Buffers a thread's parses reuse. Kept between parses so that a parse makes
+// no large request of the allocator until its outermost array is built:
+// glibc merges every small free block on such a request, and the blocks the
+// previous tree left would then be handed out the slow way for a whole parse.
+struct Scratch {
+	std::vector<CharType> unescaped; // a string with escapes, decoded
+	// The elements of the arrays being read, one list per depth (reserved
+	// whole so the lists never move while an outer array fills its own);
+	// empty between parses.
+	std::vector<std::vector<Variant>> items;
+	bool in_use = false; // a parse on this thread holds the buffers
+
+	// Drops what a failed parse left, and buffers grown past what parses
+	// usually need.
+	void release() {
+		for (std::vector<Variant> &list : items) {
+			list.clear();
+			if (list.capacity() > (1u << 16)) {
+				std::vector<Variant>().swap(list);
+			}
+		}
+		if (unescaped.capacity() > (1u << 20)) {
+			std::vector<CharType>().swap(unescaped);
+		}
+		in_use = false;
+	}
+};
+
+// One parse: the text, the place in it, and buffers reused from one value to
+// the next, so that strings, keys and arrays are each allocated once and
+// repeated keys share one text.
+class Reader {
+	const CharType *str;
+	int &index;
+	const int len;
+	int &line;
+	String &err;
+
+	// Buffers kept by the thread from one parse to the next (see Scratch).
+	std::vector<CharType> &unescaped;
+	std::vector<std::vector<Variant>> &items;
+
+	// Keys seen lately, by a hash of their text: objects of one shape repeat
+	// the same few keys, and a shared text costs no allocation.
+	static const int KEY_SLOTS = 256;
+	static const int KEY_MAX_LENGTH = 64;
+	String keys[KEY_SLOTS];
+
+	// Identifiers are compared in place; their text is made only for errors.
+	int identifier_start = 0;
+	int identifier_length = 0;
+
+	const String &_shared_key(const CharType *p_text, int p_length) {
+		uint32_t h = 2166136261u;
+		for (int i = 0; i < p_length; i++) {
+			h = (h ^ (uint32_t)p_text[i]) * 16777619u;
+		}
+		String &slot = keys[(h ^ (h >> 16)) & (KEY_SLOTS - 1)];
+		if (slot.length() != p_length || memcmp(slot.ptr(), p_text, p_length * sizeof(CharType)) != 0) {
+			slot = String(p_text, p_length);
+		}
+		return slot;
+	}
+
+	bool _identifier_is(const char *p_word) const {
+		const int n = (int)strlen(p_word);
+		if (n != identifier_length) {
+			return false;
+		}
+		for (int i = 0; i < n; i++) {
+			if (str[identifier_start + i] != (CharType)p_word[i]) {
+				return false;
+			}
+		}
+		return true;
+	}
+
+public:
+	Reader(Scratch &p_scratch, const CharType *p_str, int &r_index, int p_len, int &r_line, String &r_err) :
+			str(p_str), index(r_index), len(p_len), line(r_line), err(r_err), unescaped(p_scratch.unescaped), items(p_scratch.items) {}
+
+	Error string(Variant &r_value, bool p_key);
+	Error token(JSON::Token &r_token, bool p_key = false);
+	Error value(Variant &r_value, JSON::Token &p_token, int p_depth);
+	Error array(Variant &r_value, int p_depth);
+	Error object(Variant &r_value, int p_depth);
+	// The identifier token just read, as text.
+	String identifier() const { return String(str + identifier_start, identifier_length); }
+};
+
+Error Reader::string(Variant &r_value, bool p_key) {
 	index++;
-	String str;
+	// A string without escapes is copied once, from the text itself.
+	const int start = index;
+	int lines = 0;
+	while (str[index] != 0 && str[index] != '"' && str[index] != '\\') {
+		lines += str[index] == '\n' ? 1 : 0;
+		index++;
+	}
+	if (str[index] == '"') {
+		const int length = index - start;
+		line += lines;
+		index++;
+		if (p_key && length <= KEY_MAX_LENGTH) {
+			r_value = _shared_key(str + start, length);
+		} else {
+			r_value = String(str + start, length);
+		}
+		return OK;
+	}
+	index = start;
+	unescaped.clear();
 	while (true) {
-		// Plain runs are appended whole.
-		int start = index;
-		while (p_str[index] != 0 && p_str[index] != '"' && p_str[index] != '\\') {
-			line += p_str[index] == '\n' ? 1 : 0;
+		while (str[index] != 0 && str[index] != '"' && str[index] != '\\') {
+			line += str[index] == '\n' ? 1 : 0;
+			unescaped.push_back(str[index]);
 			index++;
 		}
-		if (index > start) {
-			str += String(p_str + start, index - start);
-		}
-		CharType c = p_str[index];
+		CharType c = str[index];
 		if (c == 0) {
-			r_err_str = "Unterminated String";
+			err = "Unterminated String";
 			return ERR_PARSE_ERROR;
 		}
 		if (c == '"') {
@@ -210,46 +318,53 @@ Error JSON::_get_string(const CharType *p_str, int &index, Token &r_token, int &
 			break;
 		}
 		index++; // the escape letter
-		CharType next = p_str[index];
+		CharType next = str[index];
 		if (next == 0) {
-			r_err_str = "Unterminated String";
+			err = "Unterminated String";
 			return ERR_PARSE_ERROR;
 		}
 		if (next == 'u') {
 			CharType res = 0;
 			for (int j = 0; j < 4; j++) {
-				CharType h = p_str[index + j + 1];
+				CharType h = str[index + j + 1];
 				if (h == 0) {
-					r_err_str = "Unterminated String";
+					err = "Unterminated String";
 					return ERR_PARSE_ERROR;
 				}
 				if (!is_hex(h)) {
-					r_err_str = "Malformed hex constant in string";
+					err = "Malformed hex constant in string";
 					return ERR_PARSE_ERROR;
 				}
 				res = (res << 4) | hex_value(h);
 			}
 			index += 4;
-			str += _join_surrogates(p_str, index, res);
+			unescaped.push_back(_join_surrogates(str, index, res));
 		} else {
-			str += unescape(next);
+			unescaped.push_back(unescape(next));
 		}
 		index++;
 	}
-	r_token.kind = TOKEN_STRING;
-	r_token.value = str;
+	// Copied as they are: a decoded unit may be 0 ("\u0000") and stays in the text.
+	String decoded;
+	const int length = (int)unescaped.size();
+	if (length > 0 && decoded.resize(length + 1) == OK) {
+		CharType *w = decoded.ptrw();
+		memcpy(w, unescaped.data(), length * sizeof(CharType));
+		w[length] = 0;
+	}
+	r_value = decoded;
 	return OK;
 }
 
-Error JSON::_get_token(const CharType *p_str, int &index, int p_len, Token &r_token, int &line, String &r_err_str) {
-	if (p_len <= 0) {
+Error Reader::token(JSON::Token &r_token, bool p_key) {
+	if (len <= 0) {
 		return ERR_PARSE_ERROR;
 	}
 	while (true) {
-		CharType c = p_str[index];
+		CharType c = str[index];
 		switch (c) {
 			case 0:
-				r_token.kind = TOKEN_END_OF_TEXT;
+				r_token.kind = JSON::TOKEN_END_OF_TEXT;
 				return OK;
 			case '\n':
 				line++;
@@ -263,13 +378,14 @@ Error JSON::_get_token(const CharType *p_str, int &index, int p_len, Token &r_to
 			case ',': {
 				static const char PUNCT[] = "{}[]";
 				const char *p = strchr(PUNCT, (char)c);
-				r_token.kind = p ? TokenKind(p - PUNCT) : (c == ':' ? TOKEN_COLON : TOKEN_COMMA);
+				r_token.kind = p ? JSON::TokenKind(p - PUNCT) : (c == ':' ? JSON::TOKEN_COLON : JSON::TOKEN_COMMA);
 				r_token.value = Variant();
 				index++;
 				return OK;
 			}
 			case '"':
-				return _get_string(p_str, index, r_token, line, r_err_str);
+				r_token.kind = JSON::TOKEN_STRING;
+				return string(r_token.value, p_key);
 			default:
 				break;
 		}
@@ -279,148 +395,207 @@ Error JSON::_get_token(const CharType *p_str, int &index, int p_len, Token &r_to
 		}
 		if (c == '-' || (c >= '0' && c <= '9')) {
 			const CharType *rptr;
-			double number = built_in_strtod<CharType>(&p_str[index], &rptr);
-			if (rptr == &p_str[index]) {
+			double number = built_in_strtod<CharType>(&str[index], &rptr);
+			if (rptr == &str[index]) {
 				number = -0.0; // a lone minus sign
 			}
-			index += rptr - (&p_str[index]);
-			r_token.kind = TOKEN_NUMBER;
+			index += rptr - (&str[index]);
+			r_token.kind = JSON::TOKEN_NUMBER;
 			r_token.value = number;
 			return OK;
 		}
 		if (is_letter(c)) {
-			int start = index;
-			while (is_letter(p_str[index])) {
+			identifier_start = index;
+			while (is_letter(str[index])) {
 				index++;
 			}
-			r_token.kind = TOKEN_IDENTIFIER;
-			r_token.value = String(p_str + start, index - start);
+			identifier_length = index - identifier_start;
+			r_token.kind = JSON::TOKEN_IDENTIFIER;
+			r_token.value = Variant();
 			return OK;
 		}
-		r_err_str = "Unexpected character.";
+		err = "Unexpected character.";
 		return ERR_PARSE_ERROR;
 	}
 }
 
-Error JSON::_parse_value(Variant &value, Token &token, const CharType *p_str, int &index, int p_len, int &line, String &r_err_str, int p_depth) {
-	switch (token.kind) {
-		case TOKEN_OBJECT_BEGIN:
-		case TOKEN_ARRAY_BEGIN: {
-			if (p_depth >= MAX_DEPTH) {
-				r_err_str = "Too deeply nested";
+Error Reader::value(Variant &r_value, JSON::Token &p_token, int p_depth) {
+	switch (p_token.kind) {
+		case JSON::TOKEN_OBJECT_BEGIN:
+		case JSON::TOKEN_ARRAY_BEGIN: {
+			if (p_depth >= JSON::MAX_DEPTH) {
+				err = "Too deeply nested";
 				return ERR_PARSE_ERROR;
 			}
-			return token.kind == TOKEN_OBJECT_BEGIN ? _parse_object(value, p_str, index, p_len, line, r_err_str, p_depth + 1)
-													: _parse_array(value, p_str, index, p_len, line, r_err_str, p_depth + 1);
+			return p_token.kind == JSON::TOKEN_OBJECT_BEGIN ? object(r_value, p_depth + 1) : array(r_value, p_depth + 1);
 		}
-		case TOKEN_IDENTIFIER: {
-			String id = token.value;
-			if (id == "true") {
-				value = true;
-			} else if (id == "false") {
-				value = false;
-			} else if (id == "null") {
-				value = Variant();
+		case JSON::TOKEN_IDENTIFIER: {
+			if (_identifier_is("true")) {
+				r_value = true;
+			} else if (_identifier_is("false")) {
+				r_value = false;
+			} else if (_identifier_is("null")) {
+				r_value = Variant();
 			} else {
-				r_err_str = "Expected 'true','false' or 'null', got '" + id + "'.";
+				err = "Expected 'true','false' or 'null', got '" + identifier() + "'.";
 				return ERR_PARSE_ERROR;
 			}
 			return OK;
 		}
-		case TOKEN_NUMBER:
-		case TOKEN_STRING:
-			value = token.value;
+		case JSON::TOKEN_NUMBER:
+		case JSON::TOKEN_STRING:
+			r_value = p_token.value;
 			return OK;
 		default:
-			r_err_str = "Expected value, got " + String(tk_name[token.kind]) + ".";
+			err = "Expected value, got " + String(JSON::tk_name[p_token.kind]) + ".";
 			return ERR_PARSE_ERROR;
 	}
 }
 
-Error JSON::_parse_array(Variant &value, const CharType *p_str, int &index, int p_len, int &line, String &r_err_str, int p_depth) {
-	Array array;
+Error Reader::array(Variant &r_value, int p_depth) {
+	if (items.capacity() == 0) {
+		items.reserve(JSON::MAX_DEPTH + 1);
+	}
+	while ((int)items.size() <= p_depth) {
+		items.emplace_back();
+	}
+	std::vector<Variant> &elements = items[p_depth];
+	elements.clear();
 	bool need_comma = false;
-	while (index < p_len) {
-		Token token;
-		Error err = _get_token(p_str, index, p_len, token, line, r_err_str);
-		if (err != OK) {
-			return err;
+	while (index < len) {
+		JSON::Token token;
+		Error e = this->token(token);
+		if (e != OK) {
+			return e;
 		}
-		if (token.kind == TOKEN_ARRAY_END) {
-			value = array;
+		if (token.kind == JSON::TOKEN_ARRAY_END) {
+			Array result;
+			result.resize((int)elements.size());
+			for (size_t i = 0; i < elements.size(); i++) {
+				result[(int)i] = elements[i];
+			}
+			elements.clear();
+			r_value = result;
 			return OK;
 		}
 		if (need_comma) {
-			if (token.kind != TOKEN_COMMA) {
-				r_err_str = "Expected ','";
+			if (token.kind != JSON::TOKEN_COMMA) {
+				err = "Expected ','";
 				return ERR_PARSE_ERROR;
 			}
 			need_comma = false;
 			continue;
 		}
-		Variant v;
-		err = _parse_value(v, token, p_str, index, p_len, line, r_err_str, p_depth);
-		if (err) {
-			return err;
+		elements.emplace_back();
+		e = value(elements.back(), token, p_depth);
+		if (e) {
+			return e;
 		}
-		array.push_back(v);
 		need_comma = true;
 	}
-	r_err_str = "Expected ']'";
+	err = "Expected ']'";
 	return ERR_PARSE_ERROR;
 }
 
-Error JSON::_parse_object(Variant &value, const CharType *p_str, int &index, int p_len, int &line, String &r_err_str, int p_depth) {
-	Dictionary object;
+Error Reader::object(Variant &r_value, int p_depth) {
+	Dictionary result;
 	bool need_comma = false;
-	while (index < p_len) {
-		Token token;
-		Error err = _get_token(p_str, index, p_len, token, line, r_err_str);
-		if (err != OK) {
-			return err;
+	while (index < len) {
+		JSON::Token token;
+		Error e = this->token(token, !need_comma);
+		if (e != OK) {
+			return e;
 		}
-		if (token.kind == TOKEN_OBJECT_END) {
-			value = object;
+		if (token.kind == JSON::TOKEN_OBJECT_END) {
+			r_value = result;
 			return OK;
 		}
 		if (need_comma) {
-			if (token.kind != TOKEN_COMMA) {
-				r_err_str = "Expected '}' or ','";
+			if (token.kind != JSON::TOKEN_COMMA) {
+				err = "Expected '}' or ','";
 				return ERR_PARSE_ERROR;
 			}
 			need_comma = false;
 			continue;
 		}
-		if (token.kind != TOKEN_STRING) {
-			r_err_str = "Expected key";
+		if (token.kind != JSON::TOKEN_STRING) {
+			err = "Expected key";
 			return ERR_PARSE_ERROR;
 		}
-		String key = token.value;
-		err = _get_token(p_str, index, p_len, token, line, r_err_str);
-		if (err != OK) {
-			return err;
+		const Variant key = token.value;
+		e = this->token(token);
+		if (e != OK) {
+			return e;
 		}
-		if (token.kind != TOKEN_COLON) {
-			r_err_str = "Expected ':'";
+		if (token.kind != JSON::TOKEN_COLON) {
+			err = "Expected ':'";
 			return ERR_PARSE_ERROR;
 		}
-		if (index >= p_len) {
+		if (index >= len) {
 			break;
 		}
-		err = _get_token(p_str, index, p_len, token, line, r_err_str);
-		if (err != OK) {
-			return err;
+		e = this->token(token);
+		if (e != OK) {
+			return e;
 		}
 		Variant v;
-		err = _parse_value(v, token, p_str, index, p_len, line, r_err_str, p_depth);
-		if (err) {
-			return err;
+		e = value(v, token, p_depth);
+		if (e) {
+			return e;
 		}
-		object[key] = v;
+		result[key] = v;
 		need_comma = true;
 	}
-	r_err_str = "Expected '}'";
+	err = "Expected '}'";
 	return ERR_PARSE_ERROR;
+}
+
+// The thread's scratch, or a private one while a parse holds it.
+class ScratchLease {
+	Scratch own;
+	Scratch *used;
+
+public:
+	ScratchLease() {
+		static thread_local Scratch shared;
+		used = shared.in_use ? &own : &shared;
+		used->in_use = true;
+	}
+	~ScratchLease() { used->release(); }
+	Scratch &get() { return *used; }
+};
+
+} // namespace
+
+Error JSON::_get_token(const CharType *p_str, int &index, int p_len, Token &r_token, int &line, String &r_err_str) {
+	ScratchLease scratch;
+	Reader reader(scratch.get(), p_str, index, p_len, line, r_err_str);
+	Error err = reader.token(r_token);
+	if (err == OK && r_token.kind == TOKEN_IDENTIFIER) {
+		r_token.value = reader.identifier();
+	}
+	return err;
+}
+
+Error JSON::_parse_value(Variant &value, Token &token, const CharType *p_str, int &index, int p_len, int &line, String &r_err_str, int p_depth) {
+	ScratchLease scratch;
+	Reader reader(scratch.get(), p_str, index, p_len, line, r_err_str);
+	if (token.kind == TOKEN_IDENTIFIER) {
+		// The token came from outside: compare its text as the reader would.
+		const String id = token.value;
+		if (id == "true") {
+			value = true;
+		} else if (id == "false") {
+			value = false;
+		} else if (id == "null") {
+			value = Variant();
+		} else {
+			r_err_str = "Expected 'true','false' or 'null', got '" + id + "'.";
+			return ERR_PARSE_ERROR;
+		}
+		return OK;
+	}
+	return reader.value(value, token, p_depth);
 }
 
 Error JSON::parse(const String &p_json, Variant &r_ret, String &r_err_str, int &r_err_line) {
@@ -430,12 +605,14 @@ Error JSON::parse(const String &p_json, Variant &r_ret, String &r_err_str, int &
 	Token token;
 	r_err_line = 0;
 
-	Error err = _get_token(str, idx, len, token, r_err_line, r_err_str);
+	ScratchLease scratch;
+	Reader reader(scratch.get(), str, idx, len, r_err_line, r_err_str);
+	Error err = reader.token(token);
 	if (err) {
 		return err;
 	}
 	Variant value;
-	err = _parse_value(value, token, str, idx, len, r_err_line, r_err_str);
+	err = reader.value(value, token, 0);
 	if (err == OK) {
 		r_ret = value;
 	}

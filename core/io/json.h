@@ -50,11 +50,6 @@ public:
 	static Error _get_token(const CharType *p_str, int &index, int p_len, Token &r_token, int &line, String &r_err_str);
 	// Reads the value that token starts (and the tokens after it, for containers).
 	static Error _parse_value(Variant &value, Token &token, const CharType *p_str, int &index, int p_len, int &line, String &r_err_str, int p_depth = 0);
-
-private:
-	static Error _parse_object(Variant &value, const CharType *p_str, int &index, int p_len, int &line, String &r_err_str, int p_depth);
-	static Error _parse_array(Variant &value, const CharType *p_str, int &index, int p_len, int &line, String &r_err_str, int p_depth);
-	static Error _get_string(const CharType *p_str, int &index, Token &r_token, int &line, String &r_err_str);
 };
 
 #endif // QV_JSON_H

@@ -18,7 +18,9 @@
 // dies. With use_cache (the Octree_CL form) every octant also keeps arrays of
 // its elements' boxes, rebuilt lazily by the first query that meets a dirty
 // octant; their storage is reserved when an element is stored, so queries do
-// not allocate there either.
+// not allocate there either. Convex culls of a tree left unchanged for a few
+// culls walk a flat, depth-first copy of it instead (same results, same
+// order), laid out by a cull into storage reserved as the tree grew.
 //
 // Invariants: an element whose box has surface is held by exactly the
 // octants in its octant_owners, and by at least one; an element without
@@ -103,6 +105,7 @@ protected: // so that structure checks can look in from a derived class
 		uint32_t pair_mask = 0; // types this element pairs with
 		uint32_t pair_type = 0; // this element's types; culls test it against their mask
 		uint64_t visit_pass = 0; // last stamp that visited the element
+		uint32_t flat_slot = 0; // its place in flat_elements while the flat form is current
 		OctreeElementID id = 0;
 		Octant *common_parent = nullptr; // deepest octant above all holders; null outside the tree
 		AABB aabb;
@@ -139,7 +142,68 @@ protected: // so that structure checks can look in from a derived class
 		Vector3 points_min; // per axis the least corner coordinate (NaN if any corner has NaN there)
 		Vector3 points_max; // per axis the greatest one (likewise)
 		int point_count = 0;
+		// Per plane, the margin of _convex_cube_passes is
+		// margin_base + margin_per_reach * (the cube's reach).
+		real_t margin_base[64];
+		real_t margin_per_reach[64];
 	};
+
+	// The tree laid out flat for convex culls: octants depth first (children
+	// in index order, as the walk goes), each with its elements' boxes in
+	// one array, so a cull reads memory in order and covers a subtree its
+	// cube lies inside with one run over that subtree's entries. Building it
+	// costs about ten culls, so only a tree left unchanged for
+	// FLAT_AFTER_CULLS convex culls gets it; any change makes it stale.
+	static const int FLAT_AFTER_CULLS = 4;
+	struct FlatNode {
+		AABB cube;
+		uint32_t end; // the first node after this one's subtree
+		uint32_t first_entry; // this node's entries, then its subtree's, up to the end node's first_entry
+		uint32_t own_end; // the end of this node's own entries
+		real_t reach; // _cube_reach of the cube
+	};
+	// What a convex cull reads of an element, packed so the walk never
+	// touches the elements themselves.
+	struct FlatElement {
+		T *object;
+		uint32_t pair_type;
+		uint64_t visit_pass; // as Element::visit_pass, for flat walks
+	};
+	struct FlatEntry {
+		AABB aabb; // the element's box
+		uint32_t slot; // in flat_elements
+		// The box touches the node's cube and lies within one cube edge of
+		// it: inside a subtree whose cube passed every test with room to
+		// spare, it passes the whole test too (see _convex_cube_passes).
+		bool near;
+	};
+	LocalVector<FlatNode> flat_nodes; // plus a last node that only ends the entries
+	LocalVector<FlatEntry> flat_entries;
+	LocalVector<FlatElement> flat_elements; // one per element of the table
+	bool flat_stale = true;
+	int convex_culls_since_change = 0;
+
+	uint32_t stored_count = 0; // entries of all octant lists together
+
+	void _changed() {
+		flat_stale = true;
+		convex_culls_since_change = 0;
+	}
+	// The flat form's storage grows with the tree, so that building it
+	// inside a query never allocates.
+	template <class V>
+	static void _reserve_flat(V &p_vector, uint32_t p_size) {
+		if (p_vector.get_capacity() < p_size) {
+			const uint32_t kept = p_vector.size();
+			p_vector.resize(MAX(p_size, p_vector.get_capacity() * 2));
+			p_vector.resize(kept);
+		}
+	}
+	void _reserve_flat() {
+		_reserve_flat(flat_nodes, (uint32_t)octant_count + 1);
+		_reserve_flat(flat_entries, stored_count);
+		_reserve_flat(flat_elements, (uint32_t)element_table.size());
+	}
 
 	Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL> element_table;
 	Map<PairKey, PairData, Comparator<PairKey>, AL> pair_table; // pairing trees only
@@ -257,6 +321,25 @@ protected: // so that structure checks can look in from a derived class
 	void _refresh_caches(Octant *p_octant);
 	static bool _convex_meets_box(const _CullConvexData &p_data, const AABB &p_box);
 	static int _convex_point_bounds(const Plane *p_planes, int p_count, Vector3 &r_min, Vector3 &r_max);
+	struct _ConvexQuery {
+		const _CullConvexData &data;
+		bool test(const AABB &p_box) const { return _convex_meets_box(data, p_box); }
+	};
+	// A convex walk's open tests: bit i for plane i, bit CONVEX_AXIS_BIT + a
+	// for the extent on axis a; a test a cube passes with room to spare is
+	// closed for its whole subtree (see _convex_cube_passes).
+	static const int CONVEX_AXIS_BIT = 61;
+	// p_reach: the largest coordinate magnitude in the cube (_cube_reach).
+	static bool _convex_cube_passes(const _CullConvexData &p_data, const AABB &p_cube, real_t p_reach, uint64_t &r_open);
+	static real_t _cube_reach(const AABB &p_cube) {
+		return MAX(MAX(Math::abs(p_cube.position.x), Math::abs(p_cube.position.y)), Math::abs(p_cube.position.z)) + p_cube.size.x;
+	}
+	void _cull_convex(Octant *p_octant, uint64_t p_open, CullState<_ConvexQuery> &p_state);
+	void _build_flat();
+	void _flatten(Octant *p_octant);
+	// false once the results are full.
+	bool _cull_convex_flat(uint32_t p_node, uint64_t p_open, CullState<_ConvexQuery> &p_state);
+	bool _cull_convex_flat_entries(uint32_t p_from, uint32_t p_to, bool p_closed, CullState<_ConvexQuery> &p_state);
 
 public:
 	// Elements with a box that has surface are inserted; ids come from 1 up.
@@ -365,6 +448,8 @@ void OCTREE_CLASS::_store_element(Element *p_element, Octant *p_octant) {
 	owner.octant = p_octant;
 	owner.entry = list.push_back(p_element);
 	p_element->octant_owners.push_back(owner);
+	stored_count++;
+	_reserve_flat();
 	if constexpr (use_cache) {
 		p_octant->cache_dirty = true;
 		_reserve_cache(&list == &p_octant->pairable_list ? p_octant->pairable_cache : p_octant->element_cache, list.size());
@@ -615,6 +700,7 @@ bool OCTREE_CLASS::_remove_element_pair_and_remove_empty_octants(Element *p_elem
 OCTREE_TEMPLATE
 void OCTREE_CLASS::_take_out_of_octant(Element *p_element, const OctantOwner &p_owner) {
 	_storage_list(p_owner.octant, p_element).erase(p_owner.entry);
+	stored_count--;
 	_mark_dirty(p_owner.octant);
 }
 
@@ -675,6 +761,7 @@ void OCTREE_CLASS::_remove_tree(Octant *p_octant) {
 
 OCTREE_TEMPLATE
 OctreeElementID OCTREE_CLASS::create(T *p_object, const AABB &p_aabb, int p_subindex, bool p_pairable, uint32_t p_pair_type, uint32_t p_pair_mask) {
+	_changed();
 	ERR_FAIL_COND_V(!_box_is_valid(p_aabb), 0);
 	// After 2^32 - 1 creations the counter wrapped to 0: an id handed out
 	// again would overwrite a live element.
@@ -682,6 +769,7 @@ OctreeElementID OCTREE_CLASS::create(T *p_object, const AABB &p_aabb, int p_subi
 
 	OctreeElementID id = next_element_id++;
 	Element &e = element_table.insert(id, Element())->value();
+	_reserve_flat();
 	e.owner = this;
 	e.object = p_object;
 	e.subindex = p_subindex;
@@ -703,6 +791,7 @@ OctreeElementID OCTREE_CLASS::create(T *p_object, const AABB &p_aabb, int p_subi
 
 OCTREE_TEMPLATE
 void OCTREE_CLASS::move(OctreeElementID p_id, const AABB &p_aabb) {
+	_changed();
 	typename Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL>::Element *E = element_table.find(p_id);
 	ERR_FAIL_COND(!E);
 	ERR_FAIL_COND(!_box_is_valid(p_aabb));
@@ -792,6 +881,7 @@ void OCTREE_CLASS::move(OctreeElementID p_id, const AABB &p_aabb) {
 
 OCTREE_TEMPLATE
 void OCTREE_CLASS::set_pairable(OctreeElementID p_id, bool p_pairable, uint32_t p_pair_type, uint32_t p_pair_mask) {
+	_changed();
 	typename Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL>::Element *E = element_table.find(p_id);
 	ERR_FAIL_COND(!E);
 	Element &e = E->value();
@@ -818,6 +908,7 @@ void OCTREE_CLASS::set_pairable(OctreeElementID p_id, bool p_pairable, uint32_t 
 
 OCTREE_TEMPLATE
 void OCTREE_CLASS::erase(OctreeElementID p_id) {
+	_changed();
 	typename Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL>::Element *E = element_table.find(p_id);
 	ERR_FAIL_COND(!E);
 	if (!E->value().aabb.has_no_surface()) {
@@ -1023,7 +1114,7 @@ int OCTREE_CLASS::_convex_point_bounds(const Plane *p_planes, int p_count, Vecto
 // Whether a box meets the volume (touching counts): no plane has the whole
 // box above it, and on no axis do all corners of the volume lie beyond the box.
 OCTREE_TEMPLATE
-bool OCTREE_CLASS::_convex_meets_box(const _CullConvexData &p_data, const AABB &p_box) {
+QV_FORCE_INLINE bool OCTREE_CLASS::_convex_meets_box(const _CullConvexData &p_data, const AABB &p_box) {
 	Vector3 half = p_box.size * 0.5;
 	Vector3 center = p_box.position + half;
 	for (int i = 0; i < p_data.plane_count; i++) {
@@ -1054,11 +1145,188 @@ int OCTREE_CLASS::cull_convex(const Vector<Plane> &p_convex, T **p_result_array,
 		return 0;
 	}
 
-	struct ConvexQuery {
-		const _CullConvexData &data;
-		bool test(const AABB &p_box) const { return _convex_meets_box(data, p_box); }
-	};
-	return _cull_from_root(ConvexQuery{ cdata }, p_result_array, p_result_max, nullptr, p_mask);
+	if (cdata.plane_count >= CONVEX_AXIS_BIT) {
+		return _cull_from_root(_ConvexQuery{ cdata }, p_result_array, p_result_max, nullptr, p_mask);
+	}
+	for (int i = 0; i < cdata.plane_count; i++) {
+		const Plane &p = cdata.planes[i];
+		cdata.margin_base[i] = 1e-4f * Math::abs(p.d);
+		cdata.margin_per_reach[i] = 1e-4f * (Math::abs(p.normal.x) + Math::abs(p.normal.y) + Math::abs(p.normal.z));
+	}
+	if (flat_stale && ++convex_culls_since_change >= FLAT_AFTER_CULLS) {
+		_build_flat();
+	}
+	current_pass++;
+	CullState<_ConvexQuery> state{ _ConvexQuery{ cdata }, p_result_array, nullptr, p_result_max, p_mask };
+	const uint64_t open = (((uint64_t)1 << cdata.plane_count) - 1) | ((uint64_t)7 << CONVEX_AXIS_BIT);
+	if (flat_stale) {
+		_cull_convex(root, open, state);
+	} else {
+		_cull_convex_flat(0, open, state);
+	}
+	return state.count;
+}
+
+OCTREE_TEMPLATE
+void OCTREE_CLASS::_build_flat() {
+	flat_nodes.clear();
+	flat_entries.clear();
+	flat_elements.clear();
+	for (typename Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL>::Element *E = element_table.front(); E; E = E->next()) {
+		Element &e = E->value();
+		e.flat_slot = flat_elements.size();
+		flat_elements.push_back(FlatElement{ e.object, e.pair_type, 0 });
+	}
+	_flatten(root);
+	flat_nodes.push_back(FlatNode{ AABB(), 0, flat_entries.size(), flat_entries.size(), 0 });
+	flat_stale = false;
+}
+
+OCTREE_TEMPLATE
+void OCTREE_CLASS::_flatten(Octant *p_octant) {
+	const uint32_t node = flat_nodes.size();
+	const AABB &cube = p_octant->aabb;
+	flat_nodes.push_back(FlatNode{ cube, 0, flat_entries.size(), 0, _cube_reach(cube) });
+	// The walk's order: the plain list, then the pairable one (the caches mirror them).
+	const ElementList *lists[2] = { &p_octant->element_list, &p_octant->pairable_list };
+	for (int l = 0; l < 2; l++) {
+		for (const typename ElementList::Element *E = lists[l]->front(); E; E = E->next()) {
+			Element *e = E->get();
+			bool near = e->aabb.intersects_inclusive(cube);
+			for (int a = 0; a < 3 && near; a++) {
+				near = e->aabb.position[a] >= cube.position[a] - cube.size[a] && e->aabb.position[a] + e->aabb.size[a] <= cube.position[a] + 2 * cube.size[a];
+			}
+			flat_entries.push_back(FlatEntry{ e->aabb, e->flat_slot, near });
+		}
+	}
+	flat_nodes[node].own_end = flat_entries.size();
+	for (int i = 0; i < 8; i++) {
+		if (p_octant->children[i]) {
+			_flatten(p_octant->children[i]);
+		}
+	}
+	flat_nodes[node].end = flat_nodes.size();
+}
+
+// Entries of a subtree whose cube closed every test take no test when near.
+OCTREE_TEMPLATE
+bool OCTREE_CLASS::_cull_convex_flat_entries(uint32_t p_from, uint32_t p_to, bool p_closed, CullState<_ConvexQuery> &p_state) {
+	const FlatEntry *entries = flat_entries.ptr();
+	FlatElement *elements = flat_elements.ptr();
+	for (uint32_t i = p_from; i < p_to; i++) {
+		const FlatEntry &entry = entries[i];
+		FlatElement &e = elements[entry.slot];
+		// As _record, on the packed copy.
+		if (e.visit_pass == current_pass || (use_pairs && !(e.pair_type & p_state.mask))) {
+			continue;
+		}
+		if (!(p_closed && entry.near) && !p_state.query.test(entry.aabb)) {
+			continue;
+		}
+		e.visit_pass = current_pass;
+		if (p_state.count >= p_state.result_max) {
+			return false;
+		}
+		p_state.results[p_state.count++] = e.object;
+	}
+	return true;
+}
+
+OCTREE_TEMPLATE
+bool OCTREE_CLASS::_cull_convex_flat(uint32_t p_node, uint64_t p_open, CullState<_ConvexQuery> &p_state) {
+	if (p_state.count >= p_state.result_max) {
+		return false;
+	}
+	const FlatNode *nodes = flat_nodes.ptr();
+	if (!_cull_convex_flat_entries(nodes[p_node].first_entry, nodes[p_node].own_end, false, p_state)) {
+		return false;
+	}
+	for (uint32_t child = p_node + 1; child < nodes[p_node].end; child = nodes[child].end) {
+		uint64_t open = p_open;
+		if (open && !_convex_cube_passes(p_state.query.data, nodes[child].cube, nodes[child].reach, open)) {
+			continue;
+		}
+		if (open == 0) {
+			// The whole subtree, in the walk's order, without cube tests.
+			if (!_cull_convex_flat_entries(nodes[child].first_entry, nodes[nodes[child].end].first_entry, true, p_state)) {
+				return false;
+			}
+		} else if (!_cull_convex_flat(child, open, p_state)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// The cube test of _convex_meets_box on the open tests only, closing those
+// the cube passes with a margin far above the rounding of any cube within
+// it: every cube below then passes them too, so closing them cannot change
+// what the walk prunes. Elements keep the whole test, so the walk reports
+// what the plain walk reports, in the same order.
+OCTREE_TEMPLATE
+QV_FORCE_INLINE bool OCTREE_CLASS::_convex_cube_passes(const _CullConvexData &p_data, const AABB &p_cube, real_t p_reach, uint64_t &r_open) {
+	const Vector3 half = p_cube.size * 0.5;
+	const Vector3 center = p_cube.position + half;
+	const real_t reach = p_reach;
+	for (int i = 0; i < p_data.plane_count; i++) {
+		if (!(r_open & ((uint64_t)1 << i))) {
+			continue;
+		}
+		const Plane &p = p_data.planes[i];
+		const Vector3 &n = p.normal;
+		const Vector3 lowest(n.x > 0 ? -half.x : half.x, n.y > 0 ? -half.y : half.y, n.z > 0 ? -half.z : half.z);
+		if (p.is_point_over(center + lowest)) {
+			return false;
+		}
+		const real_t margin = p_data.margin_base[i] + p_data.margin_per_reach[i] * reach;
+		if (n.dot(center - lowest) <= p.d - margin) {
+			r_open &= ~((uint64_t)1 << i);
+		}
+	}
+	for (int a = 0; a < 3; a++) {
+		if (!(r_open & ((uint64_t)1 << (CONVEX_AXIS_BIT + a)))) {
+			continue;
+		}
+		if (p_data.points_min[a] > center[a] + half[a] || p_data.points_max[a] < center[a] - half[a]) {
+			return false;
+		}
+		// NaN bounds never close: their comparisons are false.
+		const real_t margin = 1e-4f * (reach + Math::abs(p_data.points_min[a]) + Math::abs(p_data.points_max[a]));
+		if (p_cube.position[a] >= p_data.points_min[a] + margin && p_cube.position[a] + p_cube.size[a] <= p_data.points_max[a] - margin) {
+			r_open &= ~((uint64_t)1 << (CONVEX_AXIS_BIT + a));
+		}
+	}
+	return true;
+}
+
+OCTREE_TEMPLATE
+void OCTREE_CLASS::_cull_convex(Octant *p_octant, uint64_t p_open, CullState<_ConvexQuery> &p_state) {
+	if (p_state.count >= p_state.result_max) {
+		return;
+	}
+	if constexpr (use_cache) {
+		if (p_octant->cache_dirty) {
+			_refresh_caches(p_octant);
+		}
+		if (!_cull_cache(p_octant->element_cache, p_state) || !_cull_cache(p_octant->pairable_cache, p_state)) {
+			return;
+		}
+	} else {
+		if (!_cull_list(p_octant->element_list, p_state) || !_cull_list(p_octant->pairable_list, p_state)) {
+			return;
+		}
+	}
+	for (int i = 0; i < 8; i++) {
+		Octant *child = p_octant->children[i];
+		if (!child) {
+			continue;
+		}
+		uint64_t open = p_open;
+		if (open && !_convex_cube_passes(p_state.query.data, child->aabb, _cube_reach(child->aabb), open)) {
+			continue;
+		}
+		_cull_convex(child, open, p_state);
+	}
 }
 
 /* Settings and life */

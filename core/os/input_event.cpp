@@ -7,6 +7,19 @@
 #include "core/object/class_db.h"
 #include "core/os/keyboard.h"
 
+#include <atomic>
+
+// Events are made and edited on any thread; the action map reads this on its own.
+static std::atomic<uint32_t> bound_edits{ 0 };
+
+uint32_t InputEvent::get_bound_edits() {
+	return bound_edits.load(std::memory_order_relaxed);
+}
+
+void InputEvent::_count_bound_edit() {
+	bound_edits.fetch_add(1, std::memory_order_relaxed);
+}
+
 // InputEvent
 
 bool InputEvent::_action_status(const StringName &p_action, bool *r_pressed, float *r_strength) const {

@@ -69,9 +69,18 @@ class InputEvent : public Resource {
 	QVCLASS(InputEvent, Resource);
 
 	int device = 0; // producing device; the joypad index for joypad events
+	bool bound = false; // an action map has held it as a binding (never reset)
 
 protected:
 	static void _bind_methods();
+	// Called by the setters of the field that picks which incoming events a
+	// binding can match (key, button or axis): the action map indexes its
+	// bindings by that field, so an edit of a bound event makes it stale.
+	void _match_key_edited() {
+		if (bound) {
+			_count_bound_edit();
+		}
+	}
 
 public:
 	// The device of the mouse events made from touch; as a stored binding's
@@ -80,6 +89,11 @@ public:
 
 	void set_device(int p_device) { device = p_device; }
 	int get_device() const { return device; }
+
+	// Marks the event as held by an action map (see _match_key_edited).
+	void set_bound() { bound = true; }
+	// How many times a bound event's key, button or axis was edited.
+	static uint32_t get_bound_edits();
 
 	// Whether the action map binds this event to the action.
 	bool is_action(const StringName &p_action) const;
@@ -113,6 +127,7 @@ protected:
 	static String _bool_text(bool p_value) { return p_value ? "true" : "false"; }
 
 private:
+	static void _count_bound_edit();
 	// The action map's answer for this event, with the outputs it wrote.
 	bool _action_status(const StringName &p_action, bool *r_pressed, float *r_strength) const;
 };
@@ -159,7 +174,10 @@ protected:
 
 public:
 	void set_pressed(bool p_pressed) { pressed = p_pressed; }
-	void set_scancode(uint32_t p_scancode) { scancode = p_scancode; }
+	void set_scancode(uint32_t p_scancode) {
+		scancode = p_scancode;
+		_match_key_edited();
+	}
 	uint32_t get_scancode() const { return scancode; }
 	void set_unicode(uint32_t p_unicode) { unicode = p_unicode; }
 	uint32_t get_unicode() const { return unicode; }
@@ -210,7 +228,10 @@ protected:
 public:
 	void set_factor(float p_factor) { factor = p_factor; }
 	float get_factor() const { return factor; }
-	void set_button_index(int p_index) { button_index = p_index; }
+	void set_button_index(int p_index) {
+		button_index = p_index;
+		_match_key_edited();
+	}
 	int get_button_index() const { return button_index; }
 	void set_pressed(bool p_pressed) { pressed = p_pressed; }
 	void set_doubleclick(bool p_doubleclick) { doubleclick = p_doubleclick; }
@@ -261,7 +282,10 @@ protected:
 	static void _bind_methods();
 
 public:
-	void set_axis(int p_axis) { axis = p_axis; }
+	void set_axis(int p_axis) {
+		axis = p_axis;
+		_match_key_edited();
+	}
 	int get_axis() const { return axis; }
 	void set_axis_value(float p_value) { axis_value = p_value; }
 	float get_axis_value() const { return axis_value; }
@@ -284,7 +308,10 @@ protected:
 	static void _bind_methods();
 
 public:
-	void set_button_index(int p_index) { button_index = p_index; }
+	void set_button_index(int p_index) {
+		button_index = p_index;
+		_match_key_edited();
+	}
 	int get_button_index() const { return button_index; }
 	void set_pressed(bool p_pressed) { pressed = p_pressed; }
 	void set_pressure(float p_pressure) { pressure = p_pressure; }

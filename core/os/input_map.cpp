@@ -34,6 +34,76 @@ const List<Ref<InputEvent>>::Element *InputMap::_find_event(const Action &p_acti
 	return nullptr;
 }
 
+bool InputMap::_match_key(const InputEvent *p_event, uint64_t &r_key) {
+	// The kinds are the classes whose action_match compares a key, button or
+	// axis; none has subclasses, so the class decides the kind.
+	enum Kind : uint64_t {
+		KEY = 1,
+		MOUSE_BUTTON,
+		JOYPAD_BUTTON,
+		JOYPAD_MOTION,
+	};
+	uint64_t kind;
+	uint32_t key;
+	if (const InputEventKey *k = Object::cast_to<InputEventKey>(p_event)) {
+		kind = KEY;
+		key = k->get_scancode();
+	} else if (const InputEventMouseButton *mb = Object::cast_to<InputEventMouseButton>(p_event)) {
+		kind = MOUSE_BUTTON;
+		key = (uint32_t)mb->get_button_index();
+	} else if (const InputEventJoypadButton *jb = Object::cast_to<InputEventJoypadButton>(p_event)) {
+		kind = JOYPAD_BUTTON;
+		key = (uint32_t)jb->get_button_index();
+	} else if (const InputEventJoypadMotion *jm = Object::cast_to<InputEventJoypadMotion>(p_event)) {
+		kind = JOYPAD_MOTION;
+		key = (uint32_t)jm->get_axis();
+	} else {
+		return false;
+	}
+	r_key = (kind << 32) | key;
+	return true;
+}
+
+void InputMap::_rebuild_index() const {
+	index.clear();
+	unindexed = Vector<Binding>();
+	uint32_t order = 0;
+	for (const Map<StringName, Action>::Element *E = input_map.front(); E; E = E->next()) {
+		for (const List<Ref<InputEvent>>::Element *I = E->value().inputs.front(); I; I = I->next()) {
+			const Binding binding = { order++, &E->key(), &E->value(), I->get().ptr() };
+			uint64_t key;
+			if (_match_key(binding.event, key)) {
+				index[key].push_back(binding);
+			} else if (!Object::cast_to<InputEventAction>(binding.event)) {
+				// Stored action events match only action events, which take the full pass.
+				unindexed.push_back(binding);
+			}
+		}
+	}
+	index_stale = false;
+	index_edits = InputEvent::get_bound_edits();
+}
+
+bool InputMap::_indexed_candidates(const InputEvent *p_event, const Vector<Binding> *&r_bucket) const {
+	uint64_t key;
+	if (!_match_key(p_event, key)) {
+		return false;
+	}
+	if (index_stale || index_edits != InputEvent::get_bound_edits()) {
+		_rebuild_index();
+	}
+	r_bucket = index.find_value(key);
+	return true;
+}
+
+bool InputMap::_binding_matches(const Binding &p_binding, const Ref<InputEvent> &p_event, bool *r_pressed, float *r_strength) {
+	const int stored_device = p_binding.event->get_device();
+	if (stored_device != InputEvent::DEVICE_ID_TOUCH_MOUSE && stored_device != p_event->get_device()) {
+		return false;
+	}
+	return p_binding.event->action_match(p_event, r_pressed, r_strength, p_binding.action->deadzone);
+}
+
 bool InputMap::has_action(const StringName &p_action) const {
 	return input_map.has(p_action);
 }
@@ -49,12 +119,14 @@ List<StringName> InputMap::get_actions() const {
 void InputMap::add_action(const StringName &p_action, float p_deadzone) {
 	ERR_FAIL_COND(input_map.has(p_action));
 	Action &action = input_map[p_action];
+	index_stale = true;
 	action.id = last_id++;
 	action.deadzone = p_deadzone;
 }
 
 void InputMap::erase_action(const StringName &p_action) {
 	ERR_FAIL_COND(!input_map.has(p_action));
+	index_stale = true;
 	input_map.erase(p_action);
 }
 
@@ -70,6 +142,8 @@ void InputMap::action_add_event(const StringName &p_action, const Ref<InputEvent
 	if (_find_event(action, p_event)) {
 		return; // an equivalent binding is already there
 	}
+	p_event->set_bound();
+	index_stale = true;
 	action.inputs.push_back(p_event);
 }
 
@@ -83,12 +157,14 @@ void InputMap::action_erase_event(const StringName &p_action, const Ref<InputEve
 	Action &action = input_map[p_action];
 	const List<Ref<InputEvent>>::Element *E = _find_event(action, p_event);
 	if (E) {
+		index_stale = true;
 		action.inputs.erase(E);
 	}
 }
 
 void InputMap::action_erase_events(const StringName &p_action) {
 	ERR_FAIL_COND(!input_map.has(p_action));
+	index_stale = true;
 	input_map[p_action].inputs.clear();
 }
 
@@ -134,6 +210,7 @@ bool InputMap::event_get_action_status(const Ref<InputEvent> &p_event, const Str
 }
 
 void InputMap::load_from_globals() {
+	index_stale = true;
 	input_map.clear();
 
 	List<Pair<String, Variant>> settings;

@@ -18,6 +18,9 @@
 #include <mbedtls/sha256.h>
 #include <stdio.h>
 #include <string.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -79,6 +82,58 @@ Vector<uint8_t> digest(const String &p_text, void (*p_init)(Ctx *), int (*p_star
 int sha256_starts(mbedtls_sha256_context *p_ctx) {
 	return mbedtls_sha256_starts_ret(p_ctx, 0); // 0: SHA-256, not SHA-224
 }
+
+// ASCII runs, 16 bytes at a time: most text is ASCII, and a unit per byte
+// needs no decoding. Each returns how many bytes from the start are plain
+// ASCII (never 0), in whole blocks, within p_count.
+#ifdef __SSE2__
+int ascii_prefix(const uint8_t *p_src, int p_count) {
+	const __m128i zero = _mm_setzero_si128();
+	int n = 0;
+	while (p_count - n >= 16) {
+		const __m128i v = _mm_loadu_si128((const __m128i *)(p_src + n));
+		if (_mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) {
+			break;
+		}
+		n += 16;
+	}
+	return n;
+}
+
+// Widens p_count bytes (a multiple of 16, all ASCII) into code units.
+void widen_ascii(const uint8_t *p_src, int p_count, CharType *r_dst) {
+	static_assert(sizeof(CharType) == 4, "a code unit is 32 bits");
+	const __m128i zero = _mm_setzero_si128();
+	for (int i = 0; i < p_count; i += 16) {
+		const __m128i v = _mm_loadu_si128((const __m128i *)(p_src + i));
+		const __m128i lo = _mm_unpacklo_epi8(v, zero);
+		const __m128i hi = _mm_unpackhi_epi8(v, zero);
+		_mm_storeu_si128((__m128i *)(r_dst + i), _mm_unpacklo_epi16(lo, zero));
+		_mm_storeu_si128((__m128i *)(r_dst + i + 4), _mm_unpackhi_epi16(lo, zero));
+		_mm_storeu_si128((__m128i *)(r_dst + i + 8), _mm_unpacklo_epi16(hi, zero));
+		_mm_storeu_si128((__m128i *)(r_dst + i + 12), _mm_unpackhi_epi16(hi, zero));
+	}
+}
+#else
+int ascii_prefix(const uint8_t *p_src, int p_count) {
+	int n = 0;
+	while (p_count - n >= 16) {
+		for (int i = 0; i < 16; i++) {
+			if (p_src[n + i] == 0 || p_src[n + i] >= 0x80) {
+				return n;
+			}
+		}
+		n += 16;
+	}
+	return n;
+}
+
+void widen_ascii(const uint8_t *p_src, int p_count, CharType *r_dst) {
+	for (int i = 0; i < p_count; i++) {
+		r_dst[i] = p_src[i];
+	}
+}
+#endif
 
 } // namespace
 
@@ -168,6 +223,15 @@ bool String::parse_utf8(const char *p_utf8, int p_len, bool p_skip_bom) {
 		const uint8_t *ptrtmp_limit = p_len < 0 ? nullptr : src + p_len;
 		int skip = 0;
 		while (ptrtmp != ptrtmp_limit && *ptrtmp) {
+			if (skip == 0 && ptrtmp_limit && *ptrtmp < 0x80) {
+				const int run = ascii_prefix(ptrtmp, (int)(ptrtmp_limit - ptrtmp));
+				if (run) {
+					cstr_size += run;
+					str_size += run;
+					ptrtmp += run;
+					continue;
+				}
+			}
 			if (skip == 0) {
 				uint8_t c = *ptrtmp;
 				if (c < 0x80) {
@@ -215,6 +279,14 @@ bool String::parse_utf8(const char *p_utf8, int p_len, bool p_skip_bom) {
 	int written = 0;
 	const char *failure = nullptr;
 	while (written < cstr_size) {
+		// The scan passed these bytes: no 0 among them before the end.
+		const int run = *src < 0x80 ? ascii_prefix(src, cstr_size - written) : 0;
+		if (run) {
+			widen_ascii(src, run, dst + written);
+			written += run;
+			src += run;
+			continue;
+		}
 		uint8_t lead = *src;
 		int len;
 		if (lead < 0x80) {

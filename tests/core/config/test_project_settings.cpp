@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 // The argument array of a call with one argument.
@@ -74,6 +76,54 @@ TEST_F(ProjectSettingsTest, TheLastVariantSetWhoseFeatureAppliesWins) {
 	EXPECT_EQ(int(ps.get_setting("e")), 3);
 	ps.set_setting("e.pc", 4); // set again: redirects back
 	EXPECT_EQ(int(ps.get_setting("e")), 4);
+}
+
+// Reads are answered from a per-thread cache while the store is unchanged:
+// every change must be seen by the very next read, through the same key
+// text (found by address) and through an equal text (found by content),
+// on this thread and another, and a second store never answers for the first.
+TEST_F(ProjectSettingsTest, EveryChangeIsSeenByTheNextRead) {
+	ErrorCapture capture;
+	const String key = "cache/width";
+	auto both = [&](int p_expected, const char *p_when) {
+		EXPECT_EQ(int(ps.get_setting(key)), p_expected) << p_when;
+		EXPECT_EQ(int(ps.get_setting(String("cache/") + "width")), p_expected) << p_when << " (equal text)";
+	};
+	ps.set_setting("cache/width", 800);
+	both(800, "plain value");
+	both(800, "read again");
+	ps.set_setting("cache/width.x86_64", 1024);
+	both(1024, "an override that applies");
+	ps.set_setting("cache/width.x86_64", 1280);
+	both(1280, "the override changed");
+	ps.set_setting("cache/width", 640);
+	both(1280, "the base changed under the override");
+	ps.set_setting("cache/width.pc", 960);
+	both(960, "a later override wins");
+	ps.set_setting("cache/width.mobile", 1);
+	both(960, "an override that does not apply");
+	int seen = 0;
+	std::thread([&]() { seen = ps.get_setting(key); }).join();
+	EXPECT_EQ(seen, 960) << "another thread";
+	ps.set_setting("cache/width.pc", 480);
+	std::thread([&]() { seen = ps.get_setting(key); }).join();
+	EXPECT_EQ(seen, 480) << "another thread after a change";
+
+	SettingsAccess other;
+	other.set_setting("cache/width", 7);
+	EXPECT_EQ(int(other.get_setting(key)), 7);
+	both(480, "the first store again");
+
+	ps.set_setting("cache/width.pc", Variant());
+	EXPECT_EQ(ps.get_setting(key).get_type(), Variant::NIL) << "the redirect outlives its record";
+	EXPECT_EQ(capture.last(), "Property not found: cache/width.pc");
+	ps.set_setting("cache/name", "first");
+	const String name_key = "cache/name";
+	EXPECT_EQ(text(ps.get_setting(name_key)), "first");
+	ps.clear("cache/name");
+	EXPECT_EQ(ps.get_setting(name_key).get_type(), Variant::NIL) << "cleared";
+	ps.set_setting("cache/name", "second");
+	EXPECT_EQ(text(ps.get_setting(name_key)), "second");
 }
 
 TEST_F(ProjectSettingsTest, CustomFeaturesAreKeptUntrimmedAndApplyToVariants) {

@@ -572,10 +572,106 @@ void expect_queries_allocate_nothing() {
 	int seen = tree.cull_aabb(cube(-20, 40), found, 64, subindices);
 	seen += tree.cull_point(Vector3(1, 1, 1), found, 64);
 	seen += tree.cull_segment(Vector3(-10, -10, -10), Vector3(10, 10, 10), found, 64);
-	seen += tree.cull_convex(planes, found, 64);
+	// Enough convex culls of the unchanged tree for it to lay itself out flat.
+	for (int i = 0; i < 6; i++) {
+		seen += tree.cull_convex(planes, found, 64);
+	}
 	EXPECT_GT(seen, 0);
 	EXPECT_EQ(CountingAllocator::allocations, allocations);
 	EXPECT_EQ(Memory::get_alloc_count(), blocks);
+}
+
+// An unchanged tree answers convex culls from a flat copy after a few
+// culls: the answers (and their order, which decides what a full query
+// keeps) must be those of the walk over the octants, also for an element
+// moved within its octants (held by one it no longer touches), one the root
+// holds because it cannot enclose it, limits, masks, and after changes.
+template <class Tree>
+void expect_flat_culls_match_the_walk() {
+	Tree tree;
+	OctreeTestObject objects[300];
+	std::vector<OctreeElementID> ids;
+	OctreeTestRandom rng(11);
+	for (int i = 0; i < 300; i++) {
+		const Vector3 size(rng.grid(1, 12, 0.25f), rng.grid(1, 12, 0.25f), rng.grid(1, 12, 0.25f));
+		AABB box(Vector3(rng.grid(-120, 120, 0.25f), rng.grid(-120, 120, 0.25f), rng.grid(-120, 120, 0.25f)), size);
+		ids.push_back(tree.create(&objects[i], box, 0, i % 3 == 0, 1u << (i % 2), 3));
+	}
+	CameraMatrix camera;
+	camera.set_perspective(70, 1.5f, 0.1f, 50);
+	std::vector<Vector<Plane>> views;
+	for (int v = 0; v < 4; v++) {
+		views.push_back(camera.get_projection_planes(Transform(Basis(Vector3(0, 1, 0), v * 1.3f), Vector3(v * 3.0f, 1, 20 - v * 9.0f))));
+	}
+	auto culls = [&](int p_limit, uint32_t p_mask) {
+		std::vector<std::vector<OctreeTestObject *>> all;
+		for (const Vector<Plane> &planes : views) {
+			std::vector<OctreeTestObject *> found(300);
+			found.resize(tree.cull_convex(planes, found.data(), p_limit, p_mask));
+			all.push_back(found);
+		}
+		return all;
+	};
+	auto check = [&](const char *p_when) {
+		for (int limit : { 300, 7 }) {
+			for (uint32_t mask : { 0xFFFFFFFFu, 2u }) {
+				// The first rounds walk the octants; later ones the flat copy.
+				const auto walked = culls(limit, mask);
+				for (int round = 0; round < 3; round++) {
+					EXPECT_EQ(culls(limit, mask), walked) << p_when << ", limit " << limit << ", mask " << mask;
+				}
+			}
+		}
+	};
+	check("as built");
+	for (int i = 0; i < 300; i += 7) {
+		const AABB owners = tree.element(ids[i])->owners_box;
+		if (i % 2) {
+			// Within its octants: they all stay its holders, some no longer touched.
+			tree.move(ids[i], AABB(owners.position, owners.size * 0.05f));
+		} else {
+			tree.move(ids[i], AABB(Vector3(rng.grid(-120, 120, 0.25f), rng.grid(-120, 120, 0.25f), rng.grid(-120, 120, 0.25f)), Vector3(1, 1, 1)));
+		}
+	}
+	check("after moves");
+	OctreeTestObject wide;
+	tree.create(&wide, AABB(Vector3(-100, -2, -100), Vector3(200, 4, 200)), 0, false, 3, 3);
+	tree.erase(ids[5]);
+	check("after a create and an erase");
+}
+
+// A holder the element no longer touches, inside the volume: the element,
+// outside it, must not be reported through that holder.
+TEST(Octree, FlatCullsTestElementsHeldWhereTheyNoLongerReach) {
+	PairTree tree;
+	OctreeTestObject anchor, o;
+	tree.create(&anchor, cube(-8, 16), 0, false, 1, 1); // the root is [-21, 11]
+	// Held by the octants [-1, 1] and [1, 3] (on x; [-1, 1] on y and z).
+	OctreeElementID id = tree.create(&o, AABB(Vector3(0.75f, 0.25f, 0.25f), Vector3(0.5f, 0.5f, 0.5f)), 0, false, 1, 1);
+	ASSERT_EQ(tree.root->aabb, cube(-21, 32));
+	ASSERT_EQ(holder_sides(tree, id), (std::vector<real_t>{ 2, 2 }));
+	tree.move(id, AABB(Vector3(-0.9f, 0.25f, 0.25f), Vector3(0.5f, 0.5f, 0.5f)));
+	ASSERT_EQ(holder_sides(tree, id), (std::vector<real_t>{ 2, 2 })) << "moved within its octants";
+	// The box [0.9, 3.1] x [-1.1, 1.1] x [-1.1, 1.1]: the octant [1, 3] lies well inside.
+	Vector<Plane> box;
+	box.push_back(Plane(Vector3(1, 0, 0), 3.1f));
+	box.push_back(Plane(Vector3(-1, 0, 0), -0.9f));
+	for (int a = 1; a < 3; a++) {
+		Vector3 n;
+		n[a] = 1;
+		box.push_back(Plane(n, 1.1f));
+		box.push_back(Plane(-n, 1.1f));
+	}
+	for (int i = 0; i < 6; i++) {
+		OctreeTestObject *found[4];
+		ASSERT_EQ(tree.cull_convex(box, found, 4), 1) << "cull " << i;
+		EXPECT_EQ(found[0], &anchor);
+	}
+}
+
+TEST(Octree, FlatCullsMatchTheWalk) {
+	expect_flat_culls_match_the_walk<PairTree>();
+	expect_flat_culls_match_the_walk<OctreeProbe<Octree_CL<OctreeTestObject, true>>>();
 }
 
 TEST(Octree, QueriesAllocateNothing) {

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 Ref<InputEventKey> key(uint32_t p_scancode, bool p_control = false, bool p_pressed = false) {
@@ -217,4 +221,118 @@ TEST(InputMapSingleton, FirstInstanceStaysAndADestroyedOneIsForgotten) {
 	InputMap *again = memnew(InputMap);
 	EXPECT_EQ(InputMap::get_singleton(), again);
 	memdelete(again);
+}
+
+namespace {
+
+// What the pass over all actions reports for an event, and what asking each
+// action in map order answers: the two must agree in results and order.
+struct Reported {
+	std::vector<std::string> names;
+	std::vector<std::pair<bool, float>> states;
+};
+
+Reported pass_of(const InputMap *p_map, const Ref<InputEvent> &p_event) {
+	Reported r;
+	p_map->for_each_action_of(p_event, [&](const StringName &p_name, bool p_pressed, float p_strength) {
+		r.names.push_back(text(p_name));
+		r.states.emplace_back(p_pressed, p_strength);
+	});
+	return r;
+}
+
+Reported asked_of(const InputMap *p_map, const Ref<InputEvent> &p_event) {
+	Reported r;
+	const List<StringName> actions = p_map->get_actions();
+	for (const List<StringName>::Element *E = actions.front(); E; E = E->next()) {
+		bool pressed = false;
+		float strength = 0.0f;
+		if (p_map->event_get_action_status(p_event, E->get(), &pressed, &strength)) {
+			r.names.push_back(text(E->get()));
+			r.states.emplace_back(pressed, strength);
+		}
+	}
+	return r;
+}
+
+Ref<InputEventMouseButton> mouse_button(int p_index, bool p_pressed) {
+	Ref<InputEventMouseButton> b;
+	b.instance();
+	b->set_button_index(p_index);
+	b->set_pressed(p_pressed);
+	return b;
+}
+
+Ref<InputEventJoypadMotion> joy_motion(int p_device, int p_axis, float p_value) {
+	Ref<InputEventJoypadMotion> m;
+	m.instance();
+	m->set_device(p_device);
+	m->set_axis(p_axis);
+	m->set_axis_value(p_value);
+	return m;
+}
+
+} // namespace
+
+// The pass looks events up in an index of the bindings: it must report what
+// a scan of every binding reports, in the same order, also after the map or
+// a bound event changes.
+TEST_F(InputMapTest, ThePassOverAllActionsAgreesWithAskingEachAction) {
+	const char *names[] = { "fire", "jump", "look", "menu", "move", "zoom" };
+	for (const char *n : names) {
+		map->add_action(n, 0.3f);
+	}
+	Ref<InputEventKey> space = key(KEY_SPACE);
+	map->action_add_event("jump", space);
+	map->action_add_event("jump", joy_button(0, 1));
+	map->action_add_event("fire", key(KEY_SPACE, true)); // Control+Space
+	map->action_add_event("fire", mouse_button(1, false));
+	map->action_add_event("menu", key(KEY_ESCAPE));
+	map->action_add_event("menu", joy_button(-1, 1)); // every device
+	map->action_add_event("move", joy_motion(-1, 0, -1.0f));
+	map->action_add_event("look", joy_motion(0, 0, 1.0f));
+	map->action_add_event("zoom", mouse_button(4, false));
+	Ref<InputEventMouseMotion> motion;
+	motion.instance();
+	map->action_add_event("zoom", motion); // never matches, asked about every event
+	Ref<InputEventAction> named;
+	named.instance();
+	named->set_action("jump");
+	map->action_add_event("look", named);
+
+	Ref<InputEventAction> jump_event;
+	jump_event.instance();
+	jump_event->set_action("jump");
+	jump_event->set_pressed(true);
+	const Ref<InputEvent> events[] = {
+		key(KEY_SPACE, false, true), key(KEY_SPACE, true, true), key(KEY_SPACE, true, false),
+		key(KEY_ESCAPE, false, true), key(KEY_ENTER, false, true),
+		mouse_button(1, true), mouse_button(4, false), mouse_button(2, true),
+		joy_button(0, 1, true), joy_button(3, 1, true), joy_button(0, 2, true),
+		joy_motion(0, 0, -0.9f), joy_motion(0, 0, 0.8f), joy_motion(2, 0, 0.1f), joy_motion(0, 1, 1.0f),
+		motion, jump_event
+	};
+	auto check_all = [&](const char *p_when) {
+		for (const Ref<InputEvent> &e : events) {
+			const Reported pass = pass_of(map, e);
+			const Reported asked = asked_of(map, e);
+			EXPECT_EQ(pass.names, asked.names) << p_when << ": " << text(e->as_text());
+			EXPECT_EQ(pass.states, asked.states) << p_when << ": " << text(e->as_text());
+		}
+	};
+	check_all("as built");
+	EXPECT_EQ(pass_of(map, joy_button(0, 1, true)).names, (std::vector<std::string>{ "jump", "menu" }));
+
+	space->set_scancode(KEY_ENTER); // a bound event edited in place
+	check_all("after a bound key changed");
+	EXPECT_EQ(pass_of(map, key(KEY_ENTER, false, true)).names, std::vector<std::string>{ "jump" });
+	EXPECT_EQ(pass_of(map, key(KEY_SPACE, true, true)).names, std::vector<std::string>{ "fire" });
+
+	map->add_action("aim");
+	map->action_add_event("aim", key(KEY_ESCAPE));
+	map->action_erase_event("menu", joy_button(5, 1));
+	map->erase_action("fire");
+	check_all("after actions and bindings changed");
+	map->action_erase_events("jump");
+	check_all("after an action lost its bindings");
 }

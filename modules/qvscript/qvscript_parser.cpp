@@ -1,0 +1,403 @@
+#include "modules/qvscript/qvscript_parser.h"
+
+#include "core/base/error_macros.h"
+#include "core/base/memory.h"
+#include "modules/qvscript/qvscript_tokenizer_buffer.h"
+#include "modules/qvscript/qvscript_tokenizer_text.h"
+
+template <class T>
+T *QVScriptParser::alloc_node() {
+	T *t = memnew(T);
+	t->next = list;
+	list = t;
+	if (!head) {
+		head = t;
+	}
+	t->line = tokenizer->get_token_line();
+	t->column = tokenizer->get_token_column();
+	return t;
+}
+
+// Every node class the parser makes, so that the rules in other files can
+// use alloc_node without seeing its definition.
+template QVScriptParser::ClassNode *QVScriptParser::alloc_node<QVScriptParser::ClassNode>();
+template QVScriptParser::FunctionNode *QVScriptParser::alloc_node<QVScriptParser::FunctionNode>();
+template QVScriptParser::BuiltInFunctionNode *QVScriptParser::alloc_node<QVScriptParser::BuiltInFunctionNode>();
+template QVScriptParser::BlockNode *QVScriptParser::alloc_node<QVScriptParser::BlockNode>();
+template QVScriptParser::TypeNode *QVScriptParser::alloc_node<QVScriptParser::TypeNode>();
+template QVScriptParser::SelfNode *QVScriptParser::alloc_node<QVScriptParser::SelfNode>();
+template QVScriptParser::IdentifierNode *QVScriptParser::alloc_node<QVScriptParser::IdentifierNode>();
+template QVScriptParser::LocalVarNode *QVScriptParser::alloc_node<QVScriptParser::LocalVarNode>();
+template QVScriptParser::ConstantNode *QVScriptParser::alloc_node<QVScriptParser::ConstantNode>();
+template QVScriptParser::ArrayNode *QVScriptParser::alloc_node<QVScriptParser::ArrayNode>();
+template QVScriptParser::DictionaryNode *QVScriptParser::alloc_node<QVScriptParser::DictionaryNode>();
+template QVScriptParser::OperatorNode *QVScriptParser::alloc_node<QVScriptParser::OperatorNode>();
+template QVScriptParser::PatternBranchNode *QVScriptParser::alloc_node<QVScriptParser::PatternBranchNode>();
+template QVScriptParser::MatchNode *QVScriptParser::alloc_node<QVScriptParser::MatchNode>();
+template QVScriptParser::PatternNode *QVScriptParser::alloc_node<QVScriptParser::PatternNode>();
+template QVScriptParser::ControlFlowNode *QVScriptParser::alloc_node<QVScriptParser::ControlFlowNode>();
+template QVScriptParser::CastNode *QVScriptParser::alloc_node<QVScriptParser::CastNode>();
+template QVScriptParser::AssertNode *QVScriptParser::alloc_node<QVScriptParser::AssertNode>();
+template QVScriptParser::BreakpointNode *QVScriptParser::alloc_node<QVScriptParser::BreakpointNode>();
+template QVScriptParser::NewLineNode *QVScriptParser::alloc_node<QVScriptParser::NewLineNode>();
+
+bool QVScriptParser::_enter_nesting() {
+	if (nesting >= MAX_NESTING) {
+		_set_error("Code is nested too deeply (more than " + itos(MAX_NESTING) + " levels of brackets, blocks or patterns).");
+		return false;
+	}
+	nesting++;
+	return true;
+}
+
+bool QVScriptParser::_update_depth(Node *p_node) {
+	int depth = 0;
+	auto take = [&](const Node *p_child) {
+		if (p_child && p_child->depth > depth) {
+			depth = p_child->depth;
+		}
+	};
+	switch (p_node->kind) {
+		case Node::NODE_OPERATOR: {
+			const Vector<Node *> &args = static_cast<OperatorNode *>(p_node)->arguments;
+			for (int i = 0; i < args.size(); i++) {
+				take(args[i]);
+			}
+		} break;
+		case Node::NODE_ARRAY: {
+			const Vector<Node *> &elements = static_cast<ArrayNode *>(p_node)->elements;
+			for (int i = 0; i < elements.size(); i++) {
+				take(elements[i]);
+			}
+		} break;
+		case Node::NODE_DICTIONARY: {
+			const Vector<DictionaryNode::Pair> &pairs = static_cast<DictionaryNode *>(p_node)->elements;
+			for (int i = 0; i < pairs.size(); i++) {
+				take(pairs[i].key);
+				take(pairs[i].value);
+			}
+		} break;
+		case Node::NODE_CAST:
+			take(static_cast<CastNode *>(p_node)->source_node);
+			break;
+		default:
+			break;
+	}
+	p_node->depth = depth + 1;
+	if (p_node->depth > MAX_EXPRESSION_DEPTH) {
+		_set_error("Expression is nested too deeply (more than " + itos(MAX_EXPRESSION_DEPTH) + " levels).");
+		return false;
+	}
+	return true;
+}
+
+void QVScriptParser::_set_error(const String &p_error, int p_line, int p_column) {
+	if (error_set) {
+		return;
+	}
+	error = p_error;
+	error_line = p_line < 0 ? tokenizer->get_token_line() : p_line;
+	error_column = p_column < 0 ? tokenizer->get_token_column() : p_column;
+	error_set = true;
+}
+
+bool QVScriptParser::_end_statement() {
+	if (tokenizer->get_token() == QVScriptTokenizer::TK_SEMICOLON) {
+		tokenizer->advance();
+		return true;
+	}
+	QVScriptTokenizer::Token t = tokenizer->get_token();
+	return t == QVScriptTokenizer::TK_NEWLINE || t == QVScriptTokenizer::TK_EOF;
+}
+
+void QVScriptParser::_set_end_statement_error(const String &p_name) {
+	QVScriptTokenizer::Token t = tokenizer->get_token();
+	String name = QVScriptTokenizer::get_token_name(t);
+	if (t == QVScriptTokenizer::TK_IDENTIFIER) {
+		_set_error(vformat("Expected end of statement (\"%s\"), got %s (\"%s\") instead.", p_name, name, tokenizer->get_token_identifier()));
+	} else {
+		_set_error(vformat("Expected end of statement (\"%s\"), got %s instead.", p_name, name));
+	}
+}
+
+// Mixed when the same indentation has other tabs, or a deeper one fewer
+// tabs, or a shallower one more.
+static bool _mixed(int p_indent, int p_tabs, int p_ref_indent, int p_ref_tabs) {
+	return (p_indent == p_ref_indent && p_tabs != p_ref_tabs) || (p_indent > p_ref_indent && p_tabs < p_ref_tabs) || (p_indent < p_ref_indent && p_tabs > p_ref_tabs);
+}
+
+bool QVScriptParser::_parse_newline() {
+	QVScriptTokenizer::Token next = tokenizer->get_token(1);
+	if (next == QVScriptTokenizer::TK_EOF || next == QVScriptTokenizer::TK_NEWLINE) {
+		tokenizer->advance();
+		return true;
+	}
+	IndentLevel current = indent_level.back()->get();
+	int indent = tokenizer->get_token_line_indent();
+	int tabs = tokenizer->get_token_line_tab_indent();
+	if (indent == current.indent) {
+		if (tabs != current.tabs) {
+			_set_error("Mixed tabs and spaces in indentation.");
+			return false;
+		}
+		tokenizer->advance();
+		return true;
+	}
+	if (indent > current.indent) {
+		_set_error(tabs < current.tabs ? "Mixed tabs and spaces in indentation." : "Unexpected indentation.");
+		return false;
+	}
+	if (tabs > current.tabs) {
+		_set_error("Mixed tabs and spaces in indentation.");
+		return false;
+	}
+	IndentLevel previous = current;
+	while (true) {
+		if (indent_level.size() <= 1) {
+			_set_error("Invalid indentation. Bug?");
+			return false;
+		}
+		indent_level.erase(indent_level.back());
+		IndentLevel back = indent_level.back()->get();
+		if (back.indent < indent) {
+			_set_error("Unindent does not match any outer indentation level.");
+			return false;
+		}
+		if (_mixed(previous.indent, previous.tabs, back.indent, back.tabs)) {
+			_set_error("Mixed tabs and spaces in indentation.");
+			return false;
+		}
+		if (back.indent == indent) {
+			tokenizer->advance();
+			return false;
+		}
+		previous = back;
+	}
+}
+
+bool QVScriptParser::_enter_indent_block(BlockNode *p_block) {
+	if (tokenizer->get_token() != QVScriptTokenizer::TK_COLON) {
+		_set_error("':' expected at end of line.", tokenizer->get_token_line(-1), tokenizer->get_token_column(-1));
+		return false;
+	}
+	tokenizer->advance();
+	if (tokenizer->get_token() == QVScriptTokenizer::TK_EOF) {
+		return false;
+	}
+	if (tokenizer->get_token() != QVScriptTokenizer::TK_NEWLINE) {
+		indent_level.push_back(indent_level.back()->get());
+		return true;
+	}
+	while (true) {
+		if (tokenizer->get_token() != QVScriptTokenizer::TK_NEWLINE) {
+			return false;
+		}
+		QVScriptTokenizer::Token next = tokenizer->get_token(1);
+		if (next == QVScriptTokenizer::TK_EOF) {
+			return false;
+		}
+		if (next != QVScriptTokenizer::TK_NEWLINE) {
+			break;
+		}
+		if (p_block) {
+			NewLineNode *nl = alloc_node<NewLineNode>();
+			nl->line = tokenizer->get_token_line();
+			p_block->statements.push_back(nl);
+		}
+		tokenizer->advance();
+	}
+	int indent = tokenizer->get_token_line_indent();
+	int tabs = tokenizer->get_token_line_tab_indent();
+	IndentLevel current = indent_level.back()->get();
+	if (_mixed(indent, tabs, current.indent, current.tabs)) {
+		_set_error("Mixed tabs and spaces in indentation.");
+		return false;
+	}
+	if (indent <= current.indent) {
+		return false;
+	}
+	IndentLevel level;
+	level.indent = indent;
+	level.tabs = tabs;
+	indent_level.push_back(level);
+	tokenizer->advance();
+	return true;
+}
+
+void QVScriptParser::_record_completion(CompletionType p_type) {
+	completion_type = p_type;
+	completion_class = current_class;
+	completion_function = current_function;
+	completion_line = tokenizer->get_token_line();
+	completion_block = current_block;
+	completion_found = true;
+}
+
+bool QVScriptParser::_get_completable_identifier(CompletionType p_type, StringName &r_identifier) {
+	r_identifier = StringName();
+	if (tokenizer->is_token_literal()) {
+		r_identifier = tokenizer->get_token_literal();
+		tokenizer->advance();
+	}
+	if (tokenizer->get_token() != QVScriptTokenizer::TK_CURSOR) {
+		return false;
+	}
+	completion_cursor = r_identifier;
+	_record_completion(p_type);
+	completion_ident_is_call = false;
+	tokenizer->advance();
+	if (tokenizer->is_token_literal()) {
+		r_identifier = String(r_identifier) + String(tokenizer->get_token_literal());
+		tokenizer->advance();
+	}
+	if (tokenizer->get_token() == QVScriptTokenizer::TK_PARENTHESIS_OPEN) {
+		completion_ident_is_call = true;
+	}
+	return true;
+}
+
+void QVScriptParser::_make_completable_call(int p_arg) {
+	completion_cursor = StringName();
+	_record_completion(COMPLETION_CALL_ARGUMENTS);
+	completion_argument = p_arg;
+	tokenizer->advance();
+}
+
+bool QVScriptParser::_recover_from_completion() {
+	if (!completion_found) {
+		return false;
+	}
+	while (true) {
+		QVScriptTokenizer::Token t = tokenizer->get_token();
+		if (t == QVScriptTokenizer::TK_NEWLINE || t == QVScriptTokenizer::TK_EOF || t == QVScriptTokenizer::TK_ERROR) {
+			break;
+		}
+		tokenizer->advance();
+	}
+	completion_found = false;
+	error_set = tokenizer->get_token() == QVScriptTokenizer::TK_ERROR;
+	return true;
+}
+
+Error QVScriptParser::_parse(const String &p_base_path) {
+	base_path = p_base_path;
+
+	ClassNode *main_class = alloc_node<ClassNode>();
+	main_class->initializer = alloc_node<BlockNode>();
+	main_class->initializer->parent_class = main_class;
+	main_class->ready_initializer = alloc_node<BlockNode>();
+	main_class->ready_initializer->parent_class = main_class;
+	current_class = main_class;
+
+	_parse_class(main_class);
+
+	if (tokenizer->get_token() == QVScriptTokenizer::TK_ERROR) {
+		error_set = false;
+		_set_error("Parse error: " + tokenizer->get_token_error());
+	}
+
+	bool remembered = false;
+	if (error_set) {
+		if (!for_completion) {
+			return ERR_PARSE_ERROR;
+		}
+		remembered = true;
+		error_set = false;
+	}
+	if (dependencies_only) {
+		return OK;
+	}
+
+	current_class = main_class;
+	current_function = nullptr;
+	current_block = nullptr;
+	if (for_completion) {
+		check_types = false;
+	}
+	// Inheritance resolution and the static type passes run here once they
+	// exist; the grammar alone builds the tree the compiler reads.
+
+	if (remembered) {
+		error_set = true;
+	}
+	return error_set ? ERR_PARSE_ERROR : OK;
+}
+
+Error QVScriptParser::parse(const String &p_code, const String &p_base_path, bool p_just_validate, const String &p_self_path, bool p_for_completion, Set<int> *r_safe_lines, bool p_dependencies_only) {
+	clear();
+	self_path = p_self_path;
+	QVScriptTokenizerText *tt = memnew(QVScriptTokenizerText);
+	tt->set_code(p_code);
+	validating = p_just_validate;
+	for_completion = p_for_completion;
+	dependencies_only = p_dependencies_only;
+	tokenizer = tt;
+	Error ret = _parse(p_base_path);
+	memdelete(tt);
+	tokenizer = nullptr;
+	return ret;
+}
+
+Error QVScriptParser::parse_bytecode(const Vector<uint8_t> &p_bytecode, const String &p_base_path, const String &p_self_path) {
+	clear();
+	self_path = p_self_path;
+	QVScriptTokenizerBuffer *tb = memnew(QVScriptTokenizerBuffer);
+	Error err = tb->set_code_buffer(p_bytecode);
+	if (err) {
+		memdelete(tb);
+		return err;
+	}
+	tokenizer = tb;
+	Error ret = _parse(p_base_path);
+	memdelete(tb);
+	tokenizer = nullptr;
+	return ret;
+}
+
+bool QVScriptParser::is_tool_script() const {
+	return head && head->kind == Node::NODE_CLASS && static_cast<const ClassNode *>(head)->is_tool;
+}
+
+void QVScriptParser::clear() {
+	while (list) {
+		Node *l = list;
+		list = list->next;
+		memdelete(l);
+	}
+	head = nullptr;
+	list = nullptr;
+	error_set = false;
+	current_class = nullptr;
+	current_function = nullptr;
+	current_block = nullptr;
+	completion_type = COMPLETION_NONE;
+	completion_found = false;
+	completion_node = nullptr;
+	completion_class = nullptr;
+	completion_function = nullptr;
+	completion_block = nullptr;
+	rpc_mode = 0;
+	validating = false;
+	for_completion = false;
+	indent_level.clear();
+	indent_level.push_back(IndentLevel());
+	pending_newline = -1;
+	parenthesis = 0;
+	nesting = 0;
+	current_export.type = Variant::NIL;
+	error_line = 0;
+	error_column = 0;
+	check_types = true;
+	dependencies_only = false;
+	dependencies.clear();
+	error = "";
+}
+
+QVScriptParser::QVScriptParser() {
+	current_export.usage = 7;
+	clear();
+}
+
+QVScriptParser::~QVScriptParser() {
+	clear();
+}

@@ -1,0 +1,585 @@
+#ifndef QVSCRIPT_PARSER_H
+#define QVSCRIPT_PARSER_H
+
+// QVScriptParser: reads a script, from source text (parse) or from a
+// tokenised ".qvc" file (parse_bytecode), into a tree of class, function,
+// statement and expression nodes, folding constant expressions as it goes.
+//
+// Contract:
+// - Errors are values: the first error of a parse is kept with its line and
+//   column, and parse returns ERR_PARSE_ERROR; later errors are dropped. A
+//   scan error on which the grammar stopped replaces the grammar's error.
+// - The parser owns every node it made until its next parse or its
+//   destruction; pointers between nodes never own.
+// - Script text is outside input: nesting of expressions and blocks is
+//   capped (MAX_NESTING, MAX_EXPRESSION_DEPTH, MAX_EXPRESSION_TERMS) with a
+//   parse error, so no text recurses the parser, the folder or a later tree
+//   walker past a bounded depth, and every rule consumes a token or stops,
+//   so no text makes the parser loop.
+// - One parser object is used by one thread at a time.
+
+#include "core/base/error_list.h"
+#include "core/base/relocatable.h"
+#include "core/object/property_info.h"
+#include "core/object/reference.h"
+#include "core/object/script_language.h"
+#include "core/templates/list.h"
+#include "core/templates/map.h"
+#include "core/templates/set.h"
+#include "core/templates/vector.h"
+#include "core/variant/variant.h"
+#include "modules/qvscript/qvscript_functions.h"
+#include "modules/qvscript/qvscript_tokenizer.h"
+
+class QVScriptParser {
+public:
+	struct ClassNode;
+
+	// The static type of a declaration or an expression.
+	struct DataType {
+		enum Kind {
+			BUILTIN,
+			NATIVE,
+			SCRIPT,
+			QVSCRIPT,
+			CLASS,
+			UNRESOLVED
+		};
+		Kind kind = UNRESOLVED;
+		bool has_type = false; // false: untyped, every other field ignored
+		bool is_constant = false;
+		bool is_meta_type = false; // the value is the type itself
+		bool infer_type = false; // an argument declared with ":="
+		bool may_yield = false;
+		Variant::Type builtin_type = Variant::NIL;
+		StringName native_type; // NATIVE: class; UNRESOLVED: the written name
+		Ref<Script> script_type;
+		ClassNode *class_type = nullptr; // not owned
+
+		String to_string() const;
+		bool operator==(const DataType &p_other) const;
+		bool operator!=(const DataType &p_other) const { return !(*this == p_other); }
+	};
+
+	struct Node {
+		enum Kind {
+			NODE_CLASS,
+			NODE_FUNCTION,
+			NODE_BUILT_IN_FUNCTION,
+			NODE_BLOCK,
+			NODE_IDENTIFIER,
+			NODE_TYPE,
+			NODE_CONSTANT,
+			NODE_ARRAY,
+			NODE_DICTIONARY,
+			NODE_SELF,
+			NODE_OPERATOR,
+			NODE_CONTROL_FLOW,
+			NODE_LOCAL_VAR,
+			NODE_CAST,
+			NODE_ASSERT,
+			NODE_BREAKPOINT,
+			NODE_NEWLINE,
+		};
+
+		Node *next = nullptr; // the parser's list of every node, newest first
+		int line = 0;
+		int column = 0;
+		Kind kind = NODE_NEWLINE;
+		// Depth of the expression tree below this node (1 for a leaf), kept
+		// so that the parser can refuse trees deeper than it allows.
+		int depth = 1;
+
+		virtual DataType get_datatype() const { return DataType(); }
+		virtual void set_datatype(const DataType &p_datatype) {}
+		virtual ~Node() {}
+	};
+
+	struct FunctionNode;
+	struct BlockNode;
+	struct ConstantNode;
+	struct LocalVarNode;
+	struct OperatorNode;
+
+	struct ClassNode : public Node {
+		bool is_tool = false;
+		StringName name; // from class_name (top class) or class (inner)
+		bool has_extends = false;
+		bool has_class_name = false;
+		StringName extends_path;
+		Vector<StringName> extends_names;
+		DataType base_type; // filled by inheritance resolution
+		String icon_path; // never filled: the icon is checked and skipped
+
+		struct Member {
+			PropertyInfo export_info;
+			StringName identifier;
+			DataType data_type;
+			StringName setter;
+			StringName getter;
+			int line = 0;
+			Node *expression = nullptr;
+			OperatorNode *initial_assignment = nullptr;
+			int rpc_mode = 0;
+			int usages = 0;
+		};
+
+		struct Constant {
+			Node *expression = nullptr; // always a ConstantNode
+			DataType type;
+		};
+
+		struct Signal {
+			StringName name;
+			Vector<StringName> arguments;
+			int emissions = 0;
+			int line = 0;
+		};
+
+		Vector<ClassNode *> subclasses;
+		Vector<Member> members;
+		Map<StringName, Constant> constants;
+		Vector<FunctionNode *> functions;
+		Vector<FunctionNode *> static_functions;
+		Vector<Signal> signals;
+		BlockNode *initializer = nullptr; // OP_INIT_ASSIGN of each member
+		BlockNode *ready_initializer = nullptr; // the same for onready members
+		ClassNode *owner = nullptr; // the enclosing class of an inner class
+		int end_line = -1;
+
+		ClassNode() { kind = NODE_CLASS; }
+	};
+
+	struct FunctionNode : public Node {
+		bool is_static = false;
+		int rpc_mode = 0;
+		bool has_yield = false;
+		bool has_unreachable_code = false;
+		StringName name;
+		DataType return_type;
+		Vector<StringName> arguments;
+		Vector<DataType> argument_types;
+		Vector<Node *> default_values; // one per trailing argument with a default
+		BlockNode *body = nullptr;
+
+		DataType get_datatype() const override { return return_type; }
+		void set_datatype(const DataType &p_datatype) override { return_type = p_datatype; }
+		FunctionNode() { kind = NODE_FUNCTION; }
+	};
+
+	struct BuiltInFunctionNode : public Node {
+		QVScriptFunctions::Function function = QVScriptFunctions::FUNC_MAX;
+		BuiltInFunctionNode() { kind = NODE_BUILT_IN_FUNCTION; }
+	};
+
+	struct BlockNode : public Node {
+		ClassNode *parent_class = nullptr;
+		BlockNode *parent_block = nullptr;
+		List<Node *> statements;
+		Map<StringName, LocalVarNode *> variables;
+		bool has_return = false; // every path returns
+		bool can_break = false;
+		bool can_continue = false;
+		Node *if_condition = nullptr;
+		List<BlockNode *> nested_blocks;
+		int end_line = -1;
+		BlockNode() { kind = NODE_BLOCK; }
+	};
+
+	struct TypeNode : public Node {
+		Variant::Type vtype = Variant::NIL;
+		TypeNode() { kind = NODE_TYPE; }
+	};
+
+	struct SelfNode : public Node {
+		SelfNode() { kind = NODE_SELF; }
+	};
+
+	struct IdentifierNode : public Node {
+		StringName name;
+		BlockNode *declared_block = nullptr; // the block declaring it, for a local
+		DataType datatype;
+		DataType get_datatype() const override { return datatype; }
+		void set_datatype(const DataType &p_datatype) override { datatype = p_datatype; }
+		IdentifierNode() { kind = NODE_IDENTIFIER; }
+	};
+
+	struct LocalVarNode : public Node {
+		StringName name;
+		Node *assign = nullptr;
+		OperatorNode *assign_op = nullptr;
+		int assignments = 0;
+		int usages = 0;
+		DataType datatype;
+		DataType get_datatype() const override { return datatype; }
+		void set_datatype(const DataType &p_datatype) override { datatype = p_datatype; }
+		LocalVarNode() { kind = NODE_LOCAL_VAR; }
+	};
+
+	struct ConstantNode : public Node {
+		Variant value;
+		DataType datatype;
+		DataType get_datatype() const override { return datatype; }
+		void set_datatype(const DataType &p_datatype) override { datatype = p_datatype; }
+		ConstantNode() { kind = NODE_CONSTANT; }
+	};
+
+	struct ArrayNode : public Node {
+		Vector<Node *> elements;
+		DataType datatype;
+		DataType get_datatype() const override { return datatype; }
+		void set_datatype(const DataType &p_datatype) override { datatype = p_datatype; }
+		ArrayNode() {
+			kind = NODE_ARRAY;
+			datatype.has_type = true;
+			datatype.kind = DataType::BUILTIN;
+			datatype.builtin_type = Variant::ARRAY;
+		}
+	};
+
+	struct DictionaryNode : public Node {
+		struct Pair {
+			Node *key = nullptr;
+			Node *value = nullptr;
+		};
+		Vector<Pair> elements;
+		DataType datatype;
+		DataType get_datatype() const override { return datatype; }
+		void set_datatype(const DataType &p_datatype) override { datatype = p_datatype; }
+		DictionaryNode() {
+			kind = NODE_DICTIONARY;
+			datatype.has_type = true;
+			datatype.kind = DataType::BUILTIN;
+			datatype.builtin_type = Variant::DICTIONARY;
+		}
+	};
+
+	struct OperatorNode : public Node {
+		enum Operator {
+			OP_CALL,
+			OP_PARENT_CALL,
+			OP_YIELD,
+			OP_IS,
+			OP_IS_BUILTIN,
+			OP_INDEX,
+			OP_INDEX_NAMED,
+			OP_NEG,
+			OP_POS,
+			OP_NOT,
+			OP_BIT_INVERT,
+			OP_IN,
+			OP_EQUAL,
+			OP_NOT_EQUAL,
+			OP_LESS,
+			OP_LESS_EQUAL,
+			OP_GREATER,
+			OP_GREATER_EQUAL,
+			OP_AND,
+			OP_OR,
+			OP_ADD,
+			OP_SUB,
+			OP_MUL,
+			OP_DIV,
+			OP_MOD,
+			OP_SHIFT_LEFT,
+			OP_SHIFT_RIGHT,
+			OP_INIT_ASSIGN,
+			OP_ASSIGN,
+			OP_ASSIGN_ADD,
+			OP_ASSIGN_SUB,
+			OP_ASSIGN_MUL,
+			OP_ASSIGN_DIV,
+			OP_ASSIGN_MOD,
+			OP_ASSIGN_SHIFT_LEFT,
+			OP_ASSIGN_SHIFT_RIGHT,
+			OP_ASSIGN_BIT_AND,
+			OP_ASSIGN_BIT_OR,
+			OP_ASSIGN_BIT_XOR,
+			OP_BIT_AND,
+			OP_BIT_OR,
+			OP_BIT_XOR,
+			OP_TERNARY_IF,
+			OP_TERNARY_ELSE,
+		};
+		Operator op = OP_CALL;
+		Vector<Node *> arguments;
+		DataType datatype;
+		DataType get_datatype() const override { return datatype; }
+		void set_datatype(const DataType &p_datatype) override { datatype = p_datatype; }
+		OperatorNode() { kind = NODE_OPERATOR; }
+	};
+
+	struct PatternNode;
+
+	struct PatternBranchNode : public Node {
+		Vector<PatternNode *> patterns;
+		BlockNode *body = nullptr;
+	};
+
+	struct MatchNode : public Node {
+		Node *match_value = nullptr;
+		Vector<PatternBranchNode *> branches;
+		struct CompiledPatternBranch {
+			Node *compiled_pattern = nullptr;
+			BlockNode *body = nullptr;
+		};
+		Vector<CompiledPatternBranch> compiled_branches;
+	};
+
+	struct PatternNode : public Node {
+		enum PatternType {
+			PT_CONSTANT,
+			PT_BIND,
+			PT_DICTIONARY,
+			PT_ARRAY,
+			PT_IGNORE_REST,
+			PT_WILDCARD
+		};
+		PatternType pattern_type = PT_CONSTANT;
+		Node *constant = nullptr;
+		StringName bind;
+		Map<ConstantNode *, PatternNode *> dictionary;
+		Vector<PatternNode *> array;
+	};
+
+	struct ControlFlowNode : public Node {
+		enum FlowType {
+			CF_IF,
+			CF_FOR,
+			CF_WHILE,
+			CF_BREAK,
+			CF_CONTINUE,
+			CF_RETURN,
+			CF_MATCH
+		};
+		FlowType flow_type = CF_IF;
+		Vector<Node *> arguments;
+		BlockNode *body = nullptr;
+		BlockNode *body_else = nullptr;
+		MatchNode *match = nullptr;
+		ControlFlowNode() { kind = NODE_CONTROL_FLOW; }
+	};
+
+	struct CastNode : public Node {
+		Node *source_node = nullptr;
+		DataType cast_type;
+		DataType return_type;
+		DataType get_datatype() const override { return return_type; }
+		void set_datatype(const DataType &p_datatype) override { return_type = p_datatype; }
+		CastNode() { kind = NODE_CAST; }
+	};
+
+	struct AssertNode : public Node {
+		Node *condition = nullptr;
+		Node *message = nullptr;
+		AssertNode() { kind = NODE_ASSERT; }
+	};
+
+	struct BreakpointNode : public Node {
+		BreakpointNode() { kind = NODE_BREAKPOINT; }
+	};
+
+	struct NewLineNode : public Node {
+		NewLineNode() { kind = NODE_NEWLINE; }
+	};
+
+	// One entry of the flat operand/operator list of an expression.
+	struct Expression {
+		bool is_op = false;
+		OperatorNode::Operator op = OperatorNode::OP_CALL; // when is_op
+		Node *node = nullptr; // when not is_op
+	};
+
+	enum CompletionType {
+		COMPLETION_NONE,
+		COMPLETION_BUILT_IN_TYPE_CONSTANT,
+		COMPLETION_GET_NODE,
+		COMPLETION_FUNCTION,
+		COMPLETION_IDENTIFIER,
+		COMPLETION_EXTENDS,
+		COMPLETION_PARENT_FUNCTION,
+		COMPLETION_METHOD,
+		COMPLETION_CALL_ARGUMENTS,
+		COMPLETION_RESOURCE_PATH,
+		COMPLETION_INDEX,
+		COMPLETION_VIRTUAL_FUNC,
+		COMPLETION_YIELD,
+		COMPLETION_ASSIGN,
+		COMPLETION_TYPE_HINT,
+		COMPLETION_TYPE_HINT_INDEX,
+	};
+
+	// Bounds on what script text may nest: rule recursion (brackets, calls,
+	// blocks, inner classes, patterns), the depth of one expression tree and
+	// the operands and operators of one flat expression.
+	enum {
+		MAX_NESTING = 128,
+		MAX_EXPRESSION_DEPTH = 512,
+		MAX_EXPRESSION_TERMS = 2048,
+	};
+
+private:
+	struct IndentLevel {
+		int indent = 0; // columns, spaces and tabs alike
+		int tabs = 0;
+	};
+
+	QVScriptTokenizer *tokenizer = nullptr; // not owned; null outside a parse
+	Node *head = nullptr; // the first node allocated (the script's class)
+	Node *list = nullptr; // the newest node
+	bool validating = false;
+	bool for_completion = false;
+	int parenthesis = 0; // open brackets: line breaks are free inside
+	bool error_set = false;
+	String error;
+	int error_line = 0;
+	int error_column = 0;
+	bool check_types = true;
+	bool dependencies_only = false;
+	List<String> dependencies;
+	int pending_newline = -1; // line of a consumed newline not yet recorded
+	List<IndentLevel> indent_level;
+	String base_path;
+	String self_path;
+	ClassNode *current_class = nullptr;
+	FunctionNode *current_function = nullptr;
+	BlockNode *current_block = nullptr;
+
+	CompletionType completion_type = COMPLETION_NONE;
+	StringName completion_cursor;
+	Variant::Type completion_built_in_constant = Variant::NIL;
+	Node *completion_node = nullptr;
+	ClassNode *completion_class = nullptr;
+	FunctionNode *completion_function = nullptr;
+	BlockNode *completion_block = nullptr;
+	int completion_line = 0;
+	int completion_argument = 0;
+	bool completion_found = false;
+	bool completion_ident_is_call = false;
+
+	PropertyInfo current_export;
+	int rpc_mode = 0;
+	int nesting = 0; // current depth of nested rules
+
+	template <class T>
+	T *alloc_node();
+
+	// Nesting guard: false (with the error set) past MAX_NESTING.
+	bool _enter_nesting();
+	void _exit_nesting() { nesting--; }
+	// Sets p_node's depth from its children; false (with the error set) when
+	// the tree is deeper than MAX_EXPRESSION_DEPTH.
+	bool _update_depth(Node *p_node);
+
+	void _set_error(const String &p_error, int p_line = -1, int p_column = -1);
+	bool _end_statement();
+	void _set_end_statement_error(const String &p_name);
+	bool _parse_newline();
+	bool _enter_indent_block(BlockNode *p_block = nullptr);
+	bool _get_completable_identifier(CompletionType p_type, StringName &r_identifier);
+	void _make_completable_call(int p_arg);
+	bool _recover_from_completion();
+	void _record_completion(CompletionType p_type);
+
+	// Class body (qvscript_parser_class.cpp).
+	void _parse_class(ClassNode *p_class);
+	void _parse_class_body_token(ClassNode *p_class, int p_entry_indent, bool &r_done);
+	void _parse_inner_class(ClassNode *p_class);
+	void _parse_class_name(ClassNode *p_class);
+	void _parse_rpc_keyword();
+	void _parse_extends(ClassNode *p_class);
+	void _parse_function(ClassNode *p_class);
+	bool _parse_parent_constructor_call(ClassNode *p_class, FunctionNode *p_function, BlockNode *p_body);
+	void _parse_signal(ClassNode *p_class);
+	void _parse_constant(ClassNode *p_class);
+	void _parse_enum(ClassNode *p_class);
+	bool _check_class_scope_name(ClassNode *p_class, const StringName &p_name, const char *p_constant_message);
+	void _parse_export(ClassNode *p_class);
+	bool _parse_export_hint(ClassNode *p_class);
+	bool _parse_export_type_hint(ClassNode *p_class);
+	bool _parse_export_expression_hint(ClassNode *p_class);
+	bool _parse_export_range(bool p_exp);
+	bool _parse_export_string_list(const char *p_constant_error, const char *p_separator_error);
+	bool _parse_export_file_hint(ClassNode *p_class, bool p_dir);
+	void _parse_member(ClassNode *p_class);
+	bool _reduce_export_var_type(Variant &p_value, int p_line);
+	void _advance_past_newlines();
+
+	// Statements (qvscript_parser_block.cpp).
+	void _parse_block(BlockNode *p_block, bool p_static);
+	bool _parse_statement(BlockNode *p_block, bool p_static, const IndentLevel &p_level);
+	bool _parse_local_var(BlockNode *p_block, bool p_static);
+	bool _parse_if(BlockNode *p_block, bool p_static, const IndentLevel &p_level);
+	bool _parse_while(BlockNode *p_block, bool p_static);
+	bool _parse_for(BlockNode *p_block, bool p_static);
+	Node *_rewrite_range(Node *p_container);
+	bool _parse_return(BlockNode *p_block, bool p_static);
+	bool _parse_assert(BlockNode *p_block, bool p_static);
+	bool _parse_match(BlockNode *p_block, bool p_static);
+	bool _parse_nested_body(BlockNode *p_block, BlockNode *p_body, bool p_static);
+	BlockNode *_new_block(BlockNode *p_parent);
+	PatternNode *_parse_pattern(bool p_static);
+	bool _parse_type(DataType &r_type, bool p_can_be_void = false);
+
+	// Expressions (qvscript_parser_expression.cpp).
+	Node *_parse_and_reduce_expression(Node *p_parent, bool p_static, bool p_reduce_const = false, bool p_allow_assign = false);
+	Node *_parse_expression(Node *p_parent, bool p_static, bool p_allow_assign = false, bool p_parsing_constant = false);
+	Node *_parse_expression_list(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant);
+	Node *_parse_operand(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant, Vector<Expression> &r_list, Node *p_last);
+	Node *_parse_postfix(Node *p_parent, Node *p_operand, bool p_static, bool p_allow_assign, bool p_parsing_constant);
+	Node *_parse_node_path();
+	Node *_parse_preload(Node *p_parent, bool p_static);
+	Node *_parse_yield(Node *p_parent, bool p_static);
+	Node *_parse_builtin_type_member(Node *p_parent, bool p_static, bool p_parsing_constant);
+	Node *_parse_call(Node *p_parent, bool p_static, bool p_parsing_constant);
+	Node *_parse_name(bool p_parsing_constant);
+	Node *_parse_array(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant);
+	Node *_parse_dictionary(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant);
+	Node *_parse_parent_call(Node *p_parent, bool p_static, bool p_parsing_constant);
+	Node *_reduce_operator_list(Vector<Expression> &r_list, int p_line);
+	bool _parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static, bool p_parsing_constant = false);
+	ConstantNode *_new_constant(const Variant &p_value, bool p_typed = true);
+
+	// Folding (qvscript_parser_reduce.cpp).
+	Node *_reduce_expression(Node *p_node, bool p_to_const = false);
+	Node *_reduce_call(OperatorNode *p_op, int p_last_not_constant);
+	Node *_reduce_operator(OperatorNode *p_op, bool p_to_const);
+
+	// Types (qvscript_parser_datatype.cpp).
+	DataType _type_from_variant(const Variant &p_value) const;
+	DataType _type_from_property(const PropertyInfo &p_property, bool p_nil_is_variant = true) const;
+	Variant _get_default_value_for_type(const DataType &p_type, int p_line = -1);
+
+	Error _parse(const String &p_base_path);
+
+public:
+	// Parses source text. p_just_validate: the caller only checks the text
+	// (a preload is not loaded); p_dependencies_only: stop after the grammar.
+	Error parse(const String &p_code, const String &p_base_path = "", bool p_just_validate = false, const String &p_self_path = "", bool p_for_completion = false, Set<int> *r_safe_lines = nullptr, bool p_dependencies_only = false);
+	// Parses the bytes of a tokenised ".qvc" file.
+	Error parse_bytecode(const Vector<uint8_t> &p_bytecode, const String &p_base_path = "", const String &p_self_path = "");
+
+	bool is_tool_script() const;
+	const Node *get_parse_tree() const { return head; }
+	bool has_error() const { return error_set; }
+	String get_error() const { return error; }
+	int get_error_line() const { return error_line; }
+	int get_error_column() const { return error_column; }
+	const List<String> &get_dependencies() const { return dependencies; }
+	CompletionType get_completion_type() const { return completion_type; }
+	StringName get_completion_cursor() const { return completion_cursor; }
+	int get_completion_line() const { return completion_line; }
+
+	void clear();
+	QVScriptParser();
+	~QVScriptParser();
+	QVScriptParser(const QVScriptParser &) = delete;
+	QVScriptParser &operator=(const QVScriptParser &) = delete;
+};
+
+// Every field is a handle, a number or a non-owning pointer.
+DECLARE_RELOCATABLE(QVScriptParser::DataType)
+DECLARE_RELOCATABLE(QVScriptParser::ClassNode::Member)
+DECLARE_RELOCATABLE(QVScriptParser::ClassNode::Signal)
+
+#endif // QVSCRIPT_PARSER_H

@@ -1,0 +1,217 @@
+// Constant folding: operators, constructor and pure built-in calls and
+// indexing whose operands are constants become one constant node.
+
+#include "modules/qvscript/qvscript_parser.h"
+
+#include "core/base/error_macros.h"
+
+typedef QVScriptParser::OperatorNode ON;
+
+QVScriptParser::Node *QVScriptParser::_reduce_expression(Node *p_node, bool p_to_const) {
+	switch (p_node->kind) {
+		case Node::NODE_ARRAY: {
+			ArrayNode *an = static_cast<ArrayNode *>(p_node);
+			bool all_constants = true;
+			for (int i = 0; i < an->elements.size(); i++) {
+				an->elements.write[i] = _reduce_expression(an->elements[i], p_to_const);
+				all_constants = all_constants && an->elements[i]->kind == Node::NODE_CONSTANT;
+			}
+			if (!all_constants || !p_to_const) {
+				return an;
+			}
+			Array arr;
+			arr.resize(an->elements.size());
+			for (int i = 0; i < an->elements.size(); i++) {
+				arr[i] = static_cast<ConstantNode *>(an->elements[i])->value;
+			}
+			return _new_constant(arr);
+		}
+		case Node::NODE_DICTIONARY: {
+			DictionaryNode *dn = static_cast<DictionaryNode *>(p_node);
+			bool all_constants = true;
+			for (int i = 0; i < dn->elements.size(); i++) {
+				dn->elements.write[i].key = _reduce_expression(dn->elements[i].key, p_to_const);
+				dn->elements.write[i].value = _reduce_expression(dn->elements[i].value, p_to_const);
+				all_constants = all_constants && dn->elements[i].key->kind == Node::NODE_CONSTANT && dn->elements[i].value->kind == Node::NODE_CONSTANT;
+			}
+			if (!all_constants || !p_to_const) {
+				return dn;
+			}
+			Dictionary dict;
+			for (int i = 0; i < dn->elements.size(); i++) {
+				dict[static_cast<ConstantNode *>(dn->elements[i].key)->value] = static_cast<ConstantNode *>(dn->elements[i].value)->value;
+			}
+			return _new_constant(dict);
+		}
+		case Node::NODE_OPERATOR:
+			return _reduce_operator(static_cast<OperatorNode *>(p_node), p_to_const);
+		default:
+			return p_node;
+	}
+}
+
+
+static const Variant &_constant(QVScriptParser::Node *p_node) {
+	return static_cast<QVScriptParser::ConstantNode *>(p_node)->value;
+}
+
+QVScriptParser::Node *QVScriptParser::_reduce_operator(OperatorNode *op, bool p_to_const) {
+	bool all_constants = true;
+	int last_not_constant = -1;
+	for (int i = 0; i < op->arguments.size(); i++) {
+		op->arguments.write[i] = _reduce_expression(op->arguments[i], p_to_const);
+		if (op->arguments[i]->kind != Node::NODE_CONSTANT) {
+			all_constants = false;
+			last_not_constant = i;
+		}
+	}
+
+	switch (op->op) {
+		case ON::OP_PARENT_CALL:
+		case ON::OP_IS:
+		case ON::OP_YIELD:
+			return op;
+		case ON::OP_CALL:
+			return _reduce_call(op, last_not_constant);
+		case ON::OP_INDEX:
+			if (all_constants) {
+				bool valid = false;
+				Variant v = _constant(op->arguments[0]).get(_constant(op->arguments[1]), &valid);
+				if (!valid) {
+					_set_error("invalid index in constant expression", op->line);
+					return op;
+				}
+				return _new_constant(v);
+			}
+			return op;
+		case ON::OP_INDEX_NAMED:
+			if (op->arguments[0]->kind == Node::NODE_CONSTANT && op->arguments[1]->kind == Node::NODE_IDENTIFIER) {
+				const StringName &name = static_cast<IdentifierNode *>(op->arguments[1])->name;
+				bool valid = false;
+				Variant v = _constant(op->arguments[0]).get_named(name, &valid);
+				if (!valid) {
+					_set_error("invalid index '" + String(name) + "' in constant expression", op->line);
+					return op;
+				}
+				return _new_constant(v);
+			}
+			return op;
+		case ON::OP_TERNARY_IF:
+			if (all_constants) {
+				return _constant(op->arguments[0]).booleanize() ? op->arguments[1] : op->arguments[2];
+			}
+			return op;
+		default:
+			break;
+	}
+
+	if (op->op >= ON::OP_ASSIGN && op->op <= ON::OP_ASSIGN_BIT_XOR) {
+		Node *target = op->arguments[0];
+		if (target->kind == Node::NODE_CONSTANT) {
+			_set_error("Can't assign to constant", op->line);
+		} else if (target->kind == Node::NODE_SELF) {
+			_set_error("Can't assign to self.", op->line);
+		} else if (target->kind == Node::NODE_OPERATOR && static_cast<OperatorNode *>(target)->op != ON::OP_INDEX && static_cast<OperatorNode *>(target)->op != ON::OP_INDEX_NAMED) {
+			_set_error("Can't assign to an expression", op->line);
+		}
+		return op;
+	}
+	if (!all_constants) {
+		return op;
+	}
+
+	struct Evaluation {
+		ON::Operator op;
+		Variant::Operator vop;
+		bool unary;
+	};
+	static const Evaluation evaluations[] = {
+		{ ON::OP_NEG, Variant::OP_NEGATE, true },
+		{ ON::OP_POS, Variant::OP_POSITIVE, true },
+		{ ON::OP_NOT, Variant::OP_NOT, true },
+		{ ON::OP_BIT_INVERT, Variant::OP_BIT_NEGATE, true },
+		{ ON::OP_IN, Variant::OP_IN, false },
+		{ ON::OP_EQUAL, Variant::OP_EQUAL, false },
+		{ ON::OP_NOT_EQUAL, Variant::OP_NOT_EQUAL, false },
+		{ ON::OP_LESS, Variant::OP_LESS, false },
+		{ ON::OP_LESS_EQUAL, Variant::OP_LESS_EQUAL, false },
+		{ ON::OP_GREATER, Variant::OP_GREATER, false },
+		{ ON::OP_GREATER_EQUAL, Variant::OP_GREATER_EQUAL, false },
+		{ ON::OP_AND, Variant::OP_AND, false },
+		{ ON::OP_OR, Variant::OP_OR, false },
+		{ ON::OP_ADD, Variant::OP_ADD, false },
+		{ ON::OP_SUB, Variant::OP_SUBTRACT, false },
+		{ ON::OP_MUL, Variant::OP_MULTIPLY, false },
+		{ ON::OP_DIV, Variant::OP_DIVIDE, false },
+		{ ON::OP_MOD, Variant::OP_MODULE, false },
+		{ ON::OP_SHIFT_LEFT, Variant::OP_SHIFT_LEFT, false },
+		{ ON::OP_SHIFT_RIGHT, Variant::OP_SHIFT_RIGHT, false },
+		{ ON::OP_BIT_AND, Variant::OP_BIT_AND, false },
+		{ ON::OP_BIT_OR, Variant::OP_BIT_OR, false },
+		{ ON::OP_BIT_XOR, Variant::OP_BIT_XOR, false },
+	};
+	for (const Evaluation &e : evaluations) {
+		if (e.op != op->op) {
+			continue;
+		}
+		bool valid = false;
+		Variant result;
+		Variant::evaluate(e.vop, _constant(op->arguments[0]), e.unary ? Variant() : _constant(op->arguments[1]), result, valid);
+		if (!valid) {
+			_set_error(e.unary ? "Invalid operand for unary operator" : "Invalid operands for operator", op->line);
+			return op;
+		}
+		return _new_constant(result);
+	}
+	_err_print_error("_reduce_expression", "modules/qvscript/qvscript_parser", __LINE__, "Method failed. Returning: op");
+	return op;
+}
+
+QVScriptParser::Node *QVScriptParser::_reduce_call(OperatorNode *op, int p_last_not_constant) {
+	Node *callee = op->arguments[0];
+	bool is_type = callee->kind == Node::NODE_TYPE;
+	bool is_func = callee->kind == Node::NODE_BUILT_IN_FUNCTION && QVScriptFunctions::is_constant_foldable(static_cast<BuiltInFunctionNode *>(callee)->function);
+	if ((!is_type && !is_func) || p_last_not_constant != 0) {
+		return op;
+	}
+	Vector<const Variant *> args;
+	for (int i = 1; i < op->arguments.size(); i++) {
+		args.push_back(&_constant(op->arguments[i]));
+	}
+	// A call without arguments still hands the built-in a readable slot.
+	static const Variant nil;
+	const Variant *const *argptr = args.size() ? args.ptr() : nullptr;
+	const Variant *none[1] = { &nil };
+	Variant::CallError ce;
+	Variant v;
+	String place;
+	if (is_type) {
+		Variant::Type type = static_cast<TypeNode *>(callee)->vtype;
+		v = Variant::construct(type, const_cast<const Variant **>(argptr), args.size(), ce, true);
+		place = "'" + Variant::get_type_name(type) + "' constructor";
+	} else {
+		QVScriptFunctions::Function func = static_cast<BuiltInFunctionNode *>(callee)->function;
+		QVScriptFunctions::call(func, const_cast<const Variant **>(argptr ? argptr : none), args.size(), v, ce);
+		place = "'" + QVScriptFunctions::get_func_name(func) + "' intrinsic function";
+	}
+	if (ce.error == Variant::CallError::CALL_OK) {
+		return _new_constant(v);
+	}
+	String message;
+	switch (ce.error) {
+		case Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE:
+			message = "Invalid argument (#" + itos(ce.arg_index + 1) + ") for " + place + ".";
+			break;
+		case Variant::CallError::CALL_TOO_MANY_ARGUMENTS:
+			message = "Too many arguments for " + place + ".";
+			break;
+		case Variant::CallError::CALL_TOO_FEW_ARGUMENTS:
+			message = "Too few arguments for " + place + ".";
+			break;
+		default:
+			message = "Invalid arguments for " + place + ".";
+			break;
+	}
+	_set_error(message, op->line);
+	return op;
+}

@@ -1,0 +1,244 @@
+// The PulseAudio driver against a real server: scripts/test.sh starts a
+// private daemon with a null sink before the tests; what reaches the sink
+// is recorded from its monitor and compared with the signal the mix made.
+
+#include "drivers/pulseaudio/audio_driver_pulseaudio.h"
+#include "tests/drivers/audio_signal.h"
+#include "tests/support/error_capture.h"
+#include "tests/support/temp_dir.h"
+
+#include "core/config/project_settings.h"
+
+#include <atomic>
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <pulse/simple.h>
+#include <thread>
+
+namespace {
+
+// Records the null sink's monitor on a thread of its own until stopped or
+// until it holds p_max_frames frames; the bound is on data, not on time.
+class MonitorRecorder {
+	pa_simple *stream = nullptr;
+	std::thread thread;
+	std::atomic<bool> stop{ false };
+	std::mutex mutex;
+	std::condition_variable cv;
+	std::vector<int16_t> data; // interleaved stereo, guarded by mutex
+	size_t max_frames;
+
+public:
+	explicit MonitorRecorder(size_t p_max_frames) :
+			max_frames(p_max_frames) {
+		pa_sample_spec spec;
+		spec.format = PA_SAMPLE_S16LE;
+		spec.rate = 44100;
+		spec.channels = 2;
+		pa_buffer_attr attr;
+		attr.maxlength = (uint32_t)-1;
+		attr.fragsize = 4096;
+		attr.tlength = attr.prebuf = attr.minreq = (uint32_t)-1;
+		int error = 0;
+		stream = pa_simple_new(nullptr, "QuovenTestRecorder", PA_STREAM_RECORD, "nullsink.monitor", "capture", &spec, nullptr, &attr, &error);
+		if (stream) {
+			thread = std::thread([this] { _run(); });
+		}
+	}
+	bool ok() const { return stream != nullptr; }
+
+	void _run() {
+		std::vector<int16_t> chunk(2048);
+		while (!stop) {
+			if (pa_simple_read(stream, chunk.data(), chunk.size() * 2, nullptr) < 0) {
+				break;
+			}
+			std::lock_guard<std::mutex> guard(mutex);
+			data.insert(data.end(), chunk.begin(), chunk.end());
+			cv.notify_all();
+			if (data.size() / 2 >= max_frames) {
+				break;
+			}
+		}
+		std::lock_guard<std::mutex> guard(mutex);
+		stop = true;
+		cv.notify_all();
+	}
+
+	// Waits until p_done(data) holds or the recorder ended; returns a copy.
+	template <class F>
+	std::vector<int16_t> wait_for(F p_done) {
+		std::unique_lock<std::mutex> guard(mutex);
+		cv.wait(guard, [&] { return stop || p_done(data); });
+		return data;
+	}
+
+	~MonitorRecorder() {
+		stop = true;
+		if (thread.joinable()) {
+			thread.join();
+		}
+		if (stream) {
+			pa_simple_free(stream);
+		}
+	}
+};
+
+class AudioDriverPulseAudioTest : public testing::Test {
+protected:
+	ProjectSettings *settings = nullptr;
+
+	void SetUp() override {
+		if (!getenv("PULSE_SERVER")) {
+			GTEST_SKIP() << "no private PulseAudio server (scripts/test.sh starts one)";
+		}
+		if (!ProjectSettings::get_singleton()) {
+			settings = memnew(ProjectSettings);
+		}
+		AudioDriverManager::reset();
+	}
+	void TearDown() override {
+		AudioDriverManager::reset();
+		if (settings) {
+			memdelete(settings);
+		}
+	}
+};
+
+TEST_F(AudioDriverPulseAudioTest, PlaysTheMixBitExactOnTheSink) {
+	const int64_t want = 44100; // one second of sine after the pilot
+	MonitorRecorder recorder(44100 * 30);
+	ASSERT_TRUE(recorder.ok());
+	// A longer buffer than a game's keeps a loaded test machine from
+	// letting the server run dry; the gaps it may still insert are skipped.
+	ProjectSettings::get_singleton()->set_setting("audio/output_latency", 60);
+
+	AudioDriverPulseAudio pulse;
+	AudioDriverManager::add_driver(&pulse);
+	AudioDriverManager::initialize(0);
+	ASSERT_EQ(AudioDriver::get_singleton(), &pulse);
+	ASSERT_TRUE(pulse.has_thread());
+	EXPECT_EQ(pulse.get_mix_rate(), 44100);
+	EXPECT_EQ(pulse.get_speaker_mode(), AudioDriver::SPEAKER_MODE_STEREO);
+	const Array devices = pulse.get_device_list();
+	EXPECT_EQ(String(devices[0]), "Default");
+	EXPECT_NE(devices.find("nullsink"), -1);
+	EXPECT_EQ(pulse.capture_get_device(), ""); // nothing chosen before the first start
+
+	AudioServer *server = memnew(AudioServer);
+	server->init();
+	PilotSine signal;
+	signal.lead = 44100;
+	server->add_callback(PilotSine::mix, &signal);
+
+	int64_t start = -1;
+	const std::vector<int16_t> capture = recorder.wait_for([&](const std::vector<int16_t> &p_data) {
+		if (start < 0) {
+			start = signal.find_pilot(p_data);
+		}
+		// A second more than the signal leaves room for inserted silence.
+		return start >= 0 && (int64_t)p_data.size() / 2 >= start + PilotSine::PILOT + want + 44100;
+	});
+	server->remove_callback(PilotSine::mix, &signal);
+	EXPECT_GT(pulse.get_latency(), 0.0f);
+	EXPECT_EQ(pulse.get_period_frames(), 2048u); // 60 ms at 44100 Hz
+	server->finish();
+	memdelete(server);
+	ProjectSettings::get_singleton()->set_setting("audio/output_latency", 15);
+
+	int peak = 0;
+	for (int16_t v : capture) {
+		peak = MAX(peak, abs(v));
+	}
+	ASSERT_GE(start, 0) << "the pilot never reached the sink; " << capture.size() / 2 << " frames recorded, peak " << peak;
+	int64_t gaps = 0;
+	EXPECT_EQ(signal.matched_in_order(capture, start, PilotSine::PILOT + want, gaps), PilotSine::PILOT + want) << gaps << " silent frames inserted";
+	// The level and pitch of what was heard, gaps removed.
+	std::vector<int16_t> heard;
+	for (int64_t c = start + PilotSine::PILOT; c < (int64_t)capture.size() / 2 && (int64_t)heard.size() < want * 2; c++) {
+		if (capture[c * 2] != 0 || capture[c * 2 + 1] != 0) {
+			heard.push_back(capture[c * 2]);
+			heard.push_back(capture[c * 2 + 1]);
+		}
+	}
+	ASSERT_GE((int64_t)heard.size(), want);
+	const SignalMeasure m(heard, 0, (int64_t)heard.size() / 2, 44100);
+	EXPECT_NEAR(m.hz, 440.0, 2.0);
+	EXPECT_NEAR(m.rms, 0.5 / std::sqrt(2.0), 0.005);
+}
+
+TEST_F(AudioDriverPulseAudioTest, CapturesFromAMonitorIntoTheRing) {
+	AudioDriverPulseAudio pulse;
+	AudioDriverManager::add_driver(&pulse);
+	AudioDriverManager::initialize(0);
+	ASSERT_TRUE(pulse.has_thread());
+	// Only sources that monitor no sink are offered for capture.
+	const Array sources = pulse.capture_get_device_list();
+	EXPECT_EQ(String(sources[0]), "Default");
+	EXPECT_EQ(sources.find("nullsink.monitor"), -1);
+	pulse.capture_set_device("nullsink.monitor");
+	ASSERT_EQ(pulse.capture_start(), OK);
+	// A source that is not listed falls back to "Default" at the start.
+	EXPECT_EQ(pulse.capture_get_device(), "Default");
+	EXPECT_EQ(pulse.get_input_buffer().size(), 1024 * 8);
+	EXPECT_EQ(pulse.capture_stop(), OK);
+	pulse.finish();
+}
+
+// An OS set up twice in one process starts its drivers twice: the second
+// start replaces the first thread instead of running beside it on one main
+// loop (which libpulse aborts on).
+TEST_F(AudioDriverPulseAudioTest, StartingTwiceKeepsOneThread) {
+	AudioDriverPulseAudio pulse;
+	ASSERT_EQ(pulse.init(), OK);
+	pulse.start();
+	ASSERT_EQ(pulse.init(), OK);
+	EXPECT_TRUE(pulse.has_thread());
+	EXPECT_EQ(pulse.get_device_list().size(), 2); // "Default" and the null sink
+	pulse.finish();
+	EXPECT_FALSE(pulse.has_thread());
+}
+
+// A server that dies under a running game: the driver's requests end, the
+// main thread keeps its lock and the driver finishes.
+TEST_F(AudioDriverPulseAudioTest, AServerThatGoesAwayHangsNothing) {
+	TempDir dir;
+	const std::string run = dir.path("run");
+	mkdir(run.c_str(), 0700);
+	const std::string command = "cd '" + dir.path() + "' && env -u DISPLAY XDG_RUNTIME_DIR='" + run + "' XDG_CONFIG_HOME='" + dir.path() +
+			"' HOME='" + dir.path() + "' pulseaudio -n --daemonize=yes --exit-idle-time=-1 --use-pid-file=yes --log-target=file:'" + dir.path("log") +
+			"' --load='module-native-protocol-unix auth-anonymous=1 socket=" + run + "/native' --load='module-null-sink sink_name=gone' >/dev/null 2>&1";
+	ASSERT_EQ(system(command.c_str()), 0);
+	std::ifstream pid_file(run + "/pulse/pid");
+	pid_t pid = 0;
+	pid_file >> pid;
+	ASSERT_GT(pid, 0);
+	const std::string saved = getenv("PULSE_SERVER");
+	setenv("PULSE_SERVER", ("unix:" + run + "/native").c_str(), 1);
+
+	AudioDriverPulseAudio pulse;
+	AudioDriverManager::add_driver(&pulse);
+	AudioDriverManager::initialize(0);
+	setenv("PULSE_SERVER", saved.c_str(), 1);
+	ASSERT_TRUE(pulse.has_thread());
+	AudioServer *server = memnew(AudioServer);
+	server->init();
+	EXPECT_NE(pulse.get_device_list().find("gone"), -1);
+
+	kill(pid, SIGKILL);
+	ErrorCapture errors;
+	// The device list needs the server; once the driver has seen it go,
+	// the list holds "Default" alone, and every call returned on its own.
+	int calls = 0;
+	while (pulse.get_device_list().size() > 1 && calls < 1000000) {
+		calls++;
+	}
+	EXPECT_EQ(pulse.get_device_list().size(), 1);
+	server->lock();
+	server->unlock();
+	server->finish();
+	memdelete(server);
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+// The parser: the corpus of scripts with the tree or the error each must
+// give (from source and from its tokenised form), the mended faults, the
+// bounds on nesting, and the parser's ownership of its nodes.
+
+#include "modules/qvscript/qvscript_parser.h"
+#include "modules/qvscript/qvscript_tokenizer_buffer.h"
+#include "tests/modules/qvscript/qvscript_corpus.h"
+#include "tests/modules/qvscript/tree_dump.h"
+#include "tests/support/error_capture.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+typedef QVScriptParser P;
+
+// "OK" and the tree, or "error line:column: message".
+std::string outcome(P &p_parser, Error p_err, bool p_columns = true) {
+	if (p_err == OK) {
+		return "OK\n" + TreeDump::dump(static_cast<const P::ClassNode *>(p_parser.get_parse_tree()));
+	}
+	std::string where = std::to_string(p_parser.get_error_line());
+	if (p_columns) {
+		where += ":" + std::to_string(p_parser.get_error_column());
+	}
+	return "error " + where + ": " + qv_utf8(p_parser.get_error());
+}
+
+std::string parse(const std::string &p_source, bool p_tree = false) {
+	P parser;
+	std::string result = outcome(parser, parser.parse(qv_string(p_source), "res://"));
+	if (!p_tree && result.compare(0, 2, "OK") == 0) {
+		return "OK";
+	}
+	return result;
+}
+
+std::string trimmed(std::string p_text) {
+	while (!p_text.empty() && p_text.back() == '\n') {
+		p_text.pop_back();
+	}
+	return p_text;
+}
+
+TEST(QVScriptParserCorpus, EveryScriptGivesItsTreeOrError) {
+	std::vector<CorpusScript> corpus = load_corpus();
+	ASSERT_GT(corpus.size(), 20u);
+	ErrorCapture errors;
+	for (const CorpusScript &script : corpus) {
+		if (script.expected.compare(0, 7, "tokens:") == 0) {
+			continue;
+		}
+		P parser;
+		std::string got = trimmed(outcome(parser, parser.parse(qv_string(script.source), "res://")));
+		bool tree = script.expected.find('\n') != std::string::npos || script.expected.compare(0, 5, "error") == 0;
+		EXPECT_EQ(tree ? got : got.substr(0, 2), script.expected) << script.name;
+
+		// The tokenised form parses to the same tree, or fails on the same
+		// line with the same message (tokenised files keep no columns).
+		Vector<uint8_t> bytes = QVScriptTokenizerBuffer::parse_code_string(qv_string(script.source));
+		if (bytes.size() == 0 || got.find("Mixed tabs") != std::string::npos) {
+			continue; // a scan error: nothing to load; tab counts are not stored
+		}
+		P from_bytes;
+		std::string got_bytes = trimmed(outcome(from_bytes, from_bytes.parse_bytecode(bytes, "res://"), false));
+		std::string expected_bytes = got;
+		if (expected_bytes.compare(0, 5, "error") == 0) {
+			size_t colon = expected_bytes.find(':');
+			size_t end = expected_bytes.find(':', colon + 1);
+			expected_bytes = expected_bytes.substr(0, colon) + expected_bytes.substr(end);
+		}
+		EXPECT_EQ(got_bytes, expected_bytes) << script.name << " (tokenised)";
+	}
+}
+
+struct ErrorCase {
+	const char *source;
+	const char *expected;
+};
+
+TEST(QVScriptParser, MessagesAndPositions) {
+	const ErrorCase cases[] = {
+		{ "", "OK" },
+		{ "var s = 'open", "error 1:9: Parse error: Unterminated String" },
+		{ "func f():\n\tbreakpoint x", "error 2:13: Expected end of statement (\"breakpoint\"), got Identifier (\"x\") instead." },
+		{ "func f():\n\tbreakpoint (", "error 2:13: Expected end of statement (\"breakpoint\"), got '(' instead." },
+		{ "func f():\n    if true:\n        pass\n      pass", "error 4:1: Unindent does not match any outer indentation level." },
+		{ "func f():\n    if x\n        pass", "error 2:8: ':' expected at end of line." },
+		{ "foo()", "error 1:1: Unexpected token: Identifier:foo" },
+		{ "if x:\n\tpass", "error 1:1: Unexpected token: if:" },
+		{ "5", "error 1:2: Unexpected constant of type: int" },
+		{ "const A = 1\nextends Node", "error 2:1: \"extends\" must be used before anything else." },
+		{ "func f(a = 1, b):\n\tpass", "error 1:16: Default parameter expected." },
+		{ "func f():\n\tpass\nfunc f():\n\tpass", "error 3:7: The function \"f\" already exists in this class (at line 1)." },
+		{ "const A = f()", "error 1:14: Expected a constant expression." },
+		{ "enum {A = 1.5}", "error 1:14: Expected an integer value for \"enum\"." },
+		{ "func f():\n\tvar x = sin()", "error 2:15: Too few arguments for 'sin' intrinsic function." },
+		{ "func f():\n\tvar x = Vector2.FOO", "error 2:21: Static constant  'FOO' not present in built-in type Vector2." },
+		{ "func f():\n\tbreak", "error 2:2: Unexpected keyword \"break\" outside a loop." },
+		{ "func f():\n\ta = b = c", "error 2:8: Unexpected assign." },
+		{ "func f():\n\ta + not b", "error 2:11: Unexpected two consecutive operators." },
+		{ "func f():\n\tmatch x:\n\t\tvar a, 1:\n\t\t\tpass", "error 3:11: Cannot use bindings with multipattern." },
+		{ "func f():\n\tvar d = {'a': 1, a = 2}", "error 2:24: Duplicate key found in Dictionary literal" },
+		{ "func f():\n\treturn 1 + 'x'", "error 2:16: Invalid operands for operator" },
+	};
+	ErrorCapture errors;
+	for (const ErrorCase &c : cases) {
+		EXPECT_EQ(parse(c.source), c.expected) << c.source;
+	}
+}
+
+TEST(QVScriptParser, ConstantRangeLoopsCountExactly) {
+	// Bounds a float32 cannot hold stay a call (which counts in 64 bits)
+	// instead of becoming a rounded Vector2.
+	EXPECT_EQ(parse("func f():\n\tfor i in range(16777216, 16777219):\n\t\tpass", true),
+			"OK\nclass <top>\n  func f()\n    for i in (call builtin:range int:16777216 int:16777219)\n");
+	EXPECT_EQ(parse("func f():\n\tfor i in range(3000000000):\n\t\tpass", true),
+			"OK\nclass <top>\n  func f()\n    for i in int:3000000000\n");
+	EXPECT_EQ(parse("func f():\n\tfor i in range(2, 5):\n\t\tpass", true),
+			"OK\nclass <top>\n  func f()\n    for i in Vector2:(2, 5)\n");
+}
+
+TEST(QVScriptParser, ReturnAfterIfStillReturns) {
+	P parser;
+	ASSERT_EQ(parser.parse("func f(c):\n\treturn 1\n\tif c:\n\t\tpass"), OK);
+	const P::ClassNode *cls = static_cast<const P::ClassNode *>(parser.get_parse_tree());
+	EXPECT_TRUE(cls->functions[0]->body->has_return);
+	ASSERT_EQ(parser.parse("func f(c):\n\tif c:\n\t\treturn 1\n\telse:\n\t\treturn 2"), OK);
+	cls = static_cast<const P::ClassNode *>(parser.get_parse_tree());
+	EXPECT_TRUE(cls->functions[0]->body->has_return);
+	ASSERT_EQ(parser.parse("func f(c):\n\tif c:\n\t\treturn 1"), OK);
+	cls = static_cast<const P::ClassNode *>(parser.get_parse_tree());
+	EXPECT_FALSE(cls->functions[0]->body->has_return);
+}
+
+TEST(QVScriptParser, NestingIsBoundedWithAnError) {
+	struct Case {
+		std::string source;
+		std::string message_start;
+	};
+	std::string deep_parens = "var x = " + std::string(100000, '(') + "1" + std::string(100000, ')');
+	std::string long_chain = "var x = 1";
+	for (int i = 0; i < 100000; i++) {
+		long_chain += "+a";
+	}
+	std::string deep_chain = "var x = 1";
+	for (int i = 0; i < 600; i++) {
+		deep_chain += "+a";
+	}
+	std::string deep_blocks = "func f():\n";
+	for (int i = 0; i < 300; i++) {
+		deep_blocks += std::string(i + 1, '\t') + "if a:\n";
+	}
+	deep_blocks += std::string(301, '\t') + "pass\n";
+	std::string deep_arrays = "var x = " + std::string(100000, '[');
+	std::string deep_calls = "func f():\n\t";
+	for (int i = 0; i < 100000; i++) {
+		deep_calls += "g(";
+	}
+	std::string deep_index = "func f():\n\tx";
+	for (int i = 0; i < 100000; i++) {
+		deep_index += ".a";
+	}
+	std::string deep_patterns = "func f():\n\tmatch x:\n\t\t" + std::string(100000, '[') + ":\n\t\t\tpass";
+	std::string deep_unary = "var x = " + std::string(100000, '-') + "1";
+	const Case cases[] = {
+		{ deep_parens, "Code is nested too deeply" },
+		{ long_chain, "Expression is too long" },
+		{ deep_chain, "Expression is nested too deeply" },
+		{ deep_blocks, "Code is nested too deeply" },
+		{ deep_arrays, "Code is nested too deeply" },
+		{ deep_calls, "Code is nested too deeply" },
+		{ deep_index, "Expression is nested too deeply" },
+		{ deep_patterns, "Code is nested too deeply" },
+		{ deep_unary, "Expression is too long" },
+	};
+	for (const Case &c : cases) {
+		P parser;
+		EXPECT_EQ(parser.parse(qv_string(c.source)), ERR_PARSE_ERROR);
+		EXPECT_EQ(qv_utf8(parser.get_error()).compare(0, c.message_start.size(), c.message_start), 0) << qv_utf8(parser.get_error());
+	}
+	// Well inside the bounds, deep code parses.
+	std::string ok_parens = "var x = " + std::string(60, '(') + "1" + std::string(60, ')');
+	EXPECT_EQ(parse(ok_parens), "OK");
+}
+
+TEST(QVScriptParser, DependenciesAndClear) {
+	P parser;
+	ASSERT_EQ(parser.parse("extends 'base.qv'.Inner\n", "res://scripts", false, "", false, nullptr, true), OK);
+	ASSERT_EQ(parser.get_dependencies().size(), 1);
+	EXPECT_EQ(qv_utf8(parser.get_dependencies().front()->get()), "res://scripts/base.qv");
+	parser.clear();
+	EXPECT_EQ(parser.get_parse_tree(), nullptr);
+	EXPECT_EQ(parser.get_dependencies().size(), 0);
+}
+
+TEST(QVScriptParser, DamagedTokenisedFilesFailCleanly) {
+	Vector<uint8_t> bytes = QVScriptTokenizerBuffer::parse_code_string("func f(a):\n\treturn a + 1\n");
+	ErrorCapture errors;
+	// Every cut of the file, and every byte set to each of a few values,
+	// is refused by the reader or parses to some result without a fault.
+	for (int cut = 0; cut < bytes.size(); cut++) {
+		Vector<uint8_t> b = bytes;
+		b.resize(cut);
+		P parser;
+		parser.parse_bytecode(b);
+	}
+	const uint8_t values[] = { 0, 1, 0x7f, 0x80, 0xff };
+	for (int at = 24; at < bytes.size(); at++) {
+		for (uint8_t v : values) {
+			Vector<uint8_t> b = bytes;
+			b.write[at] = v;
+			P parser;
+			parser.parse_bytecode(b);
+		}
+	}
+}
+
+} // namespace
+
+namespace {
+
+// Run by hand (--gtest_also_run_disabled_tests) to write the expectation of
+// a new corpus script, which is then read and checked by eye.
+TEST(QVScriptParserCorpus, DISABLED_WriteMissingExpectations) {
+	for (const CorpusScript &script : load_corpus()) {
+		if (!script.expected.empty()) {
+			continue;
+		}
+		P parser;
+		std::string got = outcome(parser, parser.parse(qv_string(script.source), "res://"));
+		std::ofstream(std::string(QV_QVSCRIPT_CORPUS) + "/" + script.name + ".expected") << got;
+	}
+	// The tokenised forms seed the fuzz target of the tokenised file reader.
+	const std::string seeds = std::string(QV_QVSCRIPT_CORPUS) + "/../../../../fuzz/corpus/qvscript_buffer_fuzzer/";
+	for (const CorpusScript &script : load_corpus()) {
+		Vector<uint8_t> bytes = QVScriptTokenizerBuffer::parse_code_string(qv_string(script.source));
+		if (bytes.size()) {
+			std::ofstream(seeds + script.name + ".qvc", std::ios::binary).write((const char *)bytes.ptr(), bytes.size());
+		}
+	}
+}
+
+} // namespace

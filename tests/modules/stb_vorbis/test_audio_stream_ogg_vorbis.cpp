@@ -1,0 +1,188 @@
+#include "modules/stb_vorbis/audio_stream_ogg_vorbis.h"
+#include "tests/servers/audio/audio_test_driver.h"
+#include "tests/support/error_capture.h"
+
+#include "core/object/class_db.h"
+#include "core/templates/pool_vector.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+PoolVector<uint8_t> read_file(const char *p_name) {
+	std::ifstream in(std::string(QV_OGG_TEST_DATA) + "/" + p_name, std::ios::binary);
+	const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	PoolVector<uint8_t> pv;
+	pv.resize(bytes.size());
+	PoolVector<uint8_t>::Write w = pv.write();
+	memcpy(w.ptr(), bytes.data(), bytes.size());
+	return pv;
+}
+
+// Rising zero crossings per second of one channel.
+double crossings_hz(const std::vector<AudioFrame> &p_frames, int p_channel, double p_rate) {
+	int n = 0;
+	for (size_t i = 1; i < p_frames.size(); i++) {
+		n += p_frames[i - 1][p_channel] < 0 && p_frames[i][p_channel] >= 0;
+	}
+	return n * p_rate / p_frames.size();
+}
+
+class AudioStreamOGGVorbisTest : public AudioServerFixture {
+protected:
+	Ref<AudioStreamOGGVorbis> ogg;
+
+	void SetUp() override {
+		AudioServerFixture::SetUp();
+		ClassDB::register_class<AudioStreamOGGVorbis>();
+		ClassDB::register_virtual_class<AudioStreamPlaybackOGGVorbis>();
+		ogg.instance();
+	}
+	void TearDown() override {
+		ogg.unref();
+		AudioServerFixture::TearDown();
+	}
+	std::vector<AudioFrame> play(Ref<AudioStreamPlayback> p_pb, int p_frames) {
+		std::vector<AudioFrame> out(p_frames);
+		p_pb->mix(out.data(), 1.0f, p_frames);
+		return out;
+	}
+};
+
+TEST_F(AudioStreamOGGVorbisTest, ANewStreamHasNothingToPlay) {
+	EXPECT_EQ(ogg->get_length(), 0.0f);
+	EXPECT_EQ(ogg->get_data().size(), 0);
+	EXPECT_EQ(ogg->get_stream_name(), "");
+	EXPECT_EQ(ogg->get_base_extension(), "oggstr");
+	ErrorCapture errors;
+	EXPECT_TRUE(ogg->instance_playback().is_null());
+	EXPECT_TRUE(errors.has("Condition \"data == __null\" is true. Returned: ovs"));
+}
+
+TEST_F(AudioStreamOGGVorbisTest, FilesDecodeToTheirTonesTable) {
+	struct Case {
+		const char *file;
+		int channels;
+		float rate, length, left_hz, right_hz;
+	};
+	const Case cases[] = {
+		{ "sine_mono.ogg", 1, 44100, 0.5f, 440, 440 },
+		{ "sine_stereo.ogg", 2, 22050, 0.3f, 440, 660 },
+		{ "three.ogg", 3, 8000, 0.2f, 300, 700 }, // the first two channels in Vorbis order (left, centre)
+	};
+	for (const Case &c : cases) {
+		const PoolVector<uint8_t> bytes = read_file(c.file);
+		ogg->set_data(bytes);
+		EXPECT_EQ(ogg->get_channels(), c.channels) << c.file;
+		EXPECT_EQ(ogg->get_sampling_rate(), c.rate);
+		EXPECT_NEAR(ogg->get_length(), c.length, 0.001);
+		const int work = ogg->get_decoder_work_size();
+		EXPECT_GE(work, 1024);
+		EXPECT_EQ(work & (work - 1), 0);
+		const PoolVector<uint8_t> back = ogg->get_data();
+		ASSERT_EQ(back.size(), bytes.size());
+		EXPECT_EQ(memcmp(back.read().ptr(), bytes.read().ptr(), bytes.size()), 0);
+
+		const uint64_t before = server->get_audio_data_total_bytes();
+		Ref<AudioStreamPlayback> pb = ogg->instance_playback();
+		EXPECT_EQ(server->get_audio_data_total_bytes() - before, (uint64_t)work); // the decoder's area, no copy of the file
+		pb->start();
+		// The output runs at 44100 Hz whatever the file's rate.
+		const std::vector<AudioFrame> out = play(pb, (int)(44100 * c.length * 0.9f));
+		EXPECT_NEAR(crossings_hz(out, 0, 44100), c.left_hz, c.left_hz * 0.03) << c.file;
+		EXPECT_NEAR(crossings_hz(out, 1, 44100), c.right_hz, c.right_hz * 0.03) << c.file;
+		if (c.channels == 1) {
+			for (const AudioFrame &f : out) {
+				ASSERT_EQ(f.l, f.r);
+			}
+		}
+	}
+}
+
+TEST_F(AudioStreamOGGVorbisTest, BadBytesLeaveTheStoredFile) {
+	ogg->set_data(read_file("sine_mono.ogg"));
+	ErrorCapture errors;
+	PoolVector<uint8_t> junk;
+	junk.resize(3000);
+	{
+		PoolVector<uint8_t>::Write w = junk.write();
+		for (int i = 0; i < 3000; i++) {
+			w[i] = (uint8_t)(i * 31);
+		}
+	}
+	ogg->set_data(junk);
+	ogg->set_data(PoolVector<uint8_t>());
+	EXPECT_EQ(errors.count(), 2u);
+	EXPECT_TRUE(errors.has("Condition \"ogg_stream == __null\" is true."));
+	EXPECT_NEAR(ogg->get_length(), 0.5f, 0.001);
+	Ref<AudioStreamPlayback> pb = ogg->instance_playback();
+	ASSERT_TRUE(pb.is_valid());
+	pb->start();
+	EXPECT_NEAR(crossings_hz(play(pb, 11025), 0, 44100), 440, 15);
+}
+
+TEST_F(AudioStreamOGGVorbisTest, SeekStartAndTheEnd) {
+	ogg->set_data(read_file("sine_mono.ogg"));
+	Ref<AudioStreamPlayback> pb = ogg->instance_playback();
+	pb->seek(0.25f); // ignored while stopped
+	EXPECT_EQ(pb->get_playback_position(), 0.0f);
+	struct Case {
+		float from, position;
+	};
+	const Case cases[] = { { 0.25f, 0.25f }, { 7.0f, 0.0f }, { -3.0f, 0.0f }, { 0.5f, 0.0f } };
+	for (const Case &c : cases) {
+		pb->start(c.from);
+		pb->seek(c.from);
+		EXPECT_FLOAT_EQ(pb->get_playback_position(), c.position) << c.from;
+	}
+	pb->start(0.4f);
+	const std::vector<AudioFrame> out = play(pb, 8192);
+	EXPECT_FALSE(pb->is_playing());
+	EXPECT_NEAR(pb->get_playback_position(), 0.5f, 0.001);
+	EXPECT_EQ(out[8191].l, 0.0f);
+	EXPECT_EQ(pb->get_loop_count(), 0);
+}
+
+TEST_F(AudioStreamOGGVorbisTest, LoopsRestartWithinOneRequest) {
+	ogg->set_data(read_file("tiny.ogg")); // 441 frames: many restarts per block
+	ogg->set_loop(true);
+	Ref<AudioStreamPlayback> pb = ogg->instance_playback();
+	pb->start();
+	const std::vector<AudioFrame> out = play(pb, 4410);
+	EXPECT_TRUE(pb->is_playing());
+	EXPECT_GE(pb->get_loop_count(), 9);
+	EXPECT_NEAR(crossings_hz(out, 0, 44100), 1000, 60);
+	// An offset past the end restarts at the beginning, a negative one too.
+	for (float offset : { 5.0f, -1.0f }) {
+		ogg->set_loop_offset(offset);
+		pb->start();
+		play(pb, 2048);
+		EXPECT_TRUE(pb->is_playing());
+		EXPECT_LT(pb->get_playback_position(), 0.011f);
+	}
+}
+
+TEST_F(AudioStreamOGGVorbisTest, ANewFileNeverFreesWhatAPlaybackReads) {
+	ogg->set_data(read_file("sine_mono.ogg"));
+	Ref<AudioStreamPlayback> old = ogg->instance_playback();
+	old->start();
+	play(old, 4096);
+	ogg->set_data(read_file("sine_stereo.ogg"));
+	// The old decoder still reads its own file, at its own rate.
+	EXPECT_NEAR(crossings_hz(play(old, 8192), 0, 44100), 440, 15);
+	old.unref();
+	Ref<AudioStreamPlayback> fresh = ogg->instance_playback();
+	fresh->start();
+	EXPECT_NEAR(crossings_hz(play(fresh, 8192), 1, 44100), 660, 20);
+}
+
+TEST_F(AudioStreamOGGVorbisTest, ScriptInterface) {
+	ogg->set("loop", true);
+	ogg->set("loop_offset", 0.25f);
+	EXPECT_TRUE(ogg->has_loop());
+	EXPECT_EQ((float)ogg->get("loop_offset"), 0.25f);
+	EXPECT_EQ(ClassDB::get_parent_class("AudioStreamOGGVorbis"), "AudioStream");
+}
+
+} // namespace

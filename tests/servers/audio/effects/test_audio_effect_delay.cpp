@@ -1,0 +1,80 @@
+#include "servers/audio/effects/audio_effect_delay.h"
+#include "tests/servers/audio/audio_test_driver.h"
+
+#include "core/object/class_db.h"
+
+#include <limits>
+
+namespace {
+
+class AudioEffectDelayTest : public AudioServerFixture {
+protected:
+	Ref<AudioEffectDelay> delay;
+	void SetUp() override {
+		AudioServerFixture::SetUp();
+		ClassDB::register_class<AudioEffectDelay>();
+		delay.instance();
+	}
+	void TearDown() override {
+		delay.unref();
+		AudioServerFixture::TearDown();
+	}
+	// An impulse of (1, 1) at frame 0 through a new instance, p_frames long.
+	std::vector<AudioFrame> impulse(int p_frames) {
+		std::vector<AudioFrame> src(p_frames), out(p_frames);
+		src[0] = AudioFrame(1, 1);
+		Ref<AudioEffectInstance> ins = delay->instance();
+		for (int i = 0; i < p_frames; i += 1024) {
+			ins->process(src.data() + i, out.data() + i, MIN(1024, p_frames - i));
+		}
+		return out;
+	}
+};
+
+TEST_F(AudioEffectDelayTest, TapsAtTheirFramesWithTheirPans) {
+	const std::vector<AudioFrame> out = impulse(30000);
+	EXPECT_EQ(out[0].l, 1.0f);
+	EXPECT_NEAR(out[11025].l, 0.400950, 1e-6);
+	EXPECT_NEAR(out[11025].r, 0.501187, 1e-6);
+	EXPECT_NEAR(out[22050].l, 0.251189, 1e-6);
+	EXPECT_NEAR(out[22050].r, 0.150713, 1e-6);
+	int others = 0;
+	for (int i = 1; i < 30000; i++) {
+		others += i != 11025 && i != 22050 && (out[i].l != 0 || out[i].r != 0);
+	}
+	EXPECT_EQ(others, 0);
+}
+
+TEST_F(AudioEffectDelayTest, FeedbackRepeatsThroughItsLowPass) {
+	delay->set_feedback_active(true);
+	delay->set_tap1_active(false);
+	delay->set_tap2_active(false);
+	const std::vector<AudioFrame> out = impulse(31000);
+	EXPECT_NEAR(out[14994].l, 0.449904, 1e-5);
+	EXPECT_NEAR(out[14995].l, 0.046036, 1e-5);
+	EXPECT_EQ(out[14993].l, 0.0f);
+	EXPECT_GT(out[2 * 14994].l, 0.0f);
+}
+
+// Delays from a file or a script are held inside the rings: a feedback
+// line longer than its buffer, or negative, would write past it.
+TEST_F(AudioEffectDelayTest, DelaysOutsideTheRingStayInside) {
+	const float cases[] = { 1e9f, -500.0f, std::numeric_limits<float>::quiet_NaN(), 3200.0f };
+	for (float ms : cases) {
+		delay->set_feedback_active(true);
+		delay->set_feedback_delay_ms(ms);
+		delay->set_tap1_delay_ms(ms);
+		delay->set_tap2_delay_ms(-ms);
+		const std::vector<AudioFrame> out = impulse(8192);
+		EXPECT_TRUE(std::isfinite(out[8191].l)) << ms;
+	}
+	delay->set_tap1_pan(2);
+	delay->set_tap1_delay_ms(0);
+	delay->set_tap2_active(false);
+	delay->set_feedback_active(false);
+	const std::vector<AudioFrame> out = impulse(16);
+	EXPECT_NEAR(out[0].l, 1.0f, 1e-6); // a pan past 1 acts as 1: no left
+	EXPECT_NEAR(out[0].r, 1.0f + 0.501187f, 1e-6);
+}
+
+} // namespace
