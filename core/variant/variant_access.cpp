@@ -1,11 +1,13 @@
 // Member access: v[key] and v.member on every type. Members of the math
 // types and colors are looked up once into a member id, either by text (the
 // indexed forms) or by interned-name identity (the named forms), and then
-// read or written by one shared routine. Refusals set the flag false and
-// change nothing; nothing is printed.
+// read or written by the overload for the value's C++ type, reached through
+// the per-type slot table (variant_slot.h) like the other value operations.
+// Refusals set the flag false and change nothing; nothing is printed.
 
 #include "core/string/core_string_names.h"
 #include "core/object/property_info.h"
+#include "core/variant/variant_slot.h"
 #include "core/variant/variant_types.h"
 
 #include <cmath>
@@ -67,24 +69,30 @@ Member member_from_name(const StringName &p_name) {
 	return M_NONE;
 }
 
-// Whether a type has members in the table.
+// Whether a type has members in the table: the math values.
 bool has_members(Variant::Type p_type) {
-	switch (p_type) {
-		case Variant::VECTOR2:
-		case Variant::RECT2:
-		case Variant::VECTOR3:
-		case Variant::TRANSFORM2D:
-		case Variant::PLANE:
-		case Variant::QUAT:
-		case Variant::AABB:
-		case Variant::BASIS:
-		case Variant::TRANSFORM:
-		case Variant::COLOR:
-			return true;
-		default:
-			return false;
-	}
+	return variant_dispatch(p_type, false, [](auto p_slot) { return VariantMathValue<typename decltype(p_slot)::Type>::value; });
 }
+
+// The tag of the types that pool arrays and boxes hold.
+template <class T>
+struct TagOf;
+template <>
+struct TagOf<String> {
+	static constexpr Variant::Type type = Variant::STRING;
+};
+template <>
+struct TagOf<Vector2> {
+	static constexpr Variant::Type type = Variant::VECTOR2;
+};
+template <>
+struct TagOf<Vector3> {
+	static constexpr Variant::Type type = Variant::VECTOR3;
+};
+template <>
+struct TagOf<Color> {
+	static constexpr Variant::Type type = Variant::COLOR;
+};
 
 // The index a key gives into something of length p_len; false when refused.
 bool key_to_index(const Variant &p_key, int p_len, bool p_allow_float, int &r_index) {
@@ -118,399 +126,513 @@ void set_basis_column(Basis &r_basis, int p_col, const Vector3 &p_value) {
 	r_basis.elements[2][p_col] = p_value.z;
 }
 
-} // namespace
+/* Members by id, one overload per type with members */
 
-// Reads member p_member of a value of a type with members.
-static Variant _get_member(const Variant &p_self, Member p_member, bool &r_valid) {
-	r_valid = true;
-	switch (p_self.get_type()) {
-		case Variant::VECTOR2: {
-			Vector2 v = p_self;
-			if (p_member == M_X) {
-				return v.x;
-			} else if (p_member == M_Y) {
-				return v.y;
-			}
-		} break;
-		case Variant::RECT2: {
-			Rect2 r = p_self;
-			if (p_member == M_POSITION) {
-				return r.position;
-			} else if (p_member == M_SIZE) {
-				return r.size;
-			} else if (p_member == M_END) {
-				return r.position + r.size;
-			}
-		} break;
-		case Variant::VECTOR3: {
-			Vector3 v = p_self;
-			if (p_member == M_X) {
-				return v.x;
-			} else if (p_member == M_Y) {
-				return v.y;
-			} else if (p_member == M_Z) {
-				return v.z;
-			}
-		} break;
-		case Variant::TRANSFORM2D: {
-			Transform2D t = p_self;
-			if (p_member == M_X) {
-				return t.elements[0];
-			} else if (p_member == M_Y) {
-				return t.elements[1];
-			} else if (p_member == M_ORIGIN) {
-				return t.elements[2];
-			}
-		} break;
-		case Variant::PLANE: {
-			Plane p = p_self;
-			if (p_member == M_NORMAL) {
-				return p.normal;
-			} else if (p_member == M_X) {
-				return p.normal.x;
-			} else if (p_member == M_Y) {
-				return p.normal.y;
-			} else if (p_member == M_Z) {
-				return p.normal.z;
-			} else if (p_member == M_D) {
-				return p.d;
-			}
-		} break;
-		case Variant::QUAT: {
-			Quat q = p_self;
-			if (p_member == M_X) {
-				return q.x;
-			} else if (p_member == M_Y) {
-				return q.y;
-			} else if (p_member == M_Z) {
-				return q.z;
-			} else if (p_member == M_W) {
-				return q.w;
-			}
-		} break;
-		case Variant::AABB: {
-			AABB a = p_self;
-			if (p_member == M_POSITION) {
-				return a.position;
-			} else if (p_member == M_SIZE) {
-				return a.size;
-			} else if (p_member == M_END) {
-				return a.position + a.size;
-			}
-		} break;
-		case Variant::BASIS: {
-			Basis b = p_self;
-			if (p_member == M_X || p_member == M_Y || p_member == M_Z) {
-				return basis_column(b, p_member - M_X);
-			}
-		} break;
-		case Variant::TRANSFORM: {
-			Transform t = p_self;
-			if (p_member == M_BASIS) {
-				return t.basis;
-			} else if (p_member == M_ORIGIN) {
-				return t.origin;
-			}
-		} break;
-		case Variant::COLOR: {
-			Color c = p_self;
-			switch (p_member) {
-				case M_R:
-					return c.r;
-				case M_G:
-					return c.g;
-				case M_B:
-					return c.b;
-				case M_A:
-					return c.a;
-				case M_H:
-					return c.get_h();
-				case M_S:
-					return c.get_s();
-				case M_V:
-					return c.get_v();
-				case M_R8:
-					return channel8(c.r);
-				case M_G8:
-					return channel8(c.g);
-				case M_B8:
-					return channel8(c.b);
-				case M_A8:
-					return channel8(c.a);
-				default:
-					break;
-			}
-		} break;
+Variant member_get(const Vector2 &p_v, Member p_member, bool &r_valid) {
+	switch (p_member) {
+		case M_X:
+			return p_v.x;
+		case M_Y:
+			return p_v.y;
 		default:
-			break;
+			r_valid = false;
+			return Variant();
+	}
+}
+
+// Rect2 and AABB: a corner and a size.
+template <class T>
+Variant box_member_get(const T &p_v, Member p_member, bool &r_valid) {
+	switch (p_member) {
+		case M_POSITION:
+			return p_v.position;
+		case M_SIZE:
+			return p_v.size;
+		case M_END:
+			return p_v.position + p_v.size;
+		default:
+			r_valid = false;
+			return Variant();
+	}
+}
+Variant member_get(const Rect2 &p_v, Member p_member, bool &r_valid) {
+	return box_member_get(p_v, p_member, r_valid);
+}
+Variant member_get(const ::AABB &p_v, Member p_member, bool &r_valid) {
+	return box_member_get(p_v, p_member, r_valid);
+}
+
+Variant member_get(const Vector3 &p_v, Member p_member, bool &r_valid) {
+	if (p_member >= M_X && p_member <= M_Z) {
+		return p_v[p_member - M_X];
 	}
 	r_valid = false;
 	return Variant();
 }
 
-// Writes member p_member of a value of a type with members. p_named: the
-// named form, whose numeric members (Plane d included) want a number.
-static bool _set_member(Variant &r_self, Member p_member, const Variant &p_value, bool p_named) {
-	const Variant::Type vt = p_value.get_type();
-	const bool number = vt == Variant::INT || vt == Variant::REAL;
-	switch (r_self.get_type()) {
-		case Variant::VECTOR2: {
-			if (!number || (p_member != M_X && p_member != M_Y)) {
-				return false;
-			}
-			Vector2 v = r_self;
-			(p_member == M_X ? v.x : v.y) = p_value;
-			r_self = v;
+Variant member_get(const Transform2D &p_v, Member p_member, bool &r_valid) {
+	if (p_member >= M_X && p_member <= M_Y) {
+		return p_v.elements[p_member - M_X];
+	}
+	if (p_member == M_ORIGIN) {
+		return p_v.elements[2];
+	}
+	r_valid = false;
+	return Variant();
+}
+
+Variant member_get(const Plane &p_v, Member p_member, bool &r_valid) {
+	if (p_member == M_NORMAL) {
+		return p_v.normal;
+	}
+	if (p_member >= M_X && p_member <= M_Z) {
+		return p_v.normal[p_member - M_X];
+	}
+	if (p_member == M_D) {
+		return p_v.d;
+	}
+	r_valid = false;
+	return Variant();
+}
+
+Variant member_get(const Quat &p_v, Member p_member, bool &r_valid) {
+	const real_t c[] = { p_v.x, p_v.y, p_v.z, p_v.w };
+	if (p_member >= M_X && p_member <= M_W) {
+		return c[p_member - M_X];
+	}
+	r_valid = false;
+	return Variant();
+}
+
+Variant member_get(const Basis &p_v, Member p_member, bool &r_valid) {
+	if (p_member >= M_X && p_member <= M_Z) {
+		return basis_column(p_v, p_member - M_X);
+	}
+	r_valid = false;
+	return Variant();
+}
+
+Variant member_get(const Transform &p_v, Member p_member, bool &r_valid) {
+	if (p_member == M_BASIS) {
+		return p_v.basis;
+	}
+	if (p_member == M_ORIGIN) {
+		return p_v.origin;
+	}
+	r_valid = false;
+	return Variant();
+}
+
+Variant member_get(const Color &p_v, Member p_member, bool &r_valid) {
+	if (p_member >= M_R && p_member <= M_A) {
+		return p_v[p_member - M_R];
+	}
+	if (p_member >= M_R8 && p_member <= M_A8) {
+		return channel8(p_v[p_member - M_R8]);
+	}
+	switch (p_member) {
+		case M_H:
+			return p_v.get_h();
+		case M_S:
+			return p_v.get_s();
+		case M_V:
+			return p_v.get_v();
+		default:
+			r_valid = false;
+			return Variant();
+	}
+}
+
+bool is_number(const Variant &p_value) {
+	return p_value.get_type() == Variant::INT || p_value.get_type() == Variant::REAL;
+}
+
+// The setters change r_v only when they accept. p_named: the named form,
+// whose numeric members (Plane d included) want a number.
+
+bool member_set(Vector2 &r_v, Member p_member, const Variant &p_value, bool p_named) {
+	if (!is_number(p_value) || p_member < M_X || p_member > M_Y) {
+		return false;
+	}
+	r_v[p_member - M_X] = p_value;
+	return true;
+}
+
+// Rect2 and AABB; V is the corner's type.
+template <class T, class V>
+bool box_member_set(T &r_v, Member p_member, const Variant &p_value) {
+	if (p_value.get_type() != TagOf<V>::type) {
+		return false;
+	}
+	switch (p_member) {
+		case M_POSITION:
+			r_v.position = p_value;
 			return true;
-		}
-		case Variant::RECT2: {
-			if (vt != Variant::VECTOR2) {
-				return false;
-			}
-			Rect2 r = r_self;
-			if (p_member == M_POSITION) {
-				r.position = p_value;
-			} else if (p_member == M_SIZE) {
-				r.size = p_value;
-			} else if (p_member == M_END) {
-				r.size = Vector2(p_value) - r.position;
-			} else {
-				return false;
-			}
-			r_self = r;
+		case M_SIZE:
+			r_v.size = p_value;
 			return true;
-		}
-		case Variant::VECTOR3: {
-			if (!number || (p_member != M_X && p_member != M_Y && p_member != M_Z)) {
-				return false;
-			}
-			Vector3 v = r_self;
-			v[p_member - M_X] = p_value;
-			r_self = v;
+		case M_END:
+			r_v.size = V(p_value) - r_v.position;
 			return true;
-		}
-		case Variant::TRANSFORM2D: {
-			if (vt != Variant::VECTOR2 || (p_member != M_X && p_member != M_Y && p_member != M_ORIGIN)) {
-				return false;
-			}
-			Transform2D t = r_self;
-			t.elements[p_member == M_ORIGIN ? 2 : p_member - M_X] = p_value;
-			r_self = t;
-			return true;
-		}
-		case Variant::PLANE: {
-			Plane p = r_self;
-			if (p_member == M_NORMAL) {
-				if (vt != Variant::VECTOR3) {
-					return false;
-				}
-				p.normal = p_value;
-			} else if (p_member == M_D) {
-				// The indexed form takes any value through the float conversion.
-				if (p_named && !number) {
-					return false;
-				}
-				p.d = p_value;
-			} else if (p_member == M_X || p_member == M_Y || p_member == M_Z) {
-				if (!number) {
-					return false;
-				}
-				p.normal[p_member - M_X] = p_value;
-			} else {
-				return false;
-			}
-			r_self = p;
-			return true;
-		}
-		case Variant::QUAT: {
-			if (!number || p_member < M_X || p_member > M_W) {
-				return false;
-			}
-			Quat q = r_self;
-			real_t *c[] = { &q.x, &q.y, &q.z, &q.w };
-			*c[p_member - M_X] = p_value;
-			r_self = q;
-			return true;
-		}
-		case Variant::AABB: {
-			if (vt != Variant::VECTOR3) {
-				return false;
-			}
-			AABB a = r_self;
-			if (p_member == M_POSITION) {
-				a.position = p_value;
-			} else if (p_member == M_SIZE) {
-				a.size = p_value;
-			} else if (p_member == M_END) {
-				a.size = Vector3(p_value) - a.position;
-			} else {
-				return false;
-			}
-			r_self = a;
-			return true;
-		}
-		case Variant::BASIS: {
-			if (vt != Variant::VECTOR3 || p_member < M_X || p_member > M_Z) {
-				return false;
-			}
-			Basis b = r_self;
-			set_basis_column(b, p_member - M_X, p_value);
-			r_self = b;
-			return true;
-		}
-		case Variant::TRANSFORM: {
-			Transform t = r_self;
-			if (p_member == M_BASIS && vt == Variant::BASIS) {
-				t.basis = p_value;
-			} else if (p_member == M_ORIGIN && vt == Variant::VECTOR3) {
-				t.origin = p_value;
-			} else {
-				return false;
-			}
-			r_self = t;
-			return true;
-		}
-		case Variant::COLOR: {
-			if (!number) {
-				return false;
-			}
-			Color c = r_self;
-			switch (p_member) {
-				case M_R:
-				case M_G:
-				case M_B:
-				case M_A:
-					c[p_member - M_R] = p_value;
-					break;
-				case M_H:
-					c.set_hsv(p_value, c.get_s(), c.get_v(), c.a);
-					break;
-				case M_S:
-					c.set_hsv(c.get_h(), p_value, c.get_v(), c.a);
-					break;
-				case M_V:
-					c.set_hsv(c.get_h(), c.get_s(), p_value, c.a);
-					break;
-				case M_R8:
-				case M_G8:
-				case M_B8:
-				case M_A8:
-					c[p_member - M_R8] = p_named ? (float)((double)p_value / 255.0) : (float)p_value / 255.0f;
-					break;
-				default:
-					return false;
-			}
-			r_self = c;
-			return true;
-		}
 		default:
 			return false;
 	}
 }
+bool member_set(Rect2 &r_v, Member p_member, const Variant &p_value, bool p_named) {
+	return box_member_set<Rect2, Vector2>(r_v, p_member, p_value);
+}
+bool member_set(::AABB &r_v, Member p_member, const Variant &p_value, bool p_named) {
+	return box_member_set<::AABB, Vector3>(r_v, p_member, p_value);
+}
+
+bool member_set(Vector3 &r_v, Member p_member, const Variant &p_value, bool p_named) {
+	if (!is_number(p_value) || p_member < M_X || p_member > M_Z) {
+		return false;
+	}
+	r_v[p_member - M_X] = p_value;
+	return true;
+}
+
+bool member_set(Transform2D &r_v, Member p_member, const Variant &p_value, bool p_named) {
+	if (p_value.get_type() != Variant::VECTOR2 || (p_member != M_X && p_member != M_Y && p_member != M_ORIGIN)) {
+		return false;
+	}
+	r_v.elements[p_member == M_ORIGIN ? 2 : p_member - M_X] = p_value;
+	return true;
+}
+
+bool member_set(Plane &r_v, Member p_member, const Variant &p_value, bool p_named) {
+	if (p_member == M_NORMAL) {
+		if (p_value.get_type() != Variant::VECTOR3) {
+			return false;
+		}
+		r_v.normal = p_value;
+	} else if (p_member == M_D) {
+		// The indexed form takes any value through the float conversion.
+		if (p_named && !is_number(p_value)) {
+			return false;
+		}
+		r_v.d = p_value;
+	} else if (p_member >= M_X && p_member <= M_Z) {
+		if (!is_number(p_value)) {
+			return false;
+		}
+		r_v.normal[p_member - M_X] = p_value;
+	} else {
+		return false;
+	}
+	return true;
+}
+
+bool member_set(Quat &r_v, Member p_member, const Variant &p_value, bool p_named) {
+	if (!is_number(p_value) || p_member < M_X || p_member > M_W) {
+		return false;
+	}
+	real_t *c[] = { &r_v.x, &r_v.y, &r_v.z, &r_v.w };
+	*c[p_member - M_X] = p_value;
+	return true;
+}
+
+bool member_set(Basis &r_v, Member p_member, const Variant &p_value, bool p_named) {
+	if (p_value.get_type() != Variant::VECTOR3 || p_member < M_X || p_member > M_Z) {
+		return false;
+	}
+	set_basis_column(r_v, p_member - M_X, p_value);
+	return true;
+}
+
+bool member_set(Transform &r_v, Member p_member, const Variant &p_value, bool p_named) {
+	if (p_member == M_BASIS && p_value.get_type() == Variant::BASIS) {
+		r_v.basis = p_value;
+	} else if (p_member == M_ORIGIN && p_value.get_type() == Variant::VECTOR3) {
+		r_v.origin = p_value;
+	} else {
+		return false;
+	}
+	return true;
+}
+
+bool member_set(Color &r_v, Member p_member, const Variant &p_value, bool p_named) {
+	if (!is_number(p_value)) {
+		return false;
+	}
+	if (p_member >= M_R && p_member <= M_A) {
+		r_v[p_member - M_R] = p_value;
+	} else if (p_member >= M_R8 && p_member <= M_A8) {
+		r_v[p_member - M_R8] = p_named ? (float)((double)p_value / 255.0) : (float)p_value / 255.0f;
+	} else if (p_member == M_H) {
+		r_v.set_hsv(p_value, r_v.get_s(), r_v.get_v(), r_v.a);
+	} else if (p_member == M_S) {
+		r_v.set_hsv(r_v.get_h(), p_value, r_v.get_v(), r_v.a);
+	} else if (p_member == M_V) {
+		r_v.set_hsv(r_v.get_h(), r_v.get_s(), p_value, r_v.a);
+	} else {
+		return false;
+	}
+	return true;
+}
+
+/* Numbered components (v[0], v[1], ...) of the types that have them */
+
+// How many, and whether a float key is taken as well as an int; 0 for the
+// types without numbered components.
+template <class T>
+struct Components {
+	static constexpr int count = 0;
+	static constexpr bool float_key = true;
+};
+template <>
+struct Components<Vector2> {
+	static constexpr int count = 2;
+	static constexpr bool float_key = true;
+};
+template <>
+struct Components<Vector3> {
+	static constexpr int count = 3;
+	static constexpr bool float_key = true;
+};
+template <>
+struct Components<Transform2D> {
+	static constexpr int count = 3;
+	static constexpr bool float_key = true;
+};
+template <>
+struct Components<Basis> {
+	static constexpr int count = 3;
+	static constexpr bool float_key = true;
+};
+template <>
+struct Components<Transform> {
+	static constexpr int count = 4; // the basis columns, then the origin
+	static constexpr bool float_key = true;
+};
+template <>
+struct Components<Color> {
+	static constexpr int count = 4;
+	static constexpr bool float_key = false;
+};
+
+Variant component_get(const Vector2 &p_v, int p_i) {
+	return p_v[p_i];
+}
+Variant component_get(const Vector3 &p_v, int p_i) {
+	return p_v[p_i];
+}
+Variant component_get(const Transform2D &p_v, int p_i) {
+	return p_v.elements[p_i];
+}
+Variant component_get(const Basis &p_v, int p_i) {
+	return basis_column(p_v, p_i);
+}
+Variant component_get(const Transform &p_v, int p_i) {
+	return p_i == 3 ? p_v.origin : basis_column(p_v.basis, p_i);
+}
+Variant component_get(const Color &p_v, int p_i) {
+	return p_v[p_i];
+}
+
+bool component_set(Vector2 &r_v, int p_i, const Variant &p_value) {
+	return is_number(p_value) && (r_v[p_i] = p_value, true);
+}
+bool component_set(Vector3 &r_v, int p_i, const Variant &p_value) {
+	return is_number(p_value) && (r_v[p_i] = p_value, true);
+}
+bool component_set(Color &r_v, int p_i, const Variant &p_value) {
+	return is_number(p_value) && (r_v[p_i] = p_value, true);
+}
+bool component_set(Transform2D &r_v, int p_i, const Variant &p_value) {
+	return p_value.get_type() == Variant::VECTOR2 && (r_v.elements[p_i] = p_value, true);
+}
+bool component_set(Basis &r_v, int p_i, const Variant &p_value) {
+	if (p_value.get_type() != Variant::VECTOR3) {
+		return false;
+	}
+	set_basis_column(r_v, p_i, p_value);
+	return true;
+}
+bool component_set(Transform &r_v, int p_i, const Variant &p_value) {
+	if (p_value.get_type() != Variant::VECTOR3) {
+		return false;
+	}
+	if (p_i == 3) {
+		r_v.origin = p_value;
+	} else {
+		set_basis_column(r_v.basis, p_i, p_value);
+	}
+	return true;
+}
+
+/* v[key], one overload per kind of container; the rest refuse */
+
+// Nil, bool, numbers, NodePath, RID: nothing to index.
+template <class T>
+Variant index_get(const T &p_v, const Variant &p_key, bool &r_valid) {
+	if constexpr (Components<T>::count > 0) {
+		int idx;
+		if (is_number(p_key) && key_to_index(p_key, Components<T>::count, Components<T>::float_key, idx)) {
+			r_valid = true;
+			return component_get(p_v, idx);
+		}
+	}
+	if constexpr (VariantMathValue<T>::value) {
+		if (p_key.get_type() == Variant::STRING) {
+			r_valid = true;
+			return member_get(p_v, member_from_text(p_key), r_valid);
+		}
+	}
+	return Variant();
+}
+
+Variant index_get(const String &p_v, const Variant &p_key, bool &r_valid) {
+	int idx;
+	if (key_to_index(p_key, p_v.length(), true, idx)) {
+		r_valid = true;
+		return p_v.substr(idx, 1);
+	}
+	return Variant();
+}
+
+Variant index_get(const Dictionary &p_v, const Variant &p_key, bool &r_valid) {
+	const Variant *v = p_v.getptr(p_key);
+	r_valid = v != nullptr;
+	return v ? *v : Variant();
+}
+
+Variant index_get(const Array &p_v, const Variant &p_key, bool &r_valid) {
+	int idx;
+	if (key_to_index(p_key, p_v.size(), true, idx)) {
+		r_valid = true;
+		return p_v[idx];
+	}
+	return Variant();
+}
+
+template <class E>
+Variant index_get(const PoolVector<E> &p_v, const Variant &p_key, bool &r_valid) {
+	int idx;
+	if (key_to_index(p_key, p_v.size(), true, idx)) {
+		r_valid = true;
+		return p_v[idx];
+	}
+	return Variant();
+}
+
+template <class T>
+bool index_set(T &r_v, const Variant &p_key, const Variant &p_value) {
+	if constexpr (VariantMathValue<T>::value) {
+		T v = r_v;
+		bool done = false;
+		if constexpr (Components<T>::count > 0) {
+			int idx;
+			done = is_number(p_key) && key_to_index(p_key, Components<T>::count, Components<T>::float_key, idx) && component_set(v, idx, p_value);
+		}
+		if (p_key.get_type() == Variant::STRING) {
+			done = member_set(v, member_from_text(p_key), p_value, false);
+		}
+		if (done) {
+			r_v = v;
+		}
+		return done;
+	}
+	return false;
+}
+
+bool index_set(String &r_v, const Variant &p_key, const Variant &p_value) {
+	int idx;
+	if (!key_to_index(p_key, r_v.length(), true, idx)) {
+		return false;
+	}
+	String chr;
+	if (is_number(p_value)) {
+		chr = String::chr(p_value.operator unsigned int());
+	} else if (p_value.get_type() == Variant::STRING) {
+		chr = p_value;
+	} else {
+		return false;
+	}
+	r_v = r_v.substr(0, idx) + chr + r_v.substr(idx + 1, r_v.length());
+	return true;
+}
+
+bool index_set(Dictionary &r_v, const Variant &p_key, const Variant &p_value) {
+	r_v[p_key] = p_value;
+	return true;
+}
+
+bool index_set(Array &r_v, const Variant &p_key, const Variant &p_value) {
+	int idx;
+	if (!key_to_index(p_key, r_v.size(), true, idx)) {
+		return false;
+	}
+	r_v[idx] = p_value;
+	return true;
+}
+
+// A pool array takes only values of its element's kind: any number for the
+// numeric ones.
+template <class E>
+bool index_set(PoolVector<E> &r_v, const Variant &p_key, const Variant &p_value) {
+	bool accepted;
+	if constexpr (std::is_arithmetic<E>::value) {
+		accepted = is_number(p_value);
+	} else {
+		accepted = p_value.get_type() == TagOf<E>::type;
+	}
+	int idx;
+	if (!accepted || !key_to_index(p_key, r_v.size(), true, idx)) {
+		return false;
+	}
+	r_v.set(idx, p_value);
+	return true;
+}
+
+// Reads member p_member of a value; refused for a type without members.
+Variant get_member(const Variant &p_self, Member p_member, bool &r_valid) {
+	r_valid = false;
+	return variant_dispatch(p_self.get_type(), Variant(), [&](auto p_slot) {
+		typedef typename decltype(p_slot)::Type T;
+		if constexpr (VariantMathValue<T>::value) {
+			r_valid = true;
+			return member_get(p_slot.get(p_self), p_member, r_valid);
+		}
+		return Variant();
+	});
+}
+
+// Writes member p_member of a value; refused for a type without members.
+bool set_member(Variant &r_self, Member p_member, const Variant &p_value) {
+	return variant_dispatch(r_self.get_type(), false, [&](auto p_slot) {
+		typedef typename decltype(p_slot)::Type T;
+		if constexpr (VariantMathValue<T>::value) {
+			T v = p_slot.get(r_self);
+			if (member_set(v, p_member, p_value, true)) {
+				p_slot.get(r_self) = v;
+				return true;
+			}
+		}
+		return false;
+	});
+}
+
+} // namespace
 
 Variant Variant::get(const Variant &p_key, bool *r_valid) const {
-	bool valid = false;
-	Variant ret;
-	int idx;
-
-	switch (type) {
-		case STRING: {
-			const String &s = *_as<String>();
-			if (key_to_index(p_key, s.length(), true, idx)) {
-				valid = true;
-				ret = s.substr(idx, 1);
-			}
-		} break;
-		case VECTOR2:
-		case VECTOR3:
-		case TRANSFORM2D:
-		case BASIS:
-		case TRANSFORM:
-		case COLOR: {
-			if (p_key.type == INT || p_key.type == REAL) {
-				int len = type == VECTOR2 ? 2 : ((type == TRANSFORM || type == COLOR) ? 4 : 3);
-				if (!key_to_index(p_key, len, type != COLOR, idx)) {
-					break;
-				}
-				valid = true;
-				switch (type) {
-					case VECTOR2:
-						ret = idx == 0 ? _as<Vector2>()->x : _as<Vector2>()->y;
-						break;
-					case VECTOR3:
-						ret = (*_as<Vector3>())[idx];
-						break;
-					case TRANSFORM2D:
-						ret = _data._transform2d->elements[idx];
-						break;
-					case BASIS:
-						ret = basis_column(*_data._basis, idx);
-						break;
-					case TRANSFORM:
-						ret = idx == 3 ? _data._transform->origin : basis_column(_data._transform->basis, idx);
-						break;
-					default:
-						ret = (*_as<Color>())[idx];
-				}
-				break;
-			}
-			if (p_key.type == STRING) {
-				ret = _get_member(*this, member_from_text(*p_key._as<String>()), valid);
-			}
-		} break;
-		case RECT2:
-		case PLANE:
-		case QUAT:
-		case AABB: {
-			if (p_key.type == STRING) {
-				ret = _get_member(*this, member_from_text(*p_key._as<String>()), valid);
-			}
-		} break;
-		case OBJECT: {
-			Object *obj = _get_obj().obj;
-			if (!obj || is_invalid_object()) {
-				break;
-			}
-			if (p_key.type == STRING) {
-				// The object sets the caller's flag itself.
-				return obj->get(p_key.operator StringName(), r_valid);
-			}
-			return obj->getvar(p_key, r_valid);
+	if (type == OBJECT) {
+		Object *obj = _get_obj().obj;
+		if (obj && !is_invalid_object()) {
+			// The object sets the caller's flag itself.
+			return p_key.type == STRING ? obj->get(p_key.operator StringName(), r_valid) : obj->getvar(p_key, r_valid);
 		}
-		case DICTIONARY: {
-			const Variant *v = _as<Dictionary>()->getptr(p_key);
-			if (v) {
-				valid = true;
-				ret = *v;
-			}
-		} break;
-		case ARRAY: {
-			const Array &arr = *_as<Array>();
-			if (key_to_index(p_key, arr.size(), true, idx)) {
-				valid = true;
-				ret = arr[idx];
-			}
-		} break;
-#define POOL_GET(m_type, m_elem)                                    \
-	case m_type: {                                                  \
-		const PoolVector<m_elem> &arr = *_as<PoolVector<m_elem>>(); \
-		if (key_to_index(p_key, arr.size(), true, idx)) {           \
-			valid = true;                                           \
-			ret = arr[idx];                                         \
-		}                                                           \
-	} break;
-			POOL_GET(POOL_BYTE_ARRAY, uint8_t)
-			POOL_GET(POOL_INT_ARRAY, int)
-			POOL_GET(POOL_REAL_ARRAY, real_t)
-			POOL_GET(POOL_STRING_ARRAY, String)
-			POOL_GET(POOL_VECTOR2_ARRAY, Vector2)
-			POOL_GET(POOL_VECTOR3_ARRAY, Vector3)
-			POOL_GET(POOL_COLOR_ARRAY, Color)
-#undef POOL_GET
-		default:
-			break;
 	}
-
+	bool valid = false;
+	Variant ret = variant_dispatch(type, Variant(), [&](auto p_slot) {
+		typedef typename decltype(p_slot)::Type T;
+		if constexpr (std::is_pointer<T>::value) {
+			return Variant();
+		} else {
+			return index_get(p_slot.get(*this), p_key, valid);
+		}
+	});
 	if (r_valid) {
 		*r_valid = valid;
 	}
@@ -519,133 +641,25 @@ Variant Variant::get(const Variant &p_key, bool *r_valid) const {
 
 void Variant::set(const Variant &p_key, const Variant &p_value, bool *r_valid) {
 	bool valid = false;
-	int idx;
-	const Type vt = p_value.type;
-	const bool number = vt == INT || vt == REAL;
-
-	switch (type) {
-		case STRING: {
-			String &s = *_as<String>();
-			if (!key_to_index(p_key, s.length(), true, idx)) {
-				break;
-			}
-			String chr;
-			if (number) {
-				chr = String::chr(p_value.operator unsigned int());
-			} else if (vt == STRING) {
-				chr = *p_value._as<String>();
-			} else {
-				break;
-			}
-			s = s.substr(0, idx) + chr + s.substr(idx + 1, s.length());
-			valid = true;
-		} break;
-		case VECTOR2:
-		case VECTOR3:
-		case TRANSFORM2D:
-		case BASIS:
-		case TRANSFORM:
-		case COLOR: {
-			if (p_key.type == INT || p_key.type == REAL) {
-				int len = type == VECTOR2 ? 2 : ((type == TRANSFORM || type == COLOR) ? 4 : 3);
-				if (!key_to_index(p_key, len, type != COLOR, idx)) {
-					break;
-				}
-				switch (type) {
-					case VECTOR2:
-					case VECTOR3:
-					case COLOR: {
-						if (!number) {
-							break;
-						}
-						if (type == VECTOR2) {
-							(idx == 0 ? _as<Vector2>()->x : _as<Vector2>()->y) = p_value;
-						} else if (type == VECTOR3) {
-							(*_as<Vector3>())[idx] = p_value;
-						} else {
-							(*_as<Color>())[idx] = p_value;
-						}
-						valid = true;
-					} break;
-					case TRANSFORM2D: {
-						if (vt == VECTOR2) {
-							_data._transform2d->elements[idx] = p_value;
-							valid = true;
-						}
-					} break;
-					case BASIS: {
-						if (vt == VECTOR3) {
-							set_basis_column(*_data._basis, idx, p_value);
-							valid = true;
-						}
-					} break;
-					default: {
-						if (vt == VECTOR3) {
-							if (idx == 3) {
-								_data._transform->origin = p_value;
-							} else {
-								set_basis_column(_data._transform->basis, idx, p_value);
-							}
-							valid = true;
-						}
-					}
-				}
-				break;
-			}
-			if (p_key.type == STRING) {
-				valid = _set_member(*this, member_from_text(*p_key._as<String>()), p_value, false);
-			}
-		} break;
-		case RECT2:
-		case PLANE:
-		case QUAT:
-		case AABB: {
-			if (p_key.type == STRING) {
-				valid = _set_member(*this, member_from_text(*p_key._as<String>()), p_value, false);
-			}
-		} break;
-		case OBJECT: {
-			Object *obj = _get_obj().obj;
-			if (!obj || is_invalid_object()) {
-				break;
-			}
+	if (type == OBJECT) {
+		Object *obj = _get_obj().obj;
+		if (obj && !is_invalid_object()) {
 			if (p_key.type == STRING) {
 				obj->set(p_key.operator StringName(), p_value, &valid);
 			} else {
 				obj->setvar(p_key, p_value, &valid);
 			}
-		} break;
-		case DICTIONARY: {
-			(*_as<Dictionary>())[p_key] = p_value;
-			valid = true;
-		} break;
-		case ARRAY: {
-			Array &arr = *_as<Array>();
-			if (key_to_index(p_key, arr.size(), true, idx)) {
-				arr[idx] = p_value;
-				valid = true;
+		}
+	} else {
+		valid = variant_dispatch(type, false, [&](auto p_slot) {
+			typedef typename decltype(p_slot)::Type T;
+			if constexpr (std::is_pointer<T>::value || std::is_same<T, std::nullptr_t>::value) {
+				return false;
+			} else {
+				return index_set(p_slot.get(*this), p_key, p_value);
 			}
-		} break;
-#define POOL_SET(m_type, m_elem, m_accept)                    \
-	case m_type: {                                            \
-		PoolVector<m_elem> &arr = *_as<PoolVector<m_elem>>(); \
-		if ((m_accept) && key_to_index(p_key, arr.size(), true, idx)) { \
-			arr.set(idx, p_value);                            \
-			valid = true;                                     \
-		}                                                     \
-	} break;
-			POOL_SET(POOL_BYTE_ARRAY, uint8_t, number)
-			POOL_SET(POOL_INT_ARRAY, int, number)
-			POOL_SET(POOL_REAL_ARRAY, real_t, number)
-			POOL_SET(POOL_STRING_ARRAY, String, vt == STRING)
-			POOL_SET(POOL_VECTOR2_ARRAY, Vector2, vt == VECTOR2)
-			POOL_SET(POOL_VECTOR3_ARRAY, Vector3, vt == VECTOR3)
-			POOL_SET(POOL_COLOR_ARRAY, Color, vt == COLOR)
-#undef POOL_SET
-		default:
-			break;
+		});
 	}
-
 	if (r_valid) {
 		*r_valid = valid;
 	}
@@ -654,7 +668,7 @@ void Variant::set(const Variant &p_key, const Variant &p_value, bool *r_valid) {
 Variant Variant::get_named(const StringName &p_name, bool *r_valid) const {
 	if (has_members(type)) {
 		bool valid;
-		Variant ret = _get_member(*this, member_from_name(p_name), valid);
+		Variant ret = get_member(*this, member_from_name(p_name), valid);
 		if (r_valid) {
 			*r_valid = valid;
 		}
@@ -676,7 +690,7 @@ Variant Variant::get_named(const StringName &p_name, bool *r_valid) const {
 void Variant::set_named(const StringName &p_name, const Variant &p_value, bool *r_valid) {
 	bool valid = false;
 	if (has_members(type)) {
-		valid = _set_member(*this, member_from_name(p_name), p_value, true);
+		valid = set_member(*this, member_from_name(p_name), p_value);
 	} else if (type == OBJECT) {
 		Object *obj = _get_obj().obj;
 		if (obj && !is_invalid_object()) {

@@ -80,6 +80,7 @@ struct VariantBoxed {
 	typedef T Type;
 	static QV_FORCE_INLINE T *&box(Variant &p_v) { return *reinterpret_cast<T **>(VariantPayload::mem(p_v)); }
 	static QV_FORCE_INLINE const T &get(const Variant &p_v) { return **reinterpret_cast<T *const *>(VariantPayload::mem(p_v)); }
+	static QV_FORCE_INLINE T &get(Variant &p_v) { return *box(p_v); }
 	// A box: the value in a plain engine block.
 	static T *make_box(const T &p_value) {
 		void *mem = Memory::alloc_static(sizeof(T));

@@ -2,6 +2,7 @@
 
 #include "core/string/core_string_names.h"
 #include "core/variant/variant.h"
+#include "core/variant/variant_types.h"
 #include "tests/core/variant/variant_test_util.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,107 @@ TEST(VariantAccess, NamedMembers) {
 	EXPECT_FALSE(valid);
 	o.set("x", 1, &valid);
 	EXPECT_FALSE(valid);
+}
+
+// Every member of every type with members, read by text and by interned
+// name: both forms give the same value, and a name the type lacks is refused.
+TEST(VariantAccess, MemberTable) {
+	struct Row {
+		Variant value;
+		const char *member;
+		Variant expected; // Nil: refused
+	};
+	const Transform2D xf2(1, 2, 3, 4, 5, 6);
+	const Basis basis(1, 2, 3, 4, 5, 6, 7, 8, 9);
+	const Row rows[] = {
+		{ Vector2(1, 2), "x", 1.0 },
+		{ Vector2(1, 2), "z", Variant() },
+		{ Rect2(1, 2, 3, 4), "position", Vector2(1, 2) },
+		{ Rect2(1, 2, 3, 4), "size", Vector2(3, 4) },
+		{ Rect2(1, 2, 3, 4), "end", Vector2(4, 6) },
+		{ Rect2(1, 2, 3, 4), "x", Variant() },
+		{ Vector3(1, 2, 3), "z", 3.0 },
+		{ Vector3(1, 2, 3), "w", Variant() },
+		{ xf2, "x", Vector2(1, 2) },
+		{ xf2, "y", Vector2(3, 4) },
+		{ xf2, "origin", Vector2(5, 6) },
+		{ xf2, "z", Variant() },
+		{ Plane(1, 2, 3, 4), "normal", Vector3(1, 2, 3) },
+		{ Plane(1, 2, 3, 4), "y", 2.0 },
+		{ Plane(1, 2, 3, 4), "d", 4.0 },
+		{ Plane(1, 2, 3, 4), "w", Variant() },
+		{ Quat(1, 2, 3, 4), "w", 4.0 },
+		{ Quat(1, 2, 3, 4), "d", Variant() },
+		{ AABB(Vector3(1, 2, 3), Vector3(4, 5, 6)), "end", Vector3(5, 7, 9) },
+		{ AABB(Vector3(1, 2, 3), Vector3(4, 5, 6)), "origin", Variant() },
+		{ basis, "z", Vector3(3, 6, 9) },
+		{ basis, "origin", Variant() },
+		{ Transform(basis, Vector3(10, 11, 12)), "origin", Vector3(10, 11, 12) },
+		{ Transform(basis, Vector3(10, 11, 12)), "x", Variant() },
+		{ Color(0.25, 0.5, 0.75, 1), "b", 0.75 },
+		{ Color(0.25, 0.5, 0.75, 1), "g8", 128 },
+		{ Color(1, 0, 0, 1), "s", 1.0 },
+		{ Color(0.25, 0.5, 0.75, 1), "x", Variant() },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(T(row.value) + " ." + row.member);
+		const bool known = row.expected.get_type() != Variant::NIL;
+		bool valid = !known;
+		const Variant by_text = row.value.get(String(row.member), &valid);
+		EXPECT_EQ(valid, known);
+		EXPECT_TRUE(by_text == row.expected);
+		valid = !known;
+		const Variant by_name = row.value.get_named(StringName(row.member), &valid);
+		EXPECT_EQ(valid, known);
+		EXPECT_TRUE(by_name == row.expected);
+	}
+}
+
+// Writes by member: the value kinds each member takes; a refused write
+// leaves the value as it was.
+TEST(VariantAccess, MemberWriteTable) {
+	struct Row {
+		Variant value;
+		const char *member;
+		Variant written;
+		Variant expected; // Nil: refused
+	};
+	const Basis basis(1, 2, 3, 4, 5, 6, 7, 8, 9);
+	const Row rows[] = {
+		{ Vector2(1, 2), "y", 5, Vector2(1, 5) },
+		{ Vector2(1, 2), "y", Vector2(), Variant() },
+		{ Rect2(1, 2, 3, 4), "size", Vector2(5, 5), Rect2(1, 2, 5, 5) },
+		{ Rect2(1, 2, 3, 4), "size", 5, Variant() },
+		{ Vector3(1, 2, 3), "x", 0.5, Vector3(0.5, 2, 3) },
+		{ Transform2D(), "origin", Vector2(7, 8), Transform2D(1, 0, 0, 1, 7, 8) },
+		{ Transform2D(), "origin", Vector3(), Variant() },
+		{ Plane(1, 2, 3, 4), "normal", Vector3(0, 1, 0), Plane(0, 1, 0, 4) },
+		{ Plane(1, 2, 3, 4), "z", 9, Plane(1, 2, 9, 4) },
+		{ Quat(1, 2, 3, 4), "x", 0, Quat(0, 2, 3, 4) },
+		{ Quat(1, 2, 3, 4), "x", "0", Variant() },
+		{ AABB(), "position", Vector3(1, 1, 1), AABB(Vector3(1, 1, 1), Vector3()) },
+		{ basis, "y", Vector3(0, 0, 0), Basis(1, 0, 3, 4, 0, 6, 7, 0, 9) },
+		{ basis, "y", Vector2(), Variant() },
+		{ Transform(), "basis", basis, Transform(basis, Vector3()) },
+		{ Transform(), "basis", Vector3(), Variant() },
+		{ Color(0, 0, 0, 1), "a8", 51, Color(0, 0, 0, 0.2) },
+		{ Color(0, 0, 0, 1), "h", Vector2(), Variant() },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(T(row.value) + " ." + row.member + " = " + T(row.written));
+		const bool accepted = row.expected.get_type() != Variant::NIL;
+		for (int named = 0; named < 2; named++) {
+			Variant v = row.value;
+			bool valid = !accepted;
+			if (named) {
+				v.set_named(StringName(row.member), row.written, &valid);
+			} else {
+				v.set(String(row.member), row.written, &valid);
+			}
+			EXPECT_EQ(valid, accepted);
+			EXPECT_TRUE(v == (accepted ? row.expected : row.value)) << T(v);
+		}
+	}
 }
 
 #include "core/object/property_info.h"
