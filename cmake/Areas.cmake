@@ -76,6 +76,13 @@ function(qv_area target)
     set(scope INTERFACE)
   endif()
   target_include_directories(${target} ${scope} ${root})
+  # Report file names must not show the include root; the map goes to every
+  # area that can include these headers, and to no other.
+  if(NOT CCACHE_PROGRAM)
+    target_compile_options(${target} ${scope} -fmacro-prefix-map=${root}/=)
+  endif()
+  file(RELATIVE_PATH rel_root ${CMAKE_BINARY_DIR} ${root})
+  target_compile_options(${target} ${scope} -fmacro-prefix-map=${rel_root}/=)
   target_link_libraries(${target} ${scope} ${A_DEPS} ${A_LIBS})
 endfunction()
 
