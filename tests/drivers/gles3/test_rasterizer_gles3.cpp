@@ -266,8 +266,10 @@ TEST_F(GLDriverTest, RenderTargetTextureShowsWhatWasDrawnAndGoesWithTheTarget) {
 	const RID texture = storage->render_target_get_texture(rt);
 	Ref<Image> image = storage->texture_get_data(texture, 0);
 	ASSERT_TRUE(image.is_valid());
+	image->lock();
 	EXPECT_EQ(image->get_pixel(0, 0), Color(1, 0, 1, 1));
 	EXPECT_EQ(image->get_pixel(0, 3), Color(0, 0, 0, 1));
+	image->unlock();
 	errors->clear();
 	EXPECT_TRUE(storage->free(texture)); // refused: the target owns it
 	EXPECT_EQ(errors->count(), 1u);
