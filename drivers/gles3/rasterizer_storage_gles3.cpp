@@ -8,30 +8,66 @@ GLuint RasterizerStorageGLES3::system_fbo = 0;
 #define GL_TEXTURE_MAX_ANISOTROPY_EXT 0x84FE
 #define GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT 0x84FF
 #define GL_COMPRESSED_RGB_S3TC_DXT1_EXT 0x83F0
+#define GL_COMPRESSED_RGBA_S3TC_DXT3_EXT 0x83F2
+#define GL_COMPRESSED_RGBA_S3TC_DXT5_EXT 0x83F3
 
 // ---- formats ----
 
-// One row per image format the renderer can sample, indexed by the format's
-// number. Single-channel and two-channel formats are swizzled to read as
-// luminance (and alpha) the way the image class defines them.
+// One row per image format the renderer can sample. Single-channel and
+// two-channel formats are swizzled to read as luminance (and alpha) the way
+// the image class defines them. The packed 16-bit formats and RGBE9995 keep
+// the image's bit order, which is GL's for these types, so bytes go up as
+// they are.
 namespace {
+enum FormatNeeds {
+	NEEDS_CORE, // in every 3.3 context
+	NEEDS_S3TC, // GL_EXT_texture_compression_s3tc
+	NEEDS_BPTC, // GL_ARB_texture_compression_bptc
+};
 struct FormatRow {
 	Image::Format format;
 	GLenum internal_format;
 	GLenum format_gl;
 	GLenum type;
-	bool compressed;
+	int pixel_size; // bytes of one texel when read back; 0 for block-compressed formats
+	FormatNeeds needs;
 	GLint swizzle[4]; // what the sampler returns for r, g, b, a
 };
+#define QV_RGBA { GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA }
+#define QV_RGB1 { GL_RED, GL_GREEN, GL_BLUE, GL_ONE }
+#define QV_RG01 { GL_RED, GL_GREEN, GL_ZERO, GL_ONE }
+#define QV_R001 { GL_RED, GL_ZERO, GL_ZERO, GL_ONE }
 const FormatRow FORMAT_ROWS[] = {
-	{ Image::FORMAT_L8, GL_R8, GL_RED, GL_UNSIGNED_BYTE, false, { GL_RED, GL_RED, GL_RED, GL_ONE } },
-	{ Image::FORMAT_LA8, GL_RG8, GL_RG, GL_UNSIGNED_BYTE, false, { GL_RED, GL_RED, GL_RED, GL_GREEN } },
-	{ Image::FORMAT_R8, GL_R8, GL_RED, GL_UNSIGNED_BYTE, false, { GL_RED, GL_ZERO, GL_ZERO, GL_ONE } },
-	{ Image::FORMAT_RG8, GL_RG8, GL_RG, GL_UNSIGNED_BYTE, false, { GL_RED, GL_GREEN, GL_ZERO, GL_ONE } },
-	{ Image::FORMAT_RGB8, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, false, { GL_RED, GL_GREEN, GL_BLUE, GL_ONE } },
-	{ Image::FORMAT_RGBA8, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false, { GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA } },
-	{ Image::FORMAT_DXT1, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, GL_RGBA, GL_UNSIGNED_BYTE, true, { GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA } },
+	{ Image::FORMAT_L8, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, NEEDS_CORE, { GL_RED, GL_RED, GL_RED, GL_ONE } },
+	{ Image::FORMAT_LA8, GL_RG8, GL_RG, GL_UNSIGNED_BYTE, 2, NEEDS_CORE, { GL_RED, GL_RED, GL_RED, GL_GREEN } },
+	{ Image::FORMAT_R8, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, NEEDS_CORE, QV_R001 },
+	{ Image::FORMAT_RG8, GL_RG8, GL_RG, GL_UNSIGNED_BYTE, 2, NEEDS_CORE, QV_RG01 },
+	{ Image::FORMAT_RGB8, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, 3, NEEDS_CORE, QV_RGB1 },
+	{ Image::FORMAT_RGBA8, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, NEEDS_CORE, QV_RGBA },
+	{ Image::FORMAT_RGBA4444, GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2, NEEDS_CORE, QV_RGBA },
+	{ Image::FORMAT_RGBA5551, GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 2, NEEDS_CORE, QV_RGBA },
+	{ Image::FORMAT_RF, GL_R32F, GL_RED, GL_FLOAT, 4, NEEDS_CORE, QV_R001 },
+	{ Image::FORMAT_RGF, GL_RG32F, GL_RG, GL_FLOAT, 8, NEEDS_CORE, QV_RG01 },
+	{ Image::FORMAT_RGBF, GL_RGB32F, GL_RGB, GL_FLOAT, 12, NEEDS_CORE, QV_RGB1 },
+	{ Image::FORMAT_RGBAF, GL_RGBA32F, GL_RGBA, GL_FLOAT, 16, NEEDS_CORE, QV_RGBA },
+	{ Image::FORMAT_RH, GL_R16F, GL_RED, GL_HALF_FLOAT, 2, NEEDS_CORE, QV_R001 },
+	{ Image::FORMAT_RGH, GL_RG16F, GL_RG, GL_HALF_FLOAT, 4, NEEDS_CORE, QV_RG01 },
+	{ Image::FORMAT_RGBH, GL_RGB16F, GL_RGB, GL_HALF_FLOAT, 6, NEEDS_CORE, QV_RGB1 },
+	{ Image::FORMAT_RGBAH, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8, NEEDS_CORE, QV_RGBA },
+	{ Image::FORMAT_RGBE9995, GL_RGB9_E5, GL_RGB, GL_UNSIGNED_INT_5_9_9_9_REV, 4, NEEDS_CORE, QV_RGB1 },
+	{ Image::FORMAT_DXT1, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_S3TC, QV_RGBA },
+	{ Image::FORMAT_DXT3, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_S3TC, QV_RGBA },
+	{ Image::FORMAT_DXT5, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_S3TC, QV_RGBA },
+	{ Image::FORMAT_RGTC_R, GL_COMPRESSED_RED_RGTC1, GL_RED, GL_UNSIGNED_BYTE, 0, NEEDS_CORE, QV_R001 },
+	{ Image::FORMAT_RGTC_RG, GL_COMPRESSED_RG_RGTC2, GL_RG, GL_UNSIGNED_BYTE, 0, NEEDS_CORE, QV_RG01 },
+	{ Image::FORMAT_BPTC_RGBA, GL_COMPRESSED_RGBA_BPTC_UNORM, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_BPTC, QV_RGBA },
+	{ Image::FORMAT_BPTC_RGBF, GL_COMPRESSED_RGB_BPTC_SIGNED_FLOAT, GL_RGB, GL_FLOAT, 0, NEEDS_BPTC, QV_RGB1 },
+	{ Image::FORMAT_BPTC_RGBFU, GL_COMPRESSED_RGB_BPTC_UNSIGNED_FLOAT, GL_RGB, GL_FLOAT, 0, NEEDS_BPTC, QV_RGB1 },
 };
+#undef QV_RGBA
+#undef QV_RGB1
+#undef QV_RG01
+#undef QV_R001
 
 const FormatRow *_format_row(Image::Format p_format) {
 	for (const FormatRow &row : FORMAT_ROWS) {
@@ -45,10 +81,10 @@ const FormatRow *_format_row(Image::Format p_format) {
 
 bool RasterizerStorageGLES3::get_format_info(Image::Format p_format, FormatInfo &r_info) const {
 	const FormatRow *row = _format_row(p_format);
-	if (!row || (row->compressed && !config.s3tc_supported)) {
+	if (!row || (row->needs == NEEDS_S3TC && !config.s3tc_supported) || (row->needs == NEEDS_BPTC && !config.bptc_supported)) {
 		return false;
 	}
-	r_info = { row->internal_format, row->format_gl, row->type, row->compressed };
+	r_info = { row->internal_format, row->format_gl, row->type, row->pixel_size == 0 };
 	return true;
 }
 
@@ -229,7 +265,7 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 	const Image::Format format = texture->render_target ? Image::FORMAT_RGBA8 : texture->format;
 	const FormatRow *row = _format_row(format);
 	PoolVector<uint8_t> data;
-	int pixel = row->format_gl == GL_RGBA ? 4 : row->format_gl == GL_RGB ? 3 : row->format_gl == GL_RG ? 2 : 1;
+	const int pixel = row->pixel_size;
 	data.resize(texture->width * texture->height * pixel);
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(GL_TEXTURE_2D, texture->tex_id);

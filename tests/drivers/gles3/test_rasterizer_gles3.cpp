@@ -203,6 +203,12 @@ TEST_F(GLDriverTest, TextureBytesReadBackExactlyPerFormat) {
 		{ Image::FORMAT_RGB8, { 9, 8, 7, 200, 100, 50 } },
 		{ Image::FORMAT_LA8, { 30, 40, 220, 230 } },
 		{ Image::FORMAT_L8, { 17, 171 } },
+		// Packed, float and half formats go up and come back bit for bit.
+		{ Image::FORMAT_RGBA4444, { 0x21, 0x43, 0x65, 0x87 } },
+		{ Image::FORMAT_RGBA5551, { 0x35, 0x12, 0xcb, 0xfe } },
+		{ Image::FORMAT_RF, { 0, 0, 0, 0x3f, 0, 0, 0x10, 0xc0 } }, // 0.5, -2.25
+		{ Image::FORMAT_RGBAH, { 0x00, 0x3c, 0x00, 0x38, 0x00, 0xc0, 0, 0, 0x55, 0x35, 0xff, 0x7b, 0x00, 0x40, 0x00, 0x3c } },
+		{ Image::FORMAT_RGBE9995, { 0x00, 0x01, 0x01, 0x81, 0, 0, 0, 0 } }, // (1, 0.5, 0.25) and black
 	};
 	for (const Case &c : cases) {
 		PoolVector<uint8_t> data;
