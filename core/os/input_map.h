@@ -37,9 +37,10 @@ public:
 		List<Ref<InputEvent>> inputs; // in the order they were added
 	};
 
-	// STAND-IN until the project settings exist: fills r_settings with the
-	// settings (name, value) in their listing order. load_from_globals reads
-	// nothing while it is null.
+	// Fills r_settings with the project settings (name, value) in their
+	// listing order. The settings live in the config layer above this one,
+	// so they install it when they are made and clear it when they go;
+	// load_from_globals reads nothing while it is null.
 	static void (*settings_source)(List<Pair<String, Variant>> *r_settings);
 
 private:
