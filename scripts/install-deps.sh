@@ -40,6 +40,8 @@ PACKAGES=(
   # benchmark baselines (TurboJPEG, stb_image, Pillow)
   libpng-dev libjpeg62-turbo-dev libwebp-dev libsquish-dev librsvg2-dev
   imagemagick webp python3-pil librsvg2-bin libturbojpeg0-dev libstb-dev
+  # msgfmt, which checks the translation catalogues the tests write
+  gettext
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind libsdl2-dev libbox2d-dev)
