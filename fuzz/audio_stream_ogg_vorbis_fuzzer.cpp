@@ -2,11 +2,8 @@
 // (or refuses them and keeps nothing), and a playback of what it accepted
 // decodes, seeks and loops without a crash, a hang or an unwritten frame.
 
-#include "core/config/project_settings.h"
-#include "core/register_core_types.h"
+#include "fuzz/audio_fuzz_support.h"
 #include "modules/stb_vorbis/audio_stream_ogg_vorbis.h"
-#include "servers/audio_server.h"
-#include "tests/support/test_os.h"
 
 #include <cmath>
 #include <cstddef>
@@ -15,20 +12,7 @@
 
 namespace {
 
-// No decoder or resampler writes this value.
-const float UNWRITTEN = 12345.678f;
-
-class FuzzDriver : public AudioDriver {
-public:
-	const char *get_name() const override { return "Fuzz"; }
-	Error init() override { return OK; }
-	void start() override {}
-	int get_mix_rate() const override { return 44100; }
-	SpeakerMode get_speaker_mode() const override { return SPEAKER_MODE_STEREO; }
-	void lock() override {}
-	void unlock() override {}
-	void finish() override {}
-};
+using audio_fuzz::UNWRITTEN;
 
 void _play(const uint8_t *data, size_t size) {
 	Ref<AudioStreamOGGVorbis> ogg;
@@ -68,9 +52,7 @@ void _play(const uint8_t *data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-	static TestOS os;
-	os.initialize_core();
-	register_core_types();
+	audio_fuzz::initialize();
 	return 0;
 }
 
@@ -78,15 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size == 0 || size > (1 << 18)) {
 		return 0;
 	}
-	FuzzDriver driver;
-	driver.set_singleton();
-	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
-	AudioServer *server = memnew(AudioServer);
-	server->init();
-	_play(data, size);
-	memdelete(server);
-	if (settings) {
-		memdelete(settings);
-	}
+	audio_fuzz::with_audio_server(_play, data, size);
 	return 0;
 }

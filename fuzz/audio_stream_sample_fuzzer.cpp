@@ -4,11 +4,8 @@
 // steps of every size must stay inside the data block, never hang, and
 // write every frame it is asked for.
 
-#include "core/config/project_settings.h"
-#include "core/register_core_types.h"
+#include "fuzz/audio_fuzz_support.h"
 #include "scene/resources/audio_stream_sample.h"
-#include "servers/audio_server.h"
-#include "tests/support/test_os.h"
 
 #include <cmath>
 #include <cstddef>
@@ -17,20 +14,7 @@
 
 namespace {
 
-// No decoder or resampler writes this value.
-const float UNWRITTEN = 12345.678f;
-
-class FuzzDriver : public AudioDriver {
-public:
-	const char *get_name() const override { return "Fuzz"; }
-	Error init() override { return OK; }
-	void start() override {}
-	int get_mix_rate() const override { return 44100; }
-	SpeakerMode get_speaker_mode() const override { return SPEAKER_MODE_STEREO; }
-	void lock() override {}
-	void unlock() override {}
-	void finish() override {}
-};
+using audio_fuzz::UNWRITTEN;
 
 struct Header {
 	uint8_t format, flags;
@@ -46,9 +30,7 @@ struct Header {
 static void _mix_sample(const uint8_t *data, size_t size);
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-	static TestOS os;
-	os.initialize_core();
-	register_core_types();
+	audio_fuzz::initialize();
 	return 0;
 }
 
@@ -56,16 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size < sizeof(Header) || size > (1 << 16)) {
 		return 0;
 	}
-	FuzzDriver driver;
-	driver.set_singleton();
-	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
-	AudioServer *server = memnew(AudioServer);
-	server->init();
-	_mix_sample(data, size);
-	memdelete(server);
-	if (settings) {
-		memdelete(settings);
-	}
+	audio_fuzz::with_audio_server(_mix_sample, data, size);
 	return 0;
 }
 

@@ -1,0 +1,56 @@
+#ifndef QV_AUDIO_FUZZ_SUPPORT_H
+#define QV_AUDIO_FUZZ_SUPPORT_H
+
+// What the audio stream fuzz targets share: a silent driver the server mixes
+// for, a marker value no decoder or resampler writes, the one-time core
+// set-up, and an audio server made and freed around each input, so nothing
+// one input leaves behind reaches the next.
+
+#include "core/config/project_settings.h"
+#include "core/register_core_types.h"
+#include "servers/audio_server.h"
+#include "tests/support/test_os.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace audio_fuzz {
+
+// No decoder or resampler writes this value.
+const float UNWRITTEN = 12345.678f;
+
+class FuzzDriver : public AudioDriver {
+public:
+	const char *get_name() const override { return "Fuzz"; }
+	Error init() override { return OK; }
+	void start() override {}
+	int get_mix_rate() const override { return 44100; }
+	SpeakerMode get_speaker_mode() const override { return SPEAKER_MODE_STEREO; }
+	void lock() override {}
+	void unlock() override {}
+	void finish() override {}
+};
+
+inline void initialize() {
+	static TestOS os;
+	os.initialize_core();
+	register_core_types();
+}
+
+// Runs p_body on the input with a fresh audio server over the fuzz driver.
+inline void with_audio_server(void (*p_body)(const uint8_t *, size_t), const uint8_t *p_data, size_t p_size) {
+	FuzzDriver driver;
+	driver.set_singleton();
+	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	AudioServer *server = memnew(AudioServer);
+	server->init();
+	p_body(p_data, p_size);
+	memdelete(server);
+	if (settings) {
+		memdelete(settings);
+	}
+}
+
+} // namespace audio_fuzz
+
+#endif // QV_AUDIO_FUZZ_SUPPORT_H
