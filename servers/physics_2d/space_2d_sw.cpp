@@ -6,6 +6,15 @@
 #include "servers/physics_2d/collision_solver_2d_sw.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
 
+// One shape of a query's hit, as the script sees it.
+static void _fill_shape_result(Physics2DDirectSpaceState::ShapeResult &r_result, const CollisionObject2DSW *p_object, int p_shape) {
+	r_result.collider_id = p_object->get_instance_id();
+	r_result.collider = r_result.collider_id != 0 ? ObjectDB::get_instance(r_result.collider_id) : nullptr;
+	r_result.rid = p_object->get_self();
+	r_result.shape = p_shape;
+	r_result.metadata = p_object->get_shape_metadata(p_shape);
+}
+
 // Whether a candidate passes a query's filter.
 static inline bool _can_collide_with(CollisionObject2DSW *p_object, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
 	if (!(p_object->get_collision_layer() & p_collision_mask)) {
@@ -58,15 +67,10 @@ int Physics2DDirectSpaceStateSW::_intersect_point_impl(const Vector2 &p_point, S
 		if (!shape->contains_point(local_point)) {
 			continue;
 		}
+		_fill_shape_result(r_results[cc++], col_obj, shape_idx);
 		if (cc >= p_result_max) {
-			continue;
+			break; // the rest could only be tested, not reported
 		}
-		r_results[cc].collider_id = col_obj->get_instance_id();
-		r_results[cc].collider = r_results[cc].collider_id != 0 ? ObjectDB::get_instance(r_results[cc].collider_id) : nullptr;
-		r_results[cc].rid = col_obj->get_self();
-		r_results[cc].shape = shape_idx;
-		r_results[cc].metadata = col_obj->get_shape_metadata(shape_idx);
-		cc++;
 	}
 	return cc;
 }
@@ -172,12 +176,7 @@ int Physics2DDirectSpaceStateSW::intersect_shape(const RID &p_shape, const Trans
 		if (!CollisionSolver2DSW::solve(shape, p_xform, p_motion, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), nullptr, nullptr, nullptr, p_margin)) {
 			continue;
 		}
-		r_results[cc].collider_id = col_obj->get_instance_id();
-		r_results[cc].collider = r_results[cc].collider_id != 0 ? ObjectDB::get_instance(r_results[cc].collider_id) : nullptr;
-		r_results[cc].rid = col_obj->get_self();
-		r_results[cc].shape = shape_idx;
-		r_results[cc].metadata = col_obj->get_shape_metadata(shape_idx);
-		cc++;
+		_fill_shape_result(r_results[cc++], col_obj, shape_idx);
 	}
 	return cc;
 }
