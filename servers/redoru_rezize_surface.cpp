@@ -137,6 +137,23 @@ T get_value(const uint8_t *p_data, uint32_t p_offset) {
 	return value;
 }
 
+// One 2D column of the vertex data (2D positions, UVs): two halves per
+// vertex when compressed, two floats when not.
+PoolVector<Vector2> read_vector2_column(const uint8_t *p_data, uint32_t p_base, uint32_t p_stride, int p_len, bool p_half) {
+	PoolVector<Vector2> arr;
+	arr.resize(p_len);
+	PoolVector<Vector2>::Write w = arr.write();
+	for (int j = 0; j < p_len; j++) {
+		const uint32_t at = p_base + j * p_stride;
+		if (p_half) {
+			w[j] = Vector2(half_to_float(get_value<uint16_t>(p_data, at)), half_to_float(get_value<uint16_t>(p_data, at + 2)));
+		} else {
+			w[j] = Vector2(get_value<float>(p_data, at), get_value<float>(p_data, at + 4));
+		}
+	}
+	return arr;
+}
+
 } // namespace
 
 uint32_t RedoruRezize::mesh_surface_make_offsets_from_format(uint32_t p_format, int p_vertex_len, int p_index_len, uint32_t *r_offsets) const {
@@ -508,19 +525,7 @@ Array RedoruRezize::_get_array_from_surface(uint32_t p_format, PoolVector<uint8_
 		switch (i) {
 			case ARRAY_VERTEX: {
 				if (p_format & ARRAY_FLAG_USE_2D_VERTICES) {
-					PoolVector<Vector2> arr;
-					arr.resize(p_vertex_len);
-					PoolVector<Vector2>::Write w = arr.write();
-					for (int j = 0; j < p_vertex_len; j++) {
-						const uint32_t at = base + j * stride;
-						if (compressed) {
-							w[j] = Vector2(half_to_float(get_value<uint16_t>(r, at)), half_to_float(get_value<uint16_t>(r, at + 2)));
-						} else {
-							w[j] = Vector2(get_value<float>(r, at), get_value<float>(r, at + 4));
-						}
-					}
-					w.release();
-					ret[i] = arr;
+					ret[i] = read_vector2_column(r, base, stride, p_vertex_len, compressed);
 				} else {
 					PoolVector<Vector3> arr;
 					arr.resize(p_vertex_len);
@@ -583,19 +588,7 @@ Array RedoruRezize::_get_array_from_surface(uint32_t p_format, PoolVector<uint8_
 			} break;
 			case ARRAY_TEX_UV:
 			case ARRAY_TEX_UV2: {
-				PoolVector<Vector2> arr;
-				arr.resize(p_vertex_len);
-				PoolVector<Vector2>::Write w = arr.write();
-				for (int j = 0; j < p_vertex_len; j++) {
-					const uint32_t at = base + j * stride;
-					if (compressed) {
-						w[j] = Vector2(half_to_float(get_value<uint16_t>(r, at)), half_to_float(get_value<uint16_t>(r, at + 2)));
-					} else {
-						w[j] = Vector2(get_value<float>(r, at), get_value<float>(r, at + 4));
-					}
-				}
-				w.release();
-				ret[i] = arr;
+				ret[i] = read_vector2_column(r, base, stride, p_vertex_len, compressed);
 			} break;
 			case ARRAY_BONES: {
 				PoolVector<int> arr;
