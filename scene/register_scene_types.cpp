@@ -7,9 +7,12 @@
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/audio_stream_sample.h"
+#include "scene/resources/bit_map.h"
 #include "scene/resources/physics_material.h"
 #include "scene/resources/polygon_shapes_2d.h"
 #include "scene/resources/primitive_shapes_2d.h"
+#include "scene/resources/texture_atlas.h"
+#include "scene/resources/texture_image.h"
 #include "scene/scene_string_names.h"
 
 void register_scene_types() {
@@ -33,6 +36,13 @@ void register_scene_types() {
 	ClassDB::register_class<ConvexPolygonShape2D>();
 	ClassDB::register_class<ConcavePolygonShape2D>();
 	ClassDB::register_class<PhysicsMaterial>();
+
+	ClassDB::register_virtual_class<Texture>();
+	ClassDB::register_class<ImageTexture>();
+	ClassDB::add_resource_base_extension("tex", "ImageTexture");
+	ClassDB::register_class<AtlasTexture>();
+	ClassDB::add_resource_base_extension("atlastex", "AtlasTexture");
+	ClassDB::register_class<BitMap>();
 }
 
 void unregister_scene_types() {
