@@ -8,6 +8,7 @@
 #include "scene/main/viewport.h"
 #include "scene/resources/audio_stream_sample.h"
 #include "scene/resources/physics_material.h"
+#include "scene/resources/polygon_path_finder.h"
 #include "scene/resources/polygon_shapes_2d.h"
 #include "scene/resources/primitive_shapes_2d.h"
 #include "scene/scene_string_names.h"
@@ -33,6 +34,7 @@ void register_scene_types() {
 	ClassDB::register_class<ConvexPolygonShape2D>();
 	ClassDB::register_class<ConcavePolygonShape2D>();
 	ClassDB::register_class<PhysicsMaterial>();
+	ClassDB::register_class<PolygonPathFinder>();
 }
 
 void unregister_scene_types() {
