@@ -7,10 +7,13 @@
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/audio_stream_sample.h"
+#include "scene/resources/height_map_shape.h"
 #include "scene/resources/physics_material.h"
 #include "scene/resources/polygon_path_finder.h"
 #include "scene/resources/polygon_shapes_2d.h"
+#include "scene/resources/polygon_shapes_3d.h"
 #include "scene/resources/primitive_shapes_2d.h"
+#include "scene/resources/primitive_shapes_3d.h"
 #include "scene/scene_string_names.h"
 
 void register_scene_types() {
@@ -35,6 +38,16 @@ void register_scene_types() {
 	ClassDB::register_class<ConcavePolygonShape2D>();
 	ClassDB::register_class<PhysicsMaterial>();
 	ClassDB::register_class<PolygonPathFinder>();
+	ClassDB::register_virtual_class<Shape>();
+	ClassDB::register_class<PlaneShape>();
+	ClassDB::register_class<RayShape>();
+	ClassDB::register_class<SphereShape>();
+	ClassDB::register_class<BoxShape>();
+	ClassDB::register_class<CapsuleShape>();
+	ClassDB::register_class<CylinderShape>();
+	ClassDB::register_class<ConvexPolygonShape>();
+	ClassDB::register_class<ConcavePolygonShape>();
+	ClassDB::register_class<HeightMapShape>();
 }
 
 void unregister_scene_types() {
