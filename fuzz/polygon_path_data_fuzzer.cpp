@@ -10,6 +10,8 @@
 
 #include "scene/resources/polygon_path_finder.h"
 
+#include "core/templates/pool_vector.h"
+
 #include <cstring>
 
 namespace {
