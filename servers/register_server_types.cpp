@@ -5,6 +5,7 @@
 #include "core/os/engine.h"
 #include "servers/arvr_server.h"
 #include "servers/audio_server.h"
+#include "servers/audio/audio_bus_layout.h"
 #include "servers/audio/audio_stream.h"
 #include "servers/audio/effects/audio_effect_amplify.h"
 #include "servers/audio/effects/audio_effect_chorus.h"
@@ -61,6 +62,7 @@ void register_server_types() {
 	}
 	ClassDB::register_virtual_class<RedoruRezize>();
 	ClassDB::register_virtual_class<AudioServer>();
+	ClassDB::register_class<AudioBusLayout>();
 	ClassDB::register_virtual_class<AudioEffect>();
 	ClassDB::register_virtual_class<AudioEffectInstance>();
 	ClassDB::register_virtual_class<AudioStream>();
