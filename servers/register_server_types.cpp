@@ -7,6 +7,8 @@
 #include "servers/audio_server.h"
 #include "servers/audio/audio_bus_layout.h"
 #include "servers/audio/audio_stream.h"
+#include "servers/audio/audio_stream_microphone.h"
+#include "servers/audio/audio_stream_random_pitch.h"
 #include "servers/audio/effects/audio_effect_amplify.h"
 #include "servers/audio/effects/audio_effect_chorus.h"
 #include "servers/audio/effects/audio_effect_compressor.h"
@@ -94,6 +96,10 @@ void register_server_types() {
 	ClassDB::register_class<AudioEffectSpectrumAnalyzer>();
 	ClassDB::register_virtual_class<AudioEffectSpectrumAnalyzerInstance>();
 	ClassDB::register_class<AudioStreamGenerator>();
+	ClassDB::register_class<AudioStreamRandomPitch>();
+	ClassDB::register_virtual_class<AudioStreamPlaybackRandomPitch>();
+	ClassDB::register_class<AudioStreamMicrophone>();
+	ClassDB::register_virtual_class<AudioStreamPlaybackMicrophone>();
 	ClassDB::register_virtual_class<AudioStreamGeneratorPlayback>();
 	ClassDB::register_virtual_class<PhysicsServer>();
 	ClassDB::register_virtual_class<Physics2DServer>();
