@@ -299,6 +299,10 @@ Error StreamPeerBuffer::get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_
 	} else {
 		r_received = p_bytes;
 	}
+	if (r_received <= 0) {
+		r_received = 0;
+		return OK;
+	}
 	PoolVector<uint8_t>::Read r = data.read();
 	memcpy(p_buffer, r.ptr() + pointer, r_received);
 	pointer += r_received;
