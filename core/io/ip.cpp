@@ -40,6 +40,19 @@ struct _IP_ResolverPrivate {
 		}
 	}
 
+	// The thread starts with the first queued lookup, so a process that
+	// never queues one (or forks before) carries no resolver thread.
+	void start_thread() {
+		if (thread || !semaphore) {
+			return;
+		}
+		thread = Thread::create(&_thread_function, this);
+		if (!thread) {
+			memdelete(semaphore);
+			semaphore = nullptr; // no thread to be had: lookups run on the caller
+		}
+	}
+
 	static void _thread_function(void *p_self) {
 		_IP_ResolverPrivate *self = static_cast<_IP_ResolverPrivate *>(p_self);
 		while (!self->stop_requested) {
@@ -103,6 +116,7 @@ IP::ResolverID IP::resolve_hostname_queue_item(const String &p_hostname, Type p_
 	}
 	slot.address.clear();
 	slot.status = RESOLVER_STATUS_WAITING;
+	resolver->start_thread();
 	if (resolver->thread) {
 		resolver->semaphore->post();
 	} else {
@@ -224,13 +238,6 @@ IP::IP() {
 	resolver = memnew(_IP_ResolverPrivate);
 	resolver->mutex = Mutex::create(true);
 	resolver->semaphore = Semaphore::create();
-	if (resolver->semaphore) {
-		resolver->thread = Thread::create(&_IP_ResolverPrivate::_thread_function, resolver);
-		if (!resolver->thread) {
-			memdelete(resolver->semaphore);
-			resolver->semaphore = nullptr;
-		}
-	}
 }
 
 IP::~IP() {
@@ -239,6 +246,8 @@ IP::~IP() {
 		resolver->semaphore->post();
 		Thread::wait_to_finish(resolver->thread);
 		memdelete(resolver->thread);
+	}
+	if (resolver->semaphore) {
 		memdelete(resolver->semaphore);
 	}
 	memdelete(resolver->mutex);
