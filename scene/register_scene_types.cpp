@@ -8,10 +8,14 @@
 #include "scene/main/viewport.h"
 #include "scene/resources/audio_stream_sample.h"
 #include "scene/resources/bit_map.h"
+#include "scene/resources/height_map_shape.h"
 #include "scene/resources/material.h"
 #include "scene/resources/physics_material.h"
+#include "scene/resources/polygon_path_finder.h"
 #include "scene/resources/polygon_shapes_2d.h"
+#include "scene/resources/polygon_shapes_3d.h"
 #include "scene/resources/primitive_shapes_2d.h"
+#include "scene/resources/primitive_shapes_3d.h"
 #include "scene/resources/shader.h"
 #include "scene/resources/shader_file_format.h"
 #include "scene/resources/texture_atlas.h"
@@ -57,6 +61,17 @@ void register_scene_types() {
 	ClassDB::register_class<Shader>();
 	ClassDB::register_virtual_class<Material>();
 	ClassDB::register_class<ShaderMaterial>();
+	ClassDB::register_class<PolygonPathFinder>();
+	ClassDB::register_virtual_class<Shape>();
+	ClassDB::register_class<PlaneShape>();
+	ClassDB::register_class<RayShape>();
+	ClassDB::register_class<SphereShape>();
+	ClassDB::register_class<BoxShape>();
+	ClassDB::register_class<CapsuleShape>();
+	ClassDB::register_class<CylinderShape>();
+	ClassDB::register_class<ConvexPolygonShape>();
+	ClassDB::register_class<ConcavePolygonShape>();
+	ClassDB::register_class<HeightMapShape>();
 }
 
 void unregister_scene_types() {
