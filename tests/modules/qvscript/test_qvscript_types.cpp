@@ -124,6 +124,17 @@ TEST(QVScriptTypes, MatchRewrite) {
 		{ "func f():\n\tvar i: int\n\tmatch i:\n\t\t1:\n\t\t\tpass", "OK" },
 	};
 	run_cases(cases, sizeof(cases) / sizeof(cases[0]));
+
+	// A wide pattern becomes a long chain of tests, held to the bound on
+	// expression depth instead of growing without limit.
+	std::string wide = "func f(x):\n\tmatch x:\n\t\t[";
+	for (int i = 0; i < 600; i++) {
+		wide += "1, ";
+	}
+	wide += "]:\n\t\t\tpass";
+	P parser;
+	EXPECT_EQ(parser.parse(qv_string(wide)), ERR_PARSE_ERROR);
+	EXPECT_EQ(qv_utf8(parser.get_error()).compare(0, 31, "Expression is nested too deeply"), 0) << qv_utf8(parser.get_error());
 }
 
 // Names the checker reads from the engine: engine classes, global script
