@@ -23,6 +23,7 @@
 #include "core/object/property_info.h"
 #include "core/object/reference.h"
 #include "core/object/script_language.h"
+#include "core/templates/hash_map.h"
 #include "core/templates/list.h"
 #include "core/templates/map.h"
 #include "core/templates/set.h"
@@ -146,6 +147,9 @@ public:
 		Map<StringName, Constant> constants;
 		Vector<FunctionNode *> functions;
 		Vector<FunctionNode *> static_functions;
+		// Both lists by name (the first of a name): the duplicate check of
+		// a new function stays constant-time however many a class has.
+		HashMap<StringName, FunctionNode *> functions_by_name;
 		Vector<Signal> signals;
 		BlockNode *initializer = nullptr; // OP_INIT_ASSIGN of each member
 		BlockNode *ready_initializer = nullptr; // the same for onready members
