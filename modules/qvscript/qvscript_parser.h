@@ -25,6 +25,7 @@
 #include "core/object/script_language.h"
 #include "core/templates/hash_map.h"
 #include "core/templates/list.h"
+#include "core/templates/local_vector.h"
 #include "core/templates/map.h"
 #include "core/templates/set.h"
 #include "core/templates/vector.h"
@@ -398,6 +399,7 @@ public:
 		OperatorNode::Operator op = OperatorNode::OP_CALL; // when is_op
 		Node *node = nullptr; // when not is_op
 	};
+	typedef LocalVector<Expression> ExpressionList;
 
 	enum CompletionType {
 		COMPLETION_NONE,
@@ -549,7 +551,7 @@ private:
 	Node *_parse_and_reduce_expression(Node *p_parent, bool p_static, bool p_reduce_const = false, bool p_allow_assign = false);
 	Node *_parse_expression(Node *p_parent, bool p_static, bool p_allow_assign = false, bool p_parsing_constant = false);
 	Node *_parse_expression_list(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant);
-	Node *_parse_operand(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant, Vector<Expression> &r_list, Node *p_last);
+	Node *_parse_operand(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant, ExpressionList &r_list, Node *p_last);
 	Node *_parse_postfix(Node *p_parent, Node *p_operand, bool p_static, bool p_allow_assign, bool p_parsing_constant);
 	Node *_parse_node_path();
 	Node *_parse_preload(Node *p_parent, bool p_static);
@@ -560,7 +562,7 @@ private:
 	Node *_parse_array(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant);
 	Node *_parse_dictionary(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant);
 	Node *_parse_parent_call(Node *p_parent, bool p_static, bool p_parsing_constant);
-	Node *_reduce_operator_list(Vector<Expression> &r_list, int p_line);
+	Node *_reduce_operator_list(ExpressionList &r_list, int p_line);
 	bool _parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static, bool p_parsing_constant = false);
 	ConstantNode *_new_constant(const Variant &p_value, bool p_typed = true);
 
