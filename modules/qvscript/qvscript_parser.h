@@ -565,6 +565,7 @@ private:
 	Node *_reduce_operator_list(ExpressionList &r_list, int p_line);
 	bool _parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static, bool p_parsing_constant = false);
 	ConstantNode *_new_constant(const Variant &p_value, bool p_typed = true);
+	static void _push_operands(OperatorNode *p_op, Node *p_a, Node *p_b);
 
 	// Folding (qvscript_parser_reduce.cpp).
 	Node *_reduce_expression(Node *p_node, bool p_to_const = false);

@@ -25,6 +25,16 @@ QVScriptParser::ConstantNode *QVScriptParser::_new_constant(const Variant &p_val
 	return cn;
 }
 
+// Most operators have two operands: appended together, they cost one
+// allocation instead of two.
+void QVScriptParser::_push_operands(OperatorNode *p_op, Node *p_a, Node *p_b) {
+	int at = p_op->arguments.size();
+	p_op->arguments.resize(at + 2);
+	Node **w = p_op->arguments.ptrw();
+	w[at] = p_a;
+	w[at + 1] = p_b;
+}
+
 QVScriptParser::Node *QVScriptParser::_parse_and_reduce_expression(Node *p_parent, bool p_static, bool p_reduce_const, bool p_allow_assign) {
 	Node *expr = _parse_expression(p_parent, p_static, p_allow_assign, p_reduce_const);
 	if (!expr || error_set) {
@@ -756,8 +766,7 @@ QVScriptParser::Node *QVScriptParser::_parse_postfix(Node *p_parent, Node *p_ope
 				}
 				IdentifierNode *id = alloc_node<IdentifierNode>();
 				id->name = identifier;
-				op->arguments.push_back(expr);
-				op->arguments.push_back(id);
+				_push_operands(op, expr, id);
 			} else {
 				op->op = ON::OP_CALL;
 				tokenizer->advance();
@@ -766,8 +775,7 @@ QVScriptParser::Node *QVScriptParser::_parse_postfix(Node *p_parent, Node *p_ope
 				}
 				IdentifierNode *id = alloc_node<IdentifierNode>();
 				id->name = identifier;
-				op->arguments.push_back(expr);
-				op->arguments.push_back(id);
+				_push_operands(op, expr, id);
 				tokenizer->advance();
 				if (tokenizer->get_token() == TK::TK_CURSOR) {
 					_make_completable_call(0);
@@ -793,8 +801,7 @@ QVScriptParser::Node *QVScriptParser::_parse_postfix(Node *p_parent, Node *p_ope
 				_set_error("Expected ']'");
 				return nullptr;
 			}
-			op->arguments.push_back(expr);
-			op->arguments.push_back(subexpr);
+			_push_operands(op, expr, subexpr);
 			tokenizer->advance();
 			if (!_update_depth(op)) {
 				return nullptr;
@@ -983,8 +990,7 @@ QVScriptParser::Node *QVScriptParser::_reduce_operator_list(ExpressionList &r_li
 			OperatorNode *op = alloc_node<OperatorNode>();
 			op->op = r_list[next_op].op;
 			op->line = p_line;
-			op->arguments.push_back(r_list[next_op - 1].node);
-			op->arguments.push_back(r_list[next_op + 1].node);
+			_push_operands(op, r_list[next_op - 1].node, r_list[next_op + 1].node);
 			if (!_update_depth(op)) {
 				return nullptr;
 			}
