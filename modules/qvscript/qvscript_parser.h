@@ -23,7 +23,9 @@
 #include "core/object/property_info.h"
 #include "core/object/reference.h"
 #include "core/object/script_language.h"
+#include "core/templates/hash_map.h"
 #include "core/templates/list.h"
+#include "core/templates/local_vector.h"
 #include "core/templates/map.h"
 #include "core/templates/set.h"
 #include "core/templates/vector.h"
@@ -146,6 +148,9 @@ public:
 		Map<StringName, Constant> constants;
 		Vector<FunctionNode *> functions;
 		Vector<FunctionNode *> static_functions;
+		// Both lists by name (the first of a name): the duplicate check of
+		// a new function stays constant-time however many a class has.
+		HashMap<StringName, FunctionNode *> functions_by_name;
 		Vector<Signal> signals;
 		BlockNode *initializer = nullptr; // OP_INIT_ASSIGN of each member
 		BlockNode *ready_initializer = nullptr; // the same for onready members
@@ -394,6 +399,7 @@ public:
 		OperatorNode::Operator op = OperatorNode::OP_CALL; // when is_op
 		Node *node = nullptr; // when not is_op
 	};
+	typedef LocalVector<Expression> ExpressionList;
 
 	enum CompletionType {
 		COMPLETION_NONE,
@@ -545,7 +551,7 @@ private:
 	Node *_parse_and_reduce_expression(Node *p_parent, bool p_static, bool p_reduce_const = false, bool p_allow_assign = false);
 	Node *_parse_expression(Node *p_parent, bool p_static, bool p_allow_assign = false, bool p_parsing_constant = false);
 	Node *_parse_expression_list(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant);
-	Node *_parse_operand(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant, Vector<Expression> &r_list, Node *p_last);
+	Node *_parse_operand(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant, ExpressionList &r_list, Node *p_last);
 	Node *_parse_postfix(Node *p_parent, Node *p_operand, bool p_static, bool p_allow_assign, bool p_parsing_constant);
 	Node *_parse_node_path();
 	Node *_parse_preload(Node *p_parent, bool p_static);
@@ -556,9 +562,10 @@ private:
 	Node *_parse_array(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant);
 	Node *_parse_dictionary(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant);
 	Node *_parse_parent_call(Node *p_parent, bool p_static, bool p_parsing_constant);
-	Node *_reduce_operator_list(Vector<Expression> &r_list, int p_line);
+	Node *_reduce_operator_list(ExpressionList &r_list, int p_line);
 	bool _parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static, bool p_parsing_constant = false);
 	ConstantNode *_new_constant(const Variant &p_value, bool p_typed = true);
+	static void _push_operands(OperatorNode *p_op, Node *p_a, Node *p_b);
 
 	// Folding (qvscript_parser_reduce.cpp).
 	Node *_reduce_expression(Node *p_node, bool p_to_const = false);

@@ -349,13 +349,8 @@ void QVScriptParser::_parse_function(ClassNode *p_class) {
 		_set_error("Expected an identifier after \"func\" (syntax: \"func <identifier>([arguments]):\").");
 		return;
 	}
-	const Vector<FunctionNode *> *lists[2] = { &p_class->functions, &p_class->static_functions };
-	for (const Vector<FunctionNode *> *l : lists) {
-		for (int i = 0; i < l->size(); i++) {
-			if ((*l)[i]->name == name) {
-				_set_error("The function \"" + String(name) + "\" already exists in this class (at line " + itos((*l)[i]->line) + ").");
-			}
-		}
+	if (FunctionNode *const *existing = p_class->functions_by_name.find_value(name)) {
+		_set_error("The function \"" + String(name) + "\" already exists in this class (at line " + itos((*existing)->line) + ").");
 	}
 	if (tokenizer->get_token() != TK::TK_PARENTHESIS_OPEN) {
 		_set_error("Expected \"(\" after the identifier (syntax: \"func <identifier>([arguments]):\" ).");
@@ -482,6 +477,9 @@ void QVScriptParser::_parse_function(ClassNode *p_class) {
 		p_class->static_functions.push_back(function);
 	} else {
 		p_class->functions.push_back(function);
+	}
+	if (!p_class->functions_by_name.has(function->name)) {
+		p_class->functions_by_name.put(function->name, function);
 	}
 	current_function = function;
 	function->body = body;

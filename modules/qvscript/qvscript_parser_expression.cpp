@@ -25,6 +25,16 @@ QVScriptParser::ConstantNode *QVScriptParser::_new_constant(const Variant &p_val
 	return cn;
 }
 
+// Most operators have two operands: appended together, they cost one
+// allocation instead of two.
+void QVScriptParser::_push_operands(OperatorNode *p_op, Node *p_a, Node *p_b) {
+	int at = p_op->arguments.size();
+	p_op->arguments.resize(at + 2);
+	Node **w = p_op->arguments.ptrw();
+	w[at] = p_a;
+	w[at + 1] = p_b;
+}
+
 QVScriptParser::Node *QVScriptParser::_parse_and_reduce_expression(Node *p_parent, bool p_static, bool p_reduce_const, bool p_allow_assign) {
 	Node *expr = _parse_expression(p_parent, p_static, p_allow_assign, p_reduce_const);
 	if (!expr || error_set) {
@@ -91,12 +101,15 @@ static bool _is_assignment(int p_op) {
 }
 
 QVScriptParser::Node *QVScriptParser::_parse_expression_list(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant) {
-	Vector<Expression> expression;
+	// Most expressions have a few terms: one allocation holds them.
+	ExpressionList expression;
+	expression.resize(16);
+	expression.resize(0);
 	Node *expr = nullptr;
 	int op_line = tokenizer->get_token_line();
 
 	while (true) {
-		if (expression.size() >= MAX_EXPRESSION_TERMS) {
+		if (int(expression.size()) >= MAX_EXPRESSION_TERMS) {
 			_set_error("Expression is too long (more than " + itos(MAX_EXPRESSION_TERMS) + " operands and operators).");
 			return nullptr;
 		}
@@ -185,7 +198,7 @@ QVScriptParser::Node *QVScriptParser::_parse_expression_list(Node *p_parent, boo
 	return _reduce_operator_list(expression, op_line);
 }
 
-QVScriptParser::Node *QVScriptParser::_parse_operand(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant, Vector<Expression> &r_list, Node *p_last) {
+QVScriptParser::Node *QVScriptParser::_parse_operand(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant, ExpressionList &r_list, Node *p_last) {
 	TK::Token t = tokenizer->get_token();
 	int k = 1;
 	if (tokenizer->get_token(1) == TK::TK_CURSOR) {
@@ -271,8 +284,8 @@ QVScriptParser::Node *QVScriptParser::_parse_operand(Node *p_parent, bool p_stat
 	if (t == TK::TK_PERIOD && (tokenizer->is_token_literal(1) || tokenizer->get_token(1) == TK::TK_CURSOR)) {
 		return _parse_parent_call(p_parent, p_static, p_parsing_constant);
 	}
-	if (t == TK::TK_BUILT_IN_TYPE && r_list.size() > 0 && r_list[r_list.size() - 1].is_op && r_list[r_list.size() - 1].op == ON::OP_IS) {
-		r_list.write[r_list.size() - 1].op = ON::OP_IS_BUILTIN;
+	if (t == TK::TK_BUILT_IN_TYPE && int(r_list.size()) > 0 && r_list[int(r_list.size()) - 1].is_op && r_list[int(r_list.size()) - 1].op == ON::OP_IS) {
+		r_list[int(r_list.size()) - 1].op = ON::OP_IS_BUILTIN;
 		TypeNode *tn = alloc_node<TypeNode>();
 		tn->vtype = tokenizer->get_token_type();
 		tokenizer->advance();
@@ -753,8 +766,7 @@ QVScriptParser::Node *QVScriptParser::_parse_postfix(Node *p_parent, Node *p_ope
 				}
 				IdentifierNode *id = alloc_node<IdentifierNode>();
 				id->name = identifier;
-				op->arguments.push_back(expr);
-				op->arguments.push_back(id);
+				_push_operands(op, expr, id);
 			} else {
 				op->op = ON::OP_CALL;
 				tokenizer->advance();
@@ -763,8 +775,7 @@ QVScriptParser::Node *QVScriptParser::_parse_postfix(Node *p_parent, Node *p_ope
 				}
 				IdentifierNode *id = alloc_node<IdentifierNode>();
 				id->name = identifier;
-				op->arguments.push_back(expr);
-				op->arguments.push_back(id);
+				_push_operands(op, expr, id);
 				tokenizer->advance();
 				if (tokenizer->get_token() == TK::TK_CURSOR) {
 					_make_completable_call(0);
@@ -790,8 +801,7 @@ QVScriptParser::Node *QVScriptParser::_parse_postfix(Node *p_parent, Node *p_ope
 				_set_error("Expected ']'");
 				return nullptr;
 			}
-			op->arguments.push_back(expr);
-			op->arguments.push_back(subexpr);
+			_push_operands(op, expr, subexpr);
 			tokenizer->advance();
 			if (!_update_depth(op)) {
 				return nullptr;
@@ -884,13 +894,13 @@ static bool _is_prefix(ON::Operator p_op) {
 	return p_op == ON::OP_NEG || p_op == ON::OP_POS || p_op == ON::OP_NOT || p_op == ON::OP_BIT_INVERT;
 }
 
-QVScriptParser::Node *QVScriptParser::_reduce_operator_list(Vector<Expression> &r_list, int p_line) {
-	while (r_list.size() > 1) {
+QVScriptParser::Node *QVScriptParser::_reduce_operator_list(ExpressionList &r_list, int p_line) {
+	while (int(r_list.size()) > 1) {
 		int next_op = -1;
 		int min_priority = 0xFFFFF;
 		bool is_unary = false;
 		bool is_ternary = false;
-		for (int i = 0; i < r_list.size(); i++) {
+		for (int i = 0; i < int(r_list.size()); i++) {
 			if (!r_list[i].is_op) {
 				continue;
 			}
@@ -917,7 +927,7 @@ QVScriptParser::Node *QVScriptParser::_reduce_operator_list(Vector<Expression> &
 			int expr_pos = next_op;
 			while (r_list[expr_pos].is_op) {
 				expr_pos++;
-				if (expr_pos == r_list.size()) {
+				if (expr_pos == int(r_list.size())) {
 					_set_error("Unexpected end of expression...");
 					return nullptr;
 				}
@@ -930,20 +940,20 @@ QVScriptParser::Node *QVScriptParser::_reduce_operator_list(Vector<Expression> &
 				if (!_update_depth(op)) {
 					return nullptr;
 				}
-				r_list.write[i].is_op = false;
-				r_list.write[i].node = op;
+				r_list[i].is_op = false;
+				r_list[i].node = op;
 				r_list.remove(i + 1);
 			}
 		} else if (is_ternary) {
-			if (next_op < 1 || next_op >= r_list.size() - 1) {
+			if (next_op < 1 || next_op >= int(r_list.size()) - 1) {
 				_set_error("Parser bug...");
 				ERR_FAIL_V(nullptr);
 			}
-			if (next_op >= r_list.size() - 2 || r_list[next_op + 2].op != ON::OP_TERNARY_ELSE || !r_list[next_op + 2].is_op) {
+			if (next_op >= int(r_list.size()) - 2 || r_list[next_op + 2].op != ON::OP_TERNARY_ELSE || !r_list[next_op + 2].is_op) {
 				_set_error("Expected else after ternary if.");
 				return nullptr;
 			}
-			if (next_op >= r_list.size() - 3) {
+			if (next_op >= int(r_list.size()) - 3) {
 				_set_error("Expected value on ternary else.");
 				return nullptr;
 			}
@@ -960,12 +970,12 @@ QVScriptParser::Node *QVScriptParser::_reduce_operator_list(Vector<Expression> &
 			if (!_update_depth(op)) {
 				return nullptr;
 			}
-			r_list.write[next_op - 1].node = op;
+			r_list[next_op - 1].node = op;
 			for (int i = 0; i < 4; i++) {
 				r_list.remove(next_op);
 			}
 		} else {
-			if (next_op < 1 || next_op >= r_list.size() - 1) {
+			if (next_op < 1 || next_op >= int(r_list.size()) - 1) {
 				_set_error("Parser bug...");
 				ERR_FAIL_V(nullptr);
 			}
@@ -980,12 +990,11 @@ QVScriptParser::Node *QVScriptParser::_reduce_operator_list(Vector<Expression> &
 			OperatorNode *op = alloc_node<OperatorNode>();
 			op->op = r_list[next_op].op;
 			op->line = p_line;
-			op->arguments.push_back(r_list[next_op - 1].node);
-			op->arguments.push_back(r_list[next_op + 1].node);
+			_push_operands(op, r_list[next_op - 1].node, r_list[next_op + 1].node);
 			if (!_update_depth(op)) {
 				return nullptr;
 			}
-			r_list.write[next_op - 1].node = op;
+			r_list[next_op - 1].node = op;
 			r_list.remove(next_op);
 			r_list.remove(next_op);
 		}

@@ -217,6 +217,18 @@ DT QVScriptParser::_reduce_operator_type(OperatorNode *p_op) {
 		_err_print_error("_reduce_node_type", PARSER_FILE, __LINE__, "Method failed. Returning: DataType()");
 		return DataType();
 	};
+	// The result type of the operator on typed operands, or an error.
+	auto operate = [&](const DataType &p_a, const DataType &p_b, bool p_unary) {
+		bool valid;
+		Variant::Operator vop = VARIANT_OPERATOR[p_op->op];
+		DataType result = _get_operation_type(vop, p_a, p_b, valid);
+		if (!check_types || valid) {
+			return result;
+		}
+		String operands = p_unary ? "Invalid operand type (\"" + p_a.to_string() + "\") to unary operator \"" : "Invalid operand types (\"" + p_a.to_string() + "\" and \"" + p_b.to_string() + "\") to operator \"";
+		_set_error(operands + Variant::get_operator_name(vop) + "\".", p_op->line, p_op->column);
+		return DataType();
+	};
 	switch (p_op->op) {
 		case ON::OP_CALL:
 		case ON::OP_PARENT_CALL:
@@ -268,17 +280,7 @@ DT QVScriptParser::_reduce_operator_type(OperatorNode *p_op) {
 		case ON::OP_NOT:
 		case ON::OP_BIT_INVERT: {
 			DataType t = _reduce_node_type(args[0]);
-			if (!t.has_type) {
-				return DataType();
-			}
-			bool valid;
-			Variant::Operator vop = VARIANT_OPERATOR[p_op->op];
-			DataType result = _get_operation_type(vop, t, t, valid);
-			if (check_types && !valid) {
-				_set_error("Invalid operand type (\"" + t.to_string() + "\") to unary operator \"" + Variant::get_operator_name(vop) + "\".", p_op->line, p_op->column);
-				return DataType();
-			}
-			return result;
+			return t.has_type ? operate(t, t, true) : DataType();
 		}
 		case ON::OP_IN:
 		case ON::OP_EQUAL:
@@ -304,17 +306,7 @@ DT QVScriptParser::_reduce_operator_type(OperatorNode *p_op) {
 			}
 			DataType a = _reduce_node_type(args[0]);
 			DataType b = _reduce_node_type(args[1]);
-			if (!a.has_type || !b.has_type) {
-				return DataType();
-			}
-			bool valid;
-			Variant::Operator vop = VARIANT_OPERATOR[p_op->op];
-			DataType result = _get_operation_type(vop, a, b, valid);
-			if (check_types && !valid) {
-				_set_error("Invalid operand types (\"" + a.to_string() + "\" and \"" + b.to_string() + "\") to operator \"" + Variant::get_operator_name(vop) + "\".", p_op->line, p_op->column);
-				return DataType();
-			}
-			return result;
+			return a.has_type && b.has_type ? operate(a, b, false) : DataType();
 		}
 		case ON::OP_INIT_ASSIGN:
 		case ON::OP_ASSIGN:

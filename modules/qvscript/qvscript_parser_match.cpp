@@ -11,8 +11,7 @@ typedef QVScriptParser::PatternNode PN;
 QVScriptParser::OperatorNode *QVScriptParser::_new_operator(OperatorNode::Operator p_op, Node *p_a, Node *p_b, int p_line) {
 	OperatorNode *op = alloc_node<OperatorNode>();
 	op->op = p_op;
-	op->arguments.push_back(p_a);
-	op->arguments.push_back(p_b);
+	_push_operands(op, p_a, p_b);
 	op->line = p_line;
 	// A long pattern makes a long chain of tests: it is held to the same
 	// depth bound as written expressions, so no later walk recurses deeper.

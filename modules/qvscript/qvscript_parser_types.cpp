@@ -68,35 +68,28 @@ static StringName _engine_name(const StringName &p_name) {
 // First part of a written type: a global class or an autoload. True when
 // the part was settled (found, or an error recorded and r_result cleared).
 bool QVScriptParser::_resolve_script_part(const StringName &p_name, int p_line, DataType &r_result) {
+	String path;
+	String not_loaded, not_valid;
 	if (ScriptServer::is_global_class(p_name)) {
-		String path = ScriptServer::get_global_class_path(p_name);
+		path = ScriptServer::get_global_class_path(p_name);
 		if (path == self_path) {
 			r_result.kind = DataType::CLASS;
 			r_result.class_type = static_cast<ClassNode *>(head);
 			return true;
 		}
-		Ref<Script> script = ResourceLoader::load(path);
-		if (script.is_null()) {
-			_set_error("The class \"" + String(p_name) + "\" was found in global scope, but its script couldn't be loaded.", p_line);
-			r_result = DataType();
-		} else if (_is_ours(script) && !script->is_valid()) {
-			_set_error("The class \"" + String(p_name) + "\" couldn't be fully loaded (script error or cyclic dependency).", p_line);
-			r_result = DataType();
-		} else {
-			_set_script(r_result, script);
+		not_loaded = "The class \"" + String(p_name) + "\" was found in global scope, but its script couldn't be loaded.";
+		not_valid = "The class \"" + String(p_name) + "\" couldn't be fully loaded (script error or cyclic dependency).";
+	} else {
+		path = _autoload_path(p_name);
+		if (path == "") {
+			return false;
 		}
-		return true;
-	}
-	String path = _autoload_path(p_name);
-	if (path == "") {
-		return false;
+		not_loaded = "Couldn't fully load singleton script '" + String(p_name) + "' (possible cyclic reference or parse error).";
+		not_valid = "Class '" + String(p_name) + "' could not be fully loaded (script error or cyclic inheritance).";
 	}
 	Ref<Script> script = ResourceLoader::load(path);
-	if (script.is_null()) {
-		_set_error("Couldn't fully load singleton script '" + String(p_name) + "' (possible cyclic reference or parse error).", p_line);
-		r_result = DataType();
-	} else if (_is_ours(script) && !script->is_valid()) {
-		_set_error("Class '" + String(p_name) + "' could not be fully loaded (script error or cyclic inheritance).", p_line);
+	if (script.is_null() || (_is_ours(script) && !script->is_valid())) {
+		_set_error(script.is_null() ? not_loaded : not_valid, p_line);
 		r_result = DataType();
 	} else {
 		_set_script(r_result, script);

@@ -681,6 +681,19 @@ void QVScriptTokenizerText::_scan_string(bool p_node_path) {
 	}
 }
 
+StringName QVScriptTokenizerText::_intern(const CharType *p_word, int p_length) {
+	uint32_t hash = 2166136261u;
+	for (int i = 0; i < p_length; i++) {
+		hash = (hash ^ uint32_t(p_word[i])) * 16777619u;
+	}
+	CachedName &slot = name_cache[hash % NAME_CACHE_SIZE];
+	if (slot.text.length() != p_length || memcmp(slot.text.ptr(), p_word, p_length * sizeof(CharType)) != 0) {
+		slot.text = String(p_word, p_length);
+		slot.name = StringName(slot.text);
+	}
+	return slot.name;
+}
+
 void QVScriptTokenizerText::_scan_word() {
 	int i = 1;
 	while (code_pos + i < len) {
@@ -693,7 +706,7 @@ void QVScriptTokenizerText::_scan_word() {
 	const CharType *word = _code + code_pos;
 	Word w;
 	if (!classify_word(word, i, w)) {
-		_make_identifier(StringName(String(word, i)));
+		_make_identifier(_intern(word, i));
 	} else if (w.token == TK_CONSTANT) {
 		_make_constant(w.value ? Variant(w.value == 2) : Variant(), line, column);
 	} else if (w.token == TK_BUILT_IN_TYPE) {

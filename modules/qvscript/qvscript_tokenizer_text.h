@@ -41,6 +41,18 @@ class QVScriptTokenizerText : public QVScriptTokenizer {
 	String last_error; // the first scan error
 	bool error_flag = false;
 
+	// Recent names by a hash of their text: a script repeats its names, and
+	// a hit saves building a String and a lookup in the global name table.
+	enum {
+		NAME_CACHE_SIZE = 256,
+	};
+	struct CachedName {
+		String text; // the name's text; empty in an unused slot
+		StringName name; // its interned entry
+	};
+	CachedName name_cache[NAME_CACHE_SIZE];
+	StringName _intern(const CharType *p_word, int p_length);
+
 	CharType _peek(int p_ofs) const { return code_pos + p_ofs < len ? _code[code_pos + p_ofs] : 0; }
 	TokenData &_push(Token p_type, int p_line, int p_col);
 	void _make_token(Token p_type);
