@@ -1,6 +1,11 @@
 #include "scene/register_scene_types.h"
 
 #include "core/object/class_db.h"
+#include "scene/2d/canvas_item.h"
+#include "scene/2d/node_2d.h"
+#include "scene/2d/position_2d.h"
+#include "scene/2d/sprite.h"
+#include "scene/2d/y_sort.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/scene_tree_timer.h"
@@ -21,6 +26,11 @@ void register_scene_types() {
 	ClassDB::register_virtual_class<SceneTreeTimer>();
 	ClassDB::register_class<Viewport>();
 	ClassDB::register_class<Timer>();
+	ClassDB::register_virtual_class<CanvasItem>();
+	ClassDB::register_class<Node2D>();
+	ClassDB::register_class<Sprite>();
+	ClassDB::register_class<YSort>();
+	ClassDB::register_class<Position2D>();
 	ClassDB::register_class<AudioStreamSample>();
 	ClassDB::register_virtual_class<AudioStreamPlaybackSample>();
 	ClassDB::register_virtual_class<Shape2D>();
