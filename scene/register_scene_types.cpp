@@ -3,7 +3,9 @@
 #include "core/object/class_db.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/node_2d.h"
+#include "scene/2d/polygon_2d.h"
 #include "scene/2d/position_2d.h"
+#include "scene/2d/skeleton_2d.h"
 #include "scene/2d/sprite.h"
 #include "scene/2d/y_sort.h"
 #include "scene/main/node.h"
@@ -31,6 +33,9 @@ void register_scene_types() {
 	ClassDB::register_class<Sprite>();
 	ClassDB::register_class<YSort>();
 	ClassDB::register_class<Position2D>();
+	ClassDB::register_class<Polygon2D>();
+	ClassDB::register_class<Skeleton2D>();
+	ClassDB::register_class<Bone2D>();
 	ClassDB::register_class<AudioStreamSample>();
 	ClassDB::register_virtual_class<AudioStreamPlaybackSample>();
 	ClassDB::register_virtual_class<Shape2D>();

@@ -6,6 +6,7 @@
 #include "core/object/message_queue.h"
 #include "core/os/os.h"
 #include "drivers/gles3/rasterizer_gles3.h"
+#include "scene/2d/polygon_2d.h"
 #include "scene/2d/sprite.h"
 #include "scene/2d/y_sort.h"
 #include "servers/visual/redoru_rezize_raster.h"
@@ -152,4 +153,26 @@ TEST_F(Pixels2DTest, ZIndexAndYSortDecideWhatCovers) {
 	ys->set_sort_enabled(false);
 	render();
 	EXPECT_TRUE(pixel_near(at(36, 40), RED));
+}
+
+TEST_F(Pixels2DTest, PolygonMapsItsUvsOntoTheTexture) {
+	// 2 x 2 texels as in the sprite test; the quad's UVs take the left
+	// column only, mirrored vertically.
+	const std::vector<uint8_t> texels = { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255 };
+	Polygon2D *p = memnew(Polygon2D);
+	PoolVector<Vector2> quad, uv;
+	const Vector2 corners[] = { { 8, 8 }, { 40, 8 }, { 40, 40 }, { 8, 40 } };
+	const Vector2 texel_uv[] = { { 0, 2 }, { 1, 2 }, { 1, 0 }, { 0, 0 } };
+	for (int i = 0; i < 4; i++) {
+		quad.push_back(corners[i]);
+		uv.push_back(texel_uv[i]);
+	}
+	p->set_polygon(quad);
+	p->set_uv(uv);
+	p->set_texture(texture(2, 2, Color(), texels, 0));
+	root()->add_child(p);
+	render();
+	EXPECT_TRUE(pixel_near(at(24, 12), BLUE)); // top of the quad: texel row 1
+	EXPECT_TRUE(pixel_near(at(24, 36), RED)); // bottom: texel row 0
+	EXPECT_TRUE(pixel_near(at(44, 24), BLACK));
 }
