@@ -6,6 +6,7 @@
 #include "core/object/message_queue.h"
 #include "core/os/os.h"
 #include "drivers/gles3/rasterizer_gles3.h"
+#include "scene/2d/line_2d.h"
 #include "scene/2d/polygon_2d.h"
 #include "scene/2d/sprite.h"
 #include "scene/2d/y_sort.h"
@@ -175,4 +176,26 @@ TEST_F(Pixels2DTest, PolygonMapsItsUvsOntoTheTexture) {
 	EXPECT_TRUE(pixel_near(at(24, 12), BLUE)); // top of the quad: texel row 1
 	EXPECT_TRUE(pixel_near(at(24, 36), RED)); // bottom: texel row 0
 	EXPECT_TRUE(pixel_near(at(44, 24), BLACK));
+}
+
+TEST_F(Pixels2DTest, LineWithRoundJointsCoversTheBendAndNotTheMitre) {
+	Line2D *line = memnew(Line2D);
+	PoolVector<Vector2> pts;
+	pts.push_back(Vector2(8, 16));
+	pts.push_back(Vector2(40, 16));
+	pts.push_back(Vector2(40, 56));
+	line->set_points(pts);
+	line->set_width(12);
+	line->set_default_color(Color(1, 1, 1));
+	line->set_joint_mode(Line2D::LINE_JOINT_ROUND);
+	root()->add_child(line);
+	render();
+	EXPECT_TRUE(pixel_near(at(20, 16), WHITE)); // along the first segment
+	EXPECT_TRUE(pixel_near(at(40, 40), WHITE)); // along the second
+	EXPECT_TRUE(pixel_near(at(43, 13), WHITE)); // on the rounded outside, 4.2 from the bend
+	EXPECT_TRUE(pixel_near(at(45, 11), BLACK)); // the mitre corner's tip is cut: 7.1 out
+	EXPECT_TRUE(pixel_near(at(20, 24), BLACK)); // beyond the half width
+	line->set_joint_mode(Line2D::LINE_JOINT_SHARP);
+	render();
+	EXPECT_TRUE(pixel_near(at(45, 11), WHITE)); // a sharp joint fills the mitre
 }
