@@ -1,6 +1,7 @@
 #include "scene/register_scene_types.h"
 
 #include "core/object/class_db.h"
+#include "scene/2d/animated_sprite.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/line_2d.h"
 #include "scene/2d/node_2d.h"
@@ -38,6 +39,8 @@ void register_scene_types() {
 	ClassDB::register_class<Skeleton2D>();
 	ClassDB::register_class<Bone2D>();
 	ClassDB::register_class<Line2D>();
+	ClassDB::register_class<SpriteFrames>();
+	ClassDB::register_class<AnimatedSprite>();
 	ClassDB::register_class<AudioStreamSample>();
 	ClassDB::register_virtual_class<AudioStreamPlaybackSample>();
 	ClassDB::register_virtual_class<Shape2D>();
