@@ -2,7 +2,9 @@
 
 #include "core/object/class_db.h"
 #include "scene/2d/animated_sprite.h"
+#include "scene/2d/back_buffer_copy.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/2d/canvas_modulate.h"
 #include "scene/2d/line_2d.h"
 #include "scene/2d/node_2d.h"
 #include "scene/2d/polygon_2d.h"
@@ -41,6 +43,8 @@ void register_scene_types() {
 	ClassDB::register_class<Line2D>();
 	ClassDB::register_class<SpriteFrames>();
 	ClassDB::register_class<AnimatedSprite>();
+	ClassDB::register_class<BackBufferCopy>();
+	ClassDB::register_class<CanvasModulate>();
 	ClassDB::register_class<AudioStreamSample>();
 	ClassDB::register_virtual_class<AudioStreamPlaybackSample>();
 	ClassDB::register_virtual_class<Shape2D>();

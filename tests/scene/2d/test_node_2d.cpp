@@ -2,6 +2,8 @@
 // zero-scale rule, degrees, local moves, the global forms through the parent
 // item, z index limits; YSort's switch and Position2D's metadata.
 
+#include "scene/2d/back_buffer_copy.h"
+#include "scene/2d/canvas_modulate.h"
 #include "scene/2d/position_2d.h"
 #include "scene/2d/y_sort.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
@@ -10,7 +12,10 @@
 
 namespace {
 
-class Node2DTest : public Canvas2DFixture {};
+class Node2DTest : public Canvas2DFixture {
+protected:
+	RedoruRezizeCanvas::Canvas *canvas_of(RID p_canvas) { return RSG::canvas->canvas_owner.get_or_null(p_canvas); }
+};
 
 Transform2D make_xform(Vector2 x, Vector2 y, Vector2 o) {
 	Transform2D t;
@@ -138,4 +143,40 @@ TEST_F(Node2DTest, YSortSortsFromConstructionAndPositionKeepsExtentsInMetadata) 
 	p->set_gizmo_extents(10);
 	EXPECT_FALSE(p->has_meta("_gizmo_extents_"));
 	memdelete(p);
+}
+
+TEST_F(Node2DTest, BackBufferCopySendsItsRequestInEveryModeFromConstruction) {
+	BackBufferCopy *b = memnew(BackBufferCopy);
+	ASSERT_NE(item_of(b)->copy_back_buffer, nullptr);
+	EXPECT_EQ(item_of(b)->copy_back_buffer->rect, Rect2(-100, -100, 200, 200));
+	b->set_copy_mode(BackBufferCopy::COPY_MODE_VIEWPORT);
+	b->set_rect(Rect2(10, 10, 50, 50));
+	ASSERT_NE(item_of(b)->copy_back_buffer, nullptr);
+	EXPECT_EQ(item_of(b)->copy_back_buffer->rect, Rect2());
+	EXPECT_EQ(b->get_anchorable_rect(), Rect2(10, 10, 50, 50));
+	b->set_copy_mode(BackBufferCopy::COPY_MODE_DISABLED);
+	EXPECT_EQ(item_of(b)->copy_back_buffer, nullptr);
+	b->set_copy_mode(BackBufferCopy::CopyMode(3));
+	EXPECT_EQ(b->get_copy_mode(), 3);
+	EXPECT_EQ(item_of(b)->copy_back_buffer, nullptr);
+	memdelete(b);
+}
+
+TEST_F(Node2DTest, CanvasModulateTintsWhileVisibleAndResetsToWhite) {
+	const RID canvas = root()->get_canvas();
+	CanvasModulate *m = memnew(CanvasModulate);
+	m->set_color(Color(0.5, 0.5, 0.5, 1));
+	root()->add_child(m);
+	const StringName group = "_canvas_modulate_" + itos(canvas.get_id());
+	EXPECT_EQ(canvas_of(canvas)->modulate, Color(0.5, 0.5, 0.5, 1));
+	EXPECT_TRUE(m->is_in_group(group));
+	m->hide();
+	EXPECT_EQ(canvas_of(canvas)->modulate, Color(1, 1, 1, 1));
+	EXPECT_FALSE(m->is_in_group(group));
+	m->show();
+	m->set_color(Color(0.25, 1, 1, 1));
+	EXPECT_EQ(canvas_of(canvas)->modulate, Color(0.25, 1, 1, 1));
+	root()->remove_child(m);
+	EXPECT_EQ(canvas_of(canvas)->modulate, Color(1, 1, 1, 1));
+	memdelete(m);
 }
