@@ -5,6 +5,7 @@
 #include "core/os/input_event.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/material.h"
 #include "scene/scene_string_names.h"
 #include "servers/redoru_rezize.h"
 
@@ -213,6 +214,15 @@ void CanvasItem::set_draw_behind_parent(bool p_enable) {
 	}
 	behind = p_enable;
 	_rs()->canvas_item_set_draw_behind_parent(canvas_item, behind);
+}
+
+void CanvasItem::set_material(const Ref<Material> &p_material) {
+	material = p_material;
+	_rs()->canvas_item_set_material(canvas_item, material.is_valid() ? material->get_rid() : RID());
+}
+
+Ref<Material> CanvasItem::get_material() const {
+	return material;
 }
 
 void CanvasItem::set_use_parent_material(bool p_use_parent_material) {

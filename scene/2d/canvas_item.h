@@ -27,6 +27,7 @@
 #include "scene/resources/texture.h"
 
 class InputEvent;
+class Material;
 class Viewport;
 
 class CanvasItem : public Node {
@@ -70,6 +71,8 @@ private:
 	bool use_parent_material = false;
 	bool notify_local_transform = false;
 	bool notify_transform = false;
+
+	Ref<Material> material; // sent to the server item on every set
 
 	mutable Transform2D global_transform;
 	mutable bool global_invalid = true; // the cache above must be recomputed
@@ -135,6 +138,8 @@ public:
 	int get_light_mask() const { return light_mask; }
 	void set_draw_behind_parent(bool p_enable);
 	bool is_draw_behind_parent_enabled() const { return behind; }
+	virtual void set_material(const Ref<Material> &p_material);
+	Ref<Material> get_material() const;
 	virtual void set_use_parent_material(bool p_use_parent_material);
 	bool get_use_parent_material() const { return use_parent_material; }
 	void set_notify_local_transform(bool p_enable) { notify_local_transform = p_enable; }

@@ -4,6 +4,7 @@
 
 #include "core/object/class_db.h"
 #include "core/os/input_event.h"
+#include "scene/resources/material.h"
 #include "scene/resources/texture.h"
 
 void CanvasItem::_bind_methods() {
@@ -38,6 +39,8 @@ void CanvasItem::_bind_methods() {
 	ClassDB::bind_method("get_local_mouse_position", &CanvasItem::get_local_mouse_position);
 	ClassDB::bind_method("get_global_mouse_position", &CanvasItem::get_global_mouse_position);
 	ClassDB::bind_method("get_canvas", &CanvasItem::get_canvas);
+	ClassDB::bind_method("set_material", &CanvasItem::set_material);
+	ClassDB::bind_method("get_material", &CanvasItem::get_material);
 	ClassDB::bind_method("set_use_parent_material", &CanvasItem::set_use_parent_material);
 	ClassDB::bind_method("get_use_parent_material", &CanvasItem::get_use_parent_material);
 	ClassDB::bind_method("set_notify_local_transform", &CanvasItem::set_notify_local_transform);
@@ -56,6 +59,7 @@ void CanvasItem::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "show_on_top", PROPERTY_HINT_NONE, "", 0), "_set_on_top", "_is_on_top");
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "light_mask", PROPERTY_HINT_LAYERS_2D_RENDER), "set_light_mask", "get_light_mask");
 	ADD_GROUP("Material", "");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "material", PROPERTY_HINT_RESOURCE_TYPE, "ShaderMaterial,CanvasItemMaterial"), "set_material", "get_material");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "use_parent_material"), "set_use_parent_material", "get_use_parent_material");
 
 	ADD_SIGNAL(MethodInfo("draw"));

@@ -55,6 +55,8 @@ public:
 	int get_height() const override { return height; }
 	RID get_rid() const override { return rid; }
 	uint32_t get_flags() const override { return flags; }
+	void set_flags(uint32_t p_flags) override { flags = p_flags; }
+	bool has_alpha() const override { return true; }
 	bool is_pixel_opaque(int p_x, int p_y) const override { return opaque ? opaque(p_x, p_y) : true; }
 	~SizedTexture() override;
 };

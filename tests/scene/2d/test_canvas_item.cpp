@@ -5,6 +5,7 @@
 // commands whose geometry is computed here (rect outline, arc).
 
 #include "core/math/math_funcs.h"
+#include "scene/resources/material.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
 
 #include <cmath>
@@ -47,6 +48,21 @@ TEST_F(CanvasItemTest, RedrawRunsOncePerBatchAndAnIdleFrameRecordsNothing) {
 	frame();
 	EXPECT_EQ(p->draws, 2);
 	EXPECT_EQ(command_count(p), 0);
+}
+
+TEST_F(CanvasItemTest, ARedrawLostToAFullQueueCanBeRequestedAgain) {
+	DrawProbe *p = probe(root(), "p");
+	DrawProbe *filler = probe(root(), "filler");
+	frame();
+	const int draws = p->draws;
+	MessageQueue *mq = MessageQueue::get_singleton();
+	while (mq->push_call(filler, "_toplevel_raise_self") == OK) {
+	}
+	p->update(); // lost: the queue is full
+	mq->flush();
+	p->update();
+	frame();
+	EXPECT_EQ(p->draws, draws + 1);
 }
 
 TEST_F(CanvasItemTest, FirstDrawSendsOneVisibilityChangeAndHiddenItemsDrawNothing) {
@@ -127,6 +143,13 @@ TEST_F(CanvasItemTest, MirroredPropertiesReachTheServerItem) {
 	EXPECT_TRUE(item_of(p)->draw_behind_parent);
 	p->set("show_on_top", true);
 	EXPECT_FALSE(p->is_draw_behind_parent_enabled());
+
+	Ref<ShaderMaterial> material;
+	material.instance();
+	p->set("material", material);
+	EXPECT_EQ(item_of(p)->material, material->get_rid());
+	p->set_material(Ref<Material>());
+	EXPECT_EQ(item_of(p)->material, RID());
 }
 
 TEST_F(CanvasItemTest, GlobalTransformIsCachedAndInvalidatedDownTheBranch) {
