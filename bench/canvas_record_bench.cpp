@@ -11,16 +11,12 @@
 // their command arenas between redraws, so the aim is none).
 
 #include "bench/support/bench_ratio.h"
+#include "bench/support/bench_scene.h"
 
-#include "core/config/project_settings.h"
-#include "core/object/message_queue.h"
 #include "scene/2d/sprite.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
-#include "scene/register_scene_types.h"
 #include "scene/resources/texture_image.h"
-#include "servers/visual/rasterizer_recording.h"
-#include "servers/visual/redoru_rezize_raster.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -28,41 +24,9 @@
 
 namespace {
 
-struct Scene {
-	ProjectSettings *settings = nullptr;
-	MessageQueue *queue = nullptr;
-	RedoruRezize *server = nullptr;
-	SceneTree *tree = nullptr;
-
-	Scene() {
-		if (!ProjectSettings::get_singleton()) {
-			settings = memnew(ProjectSettings);
-		}
-		queue = memnew(MessageQueue);
-		register_scene_types();
-		Rasterizer::set_create_func(RasterizerRecording::create_current);
-		server = memnew(RedoruRezizeRaster);
-		server->init();
-		tree = memnew(SceneTree);
-		tree->init();
-	}
-	~Scene() {
-		tree->finish();
-		memdelete(tree);
-		queue->flush();
-		server->finish();
-		memdelete(server);
-		unregister_scene_types();
-		memdelete(queue);
-		if (settings) {
-			memdelete(settings);
-		}
-	}
-};
-
 void BM_Sprite_RecordCommands(benchmark::State &state) {
 	const int count = int(state.range(0));
-	Scene scene;
+	BenchScene scene;
 	Ref<Image> image;
 	image.instance();
 	image->create(16, 16, false, Image::FORMAT_RGBA8);
