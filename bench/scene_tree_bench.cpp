@@ -9,6 +9,7 @@
 // vector's virtual call.
 
 #include "bench/support/bench_ratio.h"
+#include "bench/support/bench_scene.h"
 
 #include "core/config/project_settings.h"
 #include "core/object/class_db.h"
@@ -46,39 +47,10 @@ public:
 	void touch() { count++; }
 };
 
-// The scene classes, the rendering server and a tree, for one run of a row.
-struct Scene {
-	ProjectSettings *settings = nullptr;
-	MessageQueue *queue = nullptr;
-	RedoruRezize *server = nullptr;
-	SceneTree *tree = nullptr;
-
-	Scene() {
-		if (!ProjectSettings::get_singleton()) {
-			settings = memnew(ProjectSettings);
-		}
-		queue = memnew(MessageQueue);
-		register_scene_types();
-		ClassDB::register_class<CountingNode>();
-		Rasterizer::set_create_func(RasterizerRecording::create_current);
-		server = memnew(RedoruRezizeRaster);
-		server->init();
-		tree = memnew(SceneTree);
-		tree->init();
-	}
-	~Scene() {
-		tree->finish();
-		memdelete(tree);
-		server->finish();
-		memdelete(server);
-		unregister_scene_types();
-		memdelete(queue);
-		if (settings) {
-			memdelete(settings);
-		}
-	}
+// The scene set-up with the counting node registered.
+struct Scene : BenchScene {
+	Scene() { ClassDB::register_class<CountingNode>(); }
 };
-
 
 // N processing nodes under p_parent: flat, or in chains p_depth deep.
 Node *build(int p_count, int p_depth) {

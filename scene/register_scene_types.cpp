@@ -1,6 +1,17 @@
 #include "scene/register_scene_types.h"
 
 #include "core/object/class_db.h"
+#include "scene/2d/animated_sprite.h"
+#include "scene/2d/back_buffer_copy.h"
+#include "scene/2d/canvas_item.h"
+#include "scene/2d/canvas_modulate.h"
+#include "scene/2d/line_2d.h"
+#include "scene/2d/node_2d.h"
+#include "scene/2d/polygon_2d.h"
+#include "scene/2d/position_2d.h"
+#include "scene/2d/skeleton_2d.h"
+#include "scene/2d/sprite.h"
+#include "scene/2d/y_sort.h"
 #include "scene/audio/audio_stream_player.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
@@ -41,6 +52,19 @@ void register_scene_types() {
 	ClassDB::register_virtual_class<SceneTreeTimer>();
 	ClassDB::register_class<Viewport>();
 	ClassDB::register_class<Timer>();
+	ClassDB::register_virtual_class<CanvasItem>();
+	ClassDB::register_class<Node2D>();
+	ClassDB::register_class<Sprite>();
+	ClassDB::register_class<YSort>();
+	ClassDB::register_class<Position2D>();
+	ClassDB::register_class<Polygon2D>();
+	ClassDB::register_class<Skeleton2D>();
+	ClassDB::register_class<Bone2D>();
+	ClassDB::register_class<Line2D>();
+	ClassDB::register_class<SpriteFrames>();
+	ClassDB::register_class<AnimatedSprite>();
+	ClassDB::register_class<BackBufferCopy>();
+	ClassDB::register_class<CanvasModulate>();
 	ClassDB::register_class<AudioStreamSample>();
 	ClassDB::register_virtual_class<AudioStreamPlaybackSample>();
 	ClassDB::register_class<AudioEffectRecord>();

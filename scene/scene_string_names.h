@@ -20,6 +20,9 @@
 	QV_SSN(dot, ".") \
 	QV_SSN(doubledot, "..") \
 	QV_SSN(draw, "draw") \
+	QV_SSN(_update_callback, "_update_callback") \
+	QV_SSN(_toplevel_raise_self, "_toplevel_raise_self") \
+	QV_SSN(texture_changed, "texture_changed") \
 	QV_SSN(hide, "hide") \
 	QV_SSN(visibility_changed, "visibility_changed") \
 	QV_SSN(input_event, "input_event") \

@@ -42,6 +42,8 @@ PACKAGES=(
   imagemagick webp python3-pil librsvg2-bin libturbojpeg0-dev libstb-dev
   # msgfmt, which checks the translation catalogues the tests write
   gettext
+  # the 2D command-recording benchmark's baseline (cairo's recording surface)
+  libcairo2-dev
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind libsdl2-dev libbox2d-dev)

@@ -35,6 +35,23 @@ public:
 			_first = p_elem;
 		}
 
+		// Puts a free node at the back, so a walk from first() meets nodes in
+		// the order they were appended.
+		void add_last(SelfList<T> *p_elem) {
+			ERR_FAIL_COND(p_elem->_root);
+
+			p_elem->_root = this;
+			p_elem->_prev = _last;
+			p_elem->_next = nullptr;
+
+			if (_last) {
+				_last->_next = p_elem;
+			} else {
+				_first = p_elem;
+			}
+			_last = p_elem;
+		}
+
 		// Takes a node of this list out (a node of another list is reported and ignored).
 		void remove(SelfList<T> *p_elem) {
 			ERR_FAIL_COND(p_elem->_root != this);

@@ -172,6 +172,9 @@ private:
 protected:
 	void _notification(int p_notification);
 	static void _bind_methods();
+	// Marks this node busy walking its own children (see the header's contract).
+	void _block() { data.blocked++; }
+	void _unblock() { data.blocked--; }
 
 	virtual void add_child_notify(Node *p_child) {}
 	virtual void remove_child_notify(Node *p_child) {}

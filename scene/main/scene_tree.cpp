@@ -230,8 +230,23 @@ void SceneTree::add_idle_callback(IdleCallback p_callback) {
 }
 
 void SceneTree::flush_transform_notifications() {
-	// Filled by the 2D and 3D node classes, which defer their transform
-	// notifications here; none exists yet, so there is nothing to flush.
+	// Only the entries present when the flush starts are served: a handler
+	// that moves its node queues it for the next flush instead of looping.
+	// The list is read again from its front after each notification, since a
+	// handler may take other entries out (or free their nodes).
+	int count = 0;
+	for (SelfList<Node> *n = xform_change_list.first(); n; n = n->next()) {
+		count++;
+	}
+	while (count-- > 0) {
+		SelfList<Node> *n = xform_change_list.first();
+		if (!n) {
+			break;
+		}
+		Node *node = n->self();
+		xform_change_list.remove(n);
+		node->notification(NOTIFICATION_TRANSFORM_CHANGED);
+	}
 }
 
 void SceneTree::_notification(int p_notification) {

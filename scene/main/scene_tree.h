@@ -21,6 +21,7 @@
 #include "core/os/main_loop.h"
 #include "core/templates/list.h"
 #include "core/templates/map.h"
+#include "core/templates/self_list.h"
 #include "core/templates/set.h"
 #include "scene/main/node.h"
 
@@ -65,6 +66,10 @@ public:
 	enum {
 		MAX_IDLE_CALLBACKS = 256
 	};
+	enum {
+		// Sent by the transform flush; the 2D and 3D node classes share it.
+		NOTIFICATION_TRANSFORM_CHANGED = 2000
+	};
 
 private:
 	friend class Node;
@@ -93,6 +98,9 @@ private:
 	Size2 last_window_size; // window size seen by the last idle pass
 	uint64_t frame_counter = 0; // physics steps run
 	int node_count = 0; // nodes inside the tree
+	// Nodes waiting for NOTIFICATION_TRANSFORM_CHANGED, in the order they
+	// asked; each is in it at most once and leaves it at the next flush.
+	SelfList<Node>::List xform_change_list;
 
 	List<ObjectID> delete_queue;
 	Mutex *mutex = nullptr; // recursive; guards delete_queue only
@@ -195,6 +203,7 @@ public:
 	void set_multiplayer_poll_enabled(bool p_enabled) { multiplayer_poll = p_enabled; }
 	bool is_multiplayer_poll_enabled() const { return multiplayer_poll; }
 	void flush_transform_notifications();
+	SelfList<Node>::List &get_xform_change_list() { return xform_change_list; }
 	void tree_changed();
 	static void add_idle_callback(IdleCallback p_callback);
 

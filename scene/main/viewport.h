@@ -88,6 +88,7 @@ private:
 	Transform2D canvas_transform_override;
 	bool override_canvas_transform = false;
 	Rect2 to_screen_rect; // all zero: not shown on the screen
+	int canvas_sort_index = 0; // next draw index handed to a root canvas item of this canvas
 
 	// Rendering settings, as last forwarded.
 	bool transparent_bg = false;
@@ -149,6 +150,9 @@ public:
 	void set_attach_to_screen_rect(const Rect2 &p_rect);
 	Rect2 get_attach_to_screen_rect() const { return to_screen_rect; }
 	void _update_canvas_items(Node *p_node);
+	// The draw-order counter of the root canvas items on this viewport's canvas.
+	int gui_get_canvas_sort_index() { return canvas_sort_index++; }
+	void gui_reset_canvas_sort_index() { canvas_sort_index = 0; }
 
 	// Rendering settings.
 	void set_transparent_background(bool p_enable);

@@ -1,0 +1,47 @@
+#ifndef QV_BENCH_SCENE_H
+#define QV_BENCH_SCENE_H
+
+// BenchScene: the scene classes, the working rendering server over the
+// recording driver (no GPU) and a scene tree, for one run of a row; torn
+// down in the reverse order.
+
+#include "core/config/project_settings.h"
+#include "core/object/message_queue.h"
+#include "scene/main/scene_tree.h"
+#include "scene/register_scene_types.h"
+#include "servers/visual/rasterizer_recording.h"
+#include "servers/visual/redoru_rezize_raster.h"
+
+struct BenchScene {
+	ProjectSettings *settings = nullptr; // owned when made here
+	MessageQueue *queue = nullptr;
+	RedoruRezize *server = nullptr;
+	SceneTree *tree = nullptr;
+
+	BenchScene() {
+		if (!ProjectSettings::get_singleton()) {
+			settings = memnew(ProjectSettings);
+		}
+		queue = memnew(MessageQueue);
+		register_scene_types();
+		Rasterizer::set_create_func(RasterizerRecording::create_current);
+		server = memnew(RedoruRezizeRaster);
+		server->init();
+		tree = memnew(SceneTree);
+		tree->init();
+	}
+	~BenchScene() {
+		tree->finish();
+		memdelete(tree);
+		queue->flush();
+		server->finish();
+		memdelete(server);
+		unregister_scene_types();
+		memdelete(queue);
+		if (settings) {
+			memdelete(settings);
+		}
+	}
+};
+
+#endif // QV_BENCH_SCENE_H

@@ -1,0 +1,375 @@
+#include "scene/2d/canvas_item.h"
+
+#include "core/object/message_queue.h"
+#include "core/object/script_language.h"
+#include "core/os/input_event.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
+#include "scene/resources/material.h"
+#include "scene/scene_string_names.h"
+#include "servers/redoru_rezize.h"
+
+CanvasItem *CanvasItem::current_item_drawn = nullptr;
+
+static RedoruRezize *_rs() {
+	return RedoruRezize::get_singleton();
+}
+
+CanvasItem::CanvasItem() :
+		xform_change(this) {
+	canvas_item = _rs()->canvas_item_create();
+}
+
+CanvasItem::~CanvasItem() {
+	_rs()->free(canvas_item);
+}
+
+// ---- Membership and draw order ------------------------------------------------
+
+CanvasItem *CanvasItem::get_parent_item() const {
+	if (toplevel) {
+		return nullptr;
+	}
+	return Object::cast_to<CanvasItem>(get_parent());
+}
+
+RID CanvasItem::_viewport_canvas() const {
+	// Canvas layers come later: every root item draws on its viewport's canvas.
+	Viewport *vp = get_viewport();
+	return vp ? vp->get_canvas() : RID();
+}
+
+void CanvasItem::_enter_canvas() {
+	CanvasItem *parent_item = Object::cast_to<CanvasItem>(get_parent());
+	if (parent_item && !toplevel) {
+		_rs()->canvas_item_set_parent(canvas_item, parent_item->canvas_item);
+		_rs()->canvas_item_set_draw_index(canvas_item, get_index());
+	} else {
+		const RID canvas = _viewport_canvas();
+		_rs()->canvas_item_set_parent(canvas_item, canvas);
+		group = "root_canvas" + itos(canvas.get_id());
+		add_to_group(group, false);
+		if (get_viewport()) {
+			get_viewport()->gui_reset_canvas_sort_index();
+		}
+		get_tree()->call_group_flags(SceneTree::GROUP_CALL_UNIQUE, group, SceneStringNames::get_singleton()->_toplevel_raise_self);
+	}
+	pending_update = false;
+	update();
+	notification(NOTIFICATION_ENTER_CANVAS);
+}
+
+void CanvasItem::_exit_canvas() {
+	notification(NOTIFICATION_EXIT_CANVAS, true);
+	_rs()->canvas_item_set_parent(canvas_item, RID());
+	group = "";
+}
+
+void CanvasItem::_toplevel_raise_self() {
+	if (!is_inside_tree() || !get_viewport()) {
+		return;
+	}
+	_rs()->canvas_item_set_draw_index(canvas_item, get_viewport()->gui_get_canvas_sort_index());
+}
+
+void CanvasItem::set_as_toplevel(bool p_toplevel) {
+	if (toplevel == p_toplevel) {
+		return;
+	}
+	if (!is_inside_tree()) {
+		toplevel = p_toplevel;
+		return;
+	}
+	_exit_canvas();
+	toplevel = p_toplevel;
+	_enter_canvas();
+}
+
+void CanvasItem::_notification(int p_what) {
+	switch (p_what) {
+		case NOTIFICATION_ENTER_TREE: {
+			first_draw = true;
+			CanvasItem *parent = Object::cast_to<CanvasItem>(get_parent());
+			if (parent) {
+				parent_entry = parent->children_items.push_back(this);
+			}
+			_enter_canvas();
+			if (!block_transform_notify && !xform_change.in_list()) {
+				get_tree()->get_xform_change_list().add_last(&xform_change);
+			}
+		} break;
+		case NOTIFICATION_EXIT_TREE: {
+			if (xform_change.in_list()) {
+				get_tree()->get_xform_change_list().remove(&xform_change);
+			}
+			_exit_canvas();
+			if (parent_entry) {
+				Object::cast_to<CanvasItem>(get_parent())->children_items.erase(parent_entry);
+				parent_entry = nullptr;
+			}
+			global_invalid = true;
+		} break;
+		case NOTIFICATION_MOVED_IN_PARENT: {
+			if (!is_inside_tree()) {
+				break;
+			}
+			if (!group.empty()) {
+				get_tree()->call_group_flags(SceneTree::GROUP_CALL_UNIQUE, group, SceneStringNames::get_singleton()->_toplevel_raise_self);
+			} else {
+				CanvasItem *p = get_parent_item();
+				ERR_FAIL_COND(!p);
+				_rs()->canvas_item_set_draw_index(canvas_item, get_index());
+			}
+		} break;
+		case NOTIFICATION_VISIBILITY_CHANGED: {
+			emit_signal(SceneStringNames::get_singleton()->visibility_changed);
+		} break;
+	}
+}
+
+// ---- Visibility -----------------------------------------------------------------
+
+void CanvasItem::set_visible(bool p_visible) {
+	if (visible == p_visible) {
+		return;
+	}
+	visible = p_visible;
+	_rs()->canvas_item_set_visible(canvas_item, p_visible);
+	if (is_inside_tree()) {
+		_propagate_visibility_changed(p_visible);
+	}
+}
+
+void CanvasItem::_propagate_visibility_changed(bool p_visible) {
+	if (p_visible && first_draw) {
+		first_draw = false; // the redraw queued below must not send a second one
+	}
+	notification(NOTIFICATION_VISIBILITY_CHANGED);
+	if (p_visible) {
+		update();
+	} else {
+		emit_signal(SceneStringNames::get_singleton()->hide);
+	}
+	_block();
+	for (int i = 0; i < get_child_count(); i++) {
+		CanvasItem *c = Object::cast_to<CanvasItem>(get_child(i));
+		if (c && c->visible) {
+			c->_propagate_visibility_changed(p_visible);
+		}
+	}
+	_unblock();
+}
+
+bool CanvasItem::is_visible_in_tree() const {
+	if (!is_inside_tree()) {
+		return false;
+	}
+	const CanvasItem *p = this;
+	while (p) {
+		if (!p->visible) {
+			return false;
+		}
+		if (p->toplevel) {
+			return true;
+		}
+		p = Object::cast_to<CanvasItem>(p->get_parent());
+	}
+	return true;
+}
+
+// ---- Mirrored properties --------------------------------------------------------
+
+// Component-wise float comparison: a NaN component always counts as a change.
+static bool _same_color(const Color &p_a, const Color &p_b) {
+	return p_a.r == p_b.r && p_a.g == p_b.g && p_a.b == p_b.b && p_a.a == p_b.a;
+}
+
+void CanvasItem::set_modulate(const Color &p_modulate) {
+	if (_same_color(modulate, p_modulate)) {
+		return;
+	}
+	modulate = p_modulate;
+	_rs()->canvas_item_set_modulate(canvas_item, modulate);
+}
+
+void CanvasItem::set_self_modulate(const Color &p_self_modulate) {
+	if (_same_color(self_modulate, p_self_modulate)) {
+		return;
+	}
+	self_modulate = p_self_modulate;
+	_rs()->canvas_item_set_self_modulate(canvas_item, self_modulate);
+}
+
+void CanvasItem::set_light_mask(int p_light_mask) {
+	if (light_mask == p_light_mask) {
+		return;
+	}
+	light_mask = p_light_mask;
+	_rs()->canvas_item_set_light_mask(canvas_item, p_light_mask);
+}
+
+void CanvasItem::set_draw_behind_parent(bool p_enable) {
+	if (behind == p_enable) {
+		return;
+	}
+	behind = p_enable;
+	_rs()->canvas_item_set_draw_behind_parent(canvas_item, behind);
+}
+
+void CanvasItem::set_material(const Ref<Material> &p_material) {
+	material = p_material;
+	_rs()->canvas_item_set_material(canvas_item, material.is_valid() ? material->get_rid() : RID());
+}
+
+Ref<Material> CanvasItem::get_material() const {
+	return material;
+}
+
+void CanvasItem::set_use_parent_material(bool p_use_parent_material) {
+	use_parent_material = p_use_parent_material;
+	_rs()->canvas_item_set_use_parent_material(canvas_item, p_use_parent_material);
+}
+
+void CanvasItem::set_notify_transform(bool p_enable) {
+	if (notify_transform == p_enable) {
+		return;
+	}
+	notify_transform = p_enable;
+	if (notify_transform && is_inside_tree()) {
+		get_global_transform(); // a clean cache: the next change is notified
+	}
+}
+
+// ---- Deferred redraw ------------------------------------------------------------
+
+void CanvasItem::update() {
+	if (!is_inside_tree() || pending_update) {
+		return;
+	}
+	pending_update = true;
+	// A full queue reports the lost call; the flag is then cleared so that a
+	// later request can try again instead of this item never redrawing.
+	if (MessageQueue::get_singleton()->push_call(this, SceneStringNames::get_singleton()->_update_callback) != OK) {
+		pending_update = false;
+	}
+}
+
+void CanvasItem::_update_callback() {
+	if (!is_inside_tree()) {
+		pending_update = false;
+		return;
+	}
+	_rs()->canvas_item_clear(canvas_item);
+	if (is_visible_in_tree()) {
+		if (first_draw) {
+			notification(NOTIFICATION_VISIBILITY_CHANGED);
+			first_draw = false;
+		}
+		drawing = true;
+		current_item_drawn = this;
+		notification(NOTIFICATION_DRAW);
+		emit_signal(SceneStringNames::get_singleton()->draw);
+		if (get_script_instance()) {
+			get_script_instance()->call_multilevel_reversed(SceneStringNames::get_singleton()->_draw, nullptr, 0);
+		}
+		current_item_drawn = nullptr;
+		drawing = false;
+	}
+	pending_update = false;
+}
+
+void CanvasItem::item_rect_changed(bool p_size_changed) {
+	if (p_size_changed) {
+		update();
+	}
+	emit_signal(SceneStringNames::get_singleton()->item_rect_changed);
+}
+
+// ---- Transforms -----------------------------------------------------------------
+
+Transform2D CanvasItem::get_global_transform() const {
+	if (global_invalid) {
+		const CanvasItem *pi = get_parent_item();
+		global_transform = pi ? pi->get_global_transform() * get_transform() : get_transform();
+		global_invalid = false;
+	}
+	return global_transform;
+}
+
+void CanvasItem::_notify_transform(CanvasItem *p_node) {
+	// Already dirty: its whole branch is dirty and queued as it asked.
+	if (p_node->global_invalid) {
+		return;
+	}
+	p_node->global_invalid = true;
+	if (p_node->notify_transform && !p_node->xform_change.in_list() && !p_node->block_transform_notify && p_node->is_inside_tree()) {
+		get_tree()->get_xform_change_list().add_last(&p_node->xform_change);
+	}
+	for (List<CanvasItem *>::Element *e = p_node->children_items.front(); e; e = e->next()) {
+		if (!e->get()->toplevel) {
+			_notify_transform(e->get());
+		}
+	}
+}
+
+void CanvasItem::force_update_transform() {
+	ERR_FAIL_COND(!is_inside_tree());
+	if (!xform_change.in_list()) {
+		return;
+	}
+	get_tree()->get_xform_change_list().remove(&xform_change);
+	notification(NOTIFICATION_TRANSFORM_CHANGED);
+}
+
+Transform2D CanvasItem::get_global_transform_with_canvas() const {
+	if (is_inside_tree() && get_viewport()) {
+		return get_viewport()->get_canvas_transform() * get_global_transform();
+	}
+	return get_global_transform();
+}
+
+Transform2D CanvasItem::get_canvas_transform() const {
+	ERR_FAIL_COND_V(!is_inside_tree(), Transform2D());
+	const CanvasItem *parent = Object::cast_to<CanvasItem>(get_parent());
+	if (parent) {
+		return parent->get_canvas_transform();
+	}
+	return get_viewport()->get_canvas_transform();
+}
+
+Transform2D CanvasItem::get_viewport_transform() const {
+	ERR_FAIL_COND_V(!is_inside_tree(), Transform2D());
+	return get_viewport()->get_final_transform() * get_viewport()->get_canvas_transform();
+}
+
+Rect2 CanvasItem::get_viewport_rect() const {
+	ERR_FAIL_COND_V(!is_inside_tree(), Rect2());
+	return get_viewport()->get_visible_rect();
+}
+
+RID CanvasItem::get_canvas() const {
+	ERR_FAIL_COND_V(!is_inside_tree(), RID());
+	return _viewport_canvas();
+}
+
+Vector2 CanvasItem::make_canvas_position_local(const Vector2 &screen_point) const {
+	ERR_FAIL_COND_V(!is_inside_tree(), screen_point);
+	const Transform2D local_matrix = (get_canvas_transform() * get_global_transform()).affine_inverse();
+	return local_matrix.xform(screen_point);
+}
+
+Ref<InputEvent> CanvasItem::make_input_local(const Ref<InputEvent> &p_event) const {
+	ERR_FAIL_COND_V(p_event.is_null(), p_event);
+	ERR_FAIL_COND_V(!is_inside_tree(), p_event);
+	return p_event->xformed_by((get_canvas_transform() * get_global_transform()).affine_inverse());
+}
+
+Vector2 CanvasItem::get_global_mouse_position() const {
+	ERR_FAIL_COND_V(!get_viewport(), Vector2());
+	return get_canvas_transform().affine_inverse().xform(get_viewport()->get_mouse_position());
+}
+
+Vector2 CanvasItem::get_local_mouse_position() const {
+	ERR_FAIL_COND_V(!get_viewport(), Vector2());
+	return get_global_transform().affine_inverse().xform(get_global_mouse_position());
+}

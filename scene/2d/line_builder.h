@@ -1,0 +1,57 @@
+#ifndef QV_LINE_BUILDER_H
+#define QV_LINE_BUILDER_H
+
+// LineBuilder: turns a polyline with a width, a colour, a texture mode,
+// joints and caps into an indexed triangle list (positions, colours,
+// texture coordinates, indices). The line is a strip of quads, two vertices
+// per strip end (upper edge offset by +N with v = 0, lower by -N with
+// v = 1, N = (f.y, -f.x) for a direction f), with fan triangles at joints
+// on the outer side and standalone fans for round caps. All arithmetic is
+// in 32-bit floats so that the geometry is exact where it can be stated.
+// One builder serves one build.
+
+#include "scene/2d/line_2d.h"
+
+class LineBuilder {
+public:
+	enum Orientation {
+		UPPER = 0,
+		LOWER = 1,
+	};
+
+	// Inputs.
+	Vector<Vector2> points;
+	Line2D::LineJointMode joint_mode = Line2D::LINE_JOINT_SHARP;
+	Line2D::LineCapMode begin_cap_mode = Line2D::LINE_CAP_NONE;
+	Line2D::LineCapMode end_cap_mode = Line2D::LINE_CAP_NONE;
+	float width = 10; // full width
+	Color default_color = Color(0.4, 0.5, 1, 1);
+	Line2D::LineTextureMode texture_mode = Line2D::LINE_TEXTURE_NONE;
+	float sharp_limit = 2; // miter limit in half-widths
+	int round_precision = 8; // arc steps per half turn, >= 1
+	float tile_aspect = 1; // texture width / height, > 0
+
+	// Outputs.
+	Vector<Vector2> vertices;
+	Vector<Color> colors; // one entry: the default colour
+	Vector<Vector2> uvs; // empty in LINE_TEXTURE_NONE, else one per vertex
+	Vector<int> indices; // three per triangle
+
+	void build();
+	void strip_add_quad(const Vector2 &p_upper, const Vector2 &p_lower, const Color &p_color, float p_u);
+	void strip_add_tri(const Vector2 &p_point, Orientation p_orientation);
+	void new_arc(const Vector2 &p_center, const Vector2 &p_rim_start, float p_sweep, const Color &p_color, const Rect2 &p_uv_area);
+
+private:
+	bool per_vertex_colors = false; // no colour source along the line yet
+	int strip_end[2] = { 0, 0 }; // vertices ending the strip, by Orientation
+
+	void _clear_arrays();
+	void _strip_start(const Vector2 &p_upper, const Vector2 &p_lower, const Color &p_color, float p_u);
+	void _strip_add_joint_arc(const Vector2 &p_center, float p_sweep, Orientation p_orientation);
+	bool _textured() const { return texture_mode != Line2D::LINE_TEXTURE_NONE; }
+	// Step and step count of an arc of the sweep (see the source).
+	void _arc_steps(float p_sweep, float &r_step, float &r_steps) const;
+};
+
+#endif // QV_LINE_BUILDER_H

@@ -1,0 +1,201 @@
+// 2D nodes through the whole path to pixels: the scene tree's redraws into
+// the working rendering server over the GLES3 driver (Xvfb + llvmpipe), one
+// 64 x 64 viewport showing the root's canvas, read back and checked against
+// the geometry the nodes describe.
+
+#include "core/object/message_queue.h"
+#include "core/os/os.h"
+#include "drivers/gles3/rasterizer_gles3.h"
+#include "scene/2d/line_2d.h"
+#include "scene/2d/polygon_2d.h"
+#include "scene/2d/sprite.h"
+#include "scene/2d/y_sort.h"
+#include "servers/visual/redoru_rezize_raster.h"
+#include "tests/drivers/gles3/gl_test_context.h"
+#include "tests/scene/2d/canvas_2d_fixture.h"
+#include "tests/support/test_os.h"
+
+namespace {
+
+const int SIZE = 64;
+
+class Pixels2DTest : public Canvas2DFixture {
+protected:
+	RID viewport;
+	Ref<Image> shot;
+	Size2 saved_window;
+
+	void SetUp() override {
+		GL_TEST_REQUIRE_CONTEXT();
+		TestOS *os = static_cast<TestOS *>(OS::get_singleton());
+		saved_window = os->window_size;
+		os->window_size = Size2(GLTestContext::window_width(), GLTestContext::window_height());
+		if (!MessageQueue::get_singleton()) {
+			queue = memnew(MessageQueue);
+		}
+		RasterizerGLES3::make_current();
+		server = memnew(RedoruRezizeRaster);
+		server->init();
+		server->set_default_clear_color(Color(0, 0, 0, 1));
+		tree = memnew(SceneTree);
+		tree->init();
+		viewport = server->viewport_create();
+		server->viewport_set_size(viewport, SIZE, SIZE);
+		server->viewport_set_update_mode(viewport, RedoruRezize::VIEWPORT_UPDATE_ALWAYS);
+		server->viewport_set_active(viewport, true);
+		server->viewport_attach_canvas(viewport, root()->get_canvas());
+	}
+	void TearDown() override {
+		if (!server) {
+			return;
+		}
+		shot.unref();
+		server->free(viewport);
+		SceneFixture::TearDown();
+		static_cast<TestOS *>(OS::get_singleton())->window_size = saved_window;
+	}
+	// Runs a frame of the tree, draws and reads the viewport back.
+	void render() {
+		frame();
+		server->draw(false);
+		shot = server->texture_get_data(server->viewport_get_texture(viewport));
+		ASSERT_TRUE(shot.is_valid());
+	}
+	Pixel at(int p_x, int p_y) {
+		shot->lock();
+		const Color c = shot->get_pixel(p_x, p_y);
+		shot->unlock();
+		return { int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f), int(c.a * 255 + 0.5f) };
+	}
+	DrawProbe *rect_node(Node *p_parent, const Rect2 &p_rect, const Color &p_color) {
+		DrawProbe *p = probe(p_parent, "rect");
+		p->body = [p_rect, p_color](DrawProbe *self) { self->draw_rect(p_rect, p_color); };
+		return p;
+	}
+};
+
+const Pixel BLACK = { 0, 0, 0, 255 };
+const Pixel RED = { 255, 0, 0, 255 };
+const Pixel GREEN = { 0, 255, 0, 255 };
+const Pixel BLUE = { 0, 0, 255, 255 };
+const Pixel WHITE = { 255, 255, 255, 255 };
+
+} // namespace
+
+TEST_F(Pixels2DTest, SpriteDrawsItsTexelsScaledAndMirrored) {
+	// 2 x 2 texels: red, green / blue, white; nearest filtering.
+	const std::vector<uint8_t> texels = { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255 };
+	Sprite *s = memnew(Sprite);
+	s->set_texture(texture(2, 2, Color(), texels, 0));
+	s->set_centered(false);
+	s->set_position(Vector2(16, 16));
+	s->set_scale(Vector2(8, 8));
+	root()->add_child(s);
+	render();
+	EXPECT_TRUE(pixel_near(at(20, 20), RED));
+	EXPECT_TRUE(pixel_near(at(28, 20), GREEN));
+	EXPECT_TRUE(pixel_near(at(20, 28), BLUE));
+	EXPECT_TRUE(pixel_near(at(28, 28), WHITE));
+	EXPECT_TRUE(pixel_near(at(15, 15), BLACK));
+	EXPECT_TRUE(pixel_near(at(32, 32), BLACK));
+
+	s->set_flip_h(true);
+	render();
+	EXPECT_TRUE(pixel_near(at(20, 20), GREEN));
+	EXPECT_TRUE(pixel_near(at(28, 28), BLUE));
+}
+
+TEST_F(Pixels2DTest, RotatedAndScaledParentCarriesItsChildren) {
+	Node2D *parent = memnew(Node2D);
+	parent->set_position(Vector2(40, 8));
+	parent->set_rotation_degrees(90);
+	parent->set_scale(Vector2(2, 2));
+	root()->add_child(parent);
+	rect_node(parent, Rect2(0, 0, 8, 4), Color(1, 0, 0));
+	render();
+	// Local x runs down, local y runs left: x in [32, 40), y in [8, 24).
+	EXPECT_TRUE(pixel_near(at(33, 9), RED));
+	EXPECT_TRUE(pixel_near(at(39, 23), RED));
+	EXPECT_TRUE(pixel_near(at(41, 16), BLACK));
+	EXPECT_TRUE(pixel_near(at(30, 16), BLACK));
+	EXPECT_TRUE(pixel_near(at(36, 25), BLACK));
+}
+
+TEST_F(Pixels2DTest, ModulateReachesChildrenAndSelfModulateOnlyTheItem) {
+	DrawProbe *parent = rect_node(root(), Rect2(0, 0, 16, 16), Color(1, 1, 1));
+	parent->set_modulate(Color(1, 0.5, 1, 1));
+	parent->set_self_modulate(Color(0.5, 1, 1, 1));
+	DrawProbe *child = rect_node(parent, Rect2(32, 0, 16, 16), Color(1, 1, 1));
+	(void)child;
+	render();
+	EXPECT_TRUE(pixel_near(at(8, 8), { 128, 128, 255, 255 }, 3));
+	EXPECT_TRUE(pixel_near(at(40, 8), { 255, 128, 255, 255 }, 3));
+}
+
+TEST_F(Pixels2DTest, ZIndexAndYSortDecideWhatCovers) {
+	DrawProbe *red = rect_node(root(), Rect2(0, 0, 16, 16), Color(1, 0, 0));
+	rect_node(root(), Rect2(8, 8, 16, 16), Color(0, 1, 0));
+	render();
+	EXPECT_TRUE(pixel_near(at(12, 12), GREEN)); // tree order
+	red->set_z_index(1);
+	render();
+	EXPECT_TRUE(pixel_near(at(12, 12), RED));
+
+	// Under a y-sort, the child lower on the screen covers, whatever its index.
+	YSort *ys = memnew(YSort);
+	ys->set_position(Vector2(0, 32));
+	root()->add_child(ys);
+	DrawProbe *low = rect_node(ys, Rect2(-4, -4, 12, 12), Color(0, 0, 1));
+	low->set_position(Vector2(32, 10));
+	DrawProbe *high = rect_node(ys, Rect2(-4, -4, 12, 12), Color(1, 0, 0));
+	high->set_position(Vector2(36, 4));
+	render();
+	EXPECT_TRUE(pixel_near(at(36, 40), BLUE));
+	ys->set_sort_enabled(false);
+	render();
+	EXPECT_TRUE(pixel_near(at(36, 40), RED));
+}
+
+TEST_F(Pixels2DTest, PolygonMapsItsUvsOntoTheTexture) {
+	// 2 x 2 texels as in the sprite test; the quad's UVs take the left
+	// column only, mirrored vertically.
+	const std::vector<uint8_t> texels = { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255 };
+	Polygon2D *p = memnew(Polygon2D);
+	PoolVector<Vector2> quad, uv;
+	const Vector2 corners[] = { { 8, 8 }, { 40, 8 }, { 40, 40 }, { 8, 40 } };
+	const Vector2 texel_uv[] = { { 0, 2 }, { 1, 2 }, { 1, 0 }, { 0, 0 } };
+	for (int i = 0; i < 4; i++) {
+		quad.push_back(corners[i]);
+		uv.push_back(texel_uv[i]);
+	}
+	p->set_polygon(quad);
+	p->set_uv(uv);
+	p->set_texture(texture(2, 2, Color(), texels, 0));
+	root()->add_child(p);
+	render();
+	EXPECT_TRUE(pixel_near(at(24, 12), BLUE)); // top of the quad: texel row 1
+	EXPECT_TRUE(pixel_near(at(24, 36), RED)); // bottom: texel row 0
+	EXPECT_TRUE(pixel_near(at(44, 24), BLACK));
+}
+
+TEST_F(Pixels2DTest, LineWithRoundJointsCoversTheBendAndNotTheMitre) {
+	Line2D *line = memnew(Line2D);
+	PoolVector<Vector2> pts;
+	pts.push_back(Vector2(8, 16));
+	pts.push_back(Vector2(40, 16));
+	pts.push_back(Vector2(40, 56));
+	line->set_points(pts);
+	line->set_width(12);
+	line->set_default_color(Color(1, 1, 1));
+	line->set_joint_mode(Line2D::LINE_JOINT_ROUND);
+	root()->add_child(line);
+	render();
+	EXPECT_TRUE(pixel_near(at(20, 16), WHITE)); // along the first segment
+	EXPECT_TRUE(pixel_near(at(40, 40), WHITE)); // along the second
+	EXPECT_TRUE(pixel_near(at(43, 13), WHITE)); // on the rounded outside, 4.2 from the bend
+	EXPECT_TRUE(pixel_near(at(45, 11), BLACK)); // the mitre corner's tip is cut: 7.1 out
+	EXPECT_TRUE(pixel_near(at(20, 24), BLACK)); // beyond the half width
+	line->set_joint_mode(Line2D::LINE_JOINT_SHARP);
+	render();
+	EXPECT_TRUE(pixel_near(at(45, 11), WHITE)); // a sharp joint fills the mitre
+}

@@ -1,0 +1,304 @@
+// CanvasItem: the deferred redraw (one per batch of requests, none on an
+// idle frame), visibility and its first-draw notification, draw order of
+// root and child items, the cached global transform with its branch
+// invalidation and the two transform notifications, and the drawing
+// commands whose geometry is computed here (rect outline, arc).
+
+#include "core/math/math_funcs.h"
+#include "scene/resources/material.h"
+#include "tests/scene/2d/canvas_2d_fixture.h"
+
+#include <cmath>
+
+namespace {
+
+using Item = RasterizerCanvas::Item;
+
+class CanvasItemTest : public Canvas2DFixture {};
+
+} // namespace
+
+TEST_F(CanvasItemTest, RedrawRunsOncePerBatchAndAnIdleFrameRecordsNothing) {
+	DrawProbe *p = probe(root());
+	p->body = [](DrawProbe *self) { self->draw_rect(Rect2(0, 0, 4, 4), Color(1, 0, 0)); };
+	p->update();
+	p->update();
+	frame();
+	EXPECT_EQ(p->draws, 1);
+	ASSERT_EQ(command_count(p), 1);
+	const Item::Command *recorded = item_of(p)->commands[0];
+
+	// Idle frames: no redraw, the recorded command stays as it was.
+	for (int i = 0; i < 3; i++) {
+		frame();
+	}
+	EXPECT_EQ(p->draws, 1);
+	ASSERT_EQ(command_count(p), 1);
+	EXPECT_EQ(item_of(p)->commands[0], recorded);
+
+	// A move changes the transform only; it records nothing.
+	p->set_position(Vector2(5, 5));
+	frame();
+	EXPECT_EQ(p->draws, 1);
+
+	// update() from inside the draw handler is dropped.
+	p->body = [](DrawProbe *self) { self->update(); };
+	p->update();
+	frame();
+	frame();
+	EXPECT_EQ(p->draws, 2);
+	EXPECT_EQ(command_count(p), 0);
+}
+
+TEST_F(CanvasItemTest, ARedrawLostToAFullQueueCanBeRequestedAgain) {
+	DrawProbe *p = probe(root(), "p");
+	DrawProbe *filler = probe(root(), "filler");
+	frame();
+	const int draws = p->draws;
+	MessageQueue *mq = MessageQueue::get_singleton();
+	while (mq->push_call(filler, "_toplevel_raise_self") == OK) {
+	}
+	p->update(); // lost: the queue is full
+	mq->flush();
+	p->update();
+	frame();
+	EXPECT_EQ(p->draws, draws + 1);
+}
+
+TEST_F(CanvasItemTest, FirstDrawSendsOneVisibilityChangeAndHiddenItemsDrawNothing) {
+	DrawProbe *shown = probe(root(), "shown");
+	DrawProbe *hidden = memnew(DrawProbe);
+	hidden->hide();
+	root()->add_child(hidden);
+	frame();
+	EXPECT_EQ(shown->visibility_changes, 1);
+	EXPECT_EQ(shown->draws, 1);
+	EXPECT_EQ(hidden->visibility_changes, 0);
+	EXPECT_EQ(hidden->draws, 0);
+
+	hidden->show();
+	frame();
+	EXPECT_EQ(hidden->visibility_changes, 1); // from show(); the redraw sends none
+	EXPECT_EQ(hidden->draws, 1);
+}
+
+TEST_F(CanvasItemTest, HidePropagatesToVisibleChildrenAndTopLevelOnes) {
+	DrawProbe *parent = probe(root(), "parent");
+	DrawProbe *child = probe(parent, "child");
+	DrawProbe *own_hidden = probe(parent, "own_hidden");
+	DrawProbe *top = probe(parent, "top");
+	top->set_as_toplevel(true);
+	own_hidden->hide();
+	frame();
+	const int child_before = child->visibility_changes;
+	const int hidden_before = own_hidden->visibility_changes;
+	const int top_before = top->visibility_changes;
+
+	parent->hide();
+	EXPECT_EQ(child->visibility_changes, child_before + 1);
+	EXPECT_EQ(own_hidden->visibility_changes, hidden_before);
+	EXPECT_EQ(top->visibility_changes, top_before + 1);
+	EXPECT_FALSE(child->is_visible_in_tree());
+	EXPECT_TRUE(top->is_visible_in_tree());
+
+	// A redraw of a hidden item clears its commands and draws nothing.
+	child->body = [](DrawProbe *self) { self->draw_circle(Vector2(), 2, Color(1, 1, 1)); };
+	const int draws = child->draws;
+	parent->show();
+	child->hide();
+	frame();
+	EXPECT_EQ(child->draws, draws);
+}
+
+TEST_F(CanvasItemTest, RootItemsAreNumberedInTreeOrderAndChildrenByNodeIndex) {
+	DrawProbe *a = probe(root(), "a");
+	DrawProbe *b = probe(root(), "b");
+	Node *plain = memnew(Node);
+	a->add_child(plain);
+	DrawProbe *c = probe(a, "c");
+	frame();
+	EXPECT_EQ(item_of(a)->draw_index, 0);
+	EXPECT_EQ(item_of(b)->draw_index, 1);
+	EXPECT_EQ(item_of(c)->draw_index, 1); // the plain node counts
+	EXPECT_EQ(item_of(c)->parent, a->get_canvas_item());
+
+	root()->move_child(b, 0);
+	frame();
+	EXPECT_EQ(item_of(b)->draw_index, 2); // the counter is not reset by a move
+	EXPECT_EQ(item_of(a)->draw_index, 3);
+
+	c->set_as_toplevel(true);
+	EXPECT_EQ(item_of(c)->parent, root()->get_canvas());
+}
+
+TEST_F(CanvasItemTest, MirroredPropertiesReachTheServerItem) {
+	DrawProbe *p = probe(root());
+	p->set_modulate(Color(0.5, 1, 1, 1));
+	p->set_self_modulate(Color(1, 0.25, 1, 1));
+	p->set_light_mask(5);
+	p->set_draw_behind_parent(true);
+	EXPECT_EQ(item_of(p)->modulate, Color(0.5, 1, 1, 1));
+	EXPECT_EQ(item_of(p)->self_modulate, Color(1, 0.25, 1, 1));
+	EXPECT_EQ(item_of(p)->light_mask, 5);
+	EXPECT_TRUE(item_of(p)->draw_behind_parent);
+	p->set("show_on_top", true);
+	EXPECT_FALSE(p->is_draw_behind_parent_enabled());
+
+	Ref<ShaderMaterial> material;
+	material.instance();
+	p->set("material", material);
+	EXPECT_EQ(item_of(p)->material, material->get_rid());
+	p->set_material(Ref<Material>());
+	EXPECT_EQ(item_of(p)->material, RID());
+}
+
+TEST_F(CanvasItemTest, GlobalTransformIsCachedAndInvalidatedDownTheBranch) {
+	DrawProbe *parent = probe(root(), "parent");
+	DrawProbe *child = probe(parent, "child");
+	DrawProbe *top = probe(parent, "top");
+	top->set_as_toplevel(true);
+	top->set_position(Vector2(1, 1));
+	child->set_position(Vector2(3, 0));
+	parent->set_position(Vector2(10, 0));
+	parent->set_scale(Vector2(2, 2));
+	EXPECT_EQ(child->get_global_position(), Vector2(16, 0));
+	EXPECT_EQ(top->get_global_position(), Vector2(1, 1));
+
+	frame(); // the notification every item gets after entering
+	child->set_notify_transform(true);
+	top->set_notify_transform(true);
+	child->set_notify_local_transform(true);
+	const int child_before = child->transform_changes;
+	const int top_before = top->transform_changes;
+	parent->set_position(Vector2(20, 0));
+	parent->set_position(Vector2(30, 0));
+	EXPECT_EQ(child->local_changes, 0); // only the moved item gets the local one
+	frame();
+	EXPECT_EQ(child->transform_changes, child_before + 1);
+	EXPECT_EQ(top->transform_changes, top_before);
+	EXPECT_EQ(child->get_global_position(), Vector2(36, 0));
+
+	// Unread since the notification: later moves queue nothing.
+	parent->set_position(Vector2(0, 0));
+	frame();
+	parent->set_position(Vector2(1, 0));
+	frame();
+	EXPECT_EQ(child->transform_changes, child_before + 2);
+
+	child->set_position(Vector2(4, 0)); // still dirty: nothing queued
+	EXPECT_EQ(child->local_changes, 1); // but the local one goes at once
+	child->force_update_transform();
+	EXPECT_EQ(child->transform_changes, child_before + 2);
+	child->get_global_transform();
+	child->set_position(Vector2(5, 0));
+	child->force_update_transform();
+	EXPECT_EQ(child->transform_changes, child_before + 3);
+	frame();
+	EXPECT_EQ(child->transform_changes, child_before + 3);
+}
+
+TEST_F(CanvasItemTest, OutsideTheTreeGuardsReportAndReturnIdentity) {
+	DrawProbe *p = memnew(DrawProbe);
+	EXPECT_EQ(p->get_canvas_transform(), Transform2D());
+	EXPECT_TRUE(errors.has("Condition \"!is_inside_tree()\" is true. Returned: Transform2D()"));
+	EXPECT_EQ(p->get_global_mouse_position(), Vector2());
+	EXPECT_TRUE(errors.has("Condition \"!get_viewport()\" is true. Returned: Vector2()"));
+	p->set_notify_transform(true);
+	p->update(); // ignored outside the tree
+	memdelete(p);
+}
+
+TEST_F(CanvasItemTest, DrawRectOutlineOffsetsThickCornersAndWarnsOnFilledArguments) {
+	struct Case {
+		float width;
+		Vector2 lines[4][2];
+	};
+	const Case cases[] = {
+		{ 4.0f, { { { -2, 0 }, { 12, 0 } }, { { 10, 2 }, { 10, 8 } }, { { 12, 10 }, { -2, 10 } }, { { 0, 8 }, { 0, 2 } } } },
+		{ 1.9f, { { { 0, 0 }, { 10, 0 } }, { { 10, 0 }, { 10, 10 } }, { { 10, 10 }, { 0, 10 } }, { { 0, 10 }, { 0, 0 } } } },
+		{ 2.0f, { { { -1, 0 }, { 11, 0 } }, { { 10, 1 }, { 10, 9 } }, { { 11, 10 }, { -1, 10 } }, { { 0, 9 }, { 0, 1 } } } },
+	};
+	DrawProbe *p = probe(root());
+	for (const Case &c : cases) {
+		p->body = [&](DrawProbe *self) { self->draw_rect(Rect2(0, 0, 10, 10), Color(1, 0, 0), false, c.width); };
+		p->update();
+		frame();
+		ASSERT_EQ(command_count(p), 4);
+		for (int i = 0; i < 4; i++) {
+			const Item::CommandLine *line = command<Item::CommandLine>(p, i);
+			EXPECT_EQ(line->from, c.lines[i][0]) << c.width << " edge " << i;
+			EXPECT_EQ(line->to, c.lines[i][1]) << c.width << " edge " << i;
+			EXPECT_EQ(line->width, c.width);
+		}
+	}
+	errors.clear();
+	p->body = [](DrawProbe *self) { self->draw_rect(Rect2(0, 0, 10, 10), Color(1, 0, 0), true, 3.0, true); };
+	p->update();
+	frame();
+	EXPECT_EQ(command_count(p), 1);
+	EXPECT_EQ(errors.count(), 2u);
+}
+
+TEST_F(CanvasItemTest, DrawArcPlacesItsEndsOnTheAnglesAndShortCountsDrawNothing) {
+	DrawProbe *p = probe(root());
+	p->body = [](DrawProbe *self) { self->draw_arc(Vector2(), 1, 0, Math_PI, 3, Color(1, 1, 1)); };
+	p->update();
+	frame();
+	ASSERT_EQ(command_count(p), 1);
+	const Vector<Point2> &pts = command<Item::CommandPolyLine>(p, 0)->lines;
+	ASSERT_EQ(pts.size(), 3);
+	const float half = (1 / 2.0f) * float(Math_PI);
+	EXPECT_EQ(pts[0], Vector2(1, 0));
+	EXPECT_EQ(pts[1], Vector2(std::cos(half), std::sin(half)));
+	EXPECT_EQ(pts[2], Vector2(std::cos(float(Math_PI)), std::sin(float(Math_PI))));
+
+	for (int count : { 1, 0, -5 }) {
+		errors.clear();
+		p->body = [count](DrawProbe *self) { self->draw_arc(Vector2(), 1, 0, 1, count, Color(1, 1, 1)); };
+		p->update();
+		frame();
+		EXPECT_EQ(command_count(p), 0);
+		EXPECT_TRUE(errors.has("Condition \"p_points.size() < 2\" is true.")) << count;
+	}
+}
+
+TEST_F(CanvasItemTest, CommandsOutsideARedrawAreRefusedAndSetTransformScalesRows) {
+	DrawProbe *p = probe(root());
+	frame();
+	p->draw_line(Vector2(), Vector2(1, 1), Color(1, 1, 1));
+	EXPECT_EQ(errors.last(), "Condition \"!drawing\" is true.");
+	EXPECT_EQ(command_count(p), 0);
+
+	p->body = [](DrawProbe *self) {
+		self->draw_set_transform(Vector2(5, 0), 0, Vector2(2, 3));
+		self->draw_texture(Ref<Texture>(), Vector2());
+	};
+	errors.clear();
+	p->update();
+	frame();
+	ASSERT_EQ(command_count(p), 1);
+	const Transform2D &x = command<Item::CommandTransform>(p, 0)->xform;
+	EXPECT_EQ(x.elements[0], Vector2(2, 0));
+	EXPECT_EQ(x.elements[1], Vector2(0, 3));
+	EXPECT_EQ(x.elements[2], Vector2(5, 0));
+	EXPECT_EQ(errors.last(), "Condition \"p_texture.is_null()\" is true.");
+}
+
+TEST_F(CanvasItemTest, ScriptFacingRegistration) {
+	EXPECT_FALSE(ClassDB::can_instance("CanvasItem"));
+	EXPECT_TRUE(ClassDB::is_parent_class("Node2D", "CanvasItem"));
+	EXPECT_EQ(ClassDB::get_integer_constant("CanvasItem", "NOTIFICATION_TRANSFORM_CHANGED"), 2000);
+	DrawProbe *p = probe(root());
+	p->body = [](DrawProbe *self) {
+		Variant r = Rect2(0, 0, 2, 2);
+		Variant c = Color(0, 1, 0);
+		const Variant *args[] = { &r, &c };
+		VariantCallError err;
+		self->call("draw_rect", args, 2, err);
+	};
+	p->update();
+	frame();
+	ASSERT_EQ(command_count(p), 1);
+	EXPECT_EQ(command<Item::CommandRect>(p, 0)->rect, Rect2(0, 0, 2, 2));
+	EXPECT_EQ(errors.count(), 0u);
+}
