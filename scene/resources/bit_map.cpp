@@ -169,5 +169,6 @@ void BitMap::_bind_methods() {
 	ClassDB::bind_method("_set_data", &BitMap::_set_data);
 	ClassDB::bind_method("_get_data", &BitMap::_get_data);
 	ClassDB::bind_method("grow_mask", &BitMap::grow_mask);
+	ClassDB::bind_method("opaque_to_polygons", &BitMap::_opaque_to_polygons_bind, 2.0);
 	ADD_PROPERTY(PropertyInfo(Variant::DICTIONARY, "data", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | (1 << 20)), "_set_data", "_get_data");
 }
