@@ -11,10 +11,13 @@
 #include "scene/resources/cube_map.h"
 #include "scene/resources/curve.h"
 #include "scene/resources/gradient.h"
+#include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
 #include "scene/resources/physics_material.h"
 #include "scene/resources/polygon_shapes_2d.h"
 #include "scene/resources/primitive_shapes_2d.h"
+#include "scene/resources/shader.h"
+#include "scene/resources/shader_file_format.h"
 #include "scene/resources/texture_animated.h"
 #include "scene/resources/texture_atlas.h"
 #include "scene/resources/texture_camera.h"
@@ -29,11 +32,18 @@
 #include "scene/resources/texture_stream.h"
 #include "scene/scene_string_names.h"
 
+static Ref<ResourceFormatSaverShader> resource_saver_shader;
+static Ref<ResourceFormatLoaderShader> resource_loader_shader;
 static Ref<ResourceFormatLoaderStreamTexture> resource_loader_stream_texture;
 static Ref<ResourceFormatLoaderTextureLayered> resource_loader_texture_layered;
 
 void register_scene_types() {
 	SceneStringNames::create();
+
+	resource_saver_shader.instance();
+	ResourceSaver::add_resource_format_saver(resource_saver_shader, true);
+	resource_loader_shader.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_shader, true);
 	Node::init_node_hrcr();
 
 	ClassDB::register_class<Node>();
@@ -82,6 +92,9 @@ void register_scene_types() {
 	ClassDB::register_class<Texture3D>();
 	ClassDB::register_class<TextureArray>();
 	ClassDB::register_class<BitMap>();
+	ClassDB::register_class<Shader>();
+	ClassDB::register_virtual_class<Material>();
+	ClassDB::register_class<ShaderMaterial>();
 
 	resource_loader_stream_texture.instance();
 	ResourceLoader::add_resource_format_loader(resource_loader_stream_texture);
@@ -94,5 +107,9 @@ void unregister_scene_types() {
 	resource_loader_texture_layered.unref();
 	ResourceLoader::remove_resource_format_loader(resource_loader_stream_texture);
 	resource_loader_stream_texture.unref();
+	ResourceSaver::remove_resource_format_saver(resource_saver_shader);
+	resource_saver_shader.unref();
+	ResourceLoader::remove_resource_format_loader(resource_loader_shader);
+	resource_loader_shader.unref();
 	SceneStringNames::free();
 }
