@@ -182,6 +182,7 @@ void AnimatedTexture::_validate_property(PropertyInfo &p_property) const {
 	const String name = p_property.name;
 	if (name.begins_with("frame_")) {
 		const int frame = name.get_slicec('/', 0).get_slicec('_', 1).to_int();
+		RWLockRead lock(rw_lock);
 		if (frame >= frame_count) {
 			p_property.usage = 0;
 		}

@@ -168,7 +168,7 @@ bool ImageTexture::_set(const StringName &p_name, const Variant &p_value) {
 	if (name == "image") {
 		create_from_image(p_value, flags);
 	} else if (name == "flags") {
-		if (width * height == 0) {
+		if (int64_t(width) * height == 0) {
 			flags = p_value;
 		} else {
 			set_flags(p_value);
