@@ -11,6 +11,11 @@
 #include "servers/visual/rasterizer_recording.h"
 #include "servers/visual/redoru_rezize_raster.h"
 
+// The unpacker the packed layers need, installed by the loader, and the
+// server the textures live in (kept reachable for the whole run).
+static ImageLoaderPNG *png_loader = nullptr;
+static RedoruRezize *server = nullptr;
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 	image_fuzz_init();
 	return 0;
@@ -20,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size < 4 || size > IMAGE_FUZZ_MAX_INPUT) {
 		return 0;
 	}
-	static ImageLoaderPNG *png = memnew(ImageLoaderPNG);
-	(void)png;
-	static RedoruRezize *server = nullptr;
+	if (!png_loader) {
+		png_loader = memnew(ImageLoaderPNG);
+	}
 	if (!server) {
 		Rasterizer::set_create_func(RasterizerRecording::create_current);
 		server = memnew(RedoruRezizeRaster);

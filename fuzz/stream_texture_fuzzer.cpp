@@ -8,6 +8,11 @@
 #include "modules/webp/image_loader_webp.h"
 #include "scene/resources/texture_stream.h"
 
+// The unpackers the packed forms need, installed by the loaders (kept
+// reachable for the whole run).
+static ImageLoaderPNG *png_loader = nullptr;
+static ImageLoaderWEBP *webp_loader = nullptr;
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 	image_fuzz_init();
 	return 0;
@@ -17,11 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > IMAGE_FUZZ_MAX_INPUT) {
 		return 0;
 	}
-	// The unpackers the packed forms need (installed by the loaders).
-	static ImageLoaderPNG *png = memnew(ImageLoaderPNG);
-	static ImageLoaderWEBP *webp = memnew(ImageLoaderWEBP);
-	(void)png;
-	(void)webp;
+	if (!png_loader) {
+		png_loader = memnew(ImageLoaderPNG);
+	}
+	if (!webp_loader) {
+		webp_loader = memnew(ImageLoaderWEBP);
+	}
 	FileAccessMemory file;
 	if (file.open_custom(data, int(size)) != OK) {
 		return 0;

@@ -1,17 +1,12 @@
 #include "scene/resources/texture_layered_file.h"
 
 #include "core/io/file_access.h"
+#include "scene/resources/texture_file.h"
 #include "scene/resources/texture_layered.h"
 
 #include <climits>
 
 static const int MAX_SIDE = 16384;
-
-static uint64_t _left(FileAccess *p_file) {
-	const uint64_t len = p_file->get_len();
-	const uint64_t pos = p_file->get_position();
-	return pos < len ? len - pos : 0;
-}
 
 namespace {
 struct LayeredHeader {
@@ -26,7 +21,7 @@ struct LayeredHeader {
 
 static Error _read_raw_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Image> &r_image) {
 	const int size = Image::get_image_data_size(p_h.width, p_h.height, p_h.format, p_h.flags & TextureLayered::FLAG_MIPMAPS);
-	ERR_FAIL_COND_V_MSG(size <= 0 || size == INT_MAX || uint64_t(size) > _left(f), ERR_FILE_CORRUPT, "Layered texture shorter than its layers.");
+	ERR_FAIL_COND_V_MSG(size <= 0 || size == INT_MAX || uint64_t(size) > texture_file_left(f), ERR_FILE_CORRUPT, "Layered texture shorter than its layers.");
 	PoolVector<uint8_t> data;
 	data.resize(size);
 	{
@@ -41,20 +36,16 @@ static Error _read_raw_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Image>
 static Error _read_packed_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Image> &r_image) {
 	ERR_FAIL_COND_V_MSG(!Image::lossless_unpacker, ERR_UNAVAILABLE, "No PNG decoder to read a layered texture.");
 	const int count = int(f->get_32());
-	ERR_FAIL_COND_V_MSG(count > 0 && uint64_t(count) > _left(f) / 4, ERR_FILE_CORRUPT, "Layered texture mipmap count does not fit the file.");
+	ERR_FAIL_COND_V_MSG(count > 0 && uint64_t(count) > texture_file_left(f) / 4, ERR_FILE_CORRUPT, "Layered texture mipmap count does not fit the file.");
 	const int chain = Image::get_image_data_size(p_h.width, p_h.height, p_h.format, true);
 	Vector<Ref<Image>> levels;
 	int64_t total = 0;
 	for (int i = 0; i < count; i++) {
-		const uint32_t size = f->get_32();
-		ERR_FAIL_COND_V_MSG(size > _left(f), ERR_FILE_CORRUPT, "Layered texture image longer than the file.");
-		PoolVector<uint8_t> packed;
-		packed.resize(int(size));
-		{
-			PoolVector<uint8_t>::Write w = packed.write();
-			f->get_buffer(w.ptr(), int(size));
+		Ref<Image> img;
+		const Error err = texture_file_read_packed(f, Image::lossless_unpacker, img);
+		if (err != OK) {
+			return err;
 		}
-		Ref<Image> img = Image::lossless_unpacker(packed);
 		ERR_FAIL_COND_V(img.is_null() || img->empty() || img->get_format() != p_h.format, ERR_FILE_CORRUPT);
 		total += img->get_data().size();
 		// Levels beyond the chain would run past the layer's buffer.
@@ -68,21 +59,8 @@ static Error _read_packed_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Ima
 	// The full-size level must be there; only a mipmap tail may be missing
 	// (left zero). This also bounds what a header alone can make us allocate.
 	ERR_FAIL_COND_V_MSG(chain <= 0 || chain == INT_MAX || total < Image::get_image_data_size(p_h.width, p_h.height, p_h.format, false), ERR_FILE_CORRUPT, "Layered texture layer without its full-size level.");
-	PoolVector<uint8_t> data;
-	data.resize(chain);
-	{
-		PoolVector<uint8_t>::Write w = data.write();
-		memset(w.ptr(), 0, chain);
-		int64_t ofs = 0;
-		for (int i = 0; i < levels.size(); i++) {
-			PoolVector<uint8_t> level = levels[i]->get_data();
-			PoolVector<uint8_t>::Read r = level.read();
-			memcpy(w.ptr() + ofs, r.ptr(), level.size());
-			ofs += level.size();
-		}
-	}
 	r_image.instance();
-	r_image->create(p_h.width, p_h.height, true, p_h.format, data);
+	r_image->create(p_h.width, p_h.height, true, p_h.format, texture_levels_join(levels, chain));
 	return OK;
 }
 
@@ -102,7 +80,7 @@ Error ResourceFormatLoaderTextureLayered::load_file(FileAccess *f, const Ref<Tex
 	if (h.depth > 0) {
 		ERR_FAIL_COND_V_MSG(h.width < 1 || h.width > MAX_SIDE || h.height < 1 || h.height > MAX_SIDE, ERR_FILE_CORRUPT, "Layered texture size out of range.");
 		// Each layer record takes at least 4 bytes (a packed count).
-		ERR_FAIL_COND_V_MSG(uint64_t(h.depth) > _left(f) / 4, ERR_FILE_CORRUPT, "Layered texture depth does not fit the file.");
+		ERR_FAIL_COND_V_MSG(uint64_t(h.depth) > texture_file_left(f) / 4, ERR_FILE_CORRUPT, "Layered texture depth does not fit the file.");
 	}
 
 	Vector<Ref<Image>> layers;

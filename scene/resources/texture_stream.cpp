@@ -4,6 +4,7 @@
 #include "core/io/resource_importer.h"
 #include "core/object/class_db.h"
 #include "scene/resources/bit_map.h"
+#include "scene/resources/texture_file.h"
 #include "servers/redoru_rezize.h"
 
 #include <climits>
@@ -14,12 +15,6 @@ static RedoruRezize *_rs() {
 
 static const int HEADER_SIZE = 20;
 static const int MAX_SIDE = 16384; // the largest side an Image takes
-
-static uint64_t _left(FileAccess *p_file) {
-	const uint64_t len = p_file->get_len();
-	const uint64_t pos = p_file->get_position();
-	return pos < len ? len - pos : 0;
-}
 
 Error StreamTexture::_load_data(const String &p_path, Header &r_header, Ref<Image> &r_image) {
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
@@ -32,25 +27,21 @@ Error StreamTexture::_load_data(const String &p_path, Header &r_header, Ref<Imag
 // Packed data: N length-prefixed encoded images, the full-size level first.
 static Error _load_packed(FileAccess *f, const StreamTexture::Header &p_header, Ref<Image> &r_image) {
 	const bool lossless = p_header.format & StreamTexture::FORMAT_BIT_LOSSLESS;
-	Ref<Image> (*unpack)(const PoolVector<uint8_t> &) = lossless ? Image::lossless_unpacker : Image::lossy_unpacker;
+	const TextureUnpacker unpack = lossless ? Image::lossless_unpacker : Image::lossy_unpacker;
 	ERR_FAIL_COND_V_MSG(!unpack, ERR_UNAVAILABLE, lossless ? "No PNG decoder to read a stream texture." : "No WebP decoder to read a stream texture.");
 
 	const uint32_t count = f->get_32();
 	// Each image takes at least its 4-byte length.
-	ERR_FAIL_COND_V_MSG(count == 0 || count > _left(f) / 4, ERR_FILE_CORRUPT, "Stream texture image count does not fit the file.");
+	ERR_FAIL_COND_V_MSG(count == 0 || count > texture_file_left(f) / 4, ERR_FILE_CORRUPT, "Stream texture image count does not fit the file.");
 	Vector<Ref<Image>> levels;
 	int64_t total = 0;
 	int64_t chain = -1; // the full chain's byte size in the first image's format, for several images
 	for (uint32_t i = 0; i < count; i++) {
-		const uint32_t len = f->get_32();
-		ERR_FAIL_COND_V_MSG(len > _left(f), ERR_FILE_CORRUPT, "Stream texture image longer than the file.");
-		PoolVector<uint8_t> packed;
-		packed.resize(int(len));
-		{
-			PoolVector<uint8_t>::Write w = packed.write();
-			f->get_buffer(w.ptr(), int(len));
+		Ref<Image> img;
+		const Error err = texture_file_read_packed(f, unpack, img);
+		if (err != OK) {
+			return err;
 		}
-		Ref<Image> img = unpack(packed);
 		ERR_FAIL_COND_V(img.is_null() || img->empty(), ERR_FILE_CORRUPT);
 		if (count > 1) {
 			if (chain < 0) {
@@ -69,19 +60,7 @@ static Error _load_packed(FileAccess *f, const StreamTexture::Header &p_header, 
 		r_image = levels[0];
 		return OK;
 	}
-	PoolVector<uint8_t> data;
-	data.resize(int(total));
-	{
-		PoolVector<uint8_t>::Write w = data.write();
-		int64_t ofs = 0;
-		for (int i = 0; i < levels.size(); i++) {
-			PoolVector<uint8_t> level = levels[i]->get_data();
-			PoolVector<uint8_t>::Read r = level.read();
-			memcpy(w.ptr() + ofs, r.ptr(), level.size());
-			ofs += level.size();
-		}
-	}
-	r_image->create(p_header.width, p_header.height, true, levels[0]->get_format(), data);
+	r_image->create(p_header.width, p_header.height, true, levels[0]->get_format(), texture_levels_join(levels, int(total)));
 	return OK;
 }
 
@@ -99,7 +78,7 @@ static Error _load_raw(FileAccess *f, const StreamTexture::Header &p_header, Ref
 	}
 	// The full-size level must be there; only a mipmap tail may be missing.
 	const uint64_t base = uint64_t(Image::get_image_data_size(p_header.width, p_header.height, fmt, false));
-	ERR_FAIL_COND_V_MSG(size <= 0 || size == INT_MAX || base > _left(f), ERR_FILE_CORRUPT, "Stream texture shorter than its image.");
+	ERR_FAIL_COND_V_MSG(size <= 0 || size == INT_MAX || base > texture_file_left(f), ERR_FILE_CORRUPT, "Stream texture shorter than its image.");
 
 	PoolVector<uint8_t> data;
 	data.resize(size);
