@@ -29,6 +29,18 @@ TEST(Physics2DServerApi, BadHandlesAreReportedWithTheirName) {
 	EXPECT_TRUE(errors.has("Condition \"!area\" is true. Returned: Variant()"));
 }
 
+TEST(Physics2DServerApi, EmptyShapeQueryResultRefusesEveryIndex) {
+	Ref<Physics2DShapeQueryResult> r = memnew(Physics2DShapeQueryResult);
+	EXPECT_EQ(r->get_result_count(), 0);
+	ErrorCapture errors(true);
+	EXPECT_EQ(r->get_result_rid(0), RID());
+	EXPECT_EQ(errors.last(), "Index p_index = 0 is out of bounds (size() = 0).");
+	EXPECT_EQ(r->get_result_object_id(-1), 0u);
+	EXPECT_EQ(r->get_result_object(3), nullptr);
+	EXPECT_EQ(r->get_result_object_shape(1), 0);
+	EXPECT_EQ(errors.count(), 4u);
+}
+
 TEST(Physics2DServerApi, NewSpaceHasItsDefaultAreaAndParameters) {
 	PhysicsWorld w(0);
 	const RID s = w.server->space_create();
