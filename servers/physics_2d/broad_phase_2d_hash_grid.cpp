@@ -177,16 +177,22 @@ void BroadPhase2DHashGrid::_visit_rect(const Rect2 &p_rect, F p_visit) {
 }
 
 void BroadPhase2DHashGrid::_check_pairs(Element *p_elem) {
-	// Partners that no longer overlap leave first, in id order.
-	LocalVector<ID> gone;
+	// Partners that no longer overlap leave first, in id order. Unpair
+	// callbacks do not reach back into the broad phase, so the scratch list
+	// is free here; it is copied out all the same before any callback runs.
+	gone_scratch.clear();
 	for (Map<ID, void *>::Element *E = p_elem->paired.front(); E; E = E->next()) {
 		Element *other = element_map.get(E->key());
 		if (!p_elem->aabb.intersects(other->aabb)) {
-			gone.push_back(E->key());
+			gone_scratch.push_back(E->key());
 		}
 	}
-	for (uint32_t i = 0; i < gone.size(); i++) {
-		_unpair(p_elem, element_map.get(gone[i]));
+	if (gone_scratch.size()) {
+		LocalVector<ID> gone = gone_scratch;
+		gone_scratch.clear();
+		for (uint32_t i = 0; i < gone.size(); i++) {
+			_unpair(p_elem, element_map.get(gone[i]));
+		}
 	}
 
 	if (!p_elem->in_grid) {

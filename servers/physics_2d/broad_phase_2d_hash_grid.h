@@ -45,6 +45,9 @@ private:
 	HashMap<ID, Element *> element_map;
 	HashMap<uint64_t, LocalVector<Element *>> cells; // cell key -> elements filed there
 	LocalVector<Element *> large_elements; // filing order
+	// Partners leaving in _check_pairs; kept so that steady steps reuse its
+	// storage. Empty between calls.
+	LocalVector<ID> gone_scratch;
 	ID current = 0;
 	uint64_t query_stamp = 0;
 

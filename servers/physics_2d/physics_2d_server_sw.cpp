@@ -1095,12 +1095,12 @@ void Physics2DServerSW::flush_queries() {
 
 	// A callback may free a space: walk a copy of the set, checking each
 	// space is still active before flushing it.
-	LocalVector<RID> spaces;
+	flush_spaces.clear();
 	for (Set<Space2DSW *, SpaceOrder>::Element *E = active_spaces.front(); E; E = E->next()) {
-		spaces.push_back(E->get()->get_self());
+		flush_spaces.push_back(E->get()->get_self());
 	}
-	for (uint32_t i = 0; i < spaces.size(); i++) {
-		Space2DSW *space = space_owner.get_or_null(spaces[i]);
+	for (uint32_t i = 0; i < flush_spaces.size(); i++) {
+		Space2DSW *space = space_owner.get_or_null(flush_spaces[i]);
 		if (space && active_spaces.has(space)) {
 			space->call_queries();
 		}
