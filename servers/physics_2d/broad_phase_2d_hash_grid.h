@@ -85,6 +85,23 @@ public:
 	bool is_static(ID p_id) const;
 	int get_subindex(ID p_id) const;
 
+	// What walk_segment reports to.
+	struct SegmentVisitor {
+		// An element whose rectangle meets the segment; false ends the walk.
+		virtual bool visit(CollisionObject2DSW *p_object, int p_subindex) = 0;
+		// The walk leaves a cell at fraction p_t of the segment (0 at its
+		// start, 1 at its end): whatever is left to visit in cells meets the
+		// segment only beyond p_t. False skips the remaining cells; the large
+		// elements are visited all the same. Not called when the segment is
+		// too long to walk cell by cell.
+		virtual bool leave_cell(double p_t) { return true; }
+		virtual ~SegmentVisitor() {}
+	};
+	// Elements whose rectangle meets the segment (touching counts), cell by
+	// cell along it (each once, within a cell in filing order), then the
+	// large elements.
+	void walk_segment(const Vector2 &p_from, const Vector2 &p_to, SegmentVisitor &p_visitor);
+
 	// Elements whose rectangle meets the segment (touching counts) or
 	// overlaps the rectangle, at most p_max, in a deterministic order.
 	int cull_segment(const Vector2 &p_from, const Vector2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices = nullptr);
