@@ -42,6 +42,9 @@ PACKAGES=(
   imagemagick webp python3-pil librsvg2-bin libturbojpeg0-dev libstb-dev
   # msgfmt, which checks the translation catalogues the tests write
   gettext
+  # networking: python3's http.server as the tests' HTTP peer, curl as the
+  # download benchmark's baseline
+  python3 curl
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind libsdl2-dev libbox2d-dev)
