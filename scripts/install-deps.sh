@@ -44,6 +44,9 @@ PACKAGES=(
   gettext
   # the 2D command-recording benchmark's baseline (cairo's recording surface)
   libcairo2-dev
+  # networking: python3's http.server as the tests' HTTP peer, curl as the
+  # download benchmark's baseline
+  python3 curl
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind libsdl2-dev libbox2d-dev)

@@ -482,11 +482,13 @@ PoolVector<uint8_t> HTTPClient::_read_chunked_body(Error &r_err) {
 				_fail_chunk("HTTP Invalid chunk terminator (not \\r\\n)");
 				break;
 			}
+			// A chunk holds at least one byte and its CR LF here.
+			const int data_len = chunk.size() - 2;
 			PoolVector<uint8_t> ret;
-			ret.resize(chunk.size() - 2);
-			{
+			ret.resize(MAX(data_len, 0));
+			if (data_len > 0) {
 				PoolVector<uint8_t>::Write w = ret.write();
-				memcpy(w.ptr(), chunk.ptr(), chunk.size() - 2);
+				memcpy(w.ptr(), chunk.ptr(), size_t(data_len));
 			}
 			chunk.resize(0);
 			return ret;
