@@ -8,19 +8,27 @@
 #include "scene/main/viewport.h"
 #include "scene/resources/audio_stream_sample.h"
 #include "scene/resources/material.h"
+#include "scene/resources/packed_scene.h"
 #include "scene/resources/physics_material.h"
 #include "scene/resources/polygon_shapes_2d.h"
 #include "scene/resources/primitive_shapes_2d.h"
+#include "scene/resources/resource_format_text.h"
 #include "scene/resources/shader.h"
 #include "scene/resources/shader_file_format.h"
 #include "scene/scene_string_names.h"
 
+static Ref<ResourceFormatSaverText> resource_saver_text;
+static Ref<ResourceFormatLoaderText> resource_loader_text;
 static Ref<ResourceFormatSaverShader> resource_saver_shader;
 static Ref<ResourceFormatLoaderShader> resource_loader_shader;
 
 void register_scene_types() {
 	SceneStringNames::create();
 
+	resource_saver_text.instance();
+	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
+	resource_loader_text.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
 	resource_saver_shader.instance();
 	ResourceSaver::add_resource_format_saver(resource_saver_shader, true);
 	resource_loader_shader.instance();
@@ -47,9 +55,15 @@ void register_scene_types() {
 	ClassDB::register_class<Shader>();
 	ClassDB::register_virtual_class<Material>();
 	ClassDB::register_class<ShaderMaterial>();
+	ClassDB::register_class<PackedScene>();
+	ClassDB::register_virtual_class<SceneState>();
 }
 
 void unregister_scene_types() {
+	ResourceSaver::remove_resource_format_saver(resource_saver_text);
+	resource_saver_text.unref();
+	ResourceLoader::remove_resource_format_loader(resource_loader_text);
+	resource_loader_text.unref();
 	ResourceSaver::remove_resource_format_saver(resource_saver_shader);
 	resource_saver_shader.unref();
 	ResourceLoader::remove_resource_format_loader(resource_loader_shader);
