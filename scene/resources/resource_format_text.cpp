@@ -66,6 +66,18 @@ String ResourceInteractiveLoaderText::_ext_path(const String &p_path, const Stri
 	return path;
 }
 
+bool ResourceInteractiveLoaderText::_read_all(FileAccess *p_f) {
+	const uint64_t len = p_f->get_len();
+	if (len > uint64_t(INT32_MAX - 1) || stream.bytes.resize(int(len)) != OK) {
+		return false;
+	}
+	if (len) {
+		const int got = p_f->get_buffer(stream.bytes.ptrw(), int(len));
+		stream.bytes.resize(MAX(got, 0));
+	}
+	return true;
+}
+
 Error ResourceInteractiveLoaderText::_next_tag() {
 	return VariantParser::parse_tag(&stream, line, parse_error_text, pending_tag, &resource_parser);
 }
@@ -154,16 +166,11 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 	resource_parser.sub_resource_func = _parse_sub_resource;
 	trusted = ResourceLoader::is_path_trusted(source_path);
 
-	const uint64_t len = p_f->get_len();
-	if (len > uint64_t(INT32_MAX - 1) || stream.bytes.resize(int(len)) != OK) {
+	if (!_read_all(p_f)) {
 		error = ERR_OUT_OF_MEMORY;
 		parse_error_text = "File too large";
 		_printerr();
 		return;
-	}
-	if (len) {
-		const int got = p_f->get_buffer(stream.bytes.ptrw(), int(len));
-		stream.bytes.resize(MAX(got, 0));
 	}
 
 	VariantParser::Tag tag;

@@ -95,6 +95,8 @@ class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
 	String _ext_path(const String &p_path, const String &p_base, String &r_message) const;
 	// Whether a property may be set from this file.
 	bool _may_set(const StringName &p_name) const;
+	// Takes the whole file into the stream; false when it is too large.
+	bool _read_all(FileAccess *p_f);
 	// Reads the next tag into pending_tag (with references resolved).
 	Error _next_tag();
 

@@ -12,12 +12,8 @@ String ResourceInteractiveLoaderText::recognize(FileAccess *p_f) {
 	error = OK;
 	line = 1;
 	skip_resource_references = true;
-	const uint64_t len = p_f->get_len();
-	if (len > uint64_t(INT32_MAX - 1) || stream.bytes.resize(int(len)) != OK) {
+	if (!_read_all(p_f)) {
 		return "";
-	}
-	if (len) {
-		stream.bytes.resize(MAX(p_f->get_buffer(stream.bytes.ptrw(), int(len)), 0));
 	}
 	VariantParser::Tag tag;
 	error = VariantParser::parse_tag(&stream, line, parse_error_text, tag);
