@@ -572,10 +572,7 @@ Ref<ResourceInteractiveLoader> ResourceFormatLoaderText::load_interactive(const 
 	ERR_FAIL_COND_V(err != OK, Ref<ResourceInteractiveLoader>());
 	Ref<ResourceInteractiveLoaderText> ria;
 	ria.instance();
-	const String local = ResourceLoader::localize_path(p_original_path != "" ? p_original_path : p_path);
-	ria->source_path = local;
-	ria->resource_path = local;
-	ria->open(f.get());
+	ria->open_as(f.get(), ResourceLoader::localize_path(p_original_path != "" ? p_original_path : p_path));
 	// The trust follows the bytes actually read, not the name they are cached under.
 	if (ria->trusted && !ResourceLoader::is_path_trusted(ResourceLoader::localize(p_path))) {
 		ria->trusted = false;

@@ -122,6 +122,12 @@ public:
 
 	// Takes the file's bytes (and closes nothing: the caller owns p_f).
 	void open(FileAccess *p_f, bool p_skip_first_tag = false);
+	// Sets the file's local path (trust, sub-resource paths, reports), then opens.
+	void open_as(FileAccess *p_f, const String &p_local_path) {
+		source_path = p_local_path;
+		resource_path = p_local_path;
+		open(p_f);
+	}
 	String recognize(FileAccess *p_f);
 	void get_dependencies(FileAccess *p_f, List<String> *p_dependencies, bool p_add_types);
 	// Rewrites the ext_resource tags of a file whose heading open() read.
