@@ -7,6 +7,7 @@
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/audio_stream_sample.h"
+#include "scene/resources/bit_map.h"
 #include "scene/resources/material.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/physics_material.h"
@@ -15,6 +16,8 @@
 #include "scene/resources/resource_format_text.h"
 #include "scene/resources/shader.h"
 #include "scene/resources/shader_file_format.h"
+#include "scene/resources/texture_atlas.h"
+#include "scene/resources/texture_image.h"
 #include "scene/scene_string_names.h"
 
 static Ref<ResourceFormatSaverText> resource_saver_text;
@@ -52,6 +55,13 @@ void register_scene_types() {
 	ClassDB::register_class<ConvexPolygonShape2D>();
 	ClassDB::register_class<ConcavePolygonShape2D>();
 	ClassDB::register_class<PhysicsMaterial>();
+
+	ClassDB::register_virtual_class<Texture>();
+	ClassDB::register_class<ImageTexture>();
+	ClassDB::add_resource_base_extension("tex", "ImageTexture");
+	ClassDB::register_class<AtlasTexture>();
+	ClassDB::add_resource_base_extension("atlastex", "AtlasTexture");
+	ClassDB::register_class<BitMap>();
 	ClassDB::register_class<Shader>();
 	ClassDB::register_virtual_class<Material>();
 	ClassDB::register_class<ShaderMaterial>();
