@@ -16,6 +16,7 @@
 #include "scene/resources/resource_format_text.h"
 #include "scene/resources/shader.h"
 #include "scene/resources/shader_file_format.h"
+#include "scene/resources/text_file.h"
 #include "scene/resources/texture_atlas.h"
 #include "scene/resources/texture_image.h"
 #include "scene/scene_string_names.h"
@@ -67,6 +68,7 @@ void register_scene_types() {
 	ClassDB::register_class<ShaderMaterial>();
 	ClassDB::register_class<PackedScene>();
 	ClassDB::register_virtual_class<SceneState>();
+	ClassDB::register_class<TextFile>();
 }
 
 void unregister_scene_types() {

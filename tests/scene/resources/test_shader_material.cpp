@@ -5,6 +5,7 @@
 #include "scene/resources/material.h"
 #include "scene/resources/shader.h"
 #include "scene/resources/shader_file_format.h"
+#include "scene/resources/texture_image.h"
 
 #include "core/io/file_access.h"
 #include "tests/support/temp_dir.h"
@@ -80,7 +81,7 @@ TEST_F(ShaderResource, UniformsBecomeParamPropertiesFromTheLastListing) {
 	EXPECT_EQ(shader->uniform_for_property("shader_param/tint"), StringName("tint")); // lists again
 	EXPECT_FALSE(shader->has_param("speed"));
 
-	Ref<Texture> texture = memnew(Texture);
+	Ref<Texture> texture = memnew(ImageTexture);
 	shader->set_code("shader_type canvas_item; uniform sampler2D noise;");
 	shader->set_default_texture_param("noise", texture);
 	list.clear();
