@@ -182,8 +182,9 @@ static bool _start_main_scene(SceneTree *p_tree, const String &p_scene, bool &r_
 	Ref<PackedScene> ps = ResourceLoader::load(local_game_path);
 	Node *scene = ps.is_valid() ? ps->instance() : nullptr;
 	ERR_FAIL_COND_V(!scene, false);
-	p_tree->set_current_scene(scene);
+	// The tree takes as current scene only a child of its root.
 	p_tree->get_root()->add_child(scene);
+	p_tree->set_current_scene(scene);
 
 	const String icon = GLOBAL_DEF("application/config/icon", String());
 	if (icon != "") {
