@@ -7,6 +7,7 @@
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/audio_stream_sample.h"
+#include "scene/resources/canvas_item_material.h"
 #include "scene/resources/bit_map.h"
 #include "scene/resources/material.h"
 #include "scene/resources/packed_scene.h"
@@ -66,6 +67,13 @@ void register_scene_types() {
 	ClassDB::register_class<Shader>();
 	ClassDB::register_virtual_class<Material>();
 	ClassDB::register_class<ShaderMaterial>();
+	ClassDB::register_class<CanvasItemMaterial>();
+	static bool material_callbacks_added = false; // the tree's callback table outlives a re-registration
+	if (!material_callbacks_added) {
+		SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
+		material_callbacks_added = true;
+	}
+	CanvasItemMaterial::init_shaders();
 	ClassDB::register_class<PackedScene>();
 	ClassDB::register_virtual_class<SceneState>();
 	ClassDB::register_class<TextFile>();
@@ -80,5 +88,6 @@ void unregister_scene_types() {
 	resource_saver_shader.unref();
 	ResourceLoader::remove_resource_format_loader(resource_loader_shader);
 	resource_loader_shader.unref();
+	CanvasItemMaterial::finish_shaders();
 	SceneStringNames::free();
 }
