@@ -1,20 +1,26 @@
 #include "scene/register_scene_types.h"
 
 #include "core/object/class_db.h"
+#include "scene/audio/audio_stream_player.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/scene_tree_timer.h"
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/audio_effect_record.h"
 #include "scene/resources/audio_stream_sample.h"
 #include "scene/resources/canvas_item_material.h"
 #include "scene/resources/bit_map.h"
+#include "scene/resources/height_map_shape.h"
 #include "scene/resources/material.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/physics_material.h"
+#include "scene/resources/polygon_path_finder.h"
 #include "scene/resources/polygon_shapes_2d.h"
+#include "scene/resources/polygon_shapes_3d.h"
 #include "scene/resources/primitive_shapes_2d.h"
 #include "scene/resources/resource_format_text.h"
+#include "scene/resources/primitive_shapes_3d.h"
 #include "scene/resources/shader.h"
 #include "scene/resources/shader_file_format.h"
 #include "scene/resources/text_file.h"
@@ -47,6 +53,8 @@ void register_scene_types() {
 	ClassDB::register_class<Timer>();
 	ClassDB::register_class<AudioStreamSample>();
 	ClassDB::register_virtual_class<AudioStreamPlaybackSample>();
+	ClassDB::register_class<AudioEffectRecord>();
+	ClassDB::register_class<AudioStreamPlayer>();
 	ClassDB::register_virtual_class<Shape2D>();
 	ClassDB::register_class<LineShape2D>();
 	ClassDB::register_class<SegmentShape2D>();
@@ -67,6 +75,17 @@ void register_scene_types() {
 	ClassDB::register_class<Shader>();
 	ClassDB::register_virtual_class<Material>();
 	ClassDB::register_class<ShaderMaterial>();
+	ClassDB::register_class<PolygonPathFinder>();
+	ClassDB::register_virtual_class<Shape>();
+	ClassDB::register_class<PlaneShape>();
+	ClassDB::register_class<RayShape>();
+	ClassDB::register_class<SphereShape>();
+	ClassDB::register_class<BoxShape>();
+	ClassDB::register_class<CapsuleShape>();
+	ClassDB::register_class<CylinderShape>();
+	ClassDB::register_class<ConvexPolygonShape>();
+	ClassDB::register_class<ConcavePolygonShape>();
+	ClassDB::register_class<HeightMapShape>();
 	ClassDB::register_class<CanvasItemMaterial>();
 	static bool material_callbacks_added = false; // the tree's callback table outlives a re-registration
 	if (!material_callbacks_added) {
