@@ -21,20 +21,24 @@
 #include "scene/resources/audio_effect_record.h"
 #include "scene/resources/audio_stream_sample.h"
 #include "scene/resources/bit_map.h"
+#include "scene/resources/canvas_item_material.h"
 #include "scene/resources/cube_map.h"
 #include "scene/resources/curve.h"
 #include "scene/resources/gradient.h"
 #include "scene/resources/height_map_shape.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
+#include "scene/resources/packed_scene.h"
 #include "scene/resources/physics_material.h"
 #include "scene/resources/polygon_path_finder.h"
 #include "scene/resources/polygon_shapes_2d.h"
 #include "scene/resources/polygon_shapes_3d.h"
 #include "scene/resources/primitive_shapes_2d.h"
 #include "scene/resources/primitive_shapes_3d.h"
+#include "scene/resources/resource_format_text.h"
 #include "scene/resources/shader.h"
 #include "scene/resources/shader_file_format.h"
+#include "scene/resources/text_file.h"
 #include "scene/resources/texture_animated.h"
 #include "scene/resources/texture_atlas.h"
 #include "scene/resources/texture_camera.h"
@@ -49,6 +53,8 @@
 #include "scene/resources/texture_stream.h"
 #include "scene/scene_string_names.h"
 
+static Ref<ResourceFormatSaverText> resource_saver_text;
+static Ref<ResourceFormatLoaderText> resource_loader_text;
 static Ref<ResourceFormatSaverShader> resource_saver_shader;
 static Ref<ResourceFormatLoaderShader> resource_loader_shader;
 static Ref<ResourceFormatLoaderStreamTexture> resource_loader_stream_texture;
@@ -57,6 +63,10 @@ static Ref<ResourceFormatLoaderTextureLayered> resource_loader_texture_layered;
 void register_scene_types() {
 	SceneStringNames::create();
 
+	resource_saver_text.instance();
+	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
+	resource_loader_text.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
 	resource_saver_shader.instance();
 	ResourceSaver::add_resource_format_saver(resource_saver_shader, true);
 	resource_loader_shader.instance();
@@ -143,6 +153,16 @@ void register_scene_types() {
 	ResourceLoader::add_resource_format_loader(resource_loader_stream_texture);
 	resource_loader_texture_layered.instance();
 	ResourceLoader::add_resource_format_loader(resource_loader_texture_layered);
+	ClassDB::register_class<CanvasItemMaterial>();
+	static bool material_callbacks_added = false; // the tree's callback table outlives a re-registration
+	if (!material_callbacks_added) {
+		SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
+		material_callbacks_added = true;
+	}
+	CanvasItemMaterial::init_shaders();
+	ClassDB::register_class<PackedScene>();
+	ClassDB::register_virtual_class<SceneState>();
+	ClassDB::register_class<TextFile>();
 }
 
 void unregister_scene_types() {
@@ -150,9 +170,14 @@ void unregister_scene_types() {
 	resource_loader_texture_layered.unref();
 	ResourceLoader::remove_resource_format_loader(resource_loader_stream_texture);
 	resource_loader_stream_texture.unref();
+	ResourceSaver::remove_resource_format_saver(resource_saver_text);
+	resource_saver_text.unref();
+	ResourceLoader::remove_resource_format_loader(resource_loader_text);
+	resource_loader_text.unref();
 	ResourceSaver::remove_resource_format_saver(resource_saver_shader);
 	resource_saver_shader.unref();
 	ResourceLoader::remove_resource_format_loader(resource_loader_shader);
 	resource_loader_shader.unref();
+	CanvasItemMaterial::finish_shaders();
 	SceneStringNames::free();
 }

@@ -18,6 +18,8 @@ PACKAGES=(
   libopenscenegraph-dev
   # benchmark baselines for the encodings
   nlohmann-json3-dev rapidjson-dev libxml2-dev
+  # the text scene parser's benchmark baseline (a TOML parser)
+  libtomlplusplus-dev
   # the shading language's built-in table checked against a GLSL compiler;
   # glslang and a lock-free queue as benchmark baselines
   glslang-tools glslang-dev libconcurrentqueue-dev
