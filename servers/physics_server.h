@@ -5,10 +5,13 @@
 // the registry start-up picks the server from ("physics/3d/physics_engine").
 //
 // STAND-IN until the 3D physics server is built: only what the frame loop,
-// start-up, shutdown and the performance monitors call. The server made
-// last is the singleton until it is deleted. Main thread only.
+// start-up, shutdown and the performance monitors call, and the shapes the
+// 3D shape resources own (a server without shapes refuses them). The
+// server made last is the singleton until it is deleted. Main thread only.
 
 #include "core/object/object.h"
+#include "core/templates/rid.h"
+#include "core/variant/variant.h"
 #include "servers/physics_server_manager.h"
 
 class PhysicsServer : public Object {
@@ -23,7 +26,30 @@ public:
 		INFO_ISLAND_COUNT
 	};
 
+	enum ShapeType {
+		SHAPE_PLANE,
+		SHAPE_RAY,
+		SHAPE_SPHERE,
+		SHAPE_BOX,
+		SHAPE_CAPSULE,
+		SHAPE_CYLINDER,
+		SHAPE_CONVEX_POLYGON,
+		SHAPE_CONCAVE_POLYGON,
+		SHAPE_HEIGHTMAP,
+		SHAPE_CUSTOM,
+	};
+
 	static PhysicsServer *get_singleton() { return singleton; }
+
+	// A new shape of the type; an empty handle (reported) when the server
+	// cannot make that type.
+	virtual RID shape_create(ShapeType p_shape);
+	virtual void shape_set_data(RID p_shape, const Variant &p_data);
+	virtual Variant shape_get_data(RID p_shape) const;
+	virtual ShapeType shape_get_type(RID p_shape) const;
+	virtual void shape_set_margin(RID p_shape, real_t p_margin);
+	virtual real_t shape_get_margin(RID p_shape) const;
+	virtual void free(RID p_rid);
 
 	virtual void init() = 0;
 	// Advances the simulation by p_step seconds.

@@ -347,8 +347,12 @@ Error QVScriptParser::_parse(const String &p_base_path) {
 	if (for_completion) {
 		check_types = false;
 	}
-	// The static type passes run here once they exist; the grammar and the
-	// resolved bases make the tree the compiler reads.
+	_check_class_level_types(main_class);
+	if (error_set) {
+		return ERR_PARSE_ERROR;
+	}
+	current_class = main_class;
+	_check_class_blocks_types(main_class);
 
 	if (remembered) {
 		error_set = true;
@@ -426,6 +430,12 @@ void QVScriptParser::clear() {
 	dependencies_only = false;
 	dependencies.clear();
 	error = "";
+}
+
+QVScriptParser::GlobalConstantLookup QVScriptParser::global_constant_lookup = nullptr;
+
+void QVScriptParser::set_global_constant_lookup(GlobalConstantLookup p_lookup) {
+	global_constant_lookup = p_lookup;
 }
 
 QVScriptParser::QVScriptParser() {

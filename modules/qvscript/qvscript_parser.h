@@ -35,6 +35,11 @@ class QVScriptParser {
 public:
 	struct ClassNode;
 
+	// Where name typing finds the language's global constants (its table of
+	// global constants, then its named ones); installed by the language
+	// object, so the parser needs nothing above itself. Null: none.
+	typedef bool (*GlobalConstantLookup)(const StringName &p_name, Variant &r_value);
+
 	// The static type of a declaration or an expression.
 	struct DataType {
 		enum Kind {
@@ -477,6 +482,8 @@ private:
 	template <class T>
 	T *alloc_node();
 
+	static GlobalConstantLookup global_constant_lookup;
+
 	// Nesting guard: false (with the error set) past MAX_NESTING.
 	bool _enter_nesting();
 	void _exit_nesting() { nesting--; }
@@ -566,11 +573,58 @@ private:
 	// Types (qvscript_parser_datatype.cpp).
 	DataType _type_from_variant(const Variant &p_value) const;
 	DataType _type_from_property(const PropertyInfo &p_property, bool p_nil_is_variant = true) const;
-	Variant _get_default_value_for_type(const DataType &p_type, int p_line = -1);
+	Node *_get_default_value_for_type(const DataType &p_type, int p_line = -1);
+
+	// Type resolution, compatibility, operator results and lookups of
+	// members and methods along a base chain (qvscript_parser_types.cpp).
+	DataType _resolve_type(const DataType &p_source, int p_line);
+	bool _is_type_compatible(const DataType &p_container, const DataType &p_expression, bool p_allow_implicit_conversion = false) const;
+	DataType _get_operation_type(Variant::Operator p_op, const DataType &p_a, const DataType &p_b, bool &r_valid) const;
+	bool _get_member_type(const DataType &p_base, const StringName &p_member, DataType &r_member_type, bool *r_is_const = nullptr) const;
+	bool _get_function_signature(DataType &r_base, const StringName &p_function, DataType &r_return_type, List<DataType> &r_arg_types, int &r_default_arg_count, bool &r_static, bool &r_vararg) const;
+	bool _resolve_script_part(const StringName &p_name, int p_line, DataType &r_result);
+	static bool _is_qvscript(const Ref<Script> &p_script);
+	static String _autoload_path(const StringName &p_name); // "" when none
+
+	// Type inference of expressions, names and calls
+	// (qvscript_parser_infer.cpp, qvscript_parser_call.cpp).
+	DataType _reduce_node_type(Node *p_node);
+	DataType _reduce_operator_type(OperatorNode *p_op);
+	DataType _reduce_index_type(OperatorNode *p_op);
+	DataType _reduce_named_index_type(OperatorNode *p_op);
+	DataType _reduce_cast_type(CastNode *p_cast);
+	DataType _reduce_identifier_type(const DataType *p_base, const StringName &p_identifier, int p_line, bool p_is_indexing);
+	DataType _reduce_function_call_type(const OperatorNode *p_call);
+	DataType _reduce_constructor_type(const OperatorNode *p_call);
+	DataType _reduce_method_call_type(const OperatorNode *p_call);
+
+	// The class-level, function and block type passes
+	// (qvscript_parser_check.cpp).
+	void _check_class_level_types(ClassNode *p_class);
+	bool _check_member_types(ClassNode *p_class, ClassNode::Member &p_member);
+	bool _check_member_accessors(ClassNode *p_class, const ClassNode::Member &p_member);
+	void _check_signal_types(ClassNode *p_class);
+	bool _member_clashes(ClassNode *p_class, const StringName &p_name) const;
+	void _check_function_types(FunctionNode *p_function);
+	void _check_class_blocks_types(ClassNode *p_class);
+	void _check_block_types(BlockNode *p_block);
+	void _check_assignment_types(OperatorNode *p_assign, const Node *p_last_var_assign);
+	void _check_return_types(ControlFlowNode *p_return);
+	OperatorNode *_convert_call(Node *p_value, Variant::Type p_type, int p_line);
+
+	// The match rewrite: patterns into test expressions over the matched
+	// value, bindings into locals of the branch (qvscript_parser_match.cpp).
+	void _generate_pattern(PatternNode *p_pattern, Node *p_value, Node *&r_result, Map<StringName, Node *> &r_bindings);
+	void _transform_match_statment(MatchNode *p_match);
+	OperatorNode *_new_operator(OperatorNode::Operator p_op, Node *p_a, Node *p_b, int p_line);
+	OperatorNode *_new_method_call(Node *p_base, const StringName &p_method, Node *p_arg, int p_line);
 
 	Error _parse(const String &p_base_path);
 
 public:
+	// Installs where name typing finds the language's global constants.
+	static void set_global_constant_lookup(GlobalConstantLookup p_lookup);
+
 	// Parses source text. p_just_validate: the caller only checks the text
 	// (a preload is not loaded); p_dependencies_only: stop after the grammar.
 	Error parse(const String &p_code, const String &p_base_path = "", bool p_just_validate = false, const String &p_self_path = "", bool p_for_completion = false, Set<int> *r_safe_lines = nullptr, bool p_dependencies_only = false);

@@ -200,7 +200,7 @@ bool QVScriptParser::_parse_local_var(BlockNode *p_block, bool p_static) {
 		}
 		lv->assignments++;
 	} else {
-		assigned = _new_constant(_get_default_value_for_type(lv->datatype, var_line));
+		assigned = _get_default_value_for_type(lv->datatype, var_line);
 	}
 	p_block->variables.insert(name, lv);
 

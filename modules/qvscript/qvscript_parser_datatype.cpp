@@ -115,10 +115,23 @@ DT QVScriptParser::_type_from_property(const PropertyInfo &p_property, bool p_ni
 	return ret;
 }
 
-Variant QVScriptParser::_get_default_value_for_type(const DataType &p_type, int p_line) {
-	if (p_type.has_type && p_type.kind == DataType::BUILTIN && p_type.builtin_type != Variant::NIL && p_type.builtin_type != Variant::OBJECT) {
-		Variant::CallError err;
-		return Variant::construct(p_type.builtin_type, nullptr, 0, err);
+// A new node for the initial value of a declaration without one. Arrays and
+// dictionaries get literal nodes, so that every run builds a fresh one
+// instead of sharing one constant container.
+QVScriptParser::Node *QVScriptParser::_get_default_value_for_type(const DataType &p_type, int p_line) {
+	Node *result;
+	if (p_type.has_type && p_type.kind == DataType::BUILTIN && p_type.builtin_type == Variant::ARRAY) {
+		result = alloc_node<ArrayNode>();
+	} else if (p_type.has_type && p_type.kind == DataType::BUILTIN && p_type.builtin_type == Variant::DICTIONARY) {
+		result = alloc_node<DictionaryNode>();
+	} else {
+		ConstantNode *c = alloc_node<ConstantNode>();
+		if (p_type.has_type && p_type.kind == DataType::BUILTIN && p_type.builtin_type != Variant::NIL && p_type.builtin_type != Variant::OBJECT) {
+			Variant::CallError err;
+			c->value = Variant::construct(p_type.builtin_type, nullptr, 0, err);
+		}
+		result = c;
 	}
-	return Variant();
+	result->line = p_line;
+	return result;
 }

@@ -577,7 +577,7 @@ void QVScriptParser::_parse_member(ClassNode *p_class) {
 			default_type.kind = DataType::BUILTIN;
 			default_type.builtin_type = member.export_info.type;
 		}
-		Node *value = _new_constant(_get_default_value_for_type(default_type));
+		Node *value = _get_default_value_for_type(default_type, member.line);
 		IdentifierNode *id = alloc_node<IdentifierNode>();
 		id->name = member.identifier;
 		id->datatype = member.data_type;

@@ -6,7 +6,7 @@
 
 #include "core/classes/image.h"
 #include "core/os/input_default.h"
-#include "scene/resources/texture.h"
+#include "scene/resources/texture_atlas.h"
 
 void OS_X11::_define_cursor_for_mode() {
 	if (mouse_mode == MOUSE_MODE_VISIBLE || mouse_mode == MOUSE_MODE_CONFINED) {

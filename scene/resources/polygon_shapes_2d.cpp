@@ -2,6 +2,7 @@
 
 #include "core/math/geometry.h"
 #include "core/object/class_db.h"
+#include "servers/redoru_rezize.h"
 
 // convex
 
@@ -45,6 +46,16 @@ Rect2 ConvexPolygonShape2D::get_rect() const {
 	return rect;
 }
 
+void ConvexPolygonShape2D::draw(const RID &p_to_rid, const Color &p_color) {
+	Vector<Color> colors;
+	colors.push_back(p_color);
+	RedoruRezize::get_singleton()->canvas_item_add_polygon(p_to_rid, points, colors, Vector<Point2>(), RID(), RID(), false);
+}
+
+bool ConvexPolygonShape2D::_edit_is_selected_on_click(const Point2 &p_point, double p_tolerance) const {
+	return _is_point_in_outline(p_point, points);
+}
+
 void ConvexPolygonShape2D::_bind_methods() {
 	ClassDB::bind_method("set_point_cloud", &ConvexPolygonShape2D::set_point_cloud);
 	ClassDB::bind_method("set_points", &ConvexPolygonShape2D::set_points);
@@ -70,9 +81,6 @@ PoolVector<Vector2> ConcavePolygonShape2D::get_segments() const {
 Rect2 ConcavePolygonShape2D::get_rect() const {
 	const PoolVector<Vector2> s = get_segments();
 	const int len = s.size();
-	if (len == 0 || (len % 2) == 1) {
-		return Rect2();
-	}
 	Rect2 rect;
 	PoolVector<Vector2>::Read r = s.read();
 	for (int i = 0; i < len; i++) {
@@ -83,6 +91,35 @@ Rect2 ConcavePolygonShape2D::get_rect() const {
 		}
 	}
 	return rect;
+}
+
+void ConcavePolygonShape2D::draw(const RID &p_to_rid, const Color &p_color) {
+	const PoolVector<Vector2> s = get_segments();
+	const int len = s.size();
+	if (len == 0 || (len % 2) == 1) {
+		return;
+	}
+	PoolVector<Vector2>::Read r = s.read();
+	for (int i = 0; i < len; i += 2) {
+		RedoruRezize::get_singleton()->canvas_item_add_line(p_to_rid, r[i], r[i + 1], p_color, 2, false);
+	}
+}
+
+bool ConcavePolygonShape2D::_edit_is_selected_on_click(const Point2 &p_point, double p_tolerance) const {
+	const PoolVector<Vector2> s = get_segments();
+	const int len = s.size();
+	if (len == 0 || (len % 2) == 1) {
+		return false;
+	}
+	PoolVector<Vector2>::Read r = s.read();
+	for (int i = 0; i < len; i += 2) {
+		const Vector2 seg[2] = { r[i], r[i + 1] };
+		const Vector2 closest = Geometry::get_closest_point_to_segment_2d(p_point, seg);
+		if (double(p_point.distance_to(closest)) < p_tolerance) {
+			return true;
+		}
+	}
+	return false;
 }
 
 void ConcavePolygonShape2D::_bind_methods() {

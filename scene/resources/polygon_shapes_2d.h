@@ -22,6 +22,9 @@ public:
 	Vector<Vector2> get_points() const { return points; }
 	Rect2 get_rect() const override;
 
+	void draw(const RID &p_to_rid, const Color &p_color) override;
+	bool _edit_is_selected_on_click(const Point2 &p_point, double p_tolerance) const override;
+
 	ConvexPolygonShape2D();
 };
 
@@ -35,6 +38,9 @@ public:
 	void set_segments(const PoolVector<Vector2> &p_segments);
 	PoolVector<Vector2> get_segments() const;
 	Rect2 get_rect() const override;
+
+	void draw(const RID &p_to_rid, const Color &p_color) override;
+	bool _edit_is_selected_on_click(const Point2 &p_point, double p_tolerance) const override;
 
 	ConcavePolygonShape2D();
 };

@@ -25,6 +25,9 @@ public:
 	// Bounds of the drawn piece of the line.
 	Rect2 get_rect() const override;
 
+	void draw(const RID &p_to_rid, const Color &p_color) override;
+	bool _edit_is_selected_on_click(const Point2 &p_point, double p_tolerance) const override;
+
 	LineShape2D();
 };
 
@@ -44,6 +47,8 @@ public:
 	void set_slips_on_slope(bool p_active);
 	bool get_slips_on_slope() const { return slips_on_slope; }
 	Rect2 get_rect() const override;
+
+	void draw(const RID &p_to_rid, const Color &p_color) override;
 
 	RayShape2D();
 };
@@ -65,6 +70,9 @@ public:
 	Vector2 get_b() const { return b; }
 	Rect2 get_rect() const override;
 
+	void draw(const RID &p_to_rid, const Color &p_color) override;
+	bool _edit_is_selected_on_click(const Point2 &p_point, double p_tolerance) const override;
+
 	SegmentShape2D();
 };
 
@@ -81,6 +89,9 @@ public:
 	void set_radius(real_t p_radius);
 	real_t get_radius() const { return radius; }
 	Rect2 get_rect() const override;
+
+	void draw(const RID &p_to_rid, const Color &p_color) override;
+	bool _edit_is_selected_on_click(const Point2 &p_point, double p_tolerance) const override;
 
 	CircleShape2D();
 };
@@ -99,6 +110,8 @@ public:
 	Vector2 get_extents() const { return extents; }
 	Rect2 get_rect() const override;
 
+	void draw(const RID &p_to_rid, const Color &p_color) override;
+
 	RectangleShape2D();
 };
 
@@ -108,6 +121,7 @@ class CapsuleShape2D : public Shape2D {
 	real_t radius = 10;
 	real_t height = 20; // between the centres of the end circles
 	void _update_shape();
+	Vector<Vector2> _get_points() const;
 
 protected:
 	static void _bind_methods();
@@ -118,6 +132,9 @@ public:
 	void set_height(real_t p_height);
 	real_t get_height() const { return height; }
 	Rect2 get_rect() const override;
+
+	void draw(const RID &p_to_rid, const Color &p_color) override;
+	bool _edit_is_selected_on_click(const Point2 &p_point, double p_tolerance) const override;
 
 	CapsuleShape2D();
 };

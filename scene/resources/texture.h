@@ -1,39 +1,67 @@
 #ifndef QV_TEXTURE_H
 #define QV_TEXTURE_H
 
-// Texture: an image the renderer draws; AtlasTexture: a region of another
-// texture.
+// Texture: what everything drawn from an image holds. A texture answers its
+// size, its sampling flags, the rendering-server texture that draws it,
+// whether a pixel is opaque and its image; it draws itself into a canvas
+// item with exactly one rendering-server command per draw call. The
+// concrete textures own a rendering-server texture or show another one's.
 //
-// STAND-IN until textures are built: the size and image queries the
-// platform's custom cursors read. A plain Texture keeps no image.
+// The flag bits are the rendering server's texture flags and go to it
+// unchanged. Every texture saves under the class name "Texture".
 
 #include "core/classes/image.h"
+#include "core/math/color.h"
 #include "core/math/rect2.h"
+#include "core/object/resource.h"
 
 class Texture : public Resource {
 	QVCLASS(Texture, Resource);
 
+protected:
+	static void _bind_methods();
+
 public:
-	// The texture's image; null when it keeps none.
+	// The textures this one shows or draws through (an atlas, a proxy's base,
+	// frames, pieces); none for a texture that owns its pixels.
+	virtual void get_referenced_textures(Vector<Ref<Texture>> &r_textures) const {}
+	// Whether p_texture is this texture or is reached from it through
+	// referenced textures: linking this texture to p_texture then would
+	// close a loop that size, drawing and opacity queries follow forever.
+	bool leads_to(const Texture *p_texture) const;
+
+	enum Flags {
+		FLAG_MIPMAPS = 1,
+		FLAG_REPEAT = 2,
+		FLAG_FILTER = 4,
+		FLAG_ANISOTROPIC_FILTER = 8,
+		FLAG_CONVERT_TO_LINEAR = 16,
+		FLAG_MIRRORED_REPEAT = 32,
+		FLAG_VIDEO_SURFACE = 2048,
+		FLAGS_DEFAULT = FLAG_MIPMAPS | FLAG_REPEAT | FLAG_FILTER,
+	};
+
+	String get_save_class() const override { return "Texture"; }
+
+	RID get_rid() const override = 0;
+	virtual int get_width() const = 0;
+	virtual int get_height() const = 0;
+	virtual Size2 get_size() const { return Size2(get_width(), get_height()); }
+	virtual bool is_pixel_opaque(int p_x, int p_y) const { return true; }
+	virtual bool has_alpha() const = 0;
+	virtual void set_flags(uint32_t p_flags) = 0;
+	virtual uint32_t get_flags() const = 0;
+
+	virtual void draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>()) const;
+	virtual void draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>()) const;
+	virtual void draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>(), bool p_clip_uv = true) const;
+	// The rectangle and source rectangle really drawn for (p_rect, p_src_rect);
+	// false when nothing of the texture is visible there.
+	virtual bool get_rect_region(const Rect2 &p_rect, const Rect2 &p_src_rect, Rect2 &r_rect, Rect2 &r_src_rect) const;
 	virtual Ref<Image> get_data() const { return Ref<Image>(); }
-	virtual int get_width() const { return 0; }
-	virtual int get_height() const { return 0; }
-};
 
-class AtlasTexture : public Texture {
-	QVCLASS(AtlasTexture, Texture);
-
-	Ref<Texture> atlas; // the whole texture the region is cut from
-	Rect2 region; // in the atlas's pixels
-
-public:
-	void set_atlas(const Ref<Texture> &p_atlas) { atlas = p_atlas; }
-	Ref<Texture> get_atlas() const { return atlas; }
-	void set_region(const Rect2 &p_region) { region = p_region; }
-	Rect2 get_region() const { return region; }
-
-	int get_width() const override { return int(region.size.width); }
-	int get_height() const override { return int(region.size.height); }
+	// The normal map's server texture, or an empty RID without one.
+	static RID normal_rid(const Ref<Texture> &p_normal_map);
 };
 
 #endif // QV_TEXTURE_H

@@ -158,6 +158,10 @@ public:
 						patterns += (j ? ", " : "") + pattern(br->patterns[j]);
 					}
 					line(p_indent + 1, patterns + ":");
+					// The test the type pass compiled from the patterns.
+					if (i < cf->match->compiled_branches.size()) {
+						line(p_indent + 2, "? " + expr(cf->match->compiled_branches[i].compiled_pattern));
+					}
 					block(br->body, p_indent + 2);
 				}
 				return;

@@ -4,7 +4,7 @@
 #include "tests/platform/x11/x11_test_support.h"
 
 #include "core/classes/image.h"
-#include "scene/resources/texture.h"
+#include "scene/resources/texture_atlas.h"
 #include "tests/support/error_capture.h"
 
 #include <X11/Xatom.h>
@@ -322,6 +322,10 @@ public:
 	Ref<Image> get_data() const override { return image; }
 	int get_width() const override { return image.is_valid() ? image->get_width() : 0; }
 	int get_height() const override { return image.is_valid() ? image->get_height() : 0; }
+	RID get_rid() const override { return RID(); }
+	bool has_alpha() const override { return true; }
+	void set_flags(uint32_t p_flags) override {}
+	uint32_t get_flags() const override { return 0; }
 };
 
 static Ref<TestTexture> _texture(int p_width, int p_height) {

@@ -1,0 +1,173 @@
+#include "scene/resources/bit_map.h"
+
+#include "core/object/class_db.h"
+
+#include <cmath>
+
+void BitMap::create(const Size2 &p_size) {
+	ERR_FAIL_COND(p_size.width < 1);
+	ERR_FAIL_COND(p_size.height < 1);
+	// Bit offsets are 32-bit: a map of 2^31 pixels or more (or a size that is
+	// no number) could not address its own bits.
+	ERR_FAIL_COND_MSG(!(double(p_size.width) * double(p_size.height) < 2147483648.0), "Bit map too large.");
+	width = int(p_size.width);
+	height = int(p_size.height);
+	mask_bytes.resize((width * height) / 8 + 1);
+	memset(mask_bytes.ptrw(), 0, mask_bytes.size());
+}
+
+void BitMap::create_from_image_alpha(const Ref<Image> &p_image, float p_threshold) {
+	ERR_FAIL_COND(p_image.is_null() || p_image->empty());
+	Ref<Image> img = p_image->duplicate();
+	img->convert(Image::FORMAT_LA8);
+	ERR_FAIL_COND(img->get_format() != Image::FORMAT_LA8);
+
+	create(Size2(img->get_width(), img->get_height()));
+	PoolVector<uint8_t> data = img->get_data();
+	PoolVector<uint8_t>::Read r = data.read();
+	uint8_t *w = mask_bytes.ptrw();
+	const int count = width * height;
+	for (int i = 0; i < count; i++) {
+		if (r[i * 2 + 1] / 255.0 > double(p_threshold)) {
+			w[i >> 3] |= uint8_t(1 << (i & 7));
+		}
+	}
+}
+
+void BitMap::set_bit(const Point2 &p_pos, bool p_value) {
+	const int x = int(p_pos.x);
+	const int y = int(p_pos.y);
+	ERR_FAIL_INDEX(x, width);
+	ERR_FAIL_INDEX(y, height);
+	const int o = y * width + x;
+	uint8_t &b = mask_bytes.ptrw()[o >> 3];
+	b = p_value ? uint8_t(b | (1 << (o & 7))) : uint8_t(b & ~(1 << (o & 7)));
+}
+
+// Nearest integer, halves away from zero.
+static int _round_away(real_t p_v) {
+	const double v = p_v;
+	return int(v > 0 ? v + 0.5 : v - 0.5);
+}
+
+bool BitMap::get_bit(const Point2 &p_pos) const {
+	const int x = _round_away(p_pos.x);
+	const int y = _round_away(p_pos.y);
+	ERR_FAIL_INDEX_V(x, width, false);
+	ERR_FAIL_INDEX_V(y, height, false);
+	return get_bit_fast(x, y);
+}
+
+void BitMap::set_bit_rect(const Rect2 &p_rect, bool p_value) {
+	const Rect2i r(Point2i(int(p_rect.position.x), int(p_rect.position.y)), Size2i(int(p_rect.size.x), int(p_rect.size.y)));
+	uint8_t *w = mask_bytes.ptrw();
+	const int64_t x_end = MIN(int64_t(r.position.x) + r.size.x, int64_t(width));
+	const int64_t y_end = MIN(int64_t(r.position.y) + r.size.y, int64_t(height));
+	for (int64_t y = MAX(r.position.y, 0); y < y_end; y++) {
+		for (int64_t x = MAX(r.position.x, 0); x < x_end; x++) {
+			const int o = int(y * width + x);
+			w[o >> 3] = p_value ? uint8_t(w[o >> 3] | (1 << (o & 7))) : uint8_t(w[o >> 3] & ~(1 << (o & 7)));
+		}
+	}
+}
+
+int BitMap::get_true_bit_count() const {
+	int count = 0;
+	const uint8_t *r = mask_bytes.ptr();
+	for (int i = 0; i < mask_bytes.size(); i++) {
+		count += __builtin_popcount(r[i]);
+	}
+	return count;
+}
+
+// Whether (p_nx, p_ny) is within the disc of radius p_r around (p_x, p_y),
+// boundary included.
+static bool _within_reach(int p_x, int p_y, int p_nx, int p_ny, int p_r) {
+	const float dx = float(p_x - p_nx);
+	const float dy = float(p_y - p_ny);
+	const float d = std::sqrt(dx * dx + dy * dy);
+	return !(float(double(d) - 0.00001) > float(p_r));
+}
+
+void BitMap::grow_mask(int p_pixels, const Rect2 &p_rect) {
+	if (p_pixels == 0) {
+		return;
+	}
+	const bool target = p_pixels > 0;
+	const int r = Math::abs(p_pixels);
+	const Rect2i rect(Point2i(int(p_rect.position.x), int(p_rect.position.y)), Size2i(int(p_rect.size.x), int(p_rect.size.y)));
+	const Rect2i work = rect.clip(Rect2i(0, 0, width, height));
+
+	// Neighbours are read from a snapshot sharing the bytes copy-on-write, so
+	// one pass moves the border by at most r pixels.
+	Ref<BitMap> copy;
+	copy.instance();
+	copy->create(get_size());
+	copy->mask_bytes = mask_bytes;
+
+	for (int y = work.position.y; y < work.position.y + work.size.y; y++) {
+		for (int x = work.position.x; x < work.position.x + work.size.x; x++) {
+			if (get_bit_fast(x, y) == target) {
+				continue;
+			}
+			bool found = false;
+			for (int64_t ny = int64_t(y) - r; ny <= int64_t(y) + r && !found; ny++) {
+				for (int64_t nx = int64_t(x) - r; nx <= int64_t(x) + r && !found; nx++) {
+					const bool outside = nx < p_rect.position.x || nx >= p_rect.position.x + p_rect.size.x || ny < p_rect.position.y || ny >= p_rect.position.y + p_rect.size.y;
+					if (outside && target) {
+						continue;
+					}
+					if (!_within_reach(x, y, int(nx), int(ny), r)) {
+						continue;
+					}
+					if (outside) {
+						found = true;
+					} else if (nx >= 0 && nx < width && ny >= 0 && ny < height) {
+						found = copy->get_bit_fast(int(nx), int(ny)) == target;
+					} else {
+						found = copy->get_bit(Point2(nx, ny)) == target; // reports the read outside the map
+					}
+				}
+			}
+			if (found) {
+				set_bit(Point2(x, y), target);
+			}
+		}
+	}
+}
+
+Dictionary BitMap::_get_data() const {
+	Dictionary d;
+	d["size"] = get_size();
+	d["data"] = mask_bytes;
+	return d;
+}
+
+void BitMap::_set_data(const Dictionary &p_d) {
+	ERR_FAIL_COND(!p_d.has("size"));
+	ERR_FAIL_COND(!p_d.has("data"));
+	create(p_d["size"]);
+	mask_bytes = p_d["data"];
+	// Stored bytes too few for the size would leave pixels without storage:
+	// the missing tail reads as unset.
+	const int needed = (width * height) / 8 + (width * height > 0 ? 1 : 0);
+	if (mask_bytes.size() < needed) {
+		const int had = mask_bytes.size();
+		mask_bytes.resize(needed);
+		memset(mask_bytes.ptrw() + had, 0, needed - had);
+	}
+}
+
+void BitMap::_bind_methods() {
+	ClassDB::bind_method("create", &BitMap::create);
+	ClassDB::bind_method("create_from_image_alpha", &BitMap::create_from_image_alpha, 0.1);
+	ClassDB::bind_method("set_bit", &BitMap::set_bit);
+	ClassDB::bind_method("get_bit", &BitMap::get_bit);
+	ClassDB::bind_method("set_bit_rect", &BitMap::set_bit_rect);
+	ClassDB::bind_method("get_true_bit_count", &BitMap::get_true_bit_count);
+	ClassDB::bind_method("get_size", &BitMap::get_size);
+	ClassDB::bind_method("_set_data", &BitMap::_set_data);
+	ClassDB::bind_method("_get_data", &BitMap::_get_data);
+	ClassDB::bind_method("grow_mask", &BitMap::grow_mask);
+	ADD_PROPERTY(PropertyInfo(Variant::DICTIONARY, "data", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | (1 << 20)), "_set_data", "_get_data");
+}

@@ -1,0 +1,145 @@
+#include "scene/resources/height_map_shape.h"
+
+#include "core/math/vector2.h"
+#include "core/object/class_db.h"
+#include "core/variant/dictionary.h"
+
+// A grid larger than this would take hundreds of megabytes; refusing it
+// also keeps width * depth far from overflowing an int.
+static const int64_t MAX_SAMPLES = int64_t(1) << 24;
+
+void HeightMapShape::_update_shape() {
+	Dictionary d;
+	d["width"] = map_width;
+	d["depth"] = map_depth;
+	d["heights"] = map_data;
+	d["min_height"] = min_height;
+	d["max_height"] = max_height;
+	PhysicsServer::get_singleton()->shape_set_data(get_rid(), d);
+	Shape::_update_shape();
+}
+
+// Kept in step with every resize as well: bounds that miss new zeros would
+// let the server skip collisions with them.
+void HeightMapShape::_update_bounds() {
+	PoolVector<real_t>::Read r = map_data.read();
+	for (int i = 0; i < map_data.size(); i++) {
+		if (i == 0) {
+			min_height = r[0];
+			max_height = r[0];
+		} else {
+			if (min_height > r[i]) {
+				min_height = r[i];
+			}
+			if (r[i] > max_height) {
+				max_height = r[i];
+			}
+		}
+	}
+}
+
+// Existing samples keep their index: a width change moves them between rows.
+static void _resize_grid(PoolVector<real_t> &r_data, int p_old_count, int p_new_count) {
+	r_data.resize(p_new_count);
+	PoolVector<real_t>::Write w = r_data.write();
+	for (int i = p_old_count; i < p_new_count; i++) {
+		w[i] = 0;
+	}
+}
+
+void HeightMapShape::set_map_width(int p_new) {
+	if (p_new < 1 || p_new == map_width) {
+		return;
+	}
+	ERR_FAIL_COND_MSG(int64_t(p_new) * map_depth > MAX_SAMPLES, "Height map too large.");
+	const int was_size = map_width * map_depth;
+	map_width = p_new;
+	_resize_grid(map_data, was_size, map_width * map_depth);
+	_update_bounds();
+	_update_shape();
+	notify_change_to_owners();
+}
+
+void HeightMapShape::set_map_depth(int p_new) {
+	if (p_new < 1 || p_new == map_depth) {
+		return;
+	}
+	ERR_FAIL_COND_MSG(int64_t(map_width) * p_new > MAX_SAMPLES, "Height map too large.");
+	const int was_size = map_width * map_depth;
+	map_depth = p_new;
+	_resize_grid(map_data, was_size, map_width * map_depth);
+	_update_bounds();
+	_update_shape();
+	notify_change_to_owners();
+}
+
+void HeightMapShape::set_map_data(const PoolVector<real_t> &p_new) {
+	const int size = map_width * map_depth;
+	if (p_new.size() != size) {
+		return;
+	}
+	{
+		PoolVector<real_t>::Write w = map_data.write();
+		PoolVector<real_t>::Read r = p_new.read();
+		for (int i = 0; i < size; i++) {
+			w[i] = r[i];
+		}
+	}
+	_update_bounds();
+	_update_shape();
+	notify_change_to_owners();
+}
+
+// Lines between neighbouring samples along x, then along z, row by row.
+Vector<Vector3> HeightMapShape::get_debug_mesh_lines() {
+	Vector<Vector3> points;
+	if (map_width <= 0 || map_depth <= 0) {
+		return points;
+	}
+	points.resize(2 * ((map_width - 1) * map_depth + map_width * (map_depth - 1)));
+	Vector3 *w = points.ptrw();
+	PoolVector<real_t>::Read r = map_data.read();
+	const Vector2 start((map_width - 1) * -0.5, (map_depth - 1) * -0.5);
+	Vector2 pos = start;
+	int idx = 0;
+	for (int d = 0; d < map_depth; d++) {
+		for (int x = 0; x < map_width; x++) {
+			const real_t height = r[d * map_width + x];
+			if (x != map_width - 1) {
+				w[idx++] = Vector3(pos.x, height, pos.y);
+				w[idx++] = Vector3(pos.x + 1.0, r[d * map_width + x + 1], pos.y);
+			}
+			if (d != map_depth - 1) {
+				w[idx++] = Vector3(pos.x, height, pos.y);
+				w[idx++] = Vector3(pos.x, r[(d + 1) * map_width + x], pos.y + 1.0);
+			}
+			pos.x += 1.0;
+		}
+		pos.x = start.x;
+		pos.y += 1.0;
+	}
+	return points;
+}
+
+void HeightMapShape::_bind_methods() {
+	ClassDB::bind_method("set_map_width", &HeightMapShape::set_map_width);
+	ClassDB::bind_method("get_map_width", &HeightMapShape::get_map_width);
+	ClassDB::bind_method("set_map_depth", &HeightMapShape::set_map_depth);
+	ClassDB::bind_method("get_map_depth", &HeightMapShape::get_map_depth);
+	ClassDB::bind_method("set_map_data", &HeightMapShape::set_map_data);
+	ClassDB::bind_method("get_map_data", &HeightMapShape::get_map_data);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "map_width", PROPERTY_HINT_RANGE, "1,4096,1"), "set_map_width", "get_map_width");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "map_depth", PROPERTY_HINT_RANGE, "1,4096,1"), "set_map_depth", "get_map_depth");
+	ADD_PROPERTY(PropertyInfo(Variant::POOL_REAL_ARRAY, "map_data"), "set_map_data", "get_map_data");
+}
+
+HeightMapShape::HeightMapShape() :
+		Shape(PhysicsServer::get_singleton()->shape_create(PhysicsServer::SHAPE_HEIGHTMAP)) {
+	map_data.resize(4);
+	PoolVector<real_t>::Write w = map_data.write();
+	for (int i = 0; i < 4; i++) {
+		w[i] = 0;
+	}
+	w.release();
+	_update_shape();
+}

@@ -1,0 +1,81 @@
+#include "scene/resources/texture.h"
+
+#include "core/object/class_db.h"
+#include "servers/redoru_rezize.h"
+
+bool Texture::leads_to(const Texture *p_texture) const {
+	// A work list with a visited set: shared textures are walked once, and a
+	// loop already present cannot hang the walk.
+	Vector<const Texture *> pending;
+	Vector<const Texture *> seen;
+	pending.push_back(this);
+	while (!pending.empty()) {
+		const Texture *t = pending[pending.size() - 1];
+		pending.resize(pending.size() - 1);
+		if (t == p_texture) {
+			return true;
+		}
+		if (seen.find(t) != -1) {
+			continue;
+		}
+		seen.push_back(t);
+		Vector<Ref<Texture>> refs;
+		t->get_referenced_textures(refs);
+		for (int i = 0; i < refs.size(); i++) {
+			if (refs[i].is_valid()) {
+				pending.push_back(refs[i].ptr());
+			}
+		}
+	}
+	return false;
+}
+
+RID Texture::normal_rid(const Ref<Texture> &p_normal_map) {
+	return p_normal_map.is_valid() ? p_normal_map->get_rid() : RID();
+}
+
+void Texture::draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) const {
+	RedoruRezize::get_singleton()->canvas_item_add_texture_rect(p_canvas_item, Rect2(p_pos, get_size()), get_rid(), false, p_modulate, p_transpose, normal_rid(p_normal_map));
+}
+
+void Texture::draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) const {
+	RedoruRezize::get_singleton()->canvas_item_add_texture_rect(p_canvas_item, p_rect, get_rid(), p_tile, p_modulate, p_transpose, normal_rid(p_normal_map));
+}
+
+void Texture::draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map, bool p_clip_uv) const {
+	RedoruRezize::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, p_rect, get_rid(), p_src_rect, p_modulate, p_transpose, normal_rid(p_normal_map), p_clip_uv);
+}
+
+bool Texture::get_rect_region(const Rect2 &p_rect, const Rect2 &p_src_rect, Rect2 &r_rect, Rect2 &r_src_rect) const {
+	r_rect = p_rect;
+	r_src_rect = p_src_rect;
+	return true;
+}
+
+void Texture::_bind_methods() {
+	// The script entry points call the virtual operations, so scripts reach
+	// each concrete texture's own.
+	ClassDB::bind_method("get_width", &Texture::get_width);
+	ClassDB::bind_method("get_height", &Texture::get_height);
+	ClassDB::bind_method("get_size", &Texture::get_size);
+	ClassDB::bind_method("has_alpha", &Texture::has_alpha);
+	ClassDB::bind_method("set_flags", &Texture::set_flags);
+	ClassDB::bind_method("get_flags", &Texture::get_flags);
+	ClassDB::bind_method("draw", &Texture::draw, Color(1, 1, 1), false, Variant());
+	ClassDB::bind_method("draw_rect", &Texture::draw_rect, Color(1, 1, 1), false, Variant());
+	ClassDB::bind_method("draw_rect_region", &Texture::draw_rect_region, Color(1, 1, 1), false, Variant(), true);
+	ClassDB::bind_method("get_data", &Texture::get_data);
+
+	ADD_GROUP("Flags", "");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "flags", PROPERTY_HINT_FLAGS, "Mipmaps,Repeat,Filter,Anisotropic Linear,Convert to Linear,Mirrored Repeat,Video Surface"), "set_flags", "get_flags");
+	ADD_GROUP("", "");
+
+	BIND_CONSTANT(FLAGS_DEFAULT);
+	BIND_CONSTANT(FLAG_MIPMAPS);
+	BIND_CONSTANT(FLAG_REPEAT);
+	BIND_CONSTANT(FLAG_FILTER);
+	BIND_CONSTANT(FLAG_ANISOTROPIC_FILTER);
+	BIND_CONSTANT(FLAG_CONVERT_TO_LINEAR);
+	BIND_CONSTANT(FLAG_MIRRORED_REPEAT);
+	BIND_CONSTANT(FLAG_VIDEO_SURFACE);
+}

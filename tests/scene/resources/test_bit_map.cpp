@@ -1,0 +1,186 @@
+// BitMap: the packing, the rounding of reads against the truncation of
+// writes, rectangles, alpha thresholds, growing and shrinking, and the
+// stored "data" dictionary (short stored arrays are padded).
+
+#include "scene/resources/bit_map.h"
+
+#include "tests/scene/resources/texture_fixture.h"
+
+namespace {
+
+Ref<BitMap> _map(int p_w, int p_h) {
+	Ref<BitMap> m;
+	m.instance();
+	m->create(Size2(p_w, p_h));
+	return m;
+}
+
+// The set pixels as a string of rows, "#" set and "." unset.
+std::string _picture(const Ref<BitMap> &p_map) {
+	std::string s;
+	for (int y = 0; y < p_map->get_size().y; y++) {
+		for (int x = 0; x < p_map->get_size().x; x++) {
+			s += p_map->get_bit_fast(x, y) ? '#' : '.';
+		}
+		s += '\n';
+	}
+	return s;
+}
+
+TEST(BitMap, NeverCreated) {
+	Ref<BitMap> m;
+	m.instance();
+	ErrorCapture errors;
+	EXPECT_EQ(m->get_size(), Vector2(0, 0));
+	EXPECT_EQ(m->get_true_bit_count(), 0);
+	EXPECT_FALSE(m->get_bit(Point2(0, 0)));
+	EXPECT_EQ(errors.last(), "Index x = 0 is out of bounds (width = 0).");
+	m->set_bit_rect(Rect2(0, 0, 5, 5), true);
+	errors.clear();
+	m->grow_mask(2, Rect2(0, 0, 5, 5));
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last(), "Condition \"p_size.width < 1\" is true.");
+	EXPECT_EQ(m->get_size(), Vector2(0, 0));
+}
+
+TEST(BitMap, CreateGuardsAndByteCount) {
+	ErrorCapture errors;
+	Ref<BitMap> m = _map(3, 3);
+	m->create(Size2(0.5, 10));
+	EXPECT_EQ(errors.last(), "Condition \"p_size.width < 1\" is true.");
+	m->create(Size2(10, 0));
+	EXPECT_EQ(errors.last(), "Condition \"p_size.height < 1\" is true.");
+	EXPECT_EQ(m->get_size(), Vector2(3, 3));
+	// Sizes whose bit offsets would not fit 32 bits are refused.
+	errors.clear();
+	m->create(Size2(65536, 65536));
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_EQ(m->get_size(), Vector2(3, 3));
+
+	const struct {
+		int w, h, bytes;
+	} sizes[] = { { 3, 3, 2 }, { 8, 1, 2 }, { 4, 4, 3 } };
+	for (const auto &c : sizes) {
+		PoolVector<uint8_t> data = Dictionary(_map(c.w, c.h)->get("data"))["data"];
+		EXPECT_EQ(data.size(), c.bytes) << c.w << "x" << c.h;
+	}
+}
+
+TEST(BitMap, PackingRoundingAndTruncation) {
+	Ref<BitMap> m = _map(10, 2);
+	m->set_bit(Point2(9, 0), true);
+	m->set_bit(Point2(0, 1), true);
+	PoolVector<uint8_t> data = Dictionary(m->get("data"))["data"];
+	EXPECT_EQ(data[1], 2 | 4); // (9, 0) is bit 1, (0, 1) bit 2 of byte 1
+
+	ErrorCapture errors;
+	Ref<BitMap> r = _map(4, 1);
+	r->set_bit(Point2(3.5, 0), true); // truncates to column 3
+	EXPECT_TRUE(r->get_bit_fast(3, 0));
+	EXPECT_FALSE(r->get_bit(Point2(3.5, 0))); // rounds to 4: outside
+	EXPECT_EQ(errors.last(), "Index x = 4 is out of bounds (width = 4).");
+	r->set_bit(Point2(0.6, 0), true);
+	EXPECT_TRUE(r->get_bit_fast(0, 0));
+	EXPECT_FALSE(r->get_bit(Point2(0.6, 0))); // reads column 1
+	EXPECT_TRUE(r->get_bit(Point2(-0.49, 0)));
+	errors.clear();
+	EXPECT_FALSE(r->get_bit(Point2(-0.5, 0)));
+	EXPECT_EQ(errors.last(), "Index x = -1 is out of bounds (width = 4).");
+}
+
+TEST(BitMap, RectsAndCounts) {
+	Ref<BitMap> m = _map(4, 4);
+	m->set_bit_rect(Rect2(-2, 1, 4, 2), true);
+	EXPECT_EQ(_picture(m), "....\n##..\n##..\n....\n");
+	m->set_bit_rect(Rect2(0.9, 0, 0.9, 1), true);
+	EXPECT_EQ(m->get_true_bit_count(), 4);
+	m->set_bit_rect(Rect2(0, 0, 4, 4), true);
+	EXPECT_EQ(m->get_true_bit_count(), 16);
+
+	// Padding bits restored from a file count too.
+	Dictionary d;
+	d["size"] = Vector2(3, 3);
+	PoolVector<uint8_t> bytes;
+	bytes.push_back(0xFF);
+	bytes.push_back(0xFF);
+	d["data"] = bytes;
+	m->set("data", d);
+	EXPECT_EQ(m->get_size(), Vector2(3, 3));
+	EXPECT_EQ(m->get_true_bit_count(), 16);
+}
+
+TEST(BitMap, AlphaThreshold) {
+	Ref<Image> img = TextureFixture::rgba_image(3, 1, [](int x, int) { return x == 0 ? 25 : x == 1 ? 26 : 255; });
+	Ref<BitMap> m;
+	m.instance();
+	m->create_from_image_alpha(img);
+	EXPECT_EQ(_picture(m), ".##\n");
+	EXPECT_EQ(img->get_format(), Image::FORMAT_RGBA8);
+	m->create_from_image_alpha(img, 1.0);
+	EXPECT_EQ(m->get_true_bit_count(), 0);
+
+	ErrorCapture errors;
+	Ref<Image> compressed;
+	compressed.instance();
+	PoolVector<uint8_t> blocks;
+	blocks.resize(8);
+	compressed->create(4, 4, false, Image::FORMAT_DXT1, blocks);
+	m->create_from_image_alpha(compressed);
+	EXPECT_EQ(errors.last(), "Condition \"img->get_format() != Image::FORMAT_LA8\" is true.");
+	EXPECT_EQ(m->get_size(), Vector2(3, 1));
+	m->create_from_image_alpha(Ref<Image>());
+	EXPECT_EQ(errors.last(), "Condition \"p_image.is_null() || p_image->empty()\" is true.");
+}
+
+TEST(BitMap, GrowAndShrink) {
+	Ref<BitMap> m = _map(5, 5);
+	m->set_bit(Point2(2, 2), true);
+	m->grow_mask(1, Rect2(0, 0, 5, 5));
+	EXPECT_EQ(_picture(m), ".....\n..#..\n.###.\n..#..\n.....\n");
+	m = _map(5, 5);
+	m->set_bit(Point2(2, 2), true);
+	m->grow_mask(2, Rect2(0, 0, 5, 5));
+	EXPECT_EQ(m->get_true_bit_count(), 13);
+
+	Ref<BitMap> full = _map(3, 3);
+	full->set_bit_rect(Rect2(0, 0, 3, 3), true);
+	full->grow_mask(-1, Rect2(0, 0, 3, 3));
+	EXPECT_EQ(_picture(full), "...\n.#.\n...\n");
+
+	// A rectangle reaching past the map: reads outside the map report and count as unset.
+	full->set_bit_rect(Rect2(0, 0, 3, 3), true);
+	ErrorCapture errors;
+	full->grow_mask(-1, Rect2(-1, -1, 5, 5));
+	EXPECT_EQ(_picture(full), "...\n.#.\n...\n");
+	EXPECT_GT(errors.count(), 0u);
+
+	full->grow_mask(0, Rect2(0, 0, 3, 3));
+	full->grow_mask(5, Rect2(10, 10, 3, 3));
+	EXPECT_EQ(full->get_true_bit_count(), 1);
+}
+
+TEST(BitMap, StoredDataRoundTripAndShortArrays) {
+	Ref<BitMap> m = _map(3, 3);
+	m->set_bit(Point2(2, 2), true);
+	Dictionary d = m->get("data");
+	EXPECT_EQ(Vector2(d["size"]), Vector2(3, 3));
+	Ref<BitMap> copy;
+	copy.instance();
+	copy->set("data", d);
+	EXPECT_EQ(_picture(copy), _picture(m));
+
+	// Too few stored bytes for the size: the missing pixels read unset.
+	Dictionary short_d;
+	short_d["size"] = Vector2(40, 40);
+	short_d["data"] = PoolVector<uint8_t>();
+	copy->set("data", short_d);
+	EXPECT_FALSE(copy->get_bit(Point2(39, 39)));
+	copy->set_bit(Point2(39, 39), true);
+	EXPECT_EQ(copy->get_true_bit_count(), 1);
+
+	ErrorCapture errors;
+	copy->set("data", Dictionary());
+	EXPECT_EQ(errors.last(), "Condition \"!p_d.has(\"size\")\" is true.");
+}
+
+} // namespace

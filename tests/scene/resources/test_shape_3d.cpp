@@ -1,0 +1,221 @@
+// The 3D shape resources over the 3D server's shape store: the data each
+// one sends, "changed" and owner notices per setter, the outlines of the
+// debug mesh, and the height map's grid handling.
+
+#include "scene/resources/height_map_shape.h"
+#include "scene/resources/polygon_shapes_3d.h"
+#include "scene/resources/primitive_shapes_3d.h"
+
+#include "servers/physics/physics_server_sw.h"
+#include "tests/support/error_capture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Counts "changed" emissions.
+class ChangeCounter : public Object {
+	QVCLASS(ChangeCounter, Object);
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("_on_changed", &ChangeCounter::_on_changed); }
+
+public:
+	int changes = 0;
+	void _on_changed() { changes++; }
+	void watch(Object *p_object) { p_object->connect("changed", this, "_on_changed"); }
+};
+
+class Shape3DResources : public testing::Test {
+protected:
+	PhysicsServerSW *server = nullptr;
+
+	void SetUp() override {
+		if (!ClassDB::class_exists("ChangeCounter")) {
+			ClassDB::register_class<ChangeCounter>();
+		}
+		server = memnew(PhysicsServerSW);
+	}
+	void TearDown() override { memdelete(server); }
+};
+
+TEST_F(Shape3DResources, PrimitivesSendTheirDataAndOutlines) {
+	Ref<PlaneShape> plane = memnew(PlaneShape);
+	Ref<RayShape> ray = memnew(RayShape);
+	Ref<SphereShape> sphere = memnew(SphereShape);
+	Ref<BoxShape> box = memnew(BoxShape);
+	Ref<CapsuleShape> capsule = memnew(CapsuleShape);
+	Ref<CylinderShape> cylinder = memnew(CylinderShape);
+	struct Case {
+		Shape *shape;
+		PhysicsServer::ShapeType type;
+		int outline_points;
+	};
+	const Case cases[] = {
+		{ plane.ptr(), PhysicsServer::SHAPE_PLANE, 10 },
+		{ ray.ptr(), PhysicsServer::SHAPE_RAY, 2 },
+		{ sphere.ptr(), PhysicsServer::SHAPE_SPHERE, 2166 },
+		{ box.ptr(), PhysicsServer::SHAPE_BOX, 24 },
+		{ capsule.ptr(), PhysicsServer::SHAPE_CAPSULE, 2888 },
+		{ cylinder.ptr(), PhysicsServer::SHAPE_CYLINDER, 1448 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.type);
+		EXPECT_EQ(server->shape_get_type(c.shape->get_rid()), c.type);
+		EXPECT_EQ(c.shape->get_debug_mesh_lines().size(), c.outline_points);
+		EXPECT_FLOAT_EQ(c.shape->get_margin(), 0.04f);
+		EXPECT_EQ(server->shape_get_margin(c.shape->get_rid()), 0.0f); // the server is told only by set_margin
+		EXPECT_EQ(c.shape->get_base_extension(), "shape");
+		EXPECT_EQ(c.shape->get_save_class(), "Shape");
+	}
+	EXPECT_EQ(Plane(server->shape_get_data(plane->get_rid())), Plane(0, 1, 0, 0));
+	const Vector<Vector3> square = plane->get_debug_mesh_lines();
+	EXPECT_EQ(square[0], Vector3(10, 0, -10));
+	EXPECT_EQ(square[1], Vector3(10, 0, 10));
+	EXPECT_EQ(square[4], Vector3(-10, 0, 10));
+	EXPECT_EQ(square[9], Vector3(0, 3, 0));
+
+	const Dictionary ray_data = server->shape_get_data(ray->get_rid());
+	ASSERT_EQ(ray_data.size(), 2);
+	EXPECT_EQ(String(ray_data.keys()[0]), "length");
+	EXPECT_EQ(ray->get_debug_mesh_lines()[1], Vector3(0, 0, 1));
+	ray->set_slips_on_slope(true); // the length goes along again
+	EXPECT_EQ(float(Dictionary(server->shape_get_data(ray->get_rid()))["length"]), 1.0f);
+
+	sphere->set_radius(-1); // stored and sent unchecked
+	EXPECT_EQ(float(server->shape_get_data(sphere->get_rid())), -1.0f);
+	EXPECT_EQ(Vector3(server->shape_get_data(box->get_rid())), Vector3(1, 1, 1));
+	EXPECT_EQ(box->get_debug_mesh_lines()[0], Vector3(1, -1, -1));
+	EXPECT_EQ(float(Dictionary(server->shape_get_data(cylinder->get_rid()))["height"]), 2.0f);
+
+	const Vector<Vector3> cap = capsule->get_debug_mesh_lines();
+	EXPECT_EQ(cap[0], Vector3(0, 1, 0.5)); // the first end circle starts at angle 0
+	capsule->set_margin(0.5);
+	EXPECT_EQ(server->shape_get_margin(capsule->get_rid()), 0.5f);
+
+	// A plane facing along x takes y as its first in-plane direction.
+	plane->set_plane(Plane(1, 0, 0, 0));
+	EXPECT_EQ(plane->get_debug_mesh_lines()[0], Vector3(0, 10, 10));
+}
+
+TEST_F(Shape3DResources, SettersNotifyOnceAndTheServerShapeDiesWithTheResource) {
+	ChangeCounter counter;
+	RID kept;
+	{
+		Ref<BoxShape> box = memnew(BoxShape);
+		kept = box->get_rid();
+		counter.watch(box.ptr());
+		box->set_extents(Vector3(1, 1, 1)); // the same value still sends and emits
+		box->set_margin(1); // no "changed"
+		EXPECT_EQ(counter.changes, 1);
+		Ref<ConvexPolygonShape> convex = memnew(ConvexPolygonShape);
+		counter.watch(convex.ptr());
+		convex->set_points(PoolVector<Vector3>());
+		EXPECT_EQ(counter.changes, 2);
+	}
+	ErrorCapture errors(true);
+	EXPECT_EQ(server->shape_get_type(kept), PhysicsServer::SHAPE_CUSTOM);
+	EXPECT_EQ(errors.count(), 1u);
+}
+
+TEST_F(Shape3DResources, ConvexAndConcaveOutlines) {
+	Ref<ConvexPolygonShape> convex = memnew(ConvexPolygonShape);
+	EXPECT_TRUE(convex->get_debug_mesh_lines().empty());
+	PoolVector<Vector3> tetra;
+	tetra.push_back(Vector3(0, 0, 0));
+	tetra.push_back(Vector3(1, 0, 0));
+	tetra.push_back(Vector3(0, 1, 0));
+	convex->set_points(tetra);
+	EXPECT_TRUE(convex->get_debug_mesh_lines().empty()); // 3 points
+	tetra.push_back(Vector3(0, 0, 1));
+	convex->set_points(tetra);
+	EXPECT_EQ(convex->get_debug_mesh_lines().size(), 12);
+	EXPECT_EQ(PoolVector<Vector3>(server->shape_get_data(convex->get_rid())).size(), 4);
+
+	Ref<ConcavePolygonShape> concave = memnew(ConcavePolygonShape);
+	EXPECT_EQ(concave->get_faces().size(), 0);
+	EXPECT_TRUE(concave->get_debug_mesh_lines().empty());
+	// Two triangles sharing the side (1,0,0)-(0,1,0), wound opposite ways.
+	PoolVector<Vector3> faces;
+	for (const Vector3 &v : { Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 1, 0), Vector3(1, 0, 0), Vector3(1, 1, 0) }) {
+		faces.push_back(v);
+	}
+	concave->set_faces(faces);
+	const Vector<Vector3> lines = concave->get_debug_mesh_lines();
+	ASSERT_EQ(lines.size(), 10); // the shared side once
+	for (int i = 0; i < lines.size(); i += 2) {
+		EXPECT_FALSE(lines[i] < lines[i + 1]) << i; // greater endpoint first
+	}
+	EXPECT_EQ(lines[0], Vector3(0, 1, 0)); // ascending: the smallest first endpoint leads
+	EXPECT_EQ(lines[1], Vector3(0, 0, 0));
+
+	ErrorCapture errors(true);
+	faces.push_back(Vector3());
+	concave->set_faces(faces); // refused by the server: the faces stay
+	EXPECT_EQ(concave->get_faces().size(), 6);
+}
+
+TEST_F(Shape3DResources, HeightMapGrid) {
+	Ref<HeightMapShape> map = memnew(HeightMapShape);
+	const Vector<Vector3> flat = map->get_debug_mesh_lines();
+	const Vector3 expected[] = { Vector3(-0.5, 0, -0.5), Vector3(0.5, 0, -0.5), Vector3(-0.5, 0, -0.5), Vector3(-0.5, 0, 0.5), Vector3(0.5, 0, -0.5), Vector3(0.5, 0, 0.5), Vector3(-0.5, 0, 0.5), Vector3(0.5, 0, 0.5) };
+	ASSERT_EQ(flat.size(), 8);
+	for (int i = 0; i < 8; i++) {
+		EXPECT_EQ(flat[i], expected[i]) << i;
+	}
+
+	ChangeCounter counter;
+	counter.watch(map.ptr());
+	PoolVector<real_t> heights;
+	for (real_t h : { 3.0f, -1.0f, 7.0f, 2.0f }) {
+		heights.push_back(h);
+	}
+	map->set_map_data(heights);
+	Dictionary d = server->shape_get_data(map->get_rid());
+	const Array keys = d.keys();
+	const char *names[] = { "width", "depth", "heights", "min_height", "max_height" };
+	ASSERT_EQ(keys.size(), 5);
+	for (int i = 0; i < 5; i++) {
+		EXPECT_EQ(String(keys[i]), names[i]);
+	}
+	EXPECT_EQ(float(d["min_height"]), -1.0f);
+	EXPECT_EQ(float(d["max_height"]), 7.0f);
+
+	heights.push_back(1);
+	map->set_map_data(heights); // wrong length: ignored
+	map->set_map_width(0);
+	map->set_map_width(2); // unchanged: nothing sent
+	EXPECT_EQ(counter.changes, 1);
+
+	// Growing keeps indices (rows shift) and the bounds take in the new zeros.
+	heights.resize(4);
+	heights.set(1, 2);
+	heights.set(0, 1);
+	heights.set(2, 3);
+	heights.set(3, 4);
+	map->set_map_data(heights);
+	map->set_map_width(3);
+	const PoolVector<real_t> grown = map->get_map_data();
+	const real_t grown_expected[] = { 1, 2, 3, 4, 0, 0 };
+	ASSERT_EQ(grown.size(), 6);
+	for (int i = 0; i < 6; i++) {
+		EXPECT_EQ(grown[i], grown_expected[i]) << i;
+	}
+	d = server->shape_get_data(map->get_rid());
+	EXPECT_EQ(float(d["min_height"]), 0.0f);
+	map->set_map_width(1);
+	EXPECT_EQ(map->get_map_data().size(), 2);
+
+	map->set_map_depth(1);
+	map->set_map_width(3);
+	EXPECT_EQ(map->get_debug_mesh_lines().size(), 4); // lines along x only
+	map->set_map_width(5000);
+	EXPECT_EQ(map->get_map_width(), 5000);
+
+	ErrorCapture errors(true);
+	map->set_map_depth(1 << 20); // 5000 x 2^20 samples: refused, no overflow
+	EXPECT_EQ(map->get_map_depth(), 1);
+	EXPECT_EQ(errors.count(), 1u);
+}
+
+} // namespace
