@@ -21,9 +21,29 @@
 QVScriptLanguage *QVScriptLanguage::singleton = nullptr;
 thread_local int QVScriptLanguage::call_depth = 0;
 
+// What the parser's name typing sees of the global table.
+static bool _lookup_global_constant(const StringName &p_name, Variant &r_value) {
+	QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
+	if (!lang) {
+		return false;
+	}
+	const Map<StringName, int>::Element *E = lang->get_global_map().find(p_name);
+	if (E) {
+		r_value = lang->get_global_array()[E->value()];
+		return true;
+	}
+	const Map<StringName, Variant>::Element *N = lang->get_named_globals().find(p_name);
+	if (N) {
+		r_value = N->value();
+		return true;
+	}
+	return false;
+}
+
 QVScriptLanguage::QVScriptLanguage() {
 	ERR_FAIL_COND(singleton);
 	singleton = this;
+	QVScriptParser::set_global_constant_lookup(&_lookup_global_constant);
 	strings._init = StaticCString::create("_init");
 	strings._notification = StaticCString::create("_notification");
 	strings._set = StaticCString::create("_set");
@@ -39,6 +59,7 @@ QVScriptLanguage::QVScriptLanguage() {
 }
 
 QVScriptLanguage::~QVScriptLanguage() {
+	QVScriptParser::set_global_constant_lookup(nullptr);
 	singleton = nullptr;
 }
 
