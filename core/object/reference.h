@@ -47,8 +47,6 @@ public:
 	bool init_ref();
 	// The current count.
 	int reference_get_count() const { return int(__atomic_load_n(&refcount, __ATOMIC_ACQUIRE)); }
-	// Whether a holder has taken the object (a fresh object is held by nobody).
-	bool is_referenced() const { return refcount_init.get() != 1; }
 
 	Reference();
 	~Reference() override;

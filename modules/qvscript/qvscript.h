@@ -250,6 +250,10 @@ public:
 
 	// The depth of script calls on this thread (counted by the interpreter).
 	static thread_local int call_depth;
+	// Backward jumps and calls left on this thread before every script call
+	// ends with a null result; -1: no bound. Set by hosts that run untrusted
+	// text to completion (the fuzz target).
+	static thread_local int64_t step_budget;
 	// Script call stack for error reports (function, line) when enabled.
 	struct CallLevel {
 		const QVScriptFunction *function = nullptr;

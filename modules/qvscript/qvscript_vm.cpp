@@ -216,6 +216,13 @@ Variant QVScriptFunction::call(QVScriptInstance *p_instance, const Variant **p_a
 	}
 	r_err.error = Variant::CallError::CALL_OK;
 
+	if (unlikely(QVScriptLanguage::step_budget >= 0)) {
+		if (QVScriptLanguage::step_budget == 0) {
+			return Variant();
+		}
+		QVScriptLanguage::step_budget--;
+	}
+
 	_CallDepthGuard depth_guard;
 	if (!depth_guard.enter()) {
 		_report(0, "Stack overflow (stack size: " + itos(QVScriptLanguage::get_singleton() ? QVScriptLanguage::get_singleton()->max_call_stack : 1024) + "). Check for infinite recursion in your script.");
@@ -297,7 +304,9 @@ Variant QVScriptFunction::call(QVScriptInstance *p_instance, const Variant **p_a
 		}
 
 		if (p_instance) {
-			if (p_instance->base_ref && static_cast<Reference *>(p_instance->owner)->is_referenced()) {
+			// A counted owner is held by whoever called it (script objects
+			// are held from the moment "new" makes them), so self counts too.
+			if (p_instance->base_ref) {
 				self = Ref<Reference>(static_cast<Reference *>(p_instance->owner));
 			} else {
 				self = p_instance->owner;
@@ -896,7 +905,14 @@ OPCODE_RESUME_VALUE : {
 
 OPCODE_JUMP : {
 	{
-		ip = code[ip + 1];
+		const int target = code[ip + 1];
+		if (unlikely(target < ip && QVScriptLanguage::step_budget >= 0)) {
+			if (QVScriptLanguage::step_budget == 0) {
+				goto exit_function;
+			}
+			QVScriptLanguage::step_budget--;
+		}
+		ip = target;
 	}
 	DISPATCH();
 }
