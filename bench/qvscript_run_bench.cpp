@@ -41,7 +41,7 @@ const Program programs[] = {
 			"function run() return fib(30) end\n",
 			"def fib(n):\n    if n < 2:\n        return n\n    return fib(n - 1) + fib(n - 2)\n"
 			"def run():\n    return fib(30)\n",
-			1346269 },
+			832040 },
 	{ "Loops",
 			"func run():\n\tvar s = 0\n\tfor i in range(3000):\n\t\tfor j in range(3000):\n\t\t\ts = (s + i * j) % 1000003\n\treturn s\n",
 			"function run() local s = 0 for i = 0, 2999 do for j = 0, 2999 do s = (s + i * j) % 1000003 end end return s end\n",
@@ -178,9 +178,7 @@ void BM_CPython(benchmark::State &state, const char *p_name) {
 #define QV_SCRIPT_BENCH(m_name)                                                                            \
 	BENCHMARK_CAPTURE(BM_QVScript, m_name, #m_name)->Unit(benchmark::kMillisecond)->Iterations(3);          \
 	BENCHMARK_CAPTURE(BM_Lua, m_name, #m_name)->Unit(benchmark::kMillisecond)->Iterations(3);               \
-	BENCHMARK_CAPTURE(BM_CPython, m_name, #m_name)->Unit(benchmark::kMillisecond)->Iterations(3);           \
-	QV_BENCH_RATIO("BM_QVScript/" #m_name "/iterations:3", "BM_Lua/" #m_name "/iterations:3");            \
-	QV_BENCH_RATIO("BM_QVScript/" #m_name "/iterations:3", "BM_CPython/" #m_name "/iterations:3");
+	BENCHMARK_CAPTURE(BM_CPython, m_name, #m_name)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 QV_SCRIPT_BENCH(Fib)
 QV_SCRIPT_BENCH(Loops)
@@ -189,5 +187,20 @@ QV_SCRIPT_BENCH(StringBuilder)
 QV_SCRIPT_BENCH(Containers)
 QV_SCRIPT_BENCH(MethodCalls)
 QV_SCRIPT_BENCH(SqrtSin)
+
+QV_BENCH_RATIO("BM_QVScript/Fib/iterations:3", "BM_Lua/Fib/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/Fib/iterations:3", "BM_CPython/Fib/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/Loops/iterations:3", "BM_Lua/Loops/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/Loops/iterations:3", "BM_CPython/Loops/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/StringAppend/iterations:3", "BM_Lua/StringAppend/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/StringAppend/iterations:3", "BM_CPython/StringAppend/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/StringBuilder/iterations:3", "BM_Lua/StringBuilder/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/StringBuilder/iterations:3", "BM_CPython/StringBuilder/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/Containers/iterations:3", "BM_Lua/Containers/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/Containers/iterations:3", "BM_CPython/Containers/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/MethodCalls/iterations:3", "BM_Lua/MethodCalls/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/MethodCalls/iterations:3", "BM_CPython/MethodCalls/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/SqrtSin/iterations:3", "BM_Lua/SqrtSin/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/SqrtSin/iterations:3", "BM_CPython/SqrtSin/iterations:3");
 
 } // namespace

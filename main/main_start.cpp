@@ -67,6 +67,7 @@ static bool _script_main_loop(const StartRequests &p_requests, MainLoop *&r_main
 	Ref<Script> script_res = ResourceLoader::load(p_requests.script);
 	if (script_res.is_null()) {
 		// A script that does not load or compile fails the run.
+		ERR_PRINT("Can't load script: " + p_requests.script);
 		OS::get_singleton()->set_exit_code(1);
 		return false;
 	}
