@@ -4,7 +4,8 @@
 //   beside a plain float loop that mixes 32 voices and two already decoded
 //   tracks with no resampling, decoding or effect (the floor of the work);
 // - decoding 60 s of q4 stereo Ogg Vorbis beside libvorbisfile;
-// - the reverb over 60 s beside sox's reverb (a process, timed as such).
+// - each bus effect over 60 s beside the matching sox effect (a process,
+//   timed as such; aim: within 2x).
 // The sounds are made here with sox and oggenc (Debian), once per run.
 
 #include "bench/support/bench_ratio.h"
@@ -13,6 +14,13 @@
 #include "core/templates/pool_vector.h"
 #include "modules/stb_vorbis/audio_stream_ogg_vorbis.h"
 #include "scene/resources/audio_stream_sample.h"
+#include "servers/audio/effects/audio_effect_chorus.h"
+#include "servers/audio/effects/audio_effect_compressor.h"
+#include "servers/audio/effects/audio_effect_delay.h"
+#include "servers/audio/effects/audio_effect_distortion.h"
+#include "servers/audio/effects/audio_effect_eq.h"
+#include "servers/audio/effects/audio_effect_phaser.h"
+#include "servers/audio/effects/audio_effect_pitch_shift.h"
 #include "servers/audio/effects/audio_effect_reverb.h"
 #include "servers/audio_server.h"
 #include "tests/support/temp_dir.h"
@@ -244,10 +252,39 @@ void BM_Vorbisfile_Decode60s(benchmark::State &state) {
 BENCHMARK(BM_Vorbisfile_Decode60s)->Unit(benchmark::kMillisecond);
 QV_BENCH_RATIO("BM_OggVorbisDecode60s", "BM_Vorbisfile_Decode60s");
 
-void BM_ReverbEffect60s(benchmark::State &state) {
+// Each bus effect over 60 s of audio beside the matching sox effect (a
+// process reading and writing the same 60 s stereo WAV, its start included).
+struct EffectRow {
+	const char *engine_row; // registered names, static
+	const char *sox_row;
+	Ref<AudioEffect> (*make)();
+	const char *sox_effect; // sox's arguments for the same kind of work
+};
+
+template <class T>
+Ref<AudioEffect> make_effect() {
+	return Ref<AudioEffect>(memnew(T));
+}
+
+Ref<AudioEffect> make_eq6() {
+	return Ref<AudioEffect>(memnew(AudioEffectEQ6));
+}
+
+const EffectRow effect_rows[] = {
+	{ "BM_ReverbEffect60s", "BM_Sox_Reverb60s", make_effect<AudioEffectReverb>, "reverb" },
+	{ "BM_ChorusEffect60s", "BM_Sox_Chorus60s", make_effect<AudioEffectChorus>, "chorus 0.7 0.9 15 0.4 0.8 2 -s 20 0.4 1.2 3 -s" },
+	{ "BM_PhaserEffect60s", "BM_Sox_Phaser60s", make_effect<AudioEffectPhaser>, "phaser 0.8 0.74 3 0.4 0.5 -s" },
+	{ "BM_CompressorEffect60s", "BM_Sox_Compand60s", make_effect<AudioEffectCompressor>, "compand 0.00002,0.25 -60,-60,0,0,20,5" },
+	{ "BM_EQ6Effect60s", "BM_Sox_Equalizer6_60s", make_eq6, "equalizer 32 1q 0 equalizer 100 1q 0 equalizer 320 1q 0 equalizer 1000 1q 0 equalizer 3200 1q 0 equalizer 10000 1q 0" },
+	{ "BM_DelayEffect60s", "BM_Sox_Echo60s", make_effect<AudioEffectDelay>, "echo 1 1 250 0.5 500 0.25" },
+	{ "BM_PitchShiftEffect60s", "BM_Sox_Pitch60s", make_effect<AudioEffectPitchShift>, "pitch 300" },
+	{ "BM_DistortionEffect60s", "BM_Sox_Overdrive60s", make_effect<AudioEffectDistortion>, "overdrive 20" },
+};
+
+void run_effect_60s(benchmark::State &state, const EffectRow *p_row) {
 	Server s;
-	Ref<AudioEffectReverb> reverb(memnew(AudioEffectReverb));
-	Ref<AudioEffectInstance> ins = reverb->instance();
+	Ref<AudioEffect> fx = p_row->make();
+	Ref<AudioEffectInstance> ins = fx->instance();
 	std::vector<AudioFrame> src(1024), dst(1024);
 	for (int i = 0; i < 1024; i++) {
 		src[i] = AudioFrame(std::sin(i * 0.05f), std::cos(i * 0.05f));
@@ -260,15 +297,13 @@ void BM_ReverbEffect60s(benchmark::State &state) {
 		benchmark::DoNotOptimize(dst.data());
 	}
 }
-BENCHMARK(BM_ReverbEffect60s)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// sox reads and writes the same 60 s stereo WAV; its process start is in the figure.
-void BM_Sox_Reverb60s(benchmark::State &state) {
+void run_sox_60s(benchmark::State &state, const EffectRow *p_row) {
 	if (!Sounds::get().ok) {
 		state.SkipWithError("sox missing");
 		return;
 	}
-	const std::string cmd = "sox '" + Sounds::get().dir.path("music.wav") + "' -t wav /dev/null reverb >/dev/null 2>&1";
+	const std::string cmd = "sox '" + Sounds::get().dir.path("music.wav") + "' -t wav /dev/null " + p_row->sox_effect + " >/dev/null 2>&1";
 	for (auto _ : state) {
 		if (system(cmd.c_str()) != 0) {
 			state.SkipWithError("sox failed");
@@ -276,7 +311,15 @@ void BM_Sox_Reverb60s(benchmark::State &state) {
 		}
 	}
 }
-BENCHMARK(BM_Sox_Reverb60s)->Unit(benchmark::kMillisecond)->UseRealTime();
-QV_BENCH_RATIO("BM_ReverbEffect60s", "BM_Sox_Reverb60s");
+
+int register_effect_rows() {
+	for (const EffectRow &row : effect_rows) {
+		benchmark::RegisterBenchmark(row.engine_row, run_effect_60s, &row)->Unit(benchmark::kMillisecond)->UseRealTime();
+		benchmark::RegisterBenchmark(row.sox_row, run_sox_60s, &row)->Unit(benchmark::kMillisecond)->UseRealTime();
+		qv_bench_ratio(row.engine_row, row.sox_row);
+	}
+	return 0;
+}
+const int effect_rows_registered = register_effect_rows();
 
 } // namespace

@@ -118,6 +118,12 @@ static void _install_loader_hooks() {
 
 static IP *ip = nullptr; // the host-name resolver; null when the platform offers none
 
+// The platform name in HTTP requests' default User-Agent.
+static String _http_platform_name() {
+	OS *os = OS::get_singleton();
+	return os ? os->get_name() : String("X11");
+}
+
 // The objects behind the script-visible core singletons, owned here.
 static _Geometry *_geometry = nullptr;
 static _ResourceLoader *_resource_loader = nullptr;
@@ -290,6 +296,7 @@ void register_core_types() {
 	}
 
 	ip = IP::create();
+	HTTPClient::platform_name_func = &_http_platform_name;
 
 	_geometry = memnew(_Geometry);
 	_resource_loader = memnew(_ResourceLoader);

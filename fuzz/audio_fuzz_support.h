@@ -29,6 +29,8 @@ public:
 	void lock() override {}
 	void unlock() override {}
 	void finish() override {}
+	// One mix step as a device thread would ask for it.
+	void process(int p_frames, int32_t *p_buffer) { audio_server_process(p_frames, p_buffer); }
 };
 
 inline void initialize() {

@@ -1,11 +1,13 @@
 #include "scene/register_scene_types.h"
 
 #include "core/object/class_db.h"
+#include "scene/audio/audio_stream_player.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/scene_tree_timer.h"
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/audio_effect_record.h"
 #include "scene/resources/audio_stream_sample.h"
 #include "scene/resources/bit_map.h"
 #include "scene/resources/height_map_shape.h"
@@ -41,6 +43,8 @@ void register_scene_types() {
 	ClassDB::register_class<Timer>();
 	ClassDB::register_class<AudioStreamSample>();
 	ClassDB::register_virtual_class<AudioStreamPlaybackSample>();
+	ClassDB::register_class<AudioEffectRecord>();
+	ClassDB::register_class<AudioStreamPlayer>();
 	ClassDB::register_virtual_class<Shape2D>();
 	ClassDB::register_class<LineShape2D>();
 	ClassDB::register_class<SegmentShape2D>();

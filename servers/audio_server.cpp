@@ -215,10 +215,6 @@ void AudioServer::update() {
 	}
 }
 
-void AudioServer::load_default_bus_layout() {
-	// No bus layout resource is read yet: the buses made by init stay.
-}
-
 void AudioServer::lock() {
 	if (AudioDriver::get_singleton()) {
 		AudioDriver::get_singleton()->lock();

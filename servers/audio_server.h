@@ -31,6 +31,7 @@
 
 #include <atomic>
 
+class AudioBusLayout;
 class Mutex;
 
 class AudioDriver {
@@ -246,6 +247,11 @@ public:
 	bool is_bus_mute(int p_bus) const;
 	void set_bus_bypass_effects(int p_bus, bool p_enable);
 	bool is_bus_bypassing_effects(int p_bus) const;
+
+	// Replaces every bus by the layout's (bus 0 is always "Master" with no
+	// send; entries without an effect are skipped). Emits nothing.
+	void set_bus_layout(const Ref<AudioBusLayout> &p_bus_layout);
+	Ref<AudioBusLayout> generate_bus_layout() const;
 
 	// Effect chains.
 	void add_bus_effect(int p_bus, const Ref<AudioEffect> &p_effect, int p_at_pos = -1);

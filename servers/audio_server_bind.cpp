@@ -2,6 +2,7 @@
 // speaker-mode constants.
 
 #include "servers/audio_server.h"
+#include "servers/audio/audio_bus_layout.h"
 
 #include "core/object/class_db.h"
 
@@ -50,6 +51,8 @@ void AudioServer::_bind_methods() {
 	ClassDB::bind_method("capture_get_device_list", &AudioServer::capture_get_device_list);
 	ClassDB::bind_method("capture_get_device", &AudioServer::capture_get_device);
 	ClassDB::bind_method("capture_set_device", &AudioServer::capture_set_device);
+	ClassDB::bind_method("set_bus_layout", &AudioServer::set_bus_layout);
+	ClassDB::bind_method("generate_bus_layout", &AudioServer::generate_bus_layout);
 
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "bus_count"), "set_bus_count", "get_bus_count");
 	ADD_PROPERTY(PropertyInfo(Variant::STRING, "device"), "set_device", "get_device");

@@ -3,6 +3,7 @@
 // buffers handed to mix callbacks.
 
 #include "servers/audio_server.h"
+#include "servers/audio/effects/audio_effect_compressor.h"
 
 #include "core/base/error_macros.h"
 
@@ -217,7 +218,13 @@ void AudioServer::_update_bus_effects(int p_bus) {
 		Bus::Channel &channel = bus->channels.write[c];
 		channel.instances.resize(bus->effects.size());
 		for (int j = 0; j < bus->effects.size(); j++) {
-			channel.instances.write[j] = bus->effects[j].effect->instance();
+			Ref<AudioEffectInstance> ins = bus->effects[j].effect->instance();
+			// A compressor's sidechain reads the same channel of another bus.
+			AudioEffectCompressorInstance *comp = Object::cast_to<AudioEffectCompressorInstance>(ins.ptr());
+			if (comp) {
+				comp->set_channel_index(c);
+			}
+			channel.instances.write[j] = ins;
 		}
 	}
 }

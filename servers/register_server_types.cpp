@@ -5,11 +5,25 @@
 #include "core/os/engine.h"
 #include "servers/arvr_server.h"
 #include "servers/audio_server.h"
+#include "servers/audio/audio_bus_layout.h"
 #include "servers/audio/audio_stream.h"
+#include "servers/audio/audio_stream_microphone.h"
+#include "servers/audio/audio_stream_random_pitch.h"
 #include "servers/audio/effects/audio_effect_amplify.h"
+#include "servers/audio/effects/audio_effect_chorus.h"
+#include "servers/audio/effects/audio_effect_compressor.h"
 #include "servers/audio/effects/audio_effect_delay.h"
+#include "servers/audio/effects/audio_effect_distortion.h"
+#include "servers/audio/effects/audio_effect_eq.h"
 #include "servers/audio/effects/audio_effect_filter.h"
+#include "servers/audio/effects/audio_effect_limiter.h"
+#include "servers/audio/effects/audio_effect_panner.h"
+#include "servers/audio/effects/audio_effect_phaser.h"
+#include "servers/audio/effects/audio_effect_pitch_shift.h"
 #include "servers/audio/effects/audio_effect_reverb.h"
+#include "servers/audio/effects/audio_effect_spectrum_analyzer.h"
+#include "servers/audio/effects/audio_effect_stereo_enhance.h"
+#include "servers/audio/effects/audio_stream_generator.h"
 #include "servers/camera_server.h"
 #include "servers/physics/physics_server_sw.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
@@ -50,6 +64,7 @@ void register_server_types() {
 	}
 	ClassDB::register_virtual_class<RedoruRezize>();
 	ClassDB::register_virtual_class<AudioServer>();
+	ClassDB::register_class<AudioBusLayout>();
 	ClassDB::register_virtual_class<AudioEffect>();
 	ClassDB::register_virtual_class<AudioEffectInstance>();
 	ClassDB::register_virtual_class<AudioStream>();
@@ -66,6 +81,26 @@ void register_server_types() {
 	ClassDB::register_class<AudioEffectBandLimitFilter>();
 	ClassDB::register_class<AudioEffectLowShelfFilter>();
 	ClassDB::register_class<AudioEffectHighShelfFilter>();
+	ClassDB::register_class<AudioEffectEQ>();
+	ClassDB::register_class<AudioEffectEQ6>();
+	ClassDB::register_class<AudioEffectEQ10>();
+	ClassDB::register_class<AudioEffectEQ21>();
+	ClassDB::register_class<AudioEffectDistortion>();
+	ClassDB::register_class<AudioEffectChorus>();
+	ClassDB::register_class<AudioEffectPhaser>();
+	ClassDB::register_class<AudioEffectStereoEnhance>();
+	ClassDB::register_class<AudioEffectCompressor>();
+	ClassDB::register_class<AudioEffectLimiter>();
+	ClassDB::register_class<AudioEffectPitchShift>();
+	ClassDB::register_class<AudioEffectPanner>();
+	ClassDB::register_class<AudioEffectSpectrumAnalyzer>();
+	ClassDB::register_virtual_class<AudioEffectSpectrumAnalyzerInstance>();
+	ClassDB::register_class<AudioStreamGenerator>();
+	ClassDB::register_class<AudioStreamRandomPitch>();
+	ClassDB::register_virtual_class<AudioStreamPlaybackRandomPitch>();
+	ClassDB::register_class<AudioStreamMicrophone>();
+	ClassDB::register_virtual_class<AudioStreamPlaybackMicrophone>();
+	ClassDB::register_virtual_class<AudioStreamGeneratorPlayback>();
 	ClassDB::register_virtual_class<PhysicsServer>();
 	ClassDB::register_virtual_class<Physics2DServer>();
 	ClassDB::register_virtual_class<Physics2DDirectBodyState>();

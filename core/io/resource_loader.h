@@ -211,6 +211,8 @@ public:
 
 	static void set_hooks(const ResourceLoaderHooks &p_hooks) { hooks = p_hooks; }
 	static bool has_feature(const String &p_feature) { return hooks.has_feature && hooks.has_feature(p_feature); }
+	// A project setting through the hook; false when it (or the hook) is absent.
+	static bool get_setting(const String &p_name, Variant &r_value) { return hooks.get_setting && hooks.get_setting(p_name, r_value); }
 
 	// Makes the loading map's mutex and installs Resource's reload read.
 	static void initialize();

@@ -1,19 +1,23 @@
 #ifndef QV_IP_UNIX_H
 #define QV_IP_UNIX_H
 
-// STAND-IN until networking is built: the platform's host-name resolver.
-// make_default installs its factory, so core registration makes one; it
-// resolves nothing yet.
+// IP_Unix: the POSIX back end of the resolver: one blocking getaddrinfo per
+// lookup (the first answer counts) and the interface list from getifaddrs.
+// make_default installs its factory during the OS core set-up.
 
 #include "core/io/ip.h"
 
 class IP_Unix : public IP {
 	QVCLASS(IP_Unix, IP);
 
-	static IP *_create_unix() { return memnew(IP_Unix); }
+	IP_Address _resolve_hostname(const String &p_hostname, IP::Type p_type) override;
+
+	static IP *_create_unix();
 
 public:
-	static void make_default() { set_create_func(&_create_unix); }
+	void get_local_interfaces(Map<String, Interface_Info> *r_interfaces) const override;
+
+	static void make_default();
 };
 
 #endif // QV_IP_UNIX_H

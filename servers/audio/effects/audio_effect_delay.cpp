@@ -6,10 +6,6 @@
 
 #include <cstring>
 
-static float _mix_rate() {
-	return AudioServer::get_singleton() ? AudioServer::get_singleton()->get_mix_rate() : 44100.0f;
-}
-
 // Milliseconds to frames, held within 0..p_limit (NaN reads as 0).
 static unsigned int _frames(float p_ms, float p_rate, unsigned int p_limit) {
 	const double frames = (double)p_ms / 1000.0 * (double)p_rate;
@@ -17,12 +13,6 @@ static unsigned int _frames(float p_ms, float p_rate, unsigned int p_limit) {
 		return 0;
 	}
 	return frames >= (double)p_limit ? p_limit : (unsigned int)(int32_t)frames;
-}
-
-static QV_FORCE_INLINE float _flush(float p_value) {
-	uint32_t bits;
-	memcpy(&bits, &p_value, 4);
-	return ((bits & 0x7f800000) >> 23) < 16 ? 0.0f : p_value;
 }
 
 void AudioEffectDelayInstance::process(const AudioFrame *p_src_frames, AudioFrame *p_dst_frames, int p_frame_count) {
@@ -38,7 +28,7 @@ void AudioEffectDelayInstance::process(const AudioFrame *p_src_frames, AudioFram
 
 void AudioEffectDelayInstance::_process_chunk(const AudioFrame *p_src_frames, AudioFrame *p_dst_frames, int p_frame_count) {
 	const AudioEffectDelay *b = base.ptr();
-	const float rate = _mix_rate();
+	const float rate = audio_effect_mix_rate();
 	const unsigned int ring_len = ring_mask + 1;
 	const float main_level_f = b->dry;
 
@@ -67,8 +57,8 @@ void AudioEffectDelayInstance::_process_chunk(const AudioFrame *p_src_frames, Au
 		const AudioFrame tap2 = rb_buf[(ring_pos + i - tap_2_delay_frames) & ring_mask];
 		const AudioFrame out = p_src_frames[i] * main_level_f + tap1 * tap1_vol + tap2 * tap2_vol + fb_buf[feedback_buffer_pos];
 		AudioFrame fed = out * feedback_level_f * lpf_ic + h * lpf_c;
-		fed.l = _flush(fed.l);
-		fed.r = _flush(fed.r);
+		fed.l = audio_flush_tiny(fed.l);
+		fed.r = audio_flush_tiny(fed.r);
 		h = fed;
 		fb_buf[feedback_buffer_pos] = fed;
 		p_dst_frames[i] = out;
@@ -83,7 +73,7 @@ Ref<AudioEffectInstance> AudioEffectDelay::instance() {
 	Ref<AudioEffectDelayInstance> ins;
 	ins.instance();
 	ins->base = Ref<AudioEffectDelay>(this);
-	const int n = (int)(_mix_rate() * 3.1f);
+	const int n = (int)(audio_effect_mix_rate() * 3.1f);
 	unsigned int len = 1;
 	if (n > 0) {
 		while (len <= (unsigned int)n) {

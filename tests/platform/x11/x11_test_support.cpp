@@ -1,5 +1,7 @@
 #include "tests/platform/x11/x11_test_support.h"
 
+#include "servers/audio_server.h"
+
 #include "core/config/project_settings.h"
 
 #include <X11/Xatom.h>
@@ -162,6 +164,12 @@ void X11Suite::start(const OS::VideoMode &p_mode, int p_driver) {
 void X11Suite::stop() {
 	if (suite_started) {
 		x11_os()->finalize();
+		// Start-up began an audio driver whose mixing thread reads this OS's
+		// clock; the audio server that stops it in a game is not part of
+		// these tests, so it stops here, before the OS object goes away.
+		for (int i = 0; i < AudioDriverManager::get_driver_count(); i++) {
+			AudioDriverManager::get_driver(i)->finish();
+		}
 		suite_started = false;
 	}
 }

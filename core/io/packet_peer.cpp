@@ -1,0 +1,254 @@
+#include "core/io/packet_peer.h"
+
+#include "core/io/marshalls.h"
+#include "core/io/resource_loader.h"
+#include "core/object/class_db.h"
+
+#include <cstring>
+
+// The smallest power of two not below p_value (p_value >= 1).
+static int _next_po2(int p_value) {
+	int n = 1;
+	while (n < p_value && n < (1 << 30)) {
+		n <<= 1;
+	}
+	return n;
+}
+
+static int _po2_exponent(int p_power) {
+	int e = 0;
+	while ((1 << e) < p_power) {
+		e++;
+	}
+	return e;
+}
+
+void PacketPeer::set_allow_object_decoding(bool p_enable) {
+	if (p_enable && !allow_object_decoding) {
+		WARN_PRINT("Object decoding allowed: a peer can make this program build any object.");
+	}
+	allow_object_decoding = p_enable;
+}
+
+void PacketPeer::set_encode_buffer_max_size(int p_max_size) {
+	ERR_FAIL_COND(p_max_size < 1024);
+	ERR_FAIL_COND(p_max_size > 256 * 1024 * 1024);
+	encode_buffer_max_size = _next_po2(p_max_size);
+	encode_buffer.resize(0);
+}
+
+Error PacketPeer::get_packet_buffer(PoolVector<uint8_t> &r_buffer) {
+	const uint8_t *buffer;
+	int buffer_size;
+	Error err = get_packet(&buffer, buffer_size);
+	if (err) {
+		return err;
+	}
+	r_buffer.resize(buffer_size);
+	if (buffer_size == 0) {
+		return OK;
+	}
+	PoolVector<uint8_t>::Write w = r_buffer.write();
+	memcpy(w.ptr(), buffer, buffer_size);
+	return OK;
+}
+
+Error PacketPeer::put_packet_buffer(const PoolVector<uint8_t> &p_buffer) {
+	int len = p_buffer.size();
+	if (len == 0) {
+		return OK;
+	}
+	PoolVector<uint8_t>::Read r = p_buffer.read();
+	return put_packet(&r[0], len);
+}
+
+Error PacketPeer::get_var(Variant &r_variant, bool p_allow_objects) {
+	const uint8_t *buffer;
+	int buffer_size;
+	Error err = get_packet(&buffer, buffer_size);
+	if (err) {
+		return err;
+	}
+	return decode_variant(r_variant, buffer, buffer_size, nullptr, p_allow_objects || allow_object_decoding);
+}
+
+Error PacketPeer::put_var(const Variant &p_packet, bool p_full_objects) {
+	bool full = p_full_objects || allow_object_decoding;
+	int len;
+	Error err = encode_variant(p_packet, nullptr, len, full);
+	if (err) {
+		return err;
+	}
+	if (len == 0) {
+		return OK;
+	}
+	ERR_FAIL_COND_V_MSG(len > encode_buffer_max_size, ERR_OUT_OF_MEMORY, "Failed to encode variant, encode size is bigger then encode_buffer_max_size. Consider raising it via 'set_encode_buffer_max_size'.");
+	if (encode_buffer.size() < len) {
+		encode_buffer.resize(0);
+		encode_buffer.resize(_next_po2(len));
+	}
+	PoolVector<uint8_t>::Write w = encode_buffer.write();
+	err = encode_variant(p_packet, w.ptr(), len, full);
+	ERR_FAIL_COND_V_MSG(err != OK, err, "Error when trying to encode Variant.");
+	return put_packet(w.ptr(), len);
+}
+
+Variant PacketPeer::_bnd_get_var(bool p_allow_objects) {
+	Variant var;
+	Error err = get_var(var, p_allow_objects);
+	ERR_FAIL_COND_V_MSG(err != OK, Variant(), "Error when trying to decode Variant.");
+	return var;
+}
+
+Error PacketPeer::_put_packet(const PoolVector<uint8_t> &p_buffer) {
+	return put_packet_buffer(p_buffer);
+}
+
+PoolVector<uint8_t> PacketPeer::_get_packet() {
+	PoolVector<uint8_t> raw;
+	last_get_error = get_packet_buffer(raw);
+	return raw;
+}
+
+void PacketPeer::_bind_methods() {
+	ClassDB::bind_method("get_var", &PacketPeer::_bnd_get_var, false);
+	ClassDB::bind_method("put_var", &PacketPeer::put_var, false);
+	ClassDB::bind_method("get_packet", &PacketPeer::_get_packet);
+	ClassDB::bind_method("put_packet", &PacketPeer::_put_packet);
+	ClassDB::bind_method("get_packet_error", &PacketPeer::_get_packet_error);
+	ClassDB::bind_method("get_available_packet_count", &PacketPeer::get_available_packet_count);
+	ClassDB::bind_method("set_allow_object_decoding", &PacketPeer::set_allow_object_decoding);
+	ClassDB::bind_method("is_object_decoding_allowed", &PacketPeer::is_object_decoding_allowed);
+	ClassDB::bind_method("get_encode_buffer_max_size", &PacketPeer::get_encode_buffer_max_size);
+	ClassDB::bind_method("set_encode_buffer_max_size", &PacketPeer::set_encode_buffer_max_size);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "encode_buffer_max_size"), "set_encode_buffer_max_size", "get_encode_buffer_max_size");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "allow_object_decoding"), "set_allow_object_decoding", "is_object_decoding_allowed");
+}
+
+// ---- PacketPeerStream
+
+static uint32_t _decode_u32_le(const uint8_t *p) {
+	return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+Error PacketPeerStream::_poll_buffer() const {
+	ERR_FAIL_COND_V(peer.is_null(), ERR_UNCONFIGURED);
+	int want = MIN(ring_buffer.space_left(), input_buffer.size());
+	if (want <= 0) {
+		return OK;
+	}
+	int read = 0;
+	Error err = peer->get_partial_data(const_cast<uint8_t *>(input_buffer.ptr()), want, read);
+	if (err) {
+		return err;
+	}
+	if (read == 0) {
+		return OK;
+	}
+	int w = ring_buffer.write(input_buffer.ptr(), read);
+	ERR_FAIL_COND_V(w != read, ERR_BUG);
+	return OK;
+}
+
+int PacketPeerStream::get_available_packet_count() const {
+	_poll_buffer();
+	uint32_t remaining = ring_buffer.data_left();
+	int ofs = 0;
+	int count = 0;
+	while (remaining >= 4) {
+		uint8_t lbuf[4];
+		ring_buffer.copy(lbuf, ofs, 4);
+		uint32_t len = _decode_u32_le(lbuf);
+		remaining -= 4;
+		ofs += 4;
+		if (len > remaining) {
+			break;
+		}
+		remaining -= len;
+		ofs += len;
+		count++;
+	}
+	return count;
+}
+
+Error PacketPeerStream::get_packet(const uint8_t **r_buffer, int &r_buffer_size) {
+	ERR_FAIL_COND_V(peer.is_null(), ERR_UNCONFIGURED);
+	_poll_buffer();
+	int remaining = ring_buffer.data_left();
+	ERR_FAIL_COND_V(remaining < 4, ERR_UNAVAILABLE);
+	uint8_t lbuf[4];
+	ring_buffer.copy(lbuf, 0, 4);
+	remaining -= 4;
+	uint32_t len = _decode_u32_le(lbuf);
+	ERR_FAIL_COND_V(uint32_t(remaining) < len, ERR_UNAVAILABLE);
+	ERR_FAIL_COND_V(uint32_t(input_buffer.size()) < len, ERR_UNAVAILABLE);
+	ring_buffer.read(lbuf, 4);
+	ring_buffer.read(input_buffer.ptrw(), len);
+	*r_buffer = input_buffer.ptr();
+	r_buffer_size = len;
+	return OK;
+}
+
+Error PacketPeerStream::put_packet(const uint8_t *p_buffer, int p_buffer_size) {
+	ERR_FAIL_COND_V(peer.is_null(), ERR_UNCONFIGURED);
+	Error err = _poll_buffer();
+	if (err) {
+		return err;
+	}
+	if (p_buffer_size == 0) {
+		return OK;
+	}
+	ERR_FAIL_COND_V(p_buffer_size < 0, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(p_buffer_size + 4 > output_buffer.size(), ERR_INVALID_PARAMETER);
+	uint8_t *out = output_buffer.ptrw();
+	for (int i = 0; i < 4; i++) {
+		out[i] = uint8_t(uint32_t(p_buffer_size) >> (i * 8));
+	}
+	memcpy(&out[4], p_buffer, p_buffer_size);
+	return peer->put_data(out, p_buffer_size + 4);
+}
+
+void PacketPeerStream::set_stream_peer(const Ref<StreamPeer> &p_peer) {
+	if (p_peer.ptr() != peer.ptr()) {
+		ring_buffer.clear();
+	}
+	peer = p_peer;
+}
+
+void PacketPeerStream::set_input_buffer_max_size(int p_max_size) {
+	ERR_FAIL_COND(p_max_size < 0);
+	ERR_FAIL_COND_MSG(p_max_size > (1 << 28), "Buffer size too large.");
+	ERR_FAIL_COND(ring_buffer.data_left());
+	int size = _next_po2(p_max_size + 4);
+	// The ring holds one byte less than its size: twice the input size
+	// leaves room for the largest packet the input buffer takes.
+	ring_buffer.resize(_po2_exponent(size) + 1);
+	input_buffer.resize(size);
+}
+
+void PacketPeerStream::set_output_buffer_max_size(int p_max_size) {
+	ERR_FAIL_COND(p_max_size < 0);
+	ERR_FAIL_COND_MSG(p_max_size > (1 << 28), "Buffer size too large.");
+	output_buffer.resize(_next_po2(p_max_size + 4));
+}
+
+void PacketPeerStream::_bind_methods() {
+	ClassDB::bind_method("set_stream_peer", &PacketPeerStream::set_stream_peer);
+	ClassDB::bind_method("get_stream_peer", &PacketPeerStream::get_stream_peer);
+	ClassDB::bind_method("set_input_buffer_max_size", &PacketPeerStream::set_input_buffer_max_size);
+	ClassDB::bind_method("set_output_buffer_max_size", &PacketPeerStream::set_output_buffer_max_size);
+	ClassDB::bind_method("get_input_buffer_max_size", &PacketPeerStream::get_input_buffer_max_size);
+	ClassDB::bind_method("get_output_buffer_max_size", &PacketPeerStream::get_output_buffer_max_size);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "input_buffer_max_size"), "set_input_buffer_max_size", "get_input_buffer_max_size");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "output_buffer_max_size"), "set_output_buffer_max_size", "get_output_buffer_max_size");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "stream_peer", PROPERTY_HINT_RESOURCE_TYPE, "StreamPeer", 0), "set_stream_peer", "get_stream_peer");
+}
+
+PacketPeerStream::PacketPeerStream() {
+	Variant po2_setting = 16;
+	ResourceLoader::get_setting("network/limits/packet_peer_stream/max_buffer_po2", po2_setting);
+	int po2 = CLAMP(int(po2_setting), 2, 28);
+	ring_buffer.resize(po2 + 1);
+	input_buffer.resize(1 << po2);
+	output_buffer.resize(1 << po2);
+}

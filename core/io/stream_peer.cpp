@@ -1,0 +1,353 @@
+#include "core/io/stream_peer.h"
+
+#include "core/io/marshalls.h"
+#include "core/object/class_db.h"
+
+#include <cstring>
+
+// Peer-chosen lengths above this are taken only when the bytes are already
+// there: a stranger's prefix never makes us allocate gigabytes.
+static const int UNCHECKED_LENGTH_LIMIT = 16 * 1024 * 1024;
+
+Error StreamPeer::_put_data(const PoolVector<uint8_t> &p_data) {
+	int len = p_data.size();
+	if (len == 0) {
+		return OK;
+	}
+	PoolVector<uint8_t>::Read r = p_data.read();
+	return put_data(&r[0], len);
+}
+
+Array StreamPeer::_put_partial_data(const PoolVector<uint8_t> &p_data) {
+	Array ret;
+	int len = p_data.size();
+	if (len == 0) {
+		ret.push_back(OK);
+		ret.push_back(0);
+		return ret;
+	}
+	PoolVector<uint8_t>::Read r = p_data.read();
+	int sent = 0;
+	Error err = put_partial_data(&r[0], len, sent);
+	if (err != OK) {
+		sent = 0;
+	}
+	ret.push_back(err);
+	ret.push_back(sent);
+	return ret;
+}
+
+Array StreamPeer::_get_data(int p_bytes) {
+	Array ret;
+	PoolVector<uint8_t> data;
+	data.resize(p_bytes);
+	if (data.size() != p_bytes) {
+		ret.push_back(ERR_OUT_OF_MEMORY);
+		ret.push_back(PoolVector<uint8_t>());
+		return ret;
+	}
+	Error err;
+	{
+		PoolVector<uint8_t>::Write w = data.write();
+		if (p_bytes > 0) {
+			memset(w.ptr(), 0, p_bytes);
+		}
+		err = get_data(w.ptr(), p_bytes);
+	}
+	ret.push_back(err);
+	ret.push_back(data);
+	return ret;
+}
+
+Array StreamPeer::_get_partial_data(int p_bytes) {
+	Array ret;
+	PoolVector<uint8_t> data;
+	data.resize(p_bytes);
+	if (data.size() != p_bytes) {
+		ret.push_back(ERR_OUT_OF_MEMORY);
+		ret.push_back(PoolVector<uint8_t>());
+		return ret;
+	}
+	int received = 0;
+	Error err;
+	{
+		PoolVector<uint8_t>::Write w = data.write();
+		err = get_partial_data(w.ptr(), p_bytes, received);
+	}
+	if (err != OK) {
+		data.resize(0);
+	} else if (received != data.size()) {
+		data.resize(received);
+	}
+	ret.push_back(err);
+	ret.push_back(data);
+	return ret;
+}
+
+void StreamPeer::_put_uint(uint64_t p_val, int p_width) {
+	uint8_t buf[8];
+	for (int i = 0; i < p_width; i++) {
+		int shift = big_endian ? (p_width - 1 - i) * 8 : i * 8;
+		buf[i] = uint8_t(p_val >> shift);
+	}
+	put_data(buf, p_width);
+}
+
+uint64_t StreamPeer::_get_uint(int p_width) {
+	uint8_t buf[8] = {};
+	get_data(buf, p_width);
+	uint64_t v = 0;
+	for (int i = 0; i < p_width; i++) {
+		int shift = big_endian ? (p_width - 1 - i) * 8 : i * 8;
+		v |= uint64_t(buf[i]) << shift;
+	}
+	return v;
+}
+
+void StreamPeer::put_8(int8_t p_val) { _put_uint(uint8_t(p_val), 1); }
+void StreamPeer::put_u8(uint8_t p_val) { _put_uint(p_val, 1); }
+void StreamPeer::put_16(int16_t p_val) { _put_uint(uint16_t(p_val), 2); }
+void StreamPeer::put_u16(uint16_t p_val) { _put_uint(p_val, 2); }
+void StreamPeer::put_32(int32_t p_val) { _put_uint(uint32_t(p_val), 4); }
+void StreamPeer::put_u32(uint32_t p_val) { _put_uint(p_val, 4); }
+void StreamPeer::put_64(int64_t p_val) { _put_uint(uint64_t(p_val), 8); }
+void StreamPeer::put_u64(uint64_t p_val) { _put_uint(p_val, 8); }
+
+void StreamPeer::put_float(float p_val) {
+	uint32_t bits;
+	memcpy(&bits, &p_val, 4);
+	_put_uint(bits, 4);
+}
+
+void StreamPeer::put_double(double p_val) {
+	uint64_t bits;
+	memcpy(&bits, &p_val, 8);
+	_put_uint(bits, 8);
+}
+
+void StreamPeer::put_string(const String &p_string) {
+	CharString cs = p_string.ascii(true);
+	put_u32(cs.length());
+	put_data((const uint8_t *)cs.get_data(), cs.length());
+}
+
+void StreamPeer::put_utf8_string(const String &p_string) {
+	CharString cs = p_string.utf8();
+	put_u32(cs.length());
+	put_data((const uint8_t *)cs.get_data(), cs.length());
+}
+
+void StreamPeer::put_var(const Variant &p_variant, bool p_full_objects) {
+	int len = 0;
+	encode_variant(p_variant, nullptr, len, p_full_objects);
+	Vector<uint8_t> buf;
+	buf.resize(len);
+	put_32(len);
+	if (len > 0) {
+		encode_variant(p_variant, buf.ptrw(), len, p_full_objects);
+		put_data(buf.ptr(), buf.size());
+	}
+}
+
+uint8_t StreamPeer::get_u8() { return uint8_t(_get_uint(1)); }
+int8_t StreamPeer::get_8() { return int8_t(_get_uint(1)); }
+uint16_t StreamPeer::get_u16() { return uint16_t(_get_uint(2)); }
+int16_t StreamPeer::get_16() { return int16_t(_get_uint(2)); }
+uint32_t StreamPeer::get_u32() { return uint32_t(_get_uint(4)); }
+int32_t StreamPeer::get_32() { return int32_t(_get_uint(4)); }
+uint64_t StreamPeer::get_u64() { return _get_uint(8); }
+int64_t StreamPeer::get_64() { return int64_t(_get_uint(8)); }
+
+float StreamPeer::get_float() {
+	uint32_t bits = get_u32();
+	float v;
+	memcpy(&v, &bits, 4);
+	return v;
+}
+
+double StreamPeer::get_double() {
+	uint64_t bits = get_u64();
+	double v;
+	memcpy(&v, &bits, 8);
+	return v;
+}
+
+int StreamPeer::_read_length_for(int p_bytes) {
+	if (p_bytes < 0) {
+		p_bytes = get_32();
+	}
+	ERR_FAIL_COND_V(p_bytes < 0, -1);
+	ERR_FAIL_COND_V_MSG(p_bytes > UNCHECKED_LENGTH_LIMIT && p_bytes > get_available_bytes(), -1, "Length " + itos(p_bytes) + " exceeds what the stream holds.");
+	return p_bytes;
+}
+
+String StreamPeer::get_string(int p_bytes) {
+	p_bytes = _read_length_for(p_bytes);
+	if (p_bytes < 0) {
+		return String();
+	}
+	Vector<char> buf;
+	Error err = buf.resize(p_bytes + 1);
+	ERR_FAIL_COND_V(err != OK, String());
+	err = get_data((uint8_t *)buf.ptrw(), p_bytes);
+	ERR_FAIL_COND_V(err != OK, String());
+	buf.write[p_bytes] = 0;
+	return String(buf.ptr());
+}
+
+String StreamPeer::get_utf8_string(int p_bytes) {
+	p_bytes = _read_length_for(p_bytes);
+	if (p_bytes < 0) {
+		return String();
+	}
+	Vector<uint8_t> buf;
+	Error err = buf.resize(p_bytes);
+	ERR_FAIL_COND_V(err != OK, String());
+	err = get_data(buf.ptrw(), p_bytes);
+	ERR_FAIL_COND_V(err != OK, String());
+	String ret;
+	ret.parse_utf8((const char *)buf.ptr(), buf.size());
+	return ret;
+}
+
+Variant StreamPeer::get_var(bool p_allow_objects) {
+	int len = _read_length_for(-1);
+	if (len < 0) {
+		return Variant();
+	}
+	Vector<uint8_t> var;
+	Error err = var.resize(len);
+	ERR_FAIL_COND_V(err != OK, Variant());
+	err = get_data(var.ptrw(), len);
+	ERR_FAIL_COND_V(err != OK, Variant());
+	Variant ret;
+	err = decode_variant(ret, var.ptr(), len, nullptr, p_allow_objects);
+	ERR_FAIL_COND_V_MSG(err != OK, Variant(), "");
+	return ret;
+}
+
+void StreamPeer::_bind_methods() {
+	ClassDB::bind_method("put_data", &StreamPeer::_put_data);
+	ClassDB::bind_method("put_partial_data", &StreamPeer::_put_partial_data);
+	ClassDB::bind_method("get_data", &StreamPeer::_get_data);
+	ClassDB::bind_method("get_partial_data", &StreamPeer::_get_partial_data);
+	ClassDB::bind_method("get_available_bytes", &StreamPeer::get_available_bytes);
+	ClassDB::bind_method("set_big_endian", &StreamPeer::set_big_endian);
+	ClassDB::bind_method("is_big_endian_enabled", &StreamPeer::is_big_endian_enabled);
+	ClassDB::bind_method("put_8", &StreamPeer::put_8);
+	ClassDB::bind_method("put_u8", &StreamPeer::put_u8);
+	ClassDB::bind_method("put_16", &StreamPeer::put_16);
+	ClassDB::bind_method("put_u16", &StreamPeer::put_u16);
+	ClassDB::bind_method("put_32", &StreamPeer::put_32);
+	ClassDB::bind_method("put_u32", &StreamPeer::put_u32);
+	ClassDB::bind_method("put_64", &StreamPeer::put_64);
+	ClassDB::bind_method("put_u64", &StreamPeer::put_u64);
+	ClassDB::bind_method("put_float", &StreamPeer::put_float);
+	ClassDB::bind_method("put_double", &StreamPeer::put_double);
+	ClassDB::bind_method("put_string", &StreamPeer::put_string);
+	ClassDB::bind_method("put_utf8_string", &StreamPeer::put_utf8_string);
+	ClassDB::bind_method("put_var", &StreamPeer::put_var, false);
+	ClassDB::bind_method("get_8", &StreamPeer::get_8);
+	ClassDB::bind_method("get_u8", &StreamPeer::get_u8);
+	ClassDB::bind_method("get_16", &StreamPeer::get_16);
+	ClassDB::bind_method("get_u16", &StreamPeer::get_u16);
+	ClassDB::bind_method("get_32", &StreamPeer::get_32);
+	ClassDB::bind_method("get_u32", &StreamPeer::get_u32);
+	ClassDB::bind_method("get_64", &StreamPeer::get_64);
+	ClassDB::bind_method("get_u64", &StreamPeer::get_u64);
+	ClassDB::bind_method("get_float", &StreamPeer::get_float);
+	ClassDB::bind_method("get_double", &StreamPeer::get_double);
+	ClassDB::bind_method("get_string", &StreamPeer::get_string, -1);
+	ClassDB::bind_method("get_utf8_string", &StreamPeer::get_utf8_string, -1);
+	ClassDB::bind_method("get_var", &StreamPeer::get_var, false);
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "big_endian"), "set_big_endian", "is_big_endian_enabled");
+}
+
+// ---- StreamPeerBuffer
+
+Error StreamPeerBuffer::put_data(const uint8_t *p_data, int p_bytes) {
+	if (p_bytes <= 0) {
+		return OK;
+	}
+	if (pointer + p_bytes > data.size()) {
+		ERR_FAIL_COND_V(data.resize(pointer + p_bytes) != OK, ERR_OUT_OF_MEMORY);
+	}
+	PoolVector<uint8_t>::Write w = data.write();
+	memcpy(&w[pointer], p_data, p_bytes);
+	pointer += p_bytes;
+	return OK;
+}
+
+Error StreamPeerBuffer::put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) {
+	r_sent = p_bytes;
+	return put_data(p_data, p_bytes);
+}
+
+Error StreamPeerBuffer::get_data(uint8_t *p_buffer, int p_bytes) {
+	int received;
+	get_partial_data(p_buffer, p_bytes, received);
+	return received != p_bytes ? ERR_INVALID_PARAMETER : OK;
+}
+
+Error StreamPeerBuffer::get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) {
+	if (pointer + p_bytes > data.size()) {
+		r_received = data.size() - pointer;
+		if (r_received <= 0) {
+			r_received = 0;
+			return OK;
+		}
+	} else {
+		r_received = p_bytes;
+	}
+	if (r_received <= 0) {
+		r_received = 0;
+		return OK;
+	}
+	PoolVector<uint8_t>::Read r = data.read();
+	memcpy(p_buffer, r.ptr() + pointer, r_received);
+	pointer += r_received;
+	return OK;
+}
+
+int StreamPeerBuffer::get_available_bytes() const {
+	return data.size() - pointer;
+}
+
+void StreamPeerBuffer::seek(int p_pos) {
+	ERR_FAIL_COND(p_pos < 0);
+	ERR_FAIL_COND(p_pos > data.size());
+	pointer = p_pos;
+}
+
+void StreamPeerBuffer::resize(int p_size) {
+	data.resize(p_size);
+}
+
+void StreamPeerBuffer::set_data_array(const PoolVector<uint8_t> &p_data) {
+	data = p_data;
+	pointer = 0;
+}
+
+void StreamPeerBuffer::clear() {
+	data.resize(0);
+	pointer = 0;
+}
+
+Ref<StreamPeerBuffer> StreamPeerBuffer::duplicate() const {
+	Ref<StreamPeerBuffer> spb;
+	spb.instance();
+	spb->data = data;
+	return spb;
+}
+
+void StreamPeerBuffer::_bind_methods() {
+	ClassDB::bind_method("seek", &StreamPeerBuffer::seek);
+	ClassDB::bind_method("get_size", &StreamPeerBuffer::get_size);
+	ClassDB::bind_method("get_position", &StreamPeerBuffer::get_position);
+	ClassDB::bind_method("resize", &StreamPeerBuffer::resize);
+	ClassDB::bind_method("set_data_array", &StreamPeerBuffer::set_data_array);
+	ClassDB::bind_method("get_data_array", &StreamPeerBuffer::get_data_array);
+	ClassDB::bind_method("clear", &StreamPeerBuffer::clear);
+	ClassDB::bind_method("duplicate", &StreamPeerBuffer::duplicate);
+	ADD_PROPERTY(PropertyInfo(Variant::POOL_BYTE_ARRAY, "data_array"), "set_data_array", "get_data_array");
+}

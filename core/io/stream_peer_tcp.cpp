@@ -1,0 +1,274 @@
+#include "core/io/stream_peer_tcp.h"
+
+#include "core/base/os_core.h"
+#include "core/io/resource_loader.h"
+#include "core/object/class_db.h"
+
+static uint64_t _now_msec() {
+	return OSCore::get_singleton() ? uint64_t(OSCore::get_singleton()->get_ticks_msec()) : 0;
+}
+
+uint64_t StreamPeerTCP::connect_timeout_msec() {
+	Variant seconds = 30;
+	ResourceLoader::get_setting("network/limits/tcp/connect_timeout_seconds", seconds);
+	return uint64_t(seconds) * 1000;
+}
+
+Error StreamPeerTCP::_poll_connection() {
+	ERR_FAIL_COND_V(status != STATUS_CONNECTING || !_sock.is_valid() || !_sock->is_open(), FAILED);
+	Error err = _sock->connect_to_host(peer_host, peer_port);
+	if (err == OK) {
+		status = STATUS_CONNECTED;
+		return OK;
+	}
+	if (err == ERR_BUSY && _now_msec() <= timeout) {
+		return OK;
+	}
+	disconnect_from_host();
+	status = STATUS_ERROR;
+	return ERR_CONNECTION_ERROR;
+}
+
+void StreamPeerTCP::accept_socket(Ref<NetSocket> p_sock, IP_Address p_host, uint16_t p_port) {
+	_sock = p_sock;
+	_sock->set_blocking_enabled(false);
+	timeout = _now_msec() + connect_timeout_msec();
+	status = STATUS_CONNECTING;
+	peer_host = p_host;
+	peer_port = p_port;
+}
+
+Error StreamPeerTCP::connect_to_host(const IP_Address &p_host, uint16_t p_port) {
+	ERR_FAIL_COND_V(!_sock.is_valid(), ERR_UNAVAILABLE);
+	ERR_FAIL_COND_V(_sock->is_open(), ERR_ALREADY_IN_USE);
+	ERR_FAIL_COND_V(!p_host.is_valid(), ERR_INVALID_PARAMETER);
+	IP::Type ip_type = p_host.is_ipv4() ? IP::TYPE_IPV4 : IP::TYPE_IPV6;
+	Error err = _sock->open(NetSocket::TYPE_TCP, ip_type);
+	ERR_FAIL_COND_V(err != OK, FAILED);
+	_sock->set_blocking_enabled(false);
+	timeout = _now_msec() + connect_timeout_msec();
+	err = _sock->connect_to_host(p_host, p_port);
+	if (err == OK) {
+		status = STATUS_CONNECTED;
+	} else if (err == ERR_BUSY) {
+		status = STATUS_CONNECTING;
+	} else {
+		ERR_PRINT("Connection to remote host failed!");
+		disconnect_from_host();
+		return FAILED;
+	}
+	peer_host = p_host;
+	peer_port = p_port;
+	return OK;
+}
+
+Error StreamPeerTCP::write(const uint8_t *p_data, int p_bytes, int &r_sent, bool p_block) {
+	ERR_FAIL_COND_V(!_sock.is_valid(), ERR_UNAVAILABLE);
+	if (status == STATUS_NONE || status == STATUS_ERROR) {
+		return FAILED;
+	}
+	if (status == STATUS_CONNECTING) {
+		if (_poll_connection() != OK) {
+			return FAILED;
+		}
+		if (status != STATUS_CONNECTED) {
+			r_sent = 0;
+			// A blocking write that sent nothing must not read as done.
+			return p_block ? ERR_BUSY : OK;
+		}
+	}
+	if (!_sock->is_open()) {
+		return FAILED;
+	}
+	int total_sent = 0;
+	int data_to_send = p_bytes;
+	const uint8_t *offset = p_data;
+	while (data_to_send > 0) {
+		int sent_amount = 0;
+		Error err = _sock->send(offset, data_to_send, sent_amount);
+		if (err == OK) {
+			data_to_send -= sent_amount;
+			offset += sent_amount;
+			total_sent += sent_amount;
+			continue;
+		}
+		if (err != ERR_BUSY) {
+			disconnect_from_host();
+			return FAILED;
+		}
+		if (!p_block) {
+			r_sent = total_sent;
+			return OK;
+		}
+		if (_sock->poll(NetSocket::POLL_TYPE_OUT, -1) != OK) {
+			disconnect_from_host();
+			return FAILED;
+		}
+	}
+	r_sent = total_sent;
+	return OK;
+}
+
+Error StreamPeerTCP::read(uint8_t *p_buffer, int p_bytes, int &r_received, bool p_block) {
+	r_received = 0;
+	int to_read = p_bytes;
+	int total_read = 0;
+	while (to_read > 0) {
+		int read = 0;
+		Error err = _sock->recv(p_buffer + total_read, to_read, read);
+		if (err == OK) {
+			if (read == 0) {
+				disconnect_from_host();
+				r_received = total_read;
+				return ERR_FILE_EOF;
+			}
+			to_read -= read;
+			total_read += read;
+			if (!p_block) {
+				r_received = total_read;
+				return OK;
+			}
+			continue;
+		}
+		if (err != ERR_BUSY) {
+			disconnect_from_host();
+			return FAILED;
+		}
+		if (!p_block) {
+			r_received = total_read;
+			return OK;
+		}
+		if (_sock->poll(NetSocket::POLL_TYPE_IN, -1) != OK) {
+			disconnect_from_host();
+			return FAILED;
+		}
+	}
+	r_received = total_read;
+	return OK;
+}
+
+Error StreamPeerTCP::_read_check(bool &r_wait) {
+	r_wait = false;
+	if (!is_connected_to_host()) {
+		return FAILED;
+	}
+	if (status == STATUS_CONNECTING) {
+		if (_poll_connection() != OK) {
+			return FAILED;
+		}
+		r_wait = status != STATUS_CONNECTED;
+	}
+	return OK;
+}
+
+void StreamPeerTCP::set_no_delay(bool p_enabled) {
+	ERR_FAIL_COND(!is_connected_to_host());
+	_sock->set_tcp_no_delay_enabled(p_enabled);
+}
+
+bool StreamPeerTCP::is_connected_to_host() const {
+	return _sock.is_valid() && _sock->is_open() && (status == STATUS_CONNECTED || status == STATUS_CONNECTING);
+}
+
+StreamPeerTCP::Status StreamPeerTCP::get_status() {
+	if (status == STATUS_CONNECTING) {
+		_poll_connection();
+	} else if (status == STATUS_CONNECTED) {
+		Error err = _sock->poll(NetSocket::POLL_TYPE_IN, 0);
+		if (err == OK && _sock->get_available_bytes() == 0) {
+			disconnect_from_host(); // readable with nothing to read: the peer closed
+			return status;
+		}
+		err = _sock->poll(NetSocket::POLL_TYPE_IN_OUT, 0);
+		if (err != OK && err != ERR_BUSY) {
+			disconnect_from_host();
+			status = STATUS_ERROR;
+		}
+	}
+	return status;
+}
+
+void StreamPeerTCP::disconnect_from_host() {
+	if (_sock.is_valid() && _sock->is_open()) {
+		_sock->close();
+	}
+	timeout = 0;
+	status = STATUS_NONE;
+	peer_host = IP_Address();
+	peer_port = 0;
+}
+
+Error StreamPeerTCP::put_data(const uint8_t *p_data, int p_bytes) {
+	int total;
+	return write(p_data, p_bytes, total, true);
+}
+
+Error StreamPeerTCP::put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) {
+	return write(p_data, p_bytes, r_sent, false);
+}
+
+Error StreamPeerTCP::get_data(uint8_t *p_buffer, int p_bytes) {
+	bool wait;
+	if (_read_check(wait) != OK) {
+		return FAILED;
+	}
+	if (wait) {
+		// Nothing was read: a blocking read must not read as complete.
+		return ERR_BUSY;
+	}
+	int total;
+	return read(p_buffer, p_bytes, total, true);
+}
+
+Error StreamPeerTCP::get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) {
+	bool wait;
+	if (_read_check(wait) != OK) {
+		return FAILED;
+	}
+	if (wait) {
+		r_received = 0;
+		return OK;
+	}
+	return read(p_buffer, p_bytes, r_received, false);
+}
+
+int StreamPeerTCP::get_available_bytes() const {
+	ERR_FAIL_COND_V(!_sock.is_valid(), -1);
+	return _sock->get_available_bytes();
+}
+
+Error StreamPeerTCP::_connect(const String &p_address, int p_port) {
+	IP_Address ip;
+	if (p_address.is_valid_ip_address()) {
+		ip = IP_Address(p_address);
+	} else {
+		ip = IP::get_singleton()->resolve_hostname(p_address);
+		if (!ip.is_valid()) {
+			return ERR_CANT_RESOLVE;
+		}
+	}
+	return connect_to_host(ip, uint16_t(p_port));
+}
+
+void StreamPeerTCP::_bind_methods() {
+	ClassDB::bind_method("connect_to_host", &StreamPeerTCP::_connect);
+	ClassDB::bind_method("is_connected_to_host", &StreamPeerTCP::is_connected_to_host);
+	ClassDB::bind_method("get_status", &StreamPeerTCP::get_status);
+	ClassDB::bind_method("get_connected_host", &StreamPeerTCP::get_connected_host);
+	ClassDB::bind_method("get_connected_port", &StreamPeerTCP::get_connected_port);
+	ClassDB::bind_method("disconnect_from_host", &StreamPeerTCP::disconnect_from_host);
+	ClassDB::bind_method("set_no_delay", &StreamPeerTCP::set_no_delay);
+
+	BIND_CONSTANT(STATUS_NONE);
+	BIND_CONSTANT(STATUS_CONNECTING);
+	BIND_CONSTANT(STATUS_CONNECTED);
+	BIND_CONSTANT(STATUS_ERROR);
+}
+
+StreamPeerTCP::StreamPeerTCP() :
+		_sock(NetSocket::create()) {
+}
+
+StreamPeerTCP::~StreamPeerTCP() {
+	disconnect_from_host();
+}

@@ -1,0 +1,150 @@
+#include "servers/audio/effects/audio_effect_spectrum_analyzer.h"
+
+#include "core/object/class_db.h"
+#include "core/os/os.h"
+#include "servers/audio/effects/audio_effect_math.h"
+#include "servers/audio/effects/smb_pitch_shift.h"
+
+static const int spectrum_sizes[AudioEffectSpectrumAnalyzer::FFT_SIZE_MAX] = { 256, 512, 1024, 2048, 4096 };
+
+void AudioEffectSpectrumAnalyzerInstance::process(const AudioFrame *p_src_frames, AudioFrame *p_dst_frames, int p_frame_count) {
+	const uint64_t t0 = OS::get_singleton()->get_ticks_usec();
+	for (int i = 0; i < p_frame_count; i++) {
+		p_dst_frames[i] = p_src_frames[i];
+	}
+	const int n = bin_count;
+	float *block = input_block.ptrw();
+	int done = 0;
+	while (done < p_frame_count) {
+		const int todo = MIN(p_frame_count - done, 2 * n - input_fill);
+		for (int j = 0; j < todo; j++) {
+			const int p = input_fill + j;
+			const float w = (float)(0.5 - 0.5 * std::cos(Math_TAU * (double)p / (double)n));
+			block[2 * p] = p_src_frames[done + j].l * w;
+			block[2 * p + 1] = 0.0f;
+			block[4 * n + 2 * p] = p_src_frames[done + j].r * w;
+			block[4 * n + 2 * p + 1] = 0.0f;
+		}
+		input_fill += todo;
+		done += todo;
+		if (input_fill == 2 * n) {
+			_finish_block();
+		}
+	}
+	const float q = (float)input_fill / mix_rate;
+	last_block_time.store(t0 - (uint64_t)((double)q * 1000000.0), std::memory_order_release);
+}
+
+void AudioEffectSpectrumAnalyzerInstance::_finish_block() {
+	const int n = bin_count;
+	float *block = input_block.ptrw();
+	smbFft(block, 2 * n, -1);
+	smbFft(block + 4 * n, 2 * n, -1);
+	const int next = (history_pos.load(std::memory_order_relaxed) + 1) % history_size;
+	AudioFrame *entry = history.ptrw() + (size_t)next * n;
+	for (int k = 0; k < n; k++) {
+		const float lr = block[2 * k], li = block[2 * k + 1];
+		const float rr = block[4 * n + 2 * k], ri = block[4 * n + 2 * k + 1];
+		entry[k].l = std::sqrt(lr * lr + li * li) / (float)n;
+		entry[k].r = std::sqrt(rr * rr + ri * ri) / (float)n;
+	}
+	history_pos.store(next, std::memory_order_release);
+	input_fill = 0;
+}
+
+Vector2 AudioEffectSpectrumAnalyzerInstance::get_magnitude_for_frequency_range(float p_begin, float p_end, int p_mode) const {
+	const uint64_t last = last_block_time.load(std::memory_order_acquire);
+	if (last == 0) {
+		return Vector2();
+	}
+	const int n = bin_count;
+	const uint64_t now = OS::get_singleton()->get_ticks_usec();
+	float age = (float)((double)(now - last) / 1000000.0 + (double)base->get_tap_back_pos());
+	const double latency = AudioServer::get_singleton() ? AudioServer::get_singleton()->get_output_latency() : 0.0;
+	age = (float)((double)age - latency);
+	const float step = (float)n / mix_rate;
+	int idx = history_pos.load(std::memory_order_acquire);
+	// A long gap walks the ring a bounded number of times: age modulo a lap.
+	const float lap = step * (float)history_size;
+	if (age > lap && lap > 0.0f) {
+		age = std::fmod(age, lap) + lap;
+	}
+	while (age > step) {
+		age -= step;
+		idx = idx == 0 ? history_size - 1 : idx - 1;
+	}
+	auto bin = [&](float p_hz) {
+		const double v = (double)(p_hz * (float)n) / ((double)mix_rate * 0.5);
+		const double c = std::isfinite(v) ? CLAMP(v, 0.0, (double)(n - 1)) : 0.0;
+		return (int)c;
+	};
+	int lo = bin(p_begin), hi = bin(p_end);
+	if (lo > hi) {
+		SWAP(lo, hi);
+	}
+	const AudioFrame *entry = history.ptr() + (size_t)idx * n;
+	Vector2 res;
+	if (p_mode == MAGNITUDE_AVERAGE) {
+		for (int k = lo; k <= hi; k++) {
+			res.x += entry[k].l;
+			res.y += entry[k].r;
+		}
+		res.x /= float(hi - lo + 1);
+		res.y /= float(hi - lo + 1);
+	} else {
+		for (int k = lo; k <= hi; k++) {
+			res.x = MAX(res.x, entry[k].l);
+			res.y = MAX(res.y, entry[k].r);
+		}
+	}
+	return res;
+}
+
+void AudioEffectSpectrumAnalyzerInstance::_bind_methods() {
+	ClassDB::bind_method("get_magnitude_for_frequency_range", &AudioEffectSpectrumAnalyzerInstance::get_magnitude_for_frequency_range, Variant((int)MAGNITUDE_MAX));
+	BIND_CONSTANT(MAGNITUDE_AVERAGE);
+	BIND_CONSTANT(MAGNITUDE_MAX);
+}
+
+Ref<AudioEffectInstance> AudioEffectSpectrumAnalyzer::instance() {
+	Ref<AudioEffectSpectrumAnalyzerInstance> ins;
+	ins.instance();
+	ins->base = Ref<AudioEffectSpectrumAnalyzer>(this);
+	const int n = spectrum_sizes[fft_size];
+	ins->bin_count = n;
+	ins->mix_rate = audio_effect_mix_rate();
+	// Held to the offered range: a negative length would leave no entry,
+	// a huge one would size the ring from an untrusted file.
+	const float length = std::isfinite(buffer_length) ? CLAMP(buffer_length, 0.1f, 4.0f) : 2.0f;
+	ins->history_size = MAX(1, (int)(length / ((float)n / ins->mix_rate) + 1.0f));
+	ins->history.resize(ins->history_size * n);
+	AudioFrame *h = ins->history.ptrw();
+	for (int i = 0; i < ins->history_size * n; i++) {
+		h[i] = AudioFrame(0, 0);
+	}
+	ins->input_block.resize(8 * n);
+	return ins;
+}
+
+void AudioEffectSpectrumAnalyzer::set_fft_size(int p_fft_size) {
+	ERR_FAIL_INDEX(p_fft_size, FFT_SIZE_MAX);
+	fft_size = (FFT_Size)p_fft_size;
+}
+
+void AudioEffectSpectrumAnalyzer::_bind_methods() {
+	ClassDB::bind_method("set_buffer_length", &AudioEffectSpectrumAnalyzer::set_buffer_length);
+	ClassDB::bind_method("get_buffer_length", &AudioEffectSpectrumAnalyzer::get_buffer_length);
+	ClassDB::bind_method("set_tap_back_pos", &AudioEffectSpectrumAnalyzer::set_tap_back_pos);
+	ClassDB::bind_method("get_tap_back_pos", &AudioEffectSpectrumAnalyzer::get_tap_back_pos);
+	ClassDB::bind_method("set_fft_size", &AudioEffectSpectrumAnalyzer::set_fft_size);
+	ClassDB::bind_method("get_fft_size", &AudioEffectSpectrumAnalyzer::get_fft_size);
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "buffer_length", PROPERTY_HINT_RANGE, "0.1,4,0.1"), "set_buffer_length", "get_buffer_length");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "tap_back_pos", PROPERTY_HINT_RANGE, "0.1,4,0.1"), "set_tap_back_pos", "get_tap_back_pos");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "fft_size", PROPERTY_HINT_ENUM, "256,512,1024,2048,4096"), "set_fft_size", "get_fft_size");
+	BIND_CONSTANT(FFT_SIZE_256);
+	BIND_CONSTANT(FFT_SIZE_512);
+	BIND_CONSTANT(FFT_SIZE_1024);
+	BIND_CONSTANT(FFT_SIZE_2048);
+	BIND_CONSTANT(FFT_SIZE_4096);
+	BIND_CONSTANT(FFT_SIZE_MAX);
+}

@@ -1,0 +1,64 @@
+#include "servers/audio/effects/audio_effect_stereo_enhance.h"
+
+#include "core/object/class_db.h"
+#include "servers/audio/effects/audio_effect_math.h"
+
+void AudioEffectStereoEnhanceInstance::process(const AudioFrame *p_src_frames, AudioFrame *p_dst_frames, int p_frame_count) {
+	const float k = base->get_pan_pullout();
+	const float s = base->get_surround();
+	const double t = (double)base->get_time_pullout() / 1000.0;
+	const double delay_d = (double)audio_effect_mix_rate() * t;
+	// Taken modulo the ring below; a NaN or huge value reads as 0.
+	const uint32_t delay = std::isfinite(delay_d) && std::fabs(delay_d) < 2147483647.0 ? (uint32_t)(int32_t)delay_d : 0;
+	if (p_frame_count <= 0) {
+		return;
+	}
+	float *ring = delay_ring.ptrw();
+	const uint32_t p = ring_pos;
+	for (int i = 0; i < p_frame_count; i++) {
+		const uint32_t w = (p + (uint32_t)i) & ring_mask;
+		const uint32_t q = (p + (uint32_t)i - delay) & ring_mask;
+		const float l = p_src_frames[i].l;
+		const float r = p_src_frames[i].r;
+		const float m = (l + r) * 0.5f;
+		const float lw = (l - m) * k + m;
+		const float rw = (r - m) * k + m;
+		if (s > 0.0f) {
+			ring[w] = (lw + rw) * 0.5f;
+			const float v = ring[q] * s;
+			p_dst_frames[i].l = lw + v;
+			p_dst_frames[i].r = rw - v;
+		} else {
+			ring[w] = rw;
+			p_dst_frames[i].l = lw;
+			p_dst_frames[i].r = ring[q];
+		}
+	}
+	ring_pos += (uint32_t)p_frame_count;
+}
+
+Ref<AudioEffectInstance> AudioEffectStereoEnhance::instance() {
+	Ref<AudioEffectStereoEnhanceInstance> ins;
+	ins.instance();
+	ins->base = Ref<AudioEffectStereoEnhance>(this);
+	const uint32_t size = audio_ring_size_above((int)(audio_effect_mix_rate() * 0.052f));
+	ins->ring_mask = size - 1;
+	ins->delay_ring.resize(size);
+	float *ring = ins->delay_ring.ptrw();
+	for (uint32_t i = 0; i < size; i++) {
+		ring[i] = 0.0f;
+	}
+	return ins;
+}
+
+void AudioEffectStereoEnhance::_bind_methods() {
+	ClassDB::bind_method("set_pan_pullout", &AudioEffectStereoEnhance::set_pan_pullout);
+	ClassDB::bind_method("get_pan_pullout", &AudioEffectStereoEnhance::get_pan_pullout);
+	ClassDB::bind_method("set_time_pullout", &AudioEffectStereoEnhance::set_time_pullout);
+	ClassDB::bind_method("get_time_pullout", &AudioEffectStereoEnhance::get_time_pullout);
+	ClassDB::bind_method("set_surround", &AudioEffectStereoEnhance::set_surround);
+	ClassDB::bind_method("get_surround", &AudioEffectStereoEnhance::get_surround);
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "pan_pullout", PROPERTY_HINT_RANGE, "0,4,0.01"), "set_pan_pullout", "get_pan_pullout");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "time_pullout_ms", PROPERTY_HINT_RANGE, "0,50,0.01"), "set_time_pullout", "get_time_pullout");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "surround", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_surround", "get_surround");
+}

@@ -1,0 +1,125 @@
+#include "servers/audio/effects/audio_stream_generator.h"
+
+#include "core/math/vector2.h"
+#include "core/object/class_db.h"
+#include "core/templates/pool_vector.h"
+
+#include <cmath>
+
+uint32_t AudioStreamGeneratorPlayback::_waiting() const {
+	return (write_pos.load(std::memory_order_acquire) - read_pos.load(std::memory_order_acquire)) & mask;
+}
+
+int AudioStreamGeneratorPlayback::get_frames_available() const {
+	return (int)(mask - _waiting());
+}
+
+bool AudioStreamGeneratorPlayback::can_push_buffer(int p_frames) const {
+	return p_frames <= get_frames_available();
+}
+
+bool AudioStreamGeneratorPlayback::push_frame(const Vector2 &p_frame) {
+	if (get_frames_available() < 1) {
+		return false;
+	}
+	const uint32_t w = write_pos.load(std::memory_order_relaxed);
+	buffer.ptrw()[w] = AudioFrame(p_frame.x, p_frame.y);
+	write_pos.store((w + 1) & mask, std::memory_order_release);
+	return true;
+}
+
+bool AudioStreamGeneratorPlayback::push_buffer(const PoolVector2Array &p_frames) {
+	const int n = p_frames.size();
+	if (get_frames_available() < n) {
+		return false;
+	}
+	PoolVector2Array::Read r = p_frames.read();
+	AudioFrame *dst = buffer.ptrw();
+	uint32_t w = write_pos.load(std::memory_order_relaxed);
+	for (int i = 0; i < n; i++) {
+		dst[w] = AudioFrame(r[i].x, r[i].y);
+		w = (w + 1) & mask;
+	}
+	write_pos.store(w, std::memory_order_release);
+	return true;
+}
+
+void AudioStreamGeneratorPlayback::clear_buffer() {
+	ERR_FAIL_COND(active);
+	read_pos.store(0);
+	write_pos.store(0);
+	mixed_time.store(0.0f);
+}
+
+void AudioStreamGeneratorPlayback::_mix_internal(AudioFrame *p_buffer, int p_frames) {
+	const uint32_t n = MIN((uint32_t)p_frames, _waiting());
+	const AudioFrame *src = buffer.ptr();
+	uint32_t r = read_pos.load(std::memory_order_relaxed);
+	for (uint32_t i = 0; i < n; i++) {
+		p_buffer[i] = src[r];
+		r = (r + 1) & mask;
+	}
+	read_pos.store(r, std::memory_order_release);
+	if ((int)n < p_frames) {
+		for (int i = (int)n; i < p_frames; i++) {
+			p_buffer[i] = AudioFrame(0, 0);
+		}
+		skips.fetch_add(1, std::memory_order_relaxed);
+	}
+	mixed_time.store(mixed_time.load(std::memory_order_relaxed) + (float)p_frames / generator->get_mix_rate(), std::memory_order_relaxed);
+}
+
+float AudioStreamGeneratorPlayback::get_stream_sampling_rate() {
+	return generator->get_mix_rate();
+}
+
+void AudioStreamGeneratorPlayback::start(float p_from_pos) {
+	if (mixed_time.load() == 0.0f) {
+		_begin_resample();
+	}
+	skips.store(0);
+	active.store(true, std::memory_order_release);
+	mixed_time.store(0.0f);
+}
+
+void AudioStreamGeneratorPlayback::stop() {
+	active.store(false, std::memory_order_release);
+}
+
+void AudioStreamGeneratorPlayback::_bind_methods() {
+	ClassDB::bind_method("push_frame", &AudioStreamGeneratorPlayback::push_frame);
+	ClassDB::bind_method("can_push_buffer", &AudioStreamGeneratorPlayback::can_push_buffer);
+	ClassDB::bind_method("push_buffer", &AudioStreamGeneratorPlayback::push_buffer);
+	ClassDB::bind_method("get_frames_available", &AudioStreamGeneratorPlayback::get_frames_available);
+	ClassDB::bind_method("get_skips", &AudioStreamGeneratorPlayback::get_skips);
+	ClassDB::bind_method("clear_buffer", &AudioStreamGeneratorPlayback::clear_buffer);
+}
+
+Ref<AudioStreamPlayback> AudioStreamGenerator::instance_playback() {
+	Ref<AudioStreamGeneratorPlayback> playback;
+	playback.instance();
+	playback->generator = Ref<AudioStreamGenerator>(this);
+	// Held to the offered ranges: 20..192000 Hz, 0.01..10 s.
+	const float rate = std::isfinite(get_mix_rate()) ? CLAMP(get_mix_rate(), 20.0f, 192000.0f) : 44100.0f;
+	const float length = std::isfinite(buffer_length) ? CLAMP(buffer_length, 0.01f, 10.0f) : 0.5f;
+	const int n = (int)(rate * length);
+	int k = 0;
+	for (int bit = 30; bit >= 0; bit--) {
+		if (n & (1 << bit)) {
+			k = bit + 1;
+			break;
+		}
+	}
+	playback->buffer.resize(1 << k);
+	playback->mask = (1u << k) - 1;
+	return playback;
+}
+
+void AudioStreamGenerator::_bind_methods() {
+	ClassDB::bind_method("set_mix_rate", &AudioStreamGenerator::set_mix_rate);
+	ClassDB::bind_method("get_mix_rate", &AudioStreamGenerator::get_mix_rate);
+	ClassDB::bind_method("set_buffer_length", &AudioStreamGenerator::set_buffer_length);
+	ClassDB::bind_method("get_buffer_length", &AudioStreamGenerator::get_buffer_length);
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "mix_rate", PROPERTY_HINT_RANGE, "20,192000,1"), "set_mix_rate", "get_mix_rate");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "buffer_length", PROPERTY_HINT_RANGE, "0.01,10,0.01"), "set_buffer_length", "get_buffer_length");
+}

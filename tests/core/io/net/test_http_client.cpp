@@ -1,0 +1,261 @@
+// HTTPClient against raw loopback peers that send exact bytes, and against
+// python3's http.server: request bytes, the three body kinds, the limits on
+// what a server may send, and the refusal of header injection.
+
+#include "core/io/http_client.h"
+#include "core/os/os.h"
+#include "core/variant/variant.h"
+#include "tests/core/io/net/raw_tcp_peer.h"
+#include "tests/support/error_capture.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+namespace {
+
+// A client connected to a raw peer, ready for a request.
+struct Session {
+	RawTcpPeer server;
+	Ref<HTTPClient> client;
+	Session() {
+		client.instance();
+		EXPECT_EQ(client->connect_to_host("127.0.0.1", server.port), OK);
+		EXPECT_TRUE(server.accept_one());
+		EXPECT_TRUE(wait_for([&]() { client->poll(); return client->get_status() == HTTPClient::STATUS_CONNECTED; }));
+	}
+	// Sends a GET, answers with p_response and polls until the head is read.
+	void exchange(const std::string &p_response, HTTPClient::Method p_method = HTTPClient::METHOD_GET) {
+		ASSERT_EQ(client->request(p_method, "/", Vector<String>()), OK);
+		ASSERT_TRUE(server.wait_received("\r\n\r\n"));
+		server.send(p_response);
+		EXPECT_TRUE(wait_for([&]() { client->poll(); return client->get_status() != HTTPClient::STATUS_REQUESTING; }));
+	}
+	// Reads the body until the status leaves STATUS_BODY (or gives up).
+	std::string body() {
+		std::string out;
+		wait_for([&]() {
+			if (client->get_status() != HTTPClient::STATUS_BODY) {
+				return true;
+			}
+			PoolVector<uint8_t> piece = client->read_response_body_chunk();
+			for (int i = 0; i < piece.size(); i++) {
+				out.push_back(char(piece[i]));
+			}
+			return false;
+		});
+		return out;
+	}
+};
+
+} // namespace
+
+TEST(HTTPClient, ComposesTheRequestBytes) {
+	Session s;
+	Vector<String> headers;
+	headers.push_back("Content-Type: text/plain");
+	ASSERT_EQ(s.client->request(HTTPClient::METHOD_POST, "/score", headers, "hello42"), OK);
+	ASSERT_TRUE(s.server.wait_received("hello42"));
+	std::string expected = "POST /score HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(s.server.port) +
+			"\r\nContent-Type: text/plain\r\nContent-Length: 7\r\nUser-Agent: QuovenEngine/3.2.4.beta1.official (" +
+			std::string(OS::get_singleton()->get_name().utf8().get_data()) + ")\r\nAccept: */*\r\n\r\nhello42";
+	EXPECT_EQ(s.server.received, expected);
+	EXPECT_EQ(s.client->get_status(), HTTPClient::STATUS_REQUESTING);
+	ErrorCapture capture;
+	EXPECT_EQ(s.client->request(HTTPClient::METHOD_GET, "/", Vector<String>()), ERR_INVALID_PARAMETER);
+}
+
+TEST(HTTPClient, CallerHeadersReplaceDefaultsAndNeverInjectLines) {
+	Session s;
+	ErrorCapture capture;
+	Vector<String> evil;
+	evil.push_back("X-A: 1\r\nX-Injected: 2");
+	EXPECT_EQ(s.client->request(HTTPClient::METHOD_GET, "/", evil), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(s.client->request(HTTPClient::METHOD_GET, "/a\r\nHost: x", Vector<String>()), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(s.client->request(HTTPClient::METHOD_GET, "index.html", Vector<String>()), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(s.client->request(HTTPClient::Method(9), "/", Vector<String>()), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(s.client->get_status(), HTTPClient::STATUS_CONNECTED);
+	Vector<String> own;
+	own.push_back("user-agent:custom");
+	own.push_back("content-length: 3");
+	own.push_back("X-Accept: 1");
+	PoolVector<uint8_t> body;
+	body.push_back('x');
+	ASSERT_EQ(s.client->request_raw(HTTPClient::METHOD_PUT, "/a b", own, body), OK);
+	ASSERT_TRUE(s.server.wait_received("\r\n\r\nx"));
+	EXPECT_NE(s.server.received.find("PUT /a b HTTP/1.1\r\n"), std::string::npos);
+	EXPECT_EQ(s.server.received.find("User-Agent: Quoven"), std::string::npos);
+	EXPECT_EQ(s.server.received.find("Content-Length: 1"), std::string::npos);
+	EXPECT_NE(s.server.received.find("Accept: */*\r\n"), std::string::npos);
+}
+
+TEST(HTTPClient, ReadsSizedChunkedAndCloseDelimitedBodies) {
+	struct Case {
+		const char *response;
+		int code;
+		const char *body;
+		HTTPClient::Status end;
+	};
+	const Case cases[] = {
+		{ "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 200, "hello", HTTPClient::STATUS_CONNECTED },
+		{ "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", 404, "", HTTPClient::STATUS_CONNECTED },
+		{ "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n1A\r\nabcdefghijklmnopqrstuvwxyz\r\n0\r\nX-T: 1\r\n\r\n", 200, "helloabcdefghijklmnopqrstuvwxyz", HTTPClient::STATUS_CONNECTED },
+		{ "HTTP/1.0 301 Moved\nConnection: close\n\nbye", 301, "bye", HTTPClient::STATUS_DISCONNECTED },
+		{ "HTTP/1.1 200 OK\r\nContent-Length: -5\r\nConnection: close\r\n\r\nneg", 200, "neg", HTTPClient::STATUS_DISCONNECTED },
+	};
+	for (const Case &c : cases) {
+		Session s;
+		s.exchange(c.response);
+		EXPECT_EQ(s.client->get_response_code(), c.code) << c.response;
+		if (std::string(c.response).find("Connection: close") != std::string::npos) {
+			s.server.close_connection();
+		}
+		EXPECT_EQ(s.body(), c.body) << c.response;
+		EXPECT_EQ(s.client->get_status(), c.end) << c.response;
+	}
+}
+
+TEST(HTTPClient, ResponseHeadersAndHeadRequests) {
+	Session s;
+	s.exchange("HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\nSet-Cookie: b=2\r\nset-cookie: c\r\nNoColon\r\nContent-Length: 1234\r\n\r\n", HTTPClient::METHOD_HEAD);
+	EXPECT_EQ(s.client->get_response_body_length(), 0);
+	EXPECT_TRUE(s.client->has_response());
+	Dictionary d = s.client->call("get_response_headers_as_dictionary");
+	EXPECT_EQ(d["Set-Cookie"], Variant("b=2"));
+	EXPECT_EQ(d["set-cookie"], Variant("c"));
+	EXPECT_FALSE(d.has("NoColon"));
+	EXPECT_FALSE(s.client->has_response());
+	EXPECT_EQ(s.body(), "");
+	EXPECT_EQ(s.client->get_status(), HTTPClient::STATUS_CONNECTED);
+
+	// No length, no chunks, keep-alive: no body at all.
+	s.exchange("HTTP/1.1 204 No Content\r\nTransfer-Encoding: Chunked\r\n\r\n");
+	EXPECT_EQ(s.client->get_status(), HTTPClient::STATUS_CONNECTED);
+	EXPECT_FALSE(s.client->is_response_chunked());
+}
+
+TEST(HTTPClient, MalformedChunksAndOversizedHeadsFail) {
+	struct Case {
+		std::string body;
+		const char *message;
+	};
+	const Case cases[] = {
+		{ std::string(31, '0') + "1\r\n", "HTTP Invalid chunk hex len" },
+		{ "5;ext=1\r\nhello\r\n", "HTTP Chunk len not in hex!!" },
+		{ "1000001\r\n", "HTTP Chunk too big!! >16mb" },
+		{ "FFFFFFFFFFFFFFFFFFFF\r\n", "HTTP Chunk too big!! >16mb" },
+		{ "2\r\nabXY", "HTTP Invalid chunk terminator (not \\r\\n)" },
+	};
+	for (const Case &c : cases) {
+		Session s;
+		s.exchange("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + c.body);
+		ErrorCapture capture;
+		s.body();
+		EXPECT_EQ(s.client->get_status(), HTTPClient::STATUS_CONNECTION_ERROR) << c.message;
+		EXPECT_TRUE(capture.has(c.message)) << c.message;
+	}
+	Session s;
+	ASSERT_EQ(s.client->request(HTTPClient::METHOD_GET, "/", Vector<String>()), OK);
+	ASSERT_TRUE(s.server.wait_received("\r\n\r\n"));
+	s.server.send("HTTP/1.1 200 OK\r\n");
+	std::string line = "X-Pad: " + std::string(1000, 'p') + "\r\n";
+	ErrorCapture capture;
+	for (int i = 0; i < 70; i++) {
+		s.server.send(line);
+		s.client->poll();
+	}
+	EXPECT_TRUE(wait_for([&]() { s.client->poll(); return s.client->get_status() == HTTPClient::STATUS_CONNECTION_ERROR; }));
+}
+
+TEST(HTTPClient, HostRulesStatusAndChunkSize) {
+	Ref<HTTPClient> c;
+	c.instance();
+	EXPECT_EQ(c->poll(), ERR_UNCONFIGURED);
+	ErrorCapture capture;
+	EXPECT_EQ(c->connect_to_host("abc"), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(c->connect_to_host("http://abc"), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(c->connect_to_host("https://no-such-host.invalid"), OK);
+	EXPECT_EQ(c->get_status(), HTTPClient::STATUS_RESOLVING);
+	EXPECT_TRUE(wait_for([&]() { c->poll(); return c->get_status() != HTTPClient::STATUS_RESOLVING; }, 20000));
+	EXPECT_EQ(c->get_status(), HTTPClient::STATUS_CANT_RESOLVE);
+	EXPECT_EQ(c->poll(), ERR_CANT_RESOLVE);
+	c->set_read_chunk_size(255);
+	c->set_read_chunk_size(16777217);
+	EXPECT_EQ(c->get_read_chunk_size(), 4096);
+	c->set_read_chunk_size(256);
+	EXPECT_EQ(c->get_read_chunk_size(), 256);
+
+	// A TLS connection with no TLS back end fails its handshake, never silently goes plain.
+	RawTcpPeer server;
+	EXPECT_EQ(c->connect_to_host("127.0.0.1", server.port, true), OK);
+	EXPECT_TRUE(wait_for([&]() { c->poll(); return c->get_status() != HTTPClient::STATUS_CONNECTING; }));
+	EXPECT_EQ(c->get_status(), HTTPClient::STATUS_SSL_HANDSHAKE_ERROR);
+
+	Dictionary q;
+	q["q"] = "a b";
+	Array tags;
+	tags.push_back("x");
+	tags.push_back("y");
+	q["tag"] = tags;
+	q["flag"] = Variant();
+	q["none"] = Array();
+	EXPECT_EQ(c->query_string_from_dict(q), "q=a%20b&tag=x&tag=y&flag");
+}
+
+TEST(HTTPClient, DownloadsFromPythonHttpServer) {
+	char dir[] = "/tmp/qv_http_XXXXXX";
+	ASSERT_NE(mkdtemp(dir), nullptr);
+	std::string file = std::string(dir) + "/data.bin";
+	std::string expected;
+	for (int i = 0; i < 300000; i++) {
+		expected.push_back(char('a' + (i * 7) % 26));
+	}
+	FILE *f = fopen(file.c_str(), "wb");
+	fwrite(expected.data(), 1, expected.size(), f);
+	fclose(f);
+	uint16_t port;
+	{
+		RawTcpPeer probe; // a free port, handed on to python
+		port = probe.port;
+	}
+	pid_t pid = fork();
+	if (pid == 0) {
+		execlp("python3", "python3", "-m", "http.server", std::to_string(port).c_str(), "--bind", "127.0.0.1", "--directory", dir, (char *)nullptr);
+		_exit(127);
+	}
+	Ref<HTTPClient> c;
+	c.instance();
+	std::string got;
+	bool done = wait_for([&]() {
+		switch (c->get_status()) {
+			case HTTPClient::STATUS_DISCONNECTED:
+			case HTTPClient::STATUS_CANT_CONNECT:
+				c->connect_to_host("127.0.0.1", port); // python may still be starting
+				break;
+			case HTTPClient::STATUS_CONNECTED:
+				if (c->has_response()) {
+					return true;
+				}
+				c->request(HTTPClient::METHOD_GET, "/data.bin", Vector<String>());
+				break;
+			case HTTPClient::STATUS_BODY: {
+				PoolVector<uint8_t> piece = c->read_response_body_chunk();
+				for (int i = 0; i < piece.size(); i++) {
+					got.push_back(char(piece[i]));
+				}
+				return c->get_status() != HTTPClient::STATUS_BODY;
+			}
+			default:
+				c->poll();
+		}
+		return false;
+	}, 20000);
+	kill(pid, SIGTERM);
+	waitpid(pid, nullptr, 0);
+	unlink(file.c_str());
+	rmdir(dir);
+	EXPECT_TRUE(done);
+	EXPECT_EQ(c->get_response_code(), 200);
+	EXPECT_EQ(got.size(), expected.size());
+	EXPECT_TRUE(got == expected);
+}

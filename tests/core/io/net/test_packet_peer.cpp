@@ -1,0 +1,146 @@
+// Packet peers: the framed stream format, partial arrivals, size limits,
+// encoded values with their bound and the object switch.
+
+#include "core/io/packet_peer.h"
+#include "tests/support/error_capture.h"
+
+#include "core/variant/variant.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+// A framed peer over an in-memory stream; `wire` is what it wrote.
+struct Framed {
+	Ref<StreamPeerBuffer> wire;
+	Ref<PacketPeerStream> peer;
+	Framed() {
+		wire.instance();
+		peer.instance();
+		peer->set_stream_peer(wire);
+	}
+	// Sends through the peer, then rewinds the stream so the peer reads it back.
+	Error loop(const Variant &p_value, bool p_full = false) {
+		int pos = wire->get_position();
+		Error err = peer->put_var(p_value, p_full);
+		wire->seek(pos);
+		return err;
+	}
+	void arrive(const std::vector<uint8_t> &p_bytes) {
+		int pos = wire->get_position();
+		wire->seek(wire->get_size());
+		wire->put_data(p_bytes.data(), p_bytes.size());
+		wire->seek(pos);
+	}
+};
+
+} // namespace
+
+TEST(PacketPeerStream, FramesWithLittleEndianLengths) {
+	Framed f;
+	const uint8_t abc[3] = { 'a', 'b', 'c' };
+	EXPECT_EQ(f.peer->put_packet(abc, 3), OK);
+	EXPECT_EQ(f.peer->put_packet(abc, 0), OK);
+	PoolVector<uint8_t> wire = f.wire->get_data_array();
+	ASSERT_EQ(wire.size(), 7);
+	EXPECT_EQ(wire[0], 3);
+	EXPECT_EQ(wire[3], 0);
+	EXPECT_EQ(wire[6], 'c');
+	EXPECT_EQ(f.peer->get_max_packet_size(), 65536);
+	EXPECT_EQ(f.peer->get_output_buffer_max_size(), 65532);
+	std::vector<uint8_t> big(65533);
+	ErrorCapture capture;
+	EXPECT_EQ(f.peer->put_packet(big.data(), 65532), OK);
+	EXPECT_EQ(f.peer->put_packet(big.data(), 65533), ERR_INVALID_PARAMETER);
+}
+
+TEST(PacketPeerStream, DeliversWholePacketsOnlyAndTheLargestOne) {
+	Framed f;
+	ErrorCapture capture;
+	f.arrive({ 2, 0, 0, 0, 'x' });
+	EXPECT_EQ(f.peer->get_available_packet_count(), 0);
+	const uint8_t *data;
+	int size;
+	EXPECT_EQ(f.peer->get_packet(&data, size), ERR_UNAVAILABLE);
+	f.arrive({ 'y', 0, 0, 0, 0 });
+	EXPECT_EQ(f.peer->get_available_packet_count(), 2);
+	ASSERT_EQ(f.peer->get_packet(&data, size), OK);
+	EXPECT_EQ(size, 2);
+	EXPECT_EQ(data[1], 'y');
+	ASSERT_EQ(f.peer->get_packet(&data, size), OK);
+	EXPECT_EQ(size, 0);
+
+	// The largest packet a peer may send (65532 bytes) arrives whole.
+	Framed g;
+	std::vector<uint8_t> big(65536, 7);
+	big[0] = 0xfc;
+	big[1] = 0xff;
+	big[2] = 0;
+	big[3] = 0;
+	g.arrive(big);
+	EXPECT_EQ(g.peer->get_available_packet_count(), 1);
+	ASSERT_EQ(g.peer->get_packet(&data, size), OK);
+	EXPECT_EQ(size, 65532);
+
+	// A hostile prefix never reads past the buffered bytes.
+	Framed h;
+	h.arrive({ 0, 0, 0, 0x80, 1, 2 });
+	EXPECT_EQ(h.peer->get_packet(&data, size), ERR_UNAVAILABLE);
+	EXPECT_EQ(h.peer->get_available_packet_count(), 0);
+}
+
+TEST(PacketPeerStream, BufferSizesAndStreamChanges) {
+	Framed f;
+	f.peer->set_input_buffer_max_size(100);
+	EXPECT_EQ(f.peer->get_input_buffer_max_size(), 124);
+	f.peer->set_output_buffer_max_size(60);
+	EXPECT_EQ(f.peer->get_output_buffer_max_size(), 60);
+	f.arrive({ 1, 0, 0, 0 });
+	f.peer->get_available_packet_count();
+	ErrorCapture capture;
+	f.peer->set_input_buffer_max_size(10);
+	EXPECT_EQ(f.peer->get_input_buffer_max_size(), 124);
+	f.peer->set_stream_peer(f.wire); // the same stream keeps what was buffered
+	f.arrive({ 'z' });
+	EXPECT_EQ(f.peer->get_available_packet_count(), 1);
+	Ref<StreamPeerBuffer> other;
+	other.instance();
+	f.peer->set_stream_peer(other);
+	EXPECT_EQ(f.peer->get_available_packet_count(), 0);
+	Ref<PacketPeerStream> bare;
+	bare.instance();
+	EXPECT_EQ(bare->put_packet((const uint8_t *)"a", 1), ERR_UNCONFIGURED);
+}
+
+TEST(PacketPeer, VariantPacketsBoundAndObjectConsent) {
+	Framed f;
+	EXPECT_EQ(f.loop(Variant(12345)), OK);
+	Variant v;
+	EXPECT_EQ(f.peer->get_var(v), OK);
+	EXPECT_EQ(v, Variant(12345));
+
+	ErrorCapture capture;
+	f.peer->set_encode_buffer_max_size(1000);
+	EXPECT_EQ(f.peer->get_encode_buffer_max_size(), 8 * 1024 * 1024);
+	f.peer->set_encode_buffer_max_size(3000);
+	EXPECT_EQ(f.peer->get_encode_buffer_max_size(), 4096);
+	PoolVector<uint8_t> blob;
+	blob.resize(4096 - 8); // type word and length take 8 bytes
+	EXPECT_EQ(f.loop(blob), OK);
+	blob.resize(4096 - 7);
+	EXPECT_EQ(f.loop(blob), ERR_OUT_OF_MEMORY);
+	EXPECT_EQ(f.peer->get_var(v), OK);
+	EXPECT_EQ(PoolVector<uint8_t>(v).size(), 4096 - 8);
+
+	Ref<StreamPeerBuffer> obj;
+	obj.instance();
+	EXPECT_EQ(f.loop(Variant(obj.ptr()), true), OK);
+	EXPECT_EQ(f.peer->get_var(v, false), ERR_UNAUTHORIZED);
+	EXPECT_FALSE(f.peer->is_object_decoding_allowed());
+
+	// Scripts: an empty queue leaves the transport's error behind.
+	PoolVector<uint8_t> none = f.peer->call("get_packet");
+	EXPECT_EQ(none.size(), 0);
+	EXPECT_EQ(int(f.peer->call("get_packet_error")), ERR_UNAVAILABLE);
+}

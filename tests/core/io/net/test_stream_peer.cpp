@@ -1,0 +1,167 @@
+// StreamPeer's typed wire encodings, through the in-memory StreamPeerBuffer,
+// and the buffer's own position and copy rules.
+
+#include "core/io/stream_peer.h"
+#include "tests/support/error_capture.h"
+
+#include "core/variant/variant.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> bytes_of(const Ref<StreamPeerBuffer> &p_buf) {
+	PoolVector<uint8_t> data = p_buf->get_data_array();
+	std::vector<uint8_t> out;
+	for (int i = 0; i < data.size(); i++) {
+		out.push_back(data[i]);
+	}
+	return out;
+}
+
+Ref<StreamPeerBuffer> buffer_of(const std::vector<uint8_t> &p_bytes) {
+	Ref<StreamPeerBuffer> buf;
+	buf.instance();
+	PoolVector<uint8_t> data;
+	for (uint8_t b : p_bytes) {
+		data.push_back(b);
+	}
+	buf->set_data_array(data);
+	return buf;
+}
+
+} // namespace
+
+TEST(StreamPeer, TypedWritesInBothByteOrders) {
+	Ref<StreamPeerBuffer> le;
+	le.instance();
+	le->put_32(0x01020304);
+	le->put_8(-1);
+	le->put_string("AB");
+	String e_acute;
+	e_acute.parse_utf8("\xc3\xa9");
+	le->put_utf8_string(e_acute);
+	EXPECT_EQ(bytes_of(le), (std::vector<uint8_t>{ 4, 3, 2, 1, 0xff, 2, 0, 0, 0, 'A', 'B', 2, 0, 0, 0, 0xc3, 0xa9 }));
+
+	Ref<StreamPeerBuffer> be;
+	be.instance();
+	be->set_big_endian(true);
+	be->put_32(0x01020304);
+	be->put_u16(0xABCD);
+	be->put_double(1.0);
+	EXPECT_EQ(bytes_of(be), (std::vector<uint8_t>{ 1, 2, 3, 4, 0xab, 0xcd, 0x3f, 0xf0, 0, 0, 0, 0, 0, 0 }));
+	be->seek(0);
+	EXPECT_EQ(be->get_32(), 0x01020304);
+	EXPECT_EQ(be->get_u16(), 0xABCD);
+	EXPECT_EQ(be->get_double(), 1.0);
+}
+
+TEST(StreamPeer, ReadsWidenAndStopAtEmbeddedZero) {
+	Ref<StreamPeerBuffer> ff = buffer_of(std::vector<uint8_t>(8, 0xff));
+	EXPECT_EQ(ff->get_u32(), 0xffffffffu);
+	ff->seek(0);
+	EXPECT_EQ(ff->get_32(), -1);
+	ff->seek(0);
+	EXPECT_EQ(int64_t(ff->get_u64()), -1);
+
+	Ref<StreamPeerBuffer> s = buffer_of({ 3, 0, 0, 0, 'a', 0, 'b', 9 });
+	EXPECT_EQ(s->get_string(), "a");
+	EXPECT_EQ(s->get_position(), 7); // all three payload bytes consumed
+}
+
+TEST(StreamPeer, HostileLengthPrefixesAreRefused) {
+	ErrorCapture capture;
+	Ref<StreamPeerBuffer> neg = buffer_of({ 0xff, 0xff, 0xff, 0xff });
+	EXPECT_EQ(neg->get_string(), "");
+	neg->seek(0);
+	EXPECT_EQ(neg->get_utf8_string(), "");
+	neg->seek(0);
+	EXPECT_EQ(neg->get_var(), Variant());
+	// A 1 GiB prefix over 4 bytes: refused without allocating it.
+	Ref<StreamPeerBuffer> huge = buffer_of({ 0, 0, 0, 0x40, 1, 2, 3, 4 });
+	EXPECT_EQ(huge->get_var(), Variant());
+	EXPECT_GE(capture.count(), 4u);
+}
+
+TEST(StreamPeer, VariantsTravelAndObjectsNeedConsent) {
+	Ref<StreamPeerBuffer> buf;
+	buf.instance();
+	Array a;
+	a.push_back(7);
+	a.push_back("seven");
+	buf->put_var(a);
+	Ref<StreamPeerBuffer> other;
+	other.instance();
+	buf->put_var(Variant(other.ptr()), true);
+	buf->seek(0);
+	EXPECT_EQ(buf->get_var(), Variant(a));
+	ErrorCapture capture;
+	EXPECT_EQ(buf->get_var(false), Variant());
+	EXPECT_TRUE(capture.count() >= 1);
+}
+
+TEST(StreamPeerBuffer, PositionSeekResizeAndCopies) {
+	Ref<StreamPeerBuffer> buf;
+	buf.instance();
+	buf->put_32(5);
+	EXPECT_EQ(buf->get_size(), 4);
+	EXPECT_EQ(buf->get_position(), 4);
+	uint8_t out[10];
+	int got = -1;
+	buf->seek(1);
+	EXPECT_EQ(buf->get_partial_data(out, 10, got), OK);
+	EXPECT_EQ(got, 3);
+	buf->seek(1);
+	EXPECT_EQ(buf->get_data(out, 10), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(buf->get_position(), 4);
+	{
+		ErrorCapture capture;
+		buf->seek(5);
+		buf->seek(-1);
+		EXPECT_EQ(capture.count(), 2u);
+		EXPECT_EQ(buf->get_position(), 4);
+	}
+	buf->resize(10);
+	buf->seek(8);
+	buf->resize(2);
+	EXPECT_EQ(buf->get_available_bytes(), -6);
+	buf->put_8(1);
+	EXPECT_EQ(buf->get_size(), 9);
+
+	PoolVector<uint8_t> mine;
+	mine.push_back(1);
+	buf->set_data_array(mine);
+	buf->seek(1);
+	buf->put_8(2);
+	EXPECT_EQ(mine.size(), 1); // copy-on-write
+	buf->set_big_endian(true);
+	Ref<StreamPeerBuffer> dup = buf->duplicate();
+	EXPECT_EQ(dup->get_position(), 0);
+	EXPECT_FALSE(dup->is_big_endian_enabled());
+	EXPECT_EQ(dup->get_size(), 2);
+	buf->clear();
+	EXPECT_EQ(buf->get_size(), 0);
+	EXPECT_EQ(dup->get_size(), 2);
+}
+
+TEST(StreamPeer, ScriptWrappersReportThroughArrays) {
+	Ref<StreamPeerBuffer> buf;
+	buf.instance();
+	auto call1 = [&](const char *p_name, const Variant &p_arg) {
+		Array args;
+		args.push_back(p_arg);
+		return buf->callv(p_name, args);
+	};
+	Variant r = call1("put_partial_data", PoolVector<uint8_t>());
+	EXPECT_EQ(Array(r)[0], Variant(0));
+	EXPECT_EQ(Array(r)[1], Variant(0));
+	ErrorCapture capture;
+	r = call1("get_data", -1);
+	EXPECT_EQ(Array(r)[0], Variant(ERR_OUT_OF_MEMORY));
+	buf->put_u8(9);
+	buf->seek(0);
+	r = call1("get_partial_data", 5);
+	EXPECT_EQ(Array(r)[0], Variant(OK));
+	EXPECT_EQ(PoolVector<uint8_t>(Array(r)[1]).size(), 1);
+}

@@ -1,0 +1,155 @@
+// TCP over loopback: server and client peers of our own, a raw POSIX peer
+// that closes early, and the socket layer's answers for refused and
+// malformed requests.
+
+#include "core/io/net_socket.h"
+#include "core/io/stream_peer_tcp.h"
+#include "core/io/tcp_server.h"
+#include "tests/core/io/net/net_wait.h"
+#include "tests/support/error_capture.h"
+
+#include "core/variant/variant.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A listening server on a free loopback port.
+struct Listener {
+	Ref<TCP_Server> server;
+	uint16_t port = 0;
+	Listener() {
+		server.instance();
+		for (uint16_t p = 20000 + (getpid() % 20000); p < 65000; p += 7) {
+			if (server->listen(p, IP_Address("127.0.0.1")) == OK) {
+				port = p;
+				return;
+			}
+		}
+	}
+};
+
+// A connected client and the server side of the same connection.
+struct Pair {
+	Listener l;
+	Ref<StreamPeerTCP> client;
+	Ref<StreamPeerTCP> served;
+	Pair() {
+		client.instance();
+		EXPECT_EQ(client->connect_to_host(IP_Address("127.0.0.1"), l.port), OK);
+		EXPECT_TRUE(wait_for([&]() { served = l.server->take_connection(); return served.is_valid(); }));
+		EXPECT_TRUE(wait_for([&]() { return client->get_status() == StreamPeerTCP::STATUS_CONNECTED; }));
+		EXPECT_EQ(served->get_status(), StreamPeerTCP::STATUS_CONNECTED);
+	}
+};
+
+} // namespace
+
+TEST(StreamPeerTCP, ConnectsTransfersAndSeesTheCloseAsNone) {
+	Pair p;
+	ASSERT_TRUE(p.served.is_valid());
+	EXPECT_EQ(String(p.served->get_connected_host()), "127.0.0.1");
+	EXPECT_EQ(p.client->get_connected_port(), p.l.port);
+
+	p.client->put_var(String("hello"));
+	p.client->put_u32(42);
+	EXPECT_EQ(p.served->get_var(), Variant("hello"));
+	EXPECT_EQ(p.served->get_u32(), 42u);
+
+	// A partial read takes what is there and never waits.
+	uint8_t buf[100];
+	int got = -1;
+	EXPECT_EQ(p.served->get_partial_data(buf, 100, got), OK);
+	EXPECT_EQ(got, 0);
+	const uint8_t thirty[30] = {};
+	EXPECT_EQ(p.client->put_data(thirty, 30), OK);
+	int total = 0;
+	EXPECT_TRUE(wait_for([&]() { p.served->get_partial_data(buf + total, 100 - total, got); total += got; return total == 30; }));
+
+	p.client->disconnect_from_host();
+	EXPECT_EQ(p.client->get_status(), StreamPeerTCP::STATUS_NONE);
+	EXPECT_TRUE(wait_for([&]() { return p.served->get_status() == StreamPeerTCP::STATUS_NONE; }));
+	EXPECT_EQ(String(p.served->get_connected_host()), "");
+}
+
+TEST(StreamPeerTCP, ReadAtTheRemoteCloseIsEndOfFile) {
+	Pair p;
+	p.served->disconnect_from_host();
+	uint8_t buf[4];
+	int got = -1;
+	Error err = OK;
+	EXPECT_TRUE(wait_for([&]() { err = p.client->get_partial_data(buf, 4, got); return err != OK; }));
+	EXPECT_EQ(err, ERR_FILE_EOF);
+	EXPECT_EQ(p.client->get_status(), StreamPeerTCP::STATUS_NONE);
+	// Writing to a closed connection fails; no SIGPIPE ends the process.
+	EXPECT_EQ(p.client->put_data(buf, 4), FAILED);
+}
+
+TEST(StreamPeerTCP, GuardsRefusalsAndUnresolvableNames) {
+	Listener l;
+	uint16_t closed_port = l.port;
+	l.server->stop();
+	EXPECT_FALSE(l.server->is_listening());
+
+	Ref<StreamPeerTCP> c;
+	c.instance();
+	ASSERT_EQ(c->connect_to_host(IP_Address("127.0.0.1"), closed_port), OK);
+	EXPECT_TRUE(wait_for([&]() { return c->get_status() == StreamPeerTCP::STATUS_ERROR; }));
+	EXPECT_EQ(String(c->get_connected_host()), "");
+
+	ErrorCapture capture;
+	c->disconnect_from_host();
+	EXPECT_EQ(c->connect_to_host(IP_Address(), 80), ERR_INVALID_PARAMETER);
+	Array args;
+	args.push_back("no-such-host.invalid");
+	args.push_back(80);
+	EXPECT_EQ(int(c->callv("connect_to_host", args)), ERR_CANT_RESOLVE);
+	EXPECT_EQ(c->get_status(), StreamPeerTCP::STATUS_NONE);
+	c->set_no_delay(true);
+	EXPECT_TRUE(capture.has("Condition \"!is_connected_to_host()\" is true."));
+	uint8_t b[1];
+	EXPECT_EQ(c->get_data(b, 1), FAILED);
+	EXPECT_EQ(c->put_data(b, 1), FAILED);
+}
+
+TEST(TCP_Server, ListenGuardsAndPortInUse) {
+	Listener a;
+	ErrorCapture capture;
+	EXPECT_EQ(a.server->listen(a.port), ERR_ALREADY_IN_USE);
+	Ref<TCP_Server> b;
+	b.instance();
+	EXPECT_EQ(b->listen(a.port, IP_Address("127.0.0.1")), ERR_ALREADY_IN_USE);
+	EXPECT_FALSE(b->is_listening());
+	EXPECT_EQ(b->listen(a.port, IP_Address("localhost")), ERR_INVALID_PARAMETER);
+	EXPECT_FALSE(b->take_connection().is_valid());
+	a.server->stop();
+	EXPECT_EQ(a.server->listen(a.port, IP_Address("127.0.0.1")), OK);
+}
+
+TEST(NetSocket, PosixAnswersForMisuse) {
+	Ref<NetSocket> s = NetSocket::create();
+	ASSERT_TRUE(s.is_valid());
+	ErrorCapture capture;
+	IP::Type v4 = IP::TYPE_IPV4;
+	ASSERT_EQ(s->open(NetSocket::TYPE_UDP, v4), OK);
+	EXPECT_EQ(s->open(NetSocket::TYPE_UDP, v4), ERR_ALREADY_IN_USE);
+	s->set_blocking_enabled(false);
+	EXPECT_EQ(s->bind(IP_Address("::1"), 0), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(s->connect_to_host(IP_Address("*"), 80), ERR_INVALID_PARAMETER);
+	uint8_t buf[4];
+	int got = 0;
+	ASSERT_EQ(s->bind(IP_Address("127.0.0.1"), 0), OK);
+	EXPECT_EQ(s->recv(buf, 4, got), ERR_BUSY);
+	EXPECT_EQ(got, -1);
+	EXPECT_EQ(s->poll(NetSocket::POLL_TYPE_IN, 0), ERR_BUSY);
+	s->set_tcp_no_delay_enabled(true);
+	EXPECT_TRUE(capture.has("Condition \"!_is_stream\" is true."));
+	s->close();
+	EXPECT_EQ(s->recv(buf, 4, got), ERR_UNCONFIGURED);
+
+	Ref<NetSocket> v6 = NetSocket::create();
+	IP::Type t6 = IP::TYPE_IPV6;
+	if (v6->open(NetSocket::TYPE_UDP, t6) == OK) {
+		EXPECT_EQ(v6->set_broadcasting_enabled(true), ERR_UNAVAILABLE);
+	}
+}

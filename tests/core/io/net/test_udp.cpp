@@ -1,0 +1,125 @@
+// UDP over loopback: unconnected, connected and shared peers, the record
+// ring, and the server's sender bookkeeping.
+
+#include "core/io/packet_peer_udp.h"
+#include "core/io/udp_server.h"
+#include "tests/core/io/net/net_wait.h"
+#include "tests/support/error_capture.h"
+
+#include "core/variant/variant.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Binds p_listen (a peer or server) to a free loopback port.
+template <class T>
+uint16_t bind_free(T &p_listen) {
+	for (uint16_t p = 30000 + (getpid() % 20000); p < 65000; p += 11) {
+		if (p_listen->listen(p, IP_Address("127.0.0.1")) == OK) {
+			return p;
+		}
+	}
+	return 0;
+}
+
+Error send_text(Ref<PacketPeerUDP> &p_from, const char *p_text) {
+	return p_from->put_packet((const uint8_t *)p_text, strlen(p_text));
+}
+
+std::string take_text(Ref<PacketPeerUDP> &p_peer) {
+	const uint8_t *data;
+	int size;
+	if (p_peer->get_packet(&data, size) != OK) {
+		return "<none>";
+	}
+	return std::string((const char *)data, size);
+}
+
+} // namespace
+
+TEST(PacketPeerUDP, SendsReceivesAndNamesTheSender) {
+	Ref<PacketPeerUDP> rx, tx;
+	rx.instance();
+	tx.instance();
+	uint16_t port = bind_free(rx);
+	ASSERT_NE(port, 0);
+	ErrorCapture capture;
+	EXPECT_EQ(send_text(tx, "x"), ERR_UNCONFIGURED);
+	EXPECT_EQ(tx->get_available_packet_count(), -1);
+	tx->set_dest_address(IP_Address("127.0.0.1"), port);
+	EXPECT_EQ(send_text(tx, "one"), OK);
+	EXPECT_TRUE(tx->is_listening());
+	EXPECT_EQ(send_text(tx, "two"), OK);
+	EXPECT_TRUE(wait_for([&]() { return rx->get_available_packet_count() == 2; }));
+	EXPECT_EQ(String(rx->get_packet_address()), "");
+	EXPECT_EQ(take_text(rx), "one");
+	EXPECT_EQ(String(rx->get_packet_address()), "127.0.0.1");
+	EXPECT_EQ(take_text(rx), "two");
+	EXPECT_EQ(take_text(rx), "<none>");
+
+	// Connected: only the connected host's datagrams, no destination change.
+	rx->set_dest_address(IP_Address("127.0.0.1"), rx->get_packet_port());
+	EXPECT_EQ(send_text(rx, "back"), OK);
+	EXPECT_TRUE(wait_for([&]() { return tx->get_available_packet_count() == 1; }));
+	EXPECT_EQ(tx->connect_to_host(IP_Address("127.0.0.1"), port), OK);
+	EXPECT_EQ(tx->get_available_packet_count(), 0); // the queue was discarded
+	EXPECT_EQ(tx->set_dest_address(IP_Address("127.0.0.2"), 9), ERR_LOCKED);
+	EXPECT_EQ(send_text(tx, "three"), OK);
+	EXPECT_TRUE(wait_for([&]() { return rx->get_available_packet_count() == 1; }));
+	EXPECT_EQ(take_text(rx), "three");
+
+	EXPECT_EQ(rx->listen(port), ERR_ALREADY_IN_USE);
+	rx->close();
+	EXPECT_EQ(rx->listen(port, IP_Address("127.0.0.1")), OK);
+}
+
+TEST(PacketPeerUDP, StoredRecordLayoutAndFullRing) {
+	Ref<PacketPeerUDP> peer;
+	peer.instance();
+	std::vector<uint8_t> big(65511, 1);
+	EXPECT_EQ(peer->store_packet(IP_Address("192.0.2.7"), 4242, big.data(), big.size()), OK);
+	EXPECT_EQ(peer->store_packet(IP_Address("192.0.2.7"), 4242, big.data(), 1), ERR_OUT_OF_MEMORY);
+}
+
+TEST(UDPServer, OnePeerPerSenderAndABoundedQueue) {
+	Ref<UDPServer> server;
+	server.instance();
+	uint16_t port = bind_free(server);
+	ASSERT_NE(port, 0);
+	server->set_max_pending_connections(2);
+	Ref<PacketPeerUDP> a, b, c;
+	for (Ref<PacketPeerUDP> *p : { &a, &b, &c }) {
+		p->instance();
+		(*p)->connect_to_host(IP_Address("127.0.0.1"), port);
+	}
+	send_text(a, "a1");
+	send_text(a, "a2");
+	send_text(b, "b1");
+	send_text(c, "c1"); // a third sender while two wait: dropped
+	EXPECT_TRUE(wait_for([&]() { server->poll(); return server->is_connection_available(); }));
+	// Every datagram has arrived once a later one from a has.
+	send_text(a, "a3");
+	Ref<PacketPeerUDP> first;
+	EXPECT_TRUE(wait_for([&]() { server->poll(); first = server->take_connection(); return first.is_valid() && first->get_available_packet_count() == 3; }));
+	EXPECT_EQ(take_text(first), "a1");
+	Ref<PacketPeerUDP> second = server->take_connection();
+	ASSERT_TRUE(second.is_valid());
+	EXPECT_EQ(take_text(second), "b1");
+	EXPECT_FALSE(server->take_connection().is_valid());
+
+	// The shared peer answers through the server's socket.
+	EXPECT_EQ(send_text(second, "reply"), OK);
+	EXPECT_TRUE(wait_for([&]() { return b->get_available_packet_count() == 1; }));
+	EXPECT_EQ(take_text(b), "reply");
+	ErrorCapture capture;
+	EXPECT_EQ(second->connect_to_host(IP_Address("127.0.0.1"), 1), ERR_LOCKED);
+
+	// Closing a taken peer forgets it: the sender comes back as new.
+	second->close();
+	send_text(b, "b2");
+	EXPECT_TRUE(wait_for([&]() { server->poll(); return server->is_connection_available(); }));
+	server->stop();
+	EXPECT_FALSE(server->is_listening());
+	EXPECT_FALSE(first->is_listening());
+}

@@ -1,0 +1,117 @@
+// The swept effects: chorus and phaser.
+#include "servers/audio/effects/audio_effect_chorus.h"
+#include "servers/audio/effects/audio_effect_phaser.h"
+#include "tests/servers/audio/audio_test_driver.h"
+#include "tests/servers/audio/effects/effect_signal.h"
+#include "tests/support/error_capture.h"
+
+#include "core/object/class_db.h"
+
+namespace {
+
+class AudioEffectModulationTest : public AudioServerFixture {
+protected:
+	void SetUp() override {
+		AudioServerFixture::SetUp();
+		ClassDB::register_class<AudioEffectChorus>();
+		ClassDB::register_class<AudioEffectPhaser>();
+	}
+};
+
+// One still voice is a pure delay: the impulse comes back whole at
+// 12 ms (529 frames at 44100 Hz) and nowhere else.
+TEST_F(AudioEffectModulationTest, ChorusVoiceIsADelayedCopy) {
+	Ref<AudioEffectChorus> ch;
+	ch.instance();
+	ch->set_voice_count(1);
+	ch->set("voice/1/depth_ms", 0);
+	ch->set("voice/1/delay_ms", 12);
+	ch->set("voice/1/cutoff_hz", 16000);
+	ch->set("voice/1/pan", 0);
+	ch->set_wet(1);
+	ch->set_dry(0);
+	std::vector<AudioFrame> in(2048, AudioFrame(0, 0));
+	in[0] = AudioFrame(1, 1);
+	const std::vector<AudioFrame> out = run_effect(ch, in);
+	EXPECT_EQ(out[529].l, 1.0f);
+	EXPECT_EQ(out[529].r, 1.0f);
+	int others = 0;
+	for (int i = 0; i < 2048; i++) {
+		others += i != 529 && (out[i].l != 0 || out[i].r != 0);
+	}
+	EXPECT_EQ(others, 0);
+
+	// Panned hard left, the copy leaves the right side.
+	ch->set_voice_pan(0, -1);
+	EXPECT_EQ(run_effect(ch, in)[529].r, 0.0f);
+	// A voice with no cutoff is silent.
+	ch->set_voice_cutoff_hz(0, 0);
+	EXPECT_EQ(run_effect(ch, in)[529].l, 0.0f);
+}
+
+TEST_F(AudioEffectModulationTest, ChorusSweepsItsDelayAndGuardsItsSettings) {
+	Ref<AudioEffectChorus> ch;
+	ch.instance();
+	// The default voices: a tone comes out with the dry path plus two
+	// swept copies, still mostly at its own pitch.
+	const std::vector<AudioFrame> out = run_effect(ch, sine_frames(44100, 440));
+	EXPECT_GT(tone_amplitude(out, 22050, 8820, 440), 0.4);
+	EXPECT_LT(tone_amplitude(out, 22050, 8820, 1500), 0.02);
+
+	ErrorCapture errors;
+	ch->set_voice_count(0);
+	ch->set_voice_count(5);
+	EXPECT_EQ(ch->get_voice_count(), 2);
+	EXPECT_TRUE(errors.has("Condition \"p_voices < 1 || p_voices > MAX_VOICES\" is true."));
+	EXPECT_EQ(ch->get_voice_rate_hz(4), 0.0f);
+	ch->set_voice_pan(-1, 0.3f);
+	// Voices past the count are hidden from saving, not lost.
+	ch->set_voice_level_db(3, -6);
+	List<PropertyInfo> props;
+	ch->get_property_list(&props);
+	for (const List<PropertyInfo>::Element *e = props.front(); e; e = e->next()) {
+		const PropertyInfo &p = e->get();
+		if (p.name.begins_with("voice/3/") || p.name.begins_with("voice/4/")) {
+			EXPECT_EQ(p.usage, 0u) << p.name.utf8().get_data();
+		} else if (p.name.begins_with("voice/")) {
+			EXPECT_NE(p.usage, 0u);
+		}
+	}
+	EXPECT_EQ(ch->get_voice_level_db(3), -6.0f);
+	// A huge delay from a file stays inside the ring.
+	ch->set_voice_delay_ms(0, 1e9f);
+	ch->set_voice_depth_ms(0, 1e9f);
+	const std::vector<AudioFrame> wild = run_effect(ch, sine_frames(4096, 440));
+	EXPECT_TRUE(std::isfinite(wild[4095].l));
+}
+
+TEST_F(AudioEffectModulationTest, PhaserChainIsAllPass) {
+	Ref<AudioEffectPhaser> ph;
+	ph.instance();
+	// Depth 0: the chain is not heard.
+	ph->set_depth(0);
+	std::vector<AudioFrame> in = sine_frames(4096, 1000);
+	std::vector<AudioFrame> out = run_effect(ph, in);
+	EXPECT_EQ(out[4000].l, in[4000].l);
+	// No feedback, depth 1: all-pass stages keep a constant's level, so the
+	// output settles at twice the input.
+	ph->set_depth(1);
+	ph->set_feedback(0);
+	out = run_effect(ph, const_frames(8192, 0.25f, -0.25f));
+	EXPECT_NEAR(out[8191].l, 0.5f, 1e-3);
+	EXPECT_NEAR(out[8191].r, -0.5f, 1e-3);
+	// With a still sweep, a tone at the notch is cut while one far off passes.
+	ph->set_rate_hz(0);
+	ph->set_range_min_hz(1000);
+	ph->set_range_max_hz(1000);
+	double lo = 1e9, hi = 0;
+	for (double hz = 200; hz < 8000; hz *= 1.05) {
+		const double a = tone_amplitude(run_effect(ph, sine_frames(8192, hz)), 4096, 4096, hz);
+		lo = MIN(lo, a);
+		hi = MAX(hi, a);
+	}
+	EXPECT_LT(lo, 0.25);
+	EXPECT_GT(hi, 0.9);
+}
+
+} // namespace

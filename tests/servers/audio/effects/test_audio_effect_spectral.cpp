@@ -1,0 +1,131 @@
+// The transform-based effects: the FFT, the phase-vocoder pitch shift and
+// the spectrum analyzer.
+#include "servers/audio/effects/audio_effect_pitch_shift.h"
+#include "servers/audio/effects/audio_effect_spectrum_analyzer.h"
+#include "servers/audio/effects/smb_pitch_shift.h"
+#include "tests/servers/audio/audio_test_driver.h"
+#include "tests/servers/audio/effects/effect_signal.h"
+#include "tests/support/error_capture.h"
+
+#include "core/object/class_db.h"
+
+#include <memory>
+
+namespace {
+
+class AudioEffectSpectralTest : public AudioServerFixture {
+protected:
+	void SetUp() override {
+		AudioServerFixture::SetUp();
+		ClassDB::register_class<AudioEffectPitchShift>();
+		ClassDB::register_class<AudioEffectSpectrumAnalyzer>();
+		ClassDB::register_virtual_class<AudioEffectSpectrumAnalyzerInstance>();
+	}
+};
+
+TEST(SmbFft, ImpulseIsFlatAndRoundTripScalesByN) {
+	for (int n : { 8, 256, 4096 }) {
+		std::vector<float> buf(2 * n, 0.0f);
+		buf[0] = 1;
+		smbFft(buf.data(), n, -1);
+		for (int k = 0; k < n; k++) {
+			ASSERT_NEAR(buf[2 * k], 1.0f, 1e-5) << n;
+			ASSERT_NEAR(buf[2 * k + 1], 0.0f, 1e-5) << n;
+		}
+		std::vector<float> sig(2 * n), orig;
+		for (int i = 0; i < 2 * n; i++) {
+			sig[i] = (float)std::sin(i * 0.37) + (i % 5) * 0.1f;
+		}
+		orig = sig;
+		smbFft(sig.data(), n, -1);
+		smbFft(sig.data(), n, 1);
+		for (int i = 0; i < 2 * n; i++) {
+			ASSERT_NEAR(sig[i], orig[i] * n, 2e-3 * n) << n;
+		}
+	}
+}
+
+// The output lags by frame - hop samples and starts with hop exact zeros;
+// a doubled pitch moves a tone an octave up.
+TEST_F(AudioEffectSpectralTest, PitchShiftMovesAToneAndKeepsItsLatency) {
+	Ref<AudioEffectPitchShift> ps;
+	ps.instance();
+	const std::vector<AudioFrame> tone = sine_frames(44100, 441);
+	std::vector<AudioFrame> out = run_effect(ps, tone);
+	for (int i = 0; i < 512; i++) {
+		ASSERT_EQ(out[i].l, 0.0f) << i;
+	}
+	EXPECT_NE(out[600].l, 0.0f); // the first frame went out after one hop
+	// Factor 1 keeps the tone at its pitch.
+	EXPECT_GT(tone_amplitude(out, 8192, 22050, 441), 0.3);
+	EXPECT_LT(tone_amplitude(out, 8192, 22050, 882), 0.02);
+
+	ps->set_pitch_scale(2);
+	out = run_effect(ps, tone);
+	EXPECT_GT(tone_amplitude(out, 8192, 22050, 882), 0.3);
+	EXPECT_LT(tone_amplitude(out, 8192, 22050, 441), 0.05);
+	ps->set_pitch_scale(0.5f);
+	out = run_effect(ps, tone);
+	EXPECT_GT(tone_amplitude(out, 8192, 22050, 220.5), 0.3);
+
+	ErrorCapture errors;
+	ps->set_pitch_scale(0);
+	ps->set_pitch_scale(-1);
+	EXPECT_EQ(ps->get_pitch_scale(), 0.5f);
+	EXPECT_TRUE(errors.has("Condition \"p_pitch_scale <= 0.0\" is true."));
+	ps->set_oversampling(3);
+	EXPECT_TRUE(errors.has("Condition \"p_oversampling < 4\" is true."));
+	ps->set_fft_size(AudioEffectPitchShift::FFT_SIZE_MAX);
+	ps->set_fft_size(-1);
+	EXPECT_EQ(ps->get_fft_size(), AudioEffectPitchShift::FFT_SIZE_2048);
+	// 256-sample frames: a hop of 64 with oversampling 4.
+	ps->set_pitch_scale(1);
+	ps->set_fft_size(0);
+	out = run_effect(ps, tone);
+	EXPECT_EQ(out[63].l, 0.0f);
+	EXPECT_NE(out[100].l, 0.0f);
+	// An oversampling beyond the frame is held at the frame: still a
+	// bounded amount of work and a finite result.
+	ps->set_oversampling(1 << 20);
+	EXPECT_EQ(ps->get_oversampling(), 1 << 20);
+	out = run_effect(ps, sine_frames(1024, 441));
+	EXPECT_TRUE(std::isfinite(out[1023].l));
+}
+
+TEST_F(AudioEffectSpectralTest, SpectrumAnalyzerFindsTheTone) {
+	Ref<AudioEffectSpectrumAnalyzer> sa;
+	sa.instance();
+	sa->set_buffer_length(0.1f);
+	sa->set_tap_back_pos(0);
+	Ref<AudioEffectSpectrumAnalyzerInstance> ins = sa->instance();
+	EXPECT_EQ(ins->get_magnitude_for_frequency_range(0, 20000), Vector2());
+	// Bin 40 of a 1024-bin analysis: 40 * 44100 / 2048 Hz, left side only.
+	const double hz = 40 * 44100.0 / 2048;
+	std::vector<AudioFrame> in = sine_frames(2048 * 12, hz, 1.0f);
+	for (AudioFrame &f : in) {
+		f.r = 0;
+	}
+	const std::vector<AudioFrame> out = run_instance(ins, in);
+	EXPECT_EQ(out[777].l, in[777].l); // the signal passes untouched
+	const float bin = 44100.0f / 2048;
+	const Vector2 peak = ins->get_magnitude_for_frequency_range(40 * bin, 40 * bin + 1);
+	EXPECT_NEAR(peak.x, 0.5f, 0.01f);
+	EXPECT_EQ(peak.y, 0.0f);
+	EXPECT_NEAR(ins->get_magnitude_for_frequency_range(42 * bin, 42 * bin + 1).x, 0.25f, 0.01f);
+	EXPECT_LT(ins->get_magnitude_for_frequency_range(100 * bin, 400 * bin).x, 0.01f);
+	// Reversed and out-of-range bands are put in order and clamped.
+	EXPECT_EQ(ins->get_magnitude_for_frequency_range(40 * bin + 1, 40 * bin), peak);
+	EXPECT_NEAR(ins->get_magnitude_for_frequency_range(0, 1e6, AudioEffectSpectrumAnalyzerInstance::MAGNITUDE_AVERAGE).x, 1.0f / 1024, 0.002);
+
+	ErrorCapture errors;
+	sa->set_fft_size(5);
+	sa->set_fft_size(-1);
+	EXPECT_EQ(sa->get_fft_size(), AudioEffectSpectrumAnalyzer::FFT_SIZE_1024);
+	// A negative length from a file still makes a usable ring.
+	sa->set_buffer_length(-3);
+	Ref<AudioEffectSpectrumAnalyzerInstance> small = sa->instance();
+	run_instance(small, in);
+	EXPECT_NEAR(small->get_magnitude_for_frequency_range(40 * bin, 40 * bin + 1).x, 0.5f, 0.01f);
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+#include "servers/audio/effects/audio_stream_generator.h"
+#include "tests/servers/audio/audio_test_driver.h"
+#include "tests/support/error_capture.h"
+
+#include "core/math/vector2.h"
+#include "core/object/class_db.h"
+#include "core/templates/pool_vector.h"
+
+namespace {
+
+class AudioStreamGeneratorTest : public AudioServerFixture {
+protected:
+	Ref<AudioStreamGenerator> gen;
+	void SetUp() override {
+		AudioServerFixture::SetUp();
+		ClassDB::register_class<AudioStreamGenerator>();
+		ClassDB::register_virtual_class<AudioStreamGeneratorPlayback>();
+		gen.instance();
+	}
+	void TearDown() override {
+		gen.unref();
+		AudioServerFixture::TearDown();
+	}
+	Ref<AudioStreamGeneratorPlayback> make() { return gen->instance_playback(); }
+	// One raw block as the resampler pulls it.
+	static std::vector<AudioFrame> pull(const Ref<AudioStreamGeneratorPlayback> &p_pb, int p_frames) {
+		std::vector<AudioFrame> out(p_frames, AudioFrame(9, 9));
+		struct Access : AudioStreamGeneratorPlayback {
+			static void mix(AudioStreamGeneratorPlayback *p, AudioFrame *b, int n) { (p->*(&Access::_mix_internal))(b, n); }
+		};
+		Access::mix(p_pb.ptr(), out.data(), p_frames);
+		return out;
+	}
+};
+
+TEST_F(AudioStreamGeneratorTest, RingSizesFollowRateTimesLength) {
+	struct Case {
+		float rate, length;
+		int available;
+	} cases[] = {
+		{ 44100, 0.5f, 32767 },
+		{ 48000, 0.5f, 32767 },
+		{ 44100, 0.1f, 8191 },
+		{ 192000, 10, 2097151 },
+		{ 20, 0.01f, 0 }, // n = 0: a ring with no usable slot
+		{ 192000, 1e9f, 2097151 }, // held to the offered range
+		{ -5, 0.5f, 15 }, // 20 Hz x 0.5 s
+	};
+	for (const Case &c : cases) {
+		gen->set_mix_rate(c.rate);
+		gen->set_buffer_length(c.length);
+		EXPECT_EQ(make()->get_frames_available(), c.available) << c.rate << " x " << c.length;
+	}
+}
+
+TEST_F(AudioStreamGeneratorTest, FramesComeOutInPushOrderAndGapsCountAsSkips) {
+	gen->set_buffer_length(0.01f); // 441 frames: a 512-frame ring
+	Ref<AudioStreamGeneratorPlayback> pb = make();
+	EXPECT_EQ(pb->get_frames_available(), 511);
+	int next_in = 0, next_out = 0;
+	for (int round = 0; round < 6; round++) { // wraps the ring several times
+		PoolVector2Array frames;
+		for (int i = 0; i < 300; i++) {
+			frames.push_back(Vector2((float)next_in, -(float)next_in));
+			next_in++;
+		}
+		ASSERT_TRUE(pb->can_push_buffer(300));
+		ASSERT_TRUE(pb->push_buffer(frames));
+		for (const AudioFrame &f : pull(pb, 300)) {
+			ASSERT_EQ(f.l, (float)next_out);
+			ASSERT_EQ(f.r, -(float)next_out);
+			next_out++;
+		}
+	}
+	EXPECT_EQ(pb->get_skips(), 0);
+	for (int i = 0; i < 100; i++) {
+		ASSERT_TRUE(pb->push_frame(Vector2(1, 1)));
+	}
+	const std::vector<AudioFrame> out = pull(pb, 256);
+	EXPECT_EQ(out[99].l, 1.0f);
+	EXPECT_EQ(out[100].l, 0.0f);
+	EXPECT_EQ(out[255].l, 0.0f);
+	EXPECT_EQ(pb->get_skips(), 1);
+
+	// A buffer one frame too large is refused whole.
+	PoolVector2Array big;
+	big.resize(512);
+	EXPECT_FALSE(pb->push_buffer(big));
+	EXPECT_EQ(pb->get_frames_available(), 511);
+	for (int i = 0; i < 511; i++) {
+		pb->push_frame(Vector2());
+	}
+	EXPECT_FALSE(pb->push_frame(Vector2()));
+}
+
+TEST_F(AudioStreamGeneratorTest, ClearOnlyWhileStopped) {
+	Ref<AudioStreamGeneratorPlayback> pb = make();
+	pb->push_frame(Vector2(1, 1));
+	pb->start(5);
+	EXPECT_TRUE(pb->is_playing());
+	ErrorCapture errors;
+	pb->clear_buffer();
+	EXPECT_TRUE(errors.has("Condition \"active\" is true."));
+	std::vector<AudioFrame> out(2048);
+	pb->mix(out.data(), 1.0f, 2048);
+	EXPECT_GT(pb->get_playback_position(), 0.0f);
+	pb->stop();
+	pb->clear_buffer();
+	EXPECT_EQ(pb->get_frames_available(), 32767);
+	EXPECT_EQ(pb->get_playback_position(), 0.0f);
+	EXPECT_EQ(gen->get_stream_name(), String("UserFeed"));
+}
+
+} // namespace
