@@ -68,7 +68,12 @@ static StartRequests _scan_arguments(const List<String> &p_args) {
 // none to run (for a failed check the exit code is set).
 static bool _script_main_loop(const StartRequests &p_requests, MainLoop *&r_main_loop) {
 	Ref<Script> script_res = ResourceLoader::load(p_requests.script);
-	ERR_FAIL_COND_V(script_res.is_null(), false);
+	if (script_res.is_null()) {
+		// A script that does not load or compile fails the run.
+		ERR_PRINT("Can't load script: " + p_requests.script);
+		OS::get_singleton()->set_exit_code(1);
+		return false;
+	}
 	if (p_requests.check_only) {
 		if (!script_res->is_valid()) {
 			OS::get_singleton()->set_exit_code(1);
