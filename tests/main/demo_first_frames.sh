@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The embedded demo's first frames under the test's X display: the real
+# quoven_x11 loads its main scene from the pack and draws the conveyor belt
+# (a Polygon2D with a Line2D along it) over the clear colour. The window's
+# pixels are read back until the belt shows, a bounded number of times.
+set -euo pipefail
+exe=$1
+out=$(mktemp -d)
+pid=
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  rm -rf "$out"
+}
+trap cleanup EXIT
+
+"$exe" --audio-driver Dummy >"$out/log" 2>&1 &
+pid=$!
+win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quoven Demo$' | head -n 1) || {
+  echo "the demo's window never appeared"; cat "$out/log"; exit 1; }
+
+for _ in $(seq 1 60); do
+  import -window "$win" "$out/shot.png" 2>/dev/null || continue
+  if /usr/bin/python3 - "$out/shot.png" <<'PY'
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGB")
+def near(p, want):
+    return all(abs(a - b) <= 2 for a, b in zip(p, want))
+w, h = im.size
+checks = [
+    ((w // 2, 100), (76, 76, 76)),    # the clear colour (0.3 grey)
+    ((w // 2, 400), (89, 76, 71)),    # the belt, Color(0.35, 0.3, 0.28)
+    ((w // 2, 420), (230, 204, 51)),  # the stripe, Color(0.9, 0.8, 0.2)
+    ((w // 2, 500), (76, 76, 76)),    # below the belt
+]
+sys.exit(0 if (w, h) == (960, 540) and all(near(im.getpixel(xy), c) for xy, c in checks) else 1)
+PY
+  then
+    exit 0
+  fi
+done
+echo "the belt was never drawn as expected"
+/usr/bin/python3 -c "
+import sys; from PIL import Image
+im = Image.open('$out/shot.png').convert('RGB'); w, h = im.size
+print('size', w, h, [im.getpixel((w // 2, y)) for y in (100, 400, 420, 500) if y < h])" || true
+cat "$out/log"
+exit 1
