@@ -482,11 +482,15 @@ PoolVector<uint8_t> HTTPClient::_read_chunked_body(Error &r_err) {
 				_fail_chunk("HTTP Invalid chunk terminator (not \\r\\n)");
 				break;
 			}
+			// The terminator check above holds the two bytes; the test on the
+			// size says so to the optimiser too, which otherwise warns that the
+			// copy's length might wrap.
+			const int body_size = chunk.size() - 2;
 			PoolVector<uint8_t> ret;
-			ret.resize(chunk.size() - 2);
-			{
+			if (body_size > 0) {
+				ret.resize(body_size);
 				PoolVector<uint8_t>::Write w = ret.write();
-				memcpy(w.ptr(), chunk.ptr(), chunk.size() - 2);
+				memcpy(w.ptr(), chunk.ptr(), body_size);
 			}
 			chunk.resize(0);
 			return ret;
