@@ -272,9 +272,9 @@ Ref<AudioEffect> make_eq6() {
 
 const EffectRow effect_rows[] = {
 	{ "BM_ReverbEffect60s", "BM_Sox_Reverb60s", make_effect<AudioEffectReverb>, "reverb" },
-	{ "BM_ChorusEffect60s", "BM_Sox_Chorus60s", make_effect<AudioEffectChorus>, "chorus 0.7 0.9 15 0.4 0.8 2 -s 20 0.4 1.2 3 -s" },
+	{ "BM_ChorusEffect60s", "BM_Sox_Chorus60s", make_effect<AudioEffectChorus>, "chorus 0.7 0.9 55 0.4 0.25 2 -t 60 0.32 0.4 2.3 -t" },
 	{ "BM_PhaserEffect60s", "BM_Sox_Phaser60s", make_effect<AudioEffectPhaser>, "phaser 0.8 0.74 3 0.4 0.5 -s" },
-	{ "BM_CompressorEffect60s", "BM_Sox_Compand60s", make_effect<AudioEffectCompressor>, "compand 0.00002,0.25 -60,-60,0,0,20,5" },
+	{ "BM_CompressorEffect60s", "BM_Sox_Compand60s", make_effect<AudioEffectCompressor>, "compand 0.00002,0.25 6:-60,-60,0,0 0 -90 0" },
 	{ "BM_EQ6Effect60s", "BM_Sox_Equalizer6_60s", make_eq6, "equalizer 32 1q 0 equalizer 100 1q 0 equalizer 320 1q 0 equalizer 1000 1q 0 equalizer 3200 1q 0 equalizer 10000 1q 0" },
 	{ "BM_DelayEffect60s", "BM_Sox_Echo60s", make_effect<AudioEffectDelay>, "echo 1 1 250 0.5 500 0.25" },
 	{ "BM_PitchShiftEffect60s", "BM_Sox_Pitch60s", make_effect<AudioEffectPitchShift>, "pitch 300" },

@@ -6,6 +6,8 @@
 
 #include "core/classes/image.h"
 #include "core/config/project_settings.h"
+#include "core/io/dir_access.h"
+#include "core/io/image_loader.h"
 #include "core/io/resource_loader.h"
 #include "core/object/class_db.h"
 #include "core/object/script_language.h"
@@ -17,6 +19,7 @@
 #include "main/main_state.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/packed_scene.h"
 
 typedef MainState S;
 
@@ -65,7 +68,12 @@ static StartRequests _scan_arguments(const List<String> &p_args) {
 // none to run (for a failed check the exit code is set).
 static bool _script_main_loop(const StartRequests &p_requests, MainLoop *&r_main_loop) {
 	Ref<Script> script_res = ResourceLoader::load(p_requests.script);
-	ERR_FAIL_COND_V(script_res.is_null(), false);
+	if (script_res.is_null()) {
+		// A script that does not load or compile fails the run.
+		ERR_PRINT("Can't load script: " + p_requests.script);
+		OS::get_singleton()->set_exit_code(1);
+		return false;
+	}
 	if (p_requests.check_only) {
 		if (!script_res->is_valid()) {
 			OS::get_singleton()->set_exit_code(1);
@@ -146,6 +154,55 @@ static void _start_scene_tree(SceneTree *p_tree) {
 	p_tree->set_use_font_oversampling(GLOBAL_DEF("rendering/quality/dynamic_fonts/use_oversampling", true));
 }
 
+// The scene path of the arguments or settings as a project path: a relative
+// path is taken inside the pack when the project came from one, else from
+// the working folder.
+static String _local_scene_path(const String &p_path) {
+	String path = p_path.replace("\\", "/");
+	const bool absolute = path.begins_with("res://") || path.begins_with("/") || (path.length() > 1 && path[1] == ':');
+	if (!absolute) {
+		if (ProjectSettings::get_singleton()->get_resource_path() == "") {
+			path = "res://" + path; // the project came from a pack
+		} else if (path.find("/") == -1) {
+			DirAccessRef da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
+			path = da->get_current_dir().plus_file(path);
+		} else {
+			const int slash = path.find_last("/");
+			Error err = OK;
+			DirAccessRef da(DirAccess::open(path.substr(0, slash), &err));
+			if (err == OK && da) {
+				path = da->get_current_dir().plus_file(path.substr(slash + 1, path.length()));
+			}
+		}
+	}
+	return ProjectSettings::get_singleton()->localize_path(path);
+}
+
+// Loads the main scene into the tree, then the project's icon; false when
+// the scene does not load. r_has_icon tells whether the project's icon was set.
+static bool _start_main_scene(SceneTree *p_tree, const String &p_scene, bool &r_has_icon) {
+	const String local_game_path = _local_scene_path(p_scene);
+	const int context_game = 2; // the OS context of a running game
+	OS::get_singleton()->set_context(context_game);
+	Ref<PackedScene> ps = ResourceLoader::load(local_game_path);
+	Node *scene = ps.is_valid() ? ps->instance() : nullptr;
+	ERR_FAIL_COND_V(!scene, false);
+	// The tree takes as current scene only a child of its root.
+	p_tree->get_root()->add_child(scene);
+	p_tree->set_current_scene(scene);
+
+	const String icon = GLOBAL_DEF("application/config/icon", String());
+	if (icon != "") {
+		Ref<Image> image;
+		image.instance();
+		if (ImageLoader::load_image(icon, image) == OK) {
+			OS::get_singleton()->set_icon(image);
+			r_has_icon = true;
+		}
+	}
+	return true;
+}
+
 bool Main::start() {
 	const bool _start_success = S::start_success;
 	ERR_FAIL_COND_V(!_start_success, false);
@@ -172,11 +229,17 @@ bool Main::start() {
 
 	// A main loop that is no scene tree gets no tree settings nor title.
 	SceneTree *tree = Object::cast_to<SceneTree>(main_loop);
+	bool has_icon = false;
 	if (tree) {
 		_start_scene_tree(tree);
+		if (requests.scene != "" && !_start_main_scene(tree, requests.scene, has_icon)) {
+			return false;
+		}
 	}
 
-	OS::get_singleton()->set_icon(memnew(Image(app_icon_png, app_icon_png_size)));
+	if (!has_icon) {
+		OS::get_singleton()->set_icon(memnew(Image(app_icon_png, app_icon_png_size)));
+	}
 	OS::get_singleton()->set_main_loop(main_loop);
 	return true;
 }

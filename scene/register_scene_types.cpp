@@ -21,26 +21,52 @@
 #include "scene/resources/audio_effect_record.h"
 #include "scene/resources/audio_stream_sample.h"
 #include "scene/resources/bit_map.h"
+#include "scene/resources/canvas_item_material.h"
+#include "scene/resources/cube_map.h"
+#include "scene/resources/curve.h"
+#include "scene/resources/gradient.h"
 #include "scene/resources/height_map_shape.h"
 #include "scene/resources/material.h"
+#include "scene/resources/mesh.h"
+#include "scene/resources/packed_scene.h"
 #include "scene/resources/physics_material.h"
 #include "scene/resources/polygon_path_finder.h"
 #include "scene/resources/polygon_shapes_2d.h"
 #include "scene/resources/polygon_shapes_3d.h"
 #include "scene/resources/primitive_shapes_2d.h"
 #include "scene/resources/primitive_shapes_3d.h"
+#include "scene/resources/resource_format_text.h"
 #include "scene/resources/shader.h"
 #include "scene/resources/shader_file_format.h"
+#include "scene/resources/text_file.h"
+#include "scene/resources/texture_animated.h"
 #include "scene/resources/texture_atlas.h"
+#include "scene/resources/texture_camera.h"
+#include "scene/resources/texture_curve.h"
+#include "scene/resources/texture_gradient.h"
 #include "scene/resources/texture_image.h"
+#include "scene/resources/texture_large.h"
+#include "scene/resources/texture_layered.h"
+#include "scene/resources/texture_layered_file.h"
+#include "scene/resources/texture_mesh.h"
+#include "scene/resources/texture_proxy.h"
+#include "scene/resources/texture_stream.h"
 #include "scene/scene_string_names.h"
 
+static Ref<ResourceFormatSaverText> resource_saver_text;
+static Ref<ResourceFormatLoaderText> resource_loader_text;
 static Ref<ResourceFormatSaverShader> resource_saver_shader;
 static Ref<ResourceFormatLoaderShader> resource_loader_shader;
+static Ref<ResourceFormatLoaderStreamTexture> resource_loader_stream_texture;
+static Ref<ResourceFormatLoaderTextureLayered> resource_loader_texture_layered;
 
 void register_scene_types() {
 	SceneStringNames::create();
 
+	resource_saver_text.instance();
+	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
+	resource_loader_text.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
 	resource_saver_shader.instance();
 	ResourceSaver::add_resource_format_saver(resource_saver_shader, true);
 	resource_loader_shader.instance();
@@ -80,11 +106,33 @@ void register_scene_types() {
 	ClassDB::register_class<ConcavePolygonShape2D>();
 	ClassDB::register_class<PhysicsMaterial>();
 
+	// Stand-ins of the curve and mesh resources the textures take.
+	ClassDB::register_class<Curve>();
+	ClassDB::register_class<Gradient>();
+	ClassDB::register_virtual_class<Mesh>();
+
 	ClassDB::register_virtual_class<Texture>();
+	ClassDB::register_class<StreamTexture>();
 	ClassDB::register_class<ImageTexture>();
 	ClassDB::add_resource_base_extension("tex", "ImageTexture");
 	ClassDB::register_class<AtlasTexture>();
 	ClassDB::add_resource_base_extension("atlastex", "AtlasTexture");
+	ClassDB::register_class<MeshTexture>();
+	ClassDB::add_resource_base_extension("meshtex", "MeshTexture");
+	ClassDB::register_class<LargeTexture>();
+	ClassDB::add_resource_base_extension("largetex", "LargeTexture");
+	ClassDB::register_class<CurveTexture>();
+	ClassDB::add_resource_base_extension("curvetex", "CurveTexture");
+	ClassDB::register_class<GradientTexture>();
+	ClassDB::register_class<ProxyTexture>();
+	ClassDB::register_class<AnimatedTexture>();
+	ClassDB::register_class<CameraTexture>();
+	ClassDB::register_class<ExternalTexture>();
+	ClassDB::register_class<CubeMap>();
+	ClassDB::add_resource_base_extension("cubemap", "CubeMap");
+	ClassDB::register_virtual_class<TextureLayered>();
+	ClassDB::register_class<Texture3D>();
+	ClassDB::register_class<TextureArray>();
 	ClassDB::register_class<BitMap>();
 	ClassDB::register_class<Shader>();
 	ClassDB::register_virtual_class<Material>();
@@ -100,12 +148,36 @@ void register_scene_types() {
 	ClassDB::register_class<ConvexPolygonShape>();
 	ClassDB::register_class<ConcavePolygonShape>();
 	ClassDB::register_class<HeightMapShape>();
+
+	resource_loader_stream_texture.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_stream_texture);
+	resource_loader_texture_layered.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_texture_layered);
+	ClassDB::register_class<CanvasItemMaterial>();
+	static bool material_callbacks_added = false; // the tree's callback table outlives a re-registration
+	if (!material_callbacks_added) {
+		SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
+		material_callbacks_added = true;
+	}
+	CanvasItemMaterial::init_shaders();
+	ClassDB::register_class<PackedScene>();
+	ClassDB::register_virtual_class<SceneState>();
+	ClassDB::register_class<TextFile>();
 }
 
 void unregister_scene_types() {
+	ResourceLoader::remove_resource_format_loader(resource_loader_texture_layered);
+	resource_loader_texture_layered.unref();
+	ResourceLoader::remove_resource_format_loader(resource_loader_stream_texture);
+	resource_loader_stream_texture.unref();
+	ResourceSaver::remove_resource_format_saver(resource_saver_text);
+	resource_saver_text.unref();
+	ResourceLoader::remove_resource_format_loader(resource_loader_text);
+	resource_loader_text.unref();
 	ResourceSaver::remove_resource_format_saver(resource_saver_shader);
 	resource_saver_shader.unref();
 	ResourceLoader::remove_resource_format_loader(resource_loader_shader);
 	resource_loader_shader.unref();
+	CanvasItemMaterial::finish_shaders();
 	SceneStringNames::free();
 }

@@ -18,6 +18,8 @@ PACKAGES=(
   libopenscenegraph-dev
   # benchmark baselines for the encodings
   nlohmann-json3-dev rapidjson-dev libxml2-dev
+  # the text scene parser's benchmark baseline (a TOML parser)
+  libtomlplusplus-dev
   # the shading language's built-in table checked against a GLSL compiler;
   # glslang and a lock-free queue as benchmark baselines
   glslang-tools glslang-dev libconcurrentqueue-dev
@@ -44,6 +46,9 @@ PACKAGES=(
   gettext
   # the 2D command-recording benchmark's baseline (cairo's recording surface)
   libcairo2-dev
+  # networking: python3's http.server as the tests' HTTP peer, curl as the
+  # download benchmark's baseline
+  python3 curl
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind libsdl2-dev libbox2d-dev)

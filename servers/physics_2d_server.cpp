@@ -256,6 +256,36 @@ void Physics2DDirectSpaceState::_bind_methods() {
 	ClassDB::bind_method("get_rest_info", &Physics2DDirectSpaceState::_get_rest_info);
 }
 
+// shape query result
+
+RID Physics2DShapeQueryResult::get_result_rid(int p_index) const {
+	ERR_FAIL_INDEX_V(p_index, size(), RID());
+	return result[p_index].rid;
+}
+
+ObjectID Physics2DShapeQueryResult::get_result_object_id(int p_index) const {
+	ERR_FAIL_INDEX_V(p_index, size(), 0);
+	return result[p_index].collider_id;
+}
+
+Object *Physics2DShapeQueryResult::get_result_object(int p_index) const {
+	ERR_FAIL_INDEX_V(p_index, size(), nullptr);
+	return result[p_index].collider_id ? ObjectDB::get_instance(result[p_index].collider_id) : nullptr;
+}
+
+int Physics2DShapeQueryResult::get_result_object_shape(int p_index) const {
+	ERR_FAIL_INDEX_V(p_index, size(), 0);
+	return result[p_index].shape;
+}
+
+void Physics2DShapeQueryResult::_bind_methods() {
+	ClassDB::bind_method("get_result_count", &Physics2DShapeQueryResult::get_result_count);
+	ClassDB::bind_method("get_result_rid", &Physics2DShapeQueryResult::get_result_rid);
+	ClassDB::bind_method("get_result_object_id", &Physics2DShapeQueryResult::get_result_object_id);
+	ClassDB::bind_method("get_result_object", &Physics2DShapeQueryResult::get_result_object);
+	ClassDB::bind_method("get_result_object_shape", &Physics2DShapeQueryResult::get_result_object_shape);
+}
+
 // motion test result
 
 Object *Physics2DTestMotionResult::get_collider() const {

@@ -494,6 +494,28 @@ public:
 
 DECLARE_RELOCATABLE(Physics2DDirectSpaceState::ShapeResult);
 
+// A read-only list of shape query hits. Nothing in the engine fills it;
+// scripts see its getters. An index outside the list is reported and gives
+// the empty value of the getter's type.
+class Physics2DShapeQueryResult : public Reference {
+	QVCLASS(Physics2DShapeQueryResult, Reference);
+
+	Vector<Physics2DDirectSpaceState::ShapeResult> result;
+	friend class Physics2DDirectSpaceState;
+	int size() const { return result.size(); }
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_result_count() const { return result.size(); }
+	RID get_result_rid(int p_index) const;
+	ObjectID get_result_object_id(int p_index) const;
+	// Looked up by id, so a freed collider reads as null.
+	Object *get_result_object(int p_index) const;
+	int get_result_object_shape(int p_index) const;
+};
+
 class Physics2DServerManager : public PhysicsServerRegistry<Physics2DServer> {
 public:
 	// The setting that names the server to use ("DEFAULT": the default).

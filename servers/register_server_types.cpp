@@ -107,6 +107,7 @@ void register_server_types() {
 	ClassDB::register_virtual_class<Physics2DDirectSpaceState>();
 	ClassDB::register_class<Physics2DShapeQueryParameters>();
 	ClassDB::register_class<Physics2DTestMotionResult>();
+	ClassDB::register_virtual_class<Physics2DShapeQueryResult>();
 	ClassDB::register_virtual_class<ARVRServer>();
 	ClassDB::register_virtual_class<CameraServer>();
 

@@ -482,15 +482,13 @@ PoolVector<uint8_t> HTTPClient::_read_chunked_body(Error &r_err) {
 				_fail_chunk("HTTP Invalid chunk terminator (not \\r\\n)");
 				break;
 			}
-			// The terminator check above holds the two bytes; the test on the
-			// size says so to the optimiser too, which otherwise warns that the
-			// copy's length might wrap.
-			const int body_size = chunk.size() - 2;
+			// A chunk holds at least one byte and its CR LF here.
+			const int data_len = chunk.size() - 2;
 			PoolVector<uint8_t> ret;
-			if (body_size > 0) {
-				ret.resize(body_size);
+			ret.resize(MAX(data_len, 0));
+			if (data_len > 0) {
 				PoolVector<uint8_t>::Write w = ret.write();
-				memcpy(w.ptr(), chunk.ptr(), body_size);
+				memcpy(w.ptr(), chunk.ptr(), size_t(data_len));
 			}
 			chunk.resize(0);
 			return ret;

@@ -1,13 +1,124 @@
 #ifndef QV_MULTIPLAYER_API_H
 #define QV_MULTIPLAYER_API_H
 
-// STAND-IN until networking is built: the high-level multiplayer API,
-// registered with no behaviour.
+// MultiplayerAPI: the high-level multiplayer object. It owns one network
+// peer, keeps the ids of the peers connected through it, relays the peer's
+// connection signals and carries raw packets and the node path cache of
+// the packet protocol: every packet starts with a command byte; node paths
+// are taught once per peer (simplify path, confirm path) and then named by
+// a 32-bit id. poll pumps the peer and processes every waiting packet.
+//
+// Packets come from strangers: every length, offset and id is checked
+// before use, and values never decode into objects unless allowed. Remote
+// calls and remote property sets need the scene's nodes and their RPC
+// modes, which this build does not reach yet: such packets are refused.
+//
+// The root node is held by instance id, so a freed root is seen as gone.
 
-#include "core/object/reference.h"
+#include "core/io/networked_multiplayer_peer.h"
+#include "core/string/node_path.h"
+#include "core/templates/hash_map.h"
+#include "core/templates/map.h"
+#include "core/templates/set.h"
+#include "core/templates/vector.h"
 
 class MultiplayerAPI : public Reference {
 	QVCLASS(MultiplayerAPI, Reference);
+
+public:
+	enum RPCMode {
+		RPC_MODE_DISABLED,
+		RPC_MODE_REMOTE,
+		RPC_MODE_MASTER,
+		RPC_MODE_PUPPET,
+		RPC_MODE_SLAVE = RPC_MODE_PUPPET,
+		RPC_MODE_REMOTESYNC,
+		RPC_MODE_SYNC = RPC_MODE_REMOTESYNC,
+		RPC_MODE_MASTERSYNC,
+		RPC_MODE_PUPPETSYNC,
+	};
+
+	enum NetworkCommands {
+		NETWORK_COMMAND_REMOTE_CALL,
+		NETWORK_COMMAND_REMOTE_SET,
+		NETWORK_COMMAND_SIMPLIFY_PATH,
+		NETWORK_COMMAND_CONFIRM_PATH,
+		NETWORK_COMMAND_RAW,
+	};
+
+private:
+	struct SentPathInfo {
+		Map<int, bool> peer_confirmed; // absent: never told; false: told; true: confirmed
+		int cache_id = 0;
+	};
+
+	struct NodeInfo {
+		NodePath path;
+		ObjectID instance = 0;
+	};
+
+	struct PathGetCache {
+		Map<int, NodeInfo> nodes; // taught paths by the sender's cache id
+	};
+
+	Ref<NetworkedMultiplayerPeer> network_peer; // at most one
+	int rpc_sender_id = 0; // sender of the packet being processed, else 0
+	Set<int> connected_peers;
+	struct PathHasher {
+		static uint32_t hash(const NodePath &p_path) { return p_path.hash(); }
+	};
+
+	HashMap<NodePath, SentPathInfo, PathHasher> path_send_cache;
+	Map<int, PathGetCache> path_get_cache; // per peer, the paths it taught us
+	int last_id = 1; // the next cache id handed out
+	Vector<uint8_t> packet_cache; // outgoing packets are built here
+	ObjectID root_node_id = 0; // resolves node paths; 0 for none
+	bool allow_object_decoding = false;
+
+	void _process_packet(int p_from, const uint8_t *p_packet, int p_packet_len);
+	void _process_simplify_path(int p_from, const uint8_t *p_packet, int p_packet_len);
+	void _process_confirm_path(int p_from, const uint8_t *p_packet, int p_packet_len);
+	void _process_raw(int p_from, const uint8_t *p_packet, int p_packet_len);
+	void _set_network_peer_object(Object *p_peer);
+	Object *_get_network_peer_object() const { return network_peer.ptr(); }
+	void _set_root_node_object(Object *p_node);
+	PoolVector<int> _get_connected_peers_array() const;
+
+protected:
+	static void _bind_methods();
+
+public:
+	void poll();
+	void clear();
+	void set_root_node(Object *p_node);
+	Object *get_root_node() const; // null once the node is freed
+	void set_network_peer(const Ref<NetworkedMultiplayerPeer> &p_peer);
+	Ref<NetworkedMultiplayerPeer> get_network_peer() const { return network_peer; }
+	Error send_bytes(PoolVector<uint8_t> p_data, int p_to = NetworkedMultiplayerPeer::TARGET_PEER_BROADCAST, NetworkedMultiplayerPeer::TransferMode p_mode = NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE);
+
+	// Teaches p_path to p_peer_id (or every connected peer for 0) unless it
+	// knows it; the path's cache id in r_cache_id. True when every target
+	// has confirmed it already.
+	bool send_path_to(const NodePath &p_path, int p_peer_id, int &r_cache_id);
+
+	void _add_peer(int p_id);
+	void _del_peer(int p_id);
+	void _connected_to_server();
+	void _connection_failed();
+	void _server_disconnected();
+
+	bool has_network_peer() const { return network_peer.is_valid(); }
+	Vector<int> get_network_connected_peers() const;
+	int get_rpc_sender_id() const { return rpc_sender_id; }
+	int get_network_unique_id() const;
+	bool is_network_server() const;
+	void set_refuse_new_network_connections(bool p_refuse);
+	bool is_refusing_new_network_connections() const;
+	void set_allow_object_decoding(bool p_enable);
+	bool is_object_decoding_allowed() const { return allow_object_decoding; }
+
+	MultiplayerAPI();
+	~MultiplayerAPI() override;
 };
 
 #endif // QV_MULTIPLAYER_API_H

@@ -328,6 +328,9 @@ public:
 	virtual void profiling_start() = 0;
 	virtual void profiling_end() = 0;
 	virtual void profiling_set_frame_times(float p_frame_time, float p_idle_time, float p_physics_time, float p_physics_frame_time) = 0;
+	// One frame of a named profiler section (servers send their phase
+	// times); a debugger without such sections ignores it.
+	virtual void add_profiling_frame_data(const StringName &p_name, const Array &p_data) {}
 
 	// Becomes the active debugger.
 	ScriptDebugger();

@@ -26,7 +26,8 @@ const char *QVScriptFunctions::get_func_name_text(Function p_func) {
 }
 
 // ---------------------------------------------------------------------------
-// Computing the pure built-ins.
+// Computing the pure built-ins (the built-ins that act on the engine are in
+// qvscript_functions_engine.cpp).
 
 #include "core/math/color.h"
 #include "core/math/math_funcs.h"
@@ -319,6 +320,10 @@ static void _text_and_types(F::Function p_func, const Variant **a, int p_count, 
 void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error) {
 	r_error.error = Variant::CallError::CALL_OK;
 	ERR_FAIL_INDEX(p_func, FUNC_MAX);
+	if (_is_engine_function(p_func)) {
+		_call_engine(p_func, p_args, p_arg_count, r_ret, r_error);
+		return;
+	}
 	int needed = _fixed_count(p_func);
 	if (p_func == TEXT_STR || p_func == COLOR8) {
 		int least = p_func == TEXT_STR ? 1 : 3;

@@ -113,12 +113,16 @@ public:
 	static const char *get_func_name_text(Function p_func);
 	// Whether the parser may compute a call with constant arguments.
 	static bool is_constant_foldable(Function p_func);
-	// Computes a built-in. Only the pure built-ins (those that fold, and the
-	// other pure math ones) are computed here; the others, which act on the
-	// engine, answer CALL_METHOD_NOT_FOUND until the virtual machine brings
-	// them. Fixed-count built-ins refuse too few arguments and ignore extra
-	// ones.
+	// Computes a built-in. Fixed-count built-ins refuse too few arguments and
+	// ignore extra ones. A failure sets r_error and leaves Nil or the text of
+	// the failure in r_ret.
 	static void call(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error);
+
+private:
+	// The built-ins that act on the engine (printing, random numbers,
+	// objects, serialisation); none of them folds.
+	static bool _is_engine_function(Function p_func);
+	static void _call_engine(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error);
 };
 
 #endif // QVSCRIPT_FUNCTIONS_H

@@ -1,9 +1,38 @@
 #include "modules/qvscript/register_types.h"
 
-// The tokenizer and parser hold no global state: nothing is created until
-// the language and its resource loader join them.
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
+#include "core/object/class_db.h"
+#include "modules/qvscript/qvscript.h"
+
+// The language object, registered with the script server before its init
+// fills the global table, and the file loader and saver of scripts.
+static QVScriptLanguage *script_language_qv = nullptr;
+static Ref<ResourceFormatLoaderQVScript> resource_loader_qv;
+static Ref<ResourceFormatSaverQVScript> resource_saver_qv;
+
 void register_qvscript_types() {
+	ClassDB::register_class<QVScript>();
+	ClassDB::register_virtual_class<QVScriptFunctionState>();
+	ClassDB::register_class<QVScriptNativeClass>();
+
+	script_language_qv = memnew(QVScriptLanguage);
+	ScriptServer::register_language(script_language_qv);
+
+	resource_loader_qv.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_qv);
+	resource_saver_qv.instance();
+	ResourceSaver::add_resource_format_saver(resource_saver_qv);
 }
 
 void unregister_qvscript_types() {
+	ScriptServer::unregister_language(script_language_qv);
+	if (script_language_qv) {
+		memdelete(script_language_qv);
+		script_language_qv = nullptr;
+	}
+	ResourceLoader::remove_resource_format_loader(resource_loader_qv);
+	resource_loader_qv.unref();
+	ResourceSaver::remove_resource_format_saver(resource_saver_qv);
+	resource_saver_qv.unref();
 }

@@ -197,6 +197,9 @@ public:
 
 	// Children.
 	void add_child(Node *p_child, bool p_legible_unique_name = false);
+	// Attaches as the last child under p_name as given (no validation, no
+	// de-duplication): instancing trusts the names a scene stores.
+	void _attach_child(Node *p_child, const StringName &p_name) { _add_child_nocheck(p_child, p_name); }
 	void add_child_below_node(Node *p_node, Node *p_child, bool p_legible_unique_name = false);
 	void remove_child(Node *p_child);
 	void move_child(Node *p_child, int p_pos);

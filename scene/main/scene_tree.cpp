@@ -83,6 +83,7 @@ void SceneTree::_release_root() {
 void SceneTree::set_multiplayer(const Ref<MultiplayerAPI> &p_multiplayer) {
 	ERR_FAIL_COND(!p_multiplayer.is_valid());
 	multiplayer = p_multiplayer;
+	multiplayer->set_root_node(root);
 }
 
 Ref<MultiplayerAPI> SceneTree::get_multiplayer() const {
@@ -143,8 +144,9 @@ bool SceneTree::idle(float p_time) {
 	const SceneStringNames *sn = SceneStringNames::get_singleton();
 	MainLoop::idle(p_time);
 	idle_delta = p_time;
-	// Polling the multiplayer object comes with networking: the stand-in
-	// API has no peer to poll.
+	if (multiplayer_poll) {
+		multiplayer->poll(); // a pointer test while no network peer is set
+	}
 	emit_signal(sn->idle_frame, nullptr, 0);
 	MessageQueue::get_singleton()->flush();
 	flush_transform_notifications();

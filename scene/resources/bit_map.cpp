@@ -94,7 +94,6 @@ void BitMap::grow_mask(int p_pixels, const Rect2 &p_rect) {
 		return;
 	}
 	const bool target = p_pixels > 0;
-	const int r = Math::abs(p_pixels);
 	const Rect2i rect(Point2i(int(p_rect.position.x), int(p_rect.position.y)), Size2i(int(p_rect.size.x), int(p_rect.size.y)));
 	const Rect2i work = rect.clip(Rect2i(0, 0, width, height));
 
@@ -105,19 +104,29 @@ void BitMap::grow_mask(int p_pixels, const Rect2 &p_rect) {
 	copy->create(get_size());
 	copy->mask_bytes = mask_bytes;
 
+	// Whether a witness exists is all that counts, so the neighbourhood is
+	// cut to the map and one ring around it: a position further out has a
+	// nearer one on that ring, outside the map (and the rectangle) as well.
+	// A radius beyond the ring's diagonal reaches no more, so a huge radius
+	// cannot make the scan endless.
+	const int64_t ring_diagonal = int64_t(std::ceil(std::sqrt(double(width + 2) * (width + 2) + double(height + 2) * (height + 2)))) + 1;
+	const int64_t r = MIN(int64_t(Math::abs(int64_t(p_pixels))), ring_diagonal);
+
 	for (int y = work.position.y; y < work.position.y + work.size.y; y++) {
 		for (int x = work.position.x; x < work.position.x + work.size.x; x++) {
 			if (get_bit_fast(x, y) == target) {
 				continue;
 			}
 			bool found = false;
-			for (int64_t ny = int64_t(y) - r; ny <= int64_t(y) + r && !found; ny++) {
-				for (int64_t nx = int64_t(x) - r; nx <= int64_t(x) + r && !found; nx++) {
+			const int64_t ny_end = MIN(int64_t(y) + r, int64_t(height));
+			const int64_t nx_end = MIN(int64_t(x) + r, int64_t(width));
+			for (int64_t ny = MAX(int64_t(y) - r, int64_t(-1)); ny <= ny_end && !found; ny++) {
+				for (int64_t nx = MAX(int64_t(x) - r, int64_t(-1)); nx <= nx_end && !found; nx++) {
 					const bool outside = nx < p_rect.position.x || nx >= p_rect.position.x + p_rect.size.x || ny < p_rect.position.y || ny >= p_rect.position.y + p_rect.size.y;
 					if (outside && target) {
 						continue;
 					}
-					if (!_within_reach(x, y, int(nx), int(ny), r)) {
+					if (!_within_reach(x, y, int(nx), int(ny), int(r))) {
 						continue;
 					}
 					if (outside) {
@@ -169,5 +178,6 @@ void BitMap::_bind_methods() {
 	ClassDB::bind_method("_set_data", &BitMap::_set_data);
 	ClassDB::bind_method("_get_data", &BitMap::_get_data);
 	ClassDB::bind_method("grow_mask", &BitMap::grow_mask);
+	ClassDB::bind_method("opaque_to_polygons", &BitMap::_opaque_to_polygons_bind, 2.0);
 	ADD_PROPERTY(PropertyInfo(Variant::DICTIONARY, "data", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | (1 << 20)), "_set_data", "_get_data");
 }

@@ -8,7 +8,8 @@
 // are padding that only a restored "data" property sets. Saved as the
 // "data" dictionary {"size": Vector2, "data": PoolByteArray}.
 //
-// Textures build one from their image's alpha to answer pixel opacity.
+// Textures build one from their image's alpha to answer pixel opacity;
+// clip_opaque_to_polygons traces its set areas into outlines.
 
 #include "core/classes/image.h"
 #include "core/math/rect2.h"
@@ -23,6 +24,10 @@ class BitMap : public Resource {
 
 	void _set_data(const Dictionary &p_d);
 	Dictionary _get_data() const;
+	Array _opaque_to_polygons_bind(const Rect2 &p_rect, float p_epsilon) const;
+	// The closed outline from the lattice point p_start along pixel edges,
+	// relative to p_rect's position (bit_map_polygons).
+	Vector<Vector2> _march_square(const Rect2i &p_rect, const Point2i &p_start) const;
 
 protected:
 	static void _bind_methods();
@@ -48,6 +53,12 @@ public:
 	// Grows (p_pixels > 0) or shrinks the set region by a disc of radius
 	// |p_pixels| inside p_rect; neighbours are read from the map as it was.
 	void grow_mask(int p_pixels, const Rect2 &p_rect);
+
+	// The outlines of the 8-connected set areas inside p_rect (clipped to
+	// the map), each traced along pixel edges counter-clockwise on screen
+	// and simplified to p_epsilon; outlines left with fewer than 3 points
+	// are dropped. Areas are met in row order; holes are not traced.
+	Vector<Vector<Vector2>> clip_opaque_to_polygons(const Rect2 &p_rect, float p_epsilon = 2.0) const;
 };
 
 #endif // QV_BIT_MAP_H

@@ -88,18 +88,21 @@ void PolygonPathFinder::setup(const Vector<Vector2> &p_points, const Vector<int>
 	}
 }
 
-// The boundary point nearest p_point, and the edge it lies on ((-1, -1) and
-// the origin with no edges).
-Vector2 PolygonPathFinder::_clamp_to_boundary(const Vector2 &p_point, Edge &r_edge) const {
-	float closest_dist = 1e20f;
+// The boundary point nearest p_point (the first edge wins ties), the edge
+// it lies on and its squared distance; the origin, r_edge untouched and
+// 1e20 with no edges. Held wide so that "never improved" compares exactly
+// with its start: no single-precision distance lies between 1e20 and its
+// float rounding.
+Vector2 PolygonPathFinder::_closest_on_boundary(const Vector2 &p_point, Edge &r_edge, double &r_distance) const {
+	r_distance = 1e20;
 	Vector2 closest;
 	for (const Set<Edge>::Element *E = edges.front(); E; E = E->next()) {
 		const Edge &e = E->get();
 		const Vector2 seg[2] = { points[e.points[0]].pos, points[e.points[1]].pos };
 		const Vector2 q = Geometry::get_closest_point_to_segment_2d(p_point, seg);
 		const float d = p_point.distance_squared_to(q);
-		if (d < closest_dist) {
-			closest_dist = d;
+		if (d < r_distance) {
+			r_distance = d;
 			closest = q;
 			r_edge = e;
 		}
@@ -220,11 +223,12 @@ Vector<Vector2> PolygonPathFinder::find_path(const Vector2 &p_from, const Vector
 	Vector2 to = p_to;
 	Edge ignore_from(-1, -1);
 	Edge ignore_to(-1, -1);
+	double unused;
 	if (!_is_point_inside(from)) {
-		from = _clamp_to_boundary(from, ignore_from);
+		from = _closest_on_boundary(from, ignore_from, unused);
 	}
 	if (!_is_point_inside(to)) {
-		to = _clamp_to_boundary(to, ignore_to);
+		to = _closest_on_boundary(to, ignore_to, unused);
 	}
 
 	bool blocked = false;
@@ -281,20 +285,9 @@ Vector<Vector2> PolygonPathFinder::get_intersections(const Vector2 &p_from, cons
 }
 
 Vector2 PolygonPathFinder::get_closest_point(const Vector2 &p_point) const {
-	// Held wide so that "never improved" compares exactly with its start; no
-	// single-precision distance lies between 1e20 and its float rounding.
-	double closest_dist = 1e20;
-	Vector2 closest_point;
-	for (const Set<Edge>::Element *E = edges.front(); E; E = E->next()) {
-		const Edge &e = E->get();
-		const Vector2 seg[2] = { points[e.points[0]].pos, points[e.points[1]].pos };
-		const Vector2 q = Geometry::get_closest_point_to_segment_2d(p_point, seg);
-		const float d = p_point.distance_squared_to(q);
-		if (d < closest_dist) {
-			closest_dist = d;
-			closest_point = q;
-		}
-	}
+	Edge edge;
+	double closest_dist;
+	const Vector2 closest_point = _closest_on_boundary(p_point, edge, closest_dist);
 	ERR_FAIL_COND_V(closest_dist == 1e20, Vector2());
 	return closest_point;
 }

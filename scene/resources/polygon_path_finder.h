@@ -50,7 +50,7 @@ private:
 
 	bool _is_point_inside(const Vector2 &p_point) const;
 	void _place_outside_point(const Vector2 &p_far_corner);
-	Vector2 _clamp_to_boundary(const Vector2 &p_point, Edge &r_edge) const;
+	Vector2 _closest_on_boundary(const Vector2 &p_point, Edge &r_edge, double &r_distance) const;
 	void _link_ends(int p_start, int p_end, const Edge &p_ignore_from, const Edge &p_ignore_to);
 	bool _search(int p_start, int p_end, const Vector2 &p_to);
 	void _unlink_ends(int p_start, int p_end);

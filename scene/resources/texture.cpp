@@ -1,6 +1,7 @@
 #include "scene/resources/texture.h"
 
 #include "core/object/class_db.h"
+#include "scene/resources/bit_map.h"
 #include "servers/redoru_rezize.h"
 
 bool Texture::leads_to(const Texture *p_texture) const {
@@ -78,4 +79,34 @@ void Texture::_bind_methods() {
 	BIND_CONSTANT(FLAG_CONVERT_TO_LINEAR);
 	BIND_CONSTANT(FLAG_MIRRORED_REPEAT);
 	BIND_CONSTANT(FLAG_VIDEO_SURFACE);
+}
+
+bool texture_pixel_opaque(const Texture *p_texture, Ref<BitMap> &r_mask, int p_x, int p_y, int p_width, int p_height) {
+	if (r_mask.is_null()) {
+		Ref<Image> img = p_texture->get_data();
+		if (img.is_valid()) {
+			if (img->is_compressed()) {
+				img = img->duplicate();
+				img->decompress();
+			}
+			r_mask.instance();
+			r_mask->create_from_image_alpha(img, 0.1);
+		}
+		if (r_mask.is_null()) {
+			return true;
+		}
+	}
+	const int mask_w = int(r_mask->get_size().width);
+	const int mask_h = int(r_mask->get_size().height);
+	// A reported size of 0 gives the point no place in the mask.
+	if (mask_w == 0 || mask_h == 0 || p_width == 0 || p_height == 0) {
+		return true;
+	}
+	const int64_t mx = CLAMP(int64_t(p_x) * mask_w / p_width, int64_t(0), int64_t(mask_w - 1));
+	const int64_t my = CLAMP(int64_t(p_y) * mask_h / p_height, int64_t(0), int64_t(mask_h - 1));
+	return r_mask->get_bit(Point2(mx, my));
+}
+
+bool texture_is_resource_file(const String &p_path) {
+	return p_path.begins_with("res://") && p_path.find("::") == -1;
 }

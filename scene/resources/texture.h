@@ -15,6 +15,8 @@
 #include "core/math/rect2.h"
 #include "core/object/resource.h"
 
+class BitMap;
+
 class Texture : public Resource {
 	QVCLASS(Texture, Resource);
 
@@ -63,5 +65,15 @@ public:
 	// The normal map's server texture, or an empty RID without one.
 	static RID normal_rid(const Ref<Texture> &p_normal_map);
 };
+
+// The opacity answer of a texture whose pixels the rendering server holds:
+// builds the mask from p_texture's data on first use (decompressing a copy
+// when needed) and reads the bit under (p_x, p_y) scaled from the reported
+// size (p_width x p_height) to the mask's. True without pixels.
+bool texture_pixel_opaque(const Texture *p_texture, Ref<BitMap> &r_mask, int p_x, int p_y, int p_width, int p_height);
+
+// Whether p_path names a file of the game ("res://", not a sub-resource
+// "::" path): only those are reloaded from disk.
+bool texture_is_resource_file(const String &p_path);
 
 #endif // QV_TEXTURE_H

@@ -10,32 +10,6 @@ static RedoruRezize *_rs() {
 	return RedoruRezize::get_singleton();
 }
 
-bool texture_pixel_opaque(const Texture *p_texture, Ref<BitMap> &r_mask, int p_x, int p_y, int p_width, int p_height) {
-	if (r_mask.is_null()) {
-		Ref<Image> img = p_texture->get_data();
-		if (img.is_valid()) {
-			if (img->is_compressed()) {
-				img = img->duplicate();
-				img->decompress();
-			}
-			r_mask.instance();
-			r_mask->create_from_image_alpha(img, 0.1);
-		}
-		if (r_mask.is_null()) {
-			return true;
-		}
-	}
-	const int mask_w = int(r_mask->get_size().width);
-	const int mask_h = int(r_mask->get_size().height);
-	// A reported size of 0 gives the point no place in the mask.
-	if (mask_w == 0 || mask_h == 0 || p_width == 0 || p_height == 0) {
-		return true;
-	}
-	const int64_t mx = CLAMP(int64_t(p_x) * mask_w / p_width, int64_t(0), int64_t(mask_w - 1));
-	const int64_t my = CLAMP(int64_t(p_y) * mask_h / p_height, int64_t(0), int64_t(mask_h - 1));
-	return r_mask->get_bit(Point2(mx, my));
-}
-
 ImageTexture::ImageTexture() {
 	texture_rid = _rs()->texture_create();
 }
@@ -142,14 +116,9 @@ Error ImageTexture::load(const String &p_path) {
 	return err;
 }
 
-// Whether a path names a resource file of the game, not a sub-resource.
-static bool _is_resource_file(const String &p_path) {
-	return p_path.begins_with("res://") && p_path.find("::") == -1;
-}
-
 void ImageTexture::reload_from_file() {
 	const String path = ResourceLoader::_path_remap(get_path());
-	if (!_is_resource_file(path)) {
+	if (!texture_is_resource_file(path)) {
 		return;
 	}
 	const uint32_t current_flags = get_flags();
@@ -165,7 +134,7 @@ void ImageTexture::reload_from_file() {
 
 void ImageTexture::_reload_hook(const RID &p_hook) {
 	const String path = get_path();
-	if (!_is_resource_file(path)) {
+	if (!texture_is_resource_file(path)) {
 		return;
 	}
 	Ref<Image> img;
@@ -189,7 +158,7 @@ void ImageTexture::_set_data_dict(const Dictionary &p_data) {
 	Ref<Image> img = d["image"];
 	ERR_FAIL_COND(!img.is_valid());
 	create_from_image(img, uint32_t(d["flags"]));
-	storage = Storage(int(d["storage"]));
+	storage = d["storage"];
 	lossy_quality = d["lossy_quality"];
 	set_size_override(d["size"]);
 }
@@ -199,7 +168,7 @@ bool ImageTexture::_set(const StringName &p_name, const Variant &p_value) {
 	if (name == "image") {
 		create_from_image(p_value, flags);
 	} else if (name == "flags") {
-		if (width * height == 0) {
+		if (int64_t(width) * height == 0) {
 			flags = p_value;
 		} else {
 			set_flags(p_value);

@@ -32,7 +32,7 @@ private:
 	uint32_t flags = FLAGS_DEFAULT;
 	int width = 0; // the size reported and drawn with
 	int height = 0;
-	Storage storage = STORAGE_RAW; // a saved setting only
+	int storage = STORAGE_RAW; // a saved setting only; any value
 	float lossy_quality = 0.7f; // a saved setting only
 	mutable Ref<BitMap> opacity_mask; // null until an opacity query finds pixels; dropped with new pixels
 	bool has_image_data = false; // set once pixels were given; never cleared
@@ -53,8 +53,8 @@ public:
 	Image::Format get_format() const { return format; }
 	Error load(const String &p_path);
 	void set_data(const Ref<Image> &p_image);
-	void set_storage(Storage p_storage) { storage = p_storage; }
-	Storage get_storage() const { return storage; }
+	void set_storage(int p_storage) { storage = p_storage; }
+	int get_storage() const { return storage; }
 	void set_lossy_storage_quality(float p_quality) { lossy_quality = p_quality; }
 	float get_lossy_storage_quality() const { return lossy_quality; }
 	// Non-zero components replace the reported size; the server always hears it.
@@ -79,11 +79,5 @@ public:
 	ImageTexture();
 	~ImageTexture() override;
 };
-
-// The opacity answer of a texture whose pixels the rendering server holds:
-// builds the mask from p_texture's data on first use (decompressing a copy
-// when needed) and reads the bit under (p_x, p_y) scaled from the reported
-// size (p_width x p_height) to the mask's. True without pixels.
-bool texture_pixel_opaque(const Texture *p_texture, Ref<BitMap> &r_mask, int p_x, int p_y, int p_width, int p_height);
 
 #endif // QV_TEXTURE_IMAGE_H

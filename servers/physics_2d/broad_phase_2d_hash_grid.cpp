@@ -177,16 +177,22 @@ void BroadPhase2DHashGrid::_visit_rect(const Rect2 &p_rect, F p_visit) {
 }
 
 void BroadPhase2DHashGrid::_check_pairs(Element *p_elem) {
-	// Partners that no longer overlap leave first, in id order.
-	LocalVector<ID> gone;
+	// Partners that no longer overlap leave first, in id order. Unpair
+	// callbacks do not reach back into the broad phase, so the scratch list
+	// is free here; it is copied out all the same before any callback runs.
+	gone_scratch.clear();
 	for (Map<ID, void *>::Element *E = p_elem->paired.front(); E; E = E->next()) {
 		Element *other = element_map.get(E->key());
 		if (!p_elem->aabb.intersects(other->aabb)) {
-			gone.push_back(E->key());
+			gone_scratch.push_back(E->key());
 		}
 	}
-	for (uint32_t i = 0; i < gone.size(); i++) {
-		_unpair(p_elem, element_map.get(gone[i]));
+	if (gone_scratch.size()) {
+		LocalVector<ID> gone = gone_scratch;
+		gone_scratch.clear();
+		for (uint32_t i = 0; i < gone.size(); i++) {
+			_unpair(p_elem, element_map.get(gone[i]));
+		}
 	}
 
 	if (!p_elem->in_grid) {
@@ -278,20 +284,9 @@ int BroadPhase2DHashGrid::get_subindex(ID p_id) const {
 	return (*e)->subindex;
 }
 
-int BroadPhase2DHashGrid::cull_segment(const Vector2 &p_from, const Vector2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices) {
-	if (p_max_results <= 0) {
-		return 0;
-	}
-	int index = 0;
+void BroadPhase2DHashGrid::walk_segment(const Vector2 &p_from, const Vector2 &p_to, SegmentVisitor &p_visitor) {
 	auto visit = [&](Element *p_e) {
-		if (p_e->aabb.intersects_segment(p_from, p_to)) {
-			p_results[index] = p_e->owner;
-			if (p_result_indices) {
-				p_result_indices[index] = p_e->subindex;
-			}
-			index++;
-		}
-		return index < p_max_results;
+		return !p_e->aabb.intersects_segment(p_from, p_to) || p_visitor.visit(p_e->owner, p_e->subindex);
 	};
 
 	int x = _to_cell(p_from.x);
@@ -305,7 +300,7 @@ int BroadPhase2DHashGrid::cull_segment(const Vector2 &p_from, const Vector2 &p_t
 		Rect2 bounds(p_from, Vector2());
 		bounds.expand_to(p_to);
 		_visit_rect(bounds, visit);
-		return index;
+		return;
 	}
 
 	// Only the cells the segment passes through, in order along it.
@@ -327,11 +322,14 @@ int BroadPhase2DHashGrid::cull_segment(const Vector2 &p_from, const Vector2 &p_t
 				}
 				e->stamp = query_stamp;
 				if (!visit(e)) {
-					return index;
+					return;
 				}
 			}
 		}
 		if (x == end_x && y == end_y) {
+			break;
+		}
+		if (!p_visitor.leave_cell(MIN(t_max_x, t_max_y))) {
 			break;
 		}
 		// Never past the last column or row: rounding cannot lead the walk astray.
@@ -353,7 +351,30 @@ int BroadPhase2DHashGrid::cull_segment(const Vector2 &p_from, const Vector2 &p_t
 			break;
 		}
 	}
-	return index;
+}
+
+int BroadPhase2DHashGrid::cull_segment(const Vector2 &p_from, const Vector2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices) {
+	struct Collect : SegmentVisitor {
+		CollisionObject2DSW **results;
+		int *indices;
+		int max;
+		int count = 0;
+		bool visit(CollisionObject2DSW *p_object, int p_subindex) override {
+			results[count] = p_object;
+			if (indices) {
+				indices[count] = p_subindex;
+			}
+			return ++count < max;
+		}
+	} collect;
+	if (p_max_results <= 0) {
+		return 0;
+	}
+	collect.results = p_results;
+	collect.indices = p_result_indices;
+	collect.max = p_max_results;
+	walk_segment(p_from, p_to, collect);
+	return collect.count;
 }
 
 int BroadPhase2DHashGrid::cull_aabb(const Rect2 &p_aabb, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices) {

@@ -45,6 +45,9 @@ private:
 	HashMap<ID, Element *> element_map;
 	HashMap<uint64_t, LocalVector<Element *>> cells; // cell key -> elements filed there
 	LocalVector<Element *> large_elements; // filing order
+	// Partners leaving in _check_pairs; kept so that steady steps reuse its
+	// storage. Empty between calls.
+	LocalVector<ID> gone_scratch;
 	ID current = 0;
 	uint64_t query_stamp = 0;
 
@@ -81,6 +84,23 @@ public:
 	CollisionObject2DSW *get_object(ID p_id) const;
 	bool is_static(ID p_id) const;
 	int get_subindex(ID p_id) const;
+
+	// What walk_segment reports to.
+	struct SegmentVisitor {
+		// An element whose rectangle meets the segment; false ends the walk.
+		virtual bool visit(CollisionObject2DSW *p_object, int p_subindex) = 0;
+		// The walk leaves a cell at fraction p_t of the segment (0 at its
+		// start, 1 at its end): whatever is left to visit in cells meets the
+		// segment only beyond p_t. False skips the remaining cells; the large
+		// elements are visited all the same. Not called when the segment is
+		// too long to walk cell by cell.
+		virtual bool leave_cell(double p_t) { return true; }
+		virtual ~SegmentVisitor() {}
+	};
+	// Elements whose rectangle meets the segment (touching counts), cell by
+	// cell along it (each once, within a cell in filing order), then the
+	// large elements.
+	void walk_segment(const Vector2 &p_from, const Vector2 &p_to, SegmentVisitor &p_visitor);
 
 	// Elements whose rectangle meets the segment (touching counts) or
 	// overlaps the rectangle, at most p_max, in a deterministic order.

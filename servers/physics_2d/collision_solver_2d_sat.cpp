@@ -235,8 +235,8 @@ public:
 	}
 
 	// False when the axis separates the shapes (and it is remembered).
-	bool try_axis(Vector2 p_axis) {
-		p_axis = p_axis.normalized();
+	// Callers hand in unit axes (or zero).
+	bool try_axis(const Vector2 &p_axis) {
 		if (p_axis == Vector2()) {
 			return true; // a degenerate axis proves nothing
 		}
@@ -283,19 +283,19 @@ public:
 				const Vector2 c = p_round.round_center(r) + (end ? p_round.motion : Vector2());
 				const int verts = p_other.vertex_count();
 				for (int i = 0; i < verts; i++) {
-					if (!try_axis(c - p_other.vertex(i))) {
+					if (!try_axis((c - p_other.vertex(i)).normalized())) {
 						return false;
 					}
-					if (p_other.cast && !try_axis(c - p_other.vertex(i) - p_other.motion)) {
+					if (p_other.cast && !try_axis((c - p_other.vertex(i) - p_other.motion).normalized())) {
 						return false;
 					}
 				}
 				const int other_rounds = p_other.round_count();
 				for (int i = 0; i < other_rounds; i++) {
-					if (!try_axis(c - p_other.round_center(i))) {
+					if (!try_axis((c - p_other.round_center(i)).normalized())) {
 						return false;
 					}
-					if (p_other.cast && !try_axis(c - p_other.round_center(i) - p_other.motion)) {
+					if (p_other.cast && !try_axis((c - p_other.round_center(i) - p_other.motion).normalized())) {
 						return false;
 					}
 				}
@@ -342,6 +342,50 @@ static bool _sat_classic(const SatShape2D &A, const SatShape2D &B, _CollectorCal
 	return true;
 }
 
+// The corner of the rectangle's quadrant that holds p_point, as a direction
+// from the point (zero on the corner). p_inv is the rectangle's inverse
+// transform; a local coordinate of 0 or NaN takes the positive side.
+static Vector2 _get_corner_axis(const SatShape2D &p_rect, const Transform2D &p_inv, const Vector2 &p_point) {
+	const Vector2 he = static_cast<const RectangleShape2DSW *>(p_rect.shape)->get_half_extents();
+	const Vector2 local = p_inv.xform(p_point);
+	const Vector2 corner(local.x < 0 ? -he.x : he.x, local.y < 0 ? -he.y : he.y);
+	return (p_rect.xform.xform(corner) - p_point).normalized();
+}
+
+// A circle against a rectangle needs the two face axes and, from the
+// circle's centre, only the corner of the quadrant it lies in: the nearest
+// corner, the only one whose axis can separate them. A moving rectangle is
+// expressed by moving the centre the opposite way against the rectangle's
+// start.
+static bool _sat_circle_rectangle(const SatShape2D &A, const SatShape2D &B, _CollectorCallback2D *p_collector) {
+	SatPairTest2D separator(A, B, p_collector);
+	if (!separator.try_previous_axis()) {
+		return false;
+	}
+	if ((A.cast || B.cast) && !separator.try_motion_axes()) {
+		return false;
+	}
+	if (!separator.try_axis(B.xform.elements[0].normalized()) || !separator.try_axis(B.xform.elements[1].normalized())) {
+		return false;
+	}
+	const Transform2D inv = B.xform.affine_inverse();
+	const Vector2 c = A.xform.get_origin();
+	if (!separator.try_axis(_get_corner_axis(B, inv, c))) {
+		return false;
+	}
+	if (A.cast && !separator.try_axis(_get_corner_axis(B, inv, c + A.motion))) {
+		return false;
+	}
+	if (B.cast && !separator.try_axis(_get_corner_axis(B, inv, c - B.motion))) {
+		return false;
+	}
+	if (A.cast && B.cast && !separator.try_axis(_get_corner_axis(B, inv, (c - B.motion) + A.motion))) {
+		return false;
+	}
+	separator.emit_contacts();
+	return true;
+}
+
 static bool _is_sat_type(Physics2DServer::ShapeType p_type) {
 	return p_type >= Physics2DServer::SHAPE_SEGMENT && p_type <= Physics2DServer::SHAPE_CONVEX_POLYGON;
 }
@@ -369,6 +413,10 @@ bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Transform2D 
 		SWAP(A, B);
 		callback.swap = !callback.swap;
 	}
-	_sat_classic(A, B, &callback);
+	if (A.type == Physics2DServer::SHAPE_CIRCLE && B.type == Physics2DServer::SHAPE_RECTANGLE) {
+		_sat_circle_rectangle(A, B, &callback);
+	} else {
+		_sat_classic(A, B, &callback);
+	}
 	return callback.collided;
 }

@@ -1,6 +1,7 @@
 #include "servers/physics_2d/physics_2d_server_sw.h"
 
 #include "core/config/project_settings.h"
+#include "core/object/script_language.h"
 #include "core/os/os.h"
 #include "core/variant/array.h"
 #include "servers/physics_2d/collision_solver_2d_sw.h"
@@ -1095,21 +1096,46 @@ void Physics2DServerSW::flush_queries() {
 
 	// A callback may free a space: walk a copy of the set, checking each
 	// space is still active before flushing it.
-	LocalVector<RID> spaces;
+	flush_spaces.clear();
 	for (Set<Space2DSW *, SpaceOrder>::Element *E = active_spaces.front(); E; E = E->next()) {
-		spaces.push_back(E->get()->get_self());
+		flush_spaces.push_back(E->get()->get_self());
 	}
-	for (uint32_t i = 0; i < spaces.size(); i++) {
-		Space2DSW *space = space_owner.get_or_null(spaces[i]);
+	for (uint32_t i = 0; i < flush_spaces.size(); i++) {
+		Space2DSW *space = space_owner.get_or_null(flush_spaces[i]);
 		if (space && active_spaces.has(space)) {
 			space->call_queries();
 		}
 	}
 	flushing_queries = false;
+	_send_profiling_frame(time_beg);
+}
 
-	// The profiler frame ("physics_2d") waits for the debugger's frame data
-	// entry; the phase times are measured by every step all the same.
-	(void)time_beg;
+// The step's phase times, summed over the active spaces, and this flush's
+// time, as name / seconds pairs for the debugger's "physics_2d" section.
+void Physics2DServerSW::_send_profiling_frame(uint64_t p_flush_begin) {
+	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
+	if (!debugger || !debugger->is_profiling()) {
+		return;
+	}
+	static const char *const phase_names[Space2DSW::ELAPSED_TIME_MAX] = {
+		"integrate_forces", "generate_islands", "setup_constraints", "solve_constraints", "integrate_velocities"
+	};
+	uint64_t total_time[Space2DSW::ELAPSED_TIME_MAX] = {};
+	for (Set<Space2DSW *, SpaceOrder>::Element *E = active_spaces.front(); E; E = E->next()) {
+		for (int i = 0; i < Space2DSW::ELAPSED_TIME_MAX; i++) {
+			total_time[i] += E->get()->get_elapsed_time(Space2DSW::ElapsedTime(i));
+		}
+	}
+	Array values;
+	values.resize(Space2DSW::ELAPSED_TIME_MAX * 2 + 2);
+	for (int i = 0; i < Space2DSW::ELAPSED_TIME_MAX; i++) {
+		values[i * 2 + 0] = String(phase_names[i]);
+		values[i * 2 + 1] = double(total_time[i]) / 1000000.0;
+	}
+	const uint64_t now = OS::get_singleton() ? OS::get_singleton()->get_ticks_usec() : p_flush_begin;
+	values[Space2DSW::ELAPSED_TIME_MAX * 2] = String("flush_queries");
+	values[Space2DSW::ELAPSED_TIME_MAX * 2 + 1] = double(now - p_flush_begin) / 1000000.0;
+	debugger->add_profiling_frame_data("physics_2d", values);
 }
 
 void Physics2DServerSW::end_sync() {

@@ -83,12 +83,22 @@ int Physics2DDirectSpaceStateSW::intersect_point_on_canvas(const Vector2 &p_poin
 	return _intersect_point_impl(p_point, r_results, p_result_max, p_exclude, p_collision_mask, p_collide_with_bodies, p_collide_with_areas, p_pick_point, true, p_canvas_instance_id);
 }
 
-bool Physics2DDirectSpaceStateSW::intersect_ray(const Vector2 &p_from, const Vector2 &p_to, RayResult &r_result, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
-	QV_SPACE_QUERY_GUARD(false);
-	const Vector2 begin = p_from, end = p_to;
-	const Vector2 normal = (end - begin).normalized();
+namespace {
 
-	const int amount = space->broadphase->cull_segment(begin, end, space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
+// The closest hit of a ray, walking the broad phase's cells in order along
+// it: once the best hit lies before the point where the walk leaves a cell,
+// nothing in a later cell can come closer (an element's rectangle, which
+// holds its shapes, meets the ray first in the first cell it is filed in).
+// Ties keep the first candidate in walk order, as a full cull would.
+struct RayWalk : public BroadPhase2DHashGrid::SegmentVisitor {
+	Vector2 begin, end, normal;
+	real_t begin_d = 0; // normal . begin
+	real_t length = 0;
+	real_t slack = 0; // rounding room for hit points that stray past their rectangle
+	const Set<RID> *exclude = nullptr;
+	uint32_t mask = 0;
+	bool with_bodies = true, with_areas = false;
+	int candidates = 0; // at most Space2DSW::INTERSECTION_QUERY_MAX, as a cull keeps
 
 	bool collided = false;
 	Vector2 res_point, res_normal;
@@ -96,25 +106,25 @@ bool Physics2DDirectSpaceStateSW::intersect_ray(const Vector2 &p_from, const Vec
 	const CollisionObject2DSW *res_obj = nullptr;
 	real_t min_d = 1e10;
 
-	for (int i = 0; i < amount; i++) {
-		CollisionObject2DSW *col_obj = space->intersection_query_results[i];
-		if (!_can_collide_with(col_obj, p_collision_mask, p_collide_with_bodies, p_collide_with_areas)) {
-			continue;
+	bool visit(CollisionObject2DSW *p_object, int p_subindex) override {
+		candidates++;
+		_test(p_object, p_subindex);
+		return candidates < Space2DSW::INTERSECTION_QUERY_MAX;
+	}
+	bool leave_cell(double p_t) override {
+		return !collided || !(min_d < begin_d + real_t(p_t) * length - slack);
+	}
+	void _test(CollisionObject2DSW *col_obj, int shape_idx) {
+		if (!_can_collide_with(col_obj, mask, with_bodies, with_areas) || exclude->has(col_obj->get_self())) {
+			return;
 		}
-		if (p_exclude.has(col_obj->get_self())) {
-			continue;
-		}
-		const int shape_idx = space->intersection_query_subindex_results[i];
 		const Transform2D inv_xform = col_obj->get_shape_inv_transform(shape_idx) * col_obj->get_inv_transform();
-
 		const Vector2 local_from = inv_xform.xform(begin);
 		const Vector2 local_to = inv_xform.xform(end);
-
 		const Shape2DSW *shape = col_obj->get_shape(shape_idx);
-
 		Vector2 shape_point, shape_normal;
 		if (!shape->intersect_segment(local_from, local_to, shape_point, shape_normal)) {
-			continue;
+			return;
 		}
 		const Transform2D xform = col_obj->get_transform() * col_obj->get_shape_transform(shape_idx);
 		shape_point = xform.xform(shape_point);
@@ -128,17 +138,36 @@ bool Physics2DDirectSpaceStateSW::intersect_ray(const Vector2 &p_from, const Vec
 			collided = true;
 		}
 	}
+};
 
-	if (!collided) {
+} // namespace
+
+bool Physics2DDirectSpaceStateSW::intersect_ray(const Vector2 &p_from, const Vector2 &p_to, RayResult &r_result, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
+	QV_SPACE_QUERY_GUARD(false);
+	RayWalk walk;
+	walk.begin = p_from;
+	walk.end = p_to;
+	walk.normal = (p_to - p_from).normalized();
+	walk.begin_d = walk.normal.dot(p_from);
+	walk.length = (p_to - p_from).length();
+	walk.slack = (Math::abs(walk.begin_d) + walk.length) * 1e-4 + 1e-4;
+	walk.exclude = &p_exclude;
+	walk.mask = p_collision_mask;
+	walk.with_bodies = p_collide_with_bodies;
+	walk.with_areas = p_collide_with_areas;
+	space->broadphase->walk_segment(p_from, p_to, walk);
+
+	if (!walk.collided) {
 		return false;
 	}
+	const CollisionObject2DSW *res_obj = walk.res_obj;
 	r_result.collider_id = res_obj->get_instance_id();
 	r_result.collider = r_result.collider_id != 0 ? ObjectDB::get_instance(r_result.collider_id) : nullptr;
-	r_result.normal = res_normal;
-	r_result.metadata = res_obj->get_shape_metadata(res_shape);
-	r_result.position = res_point;
+	r_result.normal = walk.res_normal;
+	r_result.metadata = res_obj->get_shape_metadata(walk.res_shape);
+	r_result.position = walk.res_point;
 	r_result.rid = res_obj->get_self();
-	r_result.shape = res_shape;
+	r_result.shape = walk.res_shape;
 	return true;
 }
 

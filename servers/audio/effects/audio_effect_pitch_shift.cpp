@@ -2,8 +2,7 @@
 
 #include "core/object/class_db.h"
 #include "servers/audio/effects/audio_effect_math.h"
-
-const int AudioEffectPitchShift::fft_sizes[FFT_SIZE_MAX] = { 256, 512, 1024, 2048, 4096 };
+#include "servers/audio/effects/audio_fft_size.h"
 
 void AudioEffectPitchShiftInstance::process(const AudioFrame *p_src_frames, AudioFrame *p_dst_frames, int p_frame_count) {
 	const float rate = audio_effect_mix_rate();
@@ -21,7 +20,7 @@ Ref<AudioEffectInstance> AudioEffectPitchShift::instance() {
 	Ref<AudioEffectPitchShiftInstance> ins;
 	ins.instance();
 	ins->base = Ref<AudioEffectPitchShift>(this);
-	ins->frame_samples = fft_sizes[fft_size];
+	ins->frame_samples = audio_fft_sizes[fft_size];
 	return ins;
 }
 
@@ -50,10 +49,5 @@ void AudioEffectPitchShift::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "pitch_scale", PROPERTY_HINT_RANGE, "0.01,16,0.01"), "set_pitch_scale", "get_pitch_scale");
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "oversampling", PROPERTY_HINT_RANGE, "4,32,1"), "set_oversampling", "get_oversampling");
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "fft_size", PROPERTY_HINT_ENUM, "256,512,1024,2048,4096"), "set_fft_size", "get_fft_size");
-	BIND_CONSTANT(FFT_SIZE_256);
-	BIND_CONSTANT(FFT_SIZE_512);
-	BIND_CONSTANT(FFT_SIZE_1024);
-	BIND_CONSTANT(FFT_SIZE_2048);
-	BIND_CONSTANT(FFT_SIZE_4096);
-	BIND_CONSTANT(FFT_SIZE_MAX);
+	audio_bind_fft_size_constants(get_class_cstr_static());
 }

@@ -41,7 +41,6 @@ public:
 		FFT_SIZE_4096,
 		FFT_SIZE_MAX
 	};
-	static const int fft_sizes[FFT_SIZE_MAX];
 
 private:
 	std::atomic<float> pitch_scale{ 1.0f }; // above 0

@@ -3,9 +3,8 @@
 #include "core/object/class_db.h"
 #include "core/os/os.h"
 #include "servers/audio/effects/audio_effect_math.h"
+#include "servers/audio/effects/audio_fft_size.h"
 #include "servers/audio/effects/smb_pitch_shift.h"
-
-static const int spectrum_sizes[AudioEffectSpectrumAnalyzer::FFT_SIZE_MAX] = { 256, 512, 1024, 2048, 4096 };
 
 void AudioEffectSpectrumAnalyzerInstance::process(const AudioFrame *p_src_frames, AudioFrame *p_dst_frames, int p_frame_count) {
 	const uint64_t t0 = OS::get_singleton()->get_ticks_usec();
@@ -110,7 +109,7 @@ Ref<AudioEffectInstance> AudioEffectSpectrumAnalyzer::instance() {
 	Ref<AudioEffectSpectrumAnalyzerInstance> ins;
 	ins.instance();
 	ins->base = Ref<AudioEffectSpectrumAnalyzer>(this);
-	const int n = spectrum_sizes[fft_size];
+	const int n = audio_fft_sizes[fft_size];
 	ins->bin_count = n;
 	ins->mix_rate = audio_effect_mix_rate();
 	// Held to the offered range: a negative length would leave no entry,
@@ -141,10 +140,5 @@ void AudioEffectSpectrumAnalyzer::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "buffer_length", PROPERTY_HINT_RANGE, "0.1,4,0.1"), "set_buffer_length", "get_buffer_length");
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "tap_back_pos", PROPERTY_HINT_RANGE, "0.1,4,0.1"), "set_tap_back_pos", "get_tap_back_pos");
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "fft_size", PROPERTY_HINT_ENUM, "256,512,1024,2048,4096"), "set_fft_size", "get_fft_size");
-	BIND_CONSTANT(FFT_SIZE_256);
-	BIND_CONSTANT(FFT_SIZE_512);
-	BIND_CONSTANT(FFT_SIZE_1024);
-	BIND_CONSTANT(FFT_SIZE_2048);
-	BIND_CONSTANT(FFT_SIZE_4096);
-	BIND_CONSTANT(FFT_SIZE_MAX);
+	audio_bind_fft_size_constants(get_class_cstr_static());
 }

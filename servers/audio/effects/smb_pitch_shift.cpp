@@ -87,9 +87,16 @@ void SMBPitchShift::_process_frame(float p_pitch, int64_t p_frame, int64_t p_ove
 	const int64_t latency = p_frame - step;
 	const double expct = Math_TAU * (double)step / (double)p_frame;
 
+	// The same doubles as computing the window inline, once per frame size
+	// instead of twice per hop.
+	if (window_size != p_frame) {
+		for (int64_t k = 0; k < p_frame; k++) {
+			window[k] = -0.5 * std::cos(Math_TAU * (double)k / (double)p_frame) + 0.5;
+		}
+		window_size = p_frame;
+	}
 	for (int64_t k = 0; k < p_frame; k++) {
-		const double window = -0.5 * std::cos(Math_TAU * (double)k / (double)p_frame) + 0.5;
-		fft_workspace[2 * k] = (float)((double)in_fifo[k] * window);
+		fft_workspace[2 * k] = (float)((double)in_fifo[k] * window[k]);
 		fft_workspace[2 * k + 1] = 0.0f;
 	}
 	::smbFft(fft_workspace, p_frame, -1);
@@ -142,8 +149,7 @@ void SMBPitchShift::_process_frame(float p_pitch, int64_t p_frame, int64_t p_ove
 	::smbFft(fft_workspace, p_frame, 1);
 
 	for (int64_t k = 0; k < p_frame; k++) {
-		const double window = -0.5 * std::cos(Math_TAU * (double)k / (double)p_frame) + 0.5;
-		output_accumulator[k] = (float)((double)output_accumulator[k] + 2.0 * window * (double)fft_workspace[2 * k] / (double)(half * p_oversampling));
+		output_accumulator[k] = (float)((double)output_accumulator[k] + 2.0 * window[k] * (double)fft_workspace[2 * k] / (double)(half * p_oversampling));
 	}
 	for (int64_t k = 0; k < step; k++) {
 		out_fifo[k] = output_accumulator[k];

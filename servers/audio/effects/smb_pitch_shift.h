@@ -34,6 +34,8 @@ private:
 	float synthesis_frequency[MAX_FRAME_LENGTH];
 	float synthesis_magnitude[MAX_FRAME_LENGTH];
 	int64_t fifo_position = 0; // next slot; 0 until the first call
+	double window[MAX_FRAME_LENGTH]; // the Hann window of window_size samples, in double
+	int64_t window_size = 0; // the frame the window was computed for; 0: none yet
 
 	void _process_frame(float p_pitch, int64_t p_frame, int64_t p_oversampling, double p_bin_width);
 

@@ -160,4 +160,31 @@ TEST_F(AudioStreamPlayerTest, ReplacedStreamFadesAndFinishes) {
 	EXPECT_NEAR(step()[500], 0.5f, 1e-3);
 }
 
+// A paused tree fades a player that may not process out once, then keeps
+// it silent; unpausing ramps it back up from -80 dB. A player that keeps
+// processing through the pause plays on.
+TEST_F(AudioStreamPlayerTest, TreePauseFadesAndResumes) {
+	player->set_stream(gen);
+	player->play();
+	feed(0.5f, 16384);
+	step();
+	tree->set_pause(true);
+	EXPECT_TRUE(player->get_stream_paused());
+	const std::vector<float> fading = step();
+	EXPECT_NEAR(fading[0], 0.5f, 2e-3);
+	EXPECT_LT(std::fabs(fading[127]), 0.01f);
+	EXPECT_EQ(fading[128], 0.0f);
+	EXPECT_EQ(step()[500], 0.0f);
+	tree->set_pause(false);
+	EXPECT_FALSE(player->get_stream_paused());
+	EXPECT_LT(step()[0], 0.01f);
+	EXPECT_NEAR(step()[500], 0.5f, 1e-3);
+
+	player->set_pause_mode(Node::PAUSE_MODE_PROCESS);
+	tree->set_pause(true);
+	EXPECT_FALSE(player->get_stream_paused());
+	EXPECT_NEAR(step()[500], 0.5f, 1e-3);
+	tree->set_pause(false);
+}
+
 } // namespace

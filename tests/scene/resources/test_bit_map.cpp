@@ -157,6 +157,15 @@ TEST(BitMap, GrowAndShrink) {
 	full->grow_mask(0, Rect2(0, 0, 3, 3));
 	full->grow_mask(5, Rect2(10, 10, 3, 3));
 	EXPECT_EQ(full->get_true_bit_count(), 1);
+
+	// Radii past the map's size reach no further: they end like one that
+	// spans the map (a huge one must not scan without end).
+	Ref<BitMap> wide = _map(6, 4);
+	wide->set_bit(Point2(0, 0), true);
+	wide->grow_mask(INT32_MAX, Rect2(-1e9, -1e9, 2e9, 2e9));
+	EXPECT_EQ(wide->get_true_bit_count(), 24);
+	wide->grow_mask(INT32_MIN, Rect2(0, 0, 6, 4));
+	EXPECT_EQ(wide->get_true_bit_count(), 0);
 }
 
 TEST(BitMap, StoredDataRoundTripAndShortArrays) {

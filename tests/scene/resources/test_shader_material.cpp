@@ -15,17 +15,17 @@ namespace {
 
 using ShaderResource = MaterialServerFixture;
 
-struct ChangeCounter : public Object {
-	QVCLASS(ChangeCounter, Object);
+struct ShaderChangeCounter : public Object {
+	QVCLASS(ShaderChangeCounter, Object);
 
 public:
 	int count = 0;
 	void changed() { count++; }
-	static void _bind_methods() { ClassDB::bind_method("changed", &ChangeCounter::changed); }
+	static void _bind_methods() { ClassDB::bind_method("changed", &ShaderChangeCounter::changed); }
 	// Registers the class before the first counter is made.
 	static void ensure_registered() {
-		if (!ClassDB::class_exists("ChangeCounter")) {
-			ClassDB::register_class<ChangeCounter>();
+		if (!ClassDB::class_exists("ShaderChangeCounter")) {
+			ClassDB::register_class<ShaderChangeCounter>();
 		}
 	}
 };
@@ -55,8 +55,8 @@ TEST_F(ShaderResource, ModeComesFromTheLeadingDeclaration) {
 }
 
 TEST_F(ShaderResource, UniformsBecomeParamPropertiesFromTheLastListing) {
-	ChangeCounter::ensure_registered();
-	ChangeCounter counter;
+	ShaderChangeCounter::ensure_registered();
+	ShaderChangeCounter counter;
 	Ref<Shader> shader = memnew(Shader);
 	shader->connect("changed", &counter, "changed");
 	EXPECT_EQ(shader->get_mode(), Shader::MODE_SPATIAL);
@@ -287,8 +287,8 @@ TEST_F(ShaderMaterialParams, ParamsGoStraightToTheServerMaterial) {
 
 	shader->set_code("shader_type spatial;");
 	EXPECT_EQ(_next_pass_usage(m.ptr()), uint32_t(PROPERTY_USAGE_DEFAULT));
-	ChangeCounter::ensure_registered();
-	ChangeCounter counter;
+	ShaderChangeCounter::ensure_registered();
+	ShaderChangeCounter counter;
 	m->connect("changed", &counter, "changed");
 	m->set_shader(shader);
 	m->set_shader(shader);

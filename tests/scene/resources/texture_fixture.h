@@ -2,10 +2,13 @@
 #define QV_TEST_TEXTURE_FIXTURE_H
 
 // TextureFixture: the working rendering server over the recording driver
-// (which keeps each texture's size, flags and image) and one canvas item
-// whose recorded commands the tests read back.
+// (which keeps each texture's size, flags and image; here also each proxy
+// link and force-redraw mark) and one canvas item whose recorded commands
+// the tests read back.
 
 #include "core/object/class_db.h"
+#include "core/templates/map.h"
+#include "core/templates/set.h"
 #include "core/object/message_queue.h"
 #include "scene/resources/texture.h"
 #include "servers/visual/rasterizer_recording.h"
@@ -55,6 +58,35 @@ public:
 	}
 };
 
+// The recording storage that also remembers the proxy links and marks.
+class LinkRecordingStorage : public RasterizerStorageRecording {
+public:
+	Map<RID, RID> proxies; // texture -> the texture it shows (empty RID: unlinked)
+	Set<RID> redraw_marked;
+
+	void texture_set_proxy(RID p_texture, RID p_proxy) override { proxies[p_texture] = p_proxy; }
+	void texture_set_force_redraw_if_visible(RID p_texture, bool p_enable) override {
+		if (p_enable) {
+			redraw_marked.insert(p_texture);
+		} else {
+			redraw_marked.erase(p_texture);
+		}
+	}
+	RID proxy_of(RID p_texture) const { return proxies.has(p_texture) ? proxies[p_texture] : RID(); }
+};
+
+class LinkRecordingRasterizer : public RasterizerRecording {
+public:
+	LinkRecordingStorage links; // made after the plain storage: the storage singleton
+	static inline LinkRecordingRasterizer *last = nullptr;
+
+	RasterizerStorage *get_storage() override { return &links; }
+	static Rasterizer *create() {
+		last = memnew(LinkRecordingRasterizer);
+		return last;
+	}
+};
+
 class TextureFixture : public testing::Test {
 protected:
 	RedoruRezize *server = nullptr;
@@ -65,7 +97,7 @@ protected:
 		if (!MessageQueue::get_singleton()) {
 			queue = memnew(MessageQueue);
 		}
-		Rasterizer::set_create_func(RasterizerRecording::create_current);
+		Rasterizer::set_create_func(LinkRecordingRasterizer::create);
 		server = memnew(RedoruRezizeRaster);
 		server->init();
 		item = server->canvas_item_create();
@@ -79,6 +111,7 @@ protected:
 		}
 	}
 
+	LinkRecordingStorage &links() { return LinkRecordingRasterizer::last->links; }
 	typedef RasterizerCanvas::Item Item;
 	Item *canvas_item() { return RSG::canvas->canvas_item_owner.get_or_null(item); }
 	int command_count() { return int(canvas_item()->commands.size()); }

@@ -5,6 +5,7 @@
 #include "tests/servers/physics_2d/physics_2d_fixture.h"
 
 #include "core/base/thread.h"
+#include "core/object/script_language.h"
 #include "servers/register_server_types.h"
 #include "servers/physics_2d/physics_2d_server_wrap_mt.h"
 #include "tests/support/error_capture.h"
@@ -27,6 +28,56 @@ TEST(Physics2DServerApi, BadHandlesAreReportedWithTheirName) {
 	EXPECT_EQ(w.server->shape_get_type(RID()), Physics2DServer::SHAPE_CUSTOM);
 	EXPECT_EQ(w.server->area_get_param(RID(), Physics2DServer::AREA_PARAM_GRAVITY), Variant());
 	EXPECT_TRUE(errors.has("Condition \"!area\" is true. Returned: Variant()"));
+}
+
+TEST(Physics2DServerApi, EmptyShapeQueryResultRefusesEveryIndex) {
+	Ref<Physics2DShapeQueryResult> r = memnew(Physics2DShapeQueryResult);
+	EXPECT_EQ(r->get_result_count(), 0);
+	ErrorCapture errors(true);
+	EXPECT_EQ(r->get_result_rid(0), RID());
+	EXPECT_EQ(errors.last(), "Index p_index = 0 is out of bounds (size() = 0).");
+	EXPECT_EQ(r->get_result_object_id(-1), 0u);
+	EXPECT_EQ(r->get_result_object(3), nullptr);
+	EXPECT_EQ(r->get_result_object_shape(1), 0);
+	EXPECT_EQ(errors.count(), 4u);
+}
+
+// Records the profiler sections it is handed while profiling.
+class ProfilingDebugger : public ScriptDebugger {
+public:
+	bool profiling = true;
+	std::vector<std::pair<String, Array>> frames;
+
+	void debug(ScriptLanguage *, bool, bool) override {}
+	void send_message(const String &, const Array &) override {}
+	void send_error(const String &, const String &, int, const String &, const String &, ErrorHandlerType) override {}
+	bool is_profiling() const override { return profiling; }
+	void profiling_start() override {}
+	void profiling_end() override {}
+	void profiling_set_frame_times(float, float, float, float) override {}
+	void add_profiling_frame_data(const StringName &p_name, const Array &p_data) override { frames.push_back({ String(p_name), p_data }); }
+};
+
+TEST(Physics2DServerApi, QueryFlushSendsTheStepPhasesToAProfilingDebugger) {
+	PhysicsWorld w(0);
+	w.floor(0);
+	w.body(Physics2DServer::BODY_MODE_RIGID, w.shape(Physics2DServer::SHAPE_CIRCLE, 5.0), Vector2(0, -20));
+	w.run(2); // no debugger: nothing to send
+	ProfilingDebugger debugger;
+	w.run(1);
+	ASSERT_EQ(debugger.frames.size(), 1u);
+	EXPECT_EQ(debugger.frames[0].first, "physics_2d");
+	const Array &data = debugger.frames[0].second;
+	const char *names[] = { "integrate_forces", "generate_islands", "setup_constraints", "solve_constraints", "integrate_velocities", "flush_queries" };
+	ASSERT_EQ(data.size(), 12);
+	for (int i = 0; i < 6; i++) {
+		EXPECT_EQ(String(data[i * 2]), names[i]);
+		EXPECT_EQ(data[i * 2 + 1].get_type(), Variant::REAL);
+		EXPECT_GE(double(data[i * 2 + 1]), 0.0);
+	}
+	debugger.profiling = false;
+	w.run(1);
+	EXPECT_EQ(debugger.frames.size(), 1u);
 }
 
 TEST(Physics2DServerApi, NewSpaceHasItsDefaultAreaAndParameters) {

@@ -1,0 +1,782 @@
+// The script resource, its instances and the engine-class proxy.
+
+#include "modules/qvscript/qvscript.h"
+
+#include "core/io/file_access.h"
+#include "core/object/class_db.h"
+#include "modules/qvscript/qvscript_compiler.h"
+#include "modules/qvscript/qvscript_parser.h"
+#include "modules/qvscript/qvscript_tokenizer_buffer.h"
+
+#include <algorithm>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Engine-class proxy.
+
+QVScriptNativeClass::QVScriptNativeClass(const StringName &p_name) :
+		name(p_name) {
+}
+
+bool QVScriptNativeClass::_get(const StringName &p_name, Variant &r_ret) const {
+	bool ok = false;
+	const int v = ClassDB::get_integer_constant(name, p_name, &ok);
+	if (ok) {
+		r_ret = v;
+	}
+	return ok;
+}
+
+Object *QVScriptNativeClass::instance() {
+	return ClassDB::instance(name);
+}
+
+Variant QVScriptNativeClass::_new() {
+	Object *o = instance();
+	ERR_FAIL_COND_V_MSG(!o, Variant(), "Class type: '" + String(name) + "' is not instantiable.");
+	Reference *ref = Object::cast_to<Reference>(o);
+	if (ref) {
+		return Ref<Reference>(ref);
+	}
+	return o;
+}
+
+void QVScriptNativeClass::_bind_methods() {
+	ClassDB::bind_method("new", &QVScriptNativeClass::_new);
+}
+
+// ---------------------------------------------------------------------------
+// Script resource.
+
+QVScript::QVScript() :
+		script_list(this) {
+	self_variant = Variant((Object *)this); // uncounted: a script must not hold itself
+	if (QVScriptLanguage::get_singleton()) {
+		QVScriptLanguage::get_singleton()->add_script(&script_list);
+	}
+}
+
+void QVScript::_clear() {
+	for (Map<StringName, QVScriptFunction *>::Element *E = member_functions.front(); E; E = E->next()) {
+		memdelete(E->value());
+	}
+	member_functions.clear();
+	for (List<QVScriptFunction *>::Element *E = retired_functions.front(); E; E = E->next()) {
+		memdelete(E->get());
+	}
+	retired_functions.clear();
+	initializer = nullptr;
+}
+
+QVScript::~QVScript() {
+	QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
+	if (lang) {
+		std::lock_guard<std::recursive_mutex> guard(lang->lock);
+		QVScriptFunctionState::_orphan_all(pending_func_states, true);
+		lang->remove_script(&script_list);
+		lang->bump_reload_generation();
+	}
+	_clear();
+	if (lang) {
+		// Inner classes still held elsewhere are found again by a later compile.
+		for (Map<StringName, Ref<QVScript>>::Element *E = subclasses.front(); E; E = E->next()) {
+			if (E->value()->reference_get_count() > 1) {
+				lang->add_orphan_subclass(E->value()->fully_qualified_name, E->value()->get_instance_id());
+			}
+			E->value()->outer_script = nullptr;
+		}
+	}
+}
+
+QVScriptFunction *QVScript::find_function(const StringName &p_name) const {
+	for (const QVScript *s = this; s; s = s->base_ptr) {
+		const Map<StringName, QVScriptFunction *>::Element *E = s->member_functions.find(p_name);
+		if (E) {
+			return E->value();
+		}
+	}
+	return nullptr;
+}
+
+bool QVScript::find_constant(const StringName &p_name, Variant &r_value) const {
+	for (const QVScript *s = this; s; s = s->base_ptr) {
+		for (const QVScript *o = s; o; o = o->outer_script) {
+			const Map<StringName, Variant>::Element *E = o->constants.find(p_name);
+			if (E) {
+				r_value = E->value();
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+bool QVScript::can_instance() const {
+	return valid;
+}
+
+Ref<Script> QVScript::get_base_script() const {
+	return base_ptr ? Ref<Script>(base_ptr) : Ref<Script>();
+}
+
+StringName QVScript::get_instance_base_type() const {
+	if (native.is_valid()) {
+		return native->get_name();
+	}
+	if (base.is_valid() && base->is_valid()) {
+		return base->get_instance_base_type();
+	}
+	return StringName();
+}
+
+ScriptLanguage *QVScript::get_language() const {
+	return QVScriptLanguage::get_singleton();
+}
+
+int QVScript::get_instance_count() const {
+	std::lock_guard<std::recursive_mutex> guard(QVScriptLanguage::get_singleton()->lock);
+	return instances.size();
+}
+
+QVScriptInstance *QVScript::_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_ref_counted, Variant::CallError &r_error) {
+	QVScriptInstance *instance = memnew(QVScriptInstance);
+	instance->base_ref = p_is_ref_counted;
+	instance->members.resize(member_count);
+	instance->script = Ref<QVScript>(this);
+	instance->owner = p_owner;
+	{
+		std::lock_guard<std::recursive_mutex> guard(QVScriptLanguage::get_singleton()->lock);
+		instances.insert(p_owner);
+	}
+	// The owner must know its instance before "_init" runs: the
+	// initializer may call methods on self.
+	p_owner->set_script_instance(instance);
+	_init_instance(instance, p_args, p_argcount, r_error);
+	if (r_error.error != Variant::CallError::CALL_OK) {
+		instance->script = Ref<QVScript>();
+		p_owner->set_script_instance(nullptr);
+		return nullptr;
+	}
+	return instance;
+}
+
+void QVScript::_init_instance(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	r_error.error = Variant::CallError::CALL_OK;
+	if (!initializer) {
+		return;
+	}
+	initializer->call(p_instance, p_args, p_argcount, r_error);
+}
+
+ScriptInstance *QVScript::instance_create(Object *p_this) {
+	const QVScript *top = this;
+	while (top->base_ptr) {
+		top = top->base_ptr;
+	}
+	if (top->native.is_valid() && !ClassDB::is_parent_class(p_this->get_class_name(), top->native->get_name())) {
+		ERR_FAIL_V_MSG(nullptr, "Script inherits from native type '" + String(top->native->get_name()) + "', so it can't be instanced in object of type: '" + p_this->get_class() + "'.");
+	}
+	Variant::CallError unchecked_error;
+	return _create_instance(nullptr, 0, p_this, Object::cast_to<Reference>(p_this) != nullptr, unchecked_error);
+}
+
+bool QVScript::instance_has(const Object *p_this) const {
+	std::lock_guard<std::recursive_mutex> guard(QVScriptLanguage::get_singleton()->lock);
+	return instances.has(const_cast<Object *>(p_this));
+}
+
+Variant QVScript::_new(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	r_error.error = Variant::CallError::CALL_OK;
+	if (!valid) {
+		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+		ERR_FAIL_V_MSG(Variant(), "Cannot create an instance of a script that failed to compile.");
+	}
+	const QVScript *top = this;
+	while (top->base_ptr) {
+		top = top->base_ptr;
+	}
+	ERR_FAIL_COND_V(top->native.is_null(), Variant());
+	Object *owner = ClassDB::instance(top->native->get_name());
+	if (!owner) {
+		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+		ERR_FAIL_V_MSG(Variant(), "Class type: '" + String(top->native->get_name()) + "' is not instantiable.");
+	}
+	Reference *r = Object::cast_to<Reference>(owner);
+	Ref<Reference> ref;
+	if (r) {
+		ref = Ref<Reference>(r); // held before "_init" so that self may be counted
+	}
+	QVScriptInstance *instance = _create_instance(p_args, p_argcount, owner, r != nullptr, r_error);
+	if (!instance) {
+		if (ref.is_null()) {
+			memdelete(owner);
+		}
+		return Variant();
+	}
+	if (ref.is_valid()) {
+		return ref;
+	}
+	return owner;
+}
+
+Variant QVScript::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	QVScriptFunction *f = find_function(p_method);
+	if (f) {
+		ERR_FAIL_COND_V_MSG(!f->is_static(), Variant(), "Can't call non-static function '" + String(p_method) + "' in script.");
+		return f->call(nullptr, p_args, p_argcount, r_error);
+	}
+	return Script::call(p_method, p_args, p_argcount, r_error);
+}
+
+bool QVScript::has_source_code() const {
+	return source != "";
+}
+
+String QVScript::get_source_code() const {
+	return source;
+}
+
+void QVScript::set_source_code(const String &p_code) {
+	if (source == p_code) {
+		return;
+	}
+	source = p_code;
+}
+
+bool QVScript::has_method(const StringName &p_method) const {
+	return member_functions.has(p_method);
+}
+
+MethodInfo QVScript::get_method_info(const StringName &p_method) const {
+	const Map<StringName, QVScriptFunction *>::Element *E = member_functions.find(p_method);
+	if (!E) {
+		return MethodInfo();
+	}
+	const QVScriptFunction *func = E->value();
+	MethodInfo mi;
+	mi.name = p_method;
+	for (int i = 0; i < func->get_argument_count(); i++) {
+		const QVScriptDataType t = func->get_argument_type(i);
+		PropertyInfo arg;
+		arg.type = t.has_type && t.kind == QVScriptDataType::BUILTIN ? t.builtin_type : (t.has_type ? Variant::OBJECT : Variant::NIL);
+		arg.name = "arg" + itos(i);
+		mi.arguments.push_back(arg);
+	}
+	const QVScriptDataType rt = func->get_return_type();
+	mi.return_value.type = rt.has_type && rt.kind == QVScriptDataType::BUILTIN ? rt.builtin_type : (rt.has_type ? Variant::OBJECT : Variant::NIL);
+	if (!rt.has_type) {
+		mi.return_value.usage |= PROPERTY_USAGE_NIL_IS_VARIANT;
+	}
+	return mi;
+}
+
+bool QVScript::has_script_signal(const StringName &p_signal) const {
+	for (const QVScript *s = this; s; s = s->base_ptr) {
+		if (s->_signals.has(p_signal)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void QVScript::get_script_signal_list(List<MethodInfo> *r_signals) const {
+	for (const Map<StringName, Vector<StringName>>::Element *E = _signals.front(); E; E = E->next()) {
+		MethodInfo mi;
+		mi.name = E->key();
+		for (int i = 0; i < E->value().size(); i++) {
+			PropertyInfo arg;
+			arg.name = E->value()[i];
+			mi.arguments.push_back(arg);
+		}
+		r_signals->push_back(mi);
+	}
+	if (base_ptr) {
+		base_ptr->get_script_signal_list(r_signals);
+	}
+}
+
+bool QVScript::get_property_default_value(const StringName &p_property, Variant &r_value) const {
+	for (const QVScript *s = this; s; s = s->base_ptr) {
+		const Map<StringName, Variant>::Element *E = s->member_default_values.find(p_property);
+		if (E) {
+			r_value = E->value();
+			return true;
+		}
+	}
+	return false;
+}
+
+void QVScript::get_script_method_list(List<MethodInfo> *p_list) const {
+	for (const QVScript *s = this; s; s = s->base_ptr) {
+		for (const Map<StringName, QVScriptFunction *>::Element *E = s->member_functions.front(); E; E = E->next()) {
+			p_list->push_back(s->get_method_info(E->key()));
+		}
+	}
+}
+
+void QVScript::get_script_property_list(List<PropertyInfo> *p_list) const {
+	List<const QVScript *> chain;
+	for (const QVScript *s = this; s; s = s->base_ptr) {
+		chain.push_front(s);
+	}
+	for (const List<const QVScript *>::Element *C = chain.front(); C; C = C->next()) {
+		const QVScript *s = C->get();
+		// In slot order, which is declaration order.
+		std::vector<PropertyInfo> props;
+		for (const Map<StringName, PropertyInfo>::Element *E = s->member_info.front(); E; E = E->next()) {
+			props.push_back(E->value());
+		}
+		struct BySlot {
+			const QVScript *script;
+			bool operator()(const PropertyInfo &a, const PropertyInfo &b) const {
+				return script->member_indices[a.name].index < script->member_indices[b.name].index;
+			}
+		};
+		BySlot order{ s };
+		std::sort(props.begin(), props.end(), order);
+		for (size_t i = 0; i < props.size(); i++) {
+			p_list->push_back(props[i]);
+		}
+	}
+}
+
+int QVScript::get_member_line(const StringName &p_member) const {
+	return -1;
+}
+
+void QVScript::get_constants(Map<StringName, Variant> *p_constants) {
+	for (Map<StringName, Variant>::Element *E = constants.front(); E; E = E->next()) {
+		(*p_constants)[E->key()] = E->value();
+	}
+}
+
+void QVScript::get_members(Set<StringName> *p_members) {
+	for (Set<StringName>::Element *E = members.front(); E; E = E->next()) {
+		p_members->insert(E->get());
+	}
+}
+
+void QVScript::set_path(const String &p_path, bool p_take_over) {
+	Script::set_path(p_path, p_take_over);
+	path = p_path;
+	_set_subclass_path(p_path);
+}
+
+void QVScript::_set_subclass_path(const String &p_path) {
+	for (Map<StringName, Ref<QVScript>>::Element *E = subclasses.front(); E; E = E->next()) {
+		E->value()->path = p_path;
+		E->value()->_set_subclass_path(p_path);
+	}
+}
+
+bool QVScript::_get(const StringName &p_name, Variant &r_ret) const {
+	Variant value;
+	if (find_constant(p_name, value)) {
+		r_ret = value;
+		return true;
+	}
+	if (p_name == QVScriptLanguage::get_singleton()->strings._script_source) {
+		r_ret = get_source_code();
+		return true;
+	}
+	return false;
+}
+
+bool QVScript::_set(const StringName &p_name, const Variant &p_value) {
+	if (p_name == QVScriptLanguage::get_singleton()->strings._script_source) {
+		set_source_code(p_value);
+		// A source that does not compile is reported, not taken silently.
+		return reload() == OK;
+	}
+	return false;
+}
+
+void QVScript::_get_property_list(List<PropertyInfo> *p_properties) const {
+	p_properties->push_back(PropertyInfo(Variant::STRING, "script/source", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR));
+}
+
+void QVScript::_bind_methods() {
+	ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "new", &QVScript::_new, MethodInfo("new"));
+	ClassDB::bind_method("get_as_byte_code", &QVScript::get_as_byte_code);
+}
+
+// ---------------------------------------------------------------------------
+// Instances.
+
+QVScriptInstance::QVScriptInstance() {}
+
+QVScriptFunction *QVScriptInstance::_find(const StringName &p_method) const {
+	return script->find_function(p_method);
+}
+
+void QVScriptInstance::_clear_pending() {
+	std::lock_guard<std::recursive_mutex> guard(QVScriptLanguage::get_singleton()->lock);
+	QVScriptFunctionState::_orphan_all(pending_func_states, false);
+}
+
+QVScriptInstance::~QVScriptInstance() {
+	QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
+	if (lang) {
+		std::lock_guard<std::recursive_mutex> guard(lang->lock);
+		QVScriptFunctionState::_orphan_all(pending_func_states, false);
+		if (script.is_valid() && owner) {
+			script->instances.erase(owner);
+		}
+	}
+}
+
+bool QVScriptInstance::set(const StringName &p_name, const Variant &p_value) {
+	const Map<StringName, QVScript::MemberInfo>::Element *E = script->member_indices.find(p_name);
+	if (E) {
+		const QVScript::MemberInfo &member = E->value();
+		if (member.setter != StringName()) {
+			const Variant *args[1] = { &p_value };
+			Variant::CallError err;
+			call(member.setter, args, 1, err);
+			if (err.error != Variant::CallError::CALL_OK) {
+				ERR_PRINT("Invalid call to the setter '" + String(member.setter) + "' of member '" + String(p_name) + "'.");
+			}
+			return true;
+		}
+		if (member.index >= members.size()) {
+			return false;
+		}
+		if (member.data_type.has_type) {
+			if (!member.data_type.is_type(p_value, true)) {
+				// Refused, and said so: a silent refusal hides the bug.
+				ERR_PRINT("Trying to assign a value of type '" + Variant::get_type_name(p_value.get_type()) + "' to member '" + String(p_name) + "' of an incompatible type.");
+				return false;
+			}
+			if (member.data_type.kind == QVScriptDataType::BUILTIN && p_value.get_type() != member.data_type.builtin_type) {
+				const Variant *val = &p_value;
+				Variant::CallError ce;
+				members.write[member.index] = Variant::construct(member.data_type.builtin_type, &val, 1, ce, true);
+				return true;
+			}
+		}
+		members.write[member.index] = p_value;
+		return true;
+	}
+	const StringName &set_name = QVScriptLanguage::get_singleton()->strings._set;
+	for (QVScript *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+		const Map<StringName, QVScriptFunction *>::Element *F = sptr->member_functions.find(set_name);
+		if (F) {
+			const Variant name = p_name;
+			const Variant *args[2] = { &name, &p_value };
+			Variant::CallError err;
+			Variant ret = F->value()->call(this, args, 2, err);
+			if (err.error == Variant::CallError::CALL_OK && ret.get_type() == Variant::BOOL && ret.operator bool()) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+bool QVScriptInstance::get(const StringName &p_name, Variant &r_ret) const {
+	const QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
+	const Map<StringName, QVScript::MemberInfo>::Element *E = script->member_indices.find(p_name);
+	if (E) {
+		if (E->value().getter != StringName()) {
+			Variant::CallError err;
+			r_ret = const_cast<QVScriptInstance *>(this)->call(E->value().getter, nullptr, 0, err);
+			if (err.error == Variant::CallError::CALL_OK) {
+				return true;
+			}
+		}
+		if (E->value().index < members.size()) {
+			r_ret = members[E->value().index];
+			return true;
+		}
+	}
+	Variant constant;
+	if (script->find_constant(p_name, constant)) {
+		r_ret = constant;
+		return true;
+	}
+	for (const QVScript *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+		const Map<StringName, QVScriptFunction *>::Element *F = sptr->member_functions.find(lang->strings._get);
+		if (F) {
+			const Variant name = p_name;
+			const Variant *args[1] = { &name };
+			Variant::CallError err;
+			Variant ret = F->value()->call(const_cast<QVScriptInstance *>(this), args, 1, err);
+			if (err.error == Variant::CallError::CALL_OK && ret.get_type() != Variant::NIL) {
+				r_ret = ret;
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+Variant::Type QVScriptInstance::get_property_type(const StringName &p_name, bool *r_is_valid) const {
+	for (const QVScript *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+		const Map<StringName, PropertyInfo>::Element *E = sptr->member_info.find(p_name);
+		if (E) {
+			if (r_is_valid) {
+				*r_is_valid = true;
+			}
+			return E->value().type;
+		}
+	}
+	if (r_is_valid) {
+		*r_is_valid = false;
+	}
+	return Variant::NIL;
+}
+
+void QVScriptInstance::get_property_list(List<PropertyInfo> *p_properties) const {
+	script->get_script_property_list(p_properties);
+	const StringName &gpl = QVScriptLanguage::get_singleton()->strings._get_property_list;
+	for (const QVScript *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+		const Map<StringName, QVScriptFunction *>::Element *F = sptr->member_functions.find(gpl);
+		if (!F) {
+			continue;
+		}
+		Variant::CallError err;
+		Variant ret = F->value()->call(const_cast<QVScriptInstance *>(this), nullptr, 0, err);
+		if (err.error != Variant::CallError::CALL_OK || ret.get_type() != Variant::ARRAY) {
+			continue;
+		}
+		const Array arr = ret;
+		for (int i = 0; i < arr.size(); i++) {
+			const Dictionary d = arr[i];
+			ERR_CONTINUE(!d.has("name") || !d.has("type"));
+			PropertyInfo pinfo;
+			pinfo.type = Variant::Type(int(d["type"]));
+			ERR_CONTINUE(pinfo.type < 0 || pinfo.type >= Variant::VARIANT_MAX);
+			pinfo.name = d["name"];
+			if (d.has("hint")) {
+				pinfo.hint = PropertyHint(int(d["hint"]));
+			}
+			if (d.has("hint_string")) {
+				pinfo.hint_string = d["hint_string"];
+			}
+			if (d.has("usage")) {
+				pinfo.usage = d["usage"];
+			}
+			p_properties->push_back(pinfo);
+		}
+		break;
+	}
+}
+
+void QVScriptInstance::get_method_list(List<MethodInfo> *p_list) const {
+	script->get_script_method_list(p_list);
+}
+
+bool QVScriptInstance::has_method(const StringName &p_method) const {
+	return _find(p_method) != nullptr;
+}
+
+Variant QVScriptInstance::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	QVScriptFunction *f = _find(p_method);
+	if (f) {
+		return f->call(this, p_args, p_argcount, r_error);
+	}
+	r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+	return Variant();
+}
+
+void QVScriptInstance::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	Variant::CallError err;
+	for (QVScript *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+		const Map<StringName, QVScriptFunction *>::Element *E = sptr->member_functions.find(p_method);
+		if (E) {
+			E->value()->call(this, p_args, p_argcount, err);
+		}
+	}
+}
+
+void QVScriptInstance::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	Vector<QVScript *> chain;
+	for (QVScript *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+		chain.push_back(sptr);
+	}
+	Variant::CallError err;
+	for (int i = chain.size() - 1; i >= 0; i--) {
+		const Map<StringName, QVScriptFunction *>::Element *E = chain[i]->member_functions.find(p_method);
+		if (E) {
+			E->value()->call(this, p_args, p_argcount, err);
+		}
+	}
+}
+
+void QVScriptInstance::notification(int p_notification) {
+	const Variant what = p_notification;
+	const Variant *args[1] = { &what };
+	const StringName &n = QVScriptLanguage::get_singleton()->strings._notification;
+	for (QVScript *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+		const Map<StringName, QVScriptFunction *>::Element *E = sptr->member_functions.find(n);
+		if (E) {
+			Variant::CallError err;
+			E->value()->call(this, args, 1, err);
+		}
+	}
+}
+
+String QVScriptInstance::to_string(bool *r_valid) {
+	if (has_method(QVScriptLanguage::get_singleton()->strings._to_string)) {
+		Variant::CallError ce;
+		Variant ret = call(QVScriptLanguage::get_singleton()->strings._to_string, nullptr, 0, ce);
+		if (ce.error == Variant::CallError::CALL_OK) {
+			if (ret.get_type() != Variant::STRING) {
+				if (r_valid) {
+					*r_valid = false;
+				}
+				ERR_FAIL_V_MSG(String(), "Wrong type for _to_string, must be a String.");
+			}
+			if (r_valid) {
+				*r_valid = true;
+			}
+			return ret.operator String();
+		}
+	}
+	if (r_valid) {
+		*r_valid = false;
+	}
+	return String();
+}
+
+Ref<Script> QVScriptInstance::get_script() const {
+	return script;
+}
+
+ScriptLanguage *QVScriptInstance::get_language() {
+	return QVScriptLanguage::get_singleton();
+}
+
+void QVScriptInstance::refcount_incremented() {}
+
+bool QVScriptInstance::refcount_decremented() {
+	return true;
+}
+
+// ---------------------------------------------------------------------------
+// Compiling and reloading.
+
+static void _report_script_error(const String &p_kind, const String &p_path, int p_line, const String &p_message) {
+	_err_print_error("reload", (p_path == "" ? String("built-in") : p_path).utf8().get_data(), p_line, p_kind + p_message, ERROR_TYPE_SCRIPT);
+}
+
+Error QVScript::_compile(QVScriptParser &p_parser, bool p_keep_state) {
+	QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
+	// Live instances keep their values by name across a new slot table.
+	Map<StringName, int> old_indices;
+	for (const Map<StringName, MemberInfo>::Element *E = member_indices.front(); E; E = E->next()) {
+		old_indices[E->key()] = E->value().index;
+	}
+	// Functions that may be running (a reload from inside a script) stay
+	// alive until the script goes; the suspended calls of the old code are
+	// dropped.
+	{
+		std::lock_guard<std::recursive_mutex> guard(lang->lock);
+		QVScriptFunctionState::_orphan_all(pending_func_states, true);
+	}
+	for (Map<StringName, QVScriptFunction *>::Element *E = member_functions.front(); E; E = E->next()) {
+		retired_functions.push_back(E->value());
+	}
+	member_functions.clear();
+	initializer = nullptr;
+	lang->bump_reload_generation();
+
+	valid = false;
+	QVScriptCompiler compiler;
+	Error err = compiler.compile(&p_parser, this, p_keep_state);
+	if (err) {
+		_report_script_error("Compile Error: ", path, compiler.get_error_line(), compiler.get_error());
+		valid = false;
+		return ERR_COMPILATION_FAILED;
+	}
+	_refit_instances(old_indices);
+	return OK;
+}
+
+void QVScript::_refit_instances(const Map<StringName, int> &p_old_indices) {
+	std::lock_guard<std::recursive_mutex> guard(QVScriptLanguage::get_singleton()->lock);
+	for (Set<Object *>::Element *E = instances.front(); E; E = E->next()) {
+		QVScriptInstance *si = static_cast<QVScriptInstance *>(E->get()->get_script_instance());
+		if (!si || si->script.ptr() != this) {
+			continue;
+		}
+		Vector<Variant> old = si->members;
+				si->members.resize(member_count);
+		for (const Map<StringName, MemberInfo>::Element *M = member_indices.front(); M; M = M->next()) {
+			const Map<StringName, int>::Element *O = p_old_indices.find(M->key());
+			if (O && O->value() < old.size()) {
+				si->members.write[M->value().index] = old[O->value()];
+			}
+		}
+	}
+}
+
+Error QVScript::reload(bool p_keep_state) {
+	{
+		std::lock_guard<std::recursive_mutex> guard(QVScriptLanguage::get_singleton()->lock);
+		// Scripts that extend this one keep slot tables copied from it: with
+		// their instances alive, new slots here would shift theirs.
+		for (SelfList<QVScript> *S = QVScriptLanguage::get_singleton()->script_list_first(); S; S = S->next()) {
+			QVScript *other = S->self();
+			if (other == this || other->instances.empty()) {
+				continue;
+			}
+			for (QVScript *b = other->base_ptr; b; b = b->base_ptr) {
+				if (b == this) {
+					ERR_FAIL_V_MSG(ERR_ALREADY_IN_USE, "Cannot reload script '" + path + "' while instances of scripts that extend it exist.");
+				}
+			}
+		}
+	}
+	String basedir = path;
+	if (basedir == "") {
+		basedir = get_path();
+	}
+	if (basedir != "") {
+		basedir = basedir.get_base_dir();
+	}
+	QVScriptParser parser;
+	Error err = parser.parse(source, basedir, false, path);
+	if (err) {
+		_report_script_error("Parse Error: ", path, parser.get_error_line(), parser.get_error());
+		valid = false;
+		return ERR_PARSE_ERROR;
+	}
+	return _compile(parser, p_keep_state);
+}
+
+Error QVScript::load_source_code(const String &p_path) {
+	Error err;
+	Vector<uint8_t> bytes = FileAccess::get_file_as_array(p_path, &err);
+	if (err != OK) {
+		ERR_FAIL_V_MSG(err, "Cannot open file '" + p_path + "'.");
+	}
+	String s;
+	if (s.parse_utf8((const char *)bytes.ptr(), bytes.size())) {
+		ERR_FAIL_V_MSG(ERR_INVALID_DATA, "Script '" + p_path + "' contains invalid unicode (UTF-8), so it was not loaded. Please ensure that scripts are saved in valid UTF-8 unicode.");
+	}
+	source = s;
+	path = p_path;
+	return OK;
+}
+
+Error QVScript::load_byte_code(const String &p_path) {
+	Error err;
+	Vector<uint8_t> bytecode = FileAccess::get_file_as_array(p_path, &err);
+	if (err != OK) {
+		ERR_FAIL_V_MSG(err, "Cannot open file '" + p_path + "'.");
+	}
+	path = p_path;
+	QVScriptParser parser;
+	err = parser.parse_bytecode(bytecode, p_path.get_base_dir(), get_path());
+	if (err) {
+		_report_script_error("Parse Error: ", p_path, parser.get_error_line(), parser.get_error());
+		valid = false;
+		return ERR_PARSE_ERROR;
+	}
+	return _compile(parser, false);
+}
+
+Vector<uint8_t> QVScript::get_as_byte_code() const {
+	return QVScriptTokenizerBuffer::parse_code_string(source);
+}

@@ -1,0 +1,1449 @@
+// Code generation: expressions, assignments, statements and functions.
+// Class compilation is in qvscript_compiler_class.cpp.
+
+#include "modules/qvscript/qvscript_compiler.h"
+
+#include "core/io/resource_loader.h"
+#include "core/object/class_db.h"
+
+typedef QVScriptParser P;
+typedef QVScriptFunction F;
+typedef P::OperatorNode ON;
+
+static QV_FORCE_INLINE int _addr(int p_kind, int p_index) {
+	return (p_kind << F::ADDR_BITS) | p_index;
+}
+
+// Whether an operand occupies the level it was compiled at (the bit tests of
+// the format: the pair test also holds for kinds that need no slot).
+static QV_FORCE_INLINE bool _pair_test(int p_addr) {
+	return (p_addr & (F::ADDR_TYPE_STACK << F::ADDR_BITS)) != 0;
+}
+static QV_FORCE_INLINE bool _list_test(int p_addr) {
+	return ((p_addr >> F::ADDR_BITS) & F::ADDR_TYPE_STACK) == F::ADDR_TYPE_STACK;
+}
+
+// ---------------------------------------------------------------------------
+// Generator state.
+
+void QVScriptCompiler::CodeGen::add_stack_identifier(const StringName &p_id, int p_stackpos) {
+	stack_identifiers[p_id] = p_stackpos;
+	if (debug_locals) {
+		block_identifiers[p_id] = p_stackpos;
+		QVScriptFunction::StackDebugEntry sde;
+		sde.added = true;
+		sde.line = current_line;
+		sde.identifier = p_id;
+		sde.pos = p_stackpos;
+		local_records.push_back(sde);
+	}
+}
+
+void QVScriptCompiler::CodeGen::push_stack_identifiers() {
+	saved_stack_identifiers.push_back(stack_identifiers);
+	if (debug_locals) {
+		saved_block_identifiers.push_back(block_identifiers);
+		block_identifiers.clear();
+	}
+}
+
+void QVScriptCompiler::CodeGen::pop_stack_identifiers() {
+	if (debug_locals) {
+		for (Map<StringName, int>::Element *E = block_identifiers.front(); E; E = E->next()) {
+			QVScriptFunction::StackDebugEntry sde;
+			sde.added = false;
+			sde.identifier = E->key();
+			sde.line = current_line;
+			sde.pos = E->value();
+			local_records.push_back(sde);
+		}
+		block_identifiers = saved_block_identifiers.back()->get();
+		saved_block_identifiers.erase(saved_block_identifiers.back());
+	}
+	stack_identifiers = saved_stack_identifiers.back()->get();
+	saved_stack_identifiers.erase(saved_stack_identifiers.back());
+}
+
+int QVScriptCompiler::CodeGen::get_name_map_pos(const StringName &p_identifier) {
+	Map<StringName, int>::Element *E = name_map.find(p_identifier);
+	if (E) {
+		return E->value();
+	}
+	const int ret = name_map.size();
+	name_map[p_identifier] = ret;
+	return ret;
+}
+
+int QVScriptCompiler::CodeGen::get_constant_pos(const Variant &p_constant) {
+	if (const int *found = constant_indices.find_value(p_constant)) {
+		return *found;
+	}
+	const int pos = constant_indices.size();
+	constant_indices[p_constant] = pos;
+	return pos;
+}
+
+void QVScriptCompiler::CodeGen::mark_line(int p_line) {
+	const int n = line_table.size();
+	if (n >= 2 && line_table[n - 2] == code.size()) {
+		line_table.write[n - 1] = p_line;
+		return;
+	}
+	if (n >= 2 && line_table[n - 1] == p_line) {
+		return;
+	}
+	line_table.push_back(code.size());
+	line_table.push_back(p_line);
+}
+
+void QVScriptCompiler::_set_error(const String &p_error, const P::Node *p_node) {
+	if (error != "") {
+		return;
+	}
+	error = p_error;
+	if (p_node) {
+		err_line = p_node->line;
+		err_column = p_node->column;
+	} else {
+		err_line = 0;
+		err_column = 0;
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Expressions.
+
+bool QVScriptCompiler::_is_class_member_property(CodeGen &codegen, const StringName &p_name) {
+	if (codegen.function_node && codegen.function_node->is_static) {
+		return false;
+	}
+	if (codegen.stack_identifiers.has(p_name)) {
+		return false; // a local shadows the property
+	}
+	QVScriptNativeClass *nc = nullptr;
+	for (QVScript *scr = codegen.script; scr; scr = scr->base_ptr) {
+		if (scr->native.is_valid()) {
+			nc = scr->native.ptr();
+		}
+	}
+	ERR_FAIL_COND_V(!nc, false);
+	bool valid = false;
+	ClassDB::get_property_type(nc->get_name(), p_name, &valid);
+	return valid;
+}
+
+bool QVScriptCompiler::_create_unary_operator(CodeGen &codegen, const ON *on, Variant::Operator op, int p_stack_level) {
+	ERR_FAIL_COND_V(on->arguments.size() != 1, false);
+	const int src_address_a = _parse_expression(codegen, on->arguments[0], p_stack_level);
+	if (src_address_a < 0) {
+		return false;
+	}
+	codegen.append(F::OPCODE_EVALUATE);
+	codegen.append(op);
+	codegen.append(src_address_a);
+	codegen.append(src_address_a);
+	return true;
+}
+
+bool QVScriptCompiler::_create_binary_operator(CodeGen &codegen, const ON *on, Variant::Operator op, int p_stack_level, bool p_initializer, int p_index_addr) {
+	ERR_FAIL_COND_V(on->arguments.size() != 2, false);
+	const int src_address_a = _parse_expression(codegen, on->arguments[0], p_stack_level, false, p_initializer, p_index_addr);
+	if (src_address_a < 0) {
+		return false;
+	}
+	if (_pair_test(src_address_a)) {
+		p_stack_level++;
+	}
+	const int src_address_b = _parse_expression(codegen, on->arguments[1], p_stack_level, false, p_initializer);
+	if (src_address_b < 0) {
+		return false;
+	}
+	codegen.append(F::OPCODE_EVALUATE);
+	codegen.append(op);
+	codegen.append(src_address_a);
+	codegen.append(src_address_b);
+	return true;
+}
+
+int QVScriptCompiler::_parse_assign_right_expression(CodeGen &codegen, const ON *p_expression, int p_stack_level, int p_index_addr) {
+	Variant::Operator var_op = Variant::OP_MAX;
+	switch (p_expression->op) {
+		case ON::OP_ASSIGN_ADD: var_op = Variant::OP_ADD; break;
+		case ON::OP_ASSIGN_SUB: var_op = Variant::OP_SUBTRACT; break;
+		case ON::OP_ASSIGN_MUL: var_op = Variant::OP_MULTIPLY; break;
+		case ON::OP_ASSIGN_DIV: var_op = Variant::OP_DIVIDE; break;
+		case ON::OP_ASSIGN_MOD: var_op = Variant::OP_MODULE; break;
+		case ON::OP_ASSIGN_SHIFT_LEFT: var_op = Variant::OP_SHIFT_LEFT; break;
+		case ON::OP_ASSIGN_SHIFT_RIGHT: var_op = Variant::OP_SHIFT_RIGHT; break;
+		case ON::OP_ASSIGN_BIT_AND: var_op = Variant::OP_BIT_AND; break;
+		case ON::OP_ASSIGN_BIT_OR: var_op = Variant::OP_BIT_OR; break;
+		case ON::OP_ASSIGN_BIT_XOR: var_op = Variant::OP_BIT_XOR; break;
+		case ON::OP_INIT_ASSIGN:
+		case ON::OP_ASSIGN:
+			return _parse_expression(codegen, p_expression->arguments[1], p_stack_level, false, p_expression->op == ON::OP_INIT_ASSIGN);
+		default:
+			ERR_FAIL_V(-1);
+	}
+	if (!_create_binary_operator(codegen, p_expression, var_op, p_stack_level, false, p_index_addr)) {
+		return -1;
+	}
+	const int dst_addr = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+	codegen.append(dst_addr);
+	codegen.alloc_stack(p_stack_level);
+	return dst_addr;
+}
+
+int QVScriptCompiler::_parse_identifier(CodeGen &codegen, const P::IdentifierNode *in, int p_stack_level, bool p_initializer) {
+	const StringName &identifier = in->name;
+
+	// Locals.
+	if (!p_initializer) {
+		if (const Map<StringName, int>::Element *E = codegen.stack_identifiers.find(identifier)) {
+			return _addr(F::ADDR_TYPE_STACK_VARIABLE, E->value());
+		}
+	}
+
+	// Properties of the engine class beneath.
+	if (_is_class_member_property(codegen, identifier)) {
+		const int idx = codegen.get_name_map_pos(identifier);
+		codegen.append(F::OPCODE_GET_OWNER_PROPERTY);
+		codegen.append(idx);
+		const int dst_addr = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+		codegen.append(dst_addr);
+		codegen.alloc_stack(p_stack_level);
+		return dst_addr;
+	}
+
+	// Members.
+	if (!codegen.function_node || !codegen.function_node->is_static) {
+		if (const Map<StringName, QVScript::MemberInfo>::Element *E = codegen.script->member_indices.find(identifier)) {
+			return _addr(F::ADDR_TYPE_MEMBER, E->value().index);
+		}
+	}
+
+	// Constants of this class, its bases and the classes around it.
+	for (QVScript *owner = codegen.script; owner; owner = owner->outer_script) {
+		QVScriptNativeClass *nc = nullptr;
+		for (QVScript *scr = owner; scr; scr = scr->base_ptr) {
+			if (scr->constants.has(identifier)) {
+				return _addr(F::ADDR_TYPE_CLASS_CONSTANT, codegen.get_name_map_pos(identifier));
+			}
+			if (scr->native.is_valid()) {
+				nc = scr->native.ptr();
+			}
+		}
+		if (nc) {
+			bool success = false;
+			const int constant = ClassDB::get_integer_constant(nc->get_name(), identifier, &success);
+			if (success) {
+				return _addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(constant));
+			}
+		}
+	}
+
+	// The language's globals.
+	const Map<StringName, int> &globals = QVScriptLanguage::get_singleton()->get_global_map();
+	if (const Map<StringName, int>::Element *E = globals.find(identifier)) {
+		return _addr(F::ADDR_TYPE_GLOBAL, E->value());
+	}
+
+	// Global script classes.
+	if (ScriptServer::is_global_class(identifier)) {
+		const P::ClassNode *class_node = codegen.class_node;
+		while (class_node->owner) {
+			class_node = class_node->owner;
+		}
+		if (class_node->name == identifier) {
+			_set_error("Using own name in class file is not allowed (creates a cyclic reference)", in);
+			return -1;
+		}
+		RES res = ResourceLoader::load(ScriptServer::get_global_class_path(identifier));
+		if (res.is_null()) {
+			_set_error("Can't load global class " + String(identifier) + ", cyclic reference?", in);
+			return -1;
+		}
+		return _addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(res));
+	}
+
+	_set_error("Identifier not found: " + String(identifier), in);
+	return -1;
+}
+
+// Compiles on's arguments from p_first on like array elements.
+int QVScriptCompiler::_parse_arguments(CodeGen &codegen, const ON *on, int p_first, int &r_stack_level, Vector<int> &r_args) {
+	for (int i = p_first; i < on->arguments.size(); i++) {
+		const int ret = _parse_expression(codegen, on->arguments[i], r_stack_level);
+		if (ret < 0) {
+			return ret;
+		}
+		if (_list_test(ret)) {
+			r_stack_level++;
+			codegen.alloc_stack(r_stack_level);
+		}
+		r_args.push_back(ret);
+	}
+	return 0;
+}
+
+int QVScriptCompiler::_parse_call(CodeGen &codegen, const ON *on, int p_stack_level, bool p_root) {
+	ERR_FAIL_COND_V(on->arguments.size() < 1, -1);
+	const P::Node *callee = on->arguments[0];
+	int slevel = p_stack_level;
+	Vector<int> arguments;
+
+	if (callee->kind == P::Node::NODE_TYPE) {
+		const Variant::Type vtype = static_cast<const P::TypeNode *>(callee)->vtype;
+		if (_parse_arguments(codegen, on, 1, slevel, arguments) < 0) {
+			return -1;
+		}
+		codegen.append(F::OPCODE_CONSTRUCT_BUILTIN);
+		codegen.append(vtype);
+		codegen.append(arguments.size());
+		codegen.alloc_call(arguments.size());
+		for (int i = 0; i < arguments.size(); i++) {
+			codegen.append(arguments[i]);
+		}
+	} else if (callee->kind == P::Node::NODE_BUILT_IN_FUNCTION) {
+		if (_parse_arguments(codegen, on, 1, slevel, arguments) < 0) {
+			return -1;
+		}
+		codegen.append(F::OPCODE_CALL_BUILTIN_FUNCTION);
+		codegen.append(static_cast<const P::BuiltInFunctionNode *>(callee)->function);
+		codegen.append(on->arguments.size() - 1);
+		codegen.alloc_call(on->arguments.size() - 1);
+		for (int i = 0; i < arguments.size(); i++) {
+			codegen.append(arguments[i]);
+		}
+	} else {
+		ERR_FAIL_COND_V(on->arguments.size() < 2, -1);
+		int base;
+		if (callee->kind == P::Node::NODE_SELF && codegen.function_node && codegen.function_node->is_static) {
+			base = _addr(F::ADDR_TYPE_CLASS, 0);
+		} else {
+			base = _parse_expression(codegen, callee, slevel);
+			if (base < 0) {
+				return -1;
+			}
+			if (_list_test(base)) {
+				slevel++;
+				codegen.alloc_stack(slevel);
+			}
+		}
+		if (on->arguments[1]->kind != P::Node::NODE_IDENTIFIER) {
+			_set_error("Attempt to call a non-identifier.", on);
+			return -1;
+		}
+		const int name = codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(on->arguments[1])->name);
+		if (_parse_arguments(codegen, on, 2, slevel, arguments) < 0) {
+			return -1;
+		}
+		codegen.append(p_root ? F::OPCODE_CALL_METHOD : F::OPCODE_CALL_METHOD_RESULT);
+		codegen.append(on->arguments.size() - 2);
+		codegen.alloc_call(on->arguments.size() - 2);
+		codegen.append(base);
+		codegen.append(name);
+		for (int i = 0; i < arguments.size(); i++) {
+			codegen.append(arguments[i]);
+		}
+	}
+	const int dst_addr = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+	codegen.append(dst_addr);
+	codegen.alloc_stack(p_stack_level);
+	return dst_addr;
+}
+
+int QVScriptCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expression, int p_stack_level, bool p_root, bool p_initializer, int p_index_addr) {
+	switch (p_expression->kind) {
+		case P::Node::NODE_IDENTIFIER:
+			return _parse_identifier(codegen, static_cast<const P::IdentifierNode *>(p_expression), p_stack_level, p_initializer);
+		case P::Node::NODE_CONSTANT:
+			return _addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(static_cast<const P::ConstantNode *>(p_expression)->value));
+		case P::Node::NODE_SELF:
+			if (codegen.function_node && codegen.function_node->is_static) {
+				_set_error("'self' not present in static function!", p_expression);
+				return -1;
+			}
+			return _addr(F::ADDR_TYPE_SELF, 0);
+		case P::Node::NODE_ARRAY: {
+			const P::ArrayNode *an = static_cast<const P::ArrayNode *>(p_expression);
+			Vector<int> values;
+			int slevel = p_stack_level;
+			for (int i = 0; i < an->elements.size(); i++) {
+				const int ret = _parse_expression(codegen, an->elements[i], slevel);
+				if (ret < 0) {
+					return ret;
+				}
+				if (_list_test(ret)) {
+					slevel++;
+					codegen.alloc_stack(slevel);
+				}
+				values.push_back(ret);
+			}
+			codegen.append(F::OPCODE_MAKE_ARRAY);
+			codegen.append(values.size());
+			for (int i = 0; i < values.size(); i++) {
+				codegen.append(values[i]);
+			}
+			break;
+		}
+		case P::Node::NODE_DICTIONARY: {
+			const P::DictionaryNode *dn = static_cast<const P::DictionaryNode *>(p_expression);
+			Vector<int> values;
+			int slevel = p_stack_level;
+			for (int i = 0; i < dn->elements.size(); i++) {
+				for (int j = 0; j < 2; j++) {
+					const int ret = _parse_expression(codegen, j == 0 ? dn->elements[i].key : dn->elements[i].value, slevel);
+					if (ret < 0) {
+						return ret;
+					}
+					if (_list_test(ret)) {
+						slevel++;
+						codegen.alloc_stack(slevel);
+					}
+					values.push_back(ret);
+				}
+			}
+			codegen.append(F::OPCODE_MAKE_DICTIONARY);
+			codegen.append(dn->elements.size());
+			for (int i = 0; i < values.size(); i++) {
+				codegen.append(values[i]);
+			}
+			break;
+		}
+		case P::Node::NODE_CAST: {
+			const P::CastNode *cn = static_cast<const P::CastNode *>(p_expression);
+			int slevel = p_stack_level;
+			const int src_addr = _parse_expression(codegen, cn->source_node, slevel);
+			if (src_addr < 0) {
+				return src_addr;
+			}
+			if (_pair_test(src_addr)) {
+				slevel++;
+				codegen.alloc_stack(slevel);
+			}
+			const QVScriptDataType cast_type = _qvtype_from_datatype(cn->cast_type);
+			switch (cast_type.kind) {
+				case QVScriptDataType::BUILTIN:
+					codegen.append(F::OPCODE_CAST_BUILTIN);
+					codegen.append(cast_type.builtin_type);
+					break;
+				case QVScriptDataType::NATIVE: {
+					const Map<StringName, int> &globals = QVScriptLanguage::get_singleton()->get_global_map();
+					if (!globals.has(cast_type.native_type)) {
+						_set_error("Invalid native class type '" + String(cast_type.native_type) + "'.", cn);
+						return -1;
+					}
+					codegen.append(F::OPCODE_CAST_NATIVE);
+					codegen.append(_addr(F::ADDR_TYPE_GLOBAL, globals[cast_type.native_type]));
+					break;
+				}
+				case QVScriptDataType::SCRIPT:
+				case QVScriptDataType::QVSCRIPT: {
+					const Variant script = cast_type.script_type;
+					codegen.append(F::OPCODE_CAST_SCRIPT);
+					codegen.append(_addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(script)));
+					break;
+				}
+				default:
+					_set_error("Parser bug: unresolved data type.", cn);
+					return -1;
+			}
+			codegen.append(src_addr);
+			break;
+		}
+		case P::Node::NODE_OPERATOR: {
+			const ON *on = static_cast<const ON *>(p_expression);
+			switch (on->op) {
+				case ON::OP_CALL:
+					return _parse_call(codegen, on, p_stack_level, p_root);
+				case ON::OP_PARENT_CALL: {
+					ERR_FAIL_COND_V(on->arguments.size() < 1, -1);
+					const P::IdentifierNode *in = static_cast<const P::IdentifierNode *>(on->arguments[0]);
+					Vector<int> arguments;
+					int slevel = p_stack_level;
+					if (_parse_arguments(codegen, on, 1, slevel, arguments) < 0) {
+						return -1;
+					}
+					codegen.append(F::OPCODE_CALL_BASE_METHOD);
+					codegen.append(codegen.get_name_map_pos(in->name));
+					codegen.append(arguments.size());
+					codegen.alloc_call(arguments.size());
+					for (int i = 0; i < arguments.size(); i++) {
+						codegen.append(arguments[i]);
+					}
+					break;
+				}
+				case ON::OP_YIELD: {
+					ERR_FAIL_COND_V(on->arguments.size() && on->arguments.size() != 2, -1);
+					Vector<int> arguments;
+					int slevel = p_stack_level;
+					if (_parse_arguments(codegen, on, 0, slevel, arguments) < 0) {
+						return -1;
+					}
+					codegen.append(arguments.size() == 0 ? F::OPCODE_YIELD : F::OPCODE_YIELD_SIGNAL);
+					for (int i = 0; i < arguments.size(); i++) {
+						codegen.append(arguments[i]);
+					}
+					codegen.append(F::OPCODE_RESUME_VALUE);
+					break;
+				}
+				case ON::OP_INDEX:
+				case ON::OP_INDEX_NAMED: {
+					ERR_FAIL_COND_V(on->arguments.size() != 2, -1);
+					int slevel = p_stack_level;
+					const bool named = on->op == ON::OP_INDEX_NAMED;
+					const int from = _parse_expression(codegen, on->arguments[0], slevel);
+					if (from < 0) {
+						return from;
+					}
+					int index;
+					if (p_index_addr != 0) {
+						index = p_index_addr;
+					} else if (named) {
+						const StringName name = static_cast<const P::IdentifierNode *>(on->arguments[1])->name;
+						if (on->arguments[0]->kind == P::Node::NODE_SELF && codegen.function_node && !codegen.function_node->is_static) {
+							const Map<StringName, QVScript::MemberInfo>::Element *MI = codegen.script->member_indices.find(name);
+							if (MI && MI->value().getter == StringName()) {
+								return _addr(F::ADDR_TYPE_MEMBER, MI->value().index);
+							}
+						}
+						index = codegen.get_name_map_pos(name);
+					} else if (on->arguments[1]->kind == P::Node::NODE_CONSTANT && static_cast<const P::ConstantNode *>(on->arguments[1])->value.get_type() == Variant::STRING) {
+						// A string key reads like the attribute of that name.
+						index = codegen.get_name_map_pos(String(static_cast<const P::ConstantNode *>(on->arguments[1])->value));
+						codegen.append(F::OPCODE_GET_NAMED);
+						codegen.append(from);
+						codegen.append(index);
+						goto index_done;
+					} else {
+						if (_pair_test(from)) {
+							slevel++;
+							codegen.alloc_stack(slevel);
+						}
+						index = _parse_expression(codegen, on->arguments[1], slevel);
+						if (index < 0) {
+							return index;
+						}
+					}
+					codegen.append(named ? F::OPCODE_GET_NAMED : F::OPCODE_GET_INDEXED);
+					codegen.append(from);
+					codegen.append(index);
+				index_done:
+					break;
+				}
+				case ON::OP_AND:
+				case ON::OP_OR: {
+					const bool is_and = on->op == ON::OP_AND;
+					const int jump_op = is_and ? F::OPCODE_JUMP_IF_FALSE : F::OPCODE_JUMP_IF_TRUE;
+					const int a = _parse_expression(codegen, on->arguments[0], p_stack_level);
+					if (a < 0) {
+						return a;
+					}
+					codegen.append(jump_op);
+					codegen.append(a);
+					const int jump_a = codegen.get_pos();
+					codegen.append(-1);
+					const int b = _parse_expression(codegen, on->arguments[1], p_stack_level);
+					if (b < 0) {
+						return b;
+					}
+					codegen.append(jump_op);
+					codegen.append(b);
+					const int jump_b = codegen.get_pos();
+					codegen.append(-1);
+					codegen.alloc_stack(p_stack_level);
+					codegen.append(is_and ? F::OPCODE_ASSIGN_TRUE : F::OPCODE_ASSIGN_FALSE);
+					codegen.append(_addr(F::ADDR_TYPE_STACK, p_stack_level));
+					codegen.append(F::OPCODE_JUMP);
+					codegen.append(codegen.get_pos() + 3);
+					codegen.set(jump_a, codegen.get_pos());
+					codegen.set(jump_b, codegen.get_pos());
+					codegen.append(is_and ? F::OPCODE_ASSIGN_FALSE : F::OPCODE_ASSIGN_TRUE);
+					codegen.append(_addr(F::ADDR_TYPE_STACK, p_stack_level));
+					return _addr(F::ADDR_TYPE_STACK, p_stack_level);
+				}
+				case ON::OP_TERNARY_IF: {
+					ERR_FAIL_COND_V(on->arguments.size() != 3, -1);
+					const int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+					const int cond = _parse_expression(codegen, on->arguments[0], p_stack_level);
+					if (cond < 0) {
+						return cond;
+					}
+					codegen.append(F::OPCODE_JUMP_IF_FALSE);
+					codegen.append(cond);
+					const int jump_past = codegen.get_pos();
+					codegen.append(-1);
+					const int true_val = _parse_expression(codegen, on->arguments[1], p_stack_level);
+					if (true_val < 0) {
+						return true_val;
+					}
+					codegen.alloc_stack(p_stack_level);
+					codegen.append(F::OPCODE_ASSIGN);
+					codegen.append(dst);
+					codegen.append(true_val);
+					codegen.append(F::OPCODE_JUMP);
+					const int jump_end = codegen.get_pos();
+					codegen.append(-1);
+					codegen.set(jump_past, codegen.get_pos());
+					const int false_val = _parse_expression(codegen, on->arguments[2], p_stack_level);
+					if (false_val < 0) {
+						return false_val;
+					}
+					codegen.append(F::OPCODE_ASSIGN);
+					codegen.append(dst);
+					codegen.append(false_val);
+					codegen.set(jump_end, codegen.get_pos());
+					return dst;
+				}
+				case ON::OP_NEG:
+					if (!_create_unary_operator(codegen, on, Variant::OP_NEGATE, p_stack_level)) {
+						return -1;
+					}
+					break;
+				case ON::OP_POS:
+					if (!_create_unary_operator(codegen, on, Variant::OP_POSITIVE, p_stack_level)) {
+						return -1;
+					}
+					break;
+				case ON::OP_NOT:
+					if (!_create_unary_operator(codegen, on, Variant::OP_NOT, p_stack_level)) {
+						return -1;
+					}
+					break;
+				case ON::OP_BIT_INVERT:
+					if (!_create_unary_operator(codegen, on, Variant::OP_BIT_NEGATE, p_stack_level)) {
+						return -1;
+					}
+					break;
+				case ON::OP_IS: {
+					ERR_FAIL_COND_V(on->arguments.size() != 2, -1);
+					int slevel = p_stack_level;
+					const int src_a = _parse_expression(codegen, on->arguments[0], slevel);
+					if (src_a < 0) {
+						return -1;
+					}
+					if (_pair_test(src_a)) {
+						slevel++;
+					}
+					const int src_b = _parse_expression(codegen, on->arguments[1], slevel);
+					if (src_b < 0) {
+						return -1;
+					}
+					codegen.append(F::OPCODE_IS_CLASS);
+					codegen.append(src_a);
+					codegen.append(src_b);
+					break;
+				}
+				case ON::OP_IS_BUILTIN: {
+					ERR_FAIL_COND_V(on->arguments.size() != 2, -1);
+					ERR_FAIL_COND_V(on->arguments[1]->kind != P::Node::NODE_TYPE, -1);
+					const int src_a = _parse_expression(codegen, on->arguments[0], p_stack_level);
+					if (src_a < 0) {
+						return -1;
+					}
+					codegen.append(F::OPCODE_IS_VARIANT_TYPE);
+					codegen.append(src_a);
+					codegen.append(static_cast<const P::TypeNode *>(on->arguments[1])->vtype);
+					break;
+				}
+				case ON::OP_INIT_ASSIGN:
+				case ON::OP_ASSIGN:
+				case ON::OP_ASSIGN_ADD:
+				case ON::OP_ASSIGN_SUB:
+				case ON::OP_ASSIGN_MUL:
+				case ON::OP_ASSIGN_DIV:
+				case ON::OP_ASSIGN_MOD:
+				case ON::OP_ASSIGN_SHIFT_LEFT:
+				case ON::OP_ASSIGN_SHIFT_RIGHT:
+				case ON::OP_ASSIGN_BIT_AND:
+				case ON::OP_ASSIGN_BIT_OR:
+				case ON::OP_ASSIGN_BIT_XOR:
+					return _parse_assignment(codegen, on, p_stack_level);
+				default: {
+					static const struct {
+						ON::Operator op;
+						Variant::Operator vop;
+					} binary[] = {
+						{ ON::OP_IN, Variant::OP_IN },
+						{ ON::OP_EQUAL, Variant::OP_EQUAL },
+						{ ON::OP_NOT_EQUAL, Variant::OP_NOT_EQUAL },
+						{ ON::OP_LESS, Variant::OP_LESS },
+						{ ON::OP_LESS_EQUAL, Variant::OP_LESS_EQUAL },
+						{ ON::OP_GREATER, Variant::OP_GREATER },
+						{ ON::OP_GREATER_EQUAL, Variant::OP_GREATER_EQUAL },
+						{ ON::OP_ADD, Variant::OP_ADD },
+						{ ON::OP_SUB, Variant::OP_SUBTRACT },
+						{ ON::OP_MUL, Variant::OP_MULTIPLY },
+						{ ON::OP_DIV, Variant::OP_DIVIDE },
+						{ ON::OP_MOD, Variant::OP_MODULE },
+						{ ON::OP_SHIFT_LEFT, Variant::OP_SHIFT_LEFT },
+						{ ON::OP_SHIFT_RIGHT, Variant::OP_SHIFT_RIGHT },
+						{ ON::OP_BIT_AND, Variant::OP_BIT_AND },
+						{ ON::OP_BIT_OR, Variant::OP_BIT_OR },
+						{ ON::OP_BIT_XOR, Variant::OP_BIT_XOR },
+					};
+					Variant::Operator vop = Variant::OP_MAX;
+					for (const auto &b : binary) {
+						if (b.op == on->op) {
+							vop = b.vop;
+							break;
+						}
+					}
+					if (vop == Variant::OP_MAX) {
+						_set_error("Bug in bytecode compiler, unexpected operator in expression.", on);
+						ERR_FAIL_V(-1);
+					}
+					if (!_create_binary_operator(codegen, on, vop, p_stack_level)) {
+						return -1;
+					}
+					break;
+				}
+			}
+			break;
+		}
+		default:
+			_set_error("Bug in bytecode compiler, unexpected node in parse tree while parsing expression.", p_expression);
+			ERR_FAIL_V(-1);
+	}
+	const int dst_addr = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+	codegen.append(dst_addr);
+	codegen.alloc_stack(p_stack_level);
+	return dst_addr;
+}
+
+// ---------------------------------------------------------------------------
+// Assignments.
+
+int QVScriptCompiler::_parse_typed_store(CodeGen &codegen, const P::Node *p_target, int p_dst, int p_src) {
+	P::DataType declared = p_target->get_datatype();
+	if (!declared.has_type && p_target->kind == P::Node::NODE_IDENTIFIER) {
+		// Until the checker types every use, the declaration tells.
+		const P::IdentifierNode *in = static_cast<const P::IdentifierNode *>(p_target);
+		if ((p_dst >> F::ADDR_BITS) == F::ADDR_TYPE_STACK_VARIABLE) {
+			for (const P::BlockNode *b = in->declared_block; b; b = b->parent_block) {
+				if (const Map<StringName, P::LocalVarNode *>::Element *E = b->variables.find(in->name)) {
+					declared = E->value()->datatype;
+					break;
+				}
+			}
+		} else if ((p_dst >> F::ADDR_BITS) == F::ADDR_TYPE_MEMBER) {
+			const Map<StringName, QVScript::MemberInfo>::Element *E = codegen.script->member_indices.find(in->name);
+			if (E && E->value().data_type.has_type) {
+				const QVScriptDataType &t = E->value().data_type;
+				if (t.kind == QVScriptDataType::BUILTIN) {
+					codegen.append(F::OPCODE_ASSIGN_CONVERT_BUILTIN);
+					codegen.append(t.builtin_type);
+					codegen.append(p_dst);
+					codegen.append(p_src);
+					return p_dst;
+				}
+			}
+		}
+	}
+	const QVScriptDataType assign_type = _qvtype_from_datatype(declared);
+	if (assign_type.has_type) {
+		switch (assign_type.kind) {
+			case QVScriptDataType::BUILTIN:
+				codegen.append(F::OPCODE_ASSIGN_CONVERT_BUILTIN);
+				codegen.append(assign_type.builtin_type);
+				break;
+			case QVScriptDataType::NATIVE: {
+				const Map<StringName, int> &globals = QVScriptLanguage::get_singleton()->get_global_map();
+				if (!globals.has(assign_type.native_type)) {
+					_set_error("Invalid native class type '" + String(assign_type.native_type) + "'.", p_target);
+					return -1;
+				}
+				codegen.append(F::OPCODE_ASSIGN_NATIVE_TYPED);
+				codegen.append(_addr(F::ADDR_TYPE_GLOBAL, globals[assign_type.native_type]));
+				break;
+			}
+			case QVScriptDataType::SCRIPT:
+			case QVScriptDataType::QVSCRIPT: {
+				const Variant script = assign_type.script_type;
+				codegen.append(F::OPCODE_ASSIGN_SCRIPT_TYPED);
+				codegen.append(_addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(script)));
+				break;
+			}
+			default:
+				ERR_PRINT("Compiler bug: unresolved assign.");
+				codegen.append(F::OPCODE_ASSIGN);
+				break;
+		}
+	} else {
+		codegen.append(F::OPCODE_ASSIGN);
+	}
+	codegen.append(p_dst);
+	codegen.append(p_src);
+	return p_dst;
+}
+
+int QVScriptCompiler::_parse_assignment(CodeGen &codegen, const ON *on, int p_stack_level) {
+	ERR_FAIL_COND_V(on->arguments.size() != 2, -1);
+	const P::Node *target = on->arguments[0];
+
+	if (target->kind == P::Node::NODE_OPERATOR && (static_cast<const ON *>(target)->op == ON::OP_INDEX || static_cast<const ON *>(target)->op == ON::OP_INDEX_NAMED)) {
+		// The set chain: read the containers outward, store inward.
+		Vector<const ON *> chain;
+		const ON *n = static_cast<const ON *>(target);
+		chain.push_back(n);
+		while (n->arguments[0]->kind == P::Node::NODE_OPERATOR) {
+			const ON *sub = static_cast<const ON *>(n->arguments[0]);
+			if (sub->op != ON::OP_INDEX && sub->op != ON::OP_INDEX_NAMED) {
+				break;
+			}
+			n = sub;
+			chain.push_back(n);
+		}
+		const P::Node *innermost = n->arguments[0];
+		StringName owner_property;
+		if (innermost->kind == P::Node::NODE_IDENTIFIER && _is_class_member_property(codegen, static_cast<const P::IdentifierNode *>(innermost)->name)) {
+			owner_property = static_cast<const P::IdentifierNode *>(innermost)->name;
+		}
+		const int retval = _parse_expression(codegen, innermost, p_stack_level);
+		if (retval < 0) {
+			return retval;
+		}
+		int slevel = p_stack_level;
+		if (_pair_test(retval)) {
+			slevel++;
+			codegen.alloc_stack(slevel);
+		}
+		int prev_pos = retval;
+		Vector<int> setchain;
+		if (owner_property != StringName()) {
+			setchain.push_back(retval);
+			setchain.push_back(codegen.get_name_map_pos(owner_property));
+			setchain.push_back(F::OPCODE_SET_OWNER_PROPERTY);
+		}
+		for (int i = chain.size() - 1; i >= 1; i--) {
+			const ON *link = chain[i];
+			const bool named = link->op == ON::OP_INDEX_NAMED;
+			int key_idx;
+			if (named) {
+				key_idx = codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(link->arguments[1])->name);
+			} else {
+				if (_pair_test(prev_pos)) {
+					slevel++;
+					codegen.alloc_stack(slevel);
+				}
+				key_idx = _parse_expression(codegen, link->arguments[1], slevel);
+				if (key_idx < 0) {
+					return key_idx;
+				}
+			}
+			codegen.append(named ? F::OPCODE_GET_NAMED : F::OPCODE_GET_INDEXED);
+			codegen.append(prev_pos);
+			codegen.append(key_idx);
+			slevel++;
+			codegen.alloc_stack(slevel);
+			const int dst_pos = _addr(F::ADDR_TYPE_STACK, slevel);
+			codegen.append(dst_pos);
+			// Stored in reverse so the write-back runs outermost first.
+			setchain.push_back(dst_pos);
+			setchain.push_back(key_idx);
+			setchain.push_back(prev_pos);
+			setchain.push_back(named ? F::OPCODE_SET_NAMED : F::OPCODE_SET_INDEXED);
+			prev_pos = dst_pos;
+		}
+		setchain.invert();
+
+		const ON *last = chain[0];
+		const bool named = last->op == ON::OP_INDEX_NAMED;
+		int set_index;
+		if (named) {
+			set_index = codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(last->arguments[1])->name);
+		} else {
+			set_index = _parse_expression(codegen, last->arguments[1], slevel + 1);
+			if (set_index < 0) {
+				return set_index;
+			}
+		}
+		int value_level = slevel + 1;
+		if (!named && _pair_test(set_index)) {
+			codegen.alloc_stack(slevel + 1);
+			value_level = slevel + 2;
+		}
+		const int set_value = _parse_assign_right_expression(codegen, on, value_level, named ? 0 : set_index);
+		if (set_value < 0) {
+			return set_value;
+		}
+		codegen.append(named ? F::OPCODE_SET_NAMED : F::OPCODE_SET_INDEXED);
+		codegen.append(prev_pos);
+		codegen.append(set_index);
+		codegen.append(set_value);
+		for (int i = 0; i < setchain.size(); i++) {
+			codegen.append(setchain[i]);
+		}
+		return retval;
+	}
+
+	if (target->kind == P::Node::NODE_IDENTIFIER && _is_class_member_property(codegen, static_cast<const P::IdentifierNode *>(target)->name)) {
+		const int set_value = _parse_assign_right_expression(codegen, on, p_stack_level);
+		if (set_value < 0) {
+			return set_value;
+		}
+		codegen.append(F::OPCODE_SET_OWNER_PROPERTY);
+		codegen.append(codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(target)->name));
+		codegen.append(set_value);
+		return _addr(F::ADDR_TYPE_NIL, 0);
+	}
+
+	const int dst_address_a = _parse_expression(codegen, target, p_stack_level, false, on->op == ON::OP_INIT_ASSIGN);
+	if (dst_address_a < 0) {
+		return -1;
+	}
+	int slevel = p_stack_level;
+	if (_pair_test(dst_address_a)) {
+		slevel++;
+		codegen.alloc_stack(slevel);
+	}
+	const int src_address_b = _parse_assign_right_expression(codegen, on, slevel);
+	if (src_address_b < 0) {
+		return -1;
+	}
+	if (on->datatype.has_type) {
+		codegen.append(F::OPCODE_ASSIGN);
+		codegen.append(dst_address_a);
+		codegen.append(src_address_b);
+		return dst_address_a;
+	}
+	return _parse_typed_store(codegen, target, dst_address_a, src_address_b);
+}
+
+// ---------------------------------------------------------------------------
+// Statements.
+
+// Compiles one pattern test of a match branch against p_value: falls through
+// on success and leaves the positions of its failure jumps in r_fail.
+static bool _is_ignore_rest(const P::PatternNode *p) {
+	return p->pattern_type == P::PatternNode::PT_IGNORE_REST;
+}
+
+Error QVScriptCompiler::_parse_match(CodeGen &codegen, const P::ControlFlowNode *cf, int &r_level, int p_break_addr) {
+	const P::MatchNode *match = cf->match;
+	const int L = r_level;
+	const StringName match_value_name = "#match_value";
+	codegen.add_stack_identifier(match_value_name, L);
+	r_level = L + 1;
+	codegen.alloc_stack(L + 1);
+	const int value_addr = _addr(F::ADDR_TYPE_STACK_VARIABLE, L);
+	{
+		const int v = _parse_expression(codegen, match->match_value, L + 1);
+		if (v < 0) {
+			return ERR_PARSE_ERROR;
+		}
+		codegen.append(F::OPCODE_ASSIGN);
+		codegen.append(value_addr);
+		codegen.append(v);
+	}
+	codegen.append(F::OPCODE_JUMP);
+	codegen.append(codegen.get_pos() + 3);
+	const int end_pos = codegen.get_pos();
+	codegen.append(F::OPCODE_JUMP);
+	codegen.append(-1);
+
+	if (match->compiled_branches.size()) {
+		// The parser rewrote each pattern into a condition.
+		for (int i = 0; i < match->compiled_branches.size(); i++) {
+			const P::MatchNode::CompiledPatternBranch &branch = match->compiled_branches[i];
+			const int cond = _parse_expression(codegen, branch.compiled_pattern, L + 1);
+			if (cond < 0) {
+				return ERR_PARSE_ERROR;
+			}
+			codegen.append(F::OPCODE_JUMP_IF_TRUE);
+			codegen.append(cond);
+			codegen.append(codegen.get_pos() + 3);
+			const int next_pos = codegen.get_pos();
+			codegen.append(F::OPCODE_JUMP);
+			codegen.append(-1);
+			if (_parse_block(codegen, branch.body, L + 1, p_break_addr, next_pos) != OK) {
+				return ERR_PARSE_ERROR;
+			}
+			codegen.append(F::OPCODE_JUMP);
+			codegen.append(end_pos);
+			codegen.set(next_pos + 1, codegen.get_pos());
+		}
+		codegen.set(end_pos + 1, codegen.get_pos());
+		return OK;
+	}
+
+	// Patterns tested directly: each alternative jumps to the body on success.
+	for (int i = 0; i < match->branches.size(); i++) {
+		const P::PatternBranchNode *branch = match->branches[i];
+		codegen.push_stack_identifiers();
+		int blevel = L + 1;
+		Vector<int> to_body;
+		Vector<int> fail;
+		for (int p = 0; p < branch->patterns.size(); p++) {
+			for (int f = 0; f < fail.size(); f++) {
+				codegen.set(fail[f], codegen.get_pos());
+			}
+			fail.resize(0);
+			struct Pending {
+				const P::PatternNode *pattern;
+				int value; // address of the value it tests
+			};
+			Vector<Pending> work;
+			work.push_back({ branch->patterns[p], value_addr });
+			int tlevel = blevel;
+			for (int w = 0; w < work.size(); w++) {
+				const P::PatternNode *pn = work[w].pattern;
+				const int value = work[w].value;
+				switch (pn->pattern_type) {
+					case P::PatternNode::PT_WILDCARD:
+					case P::PatternNode::PT_IGNORE_REST:
+						break;
+					case P::PatternNode::PT_BIND: {
+						const int slot = blevel++;
+						codegen.alloc_stack(slot);
+						codegen.add_stack_identifier(pn->bind, slot);
+						tlevel = MAX(tlevel, blevel);
+						codegen.append(F::OPCODE_ASSIGN);
+						codegen.append(_addr(F::ADDR_TYPE_STACK_VARIABLE, slot));
+						codegen.append(value);
+						break;
+					}
+					case P::PatternNode::PT_CONSTANT: {
+						// Same type and equal: 1 does not match 1.0.
+						const int c = _parse_expression(codegen, pn->constant, tlevel);
+						if (c < 0) {
+							return ERR_PARSE_ERROR;
+						}
+						int l = tlevel + (_pair_test(c) ? 1 : 0);
+						codegen.alloc_stack(l + 2);
+						const int t1 = _addr(F::ADDR_TYPE_STACK, l + 1);
+						const int t2 = _addr(F::ADDR_TYPE_STACK, l + 2);
+						codegen.append(F::OPCODE_CALL_BUILTIN_FUNCTION);
+						codegen.append(QVScriptFunctions::TYPE_OF);
+						codegen.append(1);
+						codegen.append(value);
+						codegen.append(t1);
+						codegen.append(F::OPCODE_CALL_BUILTIN_FUNCTION);
+						codegen.append(QVScriptFunctions::TYPE_OF);
+						codegen.append(1);
+						codegen.append(c);
+						codegen.append(t2);
+						codegen.alloc_call(1);
+						codegen.append(F::OPCODE_EVALUATE);
+						codegen.append(Variant::OP_EQUAL);
+						codegen.append(t1);
+						codegen.append(t2);
+						codegen.append(t1);
+						codegen.append(F::OPCODE_JUMP_IF_FALSE);
+						codegen.append(t1);
+						fail.push_back(codegen.get_pos());
+						codegen.append(-1);
+						codegen.append(F::OPCODE_EVALUATE);
+						codegen.append(Variant::OP_EQUAL);
+						codegen.append(value);
+						codegen.append(c);
+						codegen.append(t1);
+						codegen.append(F::OPCODE_JUMP_IF_FALSE);
+						codegen.append(t1);
+						fail.push_back(codegen.get_pos());
+						codegen.append(-1);
+						break;
+					}
+					case P::PatternNode::PT_ARRAY:
+					case P::PatternNode::PT_DICTIONARY: {
+						const bool is_array = pn->pattern_type == P::PatternNode::PT_ARRAY;
+						int count = is_array ? pn->array.size() : pn->dictionary.size();
+						bool open = false;
+						if (is_array && count && _is_ignore_rest(pn->array[count - 1])) {
+							open = true;
+							count--;
+						}
+						if (!is_array) {
+							for (const Map<P::ConstantNode *, P::PatternNode *>::Element *E = pn->dictionary.front(); E; E = E->next()) {
+								if (E->value() && _is_ignore_rest(E->value())) {
+									open = true;
+									count--;
+								}
+							}
+						}
+						codegen.alloc_stack(tlevel + 1);
+						const int t = _addr(F::ADDR_TYPE_STACK, tlevel);
+						const int t2 = _addr(F::ADDR_TYPE_STACK, tlevel + 1);
+						codegen.append(F::OPCODE_IS_VARIANT_TYPE);
+						codegen.append(value);
+						codegen.append(is_array ? Variant::ARRAY : Variant::DICTIONARY);
+						codegen.append(t);
+						codegen.append(F::OPCODE_JUMP_IF_FALSE);
+						codegen.append(t);
+						fail.push_back(codegen.get_pos());
+						codegen.append(-1);
+						codegen.append(F::OPCODE_CALL_METHOD_RESULT);
+						codegen.append(0);
+						codegen.append(value);
+						codegen.append(codegen.get_name_map_pos("size"));
+						codegen.append(t);
+						codegen.append(F::OPCODE_EVALUATE);
+						codegen.append(open ? Variant::OP_GREATER_EQUAL : Variant::OP_EQUAL);
+						codegen.append(t);
+						codegen.append(_addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(count)));
+						codegen.append(t2);
+						codegen.append(F::OPCODE_JUMP_IF_FALSE);
+						codegen.append(t2);
+						fail.push_back(codegen.get_pos());
+						codegen.append(-1);
+						// Each element gets a slot of its own for its nested tests.
+						if (is_array) {
+							for (int e = 0; e < count; e++) {
+								const int slot = tlevel++;
+								codegen.alloc_stack(slot);
+								codegen.append(F::OPCODE_GET_INDEXED);
+								codegen.append(value);
+								codegen.append(_addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(e)));
+								codegen.append(_addr(F::ADDR_TYPE_STACK, slot));
+								work.push_back({ pn->array[e], _addr(F::ADDR_TYPE_STACK, slot) });
+							}
+						} else {
+							for (const Map<P::ConstantNode *, P::PatternNode *>::Element *E = pn->dictionary.front(); E; E = E->next()) {
+								if (E->value() && _is_ignore_rest(E->value())) {
+									continue;
+								}
+								const int key = _addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(E->key()->value));
+								const int slot = tlevel++;
+								codegen.alloc_stack(slot);
+								codegen.alloc_call(1);
+								codegen.append(F::OPCODE_CALL_METHOD_RESULT);
+								codegen.append(1);
+								codegen.append(value);
+								codegen.append(codegen.get_name_map_pos("has"));
+								codegen.append(key);
+								codegen.append(_addr(F::ADDR_TYPE_STACK, slot));
+								codegen.append(F::OPCODE_JUMP_IF_FALSE);
+								codegen.append(_addr(F::ADDR_TYPE_STACK, slot));
+								fail.push_back(codegen.get_pos());
+								codegen.append(-1);
+								if (E->value()) {
+									codegen.append(F::OPCODE_GET_INDEXED);
+									codegen.append(value);
+									codegen.append(key);
+									codegen.append(_addr(F::ADDR_TYPE_STACK, slot));
+									work.push_back({ E->value(), _addr(F::ADDR_TYPE_STACK, slot) });
+								}
+							}
+						}
+						break;
+					}
+				}
+			}
+			codegen.append(F::OPCODE_JUMP);
+			to_body.push_back(codegen.get_pos());
+			codegen.append(-1);
+		}
+		const int next_pos = codegen.get_pos();
+		codegen.append(F::OPCODE_JUMP);
+		codegen.append(-1);
+		for (int f = 0; f < fail.size(); f++) {
+			codegen.set(fail[f], next_pos);
+		}
+		for (int b = 0; b < to_body.size(); b++) {
+			codegen.set(to_body[b], codegen.get_pos());
+		}
+		if (_parse_block(codegen, branch->body, blevel, p_break_addr, next_pos) != OK) {
+			return ERR_PARSE_ERROR;
+		}
+		codegen.pop_stack_identifiers();
+		codegen.append(F::OPCODE_JUMP);
+		codegen.append(end_pos);
+		codegen.set(next_pos + 1, codegen.get_pos());
+	}
+	codegen.set(end_pos + 1, codegen.get_pos());
+	return OK;
+}
+
+Error QVScriptCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_block, int p_stack_level, int p_break_addr, int p_continue_addr) {
+	codegen.push_stack_identifiers();
+	codegen.current_line = p_block->line;
+	int level = p_stack_level;
+
+	for (const List<P::Node *>::Element *E = p_block->statements.front(); E; E = E->next()) {
+		const P::Node *s = E->get();
+		if (s->kind != P::Node::NODE_NEWLINE) {
+			codegen.mark_line(s->line);
+		}
+		switch (s->kind) {
+			case P::Node::NODE_NEWLINE:
+			case P::Node::NODE_ASSERT:
+			case P::Node::NODE_BREAKPOINT:
+				break;
+			case P::Node::NODE_CONTROL_FLOW: {
+				const P::ControlFlowNode *cf = static_cast<const P::ControlFlowNode *>(s);
+				switch (cf->flow_type) {
+					case P::ControlFlowNode::CF_MATCH: {
+						if (_parse_match(codegen, cf, level, p_break_addr) != OK) {
+							return ERR_PARSE_ERROR;
+						}
+						break;
+					}
+					case P::ControlFlowNode::CF_IF: {
+						const int ret2 = _parse_expression(codegen, cf->arguments[0], level, false);
+						if (ret2 < 0) {
+							return ERR_PARSE_ERROR;
+						}
+						codegen.append(F::OPCODE_JUMP_IF_FALSE);
+						codegen.append(ret2);
+						const int else_addr = codegen.get_pos();
+						codegen.append(0);
+						Error err = _parse_block(codegen, cf->body, level, p_break_addr, p_continue_addr);
+						if (err) {
+							return err;
+						}
+						if (cf->body_else) {
+							codegen.append(F::OPCODE_JUMP);
+							const int end_addr = codegen.get_pos();
+							codegen.append(0);
+							codegen.set(else_addr, codegen.get_pos());
+							codegen.append(F::OPCODE_LINE);
+							codegen.append(cf->body_else->line);
+							codegen.current_line = cf->body_else->line;
+							err = _parse_block(codegen, cf->body_else, level, p_break_addr, p_continue_addr);
+							if (err) {
+								return err;
+							}
+							codegen.set(end_addr, codegen.get_pos());
+						} else {
+							codegen.set(else_addr, codegen.get_pos());
+						}
+						break;
+					}
+					case P::ControlFlowNode::CF_FOR: {
+						const int slevel = level;
+						const int iter_stack_pos = slevel;
+						const int iterator_pos = _addr(F::ADDR_TYPE_STACK, slevel + 1);
+						const int counter_pos = _addr(F::ADDR_TYPE_STACK, slevel + 2);
+						codegen.alloc_stack(slevel + 3);
+						codegen.push_stack_identifiers();
+						codegen.add_stack_identifier(static_cast<const P::IdentifierNode *>(cf->arguments[0])->name, iter_stack_pos);
+						const int ret2 = _parse_expression(codegen, cf->arguments[1], slevel + 3, false);
+						if (ret2 < 0) {
+							return ERR_COMPILATION_FAILED;
+						}
+						codegen.append(F::OPCODE_ASSIGN);
+						codegen.append(counter_pos);
+						codegen.append(ret2);
+						const int p = codegen.get_pos();
+						codegen.append(F::OPCODE_ITER_BEGIN);
+						codegen.append(iterator_pos);
+						codegen.append(counter_pos);
+						codegen.append(p + 7);
+						codegen.append(_addr(F::ADDR_TYPE_STACK, iter_stack_pos));
+						codegen.append(F::OPCODE_JUMP);
+						codegen.append(p + 14);
+						const int break_pos = codegen.get_pos();
+						codegen.append(F::OPCODE_JUMP);
+						codegen.append(0);
+						const int continue_pos = codegen.get_pos();
+						codegen.append(F::OPCODE_ITER_NEXT);
+						codegen.append(iterator_pos);
+						codegen.append(counter_pos);
+						codegen.append(break_pos);
+						codegen.append(_addr(F::ADDR_TYPE_STACK, iter_stack_pos));
+						Error err = _parse_block(codegen, cf->body, slevel + 3, break_pos, continue_pos);
+						if (err) {
+							return err;
+						}
+						codegen.append(F::OPCODE_JUMP);
+						codegen.append(continue_pos);
+						codegen.set(break_pos + 1, codegen.get_pos());
+						codegen.pop_stack_identifiers();
+						break;
+					}
+					case P::ControlFlowNode::CF_WHILE: {
+						codegen.append(F::OPCODE_JUMP);
+						codegen.append(codegen.get_pos() + 3);
+						const int break_addr = codegen.get_pos();
+						codegen.append(F::OPCODE_JUMP);
+						codegen.append(0);
+						const int continue_addr = codegen.get_pos();
+						const int ret2 = _parse_expression(codegen, cf->arguments[0], level, false);
+						if (ret2 < 0) {
+							return ERR_PARSE_ERROR;
+						}
+						codegen.append(F::OPCODE_JUMP_IF_FALSE);
+						codegen.append(ret2);
+						codegen.append(break_addr);
+						Error err = _parse_block(codegen, cf->body, level, break_addr, continue_addr);
+						if (err) {
+							return err;
+						}
+						codegen.append(F::OPCODE_JUMP);
+						codegen.append(continue_addr);
+						codegen.set(break_addr + 1, codegen.get_pos());
+						break;
+					}
+					case P::ControlFlowNode::CF_BREAK:
+						if (p_break_addr < 0) {
+							_set_error("'break'' not within loop", cf);
+							return ERR_COMPILATION_FAILED;
+						}
+						codegen.append(F::OPCODE_JUMP);
+						codegen.append(p_break_addr);
+						break;
+					case P::ControlFlowNode::CF_CONTINUE:
+						if (p_continue_addr < 0) {
+							_set_error("'continue' not within loop", cf);
+							return ERR_COMPILATION_FAILED;
+						}
+						codegen.append(F::OPCODE_JUMP);
+						codegen.append(p_continue_addr);
+						break;
+					case P::ControlFlowNode::CF_RETURN: {
+						int ret2;
+						if (cf->arguments.size()) {
+							ret2 = _parse_expression(codegen, cf->arguments[0], level, false);
+							if (ret2 < 0) {
+								return ERR_PARSE_ERROR;
+							}
+						} else {
+							ret2 = _addr(F::ADDR_TYPE_NIL, 0);
+						}
+						codegen.append(F::OPCODE_RETURN);
+						codegen.append(ret2);
+						break;
+					}
+				}
+				break;
+			}
+			case P::Node::NODE_LOCAL_VAR: {
+				const P::LocalVarNode *lv = static_cast<const P::LocalVarNode *>(s);
+				codegen.add_stack_identifier(lv->name, level);
+				level++;
+				codegen.alloc_stack(level);
+				break;
+			}
+			default: {
+				const int ret2 = _parse_expression(codegen, s, level, true);
+				if (ret2 < 0) {
+					return ERR_PARSE_ERROR;
+				}
+				break;
+			}
+		}
+	}
+	codegen.pop_stack_identifiers();
+	return OK;
+}
+
+// ---------------------------------------------------------------------------
+// Functions.
+
+Error QVScriptCompiler::_parse_function(QVScript *p_script, const P::ClassNode *p_class, const P::FunctionNode *p_func, bool p_for_ready) {
+	Vector<int> bytecode;
+	CodeGen codegen;
+	codegen.class_node = p_class;
+	codegen.script = p_script;
+	codegen.function_node = p_func;
+	codegen.debug_locals = ScriptDebugger::get_singleton() != nullptr;
+
+	int stack_level = 0;
+	if (p_func) {
+		for (int i = 0; i < p_func->arguments.size(); i++) {
+			codegen.add_stack_identifier(p_func->arguments[i], i);
+		}
+		stack_level = p_func->arguments.size();
+	}
+	codegen.alloc_stack(stack_level);
+
+	const QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
+	const bool is_initializer = !p_for_ready && !p_func;
+	if (is_initializer || (p_func && p_func->name == lang->strings._init)) {
+		if (!p_func && p_class->has_extends && p_script->native.is_null()) {
+			// The base's "_init" runs before this class's member values.
+			codegen.append(F::OPCODE_CALL_BASE_METHOD);
+			codegen.append(codegen.get_name_map_pos(lang->strings._init));
+			codegen.append(0);
+			codegen.append(_addr(F::ADDR_TYPE_STACK, 0));
+		}
+		Error err = _parse_block(codegen, p_class->initializer, stack_level);
+		if (err) {
+			return err;
+		}
+	}
+	if (p_for_ready || (p_func && p_func->name == lang->strings._ready)) {
+		if (p_class->ready_initializer && p_class->ready_initializer->statements.size()) {
+			Error err = _parse_block(codegen, p_class->ready_initializer, stack_level);
+			if (err) {
+				return err;
+			}
+		}
+	}
+
+	Vector<int> defarg_addr;
+	if (p_func && p_func->default_values.size()) {
+		codegen.append(F::OPCODE_JUMP_DEFAULT_ARGS);
+		defarg_addr.push_back(codegen.get_pos());
+		for (int i = 0; i < p_func->default_values.size(); i++) {
+			codegen.mark_line(p_func->default_values[i]->line);
+			if (_parse_expression(codegen, p_func->default_values[i], stack_level, true) < 0) {
+				return ERR_PARSE_ERROR;
+			}
+			defarg_addr.push_back(codegen.get_pos());
+		}
+		defarg_addr.invert();
+	}
+
+	if (p_func) {
+		Error err = _parse_block(codegen, p_func->body, stack_level);
+		if (err) {
+			return err;
+		}
+	}
+
+	StringName func_name;
+	if (p_func) {
+		func_name = p_func->name;
+	} else {
+		func_name = p_for_ready ? lang->strings._ready : lang->strings._init;
+	}
+	codegen.append(F::OPCODE_END);
+
+	QVScriptFunction *gdfunc = memnew(QVScriptFunction);
+	if (p_script->member_functions.has(func_name)) {
+		memdelete(p_script->member_functions[func_name]);
+	}
+	p_script->member_functions[func_name] = gdfunc;
+
+	if (p_func) {
+		gdfunc->_static = p_func->is_static;
+		gdfunc->rpc_mode = p_func->rpc_mode;
+		gdfunc->argument_types.resize(p_func->argument_types.size());
+		for (int i = 0; i < p_func->argument_types.size(); i++) {
+			gdfunc->argument_types.write[i] = _qvtype_from_datatype(p_func->argument_types[i], p_script);
+		}
+		gdfunc->return_type = _qvtype_from_datatype(p_func->return_type, p_script);
+		gdfunc->argument_count = p_func->arguments.size();
+		gdfunc->initial_line = p_func->line;
+	}
+
+	gdfunc->constants.resize(codegen.constant_indices.size());
+	{
+		const Variant *K = nullptr;
+		while ((K = codegen.constant_indices.next(K))) {
+			gdfunc->constants.write[codegen.constant_indices[*K]] = *K;
+		}
+	}
+	gdfunc->global_names.resize(codegen.name_map.size());
+	for (Map<StringName, int>::Element *E = codegen.name_map.front(); E; E = E->next()) {
+		gdfunc->global_names.write[E->value()] = E->key();
+	}
+	gdfunc->code = codegen.code;
+	gdfunc->default_arguments = defarg_addr;
+	gdfunc->stack_size = codegen.max_stack;
+	gdfunc->call_size = codegen.max_call_args;
+	gdfunc->name = func_name;
+	gdfunc->script = p_script;
+	gdfunc->source = source;
+	gdfunc->line_table = codegen.line_table;
+	if (codegen.debug_locals) {
+		gdfunc->stack_debug = codegen.local_records;
+	}
+	gdfunc->_finalize();
+
+	if (is_initializer || (p_func && p_func->name == lang->strings._init)) {
+		p_script->initializer = gdfunc;
+	}
+	return OK;
+}

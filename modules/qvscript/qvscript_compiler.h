@@ -1,0 +1,105 @@
+#ifndef QVSCRIPT_COMPILER_H
+#define QVSCRIPT_COMPILER_H
+
+// QVScriptCompiler: turns the parse tree of one script file into QVScript
+// objects (one per class, inner classes included) and every function into
+// bytecode (the format of qvscript_function.h).
+//
+// Contract:
+// - One compiler serves one compile; only the first error is kept, with the
+//   line and column of its node.
+// - The class level of every class (base, members, constants, signals) is
+//   compiled before any function body, so bodies see the whole file.
+// - The tree is read, never changed.
+// - Tree walks recurse no deeper than the parser's nesting caps allow.
+
+#include "modules/qvscript/qvscript.h"
+#include "modules/qvscript/qvscript_parser.h"
+
+#include "core/templates/hash_map.h"
+
+class QVScriptCompiler {
+	typedef QVScriptParser P;
+
+	const QVScriptParser *parser = nullptr;
+	Set<QVScript *> parsed_classes;
+	Set<QVScript *> parsing_classes;
+	QVScript *main_script = nullptr;
+
+	struct CodeGen {
+		QVScript *script = nullptr;
+		const P::ClassNode *class_node = nullptr;
+		const P::FunctionNode *function_node = nullptr;
+		bool debug_locals = false;
+
+		List<Map<StringName, int>> saved_stack_identifiers;
+		Map<StringName, int> stack_identifiers;
+		List<QVScriptFunction::StackDebugEntry> local_records;
+		List<Map<StringName, int>> saved_block_identifiers;
+		Map<StringName, int> block_identifiers;
+
+		HashMap<Variant, int, VariantHasher, VariantComparator> constant_indices;
+		Map<StringName, int> name_map;
+		Vector<int> code;
+		Vector<int> line_table; // (code position, line) per statement
+		int current_line = 0;
+		int max_stack = 0;
+		int max_call_args = 0;
+
+		void add_stack_identifier(const StringName &p_id, int p_stackpos);
+		void push_stack_identifiers();
+		void pop_stack_identifiers();
+		int get_name_map_pos(const StringName &p_identifier);
+		int get_constant_pos(const Variant &p_constant);
+		void alloc_stack(int p_level) {
+			if (p_level >= max_stack) {
+				max_stack = p_level + 1;
+			}
+		}
+		void alloc_call(int p_params) {
+			if (p_params >= max_call_args) {
+				max_call_args = p_params;
+			}
+		}
+		int get_pos() const { return code.size(); }
+		void mark_line(int p_line);
+		void append(int p_word) { code.push_back(p_word); }
+		void set(int p_pos, int p_word) { code.write[p_pos] = p_word; }
+	};
+
+	int err_line = -1;
+	int err_column = -1;
+	StringName source;
+	String error;
+
+	void _set_error(const String &p_error, const P::Node *p_node);
+	bool _is_class_member_property(CodeGen &codegen, const StringName &p_name);
+	bool _create_unary_operator(CodeGen &codegen, const P::OperatorNode *on, Variant::Operator op, int p_stack_level);
+	bool _create_binary_operator(CodeGen &codegen, const P::OperatorNode *on, Variant::Operator op, int p_stack_level, bool p_initializer = false, int p_index_addr = 0);
+	int _parse_assign_right_expression(CodeGen &codegen, const P::OperatorNode *p_expression, int p_stack_level, int p_index_addr = 0);
+	int _parse_expression(CodeGen &codegen, const P::Node *p_expression, int p_stack_level, bool p_root = false, bool p_initializer = false, int p_index_addr = 0);
+	int _parse_identifier(CodeGen &codegen, const P::IdentifierNode *in, int p_stack_level, bool p_initializer);
+	int _parse_call(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, bool p_root);
+	int _parse_arguments(CodeGen &codegen, const P::OperatorNode *on, int p_first, int &r_stack_level, Vector<int> &r_args);
+	int _parse_assignment(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
+	int _parse_typed_store(CodeGen &codegen, const P::Node *p_target, int p_dst, int p_src);
+	Error _parse_block(CodeGen &codegen, const P::BlockNode *p_block, int p_stack_level = 0, int p_break_addr = -1, int p_continue_addr = -1);
+	Error _parse_match(CodeGen &codegen, const P::ControlFlowNode *cf, int &r_level, int p_break_addr);
+	Error _parse_function(QVScript *p_script, const P::ClassNode *p_class, const P::FunctionNode *p_func, bool p_for_ready = false);
+	Error _parse_class_level(QVScript *p_script, const P::ClassNode *p_class, bool p_keep_state);
+	Error _parse_class_blocks(QVScript *p_script, const P::ClassNode *p_class, bool p_keep_state);
+	void _make_scripts(QVScript *p_script, const P::ClassNode *p_class, bool p_keep_state);
+
+public:
+	// The run-time form of a static type; p_owner is the script being
+	// compiled (its own type holds no count on it).
+	QVScriptDataType _qvtype_from_datatype(const P::DataType &p_datatype, QVScript *p_owner = nullptr) const;
+
+	Error compile(const QVScriptParser *p_parser, QVScript *p_script, bool p_keep_state = false);
+
+	String get_error() const { return error; }
+	int get_error_line() const { return err_line; }
+	int get_error_column() const { return err_column; }
+};
+
+#endif // QVSCRIPT_COMPILER_H

@@ -1,0 +1,263 @@
+#ifndef QVSCRIPT_FUNCTION_H
+#define QVSCRIPT_FUNCTION_H
+
+// QVScriptFunction: one compiled script function (its bytecode and the tables
+// the bytecode indexes) and the interpreter that runs it; QVScriptDataType,
+// the run-time form of a declared type; QVScriptFunctionState, a call
+// suspended by a yield.
+//
+// Contract:
+// - The compiler fills a function once and then calls _finalize(); from then
+//   on the record is read only (the interpreter reads the tables through the
+//   cached pointer/count pairs), except for the per-call-site caches, which
+//   are checked against the language's reload generation before use.
+// - The interpreter trusts the compiler's code (positions, opcodes, operand
+//   counts). Script text is outside input, so what the code does at run time
+//   is bounded: the nesting of script calls is capped (max_call_stack) with a
+//   report and a null result, frames above FRAME_HEAP_LIMIT bytes live on the
+//   heap, and a failed operation reports and writes Nil into its destination.
+// - A function runs on its caller's thread; the language's lock guards only
+//   the lists of suspended calls.
+
+#include "core/base/relocatable.h"
+#include "core/object/reference.h"
+#include "core/object/script_language.h"
+#include "core/templates/list.h"
+#include "core/templates/self_list.h"
+#include "core/templates/vector.h"
+#include "core/variant/variant.h"
+
+class QVScript;
+class QVScriptInstance;
+class QVScriptFunctionState;
+
+// The run-time form of a declared type.
+struct QVScriptDataType {
+	enum Kind {
+		UNINITIALIZED,
+		BUILTIN,
+		NATIVE,
+		SCRIPT,
+		QVSCRIPT,
+	};
+	bool has_type = false; // false: every value is accepted
+	Kind kind = UNINITIALIZED;
+	Variant::Type builtin_type = Variant::NIL; // BUILTIN: the value type
+	StringName native_type; // NATIVE: the class; SCRIPT/QVSCRIPT: the instance base type
+	Script *script_type = nullptr; // SCRIPT/QVSCRIPT: compared by is_type; not counted
+	Ref<Script> script_type_ref; // holds script_type, empty for the script being compiled
+
+	// Whether p_variant may be stored where this type is declared.
+	bool is_type(const Variant &p_variant, bool p_allow_implicit_conversion = false) const;
+};
+
+class QVScriptFunction {
+public:
+	enum Opcode {
+		OPCODE_EVALUATE,
+		OPCODE_IS_CLASS,
+		OPCODE_IS_VARIANT_TYPE,
+		OPCODE_SET_INDEXED,
+		OPCODE_GET_INDEXED,
+		OPCODE_SET_NAMED,
+		OPCODE_GET_NAMED,
+		OPCODE_SET_OWNER_PROPERTY,
+		OPCODE_GET_OWNER_PROPERTY,
+		OPCODE_ASSIGN,
+		OPCODE_ASSIGN_TRUE, // 10
+		OPCODE_ASSIGN_FALSE,
+		OPCODE_ASSIGN_CONVERT_BUILTIN,
+		OPCODE_ASSIGN_NATIVE_TYPED,
+		OPCODE_ASSIGN_SCRIPT_TYPED,
+		OPCODE_CAST_BUILTIN,
+		OPCODE_CAST_NATIVE,
+		OPCODE_CAST_SCRIPT,
+		OPCODE_CONSTRUCT_BUILTIN,
+		OPCODE_MAKE_ARRAY,
+		OPCODE_MAKE_DICTIONARY, // 20
+		OPCODE_CALL_METHOD,
+		OPCODE_CALL_METHOD_RESULT,
+		OPCODE_CALL_BUILTIN_FUNCTION,
+		OPCODE_RESERVED,
+		OPCODE_CALL_BASE_METHOD,
+		OPCODE_YIELD,
+		OPCODE_YIELD_SIGNAL,
+		OPCODE_RESUME_VALUE,
+		OPCODE_JUMP,
+		OPCODE_JUMP_IF_TRUE, // 30
+		OPCODE_JUMP_IF_FALSE,
+		OPCODE_JUMP_DEFAULT_ARGS,
+		OPCODE_RETURN,
+		OPCODE_ITER_BEGIN,
+		OPCODE_ITER_NEXT,
+		OPCODE_ASSERT,
+		OPCODE_BREAKPOINT,
+		OPCODE_LINE,
+		OPCODE_END,
+		OPCODE_MAX // 40
+	};
+
+	// An operand address: the kind in the top 8 bits, an index below.
+	enum Address {
+		ADDR_BITS = 24,
+		ADDR_MASK = (1 << ADDR_BITS) - 1,
+		ADDR_TYPE_MASK = ~ADDR_MASK,
+		ADDR_TYPE_SELF = 0,
+		ADDR_TYPE_CLASS = 1,
+		ADDR_TYPE_MEMBER = 2,
+		ADDR_TYPE_CLASS_CONSTANT = 3,
+		ADDR_TYPE_LOCAL_CONSTANT = 4,
+		ADDR_TYPE_STACK = 5,
+		ADDR_TYPE_STACK_VARIABLE = 6,
+		ADDR_TYPE_GLOBAL = 7,
+		ADDR_TYPE_NAMED_GLOBAL = 8,
+		ADDR_TYPE_NIL = 9,
+	};
+
+	// Frames larger than this many bytes are taken from the heap, so a
+	// script with a huge function cannot exhaust the native stack.
+	enum {
+		FRAME_HEAP_LIMIT = 64 * 1024,
+	};
+
+	// A scope change of a named local, recorded only when a debugger is on.
+	struct StackDebugEntry {
+		int line = 0;
+		int pos = 0;
+		bool added = false;
+		StringName identifier;
+	};
+
+	// A call suspended by a yield.
+	struct CallState {
+		QVScript *script = nullptr; // the function's own script; not counted
+		QVScriptInstance *instance = nullptr; // or null; not counted
+		Vector<uint8_t> stack; // stack_size values built in place, then the pointer slots
+		int stack_size = 0; // values alive in stack; 0 once cleared
+		Variant self;
+		uint32_t alloca_size = 0;
+		int ip = 0; // where to continue (just after the yield)
+		int line = 0;
+		int defarg = 0;
+		Variant result; // the value given to resume
+	};
+
+	// What a call site remembers about the script function it reached last;
+	// valid only while generation equals the language's reload generation.
+	struct CallCache {
+		uint64_t generation = 0;
+		const QVScript *script = nullptr; // the callee instance's script
+		QVScriptFunction *function = nullptr;
+	};
+
+private:
+	friend class QVScriptCompiler;
+	friend class QVScriptFunctionState;
+
+	StringName source;
+	Variant nil_value; // always Nil (ADDR_TYPE_NIL)
+	const Variant *constant_ptr = nullptr;
+	int constant_count = 0;
+	const StringName *global_name_ptr = nullptr;
+	int global_name_count = 0;
+	const int *default_arg_ptr = nullptr;
+	int default_arg_count = 0;
+	const int *code_ptr = nullptr;
+	int code_size = 0;
+	int argument_count = 0;
+	int stack_size = 0;
+	int call_size = 0;
+	int initial_line = 0;
+	bool _static = false;
+	int rpc_mode = 0;
+	QVScript *script = nullptr; // not counted
+
+	StringName name;
+	Vector<Variant> constants;
+	Vector<StringName> global_names;
+	Vector<int> default_arguments; // entry k: start when the last k arguments are missing
+	Vector<int> code;
+	Vector<QVScriptDataType> argument_types;
+	QVScriptDataType return_type;
+	List<StackDebugEntry> stack_debug;
+	// (code position, source line) pairs, ascending, one per statement: read
+	// only to name the line of a run-time error.
+	Vector<int> line_table;
+	// One entry per method call instruction, indexed by the word after the
+	// opcode's count (see the compiler); mutable, checked per use.
+	mutable Vector<CallCache> call_caches;
+	CallCache *call_cache_ptr = nullptr;
+
+	Variant &_get_variant(int p_address, QVScriptInstance *p_instance, QVScript *p_script, Variant &self, Variant *p_stack, bool &r_ok) const;
+	void _report(int p_ip, const String &p_message) const;
+	String _call_error_text(const Variant &p_base, const StringName &p_method, const Variant::CallError &p_err, const Variant **p_args) const;
+
+public:
+	// Sets the cached views from the arrays; the last step of compiling.
+	void _finalize();
+
+	QV_FORCE_INLINE StringName get_name() const { return name; }
+	QV_FORCE_INLINE StringName get_source() const { return source; }
+	QV_FORCE_INLINE QVScript *get_script() const { return script; }
+	QV_FORCE_INLINE bool is_static() const { return _static; }
+	QV_FORCE_INLINE int get_argument_count() const { return argument_count; }
+	QV_FORCE_INLINE int get_default_argument_count() const { return default_arg_count; }
+	QV_FORCE_INLINE int get_max_stack_size() const { return stack_size; }
+	QV_FORCE_INLINE int get_call_size() const { return call_size; }
+	QV_FORCE_INLINE int get_initial_line() const { return initial_line; }
+	QV_FORCE_INLINE int get_rpc_mode() const { return rpc_mode; }
+	QV_FORCE_INLINE const Vector<int> &get_code() const { return code; }
+	QV_FORCE_INLINE const Vector<int> &get_default_arguments() const { return default_arguments; }
+	QV_FORCE_INLINE const Vector<Variant> &get_constants() const { return constants; }
+	QV_FORCE_INLINE const Vector<StringName> &get_global_names() const { return global_names; }
+	QV_FORCE_INLINE const List<StackDebugEntry> &get_stack_debug() const { return stack_debug; }
+	QVScriptDataType get_return_type() const { return return_type; }
+	QVScriptDataType get_argument_type(int p_idx) const;
+	// The source line of the statement around a code position.
+	int get_line_at(int p_ip) const;
+
+	// Runs the function (p_state null) or continues a suspended call.
+	Variant call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state = nullptr);
+
+	QVScriptFunction();
+	~QVScriptFunction();
+	QVScriptFunction(const QVScriptFunction &) = delete;
+	QVScriptFunction &operator=(const QVScriptFunction &) = delete;
+};
+
+class QVScriptFunctionState : public Reference {
+	QVCLASS(QVScriptFunctionState, Reference);
+	friend class QVScriptFunction;
+	friend class QVScriptInstance;
+	friend class QVScript;
+
+	QVScriptFunction *function = nullptr; // null once resumed
+	QVScriptFunction::CallState state;
+	Ref<QVScriptFunctionState> first_state; // the state the first yield of the call returned
+	SelfList<QVScriptFunctionState> scripts_list;
+	SelfList<QVScriptFunctionState> instances_list;
+
+	Variant _signal_callback(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	// Clears the saved values (an orphaned state keeps none).
+	void _clear_stack();
+
+protected:
+	static void _bind_methods();
+
+public:
+	// Unlinks every state of a script's (p_scripts) or an instance's list
+	// and drops their saved values: they will never run. Under the lock.
+	static void _orphan_all(SelfList<QVScriptFunctionState>::List &p_list, bool p_scripts);
+
+	bool is_valid(bool p_extended_check = false) const;
+	Variant resume(const Variant &p_arg = Variant());
+
+	QVScriptFunctionState();
+	~QVScriptFunctionState();
+};
+
+// Handles, numbers and plain pointers only: moved by memcpy.
+DECLARE_RELOCATABLE(QVScriptDataType)
+DECLARE_RELOCATABLE(QVScriptFunction::CallCache)
+
+#endif // QVSCRIPT_FUNCTION_H

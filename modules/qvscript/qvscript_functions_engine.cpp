@@ -1,0 +1,560 @@
+// The built-ins that act on the engine: random numbers, object handles,
+// printing, serialisation and resources.
+
+#include "modules/qvscript/qvscript_functions.h"
+
+#include "core/io/json.h"
+#include "core/io/marshalls.h"
+#include "core/io/resource_loader.h"
+#include "core/math/color.h"
+#include "core/string/node_path.h"
+#include "core/math/math_funcs.h"
+#include "core/object/class_db.h"
+#include "core/object/func_ref.h"
+#include "core/object/reference.h"
+#include "core/os/os.h"
+#include "core/string/print_string.h"
+#include "core/variant/variant_parser.h"
+#include "core/variant/variant_writer.h"
+#include "modules/qvscript/qvscript.h"
+
+typedef QVScriptFunctions F;
+
+bool QVScriptFunctions::_is_engine_function(Function p_func) {
+	switch (p_func) {
+		case MATH_RANDOMIZE:
+		case MATH_RAND:
+		case MATH_RANDF:
+		case MATH_RANDOM:
+		case MATH_SEED:
+		case MATH_RANDSEED:
+		case OBJ_WEAKREF:
+		case FUNC_FUNCREF:
+		case TEXT_PRINT:
+		case TEXT_PRINT_TABBED:
+		case TEXT_PRINT_SPACED:
+		case TEXT_PRINTERR:
+		case TEXT_PRINTRAW:
+		case TEXT_PRINT_DEBUG:
+		case PUSH_ERROR:
+		case PUSH_WARNING:
+		case VAR_TO_STR:
+		case STR_TO_VAR:
+		case VAR_TO_BYTES:
+		case BYTES_TO_VAR:
+		case GEN_RANGE:
+		case RESOURCE_LOAD:
+		case INST2DICT:
+		case DICT2INST:
+		case VALIDATE_JSON:
+		case PARSE_JSON:
+		case TO_JSON:
+		case HASH:
+		case COLORN:
+		case PRINT_STACK:
+		case GET_STACK:
+		case INSTANCE_FROM_ID:
+		case IS_INSTANCE_VALID:
+			return true;
+		default:
+			return false;
+	}
+}
+
+// The least and largest argument counts (-1: any number).
+static void _counts(F::Function p_func, int &r_min, int &r_max) {
+	r_min = 1;
+	r_max = 1;
+	switch (p_func) {
+		case F::MATH_RANDOMIZE:
+		case F::MATH_RAND:
+		case F::MATH_RANDF:
+		case F::PRINT_STACK:
+		case F::GET_STACK:
+			r_min = r_max = 0;
+			break;
+		case F::MATH_RANDOM:
+		case F::FUNC_FUNCREF:
+			r_min = r_max = 2;
+			break;
+		case F::TEXT_PRINT:
+		case F::TEXT_PRINT_TABBED:
+		case F::TEXT_PRINT_SPACED:
+		case F::TEXT_PRINTERR:
+		case F::TEXT_PRINTRAW:
+		case F::TEXT_PRINT_DEBUG:
+			r_min = 0;
+			r_max = -1;
+			break;
+		case F::GEN_RANGE:
+			r_min = 1;
+			r_max = 3;
+			break;
+		case F::VAR_TO_BYTES:
+		case F::BYTES_TO_VAR:
+		case F::STR_TO_VAR:
+		case F::COLORN:
+			r_min = 1;
+			r_max = 2;
+			break;
+		default:
+			break;
+	}
+}
+
+static void _fail(Variant::CallError &r_error, int p_arg, Variant::Type p_expected, Variant &r_ret, const String &p_text = String()) {
+	r_error.error = Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE;
+	r_error.arg_index = p_arg;
+	r_error.expected_type = p_expected;
+	r_ret = p_text == String() ? Variant() : Variant(p_text);
+}
+
+static String _joined(const Variant **p_args, int p_count, const String &p_sep) {
+	String s;
+	for (int i = 0; i < p_count; i++) {
+		if (i) {
+			s += p_sep;
+		}
+		s += String(*p_args[i]);
+	}
+	return s;
+}
+
+// Whether a value holds an object anywhere inside (the reader's output).
+static bool _holds_object(const Variant &p_v, int p_depth = 0) {
+	if (p_depth > 256) {
+		return false;
+	}
+	switch (p_v.get_type()) {
+		case Variant::OBJECT:
+			return true;
+		case Variant::ARRAY: {
+			const Array a = p_v;
+			for (int i = 0; i < a.size(); i++) {
+				if (_holds_object(a[i], p_depth + 1)) {
+					return true;
+				}
+			}
+			return false;
+		}
+		case Variant::DICTIONARY: {
+			const Dictionary d = p_v;
+			const Variant *k = nullptr;
+			while ((k = d.next(k))) {
+				if (_holds_object(*k, p_depth + 1) || _holds_object(d[*k], p_depth + 1)) {
+					return true;
+				}
+			}
+			return false;
+		}
+		default:
+			return false;
+	}
+}
+
+// Frees the objects a refused reader result made (counted ones go with the value).
+static void _free_objects(const Variant &p_v, int p_depth = 0) {
+	if (p_depth > 256) {
+		return;
+	}
+	switch (p_v.get_type()) {
+		case Variant::OBJECT: {
+			Object *o = p_v;
+			if (o && !p_v.is_invalid_object() && !Object::cast_to<Reference>(o)) {
+				memdelete(o);
+			}
+			return;
+		}
+		case Variant::ARRAY: {
+			const Array a = p_v;
+			for (int i = 0; i < a.size(); i++) {
+				_free_objects(a[i], p_depth + 1);
+			}
+			return;
+		}
+		case Variant::DICTIONARY: {
+			const Dictionary d = p_v;
+			const Variant *k = nullptr;
+			while ((k = d.next(k))) {
+				_free_objects(*k, p_depth + 1);
+				_free_objects(d[*k], p_depth + 1);
+			}
+			return;
+		}
+		default:
+			return;
+	}
+}
+
+static void _range(const Variant **p_args, int p_count, Variant &r_ret, Variant::CallError &r_error) {
+	for (int i = 0; i < p_count; i++) {
+		if (p_args[i]->get_type() != Variant::INT && p_args[i]->get_type() != Variant::REAL) {
+			_fail(r_error, i, Variant::INT, r_ret);
+			return;
+		}
+	}
+	int64_t from = 0, to, step = 1;
+	if (p_count == 1) {
+		to = *p_args[0];
+	} else {
+		from = *p_args[0];
+		to = *p_args[1];
+		if (p_count == 3) {
+			step = *p_args[2];
+		}
+	}
+	if (step == 0) {
+		r_error.error = Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE;
+		r_error.arg_index = 2;
+		r_error.expected_type = Variant::INT;
+		r_ret = "Step argument is zero!";
+		return;
+	}
+	Array arr;
+	if ((step > 0 && from >= to) || (step < 0 && from <= to)) {
+		r_ret = arr;
+		return;
+	}
+	const uint64_t span = step > 0 ? uint64_t(to) - uint64_t(from) : uint64_t(from) - uint64_t(to);
+	const uint64_t abs_step = step > 0 ? uint64_t(step) : uint64_t(0) - uint64_t(step);
+	const uint64_t count = (span + abs_step - 1) / abs_step;
+	// Beyond what an array can index: refused instead of exhausting memory.
+	if (count > (1u << 28)) {
+		_fail(r_error, 0, Variant::INT, r_ret, "Range is too large.");
+		return;
+	}
+	Error err = arr.resize(int(count));
+	if (err != OK) {
+		_fail(r_error, 0, Variant::INT, r_ret, "Cannot allocate range.");
+		return;
+	}
+	int64_t v = from;
+	for (uint64_t i = 0; i < count; i++) {
+		arr[int(i)] = v;
+		v = int64_t(uint64_t(v) + uint64_t(step));
+	}
+	r_ret = arr;
+}
+
+static void _inst2dict(const Variant &p_value, Variant &r_ret, Variant::CallError &r_error) {
+	Object *obj = p_value.get_type() == Variant::OBJECT && !p_value.is_invalid_object() ? (Object *)p_value : nullptr;
+	if (!obj) {
+		r_ret = Variant();
+		return;
+	}
+	ScriptInstance *si = obj->get_script_instance();
+	if (!si || si->get_language() != QVScriptLanguage::get_singleton()) {
+		_fail(r_error, 0, Variant::DICTIONARY, r_ret, "Not a script with an instance");
+		return;
+	}
+	QVScriptInstance *ins = static_cast<QVScriptInstance *>(si);
+	Ref<QVScript> base = ins->get_script();
+	if (base.is_null() || base->get_path() == "" || base->get_outer_script()) {
+		_fail(r_error, 0, Variant::DICTIONARY, r_ret, "Not based on a resource file");
+		return;
+	}
+	Dictionary d;
+	d["@subpath"] = NodePath();
+	d["@path"] = base->get_path();
+	for (const Map<StringName, QVScript::MemberInfo>::Element *E = base->get_member_indices().front(); E; E = E->next()) {
+		if (!d.has(E->key())) {
+			d[String(E->key())] = ins->get_member_ptr()[E->value().index];
+		}
+	}
+	r_ret = d;
+}
+
+static void _dict2inst(const Variant &p_value, Variant &r_ret, Variant::CallError &r_error) {
+	if (p_value.get_type() != Variant::DICTIONARY) {
+		_fail(r_error, 0, Variant::DICTIONARY, r_ret);
+		return;
+	}
+	Dictionary d = p_value;
+	if (!d.has("@path")) {
+		_fail(r_error, 0, Variant::OBJECT, r_ret, "Invalid instance dictionary format (missing @path)");
+		return;
+	}
+	Ref<QVScript> script = ResourceLoader::load(d["@path"]);
+	if (script.is_null()) {
+		_fail(r_error, 0, Variant::OBJECT, r_ret, "Invalid instance dictionary format (can't load script)");
+		return;
+	}
+	Variant::CallError ce;
+	Variant inst = script->_new(nullptr, 0, ce);
+	Object *o = inst;
+	if (!o) {
+		_fail(r_error, 0, Variant::OBJECT, r_ret, "Cannot instance script");
+		return;
+	}
+	const Variant *k = nullptr;
+	while ((k = d.next(k))) {
+		const String key = *k;
+		if (key.begins_with("@")) {
+			continue;
+		}
+		if (script->get_member_indices().has(key)) {
+			o->set(key, d[*k]);
+		}
+	}
+	r_ret = inst;
+}
+
+void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error) {
+	int least, most;
+	_counts(p_func, least, most);
+	if (p_arg_count < least) {
+		r_error.error = Variant::CallError::CALL_TOO_FEW_ARGUMENTS;
+		r_error.arg_index = least;
+		r_ret = Variant();
+		return;
+	}
+	if (most >= 0 && p_arg_count > most) {
+		p_arg_count = most; // extra arguments are ignored
+	}
+	switch (p_func) {
+		case MATH_RANDOMIZE:
+			Math::randomize();
+			r_ret = Variant();
+			return;
+		case MATH_RAND:
+			r_ret = int64_t(Math::rand());
+			return;
+		case MATH_RANDF:
+			r_ret = double(Math::randf());
+			return;
+		case MATH_RANDOM:
+			r_ret = Math::random(double(*p_args[0]), double(*p_args[1]));
+			return;
+		case MATH_SEED:
+			if (p_args[0]->get_type() != Variant::INT && p_args[0]->get_type() != Variant::REAL) {
+				_fail(r_error, 0, Variant::INT, r_ret);
+				return;
+			}
+			Math::seed(uint64_t(int64_t(*p_args[0])));
+			r_ret = Variant();
+			return;
+		case MATH_RANDSEED: {
+			if (p_args[0]->get_type() != Variant::INT && p_args[0]->get_type() != Variant::REAL) {
+				_fail(r_error, 0, Variant::INT, r_ret);
+				return;
+			}
+			uint64_t seed = uint64_t(int64_t(*p_args[0]));
+			const int64_t value = Math::rand_from_seed(&seed);
+			Array reta;
+			reta.push_back(value);
+			reta.push_back(int64_t(seed));
+			r_ret = reta;
+			return;
+		}
+		case OBJ_WEAKREF: {
+			if (p_args[0]->get_type() != Variant::OBJECT) {
+				_fail(r_error, 0, Variant::OBJECT, r_ret);
+				return;
+			}
+			Ref<WeakRef> wref = memnew(WeakRef);
+			if (p_args[0]->is_ref()) {
+				Ref<Reference> r = *p_args[0];
+				if (r.is_valid()) {
+					wref->set_ref(r);
+				}
+			} else if (!p_args[0]->is_invalid_object()) {
+				wref->set_obj(*p_args[0]);
+			}
+			r_ret = wref;
+			return;
+		}
+		case FUNC_FUNCREF: {
+			if (p_args[0]->get_type() != Variant::OBJECT || p_args[0]->is_invalid_object() || !(Object *)*p_args[0]) {
+				_fail(r_error, 0, Variant::OBJECT, r_ret);
+				return;
+			}
+			if (p_args[1]->get_type() != Variant::STRING && p_args[1]->get_type() != Variant::NODE_PATH) {
+				_fail(r_error, 1, Variant::STRING, r_ret);
+				return;
+			}
+			Ref<FuncRef> fr = memnew(FuncRef);
+			fr->set_instance(*p_args[0]);
+			fr->set_function(String(*p_args[1]));
+			r_ret = fr;
+			return;
+		}
+		case TEXT_PRINT:
+		case TEXT_PRINT_DEBUG:
+			print_line(_joined(p_args, p_arg_count, ""));
+			r_ret = Variant();
+			return;
+		case TEXT_PRINT_TABBED:
+			print_line(_joined(p_args, p_arg_count, "\t"));
+			r_ret = Variant();
+			return;
+		case TEXT_PRINT_SPACED:
+			print_line(_joined(p_args, p_arg_count, " "));
+			r_ret = Variant();
+			return;
+		case TEXT_PRINTERR:
+			print_error(_joined(p_args, p_arg_count, ""));
+			r_ret = Variant();
+			return;
+		case TEXT_PRINTRAW:
+			OS::get_singleton()->print("%s", _joined(p_args, p_arg_count, "").utf8().get_data());
+			r_ret = Variant();
+			return;
+		case PUSH_ERROR:
+		case PUSH_WARNING: {
+			if (p_args[0]->get_type() != Variant::STRING) {
+				_fail(r_error, 0, Variant::STRING, r_ret);
+				return;
+			}
+			const String message = *p_args[0];
+			_err_print_error(p_func == PUSH_ERROR ? "push_error" : "push_warning", "", 0, message, p_func == PUSH_ERROR ? ERROR_TYPE_ERROR : ERROR_TYPE_WARNING);
+			r_ret = Variant();
+			return;
+		}
+		case VAR_TO_STR: {
+			String vars;
+			VariantWriter::write_to_string(*p_args[0], vars);
+			r_ret = vars;
+			return;
+		}
+		case STR_TO_VAR: {
+			if (p_args[0]->get_type() != Variant::STRING) {
+				_fail(r_error, 0, Variant::STRING, r_ret);
+				return;
+			}
+			const bool allow_objects = p_arg_count > 1 && p_args[1]->booleanize();
+			VariantParser::StreamString ss;
+			ss.text = *p_args[0];
+			String errs;
+			int line;
+			Variant ret;
+			Error err = VariantParser::parse(&ss, ret, errs, line);
+			if (err != OK) {
+				_fail(r_error, 0, Variant::STRING, r_ret, "Parse error at line " + itos(line) + ": " + errs);
+				return;
+			}
+			if (!allow_objects && _holds_object(ret)) {
+				// Text from outside builds no objects unless the caller asks.
+				_free_objects(ret);
+				_fail(r_error, 0, Variant::STRING, r_ret, "Objects are not allowed: pass true as the second argument to build them.");
+				return;
+			}
+			r_ret = ret;
+			return;
+		}
+		case VAR_TO_BYTES: {
+			const bool full_objects = p_arg_count > 1 && p_args[1]->booleanize();
+			PoolByteArray barr;
+			int len;
+			Error err = encode_variant(*p_args[0], nullptr, len, full_objects);
+			if (err) {
+				_fail(r_error, 0, Variant::NIL, r_ret, "Unexpected error encoding variable to bytes, likely unserializable type found (Object or RID).");
+				return;
+			}
+			barr.resize(len);
+			{
+				PoolByteArray::Write w = barr.write();
+				encode_variant(*p_args[0], w.ptr(), len, full_objects);
+			}
+			r_ret = barr;
+			return;
+		}
+		case BYTES_TO_VAR: {
+			if (p_args[0]->get_type() != Variant::POOL_BYTE_ARRAY) {
+				_fail(r_error, 0, Variant::POOL_BYTE_ARRAY, r_ret);
+				return;
+			}
+			const bool allow_objects = p_arg_count > 1 && p_args[1]->booleanize();
+			PoolByteArray varr = *p_args[0];
+			Variant ret;
+			{
+				PoolByteArray::Read r = varr.read();
+				Error err = decode_variant(ret, r.ptr(), varr.size(), nullptr, allow_objects);
+				if (err != OK) {
+					_fail(r_error, 0, Variant::POOL_BYTE_ARRAY, r_ret, "Not enough bytes for decoding bytes, or invalid format.");
+					return;
+				}
+			}
+			r_ret = ret;
+			return;
+		}
+		case GEN_RANGE:
+			_range(p_args, p_arg_count, r_ret, r_error);
+			return;
+		case RESOURCE_LOAD:
+			if (p_args[0]->get_type() != Variant::STRING) {
+				_fail(r_error, 0, Variant::STRING, r_ret);
+				return;
+			}
+			r_ret = ResourceLoader::load(*p_args[0]);
+			return;
+		case INST2DICT:
+			_inst2dict(*p_args[0], r_ret, r_error);
+			return;
+		case DICT2INST:
+			_dict2inst(*p_args[0], r_ret, r_error);
+			return;
+		case VALIDATE_JSON:
+		case PARSE_JSON: {
+			if (p_args[0]->get_type() != Variant::STRING) {
+				_fail(r_error, 0, Variant::STRING, r_ret);
+				return;
+			}
+			String errs;
+			int errl;
+			Variant ret;
+			Error err = JSON::parse(*p_args[0], ret, errs, errl);
+			if (p_func == VALIDATE_JSON) {
+				r_ret = err != OK ? Variant(itos(errl) + ":" + errs) : Variant("");
+			} else if (err != OK) {
+				r_ret = Variant();
+				ERR_PRINT(vformat("Error parsing JSON at line %s: %s", errl, errs));
+			} else {
+				r_ret = ret;
+			}
+			return;
+		}
+		case TO_JSON:
+			r_ret = JSON::_print_var(*p_args[0], "", 0, false);
+			return;
+		case HASH:
+			r_ret = int64_t(p_args[0]->hash());
+			return;
+		case COLORN: {
+			if (p_args[0]->get_type() != Variant::STRING) {
+				_fail(r_error, 0, Variant::STRING, r_ret);
+				return;
+			}
+			Color color = Color::named(*p_args[0]);
+			color.a = p_arg_count > 1 ? float(*p_args[1]) : 1.0f;
+			r_ret = color;
+			return;
+		}
+		case PRINT_STACK:
+			// No script call stack is recorded at run time.
+			r_ret = Variant();
+			return;
+		case GET_STACK:
+			r_ret = Array();
+			return;
+		case INSTANCE_FROM_ID: {
+			if (p_args[0]->get_type() != Variant::INT && p_args[0]->get_type() != Variant::REAL) {
+				_fail(r_error, 0, Variant::INT, r_ret);
+				return;
+			}
+			Object *obj = ObjectDB::get_instance(ObjectID(uint64_t(int64_t(*p_args[0]))));
+			Reference *ref = Object::cast_to<Reference>(obj);
+			if (ref) {
+				r_ret = Ref<Reference>(ref);
+			} else {
+				r_ret = obj;
+			}
+			return;
+		}
+		case IS_INSTANCE_VALID:
+			r_ret = p_args[0]->get_type() == Variant::OBJECT && !p_args[0]->is_invalid_object() && (Object *)*p_args[0] != nullptr;
+			return;
+		default:
+			r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+			return;
+	}
+}

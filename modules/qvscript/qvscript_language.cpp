@@ -1,0 +1,411 @@
+// The language object (global table, orphaned inner classes, debugger
+// breaks) and the script file loader and saver.
+
+#include "modules/qvscript/qvscript.h"
+
+#include "core/base/thread.h"
+#include "core/config/project_settings.h"
+#include "core/io/dir_access.h"
+#include "core/io/file_access.h"
+#include "core/io/file_access_encrypted.h"
+#include "core/math/math_defs.h"
+#include "core/object/class_db.h"
+#include "core/os/engine.h"
+#include "core/os/os.h"
+#include "core/variant/global_constants.h"
+#include "modules/qvscript/qvscript_parser.h"
+#include "modules/qvscript/qvscript_tokenizer_text.h"
+
+#include <cmath>
+
+QVScriptLanguage *QVScriptLanguage::singleton = nullptr;
+thread_local int QVScriptLanguage::call_depth = 0;
+thread_local int64_t QVScriptLanguage::step_budget = -1;
+
+// What the parser's name typing sees of the global table.
+static bool _lookup_global_constant(const StringName &p_name, Variant &r_value) {
+	QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
+	if (!lang) {
+		return false;
+	}
+	const Map<StringName, int>::Element *E = lang->get_global_map().find(p_name);
+	if (E) {
+		r_value = lang->get_global_array()[E->value()];
+		return true;
+	}
+	const Map<StringName, Variant>::Element *N = lang->get_named_globals().find(p_name);
+	if (N) {
+		r_value = N->value();
+		return true;
+	}
+	return false;
+}
+
+QVScriptLanguage::QVScriptLanguage() {
+	ERR_FAIL_COND(singleton);
+	singleton = this;
+	QVScriptParser::set_global_constant_lookup(&_lookup_global_constant);
+	strings._init = StaticCString::create("_init");
+	strings._notification = StaticCString::create("_notification");
+	strings._set = StaticCString::create("_set");
+	strings._get = StaticCString::create("_get");
+	strings._get_property_list = StaticCString::create("_get_property_list");
+	strings._script_source = StaticCString::create("script/source");
+	strings._to_string = StaticCString::create("_to_string");
+	strings._ready = StaticCString::create("_ready");
+	max_call_stack = GLOBAL_DEF("debug/settings/qvscript/max_call_stack", 1024);
+	if (max_call_stack < 1) {
+		max_call_stack = 1; // a setting of 0 or less would refuse every call
+	}
+}
+
+QVScriptLanguage::~QVScriptLanguage() {
+	QVScriptParser::set_global_constant_lookup(nullptr);
+	singleton = nullptr;
+}
+
+int QVScriptLanguage::_add_global(const StringName &p_name, const Variant &p_value) {
+	if (const Map<StringName, int>::Element *E = globals.find(p_name)) {
+		global_array.write[E->value()] = p_value;
+		_global_array = global_array.ptrw();
+		return E->value();
+	}
+	const int idx = global_array.size();
+	globals[p_name] = idx;
+	global_array.push_back(p_value);
+	_global_array = global_array.ptrw();
+	return idx;
+}
+
+void QVScriptLanguage::add_global_constant(const StringName &p_variable, const Variant &p_value) {
+	_add_global(p_variable, p_value);
+}
+
+void QVScriptLanguage::add_named_global_constant(const StringName &p_name, const Variant &p_value) {
+	named_globals[p_name] = p_value;
+}
+
+void QVScriptLanguage::remove_named_global_constant(const StringName &p_name) {
+	ERR_FAIL_COND(!named_globals.has(p_name));
+	named_globals.erase(p_name);
+}
+
+void QVScriptLanguage::init() {
+	// Engine classes, then the global constants, the math constants and
+	// the singletons; indices once given never change.
+	List<StringName> class_list;
+	ClassDB::get_class_list(&class_list);
+	for (List<StringName>::Element *E = class_list.front(); E; E = E->next()) {
+		StringName n = E->get();
+		String s = String(n);
+		if (s.begins_with("_")) {
+			n = s.substr(1, s.length());
+		}
+		if (globals.has(n)) {
+			continue;
+		}
+		Ref<QVScriptNativeClass> nc = memnew(QVScriptNativeClass(E->get()));
+		_add_global(n, nc);
+	}
+	for (int i = 0; i < GlobalConstants::get_global_constant_count(); i++) {
+		_add_global(StaticCString::create(GlobalConstants::get_global_constant_name(i)), GlobalConstants::get_global_constant_value(i));
+	}
+	_add_global(StaticCString::create("PI"), Math_PI);
+	_add_global(StaticCString::create("TAU"), Math_TAU);
+	_add_global(StaticCString::create("INF"), INFINITY);
+	_add_global(StaticCString::create("NAN"), NAN);
+	if (Engine::get_singleton()) {
+		List<Engine::Singleton> singletons;
+		Engine::get_singleton()->get_singletons(&singletons);
+		for (List<Engine::Singleton>::Element *E = singletons.front(); E; E = E->next()) {
+			_add_global(E->get().name, E->get().ptr);
+		}
+	}
+}
+
+void QVScriptLanguage::finish() {}
+
+void QVScriptLanguage::frame() {}
+
+Ref<QVScript> QVScriptLanguage::take_orphan_subclass(const String &p_qualified_name) {
+	Map<String, ObjectID>::Element *E = orphan_subclasses.find(p_qualified_name);
+	if (!E) {
+		return Ref<QVScript>();
+	}
+	const ObjectID id = E->value();
+	orphan_subclasses.erase(E);
+	Object *obj = ObjectDB::get_instance(id);
+	if (!obj) {
+		return Ref<QVScript>();
+	}
+	return Ref<QVScript>(Object::cast_to<QVScript>(obj));
+}
+
+void QVScriptLanguage::add_orphan_subclass(const String &p_qualified_name, const ObjectID &p_subclass) {
+	orphan_subclasses[p_qualified_name] = p_subclass;
+}
+
+void QVScriptLanguage::add_script(SelfList<QVScript> *p_entry) {
+	std::lock_guard<std::recursive_mutex> guard(lock);
+	script_list.add(p_entry);
+}
+
+void QVScriptLanguage::remove_script(SelfList<QVScript> *p_entry) {
+	std::lock_guard<std::recursive_mutex> guard(lock);
+	if (p_entry->in_list()) {
+		script_list.remove(p_entry);
+	}
+}
+
+void QVScriptLanguage::reload_all_scripts() {
+	List<Ref<QVScript>> scripts;
+	{
+		std::lock_guard<std::recursive_mutex> guard(lock);
+		for (SelfList<QVScript> *S = script_list.first(); S; S = S->next()) {
+			if (S->self()->get_path() != "" && !S->self()->get_outer_script()) {
+				scripts.push_back(Ref<QVScript>(S->self()));
+			}
+		}
+	}
+	for (List<Ref<QVScript>>::Element *E = scripts.front(); E; E = E->next()) {
+		E->get()->load_source_code(E->get()->get_path());
+		E->get()->reload(true);
+	}
+}
+
+bool QVScriptLanguage::debug_break(const String &p_error, bool p_allow_continue) {
+	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
+	if (debugger && Thread::get_caller_id() == Thread::get_main_id()) {
+		_debug_parse_error_line = -1;
+		_debug_parse_error_file = "";
+		_debug_error_text = p_error;
+		debugger->debug(this, p_allow_continue);
+		return true;
+	}
+	return false;
+}
+
+bool QVScriptLanguage::debug_break_parse(const String &p_file, int p_line, const String &p_error) {
+	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
+	if (debugger && Thread::get_caller_id() == Thread::get_main_id()) {
+		_debug_parse_error_line = p_line;
+		_debug_parse_error_file = p_file;
+		_debug_error_text = p_error;
+		debugger->debug(this, false, true);
+		return true;
+	}
+	return false;
+}
+
+void QVScriptLanguage::get_recognized_extensions(List<String> *p_extensions) const {
+	p_extensions->push_back("qv");
+}
+
+void QVScriptLanguage::get_comment_delimiters(List<String> *p_delimiters) const {
+	p_delimiters->push_back("#");
+}
+
+void QVScriptLanguage::get_string_delimiters(List<String> *p_delimiters) const {
+	p_delimiters->push_back("\" \"");
+	p_delimiters->push_back("' '");
+	p_delimiters->push_back("\"\"\" \"\"\"");
+}
+
+void QVScriptLanguage::get_reserved_words(List<String> *p_words) const {
+	static const char *const words[] = {
+		"if", "elif", "else", "for", "while", "match", "break", "continue", "pass", "return",
+		"class", "class_name", "extends", "is", "in", "as", "self", "tool", "signal", "func",
+		"static", "const", "enum", "var", "onready", "export", "setget", "breakpoint", "preload",
+		"yield", "assert", "remote", "master", "puppet", "remotesync", "mastersync", "puppetsync",
+		"and", "or", "not", "true", "false", "null", "PI", "TAU", "INF", "NAN", "bool", "int",
+		"float", "String", "Vector2", "Rect2", "Vector3", "Transform2D", "Plane", "Quat", "AABB",
+		"Basis", "Transform", "Color", "NodePath", "RID", "Object", "Dictionary", "Array",
+		"PoolByteArray", "PoolIntArray", "PoolRealArray", "PoolStringArray", "PoolVector2Array",
+		"PoolVector3Array", "PoolColorArray", nullptr
+	};
+	for (int i = 0; words[i]; i++) {
+		p_words->push_back(words[i]);
+	}
+	for (int i = 0; i < QVScriptFunctions::FUNC_MAX; i++) {
+		p_words->push_back(QVScriptFunctions::get_func_name(QVScriptFunctions::Function(i)));
+	}
+}
+
+bool QVScriptLanguage::validate(const String &p_script, int &r_line_error, int &r_col_error, String &r_test_error, const String &p_path, List<String> *r_functions) const {
+	QVScriptParser parser;
+	Error err = parser.parse(p_script, p_path.get_base_dir(), true, p_path);
+	if (err) {
+		r_line_error = parser.get_error_line();
+		r_col_error = parser.get_error_column();
+		r_test_error = parser.get_error();
+		return false;
+	}
+	if (r_functions) {
+		const QVScriptParser::ClassNode *cl = static_cast<const QVScriptParser::ClassNode *>(parser.get_parse_tree());
+		for (int i = 0; i < cl->static_functions.size(); i++) {
+			r_functions->push_back(String(cl->static_functions[i]->name) + ":" + itos(cl->static_functions[i]->line));
+		}
+		for (int i = 0; i < cl->functions.size(); i++) {
+			r_functions->push_back(String(cl->functions[i]->name) + ":" + itos(cl->functions[i]->line));
+		}
+	}
+	return true;
+}
+
+int QVScriptLanguage::find_function(const String &p_function, const String &p_code) const {
+	QVScriptTokenizerText tokenizer;
+	tokenizer.set_code(p_code);
+	int indent = 0;
+	while (tokenizer.get_token() != QVScriptTokenizer::TK_EOF && tokenizer.get_token() != QVScriptTokenizer::TK_ERROR) {
+		if (tokenizer.get_token() == QVScriptTokenizer::TK_NEWLINE) {
+			indent = tokenizer.get_token_line_indent();
+		}
+		if (indent == 0 && tokenizer.get_token() == QVScriptTokenizer::TK_PR_FUNCTION && tokenizer.get_token(1) == QVScriptTokenizer::TK_IDENTIFIER) {
+			if (String(tokenizer.get_token_identifier(1)) == p_function) {
+				return tokenizer.get_token_line();
+			}
+		}
+		tokenizer.advance();
+	}
+	return -1;
+}
+
+Script *QVScriptLanguage::create_script() const {
+	return memnew(QVScript);
+}
+
+String QVScriptLanguage::get_global_class_name(const String &p_path, String *r_base_type, String *r_icon_path) const {
+	Error err;
+	Vector<uint8_t> bytes = FileAccess::get_file_as_array(p_path, &err);
+	if (err) {
+		return String();
+	}
+	String source;
+	if (source.parse_utf8((const char *)bytes.ptr(), bytes.size())) {
+		return String();
+	}
+	QVScriptParser parser;
+	parser.parse(source, p_path.get_base_dir(), true, p_path, false, nullptr, true);
+	if (parser.get_parse_tree() && parser.get_parse_tree()->kind == QVScriptParser::Node::NODE_CLASS) {
+		const QVScriptParser::ClassNode *c = static_cast<const QVScriptParser::ClassNode *>(parser.get_parse_tree());
+		if (r_base_type) {
+			*r_base_type = c->extends_names.size() ? String(c->extends_names[0]) : String("Reference");
+		}
+		if (r_icon_path) {
+			*r_icon_path = c->icon_path;
+		}
+		return c->has_class_name ? String(c->name) : String();
+	}
+	return String();
+}
+
+// ---------------------------------------------------------------------------
+// Loader and saver.
+
+RES ResourceFormatLoaderQVScript::load(const String &p_path, const String &p_original_path, Error *r_error) {
+	if (r_error) {
+		*r_error = ERR_FILE_CANT_OPEN;
+	}
+	QVScript *script = memnew(QVScript);
+	Ref<QVScript> scriptres(script);
+	const String ext = p_path.get_extension().to_lower();
+	script->set_path(p_original_path);
+	Error err;
+	if (ext == "qvc") {
+		err = script->load_byte_code(p_path);
+	} else if (ext == "qve") {
+		// Encrypted tokenised scripts: the container is opened with the key
+		// built into the game; without one there is nothing to decrypt with.
+		err = ERR_UNAVAILABLE;
+		ERR_PRINT("Cannot load encrypted script '" + p_path + "': no script encryption key is built into this executable.");
+	} else {
+		err = script->load_source_code(p_path);
+		if (err == OK) {
+			script->set_path(p_original_path);
+			err = script->reload();
+		}
+	}
+	if (r_error) {
+		*r_error = err;
+	}
+	if (err != OK) {
+		// A script that does not compile is a failed load, not a quiet success.
+		return RES();
+	}
+	return scriptres;
+}
+
+void ResourceFormatLoaderQVScript::get_recognized_extensions(List<String> *p_extensions) const {
+	p_extensions->push_back("qv");
+	p_extensions->push_back("qvc");
+	p_extensions->push_back("qve");
+}
+
+bool ResourceFormatLoaderQVScript::handles_type(const String &p_type) const {
+	return p_type == "Script" || p_type == "QVScript";
+}
+
+String ResourceFormatLoaderQVScript::get_resource_type(const String &p_path) const {
+	const String el = p_path.get_extension().to_lower();
+	if (el == "qv" || el == "qvc" || el == "qve") {
+		return "QVScript";
+	}
+	return "";
+}
+
+void ResourceFormatLoaderQVScript::get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types) {
+	Error err;
+	Vector<uint8_t> bytes = FileAccess::get_file_as_array(p_path, &err);
+	ERR_FAIL_COND_MSG(err, "Cannot open file '" + p_path + "'.");
+	String source;
+	if (source.parse_utf8((const char *)bytes.ptr(), bytes.size())) {
+		return;
+	}
+	QVScriptParser parser;
+	if (parser.parse(source, p_path.get_base_dir(), true, p_path, false, nullptr, true) != OK) {
+		return;
+	}
+	for (const List<String>::Element *E = parser.get_dependencies().front(); E; E = E->next()) {
+		p_dependencies->push_back(E->get());
+	}
+}
+
+Error ResourceFormatSaverQVScript::save(const String &p_path, const RES &p_resource, uint32_t p_flags) {
+	Ref<QVScript> sqscr = p_resource;
+	ERR_FAIL_COND_V(sqscr.is_null(), ERR_INVALID_PARAMETER);
+	const String source = sqscr->get_source_code();
+	// Written beside the target and renamed over it, so a failed write
+	// never leaves half a script.
+	const String tmp_path = p_path + ".tmp";
+	Error err;
+	FileAccess *file = FileAccess::open(tmp_path, FileAccess::WRITE, &err);
+	ERR_FAIL_COND_V_MSG(err, err, "Cannot save QVScript file '" + p_path + "'.");
+	file->store_string(source);
+	const bool failed = file->get_error() != OK && file->get_error() != ERR_FILE_EOF;
+	file->close();
+	memdelete(file);
+	if (failed) {
+		DirAccess *da = DirAccess::create_for_path(tmp_path);
+		if (da) {
+			da->remove(tmp_path);
+			memdelete(da);
+		}
+		return ERR_CANT_CREATE;
+	}
+	DirAccess *da = DirAccess::create_for_path(p_path);
+	ERR_FAIL_COND_V(!da, ERR_CANT_CREATE);
+	err = da->rename(tmp_path, p_path);
+	memdelete(da);
+	ERR_FAIL_COND_V(err, ERR_CANT_CREATE);
+	return OK;
+}
+
+void ResourceFormatSaverQVScript::get_recognized_extensions(const RES &p_resource, List<String> *p_extensions) const {
+	if (Object::cast_to<QVScript>(p_resource.ptr())) {
+		p_extensions->push_back("qv");
+	}
+}
+
+bool ResourceFormatSaverQVScript::recognize(const RES &p_resource) const {
+	return Object::cast_to<QVScript>(p_resource.ptr()) != nullptr;
+}

@@ -1,0 +1,1054 @@
+// The bytecode interpreter: QVScriptFunction::call. Threaded dispatch through
+// a 40-entry table; operands are decoded inline; the frame is one block on
+// the native stack (or the heap past FRAME_HEAP_LIMIT), set up before the
+// first instruction. Numbers take a fast path inside the operator handler
+// and method calls on scripted objects go straight to the callee's function
+// through a per-function cache checked against the reload generation.
+
+#include "modules/qvscript/qvscript.h"
+#include "modules/qvscript/qvscript_functions.h"
+
+#include "core/object/class_db.h"
+#include "core/object/method_bind.h"
+#include "core/variant/variant_slot.h"
+
+#include <alloca.h>
+#include <pthread.h>
+#include <cmath>
+
+typedef QVScriptFunction F;
+
+static QV_FORCE_INLINE Object *_live_object(const Variant &p_v) {
+	if (p_v.get_type() != Variant::OBJECT || p_v.is_invalid_object()) {
+		return nullptr;
+	}
+	return VariantPayload::obj(p_v);
+}
+
+Variant &QVScriptFunction::_get_variant(int p_address, QVScriptInstance *p_instance, QVScript *p_script, Variant &self, Variant *p_stack, bool &r_ok) const {
+	const int address = p_address & ADDR_MASK;
+	switch ((p_address & ADDR_TYPE_MASK) >> ADDR_BITS) {
+		case ADDR_TYPE_SELF:
+			return self;
+		case ADDR_TYPE_CLASS:
+			return p_script->self_variant;
+		case ADDR_TYPE_MEMBER:
+			if (unlikely(!p_instance || address >= p_instance->members.size())) {
+				break; // an instance refitted by a reload it no longer fits
+			}
+			return p_instance->members.write[address];
+		case ADDR_TYPE_CLASS_CONSTANT: {
+			const StringName &cname = global_name_ptr[address];
+			for (QVScript *s = p_script; s; s = s->base_ptr) {
+				for (QVScript *o = s; o; o = o->outer_script) {
+					Map<StringName, Variant>::Element *E = o->constants.find(cname);
+					if (E) {
+						return E->value();
+					}
+				}
+			}
+			break;
+		}
+		case ADDR_TYPE_LOCAL_CONSTANT:
+			return const_cast<Variant &>(constant_ptr[address]);
+		case ADDR_TYPE_STACK:
+		case ADDR_TYPE_STACK_VARIABLE:
+			return p_stack[address];
+		case ADDR_TYPE_GLOBAL:
+			return const_cast<Variant &>(QVScriptLanguage::get_singleton()->get_global_array()[address]);
+		case ADDR_TYPE_NIL:
+			return const_cast<Variant &>(nil_value);
+		default:
+			break;
+	}
+	r_ok = false;
+	ERR_FAIL_V_MSG(const_cast<Variant &>(nil_value), "Method failed. Returning: __null");
+}
+
+int QVScriptFunction::get_line_at(int p_ip) const {
+	int line = initial_line;
+	for (int i = 0; i + 1 < line_table.size(); i += 2) {
+		if (line_table[i] > p_ip) {
+			break;
+		}
+		line = line_table[i + 1];
+	}
+	return line;
+}
+
+void QVScriptFunction::_report(int p_ip, const String &p_message) const {
+	const String file = String(source) == "" ? String("built-in") : String(source);
+	_err_print_error(String(name).utf8().get_data(), file.utf8().get_data(), get_line_at(p_ip), p_message, ERROR_TYPE_SCRIPT);
+}
+
+static String _type_text(const Variant &p_v) {
+	if (p_v.get_type() == Variant::OBJECT) {
+		Object *o = _live_object(p_v);
+		if (!o) {
+			return p_v.is_invalid_object() ? "previously freed instance" : "null instance";
+		}
+		return o->get_class();
+	}
+	return Variant::get_type_name(p_v.get_type());
+}
+
+String QVScriptFunction::_call_error_text(const Variant &p_base, const StringName &p_method, const Variant::CallError &p_err, const Variant **p_args) const {
+	const String where = "'" + String(p_method) + "' in base '" + _type_text(p_base) + "'";
+	switch (p_err.error) {
+		case Variant::CallError::CALL_METHOD_NOT_FOUND:
+			return "Invalid call. Nonexistent function " + where + ".";
+		case Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE:
+			return "Invalid type in function " + where + ". Cannot convert argument " + itos(p_err.arg_index + 1) + " from " + Variant::get_type_name(p_args[p_err.arg_index]->get_type()) + " to " + Variant::get_type_name(p_err.expected_type) + ".";
+		case Variant::CallError::CALL_TOO_MANY_ARGUMENTS:
+			return "Invalid call to function " + where + ". Expected " + itos(p_err.arg_index) + " arguments.";
+		case Variant::CallError::CALL_TOO_FEW_ARGUMENTS:
+			return "Invalid call to function " + where + ". Expected " + itos(p_err.arg_index) + " arguments.";
+		case Variant::CallError::CALL_NULL_INSTANCE:
+			return "Attempt to call function " + where + ". Base is null instance.";
+		default:
+			return String();
+	}
+}
+
+// Fast paths for numbers inside the generic operator: int with int and
+// float with float/int for the arithmetic and comparison operators. true
+// when the result was written; everything else goes to Variant::evaluate.
+static QV_FORCE_INLINE bool _evaluate_fast(int p_op, const Variant &a, const Variant &b, Variant &dst) {
+	const Variant::Type ta = a.get_type();
+	const Variant::Type tb = b.get_type();
+	if (ta == Variant::INT && tb == Variant::INT) {
+		const int64_t x = *(const int64_t *)VariantPayload::mem(a);
+		const int64_t y = *(const int64_t *)VariantPayload::mem(b);
+		switch (p_op) {
+			case Variant::OP_EQUAL: VariantPayload::set_scalar(dst, x == y); return true;
+			case Variant::OP_NOT_EQUAL: VariantPayload::set_scalar(dst, x != y); return true;
+			case Variant::OP_LESS: VariantPayload::set_scalar(dst, x < y); return true;
+			case Variant::OP_LESS_EQUAL: VariantPayload::set_scalar(dst, x <= y); return true;
+			case Variant::OP_GREATER: VariantPayload::set_scalar(dst, x > y); return true;
+			case Variant::OP_GREATER_EQUAL: VariantPayload::set_scalar(dst, x >= y); return true;
+			// Wrapping like the generic operator, without signed overflow.
+			case Variant::OP_ADD: VariantPayload::set_scalar(dst, (int64_t)((uint64_t)x + (uint64_t)y)); return true;
+			case Variant::OP_SUBTRACT: VariantPayload::set_scalar(dst, (int64_t)((uint64_t)x - (uint64_t)y)); return true;
+			case Variant::OP_MULTIPLY: VariantPayload::set_scalar(dst, (int64_t)((uint64_t)x * (uint64_t)y)); return true;
+			case Variant::OP_MODULE:
+				if (y == 0 || (y == -1 && x == INT64_MIN)) {
+					return false; // the generic operator reports these
+				}
+				VariantPayload::set_scalar(dst, x % y);
+				return true;
+			default:
+				return false;
+		}
+	}
+	if ((ta == Variant::REAL || ta == Variant::INT) && (tb == Variant::REAL || tb == Variant::INT) && (ta == Variant::REAL || tb == Variant::REAL)) {
+		const double x = ta == Variant::REAL ? *(const double *)VariantPayload::mem(a) : (double)*(const int64_t *)VariantPayload::mem(a);
+		const double y = tb == Variant::REAL ? *(const double *)VariantPayload::mem(b) : (double)*(const int64_t *)VariantPayload::mem(b);
+		switch (p_op) {
+			case Variant::OP_EQUAL: VariantPayload::set_scalar(dst, x == y); return true;
+			case Variant::OP_NOT_EQUAL: VariantPayload::set_scalar(dst, x != y); return true;
+			case Variant::OP_LESS: VariantPayload::set_scalar(dst, x < y); return true;
+			case Variant::OP_LESS_EQUAL: VariantPayload::set_scalar(dst, x <= y); return true;
+			case Variant::OP_GREATER: VariantPayload::set_scalar(dst, x > y); return true;
+			case Variant::OP_GREATER_EQUAL: VariantPayload::set_scalar(dst, x >= y); return true;
+			case Variant::OP_ADD: VariantPayload::set_scalar(dst, x + y); return true;
+			case Variant::OP_SUBTRACT: VariantPayload::set_scalar(dst, x - y); return true;
+			case Variant::OP_MULTIPLY: VariantPayload::set_scalar(dst, x * y); return true;
+			case Variant::OP_DIVIDE: VariantPayload::set_scalar(dst, x / y); return true;
+			default:
+				return false;
+		}
+	}
+	return false;
+}
+
+// The lowest native stack address a script call may start below: the
+// thread's stack end plus a margin for the engine code between two script
+// levels and for the error report. Sanitized builds have frames many times
+// larger, so the call depth alone does not keep the stack safe.
+static uintptr_t _native_stack_floor() {
+	static thread_local uintptr_t floor = 0;
+	if (!floor) {
+		pthread_attr_t attr;
+		void *addr = nullptr;
+		size_t size = 0;
+		if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+			pthread_attr_getstack(&attr, &addr, &size);
+			pthread_attr_destroy(&attr);
+		}
+		if (!addr || size < 256 * 1024) {
+			floor = 1; // unknown: only the depth counts
+		} else {
+			const size_t margin = MAX(size / 8, size_t(256 * 1024));
+			floor = uintptr_t(addr) + margin;
+		}
+	}
+	return floor;
+}
+
+// Counts a script call level on this thread for as long as it lives.
+struct _CallDepthGuard {
+	bool entered = false;
+	_CallDepthGuard() {}
+	bool enter() {
+		QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
+		const int max_depth = lang ? lang->max_call_stack : 1024;
+		if (QVScriptLanguage::call_depth >= max_depth) {
+			return false;
+		}
+		char probe;
+		if (uintptr_t(&probe) < _native_stack_floor()) {
+			return false;
+		}
+		QVScriptLanguage::call_depth++;
+		entered = true;
+		return true;
+	}
+	~_CallDepthGuard() {
+		if (entered) {
+			QVScriptLanguage::call_depth--;
+		}
+	}
+};
+
+Variant QVScriptFunction::call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state) {
+	if (!code_ptr) {
+		return Variant();
+	}
+	r_err.error = Variant::CallError::CALL_OK;
+
+	if (unlikely(QVScriptLanguage::step_budget >= 0)) {
+		if (QVScriptLanguage::step_budget == 0) {
+			return Variant();
+		}
+		QVScriptLanguage::step_budget--;
+	}
+
+	_CallDepthGuard depth_guard;
+	if (!depth_guard.enter()) {
+		_report(0, "Stack overflow (stack size: " + itos(QVScriptLanguage::get_singleton() ? QVScriptLanguage::get_singleton()->max_call_stack : 1024) + "). Check for infinite recursion in your script.");
+		return Variant();
+	}
+
+	Variant self;
+	Variant retvalue;
+	Variant *stack = nullptr;
+	Variant **call_args = nullptr;
+	int defarg = 0;
+	int ip = 0;
+	int line = initial_line;
+	QVScript *_class = nullptr;
+	void *heap_frame = nullptr; // the frame when it was too large for the native stack
+	CallState *state_frame = p_state;
+
+	if (!p_state) {
+		if (p_argcount != argument_count) {
+			if (p_argcount > argument_count) {
+				r_err.error = Variant::CallError::CALL_TOO_MANY_ARGUMENTS;
+				r_err.arg_index = argument_count;
+				return Variant();
+			} else if (p_argcount < argument_count - default_arg_count) {
+				r_err.error = Variant::CallError::CALL_TOO_FEW_ARGUMENTS;
+				r_err.arg_index = argument_count - default_arg_count;
+				return Variant();
+			}
+			defarg = argument_count - p_argcount;
+		}
+
+		const size_t alloca_size = sizeof(Variant *) * call_size + sizeof(Variant) * stack_size;
+		if (alloca_size) {
+			uint8_t *block;
+			if (alloca_size > FRAME_HEAP_LIMIT) {
+				heap_frame = memalloc(alloca_size);
+				block = (uint8_t *)heap_frame;
+			} else {
+				block = (uint8_t *)alloca(alloca_size);
+			}
+			if (stack_size) {
+				stack = (Variant *)block;
+				for (int i = 0; i < p_argcount; i++) {
+					const QVScriptDataType &type = argument_types[i];
+					if (!type.has_type) {
+						memnew_placement(&stack[i], Variant(*p_args[i]));
+						continue;
+					}
+					if (!type.is_type(*p_args[i], true)) {
+						if (type.is_type(Variant(), true)) {
+							memnew_placement(&stack[i], Variant);
+							continue;
+						}
+						for (int j = 0; j < i; j++) {
+							stack[j].~Variant();
+						}
+						if (heap_frame) {
+							memfree(heap_frame);
+						}
+						r_err.error = Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE;
+						r_err.arg_index = i;
+						r_err.expected_type = type.kind == QVScriptDataType::BUILTIN ? type.builtin_type : Variant::OBJECT;
+						return Variant();
+					}
+					if (type.kind == QVScriptDataType::BUILTIN && p_args[i]->get_type() != type.builtin_type) {
+						Variant::CallError ce;
+						memnew_placement(&stack[i], Variant(Variant::construct(type.builtin_type, &p_args[i], 1, ce, true)));
+					} else {
+						memnew_placement(&stack[i], Variant(*p_args[i]));
+					}
+				}
+				for (int i = p_argcount; i < stack_size; i++) {
+					memnew_placement(&stack[i], Variant);
+				}
+			}
+			if (call_size) {
+				call_args = (Variant **)&block[sizeof(Variant) * stack_size];
+			}
+		}
+
+		if (p_instance) {
+			// A counted owner is held by whoever called it (script objects
+			// are held from the moment "new" makes them), so self counts too.
+			if (p_instance->base_ref) {
+				self = Ref<Reference>(static_cast<Reference *>(p_instance->owner));
+			} else {
+				self = p_instance->owner;
+			}
+			_class = p_instance->script.ptr();
+		} else {
+			_class = script;
+		}
+	} else {
+		stack = (Variant *)p_state->stack.ptrw();
+		call_args = (call_size) ? (Variant **)&p_state->stack.ptrw()[sizeof(Variant) * p_state->stack_size] : nullptr;
+		line = p_state->line;
+		ip = p_state->ip;
+		self = p_state->self;
+		p_instance = p_state->instance;
+		defarg = p_state->defarg;
+		_class = p_state->script;
+	}
+
+	Variant::CallError err;
+	bool valid = true;
+	bool decode_ok = true;
+	const int *code = code_ptr;
+	CallCache *caches = call_cache_ptr;
+
+#define GET_VARIANT_PTR(m_v, m_code_ofs) \
+	Variant *m_v = &_get_variant(code[ip + m_code_ofs], p_instance, _class, self, stack, decode_ok)
+
+	static const void *switch_table_ops[OPCODE_MAX] = {
+		&&OPCODE_EVALUATE, &&OPCODE_IS_CLASS, &&OPCODE_IS_VARIANT_TYPE, &&OPCODE_SET_INDEXED,
+		&&OPCODE_GET_INDEXED, &&OPCODE_SET_NAMED, &&OPCODE_GET_NAMED, &&OPCODE_SET_OWNER_PROPERTY,
+		&&OPCODE_GET_OWNER_PROPERTY, &&OPCODE_ASSIGN, &&OPCODE_ASSIGN_TRUE, &&OPCODE_ASSIGN_FALSE,
+		&&OPCODE_ASSIGN_CONVERT_BUILTIN, &&OPCODE_ASSIGN_NATIVE_TYPED, &&OPCODE_ASSIGN_SCRIPT_TYPED,
+		&&OPCODE_CAST_BUILTIN, &&OPCODE_CAST_NATIVE, &&OPCODE_CAST_SCRIPT, &&OPCODE_CONSTRUCT_BUILTIN,
+		&&OPCODE_MAKE_ARRAY, &&OPCODE_MAKE_DICTIONARY, &&OPCODE_CALL_METHOD, &&OPCODE_CALL_METHOD,
+		&&OPCODE_CALL_BUILTIN_FUNCTION, &&OPCODE_END, &&OPCODE_CALL_BASE_METHOD, &&OPCODE_YIELD,
+		&&OPCODE_YIELD, &&OPCODE_RESUME_VALUE, &&OPCODE_JUMP, &&OPCODE_JUMP_IF_TRUE,
+		&&OPCODE_JUMP_IF_FALSE, &&OPCODE_JUMP_DEFAULT_ARGS, &&OPCODE_RETURN, &&OPCODE_ITER_BEGIN,
+		&&OPCODE_ITER_NEXT, &&OPCODE_ASSERT, &&OPCODE_BREAKPOINT, &&OPCODE_LINE, &&OPCODE_END
+	};
+// A computed goto runs no destructors: every handler closes the scope of
+	// its locals before it dispatches.
+#define DISPATCH() goto *switch_table_ops[code[ip]]
+
+	DISPATCH();
+
+OPCODE_EVALUATE : {
+	{
+		const int op = code[ip + 1];
+		GET_VARIANT_PTR(a, 2);
+		GET_VARIANT_PTR(b, 3);
+		GET_VARIANT_PTR(dst, 4);
+		if (!_evaluate_fast(op, *a, *b, *dst)) {
+			valid = true;
+			if (dst == a || dst == b) {
+				// The generic operator may write into dst before it reads both.
+				Variant ret;
+				Variant::evaluate(Variant::Operator(op), *a, *b, ret, valid);
+				*dst = ret;
+			} else {
+				Variant::evaluate(Variant::Operator(op), *a, *b, *dst, valid);
+			}
+			if (unlikely(!valid)) {
+				String message;
+				if (op == Variant::OP_MODULE && a->get_type() == Variant::STRING && dst->get_type() == Variant::STRING) {
+					message = "Error formatting string: " + String(*dst) + ".";
+				} else if ((op == Variant::OP_DIVIDE || op == Variant::OP_MODULE) && b->get_type() == Variant::INT && int64_t(*b) == 0 && a->get_type() == Variant::INT) {
+					message = String("Division by zero error in operator '") + Variant::get_operator_name(Variant::Operator(op)) + "'.";
+				} else {
+					message = "Invalid operands '" + Variant::get_type_name(a->get_type()) + "' and '" + Variant::get_type_name(b->get_type()) + "' in operator '" + Variant::get_operator_name(Variant::Operator(op)) + "'.";
+				}
+				_report(ip, message);
+				*dst = Variant();
+			}
+		}
+		ip += 5;
+	}
+	DISPATCH();
+}
+
+OPCODE_IS_CLASS : {
+	{
+		GET_VARIANT_PTR(a, 1);
+		GET_VARIANT_PTR(b, 2);
+		GET_VARIANT_PTR(dst, 3);
+		bool result = false;
+		Object *obj = _live_object(*a);
+		Object *cls = _live_object(*b);
+		if (obj && cls) {
+			QVScript *target = Object::cast_to<QVScript>(cls);
+			if (target) {
+				ScriptInstance *si = obj->get_script_instance();
+				if (si && si->get_language() == QVScriptLanguage::get_singleton()) {
+					for (QVScript *s = static_cast<QVScriptInstance *>(si)->script.ptr(); s; s = s->base_ptr) {
+						if (s == target) {
+							result = true;
+							break;
+						}
+					}
+				}
+			} else if (QVScriptNativeClass *nc = Object::cast_to<QVScriptNativeClass>(cls)) {
+				result = ClassDB::is_parent_class(obj->get_class_name(), nc->get_name());
+			} else if (Script *sc = Object::cast_to<Script>(cls)) {
+				for (Ref<Script> s = Ref<Script>(Object::cast_to<Script>(obj->get_script())); s.is_valid(); s = s->get_base_script()) {
+					if (s.ptr() == sc) {
+						result = true;
+						break;
+					}
+				}
+			}
+		}
+		*dst = result;
+		ip += 4;
+	}
+	DISPATCH();
+}
+
+OPCODE_IS_VARIANT_TYPE : {
+	{
+		GET_VARIANT_PTR(value, 1);
+		GET_VARIANT_PTR(dst, 3);
+		*dst = value->get_type() == Variant::Type(code[ip + 2]);
+		ip += 4;
+	}
+	DISPATCH();
+}
+
+OPCODE_SET_INDEXED : {
+	{
+		GET_VARIANT_PTR(dst, 1);
+		GET_VARIANT_PTR(index, 2);
+		GET_VARIANT_PTR(value, 3);
+		valid = true;
+		dst->set(*index, *value, &valid);
+		if (unlikely(!valid)) {
+			String v = index->operator String();
+			if (v != "") {
+				v = "'" + v + "'";
+			} else {
+				v = "of type '" + _type_text(*index) + "'";
+			}
+			_report(ip, "Invalid set index " + v + " (on base: '" + _type_text(*dst) + "') with value of type '" + _type_text(*value) + "'.");
+		}
+		ip += 4;
+	}
+	DISPATCH();
+}
+
+OPCODE_GET_INDEXED : {
+	{
+		GET_VARIANT_PTR(src, 1);
+		GET_VARIANT_PTR(index, 2);
+		GET_VARIANT_PTR(dst, 3);
+		valid = true;
+		Variant ret = src->get(*index, &valid);
+		if (unlikely(!valid)) {
+			String v = index->operator String();
+			if (v != "") {
+				v = "'" + v + "'";
+			} else {
+				v = "of type '" + _type_text(*index) + "'";
+			}
+			_report(ip, "Invalid get index " + v + " (on base: '" + _type_text(*src) + "').");
+			*dst = Variant();
+		} else {
+			*dst = ret;
+		}
+		ip += 4;
+	}
+	DISPATCH();
+}
+
+OPCODE_SET_NAMED : {
+	{
+		GET_VARIANT_PTR(dst, 1);
+		GET_VARIANT_PTR(value, 3);
+		const StringName &index = global_name_ptr[code[ip + 2]];
+		valid = true;
+		dst->set_named(index, *value, &valid);
+		if (unlikely(!valid)) {
+			_report(ip, "Invalid set index '" + String(index) + "' (on base: '" + _type_text(*dst) + "') with value of type '" + _type_text(*value) + "'.");
+		}
+		ip += 4;
+	}
+	DISPATCH();
+}
+
+OPCODE_GET_NAMED : {
+	{
+		GET_VARIANT_PTR(src, 1);
+		GET_VARIANT_PTR(dst, 3);
+		const StringName &index = global_name_ptr[code[ip + 2]];
+		valid = true;
+		Variant ret = src->get_named(index, &valid);
+		if (unlikely(!valid)) {
+			_report(ip, "Invalid get index '" + String(index) + "' (on base: '" + _type_text(*src) + "').");
+			*dst = Variant();
+		} else {
+			*dst = ret;
+		}
+		ip += 4;
+	}
+	DISPATCH();
+}
+
+OPCODE_SET_OWNER_PROPERTY : {
+	{
+		GET_VARIANT_PTR(value, 2);
+		const StringName &index = global_name_ptr[code[ip + 1]];
+		valid = true;
+		if (p_instance) {
+			ClassDB::set_property(p_instance->owner, index, *value, &valid);
+		}
+		if (unlikely(!valid || !p_instance)) {
+			_report(ip, "Invalid set index '" + String(index) + "' with value of type '" + _type_text(*value) + "'.");
+		}
+		ip += 3;
+	}
+	DISPATCH();
+}
+
+OPCODE_GET_OWNER_PROPERTY : {
+	{
+		GET_VARIANT_PTR(dst, 2);
+		const StringName &index = global_name_ptr[code[ip + 1]];
+		Variant ret;
+		if (p_instance && ClassDB::get_property(p_instance->owner, index, ret)) {
+			*dst = ret;
+		} else {
+			_report(ip, "Invalid get index '" + String(index) + "'.");
+			*dst = Variant();
+		}
+		ip += 3;
+	}
+	DISPATCH();
+}
+
+OPCODE_ASSIGN : {
+	{
+		GET_VARIANT_PTR(dst, 1);
+		GET_VARIANT_PTR(src, 2);
+		*dst = *src;
+		ip += 3;
+	}
+	DISPATCH();
+}
+
+OPCODE_ASSIGN_TRUE : {
+	{
+		GET_VARIANT_PTR(dst, 1);
+		*dst = true;
+		ip += 2;
+	}
+	DISPATCH();
+}
+
+OPCODE_ASSIGN_FALSE : {
+	{
+		GET_VARIANT_PTR(dst, 1);
+		*dst = false;
+		ip += 2;
+	}
+	DISPATCH();
+}
+
+OPCODE_ASSIGN_CONVERT_BUILTIN : {
+	{
+		const Variant::Type type = Variant::Type(code[ip + 1]);
+		GET_VARIANT_PTR(dst, 2);
+		GET_VARIANT_PTR(src, 3);
+		if (src->get_type() == type) {
+			*dst = *src;
+		} else if (Variant::can_convert_strict(src->get_type(), type)) {
+			const Variant *args[1] = { src };
+			Variant ret = Variant::construct(type, args, 1, err, true);
+			*dst = ret;
+		} else {
+			_report(ip, "Trying to assign value of type '" + Variant::get_type_name(src->get_type()) + "' to a variable of type '" + Variant::get_type_name(type) + "'.");
+			*dst = Variant();
+		}
+		ip += 4;
+	}
+	DISPATCH();
+}
+
+OPCODE_ASSIGN_NATIVE_TYPED:
+OPCODE_ASSIGN_SCRIPT_TYPED : {
+	{
+		GET_VARIANT_PTR(dst, 2);
+		GET_VARIANT_PTR(src, 3);
+		*dst = *src;
+		ip += 4;
+	}
+	DISPATCH();
+}
+
+OPCODE_CAST_BUILTIN : {
+	{
+		const Variant::Type type = Variant::Type(code[ip + 1]);
+		GET_VARIANT_PTR(src, 2);
+		GET_VARIANT_PTR(dst, 3);
+		const Variant *args[1] = { src };
+		Variant ret = Variant::construct(type, args, 1, err, true);
+		if (err.error != Variant::CallError::CALL_OK) {
+			_report(ip, "Invalid cast: could not convert value to '" + Variant::get_type_name(type) + "'.");
+			ret = Variant();
+		}
+		*dst = ret;
+		ip += 4;
+	}
+	DISPATCH();
+}
+
+OPCODE_CAST_NATIVE : {
+	{
+		GET_VARIANT_PTR(to_type, 1);
+		GET_VARIANT_PTR(src, 2);
+		GET_VARIANT_PTR(dst, 3);
+		QVScriptNativeClass *nc = Object::cast_to<QVScriptNativeClass>(_live_object(*to_type));
+		Object *obj = _live_object(*src);
+		if (nc && obj && !ClassDB::is_parent_class(obj->get_class_name(), nc->get_name())) {
+			*dst = Variant();
+		} else {
+			Variant copy = *src;
+			*dst = copy;
+		}
+		ip += 4;
+	}
+	DISPATCH();
+}
+
+OPCODE_CAST_SCRIPT : {
+	{
+		GET_VARIANT_PTR(to_type, 1);
+		GET_VARIANT_PTR(src, 2);
+		GET_VARIANT_PTR(dst, 3);
+		Script *base_type = Object::cast_to<Script>(_live_object(*to_type));
+		Object *obj = _live_object(*src);
+		bool ok = false;
+		if (base_type && obj && obj->get_script_instance()) {
+			for (Ref<Script> s = obj->get_script_instance()->get_script(); s.is_valid(); s = s->get_base_script()) {
+				if (s.ptr() == base_type) {
+					ok = true;
+					break;
+				}
+			}
+		}
+		if (ok) {
+			Variant copy = *src;
+			*dst = copy;
+		} else {
+			*dst = Variant();
+		}
+		ip += 4;
+	}
+	DISPATCH();
+}
+
+OPCODE_CONSTRUCT_BUILTIN : {
+	{
+		const Variant::Type t = Variant::Type(code[ip + 1]);
+		const int argc = code[ip + 2];
+		for (int i = 0; i < argc; i++) {
+			call_args[i] = &_get_variant(code[ip + 3 + i], p_instance, _class, self, stack, decode_ok);
+		}
+		GET_VARIANT_PTR(dst, 3 + argc);
+		err.error = Variant::CallError::CALL_OK;
+		Variant ret = Variant::construct(t, (const Variant **)call_args, argc, err, true);
+		if (unlikely(err.error != Variant::CallError::CALL_OK)) {
+			_report(ip, "Invalid arguments to construct '" + Variant::get_type_name(t) + "'.");
+			ret = Variant();
+		}
+		*dst = ret;
+		ip += 4 + argc;
+	}
+	DISPATCH();
+}
+
+OPCODE_MAKE_ARRAY : {
+	{
+		const int argc = code[ip + 1];
+		Array array;
+		array.resize(argc);
+		for (int i = 0; i < argc; i++) {
+			array[i] = _get_variant(code[ip + 2 + i], p_instance, _class, self, stack, decode_ok);
+		}
+		GET_VARIANT_PTR(dst, 2 + argc);
+		*dst = array;
+		ip += 3 + argc;
+	}
+	DISPATCH();
+}
+
+OPCODE_MAKE_DICTIONARY : {
+	{
+		const int argc = code[ip + 1];
+		Dictionary dict;
+		for (int i = 0; i < argc; i++) {
+			GET_VARIANT_PTR(k, 2 + i * 2);
+			GET_VARIANT_PTR(v, 3 + i * 2);
+			dict[*k] = *v;
+		}
+		GET_VARIANT_PTR(dst, 2 + argc * 2);
+		*dst = dict;
+		ip += 3 + argc * 2;
+	}
+	DISPATCH();
+}
+
+OPCODE_CALL_METHOD : {
+	{
+		const bool call_ret = code[ip] == OPCODE_CALL_METHOD_RESULT;
+		const int argc = code[ip + 1];
+		GET_VARIANT_PTR(base, 2);
+		const int name_index = code[ip + 3];
+		const StringName &methodname = global_name_ptr[name_index];
+		for (int i = 0; i < argc; i++) {
+			call_args[i] = &_get_variant(code[ip + 4 + i], p_instance, _class, self, stack, decode_ok);
+		}
+		err.error = Variant::CallError::CALL_OK;
+		Variant ret;
+		QVScriptFunction *target = nullptr;
+		QVScriptInstance *target_instance = nullptr;
+		if (base->get_type() == Variant::OBJECT) {
+			Object *obj = _live_object(*base);
+			ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
+			if (si && si->get_language() == QVScriptLanguage::get_singleton()) {
+				target_instance = static_cast<QVScriptInstance *>(si);
+				const QVScript *ts = target_instance->script.ptr();
+				CallCache &cache = caches[name_index];
+				const uint64_t generation = QVScriptLanguage::get_singleton()->get_reload_generation();
+				if (cache.generation == generation && cache.script == ts) {
+					target = cache.function;
+				} else {
+					target = target_instance->_find(methodname);
+					cache.generation = generation;
+					cache.script = ts;
+					cache.function = target;
+				}
+			}
+		}
+		if (target) {
+			ret = target->call(target_instance, (const Variant **)call_args, argc, err);
+		} else {
+			base->call_ptr(methodname, (const Variant **)call_args, argc, &ret, err);
+		}
+		if (unlikely(err.error != Variant::CallError::CALL_OK)) {
+			_report(ip, _call_error_text(*base, methodname, err, (const Variant **)call_args));
+			ret = Variant();
+		}
+		if (call_ret) {
+			GET_VARIANT_PTR(dst, 4 + argc);
+			*dst = ret;
+		}
+		ip += 5 + argc;
+	}
+	DISPATCH();
+}
+
+OPCODE_CALL_BUILTIN_FUNCTION : {
+	{
+		const QVScriptFunctions::Function func = QVScriptFunctions::Function(code[ip + 1]);
+		const int argc = code[ip + 2];
+		for (int i = 0; i < argc; i++) {
+			call_args[i] = &_get_variant(code[ip + 3 + i], p_instance, _class, self, stack, decode_ok);
+		}
+		GET_VARIANT_PTR(dst, 3 + argc);
+		err.error = Variant::CallError::CALL_OK;
+		Variant ret;
+		QVScriptFunctions::call(func, (const Variant **)call_args, argc, ret, err);
+		if (unlikely(err.error != Variant::CallError::CALL_OK)) {
+			String message = "Error calling built-in function '" + QVScriptFunctions::get_func_name(func) + "': ";
+			if (err.error == Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE) {
+				message += "Cannot convert argument " + itos(err.arg_index + 1) + " from " + Variant::get_type_name(call_args[err.arg_index]->get_type()) + " to " + Variant::get_type_name(err.expected_type) + ".";
+			} else if (err.error == Variant::CallError::CALL_TOO_MANY_ARGUMENTS) {
+				message += "Too many arguments.";
+			} else if (err.error == Variant::CallError::CALL_TOO_FEW_ARGUMENTS) {
+				message += "Too few arguments.";
+			} else if (ret.get_type() == Variant::STRING) {
+				message += String(ret);
+			} else {
+				message += "Invalid call.";
+			}
+			_report(ip, message);
+			ret = Variant();
+		}
+		*dst = ret;
+		ip += 4 + argc;
+	}
+	DISPATCH();
+}
+
+OPCODE_CALL_BASE_METHOD : {
+	{
+		const StringName &methodname = global_name_ptr[code[ip + 1]];
+		const int argc = code[ip + 2];
+		for (int i = 0; i < argc; i++) {
+			call_args[i] = &_get_variant(code[ip + 3 + i], p_instance, _class, self, stack, decode_ok);
+		}
+		GET_VARIANT_PTR(dst, 3 + argc);
+		QVScript *gds = script;
+		QVScriptFunction *found = nullptr;
+		QVScript *last = gds;
+		for (QVScript *s = gds->base_ptr; s; s = s->base_ptr) {
+			last = s;
+			Map<StringName, QVScriptFunction *>::Element *E = s->member_functions.find(methodname);
+			if (E) {
+				found = E->value();
+				break;
+			}
+		}
+		err.error = Variant::CallError::CALL_OK;
+		Variant ret;
+		if (found) {
+			ret = found->call(p_instance, (const Variant **)call_args, argc, err);
+		} else if (methodname == QVScriptLanguage::get_singleton()->strings._init) {
+			// No base level has an initializer: nothing to run.
+		} else if (last->native.is_valid() && p_instance) {
+			MethodBind *mb = ClassDB::get_method(last->native->get_name(), methodname);
+			if (!mb) {
+				err.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+			} else {
+				ret = mb->call(p_instance->owner, (const Variant **)call_args, argc, err);
+			}
+		} else {
+			err.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+		}
+		if (err.error != Variant::CallError::CALL_OK) {
+			String message = _call_error_text(self, methodname, err, (const Variant **)call_args);
+			_report(ip, message.replace("Invalid call.", "Invalid base call."));
+			retvalue = Variant();
+			goto exit_function;
+		}
+		*dst = ret;
+		ip += 4 + argc;
+	}
+	DISPATCH();
+}
+
+OPCODE_YIELD : {
+	const int ipofs = code[ip] == OPCODE_YIELD_SIGNAL ? 3 : 1;
+	Ref<QVScriptFunctionState> gdfs = memnew(QVScriptFunctionState);
+	gdfs->function = this;
+	CallState &st = gdfs->state;
+	st.stack.resize(sizeof(Variant) * stack_size + sizeof(Variant *) * call_size);
+	for (int i = 0; i < stack_size; i++) {
+		memnew_placement(&st.stack.ptrw()[sizeof(Variant) * i], Variant(stack[i]));
+	}
+	st.stack_size = stack_size;
+	st.self = self;
+	st.alloca_size = sizeof(Variant) * stack_size + sizeof(Variant *) * call_size;
+	st.script = script;
+	st.ip = ip + ipofs;
+	st.line = line;
+	st.defarg = defarg;
+	{
+		std::lock_guard<std::recursive_mutex> guard(QVScriptLanguage::get_singleton()->lock);
+		script->pending_func_states.add(&gdfs->scripts_list);
+		if (p_instance) {
+			st.instance = p_instance;
+			p_instance->pending_func_states.add(&gdfs->instances_list);
+		} else {
+			st.instance = nullptr;
+		}
+	}
+	retvalue = gdfs;
+
+	if (ipofs == 3) {
+		GET_VARIANT_PTR(argobj, 1);
+		GET_VARIANT_PTR(argname, 2);
+		Object *obj = _live_object(*argobj);
+		const String signal = *argname;
+		if (!obj) {
+			_report(ip, "First argument of yield() not of type object.");
+		} else if (argname->get_type() != Variant::STRING) {
+			_report(ip, "Second argument of yield() not a string (for signal name).");
+		} else if (!obj->has_signal(signal)) {
+			_report(ip, "Yield signal '" + signal + "' does not exist in the object.");
+		} else {
+			Vector<Variant> binds;
+			binds.push_back(retvalue);
+			obj->connect(signal, gdfs.ptr(), "_signal_callback", binds, Object::CONNECT_ONESHOT);
+		}
+	}
+	goto exit_function;
+}
+
+OPCODE_RESUME_VALUE : {
+	{
+		GET_VARIANT_PTR(result, 1);
+		*result = state_frame ? state_frame->result : Variant();
+		ip += 2;
+	}
+	DISPATCH();
+}
+
+OPCODE_JUMP : {
+	{
+		const int target = code[ip + 1];
+		if (unlikely(target < ip && QVScriptLanguage::step_budget >= 0)) {
+			if (QVScriptLanguage::step_budget == 0) {
+				goto exit_function;
+			}
+			QVScriptLanguage::step_budget--;
+		}
+		ip = target;
+	}
+	DISPATCH();
+}
+
+OPCODE_JUMP_IF_TRUE : {
+	{
+		GET_VARIANT_PTR(test, 1);
+		if (test->booleanize()) {
+			ip = code[ip + 2];
+		} else {
+			ip += 3;
+		}
+	}
+	DISPATCH();
+}
+
+OPCODE_JUMP_IF_FALSE : {
+	{
+		GET_VARIANT_PTR(test, 1);
+		if (!test->booleanize()) {
+			ip = code[ip + 2];
+		} else {
+			ip += 3;
+		}
+	}
+	DISPATCH();
+}
+
+OPCODE_JUMP_DEFAULT_ARGS : {
+	{
+		ip = default_arg_ptr[defarg];
+	}
+	DISPATCH();
+}
+
+OPCODE_RETURN : {
+	GET_VARIANT_PTR(r, 1);
+	retvalue = *r;
+	goto exit_function;
+}
+
+OPCODE_ITER_BEGIN : {
+	{
+		GET_VARIANT_PTR(counter, 1);
+		GET_VARIANT_PTR(container, 2);
+		valid = true;
+		if (!container->iter_init(*counter, valid)) {
+			if (unlikely(!valid)) {
+				_report(ip, "Unable to iterate on object of type '" + _type_text(*container) + "'.");
+			}
+			ip = code[ip + 3];
+		} else {
+			GET_VARIANT_PTR(iterator, 4);
+			*iterator = container->iter_get(*counter, valid);
+			ip += 5;
+		}
+	}
+	DISPATCH();
+}
+
+OPCODE_ITER_NEXT : {
+	{
+		GET_VARIANT_PTR(counter, 1);
+		GET_VARIANT_PTR(container, 2);
+		valid = true;
+		if (!container->iter_next(*counter, valid)) {
+			ip = code[ip + 3];
+		} else {
+			GET_VARIANT_PTR(iterator, 4);
+			*iterator = container->iter_get(*counter, valid);
+			ip += 5;
+		}
+	}
+	DISPATCH();
+}
+
+OPCODE_ASSERT : {
+	{
+		ip += 3;
+	}
+	DISPATCH();
+}
+
+OPCODE_BREAKPOINT : {
+	{
+		ip += 1;
+	}
+	DISPATCH();
+}
+
+OPCODE_LINE : {
+	{
+		line = code[ip + 1];
+		ip += 2;
+		if (ScriptDebugger *debugger = ScriptDebugger::get_singleton()) {
+			bool do_break = false;
+			if (debugger->get_lines_left() > 0) {
+				if (debugger->get_depth() <= 0) {
+					debugger->set_lines_left(debugger->get_lines_left() - 1);
+				}
+				if (debugger->get_lines_left() <= 0) {
+					do_break = true;
+				}
+			}
+			if (debugger->is_breakpoint(line, source)) {
+				do_break = true;
+			}
+			if (do_break) {
+				QVScriptLanguage::get_singleton()->debug_break("Breakpoint", true);
+			}
+			debugger->line_poll();
+		}
+	}
+	DISPATCH();
+}
+
+OPCODE_END : {
+	goto exit_function;
+}
+
+exit_function:
+	(void)decode_ok;
+	(void)line;
+	if (stack) {
+		const int alive = state_frame ? state_frame->stack_size : stack_size;
+		for (int i = 0; i < alive; i++) {
+			stack[i].~Variant();
+		}
+		if (state_frame) {
+			state_frame->stack_size = 0;
+		}
+	}
+	if (heap_frame) {
+		memfree(heap_frame);
+	}
+	return retvalue;
+#undef GET_VARIANT_PTR
+#undef DISPATCH
+}

@@ -1,0 +1,193 @@
+#ifndef QV_RESOURCE_FORMAT_TEXT_H
+#define QV_RESOURCE_FORMAT_TEXT_H
+
+// The text scene (".tscn") and resource (".tres") format, version 2:
+//
+//   [qv_scene load_steps=N format=2]         or  [qv_resource type="Class" load_steps=N format=2]
+//
+//   [ext_resource path="res://a.png" type="Texture" id=1]
+//
+//   [sub_resource type="Class" id=1]
+//   key = value
+//
+//   [resource]                 (resource files: the main resource's lines to the end)
+//   key = value
+//
+//   [node name="Root" type="Node2D"]      (scene files: nodes, then connections and editables)
+//   [node name="Child" type="Sprite" parent="." index="0" groups=[ "a", ]]
+//   [connection signal="s" from="." to="Child" method="m" flags=3 binds= [ 1 ]]
+//   [editable path="Child"]
+//
+// Values use the value text of VariantParser/VariantWriter; resources in
+// values read "ExtResource( id )", "SubResource( id )" or "null". A
+// sub-resource gets the path "<file>::<id>" in the resource cache. Reader
+// errors are reported as "<path>:<line> - Parse Error: <message>".
+//
+// A file is code (it names classes and may set "script"): one read from
+// outside the game's own files ("res://") loads in safe mode: no "script"
+// or "resource_path" property is set, its scene makes no connections, and
+// its external references must be "res://" or "user://" paths of a known
+// resource extension. External paths are simplified, and a path that
+// climbs out of its root is refused in every mode.
+//
+// The loader reads the whole file into memory first (one read, then the
+// parser takes characters from the buffer).
+
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
+#include "core/templates/list.h"
+#include "core/templates/map.h"
+#include "core/templates/set.h"
+#include "core/variant/variant_parser.h"
+
+class FileAccess;
+class PackedScene;
+
+// The parser's stream over a file read whole into memory.
+struct TextBufferStream : public VariantParser::Stream {
+	Vector<uint8_t> bytes;
+	int position = 0; // next byte; bytes.size() + 1 once a read went past the end
+
+	CharType get_char() override;
+	bool is_utf8() const override { return true; }
+	bool is_eof() const override { return position > bytes.size(); }
+	// Bytes consumed so far (a pushed-back character counts as unread).
+	int consumed() const { return MIN(position, bytes.size()) - (pushed_back ? 1 : 0); }
+};
+
+class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
+	QVCLASS(ResourceInteractiveLoaderText, ResourceInteractiveLoader);
+
+	friend class ResourceFormatLoaderText;
+
+	struct ExtResource {
+		String path;
+		String type;
+	};
+
+	bool translation_remapped = false; // marks a finished resource file's result
+	String source_path; // the file's local path: base of relative paths and of "::" sub-resource paths
+	String resource_path; // the path the result takes and that reports cite
+	String parse_error_text; // the last parse error
+	TextBufferStream stream;
+	bool is_scene_file = false; // the heading was qv_scene
+	String header_type; // the qv_resource heading's type
+	bool skip_resource_references = false; // references read as null (type and dependency queries)
+	bool trusted = true; // the file is one of the game's own
+	Map<int, ExtResource> external_resources; // by id
+	int stage_count = 0; // the heading's load_steps; 0 when absent
+	int stage = 0;
+	VariantParser::Tag pending_tag; // read and not processed yet
+	int line = 1;
+	VariantParser::ResourceParser resource_parser;
+	List<Ref<Resource>> loaded_resources; // kept alive (and cached) while the loader lives
+	Error error = OK; // sticky
+	Ref<Resource> resource; // the main resource, or the PackedScene
+
+	static Error _parse_sub_resource(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
+	static Error _parse_ext_resource(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
+	Error _parse_sub_resources(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
+	Error _parse_ext_resources(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
+
+	// Reports a parse error at the current line.
+	void _printerr();
+	// An ext_resource path as the loader reads it; empty with r_message set when refused.
+	String _ext_path(const String &p_path, const String &p_base, String &r_message) const;
+	// Whether a property may be set from this file.
+	bool _may_set(const StringName &p_name) const;
+	// Takes the whole file into the stream; false when it is too large.
+	bool _read_all(FileAccess *p_f);
+	// Reads the next tag into pending_tag (with references resolved).
+	Error _next_tag();
+
+	Error _poll_ext_resource();
+	Error _poll_sub_resource();
+	Error _poll_main_resource();
+	Error _poll_node_section();
+	Ref<PackedScene> _parse_node_tag();
+	Error _node_tag(Ref<PackedScene> &p_scene);
+
+public:
+	enum {
+		// Deepest path, in names, a node or connection tag may give.
+		MAX_PATH_NAMES = 1024,
+	};
+
+	void set_local_path(const String &p_local_path) override { resource_path = p_local_path; }
+	Ref<Resource> get_resource() override { return resource; }
+	Error poll() override;
+	int get_stage() const override { return stage; }
+	int get_stage_count() const override { return stage_count; }
+	void set_translation_remapped(bool p_remapped) override { translation_remapped = p_remapped; }
+
+	// Takes the file's bytes (and closes nothing: the caller owns p_f).
+	void open(FileAccess *p_f, bool p_skip_first_tag = false);
+	// Sets the file's local path (trust, sub-resource paths, reports), then opens.
+	void open_as(FileAccess *p_f, const String &p_local_path) {
+		source_path = p_local_path;
+		resource_path = p_local_path;
+		open(p_f);
+	}
+	String recognize(FileAccess *p_f);
+	void get_dependencies(FileAccess *p_f, List<String> *p_dependencies, bool p_add_types);
+	// Rewrites the ext_resource tags of a file whose heading open() read.
+	Error rename_dependencies(const String &p_path, const Map<String, String> &p_map);
+	String get_parse_error() const { return parse_error_text; }
+};
+
+class ResourceFormatLoaderText : public ResourceFormatLoader {
+public:
+	static ResourceFormatLoaderText *singleton;
+
+	Ref<ResourceInteractiveLoader> load_interactive(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
+	void get_recognized_extensions(List<String> *p_extensions) const override;
+	void get_recognized_extensions_for_type(const String &p_type, List<String> *p_extensions) const override;
+	bool handles_type(const String &p_type) const override { return true; }
+	String get_resource_type(const String &p_path) const override;
+	void get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types = false) override;
+	Error rename_dependencies(const String &p_path, const Map<String, String> &p_map) override;
+
+	ResourceFormatLoaderText() { singleton = this; }
+};
+
+// One save: collects the resources to write, then writes the file.
+class ResourceFormatSaverTextInstance {
+	struct NonPersistentKey {
+		Ref<Resource> base;
+		StringName property;
+		bool operator<(const NonPersistentKey &p_key) const { return base == p_key.base ? property < p_key.property : base < p_key.base; }
+	};
+
+	String local_path; // the target as a project path
+	Ref<PackedScene> packed_scene; // the scene when a scene file is written
+	bool takeover_paths = false;
+	bool relative_paths = false;
+	bool bundle_resources = false;
+	bool skip_editor = false;
+	Map<NonPersistentKey, RES> non_persistent_map;
+	Set<RES> resource_set; // written inside the file
+	Set<RES> walking; // on the discovery path now (a cycle of built-in resources)
+	List<RES> saved_resources; // the writing order; the main resource last
+	Map<RES, int> external_resources; // ids of the resources written as references
+	Map<RES, int> internal_resources; // ids of the sub-resources written so far
+
+	void _find_resources(const Variant &p_variant, bool p_main = false);
+	static String _write_resources(void *ud, const RES &p_resource);
+	String _write_resource(const RES &p_resource);
+
+public:
+	Error save(const String &p_path, const RES &p_resource, uint32_t p_flags = 0);
+};
+
+class ResourceFormatSaverText : public ResourceFormatSaver {
+public:
+	static ResourceFormatSaverText *singleton;
+
+	Error save(const String &p_path, const RES &p_resource, uint32_t p_flags = 0) override;
+	bool recognize(const RES &p_resource) const override { return true; }
+	void get_recognized_extensions(const RES &p_resource, List<String> *p_extensions) const override;
+
+	ResourceFormatSaverText() { singleton = this; }
+};
+
+#endif // QV_RESOURCE_FORMAT_TEXT_H

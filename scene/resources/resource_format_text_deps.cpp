@@ -1,0 +1,181 @@
+// The text format's queries that read references without loading them:
+// the type of a file, its dependencies, and renaming them. Renaming writes
+// the new file beside the old one and swaps it in only once it is complete.
+
+#include "scene/resources/resource_format_text.h"
+
+#include "core/io/file_access.h"
+#include "core/io/file_swap.h"
+#include "core/string/print_string.h"
+
+String ResourceInteractiveLoaderText::recognize(FileAccess *p_f) {
+	error = OK;
+	line = 1;
+	skip_resource_references = true;
+	if (!_read_all(p_f)) {
+		return "";
+	}
+	VariantParser::Tag tag;
+	error = VariantParser::parse_tag(&stream, line, parse_error_text, tag);
+	if (error) {
+		_printerr();
+		return "";
+	}
+	if (tag.fields.has("format") && int(tag.fields["format"]) > 2) {
+		parse_error_text = "Saved with newer format version";
+		_printerr();
+		return "";
+	}
+	if (tag.name == "qv_scene") {
+		return "PackedScene";
+	}
+	if (tag.name != "qv_resource") {
+		return "";
+	}
+	if (!tag.fields.has("type")) {
+		parse_error_text = "Missing 'type' field in 'qv_resource' tag";
+		_printerr();
+		return "";
+	}
+	return tag.fields["type"];
+}
+
+void ResourceInteractiveLoaderText::get_dependencies(FileAccess *p_f, List<String> *p_dependencies, bool p_add_types) {
+	open(p_f);
+	skip_resource_references = true;
+	ERR_FAIL_COND(error != OK);
+	while (pending_tag.name == "ext_resource") {
+		if (!pending_tag.fields.has("type")) {
+			error = ERR_FILE_CORRUPT;
+			parse_error_text = "Missing 'type' in external resource tag";
+			_printerr();
+			return;
+		}
+		if (!pending_tag.fields.has("id")) {
+			error = ERR_FILE_CORRUPT;
+			parse_error_text = "Missing 'id' in external resource tag";
+			_printerr();
+			return;
+		}
+		String path = pending_tag.fields.has("path") ? String(pending_tag.fields["path"]) : String();
+		const String type = pending_tag.fields["type"];
+		if (path.find("://") == -1 && path.is_rel_path()) {
+			path = ResourceLoader::localize_path(source_path.get_base_dir().plus_file(path));
+		}
+		if (p_add_types) {
+			path += "::" + type;
+		}
+		p_dependencies->push_back(path);
+		if (_next_tag() != OK) {
+			print_line(parse_error_text + " - " + itos(line));
+			parse_error_text = "Unexpected end of file";
+			_printerr();
+			error = ERR_FILE_CORRUPT;
+			return;
+		}
+	}
+}
+
+Error ResourceInteractiveLoaderText::rename_dependencies(const String &p_path, const Map<String, String> &p_map) {
+	skip_resource_references = true;
+	const String base = source_path.get_base_dir();
+	int tag_end = stream.consumed();
+	String lines; // the new heading and ext_resource lines
+	bool any = false;
+
+	while (true) {
+		if (_next_tag() != OK) {
+			error = ERR_FILE_CORRUPT;
+			ERR_FAIL_V(error);
+		}
+		if (pending_tag.name != "ext_resource") {
+			break;
+		}
+		if (!any) {
+			lines += is_scene_file ? "[qv_scene load_steps=" + itos(stage_count) + " format=2]\n\n" : "[qv_resource type=\"" + header_type + "\" load_steps=" + itos(stage_count) + " format=2]\n\n";
+			any = true;
+		}
+		if (!pending_tag.fields.has("path") || !pending_tag.fields.has("id") || !pending_tag.fields.has("type")) {
+			error = ERR_FILE_CORRUPT;
+			ERR_FAIL_V(error);
+		}
+		String path = pending_tag.fields["path"];
+		const int id = pending_tag.fields["id"];
+		const String type = pending_tag.fields["type"];
+		bool relative = false;
+		if (!path.begins_with("res://")) {
+			path = base.plus_file(path).simplify_path();
+			relative = true;
+		}
+		if (p_map.has(path)) {
+			path = p_map[path];
+		}
+		if (relative) {
+			path = base.path_to_file(path);
+		}
+		// A path that would end the field early is not written.
+		ERR_FAIL_COND_V_MSG(path.find("\"") != -1, ERR_INVALID_DATA, "An external resource path holds a double quote: " + path);
+		lines += "[ext_resource path=\"" + path + "\" type=\"" + type + "\" id=" + itos(id) + "]\n";
+		tag_end = stream.consumed();
+	}
+	if (!any) {
+		return OK;
+	}
+
+	// Written beside the file and swapped in only once complete: a failure
+	// leaves the original as it was.
+	FileSwap swap;
+	Error err = swap.open(p_path, p_path + ".depren");
+	ERR_FAIL_COND_V(err != OK, ERR_CANT_CREATE);
+	FileAccess *fw = swap.get();
+	fw->store_string(lines);
+	if (tag_end < stream.bytes.size()) {
+		fw->store_buffer(stream.bytes.ptr() + tag_end, stream.bytes.size() - tag_end);
+	}
+	return swap.commit() == OK ? OK : ERR_CANT_CREATE;
+}
+
+String ResourceFormatLoaderText::get_resource_type(const String &p_path) const {
+	const String ext = p_path.get_extension().to_lower();
+	if (ext == "tscn") {
+		return "PackedScene";
+	}
+	if (ext != "tres") {
+		return "";
+	}
+	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
+	if (!f) {
+		return "";
+	}
+	Ref<ResourceInteractiveLoaderText> ria;
+	ria.instance();
+	ria->source_path = ResourceLoader::localize_path(p_path);
+	ria->resource_path = ria->source_path;
+	return ria->recognize(f.get());
+}
+
+void ResourceFormatLoaderText::get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types) {
+	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
+	ERR_FAIL_COND(!f);
+	Ref<ResourceInteractiveLoaderText> ria;
+	ria.instance();
+	ria->source_path = ResourceLoader::localize_path(p_path);
+	ria->resource_path = ria->source_path;
+	ria->get_dependencies(f.get(), p_dependencies, p_add_types);
+}
+
+Error ResourceFormatLoaderText::rename_dependencies(const String &p_path, const Map<String, String> &p_map) {
+	Ref<ResourceInteractiveLoaderText> ria;
+	ria.instance();
+	ria->source_path = ResourceLoader::localize_path(p_path);
+	ria->resource_path = ria->source_path;
+	{
+		FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
+		ERR_FAIL_COND_V(!f, ERR_CANT_OPEN);
+		// The whole file is read into the loader's buffer here, so the
+		// source is closed before the new file is swapped in.
+		ria->open(f.get(), true);
+		ERR_FAIL_COND_V(ria->error != OK, ria->error);
+	}
+	return ria->rename_dependencies(p_path, p_map);
+}

@@ -1,0 +1,115 @@
+// Script programs run through the real executable ("--script"): each
+// programs/<name>.qv prints what programs/<name>.out holds; the lines of
+// <name>.err must appear in its error output in order, and <name>.code (when
+// present) is its exit code. The same scripts under "--check-only" answer 0
+// for a good script and 1 for a bad one.
+
+#include "tests/main/quoven_process.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const std::string programs = QV_QVSCRIPT_PROGRAMS;
+
+bool read_file(const std::string &p_path, std::string &r_text) {
+	std::ifstream f(p_path);
+	if (!f) {
+		return false;
+	}
+	std::stringstream ss;
+	ss << f.rdbuf();
+	r_text = ss.str();
+	return true;
+}
+
+std::vector<std::string> program_names() {
+	std::vector<std::string> names;
+	DIR *d = opendir(programs.c_str());
+	if (!d) {
+		return names;
+	}
+	while (dirent *e = readdir(d)) {
+		std::string n = e->d_name;
+		if (n.size() > 3 && n.compare(n.size() - 3, 3, ".qv") == 0) {
+			names.push_back(n.substr(0, n.size() - 3));
+		}
+	}
+	closedir(d);
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+// Standard output after the engine's two banner lines.
+std::string script_output(const std::string &p_out) {
+	size_t pos = 0;
+	for (int i = 0; i < 2 && pos != std::string::npos; i++) {
+		pos = p_out.find('\n', pos);
+		if (pos != std::string::npos) {
+			pos++;
+		}
+	}
+	return pos == std::string::npos ? std::string() : p_out.substr(pos);
+}
+
+QuovenRun run_script(const std::vector<std::string> &p_args) {
+	QuovenRunOptions options;
+	options.cwd = programs;
+	std::vector<std::string> args = { "--audio-driver", "Dummy" };
+	args.insert(args.end(), p_args.begin(), p_args.end());
+	return run_quoven(quoven_bare_exe(), args, options);
+}
+
+class ScriptProgram : public testing::TestWithParam<std::string> {};
+
+TEST_P(ScriptProgram, PrintsItsExpectedOutput) {
+	const std::string name = GetParam();
+	std::string expected, expected_err, code_text;
+	ASSERT_TRUE(read_file(programs + "/" + name + ".out", expected)) << name;
+	read_file(programs + "/" + name + ".err", expected_err);
+	const int code = read_file(programs + "/" + name + ".code", code_text) ? std::stoi(code_text) : 0;
+
+	QuovenRun r = run_script({ "--script", name + ".qv" });
+	EXPECT_EQ(r.exit_code, code) << r.err;
+	EXPECT_EQ(script_output(r.out), expected) << r.err;
+	// Each expected error line in order.
+	std::istringstream lines(expected_err);
+	std::string line;
+	size_t at = 0;
+	while (std::getline(lines, line)) {
+		const size_t found = r.err.find(line, at);
+		EXPECT_NE(found, std::string::npos) << "missing: " << line << "\n" << r.err;
+		if (found != std::string::npos) {
+			at = found + line.size();
+		}
+	}
+	for (const char *bad : { "LeakSanitizer", "leaked at exit", "AddressSanitizer", "runtime error" }) {
+		EXPECT_EQ(r.err.find(bad), std::string::npos) << r.err;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ScriptProgram, testing::ValuesIn(program_names()));
+
+TEST(ScriptCheckOnly, ExitCodeTellsWhetherTheScriptCompiles) {
+	const struct {
+		const char *script;
+		int code;
+	} cases[] = {
+		{ "arithmetic.qv", 0 },
+		{ "bad_syntax.qv", 1 },
+		{ "bad_identifier.qv", 1 },
+		{ "no_such_file.qv", 1 },
+	};
+	for (const auto &c : cases) {
+		QuovenRun r = run_script({ "--check-only", "--script", c.script });
+		EXPECT_EQ(r.exit_code, c.code) << c.script << "\n" << r.err;
+		// A check runs nothing.
+		EXPECT_EQ(script_output(r.out), "") << c.script;
+	}
+}
+
+} // namespace

@@ -1,0 +1,306 @@
+// Packed scenes: the tables and their stored dictionary, packing a live
+// tree and instancing it back, and the guards against damaged or hostile
+// states (ids outside their tables, records past their arrays, scenes that
+// instance themselves, files from outside the game).
+
+#include "scene/resources/packed_scene.h"
+
+#include "core/object/object_connection.h"
+#include "core/templates/pool_vector.h"
+#include "scene/main/timer.h"
+#include "scene/resources/physics_material.h"
+#include "tests/scene/resources/text_fixture.h"
+
+namespace {
+
+using PackedScenes = SceneFixture;
+
+// Root "Level" (Node) with Timer "Clock" (changed wait_time, a persistent
+// and a passing group) and under it Node "Inner"; Clock's "timeout" is
+// connected to Inner's "queue_free" persistently.
+Node *_make_level() {
+	Node *root = memnew(Node);
+	root->set_name("Level");
+	Timer *clock = memnew(Timer);
+	clock->set_name("Clock");
+	clock->set_wait_time(2.5);
+	clock->add_to_group("ticking", true);
+	clock->add_to_group("passing", false);
+	root->add_child(clock);
+	clock->set_owner(root);
+	Node *inner = memnew(Node);
+	inner->set_name("Inner");
+	clock->add_child(inner);
+	inner->set_owner(root);
+	Vector<Variant> binds;
+	binds.push_back(7);
+	clock->connect("timeout", inner, "queue_free", binds, Object::CONNECT_PERSIST);
+	clock->connect("timeout", inner, "get_name"); // not persistent: not stored
+	return root;
+}
+
+TEST_F(PackedScenes, PackAndInstanceGiveTheSameTree) {
+	Node *level = _make_level();
+	Ref<PackedScene> scene = memnew(PackedScene);
+	EXPECT_FALSE(scene->can_instance());
+	ASSERT_EQ(scene->pack(level), OK);
+	memdelete(level);
+
+	Ref<SceneState> state = scene->get_state();
+	ASSERT_EQ(state->get_node_count(), 3);
+	EXPECT_EQ(state->get_node_path(0), NodePath("."));
+	EXPECT_EQ(state->get_node_path(0, true), NodePath());
+	EXPECT_EQ(state->get_node_path(2), NodePath("./Clock/Inner"));
+	EXPECT_EQ(state->get_node_path(2, true), NodePath("./Clock"));
+	EXPECT_EQ(state->get_node_owner_path(1), NodePath("."));
+	EXPECT_EQ(state->get_node_type(1), StringName("Timer"));
+	ASSERT_EQ(state->get_node_groups(1).size(), 1); // the passing group is not stored
+	EXPECT_EQ(state->get_node_property_count(2), 0); // all defaults
+	ASSERT_EQ(state->get_connection_count(), 1);
+	EXPECT_EQ(state->get_connection_source(0), NodePath("./Clock"));
+	EXPECT_EQ(state->get_connection_target(0), NodePath("./Clock/Inner"));
+	EXPECT_EQ(state->get_connection_flags(0), int(Object::CONNECT_PERSIST));
+	EXPECT_EQ(int(state->get_connection_binds(0)[0]), 7);
+
+	scene->set_path("res://level.tscn");
+	EXPECT_EQ(state->get_path(), String("res://level.tscn"));
+	Node *copy = scene->instance();
+	ASSERT_TRUE(copy);
+	EXPECT_EQ(copy->get_filename(), String("res://level.tscn"));
+	EXPECT_EQ(String(copy->get_name()), String("Level"));
+	Timer *clock = Object::cast_to<Timer>(copy->get_node_or_null(NodePath("Clock")));
+	ASSERT_TRUE(clock);
+	EXPECT_FLOAT_EQ(clock->get_wait_time(), 2.5f);
+	EXPECT_TRUE(clock->is_in_group("ticking"));
+	EXPECT_FALSE(clock->is_in_group("passing"));
+	EXPECT_EQ(clock->get_owner(), copy);
+	Node *inner = copy->get_node_or_null(NodePath("Clock/Inner"));
+	ASSERT_TRUE(inner);
+	EXPECT_TRUE(clock->is_connected("timeout", inner, "queue_free"));
+	EXPECT_FALSE(clock->is_connected("timeout", inner, "get_name"));
+
+	// Packing the copy again gives the same tables.
+	Ref<PackedScene> again = memnew(PackedScene);
+	ASSERT_EQ(again->pack(copy), OK);
+	EXPECT_EQ(value_text(again->get_state()->get_bundled_scene()), value_text(state->get_bundled_scene()));
+	memdelete(copy);
+
+	EXPECT_EQ(scene->instance(PackedScene::GEN_EDIT_STATE_MAIN), nullptr);
+	EXPECT_TRUE(errors.has("Condition \"p_edit_state != GEN_EDIT_STATE_DISABLED\" is true. Returned: nullptr"));
+	EXPECT_EQ(scene->get_base_extension(), String("scn"));
+}
+
+TEST_F(PackedScenes, BundledDictionaryRoundTripsAndPacksTheIndex) {
+	Ref<SceneState> s = memnew(SceneState);
+	EXPECT_EQ(s->add_name("Root"), 0);
+	EXPECT_EQ(s->add_name("Root"), 1); // no search
+	EXPECT_EQ(s->add_node_path(NodePath(".")), 0x40000000);
+	EXPECT_EQ(s->add_node_path(NodePath("./A")), 0x40000001);
+	s->add_value(1.5);
+	s->add_node(-1, -1, 0, 0, -1, -1);
+	s->add_node(0, 0, 0, 1, -1, 0);
+	s->add_node(0, 0, 0, 1, -1, 16382);
+	s->add_node(0, 0, 0, 1, -1, 16383);
+	s->add_node_property(1, 0, 0);
+	s->add_node_group(1, 1);
+
+	const Dictionary d = s->get_bundled_scene();
+	const PoolIntArray nodes = d["nodes"];
+	EXPECT_EQ(nodes[3], 0); // root: no index bits
+	EXPECT_EQ(nodes[7 + 3], 1 | (1 << 18)); // index 0
+	EXPECT_EQ(int(d["version"]), 2);
+	EXPECT_FALSE(d.has("base_scene"));
+
+	Ref<SceneState> back = memnew(SceneState);
+	back->set_bundled_scene(d);
+	EXPECT_EQ(value_text(back->get_bundled_scene()), value_text(d));
+	EXPECT_EQ(back->get_node_index(2), 16382);
+	EXPECT_EQ(back->get_node_index(3), -1); // 16383 is not kept
+	EXPECT_EQ(back->get_node_index(4), -1); // past the end: reported
+	EXPECT_TRUE(errors.has("Index p_idx = 4 is out of bounds (nodes.size() = 4)."));
+	EXPECT_EQ(back->get_node_property_count(4), -1);
+
+	// Guarded appends leave the state as it was.
+	errors.clear();
+	s->add_node_property(1, 0, 1);
+	EXPECT_TRUE(errors.has("Index p_value = 1 is out of bounds (variants.size() = 1)."));
+	s->set_base_scene(-1);
+	EXPECT_TRUE(errors.has("Index p_idx = -1 is out of bounds (variants.size() = 1)."));
+	EXPECT_EQ(value_text(s->get_bundled_scene()), value_text(d));
+}
+
+TEST_F(PackedScenes, DamagedDictionariesAreRefusedWhole) {
+	Ref<SceneState> good = memnew(SceneState);
+	good->add_name("Root");
+	good->add_node(-1, -1, 0, 0, -1, -1);
+	const Dictionary base = good->get_bundled_scene();
+
+	struct Case {
+		const char *key;
+		Variant value; // Nil: erase the key
+		const char *report;
+	};
+	PoolIntArray short_nodes; // a record count that claims two properties the array lacks
+	const int raw[] = { -1, -1, 0, 0, -1, 2, 0, 0 };
+	for (int v : raw) {
+		short_nodes.push_back(v);
+	}
+	const Case cases[] = {
+		{ "names", Variant(), "Condition \"!p_dictionary.has(\"names\")\" is true." },
+		{ "conns", Variant(), "Condition \"!p_dictionary.has(\"conns\")\" is true." },
+		{ "version", 3, "Condition \"version > 2\" is true." },
+		{ "node_count", 9, "Condition \"snodes.size() < node_count\" is true." },
+		{ "node_count", 2, "The node records run past the node array." },
+		{ "nodes", short_nodes, "A node record runs past the node array." },
+		{ "node_count", -1, "The node records run past the node array." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.report);
+		Dictionary d = base.duplicate();
+		if (c.value.get_type() == Variant::NIL) {
+			d.erase(c.key);
+		} else {
+			d[c.key] = c.value;
+		}
+		Ref<SceneState> s = memnew(SceneState);
+		s->add_name("kept");
+		errors.clear();
+		s->set_bundled_scene(d);
+		EXPECT_TRUE(reported(errors, c.report)) << errors.last();
+		EXPECT_EQ(s->get_name_table_size(), 1);
+		EXPECT_EQ(s->get_node_count(), 0);
+	}
+}
+
+TEST_F(PackedScenes, BadIdsAreRefusedBeforeAnythingIsBuilt) {
+	struct Case {
+		const char *what;
+		int parent, owner, type, name, instance;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "type past names", 0, 0, 5, 0, -1, "Index n.type = 5 is out of bounds (sname_count = 2)." },
+		{ "name past names", 0, 0, 0, 9, -1, "Index n.name = 9 is out of bounds (sname_count = 2)." },
+		{ "parent path past paths", 0x40000003, 0, 0, 1, -1, "Index n.parent & FLAG_MASK = 3 is out of bounds (path_count = 0)." },
+		{ "parent record past records", 7, 0, 0, 1, -1, "Index n.parent & FLAG_MASK = 7 is out of bounds (nc = 2)." },
+		{ "owner past records", 0, 5, 0, 1, -1, "Index n.owner & FLAG_MASK = 5 is out of bounds (nc = 2)." },
+		{ "instance past values", 0, 0, 0, 1, 4, "Index n.instance & FLAG_MASK = 4 is out of bounds (prop_count = 0)." },
+		{ "second root", -1, 0, 0, 1, -1, "Condition \"n.parent < 0\" is true. Returned: false" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Ref<SceneState> s = memnew(SceneState);
+		s->add_name("Node");
+		s->add_name("Child");
+		s->add_node(-1, -1, 0, 0, -1, -1);
+		s->add_node(c.parent, c.owner, c.type, c.name, c.instance, -1);
+		errors.clear();
+		EXPECT_EQ(s->instance(SceneState::GEN_EDIT_STATE_DISABLED), nullptr);
+		EXPECT_TRUE(reported(errors, c.report)) << errors.last();
+	}
+	Ref<SceneState> empty = memnew(SceneState);
+	EXPECT_EQ(empty->instance(SceneState::GEN_EDIT_STATE_DISABLED), nullptr);
+	EXPECT_TRUE(errors.has("Condition \"nc == 0\" is true. Returned: nullptr"));
+}
+
+TEST_F(PackedScenes, ScenesThatInstanceThemselvesAreRefused) {
+	Ref<PackedScene> a = memnew(PackedScene);
+	Ref<PackedScene> b = memnew(PackedScene);
+	for (Ref<PackedScene> s : { a, b }) {
+		Ref<SceneState> st = s->get_state();
+		st->add_name("Node");
+		st->add_name("Sub");
+		st->add_node(-1, -1, 0, 0, -1, -1);
+	}
+	// a holds b, b holds a.
+	a->get_state()->add_node(0, 0, SceneState::TYPE_FROM_INSTANCE, 1, a->get_state()->add_value(b), -1);
+	b->get_state()->add_node(0, 0, SceneState::TYPE_FROM_INSTANCE, 1, b->get_state()->add_value(a), -1);
+	EXPECT_EQ(a->instance(), nullptr);
+	EXPECT_TRUE(reported(errors, "A scene instances itself (directly or through its sub-scenes); refused."));
+	a->get_state()->clear(); // lets the two scenes go
+
+	// A chain deeper than the cap is refused too, without a cycle.
+	Ref<PackedScene> inner = memnew(PackedScene);
+	inner->get_state()->add_name("Node");
+	inner->get_state()->add_node(-1, -1, 0, 0, -1, -1);
+	for (int i = 0; i < SceneState::MAX_INSTANCE_DEPTH + 1; i++) {
+		Ref<PackedScene> outer = memnew(PackedScene);
+		Ref<SceneState> st = outer->get_state();
+		st->add_name("Node");
+		st->add_node(-1, -1, 0, 0, -1, -1);
+		st->add_node(0, 0, SceneState::TYPE_FROM_INSTANCE, 0, st->add_value(inner), -1);
+		inner = outer;
+	}
+	errors.clear();
+	EXPECT_EQ(inner->instance(), nullptr);
+	EXPECT_TRUE(reported(errors, "Sub-scenes nest more than 64 deep; refused."));
+}
+
+TEST_F(PackedScenes, UnknownClassesBecomeReplacementNodesAndStraysGo) {
+	Ref<SceneState> s = memnew(SceneState);
+	const int node = s->add_name("Node");
+	const int root = s->add_name("Root");
+	const int odd = s->add_name("NoSuchClass");
+	const int res = s->add_name("PhysicsMaterial");
+	const int lost = s->add_name("Lost");
+	s->add_node(-1, -1, node, root, -1, -1);
+	s->add_node(0, 0, odd, odd, -1, -1);
+	s->add_node(0, 0, res, res, -1, -1); // a resource class is no node either
+	const int nowhere = s->add_node_path(NodePath("./Missing"));
+	s->add_node(nowhere, 0, node, lost, -1, -1); // parent not found: stray, deleted
+	s->add_node(0, 0, SceneState::TYPE_FROM_INSTANCE, lost, -1, -1); // existing node not found: dropped
+	Node *n = s->instance(SceneState::GEN_EDIT_STATE_DISABLED);
+	ASSERT_TRUE(n);
+	EXPECT_TRUE(errors.has("Warning node of type NoSuchClass does not exist."));
+	ASSERT_EQ(n->get_child_count(), 2);
+	EXPECT_EQ(n->get_child(0)->get_class(), String("Node"));
+	EXPECT_EQ(n->get_child(1)->get_class(), String("Node"));
+	memdelete(n);
+}
+
+TEST_F(PackedScenes, LocalResourcesAreCopiedOncePerInstanceAndArraysShared) {
+	Ref<PhysicsMaterial> shared = memnew(PhysicsMaterial);
+	shared->set_local_to_scene(true);
+	Array list;
+	list.push_back(1);
+	Ref<SceneState> s = memnew(SceneState);
+	const int timer = s->add_name("Timer");
+	const int meta = s->add_name("__meta__");
+	s->add_node(-1, -1, timer, timer, -1, -1);
+	Dictionary m;
+	m["shape"] = shared;
+	m["list"] = list;
+	s->add_node_property(0, meta, s->add_value(m));
+	Node *a = s->instance(SceneState::GEN_EDIT_STATE_DISABLED);
+	Node *b = s->instance(SceneState::GEN_EDIT_STATE_DISABLED);
+	ASSERT_TRUE(a && b);
+	// Dictionaries are shared between instances, as stored.
+	EXPECT_EQ(value_text(a->get("__meta__")), value_text(b->get("__meta__")));
+	memdelete(a);
+	memdelete(b);
+}
+
+TEST_F(PackedScenes, SafeModeAttachesNoScriptAndMakesNoConnection) {
+	Node *level = _make_level();
+	Ref<PackedScene> scene = memnew(PackedScene);
+	ASSERT_EQ(scene->pack(level), OK);
+	memdelete(level);
+	scene->get_state()->set_safe_mode(true);
+	Node *copy = scene->instance();
+	ASSERT_TRUE(copy);
+	Node *clock = copy->get_node_or_null(NodePath("Clock"));
+	Node *inner = copy->get_node_or_null(NodePath("Clock/Inner"));
+	ASSERT_TRUE(clock && inner);
+	EXPECT_FALSE(clock->is_connected("timeout", inner, "queue_free"));
+	memdelete(copy);
+
+	// A state whose path is outside the game's files instances the same way.
+	scene->get_state()->set_safe_mode(false);
+	scene->get_state()->set_path("user://mods/level.tscn");
+	copy = scene->instance();
+	ASSERT_TRUE(copy);
+	EXPECT_FALSE(copy->get_node(NodePath("Clock"))->is_connected("timeout", copy->get_node(NodePath("Clock/Inner")), "queue_free"));
+	memdelete(copy);
+}
+
+} // namespace

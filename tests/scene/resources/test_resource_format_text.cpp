@@ -1,0 +1,228 @@
+// The text scene and resource format against hand-written files: what they
+// load to, that saving writes them back byte for byte, the reader's exact
+// refusals with file and line, progress, dependencies and renaming, and
+// the safe mode for files from outside the game.
+
+#include "scene/resources/resource_format_text.h"
+
+#include "core/object/object_connection.h"
+#include "scene/main/timer.h"
+#include "scene/resources/material.h"
+#include "scene/resources/packed_scene.h"
+#include "scene/resources/physics_material.h"
+#include "tests/scene/resources/text_fixture.h"
+
+namespace {
+
+using TextFormat = TextSceneFixture;
+
+TEST_F(TextFormat, GoldenResourceLoadsAndSavesBackByteForByte) {
+	install("material.tres", "material.tres");
+	Error err = FAILED;
+	Ref<ShaderMaterial> m = ResourceLoader::load("res://material.tres", "", false, &err);
+	ASSERT_TRUE(m.is_valid());
+	EXPECT_EQ(m->get_path(), String("res://material.tres"));
+	EXPECT_EQ(m->get_render_priority(), 3);
+	ASSERT_TRUE(m->get_shader().is_valid());
+	EXPECT_EQ(m->get_shader()->get_mode(), Shader::MODE_CANVAS_ITEM);
+	EXPECT_EQ(m->get_shader()->get_path(), String("res://material.tres::1"));
+
+	ASSERT_EQ(ResourceSaver::save("res://copy.tres", m), OK);
+	EXPECT_EQ(dir.read("copy.tres"), golden("material.tres"));
+	EXPECT_FALSE(dir.exists("copy.tres.tmp"));
+}
+
+TEST_F(TextFormat, GoldenSceneLoadsInstancesAndSavesBack) {
+	install("material.tres", "material.tres");
+	install("level.tscn", "level.tscn");
+	Ref<PackedScene> scene = ResourceLoader::load("res://level.tscn");
+	ASSERT_TRUE(scene.is_valid());
+	Ref<SceneState> state = scene->get_state();
+	ASSERT_EQ(state->get_node_count(), 3);
+	EXPECT_EQ(state->get_node_path(2, true), NodePath("./Clock")); // "." put in front
+
+	Node *level = scene->instance();
+	ASSERT_TRUE(level);
+	EXPECT_EQ(level->get_filename(), String("res://level.tscn"));
+	Timer *clock = Object::cast_to<Timer>(level->get_node_or_null(NodePath("Clock")));
+	ASSERT_TRUE(clock);
+	EXPECT_FLOAT_EQ(clock->get_wait_time(), 2.5f);
+	EXPECT_TRUE(clock->is_in_group("a_group") && clock->is_in_group("b_group"));
+	EXPECT_EQ(clock->get_owner(), level);
+	const Dictionary meta = clock->get("__meta__");
+	Ref<ShaderMaterial> look = meta["look"];
+	Ref<PhysicsMaterial> surface = meta["surface"];
+	ASSERT_TRUE(look.is_valid() && surface.is_valid());
+	EXPECT_EQ(look->get_path(), String("res://material.tres"));
+	EXPECT_FLOAT_EQ(surface->get_friction(), 0.5f);
+	ASSERT_EQ(clock->get_child_count(), 1);
+	EXPECT_EQ(String(clock->get_child(0)->get_name()), String("Inner \"quoted\""));
+	List<Object::Connection> conns;
+	clock->get_signal_connection_list("timeout", &conns);
+	ASSERT_EQ(conns.size(), 1);
+	EXPECT_EQ(conns.front()->get().target, level);
+	EXPECT_EQ(conns.front()->get().flags, 3u);
+	memdelete(level);
+
+	ASSERT_EQ(ResourceSaver::save("res://copy.tscn", scene), OK);
+	EXPECT_EQ(dir.read("copy.tscn"), golden("level.tscn"));
+}
+
+TEST_F(TextFormat, PackedTreesRoundTripThroughText) {
+	Node *root = memnew(Node);
+	root->set_name("Root");
+	for (int i = 0; i < 3; i++) {
+		Timer *t = memnew(Timer);
+		t->set_name("T" + itos(i));
+		t->set_wait_time(1 + i);
+		root->add_child(t);
+		t->set_owner(root);
+	}
+	Ref<PackedScene> scene = memnew(PackedScene);
+	ASSERT_EQ(scene->pack(root), OK);
+	memdelete(root);
+	ASSERT_EQ(ResourceSaver::save("res://made.tscn", scene), OK);
+	EXPECT_EQ(dir.read("made.tscn").substr(0, 24), "[qv_scene format=2]\n\n[no");
+	const std::string made = dir.read("made.tscn");
+	EXPECT_EQ(made.substr(made.size() - 17), "\nwait_time = 3.0\n"); // no blank line at the end
+
+	Ref<PackedScene> back = ResourceLoader::load("res://made.tscn");
+	ASSERT_TRUE(back.is_valid());
+	Node *copy = back->instance();
+	ASSERT_TRUE(copy);
+	ASSERT_EQ(copy->get_child_count(), 3);
+	EXPECT_FLOAT_EQ(Object::cast_to<Timer>(copy->get_child(2))->get_wait_time(), 3.0f);
+	memdelete(copy);
+
+	// A resource with nothing to refer to: no load_steps, "[resource]" last.
+	Ref<PhysicsMaterial> plain = memnew(PhysicsMaterial);
+	ASSERT_EQ(ResourceSaver::save("res://plain.tres", plain), OK);
+	EXPECT_EQ(dir.read("plain.tres"), "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[resource]\n");
+}
+
+TEST_F(TextFormat, RefusalsNameTheFileAndLine) {
+	struct Case {
+		const char *file;
+		const char *text;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "newer.tres", "[qv_resource type=\"PhysicsMaterial\" format=3]\n", "res://newer.tres:1 - Parse Error: Saved with newer format version" },
+		{ "notype.tres", "[qv_resource format=2]\n", "res://notype.tres:1 - Parse Error: Missing 'type' field in 'qv_resource' tag" },
+		{ "other.tres", "[something format=2]\n", "res://other.tres:1 - Parse Error: Unrecognized file type: something" },
+		{ "empty.tscn", "[qv_scene format=2]\n\n", "res://empty.tscn:3 - Parse Error: Unexpected end of file" },
+		{ "nopath.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource type=\"Texture\" id=1]\n", "res://nopath.tres:3 - Parse Error: Missing 'path' in external resource tag" },
+		{ "missing.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"res://gone.tres\" type=\"Resource\" id=1]\n[resource]\n", "res://missing.tres:3 - Parse Error: [ext_resource] referenced nonexistent resource at: res://gone.tres" },
+		{ "badsub.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[sub_resource type=\"NoSuchClass\" id=1]\n", "res://badsub.tres:3 - Parse Error: Can't create sub resource of type: NoSuchClass" },
+		{ "nodesub.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[sub_resource type=\"Timer\" id=1]\n", "res://nodesub.tres:3 - Parse Error: Can't create sub resource of type, because not a resource: Timer" },
+		{ "cut.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[sub_resource type=\"PhysicsMaterial\" id=1]\nfriction = 0.5\n", "res://cut.tres:5 - Parse Error: Premature end of file while parsing [sub_resource]" },
+		{ "res.tscn", "[qv_scene format=2]\n\n[resource]\n", "res://res.tscn:3 - Parse Error: found the 'resource' tag on a scene file!" },
+		{ "extra.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[resource]\nfriction = 0.5\n[node name=\"x\"]\n", "res://extra.tres:5 - Parse Error: Extra tag found when parsing main resource file" },
+		{ "node.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[node name=\"x\"]\n", "res://node.tres:3 - Parse Error: found the 'node' tag on a resource file!" },
+		{ "unknown.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[what]\n", "res://unknown.tres:3 - Parse Error: Unknown tag in file: what" },
+		{ "placeholder.tscn", "[qv_scene format=2]\n\n[node name=\"R\" instance_placeholder=\"res://x.tscn\"]\n", "res://placeholder.tscn:3 - Parse Error: Instance Placeholder can't be used for inheritance." },
+		{ "conn.tscn", "[qv_scene format=2]\n\n[node name=\"R\" type=\"Node\"]\n\n[connection signal=\"s\" from=\".\" to=\".\"]\n", "res://conn.tscn:5 - Parse Error: missing 'method' field from connection tag" },
+		{ "ext.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[resource]\nfriction = ExtResource( 4 )\n", "res://ext.tres:4 - Parse Error: Can't load cached ext-resource #4" },
+		{ "sub.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[resource]\nfriction = SubResource( 2 )\n", "res://sub.tres:4 - Parse Error: Can't load cached sub-resource: res://sub.tres::2" },
+		{ "num.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[resource]\nfriction = SubResource( x )\n", "res://num.tres:4 - Parse Error: Expected number (sub-resource index)" },
+		{ "paren.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[sub_resource type=\"PhysicsMaterial\" id=1]\n\n[resource]\nfriction = SubResource( 1 \n", "res://paren.tres:7 - Parse Error: Expected ')'" },
+		{ "climb.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"res://../../etc/passwd\" type=\"Resource\" id=1]\n", "res://climb.tres:3 - Parse Error: [ext_resource] referenced nonexistent resource at: res://etc/passwd" },
+		{ "abs.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"/etc/passwd\" type=\"Resource\" id=1]\n", "res://abs.tres:3 - Parse Error: External resource path not allowed: /etc/passwd" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.file);
+		dir.write(c.file, c.text);
+		errors.clear();
+		EXPECT_TRUE(ResourceLoader::load(String("res://") + c.file).is_null());
+		EXPECT_TRUE(reported(errors, c.report)) << errors.last();
+	}
+}
+
+TEST_F(TextFormat, ProgressCountsTagsAndTheMainResource) {
+	install("material.tres", "material.tres");
+	dir.write("steps.tres", "[qv_resource type=\"PhysicsMaterial\" load_steps=4 format=2]\n\n"
+							"[ext_resource path=\"material.tres\" type=\"Material\" id=2]\n"
+							"[ext_resource path=\"res://material.tres\" type=\"Material\" id=5]\n\n"
+							"[sub_resource type=\"PhysicsMaterial\" id=1]\n\n[resource]\nfriction = 0.25\n");
+	ResourceFormatLoaderText loader;
+	Ref<ResourceInteractiveLoader> ria = loader.load_interactive(dir.str("steps.tres"), "res://steps.tres");
+	ASSERT_TRUE(ria.is_valid());
+	EXPECT_EQ(ria->get_stage_count(), 4);
+	for (int expected = 1; expected <= 3; expected++) {
+		ASSERT_EQ(ria->poll(), OK);
+		EXPECT_EQ(ria->get_stage(), expected);
+	}
+	EXPECT_TRUE(ria->get_resource().is_null());
+	EXPECT_EQ(ria->poll(), ERR_FILE_EOF);
+	EXPECT_EQ(ria->get_stage(), 4);
+	EXPECT_EQ(ria->poll(), ERR_FILE_EOF); // sticks
+	Ref<PhysicsMaterial> m = ria->get_resource();
+	ASSERT_TRUE(m.is_valid());
+	EXPECT_FLOAT_EQ(m->get_friction(), 0.25f);
+
+	List<String> ext;
+	loader.get_recognized_extensions_for_type("PackedScene", &ext);
+	loader.get_recognized_extensions_for_type("Texture", &ext);
+	ASSERT_EQ(ext.size(), 2);
+	EXPECT_EQ(ext.front()->get(), String("tscn"));
+	EXPECT_EQ(ext.back()->get(), String("tres"));
+	EXPECT_EQ(loader.get_resource_type("res://nothing.tscn"), String("PackedScene"));
+	EXPECT_EQ(loader.get_resource_type(dir.str("steps.tres")), String("PhysicsMaterial")) << errors.last();
+	EXPECT_EQ(loader.get_resource_type("res://x.png"), String());
+}
+
+TEST_F(TextFormat, DependenciesAreListedAndRenamedInPlace) {
+	dir.mkdir("levels");
+	const std::string text = "[qv_scene load_steps=3 format=2]\n\n"
+							 "[ext_resource path=\"art/a.png\" type=\"Texture\" id=1]\n"
+							 "[ext_resource path=\"res://levels/art/b.png\" type=\"Texture\" id=2]\n\n"
+							 "[node name=\"R\" type=\"Node\"]\n";
+	dir.write("levels/l1.tscn", text);
+	ResourceFormatLoaderText loader;
+	List<String> deps;
+	loader.get_dependencies(dir.str("levels/l1.tscn"), &deps, true);
+	ASSERT_EQ(deps.size(), 2);
+	EXPECT_EQ(deps.front()->get(), String("res://levels/art/a.png::Texture"));
+
+	Map<String, String> map;
+	map["res://levels/art/a.png"] = "res://gfx/a.png";
+	map["res://levels/art/b.png"] = "res://gfx/b.png";
+	ASSERT_EQ(loader.rename_dependencies(dir.str("levels/l1.tscn"), map), OK);
+	EXPECT_EQ(dir.read("levels/l1.tscn"), "[qv_scene load_steps=3 format=2]\n\n"
+										  "[ext_resource path=\"../gfx/a.png\" type=\"Texture\" id=1]\n"
+										  "[ext_resource path=\"res://gfx/b.png\" type=\"Texture\" id=2]\n"
+										  "\n\n[node name=\"R\" type=\"Node\"]\n"); // the rest copied from after the last tag
+	EXPECT_FALSE(dir.exists("levels/l1.tscn.depren"));
+
+	// A file cut after its references: refused, the original untouched.
+	const std::string cut = "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"a.png\" type=\"Texture\" id=1]\n";
+	dir.write("cut.tres", cut);
+	EXPECT_EQ(loader.rename_dependencies(dir.str("cut.tres"), map), ERR_FILE_CORRUPT);
+	EXPECT_EQ(dir.read("cut.tres"), cut);
+	EXPECT_FALSE(dir.exists("cut.tres.depren"));
+}
+
+TEST_F(TextFormat, FilesFromOutsideTheGameLoadInSafeMode) {
+	TempDir outside;
+	const std::string text = "[qv_scene format=2]\n\n[node name=\"R\" type=\"Timer\"]\nwait_time = 4.0\nscript = null\n\n"
+							 "[node name=\"C\" type=\"Node\" parent=\".\"]\n\n"
+							 "[connection signal=\"timeout\" from=\".\" to=\"C\" method=\"queue_free\"]\n";
+	outside.write("mod.tscn", text);
+	Ref<PackedScene> scene = ResourceLoader::load(outside.str("mod.tscn"));
+	ASSERT_TRUE(scene.is_valid());
+	EXPECT_TRUE(scene->get_state()->is_safe_mode());
+	Node *n = scene->instance();
+	ASSERT_TRUE(n);
+	EXPECT_FLOAT_EQ(Object::cast_to<Timer>(n)->get_wait_time(), 4.0f);
+	EXPECT_FALSE(n->is_connected("timeout", n->get_node(NodePath("C")), "queue_free"));
+	memdelete(n);
+
+	// Its references may name only resources of the game's kinds.
+	outside.write("ref.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"user://x.so\" type=\"Resource\" id=1]\n");
+	errors.clear();
+	EXPECT_TRUE(ResourceLoader::load(outside.str("ref.tres")).is_null());
+	const String report = outside.str("ref.tres") + ":3 - Parse Error: External resource path not allowed: user://x.so";
+	EXPECT_TRUE(reported(errors, report.utf8().get_data())) << errors.last();
+}
+
+} // namespace

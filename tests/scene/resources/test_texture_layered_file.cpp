@@ -1,0 +1,143 @@
+// Layered texture files: raw and PNG-packed layers written byte by byte,
+// the class chosen by the path's ending and checked against the magic, and
+// files whose counts and sizes do not fit what they hold.
+
+#include "scene/resources/texture_layered.h"
+#include "scene/resources/texture_layered_file.h"
+
+#include "drivers/png/image_loader_png.h"
+#include "tests/scene/resources/texture_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include <string>
+
+namespace {
+
+std::string u32(uint32_t v) {
+	return std::string{ char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24) };
+}
+std::string header(const char *magic, int w, int h, int d, uint32_t flags, int format, uint32_t compression) {
+	return std::string(magic, 4) + u32(w) + u32(h) + u32(d) + u32(flags) + u32(format) + u32(compression);
+}
+std::string png_blob(const Ref<Image> &p_image) {
+	PoolVector<uint8_t> png = ImageLoaderPNG::lossless_pack_png(p_image);
+	PoolVector<uint8_t>::Read r = png.read();
+	return u32(png.size()) + std::string((const char *)r.ptr(), png.size());
+}
+
+class LayeredFiles : public TextureFixture {
+protected:
+	TempDir dir;
+	ImageLoaderPNG *png = nullptr;
+	Ref<ResourceFormatLoaderTextureLayered> loader;
+
+	void SetUp() override {
+		TextureFixture::SetUp();
+		png = memnew(ImageLoaderPNG);
+		loader.instance();
+	}
+	void TearDown() override {
+		memdelete(png);
+		TextureFixture::TearDown();
+	}
+	Ref<TextureLayered> load(const std::string &p_name, const std::string &p_bytes, Error &r_err) {
+		dir.write(p_name, p_bytes);
+		return loader->load(dir.str(p_name), "", &r_err);
+	}
+};
+
+TEST_F(LayeredFiles, RawLayers) {
+	const std::string layers = std::string(32, '\x01') + std::string(32, '\x02') + std::string(32, '\x03');
+	Error err = FAILED;
+	Ref<TextureLayered> t = load("a.texarr", header("QVAT", 4, 2, 3, 4, Image::FORMAT_RGBA8, 1) + layers + "trailing", err);
+	ASSERT_TRUE(t.is_valid());
+	EXPECT_EQ(err, OK);
+	EXPECT_EQ(t->get_class(), "TextureArray");
+	EXPECT_EQ(t->get_depth(), 3u);
+	EXPECT_EQ(server->texture_get_type(t->get_rid()), RedoruRezize::TEXTURE_TYPE_2D_ARRAY);
+	PoolVector<uint8_t> layer = server->texture_get_data(t->get_rid())->get_data();
+	EXPECT_EQ(layer.size(), 32);
+
+	// With FLAG_MIPMAPS each layer holds its chain: 32 + 8 + 4 bytes.
+	t = load("b.tex3d", header("QV3T", 4, 2, 1, 5, Image::FORMAT_RGBA8, 1) + std::string(44, '\x07'), err);
+	ASSERT_TRUE(t.is_valid());
+	EXPECT_EQ(t->get_class(), "Texture3D");
+	EXPECT_TRUE(server->texture_get_data(t->get_rid())->has_mipmaps());
+
+	// Depth 0: allocated empty, nothing read.
+	t = load("mytex3d", header("QV3T", 4, 2, 0, 4, Image::FORMAT_RGBA8, 1), err);
+	ASSERT_TRUE(t.is_valid());
+	EXPECT_EQ(t->get_depth(), 0u);
+}
+
+TEST_F(LayeredFiles, PackedLayers) {
+	Ref<Image> small = opaque_image(8, 8);
+	Error err = FAILED;
+	// One image is the layer as it is, whatever the header's size.
+	Ref<TextureLayered> t = load("p.texarr", header("QVAT", 16, 16, 1, 4, Image::FORMAT_RGBA8, 0) + u32(1) + png_blob(small), err);
+	ASSERT_TRUE(t.is_valid());
+	EXPECT_EQ(server->texture_get_data(t->get_rid())->get_width(), 8);
+
+	// Several images become one mipmapped layer of the header's size.
+	t = load("m.texarr", header("QVAT", 2, 2, 1, 4, Image::FORMAT_RGBA8, 0) + u32(2) + png_blob(opaque_image(2, 2)) + png_blob(opaque_image(1, 1)), err);
+	ASSERT_TRUE(t.is_valid());
+	Ref<Image> layer = server->texture_get_data(t->get_rid());
+	EXPECT_TRUE(layer->has_mipmaps());
+	EXPECT_EQ(layer->get_data().size(), 20);
+}
+
+TEST_F(LayeredFiles, RefusedFiles) {
+	const std::string raw_layer(32, '\x01');
+	const std::string png = png_blob(opaque_image(4, 2));
+	const struct {
+		const char *name;
+		std::string bytes;
+		Error err;
+		const char *report; // the last report
+	} cases[] = {
+		{ "a.tex3d", header("QVAT", 4, 2, 1, 4, 5, 1) + raw_layer, ERR_CANT_OPEN, "Condition \"texarr.is_null()\" is true. Returned: RES()" },
+		{ "a.texarr", header("QV3T", 4, 2, 1, 4, 5, 1) + raw_layer, ERR_CANT_OPEN, "Condition \"tex3d.is_null()\" is true. Returned: RES()" },
+		{ "a.TEX3D", header("QV3T", 4, 2, 1, 4, 5, 1) + raw_layer, ERR_CANT_OPEN, "Method failed. Returning: RES()" },
+		{ "b.texarr", header("QVXT", 4, 2, 1, 4, 5, 1) + raw_layer, ERR_CANT_OPEN, "Method failed. Returning: RES()" },
+		{ "c.texarr", header("QVAT", 4, 2, 1, 4, 5, 1) + raw_layer.substr(1), ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
+		{ "d.texarr", header("QVAT", 4, 2, 1, 4, 5, 0) + u32(1) + u32(8) + "JUNKJUNK", ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
+		{ "e.texarr", header("QVAT", 4, 2, 1, 4, Image::FORMAT_L8, 0) + u32(1) + png, ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
+		// Counts and sizes the file cannot hold are refused before anything is allocated.
+		{ "f.texarr", header("QVAT", 4, 2, 0x7FFFFFFF, 4, 5, 1) + raw_layer, ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
+		{ "g.texarr", header("QVAT", 4, 2, 1, 4, 5, 0) + u32(0x7FFFFFFF) + png, ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
+		{ "h.texarr", header("QVAT", 4, 2, 1, 4, 5, 0) + u32(1) + u32(0xFFFFFFF0), ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
+		{ "i.texarr", header("QVAT", 16384, 16384, 1, 5, Image::FORMAT_RGBAF, 1) + raw_layer, ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
+		{ "j.texarr", header("QVAT", 4, 2, 1, 4, 99, 1) + raw_layer, ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
+		{ "k.texarr", header("QVAT", 0, 2, 1, 4, 5, 1) + raw_layer, ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
+		// Several levels that do not cover the full-size level.
+		{ "l.texarr", header("QVAT", 64, 64, 1, 4, 5, 0) + u32(2) + png + png, ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
+	};
+	for (const auto &c : cases) {
+		ErrorCapture errors;
+		Error err = OK;
+		EXPECT_TRUE(load(c.name, c.bytes, err).is_null()) << c.name;
+		EXPECT_EQ(err, c.err) << c.name;
+		EXPECT_EQ(errors.last(), c.report) << c.name;
+	}
+	ErrorCapture errors;
+	Error err = OK;
+	EXPECT_TRUE(loader->load(dir.str("none.texarr"), "", &err).is_null());
+	EXPECT_EQ(errors.last(), "Condition \"!f\" is true. Returned: RES()");
+	EXPECT_EQ(err, ERR_CANT_OPEN);
+}
+
+TEST_F(LayeredFiles, RegistryAnswers) {
+	List<String> ext;
+	loader->get_recognized_extensions(&ext);
+	ASSERT_EQ(ext.size(), 2);
+	EXPECT_EQ(ext.front()->get(), "tex3d");
+	EXPECT_EQ(ext.back()->get(), "texarr");
+	EXPECT_TRUE(loader->handles_type("Texture3D"));
+	EXPECT_TRUE(loader->handles_type("TextureArray"));
+	EXPECT_FALSE(loader->handles_type("TextureLayered"));
+	EXPECT_EQ(loader->get_resource_type("a/b.TEX3D"), "Texture3D");
+	EXPECT_EQ(loader->get_resource_type("a/b.texarr"), "TextureArray");
+	EXPECT_EQ(loader->get_resource_type("a/b.png"), "");
+}
+
+} // namespace
