@@ -33,6 +33,8 @@
 #include "modules/qvscript/qvscript_functions.h"
 #include "modules/qvscript/qvscript_tokenizer.h"
 
+struct QVScriptDataType;
+
 class QVScriptParser {
 public:
 	struct ClassNode;
@@ -580,6 +582,8 @@ private:
 	// Types (qvscript_parser_datatype.cpp).
 	DataType _type_from_variant(const Variant &p_value) const;
 	DataType _type_from_property(const PropertyInfo &p_property, bool p_nil_is_variant = true) const;
+	// The static type that matches a compiled script's runtime type record.
+	DataType _type_from_qvtype(const QVScriptDataType &p_qvtype) const;
 	Node *_get_default_value_for_type(const DataType &p_type, int p_line = -1);
 
 	// Type resolution, compatibility, operator results and lookups of

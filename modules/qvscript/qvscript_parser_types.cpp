@@ -4,6 +4,8 @@
 
 #include "modules/qvscript/qvscript_parser.h"
 
+#include "modules/qvscript/qvscript.h"
+
 #include "core/base/error_macros.h"
 #include "core/config/project_settings.h"
 #include "core/io/resource_loader.h"
@@ -342,6 +344,38 @@ DT QVScriptParser::_get_operation_type(Variant::Operator p_op, const DataType &p
 	return r_valid ? _type_from_variant(res) : DataType();
 }
 
+// Compiled scripts describe their members' and functions' types in the
+// runtime form; the checker reads them back as static types.
+QVScriptParser::DataType QVScriptParser::_type_from_qvtype(const QVScriptDataType &p_qvtype) const {
+	DataType result;
+	if (!p_qvtype.has_type) {
+		return result;
+	}
+	result.has_type = true;
+	result.builtin_type = p_qvtype.builtin_type;
+	result.native_type = p_qvtype.native_type;
+	result.script_type = Ref<Script>(p_qvtype.script_type);
+	switch (p_qvtype.kind) {
+		case QVScriptDataType::BUILTIN:
+			result.kind = DataType::BUILTIN;
+			break;
+		case QVScriptDataType::NATIVE:
+			result.kind = DataType::NATIVE;
+			break;
+		case QVScriptDataType::SCRIPT:
+			result.kind = DataType::SCRIPT;
+			break;
+		case QVScriptDataType::QVSCRIPT:
+			result.kind = DataType::QVSCRIPT;
+			break;
+		case QVScriptDataType::UNINITIALIZED:
+			_err_print_error("_type_from_qvtype", PARSER_FILE, __LINE__, "Uninitialized datatype. Please report a bug.");
+			result.kind = DataType::UNRESOLVED;
+			break;
+	}
+	return result;
+}
+
 bool QVScriptParser::_get_member_type(const DataType &p_base, const StringName &p_member, DataType &r_member_type, bool *r_is_const) const {
 	DataType base = p_base;
 
@@ -404,9 +438,9 @@ bool QVScriptParser::_get_member_type(const DataType &p_base, const StringName &
 			break;
 	}
 
-	// Scripts of this language: their constants and member variables. Until
-	// the compiled script keeps its members' types, a member is typed by
-	// the script's property description when it has one.
+	// Scripts of this language: their constants and member variables. A
+	// compiled script gives its members' declared types; any other script
+	// object of this language is typed by its property description.
 	while (qv.is_valid()) {
 		Map<StringName, Variant> constants;
 		qv->get_constants(&constants);
@@ -414,7 +448,14 @@ bool QVScriptParser::_get_member_type(const DataType &p_base, const StringName &
 			r_member_type = _type_from_variant(constants[p_member]);
 			return true;
 		}
-		if (!base.is_meta_type) {
+		const QVScript *compiled = Object::cast_to<QVScript>(qv.ptr());
+		if (compiled && !base.is_meta_type) {
+			const Map<StringName, QVScript::MemberInfo>::Element *member = compiled->get_member_indices().find(p_member);
+			if (member) {
+				r_member_type = _type_from_qvtype(member->value().data_type);
+				return true;
+			}
+		} else if (!base.is_meta_type) {
 			Set<StringName> members;
 			qv->get_members(&members);
 			if (members.has(p_member)) {
@@ -556,11 +597,27 @@ bool QVScriptParser::_get_function_signature(DataType &r_base, const StringName 
 	} else if (r_base.kind == DataType::SCRIPT) {
 		scr = r_base.script_type;
 	}
-	// A script of this language is asked whether it has the method (its
-	// compiled functions); the static flag is not described through the
-	// generic script interface, so such methods read as not static.
+	// A compiled script of this language gives its functions' declared
+	// types, static flag and default count; any other script object of this
+	// language is asked whether it has the method, and its methods read as
+	// not static (the generic interface does not describe that flag).
 	const bool ours = r_base.kind == DataType::QVSCRIPT;
 	for (; scr.is_valid(); scr = scr->get_base_script()) {
+		const QVScript *compiled = ours ? Object::cast_to<QVScript>(scr.ptr()) : nullptr;
+		if (compiled) {
+			const Map<StringName, QVScriptFunction *>::Element *F = compiled->get_member_functions().find(p_function);
+			if (!F) {
+				continue;
+			}
+			const QVScriptFunction *function = F->value();
+			r_static = function->is_static();
+			r_default_arg_count = function->get_default_argument_count();
+			r_return_type = _type_from_qvtype(function->get_return_type());
+			for (int i = 0; i < function->get_argument_count(); i++) {
+				r_arg_types.push_back(_type_from_qvtype(function->get_argument_type(i)));
+			}
+			return true;
+		}
 		if (ours && !scr->has_method(p_function)) {
 			continue;
 		}
