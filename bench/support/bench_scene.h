@@ -6,6 +6,7 @@
 // down in the reverse order.
 
 #include "core/config/project_settings.h"
+#include "core/os/engine.h"
 #include "core/object/message_queue.h"
 #include "scene/main/scene_tree.h"
 #include "scene/register_scene_types.h"
@@ -13,12 +14,16 @@
 #include "servers/visual/redoru_rezize_raster.h"
 
 struct BenchScene {
+	Engine *engine = nullptr; // owned when made here (drawing reads its pixel snap)
 	ProjectSettings *settings = nullptr; // owned when made here
 	MessageQueue *queue = nullptr;
 	RedoruRezize *server = nullptr;
 	SceneTree *tree = nullptr;
 
 	BenchScene() {
+		if (!Engine::get_singleton()) {
+			engine = memnew(Engine);
+		}
 		if (!ProjectSettings::get_singleton()) {
 			settings = memnew(ProjectSettings);
 		}
@@ -40,6 +45,9 @@ struct BenchScene {
 		memdelete(queue);
 		if (settings) {
 			memdelete(settings);
+		}
+		if (engine) {
+			memdelete(engine);
 		}
 	}
 };

@@ -25,7 +25,10 @@ struct ObjectPtrHash {
 	static QV_FORCE_INLINE uint32_t hash(const Object *p_obj) { return hash_one_uint64((uint64_t)(uintptr_t)p_obj); }
 };
 
-typedef HashMap<ObjectID, Object *> InstanceMap;
+// One entry per bucket on average: every deferred call looks its target up
+// here, and with the default eight-long chains the walk through scattered
+// elements was the largest cost of redrawing many canvas items.
+typedef HashMap<ObjectID, Object *, HashMapHasherDefault, HashMapComparatorDefault<ObjectID>, 3, 1> InstanceMap;
 typedef HashMap<const Object *, ObjectID, ObjectPtrHash> InstanceCheckMap;
 
 RWLock *objectdb_lock = nullptr; // created by ObjectDB::setup, destroyed by cleanup
