@@ -15,8 +15,18 @@ trap cleanup EXIT
 
 "$exe" --audio-driver Dummy >"$out/log" 2>&1 &
 pid=$!
-win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quoven Demo$' | head -n 1) || {
-  echo "the demo's window never appeared"; cat "$out/log"; exit 1; }
+# A search can fail when another window goes away while it runs (xdotool
+# then ends on BadWindow), so it is repeated, a bounded number of times.
+win=
+for _ in $(seq 1 10); do
+  if win=$(timeout 10 xdotool search --sync --onlyvisible --name '^Quoven Demo$' 2>/dev/null | head -n 1) && [ -n "$win" ]; then
+    break
+  fi
+  win=
+done
+if [ -z "$win" ]; then
+  echo "the demo's window never appeared"; cat "$out/log"; exit 1
+fi
 
 for _ in $(seq 1 60); do
   import -window "$win" "$out/shot.png" 2>/dev/null || continue
