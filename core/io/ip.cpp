@@ -80,6 +80,10 @@ IP *IP::create() {
 	return _create();
 }
 
+IP_Address IP::resolve_address_text(const String &p_text) {
+	return p_text.is_valid_ip_address() ? IP_Address(p_text) : resolve_hostname(p_text);
+}
+
 IP_Address IP::resolve_hostname(const String &p_hostname, Type p_type) {
 	Locked lock(resolver->mutex);
 	String key = _IP_ResolverPrivate::key(p_hostname, p_type);

@@ -72,6 +72,9 @@ public:
 	static void set_create_func(IP *(*p_create)()) { _create = p_create; }
 
 	IP_Address resolve_hostname(const String &p_hostname, Type p_type = TYPE_ANY);
+	// A literal address as written, any other text looked up as a host name;
+	// an invalid address when the lookup finds nothing.
+	IP_Address resolve_address_text(const String &p_text);
 	// A slot id, or RESOLVER_INVALID_ID with a warning when all 32 are taken.
 	ResolverID resolve_hostname_queue_item(const String &p_hostname, Type p_type = TYPE_ANY);
 	ResolverStatus get_resolve_item_status(ResolverID p_id) const;

@@ -46,14 +46,9 @@ Error PacketPeerUDP::leave_multicast_group(IP_Address p_multi_address, String p_
 
 
 Error PacketPeerUDP::_set_dest_address(const String &p_address, int p_port) {
-	IP_Address ip;
-	if (p_address.is_valid_ip_address()) {
-		ip = IP_Address(p_address);
-	} else {
-		ip = IP::get_singleton()->resolve_hostname(p_address);
-		if (!ip.is_valid()) {
-			return ERR_CANT_RESOLVE;
-		}
+	const IP_Address ip = IP::get_singleton()->resolve_address_text(p_address);
+	if (!ip.is_valid()) {
+		return ERR_CANT_RESOLVE;
 	}
 	return set_dest_address(ip, p_port);
 }

@@ -37,13 +37,22 @@ Array StreamPeer::_put_partial_data(const PoolVector<uint8_t> &p_data) {
 	return ret;
 }
 
+// The buffer of a script's read of p_bytes; false, with the error and an
+// empty array already in r_ret, when it cannot be had.
+static bool _script_read_buffer(int p_bytes, PoolVector<uint8_t> &r_data, Array &r_ret) {
+	r_data.resize(p_bytes);
+	if (r_data.size() == p_bytes) {
+		return true;
+	}
+	r_ret.push_back(ERR_OUT_OF_MEMORY);
+	r_ret.push_back(PoolVector<uint8_t>());
+	return false;
+}
+
 Array StreamPeer::_get_data(int p_bytes) {
 	Array ret;
 	PoolVector<uint8_t> data;
-	data.resize(p_bytes);
-	if (data.size() != p_bytes) {
-		ret.push_back(ERR_OUT_OF_MEMORY);
-		ret.push_back(PoolVector<uint8_t>());
+	if (!_script_read_buffer(p_bytes, data, ret)) {
 		return ret;
 	}
 	Error err;
@@ -62,10 +71,7 @@ Array StreamPeer::_get_data(int p_bytes) {
 Array StreamPeer::_get_partial_data(int p_bytes) {
 	Array ret;
 	PoolVector<uint8_t> data;
-	data.resize(p_bytes);
-	if (data.size() != p_bytes) {
-		ret.push_back(ERR_OUT_OF_MEMORY);
-		ret.push_back(PoolVector<uint8_t>());
+	if (!_script_read_buffer(p_bytes, data, ret)) {
 		return ret;
 	}
 	int received = 0;

@@ -238,14 +238,9 @@ int StreamPeerTCP::get_available_bytes() const {
 }
 
 Error StreamPeerTCP::_connect(const String &p_address, int p_port) {
-	IP_Address ip;
-	if (p_address.is_valid_ip_address()) {
-		ip = IP_Address(p_address);
-	} else {
-		ip = IP::get_singleton()->resolve_hostname(p_address);
-		if (!ip.is_valid()) {
-			return ERR_CANT_RESOLVE;
-		}
+	const IP_Address ip = IP::get_singleton()->resolve_address_text(p_address);
+	if (!ip.is_valid()) {
+		return ERR_CANT_RESOLVE;
 	}
 	return connect_to_host(ip, uint16_t(p_port));
 }
