@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The embedded demo's first frames under the test's X display: the real
-# quoven_x11 loads its main scene from the pack and draws the conveyor belt
-# (a Polygon2D with a Line2D along it) over the clear colour. The window's
-# pixels are read back until the belt shows, a bounded number of times.
+# The embedded demo's first frames under the test's X display and sound
+# server: the real quoven_x11 loads its main scene from the pack, draws the
+# conveyor belt (a Polygon2D with a Line2D along it) over the clear colour
+# and plays its music. The window's pixels are read back until the belt
+# shows, a bounded number of times; then the null sink's monitor is recorded
+# for a few seconds and must not be silent.
 set -euo pipefail
 exe=$1
 out=$(mktemp -d)
@@ -13,7 +15,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$exe" --audio-driver Dummy >"$out/log" 2>&1 &
+"$exe" >"$out/log" 2>&1 &
 pid=$!
 # A search can fail when another window goes away while it runs (xdotool
 # then ends on BadWindow), so it is repeated, a bounded number of times.
@@ -46,7 +48,18 @@ checks = [
 sys.exit(0 if (w, h) == (960, 540) and all(near(im.getpixel(xy), c) for xy, c in checks) else 1)
 PY
   then
-    exit 0
+    timeout 4 parec --device=nullsink.monitor --format=s16le --rate=44100 --channels=2 --raw >"$out/rec.raw" 2>/dev/null || true
+    if /usr/bin/python3 - "$out/rec.raw" <<'PY'
+import array, sys
+samples = array.array("h", open(sys.argv[1], "rb").read())
+sys.exit(0 if samples and max(abs(v) for v in samples) > 1000 else 1)
+PY
+    then
+      exit 0
+    fi
+    echo "the demo's music never reached the null sink"
+    cat "$out/log"
+    exit 1
   fi
 done
 echo "the belt was never drawn as expected"
