@@ -225,6 +225,10 @@ public:
 		return Variant();
 	}
 	virtual ScriptLanguage *get_language() = 0;
+	// The remote-call mode the script gives a method, the remote-set mode it
+	// gives a member variable (values of MultiplayerAPI::RPCMode; 0: none).
+	virtual int get_rpc_mode(const StringName &p_method) const { return 0; }
+	virtual int get_rset_mode(const StringName &p_variable) const { return 0; }
 
 	virtual ~ScriptInstance() {}
 };
