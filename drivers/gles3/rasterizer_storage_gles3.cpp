@@ -2,6 +2,7 @@
 
 #include "core/config/project_settings.h"
 #include "core/string/ustring.h"
+#include "drivers/gles3/material_uniforms_gles3.h"
 
 GLuint RasterizerStorageGLES3::system_fbo = 0;
 
@@ -104,6 +105,7 @@ void RasterizerStorageGLES3::initialize() {
 	const GLFunctions &gl = GLLoader::gl;
 	gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &config.max_texture_size);
 	gl.GetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &config.max_texture_image_units);
+	gl.GetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &config.max_uniform_block_size);
 	config.s3tc_supported = GLLoader::has_extension("GL_EXT_texture_compression_s3tc");
 	config.bptc_supported = GLLoader::has_extension("GL_ARB_texture_compression_bptc");
 	config.debug_output_supported = GLLoader::has_extension("GL_ARB_debug_output") || GLLoader::get_version() >= 43;
@@ -538,7 +540,14 @@ void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code)
 	ShaderCompilerGLES3::IdentifierActions actions;
 	canvas_identifier_actions(actions, &uses_vertex, &blend_mode);
 	ShaderCompilerGLES3::GeneratedCode gen;
-	if (compiler.compile(RedoruRezize::SHADER_CANVAS_ITEM, p_code, &actions, String(), gen) != OK) {
+	shader.version++;
+	Error err = compiler.compile(RedoruRezize::SHADER_CANVAS_ITEM, p_code, &actions, String(), gen);
+	if (err == OK && gen.uniform_block_size > uint32_t(config.max_uniform_block_size)) {
+		// GL would refuse to link it; say why instead.
+		ERR_PRINT(vformat("The uniforms of this shader take %d bytes, more than the %d a uniform block may hold here.", int(gen.uniform_block_size), config.max_uniform_block_size));
+		err = ERR_INVALID_DATA;
+	}
+	if (err != OK) {
 		if (shader.custom_code_id) {
 			canvas_shader->free_custom_shader(shader.custom_code_id);
 			shader.custom_code_id = 0;
@@ -552,6 +561,70 @@ void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code)
 	shader.gen = gen;
 	shader.uses_vertex = uses_vertex;
 	shader.blend_mode = blend_mode;
+}
+
+void RasterizerStorageGLES3::material_set_shader(RID p_material, RID p_shader) {
+	RasterizerStorageRecording::material_set_shader(p_material, p_shader);
+	if (_get(p_material, KIND_MATERIAL)) {
+		material_blocks[p_material].dirty = true;
+	}
+}
+
+void RasterizerStorageGLES3::material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) {
+	Resource *material = _get(p_material, KIND_MATERIAL);
+	ERR_FAIL_COND(!material);
+	if (p_value.get_type() == Variant::NIL) {
+		// Nil takes the value away: the shader's default shows again.
+		material->params.erase(p_param);
+	} else {
+		material->params[p_param] = p_value;
+	}
+	material_blocks[p_material].dirty = true;
+}
+
+GLuint RasterizerStorageGLES3::material_uniform_buffer(RID p_material) {
+	const Resource *material = _get(p_material, KIND_MATERIAL);
+	const Map<RID, Shader>::Element *se = material ? canvas_shaders.find(material->shader) : nullptr;
+	if (!se || !se->value().custom_code_id) {
+		return 0;
+	}
+	const Shader &shader = se->value();
+	MaterialBlock &block = material_blocks[p_material];
+	if (!block.dirty && block.shader == material->shader && block.shader_version == shader.version) {
+		return block.buffer;
+	}
+	const GLFunctions &gl = GLLoader::gl;
+	const ShaderCompilerGLES3::GeneratedCode &gen = shader.gen;
+	if (block.buffer && block.size != gen.uniform_block_size) {
+		gl.DeleteBuffers(1, &block.buffer);
+		block.buffer = 0;
+		block.size = 0;
+	}
+	block.shader = material->shader;
+	block.shader_version = shader.version;
+	block.dirty = false;
+	if (!gen.uniform_block_size) {
+		return 0;
+	}
+	if (!block.buffer) {
+		gl.GenBuffers(1, &block.buffer);
+		block.size = gen.uniform_block_size;
+	}
+	// One scratch area reused by every material: packing allocates only
+	// when a larger block than any before comes (blocks are capped by the
+	// GL limit at compile time).
+	LocalVector<uint8_t, uint32_t> &scratch = material_scratch;
+	scratch.resize(block.size);
+	memset(scratch.ptr(), 0, block.size);
+	for (int i = 0; i < gen.uniform_source_names.size(); i++) {
+		const Map<StringName, Variant>::Element *value = material->params.find(gen.uniform_source_names[i]);
+		const Variant &v = value ? value->value() : gen.uniform_defaults[i];
+		MaterialUniformsGLES3::pack_value(gen.uniform_types[i], gen.uniform_hints[i], v, false, scratch.ptr() + gen.uniform_offsets[i]);
+	}
+	gl.BindBuffer(GL_UNIFORM_BUFFER, block.buffer);
+	gl.BufferData(GL_UNIFORM_BUFFER, block.size, scratch.ptr(), GL_STATIC_DRAW);
+	gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
+	return block.buffer;
 }
 
 const RasterizerStorageGLES3::Shader *RasterizerStorageGLES3::get_canvas_shader_of_material(RID p_material) const {
@@ -590,6 +663,12 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 			canvas_shader->free_custom_shader(e->value().custom_code_id);
 		}
 		canvas_shaders.erase(e);
+	}
+	if (Map<RID, MaterialBlock>::Element *e = material_blocks.find(p_rid)) {
+		if (e->value().buffer) {
+			GLLoader::gl.DeleteBuffers(1, &e->value().buffer);
+		}
+		material_blocks.erase(e);
 	}
 	return RasterizerStorageRecording::free(p_rid);
 }
