@@ -36,6 +36,8 @@ public:
 		bool bptc_supported = false; // GL_ARB_texture_compression_bptc
 		bool debug_output_supported = false; // GL_ARB_debug_output or GL 4.3
 		int max_uniform_block_size = 16384; // bytes; GL guarantees at least this
+		int max_3d_texture_size = 256;
+		int max_array_texture_layers = 256;
 	} config;
 
 	// Textures every renderer binds when an item names none (1×1 each).
@@ -440,6 +442,8 @@ public:
 private:
 	void _texture_apply_sampler(Texture *p_texture);
 	void _texture_release(Texture *p_texture);
+	void _texture_allocate_levels(Texture *p_texture);
+	void _texture_set_layer(Texture *p_texture, const Ref<Image> &p_image, int p_layer);
 	void _render_target_clear(RenderTarget *p_rt);
 	void _render_target_allocate(RenderTarget *p_rt);
 	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type) const;
