@@ -677,3 +677,44 @@ TEST_F(GLGeometryTest, MaterialValuesReachTheProgramThroughTheirBlock) {
 		memdelete(types);
 	}
 }
+
+TEST_F(GLGeometryTest, SkinnedPolygonsArePosedByTheirBonesOnTheCpu) {
+	const RID rt = begin_target(16, 16, Color(0, 0, 0, 1));
+	const RID skeleton = storage->skeleton_create();
+	storage->skeleton_allocate(skeleton, 1, true);
+	storage->skeleton_bone_set_transform_2d(skeleton, 0, Transform2D(0, Vector2(6, 0)));
+	Item *item = new_item();
+	item->skeleton = skeleton;
+	auto add_quad = [&](float p_y, int p_bone, float p_weight, const Color &p_color, int p_weights) {
+		Item::CommandPolygon *poly = item->alloc_command<Item::CommandPolygon>();
+		const Vector2 corners[4] = { Vector2(0, p_y), Vector2(4, p_y), Vector2(4, p_y + 4), Vector2(0, p_y + 4) };
+		for (const Vector2 &c : corners) {
+			poly->points.push_back(c);
+			for (int k = 0; k < 4; k++) {
+				poly->bones.push_back(k == 0 ? p_bone : 0);
+			}
+		}
+		for (int i = 0; i < p_weights; i++) {
+			poly->weights.push_back(i % 4 == 0 ? p_weight : 0.0f);
+		}
+		const int indices[6] = { 0, 1, 2, 0, 2, 3 };
+		for (int i : indices) {
+			poly->indices.push_back(i);
+		}
+		poly->count = 6;
+		poly->colors.push_back(p_color);
+	};
+	add_quad(0, 0, 1, Color(1, 0, 0, 1), 16); // moved 6 right by bone 0
+	add_quad(5, 7, 1, Color(0, 1, 0, 1), 16); // bone 7 is not there: stays put
+	add_quad(10, 0, 1, Color(0, 0, 1, 1), 12); // weights short: drawn degenerate
+	draw_items({ item });
+	const std::vector<Pixel> px = read_target(rt, 16, 16);
+	EXPECT_TRUE(pixel_near(px[2 * 16 + 8], { 255, 0, 0, 255 }));
+	EXPECT_TRUE(pixel_near(px[2 * 16 + 2], { 0, 0, 0, 255 }));
+	EXPECT_TRUE(pixel_near(px[7 * 16 + 2], { 0, 255, 0, 255 }));
+	EXPECT_TRUE(pixel_near(px[12 * 16 + 2], { 0, 0, 0, 255 }));
+	EXPECT_TRUE(pixel_near(px[12 * 16 + 8], { 0, 0, 0, 255 }));
+	item->skeleton = RID();
+	storage->free(skeleton);
+	storage->free(rt);
+}
