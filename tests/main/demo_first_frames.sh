@@ -8,7 +8,8 @@
 #  - the shader's slats and the scripted dishes move from frame to frame;
 #  - its music reaches the null sink;
 #  - arrow keys sent with xdotool move the tray (its scripts read them);
-#  - Escape ends the program with exit code 0.
+#  - Escape ends the program with exit code 0, with no error (of a script
+#    or the engine) or leak reported in its log.
 # Every wait polls the window or the process a bounded number of times.
 set -euo pipefail
 exe=$1
@@ -108,4 +109,8 @@ code=0
 wait "$pid" || code=$?
 pid=
 [ "$code" -eq 0 ] || fail "the demo ended with exit code $code after Escape"
+# Its scripts ran without an error and nothing was left behind at exit.
+for report in "ERROR" "leaked at exit" "Leaked instance" "still in use at exit" "Orphan StringName"; do
+  if grep -q "$report" "$out/log"; then fail "the demo's log reports \"$report\""; fi
+done
 exit 0
