@@ -81,7 +81,7 @@ read -r x0 y0 < <(tray_at) || fail "the tray was not found"
 hold() { # KEY AXIS(x|y) SIGN(+|-) FROM: polls until the tray moved 40 pixels
   local key=$1 axis=$2 sign=$3 from=$4 x y now
   xdotool keydown "$key"
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 30); do
     read -r x y < <(tray_at) || continue
     [ "$x" != none ] || continue
     if [ "$axis" = x ]; then now=$x; else now=$y; fi
