@@ -28,7 +28,7 @@ fail() {
   cat "$out/log"
   exit 1
 }
-shot() { import -window "$win" "$out/shot.png" 2>/dev/null; }
+shot() { timeout 10 import -window "$win" "$out/shot.png" 2>/dev/null; }
 
 "$exe" >"$out/log" 2>&1 &
 pid=$!
@@ -74,7 +74,7 @@ sys.exit(0 if samples and max(abs(v) for v in samples) > 1000 else 1)
 PY
 
 # Arrow keys move the tray: held down until its pixels have gone far enough.
-xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+timeout 10 xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
 tray_at() { shot && pixels tray "$out/shot.png"; }
 read -r x0 y0 < <(tray_at) || fail "the tray was not found"
 [ "$x0" != none ] || fail "the tray was not found"
