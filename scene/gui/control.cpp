@@ -89,6 +89,7 @@ void Control::_exit_canvas_lists() {
 		router->roots.erase(root_element);
 		root_element = nullptr;
 	}
+	router = nullptr;
 }
 
 void Control::_notification(int p_what) {
@@ -100,9 +101,10 @@ void Control::_notification(int p_what) {
 			_exit_canvas_lists();
 			break;
 		case NOTIFICATION_EXIT_TREE:
+			// The canvas lists are left at the exit of the canvas, which
+			// comes after this (the router stays known until then).
 			if (router) {
 				router->_gui_forget_control(this);
-				router = nullptr;
 			}
 			break;
 		case NOTIFICATION_VISIBILITY_CHANGED:
