@@ -10,6 +10,7 @@
 #include "core/os/os.h"
 #include "scene/main/scene_tree_timer.h"
 #include "scene/main/viewport.h"
+#include "scene/main/world.h"
 #include "scene/scene_string_names.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
@@ -35,6 +36,9 @@ SceneTree::SceneTree() {
 	root = memnew(Viewport);
 	root->set_name("root");
 	root->set_handle_input_locally(false);
+	if (!root->get_world().is_valid()) {
+		root->set_world(Ref<World>(memnew(World)));
+	}
 	set_multiplayer(Ref<MultiplayerAPI>(memnew(MultiplayerAPI)));
 
 	// The reflection atlas and the default environment need a 3D world,
