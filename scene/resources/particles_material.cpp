@@ -5,7 +5,7 @@
 #include "scene/resources/texture_gradient.h"
 #include "servers/redoru_rezize.h"
 
-Map<ParticlesMaterial::MaterialKey, ParticlesMaterial::ShaderData> ParticlesMaterial::shader_map;
+MaterialShaderCache ParticlesMaterial::shader_map;
 SelfList<ParticlesMaterial>::List *ParticlesMaterial::dirty_materials = nullptr;
 ParticlesMaterial::ShaderNames *ParticlesMaterial::shader_names = nullptr;
 Mutex *ParticlesMaterial::material_mutex = nullptr;
@@ -80,29 +80,11 @@ void ParticlesMaterial::_update_shader() {
 	if (mk == current_key) {
 		return;
 	}
-	RedoruRezize *rs = RedoruRezize::get_singleton();
-	Map<MaterialKey, ShaderData>::Element *old = shader_map.find(current_key);
-	if (old) {
-		old->value().users--;
-		if (old->value().users == 0) {
-			rs->free(old->value().shader);
-			shader_map.erase(old);
-		}
-	}
+	shader_map.release(current_key.key);
 	current_key = mk;
-	Map<MaterialKey, ShaderData>::Element *E = shader_map.find(mk);
-	if (E) {
-		rs->material_set_shader(get_rid(), E->value().shader);
-		E->value().users++;
-		return;
+	if (!shader_map.bind_existing(get_rid(), mk.key)) {
+		shader_map.bind_new(get_rid(), mk.key, generate_code(mk.key));
 	}
-	ShaderData shader_data;
-	const String code = generate_code(mk.key);
-	shader_data.shader = rs->shader_create();
-	shader_data.users = 1;
-	rs->shader_set_code(shader_data.shader, code);
-	shader_map[mk] = shader_data;
-	rs->material_set_shader(get_rid(), shader_data.shader);
 }
 
 void ParticlesMaterial::flush_changes() {
@@ -123,10 +105,7 @@ void ParticlesMaterial::_queue_shader_update() {
 }
 
 const ParticlesMaterial::ShaderData *ParticlesMaterial::get_cached_shader(uint32_t p_key) {
-	MaterialKey k;
-	k.key = p_key;
-	const Map<MaterialKey, ShaderData>::Element *E = shader_map.find(k);
-	return E ? &E->value() : nullptr;
+	return shader_map.find(p_key);
 }
 
 void ParticlesMaterial::_send(const StringName &p_name, const Variant &p_value) {
@@ -383,13 +362,7 @@ ParticlesMaterial::ParticlesMaterial() :
 ParticlesMaterial::~ParticlesMaterial() {
 	{
 		MutexLock lock(material_mutex);
-		Map<MaterialKey, ShaderData>::Element *E = shader_map.find(current_key);
-		if (E) {
-			E->value().users--;
-			if (E->value().users == 0) {
-				RedoruRezize::get_singleton()->free(E->value().shader);
-				shader_map.erase(E);
-			}
+		if (shader_map.release(current_key.key)) {
 			RedoruRezize::get_singleton()->material_set_shader(get_rid(), RID());
 		}
 		if (dirty_materials && element.in_list()) {

@@ -17,9 +17,9 @@
 // without it.
 
 #include "core/math/vector3.h"
-#include "core/templates/map.h"
 #include "core/templates/self_list.h"
 #include "scene/resources/material.h"
+#include "scene/resources/material_shader_cache.h"
 
 class CurveTexture;
 class GradientTexture;
@@ -83,10 +83,7 @@ public:
 		bool operator==(const MaterialKey &p_key) const { return key == p_key.key; }
 	};
 
-	struct ShaderData {
-		RID shader; // the shared server shader
-		int users = 0; // materials whose current_key is this entry's; the entry exists while >= 1
-	};
+	using ShaderData = MaterialShaderData;
 
 	// The uniform names of every value a material sends.
 	struct ShaderNames {
@@ -112,7 +109,7 @@ public:
 	};
 
 private:
-	static Map<MaterialKey, ShaderData> shader_map;
+	static MaterialShaderCache shader_map; // by key value
 	static SelfList<ParticlesMaterial>::List *dirty_materials;
 	static ShaderNames *shader_names;
 	static Mutex *material_mutex;

@@ -4,7 +4,7 @@
 #include "core/math/plane.h"
 #include "servers/redoru_rezize.h"
 
-Map<SpatialMaterial::MaterialKey, SpatialMaterial::ShaderData> SpatialMaterial::shader_map;
+MaterialShaderCache SpatialMaterial::shader_map;
 SelfList<SpatialMaterial>::List *SpatialMaterial::dirty_materials = nullptr;
 SpatialMaterial::ShaderNames *SpatialMaterial::shader_names = nullptr;
 Mutex *SpatialMaterial::material_mutex = nullptr;
@@ -90,29 +90,11 @@ void SpatialMaterial::_update_shader() {
 	if (mk == current_key) {
 		return;
 	}
-	RedoruRezize *rs = RedoruRezize::get_singleton();
-	Map<MaterialKey, ShaderData>::Element *old = shader_map.find(current_key);
-	if (old) {
-		old->value().users--;
-		if (old->value().users == 0) {
-			rs->free(old->value().shader);
-			shader_map.erase(old);
-		}
-	}
+	shader_map.release(current_key.key);
 	current_key = mk;
-	Map<MaterialKey, ShaderData>::Element *E = shader_map.find(mk);
-	if (E) {
-		rs->material_set_shader(get_rid(), E->value().shader);
-		E->value().users++;
-		return;
+	if (!shader_map.bind_existing(get_rid(), mk.key)) {
+		shader_map.bind_new(get_rid(), mk.key, generate_code(mk.key, RedoruRezize::get_singleton()->is_low_end()));
 	}
-	ShaderData shader_data;
-	const String code = generate_code(mk.key, rs->is_low_end());
-	shader_data.shader = rs->shader_create();
-	shader_data.users = 1;
-	rs->shader_set_code(shader_data.shader, code);
-	shader_map[mk] = shader_data;
-	rs->material_set_shader(get_rid(), shader_data.shader);
 }
 
 void SpatialMaterial::_flush_dirty() {
@@ -137,10 +119,7 @@ void SpatialMaterial::_queue_shader_update() {
 }
 
 const SpatialMaterial::ShaderData *SpatialMaterial::get_cached_shader(uint64_t p_key) {
-	MaterialKey k;
-	k.key = p_key;
-	const Map<MaterialKey, ShaderData>::Element *E = shader_map.find(k);
-	return E ? &E->value() : nullptr;
+	return shader_map.find(p_key);
 }
 
 void SpatialMaterial::_send(const StringName &p_name, const Variant &p_value) {
@@ -469,13 +448,7 @@ SpatialMaterial::SpatialMaterial() :
 SpatialMaterial::~SpatialMaterial() {
 	{
 		MutexLock lock(material_mutex);
-		Map<MaterialKey, ShaderData>::Element *E = shader_map.find(current_key);
-		if (E) {
-			E->value().users--;
-			if (E->value().users == 0) {
-				RedoruRezize::get_singleton()->free(E->value().shader);
-				shader_map.erase(E);
-			}
+		if (shader_map.release(current_key.key)) {
 			RedoruRezize::get_singleton()->material_set_shader(get_rid(), RID());
 		}
 		if (dirty_materials && element.in_list()) {

@@ -19,9 +19,9 @@
 // parameter setters take no lock.
 
 #include "core/math/vector3.h"
-#include "core/templates/map.h"
 #include "core/templates/self_list.h"
 #include "scene/resources/material.h"
+#include "scene/resources/material_shader_cache.h"
 
 class Mutex;
 
@@ -192,10 +192,7 @@ public:
 	static uint32_t key_field(uint64_t p_key, KeyField p_field);
 	static uint64_t key_with(uint64_t p_key, KeyField p_field, uint32_t p_value);
 
-	struct ShaderData {
-		RID shader; // the shared server shader
-		int users = 0; // materials whose current_key is this entry's; the entry exists while >= 1
-	};
+	using ShaderData = MaterialShaderData;
 
 	// The uniform names every material sends its parameters under.
 	struct ShaderNames {
@@ -246,7 +243,7 @@ public:
 	};
 
 private:
-	static Map<MaterialKey, ShaderData> shader_map;
+	static MaterialShaderCache shader_map; // by key value
 	static SelfList<SpatialMaterial>::List *dirty_materials;
 	static ShaderNames *shader_names;
 	static Mutex *material_mutex;
