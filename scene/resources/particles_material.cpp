@@ -6,9 +6,8 @@
 #include "servers/redoru_rezize.h"
 
 MaterialShaderCache ParticlesMaterial::shader_map;
-SelfList<ParticlesMaterial>::List *ParticlesMaterial::dirty_materials = nullptr;
+MaterialDirtyList<ParticlesMaterial> ParticlesMaterial::dirty_materials;
 ParticlesMaterial::ShaderNames *ParticlesMaterial::shader_names = nullptr;
-Mutex *ParticlesMaterial::material_mutex = nullptr;
 
 namespace {
 
@@ -75,7 +74,7 @@ ParticlesMaterial::MaterialKey ParticlesMaterial::_compute_key() const {
 
 // The caller holds the class mutex (when there is one).
 void ParticlesMaterial::_update_shader() {
-	dirty_materials->remove(&element);
+	dirty_materials.unlink(&element);
 	const MaterialKey mk = _compute_key();
 	if (mk == current_key) {
 		return;
@@ -88,20 +87,7 @@ void ParticlesMaterial::_update_shader() {
 }
 
 void ParticlesMaterial::flush_changes() {
-	MutexLock lock(material_mutex);
-	if (!dirty_materials) {
-		return;
-	}
-	while (dirty_materials->first()) {
-		dirty_materials->first()->self()->_update_shader();
-	}
-}
-
-void ParticlesMaterial::_queue_shader_update() {
-	MutexLock lock(material_mutex);
-	if (dirty_materials && !element.in_list()) {
-		dirty_materials->add(&element);
-	}
+	dirty_materials.flush(&ParticlesMaterial::_update_shader);
 }
 
 const ParticlesMaterial::ShaderData *ParticlesMaterial::get_cached_shader(uint32_t p_key) {
@@ -289,8 +275,7 @@ void ParticlesMaterial::_validate_property(PropertyInfo &p_property) const {
 /* Class-wide state */
 
 void ParticlesMaterial::init_shaders() {
-	material_mutex = Mutex::create(true);
-	dirty_materials = memnew(SelfList<ParticlesMaterial>::List);
+	dirty_materials.create();
 	shader_names = memnew(ShaderNames);
 	ShaderNames &n = *shader_names;
 	n.direction = "direction";
@@ -317,14 +302,7 @@ void ParticlesMaterial::init_shaders() {
 }
 
 void ParticlesMaterial::finish_shaders() {
-	if (material_mutex) {
-		memdelete(material_mutex);
-		material_mutex = nullptr;
-	}
-	if (dirty_materials) {
-		memdelete(dirty_materials);
-		dirty_materials = nullptr;
-	}
+	dirty_materials.destroy();
 	if (shader_names) {
 		memdelete(shader_names);
 		shader_names = nullptr;
@@ -361,13 +339,11 @@ ParticlesMaterial::ParticlesMaterial() :
 
 ParticlesMaterial::~ParticlesMaterial() {
 	{
-		MutexLock lock(material_mutex);
+		MutexLock lock(dirty_materials.get_mutex());
 		if (shader_map.release(current_key.key)) {
 			RedoruRezize::get_singleton()->material_set_shader(get_rid(), RID());
 		}
-		if (dirty_materials && element.in_list()) {
-			dirty_materials->remove(&element);
-		}
+		dirty_materials.unlink(&element);
 	}
 	trail_color_modifier.unref();
 	trail_size_modifier.unref();

@@ -17,13 +17,12 @@
 // without it.
 
 #include "core/math/vector3.h"
-#include "core/templates/self_list.h"
 #include "scene/resources/material.h"
+#include "scene/resources/material_dirty_list.h"
 #include "scene/resources/material_shader_cache.h"
 
 class CurveTexture;
 class GradientTexture;
-class Mutex;
 
 class ParticlesMaterial : public Material {
 	QVCLASS(ParticlesMaterial, Material);
@@ -110,9 +109,8 @@ public:
 
 private:
 	static MaterialShaderCache shader_map; // by key value
-	static SelfList<ParticlesMaterial>::List *dirty_materials;
+	static MaterialDirtyList<ParticlesMaterial> dirty_materials; // also holds the class mutex
 	static ShaderNames *shader_names;
-	static Mutex *material_mutex;
 
 	MaterialKey current_key; // the cached shader this material uses; invalid before its first update
 	SelfList<ParticlesMaterial> element; // membership in dirty_materials
@@ -141,7 +139,7 @@ private:
 
 	MaterialKey _compute_key() const;
 	void _update_shader();
-	void _queue_shader_update();
+	void _queue_shader_update() { dirty_materials.queue(&element); }
 	void _send(const StringName &p_name, const Variant &p_value);
 
 protected:

@@ -5,9 +5,8 @@
 #include "servers/redoru_rezize.h"
 
 MaterialShaderCache SpatialMaterial::shader_map;
-SelfList<SpatialMaterial>::List *SpatialMaterial::dirty_materials = nullptr;
+MaterialDirtyList<SpatialMaterial> SpatialMaterial::dirty_materials;
 SpatialMaterial::ShaderNames *SpatialMaterial::shader_names = nullptr;
-Mutex *SpatialMaterial::material_mutex = nullptr;
 Ref<SpatialMaterial> SpatialMaterial::materials_for_2d[SpatialMaterial::MATERIALS_FOR_2D];
 
 namespace {
@@ -85,7 +84,7 @@ SpatialMaterial::MaterialKey SpatialMaterial::_compute_key() const {
 
 // The caller holds the class mutex (when there is one).
 void SpatialMaterial::_update_shader() {
-	dirty_materials->remove(&element);
+	dirty_materials.unlink(&element);
 	const MaterialKey mk = _compute_key();
 	if (mk == current_key) {
 		return;
@@ -97,25 +96,8 @@ void SpatialMaterial::_update_shader() {
 	}
 }
 
-void SpatialMaterial::_flush_dirty() {
-	MutexLock lock(material_mutex);
-	if (!dirty_materials) {
-		return;
-	}
-	while (dirty_materials->first()) {
-		dirty_materials->first()->self()->_update_shader();
-	}
-}
-
 void SpatialMaterial::flush_changes() {
-	_flush_dirty();
-}
-
-void SpatialMaterial::_queue_shader_update() {
-	MutexLock lock(material_mutex);
-	if (dirty_materials && !element.in_list()) {
-		dirty_materials->add(&element);
-	}
+	dirty_materials.flush(&SpatialMaterial::_update_shader);
 }
 
 const SpatialMaterial::ShaderData *SpatialMaterial::get_cached_shader(uint64_t p_key) {
@@ -278,8 +260,7 @@ void SpatialMaterial::_validate_property(PropertyInfo &p_property) const {
 /* Class-wide state */
 
 void SpatialMaterial::init_shaders() {
-	material_mutex = Mutex::create(true);
-	dirty_materials = memnew(SelfList<SpatialMaterial>::List);
+	dirty_materials.create();
 	shader_names = memnew(ShaderNames);
 	ShaderNames &n = *shader_names;
 	n.albedo = "albedo";
@@ -338,14 +319,7 @@ void SpatialMaterial::finish_shaders() {
 	for (Ref<SpatialMaterial> &m : materials_for_2d) {
 		m.unref();
 	}
-	if (material_mutex) {
-		memdelete(material_mutex);
-		material_mutex = nullptr;
-	}
-	if (dirty_materials) {
-		memdelete(dirty_materials);
-		dirty_materials = nullptr;
-	}
+	dirty_materials.destroy();
 	if (shader_names) {
 		memdelete(shader_names);
 		shader_names = nullptr;
@@ -372,7 +346,7 @@ RID SpatialMaterial::get_material_rid_for_2d(bool p_shaded, bool p_transparent, 
 	}
 	materials_for_2d[index] = material;
 	// The caller reads the shader from the server right away.
-	_flush_dirty();
+	flush_changes();
 	return materials_for_2d[index]->get_rid();
 }
 
@@ -447,13 +421,11 @@ SpatialMaterial::SpatialMaterial() :
 
 SpatialMaterial::~SpatialMaterial() {
 	{
-		MutexLock lock(material_mutex);
+		MutexLock lock(dirty_materials.get_mutex());
 		if (shader_map.release(current_key.key)) {
 			RedoruRezize::get_singleton()->material_set_shader(get_rid(), RID());
 		}
-		if (dirty_materials && element.in_list()) {
-			dirty_materials->remove(&element);
-		}
+		dirty_materials.unlink(&element);
 	}
 	for (int i = TEXTURE_MAX - 1; i >= 0; i--) {
 		textures[i].unref();

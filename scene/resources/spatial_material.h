@@ -19,11 +19,10 @@
 // parameter setters take no lock.
 
 #include "core/math/vector3.h"
-#include "core/templates/self_list.h"
 #include "scene/resources/material.h"
+#include "scene/resources/material_dirty_list.h"
 #include "scene/resources/material_shader_cache.h"
 
-class Mutex;
 
 class SpatialMaterial : public Material {
 	QVCLASS(SpatialMaterial, Material);
@@ -244,9 +243,8 @@ public:
 
 private:
 	static MaterialShaderCache shader_map; // by key value
-	static SelfList<SpatialMaterial>::List *dirty_materials;
+	static MaterialDirtyList<SpatialMaterial> dirty_materials; // also holds the class mutex
 	static ShaderNames *shader_names;
-	static Mutex *material_mutex;
 	static Ref<SpatialMaterial> materials_for_2d[MATERIALS_FOR_2D]; // filled on demand, emptied by finish_shaders
 
 	MaterialKey current_key; // the cached shader this material uses; invalid before its first update
@@ -312,10 +310,9 @@ private:
 
 	MaterialKey _compute_key() const;
 	void _update_shader();
-	void _queue_shader_update();
+	void _queue_shader_update() { dirty_materials.queue(&element); }
 	void _send(const StringName &p_name, const Variant &p_value);
 	void _send_depth_flip();
-	static void _flush_dirty();
 
 protected:
 	static void _bind_methods();

@@ -480,16 +480,7 @@ TEST_F(SpatialMaterialTest, SpriteMaterialsAreMadeOncePerCombination) {
 
 TEST_F(SpatialMaterialTest, PropertiesHideWhatTheSettingsDoNotUse) {
 	Ref<SM> m = memnew(SM);
-	auto usage = [&](const char *p_name) -> int {
-		List<PropertyInfo> list;
-		m->get_property_list(&list);
-		for (List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
-			if (E->get().name == p_name) {
-				return int(E->get().usage);
-			}
-		}
-		return -1;
-	};
+	auto usage = [&](const char *p_name) { return listed_usage(m.ptr(), p_name); };
 	const int high_end = 1 << 22;
 	EXPECT_EQ(usage("particles_anim_h_frames"), 0);
 	EXPECT_EQ(usage("refraction_enabled"), PROPERTY_USAGE_DEFAULT | high_end);
