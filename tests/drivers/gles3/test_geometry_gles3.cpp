@@ -718,3 +718,61 @@ TEST_F(GLGeometryTest, SkinnedPolygonsArePosedByTheirBonesOnTheCpu) {
 	storage->free(skeleton);
 	storage->free(rt);
 }
+
+// ---- 2D shadow storage ----
+
+TEST_F(GLGeometryTest, ShadowBuffersAndOccluderQuadsLiveInGLObjects) {
+	const GLFunctions &gl = GLLoader::gl;
+	const RID buffer = storage->canvas_light_shadow_buffer_create(storage->config.max_texture_size * 2);
+	const S::CanvasLightShadow *cls = storage->canvas_light_shadow_owner.get_or_null(buffer);
+	ASSERT_NE(cls, nullptr);
+	EXPECT_EQ(cls->size, storage->config.max_texture_size); // clamped to the GL limit
+	EXPECT_EQ(cls->height, 16);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, cls->fbo);
+	EXPECT_EQ(gl.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+	gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+
+	const RID occluder = storage->canvas_light_occluder_create();
+	const S::CanvasOccluder *co = storage->canvas_occluder_owner.get_or_null(occluder);
+	storage->canvas_light_occluder_set_polylines(occluder, PoolVector<Vector2>());
+	EXPECT_EQ(co->vertex_buffer, 0u);
+	auto outline = [](int p_points) {
+		PoolVector<Vector2> lines;
+		for (int i = 0; i < p_points; i++) {
+			lines.push_back(Vector2(float(i), float(i * 10)));
+		}
+		return lines;
+	};
+	storage->canvas_light_occluder_set_polylines(occluder, outline(3));
+	EXPECT_EQ(co->point_count, 3);
+	uint16_t indices[9];
+	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, co->index_buffer);
+	gl.GetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, sizeof(indices), indices);
+	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+	const uint16_t expected[9] = { 0, 1, 2, 2, 3, 0, 0, 0, 0 }; // one quad; the odd point adds nothing
+	for (int i = 0; i < 9; i++) {
+		EXPECT_EQ(indices[i], expected[i]) << i;
+	}
+	float vertices[12];
+	gl.BindBuffer(GL_ARRAY_BUFFER, co->vertex_buffer);
+	gl.GetBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(vertices), vertices);
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	const float quad[12] = { 0, 0, 16384, 1, 10, 16384, 1, 10, -16384, 0, 0, -16384 };
+	for (int i = 0; i < 12; i++) {
+		EXPECT_EQ(vertices[i], quad[i]) << i;
+	}
+	// The same point count rewrites the buffers in place; another makes new ones.
+	storage->canvas_light_occluder_set_polylines(occluder, outline(4));
+	const GLuint first = co->vertex_buffer;
+	storage->canvas_light_occluder_set_polylines(occluder, outline(4));
+	EXPECT_EQ(co->vertex_buffer, first);
+	storage->canvas_light_occluder_set_polylines(occluder, PoolVector<Vector2>());
+	EXPECT_EQ(co->vertex_buffer, 0u);
+	EXPECT_EQ(co->index_buffer, 0u);
+	EXPECT_EQ(co->point_count, 0);
+	errors->clear();
+	storage->canvas_light_occluder_set_polylines(RID(), outline(2));
+	EXPECT_TRUE(errors->has("Condition \"!co\" is true."));
+	EXPECT_TRUE(storage->free(occluder));
+	EXPECT_TRUE(storage->free(buffer));
+}
