@@ -648,7 +648,7 @@ void RasterizerStorageGLES3::canvas_identifier_actions(ShaderCompilerGLES3::Iden
 		{ "FRAGCOORD", "gl_FragCoord" },
 		{ "POINT_COORD", "gl_PointCoord" },
 		{ "SCREEN_UV", "(gl_FragCoord.xy * screen_pixel_size)" },
-		{ "INSTANCE_CUSTOM", "vec4(0.0)" },
+		{ "INSTANCE_CUSTOM", "instance_custom" },
 	};
 	for (const auto &r : RENAMES) {
 		r_actions.renames[r[0]] = r[1];

@@ -776,3 +776,40 @@ TEST_F(GLGeometryTest, ShadowBuffersAndOccluderQuadsLiveInGLObjects) {
 	EXPECT_TRUE(storage->free(occluder));
 	EXPECT_TRUE(storage->free(buffer));
 }
+
+TEST_F(GLGeometryTest, InstanceCustomDataReachesTheMaterialVertexStage) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const RID shader = storage->shader_create();
+	storage->shader_set_code(shader, "shader_type canvas_item; void vertex() { COLOR = INSTANCE_CUSTOM; }");
+	const RID material = storage->material_create();
+	storage->material_set_shader(material, shader);
+	const RID rt = begin_target(16, 8, Color(0, 0, 0, 1));
+	const RID mesh = mesh_2d({ 0, 0, 3, 0, 3, 3, 0, 0, 3, 3, 0, 3 }, {}, RR::PRIMITIVE_TRIANGLES);
+	const RID mm = storage->multimesh_create();
+	storage->multimesh_set_mesh(mm, mesh);
+	storage->multimesh_allocate(mm, 2, RR::MULTIMESH_TRANSFORM_2D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_FLOAT);
+	storage->multimesh_instance_set_transform_2d(mm, 1, Transform2D(0, Vector2(6, 0)));
+	storage->multimesh_instance_set_custom_data(mm, 0, Color(1, 0, 1, 1));
+	storage->multimesh_instance_set_custom_data(mm, 1, Color(0, 1, 1, 1));
+	Item *item = new_item();
+	item->material = material;
+	item->alloc_command<Item::CommandMultiMesh>()->multimesh = mm;
+	// A plain mesh of the same item has no instance data: its custom reads zero.
+	Item::CommandMesh *plain = item->alloc_command<Item::CommandMesh>();
+	plain->mesh = mesh;
+	plain->transform = Transform2D(0, Vector2(12, 4));
+	plain->modulate = Color(1, 1, 1, 1);
+	draw_items({ item });
+	const std::vector<Pixel> px = read_target(rt, 16, 8);
+	EXPECT_TRUE(pixel_near(px[1 * 16 + 1], { 255, 0, 255, 255 }));
+	EXPECT_TRUE(pixel_near(px[1 * 16 + 7], { 0, 255, 255, 255 }));
+	EXPECT_TRUE(pixel_near(px[5 * 16 + 13], { 0, 0, 0, 255 }));
+	storage->free(mm);
+	storage->free(mesh);
+	storage->free(material);
+	storage->free(shader);
+	storage->free(rt);
+	if (types) {
+		memdelete(types);
+	}
+}
