@@ -648,7 +648,7 @@ void RasterizerStorageGLES3::canvas_identifier_actions(ShaderCompilerGLES3::Iden
 		{ "FRAGCOORD", "gl_FragCoord" },
 		{ "POINT_COORD", "gl_PointCoord" },
 		{ "SCREEN_UV", "(gl_FragCoord.xy * screen_pixel_size)" },
-		{ "INSTANCE_CUSTOM", "vec4(0.0)" },
+		{ "INSTANCE_CUSTOM", "instance_custom" },
 	};
 	for (const auto &r : RENAMES) {
 		r_actions.renames[r[0]] = r[1];
@@ -775,7 +775,7 @@ const RasterizerStorageGLES3::Shader *RasterizerStorageGLES3::get_canvas_shader_
 // ---- lifetime and queries ----
 
 bool RasterizerStorageGLES3::free(RID p_rid) {
-	if (_free_geometry(p_rid)) {
+	if (_free_geometry(p_rid) || _free_shadow_objects(p_rid)) {
 		return true;
 	}
 	if (RenderTarget *rt = render_target_owner.get_or_null(p_rid)) {

@@ -315,6 +315,34 @@ public:
 	RID_Owner<Skeleton> skeleton_owner;
 	SelfList<Skeleton>::List skeleton_update_list;
 
+	// ---- 2D shadows ----
+
+	// The shadow map of one 2D light: distances in a float texture of
+	// size x 16 texels, drawn through its framebuffer.
+	struct CanvasLightShadow : public RID_Data {
+		int size = 0;
+		int height = 16;
+		GLuint fbo = 0;
+		GLuint depth = 0; // renderbuffer
+		GLuint distance = 0; // texture
+	};
+	RID_Owner<CanvasLightShadow> canvas_light_shadow_owner;
+
+	// An occluder outline as extruded quads, one per segment (pairs of
+	// points), with z = +-16384 at the two ends the shadow program projects.
+	struct CanvasOccluder : public RID_Data {
+		GLuint vertex_array = 0;
+		GLuint vertex_buffer = 0; // 0 until the first outline with points
+		GLuint index_buffer = 0;
+		PoolVector<Vector2> lines;
+		int point_count = 0; // points the buffers were built for; 3 x this many indices
+	};
+	RID_Owner<CanvasOccluder> canvas_occluder_owner;
+
+	RID canvas_light_shadow_buffer_create(int p_width) override;
+	RID canvas_light_occluder_create() override;
+	void canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) override;
+
 	RID mesh_create() override;
 	void mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) override;
 	void mesh_set_blend_shape_count(RID p_mesh, int p_amount) override;
@@ -448,6 +476,7 @@ private:
 	void _render_target_allocate(RenderTarget *p_rt);
 	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type) const;
 	bool _free_geometry(RID p_rid);
+	bool _free_shadow_objects(RID p_rid);
 	void _multimesh_queue(MultiMesh *p_multimesh);
 	void _skeleton_queue(Skeleton *p_skeleton);
 	static Transform _skeleton_bone_transform(const Skeleton *p_skeleton, int p_bone);

@@ -718,3 +718,98 @@ TEST_F(GLGeometryTest, SkinnedPolygonsArePosedByTheirBonesOnTheCpu) {
 	storage->free(skeleton);
 	storage->free(rt);
 }
+
+// ---- 2D shadow storage ----
+
+TEST_F(GLGeometryTest, ShadowBuffersAndOccluderQuadsLiveInGLObjects) {
+	const GLFunctions &gl = GLLoader::gl;
+	const RID buffer = storage->canvas_light_shadow_buffer_create(storage->config.max_texture_size * 2);
+	const S::CanvasLightShadow *cls = storage->canvas_light_shadow_owner.get_or_null(buffer);
+	ASSERT_NE(cls, nullptr);
+	EXPECT_EQ(cls->size, storage->config.max_texture_size); // clamped to the GL limit
+	EXPECT_EQ(cls->height, 16);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, cls->fbo);
+	EXPECT_EQ(gl.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+	gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+
+	const RID occluder = storage->canvas_light_occluder_create();
+	const S::CanvasOccluder *co = storage->canvas_occluder_owner.get_or_null(occluder);
+	storage->canvas_light_occluder_set_polylines(occluder, PoolVector<Vector2>());
+	EXPECT_EQ(co->vertex_buffer, 0u);
+	auto outline = [](int p_points) {
+		PoolVector<Vector2> lines;
+		for (int i = 0; i < p_points; i++) {
+			lines.push_back(Vector2(float(i), float(i * 10)));
+		}
+		return lines;
+	};
+	storage->canvas_light_occluder_set_polylines(occluder, outline(3));
+	EXPECT_EQ(co->point_count, 3);
+	uint16_t indices[9];
+	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, co->index_buffer);
+	gl.GetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, sizeof(indices), indices);
+	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+	const uint16_t expected[9] = { 0, 1, 2, 2, 3, 0, 0, 0, 0 }; // one quad; the odd point adds nothing
+	for (int i = 0; i < 9; i++) {
+		EXPECT_EQ(indices[i], expected[i]) << i;
+	}
+	float vertices[12];
+	gl.BindBuffer(GL_ARRAY_BUFFER, co->vertex_buffer);
+	gl.GetBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(vertices), vertices);
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	const float quad[12] = { 0, 0, 16384, 1, 10, 16384, 1, 10, -16384, 0, 0, -16384 };
+	for (int i = 0; i < 12; i++) {
+		EXPECT_EQ(vertices[i], quad[i]) << i;
+	}
+	// The same point count rewrites the buffers in place; another makes new ones.
+	storage->canvas_light_occluder_set_polylines(occluder, outline(4));
+	const GLuint first = co->vertex_buffer;
+	storage->canvas_light_occluder_set_polylines(occluder, outline(4));
+	EXPECT_EQ(co->vertex_buffer, first);
+	storage->canvas_light_occluder_set_polylines(occluder, PoolVector<Vector2>());
+	EXPECT_EQ(co->vertex_buffer, 0u);
+	EXPECT_EQ(co->index_buffer, 0u);
+	EXPECT_EQ(co->point_count, 0);
+	errors->clear();
+	storage->canvas_light_occluder_set_polylines(RID(), outline(2));
+	EXPECT_TRUE(errors->has("Condition \"!co\" is true."));
+	EXPECT_TRUE(storage->free(occluder));
+	EXPECT_TRUE(storage->free(buffer));
+}
+
+TEST_F(GLGeometryTest, InstanceCustomDataReachesTheMaterialVertexStage) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const RID shader = storage->shader_create();
+	storage->shader_set_code(shader, "shader_type canvas_item; void vertex() { COLOR = INSTANCE_CUSTOM; }");
+	const RID material = storage->material_create();
+	storage->material_set_shader(material, shader);
+	const RID rt = begin_target(16, 8, Color(0, 0, 0, 1));
+	const RID mesh = mesh_2d({ 0, 0, 3, 0, 3, 3, 0, 0, 3, 3, 0, 3 }, {}, RR::PRIMITIVE_TRIANGLES);
+	const RID mm = storage->multimesh_create();
+	storage->multimesh_set_mesh(mm, mesh);
+	storage->multimesh_allocate(mm, 2, RR::MULTIMESH_TRANSFORM_2D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_FLOAT);
+	storage->multimesh_instance_set_transform_2d(mm, 1, Transform2D(0, Vector2(6, 0)));
+	storage->multimesh_instance_set_custom_data(mm, 0, Color(1, 0, 1, 1));
+	storage->multimesh_instance_set_custom_data(mm, 1, Color(0, 1, 1, 1));
+	Item *item = new_item();
+	item->material = material;
+	item->alloc_command<Item::CommandMultiMesh>()->multimesh = mm;
+	// A plain mesh of the same item has no instance data: its custom reads zero.
+	Item::CommandMesh *plain = item->alloc_command<Item::CommandMesh>();
+	plain->mesh = mesh;
+	plain->transform = Transform2D(0, Vector2(12, 4));
+	plain->modulate = Color(1, 1, 1, 1);
+	draw_items({ item });
+	const std::vector<Pixel> px = read_target(rt, 16, 8);
+	EXPECT_TRUE(pixel_near(px[1 * 16 + 1], { 255, 0, 255, 255 }));
+	EXPECT_TRUE(pixel_near(px[1 * 16 + 7], { 0, 255, 255, 255 }));
+	EXPECT_TRUE(pixel_near(px[5 * 16 + 13], { 0, 0, 0, 255 }));
+	storage->free(mm);
+	storage->free(mesh);
+	storage->free(material);
+	storage->free(shader);
+	storage->free(rt);
+	if (types) {
+		memdelete(types);
+	}
+}
