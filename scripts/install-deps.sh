@@ -52,7 +52,7 @@ PACKAGES=(
   python3 curl
 )
 if [ "${1:-}" = "--timing" ]; then
-  PACKAGES+=(love hyperfine time valgrind libsdl2-dev libbox2d-dev)
+  PACKAGES+=(love hyperfine time valgrind libsdl2-dev libbox2d-dev libchipmunk-dev)
 fi
 
 missing=()
