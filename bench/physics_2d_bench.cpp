@@ -1,9 +1,10 @@
-// The 2D physics beside Box2D 2.4.1 (libbox2d-dev): a step of a 20-row
-// pyramid of 210 boxes and of a 1,000-box pile on a static ground, 10,000
-// rays against 5,000 static boxes, and the narrow phase's box-box and
+// The 2D physics beside Box2D 2.4.1 (libbox2d-dev) and Chipmunk 7
+// (libchipmunk-dev, its spatial hash for the moving shapes): a step of a
+// 20-row pyramid of 210 boxes and of a 1,000-box pile on a static ground,
+// 10,000 rays against 5,000 static boxes, and the narrow phase's box-box and
 // circle-box pair tests. One thread, steps of 1/60 s, 8 velocity iterations
-// (Box2D: 3 position iterations). The worlds differ in units (pixels with
-// gravity 98 here, metres with gravity 10 there) at the same proportions.
+// (Box2D: 3 position iterations; Chipmunk: 8 iterations). The worlds differ
+// in units (pixels here, metres there) at the same proportions.
 
 #include "bench/support/bench_ratio.h"
 
@@ -15,6 +16,9 @@
 
 #ifdef QV_HAVE_BOX2D
 #include <box2d/box2d.h>
+#endif
+#ifdef QV_HAVE_CHIPMUNK
+#include <chipmunk/chipmunk.h>
 #endif
 
 #include <vector>
@@ -296,6 +300,136 @@ QV_BENCH_RATIO("BM_Physics2D_Pile1000Step", "BM_Box2D_Pile1000Step");
 QV_BENCH_RATIO("BM_Physics2D_Rays", "BM_Box2D_Rays");
 QV_BENCH_RATIO("BM_NarrowPhase_BoxBox", "BM_Box2D_NarrowPhase_BoxBox");
 QV_BENCH_RATIO("BM_NarrowPhase_CircleBox", "BM_Box2D_NarrowPhase_CircleBox");
+
+#endif
+
+#ifdef QV_HAVE_CHIPMUNK
+
+// A Chipmunk space with the same ground, gravity and iterations.
+struct CpWorld {
+	cpSpace *space;
+	std::vector<cpBody *> bodies;
+	std::vector<cpShape *> shapes;
+
+	CpWorld() {
+		space = cpSpaceNew();
+		cpSpaceSetGravity(space, cpv(0, -10));
+		cpSpaceSetIterations(space, 8);
+		cpSpaceUseSpatialHash(space, 2.0, 10000);
+		cpShape *ground = cpBoxShapeNew2(cpSpaceGetStaticBody(space), cpBBNew(-100, -2, 100, 0), 0);
+		cpShapeSetFriction(ground, 0.6);
+		cpSpaceAddShape(space, ground);
+		shapes.push_back(ground);
+	}
+	~CpWorld() {
+		for (cpShape *s : shapes) {
+			cpSpaceRemoveShape(space, s);
+			cpShapeFree(s);
+		}
+		for (cpBody *b : bodies) {
+			cpSpaceRemoveBody(space, b);
+			cpBodyFree(b);
+		}
+		cpSpaceFree(space);
+	}
+	void add_box(const Vector2 &p_pos, bool p_static) {
+		cpBody *body = p_static ? cpBodyNewStatic() : cpBodyNew(1.0, cpMomentForBox(1.0, 1.0, 1.0));
+		cpBodySetPosition(body, cpv(p_pos.x, p_pos.y));
+		cpSpaceAddBody(space, body);
+		bodies.push_back(body);
+		cpShape *shape = cpBoxShapeNew(body, 1.0, 1.0, 0);
+		cpShapeSetFriction(shape, 0.6);
+		cpSpaceAddShape(space, shape);
+		shapes.push_back(shape);
+	}
+};
+
+void run_cp(benchmark::State &state, const std::vector<Vector2> &p_boxes, int p_steps) {
+	for (auto _ : state) {
+		state.PauseTiming();
+		CpWorld w;
+		for (const Vector2 &p : p_boxes) {
+			w.add_box(p, false);
+		}
+		cpSpaceStep(w.space, step);
+		state.ResumeTiming();
+		for (int i = 0; i < p_steps; i++) {
+			cpSpaceStep(w.space, step);
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * p_steps);
+}
+
+void BM_Chipmunk_PyramidStep(benchmark::State &state) {
+	run_cp(state, pyramid(20), 120);
+}
+BENCHMARK(BM_Chipmunk_PyramidStep)->Unit(benchmark::kMillisecond);
+
+void BM_Chipmunk_Pile1000Step(benchmark::State &state) {
+	run_cp(state, pile(1000), 60);
+}
+BENCHMARK(BM_Chipmunk_Pile1000Step)->Unit(benchmark::kMillisecond);
+
+void BM_Chipmunk_Rays(benchmark::State &state) {
+	CpWorld w;
+	for (int i = 0; i < 5000; i++) {
+		w.add_box(Vector2((i % 100) * 3.0f, 10.0f + (i / 100) * 3.0f), true);
+	}
+	cpSpaceReindexStatic(w.space);
+	for (auto _ : state) {
+		int hits = 0;
+		for (int r = 0; r < 10000; r++) {
+			const float y = 9.0f + (r % 160) * 0.95f;
+			cpSegmentQueryInfo info;
+			hits += cpSpaceSegmentQueryFirst(w.space, cpv(-5, y), cpv(30 + (r % 50), y + 3), 0, CP_SHAPE_FILTER_ALL, &info) != nullptr;
+		}
+		benchmark::DoNotOptimize(hits);
+	}
+	state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_Chipmunk_Rays)->Unit(benchmark::kMillisecond);
+
+// Two free shapes placed by hand, collided directly.
+void run_cp_pairs(benchmark::State &state, cpShape *p_a, cpShape *p_b) {
+	int contacts = 0;
+	for (auto _ : state) {
+		for (int i = 0; i < 100; i++) {
+			cpShapeUpdate(p_a, cpTransformRigid(cpv(0, 0), 0.1 * i));
+			cpShapeUpdate(p_b, cpTransformRigid(cpv(0.9, 0.05 * (i % 10)), 0.3));
+			contacts += cpShapesCollide(p_a, p_b).count;
+		}
+	}
+	benchmark::DoNotOptimize(contacts);
+	state.SetItemsProcessed(state.iterations() * 100);
+}
+
+void BM_Chipmunk_NarrowPhase_BoxBox(benchmark::State &state) {
+	cpBody *body_a = cpBodyNewKinematic(), *body_b = cpBodyNewKinematic();
+	cpShape *a = cpBoxShapeNew(body_a, 1.0, 1.0, 0), *b = cpBoxShapeNew(body_b, 1.0, 1.0, 0);
+	run_cp_pairs(state, a, b);
+	cpShapeFree(a);
+	cpShapeFree(b);
+	cpBodyFree(body_a);
+	cpBodyFree(body_b);
+}
+BENCHMARK(BM_Chipmunk_NarrowPhase_BoxBox);
+
+void BM_Chipmunk_NarrowPhase_CircleBox(benchmark::State &state) {
+	cpBody *body_a = cpBodyNewKinematic(), *body_b = cpBodyNewKinematic();
+	cpShape *a = cpBoxShapeNew(body_a, 1.0, 1.0, 0), *b = cpCircleShapeNew(body_b, 0.5, cpvzero);
+	run_cp_pairs(state, a, b);
+	cpShapeFree(a);
+	cpShapeFree(b);
+	cpBodyFree(body_a);
+	cpBodyFree(body_b);
+}
+BENCHMARK(BM_Chipmunk_NarrowPhase_CircleBox);
+
+QV_BENCH_RATIO("BM_Physics2D_PyramidStep", "BM_Chipmunk_PyramidStep");
+QV_BENCH_RATIO("BM_Physics2D_Pile1000Step", "BM_Chipmunk_Pile1000Step");
+QV_BENCH_RATIO("BM_Physics2D_Rays", "BM_Chipmunk_Rays");
+QV_BENCH_RATIO("BM_NarrowPhase_BoxBox", "BM_Chipmunk_NarrowPhase_BoxBox");
+QV_BENCH_RATIO("BM_NarrowPhase_CircleBox", "BM_Chipmunk_NarrowPhase_CircleBox");
 
 #endif
 

@@ -13,6 +13,31 @@ Shape::~Shape() {
 
 void Shape::_update_shape() {
 	emit_changed();
+	// After the signal: a handler asking for the mesh still gets the old one.
+	debug_mesh_cache.unref();
+}
+
+Ref<ArrayMesh> Shape::get_debug_collision_mesh() {
+	if (debug_mesh_cache.is_valid()) {
+		return debug_mesh_cache;
+	}
+	const Vector<Vector3> lines = get_debug_mesh_lines();
+	debug_mesh_cache.instance();
+	if (!lines.empty()) {
+		PoolVector<Vector3> points;
+		points.resize(lines.size());
+		{
+			PoolVector<Vector3>::Write w = points.write();
+			for (int i = 0; i < lines.size(); i++) {
+				w[i] = lines[i];
+			}
+		}
+		Array arrays;
+		arrays.resize(Mesh::ARRAY_MAX);
+		arrays[Mesh::ARRAY_VERTEX] = points;
+		debug_mesh_cache->add_surface_from_arrays(Mesh::PRIMITIVE_LINES, arrays, Array(), Mesh::ARRAY_COMPRESS_DEFAULT);
+	}
+	return debug_mesh_cache;
 }
 
 void Shape::set_margin(real_t p_margin) {

@@ -10,6 +10,7 @@
 #include "core/math/vector3.h"
 #include "core/object/resource.h"
 #include "core/templates/vector.h"
+#include "scene/resources/mesh.h"
 #include "servers/physics_server.h"
 
 class Shape : public Resource {
@@ -17,6 +18,7 @@ class Shape : public Resource {
 
 	RID shape; // the server shape; owned, fixed at construction (empty when the server refused the type)
 	real_t margin = 0.04; // sent to the server only by set_margin
+	Ref<ArrayMesh> debug_mesh_cache; // the outline's line mesh; dropped by every _update_shape
 
 protected:
 	static void _bind_methods();
@@ -28,10 +30,14 @@ public:
 	String get_save_class() const override { return "Shape"; }
 	RID get_rid() const override { return shape; }
 
-	// After a parameter changed: subclasses send their data first, then call this.
+	// After a parameter changed: subclasses send their data first, then call
+	// this (emits "changed", then drops the debug mesh).
 	virtual void _update_shape();
 	// The outline in the shape's own space, one segment per two points.
 	virtual Vector<Vector3> get_debug_mesh_lines() = 0;
+	// The outline as a line mesh of one surface (none for an empty outline),
+	// built on the first request after a change and kept until the next.
+	Ref<ArrayMesh> get_debug_collision_mesh();
 
 	void set_margin(real_t p_margin);
 	real_t get_margin() const { return margin; }

@@ -9,9 +9,92 @@ static const int max_cell_coord = 1 << 24;
 // A cull that would walk more cells than this scans the elements instead.
 static const int max_cull_cells = 4096;
 
-BroadPhase2DHashGrid::BroadPhase2DHashGrid(real_t p_cell_size, int p_large_object_cells) {
+// Bucket counts: primes each about twice the one before, far from powers
+// of two.
+static const uint32_t hash_table_primes[] = {
+	5, 13, 23, 47, 97, 193, 389, 769, 1543, 3079, 6151, 12289, 24593, 49157, 98317, 196613, 393241, 786433, 1572869, 3145739, 6291469,
+	12582917, 25165843, 50331653, 100663319, 201326611, 402653189, 805306457, 1610612741
+};
+// Beyond this a bucket table would cost more memory than any grid can fill.
+static const int max_hash_table_size = 1 << 20;
+
+uint32_t BroadPhase2DHashGrid::bucket_count_for(uint32_t p_value) {
+	for (uint32_t prime : hash_table_primes) {
+		if (prime > p_value) {
+			return prime;
+		}
+	}
+	return hash_table_primes[sizeof(hash_table_primes) / sizeof(hash_table_primes[0]) - 1];
+}
+
+uint32_t BroadPhase2DHashGrid::hash_cell_key(uint64_t p_key) {
+	uint64_t k = p_key;
+	k = (k << 18) - k - 1;
+	k = k ^ (k >> 31);
+	k = k * 21;
+	k = k ^ (k >> 11);
+	k = k * 65;
+	return uint32_t(k ^ (k >> 22));
+}
+
+BroadPhase2DHashGrid::BroadPhase2DHashGrid(real_t p_cell_size, int p_large_object_cells, int p_hash_table_size) {
 	cell_size = (p_cell_size >= 1 && std::isfinite(p_cell_size)) ? p_cell_size : 128;
 	large_object_min_surface = p_large_object_cells >= 1 ? p_large_object_cells : 1;
+	bucket_count = bucket_count_for(uint32_t(CLAMP(p_hash_table_size, 0, max_hash_table_size)));
+	buckets = memnew_arr(CellBin *, bucket_count);
+	for (uint32_t i = 0; i < bucket_count; i++) {
+		buckets[i] = nullptr;
+	}
+}
+
+// The factor lets a rectangle slightly above the threshold in cells, as
+// its edges straddle cell borders, still count as small.
+bool BroadPhase2DHashGrid::is_large(const Rect2 &p_aabb) const {
+	const real_t cell = real_t(cell_size);
+	const real_t factor = 1.01239812f;
+	return (p_aabb.size.x / cell * factor) * (p_aabb.size.y / cell * factor) > real_t(large_object_min_surface);
+}
+
+BroadPhase2DHashGrid::CellBin *BroadPhase2DHashGrid::_find_bin(uint64_t p_key) const {
+	for (CellBin *bin = buckets[hash_cell_key(p_key) % bucket_count]; bin; bin = bin->next) {
+		if (bin->key == p_key) {
+			return bin;
+		}
+	}
+	return nullptr;
+}
+
+BroadPhase2DHashGrid::CellBin *BroadPhase2DHashGrid::_get_bin(uint64_t p_key) {
+	CellBin *bin = _find_bin(p_key);
+	if (bin) {
+		return bin;
+	}
+	if (free_bins) {
+		bin = free_bins;
+		free_bins = bin->next;
+	} else {
+		bin = memnew(CellBin);
+	}
+	bin->key = p_key;
+	CellBin *&head = buckets[hash_cell_key(p_key) % bucket_count];
+	bin->next = head;
+	head = bin;
+	return bin;
+}
+
+// Unlinks the (empty) bin of a key and keeps it for the next occupied cell.
+void BroadPhase2DHashGrid::_release_bin(uint64_t p_key) {
+	CellBin **link = &buckets[hash_cell_key(p_key) % bucket_count];
+	while (*link && (*link)->key != p_key) {
+		link = &(*link)->next;
+	}
+	CellBin *bin = *link;
+	if (!bin) {
+		return;
+	}
+	*link = bin->next;
+	bin->next = free_bins;
+	free_bins = bin;
 }
 
 BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
@@ -25,6 +108,19 @@ BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
 		Element *e = element_map.get(ids[i]);
 		memdelete(e);
 	}
+	for (uint32_t i = 0; i < bucket_count; i++) {
+		while (buckets[i]) {
+			CellBin *bin = buckets[i];
+			buckets[i] = bin->next;
+			memdelete(bin);
+		}
+	}
+	while (free_bins) {
+		CellBin *bin = free_bins;
+		free_bins = bin->next;
+		memdelete(bin);
+	}
+	memdelete_arr(buckets);
 }
 
 int BroadPhase2DHashGrid::_to_cell(real_t p_coord) const {
@@ -50,7 +146,7 @@ void BroadPhase2DHashGrid::_file(Element *p_elem) {
 	_cell_range(p_elem->aabb, min_x, min_y, max_x, max_y);
 	const int64_t surface = int64_t(max_x - min_x + 1) * int64_t(max_y - min_y + 1);
 	p_elem->in_grid = true;
-	if (surface > large_object_min_surface) {
+	if (is_large(p_elem->aabb) || surface > MAX(int64_t(max_cull_cells), int64_t(large_object_min_surface) * 4)) {
 		p_elem->large = true;
 		large_elements.push_back(p_elem);
 		return;
@@ -62,7 +158,7 @@ void BroadPhase2DHashGrid::_file(Element *p_elem) {
 	p_elem->cell_max_y = max_y;
 	for (int x = min_x; x <= max_x; x++) {
 		for (int y = min_y; y <= max_y; y++) {
-			cells[_cell_key(x, y)].push_back(p_elem);
+			_get_bin(cell_key(x, y))->elements.push_back(p_elem);
 		}
 	}
 }
@@ -81,17 +177,17 @@ void BroadPhase2DHashGrid::_unfile(Element *p_elem) {
 	}
 	for (int x = p_elem->cell_min_x; x <= p_elem->cell_max_x; x++) {
 		for (int y = p_elem->cell_min_y; y <= p_elem->cell_max_y; y++) {
-			const uint64_t key = _cell_key(x, y);
-			LocalVector<Element *> *cell = cells.find_value(key);
-			if (!cell) {
+			const uint64_t key = cell_key(x, y);
+			CellBin *bin = _find_bin(key);
+			if (!bin) {
 				continue;
 			}
-			const int64_t at = cell->find(p_elem);
+			const int64_t at = bin->elements.find(p_elem);
 			if (at >= 0) {
-				cell->remove(uint32_t(at));
+				bin->elements.remove(uint32_t(at));
 			}
-			if (cell->size() == 0) {
-				cells.erase(key);
+			if (bin->elements.size() == 0) {
+				_release_bin(key);
 			}
 		}
 	}
@@ -148,10 +244,11 @@ void BroadPhase2DHashGrid::_visit_rect(const Rect2 &p_rect, F p_visit) {
 	}
 	for (int x = min_x; x <= max_x; x++) {
 		for (int y = min_y; y <= max_y; y++) {
-			LocalVector<Element *> *cell = cells.find_value(_cell_key(x, y));
-			if (!cell) {
+			CellBin *bin = _find_bin(cell_key(x, y));
+			if (!bin) {
 				continue;
 			}
+			const LocalVector<Element *> *cell = &bin->elements;
 			for (uint32_t i = 0; i < cell->size(); i++) {
 				Element *e = (*cell)[i];
 				if (e->stamp == query_stamp) {
@@ -313,8 +410,9 @@ void BroadPhase2DHashGrid::walk_segment(const Vector2 &p_from, const Vector2 &p_
 	const double t_delta_x = dir.x != 0 ? cell_size / Math::abs(double(dir.x)) : inf;
 	const double t_delta_y = dir.y != 0 ? cell_size / Math::abs(double(dir.y)) : inf;
 	for (int64_t walked = 0; walked < cells_on_path; walked++) {
-		LocalVector<Element *> *cell = cells.find_value(_cell_key(x, y));
-		if (cell) {
+		const CellBin *bin = _find_bin(cell_key(x, y));
+		if (bin) {
+			const LocalVector<Element *> *cell = &bin->elements;
 			for (uint32_t i = 0; i < cell->size(); i++) {
 				Element *e = (*cell)[i];
 				if (e->stamp == query_stamp) {

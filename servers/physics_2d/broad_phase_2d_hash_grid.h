@@ -42,8 +42,18 @@ private:
 		uint64_t stamp = 0; // the query that last saw it
 	};
 
+	// The elements filed in one occupied cell; bins of cells whose keys hash
+	// to one bucket form its chain, newest first.
+	struct CellBin {
+		uint64_t key = 0;
+		LocalVector<Element *> elements; // filing order
+		CellBin *next = nullptr;
+	};
+
 	HashMap<ID, Element *> element_map;
-	HashMap<uint64_t, LocalVector<Element *>> cells; // cell key -> elements filed there
+	CellBin **buckets = nullptr; // bucket_count chain heads, sized once
+	uint32_t bucket_count = 0; // a prime, at least 5
+	CellBin *free_bins = nullptr; // emptied bins kept for reuse (chained by next)
 	LocalVector<Element *> large_elements; // filing order
 	// Partners leaving in _check_pairs; kept so that steady steps reuse its
 	// storage. Empty between calls.
@@ -61,7 +71,9 @@ private:
 
 	int pair_count = 0;
 
-	static uint64_t _cell_key(int p_x, int p_y) { return (uint64_t(uint32_t(p_x)) << 32) | uint32_t(p_y); }
+	CellBin *_find_bin(uint64_t p_key) const;
+	CellBin *_get_bin(uint64_t p_key);
+	void _release_bin(uint64_t p_key);
 	int _to_cell(real_t p_coord) const;
 	void _cell_range(const Rect2 &p_rect, int &r_min_x, int &r_min_y, int &r_max_x, int &r_max_y) const;
 	void _file(Element *p_elem);
@@ -74,7 +86,22 @@ private:
 	void _visit_rect(const Rect2 &p_rect, F p_visit);
 
 public:
-	// p_cell_size and p_large_object_cells are clamped to sane values.
+	// A cell's key: x in the low 32 bits, y in the high 32 bits, both as
+	// two's-complement integers.
+	static uint64_t cell_key(int p_x, int p_y) { return (uint64_t(uint32_t(p_y)) << 32) | uint32_t(p_x); }
+	// A 64-to-32-bit integer mix of a cell key; the bucket is this modulo
+	// the bucket count.
+	static uint32_t hash_cell_key(uint64_t p_key);
+	// The smallest prime of the hash table sizes above p_value (the table
+	// ends at 1610612741; larger values get that).
+	static uint32_t bucket_count_for(uint32_t p_value);
+	// Whether a rectangle's surface in cells, a little widened, is above the
+	// large-object threshold. (Filing also treats as large a rectangle that
+	// would cover far more cells than the threshold, however thin.)
+	bool is_large(const Rect2 &p_aabb) const;
+	uint32_t get_bucket_count() const { return bucket_count; }
+	uint32_t get_cell_bucket(int p_x, int p_y) const { return hash_cell_key(cell_key(p_x, p_y)) % bucket_count; }
+
 	ID create(CollisionObject2DSW *p_object, int p_subindex = 0);
 	void move(ID p_id, const Rect2 &p_aabb);
 	void set_static(ID p_id, bool p_static);
@@ -113,7 +140,9 @@ public:
 
 	void update() {}
 
-	BroadPhase2DHashGrid(real_t p_cell_size = 128, int p_large_object_cells = 512);
+	// Settings are clamped to sane values: a cell of at least 1, a large
+	// surface of at least 1 cell, at most 2^20 asked-for buckets.
+	BroadPhase2DHashGrid(real_t p_cell_size = 128, int p_large_object_cells = 512, int p_hash_table_size = 4096);
 	~BroadPhase2DHashGrid();
 };
 

@@ -164,7 +164,6 @@ public:
 	const Vector2 &get_normal() const { return n; }
 
 	Physics2DServer::ShapeType get_type() const override { return Physics2DServer::SHAPE_SEGMENT; }
-	QV_FORCE_INLINE Vector2 get_xformed_normal(const Transform2D &p_xform) const { return (p_xform.xform(b) - p_xform.xform(a)).normalized().tangent(); }
 	void project_rangev(const Vector2 &p_normal, const Transform2D &p_transform, real_t &r_min, real_t &r_max) const override { project_range(p_normal, p_transform, r_min, r_max); }
 	void get_supports(const Vector2 &p_normal, Vector2 *r_supports, int &r_amount) const override;
 	bool contains_point(const Vector2 &p_point) const override { return false; }
@@ -242,16 +241,19 @@ public:
 			}
 		}
 	}
-	// The corner of the rectangle nearest a point, in the rectangle's frame
-	// (a circle against a rectangle takes its axis through it).
-	QV_FORCE_INLINE Vector2 get_circle_axis(const Transform2D &p_xform, const Transform2D &p_xform_inv, const Vector2 &p_circle) const {
+	// The direction from a world point toward the corner of the quadrant
+	// that holds it (chosen in the rectangle's frame, so rotation and scale
+	// count); a local coordinate of 0 or NaN takes the positive side.
+	QV_FORCE_INLINE Vector2 get_corner_axis(const Transform2D &p_xform, const Transform2D &p_xform_inv, const Vector2 &p_circle) const {
 		const Vector2 local_v = p_xform_inv.xform(p_circle);
 		const Vector2 he(
 				(local_v.x < 0) ? -half_extents.x : half_extents.x,
 				(local_v.y < 0) ? -half_extents.y : half_extents.y);
 		return (p_xform.xform(he) - p_circle).normalized();
 	}
-	QV_FORCE_INLINE Vector2 get_box_axis(const Transform2D &p_xform, const Transform2D &p_xform_inv, const RectangleShape2DSW *p_B, const Transform2D &p_B_xform, const Transform2D &p_B_xform_inv) const {
+	// The axis through one corner of each of two rectangles, each corner on
+	// the side of the other's centre: from the other's corner toward ours.
+	QV_FORCE_INLINE Vector2 get_corner_pair_axis(const Transform2D &p_xform, const Transform2D &p_xform_inv, const RectangleShape2DSW *p_B, const Transform2D &p_B_xform, const Transform2D &p_B_xform_inv) const {
 		const Vector2 a = p_xform.get_origin();
 		const Vector2 b = p_B_xform.get_origin();
 		const Vector2 local_v = p_xform_inv.xform(b);
@@ -312,7 +314,7 @@ public:
 	int get_point_count() const { return point_count; }
 	const Vector2 &get_point(int p_idx) const { return points[p_idx].pos; }
 	const Vector2 &get_segment_normal(int p_idx) const { return points[p_idx].normal; }
-	QV_FORCE_INLINE Vector2 get_xformed_segment_normal(const Transform2D &p_xform, int p_idx) const {
+	QV_FORCE_INLINE Vector2 get_transformed_edge_normal(const Transform2D &p_xform, int p_idx) const {
 		const Vector2 a = points[p_idx].pos;
 		p_idx++;
 		const Vector2 b = points[p_idx == point_count ? 0 : p_idx].pos;

@@ -946,7 +946,9 @@ Space2DSW::Space2DSW() {
 	body_angular_velocity_sleep_threshold = _setting("physics/2d/sleep_threshold_angular", 0.13962634015954636);
 	body_time_to_sleep = _setting("physics/2d/time_before_sleep", 0.5);
 
-	broadphase = memnew(BroadPhase2DSW(_setting("physics/2d/cell_size", 128), int(_setting("physics/2d/large_object_surface_threshold_in_cells", 512))));
+	const real_t hash_table_size = _setting("physics/2d/bp_hash_table_size", 4096);
+	broadphase = memnew(BroadPhase2DSW(_setting("physics/2d/cell_size", 128), int(_setting("physics/2d/large_object_surface_threshold_in_cells", 512)),
+			(hash_table_size >= 0 && hash_table_size <= 1e9) ? int(hash_table_size) : 4096));
 	broadphase->set_pair_callback(_broadphase_pair, this);
 	broadphase->set_unpair_callback(_broadphase_unpair, this);
 

@@ -155,6 +155,70 @@ TEST_F(Shape3DResources, ConvexAndConcaveOutlines) {
 	EXPECT_EQ(concave->get_faces().size(), 6);
 }
 
+// Asks for the debug mesh from inside "changed".
+class MeshAsker : public Object {
+	QVCLASS(MeshAsker, Object);
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("_on_changed", &MeshAsker::_on_changed); }
+
+public:
+	Shape *shape = nullptr;
+	Ref<ArrayMesh> seen;
+	void _on_changed() { seen = shape->get_debug_collision_mesh(); }
+};
+
+TEST_F(Shape3DResources, DebugCollisionMeshIsTheOutlineAsLines) {
+	Ref<BoxShape> box = memnew(BoxShape);
+	Ref<ArrayMesh> mesh = box->get_debug_collision_mesh();
+	ASSERT_TRUE(mesh.is_valid());
+	ASSERT_EQ(mesh->get_surface_count(), 1);
+	EXPECT_EQ(mesh->surface_get_primitive_type(0), Mesh::PRIMITIVE_LINES);
+	EXPECT_EQ(mesh->surface_get_format(0), Mesh::ARRAY_COMPRESS_DEFAULT);
+	const Array arrays = mesh->surface_get_arrays(0);
+	ASSERT_EQ(arrays.size(), int(Mesh::ARRAY_MAX));
+	for (int i = 1; i < Mesh::ARRAY_MAX; i++) {
+		EXPECT_EQ(arrays[i].get_type(), Variant::NIL) << i;
+	}
+	// The box's 12 edges, in outline order.
+	const PoolVector<Vector3> vertices = arrays[Mesh::ARRAY_VERTEX];
+	const Vector<Vector3> outline = box->get_debug_mesh_lines();
+	ASSERT_EQ(vertices.size(), 24);
+	for (int i = 0; i < 24; i++) {
+		EXPECT_EQ(vertices[i], outline[i]) << i;
+	}
+	EXPECT_EQ(vertices[0], Vector3(1, -1, -1));
+
+	// Kept until a parameter changes; a margin is not one.
+	EXPECT_EQ(box->get_debug_collision_mesh(), mesh);
+	box->set_margin(0.2);
+	EXPECT_EQ(box->get_debug_collision_mesh(), mesh);
+	box->set_extents(Vector3(2, 2, 2));
+	Ref<ArrayMesh> grown = box->get_debug_collision_mesh();
+	EXPECT_NE(grown, mesh);
+	EXPECT_EQ(PoolVector<Vector3>(grown->surface_get_arrays(0)[Mesh::ARRAY_VERTEX])[0], Vector3(2, -2, -2));
+	EXPECT_EQ(PoolVector<Vector3>(mesh->surface_get_arrays(0)[Mesh::ARRAY_VERTEX])[0], Vector3(1, -1, -1)); // the old one keeps its outline
+
+	// A "changed" handler still sees the mesh of before the change.
+	if (!ClassDB::class_exists("MeshAsker")) {
+		ClassDB::register_class<MeshAsker>();
+	}
+	MeshAsker *asker = memnew(MeshAsker);
+	asker->shape = box.ptr();
+	box->connect("changed", asker, "_on_changed");
+	box->set_extents(Vector3(3, 3, 3));
+	EXPECT_EQ(asker->seen, grown);
+	EXPECT_EQ(PoolVector<Vector3>(box->get_debug_collision_mesh()->surface_get_arrays(0)[Mesh::ARRAY_VERTEX])[0], Vector3(3, -3, -3));
+	box->disconnect("changed", asker, "_on_changed");
+	memdelete(asker);
+
+	// Vertex counts of the other outlines; an empty outline has no surface.
+	Ref<SphereShape> sphere = memnew(SphereShape);
+	Ref<ConvexPolygonShape> convex = memnew(ConvexPolygonShape);
+	EXPECT_EQ(PoolVector<Vector3>(sphere->get_debug_collision_mesh()->surface_get_arrays(0)[Mesh::ARRAY_VERTEX]).size(), 2166);
+	EXPECT_EQ(convex->get_debug_collision_mesh()->get_surface_count(), 0);
+}
+
 TEST_F(Shape3DResources, HeightMapGrid) {
 	Ref<HeightMapShape> map = memnew(HeightMapShape);
 	const Vector<Vector3> flat = map->get_debug_mesh_lines();
