@@ -29,6 +29,7 @@
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
 #include "scene/resources/packed_scene.h"
+#include "scene/resources/particles_material.h"
 #include "scene/resources/physics_material.h"
 #include "scene/resources/polygon_path_finder.h"
 #include "scene/resources/polygon_shapes_2d.h"
@@ -38,6 +39,7 @@
 #include "scene/resources/resource_format_text.h"
 #include "scene/resources/shader.h"
 #include "scene/resources/shader_file_format.h"
+#include "scene/resources/spatial_material.h"
 #include "scene/resources/text_file.h"
 #include "scene/resources/texture_animated.h"
 #include "scene/resources/texture_atlas.h"
@@ -153,12 +155,23 @@ void register_scene_types() {
 	ResourceLoader::add_resource_format_loader(resource_loader_stream_texture);
 	resource_loader_texture_layered.instance();
 	ResourceLoader::add_resource_format_loader(resource_loader_texture_layered);
-	ClassDB::register_class<CanvasItemMaterial>();
 	static bool material_callbacks_added = false; // the tree's callback table outlives a re-registration
+	ClassDB::register_class<SpatialMaterial>();
+	if (!material_callbacks_added) {
+		SceneTree::add_idle_callback(SpatialMaterial::flush_changes);
+	}
+	SpatialMaterial::init_shaders();
+	ClassDB::add_compatibility_class("FixedSpatialMaterial", "SpatialMaterial");
+	ClassDB::register_class<ParticlesMaterial>();
+	if (!material_callbacks_added) {
+		SceneTree::add_idle_callback(ParticlesMaterial::flush_changes);
+	}
+	ParticlesMaterial::init_shaders();
+	ClassDB::register_class<CanvasItemMaterial>();
 	if (!material_callbacks_added) {
 		SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
-		material_callbacks_added = true;
 	}
+	material_callbacks_added = true;
 	CanvasItemMaterial::init_shaders();
 	ClassDB::register_class<PackedScene>();
 	ClassDB::register_virtual_class<SceneState>();
@@ -178,6 +191,8 @@ void unregister_scene_types() {
 	resource_saver_shader.unref();
 	ResourceLoader::remove_resource_format_loader(resource_loader_shader);
 	resource_loader_shader.unref();
+	SpatialMaterial::finish_shaders();
+	ParticlesMaterial::finish_shaders();
 	CanvasItemMaterial::finish_shaders();
 	SceneStringNames::free();
 }

@@ -5,6 +5,8 @@
 
 static const char *const CANVAS_CONDITIONALS[] = {
 	"#define USE_TEXTURE_RECT\n",
+	"#define USE_INSTANCING\n",
+	"#define USE_INSTANCE_CUSTOM\n",
 };
 static const char *const CANVAS_UNIFORMS[] = {
 	"projection_matrix",

@@ -10,6 +10,8 @@ class CanvasShaderGLES3 : public ShaderGLES3 {
 public:
 	enum Conditionals {
 		USE_TEXTURE_RECT,
+		USE_INSTANCING,
+		USE_INSTANCE_CUSTOM,
 		CONDITIONAL_MAX,
 	};
 	enum Uniforms {

@@ -258,3 +258,167 @@ void RasterizerCanvasGLES3::canvas_render_items(Item *p_item_list, int p_z, cons
 		batch_fill_item(ci, p_modulate);
 	}
 }
+
+// ---- storage geometry: meshes and multimeshes ----
+
+namespace {
+// GL primitives by RedoruRezize::PrimitiveType.
+const GLenum GL_PRIMITIVES[RedoruRezize::PRIMITIVE_MAX] = {
+	GL_POINTS,
+	GL_LINES,
+	GL_LINE_STRIP,
+	GL_LINE_LOOP,
+	GL_TRIANGLES,
+	GL_TRIANGLE_STRIP,
+	GL_TRIANGLE_FAN,
+};
+
+// One draw of a surface whose vertex array is bound; p_instances 0 draws
+// without instancing.
+void _draw_surface(const RasterizerStorageGLES3::Surface *p_surface, int p_instances) {
+	const GLFunctions &gl = GLLoader::gl;
+	const GLenum primitive = GL_PRIMITIVES[p_surface->primitive];
+	if (p_surface->index_array_len > 0) {
+		const GLenum type = p_surface->array_len < 65536 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+		if (p_instances) {
+			gl.DrawElementsInstanced(primitive, p_surface->index_array_len, type, nullptr, p_instances);
+		} else {
+			gl.DrawElements(primitive, p_surface->index_array_len, type, nullptr);
+		}
+	} else if (p_instances) {
+		gl.DrawArraysInstanced(primitive, 0, p_surface->array_len, p_instances);
+	} else {
+		gl.DrawArrays(primitive, 0, p_surface->array_len);
+	}
+}
+
+// Feeds an instance attribute from the buffer (p_floats 1: four bytes,
+// 4: four floats) or, without data, holds the constant.
+void _instance_attribute(GLuint p_location, int p_floats, uint32_t p_offset, GLsizei p_stride, const float p_constant[4]) {
+	const GLFunctions &gl = GLLoader::gl;
+	if (p_floats == 0) {
+		gl.DisableVertexAttribArray(p_location);
+		gl.VertexAttrib4f(p_location, p_constant[0], p_constant[1], p_constant[2], p_constant[3]);
+		return;
+	}
+	gl.EnableVertexAttribArray(p_location);
+	if (p_floats == 1) {
+		gl.VertexAttribPointer(p_location, 4, GL_UNSIGNED_BYTE, GL_TRUE, p_stride, (const void *)uintptr_t(p_offset));
+	} else {
+		gl.VertexAttribPointer(p_location, 4, GL_FLOAT, GL_FALSE, p_stride, (const void *)uintptr_t(p_offset));
+	}
+	gl.VertexAttribDivisor(p_location, 1);
+}
+} // namespace
+
+void RasterizerCanvasGLES3::_bind_geometry_texture(RID p_texture) {
+	const GLFunctions &gl = GLLoader::gl;
+	const BatchTexture tex = batch_texture_lookup(p_texture);
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.BindTexture(GL_TEXTURE_2D, tex.gl_id);
+	gl.Uniform2f(state.canvas_shader.get_uniform(CanvasShaderGLES3::COLOR_TEXPIXEL_SIZE), tex.tex_pixel_size[0], tex.tex_pixel_size[1]);
+}
+
+void RasterizerCanvasGLES3::_set_geometry_uniforms(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate) {
+	const GLFunctions &gl = GLLoader::gl;
+	CanvasShaderGLES3 &shader = state.canvas_shader;
+	const Transform2D t = item_state.local ? p_item->final_transform * p_xform : p_xform;
+	const float m[16] = { t.elements[0].x, t.elements[0].y, 0, 0, t.elements[1].x, t.elements[1].y, 0, 0, 0, 0, 1, 0, t.elements[2].x, t.elements[2].y, 0, 1 };
+	gl.UniformMatrix4fv(shader.get_uniform(CanvasShaderGLES3::MODELVIEW_MATRIX), 1, GL_FALSE, m);
+	gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::FINAL_MODULATE), p_modulate.r, p_modulate.g, p_modulate.b, p_modulate.a);
+}
+
+void RasterizerCanvasGLES3::_draw_mesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMesh *p_mesh) {
+	const GLFunctions &gl = GLLoader::gl;
+	const RasterizerStorageGLES3::Mesh *mesh = storage->mesh_owner.get_or_null(p_mesh->mesh);
+	if (!mesh || !state.canvas_shader.get_program()) {
+		return;
+	}
+	_bind_geometry_texture(p_mesh->texture);
+	_set_geometry_uniforms(p_item, p_xform * p_mesh->transform, p_modulate);
+	for (uint32_t i = 0; i < mesh->surfaces.size(); i++) {
+		const RasterizerStorageGLES3::Surface *surface = mesh->surfaces[i];
+		gl.BindVertexArray(surface->vertex_array);
+		// Surfaces without colours take the command's modulate as their colour.
+		gl.VertexAttrib4f(3, p_mesh->modulate.r, p_mesh->modulate.g, p_mesh->modulate.b, p_mesh->modulate.a);
+		_draw_surface(surface, 0);
+		storage->info.current_counts.draw_calls_2d++;
+	}
+	gl.BindVertexArray(0);
+	gl.VertexAttrib4f(3, 1, 1, 1, 1);
+}
+
+void RasterizerCanvasGLES3::_draw_multimesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMultiMesh *p_multimesh) {
+	const GLFunctions &gl = GLLoader::gl;
+	typedef RasterizerStorageGLES3 S;
+	const S::MultiMesh *multimesh = storage->multimesh_owner.get_or_null(p_multimesh->multimesh);
+	const S::Mesh *mesh = multimesh ? storage->mesh_owner.get_or_null(multimesh->mesh) : nullptr;
+	if (!mesh || !multimesh->size || !multimesh->buffer) {
+		return;
+	}
+	// The instance values must be on the GPU before the draw reads them.
+	storage->update_dirty_multimeshes();
+	int amount = MIN(multimesh->size, multimesh->visible_instances);
+	if (amount == -1) {
+		amount = multimesh->size;
+	}
+	if (amount <= 0) {
+		return;
+	}
+	CanvasShaderGLES3 &shader = state.canvas_shader;
+	shader.set_conditional(CanvasShaderGLES3::USE_INSTANCING, true);
+	shader.set_conditional(CanvasShaderGLES3::USE_INSTANCE_CUSTOM, multimesh->custom_data_format != RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
+	_apply_material(p_item);
+	if (shader.get_program()) {
+		_bind_geometry_texture(p_multimesh->texture);
+		_set_geometry_uniforms(p_item, p_xform, p_modulate);
+		const GLsizei stride = GLsizei(multimesh->stride() * 4);
+		const uint32_t color_offset = uint32_t(multimesh->xform_floats * 4);
+		const uint32_t custom_offset = color_offset + uint32_t(multimesh->color_floats * 4);
+		static const float ROW2[4] = { 0, 0, 1, 0 };
+		static const float WHITE[4] = { 1, 1, 1, 1 };
+		for (uint32_t i = 0; i < mesh->surfaces.size(); i++) {
+			const S::Surface *surface = mesh->surfaces[i];
+			gl.BindVertexArray(surface->instancing_vertex_array);
+			gl.VertexAttrib4f(3, 1, 1, 1, 1);
+			gl.BindBuffer(GL_ARRAY_BUFFER, multimesh->buffer);
+			_instance_attribute(8, 4, 0, stride, WHITE);
+			_instance_attribute(9, 4, 16, stride, WHITE);
+			_instance_attribute(10, multimesh->xform_floats == 12 ? 4 : 0, 32, stride, ROW2);
+			_instance_attribute(11, multimesh->color_floats, color_offset, stride, WHITE);
+			_instance_attribute(12, multimesh->custom_data_floats, custom_offset, stride, WHITE);
+			_draw_surface(surface, amount);
+			storage->info.current_counts.draw_calls_2d++;
+		}
+		gl.BindVertexArray(0);
+		gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	}
+	shader.set_conditional(CanvasShaderGLES3::USE_INSTANCING, false);
+	shader.set_conditional(CanvasShaderGLES3::USE_INSTANCE_CUSTOM, false);
+	_apply_material(p_item);
+}
+
+void RasterizerCanvasGLES3::batch_draw_geometry(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command) {
+	CanvasShaderGLES3 &shader = state.canvas_shader;
+	if (!shader.bind()) {
+		return;
+	}
+	switch (p_command->type) {
+		case Item::Command::TYPE_MESH:
+			_draw_mesh(p_item, p_xform, p_modulate, static_cast<const Item::CommandMesh *>(p_command));
+			break;
+		case Item::Command::TYPE_MULTIMESH:
+			_draw_multimesh(p_item, p_xform, p_modulate, static_cast<const Item::CommandMultiMesh *>(p_command));
+			break;
+		default:
+			// GPU particles have no storage in this driver: like a missing
+			// record, the command draws nothing.
+			break;
+	}
+	// Back to the uniforms the batched vertices are drawn with.
+	_upload_projection();
+	if (item_state.local) {
+		_set_geometry_uniforms(p_item, Transform2D(), Color(1, 1, 1, 1));
+	}
+	GLLoader::gl.ActiveTexture(GL_TEXTURE0);
+}

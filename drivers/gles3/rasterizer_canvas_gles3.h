@@ -32,6 +32,15 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 	void batch_set_clip_ignore(const Item *p_item, bool p_ignore);
 	BatchTexture batch_texture_lookup(RID p_texture);
 	void render_batches();
+	void batch_draw_geometry(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
+
+	void _draw_mesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMesh *p_mesh);
+	void _draw_multimesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMultiMesh *p_multimesh);
+	// Binds a command's texture on unit 0 and sends its pixel size.
+	void _bind_geometry_texture(RID p_texture);
+	// The item's modelview (its transform when its program keeps vertices
+	// local, else none) times p_xform, and the modulate of storage geometry.
+	void _set_geometry_uniforms(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate);
 
 	void _apply_scissor();
 	void _apply_blend_mode(int p_mode);

@@ -492,20 +492,7 @@ void RasterizerStorageGLES3::render_target_clear_used(RID p_render_target) {
 
 // ---- shaders ----
 
-void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code) {
-	RasterizerStorageRecording::shader_set_code(p_shader, p_code);
-	if (!_get(p_shader, KIND_SHADER)) {
-		return;
-	}
-	Shader &shader = canvas_shaders[p_shader];
-	if (ShaderLanguage::get_shader_type(p_code) != "canvas_item" || !canvas_shader) {
-		// Spatial and particle shaders have no GL program here yet.
-		shader.gen = ShaderCompilerGLES3::GeneratedCode();
-		return;
-	}
-	bool uses_vertex = false;
-	int blend_mode = BLEND_MODE_MIX;
-	ShaderCompilerGLES3::IdentifierActions actions;
+void RasterizerStorageGLES3::canvas_identifier_actions(ShaderCompilerGLES3::IdentifierActions &r_actions, bool *r_uses_vertex, int *r_blend_mode) {
 	static const char *const RENAMES[][2] = {
 		{ "VERTEX", "outvec.xy" },
 		{ "UV", "uv" },
@@ -526,13 +513,30 @@ void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code)
 		{ "INSTANCE_CUSTOM", "vec4(0.0)" },
 	};
 	for (const auto &r : RENAMES) {
-		actions.renames[r[0]] = r[1];
+		r_actions.renames[r[0]] = r[1];
 	}
-	actions.usage_flag_pointers["VERTEX"] = &uses_vertex;
+	r_actions.usage_flag_pointers["VERTEX"] = r_uses_vertex;
 	static const char *const BLEND_MODES[] = { "blend_mix", "blend_add", "blend_sub", "blend_mul", "blend_premul_alpha", "blend_disabled" };
 	for (int i = 0; i < 6; i++) {
-		actions.render_mode_values[BLEND_MODES[i]] = Pair<int *, int>(&blend_mode, i);
+		r_actions.render_mode_values[BLEND_MODES[i]] = Pair<int *, int>(r_blend_mode, i);
 	}
+}
+
+void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code) {
+	RasterizerStorageRecording::shader_set_code(p_shader, p_code);
+	if (!_get(p_shader, KIND_SHADER)) {
+		return;
+	}
+	Shader &shader = canvas_shaders[p_shader];
+	if (ShaderLanguage::get_shader_type(p_code) != "canvas_item" || !canvas_shader) {
+		// Spatial and particle shaders have no GL program here yet.
+		shader.gen = ShaderCompilerGLES3::GeneratedCode();
+		return;
+	}
+	bool uses_vertex = false;
+	int blend_mode = BLEND_MODE_MIX;
+	ShaderCompilerGLES3::IdentifierActions actions;
+	canvas_identifier_actions(actions, &uses_vertex, &blend_mode);
 	ShaderCompilerGLES3::GeneratedCode gen;
 	if (compiler.compile(RedoruRezize::SHADER_CANVAS_ITEM, p_code, &actions, String(), gen) != OK) {
 		if (shader.custom_code_id) {
@@ -562,6 +566,9 @@ const RasterizerStorageGLES3::Shader *RasterizerStorageGLES3::get_canvas_shader_
 // ---- lifetime and queries ----
 
 bool RasterizerStorageGLES3::free(RID p_rid) {
+	if (_free_geometry(p_rid)) {
+		return true;
+	}
 	if (RenderTarget *rt = render_target_owner.get_or_null(p_rid)) {
 		if (frame.current_rt == rt) {
 			frame.current_rt = nullptr;
@@ -605,6 +612,8 @@ int RasterizerStorageGLES3::get_render_info(RedoruRezize::RenderInfo p_info) {
 			return int(info.last_frame_counts.draw_calls_2d);
 		case RedoruRezize::INFO_TEXTURE_MEM_USED:
 			return int(info.texture_mem);
+		case RedoruRezize::INFO_VERTEX_MEM_USED:
+			return int(vertex_mem);
 		default:
 			return RasterizerStorageRecording::get_render_info(p_info);
 	}

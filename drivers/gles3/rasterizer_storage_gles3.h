@@ -4,9 +4,12 @@
 // RasterizerStorageGLES3: the GPU side of the resources the 2D renderer
 // draws with (textures and render targets), the frame state the driver
 // parts share (current target, pending clear, shader time, counters) and
-// the context's capabilities. The other resource kinds (meshes, materials,
-// skeletons, 3D objects) are kept by the recording storage it derives
-// from: they have records and read-backs but no GL objects yet.
+// the context's capabilities; the geometry the renderers draw (meshes and
+// their surfaces, multimeshes, immediate geometry) and the bone textures of
+// skeletons, with the lists of scene instances built on each. The other
+// resource kinds (materials, lights, probes) are kept by the recording
+// storage it derives from: they have records and read-backs but no GL
+// objects yet.
 //
 // Every call runs on the thread that owns the GL context, after GLLoader
 // loaded; GL names are 0 for "none" and owned by the record that made them.
@@ -14,6 +17,8 @@
 #include "drivers/gl_loader/gl_loader.h"
 #include "drivers/gles3/program_classes_gles3.h"
 #include "drivers/gles3/shader_compiler_gles3.h"
+#include "core/templates/list.h"
+#include "core/templates/set.h"
 #include "servers/visual/rasterizer_recording.h"
 
 class RasterizerStorageGLES3 : public RasterizerStorageRecording {
@@ -113,8 +118,257 @@ public:
 	ShaderCompilerGLES3 compiler;
 
 	void shader_set_code(RID p_shader, const String &p_code) override;
+	// How canvas_item built-ins become the canvas program's GLSL; the flags
+	// receive whether VERTEX is used and the blend render mode.
+	static void canvas_identifier_actions(ShaderCompilerGLES3::IdentifierActions &r_actions, bool *r_uses_vertex, int *r_blend_mode);
 	// The canvas shader a material draws with, or null.
 	const Shader *get_canvas_shader_of_material(RID p_material) const;
+
+	// ---- geometry and the instances built on it ----
+
+	// A resource scene instances are built on: the list of those instances
+	// (each instance is in at most one such list).
+	struct Instantiable : public RID_Data {
+		SelfList<RasterizerScene::InstanceBase>::List instance_list;
+
+		// Tells every instance that the bounds and/or materials changed.
+		void notify_instances_changed(bool p_aabb, bool p_materials) {
+			for (SelfList<RasterizerScene::InstanceBase> *e = instance_list.first(); e; e = e->next()) {
+				e->self()->base_changed(p_aabb, p_materials);
+			}
+		}
+		// Tells every instance that the resource goes; an instance may
+		// unlink itself during the call.
+		void notify_instances_removed() {
+			SelfList<RasterizerScene::InstanceBase> *e = instance_list.first();
+			while (e) {
+				SelfList<RasterizerScene::InstanceBase> *next = e->next();
+				e->self()->base_removed();
+				e = next;
+			}
+		}
+	};
+	// The records that own geometry (meshes, multimeshes).
+	struct GeometryOwner : public Instantiable {};
+	// A drawable piece of geometry with its material.
+	struct Geometry : public Instantiable {
+		enum {
+			GEOMETRY_SURFACE = 1,
+			GEOMETRY_IMMEDIATE = 2,
+		};
+		int32_t type = 0;
+		RID material; // null for none
+		uint64_t pass_stamp = 0;
+		uint32_t pass_index = 0;
+		// The material's shadow or animation flags changed.
+		virtual void material_changed_notify() {}
+	};
+
+	struct Mesh;
+	struct MultiMesh;
+
+	// One vertex buffer with its layout, index buffer, primitive and material.
+	struct Surface : public Geometry {
+		// The arguments of glVertexAttribPointer for one array index.
+		struct Attrib {
+			bool enabled = false;
+			bool integer = false; // fed as integers (glVertexAttribIPointer)
+			GLuint index = 0; // always the array index
+			GLint size = 0;
+			GLenum type = 0;
+			bool normalized = false;
+			GLsizei stride = 0; // for the index array: bytes of one index
+			uint32_t offset = 0;
+		};
+		struct BlendShape {
+			GLuint vertex_buffer = 0;
+			GLuint vertex_array = 0;
+		};
+		Attrib attribs[RedoruRezize::ARRAY_MAX];
+		Mesh *mesh = nullptr;
+		uint32_t format = 0;
+		GLuint vertex_array = 0;
+		GLuint instancing_vertex_array = 0; // the renderers add per-instance attributes (8 and up)
+		GLuint vertex_buffer = 0;
+		GLuint index_buffer = 0; // 0 without ARRAY_FORMAT_INDEX
+		Vector<AABB> bone_aabbs; // per bone, in the space of the stored vertices
+		LocalVector<bool, uint32_t> bones_used; // per bone box: no size component below 0
+		LocalVector<BlendShape, uint32_t> blend_shapes;
+		AABB aabb;
+		int array_len = 0;
+		int index_array_len = 0; // drawn with indices when not 0
+		int array_byte_size = 0; // array_len * stride
+		int index_array_byte_size = 0;
+		RedoruRezize::PrimitiveType primitive = RedoruRezize::PRIMITIVE_POINTS;
+		int total_data_size = 0; // bytes counted in vertex_mem
+
+		Surface() { type = GEOMETRY_SURFACE; }
+		void material_changed_notify() override;
+	};
+
+	struct Mesh : public GeometryOwner {
+		LocalVector<Surface *, uint32_t> surfaces; // owned, in the order added
+		int blend_shape_count = 0; // every surface added from now brings this many
+		RedoruRezize::BlendShapeMode blend_shape_mode = RedoruRezize::BLEND_SHAPE_MODE_NORMALIZED;
+		AABB custom_aabb; // the all-zero box: none set
+		SelfList<MultiMesh>::List multimeshes; // those drawing this mesh
+		// Surfaces left at shutdown go with the record; their GL names go
+		// with the context.
+		~Mesh() override {
+			for (uint32_t i = 0; i < surfaces.size(); i++) {
+				memdelete(surfaces[i]);
+			}
+		}
+	};
+	RID_Owner<Mesh> mesh_owner;
+	uint64_t vertex_mem = 0; // sum of total_data_size over live surfaces
+
+	// One mesh drawn many times, with per-instance transforms, colours and
+	// custom data as one float array (uploaded whole at the flush).
+	struct MultiMesh : public GeometryOwner {
+		RID mesh;
+		int size = 0;
+		RedoruRezize::MultimeshTransformFormat transform_format = RedoruRezize::MULTIMESH_TRANSFORM_2D;
+		RedoruRezize::MultimeshColorFormat color_format = RedoruRezize::MULTIMESH_COLOR_NONE;
+		RedoruRezize::MultimeshCustomDataFormat custom_data_format = RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE;
+		LocalVector<float, uint32_t> data; // size * stride floats, instance after instance
+		AABB aabb; // as last computed
+		SelfList<MultiMesh> update_item; // in multimesh_update_list while queued
+		SelfList<MultiMesh> mesh_item; // in the mesh's multimeshes
+		GLuint buffer = 0; // exists while size > 0
+		int visible_instances = -1; // -1: all
+		int xform_floats = 0;
+		int color_floats = 0;
+		int custom_data_floats = 0;
+		bool dirty_aabb = true;
+		bool dirty_data = true;
+
+		int stride() const { return xform_floats + color_floats + custom_data_floats; }
+		MultiMesh() :
+				update_item(this), mesh_item(this) {}
+	};
+	RID_Owner<MultiMesh> multimesh_owner;
+	SelfList<MultiMesh>::List multimesh_update_list;
+
+	// Geometry rebuilt vertex by vertex by its owner; CPU only.
+	struct Immediate : public Geometry {
+		struct Chunk {
+			RID texture;
+			RedoruRezize::PrimitiveType primitive = RedoruRezize::PRIMITIVE_POINTS;
+			Vector<Vector3> vertices;
+			Vector<Vector3> normals;
+			Vector<Plane> tangents;
+			Vector<Color> colors;
+			Vector<Vector2> uvs;
+			Vector<Vector2> uvs2;
+		};
+		List<Chunk> chunks;
+		bool building = false; // between begin and end
+		uint32_t mask = 0; // format bits of the attributes set since the last begin
+		AABB aabb;
+		Immediate() { type = GEOMETRY_IMMEDIATE; }
+	};
+	RID_Owner<Immediate> immediate_owner;
+	// The attribute values the next immediate vertex takes (shared by all).
+	struct ImmediateCurrent {
+		Vector3 normal;
+		Plane tangent;
+		Color color = Color(0, 0, 0, 1);
+		Vector2 uv, uv2;
+	} immediate_current;
+
+	// Bone transforms as rows of an RGBA32F texture 256 texels wide: a CPU
+	// copy the setters write and the GL texture the flush uploads it to.
+	struct Skeleton : public RID_Data {
+		bool use_2d = false;
+		int size = 0; // bones
+		LocalVector<float, uint32_t> bones; // texel after texel, four floats each
+		GLuint texture = 0;
+		SelfList<Skeleton> update_item;
+		Set<RasterizerScene::InstanceBase *> instances;
+		Transform2D base_transform_2d;
+		Skeleton() :
+				update_item(this) {}
+	};
+	RID_Owner<Skeleton> skeleton_owner;
+	SelfList<Skeleton>::List skeleton_update_list;
+
+	RID mesh_create() override;
+	void mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) override;
+	void mesh_set_blend_shape_count(RID p_mesh, int p_amount) override;
+	int mesh_get_blend_shape_count(RID p_mesh) const override;
+	void mesh_set_blend_shape_mode(RID p_mesh, RedoruRezize::BlendShapeMode p_mode) override;
+	RedoruRezize::BlendShapeMode mesh_get_blend_shape_mode(RID p_mesh) const override;
+	void mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset, const PoolVector<uint8_t> &p_data) override;
+	void mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) override;
+	RID mesh_surface_get_material(RID p_mesh, int p_surface) const override;
+	int mesh_surface_get_array_len(RID p_mesh, int p_surface) const override;
+	int mesh_surface_get_array_index_len(RID p_mesh, int p_surface) const override;
+	PoolVector<uint8_t> mesh_surface_get_array(RID p_mesh, int p_surface) const override;
+	PoolVector<uint8_t> mesh_surface_get_index_array(RID p_mesh, int p_surface) const override;
+	uint32_t mesh_surface_get_format(RID p_mesh, int p_surface) const override;
+	RedoruRezize::PrimitiveType mesh_surface_get_primitive_type(RID p_mesh, int p_surface) const override;
+	AABB mesh_surface_get_aabb(RID p_mesh, int p_surface) const override;
+	Vector<PoolVector<uint8_t>> mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const override;
+	Vector<AABB> mesh_surface_get_skeleton_aabb(RID p_mesh, int p_surface) const override;
+	void mesh_remove_surface(RID p_mesh, int p_surface) override;
+	int mesh_get_surface_count(RID p_mesh) const override;
+	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) override;
+	AABB mesh_get_custom_aabb(RID p_mesh) const override;
+	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override;
+	void mesh_clear(RID p_mesh) override;
+
+	RID multimesh_create() override;
+	void multimesh_allocate(RID p_multimesh, int p_instances, RedoruRezize::MultimeshTransformFormat p_transform_format, RedoruRezize::MultimeshColorFormat p_color_format, RedoruRezize::MultimeshCustomDataFormat p_data_format) override;
+	int multimesh_get_instance_count(RID p_multimesh) const override;
+	void multimesh_set_mesh(RID p_multimesh, RID p_mesh) override;
+	void multimesh_instance_set_transform(RID p_multimesh, int p_index, const Transform &p_transform) override;
+	void multimesh_instance_set_transform_2d(RID p_multimesh, int p_index, const Transform2D &p_transform) override;
+	void multimesh_instance_set_color(RID p_multimesh, int p_index, const Color &p_color) override;
+	void multimesh_instance_set_custom_data(RID p_multimesh, int p_index, const Color &p_color) override;
+	RID multimesh_get_mesh(RID p_multimesh) const override;
+	AABB multimesh_get_aabb(RID p_multimesh) const override;
+	Transform multimesh_instance_get_transform(RID p_multimesh, int p_index) const override;
+	Transform2D multimesh_instance_get_transform_2d(RID p_multimesh, int p_index) const override;
+	Color multimesh_instance_get_color(RID p_multimesh, int p_index) const override;
+	Color multimesh_instance_get_custom_data(RID p_multimesh, int p_index) const override;
+	void multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_array) override;
+	void multimesh_set_visible_instances(RID p_multimesh, int p_visible) override;
+	int multimesh_get_visible_instances(RID p_multimesh) const override;
+	// Uploads and bounds every queued multimesh.
+	void update_dirty_multimeshes();
+
+	RID immediate_create() override;
+	void immediate_begin(RID p_immediate, RedoruRezize::PrimitiveType p_primitive, RID p_texture) override;
+	void immediate_vertex(RID p_immediate, const Vector3 &p_vertex) override;
+	void immediate_normal(RID p_immediate, const Vector3 &p_normal) override;
+	void immediate_tangent(RID p_immediate, const Plane &p_tangent) override;
+	void immediate_color(RID p_immediate, const Color &p_color) override;
+	void immediate_uv(RID p_immediate, const Vector2 &p_uv) override;
+	void immediate_uv2(RID p_immediate, const Vector2 &p_uv) override;
+	void immediate_end(RID p_immediate) override;
+	void immediate_clear(RID p_immediate) override;
+	void immediate_set_material(RID p_immediate, RID p_material) override;
+	RID immediate_get_material(RID p_immediate) const override;
+	AABB immediate_get_aabb(RID p_immediate) const override;
+
+	RID skeleton_create() override;
+	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override;
+	int skeleton_get_bone_count(RID p_skeleton) const override;
+	void skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) override;
+	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) const override;
+	void skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) override;
+	Transform2D skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const override;
+	void skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) override;
+	// Uploads the bone texture of every queued skeleton.
+	void update_dirty_skeletons();
+
+	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
+	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
+	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
+	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
+	RedoruRezize::InstanceType get_base_type(RID p_rid) const override;
+	void update_dirty_resources() override;
 
 	// What a format uploads as; false when GL here cannot take it.
 	struct FormatInfo {
@@ -168,6 +422,11 @@ private:
 	void _texture_release(Texture *p_texture);
 	void _render_target_clear(RenderTarget *p_rt);
 	void _render_target_allocate(RenderTarget *p_rt);
+	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type) const;
+	bool _free_geometry(RID p_rid);
+	void _multimesh_queue(MultiMesh *p_multimesh);
+	void _skeleton_queue(Skeleton *p_skeleton);
+	static Transform _skeleton_bone_transform(const Skeleton *p_skeleton, int p_bone);
 };
 
 #endif // QV_RASTERIZER_STORAGE_GLES3_H

@@ -15,6 +15,9 @@
 //   void render_batches() — upload bdata.vertices and draw bdata.batches
 //   BatchTexture batch_texture_lookup(RID) — the GL texture and its size
 //   bool batch_vertices_local() — the current item's vertices stay in item space
+//   void batch_draw_geometry(const Item *, const Transform2D &, const Color &, const Command *)
+//     — draws a mesh, multimesh or particles command from the storage's
+//       buffers (after the pending vertices were flushed)
 // T_STORAGE is the driver's storage. No GL call is made here.
 
 #include "core/config/project_settings.h"
@@ -458,8 +461,14 @@ protected:
 					batch_flush();
 					get_this()->batch_set_clip_ignore(p_item, static_cast<const Item::CommandClipIgnore *>(c)->ignore);
 					break;
+				case Item::Command::TYPE_MESH:
+				case Item::Command::TYPE_MULTIMESH:
+				case Item::Command::TYPE_PARTICLES:
+					// Storage geometry draws from its own buffers, in command order.
+					batch_flush();
+					get_this()->batch_draw_geometry(p_item, state.xform, state.modulate, c);
+					break;
 				default:
-					// Meshes, multimeshes and particles have no GPU storage yet.
 					break;
 			}
 		}

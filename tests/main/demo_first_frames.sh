@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# The embedded demo's first frames under the test's X display and sound
-# server: the real quoven_x11 loads its main scene from the pack, draws the
-# conveyor belt (a Polygon2D with a Line2D along it) over the clear colour
-# and plays its music. The window's pixels are read back until the belt
-# shows, a bounded number of times; then the null sink's monitor is recorded
-# for a few seconds and must not be silent.
+# The embedded demo under the test's X display and sound server, played
+# through the real quoven_x11:
+#  - its first frames show the main scene: the logo, allergy icons, life bar
+#    and tray sprites at their places with their texels' colours, the belt's
+#    slats drawn by its canvas-item shader (bands of exactly 20 pixels) and
+#    at least two dishes on the belt;
+#  - the shader's slats and the scripted dishes move from frame to frame;
+#  - its music reaches the null sink;
+#  - arrow keys sent with xdotool move the tray (its scripts read them);
+#  - Escape ends the program with exit code 0.
+# Every wait polls the window or the process a bounded number of times.
 set -euo pipefail
 exe=$1
+here=$(dirname "$0")
+pixels() { /usr/bin/python3 "$here/demo_pixels.py" "$@"; }
 out=$(mktemp -d)
 pid=
 cleanup() {
@@ -14,6 +21,13 @@ cleanup() {
   rm -rf "$out"
 }
 trap cleanup EXIT
+fail() {
+  echo "$1"
+  if [ -f "$out/shot.png" ]; then pixels why "$out/shot.png" || true; fi
+  cat "$out/log"
+  exit 1
+}
+shot() { import -window "$win" "$out/shot.png" 2>/dev/null; }
 
 "$exe" >"$out/log" 2>&1 &
 pid=$!
@@ -26,46 +40,72 @@ for _ in $(seq 1 10); do
   fi
   win=
 done
-if [ -z "$win" ]; then
-  echo "the demo's window never appeared"; cat "$out/log"; exit 1
-fi
+[ -n "$win" ] || fail "the demo's window never appeared"
 
+# The still parts of the scene.
+drawn=
 for _ in $(seq 1 60); do
-  import -window "$win" "$out/shot.png" 2>/dev/null || continue
-  if /usr/bin/python3 - "$out/shot.png" <<'PY'
-import sys
-from PIL import Image
-im = Image.open(sys.argv[1]).convert("RGB")
-def near(p, want):
-    return all(abs(a - b) <= 2 for a, b in zip(p, want))
-w, h = im.size
-checks = [
-    ((w // 2, 100), (76, 76, 76)),    # the clear colour (0.3 grey)
-    ((w // 2, 400), (89, 76, 71)),    # the belt, Color(0.35, 0.3, 0.28)
-    ((w // 2, 420), (230, 204, 51)),  # the stripe, Color(0.9, 0.8, 0.2)
-    ((w // 2, 500), (76, 76, 76)),    # below the belt
-]
-sys.exit(0 if (w, h) == (960, 540) and all(near(im.getpixel(xy), c) for xy, c in checks) else 1)
-PY
-  then
-    timeout 4 parec --device=nullsink.monitor --format=s16le --rate=44100 --channels=2 --raw >"$out/rec.raw" 2>/dev/null || true
-    if /usr/bin/python3 - "$out/rec.raw" <<'PY'
+  shot || continue
+  if pixels scene "$out/shot.png"; then drawn=1; break; fi
+done
+[ -n "$drawn" ] || fail "the main scene was never drawn as expected"
+phase0=$(pixels belt "$out/shot.png")
+dishes0=$(pixels dishes "$out/shot.png")
+
+# The shader's slats scroll and the dishes ride along.
+moved=
+for _ in $(seq 1 100); do
+  shot || continue
+  phase=$(pixels belt "$out/shot.png")
+  dishes=$(pixels dishes "$out/shot.png")
+  if [ "$phase" != none ] && [ "$phase" != "$phase0" ] && [ -n "$dishes" ] && [ "$dishes" != "$dishes0" ]; then
+    moved=1; break
+  fi
+done
+[ -n "$moved" ] || fail "the belt's slats or the dishes never moved (slats at $phase0, dishes at $dishes0)"
+
+# The music.
+timeout 4 parec --device=nullsink.monitor --format=s16le --rate=44100 --channels=2 --raw >"$out/rec.raw" 2>/dev/null || true
+/usr/bin/python3 - "$out/rec.raw" <<'PY' || fail "the demo's music never reached the null sink"
 import array, sys
 samples = array.array("h", open(sys.argv[1], "rb").read())
 sys.exit(0 if samples and max(abs(v) for v in samples) > 1000 else 1)
 PY
-    then
-      exit 0
+
+# Arrow keys move the tray: held down until its pixels have gone far enough.
+xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+tray_at() { shot && pixels tray "$out/shot.png"; }
+read -r x0 y0 < <(tray_at) || fail "the tray was not found"
+[ "$x0" != none ] || fail "the tray was not found"
+hold() { # KEY AXIS(x|y) SIGN(+|-) FROM: polls until the tray moved 40 pixels
+  local key=$1 axis=$2 sign=$3 from=$4 x y now
+  xdotool keydown "$key"
+  for _ in $(seq 1 100); do
+    read -r x y < <(tray_at) || continue
+    [ "$x" != none ] || continue
+    if [ "$axis" = x ]; then now=$x; else now=$y; fi
+    if [ $(( (now - from) * ${sign}1 )) -ge 40 ]; then
+      xdotool keyup "$key"
+      echo "$x $y"
+      return 0
     fi
-    echo "the demo's music never reached the null sink"
-    cat "$out/log"
-    exit 1
-  fi
+  done
+  xdotool keyup "$key"
+  return 1
+}
+read -r x1 y1 < <(hold Right x + "$x0") || fail "Right never moved the tray (it stayed near x=$x0)"
+read -r x2 y2 < <(hold Left x - "$x1") || fail "Left never moved the tray back (it stayed near x=$x1)"
+read -r x3 y3 < <(hold Down y + "$y2") || fail "Down never moved the tray (it stayed near y=$y2)"
+
+# Escape quits with exit code 0.
+xdotool key Escape
+for _ in $(seq 1 600); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.05
 done
-echo "the belt was never drawn as expected"
-/usr/bin/python3 -c "
-import sys; from PIL import Image
-im = Image.open('$out/shot.png').convert('RGB'); w, h = im.size
-print('size', w, h, [im.getpixel((w // 2, y)) for y in (100, 400, 420, 500) if y < h])" || true
-cat "$out/log"
-exit 1
+if kill -0 "$pid" 2>/dev/null; then fail "Escape did not end the demo"; fi
+code=0
+wait "$pid" || code=$?
+pid=
+[ "$code" -eq 0 ] || fail "the demo ended with exit code $code after Escape"
+exit 0

@@ -1,5 +1,7 @@
 #include "tests/scene/resources/material_server.h"
 
+#include "servers/visual/shader_types.h"
+
 #include <vector>
 
 namespace {
@@ -94,4 +96,16 @@ Vector<String> MaterialServerFixture::calls() {
 	Vector<String> out = driver->log.calls;
 	driver->log.calls = Vector<String>();
 	return out;
+}
+
+Error compile_with_shading_language(const String &p_code, RedoruRezize::ShaderMode p_mode, String *r_error) {
+	ShaderTypes *own = ShaderTypes::get_singleton() ? nullptr : new ShaderTypes;
+	ShaderTypes *types = ShaderTypes::get_singleton();
+	ShaderLanguage language;
+	const Error err = language.compile(p_code, types->get_stage_functions(p_mode), types->get_render_modes(p_mode), types->get_type_names());
+	if (err != OK && r_error) {
+		*r_error = itos(language.get_error_line()) + ": " + language.get_error_text();
+	}
+	delete own;
+	return err;
 }

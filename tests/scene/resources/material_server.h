@@ -43,4 +43,8 @@ protected:
 	Vector<String> calls();
 };
 
+// OK when our shading language compiles the code as a shader of the mode;
+// otherwise the error, with its line, in r_error.
+Error compile_with_shading_language(const String &p_code, RedoruRezize::ShaderMode p_mode, String *r_error);
+
 #endif // QV_TEST_MATERIAL_SERVER_H

@@ -1,0 +1,6 @@
+function love.conf(t)
+  t.window.title = "Quoven Demo"
+  t.window.width = 960
+  t.window.height = 540
+  t.window.vsync = 0
+end

@@ -1,0 +1,13 @@
+shader_type canvas_item;
+
+// The conveyor belt's slats: bands of two colours that scroll to the right
+// at the dishes' speed, counted in window pixels.
+uniform vec4 slat_dark : hint_color = vec4(0.25, 0.22, 0.2, 1.0);
+uniform vec4 slat_light : hint_color = vec4(0.4, 0.35, 0.3, 1.0);
+uniform float speed = 90.0;
+uniform float period = 40.0;
+
+void fragment() {
+	float band = step(0.5, fract((FRAGCOORD.x - TIME * speed) / period));
+	COLOR = mix(slat_dark, slat_light, band);
+}

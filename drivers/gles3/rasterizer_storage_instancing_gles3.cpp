@@ -1,0 +1,606 @@
+// Multimeshes (per-instance values in one GL buffer), immediate geometry
+// (CPU chunks) and skeletons (bone transforms in an RGBA32F texture).
+
+#include "drivers/gles3/rasterizer_storage_gles3.h"
+
+namespace {
+// An 8-bit colour packed into one float slot, r first in memory.
+float _pack_color_8bit(const Color &p_color) {
+	uint8_t bytes[4];
+	const float channels[4] = { p_color.r, p_color.g, p_color.b, p_color.a };
+	for (int i = 0; i < 4; i++) {
+		bytes[i] = uint8_t(CLAMP(double(channels[i]) * 255.0, 0.0, 255.0));
+	}
+	float slot;
+	memcpy(&slot, bytes, 4);
+	return slot;
+}
+
+Color _unpack_color_8bit(float p_slot) {
+	uint8_t bytes[4];
+	memcpy(bytes, &p_slot, 4);
+	return Color(bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f);
+}
+
+int _format_floats(int p_format) {
+	// The colour and custom data enums share their values: none, 8-bit, float.
+	return p_format == 1 ? 1 : p_format == 2 ? 4 : 0;
+}
+
+// The transform of instance floats: 3D rows of a 3x4 matrix, or the two
+// rows of a 2D transform.
+Transform _instance_transform(const float *p_floats, bool p_3d) {
+	Transform t;
+	const int rows = p_3d ? 3 : 2;
+	for (int r = 0; r < rows; r++) {
+		t.basis.elements[r][0] = p_floats[r * 4 + 0];
+		t.basis.elements[r][1] = p_floats[r * 4 + 1];
+		t.basis.elements[r][2] = p_floats[r * 4 + 2];
+		t.origin[r] = p_floats[r * 4 + 3];
+	}
+	if (!p_3d) {
+		t.basis.elements[2] = Vector3(0, 0, 1);
+		t.origin.z = 0;
+	}
+	return t;
+}
+} // namespace
+
+// ---- multimeshes ----
+
+RID RasterizerStorageGLES3::multimesh_create() {
+	return multimesh_owner.make_rid(multimesh_owner.create());
+}
+
+void RasterizerStorageGLES3::_multimesh_queue(MultiMesh *p_multimesh) {
+	if (!p_multimesh->update_item.in_list()) {
+		multimesh_update_list.add(&p_multimesh->update_item);
+	}
+}
+
+void RasterizerStorageGLES3::multimesh_allocate(RID p_multimesh, int p_instances, RedoruRezize::MultimeshTransformFormat p_transform_format, RedoruRezize::MultimeshColorFormat p_color_format, RedoruRezize::MultimeshCustomDataFormat p_data_format) {
+	MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
+	ERR_FAIL_COND(!multimesh);
+	ERR_FAIL_COND(p_instances < 0);
+	if (multimesh->size == p_instances && multimesh->transform_format == p_transform_format && multimesh->color_format == p_color_format && multimesh->custom_data_format == p_data_format) {
+		return;
+	}
+	const GLFunctions &gl = GLLoader::gl;
+	if (multimesh->buffer) {
+		gl.DeleteBuffers(1, &multimesh->buffer);
+		multimesh->data.clear();
+		multimesh->buffer = 0;
+	}
+	multimesh->size = p_instances;
+	multimesh->transform_format = p_transform_format;
+	multimesh->color_format = p_color_format;
+	multimesh->custom_data_format = p_data_format;
+	if (p_instances) {
+		const bool is_3d = p_transform_format != RedoruRezize::MULTIMESH_TRANSFORM_2D;
+		multimesh->xform_floats = is_3d ? 12 : 8;
+		multimesh->color_floats = _format_floats(p_color_format);
+		multimesh->custom_data_floats = _format_floats(p_data_format);
+		const int stride = multimesh->stride();
+		// Sized in 64 bits: the float count must fit the buffer size GL takes.
+		ERR_FAIL_COND(int64_t(p_instances) * stride * 4 > INT32_MAX);
+		multimesh->data.resize(uint32_t(p_instances * stride));
+		float *d = multimesh->data.ptr();
+		const float white_8bit = _pack_color_8bit(Color(1, 1, 1, 1));
+		const float zero_8bit = _pack_color_8bit(Color(0, 0, 0, 0));
+		for (int i = 0; i < p_instances; i++) {
+			float *f = d + i * stride;
+			static const float IDENTITY[12] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0 };
+			memcpy(f, IDENTITY, sizeof(float) * multimesh->xform_floats);
+			f += multimesh->xform_floats;
+			if (multimesh->color_floats == 1) {
+				*f = white_8bit;
+			} else {
+				for (int k = 0; k < multimesh->color_floats; k++) {
+					f[k] = 1;
+				}
+			}
+			f += multimesh->color_floats;
+			if (multimesh->custom_data_floats == 1) {
+				*f = zero_8bit;
+			} else {
+				for (int k = 0; k < multimesh->custom_data_floats; k++) {
+					f[k] = 0;
+				}
+			}
+		}
+		gl.GenBuffers(1, &multimesh->buffer);
+		gl.BindBuffer(GL_ARRAY_BUFFER, multimesh->buffer);
+		gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(multimesh->data.size()) * 4, nullptr, GL_STATIC_DRAW);
+		gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	}
+	multimesh->dirty_aabb = true;
+	multimesh->dirty_data = true;
+	_multimesh_queue(multimesh);
+}
+
+int RasterizerStorageGLES3::multimesh_get_instance_count(RID p_multimesh) const {
+	const MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
+	ERR_FAIL_COND_V(!multimesh, 0);
+	return multimesh->size;
+}
+
+void RasterizerStorageGLES3::multimesh_set_mesh(RID p_multimesh, RID p_mesh) {
+	MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
+	ERR_FAIL_COND(!multimesh);
+	if (Mesh *old = mesh_owner.get_or_null(multimesh->mesh)) {
+		old->multimeshes.remove(&multimesh->mesh_item);
+	}
+	multimesh->mesh = p_mesh;
+	if (Mesh *mesh = mesh_owner.get_or_null(p_mesh)) {
+		mesh->multimeshes.add(&multimesh->mesh_item);
+	}
+	multimesh->dirty_aabb = true;
+	_multimesh_queue(multimesh);
+}
+
+// The floats of one instance after the guards of a setter.
+#define QV_MULTIMESH_INSTANCE_OR_FAIL()                        \
+	MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh); \
+	ERR_FAIL_COND(!multimesh);                                 \
+	ERR_FAIL_INDEX(p_index, multimesh->size)
+#define QV_MULTIMESH_INSTANCE_OR_FAIL_V(m_ret)                       \
+	const MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh); \
+	ERR_FAIL_COND_V(!multimesh, m_ret);                              \
+	ERR_FAIL_INDEX_V(p_index, multimesh->size, m_ret)
+
+void RasterizerStorageGLES3::multimesh_instance_set_transform(RID p_multimesh, int p_index, const Transform &p_transform) {
+	QV_MULTIMESH_INSTANCE_OR_FAIL();
+	ERR_FAIL_COND(multimesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_2D);
+	float *f = multimesh->data.ptr() + p_index * multimesh->stride();
+	for (int r = 0; r < 3; r++) {
+		f[r * 4 + 0] = p_transform.basis.elements[r][0];
+		f[r * 4 + 1] = p_transform.basis.elements[r][1];
+		f[r * 4 + 2] = p_transform.basis.elements[r][2];
+		f[r * 4 + 3] = p_transform.origin[r];
+	}
+	multimesh->dirty_aabb = true;
+	multimesh->dirty_data = true;
+	_multimesh_queue(multimesh);
+}
+
+void RasterizerStorageGLES3::multimesh_instance_set_transform_2d(RID p_multimesh, int p_index, const Transform2D &p_transform) {
+	QV_MULTIMESH_INSTANCE_OR_FAIL();
+	ERR_FAIL_COND(multimesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_3D);
+	float *f = multimesh->data.ptr() + p_index * multimesh->stride();
+	const float values[8] = { p_transform.elements[0].x, p_transform.elements[1].x, 0, p_transform.elements[2].x, p_transform.elements[0].y, p_transform.elements[1].y, 0, p_transform.elements[2].y };
+	memcpy(f, values, sizeof(values));
+	multimesh->dirty_aabb = true;
+	multimesh->dirty_data = true;
+	_multimesh_queue(multimesh);
+}
+
+void RasterizerStorageGLES3::multimesh_instance_set_color(RID p_multimesh, int p_index, const Color &p_color) {
+	QV_MULTIMESH_INSTANCE_OR_FAIL();
+	ERR_FAIL_COND(multimesh->color_format == RedoruRezize::MULTIMESH_COLOR_NONE);
+	ERR_FAIL_INDEX(multimesh->color_format, RedoruRezize::MULTIMESH_COLOR_MAX);
+	float *f = multimesh->data.ptr() + p_index * multimesh->stride() + multimesh->xform_floats;
+	if (multimesh->color_format == RedoruRezize::MULTIMESH_COLOR_8BIT) {
+		*f = _pack_color_8bit(p_color);
+	} else {
+		f[0] = p_color.r;
+		f[1] = p_color.g;
+		f[2] = p_color.b;
+		f[3] = p_color.a;
+	}
+	multimesh->dirty_aabb = true;
+	multimesh->dirty_data = true;
+	_multimesh_queue(multimesh);
+}
+
+void RasterizerStorageGLES3::multimesh_instance_set_custom_data(RID p_multimesh, int p_index, const Color &p_color) {
+	QV_MULTIMESH_INSTANCE_OR_FAIL();
+	ERR_FAIL_COND(multimesh->custom_data_format == RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
+	ERR_FAIL_INDEX(multimesh->custom_data_format, RedoruRezize::MULTIMESH_CUSTOM_DATA_MAX);
+	float *f = multimesh->data.ptr() + p_index * multimesh->stride() + multimesh->xform_floats + multimesh->color_floats;
+	if (multimesh->custom_data_format == RedoruRezize::MULTIMESH_CUSTOM_DATA_8BIT) {
+		*f = _pack_color_8bit(p_color);
+	} else {
+		f[0] = p_color.r;
+		f[1] = p_color.g;
+		f[2] = p_color.b;
+		f[3] = p_color.a;
+	}
+	multimesh->dirty_aabb = true;
+	multimesh->dirty_data = true;
+	_multimesh_queue(multimesh);
+}
+
+RID RasterizerStorageGLES3::multimesh_get_mesh(RID p_multimesh) const {
+	const MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
+	ERR_FAIL_COND_V(!multimesh, RID());
+	return multimesh->mesh;
+}
+
+AABB RasterizerStorageGLES3::multimesh_get_aabb(RID p_multimesh) const {
+	const MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
+	ERR_FAIL_COND_V(!multimesh, AABB());
+	// The bounds follow the edits only at a flush, which writes GL buffers.
+	const_cast<RasterizerStorageGLES3 *>(this)->update_dirty_multimeshes();
+	return multimesh->aabb;
+}
+
+Transform RasterizerStorageGLES3::multimesh_instance_get_transform(RID p_multimesh, int p_index) const {
+	QV_MULTIMESH_INSTANCE_OR_FAIL_V(Transform());
+	ERR_FAIL_COND_V(multimesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_2D, Transform());
+	return _instance_transform(multimesh->data.ptr() + p_index * multimesh->stride(), true);
+}
+
+Transform2D RasterizerStorageGLES3::multimesh_instance_get_transform_2d(RID p_multimesh, int p_index) const {
+	QV_MULTIMESH_INSTANCE_OR_FAIL_V(Transform2D());
+	ERR_FAIL_COND_V(multimesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_3D, Transform2D());
+	const float *f = multimesh->data.ptr() + p_index * multimesh->stride();
+	Transform2D t;
+	t.elements[0] = Vector2(f[0], f[4]);
+	t.elements[1] = Vector2(f[1], f[5]);
+	t.elements[2] = Vector2(f[3], f[7]);
+	return t;
+}
+
+Color RasterizerStorageGLES3::multimesh_instance_get_color(RID p_multimesh, int p_index) const {
+	QV_MULTIMESH_INSTANCE_OR_FAIL_V(Color());
+	ERR_FAIL_COND_V(multimesh->color_format == RedoruRezize::MULTIMESH_COLOR_NONE, Color());
+	ERR_FAIL_INDEX_V(multimesh->color_format, RedoruRezize::MULTIMESH_COLOR_MAX, Color());
+	const float *f = multimesh->data.ptr() + p_index * multimesh->stride() + multimesh->xform_floats;
+	if (multimesh->color_format == RedoruRezize::MULTIMESH_COLOR_8BIT) {
+		return _unpack_color_8bit(*f);
+	}
+	return Color(f[0], f[1], f[2], f[3]);
+}
+
+Color RasterizerStorageGLES3::multimesh_instance_get_custom_data(RID p_multimesh, int p_index) const {
+	QV_MULTIMESH_INSTANCE_OR_FAIL_V(Color());
+	ERR_FAIL_COND_V(multimesh->custom_data_format == RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE, Color());
+	ERR_FAIL_INDEX_V(multimesh->custom_data_format, RedoruRezize::MULTIMESH_CUSTOM_DATA_MAX, Color());
+	const float *f = multimesh->data.ptr() + p_index * multimesh->stride() + multimesh->xform_floats + multimesh->color_floats;
+	if (multimesh->custom_data_format == RedoruRezize::MULTIMESH_CUSTOM_DATA_8BIT) {
+		return _unpack_color_8bit(*f);
+	}
+	return Color(f[0], f[1], f[2], f[3]);
+}
+
+#undef QV_MULTIMESH_INSTANCE_OR_FAIL
+#undef QV_MULTIMESH_INSTANCE_OR_FAIL_V
+
+void RasterizerStorageGLES3::multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_array) {
+	MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
+	ERR_FAIL_COND(!multimesh);
+	ERR_FAIL_COND(!multimesh->data.ptr());
+	const int dsize = int(multimesh->data.size());
+	ERR_FAIL_COND(dsize != p_array.size());
+	PoolVector<float>::Read r = p_array.read();
+	memcpy(multimesh->data.ptr(), r.ptr(), size_t(dsize) * sizeof(float));
+	multimesh->dirty_aabb = true;
+	multimesh->dirty_data = true;
+	_multimesh_queue(multimesh);
+}
+
+void RasterizerStorageGLES3::multimesh_set_visible_instances(RID p_multimesh, int p_visible) {
+	MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
+	ERR_FAIL_COND(!multimesh);
+	multimesh->visible_instances = p_visible;
+}
+
+int RasterizerStorageGLES3::multimesh_get_visible_instances(RID p_multimesh) const {
+	const MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
+	ERR_FAIL_COND_V(!multimesh, -1);
+	return multimesh->visible_instances;
+}
+
+void RasterizerStorageGLES3::update_dirty_multimeshes() {
+	const GLFunctions &gl = GLLoader::gl;
+	while (SelfList<MultiMesh> *e = multimesh_update_list.first()) {
+		MultiMesh *multimesh = e->self();
+		if (multimesh->size && multimesh->dirty_data) {
+			gl.BindBuffer(GL_ARRAY_BUFFER, multimesh->buffer);
+			gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(multimesh->data.size()) * 4, multimesh->data.ptr(), GL_DYNAMIC_DRAW);
+			gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+		}
+		if (multimesh->size && multimesh->dirty_aabb) {
+			const AABB mesh_aabb = mesh_owner.owns(multimesh->mesh) ? mesh_get_aabb(multimesh->mesh, RID()) : AABB(Vector3(), Vector3(0.001, 0.001, 0.001));
+			const bool is_3d = multimesh->transform_format != RedoruRezize::MULTIMESH_TRANSFORM_2D;
+			const int stride = multimesh->stride();
+			AABB aabb;
+			for (int i = 0; i < multimesh->size; i++) {
+				const AABB placed = _instance_transform(multimesh->data.ptr() + i * stride, is_3d).xform(mesh_aabb);
+				if (i == 0) {
+					aabb = placed;
+				} else {
+					aabb.merge_with(placed);
+				}
+			}
+			multimesh->aabb = aabb;
+		}
+		multimesh->dirty_aabb = false;
+		multimesh->dirty_data = false;
+		multimesh->notify_instances_changed(true, false);
+		multimesh_update_list.remove(e);
+	}
+}
+
+// ---- immediate geometry ----
+
+RID RasterizerStorageGLES3::immediate_create() {
+	return immediate_owner.make_rid(immediate_owner.create());
+}
+
+void RasterizerStorageGLES3::immediate_begin(RID p_immediate, RedoruRezize::PrimitiveType p_primitive, RID p_texture) {
+	ERR_FAIL_INDEX(p_primitive, (int)RedoruRezize::PRIMITIVE_MAX);
+	Immediate *im = immediate_owner.get_or_null(p_immediate);
+	ERR_FAIL_COND(!im);
+	ERR_FAIL_COND(im->building);
+	Immediate::Chunk chunk;
+	chunk.texture = p_texture;
+	chunk.primitive = p_primitive;
+	im->chunks.push_back(chunk);
+	im->mask = 0;
+	im->building = true;
+}
+
+void RasterizerStorageGLES3::immediate_vertex(RID p_immediate, const Vector3 &p_vertex) {
+	Immediate *im = immediate_owner.get_or_null(p_immediate);
+	ERR_FAIL_COND(!im);
+	ERR_FAIL_COND(!im->building);
+	Immediate::Chunk &c = im->chunks.back()->get();
+	if (c.vertices.empty() && im->chunks.size() == 1) {
+		im->aabb = AABB(p_vertex, Vector3());
+	} else {
+		im->aabb.expand_to(p_vertex);
+	}
+	const ImmediateCurrent &cur = immediate_current;
+	if (im->mask & RedoruRezize::ARRAY_FORMAT_NORMAL) {
+		c.normals.push_back(cur.normal);
+	}
+	if (im->mask & RedoruRezize::ARRAY_FORMAT_TANGENT) {
+		c.tangents.push_back(cur.tangent);
+	}
+	if (im->mask & RedoruRezize::ARRAY_FORMAT_COLOR) {
+		c.colors.push_back(cur.color);
+	}
+	if (im->mask & RedoruRezize::ARRAY_FORMAT_TEX_UV) {
+		c.uvs.push_back(cur.uv);
+	}
+	if (im->mask & RedoruRezize::ARRAY_FORMAT_TEX_UV2) {
+		c.uvs2.push_back(cur.uv2);
+	}
+	im->mask |= RedoruRezize::ARRAY_FORMAT_VERTEX;
+	c.vertices.push_back(p_vertex);
+}
+
+// The guards of the attribute setters, then the bit and the value.
+#define QV_IMMEDIATE_ATTRIBUTE(m_bit, m_field, m_value)              \
+	Immediate *im = immediate_owner.get_or_null(p_immediate);        \
+	ERR_FAIL_COND(!im);                                              \
+	ERR_FAIL_COND(!im->building);                                    \
+	im->mask |= RedoruRezize::m_bit;                                 \
+	immediate_current.m_field = m_value
+
+void RasterizerStorageGLES3::immediate_normal(RID p_immediate, const Vector3 &p_normal) {
+	QV_IMMEDIATE_ATTRIBUTE(ARRAY_FORMAT_NORMAL, normal, p_normal);
+}
+
+void RasterizerStorageGLES3::immediate_tangent(RID p_immediate, const Plane &p_tangent) {
+	QV_IMMEDIATE_ATTRIBUTE(ARRAY_FORMAT_TANGENT, tangent, p_tangent);
+}
+
+void RasterizerStorageGLES3::immediate_color(RID p_immediate, const Color &p_color) {
+	QV_IMMEDIATE_ATTRIBUTE(ARRAY_FORMAT_COLOR, color, p_color);
+}
+
+void RasterizerStorageGLES3::immediate_uv(RID p_immediate, const Vector2 &p_uv) {
+	QV_IMMEDIATE_ATTRIBUTE(ARRAY_FORMAT_TEX_UV, uv, p_uv);
+}
+
+void RasterizerStorageGLES3::immediate_uv2(RID p_immediate, const Vector2 &p_uv) {
+	QV_IMMEDIATE_ATTRIBUTE(ARRAY_FORMAT_TEX_UV2, uv2, p_uv);
+}
+
+#undef QV_IMMEDIATE_ATTRIBUTE
+
+void RasterizerStorageGLES3::immediate_end(RID p_immediate) {
+	Immediate *im = immediate_owner.get_or_null(p_immediate);
+	ERR_FAIL_COND(!im);
+	ERR_FAIL_COND(!im->building);
+	im->building = false;
+	im->notify_instances_changed(true, false);
+}
+
+void RasterizerStorageGLES3::immediate_clear(RID p_immediate) {
+	Immediate *im = immediate_owner.get_or_null(p_immediate);
+	ERR_FAIL_COND(!im);
+	ERR_FAIL_COND(im->building);
+	im->chunks.clear();
+	im->notify_instances_changed(true, false);
+}
+
+void RasterizerStorageGLES3::immediate_set_material(RID p_immediate, RID p_material) {
+	Immediate *im = immediate_owner.get_or_null(p_immediate);
+	ERR_FAIL_COND(!im);
+	im->material = p_material;
+	im->notify_instances_changed(false, true);
+}
+
+RID RasterizerStorageGLES3::immediate_get_material(RID p_immediate) const {
+	const Immediate *im = immediate_owner.get_or_null(p_immediate);
+	ERR_FAIL_COND_V(!im, RID());
+	return im->material;
+}
+
+AABB RasterizerStorageGLES3::immediate_get_aabb(RID p_immediate) const {
+	const Immediate *im = immediate_owner.get_or_null(p_immediate);
+	ERR_FAIL_COND_V(!im, AABB());
+	return im->aabb;
+}
+
+// ---- skeletons ----
+
+namespace {
+const int SKELETON_WIDTH = 256; // texels a row of the bone texture
+
+int _skeleton_rows(int p_bones, bool p_2d) {
+	return (p_bones + SKELETON_WIDTH - 1) / SKELETON_WIDTH * (p_2d ? 2 : 3);
+}
+
+// The first float of texel row p_row of bone p_bone.
+uint32_t _bone_texel(int p_bone, int p_row, bool p_2d) {
+	const int y = (p_bone / SKELETON_WIDTH) * (p_2d ? 2 : 3) + p_row;
+	return uint32_t((y * SKELETON_WIDTH + p_bone % SKELETON_WIDTH) * 4);
+}
+} // namespace
+
+RID RasterizerStorageGLES3::skeleton_create() {
+	Skeleton *skeleton = skeleton_owner.create();
+	GLLoader::gl.GenTextures(1, &skeleton->texture);
+	return skeleton_owner.make_rid(skeleton);
+}
+
+void RasterizerStorageGLES3::_skeleton_queue(Skeleton *p_skeleton) {
+	if (!p_skeleton->update_item.in_list()) {
+		skeleton_update_list.add(&p_skeleton->update_item);
+	}
+}
+
+void RasterizerStorageGLES3::skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) {
+	Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
+	ERR_FAIL_COND(!skeleton);
+	ERR_FAIL_COND(p_bones < 0);
+	if (skeleton->size == p_bones && skeleton->use_2d == p_2d_skeleton) {
+		return;
+	}
+	const int rows = _skeleton_rows(p_bones, p_2d_skeleton);
+	// A texture taller than GL allows is refused rather than left undefined.
+	ERR_FAIL_COND(config.max_texture_size > 0 && rows > config.max_texture_size);
+	skeleton->size = p_bones;
+	skeleton->use_2d = p_2d_skeleton;
+	const GLFunctions &gl = GLLoader::gl;
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.BindTexture(GL_TEXTURE_2D, skeleton->texture);
+	const uint32_t old_size = skeleton->bones.size();
+	skeleton->bones.resize(uint32_t(SKELETON_WIDTH * rows * 4));
+	// Texels of bones never set read as zeros, not as old heap bytes.
+	for (uint32_t i = old_size; i < skeleton->bones.size(); i++) {
+		skeleton->bones[i] = 0;
+	}
+	gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, SKELETON_WIDTH, rows, 0, GL_RGBA, GL_FLOAT, nullptr);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	gl.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	gl.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	_skeleton_queue(skeleton);
+}
+
+int RasterizerStorageGLES3::skeleton_get_bone_count(RID p_skeleton) const {
+	const Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
+	ERR_FAIL_COND_V(!skeleton, 0);
+	return skeleton->size;
+}
+
+void RasterizerStorageGLES3::skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) {
+	Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
+	ERR_FAIL_COND(!skeleton);
+	ERR_FAIL_INDEX(p_bone, skeleton->size);
+	ERR_FAIL_COND(skeleton->use_2d);
+	for (int k = 0; k < 3; k++) {
+		float *texel = skeleton->bones.ptr() + _bone_texel(p_bone, k, false);
+		texel[0] = p_transform.basis.elements[k][0];
+		texel[1] = p_transform.basis.elements[k][1];
+		texel[2] = p_transform.basis.elements[k][2];
+		texel[3] = p_transform.origin[k];
+	}
+	_skeleton_queue(skeleton);
+}
+
+Transform RasterizerStorageGLES3::_skeleton_bone_transform(const Skeleton *p_skeleton, int p_bone) {
+	Transform t;
+	const int rows = p_skeleton->use_2d ? 2 : 3;
+	for (int k = 0; k < rows; k++) {
+		const float *texel = p_skeleton->bones.ptr() + _bone_texel(p_bone, k, p_skeleton->use_2d);
+		t.basis.elements[k][0] = texel[0];
+		t.basis.elements[k][1] = texel[1];
+		t.basis.elements[k][2] = p_skeleton->use_2d ? 0 : texel[2];
+		t.origin[k] = texel[3];
+	}
+	if (p_skeleton->use_2d) {
+		t.basis.elements[2] = Vector3(0, 0, 1);
+		t.origin.z = 0;
+	}
+	return t;
+}
+
+Transform RasterizerStorageGLES3::skeleton_bone_get_transform(RID p_skeleton, int p_bone) const {
+	const Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
+	ERR_FAIL_COND_V(!skeleton, Transform());
+	ERR_FAIL_INDEX_V(p_bone, skeleton->size, Transform());
+	ERR_FAIL_COND_V(skeleton->use_2d, Transform());
+	return _skeleton_bone_transform(skeleton, p_bone);
+}
+
+void RasterizerStorageGLES3::skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) {
+	Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
+	ERR_FAIL_COND(!skeleton);
+	ERR_FAIL_INDEX(p_bone, skeleton->size);
+	ERR_FAIL_COND(!skeleton->use_2d);
+	float *row0 = skeleton->bones.ptr() + _bone_texel(p_bone, 0, true);
+	float *row1 = skeleton->bones.ptr() + _bone_texel(p_bone, 1, true);
+	const float r0[4] = { p_transform.elements[0].x, p_transform.elements[1].x, 0, p_transform.elements[2].x };
+	const float r1[4] = { p_transform.elements[0].y, p_transform.elements[1].y, 0, p_transform.elements[2].y };
+	memcpy(row0, r0, sizeof(r0));
+	memcpy(row1, r1, sizeof(r1));
+	_skeleton_queue(skeleton);
+}
+
+Transform2D RasterizerStorageGLES3::skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const {
+	const Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
+	ERR_FAIL_COND_V(!skeleton, Transform2D());
+	ERR_FAIL_INDEX_V(p_bone, skeleton->size, Transform2D());
+	ERR_FAIL_COND_V(!skeleton->use_2d, Transform2D());
+	const float *row0 = skeleton->bones.ptr() + _bone_texel(p_bone, 0, true);
+	const float *row1 = skeleton->bones.ptr() + _bone_texel(p_bone, 1, true);
+	Transform2D t;
+	t.elements[0] = Vector2(row0[0], row1[0]);
+	t.elements[1] = Vector2(row0[1], row1[1]);
+	t.elements[2] = Vector2(row0[3], row1[3]);
+	return t;
+}
+
+void RasterizerStorageGLES3::skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) {
+	Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
+	ERR_FAIL_COND(!skeleton);
+	ERR_FAIL_COND(!skeleton->use_2d);
+	skeleton->base_transform_2d = p_base_transform;
+}
+
+void RasterizerStorageGLES3::update_dirty_skeletons() {
+	const GLFunctions &gl = GLLoader::gl;
+	if (!skeleton_update_list.first()) {
+		return;
+	}
+	gl.ActiveTexture(GL_TEXTURE0);
+	while (SelfList<Skeleton> *e = skeleton_update_list.first()) {
+		Skeleton *skeleton = e->self();
+		if (skeleton->size > 0) {
+			gl.BindTexture(GL_TEXTURE_2D, skeleton->texture);
+			gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, SKELETON_WIDTH, _skeleton_rows(skeleton->size, skeleton->use_2d), GL_RGBA, GL_FLOAT, skeleton->bones.ptr());
+		}
+		for (Set<RasterizerScene::InstanceBase *>::Element *i = skeleton->instances.front(); i; i = i->next()) {
+			i->get()->base_changed(true, false);
+		}
+		skeleton_update_list.remove(e);
+	}
+}
+
+void RasterizerStorageGLES3::instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) {
+	Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
+	ERR_FAIL_COND(!skeleton);
+	skeleton->instances.insert(p_instance);
+}
+
+void RasterizerStorageGLES3::instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) {
+	Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
+	ERR_FAIL_COND(!skeleton);
+	skeleton->instances.erase(p_instance);
+}

@@ -1,0 +1,567 @@
+// Meshes and their surfaces in GL buffers, and the instance lists of every
+// resource scene instances are built on.
+
+#include "drivers/gles3/rasterizer_storage_gles3.h"
+
+namespace {
+// Surfaces whose vertex data the owner rewrites often (software skinning).
+const uint32_t ARRAY_FLAG_DYNAMIC_VERTEX_BUFFER = 0x100000;
+
+// One array index's GL form, plain and with its compression bit.
+struct AttribForm {
+	GLint size;
+	GLenum type;
+	bool normalized;
+	bool integer;
+	int bytes;
+};
+struct AttribRow {
+	AttribForm plain;
+	AttribForm compressed;
+	uint32_t compress_bit; // 0: the array has no compressed form
+};
+// Positions (array 0) and indices (array 8) are sized by their own rules.
+const AttribRow ATTRIB_ROWS[RedoruRezize::ARRAY_INDEX] = {
+	{ { 3, GL_FLOAT, false, false, 12 }, { 4, GL_HALF_FLOAT, false, false, 8 }, RedoruRezize::ARRAY_COMPRESS_VERTEX },
+	{ { 3, GL_FLOAT, false, false, 12 }, { 3, GL_BYTE, true, false, 4 }, RedoruRezize::ARRAY_COMPRESS_NORMAL },
+	{ { 4, GL_FLOAT, false, false, 16 }, { 4, GL_BYTE, true, false, 4 }, RedoruRezize::ARRAY_COMPRESS_TANGENT },
+	{ { 4, GL_FLOAT, false, false, 16 }, { 4, GL_UNSIGNED_BYTE, true, false, 4 }, RedoruRezize::ARRAY_COMPRESS_COLOR },
+	{ { 2, GL_FLOAT, false, false, 8 }, { 2, GL_HALF_FLOAT, false, false, 4 }, RedoruRezize::ARRAY_COMPRESS_TEX_UV },
+	{ { 2, GL_FLOAT, false, false, 8 }, { 2, GL_HALF_FLOAT, false, false, 4 }, RedoruRezize::ARRAY_COMPRESS_TEX_UV2 },
+	{ { 4, GL_UNSIGNED_BYTE, false, true, 4 }, { 4, GL_UNSIGNED_SHORT, false, true, 8 }, RedoruRezize::ARRAY_FLAG_USE_16_BIT_BONES },
+	{ { 4, GL_FLOAT, false, false, 16 }, { 4, GL_UNSIGNED_SHORT, true, false, 8 }, RedoruRezize::ARRAY_COMPRESS_WEIGHTS },
+};
+
+// Fills the attribute table of a format; returns the vertex stride.
+int _make_layout(uint32_t p_format, int p_vertex_count, RasterizerStorageGLES3::Surface::Attrib *r_attribs) {
+	int stride = 0;
+	for (int i = 0; i < RedoruRezize::ARRAY_INDEX; i++) {
+		RasterizerStorageGLES3::Surface::Attrib &a = r_attribs[i];
+		a = RasterizerStorageGLES3::Surface::Attrib();
+		a.index = GLuint(i);
+		if (!(p_format & (1u << i))) {
+			continue;
+		}
+		const AttribRow &row = ATTRIB_ROWS[i];
+		AttribForm form = (p_format & row.compress_bit) ? row.compressed : row.plain;
+		if (i == RedoruRezize::ARRAY_VERTEX && (p_format & RedoruRezize::ARRAY_FLAG_USE_2D_VERTICES)) {
+			// Two components of the same type: 8 bytes as floats, 4 as halves.
+			form.bytes = form.bytes / form.size * 2;
+			form.size = 2;
+		}
+		a.enabled = true;
+		a.integer = form.integer;
+		a.size = form.size;
+		a.type = form.type;
+		a.normalized = form.normalized;
+		a.offset = uint32_t(stride);
+		stride += form.bytes;
+	}
+	for (int i = 0; i < RedoruRezize::ARRAY_INDEX; i++) {
+		r_attribs[i].stride = stride;
+	}
+	RasterizerStorageGLES3::Surface::Attrib &index = r_attribs[RedoruRezize::ARRAY_INDEX];
+	index = RasterizerStorageGLES3::Surface::Attrib();
+	index.index = RedoruRezize::ARRAY_INDEX;
+	index.enabled = p_format & RedoruRezize::ARRAY_FORMAT_INDEX;
+	index.size = 1;
+	// The index width follows the vertex count, not the index count.
+	index.type = p_vertex_count > 65535 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+	index.stride = p_vertex_count > 65535 ? 4 : 2;
+	return stride;
+}
+
+// A vertex array over p_buffer with the attributes 0 to 7 (and the index
+// buffer when given), left unbound.
+GLuint _make_vertex_array(const RasterizerStorageGLES3::Surface::Attrib *p_attribs, GLuint p_buffer, GLuint p_index_buffer) {
+	const GLFunctions &gl = GLLoader::gl;
+	GLuint vao = 0;
+	gl.GenVertexArrays(1, &vao);
+	gl.BindVertexArray(vao);
+	gl.BindBuffer(GL_ARRAY_BUFFER, p_buffer);
+	for (int i = 0; i < RedoruRezize::ARRAY_INDEX; i++) {
+		const RasterizerStorageGLES3::Surface::Attrib &a = p_attribs[i];
+		if (!a.enabled) {
+			continue;
+		}
+		if (a.integer) {
+			gl.VertexAttribIPointer(a.index, a.size, a.type, a.stride, (const void *)uintptr_t(a.offset));
+		} else {
+			gl.VertexAttribPointer(a.index, a.size, a.type, a.normalized, a.stride, (const void *)uintptr_t(a.offset));
+		}
+		gl.EnableVertexAttribArray(a.index);
+	}
+	if (p_index_buffer) {
+		gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, p_index_buffer);
+	}
+	gl.BindVertexArray(0);
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+	return vao;
+}
+
+GLuint _make_buffer(GLenum p_target, const uint8_t *p_data, int p_size, GLenum p_usage) {
+	const GLFunctions &gl = GLLoader::gl;
+	GLuint buffer = 0;
+	gl.GenBuffers(1, &buffer);
+	gl.BindBuffer(p_target, buffer);
+	gl.BufferData(p_target, p_size, p_data, p_usage);
+	gl.BindBuffer(p_target, 0);
+	return buffer;
+}
+
+PoolVector<uint8_t> _read_buffer(GLenum p_target, GLuint p_buffer, int p_size) {
+	PoolVector<uint8_t> bytes;
+	if (!p_buffer || p_size <= 0) {
+		return bytes;
+	}
+	const GLFunctions &gl = GLLoader::gl;
+	bytes.resize(p_size);
+	PoolVector<uint8_t>::Write w = bytes.write();
+	gl.BindBuffer(p_target, p_buffer);
+	gl.GetBufferSubData(p_target, 0, p_size, w.ptr());
+	gl.BindBuffer(p_target, 0);
+	return bytes;
+}
+} // namespace
+
+// ---- meshes ----
+
+RID RasterizerStorageGLES3::mesh_create() {
+	return mesh_owner.make_rid(mesh_owner.create());
+}
+
+void RasterizerStorageGLES3::mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) {
+	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND(!mesh);
+	ERR_FAIL_COND(!(p_format & RedoruRezize::ARRAY_FORMAT_VERTEX));
+	const uint32_t bones_weight = RedoruRezize::ARRAY_FORMAT_BONES | RedoruRezize::ARRAY_FORMAT_WEIGHTS;
+	ERR_FAIL_COND((p_format & bones_weight) && (p_format & bones_weight) != bones_weight);
+	ERR_FAIL_COND(p_vertex_count < 0 || p_index_count < 0);
+	ERR_FAIL_INDEX(int(p_primitive), int(RedoruRezize::PRIMITIVE_MAX));
+
+	Surface::Attrib attribs[RedoruRezize::ARRAY_MAX];
+	const int stride = _make_layout(p_format, p_vertex_count, attribs);
+	// Sized in 64 bits: a huge count must be refused, not wrapped.
+	const int64_t array_size_64 = int64_t(stride) * p_vertex_count;
+	ERR_FAIL_COND(array_size_64 > INT32_MAX);
+	const int array_size = int(array_size_64);
+
+	PoolVector<uint8_t> array = p_array;
+	if (array.size() != array_size && array.size() == array_size - 2 * p_vertex_count && p_vertex_count > 0) {
+		// The older layout had three half-float positions: widen each to
+		// four with w = 1.0 (0x3C00).
+		PoolVector<uint8_t> converted;
+		converted.resize(array_size);
+		PoolVector<uint8_t>::Read r = p_array.read();
+		PoolVector<uint8_t>::Write w = converted.write();
+		const int words_after = stride / 2 - 4;
+		for (int v = 0; v < p_vertex_count; v++) {
+			const uint16_t *src = (const uint16_t *)(r.ptr() + size_t(v) * (stride - 2));
+			uint16_t *dst = (uint16_t *)(w.ptr() + size_t(v) * stride);
+			dst[0] = src[0];
+			dst[1] = src[1];
+			dst[2] = src[2];
+			dst[3] = 0x3C00;
+			for (int k = 0; k < words_after; k++) {
+				dst[4 + k] = src[3 + k];
+			}
+		}
+		w.release();
+		r.release();
+		array = converted;
+	}
+	ERR_FAIL_COND(array.size() != array_size);
+
+	const bool indexed = p_format & RedoruRezize::ARRAY_FORMAT_INDEX;
+	const int64_t index_array_size_64 = indexed ? int64_t(attribs[RedoruRezize::ARRAY_INDEX].stride) * p_index_count : 0;
+	ERR_FAIL_COND(index_array_size_64 > INT32_MAX);
+	const int index_array_size = int(index_array_size_64);
+	ERR_FAIL_COND(p_index_array.size() != index_array_size);
+	ERR_FAIL_COND(p_blend_shapes.size() != mesh->blend_shape_count);
+	for (int i = 0; i < p_blend_shapes.size(); i++) {
+		ERR_FAIL_COND(p_blend_shapes[i].size() != array_size);
+	}
+	if (indexed && p_index_count) {
+		// Every index must name a vertex: the GPU would fetch outside the
+		// buffer otherwise.
+		PoolVector<uint8_t>::Read r = p_index_array.read();
+		const bool wide = attribs[RedoruRezize::ARRAY_INDEX].stride == 4;
+		for (int i = 0; i < p_index_count; i++) {
+			const uint32_t index = wide ? ((const uint32_t *)r.ptr())[i] : ((const uint16_t *)r.ptr())[i];
+			ERR_FAIL_COND_MSG(index >= uint32_t(p_vertex_count), "A surface index names no vertex.");
+		}
+	}
+
+	Surface *surface = memnew(Surface);
+	for (int i = 0; i < RedoruRezize::ARRAY_MAX; i++) {
+		surface->attribs[i] = attribs[i];
+	}
+	surface->mesh = mesh;
+	surface->format = p_format;
+	surface->bone_aabbs = p_bone_aabbs;
+	surface->bones_used.resize(uint32_t(p_bone_aabbs.size()));
+	for (int i = 0; i < p_bone_aabbs.size(); i++) {
+		const Vector3 &s = p_bone_aabbs[i].size;
+		surface->bones_used[i] = !(s.x < 0 || s.y < 0 || s.z < 0);
+	}
+	surface->aabb = p_aabb;
+	surface->array_len = p_vertex_count;
+	// An index count without the index bit would draw from no index buffer.
+	surface->index_array_len = indexed ? p_index_count : 0;
+	surface->array_byte_size = array_size;
+	surface->index_array_byte_size = index_array_size;
+	surface->primitive = p_primitive;
+	surface->total_data_size = array_size + index_array_size;
+
+	{
+		PoolVector<uint8_t>::Read r = array.read();
+		surface->vertex_buffer = _make_buffer(GL_ARRAY_BUFFER, r.ptr(), array_size, (p_format & ARRAY_FLAG_DYNAMIC_VERTEX_BUFFER) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+	}
+	if (indexed) {
+		PoolVector<uint8_t>::Read r = p_index_array.read();
+		surface->index_buffer = _make_buffer(GL_ELEMENT_ARRAY_BUFFER, r.ptr(), index_array_size, GL_STATIC_DRAW);
+	}
+	surface->vertex_array = _make_vertex_array(surface->attribs, surface->vertex_buffer, surface->index_buffer);
+	surface->instancing_vertex_array = _make_vertex_array(surface->attribs, surface->vertex_buffer, surface->index_buffer);
+	for (int i = 0; i < p_blend_shapes.size(); i++) {
+		surface->total_data_size += array_size;
+		Surface::BlendShape shape;
+		PoolVector<uint8_t>::Read r = p_blend_shapes[i].read();
+		shape.vertex_buffer = _make_buffer(GL_ARRAY_BUFFER, r.ptr(), array_size, GL_STATIC_DRAW);
+		shape.vertex_array = _make_vertex_array(surface->attribs, shape.vertex_buffer, 0);
+		surface->blend_shapes.push_back(shape);
+	}
+	mesh->surfaces.push_back(surface);
+	mesh->notify_instances_changed(true, true);
+	vertex_mem += uint64_t(surface->total_data_size);
+}
+
+void RasterizerStorageGLES3::mesh_set_blend_shape_count(RID p_mesh, int p_amount) {
+	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND(!mesh);
+	ERR_FAIL_COND(mesh->surfaces.size() != 0);
+	ERR_FAIL_COND(p_amount < 0);
+	mesh->blend_shape_count = p_amount;
+	mesh->notify_instances_changed(true, false);
+}
+
+int RasterizerStorageGLES3::mesh_get_blend_shape_count(RID p_mesh) const {
+	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND_V(!mesh, 0);
+	return mesh->blend_shape_count;
+}
+
+void RasterizerStorageGLES3::mesh_set_blend_shape_mode(RID p_mesh, RedoruRezize::BlendShapeMode p_mode) {
+	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND(!mesh);
+	mesh->blend_shape_mode = p_mode;
+}
+
+RedoruRezize::BlendShapeMode RasterizerStorageGLES3::mesh_get_blend_shape_mode(RID p_mesh) const {
+	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND_V(!mesh, RedoruRezize::BLEND_SHAPE_MODE_NORMALIZED);
+	return mesh->blend_shape_mode;
+}
+
+void RasterizerStorageGLES3::mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset_arg, const PoolVector<uint8_t> &p_data) {
+	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND(!mesh);
+	ERR_FAIL_INDEX(p_surface, int(mesh->surfaces.size()));
+	// In 64 bits: an offset near the int limit must be refused, not wrap.
+	const int64_t p_offset = p_offset_arg;
+	const int64_t total_size = p_data.size();
+	ERR_FAIL_COND(p_offset < 0);
+	ERR_FAIL_COND(p_offset + total_size > mesh->surfaces[p_surface]->array_byte_size);
+	const GLFunctions &gl = GLLoader::gl;
+	PoolVector<uint8_t>::Read r = p_data.read();
+	gl.BindBuffer(GL_ARRAY_BUFFER, mesh->surfaces[p_surface]->vertex_buffer);
+	gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(p_offset), GLsizeiptr(total_size), r.ptr());
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void RasterizerStorageGLES3::mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) {
+	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND(!mesh);
+	ERR_FAIL_INDEX(p_surface, int(mesh->surfaces.size()));
+	Surface *surface = mesh->surfaces[p_surface];
+	if (surface->material == p_material) {
+		return;
+	}
+	surface->material = p_material;
+	mesh->notify_instances_changed(false, true);
+}
+
+#define QV_MESH_SURFACE_OR_FAIL(m_ret)                     \
+	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);     \
+	ERR_FAIL_COND_V(!mesh, m_ret);                         \
+	ERR_FAIL_INDEX_V(p_surface, int(mesh->surfaces.size()), m_ret); \
+	const Surface *surface = mesh->surfaces[p_surface]
+
+RID RasterizerStorageGLES3::mesh_surface_get_material(RID p_mesh, int p_surface) const {
+	QV_MESH_SURFACE_OR_FAIL(RID());
+	return surface->material;
+}
+
+int RasterizerStorageGLES3::mesh_surface_get_array_len(RID p_mesh, int p_surface) const {
+	QV_MESH_SURFACE_OR_FAIL(0);
+	return surface->array_len;
+}
+
+int RasterizerStorageGLES3::mesh_surface_get_array_index_len(RID p_mesh, int p_surface) const {
+	QV_MESH_SURFACE_OR_FAIL(0);
+	return surface->index_array_len;
+}
+
+PoolVector<uint8_t> RasterizerStorageGLES3::mesh_surface_get_array(RID p_mesh, int p_surface) const {
+	QV_MESH_SURFACE_OR_FAIL(PoolVector<uint8_t>());
+	return _read_buffer(GL_ARRAY_BUFFER, surface->vertex_buffer, surface->array_byte_size);
+}
+
+PoolVector<uint8_t> RasterizerStorageGLES3::mesh_surface_get_index_array(RID p_mesh, int p_surface) const {
+	QV_MESH_SURFACE_OR_FAIL(PoolVector<uint8_t>());
+	return _read_buffer(GL_ELEMENT_ARRAY_BUFFER, surface->index_buffer, surface->index_array_byte_size);
+}
+
+uint32_t RasterizerStorageGLES3::mesh_surface_get_format(RID p_mesh, int p_surface) const {
+	QV_MESH_SURFACE_OR_FAIL(0);
+	return surface->format;
+}
+
+RedoruRezize::PrimitiveType RasterizerStorageGLES3::mesh_surface_get_primitive_type(RID p_mesh, int p_surface) const {
+	QV_MESH_SURFACE_OR_FAIL(RedoruRezize::PRIMITIVE_MAX);
+	return surface->primitive;
+}
+
+AABB RasterizerStorageGLES3::mesh_surface_get_aabb(RID p_mesh, int p_surface) const {
+	QV_MESH_SURFACE_OR_FAIL(AABB());
+	return surface->aabb;
+}
+
+Vector<PoolVector<uint8_t>> RasterizerStorageGLES3::mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const {
+	QV_MESH_SURFACE_OR_FAIL(Vector<PoolVector<uint8_t>>());
+	Vector<PoolVector<uint8_t>> shapes;
+	for (uint32_t i = 0; i < surface->blend_shapes.size(); i++) {
+		shapes.push_back(_read_buffer(GL_ELEMENT_ARRAY_BUFFER, surface->blend_shapes[i].vertex_buffer, surface->array_byte_size));
+	}
+	return shapes;
+}
+
+Vector<AABB> RasterizerStorageGLES3::mesh_surface_get_skeleton_aabb(RID p_mesh, int p_surface) const {
+	QV_MESH_SURFACE_OR_FAIL(Vector<AABB>());
+	return surface->bone_aabbs;
+}
+
+#undef QV_MESH_SURFACE_OR_FAIL
+
+void RasterizerStorageGLES3::mesh_remove_surface(RID p_mesh, int p_surface) {
+	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND(!mesh);
+	ERR_FAIL_INDEX(p_surface, int(mesh->surfaces.size()));
+	const GLFunctions &gl = GLLoader::gl;
+	Surface *surface = mesh->surfaces[p_surface];
+	gl.DeleteBuffers(1, &surface->vertex_buffer);
+	if (surface->index_buffer) {
+		gl.DeleteBuffers(1, &surface->index_buffer);
+	}
+	gl.DeleteVertexArrays(1, &surface->vertex_array);
+	gl.DeleteVertexArrays(1, &surface->instancing_vertex_array);
+	for (uint32_t i = 0; i < surface->blend_shapes.size(); i++) {
+		gl.DeleteBuffers(1, &surface->blend_shapes[i].vertex_buffer);
+		gl.DeleteVertexArrays(1, &surface->blend_shapes[i].vertex_array);
+	}
+	vertex_mem -= uint64_t(surface->total_data_size);
+	memdelete(surface);
+	mesh->surfaces.remove(uint32_t(p_surface));
+	mesh->notify_instances_changed(true, true);
+}
+
+int RasterizerStorageGLES3::mesh_get_surface_count(RID p_mesh) const {
+	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND_V(!mesh, 0);
+	return int(mesh->surfaces.size());
+}
+
+void RasterizerStorageGLES3::mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) {
+	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND(!mesh);
+	mesh->custom_aabb = p_aabb;
+	mesh->notify_instances_changed(true, false);
+}
+
+AABB RasterizerStorageGLES3::mesh_get_custom_aabb(RID p_mesh) const {
+	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND_V(!mesh, AABB());
+	return mesh->custom_aabb;
+}
+
+AABB RasterizerStorageGLES3::mesh_get_aabb(RID p_mesh, RID p_skeleton) const {
+	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND_V(!mesh, AABB());
+	if (mesh->custom_aabb != AABB()) {
+		return mesh->custom_aabb;
+	}
+	const Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
+	AABB aabb;
+	if (skeleton && skeleton->size > 0) {
+		bool first = true;
+		for (uint32_t i = 0; i < mesh->surfaces.size(); i++) {
+			const Surface *surface = mesh->surfaces[i];
+			AABB box;
+			if ((surface->format & RedoruRezize::ARRAY_FORMAT_BONES) && surface->bone_aabbs.size()) {
+				const int bs = surface->bone_aabbs.size();
+				const int sbs = skeleton->size;
+				ERR_CONTINUE(bs > sbs);
+				bool first_bone = true;
+				for (int j = 0; j < bs; j++) {
+					if (!surface->bones_used[j]) {
+						continue;
+					}
+					const AABB placed = _skeleton_bone_transform(skeleton, j).xform(surface->bone_aabbs[j]);
+					if (first_bone) {
+						box = placed;
+						first_bone = false;
+					} else {
+						box.merge_with(placed);
+					}
+				}
+			} else {
+				box = surface->aabb;
+			}
+			if (first) {
+				aabb = box;
+				first = false;
+			} else {
+				aabb.merge_with(box);
+			}
+		}
+		return aabb;
+	}
+	for (uint32_t i = 0; i < mesh->surfaces.size(); i++) {
+		if (i == 0) {
+			aabb = mesh->surfaces[i]->aabb;
+		} else {
+			aabb.merge_with(mesh->surfaces[i]->aabb);
+		}
+	}
+	return aabb;
+}
+
+void RasterizerStorageGLES3::mesh_clear(RID p_mesh) {
+	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND(!mesh);
+	while (mesh->surfaces.size()) {
+		mesh_remove_surface(p_mesh, 0);
+	}
+}
+
+void RasterizerStorageGLES3::Surface::material_changed_notify() {
+	mesh->notify_instances_changed(false, true);
+	for (SelfList<MultiMesh> *e = mesh->multimeshes.first(); e; e = e->next()) {
+		e->self()->notify_instances_changed(false, true);
+	}
+}
+
+// ---- instance dependencies ----
+
+RasterizerStorageGLES3::Instantiable *RasterizerStorageGLES3::_dependency_base(RID p_base, RedoruRezize::InstanceType p_type) const {
+	switch (p_type) {
+		case RedoruRezize::INSTANCE_MESH:
+			return mesh_owner.get_or_null(p_base);
+		case RedoruRezize::INSTANCE_MULTIMESH:
+			return multimesh_owner.get_or_null(p_base);
+		case RedoruRezize::INSTANCE_IMMEDIATE:
+			return immediate_owner.get_or_null(p_base);
+		default:
+			return nullptr;
+	}
+}
+
+void RasterizerStorageGLES3::instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
+	const RedoruRezize::InstanceType type = p_instance->base_type;
+	if (type != RedoruRezize::INSTANCE_MESH && type != RedoruRezize::INSTANCE_MULTIMESH && type != RedoruRezize::INSTANCE_IMMEDIATE) {
+		// Lights, probes and particles are still the recording storage's.
+		RasterizerStorageRecording::instance_add_dependency(p_base, p_instance);
+		return;
+	}
+	Instantiable *inst = _dependency_base(p_base, type);
+	ERR_FAIL_COND(!inst);
+	ERR_FAIL_COND(p_instance->dependency_item.in_list());
+	inst->instance_list.add(&p_instance->dependency_item);
+}
+
+void RasterizerStorageGLES3::instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
+	const RedoruRezize::InstanceType type = p_instance->base_type;
+	if (type != RedoruRezize::INSTANCE_MESH && type != RedoruRezize::INSTANCE_MULTIMESH && type != RedoruRezize::INSTANCE_IMMEDIATE) {
+		RasterizerStorageRecording::instance_remove_dependency(p_base, p_instance);
+		return;
+	}
+	Instantiable *inst = _dependency_base(p_base, type);
+	ERR_FAIL_COND(!inst);
+	inst->instance_list.remove(&p_instance->dependency_item);
+}
+
+RedoruRezize::InstanceType RasterizerStorageGLES3::get_base_type(RID p_rid) const {
+	if (mesh_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_MESH;
+	}
+	if (multimesh_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_MULTIMESH;
+	}
+	if (immediate_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_IMMEDIATE;
+	}
+	return RasterizerStorageRecording::get_base_type(p_rid);
+}
+
+void RasterizerStorageGLES3::update_dirty_resources() {
+	update_dirty_multimeshes();
+	update_dirty_skeletons();
+}
+
+bool RasterizerStorageGLES3::_free_geometry(RID p_rid) {
+	if (Mesh *mesh = mesh_owner.get_or_null(p_rid)) {
+		mesh->notify_instances_removed();
+		mesh_clear(p_rid);
+		while (SelfList<MultiMesh> *e = mesh->multimeshes.first()) {
+			MultiMesh *multimesh = e->self();
+			multimesh->mesh = RID();
+			multimesh->dirty_aabb = true;
+			mesh->multimeshes.remove(e);
+			_multimesh_queue(multimesh);
+		}
+		mesh_owner.free(p_rid);
+		return true;
+	}
+	if (MultiMesh *multimesh = multimesh_owner.get_or_null(p_rid)) {
+		multimesh->notify_instances_removed();
+		if (Mesh *mesh = mesh_owner.get_or_null(multimesh->mesh)) {
+			mesh->multimeshes.remove(&multimesh->mesh_item);
+		}
+		multimesh_allocate(p_rid, 0, RedoruRezize::MULTIMESH_TRANSFORM_2D, RedoruRezize::MULTIMESH_COLOR_NONE, RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
+		update_dirty_multimeshes();
+		multimesh_owner.free(p_rid);
+		return true;
+	}
+	if (Immediate *immediate = immediate_owner.get_or_null(p_rid)) {
+		immediate->notify_instances_removed();
+		immediate_owner.free(p_rid);
+		return true;
+	}
+	if (Skeleton *skeleton = skeleton_owner.get_or_null(p_rid)) {
+		if (skeleton->update_item.in_list()) {
+			skeleton_update_list.remove(&skeleton->update_item);
+		}
+		for (Set<RasterizerScene::InstanceBase *>::Element *e = skeleton->instances.front(); e; e = e->next()) {
+			e->get()->skeleton = RID();
+		}
+		skeleton_allocate(p_rid, 0, false);
+		GLLoader::gl.DeleteTextures(1, &skeleton->texture);
+		if (skeleton->update_item.in_list()) {
+			skeleton_update_list.remove(&skeleton->update_item);
+		}
+		skeleton_owner.free(p_rid);
+		return true;
+	}
+	return false;
+}

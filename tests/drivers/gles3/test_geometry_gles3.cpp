@@ -1,0 +1,560 @@
+// Meshes, multimeshes, immediate geometry and skeletons of the GLES3
+// storage under a real context, and the canvas's mesh and multimesh
+// commands checked by reading pixels back.
+
+#include "tests/drivers/gles3/gl_test_context.h"
+
+#include <cstring>
+#include <functional>
+
+typedef RasterizerCanvas::Item Item;
+typedef RasterizerStorageGLES3 S;
+typedef RedoruRezize RR;
+
+namespace {
+
+template <class T>
+PoolVector<uint8_t> bytes_of(const std::vector<T> &p_values) {
+	PoolVector<uint8_t> out;
+	out.resize(int(p_values.size() * sizeof(T)));
+	if (!p_values.empty()) {
+		PoolVector<uint8_t>::Write w = out.write();
+		memcpy(w.ptr(), p_values.data(), p_values.size() * sizeof(T));
+	}
+	return out;
+}
+
+// A scene instance that counts what its base tells it; optionally unlinks
+// itself when the base goes.
+struct CountingInstance : public RasterizerScene::InstanceBase {
+	RasterizerStorage *storage = nullptr;
+	int aabb_changes = 0;
+	int material_changes = 0;
+	int removed = 0;
+	bool unlink_on_remove = false;
+
+	void base_changed(bool p_aabb, bool p_materials) override {
+		aabb_changes += p_aabb;
+		material_changes += p_materials;
+	}
+	void base_removed() override {
+		removed++;
+		if (unlink_on_remove) {
+			storage->instance_remove_dependency(base, this);
+		}
+	}
+};
+
+::testing::AssertionResult aabb_near(const AABB &p_actual, const AABB &p_expected) {
+	for (int i = 0; i < 3; i++) {
+		if (Math::abs(p_actual.position[i] - p_expected.position[i]) > 1e-5f || Math::abs(p_actual.size[i] - p_expected.size[i]) > 1e-5f) {
+			return ::testing::AssertionFailure() << "box axis " << i << ": " << p_actual.position[i] << " + " << p_actual.size[i];
+		}
+	}
+	return ::testing::AssertionSuccess();
+}
+
+const uint32_t F_VERTEX = RR::ARRAY_FORMAT_VERTEX;
+const uint32_t F_2D = RR::ARRAY_FLAG_USE_2D_VERTICES;
+const uint32_t F_INDEX = RR::ARRAY_FORMAT_INDEX;
+
+} // namespace
+
+class GLGeometryTest : public GLDriverTest {
+protected:
+	// A mesh of one 2D surface (x, y floats), indexed when indices are given.
+	RID mesh_2d(const std::vector<float> &p_xy, const std::vector<uint16_t> &p_indices, RR::PrimitiveType p_primitive = RR::PRIMITIVE_TRIANGLES, const AABB &p_aabb = AABB()) {
+		const RID mesh = storage->mesh_create();
+		const int vertices = int(p_xy.size() / 2);
+		storage->mesh_add_surface(mesh, F_VERTEX | F_2D | (p_indices.empty() ? 0 : F_INDEX), p_primitive, bytes_of(p_xy), vertices, bytes_of(p_indices), int(p_indices.size()), p_aabb, Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+		return mesh;
+	}
+	// The unit square as two indexed triangles.
+	RID unit_square() {
+		return mesh_2d({ 0, 0, 1, 0, 1, 1, 0, 1 }, { 0, 1, 2, 0, 2, 3 }, RR::PRIMITIVE_TRIANGLES, AABB(Vector3(), Vector3(1, 1, 0)));
+	}
+	const S::Surface *surface_of(RID p_mesh, int p_index = 0) {
+		return storage->mesh_owner.get_or_null(p_mesh)->surfaces[p_index];
+	}
+};
+
+// ---- meshes ----
+
+TEST_F(GLGeometryTest, SurfaceLayoutFollowsTheFormatBits) {
+	struct Case {
+		uint32_t format;
+		int vertex_bytes_per_vertex;
+		std::vector<std::pair<int, uint32_t>> offsets; // array index, offset
+	};
+	const Case cases[] = {
+		// Compressed normal (4 bytes) and half-float uv after a float position.
+		{ F_VERTEX | RR::ARRAY_FORMAT_NORMAL | RR::ARRAY_FORMAT_TEX_UV | RR::ARRAY_COMPRESS_NORMAL | RR::ARRAY_COMPRESS_TEX_UV, 20, { { 0, 0 }, { 1, 12 }, { 4, 16 } } },
+		{ F_VERTEX | F_2D | RR::ARRAY_COMPRESS_VERTEX, 4, { { 0, 0 } } },
+		{ F_VERTEX | RR::ARRAY_FORMAT_COLOR | RR::ARRAY_COMPRESS_COLOR | RR::ARRAY_FORMAT_TEX_UV2, 24, { { 3, 12 }, { 5, 16 } } },
+		{ F_VERTEX | F_2D | RR::ARRAY_FORMAT_BONES | RR::ARRAY_FORMAT_WEIGHTS | RR::ARRAY_FLAG_USE_16_BIT_BONES | RR::ARRAY_COMPRESS_WEIGHTS, 24, { { 6, 8 }, { 7, 16 } } },
+		{ F_VERTEX | RR::ARRAY_FORMAT_TANGENT | RR::ARRAY_COMPRESS_TANGENT | RR::ARRAY_FORMAT_BONES | RR::ARRAY_FORMAT_WEIGHTS, 36, { { 2, 12 }, { 6, 16 }, { 7, 20 } } },
+	};
+	for (const Case &c : cases) {
+		const RID mesh = storage->mesh_create();
+		std::vector<uint8_t> data(size_t(c.vertex_bytes_per_vertex) * 3);
+		storage->mesh_add_surface(mesh, c.format, RR::PRIMITIVE_POINTS, bytes_of(data), 3, PoolVector<uint8_t>(), 0, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+		ASSERT_EQ(storage->mesh_get_surface_count(mesh), 1) << std::hex << c.format;
+		const S::Surface *s = surface_of(mesh);
+		EXPECT_EQ(s->attribs[0].stride, c.vertex_bytes_per_vertex);
+		EXPECT_EQ(s->array_byte_size, c.vertex_bytes_per_vertex * 3);
+		for (const auto &o : c.offsets) {
+			EXPECT_TRUE(s->attribs[o.first].enabled);
+			EXPECT_EQ(s->attribs[o.first].offset, o.second) << "array " << o.first;
+		}
+		// Only bones are fed as integers.
+		EXPECT_EQ(s->attribs[RR::ARRAY_BONES].integer, bool(c.format & RR::ARRAY_FORMAT_BONES));
+		storage->free(mesh);
+	}
+	EXPECT_EQ(storage->vertex_mem, 0u);
+}
+
+TEST_F(GLGeometryTest, AddSurfaceRefusesBadInputWithItsMessage) {
+	const RID mesh = storage->mesh_create();
+	const std::vector<float> tri = { 0, 0, 1, 0, 0, 1 };
+	struct Case {
+		uint32_t format;
+		PoolVector<uint8_t> array;
+		int vertices;
+		PoolVector<uint8_t> indices;
+		int index_count;
+		const char *message;
+	};
+	const Case cases[] = {
+		{ RR::ARRAY_FORMAT_NORMAL, bytes_of(tri), 3, PoolVector<uint8_t>(), 0, "Condition \"!(p_format & RedoruRezize::ARRAY_FORMAT_VERTEX)\" is true." },
+		{ F_VERTEX | F_2D | RR::ARRAY_FORMAT_BONES, bytes_of(tri), 3, PoolVector<uint8_t>(), 0, "Condition \"(p_format & bones_weight) && (p_format & bones_weight) != bones_weight\" is true." },
+		{ F_VERTEX | F_2D | RR::ARRAY_FORMAT_WEIGHTS, bytes_of(tri), 3, PoolVector<uint8_t>(), 0, "Condition \"(p_format & bones_weight) && (p_format & bones_weight) != bones_weight\" is true." },
+		{ F_VERTEX | F_2D, bytes_of(tri), 5, PoolVector<uint8_t>(), 0, "Condition \"array.size() != array_size\" is true." },
+		// Indices without the index bit.
+		{ F_VERTEX | F_2D, bytes_of(tri), 3, bytes_of(std::vector<uint16_t>{ 0, 1, 2 }), 3, "Condition \"p_index_array.size() != index_array_size\" is true." },
+		{ F_VERTEX | F_2D | F_INDEX, bytes_of(tri), 3, bytes_of(std::vector<uint16_t>{ 0, 1 }), 3, "Condition \"p_index_array.size() != index_array_size\" is true." },
+		// An index naming no vertex would make the GPU read outside the buffer.
+		{ F_VERTEX | F_2D | F_INDEX, bytes_of(tri), 3, bytes_of(std::vector<uint16_t>{ 0, 1, 3 }), 3, "A surface index names no vertex." },
+	};
+	for (const Case &c : cases) {
+		errors->clear();
+		storage->mesh_add_surface(mesh, c.format, RR::PRIMITIVE_TRIANGLES, c.array, c.vertices, c.indices, c.index_count, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+		bool reported = errors->has(c.message);
+		for (const CapturedError &e : errors->errors) {
+			reported = reported || e.message == c.message;
+		}
+		EXPECT_TRUE(reported) << c.message;
+		EXPECT_EQ(storage->mesh_get_surface_count(mesh), 0);
+	}
+	// Blend shapes: the count must match, then each size.
+	storage->mesh_set_blend_shape_count(mesh, 2);
+	errors->clear();
+	Vector<PoolVector<uint8_t>> one;
+	one.push_back(bytes_of(tri));
+	storage->mesh_add_surface(mesh, F_VERTEX | F_2D, RR::PRIMITIVE_TRIANGLES, bytes_of(tri), 3, PoolVector<uint8_t>(), 0, AABB(), one, Vector<AABB>());
+	EXPECT_TRUE(errors->has("Condition \"p_blend_shapes.size() != mesh->blend_shape_count\" is true."));
+	Vector<PoolVector<uint8_t>> two = one;
+	two.push_back(bytes_of(std::vector<float>{ 1, 2 }));
+	errors->clear();
+	storage->mesh_add_surface(mesh, F_VERTEX | F_2D, RR::PRIMITIVE_TRIANGLES, bytes_of(tri), 3, PoolVector<uint8_t>(), 0, AABB(), two, Vector<AABB>());
+	EXPECT_TRUE(errors->has("Condition \"p_blend_shapes[i].size() != array_size\" is true."));
+	two.write[1] = bytes_of(std::vector<float>{ 5, 5, 6, 6, 7, 7 });
+	storage->mesh_add_surface(mesh, F_VERTEX | F_2D, RR::PRIMITIVE_TRIANGLES, bytes_of(tri), 3, PoolVector<uint8_t>(), 0, AABB(), two, Vector<AABB>());
+	ASSERT_EQ(storage->mesh_get_surface_count(mesh), 1);
+	EXPECT_EQ(surface_of(mesh)->total_data_size, 24 * 3);
+	const Vector<PoolVector<uint8_t>> shapes = storage->mesh_surface_get_blend_shapes(mesh, 0);
+	ASSERT_EQ(shapes.size(), 2);
+	EXPECT_EQ(memcmp(shapes[1].read().ptr(), two[1].read().ptr(), 24), 0);
+	// The count changes only while the mesh has no surface, even to itself.
+	errors->clear();
+	storage->mesh_set_blend_shape_count(mesh, 2);
+	EXPECT_TRUE(errors->has("Condition \"mesh->surfaces.size() != 0\" is true."));
+	errors->clear();
+	storage->mesh_add_surface(RID(), F_VERTEX, RR::PRIMITIVE_POINTS, PoolVector<uint8_t>(), 0, PoolVector<uint8_t>(), 0, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+	EXPECT_TRUE(errors->has("Condition \"!mesh\" is true."));
+	storage->free(mesh);
+}
+
+TEST_F(GLGeometryTest, IndexWidthFollowsTheVertexCount) {
+	for (int vertices : { 65535, 65536 }) {
+		const int width = vertices > 65535 ? 4 : 2;
+		std::vector<float> xy(size_t(vertices) * 2, 0.0f);
+		std::vector<uint8_t> indices(size_t(3) * width, 0);
+		indices[width] = 1; // 0, 1, 0 in either width (little endian)
+		const RID mesh = storage->mesh_create();
+		storage->mesh_add_surface(mesh, F_VERTEX | F_2D | F_INDEX, RR::PRIMITIVE_TRIANGLES, bytes_of(xy), vertices, bytes_of(indices), 3, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+		ASSERT_EQ(storage->mesh_get_surface_count(mesh), 1) << vertices;
+		EXPECT_EQ(surface_of(mesh)->attribs[RR::ARRAY_INDEX].stride, width);
+		EXPECT_EQ(storage->mesh_surface_get_index_array(mesh, 0).size(), 3 * width);
+		storage->free(mesh);
+	}
+}
+
+TEST_F(GLGeometryTest, OlderHalfFloatPositionsWidenToFourWithOne) {
+	// Three vertices of three half-floats each (18 bytes) for a format whose
+	// compressed position is four half-floats.
+	const std::vector<uint16_t> old = { 0x3C00, 0x4000, 0x4200, 0x4400, 0x4500, 0x4600, 0x4700, 0x4800, 0x4880 };
+	const RID mesh = storage->mesh_create();
+	storage->mesh_add_surface(mesh, F_VERTEX | RR::ARRAY_COMPRESS_VERTEX, RR::PRIMITIVE_POINTS, bytes_of(old), 3, PoolVector<uint8_t>(), 0, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+	ASSERT_EQ(storage->mesh_get_surface_count(mesh), 1);
+	const PoolVector<uint8_t> back = storage->mesh_surface_get_array(mesh, 0);
+	ASSERT_EQ(back.size(), 24);
+	const uint16_t *words = (const uint16_t *)back.read().ptr();
+	for (int v = 0; v < 3; v++) {
+		for (int k = 0; k < 3; k++) {
+			EXPECT_EQ(words[v * 4 + k], old[v * 3 + k]);
+		}
+		EXPECT_EQ(words[v * 4 + 3], 0x3C00);
+	}
+	storage->free(mesh);
+}
+
+TEST_F(GLGeometryTest, SurfacesReadBackUpdateInPlaceAndRemoveInOrder) {
+	const RID mesh = storage->mesh_create();
+	for (int i = 0; i < 3; i++) {
+		const std::vector<float> xy = { float(i), 0, 1, 1 };
+		storage->mesh_add_surface(mesh, F_VERTEX | F_2D, RR::PRIMITIVE_LINES, bytes_of(xy), 2, PoolVector<uint8_t>(), 0, AABB(Vector3(float(i), 0, 0), Vector3(1, 1, 0)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+	}
+	EXPECT_EQ(storage->vertex_mem, 48u);
+	EXPECT_EQ(storage->get_render_info(RR::INFO_VERTEX_MEM_USED), 48);
+	// A region that ends at the buffer's end is taken; one byte more is not.
+	storage->mesh_surface_update_region(mesh, 2, 8, bytes_of(std::vector<float>{ 7, 9 }));
+	errors->clear();
+	storage->mesh_surface_update_region(mesh, 2, 9, bytes_of(std::vector<float>{ 7, 9 }));
+	EXPECT_TRUE(errors->has("Condition \"p_offset + total_size > mesh->surfaces[p_surface]->array_byte_size\" is true."));
+	storage->mesh_remove_surface(mesh, 1);
+	ASSERT_EQ(storage->mesh_get_surface_count(mesh), 2);
+	const PoolVector<uint8_t> back = storage->mesh_surface_get_array(mesh, 1);
+	const float *f = (const float *)back.read().ptr();
+	EXPECT_EQ(f[0], 2.0f); // the old surface 2 is surface 1 now
+	EXPECT_EQ(f[2], 7.0f);
+	EXPECT_EQ(f[3], 9.0f);
+	EXPECT_EQ(storage->mesh_surface_get_aabb(mesh, 1).position.x, 2.0f);
+	EXPECT_EQ(storage->mesh_surface_get_index_array(mesh, 1).size(), 0);
+	errors->clear();
+	EXPECT_EQ(storage->mesh_surface_get_primitive_type(mesh, 2), RR::PRIMITIVE_MAX);
+	EXPECT_TRUE(errors->has("Index p_surface = 2 is out of bounds (int(mesh->surfaces.size()) = 2)."));
+	storage->mesh_clear(mesh);
+	EXPECT_EQ(storage->vertex_mem, 0u);
+	storage->free(mesh);
+}
+
+TEST_F(GLGeometryTest, BoundsComeFromCustomBoxSkeletonOrSurfaces) {
+	const RID mesh = storage->mesh_create();
+	// A skinned surface with two bone boxes, the second marked unused.
+	Vector<AABB> bones;
+	bones.push_back(AABB(Vector3(0, 0, 0), Vector3(1, 1, 1)));
+	bones.push_back(AABB(Vector3(0, 0, 0), Vector3(-1, 1, 1)));
+	const uint32_t format = F_VERTEX | RR::ARRAY_FORMAT_BONES | RR::ARRAY_FORMAT_WEIGHTS;
+	std::vector<uint8_t> vertex(12 + 4 + 16, 0);
+	storage->mesh_add_surface(mesh, format, RR::PRIMITIVE_POINTS, bytes_of(vertex), 1, PoolVector<uint8_t>(), 0, AABB(Vector3(5, 5, 5), Vector3(1, 1, 1)), Vector<PoolVector<uint8_t>>(), bones);
+	ASSERT_EQ(storage->mesh_get_surface_count(mesh), 1);
+	EXPECT_EQ(storage->mesh_get_aabb(mesh, RID()), AABB(Vector3(5, 5, 5), Vector3(1, 1, 1)));
+
+	const RID skeleton = storage->skeleton_create();
+	storage->skeleton_allocate(skeleton, 0, false);
+	EXPECT_EQ(storage->mesh_get_aabb(mesh, skeleton), AABB(Vector3(5, 5, 5), Vector3(1, 1, 1)));
+	storage->skeleton_allocate(skeleton, 2, false);
+	Transform moved;
+	moved.origin = Vector3(10, 0, 0);
+	storage->skeleton_bone_set_transform(skeleton, 0, moved);
+	EXPECT_EQ(storage->mesh_get_aabb(mesh, skeleton), AABB(Vector3(10, 0, 0), Vector3(1, 1, 1)));
+	// More bone boxes than bones: the surface is skipped with a report.
+	storage->skeleton_allocate(skeleton, 1, false);
+	errors->clear();
+	storage->mesh_get_aabb(mesh, skeleton);
+	EXPECT_TRUE(errors->has("Condition \"bs > sbs\" is true. Continuing."));
+	// A custom box wins; the all-zero box clears it.
+	storage->mesh_set_custom_aabb(mesh, AABB(Vector3(1, 2, 3), Vector3(4, 5, 6)));
+	EXPECT_EQ(storage->mesh_get_aabb(mesh, skeleton), AABB(Vector3(1, 2, 3), Vector3(4, 5, 6)));
+	storage->mesh_set_custom_aabb(mesh, AABB());
+	EXPECT_EQ(storage->mesh_get_aabb(mesh, RID()), AABB(Vector3(5, 5, 5), Vector3(1, 1, 1)));
+	storage->free(skeleton);
+	storage->free(mesh);
+}
+
+TEST_F(GLGeometryTest, InstancesHearOfChangesAndRemovalNewestFirst) {
+	const RID mesh = unit_square();
+	CountingInstance a, b, c;
+	for (CountingInstance *i : { &a, &b, &c }) {
+		i->storage = storage;
+		i->base_type = RR::INSTANCE_MESH;
+		i->base = mesh;
+		i->unlink_on_remove = true;
+		storage->instance_add_dependency(mesh, i);
+	}
+	EXPECT_EQ(storage->get_base_type(mesh), RR::INSTANCE_MESH);
+	storage->mesh_set_custom_aabb(mesh, AABB(Vector3(), Vector3(2, 2, 2)));
+	EXPECT_EQ(a.aabb_changes, 1);
+	EXPECT_EQ(a.material_changes, 0);
+	const RID material = storage->material_create();
+	storage->mesh_surface_set_material(mesh, 0, material);
+	storage->mesh_surface_set_material(mesh, 0, material); // the same: nobody hears
+	EXPECT_EQ(b.material_changes, 1);
+	EXPECT_EQ(storage->mesh_surface_get_material(mesh, 0), material);
+	// The newest instance is first in the list.
+	EXPECT_EQ(storage->mesh_owner.get_or_null(mesh)->instance_list.first()->self(), &c);
+
+	CountingInstance light;
+	light.base_type = RR::INSTANCE_LIGHT;
+	errors->clear();
+	storage->instance_add_dependency(mesh, &light);
+	EXPECT_TRUE(errors->has("Condition \"!resource\" is true.") || errors->has("Condition \"!inst\" is true."));
+	EXPECT_FALSE(light.dependency_item.in_list());
+
+	// Freeing tells each instance once, even as each unlinks itself.
+	storage->free(mesh);
+	EXPECT_EQ(a.removed + b.removed + c.removed, 3);
+	EXPECT_FALSE(a.dependency_item.in_list() || b.dependency_item.in_list() || c.dependency_item.in_list());
+	storage->free(material);
+}
+
+// ---- multimeshes ----
+
+TEST_F(GLGeometryTest, MultimeshLayoutStoresAndReadsBackEveryFormat) {
+	const RID mm = storage->multimesh_create();
+	storage->multimesh_allocate(mm, 3, RR::MULTIMESH_TRANSFORM_3D, RR::MULTIMESH_COLOR_FLOAT, RR::MULTIMESH_CUSTOM_DATA_8BIT);
+	const S::MultiMesh *m = storage->multimesh_owner.get_or_null(mm);
+	EXPECT_EQ(m->stride(), 17);
+	storage->multimesh_instance_set_color(mm, 2, Color(0.25, 0.5, 0.75, 1));
+	storage->multimesh_instance_set_custom_data(mm, 2, Color(1.5, -0.2, 0.5, 1));
+	EXPECT_EQ(m->data[46], 0.25f); // the colour of instance 2 starts at float 46
+	uint8_t custom[4];
+	memcpy(custom, &m->data[50], 4); // its custom data at float 50
+	EXPECT_EQ(custom[0], 255);
+	EXPECT_EQ(custom[1], 0);
+	EXPECT_EQ(custom[2], 127);
+	EXPECT_EQ(custom[3], 255);
+	EXPECT_EQ(storage->multimesh_instance_get_custom_data(mm, 2), Color(1, 0, 127 / 255.0f, 1));
+	Transform t;
+	t.basis.elements[0] = Vector3(1, 2, 3);
+	t.origin = Vector3(4, 5, 6);
+	storage->multimesh_instance_set_transform(mm, 1, t);
+	EXPECT_EQ(storage->multimesh_instance_get_transform(mm, 1), t);
+
+	// Wrong kinds and indices are refused with their messages.
+	struct Refusal {
+		std::function<void()> call;
+		const char *message;
+	};
+	const Refusal refusals[] = {
+		{ [&] { storage->multimesh_instance_set_transform_2d(mm, 0, Transform2D()); }, "Condition \"multimesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_3D\" is true." },
+		{ [&] { storage->multimesh_instance_set_color(mm, 3, Color()); }, "Index p_index = 3 is out of bounds (multimesh->size = 3)." },
+		{ [&] { storage->multimesh_set_as_bulk_array(mm, PoolVector<float>()); }, "Condition \"dsize != p_array.size()\" is true." },
+	};
+	for (const Refusal &r : refusals) {
+		errors->clear();
+		r.call();
+		EXPECT_TRUE(errors->has(r.message)) << r.message;
+	}
+	// The same allocation keeps the values; another resets them.
+	storage->multimesh_allocate(mm, 3, RR::MULTIMESH_TRANSFORM_3D, RR::MULTIMESH_COLOR_FLOAT, RR::MULTIMESH_CUSTOM_DATA_8BIT);
+	EXPECT_EQ(storage->multimesh_instance_get_transform(mm, 1), t);
+	storage->multimesh_allocate(mm, 3, RR::MULTIMESH_TRANSFORM_2D, RR::MULTIMESH_COLOR_8BIT, RR::MULTIMESH_CUSTOM_DATA_NONE);
+	EXPECT_EQ(storage->multimesh_instance_get_transform_2d(mm, 1), Transform2D());
+	EXPECT_EQ(storage->multimesh_instance_get_color(mm, 1), Color(1, 1, 1, 1));
+	errors->clear();
+	storage->multimesh_instance_get_custom_data(mm, 0);
+	EXPECT_TRUE(errors->has("Condition \"multimesh->custom_data_format == RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE\" is true. Returned: Color()"));
+	storage->free(mm);
+
+	const RID fresh = storage->multimesh_create();
+	errors->clear();
+	storage->multimesh_set_as_bulk_array(fresh, PoolVector<float>());
+	EXPECT_TRUE(errors->has("Condition \"!multimesh->data.ptr()\" is true."));
+	storage->free(fresh);
+}
+
+TEST_F(GLGeometryTest, MultimeshBoundsFollowTheFlushAndTheMesh) {
+	const RID mm = storage->multimesh_create();
+	storage->multimesh_allocate(mm, 1, RR::MULTIMESH_TRANSFORM_2D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE);
+	// Without a mesh each instance is a tiny box at its origin.
+	EXPECT_TRUE(aabb_near(storage->multimesh_get_aabb(mm), AABB(Vector3(), Vector3(0.001, 0.001, 0.001))));
+	const RID mesh = unit_square();
+	storage->multimesh_set_mesh(mm, mesh);
+	storage->multimesh_allocate(mm, 2, RR::MULTIMESH_TRANSFORM_2D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE);
+	storage->multimesh_instance_set_transform_2d(mm, 1, Transform2D(0, Vector2(10, 20)));
+	// get_aabb flushes first: the edit just made counts.
+	EXPECT_EQ(storage->multimesh_get_aabb(mm), AABB(Vector3(), Vector3(11, 21, 0)));
+	CountingInstance inst;
+	inst.base_type = RR::INSTANCE_MULTIMESH;
+	storage->instance_add_dependency(mm, &inst);
+	storage->multimesh_set_visible_instances(mm, -7); // stored as given
+	EXPECT_EQ(storage->multimesh_get_visible_instances(mm), -7);
+	storage->update_dirty_resources();
+	EXPECT_EQ(inst.aabb_changes, 0);
+	// Freeing the mesh leaves the multimesh without one, queued.
+	storage->free(mesh);
+	EXPECT_EQ(storage->multimesh_get_mesh(mm), RID());
+	storage->update_dirty_resources();
+	EXPECT_EQ(inst.aabb_changes, 1);
+	EXPECT_TRUE(aabb_near(storage->multimesh_get_aabb(mm), AABB(Vector3(), Vector3(10.001, 20.001, 0.001))));
+	storage->instance_remove_dependency(mm, &inst);
+	storage->free(mm);
+}
+
+// ---- immediate geometry ----
+
+TEST_F(GLGeometryTest, ImmediateChunksTakeAttributesSetBeforeEachVertex) {
+	const RID x = storage->immediate_create();
+	const RID y = storage->immediate_create();
+	storage->immediate_begin(x, RR::PRIMITIVE_LINES, RID());
+	storage->immediate_vertex(x, Vector3(1, 1, 1));
+	storage->immediate_color(x, Color(1, 0, 0, 1));
+	storage->immediate_vertex(x, Vector3(-1, 2, 0));
+	// The current values are shared by every immediate.
+	storage->immediate_begin(y, RR::PRIMITIVE_POINTS, RID());
+	storage->immediate_color(y, Color(0, 0, 1, 1));
+	storage->immediate_vertex(x, Vector3(0, 0, 3));
+	const S::Immediate *im = storage->immediate_owner.get_or_null(x);
+	const S::Immediate::Chunk &c = im->chunks.front()->get();
+	EXPECT_EQ(c.vertices.size(), 3);
+	ASSERT_EQ(c.colors.size(), 2);
+	EXPECT_EQ(c.colors[1], Color(0, 0, 1, 1));
+	EXPECT_EQ(storage->immediate_get_aabb(x), AABB(Vector3(-1, 0, 0), Vector3(2, 2, 3)));
+	errors->clear();
+	storage->immediate_clear(x);
+	EXPECT_TRUE(errors->has("Condition \"im->building\" is true."));
+	EXPECT_EQ(im->chunks.size(), 1);
+	storage->immediate_end(x);
+	storage->immediate_end(y);
+	// After a clear the first vertex starts the box again.
+	storage->immediate_clear(x);
+	storage->immediate_begin(x, RR::PRIMITIVE_POINTS, RID());
+	storage->immediate_vertex(x, Vector3(5, 5, 5));
+	storage->immediate_end(x);
+	EXPECT_EQ(storage->immediate_get_aabb(x), AABB(Vector3(5, 5, 5), Vector3()));
+	errors->clear();
+	storage->immediate_begin(RID(), RR::PRIMITIVE_MAX, RID());
+	EXPECT_TRUE(errors->has("Index p_primitive = 7 is out of bounds ((int)RedoruRezize::PRIMITIVE_MAX = 7)."));
+	EXPECT_FALSE(errors->has("Condition \"!im\" is true."));
+	errors->clear();
+	storage->immediate_vertex(x, Vector3());
+	EXPECT_TRUE(errors->has("Condition \"!im->building\" is true."));
+	storage->free(x);
+	storage->free(y);
+}
+
+// ---- skeletons ----
+
+TEST_F(GLGeometryTest, SkeletonBonesLiveInTexelRowsAndUploadAtTheFlush) {
+	const RID skeleton = storage->skeleton_create();
+	struct Case {
+		int bones;
+		bool is_2d;
+		uint32_t floats;
+	};
+	const Case cases[] = { { 256, false, 256 * 3 * 4 }, { 256, true, 256 * 2 * 4 }, { 257, false, 256 * 6 * 4 }, { 257, true, 256 * 4 * 4 }, { 0, false, 0 } };
+	for (const Case &c : cases) {
+		storage->skeleton_allocate(skeleton, c.bones, c.is_2d);
+		EXPECT_EQ(storage->skeleton_owner.get_or_null(skeleton)->bones.size(), c.floats) << c.bones << " " << c.is_2d;
+	}
+	storage->skeleton_allocate(skeleton, 301, false);
+	Transform t;
+	t.basis.elements[1] = Vector3(4, 5, 6);
+	t.origin = Vector3(7, 8, 9);
+	storage->skeleton_bone_set_transform(skeleton, 300, t);
+	const S::Skeleton *sk = storage->skeleton_owner.get_or_null(skeleton);
+	EXPECT_EQ(sk->bones[3248], 1.0f); // bone 300: column 44 of rows 3 to 5
+	EXPECT_EQ(sk->bones[3248 + 256 * 4], 4.0f);
+	EXPECT_EQ(sk->bones[3248 + 256 * 4 + 3], 8.0f);
+	EXPECT_EQ(storage->skeleton_bone_get_transform(skeleton, 300), t);
+	// A wrong kind is refused after the index check.
+	errors->clear();
+	storage->skeleton_bone_set_transform_2d(skeleton, 400, Transform2D());
+	EXPECT_TRUE(errors->has("Index p_bone = 400 is out of bounds (skeleton->size = 301)."));
+	errors->clear();
+	storage->skeleton_bone_set_transform_2d(skeleton, 4, Transform2D());
+	EXPECT_TRUE(errors->has("Condition \"!skeleton->use_2d\" is true."));
+
+	// The flush uploads the whole texture and tells the instances once.
+	CountingInstance inst;
+	storage->instance_add_skeleton(skeleton, &inst);
+	storage->instance_add_skeleton(skeleton, &inst);
+	storage->update_dirty_resources();
+	EXPECT_EQ(inst.aabb_changes, 1);
+	std::vector<float> texels(256 * 6 * 4);
+	const GLFunctions &gl = GLLoader::gl;
+	gl.BindTexture(GL_TEXTURE_2D, sk->texture);
+	gl.GetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+	gl.BindTexture(GL_TEXTURE_2D, 0);
+	EXPECT_EQ(texels[3248 + 256 * 4 + 3], 8.0f);
+	storage->update_dirty_resources();
+	EXPECT_EQ(inst.aabb_changes, 1); // nothing queued, nobody told
+	storage->instance_remove_skeleton(skeleton, &inst);
+	storage->skeleton_bone_set_transform(skeleton, 0, t);
+	storage->update_dirty_resources();
+	EXPECT_EQ(inst.aabb_changes, 1);
+
+	// 2D bones: two texel rows, read back exactly.
+	storage->skeleton_allocate(skeleton, 3, true);
+	const Transform2D t2(0.5f, Vector2(3, -4));
+	storage->skeleton_bone_set_transform_2d(skeleton, 2, t2);
+	EXPECT_EQ(storage->skeleton_bone_get_transform_2d(skeleton, 2), t2);
+	inst.skeleton = skeleton;
+	storage->instance_add_skeleton(skeleton, &inst);
+	storage->free(skeleton);
+	EXPECT_EQ(inst.skeleton, RID()); // freeing clears the instance's handle
+}
+
+// ---- canvas commands ----
+
+TEST_F(GLGeometryTest, CanvasDrawsAMeshWithItsTransformTextureAndModulate) {
+	const RID rt = begin_target(16, 16, Color(0, 0, 0, 1));
+	const RID mesh = unit_square();
+	const RID texture = make_texture(1, 1, { 255, 128, 0, 255 });
+	Item *item = new_item();
+	item->final_transform = Transform2D(0, Vector2(2, 0));
+	item->final_modulate = Color(1, 1, 1, 0.5);
+	add_rect(item, Rect2(0, 12, 4, 4), Color(0, 0, 1, 1)); // before the mesh: flushed first
+	Item::CommandMesh *cmd = item->alloc_command<Item::CommandMesh>();
+	cmd->mesh = mesh;
+	cmd->texture = texture;
+	cmd->transform.elements[0] = Vector2(6, 0);
+	cmd->transform.elements[1] = Vector2(0, 5);
+	cmd->transform.elements[2] = Vector2(4, 2);
+	cmd->modulate = Color(1, 1, 0.5, 1);
+	add_rect(item, Rect2(10, 12, 4, 4), Color(0, 1, 0, 1)); // after: the batch state is back
+	draw_items({ item });
+	const std::vector<Pixel> px = read_target(rt, 16, 16);
+	// The square spans x 6..12, y 2..7 (item offset 2 plus command offset 4).
+	// Colour: texel (255, 128, 0) times the command's modulate, at alpha 0.5 over black.
+	EXPECT_TRUE(pixel_near(px[4 * 16 + 8], { 128, 64, 0, 255 }));
+	EXPECT_TRUE(pixel_near(px[4 * 16 + 5], { 0, 0, 0, 255 }));
+	EXPECT_TRUE(pixel_near(px[8 * 16 + 8], { 0, 0, 0, 255 }));
+	EXPECT_TRUE(pixel_near(px[14 * 16 + 3], { 0, 0, 128, 255 }));
+	EXPECT_TRUE(pixel_near(px[14 * 16 + 13], { 0, 128, 0, 255 }));
+	storage->free(texture);
+	storage->free(mesh);
+	storage->free(rt);
+}
+
+TEST_F(GLGeometryTest, CanvasDrawsVisibleMultimeshInstancesWithTheirColours) {
+	const RID rt = begin_target(16, 8, Color(0, 0, 0, 1));
+	const RID mesh = mesh_2d({ 0, 0, 3, 0, 3, 3, 0, 0, 3, 3, 0, 3 }, {}, RR::PRIMITIVE_TRIANGLES);
+	const RID mm = storage->multimesh_create();
+	storage->multimesh_set_mesh(mm, mesh);
+	storage->multimesh_allocate(mm, 3, RR::MULTIMESH_TRANSFORM_2D, RR::MULTIMESH_COLOR_8BIT, RR::MULTIMESH_CUSTOM_DATA_FLOAT);
+	const Color colors[3] = { Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1) };
+	for (int i = 0; i < 3; i++) {
+		storage->multimesh_instance_set_transform_2d(mm, i, Transform2D(0, Vector2(1 + i * 5, 2)));
+		storage->multimesh_instance_set_color(mm, i, colors[i]);
+	}
+	storage->multimesh_set_visible_instances(mm, 2);
+	Item *item = new_item();
+	item->alloc_command<Item::CommandMultiMesh>()->multimesh = mm;
+	draw_items({ item });
+	const std::vector<Pixel> px = read_target(rt, 16, 8);
+	EXPECT_TRUE(pixel_near(px[3 * 16 + 2], { 255, 0, 0, 255 }));
+	EXPECT_TRUE(pixel_near(px[3 * 16 + 7], { 0, 255, 0, 255 }));
+	EXPECT_TRUE(pixel_near(px[3 * 16 + 12], { 0, 0, 0, 255 })); // the third is not visible
+	EXPECT_TRUE(pixel_near(px[0 * 16 + 2], { 0, 0, 0, 255 }));
+
+	// -1 draws them all.
+	storage->multimesh_set_visible_instances(mm, -1);
+	driver->set_current_render_target(rt);
+	draw_items({ item });
+	EXPECT_TRUE(pixel_near(read_target(rt, 16, 8)[3 * 16 + 12], { 0, 0, 255, 255 }));
+	storage->free(mm);
+	storage->free(mesh);
+	storage->free(rt);
+}
