@@ -282,8 +282,7 @@ bool HTTPRequest::_connected_step() {
 		return true;
 	}
 	if (body_size < 0) {
-		_report(RESULT_SUCCESS, true, body);
-		return true;
+		return _finish();
 	}
 	_report(RESULT_CHUNKED_BODY_SIZE_MISMATCH, true);
 	return true;
@@ -339,6 +338,11 @@ bool HTTPRequest::_body_step() {
 	if (!complete) {
 		return false;
 	}
+	return _finish();
+}
+
+// The body is complete: a download takes its final name only now.
+bool HTTPRequest::_finish() {
 	if (file) {
 		_close_file(true);
 		DirAccess *da = DirAccess::create_for_path(download_file);

@@ -78,6 +78,7 @@ private:
 	bool _connected_step();
 	bool _body_step();
 	bool _open_download();
+	bool _finish();
 	void _report(int p_result, bool p_with_response = false, const PoolByteArray &p_body = PoolByteArray());
 	void _close_file(bool p_keep);
 	String _part_path() const { return download_file + ".part"; }
