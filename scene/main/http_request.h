@@ -17,6 +17,8 @@
 #include "core/io/http_client.h"
 #include "scene/main/node.h"
 
+#include <atomic>
+
 class Timer;
 class FileAccess;
 struct Thread;
@@ -66,7 +68,7 @@ private:
 	int redirections = 0;
 	int max_redirects = 8; // negative: no limit
 	int timeout = 0; // seconds; 0: none
-	volatile bool quit_requested = false; // written by the main thread, read by the worker
+	std::atomic<bool> quit_requested{ false }; // written by the main thread, read by the worker
 	Thread *thread = nullptr; // the worker of a threaded transfer
 	Timer *timer = nullptr; // child one-shot timer
 	bool report_queued = false; // one report per request: a late timeout adds none
