@@ -13,7 +13,10 @@
 #include "scene/2d/sprite.h"
 #include "scene/2d/y_sort.h"
 #include "scene/audio/audio_stream_player.h"
+#include "core/config/project_settings.h"
+#include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
+#include "scene/main/resource_preloader.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/scene_tree_timer.h"
 #include "scene/main/timer.h"
@@ -76,6 +79,9 @@ void register_scene_types() {
 	Node::init_node_hrcr();
 
 	ClassDB::register_class<Node>();
+	ClassDB::register_virtual_class<InstancePlaceholder>();
+	ClassDB::register_class<ResourcePreloader>();
+	Node::install_multiplayer_hooks();
 	ClassDB::register_class<SceneTree>();
 	ClassDB::register_virtual_class<SceneTreeTimer>();
 	ClassDB::register_class<Viewport>();
@@ -176,6 +182,16 @@ void register_scene_types() {
 	ClassDB::register_class<PackedScene>();
 	ClassDB::register_virtual_class<SceneState>();
 	ClassDB::register_class<TextFile>();
+
+	// The names of the render and physics layers, interleaved by layer.
+	if (ProjectSettings::get_singleton()) {
+		static const char *const layer_kinds[] = { "2d_render", "2d_physics", "3d_render", "3d_physics" };
+		for (int i = 1; i <= 20; i++) {
+			for (const char *kind : layer_kinds) {
+				GLOBAL_DEF(String("layer_names/") + kind + "/layer_" + itos(i), String());
+			}
+		}
+	}
 }
 
 void unregister_scene_types() {
