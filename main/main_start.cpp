@@ -115,9 +115,78 @@ static bool _main_loop_of_type(String p_type, MainLoop *&r_main_loop) {
 	return true;
 }
 
+// Every script language learns p_name as a global constant.
+static void _add_global_constant(const StringName &p_name, const Variant &p_value) {
+	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+		ScriptServer::get_language(i)->add_global_constant(p_name, p_value);
+	}
+}
+
+// The node an autoload's resource makes: a scene's instance, or an object
+// of a script's base class (a Node) running that script; null with a report.
+static Node *_autoload_node(const Ref<Resource> &p_res) {
+	if (p_res->is_class("PackedScene")) {
+		Ref<PackedScene> ps = p_res;
+		return ps->instance();
+	}
+	if (!p_res->is_class("Script")) {
+		return nullptr;
+	}
+	Ref<Script> script_res = p_res;
+	const StringName ibt = script_res->get_instance_base_type();
+	const bool valid_type = ClassDB::is_parent_class(ibt, "Node");
+	ERR_FAIL_COND_V_MSG(!valid_type, nullptr, "Script does not inherit a Node: " + p_res->get_path() + ".");
+	Object *obj = ClassDB::instance(ibt);
+	ERR_FAIL_COND_V_MSG(obj == nullptr, nullptr, "Cannot instance script for autoload, expected 'Node' inheritance, got: " + String(ibt) + ".");
+	Node *n = Object::cast_to<Node>(obj);
+	n->set_script(script_res.ptr());
+	return n;
+}
+
+// The project's autoloads ("autoload/<name>" settings, in settings order):
+// names marked global ("*" before the path) become global constants of
+// every language first, all nodes are made, then added under the root in
+// the same order, before the main scene.
+static void _start_autoloads(SceneTree *p_tree) {
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	List<PropertyInfo> props;
+	ps->get_property_list(&props);
+	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		const String s = E->get().name;
+		if (s.begins_with("autoload/") && String(ps->get(s)).begins_with("*")) {
+			_add_global_constant(s.get_slicec('/', 1), Variant());
+		}
+	}
+	List<Node *> to_add;
+	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		const String s = E->get().name;
+		if (!s.begins_with("autoload/")) {
+			continue;
+		}
+		const String name = s.get_slicec('/', 1);
+		String path = ps->get(s);
+		const bool global_var = path.begins_with("*");
+		if (global_var) {
+			path = path.substr(1, path.length() - 1);
+		}
+		Ref<Resource> res = ResourceLoader::load(path);
+		ERR_CONTINUE_MSG(res.is_null(), "Can't autoload: " + path);
+		Node *n = _autoload_node(res);
+		ERR_CONTINUE_MSG(!n, "Path in autoload not a node or script: " + path);
+		n->set_name(name);
+		to_add.push_back(n);
+		if (global_var) {
+			_add_global_constant(name, n);
+		}
+	}
+	for (List<Node *>::Element *E = to_add.front(); E; E = E->next()) {
+		p_tree->get_root()->add_child(E->get());
+	}
+}
+
 // The scene tree's share of start: stretch, the quit flags, the window
 // title from the project's name, the root's shadow atlas and usage, font
-// oversampling. Autoloads and the main scene come with packed scenes.
+// oversampling.
 static void _start_scene_tree(SceneTree *p_tree) {
 	ProjectSettings *ps = ProjectSettings::get_singleton();
 	const String stretch_mode = GLOBAL_DEF("display/window/stretch/mode", "disabled");
@@ -231,6 +300,9 @@ bool Main::start() {
 	SceneTree *tree = Object::cast_to<SceneTree>(main_loop);
 	bool has_icon = false;
 	if (tree) {
+		if (requests.scene != "" || requests.script != "") {
+			_start_autoloads(tree);
+		}
 		_start_scene_tree(tree);
 		if (requests.scene != "" && !_start_main_scene(tree, requests.scene, has_icon)) {
 			return false;

@@ -1,10 +1,12 @@
 #include "scene/register_scene_types.h"
 
+#include "core/config/project_settings.h"
 #include "core/object/class_db.h"
 #include "scene/2d/animated_sprite.h"
 #include "scene/2d/back_buffer_copy.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/canvas_modulate.h"
+#include "scene/2d/collision_object_2d.h"
 #include "scene/2d/line_2d.h"
 #include "scene/2d/node_2d.h"
 #include "scene/2d/polygon_2d.h"
@@ -13,11 +15,21 @@
 #include "scene/2d/sprite.h"
 #include "scene/2d/y_sort.h"
 #include "scene/audio/audio_stream_player.h"
+#include "scene/gui/control.h"
+#include "scene/gui/gui_router.h"
+#include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
+#include "scene/main/resource_preloader.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/scene_tree_timer.h"
 #include "scene/main/timer.h"
+#include "scene/main/camera.h"
+#include "scene/main/canvas_layer.h"
+#include "scene/main/listener.h"
 #include "scene/main/viewport.h"
+#include "scene/main/viewport_texture.h"
+#include "scene/main/world.h"
+#include "scene/main/world_2d.h"
 #include "scene/resources/audio_effect_record.h"
 #include "scene/resources/audio_stream_sample.h"
 #include "scene/resources/bit_map.h"
@@ -76,12 +88,24 @@ void register_scene_types() {
 	Node::init_node_hrcr();
 
 	ClassDB::register_class<Node>();
+	ClassDB::register_virtual_class<InstancePlaceholder>();
+	ClassDB::register_class<ResourcePreloader>();
+	Node::install_multiplayer_hooks();
 	ClassDB::register_class<SceneTree>();
 	ClassDB::register_virtual_class<SceneTreeTimer>();
 	ClassDB::register_class<Viewport>();
+	ClassDB::register_class<ViewportTexture>();
+	ClassDB::register_class<CanvasLayer>();
+	ClassDB::register_class<World>();
+	ClassDB::register_class<World2D>();
+	ClassDB::register_class<Camera>();
+	ClassDB::register_class<Listener>();
 	ClassDB::register_class<Timer>();
 	ClassDB::register_virtual_class<CanvasItem>();
 	ClassDB::register_class<Node2D>();
+	ClassDB::register_class<CollisionObject2D>();
+	ClassDB::register_class<Control>();
+	Viewport::gui_factory = &GuiRouter::create;
 	ClassDB::register_class<Sprite>();
 	ClassDB::register_class<YSort>();
 	ClassDB::register_class<Position2D>();
@@ -176,6 +200,16 @@ void register_scene_types() {
 	ClassDB::register_class<PackedScene>();
 	ClassDB::register_virtual_class<SceneState>();
 	ClassDB::register_class<TextFile>();
+
+	// The names of the render and physics layers, interleaved by layer.
+	if (ProjectSettings::get_singleton()) {
+		static const char *const layer_kinds[] = { "2d_render", "2d_physics", "3d_render", "3d_physics" };
+		for (int i = 1; i <= 20; i++) {
+			for (const char *kind : layer_kinds) {
+				GLOBAL_DEF(String("layer_names/") + kind + "/layer_" + itos(i), String());
+			}
+		}
+	}
 }
 
 void unregister_scene_types() {

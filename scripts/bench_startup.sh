@@ -2,8 +2,11 @@
 # Start-up and frame-loop figures of the shipped executable, under a private
 # Xvfb with Mesa's llvmpipe, beside LÖVE 11.4:
 #  1. exec to the first presented frame and exit: quoven_x11 (the embedded
-#     demo) with --quit beside LÖVE quitting after its first draw; same
-#     display, 800x600, llvmpipe, vsync off (vblank_mode=0), dummy audio,
+#     demo: its main scene, scripts, sprites, belt shader and music) with
+#     --quit beside LÖVE drawing the same first screen (bench/support/love/
+#     demo: PNG copies of the same sprites, the same slat shader) and
+#     quitting after its first draw; same display, 960x540, llvmpipe, vsync
+#     off (vblank_mode=0), dummy audio,
 #     the same two cores (BENCH_CORES, default 2,3); the two programs
 #     alternate run by run (which goes first swaps every round), so a change
 #     of the machine's load or clock meets both alike; median of 20 runs
@@ -28,21 +31,21 @@ exe="$ROOT/build/release/quoven_x11"
 bare="$ROOT/build/release/quoven_x11_bare"
 work="$ROOT/build/release/bench-startup"
 seconds="${BENCH_SECONDS:-10}"
-mkdir -p "$work/love-first" "$work/love-capped" "$work/capped"
+rm -rf "$work/love-first"
+mkdir -p "$work/love-first/art" "$work/love-capped" "$work/capped"
 export XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null vblank_mode=0 LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
 pin="taskset -c ${BENCH_CORES:-2,3}"
 
-for d in love-first love-capped; do
-  cat > "$work/$d/conf.lua" <<'LUA'
+cat > "$work/love-capped/conf.lua" <<'LUA'
 function love.conf(t)
   t.window.width = 800
   t.window.height = 600
   t.window.vsync = 0
 end
 LUA
-done
-cp "$ROOT/bench/support/love/first_draw.lua" "$work/love-first/main.lua"
+cp "$ROOT/bench/support/love/demo/"*.lua "$work/love-first/"
+cp "$ROOT/build/release/demo_art_png/"*.png "$work/love-first/art/"
 cat > "$work/love-capped/main.lua" <<'LUA'
 local next_frame = 0
 function love.draw()
@@ -75,7 +78,7 @@ window/vsync/use_vsync=false
 CFG
 
 echo "== 1. exec to first frame and exit"
-quoven="$pin $exe --resolution 800x600 --audio-driver Dummy --quit"
+quoven="$pin $exe --audio-driver Dummy --quit"
 love_first="$pin love $work/love-first"
 # Wall time of one run in microseconds.
 run_us() {
@@ -94,8 +97,9 @@ for round in $(seq 1 23); do
   done
 done
 for which in quoven love; do
-  sort -n "$work/startup-$which.txt" | awk -v w="$which" '{v[NR] = $1} END {m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "median %s: %.1f ms (%d runs)\n", w, m / 1000, NR}'
+  sort -n "$work/startup-$which.txt" | awk -v w="$which" -v f="$work/median-$which.txt" '{v[NR] = $1} END {m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "median %s: %.1f ms (%d runs)\n", w, m / 1000, NR; print m > f}'
 done
+awk -v q="$(cat "$work/median-quoven.txt")" -v l="$(cat "$work/median-love.txt")" 'BEGIN {printf "ratio quoven / love: %.2fx\n", q / l}'
 for cmd in "$quoven" "$love_first"; do
   /usr/bin/time -f "peak RSS %M KiB: $cmd" $cmd >/dev/null 2>"$work/time.txt" || true
   tail -1 "$work/time.txt"

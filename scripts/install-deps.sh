@@ -39,7 +39,8 @@ PACKAGES=(
   # the benchmarks' Ogg Vorbis baseline (libvorbisfile)
   libvorbis-dev
   # image codecs (PNG, JPEG, WebP, S3TC, SVG); fixtures made by the tests;
-  # benchmark baselines (TurboJPEG, stb_image, Pillow)
+  # benchmark baselines (TurboJPEG, stb_image, Pillow); the demo's sprites
+  # (drawn with Pillow by tools/demo_art)
   libpng-dev libjpeg62-turbo-dev libwebp-dev libsquish-dev librsvg2-dev
   imagemagick webp python3-pil librsvg2-bin libturbojpeg0-dev libstb-dev
   # msgfmt, which checks the translation catalogues the tests write

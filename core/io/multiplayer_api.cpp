@@ -1,30 +1,12 @@
 #include "core/io/multiplayer_api.h"
+#include "core/io/multiplayer_wire.h"
 
 #include "core/object/class_db.h"
 #include "core/variant/variant.h"
 
 #include <cstring>
 
-static void _encode_u32(uint8_t *p_dst, uint32_t p_value) {
-	for (int i = 0; i < 4; i++) {
-		p_dst[i] = uint8_t(p_value >> (i * 8));
-	}
-}
-
-static uint32_t _decode_u32(const uint8_t *p_src) {
-	return uint32_t(p_src[0]) | (uint32_t(p_src[1]) << 8) | (uint32_t(p_src[2]) << 16) | (uint32_t(p_src[3]) << 24);
-}
-
-// The UTF-8 text at p_src: at most p_len bytes, ending at the first 0.
-static String _decode_text(const uint8_t *p_src, int p_len) {
-	int n = 0;
-	while (n < p_len && p_src[n] != 0) {
-		n++;
-	}
-	String text;
-	text.parse_utf8((const char *)p_src, n);
-	return text;
-}
+MultiplayerAPI::NodeHooks MultiplayerAPI::node_hooks;
 
 // The peer's signals and the handlers they reach, in connection order.
 static const char *const _peer_signals[5][2] = {
@@ -116,17 +98,31 @@ void MultiplayerAPI::_process_packet(int p_from, const uint8_t *p_packet, int p_
 			return;
 		case NETWORK_COMMAND_REMOTE_CALL:
 		case NETWORK_COMMAND_REMOTE_SET:
-			ERR_FAIL_COND_MSG(p_packet_len < 6, "Invalid packet received. Size too small.");
-			ERR_FAIL_MSG("Remote calls and remote property sets are not available in this build.");
+			break;
 		default:
 			return; // an unknown command is dropped quietly
+	}
+	ERR_FAIL_COND_MSG(p_packet_len < 6, "Invalid packet received. Size too small.");
+	ERR_FAIL_COND_MSG(!_hooks_ready(), "Remote calls and remote property sets need the scene tree.");
+	Object *node = _process_get_node(p_from, p_packet, p_packet_len);
+	ERR_FAIL_COND_MSG(node == nullptr, "Invalid packet received. Requested node was not found.");
+	int len_end = 5;
+	while (len_end < p_packet_len && p_packet[len_end] != 0) {
+		len_end++;
+	}
+	ERR_FAIL_COND_MSG(len_end >= p_packet_len, "Invalid packet received. Size too small.");
+	const StringName name = mp_wire::decode_text(&p_packet[5], len_end - 5);
+	if (p_packet[0] == NETWORK_COMMAND_REMOTE_CALL) {
+		_process_rpc(node, name, p_from, p_packet, p_packet_len, len_end + 1);
+	} else {
+		_process_rset(node, name, p_from, p_packet, p_packet_len, len_end + 1);
 	}
 }
 
 void MultiplayerAPI::_process_simplify_path(int p_from, const uint8_t *p_packet, int p_packet_len) {
 	ERR_FAIL_COND_MSG(p_packet_len < 5, "Invalid packet received. Size too small.");
-	int id = int32_t(_decode_u32(&p_packet[1]));
-	NodePath path = _decode_text(&p_packet[5], p_packet_len - 5);
+	int id = int32_t(mp_wire::decode_u32(&p_packet[1]));
+	NodePath path = mp_wire::decode_text(&p_packet[5], p_packet_len - 5);
 	PathGetCache &cache = path_get_cache[p_from];
 	NodeInfo ni;
 	ni.path = path;
@@ -145,7 +141,7 @@ void MultiplayerAPI::_process_simplify_path(int p_from, const uint8_t *p_packet,
 
 void MultiplayerAPI::_process_confirm_path(int p_from, const uint8_t *p_packet, int p_packet_len) {
 	ERR_FAIL_COND_MSG(p_packet_len < 2, "Invalid packet received. Size too small.");
-	NodePath path = _decode_text(&p_packet[1], p_packet_len - 1);
+	NodePath path = mp_wire::decode_text(&p_packet[1], p_packet_len - 1);
 	SentPathInfo *psc = path_send_cache.find_value(path);
 	ERR_FAIL_COND_MSG(!psc, "Invalid packet received. Tries to confirm a path which was not found in cache.");
 	Map<int, bool>::Element *E = psc->peer_confirmed.find(p_from);
@@ -200,7 +196,7 @@ bool MultiplayerAPI::send_path_to(const NodePath &p_path, int p_peer_id, int &r_
 	Vector<uint8_t> packet;
 	packet.resize(1 + 4 + pname.length() + 1);
 	packet.write[0] = NETWORK_COMMAND_SIMPLIFY_PATH;
-	_encode_u32(&packet.write[1], uint32_t(psc->cache_id));
+	mp_wire::encode_u32(&packet.write[1], uint32_t(psc->cache_id));
 	memcpy(&packet.write[5], pname.get_data(), pname.length() + 1);
 	for (int i = 0; i < to_teach.size(); i++) {
 		network_peer->set_target_peer(to_teach[i]);

@@ -9,9 +9,15 @@
 // a 32-bit id. poll pumps the peer and processes every waiting packet.
 //
 // Packets come from strangers: every length, offset and id is checked
-// before use, and values never decode into objects unless allowed. Remote
-// calls and remote property sets need the scene's nodes and their RPC
-// modes, which this build does not reach yet: such packets are refused.
+// before use, and values never decode into objects unless allowed. A
+// remote call reaches only a method, a remote set only a property, that the
+// node (or its script) marked with an RPC mode admitting the sender; no
+// peer can ever set a node's "script".
+//
+// Nodes live in a layer above this one: what the API needs of them (their
+// paths, masters and modes) comes through NodeHooks, which the scene tree
+// installs when its classes are registered. Without hooks every remote call
+// and set is refused.
 //
 // The root node is held by instance id, so a freed root is seen as gone.
 
@@ -46,7 +52,21 @@ public:
 		NETWORK_COMMAND_RAW,
 	};
 
+	// What remote calls need of a scene node (all set, or none).
+	struct NodeHooks {
+		bool (*is_inside_tree)(const Object *p_node) = nullptr;
+		NodePath (*get_path)(const Object *p_node) = nullptr;
+		Object *(*get_node)(Object *p_from, const NodePath &p_path) = nullptr; // reports a miss
+		bool (*is_network_master)(const Object *p_node) = nullptr;
+		int (*get_network_master)(const Object *p_node) = nullptr;
+		// The node's own mode for a method (or property), -1 when it sets none.
+		int (*get_member_mode)(const Object *p_node, const StringName &p_member, bool p_property) = nullptr;
+	};
+	static void set_node_hooks(const NodeHooks &p_hooks) { node_hooks = p_hooks; }
+
 private:
+	static NodeHooks node_hooks;
+
 	struct SentPathInfo {
 		Map<int, bool> peer_confirmed; // absent: never told; false: told; true: confirmed
 		int cache_id = 0;
@@ -79,6 +99,15 @@ private:
 	void _process_simplify_path(int p_from, const uint8_t *p_packet, int p_packet_len);
 	void _process_confirm_path(int p_from, const uint8_t *p_packet, int p_packet_len);
 	void _process_raw(int p_from, const uint8_t *p_packet, int p_packet_len);
+	Object *_process_get_node(int p_from, const uint8_t *p_packet, int p_packet_len);
+	void _process_rpc(Object *p_node, const StringName &p_name, int p_from, const uint8_t *p_packet, int p_packet_len, int p_offset);
+	void _process_rset(Object *p_node, const StringName &p_name, int p_from, const uint8_t *p_packet, int p_packet_len, int p_offset);
+	void _send_rpc(Object *p_from, int p_to, bool p_unreliable, bool p_set, const StringName &p_name, const Variant **p_arg, int p_argcount);
+	// The mode that admits a received call or set (node's own, else script's).
+	int _receiving_mode(Object *p_node, const StringName &p_name, bool p_property) const;
+	bool _is_sender_allowed(int p_mode, Object *p_node, int p_sender) const;
+	bool _objects_allowed() const;
+	bool _hooks_ready() const { return node_hooks.is_inside_tree != nullptr; }
 	void _set_network_peer_object(Object *p_peer);
 	Object *_get_network_peer_object() const { return network_peer.ptr(); }
 	void _set_root_node_object(Object *p_node);
@@ -90,6 +119,11 @@ protected:
 public:
 	void poll();
 	void clear();
+	// A remote call (set) of p_node's member: to every peer for 0, to one
+	// for p_peer_id > 0, to all but -p_peer_id for a negative id; run here
+	// too when its mode says so.
+	void rpcp(Object *p_node, int p_peer_id, bool p_unreliable, const StringName &p_method, const Variant **p_arg, int p_argcount);
+	void rsetp(Object *p_node, int p_peer_id, bool p_unreliable, const StringName &p_property, const Variant &p_value);
 	void set_root_node(Object *p_node);
 	Object *get_root_node() const; // null once the node is freed
 	void set_network_peer(const Ref<NetworkedMultiplayerPeer> &p_peer);

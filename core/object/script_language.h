@@ -27,6 +27,9 @@
 
 class ScriptInstance;
 class ScriptLanguage;
+// A stand-in state for an object whose script cannot run here; no language
+// of this engine makes one, so only the name is known.
+class PlaceHolderScriptInstance;
 
 // One script stack frame, for error reports.
 struct ScriptStackInfo {
@@ -63,6 +66,10 @@ public:
 	virtual StringName get_instance_base_type() const = 0;
 	// A new per-object state for p_this (owned by the object).
 	virtual ScriptInstance *instance_create(Object *p_this) = 0;
+	// A stand-in state for p_this, or null when the language makes none.
+	virtual PlaceHolderScriptInstance *placeholder_instance_create(Object *p_this) { return nullptr; }
+	// A stand-in state made by placeholder_instance_create is going.
+	virtual void _placeholder_erased(PlaceHolderScriptInstance *p_placeholder) {}
 	// Whether p_this carries an instance of this script.
 	virtual bool instance_has(const Object *p_this) const = 0;
 
@@ -118,6 +125,95 @@ struct ScriptCodeCompletionOption {
 class ScriptLanguage {
 public:
 	typedef ScriptStackInfo StackInfo;
+
+	// One warning a language's validator hands to a tool.
+	struct Warning {
+		int line = 0; // 1-based source line
+		int code = 0; // the language's own warning number
+		String string_code; // the same as a name
+		String message;
+	};
+
+	// What a symbol under the cursor names (lookup_code).
+	struct LookupResult {
+		enum Type {
+			RESULT_SCRIPT_LOCATION,
+			RESULT_CLASS,
+			RESULT_CLASS_CONSTANT,
+			RESULT_CLASS_PROPERTY,
+			RESULT_CLASS_METHOD,
+			RESULT_CLASS_ENUM,
+			RESULT_CLASS_TBD_GLOBALSCOPE,
+		};
+		Type type = RESULT_SCRIPT_LOCATION;
+		Ref<Script> script;
+		String class_name;
+		String class_member;
+		int location = -1;
+	};
+
+	// The time one script function took (profiling).
+	struct ProfilingInfo {
+		StringName signature;
+		uint64_t call_count = 0;
+		uint64_t total_time = 0; // microseconds, callees included
+		uint64_t self_time = 0; // microseconds, callees excluded
+	};
+
+	// Every language answers these; the bodies here are neutral answers
+	// for languages that only exist in tests.
+	virtual String get_name() const { return String(); }
+	virtual String get_type() const { return String(); }
+	// The extension of the language's source files, without the dot.
+	virtual String get_extension() const { return String(); }
+	virtual Error execute_file(const String &p_path) { return ERR_UNAVAILABLE; }
+	// Appends the words a source editor colours as keywords.
+	virtual void get_reserved_words(List<String> *p_words) const {}
+	// Appends comment marks ("#", or "/* */" as opening and closing mark).
+	virtual void get_comment_delimiters(List<String> *p_delimiters) const {}
+	// Appends string marks, each the opening and closing mark with a space between.
+	virtual void get_string_delimiters(List<String> *p_delimiters) const {}
+	// A new script holding the language's template for a class of p_base_class_name.
+	virtual Ref<Script> get_template(const String &p_class_name, const String &p_base_class_name) const { return Ref<Script>(); }
+	// Checks p_script's text; on failure fills the error's line, column and text.
+	virtual bool validate(const String &p_script, int &r_line_error, int &r_col_error, String &r_test_error, const String &p_path = "", List<String> *r_functions = nullptr, List<Warning> *r_warnings = nullptr, Set<int> *r_safe_lines = nullptr) const { return true; }
+	// A new empty script of this language (owned by the caller).
+	virtual Script *create_script() const { return nullptr; }
+	virtual bool has_named_classes() const { return false; }
+	virtual bool supports_builtin_mode() const { return false; }
+	// The line declaring p_function in p_code, or -1.
+	virtual int find_function(const String &p_function, const String &p_code) const { return -1; }
+	// The text of a new empty function.
+	virtual String make_function(const String &p_class, const String &p_name, const PoolVector<String> &p_args) const { return String(); }
+	virtual Error lookup_code(const String &p_code, const String &p_symbol, const String &p_base_path, Object *p_owner, LookupResult &r_result) { return ERR_UNAVAILABLE; }
+	// Re-indents the lines p_from_line..p_to_line (0-based) of p_code.
+	virtual void auto_indent_code(String &p_code, int p_from_line, int p_to_line) const {}
+
+	// The debugger's view of a stopped script: level 0 is the innermost call.
+	virtual String debug_get_error() const { return String(); }
+	virtual int debug_get_stack_level_count() const { return 0; }
+	virtual int debug_get_stack_level_line(int p_level) const { return -1; }
+	virtual String debug_get_stack_level_function(int p_level) const { return String(); }
+	virtual String debug_get_stack_level_source(int p_level) const { return String(); }
+	// Appends the names and values of a level's locals (or members, or the globals).
+	virtual void debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) {}
+	virtual void debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) {}
+	virtual void debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) {}
+	virtual String debug_parse_stack_level_expression(int p_level, const String &p_expression, int p_max_subitems = -1, int p_max_depth = -1) { return String(); }
+
+	virtual void reload_all_scripts() {}
+	virtual void reload_tool_script(const Ref<Script> &p_script, bool p_soft_reload) {}
+	// Appends the extensions of the language's files.
+	virtual void get_recognized_extensions(List<String> *p_extensions) const {}
+	// Appends descriptions of the language's built-in functions.
+	virtual void get_public_functions(List<MethodInfo> *p_functions) const {}
+	// Appends the language's named constants.
+	virtual void get_public_constants(List<Pair<String, Variant>> *p_constants) const {}
+	virtual void profiling_start() {}
+	virtual void profiling_stop() {}
+	// Fill up to p_info_max records; return how many were filled.
+	virtual int profiling_get_accumulated_data(ProfilingInfo *p_info_arr, int p_info_max) { return 0; }
+	virtual int profiling_get_frame_data(ProfilingInfo *p_info_arr, int p_info_max) { return 0; }
 
 	// Start-up, once all classes are registered.
 	virtual void init() {}
@@ -225,6 +321,10 @@ public:
 		return Variant();
 	}
 	virtual ScriptLanguage *get_language() = 0;
+	// The remote-call mode the script gives a method, the remote-set mode it
+	// gives a member variable (values of MultiplayerAPI::RPCMode; 0: none).
+	virtual int get_rpc_mode(const StringName &p_method) const { return 0; }
+	virtual int get_rset_mode(const StringName &p_variable) const { return 0; }
 
 	virtual ~ScriptInstance() {}
 };

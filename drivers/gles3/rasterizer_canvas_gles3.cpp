@@ -89,45 +89,6 @@ void RasterizerCanvasGLES3::_apply_blend_mode(int p_mode) {
 	}
 }
 
-// Sets a uniform of a material from its value (or the shader's default).
-static void _set_material_uniform(GLint p_location, ShaderLanguage::DataType p_type, const Variant &p_value) {
-	if (p_location < 0 || p_value.get_type() == Variant::NIL) {
-		return;
-	}
-	const GLFunctions &gl = GLLoader::gl;
-	typedef ShaderLanguage SL;
-	switch (p_type) {
-		case SL::TYPE_BOOL:
-		case SL::TYPE_INT:
-		case SL::TYPE_UINT:
-			gl.Uniform1i(p_location, int(p_value));
-			break;
-		case SL::TYPE_FLOAT:
-			gl.Uniform1f(p_location, float(p_value));
-			break;
-		case SL::TYPE_VEC2: {
-			const Vector2 v = p_value;
-			gl.Uniform2f(p_location, v.x, v.y);
-		} break;
-		case SL::TYPE_VEC3: {
-			if (p_value.get_type() == Variant::COLOR) {
-				const Color c = p_value;
-				gl.Uniform3f(p_location, c.r, c.g, c.b);
-			} else {
-				const Vector3 v = p_value;
-				gl.Uniform3f(p_location, v.x, v.y, v.z);
-			}
-		} break;
-		case SL::TYPE_VEC4: {
-			const Color c = p_value;
-			gl.Uniform4f(p_location, c.r, c.g, c.b, c.a);
-		} break;
-		default:
-			// Matrices and integer vectors are not set from materials yet.
-			break;
-	}
-}
-
 void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 	const GLFunctions &gl = GLLoader::gl;
 	CanvasShaderGLES3 &shader = state.canvas_shader;
@@ -149,9 +110,10 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 		return;
 	}
 	const ShaderCompilerGLES3::GeneratedCode &gen = item_state.shader->gen;
-	for (int i = 0; i < gen.uniform_source_names.size(); i++) {
-		const Variant value = storage->material_get_param(item_state.material, gen.uniform_source_names[i]);
-		_set_material_uniform(shader.get_custom_uniform(i), gen.uniform_types[i], value.get_type() != Variant::NIL ? value : gen.uniform_defaults[i]);
+	// The material's values are one std140 block in a buffer of its own.
+	const GLuint block = storage->material_uniform_buffer(item_state.material);
+	if (block) {
+		gl.BindBufferBase(GL_UNIFORM_BUFFER, ShaderGLES3::MATERIAL_UNIFORM_BLOCK_BINDING, block);
 	}
 	for (int i = 0; i < gen.texture_uniform_names.size(); i++) {
 		const RID texture = storage->material_get_param(item_state.material, gen.texture_uniform_names[i]);

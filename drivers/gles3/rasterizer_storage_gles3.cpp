@@ -2,6 +2,7 @@
 
 #include "core/config/project_settings.h"
 #include "core/string/ustring.h"
+#include "drivers/gles3/material_uniforms_gles3.h"
 
 GLuint RasterizerStorageGLES3::system_fbo = 0;
 
@@ -77,7 +78,64 @@ const FormatRow *_format_row(Image::Format p_format) {
 	}
 	return nullptr;
 }
+
+// Cube map layers 0..5 (left, right, bottom, top, front, back) by face target.
+const GLenum CUBE_FACES[6] = {
+	GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
+	GL_TEXTURE_CUBE_MAP_POSITIVE_X,
+	GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
+	GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
+	GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
+	GL_TEXTURE_CUBE_MAP_POSITIVE_Z,
+};
+
+// The GL target of a texture type; 0 for the kinds not kept here.
+GLenum _texture_target(RedoruRezize::TextureType p_type) {
+	switch (p_type) {
+		case RedoruRezize::TEXTURE_TYPE_2D:
+			return GL_TEXTURE_2D;
+		case RedoruRezize::TEXTURE_TYPE_CUBEMAP:
+			return GL_TEXTURE_CUBE_MAP;
+		case RedoruRezize::TEXTURE_TYPE_2D_ARRAY:
+			return GL_TEXTURE_2D_ARRAY;
+		case RedoruRezize::TEXTURE_TYPE_3D:
+			return GL_TEXTURE_3D;
+		default:
+			return 0;
+	}
+}
 } // namespace
+
+// The whole level chain of a 2D array or 3D texture (one level without
+// mipmaps): an array keeps its layers at every level, a 3D texture halves
+// its depth too.
+void RasterizerStorageGLES3::_texture_allocate_levels(Texture *p_texture) {
+	const GLFunctions &gl = GLLoader::gl;
+	const bool is_3d = p_texture->target == GL_TEXTURE_3D;
+	const bool mipmaps = p_texture->flags & RedoruRezize::TEXTURE_FLAG_MIPMAPS;
+	int w = p_texture->width, h = p_texture->height, d = p_texture->depth;
+	int level = 0;
+	while (true) {
+		if (w == 0 && h == 0 && !(is_3d && d > 0)) {
+			break;
+		}
+		gl.TexImage3D(p_texture->target, level, p_texture->gl_internal_format_cache, MAX(w, 1), MAX(h, 1), MAX(d, 1), 0, p_texture->gl_format_cache, p_texture->gl_type_cache, nullptr);
+		if (!mipmaps) {
+			break;
+		}
+		w = MAX(w, 1) / 2;
+		h = MAX(h, 1) / 2;
+		if (is_3d) {
+			d = MAX(d, 1) / 2;
+		}
+		if (w == 0 && h == 0 && (!is_3d || d == 0)) {
+			break;
+		}
+		level++;
+	}
+	gl.TexParameteri(p_texture->target, GL_TEXTURE_BASE_LEVEL, 0);
+	gl.TexParameteri(p_texture->target, GL_TEXTURE_MAX_LEVEL, level);
+}
 
 bool RasterizerStorageGLES3::get_format_info(Image::Format p_format, FormatInfo &r_info) const {
 	const FormatRow *row = _format_row(p_format);
@@ -104,6 +162,9 @@ void RasterizerStorageGLES3::initialize() {
 	const GLFunctions &gl = GLLoader::gl;
 	gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &config.max_texture_size);
 	gl.GetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &config.max_texture_image_units);
+	gl.GetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &config.max_uniform_block_size);
+	gl.GetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &config.max_3d_texture_size);
+	gl.GetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &config.max_array_texture_layers);
 	config.s3tc_supported = GLLoader::has_extension("GL_EXT_texture_compression_s3tc");
 	config.bptc_supported = GLLoader::has_extension("GL_ARB_texture_compression_bptc");
 	config.debug_output_supported = GLLoader::has_extension("GL_ARB_debug_output") || GLLoader::get_version() >= 43;
@@ -161,7 +222,9 @@ void RasterizerStorageGLES3::_texture_apply_sampler(Texture *p_texture) {
 	gl.TexParameteri(target, GL_TEXTURE_MIN_FILTER, min_filter);
 	gl.TexParameteri(target, GL_TEXTURE_MAG_FILTER, filter ? GL_LINEAR : GL_NEAREST);
 	GLenum wrap = GL_CLAMP_TO_EDGE;
-	if (flags & RedoruRezize::TEXTURE_FLAG_MIRRORED_REPEAT) {
+	if (target == GL_TEXTURE_CUBE_MAP) {
+		// Cube faces meet at their edges: they never repeat.
+	} else if (flags & RedoruRezize::TEXTURE_FLAG_MIRRORED_REPEAT) {
 		wrap = GL_MIRRORED_REPEAT;
 	} else if (flags & RedoruRezize::TEXTURE_FLAG_REPEAT) {
 		wrap = GL_REPEAT;
@@ -184,16 +247,26 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	ERR_FAIL_COND(p_width > config.max_texture_size || p_height > config.max_texture_size);
 	FormatInfo info;
 	ERR_FAIL_COND_MSG(!get_format_info(p_format, info), "The image format of this texture cannot be uploaded to this GPU.");
-	ERR_FAIL_COND_MSG(p_type != RedoruRezize::TEXTURE_TYPE_2D, "Only 2D textures are drawn by this renderer.");
+	const GLenum target = _texture_target(p_type);
+	ERR_FAIL_COND_MSG(!target, "Only 2D, cube map, 2D array and 3D textures are kept by this renderer.");
+	const bool layered = target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_3D;
+	ERR_FAIL_COND_MSG((layered || target == GL_TEXTURE_CUBE_MAP) && info.compressed, "Compressed cube maps and layered textures are not kept by this renderer.");
+	ERR_FAIL_COND_MSG(target == GL_TEXTURE_CUBE_MAP && p_width != p_height, "The faces of a cube map must be square.");
+	ERR_FAIL_COND(layered && (p_depth_3d <= 0 || p_depth_3d > (target == GL_TEXTURE_3D ? config.max_3d_texture_size : config.max_array_texture_layers)));
 
 	const GLFunctions &gl = GLLoader::gl;
+	if (texture->active && texture->target != target) {
+		// A GL name keeps the target it was first bound to: a new kind needs a new name.
+		gl.DeleteTextures(1, &texture->tex_id);
+		gl.GenTextures(1, &texture->tex_id);
+	}
 	texture->width = p_width;
 	texture->height = p_height;
-	texture->depth = p_depth_3d;
+	texture->depth = layered ? p_depth_3d : 0;
 	texture->format = p_format;
 	texture->type = p_type;
 	texture->flags = p_flags;
-	texture->target = GL_TEXTURE_2D;
+	texture->target = target;
 	texture->gl_internal_format_cache = info.internal_format;
 	texture->gl_format_cache = info.format;
 	texture->gl_type_cache = info.type;
@@ -201,17 +274,29 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	texture->mipmaps_ready = false;
 
 	gl.ActiveTexture(GL_TEXTURE0);
-	gl.BindTexture(GL_TEXTURE_2D, texture->tex_id);
-	if (!info.compressed) {
+	gl.BindTexture(target, texture->tex_id);
+	if (target == GL_TEXTURE_2D && !info.compressed) {
 		// Storage of the full size now, so a render of the texture before its
 		// data arrives samples defined (zero) texels.
 		gl.TexImage2D(GL_TEXTURE_2D, 0, info.internal_format, p_width, p_height, 0, info.format, info.type, nullptr);
+	} else if (target == GL_TEXTURE_CUBE_MAP) {
+		for (int face = 0; face < 6; face++) {
+			gl.TexImage2D(CUBE_FACES[face], 0, info.internal_format, p_width, p_height, 0, info.format, info.type, nullptr);
+		}
+	} else if (layered) {
+		_texture_allocate_levels(texture);
 	}
 	const FormatRow *row = _format_row(p_format);
-	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, row->swizzle[0]);
-	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, row->swizzle[1]);
-	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, row->swizzle[2]);
-	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, row->swizzle[3]);
+	gl.TexParameteri(target, GL_TEXTURE_SWIZZLE_R, row->swizzle[0]);
+	gl.TexParameteri(target, GL_TEXTURE_SWIZZLE_G, row->swizzle[1]);
+	gl.TexParameteri(target, GL_TEXTURE_SWIZZLE_B, row->swizzle[2]);
+	gl.TexParameteri(target, GL_TEXTURE_SWIZZLE_A, row->swizzle[3]);
+	if (target != GL_TEXTURE_2D) {
+		// Layers of these kinds hold storage from now on: count it now.
+		this->info.texture_mem -= texture->total_data_size;
+		texture->total_data_size = uint64_t(p_width) * p_height * row->pixel_size * (target == GL_TEXTURE_CUBE_MAP ? 6 : p_depth_3d);
+		this->info.texture_mem += texture->total_data_size;
+	}
 	_texture_apply_sampler(texture);
 	texture->active = true;
 }
@@ -224,6 +309,10 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 	ERR_FAIL_COND(texture->render_target);
 	ERR_FAIL_COND(p_image.is_null() || p_image->empty());
 	ERR_FAIL_COND_MSG(p_image->get_format() != texture->format, "The image's format differs from the texture's.");
+	if (texture->target != GL_TEXTURE_2D) {
+		_texture_set_layer(texture, p_image, p_layer);
+		return;
+	}
 	ERR_FAIL_COND(p_layer != 0);
 
 	const GLFunctions &gl = GLLoader::gl;
@@ -255,12 +344,59 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 	_texture_apply_sampler(texture);
 }
 
+// One layer of a cube map, 2D array or 3D texture; the image has the
+// texture's size (a layer cannot resize the others).
+void RasterizerStorageGLES3::_texture_set_layer(Texture *p_texture, const Ref<Image> &p_image, int p_layer) {
+	const int layers = p_texture->target == GL_TEXTURE_CUBE_MAP ? 6 : p_texture->depth;
+	ERR_FAIL_INDEX(p_layer, layers);
+	ERR_FAIL_COND_MSG(p_image->get_width() != p_texture->width || p_image->get_height() != p_texture->height, "Every layer of a layered texture has the texture's size.");
+	ERR_FAIL_COND(p_image->has_mipmaps());
+	const GLFunctions &gl = GLLoader::gl;
+	const PoolVector<uint8_t> data = p_image->get_data();
+	PoolVector<uint8_t>::Read bytes = data.read();
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.BindTexture(p_texture->target, p_texture->tex_id);
+	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	if (p_texture->target == GL_TEXTURE_CUBE_MAP) {
+		gl.TexSubImage2D(CUBE_FACES[p_layer], 0, 0, 0, p_texture->width, p_texture->height, p_texture->gl_format_cache, p_texture->gl_type_cache, bytes.ptr());
+	} else {
+		gl.TexSubImage3D(p_texture->target, 0, 0, 0, p_layer, p_texture->width, p_texture->height, 1, p_texture->gl_format_cache, p_texture->gl_type_cache, bytes.ptr());
+	}
+	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+	if (p_texture->flags & RedoruRezize::TEXTURE_FLAG_MIPMAPS) {
+		gl.GenerateMipmap(p_texture->target);
+		p_texture->mipmaps_ready = true;
+	}
+	_texture_apply_sampler(p_texture);
+}
+
 Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) const {
 	Texture *texture = texture_owner.get_or_null(p_texture);
 	ERR_FAIL_COND_V(!texture, Ref<Image>());
 	ERR_FAIL_COND_V(!texture->active, Ref<Image>());
 	ERR_FAIL_COND_V(texture->compressed, Ref<Image>());
 	const GLFunctions &gl = GLLoader::gl;
+	if (texture->target != GL_TEXTURE_2D) {
+		const bool cube = texture->target == GL_TEXTURE_CUBE_MAP;
+		ERR_FAIL_INDEX_V(p_layer, cube ? 6 : texture->depth, Ref<Image>());
+		const FormatRow *row = _format_row(texture->format);
+		const int layer_bytes = texture->width * texture->height * row->pixel_size;
+		// GL reads a whole array or volume at once: take the layer out of it.
+		LocalVector<uint8_t, uint32_t> all;
+		all.resize(uint32_t(layer_bytes) * (cube ? 1 : texture->depth));
+		gl.ActiveTexture(GL_TEXTURE0);
+		gl.BindTexture(texture->target, texture->tex_id);
+		gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+		gl.GetTexImage(cube ? CUBE_FACES[p_layer] : texture->target, 0, row->format_gl, row->type, all.ptr());
+		gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+		PoolVector<uint8_t> data;
+		data.resize(layer_bytes);
+		memcpy(data.write().ptr(), all.ptr() + (cube ? 0 : size_t(p_layer) * layer_bytes), layer_bytes);
+		Ref<Image> image;
+		image.instance();
+		image->create(texture->width, texture->height, false, texture->format, data);
+		return image;
+	}
 	// A target's colour buffer reads back as RGBA8; a texture in its own format.
 	const Image::Format format = texture->render_target ? Image::FORMAT_RGBA8 : texture->format;
 	const FormatRow *row = _format_row(format);
@@ -359,7 +495,9 @@ GLuint RasterizerStorageGLES3::texture_bind_id(RID p_texture, Texture **r_textur
 	if (r_texture) {
 		*r_texture = texture;
 	}
-	if (!texture || !texture->active) {
+	// Cube maps and layered textures cannot sit on the 2D target the
+	// canvas binds: they draw as no texture.
+	if (!texture || !texture->active || texture->target != GL_TEXTURE_2D) {
 		return resources.white_tex;
 	}
 	if (texture->render_target) {
@@ -538,7 +676,14 @@ void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code)
 	ShaderCompilerGLES3::IdentifierActions actions;
 	canvas_identifier_actions(actions, &uses_vertex, &blend_mode);
 	ShaderCompilerGLES3::GeneratedCode gen;
-	if (compiler.compile(RedoruRezize::SHADER_CANVAS_ITEM, p_code, &actions, String(), gen) != OK) {
+	shader.version++;
+	Error err = compiler.compile(RedoruRezize::SHADER_CANVAS_ITEM, p_code, &actions, String(), gen);
+	if (err == OK && gen.uniform_block_size > uint32_t(config.max_uniform_block_size)) {
+		// GL would refuse to link it; say why instead.
+		ERR_PRINT(vformat("The uniforms of this shader take %d bytes, more than the %d a uniform block may hold here.", int(gen.uniform_block_size), config.max_uniform_block_size));
+		err = ERR_INVALID_DATA;
+	}
+	if (err != OK) {
 		if (shader.custom_code_id) {
 			canvas_shader->free_custom_shader(shader.custom_code_id);
 			shader.custom_code_id = 0;
@@ -552,6 +697,70 @@ void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code)
 	shader.gen = gen;
 	shader.uses_vertex = uses_vertex;
 	shader.blend_mode = blend_mode;
+}
+
+void RasterizerStorageGLES3::material_set_shader(RID p_material, RID p_shader) {
+	RasterizerStorageRecording::material_set_shader(p_material, p_shader);
+	if (_get(p_material, KIND_MATERIAL)) {
+		material_blocks[p_material].dirty = true;
+	}
+}
+
+void RasterizerStorageGLES3::material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) {
+	Resource *material = _get(p_material, KIND_MATERIAL);
+	ERR_FAIL_COND(!material);
+	if (p_value.get_type() == Variant::NIL) {
+		// Nil takes the value away: the shader's default shows again.
+		material->params.erase(p_param);
+	} else {
+		material->params[p_param] = p_value;
+	}
+	material_blocks[p_material].dirty = true;
+}
+
+GLuint RasterizerStorageGLES3::material_uniform_buffer(RID p_material) {
+	const Resource *material = _get(p_material, KIND_MATERIAL);
+	const Map<RID, Shader>::Element *se = material ? canvas_shaders.find(material->shader) : nullptr;
+	if (!se || !se->value().custom_code_id) {
+		return 0;
+	}
+	const Shader &shader = se->value();
+	MaterialBlock &block = material_blocks[p_material];
+	if (!block.dirty && block.shader == material->shader && block.shader_version == shader.version) {
+		return block.buffer;
+	}
+	const GLFunctions &gl = GLLoader::gl;
+	const ShaderCompilerGLES3::GeneratedCode &gen = shader.gen;
+	if (block.buffer && block.size != gen.uniform_block_size) {
+		gl.DeleteBuffers(1, &block.buffer);
+		block.buffer = 0;
+		block.size = 0;
+	}
+	block.shader = material->shader;
+	block.shader_version = shader.version;
+	block.dirty = false;
+	if (!gen.uniform_block_size) {
+		return 0;
+	}
+	if (!block.buffer) {
+		gl.GenBuffers(1, &block.buffer);
+		block.size = gen.uniform_block_size;
+	}
+	// One scratch area reused by every material: packing allocates only
+	// when a larger block than any before comes (blocks are capped by the
+	// GL limit at compile time).
+	LocalVector<uint8_t, uint32_t> &scratch = material_scratch;
+	scratch.resize(block.size);
+	memset(scratch.ptr(), 0, block.size);
+	for (int i = 0; i < gen.uniform_source_names.size(); i++) {
+		const Map<StringName, Variant>::Element *value = material->params.find(gen.uniform_source_names[i]);
+		const Variant &v = value ? value->value() : gen.uniform_defaults[i];
+		MaterialUniformsGLES3::pack_value(gen.uniform_types[i], gen.uniform_hints[i], v, false, scratch.ptr() + gen.uniform_offsets[i]);
+	}
+	gl.BindBuffer(GL_UNIFORM_BUFFER, block.buffer);
+	gl.BufferData(GL_UNIFORM_BUFFER, block.size, scratch.ptr(), GL_STATIC_DRAW);
+	gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
+	return block.buffer;
 }
 
 const RasterizerStorageGLES3::Shader *RasterizerStorageGLES3::get_canvas_shader_of_material(RID p_material) const {
@@ -590,6 +799,12 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 			canvas_shader->free_custom_shader(e->value().custom_code_id);
 		}
 		canvas_shaders.erase(e);
+	}
+	if (Map<RID, MaterialBlock>::Element *e = material_blocks.find(p_rid)) {
+		if (e->value().buffer) {
+			GLLoader::gl.DeleteBuffers(1, &e->value().buffer);
+		}
+		material_blocks.erase(e);
 	}
 	return RasterizerStorageRecording::free(p_rid);
 }

@@ -35,6 +35,9 @@ public:
 		bool s3tc_supported = false; // GL_EXT_texture_compression_s3tc
 		bool bptc_supported = false; // GL_ARB_texture_compression_bptc
 		bool debug_output_supported = false; // GL_ARB_debug_output or GL 4.3
+		int max_uniform_block_size = 16384; // bytes; GL guarantees at least this
+		int max_3d_texture_size = 256;
+		int max_array_texture_layers = 256;
 	} config;
 
 	// Textures every renderer binds when an item names none (1×1 each).
@@ -104,6 +107,7 @@ public:
 		ShaderCompilerGLES3::GeneratedCode gen;
 		bool uses_vertex = false; // reads or writes VERTEX: vertices stay local
 		int blend_mode = 0; // a CanvasBlendMode
+		uint32_t version = 0; // changes with every new code
 	};
 	enum CanvasBlendMode {
 		BLEND_MODE_MIX,
@@ -114,6 +118,24 @@ public:
 		BLEND_MODE_DISABLED,
 	};
 	Map<RID, Shader> canvas_shaders;
+
+	// A material's value uniforms as its canvas shader's std140 block, in a
+	// uniform buffer of its own; repacked at the draw after any change of
+	// its values, its shader or that shader's code.
+	struct MaterialBlock {
+		GLuint buffer = 0;
+		uint32_t size = 0; // bytes of buffer; the shader's block size when made
+		RID shader;
+		uint32_t shader_version = 0; // of the code the values were packed for
+		bool dirty = true;
+	};
+	Map<RID, MaterialBlock> material_blocks;
+	LocalVector<uint8_t, uint32_t> material_scratch; // packing space, reused
+	void material_set_shader(RID p_material, RID p_shader) override;
+	void material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) override;
+	// The uniform buffer of a material's values for its canvas shader, packed
+	// now when stale; 0 when the shader has no value uniforms.
+	GLuint material_uniform_buffer(RID p_material);
 	CanvasShaderGLES3 *canvas_shader = nullptr; // the 2D renderer's program, set by the driver
 	ShaderCompilerGLES3 compiler;
 
@@ -420,6 +442,8 @@ public:
 private:
 	void _texture_apply_sampler(Texture *p_texture);
 	void _texture_release(Texture *p_texture);
+	void _texture_allocate_levels(Texture *p_texture);
+	void _texture_set_layer(Texture *p_texture, const Ref<Image> &p_image, int p_layer);
 	void _render_target_clear(RenderTarget *p_rt);
 	void _render_target_allocate(RenderTarget *p_rt);
 	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type) const;

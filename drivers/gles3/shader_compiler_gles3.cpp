@@ -1,5 +1,7 @@
 #include "drivers/gles3/shader_compiler_gles3.h"
 
+#include "drivers/gles3/material_uniforms_gles3.h"
+
 #include "core/base/error_macros.h"
 #include "servers/visual/shader_types.h"
 
@@ -334,17 +336,30 @@ Error ShaderCompilerGLES3::compile(RedoruRezize::ShaderMode p_mode, const String
 			by_order.write[e->value().order] = e->key();
 		}
 	}
+	// Value uniforms live in one std140 block, laid out here in their order;
+	// the storage packs a material's values at these offsets.
 	String uniforms;
+	String block;
+	uint32_t offset = 0;
 	for (int i = 0; i < count; i++) {
 		if (by_order[i] == StringName()) {
 			continue;
 		}
 		const SL::ShaderNode::Uniform &u = shader->uniforms[by_order[i]];
-		uniforms += "uniform " + _precision_text(u.precision) + _type_text(u.type) + " " + _prefix(by_order[i]) + ";\n";
+		const uint32_t alignment = MaterialUniformsGLES3::type_alignment(u.type);
+		offset = (offset + alignment - 1) / alignment * alignment;
+		r_gen_code.uniform_offsets.push_back(offset);
+		r_gen_code.uniform_hints.push_back(u.hint);
+		offset += MaterialUniformsGLES3::type_size(u.type);
+		block += "\t" + _precision_text(u.precision) + _type_text(u.type) + " " + _prefix(by_order[i]) + ";\n";
 		r_gen_code.uniform_names.push_back(_prefix(by_order[i]));
 		r_gen_code.uniform_source_names.push_back(by_order[i]);
 		r_gen_code.uniform_types.push_back(u.type);
 		r_gen_code.uniform_defaults.push_back(u.default_value.size() ? SL::constant_value_to_variant(u.default_value, u.type, u.hint) : Variant());
+	}
+	r_gen_code.uniform_block_size = (offset + 15) / 16 * 16;
+	if (!block.empty()) {
+		uniforms += "layout(std140) uniform MaterialUniforms {\n" + block + "};\n";
 	}
 	for (int i = 0; i < textures; i++) {
 		const SL::ShaderNode::Uniform &u = shader->uniforms[by_texture[i]];

@@ -34,6 +34,9 @@ public:
 		Vector<StringName> uniform_source_names; // as the shader names them
 		Vector<ShaderLanguage::DataType> uniform_types;
 		Vector<Variant> uniform_defaults; // Nil where the shader gives none
+		Vector<uint32_t> uniform_offsets; // bytes into the std140 block "MaterialUniforms"
+		Vector<ShaderLanguage::ShaderNode::Uniform::Hint> uniform_hints;
+		uint32_t uniform_block_size = 0; // 0: no value uniforms, no block
 		Vector<StringName> texture_uniform_names; // in texture order
 		bool uses_fragment_time = false;
 		bool uses_vertex_time = false;

@@ -183,6 +183,10 @@ ShaderGLES3::Version *ShaderGLES3::_get_current_version() {
 		v.uniform_location[i] = gl.GetUniformLocation(v.id, uniform_names[i]);
 	}
 	gl.UseProgram(v.id);
+	const GLuint block = gl.GetUniformBlockIndex(v.id, "MaterialUniforms");
+	if (block != GL_INVALID_INDEX) {
+		gl.UniformBlockBinding(v.id, block, MATERIAL_UNIFORM_BLOCK_BINDING);
+	}
 	if (custom) {
 		v.custom_uniform_location.resize(custom->uniform_names.size());
 		for (int i = 0; i < custom->uniform_names.size(); i++) {

@@ -32,6 +32,12 @@ public:
 		Vector<String> custom_defines; // "#define NAME" lines for this code
 	};
 
+	// The uniform block of a material's values ("MaterialUniforms"), bound
+	// to this binding point in every variant that declares it.
+	enum {
+		MATERIAL_UNIFORM_BLOCK_BINDING = 0,
+	};
+
 	struct Version {
 		GLuint id = 0; // 0: failed to build
 		LocalVector<GLint, uint32_t> uniform_location; // by uniform index

@@ -162,6 +162,7 @@ protected:
 		Transform2D xform; // item transform times the command transform
 		Transform2D item_xform;
 		Color modulate; // item final modulate times the canvas modulate
+		const Item *item = nullptr;
 	};
 
 	T_CANVAS *get_this() { return static_cast<T_CANVAS *>(this); }
@@ -390,6 +391,46 @@ protected:
 		}
 	}
 
+	// Poses the points of a polygon by the item's 2D skeleton, each by its
+	// four weighted bones, into canvas space (r_points, n entries). Points
+	// whose weights sum below 0.01 stay as they are; mismatched bone or
+	// weight lists leave every point at the origin (nothing visible).
+	void _software_skin_poly(const FillState &p_state, const Item::CommandPolygon *p_poly, Vector2 *r_points) {
+		RasterizerStorage *storage = RasterizerStorage::base_singleton;
+		const Item *item = p_state.item;
+		const int n = p_poly->points.size();
+		const int bone_count = storage->skeleton_get_bone_count(item->skeleton);
+		scratch_bones.resize(uint32_t(MAX(bone_count, 0)));
+		for (int i = 0; i < bone_count; i++) {
+			scratch_bones[i] = storage->skeleton_bone_get_transform_2d(item->skeleton, i);
+		}
+		if (p_poly->bones.size() != n * 4 || p_poly->weights.size() != p_poly->bones.size()) {
+			for (int i = 0; i < n; i++) {
+				r_points[i] = Vector2();
+			}
+			return;
+		}
+		const Transform2D &xform = item->transform;
+		for (int i = 0; i < n; i++) {
+			const Vector2 p = p_poly->points[i];
+			const Vector2 q = xform.xform(p);
+			Vector2 acc;
+			float total = 0;
+			for (int k = 0; k < 4; k++) {
+				const float w = p_poly->weights[i * 4 + k];
+				const int bone = p_poly->bones[i * 4 + k];
+				// A bone the skeleton does not have adds nothing.
+				if (w == 0 || bone < 0 || bone >= bone_count) {
+					continue;
+				}
+				total += w;
+				acc += scratch_bones[bone].xform(q) * w;
+			}
+			const Vector2 posed = total >= 0.01f ? xform.xform_inv(acc / total) : p;
+			r_points[i] = p_state.xform.xform(posed);
+		}
+	}
+
 	void _fill_polygon(const FillState &p_state, const Item::CommandPolygon *p_poly) {
 		const BatchTexture tex = get_this()->batch_texture_lookup(p_poly->texture);
 		const int n = p_poly->points.size();
@@ -397,6 +438,14 @@ protected:
 		const int *indices = p_poly->indices.size() ? p_poly->indices.ptr() : nullptr;
 		const int available = indices ? p_poly->indices.size() : n;
 		const int count = MIN(p_poly->count, available);
+		if (p_state.item && p_state.item->skeleton.is_valid() && bdata.settings.use_software_skinning && RasterizerStorage::base_singleton) {
+			scratch_points.resize(uint32_t(n));
+			_software_skin_poly(p_state, p_poly, scratch_points.ptr());
+			FillState posed = p_state;
+			posed.xform = Transform2D(); // the points are in canvas space already
+			_fill_list(posed, BTYPE_TRIANGLES, tex, scratch_points.ptr(), n, indices, count - count % 3, p_poly->colors.ptr(), p_poly->colors.size(), uvs);
+			return;
+		}
 		_fill_list(p_state, BTYPE_TRIANGLES, tex, p_poly->points.ptr(), n, indices, count - count % 3, p_poly->colors.ptr(), p_poly->colors.size(), uvs);
 	}
 
@@ -429,6 +478,7 @@ protected:
 		state.item_xform = get_this()->batch_vertices_local() ? Transform2D() : p_item->final_transform;
 		state.xform = state.item_xform;
 		state.modulate = p_item->final_modulate * p_canvas_modulate;
+		state.item = p_item;
 		const uint32_t count = p_item->commands.size();
 		for (uint32_t i = 0; i < count; i++) {
 			const Item::Command *c = p_item->commands[i];
@@ -478,6 +528,8 @@ protected:
 	}
 
 	LocalVector<int, uint32_t> scratch_indices;
+	LocalVector<Vector2, uint32_t> scratch_points; // posed polygon points
+	LocalVector<Transform2D, uint32_t> scratch_bones;
 };
 
 #endif // QV_RASTERIZER_CANVAS_BATCHER_H

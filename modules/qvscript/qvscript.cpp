@@ -174,6 +174,9 @@ ScriptInstance *QVScript::instance_create(Object *p_this) {
 		top = top->base_ptr;
 	}
 	if (top->native.is_valid() && !ClassDB::is_parent_class(p_this->get_class_name(), top->native->get_name())) {
+		if (ScriptDebugger::get_singleton()) {
+			QVScriptLanguage::get_singleton()->debug_break_parse(get_path(), 1, "Script inherits from native type '" + String(top->native->get_name()) + "', so it can't be instanced in object of type: '" + p_this->get_class() + "'");
+		}
 		ERR_FAIL_V_MSG(nullptr, "Script inherits from native type '" + String(top->native->get_name()) + "', so it can't be instanced in object of type: '" + p_this->get_class() + "'.");
 	}
 	Variant::CallError unchecked_error;
@@ -660,7 +663,7 @@ static void _report_script_error(const String &p_kind, const String &p_path, int
 	_err_print_error("reload", (p_path == "" ? String("built-in") : p_path).utf8().get_data(), p_line, p_kind + p_message, ERROR_TYPE_SCRIPT);
 }
 
-Error QVScript::_compile(QVScriptParser &p_parser, bool p_keep_state) {
+Error QVScript::_compile(QVScriptParser &p_parser, bool p_keep_state, bool p_to_debugger) {
 	QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
 	// Live instances keep their values by name across a new slot table.
 	Map<StringName, int> old_indices;
@@ -685,6 +688,9 @@ Error QVScript::_compile(QVScriptParser &p_parser, bool p_keep_state) {
 	QVScriptCompiler compiler;
 	Error err = compiler.compile(&p_parser, this, p_keep_state);
 	if (err) {
+		if (p_to_debugger && ScriptDebugger::get_singleton()) {
+			lang->debug_break_parse(get_path(), compiler.get_error_line(), "Parser Error: " + compiler.get_error());
+		}
 		_report_script_error("Compile Error: ", path, compiler.get_error_line(), compiler.get_error());
 		valid = false;
 		return ERR_COMPILATION_FAILED;
@@ -738,11 +744,14 @@ Error QVScript::reload(bool p_keep_state) {
 	QVScriptParser parser;
 	Error err = parser.parse(source, basedir, false, path);
 	if (err) {
+		if (ScriptDebugger::get_singleton()) {
+			QVScriptLanguage::get_singleton()->debug_break_parse(get_path(), parser.get_error_line(), "Parser Error: " + parser.get_error());
+		}
 		_report_script_error("Parse Error: ", path, parser.get_error_line(), parser.get_error());
 		valid = false;
 		return ERR_PARSE_ERROR;
 	}
-	return _compile(parser, p_keep_state);
+	return _compile(parser, p_keep_state, true);
 }
 
 Error QVScript::load_source_code(const String &p_path) {
@@ -774,7 +783,7 @@ Error QVScript::load_byte_code(const String &p_path) {
 		valid = false;
 		return ERR_PARSE_ERROR;
 	}
-	return _compile(parser, false);
+	return _compile(parser, false, false);
 }
 
 Vector<uint8_t> QVScript::get_as_byte_code() const {

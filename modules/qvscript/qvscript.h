@@ -102,7 +102,8 @@ private:
 	// Moves live instances onto the freshly compiled slot table.
 	void _refit_instances(const Map<StringName, int> &p_old_indices);
 	void _set_subclass_path(const String &p_path);
-	Error _compile(class QVScriptParser &p_parser, bool p_keep_state);
+	// p_to_debugger: a failure is handed to an active debugger (not for tokenised files).
+	Error _compile(class QVScriptParser &p_parser, bool p_keep_state, bool p_to_debugger);
 
 protected:
 	bool _get(const StringName &p_name, Variant &r_ret) const;
@@ -199,6 +200,7 @@ public:
 
 	QV_FORCE_INLINE QVScript *get_script_ptr() const { return script.ptr(); }
 	QV_FORCE_INLINE Variant *get_member_ptr() { return members.ptrw(); }
+	QV_FORCE_INLINE int get_member_count() const { return members.size(); }
 	// Orphans every suspended call of this instance (its owner is going).
 	void _clear_pending();
 
@@ -254,24 +256,44 @@ public:
 	// ends with a null result; -1: no bound. Set by hosts that run untrusted
 	// text to completion (the fuzz target).
 	static thread_local int64_t step_budget;
-	// Script call stack for error reports (function, line) when enabled.
+	// One call level as the debugger reads it. The interpreter records none
+	// (script calls nest as native calls), so outside a parse-error stop
+	// the debugger sees no levels.
 	struct CallLevel {
-		const QVScriptFunction *function = nullptr;
-		const int *ip = nullptr; // the running instruction's position, updated lazily
+		Variant *stack = nullptr; // the frame's slots, read for the locals
+		QVScriptFunction *function = nullptr;
+		QVScriptInstance *instance = nullptr; // or null
+		int *line = nullptr; // the frame's current line
 	};
 
-	String get_name() const { return "QVScript"; }
-	String get_type() const { return "QVScript"; }
-	String get_extension() const { return "qv"; }
-	void get_recognized_extensions(List<String> *p_extensions) const;
-	void get_reserved_words(List<String> *p_words) const;
-	void get_comment_delimiters(List<String> *p_delimiters) const;
-	void get_string_delimiters(List<String> *p_delimiters) const;
-	bool validate(const String &p_script, int &r_line_error, int &r_col_error, String &r_test_error, const String &p_path = "", List<String> *r_functions = nullptr) const;
-	int find_function(const String &p_function, const String &p_code) const;
-	Script *create_script() const;
-	bool has_named_classes() const { return false; }
-	bool supports_builtin_mode() const { return true; }
+	String get_name() const override { return "QVScript"; }
+	String get_type() const override { return "QVScript"; }
+	String get_extension() const override { return "qv"; }
+	Error execute_file(const String &p_path) override { return OK; }
+	void get_recognized_extensions(List<String> *p_extensions) const override;
+
+	// Source tooling (stateless; any thread).
+	void get_reserved_words(List<String> *p_words) const override;
+	void get_comment_delimiters(List<String> *p_delimiters) const override;
+	void get_string_delimiters(List<String> *p_delimiters) const override;
+	Ref<Script> get_template(const String &p_class_name, const String &p_base_class_name) const override;
+	void make_template(const String &p_class_name, const String &p_base_class_name, Ref<Script> &p_script) override;
+	bool is_using_templates() override { return true; }
+	bool validate(const String &p_script, int &r_line_error, int &r_col_error, String &r_test_error, const String &p_path = "", List<String> *r_functions = nullptr, List<Warning> *r_warnings = nullptr, Set<int> *r_safe_lines = nullptr) const override;
+	Script *create_script() const override;
+	bool has_named_classes() const override { return false; }
+	bool supports_builtin_mode() const override { return true; }
+	bool can_inherit_from_file() override { return true; }
+	int find_function(const String &p_function, const String &p_code) const override;
+	String make_function(const String &p_class, const String &p_name, const PoolVector<String> &p_args) const override;
+	Error complete_code(const String &p_code, const String &p_path, Object *p_owner, List<ScriptCodeCompletionOption> *r_options, bool &r_force, String &r_call_hint) override { return OK; }
+	void auto_indent_code(String &p_code, int p_from_line, int p_to_line) const override;
+	void get_public_functions(List<MethodInfo> *p_functions) const override;
+	void get_public_constants(List<Pair<String, Variant>> *p_constants) const override;
+	// The template text with its marks replaced for a class of p_base_class_name.
+	virtual String _get_processed_template(const String &p_template, const String &p_base_class_name) const;
+	// One level of indentation: a tab.
+	virtual String _get_indentation() const { return "\t"; }
 
 	void init() override;
 	void finish() override;
@@ -284,16 +306,34 @@ public:
 	String validate_path(const String &p_path) const override { return ""; }
 
 	// Reloads every script.
-	void reload_all_scripts();
+	void reload_all_scripts() override;
 
-	// Debugger state of the last break (line -1 and no file for a run-time break).
+	// Debugger state: the recorded parse error (line -1 and no file when
+	// none), the text of the last break and the recorded call levels.
 	int _debug_parse_error_line = -1;
 	String _debug_parse_error_file;
 	String _debug_error_text;
+	int _debug_call_stack_pos = 0; // levels recorded in _debug_call_stack
+	int _debug_call_stack_max = 0; // the array's capacity (the setting) when it exists
+	CallLevel *_debug_call_stack = nullptr; // _debug_call_stack_max + 1 records, or null
+
+	// Sizes the call-level array from the setting when a debugger is active
+	// (the constructor does it; a test installs its debugger later).
+	void _update_call_stack_array();
+
 	// Hands control to the debugger (main thread only); false without one.
 	bool debug_break(const String &p_error, bool p_allow_continue = true);
 	bool debug_break_parse(const String &p_file, int p_line, const String &p_error);
-	String debug_get_error() const { return _debug_error_text; }
+	String debug_get_error() const override { return _debug_error_text; }
+	int debug_get_stack_level_count() const override;
+	int debug_get_stack_level_line(int p_level) const override;
+	String debug_get_stack_level_function(int p_level) const override;
+	String debug_get_stack_level_source(int p_level) const override;
+	void debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override;
+	void debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override;
+	ScriptInstance *debug_get_stack_level_instance(int p_level) override;
+	void debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override;
+	Vector<StackInfo> debug_get_current_stack_info() override;
 
 	QVScriptLanguage();
 	~QVScriptLanguage();

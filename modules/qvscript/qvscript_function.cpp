@@ -215,3 +215,57 @@ QVScriptFunctionState::~QVScriptFunctionState() {
 		}
 	}
 }
+
+// The scope record of one local name while the scope changes are replayed:
+// the order it first came into scope and the slots it holds, innermost last.
+struct _QVFKC {
+	int order = 0;
+	List<int> pos;
+};
+
+struct _QVFKCS {
+	int order = 0;
+	StringName id;
+	int pos = 0;
+	bool operator<(const _QVFKCS &p_r) const { return order < p_r.order; }
+};
+
+void QVScriptFunction::debug_get_stack_member_state(int p_line, List<Pair<StringName, int>> *r_stackvars) const {
+	int oc = 0;
+	Map<StringName, _QVFKC> sdmap;
+	for (const List<StackDebugEntry>::Element *E = stack_debug.front(); E; E = E->next()) {
+		const StackDebugEntry &sd = E->get();
+		if (sd.line > p_line) {
+			break;
+		}
+		if (sd.added) {
+			if (!sdmap.has(sd.identifier)) {
+				_QVFKC d;
+				d.order = oc++;
+				d.pos.push_back(sd.pos);
+				sdmap[sd.identifier] = d;
+			} else {
+				sdmap[sd.identifier].pos.push_back(sd.pos);
+			}
+		} else {
+			ERR_CONTINUE(!sdmap.has(sd.identifier));
+			_QVFKC &d = sdmap[sd.identifier];
+			d.pos.erase(d.pos.back());
+			if (d.pos.empty()) {
+				sdmap.erase(sd.identifier);
+			}
+		}
+	}
+	List<_QVFKCS> stackpositions;
+	for (Map<StringName, _QVFKC>::Element *E = sdmap.front(); E; E = E->next()) {
+		_QVFKCS spp;
+		spp.id = E->key();
+		spp.order = E->value().order;
+		spp.pos = E->value().pos.back()->get();
+		stackpositions.push_back(spp);
+	}
+	stackpositions.sort();
+	for (List<_QVFKCS>::Element *E = stackpositions.front(); E; E = E->next()) {
+		r_stackvars->push_back(Pair<StringName, int>(E->get().id, E->get().pos));
+	}
+}

@@ -23,6 +23,7 @@
 #include "core/object/reference.h"
 #include "core/object/script_language.h"
 #include "core/templates/list.h"
+#include "core/templates/pair.h"
 #include "core/templates/self_list.h"
 #include "core/templates/vector.h"
 #include "core/variant/variant.h"
@@ -215,6 +216,10 @@ public:
 	QVScriptDataType get_argument_type(int p_idx) const;
 	// The source line of the statement around a code position.
 	int get_line_at(int p_ip) const;
+	// The named locals alive at p_line, in the order they came into scope,
+	// each with its slot (the innermost one of a shadowed name). Empty for
+	// a function compiled without a debugger.
+	void debug_get_stack_member_state(int p_line, List<Pair<StringName, int>> *r_stackvars) const;
 
 	// Runs the function (p_state null) or continues a suspended call.
 	Variant call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state = nullptr);

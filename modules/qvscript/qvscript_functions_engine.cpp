@@ -529,13 +529,27 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			r_ret = color;
 			return;
 		}
-		case PRINT_STACK:
-			// No script call stack is recorded at run time.
+		case PRINT_STACK: {
+			ScriptLanguage *lang = QVScriptLanguage::get_singleton();
+			for (int i = 0; lang && i < lang->debug_get_stack_level_count(); i++) {
+				print_line("Frame " + itos(i) + " - " + lang->debug_get_stack_level_source(i) + ":" + itos(lang->debug_get_stack_level_line(i)) + " in function '" + lang->debug_get_stack_level_function(i) + "'");
+			}
 			r_ret = Variant();
 			return;
-		case GET_STACK:
-			r_ret = Array();
+		}
+		case GET_STACK: {
+			ScriptLanguage *lang = QVScriptLanguage::get_singleton();
+			Array stack;
+			for (int i = 0; lang && i < lang->debug_get_stack_level_count(); i++) {
+				Dictionary frame;
+				frame["source"] = lang->debug_get_stack_level_source(i);
+				frame["function"] = lang->debug_get_stack_level_function(i);
+				frame["line"] = lang->debug_get_stack_level_line(i);
+				stack.push_back(frame);
+			}
+			r_ret = stack;
 			return;
+		}
 		case INSTANCE_FROM_ID: {
 			if (p_args[0]->get_type() != Variant::INT && p_args[0]->get_type() != Variant::REAL) {
 				_fail(r_error, 0, Variant::INT, r_ret);

@@ -14,7 +14,6 @@
 #include "core/os/os.h"
 #include "core/variant/global_constants.h"
 #include "modules/qvscript/qvscript_parser.h"
-#include "modules/qvscript/qvscript_tokenizer_text.h"
 
 #include <cmath>
 
@@ -57,10 +56,14 @@ QVScriptLanguage::QVScriptLanguage() {
 	if (max_call_stack < 1) {
 		max_call_stack = 1; // a setting of 0 or less would refuse every call
 	}
+	_update_call_stack_array();
 }
 
 QVScriptLanguage::~QVScriptLanguage() {
 	QVScriptParser::set_global_constant_lookup(nullptr);
+	if (_debug_call_stack) {
+		memdelete_arr(_debug_call_stack);
+	}
 	singleton = nullptr;
 }
 
@@ -171,107 +174,6 @@ void QVScriptLanguage::reload_all_scripts() {
 		E->get()->load_source_code(E->get()->get_path());
 		E->get()->reload(true);
 	}
-}
-
-bool QVScriptLanguage::debug_break(const String &p_error, bool p_allow_continue) {
-	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
-	if (debugger && Thread::get_caller_id() == Thread::get_main_id()) {
-		_debug_parse_error_line = -1;
-		_debug_parse_error_file = "";
-		_debug_error_text = p_error;
-		debugger->debug(this, p_allow_continue);
-		return true;
-	}
-	return false;
-}
-
-bool QVScriptLanguage::debug_break_parse(const String &p_file, int p_line, const String &p_error) {
-	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
-	if (debugger && Thread::get_caller_id() == Thread::get_main_id()) {
-		_debug_parse_error_line = p_line;
-		_debug_parse_error_file = p_file;
-		_debug_error_text = p_error;
-		debugger->debug(this, false, true);
-		return true;
-	}
-	return false;
-}
-
-void QVScriptLanguage::get_recognized_extensions(List<String> *p_extensions) const {
-	p_extensions->push_back("qv");
-}
-
-void QVScriptLanguage::get_comment_delimiters(List<String> *p_delimiters) const {
-	p_delimiters->push_back("#");
-}
-
-void QVScriptLanguage::get_string_delimiters(List<String> *p_delimiters) const {
-	p_delimiters->push_back("\" \"");
-	p_delimiters->push_back("' '");
-	p_delimiters->push_back("\"\"\" \"\"\"");
-}
-
-void QVScriptLanguage::get_reserved_words(List<String> *p_words) const {
-	static const char *const words[] = {
-		"if", "elif", "else", "for", "while", "match", "break", "continue", "pass", "return",
-		"class", "class_name", "extends", "is", "in", "as", "self", "tool", "signal", "func",
-		"static", "const", "enum", "var", "onready", "export", "setget", "breakpoint", "preload",
-		"yield", "assert", "remote", "master", "puppet", "remotesync", "mastersync", "puppetsync",
-		"and", "or", "not", "true", "false", "null", "PI", "TAU", "INF", "NAN", "bool", "int",
-		"float", "String", "Vector2", "Rect2", "Vector3", "Transform2D", "Plane", "Quat", "AABB",
-		"Basis", "Transform", "Color", "NodePath", "RID", "Object", "Dictionary", "Array",
-		"PoolByteArray", "PoolIntArray", "PoolRealArray", "PoolStringArray", "PoolVector2Array",
-		"PoolVector3Array", "PoolColorArray", nullptr
-	};
-	for (int i = 0; words[i]; i++) {
-		p_words->push_back(words[i]);
-	}
-	for (int i = 0; i < QVScriptFunctions::FUNC_MAX; i++) {
-		p_words->push_back(QVScriptFunctions::get_func_name(QVScriptFunctions::Function(i)));
-	}
-}
-
-bool QVScriptLanguage::validate(const String &p_script, int &r_line_error, int &r_col_error, String &r_test_error, const String &p_path, List<String> *r_functions) const {
-	QVScriptParser parser;
-	Error err = parser.parse(p_script, p_path.get_base_dir(), true, p_path);
-	if (err) {
-		r_line_error = parser.get_error_line();
-		r_col_error = parser.get_error_column();
-		r_test_error = parser.get_error();
-		return false;
-	}
-	if (r_functions) {
-		const QVScriptParser::ClassNode *cl = static_cast<const QVScriptParser::ClassNode *>(parser.get_parse_tree());
-		for (int i = 0; i < cl->static_functions.size(); i++) {
-			r_functions->push_back(String(cl->static_functions[i]->name) + ":" + itos(cl->static_functions[i]->line));
-		}
-		for (int i = 0; i < cl->functions.size(); i++) {
-			r_functions->push_back(String(cl->functions[i]->name) + ":" + itos(cl->functions[i]->line));
-		}
-	}
-	return true;
-}
-
-int QVScriptLanguage::find_function(const String &p_function, const String &p_code) const {
-	QVScriptTokenizerText tokenizer;
-	tokenizer.set_code(p_code);
-	int indent = 0;
-	while (tokenizer.get_token() != QVScriptTokenizer::TK_EOF && tokenizer.get_token() != QVScriptTokenizer::TK_ERROR) {
-		if (tokenizer.get_token() == QVScriptTokenizer::TK_NEWLINE) {
-			indent = tokenizer.get_token_line_indent();
-		}
-		if (indent == 0 && tokenizer.get_token() == QVScriptTokenizer::TK_PR_FUNCTION && tokenizer.get_token(1) == QVScriptTokenizer::TK_IDENTIFIER) {
-			if (String(tokenizer.get_token_identifier(1)) == p_function) {
-				return tokenizer.get_token_line();
-			}
-		}
-		tokenizer.advance();
-	}
-	return -1;
-}
-
-Script *QVScriptLanguage::create_script() const {
-	return memnew(QVScript);
 }
 
 String QVScriptLanguage::get_global_class_name(const String &p_path, String *r_base_type, String *r_icon_path) const {

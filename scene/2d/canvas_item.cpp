@@ -3,8 +3,10 @@
 #include "core/object/message_queue.h"
 #include "core/object/script_language.h"
 #include "core/os/input_event.h"
+#include "scene/main/canvas_layer.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
+#include "scene/main/world_2d.h"
 #include "scene/resources/material.h"
 #include "scene/scene_string_names.h"
 #include "servers/redoru_rezize.h"
@@ -33,8 +35,22 @@ CanvasItem *CanvasItem::get_parent_item() const {
 	return Object::cast_to<CanvasItem>(get_parent());
 }
 
+CanvasLayer *CanvasItem::_find_canvas_layer() const {
+	for (Node *n = get_parent(); n; n = n->get_parent()) {
+		if (CanvasLayer *layer = Object::cast_to<CanvasLayer>(n)) {
+			return layer;
+		}
+		if (Object::cast_to<Viewport>(n)) {
+			break;
+		}
+	}
+	return nullptr;
+}
+
 RID CanvasItem::_viewport_canvas() const {
-	// Canvas layers come later: every root item draws on its viewport's canvas.
+	if (canvas_layer) {
+		return canvas_layer->get_canvas();
+	}
 	Viewport *vp = get_viewport();
 	return vp ? vp->get_canvas() : RID();
 }
@@ -45,6 +61,7 @@ void CanvasItem::_enter_canvas() {
 		_rs()->canvas_item_set_parent(canvas_item, parent_item->canvas_item);
 		_rs()->canvas_item_set_draw_index(canvas_item, get_index());
 	} else {
+		canvas_layer = _find_canvas_layer();
 		const RID canvas = _viewport_canvas();
 		_rs()->canvas_item_set_parent(canvas_item, canvas);
 		group = "root_canvas" + itos(canvas.get_id());
@@ -62,6 +79,7 @@ void CanvasItem::_enter_canvas() {
 void CanvasItem::_exit_canvas() {
 	notification(NOTIFICATION_EXIT_CANVAS, true);
 	_rs()->canvas_item_set_parent(canvas_item, RID());
+	canvas_layer = nullptr;
 	group = "";
 }
 
@@ -323,7 +341,7 @@ void CanvasItem::force_update_transform() {
 
 Transform2D CanvasItem::get_global_transform_with_canvas() const {
 	if (is_inside_tree() && get_viewport()) {
-		return get_viewport()->get_canvas_transform() * get_global_transform();
+		return get_canvas_transform() * get_global_transform();
 	}
 	return get_global_transform();
 }
@@ -331,15 +349,31 @@ Transform2D CanvasItem::get_global_transform_with_canvas() const {
 Transform2D CanvasItem::get_canvas_transform() const {
 	ERR_FAIL_COND_V(!is_inside_tree(), Transform2D());
 	const CanvasItem *parent = Object::cast_to<CanvasItem>(get_parent());
-	if (parent) {
+	if (parent && !toplevel) {
 		return parent->get_canvas_transform();
+	}
+	if (canvas_layer) {
+		return canvas_layer->get_transform();
 	}
 	return get_viewport()->get_canvas_transform();
 }
 
+CanvasLayer *CanvasItem::get_canvas_layer() const {
+	const CanvasItem *top = this;
+	while (top->get_parent_item()) {
+		top = top->get_parent_item();
+	}
+	return top->canvas_layer;
+}
+
+Ref<World2D> CanvasItem::get_world_2d() const {
+	ERR_FAIL_COND_V(!is_inside_tree(), Ref<World2D>());
+	return get_viewport() ? get_viewport()->find_world_2d() : Ref<World2D>();
+}
+
 Transform2D CanvasItem::get_viewport_transform() const {
 	ERR_FAIL_COND_V(!is_inside_tree(), Transform2D());
-	return get_viewport()->get_final_transform() * get_viewport()->get_canvas_transform();
+	return get_viewport()->get_final_transform() * get_canvas_transform();
 }
 
 Rect2 CanvasItem::get_viewport_rect() const {

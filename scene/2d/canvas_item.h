@@ -28,7 +28,9 @@
 
 class InputEvent;
 class Material;
+class CanvasLayer;
 class Viewport;
+class World2D;
 
 class CanvasItem : public Node {
 	QVCLASS(CanvasItem, Node);
@@ -87,6 +89,10 @@ private:
 	void _notify_transform(CanvasItem *p_node);
 	// The canvas a root item of this node's viewport draws on.
 	RID _viewport_canvas() const;
+	// The canvas layer a root item draws on (found when it enters its
+	// canvas); null on the viewport's own canvas.
+	CanvasLayer *canvas_layer = nullptr;
+	CanvasLayer *_find_canvas_layer() const;
 
 	void _set_on_top(bool p_on_top) { set_draw_behind_parent(!p_on_top); }
 	bool _is_on_top() const { return !behind; }
@@ -160,6 +166,10 @@ public:
 	virtual Rect2 get_anchorable_rect() const { return Rect2(0, 0, 0, 0); }
 	void force_update_transform();
 	Transform2D get_canvas_transform() const;
+	Ref<World2D> get_world_2d() const;
+	// The canvas layer this item's canvas belongs to; null on the
+	// viewport's own canvas or outside the tree.
+	CanvasLayer *get_canvas_layer() const;
 	Transform2D get_viewport_transform() const;
 	Rect2 get_viewport_rect() const;
 	RID get_canvas() const;

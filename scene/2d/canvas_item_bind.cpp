@@ -4,6 +4,7 @@
 
 #include "core/object/class_db.h"
 #include "core/os/input_event.h"
+#include "scene/main/world_2d.h"
 #include "scene/resources/material.h"
 #include "scene/resources/texture.h"
 
@@ -39,6 +40,7 @@ void CanvasItem::_bind_methods() {
 	ClassDB::bind_method("get_local_mouse_position", &CanvasItem::get_local_mouse_position);
 	ClassDB::bind_method("get_global_mouse_position", &CanvasItem::get_global_mouse_position);
 	ClassDB::bind_method("get_canvas", &CanvasItem::get_canvas);
+	ClassDB::bind_method("get_world_2d", &CanvasItem::get_world_2d);
 	ClassDB::bind_method("set_material", &CanvasItem::set_material);
 	ClassDB::bind_method("get_material", &CanvasItem::get_material);
 	ClassDB::bind_method("set_use_parent_material", &CanvasItem::set_use_parent_material);

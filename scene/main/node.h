@@ -14,6 +14,7 @@
 // No walk recurses: deep trees (10,000 levels and more) cost heap, not stack.
 // Main thread only; nothing here takes a lock.
 
+#include "core/io/multiplayer_api.h"
 #include "core/object/object.h"
 #include "core/string/node_path.h"
 #include "core/templates/list.h"
@@ -24,7 +25,6 @@
 class SceneTree;
 class Viewport;
 class Resource;
-class MultiplayerAPI;
 
 class Node : public Object {
 	QVCLASS(Node, Object);
@@ -143,6 +143,11 @@ private:
 		bool created_by_parent = false;
 		bool constructing = true; // until the post-initialise notification
 		bool display_folded = false;
+		bool use_placeholder = false; // an instanced sub-scene to load as a placeholder
+		Vector<NodePath> editable_instances; // paths (from this node) of sub-scenes shown editable
+		Map<StringName, MultiplayerAPI::RPCMode> rpc_methods; // remote-call modes set on this node
+		Map<StringName, MultiplayerAPI::RPCMode> rpc_properties; // remote-set modes set on this node
+		Ref<MultiplayerAPI> multiplayer; // used instead of the tree's when set
 		mutable NodePath *cached_path = nullptr; // owned; null until get_path computes it
 	} data;
 
@@ -165,6 +170,18 @@ private:
 	void _remove_child(Node *p_child, bool p_validate_owners);
 	void _clear_cached_path();
 
+	// Duplication.
+	Node *_duplicate(int p_flags) const;
+	void _duplicate_signals(const Node *p_original, Node *p_copy) const;
+	void _copy_stored_properties(const Node *p_from, Node *p_to, int p_flags) const;
+
+	// Remote calls: the four script entries.
+	Variant _rpc_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant _rpc_unreliable_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant _rpc_id_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant _rpc_unreliable_id_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant _rpc_entry(bool p_with_id, bool p_unreliable, const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+
 	Array _get_children() const;
 	Array _get_groups() const;
 	void _set_name_bind(const String &p_name) { set_name(p_name); }
@@ -181,7 +198,7 @@ protected:
 	virtual void move_child_notify(Node *p_child) {}
 
 public:
-	virtual String get_configuration_warning() const { return String(); }
+	virtual String get_configuration_warning() const;
 
 	// Names and paths.
 	StringName get_name() const { return data.name; }
@@ -194,6 +211,9 @@ public:
 	NodePath get_path_to(const Node *p_node) const;
 	Node *find_node(const String &p_mask, bool p_recursive = true, bool p_owned = true) const;
 	Node *find_parent(const String &p_mask) const;
+	Node *get_node_and_resource(const NodePath &p_path, Ref<Resource> &r_res, Vector<StringName> &r_leftover_subpath, bool p_last_is_property = true) const;
+	bool has_node_and_resource(const NodePath &p_path) const;
+	Array _get_node_and_resource(const NodePath &p_path);
 
 	// Children.
 	void add_child(Node *p_child, bool p_legible_unique_name = false);
@@ -263,6 +283,40 @@ public:
 	int get_network_master() const { return data.network_master; }
 	void set_display_folded(bool p_folded) { data.display_folded = p_folded; }
 	bool is_displayed_folded() const { return data.display_folded; }
+	void set_editable_instance(Node *p_node, bool p_editable);
+	bool is_editable_instance(const Node *p_node) const;
+	void set_editable_instances(const Vector<NodePath> &p_paths) { data.editable_instances = p_paths; }
+	Vector<NodePath> get_editable_instances() const { return data.editable_instances; }
+	void set_scene_instance_load_placeholder(bool p_enable) { data.use_placeholder = p_enable; }
+	bool get_scene_instance_load_placeholder() const { return data.use_placeholder; }
+	void set_editor_description(const String &p_editor_description);
+	String get_editor_description() const;
+	void set_import_path(const NodePath &p_import_path) {}
+	NodePath get_import_path() const { return NodePath(); }
+	void update_configuration_warning() {}
+	void print_stray_nodes() {}
+
+	// Copies and replacement.
+	Node *duplicate(int p_flags = DUPLICATE_GROUPS | DUPLICATE_SIGNALS | DUPLICATE_SCRIPTS | DUPLICATE_USE_INSTANCING) const;
+	void replace_by(Node *p_node, bool p_keep_data = false);
+	void remove_and_skip();
+
+	// Multiplayer.
+	bool is_network_master() const;
+	void set_custom_multiplayer(const Ref<MultiplayerAPI> &p_multiplayer) { data.multiplayer = p_multiplayer; }
+	Ref<MultiplayerAPI> get_custom_multiplayer() const { return data.multiplayer; }
+	Ref<MultiplayerAPI> get_multiplayer() const;
+	void rpc_config(const StringName &p_method, MultiplayerAPI::RPCMode p_mode);
+	void rset_config(const StringName &p_property, MultiplayerAPI::RPCMode p_mode);
+	// The mode this node itself gives a method (a property), -1 for none.
+	int get_node_rpc_mode(const StringName &p_member, bool p_property) const;
+	void rpcp(int p_peer_id, bool p_unreliable, const StringName &p_method, const Variant **p_arg, int p_argcount);
+	void rset(const StringName &p_property, const Variant &p_value);
+	void rset_id(int p_peer_id, const StringName &p_property, const Variant &p_value);
+	void rset_unreliable(const StringName &p_property, const Variant &p_value);
+	void rset_unreliable_id(int p_peer_id, const StringName &p_property, const Variant &p_value);
+	// Hands MultiplayerAPI what it needs of nodes (class registration).
+	static void install_multiplayer_hooks();
 
 	// Printing.
 	void print_tree();

@@ -6,6 +6,7 @@
 
 #include "core/base/safe_refcount.h"
 #include "core/config/project_settings.h"
+#include "core/object/resource.h"
 #include "core/templates/set.h"
 #include "scene/main/node_walk.h"
 #include "scene/main/scene_tree.h"
@@ -261,4 +262,52 @@ Node *Node::find_parent(const String &p_mask) const {
 		}
 	}
 	return nullptr;
+}
+
+Node *Node::get_node_and_resource(const NodePath &p_path, Ref<Resource> &r_res, Vector<StringName> &r_leftover_subpath, bool p_last_is_property) const {
+	Node *node = get_node(p_path);
+	r_res = Ref<Resource>();
+	r_leftover_subpath = Vector<StringName>();
+	if (!node) {
+		return nullptr;
+	}
+	const int count = p_path.get_subname_count();
+	int j = 0;
+	// Resources reached through the subnames; the first value that is no
+	// resource names a property, and it and the rest are left over.
+	for (; j < count - (p_last_is_property ? 1 : 0); j++) {
+		const Variant value = j == 0 ? node->get(p_path.get_subname(j)) : r_res->get(p_path.get_subname(j));
+		if (value.get_type() == Variant::NIL) {
+			return nullptr;
+		}
+		Ref<Resource> res = value;
+		if (res.is_null()) {
+			break;
+		}
+		r_res = res;
+	}
+	for (; j < count; j++) {
+		r_leftover_subpath.push_back(p_path.get_subname(j));
+	}
+	return node;
+}
+
+bool Node::has_node_and_resource(const NodePath &p_path) const {
+	if (!get_node_or_null(p_path)) {
+		return false;
+	}
+	Ref<Resource> res;
+	Vector<StringName> leftover;
+	return get_node_and_resource(p_path, res, leftover, false) != nullptr;
+}
+
+Array Node::_get_node_and_resource(const NodePath &p_path) {
+	Ref<Resource> res;
+	Vector<StringName> leftover;
+	Node *node = get_node_and_resource(p_path, res, leftover, false);
+	Array result;
+	result.push_back(node ? Variant(node) : Variant());
+	result.push_back(res.is_valid() ? Variant(res) : Variant());
+	result.push_back(NodePath(Vector<StringName>(), leftover, false));
+	return result;
 }

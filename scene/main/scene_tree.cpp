@@ -5,10 +5,12 @@
 #include "core/object/message_queue.h"
 #include "core/object/object_connection.h"
 #include "core/os/engine.h"
+#include "core/os/input_default.h"
 #include "core/os/input_event.h"
 #include "core/os/os.h"
 #include "scene/main/scene_tree_timer.h"
 #include "scene/main/viewport.h"
+#include "scene/main/world.h"
 #include "scene/scene_string_names.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
@@ -34,6 +36,9 @@ SceneTree::SceneTree() {
 	root = memnew(Viewport);
 	root->set_name("root");
 	root->set_handle_input_locally(false);
+	if (!root->get_world().is_valid()) {
+		root->set_world(Ref<World>(memnew(World)));
+	}
 	set_multiplayer(Ref<MultiplayerAPI>(memnew(MultiplayerAPI)));
 
 	// The reflection atlas and the default environment need a 3D world,
@@ -78,16 +83,6 @@ void SceneTree::_release_root() {
 	root->_propagate_after_exit_tree();
 	memdelete(root);
 	root = nullptr;
-}
-
-void SceneTree::set_multiplayer(const Ref<MultiplayerAPI> &p_multiplayer) {
-	ERR_FAIL_COND(!p_multiplayer.is_valid());
-	multiplayer = p_multiplayer;
-	multiplayer->set_root_node(root);
-}
-
-Ref<MultiplayerAPI> SceneTree::get_multiplayer() const {
-	return multiplayer;
 }
 
 // ---- Node hooks --------------------------------------------------------------
@@ -179,8 +174,7 @@ void SceneTree::input_event(const Ref<InputEvent> &p_event) {
 	const Ref<InputEvent> ev = p_event; // kept for the whole delivery
 	MainLoop::input_event(ev);
 	call_group_flags(GROUP_CALL_REALTIME, sn->_viewports, sn->_vp_input, ev);
-	// F8 to stop the game belongs to the remote debugger, which has no
-	// scene hook yet.
+	_check_debugger_quit_key(ev);
 	_flush_ugc();
 	if (!input_handled) {
 		call_group_flags(GROUP_CALL_REALTIME, sn->_viewports, sn->_vp_unhandled_input, ev);
@@ -268,9 +262,19 @@ void SceneTree::_notification(int p_notification) {
 				root->propagate_notification(p_notification);
 			}
 			break;
+		case NOTIFICATION_WM_FOCUS_IN:
+			// A touch that drove the mouse when focus was lost never lifts.
+			if (InputDefault *id = Object::cast_to<InputDefault>(Input::get_singleton())) {
+				if (id->is_emulating_mouse_from_touch()) {
+					id->raise_touch_mouse();
+				}
+			}
+			if (root) {
+				root->propagate_notification(p_notification);
+			}
+			break;
 		case NOTIFICATION_WM_MOUSE_ENTER:
 		case NOTIFICATION_WM_MOUSE_EXIT:
-		case NOTIFICATION_WM_FOCUS_IN:
 		case NOTIFICATION_WM_FOCUS_OUT:
 		case NOTIFICATION_OS_MEMORY_WARNING:
 		case NOTIFICATION_TRANSLATION_CHANGED:

@@ -18,6 +18,7 @@
 #include "core/math/color.h"
 #include "core/math/rect2.h"
 #include "core/math/vector2.h"
+#include "core/object/resource.h"
 #include "core/os/main_loop.h"
 #include "core/templates/list.h"
 #include "core/templates/map.h"
@@ -29,6 +30,8 @@ class InputEvent;
 class Viewport;
 class SceneTreeTimer;
 class MultiplayerAPI;
+class NetworkedMultiplayerPeer;
+class Resource;
 
 class SceneTree : public MainLoop {
 	QVCLASS(SceneTree, MainLoop);
@@ -124,7 +127,8 @@ private:
 	Color debug_navigation_color;
 	Color debug_navigation_disabled_color;
 	int collision_debug_contacts = 0;
-	Ref<MultiplayerAPI> multiplayer;
+	Ref<MultiplayerAPI> multiplayer; // always valid after construction
+	Ref<Resource> collision_material; // made on first request
 
 	Group *_ordered_group(const StringName &p_group, bool p_priority);
 	// Walks a shared copy of the ordered members, passing over skipped nodes.
@@ -147,6 +151,18 @@ private:
 	Variant _call_group(const Variant **p_args, int p_argcount, VariantCallError &r_error);
 	Array _get_nodes_in_group(const StringName &p_group);
 	void _quit_bind(int p_exit_code) { quit(p_exit_code); }
+	// F8 asks a remote debugger to stop the game.
+	void _check_debugger_quit_key(const Ref<InputEvent> &p_event);
+	PoolIntArray _get_network_connected_peers() const;
+	void _set_network_peer_bind(Object *p_peer);
+	Object *_get_network_peer_bind() const;
+
+	// Relays of the multiplayer object's signals.
+	void _network_peer_connected(int p_id);
+	void _network_peer_disconnected(int p_id);
+	void _connected_to_server();
+	void _connection_failed();
+	void _server_disconnected();
 
 protected:
 	void _notification(int p_notification);
@@ -211,6 +227,10 @@ public:
 	Ref<SceneTreeTimer> create_timer(float p_delay_sec, bool p_process_pause = true);
 
 	// Scenes and stretch.
+	Error change_scene(const String &p_path);
+	// p_scene: a PackedScene (an invalid one just removes the current scene).
+	Error change_scene_to(const Ref<Resource> &p_scene);
+	Error reload_current_scene();
 	void set_current_scene(Node *p_scene);
 	Node *get_current_scene() const { return current_scene; }
 	void _change_scene(Node *p_to);
@@ -228,10 +248,23 @@ public:
 	Color get_debug_navigation_color() const { return debug_navigation_color; }
 	Color get_debug_navigation_disabled_color() const { return debug_navigation_disabled_color; }
 	int get_collision_debug_contact_count() const { return collision_debug_contacts; }
+	// The 3D debug material of collision shapes; null without the 3D material class.
+	Ref<Resource> get_debug_collision_material();
+	void get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const;
 
-	// Multiplayer: the tree keeps the API object; networking comes later.
+	// Multiplayer: the tree's API object, rooted at the root; the rest
+	// forward to it.
 	void set_multiplayer(const Ref<MultiplayerAPI> &p_multiplayer);
 	Ref<MultiplayerAPI> get_multiplayer() const;
+	void set_network_peer(const Ref<NetworkedMultiplayerPeer> &p_network_peer);
+	Ref<NetworkedMultiplayerPeer> get_network_peer() const;
+	bool is_network_server() const;
+	bool has_network_peer() const;
+	int get_network_unique_id() const;
+	Vector<int> get_network_connected_peers() const;
+	int get_rpc_sender_id() const;
+	void set_refuse_new_network_connections(bool p_refuse);
+	bool is_refusing_new_network_connections() const;
 
 	SceneTree();
 	~SceneTree() override;

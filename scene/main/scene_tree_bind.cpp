@@ -34,11 +34,28 @@ void SceneTree::_bind_methods() {
 	ClassDB::bind_method("get_nodes_in_group", &SceneTree::_get_nodes_in_group);
 	ClassDB::bind_method("set_current_scene", &SceneTree::set_current_scene);
 	ClassDB::bind_method("get_current_scene", &SceneTree::get_current_scene);
+	ClassDB::bind_method("change_scene", &SceneTree::change_scene);
+	ClassDB::bind_method("change_scene_to", &SceneTree::change_scene_to);
+	ClassDB::bind_method("reload_current_scene", &SceneTree::reload_current_scene);
 	ClassDB::bind_method("_change_scene", &SceneTree::_change_scene);
 	ClassDB::bind_method("set_multiplayer", &SceneTree::set_multiplayer);
 	ClassDB::bind_method("get_multiplayer", &SceneTree::get_multiplayer);
 	ClassDB::bind_method("set_multiplayer_poll_enabled", &SceneTree::set_multiplayer_poll_enabled);
 	ClassDB::bind_method("is_multiplayer_poll_enabled", &SceneTree::is_multiplayer_poll_enabled);
+	ClassDB::bind_method("set_network_peer", &SceneTree::_set_network_peer_bind);
+	ClassDB::bind_method("get_network_peer", &SceneTree::_get_network_peer_bind);
+	ClassDB::bind_method("is_network_server", &SceneTree::is_network_server);
+	ClassDB::bind_method("has_network_peer", &SceneTree::has_network_peer);
+	ClassDB::bind_method("get_network_connected_peers", &SceneTree::_get_network_connected_peers);
+	ClassDB::bind_method("get_network_unique_id", &SceneTree::get_network_unique_id);
+	ClassDB::bind_method("get_rpc_sender_id", &SceneTree::get_rpc_sender_id);
+	ClassDB::bind_method("set_refuse_new_network_connections", &SceneTree::set_refuse_new_network_connections);
+	ClassDB::bind_method("is_refusing_new_network_connections", &SceneTree::is_refusing_new_network_connections);
+	ClassDB::bind_method("_network_peer_connected", &SceneTree::_network_peer_connected);
+	ClassDB::bind_method("_network_peer_disconnected", &SceneTree::_network_peer_disconnected);
+	ClassDB::bind_method("_connected_to_server", &SceneTree::_connected_to_server);
+	ClassDB::bind_method("_connection_failed", &SceneTree::_connection_failed);
+	ClassDB::bind_method("_server_disconnected", &SceneTree::_server_disconnected);
 	ClassDB::bind_method("set_use_font_oversampling", &SceneTree::set_use_font_oversampling);
 	ClassDB::bind_method("is_using_font_oversampling", &SceneTree::is_using_font_oversampling);
 
@@ -50,9 +67,12 @@ void SceneTree::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "debug_collisions_hint"), "set_debug_collisions_hint", "is_debugging_collisions_hint");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "debug_navigation_hint"), "set_debug_navigation_hint", "is_debugging_navigation_hint");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "paused"), "set_pause", "is_paused");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "refuse_new_network_connections"), "set_refuse_new_network_connections", "is_refusing_new_network_connections");
+	ClassDB::set_property_default_value(get_class_static(), "refuse_new_network_connections", false);
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "use_font_oversampling"), "set_use_font_oversampling", "is_using_font_oversampling");
 	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "edited_scene_root", PROPERTY_HINT_RESOURCE_TYPE, "Node", 0), "set_edited_scene_root", "get_edited_scene_root");
 	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "current_scene", PROPERTY_HINT_RESOURCE_TYPE, "Node", 0), "set_current_scene", "get_current_scene");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "network_peer", PROPERTY_HINT_RESOURCE_TYPE, "NetworkedMultiplayerPeer", 0), "set_network_peer", "get_network_peer");
 	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "root", PROPERTY_HINT_RESOURCE_TYPE, "Node", 0), "", "get_root");
 	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "multiplayer", PROPERTY_HINT_RESOURCE_TYPE, "MultiplayerAPI", 0), "set_multiplayer", "get_multiplayer");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "multiplayer_poll"), "set_multiplayer_poll_enabled", "is_multiplayer_poll_enabled");
@@ -85,4 +105,21 @@ void SceneTree::_bind_methods() {
 	BIND_CONSTANT(STRETCH_ASPECT_KEEP_WIDTH);
 	BIND_CONSTANT(STRETCH_ASPECT_KEEP_HEIGHT);
 	BIND_CONSTANT(STRETCH_ASPECT_EXPAND);
+}
+
+PoolIntArray SceneTree::_get_network_connected_peers() const {
+	const Vector<int> peers = get_network_connected_peers();
+	PoolIntArray ret;
+	for (int i = 0; i < peers.size(); i++) {
+		ret.push_back(peers[i]);
+	}
+	return ret;
+}
+
+void SceneTree::_set_network_peer_bind(Object *p_peer) {
+	set_network_peer(Ref<NetworkedMultiplayerPeer>(Object::cast_to<NetworkedMultiplayerPeer>(p_peer)));
+}
+
+Object *SceneTree::_get_network_peer_bind() const {
+	return get_network_peer().ptr();
 }

@@ -5,7 +5,12 @@
 #include "core/os/input.h"
 #include "core/os/input_event.h"
 #include "core/os/os.h"
+#include "scene/main/camera.h"
+#include "scene/main/listener.h"
 #include "scene/main/scene_tree.h"
+#include "scene/main/viewport_texture.h"
+#include "scene/main/world.h"
+#include "scene/main/world_2d.h"
 #include "scene/scene_string_names.h"
 #include "servers/redoru_rezize.h"
 
@@ -13,9 +18,15 @@ static RedoruRezize *_rs() {
 	return RedoruRezize::get_singleton();
 }
 
+ViewportGui *(*Viewport::gui_factory)(Viewport *p_viewport) = nullptr;
+
 Viewport::Viewport() {
+	world_2d = Ref<World2D>(memnew(World2D));
 	viewport = _rs()->viewport_create();
-	canvas = _rs()->canvas_create();
+	texture_rid = _rs()->viewport_get_texture(viewport);
+	default_texture.instance();
+	default_texture->_bind_default(this);
+	canvas_layers.insert(nullptr);
 	// Filled with an impossible value first, so that each setter below
 	// reaches the server: a new viewport's atlas matches the fields.
 	for (int i = 0; i < 4; i++) {
@@ -29,45 +40,143 @@ Viewport::Viewport() {
 	input_group = "_vp_input" + id;
 	unhandled_input_group = "_vp_unhandled_input" + id;
 	unhandled_key_input_group = "_vp_unhandled_key_input" + id;
+	tooltip_delay = GLOBAL_DEF("gui/timers/tooltip_delay_sec", 0.5);
+	ProjectSettings::get_singleton()->set_custom_property_info("gui/timers/tooltip_delay_sec", PropertyInfo(Variant::REAL, "gui/timers/tooltip_delay_sec", PROPERTY_HINT_RANGE, "0,5,0.01,or_greater"));
 }
 
 Viewport::~Viewport() {
-	_rs()->free(canvas);
+	// The textures outlive nothing of ours: each forgets this viewport
+	// before its rendering-server viewport goes.
+	for (Set<ViewportTexture *>::Element *E = viewport_textures.front(); E; E = E->next()) {
+		E->get()->_unbind_by_viewport();
+	}
+	viewport_textures.clear();
+	if (camera_override.rid.is_valid()) {
+		_rs()->free(camera_override.rid);
+	}
 	_rs()->free(viewport);
+	if (gui) {
+		memdelete(gui);
+	}
+}
+
+RID Viewport::get_canvas() const {
+	return world_2d->get_canvas();
+}
+
+RID Viewport::_own_canvas() const {
+	return world_2d->get_canvas();
+}
+
+void Viewport::_set_scenario() {
+	// A tree without any 3D world above gets no scenario rather than a
+	// lookup through a null world.
+	const Ref<World> w = find_world();
+	_rs()->viewport_set_scenario(viewport, w.is_valid() ? w->get_scenario() : RID());
+}
+
+void Viewport::_enter_tree() {
+	parent = get_parent() ? get_parent()->get_viewport() : nullptr;
+	if (parent) {
+		_rs()->viewport_set_parent_viewport(viewport, parent->get_viewport_rid());
+	}
+	current_canvas = find_world_2d()->get_canvas();
+	_set_scenario();
+	_rs()->viewport_attach_canvas(viewport, current_canvas);
+	find_world_2d()->_register_viewport(this, Rect2());
+	add_to_group(SceneStringNames::get_singleton()->_viewports);
+	_rs()->viewport_set_active(viewport, true);
+}
+
+void Viewport::_exit_tree() {
+	if (gui) {
+		gui->exit_tree();
+	}
+	world_2d->_remove_viewport(this);
+	_rs()->viewport_set_scenario(viewport, RID());
+	_rs()->viewport_remove_canvas(viewport, current_canvas);
+	remove_from_group(SceneStringNames::get_singleton()->_viewports);
+	_rs()->viewport_set_active(viewport, false);
+}
+
+// The candidate that comes first in tree order.
+template <class T>
+static T *_first_in_tree_order(const Set<T *> &p_set) {
+	T *first = nullptr;
+	for (typename Set<T *>::Element *E = p_set.front(); E; E = E->next()) {
+		if (!first || first->is_greater_than(E->get())) {
+			first = E->get();
+		}
+	}
+	return first;
+}
+
+void Viewport::_ready() {
+	if (!listeners.empty() && !listener) {
+		_first_in_tree_order(listeners)->make_current();
+	}
+	if (!cameras.empty() && !camera) {
+		_first_in_tree_order(cameras)->make_current();
+	}
+	set_process_internal(true);
+	set_physics_process_internal(true);
 }
 
 void Viewport::_notification(int p_notification) {
 	switch (p_notification) {
 		case NOTIFICATION_ENTER_TREE:
-			parent = get_parent() ? get_parent()->get_viewport() : nullptr;
-			if (parent) {
-				_rs()->viewport_set_parent_viewport(viewport, parent->get_viewport_rid());
-			}
-			// The 3D world comes with the worlds: no scenario yet, which the
-			// rendering server takes as "no 3D".
-			_rs()->viewport_set_scenario(viewport, RID());
-			_rs()->viewport_attach_canvas(viewport, canvas);
-			add_to_group(SceneStringNames::get_singleton()->_viewports);
-			_rs()->viewport_set_active(viewport, true);
+			_enter_tree();
 			break;
 		case NOTIFICATION_READY:
-			set_process_internal(true);
-			set_physics_process_internal(true);
+			_ready();
 			break;
 		case NOTIFICATION_EXIT_TREE:
-			_rs()->viewport_set_scenario(viewport, RID());
-			_rs()->viewport_remove_canvas(viewport, canvas);
-			remove_from_group(SceneStringNames::get_singleton()->_viewports);
-			_rs()->viewport_set_active(viewport, false);
+			_exit_tree();
+			break;
+		case NOTIFICATION_INTERNAL_PROCESS:
+			if (gui) {
+				gui->process(get_process_delta_time());
+			}
 			break;
 		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS:
-			// Picking works the queue off against the physics objects under
-			// the pointer; until they exist no event can hit anything.
-			pending_pick_events.clear();
+			_process_picking();
+			break;
+		case NOTIFICATION_WM_MOUSE_EXIT:
+		case NOTIFICATION_WM_FOCUS_OUT:
+			_drop_physics_mouseover();
+			if (gui) {
+				gui->drop_mouse_focus_if_held();
+			}
 			break;
 		default:
 			break;
 	}
+}
+
+String Viewport::get_configuration_warning() const {
+	String warning = Node::get_configuration_warning();
+	if (size.x == 0 || size.y == 0) {
+		if (!warning.empty()) {
+			warning += "\n\n";
+		}
+		// The viewport's own text is empty: only the separator shows.
+	}
+	return warning;
+}
+
+void Viewport::_validate_property(PropertyInfo &p_property) const {
+	if (_rs()->is_low_end() && p_property.name == "hdr") {
+		// Stored, not shown: bit 20 marks an entry the editor keeps to itself.
+		p_property.usage = PROPERTY_USAGE_NOEDITOR | (1u << 20);
+	}
+}
+
+int Viewport::get_render_info(RenderInfo p_info) {
+	return _rs()->viewport_get_render_info(viewport, RedoruRezize::ViewportRenderInfo(p_info));
+}
+
+Ref<ViewportTexture> Viewport::get_texture() const {
+	return default_texture;
 }
 
 // ---- Size and transforms -----------------------------------------------------
@@ -134,7 +243,7 @@ Rect2 Viewport::get_visible_rect() const {
 void Viewport::set_canvas_transform(const Transform2D &p_transform) {
 	canvas_transform = p_transform;
 	if (!override_canvas_transform) {
-		_rs()->viewport_set_canvas_transform(viewport, canvas, canvas_transform);
+		_rs()->viewport_set_canvas_transform(viewport, find_world_2d()->get_canvas(), canvas_transform);
 	}
 }
 
@@ -149,7 +258,7 @@ void Viewport::set_canvas_transform_override(const Transform2D &p_transform) {
 	}
 	canvas_transform_override = p_transform;
 	if (override_canvas_transform) {
-		_rs()->viewport_set_canvas_transform(viewport, canvas, canvas_transform_override);
+		_rs()->viewport_set_canvas_transform(viewport, find_world_2d()->get_canvas(), canvas_transform_override);
 	}
 }
 
@@ -158,7 +267,7 @@ void Viewport::enable_canvas_transform_override(bool p_enable) {
 		return;
 	}
 	override_canvas_transform = p_enable;
-	_rs()->viewport_set_canvas_transform(viewport, canvas, p_enable ? canvas_transform_override : canvas_transform);
+	_rs()->viewport_set_canvas_transform(viewport, find_world_2d()->get_canvas(), p_enable ? canvas_transform_override : canvas_transform);
 }
 
 void Viewport::set_attach_to_screen_rect(const Rect2 &p_rect) {
@@ -167,10 +276,17 @@ void Viewport::set_attach_to_screen_rect(const Rect2 &p_rect) {
 }
 
 void Viewport::_update_canvas_items(Node *p_node) {
-	if (p_node != this && Object::cast_to<Viewport>(p_node)) {
-		return; // a nested viewport redraws its own items
+	if (p_node != this) {
+		if (Object::cast_to<Viewport>(p_node)) {
+			return; // a nested viewport redraws its own items
+		}
+		// Canvas items live in an area above this one; they are reached by
+		// their registered redraw method.
+		static const StringName update_name = "update";
+		if (p_node->is_class("CanvasItem")) {
+			p_node->call(update_name);
+		}
 	}
-	// Canvas items come with the 2D nodes: visiting reaches them then.
 	const int count = p_node->get_child_count();
 	for (int i = 0; i < count; i++) {
 		_update_canvas_items(p_node->get_child(i));
@@ -276,11 +392,4 @@ void Viewport::set_shadow_atlas_quadrant_subdiv(int p_quadrant, ShadowAtlasQuadr
 Viewport::ShadowAtlasQuadrantSubdiv Viewport::get_shadow_atlas_quadrant_subdiv(int p_quadrant) const {
 	ERR_FAIL_INDEX_V(p_quadrant, 4, SHADOW_ATLAS_QUADRANT_SUBDIV_DISABLED);
 	return shadow_atlas_quadrant_subdiv[p_quadrant];
-}
-
-void Viewport::set_physics_object_picking(bool p_enable) {
-	physics_object_picking = p_enable;
-	if (!p_enable) {
-		pending_pick_events.clear();
-	}
 }

@@ -14,13 +14,63 @@
 // "_input", then "_unhandled_input" and "_unhandled_key_input" callbacks of
 // its nodes, last in tree order first. A viewport not shown on the screen
 // (all-zero screen rectangle) takes no input from the tree.
+//
+// Worlds: the viewport always has a 2D world of its own (never its parent
+// viewport's); its 3D world is its own copy, the one assigned, or its
+// parent viewport's. Cameras and audio listeners register themselves here;
+// canvas layers enter their canvases here; every ViewportTexture that shows
+// the render target is listed here and unbound when the viewport goes.
+//
+// The GUI half (controls, focus, modal stack, drag and drop, tooltips)
+// lives with the controls, an area above this one: the viewport reaches it
+// through ViewportGui, made on first use by the factory that area installs.
+// Without one, input reaches no control.
 
 #include "core/math/rect2.h"
+#include "core/math/transform.h"
 #include "core/math/transform_2d.h"
+#include "core/object/reference.h"
 #include "core/templates/rid.h"
+#include "core/templates/set.h"
 #include "scene/main/node.h"
 
+class Camera;
+class CanvasLayer;
 class InputEvent;
+class Listener;
+class ViewportTexture;
+class World;
+class World2D;
+
+// The viewport's GUI half; see above.
+class ViewportGui {
+public:
+	virtual void input_event(const Ref<InputEvent> &p_event) = 0;
+	virtual void process(float p_delta) = 0; // the tooltip countdown
+	virtual void exit_tree() = 0; // cancels the tooltip
+	virtual void drop_mouse_focus_if_held() = 0; // the window lost the pointer
+	virtual void remove_focus() = 0;
+	virtual void post_grab_click_focus() = 0;
+	virtual void show_tooltip() = 0;
+	virtual void subwindow_visibility_changed() = 0;
+	virtual bool has_modal_stack() const = 0;
+	virtual Object *get_modal_stack_top() const = 0;
+	virtual bool is_dragging() const = 0;
+	virtual Variant get_drag_data() const = 0;
+	virtual ~ViewportGui() {}
+};
+
+// What physics picking calls on a 2D collision object that the pointer
+// meets (CollisionObject2D implements it).
+class PickTarget2D {
+public:
+	virtual void _mouse_enter() = 0;
+	virtual void _mouse_exit() = 0;
+	virtual void _input_event(Object *p_viewport, const Ref<InputEvent> &p_event, int p_shape) = 0;
+
+protected:
+	virtual ~PickTarget2D() {}
+};
 
 class Viewport : public Node {
 	QVCLASS(Viewport, Node);
@@ -72,10 +122,57 @@ public:
 		SHADOW_ATLAS_QUADRANT_SUBDIV_MAX,
 	};
 
+	enum RenderInfo {
+		RENDER_INFO_OBJECTS_IN_FRAME,
+		RENDER_INFO_VERTICES_IN_FRAME,
+		RENDER_INFO_MATERIAL_CHANGES_IN_FRAME,
+		RENDER_INFO_SHADER_CHANGES_IN_FRAME,
+		RENDER_INFO_SURFACE_CHANGES_IN_FRAME,
+		RENDER_INFO_DRAW_CALLS_IN_FRAME,
+		RENDER_INFO_2D_ITEMS_IN_FRAME,
+		RENDER_INFO_2D_DRAW_CALLS_IN_FRAME,
+		RENDER_INFO_MAX
+	};
+
+	// The GUI half's factory, installed by the controls' area.
+	static ViewportGui *(*gui_factory)(Viewport *p_viewport);
+
 private:
 	RID viewport; // the rendering server's viewport; owned
-	RID canvas; // this viewport's canvas; owned
-	Viewport *parent = nullptr; // nearest viewport above, while inside a tree
+	Viewport *parent = nullptr; // nearest viewport above, set on entering a tree
+
+	// Worlds.
+	Ref<World2D> world_2d; // never null
+	Ref<World> world; // as assigned; may be null
+	Ref<World> own_world; // private copy of world (or a fresh one); null when unused
+	RID current_canvas; // world_2d's canvas, attached while inside the tree
+
+	// Cameras and listeners: kept by Camera and Listener themselves.
+	Camera *camera = nullptr;
+	Set<Camera *> cameras;
+	Listener *listener = nullptr;
+	Set<Listener *> listeners;
+	bool audio_listener = false;
+	bool audio_listener_2d = false;
+	struct CameraOverride {
+		Transform transform;
+		int projection = 0; // 0 perspective, 1 orthogonal
+		float fov = 70;
+		float size = 1;
+		float z_near = 0.05f;
+		float z_far = 100;
+		RID rid; // empty while the override is off
+	} camera_override;
+
+	// Canvas layers drawn here; the null entry stands for the own canvas
+	// and, being the smallest address, comes first.
+	Set<CanvasLayer *> canvas_layers;
+
+	// Render target textures.
+	RID texture_rid; // the render target's texture, for the viewport's life
+	uint32_t texture_flags = 0;
+	Ref<ViewportTexture> default_texture; // bound to this viewport
+	Set<ViewportTexture *> viewport_textures; // every texture bound here; not owned
 
 	Size2 size; // floor of what set_size was given
 	bool size_override = false;
@@ -114,21 +211,111 @@ private:
 	bool handle_input_locally = true; // false on the tree's root: the tree's flag counts
 	bool locally_handled = false; // handled flag of the current event, local mode
 	bool disable_input = false;
+	bool snap_controls_to_pixels = true; // read by the controls
 	bool physics_object_picking = false;
-	List<Ref<InputEvent>> pending_pick_events; // worked off by picking, with the physics objects
+	List<Ref<InputEvent>> pending_pick_events; // worked off in each physics frame
+	bool physics_has_last_mousepos = false;
+	Vector2 physics_last_mousepos = Vector2(Math_INF, Math_INF);
+	struct {
+		bool alt = false;
+		bool control = false;
+		bool shift = false;
+		bool meta = false;
+		int mouse_mask = 0; // bit b - 1 while button b is held
+	} physics_last_mouse_state;
+	// 2D collision objects under the pointer, by id, with the physics frame
+	// in which each was last hit; ids, so a freed object is simply missed.
+	Map<ObjectID, uint64_t> physics_2d_mouseover;
+
+	ViewportGui *gui = nullptr; // made on first use; owned
+	float tooltip_delay = 0.5; // "gui/timers/tooltip_delay_sec" as construction read it
 
 	void _update_stretch_transform();
+	RID _own_canvas() const;
 	void _send_canvas_transform();
 	Transform2D _input_transform() const;
-	Vector2 _get_window_offset() const;
+	void _set_scenario();
+	void _own_world_connect(bool p_connect);
+	void _enter_tree();
+	void _exit_tree();
+	void _ready();
+	void _process_picking();
+	void _pick_2d_event(const Ref<InputEvent> &p_event, const Vector2 &p_pos, bool p_is_mouse);
+	void _pick_send(ObjectID p_id, int p_what, const Ref<InputEvent> &p_event, int p_shape);
 
 protected:
 	void _notification(int p_notification);
+	void _validate_property(PropertyInfo &p_property) const override;
 	static void _bind_methods();
 
 public:
 	RID get_viewport_rid() const { return viewport; }
-	RID get_canvas() const { return canvas; }
+	// The canvas this viewport's own 2D nodes draw on (its 2D world's).
+	RID get_canvas() const;
+	Vector2 _get_window_offset() const;
+	String get_configuration_warning() const override;
+	int get_render_info(RenderInfo p_info);
+
+	// Worlds.
+	void set_world_2d(const Ref<World2D> &p_world_2d);
+	Ref<World2D> get_world_2d() const;
+	Ref<World2D> find_world_2d() const;
+	void set_world(const Ref<World> &p_world);
+	Ref<World> get_world() const;
+	Ref<World> find_world() const;
+	void set_use_own_world(bool p_use);
+	bool is_using_own_world() const;
+	void _own_world_changed();
+	void _propagate_enter_world(Node *p_node);
+	void _propagate_exit_world(Node *p_node);
+	void _propagate_viewport_notification(Node *p_node, int p_what);
+
+	// Cameras, kept by Camera.
+	Camera *get_camera() const { return camera; }
+	void _camera_set(Camera *p_camera);
+	bool _camera_add(Camera *p_camera); // true when it is the only camera
+	void _camera_remove(Camera *p_camera);
+	void _camera_make_next_current(Camera *p_exclude);
+	void enable_camera_override(bool p_enable);
+	bool is_camera_override_enabled() const { return camera_override.rid.is_valid(); }
+	void set_camera_override_transform(const Transform &p_transform);
+	void set_camera_override_perspective(float p_fovy_degrees, float p_z_near, float p_z_far);
+	void set_camera_override_orthogonal(float p_size, float p_z_near, float p_z_far);
+
+	// Audio listeners, kept by Listener.
+	void set_as_audio_listener(bool p_enable);
+	bool is_audio_listener() const { return audio_listener; }
+	void set_as_audio_listener_2d(bool p_enable);
+	bool is_audio_listener_2d() const { return audio_listener_2d; }
+	Listener *get_listener() const { return listener; }
+	void _listener_set(Listener *p_listener);
+	bool _listener_add(Listener *p_listener); // true when it is the only listener
+	void _listener_remove(Listener *p_listener);
+	void _listener_make_next_current(Listener *p_exclude);
+
+	// Canvas layers, kept by CanvasLayer.
+	void _canvas_layer_add(CanvasLayer *p_layer) { canvas_layers.insert(p_layer); }
+	void _canvas_layer_remove(CanvasLayer *p_layer) { canvas_layers.erase(p_layer); }
+	int _get_canvas_layer_count() const { return canvas_layers.size(); } // with the null entry
+
+	// Render target textures, kept by ViewportTexture.
+	Ref<ViewportTexture> get_texture() const;
+	RID _get_texture_rid() const { return texture_rid; }
+	void _texture_bind(ViewportTexture *p_texture) { viewport_textures.insert(p_texture); }
+	void _texture_unbind(ViewportTexture *p_texture) { viewport_textures.erase(p_texture); }
+	bool _has_texture(ViewportTexture *p_texture) const { return viewport_textures.has(p_texture); }
+
+	// The GUI half; null without the controls' area.
+	ViewportGui *get_gui();
+	float get_tooltip_delay() const { return tooltip_delay; }
+	void _gui_remove_focus();
+	void _post_gui_grab_click_focus();
+	void _gui_show_tooltip();
+	void _subwindow_visibility_changed();
+	bool gui_has_modal_stack() const;
+	Object *get_modal_stack_top() const;
+	bool gui_is_dragging() const;
+	Variant gui_get_drag_data() const;
 
 	// Size and transforms.
 	void set_size(const Size2 &p_size);
@@ -181,6 +368,8 @@ public:
 	ClearMode get_clear_mode() const { return clear_mode; }
 	void set_debug_draw(DebugDraw p_debug_draw);
 	DebugDraw get_debug_draw() const { return debug_draw; }
+	void set_snap_controls_to_pixels(bool p_enable) { snap_controls_to_pixels = p_enable; }
+	bool is_snap_controls_to_pixels_enabled() const { return snap_controls_to_pixels; }
 	void set_shadow_atlas_size(int p_size);
 	int get_shadow_atlas_size() const { return shadow_atlas_size; }
 	void set_shadow_atlas_quadrant_subdiv(int p_quadrant, ShadowAtlasQuadrantSubdiv p_subdiv);
@@ -202,11 +391,14 @@ public:
 	void set_physics_object_picking(bool p_enable);
 	bool get_physics_object_picking() const { return physics_object_picking; }
 	int get_pending_pick_event_count() const { return pending_pick_events.size(); }
+	// Forgets the pointer and sends mouse-exit to every hovered object.
+	void _drop_physics_mouseover();
 	Vector2 get_mouse_position() const;
 	void warp_mouse(const Vector2 &p_pos);
 
-	// Called on "_viewports" after every pass; the worlds come later.
-	void update_worlds() {}
+	// Called on "_viewports" after every pass: publishes the visible canvas
+	// area to the 2D world and lets both worlds update their indexes.
+	void update_worlds();
 
 	Viewport();
 	~Viewport() override;

@@ -61,8 +61,11 @@ void Viewport::input(const Ref<InputEvent> &p_event) {
 	if (!is_input_handled()) {
 		get_tree()->_call_input_pause(input_group, SceneStringNames::get_singleton()->_input, p_event);
 	}
-	// The GUI pass comes with the controls (Control): nothing can take the
-	// event there yet.
+	if (!is_input_handled()) {
+		if (ViewportGui *g = get_gui()) {
+			g->input_event(p_event);
+		}
+	}
 }
 
 void Viewport::unhandled_input(const Ref<InputEvent> &p_event) {
@@ -82,6 +85,7 @@ void Viewport::unhandled_input(const Ref<InputEvent> &p_event) {
 }
 
 void Viewport::set_input_as_handled() {
+	_drop_physics_mouseover();
 	if (handle_input_locally) {
 		locally_handled = true;
 		return;

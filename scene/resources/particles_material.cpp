@@ -5,10 +5,9 @@
 #include "scene/resources/texture_gradient.h"
 #include "servers/redoru_rezize.h"
 
-Map<ParticlesMaterial::MaterialKey, ParticlesMaterial::ShaderData> ParticlesMaterial::shader_map;
-SelfList<ParticlesMaterial>::List *ParticlesMaterial::dirty_materials = nullptr;
+MaterialShaderCache ParticlesMaterial::shader_map;
+MaterialDirtyList<ParticlesMaterial> ParticlesMaterial::dirty_materials;
 ParticlesMaterial::ShaderNames *ParticlesMaterial::shader_names = nullptr;
-Mutex *ParticlesMaterial::material_mutex = nullptr;
 
 namespace {
 
@@ -75,58 +74,24 @@ ParticlesMaterial::MaterialKey ParticlesMaterial::_compute_key() const {
 
 // The caller holds the class mutex (when there is one).
 void ParticlesMaterial::_update_shader() {
-	dirty_materials->remove(&element);
+	dirty_materials.unlink(&element);
 	const MaterialKey mk = _compute_key();
 	if (mk == current_key) {
 		return;
 	}
-	RedoruRezize *rs = RedoruRezize::get_singleton();
-	Map<MaterialKey, ShaderData>::Element *old = shader_map.find(current_key);
-	if (old) {
-		old->value().users--;
-		if (old->value().users == 0) {
-			rs->free(old->value().shader);
-			shader_map.erase(old);
-		}
-	}
+	shader_map.release(current_key.key);
 	current_key = mk;
-	Map<MaterialKey, ShaderData>::Element *E = shader_map.find(mk);
-	if (E) {
-		rs->material_set_shader(get_rid(), E->value().shader);
-		E->value().users++;
-		return;
+	if (!shader_map.bind_existing(get_rid(), mk.key)) {
+		shader_map.bind_new(get_rid(), mk.key, generate_code(mk.key));
 	}
-	ShaderData shader_data;
-	const String code = generate_code(mk.key);
-	shader_data.shader = rs->shader_create();
-	shader_data.users = 1;
-	rs->shader_set_code(shader_data.shader, code);
-	shader_map[mk] = shader_data;
-	rs->material_set_shader(get_rid(), shader_data.shader);
 }
 
 void ParticlesMaterial::flush_changes() {
-	MutexLock lock(material_mutex);
-	if (!dirty_materials) {
-		return;
-	}
-	while (dirty_materials->first()) {
-		dirty_materials->first()->self()->_update_shader();
-	}
-}
-
-void ParticlesMaterial::_queue_shader_update() {
-	MutexLock lock(material_mutex);
-	if (dirty_materials && !element.in_list()) {
-		dirty_materials->add(&element);
-	}
+	dirty_materials.flush(&ParticlesMaterial::_update_shader);
 }
 
 const ParticlesMaterial::ShaderData *ParticlesMaterial::get_cached_shader(uint32_t p_key) {
-	MaterialKey k;
-	k.key = p_key;
-	const Map<MaterialKey, ShaderData>::Element *E = shader_map.find(k);
-	return E ? &E->value() : nullptr;
+	return shader_map.find(p_key);
 }
 
 void ParticlesMaterial::_send(const StringName &p_name, const Variant &p_value) {
@@ -310,8 +275,7 @@ void ParticlesMaterial::_validate_property(PropertyInfo &p_property) const {
 /* Class-wide state */
 
 void ParticlesMaterial::init_shaders() {
-	material_mutex = Mutex::create(true);
-	dirty_materials = memnew(SelfList<ParticlesMaterial>::List);
+	dirty_materials.create();
 	shader_names = memnew(ShaderNames);
 	ShaderNames &n = *shader_names;
 	n.direction = "direction";
@@ -338,14 +302,7 @@ void ParticlesMaterial::init_shaders() {
 }
 
 void ParticlesMaterial::finish_shaders() {
-	if (material_mutex) {
-		memdelete(material_mutex);
-		material_mutex = nullptr;
-	}
-	if (dirty_materials) {
-		memdelete(dirty_materials);
-		dirty_materials = nullptr;
-	}
+	dirty_materials.destroy();
 	if (shader_names) {
 		memdelete(shader_names);
 		shader_names = nullptr;
@@ -382,19 +339,11 @@ ParticlesMaterial::ParticlesMaterial() :
 
 ParticlesMaterial::~ParticlesMaterial() {
 	{
-		MutexLock lock(material_mutex);
-		Map<MaterialKey, ShaderData>::Element *E = shader_map.find(current_key);
-		if (E) {
-			E->value().users--;
-			if (E->value().users == 0) {
-				RedoruRezize::get_singleton()->free(E->value().shader);
-				shader_map.erase(E);
-			}
+		MutexLock lock(dirty_materials.get_mutex());
+		if (shader_map.release(current_key.key)) {
 			RedoruRezize::get_singleton()->material_set_shader(get_rid(), RID());
 		}
-		if (dirty_materials && element.in_list()) {
-			dirty_materials->remove(&element);
-		}
+		dirty_materials.unlink(&element);
 	}
 	trail_color_modifier.unref();
 	trail_size_modifier.unref();

@@ -17,13 +17,12 @@
 // without it.
 
 #include "core/math/vector3.h"
-#include "core/templates/map.h"
-#include "core/templates/self_list.h"
 #include "scene/resources/material.h"
+#include "scene/resources/material_dirty_list.h"
+#include "scene/resources/material_shader_cache.h"
 
 class CurveTexture;
 class GradientTexture;
-class Mutex;
 
 class ParticlesMaterial : public Material {
 	QVCLASS(ParticlesMaterial, Material);
@@ -83,10 +82,7 @@ public:
 		bool operator==(const MaterialKey &p_key) const { return key == p_key.key; }
 	};
 
-	struct ShaderData {
-		RID shader; // the shared server shader
-		int users = 0; // materials whose current_key is this entry's; the entry exists while >= 1
-	};
+	using ShaderData = MaterialShaderData;
 
 	// The uniform names of every value a material sends.
 	struct ShaderNames {
@@ -112,10 +108,9 @@ public:
 	};
 
 private:
-	static Map<MaterialKey, ShaderData> shader_map;
-	static SelfList<ParticlesMaterial>::List *dirty_materials;
+	static MaterialShaderCache shader_map; // by key value
+	static MaterialDirtyList<ParticlesMaterial> dirty_materials; // also holds the class mutex
 	static ShaderNames *shader_names;
-	static Mutex *material_mutex;
 
 	MaterialKey current_key; // the cached shader this material uses; invalid before its first update
 	SelfList<ParticlesMaterial> element; // membership in dirty_materials
@@ -144,7 +139,7 @@ private:
 
 	MaterialKey _compute_key() const;
 	void _update_shader();
-	void _queue_shader_update();
+	void _queue_shader_update() { dirty_materials.queue(&element); }
 	void _send(const StringName &p_name, const Variant &p_value);
 
 protected:

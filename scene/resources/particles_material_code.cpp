@@ -6,6 +6,8 @@
 
 #include "scene/resources/particles_material.h"
 
+#include "scene/resources/shader_fragments.h"
+
 namespace {
 
 using PM = ParticlesMaterial;
@@ -25,17 +27,12 @@ struct Shape {
 	bool emission_color() const { return key & Key::EMISSION_COLOR; }
 };
 
-struct Row {
-	bool (*when)(const Shape &);
-	const char *text;
-};
-
 #define QV_ROW(m_condition, m_text) \
-	Row { [](const Shape &s) -> bool { return (m_condition); }, m_text }
+	FragmentRow<Shape> { [](const Shape &s) -> bool { return (m_condition); }, m_text }
 
 // Uniforms, the random helpers, then vertex(): the spawn branch, the
 // process branch, colour, orientation, scale and the end of life.
-const Row rows[] = {
+const FragmentRow<Shape> rows[] = {
 	QV_ROW(true,
 			"shader_type particles;\n"
 			"uniform vec3 direction;\n"
@@ -417,12 +414,5 @@ const Row rows[] = {
 } // namespace
 
 String ParticlesMaterial::generate_code(uint32_t p_key) {
-	const Shape shape = { p_key };
-	String code;
-	for (const Row &row : rows) {
-		if (row.when(shape)) {
-			code += row.text;
-		}
-	}
-	return code;
+	return join_fragments(rows, Shape{ p_key });
 }

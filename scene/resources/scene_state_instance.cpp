@@ -6,6 +6,7 @@
 
 #include "core/object/class_db.h"
 #include "core/object/script_language.h"
+#include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
 
 namespace {
@@ -188,9 +189,11 @@ Node *SceneState::instance(GenEditState p_edit_state) const {
 			}
 			node = sdata->instance(PackedScene::GEN_EDIT_STATE_DISABLED);
 		} else if (n.instance >= 0 && (n.instance & FLAG_PLACEHOLDER_INSTANCE)) {
-			// No placeholder node class here: the node stands empty, named
-			// and placed as stored; the scene it would load is not loaded.
-			node = memnew(Node);
+			// Stands for the sub-scene until asked to load it.
+			InstancePlaceholder *ip = memnew(InstancePlaceholder);
+			ip->set_instance_path(variants[n.instance & FLAG_MASK]);
+			ip->set_scene_instance_load_placeholder(true);
+			node = ip;
 		} else if (n.instance >= 0) {
 			sdata = variants[n.instance & FLAG_MASK];
 			if (!sdata.is_valid()) {
@@ -313,8 +316,14 @@ Node *SceneState::instance(GenEditState p_edit_state) const {
 	for (List<Node *>::Element *E = b.strays.front(); E; E = E->next()) {
 		memdelete(E->get());
 	}
-	// Editable marks are an editor's concern: nodes keep none here.
-	return b.slots[0];
+	Node *root = b.slots[0];
+	for (int i = 0; i < editable_instances.size(); i++) {
+		Node *ei = root->get_node_or_null(editable_instances[i]);
+		if (ei) {
+			root->set_editable_instance(ei, true);
+		}
+	}
+	return root;
 }
 
 /* PackedScene */

@@ -13,10 +13,10 @@ namespace {
 
 typedef HashMap<Variant, int, VariantHasher, VariantComparator> VariantMap;
 
-// Editable sub-scenes and instance placeholders are editor features that
-// nodes here do not carry: no node is ever inside an editable sub-scene.
+// Whether the packing root marked p_node's sub-scene editable (false for
+// no node).
 bool _is_editable_instance(const Node *p_owner, const Node *p_node) {
-	return false;
+	return p_node && p_owner->is_editable_instance(p_node);
 }
 
 // The id a node without a record is named by: its stored path.
@@ -60,6 +60,9 @@ Error SceneState::_parse_node(Node *p_owner, Node *p_node, int p_parent_idx, Map
 	if (p_node != p_owner && p_node->get_owner() != p_owner && !_is_editable_instance(p_owner, p_node->get_owner())) {
 		return OK;
 	}
+	if (p_node != p_owner && p_node->get_filename() != String() && _is_editable_instance(p_owner, p_node)) {
+		editable_instances.push_back(p_owner->get_path_to(p_node));
+	}
 	NodeData nd;
 	nd.name = _nm_get_string(p_node->get_name(), name_map);
 	nd.instance = -1;
@@ -67,11 +70,15 @@ Error SceneState::_parse_node(Node *p_owner, Node *p_node, int p_parent_idx, Map
 	nd.index = own ? -1 : p_node->get_index();
 
 	if (p_node != p_owner && p_node->get_owner() == p_owner && p_node->get_filename() != String()) {
-		Ref<PackedScene> instance = ResourceLoader::load(p_node->get_filename());
-		if (instance.is_null()) {
-			return ERR_CANT_OPEN;
+		if (p_node->get_scene_instance_load_placeholder()) {
+			nd.instance = _vm_get_variant(p_node->get_filename(), variant_map) | FLAG_PLACEHOLDER_INSTANCE;
+		} else {
+			Ref<PackedScene> instance = ResourceLoader::load(p_node->get_filename());
+			if (instance.is_null()) {
+				return ERR_CANT_OPEN;
+			}
+			nd.instance = _vm_get_variant(instance, variant_map);
 		}
-		nd.instance = _vm_get_variant(instance, variant_map);
 	}
 
 	List<PropertyInfo> plist;

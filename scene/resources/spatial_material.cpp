@@ -4,10 +4,9 @@
 #include "core/math/plane.h"
 #include "servers/redoru_rezize.h"
 
-Map<SpatialMaterial::MaterialKey, SpatialMaterial::ShaderData> SpatialMaterial::shader_map;
-SelfList<SpatialMaterial>::List *SpatialMaterial::dirty_materials = nullptr;
+MaterialShaderCache SpatialMaterial::shader_map;
+MaterialDirtyList<SpatialMaterial> SpatialMaterial::dirty_materials;
 SpatialMaterial::ShaderNames *SpatialMaterial::shader_names = nullptr;
-Mutex *SpatialMaterial::material_mutex = nullptr;
 Ref<SpatialMaterial> SpatialMaterial::materials_for_2d[SpatialMaterial::MATERIALS_FOR_2D];
 
 namespace {
@@ -85,62 +84,24 @@ SpatialMaterial::MaterialKey SpatialMaterial::_compute_key() const {
 
 // The caller holds the class mutex (when there is one).
 void SpatialMaterial::_update_shader() {
-	dirty_materials->remove(&element);
+	dirty_materials.unlink(&element);
 	const MaterialKey mk = _compute_key();
 	if (mk == current_key) {
 		return;
 	}
-	RedoruRezize *rs = RedoruRezize::get_singleton();
-	Map<MaterialKey, ShaderData>::Element *old = shader_map.find(current_key);
-	if (old) {
-		old->value().users--;
-		if (old->value().users == 0) {
-			rs->free(old->value().shader);
-			shader_map.erase(old);
-		}
-	}
+	shader_map.release(current_key.key);
 	current_key = mk;
-	Map<MaterialKey, ShaderData>::Element *E = shader_map.find(mk);
-	if (E) {
-		rs->material_set_shader(get_rid(), E->value().shader);
-		E->value().users++;
-		return;
-	}
-	ShaderData shader_data;
-	const String code = generate_code(mk.key, rs->is_low_end());
-	shader_data.shader = rs->shader_create();
-	shader_data.users = 1;
-	rs->shader_set_code(shader_data.shader, code);
-	shader_map[mk] = shader_data;
-	rs->material_set_shader(get_rid(), shader_data.shader);
-}
-
-void SpatialMaterial::_flush_dirty() {
-	MutexLock lock(material_mutex);
-	if (!dirty_materials) {
-		return;
-	}
-	while (dirty_materials->first()) {
-		dirty_materials->first()->self()->_update_shader();
+	if (!shader_map.bind_existing(get_rid(), mk.key)) {
+		shader_map.bind_new(get_rid(), mk.key, generate_code(mk.key, RedoruRezize::get_singleton()->is_low_end()));
 	}
 }
 
 void SpatialMaterial::flush_changes() {
-	_flush_dirty();
-}
-
-void SpatialMaterial::_queue_shader_update() {
-	MutexLock lock(material_mutex);
-	if (dirty_materials && !element.in_list()) {
-		dirty_materials->add(&element);
-	}
+	dirty_materials.flush(&SpatialMaterial::_update_shader);
 }
 
 const SpatialMaterial::ShaderData *SpatialMaterial::get_cached_shader(uint64_t p_key) {
-	MaterialKey k;
-	k.key = p_key;
-	const Map<MaterialKey, ShaderData>::Element *E = shader_map.find(k);
-	return E ? &E->value() : nullptr;
+	return shader_map.find(p_key);
 }
 
 void SpatialMaterial::_send(const StringName &p_name, const Variant &p_value) {
@@ -299,8 +260,7 @@ void SpatialMaterial::_validate_property(PropertyInfo &p_property) const {
 /* Class-wide state */
 
 void SpatialMaterial::init_shaders() {
-	material_mutex = Mutex::create(true);
-	dirty_materials = memnew(SelfList<SpatialMaterial>::List);
+	dirty_materials.create();
 	shader_names = memnew(ShaderNames);
 	ShaderNames &n = *shader_names;
 	n.albedo = "albedo";
@@ -359,14 +319,7 @@ void SpatialMaterial::finish_shaders() {
 	for (Ref<SpatialMaterial> &m : materials_for_2d) {
 		m.unref();
 	}
-	if (material_mutex) {
-		memdelete(material_mutex);
-		material_mutex = nullptr;
-	}
-	if (dirty_materials) {
-		memdelete(dirty_materials);
-		dirty_materials = nullptr;
-	}
+	dirty_materials.destroy();
 	if (shader_names) {
 		memdelete(shader_names);
 		shader_names = nullptr;
@@ -393,7 +346,7 @@ RID SpatialMaterial::get_material_rid_for_2d(bool p_shaded, bool p_transparent, 
 	}
 	materials_for_2d[index] = material;
 	// The caller reads the shader from the server right away.
-	_flush_dirty();
+	flush_changes();
 	return materials_for_2d[index]->get_rid();
 }
 
@@ -468,19 +421,11 @@ SpatialMaterial::SpatialMaterial() :
 
 SpatialMaterial::~SpatialMaterial() {
 	{
-		MutexLock lock(material_mutex);
-		Map<MaterialKey, ShaderData>::Element *E = shader_map.find(current_key);
-		if (E) {
-			E->value().users--;
-			if (E->value().users == 0) {
-				RedoruRezize::get_singleton()->free(E->value().shader);
-				shader_map.erase(E);
-			}
+		MutexLock lock(dirty_materials.get_mutex());
+		if (shader_map.release(current_key.key)) {
 			RedoruRezize::get_singleton()->material_set_shader(get_rid(), RID());
 		}
-		if (dirty_materials && element.in_list()) {
-			dirty_materials->remove(&element);
-		}
+		dirty_materials.unlink(&element);
 	}
 	for (int i = TEXTURE_MAX - 1; i >= 0; i--) {
 		textures[i].unref();

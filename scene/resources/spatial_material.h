@@ -19,11 +19,10 @@
 // parameter setters take no lock.
 
 #include "core/math/vector3.h"
-#include "core/templates/map.h"
-#include "core/templates/self_list.h"
 #include "scene/resources/material.h"
+#include "scene/resources/material_dirty_list.h"
+#include "scene/resources/material_shader_cache.h"
 
-class Mutex;
 
 class SpatialMaterial : public Material {
 	QVCLASS(SpatialMaterial, Material);
@@ -192,10 +191,7 @@ public:
 	static uint32_t key_field(uint64_t p_key, KeyField p_field);
 	static uint64_t key_with(uint64_t p_key, KeyField p_field, uint32_t p_value);
 
-	struct ShaderData {
-		RID shader; // the shared server shader
-		int users = 0; // materials whose current_key is this entry's; the entry exists while >= 1
-	};
+	using ShaderData = MaterialShaderData;
 
 	// The uniform names every material sends its parameters under.
 	struct ShaderNames {
@@ -246,10 +242,9 @@ public:
 	};
 
 private:
-	static Map<MaterialKey, ShaderData> shader_map;
-	static SelfList<SpatialMaterial>::List *dirty_materials;
+	static MaterialShaderCache shader_map; // by key value
+	static MaterialDirtyList<SpatialMaterial> dirty_materials; // also holds the class mutex
 	static ShaderNames *shader_names;
-	static Mutex *material_mutex;
 	static Ref<SpatialMaterial> materials_for_2d[MATERIALS_FOR_2D]; // filled on demand, emptied by finish_shaders
 
 	MaterialKey current_key; // the cached shader this material uses; invalid before its first update
@@ -315,10 +310,9 @@ private:
 
 	MaterialKey _compute_key() const;
 	void _update_shader();
-	void _queue_shader_update();
+	void _queue_shader_update() { dirty_materials.queue(&element); }
 	void _send(const StringName &p_name, const Variant &p_value);
 	void _send_depth_flip();
-	static void _flush_dirty();
 
 protected:
 	static void _bind_methods();

@@ -7,6 +7,8 @@
 
 #include "scene/resources/spatial_material.h"
 
+#include "scene/resources/shader_fragments.h"
+
 namespace {
 
 using SM = SpatialMaterial;
@@ -32,16 +34,11 @@ struct Shape {
 	}
 };
 
-struct Row {
-	bool (*when)(const Shape &);
-	const char *text;
-};
-
 #define QV_ROW(m_condition, m_text) \
-	Row { [](const Shape &s) -> bool { return (m_condition); }, m_text }
+	FragmentRow<Shape> { [](const Shape &s) -> bool { return (m_condition); }, m_text }
 
 // Render modes, uniforms, vertex(), the triplanar sampler, fragment().
-const Row rows[] = {
+const FragmentRow<Shape> rows[] = {
 	QV_ROW(true,
 			"shader_type spatial;\nrender_mode "),
 	QV_ROW(s.v(SM::KEY_BLEND_MODE) == SM::BLEND_MODE_MIX,
@@ -495,12 +492,5 @@ const Row rows[] = {
 } // namespace
 
 String SpatialMaterial::generate_code(uint64_t p_key, bool p_low_end) {
-	const Shape shape = { p_key, p_low_end };
-	String code;
-	for (const Row &row : rows) {
-		if (row.when(shape)) {
-			code += row.text;
-		}
-	}
-	return code;
+	return join_fragments(rows, Shape{ p_key, p_low_end });
 }

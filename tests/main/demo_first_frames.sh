@@ -8,7 +8,8 @@
 #  - the shader's slats and the scripted dishes move from frame to frame;
 #  - its music reaches the null sink;
 #  - arrow keys sent with xdotool move the tray (its scripts read them);
-#  - Escape ends the program with exit code 0.
+#  - Escape ends the program with exit code 0, with no error (of a script
+#    or the engine) or leak reported in its log.
 # Every wait polls the window or the process a bounded number of times.
 set -euo pipefail
 exe=$1
@@ -27,7 +28,7 @@ fail() {
   cat "$out/log"
   exit 1
 }
-shot() { import -window "$win" "$out/shot.png" 2>/dev/null; }
+shot() { timeout 10 import -window "$win" "$out/shot.png" 2>/dev/null; }
 
 "$exe" >"$out/log" 2>&1 &
 pid=$!
@@ -73,14 +74,14 @@ sys.exit(0 if samples and max(abs(v) for v in samples) > 1000 else 1)
 PY
 
 # Arrow keys move the tray: held down until its pixels have gone far enough.
-xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+timeout 10 xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
 tray_at() { shot && pixels tray "$out/shot.png"; }
 read -r x0 y0 < <(tray_at) || fail "the tray was not found"
 [ "$x0" != none ] || fail "the tray was not found"
 hold() { # KEY AXIS(x|y) SIGN(+|-) FROM: polls until the tray moved 40 pixels
   local key=$1 axis=$2 sign=$3 from=$4 x y now
   xdotool keydown "$key"
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 30); do
     read -r x y < <(tray_at) || continue
     [ "$x" != none ] || continue
     if [ "$axis" = x ]; then now=$x; else now=$y; fi
@@ -108,4 +109,8 @@ code=0
 wait "$pid" || code=$?
 pid=
 [ "$code" -eq 0 ] || fail "the demo ended with exit code $code after Escape"
+# Its scripts ran without an error and nothing was left behind at exit.
+for report in "ERROR" "leaked at exit" "Leaked instance" "still in use at exit" "Orphan StringName"; do
+  if grep -q "$report" "$out/log"; then fail "the demo's log reports \"$report\""; fi
+done
 exit 0

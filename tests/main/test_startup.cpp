@@ -382,3 +382,21 @@ TEST_F(Startup, ARemoteFileSystemThatCannotBeReachedEndsSetUp) {
 	EXPECT_EQ(r.exit_code, 255);
 	EXPECT_NE(r.err.find("Could not connect to remotefs: 127.0.0.1:" + std::to_string(port) + ".\n"), std::string::npos) << r.err;
 }
+
+TEST_F(Startup, AutoloadsComeUnderTheRootInOrderBeforeTheMainScene) {
+	// Two autoloads (a script, then a scene) and one that does not load;
+	// the main scene prints the root's children once it is ready.
+	dir.write("project.quoven", std::string(project_header) +
+			"[application]\n\nconfig/name=\"Autoloads\"\nrun/main_scene=\"res://main.tscn\"\n\n"
+			"[autoload]\n\nScore=\"*res://score.qv\"\nGone=\"*res://gone.qv\"\nHud=\"res://hud.tscn\"\n");
+	dir.write("score.qv", "extends Node\n\nfunc _ready():\n\tprint(\"score ready \", get_parent().get_child_count())\n");
+	dir.write("hud.tscn", "[qv_scene format=2]\n\n[node name=\"HudRoot\" type=\"Node\"]\n");
+	dir.write("main.qv", "extends Node\n\nfunc _ready():\n\tvar names = []\n\tfor c in get_parent().get_children():\n\t\tnames.append(c.name)\n\tprint(names)\n\tprint(get_tree().current_scene == self)\n");
+	dir.write("main.tscn", "[qv_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://main.qv\" type=\"Script\" id=1]\n\n[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n");
+	QuovenRun r = run({ "--path", dir.path(), "--audio-driver", "Dummy", "--quit" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	// Every autoload is under the root before any of them is ready.
+	EXPECT_NE(r.out.find("score ready 3\n"), std::string::npos) << r.out;
+	EXPECT_NE(r.out.find("[Score, Hud, Main]\nTrue\n"), std::string::npos) << r.out;
+	EXPECT_NE(r.err.find("res://gone.qv"), std::string::npos) << r.err;
+}

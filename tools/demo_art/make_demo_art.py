@@ -5,7 +5,8 @@ Usage: make_demo_art.py OUT_DIR [PNG_DIR]
 
 OUT_DIR/art/ receives one stream texture (".stex") per sprite, the form the
 engine loads textures in from a pack: the "QVST" header followed by one
-lossless image ("PNG " and the PNG stream). With PNG_DIR the same images are also written there as
+lossless image ("PNG " and the PNG stream); and the logo once more as
+splash.png, the boot splash. With PNG_DIR the same images are also written there as
 plain PNG files, for programs that read PNG (the start-up benchmark's LOVE
 project draws the same sprites).
 
@@ -39,6 +40,8 @@ PALETTE = {
     "egg": (240, 120, 150),
     "heart": (220, 50, 60),
 }
+
+SPLASH_BACKGROUND = (76, 76, 76)  # the project's boot_splash/bg_color, 0.3 grey
 
 # A 5 x 7 block font for the logo, one string a row ("#" set).
 GLYPHS = {
@@ -247,6 +250,11 @@ def main(argv):
         write(os.path.join(art, name + ".stex"), stream_texture(image))
         if png_dir:
             write(os.path.join(png_dir, name + ".png"), png_bytes(image))
+    # The boot splash is read as a plain image file before any resource, and
+    # replaces what is under it: it is opaque, on the project's splash colour.
+    splash = Image.new("RGBA", (288, 96), SPLASH_BACKGROUND + (255,))
+    splash.alpha_composite(logo())
+    write(os.path.join(art, "splash.png"), png_bytes(splash))
     return 0
 
 

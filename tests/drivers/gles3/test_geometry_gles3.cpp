@@ -4,6 +4,9 @@
 
 #include "tests/drivers/gles3/gl_test_context.h"
 
+#include "drivers/gles3/material_uniforms_gles3.h"
+#include "servers/visual/shader_types.h"
+
 #include <cstring>
 #include <functional>
 
@@ -556,5 +559,162 @@ TEST_F(GLGeometryTest, CanvasDrawsVisibleMultimeshInstancesWithTheirColours) {
 	EXPECT_TRUE(pixel_near(read_target(rt, 16, 8)[3 * 16 + 12], { 0, 0, 255, 255 }));
 	storage->free(mm);
 	storage->free(mesh);
+	storage->free(rt);
+}
+
+// ---- material uniform blocks ----
+
+TEST(MaterialUniformPacking, ValuesTakeTheirStd140Form) {
+	typedef ShaderLanguage SL;
+	typedef SL::ShaderNode::Uniform U;
+	struct Case {
+		SL::DataType type;
+		U::Hint hint;
+		Variant value;
+		bool linear;
+		std::vector<uint32_t> words; // the expected 32-bit words
+	};
+	auto f = [](float p_value) {
+		uint32_t w;
+		memcpy(&w, &p_value, 4);
+		return w;
+	};
+	PoolVector<int> two;
+	two.push_back(7);
+	two.push_back(-2);
+	Transform2D t2;
+	t2.elements[2] = Vector2(9, 9); // the origin leaves no trace in a mat2
+	Transform t4;
+	t4.origin = Vector3(1, 2, 3);
+	const Case cases[] = {
+		{ SL::TYPE_BVEC3, U::HINT_NONE, 5, false, { 1, 0, 1 } },
+		{ SL::TYPE_IVEC3, U::HINT_NONE, two, false, { 7, uint32_t(-2), 0 } },
+		{ SL::TYPE_BOOL, U::HINT_NONE, 0.5, false, { 1 } },
+		{ SL::TYPE_MAT2, U::HINT_NONE, t2, false, { f(1), 0, 0, 0, 0, f(1), 0, 0 } },
+		{ SL::TYPE_MAT4, U::HINT_NONE, t4, false, { f(1), 0, 0, 0, 0, f(1), 0, 0, 0, 0, f(1), 0, f(1), f(2), f(3), f(1) } },
+		{ SL::TYPE_VEC4, U::HINT_COLOR, Color(0.5, 0.5, 0.5, 0.5), false, { f(0.5), f(0.5), f(0.5), f(0.5) } },
+		{ SL::TYPE_VEC4, U::HINT_COLOR, Variant(), false, { 0, 0, 0, f(1) } },
+		{ SL::TYPE_VEC4, U::HINT_NONE, Variant(), false, { 0, 0, 0, 0 } },
+		{ SL::TYPE_VEC4, U::HINT_NONE, Rect2(1, 2, 3, 4), false, { f(1), f(2), f(3), f(4) } },
+	};
+	for (const Case &c : cases) {
+		uint8_t bytes[80];
+		memset(bytes, 0xAB, sizeof(bytes));
+		ASSERT_EQ(MaterialUniformsGLES3::type_size(c.type), c.words.size() * 4);
+		MaterialUniformsGLES3::pack_value(c.type, c.hint, c.value, c.linear, bytes);
+		for (size_t i = 0; i < c.words.size(); i++) {
+			uint32_t w;
+			memcpy(&w, bytes + i * 4, 4);
+			EXPECT_EQ(w, c.words[i]) << "type " << int(c.type) << " word " << i;
+		}
+		EXPECT_EQ(bytes[c.words.size() * 4], 0xAB); // nothing past the uniform
+	}
+	// Spatial colours go to linear; alpha never.
+	float linear[4];
+	MaterialUniformsGLES3::pack_value(SL::TYPE_VEC4, U::HINT_COLOR, Color(0.5, 0.5, 0.5, 0.5), true, (uint8_t *)linear);
+	EXPECT_NEAR(linear[0], 0.214041f, 1e-6);
+	EXPECT_EQ(linear[3], 0.5f);
+	// vec3 aligns to 16 in a block, a float after it packs into its tail.
+	EXPECT_EQ(MaterialUniformsGLES3::type_alignment(SL::TYPE_VEC3), 16u);
+	EXPECT_EQ(MaterialUniformsGLES3::type_alignment(SL::TYPE_VEC2), 8u);
+}
+
+TEST_F(GLGeometryTest, MaterialValuesReachTheProgramThroughTheirBlock) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const RID shader = storage->shader_create();
+	storage->shader_set_code(shader, "shader_type canvas_item; uniform float a = 0.25; uniform vec3 b; uniform vec2 c; uniform vec4 d : hint_color; void fragment() { COLOR = vec4(b.y, c.x + a, d.z, 1.0); }");
+	const S::Shader *compiled = storage->get_canvas_shader_of_material(RID());
+	EXPECT_EQ(compiled, nullptr);
+	const RID material = storage->material_create();
+	storage->material_set_shader(material, shader);
+	const S::Shader *s = storage->get_canvas_shader_of_material(material);
+	ASSERT_NE(s, nullptr);
+	// a at 0, b at 16 (vec3 aligns to 16), c at 32 (b's tail is 4 bytes), d at 48.
+	ASSERT_EQ(s->gen.uniform_offsets.size(), 4);
+	EXPECT_EQ(s->gen.uniform_offsets[1], 16u);
+	EXPECT_EQ(s->gen.uniform_offsets[2], 32u);
+	EXPECT_EQ(s->gen.uniform_offsets[3], 48u);
+	EXPECT_EQ(s->gen.uniform_block_size, 64u);
+	storage->material_set_param(material, "b", Vector3(0, 1, 0));
+	storage->material_set_param(material, "c", Vector2(0.25, 0));
+	storage->material_set_param(material, "d", Color(0, 0, 1, 1));
+
+	const RID rt = begin_target(4, 4, Color(0, 0, 0, 1));
+	Item *item = new_item();
+	item->material = material;
+	add_rect(item, Rect2(0, 0, 4, 4), Color(1, 1, 1, 1));
+	draw_items({ item });
+	EXPECT_TRUE(pixel_near(read_target(rt, 4, 4)[5], { 255, 128, 255, 255 }));
+	// Nil takes a value away: the default (a = 0.25) and the zero form (b) show.
+	storage->material_set_param(material, "a", 0.5);
+	storage->material_set_param(material, "a", Variant());
+	storage->material_set_param(material, "b", Variant());
+	driver->set_current_render_target(rt);
+	draw_items({ item });
+	EXPECT_TRUE(pixel_near(read_target(rt, 4, 4)[5], { 0, 128, 255, 255 }));
+
+	// A block larger than GL allows is refused when the code is set.
+	String big = "shader_type canvas_item;";
+	for (int i = 0; i < 1100; i++) {
+		big += " uniform mat4 m" + itos(i) + ";";
+	}
+	big += " void fragment() { COLOR = m0[0]; }";
+	const RID huge = storage->shader_create();
+	errors->clear();
+	storage->shader_set_code(huge, big);
+	bool refused = false;
+	for (const CapturedError &e : errors->errors) {
+		refused = refused || e.error.find("a uniform block may hold here") != std::string::npos;
+	}
+	EXPECT_TRUE(refused);
+	storage->material_set_shader(material, huge);
+	EXPECT_EQ(storage->get_canvas_shader_of_material(material), nullptr);
+	storage->free(material);
+	storage->free(huge);
+	storage->free(shader);
+	storage->free(rt);
+	if (types) {
+		memdelete(types);
+	}
+}
+
+TEST_F(GLGeometryTest, SkinnedPolygonsArePosedByTheirBonesOnTheCpu) {
+	const RID rt = begin_target(16, 16, Color(0, 0, 0, 1));
+	const RID skeleton = storage->skeleton_create();
+	storage->skeleton_allocate(skeleton, 1, true);
+	storage->skeleton_bone_set_transform_2d(skeleton, 0, Transform2D(0, Vector2(6, 0)));
+	Item *item = new_item();
+	item->skeleton = skeleton;
+	auto add_quad = [&](float p_y, int p_bone, float p_weight, const Color &p_color, int p_weights) {
+		Item::CommandPolygon *poly = item->alloc_command<Item::CommandPolygon>();
+		const Vector2 corners[4] = { Vector2(0, p_y), Vector2(4, p_y), Vector2(4, p_y + 4), Vector2(0, p_y + 4) };
+		for (const Vector2 &c : corners) {
+			poly->points.push_back(c);
+			for (int k = 0; k < 4; k++) {
+				poly->bones.push_back(k == 0 ? p_bone : 0);
+			}
+		}
+		for (int i = 0; i < p_weights; i++) {
+			poly->weights.push_back(i % 4 == 0 ? p_weight : 0.0f);
+		}
+		const int indices[6] = { 0, 1, 2, 0, 2, 3 };
+		for (int i : indices) {
+			poly->indices.push_back(i);
+		}
+		poly->count = 6;
+		poly->colors.push_back(p_color);
+	};
+	add_quad(0, 0, 1, Color(1, 0, 0, 1), 16); // moved 6 right by bone 0
+	add_quad(5, 7, 1, Color(0, 1, 0, 1), 16); // bone 7 is not there: stays put
+	add_quad(10, 0, 1, Color(0, 0, 1, 1), 12); // weights short: drawn degenerate
+	draw_items({ item });
+	const std::vector<Pixel> px = read_target(rt, 16, 16);
+	EXPECT_TRUE(pixel_near(px[2 * 16 + 8], { 255, 0, 0, 255 }));
+	EXPECT_TRUE(pixel_near(px[2 * 16 + 2], { 0, 0, 0, 255 }));
+	EXPECT_TRUE(pixel_near(px[7 * 16 + 2], { 0, 255, 0, 255 }));
+	EXPECT_TRUE(pixel_near(px[12 * 16 + 2], { 0, 0, 0, 255 }));
+	EXPECT_TRUE(pixel_near(px[12 * 16 + 8], { 0, 0, 0, 255 }));
+	item->skeleton = RID();
+	storage->free(skeleton);
 	storage->free(rt);
 }

@@ -77,3 +77,89 @@ TEST_F(GLDriverTest, StreamTextureImagesDrawTheirStoredTexels) {
 }
 
 } // namespace
+
+// ---- cube maps, 2D arrays and 3D textures ----
+
+namespace {
+Ref<Image> solid_image(int p_width, int p_height, uint8_t p_r, uint8_t p_g) {
+	PoolVector<uint8_t> data;
+	data.resize(p_width * p_height * 4);
+	{
+		PoolVector<uint8_t>::Write w = data.write();
+		for (int i = 0; i < p_width * p_height; i++) {
+			w[i * 4 + 0] = p_r;
+			w[i * 4 + 1] = p_g;
+			w[i * 4 + 2] = uint8_t(i);
+			w[i * 4 + 3] = 255;
+		}
+	}
+	Ref<Image> image;
+	image.instance();
+	image->create(p_width, p_height, false, Image::FORMAT_RGBA8, data);
+	return image;
+}
+} // namespace
+
+TEST_F(GLDriverTest, LayeredTexturesKeepEveryLayerOnTheirOwnTarget) {
+	struct Case {
+		RedoruRezize::TextureType type;
+		int width, height, depth, layers;
+		GLenum target;
+	};
+	const Case cases[] = {
+		{ RedoruRezize::TEXTURE_TYPE_CUBEMAP, 4, 4, 0, 6, GL_TEXTURE_CUBE_MAP },
+		{ RedoruRezize::TEXTURE_TYPE_2D_ARRAY, 8, 4, 3, 3, GL_TEXTURE_2D_ARRAY },
+		{ RedoruRezize::TEXTURE_TYPE_3D, 2, 2, 8, 8, GL_TEXTURE_3D },
+	};
+	const GLFunctions &gl = GLLoader::gl;
+	// A clamped 2D texture on unit 0 must not take the wrap of the others.
+	const RID plain = make_texture(1, 1, { 1, 2, 3, 255 });
+	for (const Case &c : cases) {
+		const RID texture = storage->texture_create();
+		storage->texture_allocate(texture, c.width, c.height, c.depth, Image::FORMAT_RGBA8, c.type, RedoruRezize::TEXTURE_FLAG_MIPMAPS);
+		for (int layer = 0; layer < c.layers; layer++) {
+			storage->texture_set_data(texture, solid_image(c.width, c.height, uint8_t(layer * 30), uint8_t(c.type)), layer);
+		}
+		for (int layer = 0; layer < c.layers; layer++) {
+			const Ref<Image> back = storage->texture_get_data(texture, layer);
+			ASSERT_TRUE(back.is_valid());
+			const PoolVector<uint8_t> bytes = back->get_data();
+			EXPECT_EQ(bytes.size(), c.width * c.height * 4);
+			EXPECT_EQ(bytes.read()[0], uint8_t(layer * 30)) << "type " << int(c.type) << " layer " << layer;
+			EXPECT_EQ(bytes.read()[(c.width * c.height - 1) * 4 + 2], uint8_t(c.width * c.height - 1));
+		}
+		const RasterizerStorageGLES3::Texture *record = storage->texture_owner.get_or_null(texture);
+		EXPECT_EQ(record->target, c.target);
+		// Levels: a 2D array of 8x4x3 has four, a 3D texture of 2x2x8 four as well.
+		if (c.target != GL_TEXTURE_CUBE_MAP) {
+			GLint max_level = -1;
+			gl.BindTexture(c.target, record->tex_id);
+			gl.GetTexParameteriv(c.target, GL_TEXTURE_MAX_LEVEL, &max_level);
+			EXPECT_EQ(max_level, 3);
+		}
+		gl.ActiveTexture(GL_TEXTURE0);
+		gl.BindTexture(GL_TEXTURE_2D, storage->texture_bind_id(plain));
+		storage->texture_set_flags(texture, RedoruRezize::TEXTURE_FLAG_REPEAT);
+		GLint wrap = 0;
+		gl.BindTexture(GL_TEXTURE_2D, storage->texture_bind_id(plain));
+		gl.GetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+		EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
+		gl.BindTexture(c.target, record->tex_id);
+		gl.GetTexParameteriv(c.target, GL_TEXTURE_WRAP_S, &wrap);
+		EXPECT_EQ(wrap, c.target == GL_TEXTURE_CUBE_MAP ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+		gl.BindTexture(c.target, 0);
+		// The canvas never binds these on its 2D target.
+		EXPECT_EQ(storage->texture_bind_id(texture), storage->resources.white_tex);
+		errors->clear();
+		storage->texture_set_data(texture, solid_image(c.width, c.height, 0, 0), c.layers);
+		EXPECT_FALSE(errors->errors.empty());
+		storage->free(texture);
+	}
+	errors->clear();
+	const RID odd = storage->texture_create();
+	storage->texture_allocate(odd, 4, 2, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_CUBEMAP, 0);
+	EXPECT_FALSE(errors->errors.empty()); // cube faces are square
+	storage->free(odd);
+	storage->free(plain);
+	EXPECT_EQ(storage->info.texture_mem, 0u);
+}

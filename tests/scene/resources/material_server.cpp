@@ -109,3 +109,14 @@ Error compile_with_shading_language(const String &p_code, RedoruRezize::ShaderMo
 	delete own;
 	return err;
 }
+
+int listed_usage(const Object *p_object, const char *p_name) {
+	List<PropertyInfo> list;
+	p_object->get_property_list(&list);
+	for (List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+		if (E->get().name == p_name) {
+			return int(E->get().usage);
+		}
+	}
+	return -1;
+}

@@ -43,6 +43,10 @@ protected:
 	Vector<String> calls();
 };
 
+// The usage the object's property list gives the property (after its
+// filter); -1 when it is not listed.
+int listed_usage(const Object *p_object, const char *p_name);
+
 // OK when our shading language compiles the code as a shader of the mode;
 // otherwise the error, with its line, in r_error.
 Error compile_with_shading_language(const String &p_code, RedoruRezize::ShaderMode p_mode, String *r_error);

@@ -325,16 +325,7 @@ TEST_F(ParticlesMaterialTest, EveryVariantCompilesWithOurShadingLanguage) {
 
 TEST_F(ParticlesMaterialTest, PropertiesAndScriptInterface) {
 	Ref<PM> m = memnew(PM);
-	auto usage = [&](const char *p_name) -> int {
-		List<PropertyInfo> list;
-		m->get_property_list(&list);
-		for (List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
-			if (E->get().name == p_name) {
-				return int(E->get().usage);
-			}
-		}
-		return -1;
-	};
+	auto usage = [&](const char *p_name) { return listed_usage(m.ptr(), p_name); };
 	struct Visibility {
 		const char *name;
 		int usage;

@@ -177,6 +177,20 @@ TEST_F(SpatialMaterialTest, EqualSettingsShareOneShaderThroughTheDirtyList) {
 	b.unref();
 	EXPECT_EQ(SM::get_cached_shader(bit(19)), nullptr);
 
+	// A mode outside its enumeration shares the key of its masked value, so
+	// it shares that value's text too, whichever material came first.
+	Ref<SM> odd = memnew(SM);
+	odd->set_blend_mode(SM::BlendMode(5));
+	SM::flush_changes();
+	Ref<SM> add = memnew(SM);
+	add->set_blend_mode(SM::BLEND_MODE_ADD);
+	SM::flush_changes();
+	EXPECT_EQ(odd->get_current_key(), add->get_current_key());
+	EXPECT_EQ(SM::get_cached_shader(add->get_current_key())->users, 2);
+	EXPECT_NE(driver->param_storage.shader_get_code(driver->param_storage.material_get_shader(add->get_rid())).find("render_mode blend_add,"), -1);
+	odd.unref();
+	add.unref();
+
 	// Destroyed before its first update: only its own material is freed.
 	Ref<SM> early = memnew(SM);
 	calls();
@@ -480,16 +494,7 @@ TEST_F(SpatialMaterialTest, SpriteMaterialsAreMadeOncePerCombination) {
 
 TEST_F(SpatialMaterialTest, PropertiesHideWhatTheSettingsDoNotUse) {
 	Ref<SM> m = memnew(SM);
-	auto usage = [&](const char *p_name) -> int {
-		List<PropertyInfo> list;
-		m->get_property_list(&list);
-		for (List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
-			if (E->get().name == p_name) {
-				return int(E->get().usage);
-			}
-		}
-		return -1;
-	};
+	auto usage = [&](const char *p_name) { return listed_usage(m.ptr(), p_name); };
 	const int high_end = 1 << 22;
 	EXPECT_EQ(usage("particles_anim_h_frames"), 0);
 	EXPECT_EQ(usage("refraction_enabled"), PROPERTY_USAGE_DEFAULT | high_end);

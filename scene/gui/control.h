@@ -1,0 +1,146 @@
+#ifndef QV_CONTROL_H
+#define QV_CONTROL_H
+
+// Control: the least of a GUI control that the viewport's routing needs,
+// until the GUI classes exist: a rectangle (position, size, scale), the
+// mouse filter, the focus mode, input clipping, a tooltip text, a cursor
+// shape, the "_gui_input" method with its "gui_input" signal, the drag
+// and drop hooks, modal showing, and the registration of roots, subwindows
+// (top-level controls) and the modal stack with its viewport's GUI half.
+//
+// The hooks (_gui_input, get_drag_data, can_drop_data, drop_data,
+// get_tooltip, make_custom_tooltip, get_cursor_shape) are virtual; by
+// default they ask the script methods of the same names, if any.
+
+#include "core/templates/list.h"
+#include "scene/2d/canvas_item.h"
+
+class GuiRouter;
+
+class Control : public CanvasItem {
+	QVCLASS(Control, CanvasItem);
+
+public:
+	enum MouseFilter {
+		MOUSE_FILTER_STOP,
+		MOUSE_FILTER_PASS,
+		MOUSE_FILTER_IGNORE
+	};
+
+	enum FocusMode {
+		FOCUS_NONE,
+		FOCUS_CLICK,
+		FOCUS_ALL
+	};
+
+	enum CursorShape {
+		CURSOR_ARROW = 0,
+		CURSOR_CAN_DROP = 7,
+		CURSOR_FORBIDDEN = 8,
+	};
+
+	enum {
+		NOTIFICATION_MOUSE_ENTER = 41,
+		NOTIFICATION_MOUSE_EXIT = 42,
+		NOTIFICATION_FOCUS_ENTER = 43,
+		NOTIFICATION_FOCUS_EXIT = 44,
+		NOTIFICATION_MODAL_CLOSE = 46,
+	};
+
+private:
+	friend class GuiRouter;
+
+	Point2 position;
+	Size2 size;
+	Vector2 scale = Vector2(1, 1);
+	Size2 minimum_size;
+	MouseFilter mouse_filter = MOUSE_FILTER_STOP;
+	FocusMode focus_mode = FOCUS_NONE;
+	CursorShape default_cursor = CURSOR_ARROW;
+	bool clip_input = false;
+	String tooltip;
+
+	// The GUI half's entries for this control; null when not listed.
+	GuiRouter *router = nullptr; // the router of the viewport it registered with
+	List<Control *>::Element *root_element = nullptr; // in roots
+	List<Control *>::Element *subwindow_element = nullptr; // in all_known_subwindows
+	List<Control *>::Element *modal_element = nullptr; // in the modal stack
+	bool modal_exclusive = false;
+	uint64_t modal_frame = 0; // frames drawn when it was shown modal
+	bool pass_on_modal_close_click = true;
+
+	GuiRouter *_router() const;
+	void _enter_canvas_lists();
+	void _exit_canvas_lists();
+
+protected:
+	void _notification(int p_what);
+	static void _bind_methods();
+
+public:
+	// Rectangle.
+	void set_position(const Point2 &p_position);
+	Point2 get_position() const { return position; }
+	void set_size(const Size2 &p_size);
+	Size2 get_size() const { return size; }
+	void set_scale(const Vector2 &p_scale);
+	Vector2 get_scale() const { return scale; }
+	void set_global_position(const Point2 &p_position);
+	void set_custom_minimum_size(const Size2 &p_size) { minimum_size = p_size; }
+	Size2 get_minimum_size() const { return minimum_size; }
+	Transform2D get_transform() const override;
+	virtual bool has_point(const Point2 &p_point) const;
+	Control *get_parent_control() const;
+
+	// Input.
+	void set_mouse_filter(MouseFilter p_filter) { mouse_filter = p_filter; }
+	MouseFilter get_mouse_filter() const { return mouse_filter; }
+	void set_clip_input(bool p_clip) { clip_input = p_clip; }
+	bool clips_input() const { return clip_input; }
+	void set_default_cursor_shape(CursorShape p_shape) { default_cursor = p_shape; }
+	virtual CursorShape get_cursor_shape(const Point2 &p_pos = Point2()) const;
+	virtual void _gui_input(const Ref<InputEvent> &p_event);
+	void accept_event();
+
+	// Focus.
+	void set_focus_mode(FocusMode p_mode) { focus_mode = p_mode; }
+	FocusMode get_focus_mode() const { return focus_mode; }
+	void grab_focus();
+	void release_focus();
+	bool has_focus() const;
+	void grab_click_focus();
+
+	// Modal.
+	void show_modal(bool p_exclusive = false);
+	void set_pass_on_modal_close_click(bool p_pass) { pass_on_modal_close_click = p_pass; }
+	void _modal_stack_remove();
+
+	// Drag and drop.
+	virtual Variant get_drag_data(const Point2 &p_point);
+	virtual bool can_drop_data(const Point2 &p_point, const Variant &p_data) const;
+	virtual void drop_data(const Point2 &p_point, const Variant &p_data);
+	void set_drag_preview(Control *p_control);
+	void force_drag(const Variant &p_data, Control *p_control);
+
+	// Tooltips.
+	void set_tooltip(const String &p_tooltip) { tooltip = p_tooltip; }
+	virtual String get_tooltip(const Point2 &p_pos) const;
+	virtual Control *make_custom_tooltip(const String &p_text) const;
+};
+
+// The default tooltip popup and its label: plain controls until panels and
+// labels exist; the label keeps the text.
+class TooltipPanel : public Control {
+	QVCLASS(TooltipPanel, Control);
+};
+
+class TooltipLabel : public Control {
+	QVCLASS(TooltipLabel, Control);
+	String text;
+
+public:
+	void set_text(const String &p_text) { text = p_text; }
+	String get_text() const { return text; }
+};
+
+#endif // QV_CONTROL_H

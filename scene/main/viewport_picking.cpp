@@ -1,0 +1,222 @@
+// Physics object picking: in each physics frame the queued pointer and key
+// events are located among the 2D collision objects of every canvas the
+// viewport draws (its own canvas first, then its canvas layers), which get
+// mouse-enter, mouse-exit and their input events. With no pointer event in
+// a frame, the last pointer position is replayed as a made-up motion
+// (device -2), so objects moving under a still pointer are entered and left.
+//
+// Handlers may free anything, the layers and the viewport's other objects
+// included: every object and layer is held by instance id and looked up
+// again before each call. The 3D half waits on the 3D nodes (cameras with
+// projections, collision objects) and a 3D physics server with spaces.
+
+#include "core/object/class_db.h"
+#include "core/os/input.h"
+#include "core/os/input_event.h"
+#include "scene/main/canvas_layer.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
+#include "scene/main/world_2d.h"
+#include "servers/physics_2d_server.h"
+
+namespace {
+enum PickCall {
+	PICK_ENTER,
+	PICK_EXIT,
+	PICK_INPUT,
+};
+const int MAX_PICK_RESULTS = 64;
+const int MADE_UP_DEVICE = -2;
+} // namespace
+
+static bool _all_zero(const Rect2 &p_rect) {
+	return p_rect.position.x == 0 && p_rect.position.y == 0 && p_rect.size.x == 0 && p_rect.size.y == 0;
+}
+
+void Viewport::set_physics_object_picking(bool p_enable) {
+	physics_object_picking = p_enable;
+	if (!p_enable) {
+		pending_pick_events.clear();
+	}
+}
+
+void Viewport::_pick_send(ObjectID p_id, int p_what, const Ref<InputEvent> &p_event, int p_shape) {
+	Object *obj = ObjectDB::get_instance(p_id);
+	if (!obj || !obj->is_class("CollisionObject2D")) {
+		return;
+	}
+	PickTarget2D *target = dynamic_cast<PickTarget2D *>(obj);
+	if (!target) {
+		return;
+	}
+	switch (p_what) {
+		case PICK_ENTER:
+			target->_mouse_enter();
+			break;
+		case PICK_EXIT:
+			target->_mouse_exit();
+			break;
+		default:
+			target->_input_event(this, p_event, p_shape);
+			break;
+	}
+}
+
+void Viewport::_drop_physics_mouseover() {
+	physics_has_last_mousepos = false;
+	// Taken out first: an exit handler may start a new hover.
+	Map<ObjectID, uint64_t> hovered = physics_2d_mouseover;
+	physics_2d_mouseover.clear();
+	for (Map<ObjectID, uint64_t>::Element *E = hovered.front(); E; E = E->next()) {
+		_pick_send(E->key(), PICK_EXIT, Ref<InputEvent>(), 0);
+	}
+}
+
+static bool _is_mouse_event(const Ref<InputEvent> &p_event) {
+	return Object::cast_to<InputEventMouseButton>(p_event.ptr()) || Object::cast_to<InputEventMouseMotion>(p_event.ptr());
+}
+
+void Viewport::_process_picking() {
+	if (!physics_object_picking) {
+		return;
+	}
+	if (!_all_zero(to_screen_rect) && Input::get_singleton() && Input::get_singleton()->get_mouse_mode() == Input::MOUSE_MODE_CAPTURED) {
+		return;
+	}
+	if (physics_has_last_mousepos) {
+		bool has_mouse_event = false;
+		for (List<Ref<InputEvent>>::Element *E = pending_pick_events.front(); E; E = E->next()) {
+			has_mouse_event = has_mouse_event || _is_mouse_event(E->get());
+		}
+		if (!has_mouse_event) {
+			Ref<InputEventMouseMotion> mm;
+			mm.instance();
+			mm->set_device(MADE_UP_DEVICE);
+			mm->set_position(physics_last_mousepos);
+			mm->set_global_position(physics_last_mousepos);
+			mm->set_alt(physics_last_mouse_state.alt);
+			mm->set_shift(physics_last_mouse_state.shift);
+			mm->set_control(physics_last_mouse_state.control);
+			mm->set_metakey(physics_last_mouse_state.meta);
+			mm->set_button_mask(physics_last_mouse_state.mouse_mask);
+			pending_pick_events.push_back(mm);
+		}
+	}
+	const ObjectID self = get_instance_id();
+	while (!pending_pick_events.empty()) {
+		const Ref<InputEvent> ev = pending_pick_events.front()->get();
+		pending_pick_events.erase(pending_pick_events.front());
+		Vector2 pos;
+		bool is_mouse = false;
+		auto take_modifiers = [this](const InputEventWithModifiers *m) {
+			physics_last_mouse_state.alt = m->get_alt();
+			physics_last_mouse_state.shift = m->get_shift();
+			physics_last_mouse_state.control = m->get_control();
+			physics_last_mouse_state.meta = m->get_metakey();
+		};
+		if (const InputEventMouseMotion *mm = Object::cast_to<InputEventMouseMotion>(ev.ptr())) {
+			pos = mm->get_position();
+			is_mouse = true;
+			physics_has_last_mousepos = true;
+			physics_last_mousepos = pos;
+			take_modifiers(mm);
+			physics_last_mouse_state.mouse_mask = mm->get_button_mask();
+		} else if (const InputEventMouseButton *mb = Object::cast_to<InputEventMouseButton>(ev.ptr())) {
+			pos = mb->get_position();
+			is_mouse = true;
+			physics_has_last_mousepos = true;
+			physics_last_mousepos = pos;
+			take_modifiers(mb);
+			const int index = mb->get_button_index();
+			const int bit = (index >= 1 && index <= 32) ? int(1u << (index - 1)) : 0;
+			if (mb->is_pressed()) {
+				physics_last_mouse_state.mouse_mask |= bit;
+			} else {
+				physics_last_mouse_state.mouse_mask &= ~bit;
+				if (mb->get_device() == -1) {
+					physics_has_last_mousepos = false; // the touch that this button stood for is gone
+				}
+			}
+		} else if (const InputEventKey *k = Object::cast_to<InputEventKey>(ev.ptr())) {
+			take_modifiers(k);
+			continue;
+		} else if (const InputEventScreenDrag *sd = Object::cast_to<InputEventScreenDrag>(ev.ptr())) {
+			pos = sd->get_position();
+		} else if (const InputEventScreenTouch *st = Object::cast_to<InputEventScreenTouch>(ev.ptr())) {
+			pos = st->get_position();
+		}
+		_pick_2d_event(ev, pos, is_mouse);
+		if (!ObjectDB::get_instance(self)) {
+			return; // a handler freed this viewport
+		}
+	}
+}
+
+void Viewport::_pick_2d_event(const Ref<InputEvent> &p_event, const Vector2 &p_pos, bool p_is_mouse) {
+	Physics2DDirectSpaceState *ss = find_world_2d()->get_direct_space_state();
+	if (!ss || !is_inside_tree()) {
+		return;
+	}
+	const uint64_t frame = get_tree()->get_frame();
+	const InputEventMouseMotion *mm = Object::cast_to<InputEventMouseMotion>(p_event.ptr());
+	const bool made_up = mm && mm->get_device() == MADE_UP_DEVICE;
+
+	// The canvases as they are now: a handler may add or free layers.
+	struct Canvas {
+		ObjectID layer; // 0: the viewport's own canvas
+		Transform2D xform;
+	};
+	Vector<Canvas> canvases;
+	for (Set<CanvasLayer *>::Element *E = canvas_layers.front(); E; E = E->next()) {
+		CanvasLayer *layer = E->get();
+		canvases.push_back(layer ? Canvas{ layer->get_instance_id(), layer->get_transform() } : Canvas{ 0, canvas_transform });
+	}
+	Physics2DDirectSpaceState::ShapeResult res[MAX_PICK_RESULTS];
+	for (int c = 0; c < canvases.size(); c++) {
+		if (canvases[c].layer != 0 && !ObjectDB::get_instance(canvases[c].layer)) {
+			continue;
+		}
+		const Vector2 point = canvases[c].xform.affine_inverse().xform(p_pos);
+		const int count = ss->intersect_point_on_canvas(point, canvases[c].layer, res, MAX_PICK_RESULTS, Set<RID>(), 0xFFFFFFFF, true, true, true);
+		for (int i = 0; i < count; i++) {
+			const ObjectID id = res[i].collider_id;
+			if (id == 0 || !res[i].collider) {
+				continue;
+			}
+			// The pointer in the result may be stale once a handler ran.
+			Object *obj = ObjectDB::get_instance(id);
+			if (!obj || !obj->is_class("CollisionObject2D")) {
+				continue;
+			}
+			bool send_event = true;
+			if (p_is_mouse) {
+				Map<ObjectID, uint64_t>::Element *F = physics_2d_mouseover.find(id);
+				if (!F) {
+					physics_2d_mouseover.insert(id, frame);
+					_pick_send(id, PICK_ENTER, p_event, 0);
+				} else {
+					F->value() = frame;
+					send_event = !made_up;
+				}
+			}
+			if (send_event) {
+				_pick_send(id, PICK_INPUT, p_event, res[i].shape);
+			}
+		}
+	}
+	if (p_is_mouse) {
+		Vector<ObjectID> gone;
+		for (Map<ObjectID, uint64_t>::Element *E = physics_2d_mouseover.front(); E; E = E->next()) {
+			if (E->value() != frame) {
+				gone.push_back(E->key());
+			}
+		}
+		for (int i = 0; i < gone.size(); i++) {
+			physics_2d_mouseover.erase(gone[i]);
+		}
+		// Sent after the map settled: handlers may touch it.
+		for (int i = 0; i < gone.size(); i++) {
+			_pick_send(gone[i], PICK_EXIT, Ref<InputEvent>(), 0);
+		}
+	}
+}

@@ -1,0 +1,443 @@
+// Viewport worlds (which 2D and 3D world it shows, its own copy of the 3D
+// world, the enter and exit notifications of the 3D nodes around a change),
+// the camera and listener registries, the debugger's camera override, the
+// per-frame world update, and the forwarding to the GUI half.
+
+#include "core/object/class_db.h"
+#include "scene/main/camera.h"
+#include "scene/main/listener.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
+#include "scene/main/world.h"
+#include "scene/main/world_2d.h"
+#include "servers/redoru_rezize.h"
+
+static RedoruRezize *_rs() {
+	return RedoruRezize::get_singleton();
+}
+
+static const StringName &_changed_name() {
+	static const StringName name = "changed";
+	return name;
+}
+
+static const StringName &_own_world_changed_name() {
+	static const StringName name = "_own_world_changed";
+	return name;
+}
+
+// ---- Worlds -------------------------------------------------------------------
+
+Ref<World2D> Viewport::get_world_2d() const {
+	return world_2d;
+}
+
+Ref<World2D> Viewport::find_world_2d() const {
+	if (world_2d.is_valid()) {
+		return world_2d;
+	}
+	return parent ? parent->find_world_2d() : Ref<World2D>();
+}
+
+Ref<World> Viewport::get_world() const {
+	return world;
+}
+
+Ref<World> Viewport::find_world() const {
+	if (own_world.is_valid()) {
+		return own_world;
+	}
+	if (world.is_valid()) {
+		return world;
+	}
+	return parent ? parent->find_world() : Ref<World>();
+}
+
+bool Viewport::is_using_own_world() const {
+	return own_world.is_valid();
+}
+
+void Viewport::set_world_2d(const Ref<World2D> &p_world_2d) {
+	if (world_2d == p_world_2d) {
+		return;
+	}
+	if (parent && parent->find_world_2d() == p_world_2d) {
+		WARN_PRINT("Unable to use parent world as world_2d");
+		return;
+	}
+	if (is_inside_tree()) {
+		find_world_2d()->_remove_viewport(this);
+		_rs()->viewport_remove_canvas(viewport, current_canvas);
+	}
+	if (p_world_2d.is_valid()) {
+		world_2d = p_world_2d;
+	} else {
+		WARN_PRINT("Invalid world");
+		world_2d = Ref<World2D>(memnew(World2D));
+	}
+	if (is_inside_tree()) {
+		current_canvas = find_world_2d()->get_canvas();
+		_rs()->viewport_attach_canvas(viewport, current_canvas);
+		find_world_2d()->_register_viewport(this, Rect2());
+	}
+}
+
+void Viewport::_own_world_connect(bool p_connect) {
+	if (p_connect) {
+		world->connect(_changed_name(), this, _own_world_changed_name());
+	} else if (world->is_connected(_changed_name(), this, _own_world_changed_name())) {
+		world->disconnect(_changed_name(), this, _own_world_changed_name());
+	}
+}
+
+static Ref<World> _copy_of(const Ref<World> &p_world) {
+	return Ref<World>(Object::cast_to<World>(p_world->duplicate().ptr()));
+}
+
+void Viewport::set_world(const Ref<World> &p_world) {
+	if (world == p_world) {
+		return;
+	}
+	if (is_inside_tree()) {
+		_propagate_exit_world(this);
+	}
+	if (own_world.is_valid() && world.is_valid()) {
+		_own_world_connect(false);
+	}
+	world = p_world;
+	if (own_world.is_valid()) {
+		if (world.is_valid()) {
+			own_world = _copy_of(world);
+			_own_world_connect(true);
+		} else {
+			own_world = Ref<World>(memnew(World));
+		}
+	}
+	if (is_inside_tree()) {
+		_propagate_enter_world(this);
+		_set_scenario();
+	}
+}
+
+void Viewport::set_use_own_world(bool p_use) {
+	if (p_use == own_world.is_valid()) {
+		return;
+	}
+	if (is_inside_tree()) {
+		_propagate_exit_world(this);
+	}
+	if (p_use) {
+		if (world.is_valid()) {
+			own_world = _copy_of(world);
+			_own_world_connect(true);
+		} else {
+			own_world = Ref<World>(memnew(World));
+		}
+	} else {
+		own_world = Ref<World>();
+		if (world.is_valid()) {
+			_own_world_connect(false);
+		}
+	}
+	if (is_inside_tree()) {
+		_propagate_enter_world(this);
+		_set_scenario();
+	}
+}
+
+void Viewport::_own_world_changed() {
+	ERR_FAIL_COND(world.is_null());
+	ERR_FAIL_COND(own_world.is_null());
+	if (is_inside_tree()) {
+		_propagate_exit_world(this);
+	}
+	own_world = _copy_of(world);
+	if (is_inside_tree()) {
+		_propagate_enter_world(this);
+		_set_scenario();
+	}
+}
+
+// The 3D nodes of a branch, without a nested viewport that keeps a 3D world
+// of its own. The 3D node classes live in an area above this one, so they
+// are recognised by class name. No recursion: a stack of (node, next child).
+static void _propagate_world(Viewport *p_self, Node *p_node, int p_what) {
+	static const StringName spatial = "Spatial";
+	static const StringName world_environment = "WorldEnvironment";
+	struct Frame {
+		Node *node;
+		int next;
+	};
+	Vector<Frame> stack;
+	auto visit = [&](Node *n) -> bool {
+		if (n != p_self) {
+			if (!n->is_inside_tree()) {
+				return false;
+			}
+			if (n->is_class(spatial) || n->is_class(world_environment)) {
+				n->notification(p_what);
+			} else {
+				Viewport *vp = Object::cast_to<Viewport>(n);
+				if (vp && (vp->get_world().is_valid() || vp->is_using_own_world())) {
+					return false;
+				}
+			}
+		}
+		return true;
+	};
+	if (!visit(p_node)) {
+		return;
+	}
+	stack.push_back({ p_node, 0 });
+	while (!stack.empty()) {
+		Frame &f = stack.write[stack.size() - 1];
+		if (f.next >= f.node->get_child_count()) {
+			stack.resize(stack.size() - 1);
+			continue;
+		}
+		Node *child = f.node->get_child(f.next++);
+		if (visit(child)) {
+			stack.push_back({ child, 0 });
+		}
+	}
+}
+
+void Viewport::_propagate_enter_world(Node *p_node) {
+	_propagate_world(this, p_node, 41);
+}
+
+void Viewport::_propagate_exit_world(Node *p_node) {
+	_propagate_world(this, p_node, 42);
+}
+
+void Viewport::_propagate_viewport_notification(Node *p_node, int p_what) {
+	struct Frame {
+		Node *node;
+		int next;
+	};
+	p_node->notification(p_what);
+	Vector<Frame> stack;
+	stack.push_back({ p_node, 0 });
+	while (!stack.empty()) {
+		Frame &f = stack.write[stack.size() - 1];
+		if (f.next >= f.node->get_child_count()) {
+			stack.resize(stack.size() - 1);
+			continue;
+		}
+		Node *child = f.node->get_child(f.next++);
+		if (Object::cast_to<Viewport>(child)) {
+			continue;
+		}
+		child->notification(p_what);
+		stack.push_back({ child, 0 });
+	}
+}
+
+// ---- Cameras ----------------------------------------------------------------------
+
+void Viewport::_camera_set(Camera *p_camera) {
+	if (camera == p_camera) {
+		return;
+	}
+	if (camera) {
+		camera->notification(Camera::NOTIFICATION_LOST_CURRENT);
+	}
+	camera = p_camera;
+	if (!camera_override.rid.is_valid()) {
+		_rs()->viewport_attach_camera(viewport, camera ? camera->get_camera_rid() : RID());
+	}
+	if (camera) {
+		camera->notification(Camera::NOTIFICATION_BECAME_CURRENT);
+	}
+}
+
+bool Viewport::_camera_add(Camera *p_camera) {
+	cameras.insert(p_camera);
+	return cameras.size() == 1;
+}
+
+void Viewport::_camera_remove(Camera *p_camera) {
+	cameras.erase(p_camera);
+	if (camera == p_camera) {
+		camera = nullptr;
+	}
+}
+
+void Viewport::_camera_make_next_current(Camera *p_exclude) {
+	for (Set<Camera *>::Element *E = cameras.front(); E; E = E->next()) {
+		if (E->get() != p_exclude && E->get()->is_inside_tree()) {
+			E->get()->make_current();
+			return;
+		}
+	}
+	_camera_set(nullptr);
+}
+
+void Viewport::enable_camera_override(bool p_enable) {
+	if (p_enable == camera_override.rid.is_valid()) {
+		return;
+	}
+	if (p_enable) {
+		camera_override.rid = _rs()->camera_create();
+		_rs()->viewport_attach_camera(viewport, camera_override.rid);
+	} else {
+		_rs()->free(camera_override.rid);
+		camera_override.rid = RID();
+		_rs()->viewport_attach_camera(viewport, camera ? camera->get_camera_rid() : RID());
+	}
+}
+
+void Viewport::set_camera_override_transform(const Transform &p_transform) {
+	if (!camera_override.rid.is_valid()) {
+		return;
+	}
+	camera_override.transform = p_transform;
+	_rs()->camera_set_transform(camera_override.rid, p_transform);
+}
+
+void Viewport::set_camera_override_perspective(float p_fovy_degrees, float p_z_near, float p_z_far) {
+	if (!camera_override.rid.is_valid()) {
+		return;
+	}
+	CameraOverride &o = camera_override;
+	if (o.projection == 0 && o.fov == p_fovy_degrees && o.z_near == p_z_near && o.z_far == p_z_far) {
+		return;
+	}
+	o.projection = 0;
+	o.fov = p_fovy_degrees;
+	o.z_near = p_z_near;
+	o.z_far = p_z_far;
+	_rs()->camera_set_perspective(o.rid, p_fovy_degrees, p_z_near, p_z_far);
+}
+
+void Viewport::set_camera_override_orthogonal(float p_size, float p_z_near, float p_z_far) {
+	if (!camera_override.rid.is_valid()) {
+		return;
+	}
+	CameraOverride &o = camera_override;
+	if (o.projection == 1 && o.size == p_size && o.z_near == p_z_near && o.z_far == p_z_far) {
+		return;
+	}
+	o.projection = 1;
+	o.size = p_size;
+	o.z_near = p_z_near;
+	o.z_far = p_z_far;
+	_rs()->camera_set_orthogonal(o.rid, p_size, p_z_near, p_z_far);
+}
+
+// ---- Audio listeners -------------------------------------------------------------
+
+void Viewport::set_as_audio_listener(bool p_enable) {
+	audio_listener = p_enable;
+}
+
+void Viewport::set_as_audio_listener_2d(bool p_enable) {
+	audio_listener_2d = p_enable;
+}
+
+void Viewport::_listener_set(Listener *p_listener) {
+	listener = p_listener;
+}
+
+bool Viewport::_listener_add(Listener *p_listener) {
+	listeners.insert(p_listener);
+	return listeners.size() == 1;
+}
+
+void Viewport::_listener_remove(Listener *p_listener) {
+	listeners.erase(p_listener);
+	if (listener == p_listener) {
+		listener = nullptr;
+	}
+}
+
+void Viewport::_listener_make_next_current(Listener *p_exclude) {
+	listener = nullptr;
+	for (Set<Listener *>::Element *E = listeners.front(); E; E = E->next()) {
+		if (E->get() != p_exclude && E->get()->is_inside_tree()) {
+			E->get()->make_current();
+			return;
+		}
+	}
+}
+
+// ---- Per-frame world update ---------------------------------------------------------
+
+void Viewport::update_worlds() {
+	if (!is_inside_tree()) {
+		return;
+	}
+	const Size2 s = get_visible_rect().size;
+	const Transform2D t = global_canvas_transform * canvas_transform;
+	// A canvas scaled to nothing shows no area that could be named: nothing
+	// is published rather than a rectangle of infinities.
+	if (t.basis_determinant() != 0) {
+		const Transform2D m = t.affine_inverse();
+		Rect2 area(m.xform(Vector2()), Size2());
+		area.expand_to(m.xform(Vector2(s.x, 0)));
+		area.expand_to(m.xform(Vector2(0, s.y)));
+		area.expand_to(m.xform(s));
+		Ref<World2D> w2d = find_world_2d();
+		if (!w2d->_has_viewport(this)) {
+			ERR_PRINT("Condition \"!E\" is true.");
+		} else {
+			w2d->_update_viewport(this, area);
+		}
+	}
+	if (find_world_2d()->_is_changed()) {
+		find_world_2d()->_update();
+	}
+	const Ref<World> w = find_world();
+	if (w.is_valid()) {
+		w->_update(get_tree()->get_frame());
+	}
+}
+
+// ---- GUI half -------------------------------------------------------------------------
+
+ViewportGui *Viewport::get_gui() {
+	if (!gui && gui_factory) {
+		gui = gui_factory(this);
+	}
+	return gui;
+}
+
+void Viewport::_gui_remove_focus() {
+	if (gui) {
+		gui->remove_focus();
+	}
+}
+
+void Viewport::_post_gui_grab_click_focus() {
+	if (gui) {
+		gui->post_grab_click_focus();
+	}
+}
+
+void Viewport::_gui_show_tooltip() {
+	if (gui) {
+		gui->show_tooltip();
+	}
+}
+
+void Viewport::_subwindow_visibility_changed() {
+	if (gui) {
+		gui->subwindow_visibility_changed();
+	}
+}
+
+bool Viewport::gui_has_modal_stack() const {
+	return gui && gui->has_modal_stack();
+}
+
+Object *Viewport::get_modal_stack_top() const {
+	return gui ? gui->get_modal_stack_top() : nullptr;
+}
+
+bool Viewport::gui_is_dragging() const {
+	return gui && gui->is_dragging();
+}
+
+Variant Viewport::gui_get_drag_data() const {
+	return gui ? gui->get_drag_data() : Variant();
+}

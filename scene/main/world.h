@@ -1,0 +1,37 @@
+#ifndef QV_WORLD_H
+#define QV_WORLD_H
+
+// World: what the 3D nodes below a viewport share: one rendering scenario
+// and, when the 3D physics server can make spaces, a physics space. The
+// 3D visibility index is driven once per physics frame number: the last
+// frame it ran for is kept so that several viewports sharing the world, and
+// the idle pass after a physics step, cost one update.
+
+#include "core/object/resource.h"
+
+class World : public Resource {
+	QVCLASS(World, Resource);
+
+	RID scenario; // owned
+	uint64_t last_frame = UINT64_MAX; // frame number of the last index update
+	bool changed = false; // the index was marked changed since its last update
+
+protected:
+	static void _bind_methods();
+
+public:
+	RID get_scenario() const { return scenario; }
+	// The space of the 3D physics server; empty while that server is a
+	// stand-in without spaces.
+	RID get_space() const { return RID(); }
+
+	void _mark_changed() { changed = true; }
+	// Runs the index update for frame p_frame unless it already ran for it;
+	// answers whether it ran.
+	bool _update(uint64_t p_frame);
+
+	World();
+	~World() override;
+};
+
+#endif // QV_WORLD_H

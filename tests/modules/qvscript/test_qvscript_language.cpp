@@ -1,0 +1,442 @@
+// The language object in process: its source tooling (words, template,
+// validation, function lookup and generation, re-indentation), its debugger
+// queries and hand-over, globals added at start-up (autoloads) as names the
+// compiler resolves, and reloading a script while its instances live.
+
+#include "modules/qvscript/qvscript.h"
+#include "modules/qvscript/register_types.h"
+#include "tests/modules/qvscript/token_dump.h"
+#include "tests/support/error_capture.h"
+#include "tests/support/temp_dir.h"
+
+#include "core/io/resource_loader.h"
+#include "core/templates/pool_vector.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Records each break it is handed and what the language answers meanwhile.
+class RecordingDebugger : public ScriptDebugger {
+public:
+	struct Break {
+		bool can_continue = false;
+		bool is_error = false;
+		std::string error;
+		int levels = 0;
+	};
+	std::vector<Break> breaks;
+
+	void debug(ScriptLanguage *p_script, bool p_can_continue, bool p_is_error_breakpoint) override {
+		breaks.push_back({ p_can_continue, p_is_error_breakpoint, qv_utf8(p_script->debug_get_error()), p_script->debug_get_stack_level_count() });
+	}
+	void send_message(const String &p_message, const Array &p_args) override {}
+	void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type) override {}
+	bool is_profiling() const override { return false; }
+	void profiling_start() override {}
+	void profiling_end() override {}
+	void profiling_set_frame_times(float p_frame_time, float p_idle_time, float p_physics_time, float p_physics_frame_time) override {}
+};
+
+std::vector<std::string> to_vector(const List<String> &p_list) {
+	std::vector<std::string> out;
+	for (const List<String>::Element *E = p_list.front(); E; E = E->next()) {
+		out.push_back(qv_utf8(E->get()));
+	}
+	return out;
+}
+
+class QVScriptLanguageTest : public testing::Test {
+protected:
+	static void SetUpTestSuite() {
+		register_qvscript_types();
+		ScriptServer::init_languages();
+	}
+	static void TearDownTestSuite() { unregister_qvscript_types(); }
+
+	QVScriptLanguage *lang() { return QVScriptLanguage::get_singleton(); }
+
+	// A compiled script of p_source (asserts that it compiles).
+	Ref<QVScript> compile(const std::string &p_source) {
+		Ref<QVScript> script;
+		script.instance();
+		script->set_source_code(qv_string(p_source));
+		EXPECT_EQ(script->reload(), OK) << p_source;
+		return script;
+	}
+
+	void TearDown() override {
+		// Leave no recorded parse error behind for the next test.
+		lang()->_debug_parse_error_line = -1;
+		lang()->_debug_parse_error_file = "";
+	}
+};
+
+TEST_F(QVScriptLanguageTest, WordListsAndConstants) {
+	List<String> words;
+	words.push_back("kept");
+	lang()->get_reserved_words(&words);
+	const std::vector<std::string> w = to_vector(words);
+	ASSERT_EQ(w.size(), size_t(1 + 53 + 90));
+	EXPECT_EQ(w[1], "and");
+	EXPECT_EQ(w[16], "void");
+	EXPECT_EQ(w[53], "puppetsync");
+	EXPECT_EQ(w[54], "sin");
+	EXPECT_EQ(w.back(), "is_instance_valid");
+
+	List<String> strings, comments;
+	lang()->get_string_delimiters(&strings);
+	lang()->get_comment_delimiters(&comments);
+	EXPECT_EQ(to_vector(strings), (std::vector<std::string>{ "\"\"\" \"\"\"", "\" \"", "' '" }));
+	EXPECT_EQ(to_vector(comments), (std::vector<std::string>{ "#" }));
+
+	List<Pair<String, Variant>> constants;
+	lang()->get_public_constants(&constants);
+	ASSERT_EQ(constants.size(), 4);
+	const char *names[] = { "PI", "TAU", "INF", "NAN" };
+	int i = 0;
+	for (List<Pair<String, Variant>>::Element *E = constants.front(); E; E = E->next(), i++) {
+		EXPECT_EQ(qv_utf8(E->get().first), names[i]);
+		EXPECT_EQ(E->get().second.get_type(), Variant::REAL);
+	}
+	EXPECT_EQ(double(constants.front()->get().second), 3.141592653589793);
+	const double nan = constants.back()->get().second;
+	EXPECT_TRUE(std::isnan(nan));
+	EXPECT_FALSE(std::signbit(nan));
+
+	List<MethodInfo> functions;
+	lang()->get_public_functions(&functions);
+	ASSERT_EQ(functions.size(), 93);
+	EXPECT_EQ(String(functions.front()->get().name), "");
+	EXPECT_EQ(functions.front()->get().return_value.usage, uint32_t(PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_NIL_IS_VARIANT));
+	EXPECT_EQ(String(functions.back()->prev()->prev()->get().name), "preload");
+	EXPECT_EQ(String(functions.back()->prev()->get().return_value.hint_string), "QVScriptFunctionState");
+	EXPECT_EQ(functions.back()->prev()->get().default_arguments.size(), 2);
+	EXPECT_EQ(String(functions.back()->get().name), "assert");
+}
+
+TEST_F(QVScriptLanguageTest, FixedAnswers) {
+	EXPECT_EQ(lang()->get_name(), "QVScript");
+	EXPECT_EQ(lang()->get_extension(), "qv");
+	EXPECT_EQ(lang()->execute_file("res://x.qv"), OK);
+	EXPECT_TRUE(lang()->is_using_templates());
+	EXPECT_TRUE(lang()->can_inherit_from_file());
+	EXPECT_TRUE(lang()->supports_builtin_mode());
+	EXPECT_FALSE(lang()->has_named_classes());
+	EXPECT_EQ(lang()->validate_path("anything"), "");
+	EXPECT_EQ(lang()->_get_indentation(), "\t");
+
+	List<ScriptCodeCompletionOption> options;
+	bool force = true;
+	String hint = "kept";
+	EXPECT_EQ(lang()->complete_code("func f():\n\tpa", "", nullptr, &options, force, hint), OK);
+	EXPECT_TRUE(options.empty());
+	EXPECT_TRUE(force);
+	EXPECT_EQ(hint, "kept");
+	ScriptLanguage::LookupResult lookup;
+	EXPECT_EQ(lang()->lookup_code("", "x", "", nullptr, lookup), ERR_UNAVAILABLE);
+	EXPECT_EQ(lang()->profiling_get_frame_data(nullptr, 0), 0);
+
+	Script *created = lang()->create_script();
+	ASSERT_TRUE(Object::cast_to<QVScript>(created));
+	EXPECT_EQ(created->get_source_code(), "");
+	Ref<Script> hold(created);
+	// No language of this engine makes stand-in instances.
+	EXPECT_EQ(hold->placeholder_instance_create(nullptr), nullptr);
+}
+
+TEST_F(QVScriptLanguageTest, Templates) {
+	Ref<Script> script = lang()->get_template("Ignored", "Node");
+	ASSERT_TRUE(script.is_valid());
+	const std::string source = qv_utf8(script->get_source_code());
+	EXPECT_EQ(source.rfind("extends Node\n", 0), 0u) << source;
+	EXPECT_NE(source.find("func _ready():\n\tpass # Replace with function body.\n"), std::string::npos) << source;
+	EXPECT_NE(source.find("#func _process(delta):\n#\tpass\n"), std::string::npos) << source;
+	EXPECT_EQ(source.find('%'), std::string::npos) << source;
+	EXPECT_FALSE(script->is_valid()); // not compiled
+	EXPECT_EQ(script->get_path(), "");
+
+	// Marks are replaced in order, so a base holding "%TS%" gets a tab.
+	EXPECT_EQ(lang()->_get_processed_template("extends %BASE%%INT_TYPE%", "A%TS%B"), "extends A\tB");
+
+	script->set_source_code("extends %BASE%\nvar x%FLOAT_TYPE% = 1\n%TS%");
+	lang()->make_template("", "Sprite", script);
+	EXPECT_EQ(script->get_source_code(), "extends Sprite\nvar x = 1\n\t");
+}
+
+TEST_F(QVScriptLanguageTest, MakeFunction) {
+	const struct {
+		std::vector<const char *> args;
+		const char *expected;
+	} cases[] = {
+		{ {}, "func f():\n\tpass # Replace with function body.\n" },
+		{ { "a" }, "func f(a):\n\tpass # Replace with function body.\n" },
+		{ { "a:int", "b", "c: Node:x" }, "func f(a, b, c):\n\tpass # Replace with function body.\n" },
+	};
+	for (const auto &c : cases) {
+		PoolVector<String> args;
+		for (const char *a : c.args) {
+			args.push_back(a);
+		}
+		EXPECT_EQ(qv_utf8(lang()->make_function("Ignored", "f", args)), c.expected);
+	}
+}
+
+TEST_F(QVScriptLanguageTest, FindFunction) {
+	const std::string code = "extends Node\n\nfunc _ready():\n\tpass\n\nclass Inner:\n\tfunc inner_f():\n\t\tpass\n\nstatic func helper(a):\n\treturn a\n";
+	const struct {
+		const char *name;
+		const char *code;
+		int line;
+	} cases[] = {
+		{ "_ready", code.c_str(), 3 },
+		{ "helper", code.c_str(), 10 },
+		{ "inner_f", code.c_str(), -1 }, // inner classes are not searched
+		{ "Helper", code.c_str(), -1 }, // names are case-sensitive
+		{ "missing", code.c_str(), -1 },
+		{ "late", "var s = \"unterminated\nfunc late():\n\tpass\n", -1 }, // nothing after a scan error
+		{ "f", "func f():\n\tpass", 1 },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(lang()->find_function(c.name, qv_string(c.code)), c.line) << c.name;
+	}
+}
+
+TEST_F(QVScriptLanguageTest, Validate) {
+	int line = -5, column = -5;
+	String error;
+	List<String> functions;
+	functions.push_back("kept");
+	const std::string good = "extends Reference\nfunc b():\n\tpass\nstatic func a():\n\tpass\nclass Inner:\n\tfunc c():\n\t\tpass\n\tclass Deeper:\n\t\tfunc d():\n\t\t\tpass\nfunc _init():\n\tpass\n";
+	ASSERT_TRUE(lang()->validate(qv_string(good), line, column, error, "res://dir/a.qv", &functions));
+	EXPECT_EQ(to_vector(functions), (std::vector<std::string>{ "kept", "b:2", "a:4", "Inner.c:7", "_init:12" }));
+	EXPECT_EQ(line, -5); // untouched on success
+
+	functions.clear();
+	EXPECT_FALSE(lang()->validate("func f(:\n\tpass", line, column, error, "res://a.qv", &functions));
+	EXPECT_EQ(line, 1);
+	EXPECT_GT(column, 0);
+	EXPECT_FALSE(error.empty());
+	EXPECT_TRUE(functions.empty());
+}
+
+TEST_F(QVScriptLanguageTest, AutoIndent) {
+	const struct {
+		const char *code;
+		int from;
+		int to;
+		const char *expected;
+	} cases[] = {
+		// Spaces become one tab per open level; trailing blanks and CR go.
+		{ "func f():\n    var a = 1  \r\n    if a:\n        pass\n    return a", 0, 4, "func f():\n\tvar a = 1\n\tif a:\n\t\tpass\n\treturn a" },
+		// Blank and comment lines keep their look and open no level.
+		{ "func f():\n  # note  \n\n  pass", 0, 3, "func f():\n  # note  \n\n\tpass" },
+		// Lines before the first line keep theirs but still count.
+		{ "func f():\n   a\n   b", 2, 2, "func f():\n   a\n\tb" },
+		// A dedent to a width between two levels opens a level of its own;
+		// one below every level closes them all.
+		{ "a\n  b\n      c\n    d\n e", 0, 4, "a\n\tb\n\t\tc\n\t\td\ne" },
+		// The second line bounds nothing when it lies above the first line.
+		{ "x\n y\n  z", 1, 0, "x\n\ty\n\t\tz" },
+		// Tabs count as one column each, like spaces.
+		{ "a\n\t\tb\n\tc\n\t\t\td", 0, 3, "a\n\tb\nc\n\td" },
+	};
+	for (const auto &c : cases) {
+		String code = qv_string(c.code);
+		lang()->auto_indent_code(code, c.from, c.to);
+		EXPECT_EQ(qv_utf8(code), c.expected) << c.code;
+	}
+}
+
+TEST_F(QVScriptLanguageTest, DebuggerHandOverAndLevelQueries) {
+	ErrorCapture errors(true);
+	// Without a debugger nothing is handed over or recorded.
+	EXPECT_FALSE(lang()->debug_break_parse("res://a.qv", 12, "text"));
+	EXPECT_FALSE(lang()->debug_break("Breakpoint"));
+	EXPECT_EQ(lang()->debug_get_stack_level_count(), 0);
+	EXPECT_EQ(lang()->_debug_call_stack, nullptr);
+
+	// No levels: each level query fails its index guard.
+	errors.clear();
+	EXPECT_EQ(lang()->debug_get_stack_level_line(0), -1);
+	EXPECT_EQ(lang()->debug_get_stack_level_source(0), "");
+	EXPECT_EQ(lang()->debug_get_stack_level_function(0), "");
+	EXPECT_EQ(lang()->debug_get_stack_level_instance(0), nullptr);
+	ASSERT_EQ(errors.count(), 4u);
+	EXPECT_NE(errors.errors[0].error.find("p_level"), std::string::npos) << errors.errors[0].error;
+	EXPECT_NE(errors.errors[0].error.find("_debug_call_stack_pos"), std::string::npos) << errors.errors[0].error;
+	EXPECT_TRUE(lang()->debug_get_current_stack_info().empty());
+
+	RecordingDebugger debugger;
+	lang()->_update_call_stack_array();
+	ASSERT_NE(lang()->_debug_call_stack, nullptr);
+	EXPECT_EQ(lang()->_debug_call_stack_max, 1024);
+
+	EXPECT_TRUE(lang()->debug_break_parse("res://a.qv", 12, "text"));
+	ASSERT_EQ(debugger.breaks.size(), 1u);
+	EXPECT_FALSE(debugger.breaks[0].can_continue);
+	EXPECT_TRUE(debugger.breaks[0].is_error);
+	EXPECT_EQ(debugger.breaks[0].error, "text");
+	EXPECT_EQ(debugger.breaks[0].levels, 1);
+	errors.clear();
+	for (int level : { 0, 5, -1 }) {
+		EXPECT_EQ(lang()->debug_get_stack_level_line(level), 12);
+		EXPECT_EQ(lang()->debug_get_stack_level_source(level), "res://a.qv");
+		EXPECT_EQ(lang()->debug_get_stack_level_function(level), "");
+		EXPECT_EQ(lang()->debug_get_stack_level_instance(level), nullptr);
+		List<String> names;
+		List<Variant> values;
+		lang()->debug_get_stack_level_locals(level, &names, &values);
+		lang()->debug_get_stack_level_members(level, &names, &values);
+		EXPECT_TRUE(names.empty());
+		EXPECT_TRUE(values.empty());
+	}
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(lang()->debug_get_error(), "text");
+	EXPECT_TRUE(lang()->debug_get_current_stack_info().empty());
+
+	// The scripts' built-ins read the same levels.
+	Ref<QVScript> s = compile("extends Reference\nfunc f():\n\treturn get_stack()\n");
+	Variant::CallError ce;
+	Variant obj = s->_new(nullptr, 0, ce);
+	Array stack = Object::cast_to<Object>(obj)->call("f");
+	ASSERT_EQ(stack.size(), 1);
+	Dictionary frame = stack[0];
+	EXPECT_EQ(String(frame["source"]), "res://a.qv");
+	EXPECT_EQ(int(frame["line"]), 12);
+	EXPECT_EQ(String(frame["function"]), "");
+
+	// A run-time break clears the recorded parse error.
+	EXPECT_TRUE(lang()->debug_break("Breakpoint"));
+	ASSERT_EQ(debugger.breaks.size(), 2u);
+	EXPECT_TRUE(debugger.breaks[1].can_continue);
+	EXPECT_FALSE(debugger.breaks[1].is_error);
+	EXPECT_EQ(debugger.breaks[1].levels, 0);
+	EXPECT_EQ(lang()->debug_get_error(), "Breakpoint");
+	EXPECT_EQ(lang()->debug_get_stack_level_count(), 0);
+	EXPECT_EQ(Array(Object::cast_to<Object>(obj)->call("f")).size(), 0);
+
+	// A script that does not parse is handed over with its path and line.
+	Ref<QVScript> bad;
+	bad.instance();
+	bad->set_path("res://bad.qv");
+	bad->set_source_code("extends Reference\nfunc f(:\n");
+	EXPECT_EQ(bad->reload(), ERR_PARSE_ERROR);
+	ASSERT_EQ(debugger.breaks.size(), 3u);
+	EXPECT_EQ(debugger.breaks[2].error.rfind("Parser Error: ", 0), 0u) << debugger.breaks[2].error;
+	EXPECT_EQ(lang()->debug_get_stack_level_source(0), "res://bad.qv");
+	EXPECT_EQ(lang()->debug_get_stack_level_line(0), 2);
+}
+
+TEST_F(QVScriptLanguageTest, LocalsInScopeOrder) {
+	RecordingDebugger debugger; // functions record their scopes only under a debugger
+	Ref<QVScript> s = compile(
+			"extends Reference\n" // 1
+			"func f():\n" // 2
+			"\tvar a = 1\n" // 3
+			"\tif a:\n" // 4
+			"\t\tvar b = 2\n" // 5
+			"\t\tvar a2 = b\n" // 6
+			"\tvar c = 3\n" // 7
+			"\treturn c\n"); // 8
+	const QVScriptFunction *f = s->get_member_functions()["f"];
+	ASSERT_TRUE(f);
+	ASSERT_FALSE(f->get_stack_debug().empty());
+
+	auto names_at = [&](int p_line) {
+		List<Pair<StringName, int>> vars;
+		f->debug_get_stack_member_state(p_line, &vars);
+		std::string out;
+		for (List<Pair<StringName, int>>::Element *E = vars.front(); E; E = E->next()) {
+			out += (out.empty() ? "" : " ") + qv_utf8(E->get().first);
+		}
+		return out;
+	};
+	// Scope marks carry the line of the block they belong to (the compiler
+	// tracks lines per block), so a block's names appear from its first
+	// line, and the marks closing the blocks share the last block's line.
+	EXPECT_EQ(names_at(1), "");
+	EXPECT_EQ(names_at(2), "a");
+	EXPECT_EQ(names_at(3), "a");
+	EXPECT_EQ(names_at(4), "");
+	// Each name comes with the slot the frame keeps it in.
+	List<Pair<StringName, int>> vars;
+	f->debug_get_stack_member_state(2, &vars);
+	ASSERT_EQ(vars.size(), 1);
+	EXPECT_EQ(vars.front()->get().second, 0);
+}
+
+TEST_F(QVScriptLanguageTest, AutoloadGlobalsResolveAndAreListed) {
+	// Start-up adds an autoload first as null, then as its object.
+	Ref<Reference> autoload;
+	autoload.instance();
+	lang()->add_global_constant("Settings", Variant());
+	lang()->add_global_constant("Settings", autoload);
+	Ref<QVScript> s = compile("extends Reference\nfunc f():\n\treturn Settings\n");
+	Variant::CallError ce;
+	Variant obj = s->_new(nullptr, 0, ce);
+	EXPECT_EQ(Object::cast_to<Object>(obj)->call("f"), Variant(autoload));
+
+	List<String> names;
+	List<Variant> values;
+	lang()->debug_get_globals(&names, &values);
+	const std::vector<std::string> listed = to_vector(names);
+	EXPECT_NE(std::find(listed.begin(), listed.end(), "Settings"), listed.end());
+	for (const char *hidden : { "PI", "NAN", "Object", "Reference", "KEY_A", "OK", "ClassDB", "Engine" }) {
+		EXPECT_EQ(std::find(listed.begin(), listed.end(), hidden), listed.end()) << hidden;
+	}
+	EXPECT_EQ(names.size(), values.size());
+	lang()->add_global_constant("Settings", Variant()); // let go of the object
+}
+
+TEST_F(QVScriptLanguageTest, ReloadKeepsLiveMembersByName) {
+	Ref<QVScript> s = compile("extends Reference\nvar a = 1\nvar b = 2\nfunc sum():\n\treturn a + b\n");
+	Variant::CallError ce;
+	Variant v = s->_new(nullptr, 0, ce);
+	Object *o = v;
+	o->set("a", 10);
+	o->set("b", 20);
+	EXPECT_EQ(int(o->call("sum")), 30);
+
+	// New order, one member gone, one new: values follow their names.
+	s->set_source_code("extends Reference\nvar c = 5\nvar b = 2\nvar a = 1\nfunc sum():\n\treturn a + b + c\n");
+	ASSERT_EQ(s->reload(true), OK);
+	EXPECT_EQ(int(o->get("a")), 10);
+	EXPECT_EQ(int(o->get("b")), 20);
+	EXPECT_EQ(int(o->call("sum")), 30 + int(o->get("c")));
+	o->set("c", 7);
+	EXPECT_EQ(int(o->call("sum")), 37);
+
+}
+
+TEST_F(QVScriptLanguageTest, ReloadRefusedWhileDerivedInstancesLive) {
+	TempDir dir;
+	dir.write("base.qv", "extends Reference\nvar a = 1\n");
+	Ref<QVScript> base = ResourceLoader::load(dir.str("base.qv"));
+	ASSERT_TRUE(base.is_valid());
+	Ref<QVScript> derived = compile("extends \"" + dir.path("base.qv") + "\"\nvar d = 4\n");
+	ASSERT_EQ(derived->get_base_script(), Ref<Script>(base));
+	Variant::CallError ce;
+	Variant v = derived->_new(nullptr, 0, ce);
+	Object *o = v;
+	ASSERT_TRUE(o);
+	o->set("a", 9);
+
+	ErrorCapture errors(true);
+	base->set_source_code("extends Reference\nvar z = 0\nvar a = 1\n");
+	EXPECT_EQ(base->reload(true), ERR_ALREADY_IN_USE);
+	ASSERT_FALSE(errors.errors.empty());
+	EXPECT_NE(errors.errors.back().message.find("while instances of scripts that extend it exist"), std::string::npos) << errors.errors.back().message;
+	// The live instance still works on the old slot table.
+	EXPECT_EQ(int(o->get("a")), 9);
+	EXPECT_EQ(int(o->get("d")), 4);
+
+	v = Variant(); // the derived instance goes: now the base may change
+	EXPECT_EQ(base->reload(true), OK);
+	EXPECT_TRUE(base->get_member_indices().has("z"));
+}
+
+} // namespace
