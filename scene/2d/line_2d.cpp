@@ -45,6 +45,37 @@ void Line2D::set_width(float width) {
 	update();
 }
 
+// Setting the same resource again disconnects and reconnects it.
+void Line2D::set_curve(const Ref<Curve> &curve) {
+	if (_curve.is_valid()) {
+		_curve->disconnect("changed", this, "_curve_changed");
+	}
+	_curve = curve;
+	if (_curve.is_valid()) {
+		_curve->connect("changed", this, "_curve_changed");
+	}
+	update();
+}
+
+void Line2D::set_gradient(const Ref<Gradient> &gradient) {
+	if (_gradient.is_valid()) {
+		_gradient->disconnect("changed", this, "_gradient_changed");
+	}
+	_gradient = gradient;
+	if (_gradient.is_valid()) {
+		_gradient->connect("changed", this, "_gradient_changed");
+	}
+	update();
+}
+
+void Line2D::_curve_changed() {
+	update();
+}
+
+void Line2D::_gradient_changed() {
+	update();
+}
+
 void Line2D::set_default_color(Color color) {
 	_default_color = color;
 	update();
@@ -111,6 +142,8 @@ void Line2D::_draw() {
 	lb.round_precision = _round_precision;
 	lb.sharp_limit = _sharp_limit;
 	lb.width = _width;
+	lb.gradient = _gradient.ptr();
+	lb.width_curve = _curve.ptr();
 	RID texture_rid;
 	if (_texture.is_valid()) {
 		texture_rid = _texture->get_rid();
@@ -137,8 +170,12 @@ void Line2D::_bind_methods() {
 	ClassDB::bind_method("clear_points", &Line2D::clear_points);
 	ClassDB::bind_method("set_width", &Line2D::set_width);
 	ClassDB::bind_method("get_width", &Line2D::get_width);
+	ClassDB::bind_method("set_curve", &Line2D::set_curve);
+	ClassDB::bind_method("get_curve", &Line2D::get_curve);
 	ClassDB::bind_method("set_default_color", &Line2D::set_default_color);
 	ClassDB::bind_method("get_default_color", &Line2D::get_default_color);
+	ClassDB::bind_method("set_gradient", &Line2D::set_gradient);
+	ClassDB::bind_method("get_gradient", &Line2D::get_gradient);
 	ClassDB::bind_method("set_texture", &Line2D::set_texture);
 	ClassDB::bind_method("get_texture", &Line2D::get_texture);
 	ClassDB::bind_method("set_texture_mode", &Line2D::set_texture_mode);
@@ -158,8 +195,10 @@ void Line2D::_bind_methods() {
 
 	ADD_PROPERTY(PropertyInfo(Variant::POOL_VECTOR2_ARRAY, "points"), "set_points", "get_points");
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "width"), "set_width", "get_width");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "width_curve", PROPERTY_HINT_RESOURCE_TYPE, "Curve"), "set_curve", "get_curve");
 	ADD_PROPERTY(PropertyInfo(Variant::COLOR, "default_color"), "set_default_color", "get_default_color");
 	ADD_GROUP("Fill", "");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "gradient", PROPERTY_HINT_RESOURCE_TYPE, "Gradient"), "set_gradient", "get_gradient");
 	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture");
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "texture_mode", PROPERTY_HINT_ENUM, "None,Tile,Stretch"), "set_texture_mode", "get_texture_mode");
 	ADD_GROUP("Capping", "");
@@ -180,4 +219,7 @@ void Line2D::_bind_methods() {
 	BIND_CONSTANT(LINE_TEXTURE_NONE);
 	BIND_CONSTANT(LINE_TEXTURE_TILE);
 	BIND_CONSTANT(LINE_TEXTURE_STRETCH);
+
+	ClassDB::bind_method("_gradient_changed", &Line2D::_gradient_changed);
+	ClassDB::bind_method("_curve_changed", &Line2D::_curve_changed);
 }

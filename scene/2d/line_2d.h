@@ -2,13 +2,16 @@
 #define QV_LINE_2D_H
 
 // Line2D: a polyline through points in local coordinates, with a width, a
-// colour, an optional texture laid along it, joints (sharp, bevel, round)
+// colour, a width curve and a colour gradient along it (both redraw the
+// line when they change), an optional texture laid along it, joints (sharp, bevel, round)
 // and end caps (none, box, round). Each redraw hands the settings to a
 // LineBuilder and submits its triangles as one command; nothing is kept
 // between redraws.
 
 #include "core/templates/pool_vector.h"
 #include "scene/2d/node_2d.h"
+#include "scene/resources/curve.h"
+#include "scene/resources/gradient.h"
 
 class Line2D : public Node2D {
 	QVCLASS(Line2D, Node2D);
@@ -36,7 +39,9 @@ private:
 	LineCapMode _begin_cap_mode = LINE_CAP_NONE;
 	LineCapMode _end_cap_mode = LINE_CAP_NONE;
 	float _width = 10; // >= 0
+	Ref<Curve> _curve; // "changed" connected to _curve_changed while set
 	Color _default_color = Color(0.4, 0.5, 1, 1);
+	Ref<Gradient> _gradient; // "changed" connected to _gradient_changed while set
 	Ref<Texture> _texture;
 	LineTextureMode _texture_mode = LINE_TEXTURE_NONE;
 	float _sharp_limit = 2; // >= 0, in half-widths
@@ -44,6 +49,8 @@ private:
 	bool _antialiased = false;
 
 	void _draw();
+	void _curve_changed();
+	void _gradient_changed();
 
 protected:
 	void _notification(int p_what);
@@ -60,8 +67,12 @@ public:
 	void remove_point(int i);
 	void set_width(float width);
 	float get_width() const { return _width; }
+	void set_curve(const Ref<Curve> &curve);
+	Ref<Curve> get_curve() const { return _curve; }
 	void set_default_color(Color color);
 	Color get_default_color() const { return _default_color; }
+	void set_gradient(const Ref<Gradient> &gradient);
+	Ref<Gradient> get_gradient() const { return _gradient; }
 	void set_texture(const Ref<Texture> &texture);
 	Ref<Texture> get_texture() const { return _texture; }
 	void set_texture_mode(const LineTextureMode mode);

@@ -1,6 +1,8 @@
 #include "scene/2d/line_builder.h"
 
 #include "core/math/math_funcs.h"
+#include "scene/resources/curve.h"
+#include "scene/resources/gradient.h"
 
 // The normal of a unit direction: the upper edge lies on its side.
 static inline Vector2 _normal(const Vector2 &p_dir) {
@@ -49,6 +51,10 @@ void LineBuilder::_arc_steps(float p_sweep, float &r_step, float &r_steps) const
 	}
 }
 
+float LineBuilder::_width_factor(float p_offset) const {
+	return width_curve ? width_curve->interpolate_baked(p_offset) : 1.0f;
+}
+
 void LineBuilder::build() {
 	if (points.size() < 2) {
 		_clear_arrays();
@@ -66,19 +72,19 @@ void LineBuilder::build() {
 	Vector2 pos0 = points[0];
 	Vector2 f0 = (points[1] - pos0).normalized();
 	Vector2 n0 = _normal(f0);
-	per_vertex_colors = false;
+	per_vertex_colors = gradient != nullptr;
 
-	const bool distance_needed = tile || stretch;
+	const bool distance_needed = gradient || width_curve || tile || stretch;
 	float total = 0;
 	if (distance_needed) {
 		for (int i = 1; i < count; i++) {
 			total += (points[i] - points[i - 1]).length();
 		}
 		if (begin_cap_mode == Line2D::LINE_CAP_BOX || begin_cap_mode == Line2D::LINE_CAP_ROUND) {
-			total += width * 1.0f * 0.5f;
+			total += width * _width_factor(0) * 0.5f;
 		}
 		if (end_cap_mode == Line2D::LINE_CAP_BOX || end_cap_mode == Line2D::LINE_CAP_ROUND) {
-			total += width * 1.0f * 0.5f;
+			total += width * _width_factor(1) * 0.5f;
 		}
 	}
 	// The horizontal texture coordinate of a strip end at distance p_d.
@@ -86,11 +92,16 @@ void LineBuilder::build() {
 		return tile ? p_d / (width * tile_aspect) : stretch ? p_d / total : 0.0f;
 	};
 
-	colors.push_back(default_color);
-	const Color color0(0, 0, 0, 1); // never stored without a colour source
+	// Without a gradient the start colour is never stored.
+	Color color0(0, 0, 0, 1);
+	if (gradient) {
+		color0 = gradient->get_color(0);
+	} else {
+		colors.push_back(default_color);
+	}
 	Color color1 = color0;
 
-	const float wf = 1; // the width factor along the line
+	float wf = _width_factor(0);
 	Vector2 up0 = pos0 + n0 * hw * wf;
 	Vector2 down0 = pos0 - n0 * hw * wf;
 	float d = 0;
@@ -115,6 +126,12 @@ void LineBuilder::build() {
 		const Orientation orientation = n0.dot(f1) > 0 ? UPPER : LOWER;
 		if (distance_needed) {
 			d += (pos1 - pos0).length();
+		}
+		if (gradient) {
+			color1 = gradient->get_color_at_offset(d / total);
+		}
+		if (width_curve) {
+			wf = _width_factor(d / total);
 		}
 		const float side = orientation == UPPER ? 1.0f : -1.0f;
 		const Vector2 in0 = n0 * side * hw * wf;
@@ -180,6 +197,11 @@ void LineBuilder::build() {
 	if (distance_needed) {
 		d += (pos1 - pos0).length();
 	}
+	// The last strip end takes the last point's colour, whatever its offset.
+	if (gradient) {
+		color1 = gradient->get_color(gradient->get_points_count() - 1);
+	}
+	wf = _width_factor(1);
 	Vector2 up1 = pos1 + n0 * hw * wf;
 	Vector2 down1 = pos1 - n0 * hw * wf;
 	if (end_cap_mode == Line2D::LINE_CAP_BOX) {
@@ -190,7 +212,8 @@ void LineBuilder::build() {
 	strip_add_quad(up1, down1, color1, u1);
 	if (end_cap_mode == Line2D::LINE_CAP_ROUND) {
 		const float e = tile ? wf / tile_aspect : stretch ? wf * width / total : 0.0f;
-		new_arc(pos1, up1 - pos1, 3.1415927f, Color(0, 0, 0, 1), Rect2(u1 - 0.5f * e, 0, e, 1));
+		const Color cap_color = gradient ? gradient->get_color(gradient->get_points_count() - 1) : Color(0, 0, 0, 1);
+		new_arc(pos1, up1 - pos1, 3.1415927f, cap_color, Rect2(u1 - 0.5f * e, 0, e, 1));
 	}
 }
 

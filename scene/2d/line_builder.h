@@ -12,6 +12,9 @@
 
 #include "scene/2d/line_2d.h"
 
+class Curve;
+class Gradient;
+
 class LineBuilder {
 public:
 	enum Orientation {
@@ -25,7 +28,9 @@ public:
 	Line2D::LineCapMode begin_cap_mode = Line2D::LINE_CAP_NONE;
 	Line2D::LineCapMode end_cap_mode = Line2D::LINE_CAP_NONE;
 	float width = 10; // full width
+	Curve *width_curve = nullptr; // borrowed for the build; null: factor 1
 	Color default_color = Color(0.4, 0.5, 1, 1);
+	Gradient *gradient = nullptr; // borrowed for the build; null: default_color
 	Line2D::LineTextureMode texture_mode = Line2D::LINE_TEXTURE_NONE;
 	float sharp_limit = 2; // miter limit in half-widths
 	int round_precision = 8; // arc steps per half turn, >= 1
@@ -33,7 +38,7 @@ public:
 
 	// Outputs.
 	Vector<Vector2> vertices;
-	Vector<Color> colors; // one entry: the default colour
+	Vector<Color> colors; // one per vertex with a gradient, else one: default_color
 	Vector<Vector2> uvs; // empty in LINE_TEXTURE_NONE, else one per vertex
 	Vector<int> indices; // three per triangle
 
@@ -43,7 +48,7 @@ public:
 	void new_arc(const Vector2 &p_center, const Vector2 &p_rim_start, float p_sweep, const Color &p_color, const Rect2 &p_uv_area);
 
 private:
-	bool per_vertex_colors = false; // no colour source along the line yet
+	bool per_vertex_colors = false; // a gradient is set: every vertex adds a colour
 	int strip_end[2] = { 0, 0 }; // vertices ending the strip, by Orientation
 
 	void _clear_arrays();
@@ -52,6 +57,8 @@ private:
 	bool _textured() const { return texture_mode != Line2D::LINE_TEXTURE_NONE; }
 	// Step and step count of an arc of the sweep (see the source).
 	void _arc_steps(float p_sweep, float &r_step, float &r_steps) const;
+	// The width factor at a relative distance, 1 without a curve.
+	float _width_factor(float p_offset) const;
 };
 
 #endif // QV_LINE_BUILDER_H

@@ -103,14 +103,15 @@ real_t Curve::interpolate_baked(real_t p_offset) {
 	if (n == 1) {
 		return baked[0];
 	}
+	// Compared as floats: a huge or not-a-number offset has no int.
 	const real_t f = p_offset * n;
-	const int i = int(Math::floor(f));
-	if (i < 0) {
+	if (!(f >= 0)) {
 		return baked[0];
 	}
-	if (i >= n - 1) {
+	if (f >= real_t(n - 1)) {
 		return baked[n - 1];
 	}
+	const int i = int(Math::floor(f));
 	return baked[i] + (baked[i + 1] - baked[i]) * (f - i);
 }
 

@@ -56,6 +56,12 @@ void Gradient::set_colors(const Vector<Color> &p_colors) {
 	emit_changed();
 }
 
+Color Gradient::get_color(int pos) {
+	_sort();
+	ERR_FAIL_INDEX_V(pos, points.size(), Color(0, 0, 0, 1));
+	return points[pos].color;
+}
+
 Color Gradient::get_color_at_offset(float p_offset) {
 	if (points.empty()) {
 		return Color(0, 0, 0, 1);
@@ -93,6 +99,7 @@ Color Gradient::get_color_at_offset(float p_offset) {
 
 void Gradient::_bind_methods() {
 	ClassDB::bind_method("add_point", &Gradient::add_point);
+	ClassDB::bind_method("get_color", &Gradient::get_color);
 	ClassDB::bind_method("interpolate", &Gradient::get_color_at_offset);
 	ClassDB::bind_method("get_point_count", &Gradient::get_points_count);
 }

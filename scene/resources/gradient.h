@@ -35,6 +35,8 @@ public:
 	// offset, or every colour, in stored order.
 	void set_offsets(const Vector<float> &p_offsets);
 	void set_colors(const Vector<Color> &p_colors);
+	// The colour of point pos in offset order.
+	Color get_color(int pos);
 	Color get_color_at_offset(float p_offset);
 
 	Gradient();

@@ -4,6 +4,8 @@
 
 #include "scene/2d/line_2d.h"
 #include "scene/2d/line_builder.h"
+#include "scene/resources/curve.h"
+#include "scene/resources/gradient.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
 
 namespace {
@@ -19,6 +21,17 @@ LineBuilder builder(std::initializer_list<Vector2> p_points, float p_width = 10)
 	}
 	lb.width = p_width;
 	return lb;
+}
+
+// A gradient whose points are given in this order.
+Ref<Gradient> gradient(std::initializer_list<std::pair<float, Color>> p_points) {
+	Ref<Gradient> g;
+	g.instance();
+	g->set_offsets(Vector<float>());
+	for (const auto &p : p_points) {
+		g->add_point(p.first, p.second);
+	}
+	return g;
 }
 
 std::vector<int> as_std(const Vector<int> &p_v) {
@@ -150,4 +163,138 @@ TEST_F(Line2DTest, NodeEditsItsPointsAndRedrawsOnChange) {
 	line->clear_points(); // empty: no redraw queued
 	frame();
 	EXPECT_EQ(draws, 1);
+}
+
+TEST_F(Line2DTest, WidthCurveAndGradientShapeAndColourTheStrip) {
+	const Color red(1, 0, 0, 1), blue(0, 0, 1, 1), mid(0.5, 0, 0.5, 1), black(0, 0, 0, 1);
+	Ref<Curve> narrowing; // 1 at the start, 0.75 half-way, 0.5 at the end
+	narrowing.instance();
+	narrowing->add_point(Vector2(0, 1));
+	narrowing->add_point(Vector2(1, 0.5));
+	// Points out of offset order: the ends still take the first and last by offset.
+	Ref<Gradient> red_to_blue = gradient({ { 0.75f, blue }, { 0.25f, red } });
+	Ref<Gradient> empty = gradient({});
+
+	struct Case {
+		const char *name;
+		std::vector<Vector2> points;
+		float width;
+		Gradient *gradient;
+		Curve *curve;
+		Line2D::LineCapMode caps;
+		std::vector<Vector2> vertices; // all of them, or empty: not checked
+		std::vector<Color> colors;
+		std::vector<std::string> errors;
+	};
+	const Case cases[] = {
+		{ "gradient along a mitred corner", { { 0, 0 }, { 10, 0 }, { 10, 10 } }, 2, red_to_blue.ptr(), nullptr, Line2D::LINE_CAP_NONE,
+				{ { 0, -1 }, { 0, 1 }, { 11, -1 }, { 9, 1 }, { 11, 10 }, { 9, 10 } },
+				{ red, red, mid, mid, blue, blue }, {} },
+		// Collinear: the joint restarts the strip behind a zero-area bevel.
+		{ "curve narrows a straight line", { { 0, 0 }, { 10, 0 }, { 20, 0 } }, 10, nullptr, narrowing.ptr(), Line2D::LINE_CAP_NONE,
+				{ { 0, -5 }, { 0, 5 }, { 10, -3.75f }, { 10, 3.75f }, { 10, -3.75f }, { 10, -3.75f }, { 10, 3.75f }, { 20, -2.5f }, { 20, 2.5f } },
+				{ Color(0.4, 0.5, 1, 1) }, {} },
+		{ "box caps follow the curve's ends", { { 0, 0 }, { 10, 0 } }, 10, nullptr, narrowing.ptr(), Line2D::LINE_CAP_BOX,
+				{ { -5, -5 }, { -5, 5 }, { 12.5f, -2.5f }, { 12.5f, 2.5f } },
+				{ Color(0.4, 0.5, 1, 1) }, {} },
+		{ "a gradient without points is black", { { 0, 0 }, { 10, 0 } }, 2, empty.ptr(), nullptr, Line2D::LINE_CAP_NONE,
+				{ { 0, -1 }, { 0, 1 }, { 10, -1 }, { 10, 1 } },
+				{ black, black, black, black },
+				{ "Index pos = 0 is out of bounds (points.size() = 0).", "Index pos = -1 is out of bounds (points.size() = 0)." } },
+		// Fans of 10 vertices: the begin cap in the first colour, the end cap in the last.
+		{ "round caps take the end colours", { { 0, 0 }, { 10, 0 } }, 2, red_to_blue.ptr(), nullptr, Line2D::LINE_CAP_ROUND,
+				{},
+				{ red, red, red, red, red, red, red, red, red, red, red, red, blue, blue,
+						blue, blue, blue, blue, blue, blue, blue, blue, blue, blue },
+				{} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		errors.clear();
+		LineBuilder lb;
+		for (const Vector2 &p : c.points) {
+			lb.points.push_back(p);
+		}
+		lb.width = c.width;
+		lb.gradient = c.gradient;
+		lb.width_curve = c.curve;
+		lb.begin_cap_mode = c.caps;
+		lb.end_cap_mode = c.caps;
+		lb.build();
+		if (!c.vertices.empty()) {
+			ASSERT_EQ(lb.vertices.size(), int(c.vertices.size()));
+			for (int i = 0; i < lb.vertices.size(); i++) {
+				EXPECT_NEAR(lb.vertices[i].x, c.vertices[i].x, 1e-5) << i;
+				EXPECT_NEAR(lb.vertices[i].y, c.vertices[i].y, 1e-5) << i;
+			}
+		}
+		ASSERT_EQ(lb.colors.size(), int(c.colors.size()));
+		for (int i = 0; i < lb.colors.size(); i++) {
+			EXPECT_EQ(lb.colors[i], c.colors[i]) << i;
+		}
+		std::vector<std::string> reported;
+		for (const CapturedError &e : errors.errors) {
+			reported.push_back(e.error);
+		}
+		EXPECT_EQ(reported, c.errors);
+	}
+
+	// Stretch coordinates run over a total that counts both caps at their
+	// own widths (5 and 2.5), though the last strip end stops at the point.
+	LineBuilder lb = builder({ { 0, 0 }, { 40, 0 } });
+	lb.width_curve = narrowing.ptr();
+	lb.texture_mode = Line2D::LINE_TEXTURE_STRETCH;
+	lb.begin_cap_mode = Line2D::LINE_CAP_BOX;
+	lb.end_cap_mode = Line2D::LINE_CAP_BOX;
+	lb.build();
+	EXPECT_FLOAT_EQ(lb.uvs[lb.uvs.size() - 1].x, 45.0f / 47.5f);
+
+	// Equal points make every relative distance 0 / 0: no fault, no area.
+	lb = builder({ { 3, 3 }, { 3, 3 }, { 3, 3 } });
+	lb.width_curve = narrowing.ptr();
+	lb.gradient = red_to_blue.ptr();
+	lb.build();
+	EXPECT_EQ(lb.colors.size(), lb.vertices.size());
+}
+
+TEST_F(Line2DTest, CurveAndGradientRedrawTheNodeWhileSet) {
+	Line2D *line = memnew(Line2D);
+	root()->add_child(line);
+	line->add_point(Vector2(0, 0));
+	line->add_point(Vector2(10, 0));
+	Ref<Curve> curve;
+	curve.instance();
+	curve->add_point(Vector2(0, 1));
+	Ref<Gradient> colours = gradient({ { 0, Color(1, 0, 0, 1) }, { 1, Color(0, 0, 1, 1) } });
+	line->set_curve(curve);
+	line->set_curve(curve); // again: still one connection
+	line->set_gradient(colours);
+	frame();
+	ASSERT_EQ(command_count(line), 1);
+	const Item::CommandPolygon *polygon = command<Item::CommandPolygon>(line, 0);
+	EXPECT_EQ(polygon->colors.size(), polygon->points.size()); // one per vertex
+	EXPECT_EQ(polygon->colors[0], Color(1, 0, 0, 1));
+	EXPECT_EQ(line->get("width_curve").operator Object *(), curve.ptr());
+	EXPECT_EQ(line->get("gradient").operator Object *(), colours.ptr());
+
+	int draws = 0;
+	LogNode *sink = add(root(), "sink");
+	sink->on_touch = [&](LogNode *, int) { draws++; };
+	line->connect("draw", sink, "touch", varray(0));
+	curve->add_point(Vector2(1, 0.5));
+	frame();
+	EXPECT_EQ(draws, 1);
+	colours->add_point(0.5, Color(0, 1, 0, 1));
+	frame();
+	EXPECT_EQ(draws, 2);
+
+	line->set_curve(Ref<Curve>());
+	line->set_gradient(Ref<Gradient>());
+	frame();
+	EXPECT_EQ(draws, 3);
+	curve->add_point(Vector2(0.5, 2));
+	colours->add_point(0.1, Color(0, 0, 0, 1));
+	frame();
+	EXPECT_EQ(draws, 3);
+	EXPECT_EQ(command<Item::CommandPolygon>(line, 0)->colors.size(), 1);
 }
