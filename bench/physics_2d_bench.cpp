@@ -1,8 +1,9 @@
 // The 2D physics beside Box2D 2.4.1 (libbox2d-dev) and Chipmunk 7
 // (libchipmunk-dev, its spatial hash for the moving shapes): a step of a
 // 20-row pyramid of 210 boxes and of a 1,000-box pile on a static ground,
-// 10,000 rays against 5,000 static boxes, and the narrow phase's box-box and
-// circle-box pair tests. One thread, steps of 1/60 s, 8 velocity iterations
+// the pyramid until it sleeps (steps counted), 2,000 circles poured into a
+// box for 600 steps, 10,000 rays against 5,000 static boxes, and the narrow
+// phase's box-box and circle-box pair tests. One thread, steps of 1/60 s, 8 velocity iterations
 // (Box2D: 3 position iterations; Chipmunk: 8 iterations). The worlds differ
 // in units (pixels here, metres there) at the same proportions.
 
@@ -125,6 +126,60 @@ void BM_Physics2D_Pile1000Step(benchmark::State &state) {
 }
 BENCHMARK(BM_Physics2D_Pile1000Step)->Unit(benchmark::kMillisecond);
 
+// Circle centres of a pour: p_count circles of radius 0.25 in rows above
+// the ground, between walls at x = -12 and 12 (metres, y up).
+std::vector<Vector2> pour(int p_count) {
+	std::vector<Vector2> out;
+	for (int i = 0; i < p_count; i++) {
+		out.push_back(Vector2((i % 40) * 0.55f - 10.75f, 1.0f + (i / 40) * 0.55f));
+	}
+	return out;
+}
+const int pour_steps = 600;
+const int sleep_step_cap = 600;
+
+void BM_Physics2D_Pour2000(benchmark::State &state) {
+	for (auto _ : state) {
+		state.PauseTiming();
+		QvWorld w;
+		const RID wall = w.server->rectangle_shape_create();
+		w.server->shape_set_data(wall, Vector2(0.5f, 20) * scale);
+		w.add(Physics2DServer::BODY_MODE_STATIC, wall, Vector2(-12.5f, -20) * scale);
+		w.add(Physics2DServer::BODY_MODE_STATIC, wall, Vector2(12.5f, -20) * scale);
+		const RID ball = w.server->circle_shape_create();
+		w.server->shape_set_data(ball, 0.25f * scale);
+		for (const Vector2 &p : pour(2000)) {
+			w.add(Physics2DServer::BODY_MODE_RIGID, ball, Vector2(p.x, -p.y) * scale);
+		}
+		state.ResumeTiming();
+		for (int i = 0; i < pour_steps; i++) {
+			w.tick();
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * pour_steps);
+}
+BENCHMARK(BM_Physics2D_Pour2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The pyramid from its first step until every box sleeps (steps counted).
+void BM_Physics2D_PyramidUntilAsleep(benchmark::State &state) {
+	int steps = 0;
+	for (auto _ : state) {
+		state.PauseTiming();
+		QvWorld w;
+		for (const Vector2 &p : pyramid(20)) {
+			w.add(Physics2DServer::BODY_MODE_RIGID, w.box_shape, Vector2(p.x, -p.y) * scale);
+		}
+		state.ResumeTiming();
+		steps = 0;
+		do {
+			w.tick();
+			steps++;
+		} while (w.server->get_process_info(Physics2DServer::INFO_ACTIVE_OBJECTS) > 0 && steps < sleep_step_cap);
+	}
+	state.counters["steps"] = steps;
+}
+BENCHMARK(BM_Physics2D_PyramidUntilAsleep)->Unit(benchmark::kMillisecond);
+
 // 5,000 static boxes in a grid; rays across it.
 void BM_Physics2D_Rays(benchmark::State &state) {
 	QvWorld w;
@@ -228,6 +283,75 @@ void BM_Box2D_Pile1000Step(benchmark::State &state) {
 }
 BENCHMARK(BM_Box2D_Pile1000Step)->Unit(benchmark::kMillisecond);
 
+void BM_Box2D_Pour2000(benchmark::State &state) {
+	for (auto _ : state) {
+		state.PauseTiming();
+		b2World world(b2Vec2(0, -10));
+		b2BodyDef ground_def;
+		b2Body *ground = world.CreateBody(&ground_def);
+		b2PolygonShape ground_box;
+		ground_box.SetAsBox(100, 1, b2Vec2(0, -1), 0);
+		ground->CreateFixture(&ground_box, 0);
+		b2PolygonShape wall;
+		wall.SetAsBox(0.5f, 20, b2Vec2(-12.5f, 20), 0);
+		ground->CreateFixture(&wall, 0);
+		wall.SetAsBox(0.5f, 20, b2Vec2(12.5f, 20), 0);
+		ground->CreateFixture(&wall, 0);
+		b2CircleShape ball;
+		ball.m_radius = 0.25f;
+		for (const Vector2 &p : pour(2000)) {
+			b2BodyDef def;
+			def.type = b2_dynamicBody;
+			def.position.Set(p.x, p.y);
+			world.CreateBody(&def)->CreateFixture(&ball, 1.0f);
+		}
+		state.ResumeTiming();
+		for (int i = 0; i < pour_steps; i++) {
+			world.Step(step, 8, 3);
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * pour_steps);
+}
+BENCHMARK(BM_Box2D_Pour2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+bool b2_all_asleep(b2World &p_world) {
+	for (b2Body *b = p_world.GetBodyList(); b; b = b->GetNext()) {
+		if (b->GetType() == b2_dynamicBody && b->IsAwake()) {
+			return false;
+		}
+	}
+	return true;
+}
+
+void BM_Box2D_PyramidUntilAsleep(benchmark::State &state) {
+	int steps = 0;
+	for (auto _ : state) {
+		state.PauseTiming();
+		b2World world(b2Vec2(0, -10));
+		b2BodyDef ground_def;
+		ground_def.position.Set(0, -1);
+		b2PolygonShape ground_box;
+		ground_box.SetAsBox(100, 1);
+		world.CreateBody(&ground_def)->CreateFixture(&ground_box, 0);
+		b2PolygonShape box;
+		box.SetAsBox(0.5f, 0.5f);
+		for (const Vector2 &p : pyramid(20)) {
+			b2BodyDef def;
+			def.type = b2_dynamicBody;
+			def.position.Set(p.x, p.y);
+			world.CreateBody(&def)->CreateFixture(&box, 1.0f);
+		}
+		state.ResumeTiming();
+		steps = 0;
+		do {
+			world.Step(step, 8, 3);
+			steps++;
+		} while (!b2_all_asleep(world) && steps < sleep_step_cap);
+	}
+	state.counters["steps"] = steps;
+}
+BENCHMARK(BM_Box2D_PyramidUntilAsleep)->Unit(benchmark::kMillisecond);
+
 struct ClosestHit : public b2RayCastCallback {
 	bool hit = false;
 	float ReportFixture(b2Fixture *, const b2Vec2 &, const b2Vec2 &, float p_fraction) override {
@@ -298,6 +422,8 @@ BENCHMARK(BM_Box2D_NarrowPhase_CircleBox);
 QV_BENCH_RATIO("BM_Physics2D_PyramidStep", "BM_Box2D_PyramidStep");
 QV_BENCH_RATIO("BM_Physics2D_Pile1000Step", "BM_Box2D_Pile1000Step");
 QV_BENCH_RATIO("BM_Physics2D_Rays", "BM_Box2D_Rays");
+QV_BENCH_RATIO("BM_Physics2D_Pour2000", "BM_Box2D_Pour2000");
+QV_BENCH_RATIO("BM_Physics2D_PyramidUntilAsleep", "BM_Box2D_PyramidUntilAsleep");
 QV_BENCH_RATIO("BM_NarrowPhase_BoxBox", "BM_Box2D_NarrowPhase_BoxBox");
 QV_BENCH_RATIO("BM_NarrowPhase_CircleBox", "BM_Box2D_NarrowPhase_CircleBox");
 
@@ -315,7 +441,7 @@ struct CpWorld {
 		space = cpSpaceNew();
 		cpSpaceSetGravity(space, cpv(0, -10));
 		cpSpaceSetIterations(space, 8);
-		cpSpaceUseSpatialHash(space, 2.0, 10000);
+		cpSpaceUseSpatialHash(space, 1.0, 10000);
 		cpShape *ground = cpBoxShapeNew2(cpSpaceGetStaticBody(space), cpBBNew(-100, -2, 100, 0), 0);
 		cpShapeSetFriction(ground, 0.6);
 		cpSpaceAddShape(space, ground);
@@ -369,6 +495,61 @@ void BM_Chipmunk_Pile1000Step(benchmark::State &state) {
 	run_cp(state, pile(1000), 60);
 }
 BENCHMARK(BM_Chipmunk_Pile1000Step)->Unit(benchmark::kMillisecond);
+
+void BM_Chipmunk_Pour2000(benchmark::State &state) {
+	for (auto _ : state) {
+		state.PauseTiming();
+		CpWorld w;
+		cpBody *ground = cpSpaceGetStaticBody(w.space);
+		for (float x : { -12.5f, 12.5f }) {
+			cpShape *wall = cpBoxShapeNew2(ground, cpBBNew(x - 0.5f, 0, x + 0.5f, 40), 0);
+			cpShapeSetFriction(wall, 0.6);
+			cpSpaceAddShape(w.space, wall);
+			w.shapes.push_back(wall);
+		}
+		for (const Vector2 &p : pour(2000)) {
+			cpBody *body = cpBodyNew(1.0, cpMomentForCircle(1.0, 0, 0.25, cpvzero));
+			cpBodySetPosition(body, cpv(p.x, p.y));
+			cpSpaceAddBody(w.space, body);
+			w.bodies.push_back(body);
+			cpShape *shape = cpCircleShapeNew(body, 0.25, cpvzero);
+			cpShapeSetFriction(shape, 0.6);
+			cpSpaceAddShape(w.space, shape);
+			w.shapes.push_back(shape);
+		}
+		state.ResumeTiming();
+		for (int i = 0; i < pour_steps; i++) {
+			cpSpaceStep(w.space, step);
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * pour_steps);
+}
+BENCHMARK(BM_Chipmunk_Pour2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Chipmunk_PyramidUntilAsleep(benchmark::State &state) {
+	int steps = 0;
+	for (auto _ : state) {
+		state.PauseTiming();
+		CpWorld w;
+		cpSpaceSetSleepTimeThreshold(w.space, 0.5);
+		for (const Vector2 &p : pyramid(20)) {
+			w.add_box(p, false);
+		}
+		state.ResumeTiming();
+		steps = 0;
+		bool asleep = false;
+		while (!asleep && steps < sleep_step_cap) {
+			cpSpaceStep(w.space, step);
+			steps++;
+			asleep = true;
+			for (cpBody *b : w.bodies) {
+				asleep = asleep && cpBodyIsSleeping(b);
+			}
+		}
+	}
+	state.counters["steps"] = steps;
+}
+BENCHMARK(BM_Chipmunk_PyramidUntilAsleep)->Unit(benchmark::kMillisecond);
 
 void BM_Chipmunk_Rays(benchmark::State &state) {
 	CpWorld w;
@@ -428,6 +609,8 @@ BENCHMARK(BM_Chipmunk_NarrowPhase_CircleBox);
 QV_BENCH_RATIO("BM_Physics2D_PyramidStep", "BM_Chipmunk_PyramidStep");
 QV_BENCH_RATIO("BM_Physics2D_Pile1000Step", "BM_Chipmunk_Pile1000Step");
 QV_BENCH_RATIO("BM_Physics2D_Rays", "BM_Chipmunk_Rays");
+QV_BENCH_RATIO("BM_Physics2D_Pour2000", "BM_Chipmunk_Pour2000");
+QV_BENCH_RATIO("BM_Physics2D_PyramidUntilAsleep", "BM_Chipmunk_PyramidUntilAsleep");
 QV_BENCH_RATIO("BM_NarrowPhase_BoxBox", "BM_Chipmunk_NarrowPhase_BoxBox");
 QV_BENCH_RATIO("BM_NarrowPhase_CircleBox", "BM_Chipmunk_NarrowPhase_CircleBox");
 

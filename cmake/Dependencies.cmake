@@ -8,6 +8,25 @@ if(NOT MBEDCRYPTO_LIBRARY OR NOT MBEDTLS_INCLUDE_DIR)
   message(FATAL_ERROR "Mbed TLS not found: run scripts/install-deps.sh")
 endif()
 set(QV_CORE_LIBS ${MBEDCRYPTO_LIBRARY})
+# Its TLS and X.509 layers, for the TLS module.
+find_library(MBEDTLS_LIBRARY mbedtls)
+find_library(MBEDX509_LIBRARY mbedx509)
+if(NOT MBEDTLS_LIBRARY OR NOT MBEDX509_LIBRARY)
+  message(FATAL_ERROR "Mbed TLS's TLS library not found: run scripts/install-deps.sh")
+endif()
+# The bundled CA store is made at build time from Debian's ca-certificates.
+set(QV_CA_CERTS_DIR /usr/share/ca-certificates/mozilla)
+if(NOT IS_DIRECTORY ${QV_CA_CERTS_DIR})
+  message(FATAL_ERROR "ca-certificates not found: run scripts/install-deps.sh")
+endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# wslay: WebSocket frames, for the WebSocket module.
+find_library(WSLAY_LIBRARY wslay)
+find_path(WSLAY_INCLUDE_DIR wslay/wslay.h)
+if(NOT WSLAY_LIBRARY OR NOT WSLAY_INCLUDE_DIR)
+  message(FATAL_ERROR "wslay not found: run scripts/install-deps.sh")
+endif()
 
 # The X11 platform: Xlib with its extensions and GLX (Mesa's libGL). libXrandr
 # is linked for its queries; the monitor list is looked up in it at run time.

@@ -12,6 +12,7 @@
 #include "core/object/class_db.h"
 #include "core/object/script_language.h"
 #include "core/config/translation_server.h"
+#include "core/io/crypto.h"
 #include "core/os/main_loop.h"
 #include "core/os/os.h"
 #include "main/builtin_images.h"
@@ -277,6 +278,9 @@ bool Main::start() {
 	ERR_FAIL_COND_V(!_start_success, false);
 
 	S::main_timer_sync.init(OS::get_singleton()->get_ticks_usec());
+	// The trusted CAs, before anything (the main scene's scripts) may open
+	// a TLS connection.
+	Crypto::load_default_certificates(GLOBAL_DEF("network/ssl/certificates", ""));
 
 	StartRequests requests = _scan_arguments(OS::get_singleton()->get_cmdline_args());
 	if (requests.script == "" && requests.scene == "") {

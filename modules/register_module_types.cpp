@@ -5,6 +5,7 @@
 #include "modules/dds/register_types.h"
 #include "modules/hdr/register_types.h"
 #include "modules/jpg/register_types.h"
+#include "modules/mbedtls/register_types.h"
 #include "modules/pvr/register_types.h"
 #include "modules/qvscript/register_types.h"
 #include "modules/squish/register_types.h"
@@ -12,10 +13,12 @@
 #include "modules/svg/register_types.h"
 #include "modules/tga/register_types.h"
 #include "modules/webp/register_types.h"
+#include "modules/websocket/register_types.h"
 
 // The image modules in alphabetical order, as the image loader table keeps
 // them after the core's PNG: BMP, DDS, HDR, JPEG, PVR, S3TC hooks, SVG, TGA,
-// WebP; then the script language and the Ogg Vorbis streams.
+// WebP; then the script language, the TLS back end, WebSocket and the Ogg
+// Vorbis streams.
 void register_module_types() {
 	register_bmp_types();
 	register_dds_types();
@@ -27,12 +30,16 @@ void register_module_types() {
 	register_tga_types();
 	register_webp_types();
 	register_qvscript_types();
+	register_mbedtls_types();
+	register_websocket_types();
 	ClassDB::register_class<AudioStreamOGGVorbis>();
 	ClassDB::register_virtual_class<AudioStreamPlaybackOGGVorbis>();
 	ClassDB::add_resource_base_extension("oggstr", "AudioStreamOGGVorbis");
 }
 
 void unregister_module_types() {
+	unregister_websocket_types();
+	unregister_mbedtls_types();
 	unregister_qvscript_types();
 	unregister_webp_types();
 	unregister_tga_types();

@@ -37,6 +37,7 @@
 #include "scene/resources/bit_map.h"
 #include "scene/resources/canvas_item_material.h"
 #include "scene/resources/cube_map.h"
+#include "scene/main/http_request.h"
 #include "scene/resources/curve.h"
 #include "scene/resources/gradient.h"
 #include "scene/resources/height_map_shape.h"
@@ -104,6 +105,7 @@ void register_scene_types() {
 	ClassDB::register_class<Camera>();
 	ClassDB::register_class<Listener>();
 	ClassDB::register_class<Timer>();
+	ClassDB::register_class<HTTPRequest>();
 	ClassDB::register_virtual_class<CanvasItem>();
 	ClassDB::register_class<Node2D>();
 	ClassDB::register_class<CollisionObject2D>();

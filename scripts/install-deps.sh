@@ -50,6 +50,10 @@ PACKAGES=(
   # networking: python3's http.server as the tests' HTTP peer, curl as the
   # download benchmark's baseline
   python3 curl
+  # TLS and WebSocket: Mbed TLS's TLS layer (libmbedtls-dev above), the
+  # bundled CA store, wslay for WebSocket frames; openssl and
+  # python3-websockets as the tests' peers and benchmark baselines
+  ca-certificates libwslay-dev openssl python3-websockets
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind libsdl2-dev libbox2d-dev libchipmunk-dev)

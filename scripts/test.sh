@@ -17,6 +17,10 @@ trap 'qv_stop_x_servers; qv_stop_pulse' EXIT
 export XDG_CACHE_HOME="$ROOT/build/test/xdg-cache"
 export XDG_DATA_HOME="$ROOT/build/test/xdg-data"
 export XDG_CONFIG_HOME="$ROOT/build/test/xdg-config"
+# Temporary files stay inside the build: a stray project file left in /tmp by
+# some other program would otherwise be found by the upward project search.
+export TMPDIR="$ROOT/build/test/tmp"
+rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 status=0
 ctest --test-dir "$ROOT/build/test" --output-on-failure -j "$(qv_jobs)" || status=$?
 t2=$(date +%s)

@@ -9,8 +9,31 @@
 #include "core/base/error_list.h"
 #include "core/base/typedefs.h"
 
+class String;
+
 class CryptoCore {
 public:
+	// Running digests: start, any number of updates, finish into a buffer of
+	// the digest's size. Each owns one library context from the engine
+	// allocator, wiped by the library before the memory goes back.
+#define QV_CRYPTO_DIGEST(m_name)                                      \
+	class m_name {                                                    \
+		void *ctx = nullptr; /* library context; null only when out of memory */ \
+                                                                      \
+	public:                                                           \
+		m_name();                                                     \
+		~m_name();                                                    \
+		m_name(const m_name &) = delete;                              \
+		m_name &operator=(const m_name &) = delete;                   \
+		Error start();                                                \
+		Error update(const uint8_t *p_src, size_t p_len);             \
+		Error finish(uint8_t *r_hash);                                \
+	};
+	QV_CRYPTO_DIGEST(MD5Digest) // 16 bytes
+	QV_CRYPTO_DIGEST(SHA1Digest) // 20 bytes
+	QV_CRYPTO_DIGEST(SHA256Digest) // 32 bytes
+#undef QV_CRYPTO_DIGEST
+
 	// One AES key schedule. Owns a library context taken from the engine
 	// allocator; the destructor wipes it before returning the memory.
 	class AESContext {
@@ -33,6 +56,14 @@ public:
 
 	// MD5 of p_len bytes into a 16-byte buffer.
 	static Error md5(const uint8_t *p_src, int p_len, uint8_t r_hash[16]);
+	static Error sha1(const uint8_t *p_src, int p_len, uint8_t r_hash[20]);
+	static Error sha256(const uint8_t *p_src, int p_len, uint8_t r_hash[32]);
+
+	// Standard Base64 with "=" padding and no line breaks; empty on failure.
+	static String b64_encode_str(const uint8_t *p_src, int p_len);
+	// Decodes standard Base64 into a buffer the caller sized; FAILED on bad
+	// text or when the result would not fit.
+	static Error b64_decode(uint8_t *r_dst, int p_dst_len, size_t *r_len, const uint8_t *p_src, int p_src_len);
 };
 
 #endif // QV_CRYPTO_CORE_H

@@ -180,9 +180,13 @@ void MultiplayerAPI::_send_rpc(Object *p_from, int p_to, bool p_unreliable, bool
 	const NodePath from_path = node_hooks.get_path(root).rel_path_to(node_hooks.get_path(p_from));
 	ERR_FAIL_COND_MSG(from_path.is_empty(), "Unable to send RPC. Relative path is empty. THIS IS LIKELY A BUG IN THE ENGINE!");
 
-	// Teaches the path where needed; has_all: every target knows its id.
-	int cache_id = 0;
-	const bool has_all = send_path_to(from_path, p_to, cache_id);
+	// The path's entry exists (its id taken) even when a value then fails
+	// to encode.
+	if (!path_send_cache.find_value(from_path)) {
+		SentPathInfo info;
+		info.cache_id = last_id++;
+		path_send_cache[from_path] = info;
+	}
 
 	// Every value is sized before it is written, so the buffer only grows
 	// between writes.
@@ -200,6 +204,9 @@ void MultiplayerAPI::_send_rpc(Object *p_from, int p_to, bool p_unreliable, bool
 		sizes.write[i] = len;
 		total += len;
 	}
+	// Teaches the path where needed; has_all: every target knows its id.
+	int cache_id = 0;
+	const bool has_all = send_path_to(from_path, p_to, cache_id);
 	const CharString path_text = String(from_path).utf8();
 	const int plen = path_text.length() + 1;
 	if (packet_cache.size() < total + plen) {

@@ -652,6 +652,26 @@ ScriptLanguage *QVScriptInstance::get_language() {
 
 void QVScriptInstance::refcount_incremented() {}
 
+int QVScriptInstance::get_rpc_mode(const StringName &p_method) const {
+	for (const QVScript *sc = script.ptr(); sc; sc = sc->base_ptr) {
+		const Map<StringName, QVScriptFunction *>::Element *e = sc->member_functions.find(p_method);
+		if (e && e->value()->get_rpc_mode() != 0) {
+			return e->value()->get_rpc_mode();
+		}
+	}
+	return 0;
+}
+
+int QVScriptInstance::get_rset_mode(const StringName &p_variable) const {
+	for (const QVScript *sc = script.ptr(); sc; sc = sc->base_ptr) {
+		const Map<StringName, QVScript::MemberInfo>::Element *e = sc->member_indices.find(p_variable);
+		if (e && e->value().rpc_mode != 0) {
+			return e->value().rpc_mode;
+		}
+	}
+	return 0;
+}
+
 bool QVScriptInstance::refcount_decremented() {
 	return true;
 }

@@ -197,6 +197,10 @@ public:
 	ScriptLanguage *get_language() override;
 	void refcount_incremented() override;
 	bool refcount_decremented() override;
+	// First mode along the chain that is not "disabled": a redefinition
+	// without a mode does not hide a base's remote function or member.
+	int get_rpc_mode(const StringName &p_method) const override;
+	int get_rset_mode(const StringName &p_variable) const override;
 
 	QV_FORCE_INLINE QVScript *get_script_ptr() const { return script.ptr(); }
 	QV_FORCE_INLINE Variant *get_member_ptr() { return members.ptrw(); }

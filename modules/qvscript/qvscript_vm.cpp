@@ -359,6 +359,15 @@ OPCODE_EVALUATE : {
 		GET_VARIANT_PTR(a, 2);
 		GET_VARIANT_PTR(b, 3);
 		GET_VARIANT_PTR(dst, 4);
+		// "s += t" on text compiles to s + t into a temporary and a copy
+		// back into s: the new text would be built whole each time. Append
+		// in place instead (the text's storage grows by doubling, so a run
+		// of appends is linear); the temporary is only the statement's.
+		if (op == Variant::OP_ADD && a->get_type() == Variant::STRING && b->get_type() == Variant::STRING && code[ip + 5] == OPCODE_ASSIGN && code[ip + 6] == code[ip + 2] && code[ip + 7] == code[ip + 4] && dst != a && dst != b) {
+			*reinterpret_cast<String *>(VariantPayload::mem(*a)) += *reinterpret_cast<const String *>(VariantPayload::mem(*b));
+			ip += 8;
+			DISPATCH();
+		}
 		if (!_evaluate_fast(op, *a, *b, *dst)) {
 			valid = true;
 			if (dst == a || dst == b) {

@@ -11,7 +11,12 @@
 // remove_child and move_child on it are refused until the walk ends, and a
 // node freed under a busy parent is queued for the end of the frame instead
 // (freeing it there would leave a dangling child pointer in the walk).
-// No walk recurses: deep trees (10,000 levels and more) cost heap, not stack.
+// No walk recurses: deep trees (10,000 levels and more) cost heap, not stack;
+// copies (duplicate) are built from a queue for the same reason.
+//
+// Remote peers reach a node only through the methods and properties it (or
+// its script) gives an RPC mode; the multiplayer object it uses is its own
+// when set, else its tree's.
 // Main thread only; nothing here takes a lock.
 
 #include "core/io/multiplayer_api.h"

@@ -251,26 +251,46 @@ void Viewport::_camera_set(Camera *p_camera) {
 	}
 }
 
+// The camera and listener registries work alike: a set kept by the nodes,
+// one current entry, and the next one in set order that is inside the tree.
+template <class T>
+static bool _registry_add(Set<T *> &r_set, T *p_node) {
+	r_set.insert(p_node);
+	return r_set.size() == 1;
+}
+
+template <class T>
+static void _registry_remove(Set<T *> &r_set, T *&r_current, T *p_node) {
+	r_set.erase(p_node);
+	if (r_current == p_node) {
+		r_current = nullptr;
+	}
+}
+
+template <class T>
+static T *_registry_next(const Set<T *> &p_set, T *p_exclude) {
+	for (typename Set<T *>::Element *E = p_set.front(); E; E = E->next()) {
+		if (E->get() != p_exclude && E->get()->is_inside_tree()) {
+			return E->get();
+		}
+	}
+	return nullptr;
+}
+
 bool Viewport::_camera_add(Camera *p_camera) {
-	cameras.insert(p_camera);
-	return cameras.size() == 1;
+	return _registry_add(cameras, p_camera);
 }
 
 void Viewport::_camera_remove(Camera *p_camera) {
-	cameras.erase(p_camera);
-	if (camera == p_camera) {
-		camera = nullptr;
-	}
+	_registry_remove(cameras, camera, p_camera);
 }
 
 void Viewport::_camera_make_next_current(Camera *p_exclude) {
-	for (Set<Camera *>::Element *E = cameras.front(); E; E = E->next()) {
-		if (E->get() != p_exclude && E->get()->is_inside_tree()) {
-			E->get()->make_current();
-			return;
-		}
+	if (Camera *next = _registry_next(cameras, p_exclude)) {
+		next->make_current();
+	} else {
+		_camera_set(nullptr);
 	}
-	_camera_set(nullptr);
 }
 
 void Viewport::enable_camera_override(bool p_enable) {
@@ -340,24 +360,17 @@ void Viewport::_listener_set(Listener *p_listener) {
 }
 
 bool Viewport::_listener_add(Listener *p_listener) {
-	listeners.insert(p_listener);
-	return listeners.size() == 1;
+	return _registry_add(listeners, p_listener);
 }
 
 void Viewport::_listener_remove(Listener *p_listener) {
-	listeners.erase(p_listener);
-	if (listener == p_listener) {
-		listener = nullptr;
-	}
+	_registry_remove(listeners, listener, p_listener);
 }
 
 void Viewport::_listener_make_next_current(Listener *p_exclude) {
 	listener = nullptr;
-	for (Set<Listener *>::Element *E = listeners.front(); E; E = E->next()) {
-		if (E->get() != p_exclude && E->get()->is_inside_tree()) {
-			E->get()->make_current();
-			return;
-		}
+	if (Listener *next = _registry_next(listeners, p_exclude)) {
+		next->make_current();
 	}
 }
 

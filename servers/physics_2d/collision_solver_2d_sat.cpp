@@ -73,18 +73,18 @@ static void _generate_contacts_edge_edge(const Vector2 *p_points_A, int, const V
 	SortArray<_generate_contacts_Pair> sorter;
 	sorter.sort(entries, 4);
 
-	const real_t dA = n.dot(p_points_A[0]);
-	const real_t dB = n.dot(p_points_B[0]);
+	const real_t dA = SatMath::dot(n, p_points_A[0]);
+	const real_t dB = SatMath::dot(n, p_points_B[0]);
 	for (int i = 1; i <= 2; i++) {
 		Vector2 a, b;
 		if (entries[i].from_A) {
 			a = p_points_A[entries[i].point_index];
-			b = a - n * (n.dot(a) - dB);
+			b = a - n * (SatMath::dot(n, a) - dB);
 		} else {
 			b = p_points_B[entries[i].point_index];
-			a = b - n * (n.dot(b) - dA);
+			a = b - n * (SatMath::dot(n, b) - dA);
 		}
-		if (double(n.dot(a)) > double(n.dot(b)) - 1e-5) {
+		if (double(SatMath::dot(n, a)) > double(SatMath::dot(n, b)) - 1e-5) {
 			continue;
 		}
 		p_collector->report_pair(a, b);
@@ -118,8 +118,8 @@ static const double CAST_ACROSS_THRESHOLD = 2.0000000000020002e-05;
 
 // The support points of a moving shape: what its sweep presents along p_dir.
 static void _cast_supports(Vector2 *r_points, int &r_count, const Vector2 &p_motion, const Vector2 &p_dir) {
-	const bool across = double(Math::abs(p_dir.dot(p_motion.normalized()))) < CAST_ACROSS_THRESHOLD;
-	const bool ahead = p_motion.dot(p_dir) > 0;
+	const bool across = double(Math::abs(SatMath::dot(p_dir, SatMath::normalized(p_motion)))) < CAST_ACROSS_THRESHOLD;
+	const bool ahead = SatMath::dot(p_motion, p_dir) > 0;
 	if (r_count == 1) {
 		if (across) {
 			r_count = 2;
@@ -129,7 +129,7 @@ static void _cast_supports(Vector2 *r_points, int &r_count, const Vector2 &p_mot
 		}
 	} else if (r_count == 2) {
 		if (across) {
-			if ((r_points[1] - r_points[0]).dot(p_motion) > 0) {
+			if (SatMath::dot(r_points[1] - r_points[0], p_motion) > 0) {
 				r_points[1] += p_motion;
 			} else {
 				r_points[0] += p_motion;
@@ -185,7 +185,7 @@ class SatPairTest2D {
 	template <class S>
 	static int _supports(const S *p_shape, const Transform2D &p_xform, bool p_cast, const Vector2 &p_motion, real_t p_margin, const Vector2 &p_dir, Vector2 *r_points) {
 		int count = 0;
-		p_shape->get_supports(p_xform.basis_xform_inv(p_dir).normalized(), r_points, count);
+		p_shape->get_supports(SatMath::normalized(p_xform.basis_xform_inv(p_dir)), r_points, count);
 		for (int i = 0; i < count; i++) {
 			r_points[i] = p_xform.xform(r_points[i]);
 		}
@@ -267,13 +267,13 @@ public:
 
 	bool try_motion_axes() {
 		if (castA) {
-			const Vector2 n = motion_A.normalized();
+			const Vector2 n = SatMath::normalized(motion_A);
 			if (!try_axis(n) || !try_axis(n.tangent())) {
 				return false;
 			}
 		}
 		if (castB) {
-			const Vector2 n = motion_B.normalized();
+			const Vector2 n = SatMath::normalized(motion_B);
 			if (!try_axis(n) || !try_axis(n.tangent())) {
 				return false;
 			}
@@ -284,16 +284,16 @@ public:
 	// The axis from a point of B toward a point of A, at rest and at the
 	// ends of the motions that are on.
 	bool try_point_pair(const Vector2 &p_a, const Vector2 &p_b) {
-		if (!try_axis((p_a - p_b).normalized())) {
+		if (!try_axis(SatMath::normalized(p_a - p_b))) {
 			return false;
 		}
-		if (castA && !try_axis(((p_a + motion_A) - p_b).normalized())) {
+		if (castA && !try_axis(SatMath::normalized((p_a + motion_A) - p_b))) {
 			return false;
 		}
-		if (castB && !try_axis((p_a - (p_b + motion_B)).normalized())) {
+		if (castB && !try_axis(SatMath::normalized(p_a - (p_b + motion_B)))) {
 			return false;
 		}
-		if (castA && castB && !try_axis(((p_a + motion_A) - (p_b + motion_B)).normalized())) {
+		if (castA && castB && !try_axis(SatMath::normalized((p_a + motion_A) - (p_b + motion_B)))) {
 			return false;
 		}
 		return true;
@@ -362,7 +362,7 @@ public:
 // World features the pair tests build their axes from.
 
 static QV_FORCE_INLINE Vector2 _segment_normal(const Vector2 &p_a, const Vector2 &p_b) {
-	return (p_b - p_a).normalized().tangent();
+	return SatMath::normalized(p_b - p_a).tangent();
 }
 
 // The centres of a capsule's end circles; the column is not normalised, so
@@ -418,7 +418,7 @@ static void _collision_segment_rectangle(QV_PAIR_TEST_ARGS) {
 	QV_PAIR_TEST_BEGIN(SegmentShape2DSW, RectangleShape2DSW)
 	const Vector2 a = p_xform_a.xform(sat.get_shape_A()->get_a());
 	const Vector2 b = p_xform_a.xform(sat.get_shape_A()->get_b());
-	if (!sat.try_axis(_segment_normal(a, b)) || !sat.try_axis(p_xform_b.elements[0].normalized()) || !sat.try_axis(p_xform_b.elements[1].normalized())) {
+	if (!sat.try_axis(_segment_normal(a, b)) || !sat.try_axis(SatMath::normalized(p_xform_b.elements[0])) || !sat.try_axis(SatMath::normalized(p_xform_b.elements[1]))) {
 		return;
 	}
 	if (withMargin) {
@@ -445,7 +445,7 @@ static void _collision_segment_capsule(QV_PAIR_TEST_ARGS) {
 	const real_t h = sat.get_shape_B()->get_height();
 	const Vector2 e_plus = _capsule_end(p_xform_b, h, 0.5f);
 	const Vector2 e_minus = _capsule_end(p_xform_b, h, -0.5f);
-	if (!sat.try_axis(_segment_normal(PA, PB)) || !sat.try_axis(p_xform_b.elements[0].normalized())) {
+	if (!sat.try_axis(_segment_normal(PA, PB)) || !sat.try_axis(SatMath::normalized(p_xform_b.elements[0]))) {
 		return;
 	}
 	if (!sat.try_point_pair(PA, e_plus) || !sat.try_point_pair(PA, e_minus) || !sat.try_point_pair(PB, e_plus) || !sat.try_point_pair(PB, e_minus)) {
@@ -494,7 +494,7 @@ static void _collision_circle_circle(QV_PAIR_TEST_ARGS) {
 template <bool castA, bool castB, bool withMargin>
 static void _collision_circle_rectangle(QV_PAIR_TEST_ARGS) {
 	QV_PAIR_TEST_BEGIN(CircleShape2DSW, RectangleShape2DSW)
-	if (!sat.try_axis(p_xform_b.elements[0].normalized()) || !sat.try_axis(p_xform_b.elements[1].normalized())) {
+	if (!sat.try_axis(SatMath::normalized(p_xform_b.elements[0])) || !sat.try_axis(SatMath::normalized(p_xform_b.elements[1]))) {
 		return;
 	}
 	const Transform2D inv = p_xform_b.affine_inverse();
@@ -511,7 +511,7 @@ static void _collision_circle_capsule(QV_PAIR_TEST_ARGS) {
 	QV_PAIR_TEST_BEGIN(CircleShape2DSW, CapsuleShape2DSW)
 	const Vector2 c = p_xform_a.get_origin();
 	const real_t h = sat.get_shape_B()->get_height();
-	if (!sat.try_axis(p_xform_b.elements[0].normalized())) {
+	if (!sat.try_axis(SatMath::normalized(p_xform_b.elements[0]))) {
 		return;
 	}
 	if (!sat.try_point_pair(c, _capsule_end(p_xform_b, h, 0.5f)) || !sat.try_point_pair(c, _capsule_end(p_xform_b, h, -0.5f))) {
@@ -539,8 +539,8 @@ static void _collision_circle_convex_polygon(QV_PAIR_TEST_ARGS) {
 template <bool castA, bool castB, bool withMargin>
 static void _collision_rectangle_rectangle(QV_PAIR_TEST_ARGS) {
 	QV_PAIR_TEST_BEGIN(RectangleShape2DSW, RectangleShape2DSW)
-	if (!sat.try_axis(p_xform_a.elements[0].normalized()) || !sat.try_axis(p_xform_a.elements[1].normalized()) ||
-			!sat.try_axis(p_xform_b.elements[0].normalized()) || !sat.try_axis(p_xform_b.elements[1].normalized())) {
+	if (!sat.try_axis(SatMath::normalized(p_xform_a.elements[0])) || !sat.try_axis(SatMath::normalized(p_xform_a.elements[1])) ||
+			!sat.try_axis(SatMath::normalized(p_xform_b.elements[0])) || !sat.try_axis(SatMath::normalized(p_xform_b.elements[1]))) {
 		return;
 	}
 	if (withMargin) {
@@ -579,7 +579,7 @@ static void _collision_rectangle_rectangle(QV_PAIR_TEST_ARGS) {
 template <bool castA, bool castB, bool withMargin>
 static void _collision_rectangle_capsule(QV_PAIR_TEST_ARGS) {
 	QV_PAIR_TEST_BEGIN(RectangleShape2DSW, CapsuleShape2DSW)
-	if (!sat.try_axis(p_xform_a.elements[0].normalized()) || !sat.try_axis(p_xform_a.elements[1].normalized()) || !sat.try_axis(p_xform_b.elements[0].normalized())) {
+	if (!sat.try_axis(SatMath::normalized(p_xform_a.elements[0])) || !sat.try_axis(SatMath::normalized(p_xform_a.elements[1])) || !sat.try_axis(SatMath::normalized(p_xform_b.elements[0]))) {
 		return;
 	}
 	const Transform2D inv = p_xform_a.affine_inverse();
@@ -595,7 +595,7 @@ static void _collision_rectangle_capsule(QV_PAIR_TEST_ARGS) {
 template <bool castA, bool castB, bool withMargin>
 static void _collision_rectangle_convex_polygon(QV_PAIR_TEST_ARGS) {
 	QV_PAIR_TEST_BEGIN(RectangleShape2DSW, ConvexPolygonShape2DSW)
-	if (!sat.try_axis(p_xform_a.elements[0].normalized()) || !sat.try_axis(p_xform_a.elements[1].normalized())) {
+	if (!sat.try_axis(SatMath::normalized(p_xform_a.elements[0])) || !sat.try_axis(SatMath::normalized(p_xform_a.elements[1]))) {
 		return;
 	}
 	const ConvexPolygonShape2DSW *poly = sat.get_shape_B();
@@ -618,7 +618,7 @@ static void _collision_rectangle_convex_polygon(QV_PAIR_TEST_ARGS) {
 template <bool castA, bool castB, bool withMargin>
 static void _collision_capsule_capsule(QV_PAIR_TEST_ARGS) {
 	QV_PAIR_TEST_BEGIN(CapsuleShape2DSW, CapsuleShape2DSW)
-	if (!sat.try_axis(p_xform_b.elements[0].normalized()) || !sat.try_axis(p_xform_a.elements[0].normalized())) {
+	if (!sat.try_axis(SatMath::normalized(p_xform_b.elements[0])) || !sat.try_axis(SatMath::normalized(p_xform_a.elements[0]))) {
 		return;
 	}
 	const real_t h_A = sat.get_shape_A()->get_height();
@@ -638,7 +638,7 @@ static void _collision_capsule_capsule(QV_PAIR_TEST_ARGS) {
 template <bool castA, bool castB, bool withMargin>
 static void _collision_capsule_convex_polygon(QV_PAIR_TEST_ARGS) {
 	QV_PAIR_TEST_BEGIN(CapsuleShape2DSW, ConvexPolygonShape2DSW)
-	if (!sat.try_axis(p_xform_a.elements[0].normalized())) {
+	if (!sat.try_axis(SatMath::normalized(p_xform_a.elements[0]))) {
 		return;
 	}
 	const ConvexPolygonShape2DSW *poly = sat.get_shape_B();

@@ -17,6 +17,24 @@
 
 class Shape2DSW;
 
+// The vector operations of the projections and axes, inline (Vector2's own
+// are out of line and took a quarter of a pair test); the same arithmetic,
+// so the same bits.
+struct SatMath {
+	static QV_FORCE_INLINE real_t dot(const Vector2 &p_a, const Vector2 &p_b) { return p_a.x * p_b.x + p_a.y * p_b.y; }
+	static QV_FORCE_INLINE real_t length(const Vector2 &p_v) { return Math::sqrt(p_v.x * p_v.x + p_v.y * p_v.y); }
+	// A zero vector stays zero.
+	static QV_FORCE_INLINE Vector2 normalized(Vector2 p_v) {
+		real_t l = p_v.x * p_v.x + p_v.y * p_v.y;
+		if (l != 0) {
+			l = Math::sqrt(l);
+			p_v.x /= l;
+			p_v.y /= l;
+		}
+		return p_v;
+	}
+};
+
 // Whatever uses shapes: collision objects.
 class ShapeOwner2DSW : public RID_Data {
 	uint32_t owner_serial; // creation order: a stable order for the shapes' owner maps
@@ -145,8 +163,8 @@ public:
 	Variant get_data() const override;
 
 	QV_FORCE_INLINE void project_range(const Vector2 &p_normal, const Transform2D &p_transform, real_t &r_min, real_t &r_max) const {
-		r_max = p_normal.dot(p_transform.get_origin());
-		r_min = p_normal.dot(p_transform.xform(Vector2(0, length)));
+		r_max = SatMath::dot(p_normal, p_transform.get_origin());
+		r_min = SatMath::dot(p_normal, p_transform.xform(Vector2(0, length)));
 		if (r_max < r_min) {
 			SWAP(r_max, r_min);
 		}
@@ -173,8 +191,8 @@ public:
 	Variant get_data() const override;
 
 	QV_FORCE_INLINE void project_range(const Vector2 &p_normal, const Transform2D &p_transform, real_t &r_min, real_t &r_max) const {
-		r_max = p_normal.dot(p_transform.xform(a));
-		r_min = p_normal.dot(p_transform.xform(b));
+		r_max = SatMath::dot(p_normal, p_transform.xform(a));
+		r_min = SatMath::dot(p_normal, p_transform.xform(b));
 		if (r_max < r_min) {
 			SWAP(r_max, r_min);
 		}
@@ -204,9 +222,9 @@ public:
 
 	QV_FORCE_INLINE void project_range(const Vector2 &p_normal, const Transform2D &p_transform, real_t &r_min, real_t &r_max) const {
 		// The axis through the basis keeps scaled circles right.
-		const real_t d = p_normal.dot(p_transform.get_origin());
+		const real_t d = SatMath::dot(p_normal, p_transform.get_origin());
 		const Vector2 local_normal = p_transform.basis_xform_inv(p_normal);
-		const real_t scale = local_normal.length();
+		const real_t scale = SatMath::length(local_normal);
 		r_min = d - radius * scale;
 		r_max = d + radius * scale;
 	}
@@ -232,7 +250,7 @@ public:
 		r_max = -1e20;
 		r_min = 1e20;
 		for (int i = 0; i < 4; i++) {
-			const real_t d = p_normal.dot(p_transform.xform(Vector2(((i & 1) * 2 - 1) * half_extents.x, ((i >> 1) * 2 - 1) * half_extents.y)));
+			const real_t d = SatMath::dot(p_normal, p_transform.xform(Vector2(((i & 1) * 2 - 1) * half_extents.x, ((i >> 1) * 2 - 1) * half_extents.y)));
 			if (d > r_max) {
 				r_max = d;
 			}
@@ -249,7 +267,7 @@ public:
 		const Vector2 he(
 				(local_v.x < 0) ? -half_extents.x : half_extents.x,
 				(local_v.y < 0) ? -half_extents.y : half_extents.y);
-		return (p_xform.xform(he) - p_circle).normalized();
+		return SatMath::normalized(p_xform.xform(he) - p_circle);
 	}
 	// The axis through one corner of each of two rectangles, each corner on
 	// the side of the other's centre: from the other's corner toward ours.
@@ -264,7 +282,7 @@ public:
 		const Vector2 other_he(
 				(other_local.x < 0) ? -p_B->half_extents.x : p_B->half_extents.x,
 				(other_local.y < 0) ? -p_B->half_extents.y : p_B->half_extents.y);
-		return (p_xform.xform(he) - p_B_xform.xform(other_he)).normalized();
+		return SatMath::normalized(p_xform.xform(he) - p_B_xform.xform(other_he));
 	}
 	QV_DEFAULT_PROJECT_RANGE_CAST
 };
@@ -287,11 +305,11 @@ public:
 	Variant get_data() const override;
 
 	QV_FORCE_INLINE void project_range(const Vector2 &p_normal, const Transform2D &p_transform, real_t &r_min, real_t &r_max) const {
-		const Vector2 n = p_transform.basis_xform_inv(p_normal).normalized();
+		const Vector2 n = SatMath::normalized(p_transform.basis_xform_inv(p_normal));
 		const real_t h = (n.y > 0) ? height * 0.5f : -height * 0.5f;
 		const Vector2 ofs(n.x * radius, real_t(double(n.y) * radius + h));
-		r_max = p_normal.dot(p_transform.xform(ofs));
-		r_min = p_normal.dot(p_transform.xform(-ofs));
+		r_max = SatMath::dot(p_normal, p_transform.xform(ofs));
+		r_min = SatMath::dot(p_normal, p_transform.xform(-ofs));
 		if (r_max < r_min) {
 			SWAP(r_max, r_min);
 		}
@@ -318,7 +336,7 @@ public:
 		const Vector2 a = points[p_idx].pos;
 		p_idx++;
 		const Vector2 b = points[p_idx == point_count ? 0 : p_idx].pos;
-		return (p_xform.xform(b) - p_xform.xform(a)).normalized().tangent();
+		return SatMath::normalized(p_xform.xform(b) - p_xform.xform(a)).tangent();
 	}
 
 	Physics2DServer::ShapeType get_type() const override { return Physics2DServer::SHAPE_CONVEX_POLYGON; }
@@ -335,9 +353,9 @@ public:
 			r_min = r_max = 0;
 			return;
 		}
-		r_min = r_max = p_normal.dot(p_transform.xform(points[0].pos));
+		r_min = r_max = SatMath::dot(p_normal, p_transform.xform(points[0].pos));
 		for (int i = 1; i < point_count; i++) {
-			const real_t d = p_normal.dot(p_transform.xform(points[i].pos));
+			const real_t d = SatMath::dot(p_normal, p_transform.xform(points[i].pos));
 			if (d > r_max) {
 				r_max = d;
 			}

@@ -8,6 +8,7 @@
 #include "core/config/translation_server.h"
 #include "core/os/input_map.h"
 #include "core/io/crypto.h"
+#include "core/templates/pool_vector.h"
 #include "core/io/ip.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
@@ -93,9 +94,21 @@ TEST(CoreRegistration, ClassesWithTheirKinds) {
 	}
 }
 
+// A back end's service as the factory hands it out: answers to "Crypto".
+class StubCrypto : public Crypto {
+public:
+	PoolByteArray generate_random_bytes(int p_bytes) override { return PoolByteArray(); }
+	Ref<CryptoKey> generate_rsa(int p_bits) override { return Ref<CryptoKey>(); }
+	Ref<X509Certificate> generate_self_signed_certificate(Ref<CryptoKey>, String, String, String) override { return Ref<X509Certificate>(); }
+};
+
 TEST(CoreRegistration, CustomInstanceClassesNeedTheirFactory) {
-	EXPECT_EQ(ClassDB::instance("Crypto"), nullptr);
-	Crypto::_create = []() { return memnew(Crypto); };
+	{
+		ErrorCapture capture; // the service reports its missing back end
+		EXPECT_EQ(ClassDB::instance("Crypto"), nullptr);
+		EXPECT_EQ(capture.count(), 1u);
+	}
+	Crypto::_create = []() -> Crypto * { return memnew(StubCrypto); };
 	Object *made = ClassDB::instance("Crypto");
 	Crypto::_create = nullptr;
 	ASSERT_NE(made, nullptr);

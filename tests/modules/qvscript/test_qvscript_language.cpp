@@ -439,4 +439,33 @@ TEST_F(QVScriptLanguageTest, ReloadRefusedWhileDerivedInstancesLive) {
 	EXPECT_TRUE(base->get_member_indices().has("z"));
 }
 
+TEST_F(QVScriptLanguageTest, NetworkModesWalkTheChainPastUnmarkedRedefinitions) {
+	TempDir dir;
+	dir.write("net_base.qv", "extends Reference\nremote func f():\n\tpass\nmaster var m = 1\nfunc plain():\n\tpass\n");
+	Ref<QVScript> derived = compile("extends \"" + dir.path("net_base.qv") + "\"\nfunc f():\n\tpass\npuppet func g():\n\tpass\npuppet var p = 2\n");
+	Variant::CallError ce;
+	Variant v = derived->_new(nullptr, 0, ce);
+	Object *o = v;
+	ASSERT_TRUE(o && o->get_script_instance());
+	const ScriptInstance *si = o->get_script_instance();
+	struct Case {
+		const char *name;
+		bool member;
+		int mode; // 0 disabled, 1 remote, 2 master, 3 puppet
+	};
+	const Case cases[] = {
+		{ "f", false, 1 }, // redefined without a mode: the base's mode holds
+		{ "g", false, 3 },
+		{ "plain", false, 0 },
+		{ "missing", false, 0 },
+		{ "m", true, 2 },
+		{ "p", true, 3 },
+		{ "missing", true, 0 },
+	};
+	for (const Case &c : cases) {
+		const int got = c.member ? si->get_rset_mode(c.name) : si->get_rpc_mode(c.name);
+		EXPECT_EQ(got, c.mode) << c.name << (c.member ? " (member)" : " (method)");
+	}
+}
+
 } // namespace

@@ -5,6 +5,10 @@
 // for a good script and 1 for a bad one.
 
 #include "tests/main/quoven_process.h"
+#include "tests/support/temp_dir.h"
+
+#include "core/io/pck_packer.h"
+#include "modules/qvscript/qvscript_tokenizer_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +114,56 @@ TEST(ScriptCheckOnly, ExitCodeTellsWhetherTheScriptCompiles) {
 		// A check runs nothing.
 		EXPECT_EQ(script_output(r.out), "") << c.script;
 	}
+}
+
+TEST(ScriptPack, TokenisedScriptsRunFromAPack) {
+	// Only the pack holds the scripts, in their tokenised form; the main one
+	// preloads the other by its packed path.
+	TempDir dir;
+	auto tokenised = [&](const std::string &p_name, const char *p_source) {
+		const Vector<uint8_t> bytes = QVScriptTokenizerBuffer::parse_code_string(String(p_source));
+		ASSERT_GT(bytes.size(), 0);
+		dir.write(p_name, std::string((const char *)bytes.ptr(), bytes.size()));
+	};
+	tokenised("main.qvc",
+			"extends SceneTree\n"
+			"const Lib = preload(\"res://lib/greeter.qvc\")\n"
+			"func _init():\n"
+			"\tvar g = Lib.new()\n"
+			"\tprint(g.greet(\"pack\"), \" \", g.count)\n"
+			"\tquit()\n");
+	tokenised("greeter.qvc",
+			"extends Reference\n"
+			"var count := 41\n"
+			"func greet(who: String) -> String:\n"
+			"\tcount += 1\n"
+			"\treturn \"hello from the \" + who\n");
+	dir.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Packed scripts\"\n");
+	Ref<PCKPacker> packer;
+	packer.instance();
+	ASSERT_EQ(packer->pck_start(dir.str("game.pck")), OK);
+	ASSERT_EQ(packer->add_file("res://project.quoven", dir.str("project.quoven")), OK);
+	ASSERT_EQ(packer->add_file("res://main.qvc", dir.str("main.qvc")), OK);
+	ASSERT_EQ(packer->add_file("res://lib/greeter.qvc", dir.str("greeter.qvc")), OK);
+	ASSERT_EQ(packer->flush(), OK);
+
+	TempDir elsewhere; // no project and no scripts beside the run
+	QuovenRunOptions options;
+	options.cwd = elsewhere.path();
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--main-pack", dir.path("game.pck"), "--script", "res://main.qvc" }, options);
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(script_output(r.out), "hello from the pack 42\n") << r.out << r.err;
+
+	// A damaged tokenised script in the pack fails the run with a report.
+	dir.write("main.qvc", std::string("QVSC\x0d\x00\x00\x00garbage", 15));
+	ASSERT_EQ(packer->pck_start(dir.str("bad.pck")), OK);
+	ASSERT_EQ(packer->add_file("res://project.quoven", dir.str("project.quoven")), OK);
+	ASSERT_EQ(packer->add_file("res://main.qvc", dir.str("main.qvc")), OK);
+	ASSERT_EQ(packer->flush(), OK);
+	r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--main-pack", dir.path("bad.pck"), "--script", "res://main.qvc" }, options);
+	EXPECT_NE(r.exit_code, 0);
+	EXPECT_NE(r.err.find("Can't load script: res://main.qvc"), std::string::npos) << r.err;
+	EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
 }
 
 } // namespace

@@ -101,3 +101,18 @@ TEST_F(SceneChange, CompletionListsSceneFilesQuoted) {
 	tree->get_argument_options("quit", 0, &options);
 	EXPECT_TRUE(options.empty());
 }
+
+TEST_F(SceneChange, DebugCollisionMaterialIsMadeOnceUnshadedAndSeeThrough) {
+	Ref<Resource> mat = tree->get_debug_collision_material();
+	ASSERT_TRUE(mat.is_valid());
+	EXPECT_TRUE(mat->is_class("SpatialMaterial"));
+	EXPECT_TRUE(tree->get_debug_collision_material() == mat);
+	for (const char *flag : { "flags_unshaded", "flags_transparent", "vertex_color_is_srgb", "vertex_color_use_as_albedo" }) {
+		EXPECT_EQ(mat->get(flag), Variant(true)) << flag;
+	}
+	EXPECT_EQ(Color(mat->get("albedo_color")), Color(0.0, 0.6, 0.7, 0.5));
+	// The hints are fixed off in a running game.
+	tree->set_debug_collisions_hint(true);
+	EXPECT_FALSE(tree->is_debugging_collisions_hint());
+	EXPECT_EQ(tree->get_edited_scene_root(), nullptr);
+}

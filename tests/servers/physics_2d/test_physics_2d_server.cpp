@@ -212,6 +212,42 @@ TEST(Physics2DServerApi, MotionTestStopsAtTheWallAndReportsIt) {
 	EXPECT_EQ(result.motion, Vector2(0, 50));
 }
 
+// Several threads build bodies through the threaded proxy (handles from its
+// pools, commands queued) while the main thread keeps stepping; every body
+// ends up in the space and falls. Run under ThreadSanitizer as well
+// (scripts/test_tsan.sh).
+TEST(Physics2DServerApi, WorkersFeedTheThreadedServerWhileItSteps) {
+	PhysicsWorld w(2);
+	const RID ball = w.shape(Physics2DServer::SHAPE_CIRCLE, 4.0);
+	const int workers = 4, per_worker = 24;
+	std::vector<RID> bodies(workers * per_worker);
+	std::atomic<int> finished(0);
+	std::vector<std::thread> threads;
+	for (int t = 0; t < workers; t++) {
+		threads.emplace_back([&, t]() {
+			for (int i = 0; i < per_worker; i++) {
+				// Far apart, so nothing but gravity moves them.
+				bodies[t * per_worker + i] = w.body(Physics2DServer::BODY_MODE_RIGID, ball, Vector2((t * per_worker + i) * 50.0f, 0));
+			}
+			finished++;
+		});
+	}
+	// A worker whose pool runs dry waits for a step to refill it.
+	while (finished.load() < workers) {
+		w.tick();
+	}
+	for (std::thread &t : threads) {
+		t.join();
+	}
+	w.run(10);
+	for (int i = 0; i < workers * per_worker; i++) {
+		ASSERT_TRUE(bodies[i].is_valid()) << i;
+		EXPECT_EQ(w.server->body_get_space(bodies[i]), w.space) << i;
+		EXPECT_GT(w.pos(bodies[i]).y, 0.0f) << i;
+		EXPECT_FLOAT_EQ(w.pos(bodies[i]).x, i * 50.0f) << i;
+	}
+}
+
 TEST(Physics2DServerApi, RegistryPicksTheServerForEachThreadModel) {
 	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
 	Physics2DServerManager::clear();

@@ -1,0 +1,289 @@
+#include "modules/mbedtls/crypto_mbedtls.h"
+
+#include "core/io/compression.h"
+#include "core/io/file_access.h"
+#include "core/templates/pool_vector.h"
+#include "modules/mbedtls/certs_bundle.h"
+
+#include <mbedtls/pem.h>
+#include <mbedtls/platform_util.h>
+#include <mbedtls/x509_csr.h>
+
+// The system's own CA file: trusted beside the bundle, so that authorities
+// a local administrator added are honoured.
+static const char *SYSTEM_CA_FILE = "/etc/ssl/certs/ca-certificates.crt";
+// Key and certificate files are small; a larger one is refused unread.
+static const uint64_t MAX_PEM_FILE = 16 * 1024 * 1024;
+static const int PEM_CERT_BUFFER = 4096;
+static const int PEM_KEY_BUFFER = 16000;
+// What the generator hands out per request.
+static const int DRBG_MAX_REQUEST = 1024;
+
+// The whole file plus a terminating zero (the PEM parsers want it), in
+// r_buf; false when the file cannot be read or is too large.
+static bool _read_file_terminated(const String &p_path, Vector<uint8_t> &r_buf) {
+	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
+	if (!f) {
+		return false;
+	}
+	uint64_t len = f->get_len();
+	if (len > MAX_PEM_FILE) {
+		return false;
+	}
+	r_buf.resize(len + 1);
+	uint8_t *w = r_buf.ptrw();
+	int got = f->get_buffer(w, (int)len);
+	w[len] = 0;
+	return got == (int)len;
+}
+
+// CryptoKeyMbedTLS
+
+CryptoKeyMbedTLS::CryptoKeyMbedTLS() {
+	mbedtls_pk_init(&pk);
+}
+
+CryptoKeyMbedTLS::~CryptoKeyMbedTLS() {
+	mbedtls_pk_free(&pk);
+}
+
+void CryptoKeyMbedTLS::take(mbedtls_pk_context *p_pk) {
+	mbedtls_pk_free(&pk);
+	pk = *p_pk;
+	mbedtls_pk_init(p_pk);
+}
+
+Error CryptoKeyMbedTLS::load(String p_path) {
+	ERR_FAIL_COND_V(locks, ERR_ALREADY_IN_USE);
+	Vector<uint8_t> buf;
+	bool read = _read_file_terminated(p_path, buf);
+	ERR_FAIL_COND_V_MSG(!read, ERR_INVALID_PARAMETER, "Cannot read key file: " + p_path);
+	// Parsed into a fresh context: the library refuses to parse over a key,
+	// and a failed load must leave the old key as it was.
+	mbedtls_pk_context parsed;
+	mbedtls_pk_init(&parsed);
+	int ret = mbedtls_pk_parse_key(&parsed, buf.ptr(), buf.size(), nullptr, 0);
+	mbedtls_platform_zeroize(buf.ptrw(), buf.size());
+	if (ret == 0) {
+		take(&parsed);
+	}
+	mbedtls_pk_free(&parsed);
+	ERR_FAIL_COND_V(ret, FAILED);
+	return OK;
+}
+
+Error CryptoKeyMbedTLS::save(String p_path) {
+	FileAccessRef f(FileAccess::open(p_path, FileAccess::WRITE));
+	ERR_FAIL_COND_V(!f, ERR_INVALID_PARAMETER);
+	unsigned char *buf = (unsigned char *)Memory::alloc_static(PEM_KEY_BUFFER);
+	ERR_FAIL_COND_V(!buf, ERR_OUT_OF_MEMORY);
+	memset(buf, 0, PEM_KEY_BUFFER);
+	int ret = is_empty() ? -1 : mbedtls_pk_write_key_pem(&pk, buf, PEM_KEY_BUFFER);
+	if (ret == 0) {
+		f->store_buffer(buf, (int)strlen((const char *)buf));
+	}
+	mbedtls_platform_zeroize(buf, PEM_KEY_BUFFER);
+	Memory::free_static(buf);
+	ERR_FAIL_COND_V(ret != 0, FAILED);
+	return OK;
+}
+
+// X509CertificateMbedTLS
+
+X509CertificateMbedTLS::X509CertificateMbedTLS() {
+	mbedtls_x509_crt_init(&cert);
+}
+
+X509CertificateMbedTLS::~X509CertificateMbedTLS() {
+	mbedtls_x509_crt_free(&cert);
+}
+
+int X509CertificateMbedTLS::get_count() const {
+	int n = 0;
+	for (const mbedtls_x509_crt *c = &cert; c && c->raw.len; c = c->next) {
+		n++;
+	}
+	return n;
+}
+
+Error X509CertificateMbedTLS::load(String p_path) {
+	ERR_FAIL_COND_V(locks, ERR_ALREADY_IN_USE);
+	Vector<uint8_t> buf;
+	bool read = _read_file_terminated(p_path, buf);
+	ERR_FAIL_COND_V_MSG(!read, ERR_INVALID_PARAMETER, "Cannot read certificate file: " + p_path);
+	int ret = mbedtls_x509_crt_parse(&cert, buf.ptr(), buf.size());
+	ERR_FAIL_COND_V(ret, FAILED);
+	return OK;
+}
+
+Error X509CertificateMbedTLS::load_from_memory(const uint8_t *p_buffer, int p_len) {
+	ERR_FAIL_COND_V(locks, ERR_ALREADY_IN_USE);
+	ERR_FAIL_COND_V(!p_buffer || p_len <= 0, ERR_INVALID_PARAMETER);
+	int ret = mbedtls_x509_crt_parse(&cert, p_buffer, (size_t)p_len);
+	ERR_FAIL_COND_V(ret, FAILED);
+	return OK;
+}
+
+Error X509CertificateMbedTLS::save(String p_path) {
+	FileAccessRef f(FileAccess::open(p_path, FileAccess::WRITE));
+	ERR_FAIL_COND_V(!f, ERR_INVALID_PARAMETER);
+	unsigned char buf[PEM_CERT_BUFFER];
+	for (mbedtls_x509_crt *c = &cert; c && c->raw.len; c = c->next) {
+		size_t wrote = 0;
+		int ret = mbedtls_pem_write_buffer("-----BEGIN CERTIFICATE-----\n", "-----END CERTIFICATE-----\n",
+				c->raw.p, c->raw.len, buf, sizeof(buf), &wrote);
+		if (ret != 0 || wrote == 0) {
+			ERR_FAIL_V(FAILED);
+		}
+		f->store_buffer(buf, (int)wrote - 1); // without the terminating zero
+	}
+	return OK;
+}
+
+// CryptoMbedTLS
+
+CryptoMbedTLS::CryptoMbedTLS() {
+	mbedtls_ctr_drbg_init(&ctr_drbg);
+	mbedtls_entropy_init(&entropy);
+	int ret = mbedtls_ctr_drbg_seed(&ctr_drbg, mbedtls_entropy_func, &entropy, nullptr, 0);
+	seeded = ret == 0;
+	if (!seeded) {
+		ERR_PRINT(" failed\n  ! mbedtls_ctr_drbg_seed returned an error" + itos(ret));
+	}
+}
+
+CryptoMbedTLS::~CryptoMbedTLS() {
+	mbedtls_ctr_drbg_free(&ctr_drbg);
+	mbedtls_entropy_free(&entropy);
+}
+
+void CryptoMbedTLS::initialize_crypto() {
+	Crypto::_create = create;
+	Crypto::_load_default_certificates = load_default_certificates;
+	X509CertificateMbedTLS::make_default();
+	CryptoKeyMbedTLS::make_default();
+}
+
+void CryptoMbedTLS::finalize_crypto() {
+	Crypto::_create = nullptr;
+	Crypto::_load_default_certificates = nullptr;
+	if (default_certs) {
+		memdelete(default_certs);
+		default_certs = nullptr;
+	}
+	X509CertificateMbedTLS::finalize();
+	CryptoKeyMbedTLS::finalize();
+}
+
+void CryptoMbedTLS::load_default_certificates(String p_path) {
+	ERR_FAIL_COND(default_certs != nullptr);
+	default_certs = memnew(X509CertificateMbedTLS);
+	if (!p_path.empty()) {
+		default_certs->load(p_path);
+		return;
+	}
+	Vector<uint8_t> text;
+	text.resize(_certs_uncompressed_size + 1);
+	int got = Compression::decompress(text.ptrw(), _certs_uncompressed_size, _certs_compressed, _certs_compressed_size, Compression::MODE_DEFLATE);
+	text.ptrw()[_certs_uncompressed_size] = 0;
+	if (got == _certs_uncompressed_size) {
+		default_certs->load_from_memory(text.ptr(), text.size());
+	} else {
+		ERR_PRINT("The bundled CA store does not inflate to its recorded size.");
+	}
+	if (FileAccess::exists(SYSTEM_CA_FILE)) {
+		default_certs->load(SYSTEM_CA_FILE);
+	}
+}
+
+// Served in pieces the generator accepts; a generator that cannot deliver
+// gives an empty array rather than bytes that were never filled.
+PoolByteArray CryptoMbedTLS::generate_random_bytes(int p_bytes) {
+	ERR_FAIL_COND_V(p_bytes < 0, PoolByteArray());
+	ERR_FAIL_COND_V_MSG(!seeded, PoolByteArray(), "The random generator is not seeded.");
+	PoolByteArray out;
+	out.resize(p_bytes);
+	bool filled = true;
+	{
+		PoolByteArray::Write w = out.write();
+		for (int done = 0; filled && done < p_bytes; done += DRBG_MAX_REQUEST) {
+			int n = MIN(DRBG_MAX_REQUEST, p_bytes - done);
+			filled = mbedtls_ctr_drbg_random(&ctr_drbg, w.ptr() + done, n) == 0;
+		}
+	}
+	ERR_FAIL_COND_V(!filled, PoolByteArray());
+	return out;
+}
+
+Ref<CryptoKey> CryptoMbedTLS::generate_rsa(int p_bits) {
+	if (p_bits < 2048) {
+		WARN_PRINT("RSA keys shorter than 2048 bits are weak.");
+	}
+	mbedtls_pk_context pk;
+	mbedtls_pk_init(&pk);
+	int ret = mbedtls_pk_setup(&pk, mbedtls_pk_info_from_type(MBEDTLS_PK_RSA));
+	if (ret == 0) {
+		ret = mbedtls_rsa_gen_key(mbedtls_pk_rsa(pk), mbedtls_ctr_drbg_random, &ctr_drbg, p_bits, 65537);
+	}
+	if (ret != 0) {
+		mbedtls_pk_free(&pk);
+		ERR_FAIL_V(nullptr);
+	}
+	Ref<CryptoKeyMbedTLS> key = memnew(CryptoKeyMbedTLS);
+	key->take(&pk);
+	return key;
+}
+
+// Writes a self-signed certificate of p_key as PEM into r_buf; the
+// library's result.
+static int _write_self_signed(mbedtls_pk_context *p_pk, const CharString &p_name, const CharString &p_from, const CharString &p_to,
+		mbedtls_ctr_drbg_context *p_drbg, unsigned char *r_buf, size_t p_size) {
+	mbedtls_x509write_cert crt;
+	mbedtls_x509write_crt_init(&crt);
+	mbedtls_x509write_crt_set_subject_key(&crt, p_pk);
+	mbedtls_x509write_crt_set_issuer_key(&crt, p_pk);
+	mbedtls_x509write_crt_set_subject_name(&crt, p_name.get_data());
+	mbedtls_x509write_crt_set_issuer_name(&crt, p_name.get_data());
+	mbedtls_x509write_crt_set_version(&crt, MBEDTLS_X509_CRT_VERSION_3);
+	mbedtls_x509write_crt_set_md_alg(&crt, MBEDTLS_MD_SHA256);
+
+	unsigned char rand_serial[20];
+	mbedtls_mpi serial;
+	mbedtls_mpi_init(&serial);
+	int ret = mbedtls_ctr_drbg_random(p_drbg, rand_serial, sizeof(rand_serial));
+	if (ret == 0) {
+		ret = mbedtls_mpi_read_binary(&serial, rand_serial, sizeof(rand_serial));
+	}
+	if (ret == 0) {
+		ret = mbedtls_x509write_crt_set_serial(&crt, &serial);
+	}
+	// A validity the library refuses would give a certificate that does not
+	// parse back; it fails here instead.
+	if (ret == 0) {
+		ret = mbedtls_x509write_crt_set_validity(&crt, p_from.get_data(), p_to.get_data());
+	}
+	if (ret == 0) {
+		ret = mbedtls_x509write_crt_set_basic_constraints(&crt, 1, 0);
+	}
+	if (ret == 0) {
+		ret = mbedtls_x509write_crt_pem(&crt, r_buf, p_size, mbedtls_ctr_drbg_random, p_drbg);
+	}
+	mbedtls_mpi_free(&serial);
+	mbedtls_x509write_crt_free(&crt);
+	return ret;
+}
+
+Ref<X509Certificate> CryptoMbedTLS::generate_self_signed_certificate(Ref<CryptoKey> p_key, String p_issuer_name, String p_not_before, String p_not_after) {
+	Ref<CryptoKeyMbedTLS> key = p_key;
+	ERR_FAIL_COND_V(key.is_null(), nullptr);
+	ERR_FAIL_COND_V_MSG(key->is_empty(), nullptr, "The key holds no key.");
+	unsigned char buf[PEM_CERT_BUFFER];
+	memset(buf, 0, sizeof(buf));
+	int ret = _write_self_signed(key->get_pk(), p_issuer_name.utf8(), p_not_before.utf8(), p_not_after.utf8(), &ctr_drbg, buf, sizeof(buf));
+	ERR_FAIL_COND_V(ret != 0, nullptr);
+	buf[sizeof(buf) - 1] = 0;
+	Ref<X509CertificateMbedTLS> out = memnew(X509CertificateMbedTLS);
+	Error err = out->load_from_memory(buf, (int)strlen((const char *)buf) + 1);
+	ERR_FAIL_COND_V(err != OK, nullptr);
+	return out;
+}

@@ -1,0 +1,251 @@
+#include "modules/mbedtls/stream_peer_mbedtls.h"
+
+#include "core/base/os_core.h"
+#include "core/io/stream_peer_tcp.h"
+
+// How long a blocking handshake, get_data or put_data spins without any
+// progress before giving up: a silent peer must not hang its caller.
+static const uint64_t BLOCKING_STALL_USEC = 30 * 1000000;
+
+static bool _want_more(int p_ret) {
+	return p_ret == MBEDTLS_ERR_SSL_WANT_READ || p_ret == MBEDTLS_ERR_SSL_WANT_WRITE;
+}
+
+static uint64_t _now_usec() {
+	return OSCore::get_singleton()->get_ticks_usec();
+}
+
+int StreamPeerMbedTLS::bio_send(void *p_ctx, const unsigned char *p_buf, size_t p_len) {
+	if (!p_buf || p_len == 0) {
+		return 0;
+	}
+	StreamPeerMbedTLS *sp = (StreamPeerMbedTLS *)p_ctx;
+	ERR_FAIL_COND_V(sp == nullptr, 0);
+	int sent = 0;
+	Error err = sp->base->put_partial_data(p_buf, (int)MIN(p_len, (size_t)INT32_MAX), sent);
+	if (err != OK) {
+		return MBEDTLS_ERR_SSL_INTERNAL_ERROR;
+	}
+	return sent == 0 ? MBEDTLS_ERR_SSL_WANT_WRITE : sent;
+}
+
+int StreamPeerMbedTLS::bio_recv(void *p_ctx, unsigned char *p_buf, size_t p_len) {
+	if (!p_buf || p_len == 0) {
+		return 0;
+	}
+	StreamPeerMbedTLS *sp = (StreamPeerMbedTLS *)p_ctx;
+	ERR_FAIL_COND_V(sp == nullptr, 0);
+	int got = 0;
+	Error err = sp->base->get_partial_data(p_buf, (int)MIN(p_len, (size_t)INT32_MAX), got);
+	if (err != OK) {
+		return MBEDTLS_ERR_SSL_INTERNAL_ERROR;
+	}
+	return got == 0 ? MBEDTLS_ERR_SSL_WANT_READ : got;
+}
+
+void StreamPeerMbedTLS::_cleanup() {
+	tls_context->clear();
+	base = Ref<StreamPeer>();
+	status = STATUS_DISCONNECTED;
+}
+
+Error StreamPeerMbedTLS::_do_handshake() {
+	uint64_t deadline = _now_usec() + BLOCKING_STALL_USEC;
+	int ret;
+	while (true) {
+		ret = mbedtls_ssl_handshake(tls_context->get_context());
+		if (ret == 0) {
+			status = STATUS_CONNECTED;
+			return OK;
+		}
+		if (!_want_more(ret)) {
+			break;
+		}
+		if (!blocking_handshake) {
+			return OK;
+		}
+		if (_now_usec() > deadline) {
+			ERR_PRINT("TLS handshake timed out.");
+			_cleanup();
+			status = STATUS_ERROR;
+			return ERR_TIMEOUT;
+		}
+	}
+	ERR_PRINT("TLS handshake error: " + itos(ret));
+	SSLContextMbedTLS::print_library_error(ret);
+	Status failed = _failure_status();
+	disconnect_from_stream();
+	status = failed;
+	return FAILED;
+}
+
+StreamPeerSSL::Status StreamPeerMbedTLS::_failure_status() {
+	mbedtls_ssl_context *ssl = tls_context->get_context();
+	bool client = ssl && ssl->conf && ssl->conf->endpoint == MBEDTLS_SSL_IS_CLIENT;
+	if (client && (mbedtls_ssl_get_verify_result(ssl) & MBEDTLS_X509_BADCERT_CN_MISMATCH)) {
+		return STATUS_ERROR_HOSTNAME_MISMATCH;
+	}
+	return STATUS_ERROR;
+}
+
+Error StreamPeerMbedTLS::_start_handshake(Ref<StreamPeer> p_base, bool p_client) {
+	base = p_base;
+	mbedtls_ssl_set_bio(tls_context->get_context(), this, bio_send, bio_recv, nullptr);
+	status = STATUS_HANDSHAKING;
+	return _do_handshake();
+}
+
+Error StreamPeerMbedTLS::connect_to_stream(Ref<StreamPeer> p_base, bool p_validate_certs, const String &p_for_hostname, Ref<X509Certificate> p_valid_cert) {
+	ERR_FAIL_COND_V(p_base.is_null(), ERR_INVALID_PARAMETER);
+	int authmode = p_validate_certs ? MBEDTLS_SSL_VERIFY_REQUIRED : MBEDTLS_SSL_VERIFY_NONE;
+	Error err = tls_context->init_client(MBEDTLS_SSL_TRANSPORT_STREAM, authmode, p_valid_cert);
+	ERR_FAIL_COND_V(err != OK, err);
+	if (mbedtls_ssl_set_hostname(tls_context->get_context(), p_for_hostname.utf8().get_data()) != 0) {
+		tls_context->clear();
+		return ERR_INVALID_PARAMETER;
+	}
+	return _start_handshake(p_base, true);
+}
+
+Error StreamPeerMbedTLS::accept_stream(Ref<StreamPeer> p_base, Ref<CryptoKey> p_key, Ref<X509Certificate> p_cert, Ref<X509Certificate> p_ca_chain) {
+	ERR_FAIL_COND_V(p_base.is_null(), ERR_INVALID_PARAMETER);
+	Error err = tls_context->init_server(MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_VERIFY_NONE, p_key, p_cert);
+	ERR_FAIL_COND_V(err != OK, err);
+	return _start_handshake(p_base, false);
+}
+
+void StreamPeerMbedTLS::poll() {
+	ERR_FAIL_COND(status != STATUS_CONNECTED && status != STATUS_HANDSHAKING);
+	ERR_FAIL_COND(!base.is_valid());
+	if (status == STATUS_HANDSHAKING) {
+		_do_handshake();
+		return;
+	}
+	// A read of nothing makes the library take in what has arrived.
+	unsigned char byte;
+	int ret = mbedtls_ssl_read(tls_context->get_context(), &byte, 0);
+	if (ret == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) {
+		disconnect_from_stream();
+		return;
+	}
+	if (ret < 0 && !_want_more(ret)) {
+		SSLContextMbedTLS::print_library_error(ret);
+		disconnect_from_stream();
+		return;
+	}
+	Ref<StreamPeerTCP> tcp = base;
+	if (tcp.is_valid() && tcp->get_status() != StreamPeerTCP::STATUS_CONNECTED) {
+		disconnect_from_stream();
+	}
+}
+
+Error StreamPeerMbedTLS::get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) {
+	ERR_FAIL_COND_V(status != STATUS_CONNECTED, ERR_UNCONFIGURED);
+	r_received = 0;
+	// The library reads a zero-byte request as the end of the stream.
+	if (p_bytes <= 0) {
+		return OK;
+	}
+	int ret = mbedtls_ssl_read(tls_context->get_context(), p_buffer, p_bytes);
+	if (_want_more(ret)) {
+		return OK;
+	}
+	if (ret == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) {
+		disconnect_from_stream();
+		return ERR_FILE_EOF;
+	}
+	if (ret <= 0) {
+		SSLContextMbedTLS::print_library_error(ret);
+		disconnect_from_stream();
+		return ERR_CONNECTION_ERROR;
+	}
+	r_received = ret;
+	return OK;
+}
+
+Error StreamPeerMbedTLS::put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) {
+	ERR_FAIL_COND_V(status != STATUS_CONNECTED, ERR_UNCONFIGURED);
+	r_sent = 0;
+	if (p_bytes <= 0) {
+		return OK;
+	}
+	int ret = mbedtls_ssl_write(tls_context->get_context(), p_data, p_bytes);
+	if (_want_more(ret)) {
+		return OK;
+	}
+	if (ret == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) {
+		disconnect_from_stream();
+		return ERR_FILE_EOF;
+	}
+	if (ret <= 0) {
+		SSLContextMbedTLS::print_library_error(ret);
+		disconnect_from_stream();
+		return ERR_CONNECTION_ERROR;
+	}
+	r_sent = ret;
+	return OK;
+}
+
+Error StreamPeerMbedTLS::get_data(uint8_t *p_buffer, int p_bytes) {
+	ERR_FAIL_COND_V(status != STATUS_CONNECTED, ERR_UNCONFIGURED);
+	uint64_t deadline = _now_usec() + BLOCKING_STALL_USEC;
+	while (p_bytes > 0) {
+		int got = 0;
+		Error err = get_partial_data(p_buffer, p_bytes, got);
+		if (err != OK) {
+			return err;
+		}
+		if (got > 0) {
+			deadline = _now_usec() + BLOCKING_STALL_USEC;
+		} else if (_now_usec() > deadline) {
+			return ERR_TIMEOUT;
+		}
+		p_buffer += got;
+		p_bytes -= got;
+	}
+	return OK;
+}
+
+Error StreamPeerMbedTLS::put_data(const uint8_t *p_data, int p_bytes) {
+	ERR_FAIL_COND_V(status != STATUS_CONNECTED, ERR_UNCONFIGURED);
+	uint64_t deadline = _now_usec() + BLOCKING_STALL_USEC;
+	while (p_bytes > 0) {
+		int sent = 0;
+		Error err = put_partial_data(p_data, p_bytes, sent);
+		if (err != OK) {
+			return err;
+		}
+		if (sent > 0) {
+			deadline = _now_usec() + BLOCKING_STALL_USEC;
+		} else if (_now_usec() > deadline) {
+			return ERR_TIMEOUT;
+		}
+		p_data += sent;
+		p_bytes -= sent;
+	}
+	return OK;
+}
+
+int StreamPeerMbedTLS::get_available_bytes() const {
+	ERR_FAIL_COND_V(status != STATUS_CONNECTED, 0);
+	return (int)mbedtls_ssl_get_bytes_avail(tls_context->get_context());
+}
+
+void StreamPeerMbedTLS::disconnect_from_stream() {
+	if (status != STATUS_CONNECTED && status != STATUS_HANDSHAKING) {
+		return;
+	}
+	Ref<StreamPeerTCP> tcp = base;
+	if (tcp.is_valid() && tcp->get_status() == StreamPeerTCP::STATUS_CONNECTED) {
+		mbedtls_ssl_close_notify(tls_context->get_context());
+	}
+	_cleanup();
+}
+
+StreamPeerMbedTLS::StreamPeerMbedTLS() :
+		tls_context(memnew(SSLContextMbedTLS)) {
+}
+
+StreamPeerMbedTLS::~StreamPeerMbedTLS() {
+	disconnect_from_stream();
+}

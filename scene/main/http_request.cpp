@@ -1,0 +1,525 @@
+#include "scene/main/http_request.h"
+
+#include "core/base/thread.h"
+#include "core/io/dir_access.h"
+#include "core/io/file_access.h"
+#include "core/object/class_db.h"
+#include "core/os/os.h"
+#include "scene/main/timer.h"
+
+namespace {
+
+// Where a URL points. Filled by parse_target only when the whole URL is valid,
+// so a refused redirect target leaves the running transfer untouched.
+struct Target {
+	String host;
+	int port = 80;
+	bool ssl = false;
+	String path = "/";
+};
+
+Error parse_target(const String &p_url, Target &r_target) {
+	String rest = p_url;
+	String lower = rest.to_lower();
+	Target t;
+	if (lower.begins_with("http://")) {
+		rest = rest.substr(7, rest.length() - 7);
+	} else if (lower.begins_with("https://")) {
+		rest = rest.substr(8, rest.length() - 8);
+		t.ssl = true;
+		t.port = 443;
+	} else {
+		ERR_FAIL_V(ERR_INVALID_PARAMETER);
+	}
+	ERR_FAIL_COND_V(rest.length() < 1, ERR_INVALID_PARAMETER);
+	int slash = rest.find("/");
+	if (slash != -1) {
+		t.path = rest.substr(slash, rest.length() - slash);
+		rest = rest.substr(0, slash);
+	}
+	int colon = rest.find(":");
+	if (colon != -1) {
+		t.port = rest.substr(colon + 1, rest.length() - colon - 1).to_int();
+		rest = rest.substr(0, colon);
+		ERR_FAIL_COND_V(t.port < 1 || t.port > 65535, ERR_INVALID_PARAMETER);
+	}
+	t.host = rest;
+	r_target = t;
+	return OK;
+}
+
+// Header lines that carry credentials; they are not handed to another host.
+bool is_credential_header(const String &p_line) {
+	static const char *const names[] = { "authorization:", "proxy-authorization:", "cookie:" };
+	String lower = p_line.strip_edges().to_lower();
+	for (const char *n : names) {
+		if (lower.begins_with(n)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+} // namespace
+
+HTTPRequest::HTTPRequest() {
+	client.instance();
+	timer = memnew(Timer);
+	timer->set_one_shot(true);
+	timer->connect("timeout", this, "_timeout");
+	add_child(timer);
+}
+
+HTTPRequest::~HTTPRequest() {
+	_close_file(false);
+}
+
+Error HTTPRequest::_parse_url(const String &p_url) {
+	url = p_url;
+	use_ssl = false;
+	request_path = "";
+	port = 80;
+	request_sent = false;
+	got_response = false;
+	body_size = -1;
+	body = PoolByteArray();
+	downloaded_bytes = 0;
+	redirections = 0;
+	Target t;
+	Error err = parse_target(p_url, t);
+	if (err != OK) {
+		return err;
+	}
+	url = t.host;
+	port = t.port;
+	use_ssl = t.ssl;
+	request_path = t.path;
+	return OK;
+}
+
+Error HTTPRequest::request(const String &p_url, const PoolStringArray &p_custom_headers, bool p_ssl_validate_domain, int p_method, const String &p_request_data) {
+	ERR_FAIL_COND_V(!is_inside_tree(), ERR_UNCONFIGURED);
+	ERR_FAIL_COND_V(requesting, ERR_BUSY);
+	ERR_FAIL_COND_V(p_method < 0 || p_method >= HTTPClient::METHOD_MAX, ERR_INVALID_PARAMETER);
+	method = HTTPClient::Method(p_method);
+	Error err = _parse_url(p_url);
+	if (err != OK) {
+		return err;
+	}
+	if (timeout > 0) {
+		timer->stop();
+		timer->start(timeout);
+	}
+	verify_host = p_ssl_validate_domain;
+	custom_headers = Vector<String>();
+	for (int i = 0; i < p_custom_headers.size(); i++) {
+		custom_headers.push_back(p_custom_headers[i]);
+	}
+	request_body = p_request_data;
+	requesting = true;
+	report_queued = false;
+
+	if (use_threads) {
+		quit_requested = false;
+		client->set_blocking_mode(true);
+		thread = Thread::create(_thread_func, this);
+		return OK;
+	}
+	client->set_blocking_mode(false);
+	err = client->connect_to_host(url, port, use_ssl, verify_host);
+	if (err != OK) {
+		_report(RESULT_CANT_CONNECT);
+		return ERR_CANT_CONNECT;
+	}
+	set_process_internal(true);
+	return OK;
+}
+
+void HTTPRequest::cancel_request() {
+	timer->stop();
+	if (!requesting) {
+		return;
+	}
+	if (!use_threads) {
+		set_process_internal(false);
+	} else if (thread) {
+		quit_requested = true;
+		Thread::wait_to_finish(thread);
+		memdelete(thread);
+		thread = nullptr;
+	}
+	_close_file(false);
+	client->close();
+	body = PoolByteArray();
+	got_response = false;
+	response_code = -1;
+	request_sent = false;
+	requesting = false;
+}
+
+// Queues the completion; the values travel inside the call.
+void HTTPRequest::_report(int p_result, bool p_with_response, const PoolByteArray &p_body) {
+	report_queued = true;
+	call_deferred("_request_done", p_result, p_with_response ? response_code : 0,
+			p_with_response ? response_headers : PoolStringArray(), p_body, Variant());
+}
+
+void HTTPRequest::_close_file(bool p_keep) {
+	if (!file) {
+		return;
+	}
+	file->close();
+	memdelete(file);
+	file = nullptr;
+	if (!p_keep) {
+		DirAccess *da = DirAccess::create_for_path(_part_path());
+		if (da) {
+			da->remove(_part_path());
+			memdelete(da);
+		}
+	}
+}
+
+bool HTTPRequest::_open_download() {
+	file = FileAccess::open(_part_path(), FileAccess::WRITE);
+	return file != nullptr;
+}
+
+bool HTTPRequest::_follow_redirect(const String &p_target, bool *r_ret) {
+	Target t;
+	if (p_target.begins_with("http")) {
+		if (parse_target(p_target, t) != OK) {
+			return false; // an unusable target: the redirect is the final response
+		}
+	} else {
+		t.host = url;
+		t.port = port;
+		t.ssl = use_ssl;
+		t.path = p_target;
+	}
+	if (use_ssl && !t.ssl) {
+		return false; // never leave TLS for a plain connection
+	}
+	if (t.host.to_lower() != url.to_lower() || t.port != port) {
+		Vector<String> kept;
+		for (int i = 0; i < custom_headers.size(); i++) {
+			if (!is_credential_header(custom_headers[i])) {
+				kept.push_back(custom_headers[i]);
+			}
+		}
+		custom_headers = kept;
+	}
+	client->close();
+	int new_redirections = redirections + 1;
+	url = t.host;
+	port = t.port;
+	use_ssl = t.ssl;
+	request_path = t.path;
+	if (client->connect_to_host(url, port, use_ssl, verify_host) != OK) {
+		return false;
+	}
+	request_sent = false;
+	got_response = false;
+	body_size = -1;
+	body = PoolByteArray();
+	downloaded_bytes = 0;
+	redirections = new_redirections;
+	*r_ret = false;
+	return true;
+}
+
+bool HTTPRequest::_handle_response(bool *r_ret) {
+	if (!client->has_response()) {
+		_report(RESULT_NO_RESPONSE);
+		*r_ret = true;
+		return true;
+	}
+	got_response = true;
+	response_code = client->get_response_code();
+	List<String> lines;
+	client->get_response_headers(&lines);
+	response_headers = PoolStringArray();
+	for (const List<String>::Element *e = lines.front(); e; e = e->next()) {
+		response_headers.push_back(e->get());
+	}
+	downloaded_bytes = 0;
+	if (response_code != 301 && response_code != 302) {
+		return false;
+	}
+	if (max_redirects >= 0 && redirections >= max_redirects) {
+		_report(RESULT_REDIRECT_LIMIT_REACHED, true);
+		*r_ret = true;
+		return true;
+	}
+	String target;
+	for (int i = 0; i < response_headers.size(); i++) {
+		const String &line = response_headers[i];
+		if (line.to_lower().begins_with("location: ")) {
+			target = line.substr(9, line.length() - 9).strip_edges();
+		}
+	}
+	if (target.empty()) {
+		return false;
+	}
+	return _follow_redirect(target, r_ret);
+}
+
+bool HTTPRequest::_connected_step() {
+	if (!request_sent) {
+		if (client->request(method, request_path, custom_headers, request_body) != OK) {
+			_report(RESULT_CONNECTION_ERROR);
+			return true;
+		}
+		request_sent = true;
+		return false;
+	}
+	if (!got_response) {
+		bool ret = true;
+		if (_handle_response(&ret)) {
+			return ret;
+		}
+		_report(RESULT_SUCCESS, true);
+		return true;
+	}
+	if (body_size < 0) {
+		return _finish();
+	}
+	_report(RESULT_CHUNKED_BODY_SIZE_MISMATCH, true);
+	return true;
+}
+
+bool HTTPRequest::_body_step() {
+	if (!got_response) {
+		bool ret = true;
+		if (_handle_response(&ret)) {
+			return ret;
+		}
+		if (!client->is_response_chunked() && client->get_response_body_length() == 0) {
+			_report(RESULT_SUCCESS, true);
+			return true;
+		}
+		body_size = client->get_response_body_length();
+		if (body_size_limit >= 0 && body_size > body_size_limit) {
+			_report(RESULT_BODY_SIZE_LIMIT_EXCEEDED, true);
+			return true;
+		}
+		if (!download_file.empty() && !_open_download()) {
+			_report(RESULT_DOWNLOAD_FILE_CANT_OPEN, true);
+			return true;
+		}
+	}
+	client->poll();
+	PoolByteArray chunk = client->read_response_body_chunk();
+	downloaded_bytes += chunk.size();
+	if (file) {
+		PoolByteArray::Read r = chunk.read();
+		file->store_buffer(r.ptr(), chunk.size());
+		if (file->get_error() != OK) {
+			_report(RESULT_DOWNLOAD_FILE_WRITE_ERROR, true);
+			return true;
+		}
+	} else {
+		body.append_array(chunk);
+	}
+	if (body_size_limit >= 0 && downloaded_bytes > body_size_limit) {
+		_report(RESULT_BODY_SIZE_LIMIT_EXCEEDED, true);
+		return true;
+	}
+	bool complete;
+	if (body_size >= 0) {
+		complete = downloaded_bytes == body_size;
+	} else {
+		// A body without a length ends with the connection; a close that the
+		// client's poll saw as an error still ends such a body, not a chunked one.
+		HTTPClient::Status s = client->get_status();
+		complete = s == HTTPClient::STATUS_DISCONNECTED ||
+				(s == HTTPClient::STATUS_CONNECTION_ERROR && !client->is_response_chunked());
+	}
+	if (!complete) {
+		return false;
+	}
+	return _finish();
+}
+
+// The body is complete: a download takes its final name only now.
+bool HTTPRequest::_finish() {
+	if (file) {
+		_close_file(true);
+		DirAccess *da = DirAccess::create_for_path(download_file);
+		Error err = da ? da->rename(_part_path(), download_file) : ERR_CANT_CREATE;
+		if (da) {
+			memdelete(da);
+		}
+		if (err != OK) {
+			_report(RESULT_DOWNLOAD_FILE_WRITE_ERROR, true);
+			return true;
+		}
+	}
+	_report(RESULT_SUCCESS, true, body);
+	return true;
+}
+
+// One move of the client's state machine; true once a report is queued.
+bool HTTPRequest::_update_connection() {
+	switch (client->get_status()) {
+		case HTTPClient::STATUS_DISCONNECTED:
+			_report(RESULT_CANT_CONNECT);
+			return true;
+		case HTTPClient::STATUS_RESOLVING:
+		case HTTPClient::STATUS_CONNECTING:
+		case HTTPClient::STATUS_REQUESTING:
+			client->poll();
+			return false;
+		case HTTPClient::STATUS_CANT_RESOLVE:
+			_report(RESULT_CANT_RESOLVE);
+			return true;
+		case HTTPClient::STATUS_CANT_CONNECT:
+			_report(RESULT_CANT_CONNECT);
+			return true;
+		case HTTPClient::STATUS_CONNECTED:
+			return _connected_step();
+		case HTTPClient::STATUS_BODY:
+			return _body_step();
+		case HTTPClient::STATUS_CONNECTION_ERROR:
+			_report(RESULT_CONNECTION_ERROR);
+			return true;
+		case HTTPClient::STATUS_SSL_HANDSHAKE_ERROR:
+			_report(RESULT_SSL_HANDSHAKE_ERROR);
+			return true;
+	}
+	ERR_FAIL_V(false);
+}
+
+void HTTPRequest::_request_done(int p_status, int p_code, const PoolStringArray &p_headers, const PoolByteArray &p_data) {
+	cancel_request();
+	Variant args[4] = { p_status, p_code, p_headers, p_data };
+	const Variant *argp[4] = { &args[0], &args[1], &args[2], &args[3] };
+	emit_signal("request_completed", argp, 4);
+}
+
+void HTTPRequest::_timeout() {
+	// A report already queued (or queued by the worker before the join) ends
+	// this request; a second one would emit two signals for one request.
+	cancel_request();
+	if (!report_queued) {
+		_report(RESULT_TIMEOUT);
+	}
+}
+
+void HTTPRequest::_thread_func(void *p_userdata) {
+	HTTPRequest *hr = static_cast<HTTPRequest *>(p_userdata);
+	if (hr->client->connect_to_host(hr->url, hr->port, hr->use_ssl, hr->verify_host) != OK) {
+		hr->_report(RESULT_CANT_CONNECT);
+		return;
+	}
+	while (!hr->quit_requested) {
+		if (hr->_update_connection()) {
+			return;
+		}
+		OS::get_singleton()->delay_usec(1);
+	}
+}
+
+void HTTPRequest::_notification(int p_what) {
+	if (p_what == NOTIFICATION_INTERNAL_PROCESS) {
+		if (!use_threads && is_processing_internal() && _update_connection()) {
+			set_process_internal(false);
+		}
+	} else if (p_what == NOTIFICATION_EXIT_TREE) {
+		if (requesting) {
+			cancel_request();
+		}
+	}
+}
+
+HTTPClient::Status HTTPRequest::get_http_client_status() const {
+	return client->get_status();
+}
+
+// The transfer settings hold still while a request runs: the client is
+// briefly disconnected inside a transfer too, so its status alone is no guard.
+bool HTTPRequest::_guard_idle() const {
+	ERR_FAIL_COND_V(get_http_client_status() != HTTPClient::STATUS_DISCONNECTED, false);
+	ERR_FAIL_COND_V(requesting, false);
+	return true;
+}
+
+void HTTPRequest::set_use_threads(bool p_use) {
+	if (_guard_idle()) {
+		use_threads = p_use;
+	}
+}
+
+void HTTPRequest::set_body_size_limit(int p_bytes) {
+	if (_guard_idle()) {
+		body_size_limit = p_bytes;
+	}
+}
+
+void HTTPRequest::set_download_file(const String &p_file) {
+	if (_guard_idle()) {
+		download_file = p_file;
+	}
+}
+
+void HTTPRequest::set_download_chunk_size(int p_size) {
+	if (_guard_idle()) {
+		client->set_read_chunk_size(p_size);
+	}
+}
+
+int HTTPRequest::get_download_chunk_size() const {
+	return client->get_read_chunk_size();
+}
+
+void HTTPRequest::set_timeout(int p_timeout) {
+	ERR_FAIL_COND(p_timeout < 0);
+	timeout = p_timeout;
+}
+
+void HTTPRequest::_bind_methods() {
+	ClassDB::bind_method("request", &HTTPRequest::request, PoolStringArray(), true, 0, String());
+	ClassDB::bind_method("cancel_request", &HTTPRequest::cancel_request);
+	ClassDB::bind_method("get_http_client_status", &HTTPRequest::get_http_client_status);
+	ClassDB::bind_method("set_use_threads", &HTTPRequest::set_use_threads);
+	ClassDB::bind_method("is_using_threads", &HTTPRequest::is_using_threads);
+	ClassDB::bind_method("set_body_size_limit", &HTTPRequest::set_body_size_limit);
+	ClassDB::bind_method("get_body_size_limit", &HTTPRequest::get_body_size_limit);
+	ClassDB::bind_method("set_max_redirects", &HTTPRequest::set_max_redirects);
+	ClassDB::bind_method("get_max_redirects", &HTTPRequest::get_max_redirects);
+	ClassDB::bind_method("set_download_file", &HTTPRequest::set_download_file);
+	ClassDB::bind_method("get_download_file", &HTTPRequest::get_download_file);
+	ClassDB::bind_method("get_downloaded_bytes", &HTTPRequest::get_downloaded_bytes);
+	ClassDB::bind_method("get_body_size", &HTTPRequest::get_body_size);
+	ClassDB::bind_method("_redirect_request", &HTTPRequest::_redirect_request);
+	ClassDB::bind_method("_request_done", &HTTPRequest::_request_done);
+	ClassDB::bind_method("set_timeout", &HTTPRequest::set_timeout);
+	ClassDB::bind_method("get_timeout", &HTTPRequest::get_timeout);
+	ClassDB::bind_method("set_download_chunk_size", &HTTPRequest::set_download_chunk_size);
+	ClassDB::bind_method("get_download_chunk_size", &HTTPRequest::get_download_chunk_size);
+	ClassDB::bind_method("_timeout", &HTTPRequest::_timeout);
+
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "download_file", PROPERTY_HINT_FILE), "set_download_file", "get_download_file");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "download_chunk_size", PROPERTY_HINT_RANGE, "256,16777216"), "set_download_chunk_size", "get_download_chunk_size");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "use_threads"), "set_use_threads", "is_using_threads");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "body_size_limit", PROPERTY_HINT_RANGE, "-1,2000000000"), "set_body_size_limit", "get_body_size_limit");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "max_redirects", PROPERTY_HINT_RANGE, "-1,64"), "set_max_redirects", "get_max_redirects");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "timeout", PROPERTY_HINT_RANGE, "0,86400"), "set_timeout", "get_timeout");
+
+	ADD_SIGNAL(MethodInfo("request_completed", PropertyInfo(Variant::INT, "result"), PropertyInfo(Variant::INT, "response_code"),
+			PropertyInfo(Variant::POOL_STRING_ARRAY, "headers"), PropertyInfo(Variant::POOL_BYTE_ARRAY, "body")));
+
+	BIND_CONSTANT(RESULT_SUCCESS);
+	BIND_CONSTANT(RESULT_CHUNKED_BODY_SIZE_MISMATCH);
+	BIND_CONSTANT(RESULT_CANT_CONNECT);
+	BIND_CONSTANT(RESULT_CANT_RESOLVE);
+	BIND_CONSTANT(RESULT_CONNECTION_ERROR);
+	BIND_CONSTANT(RESULT_SSL_HANDSHAKE_ERROR);
+	BIND_CONSTANT(RESULT_NO_RESPONSE);
+	BIND_CONSTANT(RESULT_BODY_SIZE_LIMIT_EXCEEDED);
+	BIND_CONSTANT(RESULT_REQUEST_FAILED);
+	BIND_CONSTANT(RESULT_DOWNLOAD_FILE_CANT_OPEN);
+	BIND_CONSTANT(RESULT_DOWNLOAD_FILE_WRITE_ERROR);
+	BIND_CONSTANT(RESULT_REDIRECT_LIMIT_REACHED);
+	BIND_CONSTANT(RESULT_TIMEOUT);
+}

@@ -1,0 +1,273 @@
+// The crypto service, keys and certificates on Mbed TLS, checked against
+// the openssl command where a second opinion matters: keys and
+// certificates go both ways through files, the loader and saver, the lock
+// counts a session context holds, and the default CA chain.
+
+#include "core/io/crypto.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
+#include "core/templates/pool_vector.h"
+#include "modules/mbedtls/crypto_mbedtls.h"
+#include "modules/mbedtls/ssl_context_mbedtls.h"
+#include "tests/modules/mbedtls/mbedtls_module.h"
+#include "tests/modules/mbedtls/tls_test_peers.h"
+#include "tests/support/error_capture.h"
+#include "tests/support/stdio_read.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// What the openssl command prints for p_args (standard output only).
+std::string openssl_says(const std::string &p_args) {
+	FILE *p = popen(("openssl " + p_args + " 2>/dev/null").c_str(), "r");
+	if (!p) {
+		return "";
+	}
+	std::string out = read_stream(p);
+	pclose(p);
+	return out;
+}
+
+Ref<Crypto> make_crypto() {
+	return Ref<Crypto>(Crypto::create());
+}
+
+int chain_count(const Ref<X509Certificate> &p_cert) {
+	Ref<X509CertificateMbedTLS> c = p_cert;
+	return c.is_valid() ? c->get_count() : -1;
+}
+
+} // namespace
+
+class CryptoMbedTLSTest : public MbedTLSTest {};
+
+TEST(CryptoWithoutBackEnd, CreationYieldsNull) {
+	ErrorCapture capture;
+	EXPECT_EQ(Crypto::create(), nullptr);
+	EXPECT_EQ(capture.count(), 1u);
+	EXPECT_EQ(CryptoKey::create(), nullptr);
+	EXPECT_EQ(X509Certificate::create(), nullptr);
+	EXPECT_EQ(capture.count(), 1u);
+	Crypto::load_default_certificates(""); // nothing happens
+	Error err = OK;
+	ResourceFormatLoaderCrypto loader;
+	EXPECT_TRUE(loader.load("/tmp/x.crt", "", &err).is_null());
+}
+
+TEST_F(CryptoMbedTLSTest, RandomBytesAreFilledBeyondOneRequest) {
+	Ref<Crypto> crypto = make_crypto();
+	ASSERT_TRUE(crypto.is_valid());
+	PoolByteArray a = crypto->generate_random_bytes(5000);
+	PoolByteArray b = crypto->generate_random_bytes(5000);
+	ASSERT_EQ(a.size(), 5000);
+	// A piece left unfilled would stay zero; 64 zero bytes in a row at the
+	// end of either array would be a one in 2^512 chance.
+	for (const PoolByteArray &arr : { a, b }) {
+		int zeros = 0;
+		for (int i = arr.size() - 64; i < arr.size(); i++) {
+			zeros += arr[i] == 0;
+		}
+		EXPECT_LT(zeros, 64);
+	}
+	int same = 0;
+	for (int i = 0; i < a.size(); i++) {
+		same += a[i] == b[i];
+	}
+	EXPECT_LT(same, 200); // about 20 expected by chance
+	EXPECT_EQ(crypto->generate_random_bytes(0).size(), 0);
+}
+
+TEST_F(CryptoMbedTLSTest, RsaKeysAndSelfSignedCertificatesAsOpensslReadsThem) {
+	TempDir dir;
+	Ref<Crypto> crypto = make_crypto();
+	{
+		ErrorCapture capture;
+		EXPECT_TRUE(crypto->generate_rsa(127).is_null());
+		EXPECT_TRUE(crypto->generate_rsa(1025).is_null());
+	}
+	Ref<CryptoKey> key;
+	{
+		ErrorCapture capture; // short keys are warned about
+		key = crypto->generate_rsa(1024);
+		EXPECT_EQ(capture.count(), 1u);
+	}
+	ASSERT_TRUE(key.is_valid());
+	ASSERT_EQ(key->save(dir.str("k.key")), OK);
+	EXPECT_NE(dir.read("k.key").find("-----BEGIN RSA PRIVATE KEY-----"), std::string::npos);
+	EXPECT_NE(openssl_says("rsa -in " + dir.path("k.key") + " -check -noout").find("RSA key ok"), std::string::npos);
+
+	Ref<X509Certificate> cert = crypto->generate_self_signed_certificate(key, "CN=myserver,O=myorganisation,C=IT", "20140101000000", "20340101000000");
+	ASSERT_TRUE(cert.is_valid());
+	ASSERT_EQ(cert->save(dir.str("c.crt")), OK);
+	std::string text = openssl_says("x509 -in " + dir.path("c.crt") + " -noout -text");
+	for (const char *part : { "Version: 3", "sha256WithRSAEncryption", "Issuer: CN = myserver, O = myorganisation, C = IT",
+				 "Subject: CN = myserver, O = myorganisation, C = IT", "Not Before: Jan  1 00:00:00 2014 GMT",
+				 "Not After : Jan  1 00:00:00 2034 GMT", "CA:TRUE, pathlen:0" }) {
+		EXPECT_NE(text.find(part), std::string::npos) << part << "\n"
+													  << text;
+	}
+	// The key signed it: openssl verifies the self-signature.
+	EXPECT_NE(openssl_says("verify -CAfile " + dir.path("c.crt") + " " + dir.path("c.crt")).find(": OK"), std::string::npos);
+
+	// Keys load back, also openssl's PKCS#8 form.
+	Ref<CryptoKey> loaded = Ref<CryptoKey>(CryptoKey::create());
+	EXPECT_EQ(loaded->load(dir.str("k.key")), OK);
+	ASSERT_EQ(system(("openssl pkcs8 -topk8 -nocrypt -in " + dir.path("k.key") + " -out " + dir.path("p8.key") + " 2>/dev/null").c_str()), 0);
+	EXPECT_EQ(Ref<CryptoKey>(CryptoKey::create())->load(dir.str("p8.key")), OK);
+}
+
+TEST_F(CryptoMbedTLSTest, BadGenerationInputsGiveNull) {
+	Ref<Crypto> crypto = make_crypto();
+	ErrorCapture capture;
+	Ref<CryptoKey> key = crypto->generate_rsa(1024);
+	EXPECT_TRUE(crypto->generate_self_signed_certificate(Ref<CryptoKey>(), "CN=a", "20140101000000", "20340101000000").is_null());
+	EXPECT_TRUE(capture.has("Condition \"key.is_null()\" is true. Returned: nullptr"));
+	// A validity the library does not take would give a certificate that
+	// does not parse back: refused instead.
+	EXPECT_TRUE(crypto->generate_self_signed_certificate(key, "CN=a", "2014010100000", "20340101000000").is_null());
+	EXPECT_TRUE(crypto->generate_self_signed_certificate(key, "CN=a", "20140101000000", "203401010000000").is_null());
+	EXPECT_TRUE(crypto->generate_self_signed_certificate(Ref<CryptoKey>(CryptoKey::create()), "CN=a", "20140101000000", "20340101000000").is_null());
+}
+
+TEST_F(CryptoMbedTLSTest, CertificateChainsLoadAppendAndSaveInOrder) {
+	TlsFixtures &fx = TlsFixtures::get();
+	ASSERT_TRUE(fx.ok());
+	TempDir dir;
+	ASSERT_EQ(system(("openssl x509 -in " + fx.path("server.crt") + " -outform DER -out " + dir.path("server.der")).c_str()), 0);
+	struct Case {
+		std::vector<std::string> files;
+		int count;
+	};
+	const Case cases[] = {
+		{ { fx.path("server.crt") }, 1 },
+		{ { dir.path("server.der") }, 1 },
+		{ { fx.path("server_chain.crt") }, 2 },
+		{ { fx.path("server.crt"), fx.path("ca.crt"), fx.path("other_ca.crt") }, 3 },
+	};
+	for (const Case &c : cases) {
+		Ref<X509Certificate> cert = Ref<X509Certificate>(X509Certificate::create());
+		for (const std::string &f : c.files) {
+			ASSERT_EQ(cert->load(String(f.c_str())), OK) << f;
+		}
+		EXPECT_EQ(chain_count(cert), c.count);
+		ASSERT_EQ(cert->save(dir.str("out.crt")), OK);
+		// openssl finds the same subjects, in order, in what was saved.
+		std::string subjects = openssl_says("crl2pkcs7 -nocrl -certfile " + dir.path("out.crt") + " | openssl pkcs7 -print_certs -noout");
+		size_t server_at = subjects.find("CN = localhost");
+		EXPECT_NE(server_at, std::string::npos);
+		if (c.count == 3) {
+			EXPECT_LT(server_at, subjects.find("CN = Quoven Test CA"));
+			EXPECT_LT(subjects.find("CN = Quoven Test CA"), subjects.find("CN = Other CA"));
+		}
+	}
+	ErrorCapture capture;
+	Ref<X509Certificate> bad = Ref<X509Certificate>(X509Certificate::create());
+	dir.write("junk.crt", "not a certificate");
+	EXPECT_EQ(bad->load(dir.str("junk.crt")), FAILED);
+	EXPECT_EQ(bad->load(dir.str("missing.crt")), ERR_INVALID_PARAMETER);
+	Ref<CryptoKey> empty = Ref<CryptoKey>(CryptoKey::create());
+	EXPECT_EQ(empty->load(dir.str("junk.crt")), FAILED);
+	EXPECT_EQ(empty->save(dir.str("empty.key")), FAILED);
+	EXPECT_EQ(dir.read("empty.key"), "");
+}
+
+TEST_F(CryptoMbedTLSTest, LoaderAndSaverOfKeyAndCertificateFiles) {
+	TlsFixtures &fx = TlsFixtures::get();
+	ASSERT_TRUE(fx.ok());
+	TempDir dir;
+	ASSERT_EQ(system(("cp " + fx.path("ca.crt") + " " + dir.path("upper.CRT") + " && cp " + fx.path("ca.crt") + " " + dir.path("ca.pem")).c_str()), 0);
+
+	ResourceFormatLoaderCrypto loader;
+	Error err = FAILED;
+	RES upper = loader.load(dir.str("upper.CRT"), "", &err);
+	EXPECT_EQ(err, OK);
+	EXPECT_EQ(chain_count(upper), 1);
+	EXPECT_TRUE(loader.load(dir.str("ca.pem"), "", &err).is_null());
+	RES key = loader.load(fx.str("server.key"), "", &err);
+	EXPECT_EQ(err, OK);
+	EXPECT_TRUE(Object::cast_to<CryptoKey>(key.ptr()));
+	EXPECT_TRUE(loader.get_resource_type("a/b.key") == "CryptoKey");
+	EXPECT_TRUE(loader.get_resource_type("a/b.CRT") == "X509Certificate");
+	EXPECT_TRUE(loader.get_resource_type("a/b.txt") == "");
+	EXPECT_TRUE(loader.handles_type("CryptoKey") && loader.handles_type("X509Certificate") && !loader.handles_type("Crypto"));
+
+	// An unreadable file is an error, not an empty key that fails later.
+	ErrorCapture capture;
+	EXPECT_TRUE(loader.load(dir.str("missing.key"), "", &err).is_null());
+	EXPECT_EQ(err, ERR_INVALID_PARAMETER);
+	dir.write("junk.key", "nothing");
+	EXPECT_TRUE(loader.load(dir.str("junk.key"), "", &err).is_null());
+	EXPECT_EQ(err, FAILED);
+
+	ResourceFormatSaverCrypto saver;
+	EXPECT_TRUE(saver.recognize(upper) && saver.recognize(key));
+	List<String> exts;
+	saver.get_recognized_extensions(key, &exts);
+	ASSERT_EQ(exts.size(), 1);
+	EXPECT_TRUE(exts.front()->get() == "key");
+	EXPECT_EQ(saver.save(dir.str("copy.key"), key), OK);
+	EXPECT_NE(dir.read("copy.key").find("PRIVATE KEY-----"), std::string::npos);
+	EXPECT_EQ(saver.save(dir.str("x.key"), RES()), ERR_INVALID_PARAMETER);
+	EXPECT_FALSE(saver.recognize(RES()));
+}
+
+TEST_F(CryptoMbedTLSTest, ContextsLockWhatTheyUse) {
+	TlsFixtures &fx = TlsFixtures::get();
+	ASSERT_TRUE(fx.ok());
+	Ref<CryptoKeyMbedTLS> key = Ref<CryptoKey>(CryptoKey::create());
+	Ref<X509CertificateMbedTLS> cert = Ref<X509Certificate>(X509Certificate::create());
+	ASSERT_EQ(key->load(fx.str("server.key")), OK);
+	ASSERT_EQ(cert->load(fx.str("server_chain.crt")), OK);
+
+	Ref<SSLContextMbedTLS> ctx;
+	ctx.instance();
+	ErrorCapture capture;
+	EXPECT_EQ(ctx->get_context(), nullptr);
+	EXPECT_EQ(ctx->init_server(MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_VERIFY_NONE, Ref<CryptoKeyMbedTLS>(), cert), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(ctx->init_server(MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_VERIFY_NONE, key, Ref<X509CertificateMbedTLS>()), ERR_INVALID_PARAMETER);
+	// A DTLS server needs a set-up cookie context; the locks are undone.
+	Ref<CookieContextMbedTLS> cookies;
+	cookies.instance();
+	EXPECT_EQ(ctx->init_server(MBEDTLS_SSL_TRANSPORT_DATAGRAM, MBEDTLS_SSL_VERIFY_NONE, key, cert, cookies), ERR_BUG);
+	EXPECT_EQ(key->locks + cert->locks, 0);
+
+	ASSERT_EQ(ctx->init_server(MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_VERIFY_NONE, key, cert), OK);
+	EXPECT_EQ(key->locks, 1);
+	EXPECT_EQ(cert->locks, 1);
+	EXPECT_EQ(key->load(fx.str("server.key")), ERR_ALREADY_IN_USE);
+	EXPECT_EQ(cert->load(fx.str("ca.crt")), ERR_ALREADY_IN_USE);
+	EXPECT_EQ(ctx->init_client(MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_VERIFY_REQUIRED, cert), ERR_ALREADY_IN_USE);
+	EXPECT_NE(ctx->get_context(), nullptr);
+	ctx->clear();
+	ctx->clear();
+	EXPECT_EQ(key->locks + cert->locks, 0);
+	EXPECT_EQ(key->load(fx.str("server.key")), OK);
+
+	// A client trusts the default chain only when one is loaded, verifying or not.
+	EXPECT_EQ(ctx->init_client(MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_VERIFY_NONE, Ref<X509CertificateMbedTLS>()), ERR_UNCONFIGURED);
+	ASSERT_EQ(cookies->setup(), OK);
+	EXPECT_EQ(cookies->setup(), ERR_ALREADY_IN_USE);
+	cookies->clear();
+	EXPECT_EQ(cookies->setup(), OK);
+}
+
+TEST_F(CryptoMbedTLSTest, DefaultChainFromTheBundleTheSystemOrAFile) {
+	ErrorCapture capture;
+	Crypto::load_default_certificates("");
+	ASSERT_NE(CryptoMbedTLS::default_certs, nullptr);
+	// The bundle alone holds over a hundred roots; the system's file adds its own.
+	EXPECT_GT(CryptoMbedTLS::default_certs->get_count(), 100);
+	X509CertificateMbedTLS *first = CryptoMbedTLS::default_certs;
+	Crypto::load_default_certificates("");
+	EXPECT_EQ(CryptoMbedTLS::default_certs, first);
+	EXPECT_EQ(capture.count(), 1u);
+	unregister_mbedtls_types();
+	EXPECT_EQ(CryptoMbedTLS::default_certs, nullptr);
+	register_mbedtls_types();
+
+	Crypto::load_default_certificates("/nonexistent/ca.crt");
+	ASSERT_NE(CryptoMbedTLS::default_certs, nullptr);
+	EXPECT_EQ(CryptoMbedTLS::default_certs->get_count(), 0);
+}

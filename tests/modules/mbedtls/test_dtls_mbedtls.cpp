@@ -1,0 +1,162 @@
+// The DTLS peer and server against openssl on loopback, both ways: our
+// client against s_server -dtls (verifying its chain), our server (with its
+// hello cookies) against s_client -dtls (which verifies ours), and the
+// server's set-up rules.
+
+#include "core/io/dtls_server.h"
+#include "core/io/packet_peer_dtls.h"
+#include "core/io/udp_server.h"
+#include "tests/modules/mbedtls/mbedtls_module.h"
+#include "tests/modules/mbedtls/tls_test_peers.h"
+#include "tests/support/error_capture.h"
+
+#include <string>
+
+namespace {
+
+const int WAIT_MS = 20000;
+
+Ref<X509Certificate> load_cert(const std::string &p_name) {
+	Ref<X509Certificate> c = Ref<X509Certificate>(X509Certificate::create());
+	EXPECT_EQ(c->load(TlsFixtures::get().str(p_name)), OK) << p_name;
+	return c;
+}
+
+Ref<CryptoKey> load_key(const std::string &p_name) {
+	Ref<CryptoKey> k = Ref<CryptoKey>(CryptoKey::create());
+	EXPECT_EQ(k->load(TlsFixtures::get().str(p_name)), OK) << p_name;
+	return k;
+}
+
+// The next packet; p_server (when given) is polled too, as it feeds the
+// server-side peers.
+std::string next_packet(Ref<PacketPeerDTLS> p_peer, Ref<UDPServer> p_server = Ref<UDPServer>()) {
+	std::string out;
+	wait_for([&]() {
+		if (p_server.is_valid()) {
+			p_server->poll();
+		}
+		p_peer->poll();
+		if (p_peer->get_status() != PacketPeerDTLS::STATUS_CONNECTED) {
+			return true;
+		}
+		const uint8_t *buf = nullptr;
+		int size = 0;
+		if (p_peer->get_packet(&buf, size) != OK) {
+			return true;
+		}
+		out.assign((const char *)buf, size);
+		return size > 0;
+	}, WAIT_MS);
+	return out;
+}
+
+} // namespace
+
+class DTLSMbedTLSTest : public MbedTLSTest {
+protected:
+	void SetUp() override {
+		MbedTLSTest::SetUp();
+		ASSERT_TRUE(TlsFixtures::get().ok());
+	}
+};
+
+TEST_F(DTLSMbedTLSTest, ClientVerifiesOpensslServerAndTalks) {
+	uint16_t port = free_port(SOCK_DGRAM);
+	ChildProgram server({ "openssl", "s_server", "-dtls", "-accept", std::to_string(port), "-cert", "server.crt",
+								 "-key", "server.key", "-cert_chain", "ca.crt", "-quiet" },
+			TlsFixtures::get().path(""));
+	Ref<PacketPeerDTLS> dtls = Ref<PacketPeerDTLS>(PacketPeerDTLS::create());
+	ASSERT_TRUE(dtls.is_valid());
+	// openssl may still be starting: hellos sent before it listens are lost,
+	// so each attempt gets a short while before the next.
+	bool connected = wait_for([&]() {
+		Ref<PacketPeerUDP> udp;
+		udp.instance();
+		udp->connect_to_host(IP_Address("127.0.0.1"), port);
+		if (dtls->connect_to_peer(udp, true, "localhost", load_cert("ca.crt")) != OK) {
+			return false;
+		}
+		wait_for([&]() { dtls->poll(); return dtls->get_status() != PacketPeerDTLS::STATUS_HANDSHAKING; }, 1500);
+		if (dtls->get_status() != PacketPeerDTLS::STATUS_CONNECTED) {
+			dtls->disconnect_from_peer();
+			return false;
+		}
+		return true;
+	}, WAIT_MS);
+	ASSERT_TRUE(connected);
+	EXPECT_EQ(dtls->get_max_packet_size(), 488);
+	ASSERT_EQ(dtls->put_packet((const uint8_t *)"ping from quoven\n", 17), OK);
+	EXPECT_TRUE(wait_for([&]() { dtls->poll(); return server.printed("ping from quoven\n"); }, WAIT_MS)) << server.output;
+	server.send("pong from openssl\n");
+	EXPECT_EQ(next_packet(dtls), "pong from openssl\n");
+	dtls->disconnect_from_peer();
+	EXPECT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_DISCONNECTED);
+}
+
+TEST_F(DTLSMbedTLSTest, ServerWithCookiesAcceptsOpensslClient) {
+	Ref<DTLSServer> dtls_server = Ref<DTLSServer>(DTLSServer::create());
+	ASSERT_TRUE(dtls_server.is_valid());
+	ASSERT_EQ(dtls_server->setup(load_key("server.key"), load_cert("server_chain.crt")), OK);
+	Ref<UDPServer> udp_server;
+	udp_server.instance();
+	uint16_t port = free_port(SOCK_DGRAM);
+	ASSERT_EQ(udp_server->listen(port, IP_Address("127.0.0.1")), OK);
+	ChildProgram client({ "openssl", "s_client", "-dtls", "-connect", "127.0.0.1:" + std::to_string(port), "-CAfile", "ca.crt",
+								 "-verify_return_error", "-servername", "localhost", "-verify_hostname", "localhost", "-quiet" },
+			TlsFixtures::get().path(""));
+
+	// The first hello gets a cookie and its peer is dropped; the second,
+	// carrying the cookie, goes on to a connection.
+	Ref<PacketPeerDTLS> peer;
+	int refused = 0;
+	bool connected = wait_for([&]() {
+		udp_server->poll();
+		if (udp_server->is_connection_available()) {
+			Ref<PacketPeerDTLS> p = dtls_server->take_connection(udp_server->take_connection());
+			if (p->get_status() == PacketPeerDTLS::STATUS_HANDSHAKING) {
+				peer = p;
+			} else {
+				refused++;
+			}
+		}
+		if (peer.is_valid()) {
+			peer->poll();
+			return peer->get_status() == PacketPeerDTLS::STATUS_CONNECTED;
+		}
+		return false;
+	}, WAIT_MS);
+	ASSERT_TRUE(connected);
+	EXPECT_GE(refused, 1);
+
+	client.send("hello over dtls\n");
+	EXPECT_EQ(next_packet(peer, udp_server), "hello over dtls\n");
+	ASSERT_EQ(peer->put_packet((const uint8_t *)"welcome\n", 8), OK);
+	EXPECT_TRUE(wait_for([&]() { udp_server->poll(); peer->poll(); return client.printed("welcome\n"); }, WAIT_MS)) << client.output;
+	peer->disconnect_from_peer();
+	EXPECT_EQ(peer->get_status(), PacketPeerDTLS::STATUS_DISCONNECTED);
+}
+
+TEST_F(DTLSMbedTLSTest, ServerSetupRules) {
+	Ref<DTLSServer> server = Ref<DTLSServer>(DTLSServer::create());
+	ErrorCapture capture;
+	// Never set up: connections cannot even start.
+	Ref<PacketPeerUDP> udp;
+	udp.instance();
+	EXPECT_EQ(server->take_connection(udp)->get_status(), PacketPeerDTLS::STATUS_DISCONNECTED);
+	EXPECT_EQ(server->take_connection(Ref<PacketPeerUDP>())->get_status(), PacketPeerDTLS::STATUS_DISCONNECTED);
+	ASSERT_EQ(server->setup(load_key("server.key"), load_cert("server.crt")), OK);
+	EXPECT_EQ(server->setup(load_key("server.key"), load_cert("server.crt")), ERR_ALREADY_IN_USE);
+	server->stop();
+	EXPECT_EQ(server->take_connection(udp)->get_status(), PacketPeerDTLS::STATUS_DISCONNECTED);
+	EXPECT_EQ(server->setup(load_key("server.key"), load_cert("server.crt")), OK);
+
+	// A client needs a UDP peer connected to its server.
+	Ref<PacketPeerDTLS> client = Ref<PacketPeerDTLS>(PacketPeerDTLS::create());
+	EXPECT_EQ(client->connect_to_peer(udp), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(client->get_available_packet_count(), 0);
+	EXPECT_EQ(client->put_packet((const uint8_t *)"x", 1), ERR_UNCONFIGURED);
+	client->poll(); // nothing to do, no report
+	client->disconnect_from_peer();
+	EXPECT_EQ(client->get_status(), PacketPeerDTLS::STATUS_DISCONNECTED);
+}

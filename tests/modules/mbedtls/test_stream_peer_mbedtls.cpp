@@ -1,0 +1,259 @@
+// The TLS stream peer against openssl on loopback, both ways: our client
+// against s_server (verifying its chain and host name), our server
+// against s_client (which verifies ours), refusals of a certificate from
+// an unknown CA and of a wrong host name, an orderly close, and HTTPS
+// through the HTTP client.
+
+#include "core/io/http_client.h"
+#include "core/io/stream_peer_ssl.h"
+#include "core/io/stream_peer_tcp.h"
+#include "core/io/tcp_server.h"
+#include "core/templates/pool_vector.h"
+#include "modules/mbedtls/crypto_mbedtls.h"
+#include "tests/modules/mbedtls/mbedtls_module.h"
+#include "tests/modules/mbedtls/tls_test_peers.h"
+#include "tests/support/error_capture.h"
+
+#include <string>
+
+namespace {
+
+const int WAIT_MS = 20000;
+
+Ref<X509Certificate> load_cert(const std::string &p_name) {
+	Ref<X509Certificate> c = Ref<X509Certificate>(X509Certificate::create());
+	EXPECT_EQ(c->load(TlsFixtures::get().str(p_name)), OK) << p_name;
+	return c;
+}
+
+Ref<CryptoKey> load_key(const std::string &p_name) {
+	Ref<CryptoKey> k = Ref<CryptoKey>(CryptoKey::create());
+	EXPECT_EQ(k->load(TlsFixtures::get().str(p_name)), OK) << p_name;
+	return k;
+}
+
+// openssl s_server on a free port with the server chain; -rev answers each
+// line reversed. Ready once a TCP connection goes through.
+struct OpensslServer {
+	uint16_t port = free_port();
+	ChildProgram program;
+	explicit OpensslServer(const std::vector<std::string> &p_extra = {}) :
+			program(args(p_extra), TlsFixtures::get().path("")) {}
+	std::vector<std::string> args(const std::vector<std::string> &p_extra) {
+		std::vector<std::string> a = { "openssl", "s_server", "-accept", std::to_string(port), "-cert", "server.crt",
+			"-key", "server.key", "-cert_chain", "ca.crt", "-quiet" };
+		a.insert(a.end(), p_extra.begin(), p_extra.end());
+		return a;
+	}
+	// A TCP connection to it, once it listens.
+	Ref<StreamPeerTCP> connect() {
+		Ref<StreamPeerTCP> tcp;
+		wait_for([&]() {
+			tcp.instance();
+			tcp->connect_to_host(IP_Address("127.0.0.1"), port);
+			wait_for([&]() { return tcp->get_status() != StreamPeerTCP::STATUS_CONNECTING; }, 2000);
+			return tcp->get_status() == StreamPeerTCP::STATUS_CONNECTED;
+		}, WAIT_MS);
+		return tcp;
+	}
+};
+
+// Reads until p_count bytes came or the time runs out.
+std::string read_some(Ref<StreamPeerSSL> p_peer, int p_count) {
+	std::string out;
+	wait_for([&]() {
+		uint8_t buf[256];
+		int got = 0;
+		if (p_peer->get_status() != StreamPeerSSL::STATUS_CONNECTED ||
+				p_peer->get_partial_data(buf, sizeof(buf), got) != OK) {
+			return true;
+		}
+		out.append((const char *)buf, got);
+		return (int)out.size() >= p_count;
+	}, WAIT_MS);
+	return out;
+}
+
+} // namespace
+
+class StreamPeerMbedTLSTest : public MbedTLSTest {
+protected:
+	void SetUp() override {
+		MbedTLSTest::SetUp();
+		ASSERT_TRUE(TlsFixtures::get().ok());
+	}
+};
+
+TEST_F(StreamPeerMbedTLSTest, NewPeerRefusesDataAndBlocksByDefault) {
+	Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+	ASSERT_TRUE(ssl.is_valid());
+	EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_DISCONNECTED);
+	EXPECT_TRUE(ssl->is_blocking_handshake_enabled());
+	ErrorCapture capture;
+	uint8_t b[4];
+	int n = 0;
+	EXPECT_EQ(ssl->get_partial_data(b, 4, n), ERR_UNCONFIGURED);
+	EXPECT_EQ(ssl->put_partial_data(b, 4, n), ERR_UNCONFIGURED);
+	EXPECT_EQ(ssl->get_data(b, 4), ERR_UNCONFIGURED);
+	EXPECT_EQ(ssl->get_available_bytes(), 0);
+	ssl->poll();
+	EXPECT_EQ(capture.count(), 5u);
+	ssl->disconnect_from_stream();
+	EXPECT_EQ(capture.count(), 5u);
+	EXPECT_EQ(ssl->connect_to_stream(Ref<StreamPeer>()), ERR_INVALID_PARAMETER);
+	// No trusted certificate and no default chain: nothing to verify against.
+	Ref<StreamPeerTCP> tcp;
+	tcp.instance();
+	EXPECT_EQ(ssl->connect_to_stream(tcp, false), ERR_UNCONFIGURED);
+	// A server key of no back end of ours is refused by the context.
+	EXPECT_EQ(ssl->accept_stream(tcp, Ref<CryptoKey>(), load_cert("server.crt")), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_DISCONNECTED);
+}
+
+TEST_F(StreamPeerMbedTLSTest, ClientVerifiesOpensslServerAndTalks) {
+	for (bool blocking : { true, false }) {
+		OpensslServer server({ "-rev" });
+		ASSERT_TRUE(server.program.started());
+		Ref<StreamPeerTCP> tcp = server.connect();
+		ASSERT_EQ(tcp->get_status(), StreamPeerTCP::STATUS_CONNECTED);
+		Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+		ssl->set_blocking_handshake_enabled(blocking);
+		ASSERT_EQ(ssl->connect_to_stream(tcp, true, "localhost", load_cert("ca.crt")), OK);
+		if (!blocking) {
+			EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_HANDSHAKING);
+			EXPECT_TRUE(wait_for([&]() { ssl->poll(); return ssl->get_status() != StreamPeerSSL::STATUS_HANDSHAKING; }, WAIT_MS));
+		}
+		ASSERT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_CONNECTED);
+		// A second connection over a live one is refused, the first stays.
+		{
+			ErrorCapture capture;
+			EXPECT_EQ(ssl->connect_to_stream(tcp, true, "localhost", load_cert("ca.crt")), ERR_ALREADY_IN_USE);
+		}
+		EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_CONNECTED);
+		std::string line = "Hello, TLS " + std::string(blocking ? "blocking" : "polled") + "\n";
+		ASSERT_EQ(ssl->put_data((const uint8_t *)line.data(), line.size()), OK);
+		std::string reversed(line.rbegin() + 1, line.rend());
+		EXPECT_EQ(read_some(ssl, reversed.size() + 1), reversed + "\n");
+		int none = -1;
+		uint8_t b;
+		EXPECT_EQ(ssl->get_partial_data(&b, 0, none), OK); // a zero-byte read keeps the connection
+		EXPECT_EQ(none, 0);
+		EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_CONNECTED);
+		ssl->disconnect_from_stream();
+		EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_DISCONNECTED);
+	}
+}
+
+TEST_F(StreamPeerMbedTLSTest, UnknownCaAndWrongHostAreRefused) {
+	struct Case {
+		const char *trusted;
+		const char *host;
+		StreamPeerSSL::Status status;
+	};
+	const Case cases[] = {
+		{ "other_ca.crt", "localhost", StreamPeerSSL::STATUS_ERROR },
+		{ "ca.crt", "wronghost", StreamPeerSSL::STATUS_ERROR_HOSTNAME_MISMATCH },
+	};
+	for (const Case &c : cases) {
+		OpensslServer server;
+		Ref<StreamPeerTCP> tcp = server.connect();
+		ASSERT_EQ(tcp->get_status(), StreamPeerTCP::STATUS_CONNECTED);
+		Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+		ErrorCapture capture;
+		EXPECT_EQ(ssl->connect_to_stream(tcp, true, c.host, load_cert(c.trusted)), FAILED) << c.trusted;
+		EXPECT_EQ(ssl->get_status(), c.status) << c.trusted;
+		EXPECT_NE(capture.last().find("TLS handshake error: "), std::string::npos);
+	}
+	// Not verifying connects to the same server whatever the host.
+	OpensslServer server;
+	Ref<StreamPeerTCP> tcp = server.connect();
+	Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+	EXPECT_EQ(ssl->connect_to_stream(tcp, false, "wronghost", load_cert("other_ca.crt")), OK);
+	EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_CONNECTED);
+}
+
+TEST_F(StreamPeerMbedTLSTest, ServerAcceptsOpensslClientThatVerifiesIt) {
+	Ref<TCP_Server> listener;
+	listener.instance();
+	uint16_t port = free_port();
+	ASSERT_EQ(listener->listen(port, IP_Address("127.0.0.1")), OK);
+	ChildProgram client({ "openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(port), "-CAfile", "ca.crt",
+							  "-verify_return_error", "-servername", "localhost", "-verify_hostname", "localhost", "-quiet", "-no_ign_eof" },
+			TlsFixtures::get().path(""));
+	Ref<StreamPeerTCP> conn;
+	ASSERT_TRUE(wait_for([&]() { conn = listener->take_connection(); return conn.is_valid(); }, WAIT_MS));
+	Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+	ssl->set_blocking_handshake_enabled(false);
+	ASSERT_EQ(ssl->accept_stream(conn, load_key("server.key"), load_cert("server_chain.crt")), OK);
+	// The server reads as connected only once its handshake is done.
+	EXPECT_TRUE(wait_for([&]() { ssl->poll(); return ssl->get_status() != StreamPeerSSL::STATUS_HANDSHAKING; }, WAIT_MS));
+	ASSERT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_CONNECTED);
+
+	client.send("from openssl\n");
+	EXPECT_EQ(read_some(ssl, 13), "from openssl\n");
+	std::string reply = "from quoven\n";
+	ASSERT_EQ(ssl->put_data((const uint8_t *)reply.data(), reply.size()), OK);
+	EXPECT_TRUE(wait_for([&]() { return client.printed(reply); }, WAIT_MS)) << client.output;
+
+	// The client closes in order: the next read is the end of the stream.
+	client.close_input();
+	Error last = OK;
+	EXPECT_TRUE(wait_for([&]() {
+		uint8_t b[16];
+		int got = 0;
+		last = ssl->get_partial_data(b, sizeof(b), got);
+		return last != OK;
+	}, WAIT_MS));
+	EXPECT_TRUE(last == ERR_FILE_EOF || last == ERR_CONNECTION_ERROR) << last;
+	EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_DISCONNECTED);
+}
+
+TEST_F(StreamPeerMbedTLSTest, HttpsThroughTheHttpClient) {
+	// The default chain is the run's CA: the HTTP client trusts only it.
+	Crypto::load_default_certificates(TlsFixtures::get().str("ca.crt"));
+	TempDir www;
+	std::string page;
+	for (int i = 0; i < 20000; i++) {
+		page.push_back(char('a' + i % 26));
+	}
+	// openssl's -HTTP mode sends the file as the whole response.
+	www.write("page.txt", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page);
+	uint16_t port = free_port();
+	const std::string fx = TlsFixtures::get().path("");
+	ChildProgram server({ "openssl", "s_server", "-accept", std::to_string(port), "-cert", fx + "/server.crt",
+								 "-key", fx + "/server.key", "-cert_chain", fx + "/ca.crt", "-HTTP", "-quiet" },
+			www.path());
+	Ref<HTTPClient> c;
+	c.instance();
+	std::string got;
+	bool done = wait_for([&]() {
+		switch (c->get_status()) {
+			case HTTPClient::STATUS_DISCONNECTED:
+			case HTTPClient::STATUS_CANT_CONNECT:
+				c->connect_to_host("localhost", port, true, true); // openssl may still be starting
+				break;
+			case HTTPClient::STATUS_CONNECTED:
+				if (c->has_response()) {
+					return true;
+				}
+				c->request(HTTPClient::METHOD_GET, "/page.txt", Vector<String>());
+				break;
+			case HTTPClient::STATUS_BODY: {
+				PoolVector<uint8_t> piece = c->read_response_body_chunk();
+				for (int i = 0; i < piece.size(); i++) {
+					got.push_back(char(piece[i]));
+				}
+				return c->get_status() != HTTPClient::STATUS_BODY;
+			}
+			case HTTPClient::STATUS_SSL_HANDSHAKE_ERROR:
+			case HTTPClient::STATUS_CONNECTION_ERROR:
+				return true;
+			default:
+				c->poll();
+		}
+		return false;
+	}, WAIT_MS);
+	EXPECT_TRUE(done);
+	EXPECT_EQ(c->get_response_code(), 200);
+	EXPECT_TRUE(got == page) << got.size();
+}

@@ -1,0 +1,160 @@
+#ifndef QV_TLS_TEST_PEERS_H
+#define QV_TLS_TEST_PEERS_H
+
+// What the TLS tests share: certificates made for the run by the openssl
+// command (a CA, a server certificate for "localhost" signed by it, and a
+// second CA that signed nothing we meet), an outside program run as a
+// child with pipes on its standard input and output, and free loopback
+// ports. Nothing secret is checked in; every wait is time-limited.
+
+#include "tests/core/io/net/net_wait.h"
+#include "tests/support/temp_dir.h"
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+// The run's certificates, made once (RSA key generation takes a while).
+class TlsFixtures {
+	TempDir dir;
+	bool made = false;
+
+	TlsFixtures() {
+		dir.write("san.ext", "subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n");
+		std::string cd = "cd '" + dir.path() + "' && ";
+		const char *steps[] = {
+			"openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 2 -subj '/CN=Quoven Test CA'",
+			"openssl req -x509 -newkey rsa:2048 -nodes -keyout other_ca.key -out other_ca.crt -days 2 -subj '/CN=Other CA'",
+			"openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj '/CN=localhost'",
+			"openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out server.crt -days 2 -extfile san.ext",
+			"cat server.crt ca.crt > server_chain.crt",
+		};
+		made = true;
+		for (const char *s : steps) {
+			made = made && system((cd + "(" + s + ") >/dev/null 2>&1").c_str()) == 0;
+		}
+	}
+
+public:
+	static TlsFixtures &get() {
+		static TlsFixtures f;
+		return f;
+	}
+	bool ok() const { return made; }
+	std::string path(const std::string &p_name) const { return dir.path(p_name); }
+	String str(const std::string &p_name) const { return dir.str(p_name); }
+};
+
+// An outside program with its standard input and output on pipes; stopped
+// (SIGTERM, then reaped) when the object goes.
+class ChildProgram {
+	pid_t pid = -1;
+	int in_fd = -1; // our end of its standard input
+	int out_fd = -1; // our end of its standard output (non-blocking)
+
+public:
+	std::string output; // everything it printed so far
+
+	ChildProgram(const std::vector<std::string> &p_argv, const std::string &p_cwd = "") {
+		int in_pipe[2], out_pipe[2];
+		if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) {
+			return;
+		}
+		pid = fork();
+		if (pid == 0) {
+			dup2(in_pipe[0], 0);
+			dup2(out_pipe[1], 1);
+			int devnull = open("/dev/null", O_WRONLY);
+			dup2(devnull, 2);
+			close(in_pipe[1]);
+			close(out_pipe[0]);
+			if (!p_cwd.empty() && chdir(p_cwd.c_str()) != 0) {
+				_exit(126);
+			}
+			std::vector<char *> argv;
+			for (const std::string &a : p_argv) {
+				argv.push_back((char *)a.c_str());
+			}
+			argv.push_back(nullptr);
+			execvp(argv[0], argv.data());
+			_exit(127);
+		}
+		close(in_pipe[0]);
+		close(out_pipe[1]);
+		in_fd = in_pipe[1];
+		out_fd = out_pipe[0];
+		fcntl(out_fd, F_SETFL, O_NONBLOCK);
+		signal(SIGPIPE, SIG_IGN);
+	}
+	~ChildProgram() {
+		if (in_fd >= 0) {
+			close(in_fd);
+		}
+		if (out_fd >= 0) {
+			close(out_fd);
+		}
+		if (pid > 0) {
+			kill(pid, SIGTERM);
+			waitpid(pid, nullptr, 0);
+		}
+	}
+	bool started() const { return pid > 0; }
+	void send(const std::string &p_text) {
+		if (in_fd >= 0 && write(in_fd, p_text.data(), p_text.size()) < 0) {
+			close(in_fd);
+			in_fd = -1;
+		}
+	}
+	void close_input() {
+		if (in_fd >= 0) {
+			close(in_fd);
+			in_fd = -1;
+		}
+	}
+	// Takes in what it printed since the last call.
+	void read_output() {
+		char buf[4096];
+		ssize_t n;
+		while (out_fd >= 0 && (n = read(out_fd, buf, sizeof(buf))) > 0) {
+			output.append(buf, n);
+		}
+	}
+	bool printed(const std::string &p_text) {
+		read_output();
+		return output.find(p_text) != std::string::npos;
+	}
+	// True once it has ended; its exit status in r_status.
+	bool ended(int *r_status = nullptr) {
+		int st = 0;
+		if (pid > 0 && waitpid(pid, &st, WNOHANG) == pid) {
+			pid = -1;
+			if (r_status) {
+				*r_status = st;
+			}
+			return true;
+		}
+		return pid <= 0;
+	}
+};
+
+// A loopback port nothing listens on right now (TCP or UDP).
+inline uint16_t free_port(int p_type = SOCK_STREAM) {
+	int s = socket(AF_INET, p_type, 0);
+	sockaddr_in addr = {};
+	addr.sin_family = AF_INET;
+	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	bind(s, (sockaddr *)&addr, sizeof(addr));
+	socklen_t len = sizeof(addr);
+	getsockname(s, (sockaddr *)&addr, &len);
+	close(s);
+	return ntohs(addr.sin_port);
+}
+
+#endif // QV_TLS_TEST_PEERS_H

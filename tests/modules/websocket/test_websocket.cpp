@@ -1,0 +1,450 @@
+// WebSocket against python3-websockets on loopback, both ways and under
+// TLS; the opening handshake's checks on exact heads; the multiplayer
+// relay between our own server and two clients.
+
+#include "core/io/crypto.h"
+#include "core/object/class_db.h"
+#include "modules/mbedtls/register_types.h"
+#include "modules/websocket/register_types.h"
+#include "modules/websocket/websocket_handshake.h"
+#include "modules/websocket/wsl_client.h"
+#include "modules/websocket/wsl_server.h"
+#include "tests/modules/mbedtls/tls_test_peers.h"
+#include "tests/support/error_capture.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int WAIT_MS = 20000;
+// Debian's python, where python3-websockets is installed.
+const char *PYTHON = "/usr/bin/python3";
+
+class WsLog : public Object {
+	QVCLASS(WsLog, Object);
+
+public:
+	std::vector<std::string> events;
+	void add(const std::string &p_e) { events.push_back(p_e); }
+	bool has(const std::string &p_e) const {
+		for (const std::string &e : events) {
+			if (e == p_e) {
+				return true;
+			}
+		}
+		return false;
+	}
+	int last_id = 0;
+
+	void on_established(String p) { add("established " + std::string(p.utf8().get_data())); }
+	void on_error() { add("error"); }
+	void on_closed(bool p_clean) { add(p_clean ? "closed clean" : "closed"); }
+	void on_data() { add("data"); }
+	void on_close_request(int p_code, String p_reason) { add("close_request " + std::to_string(p_code) + " " + p_reason.utf8().get_data()); }
+	void on_client_connected(int p_id, String p) { last_id = p_id; add("client_connected"); }
+	void on_client_disconnected(int p_id, bool p_clean) { add("client_disconnected"); }
+	void on_server_data(int p_id) { last_id = p_id; add("server_data"); }
+	void on_peer_connected(int p_id) { add("peer_connected " + std::to_string(p_id == 1 ? 1 : 0)); }
+	void on_succeeded() { add("succeeded"); }
+
+	static void _bind_methods() {
+		ClassDB::bind_method("on_established", &WsLog::on_established);
+		ClassDB::bind_method("on_error", &WsLog::on_error);
+		ClassDB::bind_method("on_closed", &WsLog::on_closed);
+		ClassDB::bind_method("on_data", &WsLog::on_data);
+		ClassDB::bind_method("on_close_request", &WsLog::on_close_request);
+		ClassDB::bind_method("on_client_connected", &WsLog::on_client_connected);
+		ClassDB::bind_method("on_client_disconnected", &WsLog::on_client_disconnected);
+		ClassDB::bind_method("on_server_data", &WsLog::on_server_data);
+		ClassDB::bind_method("on_peer_connected", &WsLog::on_peer_connected);
+		ClassDB::bind_method("on_succeeded", &WsLog::on_succeeded);
+	}
+};
+
+void watch_client(Ref<WebSocketClient> p_client, WsLog &p_log) {
+	p_client->connect("connection_established", &p_log, "on_established");
+	p_client->connect("connection_error", &p_log, "on_error");
+	p_client->connect("connection_closed", &p_log, "on_closed");
+	p_client->connect("data_received", &p_log, "on_data");
+	p_client->connect("server_close_request", &p_log, "on_close_request");
+}
+
+void watch_server(Ref<WebSocketServer> p_server, WsLog &p_log) {
+	p_server->connect("client_connected", &p_log, "on_client_connected");
+	p_server->connect("client_disconnected", &p_log, "on_client_disconnected");
+	p_server->connect("data_received", &p_log, "on_server_data");
+}
+
+// python3-websockets as the echo server: echoes every message as it came
+// (text or binary); "close-please" makes it close with 4000 "bye".
+const char *PY_ECHO_SERVER = R"(
+import asyncio, ssl, sys, websockets
+port = int(sys.argv[1])
+ctx = None
+if len(sys.argv) > 3:
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(sys.argv[2], sys.argv[3])
+async def echo(ws, path):
+    async for m in ws:
+        if m == "close-please":
+            await ws.close(4000, "bye")
+            return
+        await ws.send(m)
+async def main():
+    async with websockets.serve(echo, "127.0.0.1", port, ssl=ctx, subprotocols=["chat"]):
+        print("ready", flush=True)
+        await asyncio.Future()
+asyncio.run(main())
+)";
+
+// python3-websockets as a client of our server.
+const char *PY_CLIENT = R"(
+import asyncio, sys, websockets
+async def main():
+    async with websockets.connect(sys.argv[1], subprotocols=["chat"]) as ws:
+        await ws.send("hello from python")
+        print("got:" + await ws.recv(), flush=True)
+        await ws.send(bytes([0, 1, 2, 255]))
+        print("bin:" + (await ws.recv()).hex(), flush=True)
+asyncio.run(main())
+)";
+
+struct Registered {
+	Registered() {
+		static bool once = (ClassDB::register_class<WsLog>(), true);
+		(void)once;
+		register_mbedtls_types();
+		register_websocket_types();
+	}
+	~Registered() {
+		unregister_websocket_types();
+		unregister_mbedtls_types();
+	}
+};
+
+std::string packet_text(Ref<WebSocketPeer> p_peer) {
+	const uint8_t *buf = nullptr;
+	int size = 0;
+	if (p_peer->get_packet(&buf, size) != OK) {
+		return "<none>";
+	}
+	return std::string((const char *)buf, size);
+}
+
+} // namespace
+
+TEST(WebSocketHandshake, AcceptKeyOfTheProtocolsExample) {
+	EXPECT_TRUE(WebSocketHandshake::compute_key_response("dGhlIHNhbXBsZSBub25jZQ==") == "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
+	String a = WebSocketHandshake::generate_key();
+	String b = WebSocketHandshake::generate_key();
+	EXPECT_EQ(a.length(), 24);
+	EXPECT_FALSE(a == b);
+}
+
+TEST(WebSocketHandshake, RequestChecks) {
+	const std::string good_headers = "Host: x\r\nUpgrade: WebSocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: abc\r\nSec-WebSocket-Version: 13";
+	struct Case {
+		std::string head;
+		bool offer_chat;
+		bool ok;
+		const char *protocol;
+	};
+	const Case cases[] = {
+		{ "GET / HTTP/1.1\r\n" + good_headers, false, true, "" },
+		{ "GET /path HTTP/1.1\r\n" + good_headers + "\r\nSec-WebSocket-Protocol: x, chat", true, true, "chat" },
+		{ "GET /path HTTP/1.1\r\n" + good_headers + "\r\nSec-WebSocket-Protocol: x", true, false, "" },
+		{ "GET / HTTP/1.1\r\n" + good_headers, true, false, "" }, // protocol offered, none asked
+		{ "get / HTTP/1.1\r\n" + good_headers, false, false, "" },
+		{ "GET / HTTP/1.0\r\n" + good_headers, false, false, "" },
+		{ "GET /\r\n" + good_headers, false, false, "" },
+		{ "GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade", false, false, "" },
+		{ "GET / HTTP/1.1\r\nHost: x\r\nUpgrade : websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: abc\r\nSec-WebSocket-Version: 13", false, false, "" },
+		{ "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: abc\r\nSec-WebSocket-Version: 8", false, false, "" },
+		{ "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nSec-WebSocket-Key: abc\r\nSec-WebSocket-Version: 13", false, false, "" },
+		{ "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: close\r\nSec-WebSocket-Key: abc\r\nSec-WebSocket-Version: 13", false, true, "" },
+		{ "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key:\r\nSec-WebSocket-Version: 13", false, false, "" },
+	};
+	ErrorCapture capture;
+	for (const Case &c : cases) {
+		Vector<String> offered;
+		if (c.offer_chat) {
+			offered.push_back("chat");
+		}
+		String key, protocol;
+		EXPECT_EQ(WebSocketHandshake::parse_request(c.head.data(), c.head.size(), offered, key, protocol), c.ok) << c.head;
+		if (c.ok) {
+			EXPECT_TRUE(key == "abc");
+			EXPECT_TRUE(protocol == c.protocol) << c.head;
+		}
+	}
+	std::string huge = "GET / HTTP/1.1\r\n" + good_headers + "\r\nX: " + std::string(5000, 'a');
+	String key, protocol;
+	EXPECT_FALSE(WebSocketHandshake::parse_request(huge.data(), huge.size(), Vector<String>(), key, protocol));
+}
+
+TEST(WebSocketHandshake, ResponseChecks) {
+	String key = "dGhlIHNhbXBsZSBub25jZQ==";
+	const std::string accept = "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=";
+	struct Case {
+		std::string head;
+		bool ask_chat;
+		bool ok;
+	};
+	const Case cases[] = {
+		{ "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + accept, false, true },
+		{ "HTTP/1.1 101\r\nupgrade: WebSocket\r\nCONNECTION: upgrade\r\n" + accept, false, true },
+		{ "HTTP/1.1 200 OK\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + accept, false, false },
+		{ "HTTP/1.1 101 X\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: wrong", false, false },
+		{ "HTTP/1.1 101 X\r\nUpgrade: websocket\r\nConnection: Upgrade, keep-alive\r\n" + accept, false, false },
+		{ "HTTP/1.1 101 X\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + accept + "\r\nSec-WebSocket-Protocol: chat", false, false },
+		{ "HTTP/1.1 101 X\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + accept + "\r\nSec-WebSocket-Protocol: chat", true, true },
+		{ "HTTP/1.1 101 X\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + accept + "\r\nSec-WebSocket-Protocol: other", true, false },
+		{ "HTTP/1.1 101 X\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + accept, true, false },
+	};
+	ErrorCapture capture;
+	for (const Case &c : cases) {
+		Vector<String> asked;
+		if (c.ask_chat) {
+			asked.push_back("chat");
+		}
+		String protocol;
+		EXPECT_EQ(WebSocketHandshake::verify_response(c.head.data(), c.head.size(), key, asked, protocol), c.ok) << c.head;
+	}
+}
+
+TEST(WebSocket, OurClientTalksToPythonServer) {
+	Registered reg;
+	uint16_t port = free_port();
+	ChildProgram server({ PYTHON, "-c", PY_ECHO_SERVER, std::to_string(port) });
+	ASSERT_TRUE(wait_for([&]() { return server.printed("ready"); }, WAIT_MS));
+	WsLog log;
+	Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
+	ASSERT_TRUE(client.is_valid());
+	watch_client(client, log);
+	Vector<String> protocols;
+	protocols.push_back(" chat ");
+	ASSERT_EQ(client->connect_to_url("ws://127.0.0.1:" + itos(port) + "/echo", protocols), OK);
+	ASSERT_TRUE(wait_for([&]() { client->poll(); return !log.events.empty(); }, WAIT_MS));
+	ASSERT_TRUE(log.has("established chat")) << log.events[0];
+
+	Ref<WebSocketPeer> peer = client->get_peer(1);
+	peer->set_write_mode(WebSocketPeer::WRITE_MODE_TEXT);
+	ASSERT_EQ(peer->put_packet((const uint8_t *)"héllo", 6), OK);
+	peer->set_write_mode(WebSocketPeer::WRITE_MODE_BINARY);
+	std::string big(60000, 'z');
+	big[0] = 0;
+	ASSERT_EQ(peer->put_packet((const uint8_t *)big.data(), big.size()), OK);
+	ASSERT_TRUE(wait_for([&]() { client->poll(); return peer->get_available_packet_count() >= 2; }, WAIT_MS));
+	EXPECT_EQ(packet_text(peer), "héllo");
+	EXPECT_TRUE(peer->was_string_packet());
+	EXPECT_TRUE(packet_text(peer) == big);
+	EXPECT_FALSE(peer->was_string_packet());
+	const uint8_t *none = nullptr;
+	int size = -1;
+	EXPECT_EQ(peer->get_packet(&none, size), ERR_UNAVAILABLE);
+	EXPECT_EQ(size, 0);
+
+	// The server closes: its code and reason arrive, then a clean close.
+	peer->set_write_mode(WebSocketPeer::WRITE_MODE_TEXT);
+	ASSERT_EQ(peer->put_packet((const uint8_t *)"close-please", 12), OK);
+	ASSERT_TRUE(wait_for([&]() { client->poll(); return log.has("closed clean"); }, WAIT_MS));
+	EXPECT_TRUE(log.has("close_request 4000 bye"));
+	EXPECT_EQ(client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
+}
+
+TEST(WebSocket, PythonClientTalksToOurServer) {
+	Registered reg;
+	WsLog log;
+	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
+	ASSERT_TRUE(server.is_valid());
+	watch_server(server, log);
+	server->set_bind_ip("127.0.0.1");
+	uint16_t port = free_port();
+	Vector<String> protocols;
+	protocols.push_back("chat");
+	ASSERT_EQ(server->listen(port, protocols), OK);
+	ChildProgram client({ PYTHON, "-c", PY_CLIENT, "ws://127.0.0.1:" + std::to_string(port) + "/" });
+	bool done = wait_for([&]() {
+		server->poll();
+		if (log.last_id && server->has_peer(log.last_id)) {
+			Ref<WebSocketPeer> peer = server->get_peer(log.last_id);
+			while (peer->get_available_packet_count() > 0) {
+				const uint8_t *buf = nullptr;
+				int size = 0;
+				peer->get_packet(&buf, size);
+				std::string copy((const char *)buf, size);
+				peer->set_write_mode(peer->was_string_packet() ? WebSocketPeer::WRITE_MODE_TEXT : WebSocketPeer::WRITE_MODE_BINARY);
+				peer->put_packet((const uint8_t *)copy.data(), copy.size());
+			}
+		}
+		return log.has("client_disconnected");
+	}, WAIT_MS);
+	EXPECT_TRUE(done);
+	EXPECT_TRUE(log.has("client_connected"));
+	EXPECT_TRUE(client.printed("got:hello from python\n")) << client.output;
+	EXPECT_TRUE(client.printed("bin:000102ff\n")) << client.output;
+	server->stop();
+	EXPECT_FALSE(server->is_listening());
+}
+
+TEST(WebSocket, SecureClientThroughTheTlsLayer) {
+	Registered reg;
+	TlsFixtures &fx = TlsFixtures::get();
+	ASSERT_TRUE(fx.ok());
+	uint16_t port = free_port();
+	ChildProgram server({ PYTHON, "-c", PY_ECHO_SERVER, std::to_string(port), fx.path("server.crt"), fx.path("server.key") });
+	ASSERT_TRUE(wait_for([&]() { return server.printed("ready"); }, WAIT_MS));
+	Ref<X509Certificate> ca = Ref<X509Certificate>(X509Certificate::create());
+	ASSERT_EQ(ca->load(fx.str("ca.crt")), OK);
+
+	// Trusting the run's CA: connects and echoes. Trusting another: refused.
+	for (bool right_ca : { true, false }) {
+		WsLog log;
+		Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
+		watch_client(client, log);
+		Ref<X509Certificate> trusted = ca;
+		if (!right_ca) {
+			trusted = Ref<X509Certificate>(X509Certificate::create());
+			ASSERT_EQ(trusted->load(fx.str("other_ca.crt")), OK);
+		}
+		client->set_trusted_ssl_certificate(trusted);
+		ErrorCapture capture;
+		ASSERT_EQ(client->connect_to_url("wss://localhost:" + itos(port) + "/"), OK);
+		ASSERT_TRUE(wait_for([&]() { client->poll(); return !log.events.empty(); }, WAIT_MS));
+		if (!right_ca) {
+			EXPECT_TRUE(log.has("error")) << log.events[0];
+			continue;
+		}
+		ASSERT_TRUE(log.has("established ")) << log.events[0];
+		Ref<WebSocketPeer> peer = client->get_peer(1);
+		ASSERT_EQ(peer->put_packet((const uint8_t *)"secret", 6), OK);
+		ASSERT_TRUE(wait_for([&]() { client->poll(); return peer->get_available_packet_count() > 0; }, WAIT_MS));
+		EXPECT_EQ(packet_text(peer), "secret");
+		// Our own close: the answer ends the connection (not recorded as the
+		// server's close).
+		client->disconnect_from_host();
+		EXPECT_TRUE(wait_for([&]() { client->poll(); return log.has("closed"); }, WAIT_MS));
+	}
+}
+
+TEST(WebSocket, MultiplayerRelayBetweenTwoClients) {
+	Registered reg;
+	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
+	server->set_bind_ip("127.0.0.1");
+	uint16_t port = free_port();
+	ASSERT_EQ(server->listen(port, Vector<String>(), true), OK);
+	WsLog log_a, log_b;
+	Ref<WebSocketClient> a = Ref<WebSocketClient>(WebSocketClient::create());
+	Ref<WebSocketClient> b = Ref<WebSocketClient>(WebSocketClient::create());
+	a->connect("connection_succeeded", &log_a, "on_succeeded");
+	b->connect("connection_succeeded", &log_b, "on_succeeded");
+	a->connect("peer_connected", &log_a, "on_peer_connected");
+	String url = "ws://127.0.0.1:" + itos(port);
+	ASSERT_EQ(a->connect_to_url(url, Vector<String>(), true), OK);
+	auto pump = [&]() {
+		server->poll();
+		a->poll();
+		b->poll();
+	};
+	ASSERT_TRUE(wait_for([&]() { pump(); return log_a.has("succeeded"); }, WAIT_MS));
+	ASSERT_EQ(b->connect_to_url(url, Vector<String>(), true), OK);
+	ASSERT_TRUE(wait_for([&]() { pump(); return log_b.has("succeeded") && log_a.events.size() >= 3; }, WAIT_MS));
+	int id_a = a->get_unique_id();
+	int id_b = b->get_unique_id();
+	EXPECT_GT(id_a, 1);
+	EXPECT_GT(id_b, 1);
+	EXPECT_NE(id_a, id_b);
+	// a saw the server, then b joined.
+	EXPECT_TRUE(log_a.has("peer_connected 1"));
+	EXPECT_TRUE(log_a.has("peer_connected 0"));
+
+	a->set_target_peer(id_b);
+	ASSERT_EQ(a->put_packet((const uint8_t *)"to b", 4), OK);
+	ASSERT_TRUE(wait_for([&]() { pump(); return b->get_available_packet_count() > 0; }, WAIT_MS));
+	EXPECT_EQ(b->get_packet_peer(), id_a);
+	const uint8_t *buf = nullptr;
+	int size = 0;
+	ASSERT_EQ(b->get_packet(&buf, size), OK);
+	EXPECT_EQ(std::string((const char *)buf, size), "to b");
+	EXPECT_EQ(server->get_available_packet_count(), 0); // addressed to b only
+
+	b->set_target_peer(0);
+	ASSERT_EQ(b->put_packet((const uint8_t *)"all", 3), OK);
+	ASSERT_TRUE(wait_for([&]() { pump(); return a->get_available_packet_count() > 0 && server->get_available_packet_count() > 0; }, WAIT_MS));
+	EXPECT_EQ(server->get_packet_peer(), id_b);
+	EXPECT_EQ(b->get_available_packet_count(), 0); // never sent back
+
+	// Without the multiplayer option the relay refuses.
+	Ref<WebSocketClient> plain = Ref<WebSocketClient>(WebSocketClient::create());
+	ErrorCapture capture;
+	EXPECT_EQ(plain->put_packet((const uint8_t *)"x", 1), ERR_UNCONFIGURED);
+	EXPECT_EQ(plain->get_transfer_mode(), NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE);
+	server->stop();
+}
+
+TEST(WebSocket, ServerDropsBadAndSilentClients) {
+	Registered reg;
+	WsLog log;
+	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
+	watch_server(server, log);
+	server->set_bind_ip("127.0.0.1");
+	uint16_t port = free_port();
+	ASSERT_EQ(server->listen(port), OK);
+	// A raw client sends a head that never ends: dropped at 4 KiB; a
+	// silent one: dropped after its second.
+	ChildProgram flood({ PYTHON, "-c",
+			"import socket,sys,time\n"
+			"s=socket.create_connection(('127.0.0.1',int(sys.argv[1])))\n"
+			"s.sendall(b'GET / HTTP/1.1\\r\\n'+b'X: '+b'a'*5000)\n"
+			"s.settimeout(10)\n"
+			"try:\n  print('closed' if s.recv(10)==b'' else 'answered', flush=True)\n"
+			"except ConnectionResetError:\n  print('closed', flush=True)\n",
+			std::to_string(port) });
+	ChildProgram silent({ PYTHON, "-c",
+			"import socket,sys\n"
+			"s=socket.create_connection(('127.0.0.1',int(sys.argv[1])))\n"
+			"s.settimeout(10)\n"
+			"try:\n  print('closed' if s.recv(10)==b'' else 'answered', flush=True)\n"
+			"except ConnectionResetError:\n  print('closed', flush=True)\n",
+			std::to_string(port) });
+	ErrorCapture capture;
+	EXPECT_TRUE(wait_for([&]() { server->poll(); return flood.printed("closed\n") && silent.printed("closed\n"); }, WAIT_MS))
+			<< flood.output << silent.output;
+	EXPECT_TRUE(log.events.empty());
+	EXPECT_TRUE(capture.has("Condition \"req_pos >= WS_HANDSHAKE_MAX\" is true. Returned: ERR_OUT_OF_MEMORY")) << capture.last();
+	server->stop();
+}
+
+TEST(WebSocket, ClassesAndSettersAsScriptsSeeThem) {
+	Registered reg;
+	Object *made = ClassDB::instance("WebSocketPeer");
+	ASSERT_NE(made, nullptr);
+	EXPECT_TRUE(made->get_class() == "WebSocketPeer");
+	EXPECT_TRUE(made->is_class("PacketPeer"));
+	Ref<WebSocketPeer> peer(Object::cast_to<WebSocketPeer>(made));
+	EXPECT_EQ(peer->get_write_mode(), WebSocketPeer::WRITE_MODE_BINARY);
+	EXPECT_FALSE(peer->is_connected_to_host());
+	EXPECT_EQ(peer->get_max_packet_size(), 0);
+
+	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
+	EXPECT_TRUE(server->get_bind_ip() == "*");
+	EXPECT_TRUE(server->is_server());
+	EXPECT_EQ(server->get_max_packet_size(), 65527);
+	ErrorCapture capture;
+	server->set_bind_ip("abc");
+	EXPECT_TRUE(server->get_bind_ip() == "*");
+	EXPECT_EQ(server->set_buffers(1, 1, 1, 1), OK);
+	EXPECT_EQ(server->get_max_packet_size(), 1024 - 9);
+	EXPECT_EQ(server->set_buffers(0, -5, 65, 0), OK); // nonsense sizes give the smallest, never a huge shift
+	EXPECT_EQ(server->get_max_packet_size(), 131072 - 9);
+	EXPECT_TRUE(server->get_peer(7).is_null());
+
+	Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
+	EXPECT_TRUE(client->is_verify_ssl_enabled());
+	EXPECT_TRUE(client->get_peer(2).is_null());
+	Vector<String> evil;
+	evil.push_back("X-A: 1\r\nX-Injected: 2");
+	EXPECT_EQ(client->connect_to_url("ws://127.0.0.1:1/", Vector<String>(), false, evil), ERR_INVALID_PARAMETER);
+}

@@ -1,0 +1,317 @@
+// HTTPRequest against a raw-socket python3 server on loopback that answers
+// each path with exact bytes (redirects, a redirect loop, sized, chunked and
+// close-delimited bodies, a server that never answers). Frames are driven by
+// hand; every wait is time-limited. The timeout counts frame time, so the
+// stalled server is cut off after a fixed number of frames, not real time.
+
+#include "scene/main/http_request.h"
+#include "tests/modules/mbedtls/tls_test_peers.h"
+#include "tests/scene/scene_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const char *PY_SERVER = R"PY(
+import socket, sys, threading, time
+port = int(sys.argv[1])
+def resp(code, body=b"", extra=b"", length=True):
+    head = b"HTTP/1.1 " + code + b"\r\nConnection: close\r\n" + extra
+    if length:
+        head += b"Content-Length: " + str(len(body)).encode() + b"\r\n"
+    return head + b"\r\n" + body
+def handle(c):
+    data = b""
+    while b"\r\n\r\n" not in data:
+        d = c.recv(65536)
+        if not d:
+            c.close(); return
+        data += d
+    head, rest = data.split(b"\r\n\r\n", 1)
+    for line in head.split(b"\r\n"):
+        if line.lower().startswith(b"content-length:"):
+            n = int(line.split(b":")[1])
+            while len(rest) < n:
+                rest += c.recv(65536)
+    path = head.split(b" ")[1]
+    if path == b"/ok": out = resp(b"200 OK", b"hello")
+    elif path == b"/echo": out = resp(b"200 OK", data)
+    elif path == b"/moved": out = resp(b"301 Moved", b"", b"Content-Location: /nope\r\nLocation: /echo\r\n")
+    elif path == b"/loop": out = resp(b"302 Found", b"", b"Location: /loop\r\n")
+    elif path == b"/noloc": out = resp(b"301 Moved", b"")
+    elif path == b"/see": out = resp(b"303 See Other", b"see", b"Location: /ok\r\n")
+    elif path == b"/xhost": out = resp(b"302 Found", b"", b"Location: http://localhost:" + str(port).encode() + b"/echo\r\n")
+    elif path == b"/big": out = resp(b"200 OK", b"x" * 100)
+    elif path == b"/empty": out = resp(b"200 OK", b"")
+    elif path == b"/chunked":
+        out = resp(b"200 OK", b"", b"Transfer-Encoding: chunked\r\n", False) + (b"28\r\n" + b"c" * 40 + b"\r\n") * 3 + b"0\r\n\r\n"
+    elif path == b"/close": out = resp(b"200 OK", b"", b"", False) + b"z" * 3000
+    elif path == b"/stall":
+        time.sleep(60); c.close(); return
+    else: out = resp(b"404 Not Found", b"no")
+    c.sendall(out)
+    c.shutdown(socket.SHUT_WR)
+    time.sleep(0.2)
+    c.close()
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", port))
+s.listen(16)
+print("ready", flush=True)
+while True:
+    c, _ = s.accept()
+    threading.Thread(target=handle, args=(c,), daemon=True).start()
+)PY";
+
+class HttpLog : public Object {
+	QVCLASS(HttpLog, Object);
+
+public:
+	int count = 0;
+	int result = -1;
+	int code = -1;
+	PoolStringArray headers;
+	std::string body;
+
+	void on_done(int p_result, int p_code, const PoolStringArray &p_headers, const PoolByteArray &p_body) {
+		count++;
+		result = p_result;
+		code = p_code;
+		headers = p_headers;
+		PoolByteArray::Read r = p_body.read();
+		body.assign((const char *)r.ptr(), p_body.size());
+	}
+	static void _bind_methods() { ClassDB::bind_method("on_done", &HttpLog::on_done); }
+};
+
+class HTTPRequestTest : public SceneFixture {
+protected:
+	static inline ChildProgram *server = nullptr;
+	static inline uint16_t port = 0;
+	HttpLog log;
+	HTTPRequest *req = nullptr;
+
+	static void SetUpTestSuite() {
+		port = free_port();
+		server = new ChildProgram({ "/usr/bin/python3", "-c", PY_SERVER, std::to_string(port) });
+	}
+	static void TearDownTestSuite() {
+		delete server;
+		server = nullptr;
+	}
+	void SetUp() override {
+		SceneFixture::SetUp();
+		static bool once = (ClassDB::register_class<HttpLog>(), true);
+		(void)once;
+		ASSERT_TRUE(wait_for([] { return server->printed("ready"); }, 20000));
+		req = memnew(HTTPRequest);
+		root()->add_child(req);
+		req->connect("request_completed", &log, "on_done");
+	}
+	String url(const char *p_path) const { return "http://127.0.0.1:" + itos(port) + p_path; }
+	// Frames until the signal has come (or a generous limit passes).
+	bool run(float p_step = 0.016f) {
+		return wait_for([&] { frame(p_step); return log.count > 0; }, 20000);
+	}
+	bool has_header(const char *p_line) const {
+		for (int i = 0; i < log.headers.size(); i++) {
+			if (log.headers[i] == p_line) {
+				return true;
+			}
+		}
+		return false;
+	}
+};
+
+struct BodyCase {
+	const char *path;
+	int limit;
+	int result;
+	int code;
+	std::string body;
+};
+
+// Main paths and the limits, each with and without the worker thread.
+TEST_F(HTTPRequestTest, ResponsesLimitsAndRedirectsWithAndWithoutThreads) {
+	const BodyCase cases[] = {
+		{ "/ok", -1, HTTPRequest::RESULT_SUCCESS, 200, "hello" },
+		{ "/missing", -1, HTTPRequest::RESULT_SUCCESS, 404, "no" },
+		{ "/empty", -1, HTTPRequest::RESULT_SUCCESS, 200, "" },
+		{ "/big", 100, HTTPRequest::RESULT_SUCCESS, 200, std::string(100, 'x') },
+		{ "/big", 99, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED, 200, "" },
+		{ "/chunked", -1, HTTPRequest::RESULT_SUCCESS, 200, std::string(120, 'c') },
+		{ "/chunked", 50, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED, 200, "" },
+		{ "/close", -1, HTTPRequest::RESULT_SUCCESS, 200, std::string(3000, 'z') },
+		{ "/see", -1, HTTPRequest::RESULT_SUCCESS, 303, "see" },
+		{ "/noloc", -1, HTTPRequest::RESULT_SUCCESS, 301, "" },
+		{ "/loop", -1, HTTPRequest::RESULT_REDIRECT_LIMIT_REACHED, 302, "" },
+	};
+	for (bool threads : { false, true }) {
+		req->set_use_threads(threads);
+		for (const BodyCase &c : cases) {
+			SCOPED_TRACE(std::string(c.path) + (threads ? " threaded" : "") + " limit " + std::to_string(c.limit));
+			log.count = 0;
+			req->set_body_size_limit(c.limit);
+			ASSERT_EQ(req->request(url(c.path)), OK);
+			ASSERT_TRUE(run());
+			frame(); // a second signal would show here
+			EXPECT_EQ(log.count, 1);
+			EXPECT_EQ(log.result, c.result);
+			EXPECT_EQ(log.code, c.code);
+			EXPECT_EQ(log.body, c.body);
+			EXPECT_EQ(req->get_http_client_status(), HTTPClient::STATUS_DISCONNECTED);
+		}
+	}
+	// The default limit of 8 ends the loop on the ninth redirect.
+	EXPECT_TRUE(has_header("Location: /loop"));
+}
+
+TEST_F(HTTPRequestTest, RedirectKeepsRequestAndDropsCredentialsAcrossHosts) {
+	PoolStringArray headers;
+	headers.push_back("X-Game: 7");
+	headers.push_back("Authorization: Bearer secret");
+	ASSERT_EQ(req->request(url("/moved"), headers, true, HTTPClient::METHOD_POST, "payload"), OK);
+	ASSERT_TRUE(run());
+	EXPECT_EQ(log.result, HTTPRequest::RESULT_SUCCESS);
+	EXPECT_EQ(log.code, 200);
+	EXPECT_NE(log.body.find("POST /echo HTTP/1.1"), std::string::npos) << log.body;
+	EXPECT_NE(log.body.find("X-Game: 7"), std::string::npos);
+	EXPECT_NE(log.body.find("Authorization: Bearer secret"), std::string::npos);
+	EXPECT_NE(log.body.find("payload"), std::string::npos);
+
+	log.count = 0;
+	ASSERT_EQ(req->request(url("/xhost"), headers, true, HTTPClient::METHOD_POST, "payload"), OK);
+	ASSERT_TRUE(run());
+	EXPECT_EQ(log.code, 200);
+	EXPECT_NE(log.body.find("Host: localhost"), std::string::npos) << log.body;
+	EXPECT_NE(log.body.find("X-Game: 7"), std::string::npos);
+	EXPECT_EQ(log.body.find("Authorization"), std::string::npos);
+
+	log.count = 0;
+	req->set_max_redirects(0);
+	ASSERT_EQ(req->request(url("/moved")), OK);
+	ASSERT_TRUE(run());
+	EXPECT_EQ(log.result, HTTPRequest::RESULT_REDIRECT_LIMIT_REACHED);
+	EXPECT_EQ(log.code, 301);
+	EXPECT_TRUE(has_header("Location: /echo"));
+}
+
+TEST_F(HTTPRequestTest, DownloadLandsOnlyWhenComplete) {
+	TempDir dir;
+	String target = dir.str("out.bin");
+	req->set_download_file(target);
+	ASSERT_EQ(req->request(url("/chunked")), OK);
+	ASSERT_TRUE(run());
+	EXPECT_EQ(log.result, HTTPRequest::RESULT_SUCCESS);
+	EXPECT_EQ(log.body, "");
+	std::ifstream in(dir.path("out.bin"), std::ios::binary);
+	std::stringstream got;
+	got << in.rdbuf();
+	EXPECT_EQ(got.str(), std::string(120, 'c'));
+	EXPECT_EQ(access(dir.path("out.bin.part").c_str(), F_OK), -1);
+
+	// Over the limit: neither the file nor a partial one is left behind.
+	log.count = 0;
+	req->set_download_file(dir.str("over.bin"));
+	req->set_body_size_limit(50);
+	ASSERT_EQ(req->request(url("/chunked")), OK);
+	ASSERT_TRUE(run());
+	EXPECT_EQ(log.result, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED);
+	EXPECT_EQ(access(dir.path("over.bin").c_str(), F_OK), -1);
+	EXPECT_EQ(access(dir.path("over.bin.part").c_str(), F_OK), -1);
+
+	log.count = 0;
+	req->set_body_size_limit(-1);
+	req->set_download_file(dir.str("no/such/dir/x.bin"));
+	ASSERT_EQ(req->request(url("/ok")), OK);
+	ASSERT_TRUE(run());
+	EXPECT_EQ(log.result, HTTPRequest::RESULT_DOWNLOAD_FILE_CANT_OPEN);
+	EXPECT_EQ(log.code, 200);
+}
+
+TEST_F(HTTPRequestTest, StalledServerTimesOutOnceAndCancelIsSilent) {
+	for (bool threads : { false, true }) {
+		SCOPED_TRACE(threads ? "threaded" : "frames");
+		log.count = 0;
+		req->set_use_threads(threads);
+		req->set_timeout(1);
+		ASSERT_EQ(req->request(url("/stall")), OK);
+		EXPECT_EQ(req->request(url("/ok")), ERR_BUSY);
+		ASSERT_TRUE(run(0.4f));
+		frame();
+		EXPECT_EQ(log.count, 1);
+		EXPECT_EQ(log.result, HTTPRequest::RESULT_TIMEOUT);
+		EXPECT_EQ(log.code, 0);
+		EXPECT_EQ(log.body, "");
+
+		log.count = 0;
+		req->set_timeout(0);
+		ASSERT_EQ(req->request(url("/stall")), OK);
+		frame();
+		root()->remove_child(req); // leaving the tree cancels without a signal
+		EXPECT_EQ(req->get_http_client_status(), HTTPClient::STATUS_DISCONNECTED);
+		root()->add_child(req);
+		for (int i = 0; i < 5; i++) {
+			frame();
+		}
+		EXPECT_EQ(log.count, 0);
+	}
+}
+
+TEST_F(HTTPRequestTest, UrlRulesAndGuards) {
+	struct UrlCase {
+		const char *url;
+		Error err;
+		const char *host;
+		int port;
+		const char *path;
+		bool ssl;
+	};
+	const char *refused[] = { "ftp://host/", "host/path", "http://", "http://host:0/", "http://host:65536/", "http://host:/" };
+	for (const char *u : refused) {
+		EXPECT_EQ(req->request(u), ERR_INVALID_PARAMETER) << u;
+	}
+	frame();
+	EXPECT_EQ(log.count, 0);
+	// Parsing of accepted URLs, seen through a request to a closed port.
+	const UrlCase ok[] = {
+		{ "HTTPS://LocalHost/Path", OK, "LocalHost", 443, "/Path", true },
+		{ "http://localhost", OK, "localhost", 80, "/", false },
+		{ "http://localhost:8080/a?b=1", OK, "localhost", 8080, "/a?b=1", false },
+		{ "http://localhost/a:b", OK, "localhost", 80, "/a:b", false },
+		{ "http://127.0.0.1:1/", OK, "127.0.0.1", 1, "/", false },
+		{ "http://127.0.0.1:65535/", OK, "127.0.0.1", 65535, "/", false },
+	};
+	for (const UrlCase &c : ok) {
+		req->request(c.url);
+		EXPECT_EQ(req->get_parsed_host(), String(c.host)) << c.url;
+		EXPECT_EQ(req->get_parsed_port(), c.port) << c.url;
+		EXPECT_EQ(req->get_parsed_path(), String(c.path)) << c.url;
+		EXPECT_EQ(req->is_parsed_ssl(), c.ssl) << c.url;
+		req->cancel_request();
+	}
+	EXPECT_EQ(req->get_max_redirects(), 8);
+	EXPECT_EQ(req->get_download_chunk_size(), 4096);
+	req->set_download_chunk_size(255);
+	EXPECT_EQ(req->get_download_chunk_size(), 4096);
+	req->set_download_chunk_size(16777216);
+	EXPECT_EQ(req->get_download_chunk_size(), 16777216);
+	req->set_timeout(-1);
+	EXPECT_EQ(req->get_timeout(), 0);
+
+	// Settings hold still while a request runs.
+	ASSERT_EQ(req->request(url("/stall")), OK);
+	req->set_body_size_limit(5);
+	req->set_use_threads(true);
+	EXPECT_EQ(req->get_body_size_limit(), -1);
+	EXPECT_FALSE(req->is_using_threads());
+	req->cancel_request();
+
+	HTTPRequest *outside = memnew(HTTPRequest);
+	EXPECT_EQ(outside->request(url("/ok")), ERR_UNCONFIGURED);
+	memdelete(outside);
+}
+
+} // namespace
