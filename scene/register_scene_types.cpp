@@ -8,6 +8,8 @@
 #include "scene/2d/canvas_modulate.h"
 #include "scene/2d/collision_object_2d.h"
 #include "scene/2d/line_2d.h"
+#include "scene/2d/mesh_instance_2d.h"
+#include "scene/2d/multimesh_instance_2d.h"
 #include "scene/2d/node_2d.h"
 #include "scene/2d/polygon_2d.h"
 #include "scene/2d/position_2d.h"
@@ -41,6 +43,7 @@
 #include "scene/resources/height_map_shape.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
+#include "scene/resources/multi_mesh.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/particles_material.h"
 #include "scene/resources/physics_material.h"
@@ -119,6 +122,8 @@ void register_scene_types() {
 	ClassDB::register_class<AnimatedSprite>();
 	ClassDB::register_class<BackBufferCopy>();
 	ClassDB::register_class<CanvasModulate>();
+	ClassDB::register_class<MeshInstance2D>();
+	ClassDB::register_class<MultiMeshInstance2D>();
 	ClassDB::register_class<AudioStreamSample>();
 	ClassDB::register_virtual_class<AudioStreamPlaybackSample>();
 	ClassDB::register_class<AudioEffectRecord>();
@@ -138,6 +143,7 @@ void register_scene_types() {
 	ClassDB::register_class<Curve>();
 	ClassDB::register_class<Gradient>();
 	ClassDB::register_virtual_class<Mesh>();
+	ClassDB::register_class<MultiMesh>();
 
 	ClassDB::register_virtual_class<Texture>();
 	ClassDB::register_class<StreamTexture>();

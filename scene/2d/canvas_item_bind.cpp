@@ -6,6 +6,8 @@
 #include "core/os/input_event.h"
 #include "scene/main/world_2d.h"
 #include "scene/resources/material.h"
+#include "scene/resources/mesh.h"
+#include "scene/resources/multi_mesh.h"
 #include "scene/resources/texture.h"
 
 void CanvasItem::_bind_methods() {
@@ -99,6 +101,8 @@ void CanvasItem::_bind_draw_methods() {
 	ClassDB::bind_method("draw_primitive", &CanvasItem::_draw_primitive, none, 1.0, none);
 	ClassDB::bind_method("draw_polygon", &CanvasItem::_draw_polygon, PoolVector<Vector2>(), none, none, false);
 	ClassDB::bind_method("draw_colored_polygon", &CanvasItem::_draw_colored_polygon, PoolVector<Vector2>(), none, none, false);
+	ClassDB::bind_method("draw_mesh", &CanvasItem::draw_mesh, none, Transform2D(), white);
+	ClassDB::bind_method("draw_multimesh", &CanvasItem::draw_multimesh, none);
 	ClassDB::bind_method("draw_set_transform", &CanvasItem::draw_set_transform);
 	ClassDB::bind_method("draw_set_transform_matrix", &CanvasItem::draw_set_transform_matrix);
 }

@@ -6,6 +6,8 @@
 #include "scene/2d/canvas_item.h"
 
 #include "core/math/math_funcs.h"
+#include "scene/resources/mesh.h"
+#include "scene/resources/multi_mesh.h"
 #include "scene/resources/texture.h"
 #include "servers/redoru_rezize.h"
 
@@ -126,6 +128,16 @@ void CanvasItem::draw_colored_polygon(const Vector<Point2> &p_points, const Colo
 	Vector<Color> colors;
 	colors.push_back(p_color);
 	_rs()->canvas_item_add_polygon(canvas_item, p_points, colors, p_uvs, _rid_of(p_texture), _rid_of(p_normal_map), p_antialiased);
+}
+
+void CanvasItem::draw_mesh(const Ref<Mesh> &p_mesh, const Ref<Texture> &p_texture, const Ref<Texture> &p_normal_map, const Transform2D &p_transform, const Color &p_modulate) {
+	ERR_FAIL_COND(p_mesh.is_null());
+	_rs()->canvas_item_add_mesh(canvas_item, p_mesh->get_rid(), p_transform, p_modulate, _rid_of(p_texture), _rid_of(p_normal_map));
+}
+
+void CanvasItem::draw_multimesh(const Ref<MultiMesh> &p_multimesh, const Ref<Texture> &p_texture, const Ref<Texture> &p_normal_map) {
+	ERR_FAIL_COND(p_multimesh.is_null());
+	_rs()->canvas_item_add_multimesh(canvas_item, p_multimesh->get_rid(), _rid_of(p_texture), _rid_of(p_normal_map));
 }
 
 void CanvasItem::draw_set_transform(const Point2 &p_offset, float p_rot, const Size2 &p_scale) {
