@@ -53,6 +53,9 @@ enum PropertyHint {
 	PROPERTY_HINT_COLOR_NO_ALPHA,
 	PROPERTY_HINT_IMAGE_COMPRESS_LOSSY,
 	PROPERTY_HINT_IMAGE_COMPRESS_LOSSLESS,
+	// A node path to a node of the class named in the hint string; used by
+	// scene properties, not published to scripts.
+	PROPERTY_HINT_NODE_PATH_VALID_TYPES = 35,
 };
 
 enum PropertyUsageFlags : uint32_t {

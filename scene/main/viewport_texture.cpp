@@ -93,5 +93,5 @@ void ViewportTexture::_bind_methods() {
 	ClassDB::bind_method("get_viewport_path_in_scene", &ViewportTexture::get_viewport_path_in_scene);
 	// Usage bit 23 asks
 	// that the path be kept relative to the scene when it is saved.
-	ADD_PROPERTY(PropertyInfo(Variant::NODE_PATH, "viewport_path", PROPERTY_HINT_NONE, "Viewport", PROPERTY_USAGE_DEFAULT | (1u << 23)), "set_viewport_path_in_scene", "get_viewport_path_in_scene");
+	ADD_PROPERTY(PropertyInfo(Variant::NODE_PATH, "viewport_path", PROPERTY_HINT_NODE_PATH_VALID_TYPES, "Viewport", PROPERTY_USAGE_DEFAULT | (1u << 23)), "set_viewport_path_in_scene", "get_viewport_path_in_scene");
 }

@@ -337,3 +337,28 @@ TEST_F(ViewportWorldTest, ScriptInterfaceTables) {
 	EXPECT_TRUE(ClassDB::has_signal("Viewport", "gui_focus_changed"));
 	memdelete(vp);
 }
+
+// Node paths that must name a node of one class carry that class as the hint.
+TEST_F(ViewportWorldTest, NodePathPropertiesNameTheClassTheyMustReach) {
+	const struct {
+		const char *cls;
+		const char *property;
+		const char *valid_type;
+	} cases[] = {
+		{ "ViewportTexture", "viewport_path", "Viewport" },
+		{ "Polygon2D", "skeleton", "Skeleton2D" },
+	};
+	for (const auto &c : cases) {
+		List<PropertyInfo> props;
+		ClassDB::get_property_list(c.cls, &props, true);
+		const PropertyInfo *found = nullptr;
+		for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+			if (E->get().name == c.property) {
+				found = &E->get();
+			}
+		}
+		ASSERT_NE(found, nullptr) << c.cls << "." << c.property;
+		EXPECT_EQ(int(found->hint), 35) << c.cls << "." << c.property;
+		EXPECT_EQ(found->hint_string, String(c.valid_type)) << c.cls << "." << c.property;
+	}
+}
