@@ -139,6 +139,26 @@ void StreamPeerMbedTLS::poll() {
 	}
 }
 
+// One partial read or write's library answer: a byte count, "try again" (0
+// bytes, OK), the peer's close (end of stream) or a failure that ends the
+// connection.
+Error StreamPeerMbedTLS::_partial_result(int p_ret, int &r_count) {
+	if (_want_more(p_ret)) {
+		return OK;
+	}
+	if (p_ret == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) {
+		disconnect_from_stream();
+		return ERR_FILE_EOF;
+	}
+	if (p_ret <= 0) {
+		SSLContextMbedTLS::print_library_error(p_ret);
+		disconnect_from_stream();
+		return ERR_CONNECTION_ERROR;
+	}
+	r_count = p_ret;
+	return OK;
+}
+
 Error StreamPeerMbedTLS::get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) {
 	ERR_FAIL_COND_V(status != STATUS_CONNECTED, ERR_UNCONFIGURED);
 	r_received = 0;
@@ -146,21 +166,7 @@ Error StreamPeerMbedTLS::get_partial_data(uint8_t *p_buffer, int p_bytes, int &r
 	if (p_bytes <= 0) {
 		return OK;
 	}
-	int ret = mbedtls_ssl_read(tls_context->get_context(), p_buffer, p_bytes);
-	if (_want_more(ret)) {
-		return OK;
-	}
-	if (ret == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) {
-		disconnect_from_stream();
-		return ERR_FILE_EOF;
-	}
-	if (ret <= 0) {
-		SSLContextMbedTLS::print_library_error(ret);
-		disconnect_from_stream();
-		return ERR_CONNECTION_ERROR;
-	}
-	r_received = ret;
-	return OK;
+	return _partial_result(mbedtls_ssl_read(tls_context->get_context(), p_buffer, p_bytes), r_received);
 }
 
 Error StreamPeerMbedTLS::put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) {
@@ -169,21 +175,7 @@ Error StreamPeerMbedTLS::put_partial_data(const uint8_t *p_data, int p_bytes, in
 	if (p_bytes <= 0) {
 		return OK;
 	}
-	int ret = mbedtls_ssl_write(tls_context->get_context(), p_data, p_bytes);
-	if (_want_more(ret)) {
-		return OK;
-	}
-	if (ret == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) {
-		disconnect_from_stream();
-		return ERR_FILE_EOF;
-	}
-	if (ret <= 0) {
-		SSLContextMbedTLS::print_library_error(ret);
-		disconnect_from_stream();
-		return ERR_CONNECTION_ERROR;
-	}
-	r_sent = ret;
-	return OK;
+	return _partial_result(mbedtls_ssl_write(tls_context->get_context(), p_data, p_bytes), r_sent);
 }
 
 Error StreamPeerMbedTLS::get_data(uint8_t *p_buffer, int p_bytes) {

@@ -25,6 +25,8 @@ class StreamPeerMbedTLS : public StreamPeerSSL {
 	void _cleanup();
 	// After a failed client handshake: the error state that names the cause.
 	Status _failure_status();
+	// Turns a partial read's or write's library answer into the result.
+	Error _partial_result(int p_ret, int &r_count);
 
 public:
 	static StreamPeerSSL *_create_func() { return memnew(StreamPeerMbedTLS); }
