@@ -28,6 +28,13 @@ if(NOT WSLAY_LIBRARY OR NOT WSLAY_INCLUDE_DIR)
   message(FATAL_ERROR "wslay not found: run scripts/install-deps.sh")
 endif()
 
+# MiniUPnPc: the UPnP module's gateway search and port mapping.
+find_library(MINIUPNPC_LIBRARY miniupnpc)
+find_path(MINIUPNPC_INCLUDE_DIR miniupnpc/miniupnpc.h)
+if(NOT MINIUPNPC_LIBRARY OR NOT MINIUPNPC_INCLUDE_DIR)
+  message(FATAL_ERROR "miniupnpc not found: run scripts/install-deps.sh")
+endif()
+
 # The X11 platform: Xlib with its extensions and GLX (Mesa's libGL). libXrandr
 # is linked for its queries; the monitor list is looked up in it at run time.
 find_package(X11 REQUIRED COMPONENTS Xi Xinerama Xcursor Xrandr Xext Xrender)

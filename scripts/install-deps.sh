@@ -54,6 +54,9 @@ PACKAGES=(
   # bundled CA store, wslay for WebSocket frames; openssl and
   # python3-websockets as the tests' peers and benchmark baselines
   ca-certificates libwslay-dev openssl python3-websockets
+  # UPnP: MiniUPnPc for the gateway search and port mapping; ip for the
+  # tests' private network namespace
+  libminiupnpc-dev iproute2
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind libsdl2-dev libbox2d-dev libchipmunk-dev)
