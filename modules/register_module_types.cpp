@@ -12,13 +12,15 @@
 #include "modules/stb_vorbis/audio_stream_ogg_vorbis.h"
 #include "modules/svg/register_types.h"
 #include "modules/tga/register_types.h"
+#include "modules/upnp/register_types.h"
+#include "modules/webrtc/register_types.h"
 #include "modules/webp/register_types.h"
 #include "modules/websocket/register_types.h"
 
 // The image modules in alphabetical order, as the image loader table keeps
 // them after the core's PNG: BMP, DDS, HDR, JPEG, PVR, S3TC hooks, SVG, TGA,
-// WebP; then the script language, the TLS back end, WebSocket and the Ogg
-// Vorbis streams.
+// WebP; then the script language, the TLS back end, WebSocket, UPnP,
+// WebRTC and the Ogg Vorbis streams.
 void register_module_types() {
 	register_bmp_types();
 	register_dds_types();
@@ -32,12 +34,16 @@ void register_module_types() {
 	register_qvscript_types();
 	register_mbedtls_types();
 	register_websocket_types();
+	register_upnp_types();
+	register_webrtc_types();
 	ClassDB::register_class<AudioStreamOGGVorbis>();
 	ClassDB::register_virtual_class<AudioStreamPlaybackOGGVorbis>();
 	ClassDB::add_resource_base_extension("oggstr", "AudioStreamOGGVorbis");
 }
 
 void unregister_module_types() {
+	unregister_webrtc_types();
+	unregister_upnp_types();
 	unregister_websocket_types();
 	unregister_mbedtls_types();
 	unregister_qvscript_types();
