@@ -189,37 +189,26 @@ bool IP_Address::operator==(const IP_Address &p_other) const {
 	return valid && p_other.valid && memcmp(field8, p_other.field8, 16) == 0;
 }
 
-template <class A>
-static bool _octets_of(const Variant &p_value, IP_Address &r_address) {
-	A array = p_value;
-	if (array.size() != 4) {
-		return false;
-	}
-	typename A::Read r = array.read();
-	r_address = IP_Address(uint32_t(r[0]), uint32_t(r[1]), uint32_t(r[2]), uint32_t(r[3]));
-	return true;
-}
-
 IP_Address IP_Address::from_variant(const Variant &p_value) {
-	IP_Address address;
 	switch (p_value.get_type()) {
 		case Variant::POOL_BYTE_ARRAY:
-			if (_octets_of<PoolVector<uint8_t>>(p_value, address)) {
-				return address;
-			}
-			break;
 		case Variant::POOL_INT_ARRAY:
-			if (_octets_of<PoolVector<int>>(p_value, address)) {
-				return address;
+		case Variant::POOL_REAL_ARRAY: {
+			// Through ints: a real cast straight to an unsigned octet is
+			// undefined for negative values.
+			PoolVector<int> array = p_value;
+			if (array.size() == 4) {
+				PoolVector<int>::Read r = array.read();
+				return IP_Address(uint32_t(r[0]), uint32_t(r[1]), uint32_t(r[2]), uint32_t(r[3]));
 			}
-			break;
-		case Variant::POOL_REAL_ARRAY:
-			if (_octets_of<PoolVector<real_t>>(p_value, address)) {
-				return address;
-			}
-			break;
+		} break;
 		default:
 			break;
 	}
 	return IP_Address(String(p_value));
+}
+
+// Defined here, beside the address type the value layer cannot see.
+Variant::operator IP_Address() const {
+	return IP_Address::from_variant(*this);
 }
