@@ -3,12 +3,13 @@
 
 // STAND-IN until the script-facing core singletons are built: the wrapper
 // classes through which scripts reach the loaders, the OS, the Engine, the
-// class registry, geometry, encodings and JSON, and the file, directory,
-// thread and lock classes scripts create. They are registered with no
-// behaviour. Each singleton wrapper's constructor stores the new object in
+// class registry, geometry and JSON, and the file, directory, thread and
+// lock classes scripts create. They are registered with no behaviour (the
+// Base64 singleton, _Marshalls, is real: marshalls_bind.h). Each singleton wrapper's constructor stores the new object in
 // its class's singleton pointer (the class registry's wrapper has none);
 // the destructor clears it. Made and deleted by core type registration.
 
+#include "core/bind/marshalls_bind.h"
 #include "core/object/reference.h"
 
 // A wrapper class whose first instance becomes its singleton; one made
@@ -36,7 +37,6 @@ QV_SINGLETON_WRAPPER(_ResourceLoader)
 QV_SINGLETON_WRAPPER(_ResourceSaver)
 QV_SINGLETON_WRAPPER(_OS)
 QV_SINGLETON_WRAPPER(_Geometry)
-QV_SINGLETON_WRAPPER(_Marshalls)
 QV_SINGLETON_WRAPPER(_Engine)
 QV_SINGLETON_WRAPPER(_JSON)
 
