@@ -9,6 +9,7 @@
 // until it is destroyed; instances made later by name leave it alone.
 
 #include "core/object/object.h"
+#include "core/templates/pool_vector.h"
 
 class _Marshalls : public Object {
 	QVCLASS(_Marshalls, Object);

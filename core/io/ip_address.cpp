@@ -207,8 +207,3 @@ IP_Address IP_Address::from_variant(const Variant &p_value) {
 	}
 	return IP_Address(String(p_value));
 }
-
-// Defined here, beside the address type the value layer cannot see.
-Variant::operator IP_Address() const {
-	return IP_Address::from_variant(*this);
-}

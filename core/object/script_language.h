@@ -30,7 +30,6 @@ class ScriptLanguage;
 // A stand-in state for an object whose script cannot run here; no language
 // of this engine makes one, so only the name is known.
 class PlaceHolderScriptInstance;
-class MultiplayerAPI; // core/io/multiplayer_api.h, a layer above
 
 // One script stack frame, for error reports.
 struct ScriptStackInfo {
@@ -425,9 +424,6 @@ public:
 	virtual void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type) = 0;
 	virtual bool is_remote() const { return false; }
 	virtual void request_quit() {}
-	// The scene tree's multiplayer object, for a debugger that profiles its
-	// traffic; the base keeps nothing.
-	virtual void set_multiplayer(const Ref<MultiplayerAPI> &p_multiplayer) {}
 	virtual bool is_profiling() const = 0;
 	virtual void profiling_start() = 0;
 	virtual void profiling_end() = 0;

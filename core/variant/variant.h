@@ -37,7 +37,6 @@
 #include <cstring>
 
 struct VariantTrail; // core/variant/variant_recursion.h
-class IP_Address; // core/io/ip_address.h, which defines the conversion
 
 // No pointer into itself (boxes and stores are elsewhere): a value may be
 // moved by byte copy.
@@ -242,8 +241,6 @@ public:
 	operator NodePath() const;
 	operator RefPtr() const;
 	operator RID() const;
-	// Four octets from a byte, int or real array of four, else the text parsed.
-	operator IP_Address() const;
 
 	operator Object *() const;
 

@@ -140,7 +140,7 @@ int UPNP::discover(int timeout, int ttl, const String &filter) {
 	ERR_FAIL_COND_V(ttl < 0, UPNP_RESULT_INVALID_PARAM);
 	ERR_FAIL_COND_V(ttl > 255, UPNP_RESULT_INVALID_PARAM);
 
-	devices.clear();
+	devices.resize(0);
 
 	int error = 0;
 	const CharString multicast_if = discover_multicast_if.utf8();

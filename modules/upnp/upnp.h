@@ -71,7 +71,7 @@ public:
 	void add_device(Ref<UPNPDevice> device);
 	void set_device(int index, Ref<UPNPDevice> device);
 	void remove_device(int index);
-	void clear_devices() { devices.clear(); }
+	void clear_devices() { devices.resize(0); }
 
 	Ref<UPNPDevice> get_gateway() const;
 

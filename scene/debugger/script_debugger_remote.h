@@ -10,7 +10,6 @@
 // output limits are read when it is made. Main thread only; owns its
 // socket.
 
-#include "core/io/multiplayer_api.h"
 #include "core/object/script_language.h"
 
 class ScriptDebuggerRemote : public ScriptDebugger {
@@ -21,7 +20,6 @@ class ScriptDebuggerRemote : public ScriptDebugger {
 	int max_messages_per_frame = 10;
 	int max_errors_per_second = 100;
 	int max_warnings_per_second = 100;
-	Ref<MultiplayerAPI> multiplayer; // the scene tree's, for the network profiler; may be null
 
 	// One try; OK once connected.
 	Error _connect_once(const String &p_host, uint16_t p_port, int p_timeout_msec);
@@ -42,8 +40,6 @@ public:
 	void set_allow_focus_steal_pid(int64_t p_pid) { allow_focus_steal_pid = p_pid; }
 
 	bool is_remote() const override { return true; }
-	void set_multiplayer(const Ref<MultiplayerAPI> &p_multiplayer) override { multiplayer = p_multiplayer; }
-	Ref<MultiplayerAPI> get_multiplayer() const { return multiplayer; }
 	void debug(ScriptLanguage *p_script, bool p_can_continue = true, bool p_is_error_breakpoint = false) override {}
 	void send_message(const String &p_message, const Array &p_args) override {}
 	void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type) override {}

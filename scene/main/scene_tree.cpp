@@ -4,7 +4,6 @@
 #include "core/io/multiplayer_api.h"
 #include "core/object/message_queue.h"
 #include "core/object/object_connection.h"
-#include "core/object/script_language.h"
 #include "core/os/engine.h"
 #include "core/os/input_default.h"
 #include "core/os/input_event.h"
@@ -63,11 +62,6 @@ SceneTree::SceneTree() {
 	_update_root_rect();
 
 	root->set_physics_object_picking(GLOBAL_DEF("physics/common/enable_object_picking", true));
-
-	// A debugger that profiles network traffic reads it from this API.
-	if (ScriptDebugger *debugger = ScriptDebugger::get_singleton()) {
-		debugger->set_multiplayer(multiplayer);
-	}
 }
 
 SceneTree::~SceneTree() {

@@ -3,6 +3,7 @@
 
 #include "core/bind/marshalls_bind.h"
 #include "core/object/class_db.h"
+#include "core/object/reference.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>

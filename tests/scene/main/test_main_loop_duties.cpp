@@ -1,9 +1,7 @@
 // The tree's smaller main-loop duties: F8 asks a remote debugger to stop
-// the game (and still reaches the game), a new tree hands the debugger its
-// multiplayer object, and regaining focus ends a touch
+// the game (and still reaches the game), and regaining focus ends a touch
 // that was driving the emulated mouse.
 
-#include "core/io/multiplayer_api.h"
 #include "core/object/script_language.h"
 #include "core/os/input_default.h"
 #include "core/os/keyboard.h"
@@ -22,8 +20,6 @@ public:
 	void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type) override {}
 	bool is_remote() const override { return true; }
 	void request_quit() override { quits++; }
-	Ref<MultiplayerAPI> multiplayer;
-	void set_multiplayer(const Ref<MultiplayerAPI> &p_multiplayer) override { multiplayer = p_multiplayer; }
 	bool is_profiling() const override { return false; }
 	void profiling_start() override {}
 	void profiling_end() override {}
@@ -63,16 +59,6 @@ TEST_F(MainLoopDuties, F8AsksARemoteDebuggerToQuitAndStillReachesTheGame) {
 		EXPECT_EQ(debugger.quits, c.quits) << c.scancode;
 		EXPECT_EQ(scene_log_with("_input"), (std::vector<std::string>{ "N:_input" }));
 	}
-}
-
-TEST_F(MainLoopDuties, ATreeMadeUnderADebuggerHandsItItsMultiplayer) {
-	tree->finish();
-	memdelete(tree);
-	CountingDebugger debugger;
-	tree = memnew(SceneTree);
-	tree->init();
-	ASSERT_TRUE(debugger.multiplayer.is_valid());
-	EXPECT_EQ(debugger.multiplayer, tree->get_multiplayer());
 }
 
 TEST_F(MainLoopDuties, FocusInEndsATouchDrivingTheMouse) {

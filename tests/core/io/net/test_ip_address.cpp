@@ -89,13 +89,13 @@ TEST(IPAddress, BoundArgumentsTakeTextOrFourOctets) {
 	EXPECT_EQ(BinderConv<IP_Address>::to_variant(IP_Address("1.2.3.4")), Variant("1.2.3.4"));
 }
 
-TEST(IPAddress, ValueConversionCutsOctetsOfEveryArrayKind) {
+TEST(IPAddress, BoundArgumentsCutOctetsOfEveryArrayKind) {
 	// Through ints, each cut to its low 8 bits: a negative real too.
 	PoolVector<real_t> reals;
 	for (real_t r : { -1.0f, 256.75f, 3.0f, 4.0f }) {
 		reals.push_back(r);
 	}
-	IP_Address from_reals = Variant(reals);
+	IP_Address from_reals = IP_Address::from_variant(reals);
 	EXPECT_EQ(text(from_reals), "255.0.3.4");
 	EXPECT_TRUE(from_reals.is_valid());
 	PoolVector<int> five;
@@ -103,6 +103,6 @@ TEST(IPAddress, ValueConversionCutsOctetsOfEveryArrayKind) {
 		five.push_back(b);
 	}
 	ErrorCapture errors;
-	IP_Address not_four = Variant(five); // read as text instead, which is no address
+	IP_Address not_four = IP_Address::from_variant(five); // read as text instead, which is no address
 	EXPECT_FALSE(not_four.is_valid());
 }
