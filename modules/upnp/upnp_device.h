@@ -15,7 +15,8 @@ class UPNPDevice : public Reference {
 	QVCLASS(UPNPDevice, Reference);
 
 public:
-	enum IGDStatus {
+	// Fixed width: a script may store any int, which must stay a valid value.
+	enum IGDStatus : int32_t {
 		IGD_STATUS_OK,
 		IGD_STATUS_HTTP_ERROR,
 		IGD_STATUS_HTTP_EMPTY,

@@ -12,12 +12,13 @@ class WebRTCDataChannel : public PacketPeer {
 	QVCLASS(WebRTCDataChannel, PacketPeer);
 
 public:
-	enum WriteMode {
+	// Fixed width (as ChannelState): the library may answer any int.
+	enum WriteMode : int32_t {
 		WRITE_MODE_TEXT,
 		WRITE_MODE_BINARY,
 	};
 
-	enum ChannelState {
+	enum ChannelState : int32_t {
 		STATE_CONNECTING,
 		STATE_OPEN,
 		STATE_CLOSING,

@@ -17,7 +17,8 @@ class WebRTCPeerConnection : public Reference {
 	QVCLASS(WebRTCPeerConnection, Reference);
 
 public:
-	enum ConnectionState {
+	// Fixed width: the library may answer any int.
+	enum ConnectionState : int32_t {
 		STATE_NEW,
 		STATE_CONNECTING,
 		STATE_CONNECTED,

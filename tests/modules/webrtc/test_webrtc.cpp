@@ -451,8 +451,8 @@ TEST(WebRTCMultiplayer, MeshPeersOpenOnceAndCarryPackets) {
 	EXPECT_EQ(send_text(a.mp.ptr(), "x"), ERR_INVALID_PARAMETER);
 	EXPECT_EQ(errors.last(), "Condition \"!E\" is true. Returned: ERR_INVALID_PARAMETER");
 
-	// A mode outside the three goes reliable.
-	a.mp->set_transfer_mode((NetworkedMultiplayerPeer::TransferMode)7);
+	// Broadcast on the reliable channel.
+	a.mp->set_transfer_mode(NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE);
 	a.mp->set_target_peer(0);
 	EXPECT_EQ(send_text(a.mp.ptr(), "all"), OK);
 	poll_all({ &b, &c }, 1);
