@@ -4,6 +4,16 @@
 
 #include <cstddef>
 
+// A library's zero-terminated text, one code unit per byte (not decoded
+// from UTF-8, and never sign-extended); null gives the empty text.
+static String _text_of_bytes(const char *p_text) {
+	String out;
+	for (const unsigned char *c = (const unsigned char *)p_text; c && *c; c++) {
+		out += String::chr(*c);
+	}
+	return out;
+}
+
 void WebRTCDataChannelQVNative::_bind_methods() {
 	// Whatever a library reports, the class default is binary.
 	ClassDB::set_property_default_value(get_class_static(), "write_mode", WRITE_MODE_BINARY);
@@ -31,9 +41,7 @@ WebRTCDataChannel::ChannelState WebRTCDataChannelQVNative::get_ready_state() con
 
 String WebRTCDataChannelQVNative::get_label() const {
 	ERR_FAIL_COND_V(interface == NULL, "");
-	// One code unit per byte, as the library's text is not decoded.
-	const char *label = interface->get_label(interface->data);
-	return label ? String(label) : String();
+	return _text_of_bytes(interface->get_label(interface->data));
 }
 
 bool WebRTCDataChannelQVNative::is_ordered() const {
@@ -58,8 +66,7 @@ int WebRTCDataChannelQVNative::get_max_retransmits() const {
 
 String WebRTCDataChannelQVNative::get_protocol() const {
 	ERR_FAIL_COND_V(interface == NULL, "");
-	const char *protocol = interface->get_protocol(interface->data);
-	return protocol ? String(protocol) : String();
+	return _text_of_bytes(interface->get_protocol(interface->data));
 }
 
 bool WebRTCDataChannelQVNative::is_negotiated() const {
