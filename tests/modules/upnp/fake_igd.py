@@ -104,7 +104,7 @@ class Http(socketserver.StreamRequestHandler):
         data = text.encode('utf-8')
         reason = {200: 'OK', 404: 'Not Found', 500: 'Internal Server Error'}[status]
         self.wfile.write(('HTTP/1.1 %d %s\r\nContent-Type: text/xml; charset="utf-8"\r\n'
-            'Connection: close\r\nContent-Length: %d\r\n\r\n' % (status, reason, len(data))).encode() + data)
+            'Connection: close\r\n\r\n' % (status, reason)).encode() + data)
 
 class Server(socketserver.ThreadingTCPServer):
     allow_reuse_address = True
