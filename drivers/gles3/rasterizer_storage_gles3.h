@@ -97,6 +97,10 @@ public:
 		bool flags[RENDER_TARGET_FLAG_MAX] = {};
 		bool used_in_frame = false;
 		RID texture; // a Texture that shows the colour buffer
+		// The back buffer canvas shaders read as SCREEN_TEXTURE: a copy of
+		// the colour buffer with a mip chain; made at the first copy.
+		GLuint back_fbo = 0;
+		GLuint back_color = 0;
 	};
 	RID_Owner<RenderTarget> render_target_owner;
 
@@ -107,7 +111,29 @@ public:
 		ShaderCompilerGLES3::GeneratedCode gen;
 		bool uses_vertex = false; // reads or writes VERTEX: vertices stay local
 		int blend_mode = 0; // a CanvasBlendMode
+		int light_mode = 0; // a CanvasLightMode
+		bool uses_screen_texture = false; // the back buffer is copied before its first item
+		bool uses_time = false;
 		uint32_t version = 0; // changes with every new code
+	};
+	enum CanvasLightMode {
+		LIGHT_MODE_NORMAL,
+		LIGHT_MODE_UNSHADED,
+		LIGHT_MODE_LIGHT_ONLY,
+	};
+	// What the compiler found a canvas shader to use; the flags become the
+	// program's usage defines.
+	struct CanvasUsage {
+		bool uses_vertex = false;
+		bool uses_screen_texture = false;
+		bool uses_screen_uv = false;
+		bool uses_normal = false;
+		bool uses_normalmap = false;
+		bool uses_light = false;
+		bool uses_shadow_vec = false;
+		bool uses_time = false;
+		int blend_mode = 0;
+		int light_mode = 0;
 	};
 	enum CanvasBlendMode {
 		BLEND_MODE_MIX,
@@ -142,7 +168,7 @@ public:
 	void shader_set_code(RID p_shader, const String &p_code) override;
 	// How canvas_item built-ins become the canvas program's GLSL; the flags
 	// receive whether VERTEX is used and the blend render mode.
-	static void canvas_identifier_actions(ShaderCompilerGLES3::IdentifierActions &r_actions, bool *r_uses_vertex, int *r_blend_mode);
+	static void canvas_identifier_actions(ShaderCompilerGLES3::IdentifierActions &r_actions, CanvasUsage *r_usage);
 	// The canvas shader a material draws with, or null.
 	const Shader *get_canvas_shader_of_material(RID p_material) const;
 
