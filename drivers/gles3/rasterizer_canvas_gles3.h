@@ -54,7 +54,8 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 
 	// Lights, normal maps and the back buffer (rasterizer_canvas_light_pass_gles3.cpp).
 	void _render_item(Item *p_item, int p_z, const Color &p_modulate, Light *p_lights);
-	bool _item_unshaded(const Item *p_item) const;
+	// Unshaded: no light passes and no canvas modulate (by its material's shader).
+	static bool _item_unshaded(const RasterizerStorageGLES3::Shader *p_shader);
 	bool _light_applies(const Item *p_item, int p_z, const Light *p_light) const;
 	void _render_light_passes(Item *p_item, int p_z, Light *p_lights);
 	void _apply_light_pass_state();

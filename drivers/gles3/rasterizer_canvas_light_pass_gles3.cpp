@@ -53,8 +53,8 @@ RID RasterizerCanvasGLES3::item_normal_map(const Item *p_item) {
 	return RID();
 }
 
-bool RasterizerCanvasGLES3::_item_unshaded(const Item *p_item) const {
-	const S::Shader *shader = storage->get_canvas_shader_of_material(_item_material(p_item));
+bool RasterizerCanvasGLES3::_item_unshaded(const S::Shader *p_shader) {
+	const S::Shader *shader = p_shader;
 	if (!shader) {
 		return false;
 	}
@@ -86,7 +86,7 @@ void RasterizerCanvasGLES3::_render_item(Item *p_item, int p_z, const Color &p_m
 		batch_flush();
 		_copy_texscreen(Rect2());
 	}
-	const bool unshaded = _item_unshaded(p_item);
+	const bool unshaded = _item_unshaded(shader);
 	const Color modulate = unshaded ? Color(1, 1, 1, 1) : p_modulate;
 	// Compared in double precision: 0.001 stored as a float is just above it.
 	const double alpha = double(p_item->final_modulate.a * modulate.a);

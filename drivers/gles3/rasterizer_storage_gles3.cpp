@@ -847,6 +847,7 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 		}
 		canvas_shaders.erase(e);
 	}
+	_free_material_links(p_rid);
 	if (Map<RID, MaterialBlock>::Element *e = material_blocks.find(p_rid)) {
 		if (e->value().buffer) {
 			GLLoader::gl.DeleteBuffers(1, &e->value().buffer);

@@ -172,6 +172,27 @@ public:
 	// The canvas shader a material draws with, or null.
 	const Shader *get_canvas_shader_of_material(RID p_material) const;
 
+	// What a material links to besides its shader and values: the material
+	// drawn after it over the same geometry, and the scene instances using
+	// it, each with its number of uses (override and surface slots).
+	struct MaterialLinks {
+		RID next_pass;
+		Map<RasterizerScene::InstanceBase *, int> instance_owners; // counts >= 1
+	};
+	Map<RID, MaterialLinks> material_links;
+	// Next-pass chains are followed this deep at most: the server takes any
+	// RID as a next pass, so a chain may loop.
+	enum {
+		MAX_NEXT_PASS_DEPTH = 32,
+	};
+	void material_set_next_pass(RID p_material, RID p_next_pass) override;
+	RID material_get_next_pass(RID p_material) const;
+	bool material_is_animated(RID p_material) override;
+	bool material_casts_shadows(RID p_material) override;
+	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
+	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
+	int material_get_instance_owner_count(RID p_material, RasterizerScene::InstanceBase *p_instance) const;
+
 	// ---- geometry and the instances built on it ----
 
 	// A resource scene instances are built on: the list of those instances
@@ -503,6 +524,9 @@ private:
 	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type) const;
 	bool _free_geometry(RID p_rid);
 	bool _free_shadow_objects(RID p_rid);
+	void _free_material_links(RID p_rid);
+	// Whether p_material or a material of its next-pass chain passes p_test.
+	bool _material_chain_any(RID p_material, bool (*p_test)(const RasterizerStorageGLES3 *, RID)) const;
 	void _multimesh_queue(MultiMesh *p_multimesh);
 	void _skeleton_queue(Skeleton *p_skeleton);
 	static Transform _skeleton_bone_transform(const Skeleton *p_skeleton, int p_bone);

@@ -538,3 +538,22 @@ TEST_F(GLCanvasLightTest, DisabledBlendingMixesOnAnOpaqueTargetOnly) {
 		storage->free(target);
 	}
 }
+
+// ---- particle commands ----
+
+TEST_F(GLCanvasLightTest, ParticlesCommandWithoutStorageDrawsNothingBetweenOthers) {
+	// GPU particles have no storage in this driver: the command is skipped
+	// like a missing record, and the commands around it still draw.
+	const RID target = begin_target(16, 16, Color(0, 0, 0, 1));
+	Item *item = new_item();
+	add_rect(item, Rect2(0, 0, 8, 16), Color(1, 0, 0, 1));
+	Item::CommandParticles *particles = item->alloc_command<Item::CommandParticles>();
+	particles->particles = storage->particles_create();
+	add_rect(item, Rect2(8, 0, 8, 16), Color(0, 1, 0, 1));
+	draw_lit({ item }, {});
+	const std::vector<Pixel> pixels = read_target(target, 16, 16);
+	EXPECT_TRUE(pixel_near(pixels[8 * 16 + 4], rgb(1, 0, 0)));
+	EXPECT_TRUE(pixel_near(pixels[8 * 16 + 12], rgb(0, 1, 0)));
+	storage->free(particles->particles);
+	storage->free(target);
+}
