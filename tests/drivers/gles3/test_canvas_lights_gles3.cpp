@@ -451,18 +451,23 @@ TEST_F(GLCanvasLightTest, NormalMapFacingAwayFromTheLightStaysDark) {
 	struct Case {
 		const char *name;
 		uint8_t r, g;
-		Vector3 normal;
+		bool turned; // the item is turned half round: its normals with it
+		Vector3 normal; // on the canvas
 	};
 	const Case cases[] = {
-		{ "flat", 128, 128, Vector3(0, 0, 1) },
-		{ "towards", 0, 128, Vector3(-1, 0, 0) },
-		{ "away", 255, 128, Vector3(1, 0, 0) },
+		{ "flat", 128, 128, false, Vector3(0, 0, 1) },
+		{ "towards", 0, 128, false, Vector3(-1, 0, 0) },
+		{ "away", 255, 128, false, Vector3(1, 0, 0) },
+		{ "away, turned towards", 255, 128, true, Vector3(-1, 0, 0) },
 	};
 	for (const Case &c : cases) {
 		const RID target = begin_target(32, 32, Color(0, 0, 0, 1));
 		Item *item = new_item();
 		Item::CommandRect *rect = add_rect(item, Rect2(0, 0, 32, 32), Color(0.25, 0.25, 0.25, 1));
 		rect->normal_map = make_texture(1, 1, { c.r, c.g, 255, 255 });
+		if (c.turned) {
+			item->final_transform = Transform2D(float(Math_PI), Vector2(32, 32));
+		}
 		Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(0, 16), Size2(64, 64));
 		light->height = 8;
 		prepare(light);
