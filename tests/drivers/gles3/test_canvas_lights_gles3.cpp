@@ -355,12 +355,13 @@ protected:
 
 	// A 0.25 grey item under a white add light with shadows: 0.5 where lit,
 	// 0.25 in shadow (the shadow colour is transparent black).
-	std::vector<Pixel> draw_shadowed(RR::CanvasLightShadowFilter p_filter, int p_shadow_mask = 1) {
+	std::vector<Pixel> draw_shadowed(RR::CanvasLightShadowFilter p_filter, int p_shadow_mask = 1, float p_gradient_length = 0) {
 		Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 32), Size2(128, 128));
 		light->shadow_buffer = storage->canvas_light_shadow_buffer_create(256);
 		light->shadow_buffer_size = 256;
 		light->shadow_filter = p_filter;
 		light->item_shadow_mask = p_shadow_mask;
+		light->shadow_gradient_length = p_gradient_length;
 		prepare(light);
 		// Shadow maps come first, as in the viewport pass; the target's
 		// clear waits for the canvas.
@@ -412,6 +413,17 @@ TEST_F(GLCanvasShadowTest, HardShadowHasNoPenumbraAndWideFilterHasOne) {
 	};
 	EXPECT_EQ(partial_pixels(draw_shadowed(RR::CANVAS_LIGHT_FILTER_NONE)), 0);
 	EXPECT_GT(partial_pixels(draw_shadowed(RR::CANVAS_LIGHT_FILTER_PCF13)), 0);
+}
+
+TEST_F(GLCanvasShadowTest, GradientSoftensTheShadowBehindTheOccluder) {
+	make_box_occluder();
+	// Depth behind the box grows slowly (a perspective depth): a gradient
+	// as long as the light's radius lets most of the shadow fade to lit.
+	const int hard = draw_shadowed(RR::CANVAS_LIGHT_FILTER_NONE)[32 * 64 + 58].g;
+	const int soft = draw_shadowed(RR::CANVAS_LIGHT_FILTER_NONE, 1, 200)[32 * 64 + 58].g;
+	EXPECT_NEAR(hard, byte_of(0.25), 2);
+	EXPECT_GT(soft, byte_of(0.25) + 10);
+	EXPECT_LE(soft, byte_of(0.5) + 2);
 }
 
 TEST_F(GLCanvasShadowTest, ShadowMasksDecideWhoCastsAndReceives) {
