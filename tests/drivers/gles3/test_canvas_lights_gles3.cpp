@@ -532,7 +532,9 @@ TEST_F(GLCanvasLightTest, BackBufferCopyWithoutATargetReports) {
 	errors->clear();
 	canvas->canvas_begin();
 	copier->next = nullptr;
+	canvas->canvas_render_items_begin(Color(1, 1, 1, 1), nullptr, Transform2D());
 	canvas->canvas_render_items(copier, 0, Color(1, 1, 1, 1), nullptr, Transform2D());
+	canvas->canvas_render_items_end();
 	canvas->canvas_end();
 	EXPECT_TRUE(errors->has("Condition \"storage->frame.current_rt->effects.mip_maps[0].sizes.size() == 0\" is true."));
 }
