@@ -485,13 +485,35 @@ void RasterizerStorageGLES3::texture_debug_usage(List<RedoruRezize::TextureInfo>
 }
 
 Size2 RasterizerStorageGLES3::texture_size_with_proxy(RID p_texture) const {
-	Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND_V(!texture, Size2());
-	return Size2(texture->width, texture->height);
+	ERR_FAIL_COND_V(!texture_owner.get_or_null(p_texture), Size2());
+	const Texture *texture = texture_resolve(p_texture);
+	return texture ? Size2(texture->width, texture->height) : Size2();
+}
+
+void RasterizerStorageGLES3::texture_set_proxy(RID p_proxy, RID p_base) {
+	Texture *proxy = texture_owner.get_or_null(p_proxy);
+	ERR_FAIL_COND(!proxy);
+	ERR_FAIL_COND(p_base.is_valid() && !texture_owner.get_or_null(p_base));
+	proxy->proxy_of = p_base;
+}
+
+RasterizerStorageGLES3::Texture *RasterizerStorageGLES3::texture_resolve(RID p_texture) const {
+	// The resources refuse links that loop; the bound keeps a loop made
+	// through the server directly from hanging the frame. A base freed
+	// while linked is no longer found and draws as no texture.
+	const int MAX_LINKS = 16;
+	Texture *texture = p_texture.is_valid() ? texture_owner.get_or_null(p_texture) : nullptr;
+	for (int i = 0; texture && texture->proxy_of.is_valid(); i++) {
+		if (i == MAX_LINKS) {
+			return nullptr;
+		}
+		texture = texture_owner.get_or_null(texture->proxy_of);
+	}
+	return texture;
 }
 
 GLuint RasterizerStorageGLES3::texture_bind_id(RID p_texture, Texture **r_texture) {
-	Texture *texture = p_texture.is_valid() ? texture_owner.get_or_null(p_texture) : nullptr;
+	Texture *texture = texture_resolve(p_texture);
 	if (r_texture) {
 		*r_texture = texture;
 	}

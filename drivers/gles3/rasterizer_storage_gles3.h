@@ -86,6 +86,7 @@ public:
 		GLuint tex_id = 0;
 		RenderTarget *render_target = nullptr; // set: the texture shows this target
 		RID proxy_owner_self; // unused by 2D; kept for the debug listing
+		RID proxy_of; // set: binds and measures as that texture (texture_set_proxy)
 	};
 	RID_Owner<Texture> texture_owner;
 
@@ -497,6 +498,10 @@ public:
 	String texture_get_path(RID p_texture) const override;
 	void texture_debug_usage(List<RedoruRezize::TextureInfo> *r_info) override;
 	Size2 texture_size_with_proxy(RID p_texture) const override;
+	void texture_set_proxy(RID p_proxy, RID p_base) override;
+	// The texture a proxy chain ends at (p_texture itself when it is no
+	// proxy); null for an unknown texture or a chain that does not end.
+	Texture *texture_resolve(RID p_texture) const;
 
 	RID render_target_create() override;
 	void render_target_set_position(RID p_render_target, int p_x, int p_y) override;
