@@ -52,6 +52,14 @@ struct Pair {
 	}
 };
 
+// Unreliable packets pass the throttle by chance once round trips slow
+// down (sanitizers, a loaded machine); a throttle that never closes keeps
+// the unreliable cases deterministic. The command also tells the remote
+// to do the same, so it tests that command's handling by a stock peer.
+void hold_throttle(ENetPeer *p_peer) {
+	enet_peer_throttle_configure(p_peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
+}
+
 // Our host serves; the stock host connects with data 0x1234.
 void connect_stock_to_ours(Pair &p, bool p_checksum = false) {
 	uint16_t port = 0;
@@ -70,6 +78,7 @@ void connect_stock_to_ours(Pair &p, bool p_checksum = false) {
 	EXPECT_EQ(p.our_log[0].peer->channelCount, 3u);
 	EXPECT_EQ(p.stock_log[0].type, StockENetHost::Event::CONNECT);
 	p.our_peer = p.our_log[0].peer;
+	hold_throttle(p.our_peer);
 	p.our_log.clear();
 	p.stock_log.clear();
 }
@@ -92,6 +101,7 @@ void connect_ours_to_stock(Pair &p, bool p_checksum = false) {
 	p.stock_peer = p.stock_log[0].peer;
 	ASSERT_EQ(p.our_log[0].type, ENET_EVENT_TYPE_CONNECT);
 	EXPECT_EQ(p.our_log[0].peer, p.our_peer);
+	hold_throttle(p.our_peer);
 	p.our_log.clear();
 	p.stock_log.clear();
 }

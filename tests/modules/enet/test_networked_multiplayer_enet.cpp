@@ -216,8 +216,8 @@ TEST(NetworkedMultiplayerENet, StarTopologyRelaysAndAnnounces) {
 	EXPECT_EQ(next_packet(b.ptr()), "not server");
 	EXPECT_EQ(server->get_available_packet_count(), 0);
 
-	// The server to all but A, unreliable.
-	server->set_transfer_mode(NetworkedMultiplayerPeer::TRANSFER_MODE_UNRELIABLE);
+	// The server to all but A, on a chosen channel.
+	server->set_transfer_channel(2);
 	ASSERT_EQ(put(server.ptr(), -ida, "skip a"), OK);
 	ASSERT_TRUE(pump({ server.ptr(), a.ptr(), b.ptr() }, [&] { return b->get_available_packet_count() == 1; }));
 	EXPECT_EQ(b->get_packet_channel(), 2);
