@@ -432,7 +432,9 @@ int enet_host_service(ENetHost *p_host, ENetEvent *r_event, uint32_t p_timeout) 
 
 int enet_host_receive_datagram(ENetHost *p_host, const ENetAddress &p_from, const uint8_t *p_data, size_t p_length, ENetEvent *r_event) {
 	p_length = std::min(p_length, sizeof(p_host->packetData[0]));
-	memcpy(p_host->packetData[0], p_data, p_length);
+	if (p_length > 0) {
+		memcpy(p_host->packetData[0], p_data, p_length);
+	}
 	p_host->receivedAddress = p_from;
 	p_host->receivedData = p_host->packetData[0];
 	p_host->receivedDataLength = p_length;
