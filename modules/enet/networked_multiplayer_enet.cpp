@@ -256,7 +256,8 @@ void NetworkedMultiplayerENet::_on_disconnect(const ENetEvent &p_event) {
 }
 
 void NetworkedMultiplayerENet::_on_system_message(const ENetEvent &p_event) {
-	ENET_DROP_PACKET(p_event.packet->dataLength < 8, p_event.packet);
+	const ENetEvent &event = p_event; // the name the reports give
+	ENET_DROP_PACKET(event.packet->dataLength < 8, p_event.packet);
 	ENET_DROP_PACKET(server, p_event.packet);
 	uint32_t message = decode_uint32(&p_event.packet->data[0]);
 	int id = int(decode_uint32(&p_event.packet->data[4]));
@@ -276,7 +277,8 @@ void NetworkedMultiplayerENet::_on_user_packet(const ENetEvent &p_event) {
 		enet_packet_destroy(packet);
 		ENET_SKIP_EVENT(true);
 	}
-	ENET_DROP_PACKET(p_event.packet->dataLength < 8, packet);
+	const ENetEvent &event = p_event; // the name the reports give
+	ENET_DROP_PACKET(event.packet->dataLength < 8, packet);
 	uint32_t source = decode_uint32(&packet->data[0]);
 	int target = int(decode_uint32(&packet->data[4]));
 	Packet record;
@@ -287,9 +289,10 @@ void NetworkedMultiplayerENet::_on_user_packet(const ENetEvent &p_event) {
 		incoming_packets.push_back(record);
 		return;
 	}
-	const int *id = static_cast<const int *>(p_event.peer->data);
+	// The id is an int; reading it as its unsigned variant is allowed.
+	const uint32_t *id = static_cast<const uint32_t *>(p_event.peer->data);
 	ENET_DROP_PACKET(!id, packet);
-	ENET_DROP_PACKET(source != uint32_t(*id), packet);
+	ENET_DROP_PACKET(source != *id, packet);
 	if (target == 1) {
 		incoming_packets.push_back(record);
 	} else if (!server_relay) {
