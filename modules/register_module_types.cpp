@@ -3,6 +3,7 @@
 #include "core/object/class_db.h"
 #include "modules/bmp/register_types.h"
 #include "modules/dds/register_types.h"
+#include "modules/enet/register_types.h"
 #include "modules/hdr/register_types.h"
 #include "modules/jpg/register_types.h"
 #include "modules/mbedtls/register_types.h"
@@ -17,8 +18,8 @@
 
 // The image modules in alphabetical order, as the image loader table keeps
 // them after the core's PNG: BMP, DDS, HDR, JPEG, PVR, S3TC hooks, SVG, TGA,
-// WebP; then the script language, the TLS back end, WebSocket and the Ogg
-// Vorbis streams.
+// WebP; then the script language, the TLS back end, WebSocket, ENet and
+// the Ogg Vorbis streams.
 void register_module_types() {
 	register_bmp_types();
 	register_dds_types();
@@ -32,12 +33,14 @@ void register_module_types() {
 	register_qvscript_types();
 	register_mbedtls_types();
 	register_websocket_types();
+	register_enet_types();
 	ClassDB::register_class<AudioStreamOGGVorbis>();
 	ClassDB::register_virtual_class<AudioStreamPlaybackOGGVorbis>();
 	ClassDB::add_resource_base_extension("oggstr", "AudioStreamOGGVorbis");
 }
 
 void unregister_module_types() {
+	unregister_enet_types();
 	unregister_websocket_types();
 	unregister_mbedtls_types();
 	unregister_qvscript_types();
