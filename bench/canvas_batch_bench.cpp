@@ -194,7 +194,7 @@ struct FillOnly : public RasterizerCanvasBatcher<FillOnly, RasterizerStorageGLES
 		}
 		batch_flush();
 	}
-	bool batch_vertices_local() const { return false; }
+	int batch_item_formats() const { return BFVF_REGULAR; }
 	FillOnly() { batch_initialize(); }
 };
 

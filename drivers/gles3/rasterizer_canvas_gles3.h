@@ -23,6 +23,7 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 		RID material;
 		const RasterizerStorageGLES3::Shader *shader = nullptr;
 		bool local = false; // vertices in item space, transformed by the program
+		int formats = BFVF_REGULAR; // the narrowest batch format the program reads
 	} item_state;
 	Color canvas_modulate = Color(1, 1, 1, 1);
 
@@ -45,7 +46,8 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 	void _apply_scissor();
 	void _apply_blend_mode(int p_mode);
 	void _apply_material(const Item *p_item);
-	bool batch_vertices_local() const { return item_state.local; }
+	int batch_item_formats() const { return item_state.formats; }
+	void _fill_item(Item *p_item);
 	static RID _item_material(const Item *p_item) {
 		const Item *owner = p_item->material_owner ? p_item->material_owner : p_item;
 		return owner->material;

@@ -630,7 +630,7 @@ void RasterizerStorageGLES3::render_target_clear_used(RID p_render_target) {
 
 // ---- shaders ----
 
-void RasterizerStorageGLES3::canvas_identifier_actions(ShaderCompilerGLES3::IdentifierActions &r_actions, bool *r_uses_vertex, int *r_blend_mode) {
+void RasterizerStorageGLES3::canvas_identifier_actions(ShaderCompilerGLES3::IdentifierActions &r_actions, bool *r_uses_vertex, int *r_blend_mode, bool *r_uses_color) {
 	static const char *const RENAMES[][2] = {
 		{ "VERTEX", "outvec.xy" },
 		{ "UV", "uv" },
@@ -654,6 +654,10 @@ void RasterizerStorageGLES3::canvas_identifier_actions(ShaderCompilerGLES3::Iden
 		r_actions.renames[r[0]] = r[1];
 	}
 	r_actions.usage_flag_pointers["VERTEX"] = r_uses_vertex;
+	if (r_uses_color) {
+		r_actions.usage_flag_pointers["COLOR"] = r_uses_color;
+		r_actions.usage_flag_pointers["MODULATE"] = r_uses_color;
+	}
 	static const char *const BLEND_MODES[] = { "blend_mix", "blend_add", "blend_sub", "blend_mul", "blend_premul_alpha", "blend_disabled" };
 	for (int i = 0; i < 6; i++) {
 		r_actions.render_mode_values[BLEND_MODES[i]] = Pair<int *, int>(r_blend_mode, i);
@@ -671,10 +675,10 @@ void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code)
 		shader.gen = ShaderCompilerGLES3::GeneratedCode();
 		return;
 	}
-	bool uses_vertex = false;
+	bool uses_vertex = false, uses_color = false;
 	int blend_mode = BLEND_MODE_MIX;
 	ShaderCompilerGLES3::IdentifierActions actions;
-	canvas_identifier_actions(actions, &uses_vertex, &blend_mode);
+	canvas_identifier_actions(actions, &uses_vertex, &blend_mode, &uses_color);
 	ShaderCompilerGLES3::GeneratedCode gen;
 	shader.version++;
 	Error err = compiler.compile(RedoruRezize::SHADER_CANVAS_ITEM, p_code, &actions, String(), gen);
@@ -696,6 +700,7 @@ void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code)
 	canvas_shader->set_custom_shader_code(shader.custom_code_id, gen.code, gen.uniform_names);
 	shader.gen = gen;
 	shader.uses_vertex = uses_vertex;
+	shader.uses_color = uses_color;
 	shader.blend_mode = blend_mode;
 }
 

@@ -106,6 +106,7 @@ public:
 		uint32_t custom_code_id = 0; // 0: not a canvas shader, or it failed
 		ShaderCompilerGLES3::GeneratedCode gen;
 		bool uses_vertex = false; // reads or writes VERTEX: vertices stay local
+		bool uses_color = false; // reads or writes COLOR or MODULATE: the modulate stays apart
 		int blend_mode = 0; // a CanvasBlendMode
 		uint32_t version = 0; // changes with every new code
 	};
@@ -142,7 +143,7 @@ public:
 	void shader_set_code(RID p_shader, const String &p_code) override;
 	// How canvas_item built-ins become the canvas program's GLSL; the flags
 	// receive whether VERTEX is used and the blend render mode.
-	static void canvas_identifier_actions(ShaderCompilerGLES3::IdentifierActions &r_actions, bool *r_uses_vertex, int *r_blend_mode);
+	static void canvas_identifier_actions(ShaderCompilerGLES3::IdentifierActions &r_actions, bool *r_uses_vertex, int *r_blend_mode, bool *r_uses_color = nullptr);
 	// The canvas shader a material draws with, or null.
 	const Shader *get_canvas_shader_of_material(RID p_material) const;
 
