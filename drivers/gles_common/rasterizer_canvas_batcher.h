@@ -193,6 +193,26 @@ struct BatchTexture {
 	bool filtered = true; // sampled linearly: uv contraction is for unfiltered ones
 };
 
+// The angle a normal-mapped rect hands the lighting: the direction of its
+// x axis on screen, plus one so that zero stays free for "none", negated
+// when the rect shows mirrored (one flip, or a mirroring transform).
+inline float batch_rect_light_angle(const Transform2D &p_xform, bool p_flip_h, bool p_flip_v) {
+	bool negate = p_flip_h != p_flip_v;
+	const Vector2 x = p_xform.elements[0], y = p_xform.elements[1];
+	if (x.x * y.y - x.y * y.x < 0) {
+		negate = !negate;
+	}
+	float angle = Math::atan2(y.x, x.x);
+	if (angle < 0) {
+		angle += float(Math_TAU);
+	}
+	if (p_flip_h) {
+		angle = Math::fmod(angle + float(Math_PI), float(Math_TAU));
+	}
+	angle += 1.0f;
+	return negate ? -angle : angle;
+}
+
 template <class T_CANVAS, class T_STORAGE>
 class RasterizerCanvasBatcher {
 public:
@@ -247,6 +267,7 @@ public:
 		bool modulates_on = false; // vertices of the flush carry the item's modulate
 		bool xforms_on = false; // vertices of the flush carry the item's transform
 		uint32_t flush_count = 0; // flushes since the start (tests read it)
+		int last_flush_fvf = 0; // the format the last flush uploaded (tests read it)
 		uint32_t join_count = 0; // runs of items sharing one state (tests read it)
 	} bdata;
 
@@ -364,6 +385,7 @@ protected:
 			}
 			get_this()->render_batches();
 			bdata.flush_count++;
+			bdata.last_flush_fvf = bdata.current_fvf;
 		}
 		_batch_reset_flush();
 	}
@@ -449,26 +471,6 @@ protected:
 		return first;
 	}
 
-	// The angle a normal-mapped rect hands the lighting: the direction of
-	// its x axis on screen, plus one so that zero stays free for "none",
-	// negated when the rect shows mirrored (a flip or a mirroring transform).
-	static float _rect_light_angle(const Transform2D &p_xform, uint8_t p_flags) {
-		bool negate = bool(p_flags & Item::FLAG_FLIP_H) != bool(p_flags & Item::FLAG_FLIP_V);
-		const Vector2 x = p_xform.elements[0], y = p_xform.elements[1];
-		if (x.x * y.y - x.y * y.x < 0) {
-			negate = !negate;
-		}
-		float angle = Math::atan2(y.x, x.x);
-		if (angle < 0) {
-			angle += float(Math_TAU);
-		}
-		if (p_flags & Item::FLAG_FLIP_H) {
-			angle = Math::fmod(angle + float(Math_PI), float(Math_TAU));
-		}
-		angle += 1.0f;
-		return negate ? -angle : angle;
-	}
-
 	void _fill_rect(const FillState &p_state, const Item::CommandRect *p_rect) {
 		const Color color = p_rect->modulate * p_state.modulate;
 		const BatchTexture tex = get_this()->batch_texture_lookup(p_rect->texture);
@@ -504,7 +506,7 @@ protected:
 		if (first < 0 || !normal_mapped) {
 			return;
 		}
-		const float angle = _rect_light_angle(bdata.xforms_on ? p_state.vertex_xform * p_state.xform : p_state.xform, p_rect->flags);
+		const float angle = batch_rect_light_angle(bdata.xforms_on ? p_state.vertex_xform * p_state.xform : p_state.xform, p_rect->flags & Item::FLAG_FLIP_H, p_rect->flags & Item::FLAG_FLIP_V);
 		for (uint32_t i = 0; i < 4; i++) {
 			bdata.vertex_light_angles[uint32_t(first) + i] = angle;
 		}
