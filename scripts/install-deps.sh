@@ -56,7 +56,7 @@ PACKAGES=(
   ca-certificates libwslay-dev openssl python3-websockets
 )
 if [ "${1:-}" = "--timing" ]; then
-  PACKAGES+=(love hyperfine time valgrind libsdl2-dev libbox2d-dev libchipmunk-dev)
+  PACKAGES+=(love hyperfine time valgrind libsdl2-dev libsfml-dev libbox2d-dev libchipmunk-dev)
 fi
 
 missing=()

@@ -19,6 +19,7 @@ BatchTexture RasterizerCanvasGLES3::batch_texture_lookup(RID p_texture) {
 		tex.tex_pixel_size[0] = 1.0f / texture->width;
 		tex.tex_pixel_size[1] = 1.0f / texture->height;
 		tex.repeat_ok = texture->flags & (RedoruRezize::TEXTURE_FLAG_REPEAT | RedoruRezize::TEXTURE_FLAG_MIRRORED_REPEAT);
+		tex.filtered = texture->flags & RedoruRezize::TEXTURE_FLAG_FILTER;
 	}
 	return tex;
 }
