@@ -123,6 +123,8 @@ struct Ours {
 			float x, y;
 			sprite_pos(int(i), p_frame, p_size, x, y);
 			items[i]->final_transform = Transform2D(0, Vector2(x, y));
+			// As the rendering server leaves it: what reordering reads.
+			items[i]->global_rect_cache = Rect2(x, y, p_size, p_size);
 		}
 	}
 	void frame() {
