@@ -136,6 +136,7 @@ void RasterizerCanvasBaseGLES3::canvas_begin() {
 		state.target_transparent = rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT];
 		state.target_vflip = rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_VFLIP];
 	} else {
+		storage->serve_window_clear();
 		gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
 		state.target_size = OS::get_singleton() ? OS::get_singleton()->get_window_size() : Size2(1, 1);
 		state.target_transparent = false;
@@ -211,6 +212,7 @@ void RasterizerCanvasBaseGLES3::draw_window_margins(int *p_margins, RID *p_margi
 		return;
 	}
 	const Size2 window = OS::get_singleton()->get_window_size();
+	storage->serve_window_clear();
 	gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
 	gl.Viewport(0, 0, GLsizei(window.x), GLsizei(window.y));
 	gl.Enable(GL_SCISSOR_TEST);

@@ -295,8 +295,9 @@ protected:
 		bdata.vertex_xforms.resize(capacity);
 		bdata.wide_vertices.resize(capacity * uint32_t(sizeof(BatchVertexLarge)));
 		_batch_reset_flush();
+		// Only in verbose runs: a program's own output stays its own.
 		if (bdata.settings.use_batching) {
-			print_line("OpenGL ES Batching: ON");
+			print_verbose("OpenGL ES Batching: ON");
 		}
 	}
 
