@@ -26,7 +26,7 @@ BatchTexture RasterizerCanvasGLES3::batch_texture_lookup(RID p_texture) {
 
 bool RasterizerCanvasGLES3::batch_state_differs(const Item *p_item) const {
 	const bool clip = p_item->final_clip_owner != nullptr;
-	if (clip != item_state.clip || item_state.clip_ignore || _item_material(p_item) != item_state.material) {
+	if (item_state.stale || clip != item_state.clip || item_state.clip_ignore || _item_material(p_item) != item_state.material) {
 		return true;
 	}
 	return clip && p_item->final_clip_owner->final_clip_rect != item_state.clip_rect;
@@ -53,6 +53,7 @@ void RasterizerCanvasGLES3::batch_apply_state(const Item *p_item) {
 	item_state.clip = p_item->final_clip_owner != nullptr;
 	item_state.clip_rect = item_state.clip ? p_item->final_clip_owner->final_clip_rect : Rect2();
 	item_state.clip_ignore = false;
+	item_state.stale = false;
 	_apply_scissor();
 	_apply_material(p_item);
 }
@@ -60,7 +61,9 @@ void RasterizerCanvasGLES3::batch_apply_state(const Item *p_item) {
 void RasterizerCanvasGLES3::_apply_blend_mode(int p_mode) {
 	const GLFunctions &gl = GLLoader::gl;
 	typedef RasterizerStorageGLES3 S;
-	if (p_mode == S::BLEND_MODE_MIX) {
+	// Blending is off only where the target keeps the alpha written; an
+	// opaque target mixes.
+	if (p_mode == S::BLEND_MODE_MIX || (p_mode == S::BLEND_MODE_DISABLED && !state.target_transparent)) {
 		set_blend_mix();
 		return;
 	}
@@ -94,10 +97,13 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 	CanvasShaderGLES3 &shader = state.canvas_shader;
 	item_state.material = _item_material(p_item);
 	item_state.shader = storage->get_canvas_shader_of_material(item_state.material);
-	item_state.local = item_state.shader && item_state.shader->uses_vertex;
 	// The vertex format the program reads: a program that reads VERTEX
 	// gets item coordinates with the item's transform beside them; one that
-	// reads COLOR gets the colour with the modulate beside it.
+	// reads COLOR gets the colour with the modulate beside it. A light pass
+	// takes the transform too, so the program knows the item's axes (normal
+	// maps turn with them); skinned points are posed on the CPU.
+	const bool light_axes = light_pass.active && !p_item->skeleton.is_valid();
+	item_state.local = (item_state.shader && item_state.shader->uses_vertex) || light_axes;
 	item_state.formats = item_state.local ? BFVF_LARGE : item_state.shader && item_state.shader->uses_color ? BFVF_MODULATED : BFVF_REGULAR;
 	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_MODULATE, item_state.formats >= BFVF_MODULATED);
 	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LARGE_VERTEX, item_state.formats == BFVF_LARGE);
@@ -107,7 +113,11 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 	}
 	_upload_projection();
 	if (!item_state.shader) {
-		set_blend_mix();
+		if (light_pass.active) {
+			_apply_light_pass_state();
+		} else {
+			set_blend_mix();
+		}
 		return;
 	}
 	const ShaderCompilerGLES3::GeneratedCode &gen = item_state.shader->gen;
@@ -122,7 +132,11 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 		gl.BindTexture(GL_TEXTURE_2D, storage->texture_bind_id(texture));
 	}
 	gl.ActiveTexture(GL_TEXTURE0);
-	_apply_blend_mode(item_state.shader->blend_mode);
+	if (light_pass.active) {
+		_apply_light_pass_state();
+	} else {
+		_apply_blend_mode(item_state.shader->blend_mode);
+	}
 }
 
 void RasterizerCanvasGLES3::batch_set_clip_ignore(const Item *p_item, bool p_ignore) {
@@ -208,6 +222,9 @@ void RasterizerCanvasGLES3::render_batches() {
 void RasterizerCanvasGLES3::canvas_begin() {
 	RasterizerCanvasBaseGLES3::canvas_begin();
 	item_state = ItemState();
+	light_pass = LightPass();
+	screen_texture_copied = false;
+	_bind_screen_texture();
 	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_MODULATE, false);
 	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LARGE_VERTEX, false);
 	state.canvas_shader.set_custom_shader(0);
@@ -215,39 +232,44 @@ void RasterizerCanvasGLES3::canvas_begin() {
 }
 
 void RasterizerCanvasGLES3::canvas_end() {
+	// Items recorded without a group end are still drawn.
+	if (bdata.sort_list.size()) {
+		canvas_render_items_end();
+	}
 	batch_flush();
 	RasterizerCanvasBaseGLES3::canvas_end();
 }
 
 void RasterizerCanvasGLES3::canvas_render_items_begin(const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
 	canvas_modulate = p_modulate;
+	group_lights = p_light;
 	batch_group_begin();
 }
 
-void RasterizerCanvasGLES3::_fill_item(Item *p_item) {
+void RasterizerCanvasGLES3::_fill_item(Item *p_item, int p_z) {
 	storage->info.current_counts.items_2d++;
-	if (p_item->commands.size()) {
-		batch_fill_item(p_item, canvas_modulate);
-	}
+	_render_item(p_item, p_z, canvas_modulate, group_lights);
 }
 
 void RasterizerCanvasGLES3::canvas_render_items_end() {
 	// The whole group is known now: reorder it, then join and draw.
 	batch_sort_items();
 	for (uint32_t i = 0; i < bdata.sort_list.size(); i++) {
-		_fill_item(bdata.sort_list[i].item);
+		_fill_item(bdata.sort_list[i].item, bdata.sort_list[i].z_index);
 	}
 	bdata.sort_list.clear();
 	batch_flush();
 }
 
 void RasterizerCanvasGLES3::canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
+	canvas_modulate = p_modulate;
+	group_lights = p_light;
 	if (bdata.settings.use_batching) {
 		batch_record_items(p_item_list, p_z);
 		return;
 	}
 	for (Item *ci = p_item_list; ci; ci = ci->next) {
-		_fill_item(ci);
+		_fill_item(ci, p_z);
 	}
 }
 
