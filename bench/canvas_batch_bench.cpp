@@ -15,12 +15,13 @@
 #include "drivers/gles3/rasterizer_gles3.h"
 #include "tests/support/test_os.h"
 
+// SFML first: Xlib's None macro would break its headers.
+#ifdef QV_BENCH_SFML
+#include <SFML/Graphics.hpp>
+#endif
 #include <GL/glx.h>
 #ifdef QV_BENCH_SDL2
 #include <SDL2/SDL.h>
-#endif
-#ifdef QV_BENCH_SFML
-#include <SFML/Graphics.hpp>
 #endif
 #include <benchmark/benchmark.h>
 
@@ -194,6 +195,7 @@ struct FillOnly : public RasterizerCanvasBatcher<FillOnly, RasterizerStorageGLES
 		return t;
 	}
 	void render_batches() { flushed += bdata.vertex_count; }
+	void batch_draw_geometry(const RasterizerCanvas::Item *, const Transform2D &, const Color &, const RasterizerCanvas::Item::Command *) {}
 	void run(const std::vector<RasterizerCanvas::Item *> &p_items) {
 		for (RasterizerCanvas::Item *item : p_items) {
 			batch_fill_item(item, Color(1, 1, 1, 1));
