@@ -16,7 +16,7 @@ for count in 1000 10000 50000; do
   for size in 16 64; do
     for textures in 1 4; do
       for mode in draw batch; do
-        $pin love "$ROOT/bench/support/love/sprites" "$count" "$size" "$textures" "$mode" "${BENCH_FRAMES:-60}" 2>/dev/null | grep '^love_' || echo "love_$mode/$count/$size/$textures failed"
+        $pin love "$ROOT/bench/support/love/batch_sprites" "$count" "$size" "$textures" "$mode" "${BENCH_FRAMES:-60}" 2>/dev/null | grep '^love_' || echo "love_$mode/$count/$size/$textures failed"
       done
     done
   done

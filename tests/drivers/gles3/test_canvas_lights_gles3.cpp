@@ -355,12 +355,13 @@ protected:
 
 	// A 0.25 grey item under a white add light with shadows: 0.5 where lit,
 	// 0.25 in shadow (the shadow colour is transparent black).
-	std::vector<Pixel> draw_shadowed(RR::CanvasLightShadowFilter p_filter, int p_shadow_mask = 1) {
+	std::vector<Pixel> draw_shadowed(RR::CanvasLightShadowFilter p_filter, int p_shadow_mask = 1, float p_gradient_length = 0) {
 		Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 32), Size2(128, 128));
 		light->shadow_buffer = storage->canvas_light_shadow_buffer_create(256);
 		light->shadow_buffer_size = 256;
 		light->shadow_filter = p_filter;
 		light->item_shadow_mask = p_shadow_mask;
+		light->shadow_gradient_length = p_gradient_length;
 		prepare(light);
 		// Shadow maps come first, as in the viewport pass; the target's
 		// clear waits for the canvas.
@@ -414,6 +415,17 @@ TEST_F(GLCanvasShadowTest, HardShadowHasNoPenumbraAndWideFilterHasOne) {
 	EXPECT_GT(partial_pixels(draw_shadowed(RR::CANVAS_LIGHT_FILTER_PCF13)), 0);
 }
 
+TEST_F(GLCanvasShadowTest, GradientSoftensTheShadowBehindTheOccluder) {
+	make_box_occluder();
+	// Depth behind the box grows slowly (a perspective depth): a gradient
+	// as long as the light's radius lets most of the shadow fade to lit.
+	const int hard = draw_shadowed(RR::CANVAS_LIGHT_FILTER_NONE)[32 * 64 + 58].g;
+	const int soft = draw_shadowed(RR::CANVAS_LIGHT_FILTER_NONE, 1, 200)[32 * 64 + 58].g;
+	EXPECT_NEAR(hard, byte_of(0.25), 2);
+	EXPECT_GT(soft, byte_of(0.25) + 10);
+	EXPECT_LE(soft, byte_of(0.5) + 2);
+}
+
 TEST_F(GLCanvasShadowTest, ShadowMasksDecideWhoCastsAndReceives) {
 	make_box_occluder();
 	// The item's mask shares no bit with the light's shadow mask: no shadow.
@@ -451,18 +463,23 @@ TEST_F(GLCanvasLightTest, NormalMapFacingAwayFromTheLightStaysDark) {
 	struct Case {
 		const char *name;
 		uint8_t r, g;
-		Vector3 normal;
+		bool turned; // the item is turned half round: its normals with it
+		Vector3 normal; // on the canvas
 	};
 	const Case cases[] = {
-		{ "flat", 128, 128, Vector3(0, 0, 1) },
-		{ "towards", 0, 128, Vector3(-1, 0, 0) },
-		{ "away", 255, 128, Vector3(1, 0, 0) },
+		{ "flat", 128, 128, false, Vector3(0, 0, 1) },
+		{ "towards", 0, 128, false, Vector3(-1, 0, 0) },
+		{ "away", 255, 128, false, Vector3(1, 0, 0) },
+		{ "away, turned towards", 255, 128, true, Vector3(-1, 0, 0) },
 	};
 	for (const Case &c : cases) {
 		const RID target = begin_target(32, 32, Color(0, 0, 0, 1));
 		Item *item = new_item();
 		Item::CommandRect *rect = add_rect(item, Rect2(0, 0, 32, 32), Color(0.25, 0.25, 0.25, 1));
 		rect->normal_map = make_texture(1, 1, { c.r, c.g, 255, 255 });
+		if (c.turned) {
+			item->final_transform = Transform2D(float(Math_PI), Vector2(32, 32));
+		}
 		Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(0, 16), Size2(64, 64));
 		light->height = 8;
 		prepare(light);
@@ -515,7 +532,9 @@ TEST_F(GLCanvasLightTest, BackBufferCopyWithoutATargetReports) {
 	errors->clear();
 	canvas->canvas_begin();
 	copier->next = nullptr;
+	canvas->canvas_render_items_begin(Color(1, 1, 1, 1), nullptr, Transform2D());
 	canvas->canvas_render_items(copier, 0, Color(1, 1, 1, 1), nullptr, Transform2D());
+	canvas->canvas_render_items_end();
 	canvas->canvas_end();
 	EXPECT_TRUE(errors->has("Condition \"storage->frame.current_rt->effects.mip_maps[0].sizes.size() == 0\" is true."));
 }

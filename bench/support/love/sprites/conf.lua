@@ -1,6 +1,6 @@
 function love.conf(t)
-  t.window.width = 1280
-  t.window.height = 720
+  t.window.width = 960
+  t.window.height = 540
   t.window.vsync = 0
   t.modules.audio = false
   t.modules.sound = false

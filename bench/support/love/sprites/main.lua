@@ -1,53 +1,40 @@
--- LÖVE 11.4 drawing the sprite benchmark's frames: N moving sprites of one
--- size into a 1280x720 canvas, one texture or four interleaved, either one
--- love.graphics.draw per sprite (LÖVE batches those itself) or one
--- SpriteBatch per texture. Each frame ends by reading one pixel back, which
--- waits for the GPU as the other rows' glFinish does.
--- Arguments: count size textures mode(draw|batch) frames
-local W, H = 1280, 720
-local count, size, ntex, mode, frames
-local canvas, textures, batches = nil, {}, {}
+-- 10k sprites of one 16 x 16 texture, each moved every frame by a fixed
+-- step and wrapped at the window's edges, drawn one by one (LÖVE batches
+-- consecutive draws of one image itself). Quits after FRAMES frames; the
+-- bench script runs it with two frame counts and takes the difference.
+local COUNT = 10000
+local FRAMES = tonumber(os.getenv("SPRITE_FRAMES") or "300")
+local STEP = 1 / 60
+local xs, ys, vxs, vys = {}, {}, {}, {}
+local img
+local frame = 0
 
-local function pos(i, frame)
-  return (i * 37 + frame * 3) % (W - size), (i * 91 + frame * 5) % (H - size)
+function love.load()
+  local data = love.image.newImageData(16, 16)
+  data:mapPixel(function() return 1, 0.5, 0.2, 1 end)
+  img = love.graphics.newImage(data)
+  img:setFilter("nearest", "nearest")
+  for i = 0, COUNT - 1 do
+    xs[i + 1] = (i * 37) % 960
+    ys[i + 1] = (i * 53) % 540
+    vxs[i + 1] = ((i * 7) % 11 - 5) * 20
+    vys[i + 1] = ((i * 13) % 11 - 5) * 20
+  end
 end
 
-local function frame(f)
-  love.graphics.setCanvas(canvas)
-  love.graphics.clear(0, 0, 0, 1)
-  if mode == "draw" then
-    for i = 0, count - 1 do
-      local x, y = pos(i, f)
-      love.graphics.draw(textures[i % ntex + 1], x, y)
-    end
-  else
-    for t = 1, ntex do batches[t]:clear() end
-    for i = 0, count - 1 do
-      local x, y = pos(i, f)
-      batches[i % ntex + 1]:add(x, y)
-    end
-    for t = 1, ntex do love.graphics.draw(batches[t]) end
+function love.update()
+  for i = 1, COUNT do
+    local x, y = xs[i] + vxs[i] * STEP, ys[i] + vys[i] * STEP
+    if x < 0 then x = x + 960 elseif x >= 960 then x = x - 960 end
+    if y < 0 then y = y + 540 elseif y >= 540 then y = y - 540 end
+    xs[i], ys[i] = x, y
   end
-  love.graphics.setCanvas()
-  canvas:newImageData(1, 1, 0, 0, 1, 1)
+  frame = frame + 1
+  if frame >= FRAMES then love.event.quit() end
 end
 
-function love.run()
-  local args = love.arg.parseGameArguments(arg)
-  count, size, ntex = tonumber(args[1]), tonumber(args[2]), tonumber(args[3])
-  mode, frames = args[4], tonumber(args[5])
-  canvas = love.graphics.newCanvas(W, H)
-  local data = love.image.newImageData(size, size)
-  data:mapPixel(function() return 0.8, 0.8, 0.8, 0.8 end)
-  for t = 1, ntex do
-    textures[t] = love.graphics.newImage(data)
-    textures[t]:setFilter("nearest", "nearest")
-    batches[t] = love.graphics.newSpriteBatch(textures[t], count, "stream")
+function love.draw()
+  for i = 1, COUNT do
+    love.graphics.draw(img, xs[i], ys[i], 0, 1, 1, 8, 8)
   end
-  for f = 1, 5 do frame(f) end
-  local t0 = love.timer.getTime()
-  for f = 1, frames do frame(f + 5) end
-  local ms = (love.timer.getTime() - t0) * 1000 / frames
-  print(string.format("love_%s/%d/%d/%d %.3f ms", mode, count, size, ntex, ms))
-  return function() return 0 end
 end
