@@ -58,7 +58,7 @@ PACKAGES=(
   libenet-dev
 )
 if [ "${1:-}" = "--timing" ]; then
-  PACKAGES+=(love hyperfine time valgrind libsdl2-dev libbox2d-dev libchipmunk-dev)
+  PACKAGES+=(love hyperfine time valgrind libsdl2-dev libsfml-dev libbox2d-dev libchipmunk-dev)
 fi
 
 missing=()

@@ -8,6 +8,8 @@ static const char *const CANVAS_CONDITIONALS[] = {
 	"#define USE_TEXTURE_RECT\n",
 	"#define USE_INSTANCING\n",
 	"#define USE_INSTANCE_CUSTOM\n",
+	"#define USE_ATTRIB_MODULATE\n",
+	"#define USE_ATTRIB_LARGE_VERTEX\n",
 	"#define USE_LIGHTING\n",
 	"#define USE_SHADOWS\n",
 	"#define SHADOW_USE_GRADIENT\n",

@@ -29,9 +29,10 @@ public:
 
 	GLuint quad_buffer = 0; // the unit quad, 4 corners
 	GLuint quad_array = 0;
-	GLuint batch_vertex_buffer = 0; // BatchVertexColored, the batcher's capacity
+	GLuint batch_vertex_buffer = 0; // the batcher's capacity in its widest format
 	GLuint batch_index_buffer = 0; // 16-bit quad indices 4q, 4q+1, 4q+2, 4q, 4q+2, 4q+3
-	GLuint batch_vertex_array = 0;
+	enum { BATCH_FORMAT_COUNT = 5 };
+	GLuint batch_vertex_arrays[BATCH_FORMAT_COUNT] = {}; // one per batch vertex format, by BatchFVF - 1
 	uint32_t batch_vertex_buffer_vertices = 0;
 
 	// A light's values as the canvas program's "LightData" block, in a
@@ -62,6 +63,9 @@ public:
 	int max_texture_units() const;
 
 	void initialize(uint32_t p_vertex_capacity);
+	// The constant attribute values a draw without those arrays reads:
+	// white colour and modulate, the identity transform.
+	void reset_batch_constants();
 	void finalize();
 
 	// Draws the texture bound to unit 0 over a rect of the current target

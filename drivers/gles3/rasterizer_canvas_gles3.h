@@ -24,6 +24,7 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 		const RasterizerStorageGLES3::Shader *shader = nullptr;
 		bool local = false; // vertices in item space, transformed by the program
 		bool stale = false; // the next item applies its state even if it matches
+		int formats = BFVF_REGULAR; // the narrowest batch format the program reads
 	} item_state;
 	// The light pass being drawn: the item's commands again, with the light's
 	// blend, values and textures.
@@ -35,6 +36,7 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 	} light_pass;
 	bool screen_texture_copied = false; // the back buffer holds this pass's screen
 	Color canvas_modulate = Color(1, 1, 1, 1);
+	Light *group_lights = nullptr; // of the item group being drawn
 
 	// Batcher hooks.
 	bool batch_state_differs(const Item *p_item) const;
@@ -65,7 +67,8 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 	void _apply_scissor();
 	void _apply_blend_mode(int p_mode);
 	void _apply_material(const Item *p_item);
-	bool batch_vertices_local() const { return item_state.local; }
+	int batch_item_formats() const { return item_state.formats; }
+	void _fill_item(Item *p_item, int p_z);
 	static RID _item_material(const Item *p_item) {
 		const Item *owner = p_item->material_owner ? p_item->material_owner : p_item;
 		return owner->material;

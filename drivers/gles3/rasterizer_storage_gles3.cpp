@@ -1,6 +1,7 @@
 #include "drivers/gles3/rasterizer_storage_gles3.h"
 
 #include "core/config/project_settings.h"
+#include "core/os/os.h"
 #include "core/string/ustring.h"
 #include "drivers/gles3/material_uniforms_gles3.h"
 
@@ -694,6 +695,8 @@ void RasterizerStorageGLES3::canvas_identifier_actions(ShaderCompilerGLES3::Iden
 		r_actions.renames[r[0]] = r[1];
 	}
 	r_actions.usage_flag_pointers["VERTEX"] = &r_usage->uses_vertex;
+	r_actions.usage_flag_pointers["COLOR"] = &r_usage->uses_color;
+	r_actions.usage_flag_pointers["MODULATE"] = &r_usage->uses_color;
 	r_actions.usage_flag_pointers["SCREEN_TEXTURE"] = &r_usage->uses_screen_texture;
 	r_actions.usage_flag_pointers["SCREEN_UV"] = &r_usage->uses_screen_uv;
 	r_actions.usage_flag_pointers["NORMAL"] = &r_usage->uses_normal;
@@ -762,6 +765,7 @@ void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code)
 	canvas_shader->set_custom_shader_code(shader.custom_code_id, gen.code, gen.uniform_names);
 	shader.gen = gen;
 	shader.uses_vertex = usage.uses_vertex;
+	shader.uses_color = usage.uses_color;
 	shader.blend_mode = usage.blend_mode;
 	shader.light_mode = usage.light_mode;
 	shader.uses_screen_texture = usage.uses_screen_texture;
@@ -912,4 +916,21 @@ String RasterizerStorageGLES3::get_video_adapter_name() const {
 String RasterizerStorageGLES3::get_video_adapter_vendor() const {
 	const GLubyte *name = GLLoader::gl.GetString ? GLLoader::gl.GetString(GL_VENDOR) : nullptr;
 	return name ? String((const char *)name) : String();
+}
+
+void RasterizerStorageGLES3::serve_window_clear(const Rect2 *p_covering) {
+	if (!frame.window_clear_pending) {
+		return;
+	}
+	frame.window_clear_pending = false;
+	const GLFunctions &gl = GLLoader::gl;
+	const Size2 window = OS::get_singleton() ? OS::get_singleton()->get_window_size() : Size2();
+	gl.BindFramebuffer(GL_FRAMEBUFFER, system_fbo);
+	gl.Viewport(0, 0, GLsizei(window.width), GLsizei(window.height));
+	if (p_covering && p_covering->position.x <= 0 && p_covering->position.y <= 0 && p_covering->position.x + p_covering->size.width >= window.width && p_covering->position.y + p_covering->size.height >= window.height) {
+		return;
+	}
+	const Color &c = frame.window_clear_color;
+	gl.ClearColor(c.r, c.g, c.b, 1);
+	gl.Clear(GL_COLOR_BUFFER_BIT);
 }

@@ -54,6 +54,10 @@ public:
 		RenderTarget *current_rt = nullptr;
 		bool clear_pending = false; // a clear of current_rt to clear_color waits for the next draw
 		Color clear_color = Color(0, 0, 0, 1);
+		// The window's clear at the start of a frame waits for the first
+		// draw on the window: a blit that covers it all makes it needless.
+		bool window_clear_pending = false;
+		Color window_clear_color = Color(0, 0, 0, 1);
 		float time[4] = { 0, 0, 0, 0 }; // shader time, then modulo 3600, 900 and 60
 		float delta = 0;
 		uint64_t count = 0;
@@ -111,6 +115,7 @@ public:
 		uint32_t custom_code_id = 0; // 0: not a canvas shader, or it failed
 		ShaderCompilerGLES3::GeneratedCode gen;
 		bool uses_vertex = false; // reads or writes VERTEX: vertices stay local
+		bool uses_color = false; // reads or writes COLOR or MODULATE: the modulate stays apart
 		int blend_mode = 0; // a CanvasBlendMode
 		int light_mode = 0; // a CanvasLightMode
 		bool uses_screen_texture = false; // the back buffer is copied before its first item
@@ -126,6 +131,7 @@ public:
 	// program's usage defines.
 	struct CanvasUsage {
 		bool uses_vertex = false;
+		bool uses_color = false; // COLOR or MODULATE
 		bool uses_screen_texture = false;
 		bool uses_screen_uv = false;
 		bool uses_normal = false;
@@ -467,6 +473,10 @@ public:
 	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
 	RedoruRezize::InstanceType get_base_type(RID p_rid) const override;
 	void update_dirty_resources() override;
+	// Serves a pending window clear before something draws on the window,
+	// unless p_covering (window pixels, y down) is about to replace all of
+	// it. Leaves the window bound.
+	void serve_window_clear(const Rect2 *p_covering = nullptr);
 
 	// What a format uploads as; false when GL here cannot take it.
 	struct FormatInfo {
