@@ -27,9 +27,11 @@
 #include "scene/main/timer.h"
 #include "scene/main/camera.h"
 #include "scene/main/canvas_layer.h"
+#include "scene/main/collision_object.h"
 #include "scene/main/listener.h"
 #include "scene/main/viewport.h"
 #include "scene/main/viewport_texture.h"
+#include "scene/main/visibility_notifier_2d.h"
 #include "scene/main/world.h"
 #include "scene/main/world_2d.h"
 #include "scene/resources/audio_effect_record.h"
@@ -104,6 +106,8 @@ void register_scene_types() {
 	ClassDB::register_class<World2D>();
 	ClassDB::register_class<Camera>();
 	ClassDB::register_class<Listener>();
+	ClassDB::register_virtual_class<CollisionObject>();
+	ClassDB::register_class<VisibilityNotifier2D>();
 	ClassDB::register_class<Timer>();
 	ClassDB::register_class<HTTPRequest>();
 	ClassDB::register_virtual_class<CanvasItem>();
