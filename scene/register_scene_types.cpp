@@ -31,6 +31,7 @@
 #include "scene/main/listener.h"
 #include "scene/main/viewport.h"
 #include "scene/main/viewport_texture.h"
+#include "scene/main/visibility_notifier.h"
 #include "scene/main/visibility_notifier_2d.h"
 #include "scene/main/world.h"
 #include "scene/main/world_2d.h"
@@ -107,6 +108,7 @@ void register_scene_types() {
 	ClassDB::register_class<Camera>();
 	ClassDB::register_class<Listener>();
 	ClassDB::register_virtual_class<CollisionObject>();
+	ClassDB::register_class<VisibilityNotifier>();
 	ClassDB::register_class<VisibilityNotifier2D>();
 	ClassDB::register_class<Timer>();
 	ClassDB::register_class<HTTPRequest>();

@@ -1,8 +1,12 @@
-// The 2D visibility index: viewports publish the canvas area they show in
-// each frame pass, and the notifiers of the cells that area covers enter
+// The visibility indexes. 2D: viewports publish the canvas area they show
+// in each frame pass, and the notifiers of the cells that area covers enter
 // the viewport; notifiers outside leave it. Viewports here are nested ones
-// of a given size over a World2D of the test's own (cell size 100).
+// of a given size over a World2D of the test's own (cell size 100). 3D: the
+// notifiers whose boxes meet the view volume of a current camera enter it,
+// once per physics frame number.
 
+#include "scene/main/camera.h"
+#include "scene/main/visibility_notifier.h"
 #include "scene/main/visibility_notifier_2d.h"
 
 #include <algorithm>
@@ -210,4 +214,58 @@ TEST_F(VisibilityIndexTest, HandlersMayFreeNotifiersAndViewportsDuringThePass) {
 	frame();
 	EXPECT_EQ(ObjectDB::get_instance(freer->a), nullptr);
 	memdelete(freer);
+}
+
+TEST_F(VisibilityIndexTest, BoxesInTheViewOfTheCurrentCameraEnterItOncePerPhysicsFrame) {
+	Camera *camera = memnew(Camera);
+	camera->set_name("cam");
+	camera->set_perspective(90, 0.1f, 100);
+	root()->add_child(camera); // the first camera: current
+	VisibilityNotifier *ahead = memnew(VisibilityNotifier);
+	VisibilityNotifier *behind = memnew(VisibilityNotifier);
+	ahead->set_aabb(AABB(Vector3(-0.5f, -0.5f, -5), Vector3(1, 1, 1)));
+	behind->set_aabb(AABB(Vector3(-0.5f, -0.5f, 5), Vector3(1, 1, 1)));
+	for (VisibilityNotifier *n : { ahead, behind }) {
+		const String name = n == ahead ? "ahead" : "behind";
+		n->set_name(name);
+		for (const char *signal : { "screen_entered", "screen_exited" }) {
+			Vector<Variant> binds;
+			binds.push_back(name + " " + signal);
+			n->connect(signal, sink, "_on_signal", binds);
+		}
+		for (const char *signal : { "camera_entered", "camera_exited" }) {
+			Vector<Variant> binds;
+			binds.push_back(name + " " + signal);
+			n->connect(signal, this_logger(), "log_viewport", binds);
+		}
+		root()->add_child(n);
+	}
+	scene_log().clear();
+	frame();
+	EXPECT_EQ(seen(), (Log{ "log:\"ahead screen_entered\"", "log:\"ahead camera_entered cam\"" }));
+	// Changes after the physics step wait for the next frame number.
+	tree->iteration(0.016f);
+	behind->set_aabb(AABB(Vector3(-0.5f, -0.5f, -8), Vector3(1, 1, 1)));
+	tree->idle(0.016f);
+	EXPECT_EQ(seen(), Log{});
+	tree->iteration(0.016f);
+	EXPECT_EQ(seen(), (Log{ "log:\"behind screen_entered\"", "log:\"behind camera_entered cam\"" }));
+	// The camera turns round: what it saw leaves it.
+	camera->set_global_transform(Transform(Basis(Vector3(0, 1, 0), Math_PI), Vector3()));
+	frame();
+	EXPECT_EQ(sorted(seen()), (Log{ "log:\"ahead camera_exited cam\"", "log:\"ahead screen_exited\"", "log:\"behind camera_exited cam\"", "log:\"behind screen_exited\"" }));
+	// Turned back, then no longer current: everything leaves at once.
+	camera->set_global_transform(Transform());
+	frame();
+	seen();
+	camera->clear_current(false);
+	EXPECT_EQ(sorted(seen()), (Log{ "log:\"ahead camera_exited cam\"", "log:\"ahead screen_exited\"", "log:\"behind camera_exited cam\"", "log:\"behind screen_exited\"" }));
+	// Current again, and a notifier freed while seen leaves first.
+	camera->make_current();
+	frame();
+	seen();
+	memdelete(ahead);
+	EXPECT_EQ(seen(), (Log{ "log:\"ahead camera_exited cam\"", "log:\"ahead screen_exited\"" }));
+	memdelete(camera);
+	EXPECT_EQ(seen(), (Log{ "log:\"behind camera_exited cam\"", "log:\"behind screen_exited\"" }));
 }
