@@ -19,6 +19,7 @@
 #include "scene/audio/audio_stream_player.h"
 #include "scene/gui/control.h"
 #include "scene/gui/gui_router.h"
+#include "scene/gui/menu_button.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
 #include "scene/main/resource_preloader.h"
@@ -117,6 +118,8 @@ void register_scene_types() {
 	ClassDB::register_class<CollisionObject2D>();
 	ClassDB::register_class<Control>();
 	Viewport::gui_factory = &GuiRouter::create;
+	ClassDB::register_class<MenuButton>();
+	ClassDB::register_class<PopupMenu>();
 	ClassDB::register_class<Sprite>();
 	ClassDB::register_class<YSort>();
 	ClassDB::register_class<Position2D>();
