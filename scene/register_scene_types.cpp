@@ -1,7 +1,9 @@
 #include "scene/register_scene_types.h"
 
 #include "core/config/project_settings.h"
+#include "core/io/resource_loader.h"
 #include "core/object/class_db.h"
+#include "core/os/os.h"
 #include "scene/2d/animated_sprite.h"
 #include "scene/2d/back_buffer_copy.h"
 #include "scene/2d/canvas_item.h"
@@ -81,6 +83,8 @@ static Ref<ResourceFormatSaverShader> resource_saver_shader;
 static Ref<ResourceFormatLoaderShader> resource_loader_shader;
 static Ref<ResourceFormatLoaderStreamTexture> resource_loader_stream_texture;
 static Ref<ResourceFormatLoaderTextureLayered> resource_loader_texture_layered;
+
+static void _register_theme_settings();
 
 void register_scene_types() {
 	SceneStringNames::create();
@@ -218,6 +222,9 @@ void register_scene_types() {
 	ClassDB::register_virtual_class<SceneState>();
 	ClassDB::register_class<TextFile>();
 
+	ClassDB::add_compatibility_class("ImageSkyBox", "PanoramaSky");
+	ClassDB::add_compatibility_class("Mesh", "ArrayMesh");
+
 	// The names of the render and physics layers, interleaved by layer.
 	if (ProjectSettings::get_singleton()) {
 		static const char *const layer_kinds[] = { "2d_render", "2d_physics", "3d_render", "3d_physics" };
@@ -225,6 +232,37 @@ void register_scene_types() {
 			for (const char *kind : layer_kinds) {
 				GLOBAL_DEF(String("layer_names/") + kind + "/layer_" + itos(i), String());
 			}
+		}
+	}
+	_register_theme_settings();
+}
+
+// The theme settings, and the project's custom font and theme when they
+// name one. There is no theme to build or install them into yet: a custom
+// font or theme is loaded and checked, and a wrong one reported.
+static void _register_theme_settings() {
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	if (!ps) {
+		return;
+	}
+	GLOBAL_DEF("gui/common/swap_ok_cancel", OS::get_singleton() ? OS::get_singleton()->get_swap_ok_cancel() : false);
+	const uint32_t usage = PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_RESTART_IF_CHANGED;
+	GLOBAL_DEF("gui/theme/use_hidpi", false);
+	ps->set_custom_property_info("gui/theme/use_hidpi", PropertyInfo(Variant::BOOL, "gui/theme/use_hidpi", PROPERTY_HINT_NONE, "", usage));
+	const String theme_path = GLOBAL_DEF("gui/theme/custom", String());
+	ps->set_custom_property_info("gui/theme/custom", PropertyInfo(Variant::STRING, "gui/theme/custom", PROPERTY_HINT_FILE, "*.tres,*.res,*.theme", usage));
+	const String font_path = GLOBAL_DEF("gui/theme/custom_font", String());
+	ps->set_custom_property_info("gui/theme/custom_font", PropertyInfo(Variant::STRING, "gui/theme/custom_font", PROPERTY_HINT_FILE, "*.tres,*.res,*.font", usage));
+	if (font_path != String()) {
+		Ref<Resource> font = ResourceLoader::load(font_path);
+		if (font.is_null() || !font->is_class("Font")) {
+			ERR_PRINT("Error loading custom font '" + font_path + "'");
+		}
+	}
+	if (theme_path != String()) {
+		Ref<Resource> theme = ResourceLoader::load(theme_path);
+		if (theme.is_null() || !theme->is_class("Theme")) {
+			ERR_PRINT("Error loading custom theme '" + theme_path + "'");
 		}
 	}
 }
