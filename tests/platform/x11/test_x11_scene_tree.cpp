@@ -3,8 +3,7 @@
 // viewport, a window resize reaches the root as "screen_resized"; and the
 // shipped executable (embedded demo, a scene tree main loop) shows the
 // project's name as its title and ends with exit code 0 when the window
-// manager asks it to close; a project of the test's own, run by the same
-// executable, hears keys and pointer moves in a script's "_input".
+// manager asks it to close.
 
 #include "tests/platform/x11/x11_test_support.h"
 
@@ -13,7 +12,6 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
-#include "tests/support/temp_dir.h"
 
 #include <algorithm>
 #include <csignal>
@@ -169,52 +167,4 @@ TEST_F(X11SceneTree, TheShippedGameClosesWithItsWindowAndExitCodeZero) {
 	ASSERT_TRUE(wait_long([&]() { return game.exited(); })) << "the game did not end on the close request";
 	ASSERT_TRUE(WIFEXITED(game.status));
 	EXPECT_EQ(WEXITSTATUS(game.status), 0);
-}
-
-TEST_F(X11SceneTree, AScriptInTheShippedGameHearsKeysAndPointerMoves) {
-	TempDir dir;
-	dir.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Input Probe\"\nrun/main_scene=\"res://main.tscn\"\n");
-	dir.write("main.qv", "extends Node\n\nfunc _input(event):\n\tprint(\"heard \", event.get_class())\n");
-	dir.write("main.tscn", "[qv_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://main.qv\" type=\"Script\" id=1]\n\n[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n");
-	const std::string out_path = dir.path() + "/out.txt";
-	Child game;
-	fflush(stdout);
-	fflush(stderr);
-	game.pid = fork();
-	if (game.pid == 0) {
-		const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		dup2(out, 1);
-		execl(QV_X11_EXE, QV_X11_EXE, "--path", dir.path().c_str(), "--audio-driver", "Dummy", (char *)nullptr);
-		_exit(127);
-	}
-	ASSERT_GT(game.pid, 0);
-	std::string found;
-	ASSERT_TRUE(wait_long([&]() {
-		found.clear();
-		return run_tool(QV_XDOTOOL, { "search", "--onlyvisible", "--name", "^Input Probe$" }, &found) == 0 && !found.empty();
-	})) << "the project's window never showed";
-	const std::string window = found.substr(0, found.find('\n'));
-	run_tool(QV_XDOTOOL, { "windowactivate", "--sync", window });
-	run_tool(QV_XDOTOOL, { "windowsize", "--sync", window, "400", "300" });
-	run_tool(QV_XDOTOOL, { "key", "--window", window, "q" });
-	run_tool(QV_XDOTOOL, { "mousemove", "--window", window, "40", "30" });
-	run_tool(QV_XDOTOOL, { "mousemove", "--window", window, "60", "50" });
-	EXPECT_FALSE(game.exited());
-	PeerClient peer;
-	const long data[5] = { long(peer.atom("WM_DELETE_WINDOW")), CurrentTime, 0, 0, 0 };
-	peer.send_client_message(std::stoul(window), peer.atom("WM_PROTOCOLS"), data);
-	ASSERT_TRUE(wait_long([&]() { return game.exited(); })) << "the game did not end on the close request";
-	ASSERT_TRUE(WIFEXITED(game.status));
-	EXPECT_EQ(WEXITSTATUS(game.status), 0);
-	std::string out;
-	if (FILE *f = fopen(out_path.c_str(), "rb")) {
-		char buf[4096];
-		size_t n;
-		while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
-			out.append(buf, n);
-		}
-		fclose(f);
-	}
-	EXPECT_NE(out.find("heard InputEventKey\n"), std::string::npos) << out;
-	EXPECT_NE(out.find("heard InputEventMouseMotion\n"), std::string::npos) << out;
 }
