@@ -3,6 +3,7 @@
 #include "core/math/camera_matrix.h"
 #include "core/object/class_db.h"
 #include "scene/main/viewport.h"
+#include "scene/main/world.h"
 #include "servers/redoru_rezize.h"
 
 Camera::Camera() {
@@ -10,6 +11,7 @@ Camera::Camera() {
 }
 
 Camera::~Camera() {
+	_index(false);
 	RedoruRezize::get_singleton()->free(camera);
 }
 
@@ -35,9 +37,11 @@ void Camera::_notification(int p_what) {
 			break;
 		case NOTIFICATION_BECAME_CURRENT:
 			current = true;
+			_index(true);
 			break;
 		case NOTIFICATION_LOST_CURRENT:
 			current = false;
+			_index(false);
 			break;
 		default:
 			break;
@@ -75,11 +79,48 @@ bool Camera::is_current() const {
 	return registered ? registered->get_camera() == this : current;
 }
 
+// A current camera takes part in its world's visibility index.
+void Camera::_index(bool p_current) {
+	if (indexed.is_valid()) {
+		Ref<World> w = indexed;
+		indexed.unref();
+		w->_remove_camera(this);
+	}
+	if (p_current && is_inside_tree()) {
+		indexed = get_viewport()->find_world();
+		if (indexed.is_valid()) {
+			indexed->_register_camera(this);
+		}
+	}
+}
+
+void Camera::set_global_transform(const Transform &p_transform) {
+	global_transform = p_transform;
+	if (indexed.is_valid()) {
+		indexed->_mark_changed();
+	}
+}
+
+Vector<Plane> Camera::get_frustum() const {
+	ERR_FAIL_COND_V(!is_inside_tree(), Vector<Plane>());
+	const Size2 viewport_size = get_viewport()->get_visible_rect().size;
+	CameraMatrix cm;
+	if (projection == PROJECTION_PERSPECTIVE) {
+		cm.set_perspective(fov, viewport_size.x / viewport_size.y, near, far, keep_aspect == KEEP_WIDTH);
+	} else {
+		cm.set_orthogonal(size, viewport_size.x / viewport_size.y, near, far, keep_aspect == KEEP_WIDTH);
+	}
+	return cm.get_projection_planes(get_camera_transform());
+}
+
 void Camera::set_perspective(real_t p_fov, real_t p_near, real_t p_far) {
 	projection = PROJECTION_PERSPECTIVE;
 	fov = p_fov;
 	near = p_near;
 	far = p_far;
+	if (indexed.is_valid()) {
+		indexed->_mark_changed();
+	}
 }
 
 void Camera::set_orthogonal(real_t p_size, real_t p_near, real_t p_far) {
@@ -87,6 +128,9 @@ void Camera::set_orthogonal(real_t p_size, real_t p_near, real_t p_far) {
 	size = p_size;
 	near = p_near;
 	far = p_far;
+	if (indexed.is_valid()) {
+		indexed->_mark_changed();
+	}
 }
 
 Transform Camera::get_camera_transform() const {

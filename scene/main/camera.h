@@ -10,10 +10,15 @@
 // its transform is set directly (no 3D parent chain), it has no view
 // offsets and no frustum.
 
+#include "core/math/plane.h"
 #include "core/math/transform.h"
+#include "core/object/reference.h"
+#include "core/templates/vector.h"
 #include "core/math/vector2.h"
 #include "core/templates/rid.h"
 #include "scene/main/node.h"
+
+class World;
 
 class Camera : public Node {
 	QVCLASS(Camera, Node);
@@ -39,6 +44,7 @@ private:
 	real_t far = 100;
 	bool current = false; // asked to be (or is) its viewport's current camera
 	Viewport *registered = nullptr; // the viewport it entered, while inside the tree
+	Ref<World> indexed; // the world whose visibility index lists it, while current
 
 protected:
 	void _notification(int p_what);
@@ -51,7 +57,7 @@ public:
 	};
 
 	RID get_camera_rid() const { return camera; }
-	void set_global_transform(const Transform &p_transform) { global_transform = p_transform; }
+	void set_global_transform(const Transform &p_transform);
 	Transform get_global_transform() const { return global_transform; }
 	void set_perspective(real_t p_fov, real_t p_near, real_t p_far);
 	void set_orthogonal(real_t p_size, real_t p_near, real_t p_far);
@@ -64,6 +70,9 @@ public:
 	Vector3 project_local_ray_normal(const Point2 &p_pos) const;
 	Vector3 project_ray_normal(const Point2 &p_pos) const;
 	Vector3 project_ray_origin(const Point2 &p_pos) const;
+	// The six world-space planes of the view volume (near, far, left, top,
+	// right, bottom), for the viewport's visible rectangle.
+	Vector<Plane> get_frustum() const;
 	void make_current();
 	void clear_current(bool p_enable_next = true);
 	void set_current(bool p_current);
@@ -71,6 +80,9 @@ public:
 
 	Camera();
 	~Camera() override;
+
+private:
+	void _index(bool p_current);
 };
 
 #endif // QV_CAMERA_H
