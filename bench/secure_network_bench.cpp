@@ -2,7 +2,8 @@
 // instead, against one shared server so only the client side differs:
 // - TLS handshakes: our client (Mbed TLS over our TCP peer) against
 //   `openssl s_server` beside `openssl s_time -new` on the same server;
-//   TLS 1.2, one RSA 2048 certificate, no session reuse; time per handshake.
+//   TLS 1.2, one RSA 2048 certificate, no session reuse; time per handshake
+//   (ours checks the chain and the host name, s_time checks nothing).
 // - TLS throughput: 64 MiB read through our TLS stream from the same
 //   server's file mode beside curl fetching the file over HTTPS.
 // - WebSocket: a python3-websockets echo server (no compression); the round
@@ -14,6 +15,7 @@
 // over those operations.
 
 #include "bench/support/bench_ratio.h"
+#include "core/io/crypto.h"
 #include "core/io/stream_peer_ssl.h"
 #include "core/io/stream_peer_tcp.h"
 #include "core/variant/variant.h"
@@ -42,6 +44,8 @@ namespace {
 const int FILE_SIZE = 64 * 1024 * 1024;
 const int LARGE_MESSAGE = 64 * 1024;
 const int SMALL_MESSAGE = 16;
+// Debian's python, where python3-websockets is installed.
+const char *PYTHON = "/usr/bin/python3";
 
 double now_seconds() {
 	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -167,6 +171,19 @@ TlsServer &tls_server() {
 	return s;
 }
 
+// The server's own certificate as the only trusted one: the rows time the
+// handshake, not the loading of the system's store.
+Ref<X509Certificate> trusted_cert() {
+	static Ref<X509Certificate> cert;
+	if (cert.is_null()) {
+		cert = Ref<X509Certificate>(X509Certificate::create());
+		if (cert.is_valid() && cert->load(String((tls_server().dir + "/cert.pem").c_str())) != OK) {
+			cert = Ref<X509Certificate>();
+		}
+	}
+	return cert;
+}
+
 // A TLS connection from our client, handshake done; null on failure.
 Ref<StreamPeerSSL> tls_connect(uint16_t p_port) {
 	Ref<StreamPeerTCP> tcp;
@@ -178,7 +195,7 @@ Ref<StreamPeerSSL> tls_connect(uint16_t p_port) {
 	}
 	Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
 	ssl->set_blocking_handshake_enabled(true);
-	if (ssl->connect_to_stream(tcp, false, "localhost") != OK) {
+	if (ssl->connect_to_stream(tcp, true, "localhost", trusted_cert()) != OK) {
 		return Ref<StreamPeerSSL>();
 	}
 	return ssl;
@@ -316,7 +333,7 @@ asyncio.run(main())
 
 struct EchoServer {
 	uint16_t port = free_port();
-	Background server{ { "python3", "-c", PY_ECHO_SERVER, std::to_string(port) } };
+	Background server{ { PYTHON, "-c", PY_ECHO_SERVER, std::to_string(port) } };
 	bool ok = wait_listening(port);
 };
 
@@ -372,7 +389,7 @@ void BM_PythonWebsockets_Echo(benchmark::State &state) {
 	}
 	int count = state.range(0) == SMALL_MESSAGE ? 5000 : 500;
 	std::string script = PY_ECHO_CLIENT;
-	std::string command = "python3 -c '" + script + "' ws://127.0.0.1:" + std::to_string(s.port) + " " + std::to_string(state.range(0)) + " " + std::to_string(count);
+	std::string command = std::string(PYTHON) + " -c '" + script + "' ws://127.0.0.1:" + std::to_string(s.port) + " " + std::to_string(state.range(0)) + " " + std::to_string(count);
 	static std::map<int64_t, double> means;
 	double &mean = means[state.range(0)];
 	if (mean <= 0) {
