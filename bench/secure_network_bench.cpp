@@ -2,7 +2,7 @@
 // instead, against one shared server so only the client side differs:
 // - TLS handshakes: our client (Mbed TLS over our TCP peer) against
 //   `openssl s_server` beside `openssl s_time -new` on the same server;
-//   TLS 1.2, one RSA 2048 certificate, no session reuse; time per handshake
+//   TLS 1.2, the tests' RSA 2048 chain, no session reuse; time per handshake
 //   (ours checks the chain and the host name, s_time checks nothing).
 // - TLS throughput: 64 MiB read through our TLS stream from the same
 //   server's file mode beside curl fetching the file over HTTPS.
@@ -22,22 +22,19 @@
 #include "modules/mbedtls/register_types.h"
 #include "modules/websocket/register_types.h"
 #include "modules/websocket/websocket_client.h"
+#include "tests/modules/mbedtls/tls_test_peers.h"
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -51,22 +48,9 @@ double now_seconds() {
 	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// A free loopback TCP port.
-uint16_t free_port() {
-	int s = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in addr = {};
-	addr.sin_family = AF_INET;
-	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	bind(s, (sockaddr *)&addr, sizeof(addr));
-	socklen_t len = sizeof(addr);
-	getsockname(s, (sockaddr *)&addr, &len);
-	close(s);
-	return ntohs(addr.sin_port);
-}
-
 // True once something accepts on the port (tried for up to ten seconds).
 bool wait_listening(uint16_t p_port) {
-	for (int i = 0; i < 1000; i++) {
+	return wait_for([p_port]() {
 		int s = socket(AF_INET, SOCK_STREAM, 0);
 		sockaddr_in addr = {};
 		addr.sin_family = AF_INET;
@@ -74,12 +58,9 @@ bool wait_listening(uint16_t p_port) {
 		addr.sin_port = htons(p_port);
 		bool ok = connect(s, (sockaddr *)&addr, sizeof(addr)) == 0;
 		close(s);
-		if (ok) {
-			return true;
-		}
-		usleep(10000);
-	}
-	return false;
+		return ok;
+	},
+			10000);
 }
 
 // Runs a shell command and returns what it printed.
@@ -98,72 +79,31 @@ std::string run_capture(const std::string &p_command) {
 	return out;
 }
 
-// A server program in the background, stopped when the run ends.
-class Background {
-	pid_t pid = -1;
-
-public:
-	explicit Background(const std::vector<std::string> &p_argv, const std::string &p_dir = "/") {
-		pid = fork();
-		if (pid == 0) {
-			if (chdir(p_dir.c_str()) != 0) {
-				_exit(127);
-			}
-			int null = open("/dev/null", O_RDWR);
-			dup2(null, 0);
-			dup2(null, 1);
-			dup2(null, 2);
-			std::vector<char *> argv;
-			for (const std::string &a : p_argv) {
-				argv.push_back(const_cast<char *>(a.c_str()));
-			}
-			argv.push_back(nullptr);
-			execvp(argv[0], argv.data());
-			_exit(127);
-		}
-	}
-	~Background() {
-		if (pid > 0) {
-			kill(pid, SIGTERM);
-			waitpid(pid, nullptr, 0);
-		}
-	}
-};
-
 // The modules the rows need, registered once.
 void register_modules() {
 	static bool done = (register_mbedtls_types(), register_websocket_types(), true);
 	(void)done;
 }
 
-// A certificate for "localhost", a 64 MiB file and `openssl s_server`
-// serving that folder, TLS 1.2 only.
+// `openssl s_server` with the test certificate for "localhost" (signed by
+// the test CA), TLS 1.2 only, serving a folder that holds a 64 MiB file.
 struct TlsServer {
-	std::string dir;
-	uint16_t port = 0;
-	Background *server = nullptr;
+	TempDir files;
+	uint16_t port = free_port();
+	ChildProgram *server = nullptr;
 	bool ok = false;
 
 	TlsServer() {
-		char tmpl[] = "/tmp/qv_tls_bench_XXXXXX";
-		dir = mkdtemp(tmpl) ? tmpl : "";
-		port = free_port();
-		std::string cd = "cd '" + dir + "' && ";
-		ok = !dir.empty() &&
-				system((cd + "openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 -subj /CN=localhost >/dev/null 2>&1").c_str()) == 0 &&
-				system((cd + "head -c " + std::to_string(FILE_SIZE) + " /dev/zero > big.bin").c_str()) == 0;
-		if (!ok) {
+		TlsFixtures &certs = TlsFixtures::get();
+		if (!certs.ok() || system(("head -c " + std::to_string(FILE_SIZE) + " /dev/zero > '" + files.path("big.bin") + "'").c_str()) != 0) {
 			return;
 		}
-		server = new Background({ "openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert", dir + "/cert.pem",
-				"-key", dir + "/key.pem", "-tls1_2", "-WWW", "-quiet" },
-				dir);
+		server = new ChildProgram({ "openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert", certs.path("server.crt"),
+										 "-key", certs.path("server.key"), "-tls1_2", "-WWW", "-quiet" },
+				files.path());
 		ok = wait_listening(port);
 	}
-	~TlsServer() {
-		delete server;
-		system(("rm -rf '" + dir + "'").c_str());
-	}
+	~TlsServer() { delete server; }
 };
 
 TlsServer &tls_server() {
@@ -171,21 +111,19 @@ TlsServer &tls_server() {
 	return s;
 }
 
-// The server's own certificate as the only trusted one: the rows time the
-// handshake, not the loading of the system's store.
-Ref<X509Certificate> trusted_cert() {
-	static Ref<X509Certificate> cert;
-	if (cert.is_null()) {
-		cert = Ref<X509Certificate>(X509Certificate::create());
-		if (cert.is_valid() && cert->load(String((tls_server().dir + "/cert.pem").c_str())) != OK) {
-			cert = Ref<X509Certificate>();
-		}
+// The test CA as the only trusted one: the rows time the handshake, not
+// the loading of the system's store. Loaded per row, so nothing the engine
+// made outlives the run.
+Ref<X509Certificate> trusted_ca() {
+	Ref<X509Certificate> cert = Ref<X509Certificate>(X509Certificate::create());
+	if (cert.is_valid() && cert->load(TlsFixtures::get().str("ca.crt")) != OK) {
+		cert = Ref<X509Certificate>();
 	}
 	return cert;
 }
 
 // A TLS connection from our client, handshake done; null on failure.
-Ref<StreamPeerSSL> tls_connect(uint16_t p_port) {
+Ref<StreamPeerSSL> tls_connect(uint16_t p_port, Ref<X509Certificate> p_ca) {
 	Ref<StreamPeerTCP> tcp;
 	tcp.instance();
 	if (tcp->connect_to_host(IP_Address("127.0.0.1"), p_port) != OK) {
@@ -195,7 +133,7 @@ Ref<StreamPeerSSL> tls_connect(uint16_t p_port) {
 	}
 	Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
 	ssl->set_blocking_handshake_enabled(true);
-	if (ssl->connect_to_stream(tcp, true, "localhost", trusted_cert()) != OK) {
+	if (ssl->connect_to_stream(tcp, true, "localhost", p_ca) != OK) {
 		return Ref<StreamPeerSSL>();
 	}
 	return ssl;
@@ -208,9 +146,10 @@ void BM_TLS_Handshake(benchmark::State &state) {
 		state.SkipWithError("no openssl server");
 		return;
 	}
+	Ref<X509Certificate> ca = trusted_ca();
 	for (auto _ : state) {
 		double t0 = now_seconds();
-		Ref<StreamPeerSSL> ssl = tls_connect(s.port);
+		Ref<StreamPeerSSL> ssl = tls_connect(s.port, ca);
 		if (ssl.is_null()) {
 			state.SkipWithError("handshake failed");
 			return;
@@ -257,11 +196,12 @@ void BM_TLS_Read64MiB(benchmark::State &state) {
 		state.SkipWithError("no openssl server");
 		return;
 	}
+	Ref<X509Certificate> ca = trusted_ca();
 	std::vector<uint8_t> buf(1 << 20);
 	const char *request = "GET /big.bin HTTP/1.0\r\n\r\n";
 	for (auto _ : state) {
 		double t0 = now_seconds();
-		Ref<StreamPeerSSL> ssl = tls_connect(s.port);
+		Ref<StreamPeerSSL> ssl = tls_connect(s.port, ca);
 		if (ssl.is_null() || ssl->put_data((const uint8_t *)request, int(strlen(request))) != OK) {
 			state.SkipWithError("request failed");
 			return;
@@ -333,7 +273,7 @@ asyncio.run(main())
 
 struct EchoServer {
 	uint16_t port = free_port();
-	Background server{ { PYTHON, "-c", PY_ECHO_SERVER, std::to_string(port) } };
+	ChildProgram server{ { PYTHON, "-c", PY_ECHO_SERVER, std::to_string(port) } };
 	bool ok = wait_listening(port);
 };
 
