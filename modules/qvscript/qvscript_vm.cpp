@@ -237,6 +237,15 @@ static QV_FORCE_INLINE bool _real_argument(const Variant &p_v, double &r_x) {
 	return false;
 }
 
+// A condition's truth: a comparison's bool read in place, the rest as the
+// generic test says.
+static QV_FORCE_INLINE bool _truth(const Variant &p_v) {
+	if (likely(p_v.get_type() == Variant::BOOL)) {
+		return *(const bool *)VariantPayload::mem(p_v);
+	}
+	return p_v.booleanize();
+}
+
 // A method of a value type through the call site's cache: the method
 // tables never change once registered, so a hit needs only the type. Takes
 // the call only when every argument is given (defaults and refusals are
@@ -1098,7 +1107,7 @@ OPCODE_JUMP : {
 OPCODE_JUMP_IF_TRUE : {
 	{
 		GET_VARIANT_PTR(test, 1);
-		if (test->booleanize()) {
+		if (_truth(*test)) {
 			ip = code[ip + 2];
 		} else {
 			ip += 3;
@@ -1110,7 +1119,7 @@ OPCODE_JUMP_IF_TRUE : {
 OPCODE_JUMP_IF_FALSE : {
 	{
 		GET_VARIANT_PTR(test, 1);
-		if (!test->booleanize()) {
+		if (!_truth(*test)) {
 			ip = code[ip + 2];
 		} else {
 			ip += 3;
