@@ -6,8 +6,11 @@
 # core (BENCH_CORE, default 2), hyperfine with 2 warm-up runs and
 # BENCH_RUNS (default 10) runs; the quadratic "s += t" row runs 3 times
 # without warm-up (Lua takes many seconds on it). Every program prints its
-# checksum and its kernel time from an in-script monotonic timer; both are
-# shown, then each QVScript median over each reference's median.
+# checksum (shown first). Scripts have no clock of their own here, so the
+# kernel time is the median less the median of the "startup" row (start-up
+# and exit alone, which is seconds for the engine under Xvfb and
+# milliseconds for the interpreters); each QVScript figure is shown over
+# each reference's, whole and less start-up.
 # luajit and lua5.4 come from install-deps.sh --timing (benchmarking only).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -30,7 +33,7 @@ export XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="
 pin="taskset -c ${BENCH_CORE:-2}"
 qv="$ROOT/build/release/quoven_x11_bare --audio-driver Dummy --script"
 
-programs=(fib loops string_append string_builder containers method_calls sqrt_sin)
+programs=(startup fib loops string_append string_builder containers method_calls sqrt_sin)
 for p in "${programs[@]}"; do
   jit_lua="$src/$p.lua"
   [ -f "$src/$p.jit.lua" ] && jit_lua="$src/$p.jit.lua"
@@ -49,13 +52,18 @@ for p in "${programs[@]}"; do
   [ "$p" = string_append ] && runs=(--runs 3)
   (cd "$work" && hyperfine -N --style basic "${runs[@]}" --export-json "$work/$p.json" \
     -n qvscript "${commands[0]}" -n lua5.4 "${commands[1]}" -n luajit-joff "${commands[2]}" -n python3.11 "${commands[3]}" >/dev/null)
-  python3 - "$work/$p.json" <<'PY'
+  python3 - "$work/$p.json" "$work/startup.json" <<'PY'
 import json, sys
-results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-qv = results["qvscript"]["median"]
+def medians(path):
+    return {r["command"]: r["median"] for r in json.load(open(path))["results"]}
+row, start = medians(sys.argv[1]), medians(sys.argv[2])
+if sys.argv[1] == sys.argv[2]:
+    print("  start-up medians: " + ", ".join("%s %.3f s" % kv for kv in row.items()))
+    sys.exit(0)
+qv, qv_kernel = row["qvscript"], row["qvscript"] - start["qvscript"]
 for name in ("lua5.4", "luajit-joff", "python3.11"):
-    r = results[name]
-    print("  qvscript / %-12s %6.2f  (median %.3f s vs %.3f s, min %.3f s vs %.3f s)" % (
-        name, qv / r["median"], qv, r["median"], results["qvscript"]["min"], r["min"]))
+    kernel = row[name] - start[name]
+    print("  qvscript / %-12s whole %6.2f (%.3f s vs %.3f s)   less start-up %6.2f (%.3f s vs %.3f s)" % (
+        name, qv / row[name], qv, row[name], qv_kernel / kernel if kernel > 0 else float("nan"), qv_kernel, kernel))
 PY
 done
