@@ -31,6 +31,8 @@ cp "$src"/*.qv "$work/"
 printf 'config_version=4\n\n[application]\n\nconfig/name="Script benchmarks"\n' > "$work/project.quoven"
 export XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 pin="taskset -c ${BENCH_CORE:-2}"
+# The interpreter itself, not a version manager's shim in front of it.
+py="$(python3.11 -c 'import sys; print(sys.executable)')"
 qv="$ROOT/build/release/quoven_x11_bare --audio-driver Dummy --script"
 
 programs=(startup fib loops string_append string_builder containers method_calls sqrt_sin)
@@ -41,7 +43,7 @@ for p in "${programs[@]}"; do
     "$pin $qv $p.qv"
     "$pin lua5.4 $src/$p.lua"
     "$pin luajit -joff $jit_lua"
-    "$pin python3.11 $src/$p.py"
+    "$pin $py $src/$p.py"
   )
   names=(qvscript lua5.4 luajit-joff python3.11)
   echo "== $p"
@@ -51,7 +53,7 @@ for p in "${programs[@]}"; do
   runs=(--warmup 2 --runs "${BENCH_RUNS:-10}")
   [ "$p" = string_append ] && runs=(--runs 3)
   (cd "$work" && hyperfine -N --style basic "${runs[@]}" --export-json "$work/$p.json" \
-    -n qvscript "${commands[0]}" -n lua5.4 "${commands[1]}" -n luajit-joff "${commands[2]}" -n python3.11 "${commands[3]}" >/dev/null)
+    -n qvscript "${commands[0]}" -n lua5.4 "${commands[1]}" -n luajit-joff "${commands[2]}" -n python3.11 "${commands[3]}" >/dev/null 2>&1)
   python3 - "$work/$p.json" "$work/startup.json" <<'PY'
 import json, sys
 def medians(path):
