@@ -39,6 +39,7 @@
 #include "scene/resources/cube_map.h"
 #include "scene/main/http_request.h"
 #include "scene/resources/curve.h"
+#include "scene/resources/font.h"
 #include "scene/resources/gradient.h"
 #include "scene/resources/height_map_shape.h"
 #include "scene/resources/material.h"
@@ -56,6 +57,7 @@
 #include "scene/resources/shader.h"
 #include "scene/resources/shader_file_format.h"
 #include "scene/resources/spatial_material.h"
+#include "scene/resources/style_box.h"
 #include "scene/resources/text_file.h"
 #include "scene/resources/texture_animated.h"
 #include "scene/resources/texture_atlas.h"
@@ -144,6 +146,12 @@ void register_scene_types() {
 	ClassDB::register_class<Gradient>();
 	ClassDB::register_virtual_class<Mesh>();
 	ClassDB::register_class<MultiMesh>();
+	// Stand-ins of the font and style box the canvas item's text and box
+	// commands take.
+	ClassDB::register_virtual_class<Font>();
+	ClassDB::register_class<BitmapFont>();
+	ClassDB::register_virtual_class<StyleBox>();
+	ClassDB::register_class<StyleBoxFlat>();
 
 	ClassDB::register_virtual_class<Texture>();
 	ClassDB::register_class<StreamTexture>();

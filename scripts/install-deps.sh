@@ -55,6 +55,8 @@ PACKAGES=(
   # bundled CA store, wslay for WebSocket frames; openssl and
   # python3-websockets as the tests' peers and benchmark baselines
   ca-certificates libwslay-dev openssl python3-websockets
+  # stock ENet, only as the foreign peer of the ENet tests and benchmark
+  libenet-dev
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind libsdl2-dev libbox2d-dev libchipmunk-dev

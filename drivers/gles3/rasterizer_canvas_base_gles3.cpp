@@ -5,8 +5,9 @@
 
 void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 	const GLFunctions &gl = GLLoader::gl;
-	state.canvas_shader.init();
+	state.canvas_shader.init(max_texture_units());
 	state.copy_shader.init();
+	state.canvas_shadow_shader.init();
 
 	static const float QUAD[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
 	gl.GenBuffers(1, &quad_buffer);
@@ -60,6 +61,7 @@ void RasterizerCanvasBaseGLES3::finalize() {
 	quad_buffer = batch_vertex_buffer = batch_index_buffer = quad_array = batch_vertex_array = 0;
 	state.canvas_shader.finalize();
 	state.copy_shader.finalize();
+	state.canvas_shadow_shader.finalize();
 }
 
 void RasterizerCanvasBaseGLES3::_set_projection(float p_width, float p_height, bool p_flip_y) {
@@ -87,6 +89,7 @@ void RasterizerCanvasBaseGLES3::_upload_projection() {
 	gl.Uniform1f(shader.get_uniform(CanvasShaderGLES3::TIME), storage->frame.time[0]);
 	gl.Uniform2f(shader.get_uniform(CanvasShaderGLES3::SCREEN_PIXEL_SIZE), 1.0f / state.target_size.x, 1.0f / state.target_size.y);
 	gl.Uniform1i(shader.get_uniform(CanvasShaderGLES3::COLOR_TEXTURE), 0);
+	gl.Uniform1i(shader.get_uniform(CanvasShaderGLES3::USE_DEFAULT_NORMAL), 0);
 }
 
 void RasterizerCanvasBaseGLES3::set_blend_mix() {
@@ -164,14 +167,6 @@ void RasterizerCanvasBaseGLES3::draw_generic_textured_rect(const Rect2 &p_rect, 
 		storage->info.current_counts.draw_calls_2d++;
 	}
 	shader.set_conditional(CanvasShaderGLES3::USE_TEXTURE_RECT, false);
-}
-
-RID RasterizerCanvasBaseGLES3::light_internal_create() {
-	return light_internal_owner.make_rid(light_internal_owner.create());
-}
-
-void RasterizerCanvasBaseGLES3::light_internal_free(RID p_rid) {
-	light_internal_owner.free(p_rid);
 }
 
 void RasterizerCanvasBaseGLES3::draw_window_margins(int *p_margins, RID *p_margin_textures) {

@@ -26,7 +26,7 @@ BatchTexture RasterizerCanvasGLES3::batch_texture_lookup(RID p_texture) {
 bool RasterizerCanvasGLES3::batch_state_differs(const Item *p_item) const {
 	const bool clip = p_item->final_clip_owner != nullptr;
 	// Local vertices carry one item's transform in the program: never shared.
-	if (clip != item_state.clip || item_state.clip_ignore || item_state.local || _item_material(p_item) != item_state.material) {
+	if (item_state.stale || clip != item_state.clip || item_state.clip_ignore || item_state.local || _item_material(p_item) != item_state.material) {
 		return true;
 	}
 	return clip && p_item->final_clip_owner->final_clip_rect != item_state.clip_rect;
@@ -53,6 +53,7 @@ void RasterizerCanvasGLES3::batch_apply_state(const Item *p_item) {
 	item_state.clip = p_item->final_clip_owner != nullptr;
 	item_state.clip_rect = item_state.clip ? p_item->final_clip_owner->final_clip_rect : Rect2();
 	item_state.clip_ignore = false;
+	item_state.stale = false;
 	_apply_scissor();
 	_apply_material(p_item);
 }
@@ -60,7 +61,9 @@ void RasterizerCanvasGLES3::batch_apply_state(const Item *p_item) {
 void RasterizerCanvasGLES3::_apply_blend_mode(int p_mode) {
 	const GLFunctions &gl = GLLoader::gl;
 	typedef RasterizerStorageGLES3 S;
-	if (p_mode == S::BLEND_MODE_MIX) {
+	// Blending is off only where the target keeps the alpha written; an
+	// opaque target mixes.
+	if (p_mode == S::BLEND_MODE_MIX || (p_mode == S::BLEND_MODE_DISABLED && !state.target_transparent)) {
 		set_blend_mix();
 		return;
 	}
@@ -94,7 +97,9 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 	CanvasShaderGLES3 &shader = state.canvas_shader;
 	item_state.material = _item_material(p_item);
 	item_state.shader = storage->get_canvas_shader_of_material(item_state.material);
-	item_state.local = item_state.shader && item_state.shader->uses_vertex;
+	// A light pass keeps vertices local so the program knows the item's axes
+	// (normal maps turn with them); skinned points are posed on the CPU.
+	item_state.local = (item_state.shader && item_state.shader->uses_vertex) || (light_pass.active && !p_item->skeleton.is_valid());
 	shader.set_custom_shader(item_state.shader ? item_state.shader->custom_code_id : 0);
 	if (!shader.bind()) {
 		return;
@@ -106,7 +111,11 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 		gl.UniformMatrix4fv(shader.get_uniform(CanvasShaderGLES3::MODELVIEW_MATRIX), 1, GL_FALSE, m);
 	}
 	if (!item_state.shader) {
-		set_blend_mix();
+		if (light_pass.active) {
+			_apply_light_pass_state();
+		} else {
+			set_blend_mix();
+		}
 		return;
 	}
 	const ShaderCompilerGLES3::GeneratedCode &gen = item_state.shader->gen;
@@ -121,7 +130,11 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 		gl.BindTexture(GL_TEXTURE_2D, storage->texture_bind_id(texture));
 	}
 	gl.ActiveTexture(GL_TEXTURE0);
-	_apply_blend_mode(item_state.shader->blend_mode);
+	if (light_pass.active) {
+		_apply_light_pass_state();
+	} else {
+		_apply_blend_mode(item_state.shader->blend_mode);
+	}
 }
 
 void RasterizerCanvasGLES3::batch_set_clip_ignore(const Item *p_item, bool p_ignore) {
@@ -193,6 +206,9 @@ void RasterizerCanvasGLES3::render_batches() {
 void RasterizerCanvasGLES3::canvas_begin() {
 	RasterizerCanvasBaseGLES3::canvas_begin();
 	item_state = ItemState();
+	light_pass = LightPass();
+	screen_texture_copied = false;
+	_bind_screen_texture();
 	state.canvas_shader.set_custom_shader(0);
 	bdata.vertex_count = 0;
 	bdata.batches.clear();
@@ -214,10 +230,7 @@ void RasterizerCanvasGLES3::canvas_render_items_end() {
 void RasterizerCanvasGLES3::canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
 	for (Item *ci = p_item_list; ci; ci = ci->next) {
 		storage->info.current_counts.items_2d++;
-		if (ci->commands.size() == 0) {
-			continue;
-		}
-		batch_fill_item(ci, p_modulate);
+		_render_item(ci, p_z, p_modulate, p_light);
 	}
 }
 

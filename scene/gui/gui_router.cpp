@@ -369,8 +369,35 @@ void GuiRouter::_keys(const Ref<InputEvent> &p_event) {
 			return;
 		}
 	}
-	// Focus navigation waits on the controls' neighbour search; an event
-	// that moves no focus stays unhandled.
+	_focus_navigation(p_event);
+}
+
+// A held key moves the focus once: the action must be pressed by this
+// event, without echo, and have become pressed in this frame.
+void GuiRouter::_focus_navigation(const Ref<InputEvent> &p_event) {
+	Control *from = key_focus;
+	if (!from || !p_event->is_pressed()) {
+		return;
+	}
+	const InputEventKey *key = Object::cast_to<InputEventKey>(p_event.ptr());
+	const bool mods = key && (key->get_control() || key->get_alt() || key->get_shift() || key->get_metakey());
+	struct Move {
+		StringName action;
+		int margin; // -1: next, -2: previous
+	};
+	static const Move moves[] = { { "ui_focus_next", -1 }, { "ui_focus_prev", -2 }, { "ui_up", MARGIN_TOP }, { "ui_left", MARGIN_LEFT }, { "ui_right", MARGIN_RIGHT }, { "ui_down", MARGIN_BOTTOM } };
+	Input *input = Input::get_singleton();
+	Control *next = nullptr;
+	for (const Move &m : moves) {
+		if ((m.margin >= 0 && mods) || !p_event->is_action_pressed(m.action) || !input || !input->is_action_just_pressed(m.action)) {
+			continue;
+		}
+		next = m.margin == -1 ? from->find_next_valid_focus() : m.margin == -2 ? from->find_prev_valid_focus() : from->_get_focus_neighbour(Margin(m.margin));
+	}
+	if (next) {
+		next->grab_focus();
+		viewport->set_input_as_handled();
+	}
 }
 
 // ---- The walks up a control chain ----------------------------------------------------

@@ -61,6 +61,7 @@ class GuiRouter : public ViewportGui {
 	void _mouse_motion(const Ref<InputEvent> &p_event);
 	bool _touch_or_gesture(const Ref<InputEvent> &p_event);
 	void _keys(const Ref<InputEvent> &p_event);
+	void _focus_navigation(const Ref<InputEvent> &p_event);
 	bool _modal_click_rule(const Vector2 &p_pos, int p_button);
 	bool _outside_modal_top(Control *p_control) const;
 	void _close_modal(Control *p_control);

@@ -1,12 +1,15 @@
 #include "scene/main/world.h"
 
+#include "scene/main/pick_space_3d.h"
 #include "servers/redoru_rezize.h"
 
 World::World() {
 	scenario = RedoruRezize::get_singleton()->scenario_create();
+	pick_space = memnew(PickSpace3D);
 }
 
 World::~World() {
+	memdelete(pick_space);
 	RedoruRezize::get_singleton()->free(scenario);
 }
 

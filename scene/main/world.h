@@ -9,12 +9,15 @@
 
 #include "core/object/resource.h"
 
+class PickSpace3D;
+
 class World : public Resource {
 	QVCLASS(World, Resource);
 
 	RID scenario; // owned
 	uint64_t last_frame = UINT64_MAX; // frame number of the last index update
 	bool changed = false; // the index was marked changed since its last update
+	PickSpace3D *pick_space; // owned; never null
 
 protected:
 	static void _bind_methods();
@@ -24,6 +27,9 @@ public:
 	// The space of the 3D physics server; empty while that server is a
 	// stand-in without spaces.
 	RID get_space() const { return RID(); }
+	// The ray query physics picking casts in this world (a stand-in for
+	// the 3D server's direct space state).
+	PickSpace3D *get_pick_space() const { return pick_space; }
 
 	void _mark_changed() { changed = true; }
 	// Runs the index update for frame p_frame unless it already ran for it;
