@@ -1,6 +1,7 @@
 // The 2D batcher against the alternatives a user would pick for many
-// sprites: a plain GL loop of one draw call per rect, and SDL2's OpenGL
-// renderer (SDL_RenderCopy per sprite, its own batching on). Every row
+// sprites: a plain GL loop of one draw call per rect, SDL2's OpenGL
+// renderer (SDL_RenderCopy per sprite, its own batching on) and SFML's
+// VertexArray (one array per texture). Every row
 // draws N textured sprites into a 1280×720 RGBA8 target with vsync off and
 // waits for the GPU (glFinish), so the rows time the same frame; the "Fill"
 // row times the batcher's CPU side alone (per sprite: the aim is < 100 ns).
@@ -14,6 +15,10 @@
 #include "drivers/gles3/rasterizer_gles3.h"
 #include "tests/support/test_os.h"
 
+// SFML first: Xlib's None macro would break its headers.
+#ifdef QV_BENCH_SFML
+#include <SFML/Graphics.hpp>
+#endif
 #include <GL/glx.h>
 #ifdef QV_BENCH_SDL2
 #include <SDL2/SDL.h>
@@ -119,6 +124,8 @@ struct Ours {
 			float x, y;
 			sprite_pos(int(i), p_frame, p_size, x, y);
 			items[i]->final_transform = Transform2D(0, Vector2(x, y));
+			// As the rendering server leaves it: what reordering reads.
+			items[i]->global_rect_cache = Rect2(x, y, p_size, p_size);
 		}
 	}
 	void frame() {
@@ -188,13 +195,14 @@ struct FillOnly : public RasterizerCanvasBatcher<FillOnly, RasterizerStorageGLES
 		return t;
 	}
 	void render_batches() { flushed += bdata.vertex_count; }
+	void batch_draw_geometry(const RasterizerCanvas::Item *, const Transform2D &, const Color &, const RasterizerCanvas::Item::Command *) {}
 	void run(const std::vector<RasterizerCanvas::Item *> &p_items) {
 		for (RasterizerCanvas::Item *item : p_items) {
 			batch_fill_item(item, Color(1, 1, 1, 1));
 		}
 		batch_flush();
 	}
-	bool batch_vertices_local() const { return false; }
+	int batch_item_formats() const { return BFVF_REGULAR; }
 	FillOnly() { batch_initialize(); }
 };
 
@@ -368,6 +376,66 @@ void BM_SDL2_RenderCopy(benchmark::State &state) {
 }
 #endif
 
+// ---- SFML's VertexArray: the sprites of each texture in one array ----
+
+#ifdef QV_BENCH_SFML
+void BM_SFML_VertexArray(benchmark::State &state) {
+	if (!getenv("DISPLAY")) {
+		state.SkipWithError("no X display");
+		return;
+	}
+	const int count = int(state.range(0)), size = int(state.range(1)), ntex = int(state.range(2));
+	sf::RenderTexture target;
+	if (!target.create(W, H)) {
+		state.SkipWithError("SFML makes no render texture");
+		return;
+	}
+	sf::Image image;
+	std::vector<uint8_t> pixels(size_t(size) * size * 4, 200);
+	image.create(unsigned(size), unsigned(size), pixels.data());
+	sf::Texture tex[4];
+	// One array per texture, as an SFML user batches: the draw order
+	// between textures is not kept (ours keeps it).
+	sf::VertexArray arrays[4];
+	for (int t = 0; t < ntex; t++) {
+		tex[t].loadFromImage(image);
+		arrays[t].setPrimitiveType(sf::Triangles);
+		arrays[t].resize(size_t((count + ntex - 1 - t) / ntex) * 6);
+	}
+	typedef void (*Finish)();
+	Finish finish = (Finish)glXGetProcAddressARB((const GLubyte *)"glFinish");
+	const float s = float(size);
+	int frame = 0;
+	for (auto _ : state) {
+		frame++;
+		for (int i = 0; i < count; i++) {
+			float x, y;
+			sprite_pos(i, frame, size, x, y);
+			sf::Vertex *v = &arrays[i % ntex][size_t(i / ntex) * 6];
+			const sf::Vector2f corners[4] = { { x, y }, { x + s, y }, { x + s, y + s }, { x, y + s } };
+			const sf::Vector2f uvs[4] = { { 0, 0 }, { s, 0 }, { s, s }, { 0, s } };
+			static const int ORDER[6] = { 0, 1, 2, 0, 2, 3 };
+			for (int k = 0; k < 6; k++) {
+				v[k].position = corners[ORDER[k]];
+				v[k].texCoords = uvs[ORDER[k]];
+				v[k].color = sf::Color::White;
+			}
+		}
+		target.clear(sf::Color::Black);
+		for (int t = 0; t < ntex; t++) {
+			target.draw(arrays[t], sf::RenderStates(&tex[t]));
+		}
+		target.display();
+		finish();
+	}
+	state.counters["draws"] = ntex;
+}
+#else
+void BM_SFML_VertexArray(benchmark::State &state) {
+	state.SkipWithError("built without libsfml-dev (scripts/install-deps.sh --timing)");
+}
+#endif
+
 void sprite_args(benchmark::internal::Benchmark *b) {
 	for (int count : { 1000, 10000, 50000 }) {
 		for (int size : { 16, 64 }) {
@@ -384,7 +452,9 @@ void sprite_args(benchmark::internal::Benchmark *b) {
 BENCHMARK(BM_Canvas_Batched)->Apply(sprite_args);
 BENCHMARK(BM_GL_NaivePerSprite)->Apply(sprite_args);
 BENCHMARK(BM_SDL2_RenderCopy)->Apply(sprite_args);
+BENCHMARK(BM_SFML_VertexArray)->Apply(sprite_args);
 BENCHMARK(BM_Canvas_Fill)->Arg(10000);
 
 QV_BENCH_RATIO("BM_Canvas_Batched", "BM_GL_NaivePerSprite");
 QV_BENCH_RATIO("BM_Canvas_Batched", "BM_SDL2_RenderCopy");
+QV_BENCH_RATIO("BM_Canvas_Batched", "BM_SFML_VertexArray");

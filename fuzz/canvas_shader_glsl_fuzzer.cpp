@@ -32,17 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	const String text = fuzz_units_of(data, size);
 	static ShaderCompilerGLES3 compiler;
 	for (int pass = 0; pass < 2; pass++) {
-		bool uses_vertex = false;
-		int blend_mode = 0;
+		RasterizerStorageGLES3::CanvasUsage usage;
 		ShaderCompilerGLES3::IdentifierActions actions;
-		RasterizerStorageGLES3::canvas_identifier_actions(actions, &uses_vertex, &blend_mode);
+		RasterizerStorageGLES3::canvas_identifier_actions(actions, &usage);
 		ShaderCompilerGLES3::GeneratedCode gen;
 		if (compiler.compile(RedoruRezize::SHADER_CANVAS_ITEM, text, &actions, String(), gen) == OK) {
 			// Every uniform has its name, type and default slot.
 			if (gen.uniform_names.size() != gen.uniform_types.size() || gen.uniform_names.size() != gen.uniform_defaults.size()) {
 				__builtin_trap();
 			}
-			if (blend_mode < 0 || blend_mode > 5) {
+			if (usage.blend_mode < 0 || usage.blend_mode > 5 || usage.light_mode < 0 || usage.light_mode > 2) {
 				__builtin_trap();
 			}
 		}

@@ -3,6 +3,7 @@
 #include "core/object/class_db.h"
 #include "modules/bmp/register_types.h"
 #include "modules/dds/register_types.h"
+#include "modules/enet/register_types.h"
 #include "modules/hdr/register_types.h"
 #include "modules/jpg/register_types.h"
 #include "modules/mbedtls/register_types.h"
@@ -19,7 +20,7 @@
 
 // The image modules in alphabetical order, as the image loader table keeps
 // them after the core's PNG: BMP, DDS, HDR, JPEG, PVR, S3TC hooks, SVG, TGA,
-// WebP; then the script language, the TLS back end, WebSocket, UPnP,
+// WebP; then the script language, the TLS back end, WebSocket, ENet, UPnP,
 // WebRTC and the Ogg Vorbis streams.
 void register_module_types() {
 	register_bmp_types();
@@ -34,6 +35,7 @@ void register_module_types() {
 	register_qvscript_types();
 	register_mbedtls_types();
 	register_websocket_types();
+	register_enet_types();
 	register_upnp_types();
 	register_webrtc_types();
 	ClassDB::register_class<AudioStreamOGGVorbis>();
@@ -44,6 +46,7 @@ void register_module_types() {
 void unregister_module_types() {
 	unregister_webrtc_types();
 	unregister_upnp_types();
+	unregister_enet_types();
 	unregister_websocket_types();
 	unregister_mbedtls_types();
 	unregister_qvscript_types();

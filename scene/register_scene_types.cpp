@@ -1,7 +1,9 @@
 #include "scene/register_scene_types.h"
 
 #include "core/config/project_settings.h"
+#include "core/io/resource_loader.h"
 #include "core/object/class_db.h"
+#include "core/os/os.h"
 #include "scene/2d/animated_sprite.h"
 #include "scene/2d/back_buffer_copy.h"
 #include "scene/2d/canvas_item.h"
@@ -19,6 +21,7 @@
 #include "scene/audio/audio_stream_player.h"
 #include "scene/gui/control.h"
 #include "scene/gui/gui_router.h"
+#include "scene/gui/menu_button.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
 #include "scene/main/resource_preloader.h"
@@ -27,9 +30,12 @@
 #include "scene/main/timer.h"
 #include "scene/main/camera.h"
 #include "scene/main/canvas_layer.h"
+#include "scene/main/collision_object.h"
 #include "scene/main/listener.h"
 #include "scene/main/viewport.h"
 #include "scene/main/viewport_texture.h"
+#include "scene/main/visibility_notifier.h"
+#include "scene/main/visibility_notifier_2d.h"
 #include "scene/main/world.h"
 #include "scene/main/world_2d.h"
 #include "scene/resources/audio_effect_record.h"
@@ -39,6 +45,7 @@
 #include "scene/resources/cube_map.h"
 #include "scene/main/http_request.h"
 #include "scene/resources/curve.h"
+#include "scene/resources/font.h"
 #include "scene/resources/gradient.h"
 #include "scene/resources/height_map_shape.h"
 #include "scene/resources/material.h"
@@ -56,6 +63,7 @@
 #include "scene/resources/shader.h"
 #include "scene/resources/shader_file_format.h"
 #include "scene/resources/spatial_material.h"
+#include "scene/resources/style_box.h"
 #include "scene/resources/text_file.h"
 #include "scene/resources/texture_animated.h"
 #include "scene/resources/texture_atlas.h"
@@ -77,6 +85,8 @@ static Ref<ResourceFormatSaverShader> resource_saver_shader;
 static Ref<ResourceFormatLoaderShader> resource_loader_shader;
 static Ref<ResourceFormatLoaderStreamTexture> resource_loader_stream_texture;
 static Ref<ResourceFormatLoaderTextureLayered> resource_loader_texture_layered;
+
+static void _register_theme_settings();
 
 void register_scene_types() {
 	SceneStringNames::create();
@@ -104,6 +114,9 @@ void register_scene_types() {
 	ClassDB::register_class<World2D>();
 	ClassDB::register_class<Camera>();
 	ClassDB::register_class<Listener>();
+	ClassDB::register_virtual_class<CollisionObject>();
+	ClassDB::register_class<VisibilityNotifier>();
+	ClassDB::register_class<VisibilityNotifier2D>();
 	ClassDB::register_class<Timer>();
 	ClassDB::register_class<HTTPRequest>();
 	ClassDB::register_virtual_class<CanvasItem>();
@@ -111,6 +124,8 @@ void register_scene_types() {
 	ClassDB::register_class<CollisionObject2D>();
 	ClassDB::register_class<Control>();
 	Viewport::gui_factory = &GuiRouter::create;
+	ClassDB::register_class<MenuButton>();
+	ClassDB::register_class<PopupMenu>();
 	ClassDB::register_class<Sprite>();
 	ClassDB::register_class<YSort>();
 	ClassDB::register_class<Position2D>();
@@ -144,6 +159,12 @@ void register_scene_types() {
 	ClassDB::register_class<Gradient>();
 	ClassDB::register_virtual_class<Mesh>();
 	ClassDB::register_class<MultiMesh>();
+	// Stand-ins of the font and style box the canvas item's text and box
+	// commands take.
+	ClassDB::register_virtual_class<Font>();
+	ClassDB::register_class<BitmapFont>();
+	ClassDB::register_virtual_class<StyleBox>();
+	ClassDB::register_class<StyleBoxFlat>();
 
 	ClassDB::register_virtual_class<Texture>();
 	ClassDB::register_class<StreamTexture>();
@@ -209,6 +230,9 @@ void register_scene_types() {
 	ClassDB::register_virtual_class<SceneState>();
 	ClassDB::register_class<TextFile>();
 
+	ClassDB::add_compatibility_class("ImageSkyBox", "PanoramaSky");
+	ClassDB::add_compatibility_class("Mesh", "ArrayMesh");
+
 	// The names of the render and physics layers, interleaved by layer.
 	if (ProjectSettings::get_singleton()) {
 		static const char *const layer_kinds[] = { "2d_render", "2d_physics", "3d_render", "3d_physics" };
@@ -216,6 +240,37 @@ void register_scene_types() {
 			for (const char *kind : layer_kinds) {
 				GLOBAL_DEF(String("layer_names/") + kind + "/layer_" + itos(i), String());
 			}
+		}
+	}
+	_register_theme_settings();
+}
+
+// The theme settings, and the project's custom font and theme when they
+// name one. There is no theme to build or install them into yet: a custom
+// font or theme is loaded and checked, and a wrong one reported.
+static void _register_theme_settings() {
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	if (!ps) {
+		return;
+	}
+	GLOBAL_DEF("gui/common/swap_ok_cancel", OS::get_singleton() ? OS::get_singleton()->get_swap_ok_cancel() : false);
+	const uint32_t usage = PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_RESTART_IF_CHANGED;
+	GLOBAL_DEF("gui/theme/use_hidpi", false);
+	ps->set_custom_property_info("gui/theme/use_hidpi", PropertyInfo(Variant::BOOL, "gui/theme/use_hidpi", PROPERTY_HINT_NONE, "", usage));
+	const String theme_path = GLOBAL_DEF("gui/theme/custom", String());
+	ps->set_custom_property_info("gui/theme/custom", PropertyInfo(Variant::STRING, "gui/theme/custom", PROPERTY_HINT_FILE, "*.tres,*.res,*.theme", usage));
+	const String font_path = GLOBAL_DEF("gui/theme/custom_font", String());
+	ps->set_custom_property_info("gui/theme/custom_font", PropertyInfo(Variant::STRING, "gui/theme/custom_font", PROPERTY_HINT_FILE, "*.tres,*.res,*.font", usage));
+	if (font_path != String()) {
+		Ref<Resource> font = ResourceLoader::load(font_path);
+		if (font.is_null() || !font->is_class("Font")) {
+			ERR_PRINT("Error loading custom font '" + font_path + "'");
+		}
+	}
+	if (theme_path != String()) {
+		Ref<Resource> theme = ResourceLoader::load(theme_path);
+		if (theme.is_null() || !theme->is_class("Theme")) {
+			ERR_PRINT("Error loading custom theme '" + theme_path + "'");
 		}
 	}
 }

@@ -3,7 +3,8 @@
 # tests, the benchmarks and the run need. Does nothing when all are present.
 # With --timing it also installs what the whole-process timings use (the
 # start-up and X11 benchmark scripts): LOVE as the baseline program,
-# hyperfine, GNU time and valgrind; Box2D, the 2D physics benchmark reference.
+# hyperfine, GNU time and valgrind; Box2D, the 2D physics benchmark reference;
+# the Lua 5.4 and LuaJIT interpreters beside which scripts are timed whole.
 set -euo pipefail
 
 PACKAGES=(
@@ -57,9 +58,12 @@ PACKAGES=(
   # UPnP: MiniUPnPc for the gateway search and port mapping; ip for the
   # tests' private network namespace
   libminiupnpc-dev iproute2
+  # stock ENet, only as the foreign peer of the ENet tests and benchmark
+  libenet-dev
 )
 if [ "${1:-}" = "--timing" ]; then
-  PACKAGES+=(love hyperfine time valgrind libsdl2-dev libbox2d-dev libchipmunk-dev)
+  PACKAGES+=(love hyperfine time valgrind libsdl2-dev libsfml-dev libbox2d-dev libchipmunk-dev
+    lua5.4 luajit)
 fi
 
 missing=()

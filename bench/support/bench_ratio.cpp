@@ -42,7 +42,7 @@ public:
 				continue;
 			}
 			const std::string name = one_thread_as_plain(run.run_name.str());
-			const bool real = name.find("/real_time") != std::string::npos;
+			const bool real = name.find("/real_time") != std::string::npos || name.find("/manual_time") != std::string::npos;
 			const double t = (real ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime()) / benchmark::GetTimeUnitMultiplier(run.time_unit);
 			if (seconds.find(name) == seconds.end()) {
 				order.push_back(name);

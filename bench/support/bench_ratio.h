@@ -9,7 +9,7 @@
 // "BM_StdString_CopyThenWrite/16"; a standard row without arguments stands
 // for every argument of the engine row, and a row run on one thread
 // ("/threads:1") counts as the plain row. The time is CPU time, or real time for rows
-// registered with UseRealTime.
+// registered with UseRealTime, or the measured time of UseManualTime rows.
 //
 // Only pair like with like: a copy-on-write share is not a copy.
 

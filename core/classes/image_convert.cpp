@@ -8,23 +8,6 @@
 
 #include "core/base/error_macros.h"
 
-// Byte-format layouts: channel count, whether the first channel is gray,
-// whether the last is alpha.
-struct ByteLayout {
-	int channels;
-	bool gray;
-	bool alpha;
-};
-
-static const ByteLayout byte_layouts[6] = {
-	{ 1, true, false }, // L8
-	{ 2, true, true }, // LA8
-	{ 1, false, false }, // R8
-	{ 2, false, false }, // RG8
-	{ 3, false, false }, // RGB8
-	{ 4, false, true }, // RGBA8
-};
-
 template <int read_bytes, bool read_alpha, int write_bytes, bool write_alpha, bool read_gray, bool write_gray>
 static void _convert(int p_width, int p_height, const uint8_t *p_src, uint8_t *p_dst) {
 	const int64_t count = int64_t(p_width) * p_height;

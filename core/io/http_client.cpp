@@ -548,7 +548,7 @@ Error HTTPClient::_get_http_data(uint8_t *p_buffer, int p_bytes, int &r_received
 		return ERR_FILE_EOF;
 	}
 	int left = p_bytes;
-	while (left > 0) {
+	while (left > 0 && !blocking_interrupted) {
 		int read = 0;
 		Error err = connection->get_partial_data(p_buffer + r_received, left, read);
 		r_received += read;

@@ -19,6 +19,8 @@
 #include "core/templates/vector.h"
 #include "core/variant/dictionary.h"
 
+#include <atomic>
+
 class HTTPClient : public Reference {
 	QVCLASS(HTTPClient, Reference);
 
@@ -130,6 +132,7 @@ private:
 	bool use_ssl = false;
 	bool verify_host = true;
 	bool blocking = false; // reads wait for every byte asked for
+	std::atomic<bool> blocking_interrupted{ false }; // set by another thread: blocking reads stop waiting
 	bool ssl_handshake_started = false;
 	bool head_request = false; // the last request was HEAD: its response has no body
 
@@ -179,11 +182,16 @@ public:
 	bool has_response() const { return response_headers.size() != 0; }
 	bool is_response_chunked() const { return chunked; }
 	int get_response_code() const { return response_num; }
-	int get_response_body_length() const { return int(body_size); }
+	// The declared length as sent (it may exceed 32 bits), or -1.
+	int64_t get_response_body_length() const { return body_size; }
 	Error get_response_headers(List<String> *r_response);
 	PoolVector<uint8_t> read_response_body_chunk();
 
 	void set_blocking_mode(bool p_enable) { blocking = p_enable; }
+	// Safe from another thread: a blocking read in progress, and every one
+	// after it until this is cleared, returns what has arrived instead of
+	// waiting for a server that may never send.
+	void set_blocking_interrupted(bool p_interrupted) { blocking_interrupted = p_interrupted; }
 	bool is_blocking_mode_enabled() const { return blocking; }
 	void set_read_chunk_size(int p_size);
 	int get_read_chunk_size() const { return read_chunk_size; }

@@ -162,6 +162,7 @@ void MultiplayerAPI::_process_raw(int p_from, const uint8_t *p_packet, int p_pac
 }
 
 bool MultiplayerAPI::send_path_to(const NodePath &p_path, int p_peer_id, int &r_cache_id) {
+	ERR_FAIL_COND_V(p_peer_id == INT32_MIN, false); // "every peer but" would negate it
 	SentPathInfo *psc = path_send_cache.find_value(p_path);
 	if (!psc) {
 		SentPathInfo info;

@@ -52,6 +52,12 @@ bool _should_run_locally(int p_mode, bool p_is_master, bool &r_skip) {
 	return run;
 }
 
+// Whether an id can name a destination: a negative one means "every peer
+// but minus it", and the lowest int has no negation.
+bool _is_destination(int p_to) {
+	return p_to != INT32_MIN;
+}
+
 // Whether a destination includes this peer.
 bool _includes_self(int p_to, int p_own) {
 	return p_to == 0 || p_to == p_own || (p_to < 0 && p_to != -p_own);
@@ -258,6 +264,7 @@ void MultiplayerAPI::rpcp(Object *p_node, int p_peer_id, bool p_unreliable, cons
 	ERR_FAIL_COND_MSG(!_hooks_ready(), "Remote calls need the scene tree.");
 	ERR_FAIL_COND_MSG(!node_hooks.is_inside_tree(p_node), "Trying to call an RPC on a node which is not inside SceneTree.");
 	ERR_FAIL_COND_MSG(network_peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED, "Trying to call an RPC via a network peer which is not connected.");
+	ERR_FAIL_COND_MSG(!_is_destination(p_peer_id), "Attempt to remote call unexisting ID: " + itos(p_peer_id) + ".");
 
 	const int own = network_peer->get_unique_id();
 	const bool is_master = node_hooks.is_network_master(p_node);
@@ -304,6 +311,7 @@ void MultiplayerAPI::rsetp(Object *p_node, int p_peer_id, bool p_unreliable, con
 	ERR_FAIL_COND_MSG(!_hooks_ready(), "Remote sets need the scene tree.");
 	ERR_FAIL_COND_MSG(!node_hooks.is_inside_tree(p_node), "Trying to RSET on a node which is not inside SceneTree.");
 	ERR_FAIL_COND_MSG(network_peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED, "Trying to send an RSET via a network peer which is not connected.");
+	ERR_FAIL_COND_MSG(!_is_destination(p_peer_id), "Attempt to remote call unexisting ID: " + itos(p_peer_id) + ".");
 
 	const int own = network_peer->get_unique_id();
 	const bool is_master = node_hooks.is_network_master(p_node);

@@ -4,6 +4,7 @@
 #include "core/templates/list.h"
 #include "core/variant/variant.h"
 #include "core/variant/variant_recursion.h"
+#include "core/variant/variant_slot.h"
 
 // The insertion-ordered hash map of a record: entries are linked in
 // insertion order and chained per bucket (new entries at the chain head).
@@ -54,6 +55,19 @@ public:
 
 	DictionaryEntry *find(const Variant &p_key) const {
 		if (!buckets) {
+			return nullptr;
+		}
+		if (p_key.get_type() == Variant::INT) {
+			// Int keys, the common case, hashed and compared in place: the
+			// hash is the low 32 bits (as Variant::hash gives it) and key
+			// equality is int equality.
+			const int64_t k = *(const int64_t *)VariantPayload::mem(p_key);
+			const uint32_t hk = (uint32_t)k;
+			for (DictionaryEntry *e = buckets[hk & ((1 << power) - 1)]; e; e = e->chain) {
+				if (e->hash == hk && e->key.get_type() == Variant::INT && *(const int64_t *)VariantPayload::mem(e->key) == k) {
+					return e;
+				}
+			}
 			return nullptr;
 		}
 		uint32_t h = p_key.hash();

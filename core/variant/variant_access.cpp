@@ -99,14 +99,25 @@ bool key_to_index(const Variant &p_key, int p_len, bool p_allow_float, int &r_in
 	if (p_key.get_type() != Variant::INT && !(p_allow_float && p_key.get_type() == Variant::REAL)) {
 		return false;
 	}
-	int i = p_key;
+	// Range-checked in 64 bits: a key past 32 bits must not wrap onto an
+	// element, and a float too large for an integer is out of range.
+	int64_t i;
+	if (p_key.get_type() == Variant::INT) {
+		i = p_key;
+	} else {
+		const double d = p_key;
+		if (!(d > -9.0e15 && d < 9.0e15)) {
+			return false;
+		}
+		i = (int64_t)d;
+	}
 	if (i < 0) {
 		i += p_len;
 	}
 	if (i < 0 || i >= p_len) {
 		return false;
 	}
-	r_index = i;
+	r_index = (int)i;
 	return true;
 }
 

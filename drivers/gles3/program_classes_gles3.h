@@ -12,6 +12,17 @@ public:
 		USE_TEXTURE_RECT,
 		USE_INSTANCING,
 		USE_INSTANCE_CUSTOM,
+		USE_ATTRIB_MODULATE,
+		USE_ATTRIB_LARGE_VERTEX,
+		USE_LIGHTING,
+		USE_SHADOWS,
+		SHADOW_USE_GRADIENT,
+		SHADOW_FILTER_NEAREST,
+		SHADOW_FILTER_PCF3,
+		SHADOW_FILTER_PCF5,
+		SHADOW_FILTER_PCF7,
+		SHADOW_FILTER_PCF9,
+		SHADOW_FILTER_PCF13,
 		CONDITIONAL_MAX,
 	};
 	enum Uniforms {
@@ -25,6 +36,29 @@ public:
 		DST_RECT,
 		SRC_RECT,
 		COLOR_TEXTURE,
+		USE_DEFAULT_NORMAL,
+		UNIFORM_MAX,
+	};
+	// Fixed units of the built-in samplers, counted down from the top of
+	// the range so that material textures keep units 1 and up.
+	static int light_texture_unit(int p_max_units) { return p_max_units - 1; }
+	static int shadow_texture_unit(int p_max_units) { return p_max_units - 2; }
+	static int screen_texture_unit(int p_max_units) { return p_max_units - 3; }
+	static int normal_texture_unit(int p_max_units) { return p_max_units - 4; }
+	void init(int p_max_texture_units = 16);
+};
+
+class CanvasShadowShaderGLES3 : public ShaderGLES3 {
+public:
+	enum Conditionals {
+		USE_RGBA_SHADOWS,
+		CONDITIONAL_MAX,
+	};
+	enum Uniforms {
+		PROJECTION_MATRIX,
+		LIGHT_MATRIX,
+		WORLD_MATRIX,
+		DISTANCE_NORM,
 		UNIFORM_MAX,
 	};
 	void init();

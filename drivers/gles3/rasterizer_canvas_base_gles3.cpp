@@ -5,8 +5,9 @@
 
 void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 	const GLFunctions &gl = GLLoader::gl;
-	state.canvas_shader.init();
+	state.canvas_shader.init(max_texture_units());
 	state.copy_shader.init();
+	state.canvas_shadow_shader.init();
 
 	static const float QUAD[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
 	gl.GenBuffers(1, &quad_buffer);
@@ -16,14 +17,13 @@ void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 	gl.BindVertexArray(quad_array);
 	gl.EnableVertexAttribArray(0);
 	gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-	// The constant colour and uv the canvas program reads without arrays.
-	gl.VertexAttrib4f(3, 1, 1, 1, 1);
+	// The constant uv the canvas program reads without an array.
 	gl.VertexAttrib4f(4, 0, 0, 0, 0);
 
 	batch_vertex_buffer_vertices = p_vertex_capacity;
 	gl.GenBuffers(1, &batch_vertex_buffer);
 	gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
-	gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(p_vertex_capacity) * sizeof(BatchVertexColored), nullptr, GL_DYNAMIC_DRAW);
+	gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(p_vertex_capacity) * sizeof(BatchVertexLarge), nullptr, GL_DYNAMIC_DRAW);
 
 	// Quad indices up to the 16-bit limit: a flush never holds more quads.
 	const uint32_t quads = MIN(p_vertex_capacity / 4, 16384u);
@@ -34,32 +34,61 @@ void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 		const uint16_t quad[6] = { b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3) };
 		memcpy(&indices[q * 6], quad, sizeof(quad));
 	}
-	gl.GenVertexArrays(1, &batch_vertex_array);
-	gl.BindVertexArray(batch_vertex_array);
 	gl.GenBuffers(1, &batch_index_buffer);
 	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer);
 	gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.ptr(), GL_STATIC_DRAW);
-	gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
-	gl.EnableVertexAttribArray(0);
-	gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(BatchVertexColored), (void *)offsetof(BatchVertexColored, pos));
-	gl.EnableVertexAttribArray(4);
-	gl.VertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, sizeof(BatchVertexColored), (void *)offsetof(BatchVertexColored, uv));
-	gl.EnableVertexAttribArray(3);
-	gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(BatchVertexColored), (void *)offsetof(BatchVertexColored, col));
+	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+
+	// One vertex array per format over the same buffers. An attribute a
+	// format lacks stays disabled in its array, so the program reads the
+	// constant value: the batch's colour, no modulate, no transform.
+	static_assert(BATCH_FORMAT_COUNT == BFVF_MAX - 1, "One vertex array per batch format.");
+	gl.GenVertexArrays(BATCH_FORMAT_COUNT, batch_vertex_arrays);
+	for (int f = 0; f < BATCH_FORMAT_COUNT; f++) {
+		const BatchFormatLayout &layout = BATCH_FORMATS[f];
+		gl.BindVertexArray(batch_vertex_arrays[f]);
+		gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer);
+		gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
+		struct Attribute {
+			GLuint location;
+			GLint size;
+			int offset;
+		};
+		const Attribute attributes[] = { { 0, 2, 0 }, { 4, 2, 8 }, { 3, 4, layout.color }, { 2, 1, layout.light_angle }, { 5, 4, layout.modulate }, { 6, 2, layout.translate }, { 7, 4, layout.basis } };
+		for (const Attribute &a : attributes) {
+			if (a.offset >= 0) {
+				gl.EnableVertexAttribArray(a.location);
+				gl.VertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, GLsizei(layout.stride), (void *)uintptr_t(a.offset));
+			}
+		}
+	}
 	gl.BindVertexArray(0);
 	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+	reset_batch_constants();
+}
+
+void RasterizerCanvasBaseGLES3::reset_batch_constants() {
+	const GLFunctions &gl = GLLoader::gl;
+	gl.VertexAttrib4f(3, 1, 1, 1, 1);
+	gl.VertexAttrib4f(5, 1, 1, 1, 1);
+	gl.VertexAttrib4f(6, 0, 0, 0, 1);
+	gl.VertexAttrib4f(7, 1, 0, 0, 1);
 }
 
 void RasterizerCanvasBaseGLES3::finalize() {
 	const GLFunctions &gl = GLLoader::gl;
 	const GLuint buffers[3] = { quad_buffer, batch_vertex_buffer, batch_index_buffer };
 	gl.DeleteBuffers(3, buffers);
-	const GLuint arrays[2] = { quad_array, batch_vertex_array };
-	gl.DeleteVertexArrays(2, arrays);
-	quad_buffer = batch_vertex_buffer = batch_index_buffer = quad_array = batch_vertex_array = 0;
+	gl.DeleteVertexArrays(1, &quad_array);
+	gl.DeleteVertexArrays(BATCH_FORMAT_COUNT, batch_vertex_arrays);
+	quad_buffer = batch_vertex_buffer = batch_index_buffer = quad_array = 0;
+	for (GLuint &array : batch_vertex_arrays) {
+		array = 0;
+	}
 	state.canvas_shader.finalize();
 	state.copy_shader.finalize();
+	state.canvas_shadow_shader.finalize();
 }
 
 void RasterizerCanvasBaseGLES3::_set_projection(float p_width, float p_height, bool p_flip_y) {
@@ -87,6 +116,7 @@ void RasterizerCanvasBaseGLES3::_upload_projection() {
 	gl.Uniform1f(shader.get_uniform(CanvasShaderGLES3::TIME), storage->frame.time[0]);
 	gl.Uniform2f(shader.get_uniform(CanvasShaderGLES3::SCREEN_PIXEL_SIZE), 1.0f / state.target_size.x, 1.0f / state.target_size.y);
 	gl.Uniform1i(shader.get_uniform(CanvasShaderGLES3::COLOR_TEXTURE), 0);
+	gl.Uniform1i(shader.get_uniform(CanvasShaderGLES3::USE_DEFAULT_NORMAL), 0);
 }
 
 void RasterizerCanvasBaseGLES3::set_blend_mix() {
@@ -109,6 +139,7 @@ void RasterizerCanvasBaseGLES3::canvas_begin() {
 		state.target_transparent = rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT];
 		state.target_vflip = rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_VFLIP];
 	} else {
+		storage->serve_window_clear();
 		gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
 		state.target_size = OS::get_singleton() ? OS::get_singleton()->get_window_size() : Size2(1, 1);
 		state.target_transparent = false;
@@ -166,14 +197,6 @@ void RasterizerCanvasBaseGLES3::draw_generic_textured_rect(const Rect2 &p_rect, 
 	shader.set_conditional(CanvasShaderGLES3::USE_TEXTURE_RECT, false);
 }
 
-RID RasterizerCanvasBaseGLES3::light_internal_create() {
-	return light_internal_owner.make_rid(light_internal_owner.create());
-}
-
-void RasterizerCanvasBaseGLES3::light_internal_free(RID p_rid) {
-	light_internal_owner.free(p_rid);
-}
-
 void RasterizerCanvasBaseGLES3::draw_window_margins(int *p_margins, RID *p_margin_textures) {
 	// Black bars of a kept aspect: drawn on the window around the viewport.
 	const GLFunctions &gl = GLLoader::gl;
@@ -184,6 +207,7 @@ void RasterizerCanvasBaseGLES3::draw_window_margins(int *p_margins, RID *p_margi
 		return;
 	}
 	const Size2 window = OS::get_singleton()->get_window_size();
+	storage->serve_window_clear();
 	gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
 	gl.Viewport(0, 0, GLsizei(window.x), GLsizei(window.y));
 	gl.Enable(GL_SCISSOR_TEST);

@@ -20,6 +20,7 @@ public:
 	struct State {
 		CanvasShaderGLES3 canvas_shader;
 		CopyShaderGLES3 copy_shader;
+		CanvasShadowShaderGLES3 canvas_shadow_shader;
 		float projection[16] = {}; // of the current target, column-major
 		Size2 target_size; // pixels of the current target
 		bool target_transparent = false;
@@ -28,14 +29,43 @@ public:
 
 	GLuint quad_buffer = 0; // the unit quad, 4 corners
 	GLuint quad_array = 0;
-	GLuint batch_vertex_buffer = 0; // BatchVertexColored, the batcher's capacity
+	GLuint batch_vertex_buffer = 0; // the batcher's capacity in its widest format
 	GLuint batch_index_buffer = 0; // 16-bit quad indices 4q, 4q+1, 4q+2, 4q, 4q+2, 4q+3
-	GLuint batch_vertex_array = 0;
+	enum { BATCH_FORMAT_COUNT = 5 };
+	GLuint batch_vertex_arrays[BATCH_FORMAT_COUNT] = {}; // one per batch vertex format, by BatchFVF - 1
 	uint32_t batch_vertex_buffer_vertices = 0;
 
-	RID_Owner<RID_Data> light_internal_owner;
+	// A light's values as the canvas program's "LightData" block, in a
+	// uniform buffer of its own, so a light pass binds one buffer.
+	struct LightInternal : public RID_Data {
+		struct Data {
+			float light_matrix[16];
+			float light_local_matrix[16];
+			float shadow_matrix[16];
+			float light_color[4];
+			float light_shadow_color[4];
+			float light_pos[2];
+			float shadowpixel_size;
+			float shadow_gradient;
+			float light_height;
+			float light_outside_alpha;
+			float shadow_distance_mult;
+			float pad;
+		} light_data; // std140: the block's offsets are the members' offsets
+		GLuint light_buffer = 0; // 256 bytes, GL_UNIFORM_BUFFER
+	};
+	static_assert(sizeof(LightInternal::Data) == 256, "LightData is 256 bytes in std140.");
+	RID_Owner<LightInternal> light_internal_owner;
+
+	// Fills the light's block from its frame values (pure; tests read it).
+	static void light_internal_fill(LightInternal::Data &r_data, const Light *p_light);
+	// Texture units of the built-in samplers (the top of the range).
+	int max_texture_units() const;
 
 	void initialize(uint32_t p_vertex_capacity);
+	// The constant attribute values a draw without those arrays reads:
+	// white colour and modulate, the identity transform.
+	void reset_batch_constants();
 	void finalize();
 
 	// Draws the texture bound to unit 0 over a rect of the current target
@@ -46,12 +76,12 @@ public:
 	void set_blend_mix();
 
 	RID light_internal_create() override;
-	void light_internal_update(RID p_rid, Light *p_light) override {}
+	void light_internal_update(RID p_rid, Light *p_light) override;
 	void light_internal_free(RID p_rid) override;
 	void canvas_begin() override;
 	void canvas_end() override;
-	void canvas_debug_viewport_shadows(Light *p_lights_with_shadow) override {}
-	void canvas_light_shadow_buffer_update(RID p_buffer, const Transform2D &p_light_xform, int p_light_mask, float p_near, float p_far, LightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) override {}
+	void canvas_debug_viewport_shadows(Light *p_lights_with_shadow) override;
+	void canvas_light_shadow_buffer_update(RID p_buffer, const Transform2D &p_light_xform, int p_light_mask, float p_near, float p_far, LightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) override;
 	void reset_canvas() override;
 	void draw_window_margins(int *p_margins, RID *p_margin_textures) override;
 

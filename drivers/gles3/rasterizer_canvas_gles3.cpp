@@ -19,14 +19,14 @@ BatchTexture RasterizerCanvasGLES3::batch_texture_lookup(RID p_texture) {
 		tex.tex_pixel_size[0] = 1.0f / texture->width;
 		tex.tex_pixel_size[1] = 1.0f / texture->height;
 		tex.repeat_ok = texture->flags & (RedoruRezize::TEXTURE_FLAG_REPEAT | RedoruRezize::TEXTURE_FLAG_MIRRORED_REPEAT);
+		tex.filtered = texture->flags & RedoruRezize::TEXTURE_FLAG_FILTER;
 	}
 	return tex;
 }
 
 bool RasterizerCanvasGLES3::batch_state_differs(const Item *p_item) const {
 	const bool clip = p_item->final_clip_owner != nullptr;
-	// Local vertices carry one item's transform in the program: never shared.
-	if (clip != item_state.clip || item_state.clip_ignore || item_state.local || _item_material(p_item) != item_state.material) {
+	if (item_state.stale || clip != item_state.clip || item_state.clip_ignore || _item_material(p_item) != item_state.material) {
 		return true;
 	}
 	return clip && p_item->final_clip_owner->final_clip_rect != item_state.clip_rect;
@@ -53,6 +53,7 @@ void RasterizerCanvasGLES3::batch_apply_state(const Item *p_item) {
 	item_state.clip = p_item->final_clip_owner != nullptr;
 	item_state.clip_rect = item_state.clip ? p_item->final_clip_owner->final_clip_rect : Rect2();
 	item_state.clip_ignore = false;
+	item_state.stale = false;
 	_apply_scissor();
 	_apply_material(p_item);
 }
@@ -60,7 +61,9 @@ void RasterizerCanvasGLES3::batch_apply_state(const Item *p_item) {
 void RasterizerCanvasGLES3::_apply_blend_mode(int p_mode) {
 	const GLFunctions &gl = GLLoader::gl;
 	typedef RasterizerStorageGLES3 S;
-	if (p_mode == S::BLEND_MODE_MIX) {
+	// Blending is off only where the target keeps the alpha written; an
+	// opaque target mixes.
+	if (p_mode == S::BLEND_MODE_MIX || (p_mode == S::BLEND_MODE_DISABLED && !state.target_transparent)) {
 		set_blend_mix();
 		return;
 	}
@@ -94,19 +97,27 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 	CanvasShaderGLES3 &shader = state.canvas_shader;
 	item_state.material = _item_material(p_item);
 	item_state.shader = storage->get_canvas_shader_of_material(item_state.material);
-	item_state.local = item_state.shader && item_state.shader->uses_vertex;
+	// The vertex format the program reads: a program that reads VERTEX
+	// gets item coordinates with the item's transform beside them; one that
+	// reads COLOR gets the colour with the modulate beside it. A light pass
+	// takes the transform too, so the program knows the item's axes (normal
+	// maps turn with them); skinned points are posed on the CPU.
+	const bool light_axes = light_pass.active && !p_item->skeleton.is_valid();
+	item_state.local = (item_state.shader && item_state.shader->uses_vertex) || light_axes;
+	item_state.formats = item_state.local ? BFVF_LARGE : item_state.shader && item_state.shader->uses_color ? BFVF_MODULATED : BFVF_REGULAR;
+	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_MODULATE, item_state.formats >= BFVF_MODULATED);
+	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LARGE_VERTEX, item_state.formats == BFVF_LARGE);
 	shader.set_custom_shader(item_state.shader ? item_state.shader->custom_code_id : 0);
 	if (!shader.bind()) {
 		return;
 	}
 	_upload_projection();
-	if (item_state.local) {
-		const Transform2D &t = p_item->final_transform;
-		const float m[16] = { t.elements[0].x, t.elements[0].y, 0, 0, t.elements[1].x, t.elements[1].y, 0, 0, 0, 0, 1, 0, t.elements[2].x, t.elements[2].y, 0, 1 };
-		gl.UniformMatrix4fv(shader.get_uniform(CanvasShaderGLES3::MODELVIEW_MATRIX), 1, GL_FALSE, m);
-	}
 	if (!item_state.shader) {
-		set_blend_mix();
+		if (light_pass.active) {
+			_apply_light_pass_state();
+		} else {
+			set_blend_mix();
+		}
 		return;
 	}
 	const ShaderCompilerGLES3::GeneratedCode &gen = item_state.shader->gen;
@@ -121,7 +132,11 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 		gl.BindTexture(GL_TEXTURE_2D, storage->texture_bind_id(texture));
 	}
 	gl.ActiveTexture(GL_TEXTURE0);
-	_apply_blend_mode(item_state.shader->blend_mode);
+	if (light_pass.active) {
+		_apply_light_pass_state();
+	} else {
+		_apply_blend_mode(item_state.shader->blend_mode);
+	}
 }
 
 void RasterizerCanvasGLES3::batch_set_clip_ignore(const Item *p_item, bool p_ignore) {
@@ -135,17 +150,23 @@ void RasterizerCanvasGLES3::render_batches() {
 	if (!shader.bind()) {
 		return;
 	}
-	// Orphan the buffer, then fill the part this flush uses: the driver
-	// never waits for the draws of the previous flush.
+	// A new store with the data in one call: the driver never waits for
+	// the draws of the previous flush.
 	gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
-	gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch_vertex_buffer_vertices) * sizeof(BatchVertexColored), nullptr, GL_DYNAMIC_DRAW);
-	gl.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bdata.vertex_count) * sizeof(BatchVertexColored), bdata.vertices.ptr());
-	gl.BindVertexArray(batch_vertex_array);
+	gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch_upload_bytes()), batch_upload_data(), GL_DYNAMIC_DRAW);
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	// Every batch of the flush, triangles and lines too, reads the flush's
+	// format: another array would read the vertices at the wrong stride.
+	gl.BindVertexArray(batch_vertex_arrays[bdata.current_fvf - 1]);
 	gl.ActiveTexture(GL_TEXTURE0);
 
+	// The regular format's array has no colour: each batch's colour is the
+	// constant value of the attribute.
+	const bool constant_color = !bdata.colored_vertices_on;
 	const GLint texpixel = shader.get_uniform(CanvasShaderGLES3::COLOR_TEXPIXEL_SIZE);
 	GLuint bound_texture = ~0u;
 	float pixel_size[2] = { -1, -1 };
+	Color color(-1, -1, -1, -1);
 	for (uint32_t i = 0; i < bdata.batches.size(); i++) {
 		const Batch &b = bdata.batches[i];
 		if (b.gl_texture != bound_texture) {
@@ -157,6 +178,10 @@ void RasterizerCanvasGLES3::render_batches() {
 			pixel_size[0] = b.tex_pixel_size[0];
 			pixel_size[1] = b.tex_pixel_size[1];
 			gl.Uniform2f(texpixel, pixel_size[0], pixel_size[1]);
+		}
+		if (constant_color && b.color != color) {
+			color = b.color;
+			gl.VertexAttrib4f(3, color.r, color.g, color.b, color.a);
 		}
 		if (b.tile) {
 			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -181,43 +206,70 @@ void RasterizerCanvasGLES3::render_batches() {
 				break;
 		}
 		if (b.tile) {
-			// Back to the clamp every texture drawn with a tile here has.
+			// Tiles are only drawn this way for textures that clamp (one
+			// that repeats or mirrors keeps its own wrap): back to it.
 			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 		}
 		storage->info.current_counts.draw_calls_2d++;
 	}
 	gl.BindVertexArray(0);
+	if (constant_color) {
+		gl.VertexAttrib4f(3, 1, 1, 1, 1);
+	}
 }
 
 void RasterizerCanvasGLES3::canvas_begin() {
 	RasterizerCanvasBaseGLES3::canvas_begin();
 	item_state = ItemState();
+	light_pass = LightPass();
+	screen_texture_copied = false;
+	_bind_screen_texture();
+	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_MODULATE, false);
+	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LARGE_VERTEX, false);
 	state.canvas_shader.set_custom_shader(0);
-	bdata.vertex_count = 0;
-	bdata.batches.clear();
+	_batch_reset_flush();
 }
 
 void RasterizerCanvasGLES3::canvas_end() {
+	// Items recorded without a group end are still drawn.
+	if (bdata.sort_list.size()) {
+		canvas_render_items_end();
+	}
 	batch_flush();
 	RasterizerCanvasBaseGLES3::canvas_end();
 }
 
 void RasterizerCanvasGLES3::canvas_render_items_begin(const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
 	canvas_modulate = p_modulate;
+	group_lights = p_light;
+	batch_group_begin();
+}
+
+void RasterizerCanvasGLES3::_fill_item(Item *p_item, int p_z) {
+	storage->info.current_counts.items_2d++;
+	_render_item(p_item, p_z, canvas_modulate, group_lights);
 }
 
 void RasterizerCanvasGLES3::canvas_render_items_end() {
+	// The whole group is known now: reorder it, then join and draw.
+	batch_sort_items();
+	for (uint32_t i = 0; i < bdata.sort_list.size(); i++) {
+		_fill_item(bdata.sort_list[i].item, bdata.sort_list[i].z_index);
+	}
+	bdata.sort_list.clear();
 	batch_flush();
 }
 
 void RasterizerCanvasGLES3::canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
+	canvas_modulate = p_modulate;
+	group_lights = p_light;
+	if (bdata.settings.use_batching) {
+		batch_record_items(p_item_list, p_z);
+		return;
+	}
 	for (Item *ci = p_item_list; ci; ci = ci->next) {
-		storage->info.current_counts.items_2d++;
-		if (ci->commands.size() == 0) {
-			continue;
-		}
-		batch_fill_item(ci, p_modulate);
+		_fill_item(ci, p_z);
 	}
 }
 
@@ -288,6 +340,8 @@ void RasterizerCanvasGLES3::_set_geometry_uniforms(const Item *p_item, const Tra
 	const float m[16] = { t.elements[0].x, t.elements[0].y, 0, 0, t.elements[1].x, t.elements[1].y, 0, 0, 0, 0, 1, 0, t.elements[2].x, t.elements[2].y, 0, 1 };
 	gl.UniformMatrix4fv(shader.get_uniform(CanvasShaderGLES3::MODELVIEW_MATRIX), 1, GL_FALSE, m);
 	gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::FINAL_MODULATE), p_modulate.r, p_modulate.g, p_modulate.b, p_modulate.a);
+	// A program that takes the modulate per vertex reads this constant instead.
+	gl.VertexAttrib4f(5, p_modulate.r, p_modulate.g, p_modulate.b, p_modulate.a);
 }
 
 void RasterizerCanvasGLES3::_draw_mesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMesh *p_mesh) {
@@ -377,10 +431,8 @@ void RasterizerCanvasGLES3::batch_draw_geometry(const Item *p_item, const Transf
 			// record, the command draws nothing.
 			break;
 	}
-	// Back to the uniforms the batched vertices are drawn with.
+	// Back to the uniforms and constants the batched vertices are drawn with.
 	_upload_projection();
-	if (item_state.local) {
-		_set_geometry_uniforms(p_item, Transform2D(), Color(1, 1, 1, 1));
-	}
+	reset_batch_constants();
 	GLLoader::gl.ActiveTexture(GL_TEXTURE0);
 }

@@ -23,8 +23,20 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 		RID material;
 		const RasterizerStorageGLES3::Shader *shader = nullptr;
 		bool local = false; // vertices in item space, transformed by the program
+		bool stale = false; // the next item applies its state even if it matches
+		int formats = BFVF_REGULAR; // the narrowest batch format the program reads
 	} item_state;
+	// The light pass being drawn: the item's commands again, with the light's
+	// blend, values and textures.
+	struct LightPass {
+		bool active = false;
+		const Light *light = nullptr;
+		bool shadows = false; // the light's shadow map is sampled
+		RID normal_map; // the item's
+	} light_pass;
+	bool screen_texture_copied = false; // the back buffer holds this pass's screen
 	Color canvas_modulate = Color(1, 1, 1, 1);
+	Light *group_lights = nullptr; // of the item group being drawn
 
 	// Batcher hooks.
 	bool batch_state_differs(const Item *p_item) const;
@@ -42,10 +54,21 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 	// local, else none) times p_xform, and the modulate of storage geometry.
 	void _set_geometry_uniforms(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate);
 
+	// Lights, normal maps and the back buffer (rasterizer_canvas_light_pass_gles3.cpp).
+	void _render_item(Item *p_item, int p_z, const Color &p_modulate, Light *p_lights);
+	// Unshaded: no light passes and no canvas modulate (by its material's shader).
+	static bool _item_unshaded(const RasterizerStorageGLES3::Shader *p_shader);
+	bool _light_applies(const Item *p_item, int p_z, const Light *p_light) const;
+	void _render_light_passes(Item *p_item, int p_z, Light *p_lights);
+	void _apply_light_pass_state();
+	void _copy_texscreen(const Rect2 &p_rect);
+	void _bind_screen_texture();
+
 	void _apply_scissor();
 	void _apply_blend_mode(int p_mode);
 	void _apply_material(const Item *p_item);
-	bool batch_vertices_local() const { return item_state.local; }
+	int batch_item_formats() const { return item_state.formats; }
+	void _fill_item(Item *p_item, int p_z);
 	static RID _item_material(const Item *p_item) {
 		const Item *owner = p_item->material_owner ? p_item->material_owner : p_item;
 		return owner->material;
@@ -62,6 +85,8 @@ public:
 	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
 
 	const BatchData &get_batch_data() const { return bdata; }
+	// The normal map an item's light passes use: its first command's.
+	static RID item_normal_map(const Item *p_item);
 };
 
 #endif // QV_RASTERIZER_CANVAS_GLES3_H

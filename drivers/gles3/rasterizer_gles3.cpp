@@ -171,15 +171,16 @@ void RasterizerGLES3::begin_frame(double p_frame_step) {
 	storage->info.current_counts = RasterizerStorageGLES3::Info::Counts();
 
 	// The window starts each frame as the clear colour: viewports that
-	// cover only part of it (or none) leave no earlier frame behind.
+	// cover only part of it (or none) leave no earlier frame behind. The
+	// clear waits for the first draw on the window, so that the usual frame
+	// (one viewport blitted over the whole window) spends no clear on it.
+	storage->frame.window_clear_pending = true;
+	storage->frame.window_clear_color = RSG::viewport ? RSG::viewport->clear_color : Color(0, 0, 0, 1);
 	const GLFunctions &gl = GLLoader::gl;
 	OS *os = OS::get_singleton();
 	const Size2 window = os ? os->get_window_size() : Size2();
-	const Color clear = RSG::viewport ? RSG::viewport->clear_color : Color(0, 0, 0, 1);
 	gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
 	gl.Viewport(0, 0, GLsizei(window.width), GLsizei(window.height));
-	gl.ClearColor(clear.r, clear.g, clear.b, 1);
-	gl.Clear(GL_COLOR_BUFFER_BIT);
 }
 
 void RasterizerGLES3::set_current_render_target(RID p_render_target) {
@@ -227,6 +228,7 @@ void RasterizerGLES3::blit_render_target_to_screen(RID p_render_target, const Re
 	if (!rt->fbo) {
 		return;
 	}
+	storage->serve_window_clear(&p_screen_rect);
 	const GLFunctions &gl = GLLoader::gl;
 	const float h = OS::get_singleton() ? OS::get_singleton()->get_window_size().height : float(rt->height);
 	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, rt->fbo);
@@ -243,6 +245,8 @@ void RasterizerGLES3::output_lens_distorted_to_screen(RID p_render_target, const
 }
 
 void RasterizerGLES3::end_frame(bool p_swap_buffers) {
+	// A frame that drew nothing on the window still shows the clear colour.
+	storage->serve_window_clear();
 	OS *os = OS::get_singleton();
 	if (os && os->is_layered_allowed() && !os->get_window_per_pixel_transparency_enabled()) {
 		// The window's alpha stays opaque whatever the canvas blended into it.
@@ -276,6 +280,7 @@ void RasterizerGLES3::set_boot_image(const Ref<Image> &p_image, const Color &p_c
 		return;
 	}
 	begin_frame(0.0);
+	storage->frame.window_clear_pending = false; // the boot image clears to its own colour
 	const GLFunctions &gl = GLLoader::gl;
 	OS *os = OS::get_singleton();
 	const Size2 window = os ? os->get_window_size() : Size2(p_image->get_width(), p_image->get_height());

@@ -1,6 +1,7 @@
 #include "drivers/gles3/rasterizer_storage_gles3.h"
 
 #include "core/config/project_settings.h"
+#include "core/os/os.h"
 #include "core/string/ustring.h"
 #include "drivers/gles3/material_uniforms_gles3.h"
 
@@ -485,13 +486,35 @@ void RasterizerStorageGLES3::texture_debug_usage(List<RedoruRezize::TextureInfo>
 }
 
 Size2 RasterizerStorageGLES3::texture_size_with_proxy(RID p_texture) const {
-	Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND_V(!texture, Size2());
-	return Size2(texture->width, texture->height);
+	ERR_FAIL_COND_V(!texture_owner.get_or_null(p_texture), Size2());
+	const Texture *texture = texture_resolve(p_texture);
+	return texture ? Size2(texture->width, texture->height) : Size2();
+}
+
+void RasterizerStorageGLES3::texture_set_proxy(RID p_proxy, RID p_base) {
+	Texture *proxy = texture_owner.get_or_null(p_proxy);
+	ERR_FAIL_COND(!proxy);
+	ERR_FAIL_COND(p_base.is_valid() && !texture_owner.get_or_null(p_base));
+	proxy->proxy_of = p_base;
+}
+
+RasterizerStorageGLES3::Texture *RasterizerStorageGLES3::texture_resolve(RID p_texture) const {
+	// The resources refuse links that loop; the bound keeps a loop made
+	// through the server directly from hanging the frame. A base freed
+	// while linked is no longer found and draws as no texture.
+	const int MAX_LINKS = 16;
+	Texture *texture = p_texture.is_valid() ? texture_owner.get_or_null(p_texture) : nullptr;
+	for (int i = 0; texture && texture->proxy_of.is_valid(); i++) {
+		if (i == MAX_LINKS) {
+			return nullptr;
+		}
+		texture = texture_owner.get_or_null(texture->proxy_of);
+	}
+	return texture;
 }
 
 GLuint RasterizerStorageGLES3::texture_bind_id(RID p_texture, Texture **r_texture) {
-	Texture *texture = p_texture.is_valid() ? texture_owner.get_or_null(p_texture) : nullptr;
+	Texture *texture = texture_resolve(p_texture);
 	if (r_texture) {
 		*r_texture = texture;
 	}
@@ -533,6 +556,12 @@ void RasterizerStorageGLES3::_render_target_clear(RenderTarget *p_rt) {
 		gl.DeleteTextures(1, &p_rt->color);
 		p_rt->fbo = 0;
 		p_rt->color = 0;
+	}
+	if (p_rt->back_fbo) {
+		gl.DeleteFramebuffers(1, &p_rt->back_fbo);
+		gl.DeleteTextures(1, &p_rt->back_color);
+		p_rt->back_fbo = 0;
+		p_rt->back_color = 0;
 	}
 	if (Texture *texture = texture_owner.get_or_null(p_rt->texture)) {
 		texture->tex_id = 0;
@@ -630,7 +659,7 @@ void RasterizerStorageGLES3::render_target_clear_used(RID p_render_target) {
 
 // ---- shaders ----
 
-void RasterizerStorageGLES3::canvas_identifier_actions(ShaderCompilerGLES3::IdentifierActions &r_actions, bool *r_uses_vertex, int *r_blend_mode) {
+void RasterizerStorageGLES3::canvas_identifier_actions(ShaderCompilerGLES3::IdentifierActions &r_actions, CanvasUsage *r_usage) {
 	static const char *const RENAMES[][2] = {
 		{ "VERTEX", "outvec.xy" },
 		{ "UV", "uv" },
@@ -641,23 +670,47 @@ void RasterizerStorageGLES3::canvas_identifier_actions(ShaderCompilerGLES3::Iden
 		{ "PROJECTION_MATRIX", "projection_matrix" },
 		{ "EXTRA_MATRIX", "extra_matrix" },
 		{ "TIME", "time" },
-		{ "AT_LIGHT_PASS", "false" },
+		{ "AT_LIGHT_PASS", "at_light_pass" },
 		{ "TEXTURE", "color_texture" },
 		{ "TEXTURE_PIXEL_SIZE", "color_texpixel_size" },
+		{ "NORMAL_TEXTURE", "normal_texture" },
+		{ "SCREEN_TEXTURE", "screen_texture" },
 		{ "SCREEN_PIXEL_SIZE", "screen_pixel_size" },
 		{ "FRAGCOORD", "gl_FragCoord" },
 		{ "POINT_COORD", "gl_PointCoord" },
-		{ "SCREEN_UV", "(gl_FragCoord.xy * screen_pixel_size)" },
+		{ "SCREEN_UV", "screen_uv" },
 		{ "INSTANCE_CUSTOM", "instance_custom" },
+		{ "NORMAL", "normal" },
+		{ "NORMALMAP", "normal_map" },
+		{ "NORMALMAP_DEPTH", "normal_depth" },
+		{ "LIGHT_VEC", "light_vec" },
+		{ "LIGHT_HEIGHT", "light_height" },
+		{ "LIGHT_COLOR", "light_color" },
+		{ "LIGHT_UV", "light_uv" },
+		{ "LIGHT", "light" },
+		{ "SHADOW_COLOR", "shadow_color" },
+		{ "SHADOW_VEC", "shadow_vec" },
 	};
 	for (const auto &r : RENAMES) {
 		r_actions.renames[r[0]] = r[1];
 	}
-	r_actions.usage_flag_pointers["VERTEX"] = r_uses_vertex;
+	r_actions.usage_flag_pointers["VERTEX"] = &r_usage->uses_vertex;
+	r_actions.usage_flag_pointers["COLOR"] = &r_usage->uses_color;
+	r_actions.usage_flag_pointers["MODULATE"] = &r_usage->uses_color;
+	r_actions.usage_flag_pointers["SCREEN_TEXTURE"] = &r_usage->uses_screen_texture;
+	r_actions.usage_flag_pointers["SCREEN_UV"] = &r_usage->uses_screen_uv;
+	r_actions.usage_flag_pointers["NORMAL"] = &r_usage->uses_normal;
+	r_actions.usage_flag_pointers["NORMALMAP"] = &r_usage->uses_normalmap;
+	r_actions.usage_flag_pointers["NORMALMAP_DEPTH"] = &r_usage->uses_normalmap;
+	r_actions.usage_flag_pointers["LIGHT"] = &r_usage->uses_light;
+	r_actions.write_flag_pointers["SHADOW_VEC"] = &r_usage->uses_shadow_vec;
+	r_actions.usage_flag_pointers["TIME"] = &r_usage->uses_time;
 	static const char *const BLEND_MODES[] = { "blend_mix", "blend_add", "blend_sub", "blend_mul", "blend_premul_alpha", "blend_disabled" };
 	for (int i = 0; i < 6; i++) {
-		r_actions.render_mode_values[BLEND_MODES[i]] = Pair<int *, int>(r_blend_mode, i);
+		r_actions.render_mode_values[BLEND_MODES[i]] = Pair<int *, int>(&r_usage->blend_mode, i);
 	}
+	r_actions.render_mode_values["unshaded"] = Pair<int *, int>(&r_usage->light_mode, int(LIGHT_MODE_UNSHADED));
+	r_actions.render_mode_values["light_only"] = Pair<int *, int>(&r_usage->light_mode, int(LIGHT_MODE_LIGHT_ONLY));
 }
 
 void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code) {
@@ -671,10 +724,9 @@ void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code)
 		shader.gen = ShaderCompilerGLES3::GeneratedCode();
 		return;
 	}
-	bool uses_vertex = false;
-	int blend_mode = BLEND_MODE_MIX;
+	CanvasUsage usage;
 	ShaderCompilerGLES3::IdentifierActions actions;
-	canvas_identifier_actions(actions, &uses_vertex, &blend_mode);
+	canvas_identifier_actions(actions, &usage);
 	ShaderCompilerGLES3::GeneratedCode gen;
 	shader.version++;
 	Error err = compiler.compile(RedoruRezize::SHADER_CANVAS_ITEM, p_code, &actions, String(), gen);
@@ -693,10 +745,31 @@ void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code)
 	if (!shader.custom_code_id) {
 		shader.custom_code_id = canvas_shader->create_custom_shader();
 	}
+	// The parts of the program the shader's built-ins need.
+	const struct {
+		bool used;
+		const char *define;
+	} defines[] = {
+		{ usage.uses_screen_texture, "#define SCREEN_TEXTURE_USED" },
+		{ usage.uses_screen_uv, "#define SCREEN_UV_USED" },
+		{ usage.uses_normal, "#define NORMAL_USED" },
+		{ usage.uses_normalmap, "#define NORMALMAP_USED" },
+		{ usage.uses_light, "#define USE_LIGHT_SHADER_CODE" },
+		{ usage.uses_shadow_vec, "#define SHADOW_VEC_USED" },
+	};
+	for (const auto &d : defines) {
+		if (d.used) {
+			gen.code.custom_defines.push_back(d.define);
+		}
+	}
 	canvas_shader->set_custom_shader_code(shader.custom_code_id, gen.code, gen.uniform_names);
 	shader.gen = gen;
-	shader.uses_vertex = uses_vertex;
-	shader.blend_mode = blend_mode;
+	shader.uses_vertex = usage.uses_vertex;
+	shader.uses_color = usage.uses_color;
+	shader.blend_mode = usage.blend_mode;
+	shader.light_mode = usage.light_mode;
+	shader.uses_screen_texture = usage.uses_screen_texture;
+	shader.uses_time = usage.uses_time;
 }
 
 void RasterizerStorageGLES3::material_set_shader(RID p_material, RID p_shader) {
@@ -800,6 +873,7 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 		}
 		canvas_shaders.erase(e);
 	}
+	_free_material_links(p_rid);
 	if (Map<RID, MaterialBlock>::Element *e = material_blocks.find(p_rid)) {
 		if (e->value().buffer) {
 			GLLoader::gl.DeleteBuffers(1, &e->value().buffer);
@@ -842,4 +916,21 @@ String RasterizerStorageGLES3::get_video_adapter_name() const {
 String RasterizerStorageGLES3::get_video_adapter_vendor() const {
 	const GLubyte *name = GLLoader::gl.GetString ? GLLoader::gl.GetString(GL_VENDOR) : nullptr;
 	return name ? String((const char *)name) : String();
+}
+
+void RasterizerStorageGLES3::serve_window_clear(const Rect2 *p_covering) {
+	if (!frame.window_clear_pending) {
+		return;
+	}
+	frame.window_clear_pending = false;
+	const GLFunctions &gl = GLLoader::gl;
+	const Size2 window = OS::get_singleton() ? OS::get_singleton()->get_window_size() : Size2();
+	gl.BindFramebuffer(GL_FRAMEBUFFER, system_fbo);
+	gl.Viewport(0, 0, GLsizei(window.width), GLsizei(window.height));
+	if (p_covering && p_covering->position.x <= 0 && p_covering->position.y <= 0 && p_covering->position.x + p_covering->size.width >= window.width && p_covering->position.y + p_covering->size.height >= window.height) {
+		return;
+	}
+	const Color &c = frame.window_clear_color;
+	gl.ClearColor(c.r, c.g, c.b, 1);
+	gl.Clear(GL_COLOR_BUFFER_BIT);
 }

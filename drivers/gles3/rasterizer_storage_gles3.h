@@ -54,6 +54,10 @@ public:
 		RenderTarget *current_rt = nullptr;
 		bool clear_pending = false; // a clear of current_rt to clear_color waits for the next draw
 		Color clear_color = Color(0, 0, 0, 1);
+		// The window's clear at the start of a frame waits for the first
+		// draw on the window: a blit that covers it all makes it needless.
+		bool window_clear_pending = false;
+		Color window_clear_color = Color(0, 0, 0, 1);
 		float time[4] = { 0, 0, 0, 0 }; // shader time, then modulo 3600, 900 and 60
 		float delta = 0;
 		uint64_t count = 0;
@@ -86,6 +90,7 @@ public:
 		GLuint tex_id = 0;
 		RenderTarget *render_target = nullptr; // set: the texture shows this target
 		RID proxy_owner_self; // unused by 2D; kept for the debug listing
+		RID proxy_of; // set: binds and measures as that texture (texture_set_proxy)
 	};
 	RID_Owner<Texture> texture_owner;
 
@@ -97,6 +102,10 @@ public:
 		bool flags[RENDER_TARGET_FLAG_MAX] = {};
 		bool used_in_frame = false;
 		RID texture; // a Texture that shows the colour buffer
+		// The back buffer canvas shaders read as SCREEN_TEXTURE: a copy of
+		// the colour buffer with a mip chain; made at the first copy.
+		GLuint back_fbo = 0;
+		GLuint back_color = 0;
 	};
 	RID_Owner<RenderTarget> render_target_owner;
 
@@ -106,8 +115,32 @@ public:
 		uint32_t custom_code_id = 0; // 0: not a canvas shader, or it failed
 		ShaderCompilerGLES3::GeneratedCode gen;
 		bool uses_vertex = false; // reads or writes VERTEX: vertices stay local
+		bool uses_color = false; // reads or writes COLOR or MODULATE: the modulate stays apart
 		int blend_mode = 0; // a CanvasBlendMode
+		int light_mode = 0; // a CanvasLightMode
+		bool uses_screen_texture = false; // the back buffer is copied before its first item
+		bool uses_time = false;
 		uint32_t version = 0; // changes with every new code
+	};
+	enum CanvasLightMode {
+		LIGHT_MODE_NORMAL,
+		LIGHT_MODE_UNSHADED,
+		LIGHT_MODE_LIGHT_ONLY,
+	};
+	// What the compiler found a canvas shader to use; the flags become the
+	// program's usage defines.
+	struct CanvasUsage {
+		bool uses_vertex = false;
+		bool uses_color = false; // COLOR or MODULATE
+		bool uses_screen_texture = false;
+		bool uses_screen_uv = false;
+		bool uses_normal = false;
+		bool uses_normalmap = false;
+		bool uses_light = false;
+		bool uses_shadow_vec = false;
+		bool uses_time = false;
+		int blend_mode = 0;
+		int light_mode = 0;
 	};
 	enum CanvasBlendMode {
 		BLEND_MODE_MIX,
@@ -142,9 +175,30 @@ public:
 	void shader_set_code(RID p_shader, const String &p_code) override;
 	// How canvas_item built-ins become the canvas program's GLSL; the flags
 	// receive whether VERTEX is used and the blend render mode.
-	static void canvas_identifier_actions(ShaderCompilerGLES3::IdentifierActions &r_actions, bool *r_uses_vertex, int *r_blend_mode);
+	static void canvas_identifier_actions(ShaderCompilerGLES3::IdentifierActions &r_actions, CanvasUsage *r_usage);
 	// The canvas shader a material draws with, or null.
 	const Shader *get_canvas_shader_of_material(RID p_material) const;
+
+	// What a material links to besides its shader and values: the material
+	// drawn after it over the same geometry, and the scene instances using
+	// it, each with its number of uses (override and surface slots).
+	struct MaterialLinks {
+		RID next_pass;
+		Map<RasterizerScene::InstanceBase *, int> instance_owners; // counts >= 1
+	};
+	Map<RID, MaterialLinks> material_links;
+	// Next-pass chains are followed this deep at most: the server takes any
+	// RID as a next pass, so a chain may loop.
+	enum {
+		MAX_NEXT_PASS_DEPTH = 32,
+	};
+	void material_set_next_pass(RID p_material, RID p_next_pass) override;
+	RID material_get_next_pass(RID p_material) const;
+	bool material_is_animated(RID p_material) override;
+	bool material_casts_shadows(RID p_material) override;
+	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
+	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
+	int material_get_instance_owner_count(RID p_material, RasterizerScene::InstanceBase *p_instance) const;
 
 	// ---- geometry and the instances built on it ----
 
@@ -419,6 +473,10 @@ public:
 	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
 	RedoruRezize::InstanceType get_base_type(RID p_rid) const override;
 	void update_dirty_resources() override;
+	// Serves a pending window clear before something draws on the window,
+	// unless p_covering (window pixels, y down) is about to replace all of
+	// it. Leaves the window bound.
+	void serve_window_clear(const Rect2 *p_covering = nullptr);
 
 	// What a format uploads as; false when GL here cannot take it.
 	struct FormatInfo {
@@ -450,6 +508,10 @@ public:
 	String texture_get_path(RID p_texture) const override;
 	void texture_debug_usage(List<RedoruRezize::TextureInfo> *r_info) override;
 	Size2 texture_size_with_proxy(RID p_texture) const override;
+	void texture_set_proxy(RID p_proxy, RID p_base) override;
+	// The texture a proxy chain ends at (p_texture itself when it is no
+	// proxy); null for an unknown texture or a chain that does not end.
+	Texture *texture_resolve(RID p_texture) const;
 
 	RID render_target_create() override;
 	void render_target_set_position(RID p_render_target, int p_x, int p_y) override;
@@ -477,6 +539,9 @@ private:
 	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type) const;
 	bool _free_geometry(RID p_rid);
 	bool _free_shadow_objects(RID p_rid);
+	void _free_material_links(RID p_rid);
+	// Whether p_material or a material of its next-pass chain passes p_test.
+	bool _material_chain_any(RID p_material, bool (*p_test)(const RasterizerStorageGLES3 *, RID)) const;
 	void _multimesh_queue(MultiMesh *p_multimesh);
 	void _skeleton_queue(Skeleton *p_skeleton);
 	static Transform _skeleton_bone_transform(const Skeleton *p_skeleton, int p_bone);

@@ -5,6 +5,10 @@
 
 ShaderGLES3 *ShaderGLES3::active = nullptr;
 
+void ShaderGLES3::set_fixed_texture_unit(const char *p_sampler, int p_unit) {
+	fixed_units.push_back({ p_sampler, p_unit });
+}
+
 void ShaderGLES3::setup(const char *const *p_conditional_defines, int p_conditional_count, const char *const *p_uniform_names, int p_uniform_count, const char *p_vertex_code, const char *p_fragment_code, const char *p_name) {
 	conditional_defines = p_conditional_defines;
 	conditional_count = p_conditional_count;
@@ -186,6 +190,16 @@ ShaderGLES3::Version *ShaderGLES3::_get_current_version() {
 	const GLuint block = gl.GetUniformBlockIndex(v.id, "MaterialUniforms");
 	if (block != GL_INVALID_INDEX) {
 		gl.UniformBlockBinding(v.id, block, MATERIAL_UNIFORM_BLOCK_BINDING);
+	}
+	const GLuint light_block = gl.GetUniformBlockIndex(v.id, "LightData");
+	if (light_block != GL_INVALID_INDEX) {
+		gl.UniformBlockBinding(v.id, light_block, LIGHT_UNIFORM_BLOCK_BINDING);
+	}
+	for (uint32_t i = 0; i < fixed_units.size(); i++) {
+		const GLint location = gl.GetUniformLocation(v.id, fixed_units[i].sampler);
+		if (location != -1) {
+			gl.Uniform1i(location, fixed_units[i].unit);
+		}
 	}
 	if (custom) {
 		v.custom_uniform_location.resize(custom->uniform_names.size());

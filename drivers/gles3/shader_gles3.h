@@ -36,6 +36,7 @@ public:
 	// to this binding point in every variant that declares it.
 	enum {
 		MATERIAL_UNIFORM_BLOCK_BINDING = 0,
+		LIGHT_UNIFORM_BLOCK_BINDING = 1, // "LightData" of the canvas program's light passes
 	};
 
 	struct Version {
@@ -84,6 +85,8 @@ public:
 	virtual ~ShaderGLES3();
 
 protected:
+	// A built-in sampler that always reads this unit, set in every variant.
+	void set_fixed_texture_unit(const char *p_sampler, int p_unit);
 	void setup(const char *const *p_conditional_defines, int p_conditional_count, const char *const *p_uniform_names, int p_uniform_count, const char *p_vertex_code, const char *p_fragment_code, const char *p_name);
 
 private:
@@ -106,6 +109,11 @@ private:
 	const char *fragment_code = nullptr;
 	const char *name = "";
 	Vector<String> custom_defines;
+	struct FixedUnit {
+		const char *sampler;
+		int unit;
+	};
+	LocalVector<FixedUnit, uint32_t> fixed_units;
 
 	VersionKey conditional_version; // of the bound variant
 	VersionKey new_conditional_version; // asked for by the next bind

@@ -4,17 +4,20 @@
 // RasterizerCanvasBatcher: turns the draw commands of many canvas items
 // into a few large vertex batches, so that thousands of sprites cost a
 // handful of draw calls. Vertices are transformed on the CPU into canvas
-// space (position, uv, colour with the item's and the canvas's modulate
-// baked in), so consecutive items join as long as their clip, material and
-// blend state match; within one flush a change of texture only starts a
-// new batch (one draw call), while a change of state flushes.
+// space; an item group is recorded first, single-rect items are moved next
+// to others of their texture where nothing overlapping is passed, and then
+// consecutive items join (share one flush) while their clip and material
+// match. Within a flush a change of texture or colour starts a new batch
+// (one draw call); at the flush colours move into the vertices when that
+// saves enough draws, and the vertices are widened to the format the
+// program reads (see BatchFVF).
 //
 // T_CANVAS is the driver's 2D renderer (derived from this class); it gives:
 //   bool batch_state_differs(const Item *) — the item needs other GL state
 //   void batch_apply_state(const Item *) — make that state current (after a flush)
-//   void render_batches() — upload bdata.vertices and draw bdata.batches
+//   int batch_item_formats() — the narrowest BatchFVF the current program reads
+//   void render_batches() — upload batch_upload_data() and draw bdata.batches
 //   BatchTexture batch_texture_lookup(RID) — the GL texture and its size
-//   bool batch_vertices_local() — the current item's vertices stay in item space
 //   void batch_draw_geometry(const Item *, const Transform2D &, const Color &, const Command *)
 //     — draws a mesh, multimesh or particles command from the storage's
 //       buffers (after the pending vertices were flushed)
@@ -22,6 +25,7 @@
 
 #include "core/config/project_settings.h"
 #include "core/math/math_funcs.h"
+#include "core/string/print_string.h"
 #include "core/templates/local_vector.h"
 #include "servers/visual/rasterizer.h"
 
@@ -111,13 +115,74 @@ inline void BatchSettings::read() {
 	derive(scissor, max_join, lookahead, light_max_join);
 }
 
-// One vertex as the GPU reads it (the colored format: 32 bytes).
+// The vertex formats a flush can upload. Filling writes the regular one
+// (position and uv); the colour of a run of vertices lives in its batch and
+// reaches the program as a constant attribute. A flush widens the vertices
+// only when it must: colours that change often enough (or per vertex), light
+// angles of normal-mapped rects, a per-vertex modulate or transform.
+struct BatchVertex {
+	float pos[2];
+	float uv[2];
+};
 struct BatchVertexColored {
 	float pos[2];
 	float uv[2];
 	float col[4];
 };
-static_assert(sizeof(BatchVertexColored) == 32, "The vertex arrays read 32-byte vertices.");
+struct BatchVertexLightAngled {
+	float pos[2];
+	float uv[2];
+	float col[4];
+	float light_angle;
+};
+struct BatchVertexModulated {
+	float pos[2];
+	float uv[2];
+	float col[4];
+	float light_angle;
+	float modulate[4];
+};
+struct BatchVertexLarge {
+	float pos[2];
+	float uv[2];
+	float col[4];
+	float light_angle;
+	float modulate[4];
+	float translate[2];
+	float basis[4];
+};
+static_assert(sizeof(BatchVertex) == 16 && sizeof(BatchVertexColored) == 32 && sizeof(BatchVertexLightAngled) == 36 && sizeof(BatchVertexModulated) == 52 && sizeof(BatchVertexLarge) == 76, "The vertex arrays read these exact sizes.");
+
+// A transform as a vertex carries it: origin, then the basis rows.
+struct BatchXform {
+	float translate[2];
+	float basis[4];
+};
+
+enum BatchFVF {
+	BFVF_REGULAR = 1,
+	BFVF_COLORED,
+	BFVF_LIGHT_ANGLED,
+	BFVF_MODULATED,
+	BFVF_LARGE,
+	BFVF_MAX,
+};
+
+// Layout of each format (by BatchFVF - 1): the stride and the byte offset
+// of each attribute, -1 when the format lacks it. The driver builds one
+// vertex array per row; the translation writes the same offsets.
+struct BatchFormatLayout {
+	uint32_t stride;
+	int color, light_angle, modulate, translate, basis;
+};
+static const BatchFormatLayout BATCH_FORMATS[BFVF_MAX - 1] = {
+	{ 16, -1, -1, -1, -1, -1 },
+	{ 32, 16, -1, -1, -1, -1 },
+	{ 36, 16, 32, -1, -1, -1 },
+	{ 52, 16, 32, 36, -1, -1 },
+	{ 76, 16, 32, 36, 52, 60 },
+};
+static_assert(offsetof(BatchVertexLarge, light_angle) == 32 && offsetof(BatchVertexLarge, modulate) == 36 && offsetof(BatchVertexLarge, translate) == 52 && offsetof(BatchVertexLarge, basis) == 60, "The layout table follows the structs.");
 
 // A texture as a batch binds it.
 struct BatchTexture {
@@ -125,7 +190,28 @@ struct BatchTexture {
 	float tex_pixel_size[2] = { 1, 1 }; // 1/width, 1/height; 1 without a texture
 	bool repeat_ok = false; // the texture's own wrap repeats
 	bool valid = false; // a real texture (not the white stand-in)
+	bool filtered = true; // sampled linearly: uv contraction is for unfiltered ones
 };
+
+// The angle a normal-mapped rect hands the lighting: the direction of its
+// x axis on screen, plus one so that zero stays free for "none", negated
+// when the rect shows mirrored (one flip, or a mirroring transform).
+inline float batch_rect_light_angle(const Transform2D &p_xform, bool p_flip_h, bool p_flip_v) {
+	bool negate = p_flip_h != p_flip_v;
+	const Vector2 x = p_xform.elements[0], y = p_xform.elements[1];
+	if (x.x * y.y - x.y * y.x < 0) {
+		negate = !negate;
+	}
+	float angle = Math::atan2(y.x, x.x);
+	if (angle < 0) {
+		angle += float(Math_TAU);
+	}
+	if (p_flip_h) {
+		angle = Math::fmod(angle + float(Math_PI), float(Math_TAU));
+	}
+	angle += 1.0f;
+	return negate ? -angle : angle;
+}
 
 template <class T_CANVAS, class T_STORAGE>
 class RasterizerCanvasBatcher {
@@ -142,18 +228,47 @@ public:
 	struct Batch {
 		BatchType type;
 		bool tile = false; // sample with repeat although the texture clamps
+		bool vertex_colored = false; // colours per vertex in vertex_colors, `color` unused
+		bool light_angled = false; // its vertices have angles in vertex_light_angles
 		uint32_t gl_texture = 0;
+		RID normal_map; // batches with other normal maps never merge
 		float tex_pixel_size[2] = { 1, 1 };
 		uint32_t first_vert = 0;
 		uint32_t num_verts = 0;
+		Color color; // of every vertex unless vertex_colored
+	};
+
+	// One item as the group recorded it, with its z level.
+	struct BSortItem {
+		Item *item;
+		int z_index;
 	};
 
 	struct BatchData {
 		BatchSettings settings;
-		LocalVector<BatchVertexColored, uint32_t> vertices; // of the current flush
+		// Filled in the regular format; fixed capacity, never grown.
+		LocalVector<BatchVertex, uint32_t> vertices;
+		// Per-vertex extras at the index of their vertex, written only for
+		// the batches that carry them; read by the translation.
+		LocalVector<Color, uint32_t> vertex_colors;
+		LocalVector<float, uint32_t> vertex_light_angles;
+		LocalVector<Color, uint32_t> vertex_final_modulates;
+		LocalVector<BatchXform, uint32_t> vertex_xforms;
+		LocalVector<uint8_t, uint32_t> wide_vertices; // the flush's vertices in a wider format
 		LocalVector<Batch, uint32_t> batches;
+		LocalVector<Batch, uint32_t> translated_batches;
+		LocalVector<BSortItem, uint32_t> sort_list; // the item group, in drawing order
 		uint32_t vertex_count = 0; // used entries of vertices
+		uint32_t quad_count = 0; // rect quads of the current flush
+		uint32_t color_change_count = 0; // rect batches started by a colour alone
+		int current_fvf = BFVF_REGULAR; // the format the flush uploads (chosen by it)
+		bool colored_vertices_on = false; // the current flush carries colours per vertex
+		bool light_angles_on = false; // some vertex of the flush has a light angle
+		bool modulates_on = false; // vertices of the flush carry the item's modulate
+		bool xforms_on = false; // vertices of the flush carry the item's transform
 		uint32_t flush_count = 0; // flushes since the start (tests read it)
+		int last_flush_fvf = 0; // the format the last flush uploaded (tests read it)
+		uint32_t join_count = 0; // runs of items sharing one state (tests read it)
 	} bdata;
 
 protected:
@@ -161,7 +276,9 @@ protected:
 	struct FillState {
 		Transform2D xform; // item transform times the command transform
 		Transform2D item_xform;
-		Color modulate; // item final modulate times the canvas modulate
+		Color modulate; // item final modulate times the canvas modulate (1 when per vertex)
+		Color vertex_modulate; // the modulate per-vertex formats carry
+		Transform2D vertex_xform; // the transform the large format carries
 		const Item *item = nullptr;
 	};
 
@@ -172,68 +289,187 @@ protected:
 		// Without batching a flush still holds one item's commands.
 		const uint32_t capacity = bdata.settings.use_batching ? bdata.settings.vertex_capacity : 4096;
 		bdata.vertices.resize(capacity);
-		bdata.vertex_count = 0;
+		bdata.vertex_colors.resize(capacity);
+		bdata.vertex_light_angles.resize(capacity);
+		bdata.vertex_final_modulates.resize(capacity);
+		bdata.vertex_xforms.resize(capacity);
+		bdata.wide_vertices.resize(capacity * uint32_t(sizeof(BatchVertexLarge)));
+		_batch_reset_flush();
+		// Only in verbose runs: a program's own output stays its own.
+		if (bdata.settings.use_batching) {
+			print_verbose("OpenGL ES Batching: ON");
+		}
 	}
 
 	uint32_t batch_vertex_capacity() const { return bdata.vertices.size(); }
 
+	void _batch_reset_flush() {
+		bdata.vertex_count = 0;
+		bdata.quad_count = 0;
+		bdata.color_change_count = 0;
+		bdata.batches.clear();
+		bdata.colored_vertices_on = bdata.light_angles_on = false;
+		bdata.current_fvf = BFVF_REGULAR;
+	}
+
+	// The format of the pending vertices: the narrowest that holds what they
+	// carry. Colours move into the vertices when batches carry them per
+	// vertex, or when colour changes alone split at least the threshold's
+	// share of the quads into batches (one wider upload then costs less than
+	// the draws).
+	int _batch_choose_format() {
+		bool colored = false;
+		for (uint32_t i = 0; i < bdata.batches.size() && !colored; i++) {
+			colored = bdata.batches[i].vertex_colored;
+		}
+		if (!colored && bdata.quad_count && bdata.color_change_count > 1) {
+			colored = float(bdata.color_change_count - 1) / float(bdata.quad_count) >= bdata.settings.colored_vertex_format_threshold;
+		}
+		bdata.colored_vertices_on = colored || bdata.light_angles_on || bdata.modulates_on || bdata.xforms_on;
+		if (bdata.xforms_on) {
+			return BFVF_LARGE;
+		}
+		if (bdata.modulates_on) {
+			return BFVF_MODULATED;
+		}
+		if (bdata.light_angles_on) {
+			return BFVF_LIGHT_ANGLED;
+		}
+		return colored ? BFVF_COLORED : BFVF_REGULAR;
+	}
+
+	static void _put_floats(uint8_t *r_dst, int p_offset, const float *p_src, uint32_t p_count) {
+		if (p_offset >= 0) {
+			memcpy(r_dst + p_offset, p_src, p_count * sizeof(float));
+		}
+	}
+
+	// Writes the pending vertices in the chosen wide format and merges
+	// neighbouring batches that differed only by colour: once the colour is
+	// in the vertices they draw as one.
+	void _batch_translate(int p_fvf) {
+		const BatchFormatLayout &layout = BATCH_FORMATS[p_fvf - 1];
+		uint8_t *out = bdata.wide_vertices.ptr();
+		bdata.translated_batches.clear();
+		static const float NO_ANGLE = 0.0f;
+		for (uint32_t b = 0; b < bdata.batches.size(); b++) {
+			const Batch &src = bdata.batches[b];
+			const uint32_t end = src.first_vert + src.num_verts;
+			for (uint32_t v = src.first_vert; v < end; v++) {
+				uint8_t *dst = out + size_t(v) * layout.stride;
+				memcpy(dst, &bdata.vertices[v], sizeof(BatchVertex));
+				const Color &c = src.vertex_colored ? bdata.vertex_colors[v] : src.color;
+				_put_floats(dst, layout.color, &c.r, 4);
+				_put_floats(dst, layout.light_angle, src.light_angled ? &bdata.vertex_light_angles[v] : &NO_ANGLE, 1);
+				_put_floats(dst, layout.modulate, &bdata.vertex_final_modulates[v].r, 4);
+				if (layout.translate >= 0) {
+					_put_floats(dst, layout.translate, bdata.vertex_xforms[v].translate, 2);
+					_put_floats(dst, layout.basis, bdata.vertex_xforms[v].basis, 4);
+				}
+			}
+			Batch *last = bdata.translated_batches.size() ? &bdata.translated_batches[bdata.translated_batches.size() - 1] : nullptr;
+			if (last && last->type == src.type && last->gl_texture == src.gl_texture && last->tile == src.tile && last->normal_map == src.normal_map && last->first_vert + last->num_verts == src.first_vert) {
+				last->num_verts += src.num_verts;
+			} else {
+				bdata.translated_batches.push_back(src);
+			}
+		}
+		SWAP(bdata.batches, bdata.translated_batches);
+	}
+
 	// Draws what is pending and starts an empty flush.
 	void batch_flush() {
 		if (bdata.vertex_count) {
+			bdata.current_fvf = _batch_choose_format();
+			if (bdata.current_fvf != BFVF_REGULAR) {
+				_batch_translate(bdata.current_fvf);
+			}
 			get_this()->render_batches();
 			bdata.flush_count++;
+			bdata.last_flush_fvf = bdata.current_fvf;
 		}
-		bdata.vertex_count = 0;
-		bdata.batches.clear();
+		_batch_reset_flush();
 	}
 
-	// Room for p_count vertices of a batch of p_type with p_texture: the
-	// first vertex to write, after a flush when the buffer is full.
-	BatchVertexColored *_batch_request(BatchType p_type, const BatchTexture &p_texture, bool p_tile, uint32_t p_count) {
+	// The bytes the flush uploads, in its format.
+	const void *batch_upload_data() const {
+		return bdata.current_fvf == BFVF_REGULAR ? (const void *)bdata.vertices.ptr() : (const void *)bdata.wide_vertices.ptr();
+	}
+	size_t batch_upload_bytes() const { return size_t(bdata.vertex_count) * BATCH_FORMATS[bdata.current_fvf - 1].stride; }
+
+	// Room for p_count vertices of a batch of p_type with p_texture and one
+	// colour (or colours per vertex): the index of the first vertex to
+	// write, after a flush when the buffer is full; -1 when it never fits.
+	int64_t _batch_request(BatchType p_type, const BatchTexture &p_texture, bool p_tile, uint32_t p_count, const Color &p_color, bool p_vertex_colored, RID p_normal_map = RID()) {
 		if (bdata.vertex_count + p_count > bdata.vertices.size()) {
 			batch_flush();
 			if (p_count > bdata.vertices.size()) {
-				return nullptr;
+				return -1;
 			}
 		}
 		Batch *last = bdata.batches.size() ? &bdata.batches[bdata.batches.size() - 1] : nullptr;
-		if (!last || last->type != p_type || last->gl_texture != p_texture.gl_id || last->tile != p_tile) {
+		const bool same_source = last && last->type == p_type && last->gl_texture == p_texture.gl_id && last->tile == p_tile && last->vertex_colored == p_vertex_colored && last->normal_map == p_normal_map;
+		if (!same_source || (!p_vertex_colored && last->color != p_color)) {
+			if (same_source && p_type == BTYPE_RECT) {
+				bdata.color_change_count++;
+			}
 			Batch b;
 			b.type = p_type;
 			b.gl_texture = p_texture.gl_id;
 			b.tex_pixel_size[0] = p_texture.tex_pixel_size[0];
 			b.tex_pixel_size[1] = p_texture.tex_pixel_size[1];
 			b.tile = p_tile;
+			b.vertex_colored = p_vertex_colored;
+			b.normal_map = p_normal_map;
+			b.color = p_color;
 			b.first_vert = bdata.vertex_count;
 			bdata.batches.push_back(b);
 			last = &bdata.batches[bdata.batches.size() - 1];
 		}
-		BatchVertexColored *v = &bdata.vertices[bdata.vertex_count];
+		const uint32_t first = bdata.vertex_count;
 		bdata.vertex_count += p_count;
 		last->num_verts += p_count;
-		return v;
+		return first;
 	}
 
-	static void _put(BatchVertexColored &r_v, const Vector2 &p_pos, float p_u, float p_v, const Color &p_color) {
+	// The extras of vertices [p_first, p_first + p_count) that the formats
+	// of their item need.
+	void _put_extras(const FillState &p_state, uint32_t p_first, uint32_t p_count) {
+		if (bdata.modulates_on) {
+			for (uint32_t i = 0; i < p_count; i++) {
+				bdata.vertex_final_modulates[p_first + i] = p_state.vertex_modulate;
+			}
+		}
+		if (bdata.xforms_on) {
+			const Transform2D &t = p_state.vertex_xform;
+			const BatchXform x = { { t.elements[2].x, t.elements[2].y }, { t.elements[0].x, t.elements[1].x, t.elements[0].y, t.elements[1].y } };
+			for (uint32_t i = 0; i < p_count; i++) {
+				bdata.vertex_xforms[p_first + i] = x;
+			}
+		}
+	}
+
+	static void _put(BatchVertex &r_v, const Vector2 &p_pos, float p_u, float p_v) {
 		r_v.pos[0] = p_pos.x;
 		r_v.pos[1] = p_pos.y;
 		r_v.uv[0] = p_u;
 		r_v.uv[1] = p_v;
-		r_v.col[0] = p_color.r;
-		r_v.col[1] = p_color.g;
-		r_v.col[2] = p_color.b;
-		r_v.col[3] = p_color.a;
 	}
 
-	// A quad of local corners (in order around) with their uvs.
-	void _add_quad(const FillState &p_state, const BatchTexture &p_tex, bool p_tile, const Vector2 p_points[4], const Vector2 p_uvs[4], const Color &p_color) {
-		BatchVertexColored *v = _batch_request(BTYPE_RECT, p_tex, p_tile, 4);
-		if (!v) {
-			return;
+	// A quad of local corners (in order around) with their uvs; returns the
+	// index of its first vertex, -1 when nothing was written.
+	int64_t _add_quad(const FillState &p_state, const BatchTexture &p_tex, bool p_tile, const Vector2 p_points[4], const Vector2 p_uvs[4], const Color &p_color, RID p_normal_map = RID()) {
+		const int64_t first = _batch_request(BTYPE_RECT, p_tex, p_tile, 4, p_color, false, p_normal_map);
+		if (first < 0) {
+			return first;
 		}
+		BatchVertex *v = &bdata.vertices[uint32_t(first)];
 		for (int i = 0; i < 4; i++) {
-			_put(v[i], p_state.xform.xform(p_points[i]), p_uvs[i].x, p_uvs[i].y, p_color);
+			_put(v[i], p_state.xform.xform(p_points[i]), p_uvs[i].x, p_uvs[i].y);
 		}
+		bdata.quad_count++;
+		_put_extras(p_state, uint32_t(first), 4);
+		return first;
 	}
 
 	void _fill_rect(const FillState &p_state, const Item::CommandRect *p_rect) {
@@ -247,6 +483,13 @@ protected:
 			src = Rect2(p_rect->source.position.x * tex.tex_pixel_size[0], p_rect->source.position.y * tex.tex_pixel_size[1],
 					p_rect->source.size.x * tex.tex_pixel_size[0], p_rect->source.size.y * tex.tex_pixel_size[1]);
 			tile = (p_rect->flags & Item::FLAG_TILE) && !tex.repeat_ok;
+			// Unfiltered regions of an atlas may sample their neighbour's
+			// edge on some hardware: shrink them by a hair when asked.
+			if (bdata.settings.uv_contract && !tex.filtered) {
+				const float c = bdata.settings.uv_contract_amount;
+				src.position += Vector2(c, c);
+				src.size -= Vector2(c, c) * 2;
+			}
 		}
 		float u0 = src.position.x, v0 = src.position.y, u1 = src.position.x + src.size.x, v1 = src.position.y + src.size.y;
 		if (p_rect->flags & Item::FLAG_FLIP_H) {
@@ -259,7 +502,17 @@ protected:
 		if (p_rect->flags & Item::FLAG_TRANSPOSE) {
 			SWAP(uvs[1], uvs[3]);
 		}
-		_add_quad(p_state, tex, tile, points, uvs, color);
+		const bool normal_mapped = p_rect->normal_map.is_valid();
+		const int64_t first = _add_quad(p_state, tex, tile, points, uvs, color, normal_mapped ? p_rect->normal_map : RID());
+		if (first < 0 || !normal_mapped) {
+			return;
+		}
+		const float angle = batch_rect_light_angle(bdata.xforms_on ? p_state.vertex_xform * p_state.xform : p_state.xform, p_rect->flags & Item::FLAG_FLIP_H, p_rect->flags & Item::FLAG_FLIP_V);
+		for (uint32_t i = 0; i < 4; i++) {
+			bdata.vertex_light_angles[uint32_t(first) + i] = angle;
+		}
+		bdata.batches[bdata.batches.size() - 1].light_angled = true;
+		bdata.light_angles_on = true;
 	}
 
 	void _fill_ninepatch(const FillState &p_state, const Item::CommandNinePatch *p_np) {
@@ -304,21 +557,31 @@ protected:
 				room = bdata.vertices.size();
 			}
 			const uint32_t chunk = MIN(uint32_t(p_count - done), room - room % per);
-			BatchVertexColored *v = _batch_request(p_type, p_tex, false, chunk);
-			if (!v) {
+			// One colour for all stays in the batch; several go per vertex.
+			const bool per_vertex = p_color_count > 1;
+			const Color single = (p_color_count == 1 ? p_colors[0] : Color(1, 1, 1, 1)) * p_state.modulate;
+			const int64_t first = _batch_request(p_type, p_tex, false, chunk, per_vertex ? Color(1, 1, 1, 1) : single, per_vertex);
+			if (first < 0) {
 				return;
 			}
+			BatchVertex *v = &bdata.vertices[uint32_t(first)];
+			Color *colors = &bdata.vertex_colors[uint32_t(first)];
 			for (uint32_t i = 0; i < chunk; i++) {
 				const int index = p_indices ? p_indices[done + i] : done + int(i);
 				if (index < 0 || index >= p_point_count) {
 					// Never reached with server-checked commands; degenerate rather than read outside.
-					_put(v[i], Vector2(), 0, 0, Color(0, 0, 0, 0));
+					_put(v[i], Vector2(), 0, 0);
+					colors[i] = Color(0, 0, 0, 0);
 					continue;
 				}
-				const Color c = (p_color_count == 0 ? Color(1, 1, 1, 1) : p_color_count == 1 ? p_colors[0] : p_colors[index]) * p_state.modulate;
+				if (per_vertex) {
+					// Points beyond the colour list take its last colour.
+					colors[i] = p_colors[MIN(index, p_color_count - 1)] * p_state.modulate;
+				}
 				const Vector2 uv = p_uvs ? p_uvs[index] : Vector2();
-				_put(v[i], p_state.xform.xform(p_points[index]), uv.x, uv.y, c);
+				_put(v[i], p_state.xform.xform(p_points[index]), uv.x, uv.y);
 			}
+			_put_extras(p_state, uint32_t(first), chunk);
 			done += int(chunk);
 		}
 	}
@@ -466,20 +729,108 @@ protected:
 		_fill_list(p_state, BTYPE_TRIANGLES, get_this()->batch_texture_lookup(RID()), points, SEGMENTS + 1, indices, SEGMENTS * 3, &p_circle->color, 1, nullptr);
 	}
 
-	// Adds every command of an item to the current flush (flushing first
-	// when the item needs other state).
+	// ---- the item group: recording, look-ahead reordering, joining ----
+
+	// The rect of an item that may move: its only command. An item that
+	// copies the back buffer stays where it is (it would copy another picture).
+	static const Item::CommandRect *_sort_single_rect(const Item *p_item) {
+		if (p_item->copy_back_buffer || p_item->commands.size() != 1 || p_item->commands[0]->type != Item::Command::TYPE_RECT) {
+			return nullptr;
+		}
+		return static_cast<const Item::CommandRect *>(p_item->commands[0]);
+	}
+
+	// Whether drawing one item before the other could change a pixel. An
+	// item without a known area counts as covering everything: moving it
+	// is never safe.
+	static bool _sort_overlaps(const Item *p_a, const Item *p_b) {
+		const Rect2 &a = p_a->global_rect_cache, &b = p_b->global_rect_cache;
+		if (a.size.x <= 0 || a.size.y <= 0 || b.size.x <= 0 || b.size.y <= 0) {
+			return true;
+		}
+		return a.intersects(b);
+	}
+
+	// Single rects of one texture placed next to each other, so that they
+	// join into one batch, as long as no item that overlaps is passed:
+	// the picture stays the same.
+	void batch_sort_items() {
+		LocalVector<BSortItem, uint32_t> &list = bdata.sort_list;
+		const uint32_t count = list.size();
+		const uint32_t lookahead = bdata.settings.item_reordering_lookahead;
+		if (count < 3 || lookahead == 0) {
+			return;
+		}
+		for (uint32_t s = 0; s + 2 < count; s++) {
+			const Item::CommandRect *a = _sort_single_rect(list[s].item);
+			if (!a || list[s].z_index != list[s + 1].z_index) {
+				continue;
+			}
+			const Item *b = list[s + 1].item;
+			const Item::CommandRect *b_rect = _sort_single_rect(b);
+			if ((b_rect && b_rect->texture == a->texture) || b->copy_back_buffer || _sort_overlaps(list[s].item, b)) {
+				continue;
+			}
+			const uint32_t end = MIN(count, s + 2 + lookahead);
+			for (uint32_t t = s + 2; t < end; t++) {
+				const Item *c = list[t].item;
+				if (list[t].z_index != list[s].z_index || _sort_overlaps(c, b)) {
+					break;
+				}
+				const Item::CommandRect *c_rect = _sort_single_rect(c);
+				if (!c_rect || c_rect->texture != a->texture) {
+					continue;
+				}
+				bool passes = true;
+				for (uint32_t u = s + 2; u < t && passes; u++) {
+					passes = !_sort_overlaps(c, list[u].item);
+				}
+				if (passes) {
+					SWAP(list[s + 1], list[t]);
+					break;
+				}
+			}
+		}
+	}
+
+	void batch_group_begin() {
+		bdata.sort_list.clear();
+		join_break = true;
+	}
+
+	void batch_record_items(Item *p_item_list, int p_z) {
+		for (Item *ci = p_item_list; ci; ci = ci->next) {
+			bdata.sort_list.push_back({ ci, p_z });
+		}
+	}
+
+	// Adds every command of an item to the current flush. The item joins
+	// the items before it (shares their flush) unless it needs other GL
+	// state, joining is off, or it or the item before holds more commands
+	// than a join allows.
 	void batch_fill_item(const Item *p_item, const Color &p_canvas_modulate) {
-		if (get_this()->batch_state_differs(p_item)) {
+		const uint32_t count = p_item->commands.size();
+		const uint32_t max_join = bdata.settings.max_join_item_commands;
+		const bool joins = !join_break && max_join != 0 && count <= max_join && !p_item->copy_back_buffer && !get_this()->batch_state_differs(p_item);
+		if (!joins) {
 			batch_flush();
 			get_this()->batch_apply_state(p_item);
+			bdata.join_count++;
 		}
+		join_break = count > max_join;
+		const int formats = get_this()->batch_item_formats();
+		bdata.xforms_on = formats == BFVF_LARGE;
+		bdata.modulates_on = formats >= BFVF_MODULATED;
 		FillState state;
 		// A program that reads VERTEX gets the item's own coordinates.
-		state.item_xform = get_this()->batch_vertices_local() ? Transform2D() : p_item->final_transform;
+		state.item_xform = bdata.xforms_on ? Transform2D() : p_item->final_transform;
 		state.xform = state.item_xform;
-		state.modulate = p_item->final_modulate * p_canvas_modulate;
+		state.vertex_modulate = p_item->final_modulate * p_canvas_modulate;
+		state.vertex_xform = p_item->final_transform;
+		// A program that reads COLOR sees it without the modulate, which
+		// the vertices then carry apart.
+		state.modulate = bdata.modulates_on ? Color(1, 1, 1, 1) : state.vertex_modulate;
 		state.item = p_item;
-		const uint32_t count = p_item->commands.size();
 		for (uint32_t i = 0; i < count; i++) {
 			const Item::Command *c = p_item->commands[i];
 			switch (c->type) {
@@ -516,7 +867,7 @@ protected:
 				case Item::Command::TYPE_PARTICLES:
 					// Storage geometry draws from its own buffers, in command order.
 					batch_flush();
-					get_this()->batch_draw_geometry(p_item, state.xform, state.modulate, c);
+					get_this()->batch_draw_geometry(p_item, state.xform, state.vertex_modulate, c);
 					break;
 				default:
 					break;
@@ -527,6 +878,7 @@ protected:
 		}
 	}
 
+	bool join_break = true; // the next item starts a new run
 	LocalVector<int, uint32_t> scratch_indices;
 	LocalVector<Vector2, uint32_t> scratch_points; // posed polygon points
 	LocalVector<Transform2D, uint32_t> scratch_bones;

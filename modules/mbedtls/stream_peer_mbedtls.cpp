@@ -90,6 +90,14 @@ StreamPeerSSL::Status StreamPeerMbedTLS::_failure_status() {
 
 Error StreamPeerMbedTLS::_start_handshake(Ref<StreamPeer> p_base, bool p_client) {
 	base = p_base;
+	// The library writes each handshake message with a send of its own;
+	// under Nagle's rule the second waits for the peer's delayed
+	// acknowledgement, tens of milliseconds per handshake. Records are
+	// written whole, so the rule buys nothing afterwards either.
+	Ref<StreamPeerTCP> tcp = p_base;
+	if (tcp.is_valid() && tcp->is_connected_to_host()) {
+		tcp->set_no_delay(true);
+	}
 	mbedtls_ssl_set_bio(tls_context->get_context(), this, bio_send, bio_recv, nullptr);
 	status = STATUS_HANDSHAKING;
 	return _do_handshake();

@@ -143,12 +143,20 @@ public:
 		Variant result; // the value given to resume
 	};
 
-	// What a call site remembers about the script function it reached last;
-	// valid only while generation equals the language's reload generation.
+	// A built-in method's call adapter (the method tables' own signature).
+	typedef void (*BuiltinThunk)(Variant &r_ret, Variant &p_self, const Variant **p_args);
+
+	// What a call site remembers about the method it reached last. The
+	// script half is valid only while generation equals the language's
+	// reload generation; the built-in half for as long as the process runs
+	// (the method tables never change once registered).
 	struct CallCache {
 		uint64_t generation = 0;
 		const QVScript *script = nullptr; // the callee instance's script
 		QVScriptFunction *function = nullptr;
+		Variant::Type builtin_type = Variant::NIL; // the value type builtin_func was found on; NIL: none
+		BuiltinThunk builtin_func = nullptr;
+		int builtin_arg_count = 0; // the method's full argument count
 	};
 
 private:
@@ -189,7 +197,15 @@ private:
 	mutable Vector<CallCache> call_caches;
 	CallCache *call_cache_ptr = nullptr;
 
-	Variant &_get_variant(int p_address, QVScriptInstance *p_instance, QVScript *p_script, Variant &self, Variant *p_stack, bool &r_ok) const;
+	// The operands the dispatch loop does not decode inline (everything but
+	// locals and local constants). self is made on first use when the
+	// caller did not make it (r_self_made false).
+	static void _make_self(QVScriptInstance *p_instance, Variant &r_self);
+	Variant *_get_variant_slow(int p_address, QVScriptInstance *p_instance, QVScript *p_script, Variant &r_self, bool &r_self_made) const;
+	// The interpreter. p_self_held: the caller keeps the instance alive for
+	// the whole call (its owner sits in one of the caller's own slots), so
+	// self is not counted unless the code reads it.
+	Variant _call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held);
 	void _report(int p_ip, const String &p_message) const;
 	String _call_error_text(const Variant &p_base, const StringName &p_method, const Variant::CallError &p_err, const Variant **p_args) const;
 
@@ -222,7 +238,9 @@ public:
 	void debug_get_stack_member_state(int p_line, List<Pair<StringName, int>> *r_stackvars) const;
 
 	// Runs the function (p_state null) or continues a suspended call.
-	Variant call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state = nullptr);
+	Variant call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state = nullptr) {
+		return _call(p_instance, p_args, p_argcount, r_err, p_state, false);
+	}
 
 	QVScriptFunction();
 	~QVScriptFunction();

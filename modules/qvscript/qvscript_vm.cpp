@@ -10,6 +10,7 @@
 
 #include "core/object/class_db.h"
 #include "core/object/method_bind.h"
+#include "core/variant/variant_call.h"
 #include "core/variant/variant_slot.h"
 
 #include <alloca.h>
@@ -25,44 +26,58 @@ static QV_FORCE_INLINE Object *_live_object(const Variant &p_v) {
 	return VariantPayload::obj(p_v);
 }
 
-Variant &QVScriptFunction::_get_variant(int p_address, QVScriptInstance *p_instance, QVScript *p_script, Variant &self, Variant *p_stack, bool &r_ok) const {
+// self as a value: counted when the owner is a counted object, so a value
+// that escapes the call (returned, stored, captured by a yield) keeps it.
+void QVScriptFunction::_make_self(QVScriptInstance *p_instance, Variant &r_self) {
+	if (!p_instance) {
+		return; // a static call has no self
+	}
+	Object *owner = p_instance->owner;
+	if (p_instance->base_ref) {
+		r_self = Ref<Reference>(static_cast<Reference *>(owner));
+	} else {
+		r_self = owner;
+	}
+}
+
+Variant *QVScriptFunction::_get_variant_slow(int p_address, QVScriptInstance *p_instance, QVScript *p_script, Variant &r_self, bool &r_self_made) const {
 	const int address = p_address & ADDR_MASK;
 	switch ((p_address & ADDR_TYPE_MASK) >> ADDR_BITS) {
 		case ADDR_TYPE_SELF:
-			return self;
+			if (!r_self_made) {
+				_make_self(p_instance, r_self);
+				r_self_made = true;
+			}
+			return &r_self;
 		case ADDR_TYPE_CLASS:
-			return p_script->self_variant;
+			return &p_script->self_variant;
 		case ADDR_TYPE_MEMBER:
 			if (unlikely(!p_instance || address >= p_instance->members.size())) {
 				break; // an instance refitted by a reload it no longer fits
 			}
-			return p_instance->members.write[address];
+			return &p_instance->members.write[address];
 		case ADDR_TYPE_CLASS_CONSTANT: {
 			const StringName &cname = global_name_ptr[address];
 			for (QVScript *s = p_script; s; s = s->base_ptr) {
 				for (QVScript *o = s; o; o = o->outer_script) {
 					Map<StringName, Variant>::Element *E = o->constants.find(cname);
 					if (E) {
-						return E->value();
+						return &E->value();
 					}
 				}
 			}
 			break;
 		}
 		case ADDR_TYPE_LOCAL_CONSTANT:
-			return const_cast<Variant &>(constant_ptr[address]);
-		case ADDR_TYPE_STACK:
-		case ADDR_TYPE_STACK_VARIABLE:
-			return p_stack[address];
+			return const_cast<Variant *>(&constant_ptr[address]);
 		case ADDR_TYPE_GLOBAL:
-			return const_cast<Variant &>(QVScriptLanguage::get_singleton()->get_global_array()[address]);
+			return const_cast<Variant *>(&QVScriptLanguage::get_singleton()->get_global_array()[address]);
 		case ADDR_TYPE_NIL:
-			return const_cast<Variant &>(nil_value);
+			return const_cast<Variant *>(&nil_value);
 		default:
 			break;
 	}
-	r_ok = false;
-	ERR_FAIL_V_MSG(const_cast<Variant &>(nil_value), "Method failed. Returning: __null");
+	ERR_FAIL_V_MSG(const_cast<Variant *>(&nil_value), "Method failed. Returning: __null");
 }
 
 int QVScriptFunction::get_line_at(int p_ip) const {
@@ -130,12 +145,21 @@ static QV_FORCE_INLINE bool _evaluate_fast(int p_op, const Variant &a, const Var
 			case Variant::OP_ADD: VariantPayload::set_scalar(dst, (int64_t)((uint64_t)x + (uint64_t)y)); return true;
 			case Variant::OP_SUBTRACT: VariantPayload::set_scalar(dst, (int64_t)((uint64_t)x - (uint64_t)y)); return true;
 			case Variant::OP_MULTIPLY: VariantPayload::set_scalar(dst, (int64_t)((uint64_t)x * (uint64_t)y)); return true;
-			case Variant::OP_MODULE:
+			case Variant::OP_DIVIDE:
 				if (y == 0 || (y == -1 && x == INT64_MIN)) {
 					return false; // the generic operator reports these
 				}
+				VariantPayload::set_scalar(dst, x / y);
+				return true;
+			case Variant::OP_MODULE:
+				if (y == 0 || (y == -1 && x == INT64_MIN)) {
+					return false;
+				}
 				VariantPayload::set_scalar(dst, x % y);
 				return true;
+			case Variant::OP_BIT_AND: VariantPayload::set_scalar(dst, x & y); return true;
+			case Variant::OP_BIT_OR: VariantPayload::set_scalar(dst, x | y); return true;
+			case Variant::OP_BIT_XOR: VariantPayload::set_scalar(dst, x ^ y); return true;
 			default:
 				return false;
 		}
@@ -159,6 +183,92 @@ static QV_FORCE_INLINE bool _evaluate_fast(int p_op, const Variant &a, const Var
 		}
 	}
 	return false;
+}
+
+// The element an int key names in an Array, or the value a key names in a
+// Dictionary (p_insert: made, Nil, when missing), read in place; null for
+// everything else, which the generic get and set handle and report. An
+// Array index counts from the end when negative, as the generic one does.
+static QV_FORCE_INLINE Variant *_indexed_slot(Variant &p_base, const Variant &p_key, bool p_insert) {
+	const Variant::Type type = p_base.get_type();
+	if (type == Variant::ARRAY && p_key.get_type() == Variant::INT) {
+		Array &array = *reinterpret_cast<Array *>(VariantPayload::mem(p_base));
+		const int64_t size = array.size();
+		int64_t k = *(const int64_t *)VariantPayload::mem(p_key);
+		if (k < 0) {
+			k += size;
+		}
+		return (uint64_t)k < (uint64_t)size ? &array[int(k)] : nullptr;
+	}
+	if (type == Variant::DICTIONARY) {
+		Dictionary &dict = *reinterpret_cast<Dictionary *>(VariantPayload::mem(p_base));
+		return p_insert ? &dict[p_key] : dict.getptr(p_key);
+	}
+	return nullptr;
+}
+
+// The built-ins of one number whose result is the C library's on the
+// number as a double (what the generic dispatch computes for an int or a
+// float argument), by function; null for every other function.
+typedef double (*_RealFunction)(double);
+static QV_FORCE_INLINE _RealFunction _real_function(QVScriptFunctions::Function p_func) {
+	switch (p_func) {
+		case QVScriptFunctions::MATH_SIN: return static_cast<_RealFunction>(std::sin);
+		case QVScriptFunctions::MATH_COS: return static_cast<_RealFunction>(std::cos);
+		case QVScriptFunctions::MATH_TAN: return static_cast<_RealFunction>(std::tan);
+		case QVScriptFunctions::MATH_SQRT: return static_cast<_RealFunction>(std::sqrt);
+		case QVScriptFunctions::MATH_FLOOR: return static_cast<_RealFunction>(std::floor);
+		case QVScriptFunctions::MATH_CEIL: return static_cast<_RealFunction>(std::ceil);
+		case QVScriptFunctions::MATH_EXP: return static_cast<_RealFunction>(std::exp);
+		case QVScriptFunctions::MATH_LOG: return static_cast<_RealFunction>(std::log);
+		default: return nullptr;
+	}
+}
+
+static QV_FORCE_INLINE bool _real_argument(const Variant &p_v, double &r_x) {
+	if (p_v.get_type() == Variant::REAL) {
+		r_x = *(const double *)VariantPayload::mem(p_v);
+		return true;
+	}
+	if (p_v.get_type() == Variant::INT) {
+		r_x = double(*(const int64_t *)VariantPayload::mem(p_v));
+		return true;
+	}
+	return false;
+}
+
+// A condition's truth: a comparison's bool read in place, the rest as the
+// generic test says.
+static QV_FORCE_INLINE bool _truth(const Variant &p_v) {
+	if (likely(p_v.get_type() == Variant::BOOL)) {
+		return *(const bool *)VariantPayload::mem(p_v);
+	}
+	return p_v.booleanize();
+}
+
+// A method of a value type through the call site's cache: the method
+// tables never change once registered, so a hit needs only the type. Takes
+// the call only when every argument is given (defaults and refusals are
+// call_ptr's); false leaves it to call_ptr.
+static QV_FORCE_INLINE bool _call_builtin_cached(F::CallCache &r_cache, Variant &p_base, const StringName &p_method, const Variant **p_args, int p_argcount, Variant &r_ret) {
+	const Variant::Type type = p_base.get_type();
+	if (type == Variant::OBJECT) {
+		return false;
+	}
+	if (unlikely(!r_cache.builtin_func || r_cache.builtin_type != type)) {
+		const _VariantCall::FuncData *fd = _VariantCall::find_function(type, p_method);
+		if (!fd) {
+			return false;
+		}
+		r_cache.builtin_type = type;
+		r_cache.builtin_func = fd->func;
+		r_cache.builtin_arg_count = fd->arg_count;
+	}
+	if (p_argcount < r_cache.builtin_arg_count) {
+		return false;
+	}
+	r_cache.builtin_func(r_ret, p_base, p_args);
+	return true;
 }
 
 // The lowest native stack address a script call may start below: the
@@ -210,7 +320,7 @@ struct _CallDepthGuard {
 	}
 };
 
-Variant QVScriptFunction::call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state) {
+Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held) {
 	if (!code_ptr) {
 		return Variant();
 	}
@@ -229,7 +339,8 @@ Variant QVScriptFunction::call(QVScriptInstance *p_instance, const Variant **p_a
 		return Variant();
 	}
 
-	Variant self;
+	Variant self; // Nil until made (self_made); see p_self_held
+	bool self_made = false;
 	Variant retvalue;
 	Variant *stack = nullptr;
 	Variant **call_args = nullptr;
@@ -304,12 +415,13 @@ Variant QVScriptFunction::call(QVScriptInstance *p_instance, const Variant **p_a
 		}
 
 		if (p_instance) {
-			// A counted owner is held by whoever called it (script objects
-			// are held from the moment "new" makes them), so self counts too.
-			if (p_instance->base_ref) {
-				self = Ref<Reference>(static_cast<Reference *>(p_instance->owner));
-			} else {
-				self = p_instance->owner;
+			// A call from outside (the engine, a signal, a value the callee
+			// could drop) counts self for its whole length, so the owner
+			// outlives the call; a caller that holds the owner in a slot of
+			// its own leaves self to be made on first read.
+			if (!p_self_held) {
+				_make_self(p_instance, self);
+				self_made = true;
 			}
 			_class = p_instance->script.ptr();
 		} else {
@@ -321,6 +433,7 @@ Variant QVScriptFunction::call(QVScriptInstance *p_instance, const Variant **p_a
 		line = p_state->line;
 		ip = p_state->ip;
 		self = p_state->self;
+		self_made = true;
 		p_instance = p_state->instance;
 		defarg = p_state->defarg;
 		_class = p_state->script;
@@ -328,12 +441,20 @@ Variant QVScriptFunction::call(QVScriptInstance *p_instance, const Variant **p_a
 
 	Variant::CallError err;
 	bool valid = true;
-	bool decode_ok = true;
 	const int *code = code_ptr;
+	const Variant *constants = constant_ptr;
 	CallCache *caches = call_cache_ptr;
 
+// Operand decoding, inline for the two kinds most operands are: a slot of
+// the frame (locals and temporaries, kinds 5 and 6, told apart only by the
+// compiler) and a constant of this function. The others go out of line.
+// Every address was written by the compiler, so its index is in range.
+#define ADDR_KIND(m_addr) ((unsigned)(m_addr) >> ADDR_BITS)
+#define IS_FRAME_ADDR(m_addr) (ADDR_KIND(m_addr) - ADDR_TYPE_STACK <= 1u)
+#define DECODE(m_addr) \
+	(likely(IS_FRAME_ADDR(m_addr)) ? &stack[(m_addr) & ADDR_MASK] : (ADDR_KIND(m_addr) == ADDR_TYPE_LOCAL_CONSTANT ? const_cast<Variant *>(&constants[(m_addr) & ADDR_MASK]) : _get_variant_slow((m_addr), p_instance, _class, self, self_made)))
 #define GET_VARIANT_PTR(m_v, m_code_ofs) \
-	Variant *m_v = &_get_variant(code[ip + m_code_ofs], p_instance, _class, self, stack, decode_ok)
+	Variant *m_v = DECODE(code[ip + m_code_ofs])
 
 	static const void *switch_table_ops[OPCODE_MAX] = {
 		&&OPCODE_EVALUATE, &&OPCODE_IS_CLASS, &&OPCODE_IS_VARIANT_TYPE, &&OPCODE_SET_INDEXED,
@@ -448,6 +569,11 @@ OPCODE_SET_INDEXED : {
 		GET_VARIANT_PTR(dst, 1);
 		GET_VARIANT_PTR(index, 2);
 		GET_VARIANT_PTR(value, 3);
+		if (Variant *slot = _indexed_slot(*dst, *index, true)) {
+			*slot = *value;
+			ip += 4;
+			DISPATCH();
+		}
 		valid = true;
 		dst->set(*index, *value, &valid);
 		if (unlikely(!valid)) {
@@ -469,6 +595,17 @@ OPCODE_GET_INDEXED : {
 		GET_VARIANT_PTR(src, 1);
 		GET_VARIANT_PTR(index, 2);
 		GET_VARIANT_PTR(dst, 3);
+		if (const Variant *slot = _indexed_slot(*src, *index, false)) {
+			if (dst == src) {
+				// The container may hold the last count of itself.
+				Variant copy = *slot;
+				*dst = copy;
+			} else {
+				*dst = *slot;
+			}
+			ip += 4;
+			DISPATCH();
+		}
 		valid = true;
 		Variant ret = src->get(*index, &valid);
 		if (unlikely(!valid)) {
@@ -679,7 +816,7 @@ OPCODE_CONSTRUCT_BUILTIN : {
 		const Variant::Type t = Variant::Type(code[ip + 1]);
 		const int argc = code[ip + 2];
 		for (int i = 0; i < argc; i++) {
-			call_args[i] = &_get_variant(code[ip + 3 + i], p_instance, _class, self, stack, decode_ok);
+			call_args[i] = DECODE(code[ip + 3 + i]);
 		}
 		GET_VARIANT_PTR(dst, 3 + argc);
 		err.error = Variant::CallError::CALL_OK;
@@ -700,7 +837,7 @@ OPCODE_MAKE_ARRAY : {
 		Array array;
 		array.resize(argc);
 		for (int i = 0; i < argc; i++) {
-			array[i] = _get_variant(code[ip + 2 + i], p_instance, _class, self, stack, decode_ok);
+			array[i] = *DECODE(code[ip + 2 + i]);
 		}
 		GET_VARIANT_PTR(dst, 2 + argc);
 		*dst = array;
@@ -729,40 +866,62 @@ OPCODE_CALL_METHOD : {
 	{
 		const bool call_ret = code[ip] == OPCODE_CALL_METHOD_RESULT;
 		const int argc = code[ip + 1];
-		GET_VARIANT_PTR(base, 2);
+		const int base_addr = code[ip + 2];
 		const int name_index = code[ip + 3];
 		const StringName &methodname = global_name_ptr[name_index];
 		for (int i = 0; i < argc; i++) {
-			call_args[i] = &_get_variant(code[ip + 4 + i], p_instance, _class, self, stack, decode_ok);
+			call_args[i] = DECODE(code[ip + 4 + i]);
 		}
 		err.error = Variant::CallError::CALL_OK;
 		Variant ret;
+		Variant *base = nullptr; // decoded only when the call needs the value
 		QVScriptFunction *target = nullptr;
 		QVScriptInstance *target_instance = nullptr;
-		if (base->get_type() == Variant::OBJECT) {
-			Object *obj = _live_object(*base);
-			ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
-			if (si && si->get_language() == QVScriptLanguage::get_singleton()) {
-				target_instance = static_cast<QVScriptInstance *>(si);
-				const QVScript *ts = target_instance->script.ptr();
-				CallCache &cache = caches[name_index];
-				const uint64_t generation = QVScriptLanguage::get_singleton()->get_reload_generation();
-				if (cache.generation == generation && cache.script == ts) {
-					target = cache.function;
-				} else {
-					target = target_instance->_find(methodname);
-					cache.generation = generation;
-					cache.script = ts;
-					cache.function = target;
+		// Whether this frame keeps the callee's owner alive for the call: it
+		// is this call's own owner, or it sits in a frame slot, which only
+		// this frame writes.
+		bool held = false;
+		if (base_addr == (ADDR_TYPE_SELF << ADDR_BITS) && p_instance && p_instance->owner->get_script_instance() == p_instance) {
+			target_instance = p_instance;
+			held = true;
+		} else {
+			base = DECODE(base_addr);
+			if (base->get_type() == Variant::OBJECT) {
+				Object *obj = _live_object(*base);
+				ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
+				if (si && si->get_language() == QVScriptLanguage::get_singleton()) {
+					target_instance = static_cast<QVScriptInstance *>(si);
+					held = IS_FRAME_ADDR(base_addr);
 				}
 			}
 		}
+		if (target_instance) {
+			const QVScript *ts = target_instance->script.ptr();
+			CallCache &cache = caches[name_index];
+			const uint64_t generation = QVScriptLanguage::get_singleton()->get_reload_generation();
+			if (likely(cache.generation == generation && cache.script == ts)) {
+				target = cache.function;
+			} else {
+				target = target_instance->_find(methodname);
+				cache.generation = generation;
+				cache.script = ts;
+				cache.function = target;
+			}
+		}
 		if (target) {
-			ret = target->call(target_instance, (const Variant **)call_args, argc, err);
+			ret = target->_call(target_instance, (const Variant **)call_args, argc, err, nullptr, held);
 		} else {
-			base->call_ptr(methodname, (const Variant **)call_args, argc, &ret, err);
+			if (!base) {
+				base = DECODE(base_addr);
+			}
+			if (!_call_builtin_cached(caches[name_index], *base, methodname, (const Variant **)call_args, argc, ret)) {
+				base->call_ptr(methodname, (const Variant **)call_args, argc, &ret, err);
+			}
 		}
 		if (unlikely(err.error != Variant::CallError::CALL_OK)) {
+			if (!base) {
+				base = DECODE(base_addr);
+			}
 			_report(ip, _call_error_text(*base, methodname, err, (const Variant **)call_args));
 			ret = Variant();
 		}
@@ -780,9 +939,19 @@ OPCODE_CALL_BUILTIN_FUNCTION : {
 		const QVScriptFunctions::Function func = QVScriptFunctions::Function(code[ip + 1]);
 		const int argc = code[ip + 2];
 		for (int i = 0; i < argc; i++) {
-			call_args[i] = &_get_variant(code[ip + 3 + i], p_instance, _class, self, stack, decode_ok);
+			call_args[i] = DECODE(code[ip + 3 + i]);
 		}
 		GET_VARIANT_PTR(dst, 3 + argc);
+		if (argc == 1) {
+			double x;
+			if (_real_argument(*call_args[0], x)) {
+				if (const _RealFunction fn = _real_function(func)) {
+					VariantPayload::set_scalar(*dst, fn(x));
+					ip += 4 + argc;
+					DISPATCH();
+				}
+			}
+		}
 		err.error = Variant::CallError::CALL_OK;
 		Variant ret;
 		QVScriptFunctions::call(func, (const Variant **)call_args, argc, ret, err);
@@ -813,7 +982,7 @@ OPCODE_CALL_BASE_METHOD : {
 		const StringName &methodname = global_name_ptr[code[ip + 1]];
 		const int argc = code[ip + 2];
 		for (int i = 0; i < argc; i++) {
-			call_args[i] = &_get_variant(code[ip + 3 + i], p_instance, _class, self, stack, decode_ok);
+			call_args[i] = DECODE(code[ip + 3 + i]);
 		}
 		GET_VARIANT_PTR(dst, 3 + argc);
 		QVScript *gds = script;
@@ -844,6 +1013,10 @@ OPCODE_CALL_BASE_METHOD : {
 			err.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 		}
 		if (err.error != Variant::CallError::CALL_OK) {
+			if (!self_made) {
+				_make_self(p_instance, self);
+				self_made = true;
+			}
 			String message = _call_error_text(self, methodname, err, (const Variant **)call_args);
 			_report(ip, message.replace("Invalid call.", "Invalid base call."));
 			retvalue = Variant();
@@ -865,6 +1038,11 @@ OPCODE_YIELD : {
 		memnew_placement(&st.stack.ptrw()[sizeof(Variant) * i], Variant(stack[i]));
 	}
 	st.stack_size = stack_size;
+	if (!self_made) {
+		// The suspended call must keep its owner alive until it resumes.
+		_make_self(p_instance, self);
+		self_made = true;
+	}
 	st.self = self;
 	st.alloca_size = sizeof(Variant) * stack_size + sizeof(Variant *) * call_size;
 	st.script = script;
@@ -929,7 +1107,7 @@ OPCODE_JUMP : {
 OPCODE_JUMP_IF_TRUE : {
 	{
 		GET_VARIANT_PTR(test, 1);
-		if (test->booleanize()) {
+		if (_truth(*test)) {
 			ip = code[ip + 2];
 		} else {
 			ip += 3;
@@ -941,7 +1119,7 @@ OPCODE_JUMP_IF_TRUE : {
 OPCODE_JUMP_IF_FALSE : {
 	{
 		GET_VARIANT_PTR(test, 1);
-		if (!test->booleanize()) {
+		if (!_truth(*test)) {
 			ip = code[ip + 2];
 		} else {
 			ip += 3;
@@ -967,6 +1145,19 @@ OPCODE_ITER_BEGIN : {
 	{
 		GET_VARIANT_PTR(counter, 1);
 		GET_VARIANT_PTR(container, 2);
+		// A counted loop (what "range(n)" becomes): counter and iterator
+		// are the same int, the step needs no call.
+		if (container->get_type() == Variant::INT) {
+			VariantPayload::set_scalar(*counter, int64_t(0));
+			if (*(const int64_t *)VariantPayload::mem(*container) > 0) {
+				GET_VARIANT_PTR(iterator, 4);
+				VariantPayload::set_scalar(*iterator, int64_t(0));
+				ip += 5;
+			} else {
+				ip = code[ip + 3];
+			}
+			DISPATCH();
+		}
 		valid = true;
 		if (!container->iter_init(*counter, valid)) {
 			if (unlikely(!valid)) {
@@ -986,6 +1177,34 @@ OPCODE_ITER_NEXT : {
 	{
 		GET_VARIANT_PTR(counter, 1);
 		GET_VARIANT_PTR(container, 2);
+		if (container->get_type() == Variant::INT && counter->get_type() == Variant::INT) {
+			// The counter stays below the bound, so the step cannot overflow.
+			const int64_t k = *(const int64_t *)VariantPayload::mem(*counter) + 1;
+			if (k >= *(const int64_t *)VariantPayload::mem(*container)) {
+				ip = code[ip + 3];
+			} else {
+				VariantPayload::set_scalar(*counter, k);
+				GET_VARIANT_PTR(iterator, 4);
+				VariantPayload::set_scalar(*iterator, k);
+				ip += 5;
+			}
+			DISPATCH();
+		}
+		if (container->get_type() == Variant::ARRAY && counter->get_type() == Variant::INT) {
+			// Elements read in place: the generic step copies the array to
+			// learn its length.
+			const Array &array = *reinterpret_cast<const Array *>(VariantPayload::mem(*container));
+			const int64_t k = *(const int64_t *)VariantPayload::mem(*counter) + 1;
+			if (k >= array.size()) {
+				ip = code[ip + 3];
+			} else {
+				VariantPayload::set_scalar(*counter, k);
+				GET_VARIANT_PTR(iterator, 4);
+				*iterator = array[int(k)];
+				ip += 5;
+			}
+			DISPATCH();
+		}
 		valid = true;
 		if (!container->iter_next(*counter, valid)) {
 			ip = code[ip + 3];
@@ -1043,7 +1262,6 @@ OPCODE_END : {
 }
 
 exit_function:
-	(void)decode_ok;
 	(void)line;
 	if (stack) {
 		const int alive = state_frame ? state_frame->stack_size : stack_size;
@@ -1059,5 +1277,8 @@ exit_function:
 	}
 	return retvalue;
 #undef GET_VARIANT_PTR
+#undef DECODE
+#undef IS_FRAME_ADDR
+#undef ADDR_KIND
 #undef DISPATCH
 }

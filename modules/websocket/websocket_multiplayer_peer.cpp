@@ -4,6 +4,7 @@
 #include "core/object/class_db.h"
 #include "core/templates/pool_vector.h"
 
+#include <cstdint>
 #include <cstring>
 
 // Bits of v - 1 counted over 0 to 30; values below 1 count as 1, so a
@@ -49,6 +50,12 @@ static int32_t _decode_i32(const uint8_t *p_src) {
 		u |= (uint32_t)p_src[i] << (8 * i);
 	}
 	return (int32_t)u;
+}
+
+// A negative target means "every peer but minus it"; the lowest int has no
+// negation, so no packet may name it.
+static bool _is_relay_target(int32_t p_to) {
+	return p_to != INT32_MIN;
 }
 
 WebSocketMultiplayerPeer::~WebSocketMultiplayerPeer() {
@@ -157,6 +164,7 @@ void WebSocketMultiplayerPeer::_store_pkt(int32_t p_from, int32_t p_to, const ui
 // Ids are copied first: a put_packet that fails may close a peer, and a
 // handler may change the map.
 Error WebSocketMultiplayerPeer::_server_relay(int32_t p_from, int32_t p_to, const uint8_t *p_buffer, uint32_t p_buffer_size) {
+	ERR_FAIL_COND_V_MSG(!_is_relay_target(p_to), ERR_INVALID_PARAMETER, "Invalid relay target: " + itos(p_to) + ".");
 	if (p_to == 1) {
 		return OK;
 	}
@@ -195,6 +203,7 @@ void WebSocketMultiplayerPeer::_process_multiplayer(Ref<WebSocketPeer> p_peer, u
 	if (is_server()) {
 		ERR_FAIL_COND(type != SYS_NONE);
 		ERR_FAIL_COND(from != (int32_t)p_peer_id);
+		ERR_FAIL_COND_MSG(!_is_relay_target(to), "Invalid relay target: " + itos(to) + ".");
 		if (to == 1 || to == 0 || (to < 0 && -to != get_unique_id())) {
 			_store_pkt(from, to, in_buffer, data_size);
 		}

@@ -5,9 +5,11 @@
 #include "core/object/class_db.h"
 #include "core/os/input_event.h"
 #include "scene/main/world_2d.h"
+#include "scene/resources/font.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
 #include "scene/resources/multi_mesh.h"
+#include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
 
 void CanvasItem::_bind_methods() {
@@ -98,6 +100,9 @@ void CanvasItem::_bind_draw_methods() {
 	ClassDB::bind_method("draw_texture", &CanvasItem::draw_texture, white, none);
 	ClassDB::bind_method("draw_texture_rect", &CanvasItem::draw_texture_rect, white, false, none);
 	ClassDB::bind_method("draw_texture_rect_region", &CanvasItem::draw_texture_rect_region, white, false, none, true);
+	ClassDB::bind_method("draw_style_box", &CanvasItem::draw_style_box);
+	ClassDB::bind_method("draw_string", &CanvasItem::draw_string, white, -1);
+	ClassDB::bind_method("draw_char", &CanvasItem::draw_char, white);
 	ClassDB::bind_method("draw_primitive", &CanvasItem::_draw_primitive, none, 1.0, none);
 	ClassDB::bind_method("draw_polygon", &CanvasItem::_draw_polygon, PoolVector<Vector2>(), none, none, false);
 	ClassDB::bind_method("draw_colored_polygon", &CanvasItem::_draw_colored_polygon, PoolVector<Vector2>(), none, none, false);

@@ -6,8 +6,10 @@
 #include "scene/2d/canvas_item.h"
 
 #include "core/math/math_funcs.h"
+#include "scene/resources/font.h"
 #include "scene/resources/mesh.h"
 #include "scene/resources/multi_mesh.h"
+#include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
 #include "servers/redoru_rezize.h"
 
@@ -111,6 +113,30 @@ void CanvasItem::draw_texture_rect_region(const Ref<Texture> &p_texture, const R
 	ERR_FAIL_COND(!drawing);
 	ERR_FAIL_COND(p_texture.is_null());
 	p_texture->draw_rect_region(canvas_item, p_rect, p_src_rect, p_modulate, p_transpose, p_normal_map, p_clip_uv);
+}
+
+void CanvasItem::draw_style_box(const Ref<StyleBox> &p_style_box, const Rect2 &p_rect) {
+	ERR_FAIL_COND(!drawing);
+	ERR_FAIL_COND(p_style_box.is_null());
+	p_style_box->draw(canvas_item, p_rect);
+}
+
+void CanvasItem::draw_string(const Ref<Font> &p_font, const Point2 &p_pos, const String &p_text, const Color &p_modulate, int p_clip_w) {
+	ERR_FAIL_COND(!drawing);
+	ERR_FAIL_COND(p_font.is_null());
+	p_font->draw(canvas_item, p_pos, p_text, p_modulate, p_clip_w, Color(1, 1, 1, 1));
+}
+
+float CanvasItem::draw_char(const Ref<Font> &p_font, const Point2 &p_pos, const String &p_char, const String &p_next, const Color &p_modulate) {
+	ERR_FAIL_COND_V(!drawing, 0);
+	ERR_FAIL_COND_V(p_char.length() != 1, 0);
+	ERR_FAIL_COND_V(p_font.is_null(), 0);
+	const CharType next = p_next.empty() ? 0 : p_next[0];
+	// The outline goes first so the glyph covers it.
+	if (p_font->has_outline()) {
+		p_font->draw_char(canvas_item, p_pos, p_char[0], next, Color(1, 1, 1, 1), true);
+	}
+	return p_font->draw_char(canvas_item, p_pos, p_char[0], next, p_modulate, false);
 }
 
 void CanvasItem::draw_primitive(const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, const Ref<Texture> &p_texture, float p_width, const Ref<Texture> &p_normal_map) {

@@ -59,6 +59,9 @@ private:
 	CursorShape default_cursor = CURSOR_ARROW;
 	bool clip_input = false;
 	String tooltip;
+	NodePath focus_neighbour[4]; // by Margin; relative to this control, resolved when navigating
+	NodePath focus_next; // explicit next in tree-order navigation; empty: none
+	NodePath focus_prev; // explicit previous; empty: none
 
 	// The GUI half's entries for this control; null when not listed.
 	GuiRouter *router = nullptr; // the router of the viewport it registered with
@@ -70,6 +73,10 @@ private:
 	bool pass_on_modal_close_click = true;
 
 	GuiRouter *_router() const;
+	// The control an explicit focus path names, when it may take the focus;
+	// r_stop is set when the path names no control (the search ends).
+	Control *_focus_path_target(const NodePath &p_path, bool &r_stop) const;
+	Node *_focus_window() const;
 	void _enter_canvas_lists();
 	void _exit_canvas_lists();
 
@@ -103,12 +110,27 @@ public:
 	void accept_event();
 
 	// Focus.
-	void set_focus_mode(FocusMode p_mode) { focus_mode = p_mode; }
+	void set_focus_mode(FocusMode p_mode);
 	FocusMode get_focus_mode() const { return focus_mode; }
 	void grab_focus();
 	void release_focus();
 	bool has_focus() const;
+	Control *get_focus_owner() const;
 	void grab_click_focus();
+
+	// Focus navigation (control_focus.cpp): explicit paths win over the
+	// searches; the searches never leave the control's window (the root or
+	// subwindow control at the top of its chain).
+	void set_focus_neighbour(Margin p_margin, const NodePath &p_path);
+	NodePath get_focus_neighbour(Margin p_margin) const;
+	void set_focus_next(const NodePath &p_path) { focus_next = p_path; }
+	NodePath get_focus_next() const { return focus_next; }
+	void set_focus_previous(const NodePath &p_path) { focus_prev = p_path; }
+	NodePath get_focus_previous() const { return focus_prev; }
+	Control *find_next_valid_focus() const;
+	Control *find_prev_valid_focus() const;
+	Control *_get_focus_neighbour(Margin p_margin, int p_count = 0);
+	void _window_find_focus_neighbour(const Vector2 &p_dir, Node *p_at, const Point2 *p_points, real_t p_min, real_t &r_closest_dist, Control **r_closest);
 
 	// Modal.
 	void show_modal(bool p_exclusive = false);

@@ -7,6 +7,7 @@
 #include "core/os/input_event.h"
 #include "core/os/os.h"
 #include "scene/gui/control.h"
+#include "scene/gui/menu_button.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/scene_tree.h"
 
@@ -206,9 +207,12 @@ void GuiRouter::_mouse_motion(const Ref<InputEvent> &p_event) {
 	}
 	Control *over = mouse_focus ? mouse_focus : _gui_find_control(mpos);
 	if (drag_data.get_type() == Variant::NIL && over && _outside_modal_top(over)) {
-		// Hovering outside the modal top reaches nothing (no menus to switch
-		// between exist yet).
-		over = nullptr;
+		// Hovering outside the modal top reaches nothing, unless it moves
+		// along a menu bar to another menu.
+		const ObjectID over_id = over->get_instance_id();
+		if (!_menu_switch(over) || !_alive(over_id)) {
+			over = nullptr;
+		}
 	}
 	if (over != mouse_over) {
 		if (mouse_over) {
@@ -369,8 +373,35 @@ void GuiRouter::_keys(const Ref<InputEvent> &p_event) {
 			return;
 		}
 	}
-	// Focus navigation waits on the controls' neighbour search; an event
-	// that moves no focus stays unhandled.
+	_focus_navigation(p_event);
+}
+
+// A held key moves the focus once: the action must be pressed by this
+// event, without echo, and have become pressed in this frame.
+void GuiRouter::_focus_navigation(const Ref<InputEvent> &p_event) {
+	Control *from = key_focus;
+	if (!from || !p_event->is_pressed()) {
+		return;
+	}
+	const InputEventKey *key = Object::cast_to<InputEventKey>(p_event.ptr());
+	const bool mods = key && (key->get_control() || key->get_alt() || key->get_shift() || key->get_metakey());
+	struct Move {
+		StringName action;
+		int margin; // -1: next, -2: previous
+	};
+	static const Move moves[] = { { "ui_focus_next", -1 }, { "ui_focus_prev", -2 }, { "ui_up", MARGIN_TOP }, { "ui_left", MARGIN_LEFT }, { "ui_right", MARGIN_RIGHT }, { "ui_down", MARGIN_BOTTOM } };
+	Input *input = Input::get_singleton();
+	Control *next = nullptr;
+	for (const Move &m : moves) {
+		if ((m.margin >= 0 && mods) || !p_event->is_action_pressed(m.action) || !input || !input->is_action_just_pressed(m.action)) {
+			continue;
+		}
+		next = m.margin == -1 ? from->find_next_valid_focus() : m.margin == -2 ? from->find_prev_valid_focus() : from->_get_focus_neighbour(Margin(m.margin));
+	}
+	if (next) {
+		next->grab_focus();
+		viewport->set_input_as_handled();
+	}
 }
 
 // ---- The walks up a control chain ----------------------------------------------------
@@ -662,6 +693,37 @@ bool GuiRouter::_outside_modal_top(Control *p_control) const {
 	}
 	Control *top = modal_stack.back()->get();
 	return p_control != top && !top->is_a_parent_of(p_control);
+}
+
+// With a popup menu open from a switch-on-hover menu button, hovering
+// another such button of the same bar closes it and opens that one's menu.
+bool GuiRouter::_menu_switch(Control *p_over) {
+	PopupMenu *popup = modal_stack.empty() ? nullptr : Object::cast_to<PopupMenu>(modal_stack.back()->get());
+	if (!popup || !popup->get_parent()) {
+		return false;
+	}
+	MenuButton *menu_parent = Object::cast_to<MenuButton>(popup->get_parent());
+	if (!menu_parent) {
+		while (PopupMenu *up = Object::cast_to<PopupMenu>(popup->get_parent())) {
+			popup = up;
+		}
+		menu_parent = Object::cast_to<MenuButton>(popup->get_parent());
+	}
+	MenuButton *menu_button = Object::cast_to<MenuButton>(p_over);
+	if (!menu_parent || !menu_button || !menu_parent->is_switch_on_hover() || !menu_button->is_switch_on_hover() || menu_button->is_disabled()) {
+		return false;
+	}
+	const Node *bar = menu_parent->get_parent();
+	const Node *button_parent = menu_button->get_parent();
+	if (!(bar && bar->is_a_parent_of(menu_button)) && !(button_parent && button_parent->is_a_parent_of(popup))) {
+		return false;
+	}
+	const ObjectID button_id = menu_button->get_instance_id();
+	_close_modal(popup);
+	if (_alive(button_id)) {
+		menu_button->pressed();
+	}
+	return true;
 }
 
 void GuiRouter::_close_modal(Control *p_control) {

@@ -61,9 +61,11 @@ class GuiRouter : public ViewportGui {
 	void _mouse_motion(const Ref<InputEvent> &p_event);
 	bool _touch_or_gesture(const Ref<InputEvent> &p_event);
 	void _keys(const Ref<InputEvent> &p_event);
+	void _focus_navigation(const Ref<InputEvent> &p_event);
 	bool _modal_click_rule(const Vector2 &p_pos, int p_button);
 	bool _outside_modal_top(Control *p_control) const;
 	void _close_modal(Control *p_control);
+	bool _menu_switch(Control *p_over);
 	void _sort_modal_stack();
 	void _arm_tooltip(Control *p_over, const Vector2 &p_pos);
 	void _drag_start(const Ref<InputEvent> &p_event);

@@ -7,6 +7,8 @@
 #include "core/os/os.h"
 #include "scene/main/timer.h"
 
+#include <cstdint>
+
 namespace {
 
 // Where a URL points. Filled by parse_target only when the whole URL is valid,
@@ -121,6 +123,7 @@ Error HTTPRequest::request(const String &p_url, const PoolStringArray &p_custom_
 
 	if (use_threads) {
 		quit_requested = false;
+		client->set_blocking_interrupted(false);
 		client->set_blocking_mode(true);
 		thread = Thread::create(_thread_func, this);
 		return OK;
@@ -144,6 +147,8 @@ void HTTPRequest::cancel_request() {
 		set_process_internal(false);
 	} else if (thread) {
 		quit_requested = true;
+		// The worker may be waiting inside the client for a silent server.
+		client->set_blocking_interrupted(true);
 		Thread::wait_to_finish(thread);
 		memdelete(thread);
 		thread = nullptr;
@@ -298,7 +303,13 @@ bool HTTPRequest::_body_step() {
 			_report(RESULT_SUCCESS, true);
 			return true;
 		}
-		body_size = client->get_response_body_length();
+		// The counts here are 32-bit: a longer declared body cannot be taken.
+		const int64_t declared = client->get_response_body_length();
+		if (declared > INT32_MAX) {
+			_report(RESULT_BODY_SIZE_LIMIT_EXCEEDED, true);
+			return true;
+		}
+		body_size = int(declared);
 		if (body_size_limit >= 0 && body_size > body_size_limit) {
 			_report(RESULT_BODY_SIZE_LIMIT_EXCEEDED, true);
 			return true;
@@ -310,6 +321,10 @@ bool HTTPRequest::_body_step() {
 	}
 	client->poll();
 	PoolByteArray chunk = client->read_response_body_chunk();
+	if (chunk.size() > INT32_MAX - downloaded_bytes) {
+		_report(RESULT_BODY_SIZE_LIMIT_EXCEEDED, true);
+		return true;
+	}
 	downloaded_bytes += chunk.size();
 	if (file) {
 		PoolByteArray::Read r = chunk.read();

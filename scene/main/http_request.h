@@ -21,7 +21,7 @@
 
 class Timer;
 class FileAccess;
-struct Thread;
+class Thread;
 
 class HTTPRequest : public Node {
 	QVCLASS(HTTPRequest, Node);

@@ -250,7 +250,7 @@ public:
 	int get_collision_debug_contact_count() const { return collision_debug_contacts; }
 	// The 3D debug material of collision shapes; null without the 3D material class.
 	Ref<Resource> get_debug_collision_material();
-	void get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const;
+	void get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const override;
 
 	// Multiplayer: the tree's API object, rooted at the root; the rest
 	// forward to it.

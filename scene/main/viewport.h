@@ -226,6 +226,13 @@ private:
 	// 2D collision objects under the pointer, by id, with the physics frame
 	// in which each was last hit; ids, so a freed object is simply missed.
 	Map<ObjectID, uint64_t> physics_2d_mouseover;
+	ObjectID physics_object_over = 0; // the 3D collision object under the pointer
+	ObjectID physics_object_capture = 0; // the 3D object holding the pointer while the left button is down
+	// The 3D object that last received an input event, its transform and
+	// the camera's then: a made-up motion reaches it only when one changed.
+	Transform physics_last_object_transform;
+	Transform physics_last_camera_transform;
+	ObjectID physics_last_id = 0;
 
 	ViewportGui *gui = nullptr; // made on first use; owned
 	float tooltip_delay = 0.5; // "gui/timers/tooltip_delay_sec" as construction read it
@@ -241,6 +248,9 @@ private:
 	void _ready();
 	void _process_picking();
 	void _pick_2d_event(const Ref<InputEvent> &p_event, const Vector2 &p_pos, bool p_is_mouse);
+	struct PickRun3D; // what one picking run remembers between its events
+	void _pick_3d_event(const Ref<InputEvent> &p_event, const Vector2 &p_pos, bool p_is_mouse, PickRun3D &r_run);
+	void _pick_3d_call(ObjectID p_id, bool p_enter);
 	void _pick_send(ObjectID p_id, int p_what, const Ref<InputEvent> &p_event, int p_shape);
 
 protected:
@@ -393,6 +403,7 @@ public:
 	int get_pending_pick_event_count() const { return pending_pick_events.size(); }
 	// Forgets the pointer and sends mouse-exit to every hovered object.
 	void _drop_physics_mouseover();
+	void _collision_object_input_event(Object *p_object, Camera *p_camera, const Ref<InputEvent> &p_event, const Vector3 &p_position, const Vector3 &p_normal, int p_shape);
 	Vector2 get_mouse_position() const;
 	void warp_mouse(const Vector2 &p_pos);
 

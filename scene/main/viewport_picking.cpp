@@ -7,13 +7,20 @@
 //
 // Handlers may free anything, the layers and the viewport's other objects
 // included: every object and layer is held by instance id and looked up
-// again before each call. The 3D half waits on the 3D nodes (cameras with
-// projections, collision objects) and a 3D physics server with spaces.
+// again before each call. In 3D, a ray from the current camera through the
+// pointer meets the collision objects of the viewport's world (the world's
+// pick space stands in for the 3D physics server's space); the object under
+// the pointer gets enter and exit, and a left press on one that captures on
+// drag makes it receive every event until the left button is released.
 
 #include "core/object/class_db.h"
 #include "core/os/input.h"
 #include "core/os/input_event.h"
+#include "scene/main/camera.h"
 #include "scene/main/canvas_layer.h"
+#include "scene/main/collision_object.h"
+#include "scene/main/pick_space_3d.h"
+#include "scene/main/world.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/main/world_2d.h"
@@ -27,7 +34,15 @@ enum PickCall {
 };
 const int MAX_PICK_RESULTS = 64;
 const int MADE_UP_DEVICE = -2;
+const real_t RAY_LENGTH = 10000;
 } // namespace
+
+struct Viewport::PickRun3D {
+	Vector2 last_pos = Vector2(1e20, 1e20); // where the last ray was cast
+	ObjectID last_id = 0; // what it hit; 0: nothing
+	bool has_last_object = false;
+	PickSpace3D::RayResult result; // the last ray's hit
+};
 
 static bool _all_zero(const Rect2 &p_rect) {
 	return p_rect.position.x == 0 && p_rect.position.y == 0 && p_rect.size.x == 0 && p_rect.size.y == 0;
@@ -70,6 +85,102 @@ void Viewport::_drop_physics_mouseover() {
 	for (Map<ObjectID, uint64_t>::Element *E = hovered.front(); E; E = E->next()) {
 		_pick_send(E->key(), PICK_EXIT, Ref<InputEvent>(), 0);
 	}
+	const ObjectID over = physics_object_over;
+	physics_object_over = 0;
+	physics_object_capture = 0;
+	_pick_3d_call(over, false);
+}
+
+// Mouse-enter or mouse-exit of a 3D collision object, when it still exists.
+void Viewport::_pick_3d_call(ObjectID p_id, bool p_enter) {
+	CollisionObject *co = p_id ? Object::cast_to<CollisionObject>(ObjectDB::get_instance(p_id)) : nullptr;
+	if (!co) {
+		return;
+	}
+	if (p_enter) {
+		co->_mouse_enter();
+	} else {
+		co->_mouse_exit();
+	}
+}
+
+void Viewport::_collision_object_input_event(Object *p_object, Camera *p_camera, const Ref<InputEvent> &p_event, const Vector3 &p_position, const Vector3 &p_normal, int p_shape) {
+	CollisionObject *co = Object::cast_to<CollisionObject>(p_object);
+	if (!co || !p_camera) {
+		return;
+	}
+	const Transform object_xform = co->get_global_transform();
+	const Transform camera_xform = p_camera->get_global_transform();
+	const ObjectID id = co->get_instance_id();
+	const InputEventMouseMotion *mm = Object::cast_to<InputEventMouseMotion>(p_event.ptr());
+	if (object_xform == physics_last_object_transform && camera_xform == physics_last_camera_transform && id == physics_last_id && mm && mm->get_device() == MADE_UP_DEVICE) {
+		return;
+	}
+	// Stored first: the handler may free the object or the camera.
+	physics_last_object_transform = object_xform;
+	physics_last_camera_transform = camera_xform;
+	physics_last_id = id;
+	co->_input_event(camera, p_event, p_position, p_normal, p_shape);
+}
+
+static bool _is_left_press(const Ref<InputEvent> &p_event, bool p_pressed) {
+	const InputEventMouseButton *mb = Object::cast_to<InputEventMouseButton>(p_event.ptr());
+	return mb && mb->get_button_index() == 1 && mb->is_pressed() == p_pressed;
+}
+
+void Viewport::_pick_3d_event(const Ref<InputEvent> &p_event, const Vector2 &p_pos, bool p_is_mouse, PickRun3D &r_run) {
+	if (physics_object_capture != 0) {
+		Object *captor = ObjectDB::get_instance(physics_object_capture);
+		if (Object::cast_to<CollisionObject>(captor) && camera) {
+			if (_is_left_press(p_event, false)) {
+				physics_object_capture = 0;
+			}
+			_collision_object_input_event(captor, camera, p_event, Vector3(), Vector3(), 0);
+			return;
+		}
+		physics_object_capture = 0;
+	}
+	if (p_pos == r_run.last_pos) {
+		if (r_run.last_id != 0 && r_run.has_last_object) {
+			CollisionObject *co = Object::cast_to<CollisionObject>(ObjectDB::get_instance(r_run.last_id));
+			if (co) {
+				const ObjectID id = r_run.last_id;
+				_collision_object_input_event(co, camera, p_event, r_run.result.position, r_run.result.normal, r_run.result.shape);
+				co = Object::cast_to<CollisionObject>(ObjectDB::get_instance(id));
+				if (co && co->get_capture_input_on_drag() && _is_left_press(p_event, true)) {
+					physics_object_capture = id;
+				}
+			}
+		}
+		return;
+	}
+	if (!camera) {
+		return;
+	}
+	const Vector3 from = camera->project_ray_origin(p_pos);
+	const Vector3 dir = camera->project_ray_normal(p_pos);
+	Ref<World> world = find_world();
+	PickSpace3D *space = world.is_valid() ? world->get_pick_space() : nullptr;
+	if (space) {
+		ObjectID new_id = 0;
+		if (space->intersect_ray(from, from + dir * RAY_LENGTH, r_run.result) && Object::cast_to<CollisionObject>(r_run.result.collider)) {
+			new_id = r_run.result.collider_id;
+			r_run.last_id = new_id;
+			r_run.has_last_object = true;
+			_collision_object_input_event(r_run.result.collider, camera, p_event, r_run.result.position, r_run.result.normal, r_run.result.shape);
+			CollisionObject *co = Object::cast_to<CollisionObject>(ObjectDB::get_instance(new_id));
+			if (co && co->get_capture_input_on_drag() && _is_left_press(p_event, true)) {
+				physics_object_capture = new_id;
+			}
+		}
+		if (p_is_mouse && new_id != physics_object_over) {
+			const ObjectID old = physics_object_over;
+			physics_object_over = new_id;
+			_pick_3d_call(old, false);
+			_pick_3d_call(new_id, true);
+		}
+	}
+	r_run.last_pos = p_pos;
 }
 
 static bool _is_mouse_event(const Ref<InputEvent> &p_event) {
@@ -103,6 +214,7 @@ void Viewport::_process_picking() {
 		}
 	}
 	const ObjectID self = get_instance_id();
+	PickRun3D run3d;
 	while (!pending_pick_events.empty()) {
 		const Ref<InputEvent> ev = pending_pick_events.front()->get();
 		pending_pick_events.erase(pending_pick_events.front());
@@ -148,6 +260,10 @@ void Viewport::_process_picking() {
 		_pick_2d_event(ev, pos, is_mouse);
 		if (!ObjectDB::get_instance(self)) {
 			return; // a handler freed this viewport
+		}
+		_pick_3d_event(ev, pos, is_mouse, run3d);
+		if (!ObjectDB::get_instance(self)) {
+			return;
 		}
 	}
 }

@@ -397,8 +397,13 @@ void Viewport::update_worlds() {
 			w2d->_update_viewport(this, area);
 		}
 	}
-	if (find_world_2d()->_is_changed()) {
-		find_world_2d()->_update();
+	Ref<World2D> w2d = find_world_2d();
+	if (w2d->_is_changed()) {
+		const ObjectID self = get_instance_id();
+		w2d->_update();
+		if (!ObjectDB::get_instance(self)) {
+			return; // a notifier's handler freed this viewport
+		}
 	}
 	const Ref<World> w = find_world();
 	if (w.is_valid()) {

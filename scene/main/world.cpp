@@ -1,13 +1,103 @@
 #include "scene/main/world.h"
 
+#include "core/math/octree.h"
+#include "core/templates/pair.h"
+#include "scene/main/camera.h"
+#include "scene/main/pick_space_3d.h"
+#include "scene/main/visibility_notifier.h"
 #include "servers/redoru_rezize.h"
+
+struct World::Indexer {
+	// The most notifiers one camera is told about per pass.
+	static const int CULL_MAX = 32768;
+
+	Octree<VisibilityNotifier> octree;
+	struct NotifierData {
+		AABB aabb;
+		OctreeElementID id; // 0: a box without surface, left out of the octree
+	};
+	Map<VisibilityNotifier *, NotifierData> notifiers;
+	Map<Camera *, Map<VisibilityNotifier *, uint64_t>> cameras; // what each sees, with the last pass that saw it
+	Vector<VisibilityNotifier *> cull; // sized at the first cull
+};
 
 World::World() {
 	scenario = RedoruRezize::get_singleton()->scenario_create();
+	pick_space = memnew(PickSpace3D);
+	indexer = memnew(Indexer);
 }
 
 World::~World() {
+	memdelete(indexer);
+	memdelete(pick_space);
 	RedoruRezize::get_singleton()->free(scenario);
+}
+
+void World::_register_camera(Camera *p_camera) {
+	ERR_FAIL_COND(indexer->cameras.has(p_camera));
+	indexer->cameras[p_camera] = Map<VisibilityNotifier *, uint64_t>();
+	changed = true;
+}
+
+void World::_remove_camera(Camera *p_camera) {
+	ERR_FAIL_COND(!indexer->cameras.has(p_camera));
+	// The entry goes first: an exit handler may ask the index again.
+	Vector<Pair<VisibilityNotifier *, ObjectID>> seen;
+	const Map<VisibilityNotifier *, uint64_t> &map = indexer->cameras[p_camera];
+	for (const Map<VisibilityNotifier *, uint64_t>::Element *E = map.front(); E; E = E->next()) {
+		seen.push_back(Pair<VisibilityNotifier *, ObjectID>(E->key(), E->key()->get_instance_id()));
+	}
+	indexer->cameras.erase(p_camera);
+	for (int i = 0; i < seen.size(); i++) {
+		if (ObjectDB::get_instance(seen[i].second) == seen[i].first) {
+			seen[i].first->_exit_camera(p_camera);
+		}
+	}
+}
+
+void World::_register_notifier(VisibilityNotifier *p_notifier, const AABB &p_aabb) {
+	ERR_FAIL_COND(indexer->notifiers.has(p_notifier));
+	Indexer::NotifierData &d = indexer->notifiers[p_notifier];
+	d.aabb = p_aabb;
+	d.id = indexer->octree.create(p_notifier, p_aabb, 0, false, 0, 0);
+	changed = true;
+}
+
+void World::_update_notifier(VisibilityNotifier *p_notifier, const AABB &p_aabb) {
+	Map<VisibilityNotifier *, Indexer::NotifierData>::Element *E = indexer->notifiers.find(p_notifier);
+	ERR_FAIL_COND(!E);
+	Indexer::NotifierData &d = E->value();
+	if (d.aabb == p_aabb) {
+		return;
+	}
+	d.aabb = p_aabb;
+	if (d.id) {
+		indexer->octree.move(d.id, p_aabb);
+	} else {
+		d.id = indexer->octree.create(p_notifier, p_aabb, 0, false, 0, 0);
+	}
+	changed = true;
+}
+
+void World::_remove_notifier(VisibilityNotifier *p_notifier) {
+	Map<VisibilityNotifier *, Indexer::NotifierData>::Element *E = indexer->notifiers.find(p_notifier);
+	ERR_FAIL_COND(!E);
+	if (E->value().id) {
+		indexer->octree.erase(E->value().id);
+	}
+	indexer->notifiers.erase(E);
+	Vector<ObjectID> left;
+	for (Map<Camera *, Map<VisibilityNotifier *, uint64_t>>::Element *F = indexer->cameras.front(); F; F = F->next()) {
+		if (F->value().erase(p_notifier)) {
+			left.push_back(F->key()->get_instance_id());
+		}
+	}
+	changed = true;
+	for (int i = 0; i < left.size(); i++) {
+		if (Camera *camera = Object::cast_to<Camera>(ObjectDB::get_instance(left[i]))) {
+			p_notifier->_exit_camera(camera);
+		}
+	}
 }
 
 bool World::_update(uint64_t p_frame) {
@@ -18,8 +108,59 @@ bool World::_update(uint64_t p_frame) {
 	if (!changed) {
 		return false;
 	}
-	// No current camera can register with the index yet (cameras come with
-	// the 3D nodes), so there is nothing to cull: the pass settles the mark.
+	if (indexer->cull.size() == 0) {
+		indexer->cull.resize(Indexer::CULL_MAX);
+	}
+	// The cameras as they are now: a handler may make others current or
+	// free them. Held by id as well as by pointer.
+	Vector<Pair<Camera *, ObjectID>> current;
+	for (Map<Camera *, Map<VisibilityNotifier *, uint64_t>>::Element *E = indexer->cameras.front(); E; E = E->next()) {
+		current.push_back(Pair<Camera *, ObjectID>(E->key(), E->key()->get_instance_id()));
+	}
+	for (int c = 0; c < current.size(); c++) {
+		Camera *camera = current[c].first;
+		if (ObjectDB::get_instance(current[c].second) != camera || !indexer->cameras.has(camera)) {
+			continue;
+		}
+		const uint64_t p = ++pass;
+		const Vector<Plane> planes = camera->get_frustum();
+		const int found = indexer->octree.cull_convex(planes, indexer->cull.ptrw(), indexer->cull.size());
+		Map<VisibilityNotifier *, uint64_t> &seen = indexer->cameras[camera];
+		Vector<Pair<VisibilityNotifier *, ObjectID>> added;
+		for (int i = 0; i < found; i++) {
+			VisibilityNotifier *n = indexer->cull[i];
+			Map<VisibilityNotifier *, uint64_t>::Element *S = seen.find(n);
+			if (S) {
+				S->value() = p;
+			} else {
+				seen.insert(n, p);
+				added.push_back(Pair<VisibilityNotifier *, ObjectID>(n, n->get_instance_id()));
+			}
+		}
+		Vector<Pair<VisibilityNotifier *, ObjectID>> removed;
+		for (Map<VisibilityNotifier *, uint64_t>::Element *S = seen.front(); S; S = S->next()) {
+			if (S->value() != p) {
+				removed.push_back(Pair<VisibilityNotifier *, ObjectID>(S->key(), S->key()->get_instance_id()));
+			}
+		}
+		auto alive = [](const Pair<VisibilityNotifier *, ObjectID> &p_n) { return ObjectDB::get_instance(p_n.second) == p_n.first; };
+		auto camera_alive = [&]() { return ObjectDB::get_instance(current[c].second) == camera; };
+		for (int i = 0; i < added.size() && camera_alive(); i++) {
+			if (alive(added[i])) {
+				added[i].first->_enter_camera(camera);
+			}
+		}
+		for (int i = 0; i < removed.size() && camera_alive(); i++) {
+			// Erased before the exit runs; the camera's entry may be gone by now.
+			Map<Camera *, Map<VisibilityNotifier *, uint64_t>>::Element *E = indexer->cameras.find(camera);
+			if (E) {
+				E->value().erase(removed[i].first);
+			}
+			if (alive(removed[i])) {
+				removed[i].first->_exit_camera(camera);
+			}
+		}
+	}
 	changed = false;
 	return true;
 }

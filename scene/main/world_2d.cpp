@@ -1,11 +1,15 @@
 #include "scene/main/world_2d.h"
 
 #include "core/config/project_settings.h"
+#include "scene/main/viewport.h"
+#include "scene/main/visibility_notifier_2d.h"
 #include "servers/physics_2d_server.h"
 #include "servers/redoru_rezize.h"
 
 World2D::World2D() {
 	canvas = RedoruRezize::get_singleton()->canvas_create();
+	// A cell size below one would divide by zero.
+	cell_size = MAX(1, int(GLOBAL_DEF("world/2d/cell_size", 100)));
 	Physics2DServer *ps = Physics2DServer::get_singleton();
 	if (!ps) {
 		return;
@@ -34,33 +38,202 @@ Physics2DDirectSpaceState *World2D::get_direct_space_state() {
 }
 
 void World2D::_register_viewport(Viewport *p_viewport, const Rect2 &p_rect) {
-	viewports[p_viewport] = p_rect;
+	ERR_FAIL_COND(viewports.has(p_viewport));
+	viewports[p_viewport].rect = p_rect;
 	changed = true;
 }
 
 void World2D::_update_viewport(Viewport *p_viewport, const Rect2 &p_rect) {
-	Map<Viewport *, Rect2>::Element *E = viewports.find(p_viewport);
+	Map<Viewport *, ViewportData>::Element *E = viewports.find(p_viewport);
 	ERR_FAIL_COND(!E);
-	if (E->value() == p_rect) {
+	if (E->value().rect == p_rect) {
 		return;
 	}
-	E->value() = p_rect;
+	E->value().rect = p_rect;
 	changed = true;
 }
 
 void World2D::_remove_viewport(Viewport *p_viewport) {
-	viewports.erase(p_viewport);
+	ERR_FAIL_COND(!viewports.has(p_viewport));
+	Map<Viewport *, ViewportData>::Element *E = viewports.find(p_viewport);
+	// The entry goes first: an exit handler may ask the index again.
+	Vector<ObjectID> seen;
+	for (Map<VisibilityNotifier2D *, uint64_t>::Element *F = E->value().notifiers.front(); F; F = F->next()) {
+		seen.push_back(F->key()->get_instance_id());
+	}
+	viewports.erase(E);
 	changed = true;
+	for (int i = 0; i < seen.size(); i++) {
+		if (VisibilityNotifier2D *n = Object::cast_to<VisibilityNotifier2D>(ObjectDB::get_instance(seen[i]))) {
+			n->_exit_viewport(p_viewport);
+		}
+	}
 }
 
 Rect2 World2D::_get_viewport_rect(Viewport *p_viewport) const {
-	const Map<Viewport *, Rect2>::Element *E = viewports.find(p_viewport);
-	return E ? E->value() : Rect2();
+	const Map<Viewport *, ViewportData>::Element *E = viewports.find(p_viewport);
+	return E ? E->value().rect : Rect2();
+}
+
+static uint64_t _cell_key(int p_x, int p_y) {
+	return uint64_t(uint32_t(p_x)) | (uint64_t(uint32_t(p_y)) << 32);
+}
+
+// The cell range of a rectangle: its corners truncated to whole pixels,
+// then divided by the cell size, both toward zero.
+static void _cell_range(const Rect2 &p_rect, int p_cell_size, int &r_x0, int &r_y0, int &r_x1, int &r_y1) {
+	auto cell = [p_cell_size](real_t p_v) {
+		const real_t clamped = CLAMP(p_v, real_t(INT32_MIN), real_t(INT32_MAX)); // NaN stays NaN
+		return clamped == clamped ? int(int64_t(clamped)) / p_cell_size : 0;
+	};
+	r_x0 = cell(p_rect.position.x);
+	r_y0 = cell(p_rect.position.y);
+	r_x1 = cell(p_rect.position.x + p_rect.size.x);
+	r_y1 = cell(p_rect.position.y + p_rect.size.y);
+}
+
+void World2D::_notifier_cells(VisibilityNotifier2D *p_notifier, const Rect2 &p_rect, bool p_add) {
+	int x0, y0, x1, y1;
+	_cell_range(p_rect, cell_size, x0, y0, x1, y1);
+	for (int64_t x = x0; x <= x1; x++) {
+		for (int64_t y = y0; y <= y1; y++) {
+			const uint64_t key = _cell_key(int(x), int(y));
+			Map<uint64_t, CellData>::Element *E = cells.find(key);
+			if (p_add) {
+				if (!E) {
+					E = cells.insert(key, CellData());
+				}
+				E->value().notifiers[p_notifier]++;
+				continue;
+			}
+			ERR_CONTINUE(!E);
+			Map<VisibilityNotifier2D *, int>::Element *F = E->value().notifiers.find(p_notifier);
+			ERR_CONTINUE(!F);
+			if (--F->value() == 0) {
+				E->value().notifiers.erase(F);
+				if (E->value().notifiers.empty()) {
+					cells.erase(E);
+				}
+			}
+		}
+	}
+}
+
+void World2D::_register_notifier(VisibilityNotifier2D *p_notifier, const Rect2 &p_rect) {
+	ERR_FAIL_COND(notifiers.has(p_notifier));
+	notifiers[p_notifier] = p_rect;
+	_notifier_cells(p_notifier, p_rect, true);
+	changed = true;
+}
+
+void World2D::_update_notifier(VisibilityNotifier2D *p_notifier, const Rect2 &p_rect) {
+	Map<VisibilityNotifier2D *, Rect2>::Element *E = notifiers.find(p_notifier);
+	ERR_FAIL_COND(!E);
+	if (E->value() == p_rect) {
+		return;
+	}
+	_notifier_cells(p_notifier, p_rect, true);
+	_notifier_cells(p_notifier, E->value(), false);
+	E->value() = p_rect;
+	changed = true;
+}
+
+void World2D::_remove_notifier(VisibilityNotifier2D *p_notifier) {
+	Map<VisibilityNotifier2D *, Rect2>::Element *E = notifiers.find(p_notifier);
+	ERR_FAIL_COND(!E);
+	_notifier_cells(p_notifier, E->value(), false);
+	notifiers.erase(E);
+	Vector<ObjectID> left;
+	for (Map<Viewport *, ViewportData>::Element *F = viewports.front(); F; F = F->next()) {
+		if (F->value().notifiers.erase(p_notifier)) {
+			left.push_back(F->key()->get_instance_id());
+		}
+	}
+	changed = true;
+	for (int i = 0; i < left.size(); i++) {
+		if (Viewport *vp = Object::cast_to<Viewport>(ObjectDB::get_instance(left[i]))) {
+			p_notifier->_exit_viewport(vp);
+		}
+	}
+}
+
+// Far-zoomed views name more cell positions than there are cells: past
+// this many, the existing cells are walked instead.
+static const int64_t MAX_CELL_WALK = 10000;
+
+void World2D::_update_viewport_entry(Viewport *p_viewport) {
+	Map<Viewport *, ViewportData>::Element *V = viewports.find(p_viewport);
+	int x0, y0, x1, y1;
+	_cell_range(V->value().rect, cell_size, x0, y0, x1, y1);
+	const uint64_t p = ++pass;
+	Map<VisibilityNotifier2D *, uint64_t> &seen = V->value().notifiers;
+	// Held by id as well: a handler may free any notifier of the lists.
+	Vector<Pair<VisibilityNotifier2D *, ObjectID>> added;
+	auto visit = [&](const CellData &p_cell) {
+		for (const Map<VisibilityNotifier2D *, int>::Element *N = p_cell.notifiers.front(); N; N = N->next()) {
+			Map<VisibilityNotifier2D *, uint64_t>::Element *S = seen.find(N->key());
+			if (S) {
+				S->value() = p;
+			} else {
+				seen.insert(N->key(), p);
+				added.push_back(Pair<VisibilityNotifier2D *, ObjectID>(N->key(), N->key()->get_instance_id()));
+			}
+		}
+	};
+	if ((int64_t(x1) - x0) * (int64_t(y1) - y0) <= MAX_CELL_WALK) {
+		for (int64_t x = x0; x <= x1; x++) {
+			for (int64_t y = y0; y <= y1; y++) {
+				const Map<uint64_t, CellData>::Element *E = cells.find(_cell_key(int(x), int(y)));
+				if (E) {
+					visit(E->value());
+				}
+			}
+		}
+	} else {
+		for (const Map<uint64_t, CellData>::Element *E = cells.front(); E; E = E->next()) {
+			const int x = int(uint32_t(E->key()));
+			const int y = int(uint32_t(E->key() >> 32));
+			if (x >= x0 && x <= x1 && y >= y0 && y <= y1) {
+				visit(E->value());
+			}
+		}
+	}
+	Vector<Pair<VisibilityNotifier2D *, ObjectID>> removed;
+	for (Map<VisibilityNotifier2D *, uint64_t>::Element *S = seen.front(); S; S = S->next()) {
+		if (S->value() != p) {
+			removed.push_back(Pair<VisibilityNotifier2D *, ObjectID>(S->key(), S->key()->get_instance_id()));
+		}
+	}
+	const ObjectID vp_id = p_viewport->get_instance_id();
+	auto alive = [](const Pair<VisibilityNotifier2D *, ObjectID> &p_n) { return ObjectDB::get_instance(p_n.second) == p_n.first; };
+	for (int i = 0; i < added.size() && ObjectDB::get_instance(vp_id); i++) {
+		if (alive(added[i])) {
+			added[i].first->_enter_viewport(p_viewport);
+		}
+	}
+	for (int i = 0; i < removed.size() && ObjectDB::get_instance(vp_id); i++) {
+		// Erased before the exit runs; the entry itself may be gone by now.
+		Map<Viewport *, ViewportData>::Element *E = viewports.find(p_viewport);
+		if (E) {
+			E->value().notifiers.erase(removed[i].first);
+		}
+		if (alive(removed[i])) {
+			removed[i].first->_exit_viewport(p_viewport);
+		}
+	}
 }
 
 void World2D::_update() {
-	// No visibility notifier can be registered yet, so no viewport's set of
-	// seen notifiers changes: the pass only settles the mark.
+	// The viewports as they are now: a handler may add or free some.
+	Vector<Pair<Viewport *, ObjectID>> shown;
+	for (Map<Viewport *, ViewportData>::Element *E = viewports.front(); E; E = E->next()) {
+		shown.push_back(Pair<Viewport *, ObjectID>(E->key(), E->key()->get_instance_id()));
+	}
+	for (int i = 0; i < shown.size(); i++) {
+		if (ObjectDB::get_instance(shown[i].second) == shown[i].first && viewports.has(shown[i].first)) {
+			_update_viewport_entry(shown[i].first);
+		}
+	}
 	changed = false;
 }
 

@@ -2,10 +2,12 @@
 #define QV_WORLD_2D_H
 
 // World2D: what the 2D nodes below a viewport share: one canvas on the
-// rendering server, one 2D physics space, and the record of the viewports
-// that show it with the canvas area each one published (the visibility
-// index's viewport half; the notifiers that fill its cells come with the
-// visibility nodes).
+// rendering server, one 2D physics space, and the visibility index: a grid
+// of cells holding the visibility notifiers that overlap them, and every
+// viewport that shows the world with the canvas area it last published and
+// the notifiers it sees. Each frame pass that finds the index changed
+// recomputes what every viewport sees and tells the notifiers that entered
+// or left one.
 //
 // The canvas lives as long as the resource; the space too, when a 2D
 // physics server exists at construction (a world made without one has an
@@ -17,15 +19,31 @@
 
 class Physics2DDirectSpaceState;
 class Viewport;
+class VisibilityNotifier2D;
 
 class World2D : public Resource {
 	QVCLASS(World2D, Resource);
 
 	RID canvas; // owned
 	RID space; // owned; empty without a 2D physics server
-	// Every viewport that shows this world, with the area it last published.
-	Map<Viewport *, Rect2> viewports;
-	bool changed = false; // a published area moved since the last update
+	struct ViewportData {
+		Rect2 rect; // the canvas area it last published
+		Map<VisibilityNotifier2D *, uint64_t> notifiers; // seen, with the last pass that saw each
+	};
+	// Every viewport that shows this world.
+	Map<Viewport *, ViewportData> viewports;
+	// Cells by key: x in the low 32 bits, y in the high 32 bits.
+	struct CellData {
+		Map<VisibilityNotifier2D *, int> notifiers; // with how many of its rectangles' cell ranges hold this cell
+	};
+	Map<uint64_t, CellData> cells;
+	Map<VisibilityNotifier2D *, Rect2> notifiers; // registered, with their canvas rectangles
+	int cell_size = 100; // pixels per cell; > 0
+	uint64_t pass = 0; // only grows
+	bool changed = false; // an area, a notifier or the viewports changed since the last update
+
+	void _notifier_cells(VisibilityNotifier2D *p_notifier, const Rect2 &p_rect, bool p_add);
+	void _update_viewport_entry(Viewport *p_viewport);
 
 protected:
 	static void _bind_methods();
@@ -41,6 +59,11 @@ public:
 	void _update_viewport(Viewport *p_viewport, const Rect2 &p_rect);
 	void _remove_viewport(Viewport *p_viewport);
 	bool _has_viewport(Viewport *p_viewport) const { return viewports.has(p_viewport); }
+	// The notifiers' entries; a notifier leaving is dropped from every
+	// viewport that saw it and told so.
+	void _register_notifier(VisibilityNotifier2D *p_notifier, const Rect2 &p_rect);
+	void _update_notifier(VisibilityNotifier2D *p_notifier, const Rect2 &p_rect);
+	void _remove_notifier(VisibilityNotifier2D *p_notifier);
 	Rect2 _get_viewport_rect(Viewport *p_viewport) const;
 	// Recomputes what each viewport sees when an area moved; clears the mark.
 	void _update();

@@ -5,10 +5,11 @@
 //
 // STAND-IN until meshes are built: the abstract resource, whose get_rid
 // answers the server mesh (empty here; mesh kinds return their own), with the
-// primitive and array slot numbers; and ArrayMesh, which only keeps the
-// surfaces it is given (primitive, arrays, material) without handing them to
-// the rendering server. The collision debug meshes of the 3D shapes are built
-// on it.
+// primitive and array slot numbers; and ArrayMesh, which keeps the surfaces
+// it is given (primitive, arrays, material) and hands each to its own
+// rendering-server mesh, so canvas items and multimeshes can draw it; no
+// blend shapes, no stored form. The collision debug meshes of the 3D shapes
+// are built on it.
 
 #include "core/object/resource.h"
 #include "core/variant/array.h"
@@ -53,7 +54,11 @@ class ArrayMesh : public Mesh {
 		uint32_t compress_flags = 0;
 		Ref<Material> material;
 	};
-	Vector<Surface> surfaces; // in the order added
+	Vector<Surface> surfaces; // in the order added, the server mesh's surfaces too
+	// The server mesh, made by the constructor and freed by the destructor;
+	// empty where no rendering server runs (geometry built by tools and
+	// physics alone), then the surfaces are only kept.
+	RID mesh;
 
 public:
 	// Appends one surface; refused (with a report) unless p_arrays has
@@ -65,6 +70,10 @@ public:
 	uint32_t surface_get_format(int p_surface) const;
 	void surface_set_material(int p_surface, const Ref<Material> &p_material);
 	Ref<Material> surface_get_material(int p_surface) const;
+	RID get_rid() const override { return mesh; }
+
+	ArrayMesh();
+	~ArrayMesh() override;
 };
 
 // A primitive number, two handles and a number: movable by memcpy.

@@ -93,6 +93,33 @@ Error ResourceInteractiveLoaderText::_parse_ext_resource(void *p_self, VariantPa
 }
 
 // Reads "N )" of a reference; the number in r_id.
+// The type hint an external resource loads under. The saver declares a
+// resource by its save class, "Texture" for every texture, while a loader
+// of one concrete kind (stream textures) takes only its own class as a
+// hint, so a scene the saver wrote could not load its own references. When
+// no loader takes the declared type for the path, the file's own type is
+// used if it is a kind of the declared one; otherwise the declared type
+// stays and the load reports as before.
+static String _ext_load_hint(const String &p_path, const String &p_declared) {
+	const int count = ResourceLoader::get_resource_format_loader_count();
+	for (int i = 0; i < count; i++) {
+		if (ResourceLoader::get_resource_format_loader(i)->recognize_path(p_path, p_declared)) {
+			return p_declared;
+		}
+	}
+	for (int i = 0; i < count; i++) {
+		Ref<ResourceFormatLoader> loader = ResourceLoader::get_resource_format_loader(i);
+		if (!loader->recognize_path(p_path)) {
+			continue;
+		}
+		const String own = loader->get_resource_type(p_path);
+		if (!own.empty() && ClassDB::is_parent_class(own, p_declared)) {
+			return own;
+		}
+	}
+	return p_declared;
+}
+
 static Error _reference_id(VariantParser::Stream *p_stream, int &line, String &r_err_str, int &r_id, VariantParser::Token &r_token) {
 	VariantParser::get_token(p_stream, r_token, line, r_err_str);
 	if (r_token.kind != VariantParser::TOKEN_NUMBER) {
@@ -247,11 +274,12 @@ Error ResourceInteractiveLoaderText::_poll_ext_resource() {
 			return error;
 		}
 	}
-	const String type = pending_tag.fields["type"];
 	const int id = pending_tag.fields["id"];
 	String message;
 	const String path = _ext_path(pending_tag.fields["path"], source_path, message);
-	if (path.empty() || (!trusted && type.find("Script") != -1)) {
+	const String declared = pending_tag.fields["type"];
+	const String type = path.empty() ? declared : _ext_load_hint(path, declared);
+	if (path.empty() || (!trusted && (declared.find("Script") != -1 || type.find("Script") != -1))) {
 		error = ERR_FILE_CORRUPT;
 		parse_error_text = path.empty() ? message : "A file from outside the game refers to a script: " + path;
 		_printerr();

@@ -48,7 +48,6 @@ class BodyPair2DSW : public Constraint2DSW {
 	int contact_count = 0;
 	bool collided = false;
 	bool oneway_disabled = false; // one-way rejection holds until the shapes part
-	bool report_contacts_only = false;
 
 	bool _test_ccd(real_t p_step, Body2DSW *p_A, int p_shape_A, const Transform2D &p_xform_A, Body2DSW *p_B, int p_shape_B, const Transform2D &p_xform_B, bool p_swap_result = false);
 	void _validate_contacts();

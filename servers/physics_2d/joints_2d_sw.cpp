@@ -14,20 +14,6 @@ static inline real_t _normal_relative_velocity(const Body2DSW *a, const Body2DSW
 	return _relative_velocity(a, b, rA, rB).dot(n);
 }
 
-static inline void _apply_impulses(Body2DSW *a, Body2DSW *b, const Vector2 &rA, const Vector2 &rB, const Vector2 &j) {
-	a->apply_impulse(rA, -j);
-	if (b) {
-		b->apply_impulse(rB, j);
-	}
-}
-
-static inline void _apply_bias_impulses(Body2DSW *a, Body2DSW *b, const Vector2 &rA, const Vector2 &rB, const Vector2 &j) {
-	a->apply_bias_impulse(rA, -j);
-	if (b) {
-		b->apply_bias_impulse(rB, j);
-	}
-}
-
 static inline real_t _k_scalar_body(const Body2DSW *body, const Vector2 &r, const Vector2 &n) {
 	const real_t rcn = r.cross(n);
 	return body->get_inv_mass() + body->get_inv_inertia() * rcn * rcn;
@@ -227,10 +213,6 @@ PinJoint2DSW::PinJoint2DSW(const Vector2 &p_pos, Body2DSW *p_body_a, Body2DSW *p
 }
 
 // groove
-
-static inline Vector2 _clamp_length(const Vector2 &p_vec, real_t p_max) {
-	return (p_vec.dot(p_vec) > p_max * p_max) ? (p_vec.normalized() * p_max) : p_vec;
-}
 
 bool GrooveJoint2DSW::setup(real_t p_step) {
 	Body2DSW *A = bodies[0];

@@ -458,6 +458,24 @@ TEST_F(Canvas, LightShadowBuffersFollowTheirSize) {
 	server->free(light);
 }
 
+TEST_F(Canvas, ShadowedLightValuesFollowItsShadowMapEachFrame) {
+	// The light's values carry the shadow projection, which the shadow
+	// update writes: they are sent again after it, from the first frame on.
+	const RID texture = server->texture_create();
+	server->texture_allocate(texture, 16, 16, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D, 0);
+	const RID light = server->canvas_light_create();
+	server->canvas_light_attach_to_canvas(light, canvas);
+	server->canvas_light_set_texture(light, texture);
+	server->canvas_light_set_shadow_enabled(light, true);
+	drawn_item(canvas);
+	const std::vector<std::string> calls = frame_log();
+	const auto shadow = std::find_if(calls.begin(), calls.end(), [](const std::string &p_call) { return p_call.rfind("shadow_update", 0) == 0; });
+	ASSERT_NE(shadow, calls.end());
+	EXPECT_NE(std::find_if(shadow, calls.end(), [](const std::string &p_call) { return p_call.rfind("light_internal_update", 0) == 0; }), calls.end());
+	server->free(light);
+	server->free(texture);
+}
+
 TEST_F(Canvas, OccluderPolygonsKeepTheirOwnersInStep) {
 	RID poly = server->canvas_occluder_polygon_create();
 	RID occluder = server->canvas_light_occluder_create();

@@ -147,6 +147,43 @@ TEST_F(GLDriverTest, BlitPutsTheTargetOnTheWindowWithYFlipped) {
 	storage->free(rt);
 }
 
+TEST_F(GLDriverTest, WindowClearWaitsForTheFirstDrawOnTheWindow) {
+	const int w = GLTestContext::window_width(), h = GLTestContext::window_height();
+	auto window_at = [&](int p_x, int p_y) {
+		const GLFunctions &gl = GLLoader::gl;
+		gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+		gl.ReadBuffer(GL_BACK);
+		uint8_t px[4];
+		gl.ReadPixels(p_x, h - 1 - p_y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+		return Pixel{ px[0], px[1], px[2], 255 };
+	};
+	const RID rt = begin_target(w, h, Color(1, 0, 0, 1));
+	draw_items({});
+	struct Case {
+		Rect2 blit; // empty: no blit
+		Pixel outside, inside; // at (2, 2) and (20, 24)
+	};
+	const Case cases[] = {
+		{ Rect2(0, 0, w, h), { 255, 0, 0, 255 }, { 255, 0, 0, 255 } }, // covers it: no clear needed
+		{ Rect2(), { 0, 0, 0, 255 }, { 0, 0, 0, 255 } }, // nothing drawn: the clear at the end
+		{ Rect2(10, 20, 16, 16), { 0, 0, 0, 255 }, { 255, 0, 0, 255 } }, // the rest cleared first
+	};
+	for (const Case &c : cases) {
+		// The window holds the target's red before each frame.
+		driver->begin_frame(0.016);
+		driver->blit_render_target_to_screen(rt, Rect2(0, 0, w, h));
+		driver->end_frame(false);
+		driver->begin_frame(0.016);
+		if (c.blit.size.x > 0) {
+			driver->blit_render_target_to_screen(rt, c.blit);
+		}
+		driver->end_frame(false);
+		EXPECT_TRUE(pixel_near(window_at(2, 2), c.outside, 0)) << c.blit.size.x;
+		EXPECT_TRUE(pixel_near(window_at(20, 24), c.inside, 0)) << c.blit.size.x;
+	}
+	storage->free(rt);
+}
+
 TEST(GLBootImage, RectFitsTheHeightOfWideWindowsAndTheWidthOfTallOnes) {
 	struct Case {
 		Size2 window, image;

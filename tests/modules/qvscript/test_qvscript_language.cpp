@@ -412,6 +412,34 @@ TEST_F(QVScriptLanguageTest, ReloadKeepsLiveMembersByName) {
 
 }
 
+// Call sites remember the function they reached; a reload that redefines
+// it must be seen by the next call, through self and through another object.
+TEST_F(QVScriptLanguageTest, CallSitesFollowAReloadedMethod) {
+	Ref<QVScript> callee = compile("extends Reference\nfunc f():\n\treturn 1\n");
+	Ref<QVScript> caller = compile("extends Reference\nfunc g():\n\treturn 10\nfunc through_self():\n\treturn g()\nfunc through(o):\n\treturn o.f()\n");
+	Variant::CallError ce;
+	Variant target = callee->_new(nullptr, 0, ce);
+	Variant v = caller->_new(nullptr, 0, ce);
+	Object *o = v;
+	const Variant *args[] = { &target };
+	for (int i = 0; i < 2; i++) { // the second round reads the caches
+		EXPECT_EQ(int(o->call("through", args, 1, ce)), 1);
+		EXPECT_EQ(int(o->call("through_self")), 10);
+	}
+
+	callee->set_source_code("extends Reference\nfunc f():\n\treturn 2\n");
+	ASSERT_EQ(callee->reload(true), OK);
+	caller->set_source_code("extends Reference\nfunc g():\n\treturn 20\nfunc through_self():\n\treturn g()\nfunc through(o):\n\treturn o.f()\n");
+	ASSERT_EQ(caller->reload(true), OK);
+	EXPECT_EQ(int(o->call("through", args, 1, ce)), 2);
+	EXPECT_EQ(int(o->call("through_self")), 20);
+
+	// Only the callee changes: the caller's compiled code stays, its cache must not.
+	callee->set_source_code("extends Reference\nfunc f():\n\treturn 3\n");
+	ASSERT_EQ(callee->reload(true), OK);
+	EXPECT_EQ(int(o->call("through", args, 1, ce)), 3);
+}
+
 TEST_F(QVScriptLanguageTest, ReloadRefusedWhileDerivedInstancesLive) {
 	TempDir dir;
 	dir.write("base.qv", "extends Reference\nvar a = 1\n");

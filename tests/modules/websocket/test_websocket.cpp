@@ -12,6 +12,7 @@
 #include "tests/modules/mbedtls/tls_test_peers.h"
 #include "tests/support/error_capture.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -375,6 +376,38 @@ TEST(WebSocket, MultiplayerRelayBetweenTwoClients) {
 	ASSERT_TRUE(wait_for([&]() { pump(); return a->get_available_packet_count() > 0 && server->get_available_packet_count() > 0; }, WAIT_MS));
 	EXPECT_EQ(server->get_packet_peer(), id_b);
 	EXPECT_EQ(b->get_available_packet_count(), 0); // never sent back
+	server->get_packet(&buf, size);
+	a->get_packet(&buf, size);
+
+	// "Every peer but -2147483648" cannot be negated: the server refuses such
+	// a client packet and its own, and relays nothing; the relay still works.
+	{
+		ErrorCapture refusals;
+		auto refused = [&]() {
+			int n = 0;
+			for (const CapturedError &e : refusals.errors) {
+				n += e.message == "Invalid relay target: -2147483648.";
+			}
+			return n;
+		};
+		a->set_target_peer(INT32_MIN);
+		ASSERT_EQ(a->put_packet((const uint8_t *)"bad", 3), OK);
+		a->set_target_peer(id_b);
+		ASSERT_EQ(a->put_packet((const uint8_t *)"good", 4), OK);
+		ASSERT_TRUE(wait_for([&]() { pump(); return b->get_available_packet_count() > 0; }, WAIT_MS));
+		EXPECT_EQ(refused(), 1);
+		ASSERT_EQ(b->get_packet(&buf, size), OK);
+		EXPECT_EQ(std::string((const char *)buf, size), "good");
+		server->set_target_peer(INT32_MIN);
+		EXPECT_EQ(server->put_packet((const uint8_t *)"bad", 3), ERR_INVALID_PARAMETER);
+		EXPECT_EQ(refused(), 2);
+		for (int i = 0; i < 20; i++) {
+			pump();
+		}
+		EXPECT_EQ(a->get_available_packet_count(), 0);
+		EXPECT_EQ(b->get_available_packet_count(), 0);
+		EXPECT_EQ(server->get_available_packet_count(), 0);
+	}
 
 	// Without the multiplayer option the relay refuses.
 	Ref<WebSocketClient> plain = Ref<WebSocketClient>(WebSocketClient::create());

@@ -2,7 +2,11 @@
 // xdotool reach a control through the root viewport's GUI half (hover,
 // press and release in the control's own coordinates, click focus).
 
+// Xlib names a type Font, as the engine names its font resource; the X
+// headers take it under another name in this file, which sees both.
+#define Font XFont
 #include "tests/platform/x11/x11_test_support.h"
+#undef Font
 
 #include "core/object/class_db.h"
 #include "core/object/message_queue.h"

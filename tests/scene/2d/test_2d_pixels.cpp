@@ -7,9 +7,16 @@
 #include "core/os/os.h"
 #include "drivers/gles3/rasterizer_gles3.h"
 #include "scene/2d/line_2d.h"
+#include "scene/2d/mesh_instance_2d.h"
+#include "scene/2d/multimesh_instance_2d.h"
 #include "scene/2d/polygon_2d.h"
 #include "scene/2d/sprite.h"
 #include "scene/2d/y_sort.h"
+#include "scene/resources/font.h"
+#include "scene/resources/multi_mesh.h"
+#include "scene/resources/style_box.h"
+#include "scene/resources/texture_animated.h"
+#include "scene/resources/texture_proxy.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "tests/drivers/gles3/gl_test_context.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
@@ -24,11 +31,13 @@ protected:
 	RID viewport;
 	Ref<Image> shot;
 	Size2 saved_window;
+	bool saved_fake_time = false;
 
 	void SetUp() override {
 		GL_TEST_REQUIRE_CONTEXT();
 		TestOS *os = static_cast<TestOS *>(OS::get_singleton());
 		saved_window = os->window_size;
+		saved_fake_time = os->fake_time;
 		os->window_size = Size2(GLTestContext::window_width(), GLTestContext::window_height());
 		if (!MessageQueue::get_singleton()) {
 			queue = memnew(MessageQueue);
@@ -53,6 +62,7 @@ protected:
 		server->free(viewport);
 		SceneFixture::TearDown();
 		static_cast<TestOS *>(OS::get_singleton())->window_size = saved_window;
+		static_cast<TestOS *>(OS::get_singleton())->fake_time = saved_fake_time;
 	}
 	// Runs a frame of the tree, draws and reads the viewport back.
 	void render() {
@@ -73,6 +83,23 @@ protected:
 		return p;
 	}
 };
+
+// Two triangles covering p_rect, as the arrays of a 2D mesh surface.
+Array quad_arrays(const Rect2 &p_rect, const Color &p_color) {
+	const Vector2 a = p_rect.position, c = p_rect.position + p_rect.size;
+	const Vector2 corners[6] = { a, Vector2(c.x, a.y), c, a, c, Vector2(a.x, c.y) };
+	PoolVector<Vector2> vertices;
+	PoolVector<Color> colors;
+	for (const Vector2 &v : corners) {
+		vertices.push_back(v);
+		colors.push_back(p_color);
+	}
+	Array arrays;
+	arrays.resize(Mesh::ARRAY_MAX);
+	arrays[Mesh::ARRAY_VERTEX] = vertices;
+	arrays[Mesh::ARRAY_COLOR] = colors;
+	return arrays;
+}
 
 const Pixel BLACK = { 0, 0, 0, 255 };
 const Pixel RED = { 255, 0, 0, 255 };
@@ -198,4 +225,136 @@ TEST_F(Pixels2DTest, LineWithRoundJointsCoversTheBendAndNotTheMitre) {
 	line->set_joint_mode(Line2D::LINE_JOINT_SHARP);
 	render();
 	EXPECT_TRUE(pixel_near(at(45, 11), WHITE)); // a sharp joint fills the mitre
+}
+
+TEST_F(Pixels2DTest, TextAndStyleBoxesDrawTheirGlyphsAndBorders) {
+	// Glyph texels 4 x 4 each: 'A' red, 'B' white; nearest filtering.
+	std::vector<uint8_t> texels;
+	for (int y = 0; y < 4; y++) {
+		for (int x = 0; x < 8; x++) {
+			const uint8_t g = x < 4 ? 0 : 255;
+			texels.insert(texels.end(), { 255, g, g, 255 });
+		}
+	}
+	Ref<BitmapFont> font;
+	font.instance();
+	font->set_height(4);
+	font->set_ascent(4);
+	font->add_texture(texture(8, 4, Color(), texels, 0));
+	font->add_char('A', 0, Rect2(0, 0, 4, 4), Vector2(), 5);
+	font->add_char('B', 0, Rect2(4, 0, 4, 4));
+	Ref<StyleBoxFlat> box;
+	box.instance();
+	box->set_bg_color(Color(0, 0, 1));
+	box->set_border_color(Color(0, 1, 0));
+	box->set_border_width_all(4);
+
+	DrawProbe *text = probe(root(), "text");
+	text->set_scale(Vector2(4, 4));
+	text->body = [font](DrawProbe *self) {
+		self->draw_string(font, Vector2(1, 4), "ABA", Color(1, 1, 0.5), 9); // the clip leaves the last A out
+		self->draw_char(font, Vector2(1, 8), "B", "", Color(0, 1, 1));
+	};
+	DrawProbe *panel = probe(root(), "panel");
+	panel->body = [box](DrawProbe *self) { self->draw_style_box(box, Rect2(32, 40, 24, 20)); };
+	render();
+	// A over x 4..20, B over 24..40 (pen 1 + 5), both y 0..16; the second
+	// row's B in cyan at x 4..20, y 16..32.
+	EXPECT_TRUE(pixel_near(at(12, 8), RED));
+	EXPECT_TRUE(pixel_near(at(22, 8), BLACK)); // the gap of the advance
+	EXPECT_TRUE(pixel_near(at(32, 8), { 255, 255, 128, 255 }, 3));
+	EXPECT_TRUE(pixel_near(at(48, 8), BLACK)); // clipped
+	EXPECT_TRUE(pixel_near(at(12, 24), { 0, 255, 255, 255 }));
+	EXPECT_TRUE(pixel_near(at(34, 50), GREEN)); // left border
+	EXPECT_TRUE(pixel_near(at(44, 42), GREEN)); // top border
+	EXPECT_TRUE(pixel_near(at(44, 50), BLUE)); // centre
+	EXPECT_TRUE(pixel_near(at(30, 50), BLACK));
+}
+
+TEST_F(Pixels2DTest, MeshAndMultiMeshNodesDrawTheirSurfaces) {
+	Ref<ArrayMesh> mesh;
+	mesh.instance();
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, quad_arrays(Rect2(0, 0, 8, 8), Color(1, 0, 0)));
+	MeshInstance2D *single = memnew(MeshInstance2D);
+	single->set_mesh(mesh);
+	single->set_position(Vector2(4, 4));
+	single->set_scale(Vector2(2, 2));
+	root()->add_child(single);
+
+	// One white quad drawn twice, coloured per instance.
+	Ref<ArrayMesh> white;
+	white.instance();
+	white->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, quad_arrays(Rect2(0, 0, 8, 8), Color(1, 1, 1)));
+	Ref<MultiMesh> many;
+	many.instance();
+	many->set_mesh(white);
+	many->set_color_format(MultiMesh::COLOR_8BIT);
+	many->set_instance_count(2);
+	many->set_instance_transform_2d(0, Transform2D(0, Vector2(40, 8)));
+	many->set_instance_transform_2d(1, Transform2D(0, Vector2(40, 40)));
+	many->set_instance_color(0, Color(0, 1, 0));
+	many->set_instance_color(1, Color(0, 0, 1));
+	MultiMeshInstance2D *multi = memnew(MultiMeshInstance2D);
+	multi->set_multimesh(many);
+	root()->add_child(multi);
+	render();
+	EXPECT_TRUE(pixel_near(at(5, 5), RED));
+	EXPECT_TRUE(pixel_near(at(19, 19), RED));
+	EXPECT_TRUE(pixel_near(at(21, 12), BLACK));
+	EXPECT_TRUE(pixel_near(at(44, 12), GREEN));
+	EXPECT_TRUE(pixel_near(at(44, 44), BLUE));
+	EXPECT_TRUE(pixel_near(at(44, 28), BLACK));
+	EXPECT_EQ(errors.count(), 0u);
+}
+
+TEST_F(Pixels2DTest, ProxyAndAnimatedTexturesShowTheTextureTheyLinkTo) {
+	Ref<SizedTexture> red = texture(2, 2, Color(1, 0, 0));
+	Ref<SizedTexture> green = texture(2, 2, Color(0, 1, 0));
+	Ref<ProxyTexture> proxy;
+	proxy.instance();
+	proxy->set_base(red);
+	Sprite *shown = memnew(Sprite);
+	shown->set_texture(proxy);
+	shown->set_centered(false);
+	shown->set_scale(Vector2(8, 8));
+	root()->add_child(shown);
+	render();
+	EXPECT_TRUE(pixel_near(at(4, 4), RED));
+	proxy->set_base(green);
+	render();
+	EXPECT_TRUE(pixel_near(at(4, 4), GREEN));
+	proxy->set_base(Ref<Texture>());
+	render();
+	EXPECT_TRUE(pixel_near(at(4, 4), WHITE)); // no base: drawn untextured
+
+	// The animation reads the clock before each drawn frame: 4 frames a
+	// second, so each frame shows for 250 ms.
+	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
+	os->fake_time = true;
+	os->fake_ticks = 1000;
+	Ref<AnimatedTexture> anim;
+	anim.instance();
+	anim->set_frames(2);
+	anim->set_frame_texture(0, red);
+	anim->set_frame_texture(1, green);
+	Sprite *animated = memnew(Sprite);
+	animated->set_texture(anim);
+	animated->set_centered(false);
+	animated->set_position(Vector2(32, 32));
+	animated->set_scale(Vector2(8, 8));
+	root()->add_child(animated);
+	const struct {
+		uint64_t step_ms;
+		Pixel seen;
+	} steps[] = { { 0, RED }, { 200, RED }, { 100, GREEN }, { 200, GREEN }, { 100, RED } };
+	for (const auto &step : steps) {
+		os->fake_ticks += step.step_ms * 1000;
+		render();
+		EXPECT_TRUE(pixel_near(at(40, 40), step.seen)) << "after " << os->fake_ticks;
+	}
+	anim->set_pause(true);
+	os->fake_ticks += 1000 * 1000;
+	render();
+	EXPECT_TRUE(pixel_near(at(40, 40), RED));
+	EXPECT_EQ(errors.count(), 0u);
 }

@@ -48,8 +48,11 @@ def handle(c):
     elif path == b"/chunked":
         out = resp(b"200 OK", b"", b"Transfer-Encoding: chunked\r\n", False) + (b"28\r\n" + b"c" * 40 + b"\r\n") * 3 + b"0\r\n\r\n"
     elif path == b"/close": out = resp(b"200 OK", b"", b"", False) + b"z" * 3000
+    elif path.startswith(b"/declare/"):
+        out = resp(b"200 OK", b"", b"Content-Length: " + path[9:] + b"\r\n", False) + b"d" * 100
     elif path == b"/stall":
-        time.sleep(60); c.close(); return
+        print("stalling", flush=True)
+        time.sleep(3600); c.close(); return
     else: out = resp(b"404 Not Found", b"no")
     c.sendall(out)
     c.shutdown(socket.SHUT_WR)
@@ -115,6 +118,15 @@ protected:
 	bool run(float p_step = 0.016f) {
 		return wait_for([&] { frame(p_step); return log.count > 0; }, 20000);
 	}
+	// Requests the server has taken in and will never answer.
+	static size_t stalled_requests() {
+		server->read_output();
+		size_t n = 0;
+		for (size_t at = server->output.find("stalling"); at != std::string::npos; at = server->output.find("stalling", at + 1)) {
+			n++;
+		}
+		return n;
+	}
 	bool has_header(const char *p_line) const {
 		for (int i = 0; i < log.headers.size(); i++) {
 			if (log.headers[i] == p_line) {
@@ -146,6 +158,11 @@ TEST_F(HTTPRequestTest, ResponsesLimitsAndRedirectsWithAndWithoutThreads) {
 		{ "/close", -1, HTTPRequest::RESULT_SUCCESS, 200, std::string(3000, 'z') },
 		{ "/see", -1, HTTPRequest::RESULT_SUCCESS, 303, "see" },
 		{ "/noloc", -1, HTTPRequest::RESULT_SUCCESS, 301, "" },
+		// Declared lengths beyond 32 bits are refused, not cut to 100 or to
+		// a negative "until the close".
+		{ "/declare/100", -1, HTTPRequest::RESULT_SUCCESS, 200, std::string(100, 'd') },
+		{ "/declare/4294967396", -1, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED, 200, "" },
+		{ "/declare/2147483648", -1, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED, 200, "" },
 		{ "/loop", -1, HTTPRequest::RESULT_REDIRECT_LIMIT_REACHED, 302, "" },
 	};
 	for (bool threads : { false, true }) {
@@ -237,8 +254,14 @@ TEST_F(HTTPRequestTest, StalledServerTimesOutOnceAndCancelIsSilent) {
 		log.count = 0;
 		req->set_use_threads(threads);
 		req->set_timeout(1);
+		const size_t stalls = stalled_requests();
 		ASSERT_EQ(req->request(url("/stall")), OK);
 		EXPECT_EQ(req->request(url("/ok")), ERR_BUSY);
+		if (threads) {
+			// The worker now waits inside the client for an answer that never
+			// comes; the timeout must still end the request.
+			ASSERT_TRUE(wait_for([&] { return stalled_requests() > stalls; }, 20000));
+		}
 		ASSERT_TRUE(run(0.4f));
 		frame();
 		EXPECT_EQ(log.count, 1);

@@ -186,6 +186,13 @@ TEST_F(RemoteCalls, OwnIdDestinationsAndEntryArguments) {
 	server_peer->sent.clear();
 	call_entry(on_server, "rpc_unreliable_id", { 7, "hit", 2 }, ce);
 	EXPECT_TRUE(server_peer->sent.empty());
+	// The lowest int has no "every peer but" form: refused, never negated.
+	errors.clear();
+	call_entry(on_server, "rpc_id", { int64_t(INT32_MIN), "hit", 2 }, ce);
+	on_server->rset_id(INT32_MIN, "score", 4);
+	EXPECT_EQ(errors.count(), 2u);
+	EXPECT_TRUE(server_peer->sent.empty());
+	EXPECT_TRUE(on_server->calls.empty());
 
 	// Argument checks of the four entries.
 	call_entry(on_server, "rpc", {}, ce);

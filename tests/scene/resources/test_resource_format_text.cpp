@@ -10,6 +10,8 @@
 #include "scene/resources/material.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/physics_material.h"
+#include "scene/resources/texture_atlas.h"
+#include "scene/resources/texture_stream.h"
 #include "tests/scene/resources/text_fixture.h"
 
 namespace {
@@ -223,6 +225,34 @@ TEST_F(TextFormat, FilesFromOutsideTheGameLoadInSafeMode) {
 	EXPECT_TRUE(ResourceLoader::load(outside.str("ref.tres")).is_null());
 	const String report = outside.str("ref.tres") + ":3 - Parse Error: External resource path not allowed: user://x.so";
 	EXPECT_TRUE(reported(errors, report.utf8().get_data())) << errors.last();
+}
+
+TEST_F(TextFormat, StreamTexturesSavedAsTexturesLoadBack) {
+	// A 2 x 2 L8 stream texture file with its pixels stored raw.
+	const std::string le16[] = { std::string("\x02\x00", 2), std::string("\x00\x00", 2) };
+	const std::string stex = "QVST" + le16[0] + le16[1] + le16[0] + le16[1] + std::string("\x04\0\0\0", 4) + std::string(1, char(Image::FORMAT_L8)) + std::string(3, '\0') + "abcd";
+	dir.write("tex.stex", stex);
+	{
+		Ref<AtlasTexture> atlas;
+		atlas.instance();
+		atlas->set_atlas(ResourceLoader::load("res://tex.stex"));
+		ASSERT_TRUE(atlas->get_atlas().is_valid());
+		ASSERT_EQ(ResourceSaver::save("res://atlas.tres", atlas), OK);
+	}
+	// The saver declares the reference by its save class.
+	EXPECT_NE(dir.read("atlas.tres").find("[ext_resource path=\"res://tex.stex\" type=\"Texture\" id=1]"), std::string::npos);
+	Ref<AtlasTexture> back = ResourceLoader::load("res://atlas.tres");
+	ASSERT_TRUE(back.is_valid());
+	ASSERT_TRUE(back->get_atlas().is_valid());
+	EXPECT_EQ(back->get_atlas()->get_class(), "StreamTexture");
+	EXPECT_EQ(back->get_atlas()->get_size(), Size2(2, 2));
+	EXPECT_EQ(errors.count(), 0u);
+	back.unref();
+
+	// A declared type the file is no kind of still fails as before.
+	dir.write("wrong.tres", "[qv_resource type=\"AtlasTexture\" load_steps=2 format=2]\n\n[ext_resource path=\"res://tex.stex\" type=\"Material\" id=1]\n\n[resource]\natlas = ExtResource( 1 )\n");
+	EXPECT_TRUE(ResourceLoader::load("res://wrong.tres").is_null());
+	EXPECT_TRUE(reported(errors, "res://wrong.tres:3 - Parse Error: [ext_resource] referenced nonexistent resource at: res://tex.stex")) << errors.last();
 }
 
 } // namespace

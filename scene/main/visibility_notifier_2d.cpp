@@ -1,0 +1,87 @@
+#include "scene/main/visibility_notifier_2d.h"
+
+#include "core/object/class_db.h"
+#include "scene/main/viewport.h"
+#include "scene/main/world_2d.h"
+
+VisibilityNotifier2D::VisibilityNotifier2D() {
+}
+
+VisibilityNotifier2D::~VisibilityNotifier2D() {
+}
+
+void VisibilityNotifier2D::_notification(int p_what) {
+	switch (p_what) {
+		case NOTIFICATION_ENTER_TREE:
+			world = get_viewport() ? get_viewport()->find_world_2d() : Ref<World2D>();
+			if (world.is_valid()) {
+				world->_register_notifier(this, rect);
+			}
+			break;
+		case NOTIFICATION_EXIT_TREE:
+			if (world.is_valid()) {
+				Ref<World2D> w = world;
+				world.unref();
+				w->_remove_notifier(this);
+			}
+			break;
+		default:
+			break;
+	}
+}
+
+void VisibilityNotifier2D::set_rect(const Rect2 &p_rect) {
+	rect = p_rect;
+	if (world.is_valid()) {
+		world->_update_notifier(this, rect);
+	}
+}
+
+// A handler may free this notifier or the viewport: each step after a
+// signal first checks that both still exist.
+void VisibilityNotifier2D::_enter_viewport(Viewport *p_viewport) {
+	ERR_FAIL_COND(viewports.has(p_viewport));
+	viewports.insert(p_viewport);
+	static const StringName screen_entered = "screen_entered";
+	static const StringName viewport_entered = "viewport_entered";
+	const ObjectID self = get_instance_id();
+	const ObjectID vp = p_viewport->get_instance_id();
+	if (viewports.size() == 1) {
+		emit_signal(screen_entered);
+		if (!ObjectDB::get_instance(self)) {
+			return;
+		}
+		_screen_enter();
+	}
+	if (ObjectDB::get_instance(self) && ObjectDB::get_instance(vp)) {
+		emit_signal(viewport_entered, p_viewport);
+	}
+}
+
+void VisibilityNotifier2D::_exit_viewport(Viewport *p_viewport) {
+	ERR_FAIL_COND(!viewports.has(p_viewport));
+	viewports.erase(p_viewport);
+	static const StringName screen_exited = "screen_exited";
+	static const StringName viewport_exited = "viewport_exited";
+	const ObjectID self = get_instance_id();
+	const bool last = viewports.empty();
+	if (ObjectDB::get_instance(p_viewport->get_instance_id()) == p_viewport) {
+		emit_signal(viewport_exited, p_viewport);
+	}
+	if (last && ObjectDB::get_instance(self)) {
+		emit_signal(screen_exited);
+		if (ObjectDB::get_instance(self)) {
+			_screen_exit();
+		}
+	}
+}
+
+void VisibilityNotifier2D::_bind_methods() {
+	ClassDB::bind_method("set_rect", &VisibilityNotifier2D::set_rect);
+	ClassDB::bind_method("get_rect", &VisibilityNotifier2D::get_rect);
+	ClassDB::bind_method("is_on_screen", &VisibilityNotifier2D::is_on_screen);
+	ADD_SIGNAL(MethodInfo("viewport_entered", PropertyInfo(Variant::OBJECT, "viewport", PROPERTY_HINT_RESOURCE_TYPE, "Viewport")));
+	ADD_SIGNAL(MethodInfo("viewport_exited", PropertyInfo(Variant::OBJECT, "viewport", PROPERTY_HINT_RESOURCE_TYPE, "Viewport")));
+	ADD_SIGNAL(MethodInfo("screen_entered"));
+	ADD_SIGNAL(MethodInfo("screen_exited"));
+}

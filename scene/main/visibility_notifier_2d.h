@@ -1,0 +1,45 @@
+#ifndef QV_VISIBILITY_NOTIFIER_2D_H
+#define QV_VISIBILITY_NOTIFIER_2D_H
+
+// VisibilityNotifier2D: tells scripts when its rectangle comes into or goes
+// out of what a viewport shows. STAND-IN until the 2D visibility nodes
+// exist: its rectangle is given in canvas coordinates directly (no 2D
+// transform), and inside the tree it is registered with the 2D world of its
+// viewport, whose index decides which viewports see it each frame pass.
+
+#include "core/math/rect2.h"
+#include "core/object/reference.h"
+#include "core/templates/set.h"
+#include "scene/main/node.h"
+
+class Viewport;
+class World2D;
+
+class VisibilityNotifier2D : public Node {
+	QVCLASS(VisibilityNotifier2D, Node);
+
+	Rect2 rect = Rect2(-10, -10, 20, 20); // canvas coordinates
+	Set<Viewport *> viewports; // the viewports that show it now
+	Ref<World2D> world; // the world it is registered with, while inside the tree
+
+protected:
+	void _notification(int p_what);
+	static void _bind_methods();
+	// Hooks for subclasses: the first viewport came, the last one went.
+	virtual void _screen_enter() {}
+	virtual void _screen_exit() {}
+
+public:
+	void set_rect(const Rect2 &p_rect);
+	Rect2 get_rect() const { return rect; }
+	bool is_on_screen() const { return !viewports.empty(); }
+
+	// Called by the world's index.
+	void _enter_viewport(Viewport *p_viewport);
+	void _exit_viewport(Viewport *p_viewport);
+
+	VisibilityNotifier2D();
+	~VisibilityNotifier2D() override;
+};
+
+#endif // QV_VISIBILITY_NOTIFIER_2D_H

@@ -1,0 +1,54 @@
+#ifndef QV_STYLE_BOX_H
+#define QV_STYLE_BOX_H
+
+// StyleBox: a way to fill a rectangle (a panel's back, a button's frame)
+// that a canvas item records by rectangle alone.
+//
+// STAND-IN until themes are built: the base holds only the virtual draw
+// the canvas item's draw_style_box calls, and StyleBoxFlat fills the
+// rectangle with a colour inside an even border; no content margins, no
+// corners, shadows or anti-aliasing, no stored form.
+
+#include "core/math/color.h"
+#include "core/math/rect2.h"
+#include "core/object/resource.h"
+
+class StyleBox : public Resource {
+	QVCLASS(StyleBox, Resource);
+
+protected:
+	static void _bind_methods();
+
+public:
+	// Records the box filling p_rect into the canvas item.
+	virtual void draw(RID p_canvas_item, const Rect2 &p_rect) const = 0;
+};
+
+class StyleBoxFlat : public StyleBox {
+	QVCLASS(StyleBoxFlat, StyleBox);
+
+	Color bg_color = Color(0.6, 0.6, 0.6);
+	Color border_color = Color(0.8, 0.8, 0.8);
+	int border_width = 0; // >= 0, the same on all four sides
+	bool draw_center = true;
+
+protected:
+	static void _bind_methods();
+
+public:
+	void set_bg_color(const Color &p_color);
+	Color get_bg_color() const { return bg_color; }
+	void set_border_color(const Color &p_color);
+	Color get_border_color() const { return border_color; }
+	void set_border_width_all(int p_width);
+	int get_border_width_min() const { return border_width; }
+	void set_draw_center(bool p_enabled);
+	bool is_draw_center_enabled() const { return draw_center; }
+
+	// The border as four filled rectangles (top and bottom full width, the
+	// sides between them, so no pixel is covered twice), then the centre
+	// inside it. A border wider than half the box fills the box.
+	void draw(RID p_canvas_item, const Rect2 &p_rect) const override;
+};
+
+#endif // QV_STYLE_BOX_H

@@ -1,0 +1,360 @@
+// The batcher under a real context: which vertex format a flush chooses,
+// when items join or break, and that reordering keeps the picture, checked
+// by the draw-call counter and by reading pixels back.
+
+#include "tests/drivers/gles3/gl_test_context.h"
+
+#include "servers/visual/shader_types.h"
+
+typedef RasterizerCanvas::Item Item;
+
+namespace {
+
+int draw_calls(RasterizerGLES3 *p_driver, RasterizerStorageGLES3 *p_storage) {
+	p_driver->begin_frame(0.016);
+	return p_storage->get_render_info(RedoruRezize::INFO_2D_DRAW_CALLS_IN_FRAME);
+}
+
+// A polygon of the points, each with its colour (fewer colours: the last repeats).
+Item::CommandPolygon *add_polygon(Item *p_item, const std::vector<Vector2> &p_points, const std::vector<Color> &p_colors) {
+	Item::CommandPolygon *poly = p_item->alloc_command<Item::CommandPolygon>();
+	for (const Vector2 &p : p_points) {
+		poly->points.push_back(p);
+	}
+	for (const Color &c : p_colors) {
+		poly->colors.push_back(c);
+	}
+	for (int i = 1; i + 1 < int(p_points.size()); i++) {
+		poly->indices.push_back(0);
+		poly->indices.push_back(i);
+		poly->indices.push_back(i + 1);
+	}
+	poly->count = poly->indices.size();
+	return poly;
+}
+
+struct ShaderScope {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	~ShaderScope() {
+		if (types) {
+			memdelete(types);
+		}
+	}
+};
+
+} // namespace
+
+TEST(BatchRectLightAngle, EncodesDirectionAndMirroring) {
+	const float pi1 = float(Math_PI) + 1.0f;
+	struct Case {
+		Transform2D xform;
+		bool flip_h, flip_v;
+		float angle;
+	};
+	const Case cases[] = {
+		{ Transform2D(), false, false, 1.0f },
+		{ Transform2D(), false, true, -1.0f },
+		{ Transform2D(), true, false, -pi1 },
+		{ Transform2D(), true, true, pi1 },
+		// A mirroring transform counts as one flip.
+		{ Transform2D(1, 0, 0, -1, 0, 0), false, false, -1.0f },
+		// Its x axis turned a quarter: the angle follows the basis.
+		{ Transform2D(0, 1, -1, 0, 5, 5), false, false, float(Math_PI) * 1.5f + 1.0f },
+	};
+	for (const Case &c : cases) {
+		EXPECT_NEAR(batch_rect_light_angle(c.xform, c.flip_h, c.flip_v), c.angle, 1e-5) << c.flip_h << c.flip_v;
+	}
+}
+
+TEST_F(GLDriverTest, FlushWidensColoursOnlyWhenColourChangesSplitEnoughQuads) {
+	// 100 rects of one texture; the colour runs decide the format.
+	const RID texture = make_texture(1, 1, { 255, 255, 255, 255 });
+	struct Case {
+		int run; // rects per colour run
+		float threshold;
+		int fvf;
+		int draws;
+	};
+	const Case cases[] = {
+		{ 1, 0.25f, BFVF_COLORED, 1 }, // 99 changes in 100 quads
+		{ 20, 0.25f, BFVF_REGULAR, 5 }, // 4 changes: one constant colour per batch
+		{ 1, 1.01f, BFVF_REGULAR, 100 }, // the threshold of 1.0 as stored: never
+	};
+	const Color colors[2] = { Color(1, 0, 0, 1), Color(0, 0, 1, 1) };
+	for (const Case &c : cases) {
+		canvas->bdata.settings.colored_vertex_format_threshold = c.threshold;
+		const RID rt = begin_target(100, 1, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		for (int i = 0; i < 100; i++) {
+			add_rect(item, Rect2(i, 0, 1, 1), colors[(i / c.run) % 2], texture);
+		}
+		draw_items({ item });
+		EXPECT_EQ(canvas->get_batch_data().last_flush_fvf, c.fvf) << c.run;
+		const std::vector<Pixel> px = read_target(rt, 100, 1);
+		EXPECT_EQ(draw_calls(driver, storage), c.draws) << c.run;
+		for (int i = 0; i < 100; i++) {
+			const Pixel expected = (i / c.run) % 2 ? Pixel{ 0, 0, 255, 255 } : Pixel{ 255, 0, 0, 255 };
+			ASSERT_TRUE(pixel_near(px[i], expected, 0)) << c.run << " at " << i;
+		}
+		storage->free(rt);
+	}
+	storage->free(texture);
+}
+
+TEST_F(GLDriverTest, RegularAndColouredFlushesEachReadTheirOwnColours) {
+	// Flushes alternate between the constant-colour format and vertex
+	// colours: each must read its own (a coloured flush with its attribute
+	// left off would draw the last constant colour).
+	const RID rt = begin_target(40, 10, Color(0, 0, 0, 1));
+	std::vector<Item *> list;
+	for (int i = 0; i < 4; i++) {
+		Item *item = new_item();
+		// A clip of its own on each item: every item is one flush.
+		item->final_clip_owner = item;
+		item->final_clip_rect = Rect2(i * 10, 0, 10, 10);
+		if (i % 2 == 0) {
+			add_rect(item, Rect2(i * 10, 0, 10, 10), Color(1, 1, 0, 1));
+		} else {
+			add_polygon(item, { Vector2(i * 10, 0), Vector2(i * 10 + 10, 0), Vector2(i * 10 + 10, 10), Vector2(i * 10, 10) }, { Color(0, 1, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1), Color(0, 0, 1, 1) });
+		}
+		list.push_back(item);
+	}
+	draw_items(list);
+	const std::vector<Pixel> px = read_target(rt, 40, 10);
+	EXPECT_EQ(canvas->get_batch_data().flush_count >= 4, true);
+	EXPECT_TRUE(pixel_near(px[5 * 40 + 5], { 255, 255, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(px[5 * 40 + 25], { 255, 255, 0, 255 }, 0));
+	// The polygons: green on top, blue at the bottom, blended between.
+	EXPECT_TRUE(pixel_near(px[0 * 40 + 15], { 0, 242, 13, 255 }, 3));
+	EXPECT_TRUE(pixel_near(px[9 * 40 + 35], { 0, 13, 242, 255 }, 3));
+	storage->free(rt);
+}
+
+TEST_F(GLDriverTest, PolygonColoursBeyondTheListTakeTheLastOne) {
+	const RID rt = begin_target(10, 10, Color(0, 0, 0, 1));
+	Item *item = new_item();
+	// Four points, two colours: points 2 and 3 are red like point 1.
+	add_polygon(item, { Vector2(0, 0), Vector2(10, 0), Vector2(10, 10), Vector2(0, 10) }, { Color(1, 0, 0, 1), Color(1, 0, 0, 1) });
+	draw_items({ item });
+	const std::vector<Pixel> px = read_target(rt, 10, 10);
+	EXPECT_TRUE(pixel_near(px[9 * 10 + 1], { 255, 0, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(px[1 * 10 + 8], { 255, 0, 0, 255 }, 0));
+	storage->free(rt);
+}
+
+TEST_F(GLDriverTest, ProgramsThatReadColourOrVertexJoinWithTheirOwnModulateAndTransform) {
+	ShaderScope scope;
+	struct Case {
+		const char *code;
+		int fvf;
+		Pixel first, second; // at (2, 2) and (12, 2)
+	};
+	const Case cases[] = {
+		// COLOR written: the item's modulate still applies after it.
+		{ "shader_type canvas_item; void fragment() { COLOR = vec4(1.0, 1.0, 1.0, 1.0); }", BFVF_MODULATED, { 128, 128, 128, 255 }, { 255, 0, 0, 255 } },
+		// MODULATE read sees each item's own (and applies once more after).
+		{ "shader_type canvas_item; void fragment() { COLOR = vec4(MODULATE.rgb, 1.0); }", BFVF_MODULATED, { 64, 64, 64, 255 }, { 255, 0, 0, 255 } },
+		// MODULATE changed in the vertex stage reaches the end of the fragment.
+		{ "shader_type canvas_item; void vertex() { MODULATE = vec4(0.0, 1.0, 0.0, 1.0); }", BFVF_MODULATED, { 0, 255, 0, 255 }, { 0, 255, 0, 255 } },
+		// VERTEX moved in item space: each item keeps its own transform.
+		{ "shader_type canvas_item; void vertex() { VERTEX.y += 4.0; }", BFVF_LARGE, { 0, 0, 0, 255 }, { 0, 0, 0, 255 } },
+	};
+	for (const Case &c : cases) {
+		const RID shader = storage->shader_create();
+		storage->shader_set_code(shader, c.code);
+		const RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		const RID rt = begin_target(20, 10, Color(0, 0, 0, 1));
+		Item *a = new_item();
+		a->material = material;
+		a->final_modulate = Color(0.5, 0.5, 0.5, 1);
+		add_rect(a, Rect2(0, 0, 4, 4), Color(1, 1, 1, 1));
+		Item *b = new_item();
+		b->material = material;
+		b->final_modulate = Color(1, 0, 0, 1);
+		b->final_transform = Transform2D(0, Vector2(10, 0));
+		add_rect(b, Rect2(0, 0, 4, 4), Color(1, 1, 1, 1));
+		draw_items({ a, b });
+		EXPECT_EQ(canvas->get_batch_data().last_flush_fvf, c.fvf) << c.code;
+		const std::vector<Pixel> px = read_target(rt, 20, 10);
+		EXPECT_EQ(draw_calls(driver, storage), 1) << c.code;
+		EXPECT_TRUE(pixel_near(px[2 * 20 + 2], c.first)) << c.code;
+		EXPECT_TRUE(pixel_near(px[2 * 20 + 12], c.second)) << c.code;
+		if (c.fvf == BFVF_LARGE) {
+			// Moved down by 4 in each item's space, modulated by each.
+			EXPECT_TRUE(pixel_near(px[6 * 20 + 2], { 128, 128, 128, 255 })) << c.code;
+			EXPECT_TRUE(pixel_near(px[6 * 20 + 12], { 255, 0, 0, 255 })) << c.code;
+		}
+		storage->free(rt);
+		storage->free(material);
+		storage->free(shader);
+	}
+}
+
+TEST_F(GLDriverTest, PolygonsInAWideFlushReadItsFormat) {
+	// Rects and a polygon in one flush of the large format: the polygon's
+	// batch must read the same 76-byte vertices, not the coloured layout.
+	ShaderScope scope;
+	const RID shader = storage->shader_create();
+	storage->shader_set_code(shader, "shader_type canvas_item; void vertex() { VERTEX.x += 0.0; }");
+	const RID material = storage->material_create();
+	storage->material_set_shader(material, shader);
+	const RID rt = begin_target(30, 10, Color(0, 0, 0, 1));
+	Item *item = new_item();
+	item->material = material;
+	item->final_transform = Transform2D(0, Vector2(10, 0));
+	add_rect(item, Rect2(-10, 0, 10, 10), Color(1, 0, 0, 1));
+	add_polygon(item, { Vector2(0, 0), Vector2(10, 0), Vector2(10, 10), Vector2(0, 10) }, { Color(0, 1, 0, 1) , Color(0, 1, 0, 1) });
+	add_rect(item, Rect2(10, 0, 10, 10), Color(0, 0, 1, 1));
+	draw_items({ item });
+	EXPECT_EQ(canvas->get_batch_data().last_flush_fvf, BFVF_LARGE);
+	const std::vector<Pixel> px = read_target(rt, 30, 10);
+	EXPECT_TRUE(pixel_near(px[5 * 30 + 5], { 255, 0, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(px[5 * 30 + 15], { 0, 255, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(px[5 * 30 + 25], { 0, 0, 255, 255 }, 0));
+	storage->free(rt);
+	storage->free(material);
+	storage->free(shader);
+}
+
+TEST_F(GLDriverTest, NormalMappedRectsUploadLightAngles) {
+	const RID texture = make_texture(1, 1, { 0, 255, 0, 255 });
+	const RID normal = make_texture(1, 1, { 128, 128, 255, 255 });
+	const RID rt = begin_target(8, 4, Color(0, 0, 0, 1));
+	Item *item = new_item();
+	add_rect(item, Rect2(0, 0, 4, 4), Color(1, 1, 1, 1), texture)->normal_map = normal;
+	add_rect(item, Rect2(4, 0, 4, 4), Color(1, 0, 0, 1));
+	draw_items({ item });
+	EXPECT_EQ(canvas->get_batch_data().last_flush_fvf, BFVF_LIGHT_ANGLED);
+	const std::vector<Pixel> px = read_target(rt, 8, 4);
+	EXPECT_TRUE(pixel_near(px[1 * 8 + 1], { 0, 255, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near(px[1 * 8 + 6], { 255, 0, 0, 255 }, 0));
+	storage->free(rt);
+	storage->free(texture);
+	storage->free(normal);
+}
+
+TEST_F(GLDriverTest, ItemsJoinUnlessJoiningIsOffOrAnItemHoldsTooManyCommands) {
+	struct Case {
+		uint32_t max_join;
+		int big_item_commands; // commands of the middle item
+		bool back_buffer; // the middle item copies the back buffer
+		int draws;
+	};
+	const Case cases[] = {
+		{ 16, 1, false, 1 },
+		{ 0, 1, false, 5 }, // joining off: one flush per item
+		{ 16, 17, false, 3 }, // before it, it, after it
+		{ 16, 16, false, 1 },
+		{ 16, 1, true, 2 }, // a copy starts a new run
+	};
+	for (const Case &c : cases) {
+		canvas->bdata.settings.max_join_item_commands = c.max_join;
+		const RID rt = begin_target(10, 4, Color(0, 0, 0, 1));
+		std::vector<Item *> list;
+		for (int i = 0; i < 5; i++) {
+			Item *item = new_item();
+			const int commands = i == 2 ? c.big_item_commands : 1;
+			for (int k = 0; k < commands; k++) {
+				add_rect(item, Rect2(i * 2, 0, 2, 4), Color(1, 1, 1, 1));
+			}
+			if (i == 2 && c.back_buffer) {
+				item->copy_back_buffer = memnew(RasterizerCanvas::CopyBackBuffer);
+			}
+			list.push_back(item);
+		}
+		const uint32_t joins = canvas->get_batch_data().join_count;
+		draw_items(list);
+		EXPECT_EQ(draw_calls(driver, storage), c.draws) << c.max_join << " " << c.big_item_commands;
+		EXPECT_EQ(int(canvas->get_batch_data().join_count - joins), c.draws) << c.max_join << " " << c.big_item_commands;
+		const std::vector<Pixel> px = read_target(rt, 10, 4);
+		for (int x = 0; x < 10; x++) {
+			ASSERT_TRUE(pixel_near(px[10 + x], { 255, 255, 255, 255 }, 0)) << x;
+		}
+		storage->free(rt);
+	}
+}
+
+TEST_F(GLDriverTest, ReorderingJoinsTexturesAndKeepsThePicture) {
+	// Sprites of two textures interleaved; the last pair overlaps, so the
+	// sprite after the overlap must not move before it.
+	const RID a = make_texture(1, 1, { 255, 0, 0, 255 });
+	const RID b = make_texture(1, 1, { 0, 255, 0, 128 });
+	struct Sprite {
+		Rect2 rect;
+		bool tex_a;
+	};
+	const Sprite sprites[] = {
+		{ Rect2(0, 0, 4, 4), true },
+		{ Rect2(4, 0, 4, 4), false },
+		{ Rect2(8, 0, 4, 4), true },
+		{ Rect2(12, 0, 4, 4), false },
+		{ Rect2(16, 0, 4, 4), true },
+		{ Rect2(18, 2, 4, 4), false }, // over the one before
+		{ Rect2(20, 0, 4, 4), true }, // over the one before too: stays after it
+	};
+	std::vector<Pixel> pictures[2];
+	int draws[2];
+	for (int lookahead = 0; lookahead < 2; lookahead++) {
+		canvas->bdata.settings.item_reordering_lookahead = lookahead * 4;
+		const RID rt = begin_target(24, 6, Color(0, 0, 0, 1));
+		std::vector<Item *> list;
+		for (const Sprite &s : sprites) {
+			Item *item = new_item();
+			add_rect(item, s.rect, Color(1, 1, 1, 1), s.tex_a ? a : b);
+			item->global_rect_cache = s.rect;
+			list.push_back(item);
+		}
+		draw_items(list);
+		pictures[lookahead] = read_target(rt, 24, 6);
+		draws[lookahead] = draw_calls(driver, storage);
+		storage->free(rt);
+	}
+	EXPECT_EQ(draws[0], 7);
+	EXPECT_LT(draws[1], draws[0]);
+	for (size_t i = 0; i < pictures[0].size(); i++) {
+		ASSERT_TRUE(pixel_near(pictures[1][i], pictures[0][i], 0)) << "pixel " << i;
+	}
+	// The overlapping pair: half green over red.
+	EXPECT_TRUE(pixel_near(pictures[1][3 * 24 + 19], { 127, 128, 0, 255 }));
+	storage->free(a);
+	storage->free(b);
+}
+
+TEST_F(GLDriverTest, BatchingSettingsAreReadFromTheProjectWithTheirClamps) {
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	ASSERT_NE(ps, nullptr);
+	struct Key {
+		const char *name;
+		Variant value;
+	};
+	const Key keys[] = {
+		{ "rendering/batching/parameters/max_join_item_commands", 70000 },
+		{ "rendering/batching/parameters/item_reordering_lookahead", -3 },
+		{ "rendering/batching/parameters/colored_vertex_format_threshold", 2.0 },
+		{ "rendering/batching/precision/uv_contract_amount", 100 },
+		{ "rendering/batching/parameters/batch_buffer_size", 1023 },
+		{ "rendering/batching/lights/scissor_area_threshold", 0.5 },
+	};
+	std::vector<Variant> before;
+	for (const Key &k : keys) {
+		before.push_back(ps->has_setting(k.name) ? ps->get(k.name) : Variant());
+		ps->set_setting(k.name, k.value);
+	}
+	BatchSettings s;
+	s.read();
+	EXPECT_EQ(s.max_join_item_commands, 65535u);
+	EXPECT_EQ(s.item_reordering_lookahead, 0u);
+	EXPECT_FLOAT_EQ(s.colored_vertex_format_threshold, 1.01f);
+	EXPECT_FLOAT_EQ(s.uv_contract_amount, 0.0001f);
+	EXPECT_EQ(s.quad_capacity, 255u);
+	EXPECT_TRUE(s.light_scissor_on);
+	EXPECT_FLOAT_EQ(s.light_scissor_area_threshold, 0.0625f);
+	for (size_t i = 0; i < before.size(); i++) {
+		if (before[i].get_type() == Variant::NIL) {
+			ps->clear(keys[i].name);
+		} else {
+			ps->set_setting(keys[i].name, before[i]);
+		}
+	}
+}

@@ -1,0 +1,578 @@
+// 2D lights, shadow maps, normal maps and the back buffer of the GLES3
+// canvas, checked by reading pixels back. Lights are set up here as the
+// viewport pass sets them up each frame (texture rect, transforms, radius),
+// and drawn through the renderer's own calls.
+
+#include "tests/drivers/gles3/gl_test_context.h"
+
+#include "servers/visual/shader_types.h"
+
+#include <cmath>
+
+typedef RasterizerCanvas::Item Item;
+typedef RasterizerCanvas::Light Light;
+typedef RedoruRezize RR;
+
+namespace {
+
+// A channel value as the 8-bit target stores it.
+int byte_of(double p_value) {
+	return int(std::lround(CLAMP(p_value, 0.0, 1.0) * 255.0));
+}
+
+Pixel rgb(double p_r, double p_g, double p_b) {
+	return { byte_of(p_r), byte_of(p_g), byte_of(p_b), 255 };
+}
+
+std::vector<uint8_t> solid(int p_width, int p_height, uint8_t p_r, uint8_t p_g, uint8_t p_b, uint8_t p_a = 255) {
+	std::vector<uint8_t> out;
+	for (int i = 0; i < p_width * p_height; i++) {
+		out.insert(out.end(), { p_r, p_g, p_b, p_a });
+	}
+	return out;
+}
+
+} // namespace
+
+class GLCanvasLightTest : public GLDriverTest {
+protected:
+	std::vector<Light *> lights;
+	ShaderTypes *types = nullptr;
+
+	void SetUp() override {
+		GLDriverTest::SetUp();
+		if (!ShaderTypes::get_singleton()) {
+			types = memnew(ShaderTypes);
+		}
+	}
+	void TearDown() override {
+		for (Light *light : lights) {
+			if (canvas) {
+				canvas->light_internal_free(light->light_internal);
+			}
+			memdelete(light);
+		}
+		lights.clear();
+		if (types) {
+			memdelete(types);
+			types = nullptr;
+		}
+		GLDriverTest::TearDown();
+	}
+
+	// A light of p_mode whose texture (p_texture_size, white unless given)
+	// is centred on p_position.
+	Light *new_light(RR::CanvasLightMode p_mode, const Vector2 &p_position, const Size2 &p_texture_size, RID p_texture = RID()) {
+		Light *light = memnew(Light);
+		light->mode = p_mode;
+		light->texture = p_texture.is_valid() ? p_texture : make_texture(int(p_texture_size.x), int(p_texture_size.y), solid(int(p_texture_size.x), int(p_texture_size.y), 255, 255, 255));
+		light->xform.elements[2] = p_position;
+		light->light_internal = canvas->light_internal_create();
+		lights.push_back(light);
+		return light;
+	}
+
+	// What the viewport pass computes for each light before drawing.
+	void prepare(Light *p_light) {
+		const Size2 size = storage->texture_size_with_proxy(p_light->texture) * p_light->scale;
+		p_light->rect_cache = Rect2(-size / 2 + p_light->texture_offset, size);
+		p_light->xform_cache = p_light->xform;
+		Transform2D scale;
+		scale.scale(p_light->rect_cache.size);
+		scale.elements[2] = p_light->rect_cache.position;
+		p_light->light_shader_xform = (p_light->xform_cache * scale).affine_inverse();
+		p_light->light_shader_pos = p_light->xform_cache[2];
+		p_light->radius_cache = p_light->rect_cache.size.length();
+		canvas->light_internal_update(p_light->light_internal, p_light);
+	}
+
+	// Renders the light's shadow map from p_occluders, then its values.
+	void render_shadow(Light *p_light, RasterizerCanvas::LightOccluderInstance *p_occluders) {
+		canvas->canvas_light_shadow_buffer_update(p_light->shadow_buffer, p_light->xform_cache.affine_inverse(), p_light->item_shadow_mask, p_light->radius_cache / 1000.0f, p_light->radius_cache * 1.1f, p_occluders, &p_light->shadow_matrix_cache);
+		canvas->light_internal_update(p_light->light_internal, p_light);
+	}
+
+	// Draws the items at z level p_z under the lights (in list order).
+	void draw_lit(const std::vector<Item *> &p_items, const std::vector<Light *> &p_lights, int p_z = 0, const Color &p_modulate = Color(1, 1, 1, 1)) {
+		for (size_t i = 0; i < p_items.size(); i++) {
+			p_items[i]->next = i + 1 < p_items.size() ? p_items[i + 1] : nullptr;
+			p_items[i]->global_rect_cache = p_items[i]->final_transform.xform(p_items[i]->get_rect());
+		}
+		for (size_t i = 0; i < p_lights.size(); i++) {
+			p_lights[i]->next_ptr = i + 1 < p_lights.size() ? p_lights[i + 1] : nullptr;
+		}
+		Light *first = p_lights.empty() ? nullptr : p_lights[0];
+		canvas->canvas_begin();
+		canvas->canvas_render_items_begin(p_modulate, first, Transform2D());
+		if (!p_items.empty()) {
+			canvas->canvas_render_items(p_items[0], p_z, p_modulate, first, Transform2D());
+		}
+		canvas->canvas_render_items_end();
+		canvas->canvas_end();
+		driver->set_current_render_target(RID());
+		driver->end_frame(false);
+	}
+
+	RID canvas_material(const char *p_code) {
+		const RID shader = storage->shader_create();
+		storage->shader_set_code(shader, p_code);
+		const RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		return material;
+	}
+};
+
+// ---- the light's values ----
+
+TEST(GLCanvasLightData, FillFollowsTheLight) {
+	struct Case {
+		RR::CanvasLightMode mode;
+		float radius;
+		float outside_alpha;
+		float gradient;
+		float distance_mult;
+	};
+	const Case cases[] = {
+		{ RR::CANVAS_LIGHT_MODE_ADD, 0, 0, 0, 0 }, // no radius: no gradient, no distance
+		{ RR::CANVAS_LIGHT_MODE_SUB, 10, 0, float(4.0 / 11.0), 11 },
+		{ RR::CANVAS_LIGHT_MODE_MIX, 10, 0, float(4.0 / 11.0), 11 },
+		{ RR::CANVAS_LIGHT_MODE_MASK, 20, 1, float(4.0 / 22.0), 22 },
+	};
+	for (const Case &c : cases) {
+		Light light;
+		light.mode = c.mode;
+		light.color = Color(1, 0.5f, 0.25f, 0.5f);
+		light.energy = 2;
+		light.radius_cache = c.radius;
+		light.shadow_gradient_length = 4;
+		light.shadow_buffer_size = 512;
+		light.shadow_smooth = 1;
+		light.height = 7;
+		light.xform_cache.elements[2] = Vector2(3, 5);
+		RasterizerCanvasBaseGLES3::LightInternal::Data data;
+		RasterizerCanvasBaseGLES3::light_internal_fill(data, &light);
+		EXPECT_FLOAT_EQ(data.light_outside_alpha, c.outside_alpha) << c.mode;
+		EXPECT_FLOAT_EQ(data.shadow_gradient, c.gradient) << c.mode;
+		EXPECT_FLOAT_EQ(data.shadow_distance_mult, c.distance_mult) << c.mode;
+		// Energy scales every channel, alpha too.
+		EXPECT_FLOAT_EQ(data.light_color[0], 2);
+		EXPECT_FLOAT_EQ(data.light_color[3], 1);
+		EXPECT_FLOAT_EQ(data.shadowpixel_size, 2.0f / 512);
+		EXPECT_FLOAT_EQ(data.light_height, 7);
+		// The local matrix undoes the light's placement.
+		EXPECT_FLOAT_EQ(data.light_local_matrix[12], -3);
+		EXPECT_FLOAT_EQ(data.light_local_matrix[13], -5);
+	}
+	// The block's layout is the program's std140 one.
+	EXPECT_EQ(offsetof(RasterizerCanvasBaseGLES3::LightInternal::Data, light_color), 192u);
+	EXPECT_EQ(offsetof(RasterizerCanvasBaseGLES3::LightInternal::Data, light_pos), 224u);
+	EXPECT_EQ(offsetof(RasterizerCanvasBaseGLES3::LightInternal::Data, shadow_distance_mult), 248u);
+}
+
+TEST_F(GLCanvasLightTest, MissingRecordsReportAndChangeNothing) {
+	Light light;
+	errors->clear();
+	canvas->light_internal_update(RID(), &light);
+	EXPECT_TRUE(errors->has("Condition \"!li\" is true."));
+	errors->clear();
+	canvas->light_internal_free(RID());
+	EXPECT_TRUE(errors->has("Condition \"!li\" is true."));
+	errors->clear();
+	const GLFunctions &gl = GLLoader::gl;
+	gl.Enable(GL_BLEND);
+	canvas->canvas_light_shadow_buffer_update(RID(), Transform2D(), 1, 1, 100, nullptr, nullptr);
+	EXPECT_TRUE(errors->has("Condition \"!cls\" is true."));
+	EXPECT_TRUE(gl.IsEnabled(GL_BLEND));
+}
+
+// ---- light passes ----
+
+TEST_F(GLCanvasLightTest, LightModesBlendTheirPassInsideTheTexture) {
+	// A grey item on black under a light covering the left half: colour
+	// (1, 0.5, 0.25) at energy 0.8, so the pass colour is the item's times
+	// (0.8, 0.4, 0.2) with alpha 0.8.
+	struct Case {
+		RR::CanvasLightMode mode;
+		bool masked; // the server marks items under a mask light
+		Pixel inside, outside;
+	};
+	const double a = 0.8;
+	const double pass[3] = { 0.5 * 0.8, 0.5 * 0.4, 0.5 * 0.2 };
+	const Case cases[] = {
+		{ RR::CANVAS_LIGHT_MODE_ADD, false, rgb(0.5 + pass[0] * a, 0.5 + pass[1] * a, 0.5 + pass[2] * a), rgb(0.5, 0.5, 0.5) },
+		{ RR::CANVAS_LIGHT_MODE_SUB, false, rgb(0.5 - pass[0] * a, 0.5 - pass[1] * a, 0.5 - pass[2] * a), rgb(0.5, 0.5, 0.5) },
+		{ RR::CANVAS_LIGHT_MODE_MIX, false, rgb(pass[0] * a + 0.5 * (1 - a), pass[1] * a + 0.5 * (1 - a), pass[2] * a + 0.5 * (1 - a)), rgb(0.5, 0.5, 0.5) },
+		// A masked item has no unlit pass; outside the texture the mask keeps its alpha.
+		{ RR::CANVAS_LIGHT_MODE_MASK, true, rgb(pass[0] * a, pass[1] * a, pass[2] * a), rgb(0.5, 0.5, 0.5) },
+	};
+	for (const Case &c : cases) {
+		const RID target = begin_target(32, 32, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 32, 32), Color(0.5, 0.5, 0.5, 1));
+		item->light_masked = c.masked;
+		Light *light = new_light(c.mode, Vector2(8, 16), Size2(16, 32));
+		light->color = Color(1, 0.5, 0.25, 1);
+		light->energy = 0.8f;
+		prepare(light);
+		draw_lit({ item }, { light });
+		const std::vector<Pixel> pixels = read_target(target, 32, 32);
+		EXPECT_TRUE(pixel_near(pixels[16 * 32 + 4], c.inside)) << "mode " << c.mode;
+		EXPECT_TRUE(pixel_near(pixels[16 * 32 + 24], c.outside)) << "mode " << c.mode;
+		storage->free(target);
+	}
+}
+
+TEST_F(GLCanvasLightTest, MasksZRangeScaleAndOffsetChooseTheLitPixels) {
+	// An add light of a 16x16 white texture over a 0.25 grey item adds 0.25
+	// (light colour 0.25, alpha 1) where it reaches.
+	struct Case {
+		const char *name;
+		int item_mask, light_mask;
+		int z, z_min, z_max;
+		float scale;
+		Vector2 offset;
+		Rect2 lit; // the pixels the light reaches
+	};
+	const Case cases[] = {
+		{ "plain", 1, 1, 0, -1024, 1024, 1, Vector2(), Rect2(8, 8, 16, 16) },
+		{ "cull mask", 1, 2, 0, -1024, 1024, 1, Vector2(), Rect2() },
+		{ "shared mask bit", 3, 2, 0, -1024, 1024, 1, Vector2(), Rect2(8, 8, 16, 16) },
+		{ "below the z range", 1, 1, 0, 1, 5, 1, Vector2(), Rect2() },
+		{ "inside the z range", 1, 1, 5, 1, 5, 1, Vector2(), Rect2(8, 8, 16, 16) },
+		{ "scaled", 1, 1, 0, -1024, 1024, 0.5f, Vector2(), Rect2(12, 12, 8, 8) },
+		{ "offset", 1, 1, 0, -1024, 1024, 1, Vector2(6, -4), Rect2(14, 4, 16, 16) },
+	};
+	const RID texture = make_texture(16, 16, solid(16, 16, 255, 255, 255));
+	for (const Case &c : cases) {
+		const RID target = begin_target(32, 32, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 32, 32), Color(0.25, 0.25, 0.25, 1));
+		item->light_mask = c.item_mask;
+		Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(16, 16), Size2(), texture);
+		light->color = Color(0.25, 0.25, 0.25, 1);
+		light->item_mask = c.light_mask;
+		light->z_min = c.z_min;
+		light->z_max = c.z_max;
+		light->scale = c.scale;
+		light->texture_offset = c.offset;
+		prepare(light);
+		draw_lit({ item }, { light }, c.z);
+		const std::vector<Pixel> pixels = read_target(target, 32, 32);
+		for (int y = 0; y < 32; y++) {
+			for (int x = 0; x < 32; x++) {
+				const bool lit = c.lit.has_point(Vector2(x + 0.5f, y + 0.5f));
+				// 0.25 + 0.25 x 0.25 x 1 (item times light, added at alpha 1).
+				const Pixel expected = lit ? rgb(0.25 + 0.0625, 0.25 + 0.0625, 0.25 + 0.0625) : rgb(0.25, 0.25, 0.25);
+				ASSERT_TRUE(pixel_near(pixels[y * 32 + x], expected)) << c.name << " at " << x << ", " << y;
+			}
+		}
+		storage->free(target);
+	}
+}
+
+TEST_F(GLCanvasLightTest, UnlitPassRulesFollowAlphaAndMaterial) {
+	// A 0.5 grey item on black under a full add light of colour 0.5.
+	struct Case {
+		const char *name;
+		const char *shader; // null: no material
+		float alpha;
+		Pixel expected;
+	};
+	const Case cases[] = {
+		// Alpha at 0.0009: no unlit pass; the light pass adds 0.5 x 0.5 x 0.0009 x 0.5 (nothing in 8 bits).
+		{ "almost transparent", nullptr, 0.0009f, rgb(0, 0, 0) },
+		// The pass colour is the item's times the light's: 0.25 at alpha 1.
+		{ "normal", nullptr, 1, rgb(0.75, 0.75, 0.75) },
+		{ "light only", "shader_type canvas_item; render_mode light_only;", 1, rgb(0.25, 0.25, 0.25) },
+		{ "unshaded", "shader_type canvas_item; render_mode unshaded;", 1, rgb(0.5, 0.5, 0.5) },
+		// Add blending makes an item unshaded too.
+		{ "blend add", "shader_type canvas_item; render_mode blend_add;", 1, rgb(0.5, 0.5, 0.5) },
+	};
+	for (const Case &c : cases) {
+		const RID target = begin_target(16, 16, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 16, 16), Color(0.5, 0.5, 0.5, 1));
+		item->final_modulate = Color(1, 1, 1, c.alpha);
+		if (c.shader) {
+			item->material = canvas_material(c.shader);
+		}
+		Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(8, 8), Size2(16, 16));
+		light->color = Color(0.5, 0.5, 0.5, 1);
+		prepare(light);
+		draw_lit({ item }, { light });
+		EXPECT_TRUE(pixel_near(read_target(target, 16, 16)[8 * 16 + 8], c.expected)) << c.name;
+		storage->free(target);
+	}
+}
+
+TEST_F(GLCanvasLightTest, LightTextureColoursThePassAndLaterItemsBlendAsBefore) {
+	// A red-and-green light texture (left red, right green) over a white item
+	// under a mix light, then an unlit grey item on top with half alpha.
+	std::vector<uint8_t> texels;
+	for (int i = 0; i < 2; i++) {
+		texels.insert(texels.end(), { 255, 0, 0, 255, 0, 255, 0, 255 });
+	}
+	const RID texture = make_texture(2, 2, texels);
+	const RID target = begin_target(32, 32, Color(0, 0, 0, 1));
+	Item *lit = new_item();
+	add_rect(lit, Rect2(0, 0, 32, 32), Color(1, 1, 1, 1));
+	Item *top = new_item();
+	add_rect(top, Rect2(0, 24, 32, 8), Color(0.5, 0.5, 0.5, 0.5));
+	top->light_mask = 2; // the light skips it
+	Light *light = new_light(RR::CANVAS_LIGHT_MODE_MIX, Vector2(16, 16), Size2(), texture);
+	light->scale = 16; // 2x2 texels over the whole target
+	prepare(light);
+	draw_lit({ lit, top }, { light });
+	const std::vector<Pixel> pixels = read_target(target, 32, 32);
+	EXPECT_TRUE(pixel_near(pixels[8 * 32 + 4], rgb(1, 0, 0)));
+	EXPECT_TRUE(pixel_near(pixels[8 * 32 + 28], rgb(0, 1, 0)));
+	// The grey item mixes at half alpha again after the light's blend.
+	EXPECT_TRUE(pixel_near(pixels[28 * 32 + 4], rgb(0.75, 0.25, 0.25)));
+	EXPECT_TRUE(pixel_near(pixels[28 * 32 + 28], rgb(0.25, 0.75, 0.25)));
+	storage->free(target);
+}
+
+// ---- shadows ----
+
+class GLCanvasShadowTest : public GLCanvasLightTest {
+protected:
+	RID occluder;
+	RasterizerCanvas::LightOccluderInstance instance;
+
+	// A box occluder right of the light at (32, 32): x 40..48, y 28..36.
+	void make_box_occluder() {
+		occluder = storage->canvas_light_occluder_create();
+		PoolVector<Vector2> lines;
+		const Vector2 corners[4] = { Vector2(40, 28), Vector2(48, 28), Vector2(48, 36), Vector2(40, 36) };
+		for (int i = 0; i < 4; i++) {
+			lines.push_back(corners[i]);
+			lines.push_back(corners[(i + 1) % 4]);
+		}
+		storage->canvas_light_occluder_set_polylines(occluder, lines);
+		instance.polygon_buffer = occluder;
+		instance.xform_cache = Transform2D();
+	}
+
+	// A 0.25 grey item under a white add light with shadows: 0.5 where lit,
+	// 0.25 in shadow (the shadow colour is transparent black).
+	std::vector<Pixel> draw_shadowed(RR::CanvasLightShadowFilter p_filter, int p_shadow_mask = 1, float p_gradient_length = 0) {
+		Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 32), Size2(128, 128));
+		light->shadow_buffer = storage->canvas_light_shadow_buffer_create(256);
+		light->shadow_buffer_size = 256;
+		light->shadow_filter = p_filter;
+		light->item_shadow_mask = p_shadow_mask;
+		light->shadow_gradient_length = p_gradient_length;
+		prepare(light);
+		// Shadow maps come first, as in the viewport pass; the target's
+		// clear waits for the canvas.
+		render_shadow(light, &instance);
+		const RID target = begin_target(64, 64, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 64, 64), Color(0.25, 0.25, 0.25, 1));
+		draw_lit({ item }, { light });
+		std::vector<Pixel> pixels = read_target(target, 64, 64);
+		storage->free(light->shadow_buffer);
+		storage->free(target);
+		return pixels;
+	}
+
+	void TearDown() override {
+		if (storage && occluder.is_valid()) {
+			storage->free(occluder);
+		}
+		GLCanvasLightTest::TearDown();
+	}
+};
+
+TEST_F(GLCanvasShadowTest, BoxOccluderShadesWhatLiesBehindItForEveryFilter) {
+	make_box_occluder();
+	const RR::CanvasLightShadowFilter filters[] = { RR::CANVAS_LIGHT_FILTER_NONE, RR::CANVAS_LIGHT_FILTER_PCF3, RR::CANVAS_LIGHT_FILTER_PCF5, RR::CANVAS_LIGHT_FILTER_PCF7, RR::CANVAS_LIGHT_FILTER_PCF9, RR::CANVAS_LIGHT_FILTER_PCF13 };
+	for (RR::CanvasLightShadowFilter filter : filters) {
+		const std::vector<Pixel> pixels = draw_shadowed(filter);
+		// Behind the box, on the axis through the light: shadow.
+		EXPECT_TRUE(pixel_near(pixels[32 * 64 + 58], rgb(0.25, 0.25, 0.25))) << "filter " << filter;
+		EXPECT_TRUE(pixel_near(pixels[31 * 64 + 62], rgb(0.25, 0.25, 0.25))) << "filter " << filter;
+		// In front of the box, and in the other three directions: lit.
+		const int lit[][2] = { { 36, 32 }, { 10, 32 }, { 32, 6 }, { 32, 58 }, { 58, 6 }, { 58, 58 } };
+		for (const auto &p : lit) {
+			EXPECT_TRUE(pixel_near(pixels[p[1] * 64 + p[0]], rgb(0.5, 0.5, 0.5))) << "filter " << filter << " at " << p[0] << ", " << p[1];
+		}
+	}
+}
+
+TEST_F(GLCanvasShadowTest, HardShadowHasNoPenumbraAndWideFilterHasOne) {
+	make_box_occluder();
+	// Down the column x = 62, across the shadow's edges.
+	auto partial_pixels = [](const std::vector<Pixel> &p_pixels) {
+		int partial = 0;
+		for (int y = 16; y < 48; y++) {
+			const int g = p_pixels[y * 64 + 62].g;
+			partial += g > byte_of(0.25) + 3 && g < byte_of(0.5) - 3;
+		}
+		return partial;
+	};
+	EXPECT_EQ(partial_pixels(draw_shadowed(RR::CANVAS_LIGHT_FILTER_NONE)), 0);
+	EXPECT_GT(partial_pixels(draw_shadowed(RR::CANVAS_LIGHT_FILTER_PCF13)), 0);
+}
+
+TEST_F(GLCanvasShadowTest, GradientSoftensTheShadowBehindTheOccluder) {
+	make_box_occluder();
+	// Depth behind the box grows slowly (a perspective depth): a gradient
+	// as long as the light's radius lets most of the shadow fade to lit.
+	const int hard = draw_shadowed(RR::CANVAS_LIGHT_FILTER_NONE)[32 * 64 + 58].g;
+	const int soft = draw_shadowed(RR::CANVAS_LIGHT_FILTER_NONE, 1, 200)[32 * 64 + 58].g;
+	EXPECT_NEAR(hard, byte_of(0.25), 2);
+	EXPECT_GT(soft, byte_of(0.25) + 10);
+	EXPECT_LE(soft, byte_of(0.5) + 2);
+}
+
+TEST_F(GLCanvasShadowTest, ShadowMasksDecideWhoCastsAndReceives) {
+	make_box_occluder();
+	// The item's mask shares no bit with the light's shadow mask: no shadow.
+	EXPECT_TRUE(pixel_near(draw_shadowed(RR::CANVAS_LIGHT_FILTER_NONE, 2)[32 * 64 + 58], rgb(0.5, 0.5, 0.5)));
+	// An occluder outside the light's mask casts nothing.
+	instance.light_mask = 2;
+	EXPECT_TRUE(pixel_near(draw_shadowed(RR::CANVAS_LIGHT_FILTER_NONE)[32 * 64 + 58], rgb(0.5, 0.5, 0.5)));
+}
+
+TEST_F(GLCanvasShadowTest, DebugViewDrawsEachShadowMapAsARow) {
+	make_box_occluder();
+	Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 32), Size2(128, 128));
+	light->shadow_buffer = storage->canvas_light_shadow_buffer_create(256);
+	prepare(light);
+	render_shadow(light, &instance);
+	const RID target = begin_target(64, 64, Color(0, 0, 1, 1));
+	canvas->canvas_debug_viewport_shadows(light);
+	driver->set_current_render_target(RID());
+	driver->end_frame(false);
+	const std::vector<Pixel> pixels = read_target(target, 64, 64);
+	// The row covers y 10..20 from x 10 to 54; the blue clear stays around it.
+	EXPECT_NE(pixels[15 * 64 + 32].b, 255);
+	EXPECT_TRUE(pixel_near(pixels[30 * 64 + 32], rgb(0, 0, 1)));
+	storage->free(light->shadow_buffer);
+	storage->free(target);
+}
+
+// ---- normal maps ----
+
+TEST_F(GLCanvasLightTest, NormalMapFacingAwayFromTheLightStaysDark) {
+	// The light sits at (0, 16) at height 8; the pixel at x = 16 sees it
+	// along d = (16.5, 0.5). Normal texels: flat, towards the light (-x),
+	// away from it (+x). The pass adds 0.25 x f x f (alpha is f as well),
+	// f the clamped cosine between the normal and the light direction.
+	struct Case {
+		const char *name;
+		uint8_t r, g;
+		bool turned; // the item is turned half round: its normals with it
+		Vector3 normal; // on the canvas
+	};
+	const Case cases[] = {
+		{ "flat", 128, 128, false, Vector3(0, 0, 1) },
+		{ "towards", 0, 128, false, Vector3(-1, 0, 0) },
+		{ "away", 255, 128, false, Vector3(1, 0, 0) },
+		{ "away, turned towards", 255, 128, true, Vector3(-1, 0, 0) },
+	};
+	for (const Case &c : cases) {
+		const RID target = begin_target(32, 32, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		Item::CommandRect *rect = add_rect(item, Rect2(0, 0, 32, 32), Color(0.25, 0.25, 0.25, 1));
+		rect->normal_map = make_texture(1, 1, { c.r, c.g, 255, 255 });
+		if (c.turned) {
+			item->final_transform = Transform2D(float(Math_PI), Vector2(32, 32));
+		}
+		Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(0, 16), Size2(64, 64));
+		light->height = 8;
+		prepare(light);
+		draw_lit({ item }, { light });
+		const Vector3 to_light = Vector3(-16.5f, -0.5f, 8).normalized();
+		const double f = MAX(0.0, double(to_light.dot(c.normal)));
+		const Pixel expected = rgb(0.25 + 0.25 * f * f, 0.25 + 0.25 * f * f, 0.25 + 0.25 * f * f);
+		EXPECT_TRUE(pixel_near(read_target(target, 32, 32)[16 * 32 + 16], expected, 3)) << c.name;
+		storage->free(target);
+	}
+}
+
+// ---- back buffer ----
+
+TEST_F(GLCanvasLightTest, ScreenTextureReadsWhatWasDrawnBefore) {
+	const char *code = "shader_type canvas_item; void fragment() { COLOR = texture(SCREEN_TEXTURE, SCREEN_UV); COLOR.g = 1.0; }";
+	const RID material = canvas_material(code);
+	// Frame 1: blue with a red left half; the shader item copies it first.
+	RID target = begin_target(32, 32, Color(0, 0, 1, 1));
+	Item *red = new_item();
+	add_rect(red, Rect2(0, 0, 16, 32), Color(1, 0, 0, 1));
+	Item *reader = new_item();
+	add_rect(reader, Rect2(0, 0, 32, 32), Color(1, 1, 1, 1));
+	reader->material = material;
+	draw_lit({ red, reader }, {});
+	std::vector<Pixel> pixels = read_target(target, 32, 32);
+	EXPECT_TRUE(pixel_near(pixels[8 * 32 + 4], rgb(1, 1, 0)));
+	EXPECT_TRUE(pixel_near(pixels[8 * 32 + 28], rgb(0, 1, 1)));
+
+	// Frame 2: all red; a back-buffer copy of the left half only, so the
+	// right half still reads frame 1's copy (blue there).
+	driver->set_current_render_target(target);
+	driver->clear_render_target(Color(1, 0, 0, 1));
+	Item *copier = new_item();
+	copier->copy_back_buffer = memnew(RasterizerCanvas::CopyBackBuffer);
+	copier->copy_back_buffer->rect = Rect2(0, 0, 16, 32);
+	copier->copy_back_buffer->screen_rect = Rect2(0, 0, 16, 32);
+	draw_lit({ copier, reader }, {});
+	pixels = read_target(target, 32, 32);
+	EXPECT_TRUE(pixel_near(pixels[8 * 32 + 4], rgb(1, 1, 0)));
+	EXPECT_TRUE(pixel_near(pixels[8 * 32 + 28], rgb(0, 1, 1)));
+	storage->free(target);
+}
+
+TEST_F(GLCanvasLightTest, BackBufferCopyWithoutATargetReports) {
+	Item *copier = new_item();
+	copier->copy_back_buffer = memnew(RasterizerCanvas::CopyBackBuffer);
+	copier->copy_back_buffer->full = true;
+	driver->set_current_render_target(RID());
+	errors->clear();
+	canvas->canvas_begin();
+	copier->next = nullptr;
+	canvas->canvas_render_items_begin(Color(1, 1, 1, 1), nullptr, Transform2D());
+	canvas->canvas_render_items(copier, 0, Color(1, 1, 1, 1), nullptr, Transform2D());
+	canvas->canvas_render_items_end();
+	canvas->canvas_end();
+	EXPECT_TRUE(errors->has("Condition \"storage->frame.current_rt->effects.mip_maps[0].sizes.size() == 0\" is true."));
+}
+
+TEST_F(GLCanvasLightTest, DisabledBlendingMixesOnAnOpaqueTargetOnly) {
+	const RID material = canvas_material("shader_type canvas_item; render_mode blend_disabled;");
+	for (bool transparent : { false, true }) {
+		const RID target = begin_target(8, 8, Color(0, 0, 1, transparent ? 0 : 1), transparent);
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 8, 8), Color(1, 0, 0, 0.5));
+		item->material = material;
+		draw_lit({ item }, {});
+		const Pixel p = read_target(target, 8, 8)[4 * 8 + 4];
+		if (transparent) {
+			// Written as is, alpha included.
+			EXPECT_TRUE(pixel_near(p, { 255, 0, 0, 128 }));
+		} else {
+			EXPECT_TRUE(pixel_near(p, rgb(0.5, 0, 0.5)));
+		}
+		storage->free(target);
+	}
+}
+
+// ---- particle commands ----
+
+TEST_F(GLCanvasLightTest, ParticlesCommandWithoutStorageDrawsNothingBetweenOthers) {
+	// GPU particles have no storage in this driver: the command is skipped
+	// like a missing record, and the commands around it still draw.
+	const RID target = begin_target(16, 16, Color(0, 0, 0, 1));
+	Item *item = new_item();
+	add_rect(item, Rect2(0, 0, 8, 16), Color(1, 0, 0, 1));
+	Item::CommandParticles *particles = item->alloc_command<Item::CommandParticles>();
+	particles->particles = storage->particles_create();
+	add_rect(item, Rect2(8, 0, 8, 16), Color(0, 1, 0, 1));
+	draw_lit({ item }, {});
+	const std::vector<Pixel> pixels = read_target(target, 16, 16);
+	EXPECT_TRUE(pixel_near(pixels[8 * 16 + 4], rgb(1, 0, 0)));
+	EXPECT_TRUE(pixel_near(pixels[8 * 16 + 12], rgb(0, 1, 0)));
+	storage->free(particles->particles);
+	storage->free(target);
+}

@@ -1,0 +1,114 @@
+// Materials' next-pass chains and instance owner counts in the GLES3 storage.
+
+#include "tests/drivers/gles3/gl_test_context.h"
+
+#include "servers/visual/shader_types.h"
+
+namespace {
+
+struct OwnerInstance : public RasterizerScene::InstanceBase {
+	void base_changed(bool p_aabb, bool p_materials) override {}
+	void base_removed() override {}
+};
+
+} // namespace
+
+class GLMaterialLinksTest : public GLDriverTest {
+protected:
+	ShaderTypes *types = nullptr;
+	void SetUp() override {
+		GLDriverTest::SetUp();
+		if (!ShaderTypes::get_singleton()) {
+			types = memnew(ShaderTypes);
+		}
+	}
+	void TearDown() override {
+		if (types) {
+			memdelete(types);
+			types = nullptr;
+		}
+		GLDriverTest::TearDown();
+	}
+	RID material_with(const char *p_code) {
+		const RID material = storage->material_create();
+		if (p_code) {
+			const RID shader = storage->shader_create();
+			storage->shader_set_code(shader, p_code);
+			storage->material_set_shader(material, shader);
+		}
+		return material;
+	}
+};
+
+TEST_F(GLMaterialLinksTest, NextPassChainsAreFollowedAndCapped) {
+	const RID timed = material_with("shader_type canvas_item; void fragment() { COLOR.r = TIME; }");
+	const RID still = material_with("shader_type canvas_item; void fragment() { COLOR.r = 0.5; }");
+	EXPECT_TRUE(storage->material_is_animated(timed));
+	EXPECT_FALSE(storage->material_is_animated(still));
+	// Animated through its next pass.
+	storage->material_set_next_pass(still, timed);
+	EXPECT_TRUE(storage->material_is_animated(still));
+	EXPECT_FALSE(storage->material_casts_shadows(still));
+
+	// A loop (still -> plain -> still) ends at the cap with a report, not a hang.
+	const RID plain = material_with(nullptr);
+	storage->material_set_next_pass(still, plain);
+	storage->material_set_next_pass(plain, still);
+	errors->clear();
+	EXPECT_FALSE(storage->material_is_animated(still));
+	EXPECT_TRUE(errors->has("A material's next-pass chain is longer than 32 materials or loops; the rest of it is not followed."));
+	errors->clear();
+	EXPECT_FALSE(storage->material_casts_shadows(plain));
+	EXPECT_EQ(errors->errors.size(), 1u);
+
+	// A straight chain of 32 materials ends with the timed one in reach; one
+	// more puts it beyond the cap.
+	std::vector<RID> chain;
+	for (int i = 0; i < 32; i++) {
+		chain.push_back(material_with(nullptr));
+	}
+	for (int i = 0; i + 1 < 32; i++) {
+		storage->material_set_next_pass(chain[i], chain[i + 1]);
+	}
+	storage->material_set_next_pass(chain[31], timed);
+	EXPECT_TRUE(storage->material_is_animated(chain[1]));
+	errors->clear();
+	EXPECT_FALSE(storage->material_is_animated(chain[0]));
+	EXPECT_FALSE(errors->errors.empty());
+
+	errors->clear();
+	storage->material_set_next_pass(RID(), timed);
+	EXPECT_TRUE(errors->has("Condition \"!material\" is true."));
+	errors->clear();
+	EXPECT_FALSE(storage->material_is_animated(RID()));
+	EXPECT_TRUE(errors->has("Condition \"!material\" is true. Returned: false"));
+}
+
+TEST_F(GLMaterialLinksTest, InstanceOwnersAreCountedAndForgetAFreedMaterial) {
+	const RID material = material_with(nullptr);
+	OwnerInstance a, b;
+	storage->material_add_instance_owner(material, &a);
+	storage->material_add_instance_owner(material, &a);
+	storage->material_add_instance_owner(material, &b);
+	EXPECT_EQ(storage->material_get_instance_owner_count(material, &a), 2);
+	storage->material_remove_instance_owner(material, &a);
+	EXPECT_EQ(storage->material_get_instance_owner_count(material, &a), 1);
+	storage->material_remove_instance_owner(material, &a);
+	EXPECT_EQ(storage->material_get_instance_owner_count(material, &a), 0);
+	errors->clear();
+	storage->material_remove_instance_owner(material, &a);
+	EXPECT_TRUE(errors->has("Condition \"!E\" is true."));
+	errors->clear();
+	storage->material_add_instance_owner(RID(), &a);
+	EXPECT_TRUE(errors->has("Condition \"!material\" is true."));
+
+	// Freeing the material clears where b still names it.
+	const RID other = material_with(nullptr);
+	b.material_override = material;
+	b.materials.push_back(other);
+	b.materials.push_back(material);
+	storage->free(material);
+	EXPECT_EQ(b.material_override, RID());
+	EXPECT_EQ(b.materials[0], other);
+	EXPECT_EQ(b.materials[1], RID());
+}

@@ -1,0 +1,271 @@
+// The visibility indexes. 2D: viewports publish the canvas area they show
+// in each frame pass, and the notifiers of the cells that area covers enter
+// the viewport; notifiers outside leave it. Viewports here are nested ones
+// of a given size over a World2D of the test's own (cell size 100). 3D: the
+// notifiers whose boxes meet the view volume of a current camera enter it,
+// once per physics frame number.
+
+#include "scene/main/camera.h"
+#include "scene/main/visibility_notifier.h"
+#include "scene/main/visibility_notifier_2d.h"
+
+#include <algorithm>
+#include "scene/main/world_2d.h"
+#include "tests/scene/scene_fixture.h"
+
+namespace {
+
+class VisibilityIndexTest : public SceneFixture {
+protected:
+	Ref<World2D> world;
+	LogNode *sink = nullptr;
+
+	void SetUp() override {
+		SceneFixture::SetUp();
+		world.instance();
+		sink = add(root(), "log");
+		sink->log_process = false;
+	}
+	void TearDown() override {
+		world.unref();
+		SceneFixture::TearDown();
+	}
+	Viewport *viewport(const String &p_name, const Size2 &p_size) {
+		Viewport *vp = memnew(Viewport);
+		vp->set_name(p_name);
+		vp->set_size(p_size);
+		vp->set_world_2d(world);
+		root()->add_child(vp);
+		return vp;
+	}
+	// A notifier inside p_parent logging its signals as "name signal [viewport]".
+	VisibilityNotifier2D *notifier(Node *p_parent, const String &p_name, const Rect2 &p_rect) {
+		VisibilityNotifier2D *n = memnew(VisibilityNotifier2D);
+		n->set_name(p_name);
+		n->set_rect(p_rect);
+		for (const char *signal : { "screen_entered", "screen_exited" }) {
+			Vector<Variant> binds;
+			binds.push_back(String(p_name) + " " + signal);
+			n->connect(signal, sink, "_on_signal", binds);
+		}
+		for (const char *signal : { "viewport_entered", "viewport_exited" }) {
+			Vector<Variant> binds;
+			binds.push_back(String(p_name) + " " + signal);
+			n->connect(signal, this_logger(), "log_viewport", binds);
+		}
+		p_parent->add_child(n);
+		return n;
+	}
+	struct ViewportLogger : public Object {
+		QVCLASS(ViewportLogger, Object);
+
+	public:
+		static void _bind_methods() { ClassDB::bind_method("log_viewport", &ViewportLogger::log_viewport); }
+		void log_viewport(Object *p_viewport, const String &p_what) {
+			scene_log().push_back("log:\"" + std::string(p_what.utf8().get_data()) + " " + String(Object::cast_to<Node>(p_viewport)->get_name()).utf8().get_data() + "\"");
+		}
+	};
+	ViewportLogger *logger = nullptr;
+	Object *this_logger() {
+		static bool registered = false;
+		if (!registered) {
+			ClassDB::register_class<ViewportLogger>();
+			registered = true;
+		}
+		if (!logger) {
+			logger = memnew(ViewportLogger);
+		}
+		return logger;
+	}
+	std::vector<std::string> seen() {
+		std::vector<std::string> out = scene_log_with("log:");
+		scene_log().clear();
+		return out;
+	}
+	using Log = std::vector<std::string>;
+
+public:
+	~VisibilityIndexTest() override {
+		if (logger) {
+			memdelete(logger);
+		}
+	}
+};
+
+// Frees the objects it names when called.
+class Freer : public Object {
+	QVCLASS(Freer, Object);
+
+public:
+	ObjectID a = 0;
+	ObjectID b = 0;
+	static void _bind_methods() { ClassDB::bind_method("free_both", &Freer::free_both); }
+	void free_both() {
+		for (ObjectID id : { a, b }) {
+			if (Object *o = id ? ObjectDB::get_instance(id) : nullptr) {
+				memdelete(o);
+			}
+		}
+	}
+};
+
+} // namespace
+
+// Several notifiers enter in one pass in the order of the index's maps
+// (keyed by address): passes are compared as sorted lists.
+static std::vector<std::string> sorted(std::vector<std::string> p_log) {
+	std::sort(p_log.begin(), p_log.end());
+	return p_log;
+}
+
+TEST_F(VisibilityIndexTest, NotifiersInTheCellsOfTheAreaEnterAndLeaveTheViewport) {
+	Viewport *vp = viewport("vp", Size2(250, 99)); // cells (0, 0) to (2, 0)
+	notifier(vp, "in", Rect2(10, 10, 5, 5));
+	notifier(vp, "edge", Rect2(280, 50, 5, 5)); // outside the area, inside cell (2, 0)
+	VisibilityNotifier2D *beyond = notifier(vp, "beyond", Rect2(310, 10, 5, 5)); // cell (3, 0)
+	notifier(vp, "wide", Rect2(50, 50, 100, 10)); // cells (0, 0) and (1, 0): told once
+	scene_log().clear();
+	frame();
+	EXPECT_EQ(sorted(seen()), (Log{ "log:\"edge screen_entered\"", "log:\"edge viewport_entered vp\"", "log:\"in screen_entered\"", "log:\"in viewport_entered vp\"", "log:\"wide screen_entered\"", "log:\"wide viewport_entered vp\"" }));
+	// Nothing moved: nothing is told.
+	frame();
+	EXPECT_EQ(seen(), Log{});
+	// A notifier moving in and one moving out.
+	beyond->set_rect(Rect2(110, 10, 5, 5));
+	frame();
+	EXPECT_EQ(seen(), (Log{ "log:\"beyond screen_entered\"", "log:\"beyond viewport_entered vp\"" }));
+	beyond->set_rect(Rect2(-150, 10, 5, 5)); // cell (-1, 0)
+	frame();
+	EXPECT_EQ(seen(), (Log{ "log:\"beyond viewport_exited vp\"", "log:\"beyond screen_exited\"" }));
+	// A notifier leaving the tree leaves the viewport; so does every
+	// notifier when the viewport goes.
+	beyond->set_rect(Rect2(10, 10, 5, 5));
+	frame();
+	seen();
+	memdelete(beyond);
+	EXPECT_EQ(seen(), (Log{ "log:\"beyond viewport_exited vp\"", "log:\"beyond screen_exited\"" }));
+	root()->remove_child(vp);
+	EXPECT_EQ(sorted(seen()), (Log{ "log:\"edge screen_exited\"", "log:\"edge viewport_exited vp\"", "log:\"in screen_exited\"", "log:\"in viewport_exited vp\"", "log:\"wide screen_exited\"", "log:\"wide viewport_exited vp\"" }));
+	memdelete(vp);
+}
+
+TEST_F(VisibilityIndexTest, CellRangesTruncateTowardZero) {
+	// The area (-50, -50, 100, 100): both corners fall in cell (0, 0).
+	Viewport *vp = viewport("vp", Size2(100, 100));
+	vp->set_canvas_transform(Transform2D(0, Vector2(50, 50)));
+	notifier(vp, "near", Rect2(-60, -60, 5, 5)); // truncates into cell (0, 0) too
+	notifier(vp, "left", Rect2(-150, 10, 5, 5)); // cell (-1, 0)
+	scene_log().clear();
+	frame();
+	EXPECT_EQ(seen(), (Log{ "log:\"near screen_entered\"", "log:\"near viewport_entered vp\"" }));
+	// Zoomed far out: more than 10000 cell positions, the existing cells
+	// are walked instead, with the same rule.
+	vp->set_canvas_transform(Transform2D().scaled(Vector2(0.001f, 0.001f)));
+	frame();
+	EXPECT_EQ(seen(), Log{}); // the area is (0, 0)-(100000, 100000): "left" stays out
+	vp->set_canvas_transform(Transform2D(0, Vector2(100000, 0)).scaled(Vector2(0.001f, 0.001f)));
+	frame();
+	EXPECT_EQ(sorted(seen()), (Log{ "log:\"left screen_entered\"", "log:\"left viewport_entered vp\"" }));
+}
+
+TEST_F(VisibilityIndexTest, TwoViewportsOfOneWorldAreRecomputedTogether) {
+	// Both show (300, 300)-(400, 400) at first, b through the empty area it
+	// registered with (cell (0, 0)) until its first publication.
+	Viewport *a = viewport("a", Size2(100, 100));
+	Viewport *b = viewport("b", Size2(100, 100));
+	a->set_canvas_transform(Transform2D(0, Vector2(-300, -300)));
+	notifier(a, "n", Rect2(310, 310, 5, 5));
+	scene_log().clear();
+	frame();
+	EXPECT_EQ(seen(), (Log{ "log:\"n screen_entered\"", "log:\"n viewport_entered a\"" }));
+	// b moves over it: one screen entry in all, one viewport entry each.
+	b->set_canvas_transform(Transform2D(0, Vector2(-300, -300)));
+	frame();
+	EXPECT_EQ(seen(), (Log{ "log:\"n viewport_entered b\"" }));
+	// a moves away: both are recomputed, n leaves a only.
+	a->set_canvas_transform(Transform2D());
+	frame();
+	EXPECT_EQ(seen(), (Log{ "log:\"n viewport_exited a\"" }));
+}
+
+TEST_F(VisibilityIndexTest, HandlersMayFreeNotifiersAndViewportsDuringThePass) {
+	Viewport *vp = viewport("vp", Size2(100, 100));
+	VisibilityNotifier2D *first = notifier(vp, "first", Rect2(10, 10, 5, 5));
+	VisibilityNotifier2D *second = notifier(vp, "second", Rect2(20, 20, 5, 5));
+	// Whichever enters first frees both.
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<Freer>();
+		registered = true;
+	}
+	Freer *freer = memnew(Freer);
+	freer->a = first->get_instance_id();
+	freer->b = second->get_instance_id();
+	first->connect("screen_entered", freer, "free_both");
+	second->connect("screen_entered", freer, "free_both");
+	frame();
+	EXPECT_EQ(vp->get_child_count(), 0);
+	// A notifier whose entry frees the viewport.
+	VisibilityNotifier2D *third = notifier(vp, "third", Rect2(10, 10, 5, 5));
+	freer->a = vp->get_instance_id();
+	freer->b = 0;
+	third->connect("screen_entered", freer, "free_both");
+	notifier(vp, "fourth", Rect2(20, 20, 5, 5));
+	frame();
+	EXPECT_EQ(ObjectDB::get_instance(freer->a), nullptr);
+	memdelete(freer);
+}
+
+TEST_F(VisibilityIndexTest, BoxesInTheViewOfTheCurrentCameraEnterItOncePerPhysicsFrame) {
+	Camera *camera = memnew(Camera);
+	camera->set_name("cam");
+	camera->set_perspective(90, 0.1f, 100);
+	root()->add_child(camera); // the first camera: current
+	VisibilityNotifier *ahead = memnew(VisibilityNotifier);
+	VisibilityNotifier *behind = memnew(VisibilityNotifier);
+	ahead->set_aabb(AABB(Vector3(-0.5f, -0.5f, -5), Vector3(1, 1, 1)));
+	behind->set_aabb(AABB(Vector3(-0.5f, -0.5f, 5), Vector3(1, 1, 1)));
+	for (VisibilityNotifier *n : { ahead, behind }) {
+		const String name = n == ahead ? "ahead" : "behind";
+		n->set_name(name);
+		for (const char *signal : { "screen_entered", "screen_exited" }) {
+			Vector<Variant> binds;
+			binds.push_back(name + " " + signal);
+			n->connect(signal, sink, "_on_signal", binds);
+		}
+		for (const char *signal : { "camera_entered", "camera_exited" }) {
+			Vector<Variant> binds;
+			binds.push_back(name + " " + signal);
+			n->connect(signal, this_logger(), "log_viewport", binds);
+		}
+		root()->add_child(n);
+	}
+	scene_log().clear();
+	frame();
+	EXPECT_EQ(seen(), (Log{ "log:\"ahead screen_entered\"", "log:\"ahead camera_entered cam\"" }));
+	// Changes after the physics step wait for the next frame number.
+	tree->iteration(0.016f);
+	behind->set_aabb(AABB(Vector3(-0.5f, -0.5f, -8), Vector3(1, 1, 1)));
+	tree->idle(0.016f);
+	EXPECT_EQ(seen(), Log{});
+	tree->iteration(0.016f);
+	EXPECT_EQ(seen(), (Log{ "log:\"behind screen_entered\"", "log:\"behind camera_entered cam\"" }));
+	// The camera turns round: what it saw leaves it.
+	camera->set_global_transform(Transform(Basis(Vector3(0, 1, 0), Math_PI), Vector3()));
+	frame();
+	EXPECT_EQ(sorted(seen()), (Log{ "log:\"ahead camera_exited cam\"", "log:\"ahead screen_exited\"", "log:\"behind camera_exited cam\"", "log:\"behind screen_exited\"" }));
+	// Turned back, then no longer current: everything leaves at once.
+	camera->set_global_transform(Transform());
+	frame();
+	seen();
+	camera->clear_current(false);
+	EXPECT_EQ(sorted(seen()), (Log{ "log:\"ahead camera_exited cam\"", "log:\"ahead screen_exited\"", "log:\"behind camera_exited cam\"", "log:\"behind screen_exited\"" }));
+	// Current again, and a notifier freed while seen leaves first.
+	camera->make_current();
+	frame();
+	seen();
+	memdelete(ahead);
+	EXPECT_EQ(seen(), (Log{ "log:\"ahead camera_exited cam\"", "log:\"ahead screen_exited\"" }));
+	memdelete(camera);
+	EXPECT_EQ(seen(), (Log{ "log:\"behind camera_exited cam\"", "log:\"behind screen_exited\"" }));
+}
