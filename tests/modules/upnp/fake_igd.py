@@ -103,8 +103,12 @@ class Http(socketserver.StreamRequestHandler):
             status, text = control(path, action, body)
         data = text.encode('utf-8')
         reason = {200: 'OK', 404: 'Not Found', 500: 'Internal Server Error'}[status]
+        # MiniUPnPc reads the status code and Content-Length with strtol on
+        # its header buffer, which holds no terminating NUL; the last header
+        # carries one, so those reads end inside the bytes it received.
         self.wfile.write(('HTTP/1.1 %d %s\r\nContent-Type: text/xml; charset="utf-8"\r\n'
-            'Connection: close\r\n\r\n' % (status, reason)).encode() + data)
+            'Content-Length: %d\r\nConnection: close\r\nX-Loop-End: \0\r\n\r\n'
+            % (status, reason, len(data))).encode() + data)
 
 class Server(socketserver.ThreadingTCPServer):
     allow_reuse_address = True
