@@ -4,13 +4,16 @@
 // FakeIgd: runs fake_igd.py (a loopback Internet gateway: descriptions,
 // SOAP answers and, with p_ssdp, SSDP answers) as a child process and
 // waits, within a time limit, for the port it listens on. Stopped and
-// reaped by the destructor. log() reads the control requests it saw.
+// reaped by the destructor; killed by the kernel if the test process dies
+// first (an aborted test must not leave ctest waiting on the child's pipe).
+// log() reads the control requests it saw.
 
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,8 +32,14 @@ public:
 		}
 		const std::string log_arg = "log=" + p_log_path;
 		const std::string port_arg = "port=" + std::to_string(p_port);
+		const pid_t parent = getpid();
 		pid = fork();
 		if (pid == 0) {
+			// The death signal is armed only now: a parent that died before
+			// prctl would go unnoticed, hence the getppid check after it.
+			if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+				_exit(127);
+			}
 			dup2(out[1], 1);
 			close(out[0]);
 			close(out[1]);
