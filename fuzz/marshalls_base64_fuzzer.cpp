@@ -1,8 +1,10 @@
 // The Base64 singleton's decoders on arbitrary text: never a crash or an
-// object built from the bytes; raw bytes that decode encode back to text
-// that decodes to the same bytes.
+// object of a class the bytes name (an object sent by instance id comes
+// back as the EncodedObjectAsID placeholder, which is allowed); raw bytes
+// that decode encode back to text that decodes to the same bytes.
 
 #include "core/bind/marshalls_bind.h"
+#include "core/io/marshalls.h"
 #include "core/register_core_types.h"
 #include "tests/support/test_os.h"
 
@@ -29,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	}
 	_Marshalls m;
 	Variant v = m.base64_to_variant(text);
-	if (v.get_type() == Variant::OBJECT && v.operator Object *()) {
-		__builtin_trap(); // objects were not allowed
+	Object *obj = v.get_type() == Variant::OBJECT ? v.operator Object *() : nullptr;
+	if (obj && !Object::cast_to<EncodedObjectAsID>(obj)) {
+		__builtin_trap(); // whole objects were not allowed
 	}
 	m.base64_to_utf8(text);
 	PoolVector<uint8_t> raw = m.base64_to_raw(text);
