@@ -120,7 +120,10 @@ TEST_F(StreamPeerMbedTLSTest, ClientVerifiesOpensslServerAndTalks) {
 		ssl->set_blocking_handshake_enabled(blocking);
 		ASSERT_EQ(ssl->connect_to_stream(tcp, true, "localhost", load_cert("ca.crt")), OK);
 		if (!blocking) {
-			EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_HANDSHAKING);
+			// The first step may already meet the loopback server's answer
+			// and finish; otherwise it is still going.
+			const StreamPeerSSL::Status first = ssl->get_status();
+			EXPECT_TRUE(first == StreamPeerSSL::STATUS_HANDSHAKING || first == StreamPeerSSL::STATUS_CONNECTED) << first;
 			EXPECT_TRUE(wait_for([&]() { ssl->poll(); return ssl->get_status() != StreamPeerSSL::STATUS_HANDSHAKING; }, WAIT_MS));
 		}
 		ASSERT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_CONNECTED);
