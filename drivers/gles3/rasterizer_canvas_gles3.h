@@ -85,6 +85,7 @@ public:
 	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
 
 	const BatchData &get_batch_data() const { return bdata; }
+	uint32_t time_redraw_requests = 0; // redraws asked for by programs that read TIME (tests read it)
 	// The normal map an item's light passes use: its first command's.
 	static RID item_normal_map(const Item *p_item);
 };

@@ -25,6 +25,9 @@
 
 #include "core/config/project_settings.h"
 #include "core/math/math_funcs.h"
+#include "core/base/os_core.h"
+#include "core/os/engine.h"
+#include "core/base/os_core.h"
 #include "core/string/print_string.h"
 #include "core/templates/local_vector.h"
 #include "servers/visual/rasterizer.h"
@@ -64,7 +67,44 @@ struct BatchSettings {
 	void read();
 	// Derives thresholds and capacities from the values read.
 	void derive(float p_raw_scissor_threshold, int p_max_join, int p_lookahead, int p_light_max_join);
+	// The start-up line (empty without batching); with p_options every value
+	// follows on its own line.
+	String report(bool p_options) const;
 };
+
+inline String BatchSettings::report(bool p_options) const {
+	if (!use_batching) {
+		return String(); // nothing is printed then
+	}
+	String text = "OpenGL ES Batching: ON";
+	if (!p_options) {
+		return text;
+	}
+	struct Row {
+		const char *name;
+		String value;
+	};
+	const Row rows[] = {
+		{ "max_join_item_commands", itos(max_join_item_commands) },
+		{ "colored_vertex_format_threshold", String(Variant(colored_vertex_format_threshold)) },
+		{ "batch_buffer_size", itos(batch_buffer_size) },
+		{ "light_scissor_area_threshold", String(Variant(light_scissor_area_threshold)) },
+		{ "item_reordering_lookahead", itos(item_reordering_lookahead) },
+		{ "light_max_join_items", itos(light_max_join_items) },
+		{ "single_rect_fallback", String(Variant(single_rect_fallback)) },
+		{ "debug_flash", String(Variant(flash_batching)) },
+		{ "diagnose_frame", String(Variant(diagnose_frame)) },
+	};
+	text += "\n\tOPTIONS\n";
+	const int count = int(sizeof(rows) / sizeof(rows[0]));
+	for (int i = 0; i < count; i++) {
+		text += String("\t") + rows[i].name + " " + rows[i].value;
+		if (i + 1 < count) {
+			text += "\n";
+		}
+	}
+	return text;
+}
 
 inline void BatchSettings::derive(float p_raw_scissor_threshold, int p_max_join, int p_lookahead, int p_light_max_join) {
 	light_scissor_on = p_raw_scissor_threshold <= 0.999f;
@@ -295,9 +335,8 @@ protected:
 		bdata.vertex_xforms.resize(capacity);
 		bdata.wide_vertices.resize(capacity * uint32_t(sizeof(BatchVertexLarge)));
 		_batch_reset_flush();
-		// Only in verbose runs: a program's own output stays its own.
 		if (bdata.settings.use_batching) {
-			print_verbose("OpenGL ES Batching: ON");
+			print_line(bdata.settings.report(OSCore::get_singleton() && OSCore::get_singleton()->is_stdout_verbose()));
 		}
 	}
 
@@ -790,6 +829,14 @@ protected:
 					break;
 				}
 			}
+		}
+	}
+
+	// Flashing draws every other frame without batching, so that a user
+	// sees what batching changes: odd frames unbatched.
+	void batch_flash(uint64_t p_frames_drawn) {
+		if (bdata.settings.flash_batching) {
+			bdata.settings.use_batching = (p_frames_drawn & 1) == 0;
 		}
 	}
 
