@@ -252,6 +252,7 @@ void RasterizerCanvasGLES3::canvas_render_items_begin(const Color &p_modulate, L
 	canvas_modulate = p_modulate;
 	group_lights = p_light;
 	batch_flash(Engine::get_singleton() ? Engine::get_singleton()->get_frames_drawn() : 0);
+	batch_light_scissor_begin(state.target_size.x, state.target_size.y);
 	batch_group_begin();
 }
 

@@ -25,9 +25,7 @@
 
 #include "core/config/project_settings.h"
 #include "core/math/math_funcs.h"
-#include "core/base/os_core.h"
 #include "core/os/engine.h"
-#include "core/base/os_core.h"
 #include "core/string/print_string.h"
 #include "core/templates/local_vector.h"
 #include "servers/visual/rasterizer.h"
@@ -335,8 +333,9 @@ protected:
 		bdata.vertex_xforms.resize(capacity);
 		bdata.wide_vertices.resize(capacity * uint32_t(sizeof(BatchVertexLarge)));
 		_batch_reset_flush();
+		// Only in verbose runs: a program's own output stays its own.
 		if (bdata.settings.use_batching) {
-			print_line(bdata.settings.report(OSCore::get_singleton() && OSCore::get_singleton()->is_stdout_verbose()));
+			print_verbose(bdata.settings.report(true));
 		}
 	}
 
@@ -831,6 +830,32 @@ protected:
 			}
 		}
 	}
+
+	// The part of p_item_rect a light reaches: the bounds of the light's
+	// rect under its transform, cut to the item. False (r_rect untouched)
+	// when they do not overlap.
+	static bool light_find_intersection(const Rect2 &p_item_rect, const Transform2D &p_light_xform, const Rect2 &p_light_rect, Rect2 &r_rect) {
+		const Vector2 corners[4] = { p_light_rect.position, p_light_rect.position + Vector2(p_light_rect.size.x, 0), p_light_rect.position + p_light_rect.size, p_light_rect.position + Vector2(0, p_light_rect.size.y) };
+		Rect2 bounds(p_light_xform.xform(corners[0]), Size2());
+		for (int i = 1; i < 4; i++) {
+			bounds.expand_to(p_light_xform.xform(corners[i]));
+		}
+		if (!bounds.intersects(p_item_rect)) {
+			return false;
+		}
+		r_rect = bounds.clip(p_item_rect);
+		return true;
+	}
+
+	// The pixel area below which scissoring a light pass costs more than it
+	// saves, for a target of p_width x p_height; -1 when every pass qualifies.
+	void batch_light_scissor_begin(float p_width, float p_height) {
+		light_scissor_min_area = -1;
+		if (bdata.settings.light_scissor_on && bdata.settings.light_scissor_area_threshold >= 0.0001f) {
+			light_scissor_min_area = p_width * p_height * bdata.settings.light_scissor_area_threshold;
+		}
+	}
+	float light_scissor_min_area = -1; // set at each group begin
 
 	// Flashing draws every other frame without batching, so that a user
 	// sees what batching changes: odd frames unbatched.
