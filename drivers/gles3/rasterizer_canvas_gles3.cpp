@@ -1,5 +1,7 @@
 #include "drivers/gles3/rasterizer_canvas_gles3.h"
 
+#include "servers/visual/redoru_rezize_raster.h"
+
 void RasterizerCanvasGLES3::initialize() {
 	batch_initialize();
 	RasterizerCanvasBaseGLES3::initialize(batch_vertex_capacity());
@@ -108,6 +110,12 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_MODULATE, item_state.formats >= BFVF_MODULATED);
 	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LARGE_VERTEX, item_state.formats == BFVF_LARGE);
 	shader.set_custom_shader(item_state.shader ? item_state.shader->custom_code_id : 0);
+	// A program that reads TIME changes its picture every frame: the
+	// server must draw the next frame even when nothing else changes.
+	if (item_state.shader && item_state.shader->uses_time) {
+		RedoruRezizeRaster::redraw_request();
+		time_redraw_requests++;
+	}
 	if (!shader.bind()) {
 		return;
 	}
@@ -243,6 +251,8 @@ void RasterizerCanvasGLES3::canvas_end() {
 void RasterizerCanvasGLES3::canvas_render_items_begin(const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
 	canvas_modulate = p_modulate;
 	group_lights = p_light;
+	batch_flash(Engine::get_singleton() ? Engine::get_singleton()->get_frames_drawn() : 0);
+	batch_light_scissor_begin(state.target_size.x, state.target_size.y);
 	batch_group_begin();
 }
 

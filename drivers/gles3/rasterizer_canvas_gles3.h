@@ -61,6 +61,9 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 	bool _light_applies(const Item *p_item, int p_z, const Light *p_light) const;
 	void _render_light_passes(Item *p_item, int p_z, Light *p_lights);
 	void _apply_light_pass_state();
+	// Scissors the pending light pass to the part of the item the light
+	// reaches when that saves enough pixels; true when it did.
+	bool _scissor_light_pass(const Item *p_item, const Light *p_light);
 	void _copy_texscreen(const Rect2 &p_rect);
 	void _bind_screen_texture();
 
@@ -85,6 +88,8 @@ public:
 	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
 
 	const BatchData &get_batch_data() const { return bdata; }
+	uint32_t scissored_light_passes = 0; // light passes drawn under a scissor (tests read it)
+	uint32_t time_redraw_requests = 0; // redraws asked for by programs that read TIME (tests read it)
 	// The normal map an item's light passes use: its first command's.
 	static RID item_normal_map(const Item *p_item);
 };

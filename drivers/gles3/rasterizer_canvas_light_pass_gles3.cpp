@@ -133,7 +133,11 @@ void RasterizerCanvasGLES3::_render_light_passes(Item *p_item, int p_z, Light *p
 		// The item's own modulate: the canvas modulate does not dim a light.
 		item_state.stale = true;
 		batch_fill_item(p_item, Color(1, 1, 1, 1));
+		const bool scissored = _scissor_light_pass(p_item, light);
 		batch_flush();
+		if (scissored) {
+			GLLoader::gl.Disable(GL_SCISSOR_TEST);
+		}
 	}
 	shader.set_conditional(CanvasShaderGLES3::USE_LIGHTING, false);
 	shader.set_conditional(CanvasShaderGLES3::USE_SHADOWS, false);
@@ -143,6 +147,35 @@ void RasterizerCanvasGLES3::_render_light_passes(Item *p_item, int p_z, Light *p
 	light_pass = LightPass();
 	// The next item sets its own program and blend again.
 	item_state.stale = true;
+}
+
+bool RasterizerCanvasGLES3::_scissor_light_pass(const Item *p_item, const Light *p_light) {
+	// A clipped item keeps its clip; small items are not worth the state change.
+	if (!bdata.settings.light_scissor_on || p_item->final_clip_owner) {
+		return false;
+	}
+	const Rect2 &item_rect = p_item->global_rect_cache;
+	const float area = item_rect.get_area();
+	if (area < light_scissor_min_area) {
+		return false;
+	}
+	Rect2 lit;
+	if (light_find_intersection(item_rect, p_light->xform_cache, p_light->rect_cache, lit)) {
+		if (area - lit.get_area() < light_scissor_min_area) {
+			return false;
+		}
+	} else {
+		lit = Rect2(); // nothing of the item is lit: the pass draws no pixel
+	}
+	int y = int(state.target_size.y - (lit.position.y + lit.size.y));
+	if (state.target_vflip) {
+		y = int(lit.position.y);
+	}
+	const GLFunctions &gl = GLLoader::gl;
+	gl.Enable(GL_SCISSOR_TEST);
+	gl.Scissor(int(lit.position.x), y, MAX(int(lit.size.x), 0), MAX(int(lit.size.y), 0));
+	scissored_light_passes++;
+	return true;
 }
 
 void RasterizerCanvasGLES3::_apply_light_pass_state() {

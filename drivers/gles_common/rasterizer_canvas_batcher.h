@@ -25,6 +25,7 @@
 
 #include "core/config/project_settings.h"
 #include "core/math/math_funcs.h"
+#include "core/os/engine.h"
 #include "core/string/print_string.h"
 #include "core/templates/local_vector.h"
 #include "servers/visual/rasterizer.h"
@@ -64,7 +65,44 @@ struct BatchSettings {
 	void read();
 	// Derives thresholds and capacities from the values read.
 	void derive(float p_raw_scissor_threshold, int p_max_join, int p_lookahead, int p_light_max_join);
+	// The start-up line (empty without batching); with p_options every value
+	// follows on its own line.
+	String report(bool p_options) const;
 };
+
+inline String BatchSettings::report(bool p_options) const {
+	if (!use_batching) {
+		return String(); // nothing is printed then
+	}
+	String text = "OpenGL ES Batching: ON";
+	if (!p_options) {
+		return text;
+	}
+	struct Row {
+		const char *name;
+		String value;
+	};
+	const Row rows[] = {
+		{ "max_join_item_commands", itos(max_join_item_commands) },
+		{ "colored_vertex_format_threshold", String(Variant(colored_vertex_format_threshold)) },
+		{ "batch_buffer_size", itos(batch_buffer_size) },
+		{ "light_scissor_area_threshold", String(Variant(light_scissor_area_threshold)) },
+		{ "item_reordering_lookahead", itos(item_reordering_lookahead) },
+		{ "light_max_join_items", itos(light_max_join_items) },
+		{ "single_rect_fallback", String(Variant(single_rect_fallback)) },
+		{ "debug_flash", String(Variant(flash_batching)) },
+		{ "diagnose_frame", String(Variant(diagnose_frame)) },
+	};
+	text += "\n\tOPTIONS\n";
+	const int count = int(sizeof(rows) / sizeof(rows[0]));
+	for (int i = 0; i < count; i++) {
+		text += String("\t") + rows[i].name + " " + rows[i].value;
+		if (i + 1 < count) {
+			text += "\n";
+		}
+	}
+	return text;
+}
 
 inline void BatchSettings::derive(float p_raw_scissor_threshold, int p_max_join, int p_lookahead, int p_light_max_join) {
 	light_scissor_on = p_raw_scissor_threshold <= 0.999f;
@@ -297,7 +335,7 @@ protected:
 		_batch_reset_flush();
 		// Only in verbose runs: a program's own output stays its own.
 		if (bdata.settings.use_batching) {
-			print_verbose("OpenGL ES Batching: ON");
+			print_verbose(bdata.settings.report(true));
 		}
 	}
 
@@ -790,6 +828,40 @@ protected:
 					break;
 				}
 			}
+		}
+	}
+
+	// The part of p_item_rect a light reaches: the bounds of the light's
+	// rect under its transform, cut to the item. False (r_rect untouched)
+	// when they do not overlap.
+	static bool light_find_intersection(const Rect2 &p_item_rect, const Transform2D &p_light_xform, const Rect2 &p_light_rect, Rect2 &r_rect) {
+		const Vector2 corners[4] = { p_light_rect.position, p_light_rect.position + Vector2(p_light_rect.size.x, 0), p_light_rect.position + p_light_rect.size, p_light_rect.position + Vector2(0, p_light_rect.size.y) };
+		Rect2 bounds(p_light_xform.xform(corners[0]), Size2());
+		for (int i = 1; i < 4; i++) {
+			bounds.expand_to(p_light_xform.xform(corners[i]));
+		}
+		if (!bounds.intersects(p_item_rect)) {
+			return false;
+		}
+		r_rect = bounds.clip(p_item_rect);
+		return true;
+	}
+
+	// The pixel area below which scissoring a light pass costs more than it
+	// saves, for a target of p_width x p_height; -1 when every pass qualifies.
+	void batch_light_scissor_begin(float p_width, float p_height) {
+		light_scissor_min_area = -1;
+		if (bdata.settings.light_scissor_on && bdata.settings.light_scissor_area_threshold >= 0.0001f) {
+			light_scissor_min_area = p_width * p_height * bdata.settings.light_scissor_area_threshold;
+		}
+	}
+	float light_scissor_min_area = -1; // set at each group begin
+
+	// Flashing draws every other frame without batching, so that a user
+	// sees what batching changes: odd frames unbatched.
+	void batch_flash(uint64_t p_frames_drawn) {
+		if (bdata.settings.flash_batching) {
+			bdata.settings.use_batching = (p_frames_drawn & 1) == 0;
 		}
 	}
 

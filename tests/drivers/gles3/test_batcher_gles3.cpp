@@ -4,6 +4,7 @@
 
 #include "tests/drivers/gles3/gl_test_context.h"
 
+#include "core/os/engine.h"
 #include "servers/visual/shader_types.h"
 
 typedef RasterizerCanvas::Item Item;
@@ -356,5 +357,88 @@ TEST_F(GLDriverTest, BatchingSettingsAreReadFromTheProjectWithTheirClamps) {
 		} else {
 			ps->set_setting(keys[i].name, before[i]);
 		}
+	}
+}
+
+TEST_F(GLDriverTest, FlashingDrawsOddFramesUnbatchedWithTheSamePicture) {
+	// The frame count comes from the engine; these tests run without one.
+	Engine *own_engine = Engine::get_singleton() ? nullptr : memnew(Engine);
+	const BatchSettings saved = canvas->bdata.settings;
+	canvas->bdata.settings.flash_batching = true;
+	int draws[2];
+	std::vector<Pixel> pictures[2];
+	for (int frame = 0; frame < 2; frame++) {
+		const bool odd = Engine::get_singleton()->get_frames_drawn() & 1;
+		const RID rt = begin_target(10, 4, Color(0, 0, 0, 1));
+		std::vector<Item *> list;
+		for (int i = 0; i < 5; i++) {
+			Item *item = new_item();
+			add_rect(item, Rect2(i * 2, 0, 2, 4), Color(1, 0.5, 0, 1));
+			list.push_back(item);
+		}
+		draw_items(list);
+		draws[odd] = draw_calls(driver, storage);
+		pictures[odd] = read_target(rt, 10, 4);
+		storage->free(rt);
+		Engine::get_singleton()->_add_frame_drawn();
+	}
+	canvas->bdata.settings = saved;
+	EXPECT_EQ(draws[0], 1);
+	EXPECT_EQ(draws[1], 5);
+	for (size_t i = 0; i < pictures[0].size(); i++) {
+		ASSERT_TRUE(pixel_near(pictures[1][i], pictures[0][i], 0)) << "pixel " << i;
+	}
+	EXPECT_TRUE(pixel_near(pictures[0][0], { 255, 128, 0, 255 }));
+	if (own_engine) {
+		memdelete(own_engine);
+	}
+}
+
+TEST(BatchSettingsReport, NamesEveryOptionOnlyWhenVerbose) {
+	BatchSettings s;
+	s.single_rect_fallback = true;
+	s.diagnose_frame = true;
+	EXPECT_EQ(s.report(false), String("OpenGL ES Batching: ON"));
+	EXPECT_EQ(s.report(true), String("OpenGL ES Batching: ON\n\tOPTIONS\n"
+									 "\tmax_join_item_commands 16\n"
+									 "\tcolored_vertex_format_threshold 0.25\n"
+									 "\tbatch_buffer_size 16384\n"
+									 "\tlight_scissor_area_threshold 1\n"
+									 "\titem_reordering_lookahead 4\n"
+									 "\tlight_max_join_items 32\n"
+									 "\tsingle_rect_fallback True\n"
+									 "\tdebug_flash False\n"
+									 "\tdiagnose_frame True"));
+	// Flashing and the frame report need batching.
+	s.use_batching = false;
+	s.flash_batching = true;
+	s.derive(1.0f, 16, 4, 32);
+	EXPECT_FALSE(s.flash_batching);
+	EXPECT_FALSE(s.diagnose_frame);
+	EXPECT_EQ(s.report(true), String());
+}
+
+TEST_F(GLDriverTest, ProgramsThatReadTimeAskForTheNextFrame) {
+	ShaderScope scope;
+	const char *codes[2] = {
+		"shader_type canvas_item; void fragment() { COLOR = vec4(1.0, 0.0, 0.0, 1.0); }",
+		"shader_type canvas_item; void fragment() { COLOR = vec4(1.0, 0.0, 0.0, 1.0 + 0.0 * TIME); }",
+	};
+	for (int reads_time = 0; reads_time < 2; reads_time++) {
+		const RID shader = storage->shader_create();
+		storage->shader_set_code(shader, codes[reads_time]);
+		const RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		const RID rt = begin_target(4, 4, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		item->material = material;
+		add_rect(item, Rect2(0, 0, 4, 4), Color(1, 1, 1, 1));
+		const uint32_t before = canvas->time_redraw_requests;
+		draw_items({ item });
+		EXPECT_EQ(canvas->time_redraw_requests > before, bool(reads_time)) << codes[reads_time];
+		EXPECT_TRUE(pixel_near(read_target(rt, 4, 4)[5], { 255, 0, 0, 255 })) << codes[reads_time];
+		storage->free(rt);
+		storage->free(material);
+		storage->free(shader);
 	}
 }

@@ -576,3 +576,47 @@ TEST_F(GLCanvasLightTest, ParticlesCommandWithoutStorageDrawsNothingBetweenOther
 	storage->free(particles->particles);
 	storage->free(target);
 }
+
+TEST_F(GLCanvasLightTest, LightPassesAreScissoredOnlyWhereThatSavesEnoughAndKeepThePicture) {
+	// A mix light over part of a grey 32x32 item; scissoring must leave the
+	// picture as it is without, and only happens when the unlit part of the
+	// item is at least the threshold's share of the target.
+	struct Case {
+		float threshold; // raw setting: 1 is off
+		Vector2 light_pos;
+		Size2 light_size;
+		bool scissored;
+	};
+	const Case cases[] = {
+		{ 1.0f, Vector2(8, 16), Size2(16, 32), false }, // off
+		{ 0.5f, Vector2(8, 16), Size2(16, 32), true }, // half the item lit: saves 512 >= 64
+		{ 0.5f, Vector2(16, 16), Size2(40, 40), false }, // the whole item lit: saves nothing
+		{ 0.9f, Vector2(16, 16), Size2(30, 30), false }, // saves 124 < 0.6561 of 1024
+	};
+	std::vector<Pixel> reference;
+	const BatchSettings saved = canvas->bdata.settings;
+	for (const Case &c : cases) {
+		canvas->bdata.settings.derive(c.threshold, int(saved.max_join_item_commands), int(saved.item_reordering_lookahead), int(saved.light_max_join_items));
+		const RID target = begin_target(32, 32, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 32, 32), Color(0.5, 0.5, 0.5, 1));
+		Light *light = new_light(RR::CANVAS_LIGHT_MODE_MIX, c.light_pos, c.light_size);
+		light->color = Color(1, 0.5, 0.25, 1);
+		prepare(light);
+		const uint32_t before = canvas->scissored_light_passes;
+		draw_lit({ item }, { light });
+		EXPECT_EQ(canvas->scissored_light_passes - before, c.scissored ? 1u : 0u) << c.threshold << " " << c.light_size.x;
+		const std::vector<Pixel> pixels = read_target(target, 32, 32);
+		storage->free(target);
+		if (&c == &cases[0]) {
+			reference = pixels;
+			continue;
+		}
+		if (&c == &cases[1]) {
+			for (size_t i = 0; i < pixels.size(); i++) {
+				ASSERT_TRUE(pixel_near(pixels[i], reference[i], 0)) << "pixel " << i;
+			}
+		}
+	}
+	canvas->bdata.settings = saved;
+}
