@@ -92,7 +92,6 @@ Error ResourceInteractiveLoaderText::_parse_ext_resource(void *p_self, VariantPa
 	return static_cast<ResourceInteractiveLoaderText *>(p_self)->_parse_ext_resources(p_stream, r_res, line, r_err_str);
 }
 
-// Reads "N )" of a reference; the number in r_id.
 // The type hint an external resource loads under. The saver declares a
 // resource by its save class, "Texture" for every texture, while a loader
 // of one concrete kind (stream textures) takes only its own class as a
@@ -120,6 +119,7 @@ static String _ext_load_hint(const String &p_path, const String &p_declared) {
 	return p_declared;
 }
 
+// Reads "N )" of a reference; the number in r_id.
 static Error _reference_id(VariantParser::Stream *p_stream, int &line, String &r_err_str, int &r_id, VariantParser::Token &r_token) {
 	VariantParser::get_token(p_stream, r_token, line, r_err_str);
 	if (r_token.kind != VariantParser::TOKEN_NUMBER) {
