@@ -177,7 +177,8 @@ TEST(MultiplayerAPI, PathCacheOfAPeerIsBounded) {
 	{
 		ErrorCapture capture;
 		EXPECT_FALSE(teach(16384, "one/too/many"));
-		EXPECT_TRUE(capture.has("Invalid packet received. Peer 2 taught more than 16384 node paths: path refused.")) << capture.last();
+		ASSERT_EQ(capture.count(), 1u);
+		EXPECT_EQ(capture.errors[0].message, "Invalid packet received. Peer 2 taught more than 16384 node paths: path refused.");
 	}
 	EXPECT_TRUE(teach(7, "replaced")); // an id it taught before
 
@@ -186,10 +187,13 @@ TEST(MultiplayerAPI, PathCacheOfAPeerIsBounded) {
 	n.server_peer->emit_signal("peer_connected", 2);
 	const std::string long_path(256 * 1024, 'p');
 	int taught = 0;
+	ErrorCapture capture;
 	while (taught < 100 && teach(taught, long_path)) {
 		taught++;
 	}
 	EXPECT_EQ(taught, 15); // 16 such paths and their end bytes pass 4 MiB
+	ASSERT_EQ(capture.count(), 1u);
+	EXPECT_EQ(capture.errors[0].message, "Invalid packet received. Peer 2 taught more than 4194304 bytes of node paths: path refused.");
 }
 
 TEST(MultiplayerAPI, MalformedAndUnsupportedPacketsAreDropped) {

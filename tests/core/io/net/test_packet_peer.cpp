@@ -102,7 +102,7 @@ TEST(PacketPeerStream, OversizedPacketsAreRefusedAndTheStreamGoesOn) {
 	tcp.instance();
 	ASSERT_EQ(tcp->connect_to_host(IP_Address("127.0.0.1"), sender.port), OK);
 	ASSERT_TRUE(sender.accept_one());
-	ASSERT_TRUE(wait_for([&]() { tcp->poll(); return tcp->get_status() == StreamPeerTCP::STATUS_CONNECTED; }));
+	ASSERT_TRUE(wait_for([&]() { return tcp->get_status() == StreamPeerTCP::STATUS_CONNECTED; }));
 	Ref<PacketPeerStream> peer;
 	peer.instance();
 	peer->set_input_buffer_max_size(1000); // a 1024-byte input buffer
