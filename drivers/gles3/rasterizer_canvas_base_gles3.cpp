@@ -8,6 +8,7 @@ void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 	state.canvas_shader.init(max_texture_units());
 	state.copy_shader.init();
 	state.canvas_shadow_shader.init();
+	apply_shadow_format();
 
 	static const float QUAD[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
 	gl.GenBuffers(1, &quad_buffer);
@@ -225,4 +226,10 @@ void RasterizerCanvasBaseGLES3::draw_window_margins(int *p_margins, RID *p_margi
 		}
 	}
 	gl.Disable(GL_SCISSOR_TEST);
+}
+
+void RasterizerCanvasBaseGLES3::apply_shadow_format() {
+	const bool rgba = storage && storage->config.use_rgba_2d_shadows;
+	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_RGBA_SHADOWS, rgba);
+	state.canvas_shadow_shader.set_conditional(CanvasShadowShaderGLES3::USE_RGBA_SHADOWS, rgba);
 }

@@ -400,6 +400,42 @@ TEST_F(GLCanvasShadowTest, BoxOccluderShadesWhatLiesBehindItForEveryFilter) {
 	}
 }
 
+TEST_F(GLCanvasShadowTest, DepthsPackedIntoFourBytesShadeLikeFloatDepths) {
+	// Where float targets cannot render, the shadow map keeps each depth in
+	// the four bytes of an RGBA8 texel; forced here, the picture must stay.
+	make_box_occluder();
+	const std::vector<Pixel> floats = draw_shadowed(RR::CANVAS_LIGHT_FILTER_PCF5);
+	storage->config.use_rgba_2d_shadows = true;
+	canvas->apply_shadow_format();
+	const std::vector<Pixel> packed = draw_shadowed(RR::CANVAS_LIGHT_FILTER_PCF5);
+
+	// The map itself holds packed bytes: the occluder's depths spread over
+	// the lower channels, below the clear value's 255 in alpha.
+	Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 32), Size2(128, 128));
+	light->shadow_buffer = storage->canvas_light_shadow_buffer_create(256);
+	prepare(light);
+	render_shadow(light, &instance);
+	const RasterizerStorageGLES3::CanvasLightShadow *cls = storage->canvas_light_shadow_owner.get_or_null(light->shadow_buffer);
+	ASSERT_NE(cls, nullptr);
+	std::vector<uint8_t> map(size_t(cls->size) * cls->height * 4);
+	const GLFunctions &gl = GLLoader::gl;
+	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, cls->fbo);
+	gl.ReadPixels(0, 0, cls->size, cls->height, GL_RGBA, GL_UNSIGNED_BYTE, map.data());
+	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+	int spread = 0;
+	for (size_t i = 0; i < map.size(); i += 4) {
+		spread += map[i + 3] < 255 && (map[i + 1] || map[i + 2]);
+	}
+	EXPECT_GT(spread, 0);
+	storage->free(light->shadow_buffer);
+	storage->config.use_rgba_2d_shadows = false;
+	canvas->apply_shadow_format();
+
+	for (size_t i = 0; i < floats.size(); i++) {
+		ASSERT_TRUE(pixel_near(packed[i], floats[i], 2)) << "pixel " << i % 64 << ", " << i / 64;
+	}
+}
+
 TEST_F(GLCanvasShadowTest, HardShadowHasNoPenumbraAndWideFilterHasOne) {
 	make_box_occluder();
 	// Down the column x = 62, across the shadow's edges.
