@@ -821,3 +821,34 @@ TEST_F(GLCanvasLightJoinTest, EachCommandIsLitThroughItsOwnNormalMap) {
 	EXPECT_GT(one_item[8 * 64 + 8].r, one_item[8 * 64 + 24].r + 20);
 	EXPECT_TRUE(pixel_near(one_item[8 * 64 + 24], rgb(0.5, 0.5, 0.5)));
 }
+
+TEST_F(GLCanvasLightJoinTest, LoneLitRectOutsideBatchesLooksTheSame) {
+	// A turned, normal-mapped rect alone under an add light, its passes drawn
+	// through the quad rather than batched.
+	const RID normal = make_texture(1, 1, { 200, 90, 255, 255 });
+	Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(40, 8), Size2(64, 16));
+	light->color = Color(0.5, 0.75, 1, 1);
+	light->height = 6;
+	prepare(light);
+	std::vector<Pixel> pictures[2];
+	uint32_t fallbacks[2] = {};
+	const bool saved = canvas->bdata.settings.single_rect_fallback;
+	for (int on = 0; on < 2; on++) {
+		canvas->bdata.settings.single_rect_fallback = on == 1;
+		Item *item = new_item();
+		item->final_transform = Transform2D(0.5f, Vector2(20, 1));
+		item->final_modulate = Color(1, 0.8f, 0.9f, 1);
+		add_rect(item, Rect2(0, 0, 20, 10), Color(0.5, 0.5, 0.5, 1))->normal_map = normal;
+		const uint32_t before = canvas->get_batch_data().single_rect_fallbacks;
+		int draws = 0;
+		pictures[on] = draw_joined({ item }, { light }, 32, draws);
+		fallbacks[on] = canvas->get_batch_data().single_rect_fallbacks - before;
+	}
+	canvas->bdata.settings.single_rect_fallback = saved;
+	// The unlit pass and the light pass.
+	EXPECT_EQ(fallbacks[0], 0u);
+	EXPECT_EQ(fallbacks[1], 2u);
+	for (size_t i = 0; i < pictures[0].size(); i++) {
+		ASSERT_TRUE(pixel_near(pictures[1][i], pictures[0][i], 1)) << "pixel " << i % 64 << ", " << i / 64;
+	}
+}
