@@ -96,6 +96,9 @@ bool RasterizerCanvasGLES3::_item_light_joinable(const Item *p_item) const {
 
 uint32_t RasterizerCanvasGLES3::_lit_run_length(const BSortItem *p_items, uint32_t p_count) const {
 	const BatchSettings &settings = bdata.settings;
+	if (!group_lights || p_count < 2) {
+		return 1;
+	}
 	int light_count = 0;
 	for (const Light *light = group_lights; light; light = light->next_ptr) {
 		light_count++;
@@ -193,7 +196,8 @@ void RasterizerCanvasGLES3::_render_run(const BSortItem *p_run, uint32_t p_count
 	}
 	if (!lit) {
 		if (draws_unlit) {
-			batch_fill_item(first, modulate, _next_may_join(first, p_next));
+			// Only the fallback asks about the next item: it costs a look at the lights.
+			batch_fill_item(first, modulate, !bdata.settings.single_rect_fallback || _next_may_join(first, p_next));
 		}
 		return;
 	}
