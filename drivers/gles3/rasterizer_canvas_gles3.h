@@ -4,7 +4,8 @@
 // RasterizerCanvasGLES3: draws the canvas items of a pass through the
 // batcher: items join into shared vertex flushes while their clip rect and
 // blend state match; each flush is one buffer upload and one draw call per
-// run of one texture and primitive kind.
+// run of one texture and primitive kind. Lit items reached by the same
+// lights share their passes: all unlit passes, then each light over all.
 //
 // GL thread only, between canvas_begin and canvas_end of a pass.
 
