@@ -8,6 +8,7 @@ void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 	state.canvas_shader.init(max_texture_units());
 	state.copy_shader.init();
 	state.canvas_shadow_shader.init();
+	apply_shadow_format();
 
 	static const float QUAD[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
 	gl.GenBuffers(1, &quad_buffer);
@@ -189,6 +190,7 @@ void RasterizerCanvasBaseGLES3::draw_generic_textured_rect(const Rect2 &p_rect, 
 		_upload_projection();
 		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::DST_RECT), p_rect.position.x, p_rect.position.y, p_rect.size.x, p_rect.size.y);
 		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::SRC_RECT), p_src.position.x, p_src.position.y, p_src.size.x, p_src.size.y);
+		gl.VertexAttrib4f(3, 1, 1, 1, 1); // the quad's colour
 		gl.BindVertexArray(quad_array);
 		gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
 		gl.BindVertexArray(0);
@@ -225,4 +227,10 @@ void RasterizerCanvasBaseGLES3::draw_window_margins(int *p_margins, RID *p_margi
 		}
 	}
 	gl.Disable(GL_SCISSOR_TEST);
+}
+
+void RasterizerCanvasBaseGLES3::apply_shadow_format() {
+	const bool rgba = storage && storage->config.use_rgba_2d_shadows;
+	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_RGBA_SHADOWS, rgba);
+	state.canvas_shadow_shader.set_conditional(CanvasShadowShaderGLES3::USE_RGBA_SHADOWS, rgba);
 }

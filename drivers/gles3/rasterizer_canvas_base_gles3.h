@@ -63,6 +63,9 @@ public:
 	int max_texture_units() const;
 
 	void initialize(uint32_t p_vertex_capacity);
+	// Both shadow programs read and write the distance format of the
+	// storage's shadow maps (set at initialize; again after that changes).
+	void apply_shadow_format();
 	// The constant attribute values a draw without those arrays reads:
 	// white colour and modulate, the identity transform.
 	void reset_batch_constants();

@@ -269,7 +269,8 @@ void RasterizerCanvasGLES3::canvas_render_items_end() {
 	const uint32_t count = bdata.sort_list.size();
 	for (uint32_t i = 0; i < count;) {
 		const uint32_t run = _lit_run_length(&bdata.sort_list[i], count - i);
-		_render_run(&bdata.sort_list[i], run, canvas_modulate, group_lights);
+		const BSortItem *next = i + run < count ? &bdata.sort_list[i + run] : nullptr;
+		_render_run(&bdata.sort_list[i], run, next, canvas_modulate, group_lights);
 		i += run;
 	}
 	bdata.sort_list.clear();
@@ -285,8 +286,75 @@ void RasterizerCanvasGLES3::canvas_render_items(Item *p_item_list, int p_z, cons
 	}
 	for (Item *ci = p_item_list; ci; ci = ci->next) {
 		const BSortItem one = { ci, p_z };
-		_render_run(&one, 1, canvas_modulate, group_lights);
+		_render_run(&one, 1, nullptr, canvas_modulate, group_lights);
 	}
+}
+
+void RasterizerCanvasGLES3::batch_draw_single_rect(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect) {
+	const GLFunctions &gl = GLLoader::gl;
+	CanvasShaderGLES3 &shader = state.canvas_shader;
+	shader.set_conditional(CanvasShaderGLES3::USE_TEXTURE_RECT, true);
+	if (shader.bind()) {
+		// Another program version: every uniform it reads is sent again.
+		_upload_projection();
+		_set_geometry_uniforms(p_item, p_xform, p_modulate);
+		_bind_normal_map(p_rect->normal_map);
+		const BatchTexture tex = batch_texture_lookup(p_rect->texture);
+		gl.BindTexture(GL_TEXTURE_2D, tex.gl_id);
+		gl.Uniform2f(shader.get_uniform(CanvasShaderGLES3::COLOR_TEXPIXEL_SIZE), tex.tex_pixel_size[0], tex.tex_pixel_size[1]);
+		// The rect's own colour; the item's modulate is the program's.
+		gl.VertexAttrib4f(3, p_rect->modulate.r, p_rect->modulate.g, p_rect->modulate.b, p_rect->modulate.a);
+		Rect2 dst = p_rect->rect;
+		Rect2 src(0, 0, 1, 1);
+		bool tile = false;
+		if (tex.valid && (p_rect->flags & Item::FLAG_REGION)) {
+			src = Rect2(p_rect->source.position.x * tex.tex_pixel_size[0], p_rect->source.position.y * tex.tex_pixel_size[1],
+					p_rect->source.size.x * tex.tex_pixel_size[0], p_rect->source.size.y * tex.tex_pixel_size[1]);
+			tile = (p_rect->flags & Item::FLAG_TILE) && !tex.repeat_ok;
+		}
+		// A negative size shows the source mirrored, as the batched corners do.
+		bool flip_h = p_rect->flags & Item::FLAG_FLIP_H, flip_v = p_rect->flags & Item::FLAG_FLIP_V;
+		if (dst.size.x < 0) {
+			dst.position.x += dst.size.x;
+			dst.size.x = -dst.size.x;
+			flip_h = !flip_h;
+		}
+		if (dst.size.y < 0) {
+			dst.position.y += dst.size.y;
+			dst.size.y = -dst.size.y;
+			flip_v = !flip_v;
+		}
+		if (flip_h) {
+			src.position.x += src.size.x;
+			src.size.x = -src.size.x;
+		}
+		if (flip_v) {
+			src.position.y += src.size.y;
+			src.size.y = -src.size.y;
+		}
+		// The program reads a negative destination width as "transposed".
+		const float width = (p_rect->flags & Item::FLAG_TRANSPOSE) ? -dst.size.x : dst.size.x;
+		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::DST_RECT), dst.position.x, dst.position.y, width, dst.size.y);
+		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::SRC_RECT), src.position.x, src.position.y, src.size.x, src.size.y);
+		if (tile) {
+			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+		}
+		gl.BindVertexArray(quad_array);
+		gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+		gl.BindVertexArray(0);
+		if (tile) {
+			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+		}
+		storage->info.current_counts.draw_calls_2d++;
+	}
+	shader.set_conditional(CanvasShaderGLES3::USE_TEXTURE_RECT, false);
+	// Back to the program and constants the batched vertices are drawn with.
+	if (shader.bind()) {
+		_upload_projection();
+	}
+	reset_batch_constants();
 }
 
 // ---- storage geometry: meshes and multimeshes ----

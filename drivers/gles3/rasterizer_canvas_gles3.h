@@ -4,7 +4,8 @@
 // RasterizerCanvasGLES3: draws the canvas items of a pass through the
 // batcher: items join into shared vertex flushes while their clip rect and
 // blend state match; each flush is one buffer upload and one draw call per
-// run of one texture and primitive kind.
+// run of one texture and primitive kind. Lit items reached by the same
+// lights share their passes: all unlit passes, then each light over all.
 //
 // GL thread only, between canvas_begin and canvas_end of a pass.
 
@@ -44,6 +45,11 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 	BatchTexture batch_texture_lookup(RID p_texture);
 	void render_batches();
 	void batch_draw_geometry(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
+	// Draws one rect through the unit quad (the program's rect mode), with
+	// p_xform as its transform and p_modulate as the item's modulate.
+	void batch_draw_single_rect(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect);
+	// Whether p_next, drawn right after p_item, may join its flush.
+	bool _next_may_join(const Item *p_item, const BSortItem *p_next) const;
 
 	void _draw_mesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMesh *p_mesh);
 	void _draw_multimesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMultiMesh *p_multimesh);
@@ -60,7 +66,8 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 	// Lights, normal maps and the back buffer (rasterizer_canvas_light_pass_gles3.cpp).
 	// Draws a run of items (one, or lit items sharing their light passes):
 	// the unlit passes of all, then each light's pass over all.
-	void _render_run(const BSortItem *p_run, uint32_t p_count, const Color &p_modulate, Light *p_lights);
+	// p_next: the item drawn after the run, if any.
+	void _render_run(const BSortItem *p_run, uint32_t p_count, const BSortItem *p_next, const Color &p_modulate, Light *p_lights);
 	// How many items from p_items[0] on share one run of light passes (1
 	// when the first is not lit or joins none): the same material, clip and
 	// unlit rule, reached by the same lights and shadows, no two overlapping,

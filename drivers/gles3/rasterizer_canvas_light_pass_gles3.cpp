@@ -96,6 +96,9 @@ bool RasterizerCanvasGLES3::_item_light_joinable(const Item *p_item) const {
 
 uint32_t RasterizerCanvasGLES3::_lit_run_length(const BSortItem *p_items, uint32_t p_count) const {
 	const BatchSettings &settings = bdata.settings;
+	if (!group_lights || p_count < 2) {
+		return 1;
+	}
 	int light_count = 0;
 	for (const Light *light = group_lights; light; light = light->next_ptr) {
 		light_count++;
@@ -142,7 +145,32 @@ uint32_t RasterizerCanvasGLES3::_lit_run_length(const BSortItem *p_items, uint32
 	return n;
 }
 
-void RasterizerCanvasGLES3::_render_run(const BSortItem *p_run, uint32_t p_count, const Color &p_modulate, Light *p_lights) {
+bool RasterizerCanvasGLES3::_next_may_join(const Item *p_item, const BSortItem *p_next) const {
+	const uint32_t max_join = bdata.settings.max_join_item_commands;
+	if (!p_next || max_join == 0 || p_item->commands.size() > max_join) {
+		return false;
+	}
+	const Item *next = p_next->item;
+	if (next->commands.size() > max_join || next->copy_back_buffer || _item_material(next) != _item_material(p_item)) {
+		return false;
+	}
+	const Item *clip = p_item->final_clip_owner, *next_clip = next->final_clip_owner;
+	if ((clip == nullptr) != (next_clip == nullptr) || (clip && clip->final_clip_rect != next_clip->final_clip_rect)) {
+		return false;
+	}
+	// A lit item draws its passes apart from what came before.
+	if (_item_unshaded(storage->get_canvas_shader_of_material(_item_material(next)))) {
+		return true;
+	}
+	for (const Light *light = group_lights; light; light = light->next_ptr) {
+		if (_light_applies(next, p_next->z_index, light)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+void RasterizerCanvasGLES3::_render_run(const BSortItem *p_run, uint32_t p_count, const BSortItem *p_next, const Color &p_modulate, Light *p_lights) {
 	Item *first = p_run[0].item;
 	storage->info.current_counts.items_2d += p_count;
 	if (first->copy_back_buffer) {
@@ -168,7 +196,8 @@ void RasterizerCanvasGLES3::_render_run(const BSortItem *p_run, uint32_t p_count
 	}
 	if (!lit) {
 		if (draws_unlit) {
-			batch_fill_item(first, modulate);
+			// Only the fallback asks about the next item: it costs a look at the lights.
+			batch_fill_item(first, modulate, !bdata.settings.single_rect_fallback || _next_may_join(first, p_next));
 		}
 		return;
 	}
@@ -176,7 +205,7 @@ void RasterizerCanvasGLES3::_render_run(const BSortItem *p_run, uint32_t p_count
 	batch_flush();
 	if (draws_unlit) {
 		for (uint32_t i = 0; i < p_count; i++) {
-			batch_fill_item(p_run[i].item, modulate);
+			batch_fill_item(p_run[i].item, modulate, p_count > 1);
 		}
 		batch_flush();
 	}
@@ -210,7 +239,7 @@ void RasterizerCanvasGLES3::_render_light_passes(const BSortItem *p_run, uint32_
 		// The items' own modulate: the canvas modulate does not dim a light.
 		item_state.stale = true;
 		for (uint32_t i = 0; i < p_count; i++) {
-			batch_fill_item(p_run[i].item, Color(1, 1, 1, 1));
+			batch_fill_item(p_run[i].item, Color(1, 1, 1, 1), p_count > 1);
 		}
 		const bool scissored = _scissor_light_pass(bounds, first->final_clip_owner != nullptr, light);
 		batch_flush();

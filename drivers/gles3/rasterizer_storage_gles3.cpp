@@ -162,6 +162,7 @@ static GLuint _make_solid_texture(const GLFunctions &gl, const uint8_t p_rgba[4]
 void RasterizerStorageGLES3::initialize() {
 	const GLFunctions &gl = GLLoader::gl;
 	gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &config.max_texture_size);
+	config.use_rgba_2d_shadows = !config.framebuffer_float_supported;
 	gl.GetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &config.max_texture_image_units);
 	gl.GetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &config.max_uniform_block_size);
 	gl.GetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &config.max_3d_texture_size);

@@ -38,6 +38,8 @@ public:
 		int max_uniform_block_size = 16384; // bytes; GL guarantees at least this
 		int max_3d_texture_size = 256;
 		int max_array_texture_layers = 256;
+		bool framebuffer_float_supported = true; // float colour targets render (GL 3.0 and later)
+		bool use_rgba_2d_shadows = false; // 2D shadow depths packed into RGBA8: float targets cannot render
 	} config;
 
 	// Textures every renderer binds when an item names none (1×1 each).

@@ -20,10 +20,15 @@ RID RasterizerStorageGLES3::canvas_light_shadow_buffer_create(int p_width) {
 	gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, cls->depth);
 	gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
 
-	// Distances as single floats: every context here renders to R32F.
+	// Distances as single floats, or packed into four bytes where float
+	// targets cannot render (the shadow programs pack and unpack them).
 	gl.GenTextures(1, &cls->distance);
 	gl.BindTexture(GL_TEXTURE_2D, cls->distance);
-	gl.TexImage2D(GL_TEXTURE_2D, 0, GL_R32F, cls->size, cls->height, 0, GL_RED, GL_FLOAT, nullptr);
+	if (config.use_rgba_2d_shadows) {
+		gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, cls->size, cls->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+	} else {
+		gl.TexImage2D(GL_TEXTURE_2D, 0, GL_R32F, cls->size, cls->height, 0, GL_RED, GL_FLOAT, nullptr);
+	}
 	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

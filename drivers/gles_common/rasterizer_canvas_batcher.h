@@ -21,6 +21,8 @@
 //   void batch_draw_geometry(const Item *, const Transform2D &, const Color &, const Command *)
 //     — draws a mesh, multimesh or particles command from the storage's
 //       buffers (after the pending vertices were flushed)
+//   void batch_draw_single_rect(const Item *, const Transform2D &, const Color &, const CommandRect *)
+//     — draws a lone rect outside batches (single_rect_fallback)
 // T_STORAGE is the driver's storage. No GL call is made here.
 
 #include "core/config/project_settings.h"
@@ -307,6 +309,7 @@ public:
 		uint32_t flush_count = 0; // flushes since the start (tests read it)
 		int last_flush_fvf = 0; // the format the last flush uploaded (tests read it)
 		uint32_t join_count = 0; // runs of items sharing one state (tests read it)
+		uint32_t single_rect_fallbacks = 0; // rects drawn outside batches (tests read it)
 	} bdata;
 
 protected:
@@ -880,10 +883,13 @@ protected:
 	// the items before it (shares their flush) unless it needs other GL
 	// state, joining is off, or it or the item before holds more commands
 	// than a join allows.
-	void batch_fill_item(const Item *p_item, const Color &p_canvas_modulate) {
+	// p_next_joins: the item drawn next may join this one (when it cannot
+	// and this one joins none, its lone rects may draw on their own).
+	void batch_fill_item(const Item *p_item, const Color &p_canvas_modulate, bool p_next_joins = true) {
 		const uint32_t count = p_item->commands.size();
 		const uint32_t max_join = bdata.settings.max_join_item_commands;
 		const bool joins = !join_break && max_join != 0 && count <= max_join && !p_item->copy_back_buffer && !get_this()->batch_state_differs(p_item);
+		const bool alone = bdata.settings.single_rect_fallback && bdata.settings.use_batching && !joins && !p_next_joins;
 		if (!joins) {
 			batch_flush();
 			get_this()->batch_apply_state(p_item);
@@ -907,6 +913,14 @@ protected:
 			const Item::Command *c = p_item->commands[i];
 			switch (c->type) {
 				case Item::Command::TYPE_RECT:
+					if (alone && _batch_rect_is_lone(p_item, i)) {
+						// A rect with no rect next to it in an item alone
+						// draws through the driver's quad, outside batches.
+						batch_flush();
+						get_this()->batch_draw_single_rect(p_item, state.xform, state.vertex_modulate, static_cast<const Item::CommandRect *>(c));
+						bdata.single_rect_fallbacks++;
+						break;
+					}
 					_fill_rect(state, static_cast<const Item::CommandRect *>(c));
 					break;
 				case Item::Command::TYPE_NINEPATCH:
@@ -948,6 +962,24 @@ protected:
 		if (!bdata.settings.use_batching) {
 			batch_flush();
 		}
+	}
+
+	// A rect that no rect batch before or after it would extend: the one
+	// before is not a rect, and it is the last command or the next one is
+	// neither a rect nor a transform.
+	static bool _batch_rect_is_lone(const Item *p_item, uint32_t p_index) {
+		const uint32_t count = p_item->commands.size();
+		if (p_index > 0) {
+			const int before = p_item->commands[p_index - 1]->type;
+			if (before == Item::Command::TYPE_RECT || before == Item::Command::TYPE_NINEPATCH) {
+				return false;
+			}
+		}
+		if (p_index + 1 >= count) {
+			return true;
+		}
+		const int after = p_item->commands[p_index + 1]->type;
+		return after != Item::Command::TYPE_RECT && after != Item::Command::TYPE_TRANSFORM;
 	}
 
 	bool join_break = true; // the next item starts a new run

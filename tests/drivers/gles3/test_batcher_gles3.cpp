@@ -442,3 +442,93 @@ TEST_F(GLDriverTest, ProgramsThatReadTimeAskForTheNextFrame) {
 		storage->free(shader);
 	}
 }
+
+TEST_F(GLDriverTest, LoneRectsDrawOutsideBatchesWithTheSamePicture) {
+	ShaderScope scope;
+	// A 4x4 texture of distinct texels, drawn unfiltered.
+	std::vector<uint8_t> texels;
+	for (int i = 0; i < 16; i++) {
+		texels.insert(texels.end(), { uint8_t(i * 16), uint8_t(255 - i * 12), uint8_t(i % 4 * 60), 255 });
+	}
+	const RID texture = make_texture(4, 4, texels);
+	struct Case {
+		const char *name;
+		uint32_t flags; // of the rect
+		bool command_transform; // a transform command before the rect
+		bool polygon_after;
+		bool second_rect;
+		bool second_item;
+		const char *code; // the items' shader, or none
+		uint32_t fallbacks;
+	};
+	const uint32_t region = Item::FLAG_REGION;
+	const Case cases[] = {
+		{ "plain", 0, false, false, false, false, nullptr, 1 },
+		{ "region flipped and transposed", region | Item::FLAG_FLIP_H | Item::FLAG_TRANSPOSE, false, false, false, false, nullptr, 1 },
+		{ "flipped vertically", Item::FLAG_FLIP_V, false, false, false, false, nullptr, 1 },
+		{ "after a transform", region, true, false, false, false, nullptr, 1 },
+		{ "before a polygon", 0, false, true, false, false, nullptr, 1 },
+		{ "reading COLOR", 0, false, false, false, false, "shader_type canvas_item; void fragment() { COLOR = vec4(COLOR.rgb * MODULATE.rgb, 1.0); }", 1 },
+		{ "moving VERTEX", 0, false, false, false, false, "shader_type canvas_item; void vertex() { VERTEX.y += 2.0; }", 1 },
+		{ "two rects", 0, false, false, true, false, nullptr, 0 },
+		{ "two items joined", 0, false, false, false, true, nullptr, 0 },
+	};
+	const bool saved = canvas->bdata.settings.single_rect_fallback;
+	for (const Case &c : cases) {
+		RID material;
+		RID shader;
+		if (c.code) {
+			shader = storage->shader_create();
+			storage->shader_set_code(shader, c.code);
+			material = storage->material_create();
+			storage->material_set_shader(material, shader);
+		}
+		std::vector<Pixel> pictures[2];
+		uint32_t fallbacks[2] = {};
+		for (int on = 0; on < 2; on++) {
+			canvas->bdata.settings.single_rect_fallback = on == 1;
+			const RID rt = begin_target(40, 24, Color(0, 0, 0, 1));
+			Item *item = new_item();
+			item->material = material;
+			item->final_modulate = Color(0.9f, 0.7f, 1, 1);
+			item->final_transform = Transform2D(float(Math_PI) / 2, Vector2(20, 2));
+			if (c.command_transform) {
+				item->alloc_command<Item::CommandTransform>()->xform = Transform2D(0, Vector2(1, 2));
+			}
+			Item::CommandRect *rect = add_rect(item, Rect2(0, 0, 16, 12), Color(1, 0.8f, 0.6f, 1), texture);
+			rect->flags = c.flags;
+			rect->source = Rect2(1, 0, 3, 2);
+			if (c.polygon_after) {
+				add_polygon(item, { Vector2(0, 14), Vector2(4, 14), Vector2(4, 18) }, { Color(0, 1, 0, 1) });
+			}
+			if (c.second_rect) {
+				add_rect(item, Rect2(0, 14, 4, 4), Color(0, 0, 1, 1));
+			}
+			std::vector<Item *> list = { item };
+			if (c.second_item) {
+				Item *other = new_item();
+				other->material = material;
+				add_rect(other, Rect2(30, 16, 4, 4), Color(1, 1, 0, 1));
+				list.push_back(other);
+			}
+			const uint32_t before = canvas->get_batch_data().single_rect_fallbacks;
+			draw_items(list);
+			fallbacks[on] = canvas->get_batch_data().single_rect_fallbacks - before;
+			pictures[on] = read_target(rt, 40, 24);
+			storage->free(rt);
+		}
+		EXPECT_EQ(fallbacks[0], 0u) << c.name;
+		EXPECT_EQ(fallbacks[1], c.fallbacks) << c.name;
+		int drawn = 0;
+		for (size_t i = 0; i < pictures[0].size(); i++) {
+			ASSERT_TRUE(pixel_near(pictures[1][i], pictures[0][i], 1)) << c.name << " pixel " << i % 40 << ", " << i / 40;
+			drawn += pictures[0][i].r + pictures[0][i].g + pictures[0][i].b > 0;
+		}
+		EXPECT_GT(drawn, 100) << c.name;
+		if (c.code) {
+			storage->free(material);
+			storage->free(shader);
+		}
+	}
+	canvas->bdata.settings.single_rect_fallback = saved;
+}

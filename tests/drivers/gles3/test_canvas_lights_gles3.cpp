@@ -400,6 +400,42 @@ TEST_F(GLCanvasShadowTest, BoxOccluderShadesWhatLiesBehindItForEveryFilter) {
 	}
 }
 
+TEST_F(GLCanvasShadowTest, DepthsPackedIntoFourBytesShadeLikeFloatDepths) {
+	// Where float targets cannot render, the shadow map keeps each depth in
+	// the four bytes of an RGBA8 texel; forced here, the picture must stay.
+	make_box_occluder();
+	const std::vector<Pixel> floats = draw_shadowed(RR::CANVAS_LIGHT_FILTER_PCF5);
+	storage->config.use_rgba_2d_shadows = true;
+	canvas->apply_shadow_format();
+	const std::vector<Pixel> packed = draw_shadowed(RR::CANVAS_LIGHT_FILTER_PCF5);
+
+	// The map itself holds packed bytes: the occluder's depths spread over
+	// the lower channels, below the clear value's 255 in alpha.
+	Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 32), Size2(128, 128));
+	light->shadow_buffer = storage->canvas_light_shadow_buffer_create(256);
+	prepare(light);
+	render_shadow(light, &instance);
+	const RasterizerStorageGLES3::CanvasLightShadow *cls = storage->canvas_light_shadow_owner.get_or_null(light->shadow_buffer);
+	ASSERT_NE(cls, nullptr);
+	std::vector<uint8_t> map(size_t(cls->size) * cls->height * 4);
+	const GLFunctions &gl = GLLoader::gl;
+	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, cls->fbo);
+	gl.ReadPixels(0, 0, cls->size, cls->height, GL_RGBA, GL_UNSIGNED_BYTE, map.data());
+	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+	int spread = 0;
+	for (size_t i = 0; i < map.size(); i += 4) {
+		spread += map[i + 3] < 255 && (map[i + 1] || map[i + 2]);
+	}
+	EXPECT_GT(spread, 0);
+	storage->free(light->shadow_buffer);
+	storage->config.use_rgba_2d_shadows = false;
+	canvas->apply_shadow_format();
+
+	for (size_t i = 0; i < floats.size(); i++) {
+		ASSERT_TRUE(pixel_near(packed[i], floats[i], 2)) << "pixel " << i % 64 << ", " << i / 64;
+	}
+}
+
 TEST_F(GLCanvasShadowTest, HardShadowHasNoPenumbraAndWideFilterHasOne) {
 	make_box_occluder();
 	// Down the column x = 62, across the shadow's edges.
@@ -784,4 +820,35 @@ TEST_F(GLCanvasLightJoinTest, EachCommandIsLitThroughItsOwnNormalMap) {
 	// Left of the light, the +x normal faces it and the -x one turns away.
 	EXPECT_GT(one_item[8 * 64 + 8].r, one_item[8 * 64 + 24].r + 20);
 	EXPECT_TRUE(pixel_near(one_item[8 * 64 + 24], rgb(0.5, 0.5, 0.5)));
+}
+
+TEST_F(GLCanvasLightJoinTest, LoneLitRectOutsideBatchesLooksTheSame) {
+	// A turned, normal-mapped rect alone under an add light, its passes drawn
+	// through the quad rather than batched.
+	const RID normal = make_texture(1, 1, { 200, 90, 255, 255 });
+	Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(40, 8), Size2(64, 16));
+	light->color = Color(0.5, 0.75, 1, 1);
+	light->height = 6;
+	prepare(light);
+	std::vector<Pixel> pictures[2];
+	uint32_t fallbacks[2] = {};
+	const bool saved = canvas->bdata.settings.single_rect_fallback;
+	for (int on = 0; on < 2; on++) {
+		canvas->bdata.settings.single_rect_fallback = on == 1;
+		Item *item = new_item();
+		item->final_transform = Transform2D(0.5f, Vector2(20, 1));
+		item->final_modulate = Color(1, 0.8f, 0.9f, 1);
+		add_rect(item, Rect2(0, 0, 20, 10), Color(0.5, 0.5, 0.5, 1))->normal_map = normal;
+		const uint32_t before = canvas->get_batch_data().single_rect_fallbacks;
+		int draws = 0;
+		pictures[on] = draw_joined({ item }, { light }, 32, draws);
+		fallbacks[on] = canvas->get_batch_data().single_rect_fallbacks - before;
+	}
+	canvas->bdata.settings.single_rect_fallback = saved;
+	// The unlit pass and the light pass.
+	EXPECT_EQ(fallbacks[0], 0u);
+	EXPECT_EQ(fallbacks[1], 2u);
+	for (size_t i = 0; i < pictures[0].size(); i++) {
+		ASSERT_TRUE(pixel_near(pictures[1][i], pictures[0][i], 1)) << "pixel " << i % 64 << ", " << i / 64;
+	}
 }
