@@ -202,7 +202,11 @@ TEST_F(GLCanvasScreenOrderTest, LightScissorsFromExtremeRectsKeepThePicture) {
 			const Size2 size = Size2(2, 2) * light->scale;
 			light->rect_cache = Rect2(-size / 2, size);
 			light->xform_cache = light->xform;
-			light->light_shader_xform = light->xform_cache.affine_inverse();
+			// The light's texture spans its rect, as the viewport pass sets it.
+			Transform2D span;
+			span.scale(light->rect_cache.size);
+			span.elements[2] = light->rect_cache.position;
+			light->light_shader_xform = (light->xform_cache * span).affine_inverse();
 			light->light_shader_pos = light->xform_cache[2];
 			canvas->light_internal_update(light->light_internal, light);
 			item->next = nullptr;
@@ -219,6 +223,8 @@ TEST_F(GLCanvasScreenOrderTest, LightScissorsFromExtremeRectsKeepThePicture) {
 			memdelete(light);
 		}
 		if (c.compare) {
+			// Lit: brighter than the grey of the item alone.
+			EXPECT_GT(pictures[0][8 * 16 + 8].r, 140) << c.name;
 			for (size_t i = 0; i < pictures[0].size(); i++) {
 				ASSERT_TRUE(pixel_near(pictures[1][i], pictures[0][i], 0)) << c.name << " pixel " << i;
 			}
