@@ -243,8 +243,9 @@ void RasterizerCanvasGLES3::_copy_texscreen(const Rect2 &p_rect) {
 	// The section in GL's rows (bottom up unless the target is flipped),
 	// grown to whole pixels and kept inside the target.
 	int x0 = 0, y0 = 0, x1 = rt->width, y1 = rt->height;
-	const Rect2 rect = gl_safe_rect(p_rect);
-	if (rect.size.x > 0 && rect.size.y > 0) {
+	if (p_rect.size.x > 0 && p_rect.size.y > 0) {
+		// A part wholly off the target copies nothing, however far off.
+		const Rect2 rect = gl_safe_rect(p_rect);
 		const bool vflip = rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_VFLIP];
 		const float top = vflip ? rect.position.y : rt->height - (rect.position.y + rect.size.y);
 		x0 = CLAMP(int(Math::floor(rect.position.x)), 0, rt->width);

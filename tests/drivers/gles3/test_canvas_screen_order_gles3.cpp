@@ -166,6 +166,31 @@ TEST_F(GLCanvasScreenOrderTest, ClipAndCopyRectsBeyondIntegersStayInsideTheTarge
 	}
 }
 
+TEST_F(GLCanvasScreenOrderTest, CopiesOfAPartOffTheTargetCopyNothingHoweverFar) {
+	// The back buffer holds red from a first copy; a copy of a part off the
+	// target, near or past the int range, leaves it red over a blue target.
+	const RID reads_screen = material("shader_type canvas_item; void fragment() { COLOR = texture(SCREEN_TEXTURE, SCREEN_UV); COLOR.g = 1.0; }");
+	const Rect2 parts[] = { Rect2(100, 0, 10, 16), Rect2(5e9f, 0, 1e10f, 16), Rect2(0, -4e9f, 16, 1e9f) };
+	for (const Rect2 &part : parts) {
+		const RID rt = begin_target(16, 16, Color(1, 0, 0, 1));
+		Item *first = rect_item(Rect2(0, 0, 1, 1), Color(1, 1, 1, 1));
+		first->material = reads_screen;
+		first->copy_back_buffer = memnew(RasterizerCanvas::CopyBackBuffer);
+		first->copy_back_buffer->full = true;
+		draw_items({ first });
+		driver->set_current_render_target(rt);
+		driver->clear_render_target(Color(0, 0, 1, 1));
+		Item *reader = rect_item(Rect2(0, 0, 16, 16), Color(1, 1, 1, 1));
+		reader->material = reads_screen;
+		reader->copy_back_buffer = memnew(RasterizerCanvas::CopyBackBuffer);
+		reader->copy_back_buffer->rect = part;
+		reader->copy_back_buffer->screen_rect = part;
+		draw_items({ reader });
+		EXPECT_TRUE(pixel_near(read_target(rt, 16, 16)[8 * 16 + 8], { 255, 255, 0, 255 })) << part.position.x << " " << part.position.y;
+		storage->free(rt);
+	}
+}
+
 TEST_F(GLCanvasScreenOrderTest, LightScissorsFromExtremeRectsKeepThePicture) {
 	// An item whose known area and light reach far past the int range: the
 	// scissored light pass is cut to the target and the picture is the one
@@ -356,4 +381,72 @@ TEST_F(GLCanvasScreenOrderTest, ShaderRewrittenAsAnotherTypeNoLongerDrawsItsCanv
 		EXPECT_TRUE(pixel_near(read_target(rt, 4, 4)[5], expected[i])) << codes[i];
 		storage->free(rt);
 	}
+}
+
+TEST_F(GLCanvasScreenOrderTest, APassLeavesNoDrawStateBehind) {
+	// Clipped items, tiles of a clamping and of a mirroring texture and an
+	// adding material: after the pass, whatever draws next finds no scissor,
+	// no vertex array or buffer bound, unit 0 active and each texture with
+	// its own wrap.
+	const RID clamping = make_texture(2, 2, std::vector<uint8_t>(16, 255));
+	const RID mirroring = make_texture(2, 2, std::vector<uint8_t>(16, 255), RR::TEXTURE_FLAG_MIRRORED_REPEAT);
+	owned.push_back(clamping);
+	owned.push_back(mirroring);
+	const RID adding = material("shader_type canvas_item; render_mode blend_add;");
+	const RID rt = begin_target(16, 16, Color(0, 0, 0, 1));
+	std::vector<Item *> list;
+	for (RID texture : { clamping, mirroring }) {
+		Item *item = rect_item(Rect2(0, 0, 8, 8), Color(1, 1, 1, 1));
+		Item::CommandRect *rect = static_cast<Item::CommandRect *>(item->commands[0]);
+		rect->texture = texture;
+		rect->flags = Item::FLAG_TILE | Item::FLAG_REGION;
+		rect->source = Rect2(0, 0, 8, 8);
+		item->final_clip_owner = item;
+		item->final_clip_rect = Rect2(0, 0, 6, 6);
+		list.push_back(item);
+	}
+	Item *added = rect_item(Rect2(8, 8, 8, 8), Color(0.5, 0, 0, 1));
+	added->material = adding;
+	list.push_back(added);
+	// The last item clipped again: its scissor is the one left on at the end.
+	Item *last = rect_item(Rect2(0, 8, 4, 4), Color(0, 1, 0, 1));
+	last->final_clip_owner = last;
+	last->final_clip_rect = Rect2(0, 8, 2, 2);
+	list.push_back(last);
+	draw_items(list);
+	const GLFunctions &gl = GLLoader::gl;
+	EXPECT_FALSE(gl.IsEnabled(GL_SCISSOR_TEST));
+	const struct {
+		GLenum query;
+		GLint expected;
+	} bindings[] = {
+		{ GL_VERTEX_ARRAY_BINDING, 0 },
+		{ GL_ARRAY_BUFFER_BINDING, 0 },
+		{ GL_ACTIVE_TEXTURE, GL_TEXTURE0 },
+	};
+	for (const auto &b : bindings) {
+		GLint value = -1;
+		gl.GetIntegerv(b.query, &value);
+		EXPECT_EQ(value, b.expected) << std::hex << b.query;
+	}
+	const struct {
+		RID texture;
+		GLint wrap;
+	} wraps[] = { { clamping, GL_CLAMP_TO_EDGE }, { mirroring, GL_MIRRORED_REPEAT } };
+	for (const auto &w : wraps) {
+		gl.BindTexture(GL_TEXTURE_2D, storage->texture_bind_id(w.texture));
+		GLint s = 0, t = 0;
+		gl.GetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &s);
+		gl.GetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &t);
+		EXPECT_EQ(s, w.wrap);
+		EXPECT_EQ(t, w.wrap);
+	}
+	gl.BindTexture(GL_TEXTURE_2D, 0);
+	const std::vector<Pixel> px = read_target(rt, 16, 16);
+	storage->free(rt);
+	EXPECT_TRUE(pixel_near(px[3 * 16 + 3], { 255, 255, 255, 255 }));
+	EXPECT_TRUE(pixel_near(px[7 * 16 + 7], { 0, 0, 0, 255 })); // outside both clips
+	EXPECT_TRUE(pixel_near(px[12 * 16 + 12], { 128, 0, 0, 255 }));
+	EXPECT_TRUE(pixel_near(px[9 * 16 + 1], { 0, 255, 0, 255 }));
+	EXPECT_TRUE(pixel_near(px[11 * 16 + 3], { 0, 0, 0, 255 }));
 }
