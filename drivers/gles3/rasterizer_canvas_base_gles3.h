@@ -88,6 +88,13 @@ public:
 	void reset_canvas() override;
 	void draw_window_margins(int *p_margins, RID *p_margin_textures) override;
 
+	// A rect of the current target (pixels, y down) that GL's integer boxes
+	// can take: as it is when every number is well inside the int range,
+	// else cut to the target; a rect that is not a number becomes empty.
+	Rect2 gl_safe_rect(const Rect2 &p_rect) const;
+	// Turns scissoring on for a rect of the current target.
+	void scissor_rect(const Rect2 &p_rect);
+
 protected:
 	void _set_projection(float p_width, float p_height, bool p_flip_y);
 	void _upload_projection();

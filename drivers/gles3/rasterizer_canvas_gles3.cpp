@@ -26,6 +26,11 @@ BatchTexture RasterizerCanvasGLES3::batch_texture_lookup(RID p_texture) {
 	return tex;
 }
 
+bool RasterizerCanvasGLES3::batch_item_reads_screen(const Item *p_item) const {
+	const RasterizerStorageGLES3::Shader *shader = storage->get_canvas_shader_of_material(_item_material(p_item));
+	return shader && shader->uses_screen_texture;
+}
+
 bool RasterizerCanvasGLES3::batch_state_differs(const Item *p_item) const {
 	const bool clip = p_item->final_clip_owner != nullptr;
 	if (item_state.stale || clip != item_state.clip || item_state.clip_ignore || _item_material(p_item) != item_state.material) {
@@ -40,15 +45,7 @@ void RasterizerCanvasGLES3::_apply_scissor() {
 		gl.Disable(GL_SCISSOR_TEST);
 		return;
 	}
-	const Rect2 &r = item_state.clip_rect;
-	// GL's scissor origin is the bottom-left; canvas rects are y down
-	// unless the target is flipped.
-	int y = int(state.target_size.y - (r.position.y + r.size.y));
-	if (state.target_vflip) {
-		y = int(r.position.y);
-	}
-	gl.Enable(GL_SCISSOR_TEST);
-	gl.Scissor(int(r.position.x), y, MAX(int(r.size.x), 0), MAX(int(r.size.y), 0));
+	scissor_rect(item_state.clip_rect);
 }
 
 void RasterizerCanvasGLES3::batch_apply_state(const Item *p_item) {

@@ -43,6 +43,7 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 	void batch_apply_state(const Item *p_item);
 	void batch_set_clip_ignore(const Item *p_item, bool p_ignore);
 	BatchTexture batch_texture_lookup(RID p_texture);
+	bool batch_item_reads_screen(const Item *p_item) const;
 	void render_batches();
 	void batch_draw_geometry(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
 	// Draws one rect through the unit quad (the program's rect mode), with

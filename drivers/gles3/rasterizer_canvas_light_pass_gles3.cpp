@@ -275,13 +275,7 @@ bool RasterizerCanvasGLES3::_scissor_light_pass(const Rect2 &p_rect, bool p_clip
 	} else {
 		lit = Rect2(); // nothing of the item is lit: the pass draws no pixel
 	}
-	int y = int(state.target_size.y - (lit.position.y + lit.size.y));
-	if (state.target_vflip) {
-		y = int(lit.position.y);
-	}
-	const GLFunctions &gl = GLLoader::gl;
-	gl.Enable(GL_SCISSOR_TEST);
-	gl.Scissor(int(lit.position.x), y, MAX(int(lit.size.x), 0), MAX(int(lit.size.y), 0));
+	scissor_rect(lit);
 	scissored_light_passes++;
 	return true;
 }
@@ -353,17 +347,23 @@ void RasterizerCanvasGLES3::_copy_texscreen(const Rect2 &p_rect) {
 	// grown to whole pixels and kept inside the target.
 	int x0 = 0, y0 = 0, x1 = rt->width, y1 = rt->height;
 	if (p_rect.size.x > 0 && p_rect.size.y > 0) {
+		// A part wholly off the target copies nothing, however far off.
+		const Rect2 rect = gl_safe_rect(p_rect);
 		const bool vflip = rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_VFLIP];
-		const float top = vflip ? p_rect.position.y : rt->height - (p_rect.position.y + p_rect.size.y);
-		x0 = CLAMP(int(Math::floor(p_rect.position.x)), 0, rt->width);
-		x1 = CLAMP(int(Math::ceil(p_rect.position.x + p_rect.size.x)), 0, rt->width);
+		const float top = vflip ? rect.position.y : rt->height - (rect.position.y + rect.size.y);
+		x0 = CLAMP(int(Math::floor(rect.position.x)), 0, rt->width);
+		x1 = CLAMP(int(Math::ceil(rect.position.x + rect.size.x)), 0, rt->width);
 		y0 = CLAMP(int(Math::floor(top)), 0, rt->height);
-		y1 = CLAMP(int(Math::ceil(top + p_rect.size.y)), 0, rt->height);
+		y1 = CLAMP(int(Math::ceil(top + rect.size.y)), 0, rt->height);
 	}
 	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, rt->fbo);
 	gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, rt->back_fbo);
 	if (x1 > x0 && y1 > y0) {
+		// A blit obeys the scissor: the clip of the item drawn before
+		// would cut the copy.
+		gl.Disable(GL_SCISSOR_TEST);
 		gl.BlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+		_apply_scissor();
 	}
 	gl.BindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
 	gl.ActiveTexture(GL_TEXTURE0 + CanvasShaderGLES3::screen_texture_unit(max_texture_units()));

@@ -721,8 +721,13 @@ void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code)
 	}
 	Shader &shader = canvas_shaders[p_shader];
 	if (ShaderLanguage::get_shader_type(p_code) != "canvas_item" || !canvas_shader) {
-		// Spatial and particle shaders have no GL program here yet.
+		// Spatial and particle shaders have no GL program here yet; a
+		// canvas program compiled from earlier code goes with that code.
 		shader.gen = ShaderCompilerGLES3::GeneratedCode();
+		if (shader.custom_code_id && canvas_shader) {
+			canvas_shader->free_custom_shader(shader.custom_code_id);
+		}
+		shader.custom_code_id = 0;
 		return;
 	}
 	CanvasUsage usage;

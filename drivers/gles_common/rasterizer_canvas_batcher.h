@@ -18,6 +18,7 @@
 //   int batch_item_formats() — the narrowest BatchFVF the current program reads
 //   void render_batches() — upload batch_upload_data() and draw bdata.batches
 //   BatchTexture batch_texture_lookup(RID) — the GL texture and its size
+//   bool batch_item_reads_screen(const Item *) — its program reads the screen
 //   void batch_draw_geometry(const Item *, const Transform2D &, const Color &, const Command *)
 //     — draws a mesh, multimesh or particles command from the storage's
 //       buffers (after the pending vertices were flushed)
@@ -559,6 +560,11 @@ protected:
 	void _fill_ninepatch(const FillState &p_state, const Item::CommandNinePatch *p_np) {
 		const BatchTexture tex = get_this()->batch_texture_lookup(p_np->texture);
 		if (!tex.valid) {
+			if (p_np->texture.is_valid()) {
+				WARN_PRINT("Cannot set empty texture to NinePatch.");
+			} else {
+				WARN_PRINT("NinePatch without texture not supported yet in GLES2 backend, skipping.");
+			}
 			return;
 		}
 		const Color color = p_np->color * p_state.modulate;
@@ -567,9 +573,15 @@ protected:
 			source.size = Vector2(1.0f / tex.tex_pixel_size[0], 1.0f / tex.tex_pixel_size[1]);
 		}
 		const Rect2 &r = p_np->rect;
+		// Scaling mode shrinks the borders with a patch drawn smaller than
+		// its source, so that they never cross.
+		float scale = 1.0f;
+		if (bdata.settings.ninepatch_mode == 1 && source.size.x != 0 && source.size.y != 0) {
+			scale = MIN(MIN(r.size.y / source.size.y, r.size.x / source.size.x), 1.0f);
+		}
 		const float *m = p_np->margin; // left, top, right, bottom
-		const float xs[4] = { r.position.x, r.position.x + m[0], r.position.x + r.size.x - m[2], r.position.x + r.size.x };
-		const float ys[4] = { r.position.y, r.position.y + m[1], r.position.y + r.size.y - m[3], r.position.y + r.size.y };
+		const float xs[4] = { r.position.x, r.position.x + m[0] * scale, r.position.x + r.size.x - m[2] * scale, r.position.x + r.size.x };
+		const float ys[4] = { r.position.y, r.position.y + m[1] * scale, r.position.y + r.size.y - m[3] * scale, r.position.y + r.size.y };
 		const float us[4] = { source.position.x, source.position.x + m[0], source.position.x + source.size.x - m[2], source.position.x + source.size.x };
 		const float vs[4] = { source.position.y, source.position.y + m[1], source.position.y + source.size.y - m[3], source.position.y + source.size.y };
 		for (int y = 0; y < 3; y++) {
@@ -792,9 +804,15 @@ protected:
 		return a.intersects(b);
 	}
 
+	// An item that copies or reads the screen sees what was drawn before it
+	// anywhere on the target, not only under it: no item may pass it either way.
+	bool _sort_reads_screen(const Item *p_item) {
+		return p_item->copy_back_buffer || get_this()->batch_item_reads_screen(p_item);
+	}
+
 	// Single rects of one texture placed next to each other, so that they
-	// join into one batch, as long as no item that overlaps is passed:
-	// the picture stays the same.
+	// join into one batch, as long as no item that overlaps or reads the
+	// screen is passed: the picture stays the same.
 	void batch_sort_items() {
 		LocalVector<BSortItem, uint32_t> &list = bdata.sort_list;
 		const uint32_t count = list.size();
@@ -809,13 +827,13 @@ protected:
 			}
 			const Item *b = list[s + 1].item;
 			const Item::CommandRect *b_rect = _sort_single_rect(b);
-			if ((b_rect && b_rect->texture == a->texture) || b->copy_back_buffer || _sort_overlaps(list[s].item, b)) {
+			if ((b_rect && b_rect->texture == a->texture) || _sort_reads_screen(b) || _sort_overlaps(list[s].item, b)) {
 				continue;
 			}
 			const uint32_t end = MIN(count, s + 2 + lookahead);
 			for (uint32_t t = s + 2; t < end; t++) {
 				const Item *c = list[t].item;
-				if (list[t].z_index != list[s].z_index || _sort_overlaps(c, b)) {
+				if (list[t].z_index != list[s].z_index || _sort_overlaps(c, b) || _sort_reads_screen(c)) {
 					break;
 				}
 				const Item::CommandRect *c_rect = _sort_single_rect(c);
