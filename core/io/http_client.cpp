@@ -438,34 +438,6 @@ static int _hex_digit(uint8_t c) {
 	return -1;
 }
 
-// A chunk size line without its CR LF: hex digits, then optionally
-// extensions (";name=value", after optional blanks), which carry nothing we
-// use and are skipped. The size, or r_fault set.
-static int64_t _parse_chunk_size(const uint8_t *p_line, int p_len, const char *&r_fault) {
-	int64_t len = 0;
-	int i = 0;
-	for (; i < p_len; i++) {
-		int d = _hex_digit(p_line[i]);
-		if (d < 0) {
-			break;
-		}
-		len = len * 16 + d;
-		if (len > HTTPClient::CHUNK_SIZE_MAX) {
-			r_fault = "HTTP Chunk too big!! >16mb";
-			return 0;
-		}
-	}
-	const bool digits = i > 0;
-	while (i < p_len && (p_line[i] == ' ' || p_line[i] == '\t')) {
-		i++;
-	}
-	if (!digits || (i < p_len && p_line[i] != ';')) {
-		r_fault = "HTTP Chunk len not in hex!!";
-		return 0;
-	}
-	return len;
-}
-
 PoolVector<uint8_t> HTTPClient::_read_chunked_body(Error &r_err) {
 	while (true) {
 		if (chunk_trailer_part) {
@@ -501,10 +473,23 @@ PoolVector<uint8_t> HTTPClient::_read_chunked_body(Error &r_err) {
 				break;
 			}
 			if (chunk.size() > 2 && _ends_with(chunk, "\r\n")) {
-				const char *fault = nullptr;
-				int64_t len = _parse_chunk_size(chunk.ptr(), chunk.size() - 2, fault);
-				if (fault) {
-					_fail_chunk(fault);
+				int64_t len = 0;
+				bool bad = false;
+				for (int i = 0; i < chunk.size() - 2; i++) {
+					int d = _hex_digit(chunk[i]);
+					if (d < 0) {
+						_fail_chunk("HTTP Chunk len not in hex!!");
+						bad = true;
+						break;
+					}
+					len = len * 16 + d;
+					if (len > CHUNK_SIZE_MAX) {
+						_fail_chunk("HTTP Chunk too big!! >16mb");
+						bad = true;
+						break;
+					}
+				}
+				if (bad) {
 					break;
 				}
 				chunk.resize(0);

@@ -9,7 +9,7 @@
 //
 // Everything read here comes from a stranger: the response head is capped
 // (RESPONSE_HEAD_MAX), chunk size lines are bounded and checked digit by
-// digit (their extensions skipped), and request lines refuse CR, LF and NUL
+// digit (extensions are not taken), and request lines refuse CR, LF and NUL
 // so a caller's text cannot smuggle headers or a second request. A request
 // write gives up on a server that stops reading (WRITE_STALL_USEC).
 
@@ -118,7 +118,7 @@ public:
 
 	enum {
 		HOST_MIN_LEN = 4,
-		CHUNK_LINE_MAX = 4096, // a chunk size line with its extensions and CR LF
+		CHUNK_LINE_MAX = 32, // a chunk size line, CR LF included
 		CHUNK_SIZE_MAX = 1 << 24,
 		RESPONSE_HEAD_MAX = 64 * 1024, // a longer head is a broken or hostile server
 		WRITE_STALL_USEC = 30 * 1000 * 1000, // a request write with no progress for this long fails
