@@ -196,6 +196,7 @@ struct FillOnly : public RasterizerCanvasBatcher<FillOnly, RasterizerStorageGLES
 	}
 	void render_batches() { flushed += bdata.vertex_count; }
 	void batch_draw_geometry(const RasterizerCanvas::Item *, const Transform2D &, const Color &, const RasterizerCanvas::Item::Command *) {}
+	void batch_draw_single_rect(const RasterizerCanvas::Item *, const Transform2D &, const Color &, const RasterizerCanvas::Item::CommandRect *) {}
 	void run(const std::vector<RasterizerCanvas::Item *> &p_items) {
 		for (RasterizerCanvas::Item *item : p_items) {
 			batch_fill_item(item, Color(1, 1, 1, 1));
