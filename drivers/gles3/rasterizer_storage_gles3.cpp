@@ -398,6 +398,9 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 		image->create(texture->width, texture->height, false, texture->format, data);
 		return image;
 	}
+	if (texture->render_target) {
+		render_target_serve_owed_clear(texture->render_target);
+	}
 	// A target's colour buffer reads back as RGBA8; a texture in its own format.
 	const Image::Format format = texture->render_target ? Image::FORMAT_RGBA8 : texture->format;
 	const FormatRow *row = _format_row(format);
@@ -525,6 +528,7 @@ GLuint RasterizerStorageGLES3::texture_bind_id(RID p_texture, Texture **r_textur
 	}
 	if (texture->render_target) {
 		texture->render_target->used_in_frame = true;
+		render_target_serve_owed_clear(texture->render_target);
 	}
 	return texture->tex_id;
 }
@@ -549,8 +553,38 @@ RID RasterizerStorageGLES3::render_target_create() {
 	return render_target_owner.make_rid(rt);
 }
 
+void RasterizerStorageGLES3::render_target_serve_owed_clear(RenderTarget *p_rt) const {
+	if (!p_rt->clear_owed) {
+		return;
+	}
+	p_rt->clear_owed = false;
+	if (!p_rt->fbo) {
+		return;
+	}
+	// Reads happen in the middle of other drawing: leave its state alone.
+	const GLFunctions &gl = GLLoader::gl;
+	GLint draw_fbo = 0, read_fbo = 0, mask[4] = { 1, 1, 1, 1 };
+	gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fbo);
+	gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fbo);
+	gl.GetIntegerv(GL_COLOR_WRITEMASK, mask);
+	const bool scissor = gl.IsEnabled(GL_SCISSOR_TEST);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, p_rt->fbo);
+	gl.Disable(GL_SCISSOR_TEST);
+	gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+	const Color &c = p_rt->owed_color;
+	gl.ClearColor(c.r, c.g, c.b, c.a);
+	gl.Clear(GL_COLOR_BUFFER_BIT);
+	gl.ColorMask(GLboolean(mask[0]), GLboolean(mask[1]), GLboolean(mask[2]), GLboolean(mask[3]));
+	if (scissor) {
+		gl.Enable(GL_SCISSOR_TEST);
+	}
+	gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw_fbo));
+	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_fbo));
+}
+
 void RasterizerStorageGLES3::_render_target_clear(RenderTarget *p_rt) {
 	const GLFunctions &gl = GLLoader::gl;
+	p_rt->clear_owed = false; // a new colour buffer starts from its own clear
 	if (p_rt->fbo) {
 		gl.DeleteFramebuffers(1, &p_rt->fbo);
 		gl.DeleteTextures(1, &p_rt->color);

@@ -101,6 +101,12 @@ public:
 		int x = 0, y = 0, width = 0, height = 0;
 		bool flags[RENDER_TARGET_FLAG_MAX] = {};
 		bool used_in_frame = false;
+		// A clear nothing has looked at yet: the colour buffer is owed
+		// owed_color everywhere. A frame that draws nothing into the target
+		// leaves its clear owed, so the window gets the colour straight and
+		// the target is cleared only when something reads it.
+		bool clear_owed = false;
+		Color owed_color; // with the alpha the target keeps (1 unless transparent)
 		RID texture; // a Texture that shows the colour buffer
 		// The back buffer canvas shaders read as SCREEN_TEXTURE: a copy of
 		// the colour buffer with a mip chain; made at the first copy.
@@ -477,6 +483,10 @@ public:
 	// unless p_covering (window pixels, y down) is about to replace all of
 	// it. Leaves the window bound.
 	void serve_window_clear(const Rect2 *p_covering = nullptr);
+	// Clears the target now if its clear was owed; GL bindings, scissor
+	// and colour mask are as they were. Every read of a target's pixels
+	// from outside its own drawing goes through here first.
+	void render_target_serve_owed_clear(RenderTarget *p_rt) const;
 
 	// What a format uploads as; false when GL here cannot take it.
 	struct FormatInfo {
