@@ -264,8 +264,11 @@ void RasterizerCanvasGLES3::_fill_item(Item *p_item, int p_z) {
 void RasterizerCanvasGLES3::canvas_render_items_end() {
 	// The whole group is known now: reorder it, then join and draw.
 	batch_sort_items();
-	for (uint32_t i = 0; i < bdata.sort_list.size(); i++) {
-		_fill_item(bdata.sort_list[i].item, bdata.sort_list[i].z_index);
+	const uint32_t count = bdata.sort_list.size();
+	const BSortItem *list = bdata.sort_list.ptr();
+	for (uint32_t i = 0; i < count; i++) {
+		batch_prefetch_ahead(i + 12 < count ? list[i + 12].item : nullptr, i + 8 < count ? list[i + 8].item : nullptr, i + 4 < count ? list[i + 4].item : nullptr);
+		_fill_item(list[i].item, list[i].z_index);
 	}
 	bdata.sort_list.clear();
 	batch_flush();
