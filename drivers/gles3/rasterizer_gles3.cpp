@@ -254,7 +254,7 @@ void RasterizerGLES3::blit_render_target_to_screen(RID p_render_target, const Re
 	if (rt->clear_owed) {
 		// The target is one colour: put it on the window directly and leave
 		// the target's own clear owed (an idle frame is one clear and the swap).
-		_clear_window_rect(p_screen_rect, h, rt->owed_color);
+		_clear_window_rect(p_screen_rect, h, storage->window_color_as_target_holds(rt->owed_color));
 		return;
 	}
 	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, rt->fbo);

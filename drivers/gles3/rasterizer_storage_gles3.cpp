@@ -195,6 +195,47 @@ void RasterizerStorageGLES3::finalize() {
 		gl.DeleteTextures(3, ids);
 	}
 	resources = Resources();
+	if (clear_probe.fbo) {
+		gl.DeleteFramebuffers(1, &clear_probe.fbo);
+		gl.DeleteTextures(1, &clear_probe.texture);
+	}
+	clear_probe = ClearProbe();
+}
+
+Color RasterizerStorageGLES3::window_color_as_target_holds(const Color &p_color) {
+	if (clear_probe.known && clear_probe.in == p_color) {
+		return clear_probe.out;
+	}
+	const GLFunctions &gl = GLLoader::gl;
+	GLint draw_fbo = 0, read_fbo = 0;
+	gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fbo);
+	gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fbo);
+	if (!clear_probe.fbo) {
+		gl.GenTextures(1, &clear_probe.texture);
+		gl.ActiveTexture(GL_TEXTURE0);
+		gl.BindTexture(GL_TEXTURE_2D, clear_probe.texture);
+		gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+		gl.BindTexture(GL_TEXTURE_2D, 0);
+		gl.GenFramebuffers(1, &clear_probe.fbo);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, clear_probe.fbo);
+		gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, clear_probe.texture, 0);
+	}
+	gl.BindFramebuffer(GL_FRAMEBUFFER, clear_probe.fbo);
+	gl.ClearColor(p_color.r, p_color.g, p_color.b, p_color.a);
+	gl.Clear(GL_COLOR_BUFFER_BIT);
+	uint8_t bytes[4] = { 0, 0, 0, 0 };
+	gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+	gl.ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+	gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+	gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw_fbo));
+	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_fbo));
+	// A quarter above the byte: rounding to nearest and cutting both land on it.
+	auto channel = [](uint8_t p_byte) { return p_byte == 255 ? 1.0f : (p_byte + 0.25f) / 255.0f; };
+	clear_probe.in = p_color;
+	clear_probe.out = Color(channel(bytes[0]), channel(bytes[1]), channel(bytes[2]), channel(bytes[3]));
+	clear_probe.known = true;
+	return clear_probe.out;
 }
 
 RasterizerStorageGLES3::~RasterizerStorageGLES3() {

@@ -240,7 +240,12 @@ TEST_F(GLDriverTest, UndrawnTargetReachesTheWindowAsTheCopyWouldAndStaysClearedF
 		const std::vector<uint8_t> copied = read_window();
 		frame(rt, c.clear, false, c.rect);
 		EXPECT_TRUE(target->clear_owed);
-		EXPECT_TRUE(copied == read_window()) << c.rect.position.x << "," << c.rect.size.x;
+		const std::vector<uint8_t> direct = read_window();
+		size_t first_difference = 0;
+		while (first_difference < copied.size() && copied[first_difference] == direct[first_difference]) {
+			first_difference++;
+		}
+		EXPECT_EQ(first_difference, copied.size()) << "at pixel " << first_difference / 4 << " of " << w << "x" << h << ": " << int(copied[first_difference]) << " vs " << int(direct[first_difference]) << ", rect x " << c.rect.position.x;
 		EXPECT_FALSE(errors->count() > 0);
 		storage->free(rt);
 	}
