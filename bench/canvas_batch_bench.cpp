@@ -198,8 +198,10 @@ struct FillOnly : public RasterizerCanvasBatcher<FillOnly, RasterizerStorageGLES
 	void batch_draw_geometry(const RasterizerCanvas::Item *, const Transform2D &, const Color &, const RasterizerCanvas::Item::Command *) {}
 	void batch_draw_single_rect(const RasterizerCanvas::Item *, const Transform2D &, const Color &, const RasterizerCanvas::Item::CommandRect *) {}
 	void run(const std::vector<RasterizerCanvas::Item *> &p_items) {
-		for (RasterizerCanvas::Item *item : p_items) {
-			batch_fill_item(item, Color(1, 1, 1, 1));
+		const size_t n = p_items.size();
+		for (size_t i = 0; i < n; i++) {
+			batch_prefetch_ahead(i + 12 < n ? p_items[i + 12] : nullptr, i + 8 < n ? p_items[i + 8] : nullptr, i + 4 < n ? p_items[i + 4] : nullptr);
+			batch_fill_item(p_items[i], Color(1, 1, 1, 1));
 		}
 		batch_flush();
 	}

@@ -264,7 +264,9 @@ void RasterizerCanvasGLES3::canvas_render_items_end() {
 	// The whole group is known now: reorder it, then join and draw.
 	batch_sort_items();
 	const uint32_t count = bdata.sort_list.size();
+	const BSortItem *list = bdata.sort_list.ptr();
 	for (uint32_t i = 0; i < count;) {
+		batch_prefetch_ahead(i + 12 < count ? list[i + 12].item : nullptr, i + 8 < count ? list[i + 8].item : nullptr, i + 4 < count ? list[i + 4].item : nullptr);
 		const uint32_t run = _lit_run_length(&bdata.sort_list[i], count - i);
 		const BSortItem *next = i + run < count ? &bdata.sort_list[i + run] : nullptr;
 		_render_run(&bdata.sort_list[i], run, next, canvas_modulate, group_lights);

@@ -189,17 +189,21 @@ void RasterizerGLES3::set_current_render_target(RID p_render_target) {
 		RasterizerStorageGLES3::RenderTarget *rt = storage->render_target_owner.get_or_null(p_render_target);
 		storage->frame.current_rt = rt;
 		ERR_FAIL_COND(!rt);
-		storage->frame.clear_pending = false;
+		// A clear still owed from an earlier frame waits for the first draw
+		// like a fresh one (which replaces it).
+		storage->frame.clear_pending = rt->clear_owed;
+		storage->frame.clear_color = rt->owed_color;
+		rt->clear_owed = false;
 		gl.Viewport(0, 0, rt->width, rt->height);
 		return;
 	}
 	RasterizerStorageGLES3::RenderTarget *rt = storage->frame.current_rt;
-	if (rt && rt->fbo && storage->frame.clear_pending) {
-		// A requested clear is served even when nothing was drawn.
-		gl.BindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
+	if (rt && storage->frame.clear_pending) {
+		// Nothing was drawn: the target owes its clear to whoever reads it
+		// (the blit to the window, a texture read) instead of spending it now.
 		const Color &c = storage->frame.clear_color;
-		gl.ClearColor(c.r, c.g, c.b, rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT] ? c.a : 1.0f);
-		gl.Clear(GL_COLOR_BUFFER_BIT);
+		rt->clear_owed = true;
+		rt->owed_color = Color(c.r, c.g, c.b, rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT] ? c.a : 1.0f);
 	}
 	storage->frame.clear_pending = false;
 	storage->frame.current_rt = nullptr;
@@ -221,6 +225,22 @@ void RasterizerGLES3::clear_render_target(const Color &p_color) {
 	storage->frame.clear_color = p_color;
 }
 
+// The pixels a blit to p_screen_rect covers, cleared to p_color (p_height:
+// the window's, as GL counts rows from the bottom).
+void RasterizerGLES3::_clear_window_rect(const Rect2 &p_screen_rect, float p_height, const Color &p_color) {
+	const GLFunctions &gl = GLLoader::gl;
+	const Rect2 &r = p_screen_rect;
+	const int x0 = int(r.position.x), x1 = int(r.position.x + r.size.width);
+	const int y0 = int(p_height - r.position.y - r.size.height), y1 = int(p_height - r.position.y);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
+	gl.Enable(GL_SCISSOR_TEST);
+	gl.Scissor(MIN(x0, x1), MIN(y0, y1), ABS(x1 - x0), ABS(y1 - y0));
+	gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+	gl.ClearColor(p_color.r, p_color.g, p_color.b, p_color.a);
+	gl.Clear(GL_COLOR_BUFFER_BIT);
+	gl.Disable(GL_SCISSOR_TEST);
+}
+
 void RasterizerGLES3::blit_render_target_to_screen(RID p_render_target, const Rect2 &p_screen_rect, int p_screen) {
 	ERR_FAIL_COND(storage->frame.current_rt);
 	RasterizerStorageGLES3::RenderTarget *rt = storage->render_target_owner.get_or_null(p_render_target);
@@ -231,6 +251,12 @@ void RasterizerGLES3::blit_render_target_to_screen(RID p_render_target, const Re
 	storage->serve_window_clear(&p_screen_rect);
 	const GLFunctions &gl = GLLoader::gl;
 	const float h = OS::get_singleton() ? OS::get_singleton()->get_window_size().height : float(rt->height);
+	if (rt->clear_owed) {
+		// The target is one colour: put it on the window directly and leave
+		// the target's own clear owed (an idle frame is one clear and the swap).
+		_clear_window_rect(p_screen_rect, h, storage->window_color_as_target_holds(rt->owed_color));
+		return;
+	}
 	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, rt->fbo);
 	gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
 	gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);

@@ -6,7 +6,9 @@
 // 3D renderer exists, a recording 3D part that keeps environments and
 // instances without drawing them. A frame: begin_frame advances the shader
 // time, per viewport its target is selected, cleared on request and drawn
-// by the canvas passes, then blitted to the window; end_frame swaps.
+// by the canvas passes, then blitted to the window; end_frame swaps. A
+// target nothing was drawn into keeps its clear owed and puts the clear
+// colour on the window directly.
 //
 // Created by the platform after is_viable() succeeded on the window's
 // context; every call on the thread that owns that context.
@@ -17,6 +19,7 @@
 
 class RasterizerGLES3 : public Rasterizer {
 	static Rasterizer *_create_current();
+	static void _clear_window_rect(const Rect2 &p_screen_rect, float p_height, const Color &p_color);
 
 public:
 	RasterizerStorageGLES3 *storage = nullptr;

@@ -196,6 +196,47 @@ void RasterizerStorageGLES3::finalize() {
 		gl.DeleteTextures(3, ids);
 	}
 	resources = Resources();
+	if (clear_probe.fbo) {
+		gl.DeleteFramebuffers(1, &clear_probe.fbo);
+		gl.DeleteTextures(1, &clear_probe.texture);
+	}
+	clear_probe = ClearProbe();
+}
+
+Color RasterizerStorageGLES3::window_color_as_target_holds(const Color &p_color) {
+	if (clear_probe.known && clear_probe.in == p_color) {
+		return clear_probe.out;
+	}
+	const GLFunctions &gl = GLLoader::gl;
+	GLint draw_fbo = 0, read_fbo = 0;
+	gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fbo);
+	gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fbo);
+	if (!clear_probe.fbo) {
+		gl.GenTextures(1, &clear_probe.texture);
+		gl.ActiveTexture(GL_TEXTURE0);
+		gl.BindTexture(GL_TEXTURE_2D, clear_probe.texture);
+		gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+		gl.BindTexture(GL_TEXTURE_2D, 0);
+		gl.GenFramebuffers(1, &clear_probe.fbo);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, clear_probe.fbo);
+		gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, clear_probe.texture, 0);
+	}
+	gl.BindFramebuffer(GL_FRAMEBUFFER, clear_probe.fbo);
+	gl.ClearColor(p_color.r, p_color.g, p_color.b, p_color.a);
+	gl.Clear(GL_COLOR_BUFFER_BIT);
+	uint8_t bytes[4] = { 0, 0, 0, 0 };
+	gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+	gl.ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+	gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+	gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw_fbo));
+	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_fbo));
+	// A quarter above the byte: rounding to nearest and cutting both land on it.
+	auto channel = [](uint8_t p_byte) { return p_byte == 255 ? 1.0f : (p_byte + 0.25f) / 255.0f; };
+	clear_probe.in = p_color;
+	clear_probe.out = Color(channel(bytes[0]), channel(bytes[1]), channel(bytes[2]), channel(bytes[3]));
+	clear_probe.known = true;
+	return clear_probe.out;
 }
 
 RasterizerStorageGLES3::~RasterizerStorageGLES3() {
@@ -399,6 +440,9 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 		image->create(texture->width, texture->height, false, texture->format, data);
 		return image;
 	}
+	if (texture->render_target) {
+		render_target_serve_owed_clear(texture->render_target);
+	}
 	// A target's colour buffer reads back as RGBA8; a texture in its own format.
 	const Image::Format format = texture->render_target ? Image::FORMAT_RGBA8 : texture->format;
 	const FormatRow *row = _format_row(format);
@@ -526,6 +570,7 @@ GLuint RasterizerStorageGLES3::texture_bind_id(RID p_texture, Texture **r_textur
 	}
 	if (texture->render_target) {
 		texture->render_target->used_in_frame = true;
+		render_target_serve_owed_clear(texture->render_target);
 	}
 	return texture->tex_id;
 }
@@ -550,8 +595,38 @@ RID RasterizerStorageGLES3::render_target_create() {
 	return render_target_owner.make_rid(rt);
 }
 
+void RasterizerStorageGLES3::render_target_serve_owed_clear(RenderTarget *p_rt) const {
+	if (!p_rt->clear_owed) {
+		return;
+	}
+	p_rt->clear_owed = false;
+	if (!p_rt->fbo) {
+		return;
+	}
+	// Reads happen in the middle of other drawing: leave its state alone.
+	const GLFunctions &gl = GLLoader::gl;
+	GLint draw_fbo = 0, read_fbo = 0, mask[4] = { 1, 1, 1, 1 };
+	gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fbo);
+	gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fbo);
+	gl.GetIntegerv(GL_COLOR_WRITEMASK, mask);
+	const bool scissor = gl.IsEnabled(GL_SCISSOR_TEST);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, p_rt->fbo);
+	gl.Disable(GL_SCISSOR_TEST);
+	gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+	const Color &c = p_rt->owed_color;
+	gl.ClearColor(c.r, c.g, c.b, c.a);
+	gl.Clear(GL_COLOR_BUFFER_BIT);
+	gl.ColorMask(GLboolean(mask[0]), GLboolean(mask[1]), GLboolean(mask[2]), GLboolean(mask[3]));
+	if (scissor) {
+		gl.Enable(GL_SCISSOR_TEST);
+	}
+	gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw_fbo));
+	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_fbo));
+}
+
 void RasterizerStorageGLES3::_render_target_clear(RenderTarget *p_rt) {
 	const GLFunctions &gl = GLLoader::gl;
+	p_rt->clear_owed = false; // a new colour buffer starts from its own clear
 	if (p_rt->fbo) {
 		gl.DeleteFramebuffers(1, &p_rt->fbo);
 		gl.DeleteTextures(1, &p_rt->color);

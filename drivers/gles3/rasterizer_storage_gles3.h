@@ -49,6 +49,13 @@ public:
 		GLuint normal_tex = 0;
 	} resources;
 
+	// The 1x1 target window_color_as_target_holds learns bytes from.
+	struct ClearProbe {
+		GLuint fbo = 0, texture = 0; // 0 until first needed
+		bool known = false; // `in` was probed and gave `out`
+		Color in, out;
+	} clear_probe;
+
 	struct RenderTarget;
 
 	// The frame the driver is drawing.
@@ -103,6 +110,12 @@ public:
 		int x = 0, y = 0, width = 0, height = 0;
 		bool flags[RENDER_TARGET_FLAG_MAX] = {};
 		bool used_in_frame = false;
+		// A clear nothing has looked at yet: the colour buffer is owed
+		// owed_color everywhere. A frame that draws nothing into the target
+		// leaves its clear owed, so the window gets the colour straight and
+		// the target is cleared only when something reads it.
+		bool clear_owed = false;
+		Color owed_color; // with the alpha the target keeps (1 unless transparent)
 		RID texture; // a Texture that shows the colour buffer
 		// The back buffer canvas shaders read as SCREEN_TEXTURE: a copy of
 		// the colour buffer with a mip chain; made at the first copy.
@@ -479,6 +492,17 @@ public:
 	// unless p_covering (window pixels, y down) is about to replace all of
 	// it. Leaves the window bound.
 	void serve_window_clear(const Rect2 *p_covering = nullptr);
+	// The colour to clear the window with so that it holds the bytes a
+	// target cleared to p_color holds (p_color with the target's alpha).
+	// Drivers round a channel that falls between two bytes differently on
+	// a target and on the window, so the target's bytes are learnt from a
+	// 1x1 target of its format (once per colour) and given to the window
+	// as a value no rounding can move.
+	Color window_color_as_target_holds(const Color &p_color);
+	// Clears the target now if its clear was owed; GL bindings, scissor
+	// and colour mask are as they were. Every read of a target's pixels
+	// from outside its own drawing goes through here first.
+	void render_target_serve_owed_clear(RenderTarget *p_rt) const;
 
 	// What a format uploads as; false when GL here cannot take it.
 	struct FormatInfo {

@@ -234,6 +234,12 @@ struct BatchTexture {
 	bool filtered = true; // sampled linearly: uv contraction is for unfiltered ones
 };
 
+// p_a * p_b per channel, as Color's operator* gives it, but inline: that
+// operator lives in another unit and its call was a fifth of a sprite's fill.
+inline Color batch_color_mul(const Color &p_a, const Color &p_b) {
+	return Color(p_a.r * p_b.r, p_a.g * p_b.g, p_a.b * p_b.b, p_a.a * p_b.a);
+}
+
 // The angle a normal-mapped rect hands the lighting: the direction of its
 // x axis on screen, plus one so that zero stays free for "none", negated
 // when the rect shows mirrored (one flip, or a mirroring transform).
@@ -515,7 +521,7 @@ protected:
 	}
 
 	void _fill_rect(const FillState &p_state, const Item::CommandRect *p_rect) {
-		const Color color = p_rect->modulate * p_state.modulate;
+		const Color color = batch_color_mul(p_rect->modulate, p_state.modulate);
 		const BatchTexture tex = get_this()->batch_texture_lookup(p_rect->texture);
 		const Rect2 &r = p_rect->rect;
 		Vector2 points[4] = { r.position, Vector2(r.position.x + r.size.x, r.position.y), r.position + r.size, Vector2(r.position.x, r.position.y + r.size.y) };
@@ -567,7 +573,7 @@ protected:
 			}
 			return;
 		}
-		const Color color = p_np->color * p_state.modulate;
+		const Color color = batch_color_mul(p_np->color, p_state.modulate);
 		Rect2 source = p_np->source;
 		if (source.size.x == 0 || source.size.y == 0) {
 			source.size = Vector2(1.0f / tex.tex_pixel_size[0], 1.0f / tex.tex_pixel_size[1]);
@@ -612,7 +618,7 @@ protected:
 			const uint32_t chunk = MIN(uint32_t(p_count - done), room - room % per);
 			// One colour for all stays in the batch; several go per vertex.
 			const bool per_vertex = p_color_count > 1;
-			const Color single = (p_color_count == 1 ? p_colors[0] : Color(1, 1, 1, 1)) * p_state.modulate;
+			const Color single = batch_color_mul(p_color_count == 1 ? p_colors[0] : Color(1, 1, 1, 1), p_state.modulate);
 			const int64_t first = _batch_request(p_type, p_tex, false, chunk, per_vertex ? Color(1, 1, 1, 1) : single, per_vertex, p_normal_map);
 			if (first < 0) {
 				return;
@@ -629,7 +635,7 @@ protected:
 				}
 				if (per_vertex) {
 					// Points beyond the colour list take its last colour.
-					colors[i] = p_colors[MIN(index, p_color_count - 1)] * p_state.modulate;
+					colors[i] = batch_color_mul(p_colors[MIN(index, p_color_count - 1)], p_state.modulate);
 				}
 				const Vector2 uv = p_uvs ? p_uvs[index] : Vector2();
 				_put(v[i], p_state.xform.xform(p_points[index]), uv.x, uv.y);
@@ -649,7 +655,7 @@ protected:
 		Vector2 t = (p_line->to - p_line->from).normalized().tangent() * (p_line->width * 0.5f);
 		const Vector2 points[4] = { p_line->from + t, p_line->to + t, p_line->to - t, p_line->from - t };
 		Vector2 uvs[4];
-		_add_quad(p_state, get_this()->batch_texture_lookup(RID()), false, points, uvs, color * p_state.modulate);
+		_add_quad(p_state, get_this()->batch_texture_lookup(RID()), false, points, uvs, batch_color_mul(color, p_state.modulate));
 	}
 
 	// A strip or a fan as independent triangles.
@@ -921,7 +927,7 @@ protected:
 		// A program that reads VERTEX gets the item's own coordinates.
 		state.item_xform = bdata.xforms_on ? Transform2D() : p_item->final_transform;
 		state.xform = state.item_xform;
-		state.vertex_modulate = p_item->final_modulate * p_canvas_modulate;
+		state.vertex_modulate = batch_color_mul(p_item->final_modulate, p_canvas_modulate);
 		state.vertex_xform = p_item->final_transform;
 		// A program that reads COLOR sees it without the modulate, which
 		// the vertices then carry apart.
@@ -998,6 +1004,24 @@ protected:
 		}
 		const int after = p_item->commands[p_index + 1]->type;
 		return after != Item::Command::TYPE_RECT && after != Item::Command::TYPE_TRANSFORM;
+	}
+
+	// Filling is bound by loads: an item, the list of its commands and the
+	// commands sit in three separate blocks. Callers walking a list of
+	// items name the ones 12, 8 and 4 places ahead (or null), and each
+	// block is asked for once the block that points to it has had time to
+	// arrive. Only hints: nothing is read that the fill would not read.
+	static void batch_prefetch_ahead(const Item *p_far, const Item *p_mid, const Item *p_near) {
+		if (p_far) {
+			__builtin_prefetch(p_far);
+			__builtin_prefetch(&p_far->final_modulate);
+		}
+		if (p_mid && p_mid->commands.size()) {
+			__builtin_prefetch(p_mid->commands.ptr());
+		}
+		if (p_near && p_near->commands.size()) {
+			__builtin_prefetch(p_near->commands[0]);
+		}
 	}
 
 	bool join_break = true; // the next item starts a new run

@@ -192,7 +192,7 @@ void OS_X11::_create_visual_server() {
 
 void OS_X11::finalize() {
 	events_thread_done = true;
-	// A message to the window wakes the thread from its one-second wait.
+	// A message to the window wakes the thread from its wait for events.
 	XEvent wake = {};
 	wake.xclient.type = ClientMessage;
 	wake.xclient.window = x11_window;

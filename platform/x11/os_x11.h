@@ -14,7 +14,8 @@
 //
 // Threads: two threads use the one display connection (Xlib's own locking,
 // switched on by XInitThreads before the display opens). The X event thread
-// only drains X's queue into polled_events under events_mutex and answers
+// waits inside Xlib for events (so other threads' replies do not wake it in
+// vain), drains X's queue into polled_events under events_mutex and answers
 // selection requests; everything else, the event pump included, runs on the
 // main thread. In render-thread mode 2 the GL context belongs to the render
 // thread, which alone draws and swaps.

@@ -11,6 +11,7 @@
 // How long a read waits for the owner's answer: an owner that never answers
 // must not freeze the game.
 static const int CLIPBOARD_WAIT_MSEC = 500;
+static const uint64_t CLIPBOARD_POLL_MSEC = 5; // the longest look away from the queue
 
 // The text targets the game serves, in the order TARGETS lists them.
 static const char *const text_targets[] = {
@@ -55,8 +56,10 @@ bool OS_X11::_wait_for_selection_notify(Window p_window, XEvent *r_event) const 
 		if (now >= deadline) {
 			return false;
 		}
+		// The event thread may read the answer off the socket into the
+		// queue (it waits on the mutex with it): look again every few ms.
 		struct pollfd pfd = { ConnectionNumber(x11_display), POLLIN, 0 };
-		poll(&pfd, 1, int(deadline - now));
+		poll(&pfd, 1, int(MIN(deadline - now, CLIPBOARD_POLL_MSEC)));
 	}
 }
 

@@ -11,8 +11,6 @@
 #include "main/main.h"
 
 #include <X11/Xatom.h>
-#include <cerrno>
-#include <sys/select.h>
 
 void OS_X11::_poll_events_thread(void *p_os) {
 	static_cast<OS_X11 *>(p_os)->_poll_events();
@@ -23,19 +21,14 @@ Bool OS_X11::_predicate_all_events(Display *p_display, XEvent *p_event, XPointer
 }
 
 void OS_X11::_poll_events() {
-	const int x11_fd = ConnectionNumber(x11_display);
 	while (!events_thread_done) {
-		XFlush(x11_display);
-		// Events another thread's reply wait already read need no wait on the socket.
-		if (XEventsQueued(x11_display, QueuedAlready) == 0) {
-			fd_set in_fds;
-			FD_ZERO(&in_fds);
-			FD_SET(x11_fd, &in_fds);
-			struct timeval tv = { 1, 0 };
-			if (select(x11_fd + 1, &in_fds, nullptr, nullptr, &tv) < 0) {
-				ERR_PRINT("_poll_events: select error: " + itos(errno));
-			}
-		}
+		// Xlib's own wait: it gives way to the replies other threads wait
+		// for (the swap's) and returns only once an event is queued. A wait
+		// on the socket instead woke on every such reply and, while the
+		// waiting thread had not read it yet, found the socket readable and
+		// nothing to take, over and over. finalize wakes it with a message.
+		XEvent next;
+		XPeekEvent(x11_display, &next);
 		_drain_queued_events();
 	}
 }

@@ -37,6 +37,9 @@ void OS_X11::_send_wm_request(const char *p_message_type, long p_item0, long p_i
 	xev.xclient.data.l[2] = p_item2;
 	xev.xclient.data.l[3] = p_item3;
 	XSendEvent(x11_display, DefaultRootWindow(x11_display), False, SubstructureRedirectMask | SubstructureNotifyMask, &xev);
+	// Out now: the event thread waits inside Xlib and flushes nothing, and
+	// a caller may wait for the manager's answer before the next frame.
+	XFlush(x11_display);
 }
 
 void OS_X11::_set_motif_decorations(bool p_decorated) {

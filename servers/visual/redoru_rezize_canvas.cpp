@@ -251,8 +251,6 @@ void RedoruRezizeCanvas::_render_canvas_item_tree(Item *p_canvas_item, const Tra
 }
 
 void RedoruRezizeCanvas::render_canvas(Canvas *p_canvas, const Transform2D &p_transform, RasterizerCanvas::Light *p_lights, RasterizerCanvas::Light *p_masked_lights, const Rect2 &p_clip_rect, int p_canvas_layer_id) {
-	RSG::canvas_render->canvas_begin();
-
 	if (p_canvas->children_order_dirty) {
 		Canvas::ChildItem *items = p_canvas->child_items.ptrw();
 		LocalVector<Canvas::ChildItem, uint32_t> scratch;
@@ -275,9 +273,16 @@ void RedoruRezizeCanvas::render_canvas(Canvas *p_canvas, const Transform2D &p_tr
 		for (int i = 0; i < count; i++) {
 			_render_canvas_item(ci[i].item, p_transform, p_clip_rect, Color(1, 1, 1, 1), 0, plain_buckets, nullptr, nullptr);
 		}
-		_render_buckets(plain_buckets, p_canvas->modulate, p_lights, p_transform, p_masked_lights, p_canvas_layer_id);
+		// A canvas with nothing to draw does not start drawing: its target's
+		// clear can then stay owed, and go to the window without a copy.
+		if (plain_buckets.used_min <= plain_buckets.used_max) {
+			RSG::canvas_render->canvas_begin();
+			_render_buckets(plain_buckets, p_canvas->modulate, p_lights, p_transform, p_masked_lights, p_canvas_layer_id);
+			RSG::canvas_render->canvas_end();
+		}
 		plain_buckets.reset();
 	} else {
+		RSG::canvas_render->canvas_begin();
 		for (int i = 0; i < count; i++) {
 			const Point2 mirror = ci[i].mirror;
 			_render_canvas_item_tree(ci[i].item, p_transform, p_clip_rect, p_canvas->modulate, p_lights);
@@ -291,9 +296,8 @@ void RedoruRezizeCanvas::render_canvas(Canvas *p_canvas, const Transform2D &p_tr
 				_render_canvas_item_tree(ci[i].item, p_transform * Transform2D(0, mirror), p_clip_rect, p_canvas->modulate, p_lights);
 			}
 		}
+		RSG::canvas_render->canvas_end();
 	}
-
-	RSG::canvas_render->canvas_end();
 }
 
 // ---- canvases ----

@@ -164,6 +164,7 @@ RasterizerCanvas::Item::CommandRect *GLDriverTest::add_rect(RasterizerCanvas::It
 
 std::vector<Pixel> GLDriverTest::read_target(RID p_target, int p_width, int p_height) {
 	RasterizerStorageGLES3::RenderTarget *rt = storage->render_target_owner.get_or_null(p_target);
+	storage->render_target_serve_owed_clear(rt);
 	std::vector<uint8_t> bytes(size_t(p_width) * p_height * 4);
 	const GLFunctions &gl = GLLoader::gl;
 	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, rt->fbo);

@@ -184,6 +184,105 @@ TEST_F(GLDriverTest, WindowClearWaitsForTheFirstDrawOnTheWindow) {
 	storage->free(rt);
 }
 
+// A frame that draws nothing into a target puts its clear colour on the
+// window without a copy; the window must look exactly as after the copy,
+// and the target must still read as cleared wherever it is read later.
+TEST_F(GLDriverTest, UndrawnTargetReachesTheWindowAsTheCopyWouldAndStaysClearedForReaders) {
+	const int w = GLTestContext::window_width(), h = GLTestContext::window_height();
+	const GLFunctions &gl = GLLoader::gl;
+	auto read_window = [&]() {
+		std::vector<uint8_t> px(size_t(w) * h * 4);
+		gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+		gl.ReadBuffer(GL_BACK);
+		gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+		gl.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+		return px;
+	};
+	// One frame: the target cleared to p_clear, an invisible rect drawn
+	// (forcing the copy) or nothing, then put on the window at p_rect.
+	auto frame = [&](RID p_rt, const Color &p_clear, bool p_draw, const Rect2 &p_rect) {
+		driver->begin_frame(0.016);
+		driver->set_current_render_target(p_rt);
+		driver->clear_render_target(p_clear);
+		if (p_draw) {
+			Item *item = new_item();
+			add_rect(item, Rect2(0, 0, 4, 4), Color(1, 1, 1, 0));
+			canvas->canvas_begin();
+			canvas->canvas_render_items_begin(Color(1, 1, 1, 1), nullptr, Transform2D());
+			canvas->canvas_render_items(item, 0, Color(1, 1, 1, 1), nullptr, Transform2D());
+			canvas->canvas_render_items_end();
+			canvas->canvas_end();
+		}
+		driver->set_current_render_target(RID());
+		driver->blit_render_target_to_screen(p_rt, p_rect);
+		driver->end_frame(false);
+	};
+	struct Case {
+		Size2 size;
+		bool transparent;
+		Rect2 rect;
+		Color clear;
+	};
+	const Case cases[] = {
+		{ Size2(w, h), false, Rect2(0, 0, w, h), Color(0.3f, 0.6f, 0.9f, 1) }, // the usual root viewport
+		{ Size2(16, 16), false, Rect2(10, 20, 16, 16), Color(1, 0.5f, 0, 1) }, // part of the window
+		{ Size2(8, 8), false, Rect2(5, 7, 33, 21), Color(0.2f, 0.2f, 0.2f, 1) }, // stretched
+		{ Size2(w, h), true, Rect2(0, 0, w, h), Color(0.4f, 0.1f, 0.7f, 0.5f) }, // transparent: alpha as copied
+		{ Size2(12, 12), false, Rect2(-4, -6, 12, 12), Color(0, 1, 0, 1) }, // partly off the window
+	};
+	for (const Case &c : cases) {
+		const RID rt = storage->render_target_create();
+		storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT, c.transparent);
+		storage->render_target_set_size(rt, int(c.size.x), int(c.size.y));
+		RasterizerStorageGLES3::RenderTarget *target = storage->render_target_owner.get_or_null(rt);
+		frame(rt, c.clear, true, c.rect);
+		EXPECT_FALSE(target->clear_owed);
+		const std::vector<uint8_t> copied = read_window();
+		frame(rt, c.clear, false, c.rect);
+		EXPECT_TRUE(target->clear_owed);
+		const std::vector<uint8_t> direct = read_window();
+		size_t first_difference = 0;
+		while (first_difference < copied.size() && copied[first_difference] == direct[first_difference]) {
+			first_difference++;
+		}
+		EXPECT_EQ(first_difference, copied.size()) << "at pixel " << first_difference / 4 << " of " << w << "x" << h << ": " << int(copied[first_difference]) << " vs " << int(direct[first_difference]) << ", rect x " << c.rect.position.x;
+		EXPECT_FALSE(errors->count() > 0);
+		storage->free(rt);
+	}
+
+	// Readers of the target see the owed clear: the texture's bytes, and
+	// the texture drawn into another target.
+	const RID rt = storage->render_target_create();
+	storage->render_target_set_size(rt, 8, 8);
+	frame(rt, Color(1, 0, 0, 1), true, Rect2(0, 0, 8, 8));
+	frame(rt, Color(0, 0, 1, 1), false, Rect2(0, 0, 8, 8)); // the target itself still red
+	Ref<Image> image = storage->texture_get_data(storage->render_target_get_texture(rt), 0);
+	ASSERT_TRUE(image.is_valid());
+	image->lock();
+	EXPECT_EQ(image->get_pixel(3, 3), Color(0, 0, 1, 1));
+	image->unlock();
+	frame(rt, Color(0, 1, 0, 1), false, Rect2(0, 0, 8, 8));
+	const RID other = begin_target(8, 8, Color(0, 0, 0, 1));
+	Item *item = new_item();
+	add_rect(item, Rect2(0, 0, 8, 8), Color(1, 1, 1, 1), storage->render_target_get_texture(rt));
+	draw_items({ item });
+	EXPECT_TRUE(pixel_near(read_target(other, 8, 8)[27], { 0, 255, 0, 255 }, 0));
+	storage->free(other);
+
+	// A resize replaces the colour buffer: the owed clear goes with it, and
+	// a frame without a clear request copies the fresh (transparent black) one.
+	frame(rt, Color(1, 1, 0, 1), false, Rect2(0, 0, 8, 8));
+	storage->render_target_set_size(rt, 6, 6);
+	EXPECT_FALSE(storage->render_target_owner.get_or_null(rt)->clear_owed);
+	driver->begin_frame(0.016);
+	driver->set_current_render_target(rt);
+	driver->set_current_render_target(RID());
+	driver->blit_render_target_to_screen(rt, Rect2(0, 0, 6, 6));
+	driver->end_frame(false);
+	EXPECT_TRUE(pixel_near(read_target(rt, 6, 6)[0], { 0, 0, 0, 0 }, 0));
+	storage->free(rt);
+}
+
 TEST(GLBootImage, RectFitsTheHeightOfWideWindowsAndTheWidthOfTallOnes) {
 	struct Case {
 		Size2 window, image;

@@ -358,3 +358,40 @@ TEST_F(Pixels2DTest, ProxyAndAnimatedTexturesShowTheTextureTheyLinkTo) {
 	EXPECT_TRUE(pixel_near(at(40, 40), RED));
 	EXPECT_EQ(errors.count(), 0u);
 }
+
+// A viewport on the window whose frame draws nothing reaches the window as
+// its clear colour without a copy; its texture still reads as cleared, also
+// after a resize.
+TEST_F(Pixels2DTest, FrameDrawingNothingShowsTheClearColourOnTheWindowAndInTheTexture) {
+	const int h = GLTestContext::window_height();
+	auto window_at = [h](int p_x, int p_y) {
+		const GLFunctions &gl = GLLoader::gl;
+		gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+		gl.ReadBuffer(GL_BACK);
+		uint8_t px[4];
+		gl.ReadPixels(p_x, h - 1 - p_y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+		return Pixel{ px[0], px[1], px[2], 255 };
+	};
+	server->set_default_clear_color(Color(0, 0, 1, 1));
+	server->viewport_attach_to_screen(viewport, Rect2(0, 0, SIZE, SIZE));
+	DrawProbe *p = rect_node(root(), Rect2(0, 0, SIZE, SIZE), Color(1, 0, 0, 1));
+	render();
+	EXPECT_TRUE(pixel_near(window_at(40, 40), RED));
+
+	p->hide();
+	render();
+	EXPECT_TRUE(pixel_near(window_at(40, 40), BLUE));
+	EXPECT_TRUE(pixel_near(at(40, 40), BLUE));
+
+	p->show();
+	render();
+	server->viewport_set_size(viewport, 32, 32);
+	server->viewport_attach_to_screen(viewport, Rect2(0, 0, 32, 32));
+	p->hide();
+	render();
+	EXPECT_EQ(shot->get_width(), 32);
+	EXPECT_TRUE(pixel_near(at(10, 10), BLUE));
+	EXPECT_TRUE(pixel_near(window_at(10, 10), BLUE));
+	EXPECT_TRUE(pixel_near(window_at(40, 40), BLUE)); // no red left behind
+	server->viewport_detach(viewport);
+}
