@@ -43,6 +43,12 @@ void Camera::_notification(int p_what) {
 			current = false;
 			_index(false);
 			break;
+		case NOTIFICATION_EXIT_WORLD:
+			_index(false);
+			break;
+		case NOTIFICATION_ENTER_WORLD:
+			_index(is_current());
+			break;
 		default:
 			break;
 	}

@@ -52,6 +52,9 @@ protected:
 
 public:
 	enum {
+		// Sent by the viewport around a change of its 3D world.
+		NOTIFICATION_ENTER_WORLD = 41,
+		NOTIFICATION_EXIT_WORLD = 42,
 		NOTIFICATION_BECAME_CURRENT = 50,
 		NOTIFICATION_LOST_CURRENT = 51,
 	};

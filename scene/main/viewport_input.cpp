@@ -85,7 +85,18 @@ void Viewport::unhandled_input(const Ref<InputEvent> &p_event) {
 }
 
 void Viewport::set_input_as_handled() {
+	// An exit handler of the dropped hover may free this viewport: the
+	// event still ends, in the tree it was in.
+	const ObjectID self = get_instance_id();
+	const bool local = handle_input_locally;
+	SceneTree *tree = is_inside_tree() ? get_tree() : nullptr;
 	_drop_physics_mouseover();
+	if (!ObjectDB::get_instance(self)) {
+		if (!local && tree) {
+			tree->set_input_as_handled();
+		}
+		return;
+	}
 	if (handle_input_locally) {
 		locally_handled = true;
 		return;

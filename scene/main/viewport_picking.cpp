@@ -79,16 +79,20 @@ void Viewport::_pick_send(ObjectID p_id, int p_what, const Ref<InputEvent> &p_ev
 
 void Viewport::_drop_physics_mouseover() {
 	physics_has_last_mousepos = false;
-	// Taken out first: an exit handler may start a new hover.
+	// Taken out first: an exit handler may start a new hover or free this
+	// viewport.
 	Map<ObjectID, uint64_t> hovered = physics_2d_mouseover;
 	physics_2d_mouseover.clear();
-	for (Map<ObjectID, uint64_t>::Element *E = hovered.front(); E; E = E->next()) {
-		_pick_send(E->key(), PICK_EXIT, Ref<InputEvent>(), 0);
-	}
 	const ObjectID over = physics_object_over;
 	physics_object_over = 0;
 	physics_object_capture = 0;
-	_pick_3d_call(over, false);
+	const ObjectID self = get_instance_id();
+	for (Map<ObjectID, uint64_t>::Element *E = hovered.front(); E && ObjectDB::get_instance(self); E = E->next()) {
+		_pick_send(E->key(), PICK_EXIT, Ref<InputEvent>(), 0);
+	}
+	if (ObjectDB::get_instance(self)) {
+		_pick_3d_call(over, false);
+	}
 }
 
 // Mouse-enter or mouse-exit of a 3D collision object, when it still exists.
@@ -140,6 +144,9 @@ void Viewport::_pick_3d_event(const Ref<InputEvent> &p_event, const Vector2 &p_p
 		}
 		physics_object_capture = 0;
 	}
+	// Every handler below may free this viewport: nothing of it is touched
+	// after one unless it still exists.
+	const ObjectID self = get_instance_id();
 	if (p_pos == r_run.last_pos) {
 		if (r_run.last_id != 0 && r_run.has_last_object) {
 			CollisionObject *co = Object::cast_to<CollisionObject>(ObjectDB::get_instance(r_run.last_id));
@@ -147,7 +154,7 @@ void Viewport::_pick_3d_event(const Ref<InputEvent> &p_event, const Vector2 &p_p
 				const ObjectID id = r_run.last_id;
 				_collision_object_input_event(co, camera, p_event, r_run.result.position, r_run.result.normal, r_run.result.shape);
 				co = Object::cast_to<CollisionObject>(ObjectDB::get_instance(id));
-				if (co && co->get_capture_input_on_drag() && _is_left_press(p_event, true)) {
+				if (co && ObjectDB::get_instance(self) && co->get_capture_input_on_drag() && _is_left_press(p_event, true)) {
 					physics_object_capture = id;
 				}
 			}
@@ -168,6 +175,9 @@ void Viewport::_pick_3d_event(const Ref<InputEvent> &p_event, const Vector2 &p_p
 			r_run.last_id = new_id;
 			r_run.has_last_object = true;
 			_collision_object_input_event(r_run.result.collider, camera, p_event, r_run.result.position, r_run.result.normal, r_run.result.shape);
+			if (!ObjectDB::get_instance(self)) {
+				return;
+			}
 			CollisionObject *co = Object::cast_to<CollisionObject>(ObjectDB::get_instance(new_id));
 			if (co && co->get_capture_input_on_drag() && _is_left_press(p_event, true)) {
 				physics_object_capture = new_id;
@@ -177,6 +187,9 @@ void Viewport::_pick_3d_event(const Ref<InputEvent> &p_event, const Vector2 &p_p
 			const ObjectID old = physics_object_over;
 			physics_object_over = new_id;
 			_pick_3d_call(old, false);
+			if (!ObjectDB::get_instance(self)) {
+				return;
+			}
 			_pick_3d_call(new_id, true);
 		}
 	}
@@ -288,9 +301,17 @@ void Viewport::_pick_2d_event(const Ref<InputEvent> &p_event, const Vector2 &p_p
 		canvases.push_back(layer ? Canvas{ layer->get_instance_id(), layer->get_transform() } : Canvas{ 0, canvas_transform });
 	}
 	Physics2DDirectSpaceState::ShapeResult res[MAX_PICK_RESULTS];
+	// Any handler may free this viewport: the walk ends there.
+	const ObjectID self = get_instance_id();
 	for (int c = 0; c < canvases.size(); c++) {
 		if (canvases[c].layer != 0 && !ObjectDB::get_instance(canvases[c].layer)) {
 			continue;
+		}
+		// Asked again: a handler may have given this viewport another world,
+		// freeing the space the last query ran in.
+		ss = find_world_2d()->get_direct_space_state();
+		if (!ss) {
+			return;
 		}
 		const Vector2 point = canvases[c].xform.affine_inverse().xform(p_pos);
 		const int count = ss->intersect_point_on_canvas(point, canvases[c].layer, res, MAX_PICK_RESULTS, Set<RID>(), 0xFFFFFFFF, true, true, true);
@@ -310,6 +331,9 @@ void Viewport::_pick_2d_event(const Ref<InputEvent> &p_event, const Vector2 &p_p
 				if (!F) {
 					physics_2d_mouseover.insert(id, frame);
 					_pick_send(id, PICK_ENTER, p_event, 0);
+					if (!ObjectDB::get_instance(self)) {
+						return;
+					}
 				} else {
 					F->value() = frame;
 					send_event = !made_up;
@@ -317,6 +341,9 @@ void Viewport::_pick_2d_event(const Ref<InputEvent> &p_event, const Vector2 &p_p
 			}
 			if (send_event) {
 				_pick_send(id, PICK_INPUT, p_event, res[i].shape);
+				if (!ObjectDB::get_instance(self)) {
+					return;
+				}
 			}
 		}
 	}
@@ -331,7 +358,7 @@ void Viewport::_pick_2d_event(const Ref<InputEvent> &p_event, const Vector2 &p_p
 			physics_2d_mouseover.erase(gone[i]);
 		}
 		// Sent after the map settled: handlers may touch it.
-		for (int i = 0; i < gone.size(); i++) {
+		for (int i = 0; i < gone.size() && ObjectDB::get_instance(self); i++) {
 			_pick_send(gone[i], PICK_EXIT, Ref<InputEvent>(), 0);
 		}
 	}

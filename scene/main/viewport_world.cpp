@@ -7,6 +7,7 @@
 #include "scene/main/camera.h"
 #include "scene/main/listener.h"
 #include "scene/main/scene_tree.h"
+#include "scene/main/visibility_notifier.h"
 #include "scene/main/viewport.h"
 #include "scene/main/world.h"
 #include "scene/main/world_2d.h"
@@ -160,12 +161,16 @@ void Viewport::_own_world_changed() {
 
 // The 3D nodes of a branch, without a nested viewport that keeps a 3D world
 // of its own. The 3D node classes live in an area above this one, so they
-// are recognised by class name. No recursion: a stack of (node, next child).
+// are recognised by class name; cameras and visibility notifiers of this
+// area move their index entries to the new world. No recursion: a stack of
+// (node, next child). A handler may free or move any node of the walk, so
+// each is held by id as well and a node that went is not descended into.
 static void _propagate_world(Viewport *p_self, Node *p_node, int p_what) {
 	static const StringName spatial = "Spatial";
 	static const StringName world_environment = "WorldEnvironment";
 	struct Frame {
 		Node *node;
+		ObjectID id;
 		int next;
 	};
 	Vector<Frame> stack;
@@ -174,8 +179,10 @@ static void _propagate_world(Viewport *p_self, Node *p_node, int p_what) {
 			if (!n->is_inside_tree()) {
 				return false;
 			}
-			if (n->is_class(spatial) || n->is_class(world_environment)) {
+			if (n->is_class(spatial) || n->is_class(world_environment) || Object::cast_to<Camera>(n) || Object::cast_to<VisibilityNotifier>(n)) {
+				const ObjectID id = n->get_instance_id();
 				n->notification(p_what);
+				return ObjectDB::get_instance(id) == n && n->is_inside_tree();
 			} else {
 				Viewport *vp = Object::cast_to<Viewport>(n);
 				if (vp && (vp->get_world().is_valid() || vp->is_using_own_world())) {
@@ -188,16 +195,16 @@ static void _propagate_world(Viewport *p_self, Node *p_node, int p_what) {
 	if (!visit(p_node)) {
 		return;
 	}
-	stack.push_back({ p_node, 0 });
+	stack.push_back({ p_node, p_node->get_instance_id(), 0 });
 	while (!stack.empty()) {
 		Frame &f = stack.write[stack.size() - 1];
-		if (f.next >= f.node->get_child_count()) {
+		if (ObjectDB::get_instance(f.id) != f.node || f.next >= f.node->get_child_count()) {
 			stack.resize(stack.size() - 1);
 			continue;
 		}
 		Node *child = f.node->get_child(f.next++);
 		if (visit(child)) {
-			stack.push_back({ child, 0 });
+			stack.push_back({ child, child->get_instance_id(), 0 });
 		}
 	}
 }
@@ -401,8 +408,8 @@ void Viewport::update_worlds() {
 	if (w2d->_is_changed()) {
 		const ObjectID self = get_instance_id();
 		w2d->_update();
-		if (!ObjectDB::get_instance(self)) {
-			return; // a notifier's handler freed this viewport
+		if (!ObjectDB::get_instance(self) || !is_inside_tree()) {
+			return; // a notifier's handler freed this viewport or took it out
 		}
 	}
 	const Ref<World> w = find_world();

@@ -14,12 +14,17 @@ VisibilityNotifier::~VisibilityNotifier() {
 void VisibilityNotifier::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE:
+		case NOTIFICATION_ENTER_WORLD:
+			if (world.is_valid()) {
+				break; // already listed
+			}
 			world = get_viewport() ? get_viewport()->find_world() : Ref<World>();
 			if (world.is_valid()) {
 				world->_register_notifier(this, aabb);
 			}
 			break;
 		case NOTIFICATION_EXIT_TREE:
+		case NOTIFICATION_EXIT_WORLD:
 			if (world.is_valid()) {
 				Ref<World> w = world;
 				world.unref();
@@ -60,8 +65,11 @@ void VisibilityNotifier::_enter_camera(Camera *p_camera) {
 }
 
 void VisibilityNotifier::_exit_camera(Camera *p_camera) {
-	ERR_FAIL_COND(!cameras.has(p_camera));
-	cameras.erase(p_camera);
+	// The index drops a notifier that leaves before its entry was told:
+	// it never entered, so it has nothing to leave.
+	if (!cameras.erase(p_camera)) {
+		return;
+	}
 	static const StringName screen_exited = "screen_exited";
 	static const StringName camera_exited = "camera_exited";
 	const ObjectID self = get_instance_id();

@@ -30,6 +30,12 @@ protected:
 	virtual void _screen_exit() {}
 
 public:
+	enum {
+		// Sent by the viewport around a change of its 3D world.
+		NOTIFICATION_ENTER_WORLD = 41,
+		NOTIFICATION_EXIT_WORLD = 42,
+	};
+
 	void set_aabb(const AABB &p_aabb);
 	AABB get_aabb() const { return aabb; }
 	bool is_on_screen() const { return !cameras.empty(); }

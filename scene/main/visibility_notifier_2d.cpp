@@ -59,8 +59,11 @@ void VisibilityNotifier2D::_enter_viewport(Viewport *p_viewport) {
 }
 
 void VisibilityNotifier2D::_exit_viewport(Viewport *p_viewport) {
-	ERR_FAIL_COND(!viewports.has(p_viewport));
-	viewports.erase(p_viewport);
+	// The index drops a notifier that leaves before its entry was told:
+	// it never entered, so it has nothing to leave.
+	if (!viewports.erase(p_viewport)) {
+		return;
+	}
 	static const StringName screen_exited = "screen_exited";
 	static const StringName viewport_exited = "viewport_exited";
 	const ObjectID self = get_instance_id();

@@ -108,6 +108,8 @@ bool World::_update(uint64_t p_frame) {
 	if (!changed) {
 		return false;
 	}
+	// Cleared first: what handlers change during the pass waits for the next.
+	changed = false;
 	if (indexer->cull.size() == 0) {
 		indexer->cull.resize(Indexer::CULL_MAX);
 	}
@@ -145,23 +147,30 @@ bool World::_update(uint64_t p_frame) {
 		}
 		auto alive = [](const Pair<VisibilityNotifier *, ObjectID> &p_n) { return ObjectDB::get_instance(p_n.second) == p_n.first; };
 		auto camera_alive = [&]() { return ObjectDB::get_instance(current[c].second) == camera; };
+		// A handler may take a notifier or the camera out of the index
+		// before its turn: whoever is no longer in the camera's entry is not
+		// told to enter, and whoever was already dropped from it was told to
+		// leave then.
+		auto held = [&](VisibilityNotifier *p_notifier) {
+			Map<Camera *, Map<VisibilityNotifier *, uint64_t>>::Element *E = indexer->cameras.find(camera);
+			return E && E->value().has(p_notifier);
+		};
 		for (int i = 0; i < added.size() && camera_alive(); i++) {
-			if (alive(added[i])) {
+			if (alive(added[i]) && held(added[i].first)) {
 				added[i].first->_enter_camera(camera);
 			}
 		}
 		for (int i = 0; i < removed.size() && camera_alive(); i++) {
-			// Erased before the exit runs; the camera's entry may be gone by now.
-			Map<Camera *, Map<VisibilityNotifier *, uint64_t>>::Element *E = indexer->cameras.find(camera);
-			if (E) {
-				E->value().erase(removed[i].first);
+			// Erased before the exit runs.
+			if (!held(removed[i].first)) {
+				continue;
 			}
+			indexer->cameras.find(camera)->value().erase(removed[i].first);
 			if (alive(removed[i])) {
 				removed[i].first->_exit_camera(camera);
 			}
 		}
 	}
-	changed = false;
 	return true;
 }
 

@@ -82,8 +82,10 @@ static uint64_t _cell_key(int p_x, int p_y) {
 // The cell range of a rectangle: its corners truncated to whole pixels,
 // then divided by the cell size, both toward zero.
 static void _cell_range(const Rect2 &p_rect, int p_cell_size, int &r_x0, int &r_y0, int &r_x1, int &r_y1) {
+	// Clamped in double: INT32_MAX as a float rounds up to 2^31, which
+	// wraps to the most negative int and empties the range.
 	auto cell = [p_cell_size](real_t p_v) {
-		const real_t clamped = CLAMP(p_v, real_t(INT32_MIN), real_t(INT32_MAX)); // NaN stays NaN
+		const double clamped = CLAMP(double(p_v), double(INT32_MIN), double(INT32_MAX)); // NaN stays NaN
 		return clamped == clamped ? int(int64_t(clamped)) / p_cell_size : 0;
 	};
 	r_x0 = cell(p_rect.position.x);
@@ -92,9 +94,37 @@ static void _cell_range(const Rect2 &p_rect, int p_cell_size, int &r_x0, int &r_
 	r_y1 = cell(p_rect.position.y + p_rect.size.y);
 }
 
+// Far-zoomed views name more cell positions than there are cells: past
+// this many, the existing cells are walked instead. Notifiers that wide are
+// not put in the cells at all.
+static const int64_t MAX_CELL_WALK = 10000;
+
+static int64_t _cell_count(int p_x0, int p_y0, int p_x1, int p_y1) {
+	if (p_x1 < p_x0 || p_y1 < p_y0) {
+		return 0;
+	}
+	return (int64_t(p_x1) - p_x0 + 1) * (int64_t(p_y1) - p_y0 + 1);
+}
+
+static void _count_in(Map<VisibilityNotifier2D *, int> &r_notifiers, VisibilityNotifier2D *p_notifier, bool p_add) {
+	if (p_add) {
+		r_notifiers[p_notifier]++;
+		return;
+	}
+	Map<VisibilityNotifier2D *, int>::Element *F = r_notifiers.find(p_notifier);
+	ERR_FAIL_COND(!F);
+	if (--F->value() == 0) {
+		r_notifiers.erase(F);
+	}
+}
+
 void World2D::_notifier_cells(VisibilityNotifier2D *p_notifier, const Rect2 &p_rect, bool p_add) {
 	int x0, y0, x1, y1;
 	_cell_range(p_rect, cell_size, x0, y0, x1, y1);
+	if (_cell_count(x0, y0, x1, y1) > MAX_CELL_WALK) {
+		_count_in(wide.notifiers, p_notifier, p_add);
+		return;
+	}
 	for (int64_t x = x0; x <= x1; x++) {
 		for (int64_t y = y0; y <= y1; y++) {
 			const uint64_t key = _cell_key(int(x), int(y));
@@ -157,10 +187,6 @@ void World2D::_remove_notifier(VisibilityNotifier2D *p_notifier) {
 	}
 }
 
-// Far-zoomed views name more cell positions than there are cells: past
-// this many, the existing cells are walked instead.
-static const int64_t MAX_CELL_WALK = 10000;
-
 void World2D::_update_viewport_entry(Viewport *p_viewport) {
 	Map<Viewport *, ViewportData>::Element *V = viewports.find(p_viewport);
 	int x0, y0, x1, y1;
@@ -180,7 +206,7 @@ void World2D::_update_viewport_entry(Viewport *p_viewport) {
 			}
 		}
 	};
-	if ((int64_t(x1) - x0) * (int64_t(y1) - y0) <= MAX_CELL_WALK) {
+	if (_cell_count(x0, y0, x1, y1) <= MAX_CELL_WALK) {
 		for (int64_t x = x0; x <= x1; x++) {
 			for (int64_t y = y0; y <= y1; y++) {
 				const Map<uint64_t, CellData>::Element *E = cells.find(_cell_key(int(x), int(y)));
@@ -198,6 +224,17 @@ void World2D::_update_viewport_entry(Viewport *p_viewport) {
 			}
 		}
 	}
+	if (_cell_count(x0, y0, x1, y1) > 0) {
+		CellData overlapping;
+		for (const Map<VisibilityNotifier2D *, int>::Element *W = wide.notifiers.front(); W; W = W->next()) {
+			int nx0, ny0, nx1, ny1;
+			_cell_range(notifiers[W->key()], cell_size, nx0, ny0, nx1, ny1);
+			if (nx0 <= x1 && nx1 >= x0 && ny0 <= y1 && ny1 >= y0) {
+				overlapping.notifiers[W->key()] = 1;
+			}
+		}
+		visit(overlapping);
+	}
 	Vector<Pair<VisibilityNotifier2D *, ObjectID>> removed;
 	for (Map<VisibilityNotifier2D *, uint64_t>::Element *S = seen.front(); S; S = S->next()) {
 		if (S->value() != p) {
@@ -206,17 +243,24 @@ void World2D::_update_viewport_entry(Viewport *p_viewport) {
 	}
 	const ObjectID vp_id = p_viewport->get_instance_id();
 	auto alive = [](const Pair<VisibilityNotifier2D *, ObjectID> &p_n) { return ObjectDB::get_instance(p_n.second) == p_n.first; };
+	// A handler may take a notifier or the viewport out of the index before
+	// its turn: whoever is no longer in the entry is not told to enter, and
+	// whoever was already dropped from it was told to leave then.
+	auto held = [&](VisibilityNotifier2D *p_notifier) {
+		Map<Viewport *, ViewportData>::Element *E = viewports.find(p_viewport);
+		return E && E->value().notifiers.has(p_notifier);
+	};
 	for (int i = 0; i < added.size() && ObjectDB::get_instance(vp_id); i++) {
-		if (alive(added[i])) {
+		if (alive(added[i]) && held(added[i].first)) {
 			added[i].first->_enter_viewport(p_viewport);
 		}
 	}
 	for (int i = 0; i < removed.size() && ObjectDB::get_instance(vp_id); i++) {
-		// Erased before the exit runs; the entry itself may be gone by now.
-		Map<Viewport *, ViewportData>::Element *E = viewports.find(p_viewport);
-		if (E) {
-			E->value().notifiers.erase(removed[i].first);
+		// Erased before the exit runs.
+		if (!held(removed[i].first)) {
+			continue;
 		}
+		viewports.find(p_viewport)->value().notifiers.erase(removed[i].first);
 		if (alive(removed[i])) {
 			removed[i].first->_exit_viewport(p_viewport);
 		}
@@ -224,6 +268,8 @@ void World2D::_update_viewport_entry(Viewport *p_viewport) {
 }
 
 void World2D::_update() {
+	// Cleared first: what handlers change during the pass waits for the next.
+	changed = false;
 	// The viewports as they are now: a handler may add or free some.
 	Vector<Pair<Viewport *, ObjectID>> shown;
 	for (Map<Viewport *, ViewportData>::Element *E = viewports.front(); E; E = E->next()) {
@@ -234,7 +280,6 @@ void World2D::_update() {
 			_update_viewport_entry(shown[i].first);
 		}
 	}
-	changed = false;
 }
 
 void World2D::_bind_methods() {

@@ -37,6 +37,9 @@ class World2D : public Resource {
 		Map<VisibilityNotifier2D *, int> notifiers; // with how many of its rectangles' cell ranges hold this cell
 	};
 	Map<uint64_t, CellData> cells;
+	// Notifiers whose rectangles span more cell positions than a grid walk
+	// may visit: kept out of the cells and matched by cell range instead.
+	CellData wide;
 	Map<VisibilityNotifier2D *, Rect2> notifiers; // registered, with their canvas rectangles
 	int cell_size = 100; // pixels per cell; > 0
 	uint64_t pass = 0; // only grows

@@ -150,3 +150,35 @@ TEST_F(PickingTest, KeysOnlyUpdateModifiersAndHandledEventsDropTheHover) {
 	root()->set_physics_object_picking(false);
 	EXPECT_EQ(root()->get_pending_pick_event_count(), 0);
 }
+
+TEST_F(PickingTest, AnExitHandlerThatFreesTheViewportWhenTheHoverIsDropped) {
+	// A nested viewport sharing the root's world, two objects hovered; a
+	// handled event drops the hover and the first exit frees the viewport.
+	Viewport *vp = memnew(Viewport);
+	vp->set_size(Size2(200, 200));
+	vp->set_physics_object_picking(true);
+	root()->add_child(vp);
+	CollisionObject2D *a = box(vp, "a", Vector2(50, 50));
+	CollisionObject2D *b = box(vp, "b", Vector2(55, 55));
+	Ref<InputEventMouseMotion> mm = new_event<InputEventMouseMotion>();
+	mm->set_position(Vector2(52, 52));
+	mm->set_global_position(Vector2(52, 52));
+	vp->unhandled_input(mm);
+	scene_log().clear();
+	physics_frame();
+	EXPECT_EQ(picks().size(), 2u);
+	const ObjectID vp_id = vp->get_instance_id();
+	sink_node()->on_touch = [vp_id](LogNode *, int) {
+		if (Object *o = ObjectDB::get_instance(vp_id)) {
+			memdelete(o);
+		}
+	};
+	Vector<Variant> binds;
+	binds.push_back(1);
+	a->connect("mouse_exited", sink_node(), "touch", binds);
+	b->connect("mouse_exited", sink_node(), "touch", binds);
+	tree->input_event(mm); // the tree has an event to mark handled
+	vp->set_input_as_handled();
+	EXPECT_EQ(ObjectDB::get_instance(vp_id), nullptr);
+	physics_frame();
+}

@@ -31,7 +31,14 @@ public:
 		}
 	}
 	void _mouse_enter() override { _record("enter"); }
-	void _mouse_exit() override { _record("exit"); }
+	std::function<void()> on_exit;
+	void _mouse_exit() override {
+		_record("exit");
+		const std::function<void()> handler = on_exit;
+		if (handler) {
+			handler();
+		}
+	}
 };
 
 class Picking3DTest : public SceneFixture {
@@ -240,4 +247,34 @@ TEST_F(Picking3DTest, HandlersThatFreeTheObjectOrTheCameraAreSafe) {
 	move(mid());
 	physics_frame();
 	EXPECT_EQ(picks(), (Log{ "b:InputEventMouseMotion at -4 n 1 s 0", "b:enter" }));
+}
+
+TEST_F(Picking3DTest, AnExitHandlerThatFreesTheViewportWhenTheHoverIsDropped) {
+	// A nested viewport sharing the root's world, with a camera of its own;
+	// a handled event drops the hover and the exit frees the viewport.
+	Viewport *vp = memnew(Viewport);
+	vp->set_size(Size2(200, 200));
+	vp->set_physics_object_picking(true);
+	root()->add_child(vp);
+	Camera *inner = memnew(Camera);
+	inner->set_perspective(90, 0.1f, 100);
+	vp->add_child(inner);
+	LogCollisionObject *o = box("o", Vector3(0, 0, -5));
+	Ref<InputEventMouseMotion> mm = new_event<InputEventMouseMotion>();
+	mm->set_position(Vector2(100, 100));
+	mm->set_global_position(Vector2(100, 100));
+	vp->unhandled_input(mm);
+	scene_log().clear();
+	physics_frame();
+	EXPECT_EQ(picks(), (Log{ "o:InputEventMouseMotion at -4 n 1 s 0", "o:enter" }));
+	const ObjectID vp_id = vp->get_instance_id();
+	o->on_exit = [vp_id]() {
+		if (Object *v = ObjectDB::get_instance(vp_id)) {
+			memdelete(v);
+		}
+	};
+	vp->set_input_as_handled();
+	EXPECT_EQ(ObjectDB::get_instance(vp_id), nullptr);
+	EXPECT_EQ(picks(), (Log{ "o:exit" }));
+	memdelete(o);
 }

@@ -5,11 +5,13 @@
 // notifiers whose boxes meet the view volume of a current camera enter it,
 // once per physics frame number.
 
+#include "core/config/project_settings.h"
 #include "scene/main/camera.h"
 #include "scene/main/visibility_notifier.h"
 #include "scene/main/visibility_notifier_2d.h"
 
 #include <algorithm>
+#include "scene/main/world.h"
 #include "scene/main/world_2d.h"
 #include "tests/scene/scene_fixture.h"
 
@@ -109,6 +111,14 @@ public:
 	}
 };
 
+void register_freer() {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<Freer>();
+		registered = true;
+	}
+}
+
 } // namespace
 
 // Several notifiers enter in one pass in the order of the index's maps
@@ -193,11 +203,7 @@ TEST_F(VisibilityIndexTest, HandlersMayFreeNotifiersAndViewportsDuringThePass) {
 	VisibilityNotifier2D *first = notifier(vp, "first", Rect2(10, 10, 5, 5));
 	VisibilityNotifier2D *second = notifier(vp, "second", Rect2(20, 20, 5, 5));
 	// Whichever enters first frees both.
-	static bool registered = false;
-	if (!registered) {
-		ClassDB::register_class<Freer>();
-		registered = true;
-	}
+	register_freer();
 	Freer *freer = memnew(Freer);
 	freer->a = first->get_instance_id();
 	freer->b = second->get_instance_id();
@@ -268,4 +274,182 @@ TEST_F(VisibilityIndexTest, BoxesInTheViewOfTheCurrentCameraEnterItOncePerPhysic
 	EXPECT_EQ(seen(), (Log{ "log:\"ahead camera_exited cam\"", "log:\"ahead screen_exited\"" }));
 	memdelete(camera);
 	EXPECT_EQ(seen(), (Log{ "log:\"behind camera_exited cam\"", "log:\"behind screen_exited\"" }));
+}
+
+// Connects p_from's "screen_entered" to p_method on p_target with one bound argument.
+static void on_entry(Node *p_from, Object *p_target, const char *p_method, const Variant &p_arg) {
+	Vector<Variant> binds;
+	binds.push_back(p_arg);
+	p_from->connect("screen_entered", p_target, p_method, binds);
+}
+
+TEST_F(VisibilityIndexTest, EntriesAndExitsStayPairedWhenHandlersTakeOthersOutBeforeTheirTurn) {
+	// Two notifiers entering in one pass; whichever goes first takes the
+	// other out of the tree: that one was never told it entered, so it is
+	// told nothing and is not on screen.
+	Viewport *vp = viewport("vp", Size2(100, 100));
+	VisibilityNotifier2D *a = notifier(vp, "a", Rect2(10, 10, 5, 5));
+	VisibilityNotifier2D *b = notifier(vp, "b", Rect2(20, 20, 5, 5));
+	on_entry(a, vp, "remove_child", b);
+	on_entry(b, vp, "remove_child", a);
+	scene_log().clear();
+	frame();
+	VisibilityNotifier2D *kept = a->is_inside_tree() ? a : b;
+	VisibilityNotifier2D *taken = kept == a ? b : a;
+	const std::string k = String(kept->get_name()).utf8().get_data();
+	ASSERT_FALSE(taken->is_inside_tree());
+	EXPECT_TRUE(kept->is_on_screen());
+	EXPECT_FALSE(taken->is_on_screen());
+	EXPECT_EQ(seen(), (Log{ "log:\"" + k + " screen_entered\"", "log:\"" + k + " viewport_entered vp\"" }));
+	// Back in the tree it enters as any notifier does.
+	taken->disconnect("screen_entered", vp, "remove_child");
+	kept->disconnect("screen_entered", vp, "remove_child");
+	vp->add_child(taken);
+	frame();
+	EXPECT_TRUE(taken->is_on_screen());
+	EXPECT_EQ(seen().size(), 2u);
+	memdelete(vp);
+
+	// The viewport itself taken out by the first entry: the other notifier
+	// neither enters nor stays on screen.
+	Viewport *gone = viewport("gone", Size2(100, 100));
+	VisibilityNotifier2D *c = notifier(gone, "c", Rect2(10, 10, 5, 5));
+	VisibilityNotifier2D *d = notifier(gone, "d", Rect2(20, 20, 5, 5));
+	on_entry(c, root(), "remove_child", gone);
+	on_entry(d, root(), "remove_child", gone);
+	scene_log().clear();
+	frame();
+	EXPECT_FALSE(gone->is_inside_tree());
+	EXPECT_FALSE(c->is_on_screen());
+	EXPECT_FALSE(d->is_on_screen());
+	const Log log = seen();
+	EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string &s) { return s.find("entered") != std::string::npos; }),
+			std::count_if(log.begin(), log.end(), [](const std::string &s) { return s.find("exited") != std::string::npos; }));
+	memdelete(gone);
+
+	// 3D: the camera stops being current in the first entry.
+	Camera *camera = memnew(Camera);
+	camera->set_perspective(90, 0.1f, 100);
+	root()->add_child(camera);
+	VisibilityNotifier *p = memnew(VisibilityNotifier);
+	VisibilityNotifier *q = memnew(VisibilityNotifier);
+	p->set_aabb(AABB(Vector3(-0.5f, -0.5f, -5), Vector3(1, 1, 1)));
+	q->set_aabb(AABB(Vector3(-0.5f, -0.5f, -6), Vector3(1, 1, 1)));
+	for (VisibilityNotifier *n : { p, q }) {
+		on_entry(n, camera, "clear_current", false);
+		root()->add_child(n);
+	}
+	frame();
+	EXPECT_FALSE(camera->is_current());
+	EXPECT_FALSE(p->is_on_screen());
+	EXPECT_FALSE(q->is_on_screen());
+	memdelete(p);
+	memdelete(q);
+	memdelete(camera);
+}
+
+TEST_F(VisibilityIndexTest, ChangesMadeByHandlersDuringThePassAreTakenUpNextFrame) {
+	Viewport *vp = viewport("vp", Size2(100, 100));
+	VisibilityNotifier2D *a = notifier(vp, "a", Rect2(10, 10, 5, 5));
+	VisibilityNotifier2D *b = notifier(vp, "b", Rect2(510, 10, 5, 5));
+	on_entry(a, b, "set_rect", Rect2(20, 20, 5, 5));
+	scene_log().clear();
+	// The idle pass of the same frame takes it up.
+	frame();
+	EXPECT_EQ(seen(), (Log{ "log:\"a screen_entered\"", "log:\"a viewport_entered vp\"", "log:\"b screen_entered\"", "log:\"b viewport_entered vp\"" }));
+	frame();
+	EXPECT_EQ(seen(), Log{});
+}
+
+TEST_F(VisibilityIndexTest, HugeRectanglesAndThinViewsCostNoMoreThanTheCellsThatExist) {
+	// A notifier wider than any grid walk: matched by its cell range.
+	Viewport *vp = viewport("vp", Size2(100, 100));
+	VisibilityNotifier2D *huge = notifier(vp, "huge", Rect2(-1e9f, -1e9f, 2e9f, 2e9f));
+	VisibilityNotifier2D *far = notifier(vp, "far", Rect2(1e9f, 1e9f, 1e9f, 1e9f));
+	scene_log().clear();
+	frame();
+	EXPECT_EQ(seen(), (Log{ "log:\"huge screen_entered\"", "log:\"huge viewport_entered vp\"" }));
+	// From wide to one cell and back: still seen, nothing told.
+	huge->set_rect(Rect2(10, 10, 5, 5));
+	frame();
+	huge->set_rect(Rect2(-1e30f, -1e30f, 2e30f, 2e30f));
+	frame();
+	EXPECT_EQ(seen(), Log{});
+	far->set_rect(Rect2(-1e9f, 50, 2e9f, 1));
+	frame();
+	EXPECT_EQ(seen(), (Log{ "log:\"far screen_entered\"", "log:\"far viewport_entered vp\"" }));
+	memdelete(huge);
+	memdelete(far);
+	EXPECT_EQ(seen().size(), 4u);
+	memdelete(vp);
+
+	// One cell wide and billions of cells tall.
+	ProjectSettings::get_singleton()->set("world/2d/cell_size", 1);
+	world.instance();
+	ProjectSettings::get_singleton()->set("world/2d/cell_size", 100);
+	Viewport *thin = viewport("thin", Size2(100, 100));
+	thin->set_canvas_transform(Transform2D().scaled(Vector2(1000, 1e-9f)));
+	notifier(thin, "low", Rect2(0, 5000, 0.5f, 1));
+	scene_log().clear();
+	frame();
+	EXPECT_EQ(seen(), (Log{ "log:\"low screen_entered\"", "log:\"low viewport_entered thin\"" }));
+}
+
+TEST_F(VisibilityIndexTest, AViewportGivenAnother3DWorldTakesItsCamerasAndNotifiersAlong) {
+	Viewport *vp = memnew(Viewport);
+	vp->set_size(Size2(100, 100));
+	Ref<World> first;
+	first.instance();
+	vp->set_world(first);
+	root()->add_child(vp);
+	Camera *camera = memnew(Camera);
+	camera->set_name("cam");
+	camera->set_perspective(90, 0.1f, 100);
+	vp->add_child(camera);
+	VisibilityNotifier *n = memnew(VisibilityNotifier);
+	n->set_name("n");
+	n->set_aabb(AABB(Vector3(-0.5f, -0.5f, -5), Vector3(1, 1, 1)));
+	for (const char *signal : { "screen_entered", "screen_exited" }) {
+		Vector<Variant> binds;
+		binds.push_back(String("n ") + signal);
+		n->connect(signal, sink, "_on_signal", binds);
+	}
+	for (const char *signal : { "camera_entered", "camera_exited" }) {
+		Vector<Variant> binds;
+		binds.push_back(String("n ") + signal);
+		n->connect(signal, this_logger(), "log_viewport", binds);
+	}
+	vp->add_child(n);
+	scene_log().clear();
+	frame();
+	const Log entered{ "log:\"n screen_entered\"", "log:\"n camera_entered cam\"" };
+	const Log exited{ "log:\"n camera_exited cam\"", "log:\"n screen_exited\"" };
+	EXPECT_EQ(seen(), entered);
+	// Another world: what the old one indexed leaves it, and the new one
+	// sees it at its next pass.
+	Ref<World> second;
+	second.instance();
+	vp->set_world(second);
+	EXPECT_EQ(seen(), exited);
+	frame();
+	EXPECT_EQ(seen(), entered);
+	// It follows the new world: moved behind the camera, it leaves.
+	n->set_aabb(AABB(Vector3(-0.5f, -0.5f, 5), Vector3(1, 1, 1)));
+	frame();
+	EXPECT_EQ(seen(), exited);
+	// A handler freeing the notifier while the world changes.
+	n->set_aabb(AABB(Vector3(-0.5f, -0.5f, -5), Vector3(1, 1, 1)));
+	frame();
+	seen();
+	register_freer();
+	Freer *freer = memnew(Freer);
+	freer->a = n->get_instance_id();
+	n->connect("screen_exited", freer, "free_both");
+	vp->set_world(first);
+	EXPECT_EQ(seen(), exited);
+	EXPECT_EQ(ObjectDB::get_instance(freer->a), nullptr);
+	frame();
+	EXPECT_EQ(seen(), Log{});
+	memdelete(freer);
+	memdelete(vp);
 }
