@@ -195,6 +195,9 @@ void FileAccessNetworkClient::_thread_loop() {
 			break;
 		}
 		MutexLock lock(io_lock);
+		if (lost) {
+			break; // what is still buffered must not answer callers already woken
+		}
 		if (!readable) {
 			_connection_lost("the server did not answer in time");
 			break;
@@ -424,10 +427,9 @@ bool FileAccessNetwork::_request_and_wait(uint32_t p_code, const String &p_path)
 	}
 	client->sem->post();
 	reply_sem->wait();
-	MutexLock lock(client->io_lock);
-	const bool answered = !awaiting_reply;
-	awaiting_reply = false;
-	return answered;
+	// Not under the client's lock: whoever posted wrote the flag first, and
+	// the client may be gone by now (its destructor wakes every caller).
+	return !awaiting_reply.exchange(false);
 }
 
 void FileAccessNetwork::_respond() {
@@ -561,6 +563,10 @@ void FileAccessNetwork::_request_page(int p_page) const {
 
 bool FileAccessNetwork::_fetch_page(int p_page) const {
 	FileAccessNetworkClient *client = _client();
+	if (!client) {
+		read_error = ERR_CONNECTION_ERROR;
+		return false;
+	}
 	page_lock->lock();
 	const bool present = !pages[p_page].bytes.empty();
 	if (!present && client->lost) {
@@ -593,7 +599,7 @@ bool FileAccessNetwork::_fetch_page(int p_page) const {
 	if (!pages[p_page].bytes.empty()) {
 		return true;
 	}
-	read_error = client->lost ? ERR_CONNECTION_ERROR : ERR_FILE_CORRUPT;
+	read_error = lost_seen ? ERR_CONNECTION_ERROR : ERR_FILE_CORRUPT;
 	return false;
 }
 
@@ -695,6 +701,7 @@ void FileAccessNetwork::_unregister() {
 
 void FileAccessNetwork::_wake_for_loss() {
 	// io_lock held.
+	lost_seen = true;
 	if (awaiting_reply) {
 		reply_sem->post();
 	}

@@ -50,7 +50,7 @@ Error StreamPeerTCP::wait(NetSocket::PollType p_type, int p_msec) {
 	if (!is_connected_to_host()) {
 		return FAILED;
 	}
-	return _poll_result(_sock->poll(p_type, MAX(p_msec, 0)));
+	return _poll_result(_sock->poll(p_type, p_msec < 0 ? -1 : p_msec));
 }
 
 void StreamPeerTCP::shutdown() {

@@ -80,7 +80,7 @@ public:
 	// connection (the stream's place is lost) and answers ERR_TIMEOUT.
 	void set_blocking_timeout(int p_msec) { blocking_timeout = p_msec; }
 	int get_blocking_timeout() const { return blocking_timeout; }
-	// Waits at most p_msec until bytes (or the peer's end) can be read
+	// Waits at most p_msec (negative: no limit) until bytes (or the peer's end) can be read
 	// (POLL_TYPE_IN), or a write can go out or a connection attempt settles
 	// (POLL_TYPE_OUT): OK, ERR_TIMEOUT, or FAILED when there is no connection
 	// (a shut-down connection reads as its end). Reads nothing.

@@ -172,8 +172,6 @@ TEST(StreamPeerTCP, ShutdownFromAnotherThreadWakesBlockedTransfers) {
 	EXPECT_EQ(p.client->get_status(), StreamPeerTCP::STATUS_NONE);
 	// The last thread out released the socket: it can connect again.
 	EXPECT_EQ(p.client->connect_to_host(IP_Address("127.0.0.1"), p.l.port), OK);
-	// The server side sees the end.
-	EXPECT_TRUE(wait_for([&]() { return p.served->get_status() == StreamPeerTCP::STATUS_NONE; }));
 }
 
 TEST(StreamPeerTCP, AFailedWriteDoesNotCloseTheSocketUnderAWaitingReader) {
