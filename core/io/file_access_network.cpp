@@ -4,153 +4,89 @@
 #include "core/base/mutex.h"
 #include "core/base/semaphore.h"
 #include "core/base/thread.h"
+#include "core/io/ip.h"
+#include "core/io/stream_peer_tcp.h"
 
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 
-// STAND-IN until the networking core exists: the least of a TCP stream the
-// remote file client needs: connect with a time limit, whole-count sends and
-// receives that each give up after a time limit, no-delay, and a shutdown
-// that wakes a blocked receive. Blocking semantics over a non-blocking
-// socket and poll(2). Sends and receives may run on two threads at once.
+// The connection as the remote file client needs it: connect with a time
+// limit, whole-count sends and receives that each give up after a time
+// limit, a wait for the next reply, and a shutdown that wakes a blocked
+// receive. The stream peer allows one thread to wait or read while another
+// writes, which is how the client thread and the callers share it.
 class RemoteFSConnection {
-	int fd = -1;
+	Ref<StreamPeerTCP> peer;
 
 	typedef std::chrono::steady_clock Clock;
 
-	// Waits for p_events until the deadline; false on time-out or error.
-	bool _wait(short p_events, Clock::time_point p_deadline) const {
-		while (true) {
-			const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(p_deadline - Clock::now()).count();
-			if (left <= 0) {
-				return false;
-			}
-			struct pollfd pfd = { fd, p_events, 0 };
-			const int r = poll(&pfd, 1, (int)MIN(left, (int64_t)INT_MAX));
-			if (r > 0) {
-				return true; // ready, or an error the next call reports
-			}
-			if (r < 0 && errno != EINTR) {
-				return false;
-			}
-		}
-	}
-
-	bool _connect_one(const struct addrinfo *p_ai, Clock::time_point p_deadline) {
-		fd = socket(p_ai->ai_family, p_ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, p_ai->ai_protocol);
-		if (fd < 0) {
-			return false;
-		}
-		if (::connect(fd, p_ai->ai_addr, p_ai->ai_addrlen) == 0) {
-			return true;
-		}
-		int so_error = errno;
-		if (so_error == EINPROGRESS && _wait(POLLOUT, p_deadline)) {
-			socklen_t len = sizeof(so_error);
-			if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &so_error, &len) != 0) {
-				so_error = errno;
-			}
-		}
-		if (so_error == 0) {
-			return true;
-		}
-		::close(fd);
-		fd = -1;
-		return false;
+	static int _left_msec(Clock::time_point p_deadline) {
+		const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(p_deadline - Clock::now()).count();
+		return (int)CLAMP(left, (int64_t)0, (int64_t)INT_MAX);
 	}
 
 public:
-	// Resolves the host (an address literal or a name, IPv4 or IPv6) and
-	// connects within p_timeout_msec.
+	// Resolves the host (an address literal or a name) and connects within
+	// p_timeout_msec; sends and receives then wait at most that long each.
 	Error connect(const String &p_host, int p_port, int p_timeout_msec) {
 		ERR_FAIL_COND_V(p_port < 1 || p_port > 65535, ERR_INVALID_PARAMETER);
-		struct addrinfo hints;
-		memset(&hints, 0, sizeof(hints));
-		hints.ai_family = AF_UNSPEC;
-		hints.ai_socktype = SOCK_STREAM;
-		hints.ai_flags = p_host.is_valid_ip_address() ? AI_NUMERICHOST : 0;
-		struct addrinfo *found = nullptr;
-		const std::string port = std::to_string(p_port);
-		if (getaddrinfo(p_host.utf8().get_data(), port.c_str(), &hints, &found) != 0 || !found) {
+		ERR_FAIL_COND_V(!peer.is_valid(), ERR_UNAVAILABLE);
+		IP_Address ip;
+		if (p_host.is_valid_ip_address()) {
+			ip = IP_Address(p_host);
+		} else if (IP::get_singleton()) {
+			ip = IP::get_singleton()->resolve_hostname(p_host, IP::TYPE_ANY);
+		}
+		if (!ip.is_valid()) {
 			return ERR_CANT_RESOLVE;
 		}
-		const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(p_timeout_msec);
-		bool connected = false;
-		for (const struct addrinfo *ai = found; ai && !connected; ai = ai->ai_next) {
-			connected = _connect_one(ai, deadline);
+		const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(MAX(p_timeout_msec, 0));
+		Error err = peer->connect_to_host(ip, (uint16_t)p_port);
+		if (err != OK) {
+			return ERR_CANT_CONNECT;
 		}
-		freeaddrinfo(found);
-		return connected ? OK : ERR_CANT_CONNECT;
+		// The attempt settles when the socket can write (or fails).
+		while (peer->get_status() == StreamPeerTCP::STATUS_CONNECTING) {
+			const int left = _left_msec(deadline);
+			if (left == 0) {
+				break;
+			}
+			peer->wait(NetSocket::POLL_TYPE_OUT, left);
+		}
+		if (peer->get_status() != StreamPeerTCP::STATUS_CONNECTED) {
+			peer->disconnect_from_host();
+			return ERR_CANT_CONNECT;
+		}
+		peer->set_blocking_timeout(MAX(p_timeout_msec, 0));
+		return OK;
 	}
 
 	void set_no_delay(bool p_enabled) {
-		int flag = p_enabled ? 1 : 0;
-		setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof(flag));
+		peer->set_no_delay(p_enabled);
 	}
 
-	Error put_data(const uint8_t *p_data, int p_count, int p_timeout_msec) {
-		const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(p_timeout_msec);
-		while (p_count > 0) {
-			const ssize_t sent = fd < 0 ? -1 : send(fd, p_data, p_count, MSG_NOSIGNAL);
-			if (sent > 0) {
-				p_data += sent;
-				p_count -= (int)sent;
-			} else if (sent < 0 && (errno == EAGAIN || errno == EINTR)) {
-				if (!_wait(POLLOUT, deadline)) {
-					return ERR_TIMEOUT;
-				}
-			} else {
-				return ERR_CONNECTION_ERROR;
-			}
-		}
-		return OK;
+	Error put_data(const uint8_t *p_data, int p_count) {
+		return peer->put_data(p_data, p_count);
 	}
 
-	// Exactly p_count bytes; ERR_CONNECTION_ERROR when the peer closes first.
-	Error get_data(uint8_t *p_data, int p_count, int p_timeout_msec) {
-		const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(p_timeout_msec);
-		while (p_count > 0) {
-			const ssize_t got = fd < 0 ? -1 : recv(fd, p_data, p_count, 0);
-			if (got > 0) {
-				p_data += got;
-				p_count -= (int)got;
-			} else if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
-				if (!_wait(POLLIN, deadline)) {
-					return ERR_TIMEOUT;
-				}
-			} else {
-				return ERR_CONNECTION_ERROR;
-			}
-		}
-		return OK;
+	// Exactly p_count bytes; an error when the peer closes first or the time runs out.
+	Error get_data(uint8_t *p_data, int p_count) {
+		return peer->get_data(p_data, p_count);
 	}
 
 	// Whether bytes (or the end of the stream) can be read within the time.
-	bool wait_readable(int p_timeout_msec) const {
-		return fd >= 0 && _wait(POLLIN, Clock::now() + std::chrono::milliseconds(p_timeout_msec));
+	bool wait_readable(int p_timeout_msec) {
+		return peer->wait(NetSocket::POLL_TYPE_IN, p_timeout_msec) == OK;
 	}
 
 	// Ends both directions: a blocked receive returns at once.
 	void shutdown() {
-		if (fd >= 0) {
-			::shutdown(fd, SHUT_RDWR);
-		}
+		peer->shutdown();
 	}
 
-	~RemoteFSConnection() {
-		if (fd >= 0) {
-			::close(fd);
-		}
+	RemoteFSConnection() {
+		peer.instance();
 	}
 };
 
@@ -163,7 +99,7 @@ bool FileAccessNetworkClient::_put_32(uint32_t p_value) {
 	for (int i = 0; i < 4; i++) {
 		b[i] = (p_value >> (8 * i)) & 0xFF;
 	}
-	if (lost || connection->put_data(b, 4, timeout_msec) != OK) {
+	if (lost || connection->put_data(b, 4) != OK) {
 		_connection_lost("a request could not be sent");
 		return false;
 	}
@@ -179,7 +115,7 @@ bool FileAccessNetworkClient::_put_string(const String &p_string) {
 	if (!_put_32(cs.length())) {
 		return false;
 	}
-	if (cs.length() > 0 && connection->put_data((const uint8_t *)cs.get_data(), cs.length(), timeout_msec) != OK) {
+	if (cs.length() > 0 && connection->put_data((const uint8_t *)cs.get_data(), cs.length()) != OK) {
 		_connection_lost("a request could not be sent");
 		return false;
 	}
@@ -188,7 +124,7 @@ bool FileAccessNetworkClient::_put_string(const String &p_string) {
 
 bool FileAccessNetworkClient::_get_32(uint32_t &r_value) {
 	uint8_t b[4];
-	if (connection->get_data(b, 4, timeout_msec) != OK) {
+	if (connection->get_data(b, 4) != OK) {
 		return false;
 	}
 	r_value = b[0] | (b[1] << 8) | (b[2] << 16) | ((uint32_t)b[3] << 24);
@@ -212,9 +148,9 @@ Error FileAccessNetworkClient::connect(const String &p_host, int p_port, const S
 	// The password goes out once; the copy made for sending is wiped.
 	CharString pw = p_password.utf8();
 	uint8_t len[4] = { (uint8_t)pw.length(), (uint8_t)(pw.length() >> 8), (uint8_t)(pw.length() >> 16), (uint8_t)(pw.length() >> 24) };
-	err = connection->put_data(len, 4, timeout_msec);
+	err = connection->put_data(len, 4);
 	if (err == OK && pw.length() > 0) {
-		err = connection->put_data((const uint8_t *)pw.get_data(), pw.length(), timeout_msec);
+		err = connection->put_data((const uint8_t *)pw.get_data(), pw.length());
 	}
 	if (pw.length() > 0) {
 		memset(pw.ptrw(), 0, pw.length());
@@ -259,6 +195,9 @@ void FileAccessNetworkClient::_thread_loop() {
 			break;
 		}
 		MutexLock lock(io_lock);
+		if (lost) {
+			break; // what is still buffered must not answer callers already woken
+		}
 		if (!readable) {
 			_connection_lost("the server did not answer in time");
 			break;
@@ -373,7 +312,7 @@ bool FileAccessNetworkClient::_read_data_reply(FileAccessNetwork *p_access) {
 	if (fit == FileAccessNetwork::BLOCK_FITS) {
 		Vector<uint8_t> block;
 		block.resize(count);
-		if (count > 0 && connection->get_data(block.ptrw(), count, timeout_msec) != OK) {
+		if (count > 0 && connection->get_data(block.ptrw(), count) != OK) {
 			return false;
 		}
 		p_access->_set_block(page, block);
@@ -384,7 +323,7 @@ bool FileAccessNetworkClient::_read_data_reply(FileAccessNetwork *p_access) {
 	uint8_t scratch[16384];
 	for (uint32_t left = count; left > 0;) {
 		const int chunk = (int)MIN(left, (uint32_t)sizeof(scratch));
-		if (connection->get_data(scratch, chunk, timeout_msec) != OK) {
+		if (connection->get_data(scratch, chunk) != OK) {
 			return false;
 		}
 		left -= chunk;
@@ -488,10 +427,9 @@ bool FileAccessNetwork::_request_and_wait(uint32_t p_code, const String &p_path)
 	}
 	client->sem->post();
 	reply_sem->wait();
-	MutexLock lock(client->io_lock);
-	const bool answered = !awaiting_reply;
-	awaiting_reply = false;
-	return answered;
+	// Not under the client's lock: whoever posted wrote the flag first, and
+	// the client may be gone by now (its destructor wakes every caller).
+	return !awaiting_reply.exchange(false);
 }
 
 void FileAccessNetwork::_respond() {
@@ -625,6 +563,10 @@ void FileAccessNetwork::_request_page(int p_page) const {
 
 bool FileAccessNetwork::_fetch_page(int p_page) const {
 	FileAccessNetworkClient *client = _client();
+	if (!client) {
+		read_error = ERR_CONNECTION_ERROR;
+		return false;
+	}
 	page_lock->lock();
 	const bool present = !pages[p_page].bytes.empty();
 	if (!present && client->lost) {
@@ -657,7 +599,7 @@ bool FileAccessNetwork::_fetch_page(int p_page) const {
 	if (!pages[p_page].bytes.empty()) {
 		return true;
 	}
-	read_error = client->lost ? ERR_CONNECTION_ERROR : ERR_FILE_CORRUPT;
+	read_error = lost_seen ? ERR_CONNECTION_ERROR : ERR_FILE_CORRUPT;
 	return false;
 }
 
@@ -759,6 +701,7 @@ void FileAccessNetwork::_unregister() {
 
 void FileAccessNetwork::_wake_for_loss() {
 	// io_lock held.
+	lost_seen = true;
 	if (awaiting_reply) {
 		reply_sem->post();
 	}

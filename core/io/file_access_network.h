@@ -132,7 +132,10 @@ class FileAccessNetwork : public FileAccess {
 	uint64_t total_size = 0; // the open file's length (below 2^31)
 	mutable uint64_t pos = 0; // never beyond total_size
 	int32_t id = -1; // registered under it with the client
-	bool awaiting_reply = false; // an open or query is waiting for its reply; under io_lock
+	std::atomic<bool> awaiting_reply{ false }; // an open or query is waiting for its reply; set under io_lock
+	// The client woke this accessor for a lost connection. Kept here: a
+	// woken caller must not reach into the client, which may be gone.
+	mutable std::atomic<bool> lost_seen{ false };
 	mutable bool at_eof = false;
 	mutable int current_page = -1; // the page last read from; -1 for none
 	mutable Vector<uint8_t> current_page_data; // a share of that page's bytes

@@ -189,14 +189,14 @@ bool IP_Address::operator==(const IP_Address &p_other) const {
 	return valid && p_other.valid && memcmp(field8, p_other.field8, 16) == 0;
 }
 
-IP_Address IP_Address::from_variant(const Variant &p_value) {
-	switch (p_value.get_type()) {
+Variant::operator IP_Address() const {
+	switch (get_type()) {
 		case Variant::POOL_BYTE_ARRAY:
 		case Variant::POOL_INT_ARRAY:
 		case Variant::POOL_REAL_ARRAY: {
 			// Through ints: a real cast straight to an unsigned octet is
 			// undefined for negative values.
-			PoolVector<int> array = p_value;
+			PoolVector<int> array = *this;
 			if (array.size() == 4) {
 				PoolVector<int>::Read r = array.read();
 				return IP_Address(uint32_t(r[0]), uint32_t(r[1]), uint32_t(r[2]), uint32_t(r[3]));
@@ -205,5 +205,5 @@ IP_Address IP_Address::from_variant(const Variant &p_value) {
 		default:
 			break;
 	}
-	return IP_Address(String(p_value));
+	return IP_Address(operator String());
 }

@@ -7,9 +7,10 @@
 // for any local address when binding; it is never valid at the same time.
 //
 // An invalid address equals nothing, itself included. Scripts see addresses
-// as text: bound methods take and return them through BinderConv below (a
+// as text: bound methods take them through Variant::operator IP_Address
+// (defined here, as the value type's layer is below this one: a
 // four-element pool array gives the four IPv4 octets, anything else is read
-// as text).
+// as text) and return them as text.
 //
 // Text that is not an address (bad characters, an octet above 255, more
 // than eight groups or two "::") gives a cleared, invalid address after a
@@ -51,14 +52,11 @@ public:
 	operator String() const;
 	bool operator==(const IP_Address &p_other) const;
 	bool operator!=(const IP_Address &p_other) const { return !(*this == p_other); }
-
-	// The argument conversion of bound methods.
-	static IP_Address from_variant(const Variant &p_value);
 };
 
 template <>
 struct BinderConv<IP_Address> {
-	static IP_Address from_variant(const Variant &p_v) { return IP_Address::from_variant(p_v); }
+	static IP_Address from_variant(const Variant &p_v) { return p_v; }
 	static Variant to_variant(const IP_Address &p_v) { return Variant(String(p_v)); }
 	static IP_Address from_ptr(const void *p_ptr) { return IP_Address(*reinterpret_cast<const String *>(p_ptr)); }
 	static void to_ptr(const IP_Address &p_v, void *p_ptr) { *reinterpret_cast<String *>(p_ptr) = String(p_v); }

@@ -39,6 +39,11 @@ public:
 	// p_ip_type may be rewritten to IPv4 when a dual-stack socket cannot be made.
 	virtual Error open(Type p_type, IP::Type &r_ip_type) = 0;
 	virtual void close() = 0;
+	// Ends both directions of a stream without releasing the descriptor: a
+	// wait, read or write blocked on another thread returns at once, and so
+	// does every later one. Safe while another thread uses the socket (a
+	// close is not: the descriptor could be reused under it).
+	virtual void shutdown() = 0;
 	virtual Error bind(IP_Address p_addr, uint16_t p_port) = 0;
 	virtual Error listen(int p_max_pending) = 0;
 	// ERR_BUSY while a non-blocking connection is in progress; call again.

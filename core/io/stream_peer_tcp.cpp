@@ -8,6 +8,61 @@ static uint64_t _now_msec() {
 	return OSCore::get_singleton() ? uint64_t(OSCore::get_singleton()->get_ticks_msec()) : 0;
 }
 
+struct StreamPeerTCP::Use {
+	StreamPeerTCP *peer;
+	explicit Use(StreamPeerTCP *p_peer) :
+			peer(p_peer) {
+		std::lock_guard<std::mutex> lock(peer->share_lock);
+		peer->users++;
+	}
+	~Use() {
+		std::lock_guard<std::mutex> lock(peer->share_lock);
+		if (--peer->users == 0 && peer->release_pending && peer->_sock.is_valid()) {
+			peer->release_pending = false;
+			peer->_sock->close();
+		}
+	}
+};
+
+// The socket's poll answers ERR_BUSY when its time ran out.
+static Error _poll_result(Error p_err) {
+	return p_err == OK ? OK : p_err == ERR_BUSY ? ERR_TIMEOUT : FAILED;
+}
+
+uint64_t StreamPeerTCP::_blocking_deadline() const {
+	return blocking_timeout < 0 ? 0 : _now_msec() + uint64_t(blocking_timeout);
+}
+
+Error StreamPeerTCP::_wait_until(NetSocket::PollType p_type, uint64_t p_deadline) const {
+	int left = -1;
+	if (p_deadline) {
+		const uint64_t now = _now_msec();
+		if (now >= p_deadline) {
+			return ERR_TIMEOUT;
+		}
+		left = int(MIN(p_deadline - now, uint64_t(INT32_MAX)));
+	}
+	return _poll_result(_sock->poll(p_type, left));
+}
+
+Error StreamPeerTCP::wait(NetSocket::PollType p_type, int p_msec) {
+	Use use(this);
+	if (!is_connected_to_host()) {
+		return FAILED;
+	}
+	return _poll_result(_sock->poll(p_type, p_msec < 0 ? -1 : p_msec));
+}
+
+void StreamPeerTCP::shutdown() {
+	if (!_sock.is_valid()) {
+		return;
+	}
+	std::lock_guard<std::mutex> lock(share_lock);
+	if (_sock->is_open()) {
+		_sock->shutdown();
+	}
+}
+
 uint64_t StreamPeerTCP::connect_timeout_msec() {
 	Variant seconds = 30;
 	ResourceLoader::get_setting("network/limits/tcp/connect_timeout_seconds", seconds);
@@ -83,6 +138,7 @@ Error StreamPeerTCP::write(const uint8_t *p_data, int p_bytes, int &r_sent, bool
 	int total_sent = 0;
 	int data_to_send = p_bytes;
 	const uint8_t *offset = p_data;
+	const uint64_t deadline = p_block ? _blocking_deadline() : 0;
 	while (data_to_send > 0) {
 		int sent_amount = 0;
 		Error err = _sock->send(offset, data_to_send, sent_amount);
@@ -100,9 +156,11 @@ Error StreamPeerTCP::write(const uint8_t *p_data, int p_bytes, int &r_sent, bool
 			r_sent = total_sent;
 			return OK;
 		}
-		if (_sock->poll(NetSocket::POLL_TYPE_OUT, -1) != OK) {
+		err = _wait_until(NetSocket::POLL_TYPE_OUT, deadline);
+		if (err != OK) {
+			r_sent = total_sent;
 			disconnect_from_host();
-			return FAILED;
+			return err;
 		}
 	}
 	r_sent = total_sent;
@@ -113,6 +171,7 @@ Error StreamPeerTCP::read(uint8_t *p_buffer, int p_bytes, int &r_received, bool 
 	r_received = 0;
 	int to_read = p_bytes;
 	int total_read = 0;
+	const uint64_t deadline = p_block ? _blocking_deadline() : 0;
 	while (to_read > 0) {
 		int read = 0;
 		Error err = _sock->recv(p_buffer + total_read, to_read, read);
@@ -138,9 +197,11 @@ Error StreamPeerTCP::read(uint8_t *p_buffer, int p_bytes, int &r_received, bool 
 			r_received = total_read;
 			return OK;
 		}
-		if (_sock->poll(NetSocket::POLL_TYPE_IN, -1) != OK) {
+		err = _wait_until(NetSocket::POLL_TYPE_IN, deadline);
+		if (err != OK) {
+			r_received = total_read;
 			disconnect_from_host();
-			return FAILED;
+			return err;
 		}
 	}
 	r_received = total_read;
@@ -189,8 +250,16 @@ StreamPeerTCP::Status StreamPeerTCP::get_status() {
 }
 
 void StreamPeerTCP::disconnect_from_host() {
-	if (_sock.is_valid() && _sock->is_open()) {
-		_sock->close();
+	// Under the lock: a thread failing inside a transfer may end the
+	// connection while another does.
+	std::lock_guard<std::mutex> lock(share_lock);
+	if (_sock.is_valid() && _sock->is_open() && !release_pending) {
+		if (users > 0) {
+			_sock->shutdown(); // wakes the others; the last to leave closes
+			release_pending = true;
+		} else {
+			_sock->close();
+		}
 	}
 	timeout = 0;
 	status = STATUS_NONE;
@@ -199,15 +268,18 @@ void StreamPeerTCP::disconnect_from_host() {
 }
 
 Error StreamPeerTCP::put_data(const uint8_t *p_data, int p_bytes) {
+	Use use(this);
 	int total;
 	return write(p_data, p_bytes, total, true);
 }
 
 Error StreamPeerTCP::put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) {
+	Use use(this);
 	return write(p_data, p_bytes, r_sent, false);
 }
 
 Error StreamPeerTCP::get_data(uint8_t *p_buffer, int p_bytes) {
+	Use use(this);
 	bool wait;
 	if (_read_check(wait) != OK) {
 		return FAILED;
@@ -221,6 +293,7 @@ Error StreamPeerTCP::get_data(uint8_t *p_buffer, int p_bytes) {
 }
 
 Error StreamPeerTCP::get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) {
+	Use use(this);
 	bool wait;
 	if (_read_check(wait) != OK) {
 		return FAILED;

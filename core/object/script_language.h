@@ -383,6 +383,8 @@ public:
 	static void get_global_class_list(List<StringName> *r_global_classes);
 };
 
+class MultiplayerAPI;
+
 // The active debugger (one at a time) and its table of breakpoints.
 class ScriptDebugger {
 	// Lock-free, so the interrupt handler may write them from signal context.
@@ -424,6 +426,9 @@ public:
 	virtual void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type) = 0;
 	virtual bool is_remote() const { return false; }
 	virtual void request_quit() {}
+	// The scene tree's multiplayer object, handed over when a tree is made;
+	// only a debugger that reports network use keeps it.
+	virtual void set_multiplayer(const Ref<MultiplayerAPI> &p_multiplayer) {}
 	virtual bool is_profiling() const = 0;
 	virtual void profiling_start() = 0;
 	virtual void profiling_end() = 0;

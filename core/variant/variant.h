@@ -37,6 +37,7 @@
 #include <cstring>
 
 struct VariantTrail; // core/variant/variant_recursion.h
+class IP_Address; // core/io/ip_address.h, which defines the conversion (the io layer is above this one)
 
 // No pointer into itself (boxes and stores are elsewhere): a value may be
 // moved by byte copy.
@@ -241,6 +242,9 @@ public:
 	operator NodePath() const;
 	operator RefPtr() const;
 	operator RID() const;
+	// Four octets from a byte, int or real pool array of exactly four
+	// elements (each cut to its low 8 bits); any other value is read as text.
+	operator IP_Address() const;
 
 	operator Object *() const;
 

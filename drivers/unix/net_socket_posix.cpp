@@ -178,6 +178,12 @@ Error NetSocketPosix::connect_to_host(IP_Address p_host, uint16_t p_port) {
 	return OK;
 }
 
+void NetSocketPosix::shutdown() {
+	if (_sock != -1) {
+		::shutdown(_sock, SHUT_RDWR);
+	}
+}
+
 Error NetSocketPosix::poll(PollType p_type, int p_timeout) const {
 	ERR_FAIL_COND_V(!is_open(), ERR_UNCONFIGURED);
 	struct pollfd pfd;

@@ -40,6 +40,7 @@ public:
 
 	Error open(Type p_sock_type, IP::Type &r_ip_type) override;
 	void close() override;
+	void shutdown() override;
 	Error bind(IP_Address p_addr, uint16_t p_port) override;
 	Error listen(int p_max_pending) override;
 	Error connect_to_host(IP_Address p_host, uint16_t p_port) override;

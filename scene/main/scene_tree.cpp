@@ -8,6 +8,7 @@
 #include "core/os/input_default.h"
 #include "core/os/input_event.h"
 #include "core/os/os.h"
+#include "scene/debugger/script_debugger_remote.h"
 #include "scene/main/scene_tree_timer.h"
 #include "scene/main/viewport.h"
 #include "scene/main/world.h"
@@ -61,10 +62,29 @@ SceneTree::SceneTree() {
 	last_window_size = OS::get_singleton()->get_window_size();
 	_update_root_rect();
 
+	_hand_over_to_debugger();
 	root->set_physics_object_picking(GLOBAL_DEF("physics/common/enable_object_picking", true));
 }
 
+void SceneTree::_hand_over_to_debugger() {
+	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
+	if (!debugger) {
+		return;
+	}
+	// Checked by type too: a debugger may call itself remote without being ours.
+	ScriptDebuggerRemote *remote = debugger->is_remote() ? dynamic_cast<ScriptDebuggerRemote *>(debugger) : nullptr;
+	if (remote) {
+		remote->set_scene_tree(this);
+	}
+	debugger->set_multiplayer(multiplayer);
+}
+
 SceneTree::~SceneTree() {
+	// The debugger outlives trees: it must not keep pointing at this one.
+	ScriptDebuggerRemote *remote = dynamic_cast<ScriptDebuggerRemote *>(ScriptDebugger::get_singleton());
+	if (remote && remote->get_scene_tree() == this) {
+		remote->set_scene_tree(nullptr);
+	}
 	_release_root();
 	timers.clear();
 	if (mutex) {

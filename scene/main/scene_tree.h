@@ -153,6 +153,8 @@ private:
 	void _quit_bind(int p_exit_code) { quit(p_exit_code); }
 	// F8 asks a remote debugger to stop the game.
 	void _check_debugger_quit_key(const Ref<InputEvent> &p_event);
+	// The start-up step that gives the active script debugger this tree and its multiplayer object.
+	void _hand_over_to_debugger();
 	PoolIntArray _get_network_connected_peers() const;
 	void _set_network_peer_bind(Object *p_peer);
 	Object *_get_network_peer_bind() const;

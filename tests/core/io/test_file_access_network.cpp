@@ -4,6 +4,7 @@
 // waiting and later callers (an error, never a hang).
 
 #include "core/io/file_access_network.h"
+#include "tests/core/io/net/raw_tcp_peer.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/remote_fs_server.h"
 
@@ -217,6 +218,51 @@ TEST(FileAccessNetwork, ASilentServerTimesOut) {
 	ErrorCapture capture;
 	EXPECT_EQ(f._open("res://f", FileAccess::READ), ERR_CONNECTION_ERROR);
 	EXPECT_TRUE(r.client.is_connection_lost());
+}
+
+TEST(FileAccessNetwork, AServerThatStopsReadingTimesOut) {
+	// The server takes the password and then reads nothing more: a request
+	// larger than every buffer between the two cannot go out in time.
+	RawTcpPeer raw;
+	std::thread server([&]() {
+		if (raw.accept_one() && raw.wait_received(std::string("\x06\0\0\0secret", 10))) {
+			raw.send(std::string(4, '\0'));
+		}
+	});
+	FileAccessNetworkClient client;
+	client.set_timeout(200);
+	const Error connected = client.connect("127.0.0.1", raw.port, "secret");
+	server.join();
+	ASSERT_EQ(connected, OK);
+	FileAccessNetwork f;
+	ErrorCapture capture;
+	EXPECT_EQ(f._open(String(("res://" + std::string(8 << 20, 'x')).c_str()), FileAccess::READ), ERR_CONNECTION_ERROR);
+	EXPECT_TRUE(client.is_connection_lost());
+	EXPECT_TRUE(capture.has("The connection to the remote file system was lost: a request could not be sent."));
+	FileAccessNetwork g;
+	EXPECT_FALSE(g.file_exists("res://x"));
+}
+
+TEST(FileAccessNetwork, ClosingTheClientWakesAReplyWaitedForOnAnotherThread) {
+	// No reply ever comes and the time limit is far away: closing the client
+	// must end the client thread's wait and the caller's at once.
+	TestServer server;
+	server.expected_password = "secret";
+	server.start();
+	server.on_request = [](const Request &) { return true; }; // never answers
+	FileAccessNetworkClient *client = memnew(FileAccessNetworkClient);
+	client->set_timeout(10 * 60 * 1000);
+	ASSERT_EQ(client->connect("127.0.0.1", server.port, "secret"), OK);
+	FileAccessNetwork *f = memnew(FileAccessNetwork);
+	bool exists = true;
+	std::thread caller([&]() { exists = f->file_exists("res://x"); });
+	// The client thread waits for the reply once the server has the request.
+	EXPECT_TRUE(wait_for([&]() { return !server.log().empty(); }));
+	ErrorCapture capture;
+	memdelete(client);
+	caller.join();
+	EXPECT_FALSE(exists);
+	memdelete(f);
 }
 
 TEST(FileAccessNetwork, BlocksThatCannotBeThePageAsked) {

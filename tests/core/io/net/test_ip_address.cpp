@@ -74,35 +74,58 @@ TEST(IPAddress, WildcardAndInvalidAddressesEqualNothing) {
 	EXPECT_TRUE(IP_Address("::1") != IP_Address("::2"));
 }
 
-TEST(IPAddress, BoundArgumentsTakeTextOrFourOctets) {
-	PoolVector<uint8_t> octets;
-	for (int b : { 10, 0, 0, 7 }) {
-		octets.push_back(b);
+static Array array_of_four() {
+	Array a;
+	for (int i = 1; i <= 4; i++) {
+		a.push_back(i);
 	}
-	EXPECT_EQ(text(IP_Address::from_variant(octets)), "10.0.0.7");
-	PoolVector<int> ints;
-	for (int b : { 192, 168, 1, 2 }) {
-		ints.push_back(b);
-	}
-	EXPECT_EQ(text(IP_Address::from_variant(ints)), "192.168.1.2");
-	EXPECT_EQ(text(IP_Address::from_variant(String("::1"))), "0:0:0:0:0:0:0:1");
-	EXPECT_EQ(BinderConv<IP_Address>::to_variant(IP_Address("1.2.3.4")), Variant("1.2.3.4"));
+	return a;
 }
 
-TEST(IPAddress, BoundArgumentsCutOctetsOfEveryArrayKind) {
-	// Through ints, each cut to its low 8 bits: a negative real too.
-	PoolVector<real_t> reals;
-	for (real_t r : { -1.0f, 256.75f, 3.0f, 4.0f }) {
-		reals.push_back(r);
+template <class T>
+static Variant pool_of(std::initializer_list<T> p_values) {
+	PoolVector<T> pool;
+	for (T v : p_values) {
+		pool.push_back(v);
 	}
-	IP_Address from_reals = IP_Address::from_variant(reals);
-	EXPECT_EQ(text(from_reals), "255.0.3.4");
-	EXPECT_TRUE(from_reals.is_valid());
-	PoolVector<int> five;
-	for (int b : { 1, 2, 3, 4, 5 }) {
-		five.push_back(b);
+	return pool;
+}
+
+TEST(IPAddress, ValuesConvertFromFourOctetsOrText) {
+	struct Case {
+		const char *what;
+		Variant value;
+		const char *out; // "" for an invalid address
+	};
+	const Case cases[] = {
+		{ "bytes", pool_of<uint8_t>({ 10, 0, 0, 7 }), "10.0.0.7" },
+		{ "ints", pool_of<int>({ 192, 168, 1, 2 }), "192.168.1.2" },
+		{ "ints cut to 8 bits", pool_of<int>({ 257, -1, 512, 4 }), "1.255.0.4" },
+		// Through ints: a negative real too.
+		{ "reals", pool_of<real_t>({ -1.0f, 256.75f, 3.0f, 4.0f }), "255.0.3.4" },
+		{ "IPv6 text", String("::1"), "0:0:0:0:0:0:0:1" },
+		{ "IPv4 text", String("127.0.0.1"), "127.0.0.1" },
+		{ "mapped text", String("::ffff:1.2.3.4"), "1.2.3.4" },
+		// Not four elements, or another kind of array: read as text, which is no address.
+		{ "five ints", pool_of<int>({ 1, 2, 3, 4, 5 }), "" },
+		{ "three bytes", pool_of<uint8_t>({ 1, 2, 3 }), "" },
+		{ "empty bytes", pool_of<uint8_t>({}), "" },
+		{ "four strings", pool_of<String>({ "1", "2", "3", "4" }), "" },
+		{ "plain array", array_of_four(), "" },
+		{ "integer", Variant(16909060), "" },
+		{ "nil", Variant(), "" },
+		{ "host name", String("localhost"), "" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		ErrorCapture errors;
+		const IP_Address ip = c.value;
+		EXPECT_EQ(text(ip), c.out);
+		EXPECT_EQ(errors.has("Invalid IP address."), c.out[0] == 0); // text that is no address is reported
+		EXPECT_EQ(ip.is_valid(), c.out[0] != 0);
+		// Bound methods take their address arguments the same way.
+		const IP_Address bound = BinderConv<IP_Address>::from_variant(c.value);
+		EXPECT_EQ(text(bound), c.out);
 	}
-	ErrorCapture errors;
-	IP_Address not_four = IP_Address::from_variant(five); // read as text instead, which is no address
-	EXPECT_FALSE(not_four.is_valid());
+	EXPECT_EQ(BinderConv<IP_Address>::to_variant(IP_Address("1.2.3.4")), Variant("1.2.3.4"));
 }

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 // A listening server on a free loopback port.
@@ -110,6 +113,81 @@ TEST(StreamPeerTCP, GuardsRefusalsAndUnresolvableNames) {
 	uint8_t b[1];
 	EXPECT_EQ(c->get_data(b, 1), FAILED);
 	EXPECT_EQ(c->put_data(b, 1), FAILED);
+}
+
+TEST(StreamPeerTCP, TimeLimitedTransfersGiveUpAndEndTheConnection) {
+	// A peer that neither writes nor reads: a blocking read, and a write
+	// larger than every buffer between the two, run out of time.
+	struct Case {
+		const char *what;
+		bool write;
+	};
+	const Case cases[] = { { "read", false }, { "write", true } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Pair p;
+		p.client->set_blocking_timeout(50);
+		EXPECT_EQ(p.client->get_blocking_timeout(), 50);
+		EXPECT_EQ(p.client->wait(NetSocket::POLL_TYPE_IN, 0), ERR_TIMEOUT);
+		std::vector<uint8_t> bytes(c.write ? 64 << 20 : 4);
+		const Error err = c.write ? p.client->put_data(bytes.data(), (int)bytes.size()) : p.client->get_data(bytes.data(), (int)bytes.size());
+		EXPECT_EQ(err, ERR_TIMEOUT);
+		// The stream's place is lost: the connection is over and the socket free again.
+		EXPECT_EQ(p.client->get_status(), StreamPeerTCP::STATUS_NONE);
+		EXPECT_EQ(p.client->wait(NetSocket::POLL_TYPE_IN, 0), FAILED);
+		EXPECT_EQ(p.client->connect_to_host(IP_Address("127.0.0.1"), p.l.port), OK);
+	}
+	// Data that comes in time is read, and a wait sees it.
+	Pair p;
+	p.client->set_blocking_timeout(60000);
+	p.served->put_u32(7);
+	EXPECT_EQ(p.client->wait(NetSocket::POLL_TYPE_IN, 60000), OK);
+	EXPECT_EQ(p.client->get_u32(), 7u);
+	EXPECT_EQ(p.client->get_status(), StreamPeerTCP::STATUS_CONNECTED);
+}
+
+TEST(StreamPeerTCP, ShutdownFromAnotherThreadWakesBlockedTransfers) {
+	// No time limit: without the wake-up these would block for good.
+	Pair p;
+	Error read_err = OK, write_err = OK, wait_err = ERR_BUG;
+	std::thread reader([&]() {
+		uint8_t b[4];
+		read_err = p.client->get_data(b, 4);
+	});
+	std::thread writer([&]() {
+		std::vector<uint8_t> bytes(64 << 20);
+		write_err = p.client->put_data(bytes.data(), (int)bytes.size());
+	});
+	std::thread waiter([&]() { wait_err = p.client->wait(NetSocket::POLL_TYPE_IN, -1); });
+	// The writer is inside its transfer once bytes arrive (they cannot all fit).
+	EXPECT_TRUE(wait_for([&]() { return p.served->get_available_bytes() > 0; }));
+	p.client->shutdown();
+	reader.join();
+	writer.join();
+	waiter.join();
+	EXPECT_NE(read_err, OK);
+	EXPECT_NE(write_err, OK);
+	// A wait that was already blocked sees the end; one that came later finds no connection.
+	EXPECT_TRUE(wait_err == OK || wait_err == FAILED) << wait_err;
+	EXPECT_EQ(p.client->get_status(), StreamPeerTCP::STATUS_NONE);
+	// The last thread out released the socket: it can connect again.
+	EXPECT_EQ(p.client->connect_to_host(IP_Address("127.0.0.1"), p.l.port), OK);
+}
+
+TEST(StreamPeerTCP, AFailedWriteDoesNotCloseTheSocketUnderAWaitingReader) {
+	// The writer runs out of time while another thread waits to read: the
+	// connection ends, the waiting thread wakes, and the socket is closed
+	// only once it has left.
+	Pair p;
+	p.client->set_blocking_timeout(50);
+	Error wait_err = ERR_BUG;
+	std::thread waiter([&]() { wait_err = p.client->wait(NetSocket::POLL_TYPE_IN, -1); });
+	std::vector<uint8_t> bytes(64 << 20);
+	EXPECT_EQ(p.client->put_data(bytes.data(), (int)bytes.size()), ERR_TIMEOUT);
+	waiter.join();
+	EXPECT_TRUE(wait_err == OK || wait_err == FAILED) << wait_err;
+	EXPECT_EQ(p.client->get_status(), StreamPeerTCP::STATUS_NONE);
+	EXPECT_EQ(p.client->connect_to_host(IP_Address("127.0.0.1"), p.l.port), OK);
 }
 
 TEST(TCP_Server, ListenGuardsAndPortInUse) {
