@@ -76,8 +76,10 @@ private:
 
 	Ref<Theme> theme; // the control's own theme; may be null
 	// The nearest control whose theme applies here (this one when it has a
-	// theme); null: the default themes only. Always a control holding a theme.
-	Control *theme_owner = nullptr;
+	// theme); none: the default themes only. Held by id: an owner can be
+	// freed while a control that was under it lives on elsewhere (moved out
+	// under a node that is not a control), and then reads as none.
+	ObjectID theme_owner = 0;
 
 	// The GUI half's entries for this control; null when not listed.
 	GuiRouter *router = nullptr; // the router of the viewport it registered with
@@ -185,7 +187,7 @@ public:
 	// name; the owners' themes are searched along the type's class chain.
 	void set_theme(const Ref<Theme> &p_theme);
 	Ref<Theme> get_theme() const { return theme; }
-	Control *get_theme_owner() const { return theme_owner; }
+	Control *get_theme_owner() const;
 	Ref<StyleBox> get_stylebox(const StringName &p_name, const StringName &p_type = StringName()) const;
 	Ref<Font> get_font(const StringName &p_name, const StringName &p_type = StringName()) const;
 	Color get_color(const StringName &p_name, const StringName &p_type = StringName()) const;

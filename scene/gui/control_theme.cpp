@@ -26,7 +26,7 @@ Control *next_owner(const Control *p_owner) {
 // the type's class chain (r_class gets that name). With r_default_font, an
 // owner whose theme has a default font of its own ends the walk with it.
 const Theme *Control::_owner_theme_with(HasFn p_has, const StringName &p_name, const StringName &p_type, StringName &r_class, Ref<Font> *r_default_font) const {
-	for (const Control *owner = theme_owner; owner; owner = next_owner(owner)) {
+	for (const Control *owner = get_theme_owner(); owner; owner = next_owner(owner)) {
 		const Theme *t = owner->theme.ptr();
 		for (StringName c = p_type; c != StringName(); c = ClassDB::get_parent_class_nocheck(c)) {
 			if ((t->*p_has)(p_name, c)) {
@@ -135,6 +135,11 @@ QV_CONTROL_HAS(color)
 QV_CONTROL_HAS(constant)
 #undef QV_CONTROL_HAS
 
+Control *Control::get_theme_owner() const {
+	Control *owner = Object::cast_to<Control>(ObjectDB::get_instance(theme_owner));
+	return owner && owner->theme.is_valid() ? owner : nullptr;
+}
+
 // ---- Handing owners down -----------------------------------------------------------------
 
 void Control::_propagate_theme_changed(CanvasItem *p_at, Control *p_owner, bool p_assign) {
@@ -167,7 +172,7 @@ void Control::_propagate_theme_changed(CanvasItem *p_at, Control *p_owner, bool 
 		stack.resize(stack.size() - 1);
 		if (Control *c = Object::cast_to<Control>(item)) {
 			if (p_assign) {
-				c->theme_owner = p_owner;
+				c->theme_owner = p_owner ? p_owner->get_instance_id() : ObjectID();
 			}
 			c->notification(NOTIFICATION_THEME_CHANGED);
 		}
@@ -180,12 +185,12 @@ void Control::set_theme(const Ref<Theme> &p_theme) {
 	}
 	theme = p_theme;
 	if (theme.is_valid()) {
-		theme_owner = this;
+		theme_owner = get_instance_id();
 		_propagate_theme_changed(this, this, true);
 		return;
 	}
 	const Control *parent = Object::cast_to<Control>(get_parent());
-	_propagate_theme_changed(this, parent ? parent->theme_owner : nullptr, true);
+	_propagate_theme_changed(this, parent ? parent->get_theme_owner() : nullptr, true);
 }
 
 void Control::_theme_changed() {
@@ -194,14 +199,15 @@ void Control::_theme_changed() {
 
 void Control::add_child_notify(Node *p_child) {
 	Control *child = Object::cast_to<Control>(p_child);
-	if (child && child->theme.is_null() && theme_owner) {
-		_propagate_theme_changed(child, theme_owner, true);
+	Control *owner = get_theme_owner();
+	if (child && child->theme.is_null() && owner) {
+		_propagate_theme_changed(child, owner, true);
 	}
 }
 
 void Control::remove_child_notify(Node *p_child) {
 	Control *child = Object::cast_to<Control>(p_child);
-	if (child && child->theme.is_null() && child->theme_owner) {
+	if (child && child->theme.is_null() && child->get_theme_owner()) {
 		_propagate_theme_changed(child, nullptr, true);
 	}
 }
@@ -226,8 +232,9 @@ void Control::_inherit_theme_owner() {
 			}
 		}
 	}
-	if (from && from->theme_owner) {
-		theme_owner = from->theme_owner;
+	Control *owner = from ? from->get_theme_owner() : nullptr;
+	if (owner) {
+		theme_owner = owner->get_instance_id();
 		notification(NOTIFICATION_THEME_CHANGED);
 	}
 }

@@ -35,6 +35,8 @@ void PanelContainer::_sort_children() {
 	if (sb.is_valid()) {
 		inner = Rect2(sb->get_offset(), get_size() - sb->get_minimum_size());
 	}
+	// A panel smaller than its box's margins leaves no room, not a negative one.
+	inner.size = Size2(MAX(inner.size.width, 0.0f), MAX(inner.size.height, 0.0f));
 	each_placed_child(this, [&](Control *c) { fit_child_in_rect(c, inner); });
 }
 

@@ -28,6 +28,24 @@ TEST_F(SceneRegistrationWithServer, CompatibilityNamesAndLayerSettings) {
 	EXPECT_EQ(bool(ps->get("gui/theme/use_hidpi")), false);
 }
 
+// Registers the scene types again with the custom font and theme paths
+// set; the custom font and theme reports it gave.
+static std::vector<std::string> register_with_theme(const std::string &p_font, const std::string &p_theme) {
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	ps->set("gui/theme/custom_font", String(p_font.c_str()));
+	ps->set("gui/theme/custom", String(p_theme.c_str()));
+	ErrorCapture errors(true);
+	unregister_scene_types();
+	register_scene_types();
+	std::vector<std::string> ours;
+	for (const CapturedError &e : errors.errors) {
+		if (e.error.rfind("Error loading custom", 0) == 0) {
+			ours.push_back(e.error);
+		}
+	}
+	return ours;
+}
+
 TEST(SceneRegistration, ACustomFontOrThemeThatDoesNotLoadIsReported) {
 	ProjectSettings *ps = ProjectSettings::get_singleton();
 	struct Case {
@@ -37,29 +55,17 @@ TEST(SceneRegistration, ACustomFontOrThemeThatDoesNotLoadIsReported) {
 	};
 	const Case cases[] = {
 		{ "", "", {} },
-		{ "res://missing_font.tres", "", { "Error loading custom font 'res://missing_font.tres'" } },
+		{ "res://missing.font", "", { "Error loading custom font 'res://missing.font'" } },
 		{ "", "res://missing.theme", { "Error loading custom theme 'res://missing.theme'" } },
 	};
 	for (const Case &c : cases) {
-		ps->set("gui/theme/custom_font", String(c.font));
-		ps->set("gui/theme/custom", String(c.theme));
-		ErrorCapture errors(true);
-		unregister_scene_types();
-		register_scene_types();
-		std::vector<std::string> ours;
-		for (const CapturedError &e : errors.errors) {
-			if (e.error.rfind("Error loading custom", 0) == 0) {
-				ours.push_back(e.error);
-			}
-		}
-		EXPECT_EQ(ours, c.reports) << c.font << c.theme;
+		EXPECT_EQ(register_with_theme(c.font, c.theme), c.reports) << c.font << c.theme;
 	}
 	ps->set("gui/theme/custom_font", String());
 	ps->set("gui/theme/custom", String());
 }
 
 TEST(SceneRegistration, ACustomFontAndThemeThatLoadAreInstalled) {
-	ProjectSettings *ps = ProjectSettings::get_singleton();
 	TempDir dir;
 	dir.write("ui.tres", "[qv_resource type=\"Theme\" format=2]\n\n[resource]\nTooltipLabel/colors/font_color = Color( 1, 0, 0, 1 )\nTooltipLabel/constants/shadow_offset_x = 3\n");
 	dir.write("ui_font.tres", "[qv_resource type=\"BitmapFont\" format=2]\n\n[resource]\n");
@@ -83,19 +89,8 @@ TEST(SceneRegistration, ACustomFontAndThemeThatLoadAreInstalled) {
 		{ bad_theme, "", false, false, { "Error loading custom font '" + bad_theme + "'" } },
 	};
 	for (const Case &c : cases) {
-		ps->set("gui/theme/custom_font", String(c.font.c_str()));
-		ps->set("gui/theme/custom", String(c.theme.c_str()));
-		ErrorCapture errors(true);
-		unregister_scene_types();
-		register_scene_types();
-		std::vector<std::string> ours;
-		for (const CapturedError &e : errors.errors) {
-			if (e.error.rfind("Error loading custom", 0) == 0) {
-				ours.push_back(e.error);
-			}
-		}
 		const std::string label = c.font + " " + c.theme;
-		EXPECT_EQ(ours, c.reports) << label;
+		EXPECT_EQ(register_with_theme(c.font, c.theme), c.reports) << label;
 		Ref<Theme> project = Theme::get_project_default();
 		ASSERT_EQ(project.is_valid(), c.project_theme) << label;
 		if (project.is_valid()) {
@@ -107,8 +102,5 @@ TEST(SceneRegistration, ACustomFontAndThemeThatLoadAreInstalled) {
 		EXPECT_EQ(builtin_font.is_valid(), c.custom_font) << label;
 		EXPECT_EQ(Theme::get_default_font() == builtin_font, true) << label;
 	}
-	ps->set("gui/theme/custom_font", String());
-	ps->set("gui/theme/custom", String());
-	unregister_scene_types();
-	register_scene_types();
+	register_with_theme("", "");
 }

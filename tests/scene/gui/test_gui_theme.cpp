@@ -34,12 +34,46 @@ Ref<StyleBoxFlat> flat_box(const Color &p_bg, float p_l, float p_t, float p_r, f
 	return box;
 }
 
+// A control whose tooltips are its own popups, each answering its text.
+class CustomTipControl : public Control {
+	QVCLASS(CustomTipControl, Control);
+
+public:
+	class Tip : public Control {
+		QVCLASS(Tip, Control);
+
+	protected:
+		static void _bind_methods() { ClassDB::bind_method("get_tooltip_text", &Tip::get_tooltip_text); }
+
+	public:
+		String text;
+		String get_tooltip_text() const { return text; }
+	};
+	int made = 0;
+	Control *make_custom_tooltip(const String &p_text) const override {
+		Tip *tip = memnew(Tip);
+		tip->text = p_text;
+		tip->set_custom_minimum_size(Size2(30, 20));
+		const_cast<CustomTipControl *>(this)->made++;
+		return tip;
+	}
+};
+
 const Color RED(1, 0, 0, 1);
 const Color GREEN(0, 1, 0, 1);
 const Color BLUE(0, 0, 1, 1);
 
 class GuiThemeTest : public Canvas2DFixture {
 protected:
+	void SetUp() override {
+		Canvas2DFixture::SetUp();
+		static bool registered = false;
+		if (!registered) {
+			registered = true;
+			ClassDB::register_class<CustomTipControl>();
+			ClassDB::register_class<CustomTipControl::Tip>();
+		}
+	}
 	void TearDown() override {
 		Theme::set_project_default(Ref<Theme>());
 		Theme::set_default_font(Ref<Font>());
@@ -128,6 +162,15 @@ TEST_F(GuiThemeTest, OwnersAreHandedDownAndSearchedAlongTheClassChain) {
 	middle->remove_child(late);
 	EXPECT_EQ(late->get_theme_owner(), nullptr);
 	memdelete(late);
+
+	// Moved out under a 2D node, the label keeps its owner (no control
+	// child left); once that owner is freed it reads as none, not freed memory.
+	middle->remove_child(between);
+	root()->add_child(between);
+	EXPECT_EQ(label->get_theme_owner(), outer);
+	memdelete(outer);
+	EXPECT_EQ(label->get_theme_owner(), nullptr);
+	EXPECT_EQ(label->get_color("font_color"), Color(0, 0, 0, 1));
 }
 
 TEST_F(GuiThemeTest, DefaultThemesAndFontsAnswerLast) {
@@ -237,4 +280,35 @@ TEST_F(GuiThemeTest, TheTooltipTakesTheThemeOfTheControlItBelongsTo) {
 	EXPECT_EQ(popup->get_theme_owner(), target);
 	EXPECT_EQ(popup->get_size(), Size2(12, 10));
 	EXPECT_EQ(Object::cast_to<Control>(popup->get_child(0))->get_position(), Vector2(1, 1));
+}
+
+TEST_F(GuiThemeTest, CustomTooltipsStayWhileTheirTextMatchesAndScaleWithTheControl) {
+	root()->set_size_override(true, Size2(200, 200));
+	CustomTipControl *target = add<CustomTipControl>(root());
+	target->set_size(Size2(100, 100));
+	target->set_scale(Vector2(2, 2));
+	target->set_tooltip("first");
+	Control *popup = show_tooltip_at(Vector2(150, 150));
+	ASSERT_NE(popup, nullptr);
+	EXPECT_TRUE(Object::cast_to<CustomTipControl::Tip>(popup));
+	// Scaled by 2, 30 by 20 counts as 60 by 40 against the right and
+	// bottom edges: 160 + 60 passes 200, 160 + 40 just fits.
+	EXPECT_EQ(popup->get_scale(), Vector2(2, 2));
+	EXPECT_EQ(popup->get_global_transform().get_origin(), Vector2(140, 160));
+	EXPECT_EQ(popup->get_size(), Size2(30, 20));
+
+	// The same text: the popup stays and nothing is re-armed.
+	motion(Vector2(152, 152));
+	EXPECT_EQ(gui()->get_tooltip_popup(), popup);
+	EXPECT_LT(gui()->get_tooltip_timer(), 0);
+	// Another text: it stays until the countdown shows the replacement.
+	target->set_tooltip("second");
+	motion(Vector2(154, 154));
+	EXPECT_EQ(gui()->get_tooltip_popup(), popup);
+	EXPECT_GE(gui()->get_tooltip_timer(), 0);
+	frame(0.6f);
+	Control *second = gui()->get_tooltip_popup();
+	ASSERT_NE(second, nullptr);
+	EXPECT_EQ(Object::cast_to<CustomTipControl::Tip>(second)->text, "second");
+	EXPECT_EQ(target->made, 2);
 }
