@@ -183,10 +183,17 @@ void Control::set_theme(const Ref<Theme> &p_theme) {
 	if (theme == p_theme) {
 		return;
 	}
+	static const StringName changed = "changed";
+	static const StringName method = "_theme_changed";
+	if (theme.is_valid()) {
+		theme->disconnect(changed, this, method);
+	}
 	theme = p_theme;
 	if (theme.is_valid()) {
 		theme_owner = get_instance_id();
 		_propagate_theme_changed(this, this, true);
+		// Deferred: a run of edits reaches the controls once, at the next flush.
+		theme->connect(changed, this, method, Vector<Variant>(), CONNECT_DEFERRED);
 		return;
 	}
 	const Control *parent = Object::cast_to<Control>(get_parent());

@@ -59,6 +59,21 @@ public:
 	}
 };
 
+// Counts the theme changes it is told of.
+class ThemeWatch : public Control {
+	QVCLASS(ThemeWatch, Control);
+
+protected:
+	void _notification(int p_what) {
+		if (p_what == NOTIFICATION_THEME_CHANGED) {
+			theme_changes++;
+		}
+	}
+
+public:
+	int theme_changes = 0;
+};
+
 const Color RED(1, 0, 0, 1);
 const Color GREEN(0, 1, 0, 1);
 const Color BLUE(0, 0, 1, 1);
@@ -72,6 +87,7 @@ protected:
 			registered = true;
 			ClassDB::register_class<CustomTipControl>();
 			ClassDB::register_class<CustomTipControl::Tip>();
+			ClassDB::register_class<ThemeWatch>();
 		}
 	}
 	void TearDown() override {
@@ -311,4 +327,24 @@ TEST_F(GuiThemeTest, CustomTooltipsStayWhileTheirTextMatchesAndScaleWithTheContr
 	ASSERT_NE(second, nullptr);
 	EXPECT_EQ(Object::cast_to<CustomTipControl::Tip>(second)->text, "second");
 	EXPECT_EQ(target->made, 2);
+}
+
+TEST_F(GuiThemeTest, EditsOfAThemeReachItsControlsAtTheNextFlush) {
+	Control *owner = add<Control>(root());
+	ThemeWatch *watch = add<ThemeWatch>(owner);
+	Ref<Theme> t;
+	t.instance();
+	owner->set_theme(t);
+	EXPECT_EQ(watch->theme_changes, 1); // handed the new owner
+	t->set_color("a", "Label", RED);
+	t->set_color("b", "Label", RED);
+	EXPECT_EQ(watch->theme_changes, 1);
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(watch->theme_changes, 3); // one deferred call per edit
+	// A theme no longer set is no longer listened to.
+	owner->set_theme(Ref<Theme>());
+	const int after_clear = watch->theme_changes;
+	t->set_color("c", "Label", RED);
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(watch->theme_changes, after_clear);
 }
