@@ -1,7 +1,8 @@
 // HTTP download over loopback: the engine's HTTPClient beside the curl
 // program, both fetching the same 64 MiB body from one server thread that
-// writes a fixed response to each connection. The curl row includes the
-// start of its process (a few milliseconds against the transfer).
+// writes a fixed response to each connection, then the same 100 MB file from
+// nginx. The curl rows include the start of its process (a few milliseconds
+// against the transfer).
 
 #include "bench/support/bench_ratio.h"
 #include "core/io/http_client.h"
@@ -125,6 +126,67 @@ void BM_Curl_Download64MiB(benchmark::State &state) {
 }
 BENCHMARK(BM_Curl_Download64MiB)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// A 100 MB file from nginx (light), which scripts/bench_net.sh starts on
+// loopback with a private configuration and names by its port in
+// QV_BENCH_NGINX_PORT; without it these rows skip themselves.
+const int64_t NGINX_FILE_SIZE = 100 * 1000 * 1000;
+const char *NGINX_FILE = "/100mb.bin";
+
+int nginx_port() {
+	const char *port = getenv("QV_BENCH_NGINX_PORT");
+	return port ? atoi(port) : 0;
+}
+
+void BM_HTTPClient_Nginx100MB(benchmark::State &state) {
+	const int port = nginx_port();
+	if (port <= 0) {
+		state.SkipWithError("no nginx: run scripts/bench_net.sh");
+		return;
+	}
+	for (auto _ : state) {
+		Ref<HTTPClient> client;
+		client.instance();
+		client->set_blocking_mode(true);
+		client->set_read_chunk_size(1 << 20);
+		client->connect_to_host("127.0.0.1", port);
+		while (client->get_status() == HTTPClient::STATUS_CONNECTING || client->get_status() == HTTPClient::STATUS_RESOLVING) {
+			client->poll();
+		}
+		client->request(HTTPClient::METHOD_GET, NGINX_FILE, Vector<String>());
+		while (client->get_status() == HTTPClient::STATUS_REQUESTING) {
+			client->poll();
+		}
+		int64_t total = 0;
+		while (client->get_status() == HTTPClient::STATUS_BODY) {
+			total += client->read_response_body_chunk().size();
+		}
+		if (client->get_response_code() != 200 || total != NGINX_FILE_SIZE) {
+			state.SkipWithError("short body");
+			return;
+		}
+	}
+	state.SetBytesProcessed(state.iterations() * NGINX_FILE_SIZE);
+}
+BENCHMARK(BM_HTTPClient_Nginx100MB)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_Curl_Nginx100MB(benchmark::State &state) {
+	const int port = nginx_port();
+	if (port <= 0) {
+		state.SkipWithError("no nginx: run scripts/bench_net.sh");
+		return;
+	}
+	std::string command = "curl -sf -o /dev/null http://127.0.0.1:" + std::to_string(port) + NGINX_FILE;
+	for (auto _ : state) {
+		if (system(command.c_str()) != 0) {
+			state.SkipWithError("curl failed");
+			return;
+		}
+	}
+	state.SetBytesProcessed(state.iterations() * NGINX_FILE_SIZE);
+}
+BENCHMARK(BM_Curl_Nginx100MB)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 QV_BENCH_RATIO("BM_HTTPClient_Download64MiB", "BM_Curl_Download64MiB");
+QV_BENCH_RATIO("BM_HTTPClient_Nginx100MB", "BM_Curl_Nginx100MB");

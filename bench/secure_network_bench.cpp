@@ -8,7 +8,8 @@
 //   server's file mode beside curl fetching the file over HTTPS.
 // - WebSocket: a python3-websockets echo server (no compression); the round
 //   trip of a 16-byte and of a 64 KiB message by our client beside a
-//   python3-websockets client.
+//   python3-websockets client; then the same against an echo server on
+//   libwebsockets, beside a client on libwebsockets (bench/support/lws_echo.c).
 // Every row reports wall time per operation (manual time). An outside
 // program runs once per row (a few seconds or thousands of operations) and
 // its mean per operation stands for every iteration; its start-up is spread
@@ -282,12 +283,12 @@ EchoServer &echo_server() {
 	return s;
 }
 
-void BM_WebSocket_Echo(benchmark::State &state) {
+// Our client's round trips against the echo server on p_port.
+void engine_echo(benchmark::State &state, bool p_server_ok, uint16_t p_port) {
 	register_modules();
-	EchoServer &s = echo_server();
 	Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
 	client->set_buffers(256, 16, 256, 16);
-	if (!s.ok || client->connect_to_url("ws://127.0.0.1:" + itos(s.port)) != OK) {
+	if (!p_server_ok || client->connect_to_url("ws://127.0.0.1:" + itos(p_port)) != OK) {
 		state.SkipWithError("no echo server");
 		return;
 	}
@@ -319,6 +320,11 @@ void BM_WebSocket_Echo(benchmark::State &state) {
 	state.SetBytesProcessed(state.iterations() * int64_t(message.size()) * 2);
 	client->disconnect_from_host();
 }
+
+void BM_WebSocket_Echo(benchmark::State &state) {
+	EchoServer &s = echo_server();
+	engine_echo(state, s.ok, s.port);
+}
 BENCHMARK(BM_WebSocket_Echo)->Arg(SMALL_MESSAGE)->Arg(LARGE_MESSAGE)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_PythonWebsockets_Echo(benchmark::State &state) {
@@ -346,8 +352,57 @@ void BM_PythonWebsockets_Echo(benchmark::State &state) {
 }
 BENCHMARK(BM_PythonWebsockets_Echo)->Arg(SMALL_MESSAGE)->Arg(LARGE_MESSAGE)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The same round trips against libwebsockets: our client and a client of
+// ours on libwebsockets, both against one echo server on libwebsockets.
+#ifdef QV_LWS_ECHO
+struct LwsEchoServer {
+	uint16_t port = free_port();
+	ChildProgram server{ { QV_LWS_ECHO, "server", std::to_string(port) } };
+	bool ok = wait_listening(port);
+};
+
+LwsEchoServer &lws_echo_server() {
+	static LwsEchoServer s;
+	return s;
+}
+#endif
+
+void BM_WebSocket_EchoLws(benchmark::State &state) {
+#ifdef QV_LWS_ECHO
+	LwsEchoServer &s = lws_echo_server();
+	engine_echo(state, s.ok, s.port);
+#else
+	state.SkipWithError("built without libwebsockets");
+#endif
+}
+BENCHMARK(BM_WebSocket_EchoLws)->Arg(SMALL_MESSAGE)->Arg(LARGE_MESSAGE)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_Libwebsockets_Echo(benchmark::State &state) {
+#ifdef QV_LWS_ECHO
+	LwsEchoServer &s = lws_echo_server();
+	int count = state.range(0) == SMALL_MESSAGE ? 20000 : 2000;
+	static std::map<int64_t, double> means;
+	double &mean = means[state.range(0)];
+	if (s.ok && mean <= 0) {
+		mean = atof(run_capture(std::string(QV_LWS_ECHO) + " client " + std::to_string(s.port) + " " + std::to_string(state.range(0)) + " " + std::to_string(count)).c_str());
+	}
+	if (mean <= 0) {
+		state.SkipWithError("libwebsockets client failed");
+		return;
+	}
+	for (auto _ : state) {
+		state.SetIterationTime(mean);
+	}
+	state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
+#else
+	state.SkipWithError("built without libwebsockets");
+#endif
+}
+BENCHMARK(BM_Libwebsockets_Echo)->Arg(SMALL_MESSAGE)->Arg(LARGE_MESSAGE)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
+QV_BENCH_RATIO("BM_WebSocket_EchoLws", "BM_Libwebsockets_Echo");
 QV_BENCH_RATIO("BM_TLS_Handshake", "BM_OpenSSL_STime_Handshake");
 QV_BENCH_RATIO("BM_TLS_Read64MiB", "BM_Curl_Https64MiB");
 QV_BENCH_RATIO("BM_WebSocket_Echo", "BM_PythonWebsockets_Echo");

@@ -29,6 +29,30 @@ public:
 	void close() override {}
 };
 
+// The waiting data each peer is charged is what it stores, and no
+// channel queue outgrows its bound.
+void check_waiting(const ENetHost *p_host) {
+	for (const ENetPeer &peer : p_host->peers) {
+		size_t charged = 0;
+		auto add = [&](const std::list<ENetIncomingCommand> &p_list) {
+			for (const ENetIncomingCommand &c : p_list) {
+				charged += c.packet->dataLength + ENET_INCOMING_COMMAND_COST;
+			}
+		};
+		add(peer.dispatchedCommands);
+		for (const ENetChannel &channel : peer.channels) {
+			if (channel.incomingReliableCommands.size() > ENET_CHANNEL_MAXIMUM_WAITING_COMMANDS || channel.incomingUnreliableCommands.size() > ENET_CHANNEL_MAXIMUM_WAITING_COMMANDS) {
+				__builtin_trap();
+			}
+			add(channel.incomingReliableCommands);
+			add(channel.incomingUnreliableCommands);
+		}
+		if (charged != peer.totalWaitingData) {
+			__builtin_trap();
+		}
+	}
+}
+
 void drain(ENetHost *p_host) {
 	ENetEvent event;
 	for (int i = 0; i < 4096 && enet_host_service(p_host, &event, 0) > 0; i++) {
@@ -88,7 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 			enet_packet_destroy(event.packet);
 		}
 		pos += length;
+		check_waiting(host);
 		drain(host);
+		check_waiting(host);
 	}
 	enet_host_destroy(host);
 	return 0;

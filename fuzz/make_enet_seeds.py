@@ -82,6 +82,16 @@ def main():
         "disconnect": frame(0, hello + [datagram(0, disconnect())]),
         "checksum": frame(1, [datagram(0xFFF, connect(), True), datagram(0, ack(0xFF, 1) + reliable(0, 1, b"sum"), True)]),
     }
+    seeds["gap_fragments"] = frame(0, hello + [
+        datagram(0, fragment(0, 1, 1, 2, 0, 300, 0, payload[:10]) + fragment(0, 2, 1, 2, 1, 300, 0, payload[:10])),
+    ])
+    seeds["backwards_reliables"] = frame(0, hello + [
+        datagram(0, b"".join(reliable(1, seq, b"") for seq in range(601, 1, -1))),
+    ])
+    seeds["lost_unreliable_fragments"] = frame(0, hello + [
+        datagram(0, fragment(1, 0, 1, 2, 0, 3000, 0, payload[:10], False) + unreliable(1, 0, 2, b"next")),
+        datagram(0, fragment(1, 0, 3, 2, 0, 3000, 0, payload[:10], False) + unreliable(1, 0, 4, b"again")),
+    ])
     # The second address (length bit 15) asks for a second connection.
     second = datagram(0xFFF, connect(3))
     seeds["two_clients"] = frame(0, hello) + struct.pack(">H", 0x8000 | len(second)) + second

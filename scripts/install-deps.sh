@@ -4,7 +4,9 @@
 # With --timing it also installs what the whole-process timings use (the
 # start-up and X11 benchmark scripts): LOVE as the baseline program,
 # hyperfine, GNU time and valgrind; Box2D, the 2D physics benchmark reference;
-# the Lua 5.4 and LuaJIT interpreters beside which scripts are timed whole.
+# the Lua 5.4 and LuaJIT interpreters beside which scripts are timed whole;
+# nginx (light) as the download benchmark's server and libwebsockets as the
+# WebSocket benchmark's second baseline.
 set -euo pipefail
 
 PACKAGES=(
@@ -63,7 +65,7 @@ PACKAGES=(
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind libsdl2-dev libsfml-dev libbox2d-dev libchipmunk-dev
-    lua5.4 luajit)
+    lua5.4 luajit nginx-light libwebsockets-dev)
 fi
 
 missing=()

@@ -1,5 +1,6 @@
 #include "core/io/http_client.h"
 
+#include "core/base/os_core.h"
 #include "core/base/version.h"
 #include "core/io/stream_peer_ssl.h"
 #include "core/object/class_db.h"
@@ -118,7 +119,7 @@ Error HTTPClient::_send_request(Method p_method, const String &p_url, const Vect
 	if (p_body_size > 0) {
 		memcpy(data.ptrw() + head.length(), p_body, p_body_size);
 	}
-	Error err = connection->put_data(data.ptr(), data.size());
+	Error err = _write_request(data.ptr(), data.size());
 	if (err) {
 		close();
 		status = STATUS_CONNECTION_ERROR;
@@ -126,6 +127,37 @@ Error HTTPClient::_send_request(Method p_method, const String &p_url, const Vect
 	}
 	status = STATUS_REQUESTING;
 	head_request = p_method == METHOD_HEAD;
+	return OK;
+}
+
+// Writes the whole request. A server that stops reading must not hold the
+// caller for ever: the write gives up when another thread interrupts a
+// blocking client, or once the server has taken nothing for
+// WRITE_STALL_USEC.
+Error HTTPClient::_write_request(const uint8_t *p_data, int p_size) {
+	OSCore *os = OSCore::get_singleton();
+	uint64_t last_progress = os->get_ticks_usec();
+	int done = 0;
+	while (done < p_size) {
+		int sent = 0;
+		Error err = connection->put_partial_data(p_data + done, p_size - done, sent);
+		if (err != OK) {
+			return err;
+		}
+		done += sent;
+		if (sent > 0) {
+			last_progress = os->get_ticks_usec();
+			continue;
+		}
+		if (blocking && blocking_interrupted) {
+			return FAILED; // the request was cancelled
+		}
+		if (os->get_ticks_usec() - last_progress > WRITE_STALL_USEC) {
+			ERR_PRINT("HTTP request not sent: the server took none of it for " + itos(WRITE_STALL_USEC / 1000000) + " seconds.");
+			return ERR_TIMEOUT;
+		}
+		os->delay_usec(1000); // the socket buffers are full: the server is behind
+	}
 	return OK;
 }
 
@@ -406,6 +438,34 @@ static int _hex_digit(uint8_t c) {
 	return -1;
 }
 
+// A chunk size line without its CR LF: hex digits, then optionally
+// extensions (";name=value", after optional blanks), which carry nothing we
+// use and are skipped. The size, or r_fault set.
+static int64_t _parse_chunk_size(const uint8_t *p_line, int p_len, const char *&r_fault) {
+	int64_t len = 0;
+	int i = 0;
+	for (; i < p_len; i++) {
+		int d = _hex_digit(p_line[i]);
+		if (d < 0) {
+			break;
+		}
+		len = len * 16 + d;
+		if (len > HTTPClient::CHUNK_SIZE_MAX) {
+			r_fault = "HTTP Chunk too big!! >16mb";
+			return 0;
+		}
+	}
+	const bool digits = i > 0;
+	while (i < p_len && (p_line[i] == ' ' || p_line[i] == '\t')) {
+		i++;
+	}
+	if (!digits || (i < p_len && p_line[i] != ';')) {
+		r_fault = "HTTP Chunk len not in hex!!";
+		return 0;
+	}
+	return len;
+}
+
 PoolVector<uint8_t> HTTPClient::_read_chunked_body(Error &r_err) {
 	while (true) {
 		if (chunk_trailer_part) {
@@ -441,23 +501,10 @@ PoolVector<uint8_t> HTTPClient::_read_chunked_body(Error &r_err) {
 				break;
 			}
 			if (chunk.size() > 2 && _ends_with(chunk, "\r\n")) {
-				int64_t len = 0;
-				bool bad = false;
-				for (int i = 0; i < chunk.size() - 2; i++) {
-					int d = _hex_digit(chunk[i]);
-					if (d < 0) {
-						_fail_chunk("HTTP Chunk len not in hex!!");
-						bad = true;
-						break;
-					}
-					len = len * 16 + d;
-					if (len > CHUNK_SIZE_MAX) {
-						_fail_chunk("HTTP Chunk too big!! >16mb");
-						bad = true;
-						break;
-					}
-				}
-				if (bad) {
+				const char *fault = nullptr;
+				int64_t len = _parse_chunk_size(chunk.ptr(), chunk.size() - 2, fault);
+				if (fault) {
+					_fail_chunk(fault);
 					break;
 				}
 				chunk.resize(0);

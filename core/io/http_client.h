@@ -9,8 +9,9 @@
 //
 // Everything read here comes from a stranger: the response head is capped
 // (RESPONSE_HEAD_MAX), chunk size lines are bounded and checked digit by
-// digit, and request lines refuse CR, LF and NUL so a caller's text cannot
-// smuggle headers or a second request.
+// digit (their extensions skipped), and request lines refuse CR, LF and NUL
+// so a caller's text cannot smuggle headers or a second request. A request
+// write gives up on a server that stops reading (WRITE_STALL_USEC).
 
 #include "core/io/ip.h"
 #include "core/io/stream_peer.h"
@@ -117,9 +118,10 @@ public:
 
 	enum {
 		HOST_MIN_LEN = 4,
-		CHUNK_LINE_MAX = 32, // a chunk size line, CR LF included
+		CHUNK_LINE_MAX = 4096, // a chunk size line with its extensions and CR LF
 		CHUNK_SIZE_MAX = 1 << 24,
 		RESPONSE_HEAD_MAX = 64 * 1024, // a longer head is a broken or hostile server
+		WRITE_STALL_USEC = 30 * 1000 * 1000, // a request write with no progress for this long fails
 	};
 
 private:
@@ -153,6 +155,7 @@ private:
 	int read_chunk_size = 4096; // 256 to 1 << 24
 
 	Error _get_http_data(uint8_t *p_buffer, int p_bytes, int &r_received);
+	Error _write_request(const uint8_t *p_data, int p_size);
 	void _parse_response_head();
 	Error _send_request(Method p_method, const String &p_url, const Vector<String> &p_headers, const uint8_t *p_body, int p_body_size);
 	PoolVector<uint8_t> _read_chunked_body(Error &r_err);

@@ -124,9 +124,17 @@ void MultiplayerAPI::_process_simplify_path(int p_from, const uint8_t *p_packet,
 	int id = int32_t(mp_wire::decode_u32(&p_packet[1]));
 	NodePath path = mp_wire::decode_text(&p_packet[5], p_packet_len - 5);
 	PathGetCache &cache = path_get_cache[p_from];
+	// Refused paths are not confirmed: the sender keeps naming the node in full.
+	const Map<int, NodeInfo>::Element *old = cache.nodes.find(id);
+	const int64_t old_bytes = old ? old->value().text_size : 0;
+	const int64_t text_size = p_packet_len - 5;
+	ERR_FAIL_COND_MSG(!old && cache.nodes.size() >= PATH_CACHE_MAX_PATHS, "Invalid packet received. Peer " + itos(p_from) + " taught more than " + itos(PATH_CACHE_MAX_PATHS) + " node paths: path refused.");
+	ERR_FAIL_COND_MSG(cache.bytes - old_bytes + text_size > PATH_CACHE_MAX_BYTES, "Invalid packet received. Peer " + itos(p_from) + " taught more than " + itos(PATH_CACHE_MAX_BYTES) + " bytes of node paths: path refused.");
 	NodeInfo ni;
 	ni.path = path;
+	ni.text_size = text_size;
 	cache.nodes[id] = ni;
+	cache.bytes += text_size - old_bytes;
 
 	// Confirm, naming the path as we understood it.
 	CharString pname = String(path).utf8();

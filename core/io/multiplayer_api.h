@@ -75,10 +75,19 @@ private:
 	struct NodeInfo {
 		NodePath path;
 		ObjectID instance = 0;
+		int64_t text_size = 0; // bytes of the path as it came on the wire
 	};
 
 	struct PathGetCache {
-		Map<int, NodeInfo> nodes; // taught paths by the sender's cache id
+		Map<int, NodeInfo> nodes; // taught paths by the sender's cache id; at most PATH_CACHE_MAX_PATHS
+		int64_t bytes = 0; // path text held in nodes; at most PATH_CACHE_MAX_BYTES
+	};
+
+	// What one peer may make us remember: a sender that never stops teaching
+	// paths would otherwise grow our memory without end.
+	enum {
+		PATH_CACHE_MAX_PATHS = 16384,
+		PATH_CACHE_MAX_BYTES = 4 * 1024 * 1024,
 	};
 
 	Ref<NetworkedMultiplayerPeer> network_peer; // at most one

@@ -150,8 +150,47 @@ Error PacketPeerStream::_poll_buffer() const {
 	return OK;
 }
 
+// The largest payload a packet can have and still be handed out: it must fit
+// the input buffer, and with its prefix the ring.
+int PacketPeerStream::_largest_packet() const {
+	return MIN(input_buffer.size(), ring_buffer.size() - 5);
+}
+
+void PacketPeerStream::_drop_refused() const {
+	while (refused_left > 0 && ring_buffer.data_left() > 0) {
+		int n = int(MIN(refused_left, int64_t(MIN(ring_buffer.data_left(), input_buffer.size()))));
+		ring_buffer.read(const_cast<uint8_t *>(input_buffer.ptr()), n);
+		refused_left -= n;
+	}
+}
+
+// A packet too large to be handed out would otherwise wait forever at the
+// head of the ring and hold back every packet behind it. Its prefix is
+// consumed and its payload dropped as it arrives, so the packets after it
+// still come through. True when the packet at the head was refused now.
+bool PacketPeerStream::_refuse_oversized() const {
+	_drop_refused();
+	if (refused_left > 0 || ring_buffer.data_left() < 4) {
+		return false;
+	}
+	uint8_t lbuf[4];
+	ring_buffer.copy(lbuf, 0, 4);
+	uint32_t len = _decode_u32_le(lbuf);
+	if (len <= uint32_t(_largest_packet())) {
+		return false;
+	}
+	ring_buffer.read(lbuf, 4);
+	refused_left = len;
+	ERR_PRINT("Packet of " + String::num_uint64(len) + " bytes exceeds the " + itos(_largest_packet()) + " bytes the input buffer takes: dropped.");
+	_drop_refused();
+	return true;
+}
+
 int PacketPeerStream::get_available_packet_count() const {
 	_poll_buffer();
+	while (_refuse_oversized()) {
+	}
+	const uint32_t largest = uint32_t(_largest_packet());
 	uint32_t remaining = ring_buffer.data_left();
 	int ofs = 0;
 	int count = 0;
@@ -161,8 +200,8 @@ int PacketPeerStream::get_available_packet_count() const {
 		uint32_t len = _decode_u32_le(lbuf);
 		remaining -= 4;
 		ofs += 4;
-		if (len > remaining) {
-			break;
+		if (len > remaining || len > largest) {
+			break; // incomplete, or refused once it reaches the head
 		}
 		remaining -= len;
 		ofs += len;
@@ -174,6 +213,9 @@ int PacketPeerStream::get_available_packet_count() const {
 Error PacketPeerStream::get_packet(const uint8_t **r_buffer, int &r_buffer_size) {
 	ERR_FAIL_COND_V(peer.is_null(), ERR_UNCONFIGURED);
 	_poll_buffer();
+	if (_refuse_oversized()) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	int remaining = ring_buffer.data_left();
 	ERR_FAIL_COND_V(remaining < 4, ERR_UNAVAILABLE);
 	uint8_t lbuf[4];
@@ -211,6 +253,7 @@ Error PacketPeerStream::put_packet(const uint8_t *p_buffer, int p_buffer_size) {
 void PacketPeerStream::set_stream_peer(const Ref<StreamPeer> &p_peer) {
 	if (p_peer.ptr() != peer.ptr()) {
 		ring_buffer.clear();
+		refused_left = 0;
 	}
 	peer = p_peer;
 }

@@ -59,8 +59,12 @@ class PacketPeerStream : public PacketPeer {
 	mutable RingBuffer<uint8_t> ring_buffer; // received bytes, prefixes included; twice the input size
 	mutable Vector<uint8_t> input_buffer; // staging of reads and storage of the packet handed out
 	Vector<uint8_t> output_buffer; // prefix and payload of the packet being sent
+	mutable int64_t refused_left = 0; // payload bytes of a refused packet still to drop as they arrive
 
 	Error _poll_buffer() const;
+	int _largest_packet() const;
+	void _drop_refused() const;
+	bool _refuse_oversized() const;
 
 protected:
 	static void _bind_methods();

@@ -207,7 +207,10 @@ Error PacketPeerUDP::_poll() {
 	if (udp_server) {
 		return OK; // the server files our datagrams
 	}
-	while (true) {
+	// A sender that never pauses must not keep us reading: one poll reads no
+	// more datagrams than the ring has room for (as if each were empty), since
+	// any beyond that could only be dropped; the rest wait in the socket.
+	for (int reads = rb.space_left() / RECORD_HEADER_SIZE; reads > 0; reads--) {
 		int read = 0;
 		IP_Address ip;
 		uint16_t port = 0;
@@ -224,6 +227,7 @@ Error PacketPeerUDP::_poll() {
 		}
 		store_packet(ip, port, recv_buffer, read);
 	}
+	return OK;
 }
 
 Error PacketPeerUDP::store_packet(IP_Address p_ip, uint32_t p_port, uint8_t *p_buf, int p_buf_size) {

@@ -23,7 +23,9 @@ Error UDPServer::poll() {
 	if (!_sock->is_open()) {
 		return ERR_UNCONFIGURED;
 	}
-	while (true) {
+	// Bounded, so a flood of datagrams cannot keep the caller here; the
+	// rest wait in the socket for the next poll.
+	for (int reads = MAX_READS_PER_POLL; reads > 0; reads--) {
 		int read = 0;
 		Peer p;
 		Error err = _sock->recvfrom(recv_buffer, sizeof(recv_buffer), read, p.ip, p.port);
@@ -50,6 +52,7 @@ Error UDPServer::poll() {
 		p.peer = peer;
 		pending.push_back(p);
 	}
+	return OK;
 }
 
 Error UDPServer::listen(uint16_t p_port, const IP_Address &p_bind_address) {

@@ -21,6 +21,10 @@ class UDPServer : public Reference {
 		bool operator==(const Peer &p_other) const { return ip == p_other.ip && port == p_other.port; }
 	};
 
+	enum {
+		MAX_READS_PER_POLL = 4096, // datagrams one poll takes off the socket at most
+	};
+
 	uint8_t recv_buffer[65536]; // each datagram as received
 	int bind_port = 0;
 	IP_Address bind_address;

@@ -175,8 +175,15 @@ void RasterizerCanvasGLES3::render_batches() {
 	GLuint bound_texture = ~0u;
 	float pixel_size[2] = { -1, -1 };
 	Color color(-1, -1, -1, -1);
+	RID normal_map;
 	for (uint32_t i = 0; i < bdata.batches.size(); i++) {
 		const Batch &b = bdata.batches[i];
+		// Each command's own normal map: the first batch of a flush sets it
+		// (the program may have changed since the last flush).
+		if (i == 0 || b.normal_map != normal_map) {
+			_bind_normal_map(b.normal_map);
+			normal_map = b.normal_map;
+		}
 		if (b.gl_texture != bound_texture) {
 			gl.BindTexture(GL_TEXTURE_2D, b.gl_texture);
 			bound_texture = b.gl_texture;
@@ -256,16 +263,14 @@ void RasterizerCanvasGLES3::canvas_render_items_begin(const Color &p_modulate, L
 	batch_group_begin();
 }
 
-void RasterizerCanvasGLES3::_fill_item(Item *p_item, int p_z) {
-	storage->info.current_counts.items_2d++;
-	_render_item(p_item, p_z, canvas_modulate, group_lights);
-}
-
 void RasterizerCanvasGLES3::canvas_render_items_end() {
 	// The whole group is known now: reorder it, then join and draw.
 	batch_sort_items();
-	for (uint32_t i = 0; i < bdata.sort_list.size(); i++) {
-		_fill_item(bdata.sort_list[i].item, bdata.sort_list[i].z_index);
+	const uint32_t count = bdata.sort_list.size();
+	for (uint32_t i = 0; i < count;) {
+		const uint32_t run = _lit_run_length(&bdata.sort_list[i], count - i);
+		_render_run(&bdata.sort_list[i], run, canvas_modulate, group_lights);
+		i += run;
 	}
 	bdata.sort_list.clear();
 	batch_flush();
@@ -279,7 +284,8 @@ void RasterizerCanvasGLES3::canvas_render_items(Item *p_item_list, int p_z, cons
 		return;
 	}
 	for (Item *ci = p_item_list; ci; ci = ci->next) {
-		_fill_item(ci, p_z);
+		const BSortItem one = { ci, p_z };
+		_render_run(&one, 1, canvas_modulate, group_lights);
 	}
 }
 
@@ -335,9 +341,20 @@ void _instance_attribute(GLuint p_location, int p_floats, uint32_t p_offset, GLs
 }
 } // namespace
 
-void RasterizerCanvasGLES3::_bind_geometry_texture(RID p_texture) {
+void RasterizerCanvasGLES3::_bind_normal_map(RID p_normal_map) {
+	const GLFunctions &gl = GLLoader::gl;
+	RasterizerStorageGLES3::Texture *normal = nullptr;
+	const GLuint normal_id = storage->texture_bind_id(p_normal_map, &normal);
+	gl.ActiveTexture(GL_TEXTURE0 + CanvasShaderGLES3::normal_texture_unit(max_texture_units()));
+	gl.BindTexture(GL_TEXTURE_2D, normal_id);
+	gl.Uniform1i(state.canvas_shader.get_uniform(CanvasShaderGLES3::USE_DEFAULT_NORMAL), normal && normal->active ? 1 : 0);
+	gl.ActiveTexture(GL_TEXTURE0);
+}
+
+void RasterizerCanvasGLES3::_bind_geometry_texture(RID p_texture, RID p_normal_map) {
 	const GLFunctions &gl = GLLoader::gl;
 	const BatchTexture tex = batch_texture_lookup(p_texture);
+	_bind_normal_map(p_normal_map);
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(GL_TEXTURE_2D, tex.gl_id);
 	gl.Uniform2f(state.canvas_shader.get_uniform(CanvasShaderGLES3::COLOR_TEXPIXEL_SIZE), tex.tex_pixel_size[0], tex.tex_pixel_size[1]);
@@ -360,7 +377,7 @@ void RasterizerCanvasGLES3::_draw_mesh(const Item *p_item, const Transform2D &p_
 	if (!mesh || !state.canvas_shader.get_program()) {
 		return;
 	}
-	_bind_geometry_texture(p_mesh->texture);
+	_bind_geometry_texture(p_mesh->texture, p_mesh->normal_map);
 	_set_geometry_uniforms(p_item, p_xform * p_mesh->transform, p_modulate);
 	for (uint32_t i = 0; i < mesh->surfaces.size(); i++) {
 		const RasterizerStorageGLES3::Surface *surface = mesh->surfaces[i];
@@ -396,7 +413,7 @@ void RasterizerCanvasGLES3::_draw_multimesh(const Item *p_item, const Transform2
 	shader.set_conditional(CanvasShaderGLES3::USE_INSTANCE_CUSTOM, multimesh->custom_data_format != RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
 	_apply_material(p_item);
 	if (shader.get_program()) {
-		_bind_geometry_texture(p_multimesh->texture);
+		_bind_geometry_texture(p_multimesh->texture, p_multimesh->normal_map);
 		_set_geometry_uniforms(p_item, p_xform, p_modulate);
 		const GLsizei stride = GLsizei(multimesh->stride() * 4);
 		const uint32_t color_offset = uint32_t(multimesh->xform_floats * 4);

@@ -32,7 +32,6 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 		bool active = false;
 		const Light *light = nullptr;
 		bool shadows = false; // the light's shadow map is sampled
-		RID normal_map; // the item's
 	} light_pass;
 	bool screen_texture_copied = false; // the back buffer holds this pass's screen
 	Color canvas_modulate = Color(1, 1, 1, 1);
@@ -48,22 +47,39 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 
 	void _draw_mesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMesh *p_mesh);
 	void _draw_multimesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMultiMesh *p_multimesh);
-	// Binds a command's texture on unit 0 and sends its pixel size.
-	void _bind_geometry_texture(RID p_texture);
+	// Binds a command's texture on unit 0 and sends its pixel size, and
+	// its normal map.
+	void _bind_geometry_texture(RID p_texture, RID p_normal_map);
+	// The normal map of the commands drawn next (none: the flat default),
+	// and whether the program reads it.
+	void _bind_normal_map(RID p_normal_map);
 	// The item's modelview (its transform when its program keeps vertices
 	// local, else none) times p_xform, and the modulate of storage geometry.
 	void _set_geometry_uniforms(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate);
 
 	// Lights, normal maps and the back buffer (rasterizer_canvas_light_pass_gles3.cpp).
-	void _render_item(Item *p_item, int p_z, const Color &p_modulate, Light *p_lights);
+	// Draws a run of items (one, or lit items sharing their light passes):
+	// the unlit passes of all, then each light's pass over all.
+	void _render_run(const BSortItem *p_run, uint32_t p_count, const Color &p_modulate, Light *p_lights);
+	// How many items from p_items[0] on share one run of light passes (1
+	// when the first is not lit or joins none): the same material, clip and
+	// unlit rule, reached by the same lights and shadows, no two overlapping,
+	// only batched commands, at most light_max_join_items + 1 items.
+	uint32_t _lit_run_length(const BSortItem *p_items, uint32_t p_count) const;
+	bool _item_light_joinable(const Item *p_item) const;
+	// The lights (by place in the group's list, the first 64) that reach the
+	// item, and in r_shadow_bits those whose shadows fall on it.
+	uint64_t _item_light_bits(const Item *p_item, int p_z, uint64_t &r_shadow_bits) const;
 	// Unshaded: no light passes and no canvas modulate (by its material's shader).
 	static bool _item_unshaded(const RasterizerStorageGLES3::Shader *p_shader);
+	static bool _item_draws_unlit(const Item *p_item, const RasterizerStorageGLES3::Shader *p_shader, const Color &p_modulate);
 	bool _light_applies(const Item *p_item, int p_z, const Light *p_light) const;
-	void _render_light_passes(Item *p_item, int p_z, Light *p_lights);
+	bool _light_shadows(const Item *p_item, const Light *p_light) const;
+	void _render_light_passes(const BSortItem *p_run, uint32_t p_count, Light *p_lights);
 	void _apply_light_pass_state();
-	// Scissors the pending light pass to the part of the item the light
+	// Scissors the pending light pass to the part of p_rect the light
 	// reaches when that saves enough pixels; true when it did.
-	bool _scissor_light_pass(const Item *p_item, const Light *p_light);
+	bool _scissor_light_pass(const Rect2 &p_rect, bool p_clipped, const Light *p_light);
 	void _copy_texscreen(const Rect2 &p_rect);
 	void _bind_screen_texture();
 
@@ -71,7 +87,6 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 	void _apply_blend_mode(int p_mode);
 	void _apply_material(const Item *p_item);
 	int batch_item_formats() const { return item_state.formats; }
-	void _fill_item(Item *p_item, int p_z);
 	static RID _item_material(const Item *p_item) {
 		const Item *owner = p_item->material_owner ? p_item->material_owner : p_item;
 		return owner->material;
@@ -90,8 +105,6 @@ public:
 	const BatchData &get_batch_data() const { return bdata; }
 	uint32_t scissored_light_passes = 0; // light passes drawn under a scissor (tests read it)
 	uint32_t time_redraw_requests = 0; // redraws asked for by programs that read TIME (tests read it)
-	// The normal map an item's light passes use: its first command's.
-	static RID item_normal_map(const Item *p_item);
 };
 
 #endif // QV_RASTERIZER_CANVAS_GLES3_H

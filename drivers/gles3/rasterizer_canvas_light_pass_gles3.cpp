@@ -20,39 +20,6 @@ const CanvasShaderGLES3::Conditionals SHADOW_FILTERS[] = {
 const int SHADOW_FILTER_COUNT = sizeof(SHADOW_FILTERS) / sizeof(SHADOW_FILTERS[0]);
 } // namespace
 
-RID RasterizerCanvasGLES3::item_normal_map(const Item *p_item) {
-	for (uint32_t i = 0; i < p_item->commands.size(); i++) {
-		const Item::Command *c = p_item->commands[i];
-		RID normal_map;
-		switch (c->type) {
-			case Item::Command::TYPE_RECT:
-				normal_map = static_cast<const Item::CommandRect *>(c)->normal_map;
-				break;
-			case Item::Command::TYPE_NINEPATCH:
-				normal_map = static_cast<const Item::CommandNinePatch *>(c)->normal_map;
-				break;
-			case Item::Command::TYPE_PRIMITIVE:
-				normal_map = static_cast<const Item::CommandPrimitive *>(c)->normal_map;
-				break;
-			case Item::Command::TYPE_POLYGON:
-				normal_map = static_cast<const Item::CommandPolygon *>(c)->normal_map;
-				break;
-			case Item::Command::TYPE_MESH:
-				normal_map = static_cast<const Item::CommandMesh *>(c)->normal_map;
-				break;
-			case Item::Command::TYPE_MULTIMESH:
-				normal_map = static_cast<const Item::CommandMultiMesh *>(c)->normal_map;
-				break;
-			default:
-				break;
-		}
-		if (normal_map.is_valid()) {
-			return normal_map;
-		}
-	}
-	return RID();
-}
-
 bool RasterizerCanvasGLES3::_item_unshaded(const S::Shader *p_shader) {
 	const S::Shader *shader = p_shader;
 	if (!shader) {
@@ -72,15 +39,120 @@ bool RasterizerCanvasGLES3::_light_applies(const Item *p_item, int p_z, const Li
 	return p_item->global_rect_cache.intersects_transformed(p_light->xform_cache, p_light->rect_cache);
 }
 
-void RasterizerCanvasGLES3::_render_item(Item *p_item, int p_z, const Color &p_modulate, Light *p_lights) {
-	if (p_item->copy_back_buffer) {
-		batch_flush();
-		_copy_texscreen(p_item->copy_back_buffer->full ? Rect2() : p_item->copy_back_buffer->screen_rect);
+bool RasterizerCanvasGLES3::_light_shadows(const Item *p_item, const Light *p_light) const {
+	return (p_item->light_mask & p_light->item_shadow_mask) && storage->canvas_light_shadow_owner.get_or_null(p_light->shadow_buffer);
+}
+
+bool RasterizerCanvasGLES3::_item_draws_unlit(const Item *p_item, const S::Shader *p_shader, const Color &p_modulate) {
+	if (_item_unshaded(p_shader)) {
+		return true;
 	}
-	if (p_item->commands.size() == 0) {
+	// Compared in double precision: 0.001 stored as a float is just above it.
+	const double alpha = double(p_item->final_modulate.a * p_modulate.a);
+	return alpha > 0.001 && (!p_shader || p_shader->light_mode != S::LIGHT_MODE_LIGHT_ONLY) && !p_item->light_masked;
+}
+
+uint64_t RasterizerCanvasGLES3::_item_light_bits(const Item *p_item, int p_z, uint64_t &r_shadow_bits) const {
+	uint64_t bits = 0;
+	r_shadow_bits = 0;
+	int i = 0;
+	for (const Light *light = group_lights; light && i < 64; light = light->next_ptr, i++) {
+		if (!_light_applies(p_item, p_z, light)) {
+			continue;
+		}
+		bits |= uint64_t(1) << i;
+		if (_light_shadows(p_item, light)) {
+			r_shadow_bits |= uint64_t(1) << i;
+		}
+	}
+	return bits;
+}
+
+bool RasterizerCanvasGLES3::_item_light_joinable(const Item *p_item) const {
+	const uint32_t count = p_item->commands.size();
+	// Skinned points are posed without the per-vertex transform a light pass uses.
+	if (p_item->copy_back_buffer || p_item->skeleton.is_valid() || count == 0 || count > bdata.settings.max_join_item_commands) {
+		return false;
+	}
+	// Only commands that become batched vertices: storage geometry and clip
+	// changes draw with state of their own item.
+	for (uint32_t i = 0; i < count; i++) {
+		switch (p_item->commands[i]->type) {
+			case Item::Command::TYPE_RECT:
+			case Item::Command::TYPE_NINEPATCH:
+			case Item::Command::TYPE_LINE:
+			case Item::Command::TYPE_POLYLINE:
+			case Item::Command::TYPE_PRIMITIVE:
+			case Item::Command::TYPE_POLYGON:
+			case Item::Command::TYPE_CIRCLE:
+			case Item::Command::TYPE_TRANSFORM:
+				break;
+			default:
+				return false;
+		}
+	}
+	return true;
+}
+
+uint32_t RasterizerCanvasGLES3::_lit_run_length(const BSortItem *p_items, uint32_t p_count) const {
+	const BatchSettings &settings = bdata.settings;
+	int light_count = 0;
+	for (const Light *light = group_lights; light; light = light->next_ptr) {
+		light_count++;
+	}
+	// Past 64 lights an item's lights no longer fit the bit sets.
+	if (p_count < 2 || !settings.use_batching || settings.light_max_join_items == 0 || light_count > 64 || !_item_light_joinable(p_items[0].item)) {
+		return 1;
+	}
+	const Item *first = p_items[0].item;
+	const RID material = _item_material(first);
+	const S::Shader *shader = storage->get_canvas_shader_of_material(material);
+	if (_item_unshaded(shader)) {
+		return 1;
+	}
+	uint64_t shadow_bits = 0;
+	const uint64_t light_bits = _item_light_bits(first, p_items[0].z_index, shadow_bits);
+	if (!light_bits) {
+		return 1;
+	}
+	const bool draws_unlit = _item_draws_unlit(first, shader, canvas_modulate);
+	uint32_t n = 1;
+	for (; n < p_count && n <= settings.light_max_join_items; n++) {
+		const Item *item = p_items[n].item;
+		if (!_item_light_joinable(item) || _item_material(item) != material || item->final_clip_owner != first->final_clip_owner || _item_draws_unlit(item, shader, canvas_modulate) != draws_unlit) {
+			break;
+		}
+		// Every item of the run must be reached by the same lights (by mask,
+		// z range and area), so that each pass draws exactly what the items
+		// drawn one by one would.
+		uint64_t item_shadow_bits = 0;
+		if (_item_light_bits(item, p_items[n].z_index, item_shadow_bits) != light_bits || item_shadow_bits != shadow_bits) {
+			break;
+		}
+		// Passes of different items may not cover one another: their order
+		// changes (all unlit passes first, then each light over all).
+		bool overlaps = false;
+		for (uint32_t k = 0; k < n && !overlaps; k++) {
+			overlaps = _sort_overlaps(item, p_items[k].item);
+		}
+		if (overlaps) {
+			break;
+		}
+	}
+	return n;
+}
+
+void RasterizerCanvasGLES3::_render_run(const BSortItem *p_run, uint32_t p_count, const Color &p_modulate, Light *p_lights) {
+	Item *first = p_run[0].item;
+	storage->info.current_counts.items_2d += p_count;
+	if (first->copy_back_buffer) {
+		batch_flush();
+		_copy_texscreen(first->copy_back_buffer->full ? Rect2() : first->copy_back_buffer->screen_rect);
+	}
+	if (first->commands.size() == 0) {
 		return;
 	}
-	const S::Shader *shader = storage->get_canvas_shader_of_material(_item_material(p_item));
+	const S::Shader *shader = storage->get_canvas_shader_of_material(_item_material(first));
 	if (shader && shader->uses_screen_texture && !screen_texture_copied) {
 		// The first item reading the screen sees everything drawn before it.
 		batch_flush();
@@ -88,38 +160,43 @@ void RasterizerCanvasGLES3::_render_item(Item *p_item, int p_z, const Color &p_m
 	}
 	const bool unshaded = _item_unshaded(shader);
 	const Color modulate = unshaded ? Color(1, 1, 1, 1) : p_modulate;
-	// Compared in double precision: 0.001 stored as a float is just above it.
-	const double alpha = double(p_item->final_modulate.a * modulate.a);
-	const bool draws_unlit = unshaded || (alpha > 0.001 && (!shader || shader->light_mode != S::LIGHT_MODE_LIGHT_ONLY) && !p_item->light_masked);
+	const bool draws_unlit = _item_draws_unlit(first, shader, p_modulate);
 
 	bool lit = false;
 	for (Light *light = unshaded ? nullptr : p_lights; light && !lit; light = light->next_ptr) {
-		lit = _light_applies(p_item, p_z, light);
+		lit = _light_applies(first, p_run[0].z_index, light);
 	}
 	if (!lit) {
 		if (draws_unlit) {
-			batch_fill_item(p_item, modulate);
+			batch_fill_item(first, modulate);
 		}
 		return;
 	}
-	// The unlit pass and the light passes land before anything drawn later.
+	// The unlit passes and the light passes land before anything drawn later.
 	batch_flush();
 	if (draws_unlit) {
-		batch_fill_item(p_item, modulate);
+		for (uint32_t i = 0; i < p_count; i++) {
+			batch_fill_item(p_run[i].item, modulate);
+		}
 		batch_flush();
 	}
-	_render_light_passes(p_item, p_z, p_lights);
+	_render_light_passes(p_run, p_count, p_lights);
 }
 
-void RasterizerCanvasGLES3::_render_light_passes(Item *p_item, int p_z, Light *p_lights) {
+void RasterizerCanvasGLES3::_render_light_passes(const BSortItem *p_run, uint32_t p_count, Light *p_lights) {
 	CanvasShaderGLES3 &shader = state.canvas_shader;
+	const Item *first = p_run[0].item;
+	Rect2 bounds = first->global_rect_cache;
+	for (uint32_t i = 1; i < p_count; i++) {
+		bounds = bounds.merge(p_run[i].item->global_rect_cache);
+	}
 	light_pass.active = true;
-	light_pass.normal_map = item_normal_map(p_item);
+	// The items of a run share their lights: the first item's are the run's.
 	for (Light *light = p_lights; light; light = light->next_ptr) {
-		if (!_light_applies(p_item, p_z, light)) {
+		if (!_light_applies(first, p_run[0].z_index, light)) {
 			continue;
 		}
-		const bool shadows = (p_item->light_mask & light->item_shadow_mask) && storage->canvas_light_shadow_owner.get_or_null(light->shadow_buffer);
+		const bool shadows = _light_shadows(first, light);
 		shader.set_conditional(CanvasShaderGLES3::USE_LIGHTING, true);
 		shader.set_conditional(CanvasShaderGLES3::USE_SHADOWS, shadows);
 		if (shadows) {
@@ -130,10 +207,12 @@ void RasterizerCanvasGLES3::_render_light_passes(Item *p_item, int p_z, Light *p
 		}
 		light_pass.light = light;
 		light_pass.shadows = shadows;
-		// The item's own modulate: the canvas modulate does not dim a light.
+		// The items' own modulate: the canvas modulate does not dim a light.
 		item_state.stale = true;
-		batch_fill_item(p_item, Color(1, 1, 1, 1));
-		const bool scissored = _scissor_light_pass(p_item, light);
+		for (uint32_t i = 0; i < p_count; i++) {
+			batch_fill_item(p_run[i].item, Color(1, 1, 1, 1));
+		}
+		const bool scissored = _scissor_light_pass(bounds, first->final_clip_owner != nullptr, light);
 		batch_flush();
 		if (scissored) {
 			GLLoader::gl.Disable(GL_SCISSOR_TEST);
@@ -149,12 +228,12 @@ void RasterizerCanvasGLES3::_render_light_passes(Item *p_item, int p_z, Light *p
 	item_state.stale = true;
 }
 
-bool RasterizerCanvasGLES3::_scissor_light_pass(const Item *p_item, const Light *p_light) {
+bool RasterizerCanvasGLES3::_scissor_light_pass(const Rect2 &p_rect, bool p_clipped, const Light *p_light) {
 	// A clipped item keeps its clip; small items are not worth the state change.
-	if (!bdata.settings.light_scissor_on || p_item->final_clip_owner) {
+	if (!bdata.settings.light_scissor_on || p_clipped) {
 		return false;
 	}
-	const Rect2 &item_rect = p_item->global_rect_cache;
+	const Rect2 &item_rect = p_rect;
 	const float area = item_rect.get_area();
 	if (area < light_scissor_min_area) {
 		return false;
@@ -202,11 +281,6 @@ void RasterizerCanvasGLES3::_apply_light_pass_state() {
 	}
 	gl.ActiveTexture(GL_TEXTURE0 + CanvasShaderGLES3::light_texture_unit(units));
 	gl.BindTexture(GL_TEXTURE_2D, storage->texture_bind_id(light->texture));
-	S::Texture *normal = nullptr;
-	const GLuint normal_id = storage->texture_bind_id(light_pass.normal_map, &normal);
-	gl.ActiveTexture(GL_TEXTURE0 + CanvasShaderGLES3::normal_texture_unit(units));
-	gl.BindTexture(GL_TEXTURE_2D, normal_id);
-	gl.Uniform1i(state.canvas_shader.get_uniform(CanvasShaderGLES3::USE_DEFAULT_NORMAL), normal && normal->active ? 1 : 0);
 	gl.ActiveTexture(GL_TEXTURE0);
 }
 

@@ -269,7 +269,7 @@ public:
 		bool vertex_colored = false; // colours per vertex in vertex_colors, `color` unused
 		bool light_angled = false; // its vertices have angles in vertex_light_angles
 		uint32_t gl_texture = 0;
-		RID normal_map; // batches with other normal maps never merge
+		RID normal_map; // bound for the batch's draw; batches with other normal maps never merge
 		float tex_pixel_size[2] = { 1, 1 };
 		uint32_t first_vert = 0;
 		uint32_t num_verts = 0;
@@ -578,14 +578,14 @@ protected:
 				const float u0 = us[x] * tex.tex_pixel_size[0], u1 = us[x + 1] * tex.tex_pixel_size[0];
 				const float v0 = vs[y] * tex.tex_pixel_size[1], v1 = vs[y + 1] * tex.tex_pixel_size[1];
 				const Vector2 uvs[4] = { Vector2(u0, v0), Vector2(u1, v0), Vector2(u1, v1), Vector2(u0, v1) };
-				_add_quad(p_state, tex, false, points, uvs, color);
+				_add_quad(p_state, tex, false, points, uvs, color, p_np->normal_map);
 			}
 		}
 	}
 
 	// Independent triangles (or lines, points) from a vertex list, through
 	// indices when given; split across flushes at whole primitives.
-	void _fill_list(const FillState &p_state, BatchType p_type, const BatchTexture &p_tex, const Vector2 *p_points, int p_point_count, const int *p_indices, int p_count, const Color *p_colors, int p_color_count, const Vector2 *p_uvs) {
+	void _fill_list(const FillState &p_state, BatchType p_type, const BatchTexture &p_tex, const Vector2 *p_points, int p_point_count, const int *p_indices, int p_count, const Color *p_colors, int p_color_count, const Vector2 *p_uvs, RID p_normal_map = RID()) {
 		const uint32_t per = p_type == BTYPE_TRIANGLES ? 3 : p_type == BTYPE_LINES ? 2 : 1;
 		int done = 0;
 		while (done < p_count) {
@@ -598,7 +598,7 @@ protected:
 			// One colour for all stays in the batch; several go per vertex.
 			const bool per_vertex = p_color_count > 1;
 			const Color single = (p_color_count == 1 ? p_colors[0] : Color(1, 1, 1, 1)) * p_state.modulate;
-			const int64_t first = _batch_request(p_type, p_tex, false, chunk, per_vertex ? Color(1, 1, 1, 1) : single, per_vertex);
+			const int64_t first = _batch_request(p_type, p_tex, false, chunk, per_vertex ? Color(1, 1, 1, 1) : single, per_vertex, p_normal_map);
 			if (first < 0) {
 				return;
 			}
@@ -683,12 +683,12 @@ protected:
 		const BatchTexture tex = get_this()->batch_texture_lookup(p_prim->texture);
 		const Vector2 *uvs = p_prim->uvs.size() == n ? p_prim->uvs.ptr() : nullptr;
 		if (n == 1) {
-			_fill_list(p_state, BTYPE_POINTS, tex, p_prim->points.ptr(), 1, nullptr, 1, p_prim->colors.ptr(), p_prim->colors.size(), uvs);
+			_fill_list(p_state, BTYPE_POINTS, tex, p_prim->points.ptr(), 1, nullptr, 1, p_prim->colors.ptr(), p_prim->colors.size(), uvs, p_prim->normal_map);
 		} else if (n == 2) {
-			_fill_list(p_state, BTYPE_LINES, tex, p_prim->points.ptr(), 2, nullptr, 2, p_prim->colors.ptr(), p_prim->colors.size(), uvs);
+			_fill_list(p_state, BTYPE_LINES, tex, p_prim->points.ptr(), 2, nullptr, 2, p_prim->colors.ptr(), p_prim->colors.size(), uvs, p_prim->normal_map);
 		} else {
 			static const int FAN[6] = { 0, 1, 2, 0, 2, 3 };
-			_fill_list(p_state, BTYPE_TRIANGLES, tex, p_prim->points.ptr(), n, FAN, n == 3 ? 3 : 6, p_prim->colors.ptr(), p_prim->colors.size(), uvs);
+			_fill_list(p_state, BTYPE_TRIANGLES, tex, p_prim->points.ptr(), n, FAN, n == 3 ? 3 : 6, p_prim->colors.ptr(), p_prim->colors.size(), uvs, p_prim->normal_map);
 		}
 	}
 
@@ -744,10 +744,10 @@ protected:
 			_software_skin_poly(p_state, p_poly, scratch_points.ptr());
 			FillState posed = p_state;
 			posed.xform = Transform2D(); // the points are in canvas space already
-			_fill_list(posed, BTYPE_TRIANGLES, tex, scratch_points.ptr(), n, indices, count - count % 3, p_poly->colors.ptr(), p_poly->colors.size(), uvs);
+			_fill_list(posed, BTYPE_TRIANGLES, tex, scratch_points.ptr(), n, indices, count - count % 3, p_poly->colors.ptr(), p_poly->colors.size(), uvs, p_poly->normal_map);
 			return;
 		}
-		_fill_list(p_state, BTYPE_TRIANGLES, tex, p_poly->points.ptr(), n, indices, count - count % 3, p_poly->colors.ptr(), p_poly->colors.size(), uvs);
+		_fill_list(p_state, BTYPE_TRIANGLES, tex, p_poly->points.ptr(), n, indices, count - count % 3, p_poly->colors.ptr(), p_poly->colors.size(), uvs, p_poly->normal_map);
 	}
 
 	void _fill_circle(const FillState &p_state, const Item::CommandCircle *p_circle) {

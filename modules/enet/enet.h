@@ -110,6 +110,14 @@ enum : uint32_t {
 	ENET_PEER_FREE_RELIABLE_WINDOWS = 8,
 	ENET_PEER_UNSEQUENCED_WINDOW_SIZE = 1024,
 	ENET_PEER_FREE_UNSEQUENCED_WINDOWS = 32,
+	// Commands one channel queue holds while they wait for a predecessor:
+	// each arrival is placed by a walk of its queue, so a longer queue lets
+	// a peer that sends its numbers backwards cost quadratic time.
+	ENET_CHANNEL_MAXIMUM_WAITING_COMMANDS = 2048,
+	// What a stored incoming command costs beyond its packet bytes (queue
+	// node, command and packet records), charged to the peer's waiting
+	// data so empty packets cannot pile up free of charge.
+	ENET_INCOMING_COMMAND_COST = 256,
 };
 
 struct ENetChannel {
@@ -197,7 +205,7 @@ struct ENetPeer {
 	uint16_t outgoingUnsequencedGroup = 0;
 	uint32_t unsequencedWindow[ENET_PEER_UNSEQUENCED_WINDOW_SIZE / 32] = {};
 	uint32_t eventData = 0; // data of the coming connect or disconnect event
-	size_t totalWaitingData = 0; // bytes of incoming packets not yet received
+	size_t totalWaitingData = 0; // incoming commands stored and not yet received: packet bytes plus ENET_INCOMING_COMMAND_COST each
 };
 
 enum {

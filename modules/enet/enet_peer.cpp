@@ -18,6 +18,18 @@ static void release_outgoing(std::list<ENetOutgoingCommand> &r_list) {
 	r_list.clear();
 }
 
+// What a stored incoming command weighs against the peer's waiting data.
+static size_t incoming_charge(const ENetPacket *p_packet) {
+	return p_packet->dataLength + ENET_INCOMING_COMMAND_COST;
+}
+
+// Drops a stored command that will never be delivered, with its charge.
+static void drop_incoming(ENetPeer *p_peer, std::list<ENetIncomingCommand> &r_list, std::list<ENetIncomingCommand>::iterator p_it) {
+	p_peer->totalWaitingData -= std::min(p_peer->totalWaitingData, incoming_charge(p_it->packet));
+	release_packet(p_it->packet);
+	r_list.erase(p_it);
+}
+
 static void release_incoming(std::list<ENetIncomingCommand> &r_list) {
 	for (ENetIncomingCommand &c : r_list) {
 		release_packet(c.packet);
@@ -165,7 +177,7 @@ ENetPacket *enet_peer_receive(ENetPeer *p_peer, uint8_t *r_channel_id) {
 	ENetPacket *packet = c.packet;
 	--packet->referenceCount;
 	p_peer->dispatchedCommands.pop_front();
-	p_peer->totalWaitingData -= std::min(p_peer->totalWaitingData, packet->dataLength);
+	p_peer->totalWaitingData -= std::min(p_peer->totalWaitingData, incoming_charge(packet));
 	return packet;
 }
 
@@ -186,6 +198,7 @@ void enet_peer_reset_queues(ENetPeer *p_peer) {
 	}
 	p_peer->channels.clear();
 	p_peer->channelCount = 0;
+	p_peer->totalWaitingData = 0; // nothing stored is left
 }
 
 void enet_peer_reset(ENetPeer *p_peer) {
@@ -407,8 +420,7 @@ void enet_peer_dispatch_incoming_unreliable_commands(ENetPeer *p_peer, ENetChann
 					for (auto k = kept_begin; k != it;) {
 						auto kn = std::next(k);
 						if (k->command.number() != ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED) {
-							release_packet(k->packet);
-							in.erase(k);
+							drop_incoming(p_peer, in, k);
 						}
 						k = kn;
 					}
@@ -422,8 +434,7 @@ void enet_peer_dispatch_incoming_unreliable_commands(ENetPeer *p_peer, ENetChann
 		} else if (enet_channel_in_window(*p_channel, it->reliableSequenceNumber)) {
 			break; // waits for its reliable predecessor
 		} else {
-			release_packet(it->packet);
-			in.erase(it);
+			drop_incoming(p_peer, in, it);
 		}
 		it = next;
 	}
@@ -530,6 +541,13 @@ ENetQueueResult enet_peer_queue_incoming_command(ENetPeer *p_peer, const ENetCom
 	if (number != ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED && !enet_channel_in_window(channel, reliable)) {
 		return discard;
 	}
+	// A full queue refuses before it is walked; a reliable command refused
+	// (here or over the waiting data) is not acknowledged, so its sender
+	// tries it again later.
+	const std::list<ENetIncomingCommand> &queue = number == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT || number == ENET_PROTOCOL_COMMAND_SEND_RELIABLE ? channel.incomingReliableCommands : channel.incomingUnreliableCommands;
+	if (queue.size() >= ENET_CHANNEL_MAXIMUM_WAITING_COMMANDS) {
+		return ENET_QUEUE_FAILED;
+	}
 	std::list<ENetIncomingCommand> *list = nullptr;
 	std::list<ENetIncomingCommand>::iterator pos;
 	bool duplicate = false;
@@ -574,8 +592,14 @@ ENetQueueResult enet_peer_queue_incoming_command(ENetPeer *p_peer, const ENetCom
 		ic.fragments.assign((p_fragment_count + 31) / 32, 0);
 	}
 	ic.packet = enet_packet_create(p_data, p_length, p_flags);
+	if (!p_data) {
+		// A fragment start: the fragments need not cover the packet (their
+		// slices are only checked against its size), and the bytes they
+		// leave must not be what the allocator had there before.
+		memset(ic.packet->data, 0, p_length);
+	}
 	ic.packet->referenceCount = 1;
-	p_peer->totalWaitingData += p_length;
+	p_peer->totalWaitingData += incoming_charge(ic.packet);
 	auto stored = list->insert(pos, std::move(ic));
 	if (r_command) {
 		*r_command = &*stored;

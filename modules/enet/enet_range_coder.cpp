@@ -185,10 +185,14 @@ size_t enet_range_coder_decompress(void *p_context, const uint8_t *p_in_data, si
 			symbol++;
 		}
 		dec.consume(cum, model.freq[symbol]);
+		// Garbage decodes to some bytes; a coded stream that ran past its
+		// end is known to be damaged, and a few bytes claiming a long body
+		// must not buy a whole body's decoding.
+		if (dec.overrun > 4) {
+			return 0;
+		}
 		r_out_data[i] = uint8_t(symbol);
 		model.update(symbol);
 	}
-	// Garbage decodes to some bytes; a coded stream that ran past its end
-	// is known to be damaged.
-	return dec.overrun > 4 ? 0 : length;
+	return length;
 }

@@ -6,6 +6,7 @@
 #include "core/os/os.h"
 #include "modules/enet/enet_socket.h"
 
+#include <cstdint>
 #include <cstring>
 
 // The event handlers run inside poll's loop: a rejected event is reported
@@ -25,6 +26,9 @@
 		return;                                                                                                     \
 	} else                                                                                                          \
 		((void)0)
+
+// The one target id without a negation, so "all but -id" names no one.
+static constexpr int32_t LOWEST_INT = INT32_MIN;
 
 NetworkedMultiplayerENet::NetworkedMultiplayerENet() :
 		bind_ip("*") {
@@ -212,6 +216,9 @@ void NetworkedMultiplayerENet::_on_connect(const ENetEvent &p_event) {
 	if (!active) {
 		return;
 	}
+	if (server && !peer_map.has(id)) {
+		return; // a handler let it go again: there is no one to announce
+	}
 	if (server && server_relay) {
 		Vector<int> ids;
 		for (Map<int, ENetPeer *>::Element *E = peer_map.front(); E; E = E->next()) {
@@ -261,6 +268,9 @@ void NetworkedMultiplayerENet::_on_system_message(const ENetEvent &p_event) {
 	ENET_DROP_PACKET(server, p_event.packet);
 	uint32_t message = decode_uint32(&p_event.packet->data[0]);
 	int id = int(decode_uint32(&p_event.packet->data[4]));
+	// The server's entry holds its connection and ours is not a remote
+	// peer: an announcement of either would break what uses them.
+	ENET_DROP_PACKET(id < 2 || id == int(unique_id), p_event.packet);
 	enet_packet_destroy(p_event.packet);
 	if (message == SYSMSG_ADD_PEER) {
 		peer_map[id] = nullptr;
@@ -305,6 +315,8 @@ void NetworkedMultiplayerENet::_on_user_packet(const ENetEvent &p_event) {
 			}
 		}
 	} else if (target < 0) {
+		// "All but -target" has no peer to leave out for the lowest int.
+		ENET_DROP_PACKET(target == LOWEST_INT, packet);
 		for (Map<int, ENetPeer *>::Element *E = peer_map.front(); E; E = E->next()) {
 			if (uint32_t(E->key()) != source && E->key() != -target) {
 				_send_copy(E->value(), p_event.channelID, packet);
@@ -352,6 +364,7 @@ Error NetworkedMultiplayerENet::put_packet(const uint8_t *p_buffer, int p_buffer
 	ERR_FAIL_COND_V(!active, ERR_UNCONFIGURED);
 	ERR_FAIL_COND_V(connection_status != CONNECTION_CONNECTED, ERR_UNCONFIGURED);
 	ERR_FAIL_COND_V(p_buffer_size < 0, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(target_peer == LOWEST_INT, ERR_INVALID_PARAMETER);
 
 	int flags = 0;
 	int channel = SYSCH_RELIABLE;

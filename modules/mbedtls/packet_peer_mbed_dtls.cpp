@@ -67,9 +67,24 @@ Error PacketPeerMbedDTLS::_do_handshake() {
 		ERR_PRINT("TLS handshake error: " + itos(ret));
 		SSLContextMbedTLS::print_library_error(ret);
 	}
+	Status failed = _failure_status();
 	_cleanup();
-	status = STATUS_ERROR;
+	status = failed;
 	return FAILED;
+}
+
+// A host name mismatch is named only when the server's certificate was
+// checked and its name was what failed; every other failure (a send refused
+// at the first step, a bad chain, a broken record) is a plain error.
+PacketPeerDTLS::Status PacketPeerMbedDTLS::_failure_status() {
+	mbedtls_ssl_context *ssl = tls_context->get_context();
+	bool client = ssl && ssl->conf && ssl->conf->endpoint == MBEDTLS_SSL_IS_CLIENT;
+	// All bits set means no session to ask, not every fault at once.
+	uint32_t verify = client ? mbedtls_ssl_get_verify_result(ssl) : 0;
+	if (verify != UINT32_MAX && (verify & MBEDTLS_X509_BADCERT_CN_MISMATCH)) {
+		return STATUS_ERROR_HOSTNAME_MISMATCH;
+	}
+	return STATUS_ERROR;
 }
 
 void PacketPeerMbedDTLS::_install_transport() {
@@ -90,11 +105,7 @@ Error PacketPeerMbedDTLS::connect_to_peer(Ref<PacketPeerUDP> p_base, bool p_vali
 	base = p_base;
 	_install_transport();
 	status = STATUS_HANDSHAKING;
-	if (_do_handshake() != OK) {
-		status = STATUS_ERROR_HOSTNAME_MISMATCH;
-		return FAILED;
-	}
-	return OK;
+	return _do_handshake();
 }
 
 Error PacketPeerMbedDTLS::accept_peer(Ref<PacketPeerUDP> p_base, Ref<CryptoKey> p_key, Ref<X509Certificate> p_cert, Ref<X509Certificate> p_ca_chain, Ref<CookieContextMbedTLS> p_cookies) {

@@ -2,6 +2,8 @@
 
 #include "core/object/class_db.h"
 
+#include <cstdint>
+
 void WebRTCMultiplayer::_bind_methods() {
 	ClassDB::bind_method("initialize", &WebRTCMultiplayer::initialize, false);
 	ClassDB::bind_method("add_peer", &WebRTCMultiplayer::add_peer, 1);
@@ -163,28 +165,43 @@ void WebRTCMultiplayer::poll() {
 		return;
 	}
 
-	// Removals and arrivals are applied after the walk: their signals may
-	// change the map.
+	// The walk goes over ids taken first: a library may emit its
+	// connection's signals from poll, and their handlers may remove peers
+	// or close. Removals and arrivals are applied after the walk: their
+	// signals may change the map too.
+	List<int> ids;
+	for (Map<int, Ref<ConnectedPeer>>::Element *E = peer_map.front(); E; E = E->next()) {
+		ids.push_back(E->key());
+	}
 	List<int> remove;
 	List<int> add;
-	for (Map<int, Ref<ConnectedPeer>>::Element *E = peer_map.front(); E; E = E->next()) {
+	for (List<int>::Element *I = ids.front(); I; I = I->next()) {
+		const int id = I->get();
+		Map<int, Ref<ConnectedPeer>>::Element *E = peer_map.find(id);
+		if (!E) {
+			continue;
+		}
 		Ref<ConnectedPeer> peer = E->value();
 		peer->connection->poll();
+		E = peer_map.find(id);
+		if (!E || E->value() != peer) {
+			continue; // removed or replaced by a handler
+		}
 
 		const WebRTCPeerConnection::ConnectionState state = peer->connection->get_connection_state();
 		if (state == WebRTCPeerConnection::STATE_NEW || state == WebRTCPeerConnection::STATE_CONNECTING) {
 			continue;
 		}
 		if (state != WebRTCPeerConnection::STATE_CONNECTED) {
-			remove.push_back(E->key());
+			remove.push_back(id);
 			continue;
 		}
 		const PeerProgress progress = _peer_progress(peer->channels);
 		if (progress == PEER_LOST) {
-			remove.push_back(E->key());
+			remove.push_back(id);
 		} else if (progress == PEER_READY && !peer->connected) {
 			peer->connected = true;
-			add.push_back(E->key());
+			add.push_back(id);
 		}
 	}
 
@@ -200,6 +217,9 @@ void WebRTCMultiplayer::poll() {
 
 	for (List<int>::Element *E = add.front(); E; E = E->next()) {
 		const int id = E->get();
+		if (!peer_map.has(id)) {
+			continue; // a handler let it go
+		}
 		if (connection_status == CONNECTION_CONNECTED) {
 			emit_signal("peer_connected", id);
 		}
@@ -296,6 +316,9 @@ Error WebRTCMultiplayer::get_packet(const uint8_t **r_buffer, int &r_buffer_size
 	ERR_FAIL_V(ERR_BUG);
 }
 
+// The one target id without a negation, so "all but -id" names no one.
+static constexpr int32_t LOWEST_INT = INT32_MIN;
+
 Error WebRTCMultiplayer::put_packet(const uint8_t *p_buffer, int p_buffer_size) {
 	ERR_FAIL_COND_V(connection_status == CONNECTION_DISCONNECTED, ERR_UNCONFIGURED);
 
@@ -314,6 +337,8 @@ Error WebRTCMultiplayer::put_packet(const uint8_t *p_buffer, int p_buffer_size) 
 		return E->value()->channels[ch]->put_packet(p_buffer, p_buffer_size);
 	}
 
+	// "All but -target_peer" has no peer to leave out for the lowest int.
+	ERR_FAIL_COND_V(target_peer == LOWEST_INT, ERR_INVALID_PARAMETER);
 	const int exclude = -target_peer;
 	for (Map<int, Ref<ConnectedPeer>>::Element *F = peer_map.front(); F; F = F->next()) {
 		if (target_peer && F->key() == exclude) {

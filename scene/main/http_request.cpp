@@ -272,7 +272,9 @@ bool HTTPRequest::_handle_response(bool *r_ret) {
 bool HTTPRequest::_connected_step() {
 	if (!request_sent) {
 		if (client->request(method, request_path, custom_headers, request_body) != OK) {
-			_report(RESULT_CONNECTION_ERROR);
+			if (!quit_requested) { // a cancelled request ends without a report of its own
+				_report(RESULT_CONNECTION_ERROR);
+			}
 			return true;
 		}
 		request_sent = true;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The embedded demo under the test's X display and sound server, played
-# through the real quoven_x11:
+# through the real quoven_x11 (Enter on the title screen starts the game):
 #  - its first frames show the main scene: the logo, allergy icons, life bar
 #    and tray sprites at their places with their texels' colours, the belt's
 #    slats drawn by its canvas-item shader (bands of exactly 20 pixels) and
@@ -8,40 +8,19 @@
 #  - the shader's slats and the scripted dishes move from frame to frame;
 #  - its music reaches the null sink;
 #  - arrow keys sent with xdotool move the tray (its scripts read them);
-#  - Escape ends the program with exit code 0, with no error (of a script
-#    or the engine) or leak reported in its log.
+#  - Escape goes back to the title screen, where Escape ends the program
+#    with exit code 0, with no error (of a script or the engine) or leak
+#    reported in its log.
 # Every wait polls the window or the process a bounded number of times.
 set -euo pipefail
 exe=$1
 here=$(dirname "$0")
-pixels() { /usr/bin/python3 "$here/demo_pixels.py" "$@"; }
-out=$(mktemp -d)
-pid=
-cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$out"
-}
-trap cleanup EXIT
-fail() {
-  echo "$1"
-  if [ -f "$out/shot.png" ]; then pixels why "$out/shot.png" || true; fi
-  cat "$out/log"
-  exit 1
-}
-shot() { timeout 10 import -window "$win" "$out/shot.png" 2>/dev/null; }
+source "$here/demo_common.sh"
 
-"$exe" >"$out/log" 2>&1 &
-pid=$!
-# A search can fail when another window goes away while it runs (xdotool
-# then ends on BadWindow), so it is repeated, a bounded number of times.
-win=
-for _ in $(seq 1 10); do
-  if win=$(timeout 10 xdotool search --sync --onlyvisible --name '^Quoven Demo$' 2>/dev/null | head -n 1) && [ -n "$win" ]; then
-    break
-  fi
-  win=
-done
-[ -n "$win" ] || fail "the demo's window never appeared"
+start_demo
+# Enter on the title screen's first row starts the game.
+wait_for_menu
+press Return
 
 # The still parts of the scene.
 drawn=
@@ -74,7 +53,6 @@ sys.exit(0 if samples and max(abs(v) for v in samples) > 1000 else 1)
 PY
 
 # Arrow keys move the tray: held down until its pixels have gone far enough.
-timeout 10 xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
 tray_at() { shot && pixels tray "$out/shot.png"; }
 read -r x0 y0 < <(tray_at) || fail "the tray was not found"
 [ "$x0" != none ] || fail "the tray was not found"
@@ -98,19 +76,9 @@ read -r x1 y1 < <(hold Right x + "$x0") || fail "Right never moved the tray (it 
 read -r x2 y2 < <(hold Left x - "$x1") || fail "Left never moved the tray back (it stayed near x=$x1)"
 read -r x3 y3 < <(hold Down y + "$y2") || fail "Down never moved the tray (it stayed near y=$y2)"
 
-# Escape quits with exit code 0.
-xdotool key Escape
-for _ in $(seq 1 600); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.05
-done
-if kill -0 "$pid" 2>/dev/null; then fail "Escape did not end the demo"; fi
-code=0
-wait "$pid" || code=$?
-pid=
-[ "$code" -eq 0 ] || fail "the demo ended with exit code $code after Escape"
-# Its scripts ran without an error and nothing was left behind at exit.
-for report in "ERROR" "leaked at exit" "Leaked instance" "still in use at exit" "Orphan StringName"; do
-  if grep -q "$report" "$out/log"; then fail "the demo's log reports \"$report\""; fi
-done
+# Escape goes back to the title screen, where Escape quits with exit code 0.
+press Escape
+wait_for_menu
+quit_from_menu
+check_log
 exit 0

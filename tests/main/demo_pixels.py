@@ -9,12 +9,26 @@ tools/demo_art). Run as: demo_pixels.py COMMAND SHOT.png [ARGS]
   belt SHOT             prints the slats' phase (0-39) along the belt
   dishes SHOT           prints the left edges of the plates seen on the belt
   tray SHOT             prints the tray's centre "x y" (its flat body's pixels)
+  text SHOT X BASELINE N
+                        prints the text of N cells of the game's font drawn
+                        from (X, BASELINE), read glyph by glyph against the
+                        font the art tool draws ("?" for a cell no glyph
+                        matches; trailing blanks dropped)
+  menu SHOT             prints the title screen's highlighted row (0-2) or
+                        "none"
+  world SHOT            prints how far down the world is pushed: the top
+                        rail's first row less its place in the scene, or
+                        "none" when no rail is found
+  hud SHOT              exit 0 when the heads-up display's life bar and heart
+                        are at their places
   why SHOT              prints each still check with what was read (on failure)
 
 Flat areas of the sprites keep their exact colours (the art is drawn
 supersampled and filtered down), so colours are compared within 2/255.
 """
 
+import importlib.util
+import os
 import sys
 
 from PIL import Image
@@ -41,6 +55,66 @@ SLAT_ROW = 368  # below every dish, above the bottom rail
 DISH_ROW = 320
 TRAY_ROWS = range(390, 540)
 SIZE = (960, 540)
+# The title screen's rows (demo/scripts/menu.qv): the highlight bar's left
+# edge and the first row's baseline, LINE apart.
+MENU_LEFT = 310
+MENU_BASELINE = 260
+MENU_LINE = 54
+MENU_HIGHLIGHT = (128, 44, 32)  # Color(0.502, 0.173, 0.125)
+HEART = (220, 50, 60)
+TOP_RAIL_ROW = 257  # the first row of the 6-pixel top rail around y = 260
+
+
+def art_tool():
+    """The demo's art tool as a module: the font the game draws with."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    path = os.path.join(here, "..", "..", "tools", "demo_art", "make_demo_art.py")
+    spec = importlib.util.spec_from_file_location("make_demo_art", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def read_text(im, x, baseline, cells):
+    """Each cell's font pixels sampled at their centres (light ink on a
+    darker ground) and matched against every glyph of the font."""
+    tool = art_tool()
+    unit = tool.FONT_PIXEL
+    width, height = tool.FONT_CELL
+    top = baseline - tool.FONT_ASCENT_ROWS * unit
+    glyphs = {}
+    for char in tool.FONT_CHARS:
+        glyphs.setdefault(tuple(tool.glyph_rows(char)), char)
+    text = ""
+    for i in range(cells):
+        x0 = x + i * width * unit
+        rows = []
+        for row in range(height):
+            bits = ""
+            for col in range(width):
+                p = im.getpixel((x0 + col * unit + unit // 2, top + row * unit + unit // 2))
+                bits += "#" if sum(p) / 3 > 150 else " "
+            rows.append(bits)
+        text += glyphs.get(tuple(rows), "?")
+    return text.rstrip(" ")
+
+
+def menu_row(im):
+    for row in range(3):
+        if near(im.getpixel((MENU_LEFT + 4, MENU_BASELINE + row * MENU_LINE - 30)), MENU_HIGHLIGHT):
+            return row
+    return None
+
+
+def world_offset(im):
+    for y in range(200, 400):
+        if near(im.getpixel((480, y)), RAIL):
+            return y - TOP_RAIL_ROW
+    return None
+
+
+def hud_ok(im):
+    return near(im.getpixel((800, 160)), LIFE) and near(im.getpixel((900, 160)), LIFE_BACK) and near(im.getpixel((744, 160)), HEART)
 
 
 def near(p, want, tol=2):
@@ -148,6 +222,19 @@ def main(argv):
         centre = tray_centre(im)
         print("none" if centre is None else "%d %d" % (round(centre[0]), round(centre[1])))
         return 0
+    if command == "text":
+        print(read_text(im, int(argv[3]), int(argv[4]), int(argv[5])))
+        return 0
+    if command == "menu":
+        row = menu_row(im)
+        print("none" if row is None else row)
+        return 0
+    if command == "world":
+        offset = world_offset(im)
+        print("none" if offset is None else offset)
+        return 0
+    if command == "hud":
+        return 0 if hud_ok(im) else 1
     if command == "why":
         print("size", im.size)
         for name, xy, want, got in still_checks(im):

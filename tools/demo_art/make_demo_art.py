@@ -6,7 +6,8 @@ Usage: make_demo_art.py OUT_DIR [PNG_DIR]
 OUT_DIR/art/ receives one stream texture (".stex") per sprite, the form the
 engine loads textures in from a pack: the "QVST" header followed by one
 lossless image ("PNG " and the PNG stream); and the logo once more as
-splash.png, the boot splash. With PNG_DIR the same images are also written there as
+splash.png, the boot splash; and the text font: its glyph sheet (font.stex)
+and the table of its glyphs (font.cfg). With PNG_DIR the same images are also written there as
 plain PNG files, for programs that read PNG (the start-up benchmark's LOVE
 project draws the same sprites).
 
@@ -52,6 +53,151 @@ GLYPHS = {
     "E": ["#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"],
     "N": ["#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"],
 }
+
+
+# The game's text font: our own pixel glyphs, 5 pixels wide, in cells of
+# FONT_CELL font pixels, each font pixel FONT_PIXEL x FONT_PIXEL texels (so
+# the glyphs stay sharp at the size the game draws them). A glyph lists its
+# rows from the cell's row 1 (the capitals' top); row 0 holds the accents of
+# lower-case letters, rows 1-7 stand above the baseline, 8-9 hang below it.
+FONT_PIXEL = 3
+FONT_CELL = (6, 10)  # columns (glyph + one column of space) x rows
+FONT_ASCENT_ROWS = 8  # rows 0-7 are above the baseline
+FONT_COLUMNS = 16  # cells a row of the sheet
+_ = "     "
+FONT = {
+    " ": [],
+    "0": [" ### ", "#   #", "#  ##", "# # #", "##  #", "#   #", " ### "],
+    "1": ["  #  ", " ##  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "],
+    "2": [" ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"],
+    "3": ["#####", "   # ", "  #  ", "   # ", "    #", "#   #", " ### "],
+    "4": ["   # ", "  ## ", " # # ", "#  # ", "#####", "   # ", "   # "],
+    "5": ["#####", "#    ", "#### ", "    #", "    #", "#   #", " ### "],
+    "6": ["  ## ", " #   ", "#    ", "#### ", "#   #", "#   #", " ### "],
+    "7": ["#####", "    #", "   # ", "  #  ", " #   ", " #   ", " #   "],
+    "8": [" ### ", "#   #", "#   #", " ### ", "#   #", "#   #", " ### "],
+    "9": [" ### ", "#   #", "#   #", " ####", "    #", "   # ", " ##  "],
+    "A": [" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"],
+    "B": ["#### ", "#   #", "#   #", "#### ", "#   #", "#   #", "#### "],
+    "C": [" ### ", "#   #", "#    ", "#    ", "#    ", "#   #", " ### "],
+    "D": ["#### ", "#   #", "#   #", "#   #", "#   #", "#   #", "#### "],
+    "E": ["#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"],
+    "F": ["#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#    "],
+    "G": [" ### ", "#   #", "#    ", "# ###", "#   #", "#   #", " ####"],
+    "H": ["#   #", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"],
+    "I": [" ### ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "],
+    "J": ["  ###", "   # ", "   # ", "   # ", "   # ", "#  # ", " ##  "],
+    "K": ["#   #", "#  # ", "# #  ", "##   ", "# #  ", "#  # ", "#   #"],
+    "L": ["#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"],
+    "M": ["#   #", "## ##", "# # #", "# # #", "#   #", "#   #", "#   #"],
+    "N": ["#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"],
+    "O": [" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "],
+    "P": ["#### ", "#   #", "#   #", "#### ", "#    ", "#    ", "#    "],
+    "Q": [" ### ", "#   #", "#   #", "#   #", "# # #", "#  # ", " ## #"],
+    "R": ["#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"],
+    "S": [" ####", "#    ", "#    ", " ### ", "    #", "    #", "#### "],
+    "T": ["#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "],
+    "U": ["#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "],
+    "V": ["#   #", "#   #", "#   #", "#   #", "#   #", " # # ", "  #  "],
+    "W": ["#   #", "#   #", "#   #", "# # #", "# # #", "# # #", " # # "],
+    "X": ["#   #", "#   #", " # # ", "  #  ", " # # ", "#   #", "#   #"],
+    "Y": ["#   #", "#   #", " # # ", "  #  ", "  #  ", "  #  ", "  #  "],
+    "Z": ["#####", "    #", "   # ", "  #  ", " #   ", "#    ", "#####"],
+    "a": [_, _, " ### ", "    #", " ####", "#   #", " ####"],
+    "b": ["#    ", "#    ", "# ## ", "##  #", "#   #", "#   #", "#### "],
+    "c": [_, _, " ### ", "#    ", "#    ", "#   #", " ### "],
+    "d": ["    #", "    #", " ## #", "#  ##", "#   #", "#   #", " ####"],
+    "e": [_, _, " ### ", "#   #", "#####", "#    ", " ### "],
+    "f": ["  ## ", " #  #", " #   ", "###  ", " #   ", " #   ", " #   "],
+    "g": [_, _, " ####", "#   #", "#   #", " ####", "    #", "#   #", " ### "],
+    "h": ["#    ", "#    ", "# ## ", "##  #", "#   #", "#   #", "#   #"],
+    "i": ["  #  ", _, " ##  ", "  #  ", "  #  ", "  #  ", " ### "],
+    "j": ["   # ", _, "  ## ", "   # ", "   # ", "   # ", "   # ", "#  # ", " ##  "],
+    "k": ["#    ", "#    ", "#  # ", "# #  ", "##   ", "# #  ", "#  # "],
+    "l": [" ##  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "],
+    "m": [_, _, "## # ", "# # #", "# # #", "#   #", "#   #"],
+    "n": [_, _, "# ## ", "##  #", "#   #", "#   #", "#   #"],
+    "o": [_, _, " ### ", "#   #", "#   #", "#   #", " ### "],
+    "p": [_, _, "#### ", "#   #", "#   #", "#### ", "#    ", "#    ", "#    "],
+    "q": [_, _, " ####", "#   #", "#   #", " ####", "    #", "    #", "    #"],
+    "r": [_, _, "# ## ", "##  #", "#    ", "#    ", "#    "],
+    "s": [_, _, " ####", "#    ", " ### ", "    #", "#### "],
+    "t": [" #   ", " #   ", "###  ", " #   ", " #   ", " #  #", "  ## "],
+    "u": [_, _, "#   #", "#   #", "#   #", "#  ##", " ## #"],
+    "v": [_, _, "#   #", "#   #", "#   #", " # # ", "  #  "],
+    "w": [_, _, "#   #", "#   #", "# # #", "# # #", " # # "],
+    "x": [_, _, "#   #", " # # ", "  #  ", " # # ", "#   #"],
+    "y": [_, _, "#   #", "#   #", "#   #", " ####", "    #", "#   #", " ### "],
+    "z": [_, _, "#####", "   # ", "  #  ", " #   ", "#####"],
+    ":": [_, _, " ##  ", " ##  ", _, " ##  ", " ##  "],
+    ".": [_, _, _, _, _, " ##  ", " ##  "],
+    ",": [_, _, _, _, _, " ##  ", " ##  ", "  #  ", " #   "],
+    "!": ["  #  ", "  #  ", "  #  ", "  #  ", "  #  ", _, "  #  "],
+    "?": [" ### ", "#   #", "    #", "   # ", "  #  ", _, "  #  "],
+    "-": [_, _, _, "#####", _, _, _],
+    "'": ["  #  ", "  #  ", " #   ", _, _, _, _],
+    "/": ["    #", "    #", "   # ", "  #  ", " #   ", "#    ", "#    "],
+    "(": ["   # ", "  #  ", " #   ", " #   ", " #   ", "  #  ", "   # "],
+    ")": [" #   ", "  #  ", "   # ", "   # ", "   # ", "  #  ", " #   "],
+    "+": [_, "  #  ", "  #  ", "#####", "  #  ", "  #  ", _],
+    "%": ["##   ", "##  #", "   # ", "  #  ", " #   ", "#  ##", "   ##"],
+    "¡": [_, _, "  #  ", _, "  #  ", "  #  ", "  #  ", "  #  ", "  #  "],
+    "¿": [_, _, "  #  ", _, "  #  ", " #   ", "#    ", "#   #", " ### "],
+}
+# Spanish letters: the vowel's lower-case body under an accent in row 0,
+# the n under a tilde in rows 0-1.
+ACUTE = ["   # ", "  #  "]
+for _plain, _accented in zip("aeiou", "áéíóú"):
+    FONT[_accented] = (ACUTE, FONT[_plain][2:] if _plain != "i" else [" ##  ", "  #  ", "  #  ", "  #  ", " ### "])
+FONT["ñ"] = ([" ## #", "#  # "], FONT["n"][2:])
+FONT_CHARS = "".join(FONT)
+
+
+def glyph_rows(char):
+    """The glyph's ten rows of the cell, top first, each FONT_CELL[0] wide
+    with "#" for an inked font pixel."""
+    rows = [" " * FONT_CELL[0]] * FONT_CELL[1]
+    shape = FONT[char]
+    if isinstance(shape, tuple):  # (rows 0-1, rows from 3): an accented letter
+        placed = list(enumerate(shape[0])) + list(enumerate(shape[1], 3))
+    else:
+        placed = list(enumerate(shape, 1))
+    for row, bits in placed:
+        assert len(bits) == 5 and row < FONT_CELL[1], (char, row, bits)
+        rows[row] = bits + " "
+    return rows
+
+
+def font_sheet():
+    """The glyph sheet: cell i of FONT_CHARS at column i % FONT_COLUMNS, row
+    i // FONT_COLUMNS; white ink on transparent texels."""
+    cell_w, cell_h = FONT_CELL[0] * FONT_PIXEL, FONT_CELL[1] * FONT_PIXEL
+    lines = (len(FONT_CHARS) + FONT_COLUMNS - 1) // FONT_COLUMNS
+    image = Image.new("RGBA", (FONT_COLUMNS * cell_w, lines * cell_h), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    for i, char in enumerate(FONT_CHARS):
+        x0, y0 = (i % FONT_COLUMNS) * cell_w, (i // FONT_COLUMNS) * cell_h
+        for row, bits in enumerate(glyph_rows(char)):
+            for col, bit in enumerate(bits):
+                if bit == "#":
+                    x, y = x0 + col * FONT_PIXEL, y0 + row * FONT_PIXEL
+                    draw.rectangle([x, y, x + FONT_PIXEL - 1, y + FONT_PIXEL - 1], fill=(255, 255, 255, 255))
+    return image
+
+
+def font_table():
+    """The glyph table the game builds its font from (a config file): the
+    characters in sheet order and the cells' measures in texels."""
+    return (
+        "; The demo's pixel font, written by tools/demo_art/make_demo_art.py.\n"
+        "[font]\n\n"
+        'texture="res://art/font.stex"\n'
+        'chars="%s"\n'
+        "columns=%d\n"
+        "cell_width=%d\n"
+        "cell_height=%d\n"
+        "ascent=%d\n"
+    ) % (FONT_CHARS, FONT_COLUMNS, FONT_CELL[0] * FONT_PIXEL, FONT_CELL[1] * FONT_PIXEL, FONT_ASCENT_ROWS * FONT_PIXEL)
 
 
 class Canvas:
@@ -208,6 +354,7 @@ SPRITES = {
     "allergen_egg": lambda: badge(egg, PALETTE["egg"]),
     "tray": tray,
     "heart": heart,
+    "font": font_sheet,
 }
 
 FLAG_FILTER = 4  # texture flag: linear filtering
@@ -255,6 +402,7 @@ def main(argv):
     splash = Image.new("RGBA", (288, 96), SPLASH_BACKGROUND + (255,))
     splash.alpha_composite(logo())
     write(os.path.join(art, "splash.png"), png_bytes(splash))
+    write(os.path.join(art, "font.cfg"), font_table().encode("utf-8"))
     return 0
 
 

@@ -620,3 +620,168 @@ TEST_F(GLCanvasLightTest, LightPassesAreScissoredOnlyWhereThatSavesEnoughAndKeep
 	}
 	canvas->bdata.settings = saved;
 }
+
+// ---- lit items sharing their light passes ----
+
+namespace {
+int frame_draw_calls(RasterizerGLES3 *p_driver, RasterizerStorageGLES3 *p_storage) {
+	p_driver->begin_frame(0.016);
+	return p_storage->get_render_info(RR::INFO_2D_DRAW_CALLS_IN_FRAME);
+}
+} // namespace
+
+class GLCanvasLightJoinTest : public GLCanvasLightTest {
+protected:
+	// Draws p_items under p_lights into a fresh 64x16 target with lit items
+	// joining up to p_max_join_items: the pixels and the draw calls.
+	std::vector<Pixel> draw_joined(const std::vector<Item *> &p_items, const std::vector<Light *> &p_lights, int p_max_join_items, int &r_draws) {
+		const uint32_t saved = canvas->bdata.settings.light_max_join_items;
+		canvas->bdata.settings.light_max_join_items = uint32_t(p_max_join_items);
+		const RID target = begin_target(64, 16, Color(0, 0, 0, 1));
+		draw_lit(p_items, p_lights);
+		r_draws = frame_draw_calls(driver, storage);
+		std::vector<Pixel> pixels = read_target(target, 64, 16);
+		storage->free(target);
+		canvas->bdata.settings.light_max_join_items = saved;
+		return pixels;
+	}
+};
+
+TEST_F(GLCanvasLightJoinTest, LitItemsShareTheirPassesWithThePictureUnchanged) {
+	// Four grey squares of their own modulate under an add and a mix light
+	// that reach all of them; one has a normal map turned away from the
+	// lights' side.
+	std::vector<Item *> list;
+	for (int i = 0; i < 4; i++) {
+		Item *item = new_item();
+		Item::CommandRect *rect = add_rect(item, Rect2(2 + 16 * i, 2, 12, 12), Color(0.5, 0.5, 0.5, 1));
+		item->final_modulate = Color(1, 1 - 0.2f * i, 0.5f + 0.1f * i, 1);
+		if (i == 2) {
+			rect->normal_map = make_texture(1, 1, { 255, 128, 255, 255 });
+		}
+		list.push_back(item);
+	}
+	Light *add = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 8), Size2(64, 16));
+	add->color = Color(0.5, 0.25, 1, 1);
+	add->height = 8;
+	Light *mix = new_light(RR::CANVAS_LIGHT_MODE_MIX, Vector2(32, 8), Size2(64, 16));
+	mix->color = Color(0.25, 1, 0.5, 1);
+	mix->energy = 0.5f;
+	prepare(add);
+	prepare(mix);
+	int alone_draws = 0, joined_draws = 0;
+	const std::vector<Pixel> alone = draw_joined(list, { add, mix }, 0, alone_draws);
+	const std::vector<Pixel> joined = draw_joined(list, { add, mix }, 32, joined_draws);
+	// One by one: each item's unlit pass and two light passes. Joined: one
+	// unlit flush and one per light, each of three draws: the first two
+	// squares (one batch once their colours are in the vertices), the
+	// normal-mapped one, the last.
+	EXPECT_EQ(alone_draws, 12);
+	EXPECT_EQ(joined_draws, 3 * 3);
+	for (size_t i = 0; i < alone.size(); i++) {
+		ASSERT_TRUE(pixel_near(joined[i], alone[i], 0)) << "pixel " << i % 64 << ", " << i / 64;
+	}
+	// The normal-mapped square is lit differently from its neighbours.
+	EXPECT_FALSE(pixel_near(joined[8 * 64 + 40], joined[8 * 64 + 24], 8));
+}
+
+TEST_F(GLCanvasLightJoinTest, JoinsBreakWhereTheItemsLightsOrAreasDiffer) {
+	// Two (or three) grey 12x12 squares in a row under an add light over the
+	// whole target; the first case joins, each other changes one thing.
+	struct Case {
+		const char *name;
+		float second_x = 18; // left edge of the second square (the first is at 2)
+		int second_mask = 1; // light mask of the second item
+		bool second_light = false; // a second light that only mask bit 2 reaches
+		bool shadow_split = false; // the light casts shadows on the second item only
+		bool small_light = false; // the light covers the first square only
+		bool other_material = false; // the second item has a material of its own
+		int max_join = 32;
+		int item_count = 2;
+		int draws;
+	};
+	const Case cases[] = {
+		{ "joined", 18, 1, false, false, false, false, 32, 2, 2 },
+		{ "edges touching", 14, 1, false, false, false, false, 32, 2, 2 },
+		{ "overlapping", 10, 1, false, false, false, false, 32, 2, 4 },
+		{ "second outside the light's mask", 18, 2, false, false, false, false, 32, 2, 3 },
+		{ "second under one more light", 18, 3, true, false, false, false, 32, 2, 5 },
+		{ "shadows on the second only", 18, 3, false, true, false, false, 32, 2, 4 },
+		{ "second outside the light's area", 18, 1, false, false, true, false, 32, 2, 3 },
+		{ "another material", 18, 1, false, false, false, true, 32, 2, 4 },
+		{ "joining off", 18, 1, false, false, false, false, 0, 2, 4 },
+		// A run grows while it holds no more than the limit: two, then one.
+		{ "limit of one", 18, 1, false, false, false, false, 1, 3, 4 },
+	};
+	for (const Case &c : cases) {
+		std::vector<Item *> list;
+		for (int i = 0; i < c.item_count; i++) {
+			Item *item = new_item();
+			const float x = i == 0 ? 2 : c.second_x + 16 * (i - 1);
+			add_rect(item, Rect2(x, 2, 12, 12), Color(0.5, 0.5, 0.5, 1));
+			list.push_back(item);
+		}
+		list[1]->light_mask = c.second_mask;
+		if (c.other_material) {
+			list[1]->material = canvas_material("shader_type canvas_item; void fragment() { COLOR = vec4(0.5, 0.5, 0.5, 1.0); }");
+		}
+		Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, c.small_light ? Vector2(8, 8) : Vector2(32, 8), c.small_light ? Size2(14, 16) : Size2(64, 16));
+		light->color = Color(0.5, 0.5, 0.5, 1);
+		light->item_mask = c.second_mask == 2 ? 1 : 3;
+		std::vector<Light *> group = { light };
+		if (c.shadow_split) {
+			light->shadow_buffer = storage->canvas_light_shadow_buffer_create(64);
+			light->shadow_buffer_size = 64;
+			light->item_shadow_mask = 2;
+		}
+		prepare(light);
+		if (c.shadow_split) {
+			render_shadow(light, nullptr);
+		}
+		if (c.second_light) {
+			Light *other = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 8), Size2(64, 16));
+			other->color = Color(0.25, 0.25, 0.25, 1);
+			other->item_mask = 2;
+			prepare(other);
+			group.push_back(other);
+		}
+		int draws = 0, alone_draws = 0;
+		const std::vector<Pixel> pixels = draw_joined(list, group, c.max_join, draws);
+		const std::vector<Pixel> alone = draw_joined(list, group, 0, alone_draws);
+		EXPECT_EQ(draws, c.draws) << c.name;
+		for (size_t i = 0; i < alone.size(); i++) {
+			ASSERT_TRUE(pixel_near(pixels[i], alone[i], 0)) << c.name << " pixel " << i % 64 << ", " << i / 64;
+		}
+		if (c.shadow_split) {
+			storage->free(light->shadow_buffer);
+		}
+	}
+}
+
+TEST_F(GLCanvasLightJoinTest, EachCommandIsLitThroughItsOwnNormalMap) {
+	// One item of two squares with normal maps turned towards and away from
+	// the light between them; drawn as two items of one square each it must
+	// look the same, and the two squares differently.
+	const RID towards = make_texture(1, 1, { 255, 128, 255, 255 }); // +x: faces the light on the right
+	const RID away = make_texture(1, 1, { 0, 128, 255, 255 }); // -x
+	Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 8), Size2(64, 16));
+	light->color = Color(0.5, 0.5, 0.5, 1);
+	light->height = 4;
+	prepare(light);
+	Item *both = new_item();
+	add_rect(both, Rect2(2, 2, 12, 12), Color(0.5, 0.5, 0.5, 1))->normal_map = towards;
+	add_rect(both, Rect2(18, 2, 12, 12), Color(0.5, 0.5, 0.5, 1))->normal_map = away;
+	int draws = 0;
+	const std::vector<Pixel> one_item = draw_joined({ both }, { light }, 32, draws);
+	Item *left = new_item();
+	add_rect(left, Rect2(2, 2, 12, 12), Color(0.5, 0.5, 0.5, 1))->normal_map = towards;
+	Item *right = new_item();
+	add_rect(right, Rect2(18, 2, 12, 12), Color(0.5, 0.5, 0.5, 1))->normal_map = away;
+	const std::vector<Pixel> two_items = draw_joined({ left, right }, { light }, 0, draws);
+	for (size_t i = 0; i < one_item.size(); i++) {
+		ASSERT_TRUE(pixel_near(one_item[i], two_items[i], 0)) << "pixel " << i % 64 << ", " << i / 64;
+	}
+	// Left of the light, the +x normal faces it and the -x one turns away.
+	EXPECT_GT(one_item[8 * 64 + 8].r, one_item[8 * 64 + 24].r + 20);
+	EXPECT_TRUE(pixel_near(one_item[8 * 64 + 24], rgb(0.5, 0.5, 0.5)));
+}

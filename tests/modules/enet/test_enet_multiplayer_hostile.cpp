@@ -87,15 +87,18 @@ TEST(NetworkedMultiplayerENetHostile, ForbiddenIdsAndForgedPacketsAreDropped) {
 		uint32_t source;
 		size_t cut;
 		const char *report;
+		int32_t target = 1;
 	} cases[] = {
 		{ 1, 78, 0, "Condition \"source != *id\" is true. Continuing." },
 		{ 1, 77, 4, "Condition \"event.packet->dataLength < 8\" is true. Continuing." },
 		{ 0, 77, 0, "Condition \"server\" is true. Continuing." },
+		// "All but -target" for the one int without a negation.
+		{ 1, 77, 0, "Condition \"target == LOWEST_INT\" is true. Continuing.", INT32_MIN },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.report);
 		errors.clear();
-		client.send(c.channel, c.source, 1, "x", c.cut);
+		client.send(c.channel, c.source, c.target, "x", c.cut);
 		ASSERT_TRUE(enet_pump_until([&] {
 			server->poll();
 			client.service(); }, [&] { return errors.count() > 0; }));
@@ -109,4 +112,60 @@ TEST(NetworkedMultiplayerENetHostile, ForbiddenIdsAndForgedPacketsAreDropped) {
 		client.service(); }, [&] { return server->get_available_packet_count() == 1; }));
 	EXPECT_EQ(server->get_packet_peer(), 77);
 	server->close_connection();
+}
+
+// A client facing a raw server whose system messages name the server
+// itself, the client, or no peer at all: each is dropped with its report,
+// and the client still reaches the server afterwards.
+TEST(NetworkedMultiplayerENetHostile, ServerAnnouncementsOfReservedIdsAreDropped) {
+	uint16_t port = 0;
+	ENetHost *raw = enet_host_on_free_port(1, 3, port);
+	ASSERT_NE(raw, nullptr);
+	Ref<NetworkedMultiplayerENet> client;
+	client.instance();
+	ASSERT_EQ(client->create_client("127.0.0.1", port), OK);
+	std::vector<OurEvent> log;
+	ASSERT_TRUE(enet_pump_until([&] {
+		enet_service_into(raw, log);
+		client->poll(); }, [&] { return !log.empty() && client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED; }));
+	ENetPeer *peer = log[0].peer;
+	const uint32_t own = log[0].data;
+	ASSERT_EQ(own, uint32_t(client->get_unique_id()));
+	ErrorCapture errors(true);
+
+	const uint32_t add = 0, remove = 1;
+	struct Case {
+		uint32_t message;
+		uint32_t id;
+	} cases[] = { { add, 1 }, { remove, 1 }, { add, own }, { add, 0 }, { remove, 0x80000000u } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.id);
+		errors.clear();
+		uint8_t msg[8];
+		RawClient::encode_le(&msg[0], c.message);
+		RawClient::encode_le(&msg[4], c.id);
+		ENetPacket *packet = enet_packet_create(msg, 8, ENET_PACKET_FLAG_RELIABLE);
+		ASSERT_EQ(enet_peer_send(peer, 0, packet), 0);
+		ASSERT_TRUE(enet_pump_until([&] {
+			enet_service_into(raw, log);
+			client->poll(); }, [&] { return errors.count() > 0; }));
+		EXPECT_EQ(errors.last(), "Condition \"id < 2 || id == int(unique_id)\" is true. Continuing.");
+	}
+	// A target no peer can be left out for is refused before sending.
+	errors.clear();
+	client->set_target_peer(INT32_MIN);
+	EXPECT_EQ(client->put_packet(reinterpret_cast<const uint8_t *>("x"), 1), ERR_INVALID_PARAMETER);
+	EXPECT_TRUE(errors.has("Condition \"target_peer == LOWEST_INT\" is true. Returned: ERR_INVALID_PARAMETER"));
+	// The server's entry still holds its connection.
+	errors.clear();
+	client->set_target_peer(1);
+	log.clear();
+	ASSERT_EQ(client->put_packet(reinterpret_cast<const uint8_t *>("hello"), 5), OK);
+	ASSERT_TRUE(enet_pump_until([&] {
+		enet_service_into(raw, log);
+		client->poll(); }, [&] { return !log.empty(); }));
+	ASSERT_EQ(log[0].type, ENET_EVENT_TYPE_RECEIVE);
+	EXPECT_EQ(std::string(log[0].packet.begin() + 8, log[0].packet.end()), "hello");
+	client->close_connection();
+	enet_host_destroy(raw);
 }

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 void put16(std::vector<uint8_t> &r_out, uint32_t p_value) {
@@ -55,6 +58,76 @@ std::vector<uint8_t> reliable(const ENetPeer *p_peer, uint8_t p_channel, uint16_
 	d.resize(d.size() + p_payload, 0xCD);
 	return d;
 }
+
+// Empty reliable commands with the given sequence numbers, as many per
+// datagram as fit one MTU.
+std::vector<std::vector<uint8_t>> empty_reliables(const ENetPeer *p_peer, uint8_t p_channel, const std::vector<uint16_t> &p_sequences) {
+	std::vector<std::vector<uint8_t>> out;
+	for (size_t i = 0; i < p_sequences.size(); i += 600) {
+		std::vector<uint8_t> d = header_for(p_peer);
+		for (size_t k = i; k < std::min(p_sequences.size(), i + 600); k++) {
+			d.push_back(ENET_PROTOCOL_COMMAND_SEND_RELIABLE | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE);
+			d.push_back(p_channel);
+			put16(d, p_sequences[k]);
+			put16(d, 0);
+		}
+		out.push_back(d);
+	}
+	return out;
+}
+
+// An unreliable packet (p_count 0) or the first of p_count unreliable
+// fragments, under reliable number 0.
+std::vector<uint8_t> unreliable(const ENetPeer *p_peer, uint8_t p_channel, uint16_t p_sequence, uint16_t p_length, uint32_t p_count = 0, uint32_t p_total = 0) {
+	std::vector<uint8_t> d = header_for(p_peer);
+	d.push_back(p_count ? ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT : ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE);
+	d.push_back(p_channel);
+	put16(d, 0);
+	put16(d, p_sequence);
+	put16(d, p_length);
+	if (p_count) {
+		put32(d, p_count);
+		put32(d, 0);
+		put32(d, p_total);
+		put32(d, 0);
+	}
+	d.resize(d.size() + p_length, 0x5A);
+	return d;
+}
+
+// Our host with one stock client connected on four channels.
+struct ConnectedPair {
+	uint16_t port = 0;
+	ENetHost *ours = nullptr;
+	std::unique_ptr<StockENetHost> stock;
+	int stock_peer = -1;
+	ENetPeer *peer = nullptr;
+	std::vector<OurEvent> log;
+
+	bool connect() {
+		ours = enet_host_on_free_port(4, 4, port);
+		stock = StockENetHost::create(0, 1, 4);
+		if (!ours || !stock) {
+			return false;
+		}
+		stock_peer = stock->connect(port, 4, 0);
+		if (!enet_pump_until([&] { round(); }, [&] { return !log.empty(); })) {
+			return false;
+		}
+		peer = log[0].peer;
+		log.clear();
+		return peer->state == ENET_PEER_STATE_CONNECTED;
+	}
+	void round() {
+		enet_service_into(ours, log);
+		stock->service(1);
+	}
+	void inject(const std::vector<uint8_t> &p_datagram) {
+		ENetEvent ev;
+		enet_host_receive_datagram(ours, peer->address, p_datagram.data(), p_datagram.size(), &ev);
+	}
+	~ConnectedPair() { enet_host_destroy(ours); }
+};
 
 } // namespace
 
@@ -188,5 +261,84 @@ TEST(ENetReader, RangeCoderRoundTripsAndRejectsDamage) {
 		EXPECT_EQ(enet_range_coder_decompress(coder, packed.data(), n, out.data(), in.size() - 1), 0u);
 	}
 	EXPECT_EQ(enet_range_coder_decompress(coder, nullptr, 0, nullptr, 0), 0u);
+	// Three bytes claiming 4000: refused where the input runs out, the
+	// rest of the room never written.
+	const uint8_t claim[] = { 0x0F, 0xA0, 0x42 };
+	std::vector<uint8_t> room(4000, 0xEE);
+	EXPECT_EQ(enet_range_coder_decompress(coder, claim, sizeof(claim), room.data(), room.size()), 0u);
+	EXPECT_EQ(std::count(room.begin() + 100, room.end(), 0xEE), 3900);
 	enet_range_coder_destroy(coder);
+}
+
+// Commands waiting for a missing predecessor are bounded per peer (empty
+// packets weigh too) and per channel queue (a peer sending its numbers
+// backwards would otherwise make every arrival walk the whole queue).
+TEST(ENetReader, WaitingCommandsAreBoundedPerPeerAndPerChannel) {
+	struct Case {
+		const char *name;
+		size_t budget;
+		bool descending;
+		size_t most;
+	} cases[] = {
+		{ "empty packets weigh", 64 * 1024, false, 64 * 1024 / 64 },
+		{ "backwards numbers", ENET_HOST_DEFAULT_MAXIMUM_WAITING_DATA, true, ENET_CHANNEL_MAXIMUM_WAITING_COMMANDS },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ConnectedPair pair;
+		ASSERT_TRUE(pair.connect());
+		pair.ours->maximumWaitingData = c.budget;
+		// Number 1 never comes, so 2..24001 all wait.
+		std::vector<uint16_t> sequences;
+		for (uint16_t n = 2; n <= 24001; n++) {
+			sequences.push_back(n);
+		}
+		if (c.descending) {
+			std::reverse(sequences.begin(), sequences.end());
+		}
+		for (const std::vector<uint8_t> &d : empty_reliables(pair.peer, 3, sequences)) {
+			pair.inject(d);
+		}
+		EXPECT_GT(pair.peer->channels[3].incomingReliableCommands.size(), 0u);
+		EXPECT_LE(pair.peer->channels[3].incomingReliableCommands.size(), c.most);
+		EXPECT_EQ(pair.peer->state, ENET_PEER_STATE_CONNECTED);
+	}
+}
+
+// Unreliable packets dropped unfinished (a newer one completed first) give
+// their share of the waiting data back: a lossy connection must not run
+// out of it and stop receiving.
+TEST(ENetReader, DroppedUnreliablePacketsReturnTheirWaitingData) {
+	ConnectedPair pair;
+	ASSERT_TRUE(pair.connect());
+	pair.ours->maximumWaitingData = 16 * 1024;
+	for (uint16_t round = 0; round < 8; round++) {
+		SCOPED_TRACE(round);
+		// The first of two fragments of 6000 bytes, whose second is lost.
+		pair.inject(unreliable(pair.peer, 1, uint16_t(2 * round + 1), 100, 2, 6000));
+		pair.inject(unreliable(pair.peer, 1, uint16_t(2 * round + 2), 10));
+		pair.log.clear();
+		enet_service_into(pair.ours, pair.log);
+		ASSERT_EQ(pair.log.size(), 1u);
+		EXPECT_EQ(pair.log[0].type, ENET_EVENT_TYPE_RECEIVE);
+		EXPECT_EQ(pair.log[0].packet.size(), 10u);
+	}
+	EXPECT_EQ(pair.peer->totalWaitingData, 0u);
+}
+
+// Fragments are checked against the packet's size, not against each
+// other: two that fill the same slice complete a packet with a gap, which
+// must hold zeroes, never what the allocator's memory held before (a
+// relaying server would hand it on to other clients).
+TEST(ENetReader, FragmentsLeavingAGapDeliverZeroes) {
+	ConnectedPair pair;
+	ASSERT_TRUE(pair.connect());
+	for (uint32_t number : { 0u, 1u }) {
+		pair.inject(fragment(pair.peer, 2, 1, 10, 2, number, 3000, 0, 10));
+	}
+	enet_service_into(pair.ours, pair.log);
+	ASSERT_EQ(pair.log.size(), 1u);
+	ASSERT_EQ(pair.log[0].packet.size(), 3000u);
+	EXPECT_EQ(pair.log[0].packet[9], 0xAB);
+	EXPECT_EQ(std::count(pair.log[0].packet.begin() + 10, pair.log[0].packet.end(), 0), 2990);
 }

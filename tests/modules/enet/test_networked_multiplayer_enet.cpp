@@ -49,8 +49,25 @@ public:
 	}
 };
 
+// Disconnects one peer at once from inside the server's peer_connected.
+class ENetKicker : public Object {
+	QVCLASS(ENetKicker, Object);
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("on_connected", &ENetKicker::on_connected); }
+
+public:
+	NetworkedMultiplayerENet *server = nullptr;
+	int victim = 0;
+	void on_connected(int p_id) {
+		if (p_id == victim) {
+			server->disconnect_peer(p_id, true);
+		}
+	}
+};
+
 void register_log() {
-	static bool registered = (ClassDB::register_class<ENetSignalLog>(), true);
+	static bool registered = (ClassDB::register_class<ENetSignalLog>(), ClassDB::register_class<ENetKicker>(), true);
 	(void)registered;
 }
 
@@ -306,4 +323,33 @@ TEST(NetworkedMultiplayerENet, MultiplayerAPIsExchangePackets) {
 	memdelete(log);
 	memdelete(root_a);
 	memdelete(root_b);
+}
+
+// A server handler that drops a peer inside its own peer_connected: the
+// other clients hear it leave and are never told afterwards that it came.
+TEST(NetworkedMultiplayerENet, PeerDroppedInsideItsConnectSignalIsNotAnnounced) {
+	register_log();
+	int port = 0;
+	Ref<NetworkedMultiplayerENet> server = make_server(port);
+	ASSERT_TRUE(server.is_valid());
+	Ref<NetworkedMultiplayerENet> a = make_client(port);
+	ENetSignalLog *a_log = memnew(ENetSignalLog);
+	a_log->watch(a.ptr());
+	ASSERT_TRUE(pump({ server.ptr(), a.ptr() }, [&] { return a_log->has("connection_succeeded"); }));
+
+	Ref<NetworkedMultiplayerENet> b = make_client(port);
+	const int idb = b->get_unique_id();
+	ENetKicker *kicker = memnew(ENetKicker);
+	kicker->server = server.ptr();
+	kicker->victim = idb;
+	server->connect("peer_connected", kicker, "on_connected");
+	ASSERT_TRUE(pump({ server.ptr(), a.ptr(), b.ptr() }, [&] { return a_log->has("peer_disconnected " + std::to_string(idb)); }));
+	// Sent after the kick on the reliable channel, so it comes after any
+	// announcement the server made.
+	ASSERT_EQ(put(server.ptr(), 0, "after"), OK);
+	ASSERT_TRUE(pump({ server.ptr(), a.ptr() }, [&] { return a->get_available_packet_count() == 1; }));
+	EXPECT_FALSE(a_log->has("peer_connected " + std::to_string(idb)));
+	server->close_connection();
+	memdelete(kicker);
+	memdelete(a_log);
 }

@@ -94,6 +94,53 @@ TEST_F(DTLSMbedTLSTest, ClientVerifiesOpensslServerAndTalks) {
 	EXPECT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_DISCONNECTED);
 }
 
+// How a client's handshake ends names its cause: a hello the network refuses
+// at the first step is a plain error, a server certificate for another host a
+// host name mismatch.
+TEST_F(DTLSMbedTLSTest, ClientFailuresReportTheirCause) {
+	ErrorCapture capture;
+	uint16_t closed = free_port(SOCK_DGRAM);
+	Ref<PacketPeerDTLS> dtls = Ref<PacketPeerDTLS>(PacketPeerDTLS::create());
+	// A datagram to a closed port leaves the refusal on the socket, so the
+	// hello that follows fails; retried in case the refusal came late.
+	Error refused = OK;
+	EXPECT_TRUE(wait_for([&]() {
+		Ref<PacketPeerUDP> udp;
+		udp.instance();
+		udp->connect_to_host(IP_Address("127.0.0.1"), closed);
+		udp->put_packet((const uint8_t *)"x", 1);
+		refused = dtls->connect_to_peer(udp, true, "localhost", load_cert("ca.crt"));
+		if (refused == OK) {
+			dtls->disconnect_from_peer();
+			return false;
+		}
+		return true;
+	}, WAIT_MS));
+	EXPECT_EQ(refused, FAILED);
+	EXPECT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_ERROR);
+
+	uint16_t port = free_port(SOCK_DGRAM);
+	ChildProgram server({ "openssl", "s_server", "-dtls", "-accept", std::to_string(port), "-cert", "server.crt",
+								 "-key", "server.key", "-cert_chain", "ca.crt", "-quiet" },
+			TlsFixtures::get().path(""));
+	bool ended = wait_for([&]() {
+		Ref<PacketPeerUDP> udp;
+		udp.instance();
+		udp->connect_to_host(IP_Address("127.0.0.1"), port);
+		if (dtls->connect_to_peer(udp, true, "elsewhere.test", load_cert("ca.crt")) != OK) {
+			return false;
+		}
+		wait_for([&]() { dtls->poll(); return dtls->get_status() != PacketPeerDTLS::STATUS_HANDSHAKING; }, 1500);
+		if (dtls->get_status() == PacketPeerDTLS::STATUS_HANDSHAKING) {
+			dtls->disconnect_from_peer(); // openssl was not listening yet
+			return false;
+		}
+		return true;
+	}, WAIT_MS);
+	ASSERT_TRUE(ended);
+	EXPECT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_ERROR_HOSTNAME_MISMATCH);
+}
+
 TEST_F(DTLSMbedTLSTest, ServerWithCookiesAcceptsOpensslClient) {
 	Ref<DTLSServer> dtls_server = Ref<DTLSServer>(DTLSServer::create());
 	ASSERT_TRUE(dtls_server.is_valid());

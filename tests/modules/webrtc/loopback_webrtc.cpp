@@ -148,6 +148,11 @@ static void open_channels(Connection *c) {
 
 static quoven_error cn_poll(void *p) {
 	Connection *c = cn(p);
+	std::vector<std::string> candidates;
+	candidates.swap(c->poll_candidates);
+	for (const std::string &name : candidates) {
+		c->object->emit_signal("ice_candidate_created", String("0"), 0, String(name.c_str()));
+	}
 	if (c->state == WebRTCPeerConnection::STATE_CONNECTING) {
 		c->state = WebRTCPeerConnection::STATE_CONNECTED;
 	} else if (c->state == WebRTCPeerConnection::STATE_CONNECTED && c->remote && c->remote->state == WebRTCPeerConnection::STATE_CONNECTED) {

@@ -55,6 +55,7 @@ struct Connection {
 	std::vector<Channel *> channels;
 	std::vector<std::string> calls; // initialize/descriptions/candidates, as text
 	bool fail_channels = false; // create_data_channel answers null
+	std::vector<std::string> poll_candidates; // reported from the next poll, as real libraries do
 };
 
 struct Library {

@@ -12,6 +12,8 @@
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,10 +52,31 @@ public:
 	}
 };
 
+// A script that answers a connection's candidate by closing the
+// multiplayer peer or removing peers from it.
+class RtcMeddler : public Object {
+	QVCLASS(RtcMeddler, Object);
+
+public:
+	WebRTCMultiplayer *mp = nullptr;
+	std::vector<int> remove; // ids to remove; empty: close
+	void on_candidate(String p_media, int p_index, String p_name) {
+		if (remove.empty()) {
+			mp->close();
+		}
+		for (int id : remove) {
+			mp->remove_peer(id);
+		}
+	}
+	static void _bind_methods() {
+		ClassDB::bind_method("on_candidate", &RtcMeddler::on_candidate);
+	}
+};
+
 // Registers the module and the loopback library; forgets both afterwards.
 struct Loopback {
 	Loopback() {
-		static bool once = (ClassDB::register_class<RtcLog>(), true);
+		static bool once = (ClassDB::register_class<RtcLog>(), ClassDB::register_class<RtcMeddler>(), true);
 		(void)once;
 		register_webrtc_types();
 		lw::reset();
@@ -555,4 +578,52 @@ TEST(WebRTCMultiplayer, LostChannelsAndCloseDropPeers) {
 	EXPECT_EQ(a.mp->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
 	// Nothing was closed on the library side.
 	EXPECT_NE(lw::connection_of(to_b)->state, WebRTCPeerConnection::STATE_CLOSED);
+}
+
+// A library that reports candidates from its poll reaches script handlers
+// in the middle of the multiplayer peer's walk; handlers that close it or
+// remove peers (the polled one, a later one) leave the walk safe, and no
+// peer they removed is announced afterwards.
+TEST(WebRTCMultiplayer, HandlersInsideAConnectionsPollMayRemovePeersOrClose) {
+	Loopback lb;
+	struct Case {
+		const char *name;
+		std::vector<int> remove;
+		std::vector<std::string> events;
+	} cases[] = {
+		{ "close", {}, {} },
+		{ "the polled peer and the next", { 3, 4 }, {} },
+		{ "the next peer only", { 4 }, { "connected 3" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Side a(2), b(3), d(4);
+		link(a, 2, b, 3);
+		link(a, 2, d, 4);
+		RtcMeddler meddler;
+		meddler.mp = a.mp.ptr();
+		meddler.remove = c.remove;
+		Object *to_b = a.mp->get_peer(3)["connection"];
+		to_b->connect("ice_candidate_created", &meddler, "on_candidate");
+		lw::connection_of(to_b)->poll_candidates.push_back("candidate:late");
+		ErrorCapture quiet(true);
+		poll_all({ &a, &b, &d });
+		EXPECT_EQ(a.log.events, c.events);
+		EXPECT_EQ(a.mp->has_peer(3), std::find(c.remove.begin(), c.remove.end(), 3) == c.remove.end() && !c.remove.empty());
+		EXPECT_FALSE(a.mp->has_peer(4));
+	}
+}
+
+// "All but -target" for the lowest int names no peer: refused.
+TEST(WebRTCMultiplayer, LowestTargetIsRefused) {
+	Loopback lb;
+	Side a(2), b(3);
+	link(a, 2, b, 3);
+	poll_all({ &a, &b });
+	ErrorCapture errors(true);
+	a.mp->set_target_peer(INT32_MIN);
+	EXPECT_EQ(send_text(a.mp.ptr(), "x"), ERR_INVALID_PARAMETER);
+	EXPECT_TRUE(errors.has("Condition \"target_peer == LOWEST_INT\" is true. Returned: ERR_INVALID_PARAMETER"));
+	b.mp->poll();
+	EXPECT_EQ(b.mp->get_available_packet_count(), 0);
 }

@@ -30,6 +30,9 @@ def handle(c):
             c.close(); return
         data += d
     head, rest = data.split(b"\r\n\r\n", 1)
+    if head.split(b" ")[1] == b"/noread":
+        print("not reading", flush=True)
+        time.sleep(3600); c.close(); return
     for line in head.split(b"\r\n"):
         if line.lower().startswith(b"content-length:"):
             n = int(line.split(b":")[1])
@@ -281,6 +284,22 @@ TEST_F(HTTPRequestTest, StalledServerTimesOutOnceAndCancelIsSilent) {
 		}
 		EXPECT_EQ(log.count, 0);
 	}
+}
+
+// A server that takes the request head and then reads nothing: the worker's
+// write of a large body fills the socket buffers and waits; the timeout must
+// still end the request, once and as a timeout.
+TEST_F(HTTPRequestTest, ServerThatStopsReadingTimesOut) {
+	req->set_use_threads(true);
+	req->set_timeout(1);
+	const String body = String(std::string(8 * 1024 * 1024, 'b').c_str()); // more than the loopback buffers hold
+	ASSERT_EQ(req->request(url("/noread"), PoolStringArray(), true, HTTPClient::METHOD_POST, body), OK);
+	ASSERT_TRUE(wait_for([&] { server->read_output(); return server->output.find("not reading") != std::string::npos; }, 20000));
+	ASSERT_TRUE(run(0.4f));
+	frame();
+	EXPECT_EQ(log.count, 1);
+	EXPECT_EQ(log.result, HTTPRequest::RESULT_TIMEOUT);
+	EXPECT_EQ(req->get_http_client_status(), HTTPClient::STATUS_DISCONNECTED);
 }
 
 TEST_F(HTTPRequestTest, UrlRulesAndGuards) {

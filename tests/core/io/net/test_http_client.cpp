@@ -100,6 +100,8 @@ TEST(HTTPClient, ReadsSizedChunkedAndCloseDelimitedBodies) {
 		{ "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 200, "hello", HTTPClient::STATUS_CONNECTED },
 		{ "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", 404, "", HTTPClient::STATUS_CONNECTED },
 		{ "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n1A\r\nabcdefghijklmnopqrstuvwxyz\r\n0\r\nX-T: 1\r\n\r\n", 200, "helloabcdefghijklmnopqrstuvwxyz", HTTPClient::STATUS_CONNECTED },
+		// Chunk extensions, with blanks and a quoted value, are skipped.
+		{ "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;ext=1\r\nhello\r\n0003 ; name=\"a;b\"\r\nabc\r\n00000000000000000000000000000000000000002\r\nde\r\n0;last\r\n\r\n", 200, "helloabcde", HTTPClient::STATUS_CONNECTED },
 		{ "HTTP/1.0 301 Moved\nConnection: close\n\nbye", 301, "bye", HTTPClient::STATUS_DISCONNECTED },
 		{ "HTTP/1.1 200 OK\r\nContent-Length: -5\r\nConnection: close\r\n\r\nneg", 200, "neg", HTTPClient::STATUS_DISCONNECTED },
 	};
@@ -140,8 +142,10 @@ TEST(HTTPClient, MalformedChunksAndOversizedHeadsFail) {
 		const char *message;
 	};
 	const Case cases[] = {
-		{ std::string(31, '0') + "1\r\n", "HTTP Invalid chunk hex len" },
-		{ "5;ext=1\r\nhello\r\n", "HTTP Chunk len not in hex!!" },
+		{ std::string(4095, '0') + "1\r\n", "HTTP Invalid chunk hex len" },
+		{ "5 x\r\nhello\r\n", "HTTP Chunk len not in hex!!" },
+		{ ";ext=1\r\nhello\r\n", "HTTP Chunk len not in hex!!" },
+		{ "10000000;ext\r\n", "HTTP Chunk too big!! >16mb" },
 		{ "1000001\r\n", "HTTP Chunk too big!! >16mb" },
 		{ "FFFFFFFFFFFFFFFFFFFF\r\n", "HTTP Chunk too big!! >16mb" },
 		{ "2\r\nabXY", "HTTP Invalid chunk terminator (not \\r\\n)" },

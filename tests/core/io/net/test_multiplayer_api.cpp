@@ -153,6 +153,49 @@ TEST(MultiplayerAPI, PathsAreTaughtOnceAndConfirmed) {
 	EXPECT_EQ(id, 1);
 }
 
+// A peer teaching path after path: past the bounds (by count, then by bytes)
+// each new path is refused and left unconfirmed, while paths it already
+// taught may still be replaced, and another peer is not affected.
+TEST(MultiplayerAPI, PathCacheOfAPeerIsBounded) {
+	Network n;
+	auto teach = [&](int p_id, const std::string &p_path) {
+		std::vector<uint8_t> bytes = { 2 };
+		for (int i = 0; i < 4; i++) {
+			bytes.push_back(uint8_t(uint32_t(p_id) >> (8 * i)));
+		}
+		bytes.insert(bytes.end(), p_path.begin(), p_path.end());
+		bytes.push_back(0);
+		n.server_peer->inbox.push_back({ 2, bytes });
+		n.server->poll();
+		bool confirmed = n.client_peer->inbox.size() == 1;
+		n.client_peer->inbox.clear();
+		return confirmed;
+	};
+	for (int i = 0; i < 16384; i++) {
+		ASSERT_TRUE(teach(i, "n" + std::to_string(i))) << i;
+	}
+	{
+		ErrorCapture capture;
+		EXPECT_FALSE(teach(16384, "one/too/many"));
+		ASSERT_EQ(capture.count(), 1u);
+		EXPECT_EQ(capture.errors[0].message, "Invalid packet received. Peer 2 taught more than 16384 node paths: path refused.");
+	}
+	EXPECT_TRUE(teach(7, "replaced")); // an id it taught before
+
+	// Long paths: the byte bound. The peer leaving forgets what it taught.
+	n.server_peer->emit_signal("peer_disconnected", 2);
+	n.server_peer->emit_signal("peer_connected", 2);
+	const std::string long_path(256 * 1024, 'p');
+	int taught = 0;
+	ErrorCapture capture;
+	while (taught < 100 && teach(taught, long_path)) {
+		taught++;
+	}
+	EXPECT_EQ(taught, 15); // 16 such paths and their end bytes pass 4 MiB
+	ASSERT_EQ(capture.count(), 1u);
+	EXPECT_EQ(capture.errors[0].message, "Invalid packet received. Peer 2 taught more than 4194304 bytes of node paths: path refused.");
+}
+
 TEST(MultiplayerAPI, MalformedAndUnsupportedPacketsAreDropped) {
 	Network n;
 	struct Case {

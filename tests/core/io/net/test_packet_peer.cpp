@@ -2,11 +2,14 @@
 // encoded values with their bound and the object switch.
 
 #include "core/io/packet_peer.h"
+#include "core/io/stream_peer_tcp.h"
+#include "tests/core/io/net/raw_tcp_peer.h"
 #include "tests/support/error_capture.h"
 
 #include "core/variant/variant.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -83,11 +86,76 @@ TEST(PacketPeerStream, DeliversWholePacketsOnlyAndTheLargestOne) {
 	ASSERT_EQ(g.peer->get_packet(&data, size), OK);
 	EXPECT_EQ(size, 65532);
 
-	// A hostile prefix never reads past the buffered bytes.
+	// A hostile prefix never reads past the buffered bytes: the packet is
+	// refused and what came of it dropped.
 	Framed h;
 	h.arrive({ 0, 0, 0, 0x80, 1, 2 });
-	EXPECT_EQ(h.peer->get_packet(&data, size), ERR_UNAVAILABLE);
+	EXPECT_EQ(h.peer->get_packet(&data, size), ERR_OUT_OF_MEMORY);
 	EXPECT_EQ(h.peer->get_available_packet_count(), 0);
+}
+
+// A sender whose packets are larger than our input buffer: each such packet
+// is refused with a report, and the packets behind it still arrive.
+TEST(PacketPeerStream, OversizedPacketsAreRefusedAndTheStreamGoesOn) {
+	RawTcpPeer sender;
+	Ref<StreamPeerTCP> tcp;
+	tcp.instance();
+	ASSERT_EQ(tcp->connect_to_host(IP_Address("127.0.0.1"), sender.port), OK);
+	ASSERT_TRUE(sender.accept_one());
+	ASSERT_TRUE(wait_for([&]() { return tcp->get_status() == StreamPeerTCP::STATUS_CONNECTED; }));
+	Ref<PacketPeerStream> peer;
+	peer.instance();
+	peer->set_input_buffer_max_size(1000); // a 1024-byte input buffer
+	peer->set_stream_peer(tcp);
+
+	auto framed = [](uint32_t p_len, char p_fill) {
+		std::string out;
+		for (int i = 0; i < 4; i++) {
+			out.push_back(char(p_len >> (8 * i)));
+		}
+		return out + std::string(p_len, p_fill);
+	};
+	ErrorCapture capture;
+	const std::string refused = "Packet of 70000 bytes exceeds the 1024 bytes the input buffer takes: dropped.";
+	// The big one arrives while a reader counts packets (sent from a thread:
+	// it is more than the socket buffers may hold)...
+	std::thread writer([&]() { sender.send(framed(1024, 'a') + framed(70000, 'b') + framed(2, 'c')); });
+	std::string got;
+	EXPECT_TRUE(wait_for([&]() {
+		while (peer->get_available_packet_count() > 0) {
+			const uint8_t *data;
+			int size;
+			EXPECT_EQ(peer->get_packet(&data, size), OK);
+			got += std::string((const char *)data, size).substr(0, 1) + std::to_string(size) + " ";
+		}
+		return got.find("c2 ") != std::string::npos;
+	}));
+	writer.join();
+	EXPECT_EQ(got, "a1024 c2 ");
+	EXPECT_TRUE(capture.has(refused)) << capture.last();
+
+	// ...and while one asks for packets directly: that call answers the refusal.
+	capture.clear();
+	sender.send(framed(1025, 'd') + framed(3, 'e'));
+	Error first = ERR_UNAVAILABLE;
+	EXPECT_TRUE(wait_for([&]() {
+		const uint8_t *data;
+		int size;
+		first = peer->get_packet(&data, size);
+		return first != ERR_UNAVAILABLE;
+	}));
+	EXPECT_EQ(first, ERR_OUT_OF_MEMORY);
+	EXPECT_TRUE(capture.has("Packet of 1025 bytes exceeds the 1024 bytes the input buffer takes: dropped."));
+	std::string last;
+	EXPECT_TRUE(wait_for([&]() {
+		const uint8_t *data;
+		int size;
+		if (peer->get_packet(&data, size) == OK) {
+			last.assign((const char *)data, size);
+		}
+		return !last.empty();
+	}));
+	EXPECT_EQ(last, "eee");
 }
 
 TEST(PacketPeerStream, BufferSizesAndStreamChanges) {

@@ -8,7 +8,11 @@
 
 #include "core/variant/variant.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +84,41 @@ TEST(PacketPeerUDP, StoredRecordLayoutAndFullRing) {
 	std::vector<uint8_t> big(65511, 1);
 	EXPECT_EQ(peer->store_packet(IP_Address("192.0.2.7"), 4242, big.data(), big.size()), OK);
 	EXPECT_EQ(peer->store_packet(IP_Address("192.0.2.7"), 4242, big.data(), 1), ERR_OUT_OF_MEMORY);
+}
+
+// Datagrams beyond what the ring has room for are left in the socket by a
+// poll, not read and dropped: a sender that never pauses cannot keep the
+// reader in one poll, and nothing is lost to a reader that keeps up.
+TEST(PacketPeerUDP, PollReadsNoMoreThanTheRingTakes) {
+	Ref<PacketPeerUDP> rx;
+	rx.instance();
+	uint16_t port = 0;
+	for (uint16_t p = 30000 + (getpid() % 20000); p < 65000 && !port; p += 13) {
+		port = rx->listen(p, IP_Address("127.0.0.1"), 256) == OK ? p : 0; // a ring of 512 bytes
+	}
+	ASSERT_NE(port, 0);
+	int tx = socket(AF_INET, SOCK_DGRAM, 0);
+	sockaddr_in to = {};
+	to.sin_family = AF_INET;
+	to.sin_port = htons(port);
+	to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	const int sent = 40; // empty datagrams: 24 ring bytes each, 21 fit
+	for (int i = 0; i < sent; i++) {
+		ASSERT_EQ(sendto(tx, "", 0, 0, (sockaddr *)&to, sizeof(to)), 0);
+	}
+	close(tx);
+	EXPECT_TRUE(wait_for([&]() { return rx->get_available_packet_count() > 0; }));
+	EXPECT_EQ(rx->get_available_packet_count(), 21);
+	int received = 0;
+	const uint8_t *data;
+	int size;
+	EXPECT_TRUE(wait_for([&]() {
+		while (rx->get_packet(&data, size) == OK) {
+			received++;
+		}
+		return received >= sent;
+	}));
+	EXPECT_EQ(received, sent);
 }
 
 TEST(UDPServer, OnePeerPerSenderAndABoundedQueue) {
