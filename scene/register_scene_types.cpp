@@ -21,6 +21,8 @@
 #include "scene/audio/audio_stream_player.h"
 #include "scene/gui/control.h"
 #include "scene/gui/gui_router.h"
+#include "scene/gui/label.h"
+#include "scene/gui/panel_container.h"
 #include "scene/gui/menu_button.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
@@ -45,7 +47,11 @@
 #include "scene/resources/cube_map.h"
 #include "scene/main/http_request.h"
 #include "scene/resources/curve.h"
+#include "scene/resources/default_theme.h"
 #include "scene/resources/font.h"
+#include "scene/resources/sky.h"
+#include "scene/resources/style_box.h"
+#include "scene/resources/theme.h"
 #include "scene/resources/gradient.h"
 #include "scene/resources/height_map_shape.h"
 #include "scene/resources/material.h"
@@ -123,6 +129,9 @@ void register_scene_types() {
 	ClassDB::register_class<Node2D>();
 	ClassDB::register_class<CollisionObject2D>();
 	ClassDB::register_class<Control>();
+	ClassDB::register_class<Label>();
+	ClassDB::register_class<Container>();
+	ClassDB::register_class<PanelContainer>();
 	Viewport::gui_factory = &GuiRouter::create;
 	ClassDB::register_class<MenuButton>();
 	ClassDB::register_class<PopupMenu>();
@@ -158,13 +167,16 @@ void register_scene_types() {
 	ClassDB::register_class<Curve>();
 	ClassDB::register_class<Gradient>();
 	ClassDB::register_virtual_class<Mesh>();
+	ClassDB::register_class<ArrayMesh>();
 	ClassDB::register_class<MultiMesh>();
 	// Stand-ins of the font and style box the canvas item's text and box
 	// commands take.
 	ClassDB::register_virtual_class<Font>();
 	ClassDB::register_class<BitmapFont>();
 	ClassDB::register_virtual_class<StyleBox>();
+	ClassDB::register_class<StyleBoxEmpty>();
 	ClassDB::register_class<StyleBoxFlat>();
+	ClassDB::register_class<Theme>();
 
 	ClassDB::register_virtual_class<Texture>();
 	ClassDB::register_class<StreamTexture>();
@@ -184,6 +196,8 @@ void register_scene_types() {
 	ClassDB::register_class<CameraTexture>();
 	ClassDB::register_class<ExternalTexture>();
 	ClassDB::register_class<CubeMap>();
+	ClassDB::register_virtual_class<Sky>();
+	ClassDB::register_class<PanoramaSky>();
 	ClassDB::add_resource_base_extension("cubemap", "CubeMap");
 	ClassDB::register_virtual_class<TextureLayered>();
 	ClassDB::register_class<Texture3D>();
@@ -245,31 +259,38 @@ void register_scene_types() {
 	_register_theme_settings();
 }
 
-// The theme settings, and the project's custom font and theme when they
-// name one. There is no theme to build or install them into yet: a custom
-// font or theme is loaded and checked, and a wrong one reported.
+// The theme settings, the built-in default theme, and the project's custom
+// font and theme when they name one that loads.
 static void _register_theme_settings() {
 	ProjectSettings *ps = ProjectSettings::get_singleton();
 	if (!ps) {
+		make_default_theme(false, Ref<Font>());
 		return;
 	}
 	GLOBAL_DEF("gui/common/swap_ok_cancel", OS::get_singleton() ? OS::get_singleton()->get_swap_ok_cancel() : false);
 	const uint32_t usage = PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_RESTART_IF_CHANGED;
-	GLOBAL_DEF("gui/theme/use_hidpi", false);
+	const bool hidpi = GLOBAL_DEF("gui/theme/use_hidpi", false);
 	ps->set_custom_property_info("gui/theme/use_hidpi", PropertyInfo(Variant::BOOL, "gui/theme/use_hidpi", PROPERTY_HINT_NONE, "", usage));
 	const String theme_path = GLOBAL_DEF("gui/theme/custom", String());
 	ps->set_custom_property_info("gui/theme/custom", PropertyInfo(Variant::STRING, "gui/theme/custom", PROPERTY_HINT_FILE, "*.tres,*.res,*.theme", usage));
 	const String font_path = GLOBAL_DEF("gui/theme/custom_font", String());
 	ps->set_custom_property_info("gui/theme/custom_font", PropertyInfo(Variant::STRING, "gui/theme/custom_font", PROPERTY_HINT_FILE, "*.tres,*.res,*.font", usage));
+	Ref<Font> font;
 	if (font_path != String()) {
-		Ref<Resource> font = ResourceLoader::load(font_path);
-		if (font.is_null() || !font->is_class("Font")) {
+		font = ResourceLoader::load(font_path);
+		if (font.is_null()) {
 			ERR_PRINT("Error loading custom font '" + font_path + "'");
 		}
 	}
+	make_default_theme(hidpi, font);
 	if (theme_path != String()) {
-		Ref<Resource> theme = ResourceLoader::load(theme_path);
-		if (theme.is_null() || !theme->is_class("Theme")) {
+		Ref<Theme> theme = ResourceLoader::load(theme_path);
+		if (theme.is_valid()) {
+			Theme::set_project_default(theme);
+			if (font.is_valid()) {
+				Theme::set_default_font(font);
+			}
+		} else {
 			ERR_PRINT("Error loading custom theme '" + theme_path + "'");
 		}
 	}
@@ -291,5 +312,6 @@ void unregister_scene_types() {
 	SpatialMaterial::finish_shaders();
 	ParticlesMaterial::finish_shaders();
 	CanvasItemMaterial::finish_shaders();
+	clear_default_theme();
 	SceneStringNames::free();
 }

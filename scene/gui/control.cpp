@@ -26,8 +26,45 @@ void Control::set_position(const Point2 &p_position) {
 }
 
 void Control::set_size(const Size2 &p_size) {
+	if (size == p_size) {
+		return;
+	}
 	size = p_size;
+	// Anchored children follow; each then tells its own children.
+	for (int i = 0; i < get_child_count(); i++) {
+		Control *c = Object::cast_to<Control>(get_child(i));
+		if (c && c->anchored && !c->is_set_as_toplevel()) {
+			c->_apply_anchors();
+		}
+	}
+	notification(NOTIFICATION_RESIZED);
 	update();
+}
+
+// The size anchors are fractions of: the parent control's, else the viewport's.
+Size2 Control::_parent_size() const {
+	if (const Control *parent = get_parent_control()) {
+		return parent->size;
+	}
+	return is_inside_tree() ? get_viewport_rect().size : Size2();
+}
+
+void Control::_apply_anchors() {
+	const Size2 ps = _parent_size();
+	const Point2 from(anchor[MARGIN_LEFT] * ps.width + margin[MARGIN_LEFT], anchor[MARGIN_TOP] * ps.height + margin[MARGIN_TOP]);
+	const Point2 to(anchor[MARGIN_RIGHT] * ps.width + margin[MARGIN_RIGHT], anchor[MARGIN_BOTTOM] * ps.height + margin[MARGIN_BOTTOM]);
+	if (position != from) {
+		set_position(from);
+	}
+	set_size(to - from);
+}
+
+void Control::set_anchor_and_margin(Margin p_margin, float p_anchor, float p_offset) {
+	ERR_FAIL_INDEX((int)p_margin, 4);
+	anchor[p_margin] = p_anchor;
+	margin[p_margin] = p_offset;
+	anchored = true;
+	_apply_anchors();
 }
 
 void Control::set_scale(const Vector2 &p_scale) {
@@ -96,6 +133,13 @@ void Control::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_CANVAS:
 			_enter_canvas_lists();
+			_inherit_theme_owner();
+			if (anchored) {
+				_apply_anchors();
+			}
+			break;
+		case NOTIFICATION_THEME_CHANGED:
+			update();
 			break;
 		case NOTIFICATION_EXIT_CANVAS:
 			_exit_canvas_lists();
@@ -262,5 +306,17 @@ void Control::_bind_methods() {
 	ClassDB::bind_method("set_size", &Control::set_size);
 	ClassDB::bind_method("get_size", &Control::get_size);
 	ClassDB::bind_method("set_tooltip", &Control::set_tooltip);
+	ClassDB::bind_method("set_theme", &Control::set_theme);
+	ClassDB::bind_method("get_theme", &Control::get_theme);
+	ClassDB::bind_method("_theme_changed", &Control::_theme_changed);
+	ClassDB::bind_method("get_stylebox", &Control::get_stylebox, StringName());
+	ClassDB::bind_method("get_font", &Control::get_font, StringName());
+	ClassDB::bind_method("get_color", &Control::get_color, StringName());
+	ClassDB::bind_method("get_constant", &Control::get_constant, StringName());
+	ClassDB::bind_method("has_stylebox", &Control::has_stylebox, StringName());
+	ClassDB::bind_method("has_font", &Control::has_font, StringName());
+	ClassDB::bind_method("has_color", &Control::has_color, StringName());
+	ClassDB::bind_method("has_constant", &Control::has_constant, StringName());
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "theme", PROPERTY_HINT_RESOURCE_TYPE, "Theme"), "set_theme", "get_theme");
 	ADD_SIGNAL(MethodInfo("gui_input", PropertyInfo(Variant::OBJECT, "event", PROPERTY_HINT_RESOURCE_TYPE, "InputEvent")));
 }

@@ -7,6 +7,10 @@
 // shape, the "_gui_input" method with its "gui_input" signal, the drag
 // and drop hooks, modal showing, and the registration of roots, subwindows
 // (top-level controls) and the modal stack with its viewport's GUI half.
+// Also, as a stand-in: anchors with margins (a control placed by
+// set_anchor_and_margin follows its parent's size), and the theme lookups
+// (own theme, theme owners handed down the tree, then the project's and
+// the built-in default theme); no per-control overrides yet.
 //
 // The hooks (_gui_input, get_drag_data, can_drop_data, drop_data,
 // get_tooltip, make_custom_tooltip, get_cursor_shape) are virtual; by
@@ -14,6 +18,7 @@
 
 #include "core/templates/list.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/resources/theme.h"
 
 class GuiRouter;
 
@@ -40,15 +45,18 @@ public:
 	};
 
 	enum {
+		NOTIFICATION_RESIZED = 40,
 		NOTIFICATION_MOUSE_ENTER = 41,
 		NOTIFICATION_MOUSE_EXIT = 42,
 		NOTIFICATION_FOCUS_ENTER = 43,
 		NOTIFICATION_FOCUS_EXIT = 44,
+		NOTIFICATION_THEME_CHANGED = 45,
 		NOTIFICATION_MODAL_CLOSE = 46,
 	};
 
 private:
 	friend class GuiRouter;
+	friend class Container; // its placing ends anchoring
 
 	Point2 position;
 	Size2 size;
@@ -62,6 +70,16 @@ private:
 	NodePath focus_neighbour[4]; // by Margin; relative to this control, resolved when navigating
 	NodePath focus_next; // explicit next in tree-order navigation; empty: none
 	NodePath focus_prev; // explicit previous; empty: none
+	float anchor[4] = { 0, 0, 0, 0 }; // by Margin: fractions of the parent's size
+	float margin[4] = { 0, 0, 0, 0 }; // by Margin: offsets from the anchors
+	bool anchored = false; // set by set_anchor_and_margin: the rect follows the parent's size
+
+	Ref<Theme> theme; // the control's own theme; may be null
+	// The nearest control whose theme applies here (this one when it has a
+	// theme); none: the default themes only. Held by id: an owner can be
+	// freed while a control that was under it lives on elsewhere (moved out
+	// under a node that is not a control), and then reads as none.
+	ObjectID theme_owner = 0;
 
 	// The GUI half's entries for this control; null when not listed.
 	GuiRouter *router = nullptr; // the router of the viewport it registered with
@@ -79,10 +97,18 @@ private:
 	Node *_focus_window() const;
 	void _enter_canvas_lists();
 	void _exit_canvas_lists();
+	Size2 _parent_size() const;
+	void _apply_anchors();
+	void _inherit_theme_owner();
+	template <class T>
+	T _theme_item(bool (Theme::*p_has)(const StringName &, const StringName &) const, T (Theme::*p_get)(const StringName &, const StringName &) const, const StringName &p_name, const StringName &p_type) const;
+	const Theme *_owner_theme_with(bool (Theme::*p_has)(const StringName &, const StringName &) const, const StringName &p_name, const StringName &p_type, StringName &r_class, Ref<Font> *r_default_font = nullptr) const;
 
 protected:
 	void _notification(int p_what);
 	static void _bind_methods();
+	void add_child_notify(Node *p_child) override;
+	void remove_child_notify(Node *p_child) override;
 
 public:
 	// Rectangle.
@@ -94,7 +120,15 @@ public:
 	Vector2 get_scale() const { return scale; }
 	void set_global_position(const Point2 &p_position);
 	void set_custom_minimum_size(const Size2 &p_size) { minimum_size = p_size; }
-	Size2 get_minimum_size() const { return minimum_size; }
+	Size2 get_custom_minimum_size() const { return minimum_size; }
+	// The size the control needs: the custom minimum size here; kinds that
+	// hold content take the larger of it and their content.
+	virtual Size2 get_minimum_size() const { return minimum_size; }
+	// Places one edge at p_anchor of the parent's size plus p_offset; from
+	// then on the control follows its parent's size.
+	void set_anchor_and_margin(Margin p_margin, float p_anchor, float p_offset);
+	float get_anchor(Margin p_margin) const { return anchor[p_margin]; }
+	float get_margin(Margin p_margin) const { return margin[p_margin]; }
 	Transform2D get_transform() const override;
 	virtual bool has_point(const Point2 &p_point) const;
 	Control *get_parent_control() const;
@@ -148,21 +182,24 @@ public:
 	void set_tooltip(const String &p_tooltip) { tooltip = p_tooltip; }
 	virtual String get_tooltip(const Point2 &p_pos) const;
 	virtual Control *make_custom_tooltip(const String &p_text) const;
-};
 
-// The default tooltip popup and its label: plain controls until panels and
-// labels exist; the label keeps the text.
-class TooltipPanel : public Control {
-	QVCLASS(TooltipPanel, Control);
-};
-
-class TooltipLabel : public Control {
-	QVCLASS(TooltipLabel, Control);
-	String text;
-
-public:
-	void set_text(const String &p_text) { text = p_text; }
-	String get_text() const { return text; }
+	// Theme (control_theme.cpp). An empty p_type is the control's class
+	// name; the owners' themes are searched along the type's class chain.
+	void set_theme(const Ref<Theme> &p_theme);
+	Ref<Theme> get_theme() const { return theme; }
+	Control *get_theme_owner() const;
+	Ref<StyleBox> get_stylebox(const StringName &p_name, const StringName &p_type = StringName()) const;
+	Ref<Font> get_font(const StringName &p_name, const StringName &p_type = StringName()) const;
+	Color get_color(const StringName &p_name, const StringName &p_type = StringName()) const;
+	int get_constant(const StringName &p_name, const StringName &p_type = StringName()) const;
+	bool has_stylebox(const StringName &p_name, const StringName &p_type = StringName()) const;
+	bool has_font(const StringName &p_name, const StringName &p_type = StringName()) const;
+	bool has_color(const StringName &p_name, const StringName &p_type = StringName()) const;
+	bool has_constant(const StringName &p_name, const StringName &p_type = StringName()) const;
+	// Hands p_owner (p_assign) down from p_at to every control under it
+	// that has no theme of its own, children first, and tells each.
+	static void _propagate_theme_changed(CanvasItem *p_at, Control *p_owner, bool p_assign);
+	void _theme_changed();
 };
 
 #endif // QV_CONTROL_H

@@ -8,6 +8,7 @@
 #include "core/os/os.h"
 #include "scene/gui/control.h"
 #include "scene/gui/menu_button.h"
+#include "scene/gui/tooltip.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/scene_tree.h"
 
@@ -1048,6 +1049,14 @@ void GuiRouter::show_tooltip() {
 		tooltip_popup = memnew(TooltipPanel);
 		tooltip_label = memnew(TooltipLabel);
 		tooltip_popup->add_child(tooltip_label);
+		// Asked of the label before the popup is in the tree: only the
+		// default themes answer.
+		const Ref<StyleBox> sb = tooltip_label->get_stylebox("panel", "TooltipPanel");
+		const auto edge = [&sb](Margin p_margin) { return sb.is_valid() ? sb->get_margin(p_margin) : 0.0f; };
+		tooltip_label->set_anchor_and_margin(MARGIN_LEFT, 0, edge(MARGIN_LEFT));
+		tooltip_label->set_anchor_and_margin(MARGIN_TOP, 0, edge(MARGIN_TOP));
+		tooltip_label->set_anchor_and_margin(MARGIN_RIGHT, 1, -edge(MARGIN_RIGHT));
+		tooltip_label->set_anchor_and_margin(MARGIN_BOTTOM, 1, -edge(MARGIN_BOTTOM));
 		tooltip_label->set_text(text);
 	}
 	which->add_child(tooltip_popup);

@@ -309,17 +309,27 @@ Error ResourceInteractiveLoaderText::_poll_ext_resource() {
 
 // Creates an object of class p_type that is a Resource; r_message says why not.
 static RES _create_resource(const String &p_type, String &r_message) {
-	if (!ClassDB::class_exists(p_type) || !ClassDB::can_instance(p_type)) {
+	// An old class name creates the class that replaced it, as creating by
+	// name does; the checks below apply to the class actually made.
+	StringName type = p_type;
+	if (!ClassDB::class_exists(type) || !ClassDB::can_instance(type)) {
+		// Written only while classes are registered, before any load.
+		NameTable<StringName>::iterator c = ClassDB::compat_classes.find(type);
+		if (c != ClassDB::compat_classes.end()) {
+			type = c->second;
+		}
+	}
+	if (!ClassDB::class_exists(type) || !ClassDB::can_instance(type)) {
 		r_message = "Can't create sub resource of type: " + p_type;
 		return RES();
 	}
 	// Checked by class before anything is made: no other object's
 	// constructor runs on a file's say-so.
-	if (!ClassDB::is_parent_class(p_type, "Resource")) {
+	if (!ClassDB::is_parent_class(type, "Resource")) {
 		r_message = "Can't create sub resource of type, because not a resource: " + p_type;
 		return RES();
 	}
-	Object *obj = ClassDB::instance(p_type);
+	Object *obj = ClassDB::instance(type);
 	Resource *r = Object::cast_to<Resource>(obj);
 	if (!r) {
 		if (obj) {

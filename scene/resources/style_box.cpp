@@ -3,7 +3,41 @@
 #include "core/object/class_db.h"
 #include "servers/redoru_rezize.h"
 
+void StyleBox::set_default_margin(Margin p_margin, float p_value) {
+	ERR_FAIL_INDEX((int)p_margin, 4);
+	content_margin[p_margin] = p_value;
+	emit_changed();
+}
+
+float StyleBox::get_default_margin(Margin p_margin) const {
+	ERR_FAIL_INDEX_V((int)p_margin, 4, 0.0);
+	return content_margin[p_margin];
+}
+
+float StyleBox::get_margin(Margin p_margin) const {
+	ERR_FAIL_INDEX_V((int)p_margin, 4, 0.0);
+	return content_margin[p_margin] < 0 ? get_style_margin(p_margin) : content_margin[p_margin];
+}
+
+Size2 StyleBox::get_minimum_size() const {
+	return Size2(get_margin(MARGIN_LEFT) + get_margin(MARGIN_RIGHT), get_margin(MARGIN_TOP) + get_margin(MARGIN_BOTTOM));
+}
+
+Point2 StyleBox::get_offset() const {
+	return Point2(get_margin(MARGIN_LEFT), get_margin(MARGIN_TOP));
+}
+
 void StyleBox::_bind_methods() {
+	ClassDB::bind_method("set_default_margin", &StyleBox::set_default_margin);
+	ClassDB::bind_method("get_default_margin", &StyleBox::get_default_margin);
+	ClassDB::bind_method("get_margin", &StyleBox::get_margin);
+	ClassDB::bind_method("get_minimum_size", &StyleBox::get_minimum_size);
+	ClassDB::bind_method("get_offset", &StyleBox::get_offset);
+	ADD_GROUP("Content Margin", "content_margin_");
+	ADD_PROPERTYI(PropertyInfo(Variant::REAL, "content_margin_left", PROPERTY_HINT_RANGE, "-1,2048,1"), "set_default_margin", "get_default_margin", MARGIN_LEFT);
+	ADD_PROPERTYI(PropertyInfo(Variant::REAL, "content_margin_right", PROPERTY_HINT_RANGE, "-1,2048,1"), "set_default_margin", "get_default_margin", MARGIN_RIGHT);
+	ADD_PROPERTYI(PropertyInfo(Variant::REAL, "content_margin_top", PROPERTY_HINT_RANGE, "-1,2048,1"), "set_default_margin", "get_default_margin", MARGIN_TOP);
+	ADD_PROPERTYI(PropertyInfo(Variant::REAL, "content_margin_bottom", PROPERTY_HINT_RANGE, "-1,2048,1"), "set_default_margin", "get_default_margin", MARGIN_BOTTOM);
 }
 
 void StyleBoxFlat::set_bg_color(const Color &p_color) {

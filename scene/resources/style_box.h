@@ -4,10 +4,15 @@
 // StyleBox: a way to fill a rectangle (a panel's back, a button's frame)
 // that a canvas item records by rectangle alone.
 //
-// STAND-IN until themes are built: the base holds only the virtual draw
-// the canvas item's draw_style_box calls, and StyleBoxFlat fills the
-// rectangle with a colour inside an even border; no content margins, no
-// corners, shadows or anti-aliasing, no stored form.
+// A box also says how far content stays from its edges: per side, the
+// content margin when one is set (0 or more), else the margin the style
+// itself needs (get_style_margin).
+//
+// STAND-IN until themes are built: the base holds the content margins and
+// the virtual draw the canvas item's draw_style_box calls; StyleBoxEmpty
+// draws nothing, and StyleBoxFlat fills the rectangle with a colour inside
+// an even border (its style margin); no texture or line boxes, no corners,
+// shadows, expand margins or anti-aliasing.
 
 #include "core/math/color.h"
 #include "core/math/rect2.h"
@@ -16,12 +21,31 @@
 class StyleBox : public Resource {
 	QVCLASS(StyleBox, Resource);
 
+	float content_margin[4] = { -1, -1, -1, -1 }; // by Margin; negative: the style margin applies
+
 protected:
 	static void _bind_methods();
 
 public:
+	// The margin the style needs on a side (a border's width, say).
+	virtual float get_style_margin(Margin p_margin) const = 0;
+	// Any value is kept; a negative one gives the side back to the style.
+	void set_default_margin(Margin p_margin, float p_value);
+	float get_default_margin(Margin p_margin) const;
+	float get_margin(Margin p_margin) const;
+	Size2 get_minimum_size() const;
+	// Where content starts inside the box.
+	Point2 get_offset() const;
 	// Records the box filling p_rect into the canvas item.
 	virtual void draw(RID p_canvas_item, const Rect2 &p_rect) const = 0;
+};
+
+class StyleBoxEmpty : public StyleBox {
+	QVCLASS(StyleBoxEmpty, StyleBox);
+
+public:
+	float get_style_margin(Margin p_margin) const override { return 0; }
+	void draw(RID p_canvas_item, const Rect2 &p_rect) const override {}
 };
 
 class StyleBoxFlat : public StyleBox {
@@ -48,6 +72,7 @@ public:
 	// The border as four filled rectangles (top and bottom full width, the
 	// sides between them, so no pixel is covered twice), then the centre
 	// inside it. A border wider than half the box fills the box.
+	float get_style_margin(Margin p_margin) const override { return border_width; }
 	void draw(RID p_canvas_item, const Rect2 &p_rect) const override;
 };
 

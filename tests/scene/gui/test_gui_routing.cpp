@@ -6,6 +6,7 @@
 #include "core/os/engine.h"
 #include "scene/gui/control.h"
 #include "scene/gui/gui_router.h"
+#include "scene/gui/tooltip.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/input_event_builders.h"
 
@@ -261,7 +262,8 @@ TEST_F(GuiRoutingTest, TooltipShowsAfterTheDelayBesideThePointerInsideTheViewpor
 	ASSERT_NE(popup, nullptr);
 	EXPECT_EQ(static_cast<TooltipLabel *>(popup->get_child(0))->get_text(), "hello");
 	// The parent's text, shown from the parent; pushed left and up to stay
-	// inside the 200x200 viewport (size from the minimum size: zero here).
+	// inside the 200x200 viewport (size from the minimum size: the default
+	// box's margins alone, no font here).
 	EXPECT_EQ(popup->get_parent(), parent);
 	EXPECT_EQ(popup->get_position(), Vector2(170, 170));
 	// Same text under the pointer: it stays; a press dismisses it.

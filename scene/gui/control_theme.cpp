@@ -1,0 +1,247 @@
+// Control's theme lookups and the handing down of theme owners.
+
+#include "core/object/class_db.h"
+#include "core/templates/local_vector.h"
+#include "scene/gui/control.h"
+
+namespace {
+
+using HasFn = bool (Theme::*)(const StringName &, const StringName &) const;
+
+// The type a lookup searches: the given one, else the control's class.
+StringName effective_type(const Control *p_control, const StringName &p_type) {
+	return p_type == StringName() ? p_control->get_class_name() : p_type;
+}
+
+// The next owner up: the owner's parent control's owner, or none when the
+// owner's parent is not a control.
+Control *next_owner(const Control *p_owner) {
+	const Control *parent = Object::cast_to<Control>(p_owner->get_parent());
+	return parent ? parent->get_theme_owner() : nullptr;
+}
+
+} // namespace
+
+// The owner walk: the first owner's theme holding the item under a name of
+// the type's class chain (r_class gets that name). With r_default_font, an
+// owner whose theme has a default font of its own ends the walk with it.
+const Theme *Control::_owner_theme_with(HasFn p_has, const StringName &p_name, const StringName &p_type, StringName &r_class, Ref<Font> *r_default_font) const {
+	for (const Control *owner = get_theme_owner(); owner; owner = next_owner(owner)) {
+		const Theme *t = owner->theme.ptr();
+		for (StringName c = p_type; c != StringName(); c = ClassDB::get_parent_class_nocheck(c)) {
+			if ((t->*p_has)(p_name, c)) {
+				r_class = c;
+				return t;
+			}
+		}
+		if (r_default_font && t->get_default_theme_font().is_valid()) {
+			*r_default_font = t->get_default_theme_font();
+			return nullptr;
+		}
+	}
+	return nullptr;
+}
+
+// Colours, constants: the owners along the class chain, then the project's
+// theme for the type itself, then the built-in default theme.
+template <class T>
+T Control::_theme_item(HasFn p_has, T (Theme::*p_get)(const StringName &, const StringName &) const, const StringName &p_name, const StringName &p_type) const {
+	const StringName type = effective_type(this, p_type);
+	StringName c;
+	if (const Theme *t = _owner_theme_with(p_has, p_name, type, c)) {
+		return (t->*p_get)(p_name, c);
+	}
+	Ref<Theme> project = Theme::get_project_default();
+	if (project.is_valid() && (project.ptr()->*p_has)(p_name, type)) {
+		return (project.ptr()->*p_get)(p_name, type);
+	}
+	Ref<Theme> builtin = Theme::get_default();
+	return builtin.is_valid() ? (builtin.ptr()->*p_get)(p_name, type) : T(); // the missing item's value
+}
+
+Color Control::get_color(const StringName &p_name, const StringName &p_type) const {
+	return _theme_item<Color>(&Theme::has_color, &Theme::get_color, p_name, p_type);
+}
+
+int Control::get_constant(const StringName &p_name, const StringName &p_type) const {
+	return _theme_item<int>(&Theme::has_constant, &Theme::get_constant, p_name, p_type);
+}
+
+// Style boxes: after the owners, the project's theme for the type, and the
+// built-in theme along the class chain (a type without its own box takes
+// its base class's).
+Ref<StyleBox> Control::get_stylebox(const StringName &p_name, const StringName &p_type) const {
+	const StringName type = effective_type(this, p_type);
+	StringName c;
+	if (const Theme *t = _owner_theme_with(&Theme::has_stylebox, p_name, type, c)) {
+		return t->get_stylebox(p_name, c);
+	}
+	Ref<Theme> project = Theme::get_project_default();
+	if (project.is_valid() && project->has_stylebox(p_name, type)) {
+		return project->get_stylebox(p_name, type);
+	}
+	Ref<Theme> builtin = Theme::get_default();
+	if (builtin.is_null()) {
+		return Ref<StyleBox>();
+	}
+	for (c = type; c != StringName(); c = ClassDB::get_parent_class_nocheck(c)) {
+		if (builtin->has_stylebox(p_name, c)) {
+			return builtin->get_stylebox(p_name, c);
+		}
+	}
+	return builtin->get_stylebox(p_name, type);
+}
+
+// Fonts: an owner's own default font ends the walk; the project's theme is
+// not asked.
+Ref<Font> Control::get_font(const StringName &p_name, const StringName &p_type) const {
+	const StringName type = effective_type(this, p_type);
+	StringName c;
+	Ref<Font> owner_default;
+	if (const Theme *t = _owner_theme_with(&Theme::has_font, p_name, type, c, &owner_default)) {
+		return t->get_font(p_name, c);
+	}
+	if (owner_default.is_valid()) {
+		return owner_default;
+	}
+	Ref<Theme> builtin = Theme::get_default();
+	return builtin.is_valid() ? builtin->get_font(p_name, type) : Theme::get_default_font();
+}
+
+// The existence tests: owners along the chain, then both default themes
+// for the type itself.
+static bool _has_item(const Theme *p_owner_theme, HasFn p_has, const StringName &p_name, const StringName &p_type) {
+	if (p_owner_theme) {
+		return true;
+	}
+	Ref<Theme> project = Theme::get_project_default();
+	if (project.is_valid() && (project.ptr()->*p_has)(p_name, p_type)) {
+		return true;
+	}
+	Ref<Theme> builtin = Theme::get_default();
+	return builtin.is_valid() && (builtin.ptr()->*p_has)(p_name, p_type);
+}
+
+#define QV_CONTROL_HAS(m_kind)                                                                               \
+	bool Control::has_##m_kind(const StringName &p_name, const StringName &p_type) const {                   \
+		const StringName type = effective_type(this, p_type);                                                \
+		StringName c;                                                                                        \
+		const Theme *t = _owner_theme_with(&Theme::has_##m_kind, p_name, type, c);                           \
+		return _has_item(t, &Theme::has_##m_kind, p_name, type);                                       \
+	}
+QV_CONTROL_HAS(stylebox)
+QV_CONTROL_HAS(font)
+QV_CONTROL_HAS(color)
+QV_CONTROL_HAS(constant)
+#undef QV_CONTROL_HAS
+
+Control *Control::get_theme_owner() const {
+	Control *owner = Object::cast_to<Control>(ObjectDB::get_instance(theme_owner));
+	return owner && owner->theme.is_valid() ? owner : nullptr;
+}
+
+// ---- Handing owners down -----------------------------------------------------------------
+
+void Control::_propagate_theme_changed(CanvasItem *p_at, Control *p_owner, bool p_assign) {
+	// Post-order without recursion; each frame holds its item by id, so a
+	// handler that frees part of the tree ends that branch instead of
+	// reading freed memory.
+	struct Frame {
+		ObjectID id;
+		int next; // the next child index; the count is re-read each step
+	};
+	auto enters = [p_owner](CanvasItem *p_item) {
+		const Control *c = Object::cast_to<Control>(p_item);
+		return !(c && c != p_owner && c->theme.is_valid());
+	};
+	if (!enters(p_at)) {
+		return;
+	}
+	LocalVector<Frame> stack;
+	stack.push_back({ p_at->get_instance_id(), 0 });
+	while (stack.size()) {
+		Frame &f = stack[stack.size() - 1];
+		CanvasItem *item = Object::cast_to<CanvasItem>(ObjectDB::get_instance(f.id));
+		if (item && f.next < item->get_child_count()) {
+			CanvasItem *child = Object::cast_to<CanvasItem>(item->get_child(f.next++));
+			if (child && enters(child)) {
+				stack.push_back({ child->get_instance_id(), 0 });
+			}
+			continue;
+		}
+		stack.resize(stack.size() - 1);
+		if (Control *c = Object::cast_to<Control>(item)) {
+			if (p_assign) {
+				c->theme_owner = p_owner ? p_owner->get_instance_id() : ObjectID();
+			}
+			c->notification(NOTIFICATION_THEME_CHANGED);
+		}
+	}
+}
+
+void Control::set_theme(const Ref<Theme> &p_theme) {
+	if (theme == p_theme) {
+		return;
+	}
+	static const StringName changed = "changed";
+	static const StringName method = "_theme_changed";
+	if (theme.is_valid()) {
+		theme->disconnect(changed, this, method);
+	}
+	theme = p_theme;
+	if (theme.is_valid()) {
+		theme_owner = get_instance_id();
+		_propagate_theme_changed(this, this, true);
+		// Deferred: a run of edits reaches the controls once, at the next flush.
+		theme->connect(changed, this, method, Vector<Variant>(), CONNECT_DEFERRED);
+		return;
+	}
+	const Control *parent = Object::cast_to<Control>(get_parent());
+	_propagate_theme_changed(this, parent ? parent->get_theme_owner() : nullptr, true);
+}
+
+void Control::_theme_changed() {
+	_propagate_theme_changed(this, this, false);
+}
+
+void Control::add_child_notify(Node *p_child) {
+	Control *child = Object::cast_to<Control>(p_child);
+	Control *owner = get_theme_owner();
+	if (child && child->theme.is_null() && owner) {
+		_propagate_theme_changed(child, owner, true);
+	}
+}
+
+void Control::remove_child_notify(Node *p_child) {
+	Control *child = Object::cast_to<Control>(p_child);
+	if (child && child->theme.is_null() && child->get_theme_owner()) {
+		_propagate_theme_changed(child, nullptr, true);
+	}
+}
+
+// On entering a canvas: take the owner of the nearest control above,
+// passing canvas items that are neither controls nor top level.
+void Control::_inherit_theme_owner() {
+	if (theme.is_valid()) {
+		return;
+	}
+	Control *from = nullptr;
+	if (is_set_as_toplevel()) {
+		from = Object::cast_to<Control>(get_parent());
+	} else {
+		for (Node *n = get_parent(); n; n = n->get_parent()) {
+			CanvasItem *ci = Object::cast_to<CanvasItem>(n);
+			if (!ci || ci->is_set_as_toplevel()) {
+				break;
+			}
+			if ((from = Object::cast_to<Control>(ci))) {
+				break;
+			}
+		}
+	}
+	Control *owner = from ? from->get_theme_owner() : nullptr;
+	if (owner) {
+		theme_owner = owner->get_instance_id();
+		notification(NOTIFICATION_THEME_CHANGED);
+	}
+}

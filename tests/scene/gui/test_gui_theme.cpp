@@ -1,0 +1,350 @@
+// Controls' theme lookups (owners handed down the tree, class chains, the
+// project's and the built-in default theme) and the viewport's own tooltip
+// popup drawn with the theme's box, font, colours and shadow.
+
+#include "core/config/project_settings.h"
+#include "scene/2d/node_2d.h"
+#include "scene/gui/gui_router.h"
+#include "scene/gui/label.h"
+#include "scene/gui/panel_container.h"
+#include "scene/gui/tooltip.h"
+#include "scene/resources/theme.h"
+#include "tests/scene/2d/canvas_2d_fixture.h"
+#include "tests/support/input_event_builders.h"
+
+namespace {
+
+using Item = RasterizerCanvas::Item;
+
+Ref<Theme> theme_with_color(const StringName &p_type, const Color &p_color) {
+	Ref<Theme> t;
+	t.instance();
+	t->set_color("font_color", p_type, p_color);
+	return t;
+}
+
+Ref<StyleBoxFlat> flat_box(const Color &p_bg, float p_l, float p_t, float p_r, float p_b) {
+	Ref<StyleBoxFlat> box;
+	box.instance();
+	box->set_bg_color(p_bg);
+	const float margins[4] = { p_l, p_t, p_r, p_b };
+	for (int m = 0; m < 4; m++) {
+		box->set_default_margin(Margin(m), margins[m]);
+	}
+	return box;
+}
+
+// A control whose tooltips are its own popups, each answering its text.
+class CustomTipControl : public Control {
+	QVCLASS(CustomTipControl, Control);
+
+public:
+	class Tip : public Control {
+		QVCLASS(Tip, Control);
+
+	protected:
+		static void _bind_methods() { ClassDB::bind_method("get_tooltip_text", &Tip::get_tooltip_text); }
+
+	public:
+		String text;
+		String get_tooltip_text() const { return text; }
+	};
+	int made = 0;
+	Control *make_custom_tooltip(const String &p_text) const override {
+		Tip *tip = memnew(Tip);
+		tip->text = p_text;
+		tip->set_custom_minimum_size(Size2(30, 20));
+		const_cast<CustomTipControl *>(this)->made++;
+		return tip;
+	}
+};
+
+// Counts the theme changes it is told of.
+class ThemeWatch : public Control {
+	QVCLASS(ThemeWatch, Control);
+
+protected:
+	void _notification(int p_what) {
+		if (p_what == NOTIFICATION_THEME_CHANGED) {
+			theme_changes++;
+		}
+	}
+
+public:
+	int theme_changes = 0;
+};
+
+const Color RED(1, 0, 0, 1);
+const Color GREEN(0, 1, 0, 1);
+const Color BLUE(0, 0, 1, 1);
+
+class GuiThemeTest : public Canvas2DFixture {
+protected:
+	void SetUp() override {
+		Canvas2DFixture::SetUp();
+		static bool registered = false;
+		if (!registered) {
+			registered = true;
+			ClassDB::register_class<CustomTipControl>();
+			ClassDB::register_class<CustomTipControl::Tip>();
+			ClassDB::register_class<ThemeWatch>();
+		}
+	}
+	void TearDown() override {
+		Theme::set_project_default(Ref<Theme>());
+		Theme::set_default_font(Ref<Font>());
+		Canvas2DFixture::TearDown();
+	}
+	template <class T>
+	T *add(Node *p_parent, const String &p_name = "") {
+		T *n = memnew(T);
+		if (!p_name.empty()) {
+			n->set_name(p_name);
+		}
+		p_parent->add_child(n);
+		return n;
+	}
+	GuiRouter *gui() { return static_cast<GuiRouter *>(root()->get_gui()); }
+	void motion(const Vector2 &p_pos) {
+		Ref<InputEventMouseMotion> mm = new_event<InputEventMouseMotion>();
+		mm->set_position(p_pos);
+		mm->set_global_position(p_pos);
+		tree->input_event(mm);
+	}
+	// 'A' advances 5 and 'B' 6, kerned by -1 after 'A': "AB" is 10 by 8.
+	Ref<BitmapFont> font() {
+		Ref<BitmapFont> f;
+		f.instance();
+		f->set_height(8);
+		f->set_ascent(6);
+		f->add_texture(texture(16, 8));
+		f->add_char('A', 0, Rect2(0, 0, 4, 8), Vector2(), 5);
+		f->add_char('B', 0, Rect2(4, 0, 4, 8), Vector2(), 6);
+		f->add_kerning_pair('A', 'B', -1);
+		return f;
+	}
+	// Rests the pointer over p_control until its tooltip shows.
+	Control *show_tooltip_at(const Vector2 &p_pos) {
+		motion(p_pos);
+		frame(0.6f);
+		return gui()->get_tooltip_popup();
+	}
+};
+
+} // namespace
+
+TEST_F(GuiThemeTest, OwnersAreHandedDownAndSearchedAlongTheClassChain) {
+	PanelContainer *outer = add<PanelContainer>(root());
+	Control *middle = add<Control>(outer);
+	Node2D *between = add<Node2D>(middle);
+	Label *label = add<Label>(between);
+	Node *plain = add<Node>(middle);
+	Label *cut_off = add<Label>(plain);
+
+	outer->set_theme(theme_with_color("Label", RED));
+	// Through a plain control and a 2D node; not through a plain node.
+	EXPECT_EQ(label->get_theme_owner(), outer);
+	EXPECT_EQ(label->get_color("font_color"), RED);
+	EXPECT_EQ(cut_off->get_theme_owner(), nullptr);
+	EXPECT_EQ(cut_off->get_color("font_color"), Color(0, 0, 0, 1));
+
+	// A nearer theme shadows the outer one; what it lacks the outer gives.
+	Ref<Theme> inner = theme_with_color("Label", GREEN);
+	inner->set_constant("lines", "Label", 3);
+	outer->get_theme()->set_constant("spacing", "Label", 7);
+	middle->set_theme(inner);
+	EXPECT_EQ(label->get_theme_owner(), middle);
+	EXPECT_EQ(label->get_color("font_color"), GREEN);
+	EXPECT_EQ(label->get_constant("lines"), 3);
+	EXPECT_EQ(label->get_constant("spacing"), 7);
+	EXPECT_TRUE(label->has_constant("spacing"));
+	EXPECT_FALSE(label->has_constant("nothing"));
+
+	// An entry for a base class answers through the class chain; an
+	// explicit type that is no class finds only its own entries.
+	inner->set_color("base_only", "Control", BLUE);
+	EXPECT_EQ(label->get_color("base_only"), BLUE);
+	EXPECT_EQ(label->get_color("base_only", "NoSuchType"), Color(0, 0, 0, 1));
+
+	// Clearing a theme hands the subtree back to the parent's owner.
+	middle->set_theme(Ref<Theme>());
+	EXPECT_EQ(label->get_theme_owner(), outer);
+	EXPECT_EQ(label->get_color("font_color"), RED);
+
+	// A control added later under a themed one takes its owner; one taken
+	// away loses it.
+	Label *late = add<Label>(middle);
+	EXPECT_EQ(late->get_theme_owner(), outer);
+	middle->remove_child(late);
+	EXPECT_EQ(late->get_theme_owner(), nullptr);
+	memdelete(late);
+
+	// Moved out under a 2D node, the label keeps its owner (no control
+	// child left); once that owner is freed it reads as none, not freed memory.
+	middle->remove_child(between);
+	root()->add_child(between);
+	EXPECT_EQ(label->get_theme_owner(), outer);
+	memdelete(outer);
+	EXPECT_EQ(label->get_theme_owner(), nullptr);
+	EXPECT_EQ(label->get_color("font_color"), Color(0, 0, 0, 1));
+}
+
+TEST_F(GuiThemeTest, DefaultThemesAndFontsAnswerLast) {
+	Control *owner = add<Control>(root());
+	Label *label = add<Label>(owner);
+	Ref<Font> f = font();
+
+	// The project's theme answers colours for the type itself.
+	Ref<Theme> project = theme_with_color("Label", GREEN);
+	project->set_font("font", "Label", f);
+	project->set_stylebox("normal", "Control", flat_box(RED, 1, 1, 1, 1));
+	Theme::set_project_default(project);
+	EXPECT_EQ(label->get_color("font_color"), GREEN);
+	// Fonts never come from the project's theme; style boxes only for the
+	// type itself (the box for "Control" does not answer a label).
+	EXPECT_TRUE(label->has_font("font"));
+	EXPECT_NE(label->get_font("font"), f);
+	EXPECT_FALSE(label->has_stylebox("normal"));
+	EXPECT_TRUE(label->get_stylebox("normal").is_valid()); // the fallback box
+	EXPECT_EQ(label->get_stylebox("normal")->get_minimum_size(), Size2());
+
+	// An owner's theme with a default font ends every font search there.
+	Ref<Theme> own;
+	own.instance();
+	own->set_default_theme_font(f);
+	owner->set_theme(own);
+	EXPECT_EQ(label->get_font("anything"), f);
+	EXPECT_FALSE(label->has_font("anything"));
+
+	// The built-in default theme gives the tooltip's items.
+	EXPECT_EQ(label->get_color("font_color_shadow", "TooltipLabel"), Color(0, 0, 0, 0.1));
+	EXPECT_EQ(label->get_constant("shadow_offset_x", "TooltipLabel"), 1);
+	const Ref<StyleBox> panel = label->get_stylebox("panel", "TooltipPanel");
+	ASSERT_TRUE(panel.is_valid());
+	EXPECT_EQ(panel->get_offset(), Point2(4, 4));
+}
+
+TEST_F(GuiThemeTest, TheTooltipPanelFitsItsLabelInsideTheThemesBox) {
+	root()->set_size_override(true, Size2(200, 200));
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	const Variant saved_offset = ps->get("display/mouse_cursor/tooltip_position_offset");
+	ps->set("display/mouse_cursor/tooltip_position_offset", Vector2(20, 30));
+
+	Ref<Theme> project;
+	project.instance();
+	project->set_stylebox("panel", "TooltipPanel", flat_box(GREEN, 3, 5, 7, 9));
+	project->set_color("font_color", "TooltipLabel", RED);
+	project->set_color("font_color_shadow", "TooltipLabel", Color(0, 0, 1, 0.5));
+	project->set_constant("shadow_offset_x", "TooltipLabel", 2);
+	project->set_constant("shadow_offset_y", "TooltipLabel", 1);
+	Theme::set_project_default(project);
+	Ref<BitmapFont> f = font();
+	Theme::set_default_font(f);
+
+	Control *target = add<Control>(root());
+	target->set_size(Size2(200, 200));
+	target->set_tooltip("AB");
+	Control *popup = show_tooltip_at(Vector2(40, 50));
+	ASSERT_NE(popup, nullptr);
+	ASSERT_EQ(popup->get_child_count(), 1);
+	Label *label = Object::cast_to<TooltipLabel>(popup->get_child(0));
+	ASSERT_NE(label, nullptr);
+	EXPECT_TRUE(Object::cast_to<TooltipPanel>(popup));
+
+	// "AB" is 10 by 8; the box adds 3 + 7 across and 5 + 9 down.
+	EXPECT_EQ(popup->get_size(), Size2(20, 22));
+	EXPECT_EQ(popup->get_position(), Vector2(60, 80));
+	EXPECT_EQ(label->get_position(), Vector2(3, 5));
+	EXPECT_EQ(label->get_size(), Size2(10, 8));
+
+	// Near the right and bottom edges the popup is pushed back inside.
+	motion(Vector2(0, 0));
+	gui()->_gui_dismiss_tooltip();
+	popup = show_tooltip_at(Vector2(190, 195));
+	ASSERT_NE(popup, nullptr);
+	EXPECT_EQ(popup->get_position(), Vector2(180, 178));
+
+	// Drawn: the panel's box over its whole rect, then the label's shadow
+	// glyphs (offset by 2, 1) under its glyphs, on the baseline 6 down.
+	frame();
+	ASSERT_GE(command_count(popup), 1);
+	const Item::CommandRect *box = command<Item::CommandRect>(popup, 0);
+	EXPECT_EQ(box->rect, Rect2(0, 0, 20, 22));
+	EXPECT_EQ(box->modulate, GREEN);
+	label = Object::cast_to<TooltipLabel>(popup->get_child(0));
+	ASSERT_EQ(command_count(label), 4);
+	const Rect2 expected[4] = { Rect2(2, 1, 4, 8), Rect2(6, 1, 4, 8), Rect2(0, 0, 4, 8), Rect2(4, 0, 4, 8) };
+	for (int i = 0; i < 4; i++) {
+		const Item::CommandRect *glyph = command<Item::CommandRect>(label, i);
+		EXPECT_EQ(glyph->rect, expected[i]) << i;
+		EXPECT_EQ(glyph->modulate, i < 2 ? Color(0, 0, 1, 0.5) : RED) << i;
+	}
+	ps->set("display/mouse_cursor/tooltip_position_offset", saved_offset);
+}
+
+TEST_F(GuiThemeTest, TheTooltipTakesTheThemeOfTheControlItBelongsTo) {
+	Ref<Theme> own;
+	own.instance();
+	own->set_stylebox("panel", "TooltipPanel", flat_box(BLUE, 1, 1, 1, 1));
+	own->set_font("font", "TooltipLabel", font());
+	Control *target = add<Control>(root());
+	target->set_size(Size2(100, 100));
+	target->set_tooltip("AB");
+	target->set_theme(own);
+	Control *popup = show_tooltip_at(Vector2(10, 10));
+	ASSERT_NE(popup, nullptr);
+	EXPECT_EQ(popup->get_theme_owner(), target);
+	EXPECT_EQ(popup->get_size(), Size2(12, 10));
+	EXPECT_EQ(Object::cast_to<Control>(popup->get_child(0))->get_position(), Vector2(1, 1));
+}
+
+TEST_F(GuiThemeTest, CustomTooltipsStayWhileTheirTextMatchesAndScaleWithTheControl) {
+	root()->set_size_override(true, Size2(200, 200));
+	CustomTipControl *target = add<CustomTipControl>(root());
+	target->set_size(Size2(100, 100));
+	target->set_scale(Vector2(2, 2));
+	target->set_tooltip("first");
+	Control *popup = show_tooltip_at(Vector2(150, 150));
+	ASSERT_NE(popup, nullptr);
+	EXPECT_TRUE(Object::cast_to<CustomTipControl::Tip>(popup));
+	// Scaled by 2, 30 by 20 counts as 60 by 40 against the right and
+	// bottom edges: 160 + 60 passes 200, 160 + 40 just fits.
+	EXPECT_EQ(popup->get_scale(), Vector2(2, 2));
+	EXPECT_EQ(popup->get_global_transform().get_origin(), Vector2(140, 160));
+	EXPECT_EQ(popup->get_size(), Size2(30, 20));
+
+	// The same text: the popup stays and nothing is re-armed.
+	motion(Vector2(152, 152));
+	EXPECT_EQ(gui()->get_tooltip_popup(), popup);
+	EXPECT_LT(gui()->get_tooltip_timer(), 0);
+	// Another text: it stays until the countdown shows the replacement.
+	target->set_tooltip("second");
+	motion(Vector2(154, 154));
+	EXPECT_EQ(gui()->get_tooltip_popup(), popup);
+	EXPECT_GE(gui()->get_tooltip_timer(), 0);
+	frame(0.6f);
+	Control *second = gui()->get_tooltip_popup();
+	ASSERT_NE(second, nullptr);
+	EXPECT_EQ(Object::cast_to<CustomTipControl::Tip>(second)->text, "second");
+	EXPECT_EQ(target->made, 2);
+}
+
+TEST_F(GuiThemeTest, EditsOfAThemeReachItsControlsAtTheNextFlush) {
+	Control *owner = add<Control>(root());
+	ThemeWatch *watch = add<ThemeWatch>(owner);
+	Ref<Theme> t;
+	t.instance();
+	owner->set_theme(t);
+	EXPECT_EQ(watch->theme_changes, 1); // handed the new owner
+	t->set_color("a", "Label", RED);
+	t->set_color("b", "Label", RED);
+	EXPECT_EQ(watch->theme_changes, 1);
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(watch->theme_changes, 3); // one deferred call per edit
+	// A theme no longer set is no longer listened to.
+	owner->set_theme(Ref<Theme>());
+	const int after_clear = watch->theme_changes;
+	t->set_color("c", "Label", RED);
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(watch->theme_changes, after_clear);
+}
