@@ -86,8 +86,8 @@ inline std::vector<std::string> _quoven_env(const QuovenRunOptions &p_options) {
 	return env;
 }
 
-// Runs p_exe with p_args until it ends.
-inline QuovenRun run_quoven(const char *p_exe, const std::vector<std::string> &p_args, const QuovenRunOptions &p_options = QuovenRunOptions()) {
+// Runs p_exe with p_args once, until it ends.
+inline QuovenRun _run_quoven_once(const char *p_exe, const std::vector<std::string> &p_args, const QuovenRunOptions &p_options = QuovenRunOptions()) {
 	QuovenRun result;
 	int out_pipe[2], err_pipe[2];
 	if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
@@ -149,6 +149,27 @@ inline QuovenRun run_quoven(const char *p_exe, const std::vector<std::string> &p
 		result.exit_code = WEXITSTATUS(status);
 	} else if (WIFSIGNALED(status)) {
 		result.signal = WTERMSIG(status);
+	}
+	return result;
+}
+
+// LeakSanitizer's own tracer thread sometimes dies while it stops the
+// process's threads for the exit-time leak check (more often on a loaded
+// machine). That is a fault of the checking tool, not a finding about the
+// program, and says nothing about the run: such a run is repeated, at most
+// twice. A real leak report or any other sanitizer finding is never retried.
+inline bool quoven_leak_checker_crashed(const QuovenRun &p_run) {
+	return p_run.err.find("LeakSanitizer has encountered a fatal error") != std::string::npos &&
+			p_run.err.find("Tracer caught signal") != std::string::npos &&
+			p_run.err.find("ERROR: LeakSanitizer: detected memory leaks") == std::string::npos;
+}
+
+// Runs p_exe with p_args until it ends.
+inline QuovenRun run_quoven(const char *p_exe, const std::vector<std::string> &p_args, const QuovenRunOptions &p_options = QuovenRunOptions()) {
+	QuovenRun result = _run_quoven_once(p_exe, p_args, p_options);
+	for (int retry = 0; retry < 2 && quoven_leak_checker_crashed(result); retry++) {
+		fprintf(stderr, "note: the leak checker crashed at exit; running again\n");
+		result = _run_quoven_once(p_exe, p_args, p_options);
 	}
 	return result;
 }
