@@ -1060,6 +1060,7 @@ void GuiRouter::show_tooltip() {
 		tooltip_label->set_text(text);
 	}
 	which->add_child(tooltip_popup);
+	tooltip_popup->set_created_by_parent(true);
 	tooltip_popup->set_as_toplevel(true);
 	if (tooltip_control) {
 		tooltip_popup->set_scale(tooltip_control->get_global_transform().get_scale());

@@ -288,6 +288,10 @@ public:
 	int get_network_master() const { return data.network_master; }
 	void set_display_folded(bool p_folded) { data.display_folded = p_folded; }
 	bool is_displayed_folded() const { return data.display_folded; }
+	// A child its parent makes for itself (a popup, a part of a compound
+	// control): copies and replacements of the parent leave it out.
+	void set_created_by_parent(bool p_created) { data.created_by_parent = p_created; }
+	bool is_created_by_parent() const { return data.created_by_parent; }
 	void set_editable_instance(Node *p_node, bool p_editable);
 	bool is_editable_instance(const Node *p_node) const;
 	void set_editable_instances(const Vector<NodePath> &p_paths) { data.editable_instances = p_paths; }

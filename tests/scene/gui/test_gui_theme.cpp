@@ -250,6 +250,13 @@ TEST_F(GuiThemeTest, TheTooltipPanelFitsItsLabelInsideTheThemesBox) {
 	Label *label = Object::cast_to<TooltipLabel>(popup->get_child(0));
 	ASSERT_NE(label, nullptr);
 	EXPECT_TRUE(Object::cast_to<TooltipPanel>(popup));
+	// The popup belongs to the control that shows it: a copy of the control
+	// does not carry it along.
+	EXPECT_TRUE(popup->is_created_by_parent());
+	ASSERT_EQ(target->get_child_count(), 1);
+	Node *copy = target->duplicate();
+	EXPECT_EQ(copy->get_child_count(), 0);
+	memdelete(copy);
 
 	// "AB" is 10 by 8; the box adds 3 + 7 across and 5 + 9 down.
 	EXPECT_EQ(popup->get_size(), Size2(20, 22));
