@@ -71,6 +71,10 @@ void OS_X11::process_xevents() {
 	xinput_state.pen_pressure_valid = false;
 	const bool grabbed = mouse_mode == MOUSE_MODE_CAPTURED || mouse_mode == MOUSE_MODE_CONFINED;
 
+	// Events another thread's Xlib call moved into Xlib's queue while the
+	// event thread slept in its wait do not wake it: take them here, so none
+	// waits longer than a frame for some unrelated event to arrive.
+	_drain_queued_events();
 	{
 		MutexLock lock(events_mutex);
 		batch_events.resize(0);
@@ -93,10 +97,12 @@ void OS_X11::process_xevents() {
 		_dispatch_event(batch_events, event_index, grabbed);
 	}
 
-	XFlush(x11_display);
 	if (warp_pending) {
 		XWarpPointer(x11_display, None, x11_window, 0, 0, 0, 0, current_video_mode.width / 2, current_video_mode.height / 2);
 	}
+	// The event thread's wait does not flush: requests made this frame,
+	// the warp among them, leave now.
+	XFlush(x11_display);
 	input->flush_accumulated_events();
 }
 
