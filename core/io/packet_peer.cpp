@@ -214,7 +214,7 @@ Error PacketPeerStream::get_packet(const uint8_t **r_buffer, int &r_buffer_size)
 	ERR_FAIL_COND_V(peer.is_null(), ERR_UNCONFIGURED);
 	_poll_buffer();
 	if (_refuse_oversized()) {
-		return ERR_OUT_OF_MEMORY;
+		return ERR_UNAVAILABLE; // the code a packet too large for the buffer has always answered
 	}
 	int remaining = ring_buffer.data_left();
 	ERR_FAIL_COND_V(remaining < 4, ERR_UNAVAILABLE);

@@ -90,7 +90,7 @@ TEST(PacketPeerStream, DeliversWholePacketsOnlyAndTheLargestOne) {
 	// refused and what came of it dropped.
 	Framed h;
 	h.arrive({ 0, 0, 0, 0x80, 1, 2 });
-	EXPECT_EQ(h.peer->get_packet(&data, size), ERR_OUT_OF_MEMORY);
+	EXPECT_EQ(h.peer->get_packet(&data, size), ERR_UNAVAILABLE);
 	EXPECT_EQ(h.peer->get_available_packet_count(), 0);
 }
 
@@ -137,15 +137,15 @@ TEST(PacketPeerStream, OversizedPacketsAreRefusedAndTheStreamGoesOn) {
 	// ...and while one asks for packets directly: that call answers the refusal.
 	capture.clear();
 	sender.send(framed(1025, 'd') + framed(3, 'e'));
-	Error first = ERR_UNAVAILABLE;
+	const char *dropped = "Packet of 1025 bytes exceeds the 1024 bytes the input buffer takes: dropped.";
+	Error first = OK;
 	EXPECT_TRUE(wait_for([&]() {
 		const uint8_t *data;
 		int size;
 		first = peer->get_packet(&data, size);
-		return first != ERR_UNAVAILABLE;
+		return capture.has(dropped);
 	}));
-	EXPECT_EQ(first, ERR_OUT_OF_MEMORY);
-	EXPECT_TRUE(capture.has("Packet of 1025 bytes exceeds the 1024 bytes the input buffer takes: dropped."));
+	EXPECT_EQ(first, ERR_UNAVAILABLE);
 	std::string last;
 	EXPECT_TRUE(wait_for([&]() {
 		const uint8_t *data;
