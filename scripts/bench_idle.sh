@@ -18,25 +18,8 @@ source "$(dirname "$0")/common.sh"
 
 bash "$ROOT/scripts/install-deps.sh" --timing
 
-mkdir -p "$ROOT/build"
-qv_build bench -DCMAKE_BUILD_TYPE=Release -DQV_BENCH=ON -- quoven_x11
-qv_start_xvfb
+qv_frame_bench_setup bench-idle idle 5
 trap 'qv_stop_x_servers' EXIT
-exe="$ROOT/build/bench/quoven_x11_bare"
-work="$ROOT/build/bench/bench-idle"
-few=30
-many=330
-rounds="${ROUNDS:-5}"
-export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null vblank_mode=0 LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
-export XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
-pin="taskset -c ${BENCH_CORES:-2,3}"
-
-rm -rf "$work"
-for n in $few $many; do
-  mkdir -p "$work/quoven-$n"
-  cp "$ROOT/bench/support/idle/"* "$work/quoven-$n/"
-  sed -i "s/^const FRAMES = .*/const FRAMES = $n/" "$work/quoven-$n/main.qv"
-done
 
 # "<cpu µs> <wall µs>" of one run, every thread's user and system time.
 run_cpu() {

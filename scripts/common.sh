@@ -108,3 +108,30 @@ qv_stop_pulse() {
   if [ -n "$QV_PULSE_PID" ]; then kill "$QV_PULSE_PID" 2>/dev/null || true; fi
   QV_PULSE_PID=""
 }
+
+# Set-up shared by the whole-process frame benchmarks beside LÖVE: builds
+# the benchmark executable, starts a private Xvfb, and copies the project in
+# bench/support/<support> twice into build/bench/<work>, one stopping after
+# `few` frames and one after `many`. Sets exe, work, few, many, rounds and
+# pin (the cores, BENCH_CORES, default 2,3) for the caller.
+# qv_frame_bench_setup <work> <support> <default rounds>
+qv_frame_bench_setup() {
+  mkdir -p "$ROOT/build"
+  qv_build bench -DCMAKE_BUILD_TYPE=Release -DQV_BENCH=ON -- quoven_x11
+  qv_start_xvfb
+  exe="$ROOT/build/bench/quoven_x11_bare"
+  work="$ROOT/build/bench/$1"
+  few=30
+  many=330
+  rounds="${ROUNDS:-$3}"
+  export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null vblank_mode=0 LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
+  export XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
+  pin="taskset -c ${BENCH_CORES:-2,3}"
+  rm -rf "$work"
+  local n
+  for n in $few $many; do
+    mkdir -p "$work/quoven-$n"
+    cp "$ROOT/bench/support/$2/"* "$work/quoven-$n/"
+    sed -i "s/^const FRAMES = .*/const FRAMES = $n/" "$work/quoven-$n/main.qv"
+  done
+}
