@@ -1044,7 +1044,16 @@ void GuiRouter::show_tooltip() {
 	if (!which) {
 		return;
 	}
+	// A script's popup maker may free the control it was asked of.
+	const ObjectID which_id = which->get_instance_id();
 	tooltip_popup = which->make_custom_tooltip(text);
+	if (!ObjectDB::get_instance(which_id)) {
+		if (tooltip_popup && tooltip_popup != which && !tooltip_popup->get_parent()) {
+			memdelete(tooltip_popup);
+		}
+		tooltip_popup = nullptr;
+		return;
+	}
 	if (!tooltip_popup) {
 		tooltip_popup = memnew(TooltipPanel);
 		tooltip_label = memnew(TooltipLabel);

@@ -50,7 +50,15 @@ public:
 		String get_tooltip_text() const { return text; }
 	};
 	int made = 0;
+	// Frees itself while making its popup, as a script's maker may.
+	bool free_self = false;
 	Control *make_custom_tooltip(const String &p_text) const override {
+		if (free_self) {
+			memdelete(const_cast<CustomTipControl *>(this));
+			Tip *orphan = memnew(Tip);
+			orphan->text = p_text;
+			return orphan;
+		}
 		Tip *tip = memnew(Tip);
 		tip->text = p_text;
 		tip->set_custom_minimum_size(Size2(30, 20));
@@ -334,6 +342,19 @@ TEST_F(GuiThemeTest, CustomTooltipsStayWhileTheirTextMatchesAndScaleWithTheContr
 	ASSERT_NE(second, nullptr);
 	EXPECT_EQ(Object::cast_to<CustomTipControl::Tip>(second)->text, "second");
 	EXPECT_EQ(target->made, 2);
+}
+
+TEST_F(GuiThemeTest, AControlFreedWhileMakingItsTooltipShowsNothing) {
+	CustomTipControl *target = add<CustomTipControl>(root());
+	const ObjectID id = target->get_instance_id();
+	target->set_size(Size2(100, 100));
+	target->set_tooltip("tip");
+	target->free_self = true;
+	EXPECT_EQ(show_tooltip_at(Vector2(50, 50)), nullptr);
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	// Nothing is left armed or shown.
+	frame(0.6f);
+	EXPECT_EQ(gui()->get_tooltip_popup(), nullptr);
 }
 
 TEST_F(GuiThemeTest, EditsOfAThemeReachItsControlsAtTheNextFlush) {
