@@ -125,12 +125,15 @@ DEVICES = [
     ('http://127.0.0.1:%d/empty.xml' % port, ['urn:schemas-upnp-org:device:Hollow:1']),
 ]
 
-def ssdp():
+def ssdp_socket():
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM, socket.IPPROTO_UDP)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     s.bind(('239.255.255.250', 1900))
     s.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP,
                  socket.inet_aton('239.255.255.250') + socket.inet_aton('127.0.0.1'))
+    return s
+
+def ssdp(s):
     while True:
         data, addr = s.recvfrom(4096)
         m = re.search(rb'\r\nST: *([^\r]*)\r\n', data, re.I)
@@ -145,7 +148,9 @@ def ssdp():
                               'USN: uuid:loop::%s\r\nEXT:\r\nSERVER: Loop/1.0 UPnP/1.1 Fake/1.0\r\n'
                               'LOCATION: %s\r\n\r\n' % (t, t, location)).encode(), addr)
 
+# The group is joined before "port" is printed: a search sent as soon as
+# the test reads it must already be heard.
 if SSDP:
-    threading.Thread(target=ssdp, daemon=True).start()
+    threading.Thread(target=ssdp, args=(ssdp_socket(),), daemon=True).start()
 print('port %d' % port, flush=True)
 http.serve_forever()
