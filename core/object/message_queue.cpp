@@ -24,13 +24,8 @@ MessageQueue::~MessageQueue() {
 	uint32_t read_pos = 0;
 	while (read_pos < buffer_end) {
 		Message *message = (Message *)&buffer[read_pos];
-		Variant *args = (Variant *)(message + 1);
-		int argc = (message->type & FLAG_MASK) == TYPE_NOTIFICATION ? 0 : message->args;
-		for (int i = 0; i < argc; i++) {
-			args[i].~Variant();
-		}
-		message->~Message();
-		read_pos += HEADER_SIZE + VALUE_SIZE * argc;
+		read_pos += HEADER_SIZE + VALUE_SIZE * message->value_count();
+		message->release();
 	}
 	if (singleton == this) {
 		singleton = nullptr;
@@ -41,6 +36,26 @@ MessageQueue::~MessageQueue() {
 	if (mutex) {
 		memdelete(mutex);
 	}
+}
+
+void MessageQueue::Message::release() {
+	Variant *v = values();
+	for (int i = 0, n = value_count(); i < n; i++) {
+		v[i].~Variant();
+	}
+	if (has_name()) {
+		target.~StringName();
+	}
+	this->~Message();
+}
+
+MessageQueue::Message *MessageQueue::_append(ObjectID p_id, uint32_t p_type, int32_t p_args) {
+	Message *msg = memnew_placement(&buffer[buffer_end], Message);
+	msg->instance_id = p_id;
+	msg->type = p_type;
+	msg->args = p_args;
+	buffer_end += HEADER_SIZE;
+	return msg;
 }
 
 bool MessageQueue::_fits(int p_values) const {
@@ -63,20 +78,14 @@ Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, const V
 		ERR_FAIL_V(ERR_OUT_OF_MEMORY);
 	}
 
-	Message *msg = memnew_placement(&buffer[buffer_end], Message);
-	msg->args = p_argcount;
-	msg->instance_id = p_id;
-	msg->target = p_method;
-	msg->type = TYPE_CALL;
-	if (p_show_error) {
-		msg->type |= FLAG_SHOW_ERROR;
-	}
-	buffer_end += HEADER_SIZE;
+	Message *msg = _append(p_id, TYPE_CALL | (p_show_error ? FLAG_SHOW_ERROR : 0), p_argcount);
+	memnew_placement(&msg->target, StringName(p_method));
 
 	for (int i = 0; i < p_argcount; i++) {
 		memnew_placement(&buffer[buffer_end], Variant(*p_args[i]));
 		buffer_end += VALUE_SIZE;
 	}
+	_publish();
 	return OK;
 }
 
@@ -100,15 +109,12 @@ Error MessageQueue::push_set(ObjectID p_id, const StringName &p_prop, const Vari
 		ERR_FAIL_V(ERR_OUT_OF_MEMORY);
 	}
 
-	Message *msg = memnew_placement(&buffer[buffer_end], Message);
-	msg->args = 1;
-	msg->instance_id = p_id;
-	msg->target = p_prop;
-	msg->type = TYPE_SET;
-	buffer_end += HEADER_SIZE;
+	Message *msg = _append(p_id, TYPE_SET, 1);
+	memnew_placement(&msg->target, StringName(p_prop));
 
 	memnew_placement(&buffer[buffer_end], Variant(p_value));
 	buffer_end += VALUE_SIZE;
+	_publish();
 	return OK;
 }
 
@@ -122,11 +128,24 @@ Error MessageQueue::push_notification(ObjectID p_id, int p_notification) {
 		ERR_FAIL_V(ERR_OUT_OF_MEMORY);
 	}
 
-	Message *msg = memnew_placement(&buffer[buffer_end], Message);
-	msg->type = TYPE_NOTIFICATION;
-	msg->instance_id = p_id;
-	msg->args = p_notification; // the full code: nothing is truncated
-	buffer_end += HEADER_SIZE;
+	_append(p_id, TYPE_NOTIFICATION, p_notification); // the full code: nothing is truncated
+	_publish();
+	return OK;
+}
+
+Error MessageQueue::push_callback(ObjectID p_id, const Callback *p_callback) {
+	MutexLock lock(mutex);
+	ERR_FAIL_NULL_V(p_callback, ERR_INVALID_PARAMETER);
+
+	if (!_fits(0)) {
+		Object *obj = ObjectDB::get_instance(p_id);
+		_print_refused("Failed method: ", (obj ? obj->get_class() : String()) + ":" + String(p_callback->name), p_id);
+		statistics();
+		ERR_FAIL_V(ERR_OUT_OF_MEMORY);
+	}
+
+	_append(p_id, TYPE_CALLBACK, 0)->callback = p_callback;
+	_publish();
 	return OK;
 }
 
@@ -140,11 +159,14 @@ void MessageQueue::statistics() {
 	while (read_pos < buffer_end) {
 		Message *message = (Message *)&buffer[read_pos];
 		Object *target = ObjectDB::get_instance(message->instance_id);
-		int type = message->type & FLAG_MASK;
+		int type = message->kind();
 		if (target != nullptr) {
 			switch (type) {
 				case TYPE_CALL:
 					call_count[message->target]++;
+					break;
+				case TYPE_CALLBACK:
+					call_count[StringName(message->callback->name)]++;
 					break;
 				case TYPE_NOTIFICATION:
 					notify_count[message->args]++;
@@ -158,10 +180,7 @@ void MessageQueue::statistics() {
 			print_line("Object was deleted while awaiting a callback");
 			null_count++;
 		}
-		read_pos += HEADER_SIZE;
-		if (type != TYPE_NOTIFICATION) {
-			read_pos += VALUE_SIZE * message->args;
-		}
+		read_pos += HEADER_SIZE + VALUE_SIZE * message->value_count();
 	}
 
 	print_line("TOTAL BYTES: " + itos(buffer_end));
@@ -200,58 +219,67 @@ void MessageQueue::_call_function(Object *p_target, const StringName &p_func, co
 }
 
 void MessageQueue::flush() {
-	MutexLock lock(mutex);
-
-	if (buffer_end > buffer_max_used) {
-		buffer_max_used = buffer_end; // under the lock: pushers on other threads write buffer_end
+	{
+		MutexLock lock(mutex);
+		if (buffer_end > buffer_max_used) {
+			buffer_max_used = buffer_end; // under the lock: pushers on other threads write buffer_end
+		}
+		ERR_FAIL_COND(flushing); // a flush from inside a flushed message runs nothing
+		flushing = true;
 	}
 
-	ERR_FAIL_COND(flushing); // a flush from inside a flushed message runs nothing
-	flushing = true;
-
+	// The messages run without the lock: the buffer never moves, pushers
+	// write only past the published end, and nothing before it is rewritten
+	// until the reset, which waits for the lock and a last look at the end.
+	// Messages queued while flushing (by the messages too) run in this flush.
 	uint32_t read_pos = 0;
-	// buffer_end is read afresh each time: messages queued while flushing run in this flush.
-	while (read_pos < buffer_end) {
-		Message *message = (Message *)&buffer[read_pos];
-		int type = message->type & FLAG_MASK;
-		uint32_t advance = HEADER_SIZE;
-		if (type != TYPE_NOTIFICATION) {
-			advance += VALUE_SIZE * message->args;
-		}
-		read_pos += advance;
-
-		// The buffer never moves and the region before buffer_end is not
-		// rewritten until the flush ends, so the message stays put unlocked.
-		mutex->unlock();
-
-		Object *target = ObjectDB::get_instance(message->instance_id);
-		if (target != nullptr) {
-			switch (type) {
-				case TYPE_CALL: {
-					Variant *args = (Variant *)(message + 1);
-					_call_function(target, message->target, args, message->args, message->type & FLAG_SHOW_ERROR);
-				} break;
-				case TYPE_NOTIFICATION: {
-					target->notification(message->args);
-				} break;
-				case TYPE_SET: {
-					Variant *arg = (Variant *)(message + 1);
-					target->set(message->target, *arg);
-				} break;
+	while (true) {
+		const uint32_t end = published_end.load(std::memory_order_acquire);
+		if (read_pos == end) {
+			MutexLock lock(mutex);
+			if (read_pos == buffer_end) {
+				buffer_end = 0;
+				published_end.store(0, std::memory_order_relaxed);
+				flushing = false;
+				return;
 			}
+			continue;
 		}
-
-		if (type != TYPE_NOTIFICATION) {
-			Variant *args = (Variant *)(message + 1);
-			for (int i = 0; i < message->args; i++) {
-				args[i].~Variant();
+		// The targets of the next few messages are asked for ahead: a long
+		// run of messages to scattered objects waits on memory otherwise.
+		uint32_t ahead_pos = read_pos;
+		int ahead = 0;
+		while (read_pos < end) {
+			for (; ahead < LOOKAHEAD && ahead_pos < end; ahead++) {
+				const Message *next = (const Message *)&buffer[ahead_pos];
+				ObjectDB::prefetch_instance(next->instance_id);
+				ahead_pos += HEADER_SIZE + VALUE_SIZE * next->value_count();
 			}
+			Message *message = (Message *)&buffer[read_pos];
+			read_pos += HEADER_SIZE + VALUE_SIZE * message->value_count();
+			ahead--;
+			_run(message);
 		}
-		message->~Message();
-
-		mutex->lock();
 	}
+}
 
-	buffer_end = 0; // reset the buffer
-	flushing = false;
+void MessageQueue::_run(Message *p_message) {
+	Object *target = ObjectDB::get_instance(p_message->instance_id);
+	if (target != nullptr) {
+		switch (p_message->kind()) {
+			case TYPE_CALL: {
+				_call_function(target, p_message->target, p_message->values(), p_message->args, p_message->type & FLAG_SHOW_ERROR);
+			} break;
+			case TYPE_NOTIFICATION: {
+				target->notification(p_message->args);
+			} break;
+			case TYPE_SET: {
+				target->set(p_message->target, p_message->values()[0]);
+			} break;
+			case TYPE_CALLBACK: {
+				p_message->callback->run(target);
+			} break;
+		}
+	}
+	p_message->release();
 }

@@ -2,17 +2,19 @@
 #define QV_MESSAGE_QUEUE_H
 
 // MessageQueue: the single queue of deferred work addressed to objects by
-// instance id (method calls, property sets, notifications), run in queue
-// order by flush on the flushing thread. Targets freed in the meantime are
-// skipped. All messages live back to back in one byte buffer allocated once
+// instance id (method calls, property sets, notifications, native
+// callbacks), run in queue order by flush on the flushing thread. Targets
+// freed in the meantime are skipped. All messages live back to back in one byte buffer allocated once
 // at creation; a message that would not leave the buffer strictly below
 // capacity is refused. Any thread may queue; one recursive mutex guards the
-// buffer, released while each message runs, so running messages may queue
-// (their messages join the running flush).
+// buffer; the flush runs the messages without it, so running messages may
+// queue (their messages join the running flush).
 
 #include "core/object/object.h"
 #include "core/base/mutex.h"
 #include "core/variant/variant.h"
+
+#include <atomic>
 
 class MessageQueue {
 public:
@@ -22,37 +24,69 @@ public:
 		VALUE_SIZE = 24,
 	};
 
+	// A native function run on a live target in queue order with the other
+	// messages: the cheap form of a deferred call the engine makes very often
+	// (a canvas item's redraw), with no name to look up per call. The
+	// descriptor has static storage: messages hold it by pointer. name is
+	// what the statistics and a refused push print, as for a call by name.
+	struct Callback {
+		void (*run)(Object *p_target);
+		const char *name;
+	};
+
 private:
 	enum {
 		TYPE_CALL,
 		TYPE_NOTIFICATION,
 		TYPE_SET,
+		TYPE_CALLBACK,
 		FLAG_SHOW_ERROR = 1 << 14,
 		FLAG_MASK = FLAG_SHOW_ERROR - 1,
+		LOOKAHEAD = 8, // messages whose target lookup the flush starts early
 	};
 
 	// Values follow the header directly; args is 32 bits wide so that
 	// notification codes and argument counts are never truncated.
 	struct Message {
 		ObjectID instance_id;
-		StringName target; // method or property name; empty for a notification
+		union {
+			StringName target; // TYPE_CALL and TYPE_SET: the method or property name
+			const Callback *callback; // TYPE_CALLBACK
+		}; // nothing for a notification; the member in use is made and destroyed by hand
 		uint32_t type; // TYPE_* plus FLAG_SHOW_ERROR
-		int32_t args; // values for a call, 1 for a set, the code for a notification
+		int32_t args; // values for a call, 1 for a set, the code for a notification, 0 for a callback
+
+		Message() {}
+		~Message() {}
+		int kind() const { return type & FLAG_MASK; }
+		bool has_name() const { return kind() == TYPE_CALL || kind() == TYPE_SET; }
+		// The values that follow the header.
+		int value_count() const { return has_name() ? args : 0; }
+		Variant *values() { return (Variant *)(this + 1); }
+		// Destroys the name and the values.
+		void release();
 	};
 	static_assert(sizeof(Message) == HEADER_SIZE, "the header takes one 24-byte slot");
 	static_assert(sizeof(Variant) == VALUE_SIZE, "values take 24-byte slots");
 
 	Mutex *mutex = nullptr; // recursive
 	uint8_t *buffer = nullptr; // capacity bytes, or null for a zero capacity
-	uint32_t buffer_end = 0; // bytes in use
+	uint32_t buffer_end = 0; // bytes in use; written under the lock
+	std::atomic<uint32_t> published_end{ 0 }; // buffer_end once the message below it is complete; read by the flush without the lock
 	uint32_t buffer_max_used = 0; // largest use seen at a flush start
 	uint32_t buffer_size = 0; // capacity in bytes
 	bool flushing = false;
 
 	static MessageQueue *singleton;
 
+	// Makes the messages written so far visible to the flush; last step of a push.
+	void _publish() { published_end.store(buffer_end, std::memory_order_release); }
+	// Runs one message on its target when the target still lives, then releases it.
+	void _run(Message *p_message);
 	// Whether a message of p_values values fits; prints the diagnostics when it does not.
 	bool _fits(int p_values) const;
+	// The header of a new message at the end of the buffer (room checked).
+	Message *_append(ObjectID p_id, uint32_t p_type, int32_t p_args);
 	void _print_refused(const char *p_what, const String &p_detail, ObjectID p_id) const;
 	void _call_function(Object *p_target, const StringName &p_func, const Variant *p_args, int p_argcount, bool p_show_error);
 
@@ -69,6 +103,8 @@ public:
 	Error push_set(ObjectID p_id, const StringName &p_prop, const Variant &p_value);
 	// Queues a notification; a negative code is refused.
 	Error push_notification(ObjectID p_id, int p_notification);
+	// Queues p_callback->run(target) (p_callback with static storage).
+	Error push_callback(ObjectID p_id, const Callback *p_callback);
 
 	// Runs every queued message, including those queued while it runs.
 	void flush();

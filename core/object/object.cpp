@@ -3,6 +3,7 @@
 #include "core/base/os_core.h"
 #include "core/base/rw_lock.h"
 #include "core/object/class_db.h"
+#include "core/object/instance_table.h"
 #include "core/object/property_info.h"
 #include "core/object/reference.h"
 #include "core/object/script_language.h"
@@ -25,10 +26,6 @@ struct ObjectPtrHash {
 	static QV_FORCE_INLINE uint32_t hash(const Object *p_obj) { return hash_one_uint64((uint64_t)(uintptr_t)p_obj); }
 };
 
-// One entry per bucket on average: every deferred call looks its target up
-// here, and with the default eight-long chains the walk through scattered
-// elements was the largest cost of redrawing many canvas items.
-typedef HashMap<ObjectID, Object *, HashMapHasherDefault, HashMapComparatorDefault<ObjectID>, 3, 1> InstanceMap;
 typedef HashMap<const Object *, ObjectID, ObjectPtrHash> InstanceCheckMap;
 
 RWLock *objectdb_lock = nullptr; // created by ObjectDB::setup, destroyed by cleanup
@@ -41,7 +38,7 @@ bool objectdb_tables_gone = false; // set when the tables are destroyed at proce
 // static held) must not reach them, and says so: objects are released
 // before the database goes, or are not held by statics.
 struct ObjectTables {
-	InstanceMap instances;
+	InstanceTable instances;
 	InstanceCheckMap checks;
 	~ObjectTables() { objectdb_tables_gone = true; }
 };
@@ -49,7 +46,7 @@ ObjectTables &objectdb_tables() {
 	static ObjectTables t;
 	return t;
 }
-InstanceMap &objectdb_instances() {
+InstanceTable &objectdb_instances() {
 	return objectdb_tables().instances;
 }
 InstanceCheckMap &objectdb_checks() {
@@ -67,7 +64,7 @@ void ObjectDB::setup() {
 ObjectID ObjectDB::register_object(Object *p_object) {
 	RWLockWrite w(objectdb_lock);
 	ObjectID id = ++objectdb_counter;
-	objectdb_instances().put(id, p_object);
+	objectdb_instances().insert(id, p_object);
 	objectdb_checks().put(p_object, id);
 	return id;
 }
@@ -85,9 +82,18 @@ void ObjectDB::unregister_object(Object *p_object) {
 }
 
 Object *ObjectDB::get_instance(ObjectID p_id) {
+	// Without the lock first: this runs for every deferred call, and a lookup
+	// that overlapped a registration is asked again under the lock.
+	Object *found;
+	if (objectdb_instances().find_unlocked(p_id, &found)) {
+		return found;
+	}
 	RWLockRead r(objectdb_lock);
-	Object *const *obj = objectdb_instances().find_value(p_id);
-	return obj ? *obj : nullptr;
+	return objectdb_instances().find(p_id);
+}
+
+void ObjectDB::prefetch_instance(ObjectID p_id) {
+	objectdb_instances().prefetch(p_id);
 }
 
 bool ObjectDB::is_live_object(Object *p_object) {
@@ -102,24 +108,20 @@ int ObjectDB::get_object_count() {
 
 void ObjectDB::for_each_object(void (*p_func)(Object *, void *), void *p_user) {
 	RWLockRead r(objectdb_lock);
-	const InstanceMap &instances = objectdb_instances();
-	for (const ObjectID *id = instances.next(nullptr); id; id = instances.next(id)) {
-		p_func(instances.get(*id), p_user);
-	}
+	objectdb_instances().for_each([&](ObjectID, Object *p_object) { p_func(p_object, p_user); });
 }
 
 void ObjectDB::cleanup() {
 	{
 		RWLockWrite w(objectdb_lock);
-		InstanceMap &instances = objectdb_instances();
+		InstanceTable &instances = objectdb_instances();
 		if (!instances.empty()) {
 			WARN_PRINT("ObjectDB instances leaked at exit (run with --verbose for details).");
 			if (OSCore::get_singleton() && OSCore::get_singleton()->is_stdout_verbose()) {
 				MethodBind *node_get_name = ClassDB::get_method("Node", "get_name");
 				MethodBind *resource_get_path = ClassDB::get_method("Resource", "get_path");
 				Variant::CallError call_error;
-				for (const ObjectID *id = instances.next(nullptr); id; id = instances.next(id)) {
-					Object *obj = instances.get(*id);
+				instances.for_each([&](ObjectID p_id, Object *obj) {
 					String extra_info;
 					if (node_get_name && obj->is_class("Node")) {
 						extra_info = " - Node name: " + String(node_get_name->call(obj, nullptr, 0, call_error));
@@ -127,8 +129,8 @@ void ObjectDB::cleanup() {
 					if (resource_get_path && obj->is_class("Resource")) {
 						extra_info = " - Resource path: " + String(resource_get_path->call(obj, nullptr, 0, call_error));
 					}
-					print_line("Leaked instance: " + String(obj->get_class()) + ":" + itos(*id) + extra_info);
-				}
+					print_line("Leaked instance: " + String(obj->get_class()) + ":" + itos(p_id) + extra_info);
+				});
 				print_line("Hint: Leaked instances typically happen when nodes are removed from the scene tree (with `remove_child()`) but not freed (with `free()` or `queue_free()`).");
 			}
 		}

@@ -494,6 +494,8 @@ class ObjectDB {
 public:
 	// The live object with that id, or null.
 	static Object *get_instance(ObjectID p_id);
+	// A hint that get_instance(p_id) comes soon: starts loading what it reads.
+	static void prefetch_instance(ObjectID p_id);
 	// Whether a live object sits at that address.
 	static bool is_live_object(Object *p_object);
 	// Number of live objects.

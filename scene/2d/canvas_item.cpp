@@ -261,15 +261,31 @@ void CanvasItem::set_notify_transform(bool p_enable) {
 // ---- Deferred redraw ------------------------------------------------------------
 
 void CanvasItem::update() {
+	// The redraw is queued as a native callback rather than a call by name:
+	// it keeps its place among the other deferred work, but skips the name
+	// lookup that dominated redrawing many items.
+	static const MessageQueue::Callback queued_update = { &CanvasItem::_run_queued_update, "_update_callback" };
 	if (!is_inside_tree() || pending_update) {
 		return;
 	}
 	pending_update = true;
 	// A full queue reports the lost call; the flag is then cleared so that a
 	// later request can try again instead of this item never redrawing.
-	if (MessageQueue::get_singleton()->push_call(this, SceneStringNames::get_singleton()->_update_callback) != OK) {
+	if (MessageQueue::get_singleton()->push_callback(get_instance_id(), &queued_update) != OK) {
 		pending_update = false;
 	}
+}
+
+void CanvasItem::_run_queued_update(Object *p_item) {
+	CanvasItem *item = static_cast<CanvasItem *>(p_item);
+	if (item->get_script_instance()) {
+		// A script may define the method itself; the call by name finds its
+		// version first, and the bound one otherwise.
+		Variant::CallError error;
+		item->call(SceneStringNames::get_singleton()->_update_callback, nullptr, 0, error);
+		return;
+	}
+	item->_update_callback(); // what the bound method runs: no class below binds the name again
 }
 
 void CanvasItem::_update_callback() {

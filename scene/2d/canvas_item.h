@@ -89,6 +89,9 @@ private:
 	void _toplevel_raise_self();
 	void _propagate_visibility_changed(bool p_visible);
 	void _update_callback();
+	// Runs the queued redraw of p_item (a CanvasItem) as the call by name of
+	// `_update_callback` would.
+	static void _run_queued_update(Object *p_item);
 	void _enter_canvas();
 	void _exit_canvas();
 	void _notify_transform(CanvasItem *p_node);

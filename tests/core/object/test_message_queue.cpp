@@ -1,8 +1,11 @@
 #include "core/object/message_queue.h"
+#include "core/string/print_string.h"
 #include "object_test_classes.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -120,4 +123,71 @@ TEST_F(MessageQueueTest, CallsWithLongArgumentListsRun) {
 	q.flush();
 	EXPECT_EQ(hook_log(), (std::vector<std::string>{ expected, "s(0,1)" }));
 	memdelete(sink);
+}
+
+namespace {
+
+void log_callback(Object *p_target) {
+	hook_log().push_back("callback:" + std::to_string(static_cast<TBase *>(p_target)->value));
+}
+const MessageQueue::Callback logging_callback = { log_callback, "logged" };
+
+class LineCapture {
+	PrintHandlerList handler;
+	static void _print(void *p_self, const String &p_text, bool) { static_cast<LineCapture *>(p_self)->lines.push_back(S(p_text)); }
+
+public:
+	std::vector<std::string> lines;
+	LineCapture() {
+		handler.printfunc = _print;
+		handler.userdata = this;
+		add_print_handler(&handler);
+	}
+	~LineCapture() { remove_print_handler(&handler); }
+};
+
+} // namespace
+
+// A native callback keeps its place among calls and notifications, sees the
+// state the earlier messages left, is skipped for a freed target, and shows
+// in the statistics and the refusal under its name like a call.
+TEST_F(MessageQueueTest, CallbacksRunInQueueOrderAndSkipFreedTargets) {
+	MessageQueue q(1);
+	TBase *o = memnew(TBase);
+	TBase *gone = memnew(TBase);
+	ObjectID gone_id = gone->get_instance_id();
+
+	EXPECT_EQ(q.push_call(o, "set_value", 1), OK);
+	EXPECT_EQ(q.push_callback(o->get_instance_id(), &logging_callback), OK);
+	EXPECT_EQ(q.push_callback(gone_id, &logging_callback), OK);
+	EXPECT_EQ(q.push_notification(o->get_instance_id(), 5), OK);
+	EXPECT_EQ(q.push_call(o, "set_value", 2), OK);
+	EXPECT_EQ(q.push_callback(o->get_instance_id(), &logging_callback), OK);
+	EXPECT_EQ(q.get_used(), 48u + 24u + 24u + 24u + 48u + 24u);
+	memdelete(gone);
+	{
+		LineCapture lines;
+		q.statistics();
+		EXPECT_NE(std::find(lines.lines.begin(), lines.lines.end(), "CALL logged: 2"), lines.lines.end());
+		EXPECT_NE(std::find(lines.lines.begin(), lines.lines.end(), "NULL count: 1"), lines.lines.end());
+	}
+	hook_log().clear();
+	q.flush();
+	EXPECT_EQ(hook_log(), (std::vector<std::string>{ "callback:1", "TBase:5", "callback:2" }));
+	EXPECT_EQ(q.get_used(), 0u);
+
+	// A full queue refuses it with the name and the target's class.
+	ErrorCapture capture;
+	while (q.push_notification(o->get_instance_id(), 1) == OK) {
+	}
+	LineCapture lines;
+	EXPECT_EQ(q.push_callback(o->get_instance_id(), &logging_callback), ERR_OUT_OF_MEMORY);
+	EXPECT_EQ(lines.lines.front(), "Failed method: TBase:logged target ID: " + std::to_string(o->get_instance_id()));
+	EXPECT_EQ(q.push_callback(o->get_instance_id(), nullptr), ERR_INVALID_PARAMETER);
+
+	// Pending callbacks and named calls left at destruction are released.
+	q.flush();
+	q.push_callback(o->get_instance_id(), &logging_callback);
+	q.push_call(o, "set_value", 3);
+	memdelete(o);
 }

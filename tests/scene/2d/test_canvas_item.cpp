@@ -5,6 +5,7 @@
 // commands whose geometry is computed here (rect outline, arc).
 
 #include "core/math/math_funcs.h"
+#include "core/object/script_language.h"
 #include "scene/resources/material.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
 
@@ -301,4 +302,78 @@ TEST_F(CanvasItemTest, ScriptFacingRegistration) {
 	ASSERT_EQ(command_count(p), 1);
 	EXPECT_EQ(command<Item::CommandRect>(p, 0)->rect, Rect2(0, 0, 2, 2));
 	EXPECT_EQ(errors.count(), 0u);
+}
+
+namespace {
+
+// A script stand-in that defines `_update_callback` when asked to and logs
+// every method called on it.
+class UpdateScript : public ScriptInstance {
+public:
+	bool defines_update = false;
+	std::vector<std::string> *calls = nullptr;
+
+	bool set(const StringName &, const Variant &) override { return false; }
+	bool get(const StringName &, Variant &) const override { return false; }
+	void get_property_list(List<PropertyInfo> *) const override {}
+	Variant::Type get_property_type(const StringName &, bool *r_is_valid) const override {
+		if (r_is_valid) {
+			*r_is_valid = false;
+		}
+		return Variant::NIL;
+	}
+	void get_method_list(List<MethodInfo> *) const override {}
+	bool has_method(const StringName &p_method) const override { return defines_update && String(p_method) == "_update_callback"; }
+	Variant call(const StringName &p_method, const Variant **, int, Variant::CallError &r_error) override {
+		calls->push_back(String(p_method).utf8().get_data());
+		r_error.error = has_method(p_method) ? Variant::CallError::CALL_OK : Variant::CallError::CALL_METHOD_NOT_FOUND;
+		return Variant();
+	}
+	void notification(int) override {}
+	Ref<Script> get_script() const override { return Ref<Script>(); }
+	ScriptLanguage *get_language() override { return nullptr; }
+};
+
+} // namespace
+
+// The queued redraw sits among the other deferred calls in request order: it
+// sees what the calls queued before it did and not what the later ones do.
+// A node freed before the flush is skipped.
+TEST_F(CanvasItemTest, RedrawKeepsItsPlaceAmongDeferredCallsAndSkipsFreedItems) {
+	DrawProbe *p = probe(root(), "p");
+	DrawProbe *freed = probe(root(), "freed");
+	frame();
+	std::vector<std::string> seen;
+	p->body = [&seen](DrawProbe *self) { seen.push_back(String(self->get_name()).utf8().get_data()); };
+	freed->body = [&seen](DrawProbe *) { seen.push_back("freed drew"); };
+	MessageQueue *mq = MessageQueue::get_singleton();
+	mq->push_call(p, "set_name", "before");
+	p->update();
+	mq->push_call(p, "set_name", "after");
+	freed->update();
+	memdelete(freed);
+	frame();
+	EXPECT_EQ(seen, std::vector<std::string>{ "before" });
+	EXPECT_EQ(String(p->get_name()), "after");
+}
+
+// A script that defines the redraw method is called in place of the native
+// one; a script without it leaves the native redraw to run.
+TEST_F(CanvasItemTest, AScriptDefiningTheRedrawMethodIsCalledInstead) {
+	for (bool defines : { true, false }) {
+		SCOPED_TRACE(defines);
+		DrawProbe *p = probe(root(), "p");
+		frame();
+		const int draws = p->draws;
+		std::vector<std::string> calls;
+		UpdateScript *script = memnew(UpdateScript);
+		script->defines_update = defines;
+		script->calls = &calls;
+		p->set_script_instance(script);
+		p->update();
+		frame();
+		EXPECT_EQ(calls.front(), "_update_callback");
+		EXPECT_EQ(p->draws, defines ? draws : draws + 1);
+		memdelete(p);
+	}
 }
