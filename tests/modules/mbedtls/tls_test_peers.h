@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,7 +54,9 @@ public:
 };
 
 // An outside program with its standard input and output on pipes; stopped
-// (SIGTERM, then reaped) when the object goes.
+// (SIGTERM, then reaped) when the object goes, and killed by the kernel if
+// the test process dies first (a server left behind would hold its port).
+// Made on the test's main thread: the kernel ties it to the thread.
 class ChildProgram {
 	pid_t pid = -1;
 	int in_fd = -1; // our end of its standard input
@@ -67,8 +70,14 @@ public:
 		if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) {
 			return;
 		}
+		const pid_t parent = getpid();
 		pid = fork();
 		if (pid == 0) {
+			// Armed only now: a parent that died before prctl would go
+			// unnoticed, hence the getppid check after it.
+			if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+				_exit(127);
+			}
 			dup2(in_pipe[0], 0);
 			dup2(out_pipe[1], 1);
 			int devnull = open("/dev/null", O_WRONLY);
