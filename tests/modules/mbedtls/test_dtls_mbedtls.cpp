@@ -64,12 +64,13 @@ struct OpensslDtlsServer {
 	}
 };
 
-// Starts a handshake with p_server for p_host and waits for it to end.
+// Starts a handshake with p_server for p_host and waits for it to end (it
+// may end within the call, which then answers FAILED if it failed).
 void handshake(Ref<PacketPeerDTLS> p_dtls, const OpensslDtlsServer &p_server, const String &p_host) {
 	Ref<PacketPeerUDP> udp;
 	udp.instance();
 	ASSERT_EQ(udp->connect_to_host(IP_Address("127.0.0.1"), p_server.port), OK);
-	ASSERT_EQ(p_dtls->connect_to_peer(udp, true, p_host, load_cert("ca.crt")), OK);
+	p_dtls->connect_to_peer(udp, true, p_host, load_cert("ca.crt"));
 	EXPECT_TRUE(wait_for([&]() { p_dtls->poll(); return p_dtls->get_status() != PacketPeerDTLS::STATUS_HANDSHAKING; }, WAIT_MS));
 }
 
