@@ -35,8 +35,9 @@ qv_start_x_server() {
   Xvfb -displayfd 3 "$@" +xinerama -dpi 96 -nolisten tcp 3>"$out" >/dev/null 2>&1 &
   local pid=$!
   QV_X_PIDS+=($pid)
+  # Polled for up to thirty seconds: a loaded two-core machine starts it slowly.
   local i n
-  for i in $(seq 1 100); do
+  for i in $(seq 1 300); do
     n="$(head -n 1 "$out" 2>/dev/null)"
     if [ -n "$n" ]; then
       rm -f "$out"
@@ -68,8 +69,10 @@ qv_start_xvfb() {
   if command -v openbox >/dev/null; then
     openbox --sm-disable >/dev/null 2>&1 &
     QV_X_PIDS+=($!)
+    # The tests that move focus need it managing windows: waited for up to
+    # thirty seconds, as a loaded machine starts it slowly.
     local i
-    for i in $(seq 1 50); do
+    for i in $(seq 1 300); do
       xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
       sleep 0.1
     done
