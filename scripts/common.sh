@@ -85,7 +85,11 @@ qv_start_xvfb() {
 # socket in a folder of the build) with a null sink "nullsink" made the
 # default before any engine starts, and exports PULSE_SERVER so the engine
 # and the tests reach it and nothing else; the tests record what reaches
-# the sink from "nullsink.monitor". Stopped by its pid when the script ends.
+# the sink from "nullsink.monitor". The sink never rewinds: at the end of an
+# underrun (a loaded machine starving a player) a rewinding sink renders
+# again over frames its monitor has already passed on, so a recording would
+# lose frames; without rewinds an underrun only inserts silence. Stopped by
+# its pid when the script ends.
 QV_PULSE_PID=""
 qv_start_pulse() {
   local dir="$1"
@@ -99,7 +103,7 @@ qv_start_pulse() {
     pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit --use-pid-file=yes \
       --log-target=file:"$dir/pulse.log" \
       --load="module-native-protocol-unix auth-anonymous=1 socket=$dir/run/native" \
-      --load="module-null-sink sink_name=nullsink sink_properties=device.description=NullSink" \
+      --load="module-null-sink sink_name=nullsink norewinds=1 sink_properties=device.description=NullSink" \
       >/dev/null 2>&1
   ) || { cat "$dir/pulse.log" >&2 2>/dev/null; echo "pulseaudio did not start" >&2; return 1; }
   QV_PULSE_PID="$(cat "$dir/run/pulse/pid" 2>/dev/null || true)"
