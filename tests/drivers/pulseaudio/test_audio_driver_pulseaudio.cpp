@@ -137,9 +137,13 @@ TEST_F(AudioDriverPulseAudioTest, PlaysTheMixBitExactOnTheSink) {
 	// may let the server run dry for any length of time, so the end is told
 	// by what arrived, not by how much (the recorder's own bound ends a
 	// signal that never comes).
+	// The latency is asked for while the stream plays (the driver keeps the
+	// first answer above zero): asked once at the end, it could meet an
+	// underrun with nothing buffered and read zero.
 	int64_t start = -1;
 	PilotSine::InOrder match;
 	const std::vector<int16_t> capture = recorder.wait_for([&](const std::vector<int16_t> &p_data) {
+		pulse.get_latency();
 		if (start < 0) {
 			start = signal.find_pilot(p_data);
 		}
