@@ -174,6 +174,13 @@ Error ImageLoaderTGA::load_image(Ref<Image> p_image, FileAccess *f, bool p_force
 	const uint8_t *pixels = src_image.ptr();
 	size_t pixels_size = read;
 	if (is_encoded) {
+		// A packet (a count byte and at least one pixel) gives at most 128
+		// pixels: a larger image cannot be in the data, and must not size
+		// the buffer (nor wrap its count).
+		if (image_size > size_t(INT32_MAX) || image_size / pixel_size > read * 128) {
+			f->close();
+			ERR_FAIL_V_MSG(ERR_FILE_CORRUPT, "TGA run-length data too short for the image size.");
+		}
 		err = uncompressed.resize(int(image_size));
 		if (err != OK) {
 			f->close();
