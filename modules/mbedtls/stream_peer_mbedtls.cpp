@@ -73,19 +73,10 @@ Error StreamPeerMbedTLS::_do_handshake() {
 	}
 	ERR_PRINT("TLS handshake error: " + itos(ret));
 	SSLContextMbedTLS::print_library_error(ret);
-	Status failed = _failure_status();
+	Status failed = tls_context->is_hostname_mismatch() ? STATUS_ERROR_HOSTNAME_MISMATCH : STATUS_ERROR;
 	disconnect_from_stream();
 	status = failed;
 	return FAILED;
-}
-
-StreamPeerSSL::Status StreamPeerMbedTLS::_failure_status() {
-	mbedtls_ssl_context *ssl = tls_context->get_context();
-	bool client = ssl && ssl->conf && ssl->conf->endpoint == MBEDTLS_SSL_IS_CLIENT;
-	if (client && (mbedtls_ssl_get_verify_result(ssl) & MBEDTLS_X509_BADCERT_CN_MISMATCH)) {
-		return STATUS_ERROR_HOSTNAME_MISMATCH;
-	}
-	return STATUS_ERROR;
 }
 
 Error StreamPeerMbedTLS::_start_handshake(Ref<StreamPeer> p_base, bool p_client) {

@@ -23,8 +23,6 @@ class StreamPeerMbedTLS : public StreamPeerSSL {
 	Error _do_handshake();
 	Error _start_handshake(Ref<StreamPeer> p_base, bool p_client);
 	void _cleanup();
-	// After a failed client handshake: the error state that names the cause.
-	Status _failure_status();
 	// Turns a partial read's or write's library answer into the result.
 	Error _partial_result(int p_ret, int &r_count);
 
