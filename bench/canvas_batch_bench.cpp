@@ -181,6 +181,85 @@ void BM_Canvas_Batched(benchmark::State &state) {
 	ours.teardown();
 }
 
+// Lit items: many small items in the top half of the target under many
+// lights (items, lights, lit): with lit 0 the lights sit in the bottom half,
+// so every item asks about every light and no pass is drawn; with lit 1 they
+// spread over both halves and some items are lit. The main thread's CPU time
+// is mostly finding each item's lights (the GPU waits in glFinish, off this
+// thread); the rows of the build before a change and after it are read side
+// by side.
+void BM_Canvas_LitJoin(benchmark::State &state) {
+	if (!make_context()) {
+		state.SkipWithError("no X display with OpenGL 3.3");
+		return;
+	}
+	const int count = int(state.range(0)), light_count = int(state.range(1));
+	const bool lit = state.range(2) != 0;
+	const int size = 8, light_size = 64;
+	Ours ours;
+	ours.setup(count, size, 1);
+	for (int i = 0; i < count; i++) {
+		RasterizerCanvas::Item *item = ours.items[size_t(i)];
+		const Vector2 at(float((i * 37) % (W - size)), float((i * 91) % (H / 2 - size)));
+		item->final_transform = Transform2D(0, at);
+		item->global_rect_cache = Rect2(at, Size2(size, size));
+	}
+	RasterizerCanvasGLES3 *canvas = ours.driver->canvas;
+	RasterizerStorageGLES3 *storage = ours.driver->storage;
+	const RID light_texture = storage->texture_create();
+	{
+		PoolVector<uint8_t> data;
+		data.resize(light_size * light_size * 4);
+		memset(data.write().ptr(), 255, size_t(data.size()));
+		Ref<Image> image;
+		image.instance();
+		image->create(light_size, light_size, false, Image::FORMAT_RGBA8, data);
+		storage->texture_allocate(light_texture, light_size, light_size, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D, 0);
+		storage->texture_set_data(light_texture, image, 0);
+	}
+	std::vector<RasterizerCanvas::Light> lights(static_cast<size_t>(light_count));
+	for (int i = 0; i < light_count; i++) {
+		RasterizerCanvas::Light &light = lights[size_t(i)];
+		light.mode = RedoruRezize::CANVAS_LIGHT_MODE_ADD;
+		light.texture = light_texture;
+		light.color = Color(0.02f, 0.02f, 0.02f, 1);
+		const float y = lit ? float((i * 127) % H) : float(H / 2 + light_size + (i * 127) % (H / 2 - light_size));
+		light.xform.elements[2] = Vector2(float((i * 211) % W), y);
+		light.rect_cache = Rect2(-light_size / 2, -light_size / 2, light_size, light_size);
+		light.xform_cache = light.xform;
+		light.light_shader_xform = light.xform.affine_inverse();
+		light.light_shader_pos = light.xform[2];
+		light.next_ptr = i + 1 < light_count ? &lights[size_t(i) + 1] : nullptr;
+		light.light_internal = canvas->light_internal_create();
+		canvas->light_internal_update(light.light_internal, &light);
+	}
+	RasterizerCanvas::Light *first = light_count ? &lights[0] : nullptr;
+	auto frame = [&]() {
+		ours.driver->begin_frame(0.016);
+		ours.driver->set_current_render_target(ours.target);
+		ours.driver->clear_render_target(Color(0, 0, 0, 1));
+		canvas->canvas_begin();
+		canvas->canvas_render_items_begin(Color(1, 1, 1, 1), first, Transform2D());
+		canvas->canvas_render_items(ours.items[0], 0, Color(1, 1, 1, 1), first, Transform2D());
+		canvas->canvas_render_items_end();
+		canvas->canvas_end();
+		ours.driver->set_current_render_target(RID());
+		GLLoader::gl.Finish();
+	};
+	frame(); // compiles the program variants
+	for (auto _ : state) {
+		frame();
+	}
+	state.SetItemsProcessed(state.iterations() * count);
+	ours.driver->begin_frame(0.016);
+	state.counters["draws"] = storage->get_render_info(RedoruRezize::INFO_2D_DRAW_CALLS_IN_FRAME);
+	for (RasterizerCanvas::Light &light : lights) {
+		canvas->light_internal_free(light.light_internal);
+	}
+	storage->free(light_texture);
+	ours.teardown();
+}
+
 // The batcher's own work for one frame of sprites: filling vertices, no GL.
 struct FillOnly : public RasterizerCanvasBatcher<FillOnly, RasterizerStorageGLES3> {
 	uint32_t flushed = 0;
@@ -457,6 +536,7 @@ BENCHMARK(BM_GL_NaivePerSprite)->Apply(sprite_args);
 BENCHMARK(BM_SDL2_RenderCopy)->Apply(sprite_args);
 BENCHMARK(BM_SFML_VertexArray)->Apply(sprite_args);
 BENCHMARK(BM_Canvas_Fill)->Arg(10000);
+BENCHMARK(BM_Canvas_LitJoin)->Args({ 4000, 48, 0 })->Args({ 4000, 48, 1 })->Unit(benchmark::kMillisecond);
 
 QV_BENCH_RATIO("BM_Canvas_Batched", "BM_GL_NaivePerSprite");
 QV_BENCH_RATIO("BM_Canvas_Batched", "BM_SDL2_RenderCopy");

@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <cstring>
 
+// Under libFuzzer (the replay driver sets the engine up itself).
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+	scene_fuzz::initialize();
 	return 0;
 }
 

@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// Under libFuzzer (the replay driver sets the engine up itself).
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+	scene_fuzz::initialize();
 	return 0;
 }
 

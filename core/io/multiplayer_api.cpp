@@ -122,14 +122,19 @@ void MultiplayerAPI::_process_packet(int p_from, const uint8_t *p_packet, int p_
 void MultiplayerAPI::_process_simplify_path(int p_from, const uint8_t *p_packet, int p_packet_len) {
 	ERR_FAIL_COND_MSG(p_packet_len < 5, "Invalid packet received. Size too small.");
 	int id = int32_t(mp_wire::decode_u32(&p_packet[1]));
-	NodePath path = mp_wire::decode_text(&p_packet[5], p_packet_len - 5);
-	PathGetCache &cache = path_get_cache[p_from];
-	// Refused paths are not confirmed: the sender keeps naming the node in full.
-	const Map<int, NodeInfo>::Element *old = cache.nodes.find(id);
+	// The bounds are judged on the raw sizes first: a refused path is never
+	// decoded, and a sender that is refused leaves no cache behind.
+	Map<int, PathGetCache>::Element *C = path_get_cache.find(p_from);
+	const Map<int, NodeInfo>::Element *old = C ? C->value().nodes.find(id) : nullptr;
+	const int path_count = C ? C->value().nodes.size() : 0;
+	const int64_t cached_bytes = C ? C->value().bytes : 0;
 	const int64_t old_bytes = old ? old->value().text_size : 0;
 	const int64_t text_size = p_packet_len - 5;
-	ERR_FAIL_COND_MSG(!old && cache.nodes.size() >= PATH_CACHE_MAX_PATHS, "Invalid packet received. Peer " + itos(p_from) + " taught more than " + itos(PATH_CACHE_MAX_PATHS) + " node paths: path refused.");
-	ERR_FAIL_COND_MSG(cache.bytes - old_bytes + text_size > PATH_CACHE_MAX_BYTES, "Invalid packet received. Peer " + itos(p_from) + " taught more than " + itos(PATH_CACHE_MAX_BYTES) + " bytes of node paths: path refused.");
+	// Refused paths are not confirmed: the sender keeps naming the node in full.
+	ERR_FAIL_COND_MSG(!old && path_count >= PATH_CACHE_MAX_PATHS, "Invalid packet received. Peer " + itos(p_from) + " taught more than " + itos(PATH_CACHE_MAX_PATHS) + " node paths: path refused.");
+	ERR_FAIL_COND_MSG(cached_bytes - old_bytes + text_size > PATH_CACHE_MAX_BYTES, "Invalid packet received. Peer " + itos(p_from) + " taught more than " + itos(PATH_CACHE_MAX_BYTES) + " bytes of node paths: path refused.");
+	NodePath path = mp_wire::decode_text(&p_packet[5], p_packet_len - 5);
+	PathGetCache &cache = C ? C->value() : path_get_cache[p_from];
 	NodeInfo ni;
 	ni.path = path;
 	ni.text_size = text_size;

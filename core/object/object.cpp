@@ -3,6 +3,7 @@
 #include "core/base/os_core.h"
 #include "core/base/rw_lock.h"
 #include "core/object/class_db.h"
+#include "core/object/notification_frame.h"
 #include "core/object/property_info.h"
 #include "core/object/reference.h"
 #include "core/object/script_language.h"
@@ -152,6 +153,7 @@ Object::Object() :
 }
 
 Object::~Object() {
+	NotificationFrame::mark_freed(this);
 	if (script_instance) {
 		memdelete(script_instance);
 	}
@@ -224,8 +226,9 @@ void Object::initialize_class() {
 }
 
 void Object::notification(int p_notification, bool p_reversed) {
+	NotificationFrame frame(this);
 	_notificationv(p_notification, p_reversed);
-	if (script_instance) {
+	if (!frame.freed && script_instance) {
 		script_instance->notification(p_notification);
 	}
 }

@@ -172,7 +172,7 @@ void RasterizerCanvasBaseGLES3::canvas_begin() {
 	const GLFunctions &gl = GLLoader::gl;
 	RasterizerStorageGLES3::RenderTarget *rt = storage->frame.current_rt;
 	if (rt) {
-		gl.BindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
+		storage->render_target_serve_frame_clear();
 		state.target_size = Size2(rt->width, rt->height);
 		state.target_transparent = rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT];
 		state.target_vflip = rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_VFLIP];
@@ -186,13 +186,6 @@ void RasterizerCanvasBaseGLES3::canvas_begin() {
 	state.target_size.x = MAX(state.target_size.x, 1.0f);
 	state.target_size.y = MAX(state.target_size.y, 1.0f);
 	gl.Viewport(0, 0, GLsizei(state.target_size.x), GLsizei(state.target_size.y));
-	if (rt && storage->frame.clear_pending) {
-		const Color &c = storage->frame.clear_color;
-		gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-		gl.ClearColor(c.r, c.g, c.b, state.target_transparent ? c.a : 1.0f);
-		gl.Clear(GL_COLOR_BUFFER_BIT);
-		storage->frame.clear_pending = false;
-	}
 	reset_canvas();
 	_set_projection(state.target_size.x, state.target_size.y, state.target_vflip);
 	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_TEXTURE_RECT, false);

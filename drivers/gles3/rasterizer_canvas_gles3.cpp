@@ -265,11 +265,22 @@ void RasterizerCanvasGLES3::canvas_render_items_end() {
 	batch_sort_items();
 	const uint32_t count = bdata.sort_list.size();
 	const BSortItem *list = bdata.sort_list.ptr();
+	// Each item's lights, found once: joining, the unlit check, the look at
+	// the next item and the passes all read them. One more (empty) entry
+	// stands past the last item.
+	_group_lights_begin(group_lights);
+	const bool reach_known = !group_light_set.overflow;
+	group_reach.resize(count + 1);
+	for (uint32_t i = 0; i < count; i++) {
+		group_reach[i] = group_light_set.usable ? _item_reach(list[i].item, list[i].z_index) : LightReach();
+	}
+	group_reach[count] = LightReach();
 	for (uint32_t i = 0; i < count;) {
 		batch_prefetch_ahead(i + 12 < count ? list[i + 12].item : nullptr, i + 8 < count ? list[i + 8].item : nullptr, i + 4 < count ? list[i + 4].item : nullptr);
-		const uint32_t run = _lit_run_length(&bdata.sort_list[i], count - i);
-		const BSortItem *next = i + run < count ? &bdata.sort_list[i + run] : nullptr;
-		_render_run(&bdata.sort_list[i], run, next, canvas_modulate, group_lights);
+		const LightReach *reach = reach_known ? &group_reach[i] : nullptr;
+		const uint32_t run = _lit_run_length(&list[i], reach, count - i);
+		const BSortItem *next = i + run < count ? &list[i + run] : nullptr;
+		_render_run(&list[i], reach, run, next, canvas_modulate, group_lights);
 		i += run;
 	}
 	bdata.sort_list.clear();
@@ -283,9 +294,12 @@ void RasterizerCanvasGLES3::canvas_render_items(Item *p_item_list, int p_z, cons
 		batch_record_items(p_item_list, p_z);
 		return;
 	}
+	_group_lights_begin(group_lights);
 	for (Item *ci = p_item_list; ci; ci = ci->next) {
 		const BSortItem one = { ci, p_z };
-		_render_run(&one, 1, nullptr, canvas_modulate, group_lights);
+		// The item's reach, then the empty one of "no next item".
+		const LightReach reach[2] = { group_light_set.usable ? _item_reach(ci, p_z) : LightReach(), LightReach() };
+		_render_run(&one, group_light_set.overflow ? nullptr : reach, 1, nullptr, canvas_modulate, group_lights);
 	}
 }
 

@@ -28,15 +28,16 @@ bool RasterizerCanvasGLES3::_item_unshaded(const S::Shader *p_shader) {
 	return shader->light_mode == S::LIGHT_MODE_UNSHADED || (shader->blend_mode != S::BLEND_MODE_MIX && shader->blend_mode != S::BLEND_MODE_PREMULT_ALPHA);
 }
 
-bool RasterizerCanvasGLES3::_light_applies(const Item *p_item, int p_z, const Light *p_light) const {
+bool RasterizerCanvasGLES3::_light_falls_on(const Item *p_item, int p_z, const Light *p_light) {
 	if (!(p_item->light_mask & p_light->item_mask) || p_z < p_light->z_min || p_z > p_light->z_max) {
 		return false;
 	}
-	// A light without its GL values would draw with no block bound.
-	if (!light_internal_owner.get_or_null(p_light->light_internal)) {
-		return false;
-	}
 	return p_item->global_rect_cache.intersects_transformed(p_light->xform_cache, p_light->rect_cache);
+}
+
+bool RasterizerCanvasGLES3::_light_applies(const Item *p_item, int p_z, const Light *p_light) const {
+	// A light without its GL values would draw with no block bound.
+	return light_internal_owner.get_or_null(p_light->light_internal) && _light_falls_on(p_item, p_z, p_light);
 }
 
 bool RasterizerCanvasGLES3::_light_shadows(const Item *p_item, const Light *p_light) const {
@@ -52,20 +53,58 @@ bool RasterizerCanvasGLES3::_item_draws_unlit(const Item *p_item, const S::Shade
 	return alpha > 0.001 && (!p_shader || p_shader->light_mode != S::LIGHT_MODE_LIGHT_ONLY) && !p_item->light_masked;
 }
 
-uint64_t RasterizerCanvasGLES3::_item_light_bits(const Item *p_item, int p_z, uint64_t &r_shadow_bits) const {
-	uint64_t bits = 0;
-	r_shadow_bits = 0;
-	int i = 0;
-	for (const Light *light = group_lights; light && i < 64; light = light->next_ptr, i++) {
-		if (!_light_applies(p_item, p_z, light)) {
-			continue;
+void RasterizerCanvasGLES3::_group_lights_begin(Light *p_lights) {
+	GroupLights &g = group_light_set;
+	g.list.clear();
+	g.usable = g.shadowed = 0;
+	g.overflow = false;
+	for (Light *light = p_lights; light; light = light->next_ptr) {
+		const uint32_t i = g.list.size();
+		if (i == 64) {
+			// Past 64 lights an item's lights no longer fit the bit sets.
+			g.list.clear();
+			g.usable = g.shadowed = 0;
+			g.overflow = true;
+			return;
 		}
-		bits |= uint64_t(1) << i;
-		if (_light_shadows(p_item, light)) {
-			r_shadow_bits |= uint64_t(1) << i;
+		g.list.push_back(light);
+		if (light_internal_owner.get_or_null(light->light_internal)) {
+			g.usable |= uint64_t(1) << i;
+		}
+		if (storage->canvas_light_shadow_owner.get_or_null(light->shadow_buffer)) {
+			g.shadowed |= uint64_t(1) << i;
 		}
 	}
-	return bits;
+}
+
+RasterizerCanvasGLES3::LightReach RasterizerCanvasGLES3::_item_reach(const Item *p_item, int p_z) const {
+	const GroupLights &g = group_light_set;
+	LightReach reach;
+	for (uint64_t bits = g.usable; bits; bits &= bits - 1) {
+		const int i = __builtin_ctzll(bits);
+		const Light *light = g.list[uint32_t(i)];
+		if (!_light_falls_on(p_item, p_z, light)) {
+			continue;
+		}
+		const uint64_t bit = uint64_t(1) << i;
+		reach.lights |= bit;
+		if ((g.shadowed & bit) && (p_item->light_mask & light->item_shadow_mask)) {
+			reach.shadows |= bit;
+		}
+	}
+	return reach;
+}
+
+bool RasterizerCanvasGLES3::_item_lit(const Item *p_item, int p_z, const LightReach *p_reach, const Light *p_lights) const {
+	if (p_reach) {
+		return p_reach->lights != 0;
+	}
+	for (const Light *light = p_lights; light; light = light->next_ptr) {
+		if (_light_applies(p_item, p_z, light)) {
+			return true;
+		}
+	}
+	return false;
 }
 
 bool RasterizerCanvasGLES3::_item_light_joinable(const Item *p_item) const {
@@ -94,17 +133,10 @@ bool RasterizerCanvasGLES3::_item_light_joinable(const Item *p_item) const {
 	return true;
 }
 
-uint32_t RasterizerCanvasGLES3::_lit_run_length(const BSortItem *p_items, uint32_t p_count) const {
+uint32_t RasterizerCanvasGLES3::_lit_run_length(const BSortItem *p_items, const LightReach *p_reach, uint32_t p_count) const {
 	const BatchSettings &settings = bdata.settings;
-	if (!group_lights || p_count < 2) {
-		return 1;
-	}
-	int light_count = 0;
-	for (const Light *light = group_lights; light; light = light->next_ptr) {
-		light_count++;
-	}
-	// Past 64 lights an item's lights no longer fit the bit sets.
-	if (p_count < 2 || !settings.use_batching || settings.light_max_join_items == 0 || light_count > 64 || !_item_light_joinable(p_items[0].item)) {
+	// Past 64 lights (no reach) an item's lights no longer fit the bit sets.
+	if (!group_lights || p_count < 2 || !p_reach || !settings.use_batching || settings.light_max_join_items == 0 || !_item_light_joinable(p_items[0].item)) {
 		return 1;
 	}
 	const Item *first = p_items[0].item;
@@ -113,8 +145,7 @@ uint32_t RasterizerCanvasGLES3::_lit_run_length(const BSortItem *p_items, uint32
 	if (_item_unshaded(shader)) {
 		return 1;
 	}
-	uint64_t shadow_bits = 0;
-	const uint64_t light_bits = _item_light_bits(first, p_items[0].z_index, shadow_bits);
+	const uint64_t light_bits = p_reach[0].lights, shadow_bits = p_reach[0].shadows;
 	if (!light_bits) {
 		return 1;
 	}
@@ -128,8 +159,7 @@ uint32_t RasterizerCanvasGLES3::_lit_run_length(const BSortItem *p_items, uint32
 		// Every item of the run must be reached by the same lights (by mask,
 		// z range and area), so that each pass draws exactly what the items
 		// drawn one by one would.
-		uint64_t item_shadow_bits = 0;
-		if (_item_light_bits(item, p_items[n].z_index, item_shadow_bits) != light_bits || item_shadow_bits != shadow_bits) {
+		if (p_reach[n].lights != light_bits || p_reach[n].shadows != shadow_bits) {
 			break;
 		}
 		// Passes of different items may not cover one another: their order
@@ -145,7 +175,7 @@ uint32_t RasterizerCanvasGLES3::_lit_run_length(const BSortItem *p_items, uint32
 	return n;
 }
 
-bool RasterizerCanvasGLES3::_next_may_join(const Item *p_item, const BSortItem *p_next) const {
+bool RasterizerCanvasGLES3::_next_may_join(const Item *p_item, const BSortItem *p_next, const LightReach *p_next_reach) const {
 	const uint32_t max_join = bdata.settings.max_join_item_commands;
 	if (!p_next || max_join == 0 || p_item->commands.size() > max_join) {
 		return false;
@@ -162,15 +192,10 @@ bool RasterizerCanvasGLES3::_next_may_join(const Item *p_item, const BSortItem *
 	if (_item_unshaded(storage->get_canvas_shader_of_material(_item_material(next)))) {
 		return true;
 	}
-	for (const Light *light = group_lights; light; light = light->next_ptr) {
-		if (_light_applies(next, p_next->z_index, light)) {
-			return false;
-		}
-	}
-	return true;
+	return !_item_lit(next, p_next->z_index, p_next_reach, group_lights);
 }
 
-void RasterizerCanvasGLES3::_render_run(const BSortItem *p_run, uint32_t p_count, const BSortItem *p_next, const Color &p_modulate, Light *p_lights) {
+void RasterizerCanvasGLES3::_render_run(const BSortItem *p_run, const LightReach *p_reach, uint32_t p_count, const BSortItem *p_next, const Color &p_modulate, Light *p_lights) {
 	Item *first = p_run[0].item;
 	storage->info.current_counts.items_2d += p_count;
 	if (first->copy_back_buffer) {
@@ -190,14 +215,11 @@ void RasterizerCanvasGLES3::_render_run(const BSortItem *p_run, uint32_t p_count
 	const Color modulate = unshaded ? Color(1, 1, 1, 1) : p_modulate;
 	const bool draws_unlit = _item_draws_unlit(first, shader, p_modulate);
 
-	bool lit = false;
-	for (Light *light = unshaded ? nullptr : p_lights; light && !lit; light = light->next_ptr) {
-		lit = _light_applies(first, p_run[0].z_index, light);
-	}
+	const bool lit = !unshaded && _item_lit(first, p_run[0].z_index, p_reach, p_lights);
 	if (!lit) {
 		if (draws_unlit) {
-			// Only the fallback asks about the next item: it costs a look at the lights.
-			batch_fill_item(first, modulate, !bdata.settings.single_rect_fallback || _next_may_join(first, p_next));
+			// Only the fallback asks about the next item.
+			batch_fill_item(first, modulate, !bdata.settings.single_rect_fallback || _next_may_join(first, p_next, p_reach ? p_reach + p_count : nullptr));
 		}
 		return;
 	}
@@ -209,10 +231,10 @@ void RasterizerCanvasGLES3::_render_run(const BSortItem *p_run, uint32_t p_count
 		}
 		batch_flush();
 	}
-	_render_light_passes(p_run, p_count, p_lights);
+	_render_light_passes(p_run, p_reach, p_count, p_lights);
 }
 
-void RasterizerCanvasGLES3::_render_light_passes(const BSortItem *p_run, uint32_t p_count, Light *p_lights) {
+void RasterizerCanvasGLES3::_render_light_passes(const BSortItem *p_run, const LightReach *p_reach, uint32_t p_count, Light *p_lights) {
 	CanvasShaderGLES3 &shader = state.canvas_shader;
 	const Item *first = p_run[0].item;
 	Rect2 bounds = first->global_rect_cache;
@@ -221,30 +243,16 @@ void RasterizerCanvasGLES3::_render_light_passes(const BSortItem *p_run, uint32_
 	}
 	light_pass.active = true;
 	// The items of a run share their lights: the first item's are the run's.
-	for (Light *light = p_lights; light; light = light->next_ptr) {
-		if (!_light_applies(first, p_run[0].z_index, light)) {
-			continue;
+	if (p_reach) {
+		for (uint64_t bits = p_reach->lights; bits; bits &= bits - 1) {
+			const int i = __builtin_ctzll(bits);
+			_render_light_pass(p_run, p_count, bounds, group_light_set.list[uint32_t(i)], (p_reach->shadows >> i) & 1);
 		}
-		const bool shadows = _light_shadows(first, light);
-		shader.set_conditional(CanvasShaderGLES3::USE_LIGHTING, true);
-		shader.set_conditional(CanvasShaderGLES3::USE_SHADOWS, shadows);
-		if (shadows) {
-			shader.set_conditional(CanvasShaderGLES3::SHADOW_USE_GRADIENT, light->shadow_gradient_length > 0);
-			for (int i = 0; i < SHADOW_FILTER_COUNT; i++) {
-				shader.set_conditional(SHADOW_FILTERS[i], int(light->shadow_filter) == i);
+	} else {
+		for (const Light *light = p_lights; light; light = light->next_ptr) {
+			if (_light_applies(first, p_run[0].z_index, light)) {
+				_render_light_pass(p_run, p_count, bounds, light, _light_shadows(first, light));
 			}
-		}
-		light_pass.light = light;
-		light_pass.shadows = shadows;
-		// The items' own modulate: the canvas modulate does not dim a light.
-		item_state.stale = true;
-		for (uint32_t i = 0; i < p_count; i++) {
-			batch_fill_item(p_run[i].item, Color(1, 1, 1, 1), p_count > 1);
-		}
-		const bool scissored = _scissor_light_pass(bounds, first->final_clip_owner != nullptr, light);
-		batch_flush();
-		if (scissored) {
-			GLLoader::gl.Disable(GL_SCISSOR_TEST);
 		}
 	}
 	shader.set_conditional(CanvasShaderGLES3::USE_LIGHTING, false);
@@ -255,6 +263,30 @@ void RasterizerCanvasGLES3::_render_light_passes(const BSortItem *p_run, uint32_
 	light_pass = LightPass();
 	// The next item sets its own program and blend again.
 	item_state.stale = true;
+}
+
+void RasterizerCanvasGLES3::_render_light_pass(const BSortItem *p_run, uint32_t p_count, const Rect2 &p_bounds, const Light *p_light, bool p_shadows) {
+	CanvasShaderGLES3 &shader = state.canvas_shader;
+	shader.set_conditional(CanvasShaderGLES3::USE_LIGHTING, true);
+	shader.set_conditional(CanvasShaderGLES3::USE_SHADOWS, p_shadows);
+	if (p_shadows) {
+		shader.set_conditional(CanvasShaderGLES3::SHADOW_USE_GRADIENT, p_light->shadow_gradient_length > 0);
+		for (int i = 0; i < SHADOW_FILTER_COUNT; i++) {
+			shader.set_conditional(SHADOW_FILTERS[i], int(p_light->shadow_filter) == i);
+		}
+	}
+	light_pass.light = p_light;
+	light_pass.shadows = p_shadows;
+	// The items' own modulate: the canvas modulate does not dim a light.
+	item_state.stale = true;
+	for (uint32_t i = 0; i < p_count; i++) {
+		batch_fill_item(p_run[i].item, Color(1, 1, 1, 1), p_count > 1);
+	}
+	const bool scissored = _scissor_light_pass(p_bounds, p_run[0].item->final_clip_owner != nullptr, p_light);
+	batch_flush();
+	if (scissored) {
+		GLLoader::gl.Disable(GL_SCISSOR_TEST);
+	}
 }
 
 bool RasterizerCanvasGLES3::_scissor_light_pass(const Rect2 &p_rect, bool p_clipped, const Light *p_light) {

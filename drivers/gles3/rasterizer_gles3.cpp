@@ -183,20 +183,7 @@ void RasterizerGLES3::begin_frame(double p_frame_step) {
 	gl.Viewport(0, 0, GLsizei(window.width), GLsizei(window.height));
 }
 
-void RasterizerGLES3::set_current_render_target(RID p_render_target) {
-	const GLFunctions &gl = GLLoader::gl;
-	if (p_render_target.is_valid()) {
-		RasterizerStorageGLES3::RenderTarget *rt = storage->render_target_owner.get_or_null(p_render_target);
-		storage->frame.current_rt = rt;
-		ERR_FAIL_COND(!rt);
-		// A clear still owed from an earlier frame waits for the first draw
-		// like a fresh one (which replaces it).
-		storage->frame.clear_pending = rt->clear_owed;
-		storage->frame.clear_color = rt->owed_color;
-		rt->clear_owed = false;
-		gl.Viewport(0, 0, rt->width, rt->height);
-		return;
-	}
+void RasterizerGLES3::_settle_current_target() {
 	RasterizerStorageGLES3::RenderTarget *rt = storage->frame.current_rt;
 	if (rt && storage->frame.clear_pending) {
 		// Nothing was drawn: the target owes its clear to whoever reads it
@@ -207,6 +194,25 @@ void RasterizerGLES3::set_current_render_target(RID p_render_target) {
 	}
 	storage->frame.clear_pending = false;
 	storage->frame.current_rt = nullptr;
+}
+
+void RasterizerGLES3::set_current_render_target(RID p_render_target) {
+	const GLFunctions &gl = GLLoader::gl;
+	// Off-screen targets follow one another with no switch to the window
+	// between: the one left keeps the clear it did not spend.
+	_settle_current_target();
+	if (p_render_target.is_valid()) {
+		RasterizerStorageGLES3::RenderTarget *rt = storage->render_target_owner.get_or_null(p_render_target);
+		ERR_FAIL_COND(!rt);
+		storage->frame.current_rt = rt;
+		// A clear still owed from an earlier frame waits for the first draw
+		// like a fresh one (which replaces it).
+		storage->frame.clear_pending = rt->clear_owed;
+		storage->frame.clear_color = rt->owed_color;
+		rt->clear_owed = false;
+		gl.Viewport(0, 0, rt->width, rt->height);
+		return;
+	}
 	const Size2 window = OS::get_singleton() ? OS::get_singleton()->get_window_size() : Size2();
 	gl.Viewport(0, 0, GLsizei(window.width), GLsizei(window.height));
 	gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
@@ -254,7 +260,7 @@ void RasterizerGLES3::blit_render_target_to_screen(RID p_render_target, const Re
 	if (rt->clear_owed) {
 		// The target is one colour: put it on the window directly and leave
 		// the target's own clear owed (an idle frame is one clear and the swap).
-		_clear_window_rect(p_screen_rect, h, storage->window_color_as_target_holds(rt->owed_color));
+		_clear_window_rect(p_screen_rect, h, storage->render_target_window_color(rt));
 		return;
 	}
 	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, rt->fbo);
@@ -271,6 +277,8 @@ void RasterizerGLES3::output_lens_distorted_to_screen(RID p_render_target, const
 }
 
 void RasterizerGLES3::end_frame(bool p_swap_buffers) {
+	// The last target drawn may still be current: its unspent clear is owed.
+	_settle_current_target();
 	// A frame that drew nothing on the window still shows the clear colour.
 	storage->serve_window_clear();
 	OS *os = OS::get_singleton();

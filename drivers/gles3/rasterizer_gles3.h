@@ -20,6 +20,8 @@
 class RasterizerGLES3 : public Rasterizer {
 	static Rasterizer *_create_current();
 	static void _clear_window_rect(const Rect2 &p_screen_rect, float p_height, const Color &p_color);
+	// Leaves the current target: a clear it still has pending becomes owed.
+	void _settle_current_target();
 
 public:
 	RasterizerStorageGLES3 *storage = nullptr;

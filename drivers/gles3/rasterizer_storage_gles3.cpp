@@ -204,9 +204,6 @@ void RasterizerStorageGLES3::finalize() {
 }
 
 Color RasterizerStorageGLES3::window_color_as_target_holds(const Color &p_color) {
-	if (clear_probe.known && clear_probe.in == p_color) {
-		return clear_probe.out;
-	}
 	const GLFunctions &gl = GLLoader::gl;
 	GLint draw_fbo = 0, read_fbo = 0;
 	gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fbo);
@@ -229,14 +226,39 @@ Color RasterizerStorageGLES3::window_color_as_target_holds(const Color &p_color)
 	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
 	gl.ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
 	gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+	clear_probe.reads++;
 	gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw_fbo));
 	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_fbo));
 	// A quarter above the byte: rounding to nearest and cutting both land on it.
 	auto channel = [](uint8_t p_byte) { return p_byte == 255 ? 1.0f : (p_byte + 0.25f) / 255.0f; };
-	clear_probe.in = p_color;
-	clear_probe.out = Color(channel(bytes[0]), channel(bytes[1]), channel(bytes[2]), channel(bytes[3]));
-	clear_probe.known = true;
-	return clear_probe.out;
+	return Color(channel(bytes[0]), channel(bytes[1]), channel(bytes[2]), channel(bytes[3]));
+}
+
+const Color &RasterizerStorageGLES3::render_target_window_color(RenderTarget *p_rt) {
+	if (!p_rt->window_color_known || p_rt->window_color_of != p_rt->owed_color) {
+		p_rt->window_color = window_color_as_target_holds(p_rt->owed_color);
+		p_rt->window_color_of = p_rt->owed_color;
+		p_rt->window_color_known = true;
+	}
+	return p_rt->window_color;
+}
+
+void RasterizerStorageGLES3::render_target_serve_frame_clear() {
+	RenderTarget *rt = frame.current_rt;
+	if (!rt) {
+		return;
+	}
+	const GLFunctions &gl = GLLoader::gl;
+	gl.BindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
+	if (!frame.clear_pending || !rt->fbo) {
+		return; // a target without pixels has nothing to clear (fbo 0 is the window)
+	}
+	frame.clear_pending = false;
+	const Color &c = frame.clear_color;
+	gl.Disable(GL_SCISSOR_TEST);
+	gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+	gl.ClearColor(c.r, c.g, c.b, rt->flags[RENDER_TARGET_FLAG_TRANSPARENT] ? c.a : 1.0f);
+	gl.Clear(GL_COLOR_BUFFER_BIT);
 }
 
 RasterizerStorageGLES3::~RasterizerStorageGLES3() {
@@ -935,6 +957,7 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 	if (RenderTarget *rt = render_target_owner.get_or_null(p_rid)) {
 		if (frame.current_rt == rt) {
 			frame.current_rt = nullptr;
+			frame.clear_pending = false;
 		}
 		_render_target_clear(rt);
 		texture_owner.free(rt->texture);

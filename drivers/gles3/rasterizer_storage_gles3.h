@@ -52,8 +52,7 @@ public:
 	// The 1x1 target window_color_as_target_holds learns bytes from.
 	struct ClearProbe {
 		GLuint fbo = 0, texture = 0; // 0 until first needed
-		bool known = false; // `in` was probed and gave `out`
-		Color in, out;
+		uint64_t reads = 0; // probes read back so far: an idle frame adds none
 	} clear_probe;
 
 	struct RenderTarget;
@@ -116,6 +115,11 @@ public:
 		// the target is cleared only when something reads it.
 		bool clear_owed = false;
 		Color owed_color; // with the alpha the target keeps (1 unless transparent)
+		// What the window is cleared to in place of a copy of the owed
+		// clear, learnt for window_color_of; kept per target so that
+		// targets owing different colours probe once each, not every frame.
+		bool window_color_known = false;
+		Color window_color_of, window_color;
 		RID texture; // a Texture that shows the colour buffer
 		// The back buffer canvas shaders read as SCREEN_TEXTURE: a copy of
 		// the colour buffer with a mip chain; made at the first copy.
@@ -499,6 +503,14 @@ public:
 	// 1x1 target of its format (once per colour) and given to the window
 	// as a value no rounding can move.
 	Color window_color_as_target_holds(const Color &p_color);
+	// window_color_as_target_holds for the target's owed colour, probed
+	// only when that colour changed.
+	const Color &render_target_window_color(RenderTarget *p_rt);
+	// Serves the clear the current target has pending (of this frame or
+	// owed from before) before anything draws into it: the canvas at its
+	// begin, and any other pass that renders into the target. Leaves the
+	// target bound.
+	void render_target_serve_frame_clear();
 	// Clears the target now if its clear was owed; GL bindings, scissor
 	// and colour mask are as they were. Every read of a target's pixels
 	// from outside its own drawing goes through here first.

@@ -4,6 +4,7 @@
 
 #include "core/io/file_access.h"
 #include "core/object/class_db.h"
+#include "core/object/notification_frame.h"
 #include "modules/qvscript/qvscript_compiler.h"
 #include "modules/qvscript/qvscript_parser.h"
 #include "modules/qvscript/qvscript_tokenizer_buffer.h"
@@ -610,11 +611,17 @@ void QVScriptInstance::notification(int p_notification) {
 	const Variant what = p_notification;
 	const Variant *args[1] = { &what };
 	const StringName &n = QVScriptLanguage::get_singleton()->strings._notification;
+	// A level may free the owner, and this instance with it: then the walk
+	// ends without reading either again.
+	const Object *told = owner;
 	for (QVScript *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
 		const Map<StringName, QVScriptFunction *>::Element *E = sptr->member_functions.find(n);
 		if (E) {
 			Variant::CallError err;
 			E->value()->call(this, args, 1, err);
+			if (NotificationFrame::freed_while_told(told)) {
+				return;
+			}
 		}
 	}
 }

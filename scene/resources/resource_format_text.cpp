@@ -119,6 +119,28 @@ static String _ext_load_hint(const String &p_path, const String &p_declared) {
 	return p_declared;
 }
 
+// The type the file at p_path holds, as the first loader that knows it
+// says; empty when none does.
+static String _file_type(const String &p_path) {
+	const int count = ResourceLoader::get_resource_format_loader_count();
+	for (int i = 0; i < count; i++) {
+		Ref<ResourceFormatLoader> loader = ResourceLoader::get_resource_format_loader(i);
+		if (loader->recognize_path(p_path)) {
+			const String own = loader->get_resource_type(p_path);
+			if (!own.empty()) {
+				return own;
+			}
+		}
+	}
+	return String();
+}
+
+// Scripts are code: a file from outside the game may neither make nor load
+// one, whatever name the class goes by.
+static bool _names_script(const String &p_type) {
+	return p_type.find("Script") != -1 || ClassDB::is_parent_class(p_type, "Script");
+}
+
 // Reads "N )" of a reference; the number in r_id.
 static Error _reference_id(VariantParser::Stream *p_stream, int &line, String &r_err_str, int &r_id, VariantParser::Token &r_token) {
 	VariantParser::get_token(p_stream, r_token, line, r_err_str);
@@ -279,7 +301,10 @@ Error ResourceInteractiveLoaderText::_poll_ext_resource() {
 	const String path = _ext_path(pending_tag.fields["path"], source_path, message);
 	const String declared = pending_tag.fields["type"];
 	const String type = path.empty() ? declared : _ext_load_hint(path, declared);
-	if (path.empty() || (!trusted && (declared.find("Script") != -1 || type.find("Script") != -1))) {
+	// The file's own type counts too: a declared "Resource" loads whatever
+	// the file holds.
+	const bool script = !trusted && !path.empty() && (_names_script(declared) || _names_script(type) || _names_script(_file_type(path)));
+	if (path.empty() || script) {
 		error = ERR_FILE_CORRUPT;
 		parse_error_text = path.empty() ? message : "A file from outside the game refers to a script: " + path;
 		_printerr();
@@ -307,8 +332,9 @@ Error ResourceInteractiveLoaderText::_poll_ext_resource() {
 	return error;
 }
 
-// Creates an object of class p_type that is a Resource; r_message says why not.
-static RES _create_resource(const String &p_type, String &r_message) {
+// Creates an object of class p_type that is a Resource, and a script only
+// when p_allow_script; r_message says why not.
+static RES _create_resource(const String &p_type, bool p_allow_script, String &r_message) {
 	// An old class name creates the class that replaced it, as creating by
 	// name does; the checks below apply to the class actually made.
 	StringName type = p_type;
@@ -327,6 +353,10 @@ static RES _create_resource(const String &p_type, String &r_message) {
 	// constructor runs on a file's say-so.
 	if (!ClassDB::is_parent_class(type, "Resource")) {
 		r_message = "Can't create sub resource of type, because not a resource: " + p_type;
+		return RES();
+	}
+	if (!p_allow_script && _names_script(type)) {
+		r_message = "A file from outside the game makes a script: " + p_type;
 		return RES();
 	}
 	Object *obj = ClassDB::instance(type);
@@ -354,7 +384,7 @@ Error ResourceInteractiveLoaderText::_poll_sub_resource() {
 
 	RES res;
 	if (!ResourceCache::has(path)) {
-		res = _create_resource(type, parse_error_text);
+		res = _create_resource(type, trusted, parse_error_text);
 		if (res.is_null()) {
 			_printerr();
 			error = ERR_FILE_CORRUPT;
@@ -392,7 +422,7 @@ Error ResourceInteractiveLoaderText::_poll_main_resource() {
 		error = ERR_FILE_CORRUPT;
 		return error;
 	}
-	resource = _create_resource(header_type, parse_error_text);
+	resource = _create_resource(header_type, trusted, parse_error_text);
 	if (resource.is_null()) {
 		_printerr();
 		error = ERR_FILE_CORRUPT;

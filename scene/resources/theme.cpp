@@ -19,14 +19,20 @@ const T *find_item(const Items<T> &p_map, const StringName &p_name, const String
 	return items ? items->find_value(p_name) : nullptr;
 }
 
-// Stores the value; true when the entry is new (an entry holding null is
-// not new).
+// Stores the value; true when the theme now reads differently: the entry is
+// new (an entry holding null is not new) or held another value. Controls
+// redraw on "changed", so a replaced value must raise it as a new one does.
 template <class T>
 bool store_item(Items<T> &p_map, const StringName &p_name, const StringName &p_type, const T &p_value) {
 	HashMap<StringName, T> &items = p_map[p_type];
-	const bool is_new = !items.has(p_name);
+	T *old = items.find_value(p_name);
+	if (old) {
+		const bool differs = !(*old == p_value);
+		*old = p_value;
+		return differs;
+	}
 	items[p_name] = p_value;
-	return is_new;
+	return true;
 }
 
 // The reference kinds keep resources; the lookups see a null entry as none.

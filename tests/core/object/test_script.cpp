@@ -78,7 +78,11 @@ public:
 		r_error.error = Variant::CallError::CALL_OK;
 		return "hello";
 	}
-	void notification(int) override {}
+	void notification(int p_what) override {
+		if (log) {
+			log->push_back("script:" + std::to_string(p_what));
+		}
+	}
 	Ref<Script> get_script() const override { return script; }
 	ScriptLanguage *get_language() override { return nullptr; }
 	~FakeInstance() {
@@ -156,6 +160,38 @@ public:
 		ResourceCache::get_cached_resources(&list);
 		for (List<Ref<Resource>>::Element *E = list.front(); E; E = E->next()) {
 			*null_entries += E->get().is_null() ? 1 : 0;
+		}
+	}
+};
+
+// Two levels that log every notification and free the object on the one
+// their level is set to.
+class FreeingBase : public Object {
+	QVCLASS(FreeingBase, Object);
+
+public:
+	int free_at_base = -1;
+
+protected:
+	void _notification(int p_what) {
+		hook_log().push_back("base:" + std::to_string(p_what));
+		if (p_what == free_at_base) {
+			memdelete(this);
+		}
+	}
+};
+
+class FreeingDerived : public FreeingBase {
+	QVCLASS(FreeingDerived, FreeingBase);
+
+public:
+	int free_at_derived = -1;
+
+protected:
+	void _notification(int p_what) {
+		hook_log().push_back("derived:" + std::to_string(p_what));
+		if (p_what == free_at_derived) {
+			memdelete(this);
 		}
 	}
 };
@@ -375,6 +411,41 @@ TEST_F(ScriptTest, AttachingCreatesInstanceAndShadowsMethods) {
 	memdelete(o);
 	memdelete(sink);
 	EXPECT_EQ(s->reference_get_count(), 1);
+}
+
+// The most derived level freeing the object ends the notification: the
+// script instance is not told and nothing reads the freed object (ASan).
+// Without a free, the chain runs base first (derived first when reversed),
+// then the script.
+TEST_F(ScriptTest, AnObjectFreedByItsOwnNotificationIsToldNoMore) {
+	ClassDB::register_class<FreeingBase>();
+	ClassDB::register_class<FreeingDerived>();
+	const int N = 7000;
+	std::vector<std::string> script_log;
+	auto make = [&] {
+		FreeingDerived *o = memnew(FreeingDerived);
+		FakeInstance *si = memnew(FakeInstance);
+		si->log = &script_log;
+		o->set_script_instance(si);
+		hook_log().clear();
+		return o;
+	};
+
+	FreeingDerived *freed = make();
+	freed->free_at_derived = N;
+	freed->notification(N);
+	EXPECT_EQ(hook_log(), (std::vector<std::string>{ "base:7000", "derived:7000", "derived:1", "base:1" }));
+	EXPECT_EQ(script_log, (std::vector<std::string>{ "script:1" })); // the pre-delete notice only
+
+	FreeingDerived *kept = make();
+	for (bool reversed : { false, true }) {
+		hook_log().clear();
+		script_log.clear();
+		kept->notification(N, reversed);
+		EXPECT_EQ(hook_log(), reversed ? (std::vector<std::string>{ "derived:7000", "base:7000" }) : (std::vector<std::string>{ "base:7000", "derived:7000" }));
+		EXPECT_EQ(script_log, (std::vector<std::string>{ "script:7000" }));
+	}
+	memdelete(kept);
 }
 
 TEST_F(ScriptTest, CachedResourcesAreListedWithCounts) {

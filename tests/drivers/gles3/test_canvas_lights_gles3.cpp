@@ -794,6 +794,75 @@ TEST_F(GLCanvasLightJoinTest, JoinsBreakWhereTheItemsLightsOrAreasDiffer) {
 	}
 }
 
+// Each item's lights are found once and read by joining, the unlit rule,
+// the look at the next item and the passes; past 64 lights, and with
+// batching off, other paths find them. Every path must draw the same.
+TEST_F(GLCanvasLightJoinTest, ItemsLightsAreFoundAlikeOnEveryPath) {
+	// Four squares: plain, outside the first light's mask, out of the
+	// second light's area, and under shadows of the third.
+	std::vector<Item *> list;
+	for (int i = 0; i < 4; i++) {
+		Item *item = new_item();
+		add_rect(item, Rect2(2 + 16 * i, 2, 12, 12), Color(0.5, 0.5, 0.5, 1));
+		item->light_mask = i == 1 ? 2 : 3;
+		list.push_back(item);
+	}
+	Light *masked = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 8), Size2(64, 16));
+	masked->color = Color(0.25, 0.25, 0.25, 1);
+	masked->item_mask = 1;
+	Light *left = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(16, 8), Size2(32, 16));
+	left->color = Color(0, 0.25, 0.5, 1);
+	left->item_mask = 3;
+	Light *shadowed = new_light(RR::CANVAS_LIGHT_MODE_MIX, Vector2(32, 8), Size2(64, 16));
+	shadowed->color = Color(1, 0.5, 0, 1);
+	shadowed->energy = 0.5f;
+	shadowed->item_mask = 3;
+	shadowed->shadow_buffer = storage->canvas_light_shadow_buffer_create(64);
+	shadowed->shadow_buffer_size = 64;
+	shadowed->item_shadow_mask = 2;
+	Light *unready = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 8), Size2(64, 16));
+	unready->item_mask = 3;
+	for (Light *light : { masked, left, shadowed, unready }) {
+		prepare(light);
+	}
+	render_shadow(shadowed, nullptr);
+	// A light without its GL values is skipped on every path.
+	canvas->light_internal_free(unready->light_internal);
+	unready->light_internal = RID();
+	const std::vector<Light *> group = { masked, left, shadowed, unready };
+	// The same lights and 64 more that reach nothing.
+	std::vector<Light *> crowd = group;
+	for (int i = 0; i < 64; i++) {
+		Light *far = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(500, 500), Size2(2, 2));
+		prepare(far);
+		crowd.push_back(far);
+	}
+	int alone_draws = 0, joined_draws = 0, crowd_draws = 0, unbatched_draws = 0;
+	const std::vector<Pixel> alone = draw_joined(list, group, 0, alone_draws);
+	const std::vector<Pixel> joined = draw_joined(list, group, 32, joined_draws);
+	const std::vector<Pixel> crowded = draw_joined(list, crowd, 32, crowd_draws);
+	canvas->bdata.settings.use_batching = false;
+	const std::vector<Pixel> unbatched = draw_joined(list, group, 32, unbatched_draws);
+	canvas->bdata.settings.use_batching = true;
+	// The last two squares share their lights and join.
+	EXPECT_LT(joined_draws, alone_draws);
+	EXPECT_EQ(crowd_draws, alone_draws);
+	const struct {
+		const char *name;
+		const std::vector<Pixel> &pixels;
+	} paths[] = { { "joined", joined }, { "past 64 lights", crowded }, { "batching off", unbatched } };
+	for (const auto &path : paths) {
+		for (size_t i = 0; i < alone.size(); i++) {
+			ASSERT_TRUE(pixel_near(path.pixels[i], alone[i], 0)) << path.name << " pixel " << i % 64 << ", " << i / 64;
+		}
+	}
+	// The lights did fall where meant: the first three squares differ.
+	for (int i = 0; i < 2; i++) {
+		EXPECT_FALSE(pixel_near(alone[8 * 64 + 8 + 16 * i], alone[8 * 64 + 24 + 16 * i], 2)) << "square " << i;
+	}
+	storage->free(shadowed->shadow_buffer);
+}
+
 TEST_F(GLCanvasLightJoinTest, EachCommandIsLitThroughItsOwnNormalMap) {
 	// One item of two squares with normal maps turned towards and away from
 	// the light between them; drawn as two items of one square each it must

@@ -283,6 +283,115 @@ TEST_F(GLDriverTest, UndrawnTargetReachesTheWindowAsTheCopyWouldAndStaysClearedF
 	storage->free(rt);
 }
 
+// Idle targets owing different colours: each learns its window colour
+// once, so later idle frames read nothing back, and the window keeps the
+// bytes each target holds.
+TEST_F(GLDriverTest, IdleTargetsOwingDifferentColoursProbeOnceEachAndShowTheirOwnBytes) {
+	const GLFunctions &gl = GLLoader::gl;
+	const int h = GLTestContext::window_height();
+	struct Target {
+		RID rt;
+		Color clear;
+		Rect2 rect;
+	};
+	Target targets[2] = {
+		{ storage->render_target_create(), Color(0.3f, 0.6f, 0.9f, 1), Rect2(0, 0, 16, 16) },
+		{ storage->render_target_create(), Color(1, 0.5f, 0.25f, 1), Rect2(32, 0, 16, 16) },
+	};
+	auto idle_frame = [&]() {
+		driver->begin_frame(0.016);
+		for (const Target &t : targets) {
+			driver->set_current_render_target(t.rt);
+			driver->clear_render_target(t.clear);
+			driver->set_current_render_target(RID());
+			driver->blit_render_target_to_screen(t.rt, t.rect);
+		}
+		driver->end_frame(false);
+	};
+	for (Target &t : targets) {
+		storage->render_target_set_size(t.rt, 16, 16);
+	}
+	idle_frame();
+	const uint64_t reads = storage->clear_probe.reads;
+	for (int i = 0; i < 3; i++) {
+		idle_frame();
+	}
+	EXPECT_EQ(storage->clear_probe.reads, reads);
+	for (const Target &t : targets) {
+		uint8_t px[4];
+		gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+		gl.ReadBuffer(GL_BACK);
+		gl.ReadPixels(int(t.rect.position.x) + 3, h - 1 - 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+		const Pixel held = read_target(t.rt, 16, 16)[3 * 16 + 3];
+		EXPECT_TRUE(pixel_near({ px[0], px[1], px[2], 255 }, { held.r, held.g, held.b, 255 }, 0)) << t.clear.r;
+	}
+	// A new colour is learnt once more.
+	targets[1].clear = Color(0.1f, 0.2f, 0.3f, 1);
+	idle_frame();
+	idle_frame();
+	EXPECT_EQ(storage->clear_probe.reads, reads + 1);
+	for (const Target &t : targets) {
+		storage->free(t.rt);
+	}
+}
+
+// A clear left pending by a target nothing drew into must reach its
+// pixels however drawing leaves it: for another target directly (the
+// server draws off-screen viewports one after another), or the frame's end.
+TEST_F(GLDriverTest, ClearPendingWhenATargetIsLeftIsOwedToItsReaders) {
+	const RID a = storage->render_target_create();
+	const RID b = storage->render_target_create();
+	storage->render_target_set_size(a, 8, 8);
+	storage->render_target_set_size(b, 8, 8);
+	auto texel = [&](RID p_rt) {
+		Ref<Image> image = storage->texture_get_data(storage->render_target_get_texture(p_rt), 0);
+		image->lock();
+		const Color c = image->get_pixel(2, 2);
+		image->unlock();
+		return c;
+	};
+	// Both hold white, drawn.
+	for (RID rt : { a, b }) {
+		driver->begin_frame(0.016);
+		driver->set_current_render_target(rt);
+		driver->clear_render_target(Color(0, 0, 0, 1));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 8, 8), Color(1, 1, 1, 1));
+		draw_items({ item });
+	}
+	driver->begin_frame(0.016);
+	driver->set_current_render_target(a);
+	driver->clear_render_target(Color(0, 0, 1, 1));
+	driver->set_current_render_target(b); // straight on: a drew nothing
+	driver->clear_render_target(Color(0, 1, 0, 1));
+	driver->end_frame(false); // b still current
+	EXPECT_EQ(texel(a), Color(0, 0, 1, 1));
+	EXPECT_EQ(texel(b), Color(0, 1, 0, 1));
+	EXPECT_FALSE(storage->frame.current_rt);
+
+	// A target with no pixels yet (fbo 0 is the window) clears nothing.
+	const RID empty = storage->render_target_create();
+	driver->begin_frame(0.016);
+	driver->set_current_render_target(RID());
+	canvas->canvas_begin();
+	canvas->canvas_end();
+	driver->set_current_render_target(empty);
+	driver->clear_render_target(Color(1, 0, 0, 1));
+	canvas->canvas_begin();
+	canvas->canvas_end();
+	driver->set_current_render_target(RID());
+	const GLFunctions &gl = GLLoader::gl;
+	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+	gl.ReadBuffer(GL_BACK);
+	uint8_t px[4];
+	gl.ReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+	EXPECT_NE(int(px[0]), 255);
+	driver->end_frame(false);
+	for (RID rt : { a, b, empty }) {
+		storage->free(rt);
+	}
+}
+
 TEST(GLBootImage, RectFitsTheHeightOfWideWindowsAndTheWidthOfTallOnes) {
 	struct Case {
 		Size2 window, image;

@@ -6,6 +6,7 @@
 #include "scene/resources/resource_format_text.h"
 
 #include "core/object/object_connection.h"
+#include "core/object/script_language.h"
 #include "scene/main/timer.h"
 #include "scene/resources/material.h"
 #include "scene/resources/packed_scene.h"
@@ -225,6 +226,64 @@ TEST_F(TextFormat, FilesFromOutsideTheGameLoadInSafeMode) {
 	EXPECT_TRUE(ResourceLoader::load(outside.str("ref.tres")).is_null());
 	const String report = outside.str("ref.tres") + ":3 - Parse Error: External resource path not allowed: user://x.so";
 	EXPECT_TRUE(reported(errors, report.utf8().get_data())) << errors.last();
+}
+
+// A script class whose name does not say so: the loader must know it by its
+// class chain.
+class Behaviour : public Script {
+	QVCLASS(Behaviour, Script);
+
+public:
+	bool can_instance() const override { return false; }
+	Ref<Script> get_base_script() const override { return Ref<Script>(); }
+	StringName get_instance_base_type() const override { return "Object"; }
+	ScriptInstance *instance_create(Object *) override { return nullptr; }
+	bool instance_has(const Object *) const override { return false; }
+	bool has_source_code() const override { return false; }
+	String get_source_code() const override { return String(); }
+	void set_source_code(const String &) override {}
+	Error reload(bool) override { return OK; }
+	bool has_method(const StringName &) const override { return false; }
+	MethodInfo get_method_info(const StringName &p_method) const override { return MethodInfo(p_method); }
+	bool is_tool() const override { return false; }
+	bool is_valid() const override { return true; }
+	ScriptLanguage *get_language() const override { return nullptr; }
+	bool has_script_signal(const StringName &) const override { return false; }
+	void get_script_signal_list(List<MethodInfo> *) const override {}
+	bool get_property_default_value(const StringName &, Variant &) const override { return false; }
+	void get_script_method_list(List<MethodInfo> *) const override {}
+	void get_script_property_list(List<PropertyInfo> *) const override {}
+};
+
+// A file from outside the game neither loads a script (whatever type its
+// reference declares: the file's own type decides) nor makes one, as a
+// sub-resource or as its main resource. The game's own files still may.
+TEST_F(TextFormat, FilesFromOutsideTheGameNeitherLoadNorMakeScripts) {
+	ClassDB::register_class<Behaviour>();
+	dir.write("behaviour.tres", "[qv_resource type=\"Behaviour\" format=2]\n\n[resource]\n");
+	ASSERT_TRUE(Object::cast_to<Behaviour>(ResourceLoader::load("res://behaviour.tres", "", true).ptr()));
+	dir.write("mine.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[sub_resource type=\"Behaviour\" id=1]\n\n[resource]\n");
+	EXPECT_TRUE(ResourceLoader::load("res://mine.tres", "", true).is_valid());
+
+	const std::string head = "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n";
+	struct Case {
+		std::string text;
+		const char *report; // after "<file>:<line> - Parse Error: "
+	};
+	const Case cases[] = {
+		{ head + "[ext_resource path=\"res://behaviour.tres\" type=\"Resource\" id=1]\n", "3 - Parse Error: A file from outside the game refers to a script: res://behaviour.tres" },
+		{ head + "[ext_resource path=\"res://behaviour.tres\" type=\"PhysicsMaterial\" id=1]\n", "3 - Parse Error: A file from outside the game refers to a script: res://behaviour.tres" },
+		{ head + "[sub_resource type=\"Behaviour\" id=1]\n", "3 - Parse Error: A file from outside the game makes a script: Behaviour" },
+		{ "[qv_resource type=\"Behaviour\" format=2]\n\n[resource]\n", "3 - Parse Error: A file from outside the game makes a script: Behaviour" },
+	};
+	TempDir outside;
+	for (const Case &c : cases) {
+		outside.write("mod.tres", c.text);
+		errors.clear();
+		EXPECT_TRUE(ResourceLoader::load(outside.str("mod.tres"), "", true).is_null()) << c.text;
+		const String report = outside.str("mod.tres") + ":" + c.report;
+		EXPECT_TRUE(reported(errors, report.utf8().get_data())) << errors.last();
+	}
 }
 
 TEST_F(TextFormat, StreamTexturesSavedAsTexturesLoadBack) {

@@ -8,6 +8,22 @@
 
 using ThemeTest = TextSceneFixture;
 
+namespace {
+
+// Counts a theme's "changed" signals.
+class ThemeChangeCounter : public Object {
+	QVCLASS(ThemeChangeCounter, Object);
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("_changed", &ThemeChangeCounter::_changed); }
+
+public:
+	int count = 0;
+	void _changed() { count++; }
+};
+
+} // namespace
+
 TEST_F(ThemeTest, ItemsRoundTripThroughATextResource) {
 	Ref<Theme> t;
 	t.instance();
@@ -67,4 +83,46 @@ TEST_F(ThemeTest, ClearersReportAMissingTypeOrNameAndEmitNothing) {
 	ErrorCapture errors(true);
 	t->clear_color("kept", "Button");
 	EXPECT_EQ(errors.last(), "Condition \"!color_map[p_node_type].has(p_name)\" is true.");
+}
+
+// Controls redraw on the theme's "changed": a new entry and a replaced value
+// both raise it; storing the value an entry already holds need not (a style
+// box always does, as the box itself may have changed).
+TEST_F(ThemeTest, SettersEmitChangedWhenTheThemeReadsDifferently) {
+	ClassDB::register_class<ThemeChangeCounter>();
+	Ref<Theme> t;
+	t.instance();
+	ThemeChangeCounter counter;
+	t->connect("changed", &counter, "_changed");
+	Ref<BitmapFont> font_a, font_b;
+	font_a.instance();
+	font_b.instance();
+	Ref<StyleBoxEmpty> box;
+	box.instance();
+	struct Case {
+		const char *what;
+		std::function<void()> set;
+		int emitted;
+	};
+	const Case cases[] = {
+		{ "new colour", [&] { t->set_color("c", "Label", Color(1, 0, 0)); }, 1 },
+		{ "other colour", [&] { t->set_color("c", "Label", Color(0, 1, 0)); }, 1 },
+		{ "same colour", [&] { t->set_color("c", "Label", Color(0, 1, 0)); }, 0 },
+		{ "new constant", [&] { t->set_constant("k", "Label", 1); }, 1 },
+		{ "other constant", [&] { t->set_constant("k", "Label", 2); }, 1 },
+		{ "same constant", [&] { t->set_constant("k", "Label", 2); }, 0 },
+		{ "new null font", [&] { t->set_font("f", "Label", Ref<Font>()); }, 1 },
+		{ "font over null", [&] { t->set_font("f", "Label", font_a); }, 1 },
+		{ "other font", [&] { t->set_font("f", "Label", font_b); }, 1 },
+		{ "same font", [&] { t->set_font("f", "Label", font_b); }, 0 },
+		{ "null over font", [&] { t->set_font("f", "Label", Ref<Font>()); }, 1 },
+		{ "new style box", [&] { t->set_stylebox("s", "Label", box); }, 1 },
+		{ "same style box", [&] { t->set_stylebox("s", "Label", box); }, 1 },
+	};
+	for (const Case &c : cases) {
+		const int before = counter.count;
+		c.set();
+		EXPECT_EQ(counter.count - before, c.emitted) << c.what;
+	}
+	t->disconnect("changed", &counter, "_changed");
 }

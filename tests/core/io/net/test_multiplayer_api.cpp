@@ -6,6 +6,7 @@
 #include "core/object/class_db.h"
 #include "core/variant/variant.h"
 #include "tests/core/io/net/loopback_multiplayer_peer.h"
+#include "tests/support/allocation_probe.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,40 @@ TEST(MultiplayerAPI, PathCacheOfAPeerIsBounded) {
 	EXPECT_EQ(taught, 15); // 16 such paths and their end bytes pass 4 MiB
 	ASSERT_EQ(capture.count(), 1u);
 	EXPECT_EQ(capture.errors[0].message, "Invalid packet received. Peer 2 taught more than 4194304 bytes of node paths: path refused.");
+}
+
+// A path past the bound is refused on its size alone: a hostile peer's
+// megabyte of path text is never decoded (which would take four times its
+// size) once the peer has used up its share.
+TEST(MultiplayerAPI, APathPastTheBoundIsNeverDecoded) {
+	if (!AllocationProbe::available()) {
+		GTEST_SKIP() << "needs the sanitizers' allocation hooks";
+	}
+	Network n;
+	auto packet = [](int p_id, size_t p_path_size) {
+		std::vector<uint8_t> bytes = { 2 };
+		for (int i = 0; i < 4; i++) {
+			bytes.push_back(uint8_t(uint32_t(p_id) >> (8 * i)));
+		}
+		bytes.resize(bytes.size() + p_path_size, 'p');
+		bytes.push_back(0);
+		return bytes;
+	};
+	for (int i = 0; i < 15; i++) {
+		n.server_peer->inbox.push_back({ 2, packet(i, 256 * 1024) });
+	}
+	n.server->poll();
+	ASSERT_EQ(n.client_peer->inbox.size(), 15u);
+	n.client_peer->inbox.clear();
+
+	const size_t big = 1024 * 1024;
+	n.server_peer->inbox.push_back({ 2, packet(15, big) });
+	ErrorCapture capture;
+	AllocationProbe probe;
+	n.server->poll();
+	EXPECT_TRUE(n.client_peer->inbox.empty());
+	EXPECT_EQ(capture.count(), 1u);
+	EXPECT_LT(probe.get_largest(), 2 * big); // the packet's own copy only
 }
 
 TEST(MultiplayerAPI, MalformedAndUnsupportedPacketsAreDropped) {
