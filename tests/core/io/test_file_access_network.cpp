@@ -7,6 +7,7 @@
 #include "core/io/ip.h"
 #include "tests/core/io/net/raw_tcp_peer.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/refusing_port.h"
 #include "tests/support/remote_fs_server.h"
 
 #include <gtest/gtest.h>
@@ -156,18 +157,11 @@ TEST(FileAccessNetwork, HandshakeAndRefusals) {
 		EXPECT_EQ(r.server.password(), "");
 	}
 	{
-		// Nothing listens on the port any more.
-		int fd = socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in addr = {};
-		addr.sin_family = AF_INET;
-		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		bind(fd, (sockaddr *)&addr, sizeof(addr));
-		socklen_t len = sizeof(addr);
-		getsockname(fd, (sockaddr *)&addr, &len);
-		::close(fd);
+		// Nothing listens on the port.
+		RefusingPort closed;
 		FileAccessNetworkClient client;
 		ErrorCapture capture;
-		EXPECT_EQ(client.connect("127.0.0.1", ntohs(addr.sin_port)), ERR_CANT_CONNECT);
+		EXPECT_EQ(client.connect("127.0.0.1", closed.port), ERR_CANT_CONNECT);
 		EXPECT_EQ(client.connect("127.0.0.1", 0), ERR_INVALID_PARAMETER);
 	}
 
