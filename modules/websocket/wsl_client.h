@@ -46,6 +46,7 @@ public:
 	uint16_t get_connected_port() const override;
 	ConnectionStatus get_connection_status() const override;
 	void poll() override;
+	Error wait(int p_msec) override;
 
 	WSLClient();
 	~WSLClient();
