@@ -10,8 +10,6 @@
 //   trip of a 16-byte and of a 64 KiB message by our client beside a
 //   python3-websockets client; then the same against an echo server on
 //   libwebsockets, beside a client on libwebsockets (bench/support/lws_echo.c).
-//   Our client's loop waits on its socket between polls; one more row polls
-//   without waiting, as a game loop with nothing else to do would.
 // Every row reports wall time per operation (manual time). An outside
 // program runs once per row (a few seconds or thousands of operations) and
 // its mean per operation stands for every iteration; its start-up is spread
@@ -285,10 +283,8 @@ EchoServer &echo_server() {
 	return s;
 }
 
-// Our client's round trips against the echo server on p_port. A client
-// run by a thread of its own waits on its socket between polls; p_spin
-// polls in a loop instead (the "Polling" row, which shows the difference).
-void engine_echo(benchmark::State &state, bool p_server_ok, uint16_t p_port, bool p_spin = false) {
+// Our client's round trips against the echo server on p_port.
+void engine_echo(benchmark::State &state, bool p_server_ok, uint16_t p_port) {
 	register_modules();
 	Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
 	client->set_buffers(256, 16, 256, 16);
@@ -298,7 +294,6 @@ void engine_echo(benchmark::State &state, bool p_server_ok, uint16_t p_port, boo
 	}
 	double deadline = now_seconds() + 10;
 	while (client->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED && now_seconds() < deadline) {
-		client->wait(100);
 		client->poll();
 	}
 	Ref<WebSocketPeer> peer = client->get_peer(1);
@@ -312,9 +307,6 @@ void engine_echo(benchmark::State &state, bool p_server_ok, uint16_t p_port, boo
 		double t0 = now_seconds();
 		peer->put_packet(message.data(), int(message.size()));
 		while (peer->get_available_packet_count() == 0 && peer->is_connected_to_host()) {
-			if (!p_spin) {
-				client->wait(1000);
-			}
 			client->poll();
 		}
 		const uint8_t *buf = nullptr;
@@ -385,16 +377,6 @@ void BM_WebSocket_EchoLws(benchmark::State &state) {
 }
 BENCHMARK(BM_WebSocket_EchoLws)->Arg(SMALL_MESSAGE)->Arg(LARGE_MESSAGE)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_WebSocket_EchoLwsPolling(benchmark::State &state) {
-#ifdef QV_LWS_ECHO
-	LwsEchoServer &s = lws_echo_server();
-	engine_echo(state, s.ok, s.port, true);
-#else
-	state.SkipWithError("built without libwebsockets");
-#endif
-}
-BENCHMARK(BM_WebSocket_EchoLwsPolling)->Arg(SMALL_MESSAGE)->Arg(LARGE_MESSAGE)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
 void BM_Libwebsockets_Echo(benchmark::State &state) {
 #ifdef QV_LWS_ECHO
 	LwsEchoServer &s = lws_echo_server();
@@ -421,7 +403,6 @@ BENCHMARK(BM_Libwebsockets_Echo)->Arg(SMALL_MESSAGE)->Arg(LARGE_MESSAGE)->UseMan
 } // namespace
 
 QV_BENCH_RATIO("BM_WebSocket_EchoLws", "BM_Libwebsockets_Echo");
-QV_BENCH_RATIO("BM_WebSocket_EchoLwsPolling", "BM_Libwebsockets_Echo");
 QV_BENCH_RATIO("BM_TLS_Handshake", "BM_OpenSSL_STime_Handshake");
 QV_BENCH_RATIO("BM_TLS_Read64MiB", "BM_Curl_Https64MiB");
 QV_BENCH_RATIO("BM_WebSocket_Echo", "BM_PythonWebsockets_Echo");

@@ -36,11 +36,6 @@ public:
 	virtual void disconnect_from_host(int p_code = 1000, String p_reason = "") = 0;
 	virtual IP_Address get_connected_host() const = 0;
 	virtual uint16_t get_connected_port() const = 0;
-	// For a thread that runs the connection by itself (scripts poll once a
-	// frame instead): waits at most p_msec (negative: no limit) until poll
-	// has work, so such a loop sleeps in the socket's poll rather than
-	// spinning. OK when there is work, ERR_TIMEOUT, or FAILED when idle.
-	virtual Error wait(int p_msec) = 0;
 
 	bool is_server() const override { return false; }
 

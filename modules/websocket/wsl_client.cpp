@@ -189,31 +189,6 @@ void WSLClient::poll() {
 	_do_handshake();
 }
 
-// Each step of an attempt waits for what it needs: the connect and the
-// request for room to write, the TLS handshake and the answer for bytes.
-Error WSLClient::wait(int p_msec) {
-	if (_peer->is_connected_to_host()) {
-		return _peer->wait(p_msec);
-	}
-	if (_connection.is_null()) {
-		return FAILED;
-	}
-	const StreamPeerTCP::Status tcp_status = _tcp->get_status();
-	if (tcp_status == StreamPeerTCP::STATUS_CONNECTING) {
-		return _tcp->wait(NetSocket::POLL_TYPE_OUT, p_msec);
-	}
-	if (tcp_status != StreamPeerTCP::STATUS_CONNECTED || (_use_ssl && _connection == _tcp)) {
-		return OK; // poll ends the attempt or starts TLS at once
-	}
-	Ref<StreamPeerSSL> ssl = _connection;
-	if (ssl.is_valid() && ssl->get_status() == StreamPeerSSL::STATUS_CONNECTED && ssl->get_available_bytes() > 0) {
-		return OK; // bytes the TLS layer has already taken off the socket
-	}
-	const bool handshaking = ssl.is_valid() && ssl->get_status() == StreamPeerSSL::STATUS_HANDSHAKING;
-	const bool sending = !handshaking && _requested < _request.length();
-	return _tcp->wait(sending ? NetSocket::POLL_TYPE_OUT : NetSocket::POLL_TYPE_IN, p_msec);
-}
-
 Ref<WebSocketPeer> WSLClient::get_peer(int p_peer_id) const {
 	ERR_FAIL_COND_V(p_peer_id != 1, nullptr);
 	return _peer;

@@ -46,7 +46,6 @@ public:
 	uint16_t get_connected_port() const override;
 	ConnectionStatus get_connection_status() const override;
 	void poll() override;
-	Error wait(int p_msec) override;
 
 	WSLClient();
 	~WSLClient();

@@ -1,6 +1,5 @@
 #include "modules/websocket/wsl_peer.h"
 
-#include "core/io/stream_peer_ssl.h"
 #include "core/os/os.h"
 #include "core/string/print_string.h"
 #include "modules/websocket/websocket_client.h"
@@ -185,19 +184,6 @@ void WSLPeer::poll() {
 	if (_wsl_poll(_data)) {
 		_data = nullptr;
 	}
-}
-
-Error WSLPeer::wait(int p_msec) {
-	if (!_data || _data->tcp.is_null()) {
-		return FAILED;
-	}
-	// Bytes the TLS layer has already taken off the socket wait nowhere else.
-	Ref<StreamPeerSSL> ssl = _data->stream;
-	if (ssl.is_valid() && ssl->get_status() == StreamPeerSSL::STATUS_CONNECTED && ssl->get_available_bytes() > 0) {
-		return OK;
-	}
-	const bool out = wslay_event_want_write(_data->event_context);
-	return _data->tcp->wait(out ? NetSocket::POLL_TYPE_IN_OUT : NetSocket::POLL_TYPE_IN, p_msec);
 }
 
 int WSLPeer::get_available_packet_count() const {

@@ -53,10 +53,6 @@ public:
 
 	void make_context(PeerData *p_data, unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size, unsigned int p_out_pkt_size);
 	void poll();
-	// Waits at most p_msec (negative: no limit) until poll has work: bytes or
-	// the peer's end to read, or queued frames the socket can now take. OK,
-	// ERR_TIMEOUT, or FAILED when not connected.
-	Error wait(int p_msec);
 	// Handed a message by wslay's callback (from inside poll).
 	void _store_message(const uint8_t *p_data, size_t p_len, bool p_text);
 	void _set_close_frame(int p_code, const String &p_reason);

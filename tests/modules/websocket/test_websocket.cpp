@@ -13,7 +13,6 @@
 #include "tests/support/error_capture.h"
 
 #include <cstdint>
-#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -254,44 +253,6 @@ TEST(WebSocket, OurClientTalksToPythonServer) {
 	ASSERT_TRUE(wait_for([&]() { client->poll(); return log.has("closed clean"); }, WAIT_MS));
 	EXPECT_TRUE(log.has("close_request 4000 bye"));
 	EXPECT_EQ(client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
-}
-
-// A thread that runs the client by itself waits on it between polls: the
-// attempt, an echo and the close each take a few rounds, where polling
-// alone would spin through thousands.
-TEST(WebSocket, AClientLoopWaitsOnTheSocketBetweenPolls) {
-	Registered reg;
-	uint16_t port = free_port();
-	ChildProgram server({ PYTHON, "-c", PY_ECHO_SERVER, std::to_string(port) });
-	ASSERT_TRUE(wait_for([&]() { return server.printed("ready"); }, WAIT_MS));
-	WsLog log;
-	Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
-	watch_client(client, log);
-	EXPECT_EQ(client->wait(0), FAILED); // nothing to wait on yet
-	ASSERT_EQ(client->connect_to_url("ws://127.0.0.1:" + itos(port) + "/echo"), OK);
-	// Rounds of wait and poll until p_done, at most 50.
-	auto rounds_until = [&](const std::function<bool()> &p_done) {
-		int rounds = 0;
-		while (!p_done() && rounds < 50) {
-			client->wait(WAIT_MS);
-			client->poll();
-			rounds++;
-		}
-		return rounds;
-	};
-	EXPECT_LE(rounds_until([&]() { return !log.events.empty(); }), 8);
-	ASSERT_TRUE(log.has("established ")) << log.events[0];
-	EXPECT_EQ(client->wait(0), ERR_TIMEOUT); // a quiet connection
-
-	Ref<WebSocketPeer> peer = client->get_peer(1);
-	ASSERT_EQ(peer->put_packet((const uint8_t *)"ping", 4), OK);
-	EXPECT_LE(rounds_until([&]() { return peer->get_available_packet_count() > 0; }), 3);
-	EXPECT_EQ(packet_text(peer), "ping");
-
-	peer->set_write_mode(WebSocketPeer::WRITE_MODE_TEXT);
-	ASSERT_EQ(peer->put_packet((const uint8_t *)"close-please", 12), OK);
-	EXPECT_LE(rounds_until([&]() { return log.has("closed clean"); }), 8);
-	EXPECT_EQ(client->wait(0), FAILED);
 }
 
 TEST(WebSocket, PythonClientTalksToOurServer) {
