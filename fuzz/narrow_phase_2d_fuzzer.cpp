@@ -8,12 +8,23 @@
 #include "servers/physics_2d/collision_solver_2d_sw.h"
 #include "servers/physics_2d/shape_2d_sw.h"
 
+#include "core/register_core_types.h"
 #include "core/templates/pool_vector.h"
+#include "tests/support/test_os.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+// Under libFuzzer (the replay driver sets the engine up itself): without
+// the core set up, every pool array would be refused its memory.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+	static TestOS os;
+	os.initialize_core();
+	register_core_types();
+	return 0;
+}
 
 namespace {
 

@@ -10,9 +10,20 @@
 
 #include "scene/resources/polygon_path_finder.h"
 
+#include "core/register_core_types.h"
 #include "core/templates/pool_vector.h"
+#include "tests/support/test_os.h"
 
 #include <cstring>
+
+// Under libFuzzer (the replay driver sets the engine up itself): without
+// the core set up, every pool array would be refused its memory.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+	static TestOS os;
+	os.initialize_core();
+	register_core_types();
+	return 0;
+}
 
 namespace {
 

@@ -35,8 +35,9 @@ qv_start_x_server() {
   Xvfb -displayfd 3 "$@" +xinerama -dpi 96 -nolisten tcp 3>"$out" >/dev/null 2>&1 &
   local pid=$!
   QV_X_PIDS+=($pid)
+  # Polled for up to thirty seconds: a loaded two-core machine starts it slowly.
   local i n
-  for i in $(seq 1 100); do
+  for i in $(seq 1 300); do
     n="$(head -n 1 "$out" 2>/dev/null)"
     if [ -n "$n" ]; then
       rm -f "$out"
@@ -68,8 +69,10 @@ qv_start_xvfb() {
   if command -v openbox >/dev/null; then
     openbox --sm-disable >/dev/null 2>&1 &
     QV_X_PIDS+=($!)
+    # The tests that move focus need it managing windows: waited for up to
+    # thirty seconds, as a loaded machine starts it slowly.
     local i
-    for i in $(seq 1 50); do
+    for i in $(seq 1 300); do
       xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
       sleep 0.1
     done
@@ -82,7 +85,11 @@ qv_start_xvfb() {
 # socket in a folder of the build) with a null sink "nullsink" made the
 # default before any engine starts, and exports PULSE_SERVER so the engine
 # and the tests reach it and nothing else; the tests record what reaches
-# the sink from "nullsink.monitor". Stopped by its pid when the script ends.
+# the sink from "nullsink.monitor". The sink never rewinds: at the end of an
+# underrun (a loaded machine starving a player) a rewinding sink renders
+# again over frames its monitor has already passed on, so a recording would
+# lose frames; without rewinds an underrun only inserts silence. Stopped by
+# its pid when the script ends.
 QV_PULSE_PID=""
 qv_start_pulse() {
   local dir="$1"
@@ -96,7 +103,7 @@ qv_start_pulse() {
     pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit --use-pid-file=yes \
       --log-target=file:"$dir/pulse.log" \
       --load="module-native-protocol-unix auth-anonymous=1 socket=$dir/run/native" \
-      --load="module-null-sink sink_name=nullsink sink_properties=device.description=NullSink" \
+      --load="module-null-sink sink_name=nullsink norewinds=1 sink_properties=device.description=NullSink" \
       >/dev/null 2>&1
   ) || { cat "$dir/pulse.log" >&2 2>/dev/null; echo "pulseaudio did not start" >&2; return 1; }
   QV_PULSE_PID="$(cat "$dir/run/pulse/pid" 2>/dev/null || true)"

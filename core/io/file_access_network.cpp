@@ -26,23 +26,10 @@ class RemoteFSConnection {
 		return (int)CLAMP(left, (int64_t)0, (int64_t)INT_MAX);
 	}
 
-public:
-	// Resolves the host (an address literal or a name) and connects within
-	// p_timeout_msec; sends and receives then wait at most that long each.
-	Error connect(const String &p_host, int p_port, int p_timeout_msec) {
-		ERR_FAIL_COND_V(p_port < 1 || p_port > 65535, ERR_INVALID_PARAMETER);
-		ERR_FAIL_COND_V(!peer.is_valid(), ERR_UNAVAILABLE);
-		IP_Address ip;
-		if (p_host.is_valid_ip_address()) {
-			ip = IP_Address(p_host);
-		} else if (IP::get_singleton()) {
-			ip = IP::get_singleton()->resolve_hostname(p_host, IP::TYPE_ANY);
-		}
-		if (!ip.is_valid()) {
-			return ERR_CANT_RESOLVE;
-		}
+	// Connects to one address within p_timeout_msec.
+	Error _connect_to(const IP_Address &p_ip, int p_port, int p_timeout_msec) {
 		const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(MAX(p_timeout_msec, 0));
-		Error err = peer->connect_to_host(ip, (uint16_t)p_port);
+		Error err = peer->connect_to_host(p_ip, (uint16_t)p_port);
 		if (err != OK) {
 			return ERR_CANT_CONNECT;
 		}
@@ -58,8 +45,40 @@ public:
 			peer->disconnect_from_host();
 			return ERR_CANT_CONNECT;
 		}
-		peer->set_blocking_timeout(MAX(p_timeout_msec, 0));
 		return OK;
+	}
+
+public:
+	// Resolves the host (an address literal or a name) and connects, each
+	// address tried within p_timeout_msec; sends and receives then wait at
+	// most that long each.
+	Error connect(const String &p_host, int p_port, int p_timeout_msec) {
+		ERR_FAIL_COND_V(p_port < 1 || p_port > 65535, ERR_INVALID_PARAMETER);
+		ERR_FAIL_COND_V(!peer.is_valid(), ERR_UNAVAILABLE);
+		IP *resolver = IP::get_singleton();
+		IP_Address ip;
+		if (p_host.is_valid_ip_address()) {
+			ip = IP_Address(p_host);
+		} else if (resolver) {
+			ip = resolver->resolve_hostname(p_host, IP::TYPE_ANY);
+		}
+		if (!ip.is_valid()) {
+			return ERR_CANT_RESOLVE;
+		}
+		Error err = _connect_to(ip, p_port, p_timeout_msec);
+		if (err != OK && resolver && !p_host.is_valid_ip_address()) {
+			// A name may answer with its IPv6 address first while the server
+			// listens on IPv4 only ("localhost" as ::1 and 127.0.0.1), or the
+			// other way round: the other family's address gets its turn.
+			const IP_Address other = resolver->resolve_hostname(p_host, ip.is_ipv4() ? IP::TYPE_IPV6 : IP::TYPE_IPV4);
+			if (other.is_valid() && other != ip) {
+				err = _connect_to(other, p_port, p_timeout_msec);
+			}
+		}
+		if (err == OK) {
+			peer->set_blocking_timeout(MAX(p_timeout_msec, 0));
+		}
+		return err;
 	}
 
 	void set_no_delay(bool p_enabled) {

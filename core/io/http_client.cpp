@@ -57,6 +57,7 @@ Error HTTPClient::connect_to_host(const String &p_host, int p_port, bool p_ssl, 
 		conn_port = use_ssl ? 443 : 80;
 	}
 	connection = tcp_connection;
+	own_transport = true;
 	if (conn_host.is_valid_ip_address()) {
 		Error err = tcp_connection->connect_to_host(IP_Address(conn_host), conn_port);
 		status = err ? STATUS_CANT_CONNECT : STATUS_CONNECTING;
@@ -74,7 +75,27 @@ void HTTPClient::set_connection(const Ref<StreamPeer> &p_connection) {
 	}
 	close();
 	connection = p_connection;
+	own_transport = false;
 	status = STATUS_CONNECTED;
+}
+
+Ref<StreamPeerTCP> HTTPClient::_transport() const {
+	if (own_transport) {
+		return tcp_connection;
+	}
+	return connection; // a caller's TCP stream, or null for any other kind
+}
+
+// Waits at most WAIT_SLICE_MSEC for the transport to be ready. A caller's
+// stream that is not TCP has no socket to wait on: it gets a short pause.
+Error HTTPClient::_wait_ready(NetSocket::PollType p_type) {
+	Ref<StreamPeerTCP> tcp = _transport();
+	if (tcp.is_null()) {
+		OSCore::get_singleton()->delay_usec(1000);
+		return OK;
+	}
+	Error err = tcp->wait(p_type, WAIT_SLICE_MSEC);
+	return err == FAILED ? ERR_CONNECTION_ERROR : OK;
 }
 
 Error HTTPClient::_send_request(Method p_method, const String &p_url, const Vector<String> &p_headers, const uint8_t *p_body, int p_body_size) {
@@ -156,7 +177,11 @@ Error HTTPClient::_write_request(const uint8_t *p_data, int p_size) {
 			ERR_PRINT("HTTP request not sent: the server took none of it for " + itos(WRITE_STALL_USEC / 1000000) + " seconds.");
 			return ERR_TIMEOUT;
 		}
-		os->delay_usec(1000); // the socket buffers are full: the server is behind
+		// The socket buffers are full: the server is behind.
+		err = _wait_ready(NetSocket::POLL_TYPE_OUT);
+		if (err != OK) {
+			return err;
+		}
 	}
 	return OK;
 }
@@ -588,6 +613,12 @@ Error HTTPClient::_get_http_data(uint8_t *p_buffer, int p_bytes, int &r_received
 			return err;
 		}
 		left -= read;
+		if (read == 0 && !blocking_interrupted) {
+			err = _wait_ready(NetSocket::POLL_TYPE_IN);
+			if (err != OK) {
+				return err;
+			}
+		}
 	}
 	return OK;
 }

@@ -12,6 +12,10 @@
 // digit (extensions are not taken), and request lines refuse CR, LF and NUL
 // so a caller's text cannot smuggle headers or a second request. A request
 // write gives up on a server that stops reading (WRITE_STALL_USEC).
+//
+// A request write, and a read in blocking mode, that finds the socket full
+// or empty waits in the socket's poll for it to be ready (in slices of
+// WAIT_SLICE_MSEC, so a cancel from another thread is seen), never spinning.
 
 #include "core/io/ip.h"
 #include "core/io/stream_peer.h"
@@ -122,6 +126,7 @@ public:
 		CHUNK_SIZE_MAX = 1 << 24,
 		RESPONSE_HEAD_MAX = 64 * 1024, // a longer head is a broken or hostile server
 		WRITE_STALL_USEC = 30 * 1000 * 1000, // a request write with no progress for this long fails
+		WAIT_SLICE_MSEC = 50, // the longest a wait on the socket goes without looking at a cancel
 	};
 
 private:
@@ -149,6 +154,7 @@ private:
 
 	Ref<StreamPeerTCP> tcp_connection; // made once, reused for every connection
 	Ref<StreamPeer> connection; // what requests and reads pass through
+	bool own_transport = false; // connection runs over tcp_connection (plain or under our TLS)
 
 	int response_num = 0;
 	Vector<String> response_headers;
@@ -156,6 +162,8 @@ private:
 
 	Error _get_http_data(uint8_t *p_buffer, int p_bytes, int &r_received);
 	Error _write_request(const uint8_t *p_data, int p_size);
+	Ref<StreamPeerTCP> _transport() const;
+	Error _wait_ready(NetSocket::PollType p_type);
 	void _parse_response_head();
 	Error _send_request(Method p_method, const String &p_url, const Vector<String> &p_headers, const uint8_t *p_body, int p_body_size);
 	PoolVector<uint8_t> _read_chunked_body(Error &r_err);

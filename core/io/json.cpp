@@ -248,7 +248,8 @@ class Reader {
 			h = (h ^ (uint32_t)p_text[i]) * 16777619u;
 		}
 		String &slot = keys[(h ^ (h >> 16)) & (KEY_SLOTS - 1)];
-		if (slot.length() != p_length || memcmp(slot.ptr(), p_text, p_length * sizeof(CharType)) != 0) {
+		// An empty slot has no text to compare, and an empty key matches it.
+		if (slot.length() != p_length || (p_length > 0 && memcmp(slot.ptr(), p_text, p_length * sizeof(CharType)) != 0)) {
 			slot = String(p_text, p_length);
 		}
 		return slot;

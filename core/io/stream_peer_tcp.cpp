@@ -4,6 +4,16 @@
 #include "core/io/resource_loader.h"
 #include "core/object/class_db.h"
 
+#include <atomic>
+#include <mutex>
+
+struct StreamPeerTCP::Shared {
+	std::atomic<Status> status{ STATUS_NONE }; // read by a thread inside a transfer while another fails
+	std::mutex lock; // guards the two below and every shutdown or close of the socket
+	int users = 0; // threads inside a transfer or wait
+	bool release_pending = false; // failed and shut down while in use: the last user leaving closes it
+};
+
 static uint64_t _now_msec() {
 	return OSCore::get_singleton() ? uint64_t(OSCore::get_singleton()->get_ticks_msec()) : 0;
 }
@@ -12,17 +22,26 @@ struct StreamPeerTCP::Use {
 	StreamPeerTCP *peer;
 	explicit Use(StreamPeerTCP *p_peer) :
 			peer(p_peer) {
-		std::lock_guard<std::mutex> lock(peer->share_lock);
-		peer->users++;
+		std::lock_guard<std::mutex> lock(peer->shared->lock);
+		peer->shared->users++;
 	}
 	~Use() {
-		std::lock_guard<std::mutex> lock(peer->share_lock);
-		if (--peer->users == 0 && peer->release_pending && peer->_sock.is_valid()) {
-			peer->release_pending = false;
+		Shared *sh = peer->shared;
+		std::lock_guard<std::mutex> lock(sh->lock);
+		if (--sh->users == 0 && sh->release_pending && peer->_sock.is_valid()) {
+			sh->release_pending = false;
 			peer->_sock->close();
 		}
 	}
 };
+
+StreamPeerTCP::Status StreamPeerTCP::_status() const {
+	return shared->status;
+}
+
+void StreamPeerTCP::_set_status(Status p_status) {
+	shared->status = p_status;
+}
 
 // The socket's poll answers ERR_BUSY when its time ran out.
 static Error _poll_result(Error p_err) {
@@ -57,7 +76,7 @@ void StreamPeerTCP::shutdown() {
 	if (!_sock.is_valid()) {
 		return;
 	}
-	std::lock_guard<std::mutex> lock(share_lock);
+	std::lock_guard<std::mutex> lock(shared->lock);
 	if (_sock->is_open()) {
 		_sock->shutdown();
 	}
@@ -70,17 +89,17 @@ uint64_t StreamPeerTCP::connect_timeout_msec() {
 }
 
 Error StreamPeerTCP::_poll_connection() {
-	ERR_FAIL_COND_V(status != STATUS_CONNECTING || !_sock.is_valid() || !_sock->is_open(), FAILED);
+	ERR_FAIL_COND_V(_status() != STATUS_CONNECTING || !_sock.is_valid() || !_sock->is_open(), FAILED);
 	Error err = _sock->connect_to_host(peer_host, peer_port);
 	if (err == OK) {
-		status = STATUS_CONNECTED;
+		_set_status(STATUS_CONNECTED);
 		return OK;
 	}
 	if (err == ERR_BUSY && _now_msec() <= timeout) {
 		return OK;
 	}
 	disconnect_from_host();
-	status = STATUS_ERROR;
+	_set_status(STATUS_ERROR);
 	return ERR_CONNECTION_ERROR;
 }
 
@@ -88,7 +107,7 @@ void StreamPeerTCP::accept_socket(Ref<NetSocket> p_sock, IP_Address p_host, uint
 	_sock = p_sock;
 	_sock->set_blocking_enabled(false);
 	timeout = _now_msec() + connect_timeout_msec();
-	status = STATUS_CONNECTING;
+	_set_status(STATUS_CONNECTING);
 	peer_host = p_host;
 	peer_port = p_port;
 }
@@ -104,9 +123,9 @@ Error StreamPeerTCP::connect_to_host(const IP_Address &p_host, uint16_t p_port) 
 	timeout = _now_msec() + connect_timeout_msec();
 	err = _sock->connect_to_host(p_host, p_port);
 	if (err == OK) {
-		status = STATUS_CONNECTED;
+		_set_status(STATUS_CONNECTED);
 	} else if (err == ERR_BUSY) {
-		status = STATUS_CONNECTING;
+		_set_status(STATUS_CONNECTING);
 	} else {
 		ERR_PRINT("Connection to remote host failed!");
 		disconnect_from_host();
@@ -119,14 +138,14 @@ Error StreamPeerTCP::connect_to_host(const IP_Address &p_host, uint16_t p_port) 
 
 Error StreamPeerTCP::write(const uint8_t *p_data, int p_bytes, int &r_sent, bool p_block) {
 	ERR_FAIL_COND_V(!_sock.is_valid(), ERR_UNAVAILABLE);
-	if (status == STATUS_NONE || status == STATUS_ERROR) {
+	if (_status() == STATUS_NONE || _status() == STATUS_ERROR) {
 		return FAILED;
 	}
-	if (status == STATUS_CONNECTING) {
+	if (_status() == STATUS_CONNECTING) {
 		if (_poll_connection() != OK) {
 			return FAILED;
 		}
-		if (status != STATUS_CONNECTED) {
+		if (_status() != STATUS_CONNECTED) {
 			r_sent = 0;
 			// A blocking write that sent nothing must not read as done.
 			return p_block ? ERR_BUSY : OK;
@@ -213,11 +232,11 @@ Error StreamPeerTCP::_read_check(bool &r_wait) {
 	if (!is_connected_to_host()) {
 		return FAILED;
 	}
-	if (status == STATUS_CONNECTING) {
+	if (_status() == STATUS_CONNECTING) {
 		if (_poll_connection() != OK) {
 			return FAILED;
 		}
-		r_wait = status != STATUS_CONNECTED;
+		r_wait = _status() != STATUS_CONNECTED;
 	}
 	return OK;
 }
@@ -228,41 +247,41 @@ void StreamPeerTCP::set_no_delay(bool p_enabled) {
 }
 
 bool StreamPeerTCP::is_connected_to_host() const {
-	return _sock.is_valid() && _sock->is_open() && (status == STATUS_CONNECTED || status == STATUS_CONNECTING);
+	return _sock.is_valid() && _sock->is_open() && (_status() == STATUS_CONNECTED || _status() == STATUS_CONNECTING);
 }
 
 StreamPeerTCP::Status StreamPeerTCP::get_status() {
-	if (status == STATUS_CONNECTING) {
+	if (_status() == STATUS_CONNECTING) {
 		_poll_connection();
-	} else if (status == STATUS_CONNECTED) {
+	} else if (_status() == STATUS_CONNECTED) {
 		Error err = _sock->poll(NetSocket::POLL_TYPE_IN, 0);
 		if (err == OK && _sock->get_available_bytes() == 0) {
 			disconnect_from_host(); // readable with nothing to read: the peer closed
-			return status;
+			return _status();
 		}
 		err = _sock->poll(NetSocket::POLL_TYPE_IN_OUT, 0);
 		if (err != OK && err != ERR_BUSY) {
 			disconnect_from_host();
-			status = STATUS_ERROR;
+			_set_status(STATUS_ERROR);
 		}
 	}
-	return status;
+	return _status();
 }
 
 void StreamPeerTCP::disconnect_from_host() {
 	// Under the lock: a thread failing inside a transfer may end the
 	// connection while another does.
-	std::lock_guard<std::mutex> lock(share_lock);
-	if (_sock.is_valid() && _sock->is_open() && !release_pending) {
-		if (users > 0) {
+	std::lock_guard<std::mutex> lock(shared->lock);
+	if (_sock.is_valid() && _sock->is_open() && !shared->release_pending) {
+		if (shared->users > 0) {
 			_sock->shutdown(); // wakes the others; the last to leave closes
-			release_pending = true;
+			shared->release_pending = true;
 		} else {
 			_sock->close();
 		}
 	}
 	timeout = 0;
-	status = STATUS_NONE;
+	_set_status(STATUS_NONE);
 	peer_host = IP_Address();
 	peer_port = 0;
 }
@@ -334,9 +353,11 @@ void StreamPeerTCP::_bind_methods() {
 }
 
 StreamPeerTCP::StreamPeerTCP() :
-		_sock(NetSocket::create()) {
+		_sock(NetSocket::create()),
+		shared(memnew(Shared)) {
 }
 
 StreamPeerTCP::~StreamPeerTCP() {
 	disconnect_from_host();
+	memdelete(shared);
 }

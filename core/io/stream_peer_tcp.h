@@ -18,9 +18,6 @@
 #include "core/io/net_socket.h"
 #include "core/io/stream_peer.h"
 
-#include <atomic>
-#include <mutex>
-
 class StreamPeerTCP : public StreamPeer {
 	QVCLASS(StreamPeerTCP, StreamPeer);
 
@@ -35,15 +32,19 @@ public:
 protected:
 	Ref<NetSocket> _sock; // null without a platform socket; reused across connections
 	uint64_t timeout = 0; // msec clock value after which a pending attempt fails
-	std::atomic<Status> status{ STATUS_NONE }; // read by a thread inside a transfer while another fails
 	IP_Address peer_host; // empty while not connected
 	uint16_t peer_port = 0;
 	int blocking_timeout = -1; // ms a blocking transfer may wait in all; -1 for no limit
-	std::mutex share_lock; // guards the two below and every shutdown or close of the socket
-	int users = 0; // threads inside a transfer or wait
-	bool release_pending = false; // failed and shut down while in use: the last user leaving closes it
+	// What threads sharing the peer read and change together (the status,
+	// the count of threads inside a transfer or wait, and their lock); kept
+	// in the source so this widely read header stays light. Owned, never null.
+	struct Shared;
+	Shared *shared;
 
-	struct Use; // counts a thread in `users` for the scope of a transfer or wait
+	struct Use; // counts a thread in the shared state for the scope of a transfer or wait
+
+	Status _status() const;
+	void _set_status(Status p_status);
 
 	Error _connect(const String &p_address, int p_port);
 	Error _poll_connection();

@@ -2,16 +2,21 @@
 #define QV_NOTIFICATION_FRAME_H
 
 // NotificationFrame: the notifications being sent on this thread, each kept
-// on its sender's stack. A handler may free the object it is told about;
-// the object's destructor flags every frame naming it, so the sender and the
-// script walk read the flag instead of freed memory. Frames nest as calls
-// do: the innermost is the top of a per-thread list.
+// on its sender's stack; the innermost is the top of a per-thread list.
+// A handler may free the object it is told about (a script's free(), a
+// memdelete of itself). The free then waits until the outermost
+// notification naming the object ends, so the class levels and the script
+// still to be told, and the sender, never read freed memory; the order in
+// which they are told does not change. An object destroyed anyway (its
+// destructor called directly) flags the frames naming it, and the sender
+// stops reading it.
 
 class Object;
 
 struct NotificationFrame {
 	const Object *object; // the object told; compared, never read once freed
-	bool freed = false; // the object died during this notification
+	bool freed = false; // the object was destroyed during this notification
+	bool free_asked = false; // a handler asked to free the object; set on its outermost frame only
 	NotificationFrame *outer; // the notification this one runs inside, or null
 
 	static inline thread_local NotificationFrame *innermost = nullptr; // this thread's top frame, or null
@@ -22,6 +27,20 @@ struct NotificationFrame {
 	NotificationFrame(const NotificationFrame &) = delete;
 	NotificationFrame &operator=(const NotificationFrame &) = delete;
 
+	// Takes a free of p_object asked for while it is being told something:
+	// true when a frame names it, and the outermost one will free it.
+	static bool defer_free(const Object *p_object) {
+		NotificationFrame *outermost = nullptr;
+		for (NotificationFrame *f = innermost; f; f = f->outer) {
+			if (f->object == p_object) {
+				outermost = f;
+			}
+		}
+		if (outermost) {
+			outermost->free_asked = true;
+		}
+		return outermost != nullptr;
+	}
 	// Run by the object's destructor.
 	static void mark_freed(const Object *p_object) {
 		for (NotificationFrame *f = innermost; f; f = f->outer) {
@@ -31,8 +50,8 @@ struct NotificationFrame {
 		}
 	}
 	// Whether p_object, the object of this thread's innermost notification,
-	// was freed by a handler. Only compares the pointer, so it may be asked
-	// about freed memory; false for any other object.
+	// was destroyed by a handler. Only compares the pointer, so it may be
+	// asked about freed memory; false for any other object.
 	static bool freed_while_told(const Object *p_object) {
 		return innermost && innermost->object == p_object && innermost->freed;
 	}

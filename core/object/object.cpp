@@ -228,10 +228,17 @@ void Object::initialize_class() {
 }
 
 void Object::notification(int p_notification, bool p_reversed) {
-	NotificationFrame frame(this);
-	_notificationv(p_notification, p_reversed);
-	if (!frame.freed && script_instance) {
-		script_instance->notification(p_notification);
+	bool free_now = false;
+	{
+		NotificationFrame frame(this);
+		_notificationv(p_notification, p_reversed);
+		if (!frame.freed && script_instance) {
+			script_instance->notification(p_notification);
+		}
+		free_now = frame.free_asked && !frame.freed;
+	}
+	if (free_now) {
+		memdelete(this); // asked for by a handler while it was being told
 	}
 }
 
@@ -529,6 +536,11 @@ int count_leading_values(const Variant **p_args, int p_count) {
 /* memnew / memdelete hooks */
 
 bool predelete_handler(Object *p_object) {
+	// Freed by a handler of its own notification: the free waits for that
+	// notification to end (a deletion already under way goes on as before).
+	if (p_object->predelete_state == 0 && NotificationFrame::defer_free(p_object)) {
+		return false;
+	}
 	return p_object->_predelete();
 }
 

@@ -11,7 +11,14 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
+
+static int64_t _now_msec() {
+	struct timespec t;
+	clock_gettime(CLOCK_MONOTONIC, &t);
+	return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
 
 size_t NetSocketPosix::_set_addr_storage(struct sockaddr_storage *p_addr, const IP_Address &p_ip, uint16_t p_port, IP::Type p_ip_type) {
 	memset(p_addr, 0, sizeof(struct sockaddr_storage));
@@ -190,7 +197,17 @@ Error NetSocketPosix::poll(PollType p_type, int p_timeout) const {
 	pfd.fd = _sock;
 	pfd.events = p_type == POLL_TYPE_OUT ? POLLOUT : p_type == POLL_TYPE_IN_OUT ? (POLLIN | POLLOUT) : POLLIN;
 	pfd.revents = 0;
-	int ret = ::poll(&pfd, 1, p_timeout);
+	// A signal handled on this thread ends the wait early (EINTR, whatever
+	// SA_RESTART says): that is no failure of the socket, so the wait goes
+	// on for what is left of its time.
+	const bool limited = p_timeout >= 0;
+	const int64_t deadline = limited ? _now_msec() + p_timeout : 0;
+	int ret;
+	while ((ret = ::poll(&pfd, 1, p_timeout)) < 0 && errno == EINTR) {
+		if (limited) {
+			p_timeout = (int)MAX(deadline - _now_msec(), (int64_t)0);
+		}
+	}
 	if (ret < 0 || (pfd.revents & POLLERR)) {
 		_get_socket_error();
 		print_verbose("Error when polling socket.");
@@ -201,7 +218,8 @@ Error NetSocketPosix::poll(PollType p_type, int p_timeout) const {
 
 Error NetSocketPosix::recv(uint8_t *p_buffer, int p_len, int &r_read) {
 	ERR_FAIL_COND_V(!is_open(), ERR_UNCONFIGURED);
-	r_read = ::recv(_sock, p_buffer, p_len, 0);
+	while ((r_read = ::recv(_sock, p_buffer, p_len, 0)) < 0 && errno == EINTR) {
+	}
 	return r_read < 0 ? _transfer_error() : OK;
 }
 
@@ -210,7 +228,8 @@ Error NetSocketPosix::recvfrom(uint8_t *p_buffer, int p_len, int &r_read, IP_Add
 	struct sockaddr_storage from;
 	socklen_t len = sizeof(struct sockaddr_storage);
 	memset(&from, 0, len);
-	r_read = ::recvfrom(_sock, p_buffer, p_len, p_peek ? MSG_PEEK : 0, (struct sockaddr *)&from, &len);
+	while ((r_read = ::recvfrom(_sock, p_buffer, p_len, p_peek ? MSG_PEEK : 0, (struct sockaddr *)&from, &len)) < 0 && errno == EINTR) {
+	}
 	if (r_read < 0) {
 		return _transfer_error();
 	}
@@ -223,7 +242,8 @@ Error NetSocketPosix::recvfrom(uint8_t *p_buffer, int p_len, int &r_read, IP_Add
 
 Error NetSocketPosix::send(const uint8_t *p_buffer, int p_len, int &r_sent) {
 	ERR_FAIL_COND_V(!is_open(), ERR_UNCONFIGURED);
-	r_sent = ::send(_sock, p_buffer, p_len, _is_stream ? MSG_NOSIGNAL : 0);
+	while ((r_sent = ::send(_sock, p_buffer, p_len, _is_stream ? MSG_NOSIGNAL : 0)) < 0 && errno == EINTR) {
+	}
 	return r_sent < 0 ? _transfer_error() : OK;
 }
 
@@ -231,7 +251,8 @@ Error NetSocketPosix::sendto(const uint8_t *p_buffer, int p_len, int &r_sent, IP
 	ERR_FAIL_COND_V(!is_open(), ERR_UNCONFIGURED);
 	struct sockaddr_storage addr;
 	size_t addr_size = _set_addr_storage(&addr, p_ip, p_port, _ip_type);
-	r_sent = ::sendto(_sock, p_buffer, p_len, 0, (struct sockaddr *)&addr, addr_size);
+	while ((r_sent = ::sendto(_sock, p_buffer, p_len, 0, (struct sockaddr *)&addr, addr_size)) < 0 && errno == EINTR) {
+	}
 	return r_sent < 0 ? _transfer_error() : OK;
 }
 

@@ -4,7 +4,9 @@
 // NetSocketPosix: NetSocket over BSD sockets. Descriptors are close-on-exec;
 // stream sends use MSG_NOSIGNAL so a closed peer is an error, not SIGPIPE.
 // errno is read only right after the failing call and folded into
-// would-block, already-connected, in-progress or other.
+// would-block, already-connected, in-progress or other. A signal that
+// interrupts a call is not an error of the socket: transfers are retried,
+// and a poll waits on for what is left of its time.
 
 #include "core/io/net_socket.h"
 

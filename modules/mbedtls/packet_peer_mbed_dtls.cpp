@@ -67,24 +67,13 @@ Error PacketPeerMbedDTLS::_do_handshake() {
 		ERR_PRINT("TLS handshake error: " + itos(ret));
 		SSLContextMbedTLS::print_library_error(ret);
 	}
-	Status failed = _failure_status();
+	// A host name mismatch is named only when the server's certificate was
+	// checked and its name was what failed; every other failure (a send
+	// refused at the first step, a bad chain, a broken record) is a plain error.
+	Status failed = tls_context->is_hostname_mismatch() ? STATUS_ERROR_HOSTNAME_MISMATCH : STATUS_ERROR;
 	_cleanup();
 	status = failed;
 	return FAILED;
-}
-
-// A host name mismatch is named only when the server's certificate was
-// checked and its name was what failed; every other failure (a send refused
-// at the first step, a bad chain, a broken record) is a plain error.
-PacketPeerDTLS::Status PacketPeerMbedDTLS::_failure_status() {
-	mbedtls_ssl_context *ssl = tls_context->get_context();
-	bool client = ssl && ssl->conf && ssl->conf->endpoint == MBEDTLS_SSL_IS_CLIENT;
-	// All bits set means no session to ask, not every fault at once.
-	uint32_t verify = client ? mbedtls_ssl_get_verify_result(ssl) : 0;
-	if (verify != UINT32_MAX && (verify & MBEDTLS_X509_BADCERT_CN_MISMATCH)) {
-		return STATUS_ERROR_HOSTNAME_MISMATCH;
-	}
-	return STATUS_ERROR;
 }
 
 void PacketPeerMbedDTLS::_install_transport() {

@@ -25,7 +25,6 @@ class PacketPeerMbedDTLS : public PacketPeerDTLS {
 	static int bio_send(void *p_ctx, const unsigned char *p_buf, size_t p_len);
 	static int bio_recv(void *p_ctx, unsigned char *p_buf, size_t p_len);
 	Error _do_handshake();
-	Status _failure_status();
 	void _cleanup();
 	void _install_transport();
 

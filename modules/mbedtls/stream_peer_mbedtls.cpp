@@ -7,6 +7,10 @@
 // progress before giving up: a silent peer must not hang its caller.
 static const uint64_t BLOCKING_STALL_USEC = 30 * 1000000;
 
+// The longest one wait on the transport's socket lasts before the time
+// limit above is looked at again.
+static const int WAIT_SLICE_MSEC = 100;
+
 static bool _want_more(int p_ret) {
 	return p_ret == MBEDTLS_ERR_SSL_WANT_READ || p_ret == MBEDTLS_ERR_SSL_WANT_WRITE;
 }
@@ -43,6 +47,16 @@ int StreamPeerMbedTLS::bio_recv(void *p_ctx, unsigned char *p_buf, size_t p_len)
 	return got == 0 ? MBEDTLS_ERR_SSL_WANT_READ : got;
 }
 
+// A blocking call that the library cannot take further waits for the
+// transport in its socket's poll; a transport that is not TCP has no
+// socket to wait on, and is asked again at once.
+void StreamPeerMbedTLS::_wait_transport(bool p_write) {
+	Ref<StreamPeerTCP> tcp = base;
+	if (tcp.is_valid()) {
+		tcp->wait(p_write ? NetSocket::POLL_TYPE_OUT : NetSocket::POLL_TYPE_IN, WAIT_SLICE_MSEC);
+	}
+}
+
 void StreamPeerMbedTLS::_cleanup() {
 	tls_context->clear();
 	base = Ref<StreamPeer>();
@@ -70,22 +84,14 @@ Error StreamPeerMbedTLS::_do_handshake() {
 			status = STATUS_ERROR;
 			return ERR_TIMEOUT;
 		}
+		_wait_transport(ret == MBEDTLS_ERR_SSL_WANT_WRITE);
 	}
 	ERR_PRINT("TLS handshake error: " + itos(ret));
 	SSLContextMbedTLS::print_library_error(ret);
-	Status failed = _failure_status();
+	Status failed = tls_context->is_hostname_mismatch() ? STATUS_ERROR_HOSTNAME_MISMATCH : STATUS_ERROR;
 	disconnect_from_stream();
 	status = failed;
 	return FAILED;
-}
-
-StreamPeerSSL::Status StreamPeerMbedTLS::_failure_status() {
-	mbedtls_ssl_context *ssl = tls_context->get_context();
-	bool client = ssl && ssl->conf && ssl->conf->endpoint == MBEDTLS_SSL_IS_CLIENT;
-	if (client && (mbedtls_ssl_get_verify_result(ssl) & MBEDTLS_X509_BADCERT_CN_MISMATCH)) {
-		return STATUS_ERROR_HOSTNAME_MISMATCH;
-	}
-	return STATUS_ERROR;
 }
 
 Error StreamPeerMbedTLS::_start_handshake(Ref<StreamPeer> p_base, bool p_client) {
@@ -199,6 +205,8 @@ Error StreamPeerMbedTLS::get_data(uint8_t *p_buffer, int p_bytes) {
 			deadline = _now_usec() + BLOCKING_STALL_USEC;
 		} else if (_now_usec() > deadline) {
 			return ERR_TIMEOUT;
+		} else {
+			_wait_transport(false);
 		}
 		p_buffer += got;
 		p_bytes -= got;
@@ -219,6 +227,8 @@ Error StreamPeerMbedTLS::put_data(const uint8_t *p_data, int p_bytes) {
 			deadline = _now_usec() + BLOCKING_STALL_USEC;
 		} else if (_now_usec() > deadline) {
 			return ERR_TIMEOUT;
+		} else {
+			_wait_transport(true);
 		}
 		p_data += sent;
 		p_bytes -= sent;

@@ -4,8 +4,9 @@
 // StreamPeerMbedTLS: StreamPeerSSL on Mbed TLS. One session context, set up
 // per connection; the library reaches the wrapped stream through two
 // non-blocking transport callbacks, so nothing here waits on the network
-// except the blocking handshake and get_data/put_data, which spin on the
-// partial operations and give up after a while without progress.
+// except the blocking handshake and get_data/put_data, which wait in the
+// TCP transport's poll between partial operations and give up after a
+// while without progress.
 // A server's status stays STATUS_HANDSHAKING until its handshake is done,
 // and a client failure reads STATUS_ERROR_HOSTNAME_MISMATCH only when the
 // host name really did not match.
@@ -23,8 +24,7 @@ class StreamPeerMbedTLS : public StreamPeerSSL {
 	Error _do_handshake();
 	Error _start_handshake(Ref<StreamPeer> p_base, bool p_client);
 	void _cleanup();
-	// After a failed client handshake: the error state that names the cause.
-	Status _failure_status();
+	void _wait_transport(bool p_write);
 	// Turns a partial read's or write's library answer into the result.
 	Error _partial_result(int p_ret, int &r_count);
 

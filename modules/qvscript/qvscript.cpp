@@ -611,7 +611,8 @@ void QVScriptInstance::notification(int p_notification) {
 	const Variant what = p_notification;
 	const Variant *args[1] = { &what };
 	const StringName &n = QVScriptLanguage::get_singleton()->strings._notification;
-	// A level may free the owner, and this instance with it: then the walk
+	// A free asked by a level waits for the notification to end, but an
+	// owner destroyed outright takes this instance with it: then the walk
 	// ends without reading either again.
 	const Object *told = owner;
 	for (QVScript *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {

@@ -1,4 +1,5 @@
 #include "modules/stb_vorbis/audio_stream_ogg_vorbis.h"
+#include "modules/stb_vorbis/vorbis_comment_check.h"
 
 #include "core/object/class_db.h"
 #include "core/templates/pool_vector.h"
@@ -156,6 +157,7 @@ void AudioStreamOGGVorbis::set_data(const PoolVector<uint8_t> &p_data) {
 	PoolVector<uint8_t>::Read r = p_data.read();
 	const uint8_t *src = src_data_len ? r.ptr() : nullptr;
 	const uint32_t MAX_TEST_MEM = MAX_WORK_MEM * 2;
+	ERR_FAIL_COND_MSG(src && !vorbis_comment_header_is_safe(src, src_data_len), "Ogg Vorbis file whose comment lengths do not fit the file.");
 
 	// The decoder can only say that an area is too small, so the size is
 	// found by doubling, up to MAX_WORK_MEM.

@@ -98,7 +98,15 @@ Error ImageLoaderTGA::load_image(Ref<Image> p_image, FileAccess *f, bool p_force
 	tga_header_s tga_header;
 	tga_header.id_length = f->get_8();
 	tga_header.color_map_type = f->get_8();
-	tga_header.image_type = static_cast<tga_type_e>(f->get_8());
+	// A type this reader does not know reads as no image data (refused).
+	const uint8_t type_byte = f->get_8();
+	static const uint8_t known_types[] = { TGA_TYPE_INDEXED, TGA_TYPE_RGB, TGA_TYPE_MONOCHROME, TGA_TYPE_RLE_INDEXED, TGA_TYPE_RLE_RGB, TGA_TYPE_RLE_MONOCHROME };
+	tga_header.image_type = TGA_TYPE_NO_DATA;
+	for (uint8_t known : known_types) {
+		if (type_byte == known) {
+			tga_header.image_type = static_cast<tga_type_e>(known);
+		}
+	}
 	tga_header.first_color_entry = f->get_16();
 	tga_header.color_map_length = f->get_16();
 	tga_header.color_map_depth = f->get_8();
@@ -166,6 +174,13 @@ Error ImageLoaderTGA::load_image(Ref<Image> p_image, FileAccess *f, bool p_force
 	const uint8_t *pixels = src_image.ptr();
 	size_t pixels_size = read;
 	if (is_encoded) {
+		// A packet (a count byte and at least one pixel) gives at most 128
+		// pixels: a larger image cannot be in the data, and must not size
+		// the buffer (nor wrap its count).
+		if (image_size > size_t(INT32_MAX) || image_size / pixel_size > read * 128) {
+			f->close();
+			ERR_FAIL_V_MSG(ERR_FILE_CORRUPT, "TGA run-length data too short for the image size.");
+		}
 		err = uncompressed.resize(int(image_size));
 		if (err != OK) {
 			f->close();

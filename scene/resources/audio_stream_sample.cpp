@@ -42,7 +42,8 @@ void AudioStreamPlaybackSample::seek(float p_time) {
 	if (max <= 0 || p_time < 0) {
 		p_time = 0;
 	} else if (p_time >= max) {
-		p_time = (float)(max - 0.001);
+		// Just before the end; a sample shorter than that margin starts over.
+		p_time = MAX((float)(max - 0.001), 0.0f);
 	}
 	offset = (int64_t)((uint64_t)(p_time * base->mix_rate) << 13);
 }

@@ -71,27 +71,35 @@ struct PilotSine {
 		return bad;
 	}
 
-	// The signal's first p_frames frames found in order in p_capture from
-	// p_start, skipping silent frames a sound server inserts when a busy
-	// machine lets it run dry (an underrun delays the stream; it loses and
-	// changes nothing). Returns the frames matched before the first frame
-	// that is neither the next one of the signal nor silence; r_gaps counts
-	// the silent frames skipped.
-	int64_t matched_in_order(const std::vector<int16_t> &p_capture, int64_t p_start, int64_t p_frames, int64_t &r_gaps) const {
-		int64_t e = 0;
-		r_gaps = 0;
-		for (int64_t c = p_start; c < (int64_t)p_capture.size() / 2 && e < p_frames; c++) {
-			const int16_t l = p_capture[c * 2];
-			const int16_t r = p_capture[c * 2 + 1];
-			if (l == device_sample(e, 0) && r == device_sample(e, 1)) {
-				e++;
+	// How far a capture matched the signal in order (see match_in_order).
+	struct InOrder {
+		int64_t next = -1; // capture frame to look at next; -1: not begun
+		int64_t matched = 0; // signal frames found so far
+		int64_t gaps = 0; // silent frames skipped so far
+		bool broken = false; // a frame was neither the next one nor silence
+	};
+
+	// Goes on matching the signal's first p_frames frames in order in
+	// p_capture from p_start, skipping silent frames a sound server inserts
+	// when a busy machine lets it run dry (an underrun delays the stream; it
+	// loses and changes nothing). Stops at the end of the capture, at the
+	// signal's end, or at the first frame that is neither the next one of
+	// the signal nor silence; called again on a longer capture, it resumes.
+	void match_in_order(const std::vector<int16_t> &p_capture, int64_t p_start, int64_t p_frames, InOrder &r_state) const {
+		if (r_state.next < 0) {
+			r_state.next = p_start;
+		}
+		for (; r_state.next < (int64_t)p_capture.size() / 2 && r_state.matched < p_frames && !r_state.broken; r_state.next++) {
+			const int16_t l = p_capture[r_state.next * 2];
+			const int16_t r = p_capture[r_state.next * 2 + 1];
+			if (l == device_sample(r_state.matched, 0) && r == device_sample(r_state.matched, 1)) {
+				r_state.matched++;
 			} else if (l == 0 && r == 0) {
-				r_gaps++;
+				r_state.gaps++;
 			} else {
-				break;
+				r_state.broken = true;
 			}
 		}
-		return e;
 	}
 };
 

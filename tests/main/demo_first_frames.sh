@@ -44,12 +44,29 @@ for _ in $(seq 1 100); do
 done
 [ -n "$moved" ] || fail "the belt's slats or the dishes never moved (slats at $phase0, dishes at $dishes0)"
 
-# The music.
-timeout 4 parec --device=nullsink.monitor --format=s16le --rate=44100 --channels=2 --raw >"$out/rec.raw" 2>/dev/null || true
-/usr/bin/python3 - "$out/rec.raw" <<'PY' || fail "the demo's music never reached the null sink"
-import array, sys
-samples = array.array("h", open(sys.argv[1], "rb").read())
-sys.exit(0 if samples and max(abs(v) for v in samples) > 1000 else 1)
+# The music: the sink's monitor is read until a loud sample comes (the
+# null sink never idles, so silence streams too and every read returns);
+# a loaded machine may start the music late, so the bound is generous.
+/usr/bin/python3 - <<'PY' || fail "the demo's music never reached the null sink"
+import array, subprocess, sys, time
+rec = subprocess.Popen(["parec", "--device=nullsink.monitor", "--format=s16le", "--rate=44100", "--channels=2", "--raw"],
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+end = time.monotonic() + 60
+heard = False
+held = b""  # an odd byte left from the last read
+try:
+    while not heard and time.monotonic() < end:
+        chunk = rec.stdout.read1(8192)
+        if not chunk:
+            break
+        held += chunk
+        whole = len(held) // 2 * 2
+        heard = any(abs(v) > 1000 for v in array.array("h", held[:whole]))
+        held = held[whole:]
+finally:
+    rec.kill()
+    rec.wait()
+sys.exit(0 if heard else 1)
 PY
 
 # Arrow keys move the tray: held down until its pixels have gone far enough.

@@ -7,6 +7,7 @@
 // command's display.
 
 #include "tests/main/quoven_process.h"
+#include "tests/support/refusing_port.h"
 #include "tests/support/remote_fs_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -65,12 +66,6 @@ struct Listener {
 	}
 	~Listener() { close(fd); }
 };
-
-// A port where nothing listens (bound and closed again).
-int closed_port() {
-	Listener l;
-	return l.port;
-}
 
 } // namespace
 
@@ -314,7 +309,8 @@ TEST_F(Startup, ARemoteDebuggerThatListensIsConnected) {
 
 TEST_F(Startup, ADebuggerThatCannotBeReachedDoesNotStopTheGame) {
 	dir.write("project.quoven", main_loop_project());
-	QuovenRun r = run({ "--audio-driver", "Dummy", "--remote-debug", "127.0.0.1:" + std::to_string(closed_port()), "--quit" });
+	RefusingPort closed;
+	QuovenRun r = run({ "--audio-driver", "Dummy", "--remote-debug", "127.0.0.1:" + std::to_string(closed.port), "--quit" });
 	EXPECT_EQ(r.exit_code, 0) << r.err;
 	EXPECT_NE(r.err.find("Remote Debugger: Unable to connect."), std::string::npos) << r.err;
 	EXPECT_NE(r.out.find(banner), std::string::npos);
@@ -322,7 +318,8 @@ TEST_F(Startup, ADebuggerThatCannotBeReachedDoesNotStopTheGame) {
 
 TEST_F(Startup, AHugeConnectTimeoutSettingDoesNotBreakTheDebuggerConnection) {
 	dir.write("project.quoven", main_loop_project() + "\n[network]\n\nlimits/tcp/connect_timeout_seconds=3000000\n");
-	QuovenRun r = run({ "--audio-driver", "Dummy", "--remote-debug", "127.0.0.1:" + std::to_string(closed_port()), "--quit" });
+	RefusingPort closed;
+	QuovenRun r = run({ "--audio-driver", "Dummy", "--remote-debug", "127.0.0.1:" + std::to_string(closed.port), "--quit" });
 	EXPECT_EQ(r.exit_code, 0) << r.err;
 	EXPECT_NE(r.err.find("Remote Debugger: Unable to connect."), std::string::npos) << r.err;
 }
@@ -377,10 +374,10 @@ TEST_F(Startup, ARemoteFileSystemWithoutAPortIsOnTheDefaultPort) {
 }
 
 TEST_F(Startup, ARemoteFileSystemThatCannotBeReachedEndsSetUp) {
-	const int port = closed_port();
-	QuovenRun r = run({ "--remote-fs", "127.0.0.1:" + std::to_string(port) });
+	RefusingPort closed;
+	QuovenRun r = run({ "--remote-fs", "127.0.0.1:" + std::to_string(closed.port) });
 	EXPECT_EQ(r.exit_code, 255);
-	EXPECT_NE(r.err.find("Could not connect to remotefs: 127.0.0.1:" + std::to_string(port) + ".\n"), std::string::npos) << r.err;
+	EXPECT_NE(r.err.find("Could not connect to remotefs: 127.0.0.1:" + std::to_string(closed.port) + ".\n"), std::string::npos) << r.err;
 }
 
 TEST_F(Startup, AutoloadsComeUnderTheRootInOrderBeforeTheMainScene) {

@@ -4,8 +4,10 @@
 // waiting and later callers (an error, never a hang).
 
 #include "core/io/file_access_network.h"
+#include "core/io/ip.h"
 #include "tests/core/io/net/raw_tcp_peer.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/refusing_port.h"
 #include "tests/support/remote_fs_server.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +19,10 @@
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
+#include <signal.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -153,18 +157,11 @@ TEST(FileAccessNetwork, HandshakeAndRefusals) {
 		EXPECT_EQ(r.server.password(), "");
 	}
 	{
-		// Nothing listens on the port any more.
-		int fd = socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in addr = {};
-		addr.sin_family = AF_INET;
-		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		bind(fd, (sockaddr *)&addr, sizeof(addr));
-		socklen_t len = sizeof(addr);
-		getsockname(fd, (sockaddr *)&addr, &len);
-		::close(fd);
+		// Nothing listens on the port.
+		RefusingPort closed;
 		FileAccessNetworkClient client;
 		ErrorCapture capture;
-		EXPECT_EQ(client.connect("127.0.0.1", ntohs(addr.sin_port)), ERR_CANT_CONNECT);
+		EXPECT_EQ(client.connect("127.0.0.1", closed.port), ERR_CANT_CONNECT);
 		EXPECT_EQ(client.connect("127.0.0.1", 0), ERR_INVALID_PARAMETER);
 	}
 
@@ -178,6 +175,49 @@ TEST(FileAccessNetwork, HandshakeAndRefusals) {
 	f.store_8(1);
 	EXPECT_EQ(capture.last(), "Method failed.");
 	EXPECT_EQ(f._set_unix_permissions("res://x", 0644), ERR_UNAVAILABLE);
+}
+
+namespace {
+
+// A resolver that answers a name the way a dual-stack host does: its IPv6
+// loopback first, the IPv4 one when asked for IPv4.
+class DualStackResolver : public IP {
+protected:
+	IP_Address _resolve_hostname(const String &p_hostname, Type p_type) override {
+		return IP_Address(p_type == TYPE_IPV4 ? "127.0.0.1" : "::1");
+	}
+
+public:
+	void get_local_interfaces(Map<String, Interface_Info> *) const override {}
+};
+
+} // namespace
+
+// The name's first address has no server (it listens on 127.0.0.1 only):
+// the next one is tried. The resolver can be replaced only for a whole
+// process, so this runs in a child of its own.
+TEST(FileAccessNetwork, ANameIsTriedAtEachOfItsAddresses) {
+	pid_t pid = fork();
+	ASSERT_GE(pid, 0);
+	if (pid == 0) {
+		memnew(DualStackResolver); // the child's resolver from now on
+		TestServer server;
+		server.expected_password = "secret";
+		if (!server.start()) {
+			_exit(2);
+		}
+		FileAccessNetworkClient client;
+		client.set_timeout(10000);
+		_exit(client.connect("localhost", server.port, "secret") == OK ? 0 : 1);
+	}
+	int status = -1;
+	bool ended = wait_for([&]() { return waitpid(pid, &status, WNOHANG) == pid; }, 30000);
+	if (!ended) {
+		kill(pid, SIGKILL);
+		waitpid(pid, &status, 0);
+	}
+	EXPECT_TRUE(ended);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(FileAccessNetwork, ALostConnectionFailsPendingAndLaterCalls) {

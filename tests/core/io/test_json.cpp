@@ -94,6 +94,10 @@ TEST(JSON, ReadsValues) {
 	EXPECT_TRUE(std::signbit(double(p.value)));
 	p = parse("\"\\v\"");
 	EXPECT_EQ(String(p.value), "v"); // the printer's \v reads back as the letter
+
+	p = parse("{\"\": 1, \"\": 2}"); // the empty key is a key like any other
+	ASSERT_EQ(p.err, OK);
+	EXPECT_EQ(double(Dictionary(p.value)[""]), 2.0);
 }
 
 // Numbers go through the engine's decimal reader: correctly rounded,

@@ -186,9 +186,14 @@ class FreeingDerived : public FreeingBase {
 
 public:
 	int free_at_derived = -1;
+	int tell_at = -1; // on this one, first tells itself free_at_derived
 
 protected:
 	void _notification(int p_what) {
+		if (p_what == tell_at) {
+			notification(free_at_derived);
+			hook_log().push_back("after:" + std::to_string(tell_at));
+		}
 		hook_log().push_back("derived:" + std::to_string(p_what));
 		if (p_what == free_at_derived) {
 			memdelete(this);
@@ -413,39 +418,44 @@ TEST_F(ScriptTest, AttachingCreatesInstanceAndShadowsMethods) {
 	EXPECT_EQ(s->reference_get_count(), 1);
 }
 
-// The most derived level freeing the object ends the notification: the
-// script instance is not told and nothing reads the freed object (ASan).
-// Without a free, the chain runs base first (derived first when reversed),
-// then the script.
-TEST_F(ScriptTest, AnObjectFreedByItsOwnNotificationIsToldNoMore) {
+// A level that frees the object while it is being told something: every
+// level and the script are still told, in the usual order (base first,
+// derived first when reversed), then the object goes; nothing reads freed
+// memory (ASan).
+TEST_F(ScriptTest, AnObjectFreedByItsOwnNotificationGoesWhenItEnds) {
 	ClassDB::register_class<FreeingBase>();
 	ClassDB::register_class<FreeingDerived>();
 	const int N = 7000;
+	struct Case {
+		bool reversed;
+		bool at_base; // otherwise the derived level frees
+	};
+	const Case cases[] = { { false, false }, { false, true }, { true, false }, { true, true } };
 	std::vector<std::string> script_log;
-	auto make = [&] {
+	for (const Case &c : cases) {
 		FreeingDerived *o = memnew(FreeingDerived);
 		FakeInstance *si = memnew(FakeInstance);
 		si->log = &script_log;
 		o->set_script_instance(si);
-		hook_log().clear();
-		return o;
-	};
-
-	FreeingDerived *freed = make();
-	freed->free_at_derived = N;
-	freed->notification(N);
-	EXPECT_EQ(hook_log(), (std::vector<std::string>{ "base:7000", "derived:7000", "derived:1", "base:1" }));
-	EXPECT_EQ(script_log, (std::vector<std::string>{ "script:1" })); // the pre-delete notice only
-
-	FreeingDerived *kept = make();
-	for (bool reversed : { false, true }) {
+		(c.at_base ? o->free_at_base : o->free_at_derived) = N;
+		const ObjectID id = o->get_instance_id();
 		hook_log().clear();
 		script_log.clear();
-		kept->notification(N, reversed);
-		EXPECT_EQ(hook_log(), reversed ? (std::vector<std::string>{ "derived:7000", "base:7000" }) : (std::vector<std::string>{ "base:7000", "derived:7000" }));
-		EXPECT_EQ(script_log, (std::vector<std::string>{ "script:7000" }));
+		o->notification(N, c.reversed);
+		const std::vector<std::string> told = c.reversed ? std::vector<std::string>{ "derived:7000", "base:7000", "derived:1", "base:1" } : std::vector<std::string>{ "base:7000", "derived:7000", "derived:1", "base:1" };
+		EXPECT_EQ(hook_log(), told) << c.reversed << c.at_base;
+		EXPECT_EQ(script_log, (std::vector<std::string>{ "script:7000", "script:1" })) << c.reversed << c.at_base;
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 	}
-	memdelete(kept);
+
+	// Freed by a handler of a notification nested in another of its own: it
+	// goes when the outer one ends.
+	FreeingDerived *o = memnew(FreeingDerived);
+	o->tell_at = N;
+	o->free_at_derived = N + 1;
+	hook_log().clear();
+	o->notification(N);
+	EXPECT_EQ(hook_log(), (std::vector<std::string>{ "base:7000", "base:7001", "derived:7001", "after:7000", "derived:7000", "derived:1", "base:1" }));
 }
 
 TEST_F(ScriptTest, CachedResourcesAreListedWithCounts) {

@@ -560,6 +560,61 @@ TEST_F(GLCanvasLightTest, ScreenTextureReadsWhatWasDrawnBefore) {
 	storage->free(target);
 }
 
+// A target whose clear is owed (its last frame drew nothing) shows that
+// clear to every way another target samples its texture: an item's
+// texture, a shader's sampler uniform and a light's texture.
+TEST_F(GLCanvasLightTest, OwedClearReachesEveryWayATargetIsSampled) {
+	const RID source = storage->render_target_create();
+	storage->render_target_set_size(source, 8, 8);
+	const RID source_texture = storage->render_target_get_texture(source);
+	// p_color owed by the source, its pixels still white from a drawn frame.
+	auto owe = [&](const Color &p_color) {
+		driver->set_current_render_target(source);
+		driver->clear_render_target(Color(0, 0, 0, 1));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 8, 8), Color(1, 1, 1, 1));
+		draw_items({ item });
+		driver->set_current_render_target(source);
+		driver->clear_render_target(p_color);
+		driver->set_current_render_target(RID());
+		ASSERT_TRUE(storage->render_target_owner.get_or_null(source)->clear_owed);
+	};
+	const RID sampler = canvas_material("shader_type canvas_item; uniform sampler2D other; void fragment() { COLOR = texture(other, UV); }");
+	storage->material_set_param(sampler, "other", source_texture);
+	// A mix light over a white item shows its texture.
+	Light *light = new_light(RR::CANVAS_LIGHT_MODE_MIX, Vector2(4, 4), Size2(), source_texture);
+	enum Way {
+		ITEM_TEXTURE,
+		SAMPLER_UNIFORM,
+		LIGHT_TEXTURE,
+	};
+	const struct {
+		Way way;
+		Color owed;
+	} cases[] = {
+		{ ITEM_TEXTURE, Color(0, 0, 1, 1) },
+		{ SAMPLER_UNIFORM, Color(0, 1, 0, 1) },
+		{ LIGHT_TEXTURE, Color(1, 0, 0, 1) },
+	};
+	for (const auto &c : cases) {
+		owe(c.owed);
+		const RID target = begin_target(8, 8, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 8, 8), Color(1, 1, 1, 1), c.way == ITEM_TEXTURE ? source_texture : RID());
+		item->material = c.way == SAMPLER_UNIFORM ? sampler : RID();
+		if (c.way == LIGHT_TEXTURE) {
+			prepare(light);
+			draw_lit({ item }, { light });
+		} else {
+			draw_items({ item });
+		}
+		const Pixel expected = { int(c.owed.r * 255), int(c.owed.g * 255), int(c.owed.b * 255), 255 };
+		EXPECT_TRUE(pixel_near(read_target(target, 8, 8)[3 * 8 + 3], expected, 0)) << int(c.way);
+		storage->free(target);
+	}
+	storage->free(source);
+}
+
 TEST_F(GLCanvasLightTest, BackBufferCopyWithoutATargetReports) {
 	Item *copier = new_item();
 	copier->copy_back_buffer = memnew(RasterizerCanvas::CopyBackBuffer);

@@ -132,13 +132,25 @@ TEST_F(AudioDriverPulseAudioTest, PlaysTheMixBitExactOnTheSink) {
 	signal.lead = 44100;
 	server->add_callback(PilotSine::mix, &signal);
 
+	// Recorded until the whole signal was heard or a frame came that is
+	// neither the signal's next one nor inserted silence: a loaded machine
+	// may let the server run dry for any length of time, so the end is told
+	// by what arrived, not by how much (the recorder's own bound ends a
+	// signal that never comes).
+	// The latency is asked for while the stream plays (the driver keeps the
+	// first answer above zero): asked once at the end, it could meet an
+	// underrun with nothing buffered and read zero.
 	int64_t start = -1;
+	PilotSine::InOrder match;
 	const std::vector<int16_t> capture = recorder.wait_for([&](const std::vector<int16_t> &p_data) {
+		pulse.get_latency();
 		if (start < 0) {
 			start = signal.find_pilot(p_data);
 		}
-		// A second more than the signal leaves room for inserted silence.
-		return start >= 0 && (int64_t)p_data.size() / 2 >= start + PilotSine::PILOT + want + 44100;
+		if (start >= 0) {
+			signal.match_in_order(p_data, start, PilotSine::PILOT + want, match);
+		}
+		return match.matched == PilotSine::PILOT + want || match.broken;
 	});
 	server->remove_callback(PilotSine::mix, &signal);
 	EXPECT_GT(pulse.get_latency(), 0.0f);
@@ -152,8 +164,7 @@ TEST_F(AudioDriverPulseAudioTest, PlaysTheMixBitExactOnTheSink) {
 		peak = MAX(peak, abs(v));
 	}
 	ASSERT_GE(start, 0) << "the pilot never reached the sink; " << capture.size() / 2 << " frames recorded, peak " << peak;
-	int64_t gaps = 0;
-	EXPECT_EQ(signal.matched_in_order(capture, start, PilotSine::PILOT + want, gaps), PilotSine::PILOT + want) << gaps << " silent frames inserted";
+	EXPECT_EQ(match.matched, PilotSine::PILOT + want) << match.gaps << " silent frames inserted";
 	// The level and pitch of what was heard, gaps removed.
 	std::vector<int16_t> heard;
 	for (int64_t c = start + PilotSine::PILOT; c < (int64_t)capture.size() / 2 && (int64_t)heard.size() < want * 2; c++) {

@@ -60,9 +60,10 @@ inline void enet_service_into(ENetHost *p_host, std::vector<OurEvent> &r_log) {
 	}
 }
 
-// Runs p_round until p_done or five seconds; false on time-out.
+// Runs p_round until p_done or twenty seconds (a limit that only ends a
+// failed wait, generous for a loaded machine); false on time-out.
 inline bool enet_pump_until(const std::function<void()> &p_round, const std::function<bool()> &p_done) {
-	uint64_t deadline = OS::get_singleton()->get_ticks_msec() + 5000;
+	uint64_t deadline = OS::get_singleton()->get_ticks_msec() + 20000;
 	while (!p_done()) {
 		if (OS::get_singleton()->get_ticks_msec() > deadline) {
 			return false;

@@ -205,6 +205,9 @@ tga('type0.tga', 0, 2, 2, 24, 0x20, A + B + C + D)
 tga('map_on_rgb.tga', 2, 2, 1, 24, 0x20, A + B, cmap_type=1, cmap_len=0)
 tga('bigmap.tga', 1, 2, 1, 8, 0x20, bytes([0, 0]), cmap=bytes(257 * 3))
 tga('depth16.tga', 2, 2, 1, 16, 0x20, bytes(4))
+tga('type5.tga', 5, 2, 1, 24, 0x20, A + B)
+tga('rle_huge.tga', 10, 32768, 32769, 32, 0x20, bytes([0xFF, 1, 2, 3, 4]) * 300)
+tga('type223.tga', 223, 2, 1, 24, 0x20, A + B)
 open('tiny.tga', 'wb').write(struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, 1, 1, 24, 0) + b'\0\0')
 )"));
 	const std::vector<uint8_t> abcd = { 3, 2, 1, 255, 6, 5, 4, 255, 9, 8, 7, 255, 12, 11, 10, 255 };
@@ -247,6 +250,9 @@ open('tiny.tga', 'wb').write(struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0
 		{ "map_on_rgb.tga", FAILED },
 		{ "bigmap.tga", FAILED },
 		{ "depth16.tga", FAILED },
+		{ "type5.tga", FAILED }, // no such image type: not read as RGB
+		{ "rle_huge.tga", ERR_FILE_CORRUPT }, // 2^32 + 2^17 bytes: far more than its runs hold
+		{ "type223.tga", FAILED },
 		{ "tiny.tga", ERR_FILE_CORRUPT },
 	};
 	for (const auto &b : bads) {

@@ -51,6 +51,29 @@ std::string next_packet(Ref<PacketPeerDTLS> p_peer, Ref<UDPServer> p_server = Re
 	return out;
 }
 
+// openssl s_server -dtls with the server chain, on a port it picks itself;
+// its ACCEPT line says where, once it is bound. Not quiet, as a quiet
+// server prints no ACCEPT line; what it receives still prints as it came.
+struct OpensslDtlsServer {
+	ChildProgram program;
+	uint16_t port = 0;
+	OpensslDtlsServer() :
+			program({ "openssl", "s_server", "-dtls", "-accept", "0", "-cert", "server.crt", "-key", "server.key", "-cert_chain", "ca.crt" },
+					TlsFixtures::get().path("")) {
+		port = program.printed_port("ACCEPT", WAIT_MS);
+	}
+};
+
+// Starts a handshake with p_server for p_host and waits for it to end (it
+// may end within the call, which then answers FAILED if it failed).
+void handshake(Ref<PacketPeerDTLS> p_dtls, const OpensslDtlsServer &p_server, const String &p_host) {
+	Ref<PacketPeerUDP> udp;
+	udp.instance();
+	ASSERT_EQ(udp->connect_to_host(IP_Address("127.0.0.1"), p_server.port), OK);
+	p_dtls->connect_to_peer(udp, true, p_host, load_cert("ca.crt"));
+	EXPECT_TRUE(wait_for([&]() { p_dtls->poll(); return p_dtls->get_status() != PacketPeerDTLS::STATUS_HANDSHAKING; }, WAIT_MS));
+}
+
 } // namespace
 
 class DTLSMbedTLSTest : public MbedTLSTest {
@@ -62,29 +85,13 @@ protected:
 };
 
 TEST_F(DTLSMbedTLSTest, ClientVerifiesOpensslServerAndTalks) {
-	uint16_t port = free_port(SOCK_DGRAM);
-	ChildProgram server({ "openssl", "s_server", "-dtls", "-accept", std::to_string(port), "-cert", "server.crt",
-								 "-key", "server.key", "-cert_chain", "ca.crt", "-quiet" },
-			TlsFixtures::get().path(""));
+	OpensslDtlsServer openssl;
+	ChildProgram &server = openssl.program;
+	ASSERT_NE(openssl.port, 0) << server.output;
 	Ref<PacketPeerDTLS> dtls = Ref<PacketPeerDTLS>(PacketPeerDTLS::create());
 	ASSERT_TRUE(dtls.is_valid());
-	// openssl may still be starting: hellos sent before it listens are lost,
-	// so each attempt gets a short while before the next.
-	bool connected = wait_for([&]() {
-		Ref<PacketPeerUDP> udp;
-		udp.instance();
-		udp->connect_to_host(IP_Address("127.0.0.1"), port);
-		if (dtls->connect_to_peer(udp, true, "localhost", load_cert("ca.crt")) != OK) {
-			return false;
-		}
-		wait_for([&]() { dtls->poll(); return dtls->get_status() != PacketPeerDTLS::STATUS_HANDSHAKING; }, 1500);
-		if (dtls->get_status() != PacketPeerDTLS::STATUS_CONNECTED) {
-			dtls->disconnect_from_peer();
-			return false;
-		}
-		return true;
-	}, WAIT_MS);
-	ASSERT_TRUE(connected);
+	handshake(dtls, openssl, "localhost");
+	ASSERT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_CONNECTED);
 	EXPECT_EQ(dtls->get_max_packet_size(), 488);
 	ASSERT_EQ(dtls->put_packet((const uint8_t *)"ping from quoven\n", 17), OK);
 	EXPECT_TRUE(wait_for([&]() { dtls->poll(); return server.printed("ping from quoven\n"); }, WAIT_MS)) << server.output;
@@ -119,25 +126,9 @@ TEST_F(DTLSMbedTLSTest, ClientFailuresReportTheirCause) {
 	EXPECT_EQ(refused, FAILED);
 	EXPECT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_ERROR);
 
-	uint16_t port = free_port(SOCK_DGRAM);
-	ChildProgram server({ "openssl", "s_server", "-dtls", "-accept", std::to_string(port), "-cert", "server.crt",
-								 "-key", "server.key", "-cert_chain", "ca.crt", "-quiet" },
-			TlsFixtures::get().path(""));
-	bool ended = wait_for([&]() {
-		Ref<PacketPeerUDP> udp;
-		udp.instance();
-		udp->connect_to_host(IP_Address("127.0.0.1"), port);
-		if (dtls->connect_to_peer(udp, true, "elsewhere.test", load_cert("ca.crt")) != OK) {
-			return false;
-		}
-		wait_for([&]() { dtls->poll(); return dtls->get_status() != PacketPeerDTLS::STATUS_HANDSHAKING; }, 1500);
-		if (dtls->get_status() == PacketPeerDTLS::STATUS_HANDSHAKING) {
-			dtls->disconnect_from_peer(); // openssl was not listening yet
-			return false;
-		}
-		return true;
-	}, WAIT_MS);
-	ASSERT_TRUE(ended);
+	OpensslDtlsServer openssl;
+	ASSERT_NE(openssl.port, 0) << openssl.program.output;
+	handshake(dtls, openssl, "elsewhere.test");
 	EXPECT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_ERROR_HOSTNAME_MISMATCH);
 }
 

@@ -10,6 +10,8 @@
 #include "core/io/tcp_server.h"
 #include "core/templates/pool_vector.h"
 #include "modules/mbedtls/crypto_mbedtls.h"
+#include "modules/mbedtls/ssl_context_mbedtls.h"
+#include "tests/core/io/net/counting_socket.h"
 #include "tests/modules/mbedtls/mbedtls_module.h"
 #include "tests/modules/mbedtls/tls_test_peers.h"
 #include "tests/support/error_capture.h"
@@ -173,6 +175,48 @@ TEST_F(StreamPeerMbedTLSTest, UnknownCaAndWrongHostAreRefused) {
 	Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
 	EXPECT_EQ(ssl->connect_to_stream(tcp, false, "wronghost", load_cert("other_ca.crt")), OK);
 	EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_CONNECTED);
+}
+
+// A transport that fails at the first send leaves the library no session to
+// ask about the server's certificate: a plain error, not a host name
+// mismatch, and the peer stays usable.
+TEST_F(StreamPeerMbedTLSTest, AFailureBeforeAnySessionIsAPlainError) {
+	Ref<StreamPeerTCP> never_connected;
+	never_connected.instance();
+	Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+	ErrorCapture capture;
+	EXPECT_EQ(ssl->connect_to_stream(never_connected, true, "localhost", load_cert("ca.crt")), FAILED);
+	EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_ERROR);
+	uint8_t b[4];
+	EXPECT_EQ(ssl->get_data(b, 4), ERR_UNCONFIGURED);
+	// Asked with no connection set up at all: no mismatch, nothing reported.
+	SSLContextMbedTLS idle;
+	const size_t reported = capture.count();
+	EXPECT_FALSE(idle.is_hostname_mismatch());
+	EXPECT_EQ(capture.count(), reported);
+
+	OpensslServer server;
+	Ref<StreamPeerTCP> tcp = server.connect();
+	EXPECT_EQ(ssl->connect_to_stream(tcp, true, "localhost", load_cert("ca.crt")), OK);
+	EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_CONNECTED);
+}
+
+// The blocking handshake and blocking reads wait in the socket's poll for
+// the server's records instead of spinning on the partial steps.
+TEST_F(StreamPeerMbedTLSTest, BlockingCallsWaitOnTheSocket) {
+	OpensslServer server({ "-rev" });
+	CountingSocket::Install counting;
+	Ref<StreamPeerTCP> tcp = server.connect();
+	ASSERT_EQ(tcp->get_status(), StreamPeerTCP::STATUS_CONNECTED);
+	Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+	ASSERT_EQ(ssl->connect_to_stream(tcp, true, "localhost", load_cert("ca.crt")), OK);
+	ASSERT_EQ(ssl->put_data((const uint8_t *)"abc\n", 4), OK);
+	uint8_t answer[4] = {};
+	ASSERT_EQ(ssl->get_data(answer, 4), OK);
+	EXPECT_EQ(std::string((const char *)answer, 4), "cba\n");
+	// Each receive either took bytes or found none and then waited.
+	EXPECT_GT(CountingSocket::waits, 0);
+	EXPECT_LE(CountingSocket::transfers, 4 * CountingSocket::waits + 40);
 }
 
 TEST_F(StreamPeerMbedTLSTest, ServerAcceptsOpensslClientThatVerifiesIt) {

@@ -11,11 +11,13 @@
 #include "tests/support/temp_dir.h"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,7 +55,9 @@ public:
 };
 
 // An outside program with its standard input and output on pipes; stopped
-// (SIGTERM, then reaped) when the object goes.
+// (SIGTERM, then reaped) when the object goes, and killed by the kernel if
+// the test process dies first (a server left behind would hold its port).
+// Made on the test's main thread: the kernel ties it to the thread.
 class ChildProgram {
 	pid_t pid = -1;
 	int in_fd = -1; // our end of its standard input
@@ -67,8 +71,14 @@ public:
 		if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) {
 			return;
 		}
+		const pid_t parent = getpid();
 		pid = fork();
 		if (pid == 0) {
+			// Armed only now: a parent that died before prctl would go
+			// unnoticed, hence the getppid check after it.
+			if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+				_exit(127);
+			}
 			dup2(in_pipe[0], 0);
 			dup2(out_pipe[1], 1);
 			int devnull = open("/dev/null", O_WRONLY);
@@ -129,6 +139,32 @@ public:
 	bool printed(const std::string &p_text) {
 		read_output();
 		return output.find(p_text) != std::string::npos;
+	}
+	// The port at the end of the first line it printed that begins with
+	// p_word ("ACCEPT [::]:4433", "ready 4433"), waited for: a server that
+	// picks its own port says so once it listens, so the port is both known
+	// to be served and nobody else's. 0 when none came in time or it ended.
+	uint16_t printed_port(const std::string &p_word, int p_limit_ms = 20000) {
+		long port = 0;
+		wait_for([&]() {
+			read_output();
+			size_t at = 0;
+			if (output.compare(0, p_word.size(), p_word) != 0) {
+				at = output.find("\n" + p_word);
+				at = at == std::string::npos ? at : at + 1;
+			}
+			const size_t end = at == std::string::npos ? at : output.find('\n', at);
+			if (end == std::string::npos) {
+				return ended();
+			}
+			size_t digits = end;
+			while (digits > at && isdigit((unsigned char)output[digits - 1])) {
+				digits--;
+			}
+			port = strtol(output.c_str() + digits, nullptr, 10);
+			return true;
+		}, p_limit_ms);
+		return port > 0 && port < 65536 ? (uint16_t)port : 0;
 	}
 	// True once it has ended; its exit status in r_status.
 	bool ended(int *r_status = nullptr) {

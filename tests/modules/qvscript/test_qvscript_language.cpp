@@ -467,14 +467,14 @@ TEST_F(QVScriptLanguageTest, ReloadRefusedWhileDerivedInstancesLive) {
 	EXPECT_TRUE(base->get_member_indices().has("z"));
 }
 
-// A script level that frees its object inside a notification ends the
-// notification: the base script's level is not run on the freed instance
-// (ASan). Otherwise every level runs, the derived script's first.
-TEST_F(QVScriptLanguageTest, AnObjectFreedByItsScriptsNotificationIsToldNoMore) {
+// A script level that frees its object inside a notification: the base
+// script's level is still told, on a live instance (ASan), and the object
+// goes when the notification ends. The derived script's level runs first.
+TEST_F(QVScriptLanguageTest, AnObjectFreedByItsScriptsNotificationGoesWhenItEnds) {
 	TempDir dir;
 	dir.write("told_base.qv", "extends Object\nvar told = []\nfunc _notification(what):\n\tif what == 7000:\n\t\ttold.append(\"base\")\n");
 	Ref<QVScript> derived = compile("extends \"" + dir.path("told_base.qv") + "\"\nvar free_me = false\n"
-										"func _notification(what):\n\tif what == 7000:\n\t\ttold.append(\"derived\")\n\t\tif free_me:\n\t\t\tfree()\n");
+										"func _notification(what):\n\tif what == 7000:\n\t\tif free_me:\n\t\t\tfree()\n\t\ttold.append(\"derived\")\n");
 	for (bool free_me : { false, true }) {
 		Variant::CallError ce;
 		Object *o = derived->_new(nullptr, 0, ce);
@@ -484,15 +484,13 @@ TEST_F(QVScriptLanguageTest, AnObjectFreedByItsScriptsNotificationIsToldNoMore) 
 		o->set("told", told);
 		o->set("free_me", free_me);
 		o->notification(7000);
-		if (free_me) {
-			EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
-			EXPECT_EQ(told.size(), 1);
-		} else {
-			ASSERT_EQ(told.size(), 2);
-			EXPECT_EQ(String(told[1]), "base");
+		ASSERT_EQ(told.size(), 2);
+		EXPECT_EQ(String(told[0]), "derived");
+		EXPECT_EQ(String(told[1]), "base");
+		EXPECT_EQ(ObjectDB::get_instance(id) == nullptr, free_me);
+		if (!free_me) {
 			memdelete(o);
 		}
-		EXPECT_EQ(String(told[0]), "derived");
 	}
 }
 

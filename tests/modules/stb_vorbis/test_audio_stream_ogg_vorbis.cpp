@@ -122,6 +122,42 @@ TEST_F(AudioStreamOGGVorbisTest, BadBytesLeaveTheStoredFile) {
 	EXPECT_NEAR(crossings_hz(play(pb, 11025), 0, 44100), 440, 15);
 }
 
+// The decoder sizes comment texts in int arithmetic that a length near 2^31
+// or past the packet's end overflows; such files are refused before it
+// reads them. The lengths patched are those of sine_mono.ogg's comment
+// header: the vendor text's and the comment count.
+TEST_F(AudioStreamOGGVorbisTest, CommentLengthsThatCannotBeSizedAreRefused) {
+	const PoolVector<uint8_t> good = read_file("sine_mono.ogg");
+	const int vendor = 58 + 27 + 15 + 7; // first page, second page's header, packet type and "vorbis"
+	const int count = vendor + 4 + 52;
+	struct Case {
+		int offset;
+		uint32_t value;
+	};
+	const Case cases[] = {
+		{ vendor, 0x7FFFFFFF }, // its size plus the ending zero overflows
+		{ vendor, 0xFFFFFFF9 }, // negative
+		{ vendor, 100000 }, // longer than the whole file
+		{ count, 0x20000000 }, // the table's size wraps to 0
+		{ count, 1 }, // one comment, whose length runs past the packet's end
+	};
+	ogg->set_data(good);
+	for (const Case &c : cases) {
+		PoolVector<uint8_t> bad = good;
+		{
+			PoolVector<uint8_t>::Write w = bad.write();
+			for (int i = 0; i < 4; i++) {
+				w[c.offset + i] = (uint8_t)(c.value >> (8 * i));
+			}
+		}
+		ErrorCapture errors;
+		ogg->set_data(bad);
+		ASSERT_EQ(errors.count(), 1u) << c.offset << " " << c.value;
+		EXPECT_EQ(errors.errors[0].message, "Ogg Vorbis file whose comment lengths do not fit the file.");
+	}
+	EXPECT_NEAR(ogg->get_length(), 0.5f, 0.001); // the good file stays
+}
+
 TEST_F(AudioStreamOGGVorbisTest, SeekStartAndTheEnd) {
 	ogg->set_data(read_file("sine_mono.ogg"));
 	Ref<AudioStreamPlayback> pb = ogg->instance_playback();

@@ -100,9 +100,9 @@ struct Child {
 };
 
 // wait_until for a program that starts up under the sanitizers: up to
-// about thirty seconds.
+// about forty seconds.
 bool wait_long(const std::function<bool()> &p_done) {
-	for (int i = 0; i < 6; i++) {
+	for (int i = 0; i < 2; i++) {
 		if (wait_until(p_done)) {
 			return true;
 		}

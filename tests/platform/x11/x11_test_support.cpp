@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <X11/Xutil.h>
 
-// Bounded waits: this many polls, this far apart (about five seconds).
-static const int WAIT_POLLS = 2500;
+// Bounded waits: this many polls, this far apart (about twenty seconds; the
+// bound only ends a wait that already failed, and a loaded machine may keep
+// the X server or the window manager from running for seconds).
+static const int WAIT_POLLS = 10000;
 static const uint32_t WAIT_POLL_USEC = 2000;
 
 X11TestOS *x11_os() {

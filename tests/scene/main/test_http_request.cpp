@@ -16,7 +16,6 @@ namespace {
 
 const char *PY_SERVER = R"PY(
 import socket, sys, threading, time
-port = int(sys.argv[1])
 def resp(code, body=b"", extra=b"", length=True):
     head = b"HTTP/1.1 " + code + b"\r\nConnection: close\r\n" + extra
     if length:
@@ -62,10 +61,10 @@ def handle(c):
     time.sleep(0.2)
     c.close()
 s = socket.socket()
-s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-s.bind(("127.0.0.1", port))
+s.bind(("127.0.0.1", 0))
 s.listen(16)
-print("ready", flush=True)
+port = s.getsockname()[1]
+print("ready %d" % port, flush=True)
 while True:
     c, _ = s.accept()
     threading.Thread(target=handle, args=(c,), daemon=True).start()
@@ -99,9 +98,10 @@ protected:
 	HttpLog log;
 	HTTPRequest *req = nullptr;
 
+	// The server picks its own port and names it once it listens.
 	static void SetUpTestSuite() {
-		port = free_port();
-		server = new ChildProgram({ "/usr/bin/python3", "-c", PY_SERVER, std::to_string(port) });
+		server = new ChildProgram({ "/usr/bin/python3", "-c", PY_SERVER });
+		port = server->printed_port("ready");
 	}
 	static void TearDownTestSuite() {
 		delete server;
@@ -111,7 +111,7 @@ protected:
 		SceneFixture::SetUp();
 		static bool once = (ClassDB::register_class<HttpLog>(), true);
 		(void)once;
-		ASSERT_TRUE(wait_for([] { return server->printed("ready"); }, 20000));
+		ASSERT_NE(port, 0) << server->output;
 		req = memnew(HTTPRequest);
 		root()->add_child(req);
 		req->connect("request_completed", &log, "on_done");

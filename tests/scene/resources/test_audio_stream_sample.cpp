@@ -164,6 +164,11 @@ TEST_F(AudioStreamSampleTest, LengthSeekAndPosition) {
 	pb->seek(9.0f);
 	EXPECT_NEAR(pb->get_playback_position(), 2.0f - 0.001f, 1.0f / 44100);
 	EXPECT_EQ(pb->get_loop_count(), 0);
+	// Shorter than the margin left before the end: a seek past it starts over.
+	set_bytes(std::vector<uint8_t>(8, 0));
+	pb = sample->instance_playback();
+	pb->seek(9.0f);
+	EXPECT_EQ(pb->get_playback_position(), 0.0f);
 
 	ErrorCapture errors;
 	sample->set_mix_rate(0);

@@ -6,6 +6,7 @@
 #include "core/templates/pool_vector.h"
 #include "tests/support/error_capture.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,6 +17,16 @@ struct Owned {
 	~Owned() { memdelete(shape); }
 	T *operator->() { return shape; }
 };
+
+// Whether some report's condition or message is p_text.
+bool reported(const ErrorCapture &p_errors, const char *p_text) {
+	for (const CapturedError &e : p_errors.errors) {
+		if (e.error == p_text || e.message == p_text) {
+			return true;
+		}
+	}
+	return false;
+}
 
 PoolVector<Vector2> square() {
 	PoolVector<Vector2> arr;
@@ -43,22 +54,31 @@ TEST(Shape2DData, RejectedInputNamesTheConditionAndKeepsTheShape) {
 	three.resize(3);
 	PoolVector<Vector2> odd;
 	odd.push_back(Vector2());
+	PoolVector<Vector2> nan_point = square();
+	nan_point.set(2, Vector2(10, NAN));
+	PoolVector<real_t> infinite_normal;
+	for (real_t v : { 0.0f, 0.0f, 0.0f, INFINITY }) {
+		infinite_normal.push_back(v);
+	}
 	const Case cases[] = {
 		{ line.shape, 1.0, "Condition \"p_data.get_type() != Variant::ARRAY\" is true." },
 		{ line.shape, three, "Condition \"arr.size() != 2\" is true." },
 		{ segment.shape, Vector2(), "Condition \"p_data.get_type() != Variant::RECT2\" is true." },
+		{ segment.shape, Rect2(0, 0, NAN, 1), "Segment end points must be finite numbers." },
 		{ circle.shape, Vector2(1, 1), "Condition \"!p_data.is_num()\" is true." },
 		{ rect.shape, 3.0, "Condition \"p_data.get_type() != Variant::VECTOR2\" is true." },
 		{ capsule.shape, 3.0, "Condition \"p_data.get_type() != Variant::ARRAY && p_data.get_type() != Variant::VECTOR2\" is true." },
 		{ capsule.shape, three, "Condition \"arr.size() != 2\" is true." },
 		{ convex.shape, 3.0, "Condition \"p_data.get_type() != Variant::POOL_VECTOR2_ARRAY && p_data.get_type() != Variant::POOL_REAL_ARRAY\" is true." },
 		{ convex.shape, PoolVector<Vector2>(), "Condition \"arr.size() == 0\" is true." },
+		{ convex.shape, nan_point, "Convex polygon points must be finite numbers." },
+		{ convex.shape, infinite_normal, "Convex polygon points must be finite numbers." },
 		{ concave.shape, odd, "Condition \"len % 2\" is true." },
 	};
 	for (const Case &c : cases) {
 		ErrorCapture errors(true);
 		c.shape->set_data(c.bad);
-		EXPECT_TRUE(errors.has(c.message)) << c.message << " got " << errors.last();
+		EXPECT_TRUE(reported(errors, c.message)) << c.message << " got " << errors.last();
 		EXPECT_FALSE(c.shape->is_configured());
 	}
 }

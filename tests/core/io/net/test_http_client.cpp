@@ -1,16 +1,19 @@
 // HTTPClient against raw loopback peers that send exact bytes, and against
 // python3's http.server: request bytes, the three body kinds, the limits on
-// what a server may send, and the refusal of header injection.
+// what a server may send, the refusal of header injection, and waiting in
+// the socket's poll (not sleeping or spinning) for a slow server.
 
 #include "core/io/http_client.h"
 #include "core/os/os.h"
 #include "core/variant/variant.h"
+#include "tests/core/io/net/counting_socket.h"
 #include "tests/core/io/net/raw_tcp_peer.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -258,4 +261,76 @@ TEST(HTTPClient, DownloadsFromPythonHttpServer) {
 	EXPECT_EQ(c->get_response_code(), 200);
 	EXPECT_EQ(got.size(), expected.size());
 	EXPECT_TRUE(got == expected);
+}
+
+// A request larger than every buffer between the two goes out whole to a
+// server that reads only once the client has started to wait for room.
+TEST(HTTPClient, ARequestWaitsForRoomWhileTheServerReadsSlowly) {
+	CountingSocket::Install counting;
+	Session s;
+	const int size = 16 << 20;
+	PoolVector<uint8_t> body;
+	body.resize(size);
+	{
+		PoolVector<uint8_t>::Write w = body.write();
+		for (int i = 0; i < size; i++) {
+			w[i] = uint8_t('a' + (i * 7 + i / 4096) % 26);
+		}
+	}
+	std::atomic<bool> done{ false };
+	std::thread reader([&]() {
+		bool drain = false; // the client never waited in time: read on regardless
+		while (!done) {
+			const int seen = CountingSocket::waits;
+			drain = drain || !wait_for([&]() { return CountingSocket::waits > seen || done; });
+			s.server.pump();
+		}
+	});
+	const Error err = s.client->request_raw(HTTPClient::METHOD_POST, "/up", Vector<String>(), body);
+	done = true;
+	reader.join();
+	ASSERT_EQ(err, OK);
+	EXPECT_EQ(s.client->get_status(), HTTPClient::STATUS_REQUESTING);
+	EXPECT_TRUE(wait_for([&]() { s.server.pump(); return s.server.received.size() >= size_t(size); }));
+	const size_t head = s.server.received.find("\r\n\r\n") + 4;
+	ASSERT_EQ(s.server.received.size() - head, size_t(size));
+	EXPECT_EQ(memcmp(s.server.received.data() + head, body.read().ptr(), size), 0);
+	// Sends come in short runs, each ended by a full socket and a wait.
+	EXPECT_GT(CountingSocket::waits, 0);
+	EXPECT_LE(CountingSocket::transfers, 4 * CountingSocket::waits + 16);
+}
+
+// A blocking read of a body that comes in pieces, each sent only once the
+// client waits for it, returns the whole body after one wait per piece.
+TEST(HTTPClient, ABlockingReadWaitsForASlowBody) {
+	CountingSocket::Install counting;
+	Session s;
+	std::string pieces[4];
+	std::string whole;
+	for (int i = 0; i < 4; i++) {
+		pieces[i] = std::string(100, char('p' + i));
+		whole += pieces[i];
+	}
+	s.client->set_blocking_mode(true);
+	s.client->set_read_chunk_size(int(whole.size()));
+	s.exchange("HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\n" + pieces[0]);
+	ASSERT_EQ(s.client->get_status(), HTTPClient::STATUS_BODY);
+	const int waits_before = CountingSocket::waits;
+	const int transfers_before = CountingSocket::transfers;
+	std::thread sender([&]() {
+		int seen = waits_before;
+		for (int i = 1; i < 4; i++) {
+			wait_for([&]() { return CountingSocket::waits > seen; });
+			seen = CountingSocket::waits;
+			s.server.send(pieces[i]);
+		}
+	});
+	PoolVector<uint8_t> got = s.client->read_response_body_chunk();
+	sender.join();
+	EXPECT_EQ(std::string((const char *)got.read().ptr(), got.size()), whole);
+	EXPECT_EQ(s.client->get_status(), HTTPClient::STATUS_CONNECTED);
+	const int waits = CountingSocket::waits - waits_before;
+	EXPECT_GE(waits, 3);
+	// Each receive either took bytes or found none and then waited.
+	EXPECT_LE(CountingSocket::transfers - transfers_before, 2 * waits + 4);
 }
