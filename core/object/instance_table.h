@@ -63,11 +63,13 @@ class InstanceTable {
 		uint32_t i = _home(p_id, mask);
 		for (uint32_t n = 0; n <= mask; n++, i = (i + 1) & mask) {
 			const ObjectID id = p_array->slots[i].id.load(std::memory_order_relaxed);
-			if (id == p_id) {
-				return p_array->slots[i].object.load(std::memory_order_relaxed);
-			}
+			// Free first: a free slot's id is 0 and its object is whatever
+			// it last held, so the null id must never match one.
 			if (id == 0) {
 				return nullptr;
+			}
+			if (id == p_id) {
+				return p_array->slots[i].object.load(std::memory_order_relaxed);
 			}
 		}
 		return nullptr;

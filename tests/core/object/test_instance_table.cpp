@@ -30,6 +30,12 @@ void check_against_model(uint64_t (*p_next_id)(std::mt19937_64 &, uint64_t), int
 			ASSERT_TRUE(table.erase(it->first));
 			model.erase(it);
 			ASSERT_FALSE(table.erase(last + 1)); // never inserted
+			// Erased slots keep their old object: the null id (a control
+			// with no theme owner, say) must still find nothing.
+			ASSERT_EQ(table.find(0), nullptr);
+			Object *unlocked = nullptr;
+			ASSERT_TRUE(table.find_unlocked(0, &unlocked));
+			ASSERT_EQ(unlocked, nullptr);
 		} else {
 			last = p_next_id(rng, last);
 			table.insert(last, fake_object(last));
