@@ -79,6 +79,18 @@ void OS_X11::set_icon(const Ref<Image> &p_icon) {
 			w = new_width;
 			h = new_height;
 		}
+		// A request past the server's limit is not refused by Xlib: it goes
+		// out with a wrong length and its pixels are read as further
+		// requests, so the limit is checked here rather than left to an
+		// error that may not come. The property request's header is 6 units.
+		long max_units = XExtendedMaxRequestSize(x11_display);
+		if (max_units == 0) {
+			max_units = XMaxRequestSize(x11_display);
+		}
+		if (long(2) + long(w) * long(h) + 6 > max_units) {
+			g_set_icon_error = true;
+			continue;
+		}
 		const Vector<long> pd = _icon_property(img);
 		XChangeProperty(x11_display, x11_window, net_wm_icon, XA_CARDINAL, 32, PropModeReplace, (const unsigned char *)pd.ptr(), pd.size());
 		// Errors of the write reach the handler before it goes.
