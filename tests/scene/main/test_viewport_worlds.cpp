@@ -4,12 +4,12 @@
 
 #include "core/object/class_db.h"
 #include "scene/2d/node_2d.h"
-#include "scene/main/camera.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/listener.h"
 #include "scene/main/canvas_layer.h"
-#include "scene/main/listener.h"
 #include "scene/main/viewport_texture.h"
-#include "scene/main/world.h"
 #include "scene/main/world_2d.h"
+#include "scene/resources/world.h"
 #include "tests/scene/scene_fixture.h"
 
 namespace {
