@@ -185,6 +185,34 @@ TEST(QVScriptParser, NestingIsBoundedWithAnError) {
 	EXPECT_EQ(parse(ok_parens), "OK");
 }
 
+// The nesting cap of 128 levels at its edge, counted with the class and
+// the statement or block that holds the brackets: the deepest code the cap
+// allows parses, one bracket or block more is refused.
+TEST(QVScriptParser, NestingStopsExactlyAtTheCap) {
+	struct Case {
+		const char *what;
+		std::string (*source)(int p_depth);
+		int deepest;
+	};
+	const Case cases[] = {
+		{ "parentheses", [](int n) { return "var x = " + std::string(n, '(') + "1" + std::string(n, ')'); }, 126 },
+		{ "arrays", [](int n) { return "var x = " + std::string(n, '[') + "1" + std::string(n, ']'); }, 126 },
+		{ "blocks", [](int n) {
+			std::string s = "func f():\n";
+			for (int i = 0; i < n; i++) {
+				s += std::string(i + 1, '\t') + "if true:\n";
+			}
+			return s + std::string(n + 1, '\t') + "pass\n";
+		}, 126 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		EXPECT_EQ(parse(c.source(c.deepest)), "OK");
+		const std::string deeper = parse(c.source(c.deepest + 1));
+		EXPECT_NE(deeper.find("Code is nested too deeply (more than 128 levels"), std::string::npos) << deeper;
+	}
+}
+
 TEST(QVScriptParser, DependenciesAndClear) {
 	P parser;
 	ASSERT_EQ(parser.parse("extends 'base.qv'.Inner\n", "res://scripts", false, "", false, nullptr, true), OK);
