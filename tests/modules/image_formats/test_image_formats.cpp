@@ -215,7 +215,8 @@ tga('wide.tga', 3, 16385, 1, 8, 0x20, bytes(16385))
 tga('tall.tga', 3, 1, 16385, 8, 0x20, bytes(16385))
 # Runs that really hold 65535 x 16385 gray pixels: four bytes a pixel
 # wrap a 32-bit count to 196604.
-tga('rle_wrap.tga', 11, 65535, 16385, 8, 0x20, bytes([0xFF, 7]) * (65535 * 16385 // 128 + 1))
+n = 65535 * 16385
+tga('rle_wrap.tga', 11, 65535, 16385, 8, 0x20, bytes([0xFF, 7]) * (n // 128) + bytes([0x80 + n % 128 - 1, 7]))
 open('tiny.tga', 'wb').write(struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, 1, 1, 24, 0) + b'\0\0')
 )"));
 	const std::vector<uint8_t> abcd = { 3, 2, 1, 255, 6, 5, 4, 255, 9, 8, 7, 255, 12, 11, 10, 255 };
