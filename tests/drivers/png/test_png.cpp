@@ -87,6 +87,9 @@ def chunk(kind, data):
 ihdr = struct.pack('>IIBBBBB', 20000, 20000, 8, 2, 0, 0, 0)
 idat = zlib.compress(b'\0' * 64)
 open('huge.png', 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) + chunk(b'IDAT', idat) + chunk(b'IEND', b''))
+# 57 bytes whose sPLT chunk declares a gigabyte.
+small = chunk(b'IHDR', struct.pack('>IIBBBBB', 1, 1, 8, 2, 0, 0, 0))
+open('splt.png', 'wb').write(b'\x89PNG\r\n\x1a\n' + small + struct.pack('>I', 0x3FFFFFF0) + b'sPLT' + b'pal\0\x08' + bytes(11))
 )"));
 	const std::string good = dir.read("ok.png");
 	ErrorCapture errors;
@@ -100,6 +103,12 @@ open('huge.png', 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) + chunk
 		EXPECT_NE(err, OK);
 		EXPECT_EQ(img->get_size(), Vector2(2, 2)); // kept
 	}
+
+	// A chunk declaring more than the stream holds is refused before libpng
+	// sizes a buffer by it.
+	errors.clear();
+	EXPECT_NE(img->load(dir.str("splt.png")), OK);
+	EXPECT_TRUE(errors.has("PNG chunk longer than the data after it.")) << errors.last();
 
 	// The packed form checks its prefix.
 	errors.clear();
