@@ -298,6 +298,14 @@ TEST(QVScriptParser, DamagedTokenisedFilesFailCleanly) {
 		P parser;
 		parser.parse_bytecode(b);
 	}
+	// Fewer words counted than written: the file has no end word.
+	const int words = bytes[20];
+	for (int count = 0; count < words; count++) {
+		Vector<uint8_t> b = bytes;
+		b.write[20] = uint8_t(count);
+		P parser;
+		parser.parse_bytecode(b);
+	}
 	const uint8_t values[] = { 0, 1, 0x7f, 0x80, 0xff };
 	for (int at = 24; at < bytes.size(); at++) {
 		for (uint8_t v : values) {

@@ -181,6 +181,25 @@ TEST(QVScriptTokenizedFile, DamagedPayloadsAreRefusedOnUse) {
 	EXPECT_EQ(reader.get_token(), T::TK_EOF);
 }
 
+// A file whose words stop before the end word: stepping past the last one
+// reads the end, and no further step is taken.
+TEST(QVScriptTokenizedFile, PastTheLastWordIsTheEnd) {
+	std::vector<uint8_t> b = bytes(B::parse_code_string("pass"));
+	ASSERT_EQ(b.back(), T::TK_EOF);
+	b.pop_back();
+	b[20]--;
+	B reader;
+	ASSERT_EQ(reader.set_code_buffer(to_vector(b)), OK);
+	EXPECT_EQ(reader.get_token(), T::TK_CF_PASS);
+	reader.advance();
+	EXPECT_EQ(reader.get_token(), T::TK_EOF);
+	ErrorCapture errors;
+	reader.advance();
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_EQ(reader.get_token(), T::TK_EOF);
+	EXPECT_EQ(reader.get_token(-1), T::TK_CF_PASS);
+}
+
 TEST(QVScriptTokenizedFile, ScanErrorsWriteNothing) {
 	ErrorCapture errors;
 	EXPECT_EQ(B::parse_code_string("x = \"open").size(), 0);
