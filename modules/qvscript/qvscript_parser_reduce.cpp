@@ -2,10 +2,10 @@
 // indexing whose operands are constants become one constant node.
 //
 // Folding is work the script's bytes do not bound by themselves: a
-// tokenised file names one stored text as often as it likes, and a named
-// constant can be folded into the next, so a few bytes could ask for a
-// text of gigabytes (or a nested list whose printing or comparison walks
-// millions of elements). Each fold is charged what its operands and result
+// tokenised file names one stored text as often as it likes and a format
+// may ask for a field of any width, so a few bytes could ask for a text of
+// gigabytes (or a list whose printing or comparison walks one long text
+// thousands of times). Each fold is charged what its operands and result
 // cost to handle, and a parse has MAX_FOLD_WORK to spend: past it the
 // expression is left as written and computed when the script runs (a
 // constant declaration then is not constant, which the parser reports).
@@ -19,6 +19,21 @@
 typedef QVScriptParser::OperatorNode ON;
 
 namespace {
+
+template <class T>
+int _elements(const Variant &p_value) {
+	return PoolVector<T>(p_value).size();
+}
+
+// The element count of a pool array of numbers, vectors or colours; 0 for
+// any other value.
+int _pool_size(const Variant &p_value) {
+	static int (*const counts[])(const Variant &) = {
+		_elements<uint8_t>, _elements<int>, _elements<real_t>, nullptr, _elements<Vector2>, _elements<Vector3>, _elements<Color>
+	};
+	const int at = int(p_value.get_type()) - int(Variant::POOL_BYTE_ARRAY);
+	return at >= 0 && at < int(sizeof(counts) / sizeof(counts[0])) && counts[at] ? counts[at](p_value) : 0;
+}
 
 // What handling p_value costs, in text characters and container elements,
 // each counted every time it is reached: a list held twice by another is
@@ -58,25 +73,8 @@ uint64_t _fold_size(const Variant &p_value, uint64_t p_limit) {
 					size += 1 + a[i].length();
 				}
 			} break;
-			case Variant::POOL_BYTE_ARRAY:
-				size += PoolByteArray(v).size();
-				break;
-			case Variant::POOL_INT_ARRAY:
-				size += PoolIntArray(v).size();
-				break;
-			case Variant::POOL_REAL_ARRAY:
-				size += PoolRealArray(v).size();
-				break;
-			case Variant::POOL_VECTOR2_ARRAY:
-				size += PoolVector2Array(v).size();
-				break;
-			case Variant::POOL_VECTOR3_ARRAY:
-				size += PoolVector3Array(v).size();
-				break;
-			case Variant::POOL_COLOR_ARRAY:
-				size += PoolColorArray(v).size();
-				break;
 			default:
+				size += _pool_size(v);
 				break;
 		}
 	}
