@@ -39,8 +39,8 @@ Error ImageLoaderTGA::convert_to_image(Ref<Image> p_image, const uint8_t *p_buff
 	const bool right_to_left = p_header.image_descriptor & 0x10;
 	const bool top_to_bottom = p_header.image_descriptor & 0x20;
 
-	// Four bytes a pixel: counted in 64 bits, as the sides' product can
-	// pass 32 bits even where the source data would fit.
+	// Four bytes a pixel, counted in 64 bits: in 32, two 16-bit sides and
+	// the four wrap.
 	const uint64_t image_bytes = uint64_t(width) * height * 4;
 	ERR_FAIL_COND_V(image_bytes > uint64_t(INT32_MAX), ERR_FILE_CORRUPT);
 	PoolVector<uint8_t> image_data;
