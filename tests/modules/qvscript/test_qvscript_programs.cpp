@@ -1,7 +1,8 @@
 // Script programs run through the real executable ("--script"): each
 // programs/<name>.qv prints what programs/<name>.out holds; the lines of
 // <name>.err must appear in its error output in order, and <name>.code (when
-// present) is its exit code. The same scripts under "--check-only" answer 0
+// present) is its exit code; a program without <name>.err reports no error
+// at all, through to the end of shutdown. The same scripts under "--check-only" answer 0
 // for a good script and 1 for a bad one.
 
 #include "tests/main/quoven_process.h"
@@ -74,7 +75,7 @@ TEST_P(ScriptProgram, PrintsItsExpectedOutput) {
 	const std::string name = GetParam();
 	std::string expected, expected_err, code_text;
 	ASSERT_TRUE(read_file(programs + "/" + name + ".out", expected)) << name;
-	read_file(programs + "/" + name + ".err", expected_err);
+	const bool errors_expected = read_file(programs + "/" + name + ".err", expected_err);
 	const int code = read_file(programs + "/" + name + ".code", code_text) ? std::stoi(code_text) : 0;
 
 	QuovenRun r = run_script({ "--script", name + ".qv" });
@@ -93,6 +94,9 @@ TEST_P(ScriptProgram, PrintsItsExpectedOutput) {
 	}
 	for (const char *bad : { "LeakSanitizer", "leaked at exit", "AddressSanitizer", "runtime error" }) {
 		EXPECT_EQ(r.err.find(bad), std::string::npos) << r.err;
+	}
+	if (!errors_expected) {
+		EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
 	}
 }
 
