@@ -687,11 +687,16 @@ bool QVScriptInstance::refcount_decremented() {
 // ---------------------------------------------------------------------------
 // Compiling and reloading.
 
-static void _report_script_error(const String &p_kind, const String &p_path, int p_line, const String &p_message) {
-	_err_print_error("reload", (p_path == "" ? String("built-in") : p_path).utf8().get_data(), p_line, p_kind + p_message, ERROR_TYPE_SCRIPT);
+// The operation a report names: the road the script took to its code.
+static const char *_compile_road(bool p_from_source) {
+	return p_from_source ? "QVScript::reload" : "QVScript::load_byte_code";
 }
 
-Error QVScript::_compile(QVScriptParser &p_parser, bool p_keep_state, bool p_to_debugger) {
+static void _report_script_error(bool p_from_source, const String &p_kind, const String &p_path, int p_line, const String &p_message) {
+	_err_print_error(_compile_road(p_from_source), (p_path == "" ? String("built-in") : p_path).utf8().get_data(), p_line, p_kind + p_message, ERROR_TYPE_SCRIPT);
+}
+
+Error QVScript::_compile(QVScriptParser &p_parser, bool p_keep_state, bool p_from_source) {
 	QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
 	// Live instances keep their values by name across a new slot table.
 	Map<StringName, int> old_indices;
@@ -716,10 +721,10 @@ Error QVScript::_compile(QVScriptParser &p_parser, bool p_keep_state, bool p_to_
 	QVScriptCompiler compiler;
 	Error err = compiler.compile(&p_parser, this, p_keep_state);
 	if (err) {
-		if (p_to_debugger && ScriptDebugger::get_singleton()) {
+		if (p_from_source && ScriptDebugger::get_singleton()) {
 			lang->debug_break_parse(get_path(), compiler.get_error_line(), "Parser Error: " + compiler.get_error());
 		}
-		_report_script_error("Compile Error: ", path, compiler.get_error_line(), compiler.get_error());
+		_report_script_error(p_from_source, "Compile Error: ", path, compiler.get_error_line(), compiler.get_error());
 		valid = false;
 		return ERR_COMPILATION_FAILED;
 	}
@@ -775,7 +780,7 @@ Error QVScript::reload(bool p_keep_state) {
 		if (ScriptDebugger::get_singleton()) {
 			QVScriptLanguage::get_singleton()->debug_break_parse(get_path(), parser.get_error_line(), "Parser Error: " + parser.get_error());
 		}
-		_report_script_error("Parse Error: ", path, parser.get_error_line(), parser.get_error());
+		_report_script_error(true, "Parse Error: ", path, parser.get_error_line(), parser.get_error());
 		valid = false;
 		return ERR_PARSE_ERROR;
 	}
@@ -807,7 +812,7 @@ Error QVScript::load_byte_code(const String &p_path) {
 	QVScriptParser parser;
 	err = parser.parse_bytecode(bytecode, p_path.get_base_dir(), get_path());
 	if (err) {
-		_report_script_error("Parse Error: ", p_path, parser.get_error_line(), parser.get_error());
+		_report_script_error(false, "Parse Error: ", p_path, parser.get_error_line(), parser.get_error());
 		valid = false;
 		return ERR_PARSE_ERROR;
 	}
