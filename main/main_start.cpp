@@ -9,6 +9,7 @@
 #include "core/io/dir_access.h"
 #include "core/io/image_loader.h"
 #include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
 #include "core/object/class_db.h"
 #include "core/object/script_language.h"
 #include "core/config/translation_server.h"
@@ -304,6 +305,10 @@ bool Main::start() {
 	SceneTree *tree = Object::cast_to<SceneTree>(main_loop);
 	bool has_icon = false;
 	if (tree) {
+		// The resource formats the project's global script classes define,
+		// before any autoload or scene may load such a file.
+		ResourceLoader::register_script_loaders();
+		ResourceSaver::register_script_savers();
 		if (requests.scene != "" || requests.script != "") {
 			_start_autoloads(tree);
 		}

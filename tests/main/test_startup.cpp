@@ -397,3 +397,30 @@ TEST_F(Startup, AutoloadsComeUnderTheRootInOrderBeforeTheMainScene) {
 	EXPECT_NE(r.out.find("[Score, Hud, Main]\nTrue\n"), std::string::npos) << r.out;
 	EXPECT_NE(r.err.find("res://gone.qv"), std::string::npos) << r.err;
 }
+
+// The loader and saver that global script classes of the project define
+// are registered at start, before the main scene: it loads a file of the
+// loader's format by its extension, and the saver is made (its script runs).
+TEST_F(Startup, ScriptDefinedLoadersAndSaversAreRegisteredAtStart) {
+	dir.write("project.quoven", std::string(project_header) +
+			"_global_script_classes=[ {\n\"base\": \"ResourceFormatLoader\",\n\"class\": \"GreetingLoader\",\n\"language\": \"QVScript\",\n\"path\": \"res://greeting_loader.qv\"\n}, {\n"
+			"\"base\": \"ResourceFormatSaver\",\n\"class\": \"GreetingSaver\",\n\"language\": \"QVScript\",\n\"path\": \"res://greeting_saver.qv\"\n} ]\n\n"
+			"[application]\n\nconfig/name=\"Script formats\"\nrun/main_scene=\"res://main.tscn\"\n");
+	dir.write("greeting_loader.qv",
+			"extends ResourceFormatLoader\nclass_name GreetingLoader\n\n"
+			"func get_recognized_extensions():\n\treturn PoolStringArray([\"greet\"])\n\n"
+			"func handles_type(type):\n\treturn type == \"Resource\"\n\n"
+			"func get_resource_type(path):\n\treturn \"Resource\" if path.get_extension() == \"greet\" else \"\"\n\n"
+			"func load(path, original_path):\n\tvar r = Resource.new()\n\tr.resource_name = \"greeting from \" + path.get_file()\n\treturn r\n");
+	dir.write("greeting_saver.qv",
+			"extends ResourceFormatSaver\nclass_name GreetingSaver\n\n"
+			"func _init():\n\tprint(\"saver made\")\n\n"
+			"func get_recognized_extensions(resource):\n\treturn PoolStringArray([\"greet\"])\n");
+	dir.write("hello.greet", "");
+	dir.write("main.qv", "extends Node\n\nfunc _ready():\n\tprint(load(\"res://hello.greet\").resource_name)\n");
+	dir.write("main.tscn", "[qv_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://main.qv\" type=\"Script\" id=1]\n\n[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n");
+	QuovenRun r = run({ "--audio-driver", "Dummy", "--quit" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(r.out, banner + "saver made\ngreeting from hello.greet\n");
+	EXPECT_EQ(r.err, "");
+}
