@@ -286,6 +286,37 @@ TEST_F(Startup, TheLogFileGoesToTheUserFolder) {
 	EXPECT_EQ(home.read(".local/share/quoven/app_userdata/Logged Game/logs/quoven.log"), banner);
 }
 
+// A log path outside the user data folder, from the project or from an
+// override.cfg beside it, is refused: with one log file kept it would have
+// been truncated and overwritten with the log.
+TEST_F(Startup, ALogPathOutsideTheUserFolderIsRefused) {
+	const std::string victim = dir.path("victim.txt");
+	const std::string refused = "WARNING: _log_path: Log path \"" + victim + "\" is outside the user data folder; logging to \"user://logs/quoven.log\" instead.";
+	const std::string logging = "[logging]\n\nfile_logging/log_path=\"" + victim + "\"\nfile_logging/max_log_files=1\n";
+	const struct {
+		const char *where;
+		std::string project;
+		std::string override_cfg;
+	} cases[] = {
+		{ "project", main_loop_project("Logged Game") + "\n" + logging, "" },
+		{ "override.cfg", main_loop_project("Logged Game"), logging },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.where);
+		dir.write("victim.txt", "precious");
+		dir.write("project.quoven", c.project);
+		::remove(dir.path("override.cfg").c_str());
+		if (!c.override_cfg.empty()) {
+			dir.write("override.cfg", c.override_cfg);
+		}
+		QuovenRun r = run({ "--audio-driver", "Dummy", "--quit" });
+		EXPECT_EQ(r.exit_code, 0) << r.err;
+		EXPECT_NE(r.err.find(refused), std::string::npos) << r.err;
+		EXPECT_EQ(dir.read("victim.txt"), "precious");
+		EXPECT_EQ(home.read(".local/share/quoven/app_userdata/Logged Game/logs/quoven.log"), banner);
+	}
+}
+
 TEST_F(Startup, ARemoteDebuggerThatListensIsConnected) {
 	dir.write("project.quoven", main_loop_project());
 	Listener debugger;
