@@ -177,6 +177,35 @@ TEST_F(Startup, AWindowSizeThatIsNotAboveZeroEndsSetUp) {
 	}
 }
 
+// A window past what X and OpenGL allow ended in a fatal stop (the GL
+// driver's start failed) or hung at exit (a side of 65536 wrapped to 0, no
+// window was made and shutdown waited for the event thread): it is held to
+// the limits with a warning, and every run ends. The hanging case ran
+// several times, as it hung only in some runs.
+TEST_F(Startup, AWindowPastTheLimitsIsFittedAndTheGameEnds) {
+	const struct {
+		std::vector<std::string> args;
+		std::string display; // the [display] section
+		const char *size; // as the warning names it
+	} cases[] = {
+		{ { "--resolution", "100000x64" }, "", "100000x64" },
+		{ {}, "window/size/width=100000\nwindow/size/height=64\n", "100000x64" },
+		{ { "--resolution", "65536x600" }, "", "65536x600" },
+		{ { "--resolution", "65536x600" }, "", "65536x600" },
+		{ { "--resolution", "65536x600" }, "", "65536x600" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.size);
+		dir.write("project.quoven", main_loop_project() + (c.display.empty() ? "" : "\n[display]\n\n" + c.display));
+		std::vector<std::string> args = c.args;
+		args.insert(args.end(), { "--audio-driver", "Dummy", "--quit" });
+		QuovenRun r = run(args);
+		EXPECT_EQ(r.signal, 0);
+		EXPECT_EQ(r.exit_code, 0) << r.err;
+		EXPECT_NE(r.err.find(std::string("WARNING: _fit_window_size: Window size ") + c.size + " is outside what X and OpenGL allow here (1x1 to "), std::string::npos) << r.err;
+	}
+}
+
 TEST_F(Startup, QuietRunsPrintNothingButErrors) {
 	const std::pair<std::string, std::vector<std::string>> cases[] = {
 		{ main_loop_project(), { "--quiet" } },
