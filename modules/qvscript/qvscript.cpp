@@ -3,11 +3,13 @@
 #include "modules/qvscript/qvscript.h"
 
 #include "core/io/file_access.h"
+#include "core/io/file_access_encrypted.h"
 #include "core/object/class_db.h"
 #include "core/object/notification_frame.h"
 #include "modules/qvscript/qvscript_compiler.h"
 #include "modules/qvscript/qvscript_parser.h"
 #include "modules/qvscript/qvscript_tokenizer_buffer.h"
+#include "modules/qvscript/script_encryption_key.h"
 
 #include <algorithm>
 #include <vector>
@@ -802,12 +804,43 @@ Error QVScript::load_source_code(const String &p_path) {
 	return OK;
 }
 
-Error QVScript::load_byte_code(const String &p_path) {
-	Error err;
-	Vector<uint8_t> bytecode = FileAccess::get_file_as_array(p_path, &err);
-	if (err != OK) {
-		ERR_FAIL_V_MSG(err, "Cannot open file '" + p_path + "'.");
+// The plain tokens of an encrypted tokenised script, opened with the key
+// built into the executable.
+static Error _read_encrypted_byte_code(const String &p_path, Vector<uint8_t> &r_bytecode) {
+	const Vector<uint8_t> key = script_encryption_key();
+	ERR_FAIL_COND_V_MSG(key.empty(), ERR_UNAVAILABLE, "Cannot load encrypted script '" + p_path + "': no script encryption key is built into this executable.");
+	FileAccess *fa = FileAccess::open(p_path, FileAccess::READ);
+	ERR_FAIL_COND_V(!fa, ERR_CANT_OPEN);
+	FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
+	Error err = fae->open_and_parse(fa, key, FileAccessEncrypted::MODE_DECRYPT);
+	if (err) {
+		fa->close();
+		memdelete(fa);
+		memdelete(fae);
+		ERR_FAIL_COND_V(err, err);
 	}
+	r_bytecode.resize(fae->get_len());
+	fae->get_buffer(r_bytecode.ptrw(), r_bytecode.size());
+	fae->close();
+	memdelete(fae); // the wrapped file goes with it
+	return OK;
+}
+
+Error QVScript::load_byte_code(const String &p_path) {
+	Error err = OK;
+	Vector<uint8_t> bytecode;
+	if (p_path.ends_with("qve")) {
+		err = _read_encrypted_byte_code(p_path, bytecode);
+		if (err != OK) {
+			return err;
+		}
+	} else {
+		bytecode = FileAccess::get_file_as_array(p_path, &err);
+		if (err != OK) {
+			ERR_FAIL_V_MSG(err, "Cannot open file '" + p_path + "'.");
+		}
+	}
+	ERR_FAIL_COND_V(bytecode.size() == 0, ERR_PARSE_ERROR);
 	path = p_path;
 	QVScriptParser parser;
 	err = parser.parse_bytecode(bytecode, p_path.get_base_dir(), get_path());
