@@ -157,9 +157,21 @@ Error ContextGL_X11::initialize() {
 	}
 
 	swa.colormap = XCreateColormap(x11_display, RootWindow(x11_display, vi->screen), vi->visual, AllocNone);
-	// One pixel until the context tells how large a window it can draw: the
-	// window gets its size before it is mapped.
-	x11_window = XCreateWindow(x11_display, RootWindow(x11_display, vi->screen), 0, 0, 1, 1, 0, vi->depth, InputOutput, vi->visual, valuemask, &swa);
+	// How large a window the context can draw is known once it is current:
+	// it is asked on a throwaway window of one pixel (selecting no events),
+	// so the game window is made at its final size. (The software rasteriser
+	// kept the first size of a drawable resized after the context met it.)
+	XSetWindowAttributes probe_swa = {};
+	probe_swa.colormap = swa.colormap;
+	const ::Window probe = XCreateWindow(x11_display, RootWindow(x11_display, vi->screen), 0, 0, 1, 1, 0, vi->depth, InputOutput, vi->visual, CWBorderPixel | CWColormap, &probe_swa);
+	glXMakeCurrent(x11_display, probe, p->glx_context);
+	max_window_size = _largest_drawable();
+	glXMakeCurrent(x11_display, None, nullptr);
+	XDestroyWindow(x11_display, probe);
+	const OS::VideoMode mode = OS::get_singleton()->get_video_mode();
+	window_size = Vector2i(CLAMP(mode.width, 1, max_window_size.x), CLAMP(mode.height, 1, max_window_size.y));
+
+	x11_window = XCreateWindow(x11_display, RootWindow(x11_display, vi->screen), 0, 0, window_size.x, window_size.y, 0, vi->depth, InputOutput, vi->visual, valuemask, &swa);
 	ERR_FAIL_COND_V(!x11_window, ERR_UNCONFIGURED);
 
 	XStoreName(x11_display, x11_window, "Quoven Engine");
@@ -171,16 +183,12 @@ Error ContextGL_X11::initialize() {
 		XFree(class_hint);
 	}
 
-	make_current();
-	max_window_size = _largest_drawable();
-	const OS::VideoMode mode = OS::get_singleton()->get_video_mode();
-	window_size = Vector2i(CLAMP(mode.width, 1, max_window_size.x), CLAMP(mode.height, 1, max_window_size.y));
-	XResizeWindow(x11_display, x11_window, window_size.x, window_size.y);
-
 	XMapWindow(x11_display, x11_window);
 	// Errors of the requests above reach ctxErrorHandler before it goes.
 	XSync(x11_display, False);
 	XSetErrorHandler(old_handler);
+
+	make_current();
 	XFree(vi);
 	return OK;
 }

@@ -5,10 +5,10 @@
 // it (the window must use the visual of the context's framebuffer
 // configuration).
 //
-// Life: constructed without X calls; initialize creates the context, then the
-// window (written through the reference to OS_X11's member), makes the
-// context current on the calling thread, sizes the window to what was asked
-// within what X and the context allow, and maps it. The destructor releases
+// Life: constructed without X calls; initialize creates the context, learns
+// the largest window it can draw, then creates the window at the asked size
+// held to that (written through the reference to OS_X11's member), maps it
+// and makes the context current on the calling thread. The destructor releases
 // and destroys the context; the window is destroyed by the OS before that.
 // make_current, release_current, swap_buffers and set_use_vsync run on the
 // thread that owns the context at the time: a GLX context is current on at
