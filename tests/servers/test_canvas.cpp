@@ -292,6 +292,64 @@ TEST_F(Canvas, ZOrderMatchesAStableSortOfTheTree) {
 	}
 }
 
+// Siblings keep their draw order while others leave (freed, or moved to
+// another parent and back, which puts them last), under an item and
+// directly under the canvas, with frames drawn in between or not, and
+// when half of them go front first and the rest back first.
+TEST_F(Canvas, SiblingsKeepTheirOrderAsOthersLeave) {
+	std::mt19937 rng(5);
+	const RID elsewhere = server->canvas_item_create();
+	for (bool under_canvas : { false, true }) {
+		SCOPED_TRACE(under_canvas ? "under the canvas" : "under an item");
+		const RID parent = under_canvas ? canvas : drawn_item(canvas);
+		std::vector<RID> order;
+		auto check = [&]() {
+			std::vector<std::string> want;
+			if (!under_canvas) {
+				want.push_back(line_of(0, parent));
+			}
+			for (RID it : order) {
+				want.push_back(line_of(0, it));
+			}
+			ASSERT_EQ(drawn_items(), want);
+		};
+		for (int i = 0; i < 300; i++) {
+			order.push_back(drawn_item(parent));
+		}
+		for (int step = 0; step < 250; step++) {
+			const size_t at = rng() % order.size();
+			const RID it = order[at];
+			order.erase(order.begin() + at);
+			if (rng() % 2) {
+				server->free(it);
+			} else {
+				server->canvas_item_set_parent(it, elsewhere);
+				server->canvas_item_set_parent(it, parent);
+				order.push_back(it);
+			}
+			if (rng() % 25 == 0) {
+				check();
+			}
+		}
+		check();
+		const size_t half = order.size() / 2;
+		for (size_t i = 0; i < half; i++) {
+			server->free(order[i]);
+		}
+		order.erase(order.begin(), order.begin() + half);
+		check();
+		while (!order.empty()) {
+			server->free(order.back());
+			order.pop_back();
+		}
+		check();
+		if (!under_canvas) {
+			server->free(parent);
+		}
+	}
+	server->free(elsewhere);
+}
+
 TEST_F(Canvas, YSortedChildrenDrawByTheirY) {
 	std::mt19937 rng(7);
 	RID sorter = server->canvas_item_create();
@@ -340,11 +398,19 @@ TEST_F(Canvas, TransparentAndInvisibleSubtreesAreSkipped) {
 }
 
 TEST_F(Canvas, MirroredItemsDrawOncePerCopy) {
+	RID gone = drawn_item(canvas);
 	RID it = drawn_item(canvas);
+	server->free(gone); // its slot is empty until the next frame
 	server->canvas_set_item_mirroring(canvas, it, Point2(100, 0));
 	EXPECT_EQ(drawn_items().size(), 2u);
 	server->canvas_set_item_mirroring(canvas, it, Point2(100, 50));
 	EXPECT_EQ(drawn_items().size(), 4u);
+	// Only a child of that canvas.
+	ErrorCapture errors;
+	RID child = drawn_item(it);
+	server->canvas_set_item_mirroring(canvas, child, Point2(100, 0));
+	EXPECT_EQ(errors.last(), "Condition \"idx == -1\" is true.");
+	EXPECT_EQ(drawn_items().size(), 8u);
 }
 
 TEST_F(Canvas, ChangesCountUntilTheNextFrame) {
