@@ -6,6 +6,7 @@
 -- a running 60 fps target (as the engine paces its frames). Quits after
 -- IDLE_FRAMES frames; the bench script runs it with two frame counts and
 -- takes the difference.
+local utf8 = require("utf8")
 local FRAMES = tonumber(os.getenv("IDLE_FRAMES") or "300")
 local PERIOD = 1 / 60
 local ITEMS = { "Play", "Language: English", "Quit" }
@@ -19,7 +20,7 @@ local cell_w, cell_h, ascent
 local function read_table(path)
   local t = {}
   for line in love.filesystem.lines(path) do
-    local key, value = line:match('^(%w+)=(.*)$')
+    local key, value = line:match('^([%w_]+)=(.*)$')
     if key then t[key] = value:gsub('^"(.*)"$', '%1') end
   end
   return t
