@@ -9,9 +9,9 @@
 #  - menu: the demo's title screen, unchanged from frame to frame
 #    (960x540): quoven_x11 runs a copy of demo/ as built (its art and
 #    music) with force_fps 60 and the autoload bench/support/menu/
-#    bench_quit.qv, LÖVE runs bench/support/love/menu (the same logo, the
-#    same highlight and text in the demo's pixel font at the same places,
-#    drawn anew every frame).
+#    bench_quit.qv, LÖVE runs the idle script with bench/support/love/menu's
+#    scene (the same logo, the same highlight and text in the demo's pixel
+#    font at the same places, drawn anew every frame).
 #
 # Each program runs to FEW and to MANY frames; (CPU time of MANY - CPU time
 # of FEW) / (wall time of MANY - wall time of FEW) is the share of one core
@@ -40,7 +40,7 @@ for n in $few $many; do
   printf '\n[debug]\n\nsettings/fps/force_fps=60\n' >> "$menu/project.quoven"
 done
 mkdir -p "$work/love-menu/art"
-cp "$ROOT/bench/support/love/menu/"*.lua "$work/love-menu/"
+cp "$ROOT/bench/support/love/idle/main.lua" "$ROOT/bench/support/love/menu/"*.lua "$work/love-menu/"
 cp "$ROOT/build/bench/demo_art_png/logo.png" "$ROOT/build/bench/demo_art_png/font.png" "$ROOT/build/bench/demo_art/art/font.cfg" "$work/love-menu/art/"
 
 # "<cpu µs> <wall µs>" of one run, every thread's user and system time.

@@ -3,12 +3,9 @@
 -- highlight of the first choice and the four lines of text in the demo's
 -- own pixel font (its glyph sheet and table: art/font.png, art/font.cfg),
 -- at the places menu.qv draws them; every frame drawn anew, then a sleep to
--- a running 60 fps target (as the engine paces its frames). Quits after
--- IDLE_FRAMES frames; the bench script runs it with two frame counts and
--- takes the difference.
+-- a running 60 fps target (as the engine paces its frames): the scene of
+-- the idle bench's main.lua, which the bench script copies beside it.
 local utf8 = require("utf8")
-local FRAMES = tonumber(os.getenv("IDLE_FRAMES") or "300")
-local PERIOD = 1 / 60
 local ITEMS = { "Play", "Language: English", "Quit" }
 local HINT = "Arrows choose, Enter picks"
 local LEFT, FIRST_BASELINE, LINE = 330, 260, 54
@@ -50,8 +47,14 @@ local function draw_text(text, x, baseline)
   end
 end
 
-local function draw()
-  love.graphics.origin()
+local scene = {}
+
+function scene.load()
+  logo = love.graphics.newImage("art/logo.png")
+  load_font()
+end
+
+function scene.draw()
   love.graphics.clear(0.3, 0.3, 0.3)
   love.graphics.setColor(1, 1, 1)
   love.graphics.draw(logo, 480, 100, 0, 1, 1, logo:getWidth() / 2, logo:getHeight() / 2)
@@ -68,26 +71,4 @@ local function draw()
   draw_text(HINT, 480 - text_width(HINT) / 2, 470)
 end
 
-function love.run()
-  logo = love.graphics.newImage("art/logo.png")
-  load_font()
-  local frame = 0
-  local target = love.timer.getTime()
-  return function()
-    love.event.pump()
-    for name in love.event.poll() do
-      if name == "quit" then return 0 end
-    end
-    frame = frame + 1
-    if frame > FRAMES then return 0 end
-    draw()
-    love.graphics.present()
-    target = target + PERIOD
-    local now = love.timer.getTime()
-    if target > now then
-      love.timer.sleep(target - now)
-    else
-      target = now
-    end
-  end
-end
+return scene
