@@ -54,7 +54,8 @@
 	}
 #define QV_PS2D_MT_DEF_Mf(R, n, P, A, c) QV_PS2D_MT_DEF_MAIN(R, n, P, A, c, false)
 #define QV_PS2D_MT_DEF_Mfd QV_PS2D_MT_DEF_Mf
-#define QV_PS2D_MT_DEF_Mn(R, n, P, A, c) QV_PS2D_MT_DEF_MAIN(R, n, P, A, c, nullptr)
+// NULL, so the report reads "Returned: __null" as the other servers' do.
+#define QV_PS2D_MT_DEF_Mn(R, n, P, A, c) QV_PS2D_MT_DEF_MAIN(R, n, P, A, c, NULL)
 #define QV_PS2D_MT_DEF_Mz(R, n, P, A, c) QV_PS2D_MT_DEF_MAIN(R, n, P, A, c, 0)
 #define QV_PS2D_MT_DEF_Mv(R, n, P, A, c) QV_PS2D_MT_DEF_MAIN(R, n, P, A, c, Vector<Vector2>())
 #define QV_PS2D_MT_DEF_H(R, n, P, A, c)
