@@ -211,9 +211,12 @@ void BroadPhase2DHashGrid::_pair(Element *p_a, Element *p_b) {
 	if (p_a->self > p_b->self) {
 		SWAP(p_a, p_b);
 	}
+	Near *a_side = _find_near(p_a, p_b->self);
+	Near *b_side = _find_near(p_b, p_a->self);
+	ERR_FAIL_COND(!a_side || !b_side);
 	void *data = pair_callback ? pair_callback(p_a->owner, p_a->subindex, p_b->owner, p_b->subindex, pair_userdata) : nullptr;
-	p_a->paired[p_b->self] = data;
-	p_b->paired[p_a->self] = data;
+	a_side->paired = b_side->paired = true;
+	a_side->data = b_side->data = data;
 	pair_count++;
 }
 
@@ -221,11 +224,12 @@ void BroadPhase2DHashGrid::_unpair(Element *p_a, Element *p_b) {
 	if (p_a->self > p_b->self) {
 		SWAP(p_a, p_b);
 	}
-	Map<ID, void *>::Element *E = p_a->paired.find(p_b->self);
-	ERR_FAIL_COND(!E);
-	void *data = E->value();
-	p_a->paired.erase(E);
-	p_b->paired.erase(p_a->self);
+	Near *a_side = _find_near(p_a, p_b->self);
+	Near *b_side = _find_near(p_b, p_a->self);
+	ERR_FAIL_COND(!a_side || !b_side || !a_side->paired);
+	void *data = a_side->data;
+	a_side->paired = b_side->paired = false;
+	a_side->data = b_side->data = nullptr;
 	pair_count--;
 	if (unpair_callback) {
 		unpair_callback(p_a->owner, p_a->subindex, p_b->owner, p_b->subindex, data, unpair_userdata);
@@ -289,22 +293,36 @@ Rect2 BroadPhase2DHashGrid::_loosened(const Rect2 &p_aabb) {
 	return p_aabb.grow(MAX(p_aabb.size.x, p_aabb.size.y) * 0.25f);
 }
 
-void BroadPhase2DHashGrid::_add_neighbour(Element *p_elem, ID p_id) {
-	LocalVector<ID> &list = p_elem->neighbours;
+BroadPhase2DHashGrid::Near *BroadPhase2DHashGrid::_find_near(Element *p_elem, ID p_id) {
+	Near *list = p_elem->neighbours.ptr();
+	uint32_t low = 0, high = p_elem->neighbours.size();
+	while (low < high) {
+		const uint32_t mid = (low + high) / 2;
+		if (list[mid].id < p_id) {
+			low = mid + 1;
+		} else {
+			high = mid;
+		}
+	}
+	return low < p_elem->neighbours.size() && list[low].id == p_id ? &list[low] : nullptr;
+}
+
+void BroadPhase2DHashGrid::_add_neighbour(Element *p_elem, Element *p_other) {
+	LocalVector<Near> &list = p_elem->neighbours;
 	uint32_t at = list.size();
-	while (at > 0 && list[at - 1] > p_id) {
+	while (at > 0 && list[at - 1].id > p_other->self) {
 		at--;
 	}
-	if (at > 0 && list[at - 1] == p_id) {
+	if (at > 0 && list[at - 1].id == p_other->self) {
 		return;
 	}
-	list.insert(at, p_id);
+	list.insert(at, { p_other->self, p_other, nullptr, false });
 }
 
 void BroadPhase2DHashGrid::_remove_neighbour(Element *p_elem, ID p_id) {
-	const int64_t at = p_elem->neighbours.find(p_id);
-	if (at >= 0) {
-		p_elem->neighbours.remove(uint32_t(at));
+	Near *n = _find_near(p_elem, p_id);
+	if (n) {
+		p_elem->neighbours.remove(uint32_t(n - p_elem->neighbours.ptr()));
 	}
 }
 
@@ -312,67 +330,68 @@ void BroadPhase2DHashGrid::_remove_neighbour(Element *p_elem, ID p_id) {
 // whose loose rectangles overlap it, and makes the lists agree both ways.
 // Neighbours that are no longer near cannot overlap: their pairs end.
 void BroadPhase2DHashGrid::_refresh_neighbours(Element *p_elem) {
-	found_scratch.clear();
+	LocalVector<Near> &found = found_scratch;
+	found.clear();
 	if (p_elem->in_grid) {
 		_visit_rect(p_elem->loose, [&](Element *p_other) {
 			if (p_other != p_elem && p_elem->loose.intersects(p_other->loose)) {
-				found_scratch.push_back(p_other->self);
+				found.push_back({ p_other->self, p_other, nullptr, false });
 			}
 			return true;
 		});
 	}
-	// The unpair callback never reaches back into the broad phase, so the
-	// scratch list holds still through the merge.
-	LocalVector<ID> &found = found_scratch;
-	std::sort(found.ptr(), found.ptr() + found.size());
-	const LocalVector<ID> &old = p_elem->neighbours;
-	// Both lists ascend: one merge finds who left and who came.
+	std::sort(found.ptr(), found.ptr() + found.size(), [](const Near &p_a, const Near &p_b) { return p_a.id < p_b.id; });
+	// Both lists ascend: one merge finds who left and who came. The unpair
+	// callback never reaches back into the broad phase, so the lists hold
+	// still through it.
+	LocalVector<Near> &old = p_elem->neighbours;
 	uint32_t i = 0, j = 0;
 	while (i < old.size() || j < found.size()) {
-		if (j == found.size() || (i < old.size() && old[i] < found[j])) {
-			Element *other = element_map.get(old[i]);
-			if (p_elem->paired.has(old[i])) {
+		if (j == found.size() || (i < old.size() && old[i].id < found[j].id)) {
+			Element *other = old[i].element;
+			if (old[i].paired) {
 				_unpair(p_elem, other);
 			}
 			_remove_neighbour(other, p_elem->self);
 			i++;
-		} else if (i == old.size() || found[j] < old[i]) {
-			_add_neighbour(element_map.get(found[j]), p_elem->self);
+		} else if (i == old.size() || found[j].id < old[i].id) {
+			_add_neighbour(found[j].element, p_elem);
 			j++;
 		} else {
+			found[j].paired = old[i].paired; // a kept neighbour keeps its pair
+			found[j].data = old[i].data;
 			i++;
 			j++;
 		}
 	}
-	p_elem->neighbours = found; // reuses the list's storage
+	old = found; // reuses the list's storage
 	found.clear();
 }
 
 void BroadPhase2DHashGrid::_check_pairs(Element *p_elem) {
 	// Partners that no longer overlap leave first, then new overlaps pair,
 	// each in id order. Unpair callbacks do not reach back into the broad
-	// phase; the list is copied out all the same before any callback runs.
+	// phase; the leavers are listed all the same before any callback runs.
+	LocalVector<Near> &near = p_elem->neighbours;
 	gone_scratch.clear();
-	for (Map<ID, void *>::Element *E = p_elem->paired.front(); E; E = E->next()) {
-		Element *other = element_map.get(E->key());
-		if (!p_elem->in_grid || !_can_pair(p_elem, other) || !p_elem->aabb.intersects(other->aabb)) {
-			gone_scratch.push_back(E->key());
+	for (uint32_t i = 0; i < near.size(); i++) {
+		const Near &n = near[i];
+		if (n.paired && (!p_elem->in_grid || !_can_pair(p_elem, n.element) || !p_elem->aabb.intersects(n.element->aabb))) {
+			gone_scratch.push_back(n.element);
 		}
 	}
-	if (gone_scratch.size()) {
-		LocalVector<ID> gone = gone_scratch;
-		gone_scratch.clear();
-		for (uint32_t i = 0; i < gone.size(); i++) {
-			_unpair(p_elem, element_map.get(gone[i]));
-		}
+	for (uint32_t i = 0; i < gone_scratch.size(); i++) {
+		_unpair(p_elem, gone_scratch[i]);
 	}
+	gone_scratch.clear();
 	if (!p_elem->in_grid) {
 		return;
 	}
-	for (uint32_t i = 0; i < p_elem->neighbours.size(); i++) {
-		Element *other = element_map.get(p_elem->neighbours[i]);
-		if (_can_pair(p_elem, other) && p_elem->aabb.intersects(other->aabb) && !p_elem->paired.has(other->self)) {
-			_pair(p_elem, other);
+	// Pairing only marks entries: the list keeps its shape.
+	for (uint32_t i = 0; i < near.size(); i++) {
+		const Near &n = near[i];
+		if (!n.paired && _can_pair(p_elem, n.element) && p_elem->aabb.intersects(n.element->aabb)) {
+			_pair(p_elem, n.element);
 		}
 	}
 }
@@ -434,11 +453,13 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 	_unfile(e);
 	// Every partner is released, wherever the element was filed, so none
 	// keeps a record of an element that is gone.
-	while (e->paired.front()) {
-		_unpair(e, element_map.get(e->paired.front()->key()));
+	for (uint32_t i = 0; i < e->neighbours.size(); i++) {
+		if (e->neighbours[i].paired) {
+			_unpair(e, e->neighbours[i].element);
+		}
 	}
 	for (uint32_t i = 0; i < e->neighbours.size(); i++) {
-		_remove_neighbour(element_map.get(e->neighbours[i]), p_id);
+		_remove_neighbour(e->neighbours[i].element, p_id);
 	}
 	element_map.erase(p_id);
 	memdelete(e);

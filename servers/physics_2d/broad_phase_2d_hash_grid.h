@@ -26,7 +26,6 @@
 #include "core/math/rect2.h"
 #include "core/templates/hash_map.h"
 #include "core/templates/local_vector.h"
-#include "core/templates/map.h"
 
 class CollisionObject2DSW;
 
@@ -37,6 +36,17 @@ public:
 	typedef void (*UnpairCallback)(CollisionObject2DSW *A, int p_subindex_A, CollisionObject2DSW *B, int p_subindex_B, void *p_data, void *p_userdata);
 
 private:
+	struct Element;
+
+	// One neighbour of an element, with the pair the two form while their
+	// exact rectangles overlap.
+	struct Near {
+		ID id;
+		Element *element;
+		void *data; // the pair callback's result while paired
+		bool paired;
+	};
+
 	struct Element {
 		ID self = 0;
 		CollisionObject2DSW *owner = nullptr;
@@ -51,9 +61,8 @@ private:
 		// the filed cells (empty when large or out of the grid).
 		LocalVector<uint32_t> cell_slots;
 		// Elements whose loose rectangles overlap this one's, ascending ids;
-		// symmetric, and a superset of the partners.
-		LocalVector<ID> neighbours;
-		Map<ID, void *> paired; // partner -> the pair callback's result
+		// symmetric, partners included (a pair is marked on both sides).
+		LocalVector<Near> neighbours;
 		uint64_t stamp = 0; // the query that last saw it
 	};
 
@@ -80,8 +89,8 @@ private:
 	LocalVector<Element *> large_elements; // filing order
 	// Partners leaving and neighbours found while an element is checked;
 	// kept so that steady steps reuse their storage. Empty between calls.
-	LocalVector<ID> gone_scratch;
-	LocalVector<ID> found_scratch;
+	LocalVector<Element *> gone_scratch;
+	LocalVector<Near> found_scratch;
 	ID current = 0;
 	uint64_t query_stamp = 0;
 
@@ -105,7 +114,8 @@ private:
 	void _pair(Element *p_a, Element *p_b);
 	void _unpair(Element *p_a, Element *p_b);
 	static Rect2 _loosened(const Rect2 &p_aabb);
-	static void _add_neighbour(Element *p_elem, ID p_id);
+	static Near *_find_near(Element *p_elem, ID p_id);
+	static void _add_neighbour(Element *p_elem, Element *p_other);
 	static void _remove_neighbour(Element *p_elem, ID p_id);
 	void _refresh_neighbours(Element *p_elem);
 	void _check_pairs(Element *p_elem);
