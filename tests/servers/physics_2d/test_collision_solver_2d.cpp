@@ -294,6 +294,7 @@ TEST(CollisionSolver2D, DegenerateShapesNeverGiveNonFiniteContacts) {
 		{ "capsule, zero radius", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<CapsuleShape2DSW>(d); }, Vector2(0, 4) },
 		{ "capsule, negative radius", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<CapsuleShape2DSW>(d); }, Vector2(-1, 4) },
 		{ "capsule, negative height", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<CapsuleShape2DSW>(d); }, Vector2(1, -6) },
+		{ "capsule, both negative", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<CapsuleShape2DSW>(d); }, Vector2(-31, -30.75) },
 		{ "capsule, denormal", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<CapsuleShape2DSW>(d); }, Vector2(denormal, denormal) },
 		{ "circle, zero", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<CircleShape2DSW>(d); }, 0.0 },
 		{ "circle, negative", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<CircleShape2DSW>(d); }, -2.0 },
@@ -317,6 +318,7 @@ TEST(CollisionSolver2D, DegenerateShapesNeverGiveNonFiniteContacts) {
 	const Shape2DSW *partners[] = {
 		shapes.make<CircleShape2DSW>(2.0),
 		shapes.make<RectangleShape2DSW>(Vector2(2, 1)),
+		shapes.make<RectangleShape2DSW>(Vector2(-30.5f, 0)),
 		shapes.make<CapsuleShape2DSW>(Vector2(1, 3)),
 		shapes.make<SegmentShape2DSW>(Rect2(-3, 0, 3, 0.5)),
 		shapes.make<ConvexPolygonShape2DSW>(square),
@@ -324,11 +326,13 @@ TEST(CollisionSolver2D, DegenerateShapesNeverGiveNonFiniteContacts) {
 	};
 	const Transform2D places[] = {
 		Transform2D(),
+		Transform2D(-31.72f, Vector2(0, 2)),
 		Transform2D(0.3f, Vector2(0.5f, -0.25f)),
 		Transform2D(Math_PI * 0.5f, Vector2(0, 1)),
 		Transform2D(1.1f, Vector2(-2.5f, 1.5f)),
 	};
-	const Vector2 motions[] = { Vector2(), Vector2(0, 3) };
+	// A finite motion whose sweep overflows the projections.
+	const Vector2 motions[] = { Vector2(), Vector2(0, 3), Vector2(3e32f, -1.5f) };
 	for (const Degenerate &d : degenerate) {
 		SCOPED_TRACE(d.what);
 		const Shape2DSW *shape = d.make(shapes, d.data);
