@@ -1,9 +1,10 @@
 // The 2D physics beside Box2D 2.4.1 (libbox2d-dev) and Chipmunk 7
 // (libchipmunk-dev, its spatial hash for the moving shapes): a step of a
 // 20-row pyramid of 210 boxes and of a 1,000-box pile on a static ground,
-// the pyramid until it sleeps (steps counted), 2,000 circles poured into a
-// box for 600 steps, 10,000 rays against 5,000 static boxes, and the narrow
-// phase's box-box and circle-box pair tests. One thread, steps of 1/60 s, 8 velocity iterations
+// the pyramid until it sleeps (steps counted, and how far its top box sank),
+// 2,000 circles poured into a box for 600 steps, 10,000 rays against 5,000
+// static boxes, and the narrow phase's box-box and circle-box pair tests.
+// One thread, steps of 1/60 s, 8 velocity iterations
 // (Box2D: 3 position iterations; Chipmunk: 8 iterations). The worlds differ
 // in units (pixels here, metres there) at the same proportions.
 
@@ -161,8 +162,10 @@ void BM_Physics2D_Pour2000(benchmark::State &state) {
 BENCHMARK(BM_Physics2D_Pour2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The pyramid from its first step until every box sleeps (steps counted).
+// How far the top box ends below where it started (negative: above).
 void BM_Physics2D_PyramidUntilAsleep(benchmark::State &state) {
 	int steps = 0;
+	float sink = 0;
 	for (auto _ : state) {
 		state.PauseTiming();
 		QvWorld w;
@@ -175,8 +178,13 @@ void BM_Physics2D_PyramidUntilAsleep(benchmark::State &state) {
 			w.tick();
 			steps++;
 		} while (w.server->get_process_info(Physics2DServer::INFO_ACTIVE_OBJECTS) > 0 && steps < sleep_step_cap);
+		state.PauseTiming();
+		const Transform2D top = w.server->body_get_state(w.bodies.back(), Physics2DServer::BODY_STATE_TRANSFORM);
+		sink = top.get_origin().y / scale + pyramid(20).back().y; // y runs down here
+		state.ResumeTiming();
 	}
 	state.counters["steps"] = steps;
+	state.counters["top_sink_cm"] = sink * 100;
 }
 BENCHMARK(BM_Physics2D_PyramidUntilAsleep)->Unit(benchmark::kMillisecond);
 
@@ -325,6 +333,7 @@ bool b2_all_asleep(b2World &p_world) {
 
 void BM_Box2D_PyramidUntilAsleep(benchmark::State &state) {
 	int steps = 0;
+	float sink = 0;
 	for (auto _ : state) {
 		state.PauseTiming();
 		b2World world(b2Vec2(0, -10));
@@ -335,11 +344,13 @@ void BM_Box2D_PyramidUntilAsleep(benchmark::State &state) {
 		world.CreateBody(&ground_def)->CreateFixture(&ground_box, 0);
 		b2PolygonShape box;
 		box.SetAsBox(0.5f, 0.5f);
+		b2Body *top = nullptr;
 		for (const Vector2 &p : pyramid(20)) {
 			b2BodyDef def;
 			def.type = b2_dynamicBody;
 			def.position.Set(p.x, p.y);
-			world.CreateBody(&def)->CreateFixture(&box, 1.0f);
+			top = world.CreateBody(&def);
+			top->CreateFixture(&box, 1.0f);
 		}
 		state.ResumeTiming();
 		steps = 0;
@@ -347,8 +358,10 @@ void BM_Box2D_PyramidUntilAsleep(benchmark::State &state) {
 			world.Step(step, 8, 3);
 			steps++;
 		} while (!b2_all_asleep(world) && steps < sleep_step_cap);
+		sink = pyramid(20).back().y - top->GetPosition().y;
 	}
 	state.counters["steps"] = steps;
+	state.counters["top_sink_cm"] = sink * 100;
 }
 BENCHMARK(BM_Box2D_PyramidUntilAsleep)->Unit(benchmark::kMillisecond);
 
@@ -528,6 +541,7 @@ BENCHMARK(BM_Chipmunk_Pour2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Chipmunk_PyramidUntilAsleep(benchmark::State &state) {
 	int steps = 0;
+	float sink = 0;
 	for (auto _ : state) {
 		state.PauseTiming();
 		CpWorld w;
@@ -546,8 +560,10 @@ void BM_Chipmunk_PyramidUntilAsleep(benchmark::State &state) {
 				asleep = asleep && cpBodyIsSleeping(b);
 			}
 		}
+		sink = pyramid(20).back().y - cpBodyGetPosition(w.bodies.back()).y;
 	}
 	state.counters["steps"] = steps;
+	state.counters["top_sink_cm"] = sink * 100;
 }
 BENCHMARK(BM_Chipmunk_PyramidUntilAsleep)->Unit(benchmark::kMillisecond);
 
