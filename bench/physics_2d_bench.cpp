@@ -163,12 +163,15 @@ BENCHMARK(BM_Physics2D_Pour2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The pyramid from its first step until every box sleeps (steps counted).
 // How far the top box ends below where it started (negative: above).
-void BM_Physics2D_PyramidUntilAsleep(benchmark::State &state) {
+void run_qv_until_asleep(benchmark::State &state, real_t p_allowed_penetration) {
 	int steps = 0;
 	float sink = 0;
 	for (auto _ : state) {
 		state.PauseTiming();
 		QvWorld w;
+		if (p_allowed_penetration >= 0) {
+			w.server->space_set_param(w.space, Physics2DServer::SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION, p_allowed_penetration);
+		}
 		for (const Vector2 &p : pyramid(20)) {
 			w.add(Physics2DServer::BODY_MODE_RIGID, w.box_shape, Vector2(p.x, -p.y) * scale);
 		}
@@ -186,7 +189,18 @@ void BM_Physics2D_PyramidUntilAsleep(benchmark::State &state) {
 	state.counters["steps"] = steps;
 	state.counters["top_sink_cm"] = sink * 100;
 }
+// With the default allowed penetration (0.3 units, 1.5 cm at 20 units a
+// metre), and with Box2D's linear slop (0.5 cm) instead.
+void BM_Physics2D_PyramidUntilAsleep(benchmark::State &state) {
+	run_qv_until_asleep(state, -1);
+}
 BENCHMARK(BM_Physics2D_PyramidUntilAsleep)->Unit(benchmark::kMillisecond);
+
+void BM_Physics2D_PyramidUntilAsleepBox2DSlop(benchmark::State &state) {
+	run_qv_until_asleep(state, 0.005f * scale);
+}
+BENCHMARK(BM_Physics2D_PyramidUntilAsleepBox2DSlop)->Unit(benchmark::kMillisecond);
+
 
 // 5,000 static boxes in a grid; rays across it.
 void BM_Physics2D_Rays(benchmark::State &state) {
