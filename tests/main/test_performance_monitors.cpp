@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // The argument array of a call with one argument.
@@ -99,3 +101,5 @@ TEST(Performance, MonitorsReadTheirSources) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -18,6 +18,8 @@
 #include <sys/socket.h>
 #include <thread>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const char *const project_header = "config_version=4\n\n";
@@ -397,3 +399,5 @@ TEST_F(Startup, AutoloadsComeUnderTheRootInOrderBeforeTheMainScene) {
 	EXPECT_NE(r.out.find("[Score, Hud, Main]\nTrue\n"), std::string::npos) << r.out;
 	EXPECT_NE(r.err.find("res://gone.qv"), std::string::npos) << r.err;
 }
+
+} // namespace QV_TEST_UNIT

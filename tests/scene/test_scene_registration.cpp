@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 using SceneRegistrationWithServer = SceneFixture;
 
 TEST_F(SceneRegistrationWithServer, CompatibilityNamesAndLayerSettings) {
@@ -104,3 +106,5 @@ TEST(SceneRegistration, ACustomFontAndThemeThatLoadAreInstalled) {
 	}
 	register_with_theme("", "");
 }
+
+} // namespace QV_TEST_UNIT

@@ -9,6 +9,8 @@
 #include <functional>
 #include <random>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using Item = RasterizerCanvas::Item;
@@ -497,3 +499,5 @@ TEST_F(Canvas, OccluderPolygonsKeepTheirOwnersInStep) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 TEST(FileLogging, OnByDefaultOnThisPlatformAndOffWhenSet) {
 	TempDir dir;
 	ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
@@ -34,3 +36,5 @@ TEST(FileLogging, OnByDefaultOnThisPlatformAndOffWhenSet) {
 		os->restore_terminal_logger();
 	}
 }
+
+} // namespace QV_TEST_UNIT

@@ -4,6 +4,9 @@
 #include "tests/drivers/gles3/gl_test_context.h"
 
 #include "core/config/project_settings.h"
+#include "servers/visual/shader_types.h"
+
+namespace QV_TEST_UNIT {
 
 typedef RasterizerCanvas::Item Item;
 
@@ -786,7 +789,6 @@ TEST_F(GLDriverTest, CustomCodeBuildsAVariantAndAFailedOneReportsOnce) {
 
 // ---- materials ----
 
-#include "servers/visual/shader_types.h"
 
 TEST_F(GLDriverTest, CanvasShadersColourBlendAndMoveTheirItems) {
 	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
@@ -849,3 +851,5 @@ TEST_F(GLDriverTest, CanvasShadersColourBlendAndMoveTheirItems) {
 		memdelete(types);
 	}
 }
+
+} // namespace QV_TEST_UNIT

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 typedef QVScriptParser P;
@@ -274,3 +276,5 @@ TEST(QVScriptParser, InheritanceResolution) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const std::string programs = QV_QVSCRIPT_PROGRAMS;
@@ -167,3 +169,5 @@ TEST(ScriptPack, TokenisedScriptsRunFromAPack) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 typedef QVScriptTokenizer T;
@@ -198,3 +200,5 @@ TEST(QVScriptTokenizedFile, CorpusRoundTrip) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -22,6 +22,8 @@
 #include "tests/scene/2d/canvas_2d_fixture.h"
 #include "tests/support/test_os.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const int SIZE = 64;
@@ -395,3 +397,5 @@ TEST_F(Pixels2DTest, FrameDrawingNothingShowsTheClearColourOnTheWindowAndInTheTe
 	EXPECT_TRUE(pixel_near(window_at(40, 40), BLUE)); // no red left behind
 	server->viewport_detach(viewport);
 }
+
+} // namespace QV_TEST_UNIT

@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -214,3 +216,5 @@ TEST_F(ViewportTest, PickingQueuesPointerAndKeyEventsForTheNextPhysicsStep) {
 	tree->input_event(new_event<InputEventMouseMotion>());
 	EXPECT_EQ(root()->get_pending_pick_event_count(), 0);
 }
+
+} // namespace QV_TEST_UNIT

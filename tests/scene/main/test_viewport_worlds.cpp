@@ -12,6 +12,8 @@
 #include "scene/main/world_2d.h"
 #include "tests/scene/scene_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // A node that says it is a 3D node, to see the world notifications.
@@ -362,3 +364,5 @@ TEST_F(ViewportWorldTest, NodePathPropertiesNameTheClassTheyMustReach) {
 		EXPECT_EQ(found->hint_string, String(c.valid_type)) << c.cls << "." << c.property;
 	}
 }
+
+} // namespace QV_TEST_UNIT

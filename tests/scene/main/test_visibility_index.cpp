@@ -15,6 +15,8 @@
 #include "scene/main/world_2d.h"
 #include "tests/scene/scene_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class VisibilityIndexTest : public SceneFixture {
@@ -453,3 +455,5 @@ TEST_F(VisibilityIndexTest, AViewportGivenAnother3DWorldTakesItsCamerasAndNotifi
 	memdelete(freer);
 	memdelete(vp);
 }
+
+} // namespace QV_TEST_UNIT

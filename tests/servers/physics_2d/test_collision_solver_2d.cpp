@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace bg = boost::geometry;
 typedef bg::model::d2::point_xy<double> BPoint;
 typedef bg::model::polygon<BPoint> BPolygon;
@@ -259,3 +261,5 @@ TEST(CollisionSolver2D, LinesRaysAndConcaveShapes) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -5,6 +5,8 @@
 
 #include <limits>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class AudioEffectDelayTest : public AudioServerFixture {
@@ -78,3 +80,5 @@ TEST_F(AudioEffectDelayTest, DelaysOutsideTheRingStayInside) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

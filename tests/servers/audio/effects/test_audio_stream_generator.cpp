@@ -6,6 +6,8 @@
 #include "core/object/class_db.h"
 #include "core/templates/pool_vector.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class AudioStreamGeneratorTest : public AudioServerFixture {
@@ -112,3 +114,5 @@ TEST_F(AudioStreamGeneratorTest, ClearOnlyWhileStopped) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT
