@@ -374,6 +374,9 @@ static void _remove_saver(Ref<T> &r_kept) {
 }
 
 void unregister_core_types() {
+	// A program that ends without the start-up's clean-up (tests, tools) still joins its script threads.
+	_Thread::finish_all();
+
 	set_variant_compression_hooks(VariantCompressionHooks());
 	VariantParser::set_key_code_lookup(nullptr);
 	VariantParser::set_resource_path_loader(nullptr);

@@ -3,6 +3,7 @@
 
 #include "main/main.h"
 
+#include "core/bind/thread_bind.h"
 #include "core/config/project_settings.h"
 #include "core/io/image_loader.h"
 #include "core/io/resource_loader.h"
@@ -64,6 +65,9 @@ void Main::cleanup() {
 	}
 
 	os->delete_main_loop();
+	// The scene is gone, and with it the objects that could tell a script
+	// thread to stop; none may run on once the script languages finish.
+	_Thread::finish_all();
 	os->set_cmdline("", List<String>());
 	os->executable_path = String();
 	os->local_clipboard = String();

@@ -86,6 +86,52 @@ public:
 	// Whether segment b crosses segment a; the crossing goes to r_result when given.
 	static bool segment_intersects_segment_2d(const Vector2 &p_from_a, const Vector2 &p_to_a, const Vector2 &p_from_b, const Vector2 &p_to_b, Vector2 *r_result);
 
+	/* Point, line and segment queries (geometry_queries.cpp) */
+
+	// The nearest point of the whole line through the segment; its first end when degenerate.
+	static Vector3 get_closest_point_to_segment_uncapped(const Vector3 &p_point, const Vector3 *p_segment);
+	static Vector2 get_closest_point_to_segment_uncapped_2d(const Vector2 &p_point, const Vector2 *p_segment);
+	// The nearest points of segments p1-p2 and q1-q2, one on each. Parallel
+	// and point-like segments get a pair of nearest points too.
+	static void get_closest_points_between_segments(const Vector3 &p_p1, const Vector3 &p_p2, const Vector3 &p_q1, const Vector3 &p_q2, Vector3 &r_c1, Vector3 &r_c2);
+	static void get_closest_points_between_segments_2d(const Vector2 &p_p1, const Vector2 &p_q1, const Vector2 &p_p2, const Vector2 &p_q2, Vector2 &r_c1, Vector2 &r_c2);
+	static bool is_point_in_circle(const Vector2 &p_point, const Vector2 &p_circle_pos, real_t p_circle_radius);
+	// The fraction along the segment where it first crosses the circle, or -1.
+	static real_t segment_intersects_circle(const Vector2 &p_from, const Vector2 &p_to, const Vector2 &p_circle_pos, real_t p_circle_radius);
+	// Where two lines (point and direction) cross; false when parallel.
+	static bool line_intersects_line_2d(const Vector2 &p_from_a, const Vector2 &p_dir_a, const Vector2 &p_from_b, const Vector2 &p_dir_b, Vector2 *r_result);
+	static bool point_is_inside_triangle(const Vector2 &s, const Vector2 &a, const Vector2 &b, const Vector2 &c);
+	// False for fewer than three points.
+	static bool is_polygon_clockwise(const Vector<Vector2> &p_polygon);
+	// Crossing parity against a point beyond the polygon's bounds.
+	static bool is_point_in_polygon(const Vector2 &p_point, const Vector<Vector2> &p_polygon);
+
+	/* Segments and rays against solids (geometry_queries.cpp) */
+
+	// The crossing in front of the origin (Möller-Trumbore).
+	static bool ray_intersects_triangle(const Vector3 &p_from, const Vector3 &p_dir, const Vector3 &p_v0, const Vector3 &p_v1, const Vector3 &p_v2, Vector3 *r_res);
+	static bool segment_intersects_triangle(const Vector3 &p_from, const Vector3 &p_to, const Vector3 &p_v0, const Vector3 &p_v1, const Vector3 &p_v2, Vector3 *r_res);
+	// The first surface point the segment meets and the normal there.
+	static bool segment_intersects_sphere(const Vector3 &p_from, const Vector3 &p_to, const Vector3 &p_sphere_pos, real_t p_sphere_radius, Vector3 *r_res, Vector3 *r_norm);
+	// The cylinder stands on Z through the origin, from -height/2 to height/2.
+	static bool segment_intersects_cylinder(const Vector3 &p_from, const Vector3 &p_to, real_t p_height, real_t p_radius, Vector3 *r_res, Vector3 *r_norm);
+	// The solid is the intersection of the planes' back sides.
+	static bool segment_intersects_convex(const Vector3 &p_from, const Vector3 &p_to, const Plane *p_planes, int p_plane_count, Vector3 *r_res, Vector3 *r_norm);
+
+	/* Plane sets of convex solids (geometry_queries.cpp); p_axis is 0, 1 or 2 */
+
+	static Vector<Plane> build_box_planes(const Vector3 &p_extents);
+	static Vector<Plane> build_cylinder_planes(real_t p_radius, real_t p_height, int p_sides, int p_axis);
+	static Vector<Plane> build_capsule_planes(real_t p_radius, real_t p_height, int p_sides, int p_lats, int p_axis);
+	// Which of 26 direction cells (8 longitudes on 3 latitude bands, then the
+	// two poles as 24 and 25) a unit vector falls in.
+	static int get_uv84_normal_bit(const Vector3 &p_vector);
+
+	// Places rectangles of the given sizes without overlap in one atlas as
+	// close to square as its power-of-two sizes allow (geometry_atlas.cpp);
+	// r_result gets each rectangle's position in input order.
+	static void make_atlas(const Vector<Vector2i> &p_rects, Vector<Vector2i> &r_result, Vector2i &r_size);
+
 	// Booleans of two closed polygons; holes come back as separate polygons of opposite winding.
 	static Vector<Vector<Point2>> merge_polygons_2d(const Vector<Point2> &p_polygon_a, const Vector<Point2> &p_polygon_b) {
 		return _polypaths_do_operation(OPERATION_UNION, p_polygon_a, p_polygon_b);

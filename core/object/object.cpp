@@ -5,6 +5,7 @@
 #include "core/object/class_db.h"
 #include "core/object/instance_table.h"
 #include "core/object/notification_frame.h"
+#include "core/object/object_free_guard.h"
 #include "core/object/property_info.h"
 #include "core/object/reference.h"
 #include "core/object/script_language.h"
@@ -265,10 +266,15 @@ const StringName &free_name() {
 }
 } // namespace
 
-// A reference-counted object dies with its last reference: freeing it by name
-// would leave its holders pointing at freed memory.
+StringName (*object_engine_singleton_name_func)(const Object *p_object) = nullptr;
+
+// A reference-counted object dies with its last reference, and an engine
+// singleton lives as long as the engine: freeing either by name would leave
+// its holders pointing at freed memory.
 static bool _refuse_free(Object *p_object) {
 	ERR_FAIL_COND_V_MSG(Object::cast_to<Reference>(p_object) != nullptr, true, "Can't free a Reference.");
+	const StringName singleton = object_engine_singleton_name_func ? object_engine_singleton_name_func(p_object) : StringName();
+	ERR_FAIL_COND_V_MSG(singleton != StringName(), true, "Can't free the engine singleton \"" + String(singleton) + "\".");
 	return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/base/version.h"
 #include "core/object/class_db.h"
+#include "core/object/object_free_guard.h"
 #include "core/os/engine_info.h"
 
 Engine *Engine::singleton = nullptr;
@@ -36,6 +37,15 @@ Object *Engine::get_singleton_object(const String &p_name) const {
 	const Map<StringName, Object *>::Element *E = singleton_map.find(p_name);
 	ERR_FAIL_COND_V(!E, NULL);
 	return E->value();
+}
+
+StringName Engine::get_singleton_name(const Object *p_object) const {
+	for (const List<Singleton>::Element *E = singletons.front(); E; E = E->next()) {
+		if (p_object && E->get().ptr == p_object) {
+			return E->get().name;
+		}
+	}
+	return StringName();
 }
 
 Dictionary Engine::get_version_info() const {
@@ -154,9 +164,16 @@ static Object *_engine_singleton_named(const StringName &p_name) {
 	return engine && engine->has_singleton(p_name) ? engine->get_singleton_object(p_name) : nullptr;
 }
 
+// What "free" consults before deleting an object.
+static StringName _engine_singleton_name_of(const Object *p_object) {
+	const Engine *engine = Engine::get_singleton();
+	return engine ? engine->get_singleton_name(p_object) : StringName();
+}
+
 Engine::Engine() {
 	singleton = this;
 	ClassDB::engine_singleton_func = &_engine_singleton_named;
+	object_engine_singleton_name_func = &_engine_singleton_name_of;
 }
 
 Engine::~Engine() {
@@ -164,6 +181,7 @@ Engine::~Engine() {
 	if (singleton == this) {
 		singleton = nullptr;
 		ClassDB::engine_singleton_func = nullptr;
+		object_engine_singleton_name_func = nullptr;
 	}
 	singleton_map.clear();
 	singletons.clear();

@@ -97,6 +97,8 @@ public:
 	bool has_singleton(const String &p_name) const;
 	// The object of a name; null, with a report, when the name is unknown.
 	Object *get_singleton_object(const String &p_name) const;
+	// The name the object was added under (the first one), or an empty name.
+	StringName get_singleton_name(const Object *p_object) const;
 
 	Dictionary get_version_info() const;
 	Dictionary get_author_info() const;

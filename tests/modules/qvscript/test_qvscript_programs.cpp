@@ -2,7 +2,9 @@
 // programs/<name>.qv prints what programs/<name>.out holds; the lines of
 // <name>.err must appear in its error output in order, and <name>.code (when
 // present) is its exit code; a program without <name>.err reports no error
-// at all, through to the end of shutdown. The same scripts under "--check-only" answer 0
+// at all, through to the end of shutdown. Each runs with a fresh home folder
+// of its own (so "user://" is writable and empty), and with the variables
+// <name>.env lists, one "NAME=value" a line, in its environment. The same scripts under "--check-only" answer 0
 // for a good script and 1 for a bad one.
 
 #include "tests/main/quoven_process.h"
@@ -65,9 +67,12 @@ std::string script_output(const std::string &p_out) {
 	return pos == std::string::npos ? std::string() : p_out.substr(pos);
 }
 
-QuovenRun run_script(const std::vector<std::string> &p_args) {
+QuovenRun run_script(const std::vector<std::string> &p_args, const std::vector<std::string> &p_env = {}) {
+	TempDir home;
 	QuovenRunOptions options;
 	options.cwd = programs;
+	options.home = home.path();
+	options.extra_env = p_env;
 	std::vector<std::string> args = { "--audio-driver", "Dummy" };
 	args.insert(args.end(), p_args.begin(), p_args.end());
 	return run_quoven(quoven_bare_exe(), args, options);
@@ -82,7 +87,18 @@ TEST_P(ScriptProgram, PrintsItsExpectedOutput) {
 	const bool errors_expected = read_file(programs + "/" + name + ".err", expected_err);
 	const int code = read_file(programs + "/" + name + ".code", code_text) ? std::stoi(code_text) : 0;
 
-	QuovenRun r = run_script({ "--script", name + ".qv" });
+	std::string env_text;
+	std::vector<std::string> env;
+	if (read_file(programs + "/" + name + ".env", env_text)) {
+		std::istringstream env_lines(env_text);
+		std::string assignment;
+		while (std::getline(env_lines, assignment)) {
+			if (!assignment.empty()) {
+				env.push_back(assignment);
+			}
+		}
+	}
+	QuovenRun r = run_script({ "--script", name + ".qv" }, env);
 	EXPECT_EQ(r.exit_code, code) << r.err;
 	EXPECT_EQ(script_output(r.out), expected) << r.err;
 	// Each expected error line in order.

@@ -1,0 +1,282 @@
+#include "core/bind/thread_bind.h"
+
+#include "core/base/mutex.h"
+#include "core/base/semaphore.h"
+#include "core/object/class_db.h"
+#include "core/templates/vector.h"
+
+#include <mutex>
+
+namespace {
+
+// The platform threads _Thread objects started and nobody has joined yet.
+// Each entry is joined exactly once, by whoever takes it out.
+class ScriptThreads {
+	struct Entry {
+		uint64_t token;
+		Thread *thread; // owned
+		bool orphaned; // its _Thread died on this very thread, which has ended or is ending
+	};
+
+	std::mutex mutex;
+	Vector<Entry> entries;
+	uint64_t last_token = 0;
+
+	int _find(uint64_t p_token) const {
+		for (int i = 0; i < entries.size(); i++) {
+			if (entries[i].token == p_token) {
+				return i;
+			}
+		}
+		return -1;
+	}
+
+	static void _join(Thread *p_thread) {
+		Thread::wait_to_finish(p_thread);
+		memdelete(p_thread);
+	}
+
+	// Takes out the entries that match and joins them outside the lock.
+	template <class F>
+	void _join_where(F p_match, bool p_report) {
+		Vector<Thread *> taken;
+		{
+			std::lock_guard<std::mutex> lock(mutex);
+			for (int i = entries.size() - 1; i >= 0; i--) {
+				if (p_match(entries[i])) {
+					if (p_report && !entries[i].orphaned) {
+						WARN_PRINT("A thread started by a script was never waited for (Thread.wait_to_finish); waiting for it now, as the engine stops.");
+					}
+					taken.push_back(entries[i].thread);
+					entries.remove(i);
+				}
+			}
+		}
+		for (int i = 0; i < taken.size(); i++) {
+			_join(taken[i]);
+		}
+	}
+
+public:
+	// Starts a platform thread and records it; 0 when none could be made.
+	uint64_t start(ThreadCreateCallback p_callback, void *p_user, const Thread::Settings &p_settings) {
+		// Locked across the creation, so the entry exists before anyone
+		// (the new thread included) can ask for it.
+		std::lock_guard<std::mutex> lock(mutex);
+		Thread *thread = Thread::create(p_callback, p_user, p_settings);
+		if (!thread) {
+			return 0;
+		}
+		Entry entry;
+		entry.token = ++last_token;
+		entry.thread = thread;
+		entry.orphaned = false;
+		entries.push_back(entry);
+		return entry.token;
+	}
+
+	// Thread::ID of the entry, 0 when it is gone.
+	Thread::ID get_id(uint64_t p_token) {
+		std::lock_guard<std::mutex> lock(mutex);
+		const int i = _find(p_token);
+		return i < 0 ? 0 : entries[i].thread->get_id();
+	}
+
+	// Whether the entry's thread is the calling one (which cannot join itself).
+	bool is_caller(uint64_t p_token) {
+		return get_id(p_token) == Thread::get_caller_id();
+	}
+
+	// Joins the entry, or, on its own thread, leaves it for a later join.
+	void finish(uint64_t p_token) {
+		if (is_caller(p_token)) {
+			std::lock_guard<std::mutex> lock(mutex);
+			const int i = _find(p_token);
+			if (i >= 0) {
+				entries.write[i].orphaned = true;
+			}
+			return;
+		}
+		_join_where([p_token](const Entry &p_entry) { return p_entry.token == p_token; }, false);
+	}
+
+	// The threads whose _Thread died on them have ended their work.
+	void join_orphans() {
+		_join_where([](const Entry &p_entry) { return p_entry.orphaned; }, false);
+	}
+
+	void join_all() {
+		_join_where([](const Entry &) { return true; }, true);
+	}
+};
+
+ScriptThreads &script_threads() {
+	static ScriptThreads *threads = new ScriptThreads; // never freed: threads may outlive static teardown
+	return *threads;
+}
+
+} // namespace
+
+// What the new thread receives: the references that keep the _Thread and
+// a reference-counted target alive while the method runs.
+struct ScriptThreadStart {
+	Ref<_Thread> thread;
+	Ref<Reference> target;
+};
+
+/* _Thread */
+
+Error _Thread::start(Object *p_instance, const StringName &p_method, const Variant &p_userdata, Priority p_priority) {
+	ERR_FAIL_COND_V(active, ERR_ALREADY_IN_USE);
+	ERR_FAIL_COND_V(!p_instance, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(p_method == StringName(), ERR_INVALID_PARAMETER);
+	ERR_FAIL_INDEX_V(p_priority, PRIORITY_MAX, ERR_INVALID_PARAMETER);
+
+	script_threads().join_orphans();
+
+	call_result = Variant();
+	call_method_name = p_method;
+	call_target = p_instance->get_instance_id();
+	user_value = p_userdata;
+	active = true;
+
+	ScriptThreadStart *start = memnew(ScriptThreadStart);
+	start->thread = Ref<_Thread>(this);
+	start->target = Ref<Reference>(Object::cast_to<Reference>(p_instance));
+	Thread::Settings settings;
+	settings.priority = (Thread::Priority)p_priority;
+	thread = script_threads().start(_start_func, start, settings);
+	if (!thread) {
+		active = false;
+		call_method_name = StringName();
+		call_target = 0;
+		user_value = Variant();
+		memdelete(start);
+		return ERR_CANT_CREATE;
+	}
+	return OK;
+}
+
+void _Thread::_start_func(void *p_user) {
+	ScriptThreadStart *start = static_cast<ScriptThreadStart *>(p_user);
+	// Released in reverse: the _Thread first, then the target it ran.
+	Ref<Reference> keep_target = start->target;
+	Ref<_Thread> self = start->thread;
+	memdelete(start);
+
+	Thread::set_name(self->call_method_name);
+
+	Object *target = ObjectDB::get_instance(self->call_target);
+	ERR_FAIL_NULL_MSG(target, "The object whose method the thread was to run was freed before the thread started.");
+
+	const Variant *args[1] = { &self->user_value };
+	Variant::CallError ce;
+	self->call_result = target->call(self->call_method_name, args, 1, ce);
+	if (ce.error != Variant::CallError::CALL_OK) {
+		ERR_FAIL();
+	}
+	// The references go here: the last one may free the _Thread, on this thread.
+}
+
+String _Thread::get_id() const {
+	if (!thread) {
+		return String();
+	}
+	const Thread::ID id = script_threads().get_id(thread);
+	return id ? itos(id) : String();
+}
+
+Variant _Thread::wait_to_finish() {
+	ERR_FAIL_COND_V(!thread, Variant());
+	ERR_FAIL_COND_V(!active, Variant());
+	ERR_FAIL_COND_V_MSG(script_threads().is_caller(thread), Variant(), "A thread cannot wait for itself to finish.");
+
+	script_threads().finish(thread);
+	Variant ret = call_result;
+	active = false;
+	call_method_name = StringName();
+	call_target = 0;
+	user_value = Variant();
+	thread = 0;
+	return ret;
+}
+
+void _Thread::finish_all() {
+	script_threads().join_all();
+}
+
+_Thread::~_Thread() {
+	if (thread) {
+		script_threads().finish(thread);
+	}
+	ERR_FAIL_COND(active);
+}
+
+void _Thread::_bind_methods() {
+	ClassDB::bind_method("start", &_Thread::start, Variant(), PRIORITY_NORMAL);
+	ClassDB::bind_method("get_id", &_Thread::get_id);
+	ClassDB::bind_method("is_active", &_Thread::is_active);
+	ClassDB::bind_method("wait_to_finish", &_Thread::wait_to_finish);
+
+	ClassDB::bind_integer_constant("_Thread", "", "PRIORITY_LOW", PRIORITY_LOW);
+	ClassDB::bind_integer_constant("_Thread", "", "PRIORITY_NORMAL", PRIORITY_NORMAL);
+	ClassDB::bind_integer_constant("_Thread", "", "PRIORITY_HIGH", PRIORITY_HIGH);
+}
+
+/* _Mutex */
+
+_Mutex::_Mutex() :
+		mutex(Mutex::create(true)) {}
+
+_Mutex::~_Mutex() {
+	if (mutex) {
+		memdelete(mutex);
+	}
+}
+
+void _Mutex::lock() {
+	ERR_FAIL_NULL(mutex);
+	mutex->lock();
+}
+
+Error _Mutex::try_lock() {
+	ERR_FAIL_NULL_V(mutex, ERR_UNAVAILABLE);
+	return mutex->try_lock();
+}
+
+void _Mutex::unlock() {
+	ERR_FAIL_NULL(mutex);
+	mutex->unlock();
+}
+
+void _Mutex::_bind_methods() {
+	ClassDB::bind_method("lock", &_Mutex::lock);
+	ClassDB::bind_method("try_lock", &_Mutex::try_lock);
+	ClassDB::bind_method("unlock", &_Mutex::unlock);
+}
+
+/* _Semaphore */
+
+_Semaphore::_Semaphore() :
+		semaphore(Semaphore::create()) {}
+
+_Semaphore::~_Semaphore() {
+	if (semaphore) {
+		memdelete(semaphore);
+	}
+}
+
+Error _Semaphore::wait() {
+	ERR_FAIL_NULL_V(semaphore, ERR_UNAVAILABLE);
+	return semaphore->wait();
+}
+
+Error _Semaphore::post() {
+	ERR_FAIL_NULL_V(semaphore, ERR_UNAVAILABLE);
+	return semaphore->post();
+}
+
+void _Semaphore::_bind_methods() {
+	ClassDB::bind_method("wait", &_Semaphore::wait);
+	ClassDB::bind_method("post", &_Semaphore::post);
+}
