@@ -40,7 +40,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	enum Priority {
+	enum Priority : int { // signed, so that a negative one is reported as given
 		PRIORITY_LOW,
 		PRIORITY_NORMAL,
 		PRIORITY_HIGH,

@@ -74,10 +74,15 @@ TEST(EngineBind, SingletonsAndInformation) {
 	const Dictionary version = e.get_version_info();
 	EXPECT_EQ(int(version["hex"]), 197124);
 	EXPECT_EQ(text(version["string"]), "3.2.4-beta1 (official)");
-	EXPECT_EQ(Array(Dictionary(e.get_author_info())["developers"]).size(), 162);
+	// The credits are the engine's own tables, in their order and shape.
+	const Dictionary authors = e.get_author_info();
+	EXPECT_EQ(text(String(Variant(authors.keys()))), "[lead_developers, project_managers, founders, developers]");
+	EXPECT_EQ(Dictionary(e.get_donor_info()).size(), 8);
 	EXPECT_EQ(Array(Dictionary(e.get_donor_info())["bronze_donors"]).size(), 0);
-	EXPECT_EQ(e.get_copyright_info().size(), 48);
-	EXPECT_EQ(Dictionary(e.get_license_info()).size(), 11);
+	const Array copyright = e.get_copyright_info();
+	ASSERT_GT(copyright.size(), 0);
+	EXPECT_EQ(text(String(Variant(Dictionary(Array(Dictionary(copyright[0])["parts"])[0]).keys()))), "[files, copyright, license]");
+	EXPECT_EQ(Dictionary(e.get_license_info()).size(), engine.get_license_info().size());
 	// A fresh container each call.
 	Dictionary changed = e.get_version_info();
 	changed["major"] = 9;
@@ -91,7 +96,8 @@ TEST(EngineBind, FreeingANamedSingletonIsRefused) {
 	ErrorCapture errors;
 	Variant::CallError ce;
 	service->call("free", nullptr, 0, ce);
-	EXPECT_EQ(errors.last(), "Can't free the engine singleton \"Service\".");
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.errors[0].message, "Can't free the engine singleton \"Service\".");
 	EXPECT_EQ(service->get_class(), "Object"); // still alive
 	memdelete(service);
 

@@ -166,7 +166,7 @@ TEST(FileBind, LengthsFromTheFileNeverAllocateBeyondIt) {
 
 	dir.write("pascal.bin", std::string("\x00\x00\x00\x80xy", 6));
 	ASSERT_EQ(f->open(dir.str("pascal.bin"), _File::READ), OK);
-	EXPECT_EQ(f->get_pascal_string(), "xy");
+	EXPECT_EQ(f->get_pascal_string(), String());
 
 	// A script asking for a huge buffer gets what the file has.
 	f->seek(0);
@@ -198,9 +198,11 @@ TEST(FileBind, BuffersLinesAndText) {
 	f->store_string("");
 	f->store_string("two");
 	f->store_buffer(PoolVector<uint8_t>());
-	f->store_pascal_string("día");
+	String accented;
+	accented.parse_utf8("d\xc3\xad" "a");
+	f->store_pascal_string(accented);
 	f->close();
-	EXPECT_EQ(dir.read("out.txt"), std::string("one\ntwo\x04\0\0\0d\xc3\xad" "a", 12));
+	EXPECT_EQ(dir.read("out.txt"), std::string("one\ntwo\x04\0\0\0d\xc3\xad" "a", 15));
 	EXPECT_EQ(_File().get_md5(dir.str("out.txt")).length(), 32);
 	EXPECT_EQ(_File().get_md5(dir.str("nothing-here")), "");
 	dir.write("empty", "");

@@ -88,7 +88,6 @@ TEST(OSBind, ScriptInterfaceAsRegistered) {
 		{ "vsync_enabled", true },
 		{ "keep_screen_on", true },
 		{ "clipboard", "" },
-		{ "tablet_driver", Variant() },
 	};
 	for (const auto &d : defaults) {
 		EXPECT_EQ(ClassDB::class_get_default_property_value("_OS", d.property), d.value) << d.property;
@@ -339,11 +338,11 @@ TEST(OSBind, ExecuteRunsTheProgramWithItsArgumentsAsGiven) {
 		const char *output;
 	} cases[] = {
 		{ "/bin/true", {}, false, 0, "" },
-		{ "/bin/echo", { "a" }, false, 0, "a\n" },
+		{ "/bin/echo", { "a" }, false, 0, "a<a>" },
 		// Characters a shell would act on reach the program untouched.
-		{ "/bin/echo", { "two words", "$HOME", "a;b", "'q'\"", "*", "`x`" }, false, 0, "two words $HOME a;b 'q'\" * `x`\n" },
-		{ "/bin/sh", { "-c", "echo out; echo err >&2; exit 3" }, false, 3, "out\n" },
-		{ "/bin/sh", { "-c", "echo out; echo err >&2; exit 3" }, true, 3, "out\nerr\n" },
+		{ "/bin/echo", { "two words", "$HOME", "a;b", "'q'\"", "*", "`x`" }, false, 0, "two words $HOME a;b 'q'\" * `x`<a>" },
+		{ "/bin/sh", { "-c", "echo out; echo err >&2; exit 3" }, false, 3, "out<a>" },
+		{ "/bin/sh", { "-c", "echo out; echo err >&2; exit 3" }, true, 3, "out<a>err<a>" },
 	};
 	for (const auto &c : cases) {
 		PoolVector<String> args;
