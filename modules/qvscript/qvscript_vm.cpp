@@ -288,7 +288,9 @@ static uintptr_t _native_stack_floor() {
 		if (!addr || size < 256 * 1024) {
 			floor = 1; // unknown: only the depth counts
 		} else {
-			const size_t margin = MAX(size / 8, size_t(256 * 1024));
+			// At most a quarter of the stack: a thread made with a small one
+			// (script threads get 256 KiB) still runs script calls.
+			const size_t margin = MIN(MAX(size / 8, size_t(256 * 1024)), size / 4);
 			floor = uintptr_t(addr) + margin;
 		}
 	}
