@@ -9,6 +9,8 @@
 // registration code keeps the start-up instance.
 
 #include "core/object/object.h"
+#include "core/variant/array.h"
+#include "core/variant/dictionary.h"
 #include "core/templates/pool_vector.h"
 
 class _ClassDB : public Object {

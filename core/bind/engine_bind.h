@@ -11,6 +11,8 @@
 // later by name leave the pointer alone.
 
 #include "core/object/object.h"
+#include "core/variant/array.h"
+#include "core/variant/dictionary.h"
 
 class MainLoop;
 

@@ -13,6 +13,8 @@
 
 #include "core/math/geometry.h"
 #include "core/object/object.h"
+#include "core/variant/array.h"
+#include "core/variant/dictionary.h"
 
 class _Geometry : public Object {
 	QVCLASS(_Geometry, Object);

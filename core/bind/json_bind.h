@@ -10,6 +10,7 @@
 // later by name leave the pointer alone.
 
 #include "core/object/reference.h"
+#include "core/variant/variant.h"
 
 class JSONParseResult : public Reference {
 	QVCLASS(JSONParseResult, Reference);

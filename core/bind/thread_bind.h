@@ -18,6 +18,7 @@
 
 #include "core/base/thread.h"
 #include "core/object/reference.h"
+#include "core/variant/variant.h"
 
 class Mutex;
 class Semaphore;
