@@ -53,7 +53,7 @@ void ConvexPolygonShape2D::draw(const RID &p_to_rid, const Color &p_color) {
 }
 
 bool ConvexPolygonShape2D::_edit_is_selected_on_click(const Point2 &p_point, double p_tolerance) const {
-	return _is_point_in_outline(p_point, points);
+	return Geometry::is_point_in_polygon(p_point, points);
 }
 
 void ConvexPolygonShape2D::_bind_methods() {

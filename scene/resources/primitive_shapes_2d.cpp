@@ -303,7 +303,7 @@ void CapsuleShape2D::draw(const RID &p_to_rid, const Color &p_color) {
 }
 
 bool CapsuleShape2D::_edit_is_selected_on_click(const Point2 &p_point, double p_tolerance) const {
-	return _is_point_in_outline(p_point, _get_points());
+	return Geometry::is_point_in_polygon(p_point, _get_points());
 }
 
 Rect2 CapsuleShape2D::get_rect() const {

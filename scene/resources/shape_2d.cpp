@@ -1,6 +1,5 @@
 #include "scene/resources/shape_2d.h"
 
-#include "core/math/geometry.h"
 #include "core/object/class_db.h"
 
 Shape2D::Shape2D(const RID &p_rid) :
@@ -15,30 +14,6 @@ Shape2D::~Shape2D() {
 void Shape2D::set_custom_solver_bias(real_t p_bias) {
 	custom_bias = p_bias;
 	Physics2DServer::get_singleton()->shape_set_custom_solver_bias(shape, custom_bias);
-}
-
-bool Shape2D::_is_point_in_outline(const Point2 &p_point, const Vector<Vector2> &p_outline) {
-	const int n = p_outline.size();
-	if (n < 3) {
-		return false;
-	}
-	Vector2 further_away(-1e20, -1e20);
-	Vector2 further_away_opposite(1e20, 1e20);
-	for (int i = 0; i < n; i++) {
-		further_away.x = MAX(p_outline[i].x, further_away.x);
-		further_away.y = MAX(p_outline[i].y, further_away.y);
-		further_away_opposite.x = MIN(p_outline[i].x, further_away_opposite.x);
-		further_away_opposite.y = MIN(p_outline[i].y, further_away_opposite.y);
-	}
-	// Odd factors keep the ray off the outline's corners.
-	further_away += (further_away - further_away_opposite) * Vector2(1.221313, 1.512312);
-	int crosses = 0;
-	for (int i = 0; i < n; i++) {
-		if (Geometry::segment_intersects_segment_2d(p_outline[i], p_outline[(i + 1) % n], p_point, further_away, nullptr)) {
-			crosses++;
-		}
-	}
-	return crosses & 1;
 }
 
 bool Shape2D::collide_with_motion(const Transform2D &p_local_xform, const Vector2 &p_local_motion, const Ref<Shape2D> &p_shape, const Transform2D &p_shape_xform, const Vector2 &p_shape_motion) {

@@ -23,9 +23,6 @@ class Shape2D : public Resource {
 protected:
 	static void _bind_methods();
 	Shape2D(const RID &p_rid);
-	// Even-odd crossing test against a ray to a point beyond the outline's
-	// bounds; fewer than 3 points contain nothing.
-	static bool _is_point_in_outline(const Point2 &p_point, const Vector<Vector2> &p_outline);
 
 public:
 	virtual bool _edit_is_selected_on_click(const Point2 &p_point, double p_tolerance) const { return get_rect().has_point(p_point); }
