@@ -31,7 +31,8 @@
 //   3. Its class and its Engine singleton are registered with the others in
 //      servers/register_server_types.cpp.
 //
-// Main thread only; each make and free point is walked once per process.
+// Main thread only; each make and free point is walked once per start-up
+// and shutdown.
 
 // Where set-up makes a row's object, in the order set-up reaches them.
 enum ServerMakePoint {

@@ -7,12 +7,12 @@
 #include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/gles3/rasterizer_gles3.h"
 #include "core/os/input_default.h"
+#include "main/server_table.h"
 #include "platform/x11/context_gl_x11.h"
 #include "platform/x11/desktop_x11.h"
 #include "platform/x11/detect_prime_x11.h"
 #include "platform/x11/joypad_linux.h"
 #include "platform/x11/power_x11.h"
-#include "main/server_table.h"
 #include "servers/audio_server.h"
 #include "servers/redoru_rezize.h"
 
