@@ -3,8 +3,8 @@
 // shapes in its pick space), with pointer events through the tree's input
 // entry and physics frames driven by hand.
 
-#include "scene/main/camera.h"
-#include "scene/main/collision_object.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/collision_object.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/input_event_builders.h"
 
