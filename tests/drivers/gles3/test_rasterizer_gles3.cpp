@@ -802,6 +802,9 @@ TEST_F(GLDriverTest, CanvasShadersColourBlendAndMoveTheirItems) {
 		{ "shader_type canvas_item; uniform vec4 tint : hint_color; void fragment() { COLOR = tint; }", Color(1, 0, 1, 1), { 255, 0, 255, 255 }, { 64, 64, 64, 255 } },
 		// Additive: grey plus half red.
 		{ "shader_type canvas_item; render_mode blend_add; void fragment() { COLOR = vec4(1.0, 0.0, 0.0, 0.5); }", Color(0, 0, 0, 0), { 192, 64, 64, 255 }, { 64, 64, 64, 255 } },
+		// Subtractive: the source (an eighth of red, after its alpha) is taken
+		// from the grey target, not the target from the source.
+		{ "shader_type canvas_item; render_mode blend_sub; void fragment() { COLOR = vec4(0.25, 0.0, 0.0, 0.5); }", Color(0, 0, 0, 0), { 32, 64, 64, 255 }, { 64, 64, 64, 255 } },
 		// A helper function, a loop and VERTEX: the rect moves 16 pixels right.
 		{ "shader_type canvas_item; float half_of(float x) { return x * 0.5; } void vertex() { for (int i = 0; i < 2; i++) { VERTEX.x += 8.0; } } void fragment() { COLOR = vec4(half_of(2.0), 1.0, 1.0, 1.0); }", Color(0, 0, 0, 0), { 64, 64, 64, 255 }, { 255, 255, 255, 255 } },
 	};
