@@ -121,6 +121,18 @@ if(NOT _qv_rel_status EQUAL 0)
   message(FATAL_ERROR "Quoted includes not written from an include root (see above)")
 endif()
 
+# Properties set on a source by its place in the tree would not reach an
+# area's compile, which names the source by its link in the area's root.
+function(qv_check_source_properties real link)
+  foreach(p COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+    get_source_file_property(v ${real} ${p})
+    if(v)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${real})
+      message(FATAL_ERROR "${p} set on ${rel} does not reach its compile: its area compiles it as ${link}; set it there")
+    endif()
+  endforeach()
+endfunction()
+
 # Called once every target is declared: an engine source that no target
 # compiles (a .cpp in a folder no area lists) fails the configure step
 # instead of being left out of the build without a word.
@@ -139,8 +151,12 @@ function(qv_check_unlisted_sources)
       get_target_property(dir ${t} SOURCE_DIR)
       foreach(s IN LISTS srcs)
         # The areas compile their sources through links in their roots.
-        get_filename_component(s ${s} REALPATH BASE_DIR ${dir})
-        list(APPEND built ${s})
+        get_filename_component(real ${s} REALPATH BASE_DIR ${dir})
+        list(APPEND built ${real})
+        get_filename_component(s ${s} ABSOLUTE BASE_DIR ${dir})
+        if(NOT s STREQUAL real)
+          qv_check_source_properties(${real} ${s})
+        endif()
       endforeach()
     endforeach()
   endforeach()
