@@ -2,8 +2,9 @@
 # includes one header is compiled with the exact command line of a source of
 # an area (from compile_commands.json), and must compile when the area
 # declares the header's area and fail when it does not. The probe is read
-# from standard input in the folder the source is compiled in, which the
-# compiler searches first for a quoted include, as it does for the source.
+# from standard input in the folder the compiler sees the source in (its
+# link in its area's root, or in its batch's), which the compiler searches
+# first for a quoted include, as it does for the source.
 #
 # cmake -DBUILD=<build folder> -DCASES=<case;case...> -P CheckIncludeDirection.cmake
 # where a case is "<source>|<header>|yes" or "<source>|<header>|no" (the
@@ -35,6 +36,29 @@ foreach(_case IN LISTS CASES)
     endif()
     math(EXPR _i "${_i} + 1")
   endforeach()
+  if(_command STREQUAL "")
+    # A source compiled in a batch (cmake/Unity.cmake): the batch's command,
+    # and the folder of the source's link in the batch's include root, where
+    # the compiler looks first for the source's quoted includes.
+    file(GLOB _batches ${BUILD}/unity/*/batch_*.cpp)
+    foreach(_b IN LISTS _batches)
+      file(STRINGS ${_b} _hit REGEX "^#include \"${_source}\"$")
+      if(_hit)
+        set(_i 0)
+        foreach(_line IN LISTS _files)
+          if(_line MATCHES "\"${_b}\",?$")
+            string(JSON _command GET "${_db}" ${_i} command)
+            break()
+          endif()
+          math(EXPR _i "${_i} + 1")
+        endforeach()
+        get_filename_component(_target ${_b} DIRECTORY)
+        get_filename_component(_target ${_target} NAME)
+        set(_file ${BUILD}/unity-src/${_target}/${_source})
+        break()
+      endif()
+    endforeach()
+  endif()
   if(_command STREQUAL "")
     message(SEND_ERROR "no compile command for ${_source}")
     set(_failed 1)

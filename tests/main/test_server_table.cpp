@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::vector<std::string> walked; // "<point> <row name>" for every recorded call, in order
@@ -187,3 +189,5 @@ TEST(ServerTable, AFailedMakerStopsItsPointOnly) {
 	const std::vector<std::string> expected = { "make D", "make A", "make B", "free A", "free B", "free C", "free D" };
 	EXPECT_EQ(walked, expected);
 }
+
+} // namespace QV_TEST_UNIT
