@@ -656,6 +656,13 @@ private:
 	Token _make_token(TokenType p_type, const StringName &p_text = StringName());
 	Token _get_token();
 	char32_t _peek(int p_offset = 0) const;
+	// Past a comment whose "/" was read; false when the text ends in it.
+	bool _skip_comment();
+	// The token at char_index, which is no space and no comment.
+	Token _scan_token();
+	Token _scan_punctuator();
+	Token _scan_word(); // a keyword or a name
+	Token _scan_number();
 
 	Error _validate_datatype(DataType p_type);
 	bool _is_low_end() const;
@@ -673,6 +680,13 @@ private:
 	bool _validate_assign(Node *p_node, const Map<StringName, BuiltInInfo> &p_builtin_types, String *r_message = nullptr);
 	bool _validate_operator(OperatorNode *p_op, DataType *r_ret_type = nullptr);
 	bool _validate_function_call(BlockNode *p_block, OperatorNode *p_func, DataType *r_ret_type);
+	int _match_builtin(const OperatorNode *p_func, const String &p_name, const Vector<DataType> &p_args, bool &r_failed, int &r_unsupported) const;
+	bool _take_builtin(BlockNode *p_block, OperatorNode *p_func, const BuiltinFunctionDef &p_def, const Vector<DataType> &p_args, DataType *r_ret_type);
+	bool _check_builtin_outputs(const BlockNode *p_block, const OperatorNode *p_func, const String &p_name, int p_argcount);
+	static bool _is_local_name(const BlockNode *p_block, const StringName &p_name);
+	void _convert_literal_argument(OperatorNode *p_func, int p_index, DataType p_arg, DataType p_param);
+	static bool _calls_itself(const BlockNode *p_block, const StringName &p_name);
+	bool _match_user_function(OperatorNode *p_func, const StringName &p_name, const Vector<DataType> &p_args, DataType *r_ret_type);
 	bool _parse_function_arguments(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, OperatorNode *p_func, int *r_complete_arg = nullptr);
 	bool _get_completable_identifier(BlockNode *p_block, CompletionType p_type, StringName &identifier);
 	CallContext _call_context(const BlockNode *p_block) const { return p_block ? p_block->call_context : global_call_context; }
