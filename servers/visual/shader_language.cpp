@@ -696,79 +696,101 @@ bool select_type(SL::Operator, const SL::DataType *p_types, SL::DataType &r_resu
 	return p_types[0] == SL::TYPE_BOOL && p_types[1] == p_types[2];
 }
 
-struct OperatorTyping {
+struct OperatorRow {
 	SL::Operator op;
+	int priority; // in an expression's flat list; 0 for the operators never in it
+	SL::OperatorKind kind;
 	int operands;
 	TypeRule rule; // null for the operators typed where they are parsed
 };
 
-constexpr OperatorTyping typing_rows[] = {
-	{ SL::OP_EQUAL, 2, equality_type },
-	{ SL::OP_NOT_EQUAL, 2, equality_type },
-	{ SL::OP_LESS, 2, order_type },
-	{ SL::OP_LESS_EQUAL, 2, order_type },
-	{ SL::OP_GREATER, 2, order_type },
-	{ SL::OP_GREATER_EQUAL, 2, order_type },
-	{ SL::OP_AND, 2, logic_type },
-	{ SL::OP_OR, 2, logic_type },
-	{ SL::OP_NOT, 1, not_type },
-	{ SL::OP_NEGATE, 1, step_type },
-	{ SL::OP_INCREMENT, 1, step_type },
-	{ SL::OP_DECREMENT, 1, step_type },
-	{ SL::OP_POST_INCREMENT, 1, step_type },
-	{ SL::OP_POST_DECREMENT, 1, step_type },
-	{ SL::OP_ADD, 2, arithmetic_type },
-	{ SL::OP_SUB, 2, arithmetic_type },
-	{ SL::OP_MUL, 2, arithmetic_type },
-	{ SL::OP_DIV, 2, arithmetic_type },
-	{ SL::OP_MOD, 2, integer_type },
-	{ SL::OP_SHIFT_LEFT, 2, integer_type },
-	{ SL::OP_SHIFT_RIGHT, 2, integer_type },
-	{ SL::OP_ASSIGN_MOD, 2, integer_type },
-	{ SL::OP_ASSIGN_SHIFT_LEFT, 2, integer_type },
-	{ SL::OP_ASSIGN_SHIFT_RIGHT, 2, integer_type },
-	{ SL::OP_ASSIGN_BIT_AND, 2, integer_type },
-	{ SL::OP_ASSIGN_BIT_OR, 2, integer_type },
-	{ SL::OP_ASSIGN_BIT_XOR, 2, integer_type },
-	{ SL::OP_ASSIGN, 2, assign_type },
-	{ SL::OP_ASSIGN_ADD, 2, compound_assign_type },
-	{ SL::OP_ASSIGN_SUB, 2, compound_assign_type },
-	{ SL::OP_ASSIGN_MUL, 2, compound_assign_type },
-	{ SL::OP_ASSIGN_DIV, 2, compound_assign_type },
-	{ SL::OP_BIT_AND, 2, bitwise_type },
-	{ SL::OP_BIT_OR, 2, bitwise_type },
-	{ SL::OP_BIT_XOR, 2, bitwise_type },
-	{ SL::OP_BIT_INVERT, 1, invert_type },
-	{ SL::OP_SELECT_IF, 3, select_type },
+// Every operator: how it binds in the flat list an expression is scanned
+// into, and how its operands are typed.
+//
+// The reduction of the list takes the smallest priority first and, among
+// equal ones, the leftmost: so every two-operand operator groups from the
+// left, assignments too ("a = b = c" is "(a = b) = c", which the
+// assignment check then judges), a run of prefix operators applies from
+// the operand outwards, and a select is taken whole at its leftmost "?"
+// (so "a ? b : c ? d : e" is "(a ? b : c) ? d : e"). 13 is the place of a
+// logical xor, which the language has not.
+constexpr OperatorRow operator_rows[] = {
+	{ SL::OP_NOT, 3, SL::OPERATOR_PREFIX, 1, not_type },
+	{ SL::OP_NEGATE, 3, SL::OPERATOR_PREFIX, 1, step_type },
+	{ SL::OP_BIT_INVERT, 3, SL::OPERATOR_PREFIX, 1, invert_type },
+	{ SL::OP_INCREMENT, 3, SL::OPERATOR_PREFIX, 1, step_type },
+	{ SL::OP_DECREMENT, 3, SL::OPERATOR_PREFIX, 1, step_type },
+	{ SL::OP_MUL, 4, SL::OPERATOR_BINARY, 2, arithmetic_type },
+	{ SL::OP_DIV, 4, SL::OPERATOR_BINARY, 2, arithmetic_type },
+	{ SL::OP_MOD, 4, SL::OPERATOR_BINARY, 2, integer_type },
+	{ SL::OP_ADD, 5, SL::OPERATOR_BINARY, 2, arithmetic_type },
+	{ SL::OP_SUB, 5, SL::OPERATOR_BINARY, 2, arithmetic_type },
+	{ SL::OP_SHIFT_LEFT, 6, SL::OPERATOR_BINARY, 2, integer_type },
+	{ SL::OP_SHIFT_RIGHT, 6, SL::OPERATOR_BINARY, 2, integer_type },
+	{ SL::OP_LESS, 7, SL::OPERATOR_BINARY, 2, order_type },
+	{ SL::OP_LESS_EQUAL, 7, SL::OPERATOR_BINARY, 2, order_type },
+	{ SL::OP_GREATER, 7, SL::OPERATOR_BINARY, 2, order_type },
+	{ SL::OP_GREATER_EQUAL, 7, SL::OPERATOR_BINARY, 2, order_type },
+	{ SL::OP_EQUAL, 8, SL::OPERATOR_BINARY, 2, equality_type },
+	{ SL::OP_NOT_EQUAL, 8, SL::OPERATOR_BINARY, 2, equality_type },
+	{ SL::OP_BIT_AND, 9, SL::OPERATOR_BINARY, 2, bitwise_type },
+	{ SL::OP_BIT_XOR, 10, SL::OPERATOR_BINARY, 2, bitwise_type },
+	{ SL::OP_BIT_OR, 11, SL::OPERATOR_BINARY, 2, bitwise_type },
+	{ SL::OP_AND, 12, SL::OPERATOR_BINARY, 2, logic_type },
+	{ SL::OP_OR, 14, SL::OPERATOR_BINARY, 2, logic_type },
+	{ SL::OP_SELECT_IF, 15, SL::OPERATOR_SELECT, 3, select_type },
+	{ SL::OP_SELECT_ELSE, 15, SL::OPERATOR_SELECT, 0, nullptr },
+	{ SL::OP_ASSIGN, 16, SL::OPERATOR_BINARY, 2, assign_type },
+	{ SL::OP_ASSIGN_ADD, 16, SL::OPERATOR_BINARY, 2, compound_assign_type },
+	{ SL::OP_ASSIGN_SUB, 16, SL::OPERATOR_BINARY, 2, compound_assign_type },
+	{ SL::OP_ASSIGN_MUL, 16, SL::OPERATOR_BINARY, 2, compound_assign_type },
+	{ SL::OP_ASSIGN_DIV, 16, SL::OPERATOR_BINARY, 2, compound_assign_type },
+	{ SL::OP_ASSIGN_MOD, 16, SL::OPERATOR_BINARY, 2, integer_type },
+	{ SL::OP_ASSIGN_SHIFT_LEFT, 16, SL::OPERATOR_BINARY, 2, integer_type },
+	{ SL::OP_ASSIGN_SHIFT_RIGHT, 16, SL::OPERATOR_BINARY, 2, integer_type },
+	{ SL::OP_ASSIGN_BIT_AND, 16, SL::OPERATOR_BINARY, 2, integer_type },
+	{ SL::OP_ASSIGN_BIT_OR, 16, SL::OPERATOR_BINARY, 2, integer_type },
+	{ SL::OP_ASSIGN_BIT_XOR, 16, SL::OPERATOR_BINARY, 2, integer_type },
+	{ SL::OP_POST_INCREMENT, 0, SL::OPERATOR_NONE, 1, step_type },
+	{ SL::OP_POST_DECREMENT, 0, SL::OPERATOR_NONE, 1, step_type },
 };
 
-constexpr std::array<OperatorTyping, SL::OP_MAX> typings_by_operator() {
-	std::array<OperatorTyping, SL::OP_MAX> table{};
-	for (OperatorTyping &typing : table) {
-		typing = { SL::OP_MAX, 0, nullptr };
+// The rows by operator; calls, constructors and indexing have none.
+constexpr std::array<OperatorRow, SL::OP_MAX> rows_by_operator() {
+	std::array<OperatorRow, SL::OP_MAX> table{};
+	for (OperatorRow &row : table) {
+		row = { SL::OP_MAX, 0, SL::OPERATOR_NONE, 0, nullptr };
 	}
-	for (const OperatorTyping &row : typing_rows) {
+	for (const OperatorRow &row : operator_rows) {
 		table[row.op] = row;
 	}
 	return table;
 }
 
-constexpr std::array<OperatorTyping, SL::OP_MAX> operator_typings = typings_by_operator();
+constexpr std::array<OperatorRow, SL::OP_MAX> operator_table = rows_by_operator();
 
 } // namespace
 
+int ShaderLanguage::_operator_priority(Operator p_op) {
+	return operator_table[p_op].priority;
+}
+
+ShaderLanguage::OperatorKind ShaderLanguage::_operator_kind(Operator p_op) {
+	return operator_table[p_op].kind;
+}
+
 bool ShaderLanguage::_validate_operator(OperatorNode *p_op, DataType *r_ret_type) {
 	ERR_FAIL_INDEX_V(p_op->op, OP_MAX, false);
-	const OperatorTyping &typing = operator_typings[p_op->op];
-	if (!typing.rule) {
+	const OperatorRow &row = operator_table[p_op->op];
+	if (!row.rule) {
 		ERR_FAIL_V(false);
 	}
 	DataType types[3];
-	for (int i = 0; i < typing.operands; i++) {
+	for (int i = 0; i < row.operands; i++) {
 		types[i] = p_op->arguments[i]->get_datatype();
 	}
 	DataType ret_type = TYPE_VOID;
-	const bool valid = typing.rule(p_op->op, types, ret_type);
+	const bool valid = row.rule(p_op->op, types, ret_type);
 	if (r_ret_type) {
 		*r_ret_type = ret_type;
 	}

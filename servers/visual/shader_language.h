@@ -244,6 +244,14 @@ public:
 		OP_MAX
 	};
 
+	// How an operator stands in the flat list of an expression being parsed.
+	enum OperatorKind {
+		OPERATOR_NONE, // never in the list
+		OPERATOR_PREFIX, // takes the operand after it
+		OPERATOR_BINARY, // takes the operands on both sides
+		OPERATOR_SELECT, // "c ? a : b", met at its "?" (or at a ":" without one)
+	};
+
 	enum FlowOperation {
 		FLOW_OP_IF,
 		FLOW_OP_RETURN,
@@ -679,6 +687,10 @@ private:
 	bool _is_operator_assign(Operator p_op) const;
 	bool _validate_assign(Node *p_node, const Map<StringName, BuiltInInfo> &p_builtin_types, String *r_message = nullptr);
 	bool _validate_operator(OperatorNode *p_op, DataType *r_ret_type = nullptr);
+	// From the operator table: the priority in the list (the smallest is
+	// reduced first) and the kind.
+	static int _operator_priority(Operator p_op);
+	static OperatorKind _operator_kind(Operator p_op);
 	bool _validate_function_call(BlockNode *p_block, OperatorNode *p_func, DataType *r_ret_type);
 	int _match_builtin(const OperatorNode *p_func, const String &p_name, const Vector<DataType> &p_args, bool &r_failed, int &r_unsupported) const;
 	bool _take_builtin(BlockNode *p_block, OperatorNode *p_func, const BuiltinFunctionDef &p_def, const Vector<DataType> &p_args, DataType *r_ret_type);
@@ -720,6 +732,7 @@ private:
 	Node *_parse_member(BlockNode *p_block, Node *p_owner);
 	Node *_parse_index(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, Node *p_owner);
 	Node *_parse_post_increment(const Map<StringName, BuiltInInfo> &p_builtin_types, Node *p_operand, TokenType p_token);
+	static int _next_operator(const Vector<Expression> &p_expression);
 	Node *_reduce_by_priority(const Map<StringName, BuiltInInfo> &p_builtin_types, Vector<Expression> &p_expression);
 	bool _reduce_prefix_run(const Map<StringName, BuiltInInfo> &p_builtin_types, Vector<Expression> &p_expression, int p_at);
 	Node *_reduce_select(Vector<Expression> &p_expression, int p_at);

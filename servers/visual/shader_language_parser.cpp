@@ -78,79 +78,6 @@ constexpr std::array<SL::Operator, SL::TK_MAX> operators_by_token(const TokenOpe
 constexpr std::array<SL::Operator, SL::TK_MAX> infix_by_token = operators_by_token(infix_rows);
 constexpr std::array<SL::Operator, SL::TK_MAX> prefix_by_token = operators_by_token(prefix_rows);
 
-// How an operator of the flat list takes its operands.
-enum OperatorKind {
-	KIND_NONE, // never in the list
-	KIND_PREFIX, // the operand after it
-	KIND_BINARY, // the operands on both sides
-	KIND_SELECT, // "c ? a : b", met at its "?" (or at a ":" without one)
-};
-
-struct OperatorRule {
-	SL::Operator op;
-	int priority;
-	OperatorKind kind;
-};
-
-// Priorities and grouping. The reduction takes the smallest priority first
-// and, among equal ones, the leftmost: so every two-operand operator groups
-// from the left, assignments too ("a = b = c" is "(a = b) = c", which the
-// assignment check then judges), a run of prefix operators applies from the
-// operand outwards, and a select is taken whole at its leftmost "?" (so
-// "a ? b : c ? d : e" is "(a ? b : c) ? d : e"). 13 is the place of a
-// logical xor, which the language has not.
-constexpr OperatorRule rule_rows[] = {
-	{ SL::OP_NOT, 3, KIND_PREFIX },
-	{ SL::OP_NEGATE, 3, KIND_PREFIX },
-	{ SL::OP_BIT_INVERT, 3, KIND_PREFIX },
-	{ SL::OP_INCREMENT, 3, KIND_PREFIX },
-	{ SL::OP_DECREMENT, 3, KIND_PREFIX },
-	{ SL::OP_MUL, 4, KIND_BINARY },
-	{ SL::OP_DIV, 4, KIND_BINARY },
-	{ SL::OP_MOD, 4, KIND_BINARY },
-	{ SL::OP_ADD, 5, KIND_BINARY },
-	{ SL::OP_SUB, 5, KIND_BINARY },
-	{ SL::OP_SHIFT_LEFT, 6, KIND_BINARY },
-	{ SL::OP_SHIFT_RIGHT, 6, KIND_BINARY },
-	{ SL::OP_LESS, 7, KIND_BINARY },
-	{ SL::OP_LESS_EQUAL, 7, KIND_BINARY },
-	{ SL::OP_GREATER, 7, KIND_BINARY },
-	{ SL::OP_GREATER_EQUAL, 7, KIND_BINARY },
-	{ SL::OP_EQUAL, 8, KIND_BINARY },
-	{ SL::OP_NOT_EQUAL, 8, KIND_BINARY },
-	{ SL::OP_BIT_AND, 9, KIND_BINARY },
-	{ SL::OP_BIT_XOR, 10, KIND_BINARY },
-	{ SL::OP_BIT_OR, 11, KIND_BINARY },
-	{ SL::OP_AND, 12, KIND_BINARY },
-	{ SL::OP_OR, 14, KIND_BINARY },
-	{ SL::OP_SELECT_IF, 15, KIND_SELECT },
-	{ SL::OP_SELECT_ELSE, 15, KIND_SELECT },
-	{ SL::OP_ASSIGN, 16, KIND_BINARY },
-	{ SL::OP_ASSIGN_ADD, 16, KIND_BINARY },
-	{ SL::OP_ASSIGN_SUB, 16, KIND_BINARY },
-	{ SL::OP_ASSIGN_MUL, 16, KIND_BINARY },
-	{ SL::OP_ASSIGN_DIV, 16, KIND_BINARY },
-	{ SL::OP_ASSIGN_MOD, 16, KIND_BINARY },
-	{ SL::OP_ASSIGN_SHIFT_LEFT, 16, KIND_BINARY },
-	{ SL::OP_ASSIGN_SHIFT_RIGHT, 16, KIND_BINARY },
-	{ SL::OP_ASSIGN_BIT_AND, 16, KIND_BINARY },
-	{ SL::OP_ASSIGN_BIT_OR, 16, KIND_BINARY },
-	{ SL::OP_ASSIGN_BIT_XOR, 16, KIND_BINARY },
-};
-
-constexpr std::array<OperatorRule, SL::OP_MAX> rules_by_operator() {
-	std::array<OperatorRule, SL::OP_MAX> table{};
-	for (OperatorRule &rule : table) {
-		rule = { SL::OP_MAX, 0, KIND_NONE };
-	}
-	for (const OperatorRule &row : rule_rows) {
-		table[row.op] = row;
-	}
-	return table;
-}
-
-constexpr std::array<OperatorRule, SL::OP_MAX> operator_rules = rules_by_operator();
-
 SL::Expression operand_item(SL::Node *p_node) {
 	SL::Expression e;
 	e.is_op = false;
@@ -163,20 +90,6 @@ SL::Expression operator_item(SL::Operator p_op) {
 	e.is_op = true;
 	e.op = p_op;
 	return e;
-}
-
-// The operator to reduce next: the smallest priority, the leftmost of
-// equals; -1 when the list holds none.
-int next_operator(const Vector<SL::Expression> &p_expression) {
-	int next = -1;
-	int min_priority = 0xFFFFF;
-	for (int i = 0; i < p_expression.size(); i++) {
-		if (p_expression[i].is_op && operator_rules[p_expression[i].op].priority < min_priority) {
-			next = i;
-			min_priority = operator_rules[p_expression[i].op].priority;
-		}
-	}
-	return next;
 }
 
 // The operand types of a rejected operator, as its message lists them.
@@ -789,22 +702,36 @@ ShaderLanguage::Node *ShaderLanguage::_parse_post_increment(const Map<StringName
 	return op;
 }
 
+// The operator to reduce next: the smallest priority, the leftmost of
+// equals; -1 when the list holds none.
+int ShaderLanguage::_next_operator(const Vector<Expression> &p_expression) {
+	int next = -1;
+	int min_priority = 0xFFFFF;
+	for (int i = 0; i < p_expression.size(); i++) {
+		if (p_expression[i].is_op && _operator_priority(p_expression[i].op) < min_priority) {
+			next = i;
+			min_priority = _operator_priority(p_expression[i].op);
+		}
+	}
+	return next;
+}
+
 ShaderLanguage::Node *ShaderLanguage::_reduce_by_priority(const Map<StringName, BuiltInInfo> &p_builtin_types, Vector<Expression> &p_expression) {
 	while (p_expression.size() > 1) {
-		const int next_op = next_operator(p_expression);
+		const int next_op = _next_operator(p_expression);
 		if (next_op == -1) {
 			_set_error("Parser bug...");
 			return nullptr;
 		}
 		bool reduced = false;
-		switch (operator_rules[p_expression[next_op].op].kind) {
-			case KIND_PREFIX:
+		switch (_operator_kind(p_expression[next_op].op)) {
+			case OPERATOR_PREFIX:
 				reduced = _reduce_prefix_run(p_builtin_types, p_expression, next_op);
 				break;
-			case KIND_SELECT:
+			case OPERATOR_SELECT:
 				reduced = _reduce_select(p_expression, next_op) != nullptr;
 				break;
-			case KIND_BINARY:
+			case OPERATOR_BINARY:
 				reduced = _reduce_binary(p_builtin_types, p_expression, next_op) != nullptr;
 				break;
 			default:

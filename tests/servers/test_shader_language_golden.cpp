@@ -13,6 +13,7 @@
 #include "servers/visual/shader_language.h"
 #include "servers/visual/shader_types.h"
 #include "tests/servers/server_fixture.h"
+#include "tests/servers/shader_compile.h"
 #include "tests/support/error_capture.h"
 
 #include <algorithm>
@@ -362,25 +363,12 @@ protected:
 
 	void SetUp() override {
 		RecordingServer::SetUp();
-		ASSERT_EQ(compile(std::string(kPrelude) + "}\n"), OK) << str(language.get_error_text());
+		ASSERT_EQ(compile_shader(language, types, std::string(kPrelude) + "}\n"), OK) << str(language.get_error_text());
 		const SL::BlockNode *body = language.get_shader()->functions[2].function->body;
 		prelude_statements = body->statements.size();
 		for (const std::string &name : sorted_keys(body->variables)) {
 			prelude_names.insert(name);
 		}
-	}
-
-	Error compile(const std::string &p_code) {
-		String code;
-		code.parse_utf8(p_code.c_str());
-		RedoruRezize::ShaderMode mode = RedoruRezize::SHADER_SPATIAL;
-		const String type = ShaderLanguage::get_shader_type(code);
-		if (type == "canvas_item") {
-			mode = RedoruRezize::SHADER_CANVAS_ITEM;
-		} else if (type == "particles") {
-			mode = RedoruRezize::SHADER_PARTICLES;
-		}
-		return language.compile(code, types.get_stage_functions(mode), types.get_render_modes(mode), types.get_type_names());
 	}
 
 	std::string source_of(const GoldenSource &p_source) {
@@ -390,7 +378,7 @@ protected:
 	std::string print(const GoldenSource &p_source) {
 		driver->low_end = p_source.backend == LOW;
 		ErrorCapture reports;
-		const Error err = compile(source_of(p_source));
+		const Error err = compile_shader(language, types, source_of(p_source));
 		driver->low_end = false;
 		std::string out;
 		if (err == OK) {
@@ -424,9 +412,7 @@ protected:
 			const std::string code = source_of(s);
 			String text;
 			text.parse_utf8(code.c_str());
-			const String type = ShaderLanguage::get_shader_type(text);
-			const char mode = type == "canvas_item" ? char(RedoruRezize::SHADER_CANVAS_ITEM) : (type == "particles" ? char(RedoruRezize::SHADER_PARTICLES) : char(RedoruRezize::SHADER_SPATIAL));
-			seed << mode << code;
+			seed << char(shader_mode_of(text)) << code;
 		}
 	}
 };
