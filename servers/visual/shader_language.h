@@ -743,6 +743,9 @@ private:
 	Error _parse_block(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, bool p_just_one = false, bool p_can_break = false, bool p_can_continue = false);
 	Error _parse_block_nested(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, bool p_just_one, bool p_can_break, bool p_can_continue);
 	BlockNode *_new_block(BlockNode *p_parent);
+	// A control-flow statement appended to p_block, with its first
+	// expression and block when given.
+	ControlFlowNode *_add_flow(BlockNode *p_block, FlowOperation p_op, Node *p_expression, BlockNode *p_body);
 	Error _parse_statement(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const Token &p_tk, TkPos p_pos, bool p_can_break, bool p_can_continue, bool &r_block_ends);
 	// "(" expression ")" after if, while or switch; p_type (unless TYPE_VOID)
 	// is the type the expression must have.

@@ -866,6 +866,19 @@ ShaderLanguage::BlockNode *ShaderLanguage::_new_block(BlockNode *p_parent) {
 	return block;
 }
 
+ShaderLanguage::ControlFlowNode *ShaderLanguage::_add_flow(BlockNode *p_block, FlowOperation p_op, Node *p_expression, BlockNode *p_body) {
+	ControlFlowNode *flow = alloc_node<ControlFlowNode>();
+	flow->flow_op = p_op;
+	if (p_expression) {
+		flow->expressions.push_back(p_expression);
+	}
+	if (p_body) {
+		flow->blocks.push_back(p_body);
+	}
+	p_block->statements.push_back(flow);
+	return flow;
+}
+
 ShaderLanguage::Node *ShaderLanguage::_parse_condition(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const char *p_open_message, DataType p_type, const char *p_type_message) {
 	if (!_expect(TK_PARENTHESIS_OPEN, p_open_message)) {
 		return nullptr;
@@ -1124,8 +1137,8 @@ Error ShaderLanguage::_parse_case(BlockNode *p_block, const Map<StringName, Buil
 	if (p_block->block_type != BlockNode::BLOCK_TYPE_SWITCH) {
 		return _error(p_tk.type == TK_CF_CASE ? "case must be placed within switch block" : "default must be placed within switch block");
 	}
-	ControlFlowNode *cf = alloc_node<ControlFlowNode>();
 	BlockNode *section = _new_block(p_block);
+	ConstantNode *label = nullptr;
 	if (p_tk.type == TK_CF_CASE) {
 		Token tk = _get_token();
 		const bool negative = tk.type == TK_OP_SUB;
@@ -1141,23 +1154,19 @@ Error ShaderLanguage::_parse_case(BlockNode *p_block, const Map<StringName, Buil
 		if (!_expect(TK_COLON, "Expected ':'")) {
 			return ERR_PARSE_ERROR;
 		}
-		ConstantNode *n = alloc_node<ConstantNode>();
+		label = alloc_node<ConstantNode>();
 		ConstantNode::Value v;
 		v.sint = constant;
-		n->values.push_back(v);
-		n->datatype = TYPE_INT;
-		cf->flow_op = FLOW_OP_CASE;
-		cf->expressions.push_back(n);
+		label->values.push_back(v);
+		label->datatype = TYPE_INT;
 		section->block_type = BlockNode::BLOCK_TYPE_CASE;
 	} else {
 		if (!_expect(TK_COLON, "Expected ':'")) {
 			return ERR_PARSE_ERROR;
 		}
-		cf->flow_op = FLOW_OP_DEFAULT;
 		section->block_type = BlockNode::BLOCK_TYPE_DEFAULT;
 	}
-	cf->blocks.push_back(section);
-	p_block->statements.push_back(cf);
+	_add_flow(p_block, label ? FLOW_OP_CASE : FLOW_OP_DEFAULT, label, section);
 	return _parse_block_nested(section, p_builtin_types, false, true, false);
 }
 
@@ -1172,13 +1181,9 @@ Error ShaderLanguage::_parse_switch(BlockNode *p_block, const Map<StringName, Bu
 	if (!_expect(TK_CURLY_BRACKET_OPEN, "Expected '{' after switch statement")) {
 		return ERR_PARSE_ERROR;
 	}
-	ControlFlowNode *cf = alloc_node<ControlFlowNode>();
-	cf->flow_op = FLOW_OP_SWITCH;
 	BlockNode *switch_block = _new_block(p_block);
 	switch_block->block_type = BlockNode::BLOCK_TYPE_SWITCH;
-	cf->expressions.push_back(n);
-	cf->blocks.push_back(switch_block);
-	p_block->statements.push_back(cf);
+	_add_flow(p_block, FLOW_OP_SWITCH, n, switch_block);
 
 	Error err = _parse_switch_sections(switch_block, p_builtin_types);
 	if (err != OK) {
@@ -1342,12 +1347,8 @@ Error ShaderLanguage::_parse_if(BlockNode *p_block, const Map<StringName, BuiltI
 	if (!n) {
 		return ERR_PARSE_ERROR;
 	}
-	ControlFlowNode *cf = alloc_node<ControlFlowNode>();
-	cf->flow_op = FLOW_OP_IF;
 	BlockNode *block = _new_block(p_block);
-	cf->expressions.push_back(n);
-	cf->blocks.push_back(block);
-	p_block->statements.push_back(cf);
+	ControlFlowNode *cf = _add_flow(p_block, FLOW_OP_IF, n, block);
 
 	Error err = _parse_block_nested(block, p_builtin_types, true, p_can_break, p_can_continue);
 	if (err != OK || !_accept(TK_CF_ELSE)) {
@@ -1378,11 +1379,7 @@ Error ShaderLanguage::_parse_do(BlockNode *p_block, const Map<StringName, BuiltI
 	if (!n) {
 		return ERR_PARSE_ERROR;
 	}
-	ControlFlowNode *cf = alloc_node<ControlFlowNode>();
-	cf->flow_op = FLOW_OP_DO;
-	cf->expressions.push_back(n);
-	cf->blocks.push_back(body);
-	p_block->statements.push_back(cf);
+	_add_flow(p_block, FLOW_OP_DO, n, body);
 	return _expect(TK_SEMICOLON, "Expected ';'") ? OK : ERR_PARSE_ERROR;
 }
 
@@ -1392,12 +1389,8 @@ Error ShaderLanguage::_parse_while(BlockNode *p_block, const Map<StringName, Bui
 	if (!n) {
 		return ERR_PARSE_ERROR;
 	}
-	ControlFlowNode *cf = alloc_node<ControlFlowNode>();
-	cf->flow_op = FLOW_OP_WHILE;
 	BlockNode *body = _new_block(p_block);
-	cf->expressions.push_back(n);
-	cf->blocks.push_back(body);
-	p_block->statements.push_back(cf);
+	_add_flow(p_block, FLOW_OP_WHILE, n, body);
 	return _parse_loop_body(body, p_builtin_types);
 }
 
@@ -1405,11 +1398,8 @@ Error ShaderLanguage::_parse_for(BlockNode *p_block, const Map<StringName, Built
 	if (!_expect(TK_PARENTHESIS_OPEN, "Expected '(' after for")) {
 		return ERR_PARSE_ERROR;
 	}
-	ControlFlowNode *cf = alloc_node<ControlFlowNode>();
-	cf->flow_op = FLOW_OP_FOR;
 	BlockNode *init_block = _new_block(p_block);
 	init_block->single_statement = true;
-	cf->blocks.push_back(init_block);
 	if (_parse_block_nested(init_block, p_builtin_types, true, false, false) != OK) {
 		return ERR_PARSE_ERROR;
 	}
@@ -1423,18 +1413,18 @@ Error ShaderLanguage::_parse_for(BlockNode *p_block, const Map<StringName, Built
 	if (!_expect(TK_SEMICOLON, "Expected ';' after middle expression")) {
 		return ERR_PARSE_ERROR;
 	}
-	cf->expressions.push_back(n);
-	n = _parse_and_reduce_expression(init_block, p_builtin_types);
-	if (!n) {
+	Node *step = _parse_and_reduce_expression(init_block, p_builtin_types);
+	if (!step) {
 		return ERR_PARSE_ERROR;
 	}
-	cf->expressions.push_back(n);
 	if (!_expect(TK_PARENTHESIS_CLOSE, "Expected ')' after third expression")) {
 		return ERR_PARSE_ERROR;
 	}
+	// Blocks: the initialisation, then the body; expressions: the condition, then the step.
+	ControlFlowNode *cf = _add_flow(p_block, FLOW_OP_FOR, n, init_block);
+	cf->expressions.push_back(step);
 	BlockNode *body = _new_block(init_block);
 	cf->blocks.push_back(body);
-	p_block->statements.push_back(cf);
 	return _parse_loop_body(body, p_builtin_types);
 }
 
@@ -1455,14 +1445,13 @@ Error ShaderLanguage::_parse_return(BlockNode *p_block, const Map<StringName, Bu
 		_set_error("Bug");
 		return ERR_BUG;
 	}
-	ControlFlowNode *flow = alloc_node<ControlFlowNode>();
-	flow->flow_op = FLOW_OP_RETURN;
+	Node *expr = nullptr;
 	if (_accept(TK_SEMICOLON)) {
 		if (function->return_type != TYPE_VOID) {
 			return _error("Expected return with expression of type '" + get_datatype_name(function->return_type) + "'");
 		}
 	} else {
-		Node *expr = _parse_and_reduce_expression(p_block, p_builtin_types);
+		expr = _parse_and_reduce_expression(p_block, p_builtin_types);
 		if (!expr) {
 			return ERR_PARSE_ERROR;
 		}
@@ -1472,9 +1461,8 @@ Error ShaderLanguage::_parse_return(BlockNode *p_block, const Map<StringName, Bu
 		if (!_expect(TK_SEMICOLON, "Expected ';' after return expression")) {
 			return ERR_PARSE_ERROR;
 		}
-		flow->expressions.push_back(expr);
 	}
-	p_block->statements.push_back(flow);
+	_add_flow(p_block, FLOW_OP_RETURN, expr, nullptr);
 	r_block_ends = _jump_ends_section(p_block);
 	return OK;
 }
@@ -1501,12 +1489,10 @@ Error ShaderLanguage::_parse_break(BlockNode *p_block, bool &r_block_ends) {
 
 // A break, continue or discard and its semicolon.
 Error ShaderLanguage::_parse_jump(BlockNode *p_block, FlowOperation p_op, const char *p_semicolon_message) {
-	ControlFlowNode *flow = alloc_node<ControlFlowNode>();
-	flow->flow_op = p_op;
 	if (!_expect(TK_SEMICOLON, p_semicolon_message)) {
 		return ERR_PARSE_ERROR;
 	}
-	p_block->statements.push_back(flow);
+	_add_flow(p_block, p_op, nullptr, nullptr);
 	return OK;
 }
 
