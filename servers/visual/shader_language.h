@@ -727,6 +727,7 @@ private:
 	bool _find_method(const BlockNode *p_block, const StringName &p_name, DataType *r_type) const;
 	Node *_parse_array_access(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const StringName &p_name, DataType p_type, bool p_is_const, int p_size);
 	Node *_parse_array_method(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types);
+	Node *_parse_integer_index(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const char *p_message);
 	Node *_parse_array_index(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, int p_size);
 	Node *_parse_postfix(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, Node *p_operand);
 	Node *_parse_member(BlockNode *p_block, Node *p_owner);

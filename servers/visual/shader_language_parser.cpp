@@ -582,13 +582,19 @@ ShaderLanguage::Node *ShaderLanguage::_parse_array_method(BlockNode *p_block, co
 	return call;
 }
 
-ShaderLanguage::Node *ShaderLanguage::_parse_array_index(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, int p_size) {
+// An index expression after "["; another type than int or uint fails with p_message.
+ShaderLanguage::Node *ShaderLanguage::_parse_integer_index(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const char *p_message) {
 	Node *index = _parse_and_reduce_expression(p_block, p_builtin_types);
-	if (!index) {
+	if (index && index->get_datatype() != TYPE_INT && index->get_datatype() != TYPE_UINT) {
+		_set_error(p_message);
 		return nullptr;
 	}
-	if (index->get_datatype() != TYPE_INT && index->get_datatype() != TYPE_UINT) {
-		_set_error("Only integer expressions are allowed for indexing");
+	return index;
+}
+
+ShaderLanguage::Node *ShaderLanguage::_parse_array_index(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, int p_size) {
+	Node *index = _parse_integer_index(p_block, p_builtin_types, "Only integer expressions are allowed for indexing");
+	if (!index) {
 		return nullptr;
 	}
 	if (index->type == Node::TYPE_CONSTANT) {
@@ -655,12 +661,8 @@ ShaderLanguage::Node *ShaderLanguage::_parse_member(BlockNode *p_block, Node *p_
 }
 
 ShaderLanguage::Node *ShaderLanguage::_parse_index(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, Node *p_owner) {
-	Node *index = _parse_and_reduce_expression(p_block, p_builtin_types);
+	Node *index = _parse_integer_index(p_block, p_builtin_types, "Only integer datatypes are allowed for indexing");
 	if (!index) {
-		return nullptr;
-	}
-	if (index->get_datatype() != TYPE_INT && index->get_datatype() != TYPE_UINT) {
-		_set_error("Only integer datatypes are allowed for indexing");
 		return nullptr;
 	}
 	DataType element_type = TYPE_VOID;
