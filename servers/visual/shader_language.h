@@ -752,6 +752,9 @@ private:
 	// is the type the expression must have.
 	Node *_parse_condition(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const char *p_open_message, DataType p_type, const char *p_type_message);
 	Error _parse_local_declaration(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, Token p_tk);
+	// After one name of a declaration list: ";" ends the list, "," brings
+	// the next name into r_name; another token fails with p_message.
+	Error _parse_list_separator(const Token &p_tk, const char *p_message, StringName &r_name, bool &r_ended);
 	Error _parse_local_variable(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const StringName &p_name, const BlockNode::Variable &p_var, Token &r_tk);
 	Error _parse_local_initializer(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const StringName &p_name, const BlockNode::Variable &p_var, Token &r_tk);
 	Error _parse_local_array(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const StringName &p_name, BlockNode::Variable &r_var, Token &r_tk);

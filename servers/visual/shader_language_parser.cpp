@@ -924,15 +924,23 @@ Error ShaderLanguage::_parse_local_declaration(BlockNode *p_block, const Map<Str
 		if (err != OK) {
 			return err;
 		}
-		if (tk.type == TK_SEMICOLON) {
-			return OK;
-		} else if (tk.type != TK_COMMA) {
-			return _error("Expected ',' or ';' after variable");
-		}
-		if (!_expect_identifier("Expected identifier after type", name)) {
-			return ERR_PARSE_ERROR;
+		bool ended = false;
+		err = _parse_list_separator(tk, "Expected ',' or ';' after variable", name, ended);
+		if (err != OK || ended) {
+			return err;
 		}
 	}
+}
+
+Error ShaderLanguage::_parse_list_separator(const Token &p_tk, const char *p_message, StringName &r_name, bool &r_ended) {
+	r_ended = p_tk.type == TK_SEMICOLON;
+	if (r_ended) {
+		return OK;
+	}
+	if (p_tk.type != TK_COMMA) {
+		return _error(p_message);
+	}
+	return _expect_identifier("Expected identifier after type", r_name) ? OK : ERR_PARSE_ERROR;
 }
 
 // One name of a declaration (p_var holds what its names share) with its
@@ -1896,13 +1904,10 @@ Error ShaderLanguage::_parse_constant_list(const Map<StringName, FunctionInfo> &
 		tk = _get_token();
 		shader->constants[name] = constant;
 		shader->constant_list.push_back(constant);
-		if (tk.type == TK_SEMICOLON) {
-			return OK;
-		} else if (tk.type != TK_COMMA) {
-			return _error("Expected ',' or ';' after constant");
-		}
-		if (!_expect_identifier("Expected identifier after type", name)) {
-			return ERR_PARSE_ERROR;
+		bool ended = false;
+		Error err = _parse_list_separator(tk, "Expected ',' or ';' after constant", name, ended);
+		if (err != OK || ended) {
+			return err;
 		}
 		if (_check_global_name(p_functions, name) != OK) {
 			return ERR_PARSE_ERROR;
