@@ -14,6 +14,8 @@
 #include <map>
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::string utf8(const String &p_text) {
@@ -361,3 +363,5 @@ TEST(ShaderLanguageBuiltins, EveryRowCompilesAsGLSL) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT
