@@ -27,7 +27,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace {
+namespace QV_TEST_UNIT {
 
 using SL = ShaderLanguage;
 
@@ -445,4 +445,4 @@ TEST_F(ShaderGolden, EverySourcePrintsAsCheckedIn) {
 	}
 }
 
-} // namespace
+} // namespace QV_TEST_UNIT
