@@ -977,138 +977,164 @@ Variant ShaderLanguage::constant_value_to_variant(const Vector<ConstantNode::Val
 	}
 }
 
+namespace {
+
+// -v of one component of a constant of scalar type p_base: ints wrap (the
+// most negative stays itself), a float only changes its sign bit (so -0.0
+// and NaNs keep their bits), a bool is inverted.
+SL::ConstantNode::Value negated_value(SL::DataType p_base, const SL::ConstantNode::Value &p_value) {
+	SL::ConstantNode::Value nv;
+	nv.uint = 0;
+	switch (p_base) {
+		case SL::TYPE_BOOL:
+			nv.boolean = !p_value.boolean;
+			break;
+		case SL::TYPE_INT:
+			nv.sint = int32_t(0u - uint32_t(p_value.sint));
+			break;
+		case SL::TYPE_UINT:
+			nv.uint = 0u - p_value.uint;
+			break;
+		case SL::TYPE_FLOAT: {
+			uint32_t bits;
+			memcpy(&bits, &p_value.real, 4);
+			bits ^= 0x80000000u;
+			memcpy(&nv.real, &bits, 4);
+		} break;
+		default:
+			nv = p_value;
+			break;
+	}
+	return nv;
+}
+
+// A constructor's single value spread over the type: down the diagonal of
+// a matrix (zeros elsewhere), into every component of a vector.
+Vector<SL::ConstantNode::Value> spread_single_value(SL::DataType p_type, const SL::ConstantNode::Value &p_value) {
+	Vector<SL::ConstantNode::Value> values;
+	if (p_type >= SL::TYPE_MAT2 && p_type <= SL::TYPE_MAT4) {
+		SL::ConstantNode::Value zero;
+		zero.uint = 0;
+		const int size = 2 + (p_type - SL::TYPE_MAT2);
+		for (int i = 0; i < size; i++) {
+			for (int j = 0; j < size; j++) {
+				values.push_back(i == j ? p_value : zero);
+			}
+		}
+		return values;
+	}
+	for (int i = 0; i < SL::get_cardinality(p_type); i++) {
+		values.push_back(p_value);
+	}
+	return values;
+}
+
+} // namespace
+
 ShaderLanguage::Node *ShaderLanguage::_reduce_expression(BlockNode *p_block, Node *p_node) {
 	if (p_node->type != Node::TYPE_OPERATOR) {
 		return p_node;
 	}
 	OperatorNode *op = static_cast<OperatorNode *>(p_node);
-
 	if (op->op == OP_CONSTRUCT) {
-		ERR_FAIL_COND_V(op->arguments[0]->type != Node::TYPE_VARIABLE, p_node);
-		const DataType type = op->get_datatype();
-		const DataType base = get_scalar_type(type);
-		const int cardinality = get_cardinality(type);
-
-		Vector<ConstantNode::Value> values;
-		for (int i = 1; i < op->arguments.size(); i++) {
-			op->arguments.write[i] = _reduce_expression(p_block, op->arguments[i]);
-			if (op->arguments[i]->type != Node::TYPE_CONSTANT) {
-				return p_node;
-			}
-			ConstantNode *cn = static_cast<ConstantNode *>(op->arguments[i]);
-			if (get_scalar_type(cn->datatype) == base) {
-				for (int j = 0; j < cn->values.size(); j++) {
-					values.push_back(cn->values[j]);
-				}
-			} else if (get_scalar_type(cn->datatype) == cn->datatype) {
-				ConstantNode::Value v;
-				if (!convert_constant(cn, base, &v)) {
-					return p_node;
-				}
-				values.push_back(v);
-			} else {
-				return p_node;
-			}
-		}
-
-		if (values.size() == 1) {
-			if (type >= TYPE_MAT2 && type <= TYPE_MAT4) {
-				const ConstantNode::Value value = values[0];
-				ConstantNode::Value zero;
-				zero.uint = 0;
-				const int size = 2 + (type - TYPE_MAT2);
-				values.resize(0);
-				for (int i = 0; i < size; i++) {
-					for (int j = 0; j < size; j++) {
-						values.push_back(i == j ? value : zero);
-					}
-				}
-			} else {
-				const ConstantNode::Value value = values[0];
-				for (int i = 1; i < cardinality; i++) {
-					values.push_back(value);
-				}
-			}
-		} else if (values.size() != cardinality) {
-			ERR_PRINT("Failed to reduce expression, values and cardinality mismatch.");
-			return p_node;
-		}
-
-		ConstantNode *cn = alloc_node<ConstantNode>();
-		cn->datatype = type;
-		cn->values = values;
-		return cn;
-	} else if (op->op == OP_NEGATE) {
-		op->arguments.write[0] = _reduce_expression(p_block, op->arguments[0]);
-		if (op->arguments[0]->type == Node::TYPE_CONSTANT) {
-			ConstantNode *cn = static_cast<ConstantNode *>(op->arguments[0]);
-			const DataType base = get_scalar_type(cn->datatype);
-			Vector<ConstantNode::Value> values;
-			for (int i = 0; i < cn->values.size(); i++) {
-				ConstantNode::Value nv;
-				nv.uint = 0;
-				switch (base) {
-					case TYPE_BOOL:
-						nv.boolean = !cn->values[i].boolean;
-						break;
-					case TYPE_INT:
-						nv.sint = int32_t(0u - uint32_t(cn->values[i].sint));
-						break;
-					case TYPE_UINT:
-						nv.uint = 0u - cn->values[i].uint;
-						break;
-					case TYPE_FLOAT: {
-						uint32_t bits;
-						memcpy(&bits, &cn->values[i].real, 4);
-						bits ^= 0x80000000u;
-						memcpy(&nv.real, &bits, 4);
-					} break;
-					default:
-						nv = cn->values[i];
-						break;
-				}
-				values.push_back(nv);
-			}
-			cn->values = values;
-			return cn;
-		}
+		return _reduce_construct(p_block, op);
+	}
+	if (op->op == OP_NEGATE) {
+		return _reduce_negate(p_block, op);
 	}
 	return p_node;
 }
 
+// Folds a constructor whose arguments all reduce to constants (of its
+// scalar type, or scalars that convert to it) into one constant; anything
+// else is left to the generated code.
+ShaderLanguage::Node *ShaderLanguage::_reduce_construct(BlockNode *p_block, OperatorNode *p_op) {
+	ERR_FAIL_COND_V(p_op->arguments[0]->type != Node::TYPE_VARIABLE, p_op);
+	const DataType type = p_op->get_datatype();
+	const DataType base = get_scalar_type(type);
+
+	Vector<ConstantNode::Value> values;
+	for (int i = 1; i < p_op->arguments.size(); i++) {
+		p_op->arguments.write[i] = _reduce_expression(p_block, p_op->arguments[i]);
+		if (p_op->arguments[i]->type != Node::TYPE_CONSTANT) {
+			return p_op;
+		}
+		ConstantNode *cn = static_cast<ConstantNode *>(p_op->arguments[i]);
+		if (get_scalar_type(cn->datatype) == base) {
+			for (int j = 0; j < cn->values.size(); j++) {
+				values.push_back(cn->values[j]);
+			}
+		} else if (get_scalar_type(cn->datatype) == cn->datatype) {
+			ConstantNode::Value v;
+			if (!convert_constant(cn, base, &v)) {
+				return p_op;
+			}
+			values.push_back(v);
+		} else {
+			return p_op;
+		}
+	}
+
+	if (values.size() == 1) {
+		values = spread_single_value(type, values[0]);
+	} else if (values.size() != get_cardinality(type)) {
+		ERR_PRINT("Failed to reduce expression, values and cardinality mismatch.");
+		return p_op;
+	}
+
+	ConstantNode *cn = alloc_node<ConstantNode>();
+	cn->datatype = type;
+	cn->values = values;
+	return cn;
+}
+
+// Negates a constant operand in place (the operator node is dropped).
+ShaderLanguage::Node *ShaderLanguage::_reduce_negate(BlockNode *p_block, OperatorNode *p_op) {
+	p_op->arguments.write[0] = _reduce_expression(p_block, p_op->arguments[0]);
+	if (p_op->arguments[0]->type != Node::TYPE_CONSTANT) {
+		return p_op;
+	}
+	ConstantNode *cn = static_cast<ConstantNode *>(p_op->arguments[0]);
+	const DataType base = get_scalar_type(cn->datatype);
+	for (int i = 0; i < cn->values.size(); i++) {
+		cn->values.write[i] = negated_value(base, cn->values[i]);
+	}
+	return cn;
+}
+
 // ---- identifiers and calls ----
+
+namespace {
+
+// Writes what a found name is into the outputs the caller asked for (the
+// others stay null); each kind of name fills only the outputs it has.
+template <class T>
+void put_found(T *r_out, const T &p_value) {
+	if (r_out) {
+		*r_out = p_value;
+	}
+}
+
+} // namespace
 
 bool ShaderLanguage::_find_identifier(const BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const StringName &p_identifier, DataType *r_data_type, IdentifierType *r_type, bool *r_is_const, int *r_array_size) {
 	if (p_builtin_types.has(p_identifier)) {
-		if (r_data_type) {
-			*r_data_type = p_builtin_types[p_identifier].type;
-		}
-		if (r_is_const) {
-			*r_is_const = p_builtin_types[p_identifier].constant;
-		}
-		if (r_type) {
-			*r_type = IDENTIFIER_BUILTIN_VAR;
-		}
+		const BuiltInInfo &info = p_builtin_types[p_identifier];
+		put_found(r_data_type, info.type);
+		put_found(r_is_const, info.constant);
+		put_found(r_type, IDENTIFIER_BUILTIN_VAR);
 		return true;
 	}
-
-	FunctionNode *function = nullptr;
+	// The blocks around p_block up to the function's body, then its arguments.
+	const FunctionNode *function = nullptr;
 	int steps = 0;
 	while (p_block) {
 		if (p_block->variables.has(p_identifier)) {
 			const BlockNode::Variable &var = p_block->variables[p_identifier];
-			if (r_data_type) {
-				*r_data_type = var.type;
-			}
-			if (r_is_const) {
-				*r_is_const = var.is_const;
-			}
-			if (r_array_size) {
-				*r_array_size = var.array_size;
-			}
-			if (r_type) {
-				*r_type = IDENTIFIER_LOCAL_VAR;
-			}
+			put_found(r_data_type, var.type);
+			put_found(r_is_const, var.is_const);
+			put_found(r_array_size, var.array_size);
+			put_found(r_type, IDENTIFIER_LOCAL_VAR);
 			return true;
 		}
 		if (p_block->parent_function) {
@@ -1118,65 +1144,42 @@ bool ShaderLanguage::_find_identifier(const BlockNode *p_block, const Map<String
 		ERR_FAIL_COND_V(!p_block->parent_block || ++steps > 100000, false);
 		p_block = p_block->parent_block;
 	}
-
 	if (function) {
 		for (int i = 0; i < function->arguments.size(); i++) {
 			if (function->arguments[i].name == p_identifier) {
-				if (r_data_type) {
-					*r_data_type = function->arguments[i].type;
-				}
-				if (r_type) {
-					*r_type = IDENTIFIER_FUNCTION_ARGUMENT;
-				}
+				put_found(r_data_type, function->arguments[i].type);
+				put_found(r_type, IDENTIFIER_FUNCTION_ARGUMENT);
 				return true;
 			}
 		}
 	}
+	return _find_global_identifier(p_identifier, r_data_type, r_type, r_array_size);
+}
 
+// A varying, uniform, constant or (callable) function of the shader.
+bool ShaderLanguage::_find_global_identifier(const StringName &p_identifier, DataType *r_data_type, IdentifierType *r_type, int *r_array_size) const {
 	if (shader->varyings.has(p_identifier)) {
-		if (r_data_type) {
-			*r_data_type = shader->varyings[p_identifier].type;
-		}
-		if (r_array_size) {
-			*r_array_size = shader->varyings[p_identifier].array_size;
-		}
-		if (r_type) {
-			*r_type = IDENTIFIER_VARYING;
-		}
+		const ShaderNode::Varying &varying = shader->varyings[p_identifier];
+		put_found(r_data_type, varying.type);
+		put_found(r_array_size, varying.array_size);
+		put_found(r_type, IDENTIFIER_VARYING);
 		return true;
 	}
-
 	if (shader->uniforms.has(p_identifier)) {
-		if (r_data_type) {
-			*r_data_type = shader->uniforms[p_identifier].type;
-		}
-		if (r_type) {
-			*r_type = IDENTIFIER_UNIFORM;
-		}
+		put_found(r_data_type, shader->uniforms[p_identifier].type);
+		put_found(r_type, IDENTIFIER_UNIFORM);
 		return true;
 	}
-
 	if (shader->constants.has(p_identifier)) {
-		if (r_data_type) {
-			*r_data_type = shader->constants[p_identifier].type;
-		}
-		if (r_type) {
-			*r_type = IDENTIFIER_CONSTANT;
-		}
+		put_found(r_data_type, shader->constants[p_identifier].type);
+		put_found(r_type, IDENTIFIER_CONSTANT);
 		return true;
 	}
-
 	for (int i = 0; i < shader->functions.size(); i++) {
-		if (!shader->functions[i].callable) {
-			continue;
-		}
-		if (shader->functions[i].name == p_identifier) {
-			if (r_data_type) {
-				*r_data_type = shader->functions[i].function->return_type;
-			}
-			if (r_type) {
-				*r_type = IDENTIFIER_FUNCTION;
-			}
+		const ShaderNode::Function &f = shader->functions[i];
+		if (f.callable && f.name == p_identifier) {
+			put_found(r_data_type, f.function->return_type);
+			put_found(r_type, IDENTIFIER_FUNCTION);
 			return true;
 		}
 	}

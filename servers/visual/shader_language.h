@@ -684,6 +684,7 @@ private:
 	}
 
 	bool _find_identifier(const BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const StringName &p_identifier, DataType *r_data_type = nullptr, IdentifierType *r_type = nullptr, bool *r_is_const = nullptr, int *r_array_size = nullptr);
+	bool _find_global_identifier(const StringName &p_identifier, DataType *r_data_type, IdentifierType *r_type, int *r_array_size) const;
 	bool _is_operator_assign(Operator p_op) const;
 	bool _validate_assign(Node *p_node, const Map<StringName, BuiltInInfo> &p_builtin_types, String *r_message = nullptr);
 	bool _validate_operator(OperatorNode *p_op, DataType *r_ret_type = nullptr);
@@ -710,6 +711,8 @@ private:
 	Node *_parse_expression(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types);
 	Node *_parse_expression_nested(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types);
 	Node *_reduce_expression(BlockNode *p_block, Node *p_node);
+	Node *_reduce_construct(BlockNode *p_block, OperatorNode *p_op);
+	Node *_reduce_negate(BlockNode *p_block, OperatorNode *p_op);
 	Node *_parse_and_reduce_expression(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types);
 	Node *_parse_prefixed_operand(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, Vector<Expression> &r_expression);
 	Node *_parse_primary(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const Token &p_tk, TkPos p_before);
