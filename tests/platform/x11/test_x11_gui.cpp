@@ -20,6 +20,10 @@ namespace {
 class GuiProbe : public Control {
 	QVCLASS(GuiProbe, Control);
 
+protected:
+	// The viewport reaches the handler by name.
+	static void _bind_methods() { ClassDB::bind_method("_gui_input", &GuiProbe::_gui_input); }
+
 public:
 	std::vector<std::string> seen;
 	bool hovered = false;

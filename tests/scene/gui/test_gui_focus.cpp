@@ -86,8 +86,11 @@ TEST_F(GuiFocusTest, SubwindowsAndNestedViewportsBoundTheSearch) {
 	Control *a = make(window, "a", Rect2(0, 0, 100, 30));
 	Control *popup = make(window, "popup", Rect2(200, 0, 300, 300));
 	popup->set_as_toplevel(true);
-	Control *inside = make(popup, "inside", Rect2(0, 0, 50, 50));
-	Control *inside2 = make(popup, "inside2", Rect2(100, 0, 50, 50));
+	// A control right under a top-level one is a subwindow of its own: the
+	// popup's content sits in one body, the window the search covers.
+	Control *body = make(popup, "body", Rect2(0, 0, 300, 300), Control::FOCUS_NONE);
+	Control *inside = make(body, "inside", Rect2(0, 0, 50, 50));
+	Control *inside2 = make(body, "inside2", Rect2(100, 0, 50, 50));
 	Viewport *nested = memnew(Viewport);
 	window->add_child(nested);
 	make(nested, "far", Rect2(500, 0, 50, 50));

@@ -15,6 +15,10 @@ namespace {
 class LogControl : public Control {
 	QVCLASS(LogControl, Control);
 
+protected:
+	// The viewport reaches the handler by name.
+	static void _bind_methods() { ClassDB::bind_method("_gui_input", &LogControl::_gui_input); }
+
 public:
 	std::function<void(LogControl *, const Ref<InputEvent> &)> on_input;
 	std::function<void(LogControl *, int)> on_notification;
