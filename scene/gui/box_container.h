@@ -17,7 +17,7 @@ class BoxContainer : public Container {
 	QVCLASS(BoxContainer, Container);
 
 public:
-	enum AlignMode {
+	enum AlignMode : int {
 		ALIGN_BEGIN,
 		ALIGN_CENTER,
 		ALIGN_END

@@ -37,24 +37,26 @@ class Control : public CanvasItem {
 	QVCLASS(Control, CanvasItem);
 
 public:
-	enum Anchor {
+	// The enumerations are ints underneath: scripts and scenes may hand in
+	// any number, which the setters then check against the set.
+	enum Anchor : int {
 		ANCHOR_BEGIN = 0,
 		ANCHOR_END = 1
 	};
 
-	enum GrowDirection {
+	enum GrowDirection : int {
 		GROW_DIRECTION_BEGIN,
 		GROW_DIRECTION_END,
 		GROW_DIRECTION_BOTH
 	};
 
-	enum FocusMode {
+	enum FocusMode : int {
 		FOCUS_NONE,
 		FOCUS_CLICK,
 		FOCUS_ALL
 	};
 
-	enum SizeFlags {
+	enum SizeFlags : int {
 		SIZE_FILL = 1,
 		SIZE_EXPAND = 2,
 		SIZE_EXPAND_FILL = SIZE_EXPAND | SIZE_FILL,
@@ -62,13 +64,13 @@ public:
 		SIZE_SHRINK_END = 8
 	};
 
-	enum MouseFilter {
+	enum MouseFilter : int {
 		MOUSE_FILTER_STOP,
 		MOUSE_FILTER_PASS,
 		MOUSE_FILTER_IGNORE
 	};
 
-	enum CursorShape {
+	enum CursorShape : int {
 		CURSOR_ARROW,
 		CURSOR_IBEAM,
 		CURSOR_POINTING_HAND,
@@ -89,7 +91,7 @@ public:
 		CURSOR_MAX
 	};
 
-	enum LayoutPreset {
+	enum LayoutPreset : int {
 		PRESET_TOP_LEFT,
 		PRESET_TOP_RIGHT,
 		PRESET_BOTTOM_LEFT,
@@ -108,7 +110,7 @@ public:
 		PRESET_WIDE
 	};
 
-	enum LayoutPresetMode {
+	enum LayoutPresetMode : int {
 		PRESET_MODE_MINSIZE,
 		PRESET_MODE_KEEP_WIDTH,
 		PRESET_MODE_KEEP_HEIGHT,

@@ -3,7 +3,7 @@
 
 // The axis of bars, sliders and separators, numbered as the global
 // constants scripts see: along the axis is x for HORIZONTAL, y for VERTICAL.
-enum Orientation {
+enum Orientation : int {
 	HORIZONTAL,
 	VERTICAL
 };

@@ -14,7 +14,7 @@ class SplitContainer : public Container {
 	QVCLASS(SplitContainer, Container);
 
 public:
-	enum DraggerVisibility {
+	enum DraggerVisibility : int {
 		DRAGGER_VISIBLE,
 		DRAGGER_HIDDEN,
 		DRAGGER_HIDDEN_COLLAPSED

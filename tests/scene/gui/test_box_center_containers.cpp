@@ -163,23 +163,27 @@ TEST_F(BoxCenterTest, CentresFloorHalfTheSpareSpace) {
 		Size2 container;
 		Size2 child;
 		bool top_left;
+		bool hidden; // placed all the same, but not counted: the container can be smaller
 		Point2 position;
 	};
 	const Case cases[] = {
-		{ Size2(100, 50), Size2(30, 10), false, Point2(35, 20) },
-		{ Size2(101, 50), Size2(30, 10), false, Point2(35, 20) },
-		{ Size2(20, 50), Size2(30, 10), false, Point2(-5, 20) },
-		{ Size2(20, 50), Size2(31, 10), false, Point2(-6, 20) },
-		{ Size2(100, 50), Size2(30, 11), true, Point2(-15, -6) },
+		{ Size2(100, 50), Size2(30, 10), false, false, Point2(35, 20) },
+		{ Size2(101, 50), Size2(30, 10), false, false, Point2(35, 20) },
+		{ Size2(20, 50), Size2(30, 10), false, true, Point2(-5, 20) },
+		{ Size2(20, 50), Size2(31, 10), false, true, Point2(-6, 20) },
+		{ Size2(100, 50), Size2(30, 11), true, false, Point2(-15, -6) },
 	};
 	for (const Case &c : cases) {
 		CenterContainer *cc = placed<CenterContainer>(root(), Rect2(Point2(), c.container));
 		cc->set_use_top_left(c.top_left);
 		Control *ch = add<Control>(cc);
 		ch->set_custom_minimum_size(c.child);
+		if (c.hidden) {
+			ch->hide();
+		}
 		flush();
 		EXPECT_EQ(ch->get_rect(), Rect2(c.position, c.child)) << c.container.x << " " << c.child.x;
-		EXPECT_EQ(cc->get_minimum_size(), c.top_left ? Size2() : c.child);
+		EXPECT_EQ(cc->get_minimum_size(), c.top_left || c.hidden ? Size2() : c.child);
 		memdelete(cc);
 	}
 }
