@@ -7,9 +7,35 @@
 
 #include "core/object/message_queue.h"
 #include "scene/gui/control.h"
+#include "scene/resources/style_box.h"
 #include "scene/gui/gui_router.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
 #include "tests/support/input_event_builders.h"
+
+// A style box with the margins and centre size a test gives it, which
+// records where it was drawn.
+class RecordingBox : public StyleBox {
+	QVCLASS(RecordingBox, StyleBox);
+
+public:
+	float margins[4] = { 0, 0, 0, 0 }; // by Margin: the style's own
+	Size2 center;
+	mutable std::vector<Rect2> drawn;
+
+	float get_style_margin(Margin p_margin) const override { return margins[p_margin]; }
+	Size2 get_center_size() const override { return center; }
+	void draw(RID p_canvas_item, const Rect2 &p_rect) const override { drawn.push_back(p_rect); }
+	static Ref<RecordingBox> make(float p_left, float p_top, float p_right, float p_bottom, const Size2 &p_center = Size2()) {
+		Ref<RecordingBox> b;
+		b.instance();
+		b->margins[0] = p_left;
+		b->margins[1] = p_top;
+		b->margins[2] = p_right;
+		b->margins[3] = p_bottom;
+		b->center = p_center;
+		return b;
+	}
+};
 
 class GuiFixture : public Canvas2DFixture {
 protected:
@@ -33,6 +59,12 @@ protected:
 		c->set_size(p_rect.size);
 		p_parent->add_child(c);
 		return c;
+	}
+	void SetUp() override {
+		Canvas2DFixture::SetUp();
+		if (!ClassDB::class_exists("RecordingBox")) {
+			ClassDB::register_class<RecordingBox>();
+		}
 	}
 	void flush() { MessageQueue::get_singleton()->flush(); }
 	GuiRouter *gui() { return static_cast<GuiRouter *>(root()->get_gui()); }
