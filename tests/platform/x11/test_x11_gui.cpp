@@ -10,10 +10,14 @@
 
 #include "core/object/class_db.h"
 #include "core/object/message_queue.h"
+#include "scene/gui/box_container.h"
 #include "scene/gui/control.h"
+#include "scene/gui/scroll_bar.h"
+#include "scene/gui/scroll_container.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
+#include "tests/scene/gui/action_input.h"
 
 namespace {
 
@@ -91,4 +95,58 @@ TEST_F(X11Gui, ARealClickReachesTheControlUnderThePointer) {
 	EXPECT_EQ(probe->seen, (std::vector<std::string>{ "press 1", "release 1" }));
 	EXPECT_EQ(probe->local, Vector2(30, 20));
 	EXPECT_TRUE(probe->has_focus());
+}
+
+// Arrow keys and Tab typed on the real keyboard move the focus between the
+// buttons of a column through the "ui_*" actions; Escape (ui_cancel) has
+// nothing to close and leaves it.
+TEST_F(X11Gui, TypedArrowsAndTabMoveTheFocusThroughAColumn) {
+	ActionInput actions;
+	VBoxContainer *column = memnew(VBoxContainer);
+	column->set_position(Vector2(150, 20));
+	column->add_constant_override("separation", 4);
+	tree->get_root()->add_child(column);
+	Control *items[3];
+	for (Control *&item : items) {
+		item = memnew(Control);
+		item->set_custom_minimum_size(Size2(100, 30));
+		item->set_focus_mode(Control::FOCUS_ALL);
+		column->add_child(item);
+	}
+	MessageQueue::get_singleton()->flush();
+	ASSERT_EQ(items[2]->get_position().y, 68);
+	items[0]->grab_focus();
+	focus_game_window();
+	const std::string window = std::to_string(X11TestAccess::window());
+	struct Step {
+		const char *key;
+		int focused;
+	};
+	const Step steps[] = { { "Down", 1 }, { "Down", 2 }, { "Up", 1 }, { "Tab", 2 }, { "shift+Tab", 1 }, { "Escape", 1 } };
+	for (const Step &s : steps) {
+		run_tool(QV_XDOTOOL, { "key", "--window", window, s.key });
+		EXPECT_TRUE(pump_until([&]() { return items[s.focused]->has_focus(); })) << s.key;
+	}
+}
+
+// A real wheel turn over a scroll container scrolls its content.
+TEST_F(X11Gui, ARealWheelTurnScrollsAScrollContainer) {
+	ScrollContainer *sc = memnew(ScrollContainer);
+	sc->set_position(Vector2(20, 140));
+	sc->set_size(Vector2(100, 80));
+	tree->get_root()->add_child(sc);
+	Control *content = memnew(Control);
+	content->set_custom_minimum_size(Size2(80, 400));
+	sc->add_child(content);
+	for (int i = 0; i < 4; i++) {
+		MessageQueue::get_singleton()->flush();
+	}
+	ASSERT_TRUE(sc->get_v_scrollbar()->is_visible());
+	focus_game_window();
+	const std::string window = std::to_string(X11TestAccess::window());
+	run_tool(QV_XDOTOOL, { "mousemove", "--window", window, "60", "180" });
+	run_tool(QV_XDOTOOL, { "click", "--window", window, "5" });
+	EXPECT_TRUE(pump_until([&]() { return sc->get_v_scroll() > 0; }));
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(content->get_position().y, -sc->get_v_scroll());
 }
