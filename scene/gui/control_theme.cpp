@@ -20,15 +20,47 @@ Control *next_owner(const Control *p_owner) {
 	return parent ? parent->get_theme_owner() : nullptr;
 }
 
+// A type name and its ancestors' names, as the lookups walk them.
+struct ClassChain {
+	const StringName *names;
+	uint32_t count;
+};
+
+// Parents never change once registered, so the chains of registered classes
+// are kept: a lookup then walks them without taking the class registry's
+// lock at every step. A name that is no class (a chain of itself alone) is
+// not kept, as it may be registered later. Lookups run on the main thread
+// only, with the rest of the GUI.
+ClassChain class_chain(const StringName &p_type) {
+	static HashMap<StringName, LocalVector<StringName>> chains;
+	const LocalVector<StringName> *found = chains.find_value(p_type);
+	if (!found) {
+		LocalVector<StringName> chain;
+		for (StringName c = p_type; c != StringName(); c = ClassDB::get_parent_class_nocheck(c)) {
+			chain.push_back(c);
+		}
+		if (chain.size() == 1 && !ClassDB::class_exists(p_type)) {
+			return { &p_type, 1 };
+		}
+		found = &(chains[p_type] = chain); // elements of the map never move
+	}
+	return { found->ptr(), found->size() };
+}
+
 // The owner walk: the first owner's theme holding the item under a name of
 // the type's class chain (r_class gets that name). With r_default_font, an
 // owner whose theme has a default font of its own ends the walk with it.
 const Theme *owner_theme_with(const Control *p_control, HasFn p_has, const StringName &p_name, const StringName &p_type, StringName &r_class, Ref<Font> *r_default_font = nullptr) {
-	for (const Control *owner = p_control->get_theme_owner(); owner; owner = next_owner(owner)) {
+	const Control *owner = p_control->get_theme_owner();
+	if (!owner) {
+		return nullptr;
+	}
+	const ClassChain chain = class_chain(p_type);
+	for (; owner; owner = next_owner(owner)) {
 		const Theme *t = owner->get_theme().ptr();
-		for (StringName c = p_type; c != StringName(); c = ClassDB::get_parent_class_nocheck(c)) {
-			if ((t->*p_has)(p_name, c)) {
-				r_class = c;
+		for (uint32_t i = 0; i < chain.count; i++) {
+			if ((t->*p_has)(p_name, chain.names[i])) {
+				r_class = chain.names[i];
 				return t;
 			}
 		}
@@ -124,9 +156,10 @@ Ref<StyleBox> Control::get_stylebox(const StringName &p_name, const StringName &
 	if (builtin.is_null()) {
 		return Ref<StyleBox>();
 	}
-	for (c = type; c != StringName(); c = ClassDB::get_parent_class_nocheck(c)) {
-		if (builtin->has_stylebox(p_name, c)) {
-			return builtin->get_stylebox(p_name, c);
+	const ClassChain chain = class_chain(type);
+	for (uint32_t i = 0; i < chain.count; i++) {
+		if (builtin->has_stylebox(p_name, chain.names[i])) {
+			return builtin->get_stylebox(p_name, chain.names[i]);
 		}
 	}
 	return builtin->get_stylebox(p_name, type);
