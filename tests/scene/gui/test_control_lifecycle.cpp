@@ -5,6 +5,8 @@
 // and drag and drop forwarding.
 
 #include "scene/2d/node_2d.h"
+#include "core/os/engine.h"
+#include "tests/scene/gui/action_input.h"
 #include "tests/scene/gui/gui_fixture.h"
 
 namespace {
@@ -23,11 +25,20 @@ protected:
 			log.push_back("FOCUS_ENTER");
 		}
 	}
-	static void _bind_methods() { ClassDB::bind_method("_on_signal", &Probe::_on_signal); }
+	static void _bind_methods() {
+		ClassDB::bind_method("_on_signal", &Probe::_on_signal);
+		ClassDB::bind_method("_gui_input", &Probe::_gui_input);
+	}
 
 public:
 	std::vector<std::string> log;
 	bool clips = false;
+
+	void _gui_input(const Ref<InputEvent> &p_event) override {
+		if (const InputEventMouseButton *mb = Object::cast_to<InputEventMouseButton>(p_event.ptr())) {
+			log.push_back(mb->is_pressed() ? "press" : "release");
+		}
+	}
 
 	bool clips_input() const override { return clips; }
 	void watch(const char *p_signal) { connect(p_signal, this, "_on_signal", varray(p_signal)); }
@@ -206,6 +217,37 @@ TEST_F(ControlLifecycleTest, ShowModalAgainPushesOnTopAndRecordsTheFocusAnew) {
 	c->show_modal(); // not a subwindow
 	EXPECT_EQ(errors.count(), 1u);
 	EXPECT_EQ(gui()->get_modal_stack_top(), b);
+}
+
+TEST_F(ControlLifecycleTest, CancelClosesTheTopModalUnlessExclusiveAndAClosingClickMayStop) {
+	ActionInput actions;
+	Probe *below = placed<Probe>(root(), Rect2(0, 0, 400, 300), "below");
+	below->set_focus_mode(Control::FOCUS_NONE);
+	Probe *a = popup(Rect2(100, 100, 50, 50), "a");
+	Probe *b = popup(Rect2(200, 100, 50, 50), "b");
+	a->watch("modal_closed");
+	a->show_modal();
+	b->show_modal(true);
+	tree->input_event(ActionInput::key(KEY_ESCAPE, true));
+	EXPECT_TRUE(b->is_visible()); // exclusive: stays
+	b->hide();
+	tree->input_event(ActionInput::key(KEY_ESCAPE, true));
+	EXPECT_FALSE(a->is_visible());
+	EXPECT_EQ(a->log, (std::vector<std::string>{ "modal_closed" }));
+	EXPECT_TRUE(tree->is_input_handled());
+	// A modal whose closing click must not pass consumes it.
+	a->set_pass_on_modal_close_click(false);
+	a->show_modal();
+	Engine::get_singleton()->_add_frame_drawn();
+	button(Vector2(10, 10), BUTTON_LEFT, true);
+	EXPECT_FALSE(a->is_visible());
+	EXPECT_TRUE(below->log.empty());
+	button(Vector2(10, 10), BUTTON_LEFT, false);
+	a->set_pass_on_modal_close_click(true);
+	a->show_modal();
+	Engine::get_singleton()->_add_frame_drawn();
+	button(Vector2(10, 10), BUTTON_LEFT, true);
+	EXPECT_EQ(below->log, (std::vector<std::string>{ "press" }));
 }
 
 TEST_F(ControlLifecycleTest, MovingAControlReordersTheViewportsLists) {
