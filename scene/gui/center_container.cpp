@@ -17,17 +17,7 @@ Size2 CenterContainer::get_minimum_size() const {
 	if (use_top_left) {
 		return Size2();
 	}
-	Size2 largest;
-	for (int i = 0; i < get_child_count(); i++) {
-		const Control *c = Object::cast_to<Control>(get_child(i));
-		if (!c || c->is_set_as_toplevel() || !c->is_visible()) {
-			continue;
-		}
-		const Size2 min = c->get_combined_minimum_size();
-		largest.x = MAX(largest.x, min.x);
-		largest.y = MAX(largest.y, min.y);
-	}
-	return largest;
+	return _largest_child_minimum(false);
 }
 
 // Hidden children are placed too: they are where they belong when shown.

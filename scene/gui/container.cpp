@@ -120,6 +120,20 @@ void Container::remove_child_notify(Node *p_child) {
 	queue_sort();
 }
 
+Size2 Container::_largest_child_minimum(bool p_visible_in_tree) const {
+	Size2 largest;
+	for (int i = 0; i < get_child_count(); i++) {
+		const Control *c = Object::cast_to<Control>(get_child(i));
+		if (!c || c->is_set_as_toplevel() || !(p_visible_in_tree ? c->is_visible_in_tree() : c->is_visible())) {
+			continue;
+		}
+		const Size2 min = c->get_combined_minimum_size();
+		largest.x = MAX(largest.x, min.x);
+		largest.y = MAX(largest.y, min.y);
+	}
+	return largest;
+}
+
 // ---- Placing one child ----------------------------------------------------------------------
 
 void Container::fit_child_in_rect(Control *p_child, const Rect2 &p_rect) {

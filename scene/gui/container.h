@@ -22,6 +22,9 @@ class Container : public Control {
 protected:
 	void _notification(int p_what);
 	static void _bind_methods();
+	// The per-axis largest combined minimum size of the child controls that
+	// are not top level and are visible: in the tree, or by their own flag.
+	Size2 _largest_child_minimum(bool p_visible_in_tree) const;
 	void add_child_notify(Node *p_child) override;
 	void move_child_notify(Node *p_child) override;
 	void remove_child_notify(Node *p_child) override;

@@ -72,6 +72,22 @@ struct Lines {
 	}
 };
 
+// Calls p_fn(control, row, column) for each child that takes a cell: a
+// control visible in the tree, or by its own flag; top-level children take
+// one like any other. Cells are numbered in child order, leaving no holes.
+template <class F>
+void each_cell(const Node *p_grid, int p_columns, bool p_visible_in_tree, F p_fn) {
+	int k = 0;
+	for (int i = 0; i < p_grid->get_child_count(); i++) {
+		Control *c = Object::cast_to<Control>(p_grid->get_child(i));
+		if (!c || !(p_visible_in_tree ? c->is_visible_in_tree() : c->is_visible())) {
+			continue;
+		}
+		p_fn(c, k / p_columns, k % p_columns);
+		k++;
+	}
+}
+
 } // namespace
 
 GridContainer::GridContainer() {
@@ -93,21 +109,14 @@ Size2 GridContainer::get_minimum_size() const {
 	int max_col = 0;
 	int max_row = 0;
 	int k = 0;
-	for (int i = 0; i < get_child_count(); i++) {
-		// The own visible flag; top-level children take a cell too.
-		const Control *c = Object::cast_to<Control>(get_child(i));
-		if (!c || !c->is_visible()) {
-			continue;
-		}
-		const int row = k / columns;
-		const int col = k % columns;
-		k++;
+	each_cell(this, columns, false, [&](Control *c, int row, int col) {
 		const Size2 min = c->get_combined_minimum_size();
 		cols.raise(col, int(min.x));
 		rows.raise(row, int(min.y));
 		max_col = MAX(max_col, col);
 		max_row = MAX(max_row, row);
-	}
+		k++;
+	});
 	if (k == 0) {
 		return Size2();
 	}
@@ -133,14 +142,7 @@ void GridContainer::_resort() {
 	Lines cols;
 	Lines rows;
 	int k = 0;
-	for (int i = 0; i < get_child_count(); i++) {
-		Control *c = Object::cast_to<Control>(get_child(i));
-		if (!c || !c->is_visible_in_tree()) {
-			continue;
-		}
-		const int row = k / columns;
-		const int col = k % columns;
-		k++;
+	each_cell(this, columns, true, [&](Control *c, int row, int col) {
 		const Size2 min = c->get_combined_minimum_size();
 		cols.raise(col, int(min.x));
 		rows.raise(row, int(min.y));
@@ -150,7 +152,8 @@ void GridContainer::_resort() {
 		if (c->get_v_size_flags() & SIZE_EXPAND) {
 			rows.at(row).expanded = true;
 		}
-	}
+		k++;
+	});
 	// Without a full row, the columns that hold nothing expand (and take
 	// their share of the width, left empty).
 	for (int col = k; col < columns; col++) {
@@ -176,15 +179,7 @@ void GridContainer::_resort() {
 
 	int col_ofs = 0;
 	int row_ofs = 0;
-	k = 0;
-	for (int i = 0; i < get_child_count(); i++) {
-		Control *c = Object::cast_to<Control>(get_child(i));
-		if (!c || !c->is_visible_in_tree()) {
-			continue;
-		}
-		const int row = k / columns;
-		const int col = k % columns;
-		k++;
+	each_cell(this, columns, true, [&](Control *c, int row, int col) {
 		int x = col_ofs;
 		if (col == 0) {
 			x = 0;
@@ -196,7 +191,7 @@ void GridContainer::_resort() {
 		const int h = rows.expanded(row) ? row_expand : rows.minimum(row);
 		fit_child_in_rect(c, Rect2(x, row_ofs, w, h));
 		col_ofs = int(float(x) + float(w) + float(hsep));
-	}
+	});
 }
 
 void GridContainer::_notification(int p_what) {

@@ -11,16 +11,7 @@ void MarginContainer::_margins(int r_margins[4]) const {
 Size2 MarginContainer::get_minimum_size() const {
 	int m[4];
 	_margins(m);
-	Size2 largest;
-	for (int i = 0; i < get_child_count(); i++) {
-		const Control *c = Object::cast_to<Control>(get_child(i));
-		if (!c || c->is_set_as_toplevel() || !c->is_visible()) {
-			continue;
-		}
-		const Size2 min = c->get_combined_minimum_size();
-		largest.x = MAX(largest.x, min.x);
-		largest.y = MAX(largest.y, min.y);
-	}
+	const Size2 largest = _largest_child_minimum(false);
 	return Size2(largest.x + float(m[MARGIN_LEFT] + m[MARGIN_RIGHT]), largest.y + float(m[MARGIN_TOP] + m[MARGIN_BOTTOM]));
 }
 

@@ -18,14 +18,7 @@ Ref<StyleBox> PanelContainer::_panel_style() const {
 
 Size2 PanelContainer::get_minimum_size() const {
 	const Ref<StyleBox> style = _panel_style();
-	Size2 largest;
-	for (int i = 0; i < get_child_count(); i++) {
-		if (const Control *c = placed(get_child(i))) {
-			const Size2 min = c->get_combined_minimum_size();
-			largest.x = MAX(largest.x, min.x);
-			largest.y = MAX(largest.y, min.y);
-		}
-	}
+	Size2 largest = _largest_child_minimum(true);
 	if (style.is_valid()) {
 		largest += style->get_minimum_size();
 	}

@@ -37,8 +37,24 @@ public:
 	}
 };
 
+// Counts the theme changes it is told of.
+class ThemeWatch : public Control {
+	QVCLASS(ThemeWatch, Control);
+
+protected:
+	void _notification(int p_what) {
+		if (p_what == NOTIFICATION_THEME_CHANGED) {
+			theme_changes++;
+		}
+	}
+
+public:
+	int theme_changes = 0;
+};
+
 class GuiFixture : public Canvas2DFixture {
 protected:
+	using Canvas2DFixture::add; // the logging node
 	template <class T>
 	T *add(Node *p_parent, const String &p_name = "") {
 		T *n = memnew(T);
@@ -64,6 +80,7 @@ protected:
 		Canvas2DFixture::SetUp();
 		if (!ClassDB::class_exists("RecordingBox")) {
 			ClassDB::register_class<RecordingBox>();
+			ClassDB::register_class<ThemeWatch>();
 		}
 	}
 	void flush() { MessageQueue::get_singleton()->flush(); }

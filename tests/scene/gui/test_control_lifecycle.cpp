@@ -88,6 +88,22 @@ protected:
 		return p;
 	}
 	Control *focus() { return gui()->get_key_focus(); }
+	// Two modals shown over c's focus, then d focused.
+	struct Stacked {
+		Probe *c, *d, *a, *b;
+	};
+	Stacked stacked() {
+		Stacked s;
+		s.c = placed<Probe>(root(), Rect2(0, 0, 10, 10), "c");
+		s.d = placed<Probe>(root(), Rect2(20, 0, 10, 10), "d");
+		s.a = popup(Rect2(100, 100, 50, 50), "a");
+		s.b = popup(Rect2(200, 100, 50, 50), "b");
+		s.c->grab_focus();
+		s.a->show_modal();
+		s.b->show_modal();
+		s.d->grab_focus();
+		return s;
+	}
 };
 
 } // namespace
@@ -176,14 +192,8 @@ TEST_F(ControlLifecycleTest, HidingAModalHandsTheFocusBackLeavingTheCanvasDoesNo
 }
 
 TEST_F(ControlLifecycleTest, ANewerModalInheritsTheFocusToReturn) {
-	Probe *c = placed<Probe>(root(), Rect2(0, 0, 10, 10), "c");
-	Probe *d = placed<Probe>(root(), Rect2(20, 0, 10, 10), "d");
-	Probe *a = popup(Rect2(100, 100, 50, 50), "a");
-	Probe *b = popup(Rect2(200, 100, 50, 50), "b");
-	c->grab_focus();
-	a->show_modal();
-	b->show_modal();
-	d->grab_focus();
+	Stacked s = stacked();
+	Probe *c = s.c, *d = s.d, *a = s.a, *b = s.b;
 	a->hide(); // b now returns c
 	EXPECT_EQ(focus(), d);
 	b->hide();
@@ -200,14 +210,8 @@ TEST_F(ControlLifecycleTest, ANewerModalInheritsTheFocusToReturn) {
 }
 
 TEST_F(ControlLifecycleTest, ShowModalAgainPushesOnTopAndRecordsTheFocusAnew) {
-	Probe *c = placed<Probe>(root(), Rect2(0, 0, 10, 10), "c");
-	Probe *d = placed<Probe>(root(), Rect2(20, 0, 10, 10), "d");
-	Probe *a = popup(Rect2(100, 100, 50, 50), "a");
-	Probe *b = popup(Rect2(200, 100, 50, 50), "b");
-	c->grab_focus();
-	a->show_modal();
-	b->show_modal();
-	d->grab_focus();
+	Stacked s = stacked();
+	Probe *c = s.c, *d = s.d, *a = s.a, *b = s.b;
 	a->show_modal(); // hidden (its entry goes), shown again on top
 	EXPECT_EQ(gui()->get_modal_stack_top(), a);
 	EXPECT_TRUE(a->is_visible());

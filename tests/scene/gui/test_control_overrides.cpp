@@ -10,21 +10,6 @@
 
 namespace {
 
-// Counts the theme changes it is told of.
-class OverrideWatch : public Label {
-	QVCLASS(OverrideWatch, Label);
-
-protected:
-	void _notification(int p_what) {
-		if (p_what == NOTIFICATION_THEME_CHANGED) {
-			theme_changes++;
-		}
-	}
-
-public:
-	int theme_changes = 0;
-};
-
 const Color RED(1, 0, 0, 1);
 const Color GREEN(0, 1, 0, 1);
 const Color BLACK(0, 0, 0, 1);
@@ -35,11 +20,6 @@ protected:
 
 	void SetUp() override {
 		GuiFixture::SetUp();
-		static bool registered = false;
-		if (!registered) {
-			registered = true;
-			ClassDB::register_class<OverrideWatch>();
-		}
 		saved_default = Theme::get_default();
 	}
 	void TearDown() override {
@@ -150,7 +130,7 @@ TEST_F(ControlOverridesTest, FontsStopAtAnOwnersDefaultFontWhichTheTestsIgnore) 
 }
 
 TEST_F(ControlOverridesTest, OverridePropertiesWriteReadAndClear) {
-	OverrideWatch *label = add<OverrideWatch>(root());
+	ThemeWatch *label = add<ThemeWatch>(root()); // a control that counts its theme changes
 	bool valid = false;
 	EXPECT_EQ(label->get("custom_colors/font_color", &valid), Variant());
 	EXPECT_TRUE(valid); // an override property without a value
@@ -190,7 +170,7 @@ TEST_F(ControlOverridesTest, OverridePropertiesWriteReadAndClear) {
 }
 
 TEST_F(ControlOverridesTest, OverridingResourcesAreWatchedByCountedConnections) {
-	OverrideWatch *label = add<OverrideWatch>(root());
+	ThemeWatch *label = add<ThemeWatch>(root()); // a control that counts its theme changes
 	Ref<StyleBoxFlat> shared;
 	shared.instance();
 	label->add_style_override("normal", shared);
