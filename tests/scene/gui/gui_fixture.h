@@ -55,6 +55,12 @@ public:
 class GuiFixture : public Canvas2DFixture {
 protected:
 	using Canvas2DFixture::add; // the logging node
+	// Registers the test's own classes the first time a test asks.
+	template <class... T>
+	static void register_classes() {
+		const bool registered[] = { (ClassDB::class_exists(T::get_class_static()) || (ClassDB::register_class<T>(), true))... };
+		(void)registered;
+	}
 	template <class T>
 	T *add(Node *p_parent, const String &p_name = "") {
 		T *n = memnew(T);
@@ -78,10 +84,7 @@ protected:
 	}
 	void SetUp() override {
 		Canvas2DFixture::SetUp();
-		if (!ClassDB::class_exists("RecordingBox")) {
-			ClassDB::register_class<RecordingBox>();
-			ClassDB::register_class<ThemeWatch>();
-		}
+		register_classes<RecordingBox, ThemeWatch>();
 	}
 	void flush() { MessageQueue::get_singleton()->flush(); }
 	GuiRouter *gui() { return static_cast<GuiRouter *>(root()->get_gui()); }

@@ -35,11 +35,7 @@ class ContainerSortTest : public GuiFixture {
 protected:
 	void SetUp() override {
 		GuiFixture::SetUp();
-		static bool registered = false;
-		if (!registered) {
-			registered = true;
-			ClassDB::register_class<SortCounter>();
-		}
+		register_classes<SortCounter>();
 	}
 	Control *child(Node *p_parent, const Size2 &p_min, int p_flags) {
 		Control *c = add<Control>(p_parent);

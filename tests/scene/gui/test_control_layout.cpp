@@ -46,12 +46,7 @@ protected:
 
 	void SetUp() override {
 		GuiFixture::SetUp();
-		static bool registered = false;
-		if (!registered) {
-			registered = true;
-			ClassDB::register_class<SizedControl>();
-			ClassDB::register_class<CentredItem>();
-		}
+		register_classes<SizedControl, CentredItem>();
 		host = placed(root(), Rect2(0, 0, 200, 100), "host");
 	}
 	// The ends first, so that no begin anchor crosses its end on the way.

@@ -72,12 +72,7 @@ class ControlLifecycleTest : public GuiFixture {
 protected:
 	void SetUp() override {
 		GuiFixture::SetUp();
-		static bool registered = false;
-		if (!registered) {
-			registered = true;
-			ClassDB::register_class<Probe>();
-			ClassDB::register_class<DropTarget>();
-		}
+		register_classes<Probe, DropTarget>();
 		root()->set_size_override(true, Size2(400, 300));
 	}
 	// A top-level control at p_rect that can be shown modal.

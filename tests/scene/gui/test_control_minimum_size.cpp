@@ -41,11 +41,7 @@ class MinimumSizeTest : public GuiFixture {
 protected:
 	void SetUp() override {
 		GuiFixture::SetUp();
-		static bool registered = false;
-		if (!registered) {
-			registered = true;
-			ClassDB::register_class<MinControl>();
-		}
+		register_classes<MinControl>();
 	}
 	MinControl *min_control(Node *p_parent, const Size2 &p_own) {
 		MinControl *c = add<MinControl>(p_parent);

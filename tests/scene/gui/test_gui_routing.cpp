@@ -60,11 +60,7 @@ class GuiRoutingTest : public GuiFixture {
 protected:
 	void SetUp() override {
 		GuiFixture::SetUp();
-		static bool registered = false;
-		if (!registered) {
-			ClassDB::register_class<LogControl>();
-			registered = true;
-		}
+		register_classes<LogControl>();
 	}
 	LogControl *control(Node *p_parent, const String &p_name, const Rect2 &p_rect) { return placed<LogControl>(p_parent, p_rect, p_name); }
 	static std::vector<std::string> log_of(const std::string &p_prefix) { return scene_log_with(p_prefix); }

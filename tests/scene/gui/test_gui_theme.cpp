@@ -74,12 +74,7 @@ class GuiThemeTest : public GuiFixture {
 protected:
 	void SetUp() override {
 		GuiFixture::SetUp();
-		static bool registered = false;
-		if (!registered) {
-			registered = true;
-			ClassDB::register_class<CustomTipControl>();
-			ClassDB::register_class<CustomTipControl::Tip>();
-		}
+		register_classes<CustomTipControl, CustomTipControl::Tip>();
 	}
 	void TearDown() override {
 		Theme::set_project_default(Ref<Theme>());

@@ -20,9 +20,7 @@ class PanelMarginGridTest : public GuiFixture {
 protected:
 	void SetUp() override {
 		GuiFixture::SetUp();
-		if (!ClassDB::class_exists("FancyPanel")) {
-			ClassDB::register_class<FancyPanel>();
-		}
+		register_classes<FancyPanel>();
 	}
 	Control *child(Node *p_parent, const Size2 &p_min, int p_h = Control::SIZE_FILL, int p_v = Control::SIZE_FILL) {
 		Control *c = add<Control>(p_parent);

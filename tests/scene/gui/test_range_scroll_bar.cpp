@@ -56,10 +56,7 @@ protected:
 
 	void SetUp() override {
 		GuiFixture::SetUp();
-		if (!ClassDB::class_exists("TestRange")) {
-			ClassDB::register_class<TestRange>();
-			ClassDB::register_class<CountingBar>();
-		}
+		register_classes<TestRange, CountingBar>();
 		grabber = RecordingBox::make(0, 4, 0, 4);
 		scroll = RecordingBox::make(0, 0, 0, 0);
 		scroll_focus = RecordingBox::make(0, 0, 0, 0);

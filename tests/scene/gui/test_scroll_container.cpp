@@ -49,9 +49,7 @@ protected:
 
 	void SetUp() override {
 		GuiFixture::SetUp();
-		if (!ClassDB::class_exists("WheelCatcher")) {
-			ClassDB::register_class<WheelCatcher>();
-		}
+		register_classes<WheelCatcher>();
 		parent = placed<WheelCatcher>(root(), Rect2(0, 0, 300, 300), "parent");
 		// Bars 10 pixels thick; a "bg" box with 2-pixel margins.
 		Ref<Theme> theme;

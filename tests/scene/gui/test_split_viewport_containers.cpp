@@ -40,9 +40,7 @@ class SplitViewportTest : public GuiFixture {
 protected:
 	void SetUp() override {
 		GuiFixture::SetUp();
-		if (!ClassDB::class_exists("InputProbe")) {
-			ClassDB::register_class<InputProbe>();
-		}
+		register_classes<InputProbe>();
 	}
 	// A split of 400 x 100 with "separation" 12 and a grabber icon of the
 	// given width, and two children.
