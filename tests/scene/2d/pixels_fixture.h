@@ -61,9 +61,11 @@ protected:
 		shot = server->texture_get_data(server->viewport_get_texture(viewport));
 		ASSERT_TRUE(shot.is_valid());
 	}
+	// The canvas pixel at (p_x, p_y). The viewport is not flipped, so its
+	// texture reads back with the canvas's bottom row first, as GL keeps it.
 	Pixel at(int p_x, int p_y) {
 		shot->lock();
-		const Color c = shot->get_pixel(p_x, p_y);
+		const Color c = shot->get_pixel(p_x, shot->get_height() - 1 - p_y);
 		shot->unlock();
 		return { int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f), int(c.a * 255 + 0.5f) };
 	}

@@ -11,6 +11,8 @@
 #include "scene/gui/margin_container.h"
 #include "tests/scene/gui/gui_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 struct Child {
@@ -187,3 +189,5 @@ TEST_F(BoxCenterTest, CentresFloorHalfTheSpareSpace) {
 		memdelete(cc);
 	}
 }
+
+} // namespace QV_TEST_UNIT

@@ -5,6 +5,8 @@
 #include "scene/gui/container.h"
 #include "tests/scene/gui/gui_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Counts its sorts; a "sort_children" handler may run a step of the test.
@@ -167,3 +169,5 @@ TEST_F(ContainerSortTest, FitChildInRectPlacesByTheSizeFlags) {
 	EXPECT_EQ(errors.count(), 2u);
 	EXPECT_EQ(stranger->get_rect(), Rect2());
 }
+
+} // namespace QV_TEST_UNIT

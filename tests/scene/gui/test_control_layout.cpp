@@ -9,6 +9,8 @@
 #include "servers/visual/redoru_rezize_canvas.h"
 #include "tests/scene/gui/gui_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // A control with an own minimum size, and a record of its layout events.
@@ -345,3 +347,5 @@ TEST_F(ControlLayoutTest, TheServerGetsWholePixelsWhileTheRotationKeepsTheGrid) 
 	}
 	root()->set_snap_controls_to_pixels(true);
 }
+
+} // namespace QV_TEST_UNIT

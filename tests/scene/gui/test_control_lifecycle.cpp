@@ -9,6 +9,8 @@
 #include "tests/scene/gui/action_input.h"
 #include "tests/scene/gui/gui_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Records the notifications and signals of focus and modality.
@@ -328,3 +330,5 @@ TEST_F(ControlLifecycleTest, DragAndDropAreForwardedWhileTheTargetLives) {
 	memdelete(preview);
 	EXPECT_FALSE(root()->gui_is_dragging());
 }
+
+} // namespace QV_TEST_UNIT

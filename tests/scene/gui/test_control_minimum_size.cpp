@@ -5,6 +5,8 @@
 
 #include "tests/scene/gui/gui_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // A control whose own minimum is set by the test; it counts how often the
@@ -174,3 +176,5 @@ TEST_F(MinimumSizeTest, SizeFlagsAndRatioOnlySignalAChange) {
 	EXPECT_EQ(c->get_v_size_flags(), 0x70);
 	EXPECT_EQ(c->get_size(), Size2(10, 10)); // nothing was laid out
 }
+
+} // namespace QV_TEST_UNIT

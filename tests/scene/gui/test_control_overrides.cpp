@@ -8,6 +8,8 @@
 #include "scene/resources/style_box.h"
 #include "tests/scene/gui/gui_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const Color RED(1, 0, 0, 1);
@@ -233,3 +235,5 @@ TEST_F(ControlOverridesTest, CompletionOffersTheDefaultThemesNamesSortedAndQuote
 	label->get_argument_options("add_icon_override", 0, &options);
 	EXPECT_TRUE(options.empty());
 }
+
+} // namespace QV_TEST_UNIT

@@ -8,6 +8,8 @@
 
 #include <map>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // A script stand-in answering the methods it is given, recording the
@@ -117,3 +119,5 @@ TEST_F(ScriptAnswersTest, ACustomTooltipMustBeAControl) {
 	EXPECT_EQ(c->make_custom_tooltip("t"), tip);
 	EXPECT_EQ(script->received["_make_custom_tooltip"].back(), Variant("t"));
 }
+
+} // namespace QV_TEST_UNIT

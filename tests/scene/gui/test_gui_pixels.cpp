@@ -5,6 +5,8 @@
 #include "scene/gui/scroll_container.h"
 #include "tests/scene/2d/pixels_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // 100 x 100 of red with a green band over its top ten rows.
@@ -66,3 +68,5 @@ TEST_F(GuiPixelsTest, AScrollContainerClipsItsContentAndScrollsItUnderTheClip) {
 	EXPECT_TRUE(pixel_near(at(20, 41), BLACK));
 	EXPECT_TRUE(pixel_near(at(7, 20), BLACK)); // the content moved left, still clipped
 }
+
+} // namespace QV_TEST_UNIT

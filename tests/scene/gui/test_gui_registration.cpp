@@ -12,6 +12,8 @@
 
 #include <set>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class GuiRegistrationTest : public GuiFixture {};
@@ -209,3 +211,5 @@ TEST_F(GuiRegistrationTest, ControlConstantsAndSignals) {
 	ClassDB::get_signal_list("Control", &signals, true);
 	EXPECT_EQ(names_of(signals), (std::set<std::string>{ "resized", "gui_input", "mouse_entered", "mouse_exited", "focus_entered", "focus_exited", "size_flags_changed", "minimum_size_changed", "modal_closed" }));
 }
+
+} // namespace QV_TEST_UNIT

@@ -8,6 +8,8 @@
 #include "scene/gui/tooltip.h"
 #include "tests/scene/gui/gui_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class LogControl : public Control {
@@ -275,3 +277,5 @@ TEST_F(GuiRoutingTest, HandlersThatFreeControlsDuringTheWalksAreSafe) {
 	motion(Vector2(220, 10));
 	EXPECT_EQ(gui()->get_mouse_over(), nullptr);
 }
+
+} // namespace QV_TEST_UNIT

@@ -11,6 +11,8 @@
 #include "scene/resources/theme.h"
 #include "tests/scene/gui/gui_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using Item = RasterizerCanvas::Item;
@@ -338,3 +340,5 @@ TEST_F(GuiThemeTest, EditsOfAThemeReachItsControlsAtTheNextFlush) {
 	MessageQueue::get_singleton()->flush();
 	EXPECT_EQ(watch->theme_changes, after_clear);
 }
+
+} // namespace QV_TEST_UNIT

@@ -9,6 +9,8 @@
 #include "scene/gui/panel_container.h"
 #include "tests/scene/gui/gui_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // A panel kind of the test's own, which may have a "panel" box of its type.
@@ -190,3 +192,5 @@ TEST_F(PanelMarginGridTest, GridSeparationsCountEveryChildAndColumnsMustBePositi
 	g->set_columns(5000);
 	EXPECT_EQ(g->get_columns(), 5000);
 }
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 #include "tests/scene/gui/action_input.h"
 #include "tests/scene/gui/gui_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // A plain range that records its hook, its signals and their order.
@@ -384,3 +386,5 @@ TEST_F(RangeScrollBarTest, TheDragNodeScrollsOnlyWithATouchscreenHintAndFlings) 
 	root()->remove_child(view);
 	memdelete(view);
 }
+
+} // namespace QV_TEST_UNIT

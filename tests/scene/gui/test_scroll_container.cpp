@@ -10,6 +10,8 @@
 #include "tests/scene/gui/action_input.h"
 #include "tests/scene/gui/gui_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Records the wheel events that climb to it and the scroll signals and
@@ -251,3 +253,5 @@ TEST_F(ScrollContainerTest, FollowingTheFocusBringsTheControlIntoView) {
 	tall->grab_focus(); // taller than the view: its bottom to the view's bottom
 	EXPECT_EQ(sc->get_v_scroll(), 12 + (2 - 12 + 250 - 80));
 }
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 #include "servers/visual/redoru_rezize_canvas.h"
 #include "tests/scene/gui/gui_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Records the positions of the mouse events its viewport hands "_input",
@@ -274,3 +276,5 @@ TEST_F(SplitViewportTest, InputReachesTheChildViewportsInTheirCoordinates) {
 	vc->_input(mb);
 	EXPECT_EQ(probe->seen.back(), Vector2(100, 50));
 }
+
+} // namespace QV_TEST_UNIT
