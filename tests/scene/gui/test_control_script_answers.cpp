@@ -5,6 +5,7 @@
 
 #include "core/object/script_language.h"
 #include "tests/scene/gui/gui_fixture.h"
+#include "tests/support/bare_script_instance.h"
 
 #include <map>
 
@@ -14,21 +15,11 @@ namespace {
 
 // A script stand-in answering the methods it is given, recording the
 // arguments of each call.
-class AnswerScript : public ScriptInstance {
+class AnswerScript : public BareScriptInstance {
 public:
 	std::map<std::string, Variant> answers;
 	std::map<std::string, std::vector<Variant>> received;
 
-	bool set(const StringName &, const Variant &) override { return false; }
-	bool get(const StringName &, Variant &) const override { return false; }
-	void get_property_list(List<PropertyInfo> *) const override {}
-	Variant::Type get_property_type(const StringName &, bool *r_is_valid) const override {
-		if (r_is_valid) {
-			*r_is_valid = false;
-		}
-		return Variant::NIL;
-	}
-	void get_method_list(List<MethodInfo> *) const override {}
 	bool has_method(const StringName &p_method) const override { return answers.count(String(p_method).utf8().get_data()) > 0; }
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
 		const std::string name = String(p_method).utf8().get_data();
@@ -44,9 +35,6 @@ public:
 		r_error.error = Variant::CallError::CALL_OK;
 		return it->second;
 	}
-	void notification(int) override {}
-	Ref<Script> get_script() const override { return Ref<Script>(); }
-	ScriptLanguage *get_language() override { return nullptr; }
 };
 
 class ScriptAnswersTest : public GuiFixture {
