@@ -78,6 +78,35 @@ TEST_F(ContainerSortTest, RequestsFoldIntoOneSortAtTheNextFlush) {
 	EXPECT_EQ(box->get_configuration_warning(), "");
 }
 
+// A request the full message queue refuses leaves nothing pending: the
+// next request queues its call again, for the sort as for the minimum size.
+TEST_F(ContainerSortTest, RequestsAFullQueueRefusedCanBeMadeAgain) {
+	SortCounter *box = add<SortCounter>(root());
+	Control *c = add<Control>(box);
+	flush();
+	const int sorts = box->sorts;
+	MessageQueue *queue = MessageQueue::get_singleton();
+	const auto fill_queue = [&]() {
+		while (queue->push_notification(box->get_instance_id(), 99999) == OK) {
+		}
+	};
+	fill_queue();
+	box->queue_sort();
+	c->set_custom_minimum_size(Size2(30, 20));
+	flush();
+	EXPECT_EQ(box->sorts, sorts);
+	box->queue_sort();
+	flush();
+	EXPECT_EQ(box->sorts, sorts + 1);
+	fill_queue();
+	c->set_custom_minimum_size(Size2(40, 20));
+	flush();
+	c->set_custom_minimum_size(Size2(50, 20)); // queued now: reaches the box
+	flush();
+	EXPECT_EQ(box->sorts, sorts + 2);
+	EXPECT_EQ(c->get_size(), Size2(50, 20));
+}
+
 TEST_F(ContainerSortTest, ChildChangesAskButHidingTheContainerDoesNot) {
 	SortCounter *box = add<SortCounter>(root());
 	Control *c = add<Control>(box);
