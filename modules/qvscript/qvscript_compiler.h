@@ -82,6 +82,9 @@ class QVScriptCompiler {
 	int _parse_call(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, bool p_root);
 	int _parse_arguments(CodeGen &codegen, const P::OperatorNode *on, int p_first, int &r_stack_level, Vector<int> &r_args);
 	int _parse_assignment(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
+	// The type a store into p_dst (which p_target names) converts to or
+	// checks; untyped when the store is a plain copy.
+	QVScriptDataType _store_type(CodeGen &codegen, const P::Node *p_target, int p_dst);
 	int _parse_typed_store(CodeGen &codegen, const P::Node *p_target, int p_dst, int p_src);
 	Error _parse_block(CodeGen &codegen, const P::BlockNode *p_block, int p_stack_level = 0, int p_break_addr = -1, int p_continue_addr = -1);
 	Error _parse_match(CodeGen &codegen, const P::ControlFlowNode *cf, int &r_level, int p_break_addr);

@@ -95,8 +95,32 @@ public:
 		OPCODE_BREAKPOINT,
 		OPCODE_LINE,
 		OPCODE_END,
-		OPCODE_MAX // 40
+		// Past the end of a loop body: the step of OPCODE_ITER_NEXT, with
+		// the jump reversed (back to the body while there is a next value,
+		// on past the loop at the end), so a turn of the loop is one
+		// instruction beside the body.
+		OPCODE_ITER_LOOP, // 40
+		// The binary operators scripts use most, one opcode each (address
+		// a, address b, address destination: 4 words), so the operator
+		// needs no dispatch of its own and numbers take their path at once;
+		// every other operator goes through OPCODE_EVALUATE.
+		OPCODE_OPERATOR_ADD,
+		OPCODE_OPERATOR_SUBTRACT,
+		OPCODE_OPERATOR_MULTIPLY,
+		OPCODE_OPERATOR_DIVIDE,
+		OPCODE_OPERATOR_MODULE, // 45
+		OPCODE_OPERATOR_EQUAL,
+		OPCODE_OPERATOR_NOT_EQUAL,
+		OPCODE_OPERATOR_LESS,
+		OPCODE_OPERATOR_LESS_EQUAL,
+		OPCODE_OPERATOR_GREATER, // 50
+		OPCODE_OPERATOR_GREATER_EQUAL,
+		OPCODE_MAX
 	};
+
+	// The operator opcode of a Variant operator, or OPCODE_EVALUATE (which
+	// takes the operator as an operand) for the rest.
+	static Opcode operator_opcode(Variant::Operator p_op);
 
 	// An operand address: the kind in the top 8 bits, an index below.
 	enum Address {
@@ -207,6 +231,11 @@ private:
 	// self is not counted unless the code reads it.
 	Variant _call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held);
 	void _report(int p_ip, const String &p_message) const;
+	// An operator the number paths left: text appended in place, or the
+	// generic operator, reporting a failure and leaving Nil in p_dst. The
+	// count of code words to step past (an in-place append also takes the
+	// copy back that follows it); p_words is the operator instruction's.
+	int _evaluate_generic(int p_ip, int p_words, Variant::Operator p_op, Variant *p_a, Variant *p_b, Variant *p_dst) const;
 	String _call_error_text(const Variant &p_base, const StringName &p_method, const Variant::CallError &p_err, const Variant **p_args) const;
 
 public:

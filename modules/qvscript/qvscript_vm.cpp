@@ -1,5 +1,5 @@
 // The bytecode interpreter: QVScriptFunction::call. Threaded dispatch through
-// a 40-entry table; operands are decoded inline; the frame is one block on
+// a table of every opcode; operands are decoded inline; the frame is one block on
 // the native stack (or the heap past FRAME_HEAP_LIMIT), set up before the
 // first instruction. Numbers take a fast path inside the operator handler
 // and method calls on scripted objects go straight to the callee's function
@@ -185,6 +185,66 @@ static QV_FORCE_INLINE bool _evaluate_fast(int p_op, const Variant &a, const Var
 	return false;
 }
 
+QVScriptFunction::Opcode QVScriptFunction::operator_opcode(Variant::Operator p_op) {
+	switch (p_op) {
+		case Variant::OP_ADD: return OPCODE_OPERATOR_ADD;
+		case Variant::OP_SUBTRACT: return OPCODE_OPERATOR_SUBTRACT;
+		case Variant::OP_MULTIPLY: return OPCODE_OPERATOR_MULTIPLY;
+		case Variant::OP_DIVIDE: return OPCODE_OPERATOR_DIVIDE;
+		case Variant::OP_MODULE: return OPCODE_OPERATOR_MODULE;
+		case Variant::OP_EQUAL: return OPCODE_OPERATOR_EQUAL;
+		case Variant::OP_NOT_EQUAL: return OPCODE_OPERATOR_NOT_EQUAL;
+		case Variant::OP_LESS: return OPCODE_OPERATOR_LESS;
+		case Variant::OP_LESS_EQUAL: return OPCODE_OPERATOR_LESS_EQUAL;
+		case Variant::OP_GREATER: return OPCODE_OPERATOR_GREATER;
+		case Variant::OP_GREATER_EQUAL: return OPCODE_OPERATOR_GREATER_EQUAL;
+		default: return OPCODE_EVALUATE;
+	}
+}
+
+int QVScriptFunction::_evaluate_generic(int p_ip, int p_words, Variant::Operator p_op, Variant *a, Variant *b, Variant *dst) const {
+	// Text added to the text it is stored back into ("s += t" on a local,
+	// which writes straight into s; or s + t into a temporary copied back
+	// into s) would be built whole each time. Append in place instead (the
+	// storage grows by doubling, so a run of appends is linear); the
+	// temporary, when there is one, is only the statement's.
+	if (p_op == Variant::OP_ADD && a->get_type() == Variant::STRING && b->get_type() == Variant::STRING) {
+		const int *code = code_ptr + p_ip;
+		const int dst_word = code[p_words - 1];
+		const int a_word = code[p_words - 3];
+		if (dst == a) {
+			*reinterpret_cast<String *>(VariantPayload::mem(*a)) += *reinterpret_cast<const String *>(VariantPayload::mem(*b));
+			return p_words;
+		}
+		if (code[p_words] == OPCODE_ASSIGN && code[p_words + 1] == a_word && code[p_words + 2] == dst_word && dst != b) {
+			*reinterpret_cast<String *>(VariantPayload::mem(*a)) += *reinterpret_cast<const String *>(VariantPayload::mem(*b));
+			return p_words + 3;
+		}
+	}
+	bool valid = true;
+	if (dst == a || dst == b) {
+		// The generic operator may write into dst before it reads both.
+		Variant ret;
+		Variant::evaluate(p_op, *a, *b, ret, valid);
+		*dst = ret;
+	} else {
+		Variant::evaluate(p_op, *a, *b, *dst, valid);
+	}
+	if (unlikely(!valid)) {
+		String message;
+		if (p_op == Variant::OP_MODULE && a->get_type() == Variant::STRING && dst->get_type() == Variant::STRING) {
+			message = "Error formatting string: " + String(*dst) + ".";
+		} else if ((p_op == Variant::OP_DIVIDE || p_op == Variant::OP_MODULE) && b->get_type() == Variant::INT && int64_t(*b) == 0 && a->get_type() == Variant::INT) {
+			message = String("Division by zero error in operator '") + Variant::get_operator_name(p_op) + "'.";
+		} else {
+			message = "Invalid operands '" + Variant::get_type_name(a->get_type()) + "' and '" + Variant::get_type_name(b->get_type()) + "' in operator '" + Variant::get_operator_name(p_op) + "'.";
+		}
+		_report(p_ip, message);
+		*dst = Variant();
+	}
+	return p_words;
+}
+
 // The element an int key names in an Array, or the value a key names in a
 // Dictionary (p_insert: made, Nil, when missing), read in place; null for
 // everything else, which the generic get and set handle and report. An
@@ -271,6 +331,74 @@ static QV_FORCE_INLINE bool _call_builtin_cached(F::CallCache &r_cache, Variant 
 	return true;
 }
 
+// The bounds of a counted loop, read as the generic iteration reads them:
+// an int n counts 0 to n, a Vector2 from x to y, a Vector3 from x to y by z
+// (each component truncated to an int). false for every other container.
+static QV_FORCE_INLINE bool _counted_range(const Variant &p_container, int64_t &r_from, int64_t &r_to, int64_t &r_step) {
+	switch (p_container.get_type()) {
+		case Variant::INT:
+			r_from = 0;
+			r_to = *(const int64_t *)VariantPayload::mem(p_container);
+			r_step = 1;
+			return true;
+		case Variant::VECTOR2: {
+			const Vector2 &v = *reinterpret_cast<const Vector2 *>(VariantPayload::mem(p_container));
+			r_from = int64_t(v.x);
+			r_to = int64_t(v.y);
+			r_step = 1;
+			return true;
+		}
+		case Variant::VECTOR3: {
+			const Vector3 &v = *reinterpret_cast<const Vector3 *>(VariantPayload::mem(p_container));
+			r_from = int64_t(v.x);
+			r_to = int64_t(v.y);
+			r_step = int64_t(v.z);
+			return true;
+		}
+		default:
+			return false;
+	}
+}
+
+// One step of a loop: the counter moves on and the loop variable takes the
+// next value; false at the end. Counted loops and arrays step in place; the
+// rest through the generic iteration.
+static QV_FORCE_INLINE bool _iter_step(Variant &p_counter, const Variant &p_container, Variant &r_value) {
+	if (likely(p_counter.get_type() == Variant::INT)) {
+		const int64_t at = *(const int64_t *)VariantPayload::mem(p_counter);
+		int64_t from, to, step;
+		if (_counted_range(p_container, from, to, step)) {
+			// Wrapping, as the generic step adds; only a Vector3's step can
+			// carry the counter past the bound's side.
+			const int64_t k = int64_t(uint64_t(at) + uint64_t(step));
+			if (step > 0 ? k >= to : (step < 0 && k <= to)) {
+				return false;
+			}
+			VariantPayload::set_scalar(p_counter, k);
+			VariantPayload::set_scalar(r_value, k);
+			return true;
+		}
+		if (p_container.get_type() == Variant::ARRAY) {
+			// Elements read in place: the generic step copies the array to
+			// learn its length.
+			const Array &array = *reinterpret_cast<const Array *>(VariantPayload::mem(p_container));
+			const int64_t k = at + 1;
+			if (k >= array.size()) {
+				return false;
+			}
+			VariantPayload::set_scalar(p_counter, k);
+			r_value = array[int(k)];
+			return true;
+		}
+	}
+	bool valid = true;
+	if (!p_container.iter_next(p_counter, valid)) {
+		return false;
+	}
+	r_value = p_container.iter_get(p_counter, valid);
+	return true;
+}
+
 // The lowest native stack address a script call may start below: the
 // thread's stack end plus a margin for the engine code between two script
 // levels and for the error report. Sanitized builds have frames many times
@@ -320,13 +448,16 @@ struct _CallDepthGuard {
 	}
 };
 
-Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held) {
+__attribute__((optimize("no-gcse", "no-crossjumping"))) Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held) {
 	if (!code_ptr) {
 		return Variant();
 	}
 	r_err.error = Variant::CallError::CALL_OK;
 
-	if (unlikely(QVScriptLanguage::step_budget >= 0)) {
+	// A host sets the budget before it calls in, never during a call, so
+	// whether there is one is read once here, off the loops' path.
+	const bool budgeted = unlikely(QVScriptLanguage::step_budget >= 0);
+	if (budgeted) {
 		if (QVScriptLanguage::step_budget == 0) {
 			return Variant();
 		}
@@ -466,8 +597,12 @@ Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_
 		&&OPCODE_CALL_BUILTIN_FUNCTION, &&OPCODE_END, &&OPCODE_CALL_BASE_METHOD, &&OPCODE_YIELD,
 		&&OPCODE_YIELD, &&OPCODE_RESUME_VALUE, &&OPCODE_JUMP, &&OPCODE_JUMP_IF_TRUE,
 		&&OPCODE_JUMP_IF_FALSE, &&OPCODE_JUMP_DEFAULT_ARGS, &&OPCODE_RETURN, &&OPCODE_ITER_BEGIN,
-		&&OPCODE_ITER_NEXT, &&OPCODE_ASSERT, &&OPCODE_BREAKPOINT, &&OPCODE_LINE, &&OPCODE_END
+		&&OPCODE_ITER_NEXT, &&OPCODE_ASSERT, &&OPCODE_BREAKPOINT, &&OPCODE_LINE, &&OPCODE_END,
+		&&OPCODE_ITER_LOOP, &&OPCODE_OPERATOR_ADD, &&OPCODE_OPERATOR_SUBTRACT, &&OPCODE_OPERATOR_MULTIPLY,
+		&&OPCODE_OPERATOR_DIVIDE, &&OPCODE_OPERATOR_MODULE, &&OPCODE_OPERATOR_EQUAL, &&OPCODE_OPERATOR_NOT_EQUAL,
+		&&OPCODE_OPERATOR_LESS, &&OPCODE_OPERATOR_LESS_EQUAL, &&OPCODE_OPERATOR_GREATER, &&OPCODE_OPERATOR_GREATER_EQUAL
 	};
+	static_assert(sizeof(switch_table_ops) / sizeof(switch_table_ops[0]) == OPCODE_MAX, "one handler per opcode");
 // A computed goto runs no destructors: every handler closes the scope of
 	// its locals before it dispatches.
 #define DISPATCH() goto *switch_table_ops[code[ip]]
@@ -476,46 +611,48 @@ Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_
 
 OPCODE_EVALUATE : {
 	{
-		const int op = code[ip + 1];
+		const Variant::Operator op = Variant::Operator(code[ip + 1]);
 		GET_VARIANT_PTR(a, 2);
 		GET_VARIANT_PTR(b, 3);
 		GET_VARIANT_PTR(dst, 4);
-		// "s += t" on text compiles to s + t into a temporary and a copy
-		// back into s: the new text would be built whole each time. Append
-		// in place instead (the text's storage grows by doubling, so a run
-		// of appends is linear); the temporary is only the statement's.
-		if (op == Variant::OP_ADD && a->get_type() == Variant::STRING && b->get_type() == Variant::STRING && code[ip + 5] == OPCODE_ASSIGN && code[ip + 6] == code[ip + 2] && code[ip + 7] == code[ip + 4] && dst != a && dst != b) {
-			*reinterpret_cast<String *>(VariantPayload::mem(*a)) += *reinterpret_cast<const String *>(VariantPayload::mem(*b));
-			ip += 8;
-			DISPATCH();
+		if (_evaluate_fast(op, *a, *b, *dst)) {
+			ip += 5;
+		} else {
+			ip += _evaluate_generic(ip, 5, op, a, b, dst);
 		}
-		if (!_evaluate_fast(op, *a, *b, *dst)) {
-			valid = true;
-			if (dst == a || dst == b) {
-				// The generic operator may write into dst before it reads both.
-				Variant ret;
-				Variant::evaluate(Variant::Operator(op), *a, *b, ret, valid);
-				*dst = ret;
-			} else {
-				Variant::evaluate(Variant::Operator(op), *a, *b, *dst, valid);
-			}
-			if (unlikely(!valid)) {
-				String message;
-				if (op == Variant::OP_MODULE && a->get_type() == Variant::STRING && dst->get_type() == Variant::STRING) {
-					message = "Error formatting string: " + String(*dst) + ".";
-				} else if ((op == Variant::OP_DIVIDE || op == Variant::OP_MODULE) && b->get_type() == Variant::INT && int64_t(*b) == 0 && a->get_type() == Variant::INT) {
-					message = String("Division by zero error in operator '") + Variant::get_operator_name(Variant::Operator(op)) + "'.";
-				} else {
-					message = "Invalid operands '" + Variant::get_type_name(a->get_type()) + "' and '" + Variant::get_type_name(b->get_type()) + "' in operator '" + Variant::get_operator_name(Variant::Operator(op)) + "'.";
-				}
-				_report(ip, message);
-				*dst = Variant();
-			}
-		}
-		ip += 5;
 	}
 	DISPATCH();
 }
+
+// One handler per operator opcode; the operator is a constant in each, so
+// the number path compiles to its one operation.
+#define OPERATOR_HANDLER(m_opcode, m_op)                           \
+	m_opcode : {                                                   \
+		{                                                          \
+			GET_VARIANT_PTR(a, 1);                                 \
+			GET_VARIANT_PTR(b, 2);                                 \
+			GET_VARIANT_PTR(dst, 3);                               \
+			if (likely(_evaluate_fast(m_op, *a, *b, *dst))) {      \
+				ip += 4;                                           \
+			} else {                                               \
+				ip += _evaluate_generic(ip, 4, m_op, a, b, dst);   \
+			}                                                      \
+		}                                                          \
+		DISPATCH();                                                \
+	}
+
+	OPERATOR_HANDLER(OPCODE_OPERATOR_ADD, Variant::OP_ADD)
+	OPERATOR_HANDLER(OPCODE_OPERATOR_SUBTRACT, Variant::OP_SUBTRACT)
+	OPERATOR_HANDLER(OPCODE_OPERATOR_MULTIPLY, Variant::OP_MULTIPLY)
+	OPERATOR_HANDLER(OPCODE_OPERATOR_DIVIDE, Variant::OP_DIVIDE)
+	OPERATOR_HANDLER(OPCODE_OPERATOR_MODULE, Variant::OP_MODULE)
+	OPERATOR_HANDLER(OPCODE_OPERATOR_EQUAL, Variant::OP_EQUAL)
+	OPERATOR_HANDLER(OPCODE_OPERATOR_NOT_EQUAL, Variant::OP_NOT_EQUAL)
+	OPERATOR_HANDLER(OPCODE_OPERATOR_LESS, Variant::OP_LESS)
+	OPERATOR_HANDLER(OPCODE_OPERATOR_LESS_EQUAL, Variant::OP_LESS_EQUAL)
+	OPERATOR_HANDLER(OPCODE_OPERATOR_GREATER, Variant::OP_GREATER)
+	OPERATOR_HANDLER(OPCODE_OPERATOR_GREATER_EQUAL, Variant::OP_GREATER_EQUAL)
+#undef OPERATOR_HANDLER
 
 OPCODE_IS_CLASS : {
 	{
@@ -1093,7 +1230,7 @@ OPCODE_RESUME_VALUE : {
 OPCODE_JUMP : {
 	{
 		const int target = code[ip + 1];
-		if (unlikely(target < ip && QVScriptLanguage::step_budget >= 0)) {
+		if (unlikely(budgeted && target < ip)) {
 			if (QVScriptLanguage::step_budget == 0) {
 				goto exit_function;
 			}
@@ -1145,13 +1282,21 @@ OPCODE_ITER_BEGIN : {
 	{
 		GET_VARIANT_PTR(counter, 1);
 		GET_VARIANT_PTR(container, 2);
-		// A counted loop (what "range(n)" becomes): counter and iterator
-		// are the same int, the step needs no call.
-		if (container->get_type() == Variant::INT) {
-			VariantPayload::set_scalar(*counter, int64_t(0));
-			if (*(const int64_t *)VariantPayload::mem(*container) > 0) {
+		// A counted loop (what "range" becomes) needs no call: the counter
+		// is the int the loop variable takes.
+		int64_t from, to, step;
+		if (_counted_range(*container, from, to, step)) {
+			VariantPayload::set_scalar(*counter, from);
+			if (step > 0 ? from < to : (step < 0 && from > to)) {
+				if (step == 1) {
+					// The container is the loop's own slot (the compiler
+					// copies the iterated value there): counting up by one
+					// to a bound is what an int says, and its step is the
+					// quickest.
+					VariantPayload::set_scalar(*container, to);
+				}
 				GET_VARIANT_PTR(iterator, 4);
-				VariantPayload::set_scalar(*iterator, int64_t(0));
+				VariantPayload::set_scalar(*iterator, from);
 				ip += 5;
 			} else {
 				ip = code[ip + 3];
@@ -1177,42 +1322,44 @@ OPCODE_ITER_NEXT : {
 	{
 		GET_VARIANT_PTR(counter, 1);
 		GET_VARIANT_PTR(container, 2);
-		if (container->get_type() == Variant::INT && counter->get_type() == Variant::INT) {
-			// The counter stays below the bound, so the step cannot overflow.
-			const int64_t k = *(const int64_t *)VariantPayload::mem(*counter) + 1;
-			if (k >= *(const int64_t *)VariantPayload::mem(*container)) {
-				ip = code[ip + 3];
-			} else {
-				VariantPayload::set_scalar(*counter, k);
-				GET_VARIANT_PTR(iterator, 4);
-				VariantPayload::set_scalar(*iterator, k);
-				ip += 5;
-			}
-			DISPATCH();
-		}
-		if (container->get_type() == Variant::ARRAY && counter->get_type() == Variant::INT) {
-			// Elements read in place: the generic step copies the array to
-			// learn its length.
-			const Array &array = *reinterpret_cast<const Array *>(VariantPayload::mem(*container));
-			const int64_t k = *(const int64_t *)VariantPayload::mem(*counter) + 1;
-			if (k >= array.size()) {
-				ip = code[ip + 3];
-			} else {
-				VariantPayload::set_scalar(*counter, k);
-				GET_VARIANT_PTR(iterator, 4);
-				*iterator = array[int(k)];
-				ip += 5;
-			}
-			DISPATCH();
-		}
-		valid = true;
-		if (!container->iter_next(*counter, valid)) {
-			ip = code[ip + 3];
-		} else {
-			GET_VARIANT_PTR(iterator, 4);
-			*iterator = container->iter_get(*counter, valid);
+		GET_VARIANT_PTR(iterator, 4);
+		if (_iter_step(*counter, *container, *iterator)) {
 			ip += 5;
+		} else {
+			ip = code[ip + 3];
 		}
+	}
+	DISPATCH();
+}
+
+OPCODE_ITER_LOOP : {
+	{
+		// The compiler gives this instruction frame slots only.
+		Variant *counter = &stack[code[ip + 1] & ADDR_MASK];
+		const Variant *container = &stack[code[ip + 2] & ADDR_MASK];
+		Variant *iterator = &stack[code[ip + 4] & ADDR_MASK];
+		if (likely(counter->get_type() == Variant::INT && container->get_type() == Variant::INT)) {
+			// Counting up to an int: the counter stays below the bound, so
+			// the step cannot overflow, and it stays an int.
+			int64_t &at = *(int64_t *)VariantPayload::mem(*counter);
+			if (at + 1 >= *(const int64_t *)VariantPayload::mem(*container)) {
+				ip += 5;
+				DISPATCH();
+			}
+			at++;
+			VariantPayload::set_scalar(*iterator, at);
+		} else if (!_iter_step(*counter, *container, *iterator)) {
+			ip += 5;
+			DISPATCH();
+		}
+		// Back to the body: a backward jump, counted like OPCODE_JUMP's.
+		if (unlikely(budgeted)) {
+			if (QVScriptLanguage::step_budget == 0) {
+				goto exit_function;
+			}
+			QVScriptLanguage::step_budget--;
+		}
+		ip = code[ip + 3];
 	}
 	DISPATCH();
 }
