@@ -181,6 +181,14 @@ static Variant::Operator _compound_operator(ON::Operator p_op) {
 	}
 }
 
+bool QVScriptCompiler::_is_plain_index(CodeGen &codegen, const P::Node *p_index) {
+	if (p_index->kind == P::Node::NODE_CONSTANT) {
+		// A text key is read as the attribute of that name instead.
+		return static_cast<const P::ConstantNode *>(p_index)->value.get_type() != Variant::STRING;
+	}
+	return p_index->kind == P::Node::NODE_IDENTIFIER && codegen.stack_identifiers.has(static_cast<const P::IdentifierNode *>(p_index)->name);
+}
+
 bool QVScriptCompiler::_create_unary_operator(CodeGen &codegen, const ON *on, Variant::Operator op, int p_stack_level) {
 	ERR_FAIL_COND_V(on->arguments.size() != 1, false);
 	const int src_address_a = _parse_expression(codegen, on->arguments[0], p_stack_level);
@@ -531,6 +539,27 @@ int QVScriptCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 					ERR_FAIL_COND_V(on->arguments.size() != 2, -1);
 					int slevel = p_stack_level;
 					const bool named = on->op == ON::OP_INDEX_NAMED;
+					if (!named && p_index_addr == 0 && _is_plain_index(codegen, on->arguments[1]) && on->arguments[0]->kind == P::Node::NODE_OPERATOR) {
+						const ON *inner = static_cast<const ON *>(on->arguments[0]);
+						if (inner->op == ON::OP_INDEX && inner->arguments.size() == 2 && _is_plain_index(codegen, inner->arguments[1])) {
+							// a[i][j] with indices that are values already (no code
+							// to run between the two reads): one instruction.
+							const int from = _parse_expression(codegen, inner->arguments[0], slevel);
+							if (from < 0) {
+								return from;
+							}
+							const int first = _parse_expression(codegen, inner->arguments[1], slevel);
+							const int second = _parse_expression(codegen, on->arguments[1], slevel);
+							if (first < 0 || second < 0) {
+								return -1;
+							}
+							codegen.append(F::OPCODE_GET_INDEXED_INDEXED);
+							codegen.append(from);
+							codegen.append(first);
+							codegen.append(second);
+							break;
+						}
+					}
 					const int from = _parse_expression(codegen, on->arguments[0], slevel);
 					if (from < 0) {
 						return from;

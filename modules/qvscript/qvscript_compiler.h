@@ -74,6 +74,9 @@ class QVScriptCompiler {
 
 	void _set_error(const String &p_error, const P::Node *p_node);
 	bool _is_class_member_property(CodeGen &codegen, const StringName &p_name);
+	// Whether an index is a value already: a constant (not text) or a local,
+	// which compile to an address with no code of their own.
+	bool _is_plain_index(CodeGen &codegen, const P::Node *p_index);
 	bool _create_unary_operator(CodeGen &codegen, const P::OperatorNode *on, Variant::Operator op, int p_stack_level);
 	bool _create_binary_operator(CodeGen &codegen, const P::OperatorNode *on, Variant::Operator op, int p_stack_level, bool p_initializer = false, int p_index_addr = 0);
 	int _parse_assign_right_expression(CodeGen &codegen, const P::OperatorNode *p_expression, int p_stack_level, int p_index_addr = 0);

@@ -115,6 +115,10 @@ public:
 		OPCODE_OPERATOR_LESS_EQUAL,
 		OPCODE_OPERATOR_GREATER, // 50
 		OPCODE_OPERATOR_GREATER_EQUAL,
+		// a[i][j] read in one step (address source, address first index,
+		// address second index, address destination: 5 words), so the row
+		// is read in place and not copied into a temporary.
+		OPCODE_GET_INDEXED_INDEXED,
 		OPCODE_MAX
 	};
 
@@ -181,6 +185,18 @@ public:
 		Variant::Type builtin_type = Variant::NIL; // the value type builtin_func was found on; NIL: none
 		BuiltinThunk builtin_func = nullptr;
 		int builtin_arg_count = 0; // the method's full argument count
+		// The member variable a named get or set reaches on instances of
+		// member_script, valid while member_generation equals the reload
+		// generation. -1: the name goes the generic way (no such member).
+		uint64_t member_generation = 0;
+		const QVScript *member_script = nullptr;
+		int member_index = -1;
+		bool member_getter = false; // reads go through a getter
+		bool member_setter = false; // writes go through a setter
+		// Writes a value of another type than this need the declared type's
+		// check or conversion; NIL: any value is stored as it is.
+		Variant::Type member_store_type = Variant::NIL;
+		bool member_typed_object = false; // declared with a class: every write is checked
 	};
 
 private:
@@ -236,6 +252,13 @@ private:
 	// count of code words to step past (an in-place append also takes the
 	// copy back that follows it); p_words is the operator instruction's.
 	int _evaluate_generic(int p_ip, int p_words, Variant::Operator p_op, Variant *p_a, Variant *p_b, Variant *p_dst) const;
+	// The member variable of p_instance that a named get or set names, by
+	// the site's cache; -1 when there is none, or when the instance no
+	// longer fits its script's members (a reload refitted it).
+	static int _member_index(QVScriptInstance *p_instance, const StringName &p_name, CallCache &r_cache);
+	// r_dst = p_src[p_index] through the generic get; a failure is reported
+	// and leaves Nil.
+	void _get_indexed_generic(int p_ip, const Variant &p_src, const Variant &p_index, Variant &r_dst) const;
 	String _call_error_text(const Variant &p_base, const StringName &p_method, const Variant::CallError &p_err, const Variant **p_args) const;
 
 public:

@@ -19,11 +19,16 @@
 
 typedef QVScriptFunction F;
 
+// The object a value holds if it is alive. A counted reference keeps its
+// object alive, so only a plain pointer is looked up in the registry.
 static QV_FORCE_INLINE Object *_live_object(const Variant &p_v) {
-	if (p_v.get_type() != Variant::OBJECT || p_v.is_invalid_object()) {
+	if (p_v.get_type() != Variant::OBJECT) {
 		return nullptr;
 	}
-	return VariantPayload::obj(p_v);
+	if (VariantPayload::reference(p_v)) {
+		return VariantPayload::obj(p_v);
+	}
+	return p_v.is_invalid_object() ? nullptr : VariantPayload::obj(p_v);
 }
 
 // self as a value: counted when the owner is a counted object, so a value
@@ -164,7 +169,9 @@ static QV_FORCE_INLINE bool _evaluate_fast(int p_op, const Variant &a, const Var
 				return false;
 		}
 	}
-	if ((ta == Variant::REAL || ta == Variant::INT) && (tb == Variant::REAL || tb == Variant::INT) && (ta == Variant::REAL || tb == Variant::REAL)) {
+	// Both numbers, not both ints: at least one float.
+	const unsigned numbers = (1u << Variant::INT) | (1u << Variant::REAL);
+	if ((((1u << ta) | (1u << tb)) & ~numbers) == 0) {
 		const double x = ta == Variant::REAL ? *(const double *)VariantPayload::mem(a) : (double)*(const int64_t *)VariantPayload::mem(a);
 		const double y = tb == Variant::REAL ? *(const double *)VariantPayload::mem(b) : (double)*(const int64_t *)VariantPayload::mem(b);
 		switch (p_op) {
@@ -245,26 +252,64 @@ int QVScriptFunction::_evaluate_generic(int p_ip, int p_words, Variant::Operator
 	return p_words;
 }
 
+// The position an int key names in an array of p_size elements (counting
+// from the end when negative, as the generic index does), or -1.
+static QV_FORCE_INLINE int _array_position(int64_t p_size, const Variant &p_key) {
+	int64_t k = *(const int64_t *)VariantPayload::mem(p_key);
+	if (k < 0) {
+		k += p_size;
+	}
+	return (uint64_t)k < (uint64_t)p_size ? int(k) : -1;
+}
+
 // The element an int key names in an Array, or the value a key names in a
-// Dictionary (p_insert: made, Nil, when missing), read in place; null for
-// everything else, which the generic get and set handle and report. An
-// Array index counts from the end when negative, as the generic one does.
-static QV_FORCE_INLINE Variant *_indexed_slot(Variant &p_base, const Variant &p_key, bool p_insert) {
+// Dictionary, read in place; null for everything else (and a missing key),
+// which the generic get handles and reports. Reads leave a shared element
+// buffer shared.
+static QV_FORCE_INLINE const Variant *_indexed_read(const Variant &p_base, const Variant &p_key) {
+	const Variant::Type type = p_base.get_type();
+	if (type == Variant::ARRAY && p_key.get_type() == Variant::INT) {
+		const Array &array = *reinterpret_cast<const Array *>(VariantPayload::mem(p_base));
+		const int at = _array_position(array.size(), p_key);
+		return at >= 0 ? &array[at] : nullptr;
+	}
+	if (type == Variant::DICTIONARY) {
+		return reinterpret_cast<const Dictionary *>(VariantPayload::mem(p_base))->getptr(p_key);
+	}
+	return nullptr;
+}
+
+// The element an int key names in an Array, or the value a key names in a
+// Dictionary (made, Nil, when missing), to be written in place; null for
+// everything else, which the generic set handles and reports.
+static QV_FORCE_INLINE Variant *_indexed_write(Variant &p_base, const Variant &p_key) {
 	const Variant::Type type = p_base.get_type();
 	if (type == Variant::ARRAY && p_key.get_type() == Variant::INT) {
 		Array &array = *reinterpret_cast<Array *>(VariantPayload::mem(p_base));
-		const int64_t size = array.size();
-		int64_t k = *(const int64_t *)VariantPayload::mem(p_key);
-		if (k < 0) {
-			k += size;
-		}
-		return (uint64_t)k < (uint64_t)size ? &array[int(k)] : nullptr;
+		const int at = _array_position(array.size(), p_key);
+		return at >= 0 ? &array[at] : nullptr;
 	}
 	if (type == Variant::DICTIONARY) {
-		Dictionary &dict = *reinterpret_cast<Dictionary *>(VariantPayload::mem(p_base));
-		return p_insert ? &dict[p_key] : dict.getptr(p_key);
+		return &(*reinterpret_cast<Dictionary *>(VariantPayload::mem(p_base)))[p_key];
 	}
 	return nullptr;
+}
+
+void QVScriptFunction::_get_indexed_generic(int p_ip, const Variant &p_src, const Variant &p_index, Variant &r_dst) const {
+	bool valid = true;
+	Variant ret = p_src.get(p_index, &valid);
+	if (unlikely(!valid)) {
+		String v = p_index.operator String();
+		if (v != "") {
+			v = "'" + v + "'";
+		} else {
+			v = "of type '" + _type_text(p_index) + "'";
+		}
+		_report(p_ip, "Invalid get index " + v + " (on base: '" + _type_text(p_src) + "').");
+		r_dst = Variant();
+	} else {
+		r_dst = ret;
+	}
 }
 
 // The built-ins of one number whose result is the C library's on the
@@ -328,6 +373,63 @@ static QV_FORCE_INLINE bool _call_builtin_cached(F::CallCache &r_cache, Variant 
 		return false;
 	}
 	r_cache.builtin_func(r_ret, p_base, p_args);
+	return true;
+}
+
+// The QVScript instance behind a live object value, or null.
+static QV_FORCE_INLINE QVScriptInstance *_qv_instance(const Variant &p_v) {
+	Object *obj = _live_object(p_v);
+	ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
+	if (!si || si->get_language() != QVScriptLanguage::get_singleton()) {
+		return nullptr;
+	}
+	return static_cast<QVScriptInstance *>(si);
+}
+
+QV_FORCE_INLINE int QVScriptFunction::_member_index(QVScriptInstance *p_instance, const StringName &p_name, CallCache &r_cache) {
+	const QVScript *script = p_instance->script.ptr();
+	const uint64_t generation = QVScriptLanguage::get_singleton()->get_reload_generation();
+	if (unlikely(r_cache.member_generation != generation || r_cache.member_script != script)) {
+		r_cache.member_generation = generation;
+		r_cache.member_script = script;
+		r_cache.member_index = -1;
+		const Map<StringName, QVScript::MemberInfo>::Element *E = script->member_indices.find(p_name);
+		if (E) {
+			const QVScript::MemberInfo &m = E->value();
+			r_cache.member_index = m.index;
+			r_cache.member_getter = m.getter != StringName();
+			r_cache.member_setter = m.setter != StringName();
+			r_cache.member_store_type = m.data_type.has_type && m.data_type.kind == QVScriptDataType::BUILTIN ? m.data_type.builtin_type : Variant::NIL;
+			r_cache.member_typed_object = m.data_type.has_type && m.data_type.kind != QVScriptDataType::BUILTIN;
+		}
+	}
+	const int index = r_cache.member_index;
+	return index < p_instance->members.size() ? index : -1;
+}
+
+// A Vector2 or Vector3 made of its numbers (what range(a, b[, s]) becomes
+// in a loop), each converted to a component as the generic constructor
+// converts it; false for everything else.
+static QV_FORCE_INLINE bool _construct_vector(Variant::Type p_type, int p_argc, const Variant **p_args, Variant &r_dst) {
+	if (!((p_type == Variant::VECTOR2 && p_argc == 2) || (p_type == Variant::VECTOR3 && p_argc == 3))) {
+		return false;
+	}
+	real_t c[3];
+	for (int i = 0; i < p_argc; i++) {
+		const Variant &a = *p_args[i];
+		if (a.get_type() == Variant::INT) {
+			c[i] = (real_t)*(const int64_t *)VariantPayload::mem(a);
+		} else if (a.get_type() == Variant::REAL) {
+			c[i] = (real_t)*(const double *)VariantPayload::mem(a);
+		} else {
+			return false;
+		}
+	}
+	if (p_type == Variant::VECTOR2) {
+		r_dst = Vector2(c[0], c[1]);
+	} else {
+		r_dst = Vector3(c[0], c[1], c[2]);
+	}
 	return true;
 }
 
@@ -449,8 +551,11 @@ struct _CallDepthGuard {
 };
 
 __attribute__((optimize("no-gcse", "no-crossjumping"))) Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held) {
+	// Every way out returns this one value, so it is built in the caller's
+	// place.
+	Variant retvalue;
 	if (!code_ptr) {
-		return Variant();
+		return retvalue;
 	}
 	r_err.error = Variant::CallError::CALL_OK;
 
@@ -459,7 +564,7 @@ __attribute__((optimize("no-gcse", "no-crossjumping"))) Variant QVScriptFunction
 	const bool budgeted = unlikely(QVScriptLanguage::step_budget >= 0);
 	if (budgeted) {
 		if (QVScriptLanguage::step_budget == 0) {
-			return Variant();
+			return retvalue;
 		}
 		QVScriptLanguage::step_budget--;
 	}
@@ -467,16 +572,15 @@ __attribute__((optimize("no-gcse", "no-crossjumping"))) Variant QVScriptFunction
 	_CallDepthGuard depth_guard;
 	if (!depth_guard.enter()) {
 		_report(0, "Stack overflow (stack size: " + itos(QVScriptLanguage::get_singleton() ? QVScriptLanguage::get_singleton()->max_call_stack : 1024) + "). Check for infinite recursion in your script.");
-		return Variant();
+		return retvalue;
 	}
 
 	Variant self; // Nil until made (self_made); see p_self_held
 	bool self_made = false;
-	Variant retvalue;
 	Variant *stack = nullptr;
 	Variant **call_args = nullptr;
 	int defarg = 0;
-	int ip = 0;
+	int start = 0; // code position of the first instruction
 	int line = initial_line;
 	QVScript *_class = nullptr;
 	void *heap_frame = nullptr; // the frame when it was too large for the native stack
@@ -487,11 +591,11 @@ __attribute__((optimize("no-gcse", "no-crossjumping"))) Variant QVScriptFunction
 			if (p_argcount > argument_count) {
 				r_err.error = Variant::CallError::CALL_TOO_MANY_ARGUMENTS;
 				r_err.arg_index = argument_count;
-				return Variant();
+				return retvalue;
 			} else if (p_argcount < argument_count - default_arg_count) {
 				r_err.error = Variant::CallError::CALL_TOO_FEW_ARGUMENTS;
 				r_err.arg_index = argument_count - default_arg_count;
-				return Variant();
+				return retvalue;
 			}
 			defarg = argument_count - p_argcount;
 		}
@@ -506,16 +610,19 @@ __attribute__((optimize("no-gcse", "no-crossjumping"))) Variant QVScriptFunction
 				block = (uint8_t *)alloca(alloca_size);
 			}
 			if (stack_size) {
+				// Slots are built with the standard placement new: the engine's
+				// own is out of line, a call per slot on every script call.
 				stack = (Variant *)block;
+				const QVScriptDataType *types = argument_types.ptr();
 				for (int i = 0; i < p_argcount; i++) {
-					const QVScriptDataType &type = argument_types[i];
+					const QVScriptDataType &type = types[i];
 					if (!type.has_type) {
-						memnew_placement(&stack[i], Variant(*p_args[i]));
+						new (&stack[i]) Variant(*p_args[i]);
 						continue;
 					}
 					if (!type.is_type(*p_args[i], true)) {
 						if (type.is_type(Variant(), true)) {
-							memnew_placement(&stack[i], Variant);
+							new (&stack[i]) Variant;
 							continue;
 						}
 						for (int j = 0; j < i; j++) {
@@ -527,17 +634,17 @@ __attribute__((optimize("no-gcse", "no-crossjumping"))) Variant QVScriptFunction
 						r_err.error = Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE;
 						r_err.arg_index = i;
 						r_err.expected_type = type.kind == QVScriptDataType::BUILTIN ? type.builtin_type : Variant::OBJECT;
-						return Variant();
+						return retvalue;
 					}
 					if (type.kind == QVScriptDataType::BUILTIN && p_args[i]->get_type() != type.builtin_type) {
 						Variant::CallError ce;
-						memnew_placement(&stack[i], Variant(Variant::construct(type.builtin_type, &p_args[i], 1, ce, true)));
+						new (&stack[i]) Variant(Variant::construct(type.builtin_type, &p_args[i], 1, ce, true));
 					} else {
-						memnew_placement(&stack[i], Variant(*p_args[i]));
+						new (&stack[i]) Variant(*p_args[i]);
 					}
 				}
 				for (int i = p_argcount; i < stack_size; i++) {
-					memnew_placement(&stack[i], Variant);
+					new (&stack[i]) Variant;
 				}
 			}
 			if (call_size) {
@@ -562,7 +669,7 @@ __attribute__((optimize("no-gcse", "no-crossjumping"))) Variant QVScriptFunction
 		stack = (Variant *)p_state->stack.ptrw();
 		call_args = (call_size) ? (Variant **)&p_state->stack.ptrw()[sizeof(Variant) * p_state->stack_size] : nullptr;
 		line = p_state->line;
-		ip = p_state->ip;
+		start = p_state->ip;
 		self = p_state->self;
 		self_made = true;
 		p_instance = p_state->instance;
@@ -573,6 +680,9 @@ __attribute__((optimize("no-gcse", "no-crossjumping"))) Variant QVScriptFunction
 	Variant::CallError err;
 	bool valid = true;
 	const int *code = code_ptr;
+	// The instruction being run, as a pointer: a code position would need
+	// the code's start beside it in every operand read.
+	const int *pc = code + start;
 	const Variant *constants = constant_ptr;
 	CallCache *caches = call_cache_ptr;
 
@@ -581,11 +691,11 @@ __attribute__((optimize("no-gcse", "no-crossjumping"))) Variant QVScriptFunction
 // compiler) and a constant of this function. The others go out of line.
 // Every address was written by the compiler, so its index is in range.
 #define ADDR_KIND(m_addr) ((unsigned)(m_addr) >> ADDR_BITS)
-#define IS_FRAME_ADDR(m_addr) (ADDR_KIND(m_addr) - ADDR_TYPE_STACK <= 1u)
+#define IS_FRAME_ADDR(m_addr) ((unsigned)(m_addr) - (unsigned)(ADDR_TYPE_STACK << ADDR_BITS) < (2u << ADDR_BITS))
 #define DECODE(m_addr) \
 	(likely(IS_FRAME_ADDR(m_addr)) ? &stack[(m_addr) & ADDR_MASK] : (ADDR_KIND(m_addr) == ADDR_TYPE_LOCAL_CONSTANT ? const_cast<Variant *>(&constants[(m_addr) & ADDR_MASK]) : _get_variant_slow((m_addr), p_instance, _class, self, self_made)))
 #define GET_VARIANT_PTR(m_v, m_code_ofs) \
-	Variant *m_v = DECODE(code[ip + m_code_ofs])
+	Variant *m_v = DECODE(pc[m_code_ofs])
 
 	static const void *switch_table_ops[OPCODE_MAX] = {
 		&&OPCODE_EVALUATE, &&OPCODE_IS_CLASS, &&OPCODE_IS_VARIANT_TYPE, &&OPCODE_SET_INDEXED,
@@ -600,25 +710,26 @@ __attribute__((optimize("no-gcse", "no-crossjumping"))) Variant QVScriptFunction
 		&&OPCODE_ITER_NEXT, &&OPCODE_ASSERT, &&OPCODE_BREAKPOINT, &&OPCODE_LINE, &&OPCODE_END,
 		&&OPCODE_ITER_LOOP, &&OPCODE_OPERATOR_ADD, &&OPCODE_OPERATOR_SUBTRACT, &&OPCODE_OPERATOR_MULTIPLY,
 		&&OPCODE_OPERATOR_DIVIDE, &&OPCODE_OPERATOR_MODULE, &&OPCODE_OPERATOR_EQUAL, &&OPCODE_OPERATOR_NOT_EQUAL,
-		&&OPCODE_OPERATOR_LESS, &&OPCODE_OPERATOR_LESS_EQUAL, &&OPCODE_OPERATOR_GREATER, &&OPCODE_OPERATOR_GREATER_EQUAL
+		&&OPCODE_OPERATOR_LESS, &&OPCODE_OPERATOR_LESS_EQUAL, &&OPCODE_OPERATOR_GREATER, &&OPCODE_OPERATOR_GREATER_EQUAL,
+		&&OPCODE_GET_INDEXED_INDEXED
 	};
 	static_assert(sizeof(switch_table_ops) / sizeof(switch_table_ops[0]) == OPCODE_MAX, "one handler per opcode");
 // A computed goto runs no destructors: every handler closes the scope of
 	// its locals before it dispatches.
-#define DISPATCH() goto *switch_table_ops[code[ip]]
+#define DISPATCH() goto *switch_table_ops[pc[0]]
 
 	DISPATCH();
 
 OPCODE_EVALUATE : {
 	{
-		const Variant::Operator op = Variant::Operator(code[ip + 1]);
+		const Variant::Operator op = Variant::Operator(pc[1]);
 		GET_VARIANT_PTR(a, 2);
 		GET_VARIANT_PTR(b, 3);
 		GET_VARIANT_PTR(dst, 4);
 		if (_evaluate_fast(op, *a, *b, *dst)) {
-			ip += 5;
+			pc += 5;
 		} else {
-			ip += _evaluate_generic(ip, 5, op, a, b, dst);
+			pc += _evaluate_generic(int(pc - code), 5, op, a, b, dst);
 		}
 	}
 	DISPATCH();
@@ -633,9 +744,9 @@ OPCODE_EVALUATE : {
 			GET_VARIANT_PTR(b, 2);                                 \
 			GET_VARIANT_PTR(dst, 3);                               \
 			if (likely(_evaluate_fast(m_op, *a, *b, *dst))) {      \
-				ip += 4;                                           \
+				pc += 4;                                           \
 			} else {                                               \
-				ip += _evaluate_generic(ip, 4, m_op, a, b, dst);   \
+				pc += _evaluate_generic(int(pc - code), 4, m_op, a, b, dst);   \
 			}                                                      \
 		}                                                          \
 		DISPATCH();                                                \
@@ -686,7 +797,7 @@ OPCODE_IS_CLASS : {
 			}
 		}
 		*dst = result;
-		ip += 4;
+		pc += 4;
 	}
 	DISPATCH();
 }
@@ -695,8 +806,8 @@ OPCODE_IS_VARIANT_TYPE : {
 	{
 		GET_VARIANT_PTR(value, 1);
 		GET_VARIANT_PTR(dst, 3);
-		*dst = value->get_type() == Variant::Type(code[ip + 2]);
-		ip += 4;
+		*dst = value->get_type() == Variant::Type(pc[2]);
+		pc += 4;
 	}
 	DISPATCH();
 }
@@ -706,9 +817,9 @@ OPCODE_SET_INDEXED : {
 		GET_VARIANT_PTR(dst, 1);
 		GET_VARIANT_PTR(index, 2);
 		GET_VARIANT_PTR(value, 3);
-		if (Variant *slot = _indexed_slot(*dst, *index, true)) {
+		if (Variant *slot = _indexed_write(*dst, *index)) {
 			*slot = *value;
-			ip += 4;
+			pc += 4;
 			DISPATCH();
 		}
 		valid = true;
@@ -720,9 +831,9 @@ OPCODE_SET_INDEXED : {
 			} else {
 				v = "of type '" + _type_text(*index) + "'";
 			}
-			_report(ip, "Invalid set index " + v + " (on base: '" + _type_text(*dst) + "') with value of type '" + _type_text(*value) + "'.");
+			_report(int(pc - code), "Invalid set index " + v + " (on base: '" + _type_text(*dst) + "') with value of type '" + _type_text(*value) + "'.");
 		}
-		ip += 4;
+		pc += 4;
 	}
 	DISPATCH();
 }
@@ -732,7 +843,7 @@ OPCODE_GET_INDEXED : {
 		GET_VARIANT_PTR(src, 1);
 		GET_VARIANT_PTR(index, 2);
 		GET_VARIANT_PTR(dst, 3);
-		if (const Variant *slot = _indexed_slot(*src, *index, false)) {
+		if (const Variant *slot = _indexed_read(*src, *index)) {
 			if (dst == src) {
 				// The container may hold the last count of itself.
 				Variant copy = *slot;
@@ -740,24 +851,38 @@ OPCODE_GET_INDEXED : {
 			} else {
 				*dst = *slot;
 			}
-			ip += 4;
-			DISPATCH();
-		}
-		valid = true;
-		Variant ret = src->get(*index, &valid);
-		if (unlikely(!valid)) {
-			String v = index->operator String();
-			if (v != "") {
-				v = "'" + v + "'";
-			} else {
-				v = "of type '" + _type_text(*index) + "'";
-			}
-			_report(ip, "Invalid get index " + v + " (on base: '" + _type_text(*src) + "').");
-			*dst = Variant();
 		} else {
-			*dst = ret;
+			_get_indexed_generic(int(pc - code), *src, *index, *dst);
 		}
-		ip += 4;
+		pc += 4;
+	}
+	DISPATCH();
+}
+
+OPCODE_GET_INDEXED_INDEXED : {
+	{
+		GET_VARIANT_PTR(src, 1);
+		GET_VARIANT_PTR(index, 2);
+		GET_VARIANT_PTR(index2, 3);
+		GET_VARIANT_PTR(dst, 4);
+		const Variant *inner = _indexed_read(*src, *index);
+		const Variant *slot = inner ? _indexed_read(*inner, *index2) : nullptr;
+		if (slot && dst->get_type() <= Variant::REAL) {
+			// dst owns nothing, so writing it runs no code that could
+			// change the containers read.
+			*dst = *slot;
+		} else {
+			// The two gets one after the other, the inner value held here
+			// instead of in a slot.
+			Variant held;
+			if (inner) {
+				held = *inner;
+			} else {
+				_get_indexed_generic(int(pc - code), *src, *index, held);
+			}
+			_get_indexed_generic(int(pc - code), held, *index2, *dst);
+		}
+		pc += 5;
 	}
 	DISPATCH();
 }
@@ -766,13 +891,26 @@ OPCODE_SET_NAMED : {
 	{
 		GET_VARIANT_PTR(dst, 1);
 		GET_VARIANT_PTR(value, 3);
-		const StringName &index = global_name_ptr[code[ip + 2]];
+		const StringName &index = global_name_ptr[pc[2]];
+		// A plain member variable of a script instance is stored as the
+		// instance's own set would store it, without the name lookups.
+		if (dst->get_type() == Variant::OBJECT) {
+			if (QVScriptInstance *si = _qv_instance(*dst)) {
+				CallCache &cache = caches[pc[2]];
+				const int m = _member_index(si, index, cache);
+				if (m >= 0 && !cache.member_setter && !cache.member_typed_object && (cache.member_store_type == Variant::NIL || cache.member_store_type == value->get_type())) {
+					si->members.write[m] = *value;
+					pc += 4;
+					DISPATCH();
+				}
+			}
+		}
 		valid = true;
 		dst->set_named(index, *value, &valid);
 		if (unlikely(!valid)) {
-			_report(ip, "Invalid set index '" + String(index) + "' (on base: '" + _type_text(*dst) + "') with value of type '" + _type_text(*value) + "'.");
+			_report(int(pc - code), "Invalid set index '" + String(index) + "' (on base: '" + _type_text(*dst) + "') with value of type '" + _type_text(*value) + "'.");
 		}
-		ip += 4;
+		pc += 4;
 	}
 	DISPATCH();
 }
@@ -781,16 +919,35 @@ OPCODE_GET_NAMED : {
 	{
 		GET_VARIANT_PTR(src, 1);
 		GET_VARIANT_PTR(dst, 3);
-		const StringName &index = global_name_ptr[code[ip + 2]];
+		const StringName &index = global_name_ptr[pc[2]];
+		// A member variable without a getter, read as the instance's own get
+		// reads it.
+		if (src->get_type() == Variant::OBJECT) {
+			if (QVScriptInstance *si = _qv_instance(*src)) {
+				CallCache &cache = caches[pc[2]];
+				const int m = _member_index(si, index, cache);
+				if (m >= 0 && !cache.member_getter) {
+					if (dst == src) {
+						// The value may hold the last count of its owner.
+						Variant copy = si->members[m];
+						*dst = copy;
+					} else {
+						*dst = si->members[m];
+					}
+					pc += 4;
+					DISPATCH();
+				}
+			}
+		}
 		valid = true;
 		Variant ret = src->get_named(index, &valid);
 		if (unlikely(!valid)) {
-			_report(ip, "Invalid get index '" + String(index) + "' (on base: '" + _type_text(*src) + "').");
+			_report(int(pc - code), "Invalid get index '" + String(index) + "' (on base: '" + _type_text(*src) + "').");
 			*dst = Variant();
 		} else {
 			*dst = ret;
 		}
-		ip += 4;
+		pc += 4;
 	}
 	DISPATCH();
 }
@@ -798,15 +955,15 @@ OPCODE_GET_NAMED : {
 OPCODE_SET_OWNER_PROPERTY : {
 	{
 		GET_VARIANT_PTR(value, 2);
-		const StringName &index = global_name_ptr[code[ip + 1]];
+		const StringName &index = global_name_ptr[pc[1]];
 		valid = true;
 		if (p_instance) {
 			ClassDB::set_property(p_instance->owner, index, *value, &valid);
 		}
 		if (unlikely(!valid || !p_instance)) {
-			_report(ip, "Invalid set index '" + String(index) + "' with value of type '" + _type_text(*value) + "'.");
+			_report(int(pc - code), "Invalid set index '" + String(index) + "' with value of type '" + _type_text(*value) + "'.");
 		}
-		ip += 3;
+		pc += 3;
 	}
 	DISPATCH();
 }
@@ -814,15 +971,15 @@ OPCODE_SET_OWNER_PROPERTY : {
 OPCODE_GET_OWNER_PROPERTY : {
 	{
 		GET_VARIANT_PTR(dst, 2);
-		const StringName &index = global_name_ptr[code[ip + 1]];
+		const StringName &index = global_name_ptr[pc[1]];
 		Variant ret;
 		if (p_instance && ClassDB::get_property(p_instance->owner, index, ret)) {
 			*dst = ret;
 		} else {
-			_report(ip, "Invalid get index '" + String(index) + "'.");
+			_report(int(pc - code), "Invalid get index '" + String(index) + "'.");
 			*dst = Variant();
 		}
-		ip += 3;
+		pc += 3;
 	}
 	DISPATCH();
 }
@@ -832,7 +989,7 @@ OPCODE_ASSIGN : {
 		GET_VARIANT_PTR(dst, 1);
 		GET_VARIANT_PTR(src, 2);
 		*dst = *src;
-		ip += 3;
+		pc += 3;
 	}
 	DISPATCH();
 }
@@ -841,7 +998,7 @@ OPCODE_ASSIGN_TRUE : {
 	{
 		GET_VARIANT_PTR(dst, 1);
 		*dst = true;
-		ip += 2;
+		pc += 2;
 	}
 	DISPATCH();
 }
@@ -850,14 +1007,14 @@ OPCODE_ASSIGN_FALSE : {
 	{
 		GET_VARIANT_PTR(dst, 1);
 		*dst = false;
-		ip += 2;
+		pc += 2;
 	}
 	DISPATCH();
 }
 
 OPCODE_ASSIGN_CONVERT_BUILTIN : {
 	{
-		const Variant::Type type = Variant::Type(code[ip + 1]);
+		const Variant::Type type = Variant::Type(pc[1]);
 		GET_VARIANT_PTR(dst, 2);
 		GET_VARIANT_PTR(src, 3);
 		if (src->get_type() == type) {
@@ -867,10 +1024,10 @@ OPCODE_ASSIGN_CONVERT_BUILTIN : {
 			Variant ret = Variant::construct(type, args, 1, err, true);
 			*dst = ret;
 		} else {
-			_report(ip, "Trying to assign value of type '" + Variant::get_type_name(src->get_type()) + "' to a variable of type '" + Variant::get_type_name(type) + "'.");
+			_report(int(pc - code), "Trying to assign value of type '" + Variant::get_type_name(src->get_type()) + "' to a variable of type '" + Variant::get_type_name(type) + "'.");
 			*dst = Variant();
 		}
-		ip += 4;
+		pc += 4;
 	}
 	DISPATCH();
 }
@@ -881,24 +1038,24 @@ OPCODE_ASSIGN_SCRIPT_TYPED : {
 		GET_VARIANT_PTR(dst, 2);
 		GET_VARIANT_PTR(src, 3);
 		*dst = *src;
-		ip += 4;
+		pc += 4;
 	}
 	DISPATCH();
 }
 
 OPCODE_CAST_BUILTIN : {
 	{
-		const Variant::Type type = Variant::Type(code[ip + 1]);
+		const Variant::Type type = Variant::Type(pc[1]);
 		GET_VARIANT_PTR(src, 2);
 		GET_VARIANT_PTR(dst, 3);
 		const Variant *args[1] = { src };
 		Variant ret = Variant::construct(type, args, 1, err, true);
 		if (err.error != Variant::CallError::CALL_OK) {
-			_report(ip, "Invalid cast: could not convert value to '" + Variant::get_type_name(type) + "'.");
+			_report(int(pc - code), "Invalid cast: could not convert value to '" + Variant::get_type_name(type) + "'.");
 			ret = Variant();
 		}
 		*dst = ret;
-		ip += 4;
+		pc += 4;
 	}
 	DISPATCH();
 }
@@ -916,7 +1073,7 @@ OPCODE_CAST_NATIVE : {
 			Variant copy = *src;
 			*dst = copy;
 		}
-		ip += 4;
+		pc += 4;
 	}
 	DISPATCH();
 }
@@ -943,49 +1100,53 @@ OPCODE_CAST_SCRIPT : {
 		} else {
 			*dst = Variant();
 		}
-		ip += 4;
+		pc += 4;
 	}
 	DISPATCH();
 }
 
 OPCODE_CONSTRUCT_BUILTIN : {
 	{
-		const Variant::Type t = Variant::Type(code[ip + 1]);
-		const int argc = code[ip + 2];
+		const Variant::Type t = Variant::Type(pc[1]);
+		const int argc = pc[2];
 		for (int i = 0; i < argc; i++) {
-			call_args[i] = DECODE(code[ip + 3 + i]);
+			call_args[i] = DECODE(pc[3 + i]);
 		}
 		GET_VARIANT_PTR(dst, 3 + argc);
+		if (_construct_vector(t, argc, (const Variant **)call_args, *dst)) {
+			pc += 4 + argc;
+			DISPATCH();
+		}
 		err.error = Variant::CallError::CALL_OK;
 		Variant ret = Variant::construct(t, (const Variant **)call_args, argc, err, true);
 		if (unlikely(err.error != Variant::CallError::CALL_OK)) {
-			_report(ip, "Invalid arguments to construct '" + Variant::get_type_name(t) + "'.");
+			_report(int(pc - code), "Invalid arguments to construct '" + Variant::get_type_name(t) + "'.");
 			ret = Variant();
 		}
 		*dst = ret;
-		ip += 4 + argc;
+		pc += 4 + argc;
 	}
 	DISPATCH();
 }
 
 OPCODE_MAKE_ARRAY : {
 	{
-		const int argc = code[ip + 1];
+		const int argc = pc[1];
 		Array array;
 		array.resize(argc);
 		for (int i = 0; i < argc; i++) {
-			array[i] = *DECODE(code[ip + 2 + i]);
+			array[i] = *DECODE(pc[2 + i]);
 		}
 		GET_VARIANT_PTR(dst, 2 + argc);
 		*dst = array;
-		ip += 3 + argc;
+		pc += 3 + argc;
 	}
 	DISPATCH();
 }
 
 OPCODE_MAKE_DICTIONARY : {
 	{
-		const int argc = code[ip + 1];
+		const int argc = pc[1];
 		Dictionary dict;
 		for (int i = 0; i < argc; i++) {
 			GET_VARIANT_PTR(k, 2 + i * 2);
@@ -994,23 +1155,22 @@ OPCODE_MAKE_DICTIONARY : {
 		}
 		GET_VARIANT_PTR(dst, 2 + argc * 2);
 		*dst = dict;
-		ip += 3 + argc * 2;
+		pc += 3 + argc * 2;
 	}
 	DISPATCH();
 }
 
 OPCODE_CALL_METHOD : {
 	{
-		const bool call_ret = code[ip] == OPCODE_CALL_METHOD_RESULT;
-		const int argc = code[ip + 1];
-		const int base_addr = code[ip + 2];
-		const int name_index = code[ip + 3];
+		const bool call_ret = pc[0] == OPCODE_CALL_METHOD_RESULT;
+		const int argc = pc[1];
+		const int base_addr = pc[2];
+		const int name_index = pc[3];
 		const StringName &methodname = global_name_ptr[name_index];
 		for (int i = 0; i < argc; i++) {
-			call_args[i] = DECODE(code[ip + 4 + i]);
+			call_args[i] = DECODE(pc[4 + i]);
 		}
 		err.error = Variant::CallError::CALL_OK;
-		Variant ret;
 		Variant *base = nullptr; // decoded only when the call needs the value
 		QVScriptFunction *target = nullptr;
 		QVScriptInstance *target_instance = nullptr;
@@ -1045,38 +1205,51 @@ OPCODE_CALL_METHOD : {
 				cache.function = target;
 			}
 		}
+		bool done = false;
 		if (target) {
-			ret = target->_call(target_instance, (const Variant **)call_args, argc, err, nullptr, held);
-		} else {
-			if (!base) {
-				base = DECODE(base_addr);
-			}
-			if (!_call_builtin_cached(caches[name_index], *base, methodname, (const Variant **)call_args, argc, ret)) {
-				base->call_ptr(methodname, (const Variant **)call_args, argc, &ret, err);
+			// The callee's result is built in place and copied once.
+			const Variant result = target->_call(target_instance, (const Variant **)call_args, argc, err, nullptr, held);
+			if (likely(err.error == Variant::CallError::CALL_OK)) {
+				if (call_ret) {
+					GET_VARIANT_PTR(dst, 4 + argc);
+					*dst = result;
+				}
+				done = true;
 			}
 		}
-		if (unlikely(err.error != Variant::CallError::CALL_OK)) {
-			if (!base) {
-				base = DECODE(base_addr);
+		if (!done) {
+			Variant ret;
+			if (!target) {
+				if (!base) {
+					base = DECODE(base_addr);
+				}
+				if (!_call_builtin_cached(caches[name_index], *base, methodname, (const Variant **)call_args, argc, ret)) {
+					base->call_ptr(methodname, (const Variant **)call_args, argc, &ret, err);
+				}
 			}
-			_report(ip, _call_error_text(*base, methodname, err, (const Variant **)call_args));
-			ret = Variant();
+			if (unlikely(err.error != Variant::CallError::CALL_OK)) {
+				if (!base) {
+					base = DECODE(base_addr);
+				}
+				_report(int(pc - code), _call_error_text(*base, methodname, err, (const Variant **)call_args));
+				ret = Variant();
+			}
+			if (call_ret) {
+				GET_VARIANT_PTR(dst, 4 + argc);
+				*dst = ret;
+			}
 		}
-		if (call_ret) {
-			GET_VARIANT_PTR(dst, 4 + argc);
-			*dst = ret;
-		}
-		ip += 5 + argc;
+		pc += 5 + argc;
 	}
 	DISPATCH();
 }
 
 OPCODE_CALL_BUILTIN_FUNCTION : {
 	{
-		const QVScriptFunctions::Function func = QVScriptFunctions::Function(code[ip + 1]);
-		const int argc = code[ip + 2];
+		const QVScriptFunctions::Function func = QVScriptFunctions::Function(pc[1]);
+		const int argc = pc[2];
 		for (int i = 0; i < argc; i++) {
-			call_args[i] = DECODE(code[ip + 3 + i]);
+			call_args[i] = DECODE(pc[3 + i]);
 		}
 		GET_VARIANT_PTR(dst, 3 + argc);
 		if (argc == 1) {
@@ -1084,7 +1257,7 @@ OPCODE_CALL_BUILTIN_FUNCTION : {
 			if (_real_argument(*call_args[0], x)) {
 				if (const _RealFunction fn = _real_function(func)) {
 					VariantPayload::set_scalar(*dst, fn(x));
-					ip += 4 + argc;
+					pc += 4 + argc;
 					DISPATCH();
 				}
 			}
@@ -1105,21 +1278,21 @@ OPCODE_CALL_BUILTIN_FUNCTION : {
 			} else {
 				message += "Invalid call.";
 			}
-			_report(ip, message);
+			_report(int(pc - code), message);
 			ret = Variant();
 		}
 		*dst = ret;
-		ip += 4 + argc;
+		pc += 4 + argc;
 	}
 	DISPATCH();
 }
 
 OPCODE_CALL_BASE_METHOD : {
 	{
-		const StringName &methodname = global_name_ptr[code[ip + 1]];
-		const int argc = code[ip + 2];
+		const StringName &methodname = global_name_ptr[pc[1]];
+		const int argc = pc[2];
 		for (int i = 0; i < argc; i++) {
-			call_args[i] = DECODE(code[ip + 3 + i]);
+			call_args[i] = DECODE(pc[3 + i]);
 		}
 		GET_VARIANT_PTR(dst, 3 + argc);
 		QVScript *gds = script;
@@ -1155,18 +1328,18 @@ OPCODE_CALL_BASE_METHOD : {
 				self_made = true;
 			}
 			String message = _call_error_text(self, methodname, err, (const Variant **)call_args);
-			_report(ip, message.replace("Invalid call.", "Invalid base call."));
+			_report(int(pc - code), message.replace("Invalid call.", "Invalid base call."));
 			retvalue = Variant();
 			goto exit_function;
 		}
 		*dst = ret;
-		ip += 4 + argc;
+		pc += 4 + argc;
 	}
 	DISPATCH();
 }
 
 OPCODE_YIELD : {
-	const int ipofs = code[ip] == OPCODE_YIELD_SIGNAL ? 3 : 1;
+	const int ipofs = pc[0] == OPCODE_YIELD_SIGNAL ? 3 : 1;
 	Ref<QVScriptFunctionState> gdfs = memnew(QVScriptFunctionState);
 	gdfs->function = this;
 	CallState &st = gdfs->state;
@@ -1183,7 +1356,7 @@ OPCODE_YIELD : {
 	st.self = self;
 	st.alloca_size = sizeof(Variant) * stack_size + sizeof(Variant *) * call_size;
 	st.script = script;
-	st.ip = ip + ipofs;
+	st.ip = int(pc - code) + ipofs;
 	st.line = line;
 	st.defarg = defarg;
 	{
@@ -1204,11 +1377,11 @@ OPCODE_YIELD : {
 		Object *obj = _live_object(*argobj);
 		const String signal = *argname;
 		if (!obj) {
-			_report(ip, "First argument of yield() not of type object.");
+			_report(int(pc - code), "First argument of yield() not of type object.");
 		} else if (argname->get_type() != Variant::STRING) {
-			_report(ip, "Second argument of yield() not a string (for signal name).");
+			_report(int(pc - code), "Second argument of yield() not a string (for signal name).");
 		} else if (!obj->has_signal(signal)) {
-			_report(ip, "Yield signal '" + signal + "' does not exist in the object.");
+			_report(int(pc - code), "Yield signal '" + signal + "' does not exist in the object.");
 		} else {
 			Vector<Variant> binds;
 			binds.push_back(retvalue);
@@ -1222,21 +1395,21 @@ OPCODE_RESUME_VALUE : {
 	{
 		GET_VARIANT_PTR(result, 1);
 		*result = state_frame ? state_frame->result : Variant();
-		ip += 2;
+		pc += 2;
 	}
 	DISPATCH();
 }
 
 OPCODE_JUMP : {
 	{
-		const int target = code[ip + 1];
-		if (unlikely(budgeted && target < ip)) {
+		const int target = pc[1];
+		if (unlikely(budgeted && code + target < pc)) {
 			if (QVScriptLanguage::step_budget == 0) {
 				goto exit_function;
 			}
 			QVScriptLanguage::step_budget--;
 		}
-		ip = target;
+		pc = code + target;
 	}
 	DISPATCH();
 }
@@ -1245,9 +1418,9 @@ OPCODE_JUMP_IF_TRUE : {
 	{
 		GET_VARIANT_PTR(test, 1);
 		if (_truth(*test)) {
-			ip = code[ip + 2];
+			pc = code + pc[2];
 		} else {
-			ip += 3;
+			pc += 3;
 		}
 	}
 	DISPATCH();
@@ -1257,9 +1430,9 @@ OPCODE_JUMP_IF_FALSE : {
 	{
 		GET_VARIANT_PTR(test, 1);
 		if (!_truth(*test)) {
-			ip = code[ip + 2];
+			pc = code + pc[2];
 		} else {
-			ip += 3;
+			pc += 3;
 		}
 	}
 	DISPATCH();
@@ -1267,7 +1440,7 @@ OPCODE_JUMP_IF_FALSE : {
 
 OPCODE_JUMP_DEFAULT_ARGS : {
 	{
-		ip = default_arg_ptr[defarg];
+		pc = code + default_arg_ptr[defarg];
 	}
 	DISPATCH();
 }
@@ -1297,22 +1470,22 @@ OPCODE_ITER_BEGIN : {
 				}
 				GET_VARIANT_PTR(iterator, 4);
 				VariantPayload::set_scalar(*iterator, from);
-				ip += 5;
+				pc += 5;
 			} else {
-				ip = code[ip + 3];
+				pc = code + pc[3];
 			}
 			DISPATCH();
 		}
 		valid = true;
 		if (!container->iter_init(*counter, valid)) {
 			if (unlikely(!valid)) {
-				_report(ip, "Unable to iterate on object of type '" + _type_text(*container) + "'.");
+				_report(int(pc - code), "Unable to iterate on object of type '" + _type_text(*container) + "'.");
 			}
-			ip = code[ip + 3];
+			pc = code + pc[3];
 		} else {
 			GET_VARIANT_PTR(iterator, 4);
 			*iterator = container->iter_get(*counter, valid);
-			ip += 5;
+			pc += 5;
 		}
 	}
 	DISPATCH();
@@ -1324,9 +1497,9 @@ OPCODE_ITER_NEXT : {
 		GET_VARIANT_PTR(container, 2);
 		GET_VARIANT_PTR(iterator, 4);
 		if (_iter_step(*counter, *container, *iterator)) {
-			ip += 5;
+			pc += 5;
 		} else {
-			ip = code[ip + 3];
+			pc = code + pc[3];
 		}
 	}
 	DISPATCH();
@@ -1335,21 +1508,21 @@ OPCODE_ITER_NEXT : {
 OPCODE_ITER_LOOP : {
 	{
 		// The compiler gives this instruction frame slots only.
-		Variant *counter = &stack[code[ip + 1] & ADDR_MASK];
-		const Variant *container = &stack[code[ip + 2] & ADDR_MASK];
-		Variant *iterator = &stack[code[ip + 4] & ADDR_MASK];
+		Variant *counter = &stack[pc[1] & ADDR_MASK];
+		const Variant *container = &stack[pc[2] & ADDR_MASK];
+		Variant *iterator = &stack[pc[4] & ADDR_MASK];
 		if (likely(counter->get_type() == Variant::INT && container->get_type() == Variant::INT)) {
 			// Counting up to an int: the counter stays below the bound, so
 			// the step cannot overflow, and it stays an int.
 			int64_t &at = *(int64_t *)VariantPayload::mem(*counter);
 			if (at + 1 >= *(const int64_t *)VariantPayload::mem(*container)) {
-				ip += 5;
+				pc += 5;
 				DISPATCH();
 			}
 			at++;
 			VariantPayload::set_scalar(*iterator, at);
 		} else if (!_iter_step(*counter, *container, *iterator)) {
-			ip += 5;
+			pc += 5;
 			DISPATCH();
 		}
 		// Back to the body: a backward jump, counted like OPCODE_JUMP's.
@@ -1359,29 +1532,29 @@ OPCODE_ITER_LOOP : {
 			}
 			QVScriptLanguage::step_budget--;
 		}
-		ip = code[ip + 3];
+		pc = code + pc[3];
 	}
 	DISPATCH();
 }
 
 OPCODE_ASSERT : {
 	{
-		ip += 3;
+		pc += 3;
 	}
 	DISPATCH();
 }
 
 OPCODE_BREAKPOINT : {
 	{
-		ip += 1;
+		pc += 1;
 	}
 	DISPATCH();
 }
 
 OPCODE_LINE : {
 	{
-		line = code[ip + 1];
-		ip += 2;
+		line = pc[1];
+		pc += 2;
 		if (ScriptDebugger *debugger = ScriptDebugger::get_singleton()) {
 			bool do_break = false;
 			if (debugger->get_lines_left() > 0) {

@@ -3,7 +3,10 @@
 // (into a temporary, straight into a local, compound, on one value twice),
 // checked against Variant::evaluate; counted loops against the generic
 // iteration; the loop step under a host's step budget; text appended in
-// place only where it is stored back.
+// place only where it is stored back; a[i][j] read in one step against two
+// reads; member variables of script objects read and written by name
+// against the instance's own get and set; vectors made of numbers against
+// the generic constructor.
 
 #include "modules/qvscript/qvscript.h"
 #include "modules/qvscript/register_types.h"
@@ -190,6 +193,139 @@ TEST_F(QVScriptVMTest, TextIsAppendedInPlaceOnlyWhereItIsStoredBack) {
 	EXPECT_EQ(qv_utf8(call(obj, "append_copy", { String("s") }).operator String()), "[s, sxy]");
 	EXPECT_EQ(qv_utf8(call(obj, "append_itself", { String("ab") }).operator String()), "abababab");
 	EXPECT_EQ(qv_utf8(call(obj, "append_member", { String("t") }).operator String()), "[m, mtt]");
+}
+
+TEST_F(QVScriptVMTest, DoubleIndexReadsAsTwoReads) {
+	Variant obj = instance(
+			"func fused(a, i, j):\n\treturn a[i][j]\n"
+			"func apart(a, i, j):\n\tvar row = a[i]\n\treturn row[j]\n"
+			"func made(i, j):\n\treturn [[1, 2], {\"k\": 3}][i][j]\n"
+			"func made_apart(i, j):\n\tvar all = [[1, 2], {\"k\": 3}]\n\tvar row = all[i]\n\treturn row[j]\n");
+	Array row0, row1, grid;
+	row0.push_back(1);
+	row0.push_back(2.5);
+	row1.push_back(String("x"));
+	Dictionary d;
+	d["k"] = row0;
+	d[1] = String("text");
+	grid.push_back(row0);
+	grid.push_back(row1);
+	grid.push_back(d);
+	grid.push_back(7);
+	const std::vector<Variant> containers = { grid, d, String("abc"), 5 };
+	const std::vector<Variant> indices = { 0, 1, 2, 3, -1, -4, 9, 1.5, String("k"), Variant() };
+	ErrorCapture errors;
+	for (const Variant &c : containers) {
+		for (const Variant &i : indices) {
+			for (const Variant &j : indices) {
+				const std::string what = text(c) + "[" + text(i) + "][" + text(j) + "]";
+				errors.clear();
+				const Variant apart = call(obj, "apart", { c, i, j });
+				const size_t apart_reports = errors.count();
+				errors.clear();
+				const Variant fused = call(obj, "fused", { c, i, j });
+				EXPECT_EQ(text(fused), text(apart)) << what;
+				EXPECT_EQ(errors.count(), apart_reports) << what;
+			}
+		}
+	}
+	for (const Variant &i : indices) {
+		for (const Variant &j : indices) {
+			EXPECT_EQ(text(call(obj, "made", { i, j })), text(call(obj, "made_apart", { i, j }))) << text(i) << " " << text(j);
+		}
+	}
+}
+
+TEST_F(QVScriptVMTest, MembersByNameReadAndWriteAsTheInstanceDoes) {
+	Variant obj = instance(
+			"class Base:\n\tvar inherited = 1\n"
+			"class Thing extends Base:\n"
+			"\tvar plain = 2\n\tvar typed: int = 3\n\tvar shown = 4 setget set_shown, get_shown\n"
+			"\tfunc set_shown(v):\n\t\tshown = v * 10\n\tfunc get_shown():\n\t\treturn shown + 1\n"
+			"func make():\n\treturn Thing.new()\n"
+			"func read(o, which):\n"
+			"\tmatch which:\n\t\t0:\n\t\t\treturn o.inherited\n\t\t1:\n\t\t\treturn o.plain\n\t\t2:\n\t\t\treturn o.typed\n\t\t3:\n\t\t\treturn o.shown\n\t\t4:\n\t\t\treturn o.missing\n"
+			"func write(o, which, v):\n"
+			"\tmatch which:\n\t\t0:\n\t\t\to.inherited = v\n\t\t1:\n\t\t\to.plain = v\n\t\t2:\n\t\t\to.typed = v\n\t\t3:\n\t\t\to.shown = v\n\t\t4:\n\t\t\to.missing = v\n"
+			"func of_new():\n\treturn make().plain\n");
+	const char *names[] = { "inherited", "plain", "typed", "shown", "missing" };
+	const std::vector<Variant> values = { 5, 2.75, String("s"), Variant() };
+	ErrorCapture errors;
+	for (int which = 0; which < 5; which++) {
+		for (const Variant &v : values) {
+			// The same write by the engine's generic set on a twin object.
+			Variant ours = call(obj, "make", {});
+			Variant twin = call(obj, "make", {});
+			errors.clear();
+			call(obj, "write", { ours, which, v });
+			const size_t write_reports = errors.count();
+			errors.clear();
+			bool valid = true;
+			twin.set_named(names[which], v, &valid);
+			if (!valid) {
+				ERR_PRINT("refused");
+			}
+			EXPECT_EQ(write_reports, errors.count()) << names[which] << " = " << text(v);
+			for (int read = 0; read < 5; read++) {
+				errors.clear();
+				const Variant got = call(obj, "read", { ours, read });
+				const size_t read_reports = errors.count();
+				errors.clear();
+				valid = true;
+				const Variant expected = twin.get_named(names[read], &valid);
+				if (!valid) {
+					ERR_PRINT("refused");
+				}
+				EXPECT_EQ(text(got), valid ? text(expected) : text(Variant())) << names[read] << " after " << names[which] << " = " << text(v);
+				EXPECT_EQ(read_reports, errors.count()) << names[read] << " after " << names[which] << " = " << text(v);
+			}
+		}
+	}
+	// The only count of the object is the temporary the member is read from.
+	EXPECT_EQ(int(call(obj, "of_new", {})), 2);
+}
+
+TEST_F(QVScriptVMTest, ANamedReadFollowsAReloadedScript) {
+	Ref<QVScript> target;
+	target.instance();
+	target->set_source_code("extends Reference\nvar a = 1\nvar b = 2\n");
+	ASSERT_EQ(target->reload(), OK);
+	Variant::CallError ce;
+	Variant o = target->_new(nullptr, 0, ce);
+	Variant reader = instance("func a_of(o):\n\treturn o.a\nfunc set_a(o, v):\n\to.a = v\n");
+	EXPECT_EQ(int(call(reader, "a_of", { o })), 1);
+	call(reader, "set_a", { o, 10 });
+	EXPECT_EQ(int(call(reader, "a_of", { o })), 10);
+	// The members move: the read and write sites must find a by name again.
+	target->set_source_code("extends Reference\nvar b = 2\nvar c = 3\nvar a = 1\n");
+	ASSERT_EQ(target->reload(true), OK);
+	EXPECT_EQ(int(call(reader, "a_of", { o })), 10);
+	call(reader, "set_a", { o, 20 });
+	EXPECT_EQ(int(Object::cast_to<Object>(o)->get("a")), 20);
+	EXPECT_EQ(int(Object::cast_to<Object>(o)->get("b")), 2);
+}
+
+TEST_F(QVScriptVMTest, VectorsOfNumbersAsTheGenericConstructor) {
+	Variant obj = instance("func v2(a, b):\n\treturn Vector2(a, b)\nfunc v3(a, b, c):\n\treturn Vector3(a, b, c)\n");
+	const std::vector<Variant> parts = { 3, -7, int64_t(9007199254740993), int64_t(INT64_MIN), 2.5, 1e300, Math_NAN, String("4"), true, Variant() };
+	ErrorCapture errors;
+	for (const Variant &a : parts) {
+		for (const Variant &b : parts) {
+			const Variant *args2[] = { &a, &b };
+			Variant::CallError ce;
+			Variant expected = Variant::construct(Variant::VECTOR2, args2, 2, ce, true);
+			if (ce.error != Variant::CallError::CALL_OK) {
+				expected = Variant();
+			}
+			EXPECT_EQ(text(call(obj, "v2", { a, b })), text(expected)) << text(a) << ", " << text(b);
+			const Variant *args3[] = { &a, &b, &a };
+			expected = Variant::construct(Variant::VECTOR3, args3, 3, ce, true);
+			if (ce.error != Variant::CallError::CALL_OK) {
+				expected = Variant();
+			}
+			EXPECT_EQ(text(call(obj, "v3", { a, b, a })), text(expected)) << text(a) << ", " << text(b);
+		}
+	}
 }
 
 } // namespace
