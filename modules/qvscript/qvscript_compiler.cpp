@@ -202,17 +202,22 @@ bool QVScriptCompiler::_create_unary_operator(CodeGen &codegen, const ON *on, Va
 	return true;
 }
 
-bool QVScriptCompiler::_create_binary_operator(CodeGen &codegen, const ON *on, Variant::Operator op, int p_stack_level, bool p_initializer, int p_index_addr) {
+bool QVScriptCompiler::_parse_operands(CodeGen &codegen, const ON *on, int p_stack_level, int &r_a, int &r_b, bool p_initializer, int p_index_addr) {
 	ERR_FAIL_COND_V(on->arguments.size() != 2, false);
-	const int src_address_a = _parse_expression(codegen, on->arguments[0], p_stack_level, false, p_initializer, p_index_addr);
-	if (src_address_a < 0) {
+	r_a = _parse_expression(codegen, on->arguments[0], p_stack_level, false, p_initializer, p_index_addr);
+	if (r_a < 0) {
 		return false;
 	}
-	if (_pair_test(src_address_a)) {
+	if (_pair_test(r_a)) {
 		p_stack_level++;
 	}
-	const int src_address_b = _parse_expression(codegen, on->arguments[1], p_stack_level, false, p_initializer);
-	if (src_address_b < 0) {
+	r_b = _parse_expression(codegen, on->arguments[1], p_stack_level, false, p_initializer);
+	return r_b >= 0;
+}
+
+bool QVScriptCompiler::_create_binary_operator(CodeGen &codegen, const ON *on, Variant::Operator op, int p_stack_level, bool p_initializer, int p_index_addr) {
+	int src_address_a, src_address_b;
+	if (!_parse_operands(codegen, on, p_stack_level, src_address_a, src_address_b, p_initializer, p_index_addr)) {
 		return false;
 	}
 	const F::Opcode opcode = F::operator_opcode(op);
@@ -967,6 +972,34 @@ int QVScriptCompiler::_parse_assignment(CodeGen &codegen, const ON *on, int p_st
 // ---------------------------------------------------------------------------
 // Statements.
 
+int QVScriptCompiler::_parse_jump_unless(CodeGen &codegen, const P::Node *p_condition, int p_stack_level) {
+	if (p_condition->kind == P::Node::NODE_OPERATOR) {
+		const ON *on = static_cast<const ON *>(p_condition);
+		const Variant::Operator vop = _binary_operator(on->op);
+		if (vop == Variant::OP_EQUAL || vop == Variant::OP_NOT_EQUAL || vop == Variant::OP_LESS || vop == Variant::OP_LESS_EQUAL || vop == Variant::OP_GREATER || vop == Variant::OP_GREATER_EQUAL) {
+			// A comparison tested where it is made: no value in between.
+			int a, b;
+			if (!_parse_operands(codegen, on, p_stack_level, a, b)) {
+				return -1;
+			}
+			codegen.append(F::OPCODE_JUMP_UNLESS);
+			codegen.append(vop);
+			codegen.append(a);
+			codegen.append(b);
+			codegen.append(0);
+			return codegen.get_pos() - 1;
+		}
+	}
+	const int cond = _parse_expression(codegen, p_condition, p_stack_level, false);
+	if (cond < 0) {
+		return -1;
+	}
+	codegen.append(F::OPCODE_JUMP_IF_FALSE);
+	codegen.append(cond);
+	codegen.append(0);
+	return codegen.get_pos() - 1;
+}
+
 // Compiles one pattern test of a match branch against p_value: falls through
 // on success and leaves the positions of its failure jumps in r_fail.
 static bool _is_ignore_rest(const P::PatternNode *p) {
@@ -1233,14 +1266,10 @@ Error QVScriptCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 						break;
 					}
 					case P::ControlFlowNode::CF_IF: {
-						const int ret2 = _parse_expression(codegen, cf->arguments[0], level, false);
-						if (ret2 < 0) {
+						const int else_addr = _parse_jump_unless(codegen, cf->arguments[0], level);
+						if (else_addr < 0) {
 							return ERR_PARSE_ERROR;
 						}
-						codegen.append(F::OPCODE_JUMP_IF_FALSE);
-						codegen.append(ret2);
-						const int else_addr = codegen.get_pos();
-						codegen.append(0);
 						Error err = _parse_block(codegen, cf->body, level, p_break_addr, p_continue_addr);
 						if (err) {
 							return err;
@@ -1317,13 +1346,11 @@ Error QVScriptCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 						codegen.append(F::OPCODE_JUMP);
 						codegen.append(0);
 						const int continue_addr = codegen.get_pos();
-						const int ret2 = _parse_expression(codegen, cf->arguments[0], level, false);
-						if (ret2 < 0) {
+						const int exit_word = _parse_jump_unless(codegen, cf->arguments[0], level);
+						if (exit_word < 0) {
 							return ERR_PARSE_ERROR;
 						}
-						codegen.append(F::OPCODE_JUMP_IF_FALSE);
-						codegen.append(ret2);
-						codegen.append(break_addr);
+						codegen.set(exit_word, break_addr);
 						Error err = _parse_block(codegen, cf->body, level, break_addr, continue_addr);
 						if (err) {
 							return err;

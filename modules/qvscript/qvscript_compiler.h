@@ -78,6 +78,8 @@ class QVScriptCompiler {
 	// which compile to an address with no code of their own.
 	bool _is_plain_index(CodeGen &codegen, const P::Node *p_index);
 	bool _create_unary_operator(CodeGen &codegen, const P::OperatorNode *on, Variant::Operator op, int p_stack_level);
+	// The two operands of a binary operator node, into r_a and r_b.
+	bool _parse_operands(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, int &r_a, int &r_b, bool p_initializer = false, int p_index_addr = 0);
 	bool _create_binary_operator(CodeGen &codegen, const P::OperatorNode *on, Variant::Operator op, int p_stack_level, bool p_initializer = false, int p_index_addr = 0);
 	int _parse_assign_right_expression(CodeGen &codegen, const P::OperatorNode *p_expression, int p_stack_level, int p_index_addr = 0);
 	int _parse_expression(CodeGen &codegen, const P::Node *p_expression, int p_stack_level, bool p_root = false, bool p_initializer = false, int p_index_addr = 0);
@@ -89,6 +91,10 @@ class QVScriptCompiler {
 	// checks; untyped when the store is a plain copy.
 	QVScriptDataType _store_type(CodeGen &codegen, const P::Node *p_target, int p_dst);
 	int _parse_typed_store(CodeGen &codegen, const P::Node *p_target, int p_dst, int p_src);
+	// The test of an if or a while: the code of p_condition and a jump taken
+	// when it is false; the position of the jump's target word (to be set by
+	// the caller), or -1 on an error.
+	int _parse_jump_unless(CodeGen &codegen, const P::Node *p_condition, int p_stack_level);
 	Error _parse_block(CodeGen &codegen, const P::BlockNode *p_block, int p_stack_level = 0, int p_break_addr = -1, int p_continue_addr = -1);
 	Error _parse_match(CodeGen &codegen, const P::ControlFlowNode *cf, int &r_level, int p_break_addr);
 	Error _parse_function(QVScript *p_script, const P::ClassNode *p_class, const P::FunctionNode *p_func, bool p_for_ready = false);

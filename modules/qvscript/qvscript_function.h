@@ -119,6 +119,10 @@ public:
 		// address second index, address destination: 5 words), so the row
 		// is read in place and not copied into a temporary.
 		OPCODE_GET_INDEXED_INDEXED,
+		// The test of an if or a while that compares: Variant operator
+		// number (a comparison), address a, address b, target (5 words).
+		// Jumps when a op b, evaluated as OPCODE_EVALUATE would, is false.
+		OPCODE_JUMP_UNLESS,
 		OPCODE_MAX
 	};
 

@@ -711,7 +711,7 @@ __attribute__((optimize("no-gcse", "no-crossjumping"))) Variant QVScriptFunction
 		&&OPCODE_ITER_LOOP, &&OPCODE_OPERATOR_ADD, &&OPCODE_OPERATOR_SUBTRACT, &&OPCODE_OPERATOR_MULTIPLY,
 		&&OPCODE_OPERATOR_DIVIDE, &&OPCODE_OPERATOR_MODULE, &&OPCODE_OPERATOR_EQUAL, &&OPCODE_OPERATOR_NOT_EQUAL,
 		&&OPCODE_OPERATOR_LESS, &&OPCODE_OPERATOR_LESS_EQUAL, &&OPCODE_OPERATOR_GREATER, &&OPCODE_OPERATOR_GREATER_EQUAL,
-		&&OPCODE_GET_INDEXED_INDEXED
+		&&OPCODE_GET_INDEXED_INDEXED, &&OPCODE_JUMP_UNLESS
 	};
 	static_assert(sizeof(switch_table_ops) / sizeof(switch_table_ops[0]) == OPCODE_MAX, "one handler per opcode");
 // A computed goto runs no destructors: every handler closes the scope of
@@ -752,7 +752,24 @@ OPCODE_EVALUATE : {
 		DISPATCH();                                                \
 	}
 
-	OPERATOR_HANDLER(OPCODE_OPERATOR_ADD, Variant::OP_ADD)
+OPCODE_OPERATOR_ADD : {
+	{
+		GET_VARIANT_PTR(a, 1);
+		GET_VARIANT_PTR(b, 2);
+		GET_VARIANT_PTR(dst, 3);
+		if (likely(_evaluate_fast(Variant::OP_ADD, *a, *b, *dst))) {
+			pc += 4;
+		} else if (dst == a && a->get_type() == Variant::STRING && b->get_type() == Variant::STRING) {
+			// s += t on a local: the text grows in place (see _evaluate_generic).
+			*reinterpret_cast<String *>(VariantPayload::mem(*a)) += *reinterpret_cast<const String *>(VariantPayload::mem(*b));
+			pc += 4;
+		} else {
+			pc += _evaluate_generic(int(pc - code), 4, Variant::OP_ADD, a, b, dst);
+		}
+	}
+	DISPATCH();
+}
+
 	OPERATOR_HANDLER(OPCODE_OPERATOR_SUBTRACT, Variant::OP_SUBTRACT)
 	OPERATOR_HANDLER(OPCODE_OPERATOR_MULTIPLY, Variant::OP_MULTIPLY)
 	OPERATOR_HANDLER(OPCODE_OPERATOR_DIVIDE, Variant::OP_DIVIDE)
@@ -1414,6 +1431,24 @@ OPCODE_JUMP : {
 	DISPATCH();
 }
 
+OPCODE_JUMP_UNLESS : {
+	{
+		const Variant::Operator op = Variant::Operator(pc[1]);
+		GET_VARIANT_PTR(a, 2);
+		GET_VARIANT_PTR(b, 3);
+		bool truth;
+		{
+			Variant result;
+			if (!_evaluate_fast(op, *a, *b, result)) {
+				_evaluate_generic(int(pc - code), 5, op, a, b, &result);
+			}
+			truth = _truth(result);
+		}
+		pc = truth ? pc + 5 : code + pc[4];
+	}
+	DISPATCH();
+}
+
 OPCODE_JUMP_IF_TRUE : {
 	{
 		GET_VARIANT_PTR(test, 1);
@@ -1585,8 +1620,11 @@ exit_function:
 	(void)line;
 	if (stack) {
 		const int alive = state_frame ? state_frame->stack_size : stack_size;
-		for (int i = 0; i < alive; i++) {
-			stack[i].~Variant();
+		for (Variant *v = stack, *end = stack + alive; v != end; v++) {
+			// Nil, bools and numbers own nothing: their slots need no work.
+			if (v->get_type() > Variant::REAL) {
+				v->~Variant();
+			}
 		}
 		if (state_frame) {
 			state_frame->stack_size = 0;

@@ -94,6 +94,10 @@ TEST_F(QVScriptVMTest, OperatorsAnswerAsTheGenericOperator) {
 								  "func same(a):\n\ta = a " + o + " a\n\treturn a\n";
 		if (compound) {
 			src += "func compound(a, b):\n\ta " + o + "= b\n\treturn a\n";
+		} else {
+			// A comparison tested by an if or a while is never stored.
+			src += "func test_if(a, b):\n\tif a " + o + " b:\n\t\treturn true\n\treturn false\n"
+				   "func test_while(a, b):\n\tvar n = 0\n\twhile a " + o + " b:\n\t\tn += 1\n\t\tif n == 2:\n\t\t\tbreak\n\treturn n == 2\n";
 		}
 		Variant obj = instance(src);
 		for (const Variant &a : values) {
@@ -114,6 +118,13 @@ TEST_F(QVScriptVMTest, OperatorsAnswerAsTheGenericOperator) {
 					const Variant got = call(obj, form, { a, b });
 					EXPECT_TRUE(got.get_type() == expected.get_type() && (got.hash_compare(expected) || got == expected)) << form << ": " << what << " gave " << text(got) << ", not " << text(expected);
 					EXPECT_EQ(errors.count() != 0, !valid) << form << ": " << what;
+				}
+				if (!compound) {
+					for (const char *form : { "test_if", "test_while" }) {
+						errors.clear();
+						EXPECT_EQ(bool(call(obj, form, { a, b })), expected.booleanize()) << form << ": " << what;
+						EXPECT_EQ(errors.count() != 0, !valid) << form << ": " << what;
+					}
 				}
 			}
 			Variant twice;
