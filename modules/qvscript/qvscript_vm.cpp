@@ -112,6 +112,13 @@ static String _type_text(const Variant &p_v) {
 	return Variant::get_type_name(p_v.get_type());
 }
 
+// An index as a failed get or set names it: its text in quotes, or its type
+// when it has no text.
+static String _index_text(const Variant &p_index) {
+	const String text = p_index.operator String();
+	return text != "" ? "'" + text + "'" : "of type '" + _type_text(p_index) + "'";
+}
+
 String QVScriptFunction::_call_error_text(const Variant &p_base, const StringName &p_method, const Variant::CallError &p_err, const Variant **p_args) const {
 	const String where = "'" + String(p_method) + "' in base '" + _type_text(p_base) + "'";
 	switch (p_err.error) {
@@ -299,13 +306,7 @@ void QVScriptFunction::_get_indexed_generic(int p_ip, const Variant &p_src, cons
 	bool valid = true;
 	Variant ret = p_src.get(p_index, &valid);
 	if (unlikely(!valid)) {
-		String v = p_index.operator String();
-		if (v != "") {
-			v = "'" + v + "'";
-		} else {
-			v = "of type '" + _type_text(p_index) + "'";
-		}
-		_report(p_ip, "Invalid get index " + v + " (on base: '" + _type_text(p_src) + "').");
+		_report(p_ip, "Invalid get index " + _index_text(p_index) + " (on base: '" + _type_text(p_src) + "').");
 		r_dst = Variant();
 	} else {
 		r_dst = ret;
@@ -525,6 +526,16 @@ static uintptr_t _native_stack_floor() {
 	return floor;
 }
 
+// GCC merges the identical tails of the handlers (each ends in the jump to
+// the next one) into a single shared jump, and hoists operand loads across
+// them; both cost the threaded dispatch its point, a jump per handler that
+// the branch predictor learns on its own. Clang does neither.
+#if defined(__GNUC__) && !defined(__clang__)
+#define _INTERPRETER_LOOP __attribute__((optimize("no-gcse", "no-crossjumping")))
+#else
+#define _INTERPRETER_LOOP
+#endif
+
 // Counts a script call level on this thread for as long as it lives.
 struct _CallDepthGuard {
 	bool entered = false;
@@ -550,7 +561,7 @@ struct _CallDepthGuard {
 	}
 };
 
-__attribute__((optimize("no-gcse", "no-crossjumping"))) Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held) {
+_INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held) {
 	// Every way out returns this one value, so it is built in the caller's
 	// place.
 	Variant retvalue;
@@ -842,13 +853,7 @@ OPCODE_SET_INDEXED : {
 		valid = true;
 		dst->set(*index, *value, &valid);
 		if (unlikely(!valid)) {
-			String v = index->operator String();
-			if (v != "") {
-				v = "'" + v + "'";
-			} else {
-				v = "of type '" + _type_text(*index) + "'";
-			}
-			_report(int(pc - code), "Invalid set index " + v + " (on base: '" + _type_text(*dst) + "') with value of type '" + _type_text(*value) + "'.");
+			_report(int(pc - code), "Invalid set index " + _index_text(*index) + " (on base: '" + _type_text(*dst) + "') with value of type '" + _type_text(*value) + "'.");
 		}
 		pc += 4;
 	}
