@@ -538,25 +538,25 @@ static uintptr_t _native_stack_floor() {
 
 // Counts a script call level on this thread for as long as it lives.
 struct _CallDepthGuard {
-	bool entered = false;
-	_CallDepthGuard() {}
+	int *depth = nullptr; // this thread's count once entered (found once: a thread-local costs a lookup)
 	bool enter() {
 		QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
 		const int max_depth = lang ? lang->max_call_stack : 1024;
-		if (QVScriptLanguage::call_depth >= max_depth) {
+		int *count = &QVScriptLanguage::call_depth;
+		if (*count >= max_depth) {
 			return false;
 		}
 		char probe;
 		if (uintptr_t(&probe) < _native_stack_floor()) {
 			return false;
 		}
-		QVScriptLanguage::call_depth++;
-		entered = true;
+		++*count;
+		depth = count;
 		return true;
 	}
 	~_CallDepthGuard() {
-		if (entered) {
-			QVScriptLanguage::call_depth--;
+		if (depth) {
+			--*depth;
 		}
 	}
 };
