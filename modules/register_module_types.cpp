@@ -1,6 +1,5 @@
 #include "modules/register_module_types.h"
 
-#include "core/object/class_db.h"
 #include "modules/bmp/register_types.h"
 #include "modules/dds/register_types.h"
 #include "modules/enet/register_types.h"
@@ -10,7 +9,7 @@
 #include "modules/pvr/register_types.h"
 #include "modules/qvscript/register_types.h"
 #include "modules/squish/register_types.h"
-#include "modules/stb_vorbis/audio_stream_ogg_vorbis.h"
+#include "modules/stb_vorbis/register_types.h"
 #include "modules/svg/register_types.h"
 #include "modules/tga/register_types.h"
 #include "modules/upnp/register_types.h"
@@ -38,9 +37,7 @@ void register_module_types() {
 	register_enet_types();
 	register_upnp_types();
 	register_webrtc_types();
-	ClassDB::register_class<AudioStreamOGGVorbis>();
-	ClassDB::register_virtual_class<AudioStreamPlaybackOGGVorbis>();
-	ClassDB::add_resource_base_extension("oggstr", "AudioStreamOGGVorbis");
+	register_stb_vorbis_types();
 }
 
 void unregister_module_types() {

@@ -3,9 +3,8 @@
 
 // The scene classes, their resource formats, the default theme and the
 // shared scene names: registered by set-up phase two, released by the
-// shutdown in reverse.
-//
-// STAND-IN until the scene tree is built: there is nothing to register.
+// shutdown in reverse. Each scene area registers its own (a
+// register_scene_<area>_types() beside its classes); this only calls them.
 
 void register_scene_types();
 void unregister_scene_types();

@@ -2,6 +2,8 @@
 
 #include "core/base/error_macros.h"
 
+#include <cstring>
+
 #include <png.h>
 
 namespace PNGDriverCommon {
@@ -16,8 +18,34 @@ static bool check_error(const png_image &p_image) {
 	return false;
 }
 
+// Whether every chunk up to IEND fits in the bytes after it. libpng sizes
+// (and clears) a chunk's buffer by its declared length before it finds the
+// data short, so a few bytes declaring a gigabyte would cost a gigabyte.
+// A stream cut inside a chunk header is left to libpng to refuse.
+static bool chunks_fit(const uint8_t *p_source, size_t p_size) {
+	static const size_t SIGNATURE = 8;
+	static const size_t FRAME = 12; // length, type, CRC
+	size_t at = SIGNATURE;
+	while (at + 8 <= p_size) {
+		const uint8_t *c = p_source + at;
+		const uint64_t length = (uint64_t(c[0]) << 24) | (uint32_t(c[1]) << 16) | (uint32_t(c[2]) << 8) | c[3];
+		if (length + FRAME > p_size - at) {
+			return false;
+		}
+		if (memcmp(c + 4, "IEND", 4) == 0) {
+			return true;
+		}
+		at += size_t(length) + FRAME;
+	}
+	return true;
+}
+
 Error png_to_image(const uint8_t *p_source, size_t p_size, bool p_force_linear, Ref<Image> p_image) {
 	ERR_FAIL_COND_V(p_image.is_null(), ERR_INVALID_PARAMETER);
+	if (p_source && !chunks_fit(p_source, p_size)) {
+		ERR_PRINT("PNG chunk longer than the data after it.");
+		return ERR_FILE_CORRUPT;
+	}
 	png_image png_img;
 	memset(&png_img, 0, sizeof(png_img));
 	png_img.version = PNG_IMAGE_VERSION;

@@ -3,8 +3,9 @@
 
 // PNG both ways through libpng's simplified API (png_image): 8 bits per
 // channel on the engine side, gray/GA/RGB/RGBA as L8/LA8/RGB8/RGBA8.
-// Decoding refuses sides over Image::MAX_WIDTH/MAX_HEIGHT before it
-// allocates; every call owns its png_image, so any thread may decode.
+// Decoding refuses sides over Image::MAX_WIDTH/MAX_HEIGHT, and a chunk
+// declaring more bytes than follow it, before it allocates; every call
+// owns its png_image, so any thread may decode.
 
 #include "core/classes/image.h"
 

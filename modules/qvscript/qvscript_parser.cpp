@@ -423,6 +423,7 @@ void QVScriptParser::clear() {
 	pending_newline = -1;
 	parenthesis = 0;
 	nesting = 0;
+	fold_work_left = MAX_FOLD_WORK;
 	current_export.type = Variant::NIL;
 	error_line = 0;
 	error_column = 0;

@@ -35,6 +35,10 @@
 
 struct QVScriptDataType;
 
+// Reports from the parser's sources split out of qvscript_parser.cpp name the
+// parser itself.
+inline constexpr const char *QVSCRIPT_PARSER_FILE = "modules/qvscript/qvscript_parser";
+
 class QVScriptParser {
 public:
 	struct ClassNode;
@@ -424,11 +428,14 @@ public:
 
 	// Bounds on what script text may nest: rule recursion (brackets, calls,
 	// blocks, inner classes, patterns), the depth of one expression tree and
-	// the operands and operators of one flat expression.
+	// the operands and operators of one flat expression; and the work that
+	// folding constants may do in one parse (text characters and container
+	// elements handled, see qvscript_parser_reduce.cpp).
 	enum {
 		MAX_NESTING = 128,
 		MAX_EXPRESSION_DEPTH = 512,
 		MAX_EXPRESSION_TERMS = 2048,
+		MAX_FOLD_WORK = 1 << 22,
 	};
 
 private:
@@ -473,6 +480,7 @@ private:
 	PropertyInfo current_export;
 	int rpc_mode = 0;
 	int nesting = 0; // current depth of nested rules
+	int64_t fold_work_left = MAX_FOLD_WORK; // of this parse; 0 once spent
 
 	// Nodes live in blocks that clear() empties all at once and the next
 	// parse fills again: a parse makes many small nodes and drops them
@@ -573,6 +581,10 @@ private:
 	Node *_reduce_expression(Node *p_node, bool p_to_const = false);
 	Node *_reduce_call(OperatorNode *p_op, int p_last_not_constant);
 	Node *_reduce_operator(OperatorNode *p_op, bool p_to_const);
+	// Takes p_work from the parse's folding allowance; false (nothing taken)
+	// when it does not cover it: the expression then stays as written and
+	// runs with the script.
+	bool _take_fold_work(uint64_t p_work);
 
 	// Inheritance (qvscript_parser_inheritance.cpp).
 	void _determine_inheritance(ClassNode *p_class, bool p_recursive = true);

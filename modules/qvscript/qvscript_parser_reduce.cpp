@@ -1,11 +1,123 @@
 // Constant folding: operators, constructor and pure built-in calls and
 // indexing whose operands are constants become one constant node.
+//
+// Folding is work the script's bytes do not bound by themselves: a
+// tokenised file names one stored text as often as it likes and a format
+// may ask for a field of any width, so a few bytes could ask for a text of
+// gigabytes (or a list whose printing or comparison walks one long text
+// thousands of times). Each fold is charged what its operands and result
+// cost to handle, and a parse has MAX_FOLD_WORK to spend: past it the
+// expression is left as written and computed when the script runs (a
+// constant declaration then is not constant, which the parser reports).
 
 #include "modules/qvscript/qvscript_parser.h"
 
 #include "core/base/error_macros.h"
+#include "core/string/node_path.h"
+#include "core/variant/variant_types.h"
 
 typedef QVScriptParser::OperatorNode ON;
+
+namespace {
+
+template <class T>
+int _elements(const Variant &p_value) {
+	return PoolVector<T>(p_value).size();
+}
+
+// The element count of a pool array of numbers, vectors or colours; 0 for
+// any other value.
+int _pool_size(const Variant &p_value) {
+	static int (*const counts[])(const Variant &) = {
+		_elements<uint8_t>, _elements<int>, _elements<real_t>, nullptr, _elements<Vector2>, _elements<Vector3>, _elements<Color>
+	};
+	const int at = int(p_value.get_type()) - int(Variant::POOL_BYTE_ARRAY);
+	return at >= 0 && at < int(sizeof(counts) / sizeof(counts[0])) && counts[at] ? counts[at](p_value) : 0;
+}
+
+// What handling p_value costs, in text characters and container elements,
+// each counted every time it is reached: a list held twice by another is
+// walked twice when that one is printed or compared. Counting stops once
+// it passes p_limit.
+uint64_t _fold_size(const Variant &p_value, uint64_t p_limit) {
+	uint64_t size = 0;
+	Vector<Variant> pending; // copies share the containers' storage
+	pending.push_back(p_value);
+	while (pending.size() > 0 && size <= p_limit) {
+		const Variant v = pending[pending.size() - 1];
+		pending.resize(pending.size() - 1);
+		size++;
+		switch (v.get_type()) {
+			case Variant::STRING:
+				size += String(v).length();
+				break;
+			case Variant::NODE_PATH:
+				size += NodePath(v).get_name_count();
+				break;
+			case Variant::ARRAY: {
+				const Array a = v;
+				for (int i = 0; i < a.size() && size + pending.size() <= p_limit; i++) {
+					pending.push_back(a[i]);
+				}
+			} break;
+			case Variant::DICTIONARY: {
+				const Dictionary d = v;
+				for (const Variant *k = d.next(); k && size + pending.size() <= p_limit; k = d.next(k)) {
+					pending.push_back(*k);
+					pending.push_back(d[*k]);
+				}
+			} break;
+			case Variant::POOL_STRING_ARRAY: {
+				const PoolStringArray a = v;
+				for (int i = 0; i < a.size() && size <= p_limit; i++) {
+					size += 1 + a[i].length();
+				}
+			} break;
+			default:
+				size += _pool_size(v);
+				break;
+		}
+	}
+	return size;
+}
+
+// The text a format ("text" % values) may add beyond its values' own: each
+// number written in it may be a field width or precision, and a "*" takes
+// a width from the values.
+uint64_t _format_size(const String &p_format, const Variant &p_values, uint64_t p_limit) {
+	uint64_t size = 0;
+	uint64_t number = 0;
+	bool star = false;
+	for (int i = 0; i <= p_format.length() && size <= p_limit; i++) {
+		const CharType c = i < p_format.length() ? p_format[i] : 0;
+		if (c >= '0' && c <= '9') {
+			number = MIN(number * 10 + uint64_t(c - '0'), p_limit + 1);
+			continue;
+		}
+		size += number;
+		number = 0;
+		star = star || c == '*';
+	}
+	if (star) {
+		const Array values = p_values.get_type() == Variant::ARRAY ? Array(p_values) : Array();
+		for (int i = 0; i < values.size() && size <= p_limit; i++) {
+			if (values[i].get_type() == Variant::INT || values[i].get_type() == Variant::REAL) {
+				size += uint64_t(MIN(ABS(double(values[i])), double(p_limit + 1)));
+			}
+		}
+	}
+	return size;
+}
+
+} // namespace
+
+bool QVScriptParser::_take_fold_work(uint64_t p_work) {
+	if (p_work > uint64_t(fold_work_left)) {
+		return false;
+	}
+	fold_work_left -= int64_t(p_work);
+	return true;
+}
 
 QVScriptParser::Node *QVScriptParser::_reduce_expression(Node *p_node, bool p_to_const) {
 	switch (p_node->kind) {
@@ -16,7 +128,7 @@ QVScriptParser::Node *QVScriptParser::_reduce_expression(Node *p_node, bool p_to
 				an->elements.write[i] = _reduce_expression(an->elements[i], p_to_const);
 				all_constants = all_constants && an->elements[i]->kind == Node::NODE_CONSTANT;
 			}
-			if (!all_constants || !p_to_const) {
+			if (!all_constants || !p_to_const || !_take_fold_work(1 + an->elements.size())) {
 				return an;
 			}
 			Array arr;
@@ -35,6 +147,14 @@ QVScriptParser::Node *QVScriptParser::_reduce_expression(Node *p_node, bool p_to
 				all_constants = all_constants && dn->elements[i].key->kind == Node::NODE_CONSTANT && dn->elements[i].value->kind == Node::NODE_CONSTANT;
 			}
 			if (!all_constants || !p_to_const) {
+				return dn;
+			}
+			// Keys are hashed and compared whole.
+			uint64_t work = 1;
+			for (int i = 0; i < dn->elements.size(); i++) {
+				work += 1 + _fold_size(static_cast<ConstantNode *>(dn->elements[i].key)->value, fold_work_left);
+			}
+			if (!_take_fold_work(work)) {
 				return dn;
 			}
 			Dictionary dict;
@@ -74,7 +194,7 @@ QVScriptParser::Node *QVScriptParser::_reduce_operator(OperatorNode *op, bool p_
 		case ON::OP_CALL:
 			return _reduce_call(op, last_not_constant);
 		case ON::OP_INDEX:
-			if (all_constants) {
+			if (all_constants && _take_fold_work(1 + 2 * _fold_size(_constant(op->arguments[1]), fold_work_left))) {
 				bool valid = false;
 				Variant v = _constant(op->arguments[0]).get(_constant(op->arguments[1]), &valid);
 				if (!valid) {
@@ -154,12 +274,24 @@ QVScriptParser::Node *QVScriptParser::_reduce_operator(OperatorNode *op, bool p_
 		if (e.op != op->op) {
 			continue;
 		}
+		const Variant &a = _constant(op->arguments[0]);
+		const Variant b = e.unary ? Variant() : _constant(op->arguments[1]);
+		uint64_t work = 1 + _fold_size(a, fold_work_left) + _fold_size(b, fold_work_left);
+		if (e.vop == Variant::OP_MODULE && a.get_type() == Variant::STRING) {
+			work += _format_size(a, b, fold_work_left);
+		}
+		if (!_take_fold_work(work)) {
+			return op;
+		}
 		bool valid = false;
 		Variant result;
-		Variant::evaluate(e.vop, _constant(op->arguments[0]), e.unary ? Variant() : _constant(op->arguments[1]), result, valid);
+		Variant::evaluate(e.vop, a, b, result, valid);
 		if (!valid) {
 			_set_error(e.unary ? "Invalid operand for unary operator" : "Invalid operands for operator", op->line);
 			return op;
+		}
+		if (!_take_fold_work(_fold_size(result, fold_work_left))) {
+			fold_work_left = 0;
 		}
 		return _new_constant(result);
 	}
@@ -175,8 +307,13 @@ QVScriptParser::Node *QVScriptParser::_reduce_call(OperatorNode *op, int p_last_
 		return op;
 	}
 	Vector<const Variant *> args;
+	uint64_t work = 1;
 	for (int i = 1; i < op->arguments.size(); i++) {
 		args.push_back(&_constant(op->arguments[i]));
+		work += _fold_size(_constant(op->arguments[i]), fold_work_left);
+	}
+	if (!_take_fold_work(work)) {
+		return op;
 	}
 	// A call without arguments still hands the built-in a readable slot.
 	static const Variant nil;
@@ -195,6 +332,9 @@ QVScriptParser::Node *QVScriptParser::_reduce_call(OperatorNode *op, int p_last_
 		place = "'" + QVScriptFunctions::get_func_name(func) + "' intrinsic function";
 	}
 	if (ce.error == Variant::CallError::CALL_OK) {
+		if (!_take_fold_work(_fold_size(v, fold_work_left))) {
+			fold_work_left = 0;
+		}
 		return _new_constant(v);
 	}
 	String message;

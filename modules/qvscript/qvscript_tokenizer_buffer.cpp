@@ -307,6 +307,11 @@ String QVScriptTokenizerBuffer::get_token_error(int p_offset) const {
 }
 
 void QVScriptTokenizerBuffer::advance(int p_amount) {
-	ERR_FAIL_INDEX(p_amount + token, tokens.size());
+	// One step past the last word reads as the end, as a text does: a
+	// damaged file without its end word still ends, where a reader held on
+	// its last word would keep a parser stepping over it for ever.
+	if (p_amount + token != tokens.size()) {
+		ERR_FAIL_INDEX(p_amount + token, tokens.size());
+	}
 	token += p_amount;
 }

@@ -39,8 +39,12 @@ Error ImageLoaderTGA::convert_to_image(Ref<Image> p_image, const uint8_t *p_buff
 	const bool right_to_left = p_header.image_descriptor & 0x10;
 	const bool top_to_bottom = p_header.image_descriptor & 0x20;
 
+	// Four bytes a pixel, counted in 64 bits: in 32, two 16-bit sides and
+	// the four wrap.
+	const uint64_t image_bytes = uint64_t(width) * height * 4;
+	ERR_FAIL_COND_V(image_bytes > uint64_t(INT32_MAX), ERR_FILE_CORRUPT);
 	PoolVector<uint8_t> image_data;
-	Error err = image_data.resize(int(width * height * 4));
+	Error err = image_data.resize(int(image_bytes));
 	if (err != OK) {
 		return err;
 	}
@@ -141,6 +145,11 @@ Error ImageLoaderTGA::load_image(Ref<Image> p_image, FileAccess *f, bool p_force
 	if (err == FAILED) {
 		f->close();
 		return err;
+	}
+	// Refused before the sides size anything: no image may be larger.
+	if (tga_header.image_width > Image::MAX_WIDTH || tga_header.image_height > Image::MAX_HEIGHT) {
+		f->close();
+		ERR_FAIL_V_MSG(ERR_FILE_CORRUPT, "TGA image larger than " + itos(Image::MAX_WIDTH) + " x " + itos(Image::MAX_HEIGHT) + " pixels.");
 	}
 
 	f->seek(f->get_position() + tga_header.id_length);

@@ -4,7 +4,8 @@
 // The ".tga" image format loader (colour-mapped, true-colour and gray, raw
 // or run-length encoded, any origin corner; always RGBA8) and Image's TGA
 // memory hook. Every read is bounded by the bytes the file holds: short
-// pixel data, runs past either end and indices past the map are refused.
+// pixel data, runs past either end and indices past the map are refused;
+// sides past Image's limits are refused before anything is sized by them.
 
 #include "core/io/image_loader.h"
 

@@ -11,7 +11,7 @@
 // the matching signal. Without a 2D physics server it owns nothing.
 
 #include "scene/2d/node_2d.h"
-#include "scene/main/viewport.h"
+#include "scene/main/viewport_sides.h"
 
 class Shape2D;
 

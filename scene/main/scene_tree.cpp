@@ -11,7 +11,7 @@
 #include "scene/debugger/script_debugger_remote.h"
 #include "scene/main/scene_tree_timer.h"
 #include "scene/main/viewport.h"
-#include "scene/main/world.h"
+#include "scene/resources/world.h"
 #include "scene/scene_string_names.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"

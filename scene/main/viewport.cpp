@@ -5,18 +5,12 @@
 #include "core/os/input.h"
 #include "core/os/input_event.h"
 #include "core/os/os.h"
-#include "scene/main/camera.h"
-#include "scene/main/listener.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport_texture.h"
-#include "scene/main/world.h"
 #include "scene/main/world_2d.h"
+#include "scene/resources/world.h"
 #include "scene/scene_string_names.h"
 #include "servers/redoru_rezize.h"
-
-static RedoruRezize *_rs() {
-	return RedoruRezize::get_singleton();
-}
 
 ViewportGui *(*Viewport::gui_factory)(Viewport *p_viewport) = nullptr;
 
@@ -100,10 +94,9 @@ void Viewport::_exit_tree() {
 }
 
 // The candidate that comes first in tree order.
-template <class T>
-static T *_first_in_tree_order(const Set<T *> &p_set) {
-	T *first = nullptr;
-	for (typename Set<T *>::Element *E = p_set.front(); E; E = E->next()) {
+static Node *_first_in_tree_order(const Set<Node *> &p_set) {
+	Node *first = nullptr;
+	for (Set<Node *>::Element *E = p_set.front(); E; E = E->next()) {
 		if (!first || first->is_greater_than(E->get())) {
 			first = E->get();
 		}
@@ -113,10 +106,10 @@ static T *_first_in_tree_order(const Set<T *> &p_set) {
 
 void Viewport::_ready() {
 	if (!listeners.empty() && !listener) {
-		_first_in_tree_order(listeners)->make_current();
+		_listener_side(_first_in_tree_order(listeners))->make_current();
 	}
 	if (!cameras.empty() && !camera) {
-		_first_in_tree_order(cameras)->make_current();
+		_camera_side(_first_in_tree_order(cameras))->make_current();
 	}
 	set_process_internal(true);
 	set_physics_process_internal(true);

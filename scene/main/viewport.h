@@ -24,7 +24,10 @@
 // The GUI half (controls, focus, modal stack, drag and drop, tooltips)
 // lives with the controls, an area above this one: the viewport reaches it
 // through ViewportGui, made on first use by the factory that area installs.
-// Without one, input reaches no control.
+// Without one, input reaches no control. The 2D and 3D nodes it deals with
+// (cameras, listeners, collision objects) live in areas above as well: it
+// keeps them as nodes and reaches them through the sides they implement
+// (viewport_sides.h).
 
 #include "core/math/rect2.h"
 #include "core/math/transform.h"
@@ -33,11 +36,10 @@
 #include "core/templates/rid.h"
 #include "core/templates/set.h"
 #include "scene/main/node.h"
+#include "scene/main/viewport_sides.h"
 
-class Camera;
 class CanvasLayer;
 class InputEvent;
-class Listener;
 class ViewportTexture;
 class World;
 class World2D;
@@ -58,18 +60,6 @@ public:
 	virtual bool is_dragging() const = 0;
 	virtual Variant get_drag_data() const = 0;
 	virtual ~ViewportGui() {}
-};
-
-// What physics picking calls on a 2D collision object that the pointer
-// meets (CollisionObject2D implements it).
-class PickTarget2D {
-public:
-	virtual void _mouse_enter() = 0;
-	virtual void _mouse_exit() = 0;
-	virtual void _input_event(Object *p_viewport, const Ref<InputEvent> &p_event, int p_shape) = 0;
-
-protected:
-	virtual ~PickTarget2D() {}
 };
 
 class Viewport : public Node {
@@ -147,11 +137,12 @@ private:
 	Ref<World> own_world; // private copy of world (or a fresh one); null when unused
 	RID current_canvas; // world_2d's canvas, attached while inside the tree
 
-	// Cameras and listeners: kept by Camera and Listener themselves.
-	Camera *camera = nullptr;
-	Set<Camera *> cameras;
-	Listener *listener = nullptr;
-	Set<Listener *> listeners;
+	// Cameras and listeners: kept by Camera and Listener themselves; every
+	// entry is a ViewportCamera or a ViewportListener.
+	Node *camera = nullptr;
+	Set<Node *> cameras;
+	Node *listener = nullptr;
+	Set<Node *> listeners;
 	bool audio_listener = false;
 	bool audio_listener_2d = false;
 	struct CameraOverride {
@@ -237,6 +228,10 @@ private:
 	ViewportGui *gui = nullptr; // made on first use; owned
 	float tooltip_delay = 0.5; // "gui/timers/tooltip_delay_sec" as construction read it
 
+	// The sides of registered nodes (null for null).
+	static ViewportCamera *_camera_side(Node *p_node) { return dynamic_cast<ViewportCamera *>(p_node); }
+	static ViewportListener *_listener_side(Node *p_node) { return dynamic_cast<ViewportListener *>(p_node); }
+
 	void _update_stretch_transform();
 	RID _own_canvas() const;
 	void _send_canvas_transform();
@@ -281,11 +276,11 @@ public:
 	void _propagate_viewport_notification(Node *p_node, int p_what);
 
 	// Cameras, kept by Camera.
-	Camera *get_camera() const { return camera; }
-	void _camera_set(Camera *p_camera);
-	bool _camera_add(Camera *p_camera); // true when it is the only camera
-	void _camera_remove(Camera *p_camera);
-	void _camera_make_next_current(Camera *p_exclude);
+	Node *get_camera() const { return camera; }
+	void _camera_set(Node *p_camera);
+	bool _camera_add(Node *p_camera); // true when it is the only camera
+	void _camera_remove(Node *p_camera);
+	void _camera_make_next_current(Node *p_exclude);
 	void enable_camera_override(bool p_enable);
 	bool is_camera_override_enabled() const { return camera_override.rid.is_valid(); }
 	void set_camera_override_transform(const Transform &p_transform);
@@ -297,11 +292,11 @@ public:
 	bool is_audio_listener() const { return audio_listener; }
 	void set_as_audio_listener_2d(bool p_enable);
 	bool is_audio_listener_2d() const { return audio_listener_2d; }
-	Listener *get_listener() const { return listener; }
-	void _listener_set(Listener *p_listener);
-	bool _listener_add(Listener *p_listener); // true when it is the only listener
-	void _listener_remove(Listener *p_listener);
-	void _listener_make_next_current(Listener *p_exclude);
+	Node *get_listener() const { return listener; }
+	void _listener_set(Node *p_listener);
+	bool _listener_add(Node *p_listener); // true when it is the only listener
+	void _listener_remove(Node *p_listener);
+	void _listener_make_next_current(Node *p_exclude);
 
 	// Canvas layers, kept by CanvasLayer.
 	void _canvas_layer_add(CanvasLayer *p_layer) { canvas_layers.insert(p_layer); }
@@ -403,7 +398,7 @@ public:
 	int get_pending_pick_event_count() const { return pending_pick_events.size(); }
 	// Forgets the pointer and sends mouse-exit to every hovered object.
 	void _drop_physics_mouseover();
-	void _collision_object_input_event(Object *p_object, Camera *p_camera, const Ref<InputEvent> &p_event, const Vector3 &p_position, const Vector3 &p_normal, int p_shape);
+	void _collision_object_input_event(Object *p_object, Node *p_camera, const Ref<InputEvent> &p_event, const Vector3 &p_position, const Vector3 &p_normal, int p_shape);
 	Vector2 get_mouse_position() const;
 	void warp_mouse(const Vector2 &p_pos);
 

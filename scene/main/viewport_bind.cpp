@@ -5,11 +5,10 @@
 
 #include "core/object/class_db.h"
 #include "core/os/input_event.h"
-#include "scene/main/camera.h"
 #include "scene/main/viewport.h"
 #include "scene/main/viewport_texture.h"
-#include "scene/main/world.h"
 #include "scene/main/world_2d.h"
+#include "scene/resources/world.h"
 
 #define QV_BIND(m_name) ClassDB::bind_method(#m_name, &Viewport::m_name)
 

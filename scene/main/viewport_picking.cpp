@@ -16,14 +16,12 @@
 #include "core/object/class_db.h"
 #include "core/os/input.h"
 #include "core/os/input_event.h"
-#include "scene/main/camera.h"
 #include "scene/main/canvas_layer.h"
-#include "scene/main/collision_object.h"
-#include "scene/main/pick_space_3d.h"
-#include "scene/main/world.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/main/world_2d.h"
+#include "scene/resources/pick_space_3d.h"
+#include "scene/resources/world.h"
 #include "servers/physics_2d_server.h"
 
 namespace {
@@ -44,7 +42,7 @@ struct Viewport::PickRun3D {
 	PickSpace3D::RayResult result; // the last ray's hit
 };
 
-static bool _all_zero(const Rect2 &p_rect) {
+static bool _screen_rect_unset(const Rect2 &p_rect) {
 	return p_rect.position.x == 0 && p_rect.position.y == 0 && p_rect.size.x == 0 && p_rect.size.y == 0;
 }
 
@@ -95,9 +93,14 @@ void Viewport::_drop_physics_mouseover() {
 	}
 }
 
+// The 3D collision object of an id, when it still exists.
+static PickTarget3D *_pick_target_3d(ObjectID p_id) {
+	return p_id ? dynamic_cast<PickTarget3D *>(ObjectDB::get_instance(p_id)) : nullptr;
+}
+
 // Mouse-enter or mouse-exit of a 3D collision object, when it still exists.
 void Viewport::_pick_3d_call(ObjectID p_id, bool p_enter) {
-	CollisionObject *co = p_id ? Object::cast_to<CollisionObject>(ObjectDB::get_instance(p_id)) : nullptr;
+	PickTarget3D *co = _pick_target_3d(p_id);
 	if (!co) {
 		return;
 	}
@@ -108,14 +111,14 @@ void Viewport::_pick_3d_call(ObjectID p_id, bool p_enter) {
 	}
 }
 
-void Viewport::_collision_object_input_event(Object *p_object, Camera *p_camera, const Ref<InputEvent> &p_event, const Vector3 &p_position, const Vector3 &p_normal, int p_shape) {
-	CollisionObject *co = Object::cast_to<CollisionObject>(p_object);
-	if (!co || !p_camera) {
+void Viewport::_collision_object_input_event(Object *p_object, Node *p_camera, const Ref<InputEvent> &p_event, const Vector3 &p_position, const Vector3 &p_normal, int p_shape) {
+	PickTarget3D *co = dynamic_cast<PickTarget3D *>(p_object);
+	if (!co || !_camera_side(p_camera)) {
 		return;
 	}
 	const Transform object_xform = co->get_global_transform();
-	const Transform camera_xform = p_camera->get_global_transform();
-	const ObjectID id = co->get_instance_id();
+	const Transform camera_xform = _camera_side(p_camera)->get_global_transform();
+	const ObjectID id = p_object->get_instance_id();
 	const InputEventMouseMotion *mm = Object::cast_to<InputEventMouseMotion>(p_event.ptr());
 	if (object_xform == physics_last_object_transform && camera_xform == physics_last_camera_transform && id == physics_last_id && mm && mm->get_device() == MADE_UP_DEVICE) {
 		return;
@@ -135,7 +138,7 @@ static bool _is_left_press(const Ref<InputEvent> &p_event, bool p_pressed) {
 void Viewport::_pick_3d_event(const Ref<InputEvent> &p_event, const Vector2 &p_pos, bool p_is_mouse, PickRun3D &r_run) {
 	if (physics_object_capture != 0) {
 		Object *captor = ObjectDB::get_instance(physics_object_capture);
-		if (Object::cast_to<CollisionObject>(captor) && camera) {
+		if (dynamic_cast<PickTarget3D *>(captor) && camera) {
 			if (_is_left_press(p_event, false)) {
 				physics_object_capture = 0;
 			}
@@ -149,11 +152,11 @@ void Viewport::_pick_3d_event(const Ref<InputEvent> &p_event, const Vector2 &p_p
 	const ObjectID self = get_instance_id();
 	if (p_pos == r_run.last_pos) {
 		if (r_run.last_id != 0 && r_run.has_last_object) {
-			CollisionObject *co = Object::cast_to<CollisionObject>(ObjectDB::get_instance(r_run.last_id));
-			if (co) {
+			Object *obj = ObjectDB::get_instance(r_run.last_id);
+			if (dynamic_cast<PickTarget3D *>(obj)) {
 				const ObjectID id = r_run.last_id;
-				_collision_object_input_event(co, camera, p_event, r_run.result.position, r_run.result.normal, r_run.result.shape);
-				co = Object::cast_to<CollisionObject>(ObjectDB::get_instance(id));
+				_collision_object_input_event(obj, camera, p_event, r_run.result.position, r_run.result.normal, r_run.result.shape);
+				PickTarget3D *co = _pick_target_3d(id);
 				if (co && ObjectDB::get_instance(self) && co->get_capture_input_on_drag() && _is_left_press(p_event, true)) {
 					physics_object_capture = id;
 				}
@@ -164,13 +167,13 @@ void Viewport::_pick_3d_event(const Ref<InputEvent> &p_event, const Vector2 &p_p
 	if (!camera) {
 		return;
 	}
-	const Vector3 from = camera->project_ray_origin(p_pos);
-	const Vector3 dir = camera->project_ray_normal(p_pos);
+	const Vector3 from = _camera_side(camera)->project_ray_origin(p_pos);
+	const Vector3 dir = _camera_side(camera)->project_ray_normal(p_pos);
 	Ref<World> world = find_world();
 	PickSpace3D *space = world.is_valid() ? world->get_pick_space() : nullptr;
 	if (space) {
 		ObjectID new_id = 0;
-		if (space->intersect_ray(from, from + dir * RAY_LENGTH, r_run.result) && Object::cast_to<CollisionObject>(r_run.result.collider)) {
+		if (space->intersect_ray(from, from + dir * RAY_LENGTH, r_run.result) && dynamic_cast<PickTarget3D *>(r_run.result.collider)) {
 			new_id = r_run.result.collider_id;
 			r_run.last_id = new_id;
 			r_run.has_last_object = true;
@@ -178,7 +181,7 @@ void Viewport::_pick_3d_event(const Ref<InputEvent> &p_event, const Vector2 &p_p
 			if (!ObjectDB::get_instance(self)) {
 				return;
 			}
-			CollisionObject *co = Object::cast_to<CollisionObject>(ObjectDB::get_instance(new_id));
+			PickTarget3D *co = _pick_target_3d(new_id);
 			if (co && co->get_capture_input_on_drag() && _is_left_press(p_event, true)) {
 				physics_object_capture = new_id;
 			}
@@ -204,7 +207,7 @@ void Viewport::_process_picking() {
 	if (!physics_object_picking) {
 		return;
 	}
-	if (!_all_zero(to_screen_rect) && Input::get_singleton() && Input::get_singleton()->get_mouse_mode() == Input::MOUSE_MODE_CAPTURED) {
+	if (!_screen_rect_unset(to_screen_rect) && Input::get_singleton() && Input::get_singleton()->get_mouse_mode() == Input::MOUSE_MODE_CAPTURED) {
 		return;
 	}
 	if (physics_has_last_mousepos) {

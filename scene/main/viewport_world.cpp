@@ -4,18 +4,11 @@
 // per-frame world update, and the forwarding to the GUI half.
 
 #include "core/object/class_db.h"
-#include "scene/main/camera.h"
-#include "scene/main/listener.h"
 #include "scene/main/scene_tree.h"
-#include "scene/main/visibility_notifier.h"
 #include "scene/main/viewport.h"
-#include "scene/main/world.h"
 #include "scene/main/world_2d.h"
+#include "scene/resources/world.h"
 #include "servers/redoru_rezize.h"
-
-static RedoruRezize *_rs() {
-	return RedoruRezize::get_singleton();
-}
 
 static const StringName &_changed_name() {
 	static const StringName name = "changed";
@@ -159,15 +152,25 @@ void Viewport::_own_world_changed() {
 	}
 }
 
+// Whether the node is one of the 3D nodes told about a change of world
+// (cameras and visibility notifiers move their index entries to the new
+// one). They live in an area above this one, so they are recognised by
+// class name.
+static bool _follows_world(Node *p_node) {
+	static const StringName classes[] = { "Spatial", "WorldEnvironment", "Camera", "VisibilityNotifier" };
+	for (const StringName &c : classes) {
+		if (p_node->is_class(c)) {
+			return true;
+		}
+	}
+	return false;
+}
+
 // The 3D nodes of a branch, without a nested viewport that keeps a 3D world
-// of its own. The 3D node classes live in an area above this one, so they
-// are recognised by class name; cameras and visibility notifiers of this
-// area move their index entries to the new world. No recursion: a stack of
-// (node, next child). A handler may free or move any node of the walk, so
-// each is held by id as well and a node that went is not descended into.
+// of its own. No recursion: a stack of (node, next child). A handler may
+// free or move any node of the walk, so each is held by id as well and a
+// node that went is not descended into.
 static void _propagate_world(Viewport *p_self, Node *p_node, int p_what) {
-	static const StringName spatial = "Spatial";
-	static const StringName world_environment = "WorldEnvironment";
 	struct Frame {
 		Node *node;
 		ObjectID id;
@@ -179,7 +182,7 @@ static void _propagate_world(Viewport *p_self, Node *p_node, int p_what) {
 			if (!n->is_inside_tree()) {
 				return false;
 			}
-			if (n->is_class(spatial) || n->is_class(world_environment) || Object::cast_to<Camera>(n) || Object::cast_to<VisibilityNotifier>(n)) {
+			if (_follows_world(n)) {
 				const ObjectID id = n->get_instance_id();
 				n->notification(p_what);
 				return ObjectDB::get_instance(id) == n && n->is_inside_tree();
@@ -242,41 +245,39 @@ void Viewport::_propagate_viewport_notification(Node *p_node, int p_what) {
 
 // ---- Cameras ----------------------------------------------------------------------
 
-void Viewport::_camera_set(Camera *p_camera) {
+void Viewport::_camera_set(Node *p_camera) {
 	if (camera == p_camera) {
 		return;
 	}
+	ERR_FAIL_COND(p_camera && !_camera_side(p_camera));
 	if (camera) {
-		camera->notification(Camera::NOTIFICATION_LOST_CURRENT);
+		camera->notification(ViewportCamera::NOTIFICATION_LOST_CURRENT);
 	}
 	camera = p_camera;
 	if (!camera_override.rid.is_valid()) {
-		_rs()->viewport_attach_camera(viewport, camera ? camera->get_camera_rid() : RID());
+		_rs()->viewport_attach_camera(viewport, camera ? _camera_side(camera)->get_camera_rid() : RID());
 	}
 	if (camera) {
-		camera->notification(Camera::NOTIFICATION_BECAME_CURRENT);
+		camera->notification(ViewportCamera::NOTIFICATION_BECAME_CURRENT);
 	}
 }
 
 // The camera and listener registries work alike: a set kept by the nodes,
 // one current entry, and the next one in set order that is inside the tree.
-template <class T>
-static bool _registry_add(Set<T *> &r_set, T *p_node) {
+static bool _registry_add(Set<Node *> &r_set, Node *p_node) {
 	r_set.insert(p_node);
 	return r_set.size() == 1;
 }
 
-template <class T>
-static void _registry_remove(Set<T *> &r_set, T *&r_current, T *p_node) {
+static void _registry_remove(Set<Node *> &r_set, Node *&r_current, Node *p_node) {
 	r_set.erase(p_node);
 	if (r_current == p_node) {
 		r_current = nullptr;
 	}
 }
 
-template <class T>
-static T *_registry_next(const Set<T *> &p_set, T *p_exclude) {
-	for (typename Set<T *>::Element *E = p_set.front(); E; E = E->next()) {
+static Node *_registry_next(const Set<Node *> &p_set, Node *p_exclude) {
+	for (Set<Node *>::Element *E = p_set.front(); E; E = E->next()) {
 		if (E->get() != p_exclude && E->get()->is_inside_tree()) {
 			return E->get();
 		}
@@ -284,17 +285,18 @@ static T *_registry_next(const Set<T *> &p_set, T *p_exclude) {
 	return nullptr;
 }
 
-bool Viewport::_camera_add(Camera *p_camera) {
+bool Viewport::_camera_add(Node *p_camera) {
+	ERR_FAIL_COND_V(!_camera_side(p_camera), false);
 	return _registry_add(cameras, p_camera);
 }
 
-void Viewport::_camera_remove(Camera *p_camera) {
+void Viewport::_camera_remove(Node *p_camera) {
 	_registry_remove(cameras, camera, p_camera);
 }
 
-void Viewport::_camera_make_next_current(Camera *p_exclude) {
-	if (Camera *next = _registry_next(cameras, p_exclude)) {
-		next->make_current();
+void Viewport::_camera_make_next_current(Node *p_exclude) {
+	if (Node *next = _registry_next(cameras, p_exclude)) {
+		_camera_side(next)->make_current();
 	} else {
 		_camera_set(nullptr);
 	}
@@ -310,7 +312,7 @@ void Viewport::enable_camera_override(bool p_enable) {
 	} else {
 		_rs()->free(camera_override.rid);
 		camera_override.rid = RID();
-		_rs()->viewport_attach_camera(viewport, camera ? camera->get_camera_rid() : RID());
+		_rs()->viewport_attach_camera(viewport, camera ? _camera_side(camera)->get_camera_rid() : RID());
 	}
 }
 
@@ -362,22 +364,24 @@ void Viewport::set_as_audio_listener_2d(bool p_enable) {
 	audio_listener_2d = p_enable;
 }
 
-void Viewport::_listener_set(Listener *p_listener) {
+void Viewport::_listener_set(Node *p_listener) {
+	ERR_FAIL_COND(p_listener && !_listener_side(p_listener));
 	listener = p_listener;
 }
 
-bool Viewport::_listener_add(Listener *p_listener) {
+bool Viewport::_listener_add(Node *p_listener) {
+	ERR_FAIL_COND_V(!_listener_side(p_listener), false);
 	return _registry_add(listeners, p_listener);
 }
 
-void Viewport::_listener_remove(Listener *p_listener) {
+void Viewport::_listener_remove(Node *p_listener) {
 	_registry_remove(listeners, listener, p_listener);
 }
 
-void Viewport::_listener_make_next_current(Listener *p_exclude) {
+void Viewport::_listener_make_next_current(Node *p_exclude) {
 	listener = nullptr;
-	if (Listener *next = _registry_next(listeners, p_exclude)) {
-		next->make_current();
+	if (Node *next = _registry_next(listeners, p_exclude)) {
+		_listener_side(next)->make_current();
 	}
 }
 

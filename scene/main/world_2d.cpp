@@ -2,9 +2,14 @@
 
 #include "core/config/project_settings.h"
 #include "scene/main/viewport.h"
-#include "scene/main/visibility_notifier_2d.h"
 #include "servers/physics_2d_server.h"
 #include "servers/redoru_rezize.h"
+
+// The side of a notifier the index tells; only objects that have it are
+// let in.
+static VisibilityTarget2D *_target_side(Object *p_notifier) {
+	return dynamic_cast<VisibilityTarget2D *>(p_notifier);
+}
 
 World2D::World2D() {
 	canvas = RedoruRezize::get_singleton()->canvas_create();
@@ -58,13 +63,13 @@ void World2D::_remove_viewport(Viewport *p_viewport) {
 	Map<Viewport *, ViewportData>::Element *E = viewports.find(p_viewport);
 	// The entry goes first: an exit handler may ask the index again.
 	Vector<ObjectID> seen;
-	for (Map<VisibilityNotifier2D *, uint64_t>::Element *F = E->value().notifiers.front(); F; F = F->next()) {
+	for (Map<Object *, uint64_t>::Element *F = E->value().notifiers.front(); F; F = F->next()) {
 		seen.push_back(F->key()->get_instance_id());
 	}
 	viewports.erase(E);
 	changed = true;
 	for (int i = 0; i < seen.size(); i++) {
-		if (VisibilityNotifier2D *n = Object::cast_to<VisibilityNotifier2D>(ObjectDB::get_instance(seen[i]))) {
+		if (VisibilityTarget2D *n = _target_side(ObjectDB::get_instance(seen[i]))) {
 			n->_exit_viewport(p_viewport);
 		}
 	}
@@ -106,19 +111,19 @@ static int64_t _cell_count(int p_x0, int p_y0, int p_x1, int p_y1) {
 	return (int64_t(p_x1) - p_x0 + 1) * (int64_t(p_y1) - p_y0 + 1);
 }
 
-static void _count_in(Map<VisibilityNotifier2D *, int> &r_notifiers, VisibilityNotifier2D *p_notifier, bool p_add) {
+static void _count_in(Map<Object *, int> &r_notifiers, Object *p_notifier, bool p_add) {
 	if (p_add) {
 		r_notifiers[p_notifier]++;
 		return;
 	}
-	Map<VisibilityNotifier2D *, int>::Element *F = r_notifiers.find(p_notifier);
+	Map<Object *, int>::Element *F = r_notifiers.find(p_notifier);
 	ERR_FAIL_COND(!F);
 	if (--F->value() == 0) {
 		r_notifiers.erase(F);
 	}
 }
 
-void World2D::_notifier_cells(VisibilityNotifier2D *p_notifier, const Rect2 &p_rect, bool p_add) {
+void World2D::_notifier_cells(Object *p_notifier, const Rect2 &p_rect, bool p_add) {
 	int x0, y0, x1, y1;
 	_cell_range(p_rect, cell_size, x0, y0, x1, y1);
 	if (_cell_count(x0, y0, x1, y1) > MAX_CELL_WALK) {
@@ -137,7 +142,7 @@ void World2D::_notifier_cells(VisibilityNotifier2D *p_notifier, const Rect2 &p_r
 				continue;
 			}
 			ERR_CONTINUE(!E);
-			Map<VisibilityNotifier2D *, int>::Element *F = E->value().notifiers.find(p_notifier);
+			Map<Object *, int>::Element *F = E->value().notifiers.find(p_notifier);
 			ERR_CONTINUE(!F);
 			if (--F->value() == 0) {
 				E->value().notifiers.erase(F);
@@ -149,15 +154,16 @@ void World2D::_notifier_cells(VisibilityNotifier2D *p_notifier, const Rect2 &p_r
 	}
 }
 
-void World2D::_register_notifier(VisibilityNotifier2D *p_notifier, const Rect2 &p_rect) {
+void World2D::_register_notifier(Object *p_notifier, const Rect2 &p_rect) {
+	ERR_FAIL_COND(!_target_side(p_notifier));
 	ERR_FAIL_COND(notifiers.has(p_notifier));
 	notifiers[p_notifier] = p_rect;
 	_notifier_cells(p_notifier, p_rect, true);
 	changed = true;
 }
 
-void World2D::_update_notifier(VisibilityNotifier2D *p_notifier, const Rect2 &p_rect) {
-	Map<VisibilityNotifier2D *, Rect2>::Element *E = notifiers.find(p_notifier);
+void World2D::_update_notifier(Object *p_notifier, const Rect2 &p_rect) {
+	Map<Object *, Rect2>::Element *E = notifiers.find(p_notifier);
 	ERR_FAIL_COND(!E);
 	if (E->value() == p_rect) {
 		return;
@@ -168,8 +174,8 @@ void World2D::_update_notifier(VisibilityNotifier2D *p_notifier, const Rect2 &p_
 	changed = true;
 }
 
-void World2D::_remove_notifier(VisibilityNotifier2D *p_notifier) {
-	Map<VisibilityNotifier2D *, Rect2>::Element *E = notifiers.find(p_notifier);
+void World2D::_remove_notifier(Object *p_notifier) {
+	Map<Object *, Rect2>::Element *E = notifiers.find(p_notifier);
 	ERR_FAIL_COND(!E);
 	_notifier_cells(p_notifier, E->value(), false);
 	notifiers.erase(E);
@@ -182,7 +188,7 @@ void World2D::_remove_notifier(VisibilityNotifier2D *p_notifier) {
 	changed = true;
 	for (int i = 0; i < left.size(); i++) {
 		if (Viewport *vp = Object::cast_to<Viewport>(ObjectDB::get_instance(left[i]))) {
-			p_notifier->_exit_viewport(vp);
+			_target_side(p_notifier)->_exit_viewport(vp);
 		}
 	}
 }
@@ -192,17 +198,17 @@ void World2D::_update_viewport_entry(Viewport *p_viewport) {
 	int x0, y0, x1, y1;
 	_cell_range(V->value().rect, cell_size, x0, y0, x1, y1);
 	const uint64_t p = ++pass;
-	Map<VisibilityNotifier2D *, uint64_t> &seen = V->value().notifiers;
+	Map<Object *, uint64_t> &seen = V->value().notifiers;
 	// Held by id as well: a handler may free any notifier of the lists.
-	Vector<Pair<VisibilityNotifier2D *, ObjectID>> added;
+	Vector<Pair<Object *, ObjectID>> added;
 	auto visit = [&](const CellData &p_cell) {
-		for (const Map<VisibilityNotifier2D *, int>::Element *N = p_cell.notifiers.front(); N; N = N->next()) {
-			Map<VisibilityNotifier2D *, uint64_t>::Element *S = seen.find(N->key());
+		for (const Map<Object *, int>::Element *N = p_cell.notifiers.front(); N; N = N->next()) {
+			Map<Object *, uint64_t>::Element *S = seen.find(N->key());
 			if (S) {
 				S->value() = p;
 			} else {
 				seen.insert(N->key(), p);
-				added.push_back(Pair<VisibilityNotifier2D *, ObjectID>(N->key(), N->key()->get_instance_id()));
+				added.push_back(Pair<Object *, ObjectID>(N->key(), N->key()->get_instance_id()));
 			}
 		}
 	};
@@ -226,7 +232,7 @@ void World2D::_update_viewport_entry(Viewport *p_viewport) {
 	}
 	if (_cell_count(x0, y0, x1, y1) > 0) {
 		CellData overlapping;
-		for (const Map<VisibilityNotifier2D *, int>::Element *W = wide.notifiers.front(); W; W = W->next()) {
+		for (const Map<Object *, int>::Element *W = wide.notifiers.front(); W; W = W->next()) {
 			int nx0, ny0, nx1, ny1;
 			_cell_range(notifiers[W->key()], cell_size, nx0, ny0, nx1, ny1);
 			if (nx0 <= x1 && nx1 >= x0 && ny0 <= y1 && ny1 >= y0) {
@@ -235,24 +241,24 @@ void World2D::_update_viewport_entry(Viewport *p_viewport) {
 		}
 		visit(overlapping);
 	}
-	Vector<Pair<VisibilityNotifier2D *, ObjectID>> removed;
-	for (Map<VisibilityNotifier2D *, uint64_t>::Element *S = seen.front(); S; S = S->next()) {
+	Vector<Pair<Object *, ObjectID>> removed;
+	for (Map<Object *, uint64_t>::Element *S = seen.front(); S; S = S->next()) {
 		if (S->value() != p) {
-			removed.push_back(Pair<VisibilityNotifier2D *, ObjectID>(S->key(), S->key()->get_instance_id()));
+			removed.push_back(Pair<Object *, ObjectID>(S->key(), S->key()->get_instance_id()));
 		}
 	}
 	const ObjectID vp_id = p_viewport->get_instance_id();
-	auto alive = [](const Pair<VisibilityNotifier2D *, ObjectID> &p_n) { return ObjectDB::get_instance(p_n.second) == p_n.first; };
+	auto alive = [](const Pair<Object *, ObjectID> &p_n) { return ObjectDB::get_instance(p_n.second) == p_n.first; };
 	// A handler may take a notifier or the viewport out of the index before
 	// its turn: whoever is no longer in the entry is not told to enter, and
 	// whoever was already dropped from it was told to leave then.
-	auto held = [&](VisibilityNotifier2D *p_notifier) {
+	auto held = [&](Object *p_notifier) {
 		Map<Viewport *, ViewportData>::Element *E = viewports.find(p_viewport);
 		return E && E->value().notifiers.has(p_notifier);
 	};
 	for (int i = 0; i < added.size() && ObjectDB::get_instance(vp_id); i++) {
 		if (alive(added[i]) && held(added[i].first)) {
-			added[i].first->_enter_viewport(p_viewport);
+			_target_side(added[i].first)->_enter_viewport(p_viewport);
 		}
 	}
 	for (int i = 0; i < removed.size() && ObjectDB::get_instance(vp_id); i++) {
@@ -262,7 +268,7 @@ void World2D::_update_viewport_entry(Viewport *p_viewport) {
 		}
 		viewports.find(p_viewport)->value().notifiers.erase(removed[i].first);
 		if (alive(removed[i])) {
-			removed[i].first->_exit_viewport(p_viewport);
+			_target_side(removed[i].first)->_exit_viewport(p_viewport);
 		}
 	}
 }

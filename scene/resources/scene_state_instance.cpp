@@ -56,6 +56,11 @@ bool SceneState::_check_ids() const {
 	if (base_scene != -1) {
 		ERR_FAIL_INDEX_V(base_scene, prop_count, false);
 	}
+	// A root that names no class must come from a scene: nothing else can
+	// make it, and every later step needs it.
+	if (nc > 0 && base_scene == -1 && nodes[0].type == TYPE_FROM_INSTANCE && nodes[0].instance == -1) {
+		ERR_FAIL_V_MSG(false, "The scene's root node has no type and is not instanced from another scene; refused.");
+	}
 	for (int i = 0; i < nc; i++) {
 		const NodeData &n = nodes[i];
 		if (n.type != TYPE_FROM_INSTANCE) {

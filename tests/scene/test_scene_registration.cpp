@@ -5,13 +5,164 @@
 #include "core/object/class_db.h"
 #include "scene/register_scene_types.h"
 #include "scene/resources/theme.h"
+#include "servers/physics/physics_server_sw.h"
+#include "servers/physics_2d/physics_2d_server_sw.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 using SceneRegistrationWithServer = SceneFixture;
+
+// Every scene area registers its classes: each is known with its parent,
+// and the creatable ones are made by name as themselves (abstract ones are
+// not made). The shapes take their server objects at construction, as in
+// a running game.
+TEST_F(SceneRegistrationWithServer, EveryAreaRegistersItsClasses) {
+	Physics2DServerSW *physics_2d = memnew(Physics2DServerSW);
+	physics_2d->init();
+	PhysicsServerSW *physics = memnew(PhysicsServerSW);
+	struct Case {
+		const char *name;
+		const char *parent;
+		bool creatable;
+	};
+	const Case cases[] = {
+		// scene/main
+		{ "Node", "Object", true },
+		{ "InstancePlaceholder", "Node", false },
+		{ "ResourcePreloader", "Node", true },
+		{ "SceneTree", "MainLoop", true },
+		{ "SceneTreeTimer", "Reference", false },
+		{ "Viewport", "Node", true },
+		{ "ViewportTexture", "Texture", true },
+		{ "CanvasLayer", "Node", true },
+		{ "World2D", "Resource", true },
+		{ "Timer", "Node", true },
+		{ "HTTPRequest", "Node", true },
+		// packed scenes
+		{ "PackedScene", "Resource", true },
+		{ "SceneState", "Reference", false },
+		// scene/resources
+		{ "World", "Resource", true },
+		{ "AudioStreamSample", "AudioStream", true },
+		{ "AudioStreamPlaybackSample", "AudioStreamPlayback", false },
+		{ "AudioEffectRecord", "AudioEffect", true },
+		{ "Shape2D", "Resource", false },
+		{ "LineShape2D", "Shape2D", true },
+		{ "SegmentShape2D", "Shape2D", true },
+		{ "RayShape2D", "Shape2D", true },
+		{ "CircleShape2D", "Shape2D", true },
+		{ "RectangleShape2D", "Shape2D", true },
+		{ "CapsuleShape2D", "Shape2D", true },
+		{ "ConvexPolygonShape2D", "Shape2D", true },
+		{ "ConcavePolygonShape2D", "Shape2D", true },
+		{ "PhysicsMaterial", "Resource", true },
+		{ "Curve", "Resource", true },
+		{ "Gradient", "Resource", true },
+		{ "Mesh", "Resource", false },
+		{ "ArrayMesh", "Mesh", true },
+		{ "MultiMesh", "Resource", true },
+		{ "Font", "Resource", false },
+		{ "BitmapFont", "Font", true },
+		{ "StyleBox", "Resource", false },
+		{ "StyleBoxEmpty", "StyleBox", true },
+		{ "StyleBoxFlat", "StyleBox", true },
+		{ "Theme", "Resource", true },
+		{ "Texture", "Resource", false },
+		{ "StreamTexture", "Texture", true },
+		{ "ImageTexture", "Texture", true },
+		{ "AtlasTexture", "Texture", true },
+		{ "MeshTexture", "Texture", true },
+		{ "LargeTexture", "Texture", true },
+		{ "CurveTexture", "Texture", true },
+		{ "GradientTexture", "Texture", true },
+		{ "ProxyTexture", "Texture", true },
+		{ "AnimatedTexture", "Texture", true },
+		{ "CameraTexture", "Texture", true },
+		{ "ExternalTexture", "Texture", true },
+		{ "CubeMap", "Resource", true },
+		{ "Sky", "Resource", false },
+		{ "PanoramaSky", "Sky", true },
+		{ "TextureLayered", "Resource", false },
+		{ "Texture3D", "TextureLayered", true },
+		{ "TextureArray", "TextureLayered", true },
+		{ "BitMap", "Resource", true },
+		{ "Shader", "Resource", true },
+		{ "Material", "Resource", false },
+		{ "ShaderMaterial", "Material", true },
+		{ "PolygonPathFinder", "Resource", true },
+		{ "Shape", "Resource", false },
+		{ "PlaneShape", "Shape", true },
+		{ "RayShape", "Shape", true },
+		{ "SphereShape", "Shape", true },
+		{ "BoxShape", "Shape", true },
+		{ "CapsuleShape", "Shape", true },
+		{ "CylinderShape", "Shape", true },
+		{ "ConvexPolygonShape", "Shape", true },
+		{ "ConcavePolygonShape", "Shape", true },
+		{ "HeightMapShape", "Shape", true },
+		{ "SpatialMaterial", "Material", true },
+		{ "ParticlesMaterial", "Material", true },
+		{ "CanvasItemMaterial", "Material", true },
+		{ "TextFile", "Resource", true },
+		// scene/2d
+		{ "CanvasItem", "Node", false },
+		{ "Node2D", "CanvasItem", true },
+		{ "CollisionObject2D", "Node2D", true },
+		{ "VisibilityNotifier2D", "Node2D", true },
+		{ "Sprite", "Node2D", true },
+		{ "YSort", "Node2D", true },
+		{ "Position2D", "Node2D", true },
+		{ "Polygon2D", "Node2D", true },
+		{ "Skeleton2D", "Node2D", true },
+		{ "Bone2D", "Node2D", true },
+		{ "Line2D", "Node2D", true },
+		{ "SpriteFrames", "Resource", true },
+		{ "AnimatedSprite", "Node2D", true },
+		{ "BackBufferCopy", "Node2D", true },
+		{ "CanvasModulate", "Node2D", true },
+		{ "MeshInstance2D", "Node2D", true },
+		{ "MultiMeshInstance2D", "Node2D", true },
+		// scene/3d
+		{ "Camera", "Node", true },
+		{ "Listener", "Node", true },
+		{ "CollisionObject", "Node", false },
+		{ "VisibilityNotifier", "Node", true },
+		// scene/audio
+		{ "AudioStreamPlayer", "Node", true },
+		// scene/gui
+		{ "Control", "CanvasItem", true },
+		{ "Label", "Control", true },
+		{ "Container", "Control", true },
+		{ "PanelContainer", "Container", true },
+		{ "MenuButton", "Control", true },
+		{ "PopupMenu", "Control", true },
+	};
+	for (const Case &c : cases) {
+		ASSERT_TRUE(ClassDB::class_exists(c.name)) << c.name;
+		EXPECT_EQ(ClassDB::get_parent_class(c.name), StringName(c.parent)) << c.name;
+		EXPECT_EQ(ClassDB::can_instance(c.name), c.creatable) << c.name;
+		if (!c.creatable) {
+			continue;
+		}
+		Object *o = ClassDB::instance(c.name);
+		ASSERT_TRUE(o) << c.name;
+		EXPECT_EQ(o->get_class(), c.name);
+		if (Reference *r = Object::cast_to<Reference>(o)) {
+			Ref<Reference> release(r);
+		} else {
+			memdelete(o);
+		}
+	}
+	EXPECT_TRUE(errors.errors.empty());
+	memdelete(physics);
+	physics_2d->finish();
+	memdelete(physics_2d);
+}
 
 TEST_F(SceneRegistrationWithServer, CompatibilityNamesAndLayerSettings) {
 	Object *material = ClassDB::instance("FixedSpatialMaterial");
@@ -104,3 +255,5 @@ TEST(SceneRegistration, ACustomFontAndThemeThatLoadAreInstalled) {
 	}
 	register_with_theme("", "");
 }
+
+} // namespace QV_TEST_UNIT

@@ -19,6 +19,8 @@
 
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class BinaryFormat : public ResourceFiles {
@@ -268,6 +270,34 @@ TEST_F(BinaryFormat, InvalidTagsAndBrokenBoundsAreCorrupt) {
 		Error err = OK;
 		read_value(c.bytes, &err);
 		EXPECT_EQ(err, ERR_FILE_CORRUPT) << c.what;
+	}
+}
+
+// The nesting cap at its edge: a value 256 levels below the stored one
+// loads; one level more makes the file corrupt.
+TEST_F(BinaryFormat, ValuesNestUpToTheCapAndNoDeeper) {
+	for (int arrays : { 256, 257 }) {
+		SCOPED_TRACE(arrays);
+		std::string bytes;
+		for (int i = 0; i < arrays; i++) {
+			bytes += le().u32(30).u32(1).out;
+		}
+		bytes += le().u32(3).u32(7).out;
+		ErrorCapture capture;
+		Error err = FAILED;
+		Variant v = read_value(bytes, &err);
+		if (arrays == 256) {
+			ASSERT_EQ(err, OK);
+			for (int i = 0; i < arrays; i++) {
+				ASSERT_EQ(v.get_type(), Variant::ARRAY);
+				v = Array(v)[0];
+			}
+			EXPECT_EQ(int(v), 7);
+		} else {
+			EXPECT_EQ(err, ERR_FILE_CORRUPT);
+			ASSERT_FALSE(capture.errors.empty());
+			EXPECT_NE(capture.errors.front().message.find("nest too deep"), std::string::npos) << capture.errors.front().message;
+		}
 	}
 }
 
@@ -765,3 +795,5 @@ TEST_F(RenameDependencies, FailuresLeaveTheFileAndNoTemporaryFile) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

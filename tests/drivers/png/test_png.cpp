@@ -15,6 +15,8 @@
 
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Registers the PNG loader (and its hooks) for one test.
@@ -87,6 +89,9 @@ def chunk(kind, data):
 ihdr = struct.pack('>IIBBBBB', 20000, 20000, 8, 2, 0, 0, 0)
 idat = zlib.compress(b'\0' * 64)
 open('huge.png', 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) + chunk(b'IDAT', idat) + chunk(b'IEND', b''))
+# 57 bytes whose sPLT chunk declares a gigabyte.
+small = chunk(b'IHDR', struct.pack('>IIBBBBB', 1, 1, 8, 2, 0, 0, 0))
+open('splt.png', 'wb').write(b'\x89PNG\r\n\x1a\n' + small + struct.pack('>I', 0x3FFFFFF0) + b'sPLT' + b'pal\0\x08' + bytes(11))
 )"));
 	const std::string good = dir.read("ok.png");
 	ErrorCapture errors;
@@ -101,6 +106,12 @@ open('huge.png', 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) + chunk
 		EXPECT_EQ(img->get_size(), Vector2(2, 2)); // kept
 	}
 
+	// A chunk declaring more than the stream holds is refused before libpng
+	// sizes a buffer by it.
+	errors.clear();
+	EXPECT_NE(img->load(dir.str("splt.png")), OK);
+	EXPECT_TRUE(errors.has("PNG chunk longer than the data after it.")) << errors.last();
+
 	// The packed form checks its prefix.
 	errors.clear();
 	EXPECT_TRUE(Image::lossless_unpacker(pool_of("PNG")).is_null());
@@ -110,6 +121,39 @@ open('huge.png', 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) + chunk
 	Ref<Image> unpacked = Image::lossless_unpacker(pool_of("PNG " + good));
 	ASSERT_TRUE(unpacked.is_valid());
 	EXPECT_EQ(unpacked->get_format(), Image::FORMAT_RGB8);
+}
+
+// Each side is checked against the image limit before anything is decoded:
+// a stream one pixel past it is refused with the decoder's own report, not
+// decoded for the image to refuse afterwards.
+TEST_F(PNGTest, SidesPastTheImageLimitAreRefusedBeforeDecoding) {
+	ASSERT_TRUE(make_image_fixtures(dir, R"(
+for w, h in ((16384, 1), (1, 16384), (16385, 1), (1, 16385)):
+    Image.new('L', (w, h), 5).save('%dx%d.png' % (w, h))
+)"));
+	struct Case {
+		const char *file;
+		bool loads;
+	} cases[] = {
+		{ "16384x1.png", true },
+		{ "1x16384.png", true },
+		{ "16385x1.png", false },
+		{ "1x16385.png", false },
+	};
+	for (const Case &c : cases) {
+		ErrorCapture errors;
+		Ref<Image> img = memnew(Image(2, 2, false, Image::FORMAT_LA8));
+		const Error err = img->load(dir.str(c.file));
+		if (c.loads) {
+			EXPECT_EQ(err, OK) << c.file;
+			EXPECT_EQ(img->get_width() * img->get_height(), 16384) << c.file;
+			EXPECT_EQ(errors.count(), 0u) << c.file << ": " << errors.last();
+		} else {
+			EXPECT_NE(err, OK) << c.file;
+			EXPECT_EQ(img->get_format(), Image::FORMAT_LA8) << c.file; // kept
+			EXPECT_TRUE(errors.has("PNG image too large or empty.")) << c.file << ": " << errors.last();
+		}
+	}
 }
 
 TEST_F(PNGTest, EncodesAndSavesThroughTheHooks) {
@@ -224,3 +268,5 @@ Image.new('L', (5, 3), 77).save('l.png')
 	EXPECT_EQ(img->get_size(), Vector2(5, 3));
 	EXPECT_EQ(img->get_format(), Image::FORMAT_L8);
 }
+
+} // namespace QV_TEST_UNIT

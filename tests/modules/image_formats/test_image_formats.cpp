@@ -20,6 +20,8 @@
 #include <cmath>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class ImageFormats : public ::testing::Test {
@@ -208,6 +210,15 @@ tga('depth16.tga', 2, 2, 1, 16, 0x20, bytes(4))
 tga('type5.tga', 5, 2, 1, 24, 0x20, A + B)
 tga('rle_huge.tga', 10, 32768, 32769, 32, 0x20, bytes([0xFF, 1, 2, 3, 4]) * 300)
 tga('type223.tga', 223, 2, 1, 24, 0x20, A + B)
+# Sides at and past the image limit of 16384.
+tga('wide_edge.tga', 3, 16384, 1, 8, 0x20, bytes(16384))
+tga('tall_edge.tga', 3, 1, 16384, 8, 0x20, bytes(16384))
+tga('wide.tga', 3, 16385, 1, 8, 0x20, bytes(16385))
+tga('tall.tga', 3, 1, 16385, 8, 0x20, bytes(16385))
+# Runs that really hold 65535 x 16385 gray pixels: four bytes a pixel
+# wrap a 32-bit count to 196604.
+n = 65535 * 16385
+tga('rle_wrap.tga', 11, 65535, 16385, 8, 0x20, bytes([0xFF, 7]) * (n // 128) + bytes([0x80 + n % 128 - 1, 7]))
 open('tiny.tga', 'wb').write(struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, 1, 1, 24, 0) + b'\0\0')
 )"));
 	const std::vector<uint8_t> abcd = { 3, 2, 1, 255, 6, 5, 4, 255, 9, 8, 7, 255, 12, 11, 10, 255 };
@@ -230,6 +241,12 @@ open('tiny.tga', 'wb').write(struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0
 		ASSERT_EQ(load(c.file, img), OK) << c.file;
 		EXPECT_EQ(img->get_format(), Image::FORMAT_RGBA8);
 		EXPECT_EQ(bytes_of(img), c.rgba) << c.file;
+	}
+	for (const char *edge : { "wide_edge.tga", "tall_edge.tga" }) {
+		Ref<Image> img;
+		ASSERT_EQ(load(edge, img), OK) << edge;
+		EXPECT_EQ(img->get_width() * img->get_height(), 16384) << edge;
+		EXPECT_EQ(img->get_data().size(), 16384 * 4) << edge;
 	}
 	Ref<Image> mem;
 	mem.instance();
@@ -254,6 +271,9 @@ open('tiny.tga', 'wb').write(struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0
 		{ "rle_huge.tga", ERR_FILE_CORRUPT }, // 2^32 + 2^17 bytes: far more than its runs hold
 		{ "type223.tga", FAILED },
 		{ "tiny.tga", ERR_FILE_CORRUPT },
+		{ "wide.tga", ERR_FILE_CORRUPT },
+		{ "tall.tga", ERR_FILE_CORRUPT },
+		{ "rle_wrap.tga", ERR_FILE_CORRUPT },
 	};
 	for (const auto &b : bads) {
 		Ref<Image> img = memnew(Image(1, 1, false, Image::FORMAT_L8));
@@ -425,3 +445,5 @@ open('crlf.hdr', 'wb').write(b'#?RADIANCE\r\nFORMAT=32-bit_rle_rgbe\r\n\r\n-Y 1 
 		EXPECT_EQ(bad->get_format(), Image::FORMAT_L8);
 	}
 }
+
+} // namespace QV_TEST_UNIT

@@ -18,6 +18,8 @@
 
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const int WAIT_MS = 20000;
@@ -201,6 +203,58 @@ TEST_F(StreamPeerMbedTLSTest, AFailureBeforeAnySessionIsAPlainError) {
 	EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_CONNECTED);
 }
 
+// A chain longer than the library follows (more than eight intermediates
+// below the trusted CA) ends verification with no verdict: every flag set,
+// the host name unchecked. That is a plain error, not a host name mismatch,
+// though the certificate names the host asked for. With one intermediate
+// fewer the same server verifies.
+TEST_F(StreamPeerMbedTLSTest, AChainPastTheLibrarysDepthIsAPlainError) {
+	TempDir dir;
+	dir.write("ca.ext", "basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign\n");
+	dir.write("san.ext", "subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n");
+	const std::string ca = TlsFixtures::get().path("");
+	// One EC key for every certificate below the CA keeps this quick; the
+	// names alone link each to its issuer.
+	std::string script = "openssl ecparam -name prime256v1 -genkey -noout -out ec.key && ";
+	for (int i = 1; i <= 9; i++) {
+		const std::string issuer = i == 1 ? "-CA '" + ca + "/ca.crt' -CAkey '" + ca + "/ca.key'" : "-CA i" + std::to_string(i - 1) + ".crt -CAkey ec.key";
+		script += "openssl req -new -key ec.key -subj '/CN=Intermediate " + std::to_string(i) + "' -out i.csr && " +
+				"openssl x509 -req -in i.csr " + issuer + " -CAcreateserial -CAserial serial -days 2 -extfile ca.ext -out i" + std::to_string(i) + ".crt && ";
+	}
+	script += "openssl req -new -key ec.key -subj '/CN=localhost' -out leaf.csr";
+	for (int n : { 8, 9 }) {
+		const std::string s = std::to_string(n);
+		script += " && openssl x509 -req -in leaf.csr -CA i" + s + ".crt -CAkey ec.key -CAcreateserial -CAserial serial -days 2 -extfile san.ext -out leaf" + s + ".crt";
+		script += " && cat";
+		for (int i = n; i >= 1; i--) {
+			script += " i" + std::to_string(i) + ".crt";
+		}
+		script += " > chain" + s + ".crt";
+	}
+	ASSERT_EQ(system(("cd '" + dir.path() + "' && (" + script + ") >/dev/null 2>&1").c_str()), 0);
+
+	struct Case {
+		int intermediates;
+		Error result;
+		StreamPeerSSL::Status status;
+	};
+	const Case cases[] = {
+		{ 8, OK, StreamPeerSSL::STATUS_CONNECTED },
+		{ 9, FAILED, StreamPeerSSL::STATUS_ERROR },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.intermediates);
+		const std::string n = std::to_string(c.intermediates);
+		OpensslServer server({ "-cert", dir.path("leaf" + n + ".crt"), "-key", dir.path("ec.key"), "-cert_chain", dir.path("chain" + n + ".crt") });
+		Ref<StreamPeerTCP> tcp = server.connect();
+		ASSERT_EQ(tcp->get_status(), StreamPeerTCP::STATUS_CONNECTED);
+		Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+		ErrorCapture capture;
+		EXPECT_EQ(ssl->connect_to_stream(tcp, true, "localhost", load_cert("ca.crt")), c.result);
+		EXPECT_EQ(ssl->get_status(), c.status);
+	}
+}
+
 // The blocking handshake and blocking reads wait in the socket's poll for
 // the server's records instead of spinning on the partial steps.
 TEST_F(StreamPeerMbedTLSTest, BlockingCallsWaitOnTheSocket) {
@@ -304,3 +358,5 @@ TEST_F(StreamPeerMbedTLSTest, HttpsThroughTheHttpClient) {
 	EXPECT_EQ(c->get_response_code(), 200);
 	EXPECT_TRUE(got == page) << got.size();
 }
+
+} // namespace QV_TEST_UNIT

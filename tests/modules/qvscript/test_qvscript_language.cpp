@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Records each break it is handed and what the language answers meanwhile.
@@ -412,6 +414,36 @@ TEST_F(QVScriptLanguageTest, ReloadKeepsLiveMembersByName) {
 
 }
 
+// Script calls nest as deep as max_call_stack and not one level more: the
+// refused call reports the overflow and gives null.
+TEST_F(QVScriptLanguageTest, CallsNestUpToTheStackCapAndNoDeeper) {
+	Ref<QVScript> s = compile("extends Reference\nfunc down(n):\n\tif n == 0:\n\t\treturn 0\n\treturn down(n - 1) + 1\n");
+	Variant::CallError ce;
+	Variant v = s->_new(nullptr, 0, ce);
+	Object *o = v;
+	const int saved = lang()->max_call_stack;
+	lang()->max_call_stack = 64;
+	// down(n) takes n + 1 levels.
+	for (int n : { 63, 64 }) {
+		SCOPED_TRACE(n);
+		ErrorCapture errors;
+		const Variant arg = n;
+		const Variant *args[] = { &arg };
+		const Variant result = o->call("down", args, 1, ce);
+		bool overflow = false;
+		for (const CapturedError &e : errors.errors) {
+			overflow = overflow || e.error == "Stack overflow (stack size: 64). Check for infinite recursion in your script.";
+		}
+		EXPECT_EQ(overflow, n == 64) << errors.last();
+		if (n == 63) {
+			EXPECT_EQ(int(result), 63);
+		} else {
+			EXPECT_EQ(result.get_type(), Variant::NIL);
+		}
+	}
+	lang()->max_call_stack = saved;
+}
+
 // Call sites remember the function they reached; a reload that redefines
 // it must be seen by the next call, through self and through another object.
 TEST_F(QVScriptLanguageTest, CallSitesFollowAReloadedMethod) {
@@ -524,3 +556,5 @@ TEST_F(QVScriptLanguageTest, NetworkModesWalkTheChainPastUnmarkedRedefinitions) 
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 typedef QVScriptParser P;
@@ -185,6 +187,98 @@ TEST(QVScriptParser, NestingIsBoundedWithAnError) {
 	EXPECT_EQ(parse(ok_parens), "OK");
 }
 
+// The nesting cap of 128 levels at its edge, counted with the class and
+// the statement or block that holds the brackets: the deepest code the cap
+// allows parses, one bracket or block more is refused.
+TEST(QVScriptParser, NestingStopsExactlyAtTheCap) {
+	struct Case {
+		const char *what;
+		std::string (*source)(int p_depth);
+		int deepest;
+	};
+	const Case cases[] = {
+		{ "parentheses", [](int n) { return "var x = " + std::string(n, '(') + "1" + std::string(n, ')'); }, 126 },
+		{ "arrays", [](int n) { return "var x = " + std::string(n, '[') + "1" + std::string(n, ']'); }, 126 },
+		{ "blocks", [](int n) {
+			std::string s = "func f():\n";
+			for (int i = 0; i < n; i++) {
+				s += std::string(i + 1, '\t') + "if true:\n";
+			}
+			return s + std::string(n + 1, '\t') + "pass\n";
+		}, 126 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		EXPECT_EQ(parse(c.source(c.deepest)), "OK");
+		const std::string deeper = parse(c.source(c.deepest + 1));
+		EXPECT_NE(deeper.find("Code is nested too deeply (more than 128 levels"), std::string::npos) << deeper;
+	}
+}
+
+// The tokenised form of p_source, whose text constant "a" (when it has
+// one) is replaced by p_length letters: a tokenised file names a stored
+// constant as often as it likes.
+Vector<uint8_t> tokenised_with_long_text(const std::string &p_source, int p_length) {
+	const Vector<uint8_t> small = QVScriptTokenizerBuffer::parse_code_string(qv_string(p_source));
+	std::string bytes(reinterpret_cast<const char *>(small.ptr()), small.size());
+	const std::string a("\x04\0\0\0\x01\0\0\0a\0\0\0", 12); // the text "a", encoded
+	const size_t at = bytes.find(a);
+	if (at != std::string::npos) {
+		const uint32_t n = uint32_t(p_length);
+		std::string text("\x04\0\0\0", 4);
+		text += std::string(reinterpret_cast<const char *>(&n), 4) + std::string(p_length, 'A') + std::string((4 - p_length % 4) % 4, '\0');
+		bytes.replace(at, a.size(), text);
+	}
+	Vector<uint8_t> out;
+	out.resize(int(bytes.size()));
+	memcpy(out.ptrw(), bytes.data(), bytes.size());
+	return out;
+}
+
+// Folding is charged the work it does (text and elements handled, shared
+// parts each time they are reached) out of a fixed allowance per parse.
+// Small folds still give one constant; a text folded into itself until it
+// would take gigabytes, the printing of a list that reaches one long text
+// hundreds of times and a format asking for a field of a billion
+// characters are left to run with the script, or, declared constant, are
+// refused as not constant.
+TEST(QVScriptParser, ConstantFoldingWorkIsBounded) {
+	std::string chain = "\"a\"";
+	std::string listed = "\"a\"";
+	for (int i = 0; i < 500; i++) {
+		chain += " + \"a\"";
+		listed += ", \"a\"";
+	}
+	struct Case {
+		std::string source; // declares "var x" or "const X"
+		int text_length; // of the constant "a"
+		const char *outcome; // "constant", "expression" or the error
+	};
+	const Case cases[] = {
+		{ "var x = " + chain, 1, "constant" },
+		{ "var x = " + chain, 30000, "expression" },
+		{ "const X = " + chain, 30000, "Expected a constant expression." },
+		{ "const X = str([" + listed + "])", 1, "constant" },
+		{ "const X = str([" + listed + "])", 30000, "Expected a constant expression." },
+		{ "var x = \"%05d\" % 1", 1, "constant" },
+		{ "var x = \"%0999999999d\" % 1", 1, "expression" },
+		{ "const X = \"%0*d\" % [999999999, 1]", 1, "Expected a constant expression." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.source.substr(0, 40) + " with " + std::to_string(c.text_length));
+		P parser;
+		std::string outcome;
+		if (parser.parse_bytecode(tokenised_with_long_text(c.source, c.text_length), "res://", "res://x.qvc") != OK) {
+			outcome = qv_utf8(parser.get_error());
+		} else {
+			const P::ClassNode *cls = static_cast<const P::ClassNode *>(parser.get_parse_tree());
+			const P::Node *value = cls->members.size() ? cls->members[0].expression : cls->constants.front()->value().expression;
+			outcome = value->kind == P::Node::NODE_CONSTANT ? "constant" : "expression";
+		}
+		EXPECT_EQ(outcome, c.outcome);
+	}
+}
+
 TEST(QVScriptParser, DependenciesAndClear) {
 	P parser;
 	ASSERT_EQ(parser.parse("extends 'base.qv'.Inner\n", "res://scripts", false, "", false, nullptr, true), OK);
@@ -203,6 +297,14 @@ TEST(QVScriptParser, DamagedTokenisedFilesFailCleanly) {
 	for (int cut = 0; cut < bytes.size(); cut++) {
 		Vector<uint8_t> b = bytes;
 		b.resize(cut);
+		P parser;
+		parser.parse_bytecode(b);
+	}
+	// Fewer words counted than written: the file has no end word.
+	const int words = bytes[20];
+	for (int count = 0; count < words; count++) {
+		Vector<uint8_t> b = bytes;
+		b.write[20] = uint8_t(count);
 		P parser;
 		parser.parse_bytecode(b);
 	}
@@ -274,3 +376,5 @@ TEST(QVScriptParser, InheritanceResolution) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 typedef QVScriptTokenizer T;
@@ -157,11 +159,12 @@ TEST(QVScriptTokenizedFile, VersionsAndDamage) {
 
 TEST(QVScriptTokenizedFile, DamagedPayloadsAreRefusedOnUse) {
 	// A token word naming identifier 5 of a table of 1, a built-in function
-	// past the table and a kind past the enumeration.
+	// past the table, a kind past the enumeration, and the last kind and
+	// the count of kinds, at the enumeration's edge.
 	std::vector<uint8_t> b = bytes(B::parse_code_string("x"));
 	b.resize(b.size() - 2); // the identifier and EOF words
-	b[20] = 4;
-	const uint8_t words[] = { 0x81, 5, 0, 0, 0x85, 200, 0, 0, 120, T::TK_EOF };
+	b[20] = 6;
+	const uint8_t words[] = { 0x81, 5, 0, 0, 0x85, 200, 0, 0, 120, T::TK_MAX - 1, T::TK_MAX, T::TK_EOF };
 	b.insert(b.end(), words, words + sizeof(words));
 	B reader;
 	ASSERT_EQ(reader.set_code_buffer(to_vector(b)), OK);
@@ -172,6 +175,31 @@ TEST(QVScriptTokenizedFile, DamagedPayloadsAreRefusedOnUse) {
 	EXPECT_EQ(reader.get_token_built_in_func(), QVScriptFunctions::FUNC_MAX);
 	reader.advance();
 	EXPECT_EQ(reader.get_token(), T::TK_ERROR);
+	reader.advance();
+	EXPECT_EQ(reader.get_token(), T::Token(T::TK_MAX - 1));
+	reader.advance();
+	EXPECT_EQ(reader.get_token(), T::TK_ERROR);
+	reader.advance();
+	EXPECT_EQ(reader.get_token(), T::TK_EOF);
+}
+
+// A file whose words stop before the end word: stepping past the last one
+// reads the end, and no further step is taken.
+TEST(QVScriptTokenizedFile, PastTheLastWordIsTheEnd) {
+	std::vector<uint8_t> b = bytes(B::parse_code_string("pass"));
+	ASSERT_EQ(b.back(), T::TK_EOF);
+	b.pop_back();
+	b[20]--;
+	B reader;
+	ASSERT_EQ(reader.set_code_buffer(to_vector(b)), OK);
+	EXPECT_EQ(reader.get_token(), T::TK_CF_PASS);
+	reader.advance();
+	EXPECT_EQ(reader.get_token(), T::TK_EOF);
+	ErrorCapture errors;
+	reader.advance();
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_EQ(reader.get_token(), T::TK_EOF);
+	EXPECT_EQ(reader.get_token(-1), T::TK_CF_PASS);
 }
 
 TEST(QVScriptTokenizedFile, ScanErrorsWriteNothing) {
@@ -198,3 +226,5 @@ TEST(QVScriptTokenizedFile, CorpusRoundTrip) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -1,4 +1,5 @@
 #include "modules/stb_vorbis/audio_stream_ogg_vorbis.h"
+#include "modules/stb_vorbis/register_types.h"
 #include "tests/servers/audio/audio_test_driver.h"
 #include "tests/support/error_capture.h"
 
@@ -7,6 +8,8 @@
 
 #include <fstream>
 #include <iterator>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -35,8 +38,7 @@ protected:
 
 	void SetUp() override {
 		AudioServerFixture::SetUp();
-		ClassDB::register_class<AudioStreamOGGVorbis>();
-		ClassDB::register_virtual_class<AudioStreamPlaybackOGGVorbis>();
+		register_stb_vorbis_types();
 		ogg.instance();
 	}
 	void TearDown() override {
@@ -219,6 +221,13 @@ TEST_F(AudioStreamOGGVorbisTest, ScriptInterface) {
 	EXPECT_TRUE(ogg->has_loop());
 	EXPECT_EQ((float)ogg->get("loop_offset"), 0.25f);
 	EXPECT_EQ(ClassDB::get_parent_class("AudioStreamOGGVorbis"), "AudioStream");
+	// The module registers the stream as creatable by name, its playback
+	// as abstract.
+	EXPECT_TRUE(ClassDB::can_instance("AudioStreamOGGVorbis"));
+	EXPECT_TRUE(ClassDB::class_exists("AudioStreamPlaybackOGGVorbis"));
+	EXPECT_FALSE(ClassDB::can_instance("AudioStreamPlaybackOGGVorbis"));
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

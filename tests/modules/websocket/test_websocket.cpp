@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const int WAIT_MS = 20000;
@@ -417,6 +419,42 @@ TEST(WebSocket, MultiplayerRelayBetweenTwoClients) {
 	server->stop();
 }
 
+// The inbound ring holds one byte less than its size: a message of that
+// length arrives whole, and one byte more is refused by the protocol layer
+// (closing with 1009, "too big") instead of being taken in and then lost.
+TEST(WebSocket, InboundMessagesUpToOneByteUnderTheRing) {
+	Registered reg;
+	WsLog server_log, client_log;
+	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
+	watch_server(server, server_log);
+	server->set_bind_ip("127.0.0.1");
+	ASSERT_EQ(server->set_buffers(1, 16, 64, 16), OK); // a 1 KiB inbound ring
+	uint16_t port = free_port();
+	ASSERT_EQ(server->listen(port), OK);
+	Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
+	watch_client(client, client_log);
+	ASSERT_EQ(client->connect_to_url("ws://127.0.0.1:" + itos(port)), OK);
+	auto pump = [&]() {
+		server->poll();
+		client->poll();
+	};
+	ASSERT_TRUE(wait_for([&]() { pump(); return server_log.has("client_connected") && client_log.has("established "); }, WAIT_MS));
+	Ref<WebSocketPeer> ours = client->get_peer(1);
+	Ref<WebSocketPeer> theirs = server->get_peer(server_log.last_id);
+
+	const std::string fits(1023, 'f');
+	ASSERT_EQ(ours->put_packet((const uint8_t *)fits.data(), fits.size()), OK);
+	ASSERT_TRUE(wait_for([&]() { pump(); return theirs->get_available_packet_count() > 0; }, WAIT_MS));
+	EXPECT_TRUE(packet_text(theirs) == fits);
+
+	const std::string over(1024, 'o');
+	ErrorCapture capture;
+	ASSERT_EQ(ours->put_packet((const uint8_t *)over.data(), over.size()), OK);
+	EXPECT_TRUE(wait_for([&]() { pump(); return client_log.has("close_request 1009 "); }, WAIT_MS)) << capture.last();
+	EXPECT_EQ(theirs->get_available_packet_count(), 0);
+	server->stop();
+}
+
 TEST(WebSocket, ServerDropsBadAndSilentClients) {
 	Registered reg;
 	WsLog log;
@@ -481,3 +519,5 @@ TEST(WebSocket, ClassesAndSettersAsScriptsSeeThem) {
 	evil.push_back("X-A: 1\r\nX-Injected: 2");
 	EXPECT_EQ(client->connect_to_url("ws://127.0.0.1:1/", Vector<String>(), false, evil), ERR_INVALID_PARAMETER);
 }
+
+} // namespace QV_TEST_UNIT

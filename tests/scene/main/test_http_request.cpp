@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const char *PY_SERVER = R"PY(
@@ -45,6 +47,7 @@ def handle(c):
     elif path == b"/noloc": out = resp(b"301 Moved", b"")
     elif path == b"/see": out = resp(b"303 See Other", b"see", b"Location: /ok\r\n")
     elif path == b"/xhost": out = resp(b"302 Found", b"", b"Location: http://localhost:" + str(port).encode() + b"/echo\r\n")
+    elif path == b"/xport": out = resp(b"302 Found", b"", b"Location: http://127.0.0.1:" + str(other_port).encode() + b"/echo\r\n")
     elif path == b"/big": out = resp(b"200 OK", b"x" * 100)
     elif path == b"/empty": out = resp(b"200 OK", b"")
     elif path == b"/chunked":
@@ -60,14 +63,22 @@ def handle(c):
     c.shutdown(socket.SHUT_WR)
     time.sleep(0.2)
     c.close()
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-s.listen(16)
-port = s.getsockname()[1]
+def listener():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    s.listen(16)
+    return s
+def serve(s):
+    while True:
+        c, _ = s.accept()
+        threading.Thread(target=handle, args=(c,), daemon=True).start()
+# The same answers on a second port, the target of a redirect that changes
+# only the port.
+s, other = listener(), listener()
+port, other_port = s.getsockname()[1], other.getsockname()[1]
+threading.Thread(target=serve, args=(other,), daemon=True).start()
 print("ready %d" % port, flush=True)
-while True:
-    c, _ = s.accept()
-    threading.Thread(target=handle, args=(c,), daemon=True).start()
+serve(s)
 )PY";
 
 class HttpLog : public Object {
@@ -192,6 +203,9 @@ TEST_F(HTTPRequestTest, RedirectKeepsRequestAndDropsCredentialsAcrossHosts) {
 	PoolStringArray headers;
 	headers.push_back("X-Game: 7");
 	headers.push_back("Authorization: Bearer secret");
+	headers.push_back("Proxy-Authorization: Basic c2VjcmV0");
+	headers.push_back("Cookie: session=secret");
+	const char *const credentials[] = { "Authorization:", "Proxy-Authorization:", "Cookie:" };
 	ASSERT_EQ(req->request(url("/moved"), headers, true, HTTPClient::METHOD_POST, "payload"), OK);
 	ASSERT_TRUE(run());
 	EXPECT_EQ(log.result, HTTPRequest::RESULT_SUCCESS);
@@ -200,6 +214,9 @@ TEST_F(HTTPRequestTest, RedirectKeepsRequestAndDropsCredentialsAcrossHosts) {
 	EXPECT_NE(log.body.find("X-Game: 7"), std::string::npos);
 	EXPECT_NE(log.body.find("Authorization: Bearer secret"), std::string::npos);
 	EXPECT_NE(log.body.find("payload"), std::string::npos);
+	for (const char *c : credentials) {
+		EXPECT_NE(log.body.find(c), std::string::npos) << c;
+	}
 
 	log.count = 0;
 	ASSERT_EQ(req->request(url("/xhost"), headers, true, HTTPClient::METHOD_POST, "payload"), OK);
@@ -208,6 +225,19 @@ TEST_F(HTTPRequestTest, RedirectKeepsRequestAndDropsCredentialsAcrossHosts) {
 	EXPECT_NE(log.body.find("Host: localhost"), std::string::npos) << log.body;
 	EXPECT_NE(log.body.find("X-Game: 7"), std::string::npos);
 	EXPECT_EQ(log.body.find("Authorization"), std::string::npos);
+	EXPECT_EQ(log.body.find("Cookie:"), std::string::npos);
+
+	// Another port of the same host is another origin too.
+	log.count = 0;
+	ASSERT_EQ(req->request(url("/xport"), headers, true, HTTPClient::METHOD_POST, "payload"), OK);
+	ASSERT_TRUE(run());
+	EXPECT_EQ(log.code, 200);
+	EXPECT_NE(log.body.find("Host: 127.0.0.1:"), std::string::npos) << log.body;
+	EXPECT_EQ(log.body.find("Host: 127.0.0.1:" + std::to_string(port) + "\r\n"), std::string::npos) << log.body;
+	EXPECT_NE(log.body.find("X-Game: 7"), std::string::npos);
+	for (const char *c : credentials) {
+		EXPECT_EQ(log.body.find(c), std::string::npos) << c << " in " << log.body;
+	}
 
 	log.count = 0;
 	req->set_max_redirects(0);
@@ -357,3 +387,5 @@ TEST_F(HTTPRequestTest, UrlRulesAndGuards) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -1,7 +1,8 @@
 // Viewport: size, size override and the stretch transform; the scene
 // tree's screen stretch onto the root; and the input entry: the "_input"
 // and unhandled passes, the handled flag of the tree or of the viewport, a
-// viewport not shown on the screen, picking's queue.
+// viewport not shown on the screen, picking's queue, and the viewport
+// without the controls' area.
 
 #include "core/os/os.h"
 #include "scene/main/scene_tree.h"
@@ -10,6 +11,8 @@
 #include "tests/support/test_os.h"
 
 #include <cmath>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -214,3 +217,40 @@ TEST_F(ViewportTest, PickingQueuesPointerAndKeyEventsForTheNextPhysicsStep) {
 	tree->input_event(new_event<InputEventMouseMotion>());
 	EXPECT_EQ(root()->get_pending_pick_event_count(), 0);
 }
+
+// Without the controls' area (no GUI factory installed) the viewport still
+// delivers input to its nodes and picking, and its GUI calls answer as for
+// an empty GUI; once the factory is back, the GUI half is made on first use.
+TEST_F(ViewportTest, WithoutTheControlsAreaInputStillReachesTheNodes) {
+	struct FactoryOff {
+		ViewportGui *(*saved)(Viewport *) = Viewport::gui_factory;
+		FactoryOff() { Viewport::gui_factory = nullptr; }
+		~FactoryOff() { Viewport::gui_factory = saved; }
+	};
+	Viewport *sub = memnew(Viewport);
+	sub->set_size(Size2(100, 100));
+	sub->set_attach_to_screen_rect(Rect2(0, 0, 100, 100));
+	sub->set_physics_object_picking(true);
+	root()->add_child(sub);
+	LogNode *inner = add(sub, "Inner");
+	inner->set_process_input(true);
+	inner->set_process_unhandled_input(true);
+	{
+		FactoryOff off;
+		scene_log().clear();
+		tree->input_event(new_event<InputEventMouseButton>());
+		EXPECT_EQ(sub->get_pending_pick_event_count(), 1);
+		frame();
+		sub->notification(Node::NOTIFICATION_WM_MOUSE_EXIT);
+		sub->_gui_show_tooltip();
+		sub->_gui_remove_focus();
+		EXPECT_EQ(scene_log_with("Inner:_"), (Log{ "Inner:_input", "Inner:_unhandled_input" }));
+		EXPECT_EQ(sub->get_pending_pick_event_count(), 0);
+		EXPECT_EQ(sub->get_gui(), nullptr);
+		EXPECT_FALSE(sub->gui_has_modal_stack());
+		EXPECT_EQ(sub->get_modal_stack_top(), nullptr);
+		EXPECT_FALSE(sub->gui_is_dragging());
+	}
+	EXPECT_NE(sub->get_gui(), nullptr);
+}
+} // namespace QV_TEST_UNIT

@@ -4,13 +4,19 @@
 
 #include "core/object/class_db.h"
 #include "scene/2d/node_2d.h"
-#include "scene/main/camera.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/listener.h"
 #include "scene/main/canvas_layer.h"
-#include "scene/main/listener.h"
 #include "scene/main/viewport_texture.h"
-#include "scene/main/world.h"
 #include "scene/main/world_2d.h"
+#include "scene/resources/pick_space_3d.h"
+#include "scene/resources/world.h"
 #include "tests/scene/scene_fixture.h"
+#include "tests/support/input_event_builders.h"
+
+#include <functional>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -191,6 +197,50 @@ TEST_F(ViewportWorldTest, CamerasAndListenersTakeTurnsAsCurrent) {
 	frame();
 }
 
+// The viewport and the worlds reach the 2D and 3D nodes through the sides
+// those implement: an object without its side is refused with a report and
+// left out, rather than called through a missing side later.
+TEST_F(ViewportWorldTest, ObjectsWithoutTheirSideAreRefused) {
+	Viewport *vp = memnew(Viewport);
+	vp->set_size(Size2(100, 100));
+	vp->set_attach_to_screen_rect(Rect2(0, 0, 100, 100));
+	vp->set_physics_object_picking(true);
+	root()->add_child(vp);
+	Node *plain = memnew(Node);
+	vp->add_child(plain);
+	Ref<World> world = vp->find_world();
+	Ref<World2D> world_2d = vp->find_world_2d();
+	frame();
+	struct Case {
+		const char *what;
+		std::function<void()> offer;
+	};
+	const Case cases[] = {
+		{ "camera", [&] { vp->_camera_add(plain); vp->_camera_set(plain); } },
+		{ "listener", [&] { vp->_listener_add(plain); vp->_listener_set(plain); } },
+		{ "indexed camera", [&] { world->_register_camera(plain); } },
+		{ "3D notifier", [&] { world->_register_notifier(plain, AABB(Vector3(-1, -1, -5), Vector3(2, 2, 2))); } },
+		{ "2D notifier", [&] { world_2d->_register_notifier(plain, Rect2(0, 0, 10, 10)); } },
+		{ "pick body", [&] { world->get_pick_space()->add(plain); } },
+	};
+	for (const Case &c : cases) {
+		errors.clear();
+		c.offer();
+		EXPECT_GT(errors.count(), 0u) << c.what;
+	}
+	EXPECT_EQ(vp->get_camera(), nullptr);
+	EXPECT_EQ(vp->get_listener(), nullptr);
+	EXPECT_FALSE(world_2d->_is_changed());
+	EXPECT_FALSE(world->_update(tree->get_frame() + 1)); // nothing entered the index
+	// Picking a pointer event runs as if nothing was offered.
+	tree->input_event(new_event<InputEventMouseMotion>());
+	EXPECT_EQ(vp->get_pending_pick_event_count(), 1);
+	frame();
+	EXPECT_EQ(vp->get_pending_pick_event_count(), 0);
+	vp->queue_delete();
+	frame();
+}
+
 TEST_F(ViewportWorldTest, UpdateWorldsPublishesTheVisibleCanvasArea) {
 	Viewport *vp = memnew(Viewport);
 	vp->set_size(Size2(200, 100));
@@ -362,3 +412,5 @@ TEST_F(ViewportWorldTest, NodePathPropertiesNameTheClassTheyMustReach) {
 		EXPECT_EQ(found->hint_string, String(c.valid_type)) << c.cls << "." << c.property;
 	}
 }
+
+} // namespace QV_TEST_UNIT

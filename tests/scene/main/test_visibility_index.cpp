@@ -6,14 +6,16 @@
 // once per physics frame number.
 
 #include "core/config/project_settings.h"
-#include "scene/main/camera.h"
-#include "scene/main/visibility_notifier.h"
-#include "scene/main/visibility_notifier_2d.h"
+#include "scene/2d/visibility_notifier_2d.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/visibility_notifier.h"
+#include "scene/main/world_2d.h"
+#include "scene/resources/world.h"
+#include "tests/scene/scene_fixture.h"
 
 #include <algorithm>
-#include "scene/main/world.h"
-#include "scene/main/world_2d.h"
-#include "tests/scene/scene_fixture.h"
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -453,3 +455,5 @@ TEST_F(VisibilityIndexTest, AViewportGivenAnother3DWorldTakesItsCamerasAndNotifi
 	memdelete(freer);
 	memdelete(vp);
 }
+
+} // namespace QV_TEST_UNIT

@@ -15,6 +15,8 @@
 #include "scene/resources/texture_stream.h"
 #include "tests/scene/resources/text_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using TextFormat = TextSceneFixture;
@@ -138,6 +140,48 @@ TEST_F(TextFormat, RefusalsNameTheFileAndLine) {
 		errors.clear();
 		EXPECT_TRUE(ResourceLoader::load(String("res://") + c.file).is_null());
 		EXPECT_TRUE(reported(errors, c.report)) << errors.last();
+	}
+}
+
+// A root node that names no class and instances no scene loads (the text
+// does not say what the scene lacks) but is refused when instanced, before
+// any later step asks the missing root for a node.
+TEST_F(TextFormat, ARootWithoutATypeIsRefusedWhenInstanced) {
+	dir.write("untyped.tscn", "[qv_scene format=2]\n\n[node name=\"Root\"]\n\n[editable path=\"A\"]\n");
+	Ref<PackedScene> scene = ResourceLoader::load("res://untyped.tscn");
+	ASSERT_TRUE(scene.is_valid());
+	errors.clear();
+	EXPECT_EQ(scene->instance(), nullptr);
+	EXPECT_TRUE(reported(errors, "The scene's root node has no type and is not instanced from another scene; refused.")) << errors.last();
+}
+
+// Node paths of the text may hold as many names as a tree can be deep
+// (1024); one more is refused with the tag's line, in each field that
+// takes a path.
+TEST_F(TextFormat, NodePathsDeeperThanAnyTreeAreRefused) {
+	const std::string head = "[qv_scene format=2]\n\n[node name=\"R\" type=\"Node\"]\n\n";
+	for (int names : { 1024, 1025 }) {
+		std::string deep = "A";
+		for (int i = 1; i < names; i++) {
+			deep += "/A";
+		}
+		const struct {
+			const char *field;
+			std::string tag;
+		} cases[] = {
+			{ "parent", "[node name=\"C\" type=\"Node\" parent=\"" + deep + "\"]\n" },
+			{ "owner", "[node name=\"C\" type=\"Node\" parent=\".\" owner=\"" + deep + "\"]\n" },
+			{ "from", "[connection signal=\"s\" from=\"" + deep + "\" to=\".\" method=\"m\"]\n" },
+			{ "to", "[connection signal=\"s\" from=\".\" to=\"" + deep + "\" method=\"m\"]\n" },
+		};
+		for (const auto &c : cases) {
+			SCOPED_TRACE(std::string(c.field) + " of " + std::to_string(names));
+			dir.write("deep.tscn", head + c.tag);
+			errors.clear();
+			Ref<PackedScene> scene = ResourceLoader::load("res://deep.tscn", "", true);
+			EXPECT_EQ(scene.is_valid(), names == 1024);
+			EXPECT_EQ(reported(errors, "res://deep.tscn:5 - Parse Error: Node path too deep"), names == 1025) << errors.last();
+		}
 	}
 }
 
@@ -315,3 +359,5 @@ TEST_F(TextFormat, StreamTexturesSavedAsTexturesLoadBack) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -7,8 +7,9 @@
 // leaving hands over to the next listener of the viewport).
 
 #include "scene/main/node.h"
+#include "scene/main/viewport_sides.h"
 
-class Listener : public Node {
+class Listener : public Node, public ViewportListener {
 	QVCLASS(Listener, Node);
 
 	bool current = false; // asked to be (or is) its viewport's current listener
@@ -19,7 +20,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	void make_current();
+	void make_current() override;
 	void clear_current();
 	bool is_current() const;
 };

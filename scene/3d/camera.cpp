@@ -1,9 +1,8 @@
-#include "scene/main/camera.h"
+#include "scene/3d/camera.h"
 
 #include "core/math/camera_matrix.h"
 #include "core/object/class_db.h"
 #include "scene/main/viewport.h"
-#include "scene/main/world.h"
 #include "servers/redoru_rezize.h"
 
 Camera::Camera() {

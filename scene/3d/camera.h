@@ -17,10 +17,10 @@
 #include "core/math/vector2.h"
 #include "core/templates/rid.h"
 #include "scene/main/node.h"
+#include "scene/main/viewport_sides.h"
+#include "scene/resources/world.h"
 
-class World;
-
-class Camera : public Node {
+class Camera : public Node, public ViewportCamera, public VisibilityCamera3D {
 	QVCLASS(Camera, Node);
 
 public:
@@ -55,13 +55,11 @@ public:
 		// Sent by the viewport around a change of its 3D world.
 		NOTIFICATION_ENTER_WORLD = 41,
 		NOTIFICATION_EXIT_WORLD = 42,
-		NOTIFICATION_BECAME_CURRENT = 50,
-		NOTIFICATION_LOST_CURRENT = 51,
 	};
 
-	RID get_camera_rid() const { return camera; }
+	RID get_camera_rid() const override { return camera; }
 	void set_global_transform(const Transform &p_transform);
-	Transform get_global_transform() const { return global_transform; }
+	Transform get_global_transform() const override { return global_transform; }
 	void set_perspective(real_t p_fov, real_t p_near, real_t p_far);
 	void set_orthogonal(real_t p_size, real_t p_near, real_t p_far);
 	void set_keep_aspect_mode(KeepAspect p_aspect) { keep_aspect = p_aspect; }
@@ -71,12 +69,12 @@ public:
 	// The ray through a point of the viewport (its pixels, before the final
 	// canvas transform): direction in camera space, in the world, and origin.
 	Vector3 project_local_ray_normal(const Point2 &p_pos) const;
-	Vector3 project_ray_normal(const Point2 &p_pos) const;
-	Vector3 project_ray_origin(const Point2 &p_pos) const;
+	Vector3 project_ray_normal(const Point2 &p_pos) const override;
+	Vector3 project_ray_origin(const Point2 &p_pos) const override;
 	// The six world-space planes of the view volume (near, far, left, top,
 	// right, bottom), for the viewport's visible rectangle.
-	Vector<Plane> get_frustum() const;
-	void make_current();
+	Vector<Plane> get_frustum() const override;
+	void make_current() override;
 	void clear_current(bool p_enable_next = true);
 	void set_current(bool p_current);
 	bool is_current() const;

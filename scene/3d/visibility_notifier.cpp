@@ -1,9 +1,7 @@
-#include "scene/main/visibility_notifier.h"
+#include "scene/3d/visibility_notifier.h"
 
 #include "core/object/class_db.h"
-#include "scene/main/camera.h"
 #include "scene/main/viewport.h"
-#include "scene/main/world.h"
 
 VisibilityNotifier::VisibilityNotifier() {
 }
@@ -45,7 +43,7 @@ void VisibilityNotifier::set_aabb(const AABB &p_aabb) {
 
 // A handler may free this notifier or the camera: each step after a signal
 // first checks that both still exist.
-void VisibilityNotifier::_enter_camera(Camera *p_camera) {
+void VisibilityNotifier::_enter_camera(Object *p_camera) {
 	ERR_FAIL_COND(cameras.has(p_camera));
 	cameras.insert(p_camera);
 	static const StringName screen_entered = "screen_entered";
@@ -64,7 +62,7 @@ void VisibilityNotifier::_enter_camera(Camera *p_camera) {
 	}
 }
 
-void VisibilityNotifier::_exit_camera(Camera *p_camera) {
+void VisibilityNotifier::_exit_camera(Object *p_camera) {
 	// The index drops a notifier that leaves before its entry was told:
 	// it never entered, so it has nothing to leave.
 	if (!cameras.erase(p_camera)) {

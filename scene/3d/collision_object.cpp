@@ -1,11 +1,10 @@
-#include "scene/main/collision_object.h"
+#include "scene/3d/collision_object.h"
 
 #include "core/object/class_db.h"
 #include "core/object/script_language.h"
 #include "core/os/input_event.h"
-#include "scene/main/pick_space_3d.h"
 #include "scene/main/viewport.h"
-#include "scene/main/world.h"
+#include "scene/resources/world.h"
 
 CollisionObject::CollisionObject() {
 }

@@ -7,13 +7,38 @@
 // current camera sees) is driven once per physics frame number: the last
 // frame it ran for is kept so that several viewports sharing the world, and
 // the idle pass after a physics step, cost one update.
+//
+// The cameras and notifiers are 3D nodes, an area above this one: the index
+// keeps them as objects (so that one freed by a handler is told apart by its
+// id) and reaches them through the two sides below, which they implement.
 
 #include "core/math/aabb.h"
+#include "core/math/plane.h"
 #include "core/object/resource.h"
+#include "core/templates/vector.h"
 
-class Camera;
 class PickSpace3D;
-class VisibilityNotifier;
+
+// What the index asks of a current camera.
+class VisibilityCamera3D {
+public:
+	// The six world-space planes of the view volume.
+	virtual Vector<Plane> get_frustum() const = 0;
+
+protected:
+	virtual ~VisibilityCamera3D() {}
+};
+
+// What the index tells a visibility notifier: a camera began or stopped
+// seeing its box.
+class VisibilityTarget3D {
+public:
+	virtual void _enter_camera(Object *p_camera) = 0;
+	virtual void _exit_camera(Object *p_camera) = 0;
+
+protected:
+	virtual ~VisibilityTarget3D() {}
+};
 
 class World : public Resource {
 	QVCLASS(World, Resource);
@@ -43,13 +68,14 @@ public:
 	// or nothing changed; answers whether it ran.
 	bool _update(uint64_t p_frame);
 
-	// Cameras take part while they are current; a camera leaving is dropped
-	// by every notifier it saw.
-	void _register_camera(Camera *p_camera);
-	void _remove_camera(Camera *p_camera);
-	void _register_notifier(VisibilityNotifier *p_notifier, const AABB &p_aabb);
-	void _update_notifier(VisibilityNotifier *p_notifier, const AABB &p_aabb);
-	void _remove_notifier(VisibilityNotifier *p_notifier);
+	// Cameras (objects that are VisibilityCamera3D) take part while they
+	// are current; a camera leaving is dropped by every notifier it saw.
+	void _register_camera(Object *p_camera);
+	void _remove_camera(Object *p_camera);
+	// Notifiers are objects that are VisibilityTarget3D.
+	void _register_notifier(Object *p_notifier, const AABB &p_aabb);
+	void _update_notifier(Object *p_notifier, const AABB &p_aabb);
+	void _remove_notifier(Object *p_notifier);
 
 	World();
 	~World() override;

@@ -3,10 +3,12 @@
 // shapes in its pick space), with pointer events through the tree's input
 // entry and physics frames driven by hand.
 
-#include "scene/main/camera.h"
-#include "scene/main/collision_object.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/collision_object.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/input_event_builders.h"
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -278,3 +280,5 @@ TEST_F(Picking3DTest, AnExitHandlerThatFreesTheViewportWhenTheHoverIsDropped) {
 	EXPECT_EQ(picks(), (Log{ "o:exit" }));
 	memdelete(o);
 }
+
+} // namespace QV_TEST_UNIT

@@ -12,11 +12,13 @@
 #include "core/math/transform.h"
 #include "core/object/reference.h"
 #include "scene/main/node.h"
+#include "scene/main/viewport_sides.h"
+#include "scene/resources/pick_space_3d.h"
 
 class InputEvent;
 class World;
 
-class CollisionObject : public Node {
+class CollisionObject : public Node, public PickTarget3D, public PickBody3D {
 	QVCLASS(CollisionObject, Node);
 
 	Transform global_transform;
@@ -30,16 +32,16 @@ protected:
 
 public:
 	void set_global_transform(const Transform &p_transform) { global_transform = p_transform; }
-	Transform get_global_transform() const { return global_transform; }
+	Transform get_global_transform() const override { return global_transform; }
 	void set_capture_input_on_drag(bool p_capture) { capture_input_on_drag = p_capture; }
-	bool get_capture_input_on_drag() const { return capture_input_on_drag; }
+	bool get_capture_input_on_drag() const override { return capture_input_on_drag; }
 	// Adds a box shape; returns its index.
 	int add_box_shape(const Vector3 &p_half_extents);
-	const Vector<Vector3> &get_box_shapes() const { return box_shapes; }
+	const Vector<Vector3> &get_box_shapes() const override { return box_shapes; }
 
-	virtual void _input_event(Object *p_camera, const Ref<InputEvent> &p_event, const Vector3 &p_position, const Vector3 &p_normal, int p_shape);
-	virtual void _mouse_enter();
-	virtual void _mouse_exit();
+	void _input_event(Object *p_camera, const Ref<InputEvent> &p_event, const Vector3 &p_position, const Vector3 &p_normal, int p_shape) override;
+	void _mouse_enter() override;
+	void _mouse_exit() override;
 
 	CollisionObject();
 	~CollisionObject() override;

@@ -6,16 +6,29 @@
 // the space is the list of the 3D collision objects inside the world, each
 // with box shapes centred on its origin; a ray meets the nearest box face.
 // No collision layers (every object is on every layer), no areas apart from
-// bodies, no exclusion list.
+// bodies, no exclusion list. The collision objects are 3D nodes, an area
+// above this one: the space reaches them through PickBody3D.
 
 #include "core/math/transform.h"
 #include "core/object/object.h"
 #include "core/templates/vector.h"
 
-class CollisionObject;
+// What the space asks of a listed object.
+class PickBody3D {
+public:
+	virtual Transform get_global_transform() const = 0;
+	virtual const Vector<Vector3> &get_box_shapes() const = 0; // half extents; the shape index is the position
+
+protected:
+	virtual ~PickBody3D() {}
+};
 
 class PickSpace3D {
-	Vector<CollisionObject *> objects; // inside the world, in the order they entered
+	struct Entry {
+		Object *object;
+		const PickBody3D *body; // the same object's side
+	};
+	Vector<Entry> objects; // inside the world, in the order they entered
 
 public:
 	struct RayResult {
@@ -26,8 +39,9 @@ public:
 		int shape = 0;
 	};
 
-	void add(CollisionObject *p_object);
-	void remove(CollisionObject *p_object);
+	// Lists an object that is a PickBody3D (any other is refused).
+	void add(Object *p_object);
+	void remove(Object *p_object);
 	// The first box face on the segment p_from-p_to; false when none.
 	bool intersect_ray(const Vector3 &p_from, const Vector3 &p_to, RayResult &r_result) const;
 };

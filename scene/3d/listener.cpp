@@ -1,4 +1,4 @@
-#include "scene/main/listener.h"
+#include "scene/3d/listener.h"
 
 #include "core/object/class_db.h"
 #include "scene/main/viewport.h"

@@ -3,20 +3,19 @@
 
 // VisibilityNotifier2D: tells scripts when its rectangle comes into or goes
 // out of what a viewport shows. STAND-IN until the 2D visibility nodes
-// exist: its rectangle is given in canvas coordinates directly (no 2D
-// transform), and inside the tree it is registered with the 2D world of its
-// viewport, whose index decides which viewports see it each frame pass.
+// exist: its rectangle is given in canvas coordinates directly (its own 2D
+// transform is not applied), and inside the tree it is registered with the
+// 2D world of its viewport, whose index decides which viewports see it each
+// frame pass.
 
 #include "core/math/rect2.h"
 #include "core/object/reference.h"
 #include "core/templates/set.h"
-#include "scene/main/node.h"
+#include "scene/2d/node_2d.h"
+#include "scene/main/world_2d.h"
 
-class Viewport;
-class World2D;
-
-class VisibilityNotifier2D : public Node {
-	QVCLASS(VisibilityNotifier2D, Node);
+class VisibilityNotifier2D : public Node2D, public VisibilityTarget2D {
+	QVCLASS(VisibilityNotifier2D, Node2D);
 
 	Rect2 rect = Rect2(-10, -10, 20, 20); // canvas coordinates
 	Set<Viewport *> viewports; // the viewports that show it now
@@ -35,8 +34,8 @@ public:
 	bool is_on_screen() const { return !viewports.empty(); }
 
 	// Called by the world's index.
-	void _enter_viewport(Viewport *p_viewport);
-	void _exit_viewport(Viewport *p_viewport);
+	void _enter_viewport(Viewport *p_viewport) override;
+	void _exit_viewport(Viewport *p_viewport) override;
 
 	VisibilityNotifier2D();
 	~VisibilityNotifier2D() override;

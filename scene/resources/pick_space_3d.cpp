@@ -1,15 +1,19 @@
-#include "scene/main/pick_space_3d.h"
+#include "scene/resources/pick_space_3d.h"
 
-#include "scene/main/collision_object.h"
+#include "core/base/error_macros.h"
 
-void PickSpace3D::add(CollisionObject *p_object) {
-	objects.push_back(p_object);
+void PickSpace3D::add(Object *p_object) {
+	const PickBody3D *body = dynamic_cast<const PickBody3D *>(p_object);
+	ERR_FAIL_COND(!body);
+	objects.push_back(Entry{ p_object, body });
 }
 
-void PickSpace3D::remove(CollisionObject *p_object) {
-	const int i = objects.find(p_object);
-	if (i >= 0) {
-		objects.remove(i);
+void PickSpace3D::remove(Object *p_object) {
+	for (int i = 0; i < objects.size(); i++) {
+		if (objects[i].object == p_object) {
+			objects.remove(i);
+			return;
+		}
 	}
 }
 
@@ -53,12 +57,12 @@ static bool _ray_box(const Vector3 &p_o, const Vector3 &p_d, const Vector3 &p_ha
 bool PickSpace3D::intersect_ray(const Vector3 &p_from, const Vector3 &p_to, RayResult &r_result) const {
 	real_t best = Math_INF;
 	for (int i = 0; i < objects.size(); i++) {
-		CollisionObject *obj = objects[i];
-		const Transform xform = obj->get_global_transform();
+		const PickBody3D *body = objects[i].body;
+		const Transform xform = body->get_global_transform();
 		const Transform inv = xform.affine_inverse();
 		const Vector3 o = inv.xform(p_from);
 		const Vector3 d = inv.xform(p_to) - o;
-		const Vector<Vector3> &boxes = obj->get_box_shapes();
+		const Vector<Vector3> &boxes = body->get_box_shapes();
 		for (int s = 0; s < boxes.size(); s++) {
 			real_t t;
 			Vector3 n;
@@ -69,8 +73,8 @@ bool PickSpace3D::intersect_ray(const Vector3 &p_from, const Vector3 &p_to, RayR
 			r_result.position = p_from + (p_to - p_from) * t;
 			// Normals go through the inverse transpose of the basis.
 			r_result.normal = inv.basis.transposed().xform(n).normalized();
-			r_result.collider_id = obj->get_instance_id();
-			r_result.collider = obj;
+			r_result.collider_id = objects[i].object->get_instance_id();
+			r_result.collider = objects[i].object;
 			r_result.shape = s;
 		}
 	}

@@ -11,15 +11,13 @@
 #include "core/object/reference.h"
 #include "core/templates/set.h"
 #include "scene/main/node.h"
+#include "scene/resources/world.h"
 
-class Camera;
-class World;
-
-class VisibilityNotifier : public Node {
+class VisibilityNotifier : public Node, public VisibilityTarget3D {
 	QVCLASS(VisibilityNotifier, Node);
 
 	AABB aabb = AABB(Vector3(-1, -1, -1), Vector3(2, 2, 2)); // world coordinates
-	Set<Camera *> cameras; // the current cameras that see it now
+	Set<Object *> cameras; // the current cameras that see it now
 	Ref<World> world; // the world it is registered with, while inside the tree
 
 protected:
@@ -41,8 +39,8 @@ public:
 	bool is_on_screen() const { return !cameras.empty(); }
 
 	// Called by the world's index.
-	void _enter_camera(Camera *p_camera);
-	void _exit_camera(Camera *p_camera);
+	void _enter_camera(Object *p_camera) override;
+	void _exit_camera(Object *p_camera) override;
 
 	VisibilityNotifier();
 	~VisibilityNotifier() override;

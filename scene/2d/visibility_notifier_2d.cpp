@@ -1,8 +1,7 @@
-#include "scene/main/visibility_notifier_2d.h"
+#include "scene/2d/visibility_notifier_2d.h"
 
 #include "core/object/class_db.h"
 #include "scene/main/viewport.h"
-#include "scene/main/world_2d.h"
 
 VisibilityNotifier2D::VisibilityNotifier2D() {
 }

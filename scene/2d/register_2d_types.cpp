@@ -1,0 +1,38 @@
+#include "scene/2d/register_2d_types.h"
+
+#include "core/object/class_db.h"
+#include "scene/2d/animated_sprite.h"
+#include "scene/2d/back_buffer_copy.h"
+#include "scene/2d/canvas_item.h"
+#include "scene/2d/canvas_modulate.h"
+#include "scene/2d/collision_object_2d.h"
+#include "scene/2d/line_2d.h"
+#include "scene/2d/mesh_instance_2d.h"
+#include "scene/2d/multimesh_instance_2d.h"
+#include "scene/2d/node_2d.h"
+#include "scene/2d/polygon_2d.h"
+#include "scene/2d/position_2d.h"
+#include "scene/2d/skeleton_2d.h"
+#include "scene/2d/sprite.h"
+#include "scene/2d/visibility_notifier_2d.h"
+#include "scene/2d/y_sort.h"
+
+void register_scene_2d_types() {
+	ClassDB::register_virtual_class<CanvasItem>();
+	ClassDB::register_class<Node2D>();
+	ClassDB::register_class<CollisionObject2D>();
+	ClassDB::register_class<VisibilityNotifier2D>();
+	ClassDB::register_class<Sprite>();
+	ClassDB::register_class<YSort>();
+	ClassDB::register_class<Position2D>();
+	ClassDB::register_class<Polygon2D>();
+	ClassDB::register_class<Skeleton2D>();
+	ClassDB::register_class<Bone2D>();
+	ClassDB::register_class<Line2D>();
+	ClassDB::register_class<SpriteFrames>();
+	ClassDB::register_class<AnimatedSprite>();
+	ClassDB::register_class<BackBufferCopy>();
+	ClassDB::register_class<CanvasModulate>();
+	ClassDB::register_class<MeshInstance2D>();
+	ClassDB::register_class<MultiMeshInstance2D>();
+}

@@ -1,0 +1,69 @@
+#include "scene/gui/register_gui_types.h"
+
+#include "core/config/project_settings.h"
+#include "core/io/resource_loader.h"
+#include "core/object/class_db.h"
+#include "core/os/os.h"
+#include "scene/gui/container.h"
+#include "scene/gui/control.h"
+#include "scene/gui/gui_router.h"
+#include "scene/gui/label.h"
+#include "scene/gui/menu_button.h"
+#include "scene/gui/panel_container.h"
+#include "scene/main/viewport.h"
+#include "scene/resources/default_theme.h"
+#include "scene/resources/font.h"
+#include "scene/resources/theme.h"
+
+// The theme settings, the built-in default theme, and the project's custom
+// font and theme when they name one that loads.
+static void _register_theme_settings() {
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	if (!ps) {
+		make_default_theme(false, Ref<Font>());
+		return;
+	}
+	GLOBAL_DEF("gui/common/swap_ok_cancel", OS::get_singleton() ? OS::get_singleton()->get_swap_ok_cancel() : false);
+	const uint32_t usage = PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_RESTART_IF_CHANGED;
+	const bool hidpi = GLOBAL_DEF("gui/theme/use_hidpi", false);
+	ps->set_custom_property_info("gui/theme/use_hidpi", PropertyInfo(Variant::BOOL, "gui/theme/use_hidpi", PROPERTY_HINT_NONE, "", usage));
+	const String theme_path = GLOBAL_DEF("gui/theme/custom", String());
+	ps->set_custom_property_info("gui/theme/custom", PropertyInfo(Variant::STRING, "gui/theme/custom", PROPERTY_HINT_FILE, "*.tres,*.res,*.theme", usage));
+	const String font_path = GLOBAL_DEF("gui/theme/custom_font", String());
+	ps->set_custom_property_info("gui/theme/custom_font", PropertyInfo(Variant::STRING, "gui/theme/custom_font", PROPERTY_HINT_FILE, "*.tres,*.res,*.font", usage));
+	Ref<Font> font;
+	if (font_path != String()) {
+		font = ResourceLoader::load(font_path);
+		if (font.is_null()) {
+			ERR_PRINT("Error loading custom font '" + font_path + "'");
+		}
+	}
+	make_default_theme(hidpi, font);
+	if (theme_path != String()) {
+		Ref<Theme> theme = ResourceLoader::load(theme_path);
+		if (theme.is_valid()) {
+			Theme::set_project_default(theme);
+			if (font.is_valid()) {
+				Theme::set_default_font(font);
+			}
+		} else {
+			ERR_PRINT("Error loading custom theme '" + theme_path + "'");
+		}
+	}
+}
+
+void register_scene_gui_types() {
+	ClassDB::register_class<Control>();
+	ClassDB::register_class<Label>();
+	ClassDB::register_class<Container>();
+	ClassDB::register_class<PanelContainer>();
+	Viewport::gui_factory = &GuiRouter::create;
+	ClassDB::register_class<MenuButton>();
+	ClassDB::register_class<PopupMenu>();
+
+	_register_theme_settings();
+}
+
+void unregister_scene_gui_types() {
+	clear_default_theme();
+}
