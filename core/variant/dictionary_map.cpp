@@ -60,16 +60,8 @@ void DictionaryMap::_resize(uint32_t p_slot_count) {
 	}
 }
 
-DictionaryEntry *DictionaryMap::_insert(const Variant &p_key, uint32_t p_hash, uint32_t p_slot) {
-	const bool reuses = slots && slots[p_slot].ref == TOMBSTONE;
-	if (!slots || (!reuses && count + tombstones + 1 > (mask + 1) / 2)) {
-		// Doubled, unless the entries alone fill at most a quarter: then
-		// rebuilt at the same size, which only sweeps the tombstones away.
-		_resize(!slots ? MIN_SLOTS : (count + 1 > (mask + 1) / 4 ? (mask + 1) * 2 : mask + 1));
-		p_slot = _empty_slot(p_hash);
-	} else if (reuses) {
-		tombstones--;
-	}
+// Links a fresh entry for p_key at the end of the order; its number.
+uint32_t DictionaryMap::_link_new(const Variant &p_key) {
 	const uint32_t n = _new_entry();
 	DictionaryEntry *e = _entry(n);
 	e->key = p_key;
@@ -81,6 +73,41 @@ DictionaryEntry *DictionaryMap::_insert(const Variant &p_key, uint32_t p_hash, u
 		first = n;
 	}
 	last = n;
+	return n;
+}
+
+DictionaryEntry *DictionaryMap::_append_in_order(const Variant &p_key) {
+	const uint32_t n = _link_new(p_key);
+	count++;
+	return _entry(n);
+}
+
+void DictionaryMap::_build_index() {
+	uint32_t size = MIN_SLOTS;
+	while (count + 1 > uint32_t((uint64_t(size) * 2) / 3)) {
+		size *= 2;
+	}
+	_resize(size);
+	for (uint32_t n = 0; n < count; n++) {
+		// Entry n holds the int n, whose Variant::hash is its low 32 bits: n.
+		Slot &s = slots[_empty_slot(n)];
+		s.hash = n;
+		s.ref = n + 1;
+	}
+}
+
+DictionaryEntry *DictionaryMap::_insert(const Variant &p_key, uint32_t p_hash, uint32_t p_slot) {
+	const bool reuses = slots[p_slot].ref == TOMBSTONE;
+	if (!reuses && count + tombstones + 1 > _max_used()) {
+		// Doubled, unless the entries alone fill at most a third: then
+		// rebuilt at the same size, which only sweeps the tombstones away.
+		_resize(count + 1 > (mask + 1) / 3 ? (mask + 1) * 2 : mask + 1);
+		p_slot = _empty_slot(p_hash);
+	} else if (reuses) {
+		tombstones--;
+	}
+	const uint32_t n = _link_new(p_key);
+	DictionaryEntry *e = _entry(n);
 	slots[p_slot].hash = p_hash;
 	slots[p_slot].ref = n + 1;
 	count++;
@@ -96,7 +123,10 @@ static QV_FORCE_INLINE void _move_out(Variant &p_from, void *r_to) {
 
 bool DictionaryMap::erase(const Variant &p_key) {
 	if (!slots) {
-		return false;
+		if (!_find_in_order(p_key)) {
+			return false;
+		}
+		_build_index();
 	}
 	uint32_t hash, slot;
 	DictionaryEntry *e = _lookup(p_key, hash, slot);

@@ -14,7 +14,7 @@
 // its entries in turn, so a walk in order reads memory front to back.
 //
 // Keys are found through an open-addressing index of (hash, entry number)
-// slots, a power of two of them, at most half in use. The stored hash is the
+// slots, a power of two of them, at most two thirds in use. The stored hash is the
 // key's Variant::hash. The home slot is that hash modulo the slot count less
 // one, an odd number: ints in order land in slots in order (a walk reads the
 // index front to back too), and ints with a common stride (all 3 mod 16, say)
@@ -22,7 +22,12 @@
 // that mixes in the hash's high bits and visits every slot in the end, so a
 // run of keys in order does not become one long cluster for others to walk.
 // Erasing leaves a tombstone that later insertions reuse; the index is
-// rebuilt once tombstones and entries fill half of it.
+// rebuilt once tombstones and entries fill two thirds of it.
+//
+// A map whose keys are the ints 0, 1, 2... in the order they came (entry n
+// holds key n: an array in all but name) has no index at all, its lookups
+// reading the entry by number; the first key that breaks the pattern, or the
+// first erase, builds the index from the entries.
 //
 // With no entry the map holds no memory at all. Destroying the map or
 // clearing it detaches everything first and then frees it in one pass, so
@@ -58,17 +63,22 @@ private:
 	static const uint32_t SMALL_ENTRIES = 4 * ((1 << SMALL_BLOCKS) - 1);
 	static const uint32_t BIG_SHIFT = 10;
 
-	Slot *slots = nullptr; // mask + 1 slots, or null while there is no entry
+	Slot *slots = nullptr; // mask + 1 slots; null while entry n holds key INT n for every n < count == numbered
 	uint64_t home_factor = 0; // 2^64 / mask, rounded up: turns the modulo into two products
 	uint32_t mask = 0; // slot count - 1
 	uint32_t count = 0; // live entries
-	uint32_t tombstones = 0; // erased slots; count + tombstones stays at most half the slots
+	uint32_t tombstones = 0; // erased slots; count + tombstones stays at most _max_used()
 	uint32_t numbered = 0; // entries ever handed out, live or free: the next fresh number
 	uint32_t free_head = NONE; // erased entries (Nil key and value), linked through next
 	uint32_t first = NONE; // insertion order
 	uint32_t last = NONE;
 	uint32_t block_capacity = 0; // room in blocks
 	DictionaryEntry **blocks = nullptr; // one per 4 << b (then 1024) numbers handed out
+
+	// Slots in use (entries and tombstones) past which the index is rebuilt.
+	// Two thirds keeps probes short while a million entries need two million
+	// slots rather than four: the index is memory touched on every rebuild.
+	QV_FORCE_INLINE uint32_t _max_used() const { return uint32_t((uint64_t(mask + 1) * 2) / 3); }
 
 	// p_hash modulo mask (odd, at least 7), as two products.
 	QV_FORCE_INLINE uint32_t _home(uint32_t p_hash) const {
@@ -152,6 +162,19 @@ private:
 		}
 	}
 
+	// The entry of p_key while the map has no index: entry k for INT k < count.
+	QV_FORCE_INLINE DictionaryEntry *_find_in_order(const Variant &p_key) const {
+		if (p_key.get_type() != Variant::INT) {
+			return nullptr;
+		}
+		const uint64_t k = *(const uint64_t *)VariantPayload::mem(p_key);
+		return k < count ? _entry(uint32_t(k)) : nullptr;
+	}
+	uint32_t _link_new(const Variant &p_key);
+	// Appends entry count with key INT count, keeping the map without an index.
+	DictionaryEntry *_append_in_order(const Variant &p_key);
+	// Indexes the entries of a map that had no index.
+	void _build_index();
 	DictionaryEntry *_insert(const Variant &p_key, uint32_t p_hash, uint32_t p_slot);
 	uint32_t _new_entry();
 	void _resize(uint32_t p_slot_count);
@@ -162,7 +185,7 @@ public:
 	// The entry of p_key, or null.
 	QV_FORCE_INLINE DictionaryEntry *find(const Variant &p_key) const {
 		if (!slots) {
-			return nullptr;
+			return _find_in_order(p_key);
 		}
 		uint32_t hash, slot;
 		return _lookup(p_key, hash, slot);
@@ -170,13 +193,18 @@ public:
 
 	// The entry of p_key, appended at the end of the order with a Nil value when absent.
 	QV_FORCE_INLINE DictionaryEntry *find_or_insert(const Variant &p_key) {
-		uint32_t hash = 0, slot = 0;
-		if (slots) {
-			if (DictionaryEntry *e = _lookup(p_key, hash, slot)) {
+		if (!slots) {
+			if (DictionaryEntry *e = _find_in_order(p_key)) {
 				return e;
 			}
-		} else {
-			hash = p_key.hash();
+			if (p_key.get_type() == Variant::INT && *(const int64_t *)VariantPayload::mem(p_key) == int64_t(count)) {
+				return _append_in_order(p_key);
+			}
+			_build_index();
+		}
+		uint32_t hash, slot;
+		if (DictionaryEntry *e = _lookup(p_key, hash, slot)) {
+			return e;
 		}
 		return _insert(p_key, hash, slot);
 	}

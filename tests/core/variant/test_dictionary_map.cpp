@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace QV_TEST_UNIT {
 
 // Keys that are easy to confuse: ints sharing their low 32 bits (one
 // hash), ints with a common stride, a bool, a float and an int that are
@@ -127,6 +127,68 @@ TEST(DictionaryTable, GrowthAndChurnKeepEveryKeyFindable) {
 	}
 }
 
+// Keys 0, 1, 2... in order are kept without an index; every edit that ends
+// that (or keeps it) must leave the same keys, values and order as a model.
+TEST(DictionaryTable, KeysInOrderThenAnyEdit) {
+	struct Case {
+		const char *name;
+		bool erase; // else insert
+		Variant key;
+	};
+	const int n = 3000; // past the small blocks
+	const Case cases[] = {
+		{ "next int", false, n },
+		{ "gap", false, n + 1 },
+		{ "negative", false, -1 },
+		{ "past 32 bits", false, int64_t(1) << 32 },
+		{ "float equal to an int", false, 5.0 },
+		{ "bool", false, true },
+		{ "text", false, "k" },
+		{ "existing int", false, 7 },
+		{ "erase first", true, 0 },
+		{ "erase middle", true, n / 2 },
+		{ "erase last", true, n - 1 },
+		{ "erase absent", true, n },
+		{ "erase float", true, 1.0 },
+	};
+	std::vector<Variant> pool = { -1, int64_t(1) << 32, int64_t(n) << 32, 5.0, 1.0, true, false, "k", Variant() };
+	for (int i = 0; i <= n + 2; i++) {
+		pool.push_back(i);
+	}
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Dictionary d;
+		std::vector<std::pair<Variant, int>> model;
+		expect_matches(d, model, pool, 0);
+		for (int i = 0; i < n; i++) {
+			d[i] = i + 10;
+			model.push_back({ i, i + 10 });
+		}
+		expect_matches(d, model, pool, 1);
+		const int at = model_find(model, c.key);
+		if (c.erase) {
+			EXPECT_EQ(d.erase(c.key), at >= 0);
+			if (at >= 0) {
+				model.erase(model.begin() + at);
+			}
+		} else {
+			d[c.key] = -5;
+			if (at >= 0) {
+				model[at].second = -5;
+			} else {
+				model.push_back({ c.key, -5 });
+			}
+		}
+		expect_matches(d, model, pool, 2);
+		// Further edits work on whichever form the table took.
+		d[n + 2] = -6;
+		model.push_back({ n + 2, -6 });
+		EXPECT_TRUE(d.erase(3));
+		model.erase(model.begin() + model_find(model, 3));
+		expect_matches(d, model, pool, 3);
+	}
+}
+
 TEST(DictionaryTable, KeyAndValuePointersOutliveOtherEdits) {
 	Dictionary d;
 	d["kept"] = "value";
@@ -185,4 +247,4 @@ TEST(DictionaryTable, CodeRunByADestroyedValueFindsTheDictionaryWhole) {
 	}
 }
 
-} // namespace
+} // namespace QV_TEST_UNIT
