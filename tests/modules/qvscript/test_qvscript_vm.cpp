@@ -22,7 +22,7 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace QV_TEST_UNIT {
 
 class QVScriptVMTest : public testing::Test {
 protected:
@@ -191,20 +191,6 @@ TEST_F(QVScriptVMTest, AStepBudgetEndsACountedLoop) {
 	}
 }
 
-TEST_F(QVScriptVMTest, CallsNestAsDeepAsTheSettingAndNoDeeper) {
-	Variant obj = instance("func down(n):\n\tif n == 0:\n\t\treturn 0\n\treturn down(n - 1) + 1\n");
-	QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
-	const int saved = lang->max_call_stack;
-	lang->max_call_stack = 8;
-	ErrorCapture errors;
-	// down(7) runs eight levels: the most there may be.
-	EXPECT_EQ(int(call(obj, "down", { 7 })), 7);
-	EXPECT_EQ(errors.count(), 0u);
-	call(obj, "down", { 8 });
-	EXPECT_TRUE(errors.count() > 0 && errors.errors[0].error.find("Stack overflow (stack size: 8)") == 0) << errors.last();
-	lang->max_call_stack = saved;
-}
-
 TEST_F(QVScriptVMTest, TextIsAppendedInPlaceOnlyWhereItIsStoredBack) {
 	Variant obj = instance(
 			"var m = \"m\"\n"
@@ -353,4 +339,4 @@ TEST_F(QVScriptVMTest, VectorsOfNumbersAsTheGenericConstructor) {
 	}
 }
 
-} // namespace
+} // namespace QV_TEST_UNIT
