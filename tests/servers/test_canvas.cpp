@@ -10,6 +10,8 @@
 #include <functional>
 #include <random>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using Item = RasterizerCanvas::Item;
@@ -591,3 +593,5 @@ TEST_F(Canvas, OccluderPolygonsKeepTheirOwnersInStep) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -5,6 +5,9 @@
 
 #include "core/config/project_settings.h"
 #include "tests/support/allocation_probe.h"
+#include "servers/visual/shader_types.h"
+
+namespace QV_TEST_UNIT {
 
 typedef RasterizerCanvas::Item Item;
 
@@ -821,7 +824,6 @@ TEST_F(GLDriverTest, CustomCodeBuildsAVariantAndAFailedOneReportsOnce) {
 
 // ---- materials ----
 
-#include "servers/visual/shader_types.h"
 
 TEST_F(GLDriverTest, CanvasShadersColourBlendAndMoveTheirItems) {
 	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
@@ -887,3 +889,5 @@ TEST_F(GLDriverTest, CanvasShadersColourBlendAndMoveTheirItems) {
 		memdelete(types);
 	}
 }
+
+} // namespace QV_TEST_UNIT

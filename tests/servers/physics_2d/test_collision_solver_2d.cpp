@@ -17,6 +17,8 @@
 #include <cmath>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace bg = boost::geometry;
 typedef bg::model::d2::point_xy<double> BPoint;
 typedef bg::model::polygon<BPoint> BPolygon;
@@ -356,3 +358,5 @@ TEST(CollisionSolver2D, DegenerateShapesNeverGiveNonFiniteContacts) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -21,6 +21,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 struct Call {
@@ -296,3 +298,5 @@ TEST_F(ProxyTable, PooledCreatesHandOutDistinctHandlesAndFinishFreesTheRest) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -6,6 +6,8 @@
 
 #include <limits>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class AudioEffectDelayTest : public AudioServerFixture {
@@ -137,3 +139,5 @@ TEST_F(AudioEffectDelayTest, AnInfiniteTapLeavesNothingInTheLine) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

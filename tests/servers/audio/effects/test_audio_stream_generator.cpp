@@ -7,6 +7,7 @@
 #include "core/templates/pool_vector.h"
 
 #include <limits>
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -140,3 +141,5 @@ TEST_F(AudioStreamGeneratorTest, ClearOnlyWhileStopped) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT
