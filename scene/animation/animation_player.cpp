@@ -123,7 +123,8 @@ void AnimationPlayer::_frame_step(float p_delta) {
 		if (queued.size()) {
 			// While the end is handled, play keeps the rest of the queue.
 			const String old = playback.assigned;
-			play(queued.front()->get());
+			const StringName next = queued.front()->get();
+			play(next);
 			const String new_name = playback.assigned;
 			if (queued.size()) {
 				queued.erase(queued.front());
@@ -143,7 +144,9 @@ void AnimationPlayer::_frame_step(float p_delta) {
 	step_depth--;
 }
 
-void AnimationPlayer::play(const StringName &p_name, float p_custom_blend, float p_custom_scale, bool p_from_end) {
+void AnimationPlayer::play(const StringName &p_name_ref, float p_custom_blend, float p_custom_scale, bool p_from_end) {
+	// A copy: the name may live in the queue, which a signal handler can clear.
+	const StringName p_name = p_name_ref;
 	StringName name = p_name;
 	if (String(name) == "") {
 		name = playback.assigned;

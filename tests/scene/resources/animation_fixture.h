@@ -44,6 +44,28 @@ inline std::vector<float> key_times(const Ref<Animation> &p_anim, int p_track) {
 	return out;
 }
 
+// Calls a method by name as a script does, with exactly these arguments.
+inline Variant call_script(const Ref<Animation> &p_object, const char *p_method, std::initializer_list<Variant> p_args) {
+	Array args;
+	for (const Variant &v : p_args) {
+		args.push_back(v);
+	}
+	return p_object->callv(p_method, args);
+}
+
+// A value as type and text: dictionaries compare by content this way.
+inline std::string text_of(const Variant &p_value) {
+	return std::string(Variant::get_type_name(p_value.get_type()).utf8().get_data()) + " " + String(p_value).utf8().get_data();
+}
+
+inline Array array_of(std::initializer_list<Variant> p_values) {
+	Array arr;
+	for (const Variant &v : p_values) {
+		arr.push_back(v);
+	}
+	return arr;
+}
+
 inline Ref<Animation> make_animation() {
 	Ref<Animation> a;
 	a.instance();

@@ -8,7 +8,7 @@
 #include "tests/scene/resources/animation_fixture.h"
 #include "tests/scene/resources/text_fixture.h"
 
-namespace {
+namespace QV_TEST_UNIT {
 
 // Every kind of track with keys, as a saved file would hold them.
 Ref<Animation> full_animation() {
@@ -80,17 +80,20 @@ bool set_keys(const Ref<Animation> &p_anim, int p_track, const Variant &p_value)
 
 using AnimationFiles = TextSceneFixture;
 
-} // namespace
 
 TEST(AnimationFormat, PropertyListEndsWithSevenEntriesPerTrack) {
 	Ref<Animation> a = make_animation();
 	List<PropertyInfo> props;
+	// Object's own "script" entry closes every list.
 	a->get_property_list(&props);
+	ASSERT_EQ(props.back()->get().name, "script");
+	props.erase(props.back());
 	EXPECT_EQ(props.back()->get().name, "step");
 	a->add_track(Animation::TYPE_VALUE);
 	a->add_track(Animation::TYPE_BEZIER);
 	props.clear();
 	a->get_property_list(&props);
+	props.erase(props.back());
 	std::vector<std::string> tail;
 	const List<PropertyInfo>::Element *E = props.back();
 	for (int i = 0; i < 14; i++, E = E->prev()) {
@@ -346,18 +349,20 @@ TEST(AnimationFormat, ScriptInterface) {
 	EXPECT_EQ(constants.size(), 13);
 
 	// Defaults of trailing arguments, as scripts call them.
-	a->call("add_track", Animation::TYPE_BEZIER);
-	a->call("add_track", Animation::TYPE_AUDIO);
-	a->call("add_track", Animation::TYPE_VALUE);
-	a->call("bezier_track_insert_key", 0, 1.0, 2.0);
+	call_script(a, "add_track", { Animation::TYPE_BEZIER });
+	call_script(a, "add_track", { Animation::TYPE_AUDIO });
+	call_script(a, "add_track", { Animation::TYPE_VALUE });
+	call_script(a, "bezier_track_insert_key", { 0, 1.0, 2.0 });
 	EXPECT_EQ(a->bezier_track_get_key_in_handle(0, 0), Vector2());
-	a->call("audio_track_insert_key", 1, 1.0, Variant());
+	call_script(a, "audio_track_insert_key", { 1, 1.0, Variant() });
 	EXPECT_FLOAT_EQ(a->audio_track_get_key_end_offset(1, 0), 0.0f);
-	a->call("track_insert_key", 2, 0.5, 3);
+	call_script(a, "track_insert_key", { 2, 0.5, 3 });
 	EXPECT_FLOAT_EQ(a->track_get_key_transition(2, 0), 1.0f);
-	EXPECT_EQ(int(a->call("track_find_key", 2, 0.6)), 0);
-	const Variant idx = a->call("value_track_get_key_indices", 2, 1.0, 1.0);
+	EXPECT_EQ(int(call_script(a, "track_find_key", { 2, 0.6 })), 0);
+	const Variant idx = call_script(a, "value_track_get_key_indices", { 2, 1.0, 1.0 });
 	EXPECT_EQ(idx.get_type(), Variant::POOL_INT_ARRAY);
 	a->set("length", 0);
 	EXPECT_FLOAT_EQ(a->get_length(), 0.001f);
 }
+
+} // namespace QV_TEST_UNIT

@@ -4,7 +4,7 @@
 
 #include "tests/scene/resources/animation_fixture.h"
 
-namespace {
+namespace QV_TEST_UNIT {
 
 // An animation with one track of each type, in TrackType order.
 Ref<Animation> one_of_each() {
@@ -22,13 +22,6 @@ Dictionary method_key(const char *p_name, const Variant &p_args) {
 	return d;
 }
 
-Array array_of(std::initializer_list<Variant> p_values) {
-	Array arr;
-	for (const Variant &v : p_values) {
-		arr.push_back(v);
-	}
-	return arr;
-}
 
 Array five(float a, float b, float c, float d, float e) {
 	Array arr;
@@ -38,7 +31,6 @@ Array five(float a, float b, float c, float d, float e) {
 	return arr;
 }
 
-} // namespace
 
 TEST(AnimationKeyValues, EveryFormReadsBackAsGivenAndIsAcceptedAgain) {
 	Ref<Animation> a = one_of_each();
@@ -56,9 +48,9 @@ TEST(AnimationKeyValues, EveryFormReadsBackAsGivenAndIsAcceptedAgain) {
 	for (int t = 0; t <= Animation::TYPE_ANIMATION; t++) {
 		a->track_insert_key(t, 0.5f, keys[t], 0.25f);
 		const Variant back = a->track_get_key_value(t, 0);
-		EXPECT_EQ(back, keys[t]) << t;
+		EXPECT_EQ(text_of(back), text_of(keys[t])) << t;
 		a->track_insert_key(t, 1.0f, back);
-		EXPECT_EQ(a->track_get_key_value(t, 1), back) << t;
+		EXPECT_EQ(text_of(a->track_get_key_value(t, 1)), text_of(back)) << t;
 	}
 	// Bezier, audio and animation keys carry no transition.
 	const float expected_transition[] = { 0.25f, 0.25f, 0.25f, 1, 1, 1 };
@@ -67,8 +59,8 @@ TEST(AnimationKeyValues, EveryFormReadsBackAsGivenAndIsAcceptedAgain) {
 	}
 	// The dictionary forms keep their entry order.
 	const Dictionary d = a->track_get_key_value(Animation::TYPE_TRANSFORM, 0);
-	EXPECT_EQ(d.keys(), array_of({ "location", "rotation", "scale" }));
-	EXPECT_EQ(Dictionary(a->track_get_key_value(Animation::TYPE_AUDIO, 0)).keys(), array_of({ "start_offset", "end_offset", "stream" }));
+	EXPECT_EQ(Variant(d.keys()), Variant(array_of({ "location", "rotation", "scale" })));
+	EXPECT_EQ(Variant(Dictionary(a->track_get_key_value(Animation::TYPE_AUDIO, 0)).keys()), Variant(array_of({ "start_offset", "end_offset", "stream" })));
 	EXPECT_EQ(a->track_get_key_value(Animation::TYPE_ANIMATION, 0).get_type(), Variant::STRING);
 }
 
@@ -275,3 +267,5 @@ TEST(AnimationKeyValues, CopyTrackCarriesSettingsAndKeys) {
 	EXPECT_EQ(errors.last(), "Condition \"p_to_animation.is_null()\" is true.");
 	EXPECT_EQ(errors.count(), 1u);
 }
+
+} // namespace QV_TEST_UNIT

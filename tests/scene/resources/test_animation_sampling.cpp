@@ -6,7 +6,7 @@
 #include "core/math/math_funcs.h"
 #include "tests/scene/resources/animation_fixture.h"
 
-namespace {
+namespace QV_TEST_UNIT {
 
 // One value track with the keys (time, value, transition).
 struct KeySpec {
@@ -35,7 +35,6 @@ std::vector<int> indices(const List<int> &p_list) {
 	return out;
 }
 
-} // namespace
 
 TEST(AnimationSampling, TracksWithoutUsableKeys) {
 	// No keys, and keys only after the length, are both empty.
@@ -151,7 +150,7 @@ TEST(AnimationSampling, InterpolationByUpdateModeAndValueType) {
 		Ref<Animation> a = value_track({ { 0, c.values[0] }, { 1, c.values[1] }, { 2, c.values[2] }, { 3, c.values[3] } }, 3, false, c.interp);
 		a->value_track_set_update_mode(0, c.mode);
 		const Variant v = a->value_track_interpolate(0, c.time);
-		ASSERT_EQ(v.get_type(), c.expected.get_type()) << c.interp << " " << c.mode << " " << String(Variant(c.values)).utf8().get_data();
+		ASSERT_EQ(v.get_type(), c.expected.get_type()) << c.interp << " " << c.mode;
 		if (v.get_type() == Variant::REAL) {
 			EXPECT_NEAR(double(v), double(c.expected), 1e-5);
 		} else if (v.get_type() == Variant::VECTOR2) {
@@ -291,3 +290,5 @@ TEST(AnimationSampling, KeyRangesOfValueAndMethodTracks) {
 	EXPECT_EQ(errors.last(), "Condition \"t->type != TYPE_METHOD\" is true.");
 	EXPECT_EQ(none.size(), 0);
 }
+
+} // namespace QV_TEST_UNIT

@@ -4,7 +4,7 @@
 
 #include "tests/scene/resources/animation_fixture.h"
 
-namespace {
+namespace QV_TEST_UNIT {
 
 using Names = std::vector<std::string>;
 
@@ -25,7 +25,6 @@ Ref<Animation> abcd() {
 	return a;
 }
 
-} // namespace
 
 TEST(AnimationTracks, NewAndClearedState) {
 	Ref<Animation> a = make_animation();
@@ -128,7 +127,7 @@ TEST(AnimationTracks, MovesSwapsAndTheirSignals) {
 			a->track_move_down(c.track);
 		}
 		EXPECT_EQ(track_names(a), c.order) << c.what << " " << c.track << " " << c.to;
-		EXPECT_EQ(log.take(), c.signals ? Names{ "changed", "tracks_changed" } : Names{}) << c.what << " " << c.track;
+		EXPECT_EQ(log.take(), (c.signals ? Names{ "changed", "tracks_changed" } : Names{})) << c.what << " " << c.track;
 	}
 }
 
@@ -286,3 +285,5 @@ TEST(AnimationKeys, TransitionsOnlyWhereKeysHaveThem) {
 	EXPECT_FLOAT_EQ(a->track_get_key_transition(1, 3), -1.0f);
 	EXPECT_EQ(errors.last(), "Index p_key_idx = 3 is out of bounds (tt->transforms.size() = 1).");
 }
+
+} // namespace QV_TEST_UNIT
