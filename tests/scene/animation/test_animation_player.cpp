@@ -6,7 +6,9 @@
 #include "scene/2d/node_2d.h"
 #include "scene/animation/animation_player.h"
 #include "scene/resources/animation.h"
+#include "scene/resources/packed_scene.h"
 #include "tests/scene/animation/signal_recorder.h"
+#include "tests/scene/resources/animation_fixture.h"
 
 namespace QV_TEST_UNIT {
 
@@ -270,6 +272,71 @@ TEST_F(AnimationPlayerTest, HandlersThatStopRestartOrFreeThePlayer) {
 	EXPECT_EQ(take_log(), Log({ "animation_started(a)", "animation_finished(a)" }));
 	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 	EXPECT_EQ(parent->get_child_count(), 2);
+}
+
+TEST_F(AnimationPlayerTest, AnAnimationTrackOnItsOwnPlayerDoesNotRecurse) {
+	player->set_name("Player");
+	Ref<Animation> a = anim({ 0, 10 });
+	const int t = a->add_track(Animation::TYPE_ANIMATION);
+	a->track_set_path(t, NodePath("Player"));
+	a->animation_track_insert_key(t, 0.1f, "a");
+	player->add_animation("a", a);
+	player->play("a");
+	player->advance(0.5f);
+	player->advance(0.5f);
+	EXPECT_FLOAT_EQ(x(), 10);
+	EXPECT_FALSE(player->is_playing());
+}
+
+TEST_F(AnimationPlayerTest, StoredLibraryListsInLoadingOrderAndPacks) {
+	player->add_animation("walk", anim({ 0, 1 }));
+	player->add_animation("Idle", anim({ 2 }));
+	player->animation_set_next("walk", "Idle");
+	player->set_blend_time("walk", "Idle", 0.25f);
+	player->set_autoplay("walk");
+	for (Node *n : { (Node *)target, (Node *)log, (Node *)player }) {
+		n->set_owner(parent);
+	}
+
+	List<PropertyInfo> props;
+	player->get_property_list(&props);
+	std::vector<std::string> dynamic;
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		const std::string name = String(E->get().name).utf8().get_data();
+		if (name.rfind("anims/", 0) == 0 || name.rfind("next/", 0) == 0 || name == "blend_times") {
+			dynamic.push_back(name + " " + std::to_string(E->get().usage));
+		}
+		if (name == "current_animation") {
+			EXPECT_EQ(E->get().hint_string, "[stop],Idle,walk");
+		}
+	}
+	// Entries before the names that refer to them.
+	EXPECT_EQ(dynamic, std::vector<std::string>({ "anims/Idle 3145733", "anims/walk 3145733", "next/walk 1048581", "blend_times 1048581" }));
+	EXPECT_EQ(text_of(player->get("blend_times")), text_of(Variant(array_of({ "walk", "Idle", 0.25f }))));
+	EXPECT_EQ(player->get("next/walk"), Variant("Idle"));
+	{
+		ErrorCapture errors(true);
+		player->set("blend_times", array_of({ "walk", "Idle" }));
+		EXPECT_EQ(errors.count(), 1u);
+		EXPECT_FLOAT_EQ(player->get_blend_time("walk", "Idle"), 0.25f);
+	}
+
+	// A packed copy has the library, the chain and the blend time, and autoplays.
+	Ref<PackedScene> packed;
+	packed.instance();
+	ASSERT_EQ(packed->pack(parent), OK);
+	Node *copy = packed->instance();
+	ASSERT_TRUE(copy);
+	AnimationPlayer *p2 = Object::cast_to<AnimationPlayer>(copy->get_node(NodePath(player->get_name())));
+	ASSERT_TRUE(p2);
+	EXPECT_TRUE(p2->has_animation("walk"));
+	EXPECT_TRUE(p2->has_animation("Idle"));
+	EXPECT_EQ(String(p2->animation_get_next("walk")), "Idle");
+	EXPECT_FLOAT_EQ(p2->get_blend_time("walk", "Idle"), 0.25f);
+	root()->add_child(copy);
+	EXPECT_TRUE(p2->is_playing());
+	EXPECT_EQ(p2->get_current_animation(), "walk");
+	memdelete(copy);
 }
 
 } // namespace QV_TEST_UNIT

@@ -214,4 +214,38 @@ TEST_F(TweenTest, AFreedObjectIsSkippedAndTheRestGoesOn) {
 	frame(0.5f);
 }
 
+TEST_F(TweenTest, AStaleRemovalCannotTakeARecordMadeAfterRemoveAll) {
+	// The completion handler queues remove_all and then a call that makes a
+	// new record: it takes uid 1 again, the uid that the finished record's
+	// own removal, queued after both, still carries.
+	signals->hook = [&](const std::string &p_entry) {
+		if (p_entry == "tween_completed(Target,:position:x)") {
+			tween->remove_all();
+			signals->call_deferred("rec0", "make", Variant(), Variant(), Variant(), Variant());
+		} else if (p_entry == "make()") {
+			EXPECT_TRUE(tween->interpolate_property(target, NodePath("position:y"), 0, 8, 1, Tween::TRANS_LINEAR, Tween::EASE_IN));
+		}
+	};
+	move_x(target, 0, 1, 0.25f);
+	tween->start();
+	frame(0.5f);
+	signals->hook = nullptr;
+	EXPECT_EQ(take_log(), Log({ "tween_started(Target,:position:x)", "tween_step(Target,:position:x,0.25,1)", "tween_completed(Target,:position:x)" }));
+	queue->flush();
+	tween->start();
+	frame(0.5f);
+	EXPECT_EQ(take_log(), Log({ "tween_started(Target,:position:y)", "tween_step(Target,:position:y,0.5,4)" }));
+}
+
+TEST_F(TweenTest, ChangingTheProcessModeMovesARunningTween) {
+	move_x(target, 0, 10, 1);
+	tween->start();
+	tween->set_tween_process_mode(Tween::TWEEN_PROCESS_PHYSICS);
+	EXPECT_TRUE(tween->is_active());
+	tree->idle(0.25f);
+	EXPECT_TRUE(take_log().empty());
+	tree->iteration(0.25f);
+	EXPECT_EQ(take_log(), Log({ "tween_started(Target,:position:x)", "tween_step(Target,:position:x,0.25,2.5)" }));
+}
+
 } // namespace QV_TEST_UNIT
