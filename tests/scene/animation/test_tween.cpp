@@ -2,6 +2,7 @@
 // along the way, zero durations, repeats, commands and removals made from
 // inside a handler, and records whose object was freed.
 
+#include "core/object/class_db.h"
 #include "scene/2d/node_2d.h"
 #include "scene/animation/tween.h"
 #include "tests/scene/animation/signal_recorder.h"
@@ -246,6 +247,38 @@ TEST_F(TweenTest, ChangingTheProcessModeMovesARunningTween) {
 	EXPECT_TRUE(take_log().empty());
 	tree->iteration(0.25f);
 	EXPECT_EQ(take_log(), Log({ "tween_started(Target,:position:x)", "tween_step(Target,:position:x,0.25,2.5)" }));
+}
+
+TEST_F(TweenTest, StoredPlaybackStateAndClassTables) {
+	tween->set("playback/repeat", true);
+	tween->set("speed", 2.5f); // written under its old name too, never read under it
+	EXPECT_TRUE(tween->is_repeat());
+	EXPECT_FLOAT_EQ(tween->get_speed_scale(), 2.5f);
+	EXPECT_EQ(tween->get("playback/speed"), Variant(2.5f));
+	bool valid = true;
+	tween->get("speed", &valid);
+	EXPECT_FALSE(valid);
+	tween->set("playback/active", "on");
+	EXPECT_TRUE(tween->is_active());
+	tween->set("playback/active", 0);
+	EXPECT_FALSE(tween->is_active());
+
+	struct Table {
+		const char *cls;
+		int methods, signals, constants;
+	};
+	const Table tables[] = { { "Tween", 29, 4, 17 }, { "AnimationPlayer", 44, 4, 5 } };
+	for (const Table &t : tables) {
+		List<MethodInfo> methods;
+		ClassDB::get_method_list(t.cls, &methods, true);
+		List<MethodInfo> signals_list;
+		ClassDB::get_signal_list(t.cls, &signals_list, true);
+		List<String> constants;
+		ClassDB::get_integer_constant_list(t.cls, &constants, true);
+		EXPECT_EQ(int(methods.size()), t.methods) << t.cls;
+		EXPECT_EQ(int(signals_list.size()), t.signals) << t.cls;
+		EXPECT_EQ(int(constants.size()), t.constants) << t.cls;
+	}
 }
 
 } // namespace QV_TEST_UNIT
