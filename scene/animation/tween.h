@@ -117,6 +117,7 @@ private:
 	void _tween_step(float p_delta);
 	// Queues the removal of a finished record.
 	void _queue_remove_by_uid(int uid);
+	void _set_records_active(Object *p_object, const StringName &p_key, bool p_all, bool p_active);
 
 	// The registry's live-object test, under the name the command checks report.
 	struct ObjectDB {

@@ -152,48 +152,39 @@ bool Tween::reset_all() {
 	return true;
 }
 
-bool Tween::stop(Object *p_object, StringName p_key) {
+// Sets the active flag of the records p_object and p_key select, or of all
+// of them; the walk counts as busy, as the flag's readers expect.
+void Tween::_set_records_active(Object *p_object, const StringName &p_key, bool p_all, bool p_active) {
 	pending_update++;
 	for (List<InterpolateData>::Element *E = interpolates.front(); E; E = E->next()) {
 		InterpolateData &data = E->get();
-		if (_selects(data.id, data.concatenated_key, p_object, p_key)) {
-			data.active = false;
+		if (p_all || _selects(data.id, data.concatenated_key, p_object, p_key)) {
+			data.active = p_active;
 		}
 	}
 	pending_update--;
+}
+
+bool Tween::stop(Object *p_object, StringName p_key) {
+	_set_records_active(p_object, p_key, false, false);
 	return true;
 }
 
 bool Tween::stop_all() {
 	set_active(false);
-	pending_update++;
-	for (List<InterpolateData>::Element *E = interpolates.front(); E; E = E->next()) {
-		E->get().active = false;
-	}
-	pending_update--;
+	_set_records_active(nullptr, StringName(), true, false);
 	return true;
 }
 
 bool Tween::resume(Object *p_object, StringName p_key) {
 	set_active(true);
-	pending_update++;
-	for (List<InterpolateData>::Element *E = interpolates.front(); E; E = E->next()) {
-		InterpolateData &data = E->get();
-		if (_selects(data.id, data.concatenated_key, p_object, p_key)) {
-			data.active = true;
-		}
-	}
-	pending_update--;
+	_set_records_active(p_object, p_key, false, true);
 	return true;
 }
 
 bool Tween::resume_all() {
 	set_active(true);
-	pending_update++;
-	for (List<InterpolateData>::Element *E = interpolates.front(); E; E = E->next()) {
-		E->get().active = true;
-	}
-	pending_update--;
+	_set_records_active(nullptr, StringName(), true, true);
 	return true;
 }
 

@@ -249,6 +249,28 @@ TEST_F(TweenTest, ChangingTheProcessModeMovesARunningTween) {
 	EXPECT_EQ(take_log(), Log({ "tween_started(Target,:position:x)", "tween_step(Target,:position:x,0.25,2.5)" }));
 }
 
+TEST_F(TweenTest, StopAndResumeTheSelectedOrAllRecords) {
+	Node2D *other = memnew(Node2D);
+	other->set_name("Other");
+	root()->add_child(other);
+	move_x(target, 0, 10, 1);
+	move_x(other, 0, 10, 1);
+	tween->start();
+	tween->stop(target, "position:x");
+	frame(0.25f);
+	EXPECT_EQ(take_log(), Log({ "tween_started(Other,:position:x)", "tween_step(Other,:position:x,0.25,2.5)" }));
+	tween->resume(target, "position:x");
+	frame(0.25f);
+	EXPECT_EQ(take_log(), Log({ "tween_started(Target,:position:x)", "tween_step(Target,:position:x,0.25,2.5)", "tween_step(Other,:position:x,0.5,5)" }));
+	tween->stop_all();
+	EXPECT_FALSE(tween->is_active());
+	frame(0.25f);
+	EXPECT_TRUE(take_log().empty());
+	tween->resume_all();
+	frame(0.25f);
+	EXPECT_EQ(take_log(), Log({ "tween_step(Target,:position:x,0.5,5)", "tween_step(Other,:position:x,0.75,7.5)" }));
+}
+
 TEST_F(TweenTest, StoredPlaybackStateAndClassTables) {
 	tween->set("playback/repeat", true);
 	tween->set("speed", 2.5f); // written under its old name too, never read under it
