@@ -2,6 +2,7 @@
 
 #include "scene/2d/register_2d_types.h"
 #include "scene/3d/register_3d_types.h"
+#include "scene/animation/register_animation_types.h"
 #include "scene/audio/register_audio_types.h"
 #include "scene/gui/register_gui_types.h"
 #include "scene/main/register_main_types.h"
@@ -18,6 +19,7 @@ void register_scene_types() {
 	register_scene_2d_types();
 	register_scene_3d_types();
 	register_scene_audio_types();
+	register_scene_animation_types();
 	register_scene_gui_types();
 }
 

@@ -65,7 +65,9 @@ PACKAGES=(
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind libsdl2-dev libsfml-dev libbox2d-dev libchipmunk-dev
-    lua5.4 luajit nginx-light libwebsockets-dev libimgui-dev)
+    lua5.4 luajit nginx-light libwebsockets-dev libimgui-dev
+    # the animation benchmark's references: Tweeny's easing, lib2geom's arc length
+    libtweeny-dev lib2geom-dev)
 fi
 
 missing=()

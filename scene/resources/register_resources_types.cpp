@@ -8,7 +8,10 @@
 #include "scene/resources/bit_map.h"
 #include "scene/resources/canvas_item_material.h"
 #include "scene/resources/cube_map.h"
+#include "scene/resources/animation.h"
 #include "scene/resources/curve.h"
+#include "scene/resources/curve_2d.h"
+#include "scene/resources/curve_3d.h"
 #include "scene/resources/font.h"
 #include "scene/resources/gradient.h"
 #include "scene/resources/height_map_shape.h"
@@ -81,9 +84,13 @@ void register_scene_resources_types() {
 	ClassDB::register_class<ConcavePolygonShape2D>();
 	ClassDB::register_class<PhysicsMaterial>();
 
-	// Stand-ins of the curve and mesh resources the textures take.
+	// The keyframe animation and the curves the textures, lines and paths sample.
+	ClassDB::register_class<Animation>();
 	ClassDB::register_class<Curve>();
+	ClassDB::register_class<Curve2D>();
+	ClassDB::register_class<Curve3D>();
 	ClassDB::register_class<Gradient>();
+	// Stand-ins of the mesh resources the textures take.
 	ClassDB::register_virtual_class<Mesh>();
 	ClassDB::register_class<ArrayMesh>();
 	ClassDB::register_class<MultiMesh>();

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The embedded demo under the test's X display and sound server, played
 # through the real quoven_x11 (Enter on the title screen starts the game):
+#  - its logo fades in (the splash's animation player): drawn in full once
+#    the fade is over, which the game reports in its log;
 #  - its first frames show the main scene: the logo, allergy icons, life bar
 #    and tray sprites at their places with their texels' colours, the belt's
 #    slats drawn by its canvas-item shader (bands of exactly 20 pixels) and
@@ -22,7 +24,7 @@ start_demo
 wait_for_menu
 press Return
 
-# The still parts of the scene.
+# The still parts of the scene, once the logo has faded in.
 drawn=
 for _ in $(seq 1 60); do
   shot || continue
@@ -98,4 +100,5 @@ press Escape
 wait_for_menu
 quit_from_menu
 check_log
+grep -qx "Splash faded in" "$out/log" || fail "the logo's fade never reported its end"
 exit 0

@@ -7,7 +7,8 @@
 #    Spanish at once and saves it in the user data folder;
 #  - the game then shows its score in Spanish, and the score's text changes
 #    once a dish is served;
-#  - a served dish pushes the world down while the life bar, the heart and
+#  - a served dish pushes the world down (which then eases back) and pops
+#    the score's ink; the life bar, the heart and
 #    the score stay where they are (they are drawn on a layer above it);
 #  - the next start speaks Spanish from the first frame; a settings file
 #    that cannot be read leaves the game in English.
@@ -65,15 +66,24 @@ done
 [ -n "$changed" ] || fail "the score stayed at \"$first\""
 
 # A served dish pushes the world down; the display above it stays put.
-pushed=
-for _ in $(seq 1 200); do
+# Then its tween eases the world back (an offset part way is seen), and
+# the score pops: its ink is seen tinted gold.
+pushed= eased= popped=
+for _ in $(seq 1 300); do
   shot || continue
   offset=$(pixels world "$out/shot.png")
-  if [ "$offset" = 12 ]; then pushed=1; break; fi
+  if [ -z "$pushed" ] && [ "$offset" = 12 ]; then
+    pushed=1
+    pixels hud "$out/shot.png" || fail "the life bar or the heart moved with the world"
+    case "$(score_text)" in "Puntos: "[0-9]*) ;; *) fail "the score moved with the world" ;; esac
+  fi
+  case "$offset" in [1-9] | 1[01]) eased=1 ;; esac
+  [ "$(pixels score_ink "$out/shot.png")" = gold ] && popped=1
+  if [ -n "$pushed" ] && [ -n "$eased" ] && [ -n "$popped" ]; then break; fi
 done
 [ -n "$pushed" ] || fail "the world was never seen pushed down by a served dish"
-pixels hud "$out/shot.png" || fail "the life bar or the heart moved with the world"
-case "$(score_text)" in "Puntos: "[0-9]*) ;; *) fail "the score moved with the world" ;; esac
+[ -n "$eased" ] || fail "the world was never seen easing back from its jolt"
+[ -n "$popped" ] || fail "the score's pop was never seen"
 
 # Escape: back to the title screen, then out.
 press Escape

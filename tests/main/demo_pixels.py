@@ -21,6 +21,8 @@ tools/demo_art). Run as: demo_pixels.py COMMAND SHOT.png [ARGS]
                         "none" when no rail is found
   hud SHOT              exit 0 when the heads-up display's life bar and heart
                         are at their places
+  score_ink SHOT        prints "gold" while the score's ink is tinted by its
+                        pop, "plain" for its own ink, "none" when neither
   why SHOT              prints each still check with what was read (on failure)
 
 Flat areas of the sprites keep their exact colours (the art is drawn
@@ -115,6 +117,23 @@ def world_offset(im):
 
 def hud_ok(im):
     return near(im.getpixel((800, 160)), LIFE) and near(im.getpixel((900, 160)), LIFE_BACK) and near(im.getpixel((744, 160)), HEART)
+
+
+SCORE_BOX = (732, 106, 930, 136)  # the score's 11 cells of 18 x 30 pixels, baseline at 130
+
+
+def score_ink(im):
+    """Gold-tinted ink (the pop: blue well below its own 200) or the plain
+    ink, over the score's cells."""
+    plain = False
+    for y in range(SCORE_BOX[1], SCORE_BOX[3]):
+        for x in range(SCORE_BOX[0], SCORE_BOX[2]):
+            r, g, b = im.getpixel((x, y))
+            if r > 230 and 150 < g < 215 and b < 120:
+                return "gold"
+            if near((r, g, b), (250, 236, 200), 4):
+                plain = True
+    return "plain" if plain else "none"
 
 
 def near(p, want, tol=2):
@@ -235,6 +254,9 @@ def main(argv):
         return 0
     if command == "hud":
         return 0 if hud_ok(im) else 1
+    if command == "score_ink":
+        print(score_ink(im))
+        return 0
     if command == "why":
         print("size", im.size)
         for name, xy, want, got in still_checks(im):

@@ -1,0 +1,342 @@
+// AnimationPlayer transport and order: positions and end handling per step,
+// loop wrap, cross-fade weights, the queue hand-over, and the order of the
+// signals and method-track calls, also when a handler stops, restarts or
+// frees the player in the middle of a step.
+
+#include "scene/2d/node_2d.h"
+#include "scene/animation/animation_player.h"
+#include "scene/resources/animation.h"
+#include "scene/resources/packed_scene.h"
+#include "tests/scene/animation/signal_recorder.h"
+#include "tests/scene/resources/animation_fixture.h"
+
+namespace QV_TEST_UNIT {
+
+// A parent with a Node2D "Target", a LogNode "Log" and the player (manual
+// processing, so only advance moves it).
+class AnimationPlayerTest : public SceneFixture {
+protected:
+	Node *parent = nullptr;
+	Node2D *target = nullptr;
+	LogNode *log = nullptr; // method tracks call its touch(int)
+	AnimationPlayer *player = nullptr;
+	SignalRecorder *signals = nullptr;
+
+	void SetUp() override {
+		SceneFixture::SetUp();
+		SignalRecorder::register_once();
+		parent = memnew(Node);
+		root()->add_child(parent);
+		target = memnew(Node2D);
+		target->set_name("Target");
+		parent->add_child(target);
+		log = add(parent, "Log");
+		log->log_process = false;
+		player = memnew(AnimationPlayer);
+		player->set_animation_process_mode(AnimationPlayer::ANIMATION_PROCESS_MANUAL);
+		parent->add_child(player);
+		signals = memnew(SignalRecorder);
+		signals->listen(player, "animation_started", 1);
+		signals->listen(player, "animation_finished", 1);
+		signals->listen(player, "animation_changed", 2);
+		scene_log().clear();
+	}
+	void TearDown() override {
+		memdelete(signals);
+		SceneFixture::TearDown();
+	}
+
+	// A value track writing position:x of the target, its keys evenly spread from 0.
+	Ref<Animation> anim(std::initializer_list<float> p_values, float p_length = 1, bool p_loop = false) {
+		Ref<Animation> a;
+		a.instance();
+		a->set_length(p_length);
+		a->set_loop(p_loop);
+		const int t = a->add_track(Animation::TYPE_VALUE);
+		a->track_set_path(t, NodePath("Target:position:x"));
+		int i = 0;
+		const int n = p_values.size();
+		for (float v : p_values) {
+			a->track_insert_key(t, n > 1 ? p_length * i / (n - 1) : 0, v);
+			i++;
+		}
+		return a;
+	}
+	// A method track calling Log's touch(arg) at each time.
+	void add_method_keys(const Ref<Animation> &p_anim, std::initializer_list<std::pair<float, int>> p_calls) {
+		const int t = p_anim->add_track(Animation::TYPE_METHOD);
+		p_anim->track_set_path(t, NodePath("Log"));
+		for (const auto &c : p_calls) {
+			Dictionary d;
+			d["method"] = "touch";
+			Array args;
+			args.push_back(c.second);
+			d["args"] = args;
+			p_anim->track_insert_key(t, c.first, d);
+		}
+	}
+	float x() const { return target->get_position().x; }
+	std::vector<std::string> take_log() {
+		std::vector<std::string> out = scene_log();
+		scene_log().clear();
+		return out;
+	}
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(AnimationPlayerTest, NonLoopingRunsToItsEndAndFinishesOnce) {
+	player->add_animation("a", anim({ 0, 10 }));
+	player->play("a");
+	EXPECT_EQ(take_log(), Log({ "animation_started(a)" }));
+	const float expected[] = { 0.4f, 0.8f, 1.0f };
+	for (float pos : expected) {
+		player->advance(0.4f);
+		EXPECT_FLOAT_EQ(player->get_current_animation_position(), pos);
+		EXPECT_FLOAT_EQ(x(), pos * 10);
+	}
+	EXPECT_EQ(take_log(), Log({ "animation_finished(a)" }));
+	EXPECT_FALSE(player->is_playing());
+	EXPECT_EQ(player->get_current_animation(), "");
+	EXPECT_EQ(player->get_assigned_animation(), "a");
+	// Resting at its end a further step says nothing.
+	player->advance(0.4f);
+	EXPECT_TRUE(take_log().empty());
+	// Played again from its end it restarts; backwards from 0 it starts at the end.
+	player->play("a");
+	EXPECT_FLOAT_EQ(player->get_current_animation_position(), 0);
+	player->stop(false);
+	player->play_backwards("a");
+	EXPECT_FLOAT_EQ(player->get_current_animation_position(), 1);
+}
+
+TEST_F(AnimationPlayerTest, LoopWrapAndBackwardsEnd) {
+	struct Case {
+		float from, step, expected;
+	};
+	const Case cases[] = { { 0.75f, 0.25f, 1.0f }, { 0.75f, 0.5f, 0.25f }, { 0.25f, -0.5f, 0.75f } };
+	player->add_animation("loop", anim({ 0, 4 }, 1, true));
+	for (const Case &c : cases) {
+		player->play("loop");
+		player->seek(c.from);
+		player->set_speed_scale(c.step < 0 ? -1 : 1);
+		player->advance(std::abs(c.step));
+		EXPECT_FLOAT_EQ(player->get_current_animation_position(), c.expected) << c.from << " + " << c.step;
+		EXPECT_TRUE(player->is_playing());
+	}
+	player->set_speed_scale(1);
+	// Backwards play finishes only when it moved onto 0.
+	player->add_animation("once", anim({ 0, 4 }));
+	player->play_backwards("once");
+	take_log();
+	player->advance(0.6f);
+	player->advance(0.6f);
+	EXPECT_FLOAT_EQ(player->get_current_animation_position(), 0);
+	EXPECT_EQ(take_log(), Log({ "animation_finished(once)" }));
+	player->play_backwards("once");
+	player->seek(0);
+	take_log();
+	player->advance(0.1f);
+	EXPECT_TRUE(take_log().empty());
+}
+
+TEST_F(AnimationPlayerTest, CrossFadeWeightsFallLinearly) {
+	player->add_animation("a", anim({ 0 }));
+	player->add_animation("b", anim({ 8 }));
+	player->play("a");
+	player->advance(0.1f);
+	player->play("b", 0.5f);
+	// The fading a is weighted 1, 0.5 and 0, then dropped.
+	const float expected[] = { 0, 4, 8, 8 };
+	for (float v : expected) {
+		player->advance(0.25f);
+		EXPECT_FLOAT_EQ(x(), v);
+	}
+	// A blend time of 0 never fades, even with a default; no table entry uses the default.
+	player->set_default_blend_time(0.5f);
+	player->play("a", 0);
+	player->advance(0.25f);
+	EXPECT_FLOAT_EQ(x(), 0);
+	player->set_blend_time("a", "b", 1.0f);
+	player->play("b");
+	player->advance(0.25f);
+	EXPECT_FLOAT_EQ(x(), 0); // weight 1 for a at the first step
+	player->advance(0.25f);
+	EXPECT_FLOAT_EQ(x(), 2); // 1 s table entry, not the default: 0.75 of the way back
+}
+
+TEST_F(AnimationPlayerTest, QueueHandsOverAtTheEndInOrder) {
+	player->add_animation("a", anim({ 0, 10 }));
+	player->add_animation("b", anim({ 20, 30 }));
+	player->play("a");
+	player->queue("b");
+	EXPECT_EQ(player->get_queue().size(), 1);
+	take_log();
+	player->advance(0.6f);
+	player->advance(0.6f);
+	// b starts (at 0, its first step comes with the next frame), then the change is told.
+	EXPECT_EQ(take_log(), Log({ "animation_started(b)", "animation_changed(a,b)" }));
+	EXPECT_EQ(player->get_current_animation(), "b");
+	EXPECT_FLOAT_EQ(player->get_current_animation_position(), 0);
+	EXPECT_FLOAT_EQ(x(), 10);
+	EXPECT_EQ(player->get_queue().size(), 0);
+	player->advance(0.5f);
+	EXPECT_FLOAT_EQ(x(), 25);
+	// A next link queues itself when its animation plays.
+	player->animation_set_next("a", "b");
+	player->play("a");
+	EXPECT_EQ(player->get_queue().size(), 1);
+}
+
+TEST_F(AnimationPlayerTest, MethodTracksCallInKeyOrderBeforeTheEnd) {
+	Ref<Animation> a = anim({ 0, 1 });
+	add_method_keys(a, { { 0.5f, 2 }, { 0.2f, 1 }, { 1.0f, 3 } });
+	player->add_animation("a", a);
+	player->set_method_call_mode(AnimationPlayer::ANIMATION_METHOD_CALL_IMMEDIATE);
+	player->play("a");
+	take_log();
+	player->advance(0.3f);
+	EXPECT_EQ(take_log(), Log({ "Log:touch 1" }));
+	player->advance(0.9f);
+	EXPECT_EQ(take_log(), Log({ "Log:touch 2", "Log:touch 3", "animation_finished(a)" }));
+
+	// Deferred calls wait for the message queue, after the step's own signals.
+	player->set_method_call_mode(AnimationPlayer::ANIMATION_METHOD_CALL_DEFERRED);
+	player->play("a");
+	take_log();
+	player->advance(1.0f);
+	EXPECT_EQ(take_log(), Log({ "animation_finished(a)" }));
+	queue->flush();
+	EXPECT_EQ(take_log(), Log({ "Log:touch 1", "Log:touch 2", "Log:touch 3" }));
+}
+
+TEST_F(AnimationPlayerTest, HandlersThatStopRestartOrFreeThePlayer) {
+	player->add_animation("a", anim({ 0, 10 }));
+	player->add_animation("b", anim({ 20, 30 }));
+
+	// Restarted from its finished handler: plays on from 0.
+	signals->hook = [&](const std::string &p_entry) {
+		if (p_entry == "animation_finished(a)") {
+			player->play("a");
+		}
+	};
+	player->play("a");
+	player->advance(2);
+	EXPECT_EQ(take_log(), Log({ "animation_started(a)", "animation_finished(a)", "animation_started(a)" }));
+	EXPECT_TRUE(player->is_playing());
+	player->advance(0.5f);
+	EXPECT_FLOAT_EQ(x(), 5);
+
+	// Stopped by the new animation's start during the hand-over: the change is still told, nothing plays on.
+	signals->hook = [&](const std::string &p_entry) {
+		if (p_entry == "animation_started(b)") {
+			player->stop();
+		}
+	};
+	player->queue("b");
+	player->advance(1);
+	EXPECT_EQ(take_log(), Log({ "animation_started(b)", "animation_changed(a,b)" }));
+	EXPECT_FALSE(player->is_playing());
+	player->advance(1);
+	EXPECT_TRUE(take_log().empty());
+
+	// Stopped by a method key in the middle of a step: the step ends cleanly.
+	Ref<Animation> calls = anim({ 0, 10 });
+	add_method_keys(calls, { { 0.2f, 1 }, { 0.4f, 2 } });
+	player->add_animation("calls", calls);
+	player->set_method_call_mode(AnimationPlayer::ANIMATION_METHOD_CALL_IMMEDIATE);
+	log->on_touch = [&](LogNode *, int p_value) {
+		if (p_value == 1) {
+			player->stop();
+		}
+	};
+	signals->hook = nullptr;
+	player->play("calls");
+	player->advance(2);
+	Log got = take_log();
+	ASSERT_GE(got.size(), 2u);
+	EXPECT_EQ(got[0], "animation_started(calls)");
+	EXPECT_EQ(got[1], "Log:touch 1");
+	EXPECT_FALSE(player->is_playing());
+
+	// Freed by its finished handler: the free waits for the step to end.
+	log->on_touch = nullptr;
+	ObjectID id = player->get_instance_id();
+	signals->hook = [&](const std::string &p_entry) {
+		if (p_entry == "animation_finished(a)") {
+			memdelete(player);
+		}
+	};
+	player->play("a");
+	player->advance(2);
+	EXPECT_EQ(take_log(), Log({ "animation_started(a)", "animation_finished(a)" }));
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	EXPECT_EQ(parent->get_child_count(), 2);
+}
+
+TEST_F(AnimationPlayerTest, AnAnimationTrackOnItsOwnPlayerDoesNotRecurse) {
+	player->set_name("Player");
+	Ref<Animation> a = anim({ 0, 10 });
+	const int t = a->add_track(Animation::TYPE_ANIMATION);
+	a->track_set_path(t, NodePath("Player"));
+	a->animation_track_insert_key(t, 0.1f, "a");
+	player->add_animation("a", a);
+	player->play("a");
+	player->advance(0.5f);
+	player->advance(0.5f);
+	EXPECT_FLOAT_EQ(x(), 10);
+	EXPECT_FALSE(player->is_playing());
+}
+
+TEST_F(AnimationPlayerTest, StoredLibraryListsInLoadingOrderAndPacks) {
+	player->add_animation("walk", anim({ 0, 1 }));
+	player->add_animation("Idle", anim({ 2 }));
+	player->animation_set_next("walk", "Idle");
+	player->set_blend_time("walk", "Idle", 0.25f);
+	player->set_autoplay("walk");
+	for (Node *n : { (Node *)target, (Node *)log, (Node *)player }) {
+		n->set_owner(parent);
+	}
+
+	List<PropertyInfo> props;
+	player->get_property_list(&props);
+	std::vector<std::string> dynamic;
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		const std::string name = String(E->get().name).utf8().get_data();
+		if (name.rfind("anims/", 0) == 0 || name.rfind("next/", 0) == 0 || name == "blend_times") {
+			dynamic.push_back(name + " " + std::to_string(E->get().usage));
+		}
+		if (name == "current_animation") {
+			EXPECT_EQ(E->get().hint_string, "[stop],Idle,walk");
+		}
+	}
+	// Entries before the names that refer to them.
+	EXPECT_EQ(dynamic, std::vector<std::string>({ "anims/Idle 3145733", "anims/walk 3145733", "next/walk 1048581", "blend_times 1048581" }));
+	EXPECT_EQ(text_of(player->get("blend_times")), text_of(Variant(array_of({ "walk", "Idle", 0.25f }))));
+	EXPECT_EQ(player->get("next/walk"), Variant("Idle"));
+	{
+		ErrorCapture errors(true);
+		player->set("blend_times", array_of({ "walk", "Idle" }));
+		EXPECT_EQ(errors.count(), 1u);
+		EXPECT_FLOAT_EQ(player->get_blend_time("walk", "Idle"), 0.25f);
+	}
+
+	// A packed copy has the library, the chain and the blend time, and autoplays.
+	Ref<PackedScene> packed;
+	packed.instance();
+	ASSERT_EQ(packed->pack(parent), OK);
+	Node *copy = packed->instance();
+	ASSERT_TRUE(copy);
+	AnimationPlayer *p2 = Object::cast_to<AnimationPlayer>(copy->get_node(NodePath(player->get_name())));
+	ASSERT_TRUE(p2);
+	EXPECT_TRUE(p2->has_animation("walk"));
+	EXPECT_TRUE(p2->has_animation("Idle"));
+	EXPECT_EQ(String(p2->animation_get_next("walk")), "Idle");
+	EXPECT_FLOAT_EQ(p2->get_blend_time("walk", "Idle"), 0.25f);
+	root()->add_child(copy);
+	EXPECT_TRUE(p2->is_playing());
+	EXPECT_EQ(p2->get_current_animation(), "walk");
+	memdelete(copy);
+}
+
+} // namespace QV_TEST_UNIT
