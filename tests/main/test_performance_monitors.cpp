@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // The argument array of a call with one argument.
@@ -134,3 +136,5 @@ TEST(Performance, MonitorsReadTheirSources) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -18,6 +18,8 @@
 #include <sys/socket.h>
 #include <thread>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const char *const project_header = "config_version=4\n\n";
@@ -510,3 +512,4 @@ TEST_F(Startup, AMainSceneThatDoesNotLoadIsNamedAndNothingLeaks) {
 		}
 	}
 }
+} // namespace QV_TEST_UNIT

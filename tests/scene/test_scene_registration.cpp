@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 using SceneRegistrationWithServer = SceneFixture;
 
 // Every scene area registers its classes: each is known with its parent,
@@ -253,3 +255,5 @@ TEST(SceneRegistration, ACustomFontAndThemeThatLoadAreInstalled) {
 	}
 	register_with_theme("", "");
 }
+
+} // namespace QV_TEST_UNIT

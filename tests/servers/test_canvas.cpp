@@ -3,11 +3,14 @@
 // guards that keep freed, foreign or cyclic handles from doing harm.
 
 #include "tests/servers/server_fixture.h"
+#include "tests/support/allocation_probe.h"
 #include "tests/support/error_capture.h"
 
 #include <algorithm>
 #include <functional>
 #include <random>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -432,6 +435,33 @@ TEST_F(Canvas, ChangesCountUntilTheNextFrame) {
 	EXPECT_TRUE(server->has_changed()) << "an item updating while visible asks for the next frame";
 }
 
+// A frame that redraws what the last one drew allocates nothing on the
+// server's side, whatever the number of canvases and layers; the canvases
+// still arrive in stacking order.
+TEST_F(Canvas, AnUnchangedFrameAllocatesNothing) {
+	if (!AllocationProbe::available()) {
+		GTEST_SKIP() << "no allocation hooks in this build";
+	}
+	const RID under = server->canvas_create();
+	const RID over = server->canvas_create();
+	server->viewport_attach_canvas(viewport, over);
+	server->viewport_attach_canvas(viewport, under);
+	server->viewport_set_canvas_stacking(viewport, over, 2, 0);
+	server->viewport_set_canvas_stacking(viewport, under, -1, 0);
+	const RID items[] = { drawn_item(canvas), drawn_item(over), drawn_item(under, 3) };
+	const std::vector<std::string> first = drawn_items();
+	const std::vector<std::string> order = { line_of(3, items[2]), line_of(0, items[0]), line_of(0, items[1]) };
+	EXPECT_EQ(first, order);
+	size_t largest;
+	{
+		AllocationProbe probe;
+		server->draw(false, 0.0);
+		largest = probe.get_largest();
+	}
+	EXPECT_EQ(largest, 0u);
+	EXPECT_EQ(drawn_items(), order);
+}
+
 class CallbackTarget : public Object {
 	QVCLASS(CallbackTarget, Object);
 
@@ -563,3 +593,5 @@ TEST_F(Canvas, OccluderPolygonsKeepTheirOwnersInStep) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 TEST(FileLogging, OnByDefaultOnThisPlatformAndOffWhenSet) {
 	TempDir dir;
 	ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
@@ -74,3 +76,4 @@ TEST(FileLogging, TheLogStaysInsideTheUserDataFolder) {
 		EXPECT_EQ(dir.read("victim.txt"), "precious");
 	}
 }
+} // namespace QV_TEST_UNIT

@@ -1,11 +1,13 @@
 #include "core/object/message_queue.h"
 #include "core/string/print_string.h"
-#include "object_test_classes.h"
+#include "tests/core/object/object_test_classes.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -243,3 +245,4 @@ TEST_F(MessageQueueTest, ARunOfOneCallbackIsOneMessageOfAnyLength) {
 		}
 	}
 }
+} // namespace QV_TEST_UNIT

@@ -4,6 +4,10 @@
 #include "tests/drivers/gles3/gl_test_context.h"
 
 #include "core/config/project_settings.h"
+#include "tests/support/allocation_probe.h"
+#include "servers/visual/shader_types.h"
+
+namespace QV_TEST_UNIT {
 
 typedef RasterizerCanvas::Item Item;
 
@@ -102,6 +106,25 @@ TEST_F(GLDriverTest, FrameTimeAdvancesByScaledStepAndWrapsOnlyWithARollover) {
 	} else {
 		ps->set("rendering/limits/time/time_rollover_secs", 3600);
 	}
+}
+
+// The start of every frame (the time uniforms from the rollover setting,
+// the window's framebuffer) allocates nothing: it read the setting through
+// names built from text, twice a frame. The GL library's own allocations
+// inside draw calls are outside the probe's reach of blame, so the probe
+// covers the driver's own frame start only.
+TEST_F(GLDriverTest, AFrameStartAllocatesNothing) {
+	if (!AllocationProbe::available()) {
+		GTEST_SKIP() << "no allocation hooks in this build";
+	}
+	driver->begin_frame(1.0 / 60.0);
+	size_t largest;
+	{
+		AllocationProbe probe;
+		driver->begin_frame(1.0 / 60.0);
+		largest = probe.get_largest();
+	}
+	EXPECT_EQ(largest, 0u);
 }
 
 TEST_F(GLDriverTest, ClearRequestIsServedWithoutDrawingAndGuardsWithoutATarget) {
@@ -801,7 +824,6 @@ TEST_F(GLDriverTest, CustomCodeBuildsAVariantAndAFailedOneReportsOnce) {
 
 // ---- materials ----
 
-#include "servers/visual/shader_types.h"
 
 TEST_F(GLDriverTest, CanvasShadersColourBlendAndMoveTheirItems) {
 	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
@@ -867,3 +889,5 @@ TEST_F(GLDriverTest, CanvasShadersColourBlendAndMoveTheirItems) {
 		memdelete(types);
 	}
 }
+
+} // namespace QV_TEST_UNIT

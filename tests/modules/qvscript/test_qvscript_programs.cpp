@@ -19,6 +19,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const std::string programs = QV_QVSCRIPT_PROGRAMS;
@@ -234,3 +236,5 @@ TEST(ScriptEncrypted, EncryptedScriptsRunWithTheBuiltInKeyOnly) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -15,6 +15,8 @@
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class GuiProbe : public Control {
@@ -88,3 +90,5 @@ TEST_F(X11Gui, ARealClickReachesTheControlUnderThePointer) {
 	EXPECT_EQ(probe->local, Vector2(30, 20));
 	EXPECT_TRUE(probe->has_focus());
 }
+
+} // namespace QV_TEST_UNIT

@@ -16,6 +16,8 @@
 #include <X11/Xutil.h>
 #include <cstdlib>
 
+namespace QV_TEST_UNIT {
+
 class X11StartUp : public X11Suite {};
 
 TEST_F(X11StartUp, WindowAnnouncesItselfToTheDesktop) {
@@ -307,3 +309,5 @@ TEST(X11StartUpAlone, FirstFrameProgramRuns) {
 	x11_os()->execute(QV_X11_FIRST_FRAME, args, true, nullptr, nullptr, &exit_code);
 	EXPECT_EQ(exit_code, 0);
 }
+
+} // namespace QV_TEST_UNIT

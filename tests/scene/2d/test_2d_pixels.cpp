@@ -24,6 +24,8 @@
 #include "tests/scene/2d/canvas_2d_fixture.h"
 #include "tests/support/test_os.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const int SIZE = 64;
@@ -431,3 +433,4 @@ TEST_F(Pixels2DTest, ViewportTextureReadsBackInTheTargetsRowOrder) {
 		memdelete(vp);
 	}
 }
+} // namespace QV_TEST_UNIT

@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using Item = RasterizerCanvas::Item;
@@ -400,3 +402,5 @@ TEST_F(CanvasItemTest, AScriptDefiningTheRedrawMethodIsCalledInstead) {
 		memdelete(p);
 	}
 }
+
+} // namespace QV_TEST_UNIT

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace QV_TEST_UNIT {
+
 using ThemeTest = TextSceneFixture;
 
 namespace {
@@ -126,3 +128,5 @@ TEST_F(ThemeTest, SettersEmitChangedWhenTheThemeReadsDifferently) {
 	}
 	t->disconnect("changed", &counter, "_changed");
 }
+
+} // namespace QV_TEST_UNIT
