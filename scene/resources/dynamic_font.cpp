@@ -16,7 +16,7 @@ typedef Pair<const DynamicFontAtSize::Character *, DynamicFontAtSize *> CharWith
 
 // Reports of a guard whose way out adds the char spacing to what the
 // report names, so the report is printed by hand.
-void _report(const char *p_function, int p_line, const char *p_error) {
+void _report_font_guard(const char *p_function, int p_line, const char *p_error) {
 	_err_print_error(p_function, __FILE__, p_line, p_error);
 }
 
@@ -284,7 +284,7 @@ Size2 DynamicFont::get_char_size(CharType p_char, CharType p_next) const {
 		data_at_size->_cache_char(p_char);
 		const CharWithFont c = data_at_size->_find_char_with_font(p_char, fallback_data_at_size);
 		if (!c.first) {
-			_report(FUNCTION_STR, __LINE__, "Condition \"!ch\" is true. Returned: Size2()");
+			_report_font_guard(FUNCTION_STR, __LINE__, "Condition \"!ch\" is true. Returned: Size2()");
 			ret = Size2();
 		} else {
 			// The main face's height, also for a character of a fallback.
@@ -315,7 +315,7 @@ float DynamicFont::draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_
 	font_at_size->_cache_char(p_char);
 	const CharWithFont c = font_at_size->_find_char_with_font(p_char, fallback_faces);
 	if (!c.first) {
-		_report(FUNCTION_STR, __LINE__, "Condition \"!ch\" is true. Returned: 0.0");
+		_report_font_guard(FUNCTION_STR, __LINE__, "Condition \"!ch\" is true. Returned: 0.0");
 		return spacing_char;
 	}
 	// A copy: the lookups below may add records to the faces' tables.
@@ -328,7 +328,7 @@ float DynamicFont::draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_
 	}
 	if (ch.found) {
 		if (ch.texture_idx < -1 || ch.texture_idx >= font->get_pages().size()) {
-			_report(FUNCTION_STR, __LINE__, "Condition \"ch->texture_idx < -1 || ch->texture_idx >= font->textures.size()\" is true. Returned: 0");
+			_report_font_guard(FUNCTION_STR, __LINE__, "Condition \"ch->texture_idx < -1 || ch->texture_idx >= font->textures.size()\" is true. Returned: 0");
 			return spacing_char;
 		}
 		if (!advance_only && ch.texture_idx != -1) {

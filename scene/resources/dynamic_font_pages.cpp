@@ -4,9 +4,9 @@
 
 namespace {
 
-const int MAX_SIDE = 4096;
+const int GLYPH_PAGE_MAX_SIDE = 4096;
 
-int _bytes_per_pixel(Image::Format p_format) {
+int _glyph_page_bytes_per_pixel(Image::Format p_format) {
 	return p_format == Image::FORMAT_RGBA8 ? 4 : 2;
 }
 
@@ -49,8 +49,8 @@ DynamicFontPages::Place DynamicFontPages::find_place(Image::Format p_format, int
 
 	int side = MAX(p_side_hint, 256);
 	side = MAX(side, MAX(p_mw, p_mh));
-	side = MIN(int(next_power_of_2(uint32_t(side))), MAX_SIDE);
-	const int bytes = _bytes_per_pixel(p_format);
+	side = MIN(int(next_power_of_2(uint32_t(side))), GLYPH_PAGE_MAX_SIDE);
+	const int bytes = _glyph_page_bytes_per_pixel(p_format);
 	CharTexture ct;
 	ct.texture_side = side;
 	ct.format = p_format;

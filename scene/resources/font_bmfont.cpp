@@ -48,14 +48,14 @@ BMFontLine BMFontLine::parse(const String &p_line) {
 
 namespace {
 
-int _int_key(const BMFontLine &p_line, const char *p_key, int p_default) {
+int _fnt_int_key(const BMFontLine &p_line, const char *p_key, int p_default) {
 	const String *v = p_line.keys.find_value(p_key);
 	return v ? v->to_int() : p_default;
 }
 
 // The page's path from the "file" value: inside the font's folder, or, for
 // a font in res://, anywhere in res://. False when it would leave.
-bool _page_path(const String &p_fnt_path, const String &p_file, String &r_path) {
+bool _fnt_page_path(const String &p_fnt_path, const String &p_file, String &r_path) {
 	const String base_dir = p_fnt_path.get_base_dir();
 	const String file = p_file.replace("\\", "/");
 	if (FileAccess::resolve_below(base_dir, file, r_path)) {
@@ -65,9 +65,9 @@ bool _page_path(const String &p_fnt_path, const String &p_file, String &r_path) 
 	return base_dir.begins_with("res://") && r_path.begins_with("res://");
 }
 
-void _add_page(BitmapFont *p_font, const String &p_fnt_path, const String &p_file) {
+void _fnt_add_page(BitmapFont *p_font, const String &p_fnt_path, const String &p_file) {
 	String path;
-	if (!_page_path(p_fnt_path, p_file, path)) {
+	if (!_fnt_page_path(p_fnt_path, p_file, path)) {
 		ERR_PRINT("Font page '" + p_file + "' lies outside the font's folder: left out.");
 		return;
 	}
@@ -101,15 +101,15 @@ Error BitmapFont::create_from_fnt(const String &p_path) {
 			}
 		} else if (line.type == "page") {
 			if (const String *file_name = line.keys.find_value("file")) {
-				_add_page(this, p_path, *file_name);
+				_fnt_add_page(this, p_path, *file_name);
 			}
 		} else if (line.type == "char") {
-			const Rect2 rect(_int_key(line, "x", 0), _int_key(line, "y", 0), _int_key(line, "width", 0), _int_key(line, "height", 0));
-			const Vector2 ofs(_int_key(line, "xoffset", 0), _int_key(line, "yoffset", 0));
-			add_char(CharType(_int_key(line, "id", 0)), _int_key(line, "page", 0), rect, ofs, _int_key(line, "xadvance", -1));
+			const Rect2 rect(_fnt_int_key(line, "x", 0), _fnt_int_key(line, "y", 0), _fnt_int_key(line, "width", 0), _fnt_int_key(line, "height", 0));
+			const Vector2 ofs(_fnt_int_key(line, "xoffset", 0), _fnt_int_key(line, "yoffset", 0));
+			add_char(CharType(_fnt_int_key(line, "id", 0)), _fnt_int_key(line, "page", 0), rect, ofs, _fnt_int_key(line, "xadvance", -1));
 		} else if (line.type == "kerning") {
 			// The file adds its amount to the advance; the table subtracts.
-			add_kerning_pair(CharType(_int_key(line, "first", 0)), CharType(_int_key(line, "second", 0)), -_int_key(line, "amount", 0));
+			add_kerning_pair(CharType(_fnt_int_key(line, "first", 0)), CharType(_fnt_int_key(line, "second", 0)), -_fnt_int_key(line, "amount", 0));
 		}
 		// The line that met the end of the file has been read all the same.
 		if (f->eof_reached()) {
