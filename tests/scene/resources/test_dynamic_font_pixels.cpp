@@ -3,74 +3,28 @@
 // (where the face's metrics put it) is that glyph's coverage, every pixel
 // outside all boxes stays the background.
 
-#include "core/object/message_queue.h"
-#include "core/os/os.h"
-#include "drivers/gles3/rasterizer_gles3.h"
 #include "scene/resources/dynamic_font.h"
 #include "scene/resources/dynamic_font_face.h"
-#include "servers/visual/redoru_rezize_raster.h"
-#include "tests/drivers/gles3/gl_test_context.h"
-#include "tests/scene/2d/canvas_2d_fixture.h"
+#include "tests/scene/2d/gl_canvas_fixture.h"
 #include "tests/scene/resources/font_files.h"
-#include "tests/support/test_os.h"
 
 namespace QV_TEST_UNIT {
 
 namespace {
 
-const int SIZE = 64;
+const int SIZE = GLCanvas2DFixture::VIEW_SIZE;
 
-class DynamicFontPixelsTest : public Canvas2DFixture {
+class DynamicFontPixelsTest : public GLCanvas2DFixture {
 protected:
-	RID viewport;
-	Size2 saved_window;
-
-	void SetUp() override {
-		GL_TEST_REQUIRE_CONTEXT();
-		TestOS *os = static_cast<TestOS *>(OS::get_singleton());
-		saved_window = os->window_size;
-		os->window_size = Size2(GLTestContext::window_width(), GLTestContext::window_height());
-		if (!MessageQueue::get_singleton()) {
-			queue = memnew(MessageQueue);
-		}
-		RasterizerGLES3::make_current();
-		server = memnew(RedoruRezizeRaster);
-		server->init();
-		server->set_default_clear_color(Color(0, 0, 0, 1));
-		tree = memnew(SceneTree);
-		tree->init();
-		viewport = server->viewport_create();
-		server->viewport_set_size(viewport, SIZE, SIZE);
-		server->viewport_set_update_mode(viewport, RedoruRezize::VIEWPORT_UPDATE_ALWAYS);
-		server->viewport_set_active(viewport, true);
-		server->viewport_attach_canvas(viewport, root()->get_canvas());
-	}
-	void TearDown() override {
-		if (!server) {
-			return;
-		}
-		server->free(viewport);
-		SceneFixture::TearDown();
-		static_cast<TestOS *>(OS::get_singleton())->window_size = saved_window;
-	}
 	// The viewport's pixels after a frame, rows from the canvas's top.
-	std::vector<Pixel> render() {
-		frame();
-		server->draw(false);
-		Ref<Image> shot = server->texture_get_data(server->viewport_get_texture(viewport));
+	std::vector<Pixel> pixels() {
+		render();
 		std::vector<Pixel> px;
-		if (shot.is_null()) {
-			ADD_FAILURE() << "no read-back";
-			return px;
-		}
-		shot->lock();
-		for (int y = 0; y < SIZE; y++) {
+		for (int y = 0; y < SIZE && shot.is_valid(); y++) {
 			for (int x = 0; x < SIZE; x++) {
-				const Color c = shot->get_pixel(x, SIZE - 1 - y); // GL keeps the bottom row first
-				px.push_back({ int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f), int(c.a * 255 + 0.5f) });
+				px.push_back(at(x, y));
 			}
 		}
-		shot->unlock();
 		return px;
 	}
 };
@@ -86,7 +40,7 @@ TEST_F(DynamicFontPixelsTest, GlyphCoverageLandsInTheBoxesTheMetricsGive) {
 	const String text = "AWg";
 	DrawProbe *p = probe(root());
 	p->body = [&](DrawProbe *self) { self->draw_string(font, pen, text, Color(1, 1, 1)); };
-	const std::vector<Pixel> px = render();
+	const std::vector<Pixel> px = pixels();
 	ASSERT_EQ(px.size(), size_t(SIZE * SIZE));
 
 	// The boxes from the same face the font drew with (shared by key).
