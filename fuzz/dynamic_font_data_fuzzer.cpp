@@ -38,7 +38,7 @@ static void load_font(const uint8_t *data, size_t size) {
 	font->draw(item, Point2(0, 20), "Ag", Color(1, 1, 1), -1, Color(0, 0, 0));
 	rs->free(item);
 	font->get_available_chars();
-	MessageQueue::get_singleton()->flush(); // the pages' upload
+	rs->emit_signal("frame_pre_draw"); // a frame: the pages are sent
 	font.unref();
 	fd.unref();
 }

@@ -2,8 +2,9 @@
 
 #include "core/io/file_access.h"
 #include "core/math/math_funcs.h"
-#include "core/object/message_queue.h"
+#include "core/object/class_db.h"
 #include "scene/resources/texture.h"
+#include "servers/redoru_rezize.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -52,6 +53,10 @@ int _load_hinting_flags(DynamicFontData::Hinting p_hinting) {
 }
 
 } // namespace
+
+void DynamicFontAtSize::_bind_methods() {
+	ClassDB::bind_method("_upload_glyph_pages", &DynamicFontAtSize::flush_pages);
+}
 
 DynamicFontAtSize::DynamicFontAtSize() {
 	oversampling = font_oversampling;
@@ -279,17 +284,14 @@ DynamicFontAtSize::Character DynamicFontAtSize::_bitmap_to_character(const FT_Bi
 	return chr;
 }
 
-void DynamicFontAtSize::_upload_callback(Object *p_self) {
-	static_cast<DynamicFontAtSize *>(p_self)->flush_pages();
-}
-
 void DynamicFontAtSize::_queue_upload() {
-	MessageQueue *mq = MessageQueue::get_singleton();
 	if (upload_queued) {
 		return;
 	}
-	static const MessageQueue::Callback UPLOAD = { &DynamicFontAtSize::_upload_callback, "_upload_glyph_pages" };
-	if (mq && mq->push_callback(get_instance_id(), &UPLOAD) == OK) {
+	// Once per frame, just before the server draws it: however many glyphs
+	// a frame adds, each page is sent once.
+	RedoruRezize *rs = RedoruRezize::get_singleton();
+	if (rs && rs->connect("frame_pre_draw", this, "_upload_glyph_pages", Vector<Variant>(), CONNECT_ONESHOT) == OK) {
 		upload_queued = true;
 		return;
 	}

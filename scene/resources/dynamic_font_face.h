@@ -15,7 +15,8 @@
 //
 // Threads: rasterising into a face is serialised by its lock; loading,
 // refreshing and destruction run on the thread that builds fonts (main).
-// Each face uploads its changed pages once per message-queue flush.
+// Each face sends its changed pages to their textures once per frame, when
+// the rendering server is about to draw it.
 
 #include "core/base/thread_safe.h"
 #include "core/object/reference.h"
@@ -63,7 +64,7 @@ private:
 	float scale_color_font = 1.0f; // colour strike to wanted size; 1 for scalable faces
 	uint32_t texture_flags = 0; // of the glyph pages
 	bool valid = false; // the face opened
-	bool upload_queued = false; // a page upload waits in the message queue
+	bool upload_queued = false; // connected to the server's next frame_pre_draw
 	DynamicFontPages textures;
 	HashMap<CharType, Character> char_map; // every character asked for
 	Ref<DynamicFontData> font;
@@ -76,10 +77,12 @@ private:
 	void _release_face();
 	Character _make_outline_char(CharType p_char);
 	Character _bitmap_to_character(const FT_Bitmap_ &p_bitmap, int p_yofs, int p_xofs, float p_advance);
-	// Marks the pages for upload at the end of the current flush (at once
-	// without a message queue).
+	// Sends the changed pages before the server draws the next frame (at
+	// once without a server).
 	void _queue_upload();
-	static void _upload_callback(Object *p_self);
+
+protected:
+	static void _bind_methods();
 
 public:
 	bool is_loaded() const { return valid; }

@@ -8,8 +8,8 @@
 // lowest, leftmost on ties. Glyphs never touch a page's right edge.
 //
 // A page whose pixels changed is marked dirty and sent to its texture by
-// upload_dirty, which the face runs once per message-queue flush, so a
-// frame that adds many glyphs uploads each page once, before it is drawn.
+// upload_dirty, which the face runs once per frame before the server draws,
+// so a frame that adds many glyphs uploads each page once.
 // Pages are never emptied; clear() drops them all. Not locked: the face
 // serialises access.
 

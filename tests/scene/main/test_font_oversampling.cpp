@@ -7,7 +7,6 @@
 #include "scene/resources/dynamic_font.h"
 #include "scene/resources/dynamic_font_face.h"
 #include "tests/scene/resources/font_files.h"
-#include "tests/scene/resources/texture_fixture.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/test_os.h"
 
@@ -37,7 +36,7 @@ TEST_F(FontOversamplingTest, TwoDStretchSetsTheFactorAndFontsRefresh) {
 	Ref<DynamicFont> font;
 	font.instance();
 	font->set_font_data(font_data());
-	ChangeCounter counter;
+	FontChangeCounter counter;
 	counter.watch(font.ptr());
 	os()->window_size = Size2(1280, 720);
 	tree->idle(0.01f);

@@ -6,7 +6,7 @@
 #include "scene/resources/font.h"
 #include "servers/visual/rasterizer.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
-#include "tests/scene/resources/texture_fixture.h"
+#include "tests/scene/resources/font_files.h"
 
 #include <set>
 #include <vector>
@@ -170,7 +170,7 @@ TEST_F(BitmapFontTest, TexturesSkipNonTexturesAndDrawingChecksThePage) {
 }
 
 TEST_F(BitmapFontTest, OnlyTheDistanceFieldHintSignalsAChange) {
-	ChangeCounter counter;
+	FontChangeCounter counter;
 	counter.watch(font.ptr());
 	font->set_height(3);
 	font->set_ascent(2);

@@ -2,7 +2,7 @@
 // FreeType: the face cache (shared per key, failed faces kept, size 0
 // refused), metrics and glyph placement (skyline packing, page sides,
 // oversampling), failures of missing and broken files, page uploads held
-// to the message-queue flush, the font's spacings, outline pass and
+// to one per frame, the font's spacings, outline pass and
 // fallbacks (including the "fallback/<n>" properties), and the
 // oversampling refresh.
 
@@ -12,7 +12,6 @@
 #include "servers/visual/rasterizer.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
 #include "tests/scene/resources/font_files.h"
-#include "tests/scene/resources/texture_fixture.h"
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
@@ -168,23 +167,25 @@ TEST_F(DynamicFontTest, OversamplingRasterisesFinerAtTheSameCanvasSize) {
 	EXPECT_EQ(record(face, 'A').rect.size, Size2(17, 18)); // 24 pixels
 }
 
-TEST_F(DynamicFontTest, PagesUploadAtTheFlushAndOneBitGlyphsAreOpaque) {
+TEST_F(DynamicFontTest, PagesUploadOncePerFrameAndOneBitGlyphsAreOpaque) {
 	sans->set_antialiased(false);
 	Ref<DynamicFontAtSize> face = sans->_get_dynamic_font_at_size(font_key(16));
 	record(face, 'A');
-	record(face, 'W');
 	const DynamicFontPages::CharTexture &page = face->get_pages()[0];
+	FontChangeCounter uploads;
+	uploads.watch(page.texture.ptr());
+	record(face, 'W');
+	frame(); // the tree's flushes: still nothing sent
 	EXPECT_TRUE(page.dirty);
-	// Before the flush the texture holds no glyph yet.
-	const Ref<Image> before = page.texture->get_data();
-	if (before.is_valid()) {
-		const PoolVector<uint8_t> data = before->get_data();
-		for (int i = 0; i < data.size(); i++) {
-			ASSERT_EQ(data[i], 0) << i;
-		}
-	}
-	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(uploads.count, 0);
+	server->draw(false);
+	EXPECT_EQ(uploads.count, 1); // both glyphs in one upload, before the frame is drawn
 	EXPECT_FALSE(page.dirty);
+	server->draw(false);
+	EXPECT_EQ(uploads.count, 1); // nothing new: nothing sent
+	record(face, 'g');
+	server->draw(false);
+	EXPECT_EQ(uploads.count, 2);
 	const Ref<Image> sent = page.texture->get_data();
 	ASSERT_TRUE(sent.is_valid());
 	EXPECT_EQ(sent->get_format(), Image::FORMAT_LA8);
@@ -219,7 +220,7 @@ TEST_F(DynamicFontTest, FontMetricsSpacingsAndDrawing) {
 	Ref<DynamicFont> f = font(sans);
 	EXPECT_EQ(f->get_height(), 19);
 	EXPECT_EQ(f->get_ascent(), 15);
-	ChangeCounter counter;
+	FontChangeCounter counter;
 	counter.watch(f.ptr());
 	f->set_spacing(DynamicFont::SPACING_TOP, 1);
 	f->set_spacing(DynamicFont::SPACING_BOTTOM, 2);
@@ -359,7 +360,7 @@ TEST_F(DynamicFontTest, OversamplingRefreshSignalsFontsWithData) {
 	Ref<DynamicFont> with = font(sans);
 	Ref<DynamicFont> without;
 	without.instance();
-	ChangeCounter a, b;
+	FontChangeCounter a, b;
 	a.watch(with.ptr());
 	b.watch(without.ptr());
 	DynamicFontAtSize::font_oversampling = 1.5f;

@@ -6,7 +6,7 @@
 
 #include "core/object/class_db.h"
 #include "scene/resources/font.h"
-#include "tests/scene/resources/texture_fixture.h"
+#include "tests/scene/resources/font_files.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -221,7 +221,7 @@ TEST_F(FontTest, FontDrawerPutsEveryOutlineUnderEveryBody) {
 }
 
 TEST_F(FontTest, ScriptsDrawCharsWithoutKerningAndSignalChanges) {
-	ChangeCounter counter;
+	FontChangeCounter counter;
 	counter.watch(font.ptr());
 	Variant rid = RID(), pos = Vector2(4, 5), chr = int('a');
 	const Variant *args[] = { &rid, &pos, &chr };
