@@ -36,6 +36,8 @@ public:
 	Size2 get_minimum_size() const;
 	// Where content starts inside the box.
 	Point2 get_offset() const;
+	// The size the box's inner content needs besides its margins.
+	virtual Size2 get_center_size() const { return Size2(); }
 	// Records the box filling p_rect into the canvas item.
 	virtual void draw(RID p_canvas_item, const Rect2 &p_rect) const = 0;
 };

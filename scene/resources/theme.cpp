@@ -6,6 +6,7 @@ Ref<Theme> Theme::default_theme;
 Ref<Theme> Theme::project_default_theme;
 Ref<Font> Theme::default_font;
 Ref<StyleBox> Theme::default_style;
+Ref<Texture> Theme::default_icon;
 
 namespace {
 
@@ -61,6 +62,51 @@ struct PropertyNameLess {
 constexpr uint32_t USAGE_KEEP_NULL = 16384;
 
 } // namespace
+
+// The names held for one type.
+template <class T>
+static void _item_names(const Items<T> &p_map, const StringName &p_type, List<StringName> *r_list) {
+	if (const HashMap<StringName, T> *items = p_map.find_value(p_type)) {
+		items->get_key_list(r_list);
+	}
+}
+
+void Theme::get_icon_list(const StringName &p_type, List<StringName> *r_list) const {
+	_item_names(icon_map, p_type, r_list);
+}
+
+void Theme::get_stylebox_list(const StringName &p_type, List<StringName> *r_list) const {
+	_item_names(style_map, p_type, r_list);
+}
+
+void Theme::get_font_list(const StringName &p_type, List<StringName> *r_list) const {
+	_item_names(font_map, p_type, r_list);
+}
+
+void Theme::get_color_list(const StringName &p_type, List<StringName> *r_list) const {
+	_item_names(color_map, p_type, r_list);
+}
+
+void Theme::get_constant_list(const StringName &p_type, List<StringName> *r_list) const {
+	_item_names(constant_map, p_type, r_list);
+}
+
+// ---- Icons ---------------------------------------------------------------------------------
+
+bool Theme::has_icon(const StringName &p_name, const StringName &p_type) const {
+	return holds(icon_map, p_name, p_type);
+}
+
+Ref<Texture> Theme::get_icon(const StringName &p_name, const StringName &p_type) const {
+	const Ref<Texture> *r = find_item(icon_map, p_name, p_type);
+	return r && r->is_valid() ? *r : default_icon;
+}
+
+void Theme::set_icon(const StringName &p_name, const StringName &p_type, const Ref<Texture> &p_icon) {
+	if (store_item(icon_map, p_name, p_type, p_icon)) {
+		emit_changed();
+	}
+}
 
 // ---- Style boxes ---------------------------------------------------------------------------
 
@@ -186,7 +232,9 @@ bool Theme::_set(const StringName &p_name, const Variant &p_value) {
 	if (!_item_path(p_name, type, kind, name)) {
 		return false;
 	}
-	if (kind == "styles") {
+	if (kind == "icons") {
+		set_icon(name, type, Ref<Texture>(Object::cast_to<Texture>(p_value.operator Object *())));
+	} else if (kind == "styles") {
 		set_stylebox(name, type, Ref<StyleBox>(Object::cast_to<StyleBox>(p_value.operator Object *())));
 	} else if (kind == "fonts") {
 		set_font(name, type, Ref<Font>(Object::cast_to<Font>(p_value.operator Object *())));
@@ -206,7 +254,9 @@ bool Theme::_get(const StringName &p_name, Variant &r_ret) const {
 	if (!_item_path(p_name, type, kind, name)) {
 		return false;
 	}
-	if (kind == "styles") {
+	if (kind == "icons") {
+		r_ret = has_icon(name, type) ? Variant(get_icon(name, type)) : Variant(static_cast<Object *>(nullptr));
+	} else if (kind == "styles") {
 		r_ret = has_stylebox(name, type) ? Variant(get_stylebox(name, type)) : Variant(static_cast<Object *>(nullptr));
 	} else if (kind == "fonts") {
 		r_ret = has_font(name, type) ? Variant(get_font(name, type)) : Variant(static_cast<Object *>(nullptr));
@@ -222,6 +272,7 @@ bool Theme::_get(const StringName &p_name, Variant &r_ret) const {
 
 void Theme::_get_property_list(List<PropertyInfo> *p_list) const {
 	List<PropertyInfo> items;
+	list_items(icon_map, "icons", Variant::OBJECT, PROPERTY_HINT_RESOURCE_TYPE, "Texture", PROPERTY_USAGE_DEFAULT | USAGE_KEEP_NULL, &items);
 	list_items(style_map, "styles", Variant::OBJECT, PROPERTY_HINT_RESOURCE_TYPE, "StyleBox", PROPERTY_USAGE_DEFAULT | USAGE_KEEP_NULL, &items);
 	list_items(font_map, "fonts", Variant::OBJECT, PROPERTY_HINT_RESOURCE_TYPE, "Font", PROPERTY_USAGE_DEFAULT | USAGE_KEEP_NULL, &items);
 	list_items(color_map, "colors", Variant::COLOR, PROPERTY_HINT_NONE, "", PROPERTY_USAGE_DEFAULT, &items);
@@ -233,6 +284,9 @@ void Theme::_get_property_list(List<PropertyInfo> *p_list) const {
 }
 
 void Theme::_bind_methods() {
+	ClassDB::bind_method("set_icon", &Theme::set_icon);
+	ClassDB::bind_method("get_icon", &Theme::get_icon);
+	ClassDB::bind_method("has_icon", &Theme::has_icon);
 	ClassDB::bind_method("set_stylebox", &Theme::set_stylebox);
 	ClassDB::bind_method("get_stylebox", &Theme::get_stylebox);
 	ClassDB::bind_method("has_stylebox", &Theme::has_stylebox);

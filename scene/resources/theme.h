@@ -7,8 +7,8 @@
 // project's theme, the built-in default theme, the default font and the
 // fallback style box.
 //
-// STAND-IN until themes are built: only the item kinds the tooltip and the
-// start-up's theme step use; no icons or shaders, no copying or clearing
+// STAND-IN until themes are built: only the item kinds the tooltip, the
+// start-up's theme step and the controls' lookups use; no shaders, no copying or clearing
 // of whole themes, no type lists; an item's own "changed" is not passed on
 // (storing and removing items still emit the theme's "changed").
 // Items are stored and read through the properties "Type/kind/name"
@@ -28,6 +28,7 @@ class Theme : public Resource {
 	// absent for the lookups.
 	template <class T>
 	using ItemMap = HashMap<StringName, HashMap<StringName, T>>;
+	ItemMap<Ref<Texture>> icon_map;
 	ItemMap<Ref<StyleBox>> style_map;
 	ItemMap<Ref<Font>> font_map;
 	ItemMap<Color> color_map;
@@ -39,6 +40,7 @@ class Theme : public Resource {
 	static Ref<Theme> project_default_theme; // the project's custom theme
 	static Ref<Font> default_font; // get_font's last fallback
 	static Ref<StyleBox> default_style; // get_stylebox's fallback
+	static Ref<Texture> default_icon; // get_icon's fallback
 
 protected:
 	bool _set(const StringName &p_name, const Variant &p_value);
@@ -47,6 +49,10 @@ protected:
 	static void _bind_methods();
 
 public:
+	bool has_icon(const StringName &p_name, const StringName &p_type) const;
+	Ref<Texture> get_icon(const StringName &p_name, const StringName &p_type) const;
+	void set_icon(const StringName &p_name, const StringName &p_type, const Ref<Texture> &p_icon);
+
 	bool has_stylebox(const StringName &p_name, const StringName &p_type) const;
 	Ref<StyleBox> get_stylebox(const StringName &p_name, const StringName &p_type) const;
 	void set_stylebox(const StringName &p_name, const StringName &p_type, const Ref<StyleBox> &p_style);
@@ -67,6 +73,14 @@ public:
 	void set_constant(const StringName &p_name, const StringName &p_type, int p_constant);
 	void clear_constant(const StringName &p_name, const StringName &p_type);
 
+	// The item names held for exactly p_type, in table order (nothing for
+	// an absent type).
+	void get_icon_list(const StringName &p_type, List<StringName> *r_list) const;
+	void get_stylebox_list(const StringName &p_type, List<StringName> *r_list) const;
+	void get_font_list(const StringName &p_type, List<StringName> *r_list) const;
+	void get_color_list(const StringName &p_type, List<StringName> *r_list) const;
+	void get_constant_list(const StringName &p_type, List<StringName> *r_list) const;
+
 	void set_default_theme_font(const Ref<Font> &p_font);
 	Ref<Font> get_default_theme_font() const { return default_theme_font; }
 
@@ -77,6 +91,8 @@ public:
 	static Ref<Font> get_default_font() { return default_font; }
 	static void set_default_font(const Ref<Font> &p_font) { default_font = p_font; }
 	static void set_default_style(const Ref<StyleBox> &p_style) { default_style = p_style; }
+	static Ref<Texture> get_default_icon() { return default_icon; }
+	static void set_default_icon(const Ref<Texture> &p_icon) { default_icon = p_icon; }
 };
 
 #endif // QV_THEME_H

@@ -3,9 +3,6 @@
 // 64 x 64 viewport showing the root's canvas, read back and checked against
 // the geometry the nodes describe.
 
-#include "core/object/message_queue.h"
-#include "core/os/os.h"
-#include "drivers/gles3/rasterizer_gles3.h"
 #include "scene/2d/line_2d.h"
 #include "scene/2d/mesh_instance_2d.h"
 #include "scene/2d/multimesh_instance_2d.h"
@@ -19,23 +16,13 @@
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture_animated.h"
 #include "scene/resources/texture_proxy.h"
-#include "servers/visual/redoru_rezize_raster.h"
-#include "tests/scene/2d/gl_canvas_fixture.h"
+#include "tests/scene/2d/pixels_fixture.h"
 
 namespace QV_TEST_UNIT {
 
 namespace {
 
-const int SIZE = GLCanvas2DFixture::VIEW_SIZE;
-
-class Pixels2DTest : public GLCanvas2DFixture {
-protected:
-	DrawProbe *rect_node(Node *p_parent, const Rect2 &p_rect, const Color &p_color) {
-		DrawProbe *p = probe(p_parent, "rect");
-		p->body = [p_rect, p_color](DrawProbe *self) { self->draw_rect(p_rect, p_color); };
-		return p;
-	}
-};
+using Pixels2DTest = PixelsFixture;
 
 // Two triangles covering p_rect, as the arrays of a 2D mesh surface.
 Array quad_arrays(const Rect2 &p_rect, const Color &p_color) {

@@ -5,16 +5,14 @@
 
 #include "scene/resources/dynamic_font.h"
 #include "scene/resources/dynamic_font_face.h"
-#include "tests/scene/2d/gl_canvas_fixture.h"
+#include "tests/scene/2d/pixels_fixture.h"
 #include "tests/scene/resources/font_files.h"
 
 namespace QV_TEST_UNIT {
 
 namespace {
 
-const int SIZE = GLCanvas2DFixture::VIEW_SIZE;
-
-class DynamicFontPixelsTest : public GLCanvas2DFixture {
+class DynamicFontPixelsTest : public PixelsFixture {
 protected:
 	// The viewport's pixels after a frame, rows from the canvas's top.
 	std::vector<Pixel> pixels() {
