@@ -92,3 +92,11 @@ pkg_check_modules(RSVG REQUIRED librsvg-2.0 cairo)
 # libasound for the output drivers.
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse libpulse-simple)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+
+# FreeType: the dynamic fonts' rasteriser, and the tool that draws the
+# built-in bitmap fonts at build time from DejaVu Sans.
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+set(QV_DEJAVU_SANS /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+if(NOT EXISTS ${QV_DEJAVU_SANS})
+  message(FATAL_ERROR "DejaVu Sans (fonts-dejavu-core) not found: run scripts/install-deps.sh")
+endif()

@@ -6,7 +6,8 @@
 # hyperfine, GNU time and valgrind; Box2D, the 2D physics benchmark reference;
 # the Lua 5.4 and LuaJIT interpreters beside which scripts are timed whole;
 # nginx (light) as the download benchmark's server and libwebsockets as the
-# WebSocket benchmark's second baseline; Dear ImGui, the controls' baseline.
+# WebSocket benchmark's second baseline; Dear ImGui, the controls' baseline;
+# Pango, the text benchmark's baseline.
 set -euo pipefail
 
 PACKAGES=(
@@ -62,12 +63,17 @@ PACKAGES=(
   libminiupnpc-dev iproute2
   # stock ENet, only as the foreign peer of the ENet tests and benchmark
   libenet-dev
+  # dynamic fonts: FreeType; DejaVu Sans, which the built-in bitmap fonts are
+  # drawn from at build time and the font tests measure
+  libfreetype-dev fonts-dejavu-core
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind libsdl2-dev libsfml-dev libbox2d-dev libchipmunk-dev
     lua5.4 luajit nginx-light libwebsockets-dev libimgui-dev
     # the animation benchmark's references: Tweeny's easing, lib2geom's arc length
-    libtweeny-dev lib2geom-dev)
+    libtweeny-dev lib2geom-dev
+    # the font benchmark's reference: Pango laying out and rendering the same text
+    libpango1.0-dev)
 fi
 
 missing=()

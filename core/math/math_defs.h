@@ -39,4 +39,11 @@ enum Margin {
 	MARGIN_BOTTOM
 };
 
+// Horizontal alignment of text in a width, as the global HALIGN_ constants.
+enum HAlign {
+	HALIGN_LEFT,
+	HALIGN_CENTER,
+	HALIGN_RIGHT
+};
+
 #endif // QV_MATH_DEFS_H

@@ -20,6 +20,7 @@ static const char *const CANVAS_CONDITIONALS[] = {
 	"#define SHADOW_FILTER_PCF9\n",
 	"#define SHADOW_FILTER_PCF13\n",
 	"#define USE_RGBA_SHADOWS\n",
+	"#define USE_DISTANCE_FIELD\n",
 };
 static const char *const CANVAS_UNIFORMS[] = {
 	"projection_matrix",

@@ -33,7 +33,7 @@ bool RasterizerCanvasGLES3::batch_item_reads_screen(const Item *p_item) const {
 
 bool RasterizerCanvasGLES3::batch_state_differs(const Item *p_item) const {
 	const bool clip = p_item->final_clip_owner != nullptr;
-	if (item_state.stale || clip != item_state.clip || item_state.clip_ignore || _item_material(p_item) != item_state.material) {
+	if (item_state.stale || clip != item_state.clip || item_state.clip_ignore || _item_material(p_item) != item_state.material || p_item->distance_field != item_state.distance_field) {
 		return true;
 	}
 	return clip && p_item->final_clip_owner->final_clip_rect != item_state.clip_rect;
@@ -96,6 +96,10 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 	CanvasShaderGLES3 &shader = state.canvas_shader;
 	item_state.material = _item_material(p_item);
 	item_state.shader = storage->get_canvas_shader_of_material(item_state.material);
+	// Distance-field textures (such fonts' pages) give coverage by a
+	// threshold of their alpha.
+	item_state.distance_field = p_item->distance_field;
+	shader.set_conditional(CanvasShaderGLES3::USE_DISTANCE_FIELD, item_state.distance_field);
 	// The vertex format the program reads: a program that reads VERTEX
 	// gets item coordinates with the item's transform beside them; one that
 	// reads COLOR gets the colour with the modulate beside it. A light pass
@@ -239,6 +243,7 @@ void RasterizerCanvasGLES3::canvas_begin() {
 	_bind_screen_texture();
 	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_MODULATE, false);
 	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LARGE_VERTEX, false);
+	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_DISTANCE_FIELD, false);
 	state.canvas_shader.set_custom_shader(0);
 	_batch_reset_flush();
 }

@@ -24,6 +24,7 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 		RID material;
 		const RasterizerStorageGLES3::Shader *shader = nullptr;
 		bool local = false; // vertices in item space, transformed by the program
+		bool distance_field = false; // the program reads coverage from a distance field
 		bool stale = false; // the next item applies its state even if it matches
 		int formats = BFVF_REGULAR; // the narrowest batch format the program reads
 	} item_state;

@@ -153,7 +153,7 @@ uint32_t RasterizerCanvasGLES3::_lit_run_length(const BSortItem *p_items, const 
 	uint32_t n = 1;
 	for (; n < p_count && n <= settings.light_max_join_items; n++) {
 		const Item *item = p_items[n].item;
-		if (!_item_light_joinable(item) || _item_material(item) != material || item->final_clip_owner != first->final_clip_owner || _item_draws_unlit(item, shader, canvas_modulate) != draws_unlit) {
+		if (!_item_light_joinable(item) || _item_material(item) != material || item->distance_field != first->distance_field || item->final_clip_owner != first->final_clip_owner || _item_draws_unlit(item, shader, canvas_modulate) != draws_unlit) {
 			break;
 		}
 		// Every item of the run must be reached by the same lights (by mask,
@@ -181,7 +181,7 @@ bool RasterizerCanvasGLES3::_next_may_join(const Item *p_item, const BSortItem *
 		return false;
 	}
 	const Item *next = p_next->item;
-	if (next->commands.size() > max_join || next->copy_back_buffer || _item_material(next) != _item_material(p_item)) {
+	if (next->commands.size() > max_join || next->copy_back_buffer || _item_material(next) != _item_material(p_item) || next->distance_field != p_item->distance_field) {
 		return false;
 	}
 	const Item *clip = p_item->final_clip_owner, *next_clip = next->final_clip_owner;

@@ -7,10 +7,22 @@
 
 #include "core/os/os.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/dynamic_font.h"
+#include "scene/resources/dynamic_font_face.h"
 #include "servers/redoru_rezize.h"
 
 static Size2 _floor(const Size2 &p_size) {
 	return Size2(Math::floor(p_size.x), Math::floor(p_size.y));
+}
+
+// Dynamic fonts rasterise at this many texels per canvas pixel, while the
+// tree asks for font oversampling.
+static void _set_font_oversampling(bool p_enabled, float p_factor) {
+	if (!p_enabled) {
+		return;
+	}
+	DynamicFontAtSize::font_oversampling = p_factor;
+	DynamicFont::update_oversampling();
 }
 
 // Nearest integer, halves away from zero, of a margin computed in double.
@@ -45,6 +57,7 @@ void SceneTree::_update_root_rect() {
 	// shown as in the disabled mode.
 	const bool no_design = stretch_min.width <= 0 || stretch_min.height <= 0;
 	if (stretch_mode == STRETCH_MODE_DISABLED || no_design) {
+		_set_font_oversampling(use_font_oversampling, 1.0f);
 		root->set_size(_floor(last_window_size / shrink));
 		root->set_attach_to_screen_rect(Rect2(Point2(), last_window_size));
 		root->set_size_override_stretch(false);
@@ -104,13 +117,15 @@ void SceneTree::_update_root_rect() {
 		rs->black_bars_set_margins(0, 0, 0, 0);
 	}
 
-	// Font oversampling needs the dynamic fonts, which come with the fonts.
 	if (stretch_mode == STRETCH_MODE_2D) {
+		// The window's pixels per design pixel.
+		_set_font_oversampling(use_font_oversampling, screen_size.x / viewport_size.x);
 		root->set_size(_floor(screen_size / shrink));
 		root->set_attach_to_screen_rect(Rect2(margin, screen_size));
 		root->set_size_override_stretch(true);
 		root->set_size_override(true, _floor(viewport_size / shrink), Size2());
 	} else {
+		_set_font_oversampling(use_font_oversampling, 1.0f);
 		root->set_size(_floor(viewport_size / shrink));
 		root->set_attach_to_screen_rect(Rect2(margin, screen_size));
 		root->set_size_override_stretch(false);

@@ -1,23 +1,42 @@
 #ifndef QV_FONT_H
 #define QV_FONT_H
 
-// Font: draws text into a canvas item one glyph at a time and answers how
-// far each glyph moves the pen.
+// Font: what every text-drawing part of the engine measures and draws text
+// with. A concrete font answers a small per-character contract (line
+// metrics, the advance of one character kerned against the next, drawing
+// one character or its outline); string measuring, word-wrap measuring,
+// clipped and centred string drawing are built on it once, here.
 //
-// STAND-IN until fonts are built: the base holds only what the canvas
-// item's text commands call (draw, draw_char, has_outline and the sizes
-// that clipping reads), and BitmapFont draws each character as a region of
-// one of its textures, with an advance and kerning pairs; no outlines, no
-// fallback, no stored form.
+// FontDrawer: for callers that place characters one by one themselves
+// (labels, editors, rich text): outlines are drawn at once and the bodies
+// when the drawer goes, so every body lies over every outline.
+//
+// BitmapFont: glyphs made beforehand, each a rectangle of one page texture
+// with an offset from the pen and an advance; integer kerning per ordered
+// pair; characters it lacks are answered by a fallback bitmap font. Also
+// read from BMFont text files (font_bmfont.h).
+//
+// Positions, sizes and advances are canvas pixels; the pen position of a
+// string or character is on the baseline. A character is one code unit of
+// String; 0 stands for "no following character".
 
 #include "core/math/color.h"
+#include "core/math/math_defs.h"
 #include "core/math/rect2.h"
 #include "core/object/resource.h"
+#include "core/templates/hash_map.h"
 #include "core/templates/map.h"
+#include "core/templates/pool_vector.h"
 #include "scene/resources/texture.h"
 
 class Font : public Resource {
 	QVCLASS(Font, Resource);
+
+	// Script adapters: characters travel as ints.
+	Size2 _get_char_size_bind(int p_char, int p_next) const { return get_char_size(CharType(p_char), CharType(p_next)); }
+	float _draw_char_bind(RID p_canvas_item, const Point2 &p_pos, int p_char, int p_next, const Color &p_modulate, bool p_outline) const {
+		return draw_char(p_canvas_item, p_pos, CharType(p_char), CharType(p_next), p_modulate, p_outline);
+	}
 
 protected:
 	static void _bind_methods();
@@ -25,59 +44,134 @@ protected:
 public:
 	virtual float get_height() const = 0;
 	virtual float get_ascent() const = 0;
-	// The glyph's advance (x, kerning with p_next included) and the line
-	// height (y).
+	virtual float get_descent() const = 0;
+	// x: the advance of p_char followed by p_next, kerning included; y: a
+	// height of the character that each font defines.
 	virtual Size2 get_char_size(CharType p_char, CharType p_next = 0) const = 0;
+	virtual bool is_distance_field_hint() const = 0;
 	virtual bool has_outline() const { return false; }
-	// Records the glyph of p_char with its top-left at p_pos lifted by the
-	// ascent (p_pos is on the baseline), or its outline when p_outline is
-	// set; returns the advance.
+	// Records the glyph of p_char (only its outline when p_outline is set;
+	// a font without outlines then draws nothing) with the pen at p_pos;
+	// returns the advance, kerning with p_next included.
 	virtual float draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_char, CharType p_next = 0, const Color &p_modulate = Color(1, 1, 1), bool p_outline = false) const = 0;
 
+	// Summed advances, and the line height.
 	Size2 get_string_size(const String &p_string) const;
-	// Records the characters one after another from p_pos (on the
-	// baseline). A p_clip_w that is not negative stops the string before
-	// the first character whose glyph would pass it. A font with outlines
-	// records all outlines (in p_outline_modulate) before the glyphs, so no
-	// outline covers a neighbouring glyph.
+	// (p_width, the height of the text wrapped at p_width): lines at "\n",
+	// words at single spaces; a word that passes the width starts a new
+	// line, also the first word of a line.
+	Size2 get_wordwrap_string_size(const String &p_string, float p_width) const;
+	// Draws from p_pos; a p_clip_w of 0 or more stops before the first
+	// character whose own (unkerned) width would pass it. A font with
+	// outlines records all outlines (in p_outline_modulate) before the bodies.
 	void draw(RID p_canvas_item, const Point2 &p_pos, const String &p_text, const Color &p_modulate = Color(1, 1, 1), int p_clip_w = -1, const Color &p_outline_modulate = Color(1, 1, 1)) const;
+	// Draws p_text aligned in p_width, clipped to it.
+	void draw_halign(RID p_canvas_item, const Point2 &p_pos, HAlign p_align, float p_width, const String &p_text, const Color &p_modulate = Color(1, 1, 1), const Color &p_outline_modulate = Color(1, 1, 1)) const;
+	// Emits "changed", for users to redraw after a script changed the font.
+	void update_changes();
+};
+
+// Stack-only: lives for one drawing pass of its caller.
+class FontDrawer {
+	struct PendingDraw {
+		RID canvas_item;
+		Point2 pos;
+		CharType chr;
+		CharType next;
+		Color modulate;
+	};
+
+	const Ref<Font> &font; // the caller's variable, which outlives the drawer
+	Color outline_color;
+	bool has_outline; // the font's has_outline() at construction
+	Vector<PendingDraw> pending_draws; // bodies still to draw, in call order
+
+public:
+	FontDrawer(const Ref<Font> &p_font, const Color &p_outline_color);
+	// Without an outline the body is drawn at once; with one, the outline
+	// is drawn now and the body queued. Returns the font's advance.
+	float draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_char, CharType p_next = 0, const Color &p_modulate = Color(1, 1, 1));
+	~FontDrawer();
+	FontDrawer(const FontDrawer &) = delete;
+	FontDrawer &operator=(const FontDrawer &) = delete;
 };
 
 class BitmapFont : public Font {
 	QVCLASS(BitmapFont, Font);
 
-	struct Character {
-		int texture = -1; // index into textures, or -1: a glyph that draws nothing (a space)
-		Rect2 rect; // the glyph's texels in that texture
-		Vector2 align; // offset of the glyph's top-left from the pen, the ascent already removed
-		float advance = 0; // pen movement after the glyph
+	struct GlyphEntry {
+		int texture_idx = -1; // page of the glyph; -1: no image (it only advances); not validated until drawn
+		Rect2 rect; // texels on the page; also the drawn size
+		float v_align = 0; // from the line top down to the glyph's top
+		float h_align = 0; // from the pen to the glyph's left
+		float advance = 0;
 	};
-	Vector<Ref<Texture>> textures; // never holds a null texture
-	Map<int32_t, Character> chars; // by character code
-	Map<uint64_t, int> kerning; // (first << 32 | second) -> added to the first's advance
-	float height = 1; // > 0
-	float ascent = 0; // >= 0
+	// The ordered pair (character, following character): character in the
+	// low 32 bits, following character in the high 32 bits, so the table
+	// runs by following character first.
+	typedef uint64_t KerningPairKey;
+	static KerningPairKey _pair(CharType p_a, CharType p_b) { return (uint64_t(uint32_t(p_b)) << 32) | uint32_t(p_a); }
 
-	static uint64_t _pair(int32_t p_a, int32_t p_b) { return (uint64_t(uint32_t(p_a)) << 32) | uint32_t(p_b); }
+	Vector<Ref<Texture>> textures; // never holds a null reference
+	HashMap<CharType, GlyphEntry> char_map;
+	Map<KerningPairKey, int> kerning_map;
+	float height = 1;
+	float ascent = 0;
+	bool distance_field_hint = false; // only reported to users of the font
+	Ref<BitmapFont> fallback; // never leads back to this font
+
+	// The stored forms: "chars" 9 ints per glyph, "kernings" 3 per pair,
+	// "textures" the pages in order.
+	void _set_chars(const PoolVector<int> &p_chars);
+	PoolVector<int> _get_chars() const;
+	void _set_kernings(const PoolVector<int> &p_kernings);
+	PoolVector<int> _get_kernings() const;
+	void _set_textures(const Vector<Variant> &p_textures);
+	Vector<Variant> _get_textures() const;
+
+	void _add_char_bind(int p_char, int p_texture_idx, const Rect2 &p_rect, const Vector2 &p_align, float p_advance) { add_char(CharType(p_char), p_texture_idx, p_rect, p_align, p_advance); }
+	void _add_kerning_pair_bind(int p_a, int p_b, int p_kerning) { add_kerning_pair(CharType(p_a), CharType(p_b), p_kerning); }
+	int _get_kerning_pair_bind(int p_a, int p_b) const { return get_kerning_pair(CharType(p_a), CharType(p_b)); }
 
 protected:
 	static void _bind_methods();
 
 public:
-	void set_height(float p_height);
+	String get_base_extension() const override { return "font"; }
+
+	// Reads a BMFont text file (font_bmfont.cpp); ERR_FILE_NOT_FOUND when
+	// it cannot be opened, then the font is untouched.
+	Error create_from_fnt(const String &p_path);
+
+	// Neither emits "changed".
+	void set_height(float p_height) { height = p_height; }
 	float get_height() const override { return height; }
-	void set_ascent(float p_ascent);
+	void set_ascent(float p_ascent) { ascent = p_ascent; }
 	float get_ascent() const override { return ascent; }
+	float get_descent() const override { return height - ascent; }
+	// Emits "changed", also for an unchanged value.
+	void set_distance_field_hint(bool p_distance_field);
+	bool is_distance_field_hint() const override { return distance_field_hint; }
+
 	void add_texture(const Ref<Texture> &p_texture);
 	int get_texture_count() const { return textures.size(); }
-	// A negative p_advance takes the glyph's width.
-	void add_char(int32_t p_char, int p_texture, const Rect2 &p_rect, const Vector2 &p_align = Vector2(), float p_advance = -1);
-	void add_kerning_pair(int32_t p_a, int32_t p_b, int p_kerning);
-	int get_kerning_pair(int32_t p_a, int32_t p_b) const;
+	Ref<Texture> get_texture(int p_idx) const;
+	// A negative p_advance takes the rect's width. p_align is (horizontal,
+	// vertical) offset.
+	void add_char(CharType p_char, int p_texture_idx, const Rect2 &p_rect, const Vector2 &p_align = Vector2(), float p_advance = -1);
+	// An amount of 0 removes a present pair (and stores an absent one).
+	void add_kerning_pair(CharType p_a, CharType p_b, int p_kerning);
+	int get_kerning_pair(CharType p_a, CharType p_b) const;
+	// Refuses a font whose fallback chain leads back here.
+	void set_fallback(const Ref<BitmapFont> &p_fallback);
+	Ref<BitmapFont> get_fallback() const { return fallback; }
+	// Back to a new font's state; the fallback stays.
 	void clear();
 
 	Size2 get_char_size(CharType p_char, CharType p_next = 0) const override;
 	float draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_char, CharType p_next = 0, const Color &p_modulate = Color(1, 1, 1), bool p_outline = false) const override;
+
+	BitmapFont() { clear(); }
 };
 
 #endif // QV_FONT_H

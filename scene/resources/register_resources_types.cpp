@@ -12,7 +12,7 @@
 #include "scene/resources/curve.h"
 #include "scene/resources/curve_2d.h"
 #include "scene/resources/curve_3d.h"
-#include "scene/resources/font.h"
+#include "scene/resources/font_types.h"
 #include "scene/resources/gradient.h"
 #include "scene/resources/height_map_shape.h"
 #include "scene/resources/material.h"
@@ -94,10 +94,8 @@ void register_scene_resources_types() {
 	ClassDB::register_virtual_class<Mesh>();
 	ClassDB::register_class<ArrayMesh>();
 	ClassDB::register_class<MultiMesh>();
-	// Stand-ins of the font and style box the canvas item's text and box
-	// commands take.
-	ClassDB::register_virtual_class<Font>();
-	ClassDB::register_class<BitmapFont>();
+	register_font_types();
+	// Stand-ins of the style box the canvas item's box commands take.
 	ClassDB::register_virtual_class<StyleBox>();
 	ClassDB::register_class<StyleBoxEmpty>();
 	ClassDB::register_class<StyleBoxFlat>();
@@ -155,6 +153,7 @@ void register_scene_resources_types() {
 }
 
 void unregister_scene_resources_types() {
+	unregister_font_types();
 	ResourceLoader::remove_resource_format_loader(resource_loader_texture_layered);
 	resource_loader_texture_layered.unref();
 	ResourceLoader::remove_resource_format_loader(resource_loader_stream_texture);

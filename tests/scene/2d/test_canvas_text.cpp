@@ -45,8 +45,8 @@ protected:
 		atlas = texture(16, 8);
 	}
 	// 'A': texels (0, 0, 4, 8), advance 5; 'B': (4, 0, 4, 8) one pixel
-	// right of the pen, advance 6; ' ': no glyph, advance 3; A then B
-	// kerned by -1. Ascent 6.
+	// right of the pen, advance 6; ' ': no glyph, advance 3; B pulled 1
+	// closer after A (a kerning amount is taken off the advance). Ascent 6.
 	template <class F>
 	Ref<F> font() {
 		Ref<F> f;
@@ -57,7 +57,7 @@ protected:
 		f->add_char('A', 0, Rect2(0, 0, 4, 8), Vector2(), 5);
 		f->add_char('B', 0, Rect2(4, 0, 4, 8), Vector2(1, 0), 6);
 		f->add_char(' ', -1, Rect2(0, 0, 3, 8));
-		f->add_kerning_pair('A', 'B', -1);
+		f->add_kerning_pair('A', 'B', 1);
 		return f;
 	}
 	void draw(DrawProbe *p_probe, std::function<void(DrawProbe *)> p_body) {

@@ -83,7 +83,8 @@ protected:
 		Theme::set_default_font(Ref<Font>());
 		GuiFixture::TearDown();
 	}
-	// 'A' advances 5 and 'B' 6, kerned by -1 after 'A': "AB" is 10 by 8.
+	// 'A' advances 5 and 'B' 6, pulled 1 closer after 'A' (a kerning
+	// amount is taken off the advance): "AB" is 10 by 8.
 	Ref<BitmapFont> font() {
 		Ref<BitmapFont> f;
 		f.instance();
@@ -92,7 +93,7 @@ protected:
 		f->add_texture(texture(16, 8));
 		f->add_char('A', 0, Rect2(0, 0, 4, 8), Vector2(), 5);
 		f->add_char('B', 0, Rect2(4, 0, 4, 8), Vector2(), 6);
-		f->add_kerning_pair('A', 'B', -1);
+		f->add_kerning_pair('A', 'B', 1);
 		return f;
 	}
 	// Rests the pointer over p_control until its tooltip shows.

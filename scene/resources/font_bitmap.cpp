@@ -1,0 +1,189 @@
+// BitmapFont: glyph pages, the character and kerning tables, the fallback
+// and the stored forms of all three.
+
+#include "scene/resources/font.h"
+
+#include "core/object/class_db.h"
+#include "servers/redoru_rezize.h"
+
+void BitmapFont::set_distance_field_hint(bool p_distance_field) {
+	distance_field_hint = p_distance_field;
+	emit_changed();
+}
+
+void BitmapFont::add_texture(const Ref<Texture> &p_texture) {
+	ERR_FAIL_COND(p_texture.is_null());
+	textures.push_back(p_texture);
+}
+
+Ref<Texture> BitmapFont::get_texture(int p_idx) const {
+	ERR_FAIL_INDEX_V(p_idx, textures.size(), Ref<Texture>());
+	return textures[p_idx];
+}
+
+void BitmapFont::add_char(CharType p_char, int p_texture_idx, const Rect2 &p_rect, const Vector2 &p_align, float p_advance) {
+	GlyphEntry g;
+	g.texture_idx = p_texture_idx;
+	g.rect = p_rect;
+	g.v_align = p_align.y;
+	g.h_align = p_align.x;
+	g.advance = p_advance >= 0 ? p_advance : p_rect.size.width;
+	char_map[p_char] = g;
+}
+
+void BitmapFont::add_kerning_pair(CharType p_a, CharType p_b, int p_kerning) {
+	const KerningPairKey key = _pair(p_a, p_b);
+	if (p_kerning == 0 && kerning_map.has(key)) {
+		kerning_map.erase(key);
+	} else {
+		kerning_map[key] = p_kerning;
+	}
+}
+
+int BitmapFont::get_kerning_pair(CharType p_a, CharType p_b) const {
+	const Map<KerningPairKey, int>::Element *e = kerning_map.find(_pair(p_a, p_b));
+	return e ? e->value() : 0;
+}
+
+void BitmapFont::set_fallback(const Ref<BitmapFont> &p_fallback) {
+	for (const BitmapFont *fallback_child = p_fallback.ptr(); fallback_child; fallback_child = fallback_child->fallback.ptr()) {
+		ERR_FAIL_COND(fallback_child == this);
+	}
+	fallback = p_fallback;
+}
+
+void BitmapFont::clear() {
+	height = 1;
+	ascent = 0;
+	char_map.clear();
+	textures.resize(0);
+	kerning_map.clear();
+	distance_field_hint = false;
+}
+
+Size2 BitmapFont::get_char_size(CharType p_char, CharType p_next) const {
+	const GlyphEntry *c = char_map.find_value(p_char);
+	if (!c) {
+		return fallback.is_valid() ? fallback->get_char_size(p_char, p_next) : Size2();
+	}
+	Size2 size(c->advance, c->rect.size.height);
+	if (p_next) {
+		const Map<KerningPairKey, int>::Element *e = kerning_map.find(_pair(p_char, p_next));
+		if (e) {
+			size.width -= e->value();
+		}
+	}
+	return size;
+}
+
+float BitmapFont::draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_char, CharType p_next, const Color &p_modulate, bool p_outline) const {
+	const GlyphEntry *c = char_map.find_value(p_char);
+	if (!c) {
+		return fallback.is_valid() ? fallback->draw_char(p_canvas_item, p_pos, p_char, p_next, p_modulate, p_outline) : 0;
+	}
+	ERR_FAIL_COND_V(c->texture_idx < -1 || c->texture_idx >= textures.size(), 0);
+	if (!p_outline && c->texture_idx != -1) {
+		const Rect2 dest(p_pos.x + c->h_align, p_pos.y - ascent + c->v_align, c->rect.size.width, c->rect.size.height);
+		RedoruRezize::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, dest, textures[c->texture_idx]->get_rid(), c->rect, p_modulate, false, RID(), false);
+	}
+	return get_char_size(p_char, p_next).width;
+}
+
+// ---- stored forms ----
+
+void BitmapFont::_set_chars(const PoolVector<int> &p_chars) {
+	const int len = p_chars.size();
+	ERR_FAIL_COND(len % 9);
+	PoolVector<int>::Read r = p_chars.read();
+	for (int i = 0; i < len; i += 9) {
+		const int *d = &r[i];
+		add_char(CharType(d[0]), d[1], Rect2(d[2], d[3], d[4], d[5]), Vector2(d[6], d[7]), d[8]);
+	}
+}
+
+PoolVector<int> BitmapFont::_get_chars() const {
+	PoolVector<int> chars;
+	chars.resize(char_map.size() * 9);
+	PoolVector<int>::Write w = chars.write();
+	int i = 0;
+	for (const CharType *key = char_map.next(nullptr); key; key = char_map.next(key)) {
+		const GlyphEntry &c = char_map.get(*key);
+		const int record[9] = { int(*key), c.texture_idx, int(c.rect.position.x), int(c.rect.position.y), int(c.rect.size.width), int(c.rect.size.height), int(c.h_align), int(c.v_align), int(c.advance) };
+		for (int k = 0; k < 9; k++) {
+			w[i++] = record[k];
+		}
+	}
+	return chars;
+}
+
+void BitmapFont::_set_kernings(const PoolVector<int> &p_kernings) {
+	const int len = p_kernings.size();
+	ERR_FAIL_COND(len % 3);
+	PoolVector<int>::Read r = p_kernings.read();
+	for (int i = 0; i < len; i += 3) {
+		add_kerning_pair(CharType(r[i]), CharType(r[i + 1]), r[i + 2]);
+	}
+}
+
+PoolVector<int> BitmapFont::_get_kernings() const {
+	PoolVector<int> kernings;
+	kernings.resize(kerning_map.size() * 3);
+	PoolVector<int>::Write w = kernings.write();
+	int i = 0;
+	for (const Map<KerningPairKey, int>::Element *e = kerning_map.front(); e; e = e->next()) {
+		w[i++] = int(uint32_t(e->key()));
+		w[i++] = int(uint32_t(e->key() >> 32));
+		w[i++] = e->value();
+	}
+	return kernings;
+}
+
+void BitmapFont::_set_textures(const Vector<Variant> &p_textures) {
+	textures.resize(0);
+	for (int i = 0; i < p_textures.size(); i++) {
+		Ref<Texture> tex = p_textures[i];
+		ERR_CONTINUE(!tex.is_valid());
+		add_texture(tex);
+	}
+}
+
+Vector<Variant> BitmapFont::_get_textures() const {
+	Vector<Variant> r;
+	for (int i = 0; i < textures.size(); i++) {
+		r.push_back(textures[i]);
+	}
+	return r;
+}
+
+void BitmapFont::_bind_methods() {
+	ClassDB::bind_method("create_from_fnt", &BitmapFont::create_from_fnt);
+	ClassDB::bind_method("set_height", &BitmapFont::set_height);
+	ClassDB::bind_method("set_ascent", &BitmapFont::set_ascent);
+	ClassDB::bind_method("add_kerning_pair", &BitmapFont::_add_kerning_pair_bind);
+	ClassDB::bind_method("get_kerning_pair", &BitmapFont::_get_kerning_pair_bind);
+	ClassDB::bind_method("add_texture", &BitmapFont::add_texture);
+	ClassDB::bind_method("add_char", &BitmapFont::_add_char_bind, Vector2(), -1.0);
+	ClassDB::bind_method("get_texture_count", &BitmapFont::get_texture_count);
+	ClassDB::bind_method("get_texture", &BitmapFont::get_texture);
+	ClassDB::bind_method("set_distance_field_hint", &BitmapFont::set_distance_field_hint);
+	ClassDB::bind_method("clear", &BitmapFont::clear);
+	ClassDB::bind_method("_set_chars", &BitmapFont::_set_chars);
+	ClassDB::bind_method("_get_chars", &BitmapFont::_get_chars);
+	ClassDB::bind_method("_set_kernings", &BitmapFont::_set_kernings);
+	ClassDB::bind_method("_get_kernings", &BitmapFont::_get_kernings);
+	ClassDB::bind_method("_set_textures", &BitmapFont::_set_textures);
+	ClassDB::bind_method("_get_textures", &BitmapFont::_get_textures);
+	ClassDB::bind_method("set_fallback", &BitmapFont::set_fallback);
+	ClassDB::bind_method("get_fallback", &BitmapFont::get_fallback);
+
+	// Stored, never shown: the internal flag (1 << 20) marks them as the
+	// font's own bookkeeping.
+	const uint32_t stored = PROPERTY_USAGE_NOEDITOR | (1u << 20);
+	ADD_PROPERTY(PropertyInfo(Variant::ARRAY, "textures", PROPERTY_HINT_NONE, "", stored), "_set_textures", "_get_textures");
+	ADD_PROPERTY(PropertyInfo(Variant::POOL_INT_ARRAY, "chars", PROPERTY_HINT_NONE, "", stored), "_set_chars", "_get_chars");
+	ADD_PROPERTY(PropertyInfo(Variant::POOL_INT_ARRAY, "kernings", PROPERTY_HINT_NONE, "", stored), "_set_kernings", "_get_kernings");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "height", PROPERTY_HINT_RANGE, "1,1024,1"), "set_height", "get_height");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "ascent", PROPERTY_HINT_RANGE, "0,1024,1"), "set_ascent", "get_ascent");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "distance_field"), "set_distance_field_hint", "is_distance_field_hint");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "fallback", PROPERTY_HINT_RESOURCE_TYPE, "BitmapFont"), "set_fallback", "get_fallback");
+}

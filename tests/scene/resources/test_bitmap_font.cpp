@@ -1,0 +1,185 @@
+// BitmapFont: a new font's metrics, advances and kerning (subtracted, 0
+// removes a pair), the fallback chain and its cycle guard, clear, the
+// stored "chars", "kernings" and "textures" forms, and draw_char's page
+// guard and outline pass.
+
+#include "scene/resources/font.h"
+#include "servers/visual/rasterizer.h"
+#include "tests/scene/2d/canvas_2d_fixture.h"
+#include "tests/scene/resources/font_files.h"
+
+#include <set>
+#include <vector>
+
+namespace QV_TEST_UNIT {
+
+namespace {
+
+class BitmapFontTest : public Canvas2DFixture {
+protected:
+	Ref<BitmapFont> font;
+
+	void SetUp() override {
+		Canvas2DFixture::SetUp();
+		font.instance();
+	}
+	Ref<BitmapFont> with_char(CharType p_char, float p_advance) {
+		Ref<BitmapFont> f;
+		f.instance();
+		f->add_char(p_char, -1, Rect2(0, 0, 2, 3), Vector2(), p_advance);
+		return f;
+	}
+};
+
+} // namespace
+
+TEST_F(BitmapFontTest, NewFontMetricsAdvancesAndKerning) {
+	EXPECT_EQ(font->get_height(), 1);
+	EXPECT_EQ(font->get_ascent(), 0);
+	EXPECT_EQ(font->get_descent(), 1);
+	EXPECT_EQ(font->get_char_size('A'), Size2());
+	EXPECT_EQ(font->get_base_extension(), "font");
+
+	font->add_char('A', -1, Rect2(0, 0, 7, 9), Vector2(), 10);
+	font->add_char('V', -1, Rect2(0, 0, 6, 9)); // advance -1: the rect's width
+	font->add_char('Z', -1, Rect2(0, 0, 6, 9), Vector2(), 0);
+	font->add_kerning_pair('A', 'V', 2);
+	struct Case {
+		CharType chr, next;
+		Size2 size;
+	};
+	const Case cases[] = {
+		{ 'A', 'V', Size2(8, 9) }, // a positive amount brings V closer
+		{ 'A', 0, Size2(10, 9) },
+		{ 'A', 'Z', Size2(10, 9) },
+		{ 'V', 'A', Size2(6, 9) }, // pairs are ordered
+		{ 'Z', 0, Size2(0, 9) },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(font->get_char_size(c.chr, c.next), c.size) << char(c.chr) << char(c.next);
+	}
+	// Amount 0 removes a present pair, and stores an absent one.
+	font->add_kerning_pair('A', 'V', 0);
+	EXPECT_EQ(font->get_kerning_pair('A', 'V'), 0);
+	EXPECT_EQ(PoolVector<int>(font->get("kernings")).size(), 0);
+	font->add_kerning_pair('V', 'A', 0);
+	EXPECT_EQ(PoolVector<int>(font->get("kernings")).size(), 3);
+}
+
+TEST_F(BitmapFontTest, FallbackAnswersMissingCharactersAndRefusesCycles) {
+	Ref<BitmapFont> b = with_char('b', 4);
+	Ref<BitmapFont> c = with_char('c', 5);
+	font->set_fallback(b);
+	b->set_fallback(c);
+	EXPECT_EQ(font->get_char_size('c'), Size2(5, 3));
+	EXPECT_EQ(font->get_char_size('x'), Size2()); // missing along the whole chain
+
+	c->set_fallback(font);
+	EXPECT_EQ(errors.last(), "Condition \"fallback_child == this\" is true.");
+	EXPECT_TRUE(c->get_fallback().is_null());
+	font->set_fallback(font);
+	EXPECT_EQ(font->get_fallback(), b);
+
+	font->set_height(9);
+	font->add_char('a', -1, Rect2());
+	font->clear();
+	EXPECT_EQ(font->get_height(), 1); // back to 1, not 0
+	EXPECT_EQ(font->get_char_size('a'), Size2());
+	EXPECT_EQ(font->get_fallback(), b); // kept
+}
+
+TEST_F(BitmapFontTest, StoredFormsRoundTripAndRefuseBadLengths) {
+	const std::vector<int> records = { 65, 0, 1, 2, 3, 4, -1, 5, 6, 66, -1, 0, 0, 7, 8, 0, 0, -1 };
+	PoolVector<int> chars;
+	for (int v : records) {
+		chars.push_back(v);
+	}
+	font->set("chars", chars);
+	// The record keeps the horizontal offset before the vertical one.
+	ASSERT_EQ(font->get_char_size('A'), Size2(6, 4));
+	EXPECT_EQ(font->get_char_size('B'), Size2(7, 8)); // advance -1: the width
+	const PoolVector<int> back = font->get("chars");
+	ASSERT_EQ(back.size(), 18);
+	std::multiset<std::vector<int>> got, want;
+	for (int r = 0; r < 2; r++) {
+		got.insert(std::vector<int>(&back.read()[r * 9], &back.read()[r * 9] + 9));
+	}
+	want.insert({ 65, 0, 1, 2, 3, 4, -1, 5, 6 });
+	want.insert({ 66, -1, 0, 0, 7, 8, 0, 0, 7 });
+	EXPECT_EQ(got, want);
+
+	chars.resize(10);
+	font->set("chars", chars);
+	EXPECT_EQ(errors.last(), "Condition \"len % 9\" is true.");
+	PoolVector<int> kernings;
+	for (int v : { 2, 1, 3, 1, 2, -4, 1, 1 }) {
+		kernings.push_back(v);
+	}
+	font->set("kernings", kernings);
+	EXPECT_EQ(errors.last(), "Condition \"len % 3\" is true.");
+	kernings.resize(6);
+	font->set("kernings", kernings);
+	// Listed by following character first: (2, 1) before (1, 2).
+	const PoolVector<int> pairs = font->get("kernings");
+	const std::vector<int> listed(pairs.read().ptr(), pairs.read().ptr() + pairs.size());
+	EXPECT_EQ(listed, std::vector<int>({ 2, 1, 3, 1, 2, -4 }));
+}
+
+TEST_F(BitmapFontTest, TexturesSkipNonTexturesAndDrawingChecksThePage) {
+	Ref<SizedTexture> t0 = texture(8, 8), t1 = texture(8, 8);
+	Vector<Variant> pages;
+	pages.push_back(t0);
+	pages.push_back(Variant(3));
+	pages.push_back(t1);
+	font->set("textures", Variant(pages));
+	EXPECT_EQ(errors.last(), "Condition \"!tex.is_valid()\" is true. Continuing.");
+	ASSERT_EQ(font->get_texture_count(), 2);
+	EXPECT_EQ(font->get_texture(1), t1); // moved down by one
+	errors.clear();
+	EXPECT_TRUE(font->get_texture(2).is_null());
+	EXPECT_EQ(errors.count(), 1u);
+	font->add_texture(Ref<Texture>());
+	EXPECT_EQ(errors.last(), "Condition \"p_texture.is_null()\" is true.");
+
+	font->set_ascent(6);
+	font->add_char('a', 1, Rect2(2, 1, 4, 5), Vector2(1, 2), 7);
+	font->add_char('b', 2, Rect2(0, 0, 4, 5), Vector2(), 3);
+	font->add_char(' ', -1, Rect2(0, 0, 0, 0), Vector2(), 4);
+	DrawProbe *p = probe(root());
+	float advances[4] = {};
+	p->body = [&](DrawProbe *self) {
+		const RID ci = self->get_canvas_item();
+		advances[0] = font->draw_char(ci, Point2(10, 20), 'a', 0, Color(1, 0, 0));
+		advances[1] = font->draw_char(ci, Point2(10, 20), 'a', 0, Color(1, 0, 0), true);
+		advances[2] = font->draw_char(ci, Point2(10, 20), ' ');
+		advances[3] = font->draw_char(ci, Point2(10, 20), 'b');
+	};
+	p->update();
+	errors.clear();
+	frame();
+	EXPECT_EQ(advances[0], 7);
+	EXPECT_EQ(advances[1], 7); // the outline pass draws nothing but advances
+	EXPECT_EQ(advances[2], 4);
+	EXPECT_EQ(advances[3], 0);
+	EXPECT_EQ(errors.last(), "Condition \"c->texture_idx < -1 || c->texture_idx >= textures.size()\" is true. Returned: 0");
+	ASSERT_EQ(command_count(p), 1);
+	const auto *r = command<RasterizerCanvas::Item::CommandRect>(p, 0);
+	EXPECT_EQ(r->rect, Rect2(11, 16, 4, 5)); // (x + 1, 20 - ascent 6 + 2)
+	EXPECT_EQ(r->source, Rect2(2, 1, 4, 5));
+	EXPECT_EQ(r->texture, t1->rid);
+}
+
+TEST_F(BitmapFontTest, OnlyTheDistanceFieldHintSignalsAChange) {
+	FontChangeCounter counter;
+	counter.watch(font.ptr());
+	font->set_height(3);
+	font->set_ascent(2);
+	font->add_char('a', -1, Rect2());
+	EXPECT_EQ(counter.count, 0);
+	font->set_distance_field_hint(false); // also when unchanged
+	font->set_distance_field_hint(true);
+	EXPECT_EQ(counter.count, 2);
+	EXPECT_TRUE(font->is_distance_field_hint());
+}
+
+} // namespace QV_TEST_UNIT
