@@ -87,14 +87,18 @@ void register_scene_resources_types() {
 	ClassDB::register_virtual_class<Mesh>();
 	ClassDB::register_class<ArrayMesh>();
 	ClassDB::register_class<MultiMesh>();
-	// Stand-ins of the font and style box the canvas item's text and box
-	// commands take.
+	// Stand-ins of the font the canvas item's text commands take.
 	ClassDB::register_virtual_class<Font>();
 	ClassDB::register_class<BitmapFont>();
 	ClassDB::register_virtual_class<StyleBox>();
 	ClassDB::register_class<StyleBoxEmpty>();
+	ClassDB::register_class<StyleBoxTexture>();
 	ClassDB::register_class<StyleBoxFlat>();
+	ClassDB::register_class<StyleBoxLine>();
+	// Every kind is saved as a "StyleBox".
+	ClassDB::add_resource_base_extension("stylebox", "StyleBox");
 	ClassDB::register_class<Theme>();
+	ClassDB::add_resource_base_extension("theme", "Theme");
 
 	ClassDB::register_virtual_class<Texture>();
 	ClassDB::register_class<StreamTexture>();
