@@ -14,6 +14,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
+#include "scene/resources/default_theme.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ protected:
 		X11Suite::SetUp();
 		if (!ClassDB::class_exists("Viewport")) {
 			register_scene_types();
+		} else {
+			make_default_theme(false, Ref<Font>());
 		}
 		if (!ClassDB::class_exists("GuiProbe")) {
 			ClassDB::register_class<GuiProbe>();
@@ -68,6 +71,7 @@ protected:
 	void TearDown() override {
 		tree->finish();
 		X11Suite::TearDown(); // deletes the tree
+		clear_default_theme(); // its textures live in this suite's rendering server
 		if (queue) {
 			MessageQueue::get_singleton()->flush();
 			memdelete(queue);

@@ -12,6 +12,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
+#include "scene/resources/default_theme.h"
 
 #include <algorithm>
 #include <csignal>
@@ -54,6 +55,8 @@ protected:
 			register_scene_types();
 			ClassDB::register_class<InputProbe>();
 			registered = true;
+		} else {
+			make_default_theme(false, Ref<Font>());
 		}
 		if (!MessageQueue::get_singleton()) {
 			queue = memnew(MessageQueue);
@@ -70,6 +73,7 @@ protected:
 	void TearDown() override {
 		tree->finish();
 		X11Suite::TearDown(); // deletes the tree
+		clear_default_theme(); // its textures live in this suite's rendering server
 		if (queue) {
 			MessageQueue::get_singleton()->flush();
 			memdelete(queue);
