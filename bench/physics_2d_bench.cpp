@@ -1,9 +1,10 @@
 // The 2D physics beside Box2D 2.4.1 (libbox2d-dev) and Chipmunk 7
 // (libchipmunk-dev, its spatial hash for the moving shapes): a step of a
 // 20-row pyramid of 210 boxes and of a 1,000-box pile on a static ground,
-// the pyramid until it sleeps (steps counted), 2,000 circles poured into a
-// box for 600 steps, 10,000 rays against 5,000 static boxes, and the narrow
-// phase's box-box and circle-box pair tests. One thread, steps of 1/60 s, 8 velocity iterations
+// the pyramid until it sleeps (steps counted, and how far its top box sank),
+// 2,000 circles poured into a box for 600 steps, 10,000 rays against 5,000
+// static boxes, and the narrow phase's box-box and circle-box pair tests.
+// One thread, steps of 1/60 s, 8 velocity iterations
 // (Box2D: 3 position iterations; Chipmunk: 8 iterations). The worlds differ
 // in units (pixels here, metres there) at the same proportions.
 
@@ -161,11 +162,16 @@ void BM_Physics2D_Pour2000(benchmark::State &state) {
 BENCHMARK(BM_Physics2D_Pour2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The pyramid from its first step until every box sleeps (steps counted).
-void BM_Physics2D_PyramidUntilAsleep(benchmark::State &state) {
+// How far the top box ends below where it started (negative: above).
+void run_qv_until_asleep(benchmark::State &state, real_t p_allowed_penetration) {
 	int steps = 0;
+	float sink = 0;
 	for (auto _ : state) {
 		state.PauseTiming();
 		QvWorld w;
+		if (p_allowed_penetration >= 0) {
+			w.server->space_set_param(w.space, Physics2DServer::SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION, p_allowed_penetration);
+		}
 		for (const Vector2 &p : pyramid(20)) {
 			w.add(Physics2DServer::BODY_MODE_RIGID, w.box_shape, Vector2(p.x, -p.y) * scale);
 		}
@@ -175,10 +181,26 @@ void BM_Physics2D_PyramidUntilAsleep(benchmark::State &state) {
 			w.tick();
 			steps++;
 		} while (w.server->get_process_info(Physics2DServer::INFO_ACTIVE_OBJECTS) > 0 && steps < sleep_step_cap);
+		state.PauseTiming();
+		const Transform2D top = w.server->body_get_state(w.bodies.back(), Physics2DServer::BODY_STATE_TRANSFORM);
+		sink = top.get_origin().y / scale + pyramid(20).back().y; // y runs down here
+		state.ResumeTiming();
 	}
 	state.counters["steps"] = steps;
+	state.counters["top_sink_cm"] = sink * 100;
+}
+// With the default allowed penetration (0.3 units, 1.5 cm at 20 units a
+// metre), and with Box2D's linear slop (0.5 cm) instead.
+void BM_Physics2D_PyramidUntilAsleep(benchmark::State &state) {
+	run_qv_until_asleep(state, -1);
 }
 BENCHMARK(BM_Physics2D_PyramidUntilAsleep)->Unit(benchmark::kMillisecond);
+
+void BM_Physics2D_PyramidUntilAsleepBox2DSlop(benchmark::State &state) {
+	run_qv_until_asleep(state, 0.005f * scale);
+}
+BENCHMARK(BM_Physics2D_PyramidUntilAsleepBox2DSlop)->Unit(benchmark::kMillisecond);
+
 
 // 5,000 static boxes in a grid; rays across it.
 void BM_Physics2D_Rays(benchmark::State &state) {
@@ -325,6 +347,7 @@ bool b2_all_asleep(b2World &p_world) {
 
 void BM_Box2D_PyramidUntilAsleep(benchmark::State &state) {
 	int steps = 0;
+	float sink = 0;
 	for (auto _ : state) {
 		state.PauseTiming();
 		b2World world(b2Vec2(0, -10));
@@ -335,11 +358,13 @@ void BM_Box2D_PyramidUntilAsleep(benchmark::State &state) {
 		world.CreateBody(&ground_def)->CreateFixture(&ground_box, 0);
 		b2PolygonShape box;
 		box.SetAsBox(0.5f, 0.5f);
+		b2Body *top = nullptr;
 		for (const Vector2 &p : pyramid(20)) {
 			b2BodyDef def;
 			def.type = b2_dynamicBody;
 			def.position.Set(p.x, p.y);
-			world.CreateBody(&def)->CreateFixture(&box, 1.0f);
+			top = world.CreateBody(&def);
+			top->CreateFixture(&box, 1.0f);
 		}
 		state.ResumeTiming();
 		steps = 0;
@@ -347,8 +372,10 @@ void BM_Box2D_PyramidUntilAsleep(benchmark::State &state) {
 			world.Step(step, 8, 3);
 			steps++;
 		} while (!b2_all_asleep(world) && steps < sleep_step_cap);
+		sink = pyramid(20).back().y - top->GetPosition().y;
 	}
 	state.counters["steps"] = steps;
+	state.counters["top_sink_cm"] = sink * 100;
 }
 BENCHMARK(BM_Box2D_PyramidUntilAsleep)->Unit(benchmark::kMillisecond);
 
@@ -528,6 +555,7 @@ BENCHMARK(BM_Chipmunk_Pour2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Chipmunk_PyramidUntilAsleep(benchmark::State &state) {
 	int steps = 0;
+	float sink = 0;
 	for (auto _ : state) {
 		state.PauseTiming();
 		CpWorld w;
@@ -546,8 +574,10 @@ void BM_Chipmunk_PyramidUntilAsleep(benchmark::State &state) {
 				asleep = asleep && cpBodyIsSleeping(b);
 			}
 		}
+		sink = pyramid(20).back().y - cpBodyGetPosition(w.bodies.back()).y;
 	}
 	state.counters["steps"] = steps;
+	state.counters["top_sink_cm"] = sink * 100;
 }
 BENCHMARK(BM_Chipmunk_PyramidUntilAsleep)->Unit(benchmark::kMillisecond);
 

@@ -4,9 +4,10 @@
 // counting update callback on every node, and against a plain vector of
 // objects with one virtual call each; building and freeing 10k children
 // front-first and back-first against OpenSceneGraph's addChild/removeChild;
-// a four-level get_node with 100 siblings a level against OSG's child search
-// by name; call_group realtime and deferred (with the flush) against the
-// vector's virtual call.
+// freeing a 2D node with 10k to 160k child items against dropping an OSG
+// group of as many children; a four-level get_node with 100 siblings a
+// level against OSG's child search by name; call_group realtime and
+// deferred (with the flush) against the vector's virtual call.
 
 #include "bench/support/bench_ratio.h"
 #include "bench/support/bench_scene.h"
@@ -16,6 +17,7 @@
 #include "core/object/message_queue.h"
 #include "core/os/engine.h"
 #include "scene/main/scene_tree.h"
+#include "scene/2d/node_2d.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
 #include "servers/visual/rasterizer_recording.h"
@@ -186,6 +188,44 @@ void BM_OSG_BuildFree(benchmark::State &state) {
 }
 BENCHMARK(BM_OSG_BuildFree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 QV_BENCH_RATIO("BM_SceneTree_BuildFree", "BM_OSG_BuildFree");
+
+// Freeing a 2D node with n child items (they go back first, as the tree
+// frees a branch) against OpenSceneGraph dropping a group of n children. A
+// child item leaves the server's list of its parent in O(1), so the ratio
+// holds as n grows; it grew with n while the server searched the list.
+void BM_SceneTree_FreeCanvasSiblings(benchmark::State &state) {
+	Scene scene;
+	const int count = int(state.range(0));
+	for (auto _ : state) {
+		state.PauseTiming();
+		Node2D *top = memnew(Node2D);
+		for (int i = 0; i < count; i++) {
+			top->add_child(memnew(Node2D));
+		}
+		scene.tree->get_root()->add_child(top);
+		scene.queue->flush();
+		state.ResumeTiming();
+		memdelete(top);
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SceneTree_FreeCanvasSiblings)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+
+void BM_OSG_FreeSiblings(benchmark::State &state) {
+	const int count = int(state.range(0));
+	for (auto _ : state) {
+		state.PauseTiming();
+		osg::ref_ptr<osg::Group> top = new osg::Group;
+		for (int i = 0; i < count; i++) {
+			top->addChild(new osg::Group);
+		}
+		state.ResumeTiming();
+		top = nullptr;
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_OSG_FreeSiblings)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+QV_BENCH_RATIO("BM_SceneTree_FreeCanvasSiblings", "BM_OSG_FreeSiblings");
 
 // get_node("a/b/c/d") with 100 siblings a level, the wanted one last.
 void BM_SceneTree_GetNode(benchmark::State &state) {

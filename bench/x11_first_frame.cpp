@@ -9,6 +9,7 @@
 #include "core/config/project_settings.h"
 #include "core/register_core_types.h"
 #include "platform/x11/os_x11.h"
+#include "servers/audio_server.h"
 #include "servers/redoru_rezize.h"
 
 #include <cstdlib>
@@ -37,6 +38,12 @@ int main(int argc, char **argv) {
 			// Presented once the server has taken the swapped image.
 			XSync((Display *)os.get_native_handle(OS::DISPLAY_HANDLE), False);
 			os.finalize();
+			// The run-time's audio server stops the drivers start-up began;
+			// without one, a mixing thread would outlive the OS object it
+			// calls into.
+			for (int i = 0; i < AudioDriverManager::get_driver_count(); i++) {
+				AudioDriverManager::get_driver(i)->finish();
+			}
 		}
 	}
 	unregister_core_types();

@@ -78,7 +78,7 @@ function(qv_area target)
   target_include_directories(${target} ${scope} ${root})
   # Report file names must not show the include root; the map goes to every
   # area that can include these headers, and to no other.
-  if(NOT CCACHE_PROGRAM)
+  if(QV_ABSOLUTE_PREFIX_MAPS)
     target_compile_options(${target} ${scope} -fmacro-prefix-map=${root}/=)
   endif()
   file(RELATIVE_PATH rel_root ${CMAKE_BINARY_DIR} ${root})

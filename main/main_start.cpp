@@ -9,6 +9,7 @@
 #include "core/io/dir_access.h"
 #include "core/io/image_loader.h"
 #include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
 #include "core/object/class_db.h"
 #include "core/object/script_language.h"
 #include "core/config/translation_server.h"
@@ -256,6 +257,10 @@ static bool _start_main_scene(SceneTree *p_tree, const String &p_scene, bool &r_
 	OS::get_singleton()->set_context(context_game);
 	Ref<PackedScene> ps = ResourceLoader::load(local_game_path);
 	Node *scene = ps.is_valid() ? ps->instance() : nullptr;
+	if (!scene) {
+		// The reports of the loaders and of the guard below leave the scene unnamed.
+		ERR_PRINT("Can't load the main scene \"" + local_game_path + "\".");
+	}
 	ERR_FAIL_COND_V(!scene, false);
 	// The tree takes as current scene only a child of its root.
 	p_tree->get_root()->add_child(scene);
@@ -304,11 +309,18 @@ bool Main::start() {
 	SceneTree *tree = Object::cast_to<SceneTree>(main_loop);
 	bool has_icon = false;
 	if (tree) {
+		// The resource formats the project's global script classes define,
+		// before any autoload or scene may load such a file.
+		ResourceLoader::register_script_loaders();
+		ResourceSaver::register_script_savers();
 		if (requests.scene != "" || requests.script != "") {
 			_start_autoloads(tree);
 		}
 		_start_scene_tree(tree);
 		if (requests.scene != "" && !_start_main_scene(tree, requests.scene, has_icon)) {
+			// Nothing will run or free the tree: it goes now, with the
+			// autoloads already under its root.
+			memdelete(main_loop);
 			return false;
 		}
 	}

@@ -8,6 +8,8 @@
 #include "scene/main/scene_tree.h"
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
+#include "servers/physics_server.h"
+#include "servers/redoru_rezize.h"
 
 Performance *Performance::singleton = nullptr;
 
@@ -20,13 +22,14 @@ static int _orphan_node_count() {
 	return Node::orphan_node_count;
 }
 
-// STAND-IN until the rendering and 3D physics servers report their counts:
-// their monitors read 0.
+// The renderer's figures: its last frame's counts and its memory sums.
 static int _render_info(int p_info) {
-	return 0;
+	RedoruRezize *server = RedoruRezize::get_singleton();
+	return server ? server->get_render_info(RedoruRezize::RenderInfo(p_info)) : 0;
 }
 static int _physics_3d_info(int p_info) {
-	return 0;
+	PhysicsServer *server = PhysicsServer::get_singleton();
+	return server ? server->get_process_info(PhysicsServer::ProcessInfo(p_info)) : 0;
 }
 static double _audio_output_latency() {
 	return AudioServer::get_singleton() && AudioDriver::get_singleton() ? AudioServer::get_singleton()->get_output_latency() : 0.0;

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# CPU of a frame that draws nothing, at a 60 fps cap, beside LÖVE 11.4 doing
-# the same (clear and present, then a sleep to a running 60 fps target).
-# Same display (private Xvfb, 1280x720, llvmpipe, vsync off), the same two
-# cores (BENCH_CORES, default 2,3). quoven_x11 runs bench/support/idle (an
-# empty Node2D, "debug/settings/fps/force_fps" 60), LÖVE runs
-# bench/support/love/idle.
+# CPU of idle frames at a 60 fps cap, beside LÖVE 11.4 doing the same
+# (draw, present, then a sleep to a running 60 fps target). Same display
+# (private Xvfb, llvmpipe, vsync off), the same two cores (BENCH_CORES,
+# default 2,3). Two scenes:
+#  - idle: a frame that draws nothing (1280x720): quoven_x11 runs
+#    bench/support/idle (an empty Node2D, "debug/settings/fps/force_fps"
+#    60), LÖVE runs bench/support/love/idle (clear and present);
+#  - menu: the demo's title screen, unchanged from frame to frame
+#    (960x540): quoven_x11 runs a copy of demo/ as built (its art and
+#    music) with force_fps 60 and the autoload bench/support/menu/
+#    bench_quit.qv, LÖVE runs the idle script with bench/support/love/menu's
+#    scene (the same logo, the same highlight and text in the demo's pixel
+#    font at the same places, drawn anew every frame).
 #
 # Each program runs to FEW and to MANY frames; (CPU time of MANY - CPU time
 # of FEW) / (wall time of MANY - wall time of FEW) is the share of one core
@@ -21,27 +28,45 @@ bash "$ROOT/scripts/install-deps.sh" --timing
 qv_frame_bench_setup bench-idle idle 5
 trap 'qv_stop_x_servers' EXIT
 
+# The title screen: the demo with its built art and music, paced to 60 fps
+# and quitting after a frame count.
+for n in $few $many; do
+  menu="$work/menu-$n"
+  mkdir -p "$menu"
+  cp -r "$ROOT/demo/." "$ROOT/build/bench/demo_art/." "$ROOT/build/bench/demo_audio/." "$menu/"
+  sed "s/^const FRAMES = .*/const FRAMES = $n/" "$ROOT/bench/support/menu/bench_quit.qv" > "$menu/bench_quit.qv"
+  sed -i -e 's|^\[autoload\]$|&\nBenchQuit="*res://bench_quit.qv"|' \
+    -e 's|^\[display\]$|&\nwindow/vsync/use_vsync=false|' "$menu/project.quoven"
+  printf '\n[debug]\n\nsettings/fps/force_fps=60\n' >> "$menu/project.quoven"
+done
+mkdir -p "$work/love-menu/art"
+cp "$ROOT/bench/support/love/idle/main.lua" "$ROOT/bench/support/love/menu/"*.lua "$work/love-menu/"
+cp "$ROOT/build/bench/demo_art_png/logo.png" "$ROOT/build/bench/demo_art_png/font.png" "$ROOT/build/bench/demo_art/art/font.cfg" "$work/love-menu/art/"
+
 # "<cpu µs> <wall µs>" of one run, every thread's user and system time.
 run_cpu() {
   /usr/bin/time -o "$work/time.out" -f '%U %S %e' "$@" >/dev/null 2>&1 || true
   awk '{printf "%d %d\n", ($1 + $2) * 1000000, $3 * 1000000}' "$work/time.out"
 }
-quoven() { run_cpu $pin "$1" --path "$work/quoven-$2" --audio-driver Dummy; }
-love_run() { IDLE_FRAMES=$1 run_cpu $pin love "$ROOT/bench/support/love/idle"; }
+quoven() { run_cpu $pin "$1" --path "$work/$3-$2" --audio-driver Dummy; }
+love_run() { IDLE_FRAMES=$1 run_cpu $pin love "$2"; }
 measure() {
   local which="$1" a b
   case "$which" in
-    quoven) a=$(quoven "$exe" $few); b=$(quoven "$exe" $many) ;;
-    baseline) a=$(quoven "$BASELINE_EXE" $few); b=$(quoven "$BASELINE_EXE" $many) ;;
-    love) a=$(love_run $few); b=$(love_run $many) ;;
+    quoven) a=$(quoven "$exe" $few quoven); b=$(quoven "$exe" $many quoven) ;;
+    baseline) a=$(quoven "$BASELINE_EXE" $few quoven); b=$(quoven "$BASELINE_EXE" $many quoven) ;;
+    love) a=$(love_run $few "$ROOT/bench/support/love/idle"); b=$(love_run $many "$ROOT/bench/support/love/idle") ;;
+    quoven-menu) a=$(quoven "$exe" $few menu); b=$(quoven "$exe" $many menu) ;;
+    baseline-menu) a=$(quoven "$BASELINE_EXE" $few menu); b=$(quoven "$BASELINE_EXE" $many menu) ;;
+    love-menu) a=$(love_run $few "$work/love-menu"); b=$(love_run $many "$work/love-menu") ;;
   esac
   read -r ca wa <<<"$a"
   read -r cb wb <<<"$b"
   awk -v c=$((cb - ca)) -v w=$((wb - wa)) 'BEGIN {printf "%.2f\n", (w > 0 ? 100 * c / w : 0)}' >> "$work/$which.txt"
 }
 
-names="quoven love"
-[ -n "${BASELINE_EXE:-}" ] && names="quoven baseline love"
+names="quoven love quoven-menu love-menu"
+[ -n "${BASELINE_EXE:-}" ] && names="quoven baseline love quoven-menu baseline-menu love-menu"
 for which in $names; do : > "$work/$which.txt"; done
 for round in $(seq 1 "$rounds"); do
   order="$names"
@@ -52,6 +77,6 @@ for which in $names; do
   sort -n "$work/$which.txt" | awk -v w="$which" -v f="$work/median-$which.txt" '{v[NR] = $1; all = all " " $1} END {m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "median %s: %.1f %% of a core at 60 fps (rounds:%s)\n", w, m, all; print m > f}'
 done
 for which in $names; do
-  [ "$which" = love ] && continue
-  awk -v q="$(cat "$work/median-$which.txt")" -v l="$(cat "$work/median-love.txt")" -v w="$which" 'BEGIN {printf "ratio %s / love: %.2fx\n", w, q / l}'
+  case "$which" in love*) continue ;; *-menu) love=love-menu ;; *) love=love ;; esac
+  awk -v q="$(cat "$work/median-$which.txt")" -v l="$(cat "$work/median-$love.txt")" -v w="$which" -v lw="$love" 'BEGIN {printf "ratio %s / %s: %.2fx\n", w, lw, q / l}'
 done

@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
-# Builds the server tests under ThreadSanitizer (build/tsan) and runs the
-# ones that drive the threaded servers: the 2D physics proxy in its three
-# thread models, its pools fed from worker threads, and the scenes stepped
-# on the server thread. A data race stops the run and fails it.
+# The whole test suite under ThreadSanitizer: builds the test configuration
+# with -fsanitize=thread in build/tsan and runs every CTest entry under a
+# private Xvfb and PulseAudio, as scripts/test.sh does. A data race fails
+# the entry it happens in (halt_on_error); the report names the two
+# accesses. Arguments go to ctest (for instance -R drivers to run some).
+#
+# It costs a full build of its own (about an hour of CPU) and runs the
+# tests two to five times slower than the ASan build, so CI does not run
+# it; run it before landing anything that adds or changes threads, locks,
+# atomics or what crosses between threads.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 bash "$ROOT/scripts/install-deps.sh"
 mkdir -p "$ROOT/build"
-qv_build tsan -DCMAKE_BUILD_TYPE=Debug -DQV_TESTS=ON -DQV_TSAN=ON -- servers_tests
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" LC_ALL=C \
-  "$ROOT/build/tsan/tests/servers_tests" \
-  --gtest_filter='ThreadModels/Scenes.*:Physics2DServerApi.*' "$@"
+qv_build tsan -DCMAKE_BUILD_TYPE=Debug -DQV_TESTS=ON -DQV_TSAN=ON
+
+qv_start_xvfb
+qv_start_pulse "$ROOT/build/tsan/pulse"
+trap 'qv_stop_x_servers; qv_stop_pulse' EXIT
+export XDG_CACHE_HOME="$ROOT/build/tsan/xdg-cache"
+export XDG_DATA_HOME="$ROOT/build/tsan/xdg-data"
+export XDG_CONFIG_HOME="$ROOT/build/tsan/xdg-config"
+export TMPDIR="$ROOT/build/tsan/tmp"
+rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
+ctest --test-dir "$ROOT/build/tsan" --output-on-failure -j "$(qv_jobs)" "$@"

@@ -21,6 +21,7 @@
 #include "core/templates/vector.h"
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
+#include "servers/physics_2d_server_ops.h"
 #include "servers/physics_server_manager.h"
 
 class Physics2DDirectSpaceState;
@@ -316,151 +317,56 @@ public:
 		Variant collider_metadata;
 	};
 
-	// shapes
-	virtual RID line_shape_create() = 0;
-	virtual RID ray_shape_create() = 0;
-	virtual RID segment_shape_create() = 0;
-	virtual RID circle_shape_create() = 0;
-	virtual RID rectangle_shape_create() = 0;
-	virtual RID capsule_shape_create() = 0;
-	virtual RID convex_polygon_shape_create() = 0;
-	virtual RID concave_polygon_shape_create() = 0;
-	virtual void shape_set_data(RID p_shape, const Variant &p_data) = 0;
-	virtual void shape_set_custom_solver_bias(RID p_shape, real_t p_bias) = 0;
-	virtual ShapeType shape_get_type(RID p_shape) const = 0;
-	virtual Variant shape_get_data(RID p_shape) const = 0;
-	virtual real_t shape_get_custom_solver_bias(RID p_shape) const = 0;
-	virtual bool shape_collide(RID p_shape_A, const Transform2D &p_xform_A, const Vector2 &p_motion_A, RID p_shape_B, const Transform2D &p_xform_B, const Vector2 &p_motion_B, Vector2 *r_results, int p_result_max, int &r_result_count) = 0;
+	// The operations, generated from servers/physics_2d_server_ops.h in its
+	// order. Rows marked "d" in the table are declared below by hand, with the
+	// default arguments callers rely on. In the frame loop's order: sync opens
+	// the scene's window on the spaces (direct states), flush_queries delivers
+	// the force-integration and area monitor callbacks of the last step,
+	// end_sync closes the window, and step advances the simulation.
+#define QV_PS2D_DECL(R, n, P, c) virtual R n P c = 0;
+#define QV_PS2D_DECL_P QV_PS2D_DECL
+#define QV_PS2D_DECL_Q QV_PS2D_DECL
+#define QV_PS2D_DECL_R QV_PS2D_DECL
+#define QV_PS2D_DECL_W QV_PS2D_DECL
+#define QV_PS2D_DECL_D QV_PS2D_DECL
+#define QV_PS2D_DECL_Mf QV_PS2D_DECL
+#define QV_PS2D_DECL_Mn QV_PS2D_DECL
+#define QV_PS2D_DECL_Mz QV_PS2D_DECL
+#define QV_PS2D_DECL_Mv QV_PS2D_DECL
+#define QV_PS2D_DECL_H QV_PS2D_DECL
+#define QV_PS2D_DECL_Qd(R, n, P, c)
+#define QV_PS2D_DECL_Rd(R, n, P, c)
+#define QV_PS2D_DECL_Mfd(R, n, P, c)
+#define QV_PS2D_DECL_Hd(R, n, P, c)
+#define QV_PS2D_X(f, c, R, n, P, A) QV_PS2D_DECL_##f(R, n, P, QV_PS2D_CONST(c))
+	QV_PS2D_OPS
+#undef QV_PS2D_X
+#undef QV_PS2D_DECL_P
+#undef QV_PS2D_DECL_Q
+#undef QV_PS2D_DECL_R
+#undef QV_PS2D_DECL_W
+#undef QV_PS2D_DECL_D
+#undef QV_PS2D_DECL_Mf
+#undef QV_PS2D_DECL_Mn
+#undef QV_PS2D_DECL_Mz
+#undef QV_PS2D_DECL_Mv
+#undef QV_PS2D_DECL_H
+#undef QV_PS2D_DECL_Qd
+#undef QV_PS2D_DECL_Rd
+#undef QV_PS2D_DECL_Mfd
+#undef QV_PS2D_DECL_Hd
+#undef QV_PS2D_DECL
 
-	// spaces
-	virtual RID space_create() = 0;
-	virtual void space_set_active(RID p_space, bool p_active) = 0;
-	virtual bool space_is_active(RID p_space) const = 0;
-	virtual void space_set_param(RID p_space, SpaceParameter p_param, real_t p_value) = 0;
-	virtual real_t space_get_param(RID p_space, SpaceParameter p_param) const = 0;
-	virtual Physics2DDirectSpaceState *space_get_direct_state(RID p_space) = 0;
-	virtual void space_set_debug_contacts(RID p_space, int p_max_contacts) = 0;
-	virtual Vector<Vector2> space_get_contacts(RID p_space) const = 0;
-	virtual int space_get_contact_count(RID p_space) const = 0;
-
-	// areas
-	virtual RID area_create() = 0;
-	virtual void area_set_space(RID p_area, RID p_space) = 0;
-	virtual RID area_get_space(RID p_area) const = 0;
-	virtual void area_set_space_override_mode(RID p_area, AreaSpaceOverrideMode p_mode) = 0;
-	virtual AreaSpaceOverrideMode area_get_space_override_mode(RID p_area) const = 0;
+	// The rows marked "d".
 	virtual void area_add_shape(RID p_area, RID p_shape, const Transform2D &p_transform = Transform2D(), bool p_disabled = false) = 0;
-	virtual void area_set_shape(RID p_area, int p_shape_idx, RID p_shape) = 0;
-	virtual void area_set_shape_transform(RID p_area, int p_shape_idx, const Transform2D &p_transform) = 0;
-	virtual int area_get_shape_count(RID p_area) const = 0;
-	virtual RID area_get_shape(RID p_area, int p_shape_idx) const = 0;
-	virtual Transform2D area_get_shape_transform(RID p_area, int p_shape_idx) const = 0;
-	virtual void area_remove_shape(RID p_area, int p_shape_idx) = 0;
-	virtual void area_clear_shapes(RID p_area) = 0;
-	virtual void area_set_shape_disabled(RID p_area, int p_shape, bool p_disabled) = 0;
-	virtual void area_attach_object_instance_id(RID p_area, ObjectID p_id) = 0;
-	virtual ObjectID area_get_object_instance_id(RID p_area) const = 0;
-	virtual void area_attach_canvas_instance_id(RID p_area, ObjectID p_id) = 0;
-	virtual ObjectID area_get_canvas_instance_id(RID p_area) const = 0;
-	virtual void area_set_param(RID p_area, AreaParameter p_param, const Variant &p_value) = 0;
-	virtual void area_set_transform(RID p_area, const Transform2D &p_transform) = 0;
-	virtual Variant area_get_param(RID p_parea, AreaParameter p_param) const = 0;
-	virtual Transform2D area_get_transform(RID p_area) const = 0;
-	virtual void area_set_collision_mask(RID p_area, uint32_t p_mask) = 0;
-	virtual void area_set_collision_layer(RID p_area, uint32_t p_layer) = 0;
-	virtual void area_set_monitorable(RID p_area, bool p_monitorable) = 0;
-	virtual void area_set_pickable(RID p_area, bool p_pickable) = 0;
-	virtual void area_set_monitor_callback(RID p_area, Object *p_receiver, const StringName &p_method) = 0;
-	virtual void area_set_area_monitor_callback(RID p_area, Object *p_receiver, const StringName &p_method) = 0;
-
-	// bodies
-	virtual RID body_create() = 0;
-	virtual void body_set_space(RID p_body, RID p_space) = 0;
-	virtual RID body_get_space(RID p_body) const = 0;
-	virtual void body_set_mode(RID p_body, BodyMode p_mode) = 0;
-	virtual BodyMode body_get_mode(RID p_body) const = 0;
 	virtual void body_add_shape(RID p_body, RID p_shape, const Transform2D &p_transform = Transform2D(), bool p_disabled = false) = 0;
-	virtual void body_set_shape(RID p_body, int p_shape_idx, RID p_shape) = 0;
-	virtual void body_set_shape_transform(RID p_body, int p_shape_idx, const Transform2D &p_transform) = 0;
-	virtual void body_set_shape_metadata(RID p_body, int p_shape_idx, const Variant &p_metadata) = 0;
-	virtual int body_get_shape_count(RID p_body) const = 0;
-	virtual RID body_get_shape(RID p_body, int p_shape_idx) const = 0;
-	virtual Transform2D body_get_shape_transform(RID p_body, int p_shape_idx) const = 0;
-	virtual Variant body_get_shape_metadata(RID p_body, int p_shape_idx) const = 0;
-	virtual void body_set_shape_disabled(RID p_body, int p_shape, bool p_disabled) = 0;
 	virtual void body_set_shape_as_one_way_collision(RID p_body, int p_shape, bool p_enabled, float p_margin = 0) = 0;
-	virtual void body_remove_shape(RID p_body, int p_shape_idx) = 0;
-	virtual void body_clear_shapes(RID p_body) = 0;
-	virtual void body_attach_object_instance_id(RID p_body, uint32_t p_id) = 0;
-	virtual uint32_t body_get_object_instance_id(RID p_body) const = 0;
-	virtual void body_attach_canvas_instance_id(RID p_body, uint32_t p_id) = 0;
-	virtual uint32_t body_get_canvas_instance_id(RID p_body) const = 0;
-	virtual void body_set_continuous_collision_detection_mode(RID p_body, CCDMode p_mode) = 0;
-	virtual CCDMode body_get_continuous_collision_detection_mode(RID p_body) const = 0;
-	virtual void body_set_collision_layer(RID p_body, uint32_t p_layer) = 0;
-	virtual uint32_t body_get_collision_layer(RID p_body) const = 0;
-	virtual void body_set_collision_mask(RID p_body, uint32_t p_mask) = 0;
-	virtual uint32_t body_get_collision_mask(RID p_body) const = 0;
-	virtual void body_set_param(RID p_body, BodyParameter p_param, float p_value) = 0;
-	virtual float body_get_param(RID p_body, BodyParameter p_param) const = 0;
-	virtual void body_set_state(RID p_body, BodyState p_state, const Variant &p_variant) = 0;
-	virtual Variant body_get_state(RID p_body, BodyState p_state) const = 0;
-	virtual void body_set_applied_force(RID p_body, const Vector2 &p_force) = 0;
-	virtual Vector2 body_get_applied_force(RID p_body) const = 0;
-	virtual void body_set_applied_torque(RID p_body, float p_torque) = 0;
-	virtual float body_get_applied_torque(RID p_body) const = 0;
-	virtual void body_add_central_force(RID p_body, const Vector2 &p_force) = 0;
-	virtual void body_add_force(RID p_body, const Vector2 &p_offset, const Vector2 &p_force) = 0;
-	virtual void body_add_torque(RID p_body, float p_torque) = 0;
-	virtual void body_apply_central_impulse(RID p_body, const Vector2 &p_impulse) = 0;
-	virtual void body_apply_torque_impulse(RID p_body, float p_torque) = 0;
-	virtual void body_apply_impulse(RID p_body, const Vector2 &p_offset, const Vector2 &p_impulse) = 0;
-	virtual void body_set_axis_velocity(RID p_body, const Vector2 &p_axis_velocity) = 0;
-	virtual void body_add_collision_exception(RID p_body, RID p_body_b) = 0;
-	virtual void body_remove_collision_exception(RID p_body, RID p_body_b) = 0;
-	virtual void body_get_collision_exceptions(RID p_body, List<RID> *p_exceptions) = 0;
-	virtual void body_set_max_contacts_reported(RID p_body, int p_contacts) = 0;
-	virtual int body_get_max_contacts_reported(RID p_body) const = 0;
-	virtual void body_set_contacts_reported_depth_threshold(RID p_body, float p_threshold) = 0;
-	virtual float body_get_contacts_reported_depth_threshold(RID p_body) const = 0;
-	virtual void body_set_omit_force_integration(RID p_body, bool p_omit) = 0;
-	virtual bool body_is_omitting_force_integration(RID p_body) const = 0;
 	virtual void body_set_force_integration_callback(RID p_body, Object *p_receiver, const StringName &p_method, const Variant &p_udata = Variant()) = 0;
-	virtual bool body_collide_shape(RID p_body, int p_body_shape, RID p_shape, const Transform2D &p_shape_xform, const Vector2 &p_motion, Vector2 *r_results, int p_result_max, int &r_result_count) = 0;
-	virtual void body_set_pickable(RID p_body, bool p_pickable) = 0;
-	virtual Physics2DDirectBodyState *body_get_direct_state(RID p_body) = 0;
 	virtual bool body_test_motion(RID p_body, const Transform2D &p_from, const Vector2 &p_motion, bool p_infinite_inertia, real_t p_margin = 0.08, MotionResult *r_result = nullptr, bool p_exclude_raycast_shapes = true) = 0;
 	virtual int body_test_ray_separation(RID p_body, const Transform2D &p_transform, bool p_infinite_inertia, Vector2 &r_recover_motion, SeparationResult *r_results, int p_result_max, float p_margin = 0.08) = 0;
-
-	// joints
-	virtual void joint_set_param(RID p_joint, JointParam p_param, real_t p_value) = 0;
-	virtual real_t joint_get_param(RID p_joint, JointParam p_param) const = 0;
-	virtual void joint_disable_collisions_between_bodies(RID p_joint, const bool p_disable) = 0;
-	virtual bool joint_is_disabled_collisions_between_bodies(RID p_joint) const = 0;
 	virtual RID pin_joint_create(const Vector2 &p_anchor, RID p_body_a, RID p_body_b = RID()) = 0;
 	virtual RID groove_joint_create(const Vector2 &p_a_groove1, const Vector2 &p_a_groove2, const Vector2 &p_b_anchor, RID p_body_a = RID(), RID p_body_b = RID()) = 0;
 	virtual RID damped_spring_joint_create(const Vector2 &p_anchor_a, const Vector2 &p_anchor_b, RID p_body_a, RID p_body_b = RID()) = 0;
-	virtual void pin_joint_set_param(RID p_joint, PinJointParam p_param, real_t p_value) = 0;
-	virtual real_t pin_joint_get_param(RID p_joint, PinJointParam p_param) const = 0;
-	virtual void damped_string_joint_set_param(RID p_joint, DampedStringParam p_param, real_t p_value) = 0;
-	virtual real_t damped_string_joint_get_param(RID p_joint, DampedStringParam p_param) const = 0;
-	virtual JointType joint_get_type(RID p_joint) const = 0;
-
-	// server
-	virtual void free(RID p_rid) = 0;
-	virtual void set_active(bool p_active) = 0;
-	virtual void init() = 0;
-	// Advances the simulation by p_step seconds.
-	virtual void step(float p_step) = 0;
-	// Opens the scene's window on the spaces (direct states) before the callbacks.
-	virtual void sync() = 0;
-	// Delivers force-integration and area monitor callbacks of the last step.
-	virtual void flush_queries() = 0;
-	// Closes the scene's window on the spaces before the step.
-	virtual void end_sync() = 0;
-	virtual void finish() = 0;
-	virtual bool is_flushing_queries() const = 0;
-	virtual int get_process_info(ProcessInfo p_info) = 0;
 
 	Physics2DServer();
 	~Physics2DServer() override;

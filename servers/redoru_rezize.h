@@ -560,4 +560,9 @@ public:
 	typedef RedoruRezize::TextureInfo TextureInfo; \
 	typedef RedoruRezize::TextureDetectCallback TextureDetectCallback;
 
+// The server, for the many callers that talk to it on every line.
+inline RedoruRezize *_rs() {
+	return RedoruRezize::get_singleton();
+}
+
 #endif // QV_REDORU_REZIZE_H

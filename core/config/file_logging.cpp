@@ -1,14 +1,32 @@
 #include "core/config/file_logging.h"
 
+#include "core/base/error_macros.h"
 #include "core/io/file_access.h"
 #include "core/io/rotated_file_logger.h"
 #include "core/os/os.h"
 #include "core/config/project_settings.h"
 
+static const char *const DEFAULT_LOG_PATH = "user://logs/quoven.log";
+
+// The log file's path as the logger will use it, which must lie inside the
+// user data folder: the setting comes from the project or from an
+// override.cfg beside the game, and the logger truncates its file (and
+// copies and removes files beside it), so any other path could cost the
+// user a file of theirs. Simplifying first drops every ".." that would climb
+// out of "user://".
+static String _log_path(const String &p_setting) {
+	const String path = p_setting.simplify_path();
+	if (path.begins_with("user://") && path.length() > 7) {
+		return path;
+	}
+	WARN_PRINT("Log path \"" + p_setting + "\" is outside the user data folder; logging to \"" + DEFAULT_LOG_PATH + "\" instead.");
+	return DEFAULT_LOG_PATH;
+}
+
 void setup_file_logging() {
 	GLOBAL_DEF("logging/file_logging/enable_file_logging", false);
 	GLOBAL_DEF("logging/file_logging/enable_file_logging.pc", true);
-	GLOBAL_DEF("logging/file_logging/log_path", "user://logs/quoven.log");
+	GLOBAL_DEF("logging/file_logging/log_path", DEFAULT_LOG_PATH);
 	GLOBAL_DEF("logging/file_logging/max_log_files", 5);
 	ProjectSettings *ps = ProjectSettings::get_singleton();
 	if (ps) {
@@ -18,11 +36,9 @@ void setup_file_logging() {
 	if (!ps || !FileAccess::get_create_func(FileAccess::ACCESS_USERDATA) || !bool(ps->get("logging/file_logging/enable_file_logging"))) {
 		return;
 	}
-	String base_path = ps->get("logging/file_logging/log_path");
+	const String base_path = _log_path(ps->get("logging/file_logging/log_path"));
 	int max_files = ps->get("logging/file_logging/max_log_files");
-	if (base_path.begins_with("user://")) {
-		// The first run: the folder the log goes in needs its parents.
-		OS::get_singleton()->_ensure_user_data_dir();
-	}
+	// The first run: the folder the log goes in needs its parents.
+	OS::get_singleton()->_ensure_user_data_dir();
 	OS::get_singleton()->add_logger(memnew(RotatedFileLogger(base_path, max_files)));
 }

@@ -518,8 +518,10 @@ void FileAccessNetwork::close() {
 		pages.clear();
 		page_count = 0; // late blocks of this open are dropped
 		opened = false;
+	} else {
+		// Only under the locks while a client exists: its thread reads it.
+		opened = false;
 	}
-	opened = false;
 	current_page = -1;
 	current_page_data = Vector<uint8_t>();
 }

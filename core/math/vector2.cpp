@@ -7,40 +7,9 @@ real_t Vector2::angle() const {
 	return Math::atan2(y, x);
 }
 
-real_t Vector2::length() const {
-	return Math::sqrt(x * x + y * y);
-}
-
-real_t Vector2::length_squared() const {
-	return x * x + y * y;
-}
-
-void Vector2::normalize() {
-	real_t l = x * x + y * y;
-	if (l != 0) {
-		l = Math::sqrt(l);
-		x /= l;
-		y /= l;
-	}
-}
-
-Vector2 Vector2::normalized() const {
-	Vector2 v = *this;
-	v.normalize();
-	return v;
-}
-
 bool Vector2::is_normalized() const {
 	real_t l = length_squared();
 	return l == 1 || Math::abs(l - 1) < UNIT_EPSILON;
-}
-
-real_t Vector2::distance_to(const Vector2 &p_vector2) const {
-	return Math::sqrt((x - p_vector2.x) * (x - p_vector2.x) + (y - p_vector2.y) * (y - p_vector2.y));
-}
-
-real_t Vector2::distance_squared_to(const Vector2 &p_vector2) const {
-	return (x - p_vector2.x) * (x - p_vector2.x) + (y - p_vector2.y) * (y - p_vector2.y);
 }
 
 real_t Vector2::angle_to(const Vector2 &p_vector2) const {
@@ -49,14 +18,6 @@ real_t Vector2::angle_to(const Vector2 &p_vector2) const {
 
 real_t Vector2::angle_to_point(const Vector2 &p_vector2) const {
 	return Math::atan2(y - p_vector2.y, x - p_vector2.x);
-}
-
-real_t Vector2::dot(const Vector2 &p_other) const {
-	return x * p_other.x + y * p_other.y;
-}
-
-real_t Vector2::cross(const Vector2 &p_other) const {
-	return x * p_other.y - y * p_other.x;
 }
 
 Vector2 Vector2::posmod(const real_t p_mod) const {

@@ -30,20 +30,20 @@ struct Vector2 {
 	QV_FORCE_INLINE const real_t &operator[](int p_idx) const { return p_idx ? y : x; }
 
 	// Divides by the length; a zero vector stays zero.
-	void normalize();
+	QV_FORCE_INLINE void normalize();
 	// The normalised copy.
-	Vector2 normalized() const;
+	QV_FORCE_INLINE Vector2 normalized() const;
 	// Squared length within 0.001 of 1 (or exactly 1).
 	bool is_normalized() const;
 
 	// sqrt(x^2 + y^2).
-	real_t length() const;
+	QV_FORCE_INLINE real_t length() const;
 	// x^2 + y^2.
-	real_t length_squared() const;
+	QV_FORCE_INLINE real_t length_squared() const;
 
 	// Distance to another point, and its square.
-	real_t distance_to(const Vector2 &p_vector2) const;
-	real_t distance_squared_to(const Vector2 &p_vector2) const;
+	QV_FORCE_INLINE real_t distance_to(const Vector2 &p_vector2) const;
+	QV_FORCE_INLINE real_t distance_squared_to(const Vector2 &p_vector2) const;
 	// atan2(y, x).
 	real_t angle() const;
 	// Signed angle from this to the other vector.
@@ -54,9 +54,9 @@ struct Vector2 {
 	QV_FORCE_INLINE Vector2 direction_to(const Vector2 &p_b) const;
 
 	// x * b.x + y * b.y.
-	real_t dot(const Vector2 &p_other) const;
+	QV_FORCE_INLINE real_t dot(const Vector2 &p_other) const;
 	// The z of the 3D cross product: x * b.y - y * b.x.
-	real_t cross(const Vector2 &p_other) const;
+	QV_FORCE_INLINE real_t cross(const Vector2 &p_other) const;
 	// Component-wise fposmod by one modulus, or by the matching component.
 	Vector2 posmod(const real_t p_mod) const;
 	Vector2 posmodv(const Vector2 &p_modv) const;
@@ -149,6 +149,47 @@ struct Vector2 {
 	}
 	QV_FORCE_INLINE Vector2() {}
 };
+
+// The tiny ones the physics and geometry inner loops call millions of
+// times a frame: in the header, so they inline.
+real_t Vector2::dot(const Vector2 &p_other) const {
+	return x * p_other.x + y * p_other.y;
+}
+
+real_t Vector2::cross(const Vector2 &p_other) const {
+	return x * p_other.y - y * p_other.x;
+}
+
+real_t Vector2::length_squared() const {
+	return x * x + y * y;
+}
+
+real_t Vector2::length() const {
+	return Math::sqrt(x * x + y * y);
+}
+
+void Vector2::normalize() {
+	real_t l = x * x + y * y;
+	if (l != 0) {
+		l = Math::sqrt(l);
+		x /= l;
+		y /= l;
+	}
+}
+
+Vector2 Vector2::normalized() const {
+	Vector2 v = *this;
+	v.normalize();
+	return v;
+}
+
+real_t Vector2::distance_to(const Vector2 &p_vector2) const {
+	return Math::sqrt((x - p_vector2.x) * (x - p_vector2.x) + (y - p_vector2.y) * (y - p_vector2.y));
+}
+
+real_t Vector2::distance_squared_to(const Vector2 &p_vector2) const {
+	return (x - p_vector2.x) * (x - p_vector2.x) + (y - p_vector2.y) * (y - p_vector2.y);
+}
 
 QV_FORCE_INLINE Vector2 Vector2::plane_project(real_t p_d, const Vector2 &p_vec) const {
 	return p_vec - *this * (dot(p_vec) - p_d);

@@ -22,16 +22,16 @@ void InstanceTable::_place(Array *p_array, ObjectID p_id, Object *p_object) {
 	while (p_array->slots[i].id.load(std::memory_order_relaxed)) {
 		i = (i + 1) & p_array->mask;
 	}
-	p_array->slots[i].object.store(p_object, std::memory_order_relaxed);
-	p_array->slots[i].id.store(p_id, std::memory_order_relaxed);
+	p_array->slots[i].object.store(p_object, std::memory_order_release);
+	p_array->slots[i].id.store(p_id, std::memory_order_release);
 }
 
 // The version is made odd before any slot changes and even after the last:
 // a reader that saw the same even version before and after its probe read
-// slots no write touched meanwhile.
+// slots no write touched meanwhile. The odd store needs no ordering of its
+// own: every slot store after it is a release, which publishes it too.
 void InstanceTable::_begin_write() {
 	version.store(version.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-	std::atomic_thread_fence(std::memory_order_release);
 }
 
 void InstanceTable::_end_write() {
@@ -83,12 +83,12 @@ bool InstanceTable::erase(ObjectID p_id) {
 		const uint32_t home = _home(id, mask);
 		const bool home_between = hole < j ? (home > hole && home <= j) : (home > hole || home <= j);
 		if (!home_between) {
-			a->slots[hole].object.store(a->slots[j].object.load(std::memory_order_relaxed), std::memory_order_relaxed);
-			a->slots[hole].id.store(id, std::memory_order_relaxed);
+			a->slots[hole].object.store(a->slots[j].object.load(std::memory_order_relaxed), std::memory_order_release);
+			a->slots[hole].id.store(id, std::memory_order_release);
 			hole = j;
 		}
 	}
-	a->slots[hole].id.store(0, std::memory_order_relaxed);
+	a->slots[hole].id.store(0, std::memory_order_release);
 	count--;
 	_end_write();
 	return true;

@@ -18,6 +18,14 @@
 // read is a consistent answer; every shared field is an atomic, and an array
 // the table outgrew stays allocated until clear(), so a racing reader never
 // touches freed memory and never probes past an array's end.
+//
+// The ordering is carried by the slots themselves, with no standalone fence
+// (which ThreadSanitizer cannot model): writers store slots with release
+// after making the version odd, readers load them with acquire. A reader
+// that reads any slot value a write stored therefore also sees that write's
+// odd version (or a later one) when it reads the version again, and retries;
+// a reader whose first version read is a write's closing even value sees
+// all of that write's slots. On x86 both are plain moves.
 
 #include "core/base/typedefs.h"
 #include "core/templates/hashfuncs.h"
@@ -62,14 +70,14 @@ class InstanceTable {
 		const uint32_t mask = p_array->mask;
 		uint32_t i = _home(p_id, mask);
 		for (uint32_t n = 0; n <= mask; n++, i = (i + 1) & mask) {
-			const ObjectID id = p_array->slots[i].id.load(std::memory_order_relaxed);
+			const ObjectID id = p_array->slots[i].id.load(std::memory_order_acquire);
 			// Free first: a free slot's id is 0 and its object is whatever
 			// it last held, so the null id must never match one.
 			if (id == 0) {
 				return nullptr;
 			}
 			if (id == p_id) {
-				return p_array->slots[i].object.load(std::memory_order_relaxed);
+				return p_array->slots[i].object.load(std::memory_order_acquire);
 			}
 		}
 		return nullptr;
@@ -96,7 +104,7 @@ public:
 		}
 		const Array *a = current.load(std::memory_order_acquire);
 		*r_object = a ? _probe(a, p_id) : nullptr;
-		std::atomic_thread_fence(std::memory_order_acquire);
+		// The acquire loads of the probe keep this read after them.
 		return version.load(std::memory_order_relaxed) == v;
 	}
 	// Starts loading the line p_id's lookup will read first; a hint that

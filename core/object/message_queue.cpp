@@ -27,6 +27,9 @@ MessageQueue::~MessageQueue() {
 		read_pos += HEADER_SIZE + VALUE_SIZE * message->value_count();
 		message->release();
 	}
+	for (uint32_t i = 0; i < callback_runs.size(); i++) {
+		memdelete(callback_runs[i]);
+	}
 	if (singleton == this) {
 		singleton = nullptr;
 	}
@@ -50,6 +53,7 @@ void MessageQueue::Message::release() {
 }
 
 MessageQueue::Message *MessageQueue::_append(ObjectID p_id, uint32_t p_type, int32_t p_args) {
+	last_message = buffer_end;
 	Message *msg = memnew_placement(&buffer[buffer_end], Message);
 	msg->instance_id = p_id;
 	msg->type = p_type;
@@ -133,10 +137,32 @@ Error MessageQueue::push_notification(ObjectID p_id, int p_notification) {
 	return OK;
 }
 
+bool MessageQueue::_join_callback_run(ObjectID p_id, const Callback *p_callback) {
+	if (last_message == NO_MESSAGE) {
+		return false;
+	}
+	Message *last = (Message *)&buffer[last_message];
+	if (last->kind() != TYPE_CALLBACK || last->callback != p_callback || (last->type & FLAG_TAKEN)) {
+		return false;
+	}
+	if (last->args == 0) {
+		if (callback_runs_used == callback_runs.size()) {
+			callback_runs.push_back(memnew((LocalVector<ObjectID, uint32_t>)));
+		}
+		callback_runs[callback_runs_used]->clear();
+		last->args = int32_t(++callback_runs_used);
+	}
+	callback_runs[last->args - 1]->push_back(p_id);
+	return true;
+}
+
 Error MessageQueue::push_callback(ObjectID p_id, const Callback *p_callback) {
 	MutexLock lock(mutex);
 	ERR_FAIL_NULL_V(p_callback, ERR_INVALID_PARAMETER);
 
+	if (_join_callback_run(p_id, p_callback)) {
+		return OK;
+	}
 	if (!_fits(0)) {
 		Object *obj = ObjectDB::get_instance(p_id);
 		_print_refused("Failed method: ", (obj ? obj->get_class() : String()) + ":" + String(p_callback->name), p_id);
@@ -158,9 +184,18 @@ void MessageQueue::statistics() {
 	uint32_t read_pos = 0;
 	while (read_pos < buffer_end) {
 		Message *message = (Message *)&buffer[read_pos];
-		Object *target = ObjectDB::get_instance(message->instance_id);
-		int type = message->kind();
-		if (target != nullptr) {
+		const int type = message->kind();
+		// A callback message stands for its first target and its run's.
+		const LocalVector<ObjectID, uint32_t> *run = type == TYPE_CALLBACK && message->args ? callback_runs[message->args - 1] : nullptr;
+		const uint32_t targets = 1 + (run ? run->size() : 0);
+		for (uint32_t t = 0; t < targets; t++) {
+			Object *target = ObjectDB::get_instance(t == 0 ? message->instance_id : (*run)[t - 1]);
+			if (target == nullptr) {
+				// The object was deleted.
+				print_line("Object was deleted while awaiting a callback");
+				null_count++;
+				continue;
+			}
 			switch (type) {
 				case TYPE_CALL:
 					call_count[message->target]++;
@@ -175,10 +210,6 @@ void MessageQueue::statistics() {
 					set_count[message->target]++;
 					break;
 			}
-		} else {
-			// The object was deleted.
-			print_line("Object was deleted while awaiting a callback");
-			null_count++;
 		}
 		read_pos += HEADER_SIZE + VALUE_SIZE * message->value_count();
 	}
@@ -239,6 +270,8 @@ void MessageQueue::flush() {
 			MutexLock lock(mutex);
 			if (read_pos == buffer_end) {
 				buffer_end = 0;
+				last_message = NO_MESSAGE;
+				callback_runs_used = 0;
 				published_end.store(0, std::memory_order_relaxed);
 				flushing = false;
 				return;
@@ -263,7 +296,32 @@ void MessageQueue::flush() {
 	}
 }
 
+void MessageQueue::_run_callbacks(Message *p_message) {
+	// Taken under the lock: a push from now on starts a message of its own.
+	LocalVector<ObjectID, uint32_t> *run = nullptr;
+	{
+		MutexLock lock(mutex);
+		p_message->type |= FLAG_TAKEN;
+		if (p_message->args) {
+			run = callback_runs[p_message->args - 1];
+		}
+	}
+	if (Object *target = ObjectDB::get_instance(p_message->instance_id)) {
+		p_message->callback->run(target);
+	}
+	for (uint32_t i = 0; run && i < run->size(); i++) {
+		if (Object *target = ObjectDB::get_instance((*run)[i])) {
+			p_message->callback->run(target);
+		}
+	}
+}
+
 void MessageQueue::_run(Message *p_message) {
+	if (p_message->kind() == TYPE_CALLBACK) {
+		_run_callbacks(p_message);
+		p_message->release();
+		return;
+	}
 	Object *target = ObjectDB::get_instance(p_message->instance_id);
 	if (target != nullptr) {
 		switch (p_message->kind()) {
@@ -275,9 +333,6 @@ void MessageQueue::_run(Message *p_message) {
 			} break;
 			case TYPE_SET: {
 				target->set(p_message->target, p_message->values()[0]);
-			} break;
-			case TYPE_CALLBACK: {
-				p_message->callback->run(target);
 			} break;
 		}
 	}

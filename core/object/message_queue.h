@@ -6,12 +6,16 @@
 // callbacks), run in queue order by flush on the flushing thread. Targets
 // freed in the meantime are skipped. All messages live back to back in one byte buffer allocated once
 // at creation; a message that would not leave the buffer strictly below
-// capacity is refused. Any thread may queue; one recursive mutex guards the
+// capacity is refused. A run of pushes of one native callback with nothing
+// queued between them is one message (the targets after the first wait in
+// a list of its own), so a run of any length fits: a scene of many canvas
+// items asks for as many redraws at once. Any thread may queue; one recursive mutex guards the
 // buffer; the flush runs the messages without it, so running messages may
 // queue (their messages join the running flush).
 
 #include "core/object/object.h"
 #include "core/base/mutex.h"
+#include "core/templates/local_vector.h"
 #include "core/variant/variant.h"
 
 #include <atomic>
@@ -42,6 +46,7 @@ private:
 		TYPE_CALLBACK,
 		FLAG_SHOW_ERROR = 1 << 14,
 		FLAG_MASK = FLAG_SHOW_ERROR - 1,
+		FLAG_TAKEN = 1 << 15, // a callback message the flush took: no target joins it any more
 		LOOKAHEAD = 8, // messages whose target lookup the flush starts early
 	};
 
@@ -54,7 +59,7 @@ private:
 			const Callback *callback; // TYPE_CALLBACK
 		}; // nothing for a notification; the member in use is made and destroyed by hand
 		uint32_t type; // TYPE_* plus FLAG_SHOW_ERROR
-		int32_t args; // values for a call, 1 for a set, the code for a notification, 0 for a callback
+		int32_t args; // values for a call, 1 for a set, the code for a notification; for a callback its run's index plus one, 0 without one
 
 		Message() {}
 		~Message() {}
@@ -75,6 +80,10 @@ private:
 	std::atomic<uint32_t> published_end{ 0 }; // buffer_end once the message below it is complete; read by the flush without the lock
 	uint32_t buffer_max_used = 0; // largest use seen at a flush start
 	uint32_t buffer_size = 0; // capacity in bytes
+	static const uint32_t NO_MESSAGE = UINT32_MAX;
+	uint32_t last_message = NO_MESSAGE; // where the newest message starts; under the lock
+	LocalVector<LocalVector<ObjectID, uint32_t> *, uint32_t> callback_runs; // owned, reused: the targets that joined a callback message after its own
+	uint32_t callback_runs_used = 0; // runs in use since the buffer was last emptied; under the lock
 	bool flushing = false;
 
 	static MessageQueue *singleton;
@@ -83,6 +92,11 @@ private:
 	void _publish() { published_end.store(buffer_end, std::memory_order_release); }
 	// Runs one message on its target when the target still lives, then releases it.
 	void _run(Message *p_message);
+	// A callback message and its run, on every target still alive.
+	void _run_callbacks(Message *p_message);
+	// Adds p_id to the newest message when that is a callback message of
+	// p_callback the flush has not taken; false when it is not.
+	bool _join_callback_run(ObjectID p_id, const Callback *p_callback);
 	// Whether a message of p_values values fits; prints the diagnostics when it does not.
 	bool _fits(int p_values) const;
 	// The header of a new message at the end of the buffer (room checked).

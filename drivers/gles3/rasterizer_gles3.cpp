@@ -156,7 +156,9 @@ void RasterizerGLES3::begin_frame(double p_frame_step) {
 	const double step = p_frame_step == 0.0 ? 0.001 : p_frame_step;
 	// A rollover of 0 (or below) means the time never wraps: fmod by 0 is NaN.
 	ProjectSettings *settings = ProjectSettings::get_singleton();
-	const double rollover = settings && settings->has_setting("rendering/limits/time/time_rollover_secs") ? double(settings->get("rendering/limits/time/time_rollover_secs")) : 3600.0;
+	bool has_rollover = false;
+	const Variant rollover_value = settings ? settings->get(time_rollover_setting, &has_rollover) : Variant();
+	const double rollover = has_rollover ? double(rollover_value) : 3600.0;
 	if (rollover > 0) {
 		shader_time = std::fmod(shader_time, rollover);
 	}

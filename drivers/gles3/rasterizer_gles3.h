@@ -22,6 +22,9 @@ class RasterizerGLES3 : public Rasterizer {
 	static void _clear_window_rect(const Rect2 &p_screen_rect, float p_height, const Color &p_color);
 	// Leaves the current target: a clear it still has pending becomes owed.
 	void _settle_current_target();
+	// Read at every frame (a project may change it while running), by a
+	// name made once: a literal would build a String and intern it anew.
+	const StringName time_rollover_setting = "rendering/limits/time/time_rollover_secs";
 
 public:
 	RasterizerStorageGLES3 *storage = nullptr;

@@ -475,19 +475,11 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 	gl.BindTexture(GL_TEXTURE_2D, texture->tex_id);
 	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
 	PoolVector<uint8_t>::Write w = data.write();
+	// The rows come as GL stores them, first row first: a target drawn
+	// with its vertical flip on holds canvas row y in that row y, one drawn
+	// without it holds the canvas bottom row first.
 	gl.GetTexImage(GL_TEXTURE_2D, 0, row->format_gl, row->type, w.ptr());
 	gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-	if (texture->render_target) {
-		// GL rows run bottom-up; an image's run top-down.
-		const int stride = texture->width * pixel;
-		for (int y = 0; y < texture->height / 2; y++) {
-			uint8_t *a = w.ptr() + y * stride;
-			uint8_t *b = w.ptr() + (texture->height - 1 - y) * stride;
-			for (int i = 0; i < stride; i++) {
-				SWAP(a[i], b[i]);
-			}
-		}
-	}
 	w = PoolVector<uint8_t>::Write();
 	Ref<Image> image;
 	image.instance();

@@ -7,10 +7,6 @@ static const int CLOSE_NOTIFY_TRIES = 8;
 // port in host order.
 static const int CLIENT_ID_SIZE = 18;
 
-static bool _want_more(int p_ret) {
-	return p_ret == MBEDTLS_ERR_SSL_WANT_READ || p_ret == MBEDTLS_ERR_SSL_WANT_WRITE;
-}
-
 int PacketPeerMbedDTLS::bio_send(void *p_ctx, const unsigned char *p_buf, size_t p_len) {
 	if (!p_buf || p_len == 0) {
 		return 0;
@@ -58,7 +54,7 @@ Error PacketPeerMbedDTLS::_do_handshake() {
 		status = STATUS_CONNECTED;
 		return OK;
 	}
-	if (_want_more(ret)) {
+	if (SSLContextMbedTLS::wants_more(ret)) {
 		return OK;
 	}
 	// A first hello without its cookie is answered and forgotten: the
@@ -128,7 +124,7 @@ void PacketPeerMbedDTLS::poll() {
 	}
 	ERR_FAIL_COND(!base.is_valid());
 	int ret = mbedtls_ssl_read(tls_context->get_context(), nullptr, 0);
-	if (_want_more(ret) || ret >= 0) {
+	if (SSLContextMbedTLS::wants_more(ret) || ret >= 0) {
 		return;
 	}
 	if (ret == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) {
@@ -149,7 +145,7 @@ Error PacketPeerMbedDTLS::get_packet(const uint8_t **r_buffer, int &r_buffer_siz
 	ERR_FAIL_COND_V(status != STATUS_CONNECTED, ERR_UNCONFIGURED);
 	r_buffer_size = 0;
 	int ret = mbedtls_ssl_read(tls_context->get_context(), packet_buffer, PACKET_BUFFER_SIZE);
-	if (_want_more(ret)) {
+	if (SSLContextMbedTLS::wants_more(ret)) {
 		*r_buffer = packet_buffer;
 		return OK;
 	}
@@ -175,7 +171,7 @@ Error PacketPeerMbedDTLS::put_packet(const uint8_t *p_buffer, int p_buffer_size)
 	}
 	ERR_FAIL_COND_V(p_buffer_size < 0 || !p_buffer, ERR_INVALID_PARAMETER);
 	int ret = mbedtls_ssl_write(tls_context->get_context(), p_buffer, p_buffer_size);
-	if (_want_more(ret) || ret > 0) {
+	if (SSLContextMbedTLS::wants_more(ret) || ret > 0) {
 		return OK;
 	}
 	SSLContextMbedTLS::print_library_error(ret);

@@ -59,6 +59,8 @@ public:
 
 	// "mbedtls error: returned -0x..." on standard output.
 	static void print_library_error(int p_ret);
+	// True when a TLS call only needs more bytes to read or room to write.
+	static bool wants_more(int p_ret) { return p_ret == MBEDTLS_ERR_SSL_WANT_READ || p_ret == MBEDTLS_ERR_SSL_WANT_WRITE; }
 
 	~SSLContextMbedTLS();
 };

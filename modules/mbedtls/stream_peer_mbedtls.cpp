@@ -11,10 +11,6 @@ static const uint64_t BLOCKING_STALL_USEC = 30 * 1000000;
 // limit above is looked at again.
 static const int WAIT_SLICE_MSEC = 100;
 
-static bool _want_more(int p_ret) {
-	return p_ret == MBEDTLS_ERR_SSL_WANT_READ || p_ret == MBEDTLS_ERR_SSL_WANT_WRITE;
-}
-
 static uint64_t _now_usec() {
 	return OSCore::get_singleton()->get_ticks_usec();
 }
@@ -72,7 +68,7 @@ Error StreamPeerMbedTLS::_do_handshake() {
 			status = STATUS_CONNECTED;
 			return OK;
 		}
-		if (!_want_more(ret)) {
+		if (!SSLContextMbedTLS::wants_more(ret)) {
 			break;
 		}
 		if (!blocking_handshake) {
@@ -142,7 +138,7 @@ void StreamPeerMbedTLS::poll() {
 		disconnect_from_stream();
 		return;
 	}
-	if (ret < 0 && !_want_more(ret)) {
+	if (ret < 0 && !SSLContextMbedTLS::wants_more(ret)) {
 		SSLContextMbedTLS::print_library_error(ret);
 		disconnect_from_stream();
 		return;
@@ -157,7 +153,7 @@ void StreamPeerMbedTLS::poll() {
 // bytes, OK), the peer's close (end of stream) or a failure that ends the
 // connection.
 Error StreamPeerMbedTLS::_partial_result(int p_ret, int &r_count) {
-	if (_want_more(p_ret)) {
+	if (SSLContextMbedTLS::wants_more(p_ret)) {
 		return OK;
 	}
 	if (p_ret == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) {

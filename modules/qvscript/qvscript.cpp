@@ -3,11 +3,13 @@
 #include "modules/qvscript/qvscript.h"
 
 #include "core/io/file_access.h"
+#include "core/io/file_access_encrypted.h"
 #include "core/object/class_db.h"
 #include "core/object/notification_frame.h"
 #include "modules/qvscript/qvscript_compiler.h"
 #include "modules/qvscript/qvscript_parser.h"
 #include "modules/qvscript/qvscript_tokenizer_buffer.h"
+#include "modules/qvscript/script_encryption_key.h"
 
 #include <algorithm>
 #include <vector>
@@ -687,11 +689,16 @@ bool QVScriptInstance::refcount_decremented() {
 // ---------------------------------------------------------------------------
 // Compiling and reloading.
 
-static void _report_script_error(const String &p_kind, const String &p_path, int p_line, const String &p_message) {
-	_err_print_error("reload", (p_path == "" ? String("built-in") : p_path).utf8().get_data(), p_line, p_kind + p_message, ERROR_TYPE_SCRIPT);
+// The operation a report names: the road the script took to its code.
+static const char *_compile_road(bool p_from_source) {
+	return p_from_source ? "QVScript::reload" : "QVScript::load_byte_code";
 }
 
-Error QVScript::_compile(QVScriptParser &p_parser, bool p_keep_state, bool p_to_debugger) {
+static void _report_script_error(bool p_from_source, const String &p_kind, const String &p_path, int p_line, const String &p_message) {
+	_err_print_error(_compile_road(p_from_source), (p_path == "" ? String("built-in") : p_path).utf8().get_data(), p_line, p_kind + p_message, ERROR_TYPE_SCRIPT);
+}
+
+Error QVScript::_compile(QVScriptParser &p_parser, bool p_keep_state, bool p_from_source) {
 	QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
 	// Live instances keep their values by name across a new slot table.
 	Map<StringName, int> old_indices;
@@ -716,10 +723,10 @@ Error QVScript::_compile(QVScriptParser &p_parser, bool p_keep_state, bool p_to_
 	QVScriptCompiler compiler;
 	Error err = compiler.compile(&p_parser, this, p_keep_state);
 	if (err) {
-		if (p_to_debugger && ScriptDebugger::get_singleton()) {
+		if (p_from_source && ScriptDebugger::get_singleton()) {
 			lang->debug_break_parse(get_path(), compiler.get_error_line(), "Parser Error: " + compiler.get_error());
 		}
-		_report_script_error("Compile Error: ", path, compiler.get_error_line(), compiler.get_error());
+		_report_script_error(p_from_source, "Compile Error: ", path, compiler.get_error_line(), compiler.get_error());
 		valid = false;
 		return ERR_COMPILATION_FAILED;
 	}
@@ -775,7 +782,7 @@ Error QVScript::reload(bool p_keep_state) {
 		if (ScriptDebugger::get_singleton()) {
 			QVScriptLanguage::get_singleton()->debug_break_parse(get_path(), parser.get_error_line(), "Parser Error: " + parser.get_error());
 		}
-		_report_script_error("Parse Error: ", path, parser.get_error_line(), parser.get_error());
+		_report_script_error(true, "Parse Error: ", path, parser.get_error_line(), parser.get_error());
 		valid = false;
 		return ERR_PARSE_ERROR;
 	}
@@ -797,17 +804,48 @@ Error QVScript::load_source_code(const String &p_path) {
 	return OK;
 }
 
-Error QVScript::load_byte_code(const String &p_path) {
-	Error err;
-	Vector<uint8_t> bytecode = FileAccess::get_file_as_array(p_path, &err);
-	if (err != OK) {
-		ERR_FAIL_V_MSG(err, "Cannot open file '" + p_path + "'.");
+// The plain tokens of an encrypted tokenised script, opened with the key
+// built into the executable.
+static Error _read_encrypted_byte_code(const String &p_path, Vector<uint8_t> &r_bytecode) {
+	const Vector<uint8_t> key = script_encryption_key();
+	ERR_FAIL_COND_V_MSG(key.empty(), ERR_UNAVAILABLE, "Cannot load encrypted script '" + p_path + "': no script encryption key is built into this executable.");
+	FileAccess *fa = FileAccess::open(p_path, FileAccess::READ);
+	ERR_FAIL_COND_V(!fa, ERR_CANT_OPEN);
+	FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
+	Error err = fae->open_and_parse(fa, key, FileAccessEncrypted::MODE_DECRYPT);
+	if (err) {
+		fa->close();
+		memdelete(fa);
+		memdelete(fae);
+		ERR_FAIL_COND_V(err, err);
 	}
+	r_bytecode.resize(fae->get_len());
+	fae->get_buffer(r_bytecode.ptrw(), r_bytecode.size());
+	fae->close();
+	memdelete(fae); // the wrapped file goes with it
+	return OK;
+}
+
+Error QVScript::load_byte_code(const String &p_path) {
+	Error err = OK;
+	Vector<uint8_t> bytecode;
+	if (p_path.ends_with("qve")) {
+		err = _read_encrypted_byte_code(p_path, bytecode);
+		if (err != OK) {
+			return err;
+		}
+	} else {
+		bytecode = FileAccess::get_file_as_array(p_path, &err);
+		if (err != OK) {
+			ERR_FAIL_V_MSG(err, "Cannot open file '" + p_path + "'.");
+		}
+	}
+	ERR_FAIL_COND_V(bytecode.size() == 0, ERR_PARSE_ERROR);
 	path = p_path;
 	QVScriptParser parser;
 	err = parser.parse_bytecode(bytecode, p_path.get_base_dir(), get_path());
 	if (err) {
-		_report_script_error("Parse Error: ", p_path, parser.get_error_line(), parser.get_error());
+		_report_script_error(false, "Parse Error: ", p_path, parser.get_error_line(), parser.get_error());
 		valid = false;
 		return ERR_PARSE_ERROR;
 	}

@@ -102,8 +102,9 @@ private:
 	// Moves live instances onto the freshly compiled slot table.
 	void _refit_instances(const Map<StringName, int> &p_old_indices);
 	void _set_subclass_path(const String &p_path);
-	// p_to_debugger: a failure is handed to an active debugger (not for tokenised files).
-	Error _compile(class QVScriptParser &p_parser, bool p_keep_state, bool p_to_debugger);
+	// p_from_source: reached through reload, whose failures an active debugger
+	// hears of and whose reports name it; else through load_byte_code.
+	Error _compile(class QVScriptParser &p_parser, bool p_keep_state, bool p_from_source);
 
 protected:
 	bool _get(const StringName &p_name, Variant &r_ret) const;

@@ -36,7 +36,7 @@ const char *QVScriptFunctions::get_func_name_text(Function p_func) {
 
 #include <cmath>
 
-typedef QVScriptFunctions F;
+typedef QVScriptFunctions Fns;
 
 bool QVScriptFunctions::is_constant_foldable(Function p_func) {
 	switch (p_func) {
@@ -66,36 +66,36 @@ bool QVScriptFunctions::is_constant_foldable(Function p_func) {
 }
 
 // The argument count of a fixed-count pure built-in, -1 for the others.
-static int _fixed_count(F::Function p_func) {
+static int _fixed_count(Fns::Function p_func) {
 	switch (p_func) {
-		case F::MATH_ATAN2:
-		case F::MATH_FMOD:
-		case F::MATH_FPOSMOD:
-		case F::MATH_POSMOD:
-		case F::MATH_POW:
-		case F::MATH_ISEQUALAPPROX:
-		case F::MATH_EASE:
-		case F::MATH_STEPIFY:
-		case F::MATH_POLAR2CARTESIAN:
-		case F::MATH_CARTESIAN2POLAR:
-		case F::LOGIC_MAX:
-		case F::LOGIC_MIN:
-		case F::TYPE_CONVERT:
+		case Fns::MATH_ATAN2:
+		case Fns::MATH_FMOD:
+		case Fns::MATH_FPOSMOD:
+		case Fns::MATH_POSMOD:
+		case Fns::MATH_POW:
+		case Fns::MATH_ISEQUALAPPROX:
+		case Fns::MATH_EASE:
+		case Fns::MATH_STEPIFY:
+		case Fns::MATH_POLAR2CARTESIAN:
+		case Fns::MATH_CARTESIAN2POLAR:
+		case Fns::LOGIC_MAX:
+		case Fns::LOGIC_MIN:
+		case Fns::TYPE_CONVERT:
 			return 2;
-		case F::MATH_LERP:
-		case F::MATH_LERP_ANGLE:
-		case F::MATH_INVERSE_LERP:
-		case F::MATH_SMOOTHSTEP:
-		case F::MATH_MOVE_TOWARD:
-		case F::MATH_DECTIME:
-		case F::MATH_WRAP:
-		case F::MATH_WRAPF:
-		case F::LOGIC_CLAMP:
+		case Fns::MATH_LERP:
+		case Fns::MATH_LERP_ANGLE:
+		case Fns::MATH_INVERSE_LERP:
+		case Fns::MATH_SMOOTHSTEP:
+		case Fns::MATH_MOVE_TOWARD:
+		case Fns::MATH_DECTIME:
+		case Fns::MATH_WRAP:
+		case Fns::MATH_WRAPF:
+		case Fns::LOGIC_CLAMP:
 			return 3;
-		case F::MATH_RANGE_LERP:
+		case Fns::MATH_RANGE_LERP:
 			return 5;
-		case F::TEXT_STR:
-		case F::COLOR8:
+		case Fns::TEXT_STR:
+		case Fns::COLOR8:
 			return -1;
 		default:
 			return 1;
@@ -103,32 +103,32 @@ static int _fixed_count(F::Function p_func) {
 }
 
 // One-argument math on reals: the function by number.
-static bool _unary_real(F::Function p_func, double x, Variant &r_ret) {
+static bool _unary_real(Fns::Function p_func, double x, Variant &r_ret) {
 	switch (p_func) {
-		case F::MATH_SIN: r_ret = std::sin(x); return true;
-		case F::MATH_COS: r_ret = std::cos(x); return true;
-		case F::MATH_TAN: r_ret = std::tan(x); return true;
-		case F::MATH_SINH: r_ret = std::sinh(x); return true;
-		case F::MATH_COSH: r_ret = std::cosh(x); return true;
-		case F::MATH_TANH: r_ret = std::tanh(x); return true;
-		case F::MATH_ASIN: r_ret = std::asin(x); return true;
-		case F::MATH_ACOS: r_ret = std::acos(x); return true;
-		case F::MATH_ATAN: r_ret = std::atan(x); return true;
-		case F::MATH_SQRT: r_ret = std::sqrt(x); return true;
-		case F::MATH_FLOOR: r_ret = std::floor(x); return true;
-		case F::MATH_CEIL: r_ret = std::ceil(x); return true;
-		case F::MATH_ROUND: r_ret = Math::round(x); return true;
-		case F::MATH_LOG: r_ret = std::log(x); return true;
-		case F::MATH_EXP: r_ret = std::exp(x); return true;
-		case F::MATH_ISNAN: r_ret = std::isnan(x); return true;
-		case F::MATH_ISINF: r_ret = std::fabs(x) > 1.7976931348623157e+308; return true;
-		case F::MATH_ISZEROAPPROX: r_ret = std::fabs(float(x)) < 1e-05f; return true;
-		case F::MATH_DECIMALS:
-		case F::MATH_STEP_DECIMALS: r_ret = Math::step_decimals(x); return true;
-		case F::MATH_DEG2RAD: r_ret = Math::deg2rad(x); return true;
-		case F::MATH_RAD2DEG: r_ret = Math::rad2deg(x); return true;
-		case F::MATH_LINEAR2DB: r_ret = Math::linear2db(x); return true;
-		case F::MATH_DB2LINEAR: r_ret = Math::db2linear(x); return true;
+		case Fns::MATH_SIN: r_ret = std::sin(x); return true;
+		case Fns::MATH_COS: r_ret = std::cos(x); return true;
+		case Fns::MATH_TAN: r_ret = std::tan(x); return true;
+		case Fns::MATH_SINH: r_ret = std::sinh(x); return true;
+		case Fns::MATH_COSH: r_ret = std::cosh(x); return true;
+		case Fns::MATH_TANH: r_ret = std::tanh(x); return true;
+		case Fns::MATH_ASIN: r_ret = std::asin(x); return true;
+		case Fns::MATH_ACOS: r_ret = std::acos(x); return true;
+		case Fns::MATH_ATAN: r_ret = std::atan(x); return true;
+		case Fns::MATH_SQRT: r_ret = std::sqrt(x); return true;
+		case Fns::MATH_FLOOR: r_ret = std::floor(x); return true;
+		case Fns::MATH_CEIL: r_ret = std::ceil(x); return true;
+		case Fns::MATH_ROUND: r_ret = Math::round(x); return true;
+		case Fns::MATH_LOG: r_ret = std::log(x); return true;
+		case Fns::MATH_EXP: r_ret = std::exp(x); return true;
+		case Fns::MATH_ISNAN: r_ret = std::isnan(x); return true;
+		case Fns::MATH_ISINF: r_ret = std::fabs(x) > 1.7976931348623157e+308; return true;
+		case Fns::MATH_ISZEROAPPROX: r_ret = std::fabs(float(x)) < 1e-05f; return true;
+		case Fns::MATH_DECIMALS:
+		case Fns::MATH_STEP_DECIMALS: r_ret = Math::step_decimals(x); return true;
+		case Fns::MATH_DEG2RAD: r_ret = Math::deg2rad(x); return true;
+		case Fns::MATH_RAD2DEG: r_ret = Math::rad2deg(x); return true;
+		case Fns::MATH_LINEAR2DB: r_ret = Math::linear2db(x); return true;
+		case Fns::MATH_DB2LINEAR: r_ret = Math::db2linear(x); return true;
 		default: return false;
 	}
 }
@@ -152,25 +152,25 @@ static void _invalid(Variant::CallError &r_error, int p_arg, Variant::Type p_exp
 }
 
 // Two or more arguments, each computed from its reals (or ints).
-static bool _multi(F::Function p_func, const Variant **a, Variant &r_ret) {
+static bool _multi(Fns::Function p_func, const Variant **a, Variant &r_ret) {
 	switch (p_func) {
-		case F::MATH_ATAN2: r_ret = std::atan2(double(*a[0]), double(*a[1])); return true;
-		case F::MATH_FMOD: r_ret = std::fmod(double(*a[0]), double(*a[1])); return true;
-		case F::MATH_FPOSMOD: r_ret = Math::fposmod(double(*a[0]), double(*a[1])); return true;
-		case F::MATH_POSMOD: r_ret = Math::posmod(int(*a[0]), int(*a[1])); return true;
-		case F::MATH_POW: r_ret = std::pow(double(*a[0]), double(*a[1])); return true;
-		case F::MATH_ISEQUALAPPROX: r_ret = _is_equal_approx(float(*a[0]), float(*a[1])); return true;
-		case F::MATH_EASE: r_ret = Math::ease(double(*a[0]), double(*a[1])); return true;
-		case F::MATH_STEPIFY: r_ret = Math::stepify(double(*a[0]), double(*a[1])); return true;
-		case F::MATH_LERP_ANGLE: {
+		case Fns::MATH_ATAN2: r_ret = std::atan2(double(*a[0]), double(*a[1])); return true;
+		case Fns::MATH_FMOD: r_ret = std::fmod(double(*a[0]), double(*a[1])); return true;
+		case Fns::MATH_FPOSMOD: r_ret = Math::fposmod(double(*a[0]), double(*a[1])); return true;
+		case Fns::MATH_POSMOD: r_ret = Math::posmod(int(*a[0]), int(*a[1])); return true;
+		case Fns::MATH_POW: r_ret = std::pow(double(*a[0]), double(*a[1])); return true;
+		case Fns::MATH_ISEQUALAPPROX: r_ret = _is_equal_approx(float(*a[0]), float(*a[1])); return true;
+		case Fns::MATH_EASE: r_ret = Math::ease(double(*a[0]), double(*a[1])); return true;
+		case Fns::MATH_STEPIFY: r_ret = Math::stepify(double(*a[0]), double(*a[1])); return true;
+		case Fns::MATH_LERP_ANGLE: {
 			double from = *a[0], to = *a[1], w = *a[2];
 			double d = std::fmod(to - from, Math_TAU);
 			r_ret = from + (std::fmod(2.0 * d, Math_TAU) - d) * w;
 			return true;
 		}
-		case F::MATH_INVERSE_LERP: r_ret = Math::inverse_lerp(*a[0], *a[1], *a[2]); return true;
-		case F::MATH_RANGE_LERP: r_ret = Math::range_lerp(*a[0], *a[1], *a[2], *a[3], *a[4]); return true;
-		case F::MATH_SMOOTHSTEP: {
+		case Fns::MATH_INVERSE_LERP: r_ret = Math::inverse_lerp(*a[0], *a[1], *a[2]); return true;
+		case Fns::MATH_RANGE_LERP: r_ret = Math::range_lerp(*a[0], *a[1], *a[2], *a[3], *a[4]); return true;
+		case Fns::MATH_SMOOTHSTEP: {
 			double from = *a[0], to = *a[1], s = *a[2];
 			if (_is_equal_approx(float(from), float(to))) {
 				r_ret = from;
@@ -180,24 +180,24 @@ static bool _multi(F::Function p_func, const Variant **a, Variant &r_ret) {
 			r_ret = t < 0 ? 0.0 : (t > 1 ? 1.0 : t * t * (3 - 2 * t));
 			return true;
 		}
-		case F::MATH_MOVE_TOWARD: r_ret = Math::move_toward(*a[0], *a[1], *a[2]); return true;
-		case F::MATH_DECTIME: {
+		case Fns::MATH_MOVE_TOWARD: r_ret = Math::move_toward(*a[0], *a[1], *a[2]); return true;
+		case Fns::MATH_DECTIME: {
 			double value = *a[0];
 			double v = std::fabs(value) - double(*a[1]) * double(*a[2]);
 			r_ret = v < 0 ? std::copysign(0.0, value) : (value < 0 ? -v : v);
 			return true;
 		}
-		case F::MATH_POLAR2CARTESIAN: {
+		case Fns::MATH_POLAR2CARTESIAN: {
 			double r = *a[0], th = *a[1];
 			r_ret = Vector2(r * std::cos(th), r * std::sin(th));
 			return true;
 		}
-		case F::MATH_CARTESIAN2POLAR: {
+		case Fns::MATH_CARTESIAN2POLAR: {
 			double x = *a[0], y = *a[1];
 			r_ret = Vector2(std::sqrt(x * x + y * y), std::atan2(y, x));
 			return true;
 		}
-		case F::MATH_WRAP: {
+		case Fns::MATH_WRAP: {
 			int64_t value = *a[0], mn = *a[1], mx = *a[2];
 			int64_t range = int64_t(uint64_t(mx) - uint64_t(mn));
 			if (range == 0 || range == -1) {
@@ -207,7 +207,7 @@ static bool _multi(F::Function p_func, const Variant **a, Variant &r_ret) {
 			r_ret = mn + ((value - mn) % range + range) % range;
 			return true;
 		}
-		case F::MATH_WRAPF: {
+		case Fns::MATH_WRAPF: {
 			double value = *a[0], mn = *a[1], mx = *a[2];
 			double range = mx - mn;
 			r_ret = std::fabs(float(range)) < 1e-05f ? mn : value - range * std::floor((value - mn) / range);
@@ -226,8 +226,8 @@ static bool _both_int(const Variant **a, int n) {
 	return true;
 }
 
-static void _logic(F::Function p_func, const Variant **a, Variant &r_ret) {
-	if (p_func == F::LOGIC_CLAMP) {
+static void _logic(Fns::Function p_func, const Variant **a, Variant &r_ret) {
+	if (p_func == Fns::LOGIC_CLAMP) {
 		if (_both_int(a, 3)) {
 			int64_t v = *a[0], lo = *a[1], hi = *a[2];
 			r_ret = v < lo ? lo : (v > hi ? hi : v);
@@ -237,7 +237,7 @@ static void _logic(F::Function p_func, const Variant **a, Variant &r_ret) {
 		}
 		return;
 	}
-	bool is_max = p_func == F::LOGIC_MAX;
+	bool is_max = p_func == Fns::LOGIC_MAX;
 	if (_both_int(a, 2)) {
 		int64_t x = *a[0], y = *a[1];
 		r_ret = is_max ? (x > y ? x : y) : (x < y ? x : y);
@@ -247,9 +247,9 @@ static void _logic(F::Function p_func, const Variant **a, Variant &r_ret) {
 	}
 }
 
-static void _text_and_types(F::Function p_func, const Variant **a, int p_count, Variant &r_ret, Variant::CallError &r_error) {
+static void _text_and_types(Fns::Function p_func, const Variant **a, int p_count, Variant &r_ret, Variant::CallError &r_error) {
 	switch (p_func) {
-		case F::TYPE_CONVERT: {
+		case Fns::TYPE_CONVERT: {
 			int64_t type = *a[1];
 			if (type < 0 || type >= Variant::VARIANT_MAX) {
 				_invalid(r_error, 1, Variant::INT, r_ret);
@@ -259,9 +259,9 @@ static void _text_and_types(F::Function p_func, const Variant **a, int p_count, 
 			r_ret = Variant::construct(Variant::Type(type), a, 1, r_error, true);
 			return;
 		}
-		case F::TYPE_OF: r_ret = int64_t(a[0]->get_type()); return;
-		case F::TYPE_EXISTS: r_ret = ClassDB::class_exists(StringName(String(*a[0]))); return;
-		case F::TEXT_CHAR: {
+		case Fns::TYPE_OF: r_ret = int64_t(a[0]->get_type()); return;
+		case Fns::TYPE_EXISTS: r_ret = ClassDB::class_exists(StringName(String(*a[0]))); return;
+		case Fns::TEXT_CHAR: {
 			uint32_t code = uint32_t(int64_t(*a[0]));
 			String s;
 			if (code) {
@@ -270,7 +270,7 @@ static void _text_and_types(F::Function p_func, const Variant **a, int p_count, 
 			r_ret = s;
 			return;
 		}
-		case F::TEXT_ORD: {
+		case Fns::TEXT_ORD: {
 			if (a[0]->get_type() != Variant::STRING) {
 				_invalid(r_error, 0, Variant::STRING, r_ret);
 				return;
@@ -284,7 +284,7 @@ static void _text_and_types(F::Function p_func, const Variant **a, int p_count, 
 			r_ret = int64_t(s[0]);
 			return;
 		}
-		case F::TEXT_STR: {
+		case Fns::TEXT_STR: {
 			String s;
 			for (int i = 0; i < p_count; i++) {
 				s += String(*a[i]);
@@ -292,12 +292,12 @@ static void _text_and_types(F::Function p_func, const Variant **a, int p_count, 
 			r_ret = s;
 			return;
 		}
-		case F::COLOR8: {
+		case Fns::COLOR8: {
 			float alpha = p_count == 4 ? float(*a[3]) / 255.0f : 1.0f;
 			r_ret = Color(float(*a[0]) / 255.0f, float(*a[1]) / 255.0f, float(*a[2]) / 255.0f, alpha);
 			return;
 		}
-		case F::LEN: {
+		case Fns::LEN: {
 			Variant::Type t = a[0]->get_type();
 			if (t == Variant::STRING) {
 				r_ret = int64_t(String(*a[0]).length());

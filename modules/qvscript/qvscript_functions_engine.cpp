@@ -18,7 +18,7 @@
 #include "core/variant/variant_writer.h"
 #include "modules/qvscript/qvscript.h"
 
-typedef QVScriptFunctions F;
+typedef QVScriptFunctions Fns;
 
 bool QVScriptFunctions::_is_engine_function(Function p_func) {
 	switch (p_func) {
@@ -62,38 +62,38 @@ bool QVScriptFunctions::_is_engine_function(Function p_func) {
 }
 
 // The least and largest argument counts (-1: any number).
-static void _counts(F::Function p_func, int &r_min, int &r_max) {
+static void _counts(Fns::Function p_func, int &r_min, int &r_max) {
 	r_min = 1;
 	r_max = 1;
 	switch (p_func) {
-		case F::MATH_RANDOMIZE:
-		case F::MATH_RAND:
-		case F::MATH_RANDF:
-		case F::PRINT_STACK:
-		case F::GET_STACK:
+		case Fns::MATH_RANDOMIZE:
+		case Fns::MATH_RAND:
+		case Fns::MATH_RANDF:
+		case Fns::PRINT_STACK:
+		case Fns::GET_STACK:
 			r_min = r_max = 0;
 			break;
-		case F::MATH_RANDOM:
-		case F::FUNC_FUNCREF:
+		case Fns::MATH_RANDOM:
+		case Fns::FUNC_FUNCREF:
 			r_min = r_max = 2;
 			break;
-		case F::TEXT_PRINT:
-		case F::TEXT_PRINT_TABBED:
-		case F::TEXT_PRINT_SPACED:
-		case F::TEXT_PRINTERR:
-		case F::TEXT_PRINTRAW:
-		case F::TEXT_PRINT_DEBUG:
+		case Fns::TEXT_PRINT:
+		case Fns::TEXT_PRINT_TABBED:
+		case Fns::TEXT_PRINT_SPACED:
+		case Fns::TEXT_PRINTERR:
+		case Fns::TEXT_PRINTRAW:
+		case Fns::TEXT_PRINT_DEBUG:
 			r_min = 0;
 			r_max = -1;
 			break;
-		case F::GEN_RANGE:
+		case Fns::GEN_RANGE:
 			r_min = 1;
 			r_max = 3;
 			break;
-		case F::VAR_TO_BYTES:
-		case F::BYTES_TO_VAR:
-		case F::STR_TO_VAR:
-		case F::COLORN:
+		case Fns::VAR_TO_BYTES:
+		case Fns::BYTES_TO_VAR:
+		case Fns::STR_TO_VAR:
+		case Fns::COLORN:
 			r_min = 1;
 			r_max = 2;
 			break;

@@ -213,13 +213,8 @@ RES ResourceFormatLoaderQVScript::load(const String &p_path, const String &p_ori
 	const String ext = p_path.get_extension().to_lower();
 	script->set_path(p_original_path);
 	Error err;
-	if (ext == "qvc") {
+	if (ext == "qvc" || ext == "qve") {
 		err = script->load_byte_code(p_path);
-	} else if (ext == "qve") {
-		// Encrypted tokenised scripts: the container is opened with the key
-		// built into the game; without one there is nothing to decrypt with.
-		err = ERR_UNAVAILABLE;
-		ERR_PRINT("Cannot load encrypted script '" + p_path + "': no script encryption key is built into this executable.");
 	} else {
 		err = script->load_source_code(p_path);
 		if (err == OK) {

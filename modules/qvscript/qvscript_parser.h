@@ -35,6 +35,10 @@
 
 struct QVScriptDataType;
 
+// Reports from the parser's sources split out of qvscript_parser.cpp name the
+// parser itself.
+inline constexpr const char *QVSCRIPT_PARSER_FILE = "modules/qvscript/qvscript_parser";
+
 class QVScriptParser {
 public:
 	struct ClassNode;

@@ -10,12 +10,10 @@
 typedef QVScriptParser::DataType DT;
 typedef QVScriptParser::OperatorNode ON;
 
-static const char *const PARSER_FILE = "modules/qvscript/qvscript_parser";
-
 DT QVScriptParser::_reduce_function_call_type(const OperatorNode *p_call) {
 	if (p_call->arguments.empty()) {
 		_set_error("Parser bug: function call without enough arguments.", p_call->line);
-		_err_print_error("_reduce_function_call_type", PARSER_FILE, __LINE__, "Method failed. Returning: DataType()");
+		_err_print_error("_reduce_function_call_type", QVSCRIPT_PARSER_FILE, __LINE__, "Method failed. Returning: DataType()");
 		return DataType();
 	}
 	switch (p_call->arguments[0]->kind) {
@@ -92,13 +90,13 @@ DT QVScriptParser::_reduce_method_call_type(const OperatorNode *p_call) {
 	const bool parent = p_call->op == ON::OP_PARENT_CALL;
 	if (!parent && args.size() < 2) {
 		_set_error("Parser bug: self method call without enough arguments.", p_call->line);
-		_err_print_error("_reduce_function_call_type", PARSER_FILE, __LINE__, "Method failed. Returning: DataType()");
+		_err_print_error("_reduce_function_call_type", QVSCRIPT_PARSER_FILE, __LINE__, "Method failed. Returning: DataType()");
 		return DataType();
 	}
 	const int name_at = parent ? 0 : 1;
 	if (args[name_at]->kind != Node::NODE_IDENTIFIER) {
 		_set_error("Parser bug: invalid function call argument.", p_call->line);
-		_err_print_error("_reduce_function_call_type", PARSER_FILE, __LINE__, "Method failed. Returning: DataType()");
+		_err_print_error("_reduce_function_call_type", QVSCRIPT_PARSER_FILE, __LINE__, "Method failed. Returning: DataType()");
 		return DataType();
 	}
 	for (int i = name_at + 1; i < args.size(); i++) {

@@ -12,8 +12,6 @@
 typedef QVScriptParser::DataType DT;
 typedef QVScriptParser::OperatorNode ON;
 
-static const char *const PARSER_FILE = "modules/qvscript/qvscript_parser";
-
 // The Variant operator of each tree operator; OP_MAX where there is none.
 static const Variant::Operator VARIANT_OPERATOR[] = {
 	Variant::OP_MAX, // OP_CALL
@@ -214,7 +212,7 @@ DT QVScriptParser::_reduce_operator_type(OperatorNode *p_op) {
 	const Vector<Node *> &args = p_op->arguments;
 	auto parser_bug = [&](const String &p_text, int p_line) {
 		_set_error(p_text, p_line);
-		_err_print_error("_reduce_node_type", PARSER_FILE, __LINE__, "Method failed. Returning: DataType()");
+		_err_print_error("_reduce_node_type", QVSCRIPT_PARSER_FILE, __LINE__, "Method failed. Returning: DataType()");
 		return DataType();
 	};
 	// The result type of the operator on typed operands, or an error.
@@ -403,12 +401,12 @@ DT QVScriptParser::_reduce_index_type(OperatorNode *p_op) {
 DT QVScriptParser::_reduce_named_index_type(OperatorNode *p_op) {
 	if (p_op->arguments.size() != 2) {
 		_set_error("Parser bug: named index with invalid arguments.", p_op->line);
-		_err_print_error("_reduce_node_type", PARSER_FILE, __LINE__, "Method failed. Returning: DataType()");
+		_err_print_error("_reduce_node_type", QVSCRIPT_PARSER_FILE, __LINE__, "Method failed. Returning: DataType()");
 		return DataType();
 	}
 	if (p_op->arguments[1]->kind != Node::NODE_IDENTIFIER) {
 		_set_error("Parser bug: named index without identifier argument.", p_op->line);
-		_err_print_error("_reduce_node_type", PARSER_FILE, __LINE__, "Method failed. Returning: DataType()");
+		_err_print_error("_reduce_node_type", QVSCRIPT_PARSER_FILE, __LINE__, "Method failed. Returning: DataType()");
 		return DataType();
 	}
 	DataType base = _reduce_node_type(p_op->arguments[0]);

@@ -14,8 +14,6 @@
 
 typedef QVScriptParser::DataType DT;
 
-static const char *const PARSER_FILE = "modules/qvscript/qvscript_parser";
-
 static bool _is_ours(const Ref<Script> &p_script) {
 	return p_script.is_valid() && p_script->get_class_name() == StringName("QVScript");
 }
@@ -127,7 +125,7 @@ DT QVScriptParser::_resolve_type(const DataType &p_source, int p_line) {
 				Node *expr = p->constants[name].expression;
 				if (expr->kind != Node::NODE_CONSTANT) {
 					_set_error("Parser bug: unresolved constant.", p_line);
-					_err_print_error("_resolve_type", PARSER_FILE, __LINE__, "Method failed. Returning: result");
+					_err_print_error("_resolve_type", QVSCRIPT_PARSER_FILE, __LINE__, "Method failed. Returning: result");
 					return result;
 				}
 				Ref<Script> script = static_cast<ConstantNode *>(expr)->value;
@@ -166,7 +164,7 @@ DT QVScriptParser::_resolve_type(const DataType &p_source, int p_line) {
 		if (!found && (base.kind == DataType::SCRIPT || base.kind == DataType::QVSCRIPT)) {
 			Ref<Script> scr = base.script_type;
 			if (scr.is_null()) {
-				_err_print_error("_resolve_type", PARSER_FILE, __LINE__, "Condition \"scr.is_null()\" is true. Returned: result");
+				_err_print_error("_resolve_type", QVSCRIPT_PARSER_FILE, __LINE__, "Condition \"scr.is_null()\" is true. Returned: result");
 				return result;
 			}
 			for (; scr.is_valid() && !found; scr = scr->get_base_script()) {
@@ -198,11 +196,11 @@ bool QVScriptParser::_is_type_compatible(const DataType &p_container, const Data
 		return true;
 	}
 	if (p_container.kind == DataType::UNRESOLVED) {
-		_err_print_error("_is_type_compatible", PARSER_FILE, __LINE__, "Condition \"p_container.kind == DataType::UNRESOLVED\" is true. Returned: false");
+		_err_print_error("_is_type_compatible", QVSCRIPT_PARSER_FILE, __LINE__, "Condition \"p_container.kind == DataType::UNRESOLVED\" is true. Returned: false");
 		return false;
 	}
 	if (p_expression.kind == DataType::UNRESOLVED) {
-		_err_print_error("_is_type_compatible", PARSER_FILE, __LINE__, "Condition \"p_expression.kind == DataType::UNRESOLVED\" is true. Returned: false");
+		_err_print_error("_is_type_compatible", QVSCRIPT_PARSER_FILE, __LINE__, "Condition \"p_expression.kind == DataType::UNRESOLVED\" is true. Returned: false");
 		return false;
 	}
 	if (p_container.kind == DataType::BUILTIN && p_expression.kind == DataType::BUILTIN) {
@@ -369,7 +367,7 @@ QVScriptParser::DataType QVScriptParser::_type_from_qvtype(const QVScriptDataTyp
 			result.kind = DataType::QVSCRIPT;
 			break;
 		case QVScriptDataType::UNINITIALIZED:
-			_err_print_error("_type_from_qvtype", PARSER_FILE, __LINE__, "Uninitialized datatype. Please report a bug.");
+			_err_print_error("_type_from_qvtype", QVSCRIPT_PARSER_FILE, __LINE__, "Uninitialized datatype. Please report a bug.");
 			result.kind = DataType::UNRESOLVED;
 			break;
 	}
@@ -502,7 +500,7 @@ bool QVScriptParser::_get_member_type(const DataType &p_base, const StringName &
 	native = _engine_name(native);
 	if (!ClassDB::class_exists(native)) {
 		if (check_types) {
-			_err_print_error("_get_member_type", PARSER_FILE, __LINE__, "Method failed. Returning: false");
+			_err_print_error("_get_member_type", QVSCRIPT_PARSER_FILE, __LINE__, "Method failed. Returning: false");
 		}
 		return false;
 	}

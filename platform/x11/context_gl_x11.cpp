@@ -48,6 +48,35 @@ static const int context_attribs[] = {
 	None
 };
 
+// The largest side of a window: X carries positions and sizes as signed
+// 16-bit numbers, and a larger width wraps around to another one (65536 to 0).
+static const int X11_MAX_WINDOW_SIDE = 32767;
+
+// The largest window the current context can draw: the window's frame goes
+// through a texture and a renderbuffer of its size and through the viewport
+// transform. A size past them fails every call that meets it.
+static Vector2i _largest_drawable() {
+	GLint texture = 0, renderbuffer = 0, viewport[2] = { 0, 0 };
+	glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+	glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+	glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+	// A limit an old context does not know leaves an error: none may outlive
+	// the query (the driver's start checks that none is pending). Bounded,
+	// as a lost context reports errors for ever.
+	for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; i++) {
+	}
+	Vector2i largest(X11_MAX_WINDOW_SIDE, X11_MAX_WINDOW_SIDE);
+	for (GLint side : { texture, renderbuffer }) {
+		if (side > 0) {
+			largest = Vector2i(MIN(largest.x, side), MIN(largest.y, side));
+		}
+	}
+	if (viewport[0] > 0 && viewport[1] > 0) {
+		largest = Vector2i(MIN(largest.x, viewport[0]), MIN(largest.y, viewport[1]));
+	}
+	return largest;
+}
+
 int ContextGL_X11::ctxErrorHandler(Display *p_display, XErrorEvent *p_event) {
 	ctxErrorOccurred = true;
 	return 0;
@@ -128,8 +157,21 @@ Error ContextGL_X11::initialize() {
 	}
 
 	swa.colormap = XCreateColormap(x11_display, RootWindow(x11_display, vi->screen), vi->visual, AllocNone);
+	// How large a window the context can draw is known once it is current:
+	// it is asked on a throwaway window of one pixel (selecting no events),
+	// so the game window is made at its final size. (The software rasteriser
+	// kept the first size of a drawable resized after the context met it.)
+	XSetWindowAttributes probe_swa = {};
+	probe_swa.colormap = swa.colormap;
+	const ::Window probe = XCreateWindow(x11_display, RootWindow(x11_display, vi->screen), 0, 0, 1, 1, 0, vi->depth, InputOutput, vi->visual, CWBorderPixel | CWColormap, &probe_swa);
+	glXMakeCurrent(x11_display, probe, p->glx_context);
+	max_window_size = _largest_drawable();
+	glXMakeCurrent(x11_display, None, nullptr);
+	XDestroyWindow(x11_display, probe);
 	const OS::VideoMode mode = OS::get_singleton()->get_video_mode();
-	x11_window = XCreateWindow(x11_display, RootWindow(x11_display, vi->screen), 0, 0, mode.width, mode.height, 0, vi->depth, InputOutput, vi->visual, valuemask, &swa);
+	window_size = Vector2i(CLAMP(mode.width, 1, max_window_size.x), CLAMP(mode.height, 1, max_window_size.y));
+
+	x11_window = XCreateWindow(x11_display, RootWindow(x11_display, vi->screen), 0, 0, window_size.x, window_size.y, 0, vi->depth, InputOutput, vi->visual, valuemask, &swa);
 	ERR_FAIL_COND_V(!x11_window, ERR_UNCONFIGURED);
 
 	XStoreName(x11_display, x11_window, "Quoven Engine");

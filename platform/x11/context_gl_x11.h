@@ -5,15 +5,17 @@
 // it (the window must use the visual of the context's framebuffer
 // configuration).
 //
-// Life: constructed without X calls; initialize creates the context, then the
-// window (written through the reference to OS_X11's member), maps it and
-// makes the context current on the calling thread. The destructor releases
+// Life: constructed without X calls; initialize creates the context, learns
+// the largest window it can draw, then creates the window at the asked size
+// held to that (written through the reference to OS_X11's member), maps it
+// and makes the context current on the calling thread. The destructor releases
 // and destroys the context; the window is destroyed by the OS before that.
 // make_current, release_current, swap_buffers and set_use_vsync run on the
 // thread that owns the context at the time: a GLX context is current on at
 // most one thread.
 
 #include "core/base/error_list.h"
+#include "core/math/vector2.h"
 
 #include <X11/Xlib.h>
 #undef CursorShape // X.h's query constant; the engine names a type so
@@ -34,6 +36,8 @@ private:
 	::Window &x11_window; // the OS's member, written by initialize
 	bool use_vsync = false; // the state last applied
 	ContextType context_type;
+	Vector2i max_window_size; // the largest window X and the context allow; known after initialize
+	Vector2i window_size; // the size the window was made at: the asked one, held to max_window_size
 
 public:
 	// Sets ctxErrorOccurred; installed only while the context is made.
@@ -49,6 +53,8 @@ public:
 	// Swap interval 1 or 0 through the first swap-control extension found.
 	void set_use_vsync(bool p_use);
 	bool is_using_vsync() const { return use_vsync; }
+	Vector2i get_max_window_size() const { return max_window_size; }
+	Vector2i get_window_size() const { return window_size; }
 
 	ContextGL_X11(Display *p_x11_display, ::Window &p_x11_window, ContextType p_context_type);
 	~ContextGL_X11();

@@ -120,6 +120,11 @@ Error OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 		}
 	}
 
+	// The event thread's wait ends only when an event arrives. Shutdown's
+	// message goes to a window made for that alone: a message to the game
+	// window goes nowhere once another client destroyed it (or when it was
+	// never made), and shutdown would wait for ever.
+	events_wake_window = XCreateWindow(x11_display, DefaultRootWindow(x11_display), 0, 0, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, nullptr);
 	events_thread_done = false;
 	events_thread = Thread::create(_poll_events_thread, this);
 
@@ -180,7 +185,20 @@ Error OS_X11::_create_context_and_driver(int p_video_driver) {
 
 	video_driver_index = driver;
 	gl_context->set_use_vsync(current_video_mode.use_vsync);
+	// The context made the window no larger than it can draw.
+	const Vector2i fitted = _fit_window_size(Vector2i(current_video_mode.width, current_video_mode.height));
+	current_video_mode.width = fitted.x;
+	current_video_mode.height = fitted.y;
 	return OK;
+}
+
+Vector2i OS_X11::_fit_window_size(const Vector2i &p_size) const {
+	const Vector2i largest = gl_context->get_max_window_size();
+	const Vector2i fitted(CLAMP(p_size.x, 1, largest.x), CLAMP(p_size.y, 1, largest.y));
+	if (fitted != p_size) {
+		WARN_PRINT("Window size " + itos(p_size.x) + "x" + itos(p_size.y) + " is outside what X and OpenGL allow here (1x1 to " + itos(largest.x) + "x" + itos(largest.y) + "); the window is " + itos(fitted.x) + "x" + itos(fitted.y) + ".");
+	}
+	return fitted;
 }
 
 void OS_X11::_create_visual_server() {
@@ -192,16 +210,18 @@ void OS_X11::_create_visual_server() {
 
 void OS_X11::finalize() {
 	events_thread_done = true;
-	// A message to the window wakes the thread from its wait for events.
+	// A message to our own window wakes the thread from its wait for events.
 	XEvent wake = {};
 	wake.xclient.type = ClientMessage;
-	wake.xclient.window = x11_window;
+	wake.xclient.window = events_wake_window;
 	wake.xclient.format = 32;
-	XSendEvent(x11_display, x11_window, False, NoEventMask, &wake);
+	XSendEvent(x11_display, events_wake_window, False, NoEventMask, &wake);
 	XFlush(x11_display);
 	Thread::wait_to_finish(events_thread);
 	memdelete(events_thread);
 	events_thread = nullptr;
+	XDestroyWindow(x11_display, events_wake_window);
+	events_wake_window = 0;
 	// Events nobody will handle still hold their XInput2 copies.
 	for (unsigned i = 0; i < polled_events.size(); i++) {
 		if (polled_events[i].type == GenericEvent) {

@@ -97,6 +97,7 @@ class OS_X11 : public OS_Unix {
 	Mutex *events_mutex = nullptr; // owned; guards polled_events and the Xlib calls that must not race the drain
 	Thread *events_thread = nullptr; // owned
 	std::atomic<bool> events_thread_done{ false };
+	::Window events_wake_window = 0; // ours alone, while the event thread runs: finalize's message to it ends the thread's wait
 	LocalVector<XEvent> polled_events; // drained by the event thread, not yet handled
 	LocalVector<XEvent> batch_events; // main thread: the batch being handled, storage reused
 	bool minimized = false; // iconified or fully obscured
@@ -132,6 +133,9 @@ class OS_X11 : public OS_Unix {
 	void _init_xrandr();
 	void _open_input_method();
 	Error _create_context_and_driver(int p_video_driver);
+	// p_size held between one pixel and the largest window X and the context
+	// allow; a size outside is reported with the size the window gets.
+	Vector2i _fit_window_size(const Vector2i &p_size) const;
 	void _create_visual_server();
 	void _apply_window_state();
 	void _select_window_events();

@@ -144,7 +144,10 @@ Size2 OS_X11::get_real_window_size() const {
 }
 
 void OS_X11::set_window_size(const Size2 p_size) {
-	if (float(current_video_mode.width) == p_size.width && float(current_video_mode.height) == p_size.height) {
+	// X would wrap a side past 16 bits, and OpenGL fails on a window larger
+	// than it can draw.
+	const Vector2i size = _fit_window_size(Vector2i(int(p_size.width), int(p_size.height)));
+	if (current_video_mode.width == size.x && current_video_mode.height == size.y) {
 		return;
 	}
 	XSync(x11_display, False);
@@ -154,13 +157,13 @@ void OS_X11::set_window_size(const Size2 p_size) {
 	const int old_h = xwa.height;
 
 	if (!is_window_resizable()) {
-		_write_size_hints_fixed(int(p_size.x), int(p_size.y));
+		_write_size_hints_fixed(size.x, size.y);
 	} else {
 		_write_size_hints_limits();
 	}
-	XResizeWindow(x11_display, x11_window, int(p_size.x), int(p_size.y));
-	current_video_mode.width = int(p_size.x);
-	current_video_mode.height = int(p_size.y);
+	XResizeWindow(x11_display, x11_window, size.x, size.y);
+	current_video_mode.width = size.x;
+	current_video_mode.height = size.y;
 
 	for (int poll = 0; poll < WM_WAIT_POLLS; poll++) {
 		XSync(x11_display, False);

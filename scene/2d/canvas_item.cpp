@@ -13,10 +13,6 @@
 
 CanvasItem *CanvasItem::current_item_drawn = nullptr;
 
-static RedoruRezize *_rs() {
-	return RedoruRezize::get_singleton();
-}
-
 CanvasItem::CanvasItem() :
 		xform_change(this) {
 	canvas_item = _rs()->canvas_item_create();

@@ -13,10 +13,6 @@
 #include "scene/resources/texture.h"
 #include "servers/redoru_rezize.h"
 
-static RedoruRezize *_rs() {
-	return RedoruRezize::get_singleton();
-}
-
 static RID _rid_of(const Ref<Texture> &p_texture) {
 	return p_texture.is_valid() ? p_texture->get_rid() : RID();
 }

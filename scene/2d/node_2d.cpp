@@ -4,10 +4,6 @@
 #include "core/object/class_db.h"
 #include "servers/redoru_rezize.h"
 
-static RedoruRezize *_rs() {
-	return RedoruRezize::get_singleton();
-}
-
 // The smallest scale a setter leaves: an exact 0 would make the transform
 // singular, and every inverse below would then give non-finite values.
 static const float MIN_SCALE = 0.00001f;

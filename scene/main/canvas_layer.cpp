@@ -5,10 +5,6 @@
 #include "scene/main/world_2d.h"
 #include "servers/redoru_rezize.h"
 
-static RedoruRezize *_rs() {
-	return RedoruRezize::get_singleton();
-}
-
 CanvasLayer::CanvasLayer() {
 	canvas = _rs()->canvas_create();
 }

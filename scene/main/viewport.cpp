@@ -12,10 +12,6 @@
 #include "scene/scene_string_names.h"
 #include "servers/redoru_rezize.h"
 
-static RedoruRezize *_rs() {
-	return RedoruRezize::get_singleton();
-}
-
 ViewportGui *(*Viewport::gui_factory)(Viewport *p_viewport) = nullptr;
 
 Viewport::Viewport() {

@@ -42,7 +42,7 @@ struct Viewport::PickRun3D {
 	PickSpace3D::RayResult result; // the last ray's hit
 };
 
-static bool _all_zero(const Rect2 &p_rect) {
+static bool _screen_rect_unset(const Rect2 &p_rect) {
 	return p_rect.position.x == 0 && p_rect.position.y == 0 && p_rect.size.x == 0 && p_rect.size.y == 0;
 }
 
@@ -207,7 +207,7 @@ void Viewport::_process_picking() {
 	if (!physics_object_picking) {
 		return;
 	}
-	if (!_all_zero(to_screen_rect) && Input::get_singleton() && Input::get_singleton()->get_mouse_mode() == Input::MOUSE_MODE_CAPTURED) {
+	if (!_screen_rect_unset(to_screen_rect) && Input::get_singleton() && Input::get_singleton()->get_mouse_mode() == Input::MOUSE_MODE_CAPTURED) {
 		return;
 	}
 	if (physics_has_last_mousepos) {

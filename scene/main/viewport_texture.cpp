@@ -4,10 +4,6 @@
 #include "scene/main/viewport.h"
 #include "servers/redoru_rezize.h"
 
-static RedoruRezize *_rs() {
-	return RedoruRezize::get_singleton();
-}
-
 ViewportTexture::ViewportTexture() {
 	proxy = _rs()->texture_create();
 	set_local_to_scene(true);

@@ -10,10 +10,6 @@
 #include "scene/resources/world.h"
 #include "servers/redoru_rezize.h"
 
-static RedoruRezize *_rs() {
-	return RedoruRezize::get_singleton();
-}
-
 static const StringName &_changed_name() {
 	static const StringName name = "changed";
 	return name;

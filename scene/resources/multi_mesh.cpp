@@ -3,10 +3,6 @@
 #include "core/object/class_db.h"
 #include "servers/redoru_rezize.h"
 
-static RedoruRezize *_rs() {
-	return RedoruRezize::get_singleton();
-}
-
 MultiMesh::MultiMesh() {
 	multimesh = _rs()->multimesh_create();
 }

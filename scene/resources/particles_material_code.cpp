@@ -14,7 +14,7 @@ using PM = ParticlesMaterial;
 using Key = ParticlesMaterial::MaterialKey;
 
 // A key taken apart for the row conditions.
-struct Shape {
+struct KeyShape {
 	uint32_t key;
 
 	bool tex(PM::Parameter p_param) const { return (key >> (Key::PARAM_TEXTURE_SHIFT + p_param)) & 1; }
@@ -28,11 +28,11 @@ struct Shape {
 };
 
 #define QV_ROW(m_condition, m_text) \
-	FragmentRow<Shape> { [](const Shape &s) -> bool { return (m_condition); }, m_text }
+	FragmentRow<KeyShape> { [](const KeyShape &s) -> bool { return (m_condition); }, m_text }
 
 // Uniforms, the random helpers, then vertex(): the spawn branch, the
 // process branch, colour, orientation, scale and the end of life.
-const FragmentRow<Shape> rows[] = {
+const FragmentRow<KeyShape> rows[] = {
 	QV_ROW(true,
 			"shader_type particles;\n"
 			"uniform vec3 direction;\n"
@@ -414,5 +414,5 @@ const FragmentRow<Shape> rows[] = {
 } // namespace
 
 String ParticlesMaterial::generate_code(uint32_t p_key) {
-	return join_fragments(rows, Shape{ p_key });
+	return join_fragments(rows, KeyShape{ p_key });
 }

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-static Physics2DServer *_ps() {
+static Physics2DServer *_ps2d() {
 	return Physics2DServer::get_singleton();
 }
 
@@ -36,7 +36,7 @@ void LineShape2D::_update_shape() {
 	Array arr;
 	arr.push_back(normal);
 	arr.push_back(d);
-	_ps()->shape_set_data(get_rid(), arr);
+	_ps2d()->shape_set_data(get_rid(), arr);
 	emit_changed();
 }
 
@@ -82,7 +82,7 @@ void LineShape2D::_bind_methods() {
 }
 
 LineShape2D::LineShape2D() :
-		Shape2D(_ps()->line_shape_create()) {
+		Shape2D(_ps2d()->line_shape_create()) {
 	_update_shape();
 }
 
@@ -92,7 +92,7 @@ void RayShape2D::_update_shape() {
 	Dictionary d;
 	d["length"] = length;
 	d["slips_on_slope"] = slips_on_slope;
-	_ps()->shape_set_data(get_rid(), d);
+	_ps2d()->shape_set_data(get_rid(), d);
 	emit_changed();
 }
 
@@ -138,7 +138,7 @@ void RayShape2D::_bind_methods() {
 }
 
 RayShape2D::RayShape2D() :
-		Shape2D(_ps()->ray_shape_create()) {
+		Shape2D(_ps2d()->ray_shape_create()) {
 	_update_shape();
 }
 
@@ -148,7 +148,7 @@ void SegmentShape2D::_update_shape() {
 	Rect2 r;
 	r.position = a;
 	r.size = b;
-	_ps()->shape_set_data(get_rid(), r);
+	_ps2d()->shape_set_data(get_rid(), r);
 	emit_changed();
 }
 
@@ -187,14 +187,14 @@ void SegmentShape2D::_bind_methods() {
 }
 
 SegmentShape2D::SegmentShape2D() :
-		Shape2D(_ps()->segment_shape_create()) {
+		Shape2D(_ps2d()->segment_shape_create()) {
 	_update_shape();
 }
 
 // circle
 
 void CircleShape2D::_update_shape() {
-	_ps()->shape_set_data(get_rid(), radius);
+	_ps2d()->shape_set_data(get_rid(), radius);
 	emit_changed();
 }
 
@@ -229,14 +229,14 @@ void CircleShape2D::_bind_methods() {
 }
 
 CircleShape2D::CircleShape2D() :
-		Shape2D(_ps()->circle_shape_create()) {
+		Shape2D(_ps2d()->circle_shape_create()) {
 	_update_shape();
 }
 
 // rectangle
 
 void RectangleShape2D::_update_shape() {
-	_ps()->shape_set_data(get_rid(), extents);
+	_ps2d()->shape_set_data(get_rid(), extents);
 	emit_changed();
 }
 
@@ -260,14 +260,14 @@ void RectangleShape2D::_bind_methods() {
 }
 
 RectangleShape2D::RectangleShape2D() :
-		Shape2D(_ps()->rectangle_shape_create()) {
+		Shape2D(_ps2d()->rectangle_shape_create()) {
 	_update_shape();
 }
 
 // capsule
 
 void CapsuleShape2D::_update_shape() {
-	_ps()->shape_set_data(get_rid(), Vector2(radius, height));
+	_ps2d()->shape_set_data(get_rid(), Vector2(radius, height));
 	emit_changed();
 }
 
@@ -321,6 +321,6 @@ void CapsuleShape2D::_bind_methods() {
 }
 
 CapsuleShape2D::CapsuleShape2D() :
-		Shape2D(_ps()->capsule_shape_create()) {
+		Shape2D(_ps2d()->capsule_shape_create()) {
 	_update_shape();
 }

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-static PhysicsServer *_ps() {
+static PhysicsServer *_ps3d() {
 	return PhysicsServer::get_singleton();
 }
 
@@ -26,7 +26,7 @@ static Dictionary _radius_height(real_t p_radius, real_t p_height) {
 // plane
 
 void PlaneShape::_update_shape() {
-	_ps()->shape_set_data(get_rid(), plane);
+	_ps3d()->shape_set_data(get_rid(), plane);
 	Shape::_update_shape();
 }
 
@@ -66,7 +66,7 @@ void PlaneShape::_bind_methods() {
 }
 
 PlaneShape::PlaneShape() :
-		Shape(_ps()->shape_create(PhysicsServer::SHAPE_PLANE)) {
+		Shape(_ps3d()->shape_create(PhysicsServer::SHAPE_PLANE)) {
 	_update_shape();
 }
 
@@ -76,7 +76,7 @@ void RayShape::_update_shape() {
 	Dictionary d;
 	d["length"] = length;
 	d["slips_on_slope"] = slips_on_slope;
-	_ps()->shape_set_data(get_rid(), d);
+	_ps3d()->shape_set_data(get_rid(), d);
 	Shape::_update_shape();
 }
 
@@ -109,14 +109,14 @@ void RayShape::_bind_methods() {
 }
 
 RayShape::RayShape() :
-		Shape(_ps()->shape_create(PhysicsServer::SHAPE_RAY)) {
+		Shape(_ps3d()->shape_create(PhysicsServer::SHAPE_RAY)) {
 	_update_shape();
 }
 
 // sphere
 
 void SphereShape::_update_shape() {
-	_ps()->shape_set_data(get_rid(), radius);
+	_ps3d()->shape_set_data(get_rid(), radius);
 	Shape::_update_shape();
 }
 
@@ -150,14 +150,14 @@ void SphereShape::_bind_methods() {
 }
 
 SphereShape::SphereShape() :
-		Shape(_ps()->shape_create(PhysicsServer::SHAPE_SPHERE)) {
+		Shape(_ps3d()->shape_create(PhysicsServer::SHAPE_SPHERE)) {
 	_update_shape();
 }
 
 // box
 
 void BoxShape::_update_shape() {
-	_ps()->shape_set_data(get_rid(), extents);
+	_ps3d()->shape_set_data(get_rid(), extents);
 	Shape::_update_shape();
 }
 
@@ -200,14 +200,14 @@ void BoxShape::_bind_methods() {
 }
 
 BoxShape::BoxShape() :
-		Shape(_ps()->shape_create(PhysicsServer::SHAPE_BOX)) {
+		Shape(_ps3d()->shape_create(PhysicsServer::SHAPE_BOX)) {
 	_update_shape();
 }
 
 // capsule
 
 void CapsuleShape::_update_shape() {
-	_ps()->shape_set_data(get_rid(), _radius_height(radius, height));
+	_ps3d()->shape_set_data(get_rid(), _radius_height(radius, height));
 	Shape::_update_shape();
 }
 
@@ -259,14 +259,14 @@ void CapsuleShape::_bind_methods() {
 }
 
 CapsuleShape::CapsuleShape() :
-		Shape(_ps()->shape_create(PhysicsServer::SHAPE_CAPSULE)) {
+		Shape(_ps3d()->shape_create(PhysicsServer::SHAPE_CAPSULE)) {
 	_update_shape();
 }
 
 // cylinder
 
 void CylinderShape::_update_shape() {
-	_ps()->shape_set_data(get_rid(), _radius_height(radius, height));
+	_ps3d()->shape_set_data(get_rid(), _radius_height(radius, height));
 	Shape::_update_shape();
 }
 
@@ -312,6 +312,6 @@ void CylinderShape::_bind_methods() {
 }
 
 CylinderShape::CylinderShape() :
-		Shape(_ps()->shape_create(PhysicsServer::SHAPE_CYLINDER)) {
+		Shape(_ps3d()->shape_create(PhysicsServer::SHAPE_CYLINDER)) {
 	_update_shape();
 }

@@ -14,7 +14,7 @@ namespace {
 using SM = SpatialMaterial;
 
 // A key taken apart for the row conditions.
-struct Shape {
+struct KeyShape {
 	uint64_t key;
 	bool low_end;
 
@@ -35,10 +35,10 @@ struct Shape {
 };
 
 #define QV_ROW(m_condition, m_text) \
-	FragmentRow<Shape> { [](const Shape &s) -> bool { return (m_condition); }, m_text }
+	FragmentRow<KeyShape> { [](const KeyShape &s) -> bool { return (m_condition); }, m_text }
 
 // Render modes, uniforms, vertex(), the triplanar sampler, fragment().
-const FragmentRow<Shape> rows[] = {
+const FragmentRow<KeyShape> rows[] = {
 	QV_ROW(true,
 			"shader_type spatial;\nrender_mode "),
 	QV_ROW(s.v(SM::KEY_BLEND_MODE) == SM::BLEND_MODE_MIX,
@@ -492,5 +492,5 @@ const FragmentRow<Shape> rows[] = {
 } // namespace
 
 String SpatialMaterial::generate_code(uint64_t p_key, bool p_low_end) {
-	return join_fragments(rows, Shape{ p_key, p_low_end });
+	return join_fragments(rows, KeyShape{ p_key, p_low_end });
 }

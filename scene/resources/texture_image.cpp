@@ -6,10 +6,6 @@
 #include "scene/resources/bit_map.h"
 #include "servers/redoru_rezize.h"
 
-static RedoruRezize *_rs() {
-	return RedoruRezize::get_singleton();
-}
-
 ImageTexture::ImageTexture() {
 	texture_rid = _rs()->texture_create();
 }

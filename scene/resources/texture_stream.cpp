@@ -9,10 +9,6 @@
 
 #include <climits>
 
-static RedoruRezize *_rs() {
-	return RedoruRezize::get_singleton();
-}
-
 static const int HEADER_SIZE = 20;
 static const int MAX_SIDE = 16384; // the largest side an Image takes
 

@@ -43,7 +43,8 @@ void BodyPair2DSW::_contact_added_callback(const Vector2 &p_point_A, const Vecto
 		}
 	}
 
-	// Full: replace the contact that leaves the largest spread.
+	// Full: the least deep of the stored contacts and the new one gives way;
+	// the new one, compared last, only when strictly shallower than both.
 	if (new_index == MAX_CONTACTS) {
 		const Vector2 n = (p_point_A - p_point_B).normalized();
 		const Vector2 t = n.tangent();
@@ -62,7 +63,7 @@ void BodyPair2DSW::_contact_added_callback(const Vector2 &p_point_A, const Vecto
 				least_deep_idx = i;
 			}
 		}
-		if (least_deep_idx >= 0 && least_deep < depth_new) {
+		if (least_deep_idx >= 0 && least_deep <= depth_new) {
 			new_index = least_deep_idx;
 		} else {
 			return;

@@ -1,5 +1,7 @@
-#include <cmath>
 #include "servers/physics_2d/broad_phase_2d_hash_grid.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include "core/base/error_macros.h"
 #include "core/math/math_funcs.h"
@@ -143,9 +145,10 @@ void BroadPhase2DHashGrid::_cell_range(const Rect2 &p_rect, int &r_min_x, int &r
 
 void BroadPhase2DHashGrid::_file(Element *p_elem) {
 	int min_x, min_y, max_x, max_y;
-	_cell_range(p_elem->aabb, min_x, min_y, max_x, max_y);
+	_cell_range(p_elem->loose, min_x, min_y, max_x, max_y);
 	const int64_t surface = int64_t(max_x - min_x + 1) * int64_t(max_y - min_y + 1);
 	p_elem->in_grid = true;
+	p_elem->cell_slots.clear();
 	if (is_large(p_elem->aabb) || surface > MAX(int64_t(max_cull_cells), int64_t(large_object_min_surface) * 4)) {
 		p_elem->large = true;
 		large_elements.push_back(p_elem);
@@ -158,7 +161,9 @@ void BroadPhase2DHashGrid::_file(Element *p_elem) {
 	p_elem->cell_max_y = max_y;
 	for (int x = min_x; x <= max_x; x++) {
 		for (int y = min_y; y <= max_y; y++) {
-			_get_bin(cell_key(x, y))->elements.push_back(p_elem);
+			LocalVector<Filed> &cell = _get_bin(cell_key(x, y))->elements;
+			cell.push_back({ p_elem, p_elem->cell_slots.size() });
+			p_elem->cell_slots.push_back(cell.size() - 1);
 		}
 	}
 }
@@ -175,22 +180,26 @@ void BroadPhase2DHashGrid::_unfile(Element *p_elem) {
 		}
 		return;
 	}
+	uint32_t slot = 0;
 	for (int x = p_elem->cell_min_x; x <= p_elem->cell_max_x; x++) {
-		for (int y = p_elem->cell_min_y; y <= p_elem->cell_max_y; y++) {
+		for (int y = p_elem->cell_min_y; y <= p_elem->cell_max_y; y++, slot++) {
 			const uint64_t key = cell_key(x, y);
 			CellBin *bin = _find_bin(key);
-			if (!bin) {
-				continue;
-			}
-			const int64_t at = bin->elements.find(p_elem);
-			if (at >= 0) {
-				bin->elements.remove(uint32_t(at));
-			}
-			if (bin->elements.size() == 0) {
+			ERR_CONTINUE(!bin);
+			LocalVector<Filed> &cell = bin->elements;
+			const uint32_t at = p_elem->cell_slots[slot];
+			ERR_CONTINUE(at >= cell.size() || cell[at].element != p_elem);
+			// The last filing fills the hole and learns its new place.
+			const Filed last = cell[cell.size() - 1];
+			cell[at] = last;
+			last.element->cell_slots[last.slot] = at;
+			cell.resize(cell.size() - 1);
+			if (cell.size() == 0) {
 				_release_bin(key);
 			}
 		}
 	}
+	p_elem->cell_slots.clear();
 }
 
 bool BroadPhase2DHashGrid::_can_pair(const Element *p_a, const Element *p_b) const {
@@ -202,9 +211,12 @@ void BroadPhase2DHashGrid::_pair(Element *p_a, Element *p_b) {
 	if (p_a->self > p_b->self) {
 		SWAP(p_a, p_b);
 	}
+	Near *a_side = _find_near(p_a, p_b->self);
+	Near *b_side = _find_near(p_b, p_a->self);
+	ERR_FAIL_COND(!a_side || !b_side);
 	void *data = pair_callback ? pair_callback(p_a->owner, p_a->subindex, p_b->owner, p_b->subindex, pair_userdata) : nullptr;
-	p_a->paired[p_b->self] = data;
-	p_b->paired[p_a->self] = data;
+	a_side->paired = b_side->paired = true;
+	a_side->data = b_side->data = data;
 	pair_count++;
 }
 
@@ -212,11 +224,12 @@ void BroadPhase2DHashGrid::_unpair(Element *p_a, Element *p_b) {
 	if (p_a->self > p_b->self) {
 		SWAP(p_a, p_b);
 	}
-	Map<ID, void *>::Element *E = p_a->paired.find(p_b->self);
-	ERR_FAIL_COND(!E);
-	void *data = E->value();
-	p_a->paired.erase(E);
-	p_b->paired.erase(p_a->self);
+	Near *a_side = _find_near(p_a, p_b->self);
+	Near *b_side = _find_near(p_b, p_a->self);
+	ERR_FAIL_COND(!a_side || !b_side || !a_side->paired);
+	void *data = a_side->data;
+	a_side->paired = b_side->paired = false;
+	a_side->data = b_side->data = nullptr;
 	pair_count--;
 	if (unpair_callback) {
 		unpair_callback(p_a->owner, p_a->subindex, p_b->owner, p_b->subindex, data, unpair_userdata);
@@ -248,9 +261,9 @@ void BroadPhase2DHashGrid::_visit_rect(const Rect2 &p_rect, F p_visit) {
 			if (!bin) {
 				continue;
 			}
-			const LocalVector<Element *> *cell = &bin->elements;
-			for (uint32_t i = 0; i < cell->size(); i++) {
-				Element *e = (*cell)[i];
+			const LocalVector<Filed> &cell = bin->elements;
+			for (uint32_t i = 0; i < cell.size(); i++) {
+				Element *e = cell[i].element;
 				if (e->stamp == query_stamp) {
 					continue;
 				}
@@ -273,36 +286,114 @@ void BroadPhase2DHashGrid::_visit_rect(const Rect2 &p_rect, F p_visit) {
 	}
 }
 
-void BroadPhase2DHashGrid::_check_pairs(Element *p_elem) {
-	// Partners that no longer overlap leave first, in id order. Unpair
-	// callbacks do not reach back into the broad phase, so the scratch list
-	// is free here; it is copied out all the same before any callback runs.
-	gone_scratch.clear();
-	for (Map<ID, void *>::Element *E = p_elem->paired.front(); E; E = E->next()) {
-		Element *other = element_map.get(E->key());
-		if (!p_elem->aabb.intersects(other->aabb)) {
-			gone_scratch.push_back(E->key());
-		}
-	}
-	if (gone_scratch.size()) {
-		LocalVector<ID> gone = gone_scratch;
-		gone_scratch.clear();
-		for (uint32_t i = 0; i < gone.size(); i++) {
-			_unpair(p_elem, element_map.get(gone[i]));
-		}
-	}
+// A quarter of the larger side around the rectangle: a body at rest or
+// drifting slowly stays inside it for many steps. Scale-free, so worlds in
+// pixels and in metres loosen alike.
+Rect2 BroadPhase2DHashGrid::_loosened(const Rect2 &p_aabb) {
+	return p_aabb.grow(MAX(p_aabb.size.x, p_aabb.size.y) * 0.25f);
+}
 
+BroadPhase2DHashGrid::Near *BroadPhase2DHashGrid::_find_near(Element *p_elem, ID p_id) {
+	Near *list = p_elem->neighbours.ptr();
+	uint32_t low = 0, high = p_elem->neighbours.size();
+	while (low < high) {
+		const uint32_t mid = (low + high) / 2;
+		if (list[mid].id < p_id) {
+			low = mid + 1;
+		} else {
+			high = mid;
+		}
+	}
+	return low < p_elem->neighbours.size() && list[low].id == p_id ? &list[low] : nullptr;
+}
+
+void BroadPhase2DHashGrid::_add_neighbour(Element *p_elem, Element *p_other) {
+	LocalVector<Near> &list = p_elem->neighbours;
+	uint32_t at = list.size();
+	while (at > 0 && list[at - 1].id > p_other->self) {
+		at--;
+	}
+	if (at > 0 && list[at - 1].id == p_other->self) {
+		return;
+	}
+	list.insert(at, { p_other->self, p_other, nullptr, false });
+}
+
+void BroadPhase2DHashGrid::_remove_neighbour(Element *p_elem, ID p_id) {
+	Near *n = _find_near(p_elem, p_id);
+	if (n) {
+		p_elem->neighbours.remove(uint32_t(n - p_elem->neighbours.ptr()));
+	}
+}
+
+// Walks the grid through the element's loose rectangle for the elements
+// whose loose rectangles overlap it, and makes the lists agree both ways.
+// Neighbours that are no longer near cannot overlap: their pairs end.
+void BroadPhase2DHashGrid::_refresh_neighbours(Element *p_elem) {
+	LocalVector<Near> &found = found_scratch;
+	found.clear();
+	if (p_elem->in_grid) {
+		_visit_rect(p_elem->loose, [&](Element *p_other) {
+			if (p_other != p_elem && p_elem->loose.intersects(p_other->loose)) {
+				found.push_back({ p_other->self, p_other, nullptr, false });
+			}
+			return true;
+		});
+	}
+	std::sort(found.ptr(), found.ptr() + found.size(), [](const Near &p_a, const Near &p_b) { return p_a.id < p_b.id; });
+	// Both lists ascend: one merge finds who left and who came. The unpair
+	// callback never reaches back into the broad phase, so the lists hold
+	// still through it.
+	LocalVector<Near> &old = p_elem->neighbours;
+	uint32_t i = 0, j = 0;
+	while (i < old.size() || j < found.size()) {
+		if (j == found.size() || (i < old.size() && old[i].id < found[j].id)) {
+			Element *other = old[i].element;
+			if (old[i].paired) {
+				_unpair(p_elem, other);
+			}
+			_remove_neighbour(other, p_elem->self);
+			i++;
+		} else if (i == old.size() || found[j].id < old[i].id) {
+			_add_neighbour(found[j].element, p_elem);
+			j++;
+		} else {
+			found[j].paired = old[i].paired; // a kept neighbour keeps its pair
+			found[j].data = old[i].data;
+			i++;
+			j++;
+		}
+	}
+	old = found; // reuses the list's storage
+	found.clear();
+}
+
+void BroadPhase2DHashGrid::_check_pairs(Element *p_elem) {
+	// Partners that no longer overlap leave first, then new overlaps pair,
+	// each in id order. Unpair callbacks do not reach back into the broad
+	// phase; the leavers are listed all the same before any callback runs.
+	LocalVector<Near> &near = p_elem->neighbours;
+	gone_scratch.clear();
+	for (uint32_t i = 0; i < near.size(); i++) {
+		const Near &n = near[i];
+		if (n.paired && (!p_elem->in_grid || !_can_pair(p_elem, n.element) || !p_elem->aabb.intersects(n.element->aabb))) {
+			gone_scratch.push_back(n.element);
+		}
+	}
+	for (uint32_t i = 0; i < gone_scratch.size(); i++) {
+		_unpair(p_elem, gone_scratch[i]);
+	}
+	gone_scratch.clear();
 	if (!p_elem->in_grid) {
 		return;
 	}
-	// A large element meets everything: walk the whole grid through its rect
-	// (capped), and small elements check the large list as part of the walk.
-	_visit_rect(p_elem->aabb, [&](Element *p_other) {
-		if (_can_pair(p_elem, p_other) && p_elem->aabb.intersects(p_other->aabb) && !p_elem->paired.has(p_other->self)) {
-			_pair(p_elem, p_other);
+	// Pairing only marks entries: the list keeps its shape.
+	for (uint32_t i = 0; i < near.size(); i++) {
+		const Near &n = near[i];
+		if (!n.paired && _can_pair(p_elem, n.element) && p_elem->aabb.intersects(n.element->aabb)) {
+			_pair(p_elem, n.element);
 		}
-		return true;
-	});
+	}
 }
 
 BroadPhase2DHashGrid::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, int p_subindex) {
@@ -322,9 +413,24 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	if (e->in_grid && p_aabb == e->aabb) {
 		return;
 	}
-	_unfile(e);
 	e->aabb = p_aabb;
-	_file(e);
+	// Refiled when it leaves its loose rectangle, or shrank well inside it
+	// (a loose rectangle far too big would gather neighbours for nothing).
+	const Rect2 wanted = _loosened(p_aabb);
+	const bool inside = e->in_grid && e->loose.encloses(p_aabb) && e->loose.size.x <= wanted.size.x * 2 && e->loose.size.y <= wanted.size.y * 2;
+	if (!inside) {
+		int min_x, min_y, max_x, max_y;
+		_cell_range(wanted, min_x, min_y, max_x, max_y);
+		const bool same_cells = e->in_grid && !e->large && !is_large(p_aabb) && min_x == e->cell_min_x && min_y == e->cell_min_y && max_x == e->cell_max_x && max_y == e->cell_max_y;
+		if (same_cells) {
+			e->loose = wanted;
+		} else {
+			_unfile(e);
+			e->loose = wanted;
+			_file(e);
+		}
+		_refresh_neighbours(e);
+	}
 	_check_pairs(e);
 }
 
@@ -337,15 +443,6 @@ void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
 	}
 	e->_static = p_static;
 	// Static partners of a now static element part; others may pair anew.
-	LocalVector<ID> gone;
-	for (Map<ID, void *>::Element *E = e->paired.front(); E; E = E->next()) {
-		if (!_can_pair(e, element_map.get(E->key()))) {
-			gone.push_back(E->key());
-		}
-	}
-	for (uint32_t i = 0; i < gone.size(); i++) {
-		_unpair(e, element_map.get(gone[i]));
-	}
 	_check_pairs(e);
 }
 
@@ -356,8 +453,13 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 	_unfile(e);
 	// Every partner is released, wherever the element was filed, so none
 	// keeps a record of an element that is gone.
-	while (e->paired.front()) {
-		_unpair(e, element_map.get(e->paired.front()->key()));
+	for (uint32_t i = 0; i < e->neighbours.size(); i++) {
+		if (e->neighbours[i].paired) {
+			_unpair(e, e->neighbours[i].element);
+		}
+	}
+	for (uint32_t i = 0; i < e->neighbours.size(); i++) {
+		_remove_neighbour(e->neighbours[i].element, p_id);
 	}
 	element_map.erase(p_id);
 	memdelete(e);
@@ -412,9 +514,9 @@ void BroadPhase2DHashGrid::walk_segment(const Vector2 &p_from, const Vector2 &p_
 	for (int64_t walked = 0; walked < cells_on_path; walked++) {
 		const CellBin *bin = _find_bin(cell_key(x, y));
 		if (bin) {
-			const LocalVector<Element *> *cell = &bin->elements;
-			for (uint32_t i = 0; i < cell->size(); i++) {
-				Element *e = (*cell)[i];
+			const LocalVector<Filed> &cell = bin->elements;
+			for (uint32_t i = 0; i < cell.size(); i++) {
+				Element *e = cell[i].element;
 				if (e->stamp == query_stamp) {
 					continue;
 				}

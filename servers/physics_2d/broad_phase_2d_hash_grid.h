@@ -10,15 +10,22 @@
 // handed back to the unpair callback when they stop overlapping or one of
 // them leaves). Touching rectangles do not overlap.
 //
+// An element is filed by a loose rectangle, its own grown by a quarter of
+// its larger side, and keeps the elements whose loose rectangles overlap
+// its own as neighbours. A move that stays inside the loose rectangle (most
+// moves of a body at rest or drifting) only compares the rectangle with the
+// neighbours'; the grid is walked again only when it leaves. Pairs still
+// follow the exact rectangles.
+//
 // Deterministic: candidates are visited cell by cell in grid order and,
-// within a cell, in filing order; partners are ordered by element id. No
-// address ever decides an order. Settings and coordinates are clamped, and
-// a cull that would walk too many cells scans the elements instead.
+// within a cell, in the cell's order; neighbours and partners are ordered by
+// element id. No address ever decides an order. Settings and coordinates
+// are clamped, and a cull that would walk too many cells scans the elements
+// instead.
 
 #include "core/math/rect2.h"
 #include "core/templates/hash_map.h"
 #include "core/templates/local_vector.h"
-#include "core/templates/map.h"
 
 class CollisionObject2DSW;
 
@@ -29,24 +36,49 @@ public:
 	typedef void (*UnpairCallback)(CollisionObject2DSW *A, int p_subindex_A, CollisionObject2DSW *B, int p_subindex_B, void *p_data, void *p_userdata);
 
 private:
+	struct Element;
+
+	// One neighbour of an element, with the pair the two form while their
+	// exact rectangles overlap.
+	struct Near {
+		ID id;
+		Element *element;
+		void *data; // the pair callback's result while paired
+		bool paired;
+	};
+
 	struct Element {
 		ID self = 0;
 		CollisionObject2DSW *owner = nullptr;
 		int subindex = 0;
 		bool _static = false; // static elements never pair with each other
 		Rect2 aabb; // zero-area until first moved
+		Rect2 loose; // encloses aabb while in_grid; what the cells file
 		bool in_grid = false; // filed in cells or in the large list
 		bool large = false; // in the large list instead of cells
 		int cell_min_x = 0, cell_min_y = 0, cell_max_x = -1, cell_max_y = -1; // filed cells, inclusive
-		Map<ID, void *> paired; // partner -> the pair callback's result
+		// Where this element sits in each filed cell's list, x-major over
+		// the filed cells (empty when large or out of the grid).
+		LocalVector<uint32_t> cell_slots;
+		// Elements whose loose rectangles overlap this one's, ascending ids;
+		// symmetric, partners included (a pair is marked on both sides).
+		LocalVector<Near> neighbours;
 		uint64_t stamp = 0; // the query that last saw it
 	};
 
+	// One filing of an element in a cell, with the index of the cell in the
+	// element's cell_slots (so a removal can tell the element it moved).
+	struct Filed {
+		Element *element;
+		uint32_t slot;
+	};
+
 	// The elements filed in one occupied cell; bins of cells whose keys hash
-	// to one bucket form its chain, newest first.
+	// to one bucket form its chain, newest first. A removal moves the last
+	// filing into the hole.
 	struct CellBin {
 		uint64_t key = 0;
-		LocalVector<Element *> elements; // filing order
+		LocalVector<Filed> elements;
 		CellBin *next = nullptr;
 	};
 
@@ -55,9 +87,10 @@ private:
 	uint32_t bucket_count = 0; // a prime, at least 5
 	CellBin *free_bins = nullptr; // emptied bins kept for reuse (chained by next)
 	LocalVector<Element *> large_elements; // filing order
-	// Partners leaving in _check_pairs; kept so that steady steps reuse its
-	// storage. Empty between calls.
-	LocalVector<ID> gone_scratch;
+	// Partners leaving and neighbours found while an element is checked;
+	// kept so that steady steps reuse their storage. Empty between calls.
+	LocalVector<Element *> gone_scratch;
+	LocalVector<Near> found_scratch;
 	ID current = 0;
 	uint64_t query_stamp = 0;
 
@@ -80,6 +113,11 @@ private:
 	void _unfile(Element *p_elem);
 	void _pair(Element *p_a, Element *p_b);
 	void _unpair(Element *p_a, Element *p_b);
+	static Rect2 _loosened(const Rect2 &p_aabb);
+	static Near *_find_near(Element *p_elem, ID p_id);
+	static void _add_neighbour(Element *p_elem, Element *p_other);
+	static void _remove_neighbour(Element *p_elem, ID p_id);
+	void _refresh_neighbours(Element *p_elem);
 	void _check_pairs(Element *p_elem);
 	bool _can_pair(const Element *p_a, const Element *p_b) const;
 	template <class F>

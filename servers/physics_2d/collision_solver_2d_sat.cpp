@@ -3,6 +3,8 @@
 #include "core/templates/sort_array.h"
 #include "servers/physics_2d/shape_2d_sw.h"
 
+#include <cmath>
+
 // Every pair of convex shape types has its own list of axes, tried in a
 // fixed order: the order decides both where a separated pair stops and which
 // axis wins among equal depths, so contacts (and the axis a body pair
@@ -22,6 +24,13 @@ struct _CollectorCallback2D {
 	Vector2 *separating_axis = nullptr; // the caller's remembered axis, or null
 
 	QV_FORCE_INLINE void report_pair(const Vector2 &p_point_A, const Vector2 &p_point_B) {
+		// Shape data is stored as given and a motion may be huge: negative
+		// extents or a sweep past the float range can make a support or a
+		// projection NaN from finite input. Such a point is no contact; the
+		// pair still counts as touching.
+		if (!std::isfinite(p_point_A.x) || !std::isfinite(p_point_A.y) || !std::isfinite(p_point_B.x) || !std::isfinite(p_point_B.y)) {
+			return;
+		}
 		if (swap_points) {
 			on_contact(p_point_B, p_point_A, on_contact_data);
 		} else {

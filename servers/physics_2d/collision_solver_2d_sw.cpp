@@ -1,5 +1,11 @@
 #include "servers/physics_2d/collision_solver_2d_sw.h"
 
+#include <cmath>
+
+static bool _finite(const Vector2 &p_v) {
+	return std::isfinite(p_v.x) && std::isfinite(p_v.y);
+}
+
 // A line against anything but a line: the other shape's supports below it.
 bool CollisionSolver2DSW::solve_static_line(const Shape2DSW *p_shape_A, const Transform2D &p_transform_A, const Shape2DSW *p_shape_B, const Transform2D &p_transform_B, CallbackResult p_result_callback, void *p_userdata, bool p_swap_result) {
 	const LineShape2DSW *line = static_cast<const LineShape2DSW *>(p_shape_A);
@@ -10,6 +16,11 @@ bool CollisionSolver2DSW::solve_static_line(const Shape2DSW *p_shape_A, const Tr
 	const Vector2 n = p_transform_A.basis_xform(line->get_normal()).normalized();
 	const Vector2 p = p_transform_A.xform(line->get_normal() * line->get_d());
 	const real_t d = n.dot(p);
+	// Line data is stored as given: a zero or NaN normal bounds no half-plane,
+	// and a contact measured against it would be NaN.
+	if (n == Vector2() || !_finite(n) || !std::isfinite(d)) {
+		return false;
+	}
 
 	Vector2 supports[2];
 	int support_count = 0;
@@ -60,6 +71,11 @@ bool CollisionSolver2DSW::solve_raycast(const Shape2DSW *p_shape_A, const Vector
 		if (sep_axis) {
 			*sep_axis = p_transform_A[1].normalized();
 		}
+		return false;
+	}
+	// A length near the float range (stored as given) overflows the
+	// crossing test; such a ray reports no contact rather than a NaN one.
+	if (!_finite(p) || !_finite(n) || !_finite(to)) {
 		return false;
 	}
 

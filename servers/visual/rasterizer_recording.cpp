@@ -532,7 +532,7 @@ RID RasterizerCanvasRecording::light_internal_create() {
 }
 
 void RasterizerCanvasRecording::light_internal_update(RID p_rid, Light *p_light) {
-	if (log) {
+	if (log && log->enabled) {
 		log->add(vformat("light_internal_update %d", int(p_light->get_id())));
 	}
 }

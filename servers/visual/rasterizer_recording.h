@@ -31,6 +31,13 @@ public:
 			calls.push_back(p_call);
 		}
 	}
+	// A literal makes no String while the log is off: a frame of the
+	// recording driver allocates nothing then, as the real one must not.
+	void add(const char *p_call) {
+		if (enabled) {
+			calls.push_back(String(p_call));
+		}
+	}
 };
 
 // Every resource operation the server forwards, logged and answered with

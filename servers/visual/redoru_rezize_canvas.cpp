@@ -77,10 +77,61 @@ void merge_sort(T *p_items, uint32_t p_count, LocalVector<T, uint32_t> &r_scratc
 	}
 }
 
+// The item of an entry of an item's or a canvas's child list.
+inline RedoruRezizeCanvas::Item *&entry_item(RedoruRezizeCanvas::Item *&p_entry) {
+	return p_entry;
+}
+inline RedoruRezizeCanvas::Item *&entry_item(RedoruRezizeCanvas::Canvas::ChildItem &p_entry) {
+	return p_entry.item;
+}
+
+// Every child's slot after the list was reordered.
+template <class T>
+void renumber_slots(Vector<T> &r_list) {
+	T *entries = r_list.ptrw();
+	for (int i = 0; i < r_list.size(); i++) {
+		entry_item(entries[i])->slot_in_parent = i;
+	}
+}
+
+// Closes the empty slots children that went left, the others keeping their order.
+template <class T>
+void close_holes(Vector<T> &r_list, int &r_holes) {
+	if (!r_holes) {
+		return;
+	}
+	T *entries = r_list.ptrw();
+	int kept = 0;
+	for (int i = 0; i < r_list.size(); i++) {
+		if (entry_item(entries[i])) {
+			entries[kept++] = entries[i];
+		}
+	}
+	r_list.resize(kept);
+	r_holes = 0;
+	renumber_slots(r_list);
+}
+
+// Empties p_item's slot in a child list; the holes are closed at once when
+// they are half the list, which keeps each leave O(1) over a run of them.
+template <class T>
+void leave_slot(Vector<T> &r_list, int &r_holes, RedoruRezizeCanvas::Item *p_item) {
+	const int slot = p_item->slot_in_parent;
+	ERR_FAIL_INDEX(slot, r_list.size());
+	ERR_FAIL_COND(entry_item(r_list.write[slot]) != p_item);
+	entry_item(r_list.write[slot]) = nullptr;
+	p_item->slot_in_parent = -1;
+	r_holes++;
+	if (r_holes * 2 > r_list.size()) {
+		close_holes(r_list, r_holes);
+	}
+}
+
 } // namespace
 
 void RedoruRezizeCanvas::_sort_children(Vector<Item *> &p_items) {
 	merge_sort(p_items.ptrw(), uint32_t(p_items.size()), merge_scratch, ItemIndexSort());
+	renumber_slots(p_items);
 }
 
 void RedoruRezizeCanvas::_sort_by_y(LocalVector<Item *, uint32_t> &p_items) {
@@ -88,6 +139,7 @@ void RedoruRezizeCanvas::_sort_by_y(LocalVector<Item *, uint32_t> &p_items) {
 }
 
 void RedoruRezizeCanvas::_collect_ysort_children(Item *p_canvas_item, Transform2D p_transform, Item *p_material_owner, const Color p_modulate, LocalVector<Item *, uint32_t> *r_items, int &r_index) {
+	close_holes(p_canvas_item->child_items, p_canvas_item->child_holes);
 	const int child_count = p_canvas_item->child_items.size();
 	Item **children = p_canvas_item->child_items.ptrw();
 	for (int i = 0; i < child_count; i++) {
@@ -115,6 +167,7 @@ void RedoruRezizeCanvas::_render_canvas_item(Item *p_canvas_item, const Transfor
 	if (!ci->visible) {
 		return;
 	}
+	close_holes(ci->child_items, ci->child_holes);
 	if (ci->children_order_dirty) {
 		_sort_children(ci->child_items);
 		ci->children_order_dirty = false;
@@ -251,10 +304,12 @@ void RedoruRezizeCanvas::_render_canvas_item_tree(Item *p_canvas_item, const Tra
 }
 
 void RedoruRezizeCanvas::render_canvas(Canvas *p_canvas, const Transform2D &p_transform, RasterizerCanvas::Light *p_lights, RasterizerCanvas::Light *p_masked_lights, const Rect2 &p_clip_rect, int p_canvas_layer_id) {
+	close_holes(p_canvas->child_items, p_canvas->child_holes);
 	if (p_canvas->children_order_dirty) {
 		Canvas::ChildItem *items = p_canvas->child_items.ptrw();
 		LocalVector<Canvas::ChildItem, uint32_t> scratch;
 		merge_sort(items, uint32_t(p_canvas->child_items.size()), scratch, [](const Canvas::ChildItem &a, const Canvas::ChildItem &b) { return a.item->draw_index < b.item->draw_index; });
+		renumber_slots(p_canvas->child_items);
 		p_canvas->children_order_dirty = false;
 	}
 
@@ -312,7 +367,7 @@ void RedoruRezizeCanvas::canvas_set_item_mirroring(RID p_canvas, RID p_item, con
 	ERR_FAIL_COND(!canvas);
 	Item *canvas_item = canvas_item_owner.get_or_null(p_item);
 	ERR_FAIL_COND(!canvas_item);
-	int idx = canvas->find_item(canvas_item);
+	const int idx = canvas_item->parent == p_canvas ? canvas_item->slot_in_parent : -1;
 	ERR_FAIL_COND(idx == -1);
 	canvas->child_items.write[idx].mirror = p_mirroring;
 }
@@ -370,12 +425,9 @@ void RedoruRezizeCanvas::_detach_from_parent(Item *p_item) {
 		return;
 	}
 	if (Canvas *canvas = canvas_owner.get_or_null(p_item->parent)) {
-		canvas->erase_item(p_item);
+		leave_slot(canvas->child_items, canvas->child_holes, p_item);
 	} else if (Item *item_owner = canvas_item_owner.get_or_null(p_item->parent)) {
-		const int idx = item_owner->child_items.find(p_item);
-		if (idx >= 0) {
-			item_owner->child_items.remove(idx);
-		}
+		leave_slot(item_owner->child_items, item_owner->child_holes, p_item);
 		if (item_owner->sort_children_by_y) {
 			_mark_ysort_dirty(item_owner);
 		}
@@ -398,9 +450,11 @@ void RedoruRezizeCanvas::canvas_item_set_parent(RID p_item, RID p_parent) {
 	if (Canvas *canvas = canvas_owner.get_or_null(p_parent)) {
 		Canvas::ChildItem ci;
 		ci.item = canvas_item;
+		canvas_item->slot_in_parent = canvas->child_items.size();
 		canvas->child_items.push_back(ci);
 		canvas->children_order_dirty = true;
 	} else if (new_parent_item) {
+		canvas_item->slot_in_parent = new_parent_item->child_items.size();
 		new_parent_item->child_items.push_back(canvas_item);
 		new_parent_item->children_order_dirty = true;
 		if (new_parent_item->sort_children_by_y) {
@@ -1118,7 +1172,10 @@ bool RedoruRezizeCanvas::free(RID p_rid) {
 			canvas->viewports.erase(canvas->viewports.front());
 		}
 		for (int i = 0; i < canvas->child_items.size(); i++) {
-			canvas->child_items[i].item->parent = RID();
+			if (Item *child = canvas->child_items[i].item) {
+				child->parent = RID();
+				child->slot_in_parent = -1;
+			}
 		}
 		for (Set<RasterizerCanvas::Light *, ByIdLess<RasterizerCanvas::Light>>::Element *E = canvas->lights.front(); E; E = E->next()) {
 			E->get()->canvas = RID();
@@ -1132,7 +1189,10 @@ bool RedoruRezizeCanvas::free(RID p_rid) {
 	if (Item *canvas_item = canvas_item_owner.get_or_null(p_rid)) {
 		_detach_from_parent(canvas_item);
 		for (int i = 0; i < canvas_item->child_items.size(); i++) {
-			canvas_item->child_items[i]->parent = RID();
+			if (Item *child = canvas_item->child_items[i]) {
+				child->parent = RID();
+				child->slot_in_parent = -1;
+			}
 		}
 		canvas_item_owner.free(p_rid);
 		return true;

@@ -13,6 +13,11 @@
 //
 // Scratch memory of the pass (the z buckets, the y-sort arrays) belongs to
 // the server and is reused from frame to frame.
+//
+// An item knows its slot in its parent's child list, so it leaves in O(1):
+// its slot is emptied, and the holes are closed (keeping the order of the
+// others) before the list is next walked, or once they are half of it.
+// Freeing n siblings costs O(n), not O(n^2).
 
 #include "core/templates/rid_owner.h"
 #include "core/templates/set.h"
@@ -36,7 +41,9 @@ public:
 		Transform2D ysort_xform;
 		Vector2 ysort_pos;
 		int ysort_index = 0;
-		Vector<Item *> child_items; // sorted by draw_index once drawn
+		int slot_in_parent = -1; // index in the parent's child list (an item's or a canvas's); -1 without a parent
+		Vector<Item *> child_items; // sorted by draw_index once drawn; null in the slots of children that went
+		int child_holes = 0; // null slots in child_items, closed before the next walk over them
 	};
 
 	// Orders items by their y in the space of their y-sorting ancestor; items
@@ -73,25 +80,11 @@ public:
 		Set<RasterizerCanvas::Light *, ByIdLess<RasterizerCanvas::Light>> lights;
 		Set<RasterizerCanvas::LightOccluderInstance *, ByIdLess<RasterizerCanvas::LightOccluderInstance>> occluders;
 		bool children_order_dirty = true;
-		Vector<ChildItem> child_items;
+		Vector<ChildItem> child_items; // item null in the slots of items that went
+		int child_holes = 0; // such slots, closed before the next walk over them
 		Color modulate = Color(1, 1, 1, 1);
 		RID parent;
 		float parent_scale = 1.0;
-
-		int find_item(Item *p_item) const {
-			for (int i = 0; i < child_items.size(); i++) {
-				if (child_items[i].item == p_item) {
-					return i;
-				}
-			}
-			return -1;
-		}
-		void erase_item(Item *p_item) {
-			const int idx = find_item(p_item);
-			if (idx >= 0) {
-				child_items.remove(idx);
-			}
-		}
 	};
 
 	RID_Owner<LightOccluderPolygon> canvas_light_occluder_polygon_owner;

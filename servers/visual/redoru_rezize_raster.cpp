@@ -227,6 +227,10 @@ RedoruRezizeRaster::~RedoruRezizeRaster() {
 	RSG::canvas = nullptr;
 	memdelete(RSG::viewport);
 	RSG::viewport = nullptr;
+	// Instances a program never freed still sit in the storage's lists of
+	// their bases' users: they go while those lists exist.
+	memdelete(RSG::scene);
+	RSG::scene = nullptr;
 	if (RSG::rasterizer) {
 		memdelete(RSG::rasterizer);
 	}
@@ -234,6 +238,4 @@ RedoruRezizeRaster::~RedoruRezizeRaster() {
 	RSG::storage = nullptr;
 	RSG::canvas_render = nullptr;
 	RSG::scene_render = nullptr;
-	memdelete(RSG::scene);
-	RSG::scene = nullptr;
 }

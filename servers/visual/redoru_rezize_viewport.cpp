@@ -83,8 +83,7 @@ void RedoruRezizeViewport::_draw_viewport(Viewport *p_viewport) {
 		return;
 	}
 
-	// The drawing map: canvases by layer, sublayer and creation.
-	Map<Viewport::CanvasKey, Viewport::CanvasData *> canvas_map;
+	drawn_canvases.clear();
 	const Rect2 clip_rect(0, 0, p_viewport->width, p_viewport->height);
 	RasterizerCanvas::Light *lights = nullptr;
 	RasterizerCanvas::Light *lights_with_shadow = nullptr;
@@ -131,7 +130,15 @@ void RedoruRezizeViewport::_draw_viewport(Viewport *p_viewport) {
 			}
 			RSG::canvas_render->light_internal_update(cl->light_internal, cl);
 		}
-		canvas_map[Viewport::CanvasKey(E->key(), E->value().layer, E->value().sublayer)] = &E->value();
+		// Sorted as it fills (a viewport shows a handful of canvases).
+		const DrawnCanvas drawn = { Viewport::CanvasKey(E->key(), E->value().layer, E->value().sublayer), &E->value() };
+		uint32_t at = drawn_canvases.size();
+		drawn_canvases.push_back(drawn);
+		while (at > 0 && drawn.key < drawn_canvases[at - 1].key) {
+			drawn_canvases[at] = drawn_canvases[at - 1];
+			at--;
+		}
+		drawn_canvases[at] = drawn;
 	}
 
 	if (lights_with_shadow) {
@@ -162,7 +169,7 @@ void RedoruRezizeViewport::_draw_viewport(Viewport *p_viewport) {
 
 	RSG::rasterizer->restore_render_target(drawn_3d_first);
 
-	if (scenario_draw_canvas_bg && canvas_map.front() && canvas_map.front()->key().get_layer() > scenario_canvas_max_layer) {
+	if (scenario_draw_canvas_bg && drawn_canvases.size() && drawn_canvases[0].key.get_layer() > scenario_canvas_max_layer) {
 		if (can_draw_3d) {
 			_draw_3d(p_viewport);
 		} else {
@@ -171,19 +178,20 @@ void RedoruRezizeViewport::_draw_viewport(Viewport *p_viewport) {
 		scenario_draw_canvas_bg = false;
 	}
 
-	for (Map<Viewport::CanvasKey, Viewport::CanvasData *>::Element *E = canvas_map.front(); E; E = E->next()) {
-		RedoruRezizeCanvas::Canvas *canvas = static_cast<RedoruRezizeCanvas::Canvas *>(E->value()->canvas);
-		const Transform2D xform = _canvas_get_transform(p_viewport, canvas, E->value(), clip_rect.size);
+	for (uint32_t i = 0; i < drawn_canvases.size(); i++) {
+		Viewport::CanvasData *data = drawn_canvases[i].data;
+		RedoruRezizeCanvas::Canvas *canvas = static_cast<RedoruRezizeCanvas::Canvas *>(data->canvas);
+		const Transform2D xform = _canvas_get_transform(p_viewport, canvas, data, clip_rect.size);
 		RasterizerCanvas::Light *canvas_lights = nullptr;
 		for (RasterizerCanvas::Light *ptr = lights; ptr; ptr = ptr->filter_next_ptr) {
-			if (E->value()->layer >= ptr->layer_min && E->value()->layer <= ptr->layer_max) {
+			if (data->layer >= ptr->layer_min && data->layer <= ptr->layer_max) {
 				ptr->next_ptr = canvas_lights;
 				canvas_lights = ptr;
 			}
 		}
-		RSG::canvas->render_canvas(canvas, xform, canvas_lights, lights_with_mask, clip_rect, E->value()->layer);
+		RSG::canvas->render_canvas(canvas, xform, canvas_lights, lights_with_mask, clip_rect, data->layer);
 
-		if (scenario_draw_canvas_bg && E->key().get_layer() >= scenario_canvas_max_layer) {
+		if (scenario_draw_canvas_bg && drawn_canvases[i].key.get_layer() >= scenario_canvas_max_layer) {
 			if (can_draw_3d) {
 				_draw_3d(p_viewport);
 			} else {

@@ -119,6 +119,13 @@ public:
 
 private:
 	LocalVector<ViewportSortKey, uint32_t> sort_keys; // reused by every frame
+	struct DrawnCanvas {
+		Viewport::CanvasKey key;
+		Viewport::CanvasData *data = nullptr;
+	};
+	// A viewport's canvases in drawing order (layer, sublayer, creation),
+	// refilled for each viewport drawn; reused, so a frame allocates nothing.
+	LocalVector<DrawnCanvas, uint32_t> drawn_canvases;
 	Transform2D _canvas_get_transform(Viewport *p_viewport, CanvasBase *p_canvas, Viewport::CanvasData *p_canvas_data, const Vector2 &p_vp_size);
 	void _draw_3d(Viewport *p_viewport);
 	void _draw_viewport(Viewport *p_viewport);

@@ -9,6 +9,8 @@
 
 #include <sstream>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 QuovenRun run_bare(const std::vector<std::string> &p_args) {
@@ -186,3 +188,5 @@ TEST(CommandLine, PathTakesTheNextArgumentWhateverItIs) {
 	EXPECT_EQ(r.err, message);
 	EXPECT_EQ(r.out, message + "\n");
 }
+
+} // namespace QV_TEST_UNIT

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+// The friend main.h names, so outside the file's own namespace.
 struct MainTestAccess {
 	static void reset(uint64_t p_last_ticks) {
 		Main::frames = 0;
@@ -40,6 +41,8 @@ struct MainTestAccess {
 		MainState::main_timer_sync.init(p_last_ticks);
 	}
 };
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -361,3 +364,5 @@ TEST_F(FrameLoop, TheQuitOptionEndsTheLoopAfterTheFrameDelay) {
 	EXPECT_TRUE(frame_after(1000));
 	EXPECT_EQ(os->sleeps.size(), 1u);
 }
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const float SLICE = 1.0f / 60.0f;
@@ -122,3 +124,5 @@ TEST_F(FrameTimer, AFixedRateBelowOneMeansNone) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

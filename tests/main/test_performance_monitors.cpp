@@ -7,9 +7,13 @@
 #include "core/os/engine.h"
 #include "main/performance_monitors.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
+#include "servers/visual/rasterizer_recording.h"
+#include "servers/visual/redoru_rezize_raster.h"
 #include "scene/main/node.h"
 
 #include <gtest/gtest.h>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -93,9 +97,44 @@ TEST(Performance, MonitorsReadTheirSources) {
 	}
 	EXPECT_EQ(performance.get_monitor(Performance::PHYSICS_2D_ACTIVE_OBJECTS), 0.0f) << "no server";
 
+	// The rendering monitors ask the renderer for the figure of the same
+	// name; the four memory ones are numbered in another order there.
+	{
+		Rasterizer::set_create_func(RasterizerRecording::create_current);
+		RedoruRezize *server = memnew(RedoruRezizeRaster);
+		RasterizerRecording *driver = RasterizerRecording::last_created;
+		for (int kind = 0; kind <= RedoruRezize::INFO_VERTEX_MEM_USED; kind++) {
+			driver->storage.render_info[kind] = 100 + kind;
+		}
+		const struct {
+			Performance::Monitor monitor;
+			RedoruRezize::RenderInfo kind;
+		} render[] = {
+			{ Performance::RENDER_OBJECTS_IN_FRAME, RedoruRezize::INFO_OBJECTS_IN_FRAME },
+			{ Performance::RENDER_VERTICES_IN_FRAME, RedoruRezize::INFO_VERTICES_IN_FRAME },
+			{ Performance::RENDER_MATERIAL_CHANGES_IN_FRAME, RedoruRezize::INFO_MATERIAL_CHANGES_IN_FRAME },
+			{ Performance::RENDER_SHADER_CHANGES_IN_FRAME, RedoruRezize::INFO_SHADER_CHANGES_IN_FRAME },
+			{ Performance::RENDER_SURFACE_CHANGES_IN_FRAME, RedoruRezize::INFO_SURFACE_CHANGES_IN_FRAME },
+			{ Performance::RENDER_DRAW_CALLS_IN_FRAME, RedoruRezize::INFO_DRAW_CALLS_IN_FRAME },
+			{ Performance::RENDER_2D_ITEMS_IN_FRAME, RedoruRezize::INFO_2D_ITEMS_IN_FRAME },
+			{ Performance::RENDER_2D_DRAW_CALLS_IN_FRAME, RedoruRezize::INFO_2D_DRAW_CALLS_IN_FRAME },
+			{ Performance::RENDER_VIDEO_MEM_USED, RedoruRezize::INFO_VIDEO_MEM_USED },
+			{ Performance::RENDER_TEXTURE_MEM_USED, RedoruRezize::INFO_TEXTURE_MEM_USED },
+			{ Performance::RENDER_VERTEX_MEM_USED, RedoruRezize::INFO_VERTEX_MEM_USED },
+			{ Performance::RENDER_USAGE_VIDEO_MEM_TOTAL, RedoruRezize::INFO_USAGE_VIDEO_MEM_TOTAL },
+		};
+		for (const auto &r : render) {
+			EXPECT_EQ(performance.get_monitor(r.monitor), float(100 + r.kind)) << r.monitor;
+		}
+		memdelete(server);
+	}
+	EXPECT_EQ(performance.get_monitor(Performance::RENDER_2D_ITEMS_IN_FRAME), 0.0f) << "no server";
+
 	EXPECT_EQ(ClassDB::get_integer_constant("Performance", "MONITOR_MAX"), 31);
 	EXPECT_EQ(ClassDB::get_integer_constant("Performance", "AUDIO_OUTPUT_LATENCY"), 30);
 	EXPECT_EQ(ClassDB::get_integer_constant("Performance", "RENDER_USAGE_VIDEO_MEM_TOTAL"), 23);
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

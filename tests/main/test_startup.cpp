@@ -18,6 +18,8 @@
 #include <sys/socket.h>
 #include <thread>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const char *const project_header = "config_version=4\n\n";
@@ -177,6 +179,35 @@ TEST_F(Startup, AWindowSizeThatIsNotAboveZeroEndsSetUp) {
 	}
 }
 
+// A window past what X and OpenGL allow ended in a fatal stop (the GL
+// driver's start failed) or hung at exit (a side of 65536 wrapped to 0, no
+// window was made and shutdown waited for the event thread): it is held to
+// the limits with a warning, and every run ends. The hanging case ran
+// several times, as it hung only in some runs.
+TEST_F(Startup, AWindowPastTheLimitsIsFittedAndTheGameEnds) {
+	const struct {
+		std::vector<std::string> args;
+		std::string display; // the [display] section
+		const char *size; // as the warning names it
+	} cases[] = {
+		{ { "--resolution", "100000x64" }, "", "100000x64" },
+		{ {}, "window/size/width=100000\nwindow/size/height=64\n", "100000x64" },
+		{ { "--resolution", "65536x600" }, "", "65536x600" },
+		{ { "--resolution", "65536x600" }, "", "65536x600" },
+		{ { "--resolution", "65536x600" }, "", "65536x600" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.size);
+		dir.write("project.quoven", main_loop_project() + (c.display.empty() ? "" : "\n[display]\n\n" + c.display));
+		std::vector<std::string> args = c.args;
+		args.insert(args.end(), { "--audio-driver", "Dummy", "--quit" });
+		QuovenRun r = run(args);
+		EXPECT_EQ(r.signal, 0);
+		EXPECT_EQ(r.exit_code, 0) << r.err;
+		EXPECT_NE(r.err.find(std::string("WARNING: _fit_window_size: Window size ") + c.size + " is outside what X and OpenGL allow here (1x1 to "), std::string::npos) << r.err;
+	}
+}
+
 TEST_F(Startup, QuietRunsPrintNothingButErrors) {
 	const std::pair<std::string, std::vector<std::string>> cases[] = {
 		{ main_loop_project(), { "--quiet" } },
@@ -284,6 +315,37 @@ TEST_F(Startup, TheLogFileGoesToTheUserFolder) {
 	QuovenRun r = run({ "--audio-driver", "Dummy", "--quit" });
 	EXPECT_EQ(r.exit_code, 0) << r.err;
 	EXPECT_EQ(home.read(".local/share/quoven/app_userdata/Logged Game/logs/quoven.log"), banner);
+}
+
+// A log path outside the user data folder, from the project or from an
+// override.cfg beside it, is refused: with one log file kept it would have
+// been truncated and overwritten with the log.
+TEST_F(Startup, ALogPathOutsideTheUserFolderIsRefused) {
+	const std::string victim = dir.path("victim.txt");
+	const std::string refused = "WARNING: _log_path: Log path \"" + victim + "\" is outside the user data folder; logging to \"user://logs/quoven.log\" instead.";
+	const std::string logging = "[logging]\n\nfile_logging/log_path=\"" + victim + "\"\nfile_logging/max_log_files=1\n";
+	const struct {
+		const char *where;
+		std::string project;
+		std::string override_cfg;
+	} cases[] = {
+		{ "project", main_loop_project("Logged Game") + "\n" + logging, "" },
+		{ "override.cfg", main_loop_project("Logged Game"), logging },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.where);
+		dir.write("victim.txt", "precious");
+		dir.write("project.quoven", c.project);
+		::remove(dir.path("override.cfg").c_str());
+		if (!c.override_cfg.empty()) {
+			dir.write("override.cfg", c.override_cfg);
+		}
+		QuovenRun r = run({ "--audio-driver", "Dummy", "--quit" });
+		EXPECT_EQ(r.exit_code, 0) << r.err;
+		EXPECT_NE(r.err.find(refused), std::string::npos) << r.err;
+		EXPECT_EQ(dir.read("victim.txt"), "precious");
+		EXPECT_EQ(home.read(".local/share/quoven/app_userdata/Logged Game/logs/quoven.log"), banner);
+	}
 }
 
 TEST_F(Startup, ARemoteDebuggerThatListensIsConnected) {
@@ -397,3 +459,57 @@ TEST_F(Startup, AutoloadsComeUnderTheRootInOrderBeforeTheMainScene) {
 	EXPECT_NE(r.out.find("[Score, Hud, Main]\nTrue\n"), std::string::npos) << r.out;
 	EXPECT_NE(r.err.find("res://gone.qv"), std::string::npos) << r.err;
 }
+
+// The loader and saver that global script classes of the project define
+// are registered at start, before the main scene: it loads a file of the
+// loader's format by its extension, and the saver is made (its script runs).
+TEST_F(Startup, ScriptDefinedLoadersAndSaversAreRegisteredAtStart) {
+	dir.write("project.quoven", std::string(project_header) +
+			"_global_script_classes=[ {\n\"base\": \"ResourceFormatLoader\",\n\"class\": \"GreetingLoader\",\n\"language\": \"QVScript\",\n\"path\": \"res://greeting_loader.qv\"\n}, {\n"
+			"\"base\": \"ResourceFormatSaver\",\n\"class\": \"GreetingSaver\",\n\"language\": \"QVScript\",\n\"path\": \"res://greeting_saver.qv\"\n} ]\n\n"
+			"[application]\n\nconfig/name=\"Script formats\"\nrun/main_scene=\"res://main.tscn\"\n");
+	dir.write("greeting_loader.qv",
+			"extends ResourceFormatLoader\nclass_name GreetingLoader\n\n"
+			"func get_recognized_extensions():\n\treturn PoolStringArray([\"greet\"])\n\n"
+			"func handles_type(type):\n\treturn type == \"Resource\"\n\n"
+			"func get_resource_type(path):\n\treturn \"Resource\" if path.get_extension() == \"greet\" else \"\"\n\n"
+			"func load(path, original_path):\n\tvar r = Resource.new()\n\tr.resource_name = \"greeting from \" + path.get_file()\n\treturn r\n");
+	dir.write("greeting_saver.qv",
+			"extends ResourceFormatSaver\nclass_name GreetingSaver\n\n"
+			"func _init():\n\tprint(\"saver made\")\n\n"
+			"func get_recognized_extensions(resource):\n\treturn PoolStringArray([\"greet\"])\n");
+	dir.write("hello.greet", "");
+	dir.write("main.qv", "extends Node\n\nfunc _ready():\n\tprint(load(\"res://hello.greet\").resource_name)\n");
+	dir.write("main.tscn", "[qv_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://main.qv\" type=\"Script\" id=1]\n\n[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n");
+	QuovenRun r = run({ "--audio-driver", "Dummy", "--quit" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(r.out, banner + "saver made\ngreeting from hello.greet\n");
+	EXPECT_EQ(r.err, "");
+}
+
+// A main scene that does not load ends the run: the reports name it, and
+// the tree made for it goes with its autoloads (no leak reports at exit).
+TEST_F(Startup, AMainSceneThatDoesNotLoadIsNamedAndNothingLeaks) {
+	const struct {
+		const char *scene; // the setting's value
+		const char *named; // the path the report gives
+	} cases[] = {
+		{ "res://missing.tscn", "res://missing.tscn" },
+		{ "broken.tscn", "res://broken.tscn" },
+	};
+	dir.write("broken.tscn", "[qv_scene format=2]\n\n[node name=\"Cut\" type=\n");
+	dir.write("autoload.qv", "extends Node\n");
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.scene);
+		dir.write("project.quoven", std::string(project_header) + "[application]\n\nconfig/name=\"No scene\"\nrun/main_scene=\"" + c.scene + "\"\n\n[autoload]\n\nHelper=\"*res://autoload.qv\"\n");
+		QuovenRun r = run({ "--audio-driver", "Dummy", "--quit", "--verbose" });
+		EXPECT_EQ(r.exit_code, 0) << r.err;
+		EXPECT_NE(r.err.find(std::string("ERROR: _start_main_scene: Can't load the main scene \"") + c.named + "\"."), std::string::npos) << r.err;
+		EXPECT_NE(r.err.find("Condition \"!scene\" is true. Returned: false"), std::string::npos) << r.err;
+		for (const char *report : { "leaked at exit", "Leaked instance", "Orphan StringName" }) {
+			EXPECT_EQ(r.err.find(report), std::string::npos) << report << "\n" << r.err;
+			EXPECT_EQ(r.out.find(report), std::string::npos) << report << "\n" << r.out;
+		}
+	}
+}
+} // namespace QV_TEST_UNIT

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 using SceneRegistrationWithServer = SceneFixture;
 
 // Every scene area registers its classes: each is known with its parent,
@@ -255,3 +257,5 @@ TEST_F(SceneRegistrationWithServer, ACustomFontAndThemeThatLoadAreInstalled) {
 	}
 	register_with_theme("", "");
 }
+
+} // namespace QV_TEST_UNIT

@@ -3,11 +3,14 @@
 // guards that keep freed, foreign or cyclic handles from doing harm.
 
 #include "tests/servers/server_fixture.h"
+#include "tests/support/allocation_probe.h"
 #include "tests/support/error_capture.h"
 
 #include <algorithm>
 #include <functional>
 #include <random>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -292,6 +295,64 @@ TEST_F(Canvas, ZOrderMatchesAStableSortOfTheTree) {
 	}
 }
 
+// Siblings keep their draw order while others leave (freed, or moved to
+// another parent and back, which puts them last), under an item and
+// directly under the canvas, with frames drawn in between or not, and
+// when half of them go front first and the rest back first.
+TEST_F(Canvas, SiblingsKeepTheirOrderAsOthersLeave) {
+	std::mt19937 rng(5);
+	const RID elsewhere = server->canvas_item_create();
+	for (bool under_canvas : { false, true }) {
+		SCOPED_TRACE(under_canvas ? "under the canvas" : "under an item");
+		const RID parent = under_canvas ? canvas : drawn_item(canvas);
+		std::vector<RID> order;
+		auto check = [&]() {
+			std::vector<std::string> want;
+			if (!under_canvas) {
+				want.push_back(line_of(0, parent));
+			}
+			for (RID it : order) {
+				want.push_back(line_of(0, it));
+			}
+			ASSERT_EQ(drawn_items(), want);
+		};
+		for (int i = 0; i < 300; i++) {
+			order.push_back(drawn_item(parent));
+		}
+		for (int step = 0; step < 250; step++) {
+			const size_t at = rng() % order.size();
+			const RID it = order[at];
+			order.erase(order.begin() + at);
+			if (rng() % 2) {
+				server->free(it);
+			} else {
+				server->canvas_item_set_parent(it, elsewhere);
+				server->canvas_item_set_parent(it, parent);
+				order.push_back(it);
+			}
+			if (rng() % 25 == 0) {
+				check();
+			}
+		}
+		check();
+		const size_t half = order.size() / 2;
+		for (size_t i = 0; i < half; i++) {
+			server->free(order[i]);
+		}
+		order.erase(order.begin(), order.begin() + half);
+		check();
+		while (!order.empty()) {
+			server->free(order.back());
+			order.pop_back();
+		}
+		check();
+		if (!under_canvas) {
+			server->free(parent);
+		}
+	}
+	server->free(elsewhere);
+}
+
 TEST_F(Canvas, YSortedChildrenDrawByTheirY) {
 	std::mt19937 rng(7);
 	RID sorter = server->canvas_item_create();
@@ -340,11 +401,19 @@ TEST_F(Canvas, TransparentAndInvisibleSubtreesAreSkipped) {
 }
 
 TEST_F(Canvas, MirroredItemsDrawOncePerCopy) {
+	RID gone = drawn_item(canvas);
 	RID it = drawn_item(canvas);
+	server->free(gone); // its slot is empty until the next frame
 	server->canvas_set_item_mirroring(canvas, it, Point2(100, 0));
 	EXPECT_EQ(drawn_items().size(), 2u);
 	server->canvas_set_item_mirroring(canvas, it, Point2(100, 50));
 	EXPECT_EQ(drawn_items().size(), 4u);
+	// Only a child of that canvas.
+	ErrorCapture errors;
+	RID child = drawn_item(it);
+	server->canvas_set_item_mirroring(canvas, child, Point2(100, 0));
+	EXPECT_EQ(errors.last(), "Condition \"idx == -1\" is true.");
+	EXPECT_EQ(drawn_items().size(), 8u);
 }
 
 TEST_F(Canvas, ChangesCountUntilTheNextFrame) {
@@ -364,6 +433,33 @@ TEST_F(Canvas, ChangesCountUntilTheNextFrame) {
 	server->canvas_item_add_rect(it, Rect2(0, 0, 1, 1), Color());
 	server->draw(false, 0);
 	EXPECT_TRUE(server->has_changed()) << "an item updating while visible asks for the next frame";
+}
+
+// A frame that redraws what the last one drew allocates nothing on the
+// server's side, whatever the number of canvases and layers; the canvases
+// still arrive in stacking order.
+TEST_F(Canvas, AnUnchangedFrameAllocatesNothing) {
+	if (!AllocationProbe::available()) {
+		GTEST_SKIP() << "no allocation hooks in this build";
+	}
+	const RID under = server->canvas_create();
+	const RID over = server->canvas_create();
+	server->viewport_attach_canvas(viewport, over);
+	server->viewport_attach_canvas(viewport, under);
+	server->viewport_set_canvas_stacking(viewport, over, 2, 0);
+	server->viewport_set_canvas_stacking(viewport, under, -1, 0);
+	const RID items[] = { drawn_item(canvas), drawn_item(over), drawn_item(under, 3) };
+	const std::vector<std::string> first = drawn_items();
+	const std::vector<std::string> order = { line_of(3, items[2]), line_of(0, items[0]), line_of(0, items[1]) };
+	EXPECT_EQ(first, order);
+	size_t largest;
+	{
+		AllocationProbe probe;
+		server->draw(false, 0.0);
+		largest = probe.get_largest();
+	}
+	EXPECT_EQ(largest, 0u);
+	EXPECT_EQ(drawn_items(), order);
 }
 
 class CallbackTarget : public Object {
@@ -497,3 +593,5 @@ TEST_F(Canvas, OccluderPolygonsKeepTheirOwnersInStep) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -13,6 +13,8 @@
 #include <map>
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::string utf8(const String &p_text) {
@@ -370,3 +372,5 @@ TEST(ShaderLanguageBuiltins, EveryRowCompilesAsGLSL) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

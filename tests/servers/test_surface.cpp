@@ -10,6 +10,8 @@
 
 int redoru_rezize_setting_count(); // the number of rendering settings the server declares
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class Surface : public RecordingServer {
@@ -239,3 +241,5 @@ TEST_F(Surface, ScriptBindingAndSettings) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // The working server, with a queued call that can hold the server thread
@@ -203,3 +205,5 @@ TEST_P(Proxy, PooledCreatesComeInCreationOrder) {
 INSTANTIATE_TEST_SUITE_P(Models, Proxy, testing::Values(false, true));
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

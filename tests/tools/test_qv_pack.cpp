@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 int run(const std::vector<String> &p_args) {
@@ -136,3 +138,5 @@ TEST(QvPack, TheExecutableWritesAPack) {
 	EXPECT_EQ(read_file("res://x/y.txt"), "hello");
 	EXPECT_NE(WEXITSTATUS(system((std::string(QV_PACK_EXE) + " 2>/dev/null").c_str())), 0);
 }
+
+} // namespace QV_TEST_UNIT

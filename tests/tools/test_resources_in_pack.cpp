@@ -16,6 +16,8 @@
 
 #include <sys/stat.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 Ref<Translation> translation(const char *p_from, const char *p_to) {
@@ -91,3 +93,5 @@ TEST(ResourcesInPack, TheGameReadsItsResourcesFromThePackInsideTheProgram) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

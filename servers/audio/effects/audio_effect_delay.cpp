@@ -4,6 +4,7 @@
 #include "servers/audio/effects/audio_effect_math.h"
 #include "servers/audio_server.h"
 
+#include <cmath>
 #include <cstring>
 
 // Milliseconds to frames, held within 0..p_limit (NaN reads as 0).
@@ -13,6 +14,21 @@ static unsigned int _frames(float p_ms, float p_rate, unsigned int p_limit) {
 		return 0;
 	}
 	return frames >= (double)p_limit ? p_limit : (unsigned int)(int32_t)frames;
+}
+
+// The feedback level as the loop uses it: held to -60..0 dB (NaN reads as
+// -60). Above 0 dB every pass through the line is louder than the last, and
+// a level from a file or a script could take the bus to infinity within a
+// few hundred frames; the stored value stays as it was set.
+static float _feedback_db(float p_db) {
+	return std::fmin(std::fmax(p_db, -60.0f), 0.0f);
+}
+
+// A side of the feedback line that is not finite (an infinite dry or tap
+// gain times a zero feedback level) would stay in the loop for good; it
+// becomes silence, as do values too small to matter.
+static float _feedback_sample(float p_value) {
+	return std::isfinite(p_value) ? audio_flush_tiny(p_value) : 0.0f;
 }
 
 void AudioEffectDelayInstance::process(const AudioFrame *p_src_frames, AudioFrame *p_dst_frames, int p_frame_count) {
@@ -36,7 +52,7 @@ void AudioEffectDelayInstance::_process_chunk(const AudioFrame *p_src_frames, Au
 	const unsigned int tap_1_delay_frames = _frames(b->tap_1_delay_ms, rate, ring_len);
 	const float tap_2_level_f = b->tap_2_active ? audio_db_to_linear(b->tap_2_level) : 0.0f;
 	const unsigned int tap_2_delay_frames = _frames(b->tap_2_delay_ms, rate, ring_len);
-	const float feedback_level_f = b->feedback_active ? audio_db_to_linear(b->feedback_level) : 0.0f;
+	const float feedback_level_f = b->feedback_active ? audio_db_to_linear(_feedback_db(b->feedback_level)) : 0.0f;
 	const unsigned int feedback_delay_frames = _frames(b->feedback_delay_ms, rate, ring_len);
 
 	const AudioFrame tap1_vol = AudioFrame(
@@ -57,8 +73,8 @@ void AudioEffectDelayInstance::_process_chunk(const AudioFrame *p_src_frames, Au
 		const AudioFrame tap2 = rb_buf[(ring_pos + i - tap_2_delay_frames) & ring_mask];
 		const AudioFrame out = p_src_frames[i] * main_level_f + tap1 * tap1_vol + tap2 * tap2_vol + fb_buf[feedback_buffer_pos];
 		AudioFrame fed = out * feedback_level_f * lpf_ic + h * lpf_c;
-		fed.l = audio_flush_tiny(fed.l);
-		fed.r = audio_flush_tiny(fed.r);
+		fed.l = _feedback_sample(fed.l);
+		fed.r = _feedback_sample(fed.r);
 		h = fed;
 		fb_buf[feedback_buffer_pos] = fed;
 		p_dst_frames[i] = out;

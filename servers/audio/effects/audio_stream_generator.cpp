@@ -6,6 +6,15 @@
 
 #include <cmath>
 
+// The rate the playback runs at: the stored rate held to the offered
+// 20..192000 Hz (44100 when not finite). Read at every mix, so a change
+// takes effect at once, but a rate from a file or a script never makes one
+// mix step drain the whole ring.
+static float _playback_rate(const AudioStreamGenerator *p_generator) {
+	const float rate = p_generator->get_mix_rate();
+	return std::isfinite(rate) ? CLAMP(rate, 20.0f, 192000.0f) : 44100.0f;
+}
+
 uint32_t AudioStreamGeneratorPlayback::_waiting() const {
 	return (write_pos.load(std::memory_order_acquire) - read_pos.load(std::memory_order_acquire)) & mask;
 }
@@ -66,11 +75,11 @@ void AudioStreamGeneratorPlayback::_mix_internal(AudioFrame *p_buffer, int p_fra
 		}
 		skips.fetch_add(1, std::memory_order_relaxed);
 	}
-	mixed_time.store(mixed_time.load(std::memory_order_relaxed) + (float)p_frames / generator->get_mix_rate(), std::memory_order_relaxed);
+	mixed_time.store(mixed_time.load(std::memory_order_relaxed) + (float)p_frames / _playback_rate(generator.ptr()), std::memory_order_relaxed);
 }
 
 float AudioStreamGeneratorPlayback::get_stream_sampling_rate() {
-	return generator->get_mix_rate();
+	return _playback_rate(generator.ptr());
 }
 
 void AudioStreamGeneratorPlayback::start(float p_from_pos) {
@@ -100,7 +109,7 @@ Ref<AudioStreamPlayback> AudioStreamGenerator::instance_playback() {
 	playback.instance();
 	playback->generator = Ref<AudioStreamGenerator>(this);
 	// Held to the offered ranges: 20..192000 Hz, 0.01..10 s.
-	const float rate = std::isfinite(get_mix_rate()) ? CLAMP(get_mix_rate(), 20.0f, 192000.0f) : 44100.0f;
+	const float rate = _playback_rate(this);
 	const float length = std::isfinite(buffer_length) ? CLAMP(buffer_length, 0.01f, 10.0f) : 0.5f;
 	const int n = (int)(rate * length);
 	int k = 0;

@@ -8,7 +8,8 @@
 // never overwrites unmixed frames. Running dry plays silence and counts a
 // skip. The ring is sized once at instance_playback from rate x length,
 // both held to their offered ranges (so a file cannot ask for a huge or a
-// negative ring), and one slot always stays free.
+// negative ring), and one slot always stays free; the playback runs at the
+// same held rate.
 
 #include "core/variant/variant.h"
 #include "servers/audio/audio_stream.h"
@@ -56,7 +57,7 @@ public:
 class AudioStreamGenerator : public AudioStream {
 	QVCLASS(AudioStreamGenerator, AudioStream);
 
-	std::atomic<float> mix_rate{ 44100.0f }; // Hz; the playback's own rate, read at every mix
+	std::atomic<float> mix_rate{ 44100.0f }; // Hz as set, any value; playbacks read it held to 20..192000 at every mix
 	float buffer_length = 0.5f; // seconds; read when a playback is made
 
 protected:

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // One function per guard form, so each report names its own function.
@@ -293,3 +295,5 @@ TEST(PrintFunctions, HandlersSwitchesAndVerbose) {
 	EXPECT_EQ(capture.last(), "Condition \"l == __null\" is true.");
 	EXPECT_EQ(capture.errors.back().function, "remove_print_handler");
 }
+
+} // namespace QV_TEST_UNIT

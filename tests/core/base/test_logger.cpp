@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 struct StringLogger : public Logger {
 	std::string *out;
@@ -79,3 +81,5 @@ TEST(Logger, CompositeFansOutInOrderAndHonoursSwitches) {
 	_print_error_enabled = true;
 	EXPECT_EQ(out, "1!shown\n2!shown\n1:shown\n2:shown\n");
 }
+
+} // namespace QV_TEST_UNIT

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 TEST(Memory, PaddedAndPlainBlocksAndCount) {
 	uint64_t base = Memory::get_alloc_count();
 
@@ -193,3 +195,5 @@ TEST(Memory, CountIsExactAcrossThreads) {
 	}
 	EXPECT_EQ(Memory::get_alloc_count(), base);
 }
+
+} // namespace QV_TEST_UNIT

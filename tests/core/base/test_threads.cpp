@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 struct IdProbe {
 	Thread::ID seen = 0;
@@ -262,3 +264,5 @@ TEST(Locks, WithoutFactoriesCreationReportsAndGlobalLockIsInert) {
 	_global_unlock();
 	_global_mutex = saved_global;
 }
+
+} // namespace QV_TEST_UNIT

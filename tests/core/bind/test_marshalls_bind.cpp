@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <functional>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 PoolVector<uint8_t> bytes_of(std::initializer_list<int> p_bytes) {
@@ -96,3 +98,5 @@ TEST(Marshalls, ObjectsOnlyWhenAllowed) {
 	// Without full objects only a reference is written, which is shorter.
 	EXPECT_LT(m.variant_to_base64(obj).length(), full.length());
 }
+
+} // namespace QV_TEST_UNIT

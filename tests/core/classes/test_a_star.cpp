@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::vector<int> ids(const PoolVector<int> &p_path) {
@@ -516,3 +518,5 @@ TEST(AStar2D, PlaneGraphWithItsOwnHooks) {
 	EXPECT_EQ(a->_compute_cost(1, 9), 0);
 	EXPECT_EQ(capture.last(), "Condition \"!to_exists\" is true. Returned: 0");
 }
+
+} // namespace QV_TEST_UNIT

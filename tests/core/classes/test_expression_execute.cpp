@@ -7,7 +7,7 @@
 #include "core/object/class_db.h"
 #include "core/object/func_ref.h"
 #include "core/object/method_bind.h"
-#include "expression_run.h"
+#include "tests/core/classes/expression_run.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/variant_values.h"
 
@@ -16,6 +16,8 @@
 #include <cmath>
 #include <string>
 #include <vector>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -413,3 +415,5 @@ TEST_F(ExpressionExecute, BuiltinTypesThroughTheirTables) {
 	}
 }
 #endif
+
+} // namespace QV_TEST_UNIT

@@ -4,7 +4,7 @@
 // callers rely on.
 
 #include "core/classes/expression.h"
-#include "expression_run.h"
+#include "tests/core/classes/expression_run.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/variant_values.h"
 
@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <string>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -245,3 +247,5 @@ TEST(ExpressionParse, LongTextsAndReparsing) {
 	EXPECT_EQ(e->get_error_text(), "");
 	EXPECT_TRUE(e->execute() == Variant(2));
 }
+
+} // namespace QV_TEST_UNIT

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 Ref<Image> make(int w, int h, Image::Format f, const std::vector<uint8_t> &bytes, bool mipmaps = false) {
@@ -757,3 +759,5 @@ TEST(ImageClass, ScriptRegistration) {
 	EXPECT_GE(errors.count(), 1u);
 	img->call("unlock");
 }
+
+} // namespace QV_TEST_UNIT

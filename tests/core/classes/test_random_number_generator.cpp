@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 Ref<RandomNumberGenerator> make_rng() {
@@ -176,3 +178,5 @@ TEST(RandomNumberGenerator, SeedProperty) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -15,6 +15,8 @@
 #include <random>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 PoolVector<Vector3> corners(std::initializer_list<Vector3> p_corners) {
@@ -306,3 +308,5 @@ TEST(TriangleMesh, NonFiniteCornersStayInRange) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -1,14 +1,18 @@
 // The start-up step that adds the log file: on by default on this platform
-// (through the ".pc" setting), off when that setting says so.
+// (through the ".pc" setting), off when that setting says so, and only ever
+// inside the user data folder.
 
 #include "core/config/file_logging.h"
 #include "core/os/os.h"
 #include "core/config/project_settings.h"
 #include "core/string/print_string.h"
+#include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_os.h"
 
 #include <gtest/gtest.h>
+
+namespace QV_TEST_UNIT {
 
 TEST(FileLogging, OnByDefaultOnThisPlatformAndOffWhenSet) {
 	TempDir dir;
@@ -34,3 +38,42 @@ TEST(FileLogging, OnByDefaultOnThisPlatformAndOffWhenSet) {
 		os->restore_terminal_logger();
 	}
 }
+
+// A log path outside the user data folder is refused with a warning and the
+// default path used: the logger truncates its file, so a project (or an
+// override.cfg beside the game) could otherwise overwrite any file the
+// user can write. Paths that climb with ".." stay below "user://".
+TEST(FileLogging, TheLogStaysInsideTheUserDataFolder) {
+	TempDir dir;
+	ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
+	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
+	const std::string user = "quoven/app_userdata/Logged/";
+	dir.write("victim.txt", "precious");
+	const struct {
+		std::string setting;
+		std::string log; // where the log lands, below the user data folder
+		bool refused;
+	} cases[] = {
+		{ "user://custom/game.log", "custom/game.log", false },
+		{ "user://../../../../climbed.log", "climbed.log", false },
+		{ dir.path("victim.txt"), "logs/quoven.log", true },
+		{ "res://victim.txt", "logs/quoven.log", true },
+		{ "../victim.txt", "logs/quoven.log", true },
+		{ "user://", "logs/quoven.log", true },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.setting);
+		ErrorCapture errors(true);
+		ProjectSettings settings;
+		settings.set("application/config/name", "Logged");
+		settings.set("logging/file_logging/log_path", String(c.setting.c_str()));
+		settings.set("logging/file_logging/max_log_files", 1);
+		setup_file_logging();
+		print_line("logged");
+		os->restore_terminal_logger();
+		EXPECT_EQ(dir.read(user + c.log), "logged\n");
+		EXPECT_EQ(errors.has("Log path \"" + c.setting + "\" is outside the user data folder; logging to \"user://logs/quoven.log\" instead."), c.refused);
+		EXPECT_EQ(dir.read("victim.txt"), "precious");
+	}
+}
+} // namespace QV_TEST_UNIT

@@ -16,6 +16,8 @@
 
 #include <thread>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // The argument array of a call with one argument.
@@ -416,3 +418,5 @@ TEST(ProjectSettingsDefaults, TheFirstStoreStaysTheSingleton) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

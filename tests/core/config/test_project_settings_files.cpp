@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Little-endian 32-bit integer as bytes.
@@ -384,3 +386,5 @@ TEST(ProjectPaths, LocalizeAndGlobalize) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

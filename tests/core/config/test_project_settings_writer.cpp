@@ -14,6 +14,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const std::string header =
@@ -157,3 +159,5 @@ TEST_F(SettingsWriter, BinaryFormRoundTrips) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

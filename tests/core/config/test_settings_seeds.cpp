@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 void write_seeds(const String &p_folder, const char *p_extension) {
@@ -69,3 +71,5 @@ TEST(SettingsSeeds, WrittenByTheWriter) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 String u8(const char *p_utf8) {
@@ -185,3 +187,5 @@ TEST(Translation, MessagesAndLocale) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

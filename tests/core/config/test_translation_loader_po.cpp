@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const char *HEADER = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\"Language: es\\n\"\n\n";
@@ -120,3 +122,5 @@ TEST(TranslationLoaderPO, RefusesWhatItCannotRead) {
 	EXPECT_TRUE(loader->load(dir.str("missing.po"), "", &err).is_null());
 	EXPECT_EQ(err, ERR_CANT_OPEN);
 }
+
+} // namespace QV_TEST_UNIT

@@ -18,6 +18,8 @@
 
 #include <cstdlib>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Records the translation files it is asked for and loads none of them.
@@ -322,3 +324,5 @@ TEST(TranslationServer, TranslatableStringsAreTheInternationalizedProperties) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -9,6 +9,8 @@
 #include <string>
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 TEST(CryptoCore, Md5OfKnownMessages) {
 	uint8_t hash[16];
 	ASSERT_EQ(CryptoCore::md5((const uint8_t *)"", 0, hash), OK);
@@ -91,3 +93,5 @@ TEST(CryptoCore, Base64BothWays) {
 	uint8_t big[16];
 	EXPECT_EQ(CryptoCore::b64_decode(big, sizeof(big), &got, (const uint8_t *)"Zm9*", 4), FAILED); // not Base64
 }
+
+} // namespace QV_TEST_UNIT

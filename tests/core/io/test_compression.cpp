@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const Compression::Mode MODES[] = { Compression::MODE_FASTLZ, Compression::MODE_DEFLATE, Compression::MODE_ZSTD, Compression::MODE_GZIP };
@@ -202,3 +204,5 @@ TEST(Compression, PoolByteArrayMethodsUseTheCodecs) {
 	PoolByteArray refused = call(source, "compress", { 9 });
 	EXPECT_EQ(refused.size(), 0);
 }
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 Ref<ConfigFile> parsed(const char *p_text, Error p_expect = OK) {
@@ -185,3 +187,5 @@ TEST(ConfigFile, SaveReportsAFailedWrite) {
 	EXPECT_EQ(plain, ERR_FILE_CANT_WRITE);
 	EXPECT_EQ(encrypted, ERR_FILE_CANT_WRITE);
 }
+
+} // namespace QV_TEST_UNIT

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::string S(const String &p_str) {
@@ -172,3 +174,5 @@ TEST(DirAccess, EraseContentsNeverFollowsLinks) {
 	EXPECT_EQ(dir.read("outside_file.txt"), "keep too");
 	EXPECT_EQ(S(da->get_current_dir()), dir.path("tree")); // back where it started
 }
+
+} // namespace QV_TEST_UNIT

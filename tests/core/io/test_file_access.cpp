@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::string S(const String &p_str) {
@@ -360,3 +362,5 @@ TEST(FileAccess, PacksShadowTheDiskForReadingOnly) {
 	EXPECT_EQ(S(f->get_as_utf8_string()), "written");
 	EXPECT_EQ(source.served, 1);
 }
+
+} // namespace QV_TEST_UNIT

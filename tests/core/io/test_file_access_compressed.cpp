@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 String write_container(const TempDir &p_dir, const std::string &p_bytes, Compression::Mode p_mode = Compression::MODE_ZSTD, const String &p_magic = "QCMP") {
@@ -207,3 +209,5 @@ TEST(FileAccessCompressed, LyingHeadersAndDamagedBlocksAreErrors) {
 	}
 	EXPECT_TRUE(reported);
 }
+
+} // namespace QV_TEST_UNIT

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 Vector<uint8_t> key_of(uint8_t p_seed) {
@@ -162,3 +164,5 @@ TEST(FileAccessEncrypted, PositionsAndWritesInMemory) {
 	EXPECT_EQ(again.get_8(), 0);
 	EXPECT_EQ(capture.last(), "Condition \"writing\" is true. Returned: 0");
 }
+
+} // namespace QV_TEST_UNIT

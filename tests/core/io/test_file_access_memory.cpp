@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 TEST(FileAccessMemory, ReadsPastTheEndAdvanceByTheRequestedCount) {
 	const uint8_t bytes[4] = { 1, 2, 3, 4 };
 	FileAccessMemory f;
@@ -76,3 +78,5 @@ TEST(FileAccessMemory, NoPathsAndNothingAfterClose) {
 	EXPECT_EQ(f.get_buffer(dst, 1), -1);
 	EXPECT_EQ(capture.last(), "Condition \"!data\" is true. Returned: -1");
 }
+
+} // namespace QV_TEST_UNIT

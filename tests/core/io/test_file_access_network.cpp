@@ -27,6 +27,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 typedef RemoteFSRequest Request;
@@ -397,3 +399,5 @@ TEST(FileAccessNetwork, LateBlocksOfAClosedFileAreDropped) {
 	f.seek(0);
 	EXPECT_EQ(read_n(f, 10000), pattern(10000));
 }
+
+} // namespace QV_TEST_UNIT

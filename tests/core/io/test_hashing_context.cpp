@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 PoolByteArray bytes_of(const std::string &p_s) {
@@ -80,3 +82,5 @@ TEST(HashingContext, RefusalsKeepTheStateConsistent) {
 	ASSERT_EQ(running->start(HashingContext::HASH_SHA1), OK);
 	ASSERT_EQ(running->update(bytes_of("abc")), OK);
 }
+
+} // namespace QV_TEST_UNIT

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Reads one byte; answers the result it is given and records the byte.
@@ -91,3 +93,5 @@ TEST(ImageLoader, DecodersByExtensionInOrder) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

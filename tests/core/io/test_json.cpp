@@ -9,6 +9,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 struct Parsed {
@@ -201,3 +203,5 @@ TEST(JSON, NestingIsBoundedBothWays) {
 	EXPECT_EQ(capture.count(), 1u);
 	self.clear();
 }
+
+} // namespace QV_TEST_UNIT

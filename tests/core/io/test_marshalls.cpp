@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::vector<uint8_t> encode(const Variant &p_value, bool p_full_objects = false) {
@@ -431,3 +433,5 @@ TEST(Marshalls, ObjectsWholeAndById) {
 	EXPECT_EQ(decode(unknown, v, nullptr, true), ERR_UNAVAILABLE);
 	EXPECT_TRUE(capture.has("Condition \"!obj\" is true. Returned: ERR_UNAVAILABLE"));
 }
+
+} // namespace QV_TEST_UNIT

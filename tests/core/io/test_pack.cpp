@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::string S(const String &p_str) {
@@ -519,3 +521,5 @@ TEST(DirAccessPack, WalksAndListsTheTree) {
 	EXPECT_EQ(S(da.get_filesystem_type()), "PCK");
 	EXPECT_EQ(da.get_drive_count(), 0);
 }
+
+} // namespace QV_TEST_UNIT

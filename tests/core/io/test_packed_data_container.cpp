@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 Ref<PackedDataContainer> packed(const Variant &p_value) {
@@ -143,3 +145,5 @@ TEST(PackedDataContainer, DamagedBuffersReadAsFailedLookups) {
 	EXPECT_EQ(pdc->pack(self), ERR_INVALID_PARAMETER);
 	self.clear();
 }
+
+} // namespace QV_TEST_UNIT

@@ -17,6 +17,8 @@
 #include <sys/resource.h>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::string le32(uint32_t p_v) {
@@ -280,3 +282,5 @@ TEST(PCKPacker, VerboseProgressAndScriptRegistration) {
 	EXPECT_TRUE(ClassDB::has_method("PCKPacker", "flush"));
 	memdelete(made);
 }
+
+} // namespace QV_TEST_UNIT

@@ -19,6 +19,8 @@
 
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class BinaryFormat : public ResourceFiles {
@@ -793,3 +795,5 @@ TEST_F(RenameDependencies, FailuresLeaveTheFileAndNoTemporaryFile) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

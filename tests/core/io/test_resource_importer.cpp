@@ -7,6 +7,8 @@
 #include "tests/core/io/resource_test_support.h"
 #include "tests/support/error_capture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class Imports : public ResourceFiles {
@@ -98,3 +100,5 @@ TEST_F(Imports, TheConvertedFileLoadsUnderTheSourcePath) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -9,8 +9,11 @@
 #include "core/templates/pool_vector.h"
 #include "tests/core/io/resource_test_support.h"
 #include "tests/support/error_capture.h"
+#include "core/variant/variant_parser.h"
 
 #include <functional>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -443,7 +446,6 @@ TEST_F(LoadRoad, LocalToSceneCopies) {
 
 } // namespace
 
-#include "core/variant/variant_parser.h"
 
 namespace {
 
@@ -464,3 +466,5 @@ TEST_F(LoadRoad, ValueTextLoadsResourcesByPathWhenAllowed) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -12,6 +12,8 @@
 #include <functional>
 #include <map>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class FakeSaver : public ResourceFormatSaver {
@@ -312,3 +314,5 @@ TEST_F(ScriptFormats, GlobalClassesBecomeLoadersAndSavers) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class ResourceThreads : public ResourceFiles {};
@@ -57,3 +59,5 @@ TEST_F(ResourceThreads, LoadsRaceTheReleaseOfTheSamePath) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

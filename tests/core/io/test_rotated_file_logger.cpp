@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::vector<std::string> list_dir(const std::string &p_path) {
@@ -175,3 +177,5 @@ TEST(RotatedFileLogger, ALineLoggedBeforeACrashIsInTheFile) {
 	EXPECT_TRUE(WIFSIGNALED(status));
 	EXPECT_EQ(dir.read("crash.log"), "last words\n");
 }
+
+} // namespace QV_TEST_UNIT

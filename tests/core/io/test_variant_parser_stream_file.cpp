@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 TEST(VariantParserStreamFile, ParsesValuesFromAFile) {
 	TempDir dir;
 	dir.write("v.txt", "{ \"caf\xC3\xA9\": [ 1, 2.5, Vector2( 3, 4 ) ] }");
@@ -30,3 +32,5 @@ TEST(VariantParserStreamFile, ParsesValuesFromAFile) {
 	EXPECT_EQ(Vector2(a[2]), Vector2(3, 4));
 	EXPECT_TRUE(f->is_open()); // the stream does not own the file
 }
+
+} // namespace QV_TEST_UNIT

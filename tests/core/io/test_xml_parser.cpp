@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 Ref<XMLParser> open_text(const std::string &p_text) {
@@ -133,3 +135,5 @@ TEST(XMLParser, OpensFiles) {
 	EXPECT_EQ(p->open(dir.str("missing.xml")), ERR_FILE_NOT_FOUND);
 	EXPECT_EQ(capture.last(), "Condition \"err != OK\" is true. Returned: err");
 }
+
+} // namespace QV_TEST_UNIT

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::string S(const String &p_str) {
@@ -320,3 +322,5 @@ TEST(ZipArchive, ABackslashNameIsListedAndOpenedUnderOnePath) {
 	EXPECT_EQ(read_file("res://dir\\sub\\file.txt"), "windows");
 	EXPECT_TRUE(FileAccess::exists("res://dir/sub/file.txt"));
 }
+
+} // namespace QV_TEST_UNIT

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 void expect_basis_near(const Basis &p_a, const Basis &p_b, float p_tol = 1e-6f) {
@@ -213,3 +215,5 @@ TEST(Basis, Slerp) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

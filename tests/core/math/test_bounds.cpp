@@ -14,6 +14,8 @@
 #include <climits>
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 TEST(Rect2, OverlapClipAndMerge) {
@@ -243,3 +245,5 @@ TEST(Face3, PlaneDegeneracyAndClosestPoint) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

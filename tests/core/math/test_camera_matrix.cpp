@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 void expect_identity(const CameraMatrix &p_m, float p_tol) {
@@ -189,3 +191,5 @@ TEST(CameraMatrix, InvertSmallScaleAndSingular) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

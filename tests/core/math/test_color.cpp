@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 #include "core/math/color_names.inc"
@@ -128,3 +130,5 @@ TEST(Color, EveryNamedColorIsFound) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

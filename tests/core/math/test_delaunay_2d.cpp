@@ -11,6 +11,8 @@
 #include <array>
 #include <limits>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 typedef std::array<int, 3> Tri;
@@ -107,3 +109,5 @@ TEST(Delaunay2D, GridAndCollinearPoints) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <limits>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 typedef Vector<Vector<Point2>> Polygons;
@@ -183,3 +185,5 @@ TEST(GeometryClipper, RefusesCoordinatesWithoutAnIntegerForm) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 typedef std::vector<int> Indices;
@@ -338,3 +340,5 @@ TEST(Geometry, SegmentIntersectsSegment2D) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

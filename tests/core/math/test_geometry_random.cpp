@@ -21,6 +21,8 @@
 #include <random>
 #include <set>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 double cross(const Vector2 &p_o, const Vector2 &p_a, const Vector2 &p_b) {
@@ -340,3 +342,5 @@ TEST(GeometryRandom, DelaunayCircumcirclesAreEmpty) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

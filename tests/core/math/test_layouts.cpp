@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <type_traits>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 TEST(MathLayouts, DenseFloatRecords) {
@@ -61,3 +63,5 @@ TEST(MathLayouts, DenseFloatRecords) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 TEST(MathFuncs, StepifyEaseAndDecimals) {
@@ -131,3 +133,5 @@ TEST(MathFuncs, IsEqualApprox) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 typedef OctreeProbe<Octree<OctreeTestObject, true>> PairTree;
@@ -681,3 +683,5 @@ TEST(Octree, QueriesAllocateNothing) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 constexpr uint64_t SEEDS[] = { 1, 2, 3, 4, 5, 6, 7, 8 };
@@ -59,3 +61,5 @@ TEST(OctreeDifferential, SeedStreamsRoundTrip) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -13,6 +13,8 @@
 #include <map>
 #include <set>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 typedef std::set<std::vector<int>> FaceSet;
@@ -193,3 +195,5 @@ TEST(QuickHull, InputWithoutASolidHullIsRefused) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 TEST(RandomPCG, DefaultStateAndSequence) {
@@ -124,3 +126,5 @@ TEST(RandomPCG, GlobalGenerator) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

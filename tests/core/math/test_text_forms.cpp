@@ -16,9 +16,11 @@
 
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
-std::string text(const String &p_s) {
+std::string as_utf8(const String &p_s) {
 	return p_s.utf8().get_data();
 }
 
@@ -67,7 +69,7 @@ TEST(MathText, EveryType) {
 		{ Vector2(-0.0000004f, 1234.5678f), "-0, 1234.567749" }, // float 1234.5678 is 1234.5677490234375
 	};
 	for (auto &c : cases) {
-		EXPECT_EQ(text(c.got), c.expected);
+		EXPECT_EQ(as_utf8(c.got), c.expected);
 	}
 }
 
@@ -115,12 +117,12 @@ TEST(ColorText, HtmlParsing) {
 }
 
 TEST(ColorText, HtmlWriting) {
-	EXPECT_EQ(text(Color(1, 0, 0, 0.5f).to_html(true)), "80ff0000"); // 127.5 goes to 128
-	EXPECT_EQ(text(Color(0.2f, 0.4f, 0.6f).to_html(false)), "336699");
-	EXPECT_EQ(text(Color(1, 0.5f, 0, 1).to_html(false)), "ff8000");
-	EXPECT_EQ(text(Color(1, 0.5f, 0, 1).to_html()), "ffff8000");
-	EXPECT_EQ(text(Color(2, -1, 0.5f, 1).to_html(false)), "ff0080"); // clamped, unlike packing
-	EXPECT_EQ(text(Color(NAN, 1e30f, -1e30f, 0).to_html(true)), "0000ff00");
+	EXPECT_EQ(as_utf8(Color(1, 0, 0, 0.5f).to_html(true)), "80ff0000"); // 127.5 goes to 128
+	EXPECT_EQ(as_utf8(Color(0.2f, 0.4f, 0.6f).to_html(false)), "336699");
+	EXPECT_EQ(as_utf8(Color(1, 0.5f, 0, 1).to_html(false)), "ff8000");
+	EXPECT_EQ(as_utf8(Color(1, 0.5f, 0, 1).to_html()), "ffff8000");
+	EXPECT_EQ(as_utf8(Color(2, -1, 0.5f, 1).to_html(false)), "ff0080"); // clamped, unlike packing
+	EXPECT_EQ(as_utf8(Color(NAN, 1e30f, -1e30f, 0).to_html(true)), "0000ff00");
 	// Writing and reading back keeps the 8-bit channels.
 	Color back = Color::html(Color(1, 0.5f, 0, 1).to_html());
 	EXPECT_EQ(back.to_rgba32(), Color(1, 0.5f, 0, 1).to_rgba32());
@@ -158,3 +160,5 @@ TEST(ColorText, NamedColors) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const float HALF_PI = (float)(Math_PI / 2);
@@ -230,3 +232,5 @@ TEST(Quat, ProductsAndInterpolation) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 #include <climits>
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 #define EXPECT_V2(m_v, m_x, m_y)     \
@@ -192,3 +194,5 @@ TEST(Vector3, RotationAndInterpolation) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

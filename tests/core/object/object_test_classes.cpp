@@ -1,4 +1,4 @@
-#include "object_test_classes.h"
+#include "tests/core/object/object_test_classes.h"
 
 std::vector<std::string> &hook_log() {
 	static std::vector<std::string> log;

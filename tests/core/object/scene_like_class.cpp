@@ -1,4 +1,4 @@
-#include "scene_like_class.h"
+#include "tests/core/object/scene_like_class.h"
 
 #include "core/object/class_db.h"
 

@@ -1,10 +1,12 @@
-#include "object_test_classes.h"
+#include "tests/core/object/object_test_classes.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -265,3 +267,5 @@ TEST(ClassDBCore, CoreClassesAreRegisteredAtStartUp) {
 	// Resource's own registration claimed the "res" extension.
 	EXPECT_EQ(S(ClassDB::resource_base_extensions[StringName("res")]), "Resource");
 }
+
+} // namespace QV_TEST_UNIT

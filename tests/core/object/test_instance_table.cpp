@@ -8,6 +8,8 @@
 #include <random>
 #include <thread>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 Object *fake_object(ObjectID p_id) {
@@ -143,3 +145,5 @@ TEST(InstanceTableTest, UnlockedLookupsRacingAWriterAnswerConsistently) {
 		EXPECT_EQ(table.find(id), fake_object(id));
 	}
 }
+
+} // namespace QV_TEST_UNIT

@@ -1,11 +1,13 @@
 #include "core/object/message_queue.h"
 #include "core/string/print_string.h"
-#include "object_test_classes.h"
+#include "tests/core/object/object_test_classes.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -163,7 +165,7 @@ TEST_F(MessageQueueTest, CallbacksRunInQueueOrderAndSkipFreedTargets) {
 	EXPECT_EQ(q.push_notification(o->get_instance_id(), 5), OK);
 	EXPECT_EQ(q.push_call(o, "set_value", 2), OK);
 	EXPECT_EQ(q.push_callback(o->get_instance_id(), &logging_callback), OK);
-	EXPECT_EQ(q.get_used(), 48u + 24u + 24u + 24u + 48u + 24u);
+	EXPECT_EQ(q.get_used(), 48u + 24u + 24u + 48u + 24u); // the second callback joined the first's message
 	memdelete(gone);
 	{
 		LineCapture lines;
@@ -191,3 +193,56 @@ TEST_F(MessageQueueTest, CallbacksRunInQueueOrderAndSkipFreedTargets) {
 	q.push_call(o, "set_value", 3);
 	memdelete(o);
 }
+
+// A run of pushes of one callback with nothing queued between them is one
+// message, so a run far past the capacity fits (a scene of many canvas
+// items asking for their redraws overflowed the queue). Its targets run in
+// the order pushed, freed ones skipped; any other message ends the run, so
+// the order among all messages holds.
+TEST_F(MessageQueueTest, ARunOfOneCallbackIsOneMessageOfAnyLength) {
+	MessageQueue q(1);
+	std::vector<TBase *> objects;
+	for (int i = 0; i < 3000; i++) {
+		objects.push_back(memnew(TBase));
+		objects.back()->value = i;
+	}
+	ErrorCapture capture;
+	for (TBase *o : objects) {
+		ASSERT_EQ(q.push_callback(o->get_instance_id(), &logging_callback), OK);
+	}
+	EXPECT_EQ(q.get_used(), 24u);
+	EXPECT_EQ(q.push_notification(objects[0]->get_instance_id(), 7), OK);
+	EXPECT_EQ(q.push_callback(objects[1]->get_instance_id(), &logging_callback), OK);
+	EXPECT_EQ(q.get_used(), 72u);
+	EXPECT_EQ(capture.count(), 0u);
+	memdelete(objects[0]);
+	memdelete(objects[2]);
+	{
+		LineCapture lines;
+		q.statistics();
+		EXPECT_NE(std::find(lines.lines.begin(), lines.lines.end(), "CALL logged: 2999"), lines.lines.end());
+		EXPECT_NE(std::find(lines.lines.begin(), lines.lines.end(), "NULL count: 3"), lines.lines.end());
+	}
+	std::vector<std::string> expected;
+	for (int i = 3; i < 3000; i++) {
+		expected.push_back("callback:" + std::to_string(i));
+	}
+	expected.insert(expected.begin(), "callback:1");
+	expected.push_back("callback:1");
+	hook_log().clear();
+	q.flush();
+	EXPECT_EQ(hook_log(), expected);
+
+	// The next flush starts from an empty buffer, and a run from nothing.
+	hook_log().clear();
+	EXPECT_EQ(q.push_callback(objects[3]->get_instance_id(), &logging_callback), OK);
+	EXPECT_EQ(q.push_callback(objects[4]->get_instance_id(), &logging_callback), OK);
+	q.flush();
+	EXPECT_EQ(hook_log(), (std::vector<std::string>{ "callback:3", "callback:4" }));
+	for (size_t i = 1; i < objects.size(); i++) {
+		if (i != 2) {
+			memdelete(objects[i]);
+		}
+	}
+}
+} // namespace QV_TEST_UNIT

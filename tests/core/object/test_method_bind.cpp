@@ -1,9 +1,11 @@
-#include "object_test_classes.h"
+#include "tests/core/object/object_test_classes.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -238,3 +240,5 @@ TEST_F(MethodBindTest, PropertiesThroughTheRegistry) {
 	EXPECT_FALSE(ClassDB::set_property(o, "MODE_B", 1));
 	memdelete(o);
 }
+
+} // namespace QV_TEST_UNIT

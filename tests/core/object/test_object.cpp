@@ -1,11 +1,13 @@
 #include "core/object/property_info.h"
-#include "object_test_classes.h"
+#include "tests/core/object/object_test_classes.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -267,3 +269,5 @@ TEST_F(ObjectTest, ScriptFacingInterface) {
 	memdelete(sink);
 	memdelete(o);
 }
+
+} // namespace QV_TEST_UNIT

@@ -1,9 +1,11 @@
 #include "core/object/func_ref.h"
 #include "core/object/script_language.h"
-#include "object_test_classes.h"
+#include "tests/core/object/object_test_classes.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -167,3 +169,5 @@ TEST_F(ReferenceTest, LanguageBindingsKeepTheirIndex) {
 	ScriptServer::unregister_language(&second);
 	EXPECT_EQ(ScriptServer::get_language_count(), base);
 }
+
+} // namespace QV_TEST_UNIT

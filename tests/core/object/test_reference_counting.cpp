@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 struct Probe : public Reference {
@@ -143,3 +145,5 @@ TEST(Ref, CountsAreAtomicAcrossThreads) {
 	shared.unref();
 	EXPECT_EQ(Probe::deleted, 1);
 }
+
+} // namespace QV_TEST_UNIT

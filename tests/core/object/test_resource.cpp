@@ -1,9 +1,11 @@
 #include "core/os/os.h"
 #include "core/object/resource.h"
-#include "object_test_classes.h"
+#include "tests/core/object/object_test_classes.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -152,3 +154,5 @@ TEST_F(ResourceTest, ExitListsResourcesStillCachedInVerboseMode) {
 	EXPECT_TRUE(capture.has("Resources still in use at exit (run with --verbose for details)."));
 	EXPECT_NE(out.find("Resource still in use: res://left.tres (TRes)\n"), std::string::npos) << out;
 }
+
+} // namespace QV_TEST_UNIT

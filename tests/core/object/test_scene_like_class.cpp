@@ -1,8 +1,10 @@
-#include "scene_like_class.h"
+#include "tests/core/object/scene_like_class.h"
 
 #include "core/object/class_db.h"
 
 #include <gtest/gtest.h>
+
+namespace QV_TEST_UNIT {
 
 TEST(SceneLikeClass, BoundMethodsPropertiesAndSignalsWork) {
 	ClassDB::register_class<TSceneItem>();
@@ -39,3 +41,5 @@ TEST(SceneLikeClass, BoundMethodsPropertiesAndSignalsWork) {
 
 	memdelete(item);
 }
+
+} // namespace QV_TEST_UNIT

@@ -5,13 +5,15 @@
 #include "core/object/property_info.h"
 #include "core/object/resource.h"
 #include "core/object/script_language.h"
-#include "object_test_classes.h"
+#include "tests/core/object/object_test_classes.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -493,3 +495,5 @@ TEST_F(ScriptTest, CachedResourcesAreListedWithCounts) {
 	EXPECT_EQ(null_entries, 1);
 	EXPECT_FALSE(ResourceCache::has("res://listing_dying.tres"));
 }
+
+} // namespace QV_TEST_UNIT

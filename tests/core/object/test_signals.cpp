@@ -1,9 +1,11 @@
 #include "core/object/message_queue.h"
 #include "core/object/object_connection.h"
-#include "object_test_classes.h"
+#include "tests/core/object/object_test_classes.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -193,3 +195,5 @@ TEST_F(SignalTest, LongBindListsAndShortOnesInOneEmission) {
 	EXPECT_EQ(source->emit_signal("changed", 1), OK);
 	EXPECT_EQ(hook_log(), (Log{ expected_a, "b(1,y)" }));
 }
+
+} // namespace QV_TEST_UNIT

@@ -1,10 +1,12 @@
 #include "core/object/undo_redo.h"
-#include "object_test_classes.h"
+#include "tests/core/object/object_test_classes.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -175,3 +177,5 @@ TEST_F(UndoRedoTest, ReferencesFreeOnlyWhatNothingElseHolds) {
 	memdelete(o);
 	memdelete(ur);
 }
+
+} // namespace QV_TEST_UNIT

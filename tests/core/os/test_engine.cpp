@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 TEST(Engine, StartingValuesAndSetters) {
@@ -145,3 +147,5 @@ TEST(Engine, ADestroyedEngineIsNotReachable) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

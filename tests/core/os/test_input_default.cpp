@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 Ref<InputEventKey> key(uint32_t p_scancode, bool p_pressed, bool p_echo = false) {
@@ -525,3 +527,5 @@ TEST_F(InputDefaultTest, ScriptInterface) {
 	EXPECT_EQ(input->get_gravity(), Vector3());
 	EXPECT_EQ(input->get_gyroscope(), Vector3());
 }
+
+} // namespace QV_TEST_UNIT

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 Ref<InputEventJoypadMotion> axis(int p_axis, float p_value) {
@@ -605,3 +607,5 @@ TEST(InputEventText, OlderNotationErrors) {
 		EXPECT_EQ(error, c.second);
 	}
 }
+
+} // namespace QV_TEST_UNIT

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 typedef InputDefault::JoyBinding JoyBinding;
@@ -401,3 +403,5 @@ TEST_F(JoypadTest, HandlersMayEditTheDatabase) {
 	input->joy_axis(0, 1, sample(-1, 0.0f));
 	EXPECT_EQ(produced(), (Events{ "b12+", "b12-" }));
 }
+
+} // namespace QV_TEST_UNIT

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // The script constant a table name stands for: KEY_ + capitals, blanks as underscores.
@@ -150,3 +152,5 @@ TEST(KeyEvent, ShortcutMatchNeedsTheSameModifiers) {
 	EXPECT_FALSE(stored->shortcut_match(key(KEY_S, true)));
 	EXPECT_FALSE(stored->shortcut_match(Ref<InputEvent>()));
 }
+
+} // namespace QV_TEST_UNIT

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 Ref<InputEventKey> key(uint32_t p_scancode, bool p_control = false, bool p_pressed = false) {
@@ -336,3 +338,5 @@ TEST_F(InputMapTest, ThePassOverAllActionsAgreesWithAskingEachAction) {
 	map->action_erase_events("jump");
 	check_all("after an action lost its bindings");
 }
+
+} // namespace QV_TEST_UNIT

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
@@ -155,3 +157,5 @@ TEST_F(MidiTest, CutterFeedsTheDecoder) {
 	EXPECT_EQ(fields(events[1]), (std::vector<int>{ 1, 9, 64, 127, 0, 0, 0, 0 }));
 	EXPECT_EQ(fields(events[2]), (std::vector<int>{ 1, 8, 65, 0, 0, 0, 0, 0 }));
 }
+
+} // namespace QV_TEST_UNIT

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::string S(const String &p_str) {
@@ -202,3 +204,5 @@ TEST(MainLoop, RegisteredWithItsConstantsAndSignal) {
 	}
 	EXPECT_FALSE(ClassDB::has_method("MainLoop", "_idle"));
 }
+
+} // namespace QV_TEST_UNIT

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::string S(const String &p_str) {
@@ -434,3 +436,5 @@ TEST(OS, CommandLine) {
 
 	os->set_cmdline(saved_path.utf8().get_data(), saved_args);
 }
+
+} // namespace QV_TEST_UNIT

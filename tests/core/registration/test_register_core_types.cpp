@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 TEST(CoreRegistration, ResourceFormatsInOrder) {
@@ -205,3 +207,5 @@ TEST(CoreRegistration, AnExitBeforeTeardownFreesNoObjectLate) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

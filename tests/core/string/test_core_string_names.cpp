@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 TEST(CoreStringNames, MembersInOrderAndIdentity) {
 	CoreStringNames *csn = CoreStringNames::get_singleton();
 	ASSERT_NE(csn, nullptr);
@@ -30,3 +32,5 @@ TEST(CoreStringNames, MembersInOrderAndIdentity) {
 		EXPECT_TRUE(*members[i] == texts[i]);
 	}
 }
+
+} // namespace QV_TEST_UNIT

@@ -11,16 +11,18 @@
 #include <thread>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
-std::string text(const String &p_s) {
+std::string as_utf8(const String &p_s) {
 	return p_s.utf8().get_data();
 }
 
 std::vector<std::string> names(const NodePath &p_np) {
 	std::vector<std::string> r;
 	for (int i = 0; i < p_np.get_name_count(); i++) {
-		r.push_back(text(p_np.get_name(i)));
+		r.push_back(as_utf8(p_np.get_name(i)));
 	}
 	return r;
 }
@@ -28,7 +30,7 @@ std::vector<std::string> names(const NodePath &p_np) {
 std::vector<std::string> subnames(const NodePath &p_np) {
 	std::vector<std::string> r;
 	for (int i = 0; i < p_np.get_subname_count(); i++) {
-		r.push_back(text(p_np.get_subname(i)));
+		r.push_back(as_utf8(p_np.get_subname(i)));
 	}
 	return r;
 }
@@ -71,7 +73,7 @@ TEST(NodePath, Parsing) {
 		EXPECT_EQ(np.is_absolute(), c.absolute) << c.path;
 		EXPECT_EQ(names(np), c.names) << c.path;
 		EXPECT_EQ(subnames(np), c.subnames) << c.path;
-		EXPECT_EQ(text(np), c.text) << c.path;
+		EXPECT_EQ(as_utf8(np), c.text) << c.path;
 	}
 
 	// A 0 unit inside a name stays part of it, so the text form parses back to the same path.
@@ -158,7 +160,7 @@ TEST(NodePath, DerivedPaths) {
 	};
 	for (const RelCase &c : rels) {
 		NodePath rel = NodePath(String(c.from)).rel_path_to(NodePath(String(c.to)));
-		EXPECT_EQ(text(rel), c.expected) << c.from << " -> " << c.to;
+		EXPECT_EQ(as_utf8(rel), c.expected) << c.from << " -> " << c.to;
 		EXPECT_FALSE(rel.is_absolute());
 	}
 	{
@@ -175,7 +177,7 @@ TEST(NodePath, DerivedPaths) {
 	const PropCase props[] = { { "/root/a:b", ":root/a:b" }, { "a", ":a" }, { ":x", ":x" }, { "", "" } };
 	for (const PropCase &c : props) {
 		NodePath p = NodePath(String(c.path)).get_as_property_path();
-		EXPECT_EQ(text(p), c.expected) << c.path;
+		EXPECT_EQ(as_utf8(p), c.expected) << c.path;
 		EXPECT_FALSE(p.is_absolute());
 	}
 	NodePath no_names(String(":x"));
@@ -212,16 +214,16 @@ TEST(NodePath, SimplifyKeepsOtherHolders) {
 		NodePath shared = original;
 		uint32_t hash_before = original.hash();
 		NodePath s = original.simplified();
-		EXPECT_EQ(text(s), c.after) << c.before;
-		EXPECT_EQ(text(original), c.before);
-		EXPECT_EQ(text(shared), c.before);
+		EXPECT_EQ(as_utf8(s), c.after) << c.before;
+		EXPECT_EQ(as_utf8(original), c.before);
+		EXPECT_EQ(as_utf8(shared), c.before);
 		EXPECT_EQ(original.hash(), hash_before);
 
 		// In place, on a path whose data is shared: only that path changes.
 		NodePath in_place = shared;
 		in_place.simplify();
-		EXPECT_EQ(text(in_place), c.after);
-		EXPECT_EQ(text(shared), c.before);
+		EXPECT_EQ(as_utf8(in_place), c.after);
+		EXPECT_EQ(as_utf8(shared), c.before);
 		EXPECT_TRUE(in_place == s);
 		EXPECT_EQ(in_place.hash(), NodePath(String(c.after)).hash()) << c.before;
 	}
@@ -251,3 +253,5 @@ TEST(NodePath, CachesFilledFromManyThreads) {
 		EXPECT_EQ(bad, 0);
 	}
 }
+
+} // namespace QV_TEST_UNIT

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 TEST(StringBuilder, JoinsPiecesInOrder) {
 	StringBuilder empty;
 	EXPECT_TRUE(empty.as_string() == String());
@@ -133,3 +135,5 @@ TEST(StringBuffer, ReturnedStringsKeepTheirValue) {
 	}
 	EXPECT_EQ(big.as_string().length(), 220);
 }
+
+} // namespace QV_TEST_UNIT

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 TEST(StringName, EmptyNames) {
 	const StringName empties[] = { StringName(), StringName((const char *)nullptr), StringName(""), StringName(String()), _scs_create("") };
 	for (const StringName &n : empties) {
@@ -195,3 +197,5 @@ TEST(StringName, InterningFromManyThreads) {
 		}
 	}
 }
+
+} // namespace QV_TEST_UNIT

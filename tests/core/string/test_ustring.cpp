@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::vector<int> units(const String &p_s) {
@@ -282,3 +284,5 @@ TEST(String, OutputUtf8Forms) {
 	}
 	EXPECT_EQ((String::chr(-1)).utf8().size(), 0); // nothing encodable: no array
 }
+
+} // namespace QV_TEST_UNIT

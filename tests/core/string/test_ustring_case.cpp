@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 struct CasePair {
@@ -168,3 +170,5 @@ TEST(StringCase, NaturalComparatorOrdersFileNames) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 TEST(StringEscape, CEscapeAndBack) {
@@ -211,3 +213,5 @@ TEST(StringEscape, StripEscapesAndQuotes) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

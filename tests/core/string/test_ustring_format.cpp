@@ -11,6 +11,8 @@
 
 #include <initializer_list>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Entries in the order given.
@@ -123,3 +125,5 @@ TEST(StringFormat, CapitalizeUsesTheCaseTable) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -19,6 +19,8 @@
 #include <locale.h>
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const char *const OVERFLOW_32 = "Condition \"overflow\" is true. Returned: sign == 1 ? (2147483647) : (-2147483647-1)";
@@ -610,3 +612,5 @@ TEST(StringNumbers, DecimalPointIgnoresTheThreadLocale) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

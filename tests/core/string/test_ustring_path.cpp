@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 TEST(StringPath, SimplifyPath) {
@@ -165,3 +167,5 @@ TEST(StringPath, AbsoluteRelativeAndResource) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 struct FindCase {
@@ -367,3 +369,5 @@ TEST(StringSearch, SelectWord) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // The text as a plain string (ASCII units only in these tests).
@@ -295,3 +297,5 @@ TEST(StringSlice, Replace) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

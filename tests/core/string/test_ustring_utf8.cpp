@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Records every printed line while alive.
@@ -252,3 +254,5 @@ TEST(StringUtf8, HexEncodeBuffer) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 struct Big {
@@ -230,3 +232,5 @@ TEST(CommandQueueMT, WaitWithoutSyncIsReported) {
 	queue.wait_and_flush_one();
 	EXPECT_EQ(capture.last(), "Condition \"!sync\" is true.");
 }
+
+} // namespace QV_TEST_UNIT

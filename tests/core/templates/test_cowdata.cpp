@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 template <class T>
@@ -303,3 +305,5 @@ TEST(CowDataDeathTest, BadIndicesAreFatal) {
 			},
 			"FATAL: Index p_index = 0 is out of bounds \\(size\\(\\) = 0\\)\\.");
 }
+
+} // namespace QV_TEST_UNIT

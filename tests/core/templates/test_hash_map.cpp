@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 template <class M>
@@ -283,3 +285,5 @@ TEST(HashMapDeathTest, MissingKeysAreFatal) {
 			},
 			"FATAL: Condition \"!e\" is true\\.");
 }
+
+} // namespace QV_TEST_UNIT

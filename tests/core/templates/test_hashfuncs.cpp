@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace QV_TEST_UNIT {
+
 TEST(HashFuncs, Djb2Variants) {
 	// Expected values worked out by hand / python: h = h * 33 + x from 5381.
 	EXPECT_EQ(hash_djb2(""), 5381u);
@@ -67,3 +69,5 @@ TEST(HashFuncs, MixerAndReals) {
 	EXPECT_EQ(hash_djb2_one_float(-2.25, 7), 2058945350u);
 	EXPECT_EQ(hash_djb2_one_float(1.5f), 3632008303u); // floats widen to double first
 }
+
+} // namespace QV_TEST_UNIT

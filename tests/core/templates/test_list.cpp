@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 
 namespace {
 
@@ -211,3 +213,5 @@ TEST(ListDeathTest, ForeignInsertAndBadIndexAreFatal) {
 			},
 			"FATAL: Index p_index = 2 is out of bounds \\(size\\(\\) = 2\\)\\.");
 }
+
+} // namespace QV_TEST_UNIT

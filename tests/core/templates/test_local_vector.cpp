@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 TEST(LocalVector, CapacityDoubles) {
 	LocalVector<int> v;
 	EXPECT_EQ(v.get_capacity(), 0u);
@@ -106,3 +108,5 @@ TEST(LocalVectorDeathTest, BadIndexIsFatal) {
 			},
 			"FATAL: Index p_index = 1 is out of bounds \\(count = 1\\)\\.");
 }
+
+} // namespace QV_TEST_UNIT

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Elements start with the sentinel's four fields, so the tree's shape can be
@@ -301,3 +303,5 @@ TEST(MapDeathTest, ConstIndexOfMissingKeyIsFatal) {
 			},
 			"FATAL: Condition \"!e\" is true\\.");
 }
+
+} // namespace QV_TEST_UNIT

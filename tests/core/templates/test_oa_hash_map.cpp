@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // The keys in slot order.
@@ -162,3 +164,5 @@ TEST(OAHashMap, RandomOperationsMatchUnorderedMap) {
 	}
 	EXPECT_EQ(Counted::live, base);
 }
+
+} // namespace QV_TEST_UNIT

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 PoolVector<int> make(std::initializer_list<int> p_values) {
@@ -227,3 +229,5 @@ TEST(PoolVectorDeathTest, BadIndexIsFatal) {
 			},
 			"FATAL: Index p_index = 1 is out of bounds \\(size\\(\\) = 1\\)\\.");
 }
+
+} // namespace QV_TEST_UNIT

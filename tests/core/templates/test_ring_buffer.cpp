@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // A size-2^p_power buffer whose positions both stand at p_pos.
@@ -105,3 +107,5 @@ TEST(RingBuffer, ShrinkingKeepsUnreadValues) {
 		EXPECT_EQ(rb.space_left(), (1 << c.to_power) - 1);
 	}
 }
+
+} // namespace QV_TEST_UNIT

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 struct Item {
@@ -100,3 +102,5 @@ TEST(SelfList, DestroyingAHeadWithNodesReportsAndFreesThem) {
 	EXPECT_FALSE(b.node.in_list());
 	EXPECT_EQ(a.node.next(), nullptr);
 }
+
+} // namespace QV_TEST_UNIT

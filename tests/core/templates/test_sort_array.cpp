@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 struct Item {
@@ -172,3 +174,5 @@ TEST(SortArray, BrokenComparatorStopsAtTheBounds) {
 		}
 	}
 }
+
+} // namespace QV_TEST_UNIT

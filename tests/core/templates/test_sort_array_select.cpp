@@ -14,6 +14,8 @@
 #include <random>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // The selection property: sorted[nth] at nth, nothing greater before, nothing smaller after.
@@ -112,3 +114,5 @@ TEST(SortArraySelect, BrokenComparatorStaysInBounds) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::vector<int> keys_of(const VMap<int, int> &p_map) {
@@ -92,3 +94,5 @@ TEST(VMapDeathTest, ConstIndexOfMissingKeyIsFatal) {
 			},
 			"FATAL: Condition \"pos < 0\" is true\\.");
 }
+
+} // namespace QV_TEST_UNIT

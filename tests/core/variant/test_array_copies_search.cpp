@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 TEST(ArraySearch, FindCountErase) {
 	Array a = array_of({ 1, 2.0, "2", 1 });
 	EXPECT_EQ(a.find(1), 0);
@@ -147,3 +149,5 @@ TEST(ArrayCopies, DictionaryAndValueDuplicates) {
 	EXPECT_EQ((Object *)Variant(obj).duplicate(), obj);
 	memdelete(obj);
 }
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 TEST(Array, HandlesShareOneRecord) {
 	Array a;
 	Array b = a;
@@ -204,3 +206,5 @@ TEST(Array, ShuffleDrawsFromTheSeededEngineGenerator) {
 	Array().shuffle();
 	EXPECT_EQ(Math::rand(), next);
 }
+
+} // namespace QV_TEST_UNIT

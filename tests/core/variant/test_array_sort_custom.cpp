@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class TComparer : public Object {
@@ -117,3 +119,5 @@ TEST(ArraySortCustom, BinarySearchByTheMethod) {
 	EXPECT_EQ(capture.last(), "Parameter \"p_obj\" is null.");
 	memdelete(cmp);
 }
+
+} // namespace QV_TEST_UNIT

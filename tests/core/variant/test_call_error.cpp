@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class Node : public Object {
@@ -48,3 +50,5 @@ TEST(CallError, Vformat) {
 	EXPECT_EQ(S(vformat("%s", Variant(), 5)), "");
 	EXPECT_EQ(capture.count(), 1u);
 }
+
+} // namespace QV_TEST_UNIT

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 int find_row(const char *p_name) {
@@ -86,3 +88,5 @@ TEST(GlobalConstants, Values) {
 	EXPECT_EQ(value_of("OP_IN"), Variant::OP_IN);
 	EXPECT_EQ(value_of("OP_STRING_CONCAT"), Variant::OP_STRING_CONCAT);
 }
+
+} // namespace QV_TEST_UNIT

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class Counted : public Reference {
@@ -91,3 +93,5 @@ TEST(RefVariant, EmptyRefGivesAnObjectValueWithoutObject) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

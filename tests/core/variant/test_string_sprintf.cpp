@@ -13,6 +13,8 @@
 
 #include <initializer_list>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 struct Case {
@@ -151,3 +153,5 @@ TEST(StringSprintf, WidthPastTheLargestIntStaysBounded) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -4,8 +4,11 @@
 #include "core/variant/variant.h"
 #include "core/variant/variant_types.h"
 #include "tests/core/variant/variant_test_util.h"
+#include "core/object/property_info.h"
 
 #include <gtest/gtest.h>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -290,7 +293,6 @@ TEST(VariantAccess, MemberWriteTable) {
 	}
 }
 
-#include "core/object/property_info.h"
 
 TEST(VariantAccess, PropertyLists) {
 	auto names = [](const Variant &p_v) {
@@ -313,3 +315,5 @@ TEST(VariantAccess, PropertyLists) {
 	EXPECT_EQ(names(5), "kept:Nil ");
 	EXPECT_EQ(names(Variant((Object *)nullptr)), "kept:Nil ");
 }
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class TCallee : public Object {
@@ -200,3 +202,5 @@ TEST(VariantCall, RegistrationCutsArgumentsAtTheFirstEmptyNameAndReplaces) {
 	EXPECT_FALSE(ints["probe"].is_const);
 	ints.erase("probe");
 }
+
+} // namespace QV_TEST_UNIT

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // "Type(type name, ...)" for one registered constructor.
@@ -276,3 +278,5 @@ TEST(VariantConstants, NamedColorsAndMisses) {
 	EXPECT_EQ(capture.count(), 2u);
 	EXPECT_EQ(capture.errors[0].function, "get_constant_value");
 }
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 Array array_of(std::initializer_list<Variant> p_values) {
@@ -251,3 +253,5 @@ TEST(VariantCallContainers, CompressionGoesThroughTheInstalledService) {
 
 	set_variant_compression_hooks(installed);
 }
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 TEST(VariantCallMath, Vectors) {
 	const Variant nil;
 	const CallCase cases[] = {
@@ -278,3 +280,5 @@ TEST(VariantCallMath, NodePathsAndHandles) {
 	Variant rid = RID();
 	EXPECT_EQ(vcall(rid, "get_id"), Variant(0));
 }
+
+} // namespace QV_TEST_UNIT

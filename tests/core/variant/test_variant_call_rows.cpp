@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Signature form: [mut ]name(type[=default],...)->result. "Variant" is a
@@ -533,3 +535,5 @@ TEST(VariantCallRows, EveryRowMatchesItsSignature) {
 		}
 	}
 }
+
+} // namespace QV_TEST_UNIT

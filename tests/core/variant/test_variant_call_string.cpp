@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 TEST(VariantCallString, MethodsWithRulesOfTheirOwn) {
 	Array b;
 	b.push_back("b");
@@ -108,3 +110,5 @@ TEST(VariantCallString, RepeatRefusals) {
 	EXPECT_EQ(T(vcall_on("ab", "repeat", { INT32_MAX })), "");
 	EXPECT_EQ(capture.count(), 1u);
 }
+
+} // namespace QV_TEST_UNIT

@@ -2,8 +2,11 @@
 
 #include "core/variant/variant.h"
 #include "tests/core/variant/variant_test_util.h"
+#include "core/object/class_db.h"
 
 #include <gtest/gtest.h>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -132,7 +135,6 @@ TEST(VariantInterpolate, Blends) {
 	EXPECT_EQ((Quat)r, q);
 }
 
-#include "core/object/class_db.h"
 
 namespace {
 
@@ -170,3 +172,5 @@ TEST(VariantIterate, ObjectsThroughTheirCallbacks) {
 	memdelete(plain);
 	memdelete(counter);
 }
+
+} // namespace QV_TEST_UNIT

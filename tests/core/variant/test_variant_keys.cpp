@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 TEST(VariantKeys, ListSortsByTypeThenValue) {
@@ -48,3 +50,5 @@ TEST(VariantKeys, HashMapFindsEqualValues) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

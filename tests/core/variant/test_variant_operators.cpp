@@ -14,6 +14,8 @@
 #include <set>
 #include <tuple>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 struct ExpectedRow {
@@ -464,3 +466,5 @@ TEST(VariantOperators, StringFormatting) {
 	wrapped.push_back(two);
 	EXPECT_EQ(T(ev_ok(Variant::OP_MODULE, "%s", wrapped)), "[1, b]");
 }
+
+} // namespace QV_TEST_UNIT

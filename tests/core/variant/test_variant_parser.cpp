@@ -5,11 +5,15 @@
 #include "core/variant/variant_parser.h"
 #include "tests/core/variant/variant_test_util.h"
 #include "tests/support/error_capture.h"
+#include "core/object/class_db.h"
+#include "tests/core/object/object_test_classes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -563,8 +567,6 @@ TEST(VariantWriter, WrittenValuesReadBack) {
 	EXPECT_EQ(back["ints"], d["ints"]);
 }
 
-#include "core/object/class_db.h"
-#include "tests/core/object/object_test_classes.h"
 
 TEST(VariantParser, ObjectsWithConsent) {
 	register_test_classes();
@@ -606,3 +608,5 @@ TEST(VariantParser, ObjectsWithConsent) {
 	EXPECT_EQ(parse_text("Object(NoSuchClass,)", &trusting).error_text, "Can't instance Object() of type: NoSuchClass");
 	EXPECT_EQ(ObjectDB::get_object_count(), before);
 }
+
+} // namespace QV_TEST_UNIT

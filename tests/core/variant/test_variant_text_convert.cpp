@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::string repeat(const char *p_text, int p_count) {
@@ -358,3 +360,5 @@ TEST(VariantConvert, CompatibilityTables) {
 		EXPECT_EQ(Variant::can_convert_strict(c.from, c.to), c.strict) << c.from << " -> " << c.to;
 	}
 }
+
+} // namespace QV_TEST_UNIT

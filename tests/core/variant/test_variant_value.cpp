@@ -13,6 +13,8 @@
 
 int CountedRef::deleted = 0;
 
+namespace QV_TEST_UNIT {
+
 TEST(VariantValue, LayoutAndTypeNames) {
 	EXPECT_EQ(sizeof(Variant), 24u);
 	Variant v(int64_t(0x1122334455667788));
@@ -322,3 +324,5 @@ TEST(VariantValue, ZeroTest) {
 		EXPECT_EQ((bool)c.v, !c.zero);
 	}
 }
+
+} // namespace QV_TEST_UNIT

@@ -18,6 +18,8 @@
 #include <iterator>
 #include <mutex>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // PilotSine that tells the test how far the mix has come.
@@ -143,3 +145,5 @@ TEST_F(AudioDriverFallback, NoServerAndNoCardFallBackToTheDummy) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 TEST(MidiDriverAlsa, OpensWhatTheHintsNameAndClosesCleanly) {
 	MIDIDriverALSAMidi driver;
 	EXPECT_EQ(MIDIDriver::get_singleton(), &driver);
@@ -22,3 +24,5 @@ TEST(MidiDriverAlsa, OpensWhatTheHintsNameAndClosesCleanly) {
 	driver.close(); // closing a closed driver does nothing
 	EXPECT_EQ(driver.open(), OK); // and it opens again
 }
+
+} // namespace QV_TEST_UNIT

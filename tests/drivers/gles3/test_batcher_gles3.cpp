@@ -7,6 +7,8 @@
 #include "core/os/engine.h"
 #include "servers/visual/shader_types.h"
 
+namespace QV_TEST_UNIT {
+
 typedef RasterizerCanvas::Item Item;
 
 namespace {
@@ -532,3 +534,5 @@ TEST_F(GLDriverTest, LoneRectsDrawOutsideBatchesWithTheSamePicture) {
 	}
 	canvas->bdata.settings.single_rect_fallback = saved;
 }
+
+} // namespace QV_TEST_UNIT

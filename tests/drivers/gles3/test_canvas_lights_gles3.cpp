@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 typedef RasterizerCanvas::Item Item;
 typedef RasterizerCanvas::Light Light;
 typedef RedoruRezize RR;
@@ -976,3 +978,5 @@ TEST_F(GLCanvasLightJoinTest, LoneLitRectOutsideBatchesLooksTheSame) {
 		ASSERT_TRUE(pixel_near(pictures[1][i], pictures[0][i], 1)) << "pixel " << i % 64 << ", " << i / 64;
 	}
 }
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+namespace QV_TEST_UNIT {
+
 typedef RasterizerCanvas::Item Item;
 typedef RasterizerCanvas::Light Light;
 typedef RedoruRezize RR;
@@ -450,3 +452,5 @@ TEST_F(GLCanvasScreenOrderTest, APassLeavesNoDrawStateBehind) {
 	EXPECT_TRUE(pixel_near(px[9 * 16 + 1], { 0, 255, 0, 255 }));
 	EXPECT_TRUE(pixel_near(px[11 * 16 + 3], { 0, 0, 0, 255 }));
 }
+
+} // namespace QV_TEST_UNIT

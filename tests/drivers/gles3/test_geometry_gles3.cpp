@@ -10,6 +10,8 @@
 #include <cstring>
 #include <functional>
 
+namespace QV_TEST_UNIT {
+
 typedef RasterizerCanvas::Item Item;
 typedef RasterizerStorageGLES3 S;
 typedef RedoruRezize RR;
@@ -813,3 +815,5 @@ TEST_F(GLGeometryTest, InstanceCustomDataReachesTheMaterialVertexStage) {
 		memdelete(types);
 	}
 }
+
+} // namespace QV_TEST_UNIT

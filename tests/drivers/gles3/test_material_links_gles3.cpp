@@ -4,6 +4,8 @@
 
 #include "servers/visual/shader_types.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 struct OwnerInstance : public RasterizerScene::InstanceBase {
@@ -112,3 +114,5 @@ TEST_F(GLMaterialLinksTest, InstanceOwnersAreCountedAndForgetAFreedMaterial) {
 	EXPECT_EQ(b.materials[0], other);
 	EXPECT_EQ(b.materials[1], RID());
 }
+
+} // namespace QV_TEST_UNIT

@@ -4,6 +4,10 @@
 #include "tests/drivers/gles3/gl_test_context.h"
 
 #include "core/config/project_settings.h"
+#include "tests/support/allocation_probe.h"
+#include "servers/visual/shader_types.h"
+
+namespace QV_TEST_UNIT {
 
 typedef RasterizerCanvas::Item Item;
 
@@ -102,6 +106,25 @@ TEST_F(GLDriverTest, FrameTimeAdvancesByScaledStepAndWrapsOnlyWithARollover) {
 	} else {
 		ps->set("rendering/limits/time/time_rollover_secs", 3600);
 	}
+}
+
+// The start of every frame (the time uniforms from the rollover setting,
+// the window's framebuffer) allocates nothing: it read the setting through
+// names built from text, twice a frame. The GL library's own allocations
+// inside draw calls are outside the probe's reach of blame, so the probe
+// covers the driver's own frame start only.
+TEST_F(GLDriverTest, AFrameStartAllocatesNothing) {
+	if (!AllocationProbe::available()) {
+		GTEST_SKIP() << "no allocation hooks in this build";
+	}
+	driver->begin_frame(1.0 / 60.0);
+	size_t largest;
+	{
+		AllocationProbe probe;
+		driver->begin_frame(1.0 / 60.0);
+		largest = probe.get_largest();
+	}
+	EXPECT_EQ(largest, 0u);
 }
 
 TEST_F(GLDriverTest, ClearRequestIsServedWithoutDrawingAndGuardsWithoutATarget) {
@@ -509,23 +532,38 @@ TEST_F(GLDriverTest, TextureAllocationRefusesBadSizesFormatsAndHandles) {
 	EXPECT_FALSE(storage->free(texture));
 }
 
+// The texture's rows come back in GL's order: under the target's vertical
+// flip canvas row y is image row y; without it the canvas's top row is the
+// image's last.
 TEST_F(GLDriverTest, RenderTargetTextureShowsWhatWasDrawnAndGoesWithTheTarget) {
-	const RID rt = begin_target(4, 4, Color(0, 0, 0, 1));
-	Item *item = new_item();
-	add_rect(item, Rect2(0, 0, 4, 2), Color(1, 0, 1, 1));
-	draw_items({ item });
-	const RID texture = storage->render_target_get_texture(rt);
-	Ref<Image> image = storage->texture_get_data(texture, 0);
-	ASSERT_TRUE(image.is_valid());
-	image->lock();
-	EXPECT_EQ(image->get_pixel(0, 0), Color(1, 0, 1, 1));
-	EXPECT_EQ(image->get_pixel(0, 3), Color(0, 0, 0, 1));
-	image->unlock();
-	errors->clear();
-	EXPECT_TRUE(storage->free(texture)); // refused: the target owns it
-	EXPECT_EQ(errors->count(), 1u);
-	EXPECT_TRUE(storage->free(rt));
-	EXPECT_FALSE(storage->free(texture));
+	const struct {
+		bool vflip;
+		int drawn_rows[2]; // where canvas rows 0 and 1 come back
+	} cases[] = {
+		{ true, { 0, 1 } },
+		{ false, { 3, 2 } },
+	};
+	for (const auto &c : cases) {
+		const RID rt = begin_target(4, 4, Color(0, 0, 0, 1));
+		storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_FLAG_VFLIP, c.vflip);
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 4, 2), Color(1, 0, 1, 1));
+		draw_items({ item });
+		const RID texture = storage->render_target_get_texture(rt);
+		Ref<Image> image = storage->texture_get_data(texture, 0);
+		ASSERT_TRUE(image.is_valid());
+		image->lock();
+		for (int y = 0; y < 4; y++) {
+			const bool drawn = y == c.drawn_rows[0] || y == c.drawn_rows[1];
+			EXPECT_EQ(image->get_pixel(1, y), drawn ? Color(1, 0, 1, 1) : Color(0, 0, 0, 1)) << "vflip " << c.vflip << " row " << y;
+		}
+		image->unlock();
+		errors->clear();
+		EXPECT_TRUE(storage->free(texture)); // refused: the target owns it
+		EXPECT_EQ(errors->count(), 1u);
+		EXPECT_TRUE(storage->free(rt));
+		EXPECT_FALSE(storage->free(texture));
+	}
 }
 
 // ---- canvas drawing ----
@@ -786,7 +824,6 @@ TEST_F(GLDriverTest, CustomCodeBuildsAVariantAndAFailedOneReportsOnce) {
 
 // ---- materials ----
 
-#include "servers/visual/shader_types.h"
 
 TEST_F(GLDriverTest, CanvasShadersColourBlendAndMoveTheirItems) {
 	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
@@ -852,3 +889,5 @@ TEST_F(GLDriverTest, CanvasShadersColourBlendAndMoveTheirItems) {
 		memdelete(types);
 	}
 }
+
+} // namespace QV_TEST_UNIT

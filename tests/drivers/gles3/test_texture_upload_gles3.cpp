@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 typedef RasterizerCanvas::Item Item;
@@ -163,3 +165,5 @@ TEST_F(GLDriverTest, LayeredTexturesKeepEveryLayerOnTheirOwnTarget) {
 	storage->free(plain);
 	EXPECT_EQ(storage->info.texture_mem, 0u);
 }
+
+} // namespace QV_TEST_UNIT

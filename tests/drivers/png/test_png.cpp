@@ -15,6 +15,8 @@
 
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Registers the PNG loader (and its hooks) for one test.
@@ -266,3 +268,5 @@ Image.new('L', (5, 3), 77).save('l.png')
 	EXPECT_EQ(img->get_size(), Vector2(5, 3));
 	EXPECT_EQ(img->get_format(), Image::FORMAT_L8);
 }
+
+} // namespace QV_TEST_UNIT

@@ -16,6 +16,8 @@
 #include <pulse/simple.h>
 #include <thread>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Records the null sink's monitor on a thread of its own until stopped or
@@ -253,3 +255,5 @@ TEST_F(AudioDriverPulseAudioTest, AServerThatGoesAwayHangsNothing) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

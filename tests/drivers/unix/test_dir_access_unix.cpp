@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::string S(const String &p_str) {
@@ -200,3 +202,5 @@ TEST(DirAccessUnix, DrivesIncludeHomeAndBookmarksSorted) {
 	EXPECT_EQ(capture.last(), "Index p_drive = -1 is out of bounds (list.size() = " + std::to_string(count) + ").");
 	EXPECT_EQ(da->get_drive(count), String());
 }
+
+} // namespace QV_TEST_UNIT

@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::string S(const String &p_str) {
@@ -192,3 +194,5 @@ TEST(FileAccessUnix, SaveAndSwapReplacesTheFileOnlyWhenComplete) {
 	EXPECT_TRUE(exited_cleanly(status)) << status;
 	EXPECT_EQ(dir.read("b.cfg"), "old content");
 }
+
+} // namespace QV_TEST_UNIT

@@ -16,6 +16,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::atomic<int> signals_handled{ 0 };
@@ -132,3 +134,5 @@ TEST(NetSocketPosix, SignalsDoNotEndWaitsOrBlockingReceives) {
 		EXPECT_EQ(result, c.expected) << c.call;
 	}
 }
+
+} // namespace QV_TEST_UNIT

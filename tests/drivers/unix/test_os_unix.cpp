@@ -29,6 +29,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::string S(const String &p_str) {
@@ -357,3 +359,5 @@ TEST(OSUnix, ClosedStandardInputEndsDialogs) {
 	});
 	EXPECT_TRUE(exited_cleanly(status)) << status;
 }
+
+} // namespace QV_TEST_UNIT

@@ -11,6 +11,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace QV_TEST_UNIT {
+
 TEST(UnixTerminalLogger, PlainFormatsPerType) {
 	if (isatty(fileno(stdout))) {
 		GTEST_SKIP() << "standard output is a terminal";
@@ -38,3 +40,5 @@ TEST(UnixTerminalLogger, PlainFormatsPerType) {
 	EXPECT_EQ(capture_stderr([&] { logger.log_error("fn", "f.cpp", 1, "a == b", "", Logger::ERROR_TYPE_ERROR); }), "");
 	_print_error_enabled = true;
 }
+
+} // namespace QV_TEST_UNIT

@@ -9,6 +9,8 @@
 #include "tests/modules/mbedtls/tls_test_peers.h"
 #include "tests/support/error_capture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 Ref<X509Certificate> fixture_cert(const std::string &p_name) {
@@ -97,3 +99,5 @@ TEST_F(ENetDTLS, ClientTrustingAnotherAuthorityNeverConnects) {
 	EXPECT_EQ(server->get_available_packet_count(), 0);
 	client->close_connection();
 }
+
+} // namespace QV_TEST_UNIT

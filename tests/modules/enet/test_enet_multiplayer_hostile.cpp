@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 struct RawClient {
@@ -169,3 +171,5 @@ TEST(NetworkedMultiplayerENetHostile, ServerAnnouncementsOfReservedIdsAreDropped
 	client->close_connection();
 	enet_host_destroy(raw);
 }
+
+} // namespace QV_TEST_UNIT

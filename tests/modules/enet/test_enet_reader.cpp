@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 void put16(std::vector<uint8_t> &r_out, uint32_t p_value) {
@@ -342,3 +344,5 @@ TEST(ENetReader, FragmentsLeavingAGapDeliverZeroes) {
 	EXPECT_EQ(pair.log[0].packet[9], 0xAB);
 	EXPECT_EQ(std::count(pair.log[0].packet.begin() + 10, pair.log[0].packet.end(), 0), 2990);
 }
+
+} // namespace QV_TEST_UNIT

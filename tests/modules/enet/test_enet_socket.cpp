@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 TEST(ENetSocket, OptionsGatherAndIdleReceive) {
 	ENetSocket a = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
 	ENetSocket b = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
@@ -64,3 +66,5 @@ TEST(ENetSocket, WildcardBindAndClock) {
 	EXPECT_LE(before, now);
 	EXPECT_LE(now, after);
 }
+
+} // namespace QV_TEST_UNIT

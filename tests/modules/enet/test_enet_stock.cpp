@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // One engine host and one stock host with a connection between them.
@@ -234,3 +236,5 @@ TEST(ENetStock, DisconnectNowReachesTheStockPeer) {
 	EXPECT_EQ(p.stock_log[0].data, 9u);
 	EXPECT_TRUE(p.our_log.empty());
 }
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class ENetSignalLog : public Object {
@@ -353,3 +355,5 @@ TEST(NetworkedMultiplayerENet, PeerDroppedInsideItsConnectSignalIsNotAnnounced) 
 	memdelete(kicker);
 	memdelete(a_log);
 }
+
+} // namespace QV_TEST_UNIT

@@ -20,6 +20,8 @@
 
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Holds the image and flags a loader hands over.
@@ -372,3 +374,5 @@ pvr('empty.pvr', 4, 4, 0, 0x12, 0, data=b'')
 	EXPECT_EQ(pvr->get_resource_type("a.PVR"), "Texture");
 	EXPECT_FALSE(pvr->handles_type("Image"));
 }
+
+} // namespace QV_TEST_UNIT

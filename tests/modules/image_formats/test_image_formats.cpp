@@ -20,6 +20,8 @@
 #include <cmath>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class ImageFormats : public ::testing::Test {
@@ -443,3 +445,5 @@ open('crlf.hdr', 'wb').write(b'#?RADIANCE\r\nFORMAT=32-bit_rle_rgbe\r\n\r\n-Y 1 
 		EXPECT_EQ(bad->get_format(), Image::FORMAT_L8);
 	}
 }
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::string svg(const std::string &p_w, const std::string &p_h, const std::string &p_body) {
@@ -64,3 +66,5 @@ TEST(ImageLoaderSVG, SizesScalesAndStraightAlpha) {
 	ImageLoader::remove_image_format_loader(loader);
 	memdelete(loader);
 }
+
+} // namespace QV_TEST_UNIT

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // What the openssl command prints for p_args (standard output only).
@@ -271,3 +273,5 @@ TEST_F(CryptoMbedTLSTest, DefaultChainFromTheBundleTheSystemOrAFile) {
 	ASSERT_NE(CryptoMbedTLS::default_certs, nullptr);
 	EXPECT_EQ(CryptoMbedTLS::default_certs->get_count(), 0);
 }
+
+} // namespace QV_TEST_UNIT

@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const int WAIT_MS = 20000;
@@ -198,3 +200,5 @@ TEST_F(DTLSMbedTLSTest, ServerSetupRules) {
 	client->disconnect_from_peer();
 	EXPECT_EQ(client->get_status(), PacketPeerDTLS::STATUS_DISCONNECTED);
 }
+
+} // namespace QV_TEST_UNIT

@@ -18,6 +18,8 @@
 
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const int WAIT_MS = 20000;
@@ -356,3 +358,5 @@ TEST_F(StreamPeerMbedTLSTest, HttpsThroughTheHttpClient) {
 	EXPECT_EQ(c->get_response_code(), 200);
 	EXPECT_TRUE(got == page) << got.size();
 }
+
+} // namespace QV_TEST_UNIT

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Records each break it is handed and what the language answers meanwhile.
@@ -554,3 +556,5 @@ TEST_F(QVScriptLanguageTest, NetworkModesWalkTheChainPastUnmarkedRedefinitions) 
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

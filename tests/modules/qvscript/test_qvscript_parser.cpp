@@ -11,6 +11,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 typedef QVScriptParser P;
@@ -374,3 +376,5 @@ TEST(QVScriptParser, InheritanceResolution) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -1,13 +1,16 @@
 // Script programs run through the real executable ("--script"): each
 // programs/<name>.qv prints what programs/<name>.out holds; the lines of
 // <name>.err must appear in its error output in order, and <name>.code (when
-// present) is its exit code. The same scripts under "--check-only" answer 0
+// present) is its exit code; a program without <name>.err reports no error
+// at all, through to the end of shutdown. The same scripts under "--check-only" answer 0
 // for a good script and 1 for a bad one.
 
 #include "tests/main/quoven_process.h"
 #include "tests/support/temp_dir.h"
 
+#include "core/io/file_access_encrypted.h"
 #include "core/io/pck_packer.h"
+#include "modules/qvscript/script_encryption_key.h"
 #include "modules/qvscript/qvscript_tokenizer_buffer.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,8 @@
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -74,7 +79,7 @@ TEST_P(ScriptProgram, PrintsItsExpectedOutput) {
 	const std::string name = GetParam();
 	std::string expected, expected_err, code_text;
 	ASSERT_TRUE(read_file(programs + "/" + name + ".out", expected)) << name;
-	read_file(programs + "/" + name + ".err", expected_err);
+	const bool errors_expected = read_file(programs + "/" + name + ".err", expected_err);
 	const int code = read_file(programs + "/" + name + ".code", code_text) ? std::stoi(code_text) : 0;
 
 	QuovenRun r = run_script({ "--script", name + ".qv" });
@@ -93,6 +98,9 @@ TEST_P(ScriptProgram, PrintsItsExpectedOutput) {
 	}
 	for (const char *bad : { "LeakSanitizer", "leaked at exit", "AddressSanitizer", "runtime error" }) {
 		EXPECT_EQ(r.err.find(bad), std::string::npos) << r.err;
+	}
+	if (!errors_expected) {
+		EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
 	}
 }
 
@@ -166,4 +174,67 @@ TEST(ScriptPack, TokenisedScriptsRunFromAPack) {
 	EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
 }
 
+// Encrypted tokenised scripts open with the key built into the executable
+// (a random one of the test build's own): as the main script and preloaded
+// by it. One sealed with another key or cut short is refused with reports,
+// as is a tokenised script that does not parse, under the name of the
+// bytecode loader.
+TEST(ScriptEncrypted, EncryptedScriptsRunWithTheBuiltInKeyOnly) {
+	const Vector<uint8_t> key = script_encryption_key();
+	ASSERT_EQ(key.size(), 32) << "a test build has a key of its own";
+	Vector<uint8_t> other_key = key;
+	other_key.write[0] ^= 1;
+	TempDir dir;
+	dir.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Sealed scripts\"\n");
+	auto seal = [&](const std::string &p_name, const char *p_source, const Vector<uint8_t> &p_key) {
+		const Vector<uint8_t> tokens = QVScriptTokenizerBuffer::parse_code_string(String(p_source));
+		FileAccess *f = FileAccess::open(dir.str(p_name), FileAccess::WRITE);
+		ASSERT_NE(f, nullptr);
+		FileAccessEncrypted *sealed = memnew(FileAccessEncrypted);
+		ASSERT_EQ(sealed->open_and_parse(f, p_key, FileAccessEncrypted::MODE_ENCRYPT_AES256), OK);
+		sealed->store_buffer(tokens.ptr(), tokens.size());
+		sealed->close();
+		memdelete(sealed);
+	};
+	seal("main.qve",
+			"extends SceneTree\n"
+			"const Lib = preload(\"res://lib.qve\")\n"
+			"func _init():\n"
+			"\tprint(Lib.new().greet(), \" \", get_script().resource_path)\n"
+			"\tquit()\n",
+			key);
+	seal("lib.qve", "extends Reference\nfunc greet():\n\treturn \"sealed\"\n", key);
+	seal("other_key.qve", "extends SceneTree\nfunc _init():\n\tquit()\n", other_key);
+	const std::string whole = dir.read("lib.qve");
+	dir.write("cut.qve", whole.substr(0, whole.size() - 16));
+	const Vector<uint8_t> broken = QVScriptTokenizerBuffer::parse_code_string("extends SceneTree\nfunc _init(:\n\tquit()\n");
+	dir.write("broken.qvc", std::string((const char *)broken.ptr(), broken.size()));
+
+	QuovenRunOptions options;
+	options.cwd = dir.path();
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "main.qve" }, options);
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(script_output(r.out), "sealed res://main.qve\n") << r.err;
+	EXPECT_EQ(r.err, "");
+
+	const struct {
+		const char *script;
+		const char *report;
+	} refused[] = {
+		{ "other_key.qve", "Condition \"err\" is true. Returned: err" },
+		{ "cut.qve", "Condition \"err\" is true. Returned: err" },
+		{ "broken.qvc", "SCRIPT ERROR: QVScript::load_byte_code: Parse Error: " },
+	};
+	for (const auto &c : refused) {
+		SCOPED_TRACE(c.script);
+		r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", c.script }, options);
+		EXPECT_EQ(r.exit_code, 1);
+		EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
+		EXPECT_NE(r.err.find(std::string("Can't load script: ") + c.script), std::string::npos) << r.err;
+		EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+	}
+}
+
 } // namespace
+
+} // namespace QV_TEST_UNIT

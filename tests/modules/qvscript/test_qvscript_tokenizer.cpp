@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 typedef QVScriptTokenizer T;
@@ -205,3 +207,5 @@ TEST(QVScriptScanner, BinaryOverflowSaturatesWithAReport) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 typedef QVScriptTokenizer T;
@@ -224,3 +226,5 @@ TEST(QVScriptTokenizedFile, CorpusRoundTrip) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

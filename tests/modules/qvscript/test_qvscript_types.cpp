@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 typedef QVScriptParser P;
@@ -179,3 +181,5 @@ TEST(QVScriptTypes, EngineNames) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

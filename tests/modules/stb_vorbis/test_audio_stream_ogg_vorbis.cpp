@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 PoolVector<uint8_t> read_file(const char *p_name) {
@@ -227,3 +229,5 @@ TEST_F(AudioStreamOGGVorbisTest, ScriptInterface) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

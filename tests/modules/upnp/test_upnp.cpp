@@ -16,6 +16,8 @@
 #include <sched.h>
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const char *WANIP = "urn:schemas-upnp-org:service:WANIPConnection:1";
@@ -354,3 +356,5 @@ TEST(UPNPDiscovery, FindsTheLoopbackGatewayBySsdp) {
 			"result 0\n"; // the filter is case-sensitive: nothing listed
 	EXPECT_EQ(got, want);
 }
+
+} // namespace QV_TEST_UNIT

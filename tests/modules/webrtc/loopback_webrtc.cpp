@@ -216,10 +216,12 @@ void install() {
 	quoven_net_set_webrtc_library(&the_library.table);
 }
 
+// Newest first: records outlive their objects, and a new object may take a
+// freed one's address; the newest record holding an address is the live one.
 Connection *connection_of(Object *p_obj) {
-	for (auto &c : the_library.connections) {
-		if (c->object == p_obj) {
-			return c.get();
+	for (auto c = the_library.connections.rbegin(); c != the_library.connections.rend(); ++c) {
+		if ((*c)->object == p_obj) {
+			return c->get();
 		}
 	}
 	return nullptr;

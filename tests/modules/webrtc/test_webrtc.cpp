@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 namespace lw = loopback_webrtc;
@@ -627,3 +629,5 @@ TEST(WebRTCMultiplayer, LowestTargetIsRefused) {
 	b.mp->poll();
 	EXPECT_EQ(b.mp->get_available_packet_count(), 0);
 }
+
+} // namespace QV_TEST_UNIT

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const int WAIT_MS = 20000;
@@ -517,3 +519,5 @@ TEST(WebSocket, ClassesAndSettersAsScriptsSeeThem) {
 	evil.push_back("X-A: 1\r\nX-Injected: 2");
 	EXPECT_EQ(client->connect_to_url("ws://127.0.0.1:1/", Vector<String>(), false, evil), ERR_INVALID_PARAMETER);
 }
+
+} // namespace QV_TEST_UNIT

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // A call by name through the generic entry; r_error shows what it left.
@@ -86,3 +88,5 @@ TEST(BridgeClasses, RegisteredAndEmpty) {
 	EXPECT_EQ(JavaScript::get_singleton(), nullptr);
 	EXPECT_EQ(JavaClassWrapper::get_singleton(), nullptr);
 }
+
+} // namespace QV_TEST_UNIT

@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 typedef std::vector<std::string> Args;
@@ -317,3 +319,5 @@ TEST_F(TrashTest, AcrossDevicesWithMv) {
 	}
 	EXPECT_EQ(chdir(cwd), 0);
 }
+
+} // namespace QV_TEST_UNIT

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // What probe 0 (default GPU) and probe 1 (DRI_PRIME=1) report; set before
@@ -192,3 +194,5 @@ TEST(GPUProbeReal, RenderDevicesAreCounted) {
 	dri.write("by-path", "");
 	EXPECT_EQ(gpu_render_node_count(dri.path().c_str()), 2);
 }
+
+} // namespace QV_TEST_UNIT

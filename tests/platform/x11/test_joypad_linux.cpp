@@ -16,6 +16,8 @@
 
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class JoypadInput : public RecordingInput {
@@ -420,3 +422,5 @@ TEST(JoypadSystemCalls, PlainFilesAreNotJoypads) {
 	EXPECT_TRUE(input->connections.empty());
 	memdelete(input);
 }
+
+} // namespace QV_TEST_UNIT

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::vector<uint8_t> read_hex_fixture(const std::string &p_name) {
@@ -80,3 +82,5 @@ TEST(MidiStream, DriverWithoutInputList) {
 	EXPECT_EQ(MIDIDriver::get_singleton(), &driver);
 	EXPECT_EQ(driver.get_connected_inputs().size(), 0);
 }
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 #include <climits>
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::string fixture(const char *p_case) {
@@ -142,3 +144,5 @@ TEST(PowerX11Scanners, TokensAndNumbers) {
 		EXPECT_EQ(value, c.value) << c.text;
 	}
 }
+
+} // namespace QV_TEST_UNIT

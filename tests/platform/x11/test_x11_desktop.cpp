@@ -13,6 +13,8 @@
 #include <cstring>
 #include <fstream>
 
+namespace QV_TEST_UNIT {
+
 class X11Clipboard : public X11Suite {
 protected:
 	// xclip owning a selection with p_text until killed.
@@ -375,3 +377,5 @@ TEST_F(X11Window, CursorShapesAndCustomCursors) {
 	os->set_custom_mouse_cursor(Ref<Resource>(), OS::CURSOR_HELP, Vector2());
 	EXPECT_FALSE(X11TestAccess::has_custom_cursor(OS::CURSOR_HELP));
 }
+
+} // namespace QV_TEST_UNIT

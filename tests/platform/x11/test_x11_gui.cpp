@@ -16,6 +16,8 @@
 #include "scene/register_scene_types.h"
 #include "scene/resources/default_theme.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class GuiProbe : public Control {
@@ -92,3 +94,5 @@ TEST_F(X11Gui, ARealClickReachesTheControlUnderThePointer) {
 	EXPECT_EQ(probe->local, Vector2(30, 20));
 	EXPECT_TRUE(probe->has_focus());
 }
+
+} // namespace QV_TEST_UNIT

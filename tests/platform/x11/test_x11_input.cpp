@@ -12,6 +12,8 @@
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+namespace QV_TEST_UNIT {
+
 class X11Input : public X11Suite {
 protected:
 	void SetUp() override {
@@ -332,3 +334,5 @@ TEST_F(X11Input, DroppedUriListBecomesFilePaths) {
 	EXPECT_EQ(finished.xclient.message_type, peer.atom("XdndFinished"));
 	EXPECT_EQ(finished.xclient.data.l[1], 1);
 }
+
+} // namespace QV_TEST_UNIT

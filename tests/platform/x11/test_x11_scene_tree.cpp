@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Records the class of every event its "_input" gets, and the tree's
@@ -172,3 +174,5 @@ TEST_F(X11SceneTree, TheShippedGameClosesWithItsWindowAndExitCodeZero) {
 	ASSERT_TRUE(WIFEXITED(game.status));
 	EXPECT_EQ(WEXITSTATUS(game.status), 0);
 }
+
+} // namespace QV_TEST_UNIT

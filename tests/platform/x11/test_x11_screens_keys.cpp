@@ -11,6 +11,8 @@
 #include <X11/keysym.h>
 #include <cstdlib>
 
+namespace QV_TEST_UNIT {
+
 // Xvfb lays its two screens over each other: 800x600 and 640x480, both at
 // the origin and 96 dpi.
 class X11Screens : public testing::Test {
@@ -156,3 +158,5 @@ TEST_F(X11Keyboard, LayoutsOfTheServer) {
 	EXPECT_EQ(errors.count(), 3u);
 	EXPECT_EQ(os->keyboard_get_current_layout(), 0);
 }
+
+} // namespace QV_TEST_UNIT

@@ -1,7 +1,8 @@
 // Start-up and shutdown of the X11 platform on the real display: the window
 // and what it announces, the GL context and driver, the rendering server in
-// each render-thread mode with pixels read back from the window, and a
-// start without a display.
+// each render-thread mode with pixels read back from the window, window
+// sizes past what X and OpenGL allow, a shutdown after another client
+// destroyed the window, and a start without a display.
 
 #include "tests/platform/x11/x11_test_support.h"
 
@@ -9,10 +10,13 @@
 #include "platform/x11/context_gl_x11.h"
 #include "servers/redoru_rezize.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/temp_dir.h"
 
 #include <GL/glx.h>
 #include <X11/Xutil.h>
 #include <cstdlib>
+
+namespace QV_TEST_UNIT {
 
 class X11StartUp : public X11Suite {};
 
@@ -222,6 +226,62 @@ TEST(X11StartUpAlone, StartedStateFollowsTheRequestedMode) {
 	x11_os()->finalize();
 }
 
+// A side past X's 16 bits wrapped (65536 became 0 and no window was made)
+// and one past the context's limit failed the driver's start: both are held
+// to the limits, with a warning, at start and when a script resizes. (The
+// window manager may then shrink the window to the screen.)
+TEST(X11StartUpAlone, SizesPastTheLimitsAreFittedWithAWarning) {
+	const struct {
+		int width, height;
+	} cases[] = {
+		{ 100000, 64 },
+		{ 65536, 48 },
+	};
+	auto warning = [](int p_width, int p_height, const Vector2i &p_largest, int p_fitted_height) {
+		return "Window size " + std::to_string(p_width) + "x" + std::to_string(p_height) + " is outside what X and OpenGL allow here (1x1 to " +
+				std::to_string(p_largest.x) + "x" + std::to_string(p_largest.y) + "); the window is " + std::to_string(p_largest.x) + "x" + std::to_string(p_fitted_height) + ".";
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.width);
+		ErrorCapture errors;
+		ASSERT_EQ(x11_os()->initialize(OS::VideoMode(c.width, c.height), OS::VIDEO_DRIVER_GLES3, -1), OK);
+		const Vector2i largest = X11TestAccess::gl_context()->get_max_window_size();
+		EXPECT_LT(largest.x, c.width);
+		EXPECT_LE(largest.x, 32767);
+		EXPECT_TRUE(errors.has(warning(c.width, c.height, largest, c.height)));
+		PeerClient peer;
+		XWindowAttributes xwa;
+		ASSERT_TRUE(XGetWindowAttributes(peer.display, X11TestAccess::window(), &xwa));
+		EXPECT_GE(xwa.width, 1);
+		EXPECT_LE(xwa.width, largest.x);
+		EXPECT_EQ(xwa.height, c.height);
+
+		errors.clear();
+		x11_os()->set_window_size(Size2(c.width, 0));
+		EXPECT_TRUE(errors.has(warning(c.width, 0, largest, 1)));
+		x11_os()->finalize();
+	}
+}
+
+// Shutdown wakes the event thread from its wait with a message: one sent to
+// the game window went nowhere once another client had destroyed it (or
+// when it was never made), and shutdown waited for ever unless some other
+// event happened to arrive. Without an input method, and once the window
+// manager is done with the window, none does.
+TEST(X11StartUpAlone, ShutdownEndsWhenAnotherClientDestroyedTheWindow) {
+	ScopedEnv no_input_method("XMODIFIERS", "@im=none");
+	ASSERT_EQ(x11_os()->initialize(OS::VideoMode(64, 64), OS::VIDEO_DRIVER_GLES3, -1), OK);
+	PeerClient peer;
+	const Window window = X11TestAccess::window();
+	EXPECT_TRUE(pump_until([&]() { return peer.property_longs(window, "_NET_FRAME_EXTENTS").size() == 4; }));
+	XDestroyWindow(peer.display, window);
+	XSync(peer.display, False);
+	// Our connection past the window's end: everything it brought is read.
+	XSync(X11TestAccess::display(), False);
+	x11_os()->process_xevents();
+	x11_os()->finalize();
+}
+
 TEST(X11StartUpAlone, NoDisplayIsReportedAndStartUpStops) {
 	const std::string display = getenv("DISPLAY");
 	unsetenv("DISPLAY");
@@ -249,3 +309,5 @@ TEST(X11StartUpAlone, FirstFrameProgramRuns) {
 	x11_os()->execute(QV_X11_FIRST_FRAME, args, true, nullptr, nullptr, &exit_code);
 	EXPECT_EQ(exit_code, 0);
 }
+
+} // namespace QV_TEST_UNIT

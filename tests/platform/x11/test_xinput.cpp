@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // "begin|update|end <id> <x>,<y>" per event, in order.
@@ -263,3 +265,5 @@ TEST_F(X11XInput, PenPressureInTheMotion) {
 	state.tilt_x_ranges.erase(pen);
 	state.tilt_y_ranges.erase(pen);
 }
+
+} // namespace QV_TEST_UNIT

@@ -21,6 +21,9 @@ int main(int argc, char **argv) {
 		ProjectSettings settings;
 		result = RUN_ALL_TESTS();
 	}
+	// Tests that start the platform and finalize it themselves leave the
+	// audio driver they started running on this OS object.
+	finish_audio_drivers();
 	unregister_core_types();
 	os.finalize_core();
 	return result;

@@ -150,6 +150,12 @@ void focus_game_window() {
 	EXPECT_TRUE(pump_until([]() { return x11_os()->is_window_focused(); }));
 }
 
+void finish_audio_drivers() {
+	for (int i = 0; i < AudioDriverManager::get_driver_count(); i++) {
+		AudioDriverManager::get_driver(i)->finish();
+	}
+}
+
 OS::VideoMode X11Suite::suite_mode() {
 	return OS::VideoMode(320, 240);
 }
@@ -166,12 +172,7 @@ void X11Suite::start(const OS::VideoMode &p_mode, int p_driver) {
 void X11Suite::stop() {
 	if (suite_started) {
 		x11_os()->finalize();
-		// Start-up began an audio driver whose mixing thread reads this OS's
-		// clock; the audio server that stops it in a game is not part of
-		// these tests, so it stops here, before the OS object goes away.
-		for (int i = 0; i < AudioDriverManager::get_driver_count(); i++) {
-			AudioDriverManager::get_driver(i)->finish();
-		}
+		finish_audio_drivers();
 		suite_started = false;
 	}
 }

@@ -108,6 +108,12 @@ bool wait_until(const std::function<bool()> &p_done);
 // Gives the game window the input focus and waits for the focus event.
 void focus_game_window();
 
+// Start-up begins an audio driver whose mixing thread calls into the OS
+// object; the audio server that stops it in a game is not part of these
+// tests, so they stop every driver before the OS object goes away (or is
+// set up again).
+void finish_audio_drivers();
+
 // Starts the platform on the test display for a suite and stops it after;
 // each test gets a fresh recording main loop.
 class X11Suite : public testing::Test {

@@ -12,6 +12,8 @@
 #include "scene/2d/polygon_2d.h"
 #include "scene/2d/sprite.h"
 #include "scene/2d/y_sort.h"
+#include "scene/main/viewport.h"
+#include "scene/main/viewport_texture.h"
 #include "scene/resources/font.h"
 #include "scene/resources/multi_mesh.h"
 #include "scene/resources/style_box.h"
@@ -21,6 +23,8 @@
 #include "tests/drivers/gles3/gl_test_context.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
 #include "tests/support/test_os.h"
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -71,9 +75,11 @@ protected:
 		shot = server->texture_get_data(server->viewport_get_texture(viewport));
 		ASSERT_TRUE(shot.is_valid());
 	}
+	// The canvas pixel at (p_x, p_y). The viewport is not flipped, so its
+	// texture reads back with the canvas's bottom row first, as GL keeps it.
 	Pixel at(int p_x, int p_y) {
 		shot->lock();
-		const Color c = shot->get_pixel(p_x, p_y);
+		const Color c = shot->get_pixel(p_x, shot->get_height() - 1 - p_y);
 		shot->unlock();
 		return { int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f), int(c.a * 255 + 0.5f) };
 	}
@@ -430,3 +436,36 @@ TEST_F(Pixels2DTest, FlatStyleBoxDrawsBorderCornersAndShadow) {
 	EXPECT_LT(corner.g, 30);
 	EXPECT_LT(corner.b, 30);
 }
+
+// Screenshot code reads a viewport through its texture, which keeps the
+// target's rows as GL holds them: a flipped viewport gives the canvas
+// upright, an unflipped one upside down.
+TEST_F(Pixels2DTest, ViewportTextureReadsBackInTheTargetsRowOrder) {
+	const struct {
+		bool vflip;
+		int first_red_row, last_red_row;
+	} cases[] = {
+		{ true, 8, 23 },
+		{ false, 40, 55 },
+	};
+	for (const auto &c : cases) {
+		Viewport *vp = memnew(Viewport);
+		vp->set_size(Size2(SIZE, SIZE));
+		vp->set_update_mode(Viewport::UPDATE_ALWAYS);
+		vp->set_vflip(c.vflip);
+		root()->add_child(vp);
+		rect_node(vp, Rect2(0, 8, SIZE, 16), Color(1, 0, 0, 1));
+		render();
+		Ref<Image> image = vp->get_texture()->get_data();
+		ASSERT_TRUE(image.is_valid());
+		ASSERT_EQ(image->get_height(), SIZE);
+		image->lock();
+		for (int y = 0; y < SIZE; y++) {
+			const bool red = y >= c.first_red_row && y <= c.last_red_row;
+			EXPECT_EQ(image->get_pixel(4, y), red ? Color(1, 0, 0, 1) : Color(0, 0, 0, 1)) << "vflip " << c.vflip << " row " << y;
+		}
+		image->unlock();
+		memdelete(vp);
+	}
+}
+} // namespace QV_TEST_UNIT

@@ -6,6 +6,8 @@
 #include "scene/2d/animated_sprite.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using Item = RasterizerCanvas::Item;
@@ -219,3 +221,5 @@ TEST_F(AnimatedSpriteTest, DrawsTheFrameWithIntegerCentringAndTheNormalMap) {
 		}
 	}
 }
+
+} // namespace QV_TEST_UNIT

@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using Item = RasterizerCanvas::Item;
@@ -64,6 +66,29 @@ TEST_F(CanvasItemTest, ARedrawLostToAFullQueueCanBeRequestedAgain) {
 	p->update();
 	frame();
 	EXPECT_EQ(p->draws, draws + 1);
+}
+
+// Items entering the tree together ask for their redraws in one run: one
+// message of the queue, however many they are. Loading a scene of more
+// siblings than the queue held messages lost the redraws past it (with a
+// report for each); here the queue holds 170 messages and 2000 items enter.
+TEST_F(CanvasItemTest, ManyItemsEnteringTogetherEachDrawOnceWithoutFillingTheQueue) {
+	ASSERT_NE(queue, nullptr);
+	memdelete(queue);
+	queue = memnew(MessageQueue(4));
+	Node2D *parent = memnew(Node2D);
+	std::vector<DrawProbe *> children;
+	for (int i = 0; i < 2000; i++) {
+		children.push_back(memnew(DrawProbe));
+		parent->add_child(children.back());
+	}
+	root()->add_child(parent);
+	EXPECT_LT(queue->get_used(), 240u);
+	frame();
+	for (DrawProbe *c : children) {
+		ASSERT_EQ(c->draws, 1);
+	}
+	EXPECT_EQ(errors.count(), 0u);
 }
 
 TEST_F(CanvasItemTest, FirstDrawSendsOneVisibilityChangeAndHiddenItemsDrawNothing) {
@@ -377,3 +402,5 @@ TEST_F(CanvasItemTest, AScriptDefiningTheRedrawMethodIsCalledInstead) {
 		memdelete(p);
 	}
 }
+
+} // namespace QV_TEST_UNIT

@@ -8,6 +8,8 @@
 #include "servers/redoru_rezize.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using Item = RasterizerCanvas::Item;
@@ -246,3 +248,5 @@ TEST_F(CanvasTextTest, ScriptsDrawTextAndGetTheAdvance) {
 	EXPECT_EQ(float(advance), 4);
 	EXPECT_EQ(errors.count(), 0u);
 }
+
+} // namespace QV_TEST_UNIT

@@ -8,6 +8,8 @@
 #include "scene/resources/gradient.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using Item = RasterizerCanvas::Item;
@@ -298,3 +300,5 @@ TEST_F(Line2DTest, CurveAndGradientRedrawTheNodeWhileSet) {
 	EXPECT_EQ(draws, 3);
 	EXPECT_EQ(command<Item::CommandPolygon>(line, 0)->colors.size(), 1);
 }
+
+} // namespace QV_TEST_UNIT

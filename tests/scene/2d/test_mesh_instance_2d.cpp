@@ -7,6 +7,8 @@
 #include "servers/redoru_rezize.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using Item = RasterizerCanvas::Item;
@@ -151,3 +153,5 @@ TEST_F(MeshInstance2DTest, DrawMeshRefusesNullAndRecordsOutsideARedraw) {
 	frame();
 	EXPECT_EQ(command_count(p), 0); // the redraw cleared it
 }
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class Node2DTest : public Canvas2DFixture {
@@ -180,3 +182,5 @@ TEST_F(Node2DTest, CanvasModulateTintsWhileVisibleAndResetsToWhite) {
 	EXPECT_EQ(canvas_of(canvas)->modulate, Color(1, 1, 1, 1));
 	memdelete(m);
 }
+
+} // namespace QV_TEST_UNIT

@@ -7,6 +7,8 @@
 #include "scene/2d/skeleton_2d.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using Item = RasterizerCanvas::Item;
@@ -231,3 +233,5 @@ TEST_F(Polygon2DTest, SkeletonNumbersBonesInTreeOrderAndSendsRestToPoseTransform
 	EXPECT_EQ(sk->get_bone(3), nullptr);
 	EXPECT_EQ(errors.count() > 0, true);
 }
+
+} // namespace QV_TEST_UNIT

@@ -6,6 +6,8 @@
 #include "scene/2d/sprite.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using Item = RasterizerCanvas::Item;
@@ -147,3 +149,5 @@ TEST_F(SpriteTest, PixelOpacityUsesHalfOpenRectanglesFlipsAndWrap) {
 	sprite->set_texture(empty);
 	EXPECT_FALSE(sprite->is_pixel_opaque(Vector2()));
 }
+
+} // namespace QV_TEST_UNIT

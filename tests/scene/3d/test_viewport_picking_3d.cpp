@@ -8,6 +8,8 @@
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/input_event_builders.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Logs what picking calls on it as "name:what".
@@ -278,3 +280,5 @@ TEST_F(Picking3DTest, AnExitHandlerThatFreesTheViewportWhenTheHoverIsDropped) {
 	EXPECT_EQ(picks(), (Log{ "o:exit" }));
 	memdelete(o);
 }
+
+} // namespace QV_TEST_UNIT

@@ -9,6 +9,8 @@
 #include "core/object/class_db.h"
 #include "core/templates/pool_vector.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class AudioStreamPlayerTest : public SceneFixture {
@@ -188,3 +190,5 @@ TEST_F(AudioStreamPlayerTest, TreePauseFadesAndResumes) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

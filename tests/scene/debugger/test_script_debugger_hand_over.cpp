@@ -8,6 +8,8 @@
 #include "scene/debugger/script_debugger_remote.h"
 #include "tests/scene/scene_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using DebuggerHandOver = SceneFixture;
@@ -100,3 +102,5 @@ TEST_F(DebuggerHandOver, TreeGoneBeforeTheDebuggerWasMadeLeavesNothing) {
 	memdelete(after);
 	EXPECT_EQ(debugger.get_scene_tree(), nullptr);
 }
+
+} // namespace QV_TEST_UNIT

@@ -11,6 +11,8 @@
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/input_event_builders.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class GuiFocusTest : public SceneFixture {
@@ -287,3 +289,5 @@ TEST_F(GuiFocusTest, ActionsMoveTheFocusOncePerPress) {
 	EXPECT_TRUE(send(ActionInput::key(KEY_RIGHT, true)));
 	EXPECT_EQ(gui()->get_key_focus(), b);
 }
+
+} // namespace QV_TEST_UNIT

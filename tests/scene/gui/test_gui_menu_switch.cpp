@@ -8,6 +8,8 @@
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/input_event_builders.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class MenuSwitchTest : public SceneFixture {
@@ -95,3 +97,5 @@ TEST_F(MenuSwitchTest, OtherButtonsAreNotHoveredWhileAMenuIsOpen) {
 	}
 	(void)elsewhere;
 }
+
+} // namespace QV_TEST_UNIT

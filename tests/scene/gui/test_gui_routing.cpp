@@ -10,6 +10,8 @@
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/input_event_builders.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class LogControl : public Control {
@@ -301,3 +303,5 @@ TEST_F(GuiRoutingTest, HandlersThatFreeControlsDuringTheWalksAreSafe) {
 	motion(Vector2(220, 10));
 	EXPECT_EQ(gui()->get_mouse_over(), nullptr);
 }
+
+} // namespace QV_TEST_UNIT

@@ -12,6 +12,8 @@
 #include "tests/scene/2d/canvas_2d_fixture.h"
 #include "tests/support/input_event_builders.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using Item = RasterizerCanvas::Item;
@@ -376,3 +378,5 @@ TEST_F(GuiThemeTest, EditsOfAThemeReachItsControlsAtTheNextFlush) {
 	MessageQueue::get_singleton()->flush();
 	EXPECT_EQ(watch->theme_changes, after_clear);
 }
+
+} // namespace QV_TEST_UNIT

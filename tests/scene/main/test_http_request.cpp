@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 const char *PY_SERVER = R"PY(
@@ -385,3 +387,5 @@ TEST_F(HTTPRequestTest, UrlRulesAndGuards) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -7,6 +7,8 @@
 #include "core/os/keyboard.h"
 #include "tests/scene/scene_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using MainLoopDuties = SceneFixture;
@@ -79,3 +81,5 @@ TEST_F(MainLoopDuties, FocusInEndsATouchDrivingTheMouse) {
 		memdelete(owned);
 	}
 }
+
+} // namespace QV_TEST_UNIT

@@ -9,6 +9,8 @@
 #include "scene/resources/packed_scene.h"
 #include "tests/scene/resources/text_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using NodeCopies = TextSceneFixture;
@@ -252,3 +254,5 @@ TEST_F(NodeCopies, DescriptiveFieldsAndEditableMarks) {
 	n->set_editable_instance(inner, false);
 	EXPECT_FALSE(n->is_editable_instance(inner));
 }
+
+} // namespace QV_TEST_UNIT

@@ -7,6 +7,8 @@
 #include "core/os/engine.h"
 #include "tests/scene/scene_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -278,3 +280,5 @@ TEST_F(NodeLifecycle, AResourceMadeLocalToASceneNamesItsRoot) {
 	EXPECT_EQ(Object::cast_to<Node>(local->call("get_local_scene")), scene_root);
 	EXPECT_TRUE(res->call("get_local_scene").is_zero());
 }
+
+} // namespace QV_TEST_UNIT

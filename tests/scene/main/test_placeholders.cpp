@@ -10,6 +10,8 @@
 #include "scene/resources/text_file.h"
 #include "tests/scene/resources/text_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using Placeholders = TextSceneFixture;
@@ -206,3 +208,5 @@ TEST_F(Placeholders, PlaceholdersAndEditableMarksRoundTripThroughText) {
 	memdelete(made);
 	memdelete(l);
 }
+
+} // namespace QV_TEST_UNIT

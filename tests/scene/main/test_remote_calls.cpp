@@ -9,6 +9,8 @@
 #include "tests/core/io/net/loopback_multiplayer_peer.h"
 #include "tests/scene/scene_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Records who called it and what it received.
@@ -330,3 +332,5 @@ TEST_F(RemoteCalls, TreeForwardsAndRelaysTheMultiplayerObject) {
 	on_server->set_custom_multiplayer(Ref<MultiplayerAPI>());
 	tree->set_multiplayer(old);
 }
+
+} // namespace QV_TEST_UNIT

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <sys/stat.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class SceneChange : public TextSceneFixture {
@@ -116,3 +118,5 @@ TEST_F(SceneChange, DebugCollisionMaterialIsMadeOnceUnshadedAndSeeThrough) {
 	EXPECT_FALSE(tree->is_debugging_collisions_hint());
 	EXPECT_EQ(tree->get_edited_scene_root(), nullptr);
 }
+
+} // namespace QV_TEST_UNIT

@@ -9,6 +9,8 @@
 #include "tests/support/allocation_probe.h"
 #include "tests/support/test_os.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -383,3 +385,5 @@ TEST_F(SceneTreeFrames, AStableTreeAllocatesNothingPerFrame) {
 	tree->notify_group_flags(SceneTree::GROUP_CALL_REALTIME, g, Node::NOTIFICATION_DRAG_BEGIN);
 	EXPECT_EQ(probe.get_largest(), 0u);
 }
+
+} // namespace QV_TEST_UNIT

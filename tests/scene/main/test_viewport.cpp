@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -251,3 +253,4 @@ TEST_F(ViewportTest, WithoutTheControlsAreaInputStillReachesTheNodes) {
 	}
 	EXPECT_NE(sub->get_gui(), nullptr);
 }
+} // namespace QV_TEST_UNIT

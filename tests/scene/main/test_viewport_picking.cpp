@@ -10,6 +10,8 @@
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/input_event_builders.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class PickingTest : public SceneFixture {
@@ -182,3 +184,5 @@ TEST_F(PickingTest, AnExitHandlerThatFreesTheViewportWhenTheHoverIsDropped) {
 	EXPECT_EQ(ObjectDB::get_instance(vp_id), nullptr);
 	physics_frame();
 }
+
+} // namespace QV_TEST_UNIT

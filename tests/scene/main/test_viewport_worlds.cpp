@@ -16,6 +16,8 @@
 
 #include <functional>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // A node that says it is a 3D node, to see the world notifications.
@@ -410,3 +412,5 @@ TEST_F(ViewportWorldTest, NodePathPropertiesNameTheClassTheyMustReach) {
 		EXPECT_EQ(found->hint_string, String(c.valid_type)) << c.cls << "." << c.property;
 	}
 }
+
+} // namespace QV_TEST_UNIT

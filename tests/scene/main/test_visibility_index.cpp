@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class VisibilityIndexTest : public SceneFixture {
@@ -453,3 +455,5 @@ TEST_F(VisibilityIndexTest, AViewportGivenAnother3DWorldTakesItsCamerasAndNotifi
 	memdelete(freer);
 	memdelete(vp);
 }
+
+} // namespace QV_TEST_UNIT

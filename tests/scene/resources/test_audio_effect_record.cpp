@@ -5,6 +5,8 @@
 
 #include "core/object/class_db.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class AudioEffectRecordTest : public AudioServerFixture {
@@ -107,3 +109,5 @@ TEST(AudioImaAdpcm, EncodesAsTheDecoderReads) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class AudioStreamSampleTest : public AudioServerFixture {
@@ -244,3 +246,5 @@ TEST_F(AudioStreamSampleTest, ScriptInterface) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -6,6 +6,8 @@
 
 #include "tests/scene/resources/texture_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 Ref<BitMap> _map(int p_w, int p_h) {
@@ -193,3 +195,5 @@ TEST(BitMap, StoredDataRoundTripAndShortArrays) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

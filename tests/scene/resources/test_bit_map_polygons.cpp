@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // A map from rows of "#" (set) and "." (clear).
@@ -117,3 +119,5 @@ TEST(BitMapPolygons, LongOutlinesAreSimplified) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

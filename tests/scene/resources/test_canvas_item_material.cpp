@@ -6,6 +6,8 @@
 #include "servers/visual/shader_types.h"
 #include "tests/scene/resources/material_server.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using CanvasMaterial = MaterialServerFixture;
@@ -102,3 +104,5 @@ TEST_F(CanvasMaterial, AnimationParametersSkipTheCacheAndHideWhileOff) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

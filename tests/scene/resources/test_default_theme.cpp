@@ -14,6 +14,8 @@
 #include <set>
 #include <sstream>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // ---- the embedded images -------------------------------------------------------------------
@@ -699,3 +701,5 @@ TEST_F(DefaultThemeTest, MakeDefaultThemeInstallsTheThemeAndItsFallbacks) {
 	EXPECT_TRUE(Theme::get_default_style().is_null());
 	EXPECT_TRUE(Theme::get_default_font().is_null());
 }
+
+} // namespace QV_TEST_UNIT

@@ -8,6 +8,8 @@
 #include "scene/resources/spatial_material.h"
 #include "tests/scene/resources/text_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using GeneratedMaterialFile = TextSceneFixture;
@@ -61,3 +63,5 @@ TEST_F(GeneratedMaterialFile, ParticlesMaterialLoadsAndSavesBack) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -11,6 +11,8 @@
 #include "scene/resources/physics_material.h"
 #include "tests/scene/resources/text_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using PackedScenes = SceneFixture;
@@ -304,3 +306,5 @@ TEST_F(PackedScenes, SafeModeAttachesNoScriptAndMakesNoConnection) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -16,6 +16,8 @@
 #include <functional>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using PM = ParticlesMaterial;
@@ -400,3 +402,5 @@ TEST_F(ParticlesMaterialTest, PropertiesAndScriptInterface) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 Vector<Vector2> pts(std::initializer_list<Vector2> p_list) {
@@ -229,3 +231,5 @@ TEST(PolygonPathFinder, UnreachableEndGivesNoRoute) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

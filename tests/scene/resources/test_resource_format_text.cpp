@@ -15,6 +15,8 @@
 #include "scene/resources/texture_stream.h"
 #include "tests/scene/resources/text_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using TextFormat = TextSceneFixture;
@@ -357,3 +359,5 @@ TEST_F(TextFormat, StreamTexturesSavedAsTexturesLoadBack) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

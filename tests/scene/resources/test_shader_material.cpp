@@ -11,6 +11,8 @@
 #include "tests/support/temp_dir.h"
 #include "tests/scene/resources/material_server.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using ShaderResource = MaterialServerFixture;
@@ -301,3 +303,5 @@ TEST_F(ShaderMaterialParams, ParamsGoStraightToTheServerMaterial) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class Shape2DResources : public testing::Test {
@@ -128,3 +130,5 @@ TEST_F(Shape2DResources, PhysicsMaterialNegatesFlaggedValues) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -7,6 +7,8 @@
 #include "servers/physics_2d/physics_2d_server_sw.h"
 #include "tests/servers/server_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using Item = RasterizerCanvas::Item;
@@ -149,3 +151,5 @@ TEST_F(Shape2DDrawing, PolygonShapes) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

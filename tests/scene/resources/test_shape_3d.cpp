@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Counts "changed" emissions.
@@ -283,3 +285,5 @@ TEST_F(Shape3DResources, HeightMapGrid) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

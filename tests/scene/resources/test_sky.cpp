@@ -6,6 +6,8 @@
 #include "scene/resources/texture_image.h"
 #include "tests/scene/resources/text_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 using SkyTest = TextSceneFixture;
 
 TEST_F(SkyTest, OldNamesCreateTheirReplacements) {
@@ -63,3 +65,5 @@ TEST_F(SkyTest, RadianceSizeIsCheckedAndThePanoramaFollowsIt) {
 	EXPECT_EQ(sky->get_rid(), rid);
 	EXPECT_EQ(Sky::radiance_edge(Sky::RADIANCE_SIZE_2048), 2048);
 }
+
+} // namespace QV_TEST_UNIT

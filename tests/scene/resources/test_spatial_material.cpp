@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using SM = SpatialMaterial;
@@ -615,3 +617,5 @@ TEST_F(SpatialMaterialTest, ScriptInterfaceIsTheStoredContract) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

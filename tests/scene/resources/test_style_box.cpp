@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 using Item = RasterizerCanvas::Item;
@@ -550,3 +552,5 @@ TEST_F(StyleBoxTest, CurrentItemDrawnIsTheItemWhoseRedrawRuns) {
 	EXPECT_EQ(seen, probe);
 	EXPECT_EQ(box->get_current_item_drawn(), nullptr);
 }
+
+} // namespace QV_TEST_UNIT

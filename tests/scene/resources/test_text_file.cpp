@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 TEST(TextFileResource, LoadsDecodesAndKeepsTheLastGoodText) {
@@ -49,3 +51,5 @@ TEST(TextFileResource, LoadsDecodesAndKeepsTheLastGoodText) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

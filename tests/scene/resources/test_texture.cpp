@@ -7,6 +7,8 @@
 #include "scene/resources/texture_image.h"
 #include "tests/scene/resources/texture_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 Rect2 _r(real_t x, real_t y, real_t w, real_t h) {
@@ -380,3 +382,5 @@ TEST_F(AtlasTextureTest, ChangeSignalsAndRefusedLoops) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -8,6 +8,8 @@
 #include "scene/resources/texture_gradient.h"
 #include "tests/scene/resources/texture_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 typedef TextureFixture BakedTextures;
@@ -179,3 +181,5 @@ TEST_F(BakedTextures, GradientTextureCoalescesWidthChanges) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

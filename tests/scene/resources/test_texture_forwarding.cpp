@@ -10,6 +10,8 @@
 #include "scene/resources/texture_proxy.h"
 #include "tests/scene/resources/texture_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class ForwardingTextures : public TextureFixture {
@@ -391,3 +393,5 @@ TEST_F(ForwardingTextures, MeshTextureDrawsTheMeshScaled) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::string u32(uint32_t v) {
@@ -141,3 +143,5 @@ TEST_F(LayeredFiles, RegistryAnswers) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 typedef TextureFixture TextureResources;
@@ -215,3 +217,5 @@ TEST_F(TextureResources, ExternalTextureSize) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Little-endian fields, as the file stores them.
@@ -219,3 +221,5 @@ TEST_F(StreamTextureTest, LoaderAndProperties) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace QV_TEST_UNIT {
+
 using ThemeTest = TextSceneFixture;
 
 namespace {
@@ -495,3 +497,4 @@ TEST_F(ThemeTest, EveryKindRoundTripsThroughBothFormats) {
 		EXPECT_EQ(back->get_constant("k", "Label"), -7) << ext;
 	}
 }
+} // namespace QV_TEST_UNIT

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class AudioBusLayoutTest : public AudioServerFixture {
@@ -155,3 +157,5 @@ TEST_F(AudioBusLayoutTest, ProjectDefaultLayoutAtStartUp) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class FakeDriver : public AudioTestDriver {
@@ -168,3 +170,5 @@ TEST_F(AudioDriverRegistry, DummyThreadDrivesTheMix) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

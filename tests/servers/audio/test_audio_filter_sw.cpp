@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 TEST(AudioFilterSWTest, CoefficientTable) {
@@ -88,3 +90,5 @@ TEST(AudioFilterSWTest, ProcessorGlidesAndKeepsHistoryWhenAsked) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

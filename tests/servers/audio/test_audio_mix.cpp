@@ -6,6 +6,8 @@
 
 #include <limits>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Multiplies by a factor and counts its calls; can ask for silence.
@@ -283,3 +285,5 @@ TEST(AudioCaptureRing, WrapsAndCountsItsFill) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -3,6 +3,8 @@
 
 #include "core/object/class_db.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Counts "bus_layout_changed" through a real connection.
@@ -237,3 +239,5 @@ TEST_F(AudioServerBuses, ScriptInterface) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // A source whose frame n holds n (left) and -n (right), ending after `length`.
@@ -99,3 +101,5 @@ TEST(AudioStreamStep, BadRatesGiveNoStep) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -8,6 +8,8 @@
 #include "core/math/math_funcs.h"
 #include "core/object/class_db.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // A playback that records what its player asks of it.
@@ -182,3 +184,5 @@ TEST_F(AudioStreamMicrophoneTest, ReadsTheCaptureRingAfterFiftyMilliseconds) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

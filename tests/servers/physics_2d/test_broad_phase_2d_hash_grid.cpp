@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 TEST(BroadPhase2DHashGrid, CellKeysHashToTheirBuckets) {
@@ -51,3 +53,5 @@ TEST(BroadPhase2DHashGrid, LargeRectanglesBySurfaceInCells) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

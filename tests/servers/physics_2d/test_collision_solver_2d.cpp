@@ -14,7 +14,10 @@
 #include <boost/geometry/geometries/multi_point.hpp>
 #include <boost/geometry/geometries/segment.hpp>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <vector>
+
+namespace QV_TEST_UNIT {
 
 namespace bg = boost::geometry;
 typedef bg::model::d2::point_xy<double> BPoint;
@@ -258,4 +261,102 @@ TEST(CollisionSolver2D, LinesRaysAndConcaveShapes) {
 	EXPECT_TRUE(CollisionSolver2DSW::solve(circle, Transform2D(0, Vector2(0, 20)), Vector2(0, -30), concave, Transform2D(), Vector2(), nullptr, nullptr));
 }
 
+// Finite but degenerate shape data is stored as given; the narrow phase
+// must still never report a contact that is not finite, against any
+// partner, either way round, resting, moving or with margins.
+TEST(CollisionSolver2D, DegenerateShapesNeverGiveNonFiniteContacts) {
+	const real_t denormal = 1e-40f;
+	Array nan_line;
+	nan_line.push_back(Vector2(NAN, 0));
+	nan_line.push_back(0.0);
+	Array nan_both_line;
+	nan_both_line.push_back(Vector2(NAN, NAN));
+	nan_both_line.push_back(1.0);
+	Array zero_line;
+	zero_line.push_back(Vector2());
+	zero_line.push_back(0.0);
+	Dictionary far_back_ray;
+	far_back_ray["length"] = -1e30;
+	Dictionary farthest_back_ray;
+	farthest_back_ray["length"] = -3e38;
+	Dictionary huge_ray;
+	huge_ray["length"] = 3e38;
+	struct Degenerate {
+		const char *what;
+		Shape2DSW *(*make)(Shapes &, const Variant &);
+		Variant data;
+	};
+	const Degenerate degenerate[] = {
+		{ "rectangle, negative extent", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<RectangleShape2DSW>(d); }, Vector2(-2, 3) },
+		{ "rectangle, both negative", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<RectangleShape2DSW>(d); }, Vector2(-2, -3) },
+		{ "rectangle, denormal extent", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<RectangleShape2DSW>(d); }, Vector2(denormal, 3) },
+		{ "rectangle, denormal both", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<RectangleShape2DSW>(d); }, Vector2(denormal, denormal) },
+		{ "rectangle, zero", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<RectangleShape2DSW>(d); }, Vector2() },
+		{ "capsule, zero", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<CapsuleShape2DSW>(d); }, Vector2() },
+		{ "capsule, zero radius", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<CapsuleShape2DSW>(d); }, Vector2(0, 4) },
+		{ "capsule, negative radius", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<CapsuleShape2DSW>(d); }, Vector2(-1, 4) },
+		{ "capsule, negative height", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<CapsuleShape2DSW>(d); }, Vector2(1, -6) },
+		{ "capsule, both negative", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<CapsuleShape2DSW>(d); }, Vector2(-31, -30.75) },
+		{ "capsule, denormal", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<CapsuleShape2DSW>(d); }, Vector2(denormal, denormal) },
+		{ "circle, zero", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<CircleShape2DSW>(d); }, 0.0 },
+		{ "circle, negative", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<CircleShape2DSW>(d); }, -2.0 },
+		{ "segment, one point", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<SegmentShape2DSW>(d); }, Rect2(1, 1, 1, 1) },
+		{ "ray, huge negative length", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<RayShape2DSW>(d); }, far_back_ray },
+		{ "ray, most negative length", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<RayShape2DSW>(d); }, farthest_back_ray },
+		{ "ray, huge length", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<RayShape2DSW>(d); }, huge_ray },
+		{ "line, NaN normal", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<LineShape2DSW>(d); }, nan_line },
+		{ "line, NaN normal and d", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<LineShape2DSW>(d); }, nan_both_line },
+		{ "line, zero normal", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<LineShape2DSW>(d); }, zero_line },
+	};
+	Shapes shapes;
+	PoolVector<Vector2> square;
+	for (const Vector2 &v : { Vector2(-2, -2), Vector2(2, -2), Vector2(2, 2), Vector2(-2, 2) }) {
+		square.push_back(v);
+	}
+	PoolVector<Vector2> notch;
+	for (const Vector2 &v : { Vector2(-5, -5), Vector2(0, 0), Vector2(0, 0), Vector2(5, -5) }) {
+		notch.push_back(v);
+	}
+	const Shape2DSW *partners[] = {
+		shapes.make<CircleShape2DSW>(2.0),
+		shapes.make<RectangleShape2DSW>(Vector2(2, 1)),
+		shapes.make<RectangleShape2DSW>(Vector2(-30.5f, 0)),
+		shapes.make<CapsuleShape2DSW>(Vector2(1, 3)),
+		shapes.make<SegmentShape2DSW>(Rect2(-3, 0, 3, 0.5)),
+		shapes.make<ConvexPolygonShape2DSW>(square),
+		shapes.make<ConcavePolygonShape2DSW>(notch),
+	};
+	const Transform2D places[] = {
+		Transform2D(),
+		Transform2D(-31.72f, Vector2(0, 2)),
+		Transform2D(0.3f, Vector2(0.5f, -0.25f)),
+		Transform2D(Math_PI * 0.5f, Vector2(0, 1)),
+		Transform2D(1.1f, Vector2(-2.5f, 1.5f)),
+	};
+	// A finite motion whose sweep overflows the projections.
+	const Vector2 motions[] = { Vector2(), Vector2(0, 3), Vector2(3e32f, -1.5f) };
+	for (const Degenerate &d : degenerate) {
+		SCOPED_TRACE(d.what);
+		const Shape2DSW *shape = d.make(shapes, d.data);
+		for (const Shape2DSW *partner : partners) {
+			for (const Transform2D &place : places) {
+				SCOPED_TRACE(place.get_rotation());
+				for (const Vector2 &motion : motions) {
+					for (const real_t margin : { 0.0f, 0.5f }) {
+						Contacts c;
+						CollisionSolver2DSW::solve(shape, Transform2D(), motion, partner, place, Vector2(), Contacts::add, &c, nullptr, margin, margin);
+						CollisionSolver2DSW::solve(partner, place, motion, shape, Transform2D(), Vector2(), Contacts::add, &c, nullptr, margin, margin);
+						for (size_t i = 0; i < c.a.size(); i++) {
+							ASSERT_TRUE(std::isfinite(c.a[i].x) && std::isfinite(c.a[i].y) && std::isfinite(c.b[i].x) && std::isfinite(c.b[i].y))
+									<< "partner " << partner->get_type() << " at " << place.get_origin().x << "," << place.get_origin().y << " moving " << motion.y << " margin " << margin << ": " << c.a[i].x << "," << c.a[i].y << " / " << c.b[i].x << "," << c.b[i].y;
+						}
+					}
+				}
+			}
+		}
+	}
+}
+
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class Scenes : public testing::TestWithParam<int> {};
@@ -206,3 +208,5 @@ TEST_P(Scenes, ZeroStepMovesNothingAndMakesNoNaN) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 TEST(Physics2DServerApi, BadHandlesAreReportedWithTheirName) {
@@ -291,3 +293,5 @@ TEST(Physics2DServerApi, RegistryPicksTheServerForEachThreadModel) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <random>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 struct Placed {
@@ -108,3 +110,5 @@ TEST(Physics2DRayQueries, ClosestHitMatchesAnAnalyticOracle) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

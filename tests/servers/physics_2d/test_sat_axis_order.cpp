@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // A shape made from its type and data, freed with the case.
@@ -294,3 +296,5 @@ TEST(SatAxisOrder, ShapesWithoutAPairTestAreRefused) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

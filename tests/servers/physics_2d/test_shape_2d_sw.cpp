@@ -9,6 +9,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 template <class T>
@@ -223,3 +225,5 @@ TEST(Shape2DQueries, SupportsPointsAndSegments) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

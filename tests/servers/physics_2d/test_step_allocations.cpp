@@ -7,6 +7,8 @@
 
 #include "tests/servers/physics_2d/physics_2d_fixture.h"
 
+namespace QV_TEST_UNIT {
+
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*p_malloc_hook)(const volatile void *, size_t), void (*p_free_hook)(const volatile void *)) __attribute__((weak));
 
 namespace {
@@ -70,3 +72,5 @@ TEST(Physics2DStepAllocations, SteadyStateStepAllocatesNothing) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <thread>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // A client connected to a raw peer, ready for a request.
@@ -334,3 +336,5 @@ TEST(HTTPClient, ABlockingReadWaitsForASlowBody) {
 	// Each receive either took bytes or found none and then waited.
 	EXPECT_LE(CountingSocket::transfers - transfers_before, 2 * waits + 4);
 }
+
+} // namespace QV_TEST_UNIT

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::string text(const IP_Address &p_ip) {
@@ -129,3 +131,5 @@ TEST(IPAddress, ValuesConvertFromFourOctetsOrText) {
 	}
 	EXPECT_EQ(BinderConv<IP_Address>::to_variant(IP_Address("1.2.3.4")), Variant("1.2.3.4"));
 }
+
+} // namespace QV_TEST_UNIT

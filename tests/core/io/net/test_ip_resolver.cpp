@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 TEST(IPResolver, QueuedAndSynchronousLookupsShareTheCache) {
 	IP *ip = IP::get_singleton();
 	ASSERT_NE(ip, nullptr);
@@ -64,3 +66,5 @@ TEST(IPResolver, LocalInterfacesListLoopback) {
 	Array addresses = IP::get_singleton()->call("get_local_addresses");
 	EXPECT_TRUE(addresses.has("127.0.0.1"));
 }
+
+} // namespace QV_TEST_UNIT

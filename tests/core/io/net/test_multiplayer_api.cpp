@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Records the signals it is connected to.
@@ -262,3 +264,5 @@ TEST(MultiplayerAPI, MalformedAndUnsupportedPacketsAreDropped) {
 	n.client->poll();
 	EXPECT_EQ(capture.count(), 1u);
 }
+
+} // namespace QV_TEST_UNIT

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // A framed peer over an in-memory stream; `wire` is what it wrote.
@@ -212,3 +214,5 @@ TEST(PacketPeer, VariantPacketsBoundAndObjectConsent) {
 	EXPECT_EQ(none.size(), 0);
 	EXPECT_EQ(int(f.peer->call("get_packet_error")), ERR_UNAVAILABLE);
 }
+
+} // namespace QV_TEST_UNIT

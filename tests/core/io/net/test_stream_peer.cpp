@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::vector<uint8_t> bytes_of(const Ref<StreamPeerBuffer> &p_buf) {
@@ -165,3 +167,5 @@ TEST(StreamPeer, ScriptWrappersReportThroughArrays) {
 	EXPECT_EQ(Array(r)[0], Variant(OK));
 	EXPECT_EQ(PoolVector<uint8_t>(Array(r)[1]).size(), 1);
 }
+
+} // namespace QV_TEST_UNIT

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // A listening server on a free loopback port.
@@ -231,3 +233,5 @@ TEST(NetSocket, PosixAnswersForMisuse) {
 		EXPECT_EQ(v6->set_broadcasting_enabled(true), ERR_UNAVAILABLE);
 	}
 }
+
+} // namespace QV_TEST_UNIT

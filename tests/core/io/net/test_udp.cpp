@@ -14,6 +14,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 // Binds p_listen (a peer or server) to a free loopback port.
@@ -162,3 +164,5 @@ TEST(UDPServer, OnePeerPerSenderAndABoundedQueue) {
 	EXPECT_FALSE(server->is_listening());
 	EXPECT_FALSE(first->is_listening());
 }
+
+} // namespace QV_TEST_UNIT

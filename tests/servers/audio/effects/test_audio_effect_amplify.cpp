@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 std::vector<AudioFrame> ones(int p_frames) {
@@ -44,3 +46,5 @@ TEST(AudioEffectAmplifyTest, RampsOneBlockThenHolds) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -1,9 +1,12 @@
 #include "servers/audio/effects/audio_effect_delay.h"
 #include "tests/servers/audio/audio_test_driver.h"
+#include "tests/servers/audio/effects/effect_signal.h"
 
 #include "core/object/class_db.h"
 
 #include <limits>
+
+namespace QV_TEST_UNIT {
 
 namespace {
 
@@ -77,4 +80,64 @@ TEST_F(AudioEffectDelayTest, DelaysOutsideTheRingStayInside) {
 	EXPECT_NEAR(out[0].r, 1.0f + 0.501187f, 1e-6);
 }
 
+// Feedback levels from a file or a script act as the nearest level of the
+// offered -60..0 dB (NaN as -60): above 0 dB each pass of the line is
+// louder than the last, and +1000 dB took the bus to infinity within a few
+// hundred frames. The stored value is kept as set.
+TEST_F(AudioEffectDelayTest, FeedbackLevelsActWithinTheirRange) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const struct {
+		float set, acts_as;
+	} cases[] = { { 1000.0f, 0.0f }, { 0.5f, 0.0f }, { -1e9f, -60.0f }, { nan, -60.0f }, { -30.0f, -30.0f } };
+	const std::vector<AudioFrame> sine = sine_frames(44100, 440.0);
+	delay->set_feedback_active(true);
+	delay->set_feedback_delay_ms(10); // 441 frames: a hundred passes in the run
+	for (const auto &c : cases) {
+		delay->set_feedback_level_db(c.acts_as);
+		const std::vector<AudioFrame> want = run_effect(delay, sine);
+		delay->set_feedback_level_db(c.set);
+		const std::vector<AudioFrame> got = run_effect(delay, sine);
+		int differing = 0, infinite = 0;
+		for (size_t i = 0; i < got.size(); i++) {
+			differing += got[i].l != want[i].l || got[i].r != want[i].r;
+			infinite += !std::isfinite(got[i].l) || !std::isfinite(got[i].r);
+		}
+		EXPECT_EQ(differing, 0) << c.set;
+		EXPECT_EQ(infinite, 0) << c.set;
+		EXPECT_TRUE(std::isnan(c.set) ? std::isnan(delay->get_feedback_level_db()) : delay->get_feedback_level_db() == c.set);
+	}
+
+	// The same on a bus of a running server.
+	SineSource source;
+	source.hz = 440;
+	server->add_callback(SineSource::mix, &source);
+	delay->set_feedback_level_db(1000);
+	server->add_bus_effect(0, delay);
+	driver.process(44100);
+	EXPECT_TRUE(std::isfinite(server->get_bus_peak_volume_left_db(0, 0)));
+	server->remove_callback(SineSource::mix, &source);
+}
+
+// An infinite tap (a level of +1000 dB) meets a feedback level of 0 in the
+// loop: the NaN it made stayed in the line and silenced the bus for good.
+TEST_F(AudioEffectDelayTest, AnInfiniteTapLeavesNothingInTheLine) {
+	delay->set_tap2_active(false);
+	delay->set_tap1_delay_ms(1);
+	delay->set_tap1_level_db(1000);
+	Ref<AudioEffectInstance> ins = delay->instance();
+	std::vector<AudioFrame> src = const_frames(1024, 0.0f, 0.0f);
+	src[0] = AudioFrame(1, 1);
+	std::vector<AudioFrame> out = run_instance(ins, src);
+	EXPECT_FALSE(std::isfinite(out[44].l)); // the tap itself, 44 frames on
+	delay->set_tap1_level_db(-6);
+	out = run_instance(ins, const_frames(16384, 0.0f, 0.0f));
+	int silent = 0;
+	for (const AudioFrame &f : out) {
+		silent += f.l == 0.0f && f.r == 0.0f;
+	}
+	EXPECT_EQ(silent, 16384);
+}
+
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -6,6 +6,8 @@
 
 #include "core/object/class_db.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class AudioEffectDynamicsTest : public AudioServerFixture {
@@ -117,3 +119,5 @@ TEST_F(AudioEffectDynamicsTest, SidechainBusDrivesTheReduction) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -3,6 +3,8 @@
 
 #include "core/object/class_db.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class AudioEffectFilterTest : public AudioServerFixture {
@@ -65,3 +67,5 @@ TEST_F(AudioEffectFilterTest, GainIsHiddenWhereTheModeHasNone) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

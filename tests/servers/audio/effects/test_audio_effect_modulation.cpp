@@ -7,6 +7,8 @@
 
 #include "core/object/class_db.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class AudioEffectModulationTest : public AudioServerFixture {
@@ -115,3 +117,5 @@ TEST_F(AudioEffectModulationTest, PhaserChainIsAllPass) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

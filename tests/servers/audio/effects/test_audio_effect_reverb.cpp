@@ -4,6 +4,8 @@
 
 #include "core/object/class_db.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class AudioEffectReverbTest : public AudioServerFixture {
@@ -97,3 +99,5 @@ TEST_F(AudioEffectReverbTest, LongBlocksAreChunkedAndNothingIsAllocated) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

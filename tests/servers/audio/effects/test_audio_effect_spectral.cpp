@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class AudioEffectSpectralTest : public AudioServerFixture {
@@ -129,3 +131,5 @@ TEST_F(AudioEffectSpectralTest, SpectrumAnalyzerFindsTheTone) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -6,6 +6,8 @@
 
 #include "core/object/class_db.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class AudioEffectStereoTest : public AudioServerFixture {
@@ -84,3 +86,5 @@ TEST_F(AudioEffectStereoTest, StereoEnhanceWidensNarrowsAndDelays) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

@@ -15,6 +15,8 @@
 
 #include "core/object/class_db.h"
 
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class AudioEffectsInMix : public AudioServerFixture {
@@ -76,3 +78,5 @@ TEST_F(AudioEffectsInMix, NoStepAllocates) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

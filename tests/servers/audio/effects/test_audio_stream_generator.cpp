@@ -6,6 +6,9 @@
 #include "core/object/class_db.h"
 #include "core/templates/pool_vector.h"
 
+#include <limits>
+namespace QV_TEST_UNIT {
+
 namespace {
 
 class AudioStreamGeneratorTest : public AudioServerFixture {
@@ -93,6 +96,32 @@ TEST_F(AudioStreamGeneratorTest, FramesComeOutInPushOrderAndGapsCountAsSkips) {
 	EXPECT_FALSE(pb->push_frame(Vector2()));
 }
 
+// A playback runs at the rate its ring was sized for, held to the offered
+// 20..192000 Hz: at 1e9 Hz one step of 1,024 output frames (44100 Hz) took
+// about a million frames, the whole ring. The resampler pulls frames in
+// blocks of 256, hence the tolerance; the position counts the frames taken
+// at the held rate.
+TEST_F(AudioStreamGeneratorTest, PlaybackRunsAtTheHeldRate) {
+	const struct {
+		float rate, runs_at;
+	} cases[] = { { 1e9f, 192000 }, { 192000, 192000 }, { 5, 20 }, { -1, 20 }, { std::numeric_limits<float>::quiet_NaN(), 44100 } };
+	gen->set_buffer_length(10);
+	for (const auto &c : cases) {
+		gen->set_mix_rate(c.rate);
+		Ref<AudioStreamGeneratorPlayback> pb = make();
+		PoolVector2Array frames;
+		frames.resize(pb->get_frames_available());
+		ASSERT_TRUE(pb->push_buffer(frames));
+		pb->start();
+		const int at_start = pb->get_frames_available();
+		std::vector<AudioFrame> out(1024);
+		pb->mix(out.data(), 1.0f, 1024);
+		const int taken = pb->get_frames_available() - at_start;
+		EXPECT_NEAR(taken, 1024.0 * c.runs_at / 44100.0, 256) << c.rate;
+		EXPECT_NEAR(pb->get_playback_position(), taken / c.runs_at, 1e-4) << c.rate;
+	}
+}
+
 TEST_F(AudioStreamGeneratorTest, ClearOnlyWhileStopped) {
 	Ref<AudioStreamGeneratorPlayback> pb = make();
 	pb->push_frame(Vector2(1, 1));
@@ -112,3 +141,5 @@ TEST_F(AudioStreamGeneratorTest, ClearOnlyWhileStopped) {
 }
 
 } // namespace
+
+} // namespace QV_TEST_UNIT

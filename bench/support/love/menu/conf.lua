@@ -1,0 +1,9 @@
+function love.conf(t)
+  t.window.title = "Quoven Demo"
+  t.window.width = 960
+  t.window.height = 540
+  t.window.vsync = 0
+  t.modules.audio = false
+  t.modules.sound = false
+  t.modules.joystick = false
+end
