@@ -32,6 +32,10 @@ Ref<Texture> make_icon(const uint8_t *p_image);
 // k times the scale, truncated toward zero.
 int scaled(int p_k);
 
+// The text colours of several control types.
+const Color THEME_TEXT = Color(0.88, 0.88, 0.88, 1);
+const Color THEME_TEXT_DISABLED = Color(0.9, 0.9, 0.9, 0.2);
+
 // The objects of the fill that several control types hold.
 struct DefaultThemeShared {
 	Ref<Font> default_font;

@@ -6,10 +6,8 @@
 
 namespace {
 
-const Color TEXT = Color(0.88, 0.88, 0.88, 1);
 const Color TEXT_PRESSED = Color(1, 1, 1, 1);
 const Color TEXT_HOVER = Color(0.94, 0.94, 0.94, 1);
-const Color TEXT_DISABLED = Color(0.9, 0.9, 0.9, 0.2);
 
 // The focus box and the five button boxes: made before the first button
 // and held by several control types.
@@ -43,11 +41,11 @@ void set_state_boxes(Theme &t, const StringName &p_type, const Ref<StyleBox> &p_
 // The colours and constants CheckBox and CheckButton share.
 void set_check_texts(Theme &t, const StringName &p_type, const DefaultThemeShared &s) {
 	t.set_font("font", p_type, s.default_font);
-	t.set_color("font_color", p_type, TEXT);
+	t.set_color("font_color", p_type, THEME_TEXT);
 	t.set_color("font_color_pressed", p_type, TEXT_PRESSED);
 	t.set_color("font_color_hover", p_type, TEXT_HOVER);
 	t.set_color("font_color_hover_pressed", p_type, TEXT_PRESSED);
-	t.set_color("font_color_disabled", p_type, TEXT_DISABLED);
+	t.set_color("font_color_disabled", p_type, THEME_TEXT_DISABLED);
 	t.set_constant("hseparation", p_type, scaled(4));
 	t.set_constant("check_vadjust", p_type, scaled(0));
 }
@@ -55,15 +53,15 @@ void set_check_texts(Theme &t, const StringName &p_type, const DefaultThemeShare
 void fill_button(Theme &t, const DefaultThemeShared &s) {
 	set_button_boxes(t, "Button", s);
 	t.set_font("font", "Button", s.default_font);
-	t.set_color("font_color", "Button", TEXT);
+	t.set_color("font_color", "Button", THEME_TEXT);
 	t.set_color("font_color_pressed", "Button", TEXT_PRESSED);
 	t.set_color("font_color_hover", "Button", TEXT_HOVER);
-	t.set_color("font_color_disabled", "Button", TEXT_DISABLED);
+	t.set_color("font_color_disabled", "Button", THEME_TEXT_DISABLED);
 	t.set_constant("hseparation", "Button", scaled(2));
 
 	t.set_stylebox("focus", "LinkButton", s.focus);
 	t.set_font("font", "LinkButton", s.default_font);
-	t.set_color("font_color", "LinkButton", TEXT);
+	t.set_color("font_color", "LinkButton", THEME_TEXT);
 	t.set_color("font_color_pressed", "LinkButton", TEXT_PRESSED);
 	t.set_color("font_color_hover", "LinkButton", TEXT_HOVER);
 	t.set_constant("underline_spacing", "LinkButton", scaled(2));
@@ -84,7 +82,7 @@ void fill_tool_and_option_buttons(Theme &t, const DefaultThemeShared &s) {
 	t.set_stylebox("disabled", "ToolButton", make_empty_stylebox(6, 4, 6, 4));
 	t.set_stylebox("focus", "ToolButton", s.focus);
 	t.set_font("font", "ToolButton", s.default_font);
-	t.set_color("font_color", "ToolButton", TEXT);
+	t.set_color("font_color", "ToolButton", THEME_TEXT);
 	t.set_color("font_color_pressed", "ToolButton", TEXT_PRESSED);
 	t.set_color("font_color_hover", "ToolButton", TEXT_HOVER);
 	t.set_color("font_color_disabled", "ToolButton", Color(0.9, 0.95, 1, 0.3));
@@ -98,16 +96,16 @@ void fill_tool_and_option_buttons(Theme &t, const DefaultThemeShared &s) {
 	t.set_stylebox("focus", "OptionButton", sb_expand(make_stylebox(button_focus_png, 4, 4, 4, 4, 6, 2, 6, 2), 2, 2, 2, 2));
 	t.set_icon("arrow", "OptionButton", make_icon(option_arrow_png));
 	t.set_font("font", "OptionButton", s.default_font);
-	t.set_color("font_color", "OptionButton", TEXT);
+	t.set_color("font_color", "OptionButton", THEME_TEXT);
 	t.set_color("font_color_pressed", "OptionButton", TEXT_PRESSED);
 	t.set_color("font_color_hover", "OptionButton", TEXT_HOVER);
-	t.set_color("font_color_disabled", "OptionButton", TEXT_DISABLED);
+	t.set_color("font_color_disabled", "OptionButton", THEME_TEXT_DISABLED);
 	t.set_constant("hseparation", "OptionButton", scaled(2));
 	t.set_constant("arrow_margin", "OptionButton", scaled(2));
 
 	set_button_boxes(t, "MenuButton", s);
 	t.set_font("font", "MenuButton", s.default_font);
-	t.set_color("font_color", "MenuButton", TEXT);
+	t.set_color("font_color", "MenuButton", THEME_TEXT);
 	t.set_color("font_color_pressed", "MenuButton", TEXT_PRESSED);
 	t.set_color("font_color_hover", "MenuButton", TEXT_HOVER);
 	t.set_color("font_color_disabled", "MenuButton", Color(1, 1, 1, 0.3));

@@ -9,7 +9,6 @@ namespace {
 
 const Color TEXT_FG = Color(0.94, 0.94, 0.94, 1);
 const Color TEXT_BG = Color(0.69, 0.69, 0.69, 1);
-const Color TEXT_DISABLED = Color(0.9, 0.9, 0.9, 0.2);
 const Color GUIDE = Color(0, 0, 0, 0.1);
 
 void fill_tree(Theme &t, const DefaultThemeShared &s) {
@@ -88,7 +87,7 @@ void set_tab_texts(Theme &t, const StringName &p_type, const DefaultThemeShared 
 	t.set_font("font", p_type, s.default_font);
 	t.set_color("font_color_fg", p_type, TEXT_FG);
 	t.set_color("font_color_bg", p_type, TEXT_BG);
-	t.set_color("font_color_disabled", p_type, TEXT_DISABLED);
+	t.set_color("font_color_disabled", p_type, THEME_TEXT_DISABLED);
 }
 
 void fill_tabs(Theme &t, const DefaultThemeShared &s) {

@@ -7,7 +7,6 @@
 
 namespace {
 
-const Color TEXT = Color(0.88, 0.88, 0.88, 1);
 const Color SELECTION = Color(0.49, 0.49, 0.49, 1);
 
 void fill_line_edit(Theme &t, const DefaultThemeShared &s) {
@@ -15,12 +14,12 @@ void fill_line_edit(Theme &t, const DefaultThemeShared &s) {
 	t.set_stylebox("focus", "LineEdit", s.focus);
 	t.set_stylebox("read_only", "LineEdit", make_stylebox(line_edit_disabled_png, 6, 6, 6, 6));
 	t.set_font("font", "LineEdit", s.default_font);
-	t.set_color("font_color", "LineEdit", TEXT);
+	t.set_color("font_color", "LineEdit", THEME_TEXT);
 	t.set_color("font_color_selected", "LineEdit", Color(0, 0, 0, 1));
 	t.set_color("font_color_uneditable", "LineEdit", Color(0.88, 0.88, 0.88, 0.5));
 	t.set_color("cursor_color", "LineEdit", Color(0.94, 0.94, 0.94, 1));
 	t.set_color("selection_color", "LineEdit", SELECTION);
-	t.set_color("clear_button_color", "LineEdit", TEXT);
+	t.set_color("clear_button_color", "LineEdit", THEME_TEXT);
 	t.set_color("clear_button_color_pressed", "LineEdit", Color(1, 1, 1, 1));
 	t.set_constant("minimum_spaces", "LineEdit", scaled(12));
 	t.set_icon("clear", "LineEdit", make_icon(line_edit_clear_png));
@@ -45,7 +44,7 @@ const NamedColor TEXT_EDIT_COLORS[] = {
 	{ "completion_existing_color", Color(0.87, 0.87, 0.87, 0.13) },
 	{ "completion_scroll_color", Color(1, 1, 1, 1) },
 	{ "completion_font_color", Color(0.67, 0.67, 0.67, 1) },
-	{ "font_color", TEXT },
+	{ "font_color", THEME_TEXT },
 	{ "font_color_selected", Color(0, 0, 0, 1) },
 	{ "font_color_readonly", Color(0.88, 0.88, 0.88, 0.5) },
 	{ "selection_color", SELECTION },
@@ -55,7 +54,7 @@ const NamedColor TEXT_EDIT_COLORS[] = {
 	{ "executing_line_color", Color(0.2, 0.8, 0.2, 0.4) },
 	{ "code_folding_color", Color(0.8, 0.8, 0.8, 0.8) },
 	{ "current_line_color", Color(0.25, 0.25, 0.26, 0.8) },
-	{ "caret_color", TEXT },
+	{ "caret_color", THEME_TEXT },
 	{ "caret_background_color", Color(0, 0, 0, 1) },
 	{ "symbol_color", Color(0.94, 0.94, 0.94, 1) },
 	{ "brace_mismatch_color", Color(1, 0.2, 0.2, 1) },
