@@ -60,23 +60,24 @@ Ref<StyleBoxTexture> make_stylebox(const uint8_t *p_image, float p_left, float p
 	style->set_margin_size(MARGIN_BOTTOM, p_bottom * scale);
 	style->set_margin_size(MARGIN_TOP, p_top * scale);
 	// A -1 becomes -scale: still negative, still not set.
-	style->set_default_margin(MARGIN_LEFT, p_content_left * scale);
-	style->set_default_margin(MARGIN_RIGHT, p_content_right * scale);
-	style->set_default_margin(MARGIN_BOTTOM, p_content_bottom * scale);
-	style->set_default_margin(MARGIN_TOP, p_content_top * scale);
+	set_content_margins(style.ptr(), p_content_left, p_content_top, p_content_right, p_content_bottom);
 	style->set_draw_center(p_draw_center);
 	return style;
 }
 
 Ref<StyleBox> make_empty_stylebox(float p_left, float p_top, float p_right, float p_bottom) {
-	const float scale = default_theme_scale;
 	Ref<StyleBoxEmpty> style;
 	style.instance();
-	style->set_default_margin(MARGIN_LEFT, p_left * scale);
-	style->set_default_margin(MARGIN_RIGHT, p_right * scale);
-	style->set_default_margin(MARGIN_BOTTOM, p_bottom * scale);
-	style->set_default_margin(MARGIN_TOP, p_top * scale);
+	set_content_margins(style.ptr(), p_left, p_top, p_right, p_bottom);
 	return style;
+}
+
+void set_content_margins(StyleBox *p_box, float p_left, float p_top, float p_right, float p_bottom) {
+	const float scale = default_theme_scale;
+	p_box->set_default_margin(MARGIN_LEFT, p_left * scale);
+	p_box->set_default_margin(MARGIN_RIGHT, p_right * scale);
+	p_box->set_default_margin(MARGIN_BOTTOM, p_bottom * scale);
+	p_box->set_default_margin(MARGIN_TOP, p_top * scale);
 }
 
 Ref<StyleBoxTexture> sb_expand(Ref<StyleBoxTexture> p_box, float p_left, float p_top, float p_right, float p_bottom) {

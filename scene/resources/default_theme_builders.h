@@ -25,6 +25,8 @@ Ref<StyleBoxTexture> make_stylebox(const uint8_t *p_image, float p_left, float p
 		float p_content_left = -1, float p_content_top = -1, float p_content_right = -1, float p_content_bottom = -1, bool p_draw_center = true);
 // An empty box with these content margins times the scale.
 Ref<StyleBox> make_empty_stylebox(float p_left = -1, float p_top = -1, float p_right = -1, float p_bottom = -1);
+// Sets the box's content margins times the scale.
+void set_content_margins(StyleBox *p_box, float p_left, float p_top, float p_right, float p_bottom);
 // Sets the box's expand margins times the scale; returns the same box.
 Ref<StyleBoxTexture> sb_expand(Ref<StyleBoxTexture> p_box, float p_left, float p_top, float p_right, float p_bottom);
 // A texture of its own from the image, whatever was made before.

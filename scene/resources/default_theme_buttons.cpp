@@ -113,19 +113,12 @@ void fill_tool_and_option_buttons(Theme &t, const DefaultThemeShared &s) {
 }
 
 void fill_check_box(Theme &t, DefaultThemeShared &s) {
-	const float scale = default_theme_scale;
 	Ref<StyleBoxEmpty> state;
 	state.instance();
-	state->set_default_margin(MARGIN_LEFT, 4 * scale);
-	state->set_default_margin(MARGIN_RIGHT, 4 * scale);
-	state->set_default_margin(MARGIN_TOP, 4 * scale);
-	state->set_default_margin(MARGIN_BOTTOM, 4 * scale);
+	set_content_margins(state.ptr(), 4, 4, 4, 4);
 	// The focus box takes its content margins only now: every holder sees
 	// them, those registered earlier (LinkButton, ToolButton) too.
-	s.focus->set_default_margin(MARGIN_LEFT, 4 * scale);
-	s.focus->set_default_margin(MARGIN_RIGHT, 4 * scale);
-	s.focus->set_default_margin(MARGIN_TOP, 4 * scale);
-	s.focus->set_default_margin(MARGIN_BOTTOM, 4 * scale);
+	set_content_margins(s.focus.ptr(), 4, 4, 4, 4);
 
 	set_state_boxes(t, "CheckBox", state);
 	t.set_stylebox("focus", "CheckBox", s.focus);
@@ -137,13 +130,9 @@ void fill_check_box(Theme &t, DefaultThemeShared &s) {
 }
 
 void fill_check_button(Theme &t, const DefaultThemeShared &s) {
-	const float scale = default_theme_scale;
 	Ref<StyleBoxEmpty> state;
 	state.instance();
-	state->set_default_margin(MARGIN_LEFT, 6 * scale);
-	state->set_default_margin(MARGIN_RIGHT, 6 * scale);
-	state->set_default_margin(MARGIN_TOP, 4 * scale);
-	state->set_default_margin(MARGIN_BOTTOM, 4 * scale);
+	set_content_margins(state.ptr(), 6, 4, 6, 4);
 
 	set_state_boxes(t, "CheckButton", state);
 	t.set_stylebox("focus", "CheckButton", s.focus);
