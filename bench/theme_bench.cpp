@@ -51,8 +51,8 @@ struct ThemeRows {
 	ThemeRows() {
 		make_default_theme(false, Ref<Font>());
 		theme = Theme::get_default();
-		collect<Color>(**theme, &Theme::get_color_list, colors);
-		collect<Ref<StyleBox>>(**theme, &Theme::get_stylebox_list, styles);
+		collect<Color>(*theme, &Theme::get_color_list, colors);
+		collect<Ref<StyleBox>>(*theme, &Theme::get_stylebox_list, styles);
 		for (size_t i = 0; i < colors.names.size(); i++) {
 			std_colors[colors.strings[i].second][colors.strings[i].first] = theme->get_color(colors.names[i].first, colors.names[i].second);
 		}
@@ -68,7 +68,7 @@ struct ThemeRows {
 
 void BM_ThemeColor_Engine(benchmark::State &state) {
 	ThemeRows rows;
-	const Theme &t = **rows.theme;
+	const Theme &t = *rows.theme;
 	size_t i = 0;
 	for (auto _ : state) {
 		const auto &key = rows.colors.names[i++ % rows.colors.names.size()];
@@ -91,7 +91,7 @@ BENCHMARK(BM_ThemeColor_StdUnorderedMap);
 
 void BM_ThemeStyleBox_Engine(benchmark::State &state) {
 	ThemeRows rows;
-	const Theme &t = **rows.theme;
+	const Theme &t = *rows.theme;
 	size_t i = 0;
 	for (auto _ : state) {
 		const auto &key = rows.styles.names[i++ % rows.styles.names.size()];

@@ -14,7 +14,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
-#include "scene/resources/default_theme.h"
+#include "tests/platform/x11/x11_default_theme.h"
 
 namespace QV_TEST_UNIT {
 
@@ -52,7 +52,7 @@ protected:
 		if (!ClassDB::class_exists("Viewport")) {
 			register_scene_types();
 		} else {
-			make_default_theme(false, Ref<Font>());
+			x11_make_default_theme();
 		}
 		if (!ClassDB::class_exists("GuiProbe")) {
 			ClassDB::register_class<GuiProbe>();
@@ -73,7 +73,7 @@ protected:
 	void TearDown() override {
 		tree->finish();
 		X11Suite::TearDown(); // deletes the tree
-		clear_default_theme(); // its textures live in this suite's rendering server
+		x11_clear_default_theme(); // its textures live in this suite's rendering server
 		if (queue) {
 			MessageQueue::get_singleton()->flush();
 			memdelete(queue);

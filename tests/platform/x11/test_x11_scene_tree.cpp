@@ -12,7 +12,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
-#include "scene/resources/default_theme.h"
+#include "tests/platform/x11/x11_default_theme.h"
 
 #include <algorithm>
 #include <csignal>
@@ -58,7 +58,7 @@ protected:
 			ClassDB::register_class<InputProbe>();
 			registered = true;
 		} else {
-			make_default_theme(false, Ref<Font>());
+			x11_make_default_theme();
 		}
 		if (!MessageQueue::get_singleton()) {
 			queue = memnew(MessageQueue);
@@ -75,7 +75,7 @@ protected:
 	void TearDown() override {
 		tree->finish();
 		X11Suite::TearDown(); // deletes the tree
-		clear_default_theme(); // its textures live in this suite's rendering server
+		x11_clear_default_theme(); // its textures live in this suite's rendering server
 		if (queue) {
 			MessageQueue::get_singleton()->flush();
 			memdelete(queue);
