@@ -1,15 +1,20 @@
 # Checks that the layers' direction holds for real compiles: a probe that
 # includes one header is compiled with the exact command line of a source of
 # an area (from compile_commands.json), and must compile when the area
-# declares the header's area and fail when it does not.
+# declares the header's area and fail when it does not. The probe is read
+# from standard input in the folder the compiler sees the source in (its
+# link in its area's root, or in its batch's), which the compiler searches
+# first for a quoted include, as it does for the source.
 #
 # cmake -DBUILD=<build folder> -DCASES=<case;case...> -P CheckIncludeDirection.cmake
 # where a case is "<source>|<header>|yes" or "<source>|<header>|no" (the
 # source relative to the source root, as compile_commands.json names it).
 
 file(READ ${BUILD}/compile_commands.json _db)
-string(JSON _count LENGTH "${_db}")
-math(EXPR _last "${_count} - 1")
+# The sources in entry order (CMake writes each field of an entry on a line
+# of its own): found here once, as each string(JSON) call parses the whole
+# database again.
+file(STRINGS ${BUILD}/compile_commands.json _files REGEX "^  \"file\": ")
 
 set(_probe_dir ${BUILD}/include-direction)
 file(MAKE_DIRECTORY ${_probe_dir})
@@ -22,28 +27,34 @@ foreach(_case IN LISTS CASES)
   list(GET _parts 2 _expect)
 
   set(_command "")
-  foreach(_i RANGE ${_last})
-    string(JSON _file GET "${_db}" ${_i} file)
-    if(_file MATCHES "/${_source}$")
+  set(_i 0)
+  foreach(_line IN LISTS _files)
+    if(_line MATCHES "/${_source}\",?$")
+      string(JSON _file GET "${_db}" ${_i} file)
       string(JSON _command GET "${_db}" ${_i} command)
-      string(JSON _dir GET "${_db}" ${_i} directory)
       break()
     endif()
+    math(EXPR _i "${_i} + 1")
   endforeach()
   if(_command STREQUAL "")
-    # A source compiled in a batch (cmake/Unity.cmake): the batch's command.
+    # A source compiled in a batch (cmake/Unity.cmake): the batch's command,
+    # and the folder of the source's link in the batch's include root, where
+    # the compiler looks first for the source's quoted includes.
     file(GLOB _batches ${BUILD}/unity/*/batch_*.cpp)
     foreach(_b IN LISTS _batches)
       file(STRINGS ${_b} _hit REGEX "^#include \"${_source}\"$")
       if(_hit)
-        foreach(_i RANGE ${_last})
-          string(JSON _file GET "${_db}" ${_i} file)
-          if(_file STREQUAL _b)
+        set(_i 0)
+        foreach(_line IN LISTS _files)
+          if(_line MATCHES "\"${_b}\",?$")
             string(JSON _command GET "${_db}" ${_i} command)
-            string(JSON _dir GET "${_db}" ${_i} directory)
             break()
           endif()
+          math(EXPR _i "${_i} + 1")
         endforeach()
+        get_filename_component(_target ${_b} DIRECTORY)
+        get_filename_component(_target ${_target} NAME)
+        set(_file ${BUILD}/unity-src/${_target}/${_source})
         break()
       endif()
     endforeach()
@@ -54,9 +65,10 @@ foreach(_case IN LISTS CASES)
     continue()
   endif()
 
-  string(MAKE_C_IDENTIFIER "${_header}" _name)
+  string(MAKE_C_IDENTIFIER "${_source}_${_header}" _name)
   set(_probe ${_probe_dir}/${_name}.cpp)
   file(WRITE ${_probe} "#include \"${_header}\"\n")
+  get_filename_component(_source_dir ${_file} DIRECTORY)
   separate_arguments(_args UNIX_COMMAND "${_command}")
   # Only the compiler and its flags: no launcher, object or dependency file.
   set(_run "")
@@ -76,8 +88,10 @@ foreach(_case IN LISTS CASES)
       list(APPEND _run ${_a})
     endif()
   endforeach()
-  execute_process(COMMAND ${_run} -fsyntax-only ${_probe}
-    WORKING_DIRECTORY ${_dir} RESULT_VARIABLE _status OUTPUT_QUIET ERROR_VARIABLE _err)
+  # The command's paths are absolute (CMake writes them so), so it runs the
+  # same from the source's folder.
+  execute_process(COMMAND ${_run} -fsyntax-only -x c++ -
+    INPUT_FILE ${_probe} WORKING_DIRECTORY ${_source_dir} RESULT_VARIABLE _status OUTPUT_QUIET ERROR_VARIABLE _err)
 
   if(_expect STREQUAL "yes" AND NOT _status EQUAL 0)
     message(SEND_ERROR "${_source} cannot include ${_header}, which its area declares:\n${_err}")

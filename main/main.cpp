@@ -39,10 +39,6 @@ FileAccessNetworkClient *MainState::file_access_network_client = nullptr;
 ScriptDebugger *MainState::script_debugger = nullptr;
 MessageQueue *MainState::message_queue = nullptr;
 AudioServer *MainState::audio_server = nullptr;
-ARVRServer *MainState::arvr_server = nullptr;
-CameraServer *MainState::camera_server = nullptr;
-PhysicsServer *MainState::physics_server = nullptr;
-Physics2DServer *MainState::physics_2d_server = nullptr;
 
 OS::VideoMode MainState::video_mode;
 int MainState::video_driver_idx = -1;

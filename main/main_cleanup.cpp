@@ -18,8 +18,6 @@
 #include "platform/android/api/api.h"
 #include "platform/javascript/api/api.h"
 #include "scene/register_scene_types.h"
-#include "servers/audio_server.h"
-#include "servers/redoru_rezize.h"
 #include "servers/register_server_types.h"
 
 typedef MainState S;
@@ -31,7 +29,7 @@ static void _cleanup_servers_and_types() {
 	ScriptServer::finish_languages();
 
 	// Runs what is still queued for the rendering server.
-	RedoruRezize::get_singleton()->sync();
+	server_table_step(STEP_SHUTDOWN);
 
 	server_table_free(FREED_BEFORE_TYPES);
 	ImageLoader::cleanup();

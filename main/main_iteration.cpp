@@ -1,6 +1,7 @@
 // One frame: fixed physics steps as the timer synchronisation decides, the
-// idle pass, drawing, the per-frame work of the script languages, the audio
-// server and the debugger, the frame-rate count and the frame pacing.
+// idle pass, drawing, the per-frame work of the script languages, the
+// servers and the debugger, the frame-rate count and the frame pacing. The
+// servers' work comes from their rows in main/server_table.cpp.
 
 #include "main/main.h"
 
@@ -13,10 +14,7 @@
 #include "main/frame_timer.h"
 #include "main/main_state.h"
 #include "main/performance_monitors.h"
-#include "servers/audio_server.h"
-#include "servers/physics_2d_server.h"
-#include "servers/physics_server.h"
-#include "servers/redoru_rezize.h"
+#include "main/server_table.h"
 
 typedef MainState S;
 
@@ -33,8 +31,6 @@ static float _usec_to_sec(uint64_t p_usec) {
 static bool _run_physics_steps(int p_steps, float p_frame_slice, float p_time_scale, uint64_t &r_longest) {
 	OS *os = OS::get_singleton();
 	Engine *engine = Engine::get_singleton();
-	PhysicsServer *physics = PhysicsServer::get_singleton();
-	Physics2DServer *physics_2d = Physics2DServer::get_singleton();
 	MessageQueue *message_queue = MessageQueue::get_singleton();
 	const float scaled_slice = p_frame_slice * p_time_scale;
 
@@ -42,18 +38,13 @@ static bool _run_physics_steps(int p_steps, float p_frame_slice, float p_time_sc
 	engine->_set_in_physics_frame(true);
 	for (int i = 0; i < p_steps; i++) {
 		const uint64_t begin = os->get_ticks_usec();
-		physics->sync();
-		physics->flush_queries();
-		physics_2d->sync();
-		physics_2d->flush_queries();
+		server_table_step(STEP_PHYSICS_SYNC);
 		if (os->get_main_loop()->iteration(scaled_slice)) {
 			exit = true;
 			break;
 		}
 		message_queue->flush();
-		physics->step(scaled_slice);
-		physics_2d->end_sync();
-		physics_2d->step(scaled_slice);
+		server_table_step(STEP_PHYSICS, scaled_slice);
 		message_queue->flush();
 
 		r_longest = MAX(r_longest, os->get_ticks_usec() - begin);
@@ -62,26 +53,6 @@ static bool _run_physics_steps(int p_steps, float p_frame_slice, float p_time_sc
 	}
 	engine->_set_in_physics_frame(false);
 	return exit;
-}
-
-// Draws unless the window cannot be drawn or the render loop is off; in
-// low-processor mode only what changed, unless a repaint was asked for.
-static void _draw(double p_scaled_step, bool &r_force_redraw) {
-	RedoruRezize *rendering = RedoruRezize::get_singleton();
-	OS *os = OS::get_singleton();
-	if (!os->can_draw() || !rendering->is_render_loop_enabled()) {
-		return;
-	}
-	if (!r_force_redraw && os->is_in_low_processor_usage_mode()) {
-		if (rendering->has_changed()) {
-			rendering->draw(true, p_scaled_step);
-			Engine::get_singleton()->_add_frame_drawn();
-		}
-		return;
-	}
-	rendering->draw(true, p_scaled_step);
-	Engine::get_singleton()->_add_frame_drawn();
-	r_force_redraw = false;
 }
 
 bool Main::iteration() {
@@ -123,8 +94,7 @@ bool Main::iteration() {
 		exit = true;
 	}
 	MessageQueue::get_singleton()->flush();
-	RedoruRezize::get_singleton()->sync();
-	_draw(scaled_step, force_redraw_requested);
+	server_table_step(STEP_DRAW, scaled_step);
 
 	const uint64_t idle_time = os->get_ticks_usec() - idle_begin;
 	S::idle_process_max = MAX(S::idle_process_max, idle_time);
@@ -135,7 +105,7 @@ bool Main::iteration() {
 			language->frame();
 		}
 	}
-	AudioServer::get_singleton()->update();
+	server_table_step(STEP_FRAME_END);
 
 	if (S::script_debugger) {
 		if (S::script_debugger->is_profiling()) {

@@ -7,24 +7,21 @@
 //
 // Main thread only. The owned objects are made and freed by the rows of
 // main/server_table.cpp (the script debugger and the message queue by
-// set-up one itself), which clear each pointer once its object is gone.
+// set-up one itself), which clear each pointer once its object is gone;
+// the servers that only the rows use are kept there.
 
 #include "core/base/memory.h"
 #include "core/math/vector2.h"
 #include "core/os/os.h"
 #include "main/frame_timer.h"
 
-class ARVRServer;
 class AudioServer;
-class CameraServer;
 class Engine;
 class FileAccessNetworkClient;
 class InputMap;
 class MessageQueue;
 class PackedData;
 class Performance;
-class Physics2DServer;
-class PhysicsServer;
 class ProjectSettings;
 class ScriptDebugger;
 class TranslationServer;
@@ -41,10 +38,6 @@ struct MainState {
 	static ScriptDebugger *script_debugger; // null: no debugger
 	static MessageQueue *message_queue;
 	static AudioServer *audio_server;
-	static ARVRServer *arvr_server;
-	static CameraServer *camera_server;
-	static PhysicsServer *physics_server;
-	static Physics2DServer *physics_2d_server;
 
 	/* Requests of the command line and the settings, for set-up two */
 	static OS::VideoMode video_mode; // 1024 x 600, resizable, nothing else at first

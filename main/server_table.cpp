@@ -8,6 +8,8 @@
 #include "core/object/class_db.h"
 #include "core/os/engine.h"
 #include "core/os/input_map.h"
+#include "core/os/os.h"
+#include "main/main.h"
 #include "main/main_state.h"
 #include "main/performance_monitors.h"
 #include "servers/arvr_server.h"
@@ -15,10 +17,21 @@
 #include "servers/camera_server.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
+#include "servers/visual/redoru_rezize_raster.h"
+#include "servers/visual/redoru_rezize_wrap_mt.h"
 
 typedef MainState S;
 
 namespace {
+
+/* The servers that no other file of main/ reads; each null until made and
+   once freed */
+
+RedoruRezize *rendering_server = nullptr; // the raster server, or the threaded proxy that owns it
+ARVRServer *arvr_server = nullptr;
+CameraServer *camera_server = nullptr;
+PhysicsServer *physics_server = nullptr;
+Physics2DServer *physics_2d_server = nullptr;
 
 /* Helpers for the common rows */
 
@@ -89,53 +102,148 @@ bool make_physics_server(const char *p_condition) {
 }
 
 bool make_physics_3d() {
-	return make_physics_server<PhysicsServerManager, PhysicsServer, S::physics_server>("Condition \"!physics_server\" is true.");
+	return make_physics_server<PhysicsServerManager, PhysicsServer, physics_server>("Condition \"!physics_server\" is true.");
 }
 
 bool make_physics_2d() {
-	return make_physics_server<Physics2DServerManager, Physics2DServer, S::physics_2d_server>("Condition \"!physics_2d_server\" is true.");
+	return make_physics_server<Physics2DServerManager, Physics2DServer, physics_2d_server>("Condition \"!physics_2d_server\" is true.");
+}
+
+// On the GL driver the OS just chose: the raster server takes its
+// rasterizer from it. Any thread model but the unsafe single-threaded one
+// puts the threaded proxy in front (a render thread of its own for
+// RENDER_THREAD_MULTI).
+bool make_rendering() {
+	rendering_server = memnew(RedoruRezizeRaster);
+	const OS::RenderThreadMode mode = OS::get_singleton()->get_render_thread_mode();
+	if (mode != OS::RENDER_THREAD_SINGLE_UNSAFE) {
+		rendering_server = memnew(RedoruRezizeWrapMT(rendering_server, mode == OS::RENDER_THREAD_MULTI));
+	}
+	return true;
+}
+
+/* Steps */
+
+void start_rendering(double) {
+	if (RedoruRezize *rendering = RedoruRezize::get_singleton()) {
+		rendering->init();
+	}
+}
+
+void sync_rendering(double) {
+	if (RedoruRezize *rendering = RedoruRezize::get_singleton()) {
+		rendering->sync();
+	}
+}
+
+// Syncs, then draws unless the window cannot be drawn or the render loop is
+// off; in low-processor mode only what changed, unless a repaint was asked
+// for.
+void draw_frame(double p_step) {
+	RedoruRezize *rendering = RedoruRezize::get_singleton();
+	if (!rendering) {
+		return;
+	}
+	rendering->sync();
+	OS *os = OS::get_singleton();
+	if (!os->can_draw() || !rendering->is_render_loop_enabled()) {
+		return;
+	}
+	if (!Main::force_redraw_requested && os->is_in_low_processor_usage_mode()) {
+		if (rendering->has_changed()) {
+			rendering->draw(true, p_step);
+			Engine::get_singleton()->_add_frame_drawn();
+		}
+		return;
+	}
+	rendering->draw(true, p_step);
+	Engine::get_singleton()->_add_frame_drawn();
+	Main::force_redraw_requested = false;
+}
+
+template <class T>
+void sync_physics(double) {
+	if (T *server = T::get_singleton()) {
+		server->sync();
+		server->flush_queries();
+	}
+}
+
+void step_physics_3d(double p_step) {
+	if (PhysicsServer *server = PhysicsServer::get_singleton()) {
+		server->step((float)p_step);
+	}
+}
+
+void step_physics_2d(double p_step) {
+	if (Physics2DServer *server = Physics2DServer::get_singleton()) {
+		server->end_sync();
+		server->step((float)p_step);
+	}
+}
+
+void update_audio(double) {
+	if (AudioServer *audio = AudioServer::get_singleton()) {
+		audio->update();
+	}
 }
 
 // In make order within each make point. The core singletons are freed last
 // made first, so the translation server stands before the input map: it is
 // made after it (a later make point) but freed after it too.
 const ServerRow rows[] = {
-	{ "Engine", MADE_FIRST, FREED_WITH_CORE, make_plain<Engine, S::engine>, free_plain<Engine, S::engine> },
-	{ "ProjectSettings", MADE_WITH_SETTINGS, FREED_WITH_CORE, make_plain<ProjectSettings, S::globals>, free_plain<ProjectSettings, S::globals> },
-	{ "TranslationServer", MADE_WITH_SERVICES, FREED_WITH_CORE, make_plain<TranslationServer, S::translation_server>, free_plain<TranslationServer, S::translation_server> },
-	{ "InputMap", MADE_WITH_SETTINGS, FREED_WITH_CORE, make_plain<InputMap, S::input_map>, free_plain<InputMap, S::input_map> },
-	{ "Performance", MADE_WITH_SERVICES, FREED_WITH_CORE, make_performance, free_plain<Performance, S::performance> },
-	{ "PackedData", MADE_WITH_PACKS, FREED_WITH_PACKS, make_packed_data, free_plain<PackedData, S::packed_data> },
-	{ "FileAccessNetworkClient", MADE_ON_REQUEST, FREED_WITH_PACKS, nullptr, free_plain<FileAccessNetworkClient, S::file_access_network_client> },
-	{ "AudioServer", MADE_AFTER_WINDOW, FREED_AFTER_TYPES, make_and_init<AudioServer, S::audio_server>, finish_and_free<AudioServer, S::audio_server> },
-	{ "ARVRServer", MADE_AFTER_WINDOW, FREED_BEFORE_TYPES, make_plain<ARVRServer, S::arvr_server>, free_plain<ARVRServer, S::arvr_server> },
-	{ "CameraServer", MADE_AFTER_MODULES, FREED_AFTER_TYPES, make_plain<CameraServer, S::camera_server>, free_plain<CameraServer, S::camera_server> },
-	{ "PhysicsServer", MADE_AFTER_MODULES, FREED_AFTER_OS, make_physics_3d, finish_and_free<PhysicsServer, S::physics_server> },
-	{ "Physics2DServer", MADE_AFTER_MODULES, FREED_AFTER_OS, make_physics_2d, finish_and_free<Physics2DServer, S::physics_2d_server> },
+	{ "Engine", MADE_FIRST, FREED_WITH_CORE, make_plain<Engine, S::engine>, free_plain<Engine, S::engine>, {} },
+	{ "ProjectSettings", MADE_WITH_SETTINGS, FREED_WITH_CORE, make_plain<ProjectSettings, S::globals>, free_plain<ProjectSettings, S::globals>, {} },
+	{ "TranslationServer", MADE_WITH_SERVICES, FREED_WITH_CORE, make_plain<TranslationServer, S::translation_server>, free_plain<TranslationServer, S::translation_server>, {} },
+	{ "InputMap", MADE_WITH_SETTINGS, FREED_WITH_CORE, make_plain<InputMap, S::input_map>, free_plain<InputMap, S::input_map>, {} },
+	{ "Performance", MADE_WITH_SERVICES, FREED_WITH_CORE, make_performance, free_plain<Performance, S::performance>, {} },
+	{ "PackedData", MADE_WITH_PACKS, FREED_WITH_PACKS, make_packed_data, free_plain<PackedData, S::packed_data>, {} },
+	{ "FileAccessNetworkClient", MADE_ON_REQUEST, FREED_WITH_PACKS, nullptr, free_plain<FileAccessNetworkClient, S::file_access_network_client>, {} },
+	{ "RedoruRezize", MADE_WITH_CONTEXT, FREED_WITH_CONTEXT, make_rendering, finish_and_free<RedoruRezize, rendering_server>,
+			{ { STEP_START, start_rendering }, { STEP_DRAW, draw_frame }, { STEP_SHUTDOWN, sync_rendering } } },
+	{ "AudioServer", MADE_AFTER_WINDOW, FREED_AFTER_TYPES, make_and_init<AudioServer, S::audio_server>, finish_and_free<AudioServer, S::audio_server>,
+			{ { STEP_FRAME_END, update_audio } } },
+	{ "ARVRServer", MADE_AFTER_WINDOW, FREED_BEFORE_TYPES, make_plain<ARVRServer, arvr_server>, free_plain<ARVRServer, arvr_server>, {} },
+	{ "CameraServer", MADE_AFTER_MODULES, FREED_AFTER_TYPES, make_plain<CameraServer, camera_server>, free_plain<CameraServer, camera_server>, {} },
+	{ "PhysicsServer", MADE_AFTER_MODULES, FREED_AFTER_OS, make_physics_3d, finish_and_free<PhysicsServer, physics_server>,
+			{ { STEP_PHYSICS_SYNC, sync_physics<PhysicsServer> }, { STEP_PHYSICS, step_physics_3d } } },
+	{ "Physics2DServer", MADE_AFTER_MODULES, FREED_AFTER_OS, make_physics_2d, finish_and_free<Physics2DServer, physics_2d_server>,
+			{ { STEP_PHYSICS_SYNC, sync_physics<Physics2DServer> }, { STEP_PHYSICS, step_physics_2d } } },
 };
-const int row_count = sizeof(rows) / sizeof(rows[0]);
+const ServerTable table = { rows, sizeof(rows) / sizeof(rows[0]) };
 
 } // namespace
 
-const ServerRow *server_table_rows(int *r_count) {
-	*r_count = row_count;
-	return rows;
+const ServerTable &server_table() {
+	return table;
 }
 
-void server_table_make(ServerMakePoint p_point) {
-	for (const ServerRow &row : rows) {
+bool server_table_make(ServerMakePoint p_point, const ServerTable &p_table) {
+	for (int i = 0; i < p_table.count; i++) {
+		const ServerRow &row = p_table.rows[i];
 		if (row.made_at == p_point && row.make && !row.make()) {
-			return;
+			return false;
+		}
+	}
+	return true;
+}
+
+void server_table_free(ServerFreePoint p_point, const ServerTable &p_table) {
+	const bool last_first = p_point == FREED_WITH_CORE;
+	for (int i = 0; i < p_table.count; i++) {
+		const ServerRow &row = p_table.rows[last_first ? p_table.count - 1 - i : i];
+		if (row.freed_at == p_point) {
+			row.free();
 		}
 	}
 }
 
-void server_table_free(ServerFreePoint p_point) {
-	const bool last_first = p_point == FREED_WITH_CORE;
-	for (int i = 0; i < row_count; i++) {
-		const ServerRow &row = rows[last_first ? row_count - 1 - i : i];
-		if (row.freed_at == p_point) {
-			row.free();
+void server_table_step(ServerStepPoint p_point, double p_step, const ServerTable &p_table) {
+	for (int i = 0; i < p_table.count; i++) {
+		for (const ServerStep &step : p_table.rows[i].steps) {
+			if (step.run && step.at == p_point) {
+				step.run(p_step);
+			}
 		}
 	}
 }

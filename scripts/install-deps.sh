@@ -6,7 +6,7 @@
 # hyperfine, GNU time and valgrind; Box2D, the 2D physics benchmark reference;
 # the Lua 5.4 and LuaJIT interpreters beside which scripts are timed whole;
 # nginx (light) as the download benchmark's server and libwebsockets as the
-# WebSocket benchmark's second baseline.
+# WebSocket benchmark's second baseline; Dear ImGui, the controls' baseline.
 set -euo pipefail
 
 PACKAGES=(
@@ -65,7 +65,7 @@ PACKAGES=(
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind libsdl2-dev libsfml-dev libbox2d-dev libchipmunk-dev
-    lua5.4 luajit nginx-light libwebsockets-dev)
+    lua5.4 luajit nginx-light libwebsockets-dev libimgui-dev)
 fi
 
 missing=()

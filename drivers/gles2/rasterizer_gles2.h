@@ -9,7 +9,7 @@
 // that owns the GL context.
 
 #include "core/base/error_list.h"
-#include "drivers/gl_loader/rasterizer_clear_frame.h"
+#include "drivers/gles2/rasterizer_clear_frame.h"
 
 class RasterizerGLES2 : public RasterizerClearFrame {
 	static Rasterizer *_create_current();

@@ -7,14 +7,14 @@
 #include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/gles3/rasterizer_gles3.h"
 #include "core/os/input_default.h"
+#include "main/server_table.h"
 #include "platform/x11/context_gl_x11.h"
 #include "platform/x11/desktop_x11.h"
 #include "platform/x11/detect_prime_x11.h"
 #include "platform/x11/joypad_linux.h"
 #include "platform/x11/power_x11.h"
 #include "servers/audio_server.h"
-#include "servers/visual/redoru_rezize_raster.h"
-#include "servers/visual/redoru_rezize_wrap_mt.h"
+#include "servers/redoru_rezize.h"
 
 #include <GL/glx.h>
 #include <dlfcn.h>
@@ -74,7 +74,9 @@ Error OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 	if (err != OK) {
 		return err;
 	}
-	_create_visual_server();
+	// The rendering server is a row of the start-up module's server table:
+	// made here on the driver just chosen, started below, freed in finalize.
+	RedoruRezize *visual_server = server_table_make(MADE_WITH_CONTEXT) ? RedoruRezize::get_singleton() : nullptr;
 	_apply_window_state();
 
 	ERR_FAIL_COND_V(!visual_server, ERR_UNAVAILABLE);
@@ -86,7 +88,7 @@ Error OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 	set_cursor_shape(CURSOR_BUSY);
 	_announce_drag_and_drop();
 
-	visual_server->init();
+	server_table_step(STEP_START);
 
 	AudioDriverManager::initialize(p_audio_driver);
 
@@ -201,13 +203,6 @@ Vector2i OS_X11::_fit_window_size(const Vector2i &p_size) const {
 	return fitted;
 }
 
-void OS_X11::_create_visual_server() {
-	visual_server = memnew(RedoruRezizeRaster);
-	if (get_render_thread_mode() != RENDER_THREAD_SINGLE_UNSAFE) {
-		visual_server = memnew(RedoruRezizeWrapMT(visual_server, get_render_thread_mode() == RENDER_THREAD_MULTI));
-	}
-}
-
 void OS_X11::finalize() {
 	events_thread_done = true;
 	// A message to our own window wakes the thread from its wait for events.
@@ -241,9 +236,7 @@ void OS_X11::finalize() {
 	input = nullptr;
 	custom_cursor_cache.clear();
 
-	visual_server->finish();
-	memdelete(visual_server);
-	visual_server = nullptr;
+	server_table_free(FREED_WITH_CONTEXT);
 
 	memdelete(power_manager);
 	power_manager = nullptr;

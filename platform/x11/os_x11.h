@@ -20,10 +20,12 @@
 // main thread. In render-thread mode 2 the GL context belongs to the render
 // thread, which alone draws and swaps.
 //
-// Ownership: the OS owns the context, the rendering server, the main loop
-// still set at finalize, the input singleton, the joypad reader, the power
-// reader, the event thread and its mutex, the X cursors and images, the input
-// method and context, the Xrandr handle and the display connection.
+// Ownership: the OS owns the context, the main loop still set at finalize,
+// the input singleton, the joypad reader, the power reader, the event thread
+// and its mutex, the X cursors and images, the input method and context, the
+// Xrandr handle and the display connection. The rendering server is a row of
+// the start-up module's server table (main/server_table.h): initialize and
+// finalize make, start and free it there, at their points of the order.
 
 #include "core/templates/local_vector.h"
 #include "core/templates/map.h"
@@ -44,7 +46,6 @@ class ContextGL_X11;
 class InputDefault;
 class JoypadLinux;
 class PowerX11;
-class RedoruRezize;
 class Thread;
 
 // The monitor functions of libXrandr 1.5, looked up at run time.
@@ -67,7 +68,6 @@ class OS_X11 : public OS_Unix {
 	int dnd_version = 0; // XDnD version of the current drag source
 
 	ContextGL_X11 *gl_context = nullptr; // owned; set by initialize
-	RedoruRezize *visual_server = nullptr; // owned; the raster server or the threaded proxy around it
 	VideoMode current_video_mode; // the window's size and states as last requested or reported
 	List<String> cmdline_args;
 	Window x11_window = 0; // 0 until the context creates it
@@ -136,7 +136,6 @@ class OS_X11 : public OS_Unix {
 	// p_size held between one pixel and the largest window X and the context
 	// allow; a size outside is reported with the size the window gets.
 	Vector2i _fit_window_size(const Vector2i &p_size) const;
-	void _create_visual_server();
 	void _apply_window_state();
 	void _select_window_events();
 	void _create_input_context();

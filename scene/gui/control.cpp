@@ -1,15 +1,28 @@
+// Control's life cycle: registration with the viewport's GUI half on
+// entering and leaving the canvas, what the viewport forgets when a control
+// leaves the tree or hides, the notifications and their signals, and the
+// transform the rendering server gets.
+
 #include "scene/gui/control.h"
 
 #include "core/object/class_db.h"
-#include "core/object/message_queue.h"
-#include "core/object/script_language.h"
-#include "core/os/engine.h"
-#include "core/os/input_event.h"
 #include "scene/gui/gui_router.h"
+#include "scene/main/canvas_layer.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/shader.h"
+#include "scene/scene_string_names.h"
+#include "servers/redoru_rezize.h"
 
-// The router of the viewport the control is in; the GUI half is installed
-// with the first control, so every viewport that holds one can route.
+bool Control::CComparator::operator()(const Control *p_a, const Control *p_b) const {
+	const CanvasLayer *la = p_a->get_canvas_layer();
+	const CanvasLayer *lb = p_b->get_canvas_layer();
+	const int a = la ? la->get_layer() : 0;
+	const int b = lb ? lb->get_layer() : 0;
+	return a == b ? p_b->is_greater_than(p_a) : a < b;
+}
+
+// The GUI half of the viewport the control is in. The factory is installed
+// with the controls' area; a control made before that still finds it.
 GuiRouter *Control::_router() const {
 	if (!Viewport::gui_factory) {
 		Viewport::gui_factory = &GuiRouter::create;
@@ -18,146 +31,170 @@ GuiRouter *Control::_router() const {
 	return vp ? static_cast<GuiRouter *>(vp->get_gui()) : nullptr;
 }
 
-// ---- Rectangle ------------------------------------------------------------------------
+// ---- Entering and leaving the canvas ----------------------------------------------------
 
-void Control::set_position(const Point2 &p_position) {
-	position = p_position;
-	_notify_transform();
-}
-
-void Control::set_size(const Size2 &p_size) {
-	if (size == p_size) {
+void Control::_enter_canvas_registration() {
+	parent_control = Object::cast_to<Control>(get_parent());
+	router = _router();
+	if (is_set_as_toplevel()) {
+		// Anchored to the viewport's visible rect, and never re-laid out
+		// when that changes: no layout parent and no connection.
+		if (router) {
+			subwindow_entry = router->_gui_add_subwindow_control(this);
+		}
+		_inherit_theme_owner_on_canvas_entry();
 		return;
 	}
-	size = p_size;
-	// Anchored children follow; each then tells its own children.
-	for (int i = 0; i < get_child_count(); i++) {
-		Control *c = Object::cast_to<Control>(get_child(i));
-		if (c && c->anchored && !c->is_set_as_toplevel()) {
-			c->_apply_anchors();
+	// A top-level item met before any control makes this a subwindow; no
+	// control and no top-level item above makes it a root.
+	bool subwindow = false;
+	bool root = true;
+	for (Node *n = get_parent(); n; n = n->get_parent()) {
+		CanvasItem *ci = Object::cast_to<CanvasItem>(n);
+		if (!ci) {
+			break;
+		}
+		if (ci->is_set_as_toplevel()) {
+			subwindow = true;
+			root = false;
+			break;
+		}
+		if (Object::cast_to<Control>(ci)) {
+			root = false;
+			break;
 		}
 	}
-	notification(NOTIFICATION_RESIZED);
-	update();
-}
-
-// The size anchors are fractions of: the parent control's, else the viewport's.
-Size2 Control::_parent_size() const {
-	if (const Control *parent = get_parent_control()) {
-		return parent->size;
-	}
-	return is_inside_tree() ? get_viewport_rect().size : Size2();
-}
-
-void Control::_apply_anchors() {
-	const Size2 ps = _parent_size();
-	const Point2 from(anchor[MARGIN_LEFT] * ps.width + margin[MARGIN_LEFT], anchor[MARGIN_TOP] * ps.height + margin[MARGIN_TOP]);
-	const Point2 to(anchor[MARGIN_RIGHT] * ps.width + margin[MARGIN_RIGHT], anchor[MARGIN_BOTTOM] * ps.height + margin[MARGIN_BOTTOM]);
-	if (position != from) {
-		set_position(from);
-	}
-	set_size(to - from);
-}
-
-void Control::set_anchor_and_margin(Margin p_margin, float p_anchor, float p_offset) {
-	ERR_FAIL_INDEX((int)p_margin, 4);
-	anchor[p_margin] = p_anchor;
-	margin[p_margin] = p_offset;
-	anchored = true;
-	_apply_anchors();
-}
-
-void Control::set_scale(const Vector2 &p_scale) {
-	scale = p_scale;
-	_notify_transform();
-}
-
-void Control::set_global_position(const Point2 &p_position) {
-	Transform2D inv;
-	if (CanvasItem *parent = get_parent_item()) {
-		inv = parent->get_global_transform().affine_inverse();
-	}
-	set_position(inv.xform(p_position));
-}
-
-Transform2D Control::get_transform() const {
-	Transform2D xform;
-	xform.scale_basis(scale);
-	xform.elements[2] = position;
-	return xform;
-}
-
-bool Control::has_point(const Point2 &p_point) const {
-	return Rect2(Point2(), size).has_point(p_point);
-}
-
-Control *Control::get_parent_control() const {
-	return is_set_as_toplevel() ? nullptr : Object::cast_to<Control>(get_parent());
-}
-
-// ---- Registration with the viewport's GUI half ------------------------------------------
-
-void Control::_enter_canvas_lists() {
-	router = _router();
-	if (!router) {
-		return;
-	}
-	if (is_set_as_toplevel()) {
-		subwindow_element = router->_gui_add_subwindow_control(this);
-	} else if (!get_parent_control()) {
-		root_element = router->roots.push_back(this);
+	if (!subwindow && !root) {
+		_inherit_theme_owner_on_canvas_entry();
+	} else if (router && subwindow) {
+		subwindow_entry = router->_gui_add_subwindow_control(this);
+	} else if (router) {
 		router->roots_order_dirty = true;
+		root_entry = router->roots.push_back(this);
+	}
+	layout_parent_item = get_parent_item();
+	static const StringName size_changed = "_size_changed";
+	if (layout_parent_item) {
+		layout_parent_item->connect(SceneStringNames::get_singleton()->item_rect_changed, this, size_changed);
+	} else {
+		get_viewport()->connect(SceneStringNames::get_singleton()->size_changed, this, size_changed);
 	}
 }
 
-void Control::_exit_canvas_lists() {
-	if (!router) {
-		return;
+void Control::_exit_canvas_registration() {
+	static const StringName size_changed = "_size_changed";
+	if (layout_parent_item) {
+		layout_parent_item->disconnect(SceneStringNames::get_singleton()->item_rect_changed, this, size_changed);
+		layout_parent_item = nullptr;
+	} else if (!is_set_as_toplevel()) {
+		get_viewport()->disconnect(SceneStringNames::get_singleton()->size_changed, this, size_changed);
 	}
-	if (subwindow_element) {
-		router->_gui_forget_subwindow_control(subwindow_element);
-		subwindow_element = nullptr;
+	if (router) {
+		// The focus is not handed back here: the control is leaving.
+		if (modal_stack_entry) {
+			router->modal_stack.erase(modal_stack_entry);
+		}
+		if (subwindow_entry) {
+			router->_gui_forget_subwindow_control(subwindow_entry);
+		}
+		if (root_entry) {
+			router->roots.erase(root_entry);
+		}
 	}
-	if (modal_element) {
-		router->modal_stack.erase(modal_element);
-		modal_element = nullptr;
-	}
-	if (root_element) {
-		router->roots.erase(root_element);
-		root_element = nullptr;
-	}
+	modal_stack_entry = nullptr;
+	subwindow_entry = nullptr;
+	root_entry = nullptr;
 	router = nullptr;
+	parent_control = nullptr;
 }
+
+void Control::_forget_in_viewport() {
+	if (router) {
+		router->_gui_forget_control(this);
+	}
+}
+
+void Control::_hidden_in_viewport() {
+	if (router) {
+		router->_gui_control_hidden(this);
+	}
+	if (is_inside_tree()) {
+		_modal_stack_remove();
+	}
+}
+
+// ---- Notifications --------------------------------------------------------------------
 
 void Control::_notification(int p_what) {
+	const SceneStringNames *sn = SceneStringNames::get_singleton();
 	switch (p_what) {
-		case NOTIFICATION_ENTER_CANVAS:
-			_enter_canvas_lists();
-			_inherit_theme_owner();
-			if (anchored) {
-				_apply_anchors();
+		case NOTIFICATION_EXIT_TREE:
+			_forget_in_viewport();
+			break;
+		case NOTIFICATION_MOVED_IN_PARENT:
+			if (parent_control) {
+				parent_control->update();
+			}
+			update();
+			if (router && subwindow_entry) {
+				router->subwindow_order_dirty = true;
+			}
+			if (router && root_entry) {
+				router->roots_order_dirty = true;
 			}
 			break;
-		case NOTIFICATION_THEME_CHANGED:
-			update();
+		case NOTIFICATION_POST_ENTER_TREE:
+			cached_minimum_size_valid = false;
+			_size_changed();
+			break;
+		case NOTIFICATION_DRAW: {
+			_update_canvas_item_transform();
+			RedoruRezize *rs = RedoruRezize::get_singleton();
+			rs->canvas_item_set_custom_rect(get_canvas_item(), !visibility_clip_disabled, Rect2(Point2(), rect_size));
+			rs->canvas_item_set_clip(get_canvas_item(), rect_clip_content);
+		} break;
+		case NOTIFICATION_VISIBILITY_CHANGED:
+			if (!is_visible_in_tree()) {
+				_hidden_in_viewport();
+			} else {
+				cached_minimum_size_valid = false;
+				_size_changed();
+			}
+			break;
+		case NOTIFICATION_ENTER_CANVAS:
+			_enter_canvas_registration();
 			break;
 		case NOTIFICATION_EXIT_CANVAS:
-			_exit_canvas_lists();
+			_exit_canvas_registration();
 			break;
-		case NOTIFICATION_EXIT_TREE:
-			// The canvas lists are left at the exit of the canvas, which
-			// comes after this (the router stays known until then).
-			if (router) {
-				router->_gui_forget_control(this);
-			}
+		case NOTIFICATION_RESIZED:
+			emit_signal(sn->resized);
 			break;
-		case NOTIFICATION_VISIBILITY_CHANGED:
-			if (router && !is_visible_in_tree()) {
-				router->_gui_control_hidden(this);
-				if (modal_element) {
-					router->modal_stack.erase(modal_element);
-					modal_element = nullptr;
-				}
+		case NOTIFICATION_MOUSE_ENTER:
+			emit_signal(sn->mouse_entered);
+			break;
+		case NOTIFICATION_MOUSE_EXIT:
+			emit_signal(sn->mouse_exited);
+			break;
+		case NOTIFICATION_FOCUS_ENTER:
+			emit_signal(sn->focus_entered);
+			update();
+			break;
+		case NOTIFICATION_FOCUS_EXIT:
+			emit_signal(sn->focus_exited);
+			update();
+			break;
+		case NOTIFICATION_THEME_CHANGED:
+			minimum_size_changed();
+			update();
+			break;
+		case NOTIFICATION_MODAL_CLOSE: {
+			static const StringName modal_closed = "modal_closed";
+			emit_signal(modal_closed);
+		} break;
+		case NOTIFICATION_WM_UNFOCUS_REQUEST:
+			if (has_focus()) {
+				release_focus();
 			}
 			break;
 		default:
@@ -165,158 +202,48 @@ void Control::_notification(int p_what) {
 	}
 }
 
-// ---- Input ---------------------------------------------------------------------------------
+// ---- Transform --------------------------------------------------------------------------
 
-Control::CursorShape Control::get_cursor_shape(const Point2 &p_pos) const {
-	return default_cursor;
+Transform2D Control::_get_internal_transform() const {
+	// A point x maps to p + B(x - p): moved to the pivot, turned and scaled,
+	// moved back.
+	Transform2D xform;
+	xform.set_rotation_and_scale(rotation, rect_scale);
+	xform.set_origin(rect_pivot_offset - xform.basis_xform(rect_pivot_offset));
+	return xform;
 }
 
-void Control::_gui_input(const Ref<InputEvent> &p_event) {
+Transform2D Control::get_transform() const {
+	Transform2D xform = _get_internal_transform();
+	xform[2] += rect_position;
+	return xform;
 }
 
-void Control::accept_event() {
-	if (router && is_inside_tree()) {
-		router->key_event_accepted = true;
-		get_viewport()->set_input_as_handled();
+void Control::_update_canvas_item_transform() {
+	Transform2D xform = _get_internal_transform();
+	xform[2] += rect_position;
+	// Whole-pixel placement keeps text and boxes crisp; only without a
+	// rotation that would bend the grid anyway.
+	if (is_inside_tree() && Math::abs(Math::sin(rotation * 4.0f)) < 0.00001f && get_viewport()->is_snap_controls_to_pixels_enabled()) {
+		xform[2] = xform[2].round();
 	}
+	RedoruRezize::get_singleton()->canvas_item_set_transform(get_canvas_item(), xform);
 }
 
-// ---- Focus -------------------------------------------------------------------------------
+// ---- Warning -----------------------------------------------------------------------------
 
-void Control::grab_focus() {
-	ERR_FAIL_COND(!is_inside_tree());
-	if (focus_mode == FOCUS_NONE) {
-		WARN_PRINT("This control can't grab focus. Use set_focus_mode() to allow a control to get focus.");
-		return;
+String Control::get_configuration_warning() const {
+	String warning = CanvasItem::get_configuration_warning();
+	// A tooltip under MOUSE_FILTER_IGNORE can never show; the run-time keeps
+	// the separator of this warning and no words.
+	if (mouse_filter == MOUSE_FILTER_IGNORE && hint_tooltip != "" && warning != "") {
+		warning += "\n\n";
 	}
-	if (GuiRouter *r = _router()) {
-		r->_gui_control_grab_focus(this);
-	}
+	return warning;
 }
 
-void Control::release_focus() {
-	if (router && router->key_focus == this) {
-		get_viewport()->_gui_remove_focus();
-		update();
-	}
+Control::Control() {
 }
 
-bool Control::has_focus() const {
-	return router && router->key_focus == this;
-}
-
-void Control::grab_click_focus() {
-	ERR_FAIL_COND(!is_inside_tree());
-	if (GuiRouter *r = _router()) {
-		r->mouse_click_grabber = this;
-		static const StringName method = "_post_gui_grab_click_focus";
-		MessageQueue::get_singleton()->push_call(get_viewport(), method);
-	}
-}
-
-// ---- Modal ----------------------------------------------------------------------------
-
-void Control::show_modal(bool p_exclusive) {
-	ERR_FAIL_COND(!is_inside_tree());
-	ERR_FAIL_COND(!subwindow_element);
-	if (is_visible_in_tree()) {
-		hide();
-	}
-	ERR_FAIL_COND(modal_element != nullptr);
-	modal_element = router->modal_stack.push_back(this);
-	modal_exclusive = p_exclusive;
-	modal_frame = Engine::get_singleton()->get_frames_drawn();
-	router->subwindow_order_dirty = true;
-	router->_drop_mouse_focus();
-	show();
-}
-
-void Control::_modal_stack_remove() {
-	if (router && modal_element) {
-		router->modal_stack.erase(modal_element);
-		modal_element = nullptr;
-	}
-}
-
-// ---- Drag and drop --------------------------------------------------------------------
-
-static Variant _script_call(const Object *p_object, const char *p_method, const Variant &p_a, const Variant &p_b, bool *r_found) {
-	*r_found = false;
-	ScriptInstance *si = p_object->get_script_instance();
-	const StringName method = p_method;
-	if (!si || !si->has_method(method)) {
-		return Variant();
-	}
-	*r_found = true;
-	return si->call(method, p_a, p_b);
-}
-
-Variant Control::get_drag_data(const Point2 &p_point) {
-	bool found;
-	return _script_call(this, "get_drag_data", p_point, Variant(), &found);
-}
-
-bool Control::can_drop_data(const Point2 &p_point, const Variant &p_data) const {
-	bool found;
-	const Variant r = _script_call(this, "can_drop_data", p_point, p_data, &found);
-	return found && bool(r);
-}
-
-void Control::drop_data(const Point2 &p_point, const Variant &p_data) {
-	bool found;
-	_script_call(this, "drop_data", p_point, p_data, &found);
-}
-
-void Control::set_drag_preview(Control *p_control) {
-	ERR_FAIL_COND(!is_inside_tree());
-	if (GuiRouter *r = _router()) {
-		r->_gui_set_drag_preview(this, p_control);
-	}
-}
-
-void Control::force_drag(const Variant &p_data, Control *p_control) {
-	ERR_FAIL_COND(!is_inside_tree());
-	if (GuiRouter *r = _router()) {
-		r->_gui_force_drag(this, p_data, p_control);
-	}
-}
-
-// ---- Tooltips --------------------------------------------------------------------------
-
-String Control::get_tooltip(const Point2 &p_pos) const {
-	return tooltip;
-}
-
-Control *Control::make_custom_tooltip(const String &p_text) const {
-	bool found;
-	const Variant r = _script_call(this, "_make_custom_tooltip", p_text, Variant(), &found);
-	return found ? Object::cast_to<Control>(r.operator Object *()) : nullptr;
-}
-
-void Control::_bind_methods() {
-	ClassDB::bind_method("_gui_input", &Control::_gui_input);
-	ClassDB::bind_method("accept_event", &Control::accept_event);
-	ClassDB::bind_method("grab_focus", &Control::grab_focus);
-	ClassDB::bind_method("release_focus", &Control::release_focus);
-	ClassDB::bind_method("has_focus", &Control::has_focus);
-	ClassDB::bind_method("grab_click_focus", &Control::grab_click_focus);
-	ClassDB::bind_method("show_modal", &Control::show_modal, false);
-	ClassDB::bind_method("set_position", &Control::set_position);
-	ClassDB::bind_method("get_position", &Control::get_position);
-	ClassDB::bind_method("set_size", &Control::set_size);
-	ClassDB::bind_method("get_size", &Control::get_size);
-	ClassDB::bind_method("set_tooltip", &Control::set_tooltip);
-	ClassDB::bind_method("set_theme", &Control::set_theme);
-	ClassDB::bind_method("get_theme", &Control::get_theme);
-	ClassDB::bind_method("_theme_changed", &Control::_theme_changed);
-	ClassDB::bind_method("get_stylebox", &Control::get_stylebox, StringName());
-	ClassDB::bind_method("get_font", &Control::get_font, StringName());
-	ClassDB::bind_method("get_color", &Control::get_color, StringName());
-	ClassDB::bind_method("get_constant", &Control::get_constant, StringName());
-	ClassDB::bind_method("has_stylebox", &Control::has_stylebox, StringName());
-	ClassDB::bind_method("has_font", &Control::has_font, StringName());
-	ClassDB::bind_method("has_color", &Control::has_color, StringName());
-	ClassDB::bind_method("has_constant", &Control::has_constant, StringName());
-	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "theme", PROPERTY_HINT_RESOURCE_TYPE, "Theme"), "set_theme", "get_theme");
-	ADD_SIGNAL(MethodInfo("gui_input", PropertyInfo(Variant::OBJECT, "event", PROPERTY_HINT_RESOURCE_TYPE, "InputEvent")));
+Control::~Control() {
 }

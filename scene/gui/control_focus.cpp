@@ -123,9 +123,34 @@ void Control::set_focus_mode(FocusMode p_mode) {
 	focus_mode = p_mode;
 }
 
+bool Control::has_focus() const {
+	return is_inside_tree() && router && router->key_focus == this;
+}
+
+void Control::grab_focus() {
+	ERR_FAIL_COND(!is_inside_tree());
+	if (focus_mode == FOCUS_NONE) {
+		WARN_PRINT("This control can't grab focus. Use set_focus_mode() to allow a control to get focus.");
+		return;
+	}
+	if (GuiRouter *r = _router()) {
+		r->_gui_control_grab_focus(this);
+	}
+}
+
+void Control::release_focus() {
+	ERR_FAIL_COND(!is_inside_tree());
+	if (!has_focus()) {
+		return;
+	}
+	router->remove_focus();
+	update();
+}
+
 Control *Control::get_focus_owner() const {
 	ERR_FAIL_COND_V(!is_inside_tree(), nullptr);
-	return router ? router->key_focus : nullptr;
+	GuiRouter *r = _router();
+	return r ? r->key_focus : nullptr;
 }
 
 void Control::set_focus_neighbour(Margin p_margin, const NodePath &p_path) {
@@ -155,7 +180,7 @@ Control *Control::_focus_path_target(const NodePath &p_path, bool &r_stop) const
 Node *Control::_focus_window() const {
 	for (Node *n = const_cast<Control *>(this); n; n = n->get_parent()) {
 		const Control *c = Object::cast_to<Control>(n);
-		if (c && (c->subwindow_element || c->root_element)) {
+		if (c && (c->subwindow_entry || c->root_entry)) {
 			return n;
 		}
 	}
@@ -191,7 +216,7 @@ Control *Control::find_next_valid_focus() const {
 			}
 			if (!next) {
 				next = self;
-				while (next && !next->subwindow_element && !next->root_element) {
+				while (next && !next->subwindow_entry && !next->root_entry) {
 					next = next->get_parent_control();
 				}
 			}
@@ -295,7 +320,7 @@ Control *Control::_get_focus_neighbour(Margin p_margin, int p_count) {
 void Control::_window_find_focus_neighbour(const Vector2 &p_dir, Node *p_at, const Point2 *p_points, real_t p_min, real_t &r_closest_dist, Control **r_closest) {
 	auto skipped = [](Node *p_node) {
 		const Control *c = Object::cast_to<Control>(p_node);
-		return Object::cast_to<Viewport>(p_node) || (c && c->subwindow_element);
+		return Object::cast_to<Viewport>(p_node) || (c && c->subwindow_entry);
 	};
 	auto visit = [&](Node *p_node) {
 		Control *c = Object::cast_to<Control>(p_node);

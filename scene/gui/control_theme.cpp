@@ -20,17 +20,47 @@ Control *next_owner(const Control *p_owner) {
 	return parent ? parent->get_theme_owner() : nullptr;
 }
 
-} // namespace
+// A type name and its ancestors' names, as the lookups walk them.
+struct ClassChain {
+	const StringName *names;
+	uint32_t count;
+};
+
+// Parents never change once registered, so the chains of registered classes
+// are kept: a lookup then walks them without taking the class registry's
+// lock at every step. A name that is no class (a chain of itself alone) is
+// not kept, as it may be registered later. Lookups run on the main thread
+// only, with the rest of the GUI.
+ClassChain class_chain(const StringName &p_type) {
+	static HashMap<StringName, LocalVector<StringName>> chains;
+	const LocalVector<StringName> *found = chains.find_value(p_type);
+	if (!found) {
+		LocalVector<StringName> chain;
+		for (StringName c = p_type; c != StringName(); c = ClassDB::get_parent_class_nocheck(c)) {
+			chain.push_back(c);
+		}
+		if (chain.size() == 1 && !ClassDB::class_exists(p_type)) {
+			return { &p_type, 1 };
+		}
+		found = &(chains[p_type] = chain); // elements of the map never move
+	}
+	return { found->ptr(), found->size() };
+}
 
 // The owner walk: the first owner's theme holding the item under a name of
 // the type's class chain (r_class gets that name). With r_default_font, an
 // owner whose theme has a default font of its own ends the walk with it.
-const Theme *Control::_owner_theme_with(HasFn p_has, const StringName &p_name, const StringName &p_type, StringName &r_class, Ref<Font> *r_default_font) const {
-	for (const Control *owner = get_theme_owner(); owner; owner = next_owner(owner)) {
-		const Theme *t = owner->theme.ptr();
-		for (StringName c = p_type; c != StringName(); c = ClassDB::get_parent_class_nocheck(c)) {
-			if ((t->*p_has)(p_name, c)) {
-				r_class = c;
+const Theme *owner_theme_with(const Control *p_control, HasFn p_has, const StringName &p_name, const StringName &p_type, StringName &r_class, Ref<Font> *r_default_font = nullptr) {
+	const Control *owner = p_control->get_theme_owner();
+	if (!owner) {
+		return nullptr;
+	}
+	const ClassChain chain = class_chain(p_type);
+	for (; owner; owner = next_owner(owner)) {
+		const Theme *t = owner->get_theme().ptr();
+		for (uint32_t i = 0; i < chain.count; i++) {
+			if ((t->*p_has)(p_name, chain.names[i])) {
+				r_class = chain.names[i];
 				return t;
 			}
 		}
@@ -42,51 +72,94 @@ const Theme *Control::_owner_theme_with(HasFn p_has, const StringName &p_name, c
 	return nullptr;
 }
 
-// Colours, constants: the owners along the class chain, then the project's
-// theme for the type itself, then the built-in default theme.
+// An override's value, when the lookup's type lets overrides answer.
 template <class T>
-T Control::_theme_item(HasFn p_has, T (Theme::*p_get)(const StringName &, const StringName &) const, const StringName &p_name, const StringName &p_type) const {
-	const StringName type = effective_type(this, p_type);
+const T *override_of(const HashMap<StringName, T> &p_table, bool p_apply, const StringName &p_name) {
+	return p_apply ? p_table.find_value(p_name) : nullptr;
+}
+
+// Icons, colours, constants: after the overrides and the owners, the
+// project's theme for the type itself, then the built-in default theme
+// (which gives the kind's missing-item value).
+template <class T>
+T theme_item(const Control *p_control, const T *p_override, HasFn p_has, T (Theme::*p_get)(const StringName &, const StringName &) const, const StringName &p_name, const StringName &p_type, const T &p_missing) {
+	if (p_override) {
+		return *p_override;
+	}
+	const StringName type = effective_type(p_control, p_type);
 	StringName c;
-	if (const Theme *t = _owner_theme_with(p_has, p_name, type, c)) {
+	if (const Theme *t = owner_theme_with(p_control, p_has, p_name, type, c)) {
 		return (t->*p_get)(p_name, c);
 	}
-	Ref<Theme> project = Theme::get_project_default();
+	const Ref<Theme> project = Theme::get_project_default();
 	if (project.is_valid() && (project.ptr()->*p_has)(p_name, type)) {
 		return (project.ptr()->*p_get)(p_name, type);
 	}
-	Ref<Theme> builtin = Theme::get_default();
-	return builtin.is_valid() ? (builtin.ptr()->*p_get)(p_name, type) : T(); // the missing item's value
+	const Ref<Theme> builtin = Theme::get_default();
+	return builtin.is_valid() ? (builtin.ptr()->*p_get)(p_name, type) : p_missing;
+}
+
+// The existence tests: the overrides, the owners along the chain, then
+// both default themes for the type itself.
+bool has_item(const Control *p_control, bool p_overridden, HasFn p_has, const StringName &p_name, const StringName &p_type) {
+	if (p_overridden) {
+		return true;
+	}
+	const StringName type = effective_type(p_control, p_type);
+	StringName c;
+	if (owner_theme_with(p_control, p_has, p_name, type, c)) {
+		return true;
+	}
+	const Ref<Theme> project = Theme::get_project_default();
+	if (project.is_valid() && (project.ptr()->*p_has)(p_name, type)) {
+		return true;
+	}
+	const Ref<Theme> builtin = Theme::get_default();
+	return builtin.is_valid() && (builtin.ptr()->*p_has)(p_name, type);
+}
+
+} // namespace
+
+bool Control::_overrides_apply(const StringName &p_type) const {
+	return p_type == StringName() || p_type == get_class_name();
+}
+
+Ref<Texture> Control::get_icon(const StringName &p_name, const StringName &p_type) const {
+	return theme_item<Ref<Texture>>(this, override_of(icon_overrides, _overrides_apply(p_type), p_name), &Theme::has_icon, &Theme::get_icon, p_name, p_type, Theme::get_default_icon());
 }
 
 Color Control::get_color(const StringName &p_name, const StringName &p_type) const {
-	return _theme_item<Color>(&Theme::has_color, &Theme::get_color, p_name, p_type);
+	return theme_item<Color>(this, override_of(color_overrides, _overrides_apply(p_type), p_name), &Theme::has_color, &Theme::get_color, p_name, p_type, Color(0, 0, 0, 1));
 }
 
 int Control::get_constant(const StringName &p_name, const StringName &p_type) const {
-	return _theme_item<int>(&Theme::has_constant, &Theme::get_constant, p_name, p_type);
+	return theme_item<int>(this, override_of(constant_overrides, _overrides_apply(p_type), p_name), &Theme::has_constant, &Theme::get_constant, p_name, p_type, 0);
 }
 
 // Style boxes: after the owners, the project's theme for the type, and the
 // built-in theme along the class chain (a type without its own box takes
 // its base class's).
 Ref<StyleBox> Control::get_stylebox(const StringName &p_name, const StringName &p_type) const {
+	if (const Ref<StyleBox> *o = override_of(style_overrides, _overrides_apply(p_type), p_name)) {
+		return *o;
+	}
 	const StringName type = effective_type(this, p_type);
 	StringName c;
-	if (const Theme *t = _owner_theme_with(&Theme::has_stylebox, p_name, type, c)) {
+	if (const Theme *t = owner_theme_with(this, &Theme::has_stylebox, p_name, type, c)) {
 		return t->get_stylebox(p_name, c);
 	}
-	Ref<Theme> project = Theme::get_project_default();
+	const Ref<Theme> project = Theme::get_project_default();
 	if (project.is_valid() && project->has_stylebox(p_name, type)) {
 		return project->get_stylebox(p_name, type);
 	}
-	Ref<Theme> builtin = Theme::get_default();
+	const Ref<Theme> builtin = Theme::get_default();
 	if (builtin.is_null()) {
 		return Ref<StyleBox>();
 	}
-	for (c = type; c != StringName(); c = ClassDB::get_parent_class_nocheck(c)) {
-		if (builtin->has_stylebox(p_name, c)) {
-			return builtin->get_stylebox(p_name, c);
+	const ClassChain chain = class_chain(type);
+	for (uint32_t i = 0; i < chain.count; i++) {
+		if (builtin->has_stylebox(p_name, chain.names[i])) {
+			return builtin->get_stylebox(p_name, chain.names[i]);
 		}
 	}
 	return builtin->get_stylebox(p_name, type);
@@ -95,45 +168,41 @@ Ref<StyleBox> Control::get_stylebox(const StringName &p_name, const StringName &
 // Fonts: an owner's own default font ends the walk; the project's theme is
 // not asked.
 Ref<Font> Control::get_font(const StringName &p_name, const StringName &p_type) const {
+	if (const Ref<Font> *o = override_of(font_overrides, _overrides_apply(p_type), p_name)) {
+		return *o;
+	}
 	const StringName type = effective_type(this, p_type);
 	StringName c;
 	Ref<Font> owner_default;
-	if (const Theme *t = _owner_theme_with(&Theme::has_font, p_name, type, c, &owner_default)) {
+	if (const Theme *t = owner_theme_with(this, &Theme::has_font, p_name, type, c, &owner_default)) {
 		return t->get_font(p_name, c);
 	}
 	if (owner_default.is_valid()) {
 		return owner_default;
 	}
-	Ref<Theme> builtin = Theme::get_default();
+	const Ref<Theme> builtin = Theme::get_default();
 	return builtin.is_valid() ? builtin->get_font(p_name, type) : Theme::get_default_font();
 }
 
-// The existence tests: owners along the chain, then both default themes
-// for the type itself.
-static bool _has_item(const Theme *p_owner_theme, HasFn p_has, const StringName &p_name, const StringName &p_type) {
-	if (p_owner_theme) {
-		return true;
-	}
-	Ref<Theme> project = Theme::get_project_default();
-	if (project.is_valid() && (project.ptr()->*p_has)(p_name, p_type)) {
-		return true;
-	}
-	Ref<Theme> builtin = Theme::get_default();
-	return builtin.is_valid() && (builtin.ptr()->*p_has)(p_name, p_type);
+bool Control::has_icon(const StringName &p_name, const StringName &p_type) const {
+	return has_item(this, _overrides_apply(p_type) && icon_overrides.has(p_name), &Theme::has_icon, p_name, p_type);
 }
 
-#define QV_CONTROL_HAS(m_kind)                                                                               \
-	bool Control::has_##m_kind(const StringName &p_name, const StringName &p_type) const {                   \
-		const StringName type = effective_type(this, p_type);                                                \
-		StringName c;                                                                                        \
-		const Theme *t = _owner_theme_with(&Theme::has_##m_kind, p_name, type, c);                           \
-		return _has_item(t, &Theme::has_##m_kind, p_name, type);                                       \
-	}
-QV_CONTROL_HAS(stylebox)
-QV_CONTROL_HAS(font)
-QV_CONTROL_HAS(color)
-QV_CONTROL_HAS(constant)
-#undef QV_CONTROL_HAS
+bool Control::has_stylebox(const StringName &p_name, const StringName &p_type) const {
+	return has_item(this, _overrides_apply(p_type) && style_overrides.has(p_name), &Theme::has_stylebox, p_name, p_type);
+}
+
+bool Control::has_font(const StringName &p_name, const StringName &p_type) const {
+	return has_item(this, _overrides_apply(p_type) && font_overrides.has(p_name), &Theme::has_font, p_name, p_type);
+}
+
+bool Control::has_color(const StringName &p_name, const StringName &p_type) const {
+	return has_item(this, _overrides_apply(p_type) && color_overrides.has(p_name), &Theme::has_color, p_name, p_type);
+}
+
+bool Control::has_constant(const StringName &p_name, const StringName &p_type) const {
+	return has_item(this, _overrides_apply(p_type) && constant_overrides.has(p_name), &Theme::has_constant, p_name, p_type);
+}
 
 Control *Control::get_theme_owner() const {
 	Control *owner = Object::cast_to<Control>(ObjectDB::get_instance(theme_owner));
@@ -221,7 +290,7 @@ void Control::remove_child_notify(Node *p_child) {
 
 // On entering a canvas: take the owner of the nearest control above,
 // passing canvas items that are neither controls nor top level.
-void Control::_inherit_theme_owner() {
+void Control::_inherit_theme_owner_on_canvas_entry() {
 	if (theme.is_valid()) {
 		return;
 	}

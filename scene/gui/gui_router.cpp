@@ -26,19 +26,6 @@ const StringName &_gui_input_signal() {
 	return name;
 }
 
-// Stacking order: lower canvas layer first; on one layer, tree order.
-struct StackingLess {
-	static int layer_of(const Control *p_control) {
-		const CanvasLayer *layer = p_control->get_canvas_layer();
-		return layer ? layer->get_layer() : 0;
-	}
-	bool operator()(const Control *p_a, const Control *p_b) const {
-		const int la = layer_of(p_a);
-		const int lb = layer_of(p_b);
-		return la == lb ? p_b->is_greater_than(p_a) : la < lb;
-	}
-};
-
 bool _alive(ObjectID p_id) {
 	return ObjectDB::get_instance(p_id) != nullptr;
 }
@@ -72,9 +59,9 @@ GuiRouter::~GuiRouter() {
 		for (List<Control *>::Element *E = list->front(); E; E = E->next()) {
 			Control *c = E->get();
 			c->router = nullptr;
-			c->root_element = nullptr;
-			c->subwindow_element = nullptr;
-			c->modal_element = nullptr;
+			c->root_entry = nullptr;
+			c->subwindow_entry = nullptr;
+			c->modal_stack_entry = nullptr;
 		}
 	}
 	if (drag_preview) {
@@ -368,7 +355,7 @@ void GuiRouter::_keys(const Ref<InputEvent> &p_event) {
 	if (p_event->is_pressed() && p_event->is_action(ui_cancel) && !modal_stack.empty()) {
 		_sort_modal_stack();
 		Control *top = modal_stack.back()->get();
-		if (!top->modal_exclusive) {
+		if (!top->modal_is_exclusive) {
 			_close_modal(top);
 			viewport->set_input_as_handled();
 			return;
@@ -483,7 +470,7 @@ Control *GuiRouter::_gui_find_control(const Point2 &p_pos) {
 	}
 	if (subwindow_order_dirty) {
 		_sort_modal_stack();
-		subwindows.sort_custom<StackingLess>();
+		subwindows.sort_custom<Control::CComparator>();
 		subwindow_order_dirty = false;
 	}
 	for (List<Control *>::Element *E = subwindows.back(); E; E = E->prev()) {
@@ -496,7 +483,7 @@ Control *GuiRouter::_gui_find_control(const Point2 &p_pos) {
 		}
 	}
 	if (roots_order_dirty) {
-		roots.sort_custom<StackingLess>();
+		roots.sort_custom<Control::CComparator>();
 		roots_order_dirty = false;
 	}
 	for (List<Control *>::Element *E = roots.back(); E; E = E->prev()) {
@@ -685,7 +672,7 @@ void GuiRouter::drop_mouse_focus_if_held() {
 // ---- Modal stack and subwindows ------------------------------------------------------
 
 void GuiRouter::_sort_modal_stack() {
-	modal_stack.sort_custom<StackingLess>();
+	modal_stack.sort_custom<Control::CComparator>();
 }
 
 bool GuiRouter::_outside_modal_top(Control *p_control) const {
@@ -745,7 +732,7 @@ bool GuiRouter::_modal_click_rule(const Vector2 &p_pos, int p_button) {
 		if (top->has_point(top->get_global_transform_with_canvas().affine_inverse().xform(p_pos))) {
 			break;
 		}
-		if (top->modal_exclusive || top->modal_frame == Engine::get_singleton()->get_frames_drawn()) {
+		if (top->modal_is_exclusive || top->modal_shown_frame == Engine::get_singleton()->get_frames_drawn()) {
 			viewport->set_input_as_handled();
 			return true;
 		}
@@ -753,7 +740,7 @@ bool GuiRouter::_modal_click_rule(const Vector2 &p_pos, int p_button) {
 			viewport->set_input_as_handled();
 			return true;
 		}
-		if (!top->pass_on_modal_close_click) {
+		if (!top->modal_close_click_passes) {
 			halt = true;
 		}
 		_close_modal(top);
@@ -937,7 +924,7 @@ void GuiRouter::_gui_set_drag_preview(Control *p_base, Control *p_control) {
 	for (CanvasItem *ci = p_base; ci; ci = ci->get_parent_item()) {
 		if (Control *c = Object::cast_to<Control>(ci)) {
 			root = c;
-			if (c->root_element || c->modal_element || c->subwindow_element) {
+			if (c->root_entry || c->modal_stack_entry || c->subwindow_entry) {
 				break;
 			}
 		}
@@ -1076,7 +1063,9 @@ void GuiRouter::show_tooltip() {
 	}
 	const Vector2 offset = ProjectSettings::get_singleton()->has_setting("display/mouse_cursor/tooltip_position_offset") ? Vector2(ProjectSettings::get_singleton()->get("display/mouse_cursor/tooltip_position_offset")) : Vector2(10, 10);
 	Vector2 pos = tooltip_pos + offset;
-	const Size2 size = tooltip_popup->get_minimum_size();
+	// The combined minimum: a popup sized by its custom minimum alone must
+	// still be kept inside the viewport.
+	const Size2 size = tooltip_popup->get_combined_minimum_size();
 	const Vector2 s = tooltip_popup->get_scale();
 	const Size2 vr = tooltip_popup->get_viewport_rect().size;
 	if (pos.x + size.x * s.x > vr.x) {

@@ -3,49 +3,49 @@
 namespace {
 
 // The children the container places: visible controls that are not top level.
-template <class F>
-void each_placed_child(const Node *p_parent, F p_fn) {
-	for (int i = 0; i < p_parent->get_child_count(); i++) {
-		Control *c = Object::cast_to<Control>(p_parent->get_child(i));
-		if (c && c->is_visible() && !c->is_set_as_toplevel()) {
-			p_fn(c);
-		}
-	}
+Control *placed(Node *p_node) {
+	Control *c = Object::cast_to<Control>(p_node);
+	return c && c->is_visible_in_tree() && !c->is_set_as_toplevel() ? c : nullptr;
 }
 
 } // namespace
 
-Size2 PanelContainer::get_minimum_size() const {
-	Size2 content;
-	each_placed_child(this, [&](Control *c) {
-		const Size2 m = c->get_minimum_size();
-		content = Size2(MAX(content.width, m.width), MAX(content.height, m.height));
-	});
-	const Ref<StyleBox> sb = get_stylebox("panel");
-	if (sb.is_valid()) {
-		content += sb->get_minimum_size();
-	}
-	const Size2 custom = get_custom_minimum_size();
-	return Size2(MAX(content.width, custom.width), MAX(content.height, custom.height));
+Ref<StyleBox> PanelContainer::_panel_style() const {
+	static const StringName panel = "panel";
+	static const StringName panel_container = "PanelContainer";
+	return has_stylebox(panel) ? get_stylebox(panel) : get_stylebox(panel, panel_container);
 }
 
-void PanelContainer::_sort_children() {
-	Rect2 inner(Point2(), get_size());
-	const Ref<StyleBox> sb = get_stylebox("panel");
-	if (sb.is_valid()) {
-		inner = Rect2(sb->get_offset(), get_size() - sb->get_minimum_size());
+Size2 PanelContainer::get_minimum_size() const {
+	const Ref<StyleBox> style = _panel_style();
+	Size2 largest = _largest_child_minimum(true);
+	if (style.is_valid()) {
+		largest += style->get_minimum_size();
 	}
-	// A panel smaller than its box's margins leaves no room, not a negative one.
-	inner.size = Size2(MAX(inner.size.width, 0.0f), MAX(inner.size.height, 0.0f));
-	each_placed_child(this, [&](Control *c) { fit_child_in_rect(c, inner); });
+	return largest;
 }
 
 void PanelContainer::_notification(int p_what) {
-	if (p_what != NOTIFICATION_DRAW) {
+	if (p_what == NOTIFICATION_DRAW) {
+		const Ref<StyleBox> style = _panel_style();
+		if (style.is_valid()) {
+			draw_style_box(style, Rect2(Point2(), get_size()));
+		}
 		return;
 	}
-	const Ref<StyleBox> sb = get_stylebox("panel");
-	if (sb.is_valid()) {
-		draw_style_box(sb, Rect2(Point2(), get_size()));
+	if (p_what != NOTIFICATION_SORT_CHILDREN) {
+		return;
+	}
+	const Ref<StyleBox> style = _panel_style();
+	Size2 size = get_size();
+	Point2 ofs;
+	if (style.is_valid()) {
+		size -= style->get_minimum_size();
+		ofs += style->get_offset();
+	}
+	for (int i = 0; i < get_child_count(); i++) {
+		if (Control *c = placed(get_child(i))) {
+			fit_child_in_rect(c, Rect2(ofs, size));
+		}
 	}
 }

@@ -1,18 +1,20 @@
 #ifndef QV_PANEL_CONTAINER_H
 #define QV_PANEL_CONTAINER_H
 
-// PanelContainer: draws its theme's "panel" style box over its whole rect
-// and fits each child control inside the box's content margins; it needs
-// the box's minimum size plus the largest child's.
+// PanelContainer: draws the "panel" style box over its whole rect and fits
+// every visible child control into the box's content area (all children
+// get the same rect); it needs the largest child plus the box's margins.
+// A subclass whose own type defines "panel" uses that box.
 
 #include "scene/gui/container.h"
 
 class PanelContainer : public Container {
 	QVCLASS(PanelContainer, Container);
 
+	Ref<StyleBox> _panel_style() const;
+
 protected:
 	void _notification(int p_what);
-	void _sort_children() override;
 
 public:
 	Size2 get_minimum_size() const override;

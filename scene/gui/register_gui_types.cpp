@@ -4,12 +4,21 @@
 #include "core/io/resource_loader.h"
 #include "core/object/class_db.h"
 #include "core/os/os.h"
+#include "scene/gui/box_container.h"
+#include "scene/gui/center_container.h"
 #include "scene/gui/container.h"
 #include "scene/gui/control.h"
+#include "scene/gui/grid_container.h"
 #include "scene/gui/gui_router.h"
 #include "scene/gui/label.h"
+#include "scene/gui/margin_container.h"
 #include "scene/gui/menu_button.h"
 #include "scene/gui/panel_container.h"
+#include "scene/gui/range.h"
+#include "scene/gui/scroll_bar.h"
+#include "scene/gui/scroll_container.h"
+#include "scene/gui/split_container.h"
+#include "scene/gui/viewport_container.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/default_theme.h"
 #include "scene/resources/font.h"
@@ -56,7 +65,23 @@ void register_scene_gui_types() {
 	ClassDB::register_class<Control>();
 	ClassDB::register_class<Label>();
 	ClassDB::register_class<Container>();
+	ClassDB::register_virtual_class<BoxContainer>();
+	ClassDB::register_class<HBoxContainer>();
+	ClassDB::register_class<VBoxContainer>();
+	ClassDB::register_class<CenterContainer>();
+	ClassDB::register_virtual_class<Range>();
+	ClassDB::register_virtual_class<ScrollBar>();
+	ClassDB::register_class<HScrollBar>();
+	ClassDB::register_class<VScrollBar>();
+	GLOBAL_DEF("gui/common/default_scroll_deadzone", 0);
+	ClassDB::register_class<ScrollContainer>();
+	ClassDB::register_virtual_class<SplitContainer>();
+	ClassDB::register_class<HSplitContainer>();
+	ClassDB::register_class<VSplitContainer>();
+	ClassDB::register_class<ViewportContainer>();
 	ClassDB::register_class<PanelContainer>();
+	ClassDB::register_class<MarginContainer>();
+	ClassDB::register_class<GridContainer>();
 	Viewport::gui_factory = &GuiRouter::create;
 	ClassDB::register_class<MenuButton>();
 	ClassDB::register_class<PopupMenu>();

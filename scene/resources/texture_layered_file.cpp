@@ -6,7 +6,7 @@
 
 #include <climits>
 
-static const int MAX_SIDE = 16384;
+static const int MAX_LAYERED_SIDE = Image::MAX_WIDTH; // the largest side an Image takes
 
 namespace {
 struct LayeredHeader {
@@ -78,7 +78,7 @@ Error ResourceFormatLoaderTextureLayered::load_file(FileAccess *f, const Ref<Tex
 	ERR_FAIL_COND_V_MSG(format >= Image::FORMAT_MAX, ERR_FILE_CORRUPT, "Layered texture of an unknown image format.");
 	h.format = Image::Format(format);
 	if (h.depth > 0) {
-		ERR_FAIL_COND_V_MSG(h.width < 1 || h.width > MAX_SIDE || h.height < 1 || h.height > MAX_SIDE, ERR_FILE_CORRUPT, "Layered texture size out of range.");
+		ERR_FAIL_COND_V_MSG(h.width < 1 || h.width > MAX_LAYERED_SIDE || h.height < 1 || h.height > MAX_LAYERED_SIDE, ERR_FILE_CORRUPT, "Layered texture size out of range.");
 		// Each layer record takes at least 4 bytes (a packed count).
 		ERR_FAIL_COND_V_MSG(uint64_t(h.depth) > texture_file_left(f) / 4, ERR_FILE_CORRUPT, "Layered texture depth does not fit the file.");
 	}

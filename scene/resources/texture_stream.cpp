@@ -10,7 +10,7 @@
 #include <climits>
 
 static const int HEADER_SIZE = 20;
-static const int STREAM_MAX_SIDE = 16384; // the largest side an Image takes
+static const int MAX_STREAM_SIDE = Image::MAX_WIDTH; // the largest side an Image takes
 
 Error StreamTexture::_load_data(const String &p_path, Header &r_header, Ref<Image> &r_image) {
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
@@ -41,7 +41,7 @@ static Error _load_packed(FileAccess *f, const StreamTexture::Header &p_header, 
 		ERR_FAIL_COND_V(img.is_null() || img->empty(), ERR_FILE_CORRUPT);
 		if (count > 1) {
 			if (chain < 0) {
-				ERR_FAIL_COND_V_MSG(p_header.width < 1 || p_header.width > STREAM_MAX_SIDE || p_header.height < 1 || p_header.height > STREAM_MAX_SIDE, ERR_FILE_CORRUPT, "Stream texture size out of range.");
+				ERR_FAIL_COND_V_MSG(p_header.width < 1 || p_header.width > MAX_STREAM_SIDE || p_header.height < 1 || p_header.height > MAX_STREAM_SIDE, ERR_FILE_CORRUPT, "Stream texture size out of range.");
 				chain = Image::get_image_data_size(p_header.width, p_header.height, img->get_format(), true);
 			}
 			// Levels beyond the chain's length could only be refused later,
@@ -65,7 +65,7 @@ static Error _load_packed(FileAccess *f, const StreamTexture::Header &p_header, 
 static Error _load_raw(FileAccess *f, const StreamTexture::Header &p_header, Ref<Image> &r_image) {
 	const uint32_t format = p_header.format & StreamTexture::FORMAT_MASK_IMAGE_FORMAT;
 	ERR_FAIL_COND_V_MSG(format >= Image::FORMAT_MAX, ERR_FILE_CORRUPT, "Stream texture of an unknown image format.");
-	ERR_FAIL_COND_V_MSG(p_header.width < 1 || p_header.width > STREAM_MAX_SIDE || p_header.height < 1 || p_header.height > STREAM_MAX_SIDE, ERR_FILE_CORRUPT, "Stream texture size out of range.");
+	ERR_FAIL_COND_V_MSG(p_header.width < 1 || p_header.width > MAX_STREAM_SIDE || p_header.height < 1 || p_header.height > MAX_STREAM_SIDE, ERR_FILE_CORRUPT, "Stream texture size out of range.");
 	const Image::Format fmt = Image::Format(format);
 	const bool mipmaps = p_header.format & StreamTexture::FORMAT_BIT_HAS_MIPMAPS;
 	const int size = Image::get_image_data_size(p_header.width, p_header.height, fmt, mipmaps);

@@ -7,6 +7,8 @@
 #include "core/string/print_string.h"
 #include "servers/redoru_rezize.h"
 
+#include <array>
+
 // ---- names ----
 
 String ShaderLanguage::get_operator_text(Operator p_op) {
@@ -148,6 +150,164 @@ static bool is_ascii_identifier_char(char32_t c) {
 	return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
+namespace {
+
+struct Punctuator {
+	const char *text;
+	ShaderLanguage::TokenType token;
+};
+
+// The operators and punctuation marks. Rows that start alike stand
+// together, the longest first, so the first row that matches is the token
+// ("<<=" before "<=" before "<<" before "<").
+constexpr Punctuator punctuators[] = {
+	{ "==", ShaderLanguage::TK_OP_EQUAL },
+	{ "=", ShaderLanguage::TK_OP_ASSIGN },
+	{ "<<=", ShaderLanguage::TK_OP_ASSIGN_SHIFT_LEFT },
+	{ "<=", ShaderLanguage::TK_OP_LESS_EQUAL },
+	{ "<<", ShaderLanguage::TK_OP_SHIFT_LEFT },
+	{ "<", ShaderLanguage::TK_OP_LESS },
+	{ ">>=", ShaderLanguage::TK_OP_ASSIGN_SHIFT_RIGHT },
+	{ ">=", ShaderLanguage::TK_OP_GREATER_EQUAL },
+	{ ">>", ShaderLanguage::TK_OP_SHIFT_RIGHT },
+	{ ">", ShaderLanguage::TK_OP_GREATER },
+	{ "!=", ShaderLanguage::TK_OP_NOT_EQUAL },
+	{ "!", ShaderLanguage::TK_OP_NOT },
+	{ "&=", ShaderLanguage::TK_OP_ASSIGN_BIT_AND },
+	{ "&&", ShaderLanguage::TK_OP_AND },
+	{ "&", ShaderLanguage::TK_OP_BIT_AND },
+	{ "|=", ShaderLanguage::TK_OP_ASSIGN_BIT_OR },
+	{ "||", ShaderLanguage::TK_OP_OR },
+	{ "|", ShaderLanguage::TK_OP_BIT_OR },
+	{ "^=", ShaderLanguage::TK_OP_ASSIGN_BIT_XOR },
+	{ "^", ShaderLanguage::TK_OP_BIT_XOR },
+	{ "+=", ShaderLanguage::TK_OP_ASSIGN_ADD },
+	{ "++", ShaderLanguage::TK_OP_INCREMENT },
+	{ "+", ShaderLanguage::TK_OP_ADD },
+	{ "-=", ShaderLanguage::TK_OP_ASSIGN_SUB },
+	{ "--", ShaderLanguage::TK_OP_DECREMENT },
+	{ "-", ShaderLanguage::TK_OP_SUB },
+	{ "*=", ShaderLanguage::TK_OP_ASSIGN_MUL },
+	{ "*", ShaderLanguage::TK_OP_MUL },
+	{ "/=", ShaderLanguage::TK_OP_ASSIGN_DIV },
+	{ "/", ShaderLanguage::TK_OP_DIV },
+	{ "%=", ShaderLanguage::TK_OP_ASSIGN_MOD },
+	{ "%", ShaderLanguage::TK_OP_MOD },
+	{ "~", ShaderLanguage::TK_OP_BIT_INVERT },
+	{ "{", ShaderLanguage::TK_CURLY_BRACKET_OPEN },
+	{ "}", ShaderLanguage::TK_CURLY_BRACKET_CLOSE },
+	{ "[", ShaderLanguage::TK_BRACKET_OPEN },
+	{ "]", ShaderLanguage::TK_BRACKET_CLOSE },
+	{ "(", ShaderLanguage::TK_PARENTHESIS_OPEN },
+	{ ")", ShaderLanguage::TK_PARENTHESIS_CLOSE },
+	{ ",", ShaderLanguage::TK_COMMA },
+	{ ";", ShaderLanguage::TK_SEMICOLON },
+	{ "?", ShaderLanguage::TK_QUESTION },
+	{ ":", ShaderLanguage::TK_COLON },
+	{ ".", ShaderLanguage::TK_PERIOD },
+};
+
+constexpr int punctuator_count = sizeof(punctuators) / sizeof(punctuators[0]);
+
+// The first row of each ASCII character, -1 for a character no row starts with.
+constexpr std::array<int8_t, 128> first_punctuators() {
+	std::array<int8_t, 128> first{};
+	for (int8_t &row : first) {
+		row = -1;
+	}
+	for (int i = punctuator_count - 1; i >= 0; i--) {
+		first[uint8_t(punctuators[i].text[0])] = int8_t(i);
+	}
+	return first;
+}
+
+constexpr std::array<int8_t, 128> first_punctuator = first_punctuators();
+
+// How a number is written, as far as its characters tell.
+struct NumberShape {
+	bool period = false;
+	bool exponent = false;
+	bool hexa = false;
+	bool sign = false; // of the exponent
+	bool float_suffix = false;
+};
+
+// The characters of the number at p_start into r_text, and how many were
+// read; -1 when a character repeats or contradicts what came before it.
+int scan_number_text(const String &p_code, int p_start, String &r_text, NumberShape &r_shape) {
+	int i = 0;
+	while (true) {
+		const int at = p_start + i;
+		const char32_t ch = at < p_code.length() ? p_code[at] : 0;
+		if (ch == '.') {
+			if (r_shape.period || r_shape.exponent || r_shape.hexa || r_shape.float_suffix) {
+				return -1;
+			}
+			r_shape.period = true;
+		} else if (ch == 'x') {
+			if (r_shape.hexa || r_text != "0") {
+				return -1;
+			}
+			r_shape.hexa = true;
+		} else if (r_shape.hexa && is_hex_digit(ch)) {
+		} else if (r_shape.hexa) {
+			return i;
+		} else if (ch == 'e') {
+			if (r_shape.exponent || r_shape.float_suffix) {
+				return -1;
+			}
+			r_shape.exponent = true;
+		} else if (ch == 'f') {
+			if (r_shape.exponent) {
+				return -1;
+			}
+			r_shape.float_suffix = true;
+		} else if (is_digit(ch)) {
+			if (r_shape.float_suffix) {
+				return -1;
+			}
+		} else if (ch == '-' || ch == '+') {
+			if (!r_shape.exponent) {
+				return i;
+			}
+			if (r_shape.sign) {
+				return -1;
+			}
+			r_shape.sign = true;
+		} else {
+			return i;
+		}
+		r_text += ch;
+		i++;
+	}
+}
+
+// Whether the characters read make a number of their kind (a float's
+// suffix is dropped from r_text); the message when they do not.
+const char *check_number_text(String &r_text, const NumberShape &p_shape) {
+	const char32_t last = r_text.length() ? r_text[r_text.length() - 1] : 0;
+	if (p_shape.hexa) {
+		return r_text.length() > 10 || !r_text.is_valid_hex_number(true) ? "Invalid (hexadecimal) numeric constant" : nullptr;
+	}
+	if (!p_shape.period && !p_shape.exponent && !p_shape.float_suffix) {
+		if (!is_digit(last)) {
+			return "Invalid (integer) numeric constant";
+		}
+		return r_text.is_valid_integer() ? nullptr : "Invalid numeric constant";
+	}
+	if (p_shape.float_suffix && (p_shape.period || !p_shape.exponent)) {
+		if (last != 'f') {
+			return "Invalid (float) numeric constant";
+		}
+		r_text = r_text.substr(0, r_text.length() - 1);
+	} else if (p_shape.period && !p_shape.float_suffix && last != '.' && !is_digit(last)) {
+		return "Invalid (float) numeric constant";
+	}
+	return r_text.is_valid_float() ? nullptr : "Invalid (float) numeric constant";
+}
+
+} // namespace
+
 char32_t ShaderLanguage::_peek(int p_offset) const {
 	const int idx = char_index + p_offset;
 	return (idx >= 0 && idx < code.length()) ? code[idx] : 0;
@@ -165,316 +325,135 @@ ShaderLanguage::Token ShaderLanguage::_make_token(TokenType p_type, const String
 }
 
 ShaderLanguage::Token ShaderLanguage::_get_token() {
-#define GETCHAR(m_idx) _peek(m_idx)
 	while (true) {
 		char_index++;
-		switch (GETCHAR(-1)) {
-			case 0:
-				// Past the end, stay there: every later call gives EOF again.
-				if (char_index > code.length()) {
-					char_index = code.length() + 1;
-				}
-				return _make_token(TK_EOF);
-			case 0xFFFF:
-				return _make_token(TK_CURSOR);
-			case '\t':
-			case '\r':
-			case ' ':
-				continue;
-			case '\n':
-				token_line++;
-				continue;
-			case '/': {
-				switch (GETCHAR(0)) {
-					case '*': {
-						char_index++;
-						while (true) {
-							if (GETCHAR(0) == 0) {
-								return _make_token(TK_EOF);
-							}
-							if (GETCHAR(0) == '*' && GETCHAR(1) == '/') {
-								char_index += 2;
-								break;
-							} else if (GETCHAR(0) == '\n') {
-								token_line++;
-							}
-							char_index++;
-						}
-					} break;
-					case '/': {
-						while (true) {
-							if (GETCHAR(0) == '\n') {
-								token_line++;
-								char_index++;
-								break;
-							}
-							if (GETCHAR(0) == 0) {
-								return _make_token(TK_EOF);
-							}
-							char_index++;
-						}
-					} break;
-					case '=': {
-						char_index++;
-						return _make_token(TK_OP_ASSIGN_DIV);
-					} break;
-					default:
-						return _make_token(TK_OP_DIV);
-				}
-				continue; // after a comment
-			} break;
-			case '=': {
-				if (GETCHAR(0) == '=') {
-					char_index++;
-					return _make_token(TK_OP_EQUAL);
-				}
-				return _make_token(TK_OP_ASSIGN);
-			} break;
-			case '<': {
-				if (GETCHAR(0) == '=') {
-					char_index++;
-					return _make_token(TK_OP_LESS_EQUAL);
-				} else if (GETCHAR(0) == '<') {
-					char_index++;
-					if (GETCHAR(0) == '=') {
-						char_index++;
-						return _make_token(TK_OP_ASSIGN_SHIFT_LEFT);
-					}
-					return _make_token(TK_OP_SHIFT_LEFT);
-				}
-				return _make_token(TK_OP_LESS);
-			} break;
-			case '>': {
-				if (GETCHAR(0) == '=') {
-					char_index++;
-					return _make_token(TK_OP_GREATER_EQUAL);
-				} else if (GETCHAR(0) == '>') {
-					char_index++;
-					if (GETCHAR(0) == '=') {
-						char_index++;
-						return _make_token(TK_OP_ASSIGN_SHIFT_RIGHT);
-					}
-					return _make_token(TK_OP_SHIFT_RIGHT);
-				}
-				return _make_token(TK_OP_GREATER);
-			} break;
-			case '!': {
-				if (GETCHAR(0) == '=') {
-					char_index++;
-					return _make_token(TK_OP_NOT_EQUAL);
-				}
-				return _make_token(TK_OP_NOT);
-			} break;
-			case '{':
-				return _make_token(TK_CURLY_BRACKET_OPEN);
-			case '}':
-				return _make_token(TK_CURLY_BRACKET_CLOSE);
-			case '[':
-				return _make_token(TK_BRACKET_OPEN);
-			case ']':
-				return _make_token(TK_BRACKET_CLOSE);
-			case '(':
-				return _make_token(TK_PARENTHESIS_OPEN);
-			case ')':
-				return _make_token(TK_PARENTHESIS_CLOSE);
-			case ',':
-				return _make_token(TK_COMMA);
-			case ';':
-				return _make_token(TK_SEMICOLON);
-			case '?':
-				return _make_token(TK_QUESTION);
-			case ':':
-				return _make_token(TK_COLON);
-			case '^': {
-				if (GETCHAR(0) == '=') {
-					char_index++;
-					return _make_token(TK_OP_ASSIGN_BIT_XOR);
-				}
-				return _make_token(TK_OP_BIT_XOR);
-			} break;
-			case '~':
-				return _make_token(TK_OP_BIT_INVERT);
-			case '&': {
-				if (GETCHAR(0) == '=') {
-					char_index++;
-					return _make_token(TK_OP_ASSIGN_BIT_AND);
-				} else if (GETCHAR(0) == '&') {
-					char_index++;
-					return _make_token(TK_OP_AND);
-				}
-				return _make_token(TK_OP_BIT_AND);
-			} break;
-			case '|': {
-				if (GETCHAR(0) == '=') {
-					char_index++;
-					return _make_token(TK_OP_ASSIGN_BIT_OR);
-				} else if (GETCHAR(0) == '|') {
-					char_index++;
-					return _make_token(TK_OP_OR);
-				}
-				return _make_token(TK_OP_BIT_OR);
-			} break;
-			case '*': {
-				if (GETCHAR(0) == '=') {
-					char_index++;
-					return _make_token(TK_OP_ASSIGN_MUL);
-				}
-				return _make_token(TK_OP_MUL);
-			} break;
-			case '+': {
-				if (GETCHAR(0) == '=') {
-					char_index++;
-					return _make_token(TK_OP_ASSIGN_ADD);
-				} else if (GETCHAR(0) == '+') {
-					char_index++;
-					return _make_token(TK_OP_INCREMENT);
-				}
-				return _make_token(TK_OP_ADD);
-			} break;
-			case '-': {
-				if (GETCHAR(0) == '=') {
-					char_index++;
-					return _make_token(TK_OP_ASSIGN_SUB);
-				} else if (GETCHAR(0) == '-') {
-					char_index++;
-					return _make_token(TK_OP_DECREMENT);
-				}
-				return _make_token(TK_OP_SUB);
-			} break;
-			case '%': {
-				if (GETCHAR(0) == '=') {
-					char_index++;
-					return _make_token(TK_OP_ASSIGN_MOD);
-				}
-				return _make_token(TK_OP_MOD);
-			} break;
-			default: {
-				char_index--; // look at the character again
-				const char32_t c = GETCHAR(0);
-				if (is_digit(c) || (c == '.' && is_digit(GETCHAR(1)))) {
-					String str;
-					int i = 0;
-					bool period_found = false, exponent_found = false, hexa_found = false, sign_found = false, float_suffix_found = false;
-					while (true) {
-						const char32_t ch = GETCHAR(i);
-						if (ch == '.') {
-							if (period_found || exponent_found || hexa_found || float_suffix_found) {
-								return _make_token(TK_ERROR, "Invalid numeric constant");
-							}
-							period_found = true;
-						} else if (ch == 'x') {
-							if (hexa_found || str != "0") {
-								return _make_token(TK_ERROR, "Invalid numeric constant");
-							}
-							hexa_found = true;
-						} else if (hexa_found && is_hex_digit(ch)) {
-						} else if (hexa_found) {
-							break;
-						} else if (ch == 'e') {
-							if (exponent_found || float_suffix_found) {
-								return _make_token(TK_ERROR, "Invalid numeric constant");
-							}
-							exponent_found = true;
-						} else if (ch == 'f') {
-							if (exponent_found) {
-								return _make_token(TK_ERROR, "Invalid numeric constant");
-							}
-							float_suffix_found = true;
-						} else if (is_digit(ch)) {
-							if (float_suffix_found) {
-								return _make_token(TK_ERROR, "Invalid numeric constant");
-							}
-						} else if (ch == '-' || ch == '+') {
-							if (!exponent_found) {
-								break;
-							}
-							if (sign_found) {
-								return _make_token(TK_ERROR, "Invalid numeric constant");
-							}
-							sign_found = true;
-						} else {
-							break;
-						}
-						str += ch;
-						i++;
-					}
-
-					const char32_t last = str.length() ? str[str.length() - 1] : 0;
-					if (hexa_found) {
-						if (str.length() > 10 || !str.is_valid_hex_number(true)) {
-							return _make_token(TK_ERROR, "Invalid (hexadecimal) numeric constant");
-						}
-					} else if (period_found || exponent_found || float_suffix_found) {
-						if (period_found && float_suffix_found) {
-							if (last != 'f') {
-								return _make_token(TK_ERROR, "Invalid (float) numeric constant");
-							}
-							str = str.substr(0, str.length() - 1);
-						} else if (period_found) {
-							if (last != '.' && !is_digit(last)) {
-								return _make_token(TK_ERROR, "Invalid (float) numeric constant");
-							}
-						} else if (float_suffix_found && !exponent_found) {
-							if (last != 'f') {
-								return _make_token(TK_ERROR, "Invalid (float) numeric constant");
-							}
-							str = str.substr(0, str.length() - 1);
-						}
-						if (!str.is_valid_float()) {
-							return _make_token(TK_ERROR, "Invalid (float) numeric constant");
-						}
-					} else {
-						if (!is_digit(last)) {
-							return _make_token(TK_ERROR, "Invalid (integer) numeric constant");
-						}
-						if (!str.is_valid_integer()) {
-							return _make_token(TK_ERROR, "Invalid numeric constant");
-						}
-					}
-
-					char_index += i;
-					Token tk;
-					if (period_found || exponent_found || float_suffix_found) {
-						tk.type = TK_REAL_CONSTANT;
-					} else {
-						tk.type = TK_INT_CONSTANT;
-					}
-					tk.constant = hexa_found ? double(str.hex_to_int64(true)) : str.to_double();
-					tk.line = uint16_t(token_line);
-					return tk;
-				}
-
-				if (c == '.') {
-					char_index++;
-					return _make_token(TK_PERIOD);
-				}
-
-				if (is_ascii_identifier_char(c) && !is_digit(c)) {
-					String str;
-					int i = 0;
-					while (is_ascii_identifier_char(GETCHAR(i))) {
-						str += GETCHAR(i);
-						i++;
-					}
-					char_index += i;
-					for (int k = 0; keyword_list[k].text; k++) {
-						if (str == keyword_list[k].text) {
-							return _make_token(keyword_list[k].token);
-						}
-					}
-					str = str.replace("dus_", "_");
-					return _make_token(TK_IDENTIFIER, str);
-				}
-
-				if (c > 32) {
-					return _make_token(TK_ERROR, "Tokenizer: Unknown character #" + itos(c) + ": '" + String::chr(c) + "'");
-				}
-				return _make_token(TK_ERROR, "Tokenizer: Unknown character #" + itos(c));
+		const char32_t c = _peek(-1);
+		if (c == 0) {
+			// Past the end, stay there: every later call gives EOF again.
+			if (char_index > code.length()) {
+				char_index = code.length() + 1;
 			}
+			return _make_token(TK_EOF);
+		}
+		if (c == 0xFFFF) {
+			return _make_token(TK_CURSOR);
+		}
+		if (c == ' ' || c == '\t' || c == '\r') {
+			continue;
+		}
+		if (c == '\n') {
+			token_line++;
+			continue;
+		}
+		if (c == '/' && (_peek() == '*' || _peek() == '/')) {
+			if (!_skip_comment()) {
+				return _make_token(TK_EOF);
+			}
+			continue;
+		}
+		char_index--; // look at the character again
+		return _scan_token();
+	}
+}
+
+bool ShaderLanguage::_skip_comment() {
+	if (_peek() == '*') {
+		char_index++;
+		while (true) {
+			if (_peek() == 0) {
+				return false;
+			}
+			if (_peek() == '*' && _peek(1) == '/') {
+				char_index += 2;
+				return true;
+			}
+			if (_peek() == '\n') {
+				token_line++;
+			}
+			char_index++;
 		}
 	}
-#undef GETCHAR
+	while (true) {
+		if (_peek() == '\n') {
+			token_line++;
+			char_index++;
+			return true;
+		}
+		if (_peek() == 0) {
+			return false;
+		}
+		char_index++;
+	}
 }
+
+ShaderLanguage::Token ShaderLanguage::_scan_token() {
+	const char32_t c = _peek();
+	if (is_digit(c) || (c == '.' && is_digit(_peek(1)))) {
+		return _scan_number();
+	}
+	if (c < 128 && first_punctuator[c] >= 0) {
+		return _scan_punctuator();
+	}
+	if (is_ascii_identifier_char(c)) {
+		return _scan_word();
+	}
+	// The character stays unread: the compile ends at its error.
+	if (c > 32) {
+		return _make_token(TK_ERROR, "Tokenizer: Unknown character #" + itos(c) + ": '" + String::chr(c) + "'");
+	}
+	return _make_token(TK_ERROR, "Tokenizer: Unknown character #" + itos(c));
+}
+
+ShaderLanguage::Token ShaderLanguage::_scan_punctuator() {
+	const char32_t first = _peek();
+	for (int i = first_punctuator[first]; i < punctuator_count && char32_t(punctuators[i].text[0]) == first; i++) {
+		const char *text = punctuators[i].text;
+		int length = 1;
+		while (text[length] && _peek(length) == char32_t(text[length])) {
+			length++;
+		}
+		if (!text[length]) {
+			char_index += length;
+			return _make_token(punctuators[i].token);
+		}
+	}
+	return _make_token(TK_ERROR, "Tokenizer: Unknown character #" + itos(first)); // no row of one character
+}
+
+ShaderLanguage::Token ShaderLanguage::_scan_word() {
+	int length = 0;
+	while (is_ascii_identifier_char(_peek(length))) {
+		length++;
+	}
+	String str = code.substr(char_index, length);
+	char_index += length;
+	// Only the keywords of the same first letter are compared in full.
+	const char32_t first = str[0];
+	for (int k = 0; keyword_list[k].text; k++) {
+		if (char32_t(keyword_list[k].text[0]) == first && str == keyword_list[k].text) {
+			return _make_token(keyword_list[k].token);
+		}
+	}
+	str = str.replace("dus_", "_");
+	return _make_token(TK_IDENTIFIER, str);
+}
+
+ShaderLanguage::Token ShaderLanguage::_scan_number() {
+	String str;
+	NumberShape shape;
+	const int length = scan_number_text(code, char_index, str, shape);
+	const char *message = length < 0 ? "Invalid numeric constant" : check_number_text(str, shape);
+	if (message) {
+		return _make_token(TK_ERROR, message);
+	}
+	char_index += length;
+	Token tk;
+	tk.type = shape.period || shape.exponent || shape.float_suffix ? TK_REAL_CONSTANT : TK_INT_CONSTANT;
+	tk.constant = shape.hexa ? double(str.hex_to_int64(true)) : str.to_double();
+	tk.line = uint16_t(token_line);
+	return tk;
+}
+
 
 // ---- types ----
 
@@ -574,219 +553,244 @@ Error ShaderLanguage::_validate_datatype(DataType p_type) {
 
 // ---- operators ----
 
-bool ShaderLanguage::_validate_operator(OperatorNode *p_op, DataType *r_ret_type) {
-	bool valid = false;
-	DataType ret_type = TYPE_VOID;
+namespace {
 
-	switch (p_op->op) {
-		case OP_EQUAL:
-		case OP_NOT_EQUAL: {
-			DataType na = p_op->arguments[0]->get_datatype();
-			DataType nb = p_op->arguments[1]->get_datatype();
-			valid = na == nb;
-			ret_type = TYPE_BOOL;
-		} break;
-		case OP_LESS:
-		case OP_LESS_EQUAL:
-		case OP_GREATER:
-		case OP_GREATER_EQUAL: {
-			DataType na = p_op->arguments[0]->get_datatype();
-			DataType nb = p_op->arguments[1]->get_datatype();
-			valid = na == nb && (na == TYPE_UINT || na == TYPE_INT || na == TYPE_FLOAT);
-			ret_type = TYPE_BOOL;
-		} break;
-		case OP_AND:
-		case OP_OR: {
-			DataType na = p_op->arguments[0]->get_datatype();
-			DataType nb = p_op->arguments[1]->get_datatype();
-			valid = na == nb && na == TYPE_BOOL;
-			ret_type = TYPE_BOOL;
-		} break;
-		case OP_NOT: {
-			DataType na = p_op->arguments[0]->get_datatype();
-			valid = na == TYPE_BOOL;
-			ret_type = TYPE_BOOL;
-		} break;
-		case OP_INCREMENT:
-		case OP_DECREMENT:
-		case OP_POST_INCREMENT:
-		case OP_POST_DECREMENT:
-		case OP_NEGATE: {
-			DataType na = p_op->arguments[0]->get_datatype();
-			valid = na > TYPE_BOOL && na < TYPE_MAT2;
-			ret_type = na;
-		} break;
-		case OP_ADD:
-		case OP_SUB:
-		case OP_MUL:
-		case OP_DIV: {
-			DataType na = p_op->arguments[0]->get_datatype();
-			DataType nb = p_op->arguments[1]->get_datatype();
-			if (na > nb) {
-				SWAP(na, nb); // the earlier type first
-			}
-			if (na == nb) {
-				valid = (na > TYPE_BOOL && na <= TYPE_MAT4);
-				ret_type = na;
-			} else if (na == TYPE_INT && nb == TYPE_IVEC2) {
-				valid = true;
-				ret_type = TYPE_IVEC2;
-			} else if (na == TYPE_INT && nb == TYPE_IVEC3) {
-				valid = true;
-				ret_type = TYPE_IVEC3;
-			} else if (na == TYPE_INT && nb == TYPE_IVEC4) {
-				valid = true;
-				ret_type = TYPE_IVEC4;
-			} else if (na == TYPE_UINT && nb == TYPE_UVEC2) {
-				valid = true;
-				ret_type = TYPE_UVEC2;
-			} else if (na == TYPE_UINT && nb == TYPE_UVEC3) {
-				valid = true;
-				ret_type = TYPE_UVEC3;
-			} else if (na == TYPE_UINT && nb == TYPE_UVEC4) {
-				valid = true;
-				ret_type = TYPE_UVEC4;
-			} else if (na == TYPE_FLOAT && nb == TYPE_VEC2) {
-				valid = true;
-				ret_type = TYPE_VEC2;
-			} else if (na == TYPE_FLOAT && nb == TYPE_VEC3) {
-				valid = true;
-				ret_type = TYPE_VEC3;
-			} else if (na == TYPE_FLOAT && nb == TYPE_VEC4) {
-				valid = true;
-				ret_type = TYPE_VEC4;
-			} else if (na == TYPE_FLOAT && nb == TYPE_MAT2) {
-				valid = true;
-				ret_type = TYPE_MAT2;
-			} else if (na == TYPE_FLOAT && nb == TYPE_MAT3) {
-				valid = true;
-				ret_type = TYPE_MAT3;
-			} else if (na == TYPE_FLOAT && nb == TYPE_MAT4) {
-				valid = true;
-				ret_type = TYPE_MAT4;
-			} else if (p_op->op == OP_MUL && na == TYPE_VEC2 && nb == TYPE_MAT2) {
-				valid = true;
-				ret_type = TYPE_VEC2;
-			} else if (p_op->op == OP_MUL && na == TYPE_VEC3 && nb == TYPE_MAT3) {
-				valid = true;
-				ret_type = TYPE_VEC3;
-			} else if (p_op->op == OP_MUL && na == TYPE_VEC4 && nb == TYPE_MAT4) {
-				valid = true;
-				ret_type = TYPE_VEC4;
-			}
-		} break;
-		case OP_ASSIGN_MOD:
-		case OP_MOD:
-		case OP_SHIFT_LEFT:
-		case OP_SHIFT_RIGHT:
-		case OP_ASSIGN_SHIFT_LEFT:
-		case OP_ASSIGN_SHIFT_RIGHT:
-		case OP_ASSIGN_BIT_AND:
-		case OP_ASSIGN_BIT_OR:
-		case OP_ASSIGN_BIT_XOR: {
-			DataType na = p_op->arguments[0]->get_datatype();
-			DataType nb = p_op->arguments[1]->get_datatype();
-			if (na == TYPE_INT && nb == TYPE_INT) {
-				valid = true;
-				ret_type = TYPE_INT;
-			} else if ((na >= TYPE_IVEC2 && na <= TYPE_IVEC4) && (nb == TYPE_INT || nb == na)) {
-				valid = true;
-				ret_type = na;
-			} else if (na == TYPE_UINT && nb == TYPE_UINT) {
-				valid = true;
-				ret_type = TYPE_UINT;
-			} else if ((na >= TYPE_UVEC2 && na <= TYPE_UVEC4) && (nb == TYPE_UINT || nb == na)) {
-				valid = true;
-				ret_type = na;
-			}
-		} break;
-		case OP_ASSIGN: {
-			DataType na = p_op->arguments[0]->get_datatype();
-			DataType nb = p_op->arguments[1]->get_datatype();
-			valid = na == nb;
-			ret_type = na;
-		} break;
-		case OP_ASSIGN_ADD:
-		case OP_ASSIGN_SUB:
-		case OP_ASSIGN_MUL:
-		case OP_ASSIGN_DIV: {
-			DataType na = p_op->arguments[0]->get_datatype();
-			DataType nb = p_op->arguments[1]->get_datatype();
-			if (na == nb) {
-				valid = (na > TYPE_BOOL && na < TYPE_MAT2) || (p_op->op == OP_ASSIGN_MUL && na >= TYPE_MAT2 && na <= TYPE_MAT4);
-				ret_type = na;
-			} else if ((na >= TYPE_IVEC2 && na <= TYPE_IVEC4) && nb == TYPE_INT) {
-				valid = true;
-				ret_type = na;
-			} else if ((na >= TYPE_UVEC2 && na <= TYPE_UVEC4) && nb == TYPE_UINT) {
-				valid = true;
-				ret_type = na;
-			} else if (((na >= TYPE_VEC2 && na <= TYPE_VEC4) || (na >= TYPE_MAT2 && na <= TYPE_MAT4)) && nb == TYPE_FLOAT) {
-				valid = true;
-				ret_type = na;
-			} else if (p_op->op == OP_ASSIGN_MUL && ((na == TYPE_VEC2 && nb == TYPE_MAT2) || (na == TYPE_VEC3 && nb == TYPE_MAT3) || (na == TYPE_VEC4 && nb == TYPE_MAT4))) {
-				valid = true;
-				ret_type = na;
-			}
-		} break;
-		case OP_BIT_AND:
-		case OP_BIT_OR:
-		case OP_BIT_XOR: {
-			DataType na = p_op->arguments[0]->get_datatype();
-			DataType nb = p_op->arguments[1]->get_datatype();
-			if (na > nb && p_op->op >= OP_BIT_AND) {
-				SWAP(na, nb); // the scalar may stand on either side
-			}
-			if (na == TYPE_INT && nb == TYPE_INT) {
-				valid = true;
-				ret_type = TYPE_INT;
-			} else if (na == TYPE_INT && nb >= TYPE_IVEC2 && nb <= TYPE_IVEC4) {
-				valid = true;
-				ret_type = nb;
-			} else if (na >= TYPE_IVEC2 && na <= TYPE_IVEC4 && nb == na) {
-				valid = true;
-				ret_type = na;
-			} else if (na == TYPE_UINT && nb == TYPE_UINT) {
-				valid = true;
-				ret_type = TYPE_UINT;
-			} else if (na == TYPE_UINT && nb >= TYPE_UVEC2 && nb <= TYPE_UVEC4) {
-				valid = true;
-				ret_type = nb;
-			} else if (na >= TYPE_UVEC2 && na <= TYPE_UVEC4 && nb == na) {
-				valid = true;
-				ret_type = na;
-			}
-		} break;
-		case OP_BIT_INVERT: {
-			DataType na = p_op->arguments[0]->get_datatype();
-			switch (na) {
-				case TYPE_INT:
-				case TYPE_IVEC2:
-				case TYPE_IVEC3:
-				case TYPE_IVEC4:
-				case TYPE_UINT:
-				case TYPE_UVEC2:
-				case TYPE_UVEC3:
-				case TYPE_UVEC4:
-					valid = true;
-					ret_type = na;
-					break;
-				default:
-					break;
-			}
-		} break;
-		case OP_SELECT_IF: {
-			DataType na = p_op->arguments[0]->get_datatype();
-			DataType nb = p_op->arguments[1]->get_datatype();
-			DataType nc = p_op->arguments[2]->get_datatype();
-			valid = na == TYPE_BOOL && (nb == nc);
-			ret_type = nb;
-		} break;
-		default: {
-			ERR_FAIL_V(false);
+using SL = ShaderLanguage;
+
+// A typing rule: whether operands of p_types are accepted by p_op, and the
+// type of the result (given for some rejected operands too, which callers
+// do not read).
+typedef bool (*TypeRule)(SL::Operator p_op, const SL::DataType *p_types, SL::DataType &r_result);
+
+bool is_in(SL::DataType p_type, SL::DataType p_first, SL::DataType p_last) {
+	return p_type >= p_first && p_type <= p_last;
+}
+
+bool equality_type(SL::Operator, const SL::DataType *p_types, SL::DataType &r_result) {
+	r_result = SL::TYPE_BOOL;
+	return p_types[0] == p_types[1];
+}
+
+bool order_type(SL::Operator, const SL::DataType *p_types, SL::DataType &r_result) {
+	const SL::DataType na = p_types[0];
+	r_result = SL::TYPE_BOOL;
+	return na == p_types[1] && (na == SL::TYPE_UINT || na == SL::TYPE_INT || na == SL::TYPE_FLOAT);
+}
+
+bool logic_type(SL::Operator, const SL::DataType *p_types, SL::DataType &r_result) {
+	r_result = SL::TYPE_BOOL;
+	return p_types[0] == p_types[1] && p_types[0] == SL::TYPE_BOOL;
+}
+
+bool not_type(SL::Operator, const SL::DataType *p_types, SL::DataType &r_result) {
+	r_result = SL::TYPE_BOOL;
+	return p_types[0] == SL::TYPE_BOOL;
+}
+
+// Negation and the increments: any numeric scalar or vector (the boolean
+// vectors included).
+bool step_type(SL::Operator, const SL::DataType *p_types, SL::DataType &r_result) {
+	r_result = p_types[0];
+	return p_types[0] > SL::TYPE_BOOL && p_types[0] < SL::TYPE_MAT2;
+}
+
+bool invert_type(SL::Operator, const SL::DataType *p_types, SL::DataType &r_result) {
+	const bool valid = is_in(p_types[0], SL::TYPE_INT, SL::TYPE_UVEC4);
+	if (valid) {
+		r_result = p_types[0];
+	}
+	return valid;
+}
+
+struct MixedOperands {
+	SL::DataType low; // the operand type earlier in the enumeration
+	SL::DataType high;
+	SL::DataType result;
+	bool mul_only;
+};
+
+// The operands of + - * / of two types: a scalar with a vector or matrix
+// of its kind, and (for * only) a vector with its matrix.
+const MixedOperands arithmetic_mixes[] = {
+	{ SL::TYPE_INT, SL::TYPE_IVEC2, SL::TYPE_IVEC2, false },
+	{ SL::TYPE_INT, SL::TYPE_IVEC3, SL::TYPE_IVEC3, false },
+	{ SL::TYPE_INT, SL::TYPE_IVEC4, SL::TYPE_IVEC4, false },
+	{ SL::TYPE_UINT, SL::TYPE_UVEC2, SL::TYPE_UVEC2, false },
+	{ SL::TYPE_UINT, SL::TYPE_UVEC3, SL::TYPE_UVEC3, false },
+	{ SL::TYPE_UINT, SL::TYPE_UVEC4, SL::TYPE_UVEC4, false },
+	{ SL::TYPE_FLOAT, SL::TYPE_VEC2, SL::TYPE_VEC2, false },
+	{ SL::TYPE_FLOAT, SL::TYPE_VEC3, SL::TYPE_VEC3, false },
+	{ SL::TYPE_FLOAT, SL::TYPE_VEC4, SL::TYPE_VEC4, false },
+	{ SL::TYPE_FLOAT, SL::TYPE_MAT2, SL::TYPE_MAT2, false },
+	{ SL::TYPE_FLOAT, SL::TYPE_MAT3, SL::TYPE_MAT3, false },
+	{ SL::TYPE_FLOAT, SL::TYPE_MAT4, SL::TYPE_MAT4, false },
+	{ SL::TYPE_VEC2, SL::TYPE_MAT2, SL::TYPE_VEC2, true },
+	{ SL::TYPE_VEC3, SL::TYPE_MAT3, SL::TYPE_VEC3, true },
+	{ SL::TYPE_VEC4, SL::TYPE_MAT4, SL::TYPE_VEC4, true },
+};
+
+// + - * /, whichever side each operand stands on.
+bool arithmetic_type(SL::Operator p_op, const SL::DataType *p_types, SL::DataType &r_result) {
+	const SL::DataType low = MIN(p_types[0], p_types[1]);
+	const SL::DataType high = MAX(p_types[0], p_types[1]);
+	if (low == high) {
+		r_result = low;
+		return low > SL::TYPE_BOOL && low <= SL::TYPE_MAT4;
+	}
+	for (const MixedOperands &mix : arithmetic_mixes) {
+		if (mix.low == low && mix.high == high && (!mix.mul_only || p_op == SL::OP_MUL)) {
+			r_result = mix.result;
+			return true;
 		}
 	}
+	return false;
+}
 
+// % and the shifts, and the assignments of % << >> & | ^: integer scalars,
+// or integer vectors with their scalar or the same vector on the right.
+bool integer_type(SL::Operator, const SL::DataType *p_types, SL::DataType &r_result) {
+	const SL::DataType na = p_types[0];
+	const SL::DataType nb = p_types[1];
+	const bool valid = (na == SL::TYPE_INT && nb == SL::TYPE_INT) || (is_in(na, SL::TYPE_IVEC2, SL::TYPE_IVEC4) && (nb == SL::TYPE_INT || nb == na)) || (na == SL::TYPE_UINT && nb == SL::TYPE_UINT) || (is_in(na, SL::TYPE_UVEC2, SL::TYPE_UVEC4) && (nb == SL::TYPE_UINT || nb == na));
+	if (valid) {
+		r_result = na;
+	}
+	return valid;
+}
+
+bool assign_type(SL::Operator, const SL::DataType *p_types, SL::DataType &r_result) {
+	r_result = p_types[0];
+	return p_types[0] == p_types[1];
+}
+
+// += -= *= /=: the target keeps its type.
+bool compound_assign_type(SL::Operator p_op, const SL::DataType *p_types, SL::DataType &r_result) {
+	const SL::DataType na = p_types[0];
+	const SL::DataType nb = p_types[1];
+	const bool mul = p_op == SL::OP_ASSIGN_MUL;
+	if (na == nb) {
+		r_result = na;
+		return (na > SL::TYPE_BOOL && na < SL::TYPE_MAT2) || (mul && is_in(na, SL::TYPE_MAT2, SL::TYPE_MAT4));
+	}
+	const bool valid = (is_in(na, SL::TYPE_IVEC2, SL::TYPE_IVEC4) && nb == SL::TYPE_INT) || (is_in(na, SL::TYPE_UVEC2, SL::TYPE_UVEC4) && nb == SL::TYPE_UINT) || ((is_in(na, SL::TYPE_VEC2, SL::TYPE_VEC4) || is_in(na, SL::TYPE_MAT2, SL::TYPE_MAT4)) && nb == SL::TYPE_FLOAT) || (mul && ((na == SL::TYPE_VEC2 && nb == SL::TYPE_MAT2) || (na == SL::TYPE_VEC3 && nb == SL::TYPE_MAT3) || (na == SL::TYPE_VEC4 && nb == SL::TYPE_MAT4)));
+	if (valid) {
+		r_result = na;
+	}
+	return valid;
+}
+
+// & | ^: integer scalars, or integer vectors with their scalar (on either
+// side) or the same vector.
+bool bitwise_type(SL::Operator, const SL::DataType *p_types, SL::DataType &r_result) {
+	const SL::DataType low = MIN(p_types[0], p_types[1]);
+	const SL::DataType high = MAX(p_types[0], p_types[1]);
+	const bool valid = (low == SL::TYPE_INT && (high == SL::TYPE_INT || is_in(high, SL::TYPE_IVEC2, SL::TYPE_IVEC4))) || (is_in(low, SL::TYPE_IVEC2, SL::TYPE_IVEC4) && high == low) || (low == SL::TYPE_UINT && (high == SL::TYPE_UINT || is_in(high, SL::TYPE_UVEC2, SL::TYPE_UVEC4))) || (is_in(low, SL::TYPE_UVEC2, SL::TYPE_UVEC4) && high == low);
+	if (valid) {
+		r_result = high;
+	}
+	return valid;
+}
+
+bool select_type(SL::Operator, const SL::DataType *p_types, SL::DataType &r_result) {
+	r_result = p_types[1];
+	return p_types[0] == SL::TYPE_BOOL && p_types[1] == p_types[2];
+}
+
+struct OperatorRow {
+	SL::Operator op;
+	int priority; // in an expression's flat list; 0 for the operators never in it
+	SL::OperatorKind kind;
+	int operands;
+	TypeRule rule; // null for the operators typed where they are parsed
+};
+
+// Every operator: how it binds in the flat list an expression is scanned
+// into, and how its operands are typed.
+//
+// The reduction of the list takes the smallest priority first and, among
+// equal ones, the leftmost: so every two-operand operator groups from the
+// left, assignments too ("a = b = c" is "(a = b) = c", which the
+// assignment check then judges), a run of prefix operators applies from
+// the operand outwards, and a select is taken whole at its leftmost "?"
+// (so "a ? b : c ? d : e" is "(a ? b : c) ? d : e"). 13 is the place of a
+// logical xor, which the language has not.
+constexpr OperatorRow operator_rows[] = {
+	{ SL::OP_NOT, 3, SL::OPERATOR_PREFIX, 1, not_type },
+	{ SL::OP_NEGATE, 3, SL::OPERATOR_PREFIX, 1, step_type },
+	{ SL::OP_BIT_INVERT, 3, SL::OPERATOR_PREFIX, 1, invert_type },
+	{ SL::OP_INCREMENT, 3, SL::OPERATOR_PREFIX, 1, step_type },
+	{ SL::OP_DECREMENT, 3, SL::OPERATOR_PREFIX, 1, step_type },
+	{ SL::OP_MUL, 4, SL::OPERATOR_BINARY, 2, arithmetic_type },
+	{ SL::OP_DIV, 4, SL::OPERATOR_BINARY, 2, arithmetic_type },
+	{ SL::OP_MOD, 4, SL::OPERATOR_BINARY, 2, integer_type },
+	{ SL::OP_ADD, 5, SL::OPERATOR_BINARY, 2, arithmetic_type },
+	{ SL::OP_SUB, 5, SL::OPERATOR_BINARY, 2, arithmetic_type },
+	{ SL::OP_SHIFT_LEFT, 6, SL::OPERATOR_BINARY, 2, integer_type },
+	{ SL::OP_SHIFT_RIGHT, 6, SL::OPERATOR_BINARY, 2, integer_type },
+	{ SL::OP_LESS, 7, SL::OPERATOR_BINARY, 2, order_type },
+	{ SL::OP_LESS_EQUAL, 7, SL::OPERATOR_BINARY, 2, order_type },
+	{ SL::OP_GREATER, 7, SL::OPERATOR_BINARY, 2, order_type },
+	{ SL::OP_GREATER_EQUAL, 7, SL::OPERATOR_BINARY, 2, order_type },
+	{ SL::OP_EQUAL, 8, SL::OPERATOR_BINARY, 2, equality_type },
+	{ SL::OP_NOT_EQUAL, 8, SL::OPERATOR_BINARY, 2, equality_type },
+	{ SL::OP_BIT_AND, 9, SL::OPERATOR_BINARY, 2, bitwise_type },
+	{ SL::OP_BIT_XOR, 10, SL::OPERATOR_BINARY, 2, bitwise_type },
+	{ SL::OP_BIT_OR, 11, SL::OPERATOR_BINARY, 2, bitwise_type },
+	{ SL::OP_AND, 12, SL::OPERATOR_BINARY, 2, logic_type },
+	{ SL::OP_OR, 14, SL::OPERATOR_BINARY, 2, logic_type },
+	{ SL::OP_SELECT_IF, 15, SL::OPERATOR_SELECT, 3, select_type },
+	{ SL::OP_SELECT_ELSE, 15, SL::OPERATOR_SELECT, 0, nullptr },
+	{ SL::OP_ASSIGN, 16, SL::OPERATOR_BINARY, 2, assign_type },
+	{ SL::OP_ASSIGN_ADD, 16, SL::OPERATOR_BINARY, 2, compound_assign_type },
+	{ SL::OP_ASSIGN_SUB, 16, SL::OPERATOR_BINARY, 2, compound_assign_type },
+	{ SL::OP_ASSIGN_MUL, 16, SL::OPERATOR_BINARY, 2, compound_assign_type },
+	{ SL::OP_ASSIGN_DIV, 16, SL::OPERATOR_BINARY, 2, compound_assign_type },
+	{ SL::OP_ASSIGN_MOD, 16, SL::OPERATOR_BINARY, 2, integer_type },
+	{ SL::OP_ASSIGN_SHIFT_LEFT, 16, SL::OPERATOR_BINARY, 2, integer_type },
+	{ SL::OP_ASSIGN_SHIFT_RIGHT, 16, SL::OPERATOR_BINARY, 2, integer_type },
+	{ SL::OP_ASSIGN_BIT_AND, 16, SL::OPERATOR_BINARY, 2, integer_type },
+	{ SL::OP_ASSIGN_BIT_OR, 16, SL::OPERATOR_BINARY, 2, integer_type },
+	{ SL::OP_ASSIGN_BIT_XOR, 16, SL::OPERATOR_BINARY, 2, integer_type },
+	{ SL::OP_POST_INCREMENT, 0, SL::OPERATOR_NONE, 1, step_type },
+	{ SL::OP_POST_DECREMENT, 0, SL::OPERATOR_NONE, 1, step_type },
+};
+
+// The rows by operator; calls, constructors and indexing have none.
+constexpr std::array<OperatorRow, SL::OP_MAX> rows_by_operator() {
+	std::array<OperatorRow, SL::OP_MAX> table{};
+	for (OperatorRow &row : table) {
+		row = { SL::OP_MAX, 0, SL::OPERATOR_NONE, 0, nullptr };
+	}
+	for (const OperatorRow &row : operator_rows) {
+		table[row.op] = row;
+	}
+	return table;
+}
+
+constexpr std::array<OperatorRow, SL::OP_MAX> operator_table = rows_by_operator();
+
+} // namespace
+
+int ShaderLanguage::_operator_priority(Operator p_op) {
+	return operator_table[p_op].priority;
+}
+
+ShaderLanguage::OperatorKind ShaderLanguage::_operator_kind(Operator p_op) {
+	return operator_table[p_op].kind;
+}
+
+bool ShaderLanguage::_validate_operator(OperatorNode *p_op, DataType *r_ret_type) {
+	ERR_FAIL_INDEX_V(p_op->op, OP_MAX, false);
+	const OperatorRow &row = operator_table[p_op->op];
+	if (!row.rule) {
+		ERR_FAIL_V(false);
+	}
+	DataType types[3];
+	for (int i = 0; i < row.operands; i++) {
+		types[i] = p_op->arguments[i]->get_datatype();
+	}
+	DataType ret_type = TYPE_VOID;
+	const bool valid = row.rule(p_op->op, types, ret_type);
 	if (r_ret_type) {
 		*r_ret_type = ret_type;
 	}
@@ -973,138 +977,164 @@ Variant ShaderLanguage::constant_value_to_variant(const Vector<ConstantNode::Val
 	}
 }
 
+namespace {
+
+// -v of one component of a constant of scalar type p_base: ints wrap (the
+// most negative stays itself), a float only changes its sign bit (so -0.0
+// and NaNs keep their bits), a bool is inverted.
+SL::ConstantNode::Value negated_value(SL::DataType p_base, const SL::ConstantNode::Value &p_value) {
+	SL::ConstantNode::Value nv;
+	nv.uint = 0;
+	switch (p_base) {
+		case SL::TYPE_BOOL:
+			nv.boolean = !p_value.boolean;
+			break;
+		case SL::TYPE_INT:
+			nv.sint = int32_t(0u - uint32_t(p_value.sint));
+			break;
+		case SL::TYPE_UINT:
+			nv.uint = 0u - p_value.uint;
+			break;
+		case SL::TYPE_FLOAT: {
+			uint32_t bits;
+			memcpy(&bits, &p_value.real, 4);
+			bits ^= 0x80000000u;
+			memcpy(&nv.real, &bits, 4);
+		} break;
+		default:
+			nv = p_value;
+			break;
+	}
+	return nv;
+}
+
+// A constructor's single value spread over the type: down the diagonal of
+// a matrix (zeros elsewhere), into every component of a vector.
+Vector<SL::ConstantNode::Value> spread_single_value(SL::DataType p_type, const SL::ConstantNode::Value &p_value) {
+	Vector<SL::ConstantNode::Value> values;
+	if (p_type >= SL::TYPE_MAT2 && p_type <= SL::TYPE_MAT4) {
+		SL::ConstantNode::Value zero;
+		zero.uint = 0;
+		const int size = 2 + (p_type - SL::TYPE_MAT2);
+		for (int i = 0; i < size; i++) {
+			for (int j = 0; j < size; j++) {
+				values.push_back(i == j ? p_value : zero);
+			}
+		}
+		return values;
+	}
+	for (int i = 0; i < SL::get_cardinality(p_type); i++) {
+		values.push_back(p_value);
+	}
+	return values;
+}
+
+} // namespace
+
 ShaderLanguage::Node *ShaderLanguage::_reduce_expression(BlockNode *p_block, Node *p_node) {
 	if (p_node->type != Node::TYPE_OPERATOR) {
 		return p_node;
 	}
 	OperatorNode *op = static_cast<OperatorNode *>(p_node);
-
 	if (op->op == OP_CONSTRUCT) {
-		ERR_FAIL_COND_V(op->arguments[0]->type != Node::TYPE_VARIABLE, p_node);
-		const DataType type = op->get_datatype();
-		const DataType base = get_scalar_type(type);
-		const int cardinality = get_cardinality(type);
-
-		Vector<ConstantNode::Value> values;
-		for (int i = 1; i < op->arguments.size(); i++) {
-			op->arguments.write[i] = _reduce_expression(p_block, op->arguments[i]);
-			if (op->arguments[i]->type != Node::TYPE_CONSTANT) {
-				return p_node;
-			}
-			ConstantNode *cn = static_cast<ConstantNode *>(op->arguments[i]);
-			if (get_scalar_type(cn->datatype) == base) {
-				for (int j = 0; j < cn->values.size(); j++) {
-					values.push_back(cn->values[j]);
-				}
-			} else if (get_scalar_type(cn->datatype) == cn->datatype) {
-				ConstantNode::Value v;
-				if (!convert_constant(cn, base, &v)) {
-					return p_node;
-				}
-				values.push_back(v);
-			} else {
-				return p_node;
-			}
-		}
-
-		if (values.size() == 1) {
-			if (type >= TYPE_MAT2 && type <= TYPE_MAT4) {
-				const ConstantNode::Value value = values[0];
-				ConstantNode::Value zero;
-				zero.uint = 0;
-				const int size = 2 + (type - TYPE_MAT2);
-				values.resize(0);
-				for (int i = 0; i < size; i++) {
-					for (int j = 0; j < size; j++) {
-						values.push_back(i == j ? value : zero);
-					}
-				}
-			} else {
-				const ConstantNode::Value value = values[0];
-				for (int i = 1; i < cardinality; i++) {
-					values.push_back(value);
-				}
-			}
-		} else if (values.size() != cardinality) {
-			ERR_PRINT("Failed to reduce expression, values and cardinality mismatch.");
-			return p_node;
-		}
-
-		ConstantNode *cn = alloc_node<ConstantNode>();
-		cn->datatype = type;
-		cn->values = values;
-		return cn;
-	} else if (op->op == OP_NEGATE) {
-		op->arguments.write[0] = _reduce_expression(p_block, op->arguments[0]);
-		if (op->arguments[0]->type == Node::TYPE_CONSTANT) {
-			ConstantNode *cn = static_cast<ConstantNode *>(op->arguments[0]);
-			const DataType base = get_scalar_type(cn->datatype);
-			Vector<ConstantNode::Value> values;
-			for (int i = 0; i < cn->values.size(); i++) {
-				ConstantNode::Value nv;
-				nv.uint = 0;
-				switch (base) {
-					case TYPE_BOOL:
-						nv.boolean = !cn->values[i].boolean;
-						break;
-					case TYPE_INT:
-						nv.sint = int32_t(0u - uint32_t(cn->values[i].sint));
-						break;
-					case TYPE_UINT:
-						nv.uint = 0u - cn->values[i].uint;
-						break;
-					case TYPE_FLOAT: {
-						uint32_t bits;
-						memcpy(&bits, &cn->values[i].real, 4);
-						bits ^= 0x80000000u;
-						memcpy(&nv.real, &bits, 4);
-					} break;
-					default:
-						nv = cn->values[i];
-						break;
-				}
-				values.push_back(nv);
-			}
-			cn->values = values;
-			return cn;
-		}
+		return _reduce_construct(p_block, op);
+	}
+	if (op->op == OP_NEGATE) {
+		return _reduce_negate(p_block, op);
 	}
 	return p_node;
 }
 
+// Folds a constructor whose arguments all reduce to constants (of its
+// scalar type, or scalars that convert to it) into one constant; anything
+// else is left to the generated code.
+ShaderLanguage::Node *ShaderLanguage::_reduce_construct(BlockNode *p_block, OperatorNode *p_op) {
+	ERR_FAIL_COND_V(p_op->arguments[0]->type != Node::TYPE_VARIABLE, p_op);
+	const DataType type = p_op->get_datatype();
+	const DataType base = get_scalar_type(type);
+
+	Vector<ConstantNode::Value> values;
+	for (int i = 1; i < p_op->arguments.size(); i++) {
+		p_op->arguments.write[i] = _reduce_expression(p_block, p_op->arguments[i]);
+		if (p_op->arguments[i]->type != Node::TYPE_CONSTANT) {
+			return p_op;
+		}
+		ConstantNode *cn = static_cast<ConstantNode *>(p_op->arguments[i]);
+		if (get_scalar_type(cn->datatype) == base) {
+			for (int j = 0; j < cn->values.size(); j++) {
+				values.push_back(cn->values[j]);
+			}
+		} else if (get_scalar_type(cn->datatype) == cn->datatype) {
+			ConstantNode::Value v;
+			if (!convert_constant(cn, base, &v)) {
+				return p_op;
+			}
+			values.push_back(v);
+		} else {
+			return p_op;
+		}
+	}
+
+	if (values.size() == 1) {
+		values = spread_single_value(type, values[0]);
+	} else if (values.size() != get_cardinality(type)) {
+		ERR_PRINT("Failed to reduce expression, values and cardinality mismatch.");
+		return p_op;
+	}
+
+	ConstantNode *cn = alloc_node<ConstantNode>();
+	cn->datatype = type;
+	cn->values = values;
+	return cn;
+}
+
+// Negates a constant operand in place (the operator node is dropped).
+ShaderLanguage::Node *ShaderLanguage::_reduce_negate(BlockNode *p_block, OperatorNode *p_op) {
+	p_op->arguments.write[0] = _reduce_expression(p_block, p_op->arguments[0]);
+	if (p_op->arguments[0]->type != Node::TYPE_CONSTANT) {
+		return p_op;
+	}
+	ConstantNode *cn = static_cast<ConstantNode *>(p_op->arguments[0]);
+	const DataType base = get_scalar_type(cn->datatype);
+	for (int i = 0; i < cn->values.size(); i++) {
+		cn->values.write[i] = negated_value(base, cn->values[i]);
+	}
+	return cn;
+}
+
 // ---- identifiers and calls ----
+
+namespace {
+
+// Writes what a found name is into the outputs the caller asked for (the
+// others stay null); each kind of name fills only the outputs it has.
+template <class T>
+void put_found(T *r_out, const T &p_value) {
+	if (r_out) {
+		*r_out = p_value;
+	}
+}
+
+} // namespace
 
 bool ShaderLanguage::_find_identifier(const BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const StringName &p_identifier, DataType *r_data_type, IdentifierType *r_type, bool *r_is_const, int *r_array_size) {
 	if (p_builtin_types.has(p_identifier)) {
-		if (r_data_type) {
-			*r_data_type = p_builtin_types[p_identifier].type;
-		}
-		if (r_is_const) {
-			*r_is_const = p_builtin_types[p_identifier].constant;
-		}
-		if (r_type) {
-			*r_type = IDENTIFIER_BUILTIN_VAR;
-		}
+		const BuiltInInfo &info = p_builtin_types[p_identifier];
+		put_found(r_data_type, info.type);
+		put_found(r_is_const, info.constant);
+		put_found(r_type, IDENTIFIER_BUILTIN_VAR);
 		return true;
 	}
-
-	FunctionNode *function = nullptr;
+	// The blocks around p_block up to the function's body, then its arguments.
+	const FunctionNode *function = nullptr;
 	int steps = 0;
 	while (p_block) {
 		if (p_block->variables.has(p_identifier)) {
 			const BlockNode::Variable &var = p_block->variables[p_identifier];
-			if (r_data_type) {
-				*r_data_type = var.type;
-			}
-			if (r_is_const) {
-				*r_is_const = var.is_const;
-			}
-			if (r_array_size) {
-				*r_array_size = var.array_size;
-			}
-			if (r_type) {
-				*r_type = IDENTIFIER_LOCAL_VAR;
-			}
+			put_found(r_data_type, var.type);
+			put_found(r_is_const, var.is_const);
+			put_found(r_array_size, var.array_size);
+			put_found(r_type, IDENTIFIER_LOCAL_VAR);
 			return true;
 		}
 		if (p_block->parent_function) {
@@ -1114,65 +1144,42 @@ bool ShaderLanguage::_find_identifier(const BlockNode *p_block, const Map<String
 		ERR_FAIL_COND_V(!p_block->parent_block || ++steps > 100000, false);
 		p_block = p_block->parent_block;
 	}
-
 	if (function) {
 		for (int i = 0; i < function->arguments.size(); i++) {
 			if (function->arguments[i].name == p_identifier) {
-				if (r_data_type) {
-					*r_data_type = function->arguments[i].type;
-				}
-				if (r_type) {
-					*r_type = IDENTIFIER_FUNCTION_ARGUMENT;
-				}
+				put_found(r_data_type, function->arguments[i].type);
+				put_found(r_type, IDENTIFIER_FUNCTION_ARGUMENT);
 				return true;
 			}
 		}
 	}
+	return _find_global_identifier(p_identifier, r_data_type, r_type, r_array_size);
+}
 
+// A varying, uniform, constant or (callable) function of the shader.
+bool ShaderLanguage::_find_global_identifier(const StringName &p_identifier, DataType *r_data_type, IdentifierType *r_type, int *r_array_size) const {
 	if (shader->varyings.has(p_identifier)) {
-		if (r_data_type) {
-			*r_data_type = shader->varyings[p_identifier].type;
-		}
-		if (r_array_size) {
-			*r_array_size = shader->varyings[p_identifier].array_size;
-		}
-		if (r_type) {
-			*r_type = IDENTIFIER_VARYING;
-		}
+		const ShaderNode::Varying &varying = shader->varyings[p_identifier];
+		put_found(r_data_type, varying.type);
+		put_found(r_array_size, varying.array_size);
+		put_found(r_type, IDENTIFIER_VARYING);
 		return true;
 	}
-
 	if (shader->uniforms.has(p_identifier)) {
-		if (r_data_type) {
-			*r_data_type = shader->uniforms[p_identifier].type;
-		}
-		if (r_type) {
-			*r_type = IDENTIFIER_UNIFORM;
-		}
+		put_found(r_data_type, shader->uniforms[p_identifier].type);
+		put_found(r_type, IDENTIFIER_UNIFORM);
 		return true;
 	}
-
 	if (shader->constants.has(p_identifier)) {
-		if (r_data_type) {
-			*r_data_type = shader->constants[p_identifier].type;
-		}
-		if (r_type) {
-			*r_type = IDENTIFIER_CONSTANT;
-		}
+		put_found(r_data_type, shader->constants[p_identifier].type);
+		put_found(r_type, IDENTIFIER_CONSTANT);
 		return true;
 	}
-
 	for (int i = 0; i < shader->functions.size(); i++) {
-		if (!shader->functions[i].callable) {
-			continue;
-		}
-		if (shader->functions[i].name == p_identifier) {
-			if (r_data_type) {
-				*r_data_type = shader->functions[i].function->return_type;
-			}
-			if (r_type) {
-				*r_type = IDENTIFIER_FUNCTION;
-			}
+		const ShaderNode::Function &f = shader->functions[i];
+		if (f.callable && f.name == p_identifier) {
+			put_found(r_data_type, f.function->return_type);
+			put_found(r_type, IDENTIFIER_FUNCTION);
 			return true;
 		}
 	}
@@ -1189,180 +1196,213 @@ const ShaderLanguage::BuiltinOutputArg ShaderLanguage::builtin_output_args[] = {
 	{ nullptr, 0 }
 };
 
+namespace {
+
+// p_name == p_text, compared in full only when the first characters agree.
+bool same_name(const String &p_name, const char *p_text) {
+	const char32_t first = p_name.length() ? p_name[0] : 0;
+	return first == char32_t(uint8_t(p_text[0])) && p_name == p_text;
+}
+
+// Whether argument p_index of a call (of type p_arg) may stand for a
+// parameter of p_param: of that type, or a scalar literal that converts.
+bool argument_fits(const SL::OperatorNode *p_call, int p_index, SL::DataType p_arg, SL::DataType p_param) {
+	SL::Node *arg = p_call->arguments[p_index + 1];
+	if (SL::get_scalar_type(p_arg) == p_arg && arg->type == SL::Node::TYPE_CONSTANT && SL::convert_constant(static_cast<SL::ConstantNode *>(arg), p_param)) {
+		return true;
+	}
+	return p_arg == p_param;
+}
+
+String unsupported_builtin_message(const String &p_name, const SL::BuiltinFunctionDef &p_def, int p_argcount) {
+	String arglist;
+	for (int i = 0; i < p_argcount; i++) {
+		if (i > 0) {
+			arglist += ", ";
+		}
+		arglist += SL::get_datatype_name(p_def.args[i]);
+	}
+	return "Built-in function \"" + p_name + "(" + arglist + ")\" is supported only on high-end platform!";
+}
+
+// The argument types as written, a negative integer literal marked "-int".
+String mismatched_builtin_message(const String &p_name, const SL::OperatorNode *p_call, const Vector<SL::DataType> &p_args) {
+	String err = "Invalid arguments for built-in function: " + p_name + "(";
+	for (int i = 0; i < p_args.size(); i++) {
+		if (i > 0) {
+			err += ",";
+		}
+		const SL::Node *arg = p_call->arguments[i + 1];
+		if (arg->type == SL::Node::TYPE_CONSTANT && arg->get_datatype() == SL::TYPE_INT && static_cast<const SL::ConstantNode *>(arg)->values.size() && static_cast<const SL::ConstantNode *>(arg)->values[0].sint < 0) {
+			err += "-";
+		}
+		err += SL::get_datatype_name(p_args[i]);
+	}
+	return err + ")";
+}
+
+} // namespace
+
 bool ShaderLanguage::_validate_function_call(BlockNode *p_block, OperatorNode *p_func, DataType *r_ret_type) {
 	ERR_FAIL_COND_V(p_func->op != OP_CALL && p_func->op != OP_CONSTRUCT, false);
-	Vector<DataType> args;
 	ERR_FAIL_COND_V(p_func->arguments[0]->type != Node::TYPE_VARIABLE, false);
 	const StringName name = static_cast<VariableNode *>(p_func->arguments[0])->name.operator String();
-
+	Vector<DataType> args;
 	for (int i = 1; i < p_func->arguments.size(); i++) {
 		args.push_back(p_func->arguments[i]->get_datatype());
 	}
-	const int argcount = args.size();
 
 	bool failed_builtin = false;
-	bool unsupported_builtin = false;
-	int builtin_idx = 0;
+	int unsupported_row = -1;
+	if (args.size() <= 4) {
+		const int row = _match_builtin(p_func, name, args, failed_builtin, unsupported_row);
+		if (row >= 0) {
+			return _take_builtin(p_block, p_func, builtin_func_defs[row], args, r_ret_type);
+		}
+	}
+	if (unsupported_row >= 0) {
+		_set_error(unsupported_builtin_message(name, builtin_func_defs[unsupported_row], args.size()));
+		return false;
+	}
+	if (failed_builtin) {
+		_set_error(mismatched_builtin_message(name, p_func, args));
+		return false;
+	}
+	if (_calls_itself(p_block, name)) {
+		_set_error("Recursion is not allowed");
+		return false;
+	}
+	return _match_user_function(p_func, name, args, r_ret_type);
+}
 
-	if (argcount <= 4) {
-		const String name_text = name;
-		for (int idx = 0; builtin_func_defs[idx].name; idx++) {
-			const BuiltinFunctionDef &def = builtin_func_defs[idx];
-			if (completion_call_context != def.call_context) {
-				continue;
-			}
-			if (name_text != def.name) {
-				continue;
-			}
-			bool fail = false;
-			for (int i = 0; i < argcount; i++) {
-				if (get_scalar_type(args[i]) == args[i] && p_func->arguments[i + 1]->type == Node::TYPE_CONSTANT && convert_constant(static_cast<ConstantNode *>(p_func->arguments[i + 1]), def.args[i])) {
-					// A literal that converts to the parameter's scalar type fits.
-				} else if (args[i] != def.args[i]) {
-					fail = true;
-					break;
-				}
-			}
-			if (!fail && _is_low_end() && def.high_end_only) {
-				fail = true;
-				unsupported_builtin = true;
-				builtin_idx = idx;
-			}
-			if (!fail && argcount < 4 && def.args[argcount] != TYPE_VOID) {
-				fail = true; // too few arguments
-			}
-			if (fail) {
-				failed_builtin = true;
-				continue;
-			}
+// The first built-in row of this name and call context that takes the
+// arguments; -1 when none does. r_failed tells whether a row of the name
+// was refused, r_unsupported which one was refused only for being
+// high-end.
+int ShaderLanguage::_match_builtin(const OperatorNode *p_func, const String &p_name, const Vector<DataType> &p_args, bool &r_failed, int &r_unsupported) const {
+	const int argcount = p_args.size();
+	for (int idx = 0; builtin_func_defs[idx].name; idx++) {
+		const BuiltinFunctionDef &def = builtin_func_defs[idx];
+		if (completion_call_context != def.call_context || !same_name(p_name, def.name)) {
+			continue;
+		}
+		bool fail = false;
+		for (int i = 0; i < argcount && !fail; i++) {
+			fail = !argument_fits(p_func, i, p_args[i], def.args[i]);
+		}
+		if (!fail && _is_low_end() && def.high_end_only) {
+			fail = true;
+			r_unsupported = idx;
+		}
+		if (!fail && argcount < 4 && def.args[argcount] != TYPE_VOID) {
+			fail = true; // too few arguments
+		}
+		if (!fail) {
+			return idx;
+		}
+		r_failed = true;
+	}
+	return -1;
+}
 
-			for (int o = 0; builtin_output_args[o].name; o++) {
-				const BuiltinOutputArg &out = builtin_output_args[o];
-				if (name_text != out.name || out.argument >= argcount) {
-					continue;
-				}
-				const int arg = out.argument + 1;
-				if (p_func->arguments[arg]->type != Node::TYPE_VARIABLE) {
-					_set_error("Argument " + itos(out.argument + 1) + " of function '" + name_text + "' is not a variable");
-					return false;
-				}
-				const StringName var_name = static_cast<VariableNode *>(p_func->arguments[arg])->name;
-				const BlockNode *b = p_block;
-				bool valid = false;
-				while (b) {
-					if (b->variables.has(var_name)) {
-						valid = true;
-						break;
-					}
-					if (b->parent_function) {
-						for (int i = 0; i < b->parent_function->arguments.size(); i++) {
-							if (b->parent_function->arguments[i].name == var_name) {
-								valid = true;
-								break;
-							}
-						}
-					}
-					if (valid) {
-						break;
-					}
-					b = b->parent_block;
-				}
-				if (!valid) {
-					_set_error("Argument " + itos(out.argument + 1) + " of function '" + name_text + "' can only take a local variable");
-					return false;
-				}
-			}
+bool ShaderLanguage::_take_builtin(BlockNode *p_block, OperatorNode *p_func, const BuiltinFunctionDef &p_def, const Vector<DataType> &p_args, DataType *r_ret_type) {
+	if (!_check_builtin_outputs(p_block, p_func, p_def.name, p_args.size())) {
+		return false;
+	}
+	for (int i = 0; i < p_args.size(); i++) {
+		_convert_literal_argument(p_func, i, p_args[i], p_def.args[i]);
+	}
+	if (r_ret_type) {
+		*r_ret_type = p_def.return_type;
+	}
+	return true;
+}
 
-			// Literal arguments become constants of the parameter's type.
-			for (int i = 0; i < argcount; i++) {
-				if (get_scalar_type(args[i]) == args[i] && p_func->arguments[i + 1]->type == Node::TYPE_CONSTANT && args[i] != def.args[i]) {
-					ConstantNode *constant = static_cast<ConstantNode *>(p_func->arguments[i + 1]);
-					ConstantNode *conversion = alloc_node<ConstantNode>();
-					conversion->datatype = def.args[i];
-					conversion->values.resize(1);
-					convert_constant(constant, def.args[i], conversion->values.ptrw());
-					p_func->arguments.write[i + 1] = conversion;
-				}
-			}
-			if (r_ret_type) {
-				*r_ret_type = def.return_type;
-			}
+// The arguments a built-in writes to must be local variables (or the
+// enclosing function's parameters).
+bool ShaderLanguage::_check_builtin_outputs(const BlockNode *p_block, const OperatorNode *p_func, const String &p_name, int p_argcount) {
+	for (int o = 0; builtin_output_args[o].name; o++) {
+		const BuiltinOutputArg &out = builtin_output_args[o];
+		if (p_name != out.name || out.argument >= p_argcount) {
+			continue;
+		}
+		const Node *arg = p_func->arguments[out.argument + 1];
+		if (arg->type != Node::TYPE_VARIABLE) {
+			_set_error("Argument " + itos(out.argument + 1) + " of function '" + p_name + "' is not a variable");
+			return false;
+		}
+		if (!_is_local_name(p_block, static_cast<const VariableNode *>(arg)->name)) {
+			_set_error("Argument " + itos(out.argument + 1) + " of function '" + p_name + "' can only take a local variable");
+			return false;
+		}
+	}
+	return true;
+}
+
+bool ShaderLanguage::_is_local_name(const BlockNode *p_block, const StringName &p_name) {
+	for (const BlockNode *b = p_block; b; b = b->parent_block) {
+		if (b->variables.has(p_name)) {
 			return true;
 		}
-	}
-
-	if (unsupported_builtin) {
-		String arglist = "";
-		for (int i = 0; i < argcount; i++) {
-			if (i > 0) {
-				arglist += ", ";
+		if (b->parent_function) {
+			for (int i = 0; i < b->parent_function->arguments.size(); i++) {
+				if (b->parent_function->arguments[i].name == p_name) {
+					return true;
+				}
 			}
-			arglist += get_datatype_name(builtin_func_defs[builtin_idx].args[i]);
 		}
-		_set_error("Built-in function \"" + String(name) + "(" + arglist + ")\" is supported only on high-end platform!");
-		return false;
 	}
+	return false;
+}
 
-	if (failed_builtin) {
-		String err = "Invalid arguments for built-in function: " + String(name) + "(";
-		for (int i = 0; i < argcount; i++) {
-			if (i > 0) {
-				err += ",";
-			}
-			if (p_func->arguments[i + 1]->type == Node::TYPE_CONSTANT && p_func->arguments[i + 1]->get_datatype() == TYPE_INT && static_cast<ConstantNode *>(p_func->arguments[i + 1])->values.size() && static_cast<ConstantNode *>(p_func->arguments[i + 1])->values[0].sint < 0) {
-				err += "-";
-			}
-			err += get_datatype_name(args[i]);
-		}
-		err += ")";
-		_set_error(err);
-		return false;
+// A scalar literal passed for a parameter of another type becomes a
+// constant of the parameter's type.
+void ShaderLanguage::_convert_literal_argument(OperatorNode *p_func, int p_index, DataType p_arg, DataType p_param) {
+	Node *arg = p_func->arguments[p_index + 1];
+	if (get_scalar_type(p_arg) != p_arg || arg->type != Node::TYPE_CONSTANT || p_arg == p_param) {
+		return;
 	}
+	ConstantNode *conversion = alloc_node<ConstantNode>();
+	conversion->datatype = p_param;
+	conversion->values.resize(1);
+	convert_constant(static_cast<ConstantNode *>(arg), p_param, conversion->values.ptrw());
+	p_func->arguments.write[p_index + 1] = conversion;
+}
 
-	// The function whose body is being parsed may not call itself.
+// The function whose body is being parsed may not call itself.
+bool ShaderLanguage::_calls_itself(const BlockNode *p_block, const StringName &p_name) {
 	StringName last_name;
 	for (const BlockNode *b = p_block; b; b = b->parent_block) {
 		if (b->parent_function) {
 			last_name = b->parent_function->name;
 		}
 	}
-	if (last_name != StringName() && name == last_name) {
-		_set_error("Recursion is not allowed");
-		return false;
-	}
+	return last_name != StringName() && p_name == last_name;
+}
 
+bool ShaderLanguage::_match_user_function(OperatorNode *p_func, const StringName &p_name, const Vector<DataType> &p_args, DataType *r_ret_type) {
+	const int argcount = p_args.size();
 	for (int i = 0; i < shader->functions.size(); i++) {
-		if (name != shader->functions[i].name) {
+		if (p_name != shader->functions[i].name) {
 			continue;
 		}
 		if (!shader->functions[i].callable) {
-			_set_error("Function '" + String(name) + " can't be called from source code.");
+			_set_error("Function '" + String(p_name) + " can't be called from source code.");
 			return false;
 		}
-		FunctionNode *pfunc = shader->functions[i].function;
+		const FunctionNode *pfunc = shader->functions[i].function;
 		if (pfunc->arguments.size() != argcount) {
 			continue;
 		}
 		bool fail = false;
-		for (int j = 0; j < argcount; j++) {
-			if (get_scalar_type(args[j]) == args[j] && p_func->arguments[j + 1]->type == Node::TYPE_CONSTANT && convert_constant(static_cast<ConstantNode *>(p_func->arguments[j + 1]), pfunc->arguments[j].type)) {
-			} else if (args[j] != pfunc->arguments[j].type) {
-				fail = true;
-				break;
-			}
+		for (int j = 0; j < argcount && !fail; j++) {
+			fail = !argument_fits(p_func, j, p_args[j], pfunc->arguments[j].type);
 		}
 		if (fail) {
 			continue;
 		}
 		for (int k = 0; k < argcount; k++) {
-			if (get_scalar_type(args[k]) == args[k] && p_func->arguments[k + 1]->type == Node::TYPE_CONSTANT && args[k] != pfunc->arguments[k].type) {
-				ConstantNode *constant = static_cast<ConstantNode *>(p_func->arguments[k + 1]);
-				ConstantNode *conversion = alloc_node<ConstantNode>();
-				conversion->datatype = pfunc->arguments[k].type;
-				conversion->values.resize(1);
-				convert_constant(constant, pfunc->arguments[k].type, conversion->values.ptrw());
-				p_func->arguments.write[k + 1] = conversion;
-			}
+			_convert_literal_argument(p_func, k, p_args[k], pfunc->arguments[k].type);
 		}
 		if (r_ret_type) {
 			*r_ret_type = pfunc->return_type;

@@ -244,6 +244,14 @@ public:
 		OP_MAX
 	};
 
+	// How an operator stands in the flat list of an expression being parsed.
+	enum OperatorKind {
+		OPERATOR_NONE, // never in the list
+		OPERATOR_PREFIX, // takes the operand after it
+		OPERATOR_BINARY, // takes the operands on both sides
+		OPERATOR_SELECT, // "c ? a : b", met at its "?" (or at a ":" without one)
+	};
+
 	enum FlowOperation {
 		FLOW_OP_IF,
 		FLOW_OP_RETURN,
@@ -637,12 +645,32 @@ private:
 		has_error = true;
 		error_text = p_str;
 	}
+	Error _error(const String &p_str) {
+		_set_error(p_str);
+		return ERR_PARSE_ERROR;
+	}
+	Error _redefinition(const StringName &p_name);
+	// Reads the next token; one of another type fails with p_message.
+	bool _expect(TokenType p_type, const char *p_message);
+	// Reads a name; another token fails with p_message.
+	bool _expect_identifier(const char *p_message, StringName &r_name);
+	// Reads the next token when it is of p_type; otherwise leaves it unread.
+	bool _accept(TokenType p_type);
+	// An optional precision keyword at r_tk, which then moves past it.
+	DataPrecision _parse_precision(Token &r_tk);
 	bool _enter_nesting();
 	void _leave_nesting() { nesting--; }
 
 	Token _make_token(TokenType p_type, const StringName &p_text = StringName());
 	Token _get_token();
 	char32_t _peek(int p_offset = 0) const;
+	// Past a comment whose "/" was read; false when the text ends in it.
+	bool _skip_comment();
+	// The token at char_index, which is no space and no comment.
+	Token _scan_token();
+	Token _scan_punctuator();
+	Token _scan_word(); // a keyword or a name
+	Token _scan_number();
 
 	Error _validate_datatype(DataType p_type);
 	bool _is_low_end() const;
@@ -656,31 +684,130 @@ private:
 	}
 
 	bool _find_identifier(const BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const StringName &p_identifier, DataType *r_data_type = nullptr, IdentifierType *r_type = nullptr, bool *r_is_const = nullptr, int *r_array_size = nullptr);
+	bool _find_global_identifier(const StringName &p_identifier, DataType *r_data_type, IdentifierType *r_type, int *r_array_size) const;
 	bool _is_operator_assign(Operator p_op) const;
 	bool _validate_assign(Node *p_node, const Map<StringName, BuiltInInfo> &p_builtin_types, String *r_message = nullptr);
 	bool _validate_operator(OperatorNode *p_op, DataType *r_ret_type = nullptr);
+	// From the operator table: the priority in the list (the smallest is
+	// reduced first) and the kind.
+	static int _operator_priority(Operator p_op);
+	static OperatorKind _operator_kind(Operator p_op);
 	bool _validate_function_call(BlockNode *p_block, OperatorNode *p_func, DataType *r_ret_type);
+	int _match_builtin(const OperatorNode *p_func, const String &p_name, const Vector<DataType> &p_args, bool &r_failed, int &r_unsupported) const;
+	bool _take_builtin(BlockNode *p_block, OperatorNode *p_func, const BuiltinFunctionDef &p_def, const Vector<DataType> &p_args, DataType *r_ret_type);
+	bool _check_builtin_outputs(const BlockNode *p_block, const OperatorNode *p_func, const String &p_name, int p_argcount);
+	static bool _is_local_name(const BlockNode *p_block, const StringName &p_name);
+	void _convert_literal_argument(OperatorNode *p_func, int p_index, DataType p_arg, DataType p_param);
+	static bool _calls_itself(const BlockNode *p_block, const StringName &p_name);
+	bool _match_user_function(OperatorNode *p_func, const StringName &p_name, const Vector<DataType> &p_args, DataType *r_ret_type);
 	bool _parse_function_arguments(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, OperatorNode *p_func, int *r_complete_arg = nullptr);
 	bool _get_completable_identifier(BlockNode *p_block, CompletionType p_type, StringName &identifier);
 	CallContext _call_context(const BlockNode *p_block) const { return p_block ? p_block->call_context : global_call_context; }
+	bool _check_value_type(DataType p_type, const Node *p_value);
 
+	// Expressions: the operands with their prefix and postfix parts and the
+	// operators between them are scanned into a flat list, which is then
+	// reduced by priority.
 	Node *_parse_expression(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types);
 	Node *_parse_expression_nested(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types);
 	Node *_reduce_expression(BlockNode *p_block, Node *p_node);
+	Node *_reduce_construct(BlockNode *p_block, OperatorNode *p_op);
+	Node *_reduce_negate(BlockNode *p_block, OperatorNode *p_op);
 	Node *_parse_and_reduce_expression(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types);
+	Node *_parse_prefixed_operand(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, Vector<Expression> &r_expression);
+	Node *_parse_primary(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const Token &p_tk, TkPos p_before);
+	Node *_make_literal(const Token &p_tk);
+	Node *_parse_construct(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, DataType p_type);
+	void _set_call_completion(BlockNode *p_block, const StringName &p_name, int p_argument);
+	Node *_parse_name(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, TkPos p_before);
+	Node *_parse_call(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const StringName &p_name);
+	// Notes the call in the calling function's record; the index of the
+	// called user function, -1 for a built-in.
+	int _record_call(const StringName &p_name);
+	bool _check_out_arguments(const FunctionNode *p_callee, const OperatorNode *p_call, const Map<StringName, BuiltInInfo> &p_builtin_types);
+	bool _is_constant_argument(const Node *p_arg, const Map<StringName, BuiltInInfo> &p_builtin_types) const;
+	Node *_parse_variable(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const StringName &p_name);
+	bool _find_method(const BlockNode *p_block, const StringName &p_name, DataType *r_type) const;
+	Node *_parse_array_access(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const StringName &p_name, DataType p_type, bool p_is_const, int p_size);
+	Node *_parse_array_method(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types);
+	Node *_parse_integer_index(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const char *p_message);
+	Node *_parse_array_index(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, int p_size);
+	Node *_parse_postfix(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, Node *p_operand);
+	Node *_parse_member(BlockNode *p_block, Node *p_owner);
+	Node *_parse_index(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, Node *p_owner);
+	Node *_parse_post_increment(const Map<StringName, BuiltInInfo> &p_builtin_types, Node *p_operand, TokenType p_token);
+	static int _next_operator(const Vector<Expression> &p_expression);
+	Node *_reduce_by_priority(const Map<StringName, BuiltInInfo> &p_builtin_types, Vector<Expression> &p_expression);
+	bool _reduce_prefix_run(const Map<StringName, BuiltInInfo> &p_builtin_types, Vector<Expression> &p_expression, int p_at);
+	Node *_reduce_select(Vector<Expression> &p_expression, int p_at);
+	Node *_reduce_binary(const Map<StringName, BuiltInInfo> &p_builtin_types, Vector<Expression> &p_expression, int p_at);
+
+	// Statements and blocks. A statement that ends its block (a case
+	// label, a jump out of a switch section) sets r_block_ends.
 	Error _parse_block(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, bool p_just_one = false, bool p_can_break = false, bool p_can_continue = false);
 	Error _parse_block_nested(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, bool p_just_one, bool p_can_break, bool p_can_continue);
+	BlockNode *_new_block(BlockNode *p_parent);
+	// A control-flow statement appended to p_block, with its first
+	// expression and block when given.
+	ControlFlowNode *_add_flow(BlockNode *p_block, FlowOperation p_op, Node *p_expression, BlockNode *p_body);
+	Error _parse_statement(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const Token &p_tk, TkPos p_pos, bool p_can_break, bool p_can_continue, bool &r_block_ends);
+	// "(" expression ")" after if, while or switch; p_type (unless TYPE_VOID)
+	// is the type the expression must have.
+	Node *_parse_condition(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const char *p_open_message, DataType p_type, const char *p_type_message);
 	Error _parse_local_declaration(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, Token p_tk);
+	// After one name of a declaration list: ";" ends the list, "," brings
+	// the next name into r_name; another token fails with p_message.
+	Error _parse_list_separator(const Token &p_tk, const char *p_message, StringName &r_name, bool &r_ended);
+	Error _parse_local_variable(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const StringName &p_name, const BlockNode::Variable &p_var, Token &r_tk);
+	Error _parse_local_initializer(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const StringName &p_name, const BlockNode::Variable &p_var, Token &r_tk);
+	Error _parse_local_array(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const StringName &p_name, BlockNode::Variable &r_var, Token &r_tk);
+	Error _parse_local_array_values(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, BlockNode::Variable &r_var, bool p_unknown_size, ArrayDeclarationNode::Declaration &r_decl, Token &r_tk);
+	Error _parse_array_constructor_type(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const BlockNode::Variable &p_var, Token &r_tk);
+	static String _array_type_text(DataPrecision p_precision, DataType p_type, int p_size);
 	Error _parse_switch(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types);
+	Error _parse_switch_sections(BlockNode *p_switch, const Map<StringName, BuiltInInfo> &p_builtin_types);
+	Error _check_case_labels(const BlockNode *p_switch);
 	Error _parse_case(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, Token p_tk);
-	// After a break or return: inside a switch section the section ends here.
+	Error _parse_braced_block(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, bool p_can_break, bool p_can_continue, bool &r_block_ends);
+	Error _parse_if(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, bool p_can_break, bool p_can_continue);
+	Error _parse_loop_body(BlockNode *p_body, const Map<StringName, BuiltInInfo> &p_builtin_types);
+	Error _parse_do(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types);
+	Error _parse_while(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types);
+	Error _parse_for(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types);
+	static FunctionNode *_enclosing_function(BlockNode *p_block);
+	Error _parse_return(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, bool &r_block_ends);
+	Error _parse_discard(BlockNode *p_block);
+	Error _parse_break(BlockNode *p_block, bool &r_block_ends);
+	Error _parse_jump(BlockNode *p_block, FlowOperation p_op, const char *p_semicolon_message);
+	Error _parse_expression_statement(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, TkPos p_pos);
+	// Whether p_block lies in a switch section (a case or default block).
 	bool _ends_section(const BlockNode *p_block) const;
+	// After a return or break: inside a switch section the section ends here.
+	bool _jump_ends_section(const BlockNode *p_block);
+	Error _find_last_flow_op_in_block(BlockNode *p_block, FlowOperation p_op);
+
+	// Declarations.
+	struct UniformCounts {
+		int textures = 0; // texture_order of the next sampler uniform
+		int values = 0; // order of the next other uniform
+	};
 	String _get_shader_type_list(const Set<String> &p_shader_types) const;
 	Error _parse_shader(const Map<StringName, FunctionInfo> &p_functions, const Vector<StringName> &p_render_modes, const Set<String> &p_shader_types);
-	Error _parse_uniform_hint(ShaderNode::Uniform &r_uniform, Token &r_tk);
-	Error _find_last_flow_op_in_block(BlockNode *p_block, FlowOperation p_op);
-	// Whether p_name may name a new global (uniform, varying, constant or function).
-	bool _check_global_name(const Map<StringName, FunctionInfo> &p_functions, const StringName &p_name);
+	Error _parse_shader_type(const Set<String> &p_shader_types);
+	Error _parse_render_modes(const Vector<StringName> &p_render_modes);
+	Error _parse_uniform_or_varying(const Map<StringName, FunctionInfo> &p_functions, bool p_uniform, UniformCounts &r_counts);
+	Error _parse_uniform(const StringName &p_name, DataType p_type, DataPrecision p_precision, UniformCounts &r_counts);
+	Error _parse_uniform_hint(ShaderNode::Uniform &r_uniform, const Token &p_tk);
+	Error _parse_hint_range(ShaderNode::Uniform &r_uniform);
+	bool _parse_range_bound(float &r_value, const char *p_message);
+	bool _parse_uniform_default(ShaderNode::Uniform &r_uniform);
+	Error _parse_varying(const StringName &p_name, DataType p_type, DataPrecision p_precision, DataInterpolation p_interpolation);
+	Error _parse_constant_or_function(const Map<StringName, FunctionInfo> &p_functions, Token p_tk);
+	Error _parse_constant_list(const Map<StringName, FunctionInfo> &p_functions, const StringName &p_name, DataType p_type, DataPrecision p_precision, bool p_is_const, Token p_tk);
+	Error _parse_function(const Map<StringName, FunctionInfo> &p_functions, const StringName &p_name, DataType p_type, DataPrecision p_precision);
+	Error _parse_parameters(const Map<StringName, FunctionInfo> &p_functions, const Map<StringName, BuiltInInfo> &p_builtin_types, FunctionNode *p_function);
+	// Fails unless p_name may name a new global (uniform, varying, constant or function).
+	Error _check_global_name(const Map<StringName, FunctionInfo> &p_functions, const StringName &p_name);
 };
 
 // The tree's records are moved by byte copy inside their vectors.

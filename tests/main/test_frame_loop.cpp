@@ -184,9 +184,11 @@ protected:
 		os->fake_time = false;
 		os->delete_main_loop();
 		memdelete(rendering);
-		physics_2d->finish();
-		memdelete(physics_2d);
-		memdelete(physics);
+		if (physics_2d) {
+			physics_2d->finish();
+			memdelete(physics_2d);
+		}
+		MainState::delete_if_made(physics);
 		memdelete(audio);
 		memdelete(performance);
 		MainState::performance = nullptr;
@@ -229,6 +231,21 @@ TEST_F(FrameLoop, PhysicsStepOrderAndAnEarlyEnd) {
 	ASSERT_EQ(loop->iterations.size(), 2u);
 	EXPECT_EQ(loop->iterations[0], scaled_slice);
 	EXPECT_FALSE(Engine::get_singleton()->is_in_physics_frame());
+}
+
+// A process whose registries held no physics server has none to step: the
+// frames go on without them.
+TEST_F(FrameLoop, PhysicsStepsWithoutPhysicsServersSkipThem) {
+	physics_2d->finish();
+	memdelete(physics_2d);
+	physics_2d = nullptr;
+	memdelete(physics);
+	physics = nullptr;
+	frame_after(50000); // about three steps' worth
+	ASSERT_GE(loop->iterations.size(), 2u);
+	std::vector<std::string> expected(loop->iterations.size(), "iteration");
+	expected.insert(expected.end(), { "idle", "render sync", "draw" });
+	EXPECT_EQ(calls, expected);
 }
 
 TEST_F(FrameLoop, AStallRunsAtMostEightStepsAndShortensTheIdleStep) {

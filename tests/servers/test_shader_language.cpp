@@ -4,6 +4,7 @@
 
 #include "servers/visual/shader_language.h"
 #include "servers/visual/shader_types.h"
+#include "tests/servers/shader_compile.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,17 +29,7 @@ protected:
 
 	// OK, or the error text and line.
 	std::pair<std::string, int> compile(const std::string &p_code) {
-		String code;
-		code.parse_utf8(p_code.c_str());
-		RedoruRezize::ShaderMode mode = RedoruRezize::SHADER_SPATIAL;
-		const String type = ShaderLanguage::get_shader_type(code);
-		if (type == "canvas_item") {
-			mode = RedoruRezize::SHADER_CANVAS_ITEM;
-		} else if (type == "particles") {
-			mode = RedoruRezize::SHADER_PARTICLES;
-		}
-		Error err = language.compile(code, types.get_stage_functions(mode), types.get_render_modes(mode), types.get_type_names());
-		if (err == OK) {
+		if (compile_shader(language, types, p_code) == OK) {
 			return { "OK", 0 };
 		}
 		return { utf8(language.get_error_text()), language.get_error_line() };

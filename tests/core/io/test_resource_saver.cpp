@@ -7,6 +7,7 @@
 #include "core/object/script_language.h"
 #include "core/templates/pool_vector.h"
 #include "tests/core/io/resource_test_support.h"
+#include "tests/support/bare_script_instance.h"
 #include "tests/support/error_capture.h"
 
 #include <functional>
@@ -112,21 +113,11 @@ TEST_F(SaveRoad, TheSaverTable) {
 typedef std::function<Variant(const Variant **, int)> ScriptMethod;
 class TableScript;
 
-class TableInstance : public ScriptInstance {
+class TableInstance : public BareScriptInstance {
 public:
 	Ref<Script> script;
 	const std::map<std::string, ScriptMethod> *methods = nullptr;
 
-	bool set(const StringName &, const Variant &) override { return false; }
-	bool get(const StringName &, Variant &) const override { return false; }
-	void get_property_list(List<PropertyInfo> *) const override {}
-	Variant::Type get_property_type(const StringName &, bool *r_is_valid) const override {
-		if (r_is_valid) {
-			*r_is_valid = false;
-		}
-		return Variant::NIL;
-	}
-	void get_method_list(List<MethodInfo> *) const override {}
 	bool has_method(const StringName &p_method) const override { return methods->count(text(p_method)) > 0; }
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
 		auto m = methods->find(text(p_method));
@@ -137,9 +128,7 @@ public:
 		r_error.error = Variant::CallError::CALL_OK;
 		return m->second(p_args, p_argcount);
 	}
-	void notification(int) override {}
 	Ref<Script> get_script() const override { return script; }
-	ScriptLanguage *get_language() override { return nullptr; }
 };
 
 // A script whose methods are the lambdas in its table.

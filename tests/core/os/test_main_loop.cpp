@@ -6,6 +6,7 @@
 #include "core/object/script_language.h"
 #include "core/os/input_event.h"
 #include "core/os/main_loop.h"
+#include "tests/support/bare_script_instance.h"
 
 #include <gtest/gtest.h>
 
@@ -32,21 +33,11 @@ struct CallLog {
 	int instances_freed = 0;
 };
 
-class LoopInstance : public ScriptInstance {
+class LoopInstance : public BareScriptInstance {
 public:
 	Ref<Script> script;
 	CallLog *log = nullptr;
 
-	bool set(const StringName &, const Variant &) override { return false; }
-	bool get(const StringName &, Variant &) const override { return false; }
-	void get_property_list(List<PropertyInfo> *) const override {}
-	Variant::Type get_property_type(const StringName &, bool *r_is_valid) const override {
-		if (r_is_valid) {
-			*r_is_valid = false;
-		}
-		return Variant::NIL;
-	}
-	void get_method_list(List<MethodInfo> *) const override {}
 	bool has_method(const StringName &p_method) const override { return log->answers.count(S(p_method)) > 0; }
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
 		std::string entry = S(p_method) + "(";
@@ -62,7 +53,6 @@ public:
 		r_error.error = Variant::CallError::CALL_OK;
 		return it->second;
 	}
-	void notification(int) override {}
 	Ref<Script> get_script() const override { return script; }
 	ScriptLanguage *get_language() override { return &loop_language; }
 	~LoopInstance() { log->instances_freed++; }

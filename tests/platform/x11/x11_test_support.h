@@ -17,6 +17,7 @@
 #include "core/os/input_event.h"
 #include "core/os/main_loop.h"
 #include "platform/x11/os_x11.h"
+#include "servers/redoru_rezize.h"
 
 #include <functional>
 #include <string>
@@ -39,7 +40,7 @@ public:
 	static Display *display() { return x11_os()->x11_display; }
 	static Window window() { return x11_os()->x11_window; }
 	static XInputState &xinput() { return x11_os()->xinput_state; }
-	static RedoruRezize *visual_server() { return x11_os()->visual_server; }
+	static RedoruRezize *visual_server() { return RedoruRezize::get_singleton(); }
 	static ContextGL_X11 *gl_context() { return x11_os()->gl_context; }
 	static Vector2 windowed_position() { return x11_os()->windowed_position; }
 	static Cursor cursor(int p_shape) { return x11_os()->cursors[p_shape]; }

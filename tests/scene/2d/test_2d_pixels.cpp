@@ -3,9 +3,6 @@
 // 64 x 64 viewport showing the root's canvas, read back and checked against
 // the geometry the nodes describe.
 
-#include "core/object/message_queue.h"
-#include "core/os/os.h"
-#include "drivers/gles3/rasterizer_gles3.h"
 #include "scene/2d/line_2d.h"
 #include "scene/2d/mesh_instance_2d.h"
 #include "scene/2d/multimesh_instance_2d.h"
@@ -19,76 +16,13 @@
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture_animated.h"
 #include "scene/resources/texture_proxy.h"
-#include "servers/visual/redoru_rezize_raster.h"
-#include "tests/drivers/gles3/gl_test_context.h"
-#include "tests/scene/2d/canvas_2d_fixture.h"
-#include "tests/support/test_os.h"
+#include "tests/scene/2d/pixels_fixture.h"
 
 namespace QV_TEST_UNIT {
 
 namespace {
 
-const int SIZE = 64;
-
-class Pixels2DTest : public Canvas2DFixture {
-protected:
-	RID viewport;
-	Ref<Image> shot;
-	Size2 saved_window;
-	bool saved_fake_time = false;
-
-	void SetUp() override {
-		GL_TEST_REQUIRE_CONTEXT();
-		TestOS *os = static_cast<TestOS *>(OS::get_singleton());
-		saved_window = os->window_size;
-		saved_fake_time = os->fake_time;
-		os->window_size = Size2(GLTestContext::window_width(), GLTestContext::window_height());
-		if (!MessageQueue::get_singleton()) {
-			queue = memnew(MessageQueue);
-		}
-		RasterizerGLES3::make_current();
-		server = memnew(RedoruRezizeRaster);
-		server->init();
-		server->set_default_clear_color(Color(0, 0, 0, 1));
-		tree = memnew(SceneTree);
-		tree->init();
-		viewport = server->viewport_create();
-		server->viewport_set_size(viewport, SIZE, SIZE);
-		server->viewport_set_update_mode(viewport, RedoruRezize::VIEWPORT_UPDATE_ALWAYS);
-		server->viewport_set_active(viewport, true);
-		server->viewport_attach_canvas(viewport, root()->get_canvas());
-	}
-	void TearDown() override {
-		if (!server) {
-			return;
-		}
-		shot.unref();
-		server->free(viewport);
-		SceneFixture::TearDown();
-		static_cast<TestOS *>(OS::get_singleton())->window_size = saved_window;
-		static_cast<TestOS *>(OS::get_singleton())->fake_time = saved_fake_time;
-	}
-	// Runs a frame of the tree, draws and reads the viewport back.
-	void render() {
-		frame();
-		server->draw(false);
-		shot = server->texture_get_data(server->viewport_get_texture(viewport));
-		ASSERT_TRUE(shot.is_valid());
-	}
-	// The canvas pixel at (p_x, p_y). The viewport is not flipped, so its
-	// texture reads back with the canvas's bottom row first, as GL keeps it.
-	Pixel at(int p_x, int p_y) {
-		shot->lock();
-		const Color c = shot->get_pixel(p_x, shot->get_height() - 1 - p_y);
-		shot->unlock();
-		return { int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f), int(c.a * 255 + 0.5f) };
-	}
-	DrawProbe *rect_node(Node *p_parent, const Rect2 &p_rect, const Color &p_color) {
-		DrawProbe *p = probe(p_parent, "rect");
-		p->body = [p_rect, p_color](DrawProbe *self) { self->draw_rect(p_rect, p_color); };
-		return p;
-	}
-};
+using Pixels2DTest = PixelsFixture;
 
 // Two triangles covering p_rect, as the arrays of a 2D mesh surface.
 Array quad_arrays(const Rect2 &p_rect, const Color &p_color) {

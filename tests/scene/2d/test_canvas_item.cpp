@@ -8,6 +8,7 @@
 #include "core/object/script_language.h"
 #include "scene/resources/material.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
+#include "tests/support/bare_script_instance.h"
 
 #include <cmath>
 
@@ -333,30 +334,17 @@ namespace {
 
 // A script stand-in that defines `_update_callback` when asked to and logs
 // every method called on it.
-class UpdateScript : public ScriptInstance {
+class UpdateScript : public BareScriptInstance {
 public:
 	bool defines_update = false;
 	std::vector<std::string> *calls = nullptr;
 
-	bool set(const StringName &, const Variant &) override { return false; }
-	bool get(const StringName &, Variant &) const override { return false; }
-	void get_property_list(List<PropertyInfo> *) const override {}
-	Variant::Type get_property_type(const StringName &, bool *r_is_valid) const override {
-		if (r_is_valid) {
-			*r_is_valid = false;
-		}
-		return Variant::NIL;
-	}
-	void get_method_list(List<MethodInfo> *) const override {}
 	bool has_method(const StringName &p_method) const override { return defines_update && String(p_method) == "_update_callback"; }
 	Variant call(const StringName &p_method, const Variant **, int, Variant::CallError &r_error) override {
 		calls->push_back(String(p_method).utf8().get_data());
 		r_error.error = has_method(p_method) ? Variant::CallError::CALL_OK : Variant::CallError::CALL_METHOD_NOT_FOUND;
 		return Variant();
 	}
-	void notification(int) override {}
-	Ref<Script> get_script() const override { return Ref<Script>(); }
-	ScriptLanguage *get_language() override { return nullptr; }
 };
 
 } // namespace

@@ -3,11 +3,9 @@
 // focus on the "ui_*" actions (once per press, never on echoes or with a
 // modifier for the directions).
 
-#include "core/os/input_default.h"
-#include "core/os/input_map.h"
-#include "core/os/keyboard.h"
 #include "scene/gui/control.h"
 #include "scene/gui/gui_router.h"
+#include "tests/scene/gui/action_input.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/input_event_builders.h"
 
@@ -88,8 +86,11 @@ TEST_F(GuiFocusTest, SubwindowsAndNestedViewportsBoundTheSearch) {
 	Control *a = make(window, "a", Rect2(0, 0, 100, 30));
 	Control *popup = make(window, "popup", Rect2(200, 0, 300, 300));
 	popup->set_as_toplevel(true);
-	Control *inside = make(popup, "inside", Rect2(0, 0, 50, 50));
-	Control *inside2 = make(popup, "inside2", Rect2(100, 0, 50, 50));
+	// A control right under a top-level one is a subwindow of its own: the
+	// popup's content sits in one body, the window the search covers.
+	Control *body = make(popup, "body", Rect2(0, 0, 300, 300), Control::FOCUS_NONE);
+	Control *inside = make(body, "inside", Rect2(0, 0, 50, 50));
+	Control *inside2 = make(body, "inside2", Rect2(100, 0, 50, 50));
 	Viewport *nested = memnew(Viewport);
 	window->add_child(nested);
 	make(nested, "far", Rect2(500, 0, 50, 50));
@@ -201,61 +202,6 @@ TEST_F(GuiFocusTest, SettingNoFocusModeReleasesTheFocus) {
 	a->set_focus_mode(Control::FocusMode(3));
 	EXPECT_EQ(a->get_focus_mode(), Control::FOCUS_NONE);
 }
-
-namespace {
-
-// The input singleton and action map the key step reads, made for the test
-// when the process has none.
-struct ActionInput {
-	InputMap *owned_map = nullptr;
-	InputDefault *owned_input = nullptr;
-	InputDefault *input = nullptr;
-
-	ActionInput() {
-		if (!InputMap::get_singleton()) {
-			owned_map = memnew(InputMap);
-		}
-		if (!Input::get_singleton()) {
-			owned_input = memnew(InputDefault);
-		}
-		input = Object::cast_to<InputDefault>(Input::get_singleton());
-		bind("ui_focus_next", KEY_TAB, false);
-		bind("ui_focus_prev", KEY_TAB, true);
-		bind("ui_right", KEY_RIGHT, false);
-		bind("ui_down", KEY_DOWN, false);
-	}
-	~ActionInput() {
-		if (owned_input) {
-			memdelete(owned_input);
-		}
-		if (owned_map) {
-			memdelete(owned_map);
-		}
-	}
-	static void bind(const StringName &p_action, int p_scancode, bool p_shift) {
-		InputMap *map = InputMap::get_singleton();
-		if (map->has_action(p_action)) {
-			map->erase_action(p_action);
-		}
-		map->add_action(p_action);
-		Ref<InputEventKey> k;
-		k.instance();
-		k->set_scancode(p_scancode);
-		k->set_shift(p_shift);
-		map->action_add_event(p_action, k);
-	}
-	static Ref<InputEventKey> key(int p_scancode, bool p_pressed, bool p_shift = false, bool p_echo = false) {
-		Ref<InputEventKey> k;
-		k.instance();
-		k->set_scancode(p_scancode);
-		k->set_pressed(p_pressed);
-		k->set_shift(p_shift);
-		k->set_echo(p_echo);
-		return k;
-	}
-};
-
-} // namespace
 
 TEST_F(GuiFocusTest, ActionsMoveTheFocusOncePerPress) {
 	ActionInput actions;

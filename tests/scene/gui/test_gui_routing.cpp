@@ -5,10 +5,8 @@
 
 #include "core/os/engine.h"
 #include "scene/gui/control.h"
-#include "scene/gui/gui_router.h"
 #include "scene/gui/tooltip.h"
-#include "tests/scene/scene_fixture.h"
-#include "tests/support/input_event_builders.h"
+#include "tests/scene/gui/gui_fixture.h"
 
 namespace QV_TEST_UNIT {
 
@@ -16,6 +14,10 @@ namespace {
 
 class LogControl : public Control {
 	QVCLASS(LogControl, Control);
+
+protected:
+	// The viewport reaches the handler by name.
+	static void _bind_methods() { ClassDB::bind_method("_gui_input", &LogControl::_gui_input); }
 
 public:
 	std::function<void(LogControl *, const Ref<InputEvent> &)> on_input;
@@ -56,41 +58,13 @@ public:
 	void drop_data(const Point2 &p_point, const Variant &p_data) override { dropped = p_data; }
 };
 
-class GuiRoutingTest : public SceneFixture {
+class GuiRoutingTest : public GuiFixture {
 protected:
 	void SetUp() override {
-		SceneFixture::SetUp();
-		static bool registered = false;
-		if (!registered) {
-			ClassDB::register_class<LogControl>();
-			registered = true;
-		}
+		GuiFixture::SetUp();
+		register_classes<LogControl>();
 	}
-	GuiRouter *gui() { return static_cast<GuiRouter *>(root()->get_gui()); }
-	LogControl *control(Node *p_parent, const String &p_name, const Rect2 &p_rect) {
-		LogControl *c = memnew(LogControl);
-		c->set_name(p_name);
-		c->set_position(p_rect.position);
-		c->set_size(p_rect.size);
-		p_parent->add_child(c);
-		return c;
-	}
-	void button(const Vector2 &p_pos, int p_index, bool p_pressed) {
-		Ref<InputEventMouseButton> mb = new_event<InputEventMouseButton>();
-		mb->set_position(p_pos);
-		mb->set_global_position(p_pos);
-		mb->set_button_index(p_index);
-		mb->set_pressed(p_pressed);
-		tree->input_event(mb);
-	}
-	void motion(const Vector2 &p_pos, const Vector2 &p_relative = Vector2(), int p_mask = 0) {
-		Ref<InputEventMouseMotion> mm = new_event<InputEventMouseMotion>();
-		mm->set_position(p_pos);
-		mm->set_global_position(p_pos);
-		mm->set_relative(p_relative);
-		mm->set_button_mask(p_mask);
-		tree->input_event(mm);
-	}
+	LogControl *control(Node *p_parent, const String &p_name, const Rect2 &p_rect) { return placed<LogControl>(p_parent, p_rect, p_name); }
 	static std::vector<std::string> log_of(const std::string &p_prefix) { return scene_log_with(p_prefix); }
 };
 

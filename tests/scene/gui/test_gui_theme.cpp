@@ -9,8 +9,7 @@
 #include "scene/gui/panel_container.h"
 #include "scene/gui/tooltip.h"
 #include "scene/resources/theme.h"
-#include "tests/scene/2d/canvas_2d_fixture.h"
-#include "tests/support/input_event_builders.h"
+#include "tests/scene/gui/gui_fixture.h"
 
 namespace QV_TEST_UNIT {
 
@@ -70,58 +69,21 @@ public:
 	}
 };
 
-// Counts the theme changes it is told of.
-class ThemeWatch : public Control {
-	QVCLASS(ThemeWatch, Control);
-
-protected:
-	void _notification(int p_what) {
-		if (p_what == NOTIFICATION_THEME_CHANGED) {
-			theme_changes++;
-		}
-	}
-
-public:
-	int theme_changes = 0;
-};
-
 const Color RED(1, 0, 0, 1);
 const Color GREEN(0, 1, 0, 1);
 const Color BLUE(0, 0, 1, 1);
 const Color WHITE(1, 1, 1, 1);
 
-class GuiThemeTest : public Canvas2DFixture {
+class GuiThemeTest : public GuiFixture {
 protected:
 	void SetUp() override {
-		Canvas2DFixture::SetUp();
-		static bool registered = false;
-		if (!registered) {
-			registered = true;
-			ClassDB::register_class<CustomTipControl>();
-			ClassDB::register_class<CustomTipControl::Tip>();
-			ClassDB::register_class<ThemeWatch>();
-		}
+		GuiFixture::SetUp();
+		register_classes<CustomTipControl, CustomTipControl::Tip>();
 	}
 	void TearDown() override {
 		Theme::set_project_default(Ref<Theme>());
 		Theme::set_default_font(Ref<Font>());
-		Canvas2DFixture::TearDown();
-	}
-	template <class T>
-	T *add(Node *p_parent, const String &p_name = "") {
-		T *n = memnew(T);
-		if (!p_name.empty()) {
-			n->set_name(p_name);
-		}
-		p_parent->add_child(n);
-		return n;
-	}
-	GuiRouter *gui() { return static_cast<GuiRouter *>(root()->get_gui()); }
-	void motion(const Vector2 &p_pos) {
-		Ref<InputEventMouseMotion> mm = new_event<InputEventMouseMotion>();
-		mm->set_position(p_pos);
-		mm->set_global_position(p_pos);
-		tree->input_event(mm);
+		GuiFixture::TearDown();
 	}
 	// 'A' advances 5 and 'B' 6, kerned by -1 after 'A': "AB" is 10 by 8.
 	Ref<BitmapFont> font() {

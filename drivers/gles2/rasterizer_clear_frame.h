@@ -1,7 +1,7 @@
 #ifndef QV_RASTERIZER_CLEAR_FRAME_H
 #define QV_RASTERIZER_CLEAR_FRAME_H
 
-// RasterizerClearFrame: the frame both stand-in GL rasterizers draw: the
+// RasterizerClearFrame: the frame the stand-in GLES2 rasterizer draws: the
 // window cleared to the server's clear colour, then presented through
 // OS::swap_buffers. The resources, 2D and 3D calls go to the recording
 // parts (no GPU object is made).

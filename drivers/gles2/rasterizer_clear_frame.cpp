@@ -1,4 +1,4 @@
-#include "drivers/gl_loader/rasterizer_clear_frame.h"
+#include "drivers/gles2/rasterizer_clear_frame.h"
 
 #include "core/os/os.h"
 #include "drivers/gl_loader/gl_loader.h"

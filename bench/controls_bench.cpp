@@ -1,0 +1,173 @@
+// The controls' per-frame cost beside Dear ImGui (Debian's libimgui-dev),
+// the immediate-mode toolkit a game could use instead.
+//
+// - Relayout of 1,001 controls in nested containers: a column of 100 rows,
+//   each a row of 9 controls; every iteration resizes the column, and the
+//   deferred sorts and redraws of the whole tree run (one message-queue
+//   flush). Aim: 2 ms or less.
+// - 100 labels and 100 buttons laid out and drawn per frame: ours are a
+//   column of rows holding a label and a panel container with a label (a
+//   button's box and text; the controls of buttons come later), resized and
+//   redrawn into canvas commands each frame; ImGui's are Text and Button in
+//   one window, a whole frame from NewFrame to Render (its draw lists are
+//   what our canvas commands are). Both measure text with a 13-pixel
+//   bitmap font. Aim: within twice ImGui's time.
+
+#include "bench/support/bench_ratio.h"
+#include "bench/support/bench_scene.h"
+
+#include "core/classes/image.h"
+#include "scene/gui/box_container.h"
+#include "scene/gui/label.h"
+#include "scene/gui/panel_container.h"
+#include "scene/main/viewport.h"
+#include "scene/resources/font.h"
+#include "scene/resources/style_box.h"
+#include "scene/resources/texture_image.h"
+
+#include <benchmark/benchmark.h>
+
+#ifdef QV_HAVE_IMGUI
+#include <imgui.h>
+#endif
+
+namespace {
+
+const int ROWS = 100;
+const int ROW_CONTROLS = 9;
+
+void flush() {
+	MessageQueue::get_singleton()->flush();
+}
+
+// A column of ROWS rows of ROW_CONTROLS controls, every other one expanding.
+VBoxContainer *nested_column() {
+	VBoxContainer *column = memnew(VBoxContainer);
+	for (int r = 0; r < ROWS; r++) {
+		HBoxContainer *row = memnew(HBoxContainer);
+		for (int c = 0; c < ROW_CONTROLS; c++) {
+			Control *leaf = memnew(Control);
+			leaf->set_custom_minimum_size(Size2(10, 10));
+			leaf->set_h_size_flags(c % 2 ? Control::SIZE_EXPAND_FILL : Control::SIZE_FILL);
+			row->add_child(leaf);
+		}
+		column->add_child(row);
+	}
+	return column;
+}
+
+void BM_Controls_Relayout(benchmark::State &state) {
+	BenchScene scene;
+	VBoxContainer *column = nested_column();
+	scene.tree->get_root()->add_child(column);
+	flush();
+	int i = 0;
+	for (auto _ : state) {
+		column->set_size(Size2(800 + (i++ & 1), 2000));
+		flush();
+	}
+	state.counters["controls"] = 1 + ROWS + ROWS * ROW_CONTROLS;
+}
+BENCHMARK(BM_Controls_Relayout)->Unit(benchmark::kMillisecond);
+
+// A 13-pixel font of the printable ASCII characters, 7 pixels apart, on
+// one glyph page.
+Ref<BitmapFont> bench_font() {
+	Ref<Image> image;
+	image.instance();
+	image->create(7 * 95, 13, false, Image::FORMAT_LA8);
+	Ref<ImageTexture> page;
+	page.instance();
+	page->create_from_image(image, 0);
+	Ref<BitmapFont> font;
+	font.instance();
+	font->set_height(13);
+	font->set_ascent(10);
+	font->add_texture(page);
+	for (int c = 32; c < 127; c++) {
+		font->add_char(c, 0, Rect2((c - 32) * 7, 0, 7, 13), Vector2(), 7);
+	}
+	return font;
+}
+
+void BM_Controls_LabelsAndButtons(benchmark::State &state) {
+	BenchScene scene;
+	Ref<Theme> theme;
+	theme.instance();
+	theme->set_default_theme_font(bench_font());
+	Ref<StyleBoxFlat> box;
+	box.instance();
+	box->set_border_width_all(1);
+	box->set_default_margin(MARGIN_LEFT, 4);
+	box->set_default_margin(MARGIN_RIGHT, 4);
+	box->set_default_margin(MARGIN_TOP, 3);
+	box->set_default_margin(MARGIN_BOTTOM, 3);
+	theme->set_stylebox("panel", "PanelContainer", box);
+	VBoxContainer *column = memnew(VBoxContainer);
+	column->set_theme(theme);
+	std::vector<CanvasItem *> drawn;
+	for (int r = 0; r < ROWS; r++) {
+		HBoxContainer *row = memnew(HBoxContainer);
+		Label *label = memnew(Label);
+		label->set_text("Label " + itos(r));
+		label->set_h_size_flags(Control::SIZE_EXPAND_FILL);
+		PanelContainer *button = memnew(PanelContainer);
+		Label *text = memnew(Label);
+		text->set_text("Button " + itos(r));
+		button->add_child(text);
+		row->add_child(label);
+		row->add_child(button);
+		column->add_child(row);
+		drawn.insert(drawn.end(), { label, button, text });
+	}
+	scene.tree->get_root()->add_child(column);
+	flush();
+	int i = 0;
+	for (auto _ : state) {
+		column->set_size(Size2(800 + (i++ & 1), 2400));
+		for (CanvasItem *item : drawn) {
+			item->update();
+		}
+		flush();
+	}
+}
+BENCHMARK(BM_Controls_LabelsAndButtons)->Unit(benchmark::kMicrosecond);
+
+#ifdef QV_HAVE_IMGUI
+
+void BM_ImGui_LabelsAndButtons(benchmark::State &state) {
+	ImGui::CreateContext();
+	ImGuiIO &io = ImGui::GetIO();
+	io.IniFilename = nullptr;
+	io.DisplaySize = ImVec2(800, 2400);
+	io.DeltaTime = 1.0f / 60;
+	unsigned char *pixels;
+	int width, height;
+	io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+	char text[32];
+	int i = 0;
+	for (auto _ : state) {
+		io.DisplaySize = ImVec2(800 + (i++ & 1), 2400);
+		ImGui::NewFrame();
+		ImGui::SetNextWindowPos(ImVec2(0, 0));
+		ImGui::SetNextWindowSize(io.DisplaySize);
+		ImGui::Begin("column", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+		for (int r = 0; r < ROWS; r++) {
+			snprintf(text, sizeof(text), "Label %d", r);
+			ImGui::TextUnformatted(text);
+			ImGui::SameLine();
+			snprintf(text, sizeof(text), "Button %d", r);
+			ImGui::Button(text);
+		}
+		ImGui::End();
+		ImGui::Render();
+		benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+	}
+	ImGui::DestroyContext();
+}
+BENCHMARK(BM_ImGui_LabelsAndButtons)->Unit(benchmark::kMicrosecond);
+QV_BENCH_RATIO("BM_Controls_LabelsAndButtons", "BM_ImGui_LabelsAndButtons");
+
+#endif
+
+} // namespace

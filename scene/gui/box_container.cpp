@@ -1,0 +1,219 @@
+#include "scene/gui/box_container.h"
+
+#include "core/object/class_db.h"
+#include "core/templates/local_vector.h"
+#include "scene/gui/label.h"
+#include "scene/gui/margin_container.h"
+
+namespace {
+
+// A child the layout places: a visible control that is not top level.
+Control *laid_out(Node *p_node) {
+	Control *c = Object::cast_to<Control>(p_node);
+	return c && c->is_visible_in_tree() && !c->is_set_as_toplevel() ? c : nullptr;
+}
+
+// One laid-out child's record during a pass.
+struct MinSizeCache {
+	Control *control;
+	int minimum_length; // combined minimum along the axis, truncated
+	bool expands; // still sharing the spare length
+	int placed_length; // the length the pass decided
+};
+
+} // namespace
+
+BoxContainer::BoxContainer(bool p_vertical) :
+		vertical(p_vertical) {
+	set_mouse_filter(MOUSE_FILTER_PASS);
+}
+
+Size2 BoxContainer::get_minimum_size() const {
+	const int sep = get_constant("separation");
+	int along = 0;
+	int across = 0;
+	bool first = true;
+	for (int i = 0; i < get_child_count(); i++) {
+		// The own visible flag: a box outside the tree still measures.
+		const Control *c = Object::cast_to<Control>(get_child(i));
+		if (!c || c->is_set_as_toplevel() || !c->is_visible()) {
+			continue;
+		}
+		const Size2 min = c->get_combined_minimum_size();
+		const int w = int(min.x);
+		const int h = int(min.y);
+		along += (vertical ? h : w) + (first ? 0 : sep);
+		across = MAX(across, vertical ? w : h);
+		first = false;
+	}
+	return vertical ? Size2(across, along) : Size2(along, across);
+}
+
+void BoxContainer::_resort() {
+	const int box_w = int(get_size().x);
+	const int box_h = int(get_size().y);
+	const int axis_length = vertical ? box_h : box_w;
+	const int sep = get_constant("separation");
+
+	// Measure.
+	LocalVector<MinSizeCache> cache;
+	int minimum_total = 0;
+	int stretch_space = 0;
+	float ratio_total = 0;
+	for (int i = 0; i < get_child_count(); i++) {
+		Control *c = laid_out(get_child(i));
+		if (!c) {
+			continue;
+		}
+		const Size2 min = c->get_combined_minimum_size();
+		MinSizeCache msc;
+		msc.control = c;
+		msc.minimum_length = vertical ? int(min.y) : int(min.x);
+		msc.expands = ((vertical ? c->get_v_size_flags() : c->get_h_size_flags()) & SIZE_EXPAND) != 0;
+		msc.placed_length = msc.minimum_length;
+		minimum_total += msc.minimum_length;
+		if (msc.expands) {
+			stretch_space += msc.minimum_length;
+			ratio_total += c->get_stretch_ratio();
+		}
+		cache.push_back(msc);
+	}
+	const int count = cache.size();
+	if (count == 0) {
+		return;
+	}
+	const int spare = MAX(0, axis_length - (count - 1) * sep - minimum_total);
+	stretch_space += spare;
+
+	// Share: a child whose share is below its minimum stops expanding and
+	// the walk starts over without it.
+	bool stretched = false;
+	while (ratio_total > 0) {
+		stretched = true;
+		bool refit = true;
+		float error = 0;
+		for (unsigned k = 0; k < cache.size(); k++) {
+			MinSizeCache &msc = cache[k];
+			if (!msc.expands) {
+				continue;
+			}
+			const float ratio = msc.control->get_stretch_ratio();
+			const float share = float(stretch_space) * ratio / ratio_total;
+			error += share - int(share);
+			if (share < float(msc.minimum_length)) {
+				msc.expands = false;
+				msc.placed_length = msc.minimum_length;
+				ratio_total -= ratio;
+				stretch_space -= msc.minimum_length;
+				refit = false;
+				break;
+			}
+			msc.placed_length = int(share);
+			if (error >= 1) {
+				msc.placed_length += 1;
+				error -= 1;
+			}
+		}
+		if (refit) {
+			break;
+		}
+	}
+
+	int ofs = 0;
+	if (!stretched) {
+		if (align == ALIGN_CENTER) {
+			ofs = spare / 2;
+		} else if (align == ALIGN_END) {
+			ofs = spare;
+		}
+	}
+
+	// Place, in child order; a handler that hides or frees a child along
+	// the way leaves that child out rather than mixing the records up.
+	int index = 0;
+	unsigned record = 0;
+	for (int i = 0; i < get_child_count(); i++) {
+		Control *c = laid_out(get_child(i));
+		if (!c) {
+			continue;
+		}
+		unsigned at = record;
+		while (at < cache.size() && cache[at].control != c) {
+			at++;
+		}
+		if (at == cache.size()) {
+			continue;
+		}
+		record = at + 1;
+		const MinSizeCache &msc = cache[at];
+		if (index > 0) {
+			ofs += sep;
+		}
+		const int from = ofs;
+		int to = ofs + msc.placed_length;
+		if (msc.expands && index == count - 1) {
+			to = axis_length; // the last expanding child absorbs the rounding
+		}
+		const int length = to - from;
+		const Rect2 cell = vertical ? Rect2(0, from, box_w, length) : Rect2(from, 0, length, box_h);
+		fit_child_in_rect(c, cell);
+		ofs = to;
+		index++;
+	}
+}
+
+void BoxContainer::_notification(int p_what) {
+	switch (p_what) {
+		case NOTIFICATION_THEME_CHANGED:
+			minimum_size_changed(); // "separation" may have changed
+			break;
+		case NOTIFICATION_SORT_CHILDREN:
+			_resort();
+			break;
+		default:
+			break;
+	}
+}
+
+void BoxContainer::set_alignment(AlignMode p_align) {
+	align = p_align;
+	_resort();
+}
+
+void BoxContainer::add_spacer(bool p_begin) {
+	Control *spacer = memnew(Control);
+	spacer->set_mouse_filter(MOUSE_FILTER_PASS);
+	if (vertical) {
+		spacer->set_v_size_flags(SIZE_EXPAND_FILL);
+	} else {
+		spacer->set_h_size_flags(SIZE_EXPAND_FILL);
+	}
+	add_child(spacer);
+	if (p_begin) {
+		move_child(spacer, 0);
+	}
+}
+
+MarginContainer *VBoxContainer::add_margin_child(const String &p_label, Control *p_control, bool p_expand) {
+	Label *label = memnew(Label);
+	label->set_text(p_label);
+	add_child(label);
+	MarginContainer *mc = memnew(MarginContainer);
+	mc->add_constant_override("margin_left", 0);
+	mc->add_child(p_control);
+	add_child(mc);
+	if (p_expand) {
+		mc->set_v_size_flags(SIZE_EXPAND_FILL);
+	}
+	return mc;
+}
+
+void BoxContainer::_bind_methods() {
+	ClassDB::bind_method("add_spacer", &BoxContainer::add_spacer);
+	ClassDB::bind_method("get_alignment", &BoxContainer::get_alignment);
+	ClassDB::bind_method("set_alignment", &BoxContainer::set_alignment);
+	BIND_CONSTANT(ALIGN_BEGIN);
+	BIND_CONSTANT(ALIGN_CENTER);
+	BIND_CONSTANT(ALIGN_END);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "alignment", PROPERTY_HINT_ENUM, "Begin,Center,End"), "set_alignment", "get_alignment");
+}

@@ -1,0 +1,214 @@
+#include "scene/gui/grid_container.h"
+
+#include "core/object/class_db.h"
+#include "core/templates/local_vector.h"
+
+namespace {
+
+// Per column or row of one computation: the largest minimum of its
+// children (truncated), whether it has one at all, and whether it expands.
+struct Line {
+	int minimum = 0;
+	bool has_minimum = false;
+	bool expanded = false;
+};
+
+struct Lines {
+	LocalVector<Line> lines;
+
+	Line &at(int p_index) {
+		if ((int)lines.size() <= p_index) {
+			lines.resize(p_index + 1);
+		}
+		return lines[p_index];
+	}
+	void raise(int p_index, int p_value) {
+		Line &l = at(p_index);
+		l.minimum = l.has_minimum ? MAX(l.minimum, p_value) : p_value;
+		l.has_minimum = true;
+	}
+	int minimum(int p_index) const { // a line without a child counts as 0
+		return p_index < (int)lines.size() ? lines[p_index].minimum : 0;
+	}
+	bool expanded(int p_index) const {
+		return p_index < (int)lines.size() && lines[p_index].expanded;
+	}
+	int expanded_count() const {
+		int n = 0;
+		for (unsigned i = 0; i < lines.size(); i++) {
+			n += lines[i].expanded;
+		}
+		return n;
+	}
+	// Takes out of the sharing every expanded line whose minimum would not
+	// fit an equal share, widest first (the lower index among equals), and
+	// gives back the length each remaining one gets.
+	int settle(float p_remaining) {
+		for (;;) {
+			const int count = expanded_count();
+			if (count == 0) {
+				return 0;
+			}
+			const float share = p_remaining / count;
+			int candidate = -1;
+			bool all_fit = true;
+			for (unsigned i = 0; i < lines.size(); i++) {
+				if (!lines[i].expanded) {
+					continue;
+				}
+				if (candidate < 0 || lines[i].minimum > lines[candidate].minimum) {
+					candidate = i;
+				}
+				if (all_fit && lines[i].minimum > share) {
+					all_fit = false;
+				}
+			}
+			if (all_fit) {
+				return int(p_remaining / count);
+			}
+			lines[candidate].expanded = false;
+			p_remaining -= lines[candidate].minimum;
+		}
+	}
+};
+
+// Calls p_fn(control, row, column) for each child that takes a cell: a
+// control visible in the tree, or by its own flag; top-level children take
+// one like any other. Cells are numbered in child order, leaving no holes.
+template <class F>
+void each_cell(const Node *p_grid, int p_columns, bool p_visible_in_tree, F p_fn) {
+	int k = 0;
+	for (int i = 0; i < p_grid->get_child_count(); i++) {
+		Control *c = Object::cast_to<Control>(p_grid->get_child(i));
+		if (!c || !(p_visible_in_tree ? c->is_visible_in_tree() : c->is_visible())) {
+			continue;
+		}
+		p_fn(c, k / p_columns, k % p_columns);
+		k++;
+	}
+}
+
+} // namespace
+
+GridContainer::GridContainer() {
+	set_mouse_filter(MOUSE_FILTER_PASS);
+}
+
+void GridContainer::set_columns(int p_columns) {
+	ERR_FAIL_COND(p_columns < 1);
+	columns = p_columns;
+	queue_sort();
+	minimum_size_changed();
+}
+
+Size2 GridContainer::get_minimum_size() const {
+	const int hsep = get_constant("hseparation");
+	const int vsep = get_constant("vseparation");
+	Lines cols;
+	Lines rows;
+	int max_col = 0;
+	int max_row = 0;
+	int k = 0;
+	each_cell(this, columns, false, [&](Control *c, int row, int col) {
+		const Size2 min = c->get_combined_minimum_size();
+		cols.raise(col, int(min.x));
+		rows.raise(row, int(min.y));
+		max_col = MAX(max_col, col);
+		max_row = MAX(max_row, row);
+		k++;
+	});
+	if (k == 0) {
+		return Size2();
+	}
+	int w = hsep * max_col;
+	int h = vsep * max_row;
+	for (unsigned i = 0; i < cols.lines.size(); i++) {
+		w += cols.lines[i].minimum;
+	}
+	for (unsigned i = 0; i < rows.lines.size(); i++) {
+		h += rows.lines[i].minimum;
+	}
+	return Size2(w, h);
+}
+
+void GridContainer::_resort() {
+	const int hsep = get_constant("hseparation");
+	const int vsep = get_constant("vseparation");
+	// The separations count every child, of any kind and visibility.
+	const int n = get_child_count();
+	const int sep_cols = MIN(n, columns);
+	const int sep_rows = int(Math::ceil(float(n) / float(columns)));
+
+	Lines cols;
+	Lines rows;
+	int k = 0;
+	each_cell(this, columns, true, [&](Control *c, int row, int col) {
+		const Size2 min = c->get_combined_minimum_size();
+		cols.raise(col, int(min.x));
+		rows.raise(row, int(min.y));
+		if (c->get_h_size_flags() & SIZE_EXPAND) {
+			cols.at(col).expanded = true;
+		}
+		if (c->get_v_size_flags() & SIZE_EXPAND) {
+			rows.at(row).expanded = true;
+		}
+		k++;
+	});
+	// Without a full row, the columns that hold nothing expand (and take
+	// their share of the width, left empty).
+	for (int col = k; col < columns; col++) {
+		cols.at(col).expanded = true;
+	}
+
+	Size2 remaining = get_size();
+	for (unsigned i = 0; i < cols.lines.size(); i++) {
+		if (cols.lines[i].has_minimum && !cols.lines[i].expanded) {
+			remaining.x -= cols.lines[i].minimum;
+		}
+	}
+	for (unsigned i = 0; i < rows.lines.size(); i++) {
+		if (rows.lines[i].has_minimum && !rows.lines[i].expanded) {
+			remaining.y -= rows.lines[i].minimum;
+		}
+	}
+	remaining.y -= vsep * (MAX(sep_rows, 1) - 1);
+	remaining.x -= hsep * (MAX(sep_cols, 1) - 1);
+
+	const int col_expand = cols.settle(remaining.x);
+	const int row_expand = rows.settle(remaining.y);
+
+	int col_ofs = 0;
+	int row_ofs = 0;
+	each_cell(this, columns, true, [&](Control *c, int row, int col) {
+		int x = col_ofs;
+		if (col == 0) {
+			x = 0;
+			if (row > 0) {
+				row_ofs += (rows.expanded(row - 1) ? row_expand : rows.minimum(row - 1)) + vsep;
+			}
+		}
+		const int w = cols.expanded(col) ? col_expand : cols.minimum(col);
+		const int h = rows.expanded(row) ? row_expand : rows.minimum(row);
+		fit_child_in_rect(c, Rect2(x, row_ofs, w, h));
+		col_ofs = int(float(x) + float(w) + float(hsep));
+	});
+}
+
+void GridContainer::_notification(int p_what) {
+	switch (p_what) {
+		case NOTIFICATION_THEME_CHANGED:
+			minimum_size_changed();
+			break;
+		case NOTIFICATION_SORT_CHILDREN:
+			_resort();
+			break;
+		default:
+			break;
+	}
+}
+
+void GridContainer::_bind_methods() {
+	ClassDB::bind_method("set_columns", &GridContainer::set_columns);
+	ClassDB::bind_method("get_columns", &GridContainer::get_columns);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "columns", PROPERTY_HINT_RANGE, "1,1024,1"), "set_columns", "get_columns");
+}
