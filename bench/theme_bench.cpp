@@ -28,7 +28,7 @@ struct Lookups {
 };
 
 template <class T>
-void collect(const Theme &p_theme, void (Theme::*p_list)(StringName, List<StringName> *) const, Lookups &r_lookups) {
+void collect(const Theme &p_theme, void (Theme::*p_list)(const StringName &, List<StringName> *) const, Lookups &r_lookups) {
 	List<StringName> types;
 	p_theme.get_type_list(&types);
 	for (const List<StringName>::Element *t = types.front(); t; t = t->next()) {

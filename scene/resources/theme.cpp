@@ -183,7 +183,7 @@ void Theme::clear_icon(const StringName &p_name, const StringName &p_node_type) 
 	emit_changed();
 }
 
-void Theme::get_icon_list(StringName p_node_type, List<StringName> *p_list) const {
+void Theme::get_icon_list(const StringName &p_node_type, List<StringName> *p_list) const {
 	list_names(icon_map, p_node_type, p_list);
 }
 
@@ -214,7 +214,7 @@ void Theme::clear_stylebox(const StringName &p_name, const StringName &p_node_ty
 	emit_changed();
 }
 
-void Theme::get_stylebox_list(StringName p_node_type, List<StringName> *p_list) const {
+void Theme::get_stylebox_list(const StringName &p_node_type, List<StringName> *p_list) const {
 	list_names(style_map, p_node_type, p_list);
 }
 
@@ -253,7 +253,7 @@ void Theme::clear_font(const StringName &p_name, const StringName &p_node_type) 
 	emit_changed();
 }
 
-void Theme::get_font_list(StringName p_node_type, List<StringName> *p_list) const {
+void Theme::get_font_list(const StringName &p_node_type, List<StringName> *p_list) const {
 	list_names(font_map, p_node_type, p_list);
 }
 
@@ -298,7 +298,7 @@ void Theme::clear_color(const StringName &p_name, const StringName &p_node_type)
 	emit_changed();
 }
 
-void Theme::get_color_list(StringName p_node_type, List<StringName> *p_list) const {
+void Theme::get_color_list(const StringName &p_node_type, List<StringName> *p_list) const {
 	list_names(color_map, p_node_type, p_list);
 }
 
@@ -326,7 +326,7 @@ void Theme::clear_constant(const StringName &p_name, const StringName &p_node_ty
 	emit_changed();
 }
 
-void Theme::get_constant_list(StringName p_node_type, List<StringName> *p_list) const {
+void Theme::get_constant_list(const StringName &p_node_type, List<StringName> *p_list) const {
 	list_names(constant_map, p_node_type, p_list);
 }
 

@@ -72,32 +72,32 @@ public:
 	Ref<Texture> get_icon(const StringName &p_name, const StringName &p_node_type) const;
 	void set_icon(const StringName &p_name, const StringName &p_node_type, const Ref<Texture> &p_icon);
 	void clear_icon(const StringName &p_name, const StringName &p_node_type);
-	void get_icon_list(StringName p_node_type, List<StringName> *p_list) const;
+	void get_icon_list(const StringName &p_node_type, List<StringName> *p_list) const;
 
 	bool has_stylebox(const StringName &p_name, const StringName &p_node_type) const;
 	Ref<StyleBox> get_stylebox(const StringName &p_name, const StringName &p_node_type) const;
 	void set_stylebox(const StringName &p_name, const StringName &p_node_type, const Ref<StyleBox> &p_style);
 	void clear_stylebox(const StringName &p_name, const StringName &p_node_type);
-	void get_stylebox_list(StringName p_node_type, List<StringName> *p_list) const;
+	void get_stylebox_list(const StringName &p_node_type, List<StringName> *p_list) const;
 	void get_stylebox_types(List<StringName> *p_list) const;
 
 	bool has_font(const StringName &p_name, const StringName &p_node_type) const;
 	Ref<Font> get_font(const StringName &p_name, const StringName &p_node_type) const;
 	void set_font(const StringName &p_name, const StringName &p_node_type, const Ref<Font> &p_font);
 	void clear_font(const StringName &p_name, const StringName &p_node_type);
-	void get_font_list(StringName p_node_type, List<StringName> *p_list) const;
+	void get_font_list(const StringName &p_node_type, List<StringName> *p_list) const;
 
 	bool has_color(const StringName &p_name, const StringName &p_node_type) const;
 	Color get_color(const StringName &p_name, const StringName &p_node_type) const;
 	void set_color(const StringName &p_name, const StringName &p_node_type, const Color &p_color);
 	void clear_color(const StringName &p_name, const StringName &p_node_type);
-	void get_color_list(StringName p_node_type, List<StringName> *p_list) const;
+	void get_color_list(const StringName &p_node_type, List<StringName> *p_list) const;
 
 	bool has_constant(const StringName &p_name, const StringName &p_node_type) const;
 	int get_constant(const StringName &p_name, const StringName &p_node_type) const;
 	void set_constant(const StringName &p_name, const StringName &p_node_type, int p_constant);
 	void clear_constant(const StringName &p_name, const StringName &p_node_type);
-	void get_constant_list(StringName p_node_type, List<StringName> *p_list) const;
+	void get_constant_list(const StringName &p_node_type, List<StringName> *p_list) const;
 
 	// Every control type that has an inner map of any kind but shaders,
 	// once each, in the order of the interned names' identities.

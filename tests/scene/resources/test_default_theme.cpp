@@ -401,7 +401,7 @@ std::set<std::string> item_paths(const Theme &p_theme) {
 	std::set<std::string> out;
 	List<StringName> types;
 	p_theme.get_type_list(&types);
-	typedef void (Theme::*Lister)(StringName, List<StringName> *) const;
+	typedef void (Theme::*Lister)(const StringName &, List<StringName> *) const;
 	const std::pair<const char *, Lister> kinds[] = {
 		{ "icons", &Theme::get_icon_list },
 		{ "styles", &Theme::get_stylebox_list },
