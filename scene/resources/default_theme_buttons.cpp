@@ -112,35 +112,36 @@ void fill_tool_and_option_buttons(Theme &t, const DefaultThemeShared &s) {
 	t.set_constant("hseparation", "MenuButton", scaled(3));
 }
 
-void fill_check_box(Theme &t, DefaultThemeShared &s) {
+struct CheckIcon {
+	const char *name;
+	const uint8_t *image;
+};
+
+// A check control's items: one empty box (these content margins times the
+// scale) for every state, the shared focus box, its four icons, its texts.
+void fill_check_control(Theme &t, const StringName &p_type, float p_left, float p_top, float p_right, float p_bottom, const CheckIcon (&p_icons)[4], const DefaultThemeShared &s) {
 	Ref<StyleBoxEmpty> state;
 	state.instance();
-	set_content_margins(state.ptr(), 4, 4, 4, 4);
+	set_content_margins(state.ptr(), p_left, p_top, p_right, p_bottom);
+	set_state_boxes(t, p_type, state);
+	t.set_stylebox("focus", p_type, s.focus);
+	for (const CheckIcon &icon : p_icons) {
+		t.set_icon(icon.name, p_type, make_icon(icon.image));
+	}
+	set_check_texts(t, p_type, s);
+}
+
+void fill_check_box(Theme &t, DefaultThemeShared &s) {
 	// The focus box takes its content margins only now: every holder sees
 	// them, those registered earlier (LinkButton, ToolButton) too.
 	set_content_margins(s.focus.ptr(), 4, 4, 4, 4);
-
-	set_state_boxes(t, "CheckBox", state);
-	t.set_stylebox("focus", "CheckBox", s.focus);
-	t.set_icon("checked", "CheckBox", make_icon(checked_png));
-	t.set_icon("unchecked", "CheckBox", make_icon(unchecked_png));
-	t.set_icon("radio_checked", "CheckBox", make_icon(radio_checked_png));
-	t.set_icon("radio_unchecked", "CheckBox", make_icon(radio_unchecked_png));
-	set_check_texts(t, "CheckBox", s);
+	const CheckIcon icons[4] = { { "checked", checked_png }, { "unchecked", unchecked_png }, { "radio_checked", radio_checked_png }, { "radio_unchecked", radio_unchecked_png } };
+	fill_check_control(t, "CheckBox", 4, 4, 4, 4, icons, s);
 }
 
 void fill_check_button(Theme &t, const DefaultThemeShared &s) {
-	Ref<StyleBoxEmpty> state;
-	state.instance();
-	set_content_margins(state.ptr(), 6, 4, 6, 4);
-
-	set_state_boxes(t, "CheckButton", state);
-	t.set_stylebox("focus", "CheckButton", s.focus);
-	t.set_icon("on", "CheckButton", make_icon(toggle_on_png));
-	t.set_icon("on_disabled", "CheckButton", make_icon(toggle_on_disabled_png));
-	t.set_icon("off", "CheckButton", make_icon(toggle_off_png));
-	t.set_icon("off_disabled", "CheckButton", make_icon(toggle_off_disabled_png));
-	set_check_texts(t, "CheckButton", s);
+	const CheckIcon icons[4] = { { "on", toggle_on_png }, { "on_disabled", toggle_on_disabled_png }, { "off", toggle_off_png }, { "off_disabled", toggle_off_disabled_png } };
+	fill_check_control(t, "CheckButton", 6, 4, 6, 4, icons, s);
 }
 
 void fill_label(Theme &t, const DefaultThemeShared &s) {
