@@ -1,13 +1,20 @@
-// Running scripts: six small programs in QVScript beside the same algorithm
-// in two other embedded languages, Lua 5.4 (lua_pcall of a local function)
-// and CPython 3.11 (a call of a module function). Each row runs the program's
-// kernel once per iteration and checks its checksum; compiling is outside
-// the timing. Ratios: QVScript time / Lua time and QVScript time / CPython time.
+// Running scripts: the programs of bench/support/scripts (the ones
+// scripts/bench_scripts.sh times as whole processes) in QVScript beside the
+// same algorithm in two other embedded languages, Lua 5.4 (lua_pcall of the
+// file's local run function) and CPython 3.11 (a call of the module's run
+// function). Each file is read up to the lines that time and print (the
+// QVScript ones up to their _init, which prints and quits), so only run()
+// is measured; each row runs it once per iteration and checks its checksum;
+// compiling is outside the timing. Ratios: QVScript time / Lua time and
+// QVScript time / CPython time.
 //
 // Sizes: fib(30); 3000 x 3000 arithmetic loop; 100,000 string appends with
-// "+=" (quadratic here: strings are not grown in place) and 1,000,000 with
-// the idiomatic builder; 1,000,000 dictionary keys and array items; 5,000,000
-// method calls; 1,000,000 sqrt/sin steps.
+// "+=" and 1,000,000 with the idiomatic builder; 1,000,000 dictionary keys
+// and array items; 5,000,000 method calls; 1,000,000 sqrt/sin steps; the
+// sum of 1 to 10,000,000 over a range; a 120 x 120 matrix product; 50,000
+// n-body steps of 5 bodies; the spectral norm of a 150 x 150 matrix;
+// 1,000,000 int keys that are all 3 mod 16 with 100,000 text keys, and
+// 1,000,000 int keys in order, each filled, read back and cleared.
 
 // Python.h first: it sets feature macros the C library headers read.
 #include <Python.h>
@@ -21,66 +28,44 @@
 
 #include <lua.hpp>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
 
 struct Program {
-	const char *name;
-	const char *qv; // defines run() -> checksum
-	const char *lua; // defines run() -> checksum
-	const char *py; // defines run() -> checksum
-	int64_t checksum;
+	const char *name; // the row
+	const char *file; // bench/support/scripts/<file>.qv, .lua and .py
+	int64_t checksum; // -1: not checked
 };
 
 const Program programs[] = {
-	{ "Fib",
-			"func fib(n):\n\tif n < 2:\n\t\treturn n\n\treturn fib(n - 1) + fib(n - 2)\n"
-			"func run():\n\treturn fib(30)\n",
-			"local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
-			"function run() return fib(30) end\n",
-			"def fib(n):\n    if n < 2:\n        return n\n    return fib(n - 1) + fib(n - 2)\n"
-			"def run():\n    return fib(30)\n",
-			832040 },
-	{ "Loops",
-			"func run():\n\tvar s = 0\n\tfor i in range(3000):\n\t\tfor j in range(3000):\n\t\t\ts = (s + i * j) % 1000003\n\treturn s\n",
-			"function run() local s = 0 for i = 0, 2999 do for j = 0, 2999 do s = (s + i * j) % 1000003 end end return s end\n",
-			"def run():\n    s = 0\n    for i in range(3000):\n        for j in range(3000):\n            s = (s + i * j) % 1000003\n    return s\n",
-			-1 },
-	{ "StringAppend",
-			"func run():\n\tvar s = \"\"\n\tfor i in range(100000):\n\t\ts += \"ab\"\n\treturn s.length()\n",
-			"function run() local s = \"\" for i = 1, 100000 do s = s .. \"ab\" end return #s end\n",
-			"def run():\n    s = \"\"\n    for i in range(100000):\n        s += \"ab\"\n    return len(s)\n",
-			200000 },
-	{ "StringBuilder",
-			"func run():\n\tvar parts = PoolStringArray()\n\tfor i in range(1000000):\n\t\tparts.append(\"ab\")\n\treturn parts.join(\"\").length()\n",
-			"function run() local t = {} for i = 1, 1000000 do t[i] = \"ab\" end return #table.concat(t) end\n",
-			"def run():\n    parts = []\n    for i in range(1000000):\n        parts.append(\"ab\")\n    return len(\"\".join(parts))\n",
-			2000000 },
-	{ "Containers",
-			"func run():\n\tvar d = {}\n\tfor i in range(1000000):\n\t\td[i] = i\n\tvar s = 0\n\tfor i in range(1000000):\n\t\ts += d[i]\n"
-			"\tvar a = []\n\tfor i in range(1000000):\n\t\ta.append((i * 7919) % 1000003)\n\tfor i in range(1000000):\n\t\ts += a[i]\n\ta.sort()\n\treturn (s + a[0] + a[999999]) % 1000003\n",
-			"function run() local d = {} for i = 0, 999999 do d[i] = i end local s = 0 for i = 0, 999999 do s = s + d[i] end "
-			"local a = {} for i = 0, 999999 do a[#a + 1] = (i * 7919) % 1000003 end for i = 1, 1000000 do s = s + a[i] end "
-			"table.sort(a) return (s + a[1] + a[1000000]) % 1000003 end\n",
-			"def run():\n    d = {}\n    for i in range(1000000):\n        d[i] = i\n    s = 0\n    for i in range(1000000):\n        s += d[i]\n"
-			"    a = []\n    for i in range(1000000):\n        a.append((i * 7919) % 1000003)\n    for i in range(1000000):\n        s += a[i]\n    a.sort()\n    return (s + a[0] + a[999999]) % 1000003\n",
-			-1 },
-	{ "MethodCalls",
-			"class Acc:\n\tvar total = 0\n\tfunc add(x):\n\t\ttotal += x\n"
-			"func run():\n\tvar obj = Acc.new()\n\tfor i in range(5000000):\n\t\tobj.add(i & 7)\n\treturn obj.total\n",
-			"local Acc = {} Acc.__index = Acc\nfunction Acc.new() return setmetatable({total = 0}, Acc) end\n"
-			"function Acc:add(x) self.total = self.total + x end\n"
-			"function run() local obj = Acc.new() for i = 0, 4999999 do obj:add(i & 7) end return obj.total end\n",
-			"class Acc:\n    def __init__(self):\n        self.total = 0\n    def add(self, x):\n        self.total += x\n"
-			"def run():\n    obj = Acc()\n    for i in range(5000000):\n        obj.add(i & 7)\n    return obj.total\n",
-			17500000 },
-	{ "SqrtSin",
-			"func run():\n\tvar s = 0.0\n\tfor i in range(1000000):\n\t\ts += sqrt(i) * sin(i)\n\treturn int(s)\n",
-			"function run() local s = 0.0 local sqrt, sin = math.sqrt, math.sin for i = 0, 999999 do s = s + sqrt(i) * sin(i) end return math.floor(s) end\n",
-			"import math\ndef run():\n    s = 0.0\n    sqrt = math.sqrt\n    sin = math.sin\n    for i in range(1000000):\n        s += sqrt(i) * sin(i)\n    return int(s)\n",
-			-1 },
+	{ "Fib", "fib", 832040 },
+	{ "Loops", "loops", -1 },
+	{ "StringAppend", "string_append", 200000 },
+	{ "StringBuilder", "string_builder", 2000000 },
+	{ "Containers", "containers", -1 },
+	{ "MethodCalls", "method_calls", 17500000 },
+	{ "SqrtSin", "sqrt_sin", -1 },
+	{ "RangeSum", "range_sum", 50000005000000 },
+	{ "MatMul", "matmul", 423338999 },
+	{ "NBody", "nbody", 169078071 },
+	{ "SpectralNorm", "spectral_norm", 1274222873 },
+	{ "DictSparse", "dict_sparse", 935009 },
+	{ "DictDense", "dict_dense", 6 },
 };
+
+// The text of one program file up to (not including) the line that starts
+// with p_end; empty when the file or the line is missing.
+std::string program_text(const char *p_file, const char *p_ext, const char *p_end) {
+	std::ifstream f(std::string(QV_BENCH_SCRIPTS) + "/" + p_file + p_ext);
+	std::stringstream ss;
+	ss << f.rdbuf();
+	const std::string text = ss.str();
+	const size_t end = text.find(std::string("\n") + p_end);
+	return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
 
 const Program *program_named(const char *p_name) {
 	for (const Program &p : programs) {
@@ -104,10 +89,16 @@ void ensure_language() {
 void BM_QVScript(benchmark::State &state, const char *p_name) {
 	ensure_language();
 	const Program *p = program_named(p_name);
+	// The file's first line says "extends SceneTree", which its _init needs
+	// to quit; run() needs nothing of it.
+	const std::string text = program_text(p->file, ".qv", "func _init():");
+	const size_t body = text.find('\n');
+	String source;
+	source.parse_utf8(text.c_str() + (body == std::string::npos ? text.size() : body));
 	Ref<QVScript> script;
 	script.instance();
-	script->set_source_code(String("extends Reference\n") + p->qv);
-	if (script->reload() != OK) {
+	script->set_source_code("extends Reference" + source);
+	if (text.empty() || script->reload() != OK) {
 		state.SkipWithError("script does not compile");
 		return;
 	}
@@ -128,11 +119,13 @@ void BM_Lua(benchmark::State &state, const char *p_name) {
 	const Program *p = program_named(p_name);
 	lua_State *L = luaL_newstate();
 	luaL_openlibs(L);
-	if (luaL_dostring(L, p->lua) != LUA_OK) {
-		state.SkipWithError(lua_tostring(L, -1));
+	const std::string text = program_text(p->file, ".lua", "local t0 = os.clock()");
+	if (luaL_dostring(L, (text + "return run\n").c_str()) != LUA_OK || text.empty()) {
+		state.SkipWithError(text.empty() ? "no program" : lua_tostring(L, -1));
 		lua_close(L);
 		return;
 	}
+	lua_setglobal(L, "run");
 	int64_t result = 0;
 	for (auto _ : state) {
 		lua_getglobal(L, "run");
@@ -154,7 +147,8 @@ void BM_CPython(benchmark::State &state, const char *p_name) {
 	}
 	PyObject *globals = PyDict_New();
 	PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
-	PyObject *r = PyRun_String(p->py, Py_file_input, globals, globals);
+	const std::string text = program_text(p->file, ".py", "t0 = time.perf_counter()");
+	PyObject *r = text.empty() ? nullptr : PyRun_String(text.c_str(), Py_file_input, globals, globals);
 	if (!r) {
 		PyErr_Print();
 		state.SkipWithError("python error");
@@ -187,6 +181,12 @@ QV_SCRIPT_BENCH(StringBuilder)
 QV_SCRIPT_BENCH(Containers)
 QV_SCRIPT_BENCH(MethodCalls)
 QV_SCRIPT_BENCH(SqrtSin)
+QV_SCRIPT_BENCH(RangeSum)
+QV_SCRIPT_BENCH(MatMul)
+QV_SCRIPT_BENCH(NBody)
+QV_SCRIPT_BENCH(SpectralNorm)
+QV_SCRIPT_BENCH(DictSparse)
+QV_SCRIPT_BENCH(DictDense)
 
 QV_BENCH_RATIO("BM_QVScript/Fib/iterations:3", "BM_Lua/Fib/iterations:3");
 QV_BENCH_RATIO("BM_QVScript/Fib/iterations:3", "BM_CPython/Fib/iterations:3");
@@ -202,5 +202,17 @@ QV_BENCH_RATIO("BM_QVScript/MethodCalls/iterations:3", "BM_Lua/MethodCalls/itera
 QV_BENCH_RATIO("BM_QVScript/MethodCalls/iterations:3", "BM_CPython/MethodCalls/iterations:3");
 QV_BENCH_RATIO("BM_QVScript/SqrtSin/iterations:3", "BM_Lua/SqrtSin/iterations:3");
 QV_BENCH_RATIO("BM_QVScript/SqrtSin/iterations:3", "BM_CPython/SqrtSin/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/RangeSum/iterations:3", "BM_Lua/RangeSum/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/RangeSum/iterations:3", "BM_CPython/RangeSum/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/MatMul/iterations:3", "BM_Lua/MatMul/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/MatMul/iterations:3", "BM_CPython/MatMul/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/NBody/iterations:3", "BM_Lua/NBody/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/NBody/iterations:3", "BM_CPython/NBody/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/SpectralNorm/iterations:3", "BM_Lua/SpectralNorm/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/SpectralNorm/iterations:3", "BM_CPython/SpectralNorm/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/DictSparse/iterations:3", "BM_Lua/DictSparse/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/DictSparse/iterations:3", "BM_CPython/DictSparse/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/DictDense/iterations:3", "BM_Lua/DictDense/iterations:3");
+QV_BENCH_RATIO("BM_QVScript/DictDense/iterations:3", "BM_CPython/DictDense/iterations:3");
 
 } // namespace

@@ -113,7 +113,7 @@ function(qv_unity target kind)
   target_include_directories(${target} PRIVATE ${root})
   # A type of a source's anonymous namespace used by a class of the same
   # source is fine; the compiler warns because the source is now included.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
   file(RELATIVE_PATH rel_root ${CMAKE_BINARY_DIR} ${root})
   target_compile_options(${target} PRIVATE -fmacro-prefix-map=${rel_root}/=)
   if(NOT CCACHE_PROGRAM)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Whole-process timings of the script benchmarks (bench/support/scripts):
-# the same six programs, same algorithm each, run by the shipped executable
+# the same programs, same algorithm each, run by the shipped executable
 # (quoven_x11 --script, release build, dummy audio, private Xvfb) beside
 # lua5.4, luajit -joff (its interpreter alone) and python3.11, one pinned
 # core (BENCH_CORE, default 2), hyperfine with 2 warm-up runs and
@@ -35,7 +35,7 @@ pin="taskset -c ${BENCH_CORE:-2}"
 py="$(python3.11 -c 'import sys; print(sys.executable)')"
 qv="$ROOT/build/release/quoven_x11_bare --audio-driver Dummy --script"
 
-programs=(startup fib loops string_append string_builder containers method_calls sqrt_sin)
+programs=(startup fib loops string_append string_builder containers method_calls sqrt_sin range_sum matmul nbody spectral_norm dict_sparse dict_dense)
 for p in "${programs[@]}"; do
   jit_lua="$src/$p.lua"
   [ -f "$src/$p.jit.lua" ] && jit_lua="$src/$p.jit.lua"

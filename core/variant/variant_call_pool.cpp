@@ -7,6 +7,8 @@
 
 #include "core/base/error_macros.h"
 
+#include <cstring>
+
 namespace {
 
 // The compression service, installed by the layer that owns it.
@@ -91,15 +93,38 @@ PoolByteArray decompress(const PoolByteArray &p_bytes, int p_buffer_size, int p_
 	return out;
 }
 
+// Measured first and written into one allocation: appending piece by piece
+// grew the text again and again, most of the time of a join of many short
+// strings.
 String join(const PoolStringArray &p_strings, const String &p_delimiter) {
-	String ret;
-	PoolStringArray::Read r = p_strings.read();
-	for (int i = 0; i < p_strings.size(); i++) {
-		if (i > 0) {
-			ret += p_delimiter;
-		}
-		ret += r[i];
+	const int count = p_strings.size();
+	if (count == 0) {
+		return String();
 	}
+	PoolStringArray::Read r = p_strings.read();
+	const int64_t delimiter_len = p_delimiter.length();
+	int64_t total = delimiter_len * (count - 1);
+	for (int i = 0; i < count; i++) {
+		total += r[i].length();
+	}
+	ERR_FAIL_COND_V_MSG(total > INT32_MAX - 1, String(), "The joined text would be too long.");
+	String ret;
+	if (total == 0 || ret.resize(int(total) + 1) != OK) {
+		return ret; // a failed resize was reported by it
+	}
+	CharType *dst = ret.ptrw();
+	for (int i = 0; i < count; i++) {
+		if (i > 0 && delimiter_len > 0) {
+			memcpy(dst, p_delimiter.ptr(), delimiter_len * sizeof(CharType));
+			dst += delimiter_len;
+		}
+		const int len = r[i].length();
+		if (len > 0) {
+			memcpy(dst, r[i].ptr(), len * sizeof(CharType));
+			dst += len;
+		}
+	}
+	*dst = 0;
 	return ret;
 }
 

@@ -242,6 +242,11 @@ static String _value_text(const PoolVector3Array &p_v, const Variant &p_self, Va
 }
 
 Variant::operator String() const {
+	// Text is already its own text: a shared copy, without the trail that
+	// guards containers against cycles.
+	if (type == STRING) {
+		return *reinterpret_cast<const String *>(VariantPayload::mem(*this));
+	}
 	VariantTrail trail;
 	return stringify(trail);
 }

@@ -132,6 +132,63 @@ bool QVScriptCompiler::_is_class_member_property(CodeGen &codegen, const StringN
 	return valid;
 }
 
+// The Variant operator of a binary operator node; OP_MAX for the others.
+static Variant::Operator _binary_operator(ON::Operator p_op) {
+	static const struct {
+		ON::Operator op;
+		Variant::Operator vop;
+	} binary[] = {
+		{ ON::OP_IN, Variant::OP_IN },
+		{ ON::OP_EQUAL, Variant::OP_EQUAL },
+		{ ON::OP_NOT_EQUAL, Variant::OP_NOT_EQUAL },
+		{ ON::OP_LESS, Variant::OP_LESS },
+		{ ON::OP_LESS_EQUAL, Variant::OP_LESS_EQUAL },
+		{ ON::OP_GREATER, Variant::OP_GREATER },
+		{ ON::OP_GREATER_EQUAL, Variant::OP_GREATER_EQUAL },
+		{ ON::OP_ADD, Variant::OP_ADD },
+		{ ON::OP_SUB, Variant::OP_SUBTRACT },
+		{ ON::OP_MUL, Variant::OP_MULTIPLY },
+		{ ON::OP_DIV, Variant::OP_DIVIDE },
+		{ ON::OP_MOD, Variant::OP_MODULE },
+		{ ON::OP_SHIFT_LEFT, Variant::OP_SHIFT_LEFT },
+		{ ON::OP_SHIFT_RIGHT, Variant::OP_SHIFT_RIGHT },
+		{ ON::OP_BIT_AND, Variant::OP_BIT_AND },
+		{ ON::OP_BIT_OR, Variant::OP_BIT_OR },
+		{ ON::OP_BIT_XOR, Variant::OP_BIT_XOR },
+	};
+	for (const auto &b : binary) {
+		if (b.op == p_op) {
+			return b.vop;
+		}
+	}
+	return Variant::OP_MAX;
+}
+
+// The operator of a compound assignment node; OP_MAX for the others.
+static Variant::Operator _compound_operator(ON::Operator p_op) {
+	switch (p_op) {
+		case ON::OP_ASSIGN_ADD: return Variant::OP_ADD;
+		case ON::OP_ASSIGN_SUB: return Variant::OP_SUBTRACT;
+		case ON::OP_ASSIGN_MUL: return Variant::OP_MULTIPLY;
+		case ON::OP_ASSIGN_DIV: return Variant::OP_DIVIDE;
+		case ON::OP_ASSIGN_MOD: return Variant::OP_MODULE;
+		case ON::OP_ASSIGN_SHIFT_LEFT: return Variant::OP_SHIFT_LEFT;
+		case ON::OP_ASSIGN_SHIFT_RIGHT: return Variant::OP_SHIFT_RIGHT;
+		case ON::OP_ASSIGN_BIT_AND: return Variant::OP_BIT_AND;
+		case ON::OP_ASSIGN_BIT_OR: return Variant::OP_BIT_OR;
+		case ON::OP_ASSIGN_BIT_XOR: return Variant::OP_BIT_XOR;
+		default: return Variant::OP_MAX;
+	}
+}
+
+bool QVScriptCompiler::_is_plain_index(CodeGen &codegen, const P::Node *p_index) {
+	if (p_index->kind == P::Node::NODE_CONSTANT) {
+		// A text key is read as the attribute of that name instead.
+		return static_cast<const P::ConstantNode *>(p_index)->value.get_type() != Variant::STRING;
+	}
+	return p_index->kind == P::Node::NODE_IDENTIFIER && codegen.stack_identifiers.has(static_cast<const P::IdentifierNode *>(p_index)->name);
+}
+
 bool QVScriptCompiler::_create_unary_operator(CodeGen &codegen, const ON *on, Variant::Operator op, int p_stack_level) {
 	ERR_FAIL_COND_V(on->arguments.size() != 1, false);
 	const int src_address_a = _parse_expression(codegen, on->arguments[0], p_stack_level);
@@ -145,45 +202,40 @@ bool QVScriptCompiler::_create_unary_operator(CodeGen &codegen, const ON *on, Va
 	return true;
 }
 
-bool QVScriptCompiler::_create_binary_operator(CodeGen &codegen, const ON *on, Variant::Operator op, int p_stack_level, bool p_initializer, int p_index_addr) {
+bool QVScriptCompiler::_parse_operands(CodeGen &codegen, const ON *on, int p_stack_level, int &r_a, int &r_b, bool p_initializer, int p_index_addr) {
 	ERR_FAIL_COND_V(on->arguments.size() != 2, false);
-	const int src_address_a = _parse_expression(codegen, on->arguments[0], p_stack_level, false, p_initializer, p_index_addr);
-	if (src_address_a < 0) {
+	r_a = _parse_expression(codegen, on->arguments[0], p_stack_level, false, p_initializer, p_index_addr);
+	if (r_a < 0) {
 		return false;
 	}
-	if (_pair_test(src_address_a)) {
+	if (_pair_test(r_a)) {
 		p_stack_level++;
 	}
-	const int src_address_b = _parse_expression(codegen, on->arguments[1], p_stack_level, false, p_initializer);
-	if (src_address_b < 0) {
+	r_b = _parse_expression(codegen, on->arguments[1], p_stack_level, false, p_initializer);
+	return r_b >= 0;
+}
+
+bool QVScriptCompiler::_create_binary_operator(CodeGen &codegen, const ON *on, Variant::Operator op, int p_stack_level, bool p_initializer, int p_index_addr) {
+	int src_address_a, src_address_b;
+	if (!_parse_operands(codegen, on, p_stack_level, src_address_a, src_address_b, p_initializer, p_index_addr)) {
 		return false;
 	}
-	codegen.append(F::OPCODE_EVALUATE);
-	codegen.append(op);
+	const F::Opcode opcode = F::operator_opcode(op);
+	codegen.append(opcode);
+	if (opcode == F::OPCODE_EVALUATE) {
+		codegen.append(op);
+	}
 	codegen.append(src_address_a);
 	codegen.append(src_address_b);
 	return true;
 }
 
 int QVScriptCompiler::_parse_assign_right_expression(CodeGen &codegen, const ON *p_expression, int p_stack_level, int p_index_addr) {
-	Variant::Operator var_op = Variant::OP_MAX;
-	switch (p_expression->op) {
-		case ON::OP_ASSIGN_ADD: var_op = Variant::OP_ADD; break;
-		case ON::OP_ASSIGN_SUB: var_op = Variant::OP_SUBTRACT; break;
-		case ON::OP_ASSIGN_MUL: var_op = Variant::OP_MULTIPLY; break;
-		case ON::OP_ASSIGN_DIV: var_op = Variant::OP_DIVIDE; break;
-		case ON::OP_ASSIGN_MOD: var_op = Variant::OP_MODULE; break;
-		case ON::OP_ASSIGN_SHIFT_LEFT: var_op = Variant::OP_SHIFT_LEFT; break;
-		case ON::OP_ASSIGN_SHIFT_RIGHT: var_op = Variant::OP_SHIFT_RIGHT; break;
-		case ON::OP_ASSIGN_BIT_AND: var_op = Variant::OP_BIT_AND; break;
-		case ON::OP_ASSIGN_BIT_OR: var_op = Variant::OP_BIT_OR; break;
-		case ON::OP_ASSIGN_BIT_XOR: var_op = Variant::OP_BIT_XOR; break;
-		case ON::OP_INIT_ASSIGN:
-		case ON::OP_ASSIGN:
-			return _parse_expression(codegen, p_expression->arguments[1], p_stack_level, false, p_expression->op == ON::OP_INIT_ASSIGN);
-		default:
-			ERR_FAIL_V(-1);
+	if (p_expression->op == ON::OP_ASSIGN || p_expression->op == ON::OP_INIT_ASSIGN) {
+		return _parse_expression(codegen, p_expression->arguments[1], p_stack_level, false, p_expression->op == ON::OP_INIT_ASSIGN);
 	}
+	const Variant::Operator var_op = _compound_operator(p_expression->op);
+	ERR_FAIL_COND_V(var_op == Variant::OP_MAX, -1);
 	if (!_create_binary_operator(codegen, p_expression, var_op, p_stack_level, false, p_index_addr)) {
 		return -1;
 	}
@@ -492,6 +544,27 @@ int QVScriptCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 					ERR_FAIL_COND_V(on->arguments.size() != 2, -1);
 					int slevel = p_stack_level;
 					const bool named = on->op == ON::OP_INDEX_NAMED;
+					if (!named && p_index_addr == 0 && _is_plain_index(codegen, on->arguments[1]) && on->arguments[0]->kind == P::Node::NODE_OPERATOR) {
+						const ON *inner = static_cast<const ON *>(on->arguments[0]);
+						if (inner->op == ON::OP_INDEX && inner->arguments.size() == 2 && _is_plain_index(codegen, inner->arguments[1])) {
+							// a[i][j] with indices that are values already (no code
+							// to run between the two reads): one instruction.
+							const int from = _parse_expression(codegen, inner->arguments[0], slevel);
+							if (from < 0) {
+								return from;
+							}
+							const int first = _parse_expression(codegen, inner->arguments[1], slevel);
+							const int second = _parse_expression(codegen, on->arguments[1], slevel);
+							if (first < 0 || second < 0) {
+								return -1;
+							}
+							codegen.append(F::OPCODE_GET_INDEXED_INDEXED);
+							codegen.append(from);
+							codegen.append(first);
+							codegen.append(second);
+							break;
+						}
+					}
 					const int from = _parse_expression(codegen, on->arguments[0], slevel);
 					if (from < 0) {
 						return from;
@@ -660,35 +733,7 @@ int QVScriptCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 				case ON::OP_ASSIGN_BIT_XOR:
 					return _parse_assignment(codegen, on, p_stack_level);
 				default: {
-					static const struct {
-						ON::Operator op;
-						Variant::Operator vop;
-					} binary[] = {
-						{ ON::OP_IN, Variant::OP_IN },
-						{ ON::OP_EQUAL, Variant::OP_EQUAL },
-						{ ON::OP_NOT_EQUAL, Variant::OP_NOT_EQUAL },
-						{ ON::OP_LESS, Variant::OP_LESS },
-						{ ON::OP_LESS_EQUAL, Variant::OP_LESS_EQUAL },
-						{ ON::OP_GREATER, Variant::OP_GREATER },
-						{ ON::OP_GREATER_EQUAL, Variant::OP_GREATER_EQUAL },
-						{ ON::OP_ADD, Variant::OP_ADD },
-						{ ON::OP_SUB, Variant::OP_SUBTRACT },
-						{ ON::OP_MUL, Variant::OP_MULTIPLY },
-						{ ON::OP_DIV, Variant::OP_DIVIDE },
-						{ ON::OP_MOD, Variant::OP_MODULE },
-						{ ON::OP_SHIFT_LEFT, Variant::OP_SHIFT_LEFT },
-						{ ON::OP_SHIFT_RIGHT, Variant::OP_SHIFT_RIGHT },
-						{ ON::OP_BIT_AND, Variant::OP_BIT_AND },
-						{ ON::OP_BIT_OR, Variant::OP_BIT_OR },
-						{ ON::OP_BIT_XOR, Variant::OP_BIT_XOR },
-					};
-					Variant::Operator vop = Variant::OP_MAX;
-					for (const auto &b : binary) {
-						if (b.op == on->op) {
-							vop = b.vop;
-							break;
-						}
-					}
+					const Variant::Operator vop = _binary_operator(on->op);
 					if (vop == Variant::OP_MAX) {
 						_set_error("Bug in bytecode compiler, unexpected operator in expression.", on);
 						ERR_FAIL_V(-1);
@@ -714,7 +759,7 @@ int QVScriptCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 // ---------------------------------------------------------------------------
 // Assignments.
 
-int QVScriptCompiler::_parse_typed_store(CodeGen &codegen, const P::Node *p_target, int p_dst, int p_src) {
+QVScriptDataType QVScriptCompiler::_store_type(CodeGen &codegen, const P::Node *p_target, int p_dst) {
 	P::DataType declared = p_target->get_datatype();
 	if (!declared.has_type && p_target->kind == P::Node::NODE_IDENTIFIER) {
 		// Until the checker types every use, the declaration tells.
@@ -728,19 +773,16 @@ int QVScriptCompiler::_parse_typed_store(CodeGen &codegen, const P::Node *p_targ
 			}
 		} else if ((p_dst >> F::ADDR_BITS) == F::ADDR_TYPE_MEMBER) {
 			const Map<StringName, QVScript::MemberInfo>::Element *E = codegen.script->member_indices.find(in->name);
-			if (E && E->value().data_type.has_type) {
-				const QVScriptDataType &t = E->value().data_type;
-				if (t.kind == QVScriptDataType::BUILTIN) {
-					codegen.append(F::OPCODE_ASSIGN_CONVERT_BUILTIN);
-					codegen.append(t.builtin_type);
-					codegen.append(p_dst);
-					codegen.append(p_src);
-					return p_dst;
-				}
+			if (E && E->value().data_type.has_type && E->value().data_type.kind == QVScriptDataType::BUILTIN) {
+				return E->value().data_type;
 			}
 		}
 	}
-	const QVScriptDataType assign_type = _qvtype_from_datatype(declared);
+	return _qvtype_from_datatype(declared);
+}
+
+int QVScriptCompiler::_parse_typed_store(CodeGen &codegen, const P::Node *p_target, int p_dst, int p_src) {
+	const QVScriptDataType assign_type = _store_type(codegen, p_target, p_dst);
 	if (assign_type.has_type) {
 		switch (assign_type.kind) {
 			case QVScriptDataType::BUILTIN:
@@ -897,6 +939,23 @@ int QVScriptCompiler::_parse_assignment(CodeGen &codegen, const ON *on, int p_st
 		slevel++;
 		codegen.alloc_stack(slevel);
 	}
+	if ((dst_address_a >> F::ADDR_BITS) == F::ADDR_TYPE_STACK_VARIABLE && on->op != ON::OP_INIT_ASSIGN && (on->datatype.has_type || !_store_type(codegen, target, dst_address_a).has_type)) {
+		// A local that takes the value as it is: an operator writes its
+		// result there itself, with no temporary and no copy after it.
+		const ON *op_node = on;
+		Variant::Operator vop = _compound_operator(on->op);
+		if (on->op == ON::OP_ASSIGN && on->arguments[1]->kind == P::Node::NODE_OPERATOR) {
+			op_node = static_cast<const ON *>(on->arguments[1]);
+			vop = _binary_operator(op_node->op);
+		}
+		if (vop != Variant::OP_MAX) {
+			if (!_create_binary_operator(codegen, op_node, vop, slevel)) {
+				return -1;
+			}
+			codegen.append(dst_address_a);
+			return dst_address_a;
+		}
+	}
 	const int src_address_b = _parse_assign_right_expression(codegen, on, slevel);
 	if (src_address_b < 0) {
 		return -1;
@@ -912,6 +971,34 @@ int QVScriptCompiler::_parse_assignment(CodeGen &codegen, const ON *on, int p_st
 
 // ---------------------------------------------------------------------------
 // Statements.
+
+int QVScriptCompiler::_parse_jump_unless(CodeGen &codegen, const P::Node *p_condition, int p_stack_level) {
+	if (p_condition->kind == P::Node::NODE_OPERATOR) {
+		const ON *on = static_cast<const ON *>(p_condition);
+		const Variant::Operator vop = _binary_operator(on->op);
+		if (vop == Variant::OP_EQUAL || vop == Variant::OP_NOT_EQUAL || vop == Variant::OP_LESS || vop == Variant::OP_LESS_EQUAL || vop == Variant::OP_GREATER || vop == Variant::OP_GREATER_EQUAL) {
+			// A comparison tested where it is made: no value in between.
+			int a, b;
+			if (!_parse_operands(codegen, on, p_stack_level, a, b)) {
+				return -1;
+			}
+			codegen.append(F::OPCODE_JUMP_UNLESS);
+			codegen.append(vop);
+			codegen.append(a);
+			codegen.append(b);
+			codegen.append(0);
+			return codegen.get_pos() - 1;
+		}
+	}
+	const int cond = _parse_expression(codegen, p_condition, p_stack_level, false);
+	if (cond < 0) {
+		return -1;
+	}
+	codegen.append(F::OPCODE_JUMP_IF_FALSE);
+	codegen.append(cond);
+	codegen.append(0);
+	return codegen.get_pos() - 1;
+}
 
 // Compiles one pattern test of a match branch against p_value: falls through
 // on success and leaves the positions of its failure jumps in r_fail.
@@ -1179,14 +1266,10 @@ Error QVScriptCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 						break;
 					}
 					case P::ControlFlowNode::CF_IF: {
-						const int ret2 = _parse_expression(codegen, cf->arguments[0], level, false);
-						if (ret2 < 0) {
+						const int else_addr = _parse_jump_unless(codegen, cf->arguments[0], level);
+						if (else_addr < 0) {
 							return ERR_PARSE_ERROR;
 						}
-						codegen.append(F::OPCODE_JUMP_IF_FALSE);
-						codegen.append(ret2);
-						const int else_addr = codegen.get_pos();
-						codegen.append(0);
 						Error err = _parse_block(codegen, cf->body, level, p_break_addr, p_continue_addr);
 						if (err) {
 							return err;
@@ -1224,6 +1307,9 @@ Error QVScriptCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 						codegen.append(F::OPCODE_ASSIGN);
 						codegen.append(counter_pos);
 						codegen.append(ret2);
+						// The step sits after the body and jumps back into it
+						// (OPCODE_ITER_LOOP); break and continue reach the end and
+						// the step through two jumps ahead of the body.
 						const int p = codegen.get_pos();
 						codegen.append(F::OPCODE_ITER_BEGIN);
 						codegen.append(iterator_pos);
@@ -1231,22 +1317,24 @@ Error QVScriptCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 						codegen.append(p + 7);
 						codegen.append(_addr(F::ADDR_TYPE_STACK, iter_stack_pos));
 						codegen.append(F::OPCODE_JUMP);
-						codegen.append(p + 14);
+						codegen.append(p + 11);
 						const int break_pos = codegen.get_pos();
 						codegen.append(F::OPCODE_JUMP);
 						codegen.append(0);
 						const int continue_pos = codegen.get_pos();
-						codegen.append(F::OPCODE_ITER_NEXT);
-						codegen.append(iterator_pos);
-						codegen.append(counter_pos);
-						codegen.append(break_pos);
-						codegen.append(_addr(F::ADDR_TYPE_STACK, iter_stack_pos));
+						codegen.append(F::OPCODE_JUMP);
+						codegen.append(0);
+						const int body_pos = codegen.get_pos();
 						Error err = _parse_block(codegen, cf->body, slevel + 3, break_pos, continue_pos);
 						if (err) {
 							return err;
 						}
-						codegen.append(F::OPCODE_JUMP);
-						codegen.append(continue_pos);
+						codegen.set(continue_pos + 1, codegen.get_pos());
+						codegen.append(F::OPCODE_ITER_LOOP);
+						codegen.append(iterator_pos);
+						codegen.append(counter_pos);
+						codegen.append(body_pos);
+						codegen.append(_addr(F::ADDR_TYPE_STACK, iter_stack_pos));
 						codegen.set(break_pos + 1, codegen.get_pos());
 						codegen.pop_stack_identifiers();
 						break;
@@ -1258,13 +1346,11 @@ Error QVScriptCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 						codegen.append(F::OPCODE_JUMP);
 						codegen.append(0);
 						const int continue_addr = codegen.get_pos();
-						const int ret2 = _parse_expression(codegen, cf->arguments[0], level, false);
-						if (ret2 < 0) {
+						const int exit_word = _parse_jump_unless(codegen, cf->arguments[0], level);
+						if (exit_word < 0) {
 							return ERR_PARSE_ERROR;
 						}
-						codegen.append(F::OPCODE_JUMP_IF_FALSE);
-						codegen.append(ret2);
-						codegen.append(break_addr);
+						codegen.set(exit_word, break_addr);
 						Error err = _parse_block(codegen, cf->body, level, break_addr, continue_addr);
 						if (err) {
 							return err;

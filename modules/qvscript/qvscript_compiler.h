@@ -74,7 +74,12 @@ class QVScriptCompiler {
 
 	void _set_error(const String &p_error, const P::Node *p_node);
 	bool _is_class_member_property(CodeGen &codegen, const StringName &p_name);
+	// Whether an index is a value already: a constant (not text) or a local,
+	// which compile to an address with no code of their own.
+	bool _is_plain_index(CodeGen &codegen, const P::Node *p_index);
 	bool _create_unary_operator(CodeGen &codegen, const P::OperatorNode *on, Variant::Operator op, int p_stack_level);
+	// The two operands of a binary operator node, into r_a and r_b.
+	bool _parse_operands(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, int &r_a, int &r_b, bool p_initializer = false, int p_index_addr = 0);
 	bool _create_binary_operator(CodeGen &codegen, const P::OperatorNode *on, Variant::Operator op, int p_stack_level, bool p_initializer = false, int p_index_addr = 0);
 	int _parse_assign_right_expression(CodeGen &codegen, const P::OperatorNode *p_expression, int p_stack_level, int p_index_addr = 0);
 	int _parse_expression(CodeGen &codegen, const P::Node *p_expression, int p_stack_level, bool p_root = false, bool p_initializer = false, int p_index_addr = 0);
@@ -82,7 +87,14 @@ class QVScriptCompiler {
 	int _parse_call(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, bool p_root);
 	int _parse_arguments(CodeGen &codegen, const P::OperatorNode *on, int p_first, int &r_stack_level, Vector<int> &r_args);
 	int _parse_assignment(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
+	// The type a store into p_dst (which p_target names) converts to or
+	// checks; untyped when the store is a plain copy.
+	QVScriptDataType _store_type(CodeGen &codegen, const P::Node *p_target, int p_dst);
 	int _parse_typed_store(CodeGen &codegen, const P::Node *p_target, int p_dst, int p_src);
+	// The test of an if or a while: the code of p_condition and a jump taken
+	// when it is false; the position of the jump's target word (to be set by
+	// the caller), or -1 on an error.
+	int _parse_jump_unless(CodeGen &codegen, const P::Node *p_condition, int p_stack_level);
 	Error _parse_block(CodeGen &codegen, const P::BlockNode *p_block, int p_stack_level = 0, int p_break_addr = -1, int p_continue_addr = -1);
 	Error _parse_match(CodeGen &codegen, const P::ControlFlowNode *cf, int &r_level, int p_break_addr);
 	Error _parse_function(QVScript *p_script, const P::ClassNode *p_class, const P::FunctionNode *p_func, bool p_for_ready = false);

@@ -95,8 +95,40 @@ public:
 		OPCODE_BREAKPOINT,
 		OPCODE_LINE,
 		OPCODE_END,
-		OPCODE_MAX // 40
+		// Past the end of a loop body: the step of OPCODE_ITER_NEXT, with
+		// the jump reversed (back to the body while there is a next value,
+		// on past the loop at the end), so a turn of the loop is one
+		// instruction beside the body.
+		OPCODE_ITER_LOOP, // 40
+		// The binary operators scripts use most, one opcode each (address
+		// a, address b, address destination: 4 words), so the operator
+		// needs no dispatch of its own and numbers take their path at once;
+		// every other operator goes through OPCODE_EVALUATE.
+		OPCODE_OPERATOR_ADD,
+		OPCODE_OPERATOR_SUBTRACT,
+		OPCODE_OPERATOR_MULTIPLY,
+		OPCODE_OPERATOR_DIVIDE,
+		OPCODE_OPERATOR_MODULE, // 45
+		OPCODE_OPERATOR_EQUAL,
+		OPCODE_OPERATOR_NOT_EQUAL,
+		OPCODE_OPERATOR_LESS,
+		OPCODE_OPERATOR_LESS_EQUAL,
+		OPCODE_OPERATOR_GREATER, // 50
+		OPCODE_OPERATOR_GREATER_EQUAL,
+		// a[i][j] read in one step (address source, address first index,
+		// address second index, address destination: 5 words), so the row
+		// is read in place and not copied into a temporary.
+		OPCODE_GET_INDEXED_INDEXED,
+		// The test of an if or a while that compares: Variant operator
+		// number (a comparison), address a, address b, target (5 words).
+		// Jumps when a op b, evaluated as OPCODE_EVALUATE would, is false.
+		OPCODE_JUMP_UNLESS,
+		OPCODE_MAX
 	};
+
+	// The operator opcode of a Variant operator, or OPCODE_EVALUATE (which
+	// takes the operator as an operand) for the rest.
+	static Opcode operator_opcode(Variant::Operator p_op);
 
 	// An operand address: the kind in the top 8 bits, an index below.
 	enum Address {
@@ -157,6 +189,18 @@ public:
 		Variant::Type builtin_type = Variant::NIL; // the value type builtin_func was found on; NIL: none
 		BuiltinThunk builtin_func = nullptr;
 		int builtin_arg_count = 0; // the method's full argument count
+		// The member variable a named get or set reaches on instances of
+		// member_script, valid while member_generation equals the reload
+		// generation. -1: the name goes the generic way (no such member).
+		uint64_t member_generation = 0;
+		const QVScript *member_script = nullptr;
+		int member_index = -1;
+		bool member_getter = false; // reads go through a getter
+		bool member_setter = false; // writes go through a setter
+		// Writes a value of another type than this need the declared type's
+		// check or conversion; NIL: any value is stored as it is.
+		Variant::Type member_store_type = Variant::NIL;
+		bool member_typed_object = false; // declared with a class: every write is checked
 	};
 
 private:
@@ -207,6 +251,18 @@ private:
 	// self is not counted unless the code reads it.
 	Variant _call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held);
 	void _report(int p_ip, const String &p_message) const;
+	// An operator the number paths left: text appended in place, or the
+	// generic operator, reporting a failure and leaving Nil in p_dst. The
+	// count of code words to step past (an in-place append also takes the
+	// copy back that follows it); p_words is the operator instruction's.
+	int _evaluate_generic(int p_ip, int p_words, Variant::Operator p_op, Variant *p_a, Variant *p_b, Variant *p_dst) const;
+	// The member variable of p_instance that a named get or set names, by
+	// the site's cache; -1 when there is none, or when the instance no
+	// longer fits its script's members (a reload refitted it).
+	static int _member_index(QVScriptInstance *p_instance, const StringName &p_name, CallCache &r_cache);
+	// r_dst = p_src[p_index] through the generic get; a failure is reported
+	// and leaves Nil.
+	void _get_indexed_generic(int p_ip, const Variant &p_src, const Variant &p_index, Variant &r_dst) const;
 	String _call_error_text(const Variant &p_base, const StringName &p_method, const Variant::CallError &p_err, const Variant **p_args) const;
 
 public:

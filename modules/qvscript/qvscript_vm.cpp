@@ -1,5 +1,5 @@
 // The bytecode interpreter: QVScriptFunction::call. Threaded dispatch through
-// a 40-entry table; operands are decoded inline; the frame is one block on
+// a table of every opcode; operands are decoded inline; the frame is one block on
 // the native stack (or the heap past FRAME_HEAP_LIMIT), set up before the
 // first instruction. Numbers take a fast path inside the operator handler
 // and method calls on scripted objects go straight to the callee's function
@@ -19,11 +19,16 @@
 
 typedef QVScriptFunction F;
 
+// The object a value holds if it is alive. A counted reference keeps its
+// object alive, so only a plain pointer is looked up in the registry.
 static QV_FORCE_INLINE Object *_live_object(const Variant &p_v) {
-	if (p_v.get_type() != Variant::OBJECT || p_v.is_invalid_object()) {
+	if (p_v.get_type() != Variant::OBJECT) {
 		return nullptr;
 	}
-	return VariantPayload::obj(p_v);
+	if (VariantPayload::reference(p_v)) {
+		return VariantPayload::obj(p_v);
+	}
+	return p_v.is_invalid_object() ? nullptr : VariantPayload::obj(p_v);
 }
 
 // self as a value: counted when the owner is a counted object, so a value
@@ -107,6 +112,13 @@ static String _type_text(const Variant &p_v) {
 	return Variant::get_type_name(p_v.get_type());
 }
 
+// An index as a failed get or set names it: its text in quotes, or its type
+// when it has no text.
+static String _index_text(const Variant &p_index) {
+	const String text = p_index.operator String();
+	return text != "" ? "'" + text + "'" : "of type '" + _type_text(p_index) + "'";
+}
+
 String QVScriptFunction::_call_error_text(const Variant &p_base, const StringName &p_method, const Variant::CallError &p_err, const Variant **p_args) const {
 	const String where = "'" + String(p_method) + "' in base '" + _type_text(p_base) + "'";
 	switch (p_err.error) {
@@ -164,7 +176,9 @@ static QV_FORCE_INLINE bool _evaluate_fast(int p_op, const Variant &a, const Var
 				return false;
 		}
 	}
-	if ((ta == Variant::REAL || ta == Variant::INT) && (tb == Variant::REAL || tb == Variant::INT) && (ta == Variant::REAL || tb == Variant::REAL)) {
+	// Both numbers, not both ints: at least one float.
+	const unsigned numbers = (1u << Variant::INT) | (1u << Variant::REAL);
+	if ((((1u << ta) | (1u << tb)) & ~numbers) == 0) {
 		const double x = ta == Variant::REAL ? *(const double *)VariantPayload::mem(a) : (double)*(const int64_t *)VariantPayload::mem(a);
 		const double y = tb == Variant::REAL ? *(const double *)VariantPayload::mem(b) : (double)*(const int64_t *)VariantPayload::mem(b);
 		switch (p_op) {
@@ -185,26 +199,118 @@ static QV_FORCE_INLINE bool _evaluate_fast(int p_op, const Variant &a, const Var
 	return false;
 }
 
+QVScriptFunction::Opcode QVScriptFunction::operator_opcode(Variant::Operator p_op) {
+	switch (p_op) {
+		case Variant::OP_ADD: return OPCODE_OPERATOR_ADD;
+		case Variant::OP_SUBTRACT: return OPCODE_OPERATOR_SUBTRACT;
+		case Variant::OP_MULTIPLY: return OPCODE_OPERATOR_MULTIPLY;
+		case Variant::OP_DIVIDE: return OPCODE_OPERATOR_DIVIDE;
+		case Variant::OP_MODULE: return OPCODE_OPERATOR_MODULE;
+		case Variant::OP_EQUAL: return OPCODE_OPERATOR_EQUAL;
+		case Variant::OP_NOT_EQUAL: return OPCODE_OPERATOR_NOT_EQUAL;
+		case Variant::OP_LESS: return OPCODE_OPERATOR_LESS;
+		case Variant::OP_LESS_EQUAL: return OPCODE_OPERATOR_LESS_EQUAL;
+		case Variant::OP_GREATER: return OPCODE_OPERATOR_GREATER;
+		case Variant::OP_GREATER_EQUAL: return OPCODE_OPERATOR_GREATER_EQUAL;
+		default: return OPCODE_EVALUATE;
+	}
+}
+
+int QVScriptFunction::_evaluate_generic(int p_ip, int p_words, Variant::Operator p_op, Variant *a, Variant *b, Variant *dst) const {
+	// Text added to the text it is stored back into ("s += t" on a local,
+	// which writes straight into s; or s + t into a temporary copied back
+	// into s) would be built whole each time. Append in place instead (the
+	// storage grows by doubling, so a run of appends is linear); the
+	// temporary, when there is one, is only the statement's.
+	if (p_op == Variant::OP_ADD && a->get_type() == Variant::STRING && b->get_type() == Variant::STRING) {
+		const int *code = code_ptr + p_ip;
+		const int dst_word = code[p_words - 1];
+		const int a_word = code[p_words - 3];
+		if (dst == a) {
+			*reinterpret_cast<String *>(VariantPayload::mem(*a)) += *reinterpret_cast<const String *>(VariantPayload::mem(*b));
+			return p_words;
+		}
+		if (code[p_words] == OPCODE_ASSIGN && code[p_words + 1] == a_word && code[p_words + 2] == dst_word && dst != b) {
+			*reinterpret_cast<String *>(VariantPayload::mem(*a)) += *reinterpret_cast<const String *>(VariantPayload::mem(*b));
+			return p_words + 3;
+		}
+	}
+	bool valid = true;
+	if (dst == a || dst == b) {
+		// The generic operator may write into dst before it reads both.
+		Variant ret;
+		Variant::evaluate(p_op, *a, *b, ret, valid);
+		*dst = ret;
+	} else {
+		Variant::evaluate(p_op, *a, *b, *dst, valid);
+	}
+	if (unlikely(!valid)) {
+		String message;
+		if (p_op == Variant::OP_MODULE && a->get_type() == Variant::STRING && dst->get_type() == Variant::STRING) {
+			message = "Error formatting string: " + String(*dst) + ".";
+		} else if ((p_op == Variant::OP_DIVIDE || p_op == Variant::OP_MODULE) && b->get_type() == Variant::INT && int64_t(*b) == 0 && a->get_type() == Variant::INT) {
+			message = String("Division by zero error in operator '") + Variant::get_operator_name(p_op) + "'.";
+		} else {
+			message = "Invalid operands '" + Variant::get_type_name(a->get_type()) + "' and '" + Variant::get_type_name(b->get_type()) + "' in operator '" + Variant::get_operator_name(p_op) + "'.";
+		}
+		_report(p_ip, message);
+		*dst = Variant();
+	}
+	return p_words;
+}
+
+// The position an int key names in an array of p_size elements (counting
+// from the end when negative, as the generic index does), or -1.
+static QV_FORCE_INLINE int _array_position(int64_t p_size, const Variant &p_key) {
+	int64_t k = *(const int64_t *)VariantPayload::mem(p_key);
+	if (k < 0) {
+		k += p_size;
+	}
+	return (uint64_t)k < (uint64_t)p_size ? int(k) : -1;
+}
+
 // The element an int key names in an Array, or the value a key names in a
-// Dictionary (p_insert: made, Nil, when missing), read in place; null for
-// everything else, which the generic get and set handle and report. An
-// Array index counts from the end when negative, as the generic one does.
-static QV_FORCE_INLINE Variant *_indexed_slot(Variant &p_base, const Variant &p_key, bool p_insert) {
+// Dictionary, read in place; null for everything else (and a missing key),
+// which the generic get handles and reports. Reads leave a shared element
+// buffer shared.
+static QV_FORCE_INLINE const Variant *_indexed_read(const Variant &p_base, const Variant &p_key) {
+	const Variant::Type type = p_base.get_type();
+	if (type == Variant::ARRAY && p_key.get_type() == Variant::INT) {
+		const Array &array = *reinterpret_cast<const Array *>(VariantPayload::mem(p_base));
+		const int at = _array_position(array.size(), p_key);
+		return at >= 0 ? &array[at] : nullptr;
+	}
+	if (type == Variant::DICTIONARY) {
+		return reinterpret_cast<const Dictionary *>(VariantPayload::mem(p_base))->getptr(p_key);
+	}
+	return nullptr;
+}
+
+// The element an int key names in an Array, or the value a key names in a
+// Dictionary (made, Nil, when missing), to be written in place; null for
+// everything else, which the generic set handles and reports.
+static QV_FORCE_INLINE Variant *_indexed_write(Variant &p_base, const Variant &p_key) {
 	const Variant::Type type = p_base.get_type();
 	if (type == Variant::ARRAY && p_key.get_type() == Variant::INT) {
 		Array &array = *reinterpret_cast<Array *>(VariantPayload::mem(p_base));
-		const int64_t size = array.size();
-		int64_t k = *(const int64_t *)VariantPayload::mem(p_key);
-		if (k < 0) {
-			k += size;
-		}
-		return (uint64_t)k < (uint64_t)size ? &array[int(k)] : nullptr;
+		const int at = _array_position(array.size(), p_key);
+		return at >= 0 ? &array[at] : nullptr;
 	}
 	if (type == Variant::DICTIONARY) {
-		Dictionary &dict = *reinterpret_cast<Dictionary *>(VariantPayload::mem(p_base));
-		return p_insert ? &dict[p_key] : dict.getptr(p_key);
+		return &(*reinterpret_cast<Dictionary *>(VariantPayload::mem(p_base)))[p_key];
 	}
 	return nullptr;
+}
+
+void QVScriptFunction::_get_indexed_generic(int p_ip, const Variant &p_src, const Variant &p_index, Variant &r_dst) const {
+	bool valid = true;
+	Variant ret = p_src.get(p_index, &valid);
+	if (unlikely(!valid)) {
+		_report(p_ip, "Invalid get index " + _index_text(p_index) + " (on base: '" + _type_text(p_src) + "').");
+		r_dst = Variant();
+	} else {
+		r_dst = ret;
+	}
 }
 
 // The built-ins of one number whose result is the C library's on the
@@ -271,6 +377,131 @@ static QV_FORCE_INLINE bool _call_builtin_cached(F::CallCache &r_cache, Variant 
 	return true;
 }
 
+// The QVScript instance behind a live object value, or null.
+static QV_FORCE_INLINE QVScriptInstance *_qv_instance(const Variant &p_v) {
+	Object *obj = _live_object(p_v);
+	ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
+	if (!si || si->get_language() != QVScriptLanguage::get_singleton()) {
+		return nullptr;
+	}
+	return static_cast<QVScriptInstance *>(si);
+}
+
+QV_FORCE_INLINE int QVScriptFunction::_member_index(QVScriptInstance *p_instance, const StringName &p_name, CallCache &r_cache) {
+	const QVScript *script = p_instance->script.ptr();
+	const uint64_t generation = QVScriptLanguage::get_singleton()->get_reload_generation();
+	if (unlikely(r_cache.member_generation != generation || r_cache.member_script != script)) {
+		r_cache.member_generation = generation;
+		r_cache.member_script = script;
+		r_cache.member_index = -1;
+		const Map<StringName, QVScript::MemberInfo>::Element *E = script->member_indices.find(p_name);
+		if (E) {
+			const QVScript::MemberInfo &m = E->value();
+			r_cache.member_index = m.index;
+			r_cache.member_getter = m.getter != StringName();
+			r_cache.member_setter = m.setter != StringName();
+			r_cache.member_store_type = m.data_type.has_type && m.data_type.kind == QVScriptDataType::BUILTIN ? m.data_type.builtin_type : Variant::NIL;
+			r_cache.member_typed_object = m.data_type.has_type && m.data_type.kind != QVScriptDataType::BUILTIN;
+		}
+	}
+	const int index = r_cache.member_index;
+	return index < p_instance->members.size() ? index : -1;
+}
+
+// A Vector2 or Vector3 made of its numbers (what range(a, b[, s]) becomes
+// in a loop), each converted to a component as the generic constructor
+// converts it; false for everything else.
+static QV_FORCE_INLINE bool _construct_vector(Variant::Type p_type, int p_argc, const Variant **p_args, Variant &r_dst) {
+	if (!((p_type == Variant::VECTOR2 && p_argc == 2) || (p_type == Variant::VECTOR3 && p_argc == 3))) {
+		return false;
+	}
+	real_t c[3];
+	for (int i = 0; i < p_argc; i++) {
+		const Variant &a = *p_args[i];
+		if (a.get_type() == Variant::INT) {
+			c[i] = (real_t)*(const int64_t *)VariantPayload::mem(a);
+		} else if (a.get_type() == Variant::REAL) {
+			c[i] = (real_t)*(const double *)VariantPayload::mem(a);
+		} else {
+			return false;
+		}
+	}
+	if (p_type == Variant::VECTOR2) {
+		r_dst = Vector2(c[0], c[1]);
+	} else {
+		r_dst = Vector3(c[0], c[1], c[2]);
+	}
+	return true;
+}
+
+// The bounds of a counted loop, read as the generic iteration reads them:
+// an int n counts 0 to n, a Vector2 from x to y, a Vector3 from x to y by z
+// (each component truncated to an int). false for every other container.
+static QV_FORCE_INLINE bool _counted_range(const Variant &p_container, int64_t &r_from, int64_t &r_to, int64_t &r_step) {
+	switch (p_container.get_type()) {
+		case Variant::INT:
+			r_from = 0;
+			r_to = *(const int64_t *)VariantPayload::mem(p_container);
+			r_step = 1;
+			return true;
+		case Variant::VECTOR2: {
+			const Vector2 &v = *reinterpret_cast<const Vector2 *>(VariantPayload::mem(p_container));
+			r_from = int64_t(v.x);
+			r_to = int64_t(v.y);
+			r_step = 1;
+			return true;
+		}
+		case Variant::VECTOR3: {
+			const Vector3 &v = *reinterpret_cast<const Vector3 *>(VariantPayload::mem(p_container));
+			r_from = int64_t(v.x);
+			r_to = int64_t(v.y);
+			r_step = int64_t(v.z);
+			return true;
+		}
+		default:
+			return false;
+	}
+}
+
+// One step of a loop: the counter moves on and the loop variable takes the
+// next value; false at the end. Counted loops and arrays step in place; the
+// rest through the generic iteration.
+static QV_FORCE_INLINE bool _iter_step(Variant &p_counter, const Variant &p_container, Variant &r_value) {
+	if (likely(p_counter.get_type() == Variant::INT)) {
+		const int64_t at = *(const int64_t *)VariantPayload::mem(p_counter);
+		int64_t from, to, step;
+		if (_counted_range(p_container, from, to, step)) {
+			// Wrapping, as the generic step adds; only a Vector3's step can
+			// carry the counter past the bound's side.
+			const int64_t k = int64_t(uint64_t(at) + uint64_t(step));
+			if (step > 0 ? k >= to : (step < 0 && k <= to)) {
+				return false;
+			}
+			VariantPayload::set_scalar(p_counter, k);
+			VariantPayload::set_scalar(r_value, k);
+			return true;
+		}
+		if (p_container.get_type() == Variant::ARRAY) {
+			// Elements read in place: the generic step copies the array to
+			// learn its length.
+			const Array &array = *reinterpret_cast<const Array *>(VariantPayload::mem(p_container));
+			const int64_t k = at + 1;
+			if (k >= array.size()) {
+				return false;
+			}
+			VariantPayload::set_scalar(p_counter, k);
+			r_value = array[int(k)];
+			return true;
+		}
+	}
+	bool valid = true;
+	if (!p_container.iter_next(p_counter, valid)) {
+		return false;
+	}
+	r_value = p_container.iter_get(p_counter, valid);
+	return true;
+}
+
 // The lowest native stack address a script call may start below: the
 // thread's stack end plus a margin for the engine code between two script
 // levels and for the error report. Sanitized builds have frames many times
@@ -295,40 +526,56 @@ static uintptr_t _native_stack_floor() {
 	return floor;
 }
 
+// GCC merges the identical tails of the handlers (each ends in the jump to
+// the next one) into a single shared jump, and hoists operand loads across
+// them; both cost the threaded dispatch its point, a jump per handler that
+// the branch predictor learns on its own. Clang does neither.
+#if defined(__GNUC__) && !defined(__clang__)
+#define _INTERPRETER_LOOP __attribute__((optimize("no-gcse", "no-crossjumping")))
+#else
+#define _INTERPRETER_LOOP
+#endif
+
 // Counts a script call level on this thread for as long as it lives.
 struct _CallDepthGuard {
-	bool entered = false;
-	_CallDepthGuard() {}
+	int *depth = nullptr; // this thread's count once entered (found once: a thread-local costs a lookup)
 	bool enter() {
 		QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
 		const int max_depth = lang ? lang->max_call_stack : 1024;
-		if (QVScriptLanguage::call_depth >= max_depth) {
+		int *count = &QVScriptLanguage::call_depth;
+		if (*count >= max_depth) {
 			return false;
 		}
 		char probe;
 		if (uintptr_t(&probe) < _native_stack_floor()) {
 			return false;
 		}
-		QVScriptLanguage::call_depth++;
-		entered = true;
+		++*count;
+		depth = count;
 		return true;
 	}
 	~_CallDepthGuard() {
-		if (entered) {
-			QVScriptLanguage::call_depth--;
+		if (depth) {
+			--*depth;
 		}
 	}
 };
 
-Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held) {
+_INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held) {
+	// Every way out returns this one value, so it is built in the caller's
+	// place.
+	Variant retvalue;
 	if (!code_ptr) {
-		return Variant();
+		return retvalue;
 	}
 	r_err.error = Variant::CallError::CALL_OK;
 
-	if (unlikely(QVScriptLanguage::step_budget >= 0)) {
+	// A host sets the budget before it calls in, never during a call, so
+	// whether there is one is read once here, off the loops' path.
+	const bool budgeted = unlikely(QVScriptLanguage::step_budget >= 0);
+	if (budgeted) {
 		if (QVScriptLanguage::step_budget == 0) {
-			return Variant();
+			return retvalue;
 		}
 		QVScriptLanguage::step_budget--;
 	}
@@ -336,16 +583,15 @@ Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_
 	_CallDepthGuard depth_guard;
 	if (!depth_guard.enter()) {
 		_report(0, "Stack overflow (stack size: " + itos(QVScriptLanguage::get_singleton() ? QVScriptLanguage::get_singleton()->max_call_stack : 1024) + "). Check for infinite recursion in your script.");
-		return Variant();
+		return retvalue;
 	}
 
 	Variant self; // Nil until made (self_made); see p_self_held
 	bool self_made = false;
-	Variant retvalue;
 	Variant *stack = nullptr;
 	Variant **call_args = nullptr;
 	int defarg = 0;
-	int ip = 0;
+	int start = 0; // code position of the first instruction
 	int line = initial_line;
 	QVScript *_class = nullptr;
 	void *heap_frame = nullptr; // the frame when it was too large for the native stack
@@ -356,11 +602,11 @@ Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_
 			if (p_argcount > argument_count) {
 				r_err.error = Variant::CallError::CALL_TOO_MANY_ARGUMENTS;
 				r_err.arg_index = argument_count;
-				return Variant();
+				return retvalue;
 			} else if (p_argcount < argument_count - default_arg_count) {
 				r_err.error = Variant::CallError::CALL_TOO_FEW_ARGUMENTS;
 				r_err.arg_index = argument_count - default_arg_count;
-				return Variant();
+				return retvalue;
 			}
 			defarg = argument_count - p_argcount;
 		}
@@ -375,16 +621,19 @@ Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_
 				block = (uint8_t *)alloca(alloca_size);
 			}
 			if (stack_size) {
+				// Slots are built with the standard placement new: the engine's
+				// own is out of line, a call per slot on every script call.
 				stack = (Variant *)block;
+				const QVScriptDataType *types = argument_types.ptr();
 				for (int i = 0; i < p_argcount; i++) {
-					const QVScriptDataType &type = argument_types[i];
+					const QVScriptDataType &type = types[i];
 					if (!type.has_type) {
-						memnew_placement(&stack[i], Variant(*p_args[i]));
+						new (&stack[i]) Variant(*p_args[i]);
 						continue;
 					}
 					if (!type.is_type(*p_args[i], true)) {
 						if (type.is_type(Variant(), true)) {
-							memnew_placement(&stack[i], Variant);
+							new (&stack[i]) Variant;
 							continue;
 						}
 						for (int j = 0; j < i; j++) {
@@ -396,17 +645,17 @@ Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_
 						r_err.error = Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE;
 						r_err.arg_index = i;
 						r_err.expected_type = type.kind == QVScriptDataType::BUILTIN ? type.builtin_type : Variant::OBJECT;
-						return Variant();
+						return retvalue;
 					}
 					if (type.kind == QVScriptDataType::BUILTIN && p_args[i]->get_type() != type.builtin_type) {
 						Variant::CallError ce;
-						memnew_placement(&stack[i], Variant(Variant::construct(type.builtin_type, &p_args[i], 1, ce, true)));
+						new (&stack[i]) Variant(Variant::construct(type.builtin_type, &p_args[i], 1, ce, true));
 					} else {
-						memnew_placement(&stack[i], Variant(*p_args[i]));
+						new (&stack[i]) Variant(*p_args[i]);
 					}
 				}
 				for (int i = p_argcount; i < stack_size; i++) {
-					memnew_placement(&stack[i], Variant);
+					new (&stack[i]) Variant;
 				}
 			}
 			if (call_size) {
@@ -431,7 +680,7 @@ Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_
 		stack = (Variant *)p_state->stack.ptrw();
 		call_args = (call_size) ? (Variant **)&p_state->stack.ptrw()[sizeof(Variant) * p_state->stack_size] : nullptr;
 		line = p_state->line;
-		ip = p_state->ip;
+		start = p_state->ip;
 		self = p_state->self;
 		self_made = true;
 		p_instance = p_state->instance;
@@ -442,6 +691,9 @@ Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_
 	Variant::CallError err;
 	bool valid = true;
 	const int *code = code_ptr;
+	// The instruction being run, as a pointer: a code position would need
+	// the code's start beside it in every operand read.
+	const int *pc = code + start;
 	const Variant *constants = constant_ptr;
 	CallCache *caches = call_cache_ptr;
 
@@ -450,11 +702,11 @@ Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_
 // compiler) and a constant of this function. The others go out of line.
 // Every address was written by the compiler, so its index is in range.
 #define ADDR_KIND(m_addr) ((unsigned)(m_addr) >> ADDR_BITS)
-#define IS_FRAME_ADDR(m_addr) (ADDR_KIND(m_addr) - ADDR_TYPE_STACK <= 1u)
+#define IS_FRAME_ADDR(m_addr) ((unsigned)(m_addr) - (unsigned)(ADDR_TYPE_STACK << ADDR_BITS) < (2u << ADDR_BITS))
 #define DECODE(m_addr) \
 	(likely(IS_FRAME_ADDR(m_addr)) ? &stack[(m_addr) & ADDR_MASK] : (ADDR_KIND(m_addr) == ADDR_TYPE_LOCAL_CONSTANT ? const_cast<Variant *>(&constants[(m_addr) & ADDR_MASK]) : _get_variant_slow((m_addr), p_instance, _class, self, self_made)))
 #define GET_VARIANT_PTR(m_v, m_code_ofs) \
-	Variant *m_v = DECODE(code[ip + m_code_ofs])
+	Variant *m_v = DECODE(pc[m_code_ofs])
 
 	static const void *switch_table_ops[OPCODE_MAX] = {
 		&&OPCODE_EVALUATE, &&OPCODE_IS_CLASS, &&OPCODE_IS_VARIANT_TYPE, &&OPCODE_SET_INDEXED,
@@ -466,56 +718,80 @@ Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_
 		&&OPCODE_CALL_BUILTIN_FUNCTION, &&OPCODE_END, &&OPCODE_CALL_BASE_METHOD, &&OPCODE_YIELD,
 		&&OPCODE_YIELD, &&OPCODE_RESUME_VALUE, &&OPCODE_JUMP, &&OPCODE_JUMP_IF_TRUE,
 		&&OPCODE_JUMP_IF_FALSE, &&OPCODE_JUMP_DEFAULT_ARGS, &&OPCODE_RETURN, &&OPCODE_ITER_BEGIN,
-		&&OPCODE_ITER_NEXT, &&OPCODE_ASSERT, &&OPCODE_BREAKPOINT, &&OPCODE_LINE, &&OPCODE_END
+		&&OPCODE_ITER_NEXT, &&OPCODE_ASSERT, &&OPCODE_BREAKPOINT, &&OPCODE_LINE, &&OPCODE_END,
+		&&OPCODE_ITER_LOOP, &&OPCODE_OPERATOR_ADD, &&OPCODE_OPERATOR_SUBTRACT, &&OPCODE_OPERATOR_MULTIPLY,
+		&&OPCODE_OPERATOR_DIVIDE, &&OPCODE_OPERATOR_MODULE, &&OPCODE_OPERATOR_EQUAL, &&OPCODE_OPERATOR_NOT_EQUAL,
+		&&OPCODE_OPERATOR_LESS, &&OPCODE_OPERATOR_LESS_EQUAL, &&OPCODE_OPERATOR_GREATER, &&OPCODE_OPERATOR_GREATER_EQUAL,
+		&&OPCODE_GET_INDEXED_INDEXED, &&OPCODE_JUMP_UNLESS
 	};
+	static_assert(sizeof(switch_table_ops) / sizeof(switch_table_ops[0]) == OPCODE_MAX, "one handler per opcode");
 // A computed goto runs no destructors: every handler closes the scope of
 	// its locals before it dispatches.
-#define DISPATCH() goto *switch_table_ops[code[ip]]
+#define DISPATCH() goto *switch_table_ops[pc[0]]
 
 	DISPATCH();
 
 OPCODE_EVALUATE : {
 	{
-		const int op = code[ip + 1];
+		const Variant::Operator op = Variant::Operator(pc[1]);
 		GET_VARIANT_PTR(a, 2);
 		GET_VARIANT_PTR(b, 3);
 		GET_VARIANT_PTR(dst, 4);
-		// "s += t" on text compiles to s + t into a temporary and a copy
-		// back into s: the new text would be built whole each time. Append
-		// in place instead (the text's storage grows by doubling, so a run
-		// of appends is linear); the temporary is only the statement's.
-		if (op == Variant::OP_ADD && a->get_type() == Variant::STRING && b->get_type() == Variant::STRING && code[ip + 5] == OPCODE_ASSIGN && code[ip + 6] == code[ip + 2] && code[ip + 7] == code[ip + 4] && dst != a && dst != b) {
-			*reinterpret_cast<String *>(VariantPayload::mem(*a)) += *reinterpret_cast<const String *>(VariantPayload::mem(*b));
-			ip += 8;
-			DISPATCH();
+		if (_evaluate_fast(op, *a, *b, *dst)) {
+			pc += 5;
+		} else {
+			pc += _evaluate_generic(int(pc - code), 5, op, a, b, dst);
 		}
-		if (!_evaluate_fast(op, *a, *b, *dst)) {
-			valid = true;
-			if (dst == a || dst == b) {
-				// The generic operator may write into dst before it reads both.
-				Variant ret;
-				Variant::evaluate(Variant::Operator(op), *a, *b, ret, valid);
-				*dst = ret;
-			} else {
-				Variant::evaluate(Variant::Operator(op), *a, *b, *dst, valid);
-			}
-			if (unlikely(!valid)) {
-				String message;
-				if (op == Variant::OP_MODULE && a->get_type() == Variant::STRING && dst->get_type() == Variant::STRING) {
-					message = "Error formatting string: " + String(*dst) + ".";
-				} else if ((op == Variant::OP_DIVIDE || op == Variant::OP_MODULE) && b->get_type() == Variant::INT && int64_t(*b) == 0 && a->get_type() == Variant::INT) {
-					message = String("Division by zero error in operator '") + Variant::get_operator_name(Variant::Operator(op)) + "'.";
-				} else {
-					message = "Invalid operands '" + Variant::get_type_name(a->get_type()) + "' and '" + Variant::get_type_name(b->get_type()) + "' in operator '" + Variant::get_operator_name(Variant::Operator(op)) + "'.";
-				}
-				_report(ip, message);
-				*dst = Variant();
-			}
-		}
-		ip += 5;
 	}
 	DISPATCH();
 }
+
+// One handler per operator opcode; the operator is a constant in each, so
+// the number path compiles to its one operation.
+#define OPERATOR_HANDLER(m_opcode, m_op)                           \
+	m_opcode : {                                                   \
+		{                                                          \
+			GET_VARIANT_PTR(a, 1);                                 \
+			GET_VARIANT_PTR(b, 2);                                 \
+			GET_VARIANT_PTR(dst, 3);                               \
+			if (likely(_evaluate_fast(m_op, *a, *b, *dst))) {      \
+				pc += 4;                                           \
+			} else {                                               \
+				pc += _evaluate_generic(int(pc - code), 4, m_op, a, b, dst);   \
+			}                                                      \
+		}                                                          \
+		DISPATCH();                                                \
+	}
+
+OPCODE_OPERATOR_ADD : {
+	{
+		GET_VARIANT_PTR(a, 1);
+		GET_VARIANT_PTR(b, 2);
+		GET_VARIANT_PTR(dst, 3);
+		if (likely(_evaluate_fast(Variant::OP_ADD, *a, *b, *dst))) {
+			pc += 4;
+		} else if (dst == a && a->get_type() == Variant::STRING && b->get_type() == Variant::STRING) {
+			// s += t on a local: the text grows in place (see _evaluate_generic).
+			*reinterpret_cast<String *>(VariantPayload::mem(*a)) += *reinterpret_cast<const String *>(VariantPayload::mem(*b));
+			pc += 4;
+		} else {
+			pc += _evaluate_generic(int(pc - code), 4, Variant::OP_ADD, a, b, dst);
+		}
+	}
+	DISPATCH();
+}
+
+	OPERATOR_HANDLER(OPCODE_OPERATOR_SUBTRACT, Variant::OP_SUBTRACT)
+	OPERATOR_HANDLER(OPCODE_OPERATOR_MULTIPLY, Variant::OP_MULTIPLY)
+	OPERATOR_HANDLER(OPCODE_OPERATOR_DIVIDE, Variant::OP_DIVIDE)
+	OPERATOR_HANDLER(OPCODE_OPERATOR_MODULE, Variant::OP_MODULE)
+	OPERATOR_HANDLER(OPCODE_OPERATOR_EQUAL, Variant::OP_EQUAL)
+	OPERATOR_HANDLER(OPCODE_OPERATOR_NOT_EQUAL, Variant::OP_NOT_EQUAL)
+	OPERATOR_HANDLER(OPCODE_OPERATOR_LESS, Variant::OP_LESS)
+	OPERATOR_HANDLER(OPCODE_OPERATOR_LESS_EQUAL, Variant::OP_LESS_EQUAL)
+	OPERATOR_HANDLER(OPCODE_OPERATOR_GREATER, Variant::OP_GREATER)
+	OPERATOR_HANDLER(OPCODE_OPERATOR_GREATER_EQUAL, Variant::OP_GREATER_EQUAL)
+#undef OPERATOR_HANDLER
 
 OPCODE_IS_CLASS : {
 	{
@@ -549,7 +825,7 @@ OPCODE_IS_CLASS : {
 			}
 		}
 		*dst = result;
-		ip += 4;
+		pc += 4;
 	}
 	DISPATCH();
 }
@@ -558,8 +834,8 @@ OPCODE_IS_VARIANT_TYPE : {
 	{
 		GET_VARIANT_PTR(value, 1);
 		GET_VARIANT_PTR(dst, 3);
-		*dst = value->get_type() == Variant::Type(code[ip + 2]);
-		ip += 4;
+		*dst = value->get_type() == Variant::Type(pc[2]);
+		pc += 4;
 	}
 	DISPATCH();
 }
@@ -569,23 +845,17 @@ OPCODE_SET_INDEXED : {
 		GET_VARIANT_PTR(dst, 1);
 		GET_VARIANT_PTR(index, 2);
 		GET_VARIANT_PTR(value, 3);
-		if (Variant *slot = _indexed_slot(*dst, *index, true)) {
+		if (Variant *slot = _indexed_write(*dst, *index)) {
 			*slot = *value;
-			ip += 4;
+			pc += 4;
 			DISPATCH();
 		}
 		valid = true;
 		dst->set(*index, *value, &valid);
 		if (unlikely(!valid)) {
-			String v = index->operator String();
-			if (v != "") {
-				v = "'" + v + "'";
-			} else {
-				v = "of type '" + _type_text(*index) + "'";
-			}
-			_report(ip, "Invalid set index " + v + " (on base: '" + _type_text(*dst) + "') with value of type '" + _type_text(*value) + "'.");
+			_report(int(pc - code), "Invalid set index " + _index_text(*index) + " (on base: '" + _type_text(*dst) + "') with value of type '" + _type_text(*value) + "'.");
 		}
-		ip += 4;
+		pc += 4;
 	}
 	DISPATCH();
 }
@@ -595,7 +865,7 @@ OPCODE_GET_INDEXED : {
 		GET_VARIANT_PTR(src, 1);
 		GET_VARIANT_PTR(index, 2);
 		GET_VARIANT_PTR(dst, 3);
-		if (const Variant *slot = _indexed_slot(*src, *index, false)) {
+		if (const Variant *slot = _indexed_read(*src, *index)) {
 			if (dst == src) {
 				// The container may hold the last count of itself.
 				Variant copy = *slot;
@@ -603,24 +873,38 @@ OPCODE_GET_INDEXED : {
 			} else {
 				*dst = *slot;
 			}
-			ip += 4;
-			DISPATCH();
-		}
-		valid = true;
-		Variant ret = src->get(*index, &valid);
-		if (unlikely(!valid)) {
-			String v = index->operator String();
-			if (v != "") {
-				v = "'" + v + "'";
-			} else {
-				v = "of type '" + _type_text(*index) + "'";
-			}
-			_report(ip, "Invalid get index " + v + " (on base: '" + _type_text(*src) + "').");
-			*dst = Variant();
 		} else {
-			*dst = ret;
+			_get_indexed_generic(int(pc - code), *src, *index, *dst);
 		}
-		ip += 4;
+		pc += 4;
+	}
+	DISPATCH();
+}
+
+OPCODE_GET_INDEXED_INDEXED : {
+	{
+		GET_VARIANT_PTR(src, 1);
+		GET_VARIANT_PTR(index, 2);
+		GET_VARIANT_PTR(index2, 3);
+		GET_VARIANT_PTR(dst, 4);
+		const Variant *inner = _indexed_read(*src, *index);
+		const Variant *slot = inner ? _indexed_read(*inner, *index2) : nullptr;
+		if (slot && dst->get_type() <= Variant::REAL) {
+			// dst owns nothing, so writing it runs no code that could
+			// change the containers read.
+			*dst = *slot;
+		} else {
+			// The two gets one after the other, the inner value held here
+			// instead of in a slot.
+			Variant held;
+			if (inner) {
+				held = *inner;
+			} else {
+				_get_indexed_generic(int(pc - code), *src, *index, held);
+			}
+			_get_indexed_generic(int(pc - code), held, *index2, *dst);
+		}
+		pc += 5;
 	}
 	DISPATCH();
 }
@@ -629,13 +913,26 @@ OPCODE_SET_NAMED : {
 	{
 		GET_VARIANT_PTR(dst, 1);
 		GET_VARIANT_PTR(value, 3);
-		const StringName &index = global_name_ptr[code[ip + 2]];
+		const StringName &index = global_name_ptr[pc[2]];
+		// A plain member variable of a script instance is stored as the
+		// instance's own set would store it, without the name lookups.
+		if (dst->get_type() == Variant::OBJECT) {
+			if (QVScriptInstance *si = _qv_instance(*dst)) {
+				CallCache &cache = caches[pc[2]];
+				const int m = _member_index(si, index, cache);
+				if (m >= 0 && !cache.member_setter && !cache.member_typed_object && (cache.member_store_type == Variant::NIL || cache.member_store_type == value->get_type())) {
+					si->members.write[m] = *value;
+					pc += 4;
+					DISPATCH();
+				}
+			}
+		}
 		valid = true;
 		dst->set_named(index, *value, &valid);
 		if (unlikely(!valid)) {
-			_report(ip, "Invalid set index '" + String(index) + "' (on base: '" + _type_text(*dst) + "') with value of type '" + _type_text(*value) + "'.");
+			_report(int(pc - code), "Invalid set index '" + String(index) + "' (on base: '" + _type_text(*dst) + "') with value of type '" + _type_text(*value) + "'.");
 		}
-		ip += 4;
+		pc += 4;
 	}
 	DISPATCH();
 }
@@ -644,16 +941,35 @@ OPCODE_GET_NAMED : {
 	{
 		GET_VARIANT_PTR(src, 1);
 		GET_VARIANT_PTR(dst, 3);
-		const StringName &index = global_name_ptr[code[ip + 2]];
+		const StringName &index = global_name_ptr[pc[2]];
+		// A member variable without a getter, read as the instance's own get
+		// reads it.
+		if (src->get_type() == Variant::OBJECT) {
+			if (QVScriptInstance *si = _qv_instance(*src)) {
+				CallCache &cache = caches[pc[2]];
+				const int m = _member_index(si, index, cache);
+				if (m >= 0 && !cache.member_getter) {
+					if (dst == src) {
+						// The value may hold the last count of its owner.
+						Variant copy = si->members[m];
+						*dst = copy;
+					} else {
+						*dst = si->members[m];
+					}
+					pc += 4;
+					DISPATCH();
+				}
+			}
+		}
 		valid = true;
 		Variant ret = src->get_named(index, &valid);
 		if (unlikely(!valid)) {
-			_report(ip, "Invalid get index '" + String(index) + "' (on base: '" + _type_text(*src) + "').");
+			_report(int(pc - code), "Invalid get index '" + String(index) + "' (on base: '" + _type_text(*src) + "').");
 			*dst = Variant();
 		} else {
 			*dst = ret;
 		}
-		ip += 4;
+		pc += 4;
 	}
 	DISPATCH();
 }
@@ -661,15 +977,15 @@ OPCODE_GET_NAMED : {
 OPCODE_SET_OWNER_PROPERTY : {
 	{
 		GET_VARIANT_PTR(value, 2);
-		const StringName &index = global_name_ptr[code[ip + 1]];
+		const StringName &index = global_name_ptr[pc[1]];
 		valid = true;
 		if (p_instance) {
 			ClassDB::set_property(p_instance->owner, index, *value, &valid);
 		}
 		if (unlikely(!valid || !p_instance)) {
-			_report(ip, "Invalid set index '" + String(index) + "' with value of type '" + _type_text(*value) + "'.");
+			_report(int(pc - code), "Invalid set index '" + String(index) + "' with value of type '" + _type_text(*value) + "'.");
 		}
-		ip += 3;
+		pc += 3;
 	}
 	DISPATCH();
 }
@@ -677,15 +993,15 @@ OPCODE_SET_OWNER_PROPERTY : {
 OPCODE_GET_OWNER_PROPERTY : {
 	{
 		GET_VARIANT_PTR(dst, 2);
-		const StringName &index = global_name_ptr[code[ip + 1]];
+		const StringName &index = global_name_ptr[pc[1]];
 		Variant ret;
 		if (p_instance && ClassDB::get_property(p_instance->owner, index, ret)) {
 			*dst = ret;
 		} else {
-			_report(ip, "Invalid get index '" + String(index) + "'.");
+			_report(int(pc - code), "Invalid get index '" + String(index) + "'.");
 			*dst = Variant();
 		}
-		ip += 3;
+		pc += 3;
 	}
 	DISPATCH();
 }
@@ -695,7 +1011,7 @@ OPCODE_ASSIGN : {
 		GET_VARIANT_PTR(dst, 1);
 		GET_VARIANT_PTR(src, 2);
 		*dst = *src;
-		ip += 3;
+		pc += 3;
 	}
 	DISPATCH();
 }
@@ -704,7 +1020,7 @@ OPCODE_ASSIGN_TRUE : {
 	{
 		GET_VARIANT_PTR(dst, 1);
 		*dst = true;
-		ip += 2;
+		pc += 2;
 	}
 	DISPATCH();
 }
@@ -713,14 +1029,14 @@ OPCODE_ASSIGN_FALSE : {
 	{
 		GET_VARIANT_PTR(dst, 1);
 		*dst = false;
-		ip += 2;
+		pc += 2;
 	}
 	DISPATCH();
 }
 
 OPCODE_ASSIGN_CONVERT_BUILTIN : {
 	{
-		const Variant::Type type = Variant::Type(code[ip + 1]);
+		const Variant::Type type = Variant::Type(pc[1]);
 		GET_VARIANT_PTR(dst, 2);
 		GET_VARIANT_PTR(src, 3);
 		if (src->get_type() == type) {
@@ -730,10 +1046,10 @@ OPCODE_ASSIGN_CONVERT_BUILTIN : {
 			Variant ret = Variant::construct(type, args, 1, err, true);
 			*dst = ret;
 		} else {
-			_report(ip, "Trying to assign value of type '" + Variant::get_type_name(src->get_type()) + "' to a variable of type '" + Variant::get_type_name(type) + "'.");
+			_report(int(pc - code), "Trying to assign value of type '" + Variant::get_type_name(src->get_type()) + "' to a variable of type '" + Variant::get_type_name(type) + "'.");
 			*dst = Variant();
 		}
-		ip += 4;
+		pc += 4;
 	}
 	DISPATCH();
 }
@@ -744,24 +1060,24 @@ OPCODE_ASSIGN_SCRIPT_TYPED : {
 		GET_VARIANT_PTR(dst, 2);
 		GET_VARIANT_PTR(src, 3);
 		*dst = *src;
-		ip += 4;
+		pc += 4;
 	}
 	DISPATCH();
 }
 
 OPCODE_CAST_BUILTIN : {
 	{
-		const Variant::Type type = Variant::Type(code[ip + 1]);
+		const Variant::Type type = Variant::Type(pc[1]);
 		GET_VARIANT_PTR(src, 2);
 		GET_VARIANT_PTR(dst, 3);
 		const Variant *args[1] = { src };
 		Variant ret = Variant::construct(type, args, 1, err, true);
 		if (err.error != Variant::CallError::CALL_OK) {
-			_report(ip, "Invalid cast: could not convert value to '" + Variant::get_type_name(type) + "'.");
+			_report(int(pc - code), "Invalid cast: could not convert value to '" + Variant::get_type_name(type) + "'.");
 			ret = Variant();
 		}
 		*dst = ret;
-		ip += 4;
+		pc += 4;
 	}
 	DISPATCH();
 }
@@ -779,7 +1095,7 @@ OPCODE_CAST_NATIVE : {
 			Variant copy = *src;
 			*dst = copy;
 		}
-		ip += 4;
+		pc += 4;
 	}
 	DISPATCH();
 }
@@ -806,49 +1122,53 @@ OPCODE_CAST_SCRIPT : {
 		} else {
 			*dst = Variant();
 		}
-		ip += 4;
+		pc += 4;
 	}
 	DISPATCH();
 }
 
 OPCODE_CONSTRUCT_BUILTIN : {
 	{
-		const Variant::Type t = Variant::Type(code[ip + 1]);
-		const int argc = code[ip + 2];
+		const Variant::Type t = Variant::Type(pc[1]);
+		const int argc = pc[2];
 		for (int i = 0; i < argc; i++) {
-			call_args[i] = DECODE(code[ip + 3 + i]);
+			call_args[i] = DECODE(pc[3 + i]);
 		}
 		GET_VARIANT_PTR(dst, 3 + argc);
+		if (_construct_vector(t, argc, (const Variant **)call_args, *dst)) {
+			pc += 4 + argc;
+			DISPATCH();
+		}
 		err.error = Variant::CallError::CALL_OK;
 		Variant ret = Variant::construct(t, (const Variant **)call_args, argc, err, true);
 		if (unlikely(err.error != Variant::CallError::CALL_OK)) {
-			_report(ip, "Invalid arguments to construct '" + Variant::get_type_name(t) + "'.");
+			_report(int(pc - code), "Invalid arguments to construct '" + Variant::get_type_name(t) + "'.");
 			ret = Variant();
 		}
 		*dst = ret;
-		ip += 4 + argc;
+		pc += 4 + argc;
 	}
 	DISPATCH();
 }
 
 OPCODE_MAKE_ARRAY : {
 	{
-		const int argc = code[ip + 1];
+		const int argc = pc[1];
 		Array array;
 		array.resize(argc);
 		for (int i = 0; i < argc; i++) {
-			array[i] = *DECODE(code[ip + 2 + i]);
+			array[i] = *DECODE(pc[2 + i]);
 		}
 		GET_VARIANT_PTR(dst, 2 + argc);
 		*dst = array;
-		ip += 3 + argc;
+		pc += 3 + argc;
 	}
 	DISPATCH();
 }
 
 OPCODE_MAKE_DICTIONARY : {
 	{
-		const int argc = code[ip + 1];
+		const int argc = pc[1];
 		Dictionary dict;
 		for (int i = 0; i < argc; i++) {
 			GET_VARIANT_PTR(k, 2 + i * 2);
@@ -857,23 +1177,22 @@ OPCODE_MAKE_DICTIONARY : {
 		}
 		GET_VARIANT_PTR(dst, 2 + argc * 2);
 		*dst = dict;
-		ip += 3 + argc * 2;
+		pc += 3 + argc * 2;
 	}
 	DISPATCH();
 }
 
 OPCODE_CALL_METHOD : {
 	{
-		const bool call_ret = code[ip] == OPCODE_CALL_METHOD_RESULT;
-		const int argc = code[ip + 1];
-		const int base_addr = code[ip + 2];
-		const int name_index = code[ip + 3];
+		const bool call_ret = pc[0] == OPCODE_CALL_METHOD_RESULT;
+		const int argc = pc[1];
+		const int base_addr = pc[2];
+		const int name_index = pc[3];
 		const StringName &methodname = global_name_ptr[name_index];
 		for (int i = 0; i < argc; i++) {
-			call_args[i] = DECODE(code[ip + 4 + i]);
+			call_args[i] = DECODE(pc[4 + i]);
 		}
 		err.error = Variant::CallError::CALL_OK;
-		Variant ret;
 		Variant *base = nullptr; // decoded only when the call needs the value
 		QVScriptFunction *target = nullptr;
 		QVScriptInstance *target_instance = nullptr;
@@ -908,38 +1227,51 @@ OPCODE_CALL_METHOD : {
 				cache.function = target;
 			}
 		}
+		bool done = false;
 		if (target) {
-			ret = target->_call(target_instance, (const Variant **)call_args, argc, err, nullptr, held);
-		} else {
-			if (!base) {
-				base = DECODE(base_addr);
-			}
-			if (!_call_builtin_cached(caches[name_index], *base, methodname, (const Variant **)call_args, argc, ret)) {
-				base->call_ptr(methodname, (const Variant **)call_args, argc, &ret, err);
+			// The callee's result is built in place and copied once.
+			const Variant result = target->_call(target_instance, (const Variant **)call_args, argc, err, nullptr, held);
+			if (likely(err.error == Variant::CallError::CALL_OK)) {
+				if (call_ret) {
+					GET_VARIANT_PTR(dst, 4 + argc);
+					*dst = result;
+				}
+				done = true;
 			}
 		}
-		if (unlikely(err.error != Variant::CallError::CALL_OK)) {
-			if (!base) {
-				base = DECODE(base_addr);
+		if (!done) {
+			Variant ret;
+			if (!target) {
+				if (!base) {
+					base = DECODE(base_addr);
+				}
+				if (!_call_builtin_cached(caches[name_index], *base, methodname, (const Variant **)call_args, argc, ret)) {
+					base->call_ptr(methodname, (const Variant **)call_args, argc, &ret, err);
+				}
 			}
-			_report(ip, _call_error_text(*base, methodname, err, (const Variant **)call_args));
-			ret = Variant();
+			if (unlikely(err.error != Variant::CallError::CALL_OK)) {
+				if (!base) {
+					base = DECODE(base_addr);
+				}
+				_report(int(pc - code), _call_error_text(*base, methodname, err, (const Variant **)call_args));
+				ret = Variant();
+			}
+			if (call_ret) {
+				GET_VARIANT_PTR(dst, 4 + argc);
+				*dst = ret;
+			}
 		}
-		if (call_ret) {
-			GET_VARIANT_PTR(dst, 4 + argc);
-			*dst = ret;
-		}
-		ip += 5 + argc;
+		pc += 5 + argc;
 	}
 	DISPATCH();
 }
 
 OPCODE_CALL_BUILTIN_FUNCTION : {
 	{
-		const QVScriptFunctions::Function func = QVScriptFunctions::Function(code[ip + 1]);
-		const int argc = code[ip + 2];
+		const QVScriptFunctions::Function func = QVScriptFunctions::Function(pc[1]);
+		const int argc = pc[2];
 		for (int i = 0; i < argc; i++) {
-			call_args[i] = DECODE(code[ip + 3 + i]);
+			call_args[i] = DECODE(pc[3 + i]);
 		}
 		GET_VARIANT_PTR(dst, 3 + argc);
 		if (argc == 1) {
@@ -947,7 +1279,7 @@ OPCODE_CALL_BUILTIN_FUNCTION : {
 			if (_real_argument(*call_args[0], x)) {
 				if (const _RealFunction fn = _real_function(func)) {
 					VariantPayload::set_scalar(*dst, fn(x));
-					ip += 4 + argc;
+					pc += 4 + argc;
 					DISPATCH();
 				}
 			}
@@ -968,21 +1300,21 @@ OPCODE_CALL_BUILTIN_FUNCTION : {
 			} else {
 				message += "Invalid call.";
 			}
-			_report(ip, message);
+			_report(int(pc - code), message);
 			ret = Variant();
 		}
 		*dst = ret;
-		ip += 4 + argc;
+		pc += 4 + argc;
 	}
 	DISPATCH();
 }
 
 OPCODE_CALL_BASE_METHOD : {
 	{
-		const StringName &methodname = global_name_ptr[code[ip + 1]];
-		const int argc = code[ip + 2];
+		const StringName &methodname = global_name_ptr[pc[1]];
+		const int argc = pc[2];
 		for (int i = 0; i < argc; i++) {
-			call_args[i] = DECODE(code[ip + 3 + i]);
+			call_args[i] = DECODE(pc[3 + i]);
 		}
 		GET_VARIANT_PTR(dst, 3 + argc);
 		QVScript *gds = script;
@@ -1018,18 +1350,18 @@ OPCODE_CALL_BASE_METHOD : {
 				self_made = true;
 			}
 			String message = _call_error_text(self, methodname, err, (const Variant **)call_args);
-			_report(ip, message.replace("Invalid call.", "Invalid base call."));
+			_report(int(pc - code), message.replace("Invalid call.", "Invalid base call."));
 			retvalue = Variant();
 			goto exit_function;
 		}
 		*dst = ret;
-		ip += 4 + argc;
+		pc += 4 + argc;
 	}
 	DISPATCH();
 }
 
 OPCODE_YIELD : {
-	const int ipofs = code[ip] == OPCODE_YIELD_SIGNAL ? 3 : 1;
+	const int ipofs = pc[0] == OPCODE_YIELD_SIGNAL ? 3 : 1;
 	Ref<QVScriptFunctionState> gdfs = memnew(QVScriptFunctionState);
 	gdfs->function = this;
 	CallState &st = gdfs->state;
@@ -1046,7 +1378,7 @@ OPCODE_YIELD : {
 	st.self = self;
 	st.alloca_size = sizeof(Variant) * stack_size + sizeof(Variant *) * call_size;
 	st.script = script;
-	st.ip = ip + ipofs;
+	st.ip = int(pc - code) + ipofs;
 	st.line = line;
 	st.defarg = defarg;
 	{
@@ -1067,11 +1399,11 @@ OPCODE_YIELD : {
 		Object *obj = _live_object(*argobj);
 		const String signal = *argname;
 		if (!obj) {
-			_report(ip, "First argument of yield() not of type object.");
+			_report(int(pc - code), "First argument of yield() not of type object.");
 		} else if (argname->get_type() != Variant::STRING) {
-			_report(ip, "Second argument of yield() not a string (for signal name).");
+			_report(int(pc - code), "Second argument of yield() not a string (for signal name).");
 		} else if (!obj->has_signal(signal)) {
-			_report(ip, "Yield signal '" + signal + "' does not exist in the object.");
+			_report(int(pc - code), "Yield signal '" + signal + "' does not exist in the object.");
 		} else {
 			Vector<Variant> binds;
 			binds.push_back(retvalue);
@@ -1085,21 +1417,39 @@ OPCODE_RESUME_VALUE : {
 	{
 		GET_VARIANT_PTR(result, 1);
 		*result = state_frame ? state_frame->result : Variant();
-		ip += 2;
+		pc += 2;
 	}
 	DISPATCH();
 }
 
 OPCODE_JUMP : {
 	{
-		const int target = code[ip + 1];
-		if (unlikely(target < ip && QVScriptLanguage::step_budget >= 0)) {
+		const int target = pc[1];
+		if (unlikely(budgeted && code + target < pc)) {
 			if (QVScriptLanguage::step_budget == 0) {
 				goto exit_function;
 			}
 			QVScriptLanguage::step_budget--;
 		}
-		ip = target;
+		pc = code + target;
+	}
+	DISPATCH();
+}
+
+OPCODE_JUMP_UNLESS : {
+	{
+		const Variant::Operator op = Variant::Operator(pc[1]);
+		GET_VARIANT_PTR(a, 2);
+		GET_VARIANT_PTR(b, 3);
+		bool truth;
+		{
+			Variant result;
+			if (!_evaluate_fast(op, *a, *b, result)) {
+				_evaluate_generic(int(pc - code), 5, op, a, b, &result);
+			}
+			truth = _truth(result);
+		}
+		pc = truth ? pc + 5 : code + pc[4];
 	}
 	DISPATCH();
 }
@@ -1108,9 +1458,9 @@ OPCODE_JUMP_IF_TRUE : {
 	{
 		GET_VARIANT_PTR(test, 1);
 		if (_truth(*test)) {
-			ip = code[ip + 2];
+			pc = code + pc[2];
 		} else {
-			ip += 3;
+			pc += 3;
 		}
 	}
 	DISPATCH();
@@ -1120,9 +1470,9 @@ OPCODE_JUMP_IF_FALSE : {
 	{
 		GET_VARIANT_PTR(test, 1);
 		if (!_truth(*test)) {
-			ip = code[ip + 2];
+			pc = code + pc[2];
 		} else {
-			ip += 3;
+			pc += 3;
 		}
 	}
 	DISPATCH();
@@ -1130,7 +1480,7 @@ OPCODE_JUMP_IF_FALSE : {
 
 OPCODE_JUMP_DEFAULT_ARGS : {
 	{
-		ip = default_arg_ptr[defarg];
+		pc = code + default_arg_ptr[defarg];
 	}
 	DISPATCH();
 }
@@ -1145,29 +1495,37 @@ OPCODE_ITER_BEGIN : {
 	{
 		GET_VARIANT_PTR(counter, 1);
 		GET_VARIANT_PTR(container, 2);
-		// A counted loop (what "range(n)" becomes): counter and iterator
-		// are the same int, the step needs no call.
-		if (container->get_type() == Variant::INT) {
-			VariantPayload::set_scalar(*counter, int64_t(0));
-			if (*(const int64_t *)VariantPayload::mem(*container) > 0) {
+		// A counted loop (what "range" becomes) needs no call: the counter
+		// is the int the loop variable takes.
+		int64_t from, to, step;
+		if (_counted_range(*container, from, to, step)) {
+			VariantPayload::set_scalar(*counter, from);
+			if (step > 0 ? from < to : (step < 0 && from > to)) {
+				if (step == 1) {
+					// The container is the loop's own slot (the compiler
+					// copies the iterated value there): counting up by one
+					// to a bound is what an int says, and its step is the
+					// quickest.
+					VariantPayload::set_scalar(*container, to);
+				}
 				GET_VARIANT_PTR(iterator, 4);
-				VariantPayload::set_scalar(*iterator, int64_t(0));
-				ip += 5;
+				VariantPayload::set_scalar(*iterator, from);
+				pc += 5;
 			} else {
-				ip = code[ip + 3];
+				pc = code + pc[3];
 			}
 			DISPATCH();
 		}
 		valid = true;
 		if (!container->iter_init(*counter, valid)) {
 			if (unlikely(!valid)) {
-				_report(ip, "Unable to iterate on object of type '" + _type_text(*container) + "'.");
+				_report(int(pc - code), "Unable to iterate on object of type '" + _type_text(*container) + "'.");
 			}
-			ip = code[ip + 3];
+			pc = code + pc[3];
 		} else {
 			GET_VARIANT_PTR(iterator, 4);
 			*iterator = container->iter_get(*counter, valid);
-			ip += 5;
+			pc += 5;
 		}
 	}
 	DISPATCH();
@@ -1177,64 +1535,66 @@ OPCODE_ITER_NEXT : {
 	{
 		GET_VARIANT_PTR(counter, 1);
 		GET_VARIANT_PTR(container, 2);
-		if (container->get_type() == Variant::INT && counter->get_type() == Variant::INT) {
-			// The counter stays below the bound, so the step cannot overflow.
-			const int64_t k = *(const int64_t *)VariantPayload::mem(*counter) + 1;
-			if (k >= *(const int64_t *)VariantPayload::mem(*container)) {
-				ip = code[ip + 3];
-			} else {
-				VariantPayload::set_scalar(*counter, k);
-				GET_VARIANT_PTR(iterator, 4);
-				VariantPayload::set_scalar(*iterator, k);
-				ip += 5;
-			}
-			DISPATCH();
-		}
-		if (container->get_type() == Variant::ARRAY && counter->get_type() == Variant::INT) {
-			// Elements read in place: the generic step copies the array to
-			// learn its length.
-			const Array &array = *reinterpret_cast<const Array *>(VariantPayload::mem(*container));
-			const int64_t k = *(const int64_t *)VariantPayload::mem(*counter) + 1;
-			if (k >= array.size()) {
-				ip = code[ip + 3];
-			} else {
-				VariantPayload::set_scalar(*counter, k);
-				GET_VARIANT_PTR(iterator, 4);
-				*iterator = array[int(k)];
-				ip += 5;
-			}
-			DISPATCH();
-		}
-		valid = true;
-		if (!container->iter_next(*counter, valid)) {
-			ip = code[ip + 3];
+		GET_VARIANT_PTR(iterator, 4);
+		if (_iter_step(*counter, *container, *iterator)) {
+			pc += 5;
 		} else {
-			GET_VARIANT_PTR(iterator, 4);
-			*iterator = container->iter_get(*counter, valid);
-			ip += 5;
+			pc = code + pc[3];
 		}
+	}
+	DISPATCH();
+}
+
+OPCODE_ITER_LOOP : {
+	{
+		// The compiler gives this instruction frame slots only.
+		Variant *counter = &stack[pc[1] & ADDR_MASK];
+		const Variant *container = &stack[pc[2] & ADDR_MASK];
+		Variant *iterator = &stack[pc[4] & ADDR_MASK];
+		if (likely(counter->get_type() == Variant::INT && container->get_type() == Variant::INT)) {
+			// Counting up to an int: the counter stays below the bound, so
+			// the step cannot overflow, and it stays an int.
+			int64_t &at = *(int64_t *)VariantPayload::mem(*counter);
+			if (at + 1 >= *(const int64_t *)VariantPayload::mem(*container)) {
+				pc += 5;
+				DISPATCH();
+			}
+			at++;
+			VariantPayload::set_scalar(*iterator, at);
+		} else if (!_iter_step(*counter, *container, *iterator)) {
+			pc += 5;
+			DISPATCH();
+		}
+		// Back to the body: a backward jump, counted like OPCODE_JUMP's.
+		if (unlikely(budgeted)) {
+			if (QVScriptLanguage::step_budget == 0) {
+				goto exit_function;
+			}
+			QVScriptLanguage::step_budget--;
+		}
+		pc = code + pc[3];
 	}
 	DISPATCH();
 }
 
 OPCODE_ASSERT : {
 	{
-		ip += 3;
+		pc += 3;
 	}
 	DISPATCH();
 }
 
 OPCODE_BREAKPOINT : {
 	{
-		ip += 1;
+		pc += 1;
 	}
 	DISPATCH();
 }
 
 OPCODE_LINE : {
 	{
-		line = code[ip + 1];
-		ip += 2;
+		line = pc[1];
+		pc += 2;
 		if (ScriptDebugger *debugger = ScriptDebugger::get_singleton()) {
 			bool do_break = false;
 			if (debugger->get_lines_left() > 0) {
@@ -1265,8 +1625,11 @@ exit_function:
 	(void)line;
 	if (stack) {
 		const int alive = state_frame ? state_frame->stack_size : stack_size;
-		for (int i = 0; i < alive; i++) {
-			stack[i].~Variant();
+		for (Variant *v = stack, *end = stack + alive; v != end; v++) {
+			// Nil, bools and numbers own nothing: their slots need no work.
+			if (v->get_type() > Variant::REAL) {
+				v->~Variant();
+			}
 		}
 		if (state_frame) {
 			state_frame->stack_size = 0;

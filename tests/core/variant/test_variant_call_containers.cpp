@@ -187,6 +187,9 @@ TEST(VariantCallContainers, ByteAndStringArrayRows) {
 	EXPECT_EQ(T(vcall_on(pool_of<String>({ "a", "b", "c" }), "join", { ", " })), "a, b, c");
 	EXPECT_EQ(T(vcall_on(pool_of<String>({ "a" }), "join", { ", " })), "a");
 	EXPECT_EQ(T(vcall_on(PoolStringArray(), "join", { ", " })), "");
+	EXPECT_EQ(T(vcall_on(pool_of<String>({ "", "bc", "", "d" }), "join", { "--" })), "--bc----d");
+	EXPECT_EQ(T(vcall_on(pool_of<String>({ "ab", "", "c" }), "join", { "" })), "abc");
+	EXPECT_EQ(T(vcall_on(pool_of<String>({ "", "" }), "join", { "" })), "");
 }
 
 namespace {

@@ -1,0 +1,342 @@
+// The interpreter's quick paths against the generic ones they stand in for:
+// every operator on pairs of values through each way the compiler writes it
+// (into a temporary, straight into a local, compound, on one value twice),
+// checked against Variant::evaluate; counted loops against the generic
+// iteration; the loop step under a host's step budget; text appended in
+// place only where it is stored back; a[i][j] read in one step against two
+// reads; member variables of script objects read and written by name
+// against the instance's own get and set; vectors made of numbers against
+// the generic constructor.
+
+#include "modules/qvscript/qvscript.h"
+#include "modules/qvscript/register_types.h"
+#include "tests/modules/qvscript/token_dump.h"
+#include "tests/support/error_capture.h"
+
+#include "core/math/math_funcs.h"
+#include "core/math/vector2.h"
+#include "core/math/vector3.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace QV_TEST_UNIT {
+
+class QVScriptVMTest : public testing::Test {
+protected:
+	static void SetUpTestSuite() {
+		register_qvscript_types();
+		ScriptServer::init_languages();
+	}
+	static void TearDownTestSuite() { unregister_qvscript_types(); }
+
+	// An instance of a script of p_source (asserts that it compiles).
+	Variant instance(const std::string &p_source) {
+		Ref<QVScript> script;
+		script.instance();
+		script->set_source_code(qv_string("extends Reference\n" + p_source));
+		EXPECT_EQ(script->reload(), OK) << p_source;
+		Variant::CallError ce;
+		return script->_new(nullptr, 0, ce);
+	}
+
+	static Variant call(const Variant &p_obj, const char *p_method, std::vector<Variant> p_args) {
+		std::vector<const Variant *> args;
+		for (const Variant &a : p_args) {
+			args.push_back(&a);
+		}
+		Variant::CallError ce;
+		Object *o = p_obj;
+		Variant r = o->call(p_method, args.data(), int(args.size()), ce);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK) << p_method;
+		return r;
+	}
+};
+
+std::string text(const Variant &p_v) {
+	return qv_utf8(Variant::get_type_name(p_v.get_type()) + " " + p_v.operator String());
+}
+
+TEST_F(QVScriptVMTest, OperatorsAnswerAsTheGenericOperator) {
+	const struct {
+		const char *text;
+		Variant::Operator op;
+	} ops[] = {
+		{ "+", Variant::OP_ADD },
+		{ "-", Variant::OP_SUBTRACT },
+		{ "*", Variant::OP_MULTIPLY },
+		{ "/", Variant::OP_DIVIDE },
+		{ "%", Variant::OP_MODULE },
+		{ "==", Variant::OP_EQUAL },
+		{ "!=", Variant::OP_NOT_EQUAL },
+		{ "<", Variant::OP_LESS },
+		{ "<=", Variant::OP_LESS_EQUAL },
+		{ ">", Variant::OP_GREATER },
+		{ ">=", Variant::OP_GREATER_EQUAL },
+		{ "&", Variant::OP_BIT_AND },
+		{ "<<", Variant::OP_SHIFT_LEFT },
+	};
+	Array one;
+	one.push_back(1);
+	const std::vector<Variant> values = { 7, -7, 3, 0, -1, int64_t(INT64_MAX), int64_t(INT64_MIN), 3.0, 2.5, -0.0, Math_NAN, Math_INF,
+		String("ab"), String("c"), true, Variant(), Vector2(1, 2), one };
+	ErrorCapture errors;
+	for (const auto &op : ops) {
+		const std::string o = op.text;
+		const bool compound = o != "==" && o != "!=" && o != "<" && o != "<=" && o != ">" && o != ">=";
+		// Each form the compiler writes differently: into a temporary (the
+		// returned value), straight into a local, compound into an
+		// argument, and one value on both sides in place.
+		std::string src = "func temp(a, b):\n\treturn a " + o + " b\n"
+								  "func local(a, b):\n\tvar c = \"held\"\n\tc = a " + o + " b\n\treturn c\n"
+								  "func same(a):\n\ta = a " + o + " a\n\treturn a\n";
+		if (compound) {
+			src += "func compound(a, b):\n\ta " + o + "= b\n\treturn a\n";
+		} else {
+			// A comparison tested by an if or a while is never stored.
+			src += "func test_if(a, b):\n\tif a " + o + " b:\n\t\treturn true\n\treturn false\n"
+				   "func test_while(a, b):\n\tvar n = 0\n\twhile a " + o + " b:\n\t\tn += 1\n\t\tif n == 2:\n\t\t\tbreak\n\treturn n == 2\n";
+		}
+		Variant obj = instance(src);
+		for (const Variant &a : values) {
+			for (const Variant &b : values) {
+				Variant expected;
+				bool valid = true;
+				Variant::evaluate(op.op, a, b, expected, valid);
+				if (!valid) {
+					expected = Variant();
+				}
+				const std::string what = text(a) + " " + o + " " + text(b);
+				std::vector<const char *> forms = { "temp", "local" };
+				if (compound) {
+					forms.push_back("compound");
+				}
+				for (const char *form : forms) {
+					errors.clear();
+					const Variant got = call(obj, form, { a, b });
+					EXPECT_TRUE(got.get_type() == expected.get_type() && (got.hash_compare(expected) || got == expected)) << form << ": " << what << " gave " << text(got) << ", not " << text(expected);
+					EXPECT_EQ(errors.count() != 0, !valid) << form << ": " << what;
+				}
+				if (!compound) {
+					for (const char *form : { "test_if", "test_while" }) {
+						errors.clear();
+						EXPECT_EQ(bool(call(obj, form, { a, b })), expected.booleanize()) << form << ": " << what;
+						EXPECT_EQ(errors.count() != 0, !valid) << form << ": " << what;
+					}
+				}
+			}
+			Variant twice;
+			bool valid = true;
+			Variant::evaluate(op.op, a, a, twice, valid);
+			if (!valid) {
+				twice = Variant();
+			}
+			const Variant got = call(obj, "same", { a });
+			EXPECT_TRUE(got.get_type() == twice.get_type() && (got.hash_compare(twice) || got == twice)) << "same: " << text(a) << " " << o << " itself gave " << text(got) << ", not " << text(twice);
+		}
+	}
+}
+
+// The values the generic iteration gives for p_container, at most p_limit.
+Array generic_walk(const Variant &p_container, int p_limit = 100) {
+	Array out;
+	Variant counter;
+	bool valid = true;
+	if (!p_container.iter_init(counter, valid)) {
+		return out;
+	}
+	do {
+		out.push_back(p_container.iter_get(counter, valid));
+	} while (out.size() < p_limit && p_container.iter_next(counter, valid));
+	return out;
+}
+
+TEST_F(QVScriptVMTest, CountedLoopsVisitWhatTheGenericIterationVisits) {
+	Variant obj = instance(
+			"func walk(c):\n\tvar out = []\n\tfor i in c:\n\t\tout.append(i)\n\t\tif out.size() == 100:\n\t\t\tbreak\n\treturn out\n"
+			"func range2(a, b):\n\tvar out = []\n\tfor i in range(a, b):\n\t\tout.append(i)\n\t\tif out.size() == 100:\n\t\t\tbreak\n\treturn out\n"
+			"func range3(a, b, s):\n\tvar out = []\n\tfor i in range(a, b, s):\n\t\tout.append(i)\n\t\tif out.size() == 100:\n\t\t\tbreak\n\treturn out\n");
+	const std::vector<Variant> containers = { 0, 5, -3, 2.5, Vector2(2, 5), Vector2(5, 2), Vector2(-2.7, 3.2), Vector2(3, 3),
+		Vector3(0, 10, 3), Vector3(5, 2, -1), Vector3(1, 10, 0), Vector3(10, 1, 3), Vector3(2, 2, 1), Vector3(-5, 5, 2.9),
+		Vector3(0, 4, 1), Vector3(8, -8, -5) };
+	for (const Variant &c : containers) {
+		const Array expected = generic_walk(c);
+		EXPECT_EQ(qv_utf8(Variant(call(obj, "walk", { c })).operator String()), qv_utf8(Variant(expected).operator String())) << text(c);
+		if (c.get_type() == Variant::VECTOR2) {
+			const Vector2 v = c;
+			EXPECT_EQ(qv_utf8(Variant(call(obj, "range2", { double(v.x), double(v.y) })).operator String()), qv_utf8(Variant(expected).operator String())) << text(c);
+		} else if (c.get_type() == Variant::VECTOR3) {
+			const Vector3 v = c;
+			EXPECT_EQ(qv_utf8(Variant(call(obj, "range3", { double(v.x), double(v.y), double(v.z) })).operator String()), qv_utf8(Variant(expected).operator String())) << text(c);
+		}
+	}
+}
+
+TEST_F(QVScriptVMTest, AStepBudgetEndsACountedLoop) {
+	Variant obj = instance(
+			"var turns = 0\n"
+			"func spin():\n\tfor i in range(9223372036854775807):\n\t\tturns += 1\n\treturn turns\n"
+			"func spin_array():\n\tvar a = [1, 2, 3]\n\twhile true:\n\t\tfor x in a:\n\t\t\tturns += 1\n");
+	for (const char *method : { "spin", "spin_array" }) {
+		Object *o = obj;
+		o->set("turns", 0);
+		QVScriptLanguage::step_budget = 1000;
+		call(obj, method, {});
+		QVScriptLanguage::step_budget = -1;
+		const int turns = o->get("turns");
+		EXPECT_GT(turns, 100) << method;
+		EXPECT_LE(turns, 1000) << method;
+	}
+}
+
+TEST_F(QVScriptVMTest, TextIsAppendedInPlaceOnlyWhereItIsStoredBack) {
+	Variant obj = instance(
+			"var m = \"m\"\n"
+			"func sum_into_other(s, t):\n\tvar u = \"\"\n\tu = s + t\n\treturn [s, t, u]\n"
+			"func sum_into_new(s, t):\n\tvar u = s + t\n\treturn [s, t, u]\n"
+			"func append_copy(s):\n\tvar u = s\n\tu += \"x\"\n\tu = u + \"y\"\n\treturn [s, u]\n"
+			"func append_itself(s):\n\ts += s\n\ts = s + s\n\treturn s\n"
+			"func append_member(t):\n\tvar before = m\n\tm += t\n\tm = m + t\n\treturn [before, m]\n");
+	EXPECT_EQ(qv_utf8(call(obj, "sum_into_other", { String("ab"), String("c") }).operator String()), "[ab, c, abc]");
+	EXPECT_EQ(qv_utf8(call(obj, "sum_into_new", { String("ab"), String("c") }).operator String()), "[ab, c, abc]");
+	EXPECT_EQ(qv_utf8(call(obj, "append_copy", { String("s") }).operator String()), "[s, sxy]");
+	EXPECT_EQ(qv_utf8(call(obj, "append_itself", { String("ab") }).operator String()), "abababab");
+	EXPECT_EQ(qv_utf8(call(obj, "append_member", { String("t") }).operator String()), "[m, mtt]");
+}
+
+TEST_F(QVScriptVMTest, DoubleIndexReadsAsTwoReads) {
+	Variant obj = instance(
+			"func fused(a, i, j):\n\treturn a[i][j]\n"
+			"func apart(a, i, j):\n\tvar row = a[i]\n\treturn row[j]\n"
+			"func made(i, j):\n\treturn [[1, 2], {\"k\": 3}][i][j]\n"
+			"func made_apart(i, j):\n\tvar all = [[1, 2], {\"k\": 3}]\n\tvar row = all[i]\n\treturn row[j]\n");
+	Array row0, row1, grid;
+	row0.push_back(1);
+	row0.push_back(2.5);
+	row1.push_back(String("x"));
+	Dictionary d;
+	d["k"] = row0;
+	d[1] = String("text");
+	grid.push_back(row0);
+	grid.push_back(row1);
+	grid.push_back(d);
+	grid.push_back(7);
+	const std::vector<Variant> containers = { grid, d, String("abc"), 5 };
+	const std::vector<Variant> indices = { 0, 1, 2, 3, -1, -4, 9, 1.5, String("k"), Variant() };
+	ErrorCapture errors;
+	for (const Variant &c : containers) {
+		for (const Variant &i : indices) {
+			for (const Variant &j : indices) {
+				const std::string what = text(c) + "[" + text(i) + "][" + text(j) + "]";
+				errors.clear();
+				const Variant apart = call(obj, "apart", { c, i, j });
+				const size_t apart_reports = errors.count();
+				errors.clear();
+				const Variant fused = call(obj, "fused", { c, i, j });
+				EXPECT_EQ(text(fused), text(apart)) << what;
+				EXPECT_EQ(errors.count(), apart_reports) << what;
+			}
+		}
+	}
+	for (const Variant &i : indices) {
+		for (const Variant &j : indices) {
+			EXPECT_EQ(text(call(obj, "made", { i, j })), text(call(obj, "made_apart", { i, j }))) << text(i) << " " << text(j);
+		}
+	}
+}
+
+TEST_F(QVScriptVMTest, MembersByNameReadAndWriteAsTheInstanceDoes) {
+	Variant obj = instance(
+			"class Base:\n\tvar inherited = 1\n"
+			"class Thing extends Base:\n"
+			"\tvar plain = 2\n\tvar typed: int = 3\n\tvar shown = 4 setget set_shown, get_shown\n"
+			"\tfunc set_shown(v):\n\t\tshown = v * 10\n\tfunc get_shown():\n\t\treturn shown + 1\n"
+			"func make():\n\treturn Thing.new()\n"
+			"func read(o, which):\n"
+			"\tmatch which:\n\t\t0:\n\t\t\treturn o.inherited\n\t\t1:\n\t\t\treturn o.plain\n\t\t2:\n\t\t\treturn o.typed\n\t\t3:\n\t\t\treturn o.shown\n\t\t4:\n\t\t\treturn o.missing\n"
+			"func write(o, which, v):\n"
+			"\tmatch which:\n\t\t0:\n\t\t\to.inherited = v\n\t\t1:\n\t\t\to.plain = v\n\t\t2:\n\t\t\to.typed = v\n\t\t3:\n\t\t\to.shown = v\n\t\t4:\n\t\t\to.missing = v\n"
+			"func of_new():\n\treturn make().plain\n");
+	const char *names[] = { "inherited", "plain", "typed", "shown", "missing" };
+	const std::vector<Variant> values = { 5, 2.75, String("s"), Variant() };
+	ErrorCapture errors;
+	for (int which = 0; which < 5; which++) {
+		for (const Variant &v : values) {
+			// The same write by the engine's generic set on a twin object.
+			Variant ours = call(obj, "make", {});
+			Variant twin = call(obj, "make", {});
+			errors.clear();
+			call(obj, "write", { ours, which, v });
+			const size_t write_reports = errors.count();
+			errors.clear();
+			bool valid = true;
+			twin.set_named(names[which], v, &valid);
+			if (!valid) {
+				ERR_PRINT("refused");
+			}
+			EXPECT_EQ(write_reports, errors.count()) << names[which] << " = " << text(v);
+			for (int read = 0; read < 5; read++) {
+				errors.clear();
+				const Variant got = call(obj, "read", { ours, read });
+				const size_t read_reports = errors.count();
+				errors.clear();
+				valid = true;
+				const Variant expected = twin.get_named(names[read], &valid);
+				if (!valid) {
+					ERR_PRINT("refused");
+				}
+				EXPECT_EQ(text(got), valid ? text(expected) : text(Variant())) << names[read] << " after " << names[which] << " = " << text(v);
+				EXPECT_EQ(read_reports, errors.count()) << names[read] << " after " << names[which] << " = " << text(v);
+			}
+		}
+	}
+	// The only count of the object is the temporary the member is read from.
+	EXPECT_EQ(int(call(obj, "of_new", {})), 2);
+}
+
+TEST_F(QVScriptVMTest, ANamedReadFollowsAReloadedScript) {
+	Ref<QVScript> target;
+	target.instance();
+	target->set_source_code("extends Reference\nvar a = 1\nvar b = 2\n");
+	ASSERT_EQ(target->reload(), OK);
+	Variant::CallError ce;
+	Variant o = target->_new(nullptr, 0, ce);
+	Variant reader = instance("func a_of(o):\n\treturn o.a\nfunc set_a(o, v):\n\to.a = v\n");
+	EXPECT_EQ(int(call(reader, "a_of", { o })), 1);
+	call(reader, "set_a", { o, 10 });
+	EXPECT_EQ(int(call(reader, "a_of", { o })), 10);
+	// The members move: the read and write sites must find a by name again.
+	target->set_source_code("extends Reference\nvar b = 2\nvar c = 3\nvar a = 1\n");
+	ASSERT_EQ(target->reload(true), OK);
+	EXPECT_EQ(int(call(reader, "a_of", { o })), 10);
+	call(reader, "set_a", { o, 20 });
+	EXPECT_EQ(int(Object::cast_to<Object>(o)->get("a")), 20);
+	EXPECT_EQ(int(Object::cast_to<Object>(o)->get("b")), 2);
+}
+
+TEST_F(QVScriptVMTest, VectorsOfNumbersAsTheGenericConstructor) {
+	Variant obj = instance("func v2(a, b):\n\treturn Vector2(a, b)\nfunc v3(a, b, c):\n\treturn Vector3(a, b, c)\n");
+	const std::vector<Variant> parts = { 3, -7, int64_t(9007199254740993), int64_t(INT64_MIN), 2.5, 1e300, Math_NAN, String("4"), true, Variant() };
+	ErrorCapture errors;
+	for (const Variant &a : parts) {
+		for (const Variant &b : parts) {
+			const Variant *args2[] = { &a, &b };
+			Variant::CallError ce;
+			Variant expected = Variant::construct(Variant::VECTOR2, args2, 2, ce, true);
+			if (ce.error != Variant::CallError::CALL_OK) {
+				expected = Variant();
+			}
+			EXPECT_EQ(text(call(obj, "v2", { a, b })), text(expected)) << text(a) << ", " << text(b);
+			const Variant *args3[] = { &a, &b, &a };
+			expected = Variant::construct(Variant::VECTOR3, args3, 3, ce, true);
+			if (ce.error != Variant::CallError::CALL_OK) {
+				expected = Variant();
+			}
+			EXPECT_EQ(text(call(obj, "v3", { a, b, a })), text(expected)) << text(a) << ", " << text(b);
+		}
+	}
+}
+
+} // namespace QV_TEST_UNIT
