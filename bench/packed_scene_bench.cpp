@@ -34,15 +34,16 @@ struct SceneEnv {
 			settings = memnew(ProjectSettings);
 		}
 		queue = memnew(MessageQueue);
-		register_scene_types();
+		// The server first: the default theme's textures live in it.
 		Rasterizer::set_create_func(RasterizerRecording::create_current);
 		server = memnew(RedoruRezizeRaster);
 		server->init();
+		register_scene_types();
 	}
 	~SceneEnv() {
+		unregister_scene_types();
 		server->finish();
 		memdelete(server);
-		unregister_scene_types();
 		memdelete(queue);
 		if (settings) {
 			memdelete(settings);

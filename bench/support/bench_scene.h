@@ -28,10 +28,11 @@ struct BenchScene {
 			settings = memnew(ProjectSettings);
 		}
 		queue = memnew(MessageQueue);
-		register_scene_types();
+		// The server first: the default theme's textures live in it.
 		Rasterizer::set_create_func(RasterizerRecording::create_current);
 		server = memnew(RedoruRezizeRaster);
 		server->init();
+		register_scene_types();
 		tree = memnew(SceneTree);
 		tree->init();
 	}
@@ -39,9 +40,9 @@ struct BenchScene {
 		tree->finish();
 		memdelete(tree);
 		queue->flush();
+		unregister_scene_types();
 		server->finish();
 		memdelete(server);
-		unregister_scene_types();
 		memdelete(queue);
 		if (settings) {
 			memdelete(settings);

@@ -46,4 +46,13 @@ enum HAlign {
 	HALIGN_RIGHT
 };
 
+// Corners of a rectangle, clockwise from the top left, in the order of the
+// global CORNER_ constants.
+enum Corner {
+	CORNER_TOP_LEFT,
+	CORNER_TOP_RIGHT,
+	CORNER_BOTTOM_RIGHT,
+	CORNER_BOTTOM_LEFT
+};
+
 #endif // QV_MATH_DEFS_H

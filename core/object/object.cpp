@@ -259,12 +259,13 @@ void *Object::get_language_binding(int p_language_index) {
 
 /* Object: calls */
 
-namespace {
-const StringName &free_name() {
-	static const StringName name("free");
-	return name;
+// "free" as the core names hold it; compared as text where there are none
+// (objects called before start-up or after shutdown). Not a static name: it
+// would outlive the name table and be reported as a leak at exit.
+static bool _is_free_method(const StringName &p_method) {
+	const CoreStringNames *names = CoreStringNames::get_singleton();
+	return names ? p_method == names->free_ : String(p_method) == "free";
 }
-} // namespace
 
 StringName (*object_engine_singleton_name_func)(const Object *p_object) = nullptr;
 
@@ -281,7 +282,7 @@ static bool _refuse_free(Object *p_object) {
 Variant Object::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	r_error.error = Variant::CallError::CALL_OK;
 
-	if (p_method == free_name()) {
+	if (_is_free_method(p_method)) {
 		if (!_refuse_free(this)) {
 			memdelete(this);
 		}
@@ -313,7 +314,7 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 }
 
 void Object::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
-	if (p_method == free_name()) {
+	if (_is_free_method(p_method)) {
 		if (!_refuse_free(this)) {
 			memdelete(this);
 		}
@@ -369,7 +370,7 @@ Variant Object::callv(const StringName &p_method, const Array &p_args) {
 }
 
 bool Object::has_method(const StringName &p_method) const {
-	if (p_method == free_name()) {
+	if (_is_free_method(p_method)) {
 		return true;
 	}
 	if (script_instance && script_instance->has_method(p_method)) {

@@ -3,6 +3,8 @@
 #include "core/io/file_access.h"
 #include "drivers/png/png_driver_common.h"
 
+#include <cstring>
+
 // Reads from the current position to the end: a file handed over after a
 // container header gives the decoder exactly the embedded stream.
 Error ImageLoaderPNG::load_image(Ref<Image> p_image, FileAccess *f, bool p_force_linear, float p_scale) {
@@ -30,11 +32,33 @@ void ImageLoaderPNG::get_recognized_extensions(List<String> *p_extensions) const
 	p_extensions->push_back("png");
 }
 
+// The length of a PNG stream held in memory without one: its chunks walked
+// up to IEND. Only for bytes the program itself carries (the default
+// theme's images); 0 when they are no PNG stream or run past the limit.
+static size_t _stream_length(const uint8_t *p_png) {
+	static const uint8_t SIGNATURE[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+	static const size_t LIMIT = size_t(1) << 26;
+	if (!p_png || memcmp(p_png, SIGNATURE, 8) != 0) {
+		return 0;
+	}
+	size_t at = 8;
+	while (at <= LIMIT) {
+		const uint8_t *c = p_png + at;
+		const size_t length = (size_t(c[0]) << 24) | (size_t(c[1]) << 16) | (size_t(c[2]) << 8) | c[3];
+		at += length + 12; // length, type, data, CRC
+		if (memcmp(c + 4, "IEND", 4) == 0) {
+			return at;
+		}
+	}
+	return 0;
+}
+
 Ref<Image> ImageLoaderPNG::load_mem_png(const uint8_t *p_png, int p_size) {
 	Ref<Image> img;
 	img.instance();
-	// A negative length would become a huge size_t: refused as empty.
-	const Error err = PNGDriverCommon::png_to_image(p_png, p_size > 0 ? size_t(p_size) : 0, false, img);
+	// A negative length means none was kept: the stream ends at its IEND.
+	const size_t size = p_size < 0 ? _stream_length(p_png) : size_t(p_size);
+	const Error err = PNGDriverCommon::png_to_image(p_png, size, false, img);
 	ERR_FAIL_COND_V(err, Ref<Image>());
 	return img;
 }

@@ -16,9 +16,17 @@
 #include "scene/2d/sprite.h"
 #include "scene/2d/visibility_notifier_2d.h"
 #include "scene/2d/y_sort.h"
+#include "scene/resources/style_box.h"
+
+// Style boxes sit below the canvas items; they learn which item is drawing
+// through this.
+static Object *_current_item_drawn() {
+	return CanvasItem::get_current_item_drawn();
+}
 
 void register_scene_2d_types() {
 	ClassDB::register_virtual_class<CanvasItem>();
+	StyleBox::current_item_drawn_func = &_current_item_drawn;
 	ClassDB::register_class<Node2D>();
 	ClassDB::register_class<CollisionObject2D>();
 	ClassDB::register_class<VisibilityNotifier2D>();

@@ -95,11 +95,16 @@ void register_scene_resources_types() {
 	ClassDB::register_class<ArrayMesh>();
 	ClassDB::register_class<MultiMesh>();
 	register_font_types();
-	// Stand-ins of the style box the canvas item's box commands take.
+	// The style boxes controls and canvas items draw.
 	ClassDB::register_virtual_class<StyleBox>();
 	ClassDB::register_class<StyleBoxEmpty>();
+	ClassDB::register_class<StyleBoxTexture>();
 	ClassDB::register_class<StyleBoxFlat>();
+	ClassDB::register_class<StyleBoxLine>();
+	// Every kind is saved as a "StyleBox".
+	ClassDB::add_resource_base_extension("stylebox", "StyleBox");
 	ClassDB::register_class<Theme>();
+	ClassDB::add_resource_base_extension("theme", "Theme");
 
 	ClassDB::register_virtual_class<Texture>();
 	ClassDB::register_class<StreamTexture>();

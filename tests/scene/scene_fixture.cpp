@@ -2,7 +2,9 @@
 
 #include "core/object/class_db.h"
 #include "core/os/engine.h"
+#include "drivers/png/image_loader_png.h"
 #include "scene/register_scene_types.h"
+#include "scene/resources/default_theme.h"
 #include "servers/visual/rasterizer_recording.h"
 #include "servers/visual/redoru_rezize_raster.h"
 
@@ -140,6 +142,7 @@ class SceneEnvironment : public testing::Environment {
 public:
 	ProjectSettings *settings = nullptr;
 	Engine *engine = nullptr;
+	ImageLoaderPNG *png = nullptr;
 
 	void SetUp() override {
 		if (!Engine::get_singleton()) {
@@ -148,11 +151,23 @@ public:
 		if (!ProjectSettings::get_singleton()) {
 			settings = memnew(ProjectSettings);
 		}
+		// As start-up does: the PNG decoder before the scene types, whose
+		// default theme decodes its images; the theme's textures live in the
+		// server they were made in, so that one is only the registration's
+		// and each fixture builds the theme anew in its own server.
+		png = memnew(ImageLoaderPNG);
+		Rasterizer::set_create_func(RasterizerRecording::create_current);
+		RedoruRezize *registration_server = memnew(RedoruRezizeRaster);
+		registration_server->init();
 		register_scene_types();
+		clear_default_theme();
+		registration_server->finish();
+		memdelete(registration_server);
 		ClassDB::register_class<LogNode>();
 	}
 	void TearDown() override {
 		unregister_scene_types();
+		memdelete(png);
 		if (settings) {
 			memdelete(settings);
 		}
@@ -174,6 +189,7 @@ void SceneFixture::SetUp() {
 	Rasterizer::set_create_func(RasterizerRecording::create_current);
 	server = memnew(RedoruRezizeRaster);
 	server->init();
+	make_default_theme(false, Ref<Font>());
 	tree = memnew(SceneTree);
 	tree->init();
 }
@@ -184,6 +200,7 @@ void SceneFixture::TearDown() {
 		memdelete(tree);
 	}
 	MessageQueue::get_singleton()->flush();
+	clear_default_theme();
 	server->finish();
 	memdelete(server);
 	if (queue) {

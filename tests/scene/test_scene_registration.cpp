@@ -70,7 +70,9 @@ TEST_F(SceneRegistrationWithServer, EveryAreaRegistersItsClasses) {
 		{ "BitmapFont", "Font", true },
 		{ "StyleBox", "Resource", false },
 		{ "StyleBoxEmpty", "StyleBox", true },
+		{ "StyleBoxTexture", "StyleBox", true },
 		{ "StyleBoxFlat", "StyleBox", true },
+		{ "StyleBoxLine", "StyleBox", true },
 		{ "Theme", "Resource", true },
 		{ "Texture", "Resource", false },
 		{ "StreamTexture", "Texture", true },
@@ -197,7 +199,7 @@ static std::vector<std::string> register_with_theme(const std::string &p_font, c
 	return ours;
 }
 
-TEST(SceneRegistration, ACustomFontOrThemeThatDoesNotLoadIsReported) {
+TEST_F(SceneRegistrationWithServer, ACustomFontOrThemeThatDoesNotLoadIsReported) {
 	ProjectSettings *ps = ProjectSettings::get_singleton();
 	struct Case {
 		const char *font;
@@ -216,7 +218,7 @@ TEST(SceneRegistration, ACustomFontOrThemeThatDoesNotLoadIsReported) {
 	ps->set("gui/theme/custom", String());
 }
 
-TEST(SceneRegistration, ACustomFontAndThemeThatLoadAreInstalled) {
+TEST_F(SceneRegistrationWithServer, ACustomFontAndThemeThatLoadAreInstalled) {
 	TempDir dir;
 	dir.write("ui.tres", "[qv_resource type=\"Theme\" format=2]\n\n[resource]\nTooltipLabel/colors/font_color = Color( 1, 0, 0, 1 )\nTooltipLabel/constants/shadow_offset_x = 3\n");
 	dir.write("ui_font.tres", "[qv_resource type=\"BitmapFont\" format=2]\n\n[resource]\n");

@@ -18,6 +18,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
+#include "tests/platform/x11/x11_default_theme.h"
 #include "tests/scene/gui/action_input.h"
 
 namespace QV_TEST_UNIT {
@@ -71,6 +72,8 @@ protected:
 		X11Suite::SetUp();
 		if (!ClassDB::class_exists("Viewport")) {
 			register_scene_types();
+		} else {
+			x11_make_default_theme();
 		}
 		if (!ClassDB::class_exists("GuiProbe")) {
 			ClassDB::register_class<GuiProbe>();
@@ -92,6 +95,7 @@ protected:
 	void TearDown() override {
 		tree->finish();
 		X11Suite::TearDown(); // deletes the tree
+		x11_clear_default_theme(); // its textures live in this suite's rendering server
 		if (queue) {
 			MessageQueue::get_singleton()->flush();
 			memdelete(queue);

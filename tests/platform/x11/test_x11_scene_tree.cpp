@@ -12,6 +12,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
+#include "tests/platform/x11/x11_default_theme.h"
 
 #include <algorithm>
 #include <csignal>
@@ -56,6 +57,8 @@ protected:
 			register_scene_types();
 			ClassDB::register_class<InputProbe>();
 			registered = true;
+		} else {
+			x11_make_default_theme();
 		}
 		if (!MessageQueue::get_singleton()) {
 			queue = memnew(MessageQueue);
@@ -72,6 +75,7 @@ protected:
 	void TearDown() override {
 		tree->finish();
 		X11Suite::TearDown(); // deletes the tree
+		x11_clear_default_theme(); // its textures live in this suite's rendering server
 		if (queue) {
 			MessageQueue::get_singleton()->flush();
 			memdelete(queue);

@@ -336,6 +336,41 @@ TEST_F(Pixels2DTest, FrameDrawingNothingShowsTheClearColourOnTheWindowAndInTheTe
 	server->viewport_detach(viewport);
 }
 
+// A rounded, bordered, anti-aliased flat box over its shadow, checked where
+// the geometry puts each part: the box (12, 12, 40, 40) has a 4-pixel green
+// border pulled in one pixel for its fringe, corners of radius 10, a blue
+// centre, and an opaque red shadow fading to nothing 6 pixels out.
+TEST_F(Pixels2DTest, FlatStyleBoxDrawsBorderCornersAndShadow) {
+	Ref<StyleBoxFlat> box;
+	box.instance();
+	box->set_bg_color(Color(0, 0, 1));
+	box->set_border_color(Color(0, 1, 0));
+	box->set_border_width_all(4);
+	box->set_corner_radius_all(10);
+	box->set_shadow_color(Color(1, 0, 0, 1));
+	box->set_shadow_size(6);
+	DrawProbe *panel = probe(root(), "panel");
+	panel->body = [box](DrawProbe *self) { self->draw_style_box(box, Rect2(12, 12, 40, 40)); };
+	render();
+	EXPECT_TRUE(pixel_near(at(32, 32), BLUE));
+	EXPECT_TRUE(pixel_near(at(14, 32), GREEN)); // left border, x 13..16
+	EXPECT_TRUE(pixel_near(at(49, 32), GREEN)); // right border, x 48..51
+	EXPECT_TRUE(pixel_near(at(32, 14), GREEN));
+	EXPECT_TRUE(pixel_near(at(16, 16), GREEN)); // the border turning the corner
+	EXPECT_TRUE(pixel_near(at(19, 19), BLUE)); // inside the rounded centre
+	// The outer fringe: half the border over the shadow's filled inside.
+	EXPECT_TRUE(pixel_near(at(12, 32), { 128, 128, 0, 255 }, 20));
+	// The shadow 2.5 pixels out of 6: red at 3.5 / 6 of full strength.
+	EXPECT_TRUE(pixel_near(at(9, 32), { 149, 0, 0, 255 }, 12));
+	EXPECT_TRUE(pixel_near(at(2, 32), BLACK)); // past the shadow
+	// The rounded-off corner shows shadow, not the box.
+	const Pixel corner = at(13, 13);
+	EXPECT_GT(corner.r, 110);
+	EXPECT_LT(corner.r, 230);
+	EXPECT_LT(corner.g, 30);
+	EXPECT_LT(corner.b, 30);
+}
+
 // Screenshot code reads a viewport through its texture, which keeps the
 // target's rows as GL holds them: a flipped viewport gives the canvas
 // upright, an unflipped one upside down.

@@ -1,7 +1,7 @@
-// The canvas item's text and box commands over the font and style box
-// stand-ins: glyph placement on the baseline, kerning, the clip width,
+// The canvas item's text and box commands over the font stand-in and the
+// flat style box: glyph placement on the baseline, kerning, the clip width,
 // outlines before glyphs, draw_char's refusals and advance, and the flat
-// box's border and centre rectangles.
+// box's border and centre rings.
 
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"
@@ -184,6 +184,9 @@ TEST_F(CanvasTextTest, DrawCharRefusesAndReturnsTheAdvance) {
 	EXPECT_EQ(command_count(p), 0);
 }
 
+// One command per draw: a triangle list whose first ring is the border
+// (its outer edge on the box, its inner edge on the infill) and whose last
+// is the centre; square corners give 16 vertices a ring.
 TEST_F(CanvasTextTest, FlatStyleBoxRecordsItsBorderThenItsCentre) {
 	Ref<StyleBoxFlat> box;
 	box.instance();
@@ -194,32 +197,31 @@ TEST_F(CanvasTextTest, FlatStyleBoxRecordsItsBorderThenItsCentre) {
 		int border;
 		bool center;
 		Rect2 rect;
-		std::vector<Rect2> borders; // green, in this order
-		std::vector<Rect2> centre; // blue, after them; empty or one
+		Rect2 infill; // where the border ring's inner edge lies
+		int rings; // border and centre rings, 16 vertices each
 	};
 	const Case cases[] = {
-		{ 0, true, Rect2(2, 3, 20, 10), {}, { Rect2(2, 3, 20, 10) } },
-		{ 2, true, Rect2(2, 3, 20, 10), { Rect2(2, 3, 20, 2), Rect2(2, 11, 20, 2), Rect2(2, 5, 2, 6), Rect2(20, 5, 2, 6) }, { Rect2(4, 5, 16, 6) } },
-		{ 2, false, Rect2(2, 3, 20, 10), { Rect2(2, 3, 20, 2), Rect2(2, 11, 20, 2), Rect2(2, 5, 2, 6), Rect2(20, 5, 2, 6) }, {} },
-		// A negative size is drawn where it reaches.
-		{ 1, true, Rect2(10, 10, -4, -4), { Rect2(6, 6, 4, 1), Rect2(6, 9, 4, 1), Rect2(6, 7, 1, 2), Rect2(9, 7, 1, 2) }, { Rect2(7, 7, 2, 2) } },
-		// A border past half the box fills it from both sides and meets:
-		// no sides, no centre.
-		{ 8, true, Rect2(0, 0, 20, 10), { Rect2(0, 0, 20, 5), Rect2(0, 5, 20, 5) }, {} },
+		{ 0, true, Rect2(2, 3, 20, 10), Rect2(2, 3, 20, 10), 1 },
+		{ 2, true, Rect2(2, 3, 20, 10), Rect2(4, 5, 16, 6), 2 },
+		{ 2, false, Rect2(2, 3, 20, 10), Rect2(4, 5, 16, 6), 1 },
+		// Borders too wide for the box shrink in proportion: top and bottom
+		// 8 + 8 in 10 become 5 each, so they meet.
+		{ 8, true, Rect2(0, 0, 20, 10), Rect2(8, 5, 4, 0), 2 },
 	};
 	for (const Case &c : cases) {
 		box->set_border_width_all(c.border);
 		box->set_draw_center(c.center);
 		draw(p, [&](DrawProbe *self) { self->draw_style_box(box, c.rect); });
-		std::vector<Rect2> rects = c.borders;
-		rects.insert(rects.end(), c.centre.begin(), c.centre.end());
-		ASSERT_EQ(command_count(p), int(rects.size())) << c.border;
-		for (int i = 0; i < command_count(p); i++) {
-			const Item::CommandRect *r = command<Item::CommandRect>(p, i);
-			const bool centre = i >= int(c.borders.size());
-			EXPECT_EQ(r->rect, rects[i]) << c.border << " rect " << i;
-			EXPECT_EQ(r->modulate, centre ? Color(0, 0, 1) : Color(0, 1, 0)) << c.border << " rect " << i;
-		}
+		ASSERT_EQ(command_count(p), 1) << c.border;
+		const Item::CommandPolygon *poly = command<Item::CommandPolygon>(p, 0);
+		ASSERT_EQ(poly->points.size(), 16 * c.rings) << c.border;
+		const Rect2 first_outer(poly->points[1], poly->points[9] - poly->points[1]); // the outer vertices of the top-left and bottom-right corners
+		const Rect2 first_inner(poly->points[0], poly->points[8] - poly->points[0]);
+		EXPECT_EQ(first_outer, c.border ? c.rect : c.infill) << c.border;
+		EXPECT_EQ(first_inner, c.infill) << c.border;
+		const bool has_border = c.border > 0;
+		EXPECT_EQ(poly->colors[1], has_border ? Color(0, 1, 0) : Color(0, 0, 1)) << c.border;
+		EXPECT_EQ(poly->colors[poly->colors.size() - 1], c.center ? Color(0, 0, 1) : Color(0, 1, 0)) << c.border;
 	}
 	EXPECT_EQ(errors.count(), 0u);
 }

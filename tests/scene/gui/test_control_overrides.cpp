@@ -26,6 +26,7 @@ protected:
 	}
 	void TearDown() override {
 		Theme::set_default(saved_default);
+		saved_default.unref(); // its textures go with the fixture's rendering server
 		Theme::set_project_default(Ref<Theme>());
 		GuiFixture::TearDown();
 	}
@@ -95,7 +96,7 @@ TEST_F(ControlOverridesTest, IconsAndBoxesWalkTheClassChainWhereThePartsSaySo) {
 	Label *inner = add<Label>(owner);
 	EXPECT_EQ(inner->get_icon("arrow"), icon);
 	EXPECT_TRUE(inner->has_icon("arrow"));
-	EXPECT_TRUE(label->get_icon("arrow").is_null()); // no owner, no fallback icon
+	EXPECT_EQ(label->get_icon("arrow"), Theme::get_default_icon()); // no owner: the fallback icon
 	EXPECT_FALSE(label->has_icon("arrow"));
 }
 

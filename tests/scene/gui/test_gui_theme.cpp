@@ -28,6 +28,7 @@ Ref<StyleBoxFlat> flat_box(const Color &p_bg, float p_l, float p_t, float p_r, f
 	Ref<StyleBoxFlat> box;
 	box.instance();
 	box->set_bg_color(p_bg);
+	box->set_anti_aliased(false); // no fringe: the box covers exactly its rect
 	const float margins[4] = { p_l, p_t, p_r, p_b };
 	for (int m = 0; m < 4; m++) {
 		box->set_default_margin(Margin(m), margins[m]);
@@ -71,6 +72,7 @@ public:
 const Color RED(1, 0, 0, 1);
 const Color GREEN(0, 1, 0, 1);
 const Color BLUE(0, 0, 1, 1);
+const Color WHITE(1, 1, 1, 1);
 
 class GuiThemeTest : public GuiFixture {
 protected:
@@ -119,7 +121,7 @@ TEST_F(GuiThemeTest, OwnersAreHandedDownAndSearchedAlongTheClassChain) {
 	EXPECT_EQ(label->get_theme_owner(), outer);
 	EXPECT_EQ(label->get_color("font_color"), RED);
 	EXPECT_EQ(cut_off->get_theme_owner(), nullptr);
-	EXPECT_EQ(cut_off->get_color("font_color"), Color(0, 0, 0, 1));
+	EXPECT_EQ(cut_off->get_color("font_color"), WHITE); // the default theme's
 
 	// A nearer theme shadows the outer one; what it lacks the outer gives.
 	Ref<Theme> inner = theme_with_color("Label", GREEN);
@@ -159,7 +161,7 @@ TEST_F(GuiThemeTest, OwnersAreHandedDownAndSearchedAlongTheClassChain) {
 	EXPECT_EQ(label->get_theme_owner(), outer);
 	memdelete(outer);
 	EXPECT_EQ(label->get_theme_owner(), nullptr);
-	EXPECT_EQ(label->get_color("font_color"), Color(0, 0, 0, 1));
+	EXPECT_EQ(label->get_color("font_color"), WHITE);
 }
 
 TEST_F(GuiThemeTest, DefaultThemesAndFontsAnswerLast) {
@@ -170,16 +172,17 @@ TEST_F(GuiThemeTest, DefaultThemesAndFontsAnswerLast) {
 	// The project's theme answers colours for the type itself.
 	Ref<Theme> project = theme_with_color("Label", GREEN);
 	project->set_font("font", "Label", f);
-	project->set_stylebox("normal", "Control", flat_box(RED, 1, 1, 1, 1));
+	project->set_stylebox("frame", "Control", flat_box(RED, 1, 1, 1, 1));
 	Theme::set_project_default(project);
 	EXPECT_EQ(label->get_color("font_color"), GREEN);
 	// Fonts never come from the project's theme; style boxes only for the
 	// type itself (the box for "Control" does not answer a label).
 	EXPECT_TRUE(label->has_font("font"));
 	EXPECT_NE(label->get_font("font"), f);
-	EXPECT_FALSE(label->has_stylebox("normal"));
-	EXPECT_TRUE(label->get_stylebox("normal").is_valid()); // the fallback box
-	EXPECT_EQ(label->get_stylebox("normal")->get_minimum_size(), Size2());
+	EXPECT_FALSE(label->has_stylebox("frame"));
+	// The fallback box: the error image with 2-pixel texture margins.
+	ASSERT_TRUE(label->get_stylebox("frame").is_valid());
+	EXPECT_EQ(label->get_stylebox("frame")->get_minimum_size(), Size2(4, 4));
 
 	// An owner's theme with a default font ends every font search there.
 	Ref<Theme> own;
@@ -248,9 +251,14 @@ TEST_F(GuiThemeTest, TheTooltipPanelFitsItsLabelInsideTheThemesBox) {
 	// glyphs (offset by 2, 1) under its glyphs, on the baseline 6 down.
 	frame();
 	ASSERT_GE(command_count(popup), 1);
-	const Item::CommandRect *box = command<Item::CommandRect>(popup, 0);
-	EXPECT_EQ(box->rect, Rect2(0, 0, 20, 22));
-	EXPECT_EQ(box->modulate, GREEN);
+	const Item::CommandPolygon *box = command<Item::CommandPolygon>(popup, 0);
+	ASSERT_EQ(box->type, Item::Command::TYPE_POLYGON);
+	Rect2 covered(box->points[0], Size2());
+	for (int i = 1; i < box->points.size(); i++) {
+		covered.expand_to(box->points[i]);
+	}
+	EXPECT_EQ(covered, Rect2(0, 0, 20, 22));
+	EXPECT_EQ(box->colors[0], GREEN);
 	label = Object::cast_to<TooltipLabel>(popup->get_child(0));
 	ASSERT_EQ(command_count(label), 4);
 	const Rect2 expected[4] = { Rect2(2, 1, 4, 8), Rect2(6, 1, 4, 8), Rect2(0, 0, 4, 8), Rect2(4, 0, 4, 8) };

@@ -1,0 +1,228 @@
+// The flat style box's drawing: everything one draw call makes goes into
+// one indexed triangle list of rings (bands between an outer and an inner
+// rounded rectangle), later rings covering earlier ones.
+
+#include "scene/resources/style_box.h"
+
+#include "servers/redoru_rezize.h"
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+int clamp_int(int64_t p_value) {
+	return int(CLAMP(p_value, int64_t(INT_MIN), int64_t(INT_MAX)));
+}
+
+// The arrays one draw call fills; all four grow together, one entry per vertex.
+struct RingMesh {
+	Vector<Point2> verts;
+	Vector<int> indices;
+	Vector<Color> colors;
+};
+
+// The radii of rectangle p_q derived from those of the reference p_ref: a
+// side inset by k takes k off the corners it touches (never below 0), and a
+// side that lies outside adds to them.
+void derived_radii(const Rect2 &p_ref, const Rect2 &p_q, const int p_radius[4], int r_radius[4]) {
+	const int l = style_box_trunc(p_q.position.x - p_ref.position.x);
+	const int t = style_box_trunc(p_q.position.y - p_ref.position.y);
+	const int rw = style_box_trunc((p_ref.size.width - p_q.size.width) - l);
+	const int b = style_box_trunc((p_ref.size.height - p_q.size.height) - t);
+	const int inset[4] = { MIN(l, t), MIN(t, rw), MIN(rw, b), MIN(l, b) }; // by Corner
+	for (int c = 0; c < 4; c++) {
+		r_radius[c] = clamp_int(MAX(int64_t(0), int64_t(p_radius[c]) - inset[c]));
+	}
+}
+
+void arc_centres(const Rect2 &p_q, const int p_radius[4], Point2 r_centre[4]) {
+	const Point2 &pos = p_q.position;
+	const Size2 &size = p_q.size;
+	r_centre[CORNER_TOP_LEFT] = Point2(pos.x + p_radius[CORNER_TOP_LEFT], pos.y + p_radius[CORNER_TOP_LEFT]);
+	r_centre[CORNER_TOP_RIGHT] = Point2(pos.x + size.width - p_radius[CORNER_TOP_RIGHT], pos.y + p_radius[CORNER_TOP_RIGHT]);
+	r_centre[CORNER_BOTTOM_RIGHT] = Point2(pos.x + size.width - p_radius[CORNER_BOTTOM_RIGHT], pos.y + size.height - p_radius[CORNER_BOTTOM_RIGHT]);
+	r_centre[CORNER_BOTTOM_LEFT] = Point2(pos.x + p_radius[CORNER_BOTTOM_LEFT], pos.y + size.height - p_radius[CORNER_BOTTOM_LEFT]);
+}
+
+// One ring: 8 (detail + 1) vertices, inner ones at even positions, running
+// clockwise (y down) from the left end of the top-left arc; the band's
+// triangles, and with p_fill the inside through the inner vertices.
+void draw_ring(RingMesh &r_mesh, const Rect2 &p_ref, const int p_radius[4], const Rect2 &p_outer, const Rect2 &p_inner, const Color &p_inner_color, const Color &p_outer_color, int p_detail, bool p_fill) {
+	const int base = r_mesh.verts.size();
+	if (!p_radius[0] && !p_radius[1] && !p_radius[2] && !p_radius[3]) {
+		p_detail = 1; // square corners: two steps each, both in the corner point
+	}
+	int outer_r[4], inner_r[4];
+	derived_radii(p_ref, p_outer, p_radius, outer_r);
+	derived_radii(p_ref, p_inner, p_radius, inner_r);
+	Point2 outer_c[4], inner_c[4];
+	arc_centres(p_outer, outer_r, outer_c);
+	arc_centres(p_inner, inner_r, inner_c);
+
+	for (int corner = 0; corner < 4; corner++) {
+		for (int d = 0; d <= p_detail; d++) {
+			const double angle = corner * Math_PI / 2.0 + (double(d) / p_detail) * Math_PI / 2.0 + Math_PI;
+			const Vector2 dir(float(std::cos(angle)), float(std::sin(angle)));
+			r_mesh.verts.push_back(inner_c[corner] + dir * float(inner_r[corner]));
+			r_mesh.colors.push_back(p_inner_color);
+			r_mesh.verts.push_back(outer_c[corner] + dir * float(outer_r[corner]));
+			r_mesh.colors.push_back(p_outer_color);
+		}
+	}
+
+	const int n = 8 * (p_detail + 1);
+	for (int i = 0; i < n; i++) {
+		r_mesh.indices.push_back(base + i % n);
+		r_mesh.indices.push_back(base + (i + 2) % n);
+		r_mesh.indices.push_back(base + (i + 1) % n);
+	}
+	if (!p_fill) {
+		return;
+	}
+	for (int k = 0; k < n / 2; k += 2) {
+		r_mesh.indices.push_back(base + k);
+		r_mesh.indices.push_back(base + n - 4 - k);
+		r_mesh.indices.push_back(base + k + 2);
+		r_mesh.indices.push_back(base + k);
+		r_mesh.indices.push_back(base + n - 2 - k);
+		r_mesh.indices.push_back(base + n - 4 - k);
+	}
+}
+
+// Keeps a pair of widths (borders, or radii along one side) within the
+// space z: a pair that does not fit is scaled down by z / (a + b), then
+// each value is held at or below its current value and its own limit.
+void fit_pair(int p_a, int p_b, int p_z, int &r_a, int &r_b, int p_limit_a, int p_limit_b) {
+	int a = p_a, b = p_b;
+	const float sum = float(int64_t(p_a) + p_b);
+	if (sum > float(p_z)) {
+		const float f = float(p_z) / sum;
+		a = style_box_trunc(p_a * f);
+		b = style_box_trunc(p_b * f);
+	}
+	r_a = MIN(MIN(a, r_a), p_limit_a);
+	r_b = MIN(MIN(b, r_b), p_limit_b);
+}
+
+Rect2 shrink(const Rect2 &p_rect, const int p_by[4]) {
+	return Rect2(p_rect.position.x + p_by[MARGIN_LEFT], p_rect.position.y + p_by[MARGIN_TOP],
+			p_rect.size.width - p_by[MARGIN_LEFT] - p_by[MARGIN_RIGHT], p_rect.size.height - p_by[MARGIN_TOP] - p_by[MARGIN_BOTTOM]);
+}
+
+} // namespace
+
+Rect2 StyleBoxFlat::get_draw_rect(const Rect2 &p_rect) const {
+	const Rect2 e = p_rect.grow_individual(expand_margin[MARGIN_LEFT], expand_margin[MARGIN_TOP], expand_margin[MARGIN_RIGHT], expand_margin[MARGIN_BOTTOM]);
+	if (shadow_size <= 0) {
+		return e;
+	}
+	const float s = shadow_size;
+	const Rect2 shadow(e.position.x - s + shadow_offset.x, e.position.y - s + shadow_offset.y, e.size.width + 2 * s, e.size.height + 2 * s);
+	return e.merge(shadow);
+}
+
+void StyleBoxFlat::draw(RID p_canvas_item, const Rect2 &p_rect) const {
+	const bool has_border = border_width[0] > 0 || border_width[1] > 0 || border_width[2] > 0 || border_width[3] > 0;
+	const bool has_shadow = shadow_size > 0;
+	if (!has_border && !draw_center && !has_shadow) {
+		return;
+	}
+	const Rect2 style_rect = p_rect.grow_individual(expand_margin[MARGIN_LEFT], expand_margin[MARGIN_TOP], expand_margin[MARGIN_RIGHT], expand_margin[MARGIN_BOTTOM]);
+	if (std::fabs(style_rect.size.width) < 0.00001f || std::fabs(style_rect.size.height) < 0.00001f) {
+		return;
+	}
+	const bool rounded = corner_radius[0] > 0 || corner_radius[1] > 0 || corner_radius[2] > 0 || corner_radius[3] > 0;
+	const bool aa = rounded && anti_aliased; // square boxes are never anti-aliased
+	const bool blend = has_border && blend_border;
+	const float aa_grow = (aa_size + 1) * 0.5f;
+	const int aa_grow_px = int(aa_grow);
+
+	Color border_clear = border_color;
+	border_clear.a = 0;
+	const Color blend_color = draw_center ? bg_color : border_clear;
+	const Color border_inner_color = blend ? blend_color : border_color;
+
+	const int w = style_rect.size.width > 0 ? style_box_trunc(style_rect.size.width) : 0;
+	const int h = style_rect.size.height > 0 ? style_box_trunc(style_rect.size.height) : 0;
+
+	// Borders and radii adapted so that they fit the box.
+	int border[4] = { border_width[0], border_width[1], border_width[2], border_width[3] };
+	fit_pair(border_width[MARGIN_TOP], border_width[MARGIN_BOTTOM], h, border[MARGIN_TOP], border[MARGIN_BOTTOM], h, h);
+	fit_pair(border_width[MARGIN_LEFT], border_width[MARGIN_RIGHT], w, border[MARGIN_LEFT], border[MARGIN_RIGHT], w, w);
+	int radius[4] = { INT_MAX, INT_MAX, INT_MAX, INT_MAX };
+	const int *raw = corner_radius;
+	const int room_h_bottom = clamp_int(int64_t(h) - border[MARGIN_BOTTOM]), room_h_top = clamp_int(int64_t(h) - border[MARGIN_TOP]);
+	const int room_w_right = clamp_int(int64_t(w) - border[MARGIN_RIGHT]), room_w_left = clamp_int(int64_t(w) - border[MARGIN_LEFT]);
+	fit_pair(raw[CORNER_TOP_RIGHT], raw[CORNER_BOTTOM_RIGHT], h, radius[CORNER_TOP_RIGHT], radius[CORNER_BOTTOM_RIGHT], room_h_bottom, room_h_top);
+	fit_pair(raw[CORNER_TOP_LEFT], raw[CORNER_BOTTOM_LEFT], h, radius[CORNER_TOP_LEFT], radius[CORNER_BOTTOM_LEFT], room_h_bottom, room_h_top);
+	fit_pair(raw[CORNER_TOP_LEFT], raw[CORNER_TOP_RIGHT], w, radius[CORNER_TOP_LEFT], radius[CORNER_TOP_RIGHT], room_w_right, room_w_left);
+	fit_pair(raw[CORNER_BOTTOM_LEFT], raw[CORNER_BOTTOM_RIGHT], w, radius[CORNER_BOTTOM_LEFT], radius[CORNER_BOTTOM_RIGHT], room_w_right, room_w_left);
+
+	const Rect2 infill = shrink(style_rect, border);
+	Rect2 border_rect = style_rect;
+	if (aa) {
+		// The border's outer edge moves in to make room for its fringe.
+		const float in[4] = {
+			border_width[MARGIN_LEFT] > 0 ? aa_grow : 0.0f,
+			border_width[MARGIN_TOP] > 0 ? aa_grow : 0.0f,
+			border_width[MARGIN_RIGHT] > 0 ? aa_grow : 0.0f,
+			border_width[MARGIN_BOTTOM] > 0 ? aa_grow : 0.0f,
+		};
+		border_rect = border_rect.grow_individual(-in[MARGIN_LEFT], -in[MARGIN_TOP], -in[MARGIN_RIGHT], -in[MARGIN_BOTTOM]);
+	}
+
+	RingMesh mesh;
+	if (has_shadow) {
+		const float s = shadow_size;
+		const Rect2 shadow_inner(style_rect.position + shadow_offset, style_rect.size);
+		const Rect2 shadow_outer(style_rect.position.x - s + shadow_offset.x, style_rect.position.y - s + shadow_offset.y, style_rect.size.width + 2 * s, style_rect.size.height + 2 * s);
+		Color shadow_clear = shadow_color;
+		shadow_clear.a = 0;
+		draw_ring(mesh, shadow_inner, radius, shadow_outer, shadow_inner, shadow_color, shadow_clear, corner_detail, false);
+		if (draw_center) {
+			draw_ring(mesh, shadow_inner, radius, shadow_inner, shadow_inner, shadow_color, shadow_color, corner_detail, true);
+		}
+	}
+	if (has_border) {
+		draw_ring(mesh, border_rect, radius, border_rect, infill, border_inner_color, border_color, corner_detail, false);
+	}
+	if (draw_center && (!has_border || blend || !aa)) {
+		draw_ring(mesh, border_rect, radius, infill, infill, bg_color, bg_color, corner_detail, true);
+	}
+	if (aa) {
+		int border_fringe[4], fill_fringe[4];
+		for (int side = 0; side < 4; side++) {
+			const bool bordered = has_border && border_width[side] > 0;
+			border_fringe[side] = bordered ? aa_grow_px : 0;
+			fill_fringe[side] = bordered ? 0 : aa_grow_px;
+		}
+		const Rect2 infill_inner = shrink(infill, border_fringe);
+		const Rect2 infill_grown = infill.grow_individual(fill_fringe[MARGIN_LEFT], fill_fringe[MARGIN_TOP], fill_fringe[MARGIN_RIGHT], fill_fringe[MARGIN_BOTTOM]);
+		Color bg_clear = bg_color;
+		bg_clear.a = 0;
+		if (draw_center && !blend && has_border) {
+			draw_ring(mesh, border_rect, radius, infill_inner, infill_inner, bg_color, bg_color, corner_detail, true);
+		}
+		if (draw_center && !blend) {
+			draw_ring(mesh, style_rect, radius, infill_grown, infill, bg_color, bg_clear, corner_detail, false);
+		}
+		if (has_border && !blend) {
+			draw_ring(mesh, border_rect, radius, infill, infill_inner, blend_color, border_color, corner_detail, false);
+		}
+		if (has_border) {
+			draw_ring(mesh, border_rect, radius, style_rect, border_rect, border_color, border_clear, corner_detail, false);
+		}
+	}
+
+	const Rect2 uv_rect = aa ? style_rect.grow(aa_grow) : style_rect;
+	Vector<Point2> uvs;
+	uvs.resize(mesh.verts.size());
+	Point2 *uv = uvs.ptrw();
+	for (int i = 0; i < mesh.verts.size(); i++) {
+		const Point2 &v = mesh.verts[i];
+		uv[i] = Point2((v.x - uv_rect.position.x) / uv_rect.size.width, (v.y - uv_rect.position.y) / uv_rect.size.height);
+	}
+	RedoruRezize::get_singleton()->canvas_item_add_triangle_array(p_canvas_item, mesh.indices, mesh.verts, mesh.colors, uvs,
+			Vector<int>(), Vector<float>(), RID(), -1, RID(), false, false);
+}
