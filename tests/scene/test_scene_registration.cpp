@@ -251,9 +251,12 @@ TEST_F(SceneRegistrationWithServer, ACustomFontAndThemeThatLoadAreInstalled) {
 			EXPECT_EQ(project->get_constant("shadow_offset_x", "TooltipLabel"), 3);
 		}
 		ASSERT_TRUE(Theme::get_default().is_valid()) << label;
-		const Ref<Font> builtin_font = Theme::get_default()->get_font("font", "TooltipLabel");
-		EXPECT_EQ(builtin_font.is_valid(), c.custom_font) << label;
-		EXPECT_EQ(Theme::get_default_font() == builtin_font, true) << label;
+		// The default theme's font: the custom one, loaded from its file, or
+		// the built-in bitmap font, which has no file.
+		const Ref<Font> font = Theme::get_default()->get_font("font", "TooltipLabel");
+		ASSERT_TRUE(font.is_valid()) << label;
+		EXPECT_EQ(!font->get_path().empty(), c.custom_font) << label;
+		EXPECT_EQ(Theme::get_default_font() == font, true) << label;
 	}
 	register_with_theme("", "");
 }

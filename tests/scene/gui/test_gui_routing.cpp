@@ -238,10 +238,10 @@ TEST_F(GuiRoutingTest, TooltipShowsAfterTheDelayBesideThePointerInsideTheViewpor
 	ASSERT_NE(popup, nullptr);
 	EXPECT_EQ(static_cast<TooltipLabel *>(popup->get_child(0))->get_text(), "hello");
 	// The parent's text, shown from the parent; pushed left and up to stay
-	// inside the 200x200 viewport (size from the minimum size: the default
-	// box's margins alone, no font here).
+	// inside the 200x200 viewport: its right edge on the viewport's, its top
+	// still 10 below the pointer.
 	EXPECT_EQ(popup->get_parent(), parent);
-	EXPECT_EQ(popup->get_position(), Vector2(170, 170));
+	EXPECT_EQ(popup->get_position(), Vector2(200 - popup->get_size().x, 170));
 	// Same text under the pointer: it stays; a press dismisses it.
 	motion(Vector2(165, 165));
 	EXPECT_EQ(gui()->get_tooltip_popup(), popup);

@@ -219,6 +219,12 @@ TEST_F(GuiThemeTest, TheTooltipPanelFitsItsLabelInsideTheThemesBox) {
 
 	Control *target = add<Control>(root());
 	target->set_size(Size2(200, 200));
+	// Fonts skip the project theme: the test font reaches the tooltip's
+	// label through its control's theme, over the built-in font.
+	Ref<Theme> own;
+	own.instance();
+	own->set_font("font", "TooltipLabel", f);
+	target->set_theme(own);
 	target->set_tooltip("AB");
 	Control *popup = show_tooltip_at(Vector2(40, 50));
 	ASSERT_NE(popup, nullptr);
