@@ -68,7 +68,8 @@ Error _File::open_encrypted_pass(const String &p_path, ModeFlags p_mode_flags, c
 
 Error _File::open_compressed(const String &p_path, ModeFlags p_mode_flags, CompressionMode p_compress_mode) {
 	close();
-	ERR_FAIL_INDEX_V(p_compress_mode, COMPRESSION_GZIP + 1, ERR_INVALID_PARAMETER);
+	// Scripts pass any int: checked as one, not as the enum (whose range the compiler assumes).
+	ERR_FAIL_INDEX_V((int)p_compress_mode, (int)COMPRESSION_GZIP + 1, ERR_INVALID_PARAMETER);
 	if (_refuse_packed_write(p_path, p_mode_flags)) {
 		return ERR_UNAVAILABLE;
 	}
