@@ -101,6 +101,21 @@ void BitmapFont::_set_chars(const PoolVector<int> &p_chars) {
 	}
 }
 
+// A glyph's stored number: float fields that came from a file may hold any
+// value, and converting one outside int's range is undefined.
+static int _stored_int(real_t p_value) {
+	if (!(p_value == p_value)) {
+		return 0;
+	}
+	if (p_value >= real_t(INT32_MAX)) {
+		return INT32_MAX;
+	}
+	if (p_value <= real_t(INT32_MIN)) {
+		return INT32_MIN;
+	}
+	return int(p_value);
+}
+
 PoolVector<int> BitmapFont::_get_chars() const {
 	PoolVector<int> chars;
 	chars.resize(char_map.size() * 9);
@@ -108,7 +123,7 @@ PoolVector<int> BitmapFont::_get_chars() const {
 	int i = 0;
 	for (const CharType *key = char_map.next(nullptr); key; key = char_map.next(key)) {
 		const GlyphEntry &c = char_map.get(*key);
-		const int record[9] = { int(*key), c.texture_idx, int(c.rect.position.x), int(c.rect.position.y), int(c.rect.size.width), int(c.rect.size.height), int(c.h_align), int(c.v_align), int(c.advance) };
+		const int record[9] = { int(*key), c.texture_idx, _stored_int(c.rect.position.x), _stored_int(c.rect.position.y), _stored_int(c.rect.size.width), _stored_int(c.rect.size.height), _stored_int(c.h_align), _stored_int(c.v_align), _stored_int(c.advance) };
 		for (int k = 0; k < 9; k++) {
 			w[i++] = record[k];
 		}
