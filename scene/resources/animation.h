@@ -25,7 +25,9 @@ class Animation : public Resource {
 	QVCLASS(Animation, Resource);
 
 public:
-	enum TrackType {
+	// Of a fixed type: files and scripts hand these over as any int, which
+	// the setters check; a value outside a plain enum's range is undefined.
+	enum TrackType : int {
 		TYPE_VALUE,
 		TYPE_TRANSFORM,
 		TYPE_METHOD,
@@ -33,12 +35,12 @@ public:
 		TYPE_AUDIO,
 		TYPE_ANIMATION,
 	};
-	enum InterpolationType {
+	enum InterpolationType : int {
 		INTERPOLATION_NEAREST,
 		INTERPOLATION_LINEAR,
 		INTERPOLATION_CUBIC,
 	};
-	enum UpdateMode {
+	enum UpdateMode : int {
 		UPDATE_CONTINUOUS,
 		UPDATE_DISCRETE,
 		UPDATE_TRIGGER,
