@@ -6,6 +6,7 @@
 // is compared.
 
 #include "tests/main/quoven_process.h"
+#include "tests/support/refusing_port.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -125,8 +126,9 @@ TEST(RemoteDebugger, NoToolNoDebugger) {
 	QuovenRunOptions options;
 	options.cwd = debug_dir;
 	options.home = home.path();
-	// A port of this machine nobody listens on: one just let go.
-	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--remote-debug", "127.0.0.1:1", "-b", "res://stepping.qv:11", "--script", "stepping.qv" }, options);
+	RefusingPort refusing;
+	ASSERT_NE(refusing.port, 0);
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--remote-debug", "127.0.0.1:" + std::to_string(refusing.port), "-b", "res://stepping.qv:11", "--script", "stepping.qv" }, options);
 	expect_clean_exit(r);
 	EXPECT_NE(r.err.find("Remote Debugger: Unable to connect. Status: "), std::string::npos) << r.err;
 	EXPECT_NE(r.out.find("start\ntotal 5\n"), std::string::npos);
