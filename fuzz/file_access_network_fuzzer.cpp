@@ -7,20 +7,17 @@
 
 #include "core/io/file_access_network.h"
 #include "core/register_core_types.h"
+#include "fuzz/loopback_peer.h"
 #include "tests/support/test_os.h"
 
-#include <arpa/inet.h>
 #include <cstddef>
 #include <cstdint>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
-int listen_fd = -1;
 int listen_port = 0;
 
 bool read_all(int p_fd, uint8_t *p_buf, size_t p_n) {
@@ -37,34 +34,19 @@ bool read_all(int p_fd, uint8_t *p_buf, size_t p_n) {
 
 // One connection: takes the password, sends the input, ends its side and
 // reads whatever the client still sends until it closes.
-void serve(const uint8_t *p_data, size_t p_size) {
-	pollfd waiting = { listen_fd, POLLIN, 0 };
-	if (poll(&waiting, 1, 5000) != 1) {
+void serve(int p_listener, const uint8_t *p_data, size_t p_size) {
+	const int fd = fuzz_loopback_accept(p_listener);
+	if (fd < 0) {
 		return; // the client never connected
 	}
-	const int fd = accept(listen_fd, nullptr, nullptr);
-	if (fd < 0) {
-		return;
-	}
 	uint8_t len[4];
+	bool heard = false; // the password came: the answer may go
 	if (read_all(fd, len, 4)) {
 		const uint32_t n = len[0] | (len[1] << 8) | (len[2] << 16) | ((uint32_t)len[3] << 24);
 		uint8_t password[64];
-		if (n <= sizeof(password) && read_all(fd, password, n)) {
-			for (size_t sent = 0; sent < p_size;) {
-				const ssize_t w = send(fd, p_data + sent, p_size - sent, MSG_NOSIGNAL);
-				if (w <= 0) {
-					break;
-				}
-				sent += w;
-			}
-		}
+		heard = n <= sizeof(password) && read_all(fd, password, n);
 	}
-	shutdown(fd, SHUT_WR);
-	uint8_t drain[4096];
-	while (recv(fd, drain, sizeof(drain), 0) > 0) {
-	}
-	close(fd);
+	fuzz_send_and_drain(fd, p_data, heard ? p_size : 0);
 }
 
 void use_client() {
@@ -107,19 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > 4096) {
 		return 0;
 	}
-	if (listen_fd < 0) {
-		listen_fd = socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in addr = {};
-		addr.sin_family = AF_INET;
-		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		socklen_t addr_len = sizeof(addr);
-		if (listen_fd < 0 || bind(listen_fd, (sockaddr *)&addr, sizeof(addr)) != 0 || listen(listen_fd, 4) != 0 ||
-				getsockname(listen_fd, (sockaddr *)&addr, &addr_len) != 0) {
-			__builtin_trap();
-		}
-		listen_port = ntohs(addr.sin_port);
-	}
-	std::thread server(serve, data, size);
+	const int listener = fuzz_loopback_listener(listen_port);
+	std::thread server(serve, listener, data, size);
 	use_client();
 	server.join();
 	return 0;

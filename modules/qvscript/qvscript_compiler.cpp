@@ -1251,8 +1251,17 @@ Error QVScriptCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 		if (s->kind != P::Node::NODE_NEWLINE) {
 			codegen.mark_line(s->line);
 		}
+		// Under a debugger each source line is a place to stop, step and hear
+		// the tool; without one it costs nothing. A block's first statement
+		// has no line break node before it, so its own line counts too.
+		if (codegen.debug_locals && (s->kind == P::Node::NODE_NEWLINE || s->line != codegen.current_line)) {
+			codegen.append(F::OPCODE_LINE);
+			codegen.append(s->line);
+			codegen.current_line = s->line;
+		}
 		switch (s->kind) {
 			case P::Node::NODE_NEWLINE:
+				break;
 			case P::Node::NODE_ASSERT:
 			case P::Node::NODE_BREAKPOINT:
 				break;

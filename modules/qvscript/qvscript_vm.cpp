@@ -8,6 +8,7 @@
 #include "modules/qvscript/qvscript.h"
 #include "modules/qvscript/qvscript_functions.h"
 
+#include "core/base/thread.h"
 #include "core/object/class_db.h"
 #include "core/object/method_bind.h"
 #include "core/variant/variant_call.h"
@@ -563,6 +564,35 @@ struct _CallDepthGuard {
 	}
 };
 
+// Records the running function as a call level for the debugger's stack
+// queries, for as long as the call lasts (main thread only: breaks happen
+// nowhere else). A level past the array's end is not recorded.
+struct _DebugCallLevel {
+	QVScriptLanguage *lang = nullptr; // set while a level is recorded
+
+	void enter(QVScriptFunction *p_function, QVScriptInstance *p_instance, Variant *p_stack, int *p_line) {
+		QVScriptLanguage *l = QVScriptLanguage::get_singleton();
+		if (!l || Thread::get_caller_id() != Thread::get_main_id()) {
+			return;
+		}
+		l->_update_call_stack_array();
+		if (!l->_debug_call_stack || l->_debug_call_stack_pos >= l->_debug_call_stack_max) {
+			return;
+		}
+		QVScriptLanguage::CallLevel &level = l->_debug_call_stack[l->_debug_call_stack_pos++];
+		level.stack = p_stack;
+		level.function = p_function;
+		level.instance = p_instance;
+		level.line = p_line;
+		lang = l;
+	}
+	~_DebugCallLevel() {
+		if (lang) {
+			lang->_debug_call_stack_pos--;
+		}
+	}
+};
+
 _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held) {
 	// Every way out returns this one value, so it is built in the caller's
 	// place.
@@ -688,6 +718,11 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptInstance *p_instance, 
 		p_instance = p_state->instance;
 		defarg = p_state->defarg;
 		_class = p_state->script;
+	}
+
+	_DebugCallLevel debug_level;
+	if (unlikely(ScriptDebugger::get_singleton() != nullptr)) {
+		debug_level.enter(this, p_instance, stack, &line);
 	}
 
 	Variant::CallError err;

@@ -1,99 +1,184 @@
 #include "scene/debugger/script_debugger_remote.h"
 
 #include "core/config/project_settings.h"
+#include "core/io/ip.h"
+#include "core/os/engine.h"
 #include "core/os/os.h"
-#include "core/string/print_string.h"
-
-#include <cerrno>
-#include <climits>
-#include <cstring>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 static int _setting_int(const char *p_name, int p_default) {
 	ProjectSettings *settings = ProjectSettings::get_singleton();
 	return settings && settings->has_setting(p_name) ? int(settings->get_setting(p_name)) : p_default;
 }
 
-// Connects one socket of the address within the time; the socket, or -1.
-static int _connect_socket(const struct addrinfo *p_ai, int p_timeout_msec) {
-	const int fd = socket(p_ai->ai_family, p_ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, p_ai->ai_protocol);
-	if (fd < 0) {
-		return -1;
-	}
-	int result = connect(fd, p_ai->ai_addr, p_ai->ai_addrlen) == 0 ? 0 : errno;
-	if (result == EINPROGRESS) {
-		struct pollfd pfd = { fd, POLLOUT, 0 };
-		result = ETIMEDOUT;
-		if (poll(&pfd, 1, p_timeout_msec) > 0) {
-			socklen_t len = sizeof(result);
-			if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &len) != 0) {
-				result = errno;
-			}
-		}
-	}
-	if (result != 0) {
-		close(fd);
-		return -1;
-	}
-	return fd;
-}
+Error ScriptDebuggerRemote::connect_to_host(const String &p_host, uint16_t p_port) {
+	const IP_Address ip = p_host.is_valid_ip_address() ? IP_Address(p_host) : IP::get_singleton()->resolve_hostname(p_host);
+	tcp_client->connect_to_host(ip, p_port);
 
-Error ScriptDebuggerRemote::_connect_once(const String &p_host, uint16_t p_port, int p_timeout_msec) {
-	struct addrinfo hints;
-	memset(&hints, 0, sizeof(hints));
-	hints.ai_family = AF_UNSPEC;
-	hints.ai_socktype = SOCK_STREAM;
-	struct addrinfo *found = nullptr;
-	const String port = itos(p_port);
-	if (getaddrinfo(p_host.utf8().get_data(), port.utf8().get_data(), &hints, &found) != 0 || !found) {
-		return ERR_CANT_RESOLVE;
+	// Growing waits, about three seconds in all: a tool on this machine
+	// answers at once, one across a network within a second or two.
+	static const int waits_msec[] = { 1, 10, 100, 1000, 1000, 1000 };
+	for (int wait : waits_msec) {
+		if (tcp_client->get_status() == StreamPeerTCP::STATUS_CONNECTED) {
+			print_verbose("Remote Debugger: Connected!");
+			break;
+		}
+		OS::get_singleton()->delay_usec(wait * 1000);
+		print_verbose("Remote Debugger: Connection failed with status: '" + itos(tcp_client->get_status()) + "', retrying in " + itos(wait) + " msec.");
 	}
-	for (const struct addrinfo *ai = found; ai && socket_fd < 0; ai = ai->ai_next) {
-		socket_fd = _connect_socket(ai, p_timeout_msec);
+	const StreamPeerTCP::Status status = tcp_client->get_status();
+	if (status != StreamPeerTCP::STATUS_CONNECTED) {
+		ERR_PRINT("Remote Debugger: Unable to connect. Status: " + itos(status) + ".");
+		return FAILED;
 	}
-	freeaddrinfo(found);
-	if (socket_fd < 0) {
-		return ERR_CANT_CONNECT;
-	}
-	int flag = 1;
-	setsockopt(socket_fd, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof(flag));
 	return OK;
 }
 
-Error ScriptDebuggerRemote::connect_to_host(const String &p_host, uint16_t p_port) {
-	ERR_FAIL_COND_V(socket_fd >= 0, ERR_ALREADY_IN_USE);
-	// Read as an unsigned number of seconds: a negative or very large setting
-	// waits as long as poll() can, rather than overflowing.
-	const int64_t timeout_msec64 = (int64_t)_setting_int("network/limits/tcp/connect_timeout_seconds", 30) * 1000;
-	const int timeout_msec = (timeout_msec64 < 0 || timeout_msec64 > INT_MAX) ? INT_MAX : (int)timeout_msec64;
-	for (int i = 0; i < CONNECT_TRIES; i++) {
-		if (_connect_once(p_host, p_port, timeout_msec) == OK) {
-			print_verbose("Remote Debugger: Connected!");
-			return OK;
-		}
-		if (i + 1 < CONNECT_TRIES) {
-			OS::get_singleton()->print("Remote Debugger: Connection failed, retrying in %d msec.\n", (int)RETRY_WAIT_MSEC);
-			OS::get_singleton()->delay_usec(RETRY_WAIT_MSEC * 1000);
-		}
+void ScriptDebuggerRemote::_put_message(const String &p_name, const Array &p_values) {
+	packet_stream->put_var(p_name);
+	packet_stream->put_var(p_values.size());
+	for (int i = 0; i < p_values.size(); i++) {
+		packet_stream->put_var(p_values[i]);
 	}
-	ERR_PRINT("Remote Debugger: Unable to connect. Status: " + itos(ERR_CANT_CONNECT) + ".");
-	return ERR_CANT_CONNECT;
 }
 
-ScriptDebuggerRemote::ScriptDebuggerRemote() {
-	max_chars_per_second = _setting_int("network/limits/debugger_stdout/max_chars_per_second", max_chars_per_second);
+bool ScriptDebuggerRemote::_read_command(Array &r_cmd, const char *p_func) {
+	Variant var;
+	const Error err = packet_stream->get_var(var);
+	// The guard texts name the reader's own conditions; the reports carry
+	// the caller's function, so the tool's log shows where the loop stood.
+	if (err != OK) {
+		_err_print_error(p_func, __FILE__, __LINE__, "Condition \"err != OK\" is true. Continuing.");
+		return false;
+	}
+	if (var.get_type() != Variant::ARRAY) {
+		_err_print_error(p_func, __FILE__, __LINE__, "Condition \"var.get_type() != Variant::ARRAY\" is true. Continuing.");
+		return false;
+	}
+	r_cmd = var;
+	if (r_cmd.size() == 0) {
+		_err_print_error(p_func, __FILE__, __LINE__, "Condition \"cmd.size() == 0\" is true. Continuing.");
+		return false;
+	}
+	if (r_cmd[0].get_type() != Variant::STRING) {
+		_err_print_error(p_func, __FILE__, __LINE__, "Condition \"cmd[0].get_type() != Variant::STRING\" is true. Continuing.");
+		return false;
+	}
+	return true;
+}
+
+bool ScriptDebuggerRemote::_serve_common(const String &p_name, const Array &p_cmd) {
+	// A command short of arguments is not served: made-up values could
+	// change breakpoints the tool never asked about.
+	if (p_name == "request_scene_tree") {
+	} else if (p_name == "reload_scripts") {
+		reload_scripts_pending = true;
+	} else if (p_name == "breakpoint") {
+		ERR_FAIL_COND_V(p_cmd.size() < 4, true);
+		if (bool(p_cmd[3])) {
+			insert_breakpoint(p_cmd[2], p_cmd[1]);
+		} else {
+			remove_breakpoint(p_cmd[2], p_cmd[1]);
+		}
+	} else if (p_name == "set_skip_breakpoints") {
+		ERR_FAIL_COND_V(p_cmd.size() < 2, true);
+		skip_breakpoints = p_cmd[1];
+	} else {
+		return false;
+	}
+	return true;
+}
+
+void ScriptDebuggerRemote::_poll_events() {
+	while (packet_stream->get_available_packet_count() > 0) {
+		_get_output();
+		Array cmd;
+		if (!_read_command(cmd, "_poll_events")) {
+			continue;
+		}
+		const String name = cmd[0];
+		if (_serve_common(name, cmd)) {
+			continue;
+		}
+		if (name == "break") {
+			if (get_break_language()) {
+				debug(get_break_language());
+			}
+		}
+	}
+}
+
+void ScriptDebuggerRemote::_send_performance() {
+	if (!performance_object) {
+		return;
+	}
+	const uint64_t now = OS::get_singleton()->get_ticks_msec();
+	if (now - last_performance_msec <= 1000) {
+		return;
+	}
+	last_performance_msec = now;
+	const int count = performance_object->get("MONITOR_MAX");
+	Array values;
+	values.resize(count);
+	for (int i = 0; i < count; i++) {
+		const Variant id = i;
+		const Variant *args[] = { &id };
+		VariantCallError ce;
+		values[i] = performance_object->call("get_monitor", args, 1, ce);
+	}
+	Array message;
+	message.push_back(values);
+	_put_message("performance", message);
+}
+
+void ScriptDebuggerRemote::idle_poll() {
+	_get_output();
+	if (quit_requested) {
+		_put_message("kill_me", Array());
+		quit_requested = false;
+	}
+	_send_performance();
+	if (reload_scripts_pending) {
+		for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+			ScriptServer::get_language(i)->reload_all_scripts();
+		}
+		reload_scripts_pending = false;
+	}
+	_poll_events();
+}
+
+void ScriptDebuggerRemote::line_poll() {
+	// A script that never returns to the frame loop still hears "break".
+	if ((line_poll_counter & LINE_POLL_MASK) == 0) {
+		_poll_events();
+	}
+	line_poll_counter++;
+}
+
+ScriptDebuggerRemote::ScriptDebuggerRemote() :
+		tcp_client(memnew(StreamPeerTCP)),
+		packet_stream(memnew(PacketPeerStream)) {
+	Engine *engine = Engine::get_singleton();
+	performance_object = engine && engine->has_singleton("Performance") ? engine->get_singleton_object("Performance") : nullptr;
+	queue_mutex = Mutex::create(true);
 	max_messages_per_frame = _setting_int("network/limits/debugger_stdout/max_messages_per_frame", max_messages_per_frame);
 	max_errors_per_second = _setting_int("network/limits/debugger_stdout/max_errors_per_second", max_errors_per_second);
 	max_warnings_per_second = _setting_int("network/limits/debugger_stdout/max_warnings_per_second", max_warnings_per_second);
+	max_chars_per_second = _setting_int("network/limits/debugger_stdout/max_chars_per_second", max_chars_per_second);
+	packet_stream->set_stream_peer(tcp_client);
+	packet_stream->set_output_buffer_max_size(OUTPUT_BUFFER_SIZE - 4); // the buffer holds the length too
+
+	// From here every print and report of the process reaches the tool,
+	// those of the connection attempt included.
+	print_handler.printfunc = _print_handler;
+	print_handler.userdata = this;
+	add_print_handler(&print_handler);
+	error_handler.errfunc = _err_handler;
+	error_handler.userdata = this;
+	add_error_handler(&error_handler);
 }
 
 ScriptDebuggerRemote::~ScriptDebuggerRemote() {
-	if (socket_fd >= 0) {
-		close(socket_fd);
-	}
+	remove_print_handler(&print_handler);
+	remove_error_handler(&error_handler);
+	memdelete(queue_mutex);
 }

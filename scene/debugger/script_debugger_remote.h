@@ -4,47 +4,116 @@
 // ScriptDebuggerRemote: the debugger that reports to a controlling tool
 // over TCP ("--remote-debug host:port").
 //
-// STAND-IN until the script debuggers are built: it connects (a few tries,
-// each within "network/limits/tcp/connect_timeout_seconds") and keeps the
-// connection and its settings for the run; no message travels yet. The
-// output limits are read when it is made. Main thread only; owns its
-// socket.
+// Wire: every value is one packet (4-byte little-endian length, then the
+// value's binary encoding, objects as instance ids). A message to the tool
+// is its name, the count of values and the values, one packet each; a
+// command from the tool is one packet holding an Array led by its name.
+//
+// Threads: prints, errors and script messages may come from any thread and
+// only queue (under queue_mutex); every write to the connection happens on
+// the main thread, in the polls and the break loop.
 //
 // The scene tree made while it is active hands itself and its multiplayer
 // object over: the network reports are about that object. A later
 // replacement of the tree's multiplayer object is not handed over.
 
 #include "core/io/multiplayer_api.h"
+#include "core/io/packet_peer.h"
+#include "core/io/stream_peer_tcp.h"
 #include "core/object/script_language.h"
+#include "core/base/mutex.h"
+#include "core/string/print_string.h"
+#include "core/templates/list.h"
 
 class SceneTree;
 
 class ScriptDebuggerRemote : public ScriptDebugger {
-	int socket_fd = -1; // the connection, -1 before one is made
-	bool skip_breakpoints = false;
+	struct OutputString {
+		String message;
+		int type = 0; // 0 printed, 1 printed as an error
+	};
+	struct OutputError {
+		int hr = 0, min = 0, sec = 0, msec = 0; // time since start, wrapped at 2^32 ms
+		String source_file, source_func;
+		int source_line = 0;
+		String error, error_descr;
+		bool warning = false;
+		Array callstack; // file, function, line per frame
+	};
+	struct QueuedMessage {
+		String name; // without the "message:" prefix
+		Array arguments;
+	};
+
+	Ref<StreamPeerTCP> tcp_client; // never null
+	Ref<PacketPeerStream> packet_stream; // over tcp_client; never null
+
+	bool skip_breakpoints = false; // ignore stops that are not errors
+	bool reload_scripts_pending = false; // served by the next idle_poll
+	bool quit_requested = false; // the next idle_poll asks the tool to end the game
+	bool profiler_on = false;
+	bool network_profiler_on = false;
+	bool skip_next_profile_frame = false; // a break happened; the next frame is not reported
 	int64_t allow_focus_steal_pid = 0; // the process that may take the focus when a break comes
-	int max_chars_per_second = 2048; // output limits, from the settings
+	uint32_t line_poll_counter = 0; // script lines run; every 2048th polls
+	uint64_t last_performance_msec = 0;
+	Object *performance_object = nullptr; // the "Performance" singleton, or null
+
+	// Queues and their limits and counters; all guarded by queue_mutex.
+	Mutex *queue_mutex = nullptr; // recursive; owned
+	List<OutputString> output_queue;
+	List<QueuedMessage> script_messages;
+	List<OutputError> error_queue;
+	int max_chars_per_second = 2048;
 	int max_messages_per_frame = 10;
 	int max_errors_per_second = 100;
 	int max_warnings_per_second = 100;
+	int dropped_messages = 0; // refused since the last flush
+	int dropped_errors = 0, dropped_warnings = 0; // refused in the current window
+	bool errors_noticed = false, warnings_noticed = false; // the drop notice went out in this window
+	int chars_this_second = 0, errors_this_second = 0, warnings_this_second = 0;
+	uint64_t last_print_msec = 0, print_window_msec = 0; // the shared one-second window
+	bool flushing_output = false; // what the flushing thread reports meanwhile is dropped
+
+	PrintHandlerList print_handler;
+	ErrorHandlerList error_handler;
+
 	SceneTree *scene_tree = nullptr; // the tree made while this is active; cleared when that tree goes
 	Ref<MultiplayerAPI> multiplayer; // what the tree handed over; empty before a tree is made
 
-	// One try; OK once connected.
-	Error _connect_once(const String &p_host, uint16_t p_port, int p_timeout_msec);
+	static void _print_handler(void *p_this, const String &p_string, bool p_error);
+	static void _err_handler(void *p_this, const char *p_func, const char *p_file, int p_line, const char *p_err, const char *p_descr, ErrorHandlerType p_type);
+	void _advance_window(bool p_error_path);
+	void _stamp(OutputError &r_err) const;
+	void _put_message(const String &p_name, const Array &p_values);
+
+	// Reads one command into r_cmd; false (after a report naming p_func) for
+	// a packet that is not a command.
+	bool _read_command(Array &r_cmd, const char *p_func);
+	// Serves a command both the break loop and the running game take; false
+	// when p_name is not one of them.
+	bool _serve_common(const String &p_name, const Array &p_cmd);
+	// Serves a break-loop command; true when it ends the break.
+	bool _serve_broken(ScriptLanguage *p_lang, const String &p_name, Array &p_cmd);
+	void _send_stack_dump(ScriptLanguage *p_lang);
+	void _send_stack_frame_vars(ScriptLanguage *p_lang, Array &p_cmd);
+	void _send_performance();
+	void _get_output();
+	void _poll_events();
 
 public:
 	enum {
-		CONNECT_TRIES = 3,
-		RETRY_WAIT_MSEC = 100,
+		LINE_POLL_MASK = 2047, // line_poll polls when the counter's low bits are all zero
+		OUTPUT_BUFFER_SIZE = 8 * 1024 * 1024,
+		IDLE_PASS_USEC = 10000, // a break loop pass with nothing to serve waits this long
 	};
 
-	// Connects to the controlling tool; an error when every try failed (each
-	// reported as it happens).
+	// OK once connected; FAILED (after the report) when the tool does not
+	// answer within a few growing waits.
 	Error connect_to_host(const String &p_host, uint16_t p_port);
-	bool is_connected() const { return socket_fd >= 0; }
+	bool is_connected() const { return tcp_client->is_connected_to_host(); }
 
-	void set_skip_breakpoints(bool p_skip) { skip_breakpoints = p_skip; }
+	virtual void set_skip_breakpoints(bool p_skip) { skip_breakpoints = p_skip; }
 	bool is_skipping_breakpoints() const { return skip_breakpoints; }
 	void set_allow_focus_steal_pid(int64_t p_pid) { allow_focus_steal_pid = p_pid; }
 
@@ -53,12 +122,17 @@ public:
 	SceneTree *get_scene_tree() const { return scene_tree; }
 	Ref<MultiplayerAPI> get_multiplayer() const { return multiplayer; }
 
+	void debug(ScriptLanguage *p_script, bool p_can_continue = true, bool p_is_error_breakpoint = false) override;
+	void idle_poll() override;
+	void line_poll() override;
+	void send_message(const String &p_message, const Array &p_args) override;
+	void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type) override;
+	// The same with the scripts' call stack at the report.
+	void send_error_with_stack(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type, const Vector<ScriptLanguage::StackInfo> &p_stack);
 	bool is_remote() const override { return true; }
+	void request_quit() override { quit_requested = true; }
 	void set_multiplayer(const Ref<MultiplayerAPI> &p_multiplayer) override { multiplayer = p_multiplayer; }
-	void debug(ScriptLanguage *p_script, bool p_can_continue = true, bool p_is_error_breakpoint = false) override {}
-	void send_message(const String &p_message, const Array &p_args) override {}
-	void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type) override {}
-	bool is_profiling() const override { return false; }
+	bool is_profiling() const override { return profiler_on; }
 	void profiling_start() override {}
 	void profiling_end() override {}
 	void profiling_set_frame_times(float p_frame_time, float p_idle_time, float p_physics_time, float p_physics_frame_time) override {}

@@ -319,7 +319,11 @@ TEST_F(QVScriptLanguageTest, DebuggerHandOverAndLevelQueries) {
 	EXPECT_EQ(debugger.breaks[1].levels, 0);
 	EXPECT_EQ(lang()->debug_get_error(), "Breakpoint");
 	EXPECT_EQ(lang()->debug_get_stack_level_count(), 0);
-	EXPECT_EQ(Array(Object::cast_to<Object>(obj)->call("f")).size(), 0);
+	// Now the running function is the one level.
+	Array running = Object::cast_to<Object>(obj)->call("f");
+	ASSERT_EQ(running.size(), 1);
+	EXPECT_EQ(String(Dictionary(running[0])["function"]), "f");
+	EXPECT_EQ(int(Dictionary(running[0])["line"]), 3);
 
 	// A script that does not parse is handed over with its path and line.
 	Ref<QVScript> bad;
@@ -357,16 +361,15 @@ TEST_F(QVScriptLanguageTest, LocalsInScopeOrder) {
 		}
 		return out;
 	};
-	// Scope marks carry the line of the block they belong to (the compiler
-	// tracks lines per block), so a block's names appear from its first
-	// line, and the marks closing the blocks share the last block's line.
+	// Under a debugger the compiler follows every source line, so a name
+	// appears from the line that declares it and stays while its block runs.
 	EXPECT_EQ(names_at(1), "");
-	EXPECT_EQ(names_at(2), "a");
+	EXPECT_EQ(names_at(2), "");
 	EXPECT_EQ(names_at(3), "a");
-	EXPECT_EQ(names_at(4), "");
+	EXPECT_EQ(names_at(4), "a");
 	// Each name comes with the slot the frame keeps it in.
 	List<Pair<StringName, int>> vars;
-	f->debug_get_stack_member_state(2, &vars);
+	f->debug_get_stack_member_state(3, &vars);
 	ASSERT_EQ(vars.size(), 1);
 	EXPECT_EQ(vars.front()->get().second, 0);
 }

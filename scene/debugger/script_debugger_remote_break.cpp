@@ -1,0 +1,147 @@
+// The remote debugger's break loop: the game stays inside the stopped
+// script and serves the tool until it says to go on.
+
+#include "scene/debugger/script_debugger_remote.h"
+
+#include "core/os/input.h"
+#include "core/os/os.h"
+
+void ScriptDebuggerRemote::_send_stack_dump(ScriptLanguage *p_lang) {
+	const int levels = p_lang->debug_get_stack_level_count();
+	Array frames;
+	for (int i = 0; i < levels; i++) {
+		Dictionary frame;
+		frame["file"] = p_lang->debug_get_stack_level_source(i);
+		frame["line"] = p_lang->debug_get_stack_level_line(i);
+		frame["function"] = p_lang->debug_get_stack_level_function(i);
+		frame["id"] = 0;
+		frames.push_back(frame);
+	}
+	_put_message("stack_dump", frames);
+}
+
+// The frame-variable request's guards report in the loop's name: that is
+// where the tool's log should point, and the loop goes on.
+static bool _refuse_in_break(bool p_cond, const char *p_text) {
+	if (p_cond) {
+		_err_print_error("debug", __FILE__, __LINE__, p_text);
+	}
+	return p_cond;
+}
+
+// Appends a count and the name/value pairs of two parallel lists.
+static void _append_pairs(Array &r_out, const List<String> &p_names, const List<Variant> &p_values) {
+	r_out.push_back(p_names.size());
+	const List<Variant>::Element *V = p_values.front();
+	for (const List<String>::Element *E = p_names.front(); E; E = E->next(), V = V->next()) {
+		r_out.push_back(E->get());
+		r_out.push_back(V->get());
+	}
+}
+
+void ScriptDebuggerRemote::_send_stack_frame_vars(ScriptLanguage *p_lang, Array &p_cmd) {
+	p_cmd.remove(0);
+	if (_refuse_in_break(p_cmd.size() != 1, "Condition \"cmd.size() != 1\" is true. Continuing.")) {
+		return;
+	}
+	const int level = p_cmd[0];
+
+	List<String> members;
+	List<Variant> member_vals;
+	if (ScriptInstance *inst = p_lang->debug_get_stack_level_instance(level)) {
+		members.push_back("self");
+		member_vals.push_back(inst->get_owner());
+	}
+	p_lang->debug_get_stack_level_members(level, &members, &member_vals);
+	if (_refuse_in_break(members.size() != member_vals.size(), "Condition \"members.size() != member_vals.size()\" is true. Continuing.")) {
+		return;
+	}
+	List<String> locals;
+	List<Variant> local_vals;
+	p_lang->debug_get_stack_level_locals(level, &locals, &local_vals);
+	if (_refuse_in_break(locals.size() != local_vals.size(), "Condition \"locals.size() != local_vals.size()\" is true. Continuing.")) {
+		return;
+	}
+	List<String> globals;
+	List<Variant> globals_vals;
+	p_lang->debug_get_globals(&globals, &globals_vals);
+	if (_refuse_in_break(globals.size() != globals_vals.size(), "Condition \"globals.size() != globals_vals.size()\" is true. Continuing.")) {
+		return;
+	}
+
+	Array values;
+	_append_pairs(values, locals, local_vals);
+	_append_pairs(values, members, member_vals);
+	_append_pairs(values, globals, globals_vals);
+	_put_message("stack_frame_vars", values);
+}
+
+bool ScriptDebuggerRemote::_serve_broken(ScriptLanguage *p_lang, const String &p_name, Array &p_cmd) {
+	if (p_name == "get_stack_dump") {
+		_send_stack_dump(p_lang);
+	} else if (p_name == "get_stack_frame_vars") {
+		_send_stack_frame_vars(p_lang, p_cmd);
+	} else if (p_name == "step" || p_name == "next") {
+		set_depth(p_name == "step" ? -1 : 0);
+		set_lines_left(1);
+		return true;
+	} else if (p_name == "continue") {
+		set_depth(-1);
+		set_lines_left(-1);
+		OS::get_singleton()->move_window_to_foreground();
+		return true;
+	} else if (p_name == "break") {
+		_err_print_error("debug", __FILE__, __LINE__, "Got break when already broke!");
+		return true;
+	} else {
+		_serve_common(p_name, p_cmd);
+	}
+	return false;
+}
+
+void ScriptDebuggerRemote::debug(ScriptLanguage *p_script, bool p_can_continue, bool p_is_error_breakpoint) {
+	if (skip_breakpoints && !p_is_error_breakpoint) {
+		return;
+	}
+	ERR_FAIL_COND(!tcp_client->is_connected_to_host());
+	if (allow_focus_steal_pid) {
+		OS::get_singleton()->enable_for_stealing_focus(allow_focus_steal_pid);
+	}
+	Array enter;
+	enter.push_back(p_can_continue);
+	enter.push_back(p_script->debug_get_error());
+	_put_message("debug_enter", enter);
+	skip_next_profile_frame = true;
+
+	// The user needs the pointer to work the tool while the game stands.
+	Input *input = Input::get_singleton();
+	const Input::MouseMode mouse_mode = input ? input->get_mouse_mode() : Input::MOUSE_MODE_VISIBLE;
+	if (mouse_mode != Input::MOUSE_MODE_VISIBLE) {
+		input->set_mouse_mode(Input::MOUSE_MODE_VISIBLE);
+	}
+
+	bool broken = true;
+	while (broken) {
+		_get_output();
+		if (packet_stream->get_available_packet_count() > 0) {
+			Array cmd;
+			if (_read_command(cmd, "debug")) {
+				broken = !_serve_broken(p_script, cmd[0], cmd);
+			}
+			continue;
+		}
+		// A tool that went away can never let the game go on: end the break
+		// rather than stand for good.
+		if (tcp_client->get_status() != StreamPeerTCP::STATUS_CONNECTED) {
+			break;
+		}
+		// Nothing came: wait a little rather than spin while the game stands.
+		OS::get_singleton()->delay_usec(IDLE_PASS_USEC);
+		OS::get_singleton()->process_and_drop_events();
+	}
+
+	_put_message("debug_exit", Array());
+	if (mouse_mode != Input::MOUSE_MODE_VISIBLE) {
+		input->set_mouse_mode(mouse_mode);
+	}
+}

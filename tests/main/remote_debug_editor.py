@@ -1,0 +1,196 @@
+# A stand-in for the controlling tool of the remote debugger: it listens on
+# loopback, prints "port N", and plays one scenario against the game that
+# connects, printing every message it receives as one line. Values use the
+# engine's binary encoding inside 4-byte little-endian length packets.
+#
+# Usage: remote_debug_editor.py <scenario> <script path>
+import socket
+import struct
+import sys
+
+def enc(v):
+    if v is None:
+        return struct.pack("<I", 0)
+    if isinstance(v, bool):
+        return struct.pack("<II", 1, int(v))
+    if isinstance(v, int):
+        return struct.pack("<Ii", 2, v)
+    if isinstance(v, float):
+        return struct.pack("<Id", 3 | (1 << 16), v)
+    if isinstance(v, str):
+        b = v.encode()
+        return struct.pack("<II", 4, len(b)) + b + b"\0" * (-len(b) % 4)
+    if isinstance(v, dict):
+        return struct.pack("<II", 18, len(v)) + b"".join(enc(k) + enc(x) for k, x in v.items())
+    if isinstance(v, list):
+        return struct.pack("<II", 19, len(v)) + b"".join(enc(x) for x in v)
+    raise TypeError(v)
+
+class Obj:
+    def __repr__(self):
+        return "<object>"
+
+def dec(b, o):
+    h, = struct.unpack_from("<I", b, o)
+    o += 4
+    t, wide = h & 0xFF, h & (1 << 16)
+    if t == 0:
+        return None, o
+    if t == 1:
+        return struct.unpack_from("<I", b, o)[0] != 0, o + 4
+    if t == 2:
+        return (struct.unpack_from("<q", b, o)[0], o + 8) if wide else (struct.unpack_from("<i", b, o)[0], o + 4)
+    if t == 3:
+        return (struct.unpack_from("<d", b, o)[0], o + 8) if wide else (struct.unpack_from("<f", b, o)[0], o + 4)
+    if t == 4:
+        n, = struct.unpack_from("<I", b, o)
+        return b[o + 4:o + 4 + n].decode(), o + 4 + n + (-n % 4)
+    if t == 17:
+        return Obj(), o + 8
+    if t == 18:
+        n, = struct.unpack_from("<I", b, o)
+        o += 4
+        d = {}
+        for _ in range(n & 0x7FFFFFFF):
+            k, o = dec(b, o)
+            d[k], o = dec(b, o)
+        return d, o
+    if t == 19:
+        n, = struct.unpack_from("<I", b, o)
+        o += 4
+        a = []
+        for _ in range(n & 0x7FFFFFFF):
+            x, o = dec(b, o)
+            a.append(x)
+        return a, o
+    return "<type %d>" % t, len(b)
+
+class Peer:
+    def __init__(self, conn):
+        self.c = conn
+        self.buf = b""
+
+    def _need(self, n):
+        while len(self.buf) < n:
+            d = self.c.recv(65536)
+            if not d:
+                raise EOFError
+            self.buf += d
+
+    def get(self):
+        self._need(4)
+        n, = struct.unpack_from("<I", self.buf)
+        self._need(4 + n)
+        v, _ = dec(self.buf[4:4 + n], 0)
+        self.buf = self.buf[4 + n:]
+        return v
+
+    def raw(self, payload):
+        self.c.sendall(struct.pack("<I", len(payload)) + payload)
+
+    def send(self, v):
+        self.raw(enc(v))
+
+    # One message: its name, the count and the values.
+    def message(self):
+        name = self.get()
+        count = self.get()
+        return name, [self.get() for _ in range(count)]
+
+def show(name, values):
+    if name == "error":
+        head = values[0]
+        return "error %s: %s | %s warning=%s frames=%d" % (head[4], head[7], head[8], head[9], values[1] // 3)
+    if name == "stack_frame_vars":
+        # Locals and members; the globals depend on what the engine registers.
+        n = values[0]
+        locals_ = values[1:1 + 2 * n]
+        m = values[1 + 2 * n]
+        members = values[2 + 2 * n:2 + 2 * n + 2 * m]
+        return "stack_frame_vars locals=%r members=%r" % (locals_, members)
+    if name == "output":
+        # A long line by its cut mark only: where the second's characters
+        # run out depends on how much start-up printed in the same second.
+        values = [[t if len(t) <= 40 else "<long>" + ("[...]" if t.endswith("[...]") else ""), k] for t, k in values]
+    return "%s %r" % (name, values)
+
+def collapse(lines):
+    out = []
+    for line in lines:
+        if out and out[-1][0] == line:
+            out[-1][1] += 1
+        else:
+            out.append([line, 1])
+    return [l if n == 1 else "%s (x%d)" % (l, n) for l, n in out]
+
+def play_break(peer, path, log):
+    enters = 0
+    while True:
+        name, values = peer.message()
+        if name == "performance":
+            continue
+        log.append(show(name, values))
+        if name != "debug_enter":
+            continue
+        enters += 1
+        if enters == 1:
+            peer.send(["get_stack_dump"])
+            peer.send(["get_stack_frame_vars", 0])
+            peer.send(["get_stack_frame_vars"])
+            peer.send({"not": "a command"})
+            peer.send([])
+            peer.send([5])
+            peer.raw(b"\xff\xff\xff\xff")
+            peer.send(["no_such_command"])
+            peer.send(["request_scene_tree"])
+            peer.send(["breakpoint", path, 7, True])
+            peer.send(["step"])
+        elif enters == 2:
+            peer.send(["get_stack_dump"])
+            peer.send(["next"])
+        elif enters == 3:
+            peer.send(["get_stack_frame_vars", 0])
+            peer.send(["breakpoint", path, 7, False])
+            peer.send(["break"])
+        elif enters == 4:
+            peer.send(["continue"])
+
+def play_quiet(peer, path, log):
+    while True:
+        name, values = peer.message()
+        if name != "performance":
+            log.append(show(name, values))
+
+def play_hang_up(peer, path, log):
+    # Garbage, then gone while the game stands at a break.
+    peer.raw(b"\x13\x00\x00\x00\xff\xff\xff\x7f")
+    while True:
+        name, values = peer.message()
+        if name == "performance":
+            continue
+        log.append(show(name, values))
+        if name == "debug_enter":
+            peer.c.close()
+            return
+
+SCENARIOS = {"break": play_break, "quiet": play_quiet, "hang_up": play_hang_up}
+
+def main():
+    scenario, path = sys.argv[1], sys.argv[2]
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    s.listen(1)
+    s.settimeout(120)
+    print("port %d" % s.getsockname()[1], flush=True)
+    conn, _ = s.accept()
+    conn.settimeout(120)
+    log = []
+    try:
+        SCENARIOS[scenario](Peer(conn), path, log)
+    except (EOFError, ConnectionError):
+        log.append("closed")
+    except socket.timeout:
+        log.append("timed out")
+    print("\n".join(collapse(log)), flush=True)
+
+main()

@@ -1,0 +1,137 @@
+// The remote debugger's wire protocol against a tool of our own (a python3
+// peer listening on loopback): the game connects, stops at breakpoints,
+// steps, dumps its stack and frame variables, forwards output and errors
+// within their limits, shrugs off malformed commands and goes on when the
+// tool hangs up. The peer prints every message it gets; the whole transcript
+// is compared.
+
+#include "tests/main/quoven_process.h"
+#include "tests/support/refusing_port.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace QV_TEST_UNIT {
+
+namespace {
+
+const std::string debug_dir = std::string(QV_MAIN_TEST_DIR) + "/debug_programs";
+
+struct Session {
+	QuovenRun game;
+	std::string transcript; // the peer's lines after its port
+};
+
+// Starts the peer with p_scenario, runs p_program under it with p_args.
+Session run_session(const std::string &p_scenario, const std::string &p_program, const std::vector<std::string> &p_args) {
+	Session s;
+	const std::string cmd = "python3 " + std::string(QV_MAIN_TEST_DIR) + "/remote_debug_editor.py " + p_scenario + " res://" + p_program;
+	FILE *peer = popen(cmd.c_str(), "r");
+	if (!peer) {
+		return s;
+	}
+	int port = 0;
+	if (fscanf(peer, "port %d", &port) != 1) {
+		pclose(peer);
+		return s;
+	}
+	TempDir home;
+	QuovenRunOptions options;
+	options.cwd = debug_dir;
+	options.home = home.path();
+	std::vector<std::string> args = { "--audio-driver", "Dummy", "--remote-debug", "127.0.0.1:" + std::to_string(port) };
+	args.insert(args.end(), p_args.begin(), p_args.end());
+	args.push_back("--script");
+	args.push_back(p_program);
+	s.game = run_quoven(quoven_bare_exe(), args, options);
+	char buf[4096];
+	size_t n;
+	fgetc(peer); // the line feed after the port
+	while ((n = fread(buf, 1, sizeof(buf), peer)) > 0) {
+		s.transcript.append(buf, n);
+	}
+	pclose(peer);
+	return s;
+}
+
+void expect_clean_exit(const QuovenRun &p_run) {
+	EXPECT_EQ(p_run.exit_code, 0) << p_run.err;
+	for (const char *bad : { "AddressSanitizer", "LeakSanitizer", "runtime error" }) {
+		EXPECT_EQ(p_run.err.find(bad), std::string::npos) << p_run.err;
+	}
+}
+
+} // namespace
+
+// Break at a line, malformed commands, step into a call, next, a break
+// while broken; the tool's breakpoint at line 7 is what the "next" meets.
+TEST(RemoteDebugger, BreaksStepsAndAnswersTheTool) {
+	Session s = run_session("break", "stepping.qv", { "-b", "res://stepping.qv:11" });
+	expect_clean_exit(s.game);
+	const char *const expected =
+			"debug_enter [True, 'Breakpoint']\n"
+			"output [['<long>', 0], [' ', 0], ['start', 0]]\n"
+			"stack_dump [{'file': 'res://stepping.qv', 'line': 11, 'function': '_init', 'id': 0}]\n"
+			"stack_frame_vars locals=['total', None] members=['self', <object>, 'counter', 7]\n"
+			"error debug: Condition \"cmd.size() != 1\" is true. Continuing. |  warning=False frames=1\n"
+			"error debug: Condition \"var.get_type() != Variant::ARRAY\" is true. Continuing. |  warning=False frames=1\n"
+			"error debug: Condition \"cmd.size() == 0\" is true. Continuing. |  warning=False frames=1\n"
+			"error debug: Condition \"cmd[0].get_type() != Variant::STRING\" is true. Continuing. |  warning=False frames=1\n"
+			"error decode_variant: Condition \"(type & 0xFF) >= Variant::VARIANT_MAX\" is true. Returned: ERR_INVALID_DATA |  warning=False frames=1\n"
+			"error debug: Condition \"err != OK\" is true. Continuing. |  warning=False frames=1\n"
+			"debug_exit []\n"
+			"debug_enter [True, 'Breakpoint']\n"
+			"stack_dump [{'file': 'res://stepping.qv', 'line': 6, 'function': 'add', 'id': 0}, {'file': 'res://stepping.qv', 'line': 11, 'function': '_init', 'id': 0}]\n"
+			"debug_exit []\n"
+			"debug_enter [True, 'Breakpoint']\n"
+			"stack_frame_vars locals=['a', 2, 'b', 3, 's', 5] members=['self', <object>, 'counter', 7]\n"
+			"debug_exit []\n"
+			"output [['total 5', 0]]\n"
+			"error debug: Got break when already broke! |  warning=False frames=2\n"
+			"closed\n";
+	EXPECT_EQ(s.transcript, expected);
+}
+
+// One long line fills the second's characters (the banner counts too) and
+// the next line vanishes; errors past the limit give one notice.
+TEST(RemoteDebugger, OutputAndErrorsKeepTheirLimits) {
+	Session s = run_session("quiet", "limits.qv", {});
+	expect_clean_exit(s.game);
+	const char *const expected =
+			"output [['<long>', 0], [' ', 0], ['<long>[...]', 0], ['[output overflow, print less text!]', 1]]\n"
+			"error push_error: boom |  warning=False frames=1 (x100)\n"
+			"error push_warning: careful |  warning=True frames=1 (x2)\n"
+			"error : TOO_MANY_ERRORS | Too many errors! Ignoring errors for up to 1 second. warning=False frames=0\n"
+			"closed\n";
+	EXPECT_EQ(s.transcript, expected);
+	// Standard output is not limited.
+	EXPECT_NE(s.game.out.find("lost in the same second\n"), std::string::npos);
+}
+
+// A tool that sends garbage and hangs up during a break: the game runs on
+// to its end.
+TEST(RemoteDebugger, TheGameOutlivesTheTool) {
+	Session s = run_session("hang_up", "stepping.qv", { "-b", "res://stepping.qv:11" });
+	expect_clean_exit(s.game);
+	EXPECT_NE(s.game.out.find("start\ntotal 5\n"), std::string::npos);
+	EXPECT_EQ(s.transcript, "output [['<long>', 0], [' ', 0]]\ndebug_enter [True, 'Breakpoint']\n");
+}
+
+// Nothing listens: the game gives up after its waits and runs without a
+// debugger.
+TEST(RemoteDebugger, NoToolNoDebugger) {
+	TempDir home;
+	QuovenRunOptions options;
+	options.cwd = debug_dir;
+	options.home = home.path();
+	RefusingPort refusing;
+	ASSERT_NE(refusing.port, 0);
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--remote-debug", "127.0.0.1:" + std::to_string(refusing.port), "-b", "res://stepping.qv:11", "--script", "stepping.qv" }, options);
+	expect_clean_exit(r);
+	EXPECT_NE(r.err.find("Remote Debugger: Unable to connect. Status: "), std::string::npos) << r.err;
+	EXPECT_NE(r.out.find("start\ntotal 5\n"), std::string::npos);
+}
+
+} // namespace QV_TEST_UNIT
