@@ -9,6 +9,7 @@
 
 #include "scene/animation/animation_tree_player.h"
 #include "scene/resources/animation.h"
+#include "tests/scene/resources/animation_fixture.h"
 #include "tests/scene/resources/text_fixture.h"
 
 #include <initializer_list>
@@ -94,6 +95,12 @@ protected:
 		}
 	}
 	float val(const char *p_prop) const { return target->get(p_prop); }
+	// Sets the stored graph: whether the player read all of it.
+	static bool set_data(Object *p_player, const Variant &p_data) {
+		bool valid = false;
+		p_player->set("data", p_data, &valid);
+		return valid;
+	}
 };
 
 #endif // QV_TEST_ANIMATION_TREE_PLAYER_FIXTURE_H
