@@ -101,6 +101,8 @@ void AnimationTreePlayer::set_active(bool p_active) {
 }
 
 void AnimationTreePlayer::set_animation_process_mode(AnimationProcessMode p_mode) {
+	// Files and scripts hand over any int; a mode no notification answers would stop the player for good.
+	ERR_FAIL_INDEX(p_mode, ANIMATION_PROCESS_IDLE + 1);
 	if (animation_process_mode == p_mode) {
 		return;
 	}

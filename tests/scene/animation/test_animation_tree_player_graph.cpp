@@ -279,6 +279,33 @@ TEST_F(Graph, AccessorsCheckTheNameThenTheKind) {
 	EXPECT_FLOAT_EQ(player->mix_node_get_amount("m"), -7.5f);
 }
 
+TEST_F(Graph, OverlongChainsFromTheOutputAreRefused) {
+	// Evaluation recurses along every path from the output: a path of more
+	// than 1024 nodes (a file may hold any number) never completes the graph.
+	const struct {
+		int length;
+		ATP::ConnectState state;
+	} cases[] = { { 1023, ATP::CONNECT_COMPLETE }, { 1024, ATP::CONNECT_INCOMPLETE }, { 3000, ATP::CONNECT_INCOMPLETE } };
+	for (const auto &c : cases) {
+		AnimationTreePlayer *p = memnew(AnimationTreePlayer);
+		StringName prev = "out";
+		for (int i = 0; i < c.length; i++) {
+			const StringName name = "n" + itos(i);
+			p->add_node(i + 1 < c.length ? ATP::NODE_TIMESCALE : ATP::NODE_ANIMATION, name);
+			p->connect_nodes(name, prev, 0);
+			prev = name;
+		}
+		EXPECT_EQ(p->get_connect_state(), c.state) << c.length;
+		p->advance(0.5f);
+		memdelete(p);
+	}
+	EXPECT_TRUE(errors.has("Condition \"p_depth >= MAX_GRAPH_DEPTH\" is true. Returned: CONNECT_INCOMPLETE"));
+	errors.clear();
+	player->set_animation_process_mode(ATP::AnimationProcessMode(7));
+	EXPECT_EQ(errors.last(), "Index p_mode = 7 is out of bounds (ANIMATION_PROCESS_IDLE + 1 = 2).");
+	EXPECT_EQ(player->get_animation_process_mode(), ATP::ANIMATION_PROCESS_IDLE);
+}
+
 TEST_F(Graph, MasterPlayerFeedsNamedAnimationNodes) {
 	AnimationPlayer *master = memnew(AnimationPlayer);
 	master->set_name("Master");
