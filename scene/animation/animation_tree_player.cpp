@@ -305,55 +305,29 @@ void AnimationTreePlayer::animation_node_set_filter_path(const StringName &p_nod
 	atp_set_filter_path(n->filter, p_track_path, p_filter);
 }
 
-void AnimationTreePlayer::oneshot_node_set_fadein_time(const StringName &p_node, float p_time) {
-	ATP_NODE_OF(NODE_ONESHOT, OneShotNode);
-	n->fade_in = p_time;
-}
+// A setting stored as given and read back; a refused getter answers 0.
+#define ATP_FIELD(m_set, m_get, m_kind, m_record, m_type, m_field)          \
+	void AnimationTreePlayer::m_set(const StringName &p_node, m_type p_value) { \
+		ATP_NODE_OF(m_kind, m_record);                                        \
+		n->m_field = p_value;                                                 \
+	}                                                                         \
+	m_type AnimationTreePlayer::m_get(const StringName &p_node) const {       \
+		ATP_NODE_OF_V(m_kind, m_record, 0);                                   \
+		return n->m_field;                                                    \
+	}
 
-float AnimationTreePlayer::oneshot_node_get_fadein_time(const StringName &p_node) const {
-	ATP_NODE_OF_V(NODE_ONESHOT, OneShotNode, 0);
-	return n->fade_in;
-}
+ATP_FIELD(oneshot_node_set_fadein_time, oneshot_node_get_fadein_time, NODE_ONESHOT, OneShotNode, float, fade_in)
+ATP_FIELD(oneshot_node_set_fadeout_time, oneshot_node_get_fadeout_time, NODE_ONESHOT, OneShotNode, float, fade_out)
+ATP_FIELD(oneshot_node_set_autorestart, oneshot_node_has_autorestart, NODE_ONESHOT, OneShotNode, bool, autorestart)
+ATP_FIELD(oneshot_node_set_autorestart_delay, oneshot_node_get_autorestart_delay, NODE_ONESHOT, OneShotNode, float, autorestart_delay)
+ATP_FIELD(oneshot_node_set_autorestart_random_delay, oneshot_node_get_autorestart_random_delay, NODE_ONESHOT, OneShotNode, float, autorestart_random_delay)
+ATP_FIELD(mix_node_set_amount, mix_node_get_amount, NODE_MIX, MixNode, float, amount)
+ATP_FIELD(blend2_node_set_amount, blend2_node_get_amount, NODE_BLEND2, Blend2Node, float, amount)
+ATP_FIELD(blend3_node_set_amount, blend3_node_get_amount, NODE_BLEND3, Blend3Node, float, amount)
+ATP_FIELD(timescale_node_set_scale, timescale_node_get_scale, NODE_TIMESCALE, TimeScaleNode, float, scale)
+ATP_FIELD(transition_node_set_xfade_time, transition_node_get_xfade_time, NODE_TRANSITION, TransitionNode, float, xfade)
 
-void AnimationTreePlayer::oneshot_node_set_fadeout_time(const StringName &p_node, float p_time) {
-	ATP_NODE_OF(NODE_ONESHOT, OneShotNode);
-	n->fade_out = p_time;
-}
-
-float AnimationTreePlayer::oneshot_node_get_fadeout_time(const StringName &p_node) const {
-	ATP_NODE_OF_V(NODE_ONESHOT, OneShotNode, 0);
-	return n->fade_out;
-}
-
-void AnimationTreePlayer::oneshot_node_set_autorestart(const StringName &p_node, bool p_active) {
-	ATP_NODE_OF(NODE_ONESHOT, OneShotNode);
-	n->autorestart = p_active;
-}
-
-bool AnimationTreePlayer::oneshot_node_has_autorestart(const StringName &p_node) const {
-	ATP_NODE_OF_V(NODE_ONESHOT, OneShotNode, 0);
-	return n->autorestart;
-}
-
-void AnimationTreePlayer::oneshot_node_set_autorestart_delay(const StringName &p_node, float p_time) {
-	ATP_NODE_OF(NODE_ONESHOT, OneShotNode);
-	n->autorestart_delay = p_time;
-}
-
-float AnimationTreePlayer::oneshot_node_get_autorestart_delay(const StringName &p_node) const {
-	ATP_NODE_OF_V(NODE_ONESHOT, OneShotNode, 0);
-	return n->autorestart_delay;
-}
-
-void AnimationTreePlayer::oneshot_node_set_autorestart_random_delay(const StringName &p_node, float p_time) {
-	ATP_NODE_OF(NODE_ONESHOT, OneShotNode);
-	n->autorestart_random_delay = p_time;
-}
-
-float AnimationTreePlayer::oneshot_node_get_autorestart_random_delay(const StringName &p_node) const {
-	ATP_NODE_OF_V(NODE_ONESHOT, OneShotNode, 0);
-	return n->autorestart_random_delay;
-}
+#undef ATP_FIELD
 
 void AnimationTreePlayer::oneshot_node_set_mix_mode(const StringName &p_node, bool p_mix) {
 	ATP_NODE_OF(NODE_ONESHOT, OneShotNode);
@@ -381,39 +355,9 @@ void AnimationTreePlayer::oneshot_node_set_filter_path(const StringName &p_node,
 	atp_set_filter_path(n->filter, p_filter, p_enable);
 }
 
-void AnimationTreePlayer::mix_node_set_amount(const StringName &p_node, float p_amount) {
-	ATP_NODE_OF(NODE_MIX, MixNode);
-	n->amount = p_amount;
-}
-
-float AnimationTreePlayer::mix_node_get_amount(const StringName &p_node) const {
-	ATP_NODE_OF_V(NODE_MIX, MixNode, 0);
-	return n->amount;
-}
-
-void AnimationTreePlayer::blend2_node_set_amount(const StringName &p_node, float p_amount) {
-	ATP_NODE_OF(NODE_BLEND2, Blend2Node);
-	n->amount = p_amount;
-}
-
-float AnimationTreePlayer::blend2_node_get_amount(const StringName &p_node) const {
-	ATP_NODE_OF_V(NODE_BLEND2, Blend2Node, 0);
-	return n->amount;
-}
-
 void AnimationTreePlayer::blend2_node_set_filter_path(const StringName &p_node, const NodePath &p_filter, bool p_enable) {
 	ATP_NODE_OF(NODE_BLEND2, Blend2Node);
 	atp_set_filter_path(n->filter, p_filter, p_enable);
-}
-
-void AnimationTreePlayer::blend3_node_set_amount(const StringName &p_node, float p_amount) {
-	ATP_NODE_OF(NODE_BLEND3, Blend3Node);
-	n->amount = p_amount;
-}
-
-float AnimationTreePlayer::blend3_node_get_amount(const StringName &p_node) const {
-	ATP_NODE_OF_V(NODE_BLEND3, Blend3Node, 0);
-	return n->amount;
 }
 
 void AnimationTreePlayer::blend4_node_set_amount(const StringName &p_node, const Vector2 &p_amount) {
@@ -424,16 +368,6 @@ void AnimationTreePlayer::blend4_node_set_amount(const StringName &p_node, const
 Vector2 AnimationTreePlayer::blend4_node_get_amount(const StringName &p_node) const {
 	ATP_NODE_OF_V(NODE_BLEND4, Blend4Node, Vector2());
 	return n->amount;
-}
-
-void AnimationTreePlayer::timescale_node_set_scale(const StringName &p_node, float p_scale) {
-	ATP_NODE_OF(NODE_TIMESCALE, TimeScaleNode);
-	n->scale = p_scale;
-}
-
-float AnimationTreePlayer::timescale_node_get_scale(const StringName &p_node) const {
-	ATP_NODE_OF_V(NODE_TIMESCALE, TimeScaleNode, 0);
-	return n->scale;
 }
 
 void AnimationTreePlayer::timeseek_node_seek(const StringName &p_node, float p_pos) {
@@ -475,16 +409,6 @@ bool AnimationTreePlayer::transition_node_has_input_auto_advance(const StringNam
 	ATP_NODE_OF_V(NODE_TRANSITION, TransitionNode, false);
 	ERR_FAIL_INDEX_V(p_input, n->inputs.size(), false);
 	return n->input_data[p_input].auto_advance;
-}
-
-void AnimationTreePlayer::transition_node_set_xfade_time(const StringName &p_node, float p_time) {
-	ATP_NODE_OF(NODE_TRANSITION, TransitionNode);
-	n->xfade = p_time;
-}
-
-float AnimationTreePlayer::transition_node_get_xfade_time(const StringName &p_node) const {
-	ATP_NODE_OF_V(NODE_TRANSITION, TransitionNode, 0);
-	return n->xfade;
 }
 
 void AnimationTreePlayer::transition_node_set_current(const StringName &p_node, int p_current) {
