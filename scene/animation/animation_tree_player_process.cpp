@@ -51,7 +51,11 @@ Variant atp_blend(const Variant &a, const Variant &b, float w) {
 	}
 	switch (ta) {
 		case Variant::NIL: return Variant();
-		case Variant::INT: return int(double(int(a)) + double(int(b)) * w + 0.5);
+		case Variant::INT: {
+			// Keys from files may sit at the ends of the range: the sum is kept within it.
+			const double sum = double(int(a)) + double(int(b)) * w + 0.5;
+			return int(CLAMP(sum, double(INT32_MIN), double(INT32_MAX)));
+		}
 		case Variant::REAL: return double(a) + double(b) * w;
 		case Variant::VECTOR2: return Vector2(a) + Vector2(b) * w;
 		case Variant::VECTOR3: return Vector3(a) + Vector3(b) * w;

@@ -89,6 +89,8 @@ TEST_F(TreeOutput, ValuesBlendByType) {
 		Variant expected;
 	} cases[] = {
 		{ "int rounds half up", 0, Variant(), 3, 0.5f, 2 },
+		{ "int sums stay in range", 0, INT32_MAX, INT32_MAX, 1, INT32_MAX },
+		{ "negative int sums too", 0, INT32_MIN, INT32_MIN, 0.5f, INT32_MIN },
 		{ "float", 0.0, Variant(), 3.0, 0.5f, 1.5 },
 		{ "int plus float is float", 0, Variant(), 2.5, 0.5f, 1.25 },
 		{ "vector2", Vector2(), Vector2(2, 4), Vector2(2, 0), 0.5f, Vector2(3, 4) },
