@@ -336,12 +336,19 @@ TEST_F(Graph, MasterPlayerFeedsNamedAnimationNodes) {
 		EXPECT_TRUE(player->get_master_player().is_empty());
 	}
 
-	// Outside the tree the path is kept unchecked, and checked on ready.
+	// Outside the tree the path is kept unchecked, and resolved on ready.
 	parent->remove_child(player);
 	player->set_master_player(NodePath("../Target"));
 	EXPECT_EQ(player->get_master_player(), NodePath("../Target"));
 	memdelete(player);
 	player = nullptr;
+	AnimationTreePlayer *late = memnew(AnimationTreePlayer);
+	late->add_node(ATP::NODE_ANIMATION, "named");
+	late->animation_node_set_master_animation("named", "walk");
+	late->set_master_player(NodePath("../Master"));
+	EXPECT_TRUE(late->animation_node_get_animation("named").is_null());
+	parent->add_child(late);
+	EXPECT_EQ(late->animation_node_get_animation("named"), walk);
 }
 
 } // namespace QV_TEST_UNIT
