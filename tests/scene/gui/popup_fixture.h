@@ -1,0 +1,130 @@
+#ifndef QV_TEST_POPUP_FIXTURE_H
+#define QV_TEST_POPUP_FIXTURE_H
+
+// PopupFixture: the GUI fixture with the "ui_*" actions bound, a tape that
+// records signals in order (as "signal" or "signal value"), and a menu theme
+// of known measures: a panel with margins 4, 6, 8, 10, a hover box,
+// separators, a font 14.6 high (ascent 11) whose every glyph is 5 wide,
+// 10-pixel check marks and "vseparation"/"hseparation" 4.
+
+#include "core/object/class_db.h"
+#include "scene/gui/popup_menu.h"
+#include "scene/resources/font.h"
+#include "scene/resources/theme.h"
+#include "tests/scene/gui/action_input.h"
+#include "tests/scene/gui/gui_fixture.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class SignalTape : public Object {
+	QVCLASS(SignalTape, Object);
+
+	void _push(const std::string &p_entry) {
+		entries.push_back(p_entry);
+		if (on_record) {
+			on_record(p_entry);
+		}
+	}
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("_on0", &SignalTape::_on0);
+		ClassDB::bind_method("_on1", &SignalTape::_on1);
+	}
+
+public:
+	std::vector<std::string> entries;
+	std::function<void(const std::string &)> on_record; // runs inside the emission
+
+	void _on0(const String &p_name) { _push(p_name.utf8().get_data()); }
+	void _on1(const Variant &p_value, const String &p_name) { _push(std::string(p_name.utf8().get_data()) + " " + String(p_value).utf8().get_data()); }
+	// Records p_signal of p_object, which carries p_args (0 or 1) arguments.
+	void watch(Object *p_object, const char *p_signal, int p_args) {
+		Vector<Variant> binds;
+		binds.push_back(String(p_signal));
+		p_object->connect(p_signal, this, p_args ? "_on1" : "_on0", binds);
+	}
+	std::vector<std::string> take() {
+		std::vector<std::string> out;
+		out.swap(entries);
+		return out;
+	}
+};
+
+class PopupFixture : public GuiFixture {
+protected:
+	ActionInput actions;
+	SignalTape *tape = nullptr;
+	Ref<Theme> menu_theme;
+	Ref<RecordingBox> panel;
+	Ref<RecordingBox> hover;
+	Ref<RecordingBox> separator;
+	Ref<RecordingBox> sep_left;
+	Ref<RecordingBox> sep_right;
+
+	void SetUp() override {
+		GuiFixture::SetUp();
+		register_classes<SignalTape>();
+		ActionInput::bind("ui_accept", KEY_ENTER, false);
+		tape = memnew(SignalTape);
+		panel = RecordingBox::make(4, 6, 8, 10);
+		hover = RecordingBox::make(0, 0, 0, 0);
+		separator = RecordingBox::make(0, 1, 0, 1);
+		sep_left = RecordingBox::make(0, 1, 0, 1);
+		sep_right = RecordingBox::make(0, 1, 0, 1);
+		menu_theme.instance();
+		menu_theme->set_stylebox("panel", "PopupMenu", panel);
+		menu_theme->set_stylebox("hover", "PopupMenu", hover);
+		menu_theme->set_stylebox("separator", "PopupMenu", separator);
+		menu_theme->set_stylebox("labeled_separator_left", "PopupMenu", sep_left);
+		menu_theme->set_stylebox("labeled_separator_right", "PopupMenu", sep_right);
+		menu_theme->set_font("font", "PopupMenu", font());
+		for (const char *icon : { "checked", "unchecked", "radio_checked", "radio_unchecked" }) {
+			menu_theme->set_icon(icon, "PopupMenu", texture(10, 10));
+		}
+		menu_theme->set_icon("submenu", "PopupMenu", texture(6, 8));
+		menu_theme->set_constant("vseparation", "PopupMenu", 4);
+		menu_theme->set_constant("hseparation", "PopupMenu", 4);
+	}
+	void TearDown() override {
+		GuiFixture::TearDown(); // the popups still report while the tree goes
+		memdelete(tape);
+	}
+	// Every printable glyph 5 wide; 14.6 high with ascent 11.
+	Ref<BitmapFont> font() {
+		Ref<BitmapFont> f;
+		f.instance();
+		f->set_height(14.6f);
+		f->set_ascent(11);
+		f->add_texture(texture(8, 16));
+		for (CharType c = 32; c < 127; c++) {
+			f->add_char(c, 0, Rect2(0, 0, 5, 14), Vector2(), 5);
+		}
+		return f;
+	}
+	// A themed menu in the root, at (p_pos) with p_width.
+	PopupMenu *menu(const Vector2 &p_pos = Vector2(100, 50), float p_width = 120, Node *p_parent = nullptr) {
+		PopupMenu *m = memnew(PopupMenu);
+		m->set_theme(menu_theme);
+		m->set_position(p_pos);
+		m->set_size(Size2(p_width, 10));
+		(p_parent ? p_parent : root())->add_child(m);
+		return m;
+	}
+	void key(int p_scancode, uint32_t p_unicode = 0) {
+		Ref<InputEventKey> k = ActionInput::key(p_scancode, true);
+		k->set_unicode(p_unicode);
+		tree->input_event(k);
+		k = ActionInput::key(p_scancode, false);
+		k->set_unicode(p_unicode);
+		tree->input_event(k);
+	}
+	void click(const Vector2 &p_pos, int p_button = BUTTON_LEFT) {
+		button(p_pos, p_button, true);
+		button(p_pos, p_button, false);
+	}
+};
+
+#endif // QV_TEST_POPUP_FIXTURE_H
