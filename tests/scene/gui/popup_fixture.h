@@ -121,6 +121,14 @@ protected:
 		k->set_unicode(p_unicode);
 		tree->input_event(k);
 	}
+	// A call by name, as a script makes it.
+	static Variant invoke(Object *p_object, const char *p_method, std::initializer_list<Variant> p_args = {}) {
+		Array args;
+		for (const Variant &v : p_args) {
+			args.push_back(v);
+		}
+		return p_object->callv(p_method, args);
+	}
 	void click(const Vector2 &p_pos, int p_button = BUTTON_LEFT) {
 		button(p_pos, p_button, true);
 		button(p_pos, p_button, false);
