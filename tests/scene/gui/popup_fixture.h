@@ -63,6 +63,9 @@ protected:
 	Ref<RecordingBox> separator;
 	Ref<RecordingBox> sep_left;
 	Ref<RecordingBox> sep_right;
+	Ref<SizedTexture> glyphs; // the font's atlas
+	Ref<SizedTexture> marks[4]; // unchecked, checked, radio_unchecked, radio_checked
+	Ref<SizedTexture> arrow; // "submenu"
 
 	void SetUp() override {
 		GuiFixture::SetUp();
@@ -81,10 +84,13 @@ protected:
 		menu_theme->set_stylebox("labeled_separator_left", "PopupMenu", sep_left);
 		menu_theme->set_stylebox("labeled_separator_right", "PopupMenu", sep_right);
 		menu_theme->set_font("font", "PopupMenu", font());
-		for (const char *icon : { "checked", "unchecked", "radio_checked", "radio_unchecked" }) {
-			menu_theme->set_icon(icon, "PopupMenu", texture(10, 10));
+		const char *mark_names[] = { "unchecked", "checked", "radio_unchecked", "radio_checked" };
+		for (int i = 0; i < 4; i++) {
+			marks[i] = texture(10, 10);
+			menu_theme->set_icon(mark_names[i], "PopupMenu", marks[i]);
 		}
-		menu_theme->set_icon("submenu", "PopupMenu", texture(6, 8));
+		arrow = texture(6, 8);
+		menu_theme->set_icon("submenu", "PopupMenu", arrow);
 		menu_theme->set_constant("vseparation", "PopupMenu", 4);
 		menu_theme->set_constant("hseparation", "PopupMenu", 4);
 	}
@@ -98,7 +104,10 @@ protected:
 		f.instance();
 		f->set_height(14.6f);
 		f->set_ascent(11);
-		f->add_texture(texture(8, 16));
+		if (glyphs.is_null()) {
+			glyphs = texture(8, 16);
+		}
+		f->add_texture(glyphs);
 		for (CharType c = 32; c < 127; c++) {
 			f->add_char(c, 0, Rect2(0, 0, 5, 14), Vector2(), 5);
 		}
@@ -120,6 +129,17 @@ protected:
 		k = ActionInput::key(p_scancode, false);
 		k->set_unicode(p_unicode);
 		tree->input_event(k);
+	}
+	// The rects a canvas item drew with p_texture, in order, with their modulates.
+	std::vector<std::pair<Rect2, Color>> drawn_with(const CanvasItem *p_item, const Ref<SizedTexture> &p_texture) const {
+		std::vector<std::pair<Rect2, Color>> out;
+		for (int i = 0; i < command_count(p_item); i++) {
+			const auto *r = command<RedoruRezizeCanvas::Item::CommandRect>(p_item, i);
+			if (r->type == RedoruRezizeCanvas::Item::Command::TYPE_RECT && r->texture == p_texture->rid) {
+				out.push_back({ r->rect, r->modulate });
+			}
+		}
+		return out;
 	}
 	// A call by name, as a script makes it.
 	static Variant invoke(Object *p_object, const char *p_method, std::initializer_list<Variant> p_args = {}) {
