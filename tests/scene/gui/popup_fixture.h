@@ -40,10 +40,11 @@ public:
 
 	void _on0(const String &p_name) { _push(p_name.utf8().get_data()); }
 	void _on1(const Variant &p_value, const String &p_name) { _push(std::string(p_name.utf8().get_data()) + " " + String(p_value).utf8().get_data()); }
-	// Records p_signal of p_object, which carries p_args (0 or 1) arguments.
-	void watch(Object *p_object, const char *p_signal, int p_args) {
+	// Records p_signal of p_object, which carries p_args (0 or 1) arguments,
+	// under p_label when given.
+	void watch(Object *p_object, const char *p_signal, int p_args, const String &p_label = String()) {
 		Vector<Variant> binds;
-		binds.push_back(String(p_signal));
+		binds.push_back(p_label.empty() ? String(p_signal) : p_label);
 		p_object->connect(p_signal, this, p_args ? "_on1" : "_on0", binds);
 	}
 	std::vector<std::string> take() {
