@@ -99,12 +99,12 @@ protected:
 		GuiFixture::TearDown(); // the popups still report while the tree goes
 		memdelete(tape);
 	}
-	// Every printable glyph 5 wide; 14.6 high with ascent 11.
-	Ref<BitmapFont> font() {
+	// Every printable glyph 5 wide; 14.6 high with ascent 11 unless told.
+	Ref<BitmapFont> font(float p_height = 14.6f, float p_ascent = 11) {
 		Ref<BitmapFont> f;
 		f.instance();
-		f->set_height(14.6f);
-		f->set_ascent(11);
+		f->set_height(p_height);
+		f->set_ascent(p_ascent);
 		if (glyphs.is_null()) {
 			glyphs = texture(8, 16);
 		}
