@@ -54,6 +54,19 @@ public:
 	}
 };
 
+// A translation of two words for the tests of language changes.
+inline StringName popup_test_translate(const StringName &p_message) {
+	const String m = p_message;
+	return m == "Open" ? StringName("Ouvrir") : m == "Title" ? StringName("Titre long") : p_message;
+}
+
+// Installs popup_test_translate while alive.
+struct TestTranslation {
+	StringName (*saved)(const StringName &) = Object::translate_func;
+	TestTranslation() { Object::translate_func = &popup_test_translate; }
+	~TestTranslation() { Object::translate_func = saved; }
+};
+
 class PopupFixture : public GuiFixture {
 protected:
 	ActionInput actions;

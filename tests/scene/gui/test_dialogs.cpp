@@ -315,4 +315,14 @@ TEST_F(DialogTest, ScriptInterface) {
 	}
 }
 
+TEST_F(DialogTest, TitlesAreTranslatedWhenSetAndOnALanguageChange) {
+	WindowDialog *d = dialog();
+	d->set_title("Title");
+	EXPECT_EQ(d->get_minimum_size().x, 25 + 48);
+	TestTranslation french;
+	d->notification(Node::NOTIFICATION_TRANSLATION_CHANGED);
+	EXPECT_EQ(d->get_title(), "Title");
+	EXPECT_EQ(d->get_minimum_size().x, 50 + 48);
+}
+
 } // namespace QV_TEST_UNIT

@@ -165,4 +165,28 @@ TEST_F(PopupMenuLayoutTest, AShortcutOutranksTheAccelerator) {
 	EXPECT_EQ(errors.last(), "Index p_item = 3 is out of bounds (items.size() = 1).");
 }
 
+TEST_F(PopupMenuLayoutTest, ALanguageChangeRetranslatesEveryItem) {
+	m->add_item("Open");
+	m->add_item("Quit");
+	EXPECT_EQ(m->get_minimum_size().x, 12 + 20);
+	TestTranslation french;
+	m->notification(Node::NOTIFICATION_TRANSLATION_CHANGED);
+	EXPECT_EQ(m->get_item(0).translated_text, "Ouvrir");
+	EXPECT_EQ(m->get_item(1).translated_text, "Quit");
+	EXPECT_EQ(m->get_item_text(0), "Open");
+	EXPECT_EQ(m->get_minimum_size().x, 12 + 30);
+	flush();
+	EXPECT_EQ(m->get_combined_minimum_size().x, 12 + 30);
+}
+
+TEST_F(PopupMenuLayoutTest, LosingTheWindowFocusHidesTheMenuWhenAsked) {
+	for (bool hide_flag : { true, false }) {
+		m->set_hide_on_window_lose_focus(hide_flag);
+		m->popup(Rect2(0, 0, 50, 10));
+		m->notification(Node::NOTIFICATION_WM_FOCUS_OUT);
+		EXPECT_EQ(m->is_visible(), !hide_flag) << hide_flag;
+		m->hide();
+	}
+}
+
 } // namespace QV_TEST_UNIT
