@@ -208,21 +208,23 @@ void WindowDialog::_drag(const Point2 &p_global) {
 	if (drag_zone == ZONE_MOVE) {
 		r.position = g - grab_offset;
 	} else {
-		if (drag_zone & ZONE_TOP) {
-			const int bottom = int(r.position.y + r.size.y);
-			const int limit = int(bottom - m.y);
-			r.position.y = MIN(g.y - grab_offset.y, float(limit));
-			r.size.y = bottom - r.position.y;
-		} else if (drag_zone & ZONE_BOTTOM) {
-			r.size.y = g.y - r.position.y + far_corner_offset.y;
-		}
-		if (drag_zone & ZONE_LEFT) {
-			const int right = int(r.position.x + r.size.x);
-			const int limit = int(right - m.x);
-			r.position.x = MIN(g.x - grab_offset.x, float(limit));
-			r.size.x = right - r.position.x;
-		} else if (drag_zone & ZONE_RIGHT) {
-			r.size.x = g.x - r.position.x + far_corner_offset.x;
+		// Per axis: the near edge (top, left) stops where the far one would
+		// leave less than the minimum size; the far edge follows the pointer.
+		const struct {
+			int axis;
+			int near_edge;
+			int far_edge;
+		} edges[] = { { 1, ZONE_TOP, ZONE_BOTTOM }, { 0, ZONE_LEFT, ZONE_RIGHT } };
+		for (const auto &e : edges) {
+			const int a = e.axis;
+			if (drag_zone & e.near_edge) {
+				const int far = int(r.position[a] + r.size[a]);
+				const int limit = int(far - m[a]);
+				r.position[a] = MIN(g[a] - grab_offset[a], float(limit));
+				r.size[a] = far - r.position[a];
+			} else if (drag_zone & e.far_edge) {
+				r.size[a] = g[a] - r.position[a] + far_corner_offset[a];
+			}
 		}
 	}
 	set_size(r.size);

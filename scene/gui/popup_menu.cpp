@@ -54,47 +54,36 @@ void PopupMenu::_append(Item &p_item, const String &p_text, int p_id) {
 	_changed(true);
 }
 
-void PopupMenu::add_item(const String &p_label, int p_id, uint32_t p_accel) {
+void PopupMenu::_add_labelled(const Ref<Texture> &p_icon, const String &p_label, CheckableKind p_kind, int p_id, uint32_t p_accel) {
 	Item item;
+	item.icon = p_icon;
+	item.checkable_kind = p_kind;
 	item.accelerator = p_accel;
 	_append(item, p_label, p_id);
+}
+
+void PopupMenu::add_item(const String &p_label, int p_id, uint32_t p_accel) {
+	_add_labelled(Ref<Texture>(), p_label, CHECKABLE_NONE, p_id, p_accel);
 }
 
 void PopupMenu::add_icon_item(const Ref<Texture> &p_icon, const String &p_label, int p_id, uint32_t p_accel) {
-	Item item;
-	item.icon = p_icon;
-	item.accelerator = p_accel;
-	_append(item, p_label, p_id);
+	_add_labelled(p_icon, p_label, CHECKABLE_NONE, p_id, p_accel);
 }
 
 void PopupMenu::add_check_item(const String &p_label, int p_id, uint32_t p_accel) {
-	Item item;
-	item.checkable_kind = CHECKABLE_CHECK_BOX;
-	item.accelerator = p_accel;
-	_append(item, p_label, p_id);
+	_add_labelled(Ref<Texture>(), p_label, CHECKABLE_CHECK_BOX, p_id, p_accel);
 }
 
 void PopupMenu::add_icon_check_item(const Ref<Texture> &p_icon, const String &p_label, int p_id, uint32_t p_accel) {
-	Item item;
-	item.icon = p_icon;
-	item.checkable_kind = CHECKABLE_CHECK_BOX;
-	item.accelerator = p_accel;
-	_append(item, p_label, p_id);
+	_add_labelled(p_icon, p_label, CHECKABLE_CHECK_BOX, p_id, p_accel);
 }
 
 void PopupMenu::add_radio_check_item(const String &p_label, int p_id, uint32_t p_accel) {
-	Item item;
-	item.checkable_kind = CHECKABLE_RADIO_BUTTON;
-	item.accelerator = p_accel;
-	_append(item, p_label, p_id);
+	_add_labelled(Ref<Texture>(), p_label, CHECKABLE_RADIO_BUTTON, p_id, p_accel);
 }
 
 void PopupMenu::add_icon_radio_check_item(const Ref<Texture> &p_icon, const String &p_label, int p_id, uint32_t p_accel) {
-	Item item;
-	item.icon = p_icon;
-	item.checkable_kind = CHECKABLE_RADIO_BUTTON;
-	item.accelerator = p_accel;
-	_append(item, p_label, p_id);
+	_add_labelled(p_icon, p_label, CHECKABLE_RADIO_BUTTON, p_id, p_accel);
 }
 
 void PopupMenu::add_multistate_item(const String &p_label, int p_max_states, int p_default_state, int p_id, uint32_t p_accel) {

@@ -74,6 +74,7 @@ private:
 	void _ref_shortcut(const Ref<ShortCut> &p_sc);
 	void _unref_shortcut(const Ref<ShortCut> &p_sc);
 	void _append(Item &p_item, const String &p_text, int p_id);
+	void _add_labelled(const Ref<Texture> &p_icon, const String &p_label, CheckableKind p_kind, int p_id, uint32_t p_accel);
 	bool _add_shortcut_item(const char *p_function, const Ref<ShortCut> &p_shortcut, const Ref<Texture> &p_icon, CheckableKind p_kind, int p_id, bool p_global);
 	void _changed(bool p_size);
 	bool _accel_shown(int p_item) const;
