@@ -122,7 +122,9 @@ void PopupMenu::_mouse_button(const InputEventMouseButton *p_mb) {
 		}
 		return;
 	}
-	if (button != BUTTON_LEFT && !(popup_button_mask & (1 << (button - 1)))) {
+	// An index outside the mask's bits (events can carry any number) was not held.
+	const bool held_at_popup = button >= 1 && button <= 31 && (popup_button_mask & (1 << (button - 1)));
+	if (button != BUTTON_LEFT && !held_at_popup) {
 		return;
 	}
 	const bool was_opened_during_click = opened_during_click;
@@ -311,6 +313,7 @@ void PopupMenu::activate_item(int p_item) {
 	const bool hide_self = _hide_flag(items[p_item]);
 	const Item kind = items[p_item];
 
+	const ObjectID self = get_instance_id();
 	Node *next = get_parent();
 	while (PopupMenu *parent = Object::cast_to<PopupMenu>(next)) {
 		if (!hide_self || !parent->_hide_flag(kind)) {
@@ -318,8 +321,10 @@ void PopupMenu::activate_item(int p_item) {
 		}
 		next = parent->get_parent();
 		parent->hide();
+		if (!popup_menu_alive(self)) {
+			return; // a "popup_hide" handler freed the chain
+		}
 	}
-	const ObjectID self = get_instance_id();
 	emit_signal("id_pressed", id);
 	if (!popup_menu_alive(self)) {
 		return;

@@ -397,4 +397,16 @@ TEST_F(PopupMenuInputTest, AHandlerMayFreeTheMenu) {
 	}
 }
 
+TEST_F(PopupMenuInputTest, ReleasesOfButtonsOutsideTheMaskDoNothing) {
+	open();
+	for (int index : { 0, -3, 40 }) {
+		Ref<InputEventMouseButton> mb = new_event<InputEventMouseButton>();
+		mb->set_position(row(0) - m->get_global_position());
+		mb->set_button_index(index);
+		m->_gui_input(mb);
+		EXPECT_TRUE(m->is_visible()) << index;
+	}
+	EXPECT_TRUE(tape->take().empty());
+}
+
 } // namespace QV_TEST_UNIT
