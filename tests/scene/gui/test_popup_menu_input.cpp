@@ -409,4 +409,22 @@ TEST_F(PopupMenuInputTest, ReleasesOfButtonsOutsideTheMaskDoNothing) {
 	EXPECT_TRUE(tape->take().empty());
 }
 
+TEST_F(PopupMenuInputTest, BadSubmenuPathsAndSeparatorsAreReported) {
+	m->activate_item(1);
+	EXPECT_EQ(errors.last(), "Condition \"items[p_item].separator\" is true.");
+	m->set_item_submenu(0, "Nowhere"); // names no node
+	m->set_item_submenu(3, "../"); // names a node that is no popup
+	open();
+	errors.clear();
+	key(KEY_DOWN);
+	key(KEY_RIGHT);
+	EXPECT_TRUE(errors.has("Condition \"!n\" is true."));
+	// Hiding skips the bad paths and still closes the good submenu.
+	click(row(6));
+	ASSERT_TRUE(sub->is_visible());
+	m->hide();
+	EXPECT_FALSE(sub->is_visible());
+	EXPECT_FALSE(m->activate_item_by_event(ActionInput::key(KEY_X, true)));
+}
+
 } // namespace QV_TEST_UNIT
