@@ -14,6 +14,10 @@
 #include "scene/gui/margin_container.h"
 #include "scene/gui/menu_button.h"
 #include "scene/gui/panel_container.h"
+#include "scene/gui/popup.h"
+#include "scene/gui/popup_menu.h"
+#include "scene/gui/popups_button_adapters.h"
+#include "scene/gui/dialogs.h"
 #include "scene/gui/range.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
@@ -32,7 +36,7 @@ static void _register_theme_settings() {
 		make_default_theme(false, Ref<Font>());
 		return;
 	}
-	GLOBAL_DEF("gui/common/swap_ok_cancel", OS::get_singleton() ? OS::get_singleton()->get_swap_ok_cancel() : false);
+	AcceptDialog::set_swap_ok_cancel(GLOBAL_DEF("gui/common/swap_ok_cancel", OS::get_singleton() ? OS::get_singleton()->get_swap_ok_cancel() : false));
 	const uint32_t usage = PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_RESTART_IF_CHANGED;
 	const bool hidpi = GLOBAL_DEF("gui/theme/use_hidpi", false);
 	ps->set_custom_property_info("gui/theme/use_hidpi", PropertyInfo(Variant::BOOL, "gui/theme/use_hidpi", PROPERTY_HINT_NONE, "", usage));
@@ -84,7 +88,17 @@ void register_scene_gui_types() {
 	ClassDB::register_class<GridContainer>();
 	Viewport::gui_factory = &GuiRouter::create;
 	ClassDB::register_class<MenuButton>();
+	ClassDB::register_class<ShortCut>();
+	ClassDB::register_virtual_class<BaseButton>();
+	ClassDB::register_class<Button>();
+	ClassDB::register_class<TextureButton>();
+	ClassDB::register_class<Popup>();
+	ClassDB::register_class<PopupPanel>();
+	ClassDB::register_class<PopupDialog>();
 	ClassDB::register_class<PopupMenu>();
+	ClassDB::register_class<WindowDialog>();
+	ClassDB::register_class<AcceptDialog>();
+	ClassDB::register_class<ConfirmationDialog>();
 
 	_register_theme_settings();
 }
