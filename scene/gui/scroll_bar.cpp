@@ -3,25 +3,16 @@
 #include "core/object/class_db.h"
 #include "core/os/input_event.h"
 #include "core/os/os.h"
+#include "scene/gui/theme_item_sizes.h"
 #include "scene/scene_string_names.h"
 
 namespace {
 
-// Missing theme items (no default theme, say) measure nothing and draw
-// nothing.
-Size2 texture_size(const Ref<Texture> &p_texture) {
-	return p_texture.is_valid() ? Size2(p_texture->get_width(), p_texture->get_height()) : Size2();
-}
+using ThemeItemSizes::style_center;
+using ThemeItemSizes::style_min;
+using ThemeItemSizes::texture_size;
 
-Size2 style_min(const Ref<StyleBox> &p_style) {
-	return p_style.is_valid() ? p_style->get_minimum_size() : Size2();
-}
-
-Size2 style_center(const Ref<StyleBox> &p_style) {
-	return p_style.is_valid() ? p_style->get_center_size() : Size2();
-}
-
-struct ItemNames {
+struct ScrollBarItems {
 	StringName scroll = "scroll";
 	StringName scroll_focus = "scroll_focus";
 	StringName grabber = "grabber";
@@ -33,8 +24,8 @@ struct ItemNames {
 	StringName decrement_highlight = "decrement_highlight";
 };
 
-const ItemNames &items() {
-	static const ItemNames names;
+const ScrollBarItems &scroll_bar_items() {
+	static const ScrollBarItems names;
 	return names;
 }
 
@@ -70,7 +61,7 @@ double ScrollBar::_arrow_length(const StringName &p_icon) const {
 }
 
 double ScrollBar::get_grabber_min_size() const {
-	const Ref<StyleBox> grabber = get_stylebox(items().grabber);
+	const Ref<StyleBox> grabber = get_stylebox(scroll_bar_items().grabber);
 	const Size2 min = style_min(grabber) + style_center(grabber);
 	return orientation == VERTICAL ? min.y : min.x;
 }
@@ -83,9 +74,9 @@ double ScrollBar::get_area_size() const {
 	}
 	const int axis = orientation == VERTICAL ? 1 : 0;
 	double area = get_size()[axis];
-	area -= style_min(get_stylebox(items().scroll))[axis];
-	area -= _arrow_length(items().increment);
-	area -= _arrow_length(items().decrement);
+	area -= style_min(get_stylebox(scroll_bar_items().scroll))[axis];
+	area -= _arrow_length(scroll_bar_items().increment);
+	area -= _arrow_length(scroll_bar_items().decrement);
 	area -= get_grabber_min_size();
 	return area;
 }
@@ -101,9 +92,9 @@ double ScrollBar::get_grabber_size() const {
 }
 
 Size2 ScrollBar::get_minimum_size() const {
-	const Size2 inc = texture_size(get_icon(items().increment));
-	const Size2 dec = texture_size(get_icon(items().decrement));
-	const Ref<StyleBox> bg = get_stylebox(items().scroll);
+	const Size2 inc = texture_size(get_icon(scroll_bar_items().increment));
+	const Size2 dec = texture_size(get_icon(scroll_bar_items().decrement));
+	const Ref<StyleBox> bg = get_stylebox(scroll_bar_items().scroll);
 	const Size2 bg_min = style_min(bg);
 	const Size2 bg_center = style_center(bg);
 	Size2 min;
@@ -125,7 +116,7 @@ Size2 ScrollBar::get_minimum_size() const {
 void ScrollBar::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_DRAW: {
-			const ItemNames &n = items();
+			const ScrollBarItems &n = scroll_bar_items();
 			const RID ci = get_canvas_item();
 			const Ref<Texture> decr = get_icon(highlight == HIGHLIGHT_DECREMENT ? n.decrement_highlight : n.decrement);
 			const Ref<Texture> incr = get_icon(highlight == HIGHLIGHT_INCREMENT ? n.increment_highlight : n.increment);
@@ -214,8 +205,8 @@ void ScrollBar::_gui_input(const Ref<InputEvent> &p_event) {
 			update();
 		} else {
 			double pos = mb->get_position()[axis];
-			const double decr = _arrow_length(items().decrement);
-			const double incr = _arrow_length(items().increment);
+			const double decr = _arrow_length(scroll_bar_items().decrement);
+			const double incr = _arrow_length(scroll_bar_items().increment);
 			const double grabber_ofs = get_area_size() * get_as_ratio();
 			const double grabber_size = get_grabber_size();
 			const double total = get_size()[axis];
@@ -246,11 +237,11 @@ void ScrollBar::_gui_input(const Ref<InputEvent> &p_event) {
 	if (mm) {
 		accept_event();
 		const double pos = mm->get_position()[axis];
-		const double decr = _arrow_length(items().decrement);
+		const double decr = _arrow_length(scroll_bar_items().decrement);
 		if (drag_active) {
 			set_as_ratio(double(drag_grab_ratio) + ((pos - decr) - double(drag_grab_offset)) / get_area_size());
 		} else {
-			const double incr = _arrow_length(items().increment);
+			const double incr = _arrow_length(scroll_bar_items().increment);
 			const double total = get_size()[axis];
 			const HighlightState h = pos < decr ? HIGHLIGHT_DECREMENT : (pos > total - incr ? HIGHLIGHT_INCREMENT : HIGHLIGHT_TRACK);
 			if (h != highlight) {
