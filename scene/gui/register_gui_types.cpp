@@ -14,6 +14,7 @@
 #include "scene/gui/margin_container.h"
 #include "scene/gui/menu_button.h"
 #include "scene/gui/panel_container.h"
+#include "scene/gui/progress_bar.h"
 #include "scene/gui/range.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
@@ -73,6 +74,7 @@ void register_scene_gui_types() {
 	ClassDB::register_virtual_class<ScrollBar>();
 	ClassDB::register_class<HScrollBar>();
 	ClassDB::register_class<VScrollBar>();
+	ClassDB::register_class<ProgressBar>();
 	GLOBAL_DEF("gui/common/default_scroll_deadzone", 0);
 	ClassDB::register_class<ScrollContainer>();
 	ClassDB::register_virtual_class<SplitContainer>();
