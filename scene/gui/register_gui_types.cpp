@@ -18,6 +18,7 @@
 #include "scene/gui/range.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
+#include "scene/gui/slider.h"
 #include "scene/gui/split_container.h"
 #include "scene/gui/viewport_container.h"
 #include "scene/main/viewport.h"
@@ -75,6 +76,9 @@ void register_scene_gui_types() {
 	ClassDB::register_class<HScrollBar>();
 	ClassDB::register_class<VScrollBar>();
 	ClassDB::register_class<ProgressBar>();
+	ClassDB::register_virtual_class<Slider>();
+	ClassDB::register_class<HSlider>();
+	ClassDB::register_class<VSlider>();
 	GLOBAL_DEF("gui/common/default_scroll_deadzone", 0);
 	ClassDB::register_class<ScrollContainer>();
 	ClassDB::register_virtual_class<SplitContainer>();
