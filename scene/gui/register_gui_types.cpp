@@ -18,6 +18,7 @@
 #include "scene/gui/range.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
+#include "scene/gui/separator.h"
 #include "scene/gui/slider.h"
 #include "scene/gui/split_container.h"
 #include "scene/gui/viewport_container.h"
@@ -79,6 +80,9 @@ void register_scene_gui_types() {
 	ClassDB::register_virtual_class<Slider>();
 	ClassDB::register_class<HSlider>();
 	ClassDB::register_class<VSlider>();
+	ClassDB::register_virtual_class<Separator>();
+	ClassDB::register_class<HSeparator>();
+	ClassDB::register_class<VSeparator>();
 	GLOBAL_DEF("gui/common/default_scroll_deadzone", 0);
 	ClassDB::register_class<ScrollContainer>();
 	ClassDB::register_virtual_class<SplitContainer>();
