@@ -38,6 +38,7 @@ class Range : public Control {
 	void _share(Node *p_range);
 	void _value_changed_notify();
 	void _changed_notify();
+	void _bound_changed();
 
 protected:
 	static void _bind_methods();
