@@ -20,6 +20,7 @@
 #include "scene/gui/scroll_container.h"
 #include "scene/gui/separator.h"
 #include "scene/gui/slider.h"
+#include "scene/gui/spin_box.h"
 #include "scene/gui/split_container.h"
 #include "scene/gui/viewport_container.h"
 #include "scene/main/viewport.h"
@@ -83,6 +84,7 @@ void register_scene_gui_types() {
 	ClassDB::register_virtual_class<Separator>();
 	ClassDB::register_class<HSeparator>();
 	ClassDB::register_class<VSeparator>();
+	ClassDB::register_class<SpinBox>();
 	GLOBAL_DEF("gui/common/default_scroll_deadzone", 0);
 	ClassDB::register_class<ScrollContainer>();
 	ClassDB::register_virtual_class<SplitContainer>();
