@@ -102,6 +102,7 @@ TEST_F(X11RangeControls, RealPressesDragsWheelAndKeysMoveASlider) {
 }
 
 TEST_F(X11RangeControls, RealClicksTypingAndTheWheelDriveASpinBox) {
+	ActionInput actions; // typed keys are also asked for the focus actions
 	SpinBox *s = place<SpinBox>(Rect2(20, 80, 120, 40));
 	s->set_value(50);
 	focus_game_window();
