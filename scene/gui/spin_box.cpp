@@ -280,10 +280,10 @@ void SpinBox::set_suffix(const String &p_suffix) {
 	_update_text();
 }
 
-void SpinBox::_text_entered(const String &p_text) {
+bool SpinBox::evaluate_entry(const String &p_text, const String &p_prefix, const String &p_suffix, Variant &r_result) {
 	String text = p_text;
-	const String head = prefix + " ";
-	const String tail = " " + suffix;
+	const String head = p_prefix + " ";
+	const String tail = " " + p_suffix;
 	if (text.begins_with(head)) {
 		text = text.substr(head.length(), text.length() - head.length());
 	}
@@ -291,14 +291,22 @@ void SpinBox::_text_entered(const String &p_text) {
 		text = text.substr(0, text.length() - tail.length());
 	}
 	if (!is_entry_allowed(text)) {
-		return;
+		return false;
 	}
 	Ref<Expression> expression;
 	expression.instance();
 	if (expression->parse(text) != OK) {
+		return false;
+	}
+	r_result = expression->execute(Array(), nullptr, false);
+	return true;
+}
+
+void SpinBox::_text_entered(const String &p_text) {
+	Variant result;
+	if (!evaluate_entry(p_text, prefix, suffix, result)) {
 		return;
 	}
-	const Variant result = expression->execute(Array(), nullptr, false);
 	// NaN (the constant NAN, 0.0 / 0) is no value: it would stay in the
 	// range past every bound.
 	if (result.get_type() != Variant::NIL && !std::isnan(double(result))) {

@@ -108,6 +108,10 @@ public:
 	// else (printing, decoding values from text or bytes, function
 	// references, method calls) counts as text that does not parse.
 	static bool is_entry_allowed(const String &p_text);
+	// The value of a typed entry: p_text without the prefix and suffix (each
+	// with its space), screened, parsed and evaluated. False when it does
+	// not parse or is refused; r_result is then untouched.
+	static bool evaluate_entry(const String &p_text, const String &p_prefix, const String &p_suffix, Variant &r_result);
 
 	SpinBox();
 };
