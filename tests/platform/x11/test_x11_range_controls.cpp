@@ -2,21 +2,11 @@
 // drags, wheel turns and keys move a slider; clicks, typing and the wheel
 // drive a spin box; a click on a scroll bar's track pages it.
 
-// Xlib names a type Font, as the engine names its font resource; the X
-// headers take it under another name in this file, which sees both.
-#define Font XFont
-#include "tests/platform/x11/x11_test_support.h"
-#undef Font
+#include "tests/platform/x11/x11_scene_suite.h"
 
-#include "core/object/class_db.h"
-#include "core/object/message_queue.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/slider.h"
 #include "scene/gui/spin_box.h"
-#include "scene/main/scene_tree.h"
-#include "scene/main/viewport.h"
-#include "scene/register_scene_types.h"
-#include "tests/platform/x11/x11_default_theme.h"
 #include "tests/scene/gui/action_input.h"
 
 #include <cmath>
@@ -25,36 +15,13 @@ namespace QV_TEST_UNIT {
 
 namespace {
 
-class X11RangeControls : public X11Suite {
+class X11RangeControls : public X11SceneSuite {
 protected:
-	MessageQueue *queue = nullptr;
-	SceneTree *tree = nullptr;
 	std::string window;
 
 	void SetUp() override {
-		X11Suite::SetUp();
-		if (!ClassDB::class_exists("Viewport")) {
-			register_scene_types();
-		} else {
-			x11_make_default_theme();
-		}
-		if (!MessageQueue::get_singleton()) {
-			queue = memnew(MessageQueue);
-		}
-		x11_os()->delete_main_loop();
-		tree = memnew(SceneTree);
-		x11_os()->set_main_loop(tree);
-		tree->init();
+		X11SceneSuite::SetUp();
 		window = std::to_string(X11TestAccess::window());
-	}
-	void TearDown() override {
-		tree->finish();
-		X11Suite::TearDown(); // deletes the tree
-		x11_clear_default_theme(); // its textures live in this suite's rendering server
-		if (queue) {
-			MessageQueue::get_singleton()->flush();
-			memdelete(queue);
-		}
 	}
 	template <class T>
 	T *place(const Rect2 &p_rect) {
