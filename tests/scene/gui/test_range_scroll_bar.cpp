@@ -9,6 +9,7 @@
 #include "scene/gui/scroll_bar.h"
 #include "tests/scene/gui/action_input.h"
 #include "tests/scene/gui/gui_fixture.h"
+#include "tests/scene/gui/local_mouse_events.h"
 #include "tests/scene/gui/recording_icon.h"
 
 namespace QV_TEST_UNIT {
@@ -101,19 +102,6 @@ protected:
 		b->add_style_override("grabber_highlight", grabber);
 		b->add_style_override("grabber_pressed", grabber);
 		return b;
-	}
-	Ref<InputEvent> press(const Vector2 &p_at, int p_button = BUTTON_LEFT, bool p_pressed = true) {
-		Ref<InputEventMouseButton> mb = new_event<InputEventMouseButton>();
-		mb->set_position(p_at);
-		mb->set_button_index(p_button);
-		mb->set_pressed(p_pressed);
-		return mb;
-	}
-	Ref<InputEvent> move(const Vector2 &p_at, const Vector2 &p_relative = Vector2()) {
-		Ref<InputEventMouseMotion> mm = new_event<InputEventMouseMotion>();
-		mm->set_position(p_at);
-		mm->set_relative(p_relative);
-		return mm;
 	}
 	void physics(float p_delta) { tree->iteration(p_delta); }
 };
@@ -310,12 +298,12 @@ TEST_F(RangeScrollBarTest, WheelArrowsPagesAndActions) {
 		double after;
 	};
 	const Step steps[] = {
-		{ "wheel, no page", press(Vector2(8, 100), BUTTON_WHEEL_DOWN), 10, 0, -1, 10 },
-		{ "wheel down", press(Vector2(8, 100), BUTTON_WHEEL_DOWN), 10, 20, -1, 15 },
-		{ "wheel up", press(Vector2(8, 100), BUTTON_WHEEL_UP), 10, 20, -1, 5 },
-		{ "arrow, step 0", press(Vector2(8, 195)), 10, 0, -1, 10 },
-		{ "arrow, custom step", press(Vector2(8, 195)), 10, 0, 3, 13 },
-		{ "up arrow", press(Vector2(8, 5)), 10, 0, 3, 7 },
+		{ "wheel, no page", local_mouse_button(Vector2(8, 100), BUTTON_WHEEL_DOWN), 10, 0, -1, 10 },
+		{ "wheel down", local_mouse_button(Vector2(8, 100), BUTTON_WHEEL_DOWN), 10, 20, -1, 15 },
+		{ "wheel up", local_mouse_button(Vector2(8, 100), BUTTON_WHEEL_UP), 10, 20, -1, 5 },
+		{ "arrow, step 0", local_mouse_button(Vector2(8, 195)), 10, 0, -1, 10 },
+		{ "arrow, custom step", local_mouse_button(Vector2(8, 195)), 10, 0, 3, 13 },
+		{ "up arrow", local_mouse_button(Vector2(8, 5)), 10, 0, 3, 7 },
 		{ "ui_up", ActionInput::key(KEY_UP, true), 10, 0, 3, 7 },
 		{ "ui_down", ActionInput::key(KEY_DOWN, true), 10, 0, 3, 13 },
 		{ "ui_left on a vertical bar", ActionInput::key(KEY_LEFT, true), 10, 0, 3, 10 },
@@ -323,8 +311,8 @@ TEST_F(RangeScrollBarTest, WheelArrowsPagesAndActions) {
 		{ "ui_end", ActionInput::key(KEY_END, true), 10, 20, 3, 80 },
 		// Track clicks page: before the grabber from 10 down to the minimum,
 		// after it from 60 up to max - page.
-		{ "page up", press(Vector2(8, 20)), 10, 30, -1, 0 },
-		{ "page down", press(Vector2(8, 180)), 60, 30, -1, 70 },
+		{ "page up", local_mouse_button(Vector2(8, 20)), 10, 30, -1, 0 },
+		{ "page down", local_mouse_button(Vector2(8, 180)), 60, 30, -1, 70 },
 	};
 	for (const Step &s : steps) {
 		b->set_page(s.page);
@@ -337,7 +325,7 @@ TEST_F(RangeScrollBarTest, WheelArrowsPagesAndActions) {
 	}
 	// A plain motion is not "scrolling".
 	const int scrolling = b->scrolling;
-	b->_gui_input(move(Vector2(8, 100)));
+	b->_gui_input(local_mouse_motion(Vector2(8, 100)));
 	EXPECT_EQ(b->scrolling, scrolling);
 	HScrollBar *h = bar<HScrollBar>(Rect2(0, 0, 200, 16));
 	h->set_custom_step(1);
@@ -353,7 +341,7 @@ TEST_F(RangeScrollBarTest, SmoothPagesStepFiveHundredPerSecondAndDoubleClicksGoT
 	b->set_max(200);
 	b->set_page(50);
 	b->set_smooth_scroll_enabled(true);
-	b->_gui_input(press(Vector2(8, 150)));
+	b->_gui_input(local_mouse_button(Vector2(8, 150)));
 	EXPECT_EQ(b->get_value(), 0);
 	const float dt = 0.03f;
 	physics(dt);
@@ -367,8 +355,8 @@ TEST_F(RangeScrollBarTest, SmoothPagesStepFiveHundredPerSecondAndDoubleClicksGoT
 	EXPECT_EQ(frames, 4); // 15, 30, 45, then the step that would pass 50
 	EXPECT_FALSE(b->is_physics_processing_internal());
 	// Two quick clicks end two pages away.
-	b->_gui_input(press(Vector2(8, 180)));
-	b->_gui_input(press(Vector2(8, 180)));
+	b->_gui_input(local_mouse_button(Vector2(8, 180)));
+	b->_gui_input(local_mouse_button(Vector2(8, 180)));
 	for (int i = 0; i < 100; i++) {
 		physics(dt);
 	}
@@ -400,12 +388,12 @@ TEST_F(RangeScrollBarTest, TheHighlightFollowsThePointerAndThePressedGrabberShow
 		RecordingBox *grabber_box;
 	};
 	const Step steps[] = {
-		{ "over the decrement arrow", move(Vector2(8, 5)), decrement_highlight.ptr(), increment.ptr(), grabber.ptr() },
-		{ "over the track", move(Vector2(8, 120)), decrement.ptr(), increment.ptr(), grabber_highlight.ptr() },
-		{ "over the increment arrow", move(Vector2(8, 195)), decrement.ptr(), increment_highlight.ptr(), grabber.ptr() },
+		{ "over the decrement arrow", local_mouse_motion(Vector2(8, 5)), decrement_highlight.ptr(), increment.ptr(), grabber.ptr() },
+		{ "over the track", local_mouse_motion(Vector2(8, 120)), decrement.ptr(), increment.ptr(), grabber_highlight.ptr() },
+		{ "over the increment arrow", local_mouse_motion(Vector2(8, 195)), decrement.ptr(), increment_highlight.ptr(), grabber.ptr() },
 		{ "left", Ref<InputEvent>(), decrement.ptr(), increment.ptr(), grabber.ptr() },
-		{ "grabber pressed", press(Vector2(8, 20)), decrement.ptr(), increment.ptr(), grabber_pressed.ptr() },
-		{ "released", press(Vector2(8, 20), BUTTON_LEFT, false), decrement.ptr(), increment.ptr(), grabber.ptr() },
+		{ "grabber pressed", local_mouse_button(Vector2(8, 20)), decrement.ptr(), increment.ptr(), grabber_pressed.ptr() },
+		{ "released", local_mouse_button(Vector2(8, 20), BUTTON_LEFT, false), decrement.ptr(), increment.ptr(), grabber.ptr() },
 	};
 	for (const Step &s : steps) {
 		if (s.event.is_valid()) {
@@ -435,13 +423,13 @@ TEST_F(RangeScrollBarTest, TheGrabberDragKeepsItsOffset) {
 	VScrollBar *b = bar<VScrollBar>(Rect2(0, 0, 16, 200));
 	b->set_max(100);
 	b->set_page(25);
-	b->_gui_input(press(Vector2(8, 26))); // 10 pixels into the grabber
-	b->_gui_input(move(Vector2(8, 26 + 40)));
+	b->_gui_input(local_mouse_button(Vector2(8, 26))); // 10 pixels into the grabber
+	b->_gui_input(local_mouse_motion(Vector2(8, 26 + 40)));
 	EXPECT_DOUBLE_EQ(b->get_value(), 40.0 / 160 * 100);
-	b->_gui_input(move(Vector2(8, 300))); // far outside: clamped
+	b->_gui_input(local_mouse_motion(Vector2(8, 300))); // far outside: clamped
 	EXPECT_DOUBLE_EQ(b->get_value(), 75);
-	b->_gui_input(press(Vector2(8, 300), BUTTON_LEFT, false));
-	b->_gui_input(move(Vector2(8, 26)));
+	b->_gui_input(local_mouse_button(Vector2(8, 300), BUTTON_LEFT, false));
+	b->_gui_input(local_mouse_motion(Vector2(8, 26)));
 	EXPECT_DOUBLE_EQ(b->get_value(), 75);
 }
 

@@ -7,6 +7,7 @@
 #include "scene/gui/slider.h"
 #include "tests/scene/gui/action_input.h"
 #include "tests/scene/gui/gui_fixture.h"
+#include "tests/scene/gui/local_mouse_events.h"
 #include "tests/scene/gui/recording_icon.h"
 
 namespace QV_TEST_UNIT {
@@ -56,19 +57,6 @@ protected:
 		}
 		p_slider->update();
 		frame();
-	}
-	Ref<InputEvent> press(const Vector2 &p_at, int p_button = BUTTON_LEFT, bool p_pressed = true) {
-		Ref<InputEventMouseButton> mb = new_event<InputEventMouseButton>();
-		mb->set_position(p_at);
-		mb->set_button_index(p_button);
-		mb->set_pressed(p_pressed);
-		return mb;
-	}
-	Ref<InputEvent> move(const Vector2 &p_at) {
-		Ref<InputEventMouseMotion> mm = new_event<InputEventMouseMotion>();
-		mm->set_position(p_at);
-		mm->set_button_mask(BUTTON_MASK_LEFT);
-		return mm;
 	}
 };
 
@@ -182,41 +170,41 @@ TEST_F(SliderTest, ARatioThatIsNotANumberDrawsTheGrabberAtTheStart) {
 
 TEST_F(SliderTest, APressJumpsTheGrabbersCentreToThePointerAndTheDragKeepsFromThere) {
 	HSlider *h = slider<HSlider>(Rect2(0, 0, 200, 16));
-	h->_gui_input(press(Vector2(108, 8))); // (108 - 8) / 184 = 54.35, snapped
+	h->_gui_input(local_mouse_button(Vector2(108, 8))); // (108 - 8) / 184 = 54.35, snapped
 	EXPECT_EQ(h->get_value(), 54);
-	h->_gui_input(move(Vector2(108 + 46, 8))); // a quarter of the travel
+	h->_gui_input(local_mouse_motion(Vector2(108 + 46, 8))); // a quarter of the travel
 	EXPECT_EQ(h->get_value(), 79);
-	h->_gui_input(press(Vector2(154, 8), BUTTON_LEFT, false));
-	h->_gui_input(move(Vector2(10, 8)));
+	h->_gui_input(local_mouse_button(Vector2(154, 8), BUTTON_LEFT, false));
+	h->_gui_input(local_mouse_motion(Vector2(10, 8)));
 	EXPECT_EQ(h->get_value(), 79);
 
 	VSlider *v = slider<VSlider>(Rect2(20, 0, 16, 200));
-	v->_gui_input(press(Vector2(8, 8))); // the top is the maximum
+	v->_gui_input(local_mouse_button(Vector2(8, 8))); // the top is the maximum
 	EXPECT_EQ(v->get_value(), 100);
-	v->_gui_input(press(Vector2(8, 100)));
+	v->_gui_input(local_mouse_button(Vector2(8, 100)));
 	EXPECT_EQ(v->get_value(), 50);
-	v->_gui_input(move(Vector2(8, 100 - 46))); // upward raises
+	v->_gui_input(local_mouse_motion(Vector2(8, 100 - 46))); // upward raises
 	EXPECT_EQ(v->get_value(), 75);
 
 	// Hiding or leaving the tree ends the drag.
 	v->hide();
 	v->show();
-	v->_gui_input(move(Vector2(8, 190)));
+	v->_gui_input(local_mouse_motion(Vector2(8, 190)));
 	EXPECT_EQ(v->get_value(), 75);
-	v->_gui_input(press(Vector2(8, 100)));
+	v->_gui_input(local_mouse_button(Vector2(8, 100)));
 	root()->remove_child(v);
 	root()->add_child(v);
-	v->_gui_input(move(Vector2(8, 190)));
+	v->_gui_input(local_mouse_motion(Vector2(8, 190)));
 	EXPECT_EQ(v->get_value(), 50);
 }
 
 TEST_F(SliderTest, ASliderNoLongerThanItsGrabberKeepsItsValue) {
 	HSlider *s = slider<HSlider>(Rect2(0, 0, 16, 16));
 	s->set_value(30);
-	s->_gui_input(press(Vector2(8, 8))); // 0 / 0: no ratio at all
+	s->_gui_input(local_mouse_button(Vector2(8, 8))); // 0 / 0: no ratio at all
 	EXPECT_EQ(s->get_value(), 30);
-	s->_gui_input(move(Vector2(2, 8)));
-	s->_gui_input(move(Vector2(40, 8)));
+	s->_gui_input(local_mouse_motion(Vector2(2, 8)));
+	s->_gui_input(local_mouse_motion(Vector2(40, 8)));
 	EXPECT_EQ(s->get_value(), 30);
 }
 
@@ -229,10 +217,10 @@ TEST_F(SliderTest, WheelAndActionsStepAndAcceptOnlyAlongTheAxis) {
 		bool accepted; // keys only: mouse buttons are never accepted
 	};
 	const Step steps[] = {
-		{ "wheel up", false, press(Vector2(100, 8), BUTTON_WHEEL_UP), 51, false },
-		{ "wheel down", false, press(Vector2(100, 8), BUTTON_WHEEL_DOWN), 49, false },
-		{ "wheel up, vertical", true, press(Vector2(8, 100), BUTTON_WHEEL_UP), 51, false },
-		{ "wheel release", false, press(Vector2(100, 8), BUTTON_WHEEL_UP, false), 50, false },
+		{ "wheel up", false, local_mouse_button(Vector2(100, 8), BUTTON_WHEEL_UP), 51, false },
+		{ "wheel down", false, local_mouse_button(Vector2(100, 8), BUTTON_WHEEL_DOWN), 49, false },
+		{ "wheel up, vertical", true, local_mouse_button(Vector2(8, 100), BUTTON_WHEEL_UP), 51, false },
+		{ "wheel release", false, local_mouse_button(Vector2(100, 8), BUTTON_WHEEL_UP, false), 50, false },
 		{ "ui_left", false, ActionInput::key(KEY_LEFT, true), 49, true },
 		{ "ui_right", false, ActionInput::key(KEY_RIGHT, true), 51, true },
 		{ "ui_right echo", false, ActionInput::key(KEY_RIGHT, true, false, true), 51, true },
@@ -267,20 +255,20 @@ TEST_F(SliderTest, NotScrollableIgnoresTheWheelNotEditableIgnoresEverything) {
 	HSlider *s = slider<HSlider>(Rect2(0, 0, 200, 16));
 	s->set_value(50);
 	s->set_scrollable(false);
-	s->_gui_input(press(Vector2(100, 8), BUTTON_WHEEL_UP));
+	s->_gui_input(local_mouse_button(Vector2(100, 8), BUTTON_WHEEL_UP));
 	EXPECT_EQ(s->get_value(), 50);
 	s->_gui_input(ActionInput::key(KEY_RIGHT, true));
 	EXPECT_EQ(s->get_value(), 51);
 	s->set_editable(false);
 	s->set_scrollable(true);
-	for (const Ref<InputEvent> &e : { press(Vector2(10, 8)), press(Vector2(10, 8), BUTTON_WHEEL_UP), Ref<InputEvent>(ActionInput::key(KEY_HOME, true)) }) {
+	for (const Ref<InputEvent> &e : { local_mouse_button(Vector2(10, 8)), local_mouse_button(Vector2(10, 8), BUTTON_WHEEL_UP), Ref<InputEvent>(ActionInput::key(KEY_HOME, true)) }) {
 		s->_gui_input(e);
 		EXPECT_EQ(s->get_value(), 51);
 	}
 	// With step 0 the wheel and keys have nothing to add.
 	s->set_editable(true);
 	s->set_step(0);
-	s->_gui_input(press(Vector2(100, 8), BUTTON_WHEEL_UP));
+	s->_gui_input(local_mouse_button(Vector2(100, 8), BUTTON_WHEEL_UP));
 	s->_gui_input(ActionInput::key(KEY_RIGHT, true));
 	EXPECT_EQ(s->get_value(), 51);
 }
