@@ -209,6 +209,18 @@ void Range::set_as_ratio(double p_ratio) {
 	set_value(v);
 }
 
+bool Range::_set_value_kept(double p_value) {
+	const ObjectID id = get_instance_id();
+	set_value(p_value);
+	return ObjectDB::get_instance(id) != nullptr;
+}
+
+bool Range::_set_as_ratio_kept(double p_ratio) {
+	const ObjectID id = get_instance_id();
+	set_as_ratio(p_ratio);
+	return ObjectDB::get_instance(id) != nullptr;
+}
+
 String Range::get_configuration_warning() const {
 	String warning = Control::get_configuration_warning();
 	// A logarithmic scale needs a positive minimum; the run-time keeps the

@@ -167,16 +167,17 @@ void ScrollBar::_notification(int p_what) {
 
 // ---- Input ------------------------------------------------------------------------------
 
-void ScrollBar::_page_scroll(double p_delta, bool p_before) {
+// False when a value_changed handler freed the bar.
+bool ScrollBar::_page_scroll(double p_delta, bool p_before) {
 	const double base = smooth_scroll_running ? scroll_target : get_value();
 	scroll_target = base + (p_before ? -p_delta : p_delta);
 	scroll_target = scroll_target < get_min() ? get_min() : MIN(scroll_target, get_max() - get_page());
 	if (smooth_scroll_enabled) {
 		smooth_scroll_running = true;
 		set_physics_process_internal(true);
-	} else {
-		set_value(scroll_target);
+		return true;
 	}
+	return _set_value_kept(scroll_target);
 }
 
 void ScrollBar::_gui_input(const Ref<InputEvent> &p_event) {
@@ -190,11 +191,15 @@ void ScrollBar::_gui_input(const Ref<InputEvent> &p_event) {
 	if (const InputEventMouseButton *mb = Object::cast_to<InputEventMouseButton>(p_event.ptr())) {
 		accept_event();
 		if (mb->get_button_index() == BUTTON_WHEEL_DOWN && mb->is_pressed()) {
-			set_value(get_value() + get_page() * 0.25);
+			if (!_set_value_kept(get_value() + get_page() * 0.25)) {
+				return;
+			}
 			accept_event();
 		}
 		if (mb->get_button_index() == BUTTON_WHEEL_UP && mb->is_pressed()) {
-			set_value(get_value() - get_page() * 0.25);
+			if (!_set_value_kept(get_value() - get_page() * 0.25)) {
+				return;
+			}
 			accept_event();
 		}
 		if (mb->get_button_index() != BUTTON_LEFT) {
@@ -229,8 +234,8 @@ void ScrollBar::_gui_input(const Ref<InputEvent> &p_event) {
 				drag_grab_offset = pos + grabber_ofs;
 				drag_grab_ratio = get_as_ratio();
 				update();
-			} else {
-				_page_scroll(get_page(), false);
+			} else if (!_page_scroll(get_page(), false)) {
+				return;
 			}
 		}
 	}
@@ -290,7 +295,9 @@ void ScrollBar::_physics_tick() {
 		const double dist = Math::sqrt(d * d);
 		const double vel = (d / dist) * SMOOTH_SCROLL_SPEED * delta;
 		if (Math::abs(vel) >= dist) {
-			set_value(scroll_target);
+			if (!_set_value_kept(scroll_target)) {
+				return;
+			}
 			smooth_scroll_running = false;
 			set_physics_process_internal(false);
 		} else {
@@ -321,7 +328,9 @@ void ScrollBar::_physics_tick() {
 		pos = get_max() - get_page();
 		turn_off = true;
 	}
-	set_value(pos);
+	if (!_set_value_kept(pos)) {
+		return;
+	}
 	const float sign = fling_speed[axis] < 0 ? -1 : 1;
 	const float magnitude = Math::abs(fling_speed[axis]) - FLING_DECELERATION * float(delta);
 	fling_speed[axis] = sign * magnitude;
@@ -416,8 +425,9 @@ void ScrollBar::_drag_node_input(const Ref<InputEvent> &p_event) {
 	const InputEventMouseMotion *mm = Object::cast_to<InputEventMouseMotion>(p_event.ptr());
 	if (mm && touch_dragging && !touch_decelerating) {
 		drag_offset -= mm->get_relative();
-		set_value(drag_start_value[axis] + drag_offset[axis]);
-		time_since_motion = 0;
+		if (_set_value_kept(drag_start_value[axis] + drag_offset[axis])) {
+			time_since_motion = 0;
+		}
 	}
 }
 

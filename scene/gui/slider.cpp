@@ -160,8 +160,8 @@ void Slider::_mouse_button(const Ref<InputEvent> &p_event) {
 		// long as its grabber a press at its centre is 0 / 0: no ratio, and
 		// the value stays rather than becoming not a number.
 		const double along = (grab_pos - g[axis] * 0.5) / (double(get_size()[axis]) - g[axis]);
-		if (!std::isnan(along)) {
-			set_as_ratio(orientation == VERTICAL ? 1 - along : along);
+		if (!std::isnan(along) && !_set_as_ratio_kept(orientation == VERTICAL ? 1 - along : along)) {
+			return;
 		}
 		grab_active = true;
 		grab_ratio = get_as_ratio();
@@ -212,17 +212,20 @@ void Slider::_action(const Ref<InputEvent> &p_event) {
 			if (orientation != s.only_on) {
 				return;
 			}
-			set_value(get_value() + s.direction * get_step());
-			accept_event();
+			if (_set_value_kept(get_value() + s.direction * get_step())) {
+				accept_event();
+			}
 			return;
 		}
 	}
 	if (p_event->is_action(n.ui_home) && p_event->is_pressed()) {
-		set_value(get_min());
-		accept_event();
+		if (_set_value_kept(get_min())) {
+			accept_event();
+		}
 	} else if (p_event->is_action(n.ui_end) && p_event->is_pressed()) {
-		set_value(get_max());
-		accept_event();
+		if (_set_value_kept(get_max())) {
+			accept_event();
+		}
 	}
 }
 

@@ -309,8 +309,8 @@ void SpinBox::_text_entered(const String &p_text) {
 	}
 	// NaN (the constant NAN, 0.0 / 0) is no value: it would stay in the
 	// range past every bound.
-	if (result.get_type() != Variant::NIL && !std::isnan(double(result))) {
-		set_value(result);
+	if (result.get_type() != Variant::NIL && !std::isnan(double(result)) && !_set_value_kept(result)) {
+		return;
 	}
 	_update_text();
 }
@@ -343,7 +343,9 @@ void SpinBox::_mouse_button(const Ref<InputEvent> &p_event) {
 		switch (mb->get_button_index()) {
 			case BUTTON_LEFT:
 				line_edit->grab_focus();
-				set_value(get_value() + (up ? get_step() : -get_step()));
+				if (!_set_value_kept(get_value() + (up ? get_step() : -get_step()))) {
+					return;
+				}
 				click_repeat_timer->set_wait_time(0.6);
 				click_repeat_timer->set_one_shot(true);
 				click_repeat_timer->start();
@@ -358,8 +360,9 @@ void SpinBox::_mouse_button(const Ref<InputEvent> &p_event) {
 			case BUTTON_WHEEL_DOWN:
 				if (line_edit->has_focus()) {
 					const double sign = mb->get_button_index() == BUTTON_WHEEL_UP ? 1 : -1;
-					set_value(get_value() + sign * get_step() * mb->get_factor());
-					accept_event();
+					if (_set_value_kept(get_value() + sign * get_step() * mb->get_factor())) {
+						accept_event();
+					}
 				}
 				break;
 			default:
@@ -415,7 +418,9 @@ void SpinBox::_range_click_timeout() {
 		return;
 	}
 	const bool up = get_local_mouse_position().y < get_size().height / 2;
-	set_value(get_value() + (up ? get_step() : -get_step()));
+	if (!_set_value_kept(get_value() + (up ? get_step() : -get_step()))) {
+		return;
+	}
 	if (click_repeat_timer->is_one_shot()) {
 		click_repeat_timer->set_wait_time(0.075);
 		click_repeat_timer->set_one_shot(false);
