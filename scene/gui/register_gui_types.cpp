@@ -6,6 +6,7 @@
 #include "core/os/os.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/center_container.h"
+#include "scene/gui/color_rect.h"
 #include "scene/gui/container.h"
 #include "scene/gui/control.h"
 #include "scene/gui/grid_container.h"
@@ -13,8 +14,10 @@
 #include "scene/gui/label.h"
 #include "scene/gui/margin_container.h"
 #include "scene/gui/menu_button.h"
+#include "scene/gui/panel.h"
 #include "scene/gui/panel_container.h"
 #include "scene/gui/range.h"
+#include "scene/gui/reference_rect.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
 #include "scene/gui/split_container.h"
@@ -83,6 +86,9 @@ void register_scene_gui_types() {
 	ClassDB::register_class<MarginContainer>();
 	ClassDB::register_class<GridContainer>();
 	Viewport::gui_factory = &GuiRouter::create;
+	ClassDB::register_class<ColorRect>();
+	ClassDB::register_class<Panel>();
+	ClassDB::register_class<ReferenceRect>();
 	ClassDB::register_class<MenuButton>();
 	ClassDB::register_class<PopupMenu>();
 
