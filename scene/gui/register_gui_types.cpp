@@ -21,6 +21,7 @@
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
 #include "scene/gui/split_container.h"
+#include "scene/gui/texture_rect.h"
 #include "scene/gui/viewport_container.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/default_theme.h"
@@ -89,6 +90,7 @@ void register_scene_gui_types() {
 	ClassDB::register_class<ColorRect>();
 	ClassDB::register_class<Panel>();
 	ClassDB::register_class<ReferenceRect>();
+	ClassDB::register_class<TextureRect>();
 	ClassDB::register_class<MenuButton>();
 	ClassDB::register_class<PopupMenu>();
 
