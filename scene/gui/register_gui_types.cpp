@@ -14,6 +14,7 @@
 #include "scene/gui/label.h"
 #include "scene/gui/margin_container.h"
 #include "scene/gui/menu_button.h"
+#include "scene/gui/nine_patch_rect.h"
 #include "scene/gui/panel.h"
 #include "scene/gui/panel_container.h"
 #include "scene/gui/range.h"
@@ -91,6 +92,7 @@ void register_scene_gui_types() {
 	ClassDB::register_class<Panel>();
 	ClassDB::register_class<ReferenceRect>();
 	ClassDB::register_class<TextureRect>();
+	ClassDB::register_class<NinePatchRect>();
 	ClassDB::register_class<MenuButton>();
 	ClassDB::register_class<PopupMenu>();
 
