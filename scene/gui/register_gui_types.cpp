@@ -22,6 +22,7 @@
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
 #include "scene/gui/split_container.h"
+#include "scene/gui/texture_progress.h"
 #include "scene/gui/texture_rect.h"
 #include "scene/gui/viewport_container.h"
 #include "scene/main/viewport.h"
@@ -93,6 +94,7 @@ void register_scene_gui_types() {
 	ClassDB::register_class<ReferenceRect>();
 	ClassDB::register_class<TextureRect>();
 	ClassDB::register_class<NinePatchRect>();
+	ClassDB::register_class<TextureProgress>();
 	ClassDB::register_class<MenuButton>();
 	ClassDB::register_class<PopupMenu>();
 
