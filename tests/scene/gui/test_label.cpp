@@ -298,4 +298,23 @@ TEST_F(LabelTest, ShowingAllCharactersKeepsShowingAllAfterTheTextChanges) {
 	EXPECT_EQ(glyphs(l), "a@0,0 b@10,0 c@20,0");
 }
 
+TEST_F(LabelTest, ATranslationChangeRebuildsOnlyWhenTheTranslatedTextDiffers) {
+	StringName (*saved)(const StringName &) = Object::translate_func;
+	static bool translating;
+	translating = false;
+	Object::translate_func = [](const StringName &p_message) -> StringName {
+		return translating && String(p_message) == "ab" ? StringName("abc") : p_message;
+	};
+	Label *l = label(Size2(100, 40), "ab");
+	EXPECT_EQ(glyphs(l), "a@0,0 b@10,0");
+	translating = true;
+	l->notification(Node::NOTIFICATION_TRANSLATION_CHANGED);
+	EXPECT_EQ(l->get_total_character_count(), 3);
+	EXPECT_EQ(glyphs(l), "a@0,0 b@10,0 c@20,0");
+	EXPECT_EQ(l->get_text(), "ab"); // the user's text stays
+	l->set_text("cd");
+	EXPECT_EQ(glyphs(l), "c@0,0 d@10,0");
+	Object::translate_func = saved;
+}
+
 } // namespace QV_TEST_UNIT
