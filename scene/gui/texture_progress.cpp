@@ -4,7 +4,6 @@
 #include "core/object/class_db.h"
 #include "servers/redoru_rezize.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -131,7 +130,15 @@ void TextureProgress::_draw_radial(const Size2 &p_size, double p_ratio) {
 			values[count++] = corner;
 		}
 	}
-	std::sort(values, values + count);
+	// At most six values: an insertion sort.
+	for (int i = 1; i < count; i++) {
+		const float v = values[i];
+		int j = i;
+		for (; j > 0 && values[j - 1] > v; j--) {
+			values[j] = values[j - 1];
+		}
+		values[j] = v;
+	}
 
 	const Vector2 c = get_relative_center();
 	Vector<Point2> uvs;
