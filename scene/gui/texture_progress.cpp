@@ -169,11 +169,13 @@ void TextureProgress::draw_nine_patch_stretched(const Ref<Texture> &p_texture, i
 	Rect2 source(Point2(), tex);
 	Rect2 dest(Point2(), get_size());
 	if (p_ratio < 1 && progress_is_edge_mode(p_mode)) {
-		const bool horizontal = p_mode == FILL_LEFT_TO_RIGHT || p_mode == FILL_RIGHT_TO_LEFT;
-		const double length = horizontal ? dest.size.x : dest.size.y;
-		double texture_length = horizontal ? tex.x : tex.y;
-		double first = horizontal ? topleft.x : topleft.y;
-		double last = horizontal ? bottomright.x : bottomright.y;
+		// Along the fill: x for the horizontal modes, y for the vertical.
+		const int axis = (p_mode == FILL_LEFT_TO_RIGHT || p_mode == FILL_RIGHT_TO_LEFT) ? 0 : 1;
+		const bool from_end = p_mode == FILL_RIGHT_TO_LEFT || p_mode == FILL_BOTTOM_TO_TOP;
+		const double length = dest.size[axis];
+		double texture_length = tex[axis];
+		double first = topleft[axis];
+		double last = bottomright[axis];
 		// The first section comes in at its size, the middle grows with
 		// the fill beyond it, the last comes in over the final stretch.
 		const double filled = length * p_ratio;
@@ -182,36 +184,17 @@ void TextureProgress::draw_nine_patch_stretched(const Ref<Texture> &p_texture, i
 		last = MAX(0.0, last - (length - filled));
 		first = MIN(first, filled);
 		texture_length = MIN(texture_length, first + middle + last);
-		switch (p_mode) {
-			case FILL_LEFT_TO_RIGHT:
-				source.size.x = texture_length;
-				dest.size.x = filled;
-				topleft.x = first;
-				bottomright.x = last;
-				break;
-			case FILL_RIGHT_TO_LEFT:
-				source.position.x = tex.x - texture_length;
-				source.size.x = texture_length;
-				dest.position.x = length - filled;
-				dest.size.x = filled;
-				topleft.x = last;
-				bottomright.x = first;
-				break;
-			case FILL_TOP_TO_BOTTOM:
-				source.size.y = texture_length;
-				dest.size.y = filled;
-				topleft.y = first;
-				bottomright.y = last;
-				break;
-			case FILL_BOTTOM_TO_TOP:
-				source.position.y = tex.y - texture_length;
-				source.size.y = texture_length;
-				dest.position.y = length - filled;
-				dest.size.y = filled;
-				topleft.y = last;
-				bottomright.y = first;
-				break;
+		source.size[axis] = texture_length;
+		dest.size[axis] = filled;
+		// Filling from the far end: the cut is taken from that end, and the
+		// section that comes in first is the far margin.
+		if (from_end) {
+			source.position[axis] = tex[axis] - texture_length;
+			dest.position[axis] = length - filled;
+			SWAP(first, last);
 		}
+		topleft[axis] = first;
+		bottomright[axis] = last;
 	}
 	p_texture->get_rect_region(dest, source, dest, source);
 	RedoruRezize::get_singleton()->canvas_item_add_nine_patch(get_canvas_item(), dest, source, p_texture->get_rid(), topleft, bottomright,

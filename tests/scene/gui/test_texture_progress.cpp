@@ -163,44 +163,51 @@ TEST_F(TextureProgressTest, TheCentreMovesWithItsOffsetClampedToTheTexture) {
 }
 
 TEST_F(TextureProgressTest, StretchedEdgeModesCutTheNinePatchAlongTheFill) {
+	// A 30 x 30 texture with margins of 10 over a 100 x 100 control.
 	const struct Case {
 		int mode;
 		double value;
 		Rect2 source;
 		Rect2 dest;
-		float first, last; // the margins on the fill axis, left/top then right/bottom
+		float first, last; // the margins along the fill: left/top, then right/bottom
 	} cases[] = {
-		{ TextureProgress::FILL_LEFT_TO_RIGHT, 50, Rect2(0, 0, 15, 10), Rect2(0, 0, 50, 20), 10, 0 },
-		{ TextureProgress::FILL_LEFT_TO_RIGHT, 5, Rect2(0, 0, 5, 10), Rect2(0, 0, 5, 20), 5, 0 },
-		{ TextureProgress::FILL_LEFT_TO_RIGHT, 95, Rect2(0, 0, 25, 10), Rect2(0, 0, 95, 20), 10, 5 },
-		{ TextureProgress::FILL_LEFT_TO_RIGHT, 100, Rect2(0, 0, 30, 10), Rect2(0, 0, 100, 20), 10, 10 },
-		{ TextureProgress::FILL_RIGHT_TO_LEFT, 50, Rect2(15, 0, 15, 10), Rect2(50, 0, 50, 20), 0, 10 },
+		{ TextureProgress::FILL_LEFT_TO_RIGHT, 50, Rect2(0, 0, 15, 30), Rect2(0, 0, 50, 100), 10, 0 },
+		{ TextureProgress::FILL_LEFT_TO_RIGHT, 5, Rect2(0, 0, 5, 30), Rect2(0, 0, 5, 100), 5, 0 },
+		{ TextureProgress::FILL_LEFT_TO_RIGHT, 95, Rect2(0, 0, 25, 30), Rect2(0, 0, 95, 100), 10, 5 },
+		{ TextureProgress::FILL_LEFT_TO_RIGHT, 100, Rect2(0, 0, 30, 30), Rect2(0, 0, 100, 100), 10, 10 },
+		{ TextureProgress::FILL_RIGHT_TO_LEFT, 50, Rect2(15, 0, 15, 30), Rect2(50, 0, 50, 100), 0, 10 },
+		{ TextureProgress::FILL_TOP_TO_BOTTOM, 50, Rect2(0, 0, 30, 15), Rect2(0, 0, 100, 50), 10, 0 },
+		{ TextureProgress::FILL_BOTTOM_TO_TOP, 50, Rect2(0, 15, 30, 15), Rect2(0, 50, 100, 50), 0, 10 },
+		{ TextureProgress::FILL_BOTTOM_TO_TOP, 95, Rect2(0, 5, 30, 25), Rect2(0, 5, 100, 95), 5, 10 },
 	};
-	Ref<SizedTexture> under = texture(30, 10);
-	Ref<SizedTexture> progress = texture(30, 10);
-	TextureProgress *t = bar(Size2(100, 20));
+	Ref<SizedTexture> under = texture(30, 30);
+	Ref<SizedTexture> progress = texture(30, 30);
+	TextureProgress *t = bar(Size2(100, 100));
 	t->set_nine_patch_stretch(true);
-	t->set_stretch_margin(MARGIN_LEFT, 10);
-	t->set_stretch_margin(MARGIN_RIGHT, 10);
+	for (int m = 0; m < 4; m++) {
+		t->set_stretch_margin(Margin(m), 10);
+	}
 	t->set_under_texture(under);
 	t->set_progress_texture(progress);
 	t->set_tint_progress(PROGRESS_TINT);
 	for (const Case &c : cases) {
-		SCOPED_TRACE(c.value);
+		SCOPED_TRACE(testing::Message() << "mode " << c.mode << " value " << c.value);
+		const bool vertical = c.mode == TextureProgress::FILL_TOP_TO_BOTTOM || c.mode == TextureProgress::FILL_BOTTOM_TO_TOP;
 		t->set_fill_mode(c.mode);
 		t->set_value(c.value);
 		redraw(t);
 		ASSERT_EQ(command_count(t), 2);
 		const Item::CommandNinePatch *u = command<Item::CommandNinePatch>(t, 0);
 		ASSERT_EQ(u->type, Item::Command::TYPE_NINEPATCH);
-		EXPECT_EQ(u->rect, Rect2(0, 0, 100, 20)); // the under texture whole
+		EXPECT_EQ(u->rect, Rect2(0, 0, 100, 100)); // the under texture whole
 		EXPECT_EQ(u->texture, under->rid);
 		const Item::CommandNinePatch *np = command<Item::CommandNinePatch>(t, 1);
 		ASSERT_EQ(np->type, Item::Command::TYPE_NINEPATCH);
 		EXPECT_EQ(np->source, c.source);
 		EXPECT_EQ(np->rect, c.dest);
-		EXPECT_EQ(np->margin[MARGIN_LEFT], c.first);
-		EXPECT_EQ(np->margin[MARGIN_RIGHT], c.last);
+		EXPECT_EQ(np->margin[vertical ? MARGIN_TOP : MARGIN_LEFT], c.first);
+		EXPECT_EQ(np->margin[vertical ? MARGIN_BOTTOM : MARGIN_RIGHT], c.last);
+		EXPECT_EQ(np->margin[vertical ? MARGIN_LEFT : MARGIN_TOP], 10.0f); // across the fill: whole
 		EXPECT_EQ(np->axis_x, RedoruRezize::NINE_PATCH_STRETCH);
 		EXPECT_TRUE(np->draw_center);
 		EXPECT_EQ(np->color, PROGRESS_TINT);
@@ -211,7 +218,7 @@ TEST_F(TextureProgressTest, StretchedEdgeModesCutTheNinePatchAlongTheFill) {
 	t->set_value(25);
 	redraw(t);
 	ASSERT_EQ(command_count(t), 2);
-	EXPECT_EQ(command<Item::CommandRect>(t, 0)->rect, Rect2(0, 0, 30, 10));
+	EXPECT_EQ(command<Item::CommandRect>(t, 0)->rect, Rect2(0, 0, 30, 30));
 	const Item::CommandPolygon *p = command<Item::CommandPolygon>(t, 1);
 	ASSERT_EQ(p->type, Item::Command::TYPE_POLYGON);
 	EXPECT_NEAR(p->points[2].x, 100, 1e-3); // the top right corner of the control
