@@ -317,4 +317,13 @@ TEST_F(LabelTest, ATranslationChangeRebuildsOnlyWhenTheTranslatedTextDiffers) {
 	Object::translate_func = saved;
 }
 
+TEST_F(LabelTest, LinesThatTakeNoHeightAllShowInsteadOfDividingByZero) {
+	Label *l = label(Size2(100, 40), "a\nb\nc");
+	l->add_constant_override("line_spacing", -10); // advance 10 - 10 = 0
+	EXPECT_EQ(l->get_visible_line_count(), 3);
+	EXPECT_EQ(glyphs(l), "a@0,0 b@0,0 c@0,0");
+	l->add_constant_override("line_spacing", -15);
+	EXPECT_EQ(glyphs(l), "a@0,0 b@0,-5 c@0,-10");
+}
+
 } // namespace QV_TEST_UNIT
