@@ -73,25 +73,18 @@ Point2 TextureProgress::_fill_value_to_uv(float p_value) const {
 			t = p_k;
 		}
 	};
-	if (!(d.x > 0)) {
-		const float q = c.x;
-		d.x = float(double(d.x) * 2 * q);
-		nearer((0 - c.x) / d.x);
-	}
-	if (!(d.x < 0)) {
-		const float q = 1 - c.x;
-		d.x = float(double(d.x) * 2 * q);
-		nearer(q / d.x);
-	}
-	if (!(d.y > 0)) {
-		const float q = c.y;
-		d.y = float(double(d.y) * 2 * q);
-		nearer((0 - c.y) / d.y);
-	}
-	if (!(d.y < 0)) {
-		const float q = 1 - c.y;
-		d.y = float(double(d.y) * 2 * q);
-		nearer(q / d.y);
+	// The near border of each axis, then the far one: left, right, top, bottom.
+	for (int axis = 0; axis < 2; axis++) {
+		if (!(d[axis] > 0)) {
+			const float q = c[axis];
+			d[axis] = float(double(d[axis]) * 2 * q);
+			nearer((0 - c[axis]) / d[axis]);
+		}
+		if (!(d[axis] < 0)) {
+			const float q = 1 - c[axis];
+			d[axis] = float(double(d[axis]) * 2 * q);
+			nearer(q / d[axis]);
+		}
 	}
 	return c + d * t;
 }
