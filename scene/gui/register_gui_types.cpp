@@ -6,6 +6,7 @@
 #include "core/os/os.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/center_container.h"
+#include "scene/gui/color_rect.h"
 #include "scene/gui/container.h"
 #include "scene/gui/control.h"
 #include "scene/gui/grid_container.h"
@@ -13,6 +14,8 @@
 #include "scene/gui/label.h"
 #include "scene/gui/margin_container.h"
 #include "scene/gui/menu_button.h"
+#include "scene/gui/nine_patch_rect.h"
+#include "scene/gui/panel.h"
 #include "scene/gui/panel_container.h"
 #include "scene/gui/popup.h"
 #include "scene/gui/popup_menu.h"
@@ -20,12 +23,15 @@
 #include "scene/gui/dialogs.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/range.h"
+#include "scene/gui/reference_rect.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
 #include "scene/gui/separator.h"
 #include "scene/gui/slider.h"
 #include "scene/gui/spin_box.h"
 #include "scene/gui/split_container.h"
+#include "scene/gui/texture_progress.h"
+#include "scene/gui/texture_rect.h"
 #include "scene/gui/viewport_container.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/default_theme.h"
@@ -99,6 +105,12 @@ void register_scene_gui_types() {
 	ClassDB::register_class<MarginContainer>();
 	ClassDB::register_class<GridContainer>();
 	Viewport::gui_factory = &GuiRouter::create;
+	ClassDB::register_class<ColorRect>();
+	ClassDB::register_class<Panel>();
+	ClassDB::register_class<ReferenceRect>();
+	ClassDB::register_class<TextureRect>();
+	ClassDB::register_class<NinePatchRect>();
+	ClassDB::register_class<TextureProgress>();
 	ClassDB::register_class<MenuButton>();
 	ClassDB::register_class<ShortCut>();
 	ClassDB::register_virtual_class<BaseButton>();
