@@ -421,13 +421,12 @@ String AcceptDialog::get_text() const {
 	return label->get_text();
 }
 
-// Through the label's property, so that any label that has the setting takes it.
 void AcceptDialog::set_autowrap(bool p_autowrap) {
-	label->set("autowrap", p_autowrap);
+	label->set_autowrap(p_autowrap);
 }
 
 bool AcceptDialog::has_autowrap() {
-	return label->get("autowrap").booleanize();
+	return label->has_autowrap();
 }
 
 void AcceptDialog::_bind_methods() {
