@@ -29,15 +29,6 @@ static bool _refuse_in_break(bool p_cond, const char *p_text) {
 	return p_cond;
 }
 
-// Appends a count and the name/value pairs of two parallel lists.
-static void _append_pairs(Array &r_out, const List<String> &p_names, const List<Variant> &p_values) {
-	r_out.push_back(p_names.size());
-	const List<Variant>::Element *V = p_values.front();
-	for (const List<String>::Element *E = p_names.front(); E; E = E->next(), V = V->next()) {
-		r_out.push_back(E->get());
-		r_out.push_back(V->get());
-	}
-}
 
 void ScriptDebuggerRemote::_send_stack_frame_vars(ScriptLanguage *p_lang, Array &p_cmd) {
 	p_cmd.remove(0);
@@ -69,11 +60,18 @@ void ScriptDebuggerRemote::_send_stack_frame_vars(ScriptLanguage *p_lang, Array 
 		return;
 	}
 
-	Array values;
-	_append_pairs(values, locals, local_vals);
-	_append_pairs(values, members, member_vals);
-	_append_pairs(values, globals, globals_vals);
-	_put_message("stack_frame_vars", values);
+	_pack("stack_frame_vars");
+	_pack(3 + 2 * (locals.size() + members.size() + globals.size()));
+	const List<String> *names[] = { &locals, &members, &globals };
+	const List<Variant> *vals[] = { &local_vals, &member_vals, &globals_vals };
+	for (int i = 0; i < 3; i++) {
+		_pack(names[i]->size());
+		const List<Variant>::Element *V = vals[i]->front();
+		for (const List<String>::Element *E = names[i]->front(); E; E = E->next(), V = V->next()) {
+			_put_variable(E->get(), V->get());
+		}
+	}
+	_send_packed();
 }
 
 bool ScriptDebuggerRemote::_serve_broken(ScriptLanguage *p_lang, const String &p_name, Array &p_cmd) {

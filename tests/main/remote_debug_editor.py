@@ -14,7 +14,9 @@ def enc(v):
     if isinstance(v, bool):
         return struct.pack("<II", 1, int(v))
     if isinstance(v, int):
-        return struct.pack("<Ii", 2, v)
+        if -2**31 <= v < 2**31:
+            return struct.pack("<Ii", 2, v)
+        return struct.pack("<Iq", 2 | (1 << 16), v)
     if isinstance(v, float):
         return struct.pack("<Id", 3 | (1 << 16), v)
     if isinstance(v, str):
@@ -27,8 +29,18 @@ def enc(v):
     raise TypeError(v)
 
 class Obj:
+    def __init__(self, oid):
+        self.id = oid
+
     def __repr__(self):
         return "<object>"
+
+# Types of a fixed number of 32-bit floats: vectors, rectangles, transforms.
+FLOATS = {5: 2, 6: 4, 7: 3, 8: 6, 9: 4, 10: 4, 11: 6, 12: 9, 13: 12, 14: 4}
+
+def dec_str(b, o):
+    n, = struct.unpack_from("<I", b, o)
+    return b[o + 4:o + 4 + n].decode(), o + 4 + n + (-n % 4)
 
 def dec(b, o):
     h, = struct.unpack_from("<I", b, o)
@@ -43,10 +55,22 @@ def dec(b, o):
     if t == 3:
         return (struct.unpack_from("<d", b, o)[0], o + 8) if wide else (struct.unpack_from("<f", b, o)[0], o + 4)
     if t == 4:
-        n, = struct.unpack_from("<I", b, o)
-        return b[o + 4:o + 4 + n].decode(), o + 4 + n + (-n % 4)
+        return dec_str(b, o)
+    if t in FLOATS:
+        n = FLOATS[t]
+        return tuple(round(x, 4) for x in struct.unpack_from("<%df" % n, b, o)), o + 4 * n
+    if t == 15:
+        names, subnames, absolute = struct.unpack_from("<III", b, o)
+        o += 12
+        parts = []
+        for _ in range((names & 0x7FFFFFFF) + subnames):
+            x, o = dec_str(b, o)
+            parts.append(x)
+        return ("/" if absolute else "") + "/".join(parts), o
+    if t == 16:
+        return "<rid>", o
     if t == 17:
-        return Obj(), o + 8
+        return Obj(struct.unpack_from("<Q", b, o)[0]), o + 8
     if t == 18:
         n, = struct.unpack_from("<I", b, o)
         o += 4
@@ -155,6 +179,51 @@ def play_break(peer, path, log):
         elif enters == 4:
             peer.send(["continue"])
 
+def show_inspected(values):
+    # The script's members and constants, the head entry, the resource
+    # shown by its path, and the class categories in order.
+    oid, cls, entries = values
+    picked = [tuple(e) for e in entries if e[0].split("/")[0] in ("Members", "Constants", "Node") or e[0] in ("script", "pause_mode")]
+    categories = [e[0] for e in entries if e[4] & 256]
+    return "inspect_object %s %r categories=%r" % (cls, picked, categories)
+
+def frame_objects(values):
+    # Name to instance id of every object among the locals and members.
+    out = {}
+    at = 0
+    for _ in range(2):
+        n = values[at]
+        pairs = values[at + 1:at + 1 + 2 * n]
+        out.update({k: v.id for k, v in zip(pairs[::2], pairs[1::2]) if isinstance(v, Obj)})
+        at += 1 + 2 * n
+    return out
+
+def play_inspect(peer, path, log):
+    frames = 0
+    while True:
+        name, values = peer.message()
+        if name == "performance":
+            continue
+        log.append(show_inspected(values) if name == "message:inspect_object" else show(name, values))
+        if name == "debug_enter":
+            peer.send(["get_stack_frame_vars", 0])
+        elif name == "stack_frame_vars":
+            frames += 1
+            ids = frame_objects(values)
+            if frames == 1:
+                peer.send(["inspect_object", 0x7FFFFFFFFFFF])  # no such object: no reply
+                peer.send(["inspect_object", ids["self"]])
+                peer.send(["inspect_object", ids["node"]])
+                peer.send(["set_object_property", ids["self"], "Members/counter", 42])
+                peer.send(["set_object_property", ids["self"], "label", "edited"])
+                peer.send(["set_object_property", ids["self"], "Constants/LIMIT", 9])
+                peer.send(["set_object_property", ids["node"], "pause_mode", 2])
+                peer.send(["set_object_property", ids["node"]])
+                peer.send(["inspect_object", ids["node"]])
+                peer.send(["get_stack_frame_vars", 0])
+            else:
+                peer.send(["continue"])
+
 def play_quiet(peer, path, log):
     while True:
         name, values = peer.message()
@@ -173,7 +242,7 @@ def play_hang_up(peer, path, log):
             peer.c.close()
             return
 
-SCENARIOS = {"break": play_break, "quiet": play_quiet, "hang_up": play_hang_up}
+SCENARIOS = {"break": play_break, "inspect": play_inspect, "quiet": play_quiet, "hang_up": play_hang_up}
 
 def main():
     scenario, path = sys.argv[1], sys.argv[2]

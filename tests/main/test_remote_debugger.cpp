@@ -75,6 +75,8 @@ TEST(RemoteDebugger, BreaksStepsAndAnswersTheTool) {
 			"output [['<long>', 0], [' ', 0], ['start', 0]]\n"
 			"stack_dump [{'file': 'res://stepping.qv', 'line': 11, 'function': '_init', 'id': 0}]\n"
 			"stack_frame_vars locals=['total', None] members=['self', <object>, 'counter', 7]\n"
+			// Measuring the tree whole for the frame's "self" reads this getter.
+			"error is_refusing_new_network_connections: Condition \"!network_peer.is_valid()\" is true. Returned: false | No network peer is assigned. Unable to get 'refuse_new_connections'. warning=False frames=1\n"
 			"error debug: Condition \"cmd.size() != 1\" is true. Continuing. |  warning=False frames=1\n"
 			"error debug: Condition \"var.get_type() != Variant::ARRAY\" is true. Continuing. |  warning=False frames=1\n"
 			"error debug: Condition \"cmd.size() == 0\" is true. Continuing. |  warning=False frames=1\n"
@@ -87,9 +89,34 @@ TEST(RemoteDebugger, BreaksStepsAndAnswersTheTool) {
 			"debug_exit []\n"
 			"debug_enter [True, 'Breakpoint']\n"
 			"stack_frame_vars locals=['a', 2, 'b', 3, 's', 5] members=['self', <object>, 'counter', 7]\n"
+			"error is_refusing_new_network_connections: Condition \"!network_peer.is_valid()\" is true. Returned: false | No network peer is assigned. Unable to get 'refuse_new_connections'. warning=False frames=2\n"
 			"debug_exit []\n"
 			"output [['total 5', 0]]\n"
 			"error debug: Got break when already broke! |  warning=False frames=2\n"
+			"closed\n";
+	EXPECT_EQ(s.transcript, expected);
+}
+
+// The tool reads the stopped script's object and an orphan node, writes
+// members and properties back (a constant's name changes nothing), and the
+// script goes on with what it wrote; an id of no object gets no reply.
+TEST(RemoteDebugger, InspectsAndEditsLiveObjects) {
+	Session s = run_session("inspect", "inspect.qv", { "-b", "res://inspect.qv:10" });
+	expect_clean_exit(s.game);
+	const char *const expected =
+			"debug_enter [True, 'Breakpoint']\n"
+			"output [['<long>', 0], [' ', 0]]\n"
+			"stack_frame_vars locals=['node', <object>] members=['self', <object>, 'counter', 7, 'label', 'none']\n"
+			"error is_refusing_new_network_connections: Condition \"!network_peer.is_valid()\" is true. Returned: false | No network peer is assigned. Unable to get 'refuse_new_connections'. warning=False frames=1\n"
+			"inspect_object SceneTree [('Members/counter', 2, 0, '', 7, 7), ('Members/label', 4, 0, '', 7, 'none'), ('Constants/LIMIT', 2, 0, '', 7, 3), ('script', 17, 17, 'Script', 7, 'res://inspect.qv')] categories=['Script Variables', 'SceneTree', 'MainLoop']\n"
+			"error is_refusing_new_network_connections: Condition \"!network_peer.is_valid()\" is true. Returned: false | No network peer is assigned. Unable to get 'refuse_new_connections'. warning=False frames=1\n"
+			"inspect_object Node [('Node/path', 4, 0, '', 7, '[Orphan]'), ('Node', 0, 0, '', 256, None), ('pause_mode', 2, 3, 'Inherit,Stop,Process', 7, 0), ('script', 17, 17, 'Script', 7, <object>)] categories=['Node']\n"
+			"error _serve_common: Condition \"p_cmd.size() < 4\" is true. Returned: true |  warning=False frames=1\n"
+			"inspect_object Node [('Node/path', 4, 0, '', 7, '[Orphan]'), ('Node', 0, 0, '', 256, None), ('pause_mode', 2, 3, 'Inherit,Stop,Process', 7, 2), ('script', 17, 17, 'Script', 7, <object>)] categories=['Node']\n"
+			"stack_frame_vars locals=['node', <object>] members=['self', <object>, 'counter', 42, 'label', 'edited']\n"
+			"error is_refusing_new_network_connections: Condition \"!network_peer.is_valid()\" is true. Returned: false | No network peer is assigned. Unable to get 'refuse_new_connections'. warning=False frames=1\n"
+			"debug_exit []\n"
+			"output [['counter 42 label edited limit 3', 0], ['counter 42 label edited limit 3', 0]]\n"
 			"closed\n";
 	EXPECT_EQ(s.transcript, expected);
 }
