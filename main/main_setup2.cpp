@@ -25,6 +25,7 @@
 #include "scene/resources/texture.h"
 #include "servers/audio_server.h"
 #include "servers/redoru_rezize.h"
+#include "scene/debugger/script_debugger_remote.h"
 #include "servers/register_server_types.h"
 
 typedef MainState S;
@@ -145,6 +146,7 @@ Error Main::setup2() {
 	register_core_singletons();
 	_apply_window_requests();
 	register_server_types();
+	ScriptDebuggerRemote::resource_usage_func = _debugger_get_resource_usage;
 
 	_set_default_clear_color();
 	_show_boot_splash();

@@ -104,6 +104,8 @@ bool ScriptDebuggerRemote::_serve_common(const String &p_name, const Array &p_cm
 	} else if (p_name == "set_skip_breakpoints") {
 		ERR_FAIL_COND_V(p_cmd.size() < 2, true);
 		skip_breakpoints = p_cmd[1];
+	} else if (p_name == "request_video_mem") {
+		_send_video_memory();
 	} else if (p_name == "inspect_object") {
 		ERR_FAIL_COND_V(p_cmd.size() < 2, true);
 		_send_object_id(uint64_t(p_cmd[1]));
@@ -131,6 +133,12 @@ void ScriptDebuggerRemote::_poll_events() {
 			if (get_break_language()) {
 				debug(get_break_language());
 			}
+		} else if (name == "start_profiling") {
+			_start_profiling(cmd);
+		} else if (name == "stop_profiling") {
+			_stop_profiling();
+		} else if (name == "start_network_profiling" || name == "stop_network_profiling") {
+			network_profiler_on = name == "start_network_profiling";
 		}
 	}
 }
@@ -165,6 +173,7 @@ void ScriptDebuggerRemote::idle_poll() {
 		quit_requested = false;
 	}
 	_send_performance();
+	_send_profiler_frames();
 	if (reload_scripts_pending) {
 		for (int i = 0; i < ScriptServer::get_language_count(); i++) {
 			ScriptServer::get_language(i)->reload_all_scripts();
@@ -192,6 +201,9 @@ ScriptDebuggerRemote::ScriptDebuggerRemote() :
 	max_errors_per_second = _setting_int("network/limits/debugger_stdout/max_errors_per_second", max_errors_per_second);
 	max_warnings_per_second = _setting_int("network/limits/debugger_stdout/max_warnings_per_second", max_warnings_per_second);
 	max_chars_per_second = _setting_int("network/limits/debugger_stdout/max_chars_per_second", max_chars_per_second);
+	const int max_functions = MAX(_setting_int("debug/settings/profiler/max_functions", 16384), 0);
+	profile_info.resize(max_functions);
+	profile_info_ptrs.resize(max_functions);
 	packet_stream->set_stream_peer(tcp_client);
 	packet_stream->set_output_buffer_max_size(OUTPUT_BUFFER_SIZE - 4); // the buffer holds the length too
 

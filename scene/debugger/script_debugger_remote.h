@@ -25,6 +25,10 @@
 #include "core/string/print_string.h"
 #include "core/templates/list.h"
 #include "core/templates/local_vector.h"
+#include "core/templates/map.h"
+#include "core/templates/rid.h"
+
+#include <vector>
 
 class SceneTree;
 
@@ -58,6 +62,38 @@ class ScriptDebuggerRemote : public ScriptDebugger {
 	bool profiler_on = false;
 	bool network_profiler_on = false;
 	bool skip_next_profile_frame = false; // a break happened; the next frame is not reported
+
+public:
+	// One resource of the video memory report; sorted largest first, equal
+	// sizes by id.
+	struct ResourceUsage {
+		String path;
+		String format;
+		String type;
+		RID id;
+		int64_t vram = 0; // bytes; wide, as a texture may pass 2 GiB
+		bool operator<(const ResourceUsage &p_other) const;
+	};
+	// Lists the resources holding video memory; set when the rendering
+	// server is registered, null before.
+	static void (*resource_usage_func)(List<ResourceUsage> *r_usage);
+
+private:
+	struct FrameData {
+		StringName name;
+		Array data;
+	};
+	struct ProfileInfoSort;
+
+	// The profiler's tables, allocated once: the languages write the frame's
+	// functions into profile_info, profile_info_ptrs sorts them.
+	std::vector<ScriptLanguage::ProfilingInfo> profile_info; // "debug/settings/profiler/max_functions" entries
+	std::vector<ScriptLanguage::ProfilingInfo *> profile_info_ptrs; // as many as profile_info
+	Map<StringName, int> profiler_signatures; // signature -> id sent with "profile_sig"; ids 0, 1, ...
+	int frame_function_limit = 16; // most functions per message; never negative
+	float frame_seconds = 0, idle_seconds = 0, physics_seconds = 0, physics_step_seconds = 0; // from the frame loop
+	std::vector<FrameData> profiler_frame_data; // this frame's named data, one entry per name
+	uint32_t last_network_profile_msec = 0, last_network_bandwidth_msec = 0; // low 32 bits of the ticks
 	int64_t allow_focus_steal_pid = 0; // the process that may take the focus when a break comes
 	uint32_t line_poll_counter = 0; // script lines run; every 2048th polls
 	uint64_t last_performance_msec = 0;
@@ -107,6 +143,15 @@ class ScriptDebuggerRemote : public ScriptDebugger {
 	void _send_stack_frame_vars(ScriptLanguage *p_lang, Array &p_cmd);
 	void _send_performance();
 
+	// Profiling: the commands, one frame's (or the totals') message, the
+	// per-poll sends and the video memory report.
+	void _start_profiling(const Array &p_cmd);
+	void _stop_profiling();
+	void _send_profiling_data(bool p_for_frame);
+	void _send_network_reports();
+	void _send_profiler_frames();
+	void _send_video_memory();
+
 	// Inspection: a snapshot of a live object for the tool, a property
 	// write from it, and one named frame variable appended to outgoing.
 	void _send_object_id(ObjectID p_id);
@@ -149,10 +194,15 @@ public:
 	bool is_profiling() const override { return profiler_on; }
 	void profiling_start() override {}
 	void profiling_end() override {}
-	void profiling_set_frame_times(float p_frame_time, float p_idle_time, float p_physics_time, float p_physics_frame_time) override {}
+	void profiling_set_frame_times(float p_frame_time, float p_idle_time, float p_physics_time, float p_physics_frame_time) override;
+	void add_profiling_frame_data(const StringName &p_name, const Array &p_data) override;
 
 	ScriptDebuggerRemote();
 	~ScriptDebuggerRemote() override;
 };
+
+// The textures the rendering server holds, as the video memory report
+// lists them; what start-up gives resource_usage_func.
+void _debugger_get_resource_usage(List<ScriptDebuggerRemote::ResourceUsage> *r_usage);
 
 #endif // QV_SCRIPT_DEBUGGER_REMOTE_H

@@ -4,6 +4,7 @@
 # engine's binary encoding inside 4-byte little-endian length packets.
 #
 # Usage: remote_debug_editor.py <scenario> <script path>
+import re
 import socket
 import struct
 import sys
@@ -224,6 +225,54 @@ def play_inspect(peer, path, log):
             else:
                 peer.send(["continue"])
 
+def show_profile(name, values):
+    # The shape of a profiler message; times and frame numbers vary.
+    f, n = values[6], values[7]
+    names = values[8:8 + 2 * f:2]
+    return "%s values=%d data=%r functions=%d script_time=%r" % (name, len(values), names, n, values[5])
+
+def show_video_mem(values):
+    # Rows of path, type, format, bytes; which textures a start makes
+    # belongs to the renderer and the theme, so the shape is what is shown.
+    rows = [values[i:i + 4] for i in range(0, len(values), 4)]
+    sizes = [r[3] for r in rows]
+    formats = all(re.fullmatch(r"\d+x\d+(x\d+)? \w+", r[2]) for r in rows)
+    return "message:video_mem rows>0=%s whole_rows=%s types=%r formats=%s largest_first=%s" % (
+        len(rows) > 0, len(values) % 4 == 0, sorted({r[1] for r in rows}), formats, sizes == sorted(sizes, reverse=True))
+
+def play_profile(peer, path, log):
+    # Script profiler on, one frame, the video memory list, the totals;
+    # then the network reports; then the tool ends the game.
+    peer.send(["start_profiling", 5])
+    tree = None
+    seen = set()
+    while True:
+        name, values = peer.message()
+        if name == "output":
+            for text, _ in values:
+                if text.startswith("tree "):
+                    tree = int(text[5:])
+                elif text.strip() and len(text) <= 40:
+                    log.append("output %r" % text)
+            continue
+        if name == "performance" or name in seen:
+            continue
+        seen.add(name)
+        if name in ("profile_frame", "profile_total"):
+            log.append(show_profile(name, values))
+        elif name == "message:video_mem":
+            log.append(show_video_mem(values))
+        else:
+            log.append(show(name, values))
+        if name == "profile_frame":
+            peer.send(["request_video_mem"])
+            peer.send(["stop_profiling"])
+            peer.send(["start_network_profiling"])
+        elif {"network_bandwidth", "network_profile"} <= seen and "stop" not in seen:
+            seen.add("stop")
+            peer.send(["stop_network_profiling"])
+            peer.send(["set_object_property", tree, "done", True])
+
 def play_quiet(peer, path, log):
     while True:
         name, values = peer.message()
@@ -242,7 +291,7 @@ def play_hang_up(peer, path, log):
             peer.c.close()
             return
 
-SCENARIOS = {"break": play_break, "inspect": play_inspect, "quiet": play_quiet, "hang_up": play_hang_up}
+SCENARIOS = {"break": play_break, "inspect": play_inspect, "profile": play_profile, "quiet": play_quiet, "hang_up": play_hang_up}
 
 def main():
     scenario, path = sys.argv[1], sys.argv[2]

@@ -121,6 +121,24 @@ TEST(RemoteDebugger, InspectsAndEditsLiveObjects) {
 	EXPECT_EQ(s.transcript, expected);
 }
 
+// The tool profiles a running game: its profiler frames, the video memory
+// list, the totals, then the network reports, each in its wire shape.
+TEST(RemoteDebugger, ProfilesFramesAndReportsVideoMemory) {
+	Session s = run_session("profile", "frames.qv", {});
+	expect_clean_exit(s.game);
+	const char *const expected =
+			"output 'PROFILING ALRIGHT!'\n"
+			// The built-in 2D physics adds its section to every frame.
+			"profile_frame values=10 data=['physics_2d'] functions=0 script_time=0.0\n"
+			"message:video_mem rows>0=True whole_rows=True types=['Texture'] formats=True largest_first=True\n"
+			"profile_total values=8 data=[] functions=0 script_time=0.0\n"
+			"output 'PROFILING END!'\n"
+			"network_bandwidth [0, 0]\n"
+			"network_profile []\n"
+			"closed\n";
+	EXPECT_EQ(s.transcript, expected);
+}
+
 // One long line fills the second's characters (the banner counts too) and
 // the next line vanishes; errors past the limit give one notice.
 TEST(RemoteDebugger, OutputAndErrorsKeepTheirLimits) {

@@ -64,10 +64,18 @@ struct LoopbackTool {
 		pending.erase(pending.begin(), pending.begin() + 4 + n);
 		return v;
 	}
-	// The values of the next message after checking its name and count.
-	Array message(const String &p_name) {
+	// The values of the next message after checking its name and count;
+	// messages named p_skip before it are passed over.
+	Array message(const String &p_name, const String &p_skip = String()) {
 		Array values;
-		const String name = next();
+		String name = next();
+		while (!p_skip.empty() && name == p_skip) {
+			const int count = next_value();
+			for (int i = 0; i < count; i++) {
+				next_value();
+			}
+			name = next();
+		}
 		if (name != p_name) {
 			ADD_FAILURE() << "message " << name.utf8().get_data() << " instead of " << p_name.utf8().get_data();
 			return values;
