@@ -21,11 +21,11 @@
 #include "modules/register_module_types.h"
 #include "platform/android/api/api.h"
 #include "platform/javascript/api/api.h"
+#include "scene/debugger/script_debugger_remote.h"
 #include "scene/register_scene_types.h"
 #include "scene/resources/texture.h"
 #include "servers/audio_server.h"
 #include "servers/redoru_rezize.h"
-#include "scene/debugger/script_debugger_remote.h"
 #include "servers/register_server_types.h"
 
 typedef MainState S;

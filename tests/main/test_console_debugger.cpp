@@ -146,6 +146,16 @@ TEST(ConsoleDebugger, CommandsAtABreakpoint) {
 	EXPECT_EQ(after_start(game.seen), expected);
 }
 
+// "--profiling" starts the console profiler before the script runs; its
+// languages time nothing, so the totals at the end print nothing.
+TEST(ConsoleDebugger, ProfilingStartsWithTheGame) {
+	ConsoleGame game({ "--profiling", "--script", "stepping.qv" });
+	EXPECT_EQ(game.finish(), 0);
+	const size_t begin = game.seen.find("BEGIN PROFILING\n");
+	EXPECT_NE(begin, std::string::npos) << game.seen;
+	EXPECT_LT(begin, game.seen.find("start\ntotal 5\n")) << game.seen;
+}
+
 // An interrupt stops an endless script at its next line; the tool's
 // commands then run as at any break.
 TEST(ConsoleDebugger, InterruptStopsAnEndlessScript) {

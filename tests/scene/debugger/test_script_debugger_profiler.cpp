@@ -8,39 +8,12 @@
 #include "scene/debugger/script_debugger_remote.h"
 #include "servers/redoru_rezize.h"
 #include "tests/scene/debugger/loopback_tool.h"
+#include "tests/scene/debugger/profiled_language.h"
 #include "tests/scene/scene_fixture.h"
 
 namespace QV_TEST_UNIT {
 
 namespace {
-
-// Hands out the functions set for a frame and for the totals.
-class ProfiledLanguage : public ScriptLanguage {
-	static int _copy(const std::vector<ProfilingInfo> &p_from, ProfilingInfo *p_to, int p_max) {
-		const int n = MIN(int(p_from.size()), p_max);
-		std::copy(p_from.begin(), p_from.begin() + n, p_to);
-		return n;
-	}
-
-public:
-	std::vector<ProfilingInfo> frame, totals;
-	int starts = 0, stops = 0;
-
-	String get_name() const override { return "Profiled"; }
-	void profiling_start() override { starts++; }
-	void profiling_stop() override { stops++; }
-	int profiling_get_frame_data(ProfilingInfo *p_info, int p_max) override { return _copy(frame, p_info, p_max); }
-	int profiling_get_accumulated_data(ProfilingInfo *p_info, int p_max) override { return _copy(totals, p_info, p_max); }
-};
-
-ScriptLanguage::ProfilingInfo function(const char *p_signature, uint64_t p_calls, uint64_t p_total_usec, uint64_t p_self_usec) {
-	ScriptLanguage::ProfilingInfo info;
-	info.signature = p_signature;
-	info.call_count = p_calls;
-	info.total_time = p_total_usec;
-	info.self_time = p_self_usec;
-	return info;
-}
 
 Array command(const char *p_name, const Variant &p_arg = Variant()) {
 	Array cmd;
@@ -86,7 +59,7 @@ TEST_F(DebuggerProfiler, AFrameCarriesTheSlowestFunctionsUpToTheLimitAndTheServe
 	tool.send(command("start_profiling", 2));
 	poll_until([&]() { return language.starts > 0; });
 	EXPECT_TRUE(debugger->is_profiling());
-	language.frame = { function("slow", 1, 30, 5), function("fast", 4, 10, 10), function("mid", 2, 20, 20) };
+	language.frame = { profiled("slow", 1, 30, 5), profiled("fast", 4, 10, 10), profiled("mid", 2, 20, 20) };
 	debugger->profiling_set_frame_times(0.5f, 0.25f, 0.125f, 0.0625f);
 	Array first, second, other;
 	first.push_back(1);
@@ -148,7 +121,7 @@ TEST_F(DebuggerProfiler, TheFrameOfABreakIsLeftOutAndStoppingSendsTheTotals) {
 	debugger->idle_poll();
 	tool.message("profile_frame");
 
-	language.totals = { function("whole", 9, 400, 300) };
+	language.totals = { profiled("whole", 9, 400, 300) };
 	tool.send(command("stop_profiling"));
 	poll_until([&]() { return language.stops > 0; });
 	EXPECT_FALSE(debugger->is_profiling());
