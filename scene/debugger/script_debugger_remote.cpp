@@ -104,6 +104,7 @@ bool ScriptDebuggerRemote::_serve_common(const String &p_name, const Array &p_cm
 	} else if (p_name == "set_skip_breakpoints") {
 		ERR_FAIL_COND_V(p_cmd.size() < 2, true);
 		skip_breakpoints = p_cmd[1];
+	} else if (_serve_camera_override(p_name, p_cmd)) {
 	} else if (p_name == "request_video_mem") {
 		_send_video_memory();
 	} else if (p_name == "inspect_object") {

@@ -78,6 +78,18 @@ public:
 	// server is registered, null before.
 	static void (*resource_usage_func)(List<ResourceUsage> *r_usage);
 
+	// The override cameras of the tree's root viewport, which the tool
+	// moves to look around. The tree's layer stands above this one, so
+	// start-up fills these in; a null hook leaves the command unserved.
+	struct CameraOverrideHooks {
+		void (*enable_2d)(SceneTree *p_tree, bool p_enable) = nullptr;
+		void (*set_2d)(SceneTree *p_tree, const Transform2D &p_transform) = nullptr;
+		void (*enable_3d)(SceneTree *p_tree, bool p_enable) = nullptr;
+		// Perspective takes a field of view, orthogonal a size.
+		void (*set_3d)(SceneTree *p_tree, const Transform &p_transform, bool p_perspective, float p_fov_or_size, float p_near, float p_far) = nullptr;
+	};
+	static CameraOverrideHooks camera_override_hooks;
+
 private:
 	struct FrameData {
 		StringName name;
@@ -139,6 +151,11 @@ private:
 	bool _serve_common(const String &p_name, const Array &p_cmd);
 	// Serves a break-loop command; true when it ends the break.
 	bool _serve_broken(ScriptLanguage *p_lang, const String &p_name, Array &p_cmd);
+	// The override camera commands; false when p_name is none of them.
+	bool _serve_camera_override(const String &p_name, const Array &p_cmd);
+	void _save_node(ObjectID p_id, const String &p_path);
+	// Keeps the window drawn while the game stands in the break loop.
+	void _redraw_in_break(uint64_t p_pass_start_usec);
 	void _send_stack_dump(ScriptLanguage *p_lang);
 	void _send_stack_frame_vars(ScriptLanguage *p_lang, Array &p_cmd);
 	void _send_performance();

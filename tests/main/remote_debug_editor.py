@@ -9,7 +9,13 @@ import socket
 import struct
 import sys
 
+class T2D(tuple):
+    # A 2D transform: x axis, y axis, origin.
+    pass
+
 def enc(v):
+    if isinstance(v, T2D):
+        return struct.pack("<I6f", 8, *v)
     if v is None:
         return struct.pack("<I", 0)
     if isinstance(v, bool):
@@ -273,6 +279,52 @@ def play_profile(peer, path, log):
             peer.send(["stop_network_profiling"])
             peer.send(["set_object_property", tree, "done", True])
 
+def red_left():
+    # The leftmost screen column holding the red square; None without red.
+    import subprocess
+    shot = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True, timeout=20).stdout
+    # Binary PPM: "P6", width, height, maximum, then RGB rows.
+    fields = shot.split(maxsplit=4)
+    w, h = int(fields[1]), int(fields[2])
+    data = fields[4]
+    for x in range(w):
+        for y in range(0, h, 4):
+            at = 3 * (y * w + x)
+            if data[at:at + 3] == b"\xff\x00\x00":
+                return x
+    return None
+
+def play_camera(peer, path, log):
+    # At the break the tool shifts the 2D view; the stopped game redraws it.
+    # Then it saves a node, inside and outside the project's folders.
+    while True:
+        name, values = peer.message()
+        if name == "performance" or name == "output":
+            continue
+        if name != "stack_frame_vars":
+            log.append(show(name, values))
+        if name == "debug_enter":
+            peer.send(["get_stack_frame_vars", 0])
+        elif name == "stack_frame_vars":
+            # The frame's step length varies: only its objects are shown.
+            ids = frame_objects(values)
+            log.append("stack_frame_vars objects=%r" % sorted(ids))
+            before = red_left()
+            peer.send(["override_camera_2D:set", True])
+            peer.send(["override_camera_2D:transform", T2D((1, 0, 0, 1, 100, 0))])
+            after = before
+            for _ in range(200):
+                after = red_left()
+                if after != before:
+                    break
+            log.append("red square moved by %r" % (None if after is None or before is None else after - before))
+            peer.send(["save_node", ids["shape"], "user://saved.tscn"])
+            peer.send(["save_node", ids["shape"], "/tmp/outside.tscn"])
+            peer.send(["save_node", ids["self"], "user://tree.tscn"])
+            peer.send(["save_node", ids["shape"]])
+            peer.send(["override_camera_2D:set", False])
+            peer.send(["continue"])
+
 def play_quiet(peer, path, log):
     while True:
         name, values = peer.message()
@@ -291,7 +343,7 @@ def play_hang_up(peer, path, log):
             peer.c.close()
             return
 
-SCENARIOS = {"break": play_break, "inspect": play_inspect, "profile": play_profile, "quiet": play_quiet, "hang_up": play_hang_up}
+SCENARIOS = {"break": play_break, "inspect": play_inspect, "profile": play_profile, "camera": play_camera, "quiet": play_quiet, "hang_up": play_hang_up}
 
 def main():
     scenario, path = sys.argv[1], sys.argv[2]

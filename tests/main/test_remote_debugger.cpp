@@ -139,6 +139,26 @@ TEST(RemoteDebugger, ProfilesFramesAndReportsVideoMemory) {
 	EXPECT_EQ(s.transcript, expected);
 }
 
+// At a break the tool moves the 2D override camera and sees the stopped
+// game redraw; it saves a node under user:// but nowhere outside the
+// project's folders, and not an object that is no node.
+TEST(RemoteDebugger, OverrideCameraRedrawsAndSavesNodesAtABreak) {
+	Session s = run_session("camera", "camera.qv", { "-b", "res://camera.qv:15" });
+	expect_clean_exit(s.game);
+	const char *const expected =
+			"debug_enter [True, 'Breakpoint']\n"
+			"stack_frame_vars objects=['self', 'shape']\n"
+			"red square moved by 100\n"
+			"error is_refusing_new_network_connections: Condition \"!network_peer.is_valid()\" is true. Returned: false | No network peer is assigned. Unable to get 'refuse_new_connections'. warning=False frames=1\n"
+			"error _save_node: Condition \"!p_path.begins_with(\"res://\") && !p_path.begins_with(\"user://\")\" is true. | Refusing to save a node outside res:// and user://: '/tmp/outside.tscn'. warning=False frames=1\n"
+			"error _save_node: Condition \"!node\" is true. |  warning=False frames=1\n"
+			"error debug: Condition \"cmd.size() < 3\" is true. Continuing. |  warning=False frames=1\n"
+			"debug_exit []\n"
+			"closed\n";
+	EXPECT_EQ(s.transcript, expected);
+	EXPECT_NE(s.game.out.find("drawn\nsaved True\n"), std::string::npos) << s.game.out;
+}
+
 // One long line fills the second's characters (the banner counts too) and
 // the next line vanishes; errors past the limit give one notice.
 TEST(RemoteDebugger, OutputAndErrorsKeepTheirLimits) {
