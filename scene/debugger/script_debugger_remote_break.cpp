@@ -139,7 +139,8 @@ void ScriptDebuggerRemote::_redraw_in_break(uint64_t p_pass_start_usec) {
 		// Whole seconds only: a pass of less than a second steps nothing,
 		// so animations stand still with the game.
 		const uint64_t pass_usec = OS::get_singleton()->get_ticks_usec() - p_pass_start_usec;
-		const float step = Math::floor(float(pass_usec) / 1000000.0f) * Engine::get_singleton()->get_time_scale();
+		const Engine *engine = Engine::get_singleton();
+		const float step = Math::floor(float(pass_usec) / 1000000.0f) * (engine ? engine->get_time_scale() : 1.0f);
 		server->draw(true, step);
 	}
 }
