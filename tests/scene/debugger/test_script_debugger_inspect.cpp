@@ -9,6 +9,8 @@
 #include "tests/scene/debugger/loopback_tool.h"
 #include "tests/scene/scene_fixture.h"
 
+#include <utility>
+
 namespace QV_TEST_UNIT {
 
 namespace {
@@ -41,6 +43,19 @@ protected:
 		ADD_PROPERTY(PropertyInfo(Variant::POOL_BYTE_ARRAY, "blob"), "set_blob", "get_blob");
 		ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "linked", PROPERTY_HINT_RESOURCE_TYPE, "Resource"), "set_linked", "get_linked");
 		ADD_PROPERTY(PropertyInfo(Variant::INT, "hidden", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_STORAGE), "set_hidden", "get_hidden");
+	}
+};
+
+// A stopped frame whose locals the test sets.
+class FrameLanguage : public ScriptLanguage {
+public:
+	List<String> names;
+	List<Variant> values;
+
+	String get_name() const override { return "Frame"; }
+	void debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) override {
+		*p_locals = names;
+		*p_values = values;
 	}
 };
 
@@ -87,6 +102,11 @@ protected:
 			}
 		}
 		return Array();
+	}
+	static Array command_for(const char *p_name) {
+		Array cmd;
+		cmd.push_back(p_name);
+		return cmd;
 	}
 	static std::string text(const Variant &p_value) { return String(p_value).utf8().get_data(); }
 	// Equal values of equal types, element by element.
@@ -148,6 +168,36 @@ TEST_F(DebuggerInspect, AValueTooLargeToSendGoesAsNilWithItsHint) {
 	probe->blob.resize(ScriptDebuggerRemote::OUTPUT_BUFFER_SIZE - 4);
 	const Array entries = inspect(probe.ptr());
 	expect_same(entry_named(entries, "blob"), entry("blob", Variant::POOL_BYTE_ARRAY, 34, "", PROPERTY_USAGE_DEFAULT, Variant()));
+}
+
+TEST_F(DebuggerInspect, FrameVariablesTooLargeOrFreedGoAsNil) {
+	FrameLanguage frame;
+	const int too_long = ScriptDebuggerRemote::OUTPUT_BUFFER_SIZE - 4;
+	PoolVector<uint8_t> blob;
+	blob.resize(too_long);
+	// Its id alone would fit, but it is measured whole, blob and all.
+	Ref<InspectProbe> heavy = memnew(InspectProbe);
+	heavy->blob = blob;
+	Object *gone = memnew(Object);
+	const Variant gone_value = gone;
+	memdelete(gone);
+	for (const auto &local : { std::make_pair("blob", Variant(blob)), std::make_pair("heavy", Variant(heavy)), std::make_pair("gone", gone_value), std::make_pair("small", Variant(5)) }) {
+		frame.names.push_back(local.first);
+		frame.values.push_back(local.second);
+	}
+	Array vars = command_for("get_stack_frame_vars");
+	vars.push_back(0);
+	tool.send(vars);
+	tool.send(command_for("continue"));
+	debugger->debug(&frame);
+	tool.message("debug_enter");
+	const Array values = tool.message("stack_frame_vars");
+	Array expected;
+	for (const Variant &v : { Variant(4), Variant("blob"), Variant(), Variant("heavy"), Variant(), Variant("gone"), Variant(), Variant("small"), Variant(5), Variant(0), Variant(0) }) {
+		expected.push_back(v);
+	}
+	expect_same(values, expected);
+	tool.message("debug_exit");
 }
 
 TEST_F(DebuggerInspect, ANodeLeadsWithItsPathOrOrphanMark) {
