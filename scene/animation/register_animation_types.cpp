@@ -2,6 +2,7 @@
 
 #include "core/object/class_db.h"
 #include "scene/animation/animation_blend_tree.h"
+#include "scene/animation/animation_node_state_machine.h"
 #include "scene/animation/animation_player.h"
 #include "scene/animation/animation_tree.h"
 #include "scene/animation/tween.h"
@@ -21,4 +22,7 @@ void register_scene_animation_types() {
 	ClassDB::register_class<AnimationNodeBlend3>();
 	ClassDB::register_class<AnimationNodeTimeScale>();
 	ClassDB::register_class<AnimationNodeTimeSeek>();
+	ClassDB::register_class<AnimationNodeStateMachineTransition>();
+	ClassDB::register_class<AnimationNodeStateMachinePlayback>();
+	ClassDB::register_class<AnimationNodeStateMachine>();
 }
