@@ -146,6 +146,104 @@ public:
 	AnimationNodeTimeSeek();
 };
 
+// Plays its input "shot" once over "in": fades in, fades out before the
+// shot ends, then clears its "active" parameter; may restart after a delay.
+class AnimationNodeOneShot : public AnimationNode {
+	QVCLASS(AnimationNodeOneShot, AnimationNode);
+
+public:
+	enum MixMode {
+		MIX_MODE_BLEND,
+		MIX_MODE_ADD,
+	};
+
+private:
+	float fade_in = 0.1; // seconds the shot's weight rises over
+	float fade_out = 0.1; // seconds of remaining shot time it falls over
+	bool autorestart = false;
+	float autorestart_delay = 1;
+	float autorestart_random_delay = 0; // scale of a random addition to the delay
+	MixMode mix = MIX_MODE_BLEND;
+	bool sync = false; // process "in" even while its weight is nil
+
+	StringName active = "active";
+	StringName prev_active = "prev_active";
+	StringName time = "time";
+	StringName remaining = "remaining";
+	StringName time_to_restart = "time_to_restart";
+
+protected:
+	static void _bind_methods();
+
+public:
+	void get_parameter_list(List<PropertyInfo> *r_list) const override;
+	Variant get_parameter_default_value(const StringName &p_parameter) const override;
+	float process(float p_time, bool p_seek) override;
+	String get_caption() const override { return "OneShot"; }
+	bool has_filter() const override { return true; }
+
+	void set_fadein_time(float p_time) { fade_in = p_time; }
+	float get_fadein_time() const { return fade_in; }
+	void set_fadeout_time(float p_time) { fade_out = p_time; }
+	float get_fadeout_time() const { return fade_out; }
+	void set_autorestart(bool p_active) { autorestart = p_active; }
+	bool has_autorestart() const { return autorestart; }
+	void set_autorestart_delay(float p_time) { autorestart_delay = p_time; }
+	float get_autorestart_delay() const { return autorestart_delay; }
+	void set_autorestart_random_delay(float p_time) { autorestart_random_delay = p_time; }
+	float get_autorestart_random_delay() const { return autorestart_random_delay; }
+	void set_mix_mode(MixMode p_mix) { mix = p_mix; }
+	MixMode get_mix_mode() const { return mix; }
+	void set_use_sync(bool p_sync) { sync = p_sync; }
+	bool is_using_sync() const { return sync; }
+
+	AnimationNodeOneShot();
+};
+
+// Plays the input named by its "current" parameter, cross-fading from the
+// previous one when it changes; an input may advance to the next by itself.
+class AnimationNodeTransition : public AnimationNode {
+	QVCLASS(AnimationNodeTransition, AnimationNode);
+
+	enum {
+		MAX_INPUTS = 32,
+	};
+	struct InputData {
+		String name; // the input's caption
+		bool auto_advance = false;
+	};
+	InputData inputs[MAX_INPUTS];
+	int enabled_inputs = 0; // the base's input list has exactly this many; at most 31
+	float xfade = 0;
+
+	StringName time = "time";
+	StringName current = "current";
+	StringName prev_current = "prev_current";
+	StringName prev = "prev";
+	StringName prev_xfading = "prev_xfading";
+
+protected:
+	void _validate_property(PropertyInfo &p_property) const override;
+	static void _bind_methods();
+
+public:
+	void get_parameter_list(List<PropertyInfo> *r_list) const override;
+	Variant get_parameter_default_value(const StringName &p_parameter) const override;
+	float process(float p_time, bool p_seek) override;
+	String get_caption() const override { return "Transition"; }
+
+	void set_enabled_inputs(int p_inputs);
+	int get_enabled_inputs() const { return enabled_inputs; }
+	void set_input_as_auto_advance(int p_input, bool p_enable);
+	bool is_input_set_as_auto_advance(int p_input) const;
+	void set_input_caption(int p_input, const String &p_name);
+	String get_input_caption(int p_input) const;
+	void set_cross_fade_time(float p_fade) { xfade = p_fade; }
+	float get_cross_fade_time() const { return xfade; }
+
+	AnimationNodeTransition();
+};
+
 class AnimationNodeBlendTree : public AnimationRootNode {
 	QVCLASS(AnimationNodeBlendTree, AnimationRootNode);
 

@@ -114,6 +114,13 @@ void AnimationNode::add_input(const String &p_name) {
 	emit_changed();
 }
 
+void AnimationNode::set_input_name(int p_input, const String &p_name) {
+	ERR_FAIL_INDEX(p_input, inputs.size());
+	ERR_FAIL_COND(p_name.find(".") != -1 || p_name.find("/") != -1);
+	inputs.write[p_input].name = p_name;
+	emit_changed();
+}
+
 void AnimationNode::remove_input(int p_index) {
 	ERR_FAIL_INDEX(p_index, inputs.size());
 	inputs.remove(p_index);

@@ -108,6 +108,7 @@ public:
 	int get_input_count() const { return inputs.size(); }
 	String get_input_name(int p_input);
 	void add_input(const String &p_name);
+	void set_input_name(int p_input, const String &p_name);
 	void remove_input(int p_index);
 
 	void set_filter_path(const NodePath &p_path, bool p_enable);

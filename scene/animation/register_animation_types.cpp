@@ -22,6 +22,8 @@ void register_scene_animation_types() {
 	ClassDB::register_class<AnimationNodeBlend3>();
 	ClassDB::register_class<AnimationNodeTimeScale>();
 	ClassDB::register_class<AnimationNodeTimeSeek>();
+	ClassDB::register_class<AnimationNodeOneShot>();
+	ClassDB::register_class<AnimationNodeTransition>();
 	ClassDB::register_class<AnimationNodeStateMachineTransition>();
 	ClassDB::register_class<AnimationNodeStateMachinePlayback>();
 	ClassDB::register_class<AnimationNodeStateMachine>();

@@ -258,37 +258,7 @@ TEST(AnimationNodeBase, InputsAndFilters) {
 	EXPECT_EQ(errors.last(), "Condition \"!state\" is true. Returned: Variant()");
 }
 
-// Mixers in a blend tree fed by animation nodes of lengths 1, 2 and 4.
-class BlendTreeMixers : public AnimationTreeFixture {
-protected:
-	Ref<AnimationNodeBlendTree> bt;
-	Ref<ProbeNode> top;
-	Ref<AnimationNodeAnimation> inputs[3];
-
-	void SetUp() override {
-		AnimationTreeFixture::SetUp();
-		const char *names[] = { "one", "two", "four" };
-		for (int i = 0; i < 3; i++) {
-			ramp(names[i], 0, 1, float(1 << i));
-			inputs[i] = anim_node(names[i]);
-		}
-		bt.instance();
-		top.instance();
-		top->add("BT", bt);
-		tree->set_tree_root(top);
-	}
-	// Places p_mixer under the output with input i fed by inputs[i].
-	void use(const Ref<AnimationNode> &p_mixer) {
-		bt->add_node("Mix", p_mixer);
-		bt->connect_node("output", 0, "Mix");
-		const char *names[] = { "In0", "In1", "In2" };
-		for (int i = 0; i < p_mixer->get_input_count(); i++) {
-			bt->add_node(names[i], inputs[i]);
-			bt->connect_node("Mix", i, names[i]);
-		}
-		top->emit_signal("tree_changed");
-	}
-};
+using BlendTreeMixers = BlendTreeFixture;
 
 TEST_F(BlendTreeMixers, WeightsOfTheInputsAndTheRemainingTimeReported) {
 	struct Case {
