@@ -1,6 +1,7 @@
 #include "scene/animation/register_animation_types.h"
 
 #include "core/object/class_db.h"
+#include "scene/animation/animation_blend_space_1d.h"
 #include "scene/animation/animation_blend_tree.h"
 #include "scene/animation/animation_node_state_machine.h"
 #include "scene/animation/animation_player.h"
@@ -27,4 +28,5 @@ void register_scene_animation_types() {
 	ClassDB::register_class<AnimationNodeStateMachineTransition>();
 	ClassDB::register_class<AnimationNodeStateMachinePlayback>();
 	ClassDB::register_class<AnimationNodeStateMachine>();
+	ClassDB::register_class<AnimationNodeBlendSpace1D>();
 }
