@@ -2,6 +2,7 @@
 
 #include "core/object/class_db.h"
 #include "scene/animation/animation_blend_space_1d.h"
+#include "scene/animation/animation_blend_space_2d.h"
 #include "scene/animation/animation_blend_tree.h"
 #include "scene/animation/animation_node_state_machine.h"
 #include "scene/animation/animation_player.h"
@@ -29,4 +30,5 @@ void register_scene_animation_types() {
 	ClassDB::register_class<AnimationNodeStateMachinePlayback>();
 	ClassDB::register_class<AnimationNodeStateMachine>();
 	ClassDB::register_class<AnimationNodeBlendSpace1D>();
+	ClassDB::register_class<AnimationNodeBlendSpace2D>();
 }
