@@ -196,6 +196,20 @@ float AnimationNode::_pre_process(const StringName &p_base_path, AnimationNode *
 	return remaining;
 }
 
+StringName AnimationNode::_child_base_path(const StringName &p_subpath) {
+	// A node shared by places of different paths rebuilds as it moves between them.
+	if (child_paths_base != base_path) {
+		child_paths.clear();
+		child_paths_base = base_path;
+	}
+	if (const StringName *known = child_paths.find_value(p_subpath)) {
+		return *known;
+	}
+	const StringName composed = String(base_path) + String(p_subpath) + "/";
+	child_paths[p_subpath] = composed;
+	return composed;
+}
+
 float AnimationNode::_blend_node(const StringName &p_subpath, const Vector<StringName> &p_connections, AnimationNode *p_new_parent, Ref<AnimationNode> p_node, float p_time, bool p_seek, float p_blend, FilterAction p_filter, bool p_optimize) {
 	ERR_FAIL_COND_V(!p_node.is_valid(), 0);
 	ERR_FAIL_COND_V(!state, 0);
@@ -252,11 +266,11 @@ float AnimationNode::_blend_node(const StringName &p_subpath, const Vector<Strin
 	StringName child_base;
 	AnimationNode *child_parent;
 	if (p_new_parent) {
-		child_base = String(base_path) + String(p_subpath) + "/";
+		child_base = _child_base_path(p_subpath);
 		child_parent = p_new_parent;
 	} else {
 		ERR_FAIL_COND_V(!parent, 0);
-		child_base = String(parent->base_path) + String(p_subpath) + "/";
+		child_base = parent->_child_base_path(p_subpath);
 		child_parent = parent;
 	}
 	return p_node->_pre_process(child_base, child_parent, state, p_time, p_seek, p_connections);

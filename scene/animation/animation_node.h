@@ -74,9 +74,12 @@ private:
 	StringName base_path; // where the tree keeps this node's parameters; only during process
 	Vector<StringName> connections; // what feeds each input, from the parent blend tree; only during process
 	AnimationNode *parent = nullptr; // the container holding this node in the pass; not owned
+	StringName child_paths_base; // the base_path child_paths was built under
+	HashMap<StringName, StringName> child_paths; // sub-path -> base_path + sub-path + "/", so passes compose no text
 	HashMap<NodePath, bool> filter; // filtered paths; the value is always true
 	bool filter_enabled = false;
 
+	StringName _child_base_path(const StringName &p_subpath);
 	// Calls a script hook of the attached script, or tells there is none.
 	bool _script_call(const StringName &p_method, Variant &r_ret, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant()) const;
 

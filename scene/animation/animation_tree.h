@@ -73,6 +73,7 @@ private:
 	};
 
 	HashMap<NodePath, TrackCache *> track_cache; // owns every record
+	LocalVector<TrackCache *> track_list; // the records of track_cache in slot order, as of the last rebuild
 	Set<TrackCache *> playing_tracks; // audio and animation records started and not stopped; all in track_cache
 
 	Ref<AnimationNode> tree_root;
@@ -100,7 +101,26 @@ private:
 	void _tree_changed();
 
 	// Records and passes (animation_tree_process.cpp).
+	// What a track of an animation resolved to at the last rebuild.
+	enum SlotFault : uint8_t {
+		SLOT_OK,
+		SLOT_ROOT_MOTION, // fine, and the root-motion track
+		SLOT_NO_RECORD,
+		SLOT_OTHER_TYPE, // the record is of another track type
+		SLOT_NOT_MAPPED,
+		SLOT_OUT_OF_RANGE,
+	};
+	struct AnimationSlots {
+		uint64_t setup = 0; // the rebuild it was resolved against
+		NodePath root_motion; // root_motion_track when resolved
+		LocalVector<TrackCache *> tracks; // per track; null without a record
+		LocalVector<int> slots; // per track; -1 when not mapped
+		LocalVector<uint8_t> fault; // per track, a SlotFault
+	};
+	HashMap<ObjectID, AnimationSlots> animation_slots; // by animation; emptied with the records
 	int pass_depth = 0; // passes under way (a handler may start another)
+	LocalVector<AnimationNode::BlendedAnimation> blend_scratch; // the outermost pass's entries, kept for its capacity
+	LocalVector<TrackCache *> apply_scratch; // the outermost pass's records to write
 	LocalVector<TrackCache *> retired_tracks; // cleared during a pass; destroyed when it ends
 	TrackCache *_make_track(Animation::TrackType p_type, const StringName &p_animation, const NodePath &p_path, Node *p_node, Object *p_target, const Vector<StringName> &p_leftover);
 	void _destroy_track(TrackCache *p_track);
@@ -110,6 +130,7 @@ private:
 	void _process_graph(float p_delta);
 	void _process_graph_body(float p_delta);
 	bool _first_touch(TrackCache *p_track);
+	const AnimationSlots &_slots_for(const Animation *p_animation);
 	void _blend_tracks(const AnimationNode::BlendedAnimation &p_blended, bool p_can_call, uint64_t p_serial);
 	void _fold_transform(TrackCacheTransform *t, const AnimationNode::BlendedAnimation &p_blended, int p_track, float w);
 	void _fold_value(TrackCacheValue *t, const AnimationNode::BlendedAnimation &p_blended, int p_track, float w);

@@ -33,6 +33,8 @@ void AnimationTree::_clear_caches() {
 	}
 	playing_tracks.clear();
 	track_cache.clear();
+	track_list.clear();
+	animation_slots.clear();
 	cache_ready = false;
 	pass_serial++;
 }
@@ -144,11 +146,14 @@ bool AnimationTree::_update_caches(AnimationPlayer *p_player) {
 	}
 
 	state.track_map.clear();
+	track_list.clear();
 	int slot = 0;
 	for (const NodePath *K = track_cache.next(nullptr); K; K = track_cache.next(K)) {
 		state.track_map[*K] = slot++;
+		track_list.push_back(track_cache[*K]);
 	}
 	state.track_count = slot;
+	animation_slots.clear(); // resolved against the old records and slots
 	cache_ready = true;
 	return true;
 }
@@ -231,8 +236,10 @@ void AnimationTree::_process_graph_body(float p_delta) {
 		return;
 	}
 
-	// Taken out of the state: a call below may start another pass.
-	LocalVector<AnimationNode::BlendedAnimation> blended;
+	// Taken out of the state: a call below may start another pass, which
+	// then folds from a vector of its own.
+	LocalVector<AnimationNode::BlendedAnimation> nested;
+	LocalVector<AnimationNode::BlendedAnimation> &blended = pass_depth == 1 ? blend_scratch : nested;
 	blended.resize(state.blended_animations.size());
 	for (uint32_t i = 0; i < blended.size(); i++) {
 		blended[i] = state.blended_animations[i];
@@ -243,6 +250,8 @@ void AnimationTree::_process_graph_body(float p_delta) {
 	for (uint32_t i = 0; i < blended.size() && serial == pass_serial; i++) {
 		_blend_tracks(blended[i], can_call, serial);
 	}
+	// Dropped now: the entries hold the nodes and animations of this pass.
+	blended.clear();
 	if (serial == pass_serial) {
 		_apply_tracks(serial);
 	}
@@ -254,22 +263,65 @@ static QV_ALWAYS_INLINE Object *_live_target(ObjectID p_id, Object *p_target) {
 	return object == p_target ? object : nullptr;
 }
 
+// Resolves each track of an animation to its record and slot once per
+// rebuild, so a pass looks up no path per track.
+const AnimationTree::AnimationSlots &AnimationTree::_slots_for(const Animation *p_animation) {
+	AnimationSlots &slots = animation_slots[p_animation->get_instance_id()];
+	const int count = p_animation->get_track_count();
+	if (slots.setup == setup_counter && int(slots.tracks.size()) == count && slots.root_motion == root_motion_track) {
+		return slots;
+	}
+	slots.setup = setup_counter;
+	slots.root_motion = root_motion_track;
+	slots.tracks.resize(count);
+	slots.slots.resize(count);
+	slots.fault.resize(count);
+	for (int i = 0; i < count; i++) {
+		const NodePath path = p_animation->track_get_path(i);
+		TrackCache **found = track_cache.find_value(path);
+		const int *slot = state.track_map.find_value(path);
+		slots.tracks[i] = found ? *found : nullptr;
+		slots.slots[i] = slot ? *slot : -1;
+		if (!found) {
+			slots.fault[i] = SLOT_NO_RECORD;
+		} else if ((*found)->track_type != p_animation->track_get_type(i)) {
+			slots.fault[i] = SLOT_OTHER_TYPE;
+		} else if (!slot) {
+			slots.fault[i] = SLOT_NOT_MAPPED;
+		} else if (*slot < 0 || *slot >= state.track_count) {
+			slots.fault[i] = SLOT_OUT_OF_RANGE;
+		} else {
+			slots.fault[i] = path == root_motion_track ? SLOT_ROOT_MOTION : SLOT_OK;
+		}
+	}
+	return slots;
+}
+
 void AnimationTree::_blend_tracks(const AnimationNode::BlendedAnimation &p_blended, bool p_can_call, uint64_t p_serial) {
 	const Ref<Animation> &a = p_blended.animation;
 	const Vector<float> &weights = *p_blended.track_weights;
-	for (int i = 0; i < a->get_track_count() && p_serial == pass_serial; i++) {
-		const NodePath path = a->track_get_path(i);
-		TrackCache **found = track_cache.find_value(path);
-		ERR_CONTINUE(!found);
-		TrackCache *track = *found;
-		if (track->track_type != a->track_get_type(i)) {
-			continue;
+	const AnimationSlots &slots = _slots_for(a.ptr());
+	const int count = slots.tracks.size();
+	for (int i = 0; i < count && p_serial == pass_serial; i++) {
+		switch (slots.fault[i]) {
+			case SLOT_NO_RECORD:
+				_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"!track_cache.has(path)\" is true. Continuing.");
+				continue;
+			case SLOT_OTHER_TYPE:
+				continue;
+			case SLOT_NOT_MAPPED:
+				_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"!state.track_map.has(path)\" is true. Continuing.");
+				continue;
+			case SLOT_OUT_OF_RANGE:
+				_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"blend_idx < 0 || blend_idx >= state.track_count\" is true. Continuing.");
+				continue;
+			default:
+				break;
 		}
-		track->is_root_motion = path == root_motion_track;
-		const int *slot = state.track_map.find_value(path);
-		ERR_CONTINUE(!slot);
-		const int blend_idx = *slot;
-		ERR_CONTINUE(blend_idx < 0 || blend_idx >= state.track_count || blend_idx >= weights.size());
+		TrackCache *track = slots.tracks[i];
+		track->is_root_motion = slots.fault[i] == SLOT_ROOT_MOTION;
+		const int blend_idx = slots.slots[i];
+		ERR_CONTINUE(blend_idx >= weights.size());
 		const float w = weights[blend_idx];
 		if (double(w) < TRACK_WEIGHT_MIN) {
 			continue;
@@ -577,11 +629,12 @@ void AnimationTree::_fold_animation(TrackCacheAnimation *t, const AnimationNode:
 
 void AnimationTree::_apply_tracks(uint64_t p_serial) {
 	// Listed first: a setter may clear the records while they are written.
-	LocalVector<TrackCache *> touched;
-	for (const NodePath *K = track_cache.next(nullptr); K; K = track_cache.next(K)) {
-		TrackCache *track = track_cache[*K];
-		if (track->process_counter == process_counter) {
-			touched.push_back(track);
+	LocalVector<TrackCache *> nested;
+	LocalVector<TrackCache *> &touched = pass_depth == 1 ? apply_scratch : nested;
+	touched.clear();
+	for (uint32_t i = 0; i < track_list.size(); i++) {
+		if (track_list[i]->process_counter == process_counter) {
+			touched.push_back(track_list[i]);
 		}
 	}
 	for (uint32_t i = 0; i < touched.size() && p_serial == pass_serial; i++) {
