@@ -3,12 +3,9 @@
 
 #include "scene/animation/animation_blend_tree.h"
 
-#include "scene/scene_string_names.h"
+#include "scene/animation/animation_node_entries.h"
 
-// Text order of names, for every listing that must be stable.
-struct AnimationNameTextOrder {
-	bool operator()(const StringName &a, const StringName &b) const { return String(a) < String(b); }
-};
+#include "scene/scene_string_names.h"
 
 AnimationNodeBlendTree::AnimationNodeBlendTree() {
 	Node output;
@@ -139,17 +136,8 @@ void AnimationNodeBlendTree::_node_changed(const StringName &p_node) {
 	nodes[p_node].connections.resize(nodes[p_node].node->get_input_count());
 }
 
-Vector<StringName> AnimationNodeBlendTree::_sorted_names() const {
-	Vector<StringName> names;
-	for (const Map<StringName, Node>::Element *E = nodes.front(); E; E = E->next()) {
-		names.push_back(E->key());
-	}
-	names.sort_custom<AnimationNameTextOrder>();
-	return names;
-}
-
 void AnimationNodeBlendTree::get_child_nodes(List<ChildNode> *r_child_nodes) {
-	const Vector<StringName> names = _sorted_names();
+	const Vector<StringName> names = animation_entry_names(nodes);
 	for (int i = 0; i < names.size(); i++) {
 		ChildNode child;
 		child.name = names[i];
@@ -196,20 +184,7 @@ bool AnimationNodeBlendTree::_set(const StringName &p_name, const Variant &p_val
 bool AnimationNodeBlendTree::_get(const StringName &p_name, Variant &r_ret) const {
 	const String name = p_name;
 	if (name.begins_with("nodes/")) {
-		const StringName node_name = name.get_slicec('/', 1);
-		const String what = name.get_slicec('/', 2);
-		const Map<StringName, Node>::Element *E = nodes.find(node_name);
-		if (!E) {
-			return false;
-		}
-		if (what == "node") {
-			r_ret = E->value().node;
-			return true;
-		}
-		if (what == "position") {
-			r_ret = E->value().position;
-			return true;
-		}
+		return animation_entry_get(nodes, name, r_ret);
 	} else if (name == "node_connections") {
 		Array conns;
 		for (const Map<StringName, Node>::Element *E = nodes.front(); E; E = E->next()) {
@@ -230,7 +205,7 @@ bool AnimationNodeBlendTree::_get(const StringName &p_name, Variant &r_ret) cons
 }
 
 void AnimationNodeBlendTree::_get_property_list(List<PropertyInfo> *p_list) const {
-	const Vector<StringName> names = _sorted_names();
+	const Vector<StringName> names = animation_entry_names(nodes);
 	for (int i = 0; i < names.size(); i++) {
 		const String prop = "nodes/" + String(names[i]);
 		if (names[i] != SceneStringNames::get_singleton()->output) {

@@ -269,7 +269,6 @@ private:
 
 	void _tree_changed();
 	void _node_changed(const StringName &p_node);
-	Vector<StringName> _sorted_names() const;
 
 protected:
 	bool _set(const StringName &p_name, const Variant &p_value);

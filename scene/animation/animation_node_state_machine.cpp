@@ -4,6 +4,7 @@
 
 #include "scene/animation/animation_node_state_machine.h"
 
+#include "scene/animation/animation_node_entries.h"
 #include "scene/resources/bind_rows.h"
 
 // Transition
@@ -365,19 +366,6 @@ void AnimationNodeStateMachinePlayback::_bind_methods() {
 
 // State machine
 
-struct AnimationStateNameOrder {
-	bool operator()(const StringName &a, const StringName &b) const { return String(a) < String(b); }
-};
-
-Vector<StringName> AnimationNodeStateMachine::_sorted_states() const {
-	Vector<StringName> names;
-	for (const Map<StringName, State>::Element *E = states.front(); E; E = E->next()) {
-		names.push_back(E->key());
-	}
-	names.sort_custom<AnimationStateNameOrder>();
-	return names;
-}
-
 void AnimationNodeStateMachine::add_node(const StringName &p_name, Ref<AnimationNode> p_node, const Vector2 &p_position) {
 	ERR_FAIL_COND(states.has(p_name));
 	ERR_FAIL_COND(p_node.is_null());
@@ -561,7 +549,7 @@ void AnimationNodeStateMachine::get_parameter_list(List<PropertyInfo> *r_list) c
 			conditions.push_back(name);
 		}
 	}
-	conditions.sort_custom<AnimationStateNameOrder>();
+	conditions.sort_custom<AnimationNameTextOrder>();
 	for (int i = 0; i < conditions.size(); i++) {
 		r_list->push_back(PropertyInfo(Variant::BOOL, conditions[i]));
 	}
@@ -577,7 +565,7 @@ Variant AnimationNodeStateMachine::get_parameter_default_value(const StringName 
 }
 
 void AnimationNodeStateMachine::get_child_nodes(List<ChildNode> *r_child_nodes) {
-	const Vector<StringName> names = _sorted_states();
+	const Vector<StringName> names = animation_entry_names(states);
 	for (int i = 0; i < names.size(); i++) {
 		ChildNode child;
 		child.name = names[i];
@@ -634,20 +622,7 @@ bool AnimationNodeStateMachine::_set(const StringName &p_name, const Variant &p_
 bool AnimationNodeStateMachine::_get(const StringName &p_name, Variant &r_ret) const {
 	const String name = p_name;
 	if (name.begins_with("states/")) {
-		const StringName node_name = name.get_slicec('/', 1);
-		const String what = name.get_slicec('/', 2);
-		const Map<StringName, State>::Element *E = states.find(node_name);
-		if (!E) {
-			return false;
-		}
-		if (what == "node") {
-			r_ret = E->value().node;
-			return true;
-		}
-		if (what == "position") {
-			r_ret = E->value().position;
-			return true;
-		}
+		return animation_entry_get(states, name, r_ret);
 	} else if (name == "transitions") {
 		Array trans;
 		for (int i = 0; i < transitions.size(); i++) {
@@ -671,7 +646,7 @@ bool AnimationNodeStateMachine::_get(const StringName &p_name, Variant &r_ret) c
 }
 
 void AnimationNodeStateMachine::_get_property_list(List<PropertyInfo> *p_list) const {
-	const Vector<StringName> names = _sorted_states();
+	const Vector<StringName> names = animation_entry_names(states);
 	for (int i = 0; i < names.size(); i++) {
 		p_list->push_back(PropertyInfo(Variant::OBJECT, "states/" + String(names[i]) + "/node", PROPERTY_HINT_RESOURCE_TYPE, "AnimationNode", PROPERTY_USAGE_NOEDITOR));
 		p_list->push_back(PropertyInfo(Variant::VECTOR2, "states/" + String(names[i]) + "/position", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR));

@@ -123,7 +123,6 @@ class AnimationNodeStateMachine : public AnimationRootNode {
 	Vector2 graph_offset; // for a graph editor only
 
 	void _tree_changed();
-	Vector<StringName> _sorted_states() const;
 
 protected:
 	bool _set(const StringName &p_name, const Variant &p_value);
