@@ -26,6 +26,8 @@
 #include "main/server_table.h"
 #include "scene/debugger/script_debugger_local.h"
 #include "scene/debugger/script_debugger_remote.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
 
 /* The start-up module's state */
 
@@ -112,8 +114,27 @@ static bool _connect_remote_fs(const String &p_address, const String &p_password
 
 /* Script debugger */
 
+// The remote debugger's override cameras act on the tree's root viewport,
+// which its layer cannot see.
+static void _hook_camera_overrides() {
+	ScriptDebuggerRemote::CameraOverrideHooks &hooks = ScriptDebuggerRemote::camera_override_hooks;
+	hooks.enable_2d = [](SceneTree *p_tree, bool p_enable) { p_tree->get_root()->enable_canvas_transform_override(p_enable); };
+	hooks.set_2d = [](SceneTree *p_tree, const Transform2D &p_transform) { p_tree->get_root()->set_canvas_transform_override(p_transform); };
+	hooks.enable_3d = [](SceneTree *p_tree, bool p_enable) { p_tree->get_root()->enable_camera_override(p_enable); };
+	hooks.set_3d = [](SceneTree *p_tree, const Transform &p_transform, bool p_perspective, float p_fov_or_size, float p_near, float p_far) {
+		Viewport *root = p_tree->get_root();
+		if (p_perspective) {
+			root->set_camera_override_perspective(p_fov_or_size, p_near, p_far);
+		} else {
+			root->set_camera_override_orthogonal(p_fov_or_size, p_near, p_far);
+		}
+		root->set_camera_override_transform(p_transform);
+	};
+}
+
 static void _create_script_debugger(const MainOptions &p_options) {
 	if (p_options.debug_mode == "remote") {
+		_hook_camera_overrides();
 		ScriptDebuggerRemote *remote = memnew(ScriptDebuggerRemote);
 		String host = p_options.debug_host;
 		uint16_t port = 6007;

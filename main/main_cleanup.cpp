@@ -18,6 +18,7 @@
 #include "modules/register_module_types.h"
 #include "platform/android/api/api.h"
 #include "platform/javascript/api/api.h"
+#include "scene/debugger/script_debugger_remote.h"
 #include "scene/register_scene_types.h"
 #include "servers/register_server_types.h"
 
@@ -39,6 +40,7 @@ static void _cleanup_servers_and_types() {
 	unregister_javascript_api();
 	unregister_scene_types();
 	unregister_server_types();
+	ScriptDebuggerRemote::resource_usage_func = nullptr;
 
 	server_table_free(FREED_AFTER_TYPES);
 }

@@ -21,6 +21,7 @@
 #include "modules/register_module_types.h"
 #include "platform/android/api/api.h"
 #include "platform/javascript/api/api.h"
+#include "scene/debugger/script_debugger_remote.h"
 #include "scene/register_scene_types.h"
 #include "scene/resources/texture.h"
 #include "servers/audio_server.h"
@@ -145,6 +146,7 @@ Error Main::setup2() {
 	register_core_singletons();
 	_apply_window_requests();
 	register_server_types();
+	ScriptDebuggerRemote::resource_usage_func = _debugger_get_resource_usage;
 
 	_set_default_clear_color();
 	_show_boot_splash();

@@ -228,6 +228,6 @@ void ScriptDebuggerLocal::send_error(const String &p_func, const String &p_file,
 }
 
 ScriptDebuggerLocal::ScriptDebuggerLocal() {
-	idle_accum = OS::get_singleton()->get_ticks_usec();
+	last_profile_report_usec = OS::get_singleton()->get_ticks_usec();
 	options["variable_prefix"] = "";
 }

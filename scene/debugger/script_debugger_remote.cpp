@@ -2,6 +2,7 @@
 
 #include "core/config/project_settings.h"
 #include "core/io/ip.h"
+#include "core/io/marshalls.h"
 #include "core/os/engine.h"
 #include "core/os/os.h"
 
@@ -33,12 +34,33 @@ Error ScriptDebuggerRemote::connect_to_host(const String &p_host, uint16_t p_por
 	return OK;
 }
 
-void ScriptDebuggerRemote::_put_message(const String &p_name, const Array &p_values) {
-	packet_stream->put_var(p_name);
-	packet_stream->put_var(p_values.size());
-	for (int i = 0; i < p_values.size(); i++) {
-		packet_stream->put_var(p_values[i]);
+bool ScriptDebuggerRemote::_pack(const Variant &p_value) {
+	int len = 0;
+	ERR_FAIL_COND_V_MSG(encode_variant(p_value, nullptr, len, false) != OK, false, "Error when trying to encode Variant.");
+	// The limit of a packet the stream would write; a refused value leaves
+	// its message short of the count it announced, as the tool expects.
+	ERR_FAIL_COND_V(len > packet_stream->get_output_buffer_max_size(), false);
+	const uint32_t at = outgoing.size();
+	outgoing.resize(at + 4 + len);
+	encode_uint32(uint32_t(len), &outgoing[at]);
+	encode_variant(p_value, &outgoing[at + 4], len, false);
+	return true;
+}
+
+void ScriptDebuggerRemote::_send_packed() {
+	if (outgoing.size() > 0) {
+		tcp_client->put_data(outgoing.ptr(), outgoing.size());
 	}
+	outgoing.clear();
+}
+
+void ScriptDebuggerRemote::_put_message(const String &p_name, const Array &p_values) {
+	_pack(p_name);
+	_pack(p_values.size());
+	for (int i = 0; i < p_values.size(); i++) {
+		_pack(p_values[i]);
+	}
+	_send_packed();
 }
 
 bool ScriptDebuggerRemote::_read_command(Array &r_cmd, const char *p_func) {
@@ -82,6 +104,15 @@ bool ScriptDebuggerRemote::_serve_common(const String &p_name, const Array &p_cm
 	} else if (p_name == "set_skip_breakpoints") {
 		ERR_FAIL_COND_V(p_cmd.size() < 2, true);
 		skip_breakpoints = p_cmd[1];
+	} else if (_serve_camera_override(p_name, p_cmd)) {
+	} else if (p_name == "request_video_mem") {
+		_send_video_memory();
+	} else if (p_name == "inspect_object") {
+		ERR_FAIL_COND_V(p_cmd.size() < 2, true);
+		_send_object_id(uint64_t(p_cmd[1]));
+	} else if (p_name == "set_object_property") {
+		ERR_FAIL_COND_V(p_cmd.size() < 4, true);
+		_set_object_property(uint64_t(p_cmd[1]), p_cmd[2], p_cmd[3]);
 	} else {
 		return false;
 	}
@@ -103,6 +134,12 @@ void ScriptDebuggerRemote::_poll_events() {
 			if (get_break_language()) {
 				debug(get_break_language());
 			}
+		} else if (name == "start_profiling") {
+			_start_profiling(cmd);
+		} else if (name == "stop_profiling") {
+			_stop_profiling();
+		} else if (name == "start_network_profiling" || name == "stop_network_profiling") {
+			network_profiler_on = name == "start_network_profiling";
 		}
 	}
 }
@@ -137,6 +174,7 @@ void ScriptDebuggerRemote::idle_poll() {
 		quit_requested = false;
 	}
 	_send_performance();
+	_send_profiler_frames();
 	if (reload_scripts_pending) {
 		for (int i = 0; i < ScriptServer::get_language_count(); i++) {
 			ScriptServer::get_language(i)->reload_all_scripts();
@@ -164,6 +202,9 @@ ScriptDebuggerRemote::ScriptDebuggerRemote() :
 	max_errors_per_second = _setting_int("network/limits/debugger_stdout/max_errors_per_second", max_errors_per_second);
 	max_warnings_per_second = _setting_int("network/limits/debugger_stdout/max_warnings_per_second", max_warnings_per_second);
 	max_chars_per_second = _setting_int("network/limits/debugger_stdout/max_chars_per_second", max_chars_per_second);
+	const int max_functions = MAX(_setting_int("debug/settings/profiler/max_functions", 16384), 0);
+	profile_info.resize(max_functions);
+	profile_info_ptrs.resize(max_functions);
 	packet_stream->set_stream_peer(tcp_client);
 	packet_stream->set_output_buffer_max_size(OUTPUT_BUFFER_SIZE - 4); // the buffer holds the length too
 

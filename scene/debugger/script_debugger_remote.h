@@ -24,6 +24,11 @@
 #include "core/base/mutex.h"
 #include "core/string/print_string.h"
 #include "core/templates/list.h"
+#include "core/templates/local_vector.h"
+#include "core/templates/map.h"
+#include "core/templates/rid.h"
+
+#include <vector>
 
 class SceneTree;
 
@@ -47,6 +52,9 @@ class ScriptDebuggerRemote : public ScriptDebugger {
 
 	Ref<StreamPeerTCP> tcp_client; // never null
 	Ref<PacketPeerStream> packet_stream; // over tcp_client; never null
+	// The packets of the message being written, length prefixes included;
+	// sent in one write so a message costs one system call. Main thread only.
+	LocalVector<uint8_t> outgoing;
 
 	bool skip_breakpoints = false; // ignore stops that are not errors
 	bool reload_scripts_pending = false; // served by the next idle_poll
@@ -54,6 +62,50 @@ class ScriptDebuggerRemote : public ScriptDebugger {
 	bool profiler_on = false;
 	bool network_profiler_on = false;
 	bool skip_next_profile_frame = false; // a break happened; the next frame is not reported
+
+public:
+	// One resource of the video memory report; sorted largest first, equal
+	// sizes by id.
+	struct ResourceUsage {
+		String path;
+		String format;
+		String type;
+		RID id;
+		int64_t vram = 0; // bytes; wide, as a texture may pass 2 GiB
+		bool operator<(const ResourceUsage &p_other) const;
+	};
+	// Lists the resources holding video memory; set when the rendering
+	// server is registered, null before.
+	static void (*resource_usage_func)(List<ResourceUsage> *r_usage);
+
+	// The override cameras of the tree's root viewport, which the tool
+	// moves to look around. The tree's layer stands above this one, so
+	// start-up fills these in; a null hook leaves the command unserved.
+	struct CameraOverrideHooks {
+		void (*enable_2d)(SceneTree *p_tree, bool p_enable) = nullptr;
+		void (*set_2d)(SceneTree *p_tree, const Transform2D &p_transform) = nullptr;
+		void (*enable_3d)(SceneTree *p_tree, bool p_enable) = nullptr;
+		// Perspective takes a field of view, orthogonal a size.
+		void (*set_3d)(SceneTree *p_tree, const Transform &p_transform, bool p_perspective, float p_fov_or_size, float p_near, float p_far) = nullptr;
+	};
+	static CameraOverrideHooks camera_override_hooks;
+
+private:
+	struct FrameData {
+		StringName name;
+		Array data;
+	};
+	struct ProfileInfoSort;
+
+	// The profiler's tables, allocated once: the languages write the frame's
+	// functions into profile_info, profile_info_ptrs sorts them.
+	std::vector<ScriptLanguage::ProfilingInfo> profile_info; // "debug/settings/profiler/max_functions" entries
+	std::vector<ScriptLanguage::ProfilingInfo *> profile_info_ptrs; // as many as profile_info
+	Map<StringName, int> profiler_signatures; // signature -> id sent with "profile_sig"; ids 0, 1, ...
+	int frame_function_limit = 16; // most functions per message; never negative
+	float frame_seconds = 0, idle_seconds = 0, physics_seconds = 0, physics_step_seconds = 0; // from the frame loop
+	std::vector<FrameData> profiler_frame_data; // this frame's named data, one entry per name
+	uint32_t last_network_profile_msec = 0, last_network_bandwidth_msec = 0; // low 32 bits of the ticks
 	int64_t allow_focus_steal_pid = 0; // the process that may take the focus when a break comes
 	uint32_t line_poll_counter = 0; // script lines run; every 2048th polls
 	uint64_t last_performance_msec = 0;
@@ -85,6 +137,10 @@ class ScriptDebuggerRemote : public ScriptDebugger {
 	static void _err_handler(void *p_this, const char *p_func, const char *p_file, int p_line, const char *p_err, const char *p_descr, ErrorHandlerType p_type);
 	void _advance_window(bool p_error_path);
 	void _stamp(OutputError &r_err) const;
+	// Appends one packet to outgoing; false (after the report) when the
+	// value cannot be encoded or is longer than one packet may be.
+	bool _pack(const Variant &p_value);
+	void _send_packed();
 	void _put_message(const String &p_name, const Array &p_values);
 
 	// Reads one command into r_cmd; false (after a report naming p_func) for
@@ -95,9 +151,29 @@ class ScriptDebuggerRemote : public ScriptDebugger {
 	bool _serve_common(const String &p_name, const Array &p_cmd);
 	// Serves a break-loop command; true when it ends the break.
 	bool _serve_broken(ScriptLanguage *p_lang, const String &p_name, Array &p_cmd);
+	// The override camera commands; false when p_name is none of them.
+	bool _serve_camera_override(const String &p_name, const Array &p_cmd);
+	void _save_node(ObjectID p_id, const String &p_path);
+	// Keeps the window drawn while the game stands in the break loop.
+	void _redraw_in_break(uint64_t p_pass_start_usec);
 	void _send_stack_dump(ScriptLanguage *p_lang);
 	void _send_stack_frame_vars(ScriptLanguage *p_lang, Array &p_cmd);
 	void _send_performance();
+
+	// Profiling: the commands, one frame's (or the totals') message, the
+	// per-poll sends and the video memory report.
+	void _start_profiling(const Array &p_cmd);
+	void _stop_profiling();
+	void _send_profiling_data(bool p_for_frame);
+	void _send_network_reports();
+	void _send_profiler_frames();
+	void _send_video_memory();
+
+	// Inspection: a snapshot of a live object for the tool, a property
+	// write from it, and one named frame variable appended to outgoing.
+	void _send_object_id(ObjectID p_id);
+	void _set_object_property(ObjectID p_id, const String &p_property, const Variant &p_value);
+	void _put_variable(const String &p_name, const Variant &p_value);
 	void _get_output();
 	void _poll_events();
 
@@ -135,10 +211,15 @@ public:
 	bool is_profiling() const override { return profiler_on; }
 	void profiling_start() override {}
 	void profiling_end() override {}
-	void profiling_set_frame_times(float p_frame_time, float p_idle_time, float p_physics_time, float p_physics_frame_time) override {}
+	void profiling_set_frame_times(float p_frame_time, float p_idle_time, float p_physics_time, float p_physics_frame_time) override;
+	void add_profiling_frame_data(const StringName &p_name, const Array &p_data) override;
 
 	ScriptDebuggerRemote();
 	~ScriptDebuggerRemote() override;
 };
+
+// The textures the rendering server holds, as the video memory report
+// lists them; what start-up gives resource_usage_func.
+void _debugger_get_resource_usage(List<ScriptDebuggerRemote::ResourceUsage> *r_usage);
 
 #endif // QV_SCRIPT_DEBUGGER_REMOTE_H

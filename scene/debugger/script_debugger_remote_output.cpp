@@ -116,15 +116,16 @@ void ScriptDebuggerRemote::_get_output() {
 	// dropped: queuing it would feed the flush forever.
 	if (!output_queue.empty()) {
 		flushing_output = true;
-		packet_stream->put_var("output");
-		packet_stream->put_var(output_queue.size());
+		_pack("output");
+		_pack(output_queue.size());
 		while (!output_queue.empty()) {
 			Array line;
 			line.push_back(output_queue.front()->get().message);
 			line.push_back(output_queue.front()->get().type);
-			packet_stream->put_var(line);
+			_pack(line);
 			output_queue.erase(output_queue.front());
 		}
+		_send_packed();
 		flushing_output = false;
 	}
 	if (dropped_messages > 0) {
@@ -165,13 +166,14 @@ void ScriptDebuggerRemote::_get_output() {
 		for (const Variant &v : { Variant(oe.hr), Variant(oe.min), Variant(oe.sec), Variant(oe.msec), Variant(oe.source_func), Variant(oe.source_file), Variant(oe.source_line), Variant(oe.error), Variant(oe.error_descr), Variant(oe.warning) }) {
 			head.push_back(v);
 		}
-		packet_stream->put_var("error");
-		packet_stream->put_var(oe.callstack.size() + 2);
-		packet_stream->put_var(head);
-		packet_stream->put_var(oe.callstack.size());
+		_pack("error");
+		_pack(oe.callstack.size() + 2);
+		_pack(head);
+		_pack(oe.callstack.size());
 		for (int i = 0; i < oe.callstack.size(); i++) {
-			packet_stream->put_var(oe.callstack[i]);
+			_pack(oe.callstack[i]);
 		}
+		_send_packed();
 		error_queue.erase(error_queue.front());
 		flushing_output = false;
 	}

@@ -2,11 +2,6 @@
 
 #include "core/object/class_db.h"
 
-PopupMenu::PopupMenu() {
-	set_as_toplevel(true);
-	hide();
-}
-
 MenuButton::MenuButton() {
 	popup = memnew(PopupMenu);
 	add_child(popup);

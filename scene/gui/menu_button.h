@@ -1,20 +1,12 @@
 #ifndef QV_MENU_BUTTON_H
 #define QV_MENU_BUTTON_H
 
-// PopupMenu and MenuButton: the least of a menu bar that the viewport's
-// menu switch on hover needs. STAND-INS until the GUI classes exist: a
-// popup menu is a top-level control shown modal; a menu button owns one,
-// opens it below itself when pressed, and may be disabled or switch menus
-// on hover. No items, no drawing, no theme.
+// MenuButton: the least of a menu bar that the viewport's menu switch on
+// hover needs. STAND-IN until the button family exists: a menu button owns
+// a popup menu, opens it below itself when pressed, and may be disabled or
+// switch menus on hover.
 
-#include "scene/gui/control.h"
-
-class PopupMenu : public Control {
-	QVCLASS(PopupMenu, Control);
-
-public:
-	PopupMenu();
-};
+#include "scene/gui/popup_menu.h"
 
 class MenuButton : public Control {
 	QVCLASS(MenuButton, Control);

@@ -4,17 +4,26 @@
 # engine's binary encoding inside 4-byte little-endian length packets.
 #
 # Usage: remote_debug_editor.py <scenario> <script path>
+import re
 import socket
 import struct
 import sys
 
+class T2D(tuple):
+    # A 2D transform: x axis, y axis, origin.
+    pass
+
 def enc(v):
+    if isinstance(v, T2D):
+        return struct.pack("<I6f", 8, *v)
     if v is None:
         return struct.pack("<I", 0)
     if isinstance(v, bool):
         return struct.pack("<II", 1, int(v))
     if isinstance(v, int):
-        return struct.pack("<Ii", 2, v)
+        if -2**31 <= v < 2**31:
+            return struct.pack("<Ii", 2, v)
+        return struct.pack("<Iq", 2 | (1 << 16), v)
     if isinstance(v, float):
         return struct.pack("<Id", 3 | (1 << 16), v)
     if isinstance(v, str):
@@ -27,8 +36,18 @@ def enc(v):
     raise TypeError(v)
 
 class Obj:
+    def __init__(self, oid):
+        self.id = oid
+
     def __repr__(self):
         return "<object>"
+
+# Types of a fixed number of 32-bit floats: vectors, rectangles, transforms.
+FLOATS = {5: 2, 6: 4, 7: 3, 8: 6, 9: 4, 10: 4, 11: 6, 12: 9, 13: 12, 14: 4}
+
+def dec_str(b, o):
+    n, = struct.unpack_from("<I", b, o)
+    return b[o + 4:o + 4 + n].decode(), o + 4 + n + (-n % 4)
 
 def dec(b, o):
     h, = struct.unpack_from("<I", b, o)
@@ -43,10 +62,22 @@ def dec(b, o):
     if t == 3:
         return (struct.unpack_from("<d", b, o)[0], o + 8) if wide else (struct.unpack_from("<f", b, o)[0], o + 4)
     if t == 4:
-        n, = struct.unpack_from("<I", b, o)
-        return b[o + 4:o + 4 + n].decode(), o + 4 + n + (-n % 4)
+        return dec_str(b, o)
+    if t in FLOATS:
+        n = FLOATS[t]
+        return tuple(round(x, 4) for x in struct.unpack_from("<%df" % n, b, o)), o + 4 * n
+    if t == 15:
+        names, subnames, absolute = struct.unpack_from("<III", b, o)
+        o += 12
+        parts = []
+        for _ in range((names & 0x7FFFFFFF) + subnames):
+            x, o = dec_str(b, o)
+            parts.append(x)
+        return ("/" if absolute else "") + "/".join(parts), o
+    if t == 16:
+        return "<rid>", o
     if t == 17:
-        return Obj(), o + 8
+        return Obj(struct.unpack_from("<Q", b, o)[0]), o + 8
     if t == 18:
         n, = struct.unpack_from("<I", b, o)
         o += 4
@@ -155,6 +186,145 @@ def play_break(peer, path, log):
         elif enters == 4:
             peer.send(["continue"])
 
+def show_inspected(values):
+    # The script's members and constants, the head entry, the resource
+    # shown by its path, and the class categories in order.
+    oid, cls, entries = values
+    picked = [tuple(e) for e in entries if e[0].split("/")[0] in ("Members", "Constants", "Node") or e[0] in ("script", "pause_mode")]
+    categories = [e[0] for e in entries if e[4] & 256]
+    return "inspect_object %s %r categories=%r" % (cls, picked, categories)
+
+def frame_objects(values):
+    # Name to instance id of every object among the locals and members.
+    out = {}
+    at = 0
+    for _ in range(2):
+        n = values[at]
+        pairs = values[at + 1:at + 1 + 2 * n]
+        out.update({k: v.id for k, v in zip(pairs[::2], pairs[1::2]) if isinstance(v, Obj)})
+        at += 1 + 2 * n
+    return out
+
+def play_inspect(peer, path, log):
+    frames = 0
+    while True:
+        name, values = peer.message()
+        if name == "performance":
+            continue
+        log.append(show_inspected(values) if name == "message:inspect_object" else show(name, values))
+        if name == "debug_enter":
+            peer.send(["get_stack_frame_vars", 0])
+        elif name == "stack_frame_vars":
+            frames += 1
+            ids = frame_objects(values)
+            if frames == 1:
+                peer.send(["inspect_object", 0x7FFFFFFFFFFF])  # no such object: no reply
+                peer.send(["inspect_object", ids["self"]])
+                peer.send(["inspect_object", ids["node"]])
+                peer.send(["set_object_property", ids["self"], "Members/counter", 42])
+                peer.send(["set_object_property", ids["self"], "label", "edited"])
+                peer.send(["set_object_property", ids["self"], "Constants/LIMIT", 9])
+                peer.send(["set_object_property", ids["node"], "pause_mode", 2])
+                peer.send(["set_object_property", ids["node"]])
+                peer.send(["inspect_object", ids["node"]])
+                peer.send(["get_stack_frame_vars", 0])
+            else:
+                peer.send(["continue"])
+
+def show_profile(name, values):
+    # The shape of a profiler message; times and frame numbers vary.
+    f, n = values[6], values[7]
+    names = values[8:8 + 2 * f:2]
+    return "%s values=%d data=%r functions=%d script_time=%r" % (name, len(values), names, n, values[5])
+
+def show_video_mem(values):
+    # Rows of path, type, format, bytes; which textures a start makes
+    # belongs to the renderer and the theme, so the shape is what is shown.
+    rows = [values[i:i + 4] for i in range(0, len(values), 4)]
+    sizes = [r[3] for r in rows]
+    formats = all(re.fullmatch(r"\d+x\d+(x\d+)? \w+", r[2]) for r in rows)
+    return "message:video_mem rows>0=%s whole_rows=%s types=%r formats=%s largest_first=%s" % (
+        len(rows) > 0, len(values) % 4 == 0, sorted({r[1] for r in rows}), formats, sizes == sorted(sizes, reverse=True))
+
+def play_profile(peer, path, log):
+    # Script profiler on, one frame, the video memory list, the totals;
+    # then the network reports; then the tool ends the game.
+    peer.send(["start_profiling", 5])
+    tree = None
+    seen = set()
+    while True:
+        name, values = peer.message()
+        if name == "output":
+            for text, _ in values:
+                if text.startswith("tree "):
+                    tree = int(text[5:])
+                elif text.strip() and len(text) <= 40:
+                    log.append("output %r" % text)
+            continue
+        if name == "performance" or name in seen:
+            continue
+        seen.add(name)
+        if name in ("profile_frame", "profile_total"):
+            log.append(show_profile(name, values))
+        elif name == "message:video_mem":
+            log.append(show_video_mem(values))
+        else:
+            log.append(show(name, values))
+        if name == "profile_frame":
+            peer.send(["request_video_mem"])
+            peer.send(["stop_profiling"])
+            peer.send(["start_network_profiling"])
+        elif {"network_bandwidth", "network_profile"} <= seen and "stop" not in seen:
+            seen.add("stop")
+            peer.send(["stop_network_profiling"])
+            peer.send(["set_object_property", tree, "done", True])
+
+def red_left():
+    # The leftmost screen column holding the red square; None without red.
+    import subprocess
+    shot = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True, timeout=20).stdout
+    # Binary PPM: "P6", width, height, maximum, then RGB rows.
+    fields = shot.split(maxsplit=4)
+    w, h = int(fields[1]), int(fields[2])
+    data = fields[4]
+    for x in range(w):
+        for y in range(0, h, 4):
+            at = 3 * (y * w + x)
+            if data[at:at + 3] == b"\xff\x00\x00":
+                return x
+    return None
+
+def play_camera(peer, path, log):
+    # At the break the tool shifts the 2D view; the stopped game redraws it.
+    # Then it saves a node, inside and outside the project's folders.
+    while True:
+        name, values = peer.message()
+        if name == "performance" or name == "output":
+            continue
+        if name != "stack_frame_vars":
+            log.append(show(name, values))
+        if name == "debug_enter":
+            peer.send(["get_stack_frame_vars", 0])
+        elif name == "stack_frame_vars":
+            # The frame's step length varies: only its objects are shown.
+            ids = frame_objects(values)
+            log.append("stack_frame_vars objects=%r" % sorted(ids))
+            before = red_left()
+            peer.send(["override_camera_2D:set", True])
+            peer.send(["override_camera_2D:transform", T2D((1, 0, 0, 1, 100, 0))])
+            after = before
+            for _ in range(200):
+                after = red_left()
+                if after != before:
+                    break
+            log.append("red square moved by %r" % (None if after is None or before is None else after - before))
+            peer.send(["save_node", ids["shape"], "user://saved.tscn"])
+            peer.send(["save_node", ids["shape"], "/tmp/outside.tscn"])
+            peer.send(["save_node", ids["self"], "user://tree.tscn"])
+            peer.send(["save_node", ids["shape"]])
+            peer.send(["override_camera_2D:set", False])
+            peer.send(["continue"])
+
 def play_quiet(peer, path, log):
     while True:
         name, values = peer.message()
@@ -173,7 +343,7 @@ def play_hang_up(peer, path, log):
             peer.c.close()
             return
 
-SCENARIOS = {"break": play_break, "quiet": play_quiet, "hang_up": play_hang_up}
+SCENARIOS = {"break": play_break, "inspect": play_inspect, "profile": play_profile, "camera": play_camera, "quiet": play_quiet, "hang_up": play_hang_up}
 
 def main():
     scenario, path = sys.argv[1], sys.argv[2]

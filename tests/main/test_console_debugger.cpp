@@ -25,7 +25,7 @@ struct ConsoleGame {
 	std::string seen; // what was read of it so far
 	TempDir home;
 
-	explicit ConsoleGame(const std::vector<std::string> &p_args) {
+	explicit ConsoleGame(const std::vector<std::string> &p_args, const char *p_exe = quoven_bare_exe(), const std::string &p_cwd = console_dir) {
 		int in_pipe[2], out_pipe[2];
 		if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) {
 			return;
@@ -33,7 +33,7 @@ struct ConsoleGame {
 		QuovenRunOptions options;
 		options.home = home.path();
 		std::vector<std::string> env = _quoven_env(options);
-		std::vector<std::string> args = { quoven_bare_exe(), "--audio-driver", "Dummy", "-d" };
+		std::vector<std::string> args = { p_exe, "--audio-driver", "Dummy", "-d" };
 		args.insert(args.end(), p_args.begin(), p_args.end());
 		std::vector<char *> argv, envp;
 		for (std::string &a : args) {
@@ -52,7 +52,7 @@ struct ConsoleGame {
 			// Errors too: standard error is not buffered, so what the script
 			// reports there shows at once.
 			dup2(out_pipe[1], 2);
-			if (chdir(console_dir.c_str()) != 0) {
+			if (chdir(p_cwd.c_str()) != 0) {
 				_exit(127);
 			}
 			execve(argv[0], argv.data(), envp.data());
@@ -144,6 +144,52 @@ TEST(ConsoleDebugger, CommandsAtABreakpoint) {
 			"Enter \"help\" for assistance.\n"
 			"debug> total 5\n";
 	EXPECT_EQ(after_start(game.seen), expected);
+}
+
+// "--profiling" starts the console profiler before the script runs; its
+// languages time nothing, so the totals at the end print nothing.
+TEST(ConsoleDebugger, ProfilingStartsWithTheGame) {
+	ConsoleGame game({ "--profiling", "--script", "stepping.qv" });
+	EXPECT_EQ(game.finish(), 0);
+	const size_t begin = game.seen.find("BEGIN PROFILING\n");
+	EXPECT_NE(begin, std::string::npos) << game.seen;
+	EXPECT_LT(begin, game.seen.find("start\ntotal 5\n")) << game.seen;
+}
+
+// The shipped game (its pack inside the executable) stepped through its
+// start: the settings' autoload, then the title screen; "-q" ends it after
+// its first frame.
+TEST(ConsoleDebugger, SteppingTheShippedGame) {
+	TempDir cwd;
+	ConsoleGame game({ "-q", "-b", "res://scripts/settings.qv:32,res://scripts/menu.qv:18" }, quoven_exe(), cwd.path());
+	game.send("bt\ns\nbt\nc\nmv\np focus\nn\nbt\nc\n");
+	EXPECT_EQ(game.finish(), 0);
+	const char *const expected =
+			"\nDebugger Break, Reason: 'Breakpoint'\n"
+			"*Frame 0 - res://scripts/settings.qv:32 in function '_enter_tree'\n"
+			"Enter \"help\" for assistance.\n"
+			"debug> *Frame 0 - res://scripts/settings.qv:32 in function '_enter_tree'\n"
+			// "s": into the call that reads the saved language.
+			"debug> \nDebugger Break, Reason: 'Breakpoint'\n"
+			"*Frame 0 - res://scripts/settings.qv:53 in function '_saved_language'\n"
+			"Enter \"help\" for assistance.\n"
+			"debug> *Frame 0 - res://scripts/settings.qv:53 in function '_saved_language'\n"
+			" Frame 1 - res://scripts/settings.qv:32 in function '_enter_tree'\n"
+			"debug> Language: en\n"
+			"\nDebugger Break, Reason: 'Breakpoint'\n"
+			"*Frame 0 - res://scripts/menu.qv:18 in function '_ready'\n"
+			"Enter \"help\" for assistance.\n"
+			"debug> focus: 0\n"
+			// The language evaluates no expressions: an empty line.
+			"debug> \n"
+			"debug> Menu: PLAY\n"
+			"\nDebugger Break, Reason: 'Breakpoint'\n"
+			"*Frame 0 - res://scripts/menu.qv:19 in function '_ready'\n"
+			"Enter \"help\" for assistance.\n"
+			"debug> *Frame 0 - res://scripts/menu.qv:19 in function '_ready'\n"
+			"debug> ";
+	const size_t first_break = game.seen.find("\nDebugger Break");
+	EXPECT_EQ(first_break == std::string::npos ? game.seen : game.seen.substr(first_break), expected);
 }
 
 // An interrupt stops an endless script at its next line; the tool's

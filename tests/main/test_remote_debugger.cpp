@@ -63,18 +63,27 @@ void expect_clean_exit(const QuovenRun &p_run) {
 	}
 }
 
+// Runs the session; the game must end cleanly and the peer's transcript
+// be p_expected.
+Session expect_transcript(const std::string &p_scenario, const std::string &p_program, const std::vector<std::string> &p_args, const char *p_expected) {
+	Session s = run_session(p_scenario, p_program, p_args);
+	expect_clean_exit(s.game);
+	EXPECT_EQ(s.transcript, p_expected);
+	return s;
+}
+
 } // namespace
 
 // Break at a line, malformed commands, step into a call, next, a break
 // while broken; the tool's breakpoint at line 7 is what the "next" meets.
 TEST(RemoteDebugger, BreaksStepsAndAnswersTheTool) {
-	Session s = run_session("break", "stepping.qv", { "-b", "res://stepping.qv:11" });
-	expect_clean_exit(s.game);
 	const char *const expected =
 			"debug_enter [True, 'Breakpoint']\n"
 			"output [['<long>', 0], [' ', 0], ['start', 0]]\n"
 			"stack_dump [{'file': 'res://stepping.qv', 'line': 11, 'function': '_init', 'id': 0}]\n"
 			"stack_frame_vars locals=['total', None] members=['self', <object>, 'counter', 7]\n"
+			// Measuring the tree whole for the frame's "self" reads this getter.
+			"error is_refusing_new_network_connections: Condition \"!network_peer.is_valid()\" is true. Returned: false | No network peer is assigned. Unable to get 'refuse_new_connections'. warning=False frames=1\n"
 			"error debug: Condition \"cmd.size() != 1\" is true. Continuing. |  warning=False frames=1\n"
 			"error debug: Condition \"var.get_type() != Variant::ARRAY\" is true. Continuing. |  warning=False frames=1\n"
 			"error debug: Condition \"cmd.size() == 0\" is true. Continuing. |  warning=False frames=1\n"
@@ -87,25 +96,80 @@ TEST(RemoteDebugger, BreaksStepsAndAnswersTheTool) {
 			"debug_exit []\n"
 			"debug_enter [True, 'Breakpoint']\n"
 			"stack_frame_vars locals=['a', 2, 'b', 3, 's', 5] members=['self', <object>, 'counter', 7]\n"
+			"error is_refusing_new_network_connections: Condition \"!network_peer.is_valid()\" is true. Returned: false | No network peer is assigned. Unable to get 'refuse_new_connections'. warning=False frames=2\n"
 			"debug_exit []\n"
 			"output [['total 5', 0]]\n"
 			"error debug: Got break when already broke! |  warning=False frames=2\n"
 			"closed\n";
-	EXPECT_EQ(s.transcript, expected);
+	expect_transcript("break", "stepping.qv", { "-b", "res://stepping.qv:11" }, expected);
+}
+
+// The tool reads the stopped script's object and an orphan node, writes
+// members and properties back (a constant's name changes nothing), and the
+// script goes on with what it wrote; an id of no object gets no reply.
+TEST(RemoteDebugger, InspectsAndEditsLiveObjects) {
+	const char *const expected =
+			"debug_enter [True, 'Breakpoint']\n"
+			"output [['<long>', 0], [' ', 0]]\n"
+			"stack_frame_vars locals=['node', <object>] members=['self', <object>, 'counter', 7, 'label', 'none']\n"
+			"error is_refusing_new_network_connections: Condition \"!network_peer.is_valid()\" is true. Returned: false | No network peer is assigned. Unable to get 'refuse_new_connections'. warning=False frames=1\n"
+			"inspect_object SceneTree [('Members/counter', 2, 0, '', 7, 7), ('Members/label', 4, 0, '', 7, 'none'), ('Constants/LIMIT', 2, 0, '', 7, 3), ('script', 17, 17, 'Script', 7, 'res://inspect.qv')] categories=['Script Variables', 'SceneTree', 'MainLoop']\n"
+			"error is_refusing_new_network_connections: Condition \"!network_peer.is_valid()\" is true. Returned: false | No network peer is assigned. Unable to get 'refuse_new_connections'. warning=False frames=1\n"
+			"inspect_object Node [('Node/path', 4, 0, '', 7, '[Orphan]'), ('Node', 0, 0, '', 256, None), ('pause_mode', 2, 3, 'Inherit,Stop,Process', 7, 0), ('script', 17, 17, 'Script', 7, <object>)] categories=['Node']\n"
+			"error _serve_common: Condition \"p_cmd.size() < 4\" is true. Returned: true |  warning=False frames=1\n"
+			"inspect_object Node [('Node/path', 4, 0, '', 7, '[Orphan]'), ('Node', 0, 0, '', 256, None), ('pause_mode', 2, 3, 'Inherit,Stop,Process', 7, 2), ('script', 17, 17, 'Script', 7, <object>)] categories=['Node']\n"
+			"stack_frame_vars locals=['node', <object>] members=['self', <object>, 'counter', 42, 'label', 'edited']\n"
+			"error is_refusing_new_network_connections: Condition \"!network_peer.is_valid()\" is true. Returned: false | No network peer is assigned. Unable to get 'refuse_new_connections'. warning=False frames=1\n"
+			"debug_exit []\n"
+			"output [['counter 42 label edited limit 3', 0], ['counter 42 label edited limit 3', 0]]\n"
+			"closed\n";
+	expect_transcript("inspect", "inspect.qv", { "-b", "res://inspect.qv:10" }, expected);
+}
+
+// The tool profiles a running game: its profiler frames, the video memory
+// list, the totals, then the network reports, each in its wire shape.
+TEST(RemoteDebugger, ProfilesFramesAndReportsVideoMemory) {
+	const char *const expected =
+			"output 'PROFILING ALRIGHT!'\n"
+			// The built-in 2D physics adds its section to every frame.
+			"profile_frame values=10 data=['physics_2d'] functions=0 script_time=0.0\n"
+			"message:video_mem rows>0=True whole_rows=True types=['Texture'] formats=True largest_first=True\n"
+			"profile_total values=8 data=[] functions=0 script_time=0.0\n"
+			"output 'PROFILING END!'\n"
+			"network_bandwidth [0, 0]\n"
+			"network_profile []\n"
+			"closed\n";
+	expect_transcript("profile", "frames.qv", {}, expected);
+}
+
+// At a break the tool moves the 2D override camera and sees the stopped
+// game redraw; it saves a node under user:// but nowhere outside the
+// project's folders, and not an object that is no node.
+TEST(RemoteDebugger, OverrideCameraRedrawsAndSavesNodesAtABreak) {
+	const char *const expected =
+			"debug_enter [True, 'Breakpoint']\n"
+			"stack_frame_vars objects=['self', 'shape']\n"
+			"red square moved by 100\n"
+			"error is_refusing_new_network_connections: Condition \"!network_peer.is_valid()\" is true. Returned: false | No network peer is assigned. Unable to get 'refuse_new_connections'. warning=False frames=1\n"
+			"error _save_node: Condition \"!p_path.begins_with(\"res://\") && !p_path.begins_with(\"user://\")\" is true. | Refusing to save a node outside res:// and user://: '/tmp/outside.tscn'. warning=False frames=1\n"
+			"error _save_node: Condition \"!node\" is true. |  warning=False frames=1\n"
+			"error debug: Condition \"cmd.size() < 3\" is true. Continuing. |  warning=False frames=1\n"
+			"debug_exit []\n"
+			"closed\n";
+	Session s = expect_transcript("camera", "camera.qv", { "-b", "res://camera.qv:15" }, expected);
+	EXPECT_NE(s.game.out.find("drawn\nsaved True\n"), std::string::npos) << s.game.out;
 }
 
 // One long line fills the second's characters (the banner counts too) and
 // the next line vanishes; errors past the limit give one notice.
 TEST(RemoteDebugger, OutputAndErrorsKeepTheirLimits) {
-	Session s = run_session("quiet", "limits.qv", {});
-	expect_clean_exit(s.game);
 	const char *const expected =
 			"output [['<long>', 0], [' ', 0], ['<long>[...]', 0], ['[output overflow, print less text!]', 1]]\n"
 			"error push_error: boom |  warning=False frames=1 (x100)\n"
 			"error push_warning: careful |  warning=True frames=1 (x2)\n"
 			"error : TOO_MANY_ERRORS | Too many errors! Ignoring errors for up to 1 second. warning=False frames=0\n"
 			"closed\n";
-	EXPECT_EQ(s.transcript, expected);
+	Session s = expect_transcript("quiet", "limits.qv", {}, expected);
 	// Standard output is not limited.
 	EXPECT_NE(s.game.out.find("lost in the same second\n"), std::string::npos);
 }
