@@ -114,7 +114,11 @@ TEST_F(SceneRegistrationWithServer, EveryAreaRegistersItsClasses) {
 		// scene/2d
 		{ "CanvasItem", "Node", false },
 		{ "Node2D", "CanvasItem", true },
-		{ "CollisionObject2D", "Node2D", true },
+		{ "CollisionObject2D", "Node2D", false },
+		{ "PhysicsBody2D", "CollisionObject2D", false },
+		{ "StaticBody2D", "PhysicsBody2D", true },
+		{ "Area2D", "CollisionObject2D", true },
+		{ "CollisionShape2D", "Node2D", true },
 		{ "VisibilityNotifier2D", "Node2D", true },
 		{ "Sprite", "Node2D", true },
 		{ "YSort", "Node2D", true },

@@ -1,0 +1,143 @@
+#include "scene/2d/collision_shape_2d.h"
+
+#include "core/object/class_db.h"
+#include "scene/2d/collision_object_2d.h"
+#include "scene/resources/polygon_shapes_2d.h"
+#include "scene/resources/shape_2d.h"
+
+CollisionShape2D::CollisionShape2D() {
+	set_notify_local_transform(true);
+}
+
+void CollisionShape2D::_update_in_shape_owner(bool p_xform_only) {
+	parent->shape_owner_set_transform(owner_id, get_transform());
+	if (p_xform_only) {
+		return;
+	}
+	parent->shape_owner_set_disabled(owner_id, disabled);
+	parent->shape_owner_set_one_way_collision(owner_id, one_way_collision);
+	parent->shape_owner_set_one_way_collision_margin(owner_id, one_way_collision_margin);
+}
+
+void CollisionShape2D::_notification(int p_what) {
+	switch (p_what) {
+		case NOTIFICATION_PARENTED:
+			parent = Object::cast_to<CollisionObject2D>(get_parent());
+			if (parent) {
+				owner_id = parent->create_shape_owner(this);
+				if (shape.is_valid()) {
+					parent->shape_owner_add_shape(owner_id, shape);
+				}
+				_update_in_shape_owner();
+			}
+			break;
+		case NOTIFICATION_ENTER_TREE:
+			if (parent) {
+				_update_in_shape_owner();
+			}
+			break;
+		case NOTIFICATION_LOCAL_TRANSFORM_CHANGED:
+			if (parent) {
+				_update_in_shape_owner(true);
+			}
+			break;
+		case NOTIFICATION_UNPARENTED:
+			if (parent) {
+				parent->remove_shape_owner(owner_id);
+			}
+			owner_id = 0;
+			parent = nullptr;
+			break;
+		case NOTIFICATION_DRAW:
+			// Collision shapes are drawn only as a debugging aid, which this
+			// run-time never turns on.
+			get_tree();
+			break;
+		default:
+			break;
+	}
+}
+
+void CollisionShape2D::set_shape(const Ref<Shape2D> &p_shape) {
+	static const StringName changed = "changed";
+	static const StringName method = "_shape_changed";
+	if (shape.is_valid()) {
+		shape->disconnect(changed, this, method);
+	}
+	shape = p_shape;
+	update();
+	if (parent) {
+		parent->shape_owner_clear_shapes(owner_id);
+		if (shape.is_valid()) {
+			parent->shape_owner_add_shape(owner_id, shape);
+		}
+	}
+	if (shape.is_valid()) {
+		shape->connect(changed, this, method);
+	}
+}
+
+void CollisionShape2D::set_disabled(bool p_disabled) {
+	disabled = p_disabled;
+	update();
+	if (parent) {
+		parent->shape_owner_set_disabled(owner_id, p_disabled);
+	}
+}
+
+void CollisionShape2D::set_one_way_collision(bool p_enable) {
+	one_way_collision = p_enable;
+	update();
+	if (parent) {
+		parent->shape_owner_set_one_way_collision(owner_id, p_enable);
+	}
+}
+
+void CollisionShape2D::set_one_way_collision_margin(float p_margin) {
+	one_way_collision_margin = p_margin;
+	if (parent) {
+		parent->shape_owner_set_one_way_collision_margin(owner_id, p_margin);
+	}
+}
+
+void CollisionShape2D::_shape_changed() {
+	update();
+}
+
+bool CollisionShape2D::_edit_is_selected_on_click(const Point2 &p_point, double p_tolerance) const {
+	return shape.is_valid() && shape->_edit_is_selected_on_click(p_point, p_tolerance);
+}
+
+String CollisionShape2D::get_configuration_warning() const {
+	String warning = Node2D::get_configuration_warning();
+	const bool checks[] = {
+		!Object::cast_to<CollisionObject2D>(get_parent()),
+		shape.is_null(),
+		shape.is_valid() && (Object::cast_to<ConvexPolygonShape2D>(shape.ptr()) || Object::cast_to<ConcavePolygonShape2D>(shape.ptr())),
+	};
+	// Each holding check adds its separator; the texts themselves are empty
+	// in this run-time.
+	for (bool holds : checks) {
+		if (holds && !warning.empty()) {
+			warning += "\n\n";
+		}
+	}
+	return warning;
+}
+
+void CollisionShape2D::_bind_methods() {
+	ClassDB::bind_method("set_shape", &CollisionShape2D::set_shape);
+	ClassDB::bind_method("get_shape", &CollisionShape2D::get_shape);
+	ClassDB::bind_method("set_disabled", &CollisionShape2D::set_disabled);
+	ClassDB::bind_method("is_disabled", &CollisionShape2D::is_disabled);
+	ClassDB::bind_method("set_one_way_collision", &CollisionShape2D::set_one_way_collision);
+	ClassDB::bind_method("is_one_way_collision_enabled", &CollisionShape2D::is_one_way_collision_enabled);
+	ClassDB::bind_method("set_one_way_collision_margin", &CollisionShape2D::set_one_way_collision_margin);
+	ClassDB::bind_method("get_one_way_collision_margin", &CollisionShape2D::get_one_way_collision_margin);
+	ClassDB::bind_method("_shape_changed", &CollisionShape2D::_shape_changed);
+
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "shape", PROPERTY_HINT_RESOURCE_TYPE, "Shape2D"), "set_shape", "get_shape");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "disabled"), "set_disabled", "is_disabled");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "one_way_collision"), "set_one_way_collision", "is_one_way_collision_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "one_way_collision_margin", PROPERTY_HINT_RANGE, "0,128,0.1"), "set_one_way_collision_margin", "get_one_way_collision_margin");
+}
