@@ -117,6 +117,8 @@ TEST_F(SceneRegistrationWithServer, EveryAreaRegistersItsClasses) {
 		{ "CollisionObject2D", "Node2D", false },
 		{ "PhysicsBody2D", "CollisionObject2D", false },
 		{ "StaticBody2D", "PhysicsBody2D", true },
+		{ "KinematicBody2D", "PhysicsBody2D", true },
+		{ "KinematicCollision2D", "Reference", true },
 		{ "Area2D", "CollisionObject2D", true },
 		{ "CollisionShape2D", "Node2D", true },
 		{ "VisibilityNotifier2D", "Node2D", true },
