@@ -101,20 +101,77 @@ void PhysicsBody2D::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "collision_mask", PROPERTY_HINT_LAYERS_2D_PHYSICS), "set_collision_mask", "get_collision_mask");
 }
 
-void physics_body_2d_send_material(RID p_body, const PhysicsMaterial *p_material) {
+// The deprecated friction and bounce accessors warn once per process and
+// accessor, naming it.
+static void _pb2d_deprecated(bool &r_warned, const char *p_function, const char *p_message) {
+	if (!r_warned) {
+		_err_print_error(p_function, __FILE__, __LINE__, "This method has been deprecated and will be removed in the future.", p_message, ERROR_TYPE_WARNING);
+		r_warned = true;
+	}
+}
+
+// The rough and absorbent flags reach the server as negative values;
+// bounce goes before friction.
+static void _pb2d_send_material(RID p_body, const PhysicsMaterial *p_material) {
 	Physics2DServer *ps = _pb2d_ps();
 	ps->body_set_param(p_body, Physics2DServer::BODY_PARAM_BOUNCE, p_material ? p_material->computed_bounce() : 0.0);
 	ps->body_set_param(p_body, Physics2DServer::BODY_PARAM_FRICTION, p_material ? p_material->computed_friction() : 1.0);
 }
 
-// The deprecated friction and bounce accessors warn once per process and
-// accessor, naming the accessor; each class keeps flags of its own.
-#define QV_PB2D_DEPRECATED(m_flag, m_name)                                                                                                 \
-	if (!m_flag) {                                                                                                                         \
-		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "This method has been deprecated and will be removed in the future.",             \
-				"The method " m_name " has been deprecated and will be removed in the future, use physics material instead.", ERROR_TYPE_WARNING); \
-		m_flag = true;                                                                                                                     \
+void PhysicsBody2D::_send_material(const Ref<PhysicsMaterial> &p_held) {
+	_pb2d_send_material(get_rid(), p_held.ptr());
+}
+
+void PhysicsBody2D::_set_material_override(Ref<PhysicsMaterial> &r_held, const Ref<PhysicsMaterial> &p_material) {
+	static const StringName changed = "changed";
+	static const StringName method = "_reload_physics_characteristics";
+	if (r_held.is_valid() && r_held->is_connected(changed, this, method)) {
+		r_held->disconnect(changed, this, method);
 	}
+	r_held = p_material;
+	if (r_held.is_valid()) {
+		r_held->connect(changed, this, method);
+	}
+	_pb2d_send_material(get_rid(), r_held.ptr());
+}
+
+void PhysicsBody2D::_deprecated_set_friction(Ref<PhysicsMaterial> &r_held, real_t p_friction, bool &r_warned, const char *p_function) {
+	if (p_friction == 1.0 && r_held.is_null()) {
+		return;
+	}
+	_pb2d_deprecated(r_warned, p_function, "The method set_friction has been deprecated and will be removed in the future, use physics material instead.");
+	ERR_FAIL_COND(p_friction < 0 || p_friction > 1);
+	if (r_held.is_null()) {
+		Ref<PhysicsMaterial> material;
+		material.instance();
+		_set_material_override(r_held, material);
+	}
+	r_held->set_friction(p_friction);
+}
+
+void PhysicsBody2D::_deprecated_set_bounce(Ref<PhysicsMaterial> &r_held, real_t p_bounce, bool &r_warned, const char *p_function) {
+	if (p_bounce == 0.0 && r_held.is_null()) {
+		return;
+	}
+	_pb2d_deprecated(r_warned, p_function, "The method set_bounce has been deprecated and will be removed in the future, use physics material instead.");
+	ERR_FAIL_COND(p_bounce < 0 || p_bounce > 1);
+	if (r_held.is_null()) {
+		Ref<PhysicsMaterial> material;
+		material.instance();
+		_set_material_override(r_held, material);
+	}
+	r_held->set_bounce(p_bounce);
+}
+
+real_t PhysicsBody2D::_deprecated_get_friction(const Ref<PhysicsMaterial> &p_held, bool &r_warned, const char *p_function) {
+	_pb2d_deprecated(r_warned, p_function, "The method get_friction has been deprecated and will be removed in the future, use physics material instead.");
+	return p_held.is_null() ? 1 : p_held->get_friction();
+}
+
+real_t PhysicsBody2D::_deprecated_get_bounce(const Ref<PhysicsMaterial> &p_held, bool &r_warned, const char *p_function) {
+	_pb2d_deprecated(r_warned, p_function, "The method get_bounce has been deprecated and will be removed in the future, use physics material instead.");
+	return p_held.is_null() ? 0 : p_held->get_bounce();
+}
 
 static bool static_set_friction_warned = false;
 static bool static_get_friction_warned = false;
@@ -139,58 +196,27 @@ void StaticBody2D::set_constant_angular_velocity(real_t p_vel) {
 }
 
 void StaticBody2D::set_friction(real_t p_friction) {
-	if (p_friction == 1.0 && physics_material_override.is_null()) {
-		return;
-	}
-	QV_PB2D_DEPRECATED(static_set_friction_warned, "set_friction");
-	ERR_FAIL_COND(p_friction < 0 || p_friction > 1);
-	if (physics_material_override.is_null()) {
-		Ref<PhysicsMaterial> material;
-		material.instance();
-		set_physics_material_override(material);
-	}
-	physics_material_override->set_friction(p_friction);
+	_deprecated_set_friction(physics_material_override, p_friction, static_set_friction_warned, FUNCTION_STR);
 }
 
 real_t StaticBody2D::get_friction() const {
-	QV_PB2D_DEPRECATED(static_get_friction_warned, "get_friction");
-	return physics_material_override.is_null() ? 1 : physics_material_override->get_friction();
+	return _deprecated_get_friction(physics_material_override, static_get_friction_warned, FUNCTION_STR);
 }
 
 void StaticBody2D::set_bounce(real_t p_bounce) {
-	if (p_bounce == 0.0 && physics_material_override.is_null()) {
-		return;
-	}
-	QV_PB2D_DEPRECATED(static_set_bounce_warned, "set_bounce");
-	ERR_FAIL_COND(p_bounce < 0 || p_bounce > 1);
-	if (physics_material_override.is_null()) {
-		Ref<PhysicsMaterial> material;
-		material.instance();
-		set_physics_material_override(material);
-	}
-	physics_material_override->set_bounce(p_bounce);
+	_deprecated_set_bounce(physics_material_override, p_bounce, static_set_bounce_warned, FUNCTION_STR);
 }
 
 real_t StaticBody2D::get_bounce() const {
-	QV_PB2D_DEPRECATED(static_get_bounce_warned, "get_bounce");
-	return physics_material_override.is_null() ? 0 : physics_material_override->get_bounce();
+	return _deprecated_get_bounce(physics_material_override, static_get_bounce_warned, FUNCTION_STR);
 }
 
 void StaticBody2D::set_physics_material_override(const Ref<PhysicsMaterial> &p_material) {
-	static const StringName changed = "changed";
-	static const StringName method = "_reload_physics_characteristics";
-	if (physics_material_override.is_valid() && physics_material_override->is_connected(changed, this, method)) {
-		physics_material_override->disconnect(changed, this, method);
-	}
-	physics_material_override = p_material;
-	if (physics_material_override.is_valid()) {
-		physics_material_override->connect(changed, this, method);
-	}
-	_reload_physics_characteristics();
+	_set_material_override(physics_material_override, p_material);
 }
 
 void StaticBody2D::_reload_physics_characteristics() {
-	physics_body_2d_send_material(get_rid(), physics_material_override.ptr());
+	_send_material(physics_material_override);
 }
 
 void StaticBody2D::_bind_methods() {

@@ -24,6 +24,16 @@ protected:
 	explicit PhysicsBody2D(Physics2DServer::BodyMode p_mode);
 	static void _bind_methods();
 
+	// The material override and its deprecated accessors, shared by the
+	// static and the rigid body; each class passes its own once-per-process
+	// warning flags.
+	void _set_material_override(Ref<PhysicsMaterial> &r_held, const Ref<PhysicsMaterial> &p_material);
+	void _send_material(const Ref<PhysicsMaterial> &p_held);
+	void _deprecated_set_friction(Ref<PhysicsMaterial> &r_held, real_t p_friction, bool &r_warned, const char *p_function);
+	void _deprecated_set_bounce(Ref<PhysicsMaterial> &r_held, real_t p_bounce, bool &r_warned, const char *p_function);
+	static real_t _deprecated_get_friction(const Ref<PhysicsMaterial> &p_held, bool &r_warned, const char *p_function);
+	static real_t _deprecated_get_bounce(const Ref<PhysicsMaterial> &p_held, bool &r_warned, const char *p_function);
+
 public:
 	void set_collision_layer(uint32_t p_layer);
 	uint32_t get_collision_layer() const { return collision_layer; }
@@ -38,10 +48,6 @@ public:
 	void add_collision_exception_with(Node *p_node);
 	void remove_collision_exception_with(Node *p_node);
 };
-
-// The friction and bounce that a body's material override sends: the
-// defaults without one.
-void physics_body_2d_send_material(RID p_body, const PhysicsMaterial *p_material);
 
 class StaticBody2D : public PhysicsBody2D {
 	QVCLASS(StaticBody2D, PhysicsBody2D);

@@ -117,6 +117,7 @@ TEST_F(SceneRegistrationWithServer, EveryAreaRegistersItsClasses) {
 		{ "CollisionObject2D", "Node2D", false },
 		{ "PhysicsBody2D", "CollisionObject2D", false },
 		{ "StaticBody2D", "PhysicsBody2D", true },
+		{ "RigidBody2D", "PhysicsBody2D", true },
 		{ "KinematicBody2D", "PhysicsBody2D", true },
 		{ "KinematicCollision2D", "Reference", true },
 		{ "Area2D", "CollisionObject2D", true },
