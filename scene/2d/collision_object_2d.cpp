@@ -300,6 +300,13 @@ uint32_t CollisionObject2D::shape_find_owner(int p_shape_index) const {
 	return 0;
 }
 
+void CollisionObject2D::shape_owner_update(uint32_t p_owner, const Transform2D &p_transform, bool p_disabled, bool p_one_way, float p_one_way_margin) {
+	shape_owner_set_transform(p_owner, p_transform);
+	shape_owner_set_disabled(p_owner, p_disabled);
+	shape_owner_set_one_way_collision(p_owner, p_one_way);
+	shape_owner_set_one_way_collision_margin(p_owner, p_one_way_margin);
+}
+
 String CollisionObject2D::get_configuration_warning() const {
 	String warning = Node2D::get_configuration_warning();
 	if (shapes.empty() && !warning.empty()) {

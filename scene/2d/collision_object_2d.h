@@ -82,6 +82,9 @@ public:
 	void shape_owner_remove_shape(uint32_t p_owner, int p_shape);
 	void shape_owner_clear_shapes(uint32_t p_owner);
 	uint32_t shape_find_owner(int p_shape_index) const;
+	// What a shape node sends on being parented and on entering the tree:
+	// transform, disabled flag, one-way flag and margin, in this order.
+	void shape_owner_update(uint32_t p_owner, const Transform2D &p_transform, bool p_disabled, bool p_one_way, float p_one_way_margin);
 
 	String get_configuration_warning() const override;
 

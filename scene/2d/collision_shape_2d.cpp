@@ -10,13 +10,11 @@ CollisionShape2D::CollisionShape2D() {
 }
 
 void CollisionShape2D::_update_in_shape_owner(bool p_xform_only) {
-	parent->shape_owner_set_transform(owner_id, get_transform());
 	if (p_xform_only) {
-		return;
+		parent->shape_owner_set_transform(owner_id, get_transform());
+	} else {
+		parent->shape_owner_update(owner_id, get_transform(), disabled, one_way_collision, one_way_collision_margin);
 	}
-	parent->shape_owner_set_disabled(owner_id, disabled);
-	parent->shape_owner_set_one_way_collision(owner_id, one_way_collision);
-	parent->shape_owner_set_one_way_collision_margin(owner_id, one_way_collision_margin);
 }
 
 void CollisionShape2D::_notification(int p_what) {

@@ -7,6 +7,7 @@
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/canvas_modulate.h"
 #include "scene/2d/collision_object_2d.h"
+#include "scene/2d/collision_polygon_2d.h"
 #include "scene/2d/collision_shape_2d.h"
 #include "scene/2d/kinematic_body_2d.h"
 #include "scene/2d/line_2d.h"
@@ -41,6 +42,7 @@ void register_scene_2d_types() {
 	ClassDB::register_class<KinematicCollision2D>();
 	ClassDB::register_class<Area2D>();
 	ClassDB::register_class<CollisionShape2D>();
+	ClassDB::register_class<CollisionPolygon2D>();
 	ClassDB::register_class<VisibilityNotifier2D>();
 	ClassDB::register_class<Sprite>();
 	ClassDB::register_class<YSort>();
