@@ -17,6 +17,7 @@
 #include "scene/2d/physics_body_2d.h"
 #include "scene/2d/polygon_2d.h"
 #include "scene/2d/position_2d.h"
+#include "scene/2d/ray_cast_2d.h"
 #include "scene/2d/rigid_body_2d.h"
 #include "scene/2d/skeleton_2d.h"
 #include "scene/2d/sprite.h"
@@ -43,6 +44,7 @@ void register_scene_2d_types() {
 	ClassDB::register_class<Area2D>();
 	ClassDB::register_class<CollisionShape2D>();
 	ClassDB::register_class<CollisionPolygon2D>();
+	ClassDB::register_class<RayCast2D>();
 	ClassDB::register_class<VisibilityNotifier2D>();
 	ClassDB::register_class<Sprite>();
 	ClassDB::register_class<YSort>();

@@ -123,6 +123,7 @@ TEST_F(SceneRegistrationWithServer, EveryAreaRegistersItsClasses) {
 		{ "Area2D", "CollisionObject2D", true },
 		{ "CollisionShape2D", "Node2D", true },
 		{ "CollisionPolygon2D", "Node2D", true },
+		{ "RayCast2D", "Node2D", true },
 		{ "VisibilityNotifier2D", "Node2D", true },
 		{ "Sprite", "Node2D", true },
 		{ "YSort", "Node2D", true },
