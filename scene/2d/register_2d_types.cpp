@@ -9,6 +9,7 @@
 #include "scene/2d/collision_object_2d.h"
 #include "scene/2d/collision_polygon_2d.h"
 #include "scene/2d/collision_shape_2d.h"
+#include "scene/2d/joint_2d.h"
 #include "scene/2d/kinematic_body_2d.h"
 #include "scene/2d/line_2d.h"
 #include "scene/2d/mesh_instance_2d.h"
@@ -45,6 +46,10 @@ void register_scene_2d_types() {
 	ClassDB::register_class<CollisionShape2D>();
 	ClassDB::register_class<CollisionPolygon2D>();
 	ClassDB::register_class<RayCast2D>();
+	ClassDB::register_virtual_class<Joint2D>();
+	ClassDB::register_class<PinJoint2D>();
+	ClassDB::register_class<GrooveJoint2D>();
+	ClassDB::register_class<DampedSpringJoint2D>();
 	ClassDB::register_class<VisibilityNotifier2D>();
 	ClassDB::register_class<Sprite>();
 	ClassDB::register_class<YSort>();
