@@ -300,13 +300,6 @@ uint32_t CollisionObject2D::shape_find_owner(int p_shape_index) const {
 	return 0;
 }
 
-void CollisionObject2D::shape_owner_update(uint32_t p_owner, const Transform2D &p_transform, bool p_disabled, bool p_one_way, float p_one_way_margin) {
-	shape_owner_set_transform(p_owner, p_transform);
-	shape_owner_set_disabled(p_owner, p_disabled);
-	shape_owner_set_one_way_collision(p_owner, p_one_way);
-	shape_owner_set_one_way_collision_margin(p_owner, p_one_way_margin);
-}
-
 String CollisionObject2D::get_configuration_warning() const {
 	String warning = Node2D::get_configuration_warning();
 	if (shapes.empty() && !warning.empty()) {
@@ -382,4 +375,56 @@ void CollisionObject2D::_bind_methods() {
 	ADD_GROUP("Pickable", "input_");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "input_pickable"), "set_pickable", "is_pickable");
 	ADD_GROUP("", "");
+}
+
+void ShapeOwnerLink::parented(Node2D *p_node) {
+	parent = Object::cast_to<CollisionObject2D>(p_node->get_parent());
+	if (parent) {
+		owner_id = parent->create_shape_owner(p_node);
+	}
+}
+
+void ShapeOwnerLink::update(const Node2D *p_node) {
+	if (!parent) {
+		return;
+	}
+	parent->shape_owner_set_transform(owner_id, p_node->get_transform());
+	parent->shape_owner_set_disabled(owner_id, disabled);
+	parent->shape_owner_set_one_way_collision(owner_id, one_way_collision);
+	parent->shape_owner_set_one_way_collision_margin(owner_id, one_way_collision_margin);
+}
+
+void ShapeOwnerLink::update_transform(const Node2D *p_node) {
+	if (parent) {
+		parent->shape_owner_set_transform(owner_id, p_node->get_transform());
+	}
+}
+
+void ShapeOwnerLink::unparented() {
+	if (parent) {
+		parent->remove_shape_owner(owner_id);
+	}
+	owner_id = 0;
+	parent = nullptr;
+}
+
+void ShapeOwnerLink::set_disabled(bool p_disabled) {
+	disabled = p_disabled;
+	if (parent) {
+		parent->shape_owner_set_disabled(owner_id, p_disabled);
+	}
+}
+
+void ShapeOwnerLink::set_one_way_collision(bool p_enable) {
+	one_way_collision = p_enable;
+	if (parent) {
+		parent->shape_owner_set_one_way_collision(owner_id, p_enable);
+	}
+}
+
+void ShapeOwnerLink::set_one_way_collision_margin(float p_margin) {
+	one_way_collision_margin = p_margin;
+	if (parent) {
+		parent->shape_owner_set_one_way_collision_margin(owner_id, p_margin);
+	}
 }

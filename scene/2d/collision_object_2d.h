@@ -82,9 +82,6 @@ public:
 	void shape_owner_remove_shape(uint32_t p_owner, int p_shape);
 	void shape_owner_clear_shapes(uint32_t p_owner);
 	uint32_t shape_find_owner(int p_shape_index) const;
-	// What a shape node sends on being parented and on entering the tree:
-	// transform, disabled flag, one-way flag and margin, in this order.
-	void shape_owner_update(uint32_t p_owner, const Transform2D &p_transform, bool p_disabled, bool p_one_way, float p_one_way_margin);
 
 	String get_configuration_warning() const override;
 
@@ -96,5 +93,27 @@ public:
 };
 
 DECLARE_RELOCATABLE(CollisionObject2D::ShapeData::Shape);
+
+// What a shape node (collision shape, collision polygon) keeps of its shape
+// owner on a collision object parent, with the settings it passes to it.
+// The node fills the owner with its shapes itself.
+struct ShapeOwnerLink {
+	CollisionObject2D *parent = nullptr; // set between parented and unparented, when the parent collides
+	uint32_t owner_id = 0; // our owner on parent; meaningful only while parent is set
+	bool disabled = false;
+	bool one_way_collision = false;
+	float one_way_collision_margin = 1.0;
+
+	// Parented: creates the owner when the new parent collides.
+	void parented(Node2D *p_node);
+	// Transform, disabled flag, one-way flag and margin, in this order.
+	void update(const Node2D *p_node);
+	void update_transform(const Node2D *p_node);
+	// Unparented: the owner goes with its shapes.
+	void unparented();
+	void set_disabled(bool p_disabled);
+	void set_one_way_collision(bool p_enable);
+	void set_one_way_collision_margin(float p_margin);
+};
 
 #endif // QV_COLLISION_OBJECT_2D_H

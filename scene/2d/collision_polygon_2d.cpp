@@ -2,7 +2,6 @@
 
 #include "core/math/geometry.h"
 #include "core/object/class_db.h"
-#include "scene/2d/collision_object_2d.h"
 #include "scene/resources/polygon_shapes_2d.h"
 
 CollisionPolygon2D::CollisionPolygon2D() {
@@ -10,6 +9,8 @@ CollisionPolygon2D::CollisionPolygon2D() {
 }
 
 void CollisionPolygon2D::_build_polygon() {
+	CollisionObject2D *parent = link.parent;
+	const uint32_t owner_id = link.owner_id;
 	parent->shape_owner_clear_shapes(owner_id);
 	if (polygon.size() == 0) {
 		return;
@@ -45,29 +46,20 @@ void CollisionPolygon2D::_build_polygon() {
 void CollisionPolygon2D::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_PARENTED:
-			parent = Object::cast_to<CollisionObject2D>(get_parent());
-			if (parent) {
-				owner_id = parent->create_shape_owner(this);
+			link.parented(this);
+			if (link.parent) {
 				_build_polygon();
-				parent->shape_owner_update(owner_id, get_transform(), disabled, one_way_collision, one_way_collision_margin);
 			}
+			link.update(this);
 			break;
 		case NOTIFICATION_ENTER_TREE:
-			if (parent) {
-				parent->shape_owner_update(owner_id, get_transform(), disabled, one_way_collision, one_way_collision_margin);
-			}
+			link.update(this);
 			break;
 		case NOTIFICATION_LOCAL_TRANSFORM_CHANGED:
-			if (parent) {
-				parent->shape_owner_set_transform(owner_id, get_transform());
-			}
+			link.update_transform(this);
 			break;
 		case NOTIFICATION_UNPARENTED:
-			if (parent) {
-				parent->remove_shape_owner(owner_id);
-			}
-			owner_id = 0;
-			parent = nullptr;
+			link.unparented();
 			break;
 		case NOTIFICATION_DRAW:
 			// Polygons are drawn only as a debugging aid, which this
@@ -81,7 +73,7 @@ void CollisionPolygon2D::_notification(int p_what) {
 
 void CollisionPolygon2D::set_polygon(const Vector<Vector2> &p_polygon) {
 	polygon = p_polygon;
-	if (parent) {
+	if (link.parent) {
 		_build_polygon();
 	}
 	update();
@@ -90,32 +82,23 @@ void CollisionPolygon2D::set_polygon(const Vector<Vector2> &p_polygon) {
 void CollisionPolygon2D::set_build_mode(BuildMode p_mode) {
 	ERR_FAIL_INDEX((int)p_mode, 2);
 	build_mode = p_mode;
-	if (parent) {
+	if (link.parent) {
 		_build_polygon();
 	}
 }
 
 void CollisionPolygon2D::set_disabled(bool p_disabled) {
-	disabled = p_disabled;
+	link.set_disabled(p_disabled);
 	update();
-	if (parent) {
-		parent->shape_owner_set_disabled(owner_id, p_disabled);
-	}
 }
 
 void CollisionPolygon2D::set_one_way_collision(bool p_enable) {
-	one_way_collision = p_enable;
+	link.set_one_way_collision(p_enable);
 	update();
-	if (parent) {
-		parent->shape_owner_set_one_way_collision(owner_id, p_enable);
-	}
 }
 
 void CollisionPolygon2D::set_one_way_collision_margin(float p_margin) {
-	one_way_collision_margin = p_margin;
-	if (parent) {
-		parent->shape_owner_set_one_way_collision_margin(owner_id, p_margin);
-	}
+	link.set_one_way_collision_margin(p_margin);
 }
 
 String CollisionPolygon2D::get_configuration_warning() const {

@@ -7,9 +7,7 @@
 // holds one shape owner on a CollisionObject2D parent and keeps the owner's
 // transform and flags in line with itself.
 
-#include "scene/2d/node_2d.h"
-
-class CollisionObject2D;
+#include "scene/2d/collision_object_2d.h"
 
 class CollisionPolygon2D : public Node2D {
 	QVCLASS(CollisionPolygon2D, Node2D);
@@ -23,13 +21,9 @@ public:
 private:
 	BuildMode build_mode = BUILD_SOLIDS;
 	Vector<Vector2> polygon; // node-local points; not validated
-	uint32_t owner_id = 0; // our owner on parent; meaningful only while parent is set
-	CollisionObject2D *parent = nullptr; // set between parented and unparented, when the parent collides
-	bool disabled = false;
-	bool one_way_collision = false;
-	float one_way_collision_margin = 1.0;
+	ShapeOwnerLink link; // holds the owner's settings too
 
-	// Replaces every shape of the owner; only while parent is set.
+	// Replaces every shape of the owner; only while it has a parent.
 	void _build_polygon();
 
 protected:
@@ -42,11 +36,11 @@ public:
 	void set_build_mode(BuildMode p_mode);
 	BuildMode get_build_mode() const { return build_mode; }
 	void set_disabled(bool p_disabled);
-	bool is_disabled() const { return disabled; }
+	bool is_disabled() const { return link.disabled; }
 	void set_one_way_collision(bool p_enable);
-	bool is_one_way_collision_enabled() const { return one_way_collision; }
+	bool is_one_way_collision_enabled() const { return link.one_way_collision; }
 	void set_one_way_collision_margin(float p_margin);
-	float get_one_way_collision_margin() const { return one_way_collision_margin; }
+	float get_one_way_collision_margin() const { return link.one_way_collision_margin; }
 
 	String get_configuration_warning() const override;
 

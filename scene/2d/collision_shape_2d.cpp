@@ -1,7 +1,6 @@
 #include "scene/2d/collision_shape_2d.h"
 
 #include "core/object/class_db.h"
-#include "scene/2d/collision_object_2d.h"
 #include "scene/resources/polygon_shapes_2d.h"
 #include "scene/resources/shape_2d.h"
 
@@ -9,42 +8,23 @@ CollisionShape2D::CollisionShape2D() {
 	set_notify_local_transform(true);
 }
 
-void CollisionShape2D::_update_in_shape_owner(bool p_xform_only) {
-	if (p_xform_only) {
-		parent->shape_owner_set_transform(owner_id, get_transform());
-	} else {
-		parent->shape_owner_update(owner_id, get_transform(), disabled, one_way_collision, one_way_collision_margin);
-	}
-}
-
 void CollisionShape2D::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_PARENTED:
-			parent = Object::cast_to<CollisionObject2D>(get_parent());
-			if (parent) {
-				owner_id = parent->create_shape_owner(this);
-				if (shape.is_valid()) {
-					parent->shape_owner_add_shape(owner_id, shape);
-				}
-				_update_in_shape_owner();
+			link.parented(this);
+			if (link.parent && shape.is_valid()) {
+				link.parent->shape_owner_add_shape(link.owner_id, shape);
 			}
+			link.update(this);
 			break;
 		case NOTIFICATION_ENTER_TREE:
-			if (parent) {
-				_update_in_shape_owner();
-			}
+			link.update(this);
 			break;
 		case NOTIFICATION_LOCAL_TRANSFORM_CHANGED:
-			if (parent) {
-				_update_in_shape_owner(true);
-			}
+			link.update_transform(this);
 			break;
 		case NOTIFICATION_UNPARENTED:
-			if (parent) {
-				parent->remove_shape_owner(owner_id);
-			}
-			owner_id = 0;
-			parent = nullptr;
+			link.unparented();
 			break;
 		case NOTIFICATION_DRAW:
 			// Collision shapes are drawn only as a debugging aid, which this
@@ -64,10 +44,10 @@ void CollisionShape2D::set_shape(const Ref<Shape2D> &p_shape) {
 	}
 	shape = p_shape;
 	update();
-	if (parent) {
-		parent->shape_owner_clear_shapes(owner_id);
+	if (link.parent) {
+		link.parent->shape_owner_clear_shapes(link.owner_id);
 		if (shape.is_valid()) {
-			parent->shape_owner_add_shape(owner_id, shape);
+			link.parent->shape_owner_add_shape(link.owner_id, shape);
 		}
 	}
 	if (shape.is_valid()) {
@@ -76,26 +56,17 @@ void CollisionShape2D::set_shape(const Ref<Shape2D> &p_shape) {
 }
 
 void CollisionShape2D::set_disabled(bool p_disabled) {
-	disabled = p_disabled;
+	link.set_disabled(p_disabled);
 	update();
-	if (parent) {
-		parent->shape_owner_set_disabled(owner_id, p_disabled);
-	}
 }
 
 void CollisionShape2D::set_one_way_collision(bool p_enable) {
-	one_way_collision = p_enable;
+	link.set_one_way_collision(p_enable);
 	update();
-	if (parent) {
-		parent->shape_owner_set_one_way_collision(owner_id, p_enable);
-	}
 }
 
 void CollisionShape2D::set_one_way_collision_margin(float p_margin) {
-	one_way_collision_margin = p_margin;
-	if (parent) {
-		parent->shape_owner_set_one_way_collision_margin(owner_id, p_margin);
-	}
+	link.set_one_way_collision_margin(p_margin);
 }
 
 void CollisionShape2D::_shape_changed() {
