@@ -377,10 +377,36 @@ void CollisionObject2D::_bind_methods() {
 	ADD_GROUP("", "");
 }
 
-void ShapeOwnerLink::parented(Node2D *p_node) {
-	parent = Object::cast_to<CollisionObject2D>(p_node->get_parent());
-	if (parent) {
-		owner_id = parent->create_shape_owner(p_node);
+void ShapeOwnerLink::notification(Node2D *p_node, int p_what, void (*p_fill)(Node2D *)) {
+	switch (p_what) {
+		case Node::NOTIFICATION_PARENTED:
+			parent = Object::cast_to<CollisionObject2D>(p_node->get_parent());
+			if (parent) {
+				owner_id = parent->create_shape_owner(p_node);
+				p_fill(p_node);
+			}
+			update(p_node);
+			break;
+		case Node::NOTIFICATION_ENTER_TREE:
+			update(p_node);
+			break;
+		case CanvasItem::NOTIFICATION_LOCAL_TRANSFORM_CHANGED:
+			if (parent) {
+				parent->shape_owner_set_transform(owner_id, p_node->get_transform());
+			}
+			break;
+		case Node::NOTIFICATION_UNPARENTED:
+			if (parent) {
+				parent->remove_shape_owner(owner_id);
+			}
+			owner_id = 0;
+			parent = nullptr;
+			break;
+		case CanvasItem::NOTIFICATION_DRAW:
+			p_node->get_tree();
+			break;
+		default:
+			break;
 	}
 }
 
@@ -392,20 +418,6 @@ void ShapeOwnerLink::update(const Node2D *p_node) {
 	parent->shape_owner_set_disabled(owner_id, disabled);
 	parent->shape_owner_set_one_way_collision(owner_id, one_way_collision);
 	parent->shape_owner_set_one_way_collision_margin(owner_id, one_way_collision_margin);
-}
-
-void ShapeOwnerLink::update_transform(const Node2D *p_node) {
-	if (parent) {
-		parent->shape_owner_set_transform(owner_id, p_node->get_transform());
-	}
-}
-
-void ShapeOwnerLink::unparented() {
-	if (parent) {
-		parent->remove_shape_owner(owner_id);
-	}
-	owner_id = 0;
-	parent = nullptr;
 }
 
 void ShapeOwnerLink::set_disabled(bool p_disabled) {

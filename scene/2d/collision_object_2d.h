@@ -104,13 +104,15 @@ struct ShapeOwnerLink {
 	bool one_way_collision = false;
 	float one_way_collision_margin = 1.0;
 
-	// Parented: creates the owner when the new parent collides.
-	void parented(Node2D *p_node);
+	// The shape node's notifications: parented creates the owner when the
+	// new parent collides, p_fill puts the node's shapes in, and the owner
+	// update follows (again on entering the tree); a local transform change
+	// sends the transform alone; unparented removes the owner with its
+	// shapes. Nothing is drawn: collision shapes are drawn only as a
+	// debugging aid, which this run-time never turns on.
+	void notification(Node2D *p_node, int p_what, void (*p_fill)(Node2D *));
 	// Transform, disabled flag, one-way flag and margin, in this order.
 	void update(const Node2D *p_node);
-	void update_transform(const Node2D *p_node);
-	// Unparented: the owner goes with its shapes.
-	void unparented();
 	void set_disabled(bool p_disabled);
 	void set_one_way_collision(bool p_enable);
 	void set_one_way_collision_margin(float p_margin);

@@ -43,32 +43,12 @@ void CollisionPolygon2D::_build_polygon() {
 	parent->shape_owner_add_shape(owner_id, concave);
 }
 
+void CollisionPolygon2D::_fill_owner(Node2D *p_node) {
+	static_cast<CollisionPolygon2D *>(p_node)->_build_polygon();
+}
+
 void CollisionPolygon2D::_notification(int p_what) {
-	switch (p_what) {
-		case NOTIFICATION_PARENTED:
-			link.parented(this);
-			if (link.parent) {
-				_build_polygon();
-			}
-			link.update(this);
-			break;
-		case NOTIFICATION_ENTER_TREE:
-			link.update(this);
-			break;
-		case NOTIFICATION_LOCAL_TRANSFORM_CHANGED:
-			link.update_transform(this);
-			break;
-		case NOTIFICATION_UNPARENTED:
-			link.unparented();
-			break;
-		case NOTIFICATION_DRAW:
-			// Polygons are drawn only as a debugging aid, which this
-			// run-time never turns on.
-			get_tree();
-			break;
-		default:
-			break;
-	}
+	link.notification(this, p_what, &_fill_owner);
 }
 
 void CollisionPolygon2D::set_polygon(const Vector<Vector2> &p_polygon) {

@@ -23,6 +23,8 @@ private:
 	Vector<Vector2> polygon; // node-local points; not validated
 	ShapeOwnerLink link; // holds the owner's settings too
 
+	static void _fill_owner(Node2D *p_node);
+
 	// Replaces every shape of the owner; only while it has a parent.
 	void _build_polygon();
 

@@ -8,32 +8,15 @@ CollisionShape2D::CollisionShape2D() {
 	set_notify_local_transform(true);
 }
 
-void CollisionShape2D::_notification(int p_what) {
-	switch (p_what) {
-		case NOTIFICATION_PARENTED:
-			link.parented(this);
-			if (link.parent && shape.is_valid()) {
-				link.parent->shape_owner_add_shape(link.owner_id, shape);
-			}
-			link.update(this);
-			break;
-		case NOTIFICATION_ENTER_TREE:
-			link.update(this);
-			break;
-		case NOTIFICATION_LOCAL_TRANSFORM_CHANGED:
-			link.update_transform(this);
-			break;
-		case NOTIFICATION_UNPARENTED:
-			link.unparented();
-			break;
-		case NOTIFICATION_DRAW:
-			// Collision shapes are drawn only as a debugging aid, which this
-			// run-time never turns on.
-			get_tree();
-			break;
-		default:
-			break;
+void CollisionShape2D::_fill_owner(Node2D *p_node) {
+	CollisionShape2D *self = static_cast<CollisionShape2D *>(p_node);
+	if (self->shape.is_valid()) {
+		self->link.parent->shape_owner_add_shape(self->link.owner_id, self->shape);
 	}
+}
+
+void CollisionShape2D::_notification(int p_what) {
+	link.notification(this, p_what, &_fill_owner);
 }
 
 void CollisionShape2D::set_shape(const Ref<Shape2D> &p_shape) {

@@ -16,6 +16,8 @@ class CollisionShape2D : public Node2D {
 	Ref<Shape2D> shape;
 	ShapeOwnerLink link; // holds the owner's settings too
 
+	static void _fill_owner(Node2D *p_node);
+
 protected:
 	void _notification(int p_what);
 	static void _bind_methods();
