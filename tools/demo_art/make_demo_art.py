@@ -41,6 +41,8 @@ PALETTE = {
     "fish": (40, 160, 160),
     "egg": (240, 120, 150),
     "heart": (220, 50, 60),
+    "life": (77, 204, 89),  # the life bar's fill, Color(0.3, 0.8, 0.35)
+    "life_back": (64, 26, 26),  # under it, Color(0.25, 0.1, 0.1)
 }
 
 SPLASH_BACKGROUND = (76, 76, 76)  # the project's boot_splash/bg_color, 0.3 grey
@@ -342,6 +344,23 @@ def heart():
     return c.finish()
 
 
+# The life bar, a TextureProgress: the dark bar under a fill two pixels in
+# from its edges, which the node cuts at the life's ratio.
+LIFE_BAR = (156, 20)
+
+
+def life_under():
+    c = Canvas(*LIFE_BAR)
+    c.rect(0, 0, LIFE_BAR[0], LIFE_BAR[1], PALETTE["life_back"])
+    return c.finish()
+
+
+def life_fill():
+    c = Canvas(*LIFE_BAR)
+    c.rect(2, 2, LIFE_BAR[0] - 2, LIFE_BAR[1] - 2, PALETTE["life"])
+    return c.finish()
+
+
 SPRITES = {
     "logo": logo,
     "dish_soup": lambda: plate(soup),
@@ -355,6 +374,8 @@ SPRITES = {
     "allergen_egg": lambda: badge(egg, PALETTE["egg"]),
     "tray": tray,
     "heart": heart,
+    "life_under": life_under,
+    "life_fill": life_fill,
     "font": font_sheet,
 }
 
