@@ -1,6 +1,7 @@
 #include "scene/2d/collision_object_2d.h"
 
 #include "core/object/class_db.h"
+#include "core/object/message_queue.h"
 #include "core/object/script_language.h"
 #include "core/os/input_event.h"
 #include "scene/main/canvas_layer.h"
@@ -8,61 +9,303 @@
 #include "scene/resources/shape_2d.h"
 #include "servers/physics_2d_server.h"
 
-static Physics2DServer *_ps() {
+static Physics2DServer *_co2d_ps() {
 	return Physics2DServer::get_singleton();
 }
 
-CollisionObject2D::CollisionObject2D() {
-	if (_ps()) {
-		rid = _ps()->area_create();
-		_ps()->area_attach_object_instance_id(rid, get_instance_id());
-		_ps()->area_set_pickable(rid, pickable);
-	}
+CollisionObject2D::CollisionObject2D(RID p_rid, bool p_area) :
+		area(p_area),
+		rid(p_rid) {
 	set_notify_transform(true);
+	if (area) {
+		_co2d_ps()->area_attach_object_instance_id(rid, get_instance_id());
+	} else {
+		_co2d_ps()->body_attach_object_instance_id(rid, uint32_t(get_instance_id()));
+	}
 }
 
 CollisionObject2D::~CollisionObject2D() {
-	if (rid.is_valid() && _ps()) {
-		_ps()->free(rid);
+	Physics2DServer *ps = _co2d_ps();
+	// A handler called from the server's query flush may free this node
+	// while the server is still walking the object that called it: the
+	// server object then goes once the flush is over. Its reports find no
+	// receiver in the meantime.
+	if (ps->is_flushing_queries() && MessageQueue::get_singleton()) {
+		MessageQueue::get_singleton()->push_call(ps, "free_rid", rid);
+		return;
+	}
+	ps->free(rid);
+}
+
+void CollisionObject2D::_push_transform() {
+	const Transform2D gt = get_global_transform();
+	if (area) {
+		_co2d_ps()->area_set_transform(rid, gt);
+	} else {
+		_co2d_ps()->body_set_state(rid, Physics2DServer::BODY_STATE_TRANSFORM, gt);
 	}
 }
 
 void CollisionObject2D::_notification(int p_what) {
-	if (!rid.is_valid()) {
-		return;
-	}
+	Physics2DServer *ps = _co2d_ps();
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE: {
-			CanvasLayer *layer = get_canvas_layer();
-			_ps()->area_attach_canvas_instance_id(rid, layer ? layer->get_instance_id() : 0);
-			_ps()->area_set_transform(rid, get_global_transform());
+			// Sent whatever transform_push_disabled says: the server object
+			// must start where the node is.
+			_push_transform();
 			const Ref<World2D> world = get_world_2d();
-			_ps()->area_set_space(rid, world.is_valid() ? world->get_space() : RID());
+			const RID space = world.is_valid() ? world->get_space() : RID();
+			if (area) {
+				ps->area_set_space(rid, space);
+			} else {
+				ps->body_set_space(rid, space);
+			}
+			_update_pickable();
+		} break;
+		case NOTIFICATION_EXIT_TREE:
+			if (area) {
+				ps->area_set_space(rid, RID());
+			} else {
+				ps->body_set_space(rid, RID());
+			}
+			break;
+		case NOTIFICATION_VISIBILITY_CHANGED:
+			if (is_inside_tree()) {
+				_update_pickable();
+			}
+			break;
+		case NOTIFICATION_ENTER_CANVAS:
+		case NOTIFICATION_EXIT_CANVAS: {
+			CanvasLayer *layer = p_what == NOTIFICATION_ENTER_CANVAS ? get_canvas_layer() : nullptr;
+			const ObjectID id = layer ? layer->get_instance_id() : 0;
+			if (area) {
+				ps->area_attach_canvas_instance_id(rid, id);
+			} else {
+				ps->body_attach_canvas_instance_id(rid, uint32_t(id));
+			}
 		} break;
 		case NOTIFICATION_TRANSFORM_CHANGED:
-			_ps()->area_set_transform(rid, get_global_transform());
-			break;
-		case NOTIFICATION_EXIT_TREE:
-			_ps()->area_set_space(rid, RID());
+			if (!transform_push_disabled) {
+				_push_transform();
+			}
 			break;
 		default:
 			break;
 	}
 }
 
-void CollisionObject2D::add_shape(const Ref<Shape2D> &p_shape, const Transform2D &p_transform) {
-	ERR_FAIL_COND(p_shape.is_null());
-	shapes.push_back(p_shape);
-	if (rid.is_valid()) {
-		_ps()->area_add_shape(rid, p_shape->get_rid(), p_transform);
+void CollisionObject2D::_update_pickable() {
+	if (!is_inside_tree()) {
+		return;
+	}
+	const bool value = pickable && is_visible_in_tree();
+	if (area) {
+		_co2d_ps()->area_set_pickable(rid, value);
+	} else {
+		_co2d_ps()->body_set_pickable(rid, value);
 	}
 }
 
 void CollisionObject2D::set_pickable(bool p_enabled) {
-	pickable = p_enabled;
-	if (rid.is_valid()) {
-		_ps()->area_set_pickable(rid, p_enabled);
+	if (pickable == p_enabled) {
+		return;
 	}
+	pickable = p_enabled;
+	_update_pickable();
+}
+
+uint32_t CollisionObject2D::create_shape_owner(Object *p_owner) {
+	// The largest id in use plus one: owners are few, so the walk is short.
+	uint32_t id = 0;
+	for (const Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
+		id = E->key() + 1;
+	}
+	ShapeData sd;
+	sd.owner = p_owner;
+	shapes[id] = sd;
+	return id;
+}
+
+void CollisionObject2D::remove_shape_owner(uint32_t owner) {
+	ERR_FAIL_COND(!shapes.has(owner));
+	shape_owner_clear_shapes(owner);
+	shapes.erase(owner);
+}
+
+void CollisionObject2D::get_shape_owners(List<uint32_t> *r_owners) const {
+	for (const Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
+		r_owners->push_back(E->key());
+	}
+}
+
+Array CollisionObject2D::_get_shape_owners() const {
+	Array ret;
+	for (const Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
+		ret.push_back(int64_t(E->key()));
+	}
+	return ret;
+}
+
+void CollisionObject2D::shape_owner_set_transform(uint32_t p_owner, const Transform2D &p_transform) {
+	ERR_FAIL_COND(!shapes.has(p_owner));
+	ShapeData &sd = shapes[p_owner];
+	sd.transform = p_transform;
+	for (int i = 0; i < sd.shapes.size(); i++) {
+		if (area) {
+			_co2d_ps()->area_set_shape_transform(rid, sd.shapes[i].index, p_transform);
+		} else {
+			_co2d_ps()->body_set_shape_transform(rid, sd.shapes[i].index, p_transform);
+		}
+	}
+}
+
+Transform2D CollisionObject2D::shape_owner_get_transform(uint32_t p_owner) const {
+	ERR_FAIL_COND_V(!shapes.has(p_owner), Transform2D());
+	return shapes[p_owner].transform;
+}
+
+Object *CollisionObject2D::shape_owner_get_owner(uint32_t p_owner) const {
+	ERR_FAIL_COND_V(!shapes.has(p_owner), NULL);
+	return shapes[p_owner].owner;
+}
+
+void CollisionObject2D::_set_shape_disabled(int p_index, bool p_disabled) {
+	if (area) {
+		_co2d_ps()->area_set_shape_disabled(rid, p_index, p_disabled);
+	} else {
+		_co2d_ps()->body_set_shape_disabled(rid, p_index, p_disabled);
+	}
+}
+
+void CollisionObject2D::shape_owner_set_disabled(uint32_t p_owner, bool p_disabled) {
+	ERR_FAIL_COND(!shapes.has(p_owner));
+	ShapeData &sd = shapes[p_owner];
+	sd.disabled = p_disabled;
+	for (int i = 0; i < sd.shapes.size(); i++) {
+		_set_shape_disabled(sd.shapes[i].index, p_disabled);
+	}
+}
+
+bool CollisionObject2D::is_shape_owner_disabled(uint32_t p_owner) const {
+	ERR_FAIL_COND_V(!shapes.has(p_owner), false);
+	return shapes[p_owner].disabled;
+}
+
+// One-way collision is a body setting: an area ignores it, silently.
+void CollisionObject2D::shape_owner_set_one_way_collision(uint32_t p_owner, bool p_enable) {
+	if (area) {
+		return;
+	}
+	ERR_FAIL_COND(!shapes.has(p_owner));
+	ShapeData &sd = shapes[p_owner];
+	sd.one_way_collision = p_enable;
+	for (int i = 0; i < sd.shapes.size(); i++) {
+		_co2d_ps()->body_set_shape_as_one_way_collision(rid, sd.shapes[i].index, p_enable, sd.one_way_collision_margin);
+	}
+}
+
+bool CollisionObject2D::is_shape_owner_one_way_collision_enabled(uint32_t p_owner) const {
+	ERR_FAIL_COND_V(!shapes.has(p_owner), false);
+	return shapes[p_owner].one_way_collision;
+}
+
+void CollisionObject2D::shape_owner_set_one_way_collision_margin(uint32_t p_owner, float p_margin) {
+	if (area) {
+		return;
+	}
+	ERR_FAIL_COND(!shapes.has(p_owner));
+	ShapeData &sd = shapes[p_owner];
+	sd.one_way_collision_margin = p_margin;
+	for (int i = 0; i < sd.shapes.size(); i++) {
+		_co2d_ps()->body_set_shape_as_one_way_collision(rid, sd.shapes[i].index, sd.one_way_collision, p_margin);
+	}
+}
+
+float CollisionObject2D::get_shape_owner_one_way_collision_margin(uint32_t p_owner) const {
+	ERR_FAIL_COND_V(!shapes.has(p_owner), 0);
+	return shapes[p_owner].one_way_collision_margin;
+}
+
+void CollisionObject2D::shape_owner_add_shape(uint32_t p_owner, const Ref<Shape2D> &p_shape) {
+	ERR_FAIL_COND(!shapes.has(p_owner));
+	ERR_FAIL_COND(p_shape.is_null());
+	ShapeData &sd = shapes[p_owner];
+	ShapeData::Shape s;
+	s.index = total_subshapes;
+	s.shape = p_shape;
+	if (area) {
+		_co2d_ps()->area_add_shape(rid, p_shape->get_rid(), sd.transform, sd.disabled);
+	} else {
+		_co2d_ps()->body_add_shape(rid, p_shape->get_rid(), sd.transform, sd.disabled);
+	}
+	sd.shapes.push_back(s);
+	total_subshapes++;
+}
+
+int CollisionObject2D::shape_owner_get_shape_count(uint32_t p_owner) const {
+	ERR_FAIL_COND_V(!shapes.has(p_owner), 0);
+	return shapes[p_owner].shapes.size();
+}
+
+Ref<Shape2D> CollisionObject2D::shape_owner_get_shape(uint32_t p_owner, int p_shape) const {
+	ERR_FAIL_COND_V(!shapes.has(p_owner), Ref<Shape2D>());
+	ERR_FAIL_INDEX_V(p_shape, shapes[p_owner].shapes.size(), Ref<Shape2D>());
+	return shapes[p_owner].shapes[p_shape].shape;
+}
+
+int CollisionObject2D::shape_owner_get_shape_index(uint32_t p_owner, int p_shape) const {
+	ERR_FAIL_COND_V(!shapes.has(p_owner), -1);
+	ERR_FAIL_INDEX_V(p_shape, shapes[p_owner].shapes.size(), -1);
+	return shapes[p_owner].shapes[p_shape].index;
+}
+
+// The server moves every later shape down one place; the table follows.
+void CollisionObject2D::shape_owner_remove_shape(uint32_t p_owner, int p_shape) {
+	ERR_FAIL_COND(!shapes.has(p_owner));
+	ERR_FAIL_INDEX(p_shape, shapes[p_owner].shapes.size());
+	const int removed = shapes[p_owner].shapes[p_shape].index;
+	if (area) {
+		_co2d_ps()->area_remove_shape(rid, removed);
+	} else {
+		_co2d_ps()->body_remove_shape(rid, removed);
+	}
+	shapes[p_owner].shapes.remove(p_shape);
+	for (Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
+		ShapeData::Shape *s = E->value().shapes.ptrw();
+		for (int i = 0; i < E->value().shapes.size(); i++) {
+			if (s[i].index > removed) {
+				s[i].index--;
+			}
+		}
+	}
+	total_subshapes--;
+}
+
+void CollisionObject2D::shape_owner_clear_shapes(uint32_t p_owner) {
+	ERR_FAIL_COND(!shapes.has(p_owner));
+	while (shapes[p_owner].shapes.size()) {
+		shape_owner_remove_shape(p_owner, 0);
+	}
+}
+
+uint32_t CollisionObject2D::shape_find_owner(int p_shape_index) const {
+	ERR_FAIL_INDEX_V(p_shape_index, total_subshapes, 0);
+	for (const Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
+		for (int i = 0; i < E->value().shapes.size(); i++) {
+			if (E->value().shapes[i].index == p_shape_index) {
+				return E->key();
+			}
+		}
+	}
+	return 0;
+}
+
+String CollisionObject2D::get_configuration_warning() const {
+	String warning = Node2D::get_configuration_warning();
+	if (shapes.empty() && !warning.empty()) {
+		warning += "\n\n";
+	}
+	return warning;
 }
 
 void CollisionObject2D::_mouse_enter() {
@@ -95,6 +338,7 @@ void CollisionObject2D::_input_event(Object *p_viewport, const Ref<InputEvent> &
 		Variant::CallError ce;
 		get_script_instance()->call(method, args, 3, ce);
 	}
+	// The script may have freed the node.
 	if (ObjectDB::get_instance(self)) {
 		emit_signal(signal, args, 3);
 	}
@@ -104,8 +348,95 @@ void CollisionObject2D::_bind_methods() {
 	ClassDB::bind_method("get_rid", &CollisionObject2D::get_rid);
 	ClassDB::bind_method("set_pickable", &CollisionObject2D::set_pickable);
 	ClassDB::bind_method("is_pickable", &CollisionObject2D::is_pickable);
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "input_pickable"), "set_pickable", "is_pickable");
+	ClassDB::bind_method("create_shape_owner", &CollisionObject2D::create_shape_owner);
+	ClassDB::bind_method("remove_shape_owner", &CollisionObject2D::remove_shape_owner);
+	ClassDB::bind_method("get_shape_owners", &CollisionObject2D::_get_shape_owners);
+	ClassDB::bind_method("shape_owner_set_transform", &CollisionObject2D::shape_owner_set_transform);
+	ClassDB::bind_method("shape_owner_get_transform", &CollisionObject2D::shape_owner_get_transform);
+	ClassDB::bind_method("shape_owner_get_owner", &CollisionObject2D::shape_owner_get_owner);
+	ClassDB::bind_method("shape_owner_set_disabled", &CollisionObject2D::shape_owner_set_disabled);
+	ClassDB::bind_method("is_shape_owner_disabled", &CollisionObject2D::is_shape_owner_disabled);
+	ClassDB::bind_method("shape_owner_set_one_way_collision", &CollisionObject2D::shape_owner_set_one_way_collision);
+	ClassDB::bind_method("is_shape_owner_one_way_collision_enabled", &CollisionObject2D::is_shape_owner_one_way_collision_enabled);
+	ClassDB::bind_method("shape_owner_set_one_way_collision_margin", &CollisionObject2D::shape_owner_set_one_way_collision_margin);
+	ClassDB::bind_method("get_shape_owner_one_way_collision_margin", &CollisionObject2D::get_shape_owner_one_way_collision_margin);
+	ClassDB::bind_method("shape_owner_add_shape", &CollisionObject2D::shape_owner_add_shape);
+	ClassDB::bind_method("shape_owner_get_shape_count", &CollisionObject2D::shape_owner_get_shape_count);
+	ClassDB::bind_method("shape_owner_get_shape", &CollisionObject2D::shape_owner_get_shape);
+	ClassDB::bind_method("shape_owner_get_shape_index", &CollisionObject2D::shape_owner_get_shape_index);
+	ClassDB::bind_method("shape_owner_remove_shape", &CollisionObject2D::shape_owner_remove_shape);
+	ClassDB::bind_method("shape_owner_clear_shapes", &CollisionObject2D::shape_owner_clear_shapes);
+	ClassDB::bind_method("shape_find_owner", &CollisionObject2D::shape_find_owner);
+
 	ADD_SIGNAL(MethodInfo("input_event", PropertyInfo(Variant::OBJECT, "viewport", PROPERTY_HINT_RESOURCE_TYPE, "Node"), PropertyInfo(Variant::OBJECT, "event", PROPERTY_HINT_RESOURCE_TYPE, "InputEvent"), PropertyInfo(Variant::INT, "shape_idx")));
 	ADD_SIGNAL(MethodInfo("mouse_entered"));
 	ADD_SIGNAL(MethodInfo("mouse_exited"));
+
+	ADD_GROUP("Pickable", "input_");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "input_pickable"), "set_pickable", "is_pickable");
+	ADD_GROUP("", "");
+}
+
+void ShapeOwnerLink::notification(Node2D *p_node, int p_what, void (*p_fill)(Node2D *)) {
+	switch (p_what) {
+		case Node::NOTIFICATION_PARENTED:
+			parent = Object::cast_to<CollisionObject2D>(p_node->get_parent());
+			if (parent) {
+				owner_id = parent->create_shape_owner(p_node);
+				p_fill(p_node);
+			}
+			update(p_node);
+			break;
+		case Node::NOTIFICATION_ENTER_TREE:
+			update(p_node);
+			break;
+		case CanvasItem::NOTIFICATION_LOCAL_TRANSFORM_CHANGED:
+			if (parent) {
+				parent->shape_owner_set_transform(owner_id, p_node->get_transform());
+			}
+			break;
+		case Node::NOTIFICATION_UNPARENTED:
+			if (parent) {
+				parent->remove_shape_owner(owner_id);
+			}
+			owner_id = 0;
+			parent = nullptr;
+			break;
+		case CanvasItem::NOTIFICATION_DRAW:
+			p_node->get_tree();
+			break;
+		default:
+			break;
+	}
+}
+
+void ShapeOwnerLink::update(const Node2D *p_node) {
+	if (!parent) {
+		return;
+	}
+	parent->shape_owner_set_transform(owner_id, p_node->get_transform());
+	parent->shape_owner_set_disabled(owner_id, disabled);
+	parent->shape_owner_set_one_way_collision(owner_id, one_way_collision);
+	parent->shape_owner_set_one_way_collision_margin(owner_id, one_way_collision_margin);
+}
+
+void ShapeOwnerLink::set_disabled(bool p_disabled) {
+	disabled = p_disabled;
+	if (parent) {
+		parent->shape_owner_set_disabled(owner_id, p_disabled);
+	}
+}
+
+void ShapeOwnerLink::set_one_way_collision(bool p_enable) {
+	one_way_collision = p_enable;
+	if (parent) {
+		parent->shape_owner_set_one_way_collision(owner_id, p_enable);
+	}
+}
+
+void ShapeOwnerLink::set_one_way_collision_margin(float p_margin) {
+	one_way_collision_margin = p_margin;
+	if (parent) {
+		parent->shape_owner_set_one_way_collision_margin(owner_id, p_margin);
+	}
 }

@@ -1,43 +1,121 @@
 #ifndef QV_COLLISION_OBJECT_2D_H
 #define QV_COLLISION_OBJECT_2D_H
 
-// CollisionObject2D: the least of a 2D collision object that physics
-// picking needs, until the physics nodes exist. It owns an area in the
-// 2D world's physics space while inside the tree, follows its global
-// transform, tags the area with its instance id and its canvas (the canvas
-// layer's instance id, 0 on the viewport's own canvas), and holds shapes.
+// CollisionObject2D: the common base of the 2D bodies and the area. It owns
+// one body or area of the 2D physics server for its whole life, keeps it in
+// its world's space while inside the tree, at its global transform, with the
+// canvas layer's instance id and a pick flag. Shapes come in shape owners
+// (one per shape node or tile map quadrant); every shape is mirrored into
+// the server object's shape list, whose indices stay contiguous.
+//
 // A viewport that picks it calls the three picking callbacks: each calls
 // the script method of the same name (when the script has one), then emits
-// the matching signal. Without a 2D physics server it owns nothing.
+// the matching signal.
 
+#include "core/templates/map.h"
 #include "scene/2d/node_2d.h"
 #include "scene/main/viewport_sides.h"
-
-class Shape2D;
+#include "scene/resources/shape_2d.h"
 
 class CollisionObject2D : public Node2D, public PickTarget2D {
 	QVCLASS(CollisionObject2D, Node2D);
 
-	RID rid; // the area; owned; empty without a 2D physics server
-	bool pickable = true;
-	Vector<Ref<Shape2D>> shapes; // held while the area uses them
+public:
+	struct ShapeData {
+		struct Shape {
+			Ref<Shape2D> shape; // held while the server uses it
+			int index = 0; // position in the server object's shape list
+		};
+		Object *owner = nullptr; // who registered the owner; never dereferenced here
+		Transform2D transform; // local transform of every shape of the owner
+		Vector<Shape> shapes; // in insertion order; server indices increase along it
+		bool disabled = false;
+		bool one_way_collision = false; // bodies only
+		float one_way_collision_margin = 0; // bodies only
+	};
+
+private:
+	bool area; // the server object is an area (else a body); fixed
+	RID rid; // the server body or area; owned, fixed
+	bool pickable = true; // the input_pickable property
+	int total_subshapes = 0; // shapes over all owners == shapes of the server object
+	Map<uint32_t, ShapeData> shapes; // owner id -> owner, walked in ascending id order
+	bool transform_push_disabled = false; // the kinematic body's sync-to-physics mode moves it
+
+	void _update_pickable();
+	void _push_transform();
+	void _set_shape_disabled(int p_index, bool p_disabled);
 
 protected:
+	CollisionObject2D(RID p_rid, bool p_area);
 	void _notification(int p_what);
 	static void _bind_methods();
 
 public:
 	RID get_rid() const { return rid; }
-	void add_shape(const Ref<Shape2D> &p_shape, const Transform2D &p_transform = Transform2D());
+	bool is_area() const { return area; }
+
 	void set_pickable(bool p_enabled);
 	bool is_pickable() const { return pickable; }
+	void set_transform_push_disabled(bool p_disabled) { transform_push_disabled = p_disabled; }
+
+	uint32_t create_shape_owner(Object *p_owner);
+	void remove_shape_owner(uint32_t p_owner);
+	void get_shape_owners(List<uint32_t> *r_owners) const;
+	Array _get_shape_owners() const;
+
+	void shape_owner_set_transform(uint32_t p_owner, const Transform2D &p_transform);
+	Transform2D shape_owner_get_transform(uint32_t p_owner) const;
+	Object *shape_owner_get_owner(uint32_t p_owner) const;
+
+	void shape_owner_set_disabled(uint32_t p_owner, bool p_disabled);
+	bool is_shape_owner_disabled(uint32_t p_owner) const;
+	void shape_owner_set_one_way_collision(uint32_t p_owner, bool p_enable);
+	bool is_shape_owner_one_way_collision_enabled(uint32_t p_owner) const;
+	void shape_owner_set_one_way_collision_margin(uint32_t p_owner, float p_margin);
+	float get_shape_owner_one_way_collision_margin(uint32_t p_owner) const;
+
+	void shape_owner_add_shape(uint32_t p_owner, const Ref<Shape2D> &p_shape);
+	int shape_owner_get_shape_count(uint32_t p_owner) const;
+	Ref<Shape2D> shape_owner_get_shape(uint32_t p_owner, int p_shape) const;
+	int shape_owner_get_shape_index(uint32_t p_owner, int p_shape) const;
+	void shape_owner_remove_shape(uint32_t p_owner, int p_shape);
+	void shape_owner_clear_shapes(uint32_t p_owner);
+	uint32_t shape_find_owner(int p_shape_index) const;
+
+	String get_configuration_warning() const override;
 
 	void _mouse_enter() override;
 	void _mouse_exit() override;
 	void _input_event(Object *p_viewport, const Ref<InputEvent> &p_event, int p_shape) override;
 
-	CollisionObject2D();
 	~CollisionObject2D() override;
+};
+
+DECLARE_RELOCATABLE(CollisionObject2D::ShapeData::Shape);
+
+// What a shape node (collision shape, collision polygon) keeps of its shape
+// owner on a collision object parent, with the settings it passes to it.
+// The node fills the owner with its shapes itself.
+struct ShapeOwnerLink {
+	CollisionObject2D *parent = nullptr; // set between parented and unparented, when the parent collides
+	uint32_t owner_id = 0; // our owner on parent; meaningful only while parent is set
+	bool disabled = false;
+	bool one_way_collision = false;
+	float one_way_collision_margin = 1.0;
+
+	// The shape node's notifications: parented creates the owner when the
+	// new parent collides, p_fill puts the node's shapes in, and the owner
+	// update follows (again on entering the tree); a local transform change
+	// sends the transform alone; unparented removes the owner with its
+	// shapes. Nothing is drawn: collision shapes are drawn only as a
+	// debugging aid, which this run-time never turns on.
+	void notification(Node2D *p_node, int p_what, void (*p_fill)(Node2D *));
+	// Transform, disabled flag, one-way flag and margin, in this order.
+	void update(const Node2D *p_node);
+	void set_disabled(bool p_disabled);
+	void set_one_way_collision(bool p_enable);
+	void set_one_way_collision_margin(float p_margin);
 };
 
 #endif // QV_COLLISION_OBJECT_2D_H

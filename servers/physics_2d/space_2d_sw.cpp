@@ -345,7 +345,10 @@ static void _rest_cbk_result(const Vector2 &p_point_A, const Vector2 &p_point_B,
 		if (len > rd->valid_depth) {
 			return;
 		}
-		if (rd->valid_dir.dot(contact_rel / len) < 0.7071) {
+		// The contact must push the body against the one-way direction: a
+		// body falling onto a platform is held, one rising through it is not
+		// (the same test as the contact collector's).
+		if (rd->valid_dir.dot(-contact_rel / len) < 0.7071) {
 			return;
 		}
 	}

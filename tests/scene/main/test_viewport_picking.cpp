@@ -2,43 +2,32 @@
 // objects on the viewport's canvas and on a canvas layer, pointer events
 // through the tree's input entry and physics frames driven by hand.
 
-#include "scene/2d/collision_object_2d.h"
+#include "scene/2d/area_2d.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/world_2d.h"
 #include "scene/resources/primitive_shapes_2d.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
-#include "tests/scene/scene_fixture.h"
+#include "tests/scene/2d/physics_2d_fixture.h"
 #include "tests/support/input_event_builders.h"
 
 namespace QV_TEST_UNIT {
 
 namespace {
 
-class PickingTest : public SceneFixture {
+class PickingTest : public Physics2DFixture {
 protected:
-	Physics2DServer *physics = nullptr;
-
 	void SetUp() override {
-		SceneFixture::SetUp();
-		physics = memnew(Physics2DServerSW);
-		physics->init();
-		// The root's world was made before the server: a fresh one has a space.
-		root()->set_world_2d(Ref<World2D>(memnew(World2D)));
+		Physics2DFixture::SetUp();
 		root()->set_physics_object_picking(true);
-	}
-	void TearDown() override {
-		SceneFixture::TearDown();
-		physics->finish();
-		memdelete(physics);
 	}
 	// A pickable 20x20 box centred on p_pos, logging what it receives.
 	CollisionObject2D *box(Node *p_parent, const String &p_name, const Vector2 &p_pos) {
-		CollisionObject2D *o = memnew(CollisionObject2D);
+		CollisionObject2D *o = memnew(Area2D);
 		o->set_name(p_name);
 		Ref<RectangleShape2D> shape;
 		shape.instance();
 		shape->set_extents(Vector2(10, 10));
-		o->add_shape(shape);
+		o->shape_owner_add_shape(o->create_shape_owner(o), shape);
 		o->set_position(p_pos);
 		p_parent->add_child(o);
 		LogNode *sink = sink_node();

@@ -1,0 +1,480 @@
+#include "scene/2d/area_2d.h"
+
+#include "core/object/class_db.h"
+#include "scene/scene_string_names.h"
+#include "servers/audio_server.h"
+#include "servers/physics_2d_server.h"
+
+static Physics2DServer *_area2d_ps() {
+	return Physics2DServer::get_singleton();
+}
+
+struct Area2D::OverlapKind {
+	StringName entered, exited, shape_entered, shape_exited;
+	StringName enter_tree_method, exit_tree_method;
+};
+
+static const Area2D::OverlapKind &_area2d_body_kind() {
+	static const Area2D::OverlapKind kind = { "body_entered", "body_exited", "body_shape_entered", "body_shape_exited", "_body_enter_tree", "_body_exit_tree" };
+	return kind;
+}
+
+static const Area2D::OverlapKind &_area2d_area_kind() {
+	static const Area2D::OverlapKind kind = { "area_entered", "area_exited", "area_shape_entered", "area_shape_exited", "_area_enter_tree", "_area_exit_tree" };
+	return kind;
+}
+
+static void _area2d_emit_shape(Object *p_emitter, const StringName &p_signal, ObjectID p_id, Object *p_other, int p_other_shape, int p_self_shape) {
+	const Variant id = int64_t(p_id);
+	const Variant other = p_other;
+	const Variant other_shape = p_other_shape;
+	const Variant self_shape = p_self_shape;
+	const Variant *args[4] = { &id, &other, &other_shape, &self_shape };
+	p_emitter->emit_signal(p_signal, args, 4);
+}
+
+Area2D::Area2D() :
+		CollisionObject2D(_area2d_ps()->area_create(), true) {
+	// A fresh server area differs from the node's defaults only in these.
+	set_gravity(98);
+	set_gravity_vector(Vector2(0, 1));
+	set_monitoring(true);
+	set_monitorable(true);
+}
+
+Area2D::~Area2D() {
+}
+
+void Area2D::set_space_override_mode(SpaceOverride p_mode) {
+	space_override = p_mode;
+	_area2d_ps()->area_set_space_override_mode(get_rid(), Physics2DServer::AreaSpaceOverrideMode(p_mode));
+}
+
+void Area2D::set_gravity_is_point(bool p_enabled) {
+	gravity_is_point = p_enabled;
+	_area2d_ps()->area_set_param(get_rid(), Physics2DServer::AREA_PARAM_GRAVITY_IS_POINT, p_enabled);
+}
+
+void Area2D::set_gravity_distance_scale(real_t p_scale) {
+	gravity_distance_scale = p_scale;
+	_area2d_ps()->area_set_param(get_rid(), Physics2DServer::AREA_PARAM_GRAVITY_DISTANCE_SCALE, p_scale);
+}
+
+void Area2D::set_gravity_vector(const Vector2 &p_vec) {
+	gravity_vec = p_vec;
+	_area2d_ps()->area_set_param(get_rid(), Physics2DServer::AREA_PARAM_GRAVITY_VECTOR, p_vec);
+}
+
+void Area2D::set_gravity(real_t p_gravity) {
+	gravity = p_gravity;
+	_area2d_ps()->area_set_param(get_rid(), Physics2DServer::AREA_PARAM_GRAVITY, p_gravity);
+}
+
+void Area2D::set_linear_damp(real_t p_linear_damp) {
+	linear_damp = p_linear_damp;
+	_area2d_ps()->area_set_param(get_rid(), Physics2DServer::AREA_PARAM_LINEAR_DAMP, p_linear_damp);
+}
+
+void Area2D::set_angular_damp(real_t p_angular_damp) {
+	angular_damp = p_angular_damp;
+	_area2d_ps()->area_set_param(get_rid(), Physics2DServer::AREA_PARAM_ANGULAR_DAMP, p_angular_damp);
+}
+
+void Area2D::set_priority(real_t p_priority) {
+	priority = int(p_priority);
+	_area2d_ps()->area_set_param(get_rid(), Physics2DServer::AREA_PARAM_PRIORITY, p_priority);
+}
+
+void Area2D::set_collision_mask(uint32_t p_mask) {
+	collision_mask = p_mask;
+	_area2d_ps()->area_set_collision_mask(get_rid(), p_mask);
+}
+
+void Area2D::set_collision_layer(uint32_t p_layer) {
+	collision_layer = p_layer;
+	_area2d_ps()->area_set_collision_layer(get_rid(), p_layer);
+}
+
+// Bit indices past 31 would shift out of the word: refused with a report.
+void Area2D::set_collision_mask_bit(int p_bit, bool p_value) {
+	ERR_FAIL_INDEX(p_bit, 32);
+	set_collision_mask(p_value ? (collision_mask | (1u << p_bit)) : (collision_mask & ~(1u << p_bit)));
+}
+
+bool Area2D::get_collision_mask_bit(int p_bit) const {
+	ERR_FAIL_INDEX_V(p_bit, 32, false);
+	return collision_mask & (1u << p_bit);
+}
+
+void Area2D::set_collision_layer_bit(int p_bit, bool p_value) {
+	ERR_FAIL_INDEX(p_bit, 32);
+	set_collision_layer(p_value ? (collision_layer | (1u << p_bit)) : (collision_layer & ~(1u << p_bit)));
+}
+
+bool Area2D::get_collision_layer_bit(int p_bit) const {
+	ERR_FAIL_INDEX_V(p_bit, 32, false);
+	return collision_layer & (1u << p_bit);
+}
+
+void Area2D::set_monitoring(bool p_enable) {
+	if (p_enable == monitoring) {
+		return;
+	}
+	ERR_FAIL_COND(locked);
+	monitoring = p_enable;
+	if (monitoring) {
+		_area2d_ps()->area_set_monitor_callback(get_rid(), this, "_body_inout");
+		_area2d_ps()->area_set_area_monitor_callback(get_rid(), this, "_area_inout");
+	} else {
+		_area2d_ps()->area_set_monitor_callback(get_rid(), nullptr, StringName());
+		_area2d_ps()->area_set_area_monitor_callback(get_rid(), nullptr, StringName());
+		_clear_monitoring();
+	}
+}
+
+void Area2D::set_monitorable(bool p_enable) {
+	ERR_FAIL_COND(locked || (is_inside_tree() && Physics2DServer::get_singleton()->is_flushing_queries()));
+	if (p_enable == monitorable) {
+		return;
+	}
+	monitorable = p_enable;
+	_area2d_ps()->area_set_monitorable(get_rid(), monitorable);
+}
+
+void Area2D::_body_inout(int p_status, const RID &p_body, ObjectID p_instance, int p_body_shape, int p_area_shape) {
+	_inout(_area2d_body_kind(), overlap_bodies, p_status, p_instance, p_body_shape, p_area_shape);
+}
+
+void Area2D::_area_inout(int p_status, const RID &p_area, ObjectID p_instance, int p_area_shape, int p_self_shape) {
+	_inout(_area2d_area_kind(), overlap_areas, p_status, p_instance, p_area_shape, p_self_shape);
+}
+
+// A handler may free this area, or free or move the other node: after each
+// signal the area checks that it still exists and looks the other object
+// up again.
+void Area2D::_inout(const OverlapKind &p_kind, Map<ObjectID, OverlapState> &r_map, int p_status, ObjectID p_id, int p_other_shape, int p_self_shape) {
+	const bool added = p_status == Physics2DServer::AREA_BODY_ADDED;
+	Map<ObjectID, OverlapState>::Element *E = r_map.find(p_id);
+	if (!added && !E) {
+		return;
+	}
+	const ObjectID self = get_instance_id();
+	Object *obj = ObjectDB::get_instance(p_id);
+	Node *node = Object::cast_to<Node>(obj);
+	const ShapePair pair = { p_other_shape, p_self_shape };
+	locked = true;
+	if (added) {
+		if (!E) {
+			E = r_map.insert(p_id, OverlapState());
+			E->value().in_tree = node && node->is_inside_tree();
+			if (node) {
+				node->connect(SceneStringNames::get_singleton()->tree_entered, this, p_kind.enter_tree_method, varray(int64_t(p_id)));
+				node->connect(SceneStringNames::get_singleton()->tree_exiting, this, p_kind.exit_tree_method, varray(int64_t(p_id)));
+				if (E->value().in_tree) {
+					emit_signal(p_kind.entered, node);
+					if (!ObjectDB::get_instance(self)) {
+						return;
+					}
+					obj = ObjectDB::get_instance(p_id);
+					node = Object::cast_to<Node>(obj);
+				}
+			}
+		}
+		E->value().overlap_count++;
+		if (node) {
+			E->value().shape_pairs.insert(pair);
+		}
+		if (!node || E->value().in_tree) {
+			_area2d_emit_shape(this, p_kind.shape_entered, p_id, node, p_other_shape, p_self_shape);
+		}
+	} else {
+		E->value().overlap_count--;
+		if (node) {
+			E->value().shape_pairs.erase(pair);
+		}
+		const bool in_tree = E->value().in_tree;
+		if (E->value().overlap_count == 0) {
+			r_map.erase(E);
+			if (node) {
+				node->disconnect(SceneStringNames::get_singleton()->tree_entered, this, p_kind.enter_tree_method);
+				node->disconnect(SceneStringNames::get_singleton()->tree_exiting, this, p_kind.exit_tree_method);
+				if (in_tree) {
+					emit_signal(p_kind.exited, obj);
+					if (!ObjectDB::get_instance(self)) {
+						return;
+					}
+					obj = ObjectDB::get_instance(p_id);
+				}
+			}
+		}
+		if (!node || in_tree) {
+			_area2d_emit_shape(this, p_kind.shape_exited, p_id, obj, p_other_shape, p_self_shape);
+		}
+	}
+	if (ObjectDB::get_instance(self)) {
+		_unlock();
+	}
+}
+
+void Area2D::_body_enter_tree(ObjectID p_id) {
+	_tree_change(_area2d_body_kind(), overlap_bodies, p_id, true);
+}
+
+void Area2D::_body_exit_tree(ObjectID p_id) {
+	_tree_change(_area2d_body_kind(), overlap_bodies, p_id, false);
+}
+
+void Area2D::_area_enter_tree(ObjectID p_id) {
+	_tree_change(_area2d_area_kind(), overlap_areas, p_id, true);
+}
+
+void Area2D::_area_exit_tree(ObjectID p_id) {
+	_tree_change(_area2d_area_kind(), overlap_areas, p_id, false);
+}
+
+void Area2D::_tree_change(const OverlapKind &p_kind, Map<ObjectID, OverlapState> &r_map, ObjectID p_id, bool p_entering) {
+	Node *node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
+	ERR_FAIL_COND(!node);
+	// Read through get(), as the reports name the entry.
+	struct Entry {
+		OverlapState *state;
+		OverlapState &get() const { return *state; }
+	};
+	Map<ObjectID, OverlapState>::Element *found = r_map.find(p_id);
+	const Entry entry = { found ? &found->value() : nullptr };
+	const Entry *E = found ? &entry : nullptr;
+	ERR_FAIL_COND(!E);
+	if (p_entering) {
+		ERR_FAIL_COND(E->get().in_tree);
+	} else {
+		ERR_FAIL_COND(!E->get().in_tree);
+	}
+	const bool was_locked = locked;
+	locked = true;
+	E->get().in_tree = p_entering;
+	// The pairs are copied: a handler may end the overlap.
+	const VSet<ShapePair> pairs = E->get().shape_pairs;
+	const ObjectID self = get_instance_id();
+	emit_signal(p_entering ? p_kind.entered : p_kind.exited, node);
+	const StringName &shape_signal = p_entering ? p_kind.shape_entered : p_kind.shape_exited;
+	for (int i = 0; i < pairs.size(); i++) {
+		if (!ObjectDB::get_instance(self)) {
+			return;
+		}
+		_area2d_emit_shape(this, shape_signal, p_id, Object::cast_to<Node>(ObjectDB::get_instance(p_id)), pairs[i].other_shape, pairs[i].self_shape);
+	}
+	if (!ObjectDB::get_instance(self)) {
+		return;
+	}
+	if (was_locked) {
+		locked = true;
+	} else {
+		_unlock();
+	}
+}
+
+void Area2D::_unlock() {
+	locked = false;
+	// The area left the tree from one of its own handlers: the clearing
+	// it refused then runs now, or a later entry would count every
+	// overlap twice.
+	if (clear_when_unlocked) {
+		clear_when_unlocked = false;
+		_clear_monitoring();
+	}
+}
+
+// Returns false when a handler freed the area.
+bool Area2D::_clear_side(const OverlapKind &p_kind, Map<ObjectID, OverlapState> &r_map) {
+	const Map<ObjectID, OverlapState> copy = r_map;
+	r_map.clear();
+	const ObjectID self = get_instance_id();
+	for (const Map<ObjectID, OverlapState>::Element *E = copy.front(); E; E = E->next()) {
+		Node *node = Object::cast_to<Node>(ObjectDB::get_instance(E->key()));
+		if (!node) {
+			continue;
+		}
+		if (node->is_connected(SceneStringNames::get_singleton()->tree_entered, this, p_kind.enter_tree_method)) {
+			node->disconnect(SceneStringNames::get_singleton()->tree_entered, this, p_kind.enter_tree_method);
+			node->disconnect(SceneStringNames::get_singleton()->tree_exiting, this, p_kind.exit_tree_method);
+		}
+		if (!E->value().in_tree) {
+			continue;
+		}
+		const VSet<ShapePair> &pairs = E->value().shape_pairs;
+		for (int i = 0; i < pairs.size(); i++) {
+			_area2d_emit_shape(this, p_kind.shape_exited, E->key(), Object::cast_to<Node>(ObjectDB::get_instance(E->key())), pairs[i].other_shape, pairs[i].self_shape);
+			if (!ObjectDB::get_instance(self)) {
+				return false;
+			}
+		}
+		emit_signal(p_kind.exited, ObjectDB::get_instance(E->key()));
+		if (!ObjectDB::get_instance(self)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+void Area2D::_clear_monitoring() {
+	ERR_FAIL_COND(locked);
+	if (_clear_side(_area2d_body_kind(), overlap_bodies)) {
+		_clear_side(_area2d_area_kind(), overlap_areas);
+	}
+}
+
+void Area2D::_notification(int p_what) {
+	if (p_what == NOTIFICATION_EXIT_TREE) {
+		if (locked) {
+			clear_when_unlocked = true;
+		}
+		_clear_monitoring();
+	}
+}
+
+Array Area2D::_get_overlapping(const Map<ObjectID, OverlapState> &p_map) const {
+	Array ret;
+	for (const Map<ObjectID, OverlapState>::Element *E = p_map.front(); E; E = E->next()) {
+		Object *obj = ObjectDB::get_instance(E->key());
+		if (obj) {
+			ret.push_back(obj);
+		}
+	}
+	return ret;
+}
+
+Array Area2D::get_overlapping_bodies() const {
+	ERR_FAIL_COND_V(!monitoring, Array());
+	return _get_overlapping(overlap_bodies);
+}
+
+Array Area2D::get_overlapping_areas() const {
+	ERR_FAIL_COND_V(!monitoring, Array());
+	return _get_overlapping(overlap_areas);
+}
+
+bool Area2D::overlaps_body(Node *p_body) const {
+	ERR_FAIL_NULL_V(p_body, false);
+	const Map<ObjectID, OverlapState>::Element *E = overlap_bodies.find(p_body->get_instance_id());
+	return E && E->value().in_tree;
+}
+
+bool Area2D::overlaps_area(Node *p_area) const {
+	ERR_FAIL_NULL_V(p_area, false);
+	const Map<ObjectID, OverlapState>::Element *E = overlap_areas.find(p_area->get_instance_id());
+	return E && E->value().in_tree;
+}
+
+void Area2D::set_audio_bus_override(bool p_override) {
+	audio_bus_override = p_override;
+}
+
+void Area2D::set_audio_bus_name(const StringName &p_audio_bus) {
+	audio_bus = p_audio_bus;
+}
+
+// A name set before its bus exists is reported once the bus is there.
+StringName Area2D::get_audio_bus_name() const {
+	for (int i = 0; i < AudioServer::get_singleton()->get_bus_count(); i++) {
+		if (AudioServer::get_singleton()->get_bus_name(i) == String(audio_bus)) {
+			return audio_bus;
+		}
+	}
+	return "Master";
+}
+
+void Area2D::_validate_property(PropertyInfo &p_property) const {
+	if (p_property.name != "audio_bus_name") {
+		return;
+	}
+	String options;
+	for (int i = 0; i < AudioServer::get_singleton()->get_bus_count(); i++) {
+		if (i > 0) {
+			options += ",";
+		}
+		options += AudioServer::get_singleton()->get_bus_name(i);
+	}
+	p_property.hint_string = options;
+}
+
+void Area2D::_bind_methods() {
+	ClassDB::bind_method("_body_enter_tree", &Area2D::_body_enter_tree);
+	ClassDB::bind_method("_body_exit_tree", &Area2D::_body_exit_tree);
+	ClassDB::bind_method("_area_enter_tree", &Area2D::_area_enter_tree);
+	ClassDB::bind_method("_area_exit_tree", &Area2D::_area_exit_tree);
+	ClassDB::bind_method("set_space_override_mode", &Area2D::set_space_override_mode);
+	ClassDB::bind_method("get_space_override_mode", &Area2D::get_space_override_mode);
+	ClassDB::bind_method("set_gravity_is_point", &Area2D::set_gravity_is_point);
+	ClassDB::bind_method("is_gravity_a_point", &Area2D::is_gravity_a_point);
+	ClassDB::bind_method("set_gravity_distance_scale", &Area2D::set_gravity_distance_scale);
+	ClassDB::bind_method("get_gravity_distance_scale", &Area2D::get_gravity_distance_scale);
+	ClassDB::bind_method("set_gravity_vector", &Area2D::set_gravity_vector);
+	ClassDB::bind_method("get_gravity_vector", &Area2D::get_gravity_vector);
+	ClassDB::bind_method("set_gravity", &Area2D::set_gravity);
+	ClassDB::bind_method("get_gravity", &Area2D::get_gravity);
+	ClassDB::bind_method("set_linear_damp", &Area2D::set_linear_damp);
+	ClassDB::bind_method("get_linear_damp", &Area2D::get_linear_damp);
+	ClassDB::bind_method("set_angular_damp", &Area2D::set_angular_damp);
+	ClassDB::bind_method("get_angular_damp", &Area2D::get_angular_damp);
+	ClassDB::bind_method("set_priority", &Area2D::set_priority);
+	ClassDB::bind_method("get_priority", &Area2D::get_priority);
+	ClassDB::bind_method("set_collision_mask", &Area2D::set_collision_mask);
+	ClassDB::bind_method("get_collision_mask", &Area2D::get_collision_mask);
+	ClassDB::bind_method("set_collision_layer", &Area2D::set_collision_layer);
+	ClassDB::bind_method("get_collision_layer", &Area2D::get_collision_layer);
+	ClassDB::bind_method("set_collision_mask_bit", &Area2D::set_collision_mask_bit);
+	ClassDB::bind_method("get_collision_mask_bit", &Area2D::get_collision_mask_bit);
+	ClassDB::bind_method("set_collision_layer_bit", &Area2D::set_collision_layer_bit);
+	ClassDB::bind_method("get_collision_layer_bit", &Area2D::get_collision_layer_bit);
+	ClassDB::bind_method("set_monitoring", &Area2D::set_monitoring);
+	ClassDB::bind_method("is_monitoring", &Area2D::is_monitoring);
+	ClassDB::bind_method("set_monitorable", &Area2D::set_monitorable);
+	ClassDB::bind_method("is_monitorable", &Area2D::is_monitorable);
+	ClassDB::bind_method("get_overlapping_bodies", &Area2D::get_overlapping_bodies);
+	ClassDB::bind_method("get_overlapping_areas", &Area2D::get_overlapping_areas);
+	ClassDB::bind_method("overlaps_body", &Area2D::overlaps_body);
+	ClassDB::bind_method("overlaps_area", &Area2D::overlaps_area);
+	ClassDB::bind_method("set_audio_bus_name", &Area2D::set_audio_bus_name);
+	ClassDB::bind_method("get_audio_bus_name", &Area2D::get_audio_bus_name);
+	ClassDB::bind_method("set_audio_bus_override", &Area2D::set_audio_bus_override);
+	ClassDB::bind_method("is_overriding_audio_bus", &Area2D::is_overriding_audio_bus);
+	ClassDB::bind_method("_body_inout", &Area2D::_body_inout);
+	ClassDB::bind_method("_area_inout", &Area2D::_area_inout);
+
+	const struct {
+		const char *prefix, *hint;
+	} kinds[] = { { "body", "Node" }, { "area", "Area2D" } };
+	for (const auto &k : kinds) {
+		const String p = k.prefix;
+		const String self_shape = p == "body" ? "area_shape" : "self_shape";
+		for (const char *what : { "_shape_entered", "_shape_exited" }) {
+			ADD_SIGNAL(MethodInfo(p + what, PropertyInfo(Variant::INT, p + "_id"), PropertyInfo(Variant::OBJECT, p, PROPERTY_HINT_RESOURCE_TYPE, k.hint), PropertyInfo(Variant::INT, p + "_shape"), PropertyInfo(Variant::INT, self_shape)));
+		}
+		for (const char *what : { "_entered", "_exited" }) {
+			ADD_SIGNAL(MethodInfo(p + what, PropertyInfo(Variant::OBJECT, p, PROPERTY_HINT_RESOURCE_TYPE, k.hint)));
+		}
+	}
+
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "space_override", PROPERTY_HINT_ENUM, "Disabled,Combine,Combine-Replace,Replace,Replace-Combine"), "set_space_override_mode", "get_space_override_mode");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "gravity_point"), "set_gravity_is_point", "is_gravity_a_point");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "gravity_distance_scale", PROPERTY_HINT_EXP_RANGE, "0,1024,0.001,or_greater"), "set_gravity_distance_scale", "get_gravity_distance_scale");
+	ADD_PROPERTY(PropertyInfo(Variant::VECTOR2, "gravity_vec"), "set_gravity_vector", "get_gravity_vector");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "gravity", PROPERTY_HINT_RANGE, "-1024,1024,0.001"), "set_gravity", "get_gravity");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "linear_damp", PROPERTY_HINT_RANGE, "0,100,0.001,or_greater"), "set_linear_damp", "get_linear_damp");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "angular_damp", PROPERTY_HINT_RANGE, "0,100,0.001,or_greater"), "set_angular_damp", "get_angular_damp");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "priority", PROPERTY_HINT_RANGE, "0,128,1"), "set_priority", "get_priority");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "monitoring"), "set_monitoring", "is_monitoring");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "monitorable"), "set_monitorable", "is_monitorable");
+	ADD_GROUP("Collision", "collision_");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "collision_layer", PROPERTY_HINT_LAYERS_2D_PHYSICS), "set_collision_layer", "get_collision_layer");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "collision_mask", PROPERTY_HINT_LAYERS_2D_PHYSICS), "set_collision_mask", "get_collision_mask");
+	ADD_GROUP("Audio Bus", "audio_bus_");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "audio_bus_override"), "set_audio_bus_override", "is_overriding_audio_bus");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "audio_bus_name", PROPERTY_HINT_ENUM, ""), "set_audio_bus_name", "get_audio_bus_name");
+
+	BIND_CONSTANT(SPACE_OVERRIDE_DISABLED);
+	BIND_CONSTANT(SPACE_OVERRIDE_COMBINE);
+	BIND_CONSTANT(SPACE_OVERRIDE_COMBINE_REPLACE);
+	BIND_CONSTANT(SPACE_OVERRIDE_REPLACE);
+	BIND_CONSTANT(SPACE_OVERRIDE_REPLACE_COMBINE);
+}

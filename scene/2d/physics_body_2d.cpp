@@ -1,0 +1,240 @@
+#include "scene/2d/physics_body_2d.h"
+
+#include "core/object/class_db.h"
+#include "scene/resources/physics_material.h"
+
+static Physics2DServer *_pb2d_ps() {
+	return Physics2DServer::get_singleton();
+}
+
+// Bit indices past 31 would shift out of the word (undefined behaviour):
+// they are refused with an index report.
+static uint32_t _pb2d_with_bit(uint32_t p_bits, int p_bit, bool p_value) {
+	return p_value ? (p_bits | (1u << p_bit)) : (p_bits & ~(1u << p_bit));
+}
+
+PhysicsBody2D::PhysicsBody2D(Physics2DServer::BodyMode p_mode) :
+		CollisionObject2D(_pb2d_ps()->body_create(), false) {
+	_pb2d_ps()->body_set_mode(get_rid(), p_mode);
+	set_pickable(false);
+}
+
+void PhysicsBody2D::set_collision_layer(uint32_t p_layer) {
+	collision_layer = p_layer;
+	_pb2d_ps()->body_set_collision_layer(get_rid(), p_layer);
+}
+
+void PhysicsBody2D::set_collision_mask(uint32_t p_mask) {
+	collision_mask = p_mask;
+	_pb2d_ps()->body_set_collision_mask(get_rid(), p_mask);
+}
+
+void PhysicsBody2D::set_collision_layer_bit(int p_bit, bool p_value) {
+	ERR_FAIL_INDEX(p_bit, 32);
+	set_collision_layer(_pb2d_with_bit(collision_layer, p_bit, p_value));
+}
+
+bool PhysicsBody2D::get_collision_layer_bit(int p_bit) const {
+	ERR_FAIL_INDEX_V(p_bit, 32, false);
+	return collision_layer & (1u << p_bit);
+}
+
+void PhysicsBody2D::set_collision_mask_bit(int p_bit, bool p_value) {
+	ERR_FAIL_INDEX(p_bit, 32);
+	set_collision_mask(_pb2d_with_bit(collision_mask, p_bit, p_value));
+}
+
+bool PhysicsBody2D::get_collision_mask_bit(int p_bit) const {
+	ERR_FAIL_INDEX_V(p_bit, 32, false);
+	return collision_mask & (1u << p_bit);
+}
+
+void PhysicsBody2D::_set_layers(uint32_t p_mask) {
+	set_collision_layer(p_mask);
+	set_collision_mask(p_mask);
+}
+
+Array PhysicsBody2D::get_collision_exceptions() {
+	List<RID> exceptions;
+	_pb2d_ps()->body_get_collision_exceptions(get_rid(), &exceptions);
+	Array ret;
+	for (List<RID>::Element *E = exceptions.front(); E; E = E->next()) {
+		const ObjectID id = _pb2d_ps()->body_get_object_instance_id(E->get());
+		// One entry per exception: a freed body reads as null.
+		ret.push_back(Object::cast_to<PhysicsBody2D>(ObjectDB::get_instance(id)));
+	}
+	return ret;
+}
+
+void PhysicsBody2D::add_collision_exception_with(Node *p_node) {
+	ERR_FAIL_NULL(p_node);
+	PhysicsBody2D *physics_body = Object::cast_to<PhysicsBody2D>(p_node);
+	ERR_FAIL_COND(!physics_body);
+	_pb2d_ps()->body_add_collision_exception(get_rid(), physics_body->get_rid());
+}
+
+void PhysicsBody2D::remove_collision_exception_with(Node *p_node) {
+	ERR_FAIL_NULL(p_node);
+	PhysicsBody2D *physics_body = Object::cast_to<PhysicsBody2D>(p_node);
+	ERR_FAIL_COND(!physics_body);
+	_pb2d_ps()->body_remove_collision_exception(get_rid(), physics_body->get_rid());
+}
+
+void PhysicsBody2D::_bind_methods() {
+	ClassDB::bind_method("set_collision_layer", &PhysicsBody2D::set_collision_layer);
+	ClassDB::bind_method("get_collision_layer", &PhysicsBody2D::get_collision_layer);
+	ClassDB::bind_method("set_collision_mask", &PhysicsBody2D::set_collision_mask);
+	ClassDB::bind_method("get_collision_mask", &PhysicsBody2D::get_collision_mask);
+	ClassDB::bind_method("set_collision_mask_bit", &PhysicsBody2D::set_collision_mask_bit);
+	ClassDB::bind_method("get_collision_mask_bit", &PhysicsBody2D::get_collision_mask_bit);
+	ClassDB::bind_method("set_collision_layer_bit", &PhysicsBody2D::set_collision_layer_bit);
+	ClassDB::bind_method("get_collision_layer_bit", &PhysicsBody2D::get_collision_layer_bit);
+	ClassDB::bind_method("_set_layers", &PhysicsBody2D::_set_layers);
+	ClassDB::bind_method("_get_layers", &PhysicsBody2D::_get_layers);
+	ClassDB::bind_method("get_collision_exceptions", &PhysicsBody2D::get_collision_exceptions);
+	ClassDB::bind_method("add_collision_exception_with", &PhysicsBody2D::add_collision_exception_with);
+	ClassDB::bind_method("remove_collision_exception_with", &PhysicsBody2D::remove_collision_exception_with);
+
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "layers", PROPERTY_HINT_LAYERS_2D_PHYSICS, "", 0), "_set_layers", "_get_layers");
+	ADD_GROUP("Collision", "collision_");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "collision_layer", PROPERTY_HINT_LAYERS_2D_PHYSICS), "set_collision_layer", "get_collision_layer");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "collision_mask", PROPERTY_HINT_LAYERS_2D_PHYSICS), "set_collision_mask", "get_collision_mask");
+}
+
+// The deprecated friction and bounce accessors warn once per process and
+// accessor, naming it.
+static void _pb2d_deprecated(bool &r_warned, const char *p_function, const char *p_message) {
+	if (!r_warned) {
+		_err_print_error(p_function, __FILE__, __LINE__, "This method has been deprecated and will be removed in the future.", p_message, ERROR_TYPE_WARNING);
+		r_warned = true;
+	}
+}
+
+// The rough and absorbent flags reach the server as negative values;
+// bounce goes before friction.
+static void _pb2d_send_material(RID p_body, const PhysicsMaterial *p_material) {
+	Physics2DServer *ps = _pb2d_ps();
+	ps->body_set_param(p_body, Physics2DServer::BODY_PARAM_BOUNCE, p_material ? p_material->computed_bounce() : 0.0);
+	ps->body_set_param(p_body, Physics2DServer::BODY_PARAM_FRICTION, p_material ? p_material->computed_friction() : 1.0);
+}
+
+void PhysicsBody2D::_send_material(const Ref<PhysicsMaterial> &p_held) {
+	_pb2d_send_material(get_rid(), p_held.ptr());
+}
+
+void PhysicsBody2D::_set_material_override(Ref<PhysicsMaterial> &r_held, const Ref<PhysicsMaterial> &p_material) {
+	static const StringName changed = "changed";
+	static const StringName method = "_reload_physics_characteristics";
+	if (r_held.is_valid() && r_held->is_connected(changed, this, method)) {
+		r_held->disconnect(changed, this, method);
+	}
+	r_held = p_material;
+	if (r_held.is_valid()) {
+		r_held->connect(changed, this, method);
+	}
+	_pb2d_send_material(get_rid(), r_held.ptr());
+}
+
+void PhysicsBody2D::_deprecated_set_friction(Ref<PhysicsMaterial> &r_held, real_t p_friction, bool &r_warned, const char *p_function) {
+	if (p_friction == 1.0 && r_held.is_null()) {
+		return;
+	}
+	_pb2d_deprecated(r_warned, p_function, "The method set_friction has been deprecated and will be removed in the future, use physics material instead.");
+	ERR_FAIL_COND(p_friction < 0 || p_friction > 1);
+	if (r_held.is_null()) {
+		Ref<PhysicsMaterial> material;
+		material.instance();
+		_set_material_override(r_held, material);
+	}
+	r_held->set_friction(p_friction);
+}
+
+void PhysicsBody2D::_deprecated_set_bounce(Ref<PhysicsMaterial> &r_held, real_t p_bounce, bool &r_warned, const char *p_function) {
+	if (p_bounce == 0.0 && r_held.is_null()) {
+		return;
+	}
+	_pb2d_deprecated(r_warned, p_function, "The method set_bounce has been deprecated and will be removed in the future, use physics material instead.");
+	ERR_FAIL_COND(p_bounce < 0 || p_bounce > 1);
+	if (r_held.is_null()) {
+		Ref<PhysicsMaterial> material;
+		material.instance();
+		_set_material_override(r_held, material);
+	}
+	r_held->set_bounce(p_bounce);
+}
+
+real_t PhysicsBody2D::_deprecated_get_friction(const Ref<PhysicsMaterial> &p_held, bool &r_warned, const char *p_function) {
+	_pb2d_deprecated(r_warned, p_function, "The method get_friction has been deprecated and will be removed in the future, use physics material instead.");
+	return p_held.is_null() ? 1 : p_held->get_friction();
+}
+
+real_t PhysicsBody2D::_deprecated_get_bounce(const Ref<PhysicsMaterial> &p_held, bool &r_warned, const char *p_function) {
+	_pb2d_deprecated(r_warned, p_function, "The method get_bounce has been deprecated and will be removed in the future, use physics material instead.");
+	return p_held.is_null() ? 0 : p_held->get_bounce();
+}
+
+static bool static_set_friction_warned = false;
+static bool static_get_friction_warned = false;
+static bool static_set_bounce_warned = false;
+static bool static_get_bounce_warned = false;
+
+StaticBody2D::StaticBody2D() :
+		PhysicsBody2D(Physics2DServer::BODY_MODE_STATIC) {
+}
+
+StaticBody2D::~StaticBody2D() {
+}
+
+void StaticBody2D::set_constant_linear_velocity(const Vector2 &p_vel) {
+	constant_linear_velocity = p_vel;
+	_pb2d_ps()->body_set_state(get_rid(), Physics2DServer::BODY_STATE_LINEAR_VELOCITY, p_vel);
+}
+
+void StaticBody2D::set_constant_angular_velocity(real_t p_vel) {
+	constant_angular_velocity = p_vel;
+	_pb2d_ps()->body_set_state(get_rid(), Physics2DServer::BODY_STATE_ANGULAR_VELOCITY, p_vel);
+}
+
+void StaticBody2D::set_friction(real_t p_friction) {
+	_deprecated_set_friction(physics_material_override, p_friction, static_set_friction_warned, FUNCTION_STR);
+}
+
+real_t StaticBody2D::get_friction() const {
+	return _deprecated_get_friction(physics_material_override, static_get_friction_warned, FUNCTION_STR);
+}
+
+void StaticBody2D::set_bounce(real_t p_bounce) {
+	_deprecated_set_bounce(physics_material_override, p_bounce, static_set_bounce_warned, FUNCTION_STR);
+}
+
+real_t StaticBody2D::get_bounce() const {
+	return _deprecated_get_bounce(physics_material_override, static_get_bounce_warned, FUNCTION_STR);
+}
+
+void StaticBody2D::set_physics_material_override(const Ref<PhysicsMaterial> &p_material) {
+	_set_material_override(physics_material_override, p_material);
+}
+
+void StaticBody2D::_reload_physics_characteristics() {
+	_send_material(physics_material_override);
+}
+
+void StaticBody2D::_bind_methods() {
+	ClassDB::bind_method("set_constant_linear_velocity", &StaticBody2D::set_constant_linear_velocity);
+	ClassDB::bind_method("set_constant_angular_velocity", &StaticBody2D::set_constant_angular_velocity);
+	ClassDB::bind_method("get_constant_linear_velocity", &StaticBody2D::get_constant_linear_velocity);
+	ClassDB::bind_method("get_constant_angular_velocity", &StaticBody2D::get_constant_angular_velocity);
+	ClassDB::bind_method("set_friction", &StaticBody2D::set_friction);
+	ClassDB::bind_method("get_friction", &StaticBody2D::get_friction);
+	ClassDB::bind_method("set_bounce", &StaticBody2D::set_bounce);
+	ClassDB::bind_method("get_bounce", &StaticBody2D::get_bounce);
+	ClassDB::bind_method("set_physics_material_override", &StaticBody2D::set_physics_material_override);
+	ClassDB::bind_method("get_physics_material_override", &StaticBody2D::get_physics_material_override);
+	ClassDB::bind_method("_reload_physics_characteristics", &StaticBody2D::_reload_physics_characteristics);
+
+	ADD_PROPERTY(PropertyInfo(Variant::VECTOR2, "constant_linear_velocity"), "set_constant_linear_velocity", "get_constant_linear_velocity");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "constant_angular_velocity"), "set_constant_angular_velocity", "get_constant_angular_velocity");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "friction", PROPERTY_HINT_RANGE, "0,1,0.01", 0), "set_friction", "get_friction");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "bounce", PROPERTY_HINT_RANGE, "0,1,0.01", 0), "set_bounce", "get_bounce");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "physics_material_override", PROPERTY_HINT_RESOURCE_TYPE, "PhysicsMaterial"), "set_physics_material_override", "get_physics_material_override");
+}

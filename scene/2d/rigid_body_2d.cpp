@@ -1,0 +1,570 @@
+#include "scene/2d/rigid_body_2d.h"
+
+#include "core/config/project_settings.h"
+#include "core/object/class_db.h"
+#include "core/object/script_language.h"
+#include "scene/scene_string_names.h"
+
+static Physics2DServer *_rb2d_ps() {
+	return Physics2DServer::get_singleton();
+}
+
+// The server's numbering of the node's modes.
+static const Physics2DServer::BodyMode _rb2d_server_modes[] = {
+	Physics2DServer::BODY_MODE_RIGID,
+	Physics2DServer::BODY_MODE_STATIC,
+	Physics2DServer::BODY_MODE_CHARACTER,
+	Physics2DServer::BODY_MODE_KINEMATIC,
+};
+
+struct RigidBody2D::ContactMonitor {
+	struct Addition {
+		ObjectID id;
+		int body_shape;
+		int local_shape;
+	};
+	struct Removal {
+		ObjectID id;
+		ShapePair pair;
+	};
+	bool locked = false; // a contact step or tree callback is emitting: no switching off
+	Map<ObjectID, BodyState> body_map; // by the other object's instance id
+	// Scratch of the contact step, kept between steps so that a step
+	// without changes allocates nothing.
+	LocalVector<Addition> additions;
+	LocalVector<Removal> removals;
+};
+
+static bool rigid_set_friction_warned = false;
+static bool rigid_get_friction_warned = false;
+static bool rigid_set_bounce_warned = false;
+static bool rigid_get_bounce_warned = false;
+
+RigidBody2D::RigidBody2D() :
+		PhysicsBody2D(Physics2DServer::BODY_MODE_RIGID) {
+	_rb2d_ps()->body_set_force_integration_callback(get_rid(), this, "_direct_state_changed");
+}
+
+RigidBody2D::~RigidBody2D() {
+	memdelete_notnull(contact_monitor);
+}
+
+void RigidBody2D::set_mode(Mode p_mode) {
+	mode = p_mode;
+	if (p_mode >= MODE_RIGID && p_mode <= MODE_KINEMATIC) {
+		_rb2d_ps()->body_set_mode(get_rid(), _rb2d_server_modes[p_mode]);
+	}
+}
+
+void RigidBody2D::set_mass(real_t p_mass) {
+	ERR_FAIL_COND(p_mass <= 0);
+	mass = p_mass;
+	_rb2d_ps()->body_set_param(get_rid(), Physics2DServer::BODY_PARAM_MASS, mass);
+}
+
+void RigidBody2D::set_inertia(real_t p_inertia) {
+	ERR_FAIL_COND(p_inertia < 0);
+	_rb2d_ps()->body_set_param(get_rid(), Physics2DServer::BODY_PARAM_INERTIA, p_inertia);
+}
+
+real_t RigidBody2D::get_inertia() const {
+	return _rb2d_ps()->body_get_param(get_rid(), Physics2DServer::BODY_PARAM_INERTIA);
+}
+
+// The setting is an int (98 by default), taken in tenths.
+static real_t _rb2d_gravity_tenth() {
+	return real_t(int(GLOBAL_DEF("physics/2d/default_gravity", 98))) / 10;
+}
+
+void RigidBody2D::set_weight(real_t p_weight) {
+	set_mass(p_weight / _rb2d_gravity_tenth());
+}
+
+real_t RigidBody2D::get_weight() const {
+	return mass * _rb2d_gravity_tenth();
+}
+
+void RigidBody2D::set_friction(real_t p_friction) {
+	_deprecated_set_friction(physics_material_override, p_friction, rigid_set_friction_warned, FUNCTION_STR);
+}
+
+real_t RigidBody2D::get_friction() const {
+	return _deprecated_get_friction(physics_material_override, rigid_get_friction_warned, FUNCTION_STR);
+}
+
+void RigidBody2D::set_bounce(real_t p_bounce) {
+	_deprecated_set_bounce(physics_material_override, p_bounce, rigid_set_bounce_warned, FUNCTION_STR);
+}
+
+real_t RigidBody2D::get_bounce() const {
+	return _deprecated_get_bounce(physics_material_override, rigid_get_bounce_warned, FUNCTION_STR);
+}
+
+void RigidBody2D::set_physics_material_override(const Ref<PhysicsMaterial> &p_material) {
+	_set_material_override(physics_material_override, p_material);
+}
+
+void RigidBody2D::_reload_physics_characteristics() {
+	_send_material(physics_material_override);
+}
+
+void RigidBody2D::set_gravity_scale(real_t p_gravity_scale) {
+	gravity_scale = p_gravity_scale;
+	_rb2d_ps()->body_set_param(get_rid(), Physics2DServer::BODY_PARAM_GRAVITY_SCALE, gravity_scale);
+}
+
+void RigidBody2D::set_linear_damp(real_t p_linear_damp) {
+	ERR_FAIL_COND(p_linear_damp < -1);
+	linear_damp = p_linear_damp;
+	_rb2d_ps()->body_set_param(get_rid(), Physics2DServer::BODY_PARAM_LINEAR_DAMP, linear_damp);
+}
+
+void RigidBody2D::set_angular_damp(real_t p_angular_damp) {
+	ERR_FAIL_COND(p_angular_damp < -1);
+	angular_damp = p_angular_damp;
+	_rb2d_ps()->body_set_param(get_rid(), Physics2DServer::BODY_PARAM_ANGULAR_DAMP, angular_damp);
+}
+
+// Inside the callback the velocities go to the direct state, which the
+// next step integrates; outside it to the server, which wakes the body.
+void RigidBody2D::set_linear_velocity(const Vector2 &p_velocity) {
+	linear_velocity = p_velocity;
+	if (state) {
+		state->set_linear_velocity(linear_velocity);
+	} else {
+		_rb2d_ps()->body_set_state(get_rid(), Physics2DServer::BODY_STATE_LINEAR_VELOCITY, linear_velocity);
+	}
+}
+
+void RigidBody2D::set_angular_velocity(real_t p_velocity) {
+	angular_velocity = p_velocity;
+	if (state) {
+		state->set_angular_velocity(angular_velocity);
+	} else {
+		_rb2d_ps()->body_set_state(get_rid(), Physics2DServer::BODY_STATE_ANGULAR_VELOCITY, angular_velocity);
+	}
+}
+
+void RigidBody2D::set_axis_velocity(const Vector2 &p_axis) {
+	Vector2 v = state ? state->get_linear_velocity() : linear_velocity;
+	const Vector2 axis = p_axis.normalized();
+	v -= axis * axis.dot(v);
+	v += p_axis;
+	if (state) {
+		set_linear_velocity(v);
+	} else {
+		_rb2d_ps()->body_set_axis_velocity(get_rid(), p_axis);
+		linear_velocity = v;
+	}
+}
+
+void RigidBody2D::set_max_contacts_reported(int p_amount) {
+	max_contacts_reported = p_amount;
+	_rb2d_ps()->body_set_max_contacts_reported(get_rid(), p_amount);
+}
+
+void RigidBody2D::set_use_custom_integrator(bool p_enable) {
+	if (custom_integrator == p_enable) {
+		return;
+	}
+	custom_integrator = p_enable;
+	_rb2d_ps()->body_set_omit_force_integration(get_rid(), p_enable);
+}
+
+void RigidBody2D::set_continuous_collision_detection_mode(CCDMode p_mode) {
+	ccd_mode = p_mode;
+	_rb2d_ps()->body_set_continuous_collision_detection_mode(get_rid(), Physics2DServer::CCDMode(p_mode));
+}
+
+void RigidBody2D::apply_central_impulse(const Vector2 &p_impulse) {
+	_rb2d_ps()->body_apply_central_impulse(get_rid(), p_impulse);
+}
+
+void RigidBody2D::apply_impulse(const Vector2 &p_offset, const Vector2 &p_impulse) {
+	_rb2d_ps()->body_apply_impulse(get_rid(), p_offset, p_impulse);
+}
+
+void RigidBody2D::apply_torque_impulse(float p_torque) {
+	_rb2d_ps()->body_apply_torque_impulse(get_rid(), p_torque);
+}
+
+void RigidBody2D::set_applied_force(const Vector2 &p_force) {
+	_rb2d_ps()->body_set_applied_force(get_rid(), p_force);
+}
+
+Vector2 RigidBody2D::get_applied_force() const {
+	return _rb2d_ps()->body_get_applied_force(get_rid());
+}
+
+void RigidBody2D::set_applied_torque(float p_torque) {
+	_rb2d_ps()->body_set_applied_torque(get_rid(), p_torque);
+}
+
+float RigidBody2D::get_applied_torque() const {
+	return _rb2d_ps()->body_get_applied_torque(get_rid());
+}
+
+void RigidBody2D::add_central_force(const Vector2 &p_force) {
+	_rb2d_ps()->body_add_central_force(get_rid(), p_force);
+}
+
+void RigidBody2D::add_force(const Vector2 &p_offset, const Vector2 &p_force) {
+	_rb2d_ps()->body_add_force(get_rid(), p_offset, p_force);
+}
+
+void RigidBody2D::add_torque(float p_torque) {
+	_rb2d_ps()->body_add_torque(get_rid(), p_torque);
+}
+
+void RigidBody2D::set_sleeping(bool p_sleeping) {
+	sleeping = p_sleeping;
+	_rb2d_ps()->body_set_state(get_rid(), Physics2DServer::BODY_STATE_SLEEPING, sleeping);
+}
+
+void RigidBody2D::set_can_sleep(bool p_active) {
+	can_sleep = p_active;
+	_rb2d_ps()->body_set_state(get_rid(), Physics2DServer::BODY_STATE_CAN_SLEEP, p_active);
+}
+
+bool RigidBody2D::_test_motion(const Vector2 &p_motion, bool p_infinite_inertia, float p_margin, const Ref<Physics2DTestMotionResult> &p_result) {
+	Physics2DServer::MotionResult *r = p_result.is_valid() ? p_result->get_result_ptr() : nullptr;
+	return _rb2d_ps()->body_test_motion(get_rid(), get_global_transform(), p_motion, p_infinite_inertia, p_margin, r, true);
+}
+
+void RigidBody2D::_direct_state_changed(Object *p_state) {
+	// Scripts can call this too: only a real body state is taken.
+	Physics2DDirectBodyState *body_state = Object::cast_to<Physics2DDirectBodyState>(p_state);
+	ERR_FAIL_NULL(body_state);
+	const ObjectID self = get_instance_id();
+	state = body_state;
+	// Neither the synchronised transform nor what the script does to the
+	// node's transform while integrating goes back to the server.
+	set_transform_notify_blocked(true);
+	if (mode != MODE_KINEMATIC) {
+		set_global_transform(state->get_transform());
+	}
+	linear_velocity = state->get_linear_velocity();
+	angular_velocity = state->get_angular_velocity();
+	if (sleeping != state->is_sleeping()) {
+		sleeping = state->is_sleeping();
+		emit_signal(SceneStringNames::get_singleton()->sleeping_state_changed);
+		if (!ObjectDB::get_instance(self)) {
+			return;
+		}
+	}
+	if (get_script_instance()) {
+		static const StringName integrate = "_integrate_forces";
+		const Variant arg = state;
+		const Variant *args[1] = { &arg };
+		Variant::CallError ce;
+		get_script_instance()->call(integrate, args, 1, ce);
+		if (!ObjectDB::get_instance(self)) {
+			return;
+		}
+	}
+	set_transform_notify_blocked(false);
+	if (contact_monitor) {
+		_contact_step(state);
+		if (!ObjectDB::get_instance(self)) {
+			return;
+		}
+	}
+	state = nullptr;
+}
+
+// Compares the step's contacts with the recorded pairs: removals first,
+// then additions in the server's order. A handler may free this body: the
+// step stops then.
+void RigidBody2D::_contact_step(Physics2DDirectBodyState *p_state) {
+	ContactMonitor *cm = contact_monitor;
+	cm->locked = true;
+	for (Map<ObjectID, BodyState>::Element *E = cm->body_map.front(); E; E = E->next()) {
+		for (int i = 0; i < E->value().shape_pairs.size(); i++) {
+			E->value().shape_pairs[i].matched = false;
+		}
+	}
+	// Cleared, not released: their storage serves the next step.
+	cm->additions.clear();
+	cm->removals.clear();
+	for (int i = 0; i < p_state->get_contact_count(); i++) {
+		const ObjectID id = p_state->get_contact_collider_id(i);
+		const int local_shape = p_state->get_contact_local_shape(i);
+		const int body_shape = p_state->get_contact_collider_shape(i);
+		const Map<ObjectID, BodyState>::Element *E = cm->body_map.find(id);
+		const int found = E ? E->value().shape_pairs.find(ShapePair{ body_shape, local_shape }) : -1;
+		if (found == -1) {
+			cm->additions.push_back({ id, body_shape, local_shape });
+		} else {
+			E->value().shape_pairs[found].matched = true;
+		}
+	}
+	for (Map<ObjectID, BodyState>::Element *E = cm->body_map.front(); E; E = E->next()) {
+		for (int i = 0; i < E->value().shape_pairs.size(); i++) {
+			if (!E->value().shape_pairs[i].matched) {
+				cm->removals.push_back({ E->key(), E->value().shape_pairs[i] });
+			}
+		}
+	}
+	const ObjectID self = get_instance_id();
+	for (uint32_t i = 0; i < cm->removals.size(); i++) {
+		_body_inout(0, cm->removals[i].id, cm->removals[i].pair.body_shape, cm->removals[i].pair.local_shape);
+		if (!ObjectDB::get_instance(self)) {
+			return;
+		}
+	}
+	for (uint32_t i = 0; i < cm->additions.size(); i++) {
+		_body_inout(1, cm->additions[i].id, cm->additions[i].body_shape, cm->additions[i].local_shape);
+		if (!ObjectDB::get_instance(self)) {
+			return;
+		}
+	}
+	cm->locked = false;
+}
+
+static void _rb2d_emit_shape(Object *p_emitter, const StringName &p_signal, ObjectID p_id, Object *p_other, int p_body_shape, int p_local_shape) {
+	const Variant id = int64_t(p_id);
+	const Variant other = p_other;
+	const Variant body_shape = p_body_shape;
+	const Variant local_shape = p_local_shape;
+	const Variant *args[4] = { &id, &other, &body_shape, &local_shape };
+	p_emitter->emit_signal(p_signal, args, 4);
+}
+
+// Status 1: the pair began; 0: it ended.
+void RigidBody2D::_body_inout(int p_status, ObjectID p_id, int p_body_shape, int p_local_shape) {
+	ERR_FAIL_COND(!contact_monitor);
+	const SceneStringNames *sn = SceneStringNames::get_singleton();
+	const bool body_in = p_status == 1;
+	Node *node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
+	Map<ObjectID, BodyState>::Element *E = contact_monitor->body_map.find(p_id);
+	ERR_FAIL_COND(!body_in && !E);
+	const ObjectID self = get_instance_id();
+	const ShapePair pair = { p_body_shape, p_local_shape };
+	if (body_in) {
+		if (!E) {
+			E = contact_monitor->body_map.insert(p_id, BodyState());
+			E->value().in_scene = node && node->is_inside_tree();
+			if (!node) {
+				return;
+			}
+			node->connect(sn->tree_entered, this, "_body_enter_tree", varray(int64_t(p_id)));
+			node->connect(sn->tree_exiting, this, "_body_exit_tree", varray(int64_t(p_id)));
+			if (E->value().in_scene) {
+				emit_signal(sn->body_entered, node);
+				if (!ObjectDB::get_instance(self)) {
+					return;
+				}
+				node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
+			}
+		}
+		if (node) {
+			E->value().shape_pairs.insert(pair);
+		}
+		if (E->value().in_scene) {
+			_rb2d_emit_shape(this, sn->body_shape_entered, p_id, node, p_body_shape, p_local_shape);
+		}
+		return;
+	}
+	if (node) {
+		E->value().shape_pairs.erase(pair);
+	}
+	const bool in_scene = E->value().in_scene;
+	if (E->value().shape_pairs.empty()) {
+		if (node) {
+			node->disconnect(sn->tree_entered, this, "_body_enter_tree");
+			node->disconnect(sn->tree_exiting, this, "_body_exit_tree");
+			if (in_scene) {
+				emit_signal(sn->body_exited, node);
+				if (!ObjectDB::get_instance(self)) {
+					return;
+				}
+				node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
+			}
+		}
+		contact_monitor->body_map.erase(p_id);
+	}
+	if (node && in_scene) {
+		_rb2d_emit_shape(this, sn->body_shape_exited, p_id, node, p_body_shape, p_local_shape);
+	}
+}
+
+void RigidBody2D::_body_enter_tree(ObjectID p_id) {
+	_body_tree_change(p_id, true);
+}
+
+void RigidBody2D::_body_exit_tree(ObjectID p_id) {
+	_body_tree_change(p_id, false);
+}
+
+void RigidBody2D::_body_tree_change(ObjectID p_id, bool p_entering) {
+	Node *node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
+	ERR_FAIL_COND(!node);
+	ERR_FAIL_COND(!contact_monitor);
+	// Read through get(), as the reports name the entry.
+	struct Entry {
+		BodyState *state;
+		BodyState &get() const { return *state; }
+	};
+	Map<ObjectID, BodyState>::Element *found = contact_monitor->body_map.find(p_id);
+	const Entry entry = { found ? &found->value() : nullptr };
+	const Entry *E = found ? &entry : nullptr;
+	ERR_FAIL_COND(!E);
+	if (p_entering) {
+		ERR_FAIL_COND(E->get().in_scene);
+	} else {
+		ERR_FAIL_COND(!E->get().in_scene);
+	}
+	const bool was_locked = contact_monitor->locked;
+	contact_monitor->locked = true;
+	E->get().in_scene = p_entering;
+	const VSet<ShapePair> pairs = E->get().shape_pairs;
+	const ObjectID self = get_instance_id();
+	const SceneStringNames *sn = SceneStringNames::get_singleton();
+	emit_signal(p_entering ? sn->body_entered : sn->body_exited, node);
+	for (int i = 0; i < pairs.size(); i++) {
+		if (!ObjectDB::get_instance(self)) {
+			return;
+		}
+		_rb2d_emit_shape(this, p_entering ? sn->body_shape_entered : sn->body_shape_exited, p_id, Object::cast_to<Node>(ObjectDB::get_instance(p_id)), pairs[i].body_shape, pairs[i].local_shape);
+	}
+	if (ObjectDB::get_instance(self) && contact_monitor) {
+		contact_monitor->locked = was_locked;
+	}
+}
+
+// Switching off emits nothing; switching on reports every contact anew at
+// the next step.
+void RigidBody2D::set_contact_monitor(bool p_enabled) {
+	if (p_enabled == is_contact_monitor_enabled()) {
+		return;
+	}
+	if (p_enabled) {
+		contact_monitor = memnew(ContactMonitor);
+		return;
+	}
+	ERR_FAIL_COND(contact_monitor->locked);
+	for (Map<ObjectID, BodyState>::Element *E = contact_monitor->body_map.front(); E; E = E->next()) {
+		Node *node = Object::cast_to<Node>(ObjectDB::get_instance(E->key()));
+		if (node) {
+			node->disconnect(SceneStringNames::get_singleton()->tree_entered, this, "_body_enter_tree");
+			node->disconnect(SceneStringNames::get_singleton()->tree_exiting, this, "_body_exit_tree");
+		}
+	}
+	memdelete(contact_monitor);
+	contact_monitor = nullptr;
+}
+
+Array RigidBody2D::get_colliding_bodies() const {
+	ERR_FAIL_COND_V(!contact_monitor, Array());
+	Array ret;
+	for (const Map<ObjectID, BodyState>::Element *E = contact_monitor->body_map.front(); E; E = E->next()) {
+		if (Object *obj = ObjectDB::get_instance(E->key())) {
+			ret.push_back(obj);
+		}
+	}
+	return ret;
+}
+
+String RigidBody2D::get_configuration_warning() const {
+	String warning = CollisionObject2D::get_configuration_warning();
+	const Transform2D t = get_transform();
+	const bool scaled = Math::abs(double(t.elements[0].length()) - 1.0) > 0.05 || Math::abs(double(t.elements[1].length()) - 1.0) > 0.05;
+	if ((mode == MODE_RIGID || mode == MODE_CHARACTER) && scaled && !warning.empty()) {
+		warning += "\n\n";
+	}
+	return warning;
+}
+
+void RigidBody2D::_bind_methods() {
+	ClassDB::bind_method("set_mode", &RigidBody2D::set_mode);
+	ClassDB::bind_method("get_mode", &RigidBody2D::get_mode);
+	ClassDB::bind_method("set_mass", &RigidBody2D::set_mass);
+	ClassDB::bind_method("get_mass", &RigidBody2D::get_mass);
+	ClassDB::bind_method("get_inertia", &RigidBody2D::get_inertia);
+	ClassDB::bind_method("set_inertia", &RigidBody2D::set_inertia);
+	ClassDB::bind_method("set_weight", &RigidBody2D::set_weight);
+	ClassDB::bind_method("get_weight", &RigidBody2D::get_weight);
+	ClassDB::bind_method("set_friction", &RigidBody2D::set_friction);
+	ClassDB::bind_method("get_friction", &RigidBody2D::get_friction);
+	ClassDB::bind_method("set_bounce", &RigidBody2D::set_bounce);
+	ClassDB::bind_method("get_bounce", &RigidBody2D::get_bounce);
+	ClassDB::bind_method("set_physics_material_override", &RigidBody2D::set_physics_material_override);
+	ClassDB::bind_method("get_physics_material_override", &RigidBody2D::get_physics_material_override);
+	ClassDB::bind_method("_reload_physics_characteristics", &RigidBody2D::_reload_physics_characteristics);
+	ClassDB::bind_method("set_gravity_scale", &RigidBody2D::set_gravity_scale);
+	ClassDB::bind_method("get_gravity_scale", &RigidBody2D::get_gravity_scale);
+	ClassDB::bind_method("set_linear_damp", &RigidBody2D::set_linear_damp);
+	ClassDB::bind_method("get_linear_damp", &RigidBody2D::get_linear_damp);
+	ClassDB::bind_method("set_angular_damp", &RigidBody2D::set_angular_damp);
+	ClassDB::bind_method("get_angular_damp", &RigidBody2D::get_angular_damp);
+	ClassDB::bind_method("set_linear_velocity", &RigidBody2D::set_linear_velocity);
+	ClassDB::bind_method("get_linear_velocity", &RigidBody2D::get_linear_velocity);
+	ClassDB::bind_method("set_angular_velocity", &RigidBody2D::set_angular_velocity);
+	ClassDB::bind_method("get_angular_velocity", &RigidBody2D::get_angular_velocity);
+	ClassDB::bind_method("set_max_contacts_reported", &RigidBody2D::set_max_contacts_reported);
+	ClassDB::bind_method("get_max_contacts_reported", &RigidBody2D::get_max_contacts_reported);
+	ClassDB::bind_method("set_use_custom_integrator", &RigidBody2D::set_use_custom_integrator);
+	ClassDB::bind_method("is_using_custom_integrator", &RigidBody2D::is_using_custom_integrator);
+	ClassDB::bind_method("set_contact_monitor", &RigidBody2D::set_contact_monitor);
+	ClassDB::bind_method("is_contact_monitor_enabled", &RigidBody2D::is_contact_monitor_enabled);
+	ClassDB::bind_method("set_continuous_collision_detection_mode", &RigidBody2D::set_continuous_collision_detection_mode);
+	ClassDB::bind_method("get_continuous_collision_detection_mode", &RigidBody2D::get_continuous_collision_detection_mode);
+	ClassDB::bind_method("set_axis_velocity", &RigidBody2D::set_axis_velocity);
+	ClassDB::bind_method("apply_central_impulse", &RigidBody2D::apply_central_impulse);
+	ClassDB::bind_method("apply_impulse", &RigidBody2D::apply_impulse);
+	ClassDB::bind_method("apply_torque_impulse", &RigidBody2D::apply_torque_impulse);
+	ClassDB::bind_method("set_applied_force", &RigidBody2D::set_applied_force);
+	ClassDB::bind_method("get_applied_force", &RigidBody2D::get_applied_force);
+	ClassDB::bind_method("set_applied_torque", &RigidBody2D::set_applied_torque);
+	ClassDB::bind_method("get_applied_torque", &RigidBody2D::get_applied_torque);
+	ClassDB::bind_method("add_central_force", &RigidBody2D::add_central_force);
+	ClassDB::bind_method("add_force", &RigidBody2D::add_force);
+	ClassDB::bind_method("add_torque", &RigidBody2D::add_torque);
+	ClassDB::bind_method("set_sleeping", &RigidBody2D::set_sleeping);
+	ClassDB::bind_method("is_sleeping", &RigidBody2D::is_sleeping);
+	ClassDB::bind_method("set_can_sleep", &RigidBody2D::set_can_sleep);
+	ClassDB::bind_method("is_able_to_sleep", &RigidBody2D::is_able_to_sleep);
+	ClassDB::bind_method("test_motion", &RigidBody2D::_test_motion, true, 0.08f, Ref<Physics2DTestMotionResult>());
+	ClassDB::bind_method("_direct_state_changed", &RigidBody2D::_direct_state_changed);
+	ClassDB::bind_method("_body_enter_tree", &RigidBody2D::_body_enter_tree);
+	ClassDB::bind_method("_body_exit_tree", &RigidBody2D::_body_exit_tree);
+	ClassDB::bind_method("get_colliding_bodies", &RigidBody2D::get_colliding_bodies);
+
+	ADD_SIGNAL(MethodInfo("body_shape_entered", PropertyInfo(Variant::INT, "body_id"), PropertyInfo(Variant::OBJECT, "body", PROPERTY_HINT_RESOURCE_TYPE, "Node"), PropertyInfo(Variant::INT, "body_shape"), PropertyInfo(Variant::INT, "local_shape")));
+	ADD_SIGNAL(MethodInfo("body_shape_exited", PropertyInfo(Variant::INT, "body_id"), PropertyInfo(Variant::OBJECT, "body", PROPERTY_HINT_RESOURCE_TYPE, "Node"), PropertyInfo(Variant::INT, "body_shape"), PropertyInfo(Variant::INT, "local_shape")));
+	ADD_SIGNAL(MethodInfo("body_entered", PropertyInfo(Variant::OBJECT, "body", PROPERTY_HINT_RESOURCE_TYPE, "Node")));
+	ADD_SIGNAL(MethodInfo("body_exited", PropertyInfo(Variant::OBJECT, "body", PROPERTY_HINT_RESOURCE_TYPE, "Node")));
+	ADD_SIGNAL(MethodInfo("sleeping_state_changed"));
+
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "mode", PROPERTY_HINT_ENUM, "Rigid,Static,Character,Kinematic"), "set_mode", "get_mode");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "mass", PROPERTY_HINT_EXP_RANGE, "0.01,65535,0.01"), "set_mass", "get_mass");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "inertia", PROPERTY_HINT_EXP_RANGE, "0.01,65535,0.01", 0), "set_inertia", "get_inertia");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "weight", PROPERTY_HINT_EXP_RANGE, "0.01,65535,0.01", PROPERTY_USAGE_EDITOR), "set_weight", "get_weight");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "friction", PROPERTY_HINT_RANGE, "0,1,0.01", 0), "set_friction", "get_friction");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "bounce", PROPERTY_HINT_RANGE, "0,1,0.01", 0), "set_bounce", "get_bounce");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "physics_material_override", PROPERTY_HINT_RESOURCE_TYPE, "PhysicsMaterial"), "set_physics_material_override", "get_physics_material_override");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "gravity_scale", PROPERTY_HINT_RANGE, "-128,128,0.01"), "set_gravity_scale", "get_gravity_scale");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "custom_integrator"), "set_use_custom_integrator", "is_using_custom_integrator");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "continuous_cd", PROPERTY_HINT_ENUM, "Disabled,Cast Ray,Cast Shape"), "set_continuous_collision_detection_mode", "get_continuous_collision_detection_mode");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "contacts_reported", PROPERTY_HINT_RANGE, "0,64,1,or_greater"), "set_max_contacts_reported", "get_max_contacts_reported");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "contact_monitor"), "set_contact_monitor", "is_contact_monitor_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "sleeping"), "set_sleeping", "is_sleeping");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "can_sleep"), "set_can_sleep", "is_able_to_sleep");
+	ADD_GROUP("Linear", "linear_");
+	ADD_PROPERTY(PropertyInfo(Variant::VECTOR2, "linear_velocity"), "set_linear_velocity", "get_linear_velocity");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "linear_damp", PROPERTY_HINT_RANGE, "-1,100,0.001,or_greater"), "set_linear_damp", "get_linear_damp");
+	ADD_GROUP("Angular", "angular_");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "angular_velocity"), "set_angular_velocity", "get_angular_velocity");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "angular_damp", PROPERTY_HINT_RANGE, "-1,100,0.001,or_greater"), "set_angular_damp", "get_angular_damp");
+	ADD_GROUP("Applied Forces", "applied_");
+	ADD_PROPERTY(PropertyInfo(Variant::VECTOR2, "applied_force"), "set_applied_force", "get_applied_force");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "applied_torque"), "set_applied_torque", "get_applied_torque");
+
+	BIND_CONSTANT(MODE_RIGID);
+	BIND_CONSTANT(MODE_STATIC);
+	BIND_CONSTANT(MODE_CHARACTER);
+	BIND_CONSTANT(MODE_KINEMATIC);
+	BIND_CONSTANT(CCD_MODE_DISABLED);
+	BIND_CONSTANT(CCD_MODE_CAST_RAY);
+	BIND_CONSTANT(CCD_MODE_CAST_SHAPE);
+}

@@ -1,0 +1,143 @@
+#ifndef QV_RIGID_BODY_2D_H
+#define QV_RIGID_BODY_2D_H
+
+// RigidBody2D: a body the server simulates. The node keeps a copy of the
+// body's parameters and sends every change at once; once per step in which
+// the body is awake the server hands it the direct state, from which the
+// node takes its transform, velocities and sleeping state, lets its script
+// integrate, and (with the contact monitor on) turns the step's contacts
+// into signals.
+
+#include "core/templates/local_vector.h"
+#include "core/templates/vset.h"
+#include "scene/2d/physics_body_2d.h"
+
+class RigidBody2D : public PhysicsBody2D {
+	QVCLASS(RigidBody2D, PhysicsBody2D);
+
+public:
+	enum Mode {
+		MODE_RIGID,
+		MODE_STATIC,
+		MODE_CHARACTER,
+		MODE_KINEMATIC,
+	};
+
+	enum CCDMode {
+		CCD_MODE_DISABLED,
+		CCD_MODE_CAST_RAY,
+		CCD_MODE_CAST_SHAPE,
+	};
+
+	// One touching pair: the other object's shape, then ours.
+	struct ShapePair {
+		int body_shape = 0;
+		int local_shape = 0;
+		mutable bool matched = false; // scratch of the contact step; not part of the order
+		bool operator<(const ShapePair &p_b) const {
+			return body_shape == p_b.body_shape ? local_shape < p_b.local_shape : body_shape < p_b.body_shape;
+		}
+		bool operator==(const ShapePair &p_b) const { return body_shape == p_b.body_shape && local_shape == p_b.local_shape; }
+	};
+
+	struct BodyState {
+		bool in_scene = false; // the other object is a node inside the tree, as last known
+		VSet<ShapePair> shape_pairs; // as of the last step; the entry goes when it empties
+	};
+
+	struct ContactMonitor;
+
+private:
+	bool can_sleep = true;
+	Physics2DDirectBodyState *state = nullptr; // set only during the force-integration callback
+	Mode mode = MODE_RIGID;
+	real_t mass = 1; // > 0
+	Ref<PhysicsMaterial> physics_material_override; // connected to _reload_physics_characteristics while held
+	real_t gravity_scale = 1;
+	real_t linear_damp = -1; // -1: the space's and the areas'
+	real_t angular_damp = -1;
+	Vector2 linear_velocity; // as last set or reported
+	real_t angular_velocity = 0;
+	bool sleeping = false;
+	int max_contacts_reported = 0;
+	bool custom_integrator = false;
+	CCDMode ccd_mode = CCD_MODE_DISABLED;
+	ContactMonitor *contact_monitor = nullptr; // owned; exists while monitoring
+
+	void _body_inout(int p_status, ObjectID p_id, int p_body_shape, int p_local_shape);
+	void _body_tree_change(ObjectID p_id, bool p_entering);
+	void _body_enter_tree(ObjectID p_id);
+	void _body_exit_tree(ObjectID p_id);
+	void _contact_step(Physics2DDirectBodyState *p_state);
+	void _direct_state_changed(Object *p_state);
+	bool _test_motion(const Vector2 &p_motion, bool p_infinite_inertia = true, float p_margin = 0.08, const Ref<Physics2DTestMotionResult> &p_result = Ref<Physics2DTestMotionResult>());
+
+protected:
+	static void _bind_methods();
+
+public:
+	void set_mode(Mode p_mode);
+	Mode get_mode() const { return mode; }
+	void set_mass(real_t p_mass);
+	real_t get_mass() const { return mass; }
+	void set_inertia(real_t p_inertia);
+	real_t get_inertia() const;
+	void set_weight(real_t p_weight);
+	real_t get_weight() const;
+
+	void set_friction(real_t p_friction);
+	real_t get_friction() const;
+	void set_bounce(real_t p_bounce);
+	real_t get_bounce() const;
+	void set_physics_material_override(const Ref<PhysicsMaterial> &p_material);
+	Ref<PhysicsMaterial> get_physics_material_override() const { return physics_material_override; }
+	void _reload_physics_characteristics();
+
+	void set_gravity_scale(real_t p_gravity_scale);
+	real_t get_gravity_scale() const { return gravity_scale; }
+	void set_linear_damp(real_t p_linear_damp);
+	real_t get_linear_damp() const { return linear_damp; }
+	void set_angular_damp(real_t p_angular_damp);
+	real_t get_angular_damp() const { return angular_damp; }
+
+	void set_linear_velocity(const Vector2 &p_velocity);
+	Vector2 get_linear_velocity() const { return linear_velocity; }
+	void set_angular_velocity(real_t p_velocity);
+	real_t get_angular_velocity() const { return angular_velocity; }
+	void set_axis_velocity(const Vector2 &p_axis);
+
+	void set_max_contacts_reported(int p_amount);
+	int get_max_contacts_reported() const { return max_contacts_reported; }
+	void set_use_custom_integrator(bool p_enable);
+	bool is_using_custom_integrator() { return custom_integrator; }
+	void set_contact_monitor(bool p_enabled);
+	bool is_contact_monitor_enabled() const { return contact_monitor != nullptr; }
+	void set_continuous_collision_detection_mode(CCDMode p_mode);
+	CCDMode get_continuous_collision_detection_mode() const { return ccd_mode; }
+
+	void apply_central_impulse(const Vector2 &p_impulse);
+	void apply_impulse(const Vector2 &p_offset, const Vector2 &p_impulse);
+	void apply_torque_impulse(float p_torque);
+	void set_applied_force(const Vector2 &p_force);
+	Vector2 get_applied_force() const;
+	void set_applied_torque(float p_torque);
+	float get_applied_torque() const;
+	void add_central_force(const Vector2 &p_force);
+	void add_force(const Vector2 &p_offset, const Vector2 &p_force);
+	void add_torque(float p_torque);
+
+	void set_sleeping(bool p_sleeping);
+	bool is_sleeping() const { return sleeping; }
+	void set_can_sleep(bool p_active);
+	bool is_able_to_sleep() const { return can_sleep; }
+
+	Array get_colliding_bodies() const;
+	String get_configuration_warning() const override;
+
+	RigidBody2D();
+	~RigidBody2D() override;
+};
+
+DECLARE_RELOCATABLE(RigidBody2D::ShapePair);
+
+#endif // QV_RIGID_BODY_2D_H

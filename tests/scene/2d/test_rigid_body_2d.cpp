@@ -1,0 +1,121 @@
+// Rigid bodies over the real 2D physics server: the node's defaults equal
+// the server's, modes map onto the server's numbering, guarded setters,
+// axis velocity and the refusal of foreign direct states. Falling,
+// sleeping and contact signals run as a script
+// (tests/modules/qvscript/programs/physics_rigid).
+
+#include "scene/2d/rigid_body_2d.h"
+#include "tests/scene/2d/physics_2d_fixture.h"
+
+#include <functional>
+
+namespace QV_TEST_UNIT {
+
+namespace {
+
+class RigidBody2DTest : public Physics2DFixture {
+protected:
+	float param(RigidBody2D *p_body, Physics2DServer::BodyParameter p_param) {
+		return physics->body_get_param(p_body->get_rid(), p_param);
+	}
+};
+
+TEST_F(RigidBody2DTest, DefaultsEqualTheServersWithoutAnyCall) {
+	RigidBody2D *body = memnew(RigidBody2D);
+	EXPECT_EQ(physics->body_get_mode(body->get_rid()), Physics2DServer::BODY_MODE_RIGID);
+	const struct {
+		Physics2DServer::BodyParameter param;
+		float node;
+	} params[] = {
+		{ Physics2DServer::BODY_PARAM_MASS, body->get_mass() },
+		{ Physics2DServer::BODY_PARAM_GRAVITY_SCALE, body->get_gravity_scale() },
+		{ Physics2DServer::BODY_PARAM_LINEAR_DAMP, body->get_linear_damp() },
+		{ Physics2DServer::BODY_PARAM_ANGULAR_DAMP, body->get_angular_damp() },
+		{ Physics2DServer::BODY_PARAM_BOUNCE, 0.0f },
+		{ Physics2DServer::BODY_PARAM_FRICTION, 1.0f },
+	};
+	for (const auto &p : params) {
+		EXPECT_EQ(param(body, p.param), p.node) << int(p.param);
+	}
+	EXPECT_FLOAT_EQ(body->get_weight(), 9.8f);
+	EXPECT_EQ(physics->body_get_max_contacts_reported(body->get_rid()), 0);
+	memdelete(body);
+}
+
+TEST_F(RigidBody2DTest, ModesAndGuardedSetters) {
+	RigidBody2D *body = memnew(RigidBody2D);
+	const struct {
+		int mode;
+		Physics2DServer::BodyMode server;
+	} modes[] = {
+		{ RigidBody2D::MODE_KINEMATIC, Physics2DServer::BODY_MODE_KINEMATIC },
+		{ RigidBody2D::MODE_CHARACTER, Physics2DServer::BODY_MODE_CHARACTER },
+		{ RigidBody2D::MODE_STATIC, Physics2DServer::BODY_MODE_STATIC },
+		{ 7, Physics2DServer::BODY_MODE_STATIC }, // stored, not sent
+		{ RigidBody2D::MODE_RIGID, Physics2DServer::BODY_MODE_RIGID },
+	};
+	for (const auto &m : modes) {
+		body->set_mode(RigidBody2D::Mode(m.mode));
+		EXPECT_EQ(int(body->get_mode()), m.mode);
+		EXPECT_EQ(physics->body_get_mode(body->get_rid()), m.server) << m.mode;
+	}
+
+	const struct {
+		std::function<void()> call;
+		const char *report;
+	} refused[] = {
+		{ [&] { body->set_mass(0); }, "Condition \"p_mass <= 0\" is true." },
+		{ [&] { body->set_weight(-1); }, "Condition \"p_mass <= 0\" is true." },
+		{ [&] { body->set_inertia(-1); }, "Condition \"p_inertia < 0\" is true." },
+		{ [&] { body->set_linear_damp(-1.5); }, "Condition \"p_linear_damp < -1\" is true." },
+		{ [&] { body->set_angular_damp(-2); }, "Condition \"p_angular_damp < -1\" is true." },
+	};
+	for (const auto &r : refused) {
+		errors.clear();
+		r.call();
+		EXPECT_EQ(errors.last(), r.report);
+	}
+	EXPECT_EQ(body->get_mass(), 1.0f);
+	EXPECT_EQ(body->get_linear_damp(), -1.0f);
+	body->set_weight(19.6);
+	EXPECT_FLOAT_EQ(param(body, Physics2DServer::BODY_PARAM_MASS), 2.0f);
+	memdelete(body);
+}
+
+TEST_F(RigidBody2DTest, AxisVelocityReplacesOneComponent) {
+	RigidBody2D *body = memnew(RigidBody2D);
+	root()->add_child(body);
+	body->set_linear_velocity(Vector2(100, 50));
+	body->set_axis_velocity(Vector2(0, -300));
+	EXPECT_EQ(body->get_linear_velocity(), Vector2(100, -300));
+	EXPECT_EQ(Vector2(physics->body_get_state(body->get_rid(), Physics2DServer::BODY_STATE_LINEAR_VELOCITY)), Vector2(100, -300));
+	body->set_axis_velocity(Vector2());
+	EXPECT_EQ(body->get_linear_velocity(), Vector2(100, -300));
+}
+
+// The callback is reachable by name: anything but a body state is refused.
+TEST_F(RigidBody2DTest, ForeignDirectStateIsRefused) {
+	RigidBody2D *body = memnew(RigidBody2D);
+	const Variant arg = body;
+	const Variant *args[1] = { &arg };
+	Variant::CallError ce;
+	body->call("_direct_state_changed", args, 1, ce);
+	EXPECT_EQ(errors.last(), "Parameter \"body_state\" is null.");
+	memdelete(body);
+}
+
+// Contact monitoring off: the guard; switched on: an empty list.
+TEST_F(RigidBody2DTest, CollidingBodiesNeedTheMonitor) {
+	RigidBody2D *body = memnew(RigidBody2D);
+	EXPECT_EQ(body->get_colliding_bodies().size(), 0);
+	EXPECT_EQ(errors.last(), "Condition \"!contact_monitor\" is true. Returned: Array()");
+	body->set_contact_monitor(true);
+	errors.clear();
+	EXPECT_EQ(body->get_colliding_bodies().size(), 0);
+	EXPECT_EQ(errors.count(), 0u);
+	memdelete(body);
+}
+
+} // namespace
+
+} // namespace QV_TEST_UNIT
