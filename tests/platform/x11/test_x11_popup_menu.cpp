@@ -171,6 +171,11 @@ TEST_F(X11PopupMenu, TypedKeysMoveThroughTheMenuAndActivate) {
 
 TEST_F(X11PopupMenu, ARealClickActivatesAnItemAndAClickOutsideCloses) {
 	focus_game_window();
+	// The pointer may already rest on the row (another test left it there):
+	// a move of a few pixels would not lift the guard against the release
+	// of the opening click. Start it well away and wait until the game saw it.
+	pointer_to(Vector2(300, 220));
+	EXPECT_TRUE(pump([&]() { return tree->get_root()->get_mouse_position() == Vector2(300, 220); }));
 	show_menu();
 	pointer_to(row(menu, 0));
 	EXPECT_TRUE(pump([&]() { return menu->get_current_index() == 0; }));
