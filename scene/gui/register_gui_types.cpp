@@ -4,7 +4,10 @@
 #include "core/io/resource_loader.h"
 #include "core/object/class_db.h"
 #include "core/os/os.h"
+#include "scene/gui/base_button.h"
 #include "scene/gui/box_container.h"
+#include "scene/gui/button.h"
+#include "scene/gui/button_group.h"
 #include "scene/gui/center_container.h"
 #include "scene/gui/container.h"
 #include "scene/gui/control.h"
@@ -17,6 +20,7 @@
 #include "scene/gui/range.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
+#include "scene/gui/shortcut.h"
 #include "scene/gui/split_container.h"
 #include "scene/gui/viewport_container.h"
 #include "scene/main/viewport.h"
@@ -83,6 +87,11 @@ void register_scene_gui_types() {
 	ClassDB::register_class<MarginContainer>();
 	ClassDB::register_class<GridContainer>();
 	Viewport::gui_factory = &GuiRouter::create;
+	ClassDB::register_class<ShortCut>();
+	ClassDB::register_virtual_class<BaseButton>();
+	ClassDB::register_class<Button>();
+	ClassDB::register_class<ToolButton>();
+	ClassDB::register_class<ButtonGroup>();
 	ClassDB::register_class<MenuButton>();
 	ClassDB::register_class<PopupMenu>();
 
