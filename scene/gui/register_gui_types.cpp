@@ -9,6 +9,8 @@
 #include "scene/gui/button.h"
 #include "scene/gui/button_group.h"
 #include "scene/gui/center_container.h"
+#include "scene/gui/check_box.h"
+#include "scene/gui/check_button.h"
 #include "scene/gui/container.h"
 #include "scene/gui/control.h"
 #include "scene/gui/grid_container.h"
@@ -92,6 +94,8 @@ void register_scene_gui_types() {
 	ClassDB::register_class<Button>();
 	ClassDB::register_class<ToolButton>();
 	ClassDB::register_class<ButtonGroup>();
+	ClassDB::register_class<CheckBox>();
+	ClassDB::register_class<CheckButton>();
 	ClassDB::register_class<MenuButton>();
 	ClassDB::register_class<PopupMenu>();
 
