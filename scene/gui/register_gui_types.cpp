@@ -24,6 +24,7 @@
 #include "scene/gui/scroll_container.h"
 #include "scene/gui/shortcut.h"
 #include "scene/gui/split_container.h"
+#include "scene/gui/texture_button.h"
 #include "scene/gui/viewport_container.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/default_theme.h"
@@ -96,6 +97,7 @@ void register_scene_gui_types() {
 	ClassDB::register_class<ButtonGroup>();
 	ClassDB::register_class<CheckBox>();
 	ClassDB::register_class<CheckButton>();
+	ClassDB::register_class<TextureButton>();
 	ClassDB::register_class<MenuButton>();
 	ClassDB::register_class<PopupMenu>();
 
