@@ -16,6 +16,7 @@
 #include "scene/gui/grid_container.h"
 #include "scene/gui/gui_router.h"
 #include "scene/gui/label.h"
+#include "scene/gui/link_button.h"
 #include "scene/gui/margin_container.h"
 #include "scene/gui/menu_button.h"
 #include "scene/gui/panel_container.h"
@@ -98,6 +99,7 @@ void register_scene_gui_types() {
 	ClassDB::register_class<CheckBox>();
 	ClassDB::register_class<CheckButton>();
 	ClassDB::register_class<TextureButton>();
+	ClassDB::register_class<LinkButton>();
 	ClassDB::register_class<MenuButton>();
 	ClassDB::register_class<PopupMenu>();
 
