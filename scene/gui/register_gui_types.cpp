@@ -19,6 +19,7 @@
 #include "scene/gui/link_button.h"
 #include "scene/gui/margin_container.h"
 #include "scene/gui/menu_button.h"
+#include "scene/gui/option_button.h"
 #include "scene/gui/panel_container.h"
 #include "scene/gui/popup_menu.h"
 #include "scene/gui/range.h"
@@ -102,6 +103,7 @@ void register_scene_gui_types() {
 	ClassDB::register_class<TextureButton>();
 	ClassDB::register_class<LinkButton>();
 	ClassDB::register_class<MenuButton>();
+	ClassDB::register_class<OptionButton>();
 	ClassDB::register_class<PopupMenu>();
 
 	_register_theme_settings();
