@@ -141,7 +141,17 @@ TEST_F(SceneRegistrationWithServer, EveryAreaRegistersItsClasses) {
 		{ "Label", "Control", true },
 		{ "Container", "Control", true },
 		{ "PanelContainer", "Container", true },
-		{ "MenuButton", "Control", true },
+		{ "BaseButton", "Control", false },
+		{ "Button", "BaseButton", true },
+		{ "ToolButton", "Button", true },
+		{ "CheckBox", "Button", true },
+		{ "CheckButton", "Button", true },
+		{ "TextureButton", "BaseButton", true },
+		{ "LinkButton", "BaseButton", true },
+		{ "MenuButton", "Button", true },
+		{ "OptionButton", "Button", true },
+		{ "ButtonGroup", "Resource", true },
+		{ "ShortCut", "Resource", true },
 		{ "PopupMenu", "Control", true },
 	};
 	for (const Case &c : cases) {
