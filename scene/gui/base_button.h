@@ -43,7 +43,7 @@ private:
 	Ref<ShortCut> shortcut; // unhandled input is processed exactly while set
 	ActionMode action_mode = ACTION_MODE_BUTTON_RELEASE; // stored unchecked
 
-	struct Status {
+	struct PressStatus {
 		bool pressed = false; // the toggled state; set only in toggle mode
 		bool hovered = false; // pointer over the button, or keyboard focus
 		bool press_attempt = false; // input went down and has not come up or been cancelled
