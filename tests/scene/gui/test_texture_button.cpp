@@ -20,6 +20,15 @@ protected:
 		b->set_size(p_size);
 		return b;
 	}
+	// A button of p_size showing a normal texture of p_texture's size.
+	TextureButton *stretched(const Size2 &p_texture, const Size2 &p_size, bool p_expand, int p_mode) {
+		TextureButton *b = make(p_size);
+		b->set_normal_texture(texture(p_texture.width, p_texture.height));
+		b->set_expand(p_expand);
+		b->set_stretch_mode(TextureButton::StretchMode(p_mode));
+		b->set_size(p_size);
+		return b;
+	}
 	void draw(TextureButton *p_button) {
 		p_button->update();
 		frame();
@@ -104,11 +113,7 @@ TEST_F(TextureButtonTest, StretchModesPlaceTheTexture) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		TextureButton *b = make(c.button);
-		b->set_normal_texture(texture(c.texture.width, c.texture.height));
-		b->set_expand(c.expand);
-		b->set_stretch_mode(TextureButton::StretchMode(c.mode));
-		b->set_size(c.button);
+		TextureButton *b = stretched(c.texture, c.button, c.expand, c.mode);
 		draw(b);
 		const CommandRect *r = command<CommandRect>(b, 0);
 		EXPECT_EQ(r->rect, c.rect);
@@ -143,11 +148,7 @@ TEST_F(TextureButtonTest, TheClickMaskFollowsTheLastDraw) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		TextureButton *b = make(c.button);
-		b->set_normal_texture(texture(c.texture.width, c.texture.height));
-		b->set_expand(c.expand);
-		b->set_stretch_mode(TextureButton::StretchMode(c.mode));
-		b->set_size(c.button);
+		TextureButton *b = stretched(c.texture, c.button, c.expand, c.mode);
 		if (c.draw) {
 			draw(b);
 		}
