@@ -227,4 +227,26 @@ TEST_F(ButtonTest, AnExpandedIconFitsTheContentHeightOrTheRoomLeft) {
 	EXPECT_EQ(command_count(b), 0);
 }
 
+// "Play" is "Jugar" in the test's language once it is switched on.
+bool spanish = false;
+StringName test_translation(const StringName &p_message) {
+	return spanish && String(p_message) == "Play" ? StringName("Jugar") : p_message;
+}
+
+TEST_F(ButtonTest, ALocaleChangeTranslatesTheTextAgain) {
+	StringName (*saved)(const StringName &) = Object::translate_func;
+	Object::translate_func = &test_translation;
+	spanish = false;
+	Button *b = styled("Play");
+	EXPECT_EQ(b->get_minimum_size().width, 40 + 12);
+	spanish = true;
+	b->notification(Node::NOTIFICATION_TRANSLATION_CHANGED);
+	EXPECT_EQ(b->get_text(), "Play"); // the stored text stays untranslated
+	EXPECT_EQ(b->get_minimum_size().width, 50 + 12);
+	redraw(b);
+	EXPECT_EQ(font->pens.size(), 5u);
+	spanish = false;
+	Object::translate_func = saved;
+}
+
 } // namespace QV_TEST_UNIT
