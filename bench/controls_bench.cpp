@@ -149,17 +149,22 @@ void BM_ImGui_LabelsAndButtons(benchmark::State &state) {
 	for (auto _ : state) {
 		io.DisplaySize = ImVec2(800 + (i++ & 1), 24 * rows);
 		ImGui::NewFrame();
-		ImGui::SetNextWindowPos(ImVec2(0, 0));
-		ImGui::SetNextWindowSize(io.DisplaySize);
-		ImGui::Begin("column", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-		for (int r = 0; r < rows; r++) {
-			snprintf(text, sizeof(text), "Label %d", r);
-			ImGui::TextUnformatted(text);
-			ImGui::SameLine();
-			snprintf(text, sizeof(text), "Button %d", r);
-			ImGui::Button(text);
+		// A window per ROWS rows: one draw list holds at most 65,536
+		// vertices (16-bit indices), fewer than 1,000 rows need.
+		for (int first = 0; first < rows; first += ROWS) {
+			snprintf(text, sizeof(text), "column %d", first);
+			ImGui::SetNextWindowPos(ImVec2(0, 24 * first));
+			ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x, 24 * ROWS));
+			ImGui::Begin(text, nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+			for (int r = first; r < first + ROWS && r < rows; r++) {
+				snprintf(text, sizeof(text), "Label %d", r);
+				ImGui::TextUnformatted(text);
+				ImGui::SameLine();
+				snprintf(text, sizeof(text), "Button %d", r);
+				ImGui::Button(text);
+			}
+			ImGui::End();
 		}
-		ImGui::End();
 		ImGui::Render();
 		benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
 	}
