@@ -11,14 +11,18 @@
 
 #include "core/object/class_db.h"
 #include "core/object/message_queue.h"
+#include "core/os/engine.h"
 #include "scene/gui/button.h"
 #include "scene/gui/button_group.h"
+#include "scene/gui/menu_button.h"
 #include "scene/gui/shortcut.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
 #include "tests/platform/x11/x11_default_theme.h"
 #include "tests/scene/gui/action_input.h"
+
+#include <memory>
 
 namespace QV_TEST_UNIT {
 
@@ -52,8 +56,10 @@ public:
 class X11Buttons : public X11Suite {
 protected:
 	MessageQueue *queue = nullptr;
+	Engine *engine = nullptr; // made when the process has none: the modal stack counts its frames
 	SceneTree *tree = nullptr;
 	RealButtonLog *log = nullptr;
+	std::unique_ptr<ActionInput> actions; // the ui_* actions, Enter for ui_accept
 	Button *sentinel = nullptr; // clicked after each sequence: its press ends the wait
 	std::string window;
 
@@ -70,15 +76,21 @@ protected:
 		if (!MessageQueue::get_singleton()) {
 			queue = memnew(MessageQueue);
 		}
+		if (!Engine::get_singleton()) {
+			engine = memnew(Engine);
+		}
 		x11_os()->delete_main_loop();
 		tree = memnew(SceneTree);
 		x11_os()->set_main_loop(tree);
 		tree->init();
 		log = memnew(RealButtonLog);
+		actions.reset(new ActionInput);
+		ActionInput::bind("ui_accept", KEY_ENTER, false);
 		sentinel = make("sentinel", Rect2(300, 20, 60, 30));
 		window = std::to_string(X11TestAccess::window());
 	}
 	void TearDown() override {
+		actions.reset();
 		tree->finish();
 		X11Suite::TearDown(); // deletes the tree
 		memdelete(log);
@@ -86,6 +98,9 @@ protected:
 		if (queue) {
 			MessageQueue::get_singleton()->flush();
 			memdelete(queue);
+		}
+		if (engine) {
+			memdelete(engine);
 		}
 	}
 	Button *make(const String &p_name, const Rect2 &p_rect) {
@@ -109,6 +124,11 @@ protected:
 		for (const std::vector<std::string> &s : p_steps) {
 			xdo(s);
 		}
+		return settle();
+	}
+	// Clicks the sentinel and waits for it: every event sent before has
+	// been handled then. Returns what the other buttons said.
+	Log settle() {
 		xdo({ "mousemove", "330", "35" });
 		xdo({ "click", "1" });
 		EXPECT_TRUE(pump_until([&]() { return !log->entries.empty() && log->entries.back() == "sentinel:button_up"; }));
@@ -125,8 +145,6 @@ protected:
 } // namespace
 
 TEST_F(X11Buttons, RealPointerAndKeySequencesPressTheButton) {
-	ActionInput actions;
-	ActionInput::bind("ui_accept", KEY_ENTER, false);
 	Button *b = make("b", Rect2(20, 20, 100, 40));
 	Ref<ShortCut> sc;
 	sc.instance();
@@ -177,6 +195,35 @@ TEST_F(X11Buttons, RealClicksMoveARadioGroup) {
 	EXPECT_EQ(run({ { "mousemove", "60", "100" }, { "click", "1" } }), (Log{ "b:button_down", "a:toggled(off)", "b:toggled(on)", "b:pressed", "b:button_up" }));
 	EXPECT_EQ(run({ { "mousemove", "60", "100" }, { "click", "1" } }), (Log{ "b:button_down", "b:toggled(on)", "b:pressed", "b:button_up" }));
 	EXPECT_EQ(group->get_pressed_button(), b);
+}
+
+// A real press opens a menu button's menu below it and keeps the button
+// pressed; a real press outside closes the menu, releases the button and
+// reaches nothing beneath.
+TEST_F(X11Buttons, ARealClickOpensAMenuAndAnOutsideClickClosesIt) {
+	MenuButton *menu = memnew(MenuButton);
+	menu->set_name("menu");
+	menu->set_position(Vector2(20, 20));
+	menu->set_size(Vector2(100, 30));
+	tree->get_root()->add_child(menu);
+	menu->get_popup()->add_item("Open");
+	log->watch(menu);
+	make("beneath", Rect2(20, 150, 100, 40));
+	focus_game_window();
+	log->entries.clear();
+	xdo({ "mousemove", "60", "35" });
+	xdo({ "click", "1" });
+	EXPECT_TRUE(pump_until([&]() { return menu->get_popup()->is_visible(); }));
+	EXPECT_EQ(menu->get_popup()->get_global_position(), Point2(20, 50));
+	EXPECT_TRUE(menu->is_pressed());
+	// The pump handles events but draws no frame; a press in the frame
+	// that opened the menu would not count as outside.
+	Engine::get_singleton()->_add_frame_drawn();
+	xdo({ "mousemove", "60", "170" });
+	xdo({ "click", "1" });
+	EXPECT_TRUE(pump_until([&]() { return !menu->get_popup()->is_visible(); }));
+	EXPECT_FALSE(menu->is_pressed());
+	EXPECT_EQ(settle(), (Log{ "menu:button_down", "menu:toggled(on)", "menu:pressed", "menu:button_up", "menu:toggled(off)" }));
 }
 
 } // namespace QV_TEST_UNIT
