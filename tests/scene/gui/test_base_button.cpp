@@ -157,6 +157,7 @@ TEST_F(BaseButtonTest, CancelledPressesEndWithoutSignals) {
 		{ "focus leaves", [](Button *b) { b->release_focus(); }, { "b:button_up" }, true },
 		{ "disabled", [](Button *b) { b->set_disabled(true); }, {}, true },
 		{ "hidden", [](Button *b) { b->hide(); }, {}, true },
+		{ "removed from the tree", [](Button *b) { b->get_parent()->remove_child(b); }, {}, true },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
