@@ -46,7 +46,8 @@ private:
 	static thread_local int depth;
 
 	VariantTrail *trail = nullptr; // the walk's own trail when marked on it, else null
-	const void *mark = nullptr; // the mark to remove on leaving, or null (kept)
+	const void *mark = nullptr; // the mark made on the trail
+	bool remove_mark = false; // the mark goes on leaving (an empty container's mark is null, so null cannot say "kept")
 	bool on_path = false; // whether this guard holds a frame of the thread's path
 	bool entered = false;
 	bool too_deep = false;
@@ -91,7 +92,8 @@ public:
 		p_trail.marks.put(p_id, true);
 		p_trail.depth++;
 		trail = &p_trail;
-		mark = p_keep ? nullptr : p_id;
+		mark = p_id;
+		remove_mark = !p_keep;
 		entered = true;
 	}
 
@@ -100,7 +102,7 @@ public:
 			depth--;
 		} else if (trail) {
 			trail->depth--;
-			if (mark) {
+			if (remove_mark) {
 				trail->marks.erase(mark);
 			}
 		}

@@ -590,18 +590,73 @@ protected:
 		const float ys[4] = { r.position.y, r.position.y + m[1] * scale, r.position.y + r.size.y - m[3] * scale, r.position.y + r.size.y };
 		const float us[4] = { source.position.x, source.position.x + m[0], source.position.x + source.size.x - m[2], source.position.x + source.size.x };
 		const float vs[4] = { source.position.y, source.position.y + m[1], source.position.y + source.size.y - m[3], source.position.y + source.size.y };
-		for (int y = 0; y < 3; y++) {
-			for (int x = 0; x < 3; x++) {
-				if (x == 1 && y == 1 && !p_np->draw_center) {
+		NinePatchSpan columns[NINE_PATCH_MAX_SPANS];
+		NinePatchSpan rows[NINE_PATCH_MAX_SPANS];
+		const int column_count = _nine_patch_spans(xs, us, p_np->axis_x, columns);
+		const int row_count = _nine_patch_spans(ys, vs, p_np->axis_y, rows);
+		for (int y = 0; y < row_count; y++) {
+			for (int x = 0; x < column_count; x++) {
+				if (columns[x].inner && rows[y].inner && !p_np->draw_center) {
 					continue;
 				}
-				const Vector2 points[4] = { Vector2(xs[x], ys[y]), Vector2(xs[x + 1], ys[y]), Vector2(xs[x + 1], ys[y + 1]), Vector2(xs[x], ys[y + 1]) };
-				const float u0 = us[x] * tex.tex_pixel_size[0], u1 = us[x + 1] * tex.tex_pixel_size[0];
-				const float v0 = vs[y] * tex.tex_pixel_size[1], v1 = vs[y + 1] * tex.tex_pixel_size[1];
+				const NinePatchSpan &cx = columns[x];
+				const NinePatchSpan &cy = rows[y];
+				const Vector2 points[4] = { Vector2(cx.from, cy.from), Vector2(cx.to, cy.from), Vector2(cx.to, cy.to), Vector2(cx.from, cy.to) };
+				const float u0 = cx.src_from * tex.tex_pixel_size[0], u1 = cx.src_to * tex.tex_pixel_size[0];
+				const float v0 = cy.src_from * tex.tex_pixel_size[1], v1 = cy.src_to * tex.tex_pixel_size[1];
 				const Vector2 uvs[4] = { Vector2(u0, v0), Vector2(u1, v0), Vector2(u1, v1), Vector2(u0, v1) };
 				_add_quad(p_state, tex, false, points, uvs, color, p_np->normal_map);
 			}
 		}
+	}
+
+	// One run of a nine-patch along an axis: the destination from..to
+	// shows the texels src_from..src_to.
+	struct NinePatchSpan {
+		float from, to;
+		float src_from, src_to;
+		bool inner; // between the margins
+	};
+	// The two borders and as many copies of the inner part as fit; more
+	// copies than this are stretched over the rest instead, so a tiny
+	// patch over a huge rectangle cannot flood the vertex buffer.
+	static constexpr int NINE_PATCH_MAX_COPIES = 256;
+	static constexpr int NINE_PATCH_MAX_SPANS = NINE_PATCH_MAX_COPIES + 3;
+
+	// The spans of one axis from the four cuts of the destination (p_d)
+	// and of the source (p_s): the inner part stretched, repeated at its
+	// texel size with the last copy cut, or repeated a whole number of
+	// times (rounded to nearest, at least once) scaled to fill exactly.
+	static int _nine_patch_spans(const float p_d[4], const float p_s[4], RedoruRezize::NinePatchAxisMode p_mode, NinePatchSpan *r_spans) {
+		int n = 0;
+		r_spans[n++] = { p_d[0], p_d[1], p_s[0], p_s[1], false };
+		const float length = p_d[2] - p_d[1];
+		const float patch = p_s[2] - p_s[1];
+		int copies = 0;
+		if (length > 0 && patch > 0) {
+			if (p_mode == RedoruRezize::NINE_PATCH_TILE) {
+				copies = int(Math::ceil(length / patch));
+			} else if (p_mode == RedoruRezize::NINE_PATCH_TILE_FIT) {
+				copies = MAX(1, int(Math::floor(length / patch + 0.5f)));
+			}
+		}
+		if (copies < 1 || copies > NINE_PATCH_MAX_COPIES) {
+			r_spans[n++] = { p_d[1], p_d[2], p_s[1], p_s[2], true };
+		} else if (p_mode == RedoruRezize::NINE_PATCH_TILE) {
+			for (int i = 0; i < copies; i++) {
+				const float from = p_d[1] + i * patch;
+				const float to = MIN(from + patch, p_d[2]);
+				r_spans[n++] = { from, to, p_s[1], p_s[1] + (to - from), true };
+			}
+		} else {
+			const float step = length / copies;
+			for (int i = 0; i < copies; i++) {
+				const float to = i == copies - 1 ? p_d[2] : p_d[1] + (i + 1) * step;
+				r_spans[n++] = { p_d[1] + i * step, to, p_s[1], p_s[2], true };
+			}
+		}
+		r_spans[n++] = { p_d[2], p_d[3], p_s[2], p_s[3], false };
+		return n;
 	}
 
 	// Independent triangles (or lines, points) from a vertex list, through

@@ -58,16 +58,24 @@ void Range::Shared::notify_changed() {
 	_each_sharer_in_tree(sharers, [](Range *r) { r->_changed_notify(); });
 }
 
+// A handler may free this range during its own signal: the redraw is
+// asked only of a range that is still there.
 void Range::_value_changed_notify() {
+	const ObjectID id = get_instance_id();
 	_value_changed(shared->value);
 	static const StringName value_changed = "value_changed";
 	emit_signal(value_changed, shared->value);
-	update();
+	if (ObjectDB::get_instance(id)) {
+		update();
+	}
 }
 
 void Range::_changed_notify() {
+	const ObjectID id = get_instance_id();
 	emit_signal(SceneStringNames::get_singleton()->changed);
-	update();
+	if (ObjectDB::get_instance(id)) {
+		update();
+	}
 }
 
 void Range::_ref_shared(Shared *p_shared) {
@@ -141,22 +149,29 @@ void Range::set_value(double p_value) {
 	shared->notify_value_changed();
 }
 
+// The value follows the new bound first ("value_changed" before "changed").
+// A value_changed handler that freed this range ends the call there.
+void Range::_bound_changed() {
+	const ObjectID id = get_instance_id();
+	set_value(shared->value);
+	if (ObjectDB::get_instance(id)) {
+		shared->notify_changed();
+	}
+}
+
 void Range::set_min(double p_min) {
 	shared->min = p_min;
-	set_value(shared->value);
-	shared->notify_changed();
+	_bound_changed();
 }
 
 void Range::set_max(double p_max) {
 	shared->max = p_max;
-	set_value(shared->value);
-	shared->notify_changed();
+	_bound_changed();
 }
 
 void Range::set_page(double p_page) {
 	shared->page = p_page;
-	set_value(shared->value);
-	shared->notify_changed();
+	_bound_changed();
 }
 
 void Range::set_step(double p_step) {
@@ -192,6 +207,18 @@ void Range::set_as_ratio(double p_ratio) {
 	}
 	v = v < shared->min ? shared->min : MIN(shared->max, v);
 	set_value(v);
+}
+
+bool Range::_set_value_kept(double p_value) {
+	const ObjectID id = get_instance_id();
+	set_value(p_value);
+	return ObjectDB::get_instance(id) != nullptr;
+}
+
+bool Range::_set_as_ratio_kept(double p_ratio) {
+	const ObjectID id = get_instance_id();
+	set_as_ratio(p_ratio);
+	return ObjectDB::get_instance(id) != nullptr;
 }
 
 String Range::get_configuration_warning() const {

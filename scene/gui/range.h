@@ -38,11 +38,16 @@ class Range : public Control {
 	void _share(Node *p_range);
 	void _value_changed_notify();
 	void _changed_notify();
+	void _bound_changed();
 
 protected:
 	static void _bind_methods();
 	// Called on each sharer in the tree with the new value before the signal.
 	virtual void _value_changed(double p_value) {}
+	// set_value and set_as_ratio for input handlers that go on afterwards:
+	// false when a value_changed handler freed this range meanwhile.
+	bool _set_value_kept(double p_value);
+	bool _set_as_ratio_kept(double p_ratio);
 
 public:
 	double get_value() const { return shared->value; }

@@ -11,6 +11,7 @@
 #include "scene/gui/center_container.h"
 #include "scene/gui/check_box.h"
 #include "scene/gui/check_button.h"
+#include "scene/gui/color_rect.h"
 #include "scene/gui/container.h"
 #include "scene/gui/control.h"
 #include "scene/gui/grid_container.h"
@@ -19,15 +20,26 @@
 #include "scene/gui/link_button.h"
 #include "scene/gui/margin_container.h"
 #include "scene/gui/menu_button.h"
+#include "scene/gui/nine_patch_rect.h"
 #include "scene/gui/option_button.h"
+#include "scene/gui/panel.h"
 #include "scene/gui/panel_container.h"
+#include "scene/gui/popup.h"
 #include "scene/gui/popup_menu.h"
+#include "scene/gui/dialogs.h"
+#include "scene/gui/progress_bar.h"
 #include "scene/gui/range.h"
+#include "scene/gui/reference_rect.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
+#include "scene/gui/separator.h"
 #include "scene/gui/shortcut.h"
+#include "scene/gui/slider.h"
+#include "scene/gui/spin_box.h"
 #include "scene/gui/split_container.h"
 #include "scene/gui/texture_button.h"
+#include "scene/gui/texture_progress.h"
+#include "scene/gui/texture_rect.h"
 #include "scene/gui/viewport_container.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/default_theme.h"
@@ -42,7 +54,7 @@ static void _register_theme_settings() {
 		make_default_theme(false, Ref<Font>());
 		return;
 	}
-	GLOBAL_DEF("gui/common/swap_ok_cancel", OS::get_singleton() ? OS::get_singleton()->get_swap_ok_cancel() : false);
+	AcceptDialog::set_swap_ok_cancel(GLOBAL_DEF("gui/common/swap_ok_cancel", OS::get_singleton() ? OS::get_singleton()->get_swap_ok_cancel() : false));
 	const uint32_t usage = PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_RESTART_IF_CHANGED;
 	const bool hidpi = GLOBAL_DEF("gui/theme/use_hidpi", false);
 	ps->set_custom_property_info("gui/theme/use_hidpi", PropertyInfo(Variant::BOOL, "gui/theme/use_hidpi", PROPERTY_HINT_NONE, "", usage));
@@ -83,6 +95,14 @@ void register_scene_gui_types() {
 	ClassDB::register_virtual_class<ScrollBar>();
 	ClassDB::register_class<HScrollBar>();
 	ClassDB::register_class<VScrollBar>();
+	ClassDB::register_class<ProgressBar>();
+	ClassDB::register_virtual_class<Slider>();
+	ClassDB::register_class<HSlider>();
+	ClassDB::register_class<VSlider>();
+	ClassDB::register_virtual_class<Separator>();
+	ClassDB::register_class<HSeparator>();
+	ClassDB::register_class<VSeparator>();
+	ClassDB::register_class<SpinBox>();
 	GLOBAL_DEF("gui/common/default_scroll_deadzone", 0);
 	ClassDB::register_class<ScrollContainer>();
 	ClassDB::register_virtual_class<SplitContainer>();
@@ -93,6 +113,12 @@ void register_scene_gui_types() {
 	ClassDB::register_class<MarginContainer>();
 	ClassDB::register_class<GridContainer>();
 	Viewport::gui_factory = &GuiRouter::create;
+	ClassDB::register_class<ColorRect>();
+	ClassDB::register_class<Panel>();
+	ClassDB::register_class<ReferenceRect>();
+	ClassDB::register_class<TextureRect>();
+	ClassDB::register_class<NinePatchRect>();
+	ClassDB::register_class<TextureProgress>();
 	ClassDB::register_class<ShortCut>();
 	ClassDB::register_virtual_class<BaseButton>();
 	ClassDB::register_class<Button>();
@@ -104,7 +130,13 @@ void register_scene_gui_types() {
 	ClassDB::register_class<LinkButton>();
 	ClassDB::register_class<MenuButton>();
 	ClassDB::register_class<OptionButton>();
+	ClassDB::register_class<Popup>();
+	ClassDB::register_class<PopupPanel>();
+	ClassDB::register_class<PopupDialog>();
 	ClassDB::register_class<PopupMenu>();
+	ClassDB::register_class<WindowDialog>();
+	ClassDB::register_class<AcceptDialog>();
+	ClassDB::register_class<ConfirmationDialog>();
 
 	_register_theme_settings();
 }

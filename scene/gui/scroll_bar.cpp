@@ -3,25 +3,16 @@
 #include "core/object/class_db.h"
 #include "core/os/input_event.h"
 #include "core/os/os.h"
+#include "scene/gui/theme_item_sizes.h"
 #include "scene/scene_string_names.h"
 
 namespace {
 
-// Missing theme items (no default theme, say) measure nothing and draw
-// nothing.
-Size2 texture_size(const Ref<Texture> &p_texture) {
-	return p_texture.is_valid() ? Size2(p_texture->get_width(), p_texture->get_height()) : Size2();
-}
+using ThemeItemSizes::style_center;
+using ThemeItemSizes::style_min;
+using ThemeItemSizes::texture_size;
 
-Size2 style_min(const Ref<StyleBox> &p_style) {
-	return p_style.is_valid() ? p_style->get_minimum_size() : Size2();
-}
-
-Size2 style_center(const Ref<StyleBox> &p_style) {
-	return p_style.is_valid() ? p_style->get_center_size() : Size2();
-}
-
-struct ItemNames {
+struct ScrollBarItems {
 	StringName scroll = "scroll";
 	StringName scroll_focus = "scroll_focus";
 	StringName grabber = "grabber";
@@ -33,8 +24,8 @@ struct ItemNames {
 	StringName decrement_highlight = "decrement_highlight";
 };
 
-const ItemNames &items() {
-	static const ItemNames names;
+const ScrollBarItems &scroll_bar_items() {
+	static const ScrollBarItems names;
 	return names;
 }
 
@@ -70,7 +61,7 @@ double ScrollBar::_arrow_length(const StringName &p_icon) const {
 }
 
 double ScrollBar::get_grabber_min_size() const {
-	const Ref<StyleBox> grabber = get_stylebox(items().grabber);
+	const Ref<StyleBox> grabber = get_stylebox(scroll_bar_items().grabber);
 	const Size2 min = style_min(grabber) + style_center(grabber);
 	return orientation == VERTICAL ? min.y : min.x;
 }
@@ -83,9 +74,9 @@ double ScrollBar::get_area_size() const {
 	}
 	const int axis = orientation == VERTICAL ? 1 : 0;
 	double area = get_size()[axis];
-	area -= style_min(get_stylebox(items().scroll))[axis];
-	area -= _arrow_length(items().increment);
-	area -= _arrow_length(items().decrement);
+	area -= style_min(get_stylebox(scroll_bar_items().scroll))[axis];
+	area -= _arrow_length(scroll_bar_items().increment);
+	area -= _arrow_length(scroll_bar_items().decrement);
 	area -= get_grabber_min_size();
 	return area;
 }
@@ -101,9 +92,9 @@ double ScrollBar::get_grabber_size() const {
 }
 
 Size2 ScrollBar::get_minimum_size() const {
-	const Size2 inc = texture_size(get_icon(items().increment));
-	const Size2 dec = texture_size(get_icon(items().decrement));
-	const Ref<StyleBox> bg = get_stylebox(items().scroll);
+	const Size2 inc = texture_size(get_icon(scroll_bar_items().increment));
+	const Size2 dec = texture_size(get_icon(scroll_bar_items().decrement));
+	const Ref<StyleBox> bg = get_stylebox(scroll_bar_items().scroll);
 	const Size2 bg_min = style_min(bg);
 	const Size2 bg_center = style_center(bg);
 	Size2 min;
@@ -125,7 +116,7 @@ Size2 ScrollBar::get_minimum_size() const {
 void ScrollBar::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_DRAW: {
-			const ItemNames &n = items();
+			const ScrollBarItems &n = scroll_bar_items();
 			const RID ci = get_canvas_item();
 			const Ref<Texture> decr = get_icon(highlight == HIGHLIGHT_DECREMENT ? n.decrement_highlight : n.decrement);
 			const Ref<Texture> incr = get_icon(highlight == HIGHLIGHT_INCREMENT ? n.increment_highlight : n.increment);
@@ -176,16 +167,17 @@ void ScrollBar::_notification(int p_what) {
 
 // ---- Input ------------------------------------------------------------------------------
 
-void ScrollBar::_page_scroll(double p_delta, bool p_before) {
+// False when a value_changed handler freed the bar.
+bool ScrollBar::_page_scroll(double p_delta, bool p_before) {
 	const double base = smooth_scroll_running ? scroll_target : get_value();
 	scroll_target = base + (p_before ? -p_delta : p_delta);
 	scroll_target = scroll_target < get_min() ? get_min() : MIN(scroll_target, get_max() - get_page());
 	if (smooth_scroll_enabled) {
 		smooth_scroll_running = true;
 		set_physics_process_internal(true);
-	} else {
-		set_value(scroll_target);
+		return true;
 	}
+	return _set_value_kept(scroll_target);
 }
 
 void ScrollBar::_gui_input(const Ref<InputEvent> &p_event) {
@@ -199,11 +191,15 @@ void ScrollBar::_gui_input(const Ref<InputEvent> &p_event) {
 	if (const InputEventMouseButton *mb = Object::cast_to<InputEventMouseButton>(p_event.ptr())) {
 		accept_event();
 		if (mb->get_button_index() == BUTTON_WHEEL_DOWN && mb->is_pressed()) {
-			set_value(get_value() + get_page() * 0.25);
+			if (!_set_value_kept(get_value() + get_page() * 0.25)) {
+				return;
+			}
 			accept_event();
 		}
 		if (mb->get_button_index() == BUTTON_WHEEL_UP && mb->is_pressed()) {
-			set_value(get_value() - get_page() * 0.25);
+			if (!_set_value_kept(get_value() - get_page() * 0.25)) {
+				return;
+			}
 			accept_event();
 		}
 		if (mb->get_button_index() != BUTTON_LEFT) {
@@ -214,8 +210,8 @@ void ScrollBar::_gui_input(const Ref<InputEvent> &p_event) {
 			update();
 		} else {
 			double pos = mb->get_position()[axis];
-			const double decr = _arrow_length(items().decrement);
-			const double incr = _arrow_length(items().increment);
+			const double decr = _arrow_length(scroll_bar_items().decrement);
+			const double incr = _arrow_length(scroll_bar_items().increment);
 			const double grabber_ofs = get_area_size() * get_as_ratio();
 			const double grabber_size = get_grabber_size();
 			const double total = get_size()[axis];
@@ -238,19 +234,19 @@ void ScrollBar::_gui_input(const Ref<InputEvent> &p_event) {
 				drag_grab_offset = pos + grabber_ofs;
 				drag_grab_ratio = get_as_ratio();
 				update();
-			} else {
-				_page_scroll(get_page(), false);
+			} else if (!_page_scroll(get_page(), false)) {
+				return;
 			}
 		}
 	}
 	if (mm) {
 		accept_event();
 		const double pos = mm->get_position()[axis];
-		const double decr = _arrow_length(items().decrement);
+		const double decr = _arrow_length(scroll_bar_items().decrement);
 		if (drag_active) {
 			set_as_ratio(double(drag_grab_ratio) + ((pos - decr) - double(drag_grab_offset)) / get_area_size());
 		} else {
-			const double incr = _arrow_length(items().increment);
+			const double incr = _arrow_length(scroll_bar_items().increment);
 			const double total = get_size()[axis];
 			const HighlightState h = pos < decr ? HIGHLIGHT_DECREMENT : (pos > total - incr ? HIGHLIGHT_INCREMENT : HIGHLIGHT_TRACK);
 			if (h != highlight) {
@@ -299,7 +295,9 @@ void ScrollBar::_physics_tick() {
 		const double dist = Math::sqrt(d * d);
 		const double vel = (d / dist) * SMOOTH_SCROLL_SPEED * delta;
 		if (Math::abs(vel) >= dist) {
-			set_value(scroll_target);
+			if (!_set_value_kept(scroll_target)) {
+				return;
+			}
 			smooth_scroll_running = false;
 			set_physics_process_internal(false);
 		} else {
@@ -330,7 +328,9 @@ void ScrollBar::_physics_tick() {
 		pos = get_max() - get_page();
 		turn_off = true;
 	}
-	set_value(pos);
+	if (!_set_value_kept(pos)) {
+		return;
+	}
 	const float sign = fling_speed[axis] < 0 ? -1 : 1;
 	const float magnitude = Math::abs(fling_speed[axis]) - FLING_DECELERATION * float(delta);
 	fling_speed[axis] = sign * magnitude;
@@ -425,8 +425,9 @@ void ScrollBar::_drag_node_input(const Ref<InputEvent> &p_event) {
 	const InputEventMouseMotion *mm = Object::cast_to<InputEventMouseMotion>(p_event.ptr());
 	if (mm && touch_dragging && !touch_decelerating) {
 		drag_offset -= mm->get_relative();
-		set_value(drag_start_value[axis] + drag_offset[axis]);
-		time_since_motion = 0;
+		if (_set_value_kept(drag_start_value[axis] + drag_offset[axis])) {
+			time_since_motion = 0;
+		}
 	}
 }
 

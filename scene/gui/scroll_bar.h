@@ -51,7 +51,7 @@ class ScrollBar : public Range {
 
 	void _connect_drag_node();
 	void _disconnect_drag_node();
-	void _page_scroll(double p_base_delta, bool p_before);
+	bool _page_scroll(double p_base_delta, bool p_before);
 	void _physics_tick();
 
 protected:

@@ -152,7 +152,13 @@ TEST_F(SceneRegistrationWithServer, EveryAreaRegistersItsClasses) {
 		{ "OptionButton", "Button", true },
 		{ "ButtonGroup", "Resource", true },
 		{ "ShortCut", "Resource", true },
-		{ "PopupMenu", "Control", true },
+		{ "Popup", "Control", true },
+		{ "PopupPanel", "Popup", true },
+		{ "PopupDialog", "Popup", true },
+		{ "PopupMenu", "Popup", true },
+		{ "WindowDialog", "Popup", true },
+		{ "AcceptDialog", "WindowDialog", true },
+		{ "ConfirmationDialog", "AcceptDialog", true },
 	};
 	for (const Case &c : cases) {
 		ASSERT_TRUE(ClassDB::class_exists(c.name)) << c.name;

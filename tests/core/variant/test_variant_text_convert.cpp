@@ -130,6 +130,23 @@ TEST(VariantText, ContainersAndTheVisitedList) {
 	dself.clear();
 }
 
+// The writer refuses only a container inside itself: empty containers have
+// no identity, and one met earlier on another branch is written again.
+TEST(VariantText, WriterWritesEveryEmptyContainer) {
+	ErrorCapture errors;
+	Dictionary entry;
+	entry["filter"] = Array();
+	entry["more"] = Dictionary();
+	Array rows;
+	rows.push_back(entry.duplicate(true));
+	rows.push_back(entry.duplicate(true));
+	rows.push_back(Array());
+	String written;
+	VariantWriter::write_to_string(rows, written);
+	EXPECT_EQ(written, "[ {\n\"filter\": [  ],\n\"more\": {\n}\n}, {\n\"filter\": [  ],\n\"more\": {\n}\n}, [  ] ]");
+	EXPECT_EQ(errors.count(), 0u);
+}
+
 // Containers nested far deeper than the stack allows to walk (built at run
 // time) print and write down to the depth limit, with one report each.
 TEST(VariantText, DeepNestingIsCutShortWithOneReport) {

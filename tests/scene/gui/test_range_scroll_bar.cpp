@@ -9,6 +9,8 @@
 #include "scene/gui/scroll_bar.h"
 #include "tests/scene/gui/action_input.h"
 #include "tests/scene/gui/gui_fixture.h"
+#include "tests/scene/gui/local_mouse_events.h"
+#include "tests/scene/gui/recording_icon.h"
 
 namespace QV_TEST_UNIT {
 
@@ -36,6 +38,25 @@ public:
 	}
 };
 
+// Frees its victim (itself, perhaps) from its own "value_changed".
+class FreeingRange : public Range {
+	QVCLASS(FreeingRange, Range);
+
+	void _free_victim(double p_value) {
+		if (Object *victim = ObjectDB::get_instance(victim_id)) {
+			victim_id = ObjectID();
+			memdelete(victim);
+		}
+	}
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("_free_victim", &FreeingRange::_free_victim); }
+
+public:
+	ObjectID victim_id;
+	FreeingRange() { connect("value_changed", this, "_free_victim"); }
+};
+
 // Counts "scrolling".
 class CountingBar : public VScrollBar {
 	QVCLASS(CountingBar, VScrollBar);
@@ -58,7 +79,7 @@ protected:
 
 	void SetUp() override {
 		GuiFixture::SetUp();
-		register_classes<TestRange, CountingBar>();
+		register_classes<TestRange, FreeingRange, CountingBar>();
 		grabber = RecordingBox::make(0, 4, 0, 4);
 		scroll = RecordingBox::make(0, 0, 0, 0);
 		scroll_focus = RecordingBox::make(0, 0, 0, 0);
@@ -81,19 +102,6 @@ protected:
 		b->add_style_override("grabber_highlight", grabber);
 		b->add_style_override("grabber_pressed", grabber);
 		return b;
-	}
-	Ref<InputEvent> press(const Vector2 &p_at, int p_button = BUTTON_LEFT, bool p_pressed = true) {
-		Ref<InputEventMouseButton> mb = new_event<InputEventMouseButton>();
-		mb->set_position(p_at);
-		mb->set_button_index(p_button);
-		mb->set_pressed(p_pressed);
-		return mb;
-	}
-	Ref<InputEvent> move(const Vector2 &p_at, const Vector2 &p_relative = Vector2()) {
-		Ref<InputEventMouseMotion> mm = new_event<InputEventMouseMotion>();
-		mm->set_position(p_at);
-		mm->set_relative(p_relative);
-		return mm;
 	}
 	void physics(float p_delta) { tree->iteration(p_delta); }
 };
@@ -163,6 +171,9 @@ TEST_F(RangeScrollBarTest, RatiosLinearAndLogarithmic) {
 	r->set_allow_greater(true);
 	r->set_value(150);
 	EXPECT_EQ(r->get_as_ratio(), 1);
+	r->set_allow_lesser(true);
+	r->set_value(-20);
+	EXPECT_EQ(r->get_as_ratio(), 0);
 	r->set_exp_ratio(true);
 	r->set_min(1);
 	r->set_max(1024);
@@ -215,6 +226,30 @@ TEST_F(RangeScrollBarTest, SharersSeeOneRecordUntilOneUnshares) {
 	EXPECT_EQ(b->get_max(), 50);
 }
 
+TEST_F(RangeScrollBarTest, SharersFreedByAValueHandlerLeaveTheOthersConsistent) {
+	FreeingRange *a = add<FreeingRange>(root());
+	FreeingRange *b = add<FreeingRange>(root());
+	FreeingRange *c = add<FreeingRange>(root());
+	a->share(b);
+	a->share(c);
+	// Whichever of b and c is told first, c goes during the notification.
+	b->victim_id = c->get_instance_id();
+	a->set_value(10);
+	EXPECT_EQ(ObjectDB::get_instance(b->victim_id), nullptr);
+	EXPECT_EQ(b->get_value(), 10);
+	// a frees itself while raising its minimum: "changed" is no longer sent
+	// through it, and b keeps the record.
+	a->victim_id = a->get_instance_id();
+	a->set_min(20);
+	EXPECT_EQ(b->get_value(), 20);
+	EXPECT_EQ(b->get_min(), 20);
+	b->set_value(30);
+	EXPECT_EQ(b->get_value(), 30);
+	// The last sharer freeing itself takes the record with it.
+	b->victim_id = b->get_instance_id();
+	b->set_value(40);
+}
+
 TEST_F(RangeScrollBarTest, TheGrabberShowsThePageOnTheTrack) {
 	VScrollBar *b = bar<VScrollBar>(Rect2(0, 0, 16, 200));
 	b->set_max(100);
@@ -263,12 +298,12 @@ TEST_F(RangeScrollBarTest, WheelArrowsPagesAndActions) {
 		double after;
 	};
 	const Step steps[] = {
-		{ "wheel, no page", press(Vector2(8, 100), BUTTON_WHEEL_DOWN), 10, 0, -1, 10 },
-		{ "wheel down", press(Vector2(8, 100), BUTTON_WHEEL_DOWN), 10, 20, -1, 15 },
-		{ "wheel up", press(Vector2(8, 100), BUTTON_WHEEL_UP), 10, 20, -1, 5 },
-		{ "arrow, step 0", press(Vector2(8, 195)), 10, 0, -1, 10 },
-		{ "arrow, custom step", press(Vector2(8, 195)), 10, 0, 3, 13 },
-		{ "up arrow", press(Vector2(8, 5)), 10, 0, 3, 7 },
+		{ "wheel, no page", local_mouse_button(Vector2(8, 100), BUTTON_WHEEL_DOWN), 10, 0, -1, 10 },
+		{ "wheel down", local_mouse_button(Vector2(8, 100), BUTTON_WHEEL_DOWN), 10, 20, -1, 15 },
+		{ "wheel up", local_mouse_button(Vector2(8, 100), BUTTON_WHEEL_UP), 10, 20, -1, 5 },
+		{ "arrow, step 0", local_mouse_button(Vector2(8, 195)), 10, 0, -1, 10 },
+		{ "arrow, custom step", local_mouse_button(Vector2(8, 195)), 10, 0, 3, 13 },
+		{ "up arrow", local_mouse_button(Vector2(8, 5)), 10, 0, 3, 7 },
 		{ "ui_up", ActionInput::key(KEY_UP, true), 10, 0, 3, 7 },
 		{ "ui_down", ActionInput::key(KEY_DOWN, true), 10, 0, 3, 13 },
 		{ "ui_left on a vertical bar", ActionInput::key(KEY_LEFT, true), 10, 0, 3, 10 },
@@ -276,8 +311,8 @@ TEST_F(RangeScrollBarTest, WheelArrowsPagesAndActions) {
 		{ "ui_end", ActionInput::key(KEY_END, true), 10, 20, 3, 80 },
 		// Track clicks page: before the grabber from 10 down to the minimum,
 		// after it from 60 up to max - page.
-		{ "page up", press(Vector2(8, 20)), 10, 30, -1, 0 },
-		{ "page down", press(Vector2(8, 180)), 60, 30, -1, 70 },
+		{ "page up", local_mouse_button(Vector2(8, 20)), 10, 30, -1, 0 },
+		{ "page down", local_mouse_button(Vector2(8, 180)), 60, 30, -1, 70 },
 	};
 	for (const Step &s : steps) {
 		b->set_page(s.page);
@@ -290,7 +325,7 @@ TEST_F(RangeScrollBarTest, WheelArrowsPagesAndActions) {
 	}
 	// A plain motion is not "scrolling".
 	const int scrolling = b->scrolling;
-	b->_gui_input(move(Vector2(8, 100)));
+	b->_gui_input(local_mouse_motion(Vector2(8, 100)));
 	EXPECT_EQ(b->scrolling, scrolling);
 	HScrollBar *h = bar<HScrollBar>(Rect2(0, 0, 200, 16));
 	h->set_custom_step(1);
@@ -306,7 +341,7 @@ TEST_F(RangeScrollBarTest, SmoothPagesStepFiveHundredPerSecondAndDoubleClicksGoT
 	b->set_max(200);
 	b->set_page(50);
 	b->set_smooth_scroll_enabled(true);
-	b->_gui_input(press(Vector2(8, 150)));
+	b->_gui_input(local_mouse_button(Vector2(8, 150)));
 	EXPECT_EQ(b->get_value(), 0);
 	const float dt = 0.03f;
 	physics(dt);
@@ -320,25 +355,81 @@ TEST_F(RangeScrollBarTest, SmoothPagesStepFiveHundredPerSecondAndDoubleClicksGoT
 	EXPECT_EQ(frames, 4); // 15, 30, 45, then the step that would pass 50
 	EXPECT_FALSE(b->is_physics_processing_internal());
 	// Two quick clicks end two pages away.
-	b->_gui_input(press(Vector2(8, 180)));
-	b->_gui_input(press(Vector2(8, 180)));
+	b->_gui_input(local_mouse_button(Vector2(8, 180)));
+	b->_gui_input(local_mouse_button(Vector2(8, 180)));
 	for (int i = 0; i < 100; i++) {
 		physics(dt);
 	}
 	EXPECT_EQ(b->get_value(), 150);
 }
 
+TEST_F(RangeScrollBarTest, TheHighlightFollowsThePointerAndThePressedGrabberShows) {
+	ActionInput actions;
+	CountingBar *b = bar<CountingBar>(Rect2(0, 0, 16, 200));
+	b->set_max(100);
+	b->set_page(25);
+	const Ref<RecordingIcon> decrement = RecordingIcon::make(16, 16);
+	const Ref<RecordingIcon> decrement_highlight = RecordingIcon::make(16, 16);
+	const Ref<RecordingIcon> increment = RecordingIcon::make(16, 16);
+	const Ref<RecordingIcon> increment_highlight = RecordingIcon::make(16, 16);
+	const Ref<RecordingBox> grabber_highlight = RecordingBox::make(0, 4, 0, 4);
+	const Ref<RecordingBox> grabber_pressed = RecordingBox::make(0, 4, 0, 4);
+	b->add_icon_override("decrement", decrement);
+	b->add_icon_override("decrement_highlight", decrement_highlight);
+	b->add_icon_override("increment", increment);
+	b->add_icon_override("increment_highlight", increment_highlight);
+	b->add_style_override("grabber_highlight", grabber_highlight);
+	b->add_style_override("grabber_pressed", grabber_pressed);
+	struct Step {
+		const char *what;
+		Ref<InputEvent> event; // null: the pointer leaves the bar
+		RecordingIcon *top;
+		RecordingIcon *bottom;
+		RecordingBox *grabber_box;
+	};
+	const Step steps[] = {
+		{ "over the decrement arrow", local_mouse_motion(Vector2(8, 5)), decrement_highlight.ptr(), increment.ptr(), grabber.ptr() },
+		{ "over the track", local_mouse_motion(Vector2(8, 120)), decrement.ptr(), increment.ptr(), grabber_highlight.ptr() },
+		{ "over the increment arrow", local_mouse_motion(Vector2(8, 195)), decrement.ptr(), increment_highlight.ptr(), grabber.ptr() },
+		{ "left", Ref<InputEvent>(), decrement.ptr(), increment.ptr(), grabber.ptr() },
+		{ "grabber pressed", local_mouse_button(Vector2(8, 20)), decrement.ptr(), increment.ptr(), grabber_pressed.ptr() },
+		{ "released", local_mouse_button(Vector2(8, 20), BUTTON_LEFT, false), decrement.ptr(), increment.ptr(), grabber.ptr() },
+	};
+	for (const Step &s : steps) {
+		if (s.event.is_valid()) {
+			b->_gui_input(s.event);
+		} else {
+			b->notification(Control::NOTIFICATION_MOUSE_EXIT);
+		}
+		for (RecordingIcon *i : { decrement.ptr(), decrement_highlight.ptr(), increment.ptr(), increment_highlight.ptr() }) {
+			i->drawn.clear();
+		}
+		for (RecordingBox *g : { grabber.ptr(), grabber_highlight.ptr(), grabber_pressed.ptr() }) {
+			g->drawn.clear();
+		}
+		frame();
+		EXPECT_EQ(s.top->drawn, std::vector<Point2>{ Point2(0, 0) }) << s.what;
+		EXPECT_EQ(s.bottom->drawn, std::vector<Point2>{ Point2(0, 184) }) << s.what;
+		EXPECT_EQ(s.grabber_box->drawn.size(), 1u) << s.what;
+	}
+	// A key's release is "scrolling" too, and changes nothing.
+	const int scrolling = b->scrolling;
+	b->_gui_input(ActionInput::key(KEY_DOWN, false));
+	EXPECT_EQ(b->scrolling, scrolling + 1);
+	EXPECT_EQ(b->get_value(), 0);
+}
+
 TEST_F(RangeScrollBarTest, TheGrabberDragKeepsItsOffset) {
 	VScrollBar *b = bar<VScrollBar>(Rect2(0, 0, 16, 200));
 	b->set_max(100);
 	b->set_page(25);
-	b->_gui_input(press(Vector2(8, 26))); // 10 pixels into the grabber
-	b->_gui_input(move(Vector2(8, 26 + 40)));
+	b->_gui_input(local_mouse_button(Vector2(8, 26))); // 10 pixels into the grabber
+	b->_gui_input(local_mouse_motion(Vector2(8, 26 + 40)));
 	EXPECT_DOUBLE_EQ(b->get_value(), 40.0 / 160 * 100);
-	b->_gui_input(move(Vector2(8, 300))); // far outside: clamped
+	b->_gui_input(local_mouse_motion(Vector2(8, 300))); // far outside: clamped
 	EXPECT_DOUBLE_EQ(b->get_value(), 75);
-	b->_gui_input(press(Vector2(8, 300), BUTTON_LEFT, false));
-	b->_gui_input(move(Vector2(8, 26)));
+	b->_gui_input(local_mouse_button(Vector2(8, 300), BUTTON_LEFT, false));
+	b->_gui_input(local_mouse_motion(Vector2(8, 26)));
 	EXPECT_DOUBLE_EQ(b->get_value(), 75);
 }
 
@@ -382,6 +473,21 @@ TEST_F(RangeScrollBarTest, TheDragNodeScrollsOnlyWithATouchscreenHintAndFlings) 
 	}
 	EXPECT_FALSE(b->is_physics_processing_internal());
 	EXPECT_GT(b->get_value(), released);
+	// Flung toward lower values on a bar whose minimum is 20: the Range holds
+	// the value at 20 and the fling runs on until its speed is spent.
+	b->set_min(20);
+	b->set_value(60);
+	left(true);
+	physics(dt);
+	drag(6);
+	physics(dt); // -6 per step: -360 per second
+	left(false);
+	int ticks = 0;
+	for (; ticks < 200 && b->is_physics_processing_internal(); ticks++) {
+		physics(dt);
+	}
+	EXPECT_EQ(b->get_value(), 20);
+	EXPECT_EQ(ticks, 22); // 360 / (1000 / 60) frames, the last one below 0
 	// The drag node leaving first drops the connection.
 	root()->remove_child(view);
 	memdelete(view);

@@ -1,0 +1,475 @@
+#include "scene/gui/spin_box.h"
+
+#include "core/classes/expression.h"
+#include "core/object/class_db.h"
+#include "core/os/input.h"
+#include "core/os/input_event.h"
+#include "core/os/keyboard.h"
+#include "scene/gui/theme_item_sizes.h"
+#include "scene/main/timer.h"
+
+#include <cmath>
+
+// ---- The text field -----------------------------------------------------------------------
+
+namespace {
+
+struct SpinBoxFieldItems {
+	StringName type = "LineEdit"; // the field looks like the engine's text fields
+	StringName normal = "normal";
+	StringName read_only = "read_only";
+	StringName focus = "focus";
+	StringName font = "font";
+	StringName font_color = "font_color";
+	StringName font_color_uneditable = "font_color_uneditable";
+	StringName minimum_spaces = "minimum_spaces";
+	StringName text_entered = "text_entered";
+};
+
+const SpinBoxFieldItems &spin_field_items() {
+	static const SpinBoxFieldItems names;
+	return names;
+}
+
+} // namespace
+
+SpinBoxLineEdit::SpinBoxLineEdit() {
+	set_focus_mode(FOCUS_ALL);
+}
+
+void SpinBoxLineEdit::set_text(const String &p_text) {
+	text = p_text;
+	update();
+}
+
+void SpinBoxLineEdit::set_align(Align p_align) {
+	ERR_FAIL_INDEX((int)p_align, ALIGN_MAX);
+	align = p_align;
+	update();
+}
+
+void SpinBoxLineEdit::set_editable(bool p_editable) {
+	editable = p_editable;
+	update();
+}
+
+Size2 SpinBoxLineEdit::get_minimum_size() const {
+	const SpinBoxFieldItems &n = spin_field_items();
+	Size2 min = ThemeItemSizes::style_min(get_stylebox(n.normal, n.type));
+	const Ref<Font> font = get_font(n.font, n.type);
+	if (font.is_valid()) {
+		min.height += font->get_height();
+		min.width += get_constant(n.minimum_spaces, n.type) * font->get_char_size(' ').width;
+	}
+	return min;
+}
+
+void SpinBoxLineEdit::_notification(int p_what) {
+	if (p_what != NOTIFICATION_DRAW) {
+		return;
+	}
+	const SpinBoxFieldItems &n = spin_field_items();
+	const RID ci = get_canvas_item();
+	const Rect2 rect(Point2(), get_size());
+	const Ref<StyleBox> style = get_stylebox(editable ? n.normal : n.read_only, n.type);
+	if (style.is_valid()) {
+		style->draw(ci, rect);
+	}
+	if (has_focus()) {
+		const Ref<StyleBox> focus = get_stylebox(n.focus, n.type);
+		if (focus.is_valid()) {
+			focus->draw(ci, rect);
+		}
+	}
+	const Ref<Font> font = get_font(n.font, n.type);
+	if (font.is_null()) {
+		return;
+	}
+	const Point2 ofs = style.is_valid() ? style->get_offset() : Point2();
+	const Size2 content = get_size() - ThemeItemSizes::style_min(style);
+	const float baseline = ofs.y + int((content.height - font->get_height()) / 2) + font->get_ascent();
+	static const HAlign halign[ALIGN_MAX] = { HALIGN_LEFT, HALIGN_CENTER, HALIGN_RIGHT, HALIGN_LEFT };
+	const Color color = get_color(editable ? n.font_color : n.font_color_uneditable, n.type);
+	font->draw_halign(ci, Point2(ofs.x, baseline), halign[align], content.width, text, color);
+}
+
+// Mouse events are left to the spin box, which gives this field the focus.
+void SpinBoxLineEdit::_gui_input(const Ref<InputEvent> &p_event) {
+	const InputEventKey *k = Object::cast_to<InputEventKey>(p_event.ptr());
+	if (!k || !k->is_pressed()) {
+		return;
+	}
+	const uint32_t code = k->get_scancode();
+	if (code == KEY_ENTER || code == KEY_KP_ENTER) {
+		emit_signal(spin_field_items().text_entered, text);
+		accept_event();
+		return;
+	}
+	if (!editable) {
+		return;
+	}
+	if (code == KEY_BACKSPACE) {
+		if (!text.empty()) {
+			set_text(text.substr(0, text.length() - 1));
+		}
+		accept_event();
+	} else if (k->get_unicode() >= 32 && !k->get_control() && !k->get_alt()) {
+		set_text(text + String::chr(CharType(k->get_unicode())));
+		accept_event();
+	}
+}
+
+void SpinBoxLineEdit::_bind_methods() {
+	ClassDB::bind_method("_gui_input", &SpinBoxLineEdit::_gui_input);
+	ClassDB::bind_method("set_text", &SpinBoxLineEdit::set_text);
+	ClassDB::bind_method("get_text", &SpinBoxLineEdit::get_text);
+	ClassDB::bind_method("set_align", &SpinBoxLineEdit::set_align);
+	ClassDB::bind_method("get_align", &SpinBoxLineEdit::get_align);
+	ClassDB::bind_method("set_editable", &SpinBoxLineEdit::set_editable);
+	ClassDB::bind_method("is_editable", &SpinBoxLineEdit::is_editable);
+	ADD_SIGNAL(MethodInfo("text_entered", PropertyInfo(Variant::STRING, "new_text")));
+}
+
+// ---- What typed text may do ---------------------------------------------------------------
+
+namespace {
+
+// The built-in functions typed text may call: pure arithmetic.
+const char *const SPIN_BOX_MATH_FUNCTIONS[] = {
+	"sin", "cos", "tan", "sinh", "cosh", "tanh", "asin", "acos", "atan", "atan2", "sqrt", "fmod", "fposmod",
+	"posmod", "floor", "ceil", "round", "abs", "sign", "pow", "log", "exp", "is_nan", "is_inf", "ease",
+	"decimals", "step_decimals", "stepify", "lerp", "lerp_angle", "inverse_lerp", "range_lerp", "smoothstep",
+	"move_toward", "dectime", "deg2rad", "rad2deg", "linear2db", "db2linear", "polar2cartesian",
+	"cartesian2polar", "wrapi", "wrapf", "max", "min", "clamp", "nearest_po2"
+};
+
+bool spin_box_callable(const String &p_name) {
+	for (const char *f : SPIN_BOX_MATH_FUNCTIONS) {
+		if (p_name == f) {
+			return true;
+		}
+	}
+	// Constructors of the built-in value types; objects are not values.
+	for (int i = 0; i < Variant::VARIANT_MAX; i++) {
+		if (i != Variant::OBJECT && i != Variant::NIL && p_name == Variant::get_type_name(Variant::Type(i))) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool spin_box_word_char(CharType p_c) {
+	return (p_c >= 'a' && p_c <= 'z') || (p_c >= 'A' && p_c <= 'Z') || (p_c >= '0' && p_c <= '9') || p_c == '_';
+}
+
+} // namespace
+
+bool SpinBox::is_entry_allowed(const String &p_text) {
+	const int len = p_text.length();
+	bool after_period = false; // the previous token was "."
+	int i = 0;
+	while (i < len) {
+		const CharType c = p_text[i];
+		if (c == '"' || c == '\'') {
+			// A string literal: its words are text, not names.
+			i++;
+			while (i < len && p_text[i] != c) {
+				i += p_text[i] == '\\' ? 2 : 1;
+			}
+			i++;
+			after_period = false;
+			continue;
+		}
+		if (!spin_box_word_char(c)) {
+			if (c != ' ' && c != '\t') {
+				after_period = c == '.';
+			}
+			i++;
+			continue;
+		}
+		const int start = i;
+		while (i < len && spin_box_word_char(p_text[i])) {
+			i++;
+		}
+		int next = i;
+		while (next < len && (p_text[next] == ' ' || p_text[next] == '\t')) {
+			next++;
+		}
+		const bool called = next < len && p_text[next] == '(';
+		const bool number = c >= '0' && c <= '9';
+		// A member read (".x") is a value; a method call is not arithmetic.
+		if (called && !number && (after_period || !spin_box_callable(p_text.substr(start, i - start)))) {
+			return false;
+		}
+		after_period = false;
+	}
+	return true;
+}
+
+// ---- SpinBox ------------------------------------------------------------------------------
+
+namespace {
+
+struct SpinBoxItems {
+	StringName updown = "updown";
+	StringName type = "SpinBox";
+	StringName minimum_size_changed = "minimum_size_changed";
+};
+
+const SpinBoxItems &spin_box_items() {
+	static const SpinBoxItems names;
+	return names;
+}
+
+// Decimals shown for a step: as many as its fractional part needs, all of
+// them (16) for no step.
+int spin_box_decimals(double p_step) {
+	if (p_step < 0.0000000000001) {
+		return 16;
+	}
+	const double abs_step = Math::abs(p_step);
+	const double fraction = abs_step - std::trunc(abs_step);
+	double threshold = 0.9999;
+	for (int i = 0; i < 10; i++) {
+		if (fraction >= threshold) {
+			return i;
+		}
+		threshold *= 0.1;
+	}
+	return 0;
+}
+
+} // namespace
+
+SpinBox::SpinBox() {
+	line_edit = memnew(SpinBoxLineEdit);
+	add_child(line_edit);
+	line_edit->set_anchors_and_margins_preset(PRESET_WIDE);
+	line_edit->set_mouse_filter(MOUSE_FILTER_PASS);
+	line_edit->connect("text_entered", this, "_text_entered", Vector<Variant>(), CONNECT_DEFERRED);
+	line_edit->connect("focus_exited", this, "_line_edit_focus_exit", Vector<Variant>(), CONNECT_DEFERRED);
+	line_edit->connect("gui_input", this, "_line_edit_input");
+	drag.active = false;
+	click_repeat_timer = memnew(Timer);
+	click_repeat_timer->connect("timeout", this, "_range_click_timeout");
+	add_child(click_repeat_timer);
+}
+
+void SpinBox::_update_text() {
+	String text = String::num(get_value(), spin_box_decimals(get_step()));
+	if (!prefix.empty()) {
+		text = prefix + " " + text;
+	}
+	if (!suffix.empty()) {
+		text += " " + suffix;
+	}
+	line_edit->set_text(text);
+}
+
+void SpinBox::_value_changed(double p_value) {
+	_update_text();
+}
+
+void SpinBox::set_prefix(const String &p_prefix) {
+	prefix = p_prefix;
+	_update_text();
+}
+
+void SpinBox::set_suffix(const String &p_suffix) {
+	suffix = p_suffix;
+	_update_text();
+}
+
+bool SpinBox::evaluate_entry(const String &p_text, const String &p_prefix, const String &p_suffix, Variant &r_result) {
+	String text = p_text;
+	const String head = p_prefix + " ";
+	const String tail = " " + p_suffix;
+	if (text.begins_with(head)) {
+		text = text.substr(head.length(), text.length() - head.length());
+	}
+	if (text.ends_with(tail)) {
+		text = text.substr(0, text.length() - tail.length());
+	}
+	if (!is_entry_allowed(text)) {
+		return false;
+	}
+	Ref<Expression> expression;
+	expression.instance();
+	if (expression->parse(text) != OK) {
+		return false;
+	}
+	r_result = expression->execute(Array(), nullptr, false);
+	return true;
+}
+
+void SpinBox::_text_entered(const String &p_text) {
+	Variant result;
+	if (!evaluate_entry(p_text, prefix, suffix, result)) {
+		return;
+	}
+	// NaN (the constant NAN, 0.0 / 0) is no value: it would stay in the
+	// range past every bound.
+	if (result.get_type() != Variant::NIL && !std::isnan(double(result)) && !_set_value_kept(result)) {
+		return;
+	}
+	_update_text();
+}
+
+void SpinBox::_line_edit_focus_exit() {
+	// The field has no context menu that could take the focus away.
+	_text_entered(line_edit->get_text());
+}
+
+Size2 SpinBox::get_minimum_size() const {
+	Size2 min = line_edit->get_combined_minimum_size();
+	min.width += icon_width;
+	return min;
+}
+
+void SpinBox::_adjust_width_for_icon(const Ref<Texture> &p_icon) {
+	const int w = ThemeItemSizes::texture_size(p_icon).width;
+	if (w != icon_width) {
+		line_edit->set_margin(MARGIN_RIGHT, -w);
+		icon_width = w;
+	}
+}
+
+// ---- Input --------------------------------------------------------------------------------
+
+void SpinBox::_mouse_button(const Ref<InputEvent> &p_event) {
+	const InputEventMouseButton *mb = static_cast<const InputEventMouseButton *>(p_event.ptr());
+	if (mb->is_pressed()) {
+		const bool up = mb->get_position().y < get_size().height / 2;
+		switch (mb->get_button_index()) {
+			case BUTTON_LEFT:
+				line_edit->grab_focus();
+				if (!_set_value_kept(get_value() + (up ? get_step() : -get_step()))) {
+					return;
+				}
+				click_repeat_timer->set_wait_time(0.6);
+				click_repeat_timer->set_one_shot(true);
+				click_repeat_timer->start();
+				drag.allowed = true;
+				drag.capture_position = mb->get_position();
+				break;
+			case BUTTON_RIGHT:
+				line_edit->grab_focus();
+				set_value(up ? get_max() : get_min());
+				break;
+			case BUTTON_WHEEL_UP:
+			case BUTTON_WHEEL_DOWN:
+				if (line_edit->has_focus()) {
+					const double sign = mb->get_button_index() == BUTTON_WHEEL_UP ? 1 : -1;
+					if (_set_value_kept(get_value() + sign * get_step() * mb->get_factor())) {
+						accept_event();
+					}
+				}
+				break;
+			default:
+				break;
+		}
+		return;
+	}
+	if (mb->get_button_index() != BUTTON_LEFT) {
+		return;
+	}
+	click_repeat_timer->stop();
+	if (drag.active) {
+		drag.active = false;
+		Input::get_singleton()->set_mouse_mode(Input::MOUSE_MODE_VISIBLE);
+		warp_mouse(drag.capture_position);
+	}
+	drag.allowed = false;
+}
+
+void SpinBox::_mouse_motion(const Ref<InputEvent> &p_event) {
+	const InputEventMouseMotion *mm = static_cast<const InputEventMouseMotion *>(p_event.ptr());
+	if (!(mm->get_button_mask() & BUTTON_MASK_LEFT)) {
+		return;
+	}
+	if (drag.active) {
+		drag.accumulated_dy += mm->get_relative().y;
+		const float sign = drag.accumulated_dy < 0 ? -1 : 1;
+		// Faster the further: the 1.8th power of the distance.
+		const float k = -0.01f * std::pow(std::abs(drag.accumulated_dy), 1.8f) * sign;
+		set_value(CLAMP(drag.base_value + get_step() * k, get_min(), get_max()));
+	} else if (drag.allowed && drag.capture_position.distance_to(mm->get_position()) > 2) {
+		Input::get_singleton()->set_mouse_mode(Input::MOUSE_MODE_CAPTURED);
+		drag.active = true;
+		drag.base_value = get_value();
+		drag.accumulated_dy = 0;
+	}
+}
+
+void SpinBox::_gui_input(const Ref<InputEvent> &p_event) {
+	if (!line_edit->is_editable() || p_event.is_null()) {
+		return;
+	}
+	if (Object::cast_to<InputEventMouseButton>(p_event.ptr())) {
+		_mouse_button(p_event);
+	} else if (Object::cast_to<InputEventMouseMotion>(p_event.ptr())) {
+		_mouse_motion(p_event);
+	}
+}
+
+void SpinBox::_range_click_timeout() {
+	if (drag.active || !Input::get_singleton()->is_mouse_button_pressed(BUTTON_LEFT)) {
+		click_repeat_timer->stop();
+		return;
+	}
+	const bool up = get_local_mouse_position().y < get_size().height / 2;
+	if (!_set_value_kept(get_value() + (up ? get_step() : -get_step()))) {
+		return;
+	}
+	if (click_repeat_timer->is_one_shot()) {
+		click_repeat_timer->set_wait_time(0.075);
+		click_repeat_timer->set_one_shot(false);
+		click_repeat_timer->start();
+	}
+}
+
+void SpinBox::_notification(int p_what) {
+	switch (p_what) {
+		case NOTIFICATION_DRAW: {
+			const Ref<Texture> updown = get_icon(spin_box_items().updown, spin_box_items().type);
+			_adjust_width_for_icon(updown);
+			if (updown.is_valid()) {
+				const int w = int(get_size().width);
+				const int h = int(get_size().height);
+				updown->draw(get_canvas_item(), Point2(w - updown->get_width(), (h - updown->get_height()) / 2));
+			}
+		} break;
+		case NOTIFICATION_ENTER_TREE:
+			_adjust_width_for_icon(get_icon(spin_box_items().updown, spin_box_items().type));
+			_update_text();
+			break;
+		case NOTIFICATION_THEME_CHANGED:
+			call_deferred(spin_box_items().minimum_size_changed);
+			line_edit->call_deferred(spin_box_items().minimum_size_changed);
+			break;
+		default:
+			break;
+	}
+}
+
+void SpinBox::_bind_methods() {
+	ClassDB::bind_method("_gui_input", &SpinBox::_gui_input);
+	ClassDB::bind_method("_text_entered", &SpinBox::_text_entered);
+	ClassDB::bind_method("set_align", &SpinBox::set_align);
+	ClassDB::bind_method("get_align", &SpinBox::get_align);
+	ClassDB::bind_method("set_suffix", &SpinBox::set_suffix);
+	ClassDB::bind_method("get_suffix", &SpinBox::get_suffix);
+	ClassDB::bind_method("set_prefix", &SpinBox::set_prefix);
+	ClassDB::bind_method("get_prefix", &SpinBox::get_prefix);
+	ClassDB::bind_method("set_editable", &SpinBox::set_editable);
+	ClassDB::bind_method("is_editable", &SpinBox::is_editable);
+	ClassDB::bind_method("apply", &SpinBox::apply);
+	ClassDB::bind_method("_line_edit_focus_exit", &SpinBox::_line_edit_focus_exit);
+	ClassDB::bind_method("get_line_edit", &SpinBox::get_line_edit);
+	ClassDB::bind_method("_line_edit_input", &SpinBox::_line_edit_input);
+	ClassDB::bind_method("_range_click_timeout", &SpinBox::_range_click_timeout);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "align", PROPERTY_HINT_ENUM, "Left,Center,Right,Fill"), "set_align", "get_align");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "editable"), "set_editable", "is_editable");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "prefix"), "set_prefix", "get_prefix");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "suffix"), "set_suffix", "get_suffix");
+}

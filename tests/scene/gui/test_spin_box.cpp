@@ -1,0 +1,319 @@
+// SpinBox: the value's text (decimals from the step, prefix and suffix),
+// typed entries evaluated as expressions (and the entries refused), the
+// arrows with their click repeat, the right-click jumps, the wheel while
+// the field has the focus, and the press-and-drag that captures the
+// pointer.
+
+#include "core/os/input_hooks.h"
+#include "scene/gui/spin_box.h"
+#include "scene/main/timer.h"
+#include "tests/scene/gui/action_input.h"
+#include "tests/scene/gui/gui_fixture.h"
+#include "tests/scene/gui/recording_icon.h"
+
+namespace QV_TEST_UNIT {
+
+namespace {
+
+// What the spin box asked of the pointer.
+int pointer_mode = 0;
+std::vector<Vector2> pointer_warps;
+
+class SpinBoxTest : public GuiFixture {
+protected:
+	ActionInput actions;
+	Ref<RecordingIcon> updown;
+
+	void SetUp() override {
+		GuiFixture::SetUp();
+		register_classes<RecordingIcon>();
+		updown = RecordingIcon::make(16, 20);
+		pointer_mode = Input::MOUSE_MODE_VISIBLE;
+		pointer_warps.clear();
+		InputHooks::set_mouse_mode = [](int p_mode) { pointer_mode = p_mode; };
+		InputHooks::get_mouse_mode = [] { return pointer_mode; };
+		InputHooks::warp_mouse_position = [](const Vector2 &p_to) { pointer_warps.push_back(p_to); };
+	}
+	void TearDown() override {
+		// Let go of any button a test left held.
+		for (int b : { BUTTON_LEFT, BUTTON_RIGHT }) {
+			mouse(b, Vector2(), false);
+		}
+		InputHooks::reset();
+		GuiFixture::TearDown();
+	}
+	// A 100 x 40 spin box at (10, 10).
+	SpinBox *spin() {
+		SpinBox *s = memnew(SpinBox);
+		s->add_icon_override("updown", updown);
+		s->set_position(Vector2(10, 10));
+		s->set_size(Vector2(100, 40));
+		root()->add_child(s);
+		return s;
+	}
+	// A button as the platform reports it: the input state learns of it,
+	// then the viewport delivers it. p_at is in the root's coordinates.
+	void mouse(int p_button, const Vector2 &p_at, bool p_pressed, float p_factor = 1) {
+		Ref<InputEventMouseButton> mb = new_event<InputEventMouseButton>();
+		mb->set_position(p_at);
+		mb->set_global_position(p_at);
+		mb->set_button_index(p_button);
+		mb->set_pressed(p_pressed);
+		mb->set_factor(p_factor);
+		if (p_pressed) {
+			mb->set_button_mask(1 << (p_button - 1));
+		}
+		actions.input->parse_input_event(mb);
+		tree->input_event(mb);
+	}
+	void move_to(const Vector2 &p_at, const Vector2 &p_relative, int p_mask = BUTTON_MASK_LEFT) {
+		Ref<InputEventMouseMotion> mm = new_event<InputEventMouseMotion>();
+		mm->set_position(p_at);
+		mm->set_global_position(p_at);
+		mm->set_relative(p_relative);
+		mm->set_button_mask(p_mask);
+		actions.input->parse_input_event(mm);
+		tree->input_event(mm);
+	}
+	void type(const String &p_text) {
+		for (int i = 0; i < p_text.length(); i++) {
+			Ref<InputEventKey> k = ActionInput::key(0, true);
+			k->set_unicode(p_text[i]);
+			tree->input_event(k);
+		}
+	}
+	void key(int p_scancode) {
+		tree->input_event(ActionInput::key(p_scancode, true));
+		tree->input_event(ActionInput::key(p_scancode, false));
+	}
+	String text(SpinBox *p_spin) { return p_spin->get_line_edit()->get_text(); }
+};
+
+} // namespace
+
+TEST_F(SpinBoxTest, TheTextShowsTheStepsDecimalsBetweenPrefixAndSuffix) {
+	SpinBox *s = spin();
+	EXPECT_EQ(text(s), "0");
+	struct Case {
+		double step;
+		double value;
+		const char *prefix;
+		const char *suffix;
+		const char *text;
+	};
+	const Case cases[] = {
+		{ 1, 5, "", "", "5" },
+		{ 1, 5, "$", "", "$ 5" },
+		{ 1, 5, "$", "kg", "$ 5 kg" },
+		{ 1, 5, "", "kg", "5 kg" },
+		{ 0.05, 0.1, "", "", "0.1" }, // two decimals, the trailing zero dropped
+		{ 0.25, 0.5, "", "", "0.5" },
+		{ 0.01, 0.37, "", "", "0.37" },
+		{ 2.001, 4.002, "", "", "4.002" },
+		{ 0, 1.0 / 3, "", "", "0.3333333333333333" }, // no step: 16 decimals
+	};
+	for (const Case &c : cases) {
+		s->set_step(c.step);
+		s->set_value(c.value);
+		s->set_prefix(c.prefix);
+		s->set_suffix(c.suffix);
+		EXPECT_EQ(text(s), c.text) << c.step << " " << c.value;
+	}
+}
+
+TEST_F(SpinBoxTest, ValuesSetOutsideTheTreeReachTheTextWhenItEnters) {
+	SpinBox *s = memnew(SpinBox);
+	s->set_value(42);
+	EXPECT_EQ(text(s), "");
+	EXPECT_EQ(s->get_minimum_size().x, s->get_line_edit()->get_combined_minimum_size().x); // no icon yet
+	s->add_icon_override("updown", updown);
+	root()->add_child(s);
+	EXPECT_EQ(text(s), "42");
+	EXPECT_EQ(s->get_minimum_size().x, s->get_line_edit()->get_combined_minimum_size().x + 16);
+	EXPECT_EQ(s->get_line_edit()->get_margin(MARGIN_RIGHT), -16); // the field ends where the icon begins
+}
+
+TEST_F(SpinBoxTest, EntriesAreEvaluatedAndTheTextRefreshed) {
+	SpinBox *s = spin();
+	s->set_allow_greater(true);
+	struct Case {
+		const char *entry;
+		double value; // from 3
+		const char *text_after;
+	};
+	const Case cases[] = {
+		{ "2*3+1", 7, "7" },
+		{ "sqrt(16) + max(1, 2)", 6, "6" },
+		{ "Vector2(3, 4).length_squared", 3, "3" }, // a member that is not one: evaluates to null
+		{ "Vector2(3, 4).x", 3, "3" },
+		{ "\"42\"", 42, "42" }, // a String holding a number
+		{ "Vector2(1, 2)", 0, "0" }, // any other type counts as 0
+		{ "true", 1, "1" },
+		{ "null", 3, "3" }, // no value: unchanged, the text refreshed
+		{ "NAN", 3, "3" }, // not a number is no value either
+		{ "0.0 / 0", 3, "3" },
+		{ "(1 +", 3, "(1 +" }, // does not parse: value and text stay
+		// Not arithmetic: refused as if the text did not parse.
+		{ "print(5)", 3, "print(5)" },
+		{ "str2var(\"5\")", 3, "str2var(\"5\")" },
+		{ "bytes2var(PoolByteArray())", 3, "bytes2var(PoolByteArray())" },
+		{ "funcref(null, \"x\")", 3, "funcref(null, \"x\")" },
+		{ "\"abc\".length()", 3, "\"abc\".length()" },
+		{ "\"print(1)\"", 0, "0" }, // words inside a string are text
+	};
+	for (const Case &c : cases) {
+		s->set_value(3);
+		s->get_line_edit()->set_text(c.entry);
+		s->apply();
+		EXPECT_EQ(s->get_value(), c.value) << c.entry;
+		EXPECT_EQ(text(s), c.text_after) << c.entry;
+	}
+	// The prefix and suffix (each with its space) are taken off once.
+	s->set_prefix("$");
+	s->set_suffix("kg");
+	s->get_line_edit()->set_text("$ 12 kg");
+	s->apply();
+	EXPECT_EQ(s->get_value(), 12);
+	EXPECT_EQ(text(s), "$ 12 kg");
+}
+
+TEST_F(SpinBoxTest, TypedEntriesAreTakenOnEnterAndOnLeavingTheField) {
+	SpinBox *s = spin();
+	Control *other = placed(root(), Rect2(200, 0, 20, 20));
+	other->set_focus_mode(Control::FOCUS_ALL);
+	s->get_line_edit()->grab_focus();
+	s->get_line_edit()->set_text("");
+	type("2*3+1");
+	EXPECT_EQ(text(s), "2*3+1");
+	key(KEY_ENTER);
+	EXPECT_EQ(s->get_value(), 0); // deferred
+	flush();
+	EXPECT_EQ(s->get_value(), 7);
+	EXPECT_EQ(text(s), "7");
+	key(KEY_BACKSPACE);
+	type("5");
+	other->grab_focus();
+	flush();
+	EXPECT_EQ(s->get_value(), 5);
+	// A field that is not editable takes no typing.
+	s->set_editable(false);
+	s->get_line_edit()->grab_focus();
+	type("9");
+	EXPECT_EQ(text(s), "5");
+}
+
+TEST_F(SpinBoxTest, ALeftClickStepsAndHoldingRepeatsTowardTheHalfUnderThePointer) {
+	SpinBox *s = spin();
+	s->set_value(50);
+	mouse(BUTTON_LEFT, Vector2(20, 29), true); // upper half: 19 < 20
+	EXPECT_EQ(s->get_value(), 51);
+	EXPECT_TRUE(s->get_line_edit()->has_focus());
+	frame(0.5);
+	EXPECT_EQ(s->get_value(), 51);
+	frame(0.11); // 0.6 s have passed
+	EXPECT_EQ(s->get_value(), 52);
+	for (int i = 0; i < 4; i++) {
+		frame(0.08); // each frame a little over the 0.075 s repeat
+	}
+	EXPECT_EQ(s->get_value(), 56);
+	// Two pixels down, too little for a drag: over the lower half now.
+	move_to(Vector2(20, 31), Vector2(0, 2));
+	frame(0.08);
+	EXPECT_EQ(s->get_value(), 55);
+	mouse(BUTTON_LEFT, Vector2(20, 31), false);
+	for (int i = 0; i < 4; i++) {
+		frame(0.08);
+	}
+	EXPECT_EQ(s->get_value(), 55);
+	// The middle counts as the lower half.
+	mouse(BUTTON_LEFT, Vector2(20, 30), true);
+	mouse(BUTTON_LEFT, Vector2(20, 30), false);
+	EXPECT_EQ(s->get_value(), 54);
+}
+
+TEST_F(SpinBoxTest, RightClicksJumpToTheBoundsAndTheWheelNeedsTheFocus) {
+	SpinBox *s = spin();
+	s->set_page(10);
+	s->set_value(50);
+	struct Step {
+		const char *what;
+		int button;
+		float y; // in the root
+		float factor;
+		double after;
+	};
+	const Step steps[] = {
+		{ "wheel without focus", BUTTON_WHEEL_UP, 20, 1, 50 },
+		{ "right, upper half", BUTTON_RIGHT, 15, 1, 90 }, // the maximum less the page
+		{ "wheel up with focus", BUTTON_WHEEL_DOWN, 20, 1, 89 },
+		{ "wheel up, factor 3", BUTTON_WHEEL_UP, 20, 3, 90 },
+		{ "right, lower half", BUTTON_RIGHT, 45, 1, 0 },
+		{ "wheel up", BUTTON_WHEEL_UP, 20, 1, 1 },
+	};
+	for (const Step &st : steps) {
+		mouse(st.button, Vector2(20, st.y), true, st.factor);
+		mouse(st.button, Vector2(20, st.y), false, st.factor);
+		EXPECT_EQ(s->get_value(), st.after) << st.what;
+	}
+	// With step 0 only the right click moves the value.
+	s->set_step(0);
+	s->set_value(20);
+	mouse(BUTTON_LEFT, Vector2(20, 15), true);
+	mouse(BUTTON_LEFT, Vector2(20, 15), false);
+	mouse(BUTTON_WHEEL_UP, Vector2(20, 15), true);
+	EXPECT_EQ(s->get_value(), 20);
+	mouse(BUTTON_RIGHT, Vector2(20, 15), true);
+	EXPECT_EQ(s->get_value(), 90);
+}
+
+TEST_F(SpinBoxTest, PressingAndDraggingCapturesThePointerAndGrowsWithTheDistance) {
+	SpinBox *s = spin();
+	s->set_value(9);
+	mouse(BUTTON_LEFT, Vector2(30, 15), true); // 10 after the press
+	EXPECT_EQ(s->get_value(), 10);
+	move_to(Vector2(30, 13), Vector2(0, -2)); // 2 pixels: not yet a drag
+	EXPECT_EQ(pointer_mode, Input::MOUSE_MODE_VISIBLE);
+	move_to(Vector2(30, 12), Vector2(0, -1)); // 3 pixels: captured
+	EXPECT_EQ(pointer_mode, Input::MOUSE_MODE_CAPTURED);
+	EXPECT_EQ(s->get_value(), 10); // the motion that starts it changes nothing
+	move_to(Vector2(30, -88), Vector2(0, -100)); // 10 + 0.01 x 100^1.8 = 49.81
+	EXPECT_EQ(s->get_value(), 50);
+	move_to(Vector2(30, 112), Vector2(0, 200)); // 100 down from the start: 10 - 39.81
+	EXPECT_EQ(s->get_value(), 0); // clamped to the minimum
+	frame(1); // no click repeat during a drag
+	EXPECT_EQ(s->get_value(), 0);
+	mouse(BUTTON_LEFT, Vector2(30, 112), false);
+	EXPECT_EQ(pointer_mode, Input::MOUSE_MODE_VISIBLE);
+	EXPECT_EQ(pointer_warps, std::vector<Vector2>{ Vector2(30, 15) }); // back where it was pressed
+	// A release without a drag leaves the pointer alone.
+	mouse(BUTTON_LEFT, Vector2(30, 15), true);
+	mouse(BUTTON_LEFT, Vector2(30, 15), false);
+	EXPECT_EQ(pointer_warps.size(), 1u);
+}
+
+TEST_F(SpinBoxTest, ANonEditableSpinBoxIgnoresTheMouseButStillShowsItsValue) {
+	SpinBox *s = spin();
+	s->set_value(5);
+	s->set_editable(false);
+	for (int b : { BUTTON_LEFT, BUTTON_RIGHT, BUTTON_WHEEL_UP }) {
+		mouse(b, Vector2(20, 15), true);
+		mouse(b, Vector2(20, 15), false);
+	}
+	EXPECT_EQ(s->get_value(), 5);
+	s->set_prefix("x");
+	EXPECT_EQ(text(s), "x 5");
+}
+
+TEST_F(SpinBoxTest, TheIconIsDrawnCentredAtTheRightEdge) {
+	SpinBox *s = spin();
+	s->set_size(Vector2(100.7, 41));
+	updown->drawn.clear();
+	frame();
+	EXPECT_EQ(updown->drawn, std::vector<Point2>{ Point2(84, 10) }); // (41 - 20) / 2
+	EXPECT_EQ(updown->modulate, Color(1, 1, 1, 1));
+	s->add_icon_override("updown", RecordingIcon::make(24, 20));
+	frame();
+	EXPECT_EQ(s->get_line_edit()->get_margin(MARGIN_RIGHT), -24);
+}
+
+} // namespace QV_TEST_UNIT
