@@ -5,9 +5,8 @@
 //   each a row of 9 controls; every iteration resizes the column, and the
 //   deferred sorts and redraws of the whole tree run (one message-queue
 //   flush). Aim: 2 ms or less.
-// - 100 labels and 100 buttons laid out and drawn per frame: ours are a
-//   column of rows holding a label and a panel container with a label (a
-//   button's box and text; the controls of buttons come later), resized and
+// - 100 and 1,000 labels and as many buttons laid out and drawn per frame:
+//   ours are a column of rows holding a Label and a Button, resized and
 //   redrawn into canvas commands each frame; ImGui's are Text and Button in
 //   one window, a whole frame from NewFrame to Render (its draw lists are
 //   what our canvas commands are). Both measure text with a 13-pixel
@@ -18,8 +17,8 @@
 
 #include "core/classes/image.h"
 #include "scene/gui/box_container.h"
+#include "scene/gui/button.h"
 #include "scene/gui/label.h"
-#include "scene/gui/panel_container.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"
@@ -102,36 +101,36 @@ void BM_Controls_LabelsAndButtons(benchmark::State &state) {
 	box->set_default_margin(MARGIN_RIGHT, 4);
 	box->set_default_margin(MARGIN_TOP, 3);
 	box->set_default_margin(MARGIN_BOTTOM, 3);
-	theme->set_stylebox("panel", "PanelContainer", box);
+	for (const char *mode : { "normal", "hover", "pressed", "disabled", "focus" }) {
+		theme->set_stylebox(mode, "Button", box);
+	}
 	VBoxContainer *column = memnew(VBoxContainer);
 	column->set_theme(theme);
 	std::vector<CanvasItem *> drawn;
-	for (int r = 0; r < ROWS; r++) {
+	const int rows = state.range(0);
+	for (int r = 0; r < rows; r++) {
 		HBoxContainer *row = memnew(HBoxContainer);
 		Label *label = memnew(Label);
 		label->set_text("Label " + itos(r));
 		label->set_h_size_flags(Control::SIZE_EXPAND_FILL);
-		PanelContainer *button = memnew(PanelContainer);
-		Label *text = memnew(Label);
-		text->set_text("Button " + itos(r));
-		button->add_child(text);
+		Button *button = memnew(Button("Button " + itos(r)));
 		row->add_child(label);
 		row->add_child(button);
 		column->add_child(row);
-		drawn.insert(drawn.end(), { label, button, text });
+		drawn.insert(drawn.end(), { label, button });
 	}
 	scene.tree->get_root()->add_child(column);
 	flush();
 	int i = 0;
 	for (auto _ : state) {
-		column->set_size(Size2(800 + (i++ & 1), 2400));
+		column->set_size(Size2(800 + (i++ & 1), 24 * rows));
 		for (CanvasItem *item : drawn) {
 			item->update();
 		}
 		flush();
 	}
 }
-BENCHMARK(BM_Controls_LabelsAndButtons)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Controls_LabelsAndButtons)->Arg(ROWS)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 #ifdef QV_HAVE_IMGUI
 
@@ -139,7 +138,8 @@ void BM_ImGui_LabelsAndButtons(benchmark::State &state) {
 	ImGui::CreateContext();
 	ImGuiIO &io = ImGui::GetIO();
 	io.IniFilename = nullptr;
-	io.DisplaySize = ImVec2(800, 2400);
+	const int rows = state.range(0);
+	io.DisplaySize = ImVec2(800, 24 * rows);
 	io.DeltaTime = 1.0f / 60;
 	unsigned char *pixels;
 	int width, height;
@@ -147,25 +147,30 @@ void BM_ImGui_LabelsAndButtons(benchmark::State &state) {
 	char text[32];
 	int i = 0;
 	for (auto _ : state) {
-		io.DisplaySize = ImVec2(800 + (i++ & 1), 2400);
+		io.DisplaySize = ImVec2(800 + (i++ & 1), 24 * rows);
 		ImGui::NewFrame();
-		ImGui::SetNextWindowPos(ImVec2(0, 0));
-		ImGui::SetNextWindowSize(io.DisplaySize);
-		ImGui::Begin("column", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-		for (int r = 0; r < ROWS; r++) {
-			snprintf(text, sizeof(text), "Label %d", r);
-			ImGui::TextUnformatted(text);
-			ImGui::SameLine();
-			snprintf(text, sizeof(text), "Button %d", r);
-			ImGui::Button(text);
+		// A window per ROWS rows: one draw list holds at most 65,536
+		// vertices (16-bit indices), fewer than 1,000 rows need.
+		for (int first = 0; first < rows; first += ROWS) {
+			snprintf(text, sizeof(text), "column %d", first);
+			ImGui::SetNextWindowPos(ImVec2(0, 24 * first));
+			ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x, 24 * ROWS));
+			ImGui::Begin(text, nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+			for (int r = first; r < first + ROWS && r < rows; r++) {
+				snprintf(text, sizeof(text), "Label %d", r);
+				ImGui::TextUnformatted(text);
+				ImGui::SameLine();
+				snprintf(text, sizeof(text), "Button %d", r);
+				ImGui::Button(text);
+			}
+			ImGui::End();
 		}
-		ImGui::End();
 		ImGui::Render();
 		benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
 	}
 	ImGui::DestroyContext();
 }
-BENCHMARK(BM_ImGui_LabelsAndButtons)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImGui_LabelsAndButtons)->Arg(ROWS)->Arg(1000)->Unit(benchmark::kMicrosecond);
 QV_BENCH_RATIO("BM_Controls_LabelsAndButtons", "BM_ImGui_LabelsAndButtons");
 
 #endif

@@ -1,5 +1,6 @@
 #include "scene/gui/dialogs.h"
 
+#include "core/os/input_event.h"
 #include "core/object/class_db.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/label.h"

@@ -12,7 +12,8 @@
 // others unless "gui/common/swap_ok_cancel" is on.
 
 #include "scene/gui/popup.h"
-#include "scene/gui/popups_button_adapters.h"
+#include "scene/gui/button.h"
+#include "scene/gui/texture_button.h"
 
 class HBoxContainer;
 class Label;

@@ -14,7 +14,7 @@
 
 #include "core/templates/map.h"
 #include "scene/gui/popup.h"
-#include "scene/gui/popups_button_adapters.h"
+#include "scene/gui/shortcut.h"
 
 class Timer;
 

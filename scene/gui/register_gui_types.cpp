@@ -4,22 +4,28 @@
 #include "core/io/resource_loader.h"
 #include "core/object/class_db.h"
 #include "core/os/os.h"
+#include "scene/gui/base_button.h"
 #include "scene/gui/box_container.h"
+#include "scene/gui/button.h"
+#include "scene/gui/button_group.h"
 #include "scene/gui/center_container.h"
+#include "scene/gui/check_box.h"
+#include "scene/gui/check_button.h"
 #include "scene/gui/color_rect.h"
 #include "scene/gui/container.h"
 #include "scene/gui/control.h"
 #include "scene/gui/grid_container.h"
 #include "scene/gui/gui_router.h"
 #include "scene/gui/label.h"
+#include "scene/gui/link_button.h"
 #include "scene/gui/margin_container.h"
 #include "scene/gui/menu_button.h"
 #include "scene/gui/nine_patch_rect.h"
+#include "scene/gui/option_button.h"
 #include "scene/gui/panel.h"
 #include "scene/gui/panel_container.h"
 #include "scene/gui/popup.h"
 #include "scene/gui/popup_menu.h"
-#include "scene/gui/popups_button_adapters.h"
 #include "scene/gui/dialogs.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/range.h"
@@ -27,9 +33,11 @@
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
 #include "scene/gui/separator.h"
+#include "scene/gui/shortcut.h"
 #include "scene/gui/slider.h"
 #include "scene/gui/spin_box.h"
 #include "scene/gui/split_container.h"
+#include "scene/gui/texture_button.h"
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/texture_rect.h"
 #include "scene/gui/viewport_container.h"
@@ -111,11 +119,17 @@ void register_scene_gui_types() {
 	ClassDB::register_class<TextureRect>();
 	ClassDB::register_class<NinePatchRect>();
 	ClassDB::register_class<TextureProgress>();
-	ClassDB::register_class<MenuButton>();
 	ClassDB::register_class<ShortCut>();
 	ClassDB::register_virtual_class<BaseButton>();
 	ClassDB::register_class<Button>();
+	ClassDB::register_class<ToolButton>();
+	ClassDB::register_class<ButtonGroup>();
+	ClassDB::register_class<CheckBox>();
+	ClassDB::register_class<CheckButton>();
 	ClassDB::register_class<TextureButton>();
+	ClassDB::register_class<LinkButton>();
+	ClassDB::register_class<MenuButton>();
+	ClassDB::register_class<OptionButton>();
 	ClassDB::register_class<Popup>();
 	ClassDB::register_class<PopupPanel>();
 	ClassDB::register_class<PopupDialog>();
