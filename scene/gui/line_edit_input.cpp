@@ -7,6 +7,7 @@
 #include "scene/gui/line_edit.h"
 #include "scene/gui/menu_button.h"
 #include "scene/main/timer.h"
+#include "scene/main/viewport.h"
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
@@ -63,7 +64,11 @@ bool LineEdit::_mouse_button(const InputEventMouseButton *p_mb) {
 			clear_press_inside = true;
 			return true;
 		}
-		shift_selection_check_pre(p_mb->get_shift());
+		// Without Shift the selection is dropped below only when the press
+		// lands outside it, so that a press inside can start a drag.
+		if (p_mb->get_shift()) {
+			shift_selection_check_pre(true);
+		}
 		set_cursor_at_pixel_pos(int(pos.x));
 		if (p_mb->get_shift()) {
 			shift_selection_check_post(true);
@@ -366,9 +371,13 @@ Variant LineEdit::get_drag_data(const Point2 &p_point) {
 	const int begin = CLAMP(selection.begin, 0, text.length());
 	const int end = CLAMP(selection.end, begin, text.length());
 	const String dragged = text.substr(begin, end - begin);
-	Label *preview = memnew(Label);
-	preview->set_text(dragged);
-	set_drag_preview(preview);
+	// A preview is shown only by a drag the viewport is running; asked at
+	// any other time, the text is answered without one.
+	if (get_viewport() && get_viewport()->gui_is_dragging()) {
+		Label *preview = memnew(Label);
+		preview->set_text(dragged);
+		set_drag_preview(preview);
+	}
 	return dragged;
 }
 

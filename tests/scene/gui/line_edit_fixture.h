@@ -8,6 +8,7 @@
 #include "core/os/os.h"
 #include "scene/gui/line_edit.h"
 #include "scene/resources/font.h"
+#include "tests/scene/gui/action_input.h"
 #include "tests/scene/gui/gui_fixture.h"
 
 // Records what it draws; every advance 10 ('W' 20), height 16, ascent 12.
@@ -64,6 +65,7 @@ public:
 
 class LineEditFixture : public GuiFixture {
 protected:
+	ActionInput input_state; // the mouse position and the focus actions
 	LineEdit *field = nullptr;
 	Ref<GridFont> font;
 	Ref<RecordingBox> normal;
