@@ -18,7 +18,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
-#include "tests/platform/x11/x11_default_theme.h"
+#include "tests/platform/x11/x11_scene_suite.h"
 #include "tests/scene/gui/action_input.h"
 
 namespace QV_TEST_UNIT {
@@ -62,44 +62,21 @@ public:
 	void drop_data(const Point2 &p_point, const Variant &p_data) override { dropped = p_data; }
 };
 
-class X11Gui : public X11Suite {
+class X11Gui : public X11SceneSuite {
 protected:
-	MessageQueue *queue = nullptr;
-	SceneTree *tree = nullptr;
 	GuiProbe *probe = nullptr;
 
 	void SetUp() override {
-		X11Suite::SetUp();
-		if (!ClassDB::class_exists("Viewport")) {
-			register_scene_types();
-		} else {
-			x11_make_default_theme();
-		}
+		X11SceneSuite::SetUp();
 		if (!ClassDB::class_exists("GuiProbe")) {
 			ClassDB::register_class<GuiProbe>();
 			ClassDB::register_class<DragProbe>();
 		}
-		if (!MessageQueue::get_singleton()) {
-			queue = memnew(MessageQueue);
-		}
-		x11_os()->delete_main_loop();
-		tree = memnew(SceneTree);
-		x11_os()->set_main_loop(tree);
-		tree->init();
 		probe = memnew(GuiProbe);
 		probe->set_position(Vector2(20, 20));
 		probe->set_size(Vector2(100, 100));
 		probe->set_focus_mode(Control::FOCUS_CLICK);
 		tree->get_root()->add_child(probe);
-	}
-	void TearDown() override {
-		tree->finish();
-		X11Suite::TearDown(); // deletes the tree
-		x11_clear_default_theme(); // its textures live in this suite's rendering server
-		if (queue) {
-			MessageQueue::get_singleton()->flush();
-			memdelete(queue);
-		}
 	}
 };
 

@@ -8,13 +8,8 @@
 #include "tests/platform/x11/x11_test_support.h"
 #undef Font
 
-#include "core/object/class_db.h"
-#include "core/object/message_queue.h"
 #include "scene/gui/line_edit.h"
-#include "scene/main/scene_tree.h"
-#include "scene/main/viewport.h"
-#include "scene/register_scene_types.h"
-#include "tests/platform/x11/x11_default_theme.h"
+#include "tests/platform/x11/x11_scene_suite.h"
 #include "tests/scene/gui/action_input.h"
 
 namespace QV_TEST_UNIT {
@@ -27,28 +22,14 @@ String utf8_text(const char *p_text) {
 	return s;
 }
 
-class X11LineEdit : public X11Suite {
+class X11LineEdit : public X11SceneSuite {
 protected:
-	MessageQueue *queue = nullptr;
-	SceneTree *tree = nullptr;
 	LineEdit *field = nullptr;
 	std::string window;
 	ActionInput actions; // the GUI's key steps read the action map
 
 	void SetUp() override {
-		X11Suite::SetUp();
-		if (!ClassDB::class_exists("Viewport")) {
-			register_scene_types();
-		} else {
-			x11_make_default_theme();
-		}
-		if (!MessageQueue::get_singleton()) {
-			queue = memnew(MessageQueue);
-		}
-		x11_os()->delete_main_loop();
-		tree = memnew(SceneTree);
-		x11_os()->set_main_loop(tree);
-		tree->init();
+		X11SceneSuite::SetUp();
 		field = memnew(LineEdit);
 		field->set_position(Vector2(20, 20));
 		field->set_size(Vector2(300, 30));
@@ -56,15 +37,6 @@ protected:
 		field->grab_focus();
 		focus_game_window();
 		window = std::to_string(X11TestAccess::window());
-	}
-	void TearDown() override {
-		tree->finish();
-		X11Suite::TearDown(); // deletes the tree
-		x11_clear_default_theme();
-		if (queue) {
-			MessageQueue::get_singleton()->flush();
-			memdelete(queue);
-		}
 	}
 	void keys(const char *p_keys) { run_tool(QV_XDOTOOL, { "key", "--window", window, p_keys }); }
 };

@@ -12,7 +12,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
-#include "tests/platform/x11/x11_default_theme.h"
+#include "tests/platform/x11/x11_scene_suite.h"
 
 #include <algorithm>
 #include <csignal>
@@ -44,46 +44,21 @@ public:
 	bool got(const char *p_class) const { return std::find(inputs.begin(), inputs.end(), p_class) != inputs.end(); }
 };
 
-class X11SceneTree : public X11Suite {
+class X11SceneTree : public X11SceneSuite {
 protected:
-	static bool registered;
-	MessageQueue *queue = nullptr;
-	SceneTree *tree = nullptr;
 	InputProbe *probe = nullptr;
 
 	void SetUp() override {
-		X11Suite::SetUp();
-		if (!registered) {
-			register_scene_types();
+		X11SceneSuite::SetUp();
+		if (!ClassDB::class_exists("InputProbe")) {
 			ClassDB::register_class<InputProbe>();
-			registered = true;
-		} else {
-			x11_make_default_theme();
 		}
-		if (!MessageQueue::get_singleton()) {
-			queue = memnew(MessageQueue);
-		}
-		x11_os()->delete_main_loop();
-		tree = memnew(SceneTree);
-		x11_os()->set_main_loop(tree);
-		tree->init();
 		probe = memnew(InputProbe);
 		tree->get_root()->add_child(probe);
 		probe->set_process_input(true);
 		tree->connect("screen_resized", probe, "_resized");
 	}
-	void TearDown() override {
-		tree->finish();
-		X11Suite::TearDown(); // deletes the tree
-		x11_clear_default_theme(); // its textures live in this suite's rendering server
-		if (queue) {
-			MessageQueue::get_singleton()->flush();
-			memdelete(queue);
-		}
-	}
 };
-
-bool X11SceneTree::registered = false;
 
 // A child process of the test, ended (and reaped) when the test ends.
 struct Child {
