@@ -129,6 +129,14 @@ void LineEdit::_emit_text_change() {
 	text_changed_pending = false;
 }
 
+void LineEdit::_drop_undo_state(List<TextOperation>::Element *p_op) {
+	if (undo_position == p_op) {
+		undo_position = p_op->next();
+	}
+	undo_text_total -= p_op->get().text.length();
+	undo_stack.erase(p_op);
+}
+
 void LineEdit::_create_undo_state() {
 	TextOperation op;
 	op.caret_position = caret_position;
@@ -136,11 +144,9 @@ void LineEdit::_create_undo_state() {
 	op.cached_width = cached_width;
 	op.text = text;
 	undo_stack.push_back(op);
-	while (undo_stack.size() > UNDO_STACK_MAX) {
-		if (undo_position == undo_stack.front()) {
-			undo_position = undo_position->next();
-		}
-		undo_stack.erase(undo_stack.front());
+	undo_text_total += text.length();
+	while (undo_stack.size() > 1 && (undo_stack.size() > UNDO_STACK_MAX || undo_text_total > UNDO_TEXT_BUDGET)) {
+		_drop_undo_state(undo_stack.front());
 	}
 }
 
@@ -151,7 +157,7 @@ void LineEdit::_text_changed() {
 	_emit_text_change();
 	if (undo_position) {
 		while (undo_stack.back() != undo_position) {
-			undo_stack.erase(undo_stack.back());
+			_drop_undo_state(undo_stack.back());
 		}
 		undo_position = nullptr;
 	}
@@ -196,6 +202,7 @@ void LineEdit::clear_internal() {
 	deselect();
 	undo_stack.clear();
 	undo_position = nullptr;
+	undo_text_total = 0;
 	// The state before the clearing is what undo brings back.
 	_create_undo_state();
 	cached_width = 0;

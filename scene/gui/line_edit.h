@@ -39,9 +39,11 @@ public:
 		MENU_MAX
 	};
 
-	// The history keeps at most this many snapshots (the oldest go first),
-	// so a long run of large pastes cannot grow memory without bound.
+	// The history keeps at most this many snapshots, holding at most this
+	// many characters between them (the oldest go first, the newest always
+	// stays), so a long run of large pastes cannot grow memory without bound.
 	static constexpr int UNDO_STACK_MAX = 1024;
+	static constexpr int64_t UNDO_TEXT_BUDGET = int64_t(1) << 24;
 
 	struct Selection {
 		int begin = 0; // first selected column
@@ -100,6 +102,7 @@ private:
 	Selection selection;
 	List<TextOperation> undo_stack; // oldest first; never empty after construction
 	List<TextOperation>::Element *undo_position = nullptr; // null: the newest is shown
+	int64_t undo_text_total = 0; // the characters of every snapshot's text
 
 	bool clear_press_started = false;
 	bool clear_press_inside = false;
@@ -116,6 +119,7 @@ private:
 	Ref<Texture> _right_side_icon() const;
 	void _queue_text_changed();
 	void _restore_undo_state(const TextOperation &p_op);
+	void _drop_undo_state(List<TextOperation>::Element *p_op);
 	int _start_offset_for_caret_walk() const;
 	void _copy_selection_to_clipboard() const;
 

@@ -109,6 +109,25 @@ TEST_F(LineEditModelTest, TheHistoryIsBounded) {
 	EXPECT_EQ(field->get_text().length(), 51);
 }
 
+TEST_F(LineEditModelTest, TheHistoryHoldsABoundedNumberOfCharacters) {
+	// Snapshots share the text's storage, so four of a quarter of the budget
+	// cost one text here, but the history counts each.
+	const int chunk = int(LineEdit::UNDO_TEXT_BUDGET / 4) + 1;
+	String big;
+	big.resize(chunk + 1);
+	for (int i = 0; i < chunk; i++) {
+		big.set(i, 'x');
+	}
+	big.set(chunk, 0);
+	field->set_text(big); // the history: the empty field
+	for (int i = 0; i < 4; i++) {
+		field->_create_undo_state();
+	}
+	// Four quarters and a character do not fit: the empty state and the
+	// oldest copy go.
+	EXPECT_EQ(field->get_undo_stack_size(), 3);
+}
+
 TEST_F(LineEditModelTest, DeleteTextMovesTheCaretAndChecksItsRange) {
 	struct Case {
 		int caret;
