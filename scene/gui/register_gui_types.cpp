@@ -19,6 +19,7 @@
 #include "scene/gui/popups_button_adapters.h"
 #include "scene/gui/dialogs.h"
 #include "scene/gui/range.h"
+#include "scene/gui/rich_text_label.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
 #include "scene/gui/split_container.h"
@@ -68,6 +69,7 @@ static void _register_theme_settings() {
 void register_scene_gui_types() {
 	ClassDB::register_class<Control>();
 	ClassDB::register_class<Label>();
+	ClassDB::register_class<RichTextLabel>();
 	ClassDB::register_class<Container>();
 	ClassDB::register_virtual_class<BoxContainer>();
 	ClassDB::register_class<HBoxContainer>();
