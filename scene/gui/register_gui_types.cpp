@@ -31,6 +31,7 @@
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/range.h"
 #include "scene/gui/reference_rect.h"
+#include "scene/gui/rich_text_label.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
 #include "scene/gui/separator.h"
@@ -88,6 +89,7 @@ void register_scene_gui_types() {
 	ClassDB::register_class<Control>();
 	ClassDB::register_class<Label>();
 	ClassDB::register_class<LineEdit>();
+	ClassDB::register_class<RichTextLabel>();
 	ClassDB::register_class<Container>();
 	ClassDB::register_virtual_class<BoxContainer>();
 	ClassDB::register_class<HBoxContainer>();
