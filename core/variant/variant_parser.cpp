@@ -155,6 +155,27 @@ Error Reader::nested(Variant &r_value, int p_depth, Error (Reader::*p_read)(C &,
 	return OK;
 }
 
+// A number token, or the words the writer uses for infinite and undefined
+// components ("inf", "nan"; their negatives come as numbers).
+static bool _number_of(const Token &p_token, Variant &r_value) {
+	if (p_token.kind == VariantParser::TOKEN_NUMBER) {
+		r_value = p_token.value;
+		return true;
+	}
+	if (p_token.kind != VariantParser::TOKEN_IDENTIFIER) {
+		return false;
+	}
+	const String word = p_token.value;
+	if (word == "inf") {
+		r_value = (double)INFINITY;
+	} else if (word == "nan") {
+		r_value = (double)NAN;
+	} else {
+		return false;
+	}
+	return true;
+}
+
 Error Reader::value(Token &token, Variant &r_value, int p_depth) {
 	switch (token.kind) {
 		case VariantParser::TOKEN_CURLY_OPEN:
@@ -180,10 +201,7 @@ Error Reader::named_value(const String &p_id, Token &token, Variant &r_value, in
 		r_value = false;
 	} else if (p_id == "null" || p_id == "nil") {
 		r_value = Variant();
-	} else if (p_id == "inf") {
-		r_value = (double)INFINITY;
-	} else if (p_id == "nan") {
-		r_value = (double)NAN;
+	} else if (_number_of(token, r_value)) {
 	} else {
 		for (const NamedForm &form : named_forms) {
 			if (p_id == form.name) {
@@ -338,10 +356,12 @@ Error Reader::construct_args(Vector<T> &r_args) {
 		this->token(token);
 		if (first && token.kind == VariantParser::TOKEN_PAREN_CLOSE) {
 			break;
-		} else if (token.kind != VariantParser::TOKEN_NUMBER) {
+		}
+		Variant number;
+		if (!_number_of(token, number)) {
 			return fail("Expected float in constructor");
 		}
-		r_args.push_back(token.value);
+		r_args.push_back(number);
 		first = false;
 	}
 	return OK;

@@ -3,6 +3,8 @@
 #include "core/math/color.h"
 #include "core/string/string_buffer.h"
 
+#include <cmath>
+
 typedef VariantTokenizer::Stream Stream;
 typedef VariantTokenizer::Token Token;
 
@@ -230,10 +232,10 @@ static Error _read_string(Stream *p_stream, Token &r_token, int &line, String &r
 	return OK;
 }
 
-// A number from its first character ('-' or a digit): digits, then at most
-// a '.' part and an 'e' part with an optional sign; a point or an exponent
-// makes it a float.
-static Error _read_number(Stream *p_stream, CharType p_first, Token &r_token) {
+// A number from its first character after any '-' (p_negative): digits,
+// then at most a '.' part and an 'e' part with an optional sign; a point or
+// an exponent makes it a float.
+static Error _read_number(Stream *p_stream, bool p_negative, CharType p_first, Token &r_token) {
 	enum Part {
 		INTEGER,
 		DECIMALS,
@@ -242,9 +244,8 @@ static Error _read_number(Stream *p_stream, CharType p_first, Token &r_token) {
 	};
 	StringBuffer<> num;
 	CharType c = p_first;
-	if (c == '-') {
+	if (p_negative) {
 		num.append('-');
-		c = p_stream->get_char();
 	}
 
 	Part part = INTEGER;
@@ -320,6 +321,25 @@ static Error _read_identifier(Stream *p_stream, CharType p_first, Token &r_token
 	return OK;
 }
 
+// After a '-', a word: the writer spells infinite and undefined floats
+// "-inf" and "-nan", any other word is malformed. Read as one number so the
+// word is not left behind to be taken for the next key.
+static Error _read_negated_word(Stream *p_stream, CharType p_first, Token &r_token, String &r_err_str) {
+	_read_identifier(p_stream, p_first, r_token);
+	const String word = r_token.value;
+	if (word == "inf") {
+		r_token.kind = VariantTokenizer::TOKEN_NUMBER;
+		r_token.value = -(double)INFINITY;
+		return OK;
+	}
+	if (word == "nan") {
+		r_token.kind = VariantTokenizer::TOKEN_NUMBER;
+		r_token.value = (double)NAN;
+		return OK;
+	}
+	return _token_error(r_token, r_err_str, "Expected number after '-'.");
+}
+
 Error VariantTokenizer::get_token(Stream *p_stream, Token &r_token, int &line, String &r_err_str) {
 	while (true) {
 		CharType cchar;
@@ -359,8 +379,15 @@ Error VariantTokenizer::get_token(Stream *p_stream, Token &r_token, int &line, S
 		if (cchar <= 32) {
 			continue;
 		}
-		if (cchar == '-' || _is_digit(cchar)) {
-			return _read_number(p_stream, cchar, r_token);
+		if (cchar == '-') {
+			CharType next = p_stream->get_char();
+			if (_is_identifier_start(next)) {
+				return _read_negated_word(p_stream, next, r_token, r_err_str);
+			}
+			return _read_number(p_stream, true, next, r_token);
+		}
+		if (_is_digit(cchar)) {
+			return _read_number(p_stream, false, cchar, r_token);
 		}
 		if (_is_identifier_start(cchar)) {
 			return _read_identifier(p_stream, cchar, r_token);

@@ -154,15 +154,27 @@ void CanvasItem::set_visible(bool p_visible) {
 	}
 }
 
+// Handlers told of the change may free this item (a popup freed on
+// "popup_hide", a node freed on "hide"): the free is carried out when the
+// notification or signal ends, so the item is looked up by id after each
+// and the walk stops once it is gone. Once the children are walked the
+// item is blocked, and frees of it or of them wait for the frame's end.
 void CanvasItem::_propagate_visibility_changed(bool p_visible) {
+	const ObjectID id = get_instance_id();
 	if (p_visible && first_draw) {
 		first_draw = false; // the redraw queued below must not send a second one
 	}
 	notification(NOTIFICATION_VISIBILITY_CHANGED);
+	if (ObjectDB::get_instance(id) != this) {
+		return;
+	}
 	if (p_visible) {
 		update();
 	} else {
 		emit_signal(SceneStringNames::get_singleton()->hide);
+		if (ObjectDB::get_instance(id) != this) {
+			return;
+		}
 	}
 	_block();
 	for (int i = 0; i < get_child_count(); i++) {

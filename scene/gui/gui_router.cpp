@@ -364,6 +364,17 @@ void GuiRouter::_keys(const Ref<InputEvent> &p_event) {
 	_focus_navigation(p_event);
 }
 
+// Text committed by the platform's text input goes to the keyboard-focus
+// owner through its "set_text"; a control without one ignores it.
+void GuiRouter::input_text(const String &p_text) {
+	if (key_focus) {
+		const Variant text = p_text;
+		const Variant *args[1] = { &text };
+		Variant::CallError err;
+		key_focus->call("set_text", args, 1, err);
+	}
+}
+
 // A held key moves the focus once: the action must be pressed by this
 // event, without echo, and have become pressed in this frame.
 void GuiRouter::_focus_navigation(const Ref<InputEvent> &p_event) {

@@ -108,6 +108,7 @@ public:
 	void post_grab_click_focus() override;
 	void show_tooltip() override;
 	void subwindow_visibility_changed() override { subwindow_visibility_dirty = true; }
+	void input_text(const String &p_text) override;
 	bool has_modal_stack() const override { return !modal_stack.empty(); }
 	Object *get_modal_stack_top() const override;
 	bool is_dragging() const override { return dragging; }

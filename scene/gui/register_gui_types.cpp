@@ -17,6 +17,7 @@
 #include "scene/gui/grid_container.h"
 #include "scene/gui/gui_router.h"
 #include "scene/gui/label.h"
+#include "scene/gui/line_edit.h"
 #include "scene/gui/link_button.h"
 #include "scene/gui/margin_container.h"
 #include "scene/gui/menu_button.h"
@@ -30,6 +31,7 @@
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/range.h"
 #include "scene/gui/reference_rect.h"
+#include "scene/gui/rich_text_label.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
 #include "scene/gui/separator.h"
@@ -86,6 +88,8 @@ static void _register_theme_settings() {
 void register_scene_gui_types() {
 	ClassDB::register_class<Control>();
 	ClassDB::register_class<Label>();
+	ClassDB::register_class<LineEdit>();
+	ClassDB::register_class<RichTextLabel>();
 	ClassDB::register_class<Container>();
 	ClassDB::register_virtual_class<BoxContainer>();
 	ClassDB::register_class<HBoxContainer>();

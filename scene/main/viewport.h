@@ -59,6 +59,7 @@ public:
 	virtual Object *get_modal_stack_top() const = 0;
 	virtual bool is_dragging() const = 0;
 	virtual Variant get_drag_data() const = 0;
+	virtual void input_text(const String &p_text) = 0; // committed text for the keyboard-focus owner
 	virtual ~ViewportGui() {}
 };
 
@@ -383,7 +384,7 @@ public:
 	// Input.
 	void _vp_input(const Ref<InputEvent> &p_ev);
 	void _vp_unhandled_input(const Ref<InputEvent> &p_ev);
-	void _vp_input_text(const String &p_text) {}
+	void _vp_input_text(const String &p_text);
 	void input(const Ref<InputEvent> &p_event);
 	void unhandled_input(const Ref<InputEvent> &p_event);
 	Ref<InputEvent> _make_input_local(const Ref<InputEvent> &p_event);

@@ -48,6 +48,14 @@ void Viewport::_vp_input(const Ref<InputEvent> &p_ev) {
 	input(_make_input_local(p_ev));
 }
 
+// Text reaches the focused control even while input is disabled: it is the
+// platform's answer to a text request that control made.
+void Viewport::_vp_input_text(const String &p_text) {
+	if (ViewportGui *g = get_gui()) {
+		g->input_text(p_text);
+	}
+}
+
 void Viewport::_vp_unhandled_input(const Ref<InputEvent> &p_ev) {
 	if (disable_input || _all_zero(to_screen_rect)) {
 		return;

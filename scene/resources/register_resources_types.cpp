@@ -25,6 +25,7 @@
 #include "scene/resources/polygon_shapes_3d.h"
 #include "scene/resources/primitive_shapes_2d.h"
 #include "scene/resources/primitive_shapes_3d.h"
+#include "scene/resources/rich_text_effect.h"
 #include "scene/resources/shader.h"
 #include "scene/resources/shader_file_format.h"
 #include "scene/resources/sky.h"
@@ -90,6 +91,9 @@ void register_scene_resources_types() {
 	ClassDB::register_class<Curve2D>();
 	ClassDB::register_class<Curve3D>();
 	ClassDB::register_class<Gradient>();
+	// Per-character effects of rich text, written as scripts.
+	ClassDB::register_class<RichTextEffect>();
+	ClassDB::register_class<CharFXTransform>();
 	// Stand-ins of the mesh resources the textures take.
 	ClassDB::register_virtual_class<Mesh>();
 	ClassDB::register_class<ArrayMesh>();

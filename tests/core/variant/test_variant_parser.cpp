@@ -108,6 +108,9 @@ TEST(VariantParser, Values) {
 		{ "nil", "Nil", "Null" },
 		{ "null", "Nil", "Null" },
 		{ "inf", "float", "inf" },
+		{ "-inf", "float", "-inf" },
+		{ "Vector2( inf, -inf )", "Vector2", "(inf, -inf)" },
+		{ "PoolRealArray( -inf, 1 )", "PoolRealArray", "[-inf, 1]" },
 		{ "[ 1, \"x\", ]", "Array", "[1, x]" },
 		{ "[ ; comment\n ]", "Array", "[]" },
 		{ "{}", "Dictionary", "{}" },
@@ -136,7 +139,10 @@ TEST(VariantParser, Values) {
 		EXPECT_EQ(S(Variant::get_type_name(r.value.get_type())), c.type) << c.text;
 		EXPECT_EQ(T(r.value), c.value_text) << c.text;
 	}
-	EXPECT_TRUE(std::isnan((double)parse_text("nan").value));
+	for (const char *text : { "nan", "-nan" }) {
+		EXPECT_TRUE(std::isnan((double)parse_text(text).value)) << text;
+	}
+	EXPECT_TRUE(std::isnan(((Vector2)parse_text("Vector2( 1, -nan )").value).y));
 	// Leading zeros are not among the 18 digits read (the text form above
 	// cannot show it: it prints this as 0).
 	EXPECT_EQ((double)parse_text("0.000000000000000001").value, 1e-18);
@@ -184,7 +190,8 @@ TEST(VariantParser, Errors) {
 		{ "Vector3( 1, 2 )", ERR_PARSE_ERROR, "Expected 3 arguments for constructor" },
 		{ "Vector3 1", ERR_PARSE_ERROR, "Expected '(' in constructor" },
 		{ "Vector2( 1, 2, )", ERR_PARSE_ERROR, "Expected float in constructor" },
-		{ "Vector2( inf, 2 )", ERR_PARSE_ERROR, "Expected float in constructor" },
+		{ "Vector2( infinity, 2 )", ERR_PARSE_ERROR, "Expected float in constructor" },
+		{ "-foo", ERR_PARSE_ERROR, "Expected number after '-'." },
 		{ "Vector2( 1 2 )", ERR_PARSE_ERROR, "Expected ',' or ')' in constructor" },
 		{ "Vector2()", ERR_PARSE_ERROR, "Expected 2 arguments for constructor" },
 		{ "Vector4( 1 )", ERR_PARSE_ERROR, "Unexpected identifier: 'Vector4'." },

@@ -17,28 +17,6 @@ namespace QV_TEST_UNIT {
 
 class X11Clipboard : public X11Suite {
 protected:
-	// xclip owning a selection with p_text until killed.
-	OS::ProcessID own_with_xclip(const char *p_selection, const char *p_text, const char *p_target = nullptr) {
-		const std::string file = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/qv_clip_" + std::to_string(getpid());
-		std::ofstream(file) << p_text;
-		List<String> args;
-		for (const char *a : { "-quiet", "-selection", p_selection, "-i", file.c_str() }) {
-			args.push_back(a);
-		}
-		if (p_target) {
-			args.push_back("-t");
-			args.push_back(p_target);
-		}
-		OS::ProcessID pid = 0;
-		x11_os()->execute(QV_XCLIP, args, false, &pid);
-		PeerClient peer;
-		const Atom selection = peer.atom(strcmp(p_selection, "primary") == 0 ? "PRIMARY" : "CLIPBOARD");
-		EXPECT_TRUE(wait_until([&]() {
-			const Window owner = XGetSelectionOwner(peer.display, selection);
-			return owner != None && owner != X11TestAccess::window();
-		}));
-		return pid;
-	}
 };
 
 TEST_F(X11Clipboard, OtherClientsReadTheGamesText) {
@@ -120,7 +98,7 @@ TEST_F(X11Clipboard, ReadsOtherOwnersAndFallsBack) {
 		XSetSelectionOwner(peer.display, peer.atom("CLIPBOARD"), w, CurrentTime);
 		XSetSelectionOwner(peer.display, peer.atom("CLIPBOARD"), None, CurrentTime);
 		XSync(peer.display, False);
-		OS::ProcessID pid = own_with_xclip(c.selection, c.text, c.target);
+		OS::ProcessID pid = own_selection_with_xclip(c.selection, c.text, c.target);
 		String expected;
 		expected.parse_utf8(c.text);
 		EXPECT_EQ(x11_os()->get_clipboard(), expected) << c.text;

@@ -6,6 +6,9 @@
 
 #include <X11/Xatom.h>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
 #include <X11/Xutil.h>
 
 // Bounded waits: this many polls, this far apart (about twenty seconds; the
@@ -107,6 +110,28 @@ void PeerClient::send_client_message(Window p_target, Atom p_type, const long p_
 	}
 	XSendEvent(display, p_target, False, NoEventMask, &ev);
 	XSync(display, False);
+}
+
+OS::ProcessID own_selection_with_xclip(const char *p_selection, const char *p_text, const char *p_target) {
+	const std::string file = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/qv_clip_" + std::to_string(getpid());
+	std::ofstream(file) << p_text;
+	List<String> args;
+	for (const char *a : { "-quiet", "-selection", p_selection, "-i", file.c_str() }) {
+		args.push_back(a);
+	}
+	if (p_target) {
+		args.push_back("-t");
+		args.push_back(p_target);
+	}
+	OS::ProcessID pid = 0;
+	x11_os()->execute(QV_XCLIP, args, false, &pid);
+	PeerClient peer;
+	const Atom selection = peer.atom(strcmp(p_selection, "primary") == 0 ? "PRIMARY" : "CLIPBOARD");
+	EXPECT_TRUE(wait_until([&]() {
+		const Window owner = XGetSelectionOwner(peer.display, selection);
+		return owner != None && owner != X11TestAccess::window();
+	}));
+	return pid;
 }
 
 int run_tool(const char *p_path, const std::vector<std::string> &p_args, std::string *r_output) {

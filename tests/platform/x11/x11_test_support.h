@@ -102,6 +102,10 @@ public:
 // code, its output in r_output.
 int run_tool(const char *p_path, const std::vector<std::string> &p_args, std::string *r_output = nullptr);
 
+// Starts xclip owning a selection ("clipboard" or "primary") with p_text
+// (under p_target when given) until it is killed by the returned id; waits
+// until it owns it.
+OS::ProcessID own_selection_with_xclip(const char *p_selection, const char *p_text, const char *p_target = nullptr);
 // Handles X events until p_done is true or about five seconds passed.
 bool pump_until(const std::function<bool()> &p_done);
 // Polls p_done (without handling events) the same way.

@@ -11,6 +11,8 @@
 #include "tests/support/bare_script_instance.h"
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 namespace QV_TEST_UNIT {
 
@@ -328,6 +330,81 @@ TEST_F(CanvasItemTest, ScriptFacingRegistration) {
 	ASSERT_EQ(command_count(p), 1);
 	EXPECT_EQ(command<Item::CommandRect>(p, 0)->rect, Rect2(0, 0, 2, 2));
 	EXPECT_EQ(errors.count(), 0u);
+}
+
+namespace {
+
+// Runs its function when a signal connected to it is emitted.
+class SignalHook : public Object {
+	QVCLASS(SignalHook, Object);
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("_fire", &SignalHook::_fire); }
+
+public:
+	std::function<void()> run;
+	void _fire() {
+		if (run) {
+			run();
+		}
+	}
+};
+
+} // namespace
+
+// A handler of a visibility signal frees a node of the branch being hidden
+// (A with children B and C): nothing freed is touched again, the node is
+// gone by the end of the frame and every other one is hidden.
+TEST_F(CanvasItemTest, HandlersFreeingNodesWhileABranchIsHidden) {
+	struct Case {
+		const char *signal;
+		int emitter; // index into A, B, C
+		int freed;
+	};
+	const Case cases[] = {
+		{ "hide", 0, 0 }, // its own hide
+		{ "visibility_changed", 0, 0 },
+		{ "visibility_changed", 0, 1 }, // a child, before the walk reaches it
+		{ "hide", 1, 1 }, // itself, while its parent walks its children
+		{ "hide", 1, 2 }, // a later sibling
+		{ "visibility_changed", 2, 0 }, // its parent
+	};
+	if (!ClassDB::class_exists("SignalHook")) {
+		ClassDB::register_class<SignalHook>();
+	}
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.signal) + " " + std::to_string(c.emitter) + " frees " + std::to_string(c.freed));
+		DrawProbe *a = probe(root(), "A");
+		DrawProbe *nodes[3] = { a, probe(a, "B"), probe(a, "C") };
+		ObjectID ids[3];
+		for (int i = 0; i < 3; i++) {
+			ids[i] = nodes[i]->get_instance_id();
+		}
+		SignalHook *hook = memnew(SignalHook);
+		bool fired = false;
+		hook->run = [&]() {
+			if (!fired) {
+				fired = true;
+				memdelete(nodes[c.freed]);
+			}
+		};
+		nodes[c.emitter]->connect(c.signal, hook, "_fire");
+		a->hide();
+		frame();
+		for (int i = 0; i < 3; i++) {
+			Object *o = ObjectDB::get_instance(ids[i]);
+			if (i == c.freed || c.freed == 0) { // A takes its children with it
+				EXPECT_EQ(o, nullptr) << i;
+			} else {
+				ASSERT_NE(o, nullptr) << i;
+				EXPECT_FALSE(Object::cast_to<CanvasItem>(o)->is_visible_in_tree()) << i;
+			}
+		}
+		if (Object *left = ObjectDB::get_instance(ids[0])) {
+			memdelete(Object::cast_to<Node>(left));
+		}
+		memdelete(hook);
+	}
 }
 
 namespace {

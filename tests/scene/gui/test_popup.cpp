@@ -95,6 +95,23 @@ TEST_F(PopupTest, AShowingRunsItsSequenceAndEndsOnce) {
 	memdelete(popup);
 }
 
+// A handler of the end of the showing frees the popup there and then: the
+// hiding that sent it stops touching the popup, and the popup is gone.
+TEST_F(PopupTest, APopupFreedByItsOwnHideSignalIsGone) {
+	popup->popup();
+	const ObjectID id = popup->get_instance_id();
+	tape->on_record = [&](const std::string &p_entry) {
+		if (p_entry == "popup_hide") {
+			memdelete(popup);
+		}
+	};
+	popup->hide();
+	tape->on_record = nullptr;
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	EXPECT_EQ(root()->get_modal_stack_top(), nullptr);
+	frame();
+}
+
 TEST_F(PopupTest, HidingAnAncestorDoesNotEndTheShowing) {
 	Control *holder = add<Control>(root());
 	LoggedPopup *inner = make_popup(holder);

@@ -16,6 +16,7 @@ namespace QV_TEST_UNIT {
 namespace {
 
 using PackedScenes = SceneFixture;
+using BinaryScenes = TextSceneFixture;
 
 // Root "Level" (Node) with Timer "Clock" (changed wait_time, a persistent
 // and a passing group) and under it Node "Inner"; Clock's "timeout" is
@@ -90,6 +91,41 @@ TEST_F(PackedScenes, PackAndInstanceGiveTheSameTree) {
 	EXPECT_EQ(scene->instance(PackedScene::GEN_EDIT_STATE_MAIN), nullptr);
 	EXPECT_TRUE(errors.has("Condition \"p_edit_state != GEN_EDIT_STATE_DISABLED\" is true. Returned: nullptr"));
 	EXPECT_EQ(scene->get_base_extension(), String("scn"));
+}
+
+// A scene saved in the binary format under its own extension is found
+// again by the loader, as a scene, and instances the same tree.
+TEST_F(BinaryScenes, SavedAsScnLoadBack) {
+	List<String> extensions;
+	ResourceLoader::get_recognized_extensions_for_type("PackedScene", &extensions);
+	bool listed = false;
+	for (const List<String>::Element *E = extensions.front(); E; E = E->next()) {
+		listed = listed || E->get() == "scn";
+	}
+	EXPECT_TRUE(listed);
+
+	Node *level = _make_level();
+	Ref<PackedScene> scene = memnew(PackedScene);
+	ASSERT_EQ(scene->pack(level), OK);
+	memdelete(level);
+	ASSERT_EQ(ResourceSaver::save("res://level.scn", scene), OK);
+	EXPECT_EQ(dir.read("level.scn").substr(0, 4), "RSRC");
+
+	for (const char *type : { "", "PackedScene" }) {
+		SCOPED_TRACE(type);
+		Ref<PackedScene> back = ResourceLoader::load("res://level.scn", type, true);
+		ASSERT_TRUE(back.is_valid()) << errors.last();
+		Node *copy = back->instance();
+		ASSERT_TRUE(copy);
+		EXPECT_EQ(copy->get_filename(), String("res://level.scn"));
+		Timer *clock = Object::cast_to<Timer>(copy->get_node_or_null(NodePath("Clock")));
+		ASSERT_TRUE(clock);
+		EXPECT_FLOAT_EQ(clock->get_wait_time(), 2.5f);
+		EXPECT_TRUE(clock->is_connected("timeout", copy->get_node_or_null(NodePath("Clock/Inner")), "queue_free"));
+		memdelete(copy);
+	}
+	// Not a type the extension holds.
+	EXPECT_TRUE(ResourceLoader::load("res://level.scn", "PhysicsMaterial", true).is_null());
 }
 
 TEST_F(PackedScenes, BundledDictionaryRoundTripsAndPacksTheIndex) {

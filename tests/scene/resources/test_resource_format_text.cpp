@@ -11,9 +11,12 @@
 #include "scene/resources/material.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/physics_material.h"
+#include "scene/resources/style_box.h"
 #include "scene/resources/texture_atlas.h"
 #include "scene/resources/texture_stream.h"
 #include "tests/scene/resources/text_fixture.h"
+
+#include <cmath>
 
 namespace QV_TEST_UNIT {
 
@@ -141,6 +144,50 @@ TEST_F(TextFormat, RefusalsNameTheFileAndLine) {
 		EXPECT_TRUE(ResourceLoader::load(String("res://") + c.file).is_null());
 		EXPECT_TRUE(reported(errors, c.report)) << errors.last();
 	}
+}
+
+// Infinite and undefined floats are written as words ("inf", "-inf",
+// "nan", "-nan"); each must read back as its value, and no word may be
+// left over to swallow the sub-resource after it.
+TEST_F(TextFormat, InfiniteAndUndefinedFloatsReadBackWithTheirNeighbours) {
+	dir.write("odd.tscn", "[qv_scene format=2]\n\n"
+						  "[sub_resource type=\"StyleBoxFlat\" id=1]\n"
+						  "content_margin_left = -inf\n"
+						  "content_margin_right = inf\n"
+						  "content_margin_top = -nan\n"
+						  "shadow_offset = Vector2( -inf, nan )\n\n"
+						  "[sub_resource type=\"StyleBoxFlat\" id=2]\n"
+						  "content_margin_left = 7.0\n\n"
+						  "[node name=\"Root\" type=\"Panel\"]\n"
+						  "custom_styles/panel = SubResource( 1 )\n\n"
+						  "[node name=\"Child\" type=\"Panel\" parent=\".\"]\n"
+						  "custom_styles/panel = SubResource( 2 )\n");
+	Ref<PackedScene> scene = ResourceLoader::load("res://odd.tscn");
+	ASSERT_TRUE(scene.is_valid()) << errors.last();
+	Node *root = scene->instance();
+	ASSERT_NE(root, nullptr);
+	Ref<StyleBoxFlat> odd = root->get("custom_styles/panel");
+	Ref<StyleBoxFlat> next = root->get_child(0)->get("custom_styles/panel");
+	memdelete(root);
+	ASSERT_TRUE(odd.is_valid());
+	ASSERT_TRUE(next.is_valid());
+	EXPECT_EQ(odd->get_default_margin(MARGIN_LEFT), -INFINITY);
+	EXPECT_EQ(odd->get_default_margin(MARGIN_RIGHT), INFINITY);
+	EXPECT_TRUE(std::isnan(odd->get_default_margin(MARGIN_TOP)));
+	EXPECT_EQ(odd->get_shadow_offset().x, -INFINITY);
+	EXPECT_TRUE(std::isnan(odd->get_shadow_offset().y));
+	EXPECT_EQ(next->get_default_margin(MARGIN_LEFT), 7.0f);
+
+	// What the writer makes of them loads back.
+	ASSERT_EQ(ResourceSaver::save("res://odd.tres", odd), OK);
+	Ref<StyleBoxFlat> back = ResourceLoader::load("res://odd.tres", "", true);
+	ASSERT_TRUE(back.is_valid()) << errors.last() << "\n"
+								 << dir.read("odd.tres");
+	EXPECT_EQ(back->get_default_margin(MARGIN_LEFT), -INFINITY);
+	EXPECT_EQ(back->get_default_margin(MARGIN_RIGHT), INFINITY);
+	EXPECT_TRUE(std::isnan(back->get_default_margin(MARGIN_TOP)));
+	EXPECT_EQ(back->get_shadow_offset().x, -INFINITY);
+	EXPECT_TRUE(std::isnan(back->get_shadow_offset().y));
 }
 
 // A root node that names no class and instances no scene loads (the text

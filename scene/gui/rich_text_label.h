@@ -1,0 +1,350 @@
+#ifndef QV_RICH_TEXT_LABEL_H
+#define QV_RICH_TEXT_LABEL_H
+
+// RichTextLabel: formatted text held as a tree of items. Scope items (font,
+// colour, underline, alignment, indent, list, link, effects) enclose content
+// items (text runs, images, line breaks); a table encloses its cells, and
+// every frame (the root and each cell) cuts its content into logical lines.
+// Scripts build the tree with push/pop calls, plain text fills it through
+// "text", and the BBCode parser builds it from markup. Everything here runs
+// on the main thread.
+
+#include "core/templates/list.h"
+#include "scene/gui/control.h"
+#include "scene/resources/font.h"
+#include "scene/resources/rich_text_effect.h"
+#include "scene/resources/texture.h"
+
+class VScrollBar;
+
+class RichTextLabel : public Control {
+	QVCLASS(RichTextLabel, Control);
+
+public:
+	// Signed, so that a negative value reaches the range guards as itself.
+	enum Align : int {
+		ALIGN_LEFT,
+		ALIGN_CENTER,
+		ALIGN_RIGHT,
+		ALIGN_FILL
+	};
+
+	enum ListType : int {
+		LIST_NUMBERS,
+		LIST_LETTERS,
+		LIST_DOTS
+	};
+
+	enum ItemKind {
+		ITEM_FRAME,
+		ITEM_TEXT,
+		ITEM_IMAGE,
+		ITEM_NEWLINE,
+		ITEM_FONT,
+		ITEM_COLOR,
+		ITEM_UNDERLINE,
+		ITEM_STRIKETHROUGH,
+		ITEM_ALIGN,
+		ITEM_INDENT,
+		ITEM_LIST,
+		ITEM_TABLE,
+		ITEM_FADE,
+		ITEM_SHAKE,
+		ITEM_WAVE,
+		ITEM_TORNADO,
+		ITEM_RAINBOW,
+		ITEM_META,
+		ITEM_CUSTOMFX
+	};
+
+	struct Item;
+
+	// One logical line of a frame; the caches hold one entry per visual line.
+	struct Line {
+		Item *from = nullptr; // first item of the line; not owned
+		Vector<int> offset_caches;
+		Vector<int> height_caches;
+		Vector<int> ascent_caches;
+		Vector<int> descent_caches;
+		Vector<int> space_caches;
+		int height_cache = 0;
+		int accumulated_height = 0;
+		int char_count = 0; // characters counted by the last layout pass
+		int minimum_width = 0;
+		int maximum_width = 0;
+	};
+
+	struct Item {
+		int index = 0; // append order, which is document order; 0 for the root
+		Item *parent = nullptr; // null only for the root frame
+		ItemKind type;
+		List<Item *> child_items; // owned, document order
+		List<Item *>::Element *element = nullptr; // own entry in the parent's list
+		int line = 0; // line of the frame current when appended
+
+		explicit Item(ItemKind p_type) :
+				type(p_type) {}
+		virtual ~Item();
+		Item(const Item &) = delete;
+		Item &operator=(const Item &) = delete;
+	};
+
+	struct ItemFrame : public Item {
+		int enclosing_line = 0; // for a cell: the enclosing frame's last line when opened
+		bool cell = false;
+		Vector<Line> lines; // never empty once the frame is in use
+		int first_dirty_line = 0; // first line whose caches are stale
+		ItemFrame *enclosing_frame = nullptr; // for a cell; not owned
+		// Out of line: the line array needs the relocation mark below.
+		ItemFrame();
+		~ItemFrame() override;
+	};
+
+	struct ItemText : public Item {
+		String text; // no line feeds
+		ItemText() :
+				Item(ITEM_TEXT) {}
+	};
+
+	struct ItemImage : public Item {
+		Ref<Texture> image;
+		Size2 size; // display size in pixels
+		ItemImage() :
+				Item(ITEM_IMAGE) {}
+	};
+
+	struct ItemNewline : public Item {
+		ItemNewline() :
+				Item(ITEM_NEWLINE) {}
+	};
+
+	struct ItemFont : public Item {
+		Ref<Font> font;
+		ItemFont() :
+				Item(ITEM_FONT) {}
+	};
+
+	struct ItemColor : public Item {
+		Color color;
+		ItemColor() :
+				Item(ITEM_COLOR) {}
+	};
+
+	struct ItemUnderline : public Item {
+		ItemUnderline() :
+				Item(ITEM_UNDERLINE) {}
+	};
+
+	struct ItemStrikethrough : public Item {
+		ItemStrikethrough() :
+				Item(ITEM_STRIKETHROUGH) {}
+	};
+
+	struct ItemAlign : public Item {
+		Align align = ALIGN_LEFT;
+		ItemAlign() :
+				Item(ITEM_ALIGN) {}
+	};
+
+	struct ItemIndent : public Item {
+		int level = 0;
+		ItemIndent() :
+				Item(ITEM_INDENT) {}
+	};
+
+	struct ItemList : public Item {
+		ListType list_type = LIST_NUMBERS;
+		ItemList() :
+				Item(ITEM_LIST) {}
+	};
+
+	struct ItemMeta : public Item {
+		Variant meta; // handed to the link signals
+		ItemMeta() :
+				Item(ITEM_META) {}
+	};
+
+	struct ItemTable : public Item {
+		struct Column {
+			bool expand = false;
+			int expand_ratio = 1;
+			int min_width = 0;
+			int max_width = 0;
+			int width = 0;
+		};
+		Vector<Column> columns; // one per column, at least one
+		int total_width = 0;
+		ItemTable() :
+				Item(ITEM_TABLE) {}
+	};
+
+	struct ItemFade : public Item {
+		int fade_start = 0;
+		int length = 10;
+		ItemFade() :
+				Item(ITEM_FADE) {}
+	};
+
+	// Base of the effects that run on the label's clock.
+	struct ItemFX : public Item {
+		float elapsed_time = 0.0f; // seconds accumulated by the clock
+	protected:
+		explicit ItemFX(ItemKind p_type) :
+				Item(p_type) {}
+	};
+
+	struct ItemShake : public ItemFX {
+		int strength = 5;
+		float rate = 20.0f;
+		uint64_t random_word = 0;
+		uint64_t previous_random_word = 0;
+		ItemShake() :
+				ItemFX(ITEM_SHAKE) {}
+	};
+
+	struct ItemWave : public ItemFX {
+		float frequency = 5.0f;
+		float amplitude = 20.0f;
+		ItemWave() :
+				ItemFX(ITEM_WAVE) {}
+	};
+
+	struct ItemTornado : public ItemFX {
+		float radius = 10.0f;
+		float frequency = 1.0f;
+		ItemTornado() :
+				ItemFX(ITEM_TORNADO) {}
+	};
+
+	struct ItemRainbow : public ItemFX {
+		float saturation = 0.8f;
+		float value = 0.8f;
+		float frequency = 1.0f;
+		ItemRainbow() :
+				ItemFX(ITEM_RAINBOW) {}
+	};
+
+	struct ItemCustomFX : public ItemFX {
+		Ref<CharFXTransform> char_state; // made with the item
+		Ref<RichTextEffect> effect_resource;
+		ItemCustomFX();
+	};
+
+	struct Selection {
+		Item *click = nullptr;
+		int click_char = 0;
+		Item *from = nullptr;
+		int from_char = 0;
+		Item *to = nullptr;
+		int to_char = 0;
+		bool active = false;
+		bool enabled = false;
+	};
+
+	// Fields are public to the engine side: layout, input and the parser of
+	// this control read and write them by name.
+	ItemFrame *main = nullptr; // owned; never replaced
+	Item *current = nullptr; // insertion point
+	ItemFrame *current_frame = nullptr; // main or the innermost open cell
+	VScrollBar *scroll_bar = nullptr; // child node
+	bool scroll_bar_shown = false;
+	bool scroll_follow = false;
+	bool scroll_at_end = false;
+	bool scroll_active = true;
+	int scroll_bar_width = 0;
+	bool scroll_moved = false;
+	bool setting_scroll_bar = false;
+	int next_item_index = 1; // one more than the largest index given
+	int visible_line_count = 0;
+	int tab_size = 4;
+	bool meta_underlined = true;
+	bool override_selected_font_color = false;
+	Align fallback_align = ALIGN_LEFT;
+	ItemMeta *hovered_meta_item = nullptr;
+	Variant hovered_meta_value;
+	Vector<Ref<RichTextEffect>> custom_effects; // null entries are kept
+	Selection selection;
+	int visible_characters = -1; // negative: all
+	float percent_visible = 1.0f;
+	bool use_bbcode = false;
+	String bbcode; // markup last given to set_bbcode
+	bool fit_content_height = false;
+
+private:
+	// Items unlinked by remove_line, freed at the next clear or destruction
+	// so that no stale pointer to them is followed meanwhile.
+	Vector<Item *> removed_items;
+
+	void _forget_removed_item(Item *p_item);
+	void _free_removed_items();
+	void _append_line(ItemFrame *p_frame);
+	void _add_newline_item();
+	void _push_theme_font(const StringName &p_name);
+
+protected:
+	void _notification(int p_what);
+	static void _bind_methods();
+
+public:
+	void _add_item(Item *p_item, bool p_enter = false, bool p_break_line_first = false);
+	void _invalidate_last_line(ItemFrame *p_frame);
+	// Unlinks p_item and its content (remove_line only); see the source.
+	void _remove_item(Item *p_item, int p_line, int p_renumber_from);
+	// Appends the clocked effects among p_item and its ancestors, innermost first.
+	// Follows the scroll bar: remembers whether the view sits at the end.
+	void _scroll_changed(double p_value);
+	void _fetch_item_fx_stack(Item *p_item, Vector<ItemFX *> &r_stack);
+
+	void push_font(const Ref<Font> &p_font);
+	void push_normal();
+	void push_bold();
+	void push_bold_italics();
+	void push_italics();
+	void push_mono();
+	void push_color(const Color &p_color);
+	void push_underline();
+	void push_strikethrough();
+	void push_align(Align p_align);
+	void push_indent(int p_level);
+	void push_list(ListType p_list);
+	void push_meta(const Variant &p_meta);
+	void push_table(int p_columns);
+	void push_cell();
+	void add_text(const String &p_text);
+	void add_image(const Ref<Texture> &p_image, int p_width = 0, int p_height = 0);
+	void add_newline();
+	void pop();
+	bool remove_line(int p_line);
+	void clear();
+
+	void set_text(const String &p_text);
+	String get_text();
+	int get_total_character_count() const;
+	void set_visible_characters(int p_visible);
+	int get_visible_characters() const { return visible_characters; }
+	void set_percent_visible(float p_percent);
+	float get_percent_visible() const { return percent_visible; }
+
+	// BBCode (rich_text_bbcode.cpp).
+	Error append_bbcode(const String &p_bbcode);
+	Error parse_bbcode(const String &p_bbcode);
+	void set_bbcode(const String &p_bbcode);
+	String get_bbcode() const { return bbcode; }
+	void set_use_bbcode(bool p_enable);
+	bool is_using_bbcode() const { return use_bbcode; }
+	virtual Dictionary parse_expressions_for_values(Vector<String> p_expressions);
+	void install_effect(const Variant &p_effect);
+	void set_effects(const Vector<Variant> &p_effects);
+	Vector<Variant> get_effects();
+	int get_current_table_column() const;
+	void set_table_column_expand(int p_column, bool p_expand, int p_ratio);
+
+	RichTextLabel();
+	~RichTextLabel() override;
+};
+
+// Line records hold no pointer into themselves: the line arrays may move them.
+template <>
+struct is_relocatable<RichTextLabel::Line> : std::true_type {};
+
+#endif // QV_RICH_TEXT_LABEL_H
