@@ -20,6 +20,7 @@ qv_build() {
   [ "${1:-}" = "--" ] && shift
   targets=("$@")
   local dir="$ROOT/build/$name"
+  mkdir -p "$ROOT/build"
   cmake -S "$ROOT" -B "$dir" -G Ninja "${args[@]}" > "$dir.configure.log" 2>&1 || { mkdir -p "$dir"; cat "$dir.configure.log"; return 1; }
   cmake --build "$dir" ${targets:+--target "${targets[@]}"}
 }

@@ -44,9 +44,9 @@ PACKAGES=(
   libvorbis-dev
   # image codecs (PNG, JPEG, WebP, S3TC, SVG); fixtures made by the tests;
   # benchmark baselines (TurboJPEG, stb_image, Pillow); the demo's sprites
-  # (drawn with Pillow by tools/demo_art)
+  # (drawn with Pillow by tools/demo_art; its font written with fontTools)
   libpng-dev libjpeg62-turbo-dev libwebp-dev libsquish-dev librsvg2-dev
-  imagemagick webp python3-pil librsvg2-bin libturbojpeg0-dev libstb-dev
+  imagemagick webp python3-pil python3-fonttools librsvg2-bin libturbojpeg0-dev libstb-dev
   # msgfmt, which checks the translation catalogues the tests write
   gettext
   # the 2D command-recording benchmark's baseline (cairo's recording surface)

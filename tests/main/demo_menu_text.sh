@@ -3,7 +3,7 @@
 # through the real quoven_x11 and read back from the window, its texts read
 # glyph by glyph against the font the art tool draws:
 #  - the title screen shows its three choices in English; Down and Up move
-#    the highlight (wrapping round), Enter on the language row switches to
+#    the highlight (wrapping round), the language row's list switches to
 #    Spanish at once and saves it in the user data folder;
 #  - the game then shows its score in Spanish, and the score's text changes
 #    once a dish is served;
@@ -39,7 +39,11 @@ for step in "Down 1" "Down 2" "Down 0" "Up 2" "Up 1"; do
   got=$(wait_for "$2" menu) || fail "after $1 the highlight is on row $got, not $2"
 done
 
-# Enter on the language row: Spanish, straight away and saved.
+# Enter on the language row opens its list; the second row of the list is
+# Spanish: chosen, it speaks at once and is saved.
+press Return
+press Down
+press Down
 press Return
 expect_menu "Jugar" "Idioma: Español" "Salir"
 [ -f "$settings" ] || fail "the language was not saved to $settings"
@@ -85,8 +89,12 @@ done
 [ -n "$eased" ] || fail "the world was never seen easing back from its jolt"
 [ -n "$popped" ] || fail "the score's pop was never seen"
 
-# Escape: back to the title screen, then out.
+# Escape asks first (the game goes on behind the question); Enter on its
+# focused OK goes back to the title screen, then out.
 press Escape
+for _ in $(seq 1 30); do shot && [ "$(pixels dialog "$out/shot.png")" = shown ] && break; done
+[ "$(pixels dialog "$out/shot.png")" = shown ] || fail "Escape in the game did not ask before leaving"
+press Return
 wait_for_menu
 quit_from_menu
 check_log

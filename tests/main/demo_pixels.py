@@ -19,6 +19,8 @@ tools/demo_art). Run as: demo_pixels.py COMMAND SHOT.png [ARGS]
   world SHOT            prints how far down the world is pushed: the top
                         rail's first row less its place in the scene, or
                         "none" when no rail is found
+  dialog SHOT           prints "shown" while the leave-the-game question is
+                        up, "hidden" otherwise
   hud SHOT              exit 0 when the heads-up display's life bar and heart
                         are at their places
   score_ink SHOT        prints "gold" while the score's ink is tinted by its
@@ -136,6 +138,15 @@ def score_ink(im):
     return "plain" if plain else "none"
 
 
+DIALOG_PANEL = (44, 43, 52)  # the default theme's dialog panel
+
+
+def dialog_shown(im):
+    """The confirmation dialog is centred on the screen: its panel shows
+    between its question and its buttons."""
+    return any(near(im.getpixel((SIZE[0] // 2, SIZE[1] // 2 + dy)), DIALOG_PANEL) for dy in range(-8, 9, 4))
+
+
 def near(p, want, tol=2):
     return all(abs(a - b) <= tol for a, b in zip(p, want))
 
@@ -251,6 +262,9 @@ def main(argv):
     if command == "world":
         offset = world_offset(im)
         print("none" if offset is None else offset)
+        return 0
+    if command == "dialog":
+        print("shown" if dialog_shown(im) else "hidden")
         return 0
     if command == "hud":
         return 0 if hud_ok(im) else 1

@@ -161,33 +161,31 @@ TEST(ConsoleDebugger, ProfilingStartsWithTheGame) {
 // its first frame.
 TEST(ConsoleDebugger, SteppingTheShippedGame) {
 	TempDir cwd;
-	ConsoleGame game({ "-q", "-b", "res://scripts/settings.qv:32,res://scripts/menu.qv:18" }, quoven_exe(), cwd.path());
-	game.send("bt\ns\nbt\nc\nmv\np focus\nn\nbt\nc\n");
+	ConsoleGame game({ "-q", "-b", "res://scripts/settings.qv:36,res://scripts/menu.qv:14" }, quoven_exe(), cwd.path());
+	game.send("bt\ns\nbt\nc\nmv\nn\nbt\nc\n");
 	EXPECT_EQ(game.finish(), 0);
 	const char *const expected =
 			"\nDebugger Break, Reason: 'Breakpoint'\n"
-			"*Frame 0 - res://scripts/settings.qv:32 in function '_enter_tree'\n"
+			"*Frame 0 - res://scripts/settings.qv:36 in function '_enter_tree'\n"
 			"Enter \"help\" for assistance.\n"
-			"debug> *Frame 0 - res://scripts/settings.qv:32 in function '_enter_tree'\n"
+			"debug> *Frame 0 - res://scripts/settings.qv:36 in function '_enter_tree'\n"
 			// "s": into the call that reads the saved language.
 			"debug> \nDebugger Break, Reason: 'Breakpoint'\n"
-			"*Frame 0 - res://scripts/settings.qv:53 in function '_saved_language'\n"
+			"*Frame 0 - res://scripts/settings.qv:56 in function '_saved_language'\n"
 			"Enter \"help\" for assistance.\n"
-			"debug> *Frame 0 - res://scripts/settings.qv:53 in function '_saved_language'\n"
-			" Frame 1 - res://scripts/settings.qv:32 in function '_enter_tree'\n"
+			"debug> *Frame 0 - res://scripts/settings.qv:56 in function '_saved_language'\n"
+			" Frame 1 - res://scripts/settings.qv:36 in function '_enter_tree'\n"
 			"debug> Language: en\n"
 			"\nDebugger Break, Reason: 'Breakpoint'\n"
-			"*Frame 0 - res://scripts/menu.qv:18 in function '_ready'\n"
+			"*Frame 0 - res://scripts/menu.qv:14 in function '_ready'\n"
 			"Enter \"help\" for assistance.\n"
-			"debug> focus: 0\n"
-			// The language evaluates no expressions: an empty line.
-			"debug> \n"
-			"debug> Menu: PLAY\n"
-			"\nDebugger Break, Reason: 'Breakpoint'\n"
-			"*Frame 0 - res://scripts/menu.qv:19 in function '_ready'\n"
+			// "mv": the title screen keeps no members.
+			"debug> debug> \nDebugger Break, Reason: 'Breakpoint'\n"
+			"*Frame 0 - res://scripts/menu.qv:15 in function '_ready'\n"
 			"Enter \"help\" for assistance.\n"
-			"debug> *Frame 0 - res://scripts/menu.qv:19 in function '_ready'\n"
-			"debug> ";
+			"debug> *Frame 0 - res://scripts/menu.qv:15 in function '_ready'\n"
+			// "c": the first choice takes the focus.
+			"debug> Menu: Play\n";
 	const size_t first_break = game.seen.find("\nDebugger Break");
 	EXPECT_EQ(first_break == std::string::npos ? game.seen : game.seen.substr(first_break), expected);
 }

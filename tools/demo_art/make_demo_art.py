@@ -7,7 +7,7 @@ OUT_DIR/art/ receives one stream texture (".stex") per sprite, the form the
 engine loads textures in from a pack: the "QVST" header followed by one
 lossless image ("PNG " and the PNG stream); and the logo once more as
 splash.png, the boot splash; and the text font: its glyph sheet (font.stex)
-and the table of its glyphs (font.cfg). With PNG_DIR the same images are also written there as
+and the table of its glyphs (font.cfg), and the same glyphs as an outline font (font.ttf). With PNG_DIR the same images are also written there as
 plain PNG files, for programs that read PNG (the start-up benchmark's LOVE
 project draws the same sprites).
 
@@ -18,6 +18,7 @@ reads those flat colours back from the window (see PALETTE).
 
 import io
 import os
+import re
 import struct
 import sys
 
@@ -40,6 +41,8 @@ PALETTE = {
     "fish": (40, 160, 160),
     "egg": (240, 120, 150),
     "heart": (220, 50, 60),
+    "life": (77, 204, 89),  # the life bar's fill, Color(0.3, 0.8, 0.35)
+    "life_back": (64, 26, 26),  # under it, Color(0.25, 0.1, 0.1)
 }
 
 SPLASH_BACKGROUND = (76, 76, 76)  # the project's boot_splash/bg_color, 0.3 grey
@@ -341,6 +344,23 @@ def heart():
     return c.finish()
 
 
+# The life bar, a TextureProgress: the dark bar under a fill two pixels in
+# from its edges, which the node cuts at the life's ratio.
+LIFE_BAR = (156, 20)
+
+
+def life_under():
+    c = Canvas(*LIFE_BAR)
+    c.rect(0, 0, LIFE_BAR[0], LIFE_BAR[1], PALETTE["life_back"])
+    return c.finish()
+
+
+def life_fill():
+    c = Canvas(*LIFE_BAR)
+    c.rect(2, 2, LIFE_BAR[0] - 2, LIFE_BAR[1] - 2, PALETTE["life"])
+    return c.finish()
+
+
 SPRITES = {
     "logo": logo,
     "dish_soup": lambda: plate(soup),
@@ -354,6 +374,8 @@ SPRITES = {
     "allergen_egg": lambda: badge(egg, PALETTE["egg"]),
     "tray": tray,
     "heart": heart,
+    "life_under": life_under,
+    "life_fill": life_fill,
     "font": font_sheet,
 }
 
@@ -383,6 +405,64 @@ def write(path, data):
     os.replace(tmp, path)
 
 
+# The same glyphs as an outline font (font.ttf), which the game loads as a
+# DynamicFont: each inked font pixel is a square of FONT_UNITS font units, so
+# at FONT_PIXEL * FONT_CELL[1] pixels to the em a font pixel covers exactly
+# FONT_PIXEL x FONT_PIXEL screen pixels and, unhinted, renders as sharp as the
+# sheet. Runs of inked pixels in a row make one rectangle each.
+FONT_UNITS = 100
+FONT_DATE = 3880800000  # 2026-12-18 in the font format's seconds since 1904
+
+
+def glyph_contours(char):
+    """The glyph's rectangles as closed contours in font units, y up, the
+    baseline at 0, wound clockwise as TrueType outlines are."""
+    contours = []
+    for row, bits in enumerate(glyph_rows(char)):
+        top = (FONT_ASCENT_ROWS - row) * FONT_UNITS
+        for run in re.finditer(r"#+", bits):
+            x0, x1 = run.start() * FONT_UNITS, run.end() * FONT_UNITS
+            contours.append([(x0, top - FONT_UNITS), (x0, top), (x1, top), (x1, top - FONT_UNITS)])
+    return contours
+
+
+def font_ttf():
+    """The pixel font as TrueType bytes, built with fontTools."""
+    from fontTools.fontBuilder import FontBuilder
+    from fontTools.pens.ttGlyphPen import TTGlyphPen
+
+    em = FONT_CELL[1] * FONT_UNITS
+    advance = FONT_CELL[0] * FONT_UNITS
+    ascent = FONT_ASCENT_ROWS * FONT_UNITS
+    names = [".notdef"] + ["g%04x" % ord(c) for c in FONT_CHARS]
+    builder = FontBuilder(em, isTTF=True)
+    builder.setupGlyphOrder(names)
+    builder.setupCharacterMap({ord(c): "g%04x" % ord(c) for c in FONT_CHARS})
+    glyphs = {}
+    for name, char in zip(names, [None] + list(FONT_CHARS)):
+        pen = TTGlyphPen(None)
+        for contour in glyph_contours(char) if char else []:
+            pen.moveTo(contour[0])
+            for point in contour[1:]:
+                pen.lineTo(point)
+            pen.closePath()
+        glyphs[name] = pen.glyph()
+    builder.setupGlyf(glyphs)
+    lsb = {n: min((x for c in glyph_contours(ch) for x, _ in c), default=0) if ch else 0
+           for n, ch in zip(names, [None] + list(FONT_CHARS))}
+    builder.setupHorizontalMetrics({n: (advance, lsb[n]) for n in names})
+    builder.setupHorizontalHeader(ascent=ascent, descent=ascent - em)
+    builder.setupNameTable({"familyName": "Quoven Demo Pixel", "styleName": "Regular"})
+    builder.setupOS2(sTypoAscender=ascent, sTypoDescender=ascent - em, usWinAscent=ascent, usWinDescent=em - ascent)
+    builder.setupPost()
+    # Fixed dates, so the file is the same bytes every run.
+    builder.updateHead(created=FONT_DATE, modified=FONT_DATE)
+    builder.font.recalcTimestamp = False
+    out = io.BytesIO()
+    builder.save(out)
+    return out.getvalue()
+
+
 def main(argv):
     if len(argv) not in (2, 3):
         sys.stderr.write("usage: make_demo_art.py OUT_DIR [PNG_DIR]\n")
@@ -403,6 +483,7 @@ def main(argv):
     splash.alpha_composite(logo())
     write(os.path.join(art, "splash.png"), png_bytes(splash))
     write(os.path.join(art, "font.cfg"), font_table().encode("utf-8"))
+    write(os.path.join(art, "font.ttf"), font_ttf())
     return 0
 
 
