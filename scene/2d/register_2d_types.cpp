@@ -3,6 +3,7 @@
 #include "core/object/class_db.h"
 #include "scene/2d/animated_sprite.h"
 #include "scene/2d/back_buffer_copy.h"
+#include "scene/2d/camera_2d.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/canvas_modulate.h"
 #include "scene/2d/collision_object_2d.h"
@@ -10,6 +11,8 @@
 #include "scene/2d/mesh_instance_2d.h"
 #include "scene/2d/multimesh_instance_2d.h"
 #include "scene/2d/node_2d.h"
+#include "scene/2d/parallax_background.h"
+#include "scene/2d/parallax_layer.h"
 #include "scene/2d/polygon_2d.h"
 #include "scene/2d/position_2d.h"
 #include "scene/2d/skeleton_2d.h"
@@ -41,6 +44,9 @@ void register_scene_2d_types() {
 	ClassDB::register_class<AnimatedSprite>();
 	ClassDB::register_class<BackBufferCopy>();
 	ClassDB::register_class<CanvasModulate>();
+	ClassDB::register_class<Camera2D>();
+	ClassDB::register_class<ParallaxBackground>();
+	ClassDB::register_class<ParallaxLayer>();
 	ClassDB::register_class<MeshInstance2D>();
 	ClassDB::register_class<MultiMeshInstance2D>();
 }
