@@ -13,6 +13,7 @@
 #include "scene/2d/node_2d.h"
 #include "scene/2d/parallax_background.h"
 #include "scene/2d/parallax_layer.h"
+#include "scene/2d/path_2d.h"
 #include "scene/2d/polygon_2d.h"
 #include "scene/2d/position_2d.h"
 #include "scene/2d/skeleton_2d.h"
@@ -47,6 +48,8 @@ void register_scene_2d_types() {
 	ClassDB::register_class<Camera2D>();
 	ClassDB::register_class<ParallaxBackground>();
 	ClassDB::register_class<ParallaxLayer>();
+	ClassDB::register_class<Path2D>();
+	ClassDB::register_class<PathFollow2D>();
 	ClassDB::register_class<MeshInstance2D>();
 	ClassDB::register_class<MultiMeshInstance2D>();
 }
