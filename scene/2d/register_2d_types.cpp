@@ -15,6 +15,7 @@
 #include "scene/2d/parallax_layer.h"
 #include "scene/2d/path_2d.h"
 #include "scene/2d/polygon_2d.h"
+#include "scene/2d/remote_transform_2d.h"
 #include "scene/2d/position_2d.h"
 #include "scene/2d/skeleton_2d.h"
 #include "scene/2d/sprite.h"
@@ -50,6 +51,7 @@ void register_scene_2d_types() {
 	ClassDB::register_class<ParallaxLayer>();
 	ClassDB::register_class<Path2D>();
 	ClassDB::register_class<PathFollow2D>();
+	ClassDB::register_class<RemoteTransform2D>();
 	ClassDB::register_class<MeshInstance2D>();
 	ClassDB::register_class<MultiMeshInstance2D>();
 }
