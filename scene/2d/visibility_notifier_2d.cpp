@@ -4,9 +4,19 @@
 #include "scene/main/viewport.h"
 
 VisibilityNotifier2D::VisibilityNotifier2D() {
+	set_notify_transform(true);
 }
 
 VisibilityNotifier2D::~VisibilityNotifier2D() {
+}
+
+Rect2 VisibilityNotifier2D::_global_rect() const {
+	const Transform2D xform = get_global_transform();
+	Rect2 box(xform.xform(rect.position), Size2());
+	box.expand_to(xform.xform(rect.position + Vector2(rect.size.x, 0)));
+	box.expand_to(xform.xform(rect.position + Vector2(0, rect.size.y)));
+	box.expand_to(xform.xform(rect.position + rect.size));
+	return box;
 }
 
 void VisibilityNotifier2D::_notification(int p_what) {
@@ -14,7 +24,12 @@ void VisibilityNotifier2D::_notification(int p_what) {
 		case NOTIFICATION_ENTER_TREE:
 			world = get_viewport() ? get_viewport()->find_world_2d() : Ref<World2D>();
 			if (world.is_valid()) {
-				world->_register_notifier(this, rect);
+				world->_register_notifier(this, _global_rect());
+			}
+			break;
+		case NOTIFICATION_TRANSFORM_CHANGED:
+			if (world.is_valid()) {
+				world->_update_notifier(this, _global_rect());
 			}
 			break;
 		case NOTIFICATION_EXIT_TREE:
@@ -32,7 +47,7 @@ void VisibilityNotifier2D::_notification(int p_what) {
 void VisibilityNotifier2D::set_rect(const Rect2 &p_rect) {
 	rect = p_rect;
 	if (world.is_valid()) {
-		world->_update_notifier(this, rect);
+		world->_update_notifier(this, _global_rect());
 	}
 }
 

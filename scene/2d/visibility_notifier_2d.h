@@ -2,11 +2,10 @@
 #define QV_VISIBILITY_NOTIFIER_2D_H
 
 // VisibilityNotifier2D: tells scripts when its rectangle comes into or goes
-// out of what a viewport shows. STAND-IN until the 2D visibility nodes
-// exist: its rectangle is given in canvas coordinates directly (its own 2D
-// transform is not applied), and inside the tree it is registered with the
-// 2D world of its viewport, whose index decides which viewports see it each
-// frame pass.
+// out of what a viewport shows. Inside the tree it keeps the 2D world of its
+// viewport informed of the rectangle's bounding box in canvas coordinates
+// (through its global transform); the world's index decides which viewports
+// see it each frame pass and calls back _enter_viewport/_exit_viewport.
 
 #include "core/math/rect2.h"
 #include "core/object/reference.h"
@@ -17,9 +16,12 @@
 class VisibilityNotifier2D : public Node2D, public VisibilityTarget2D {
 	QVCLASS(VisibilityNotifier2D, Node2D);
 
-	Rect2 rect = Rect2(-10, -10, 20, 20); // canvas coordinates
+	Rect2 rect = Rect2(-10, -10, 20, 20); // local coordinates, as given (unnormalised)
 	Set<Viewport *> viewports; // the viewports that show it now
 	Ref<World2D> world; // the world it is registered with, while inside the tree
+
+	// The bounding box of the rectangle's corners through the global transform.
+	Rect2 _global_rect() const;
 
 protected:
 	void _notification(int p_what);
