@@ -35,6 +35,7 @@ void register_scene_2d_types() {
 	ClassDB::register_class<Node2D>();
 	ClassDB::register_class<CollisionObject2D>();
 	ClassDB::register_class<VisibilityNotifier2D>();
+	ClassDB::register_class<VisibilityEnabler2D>();
 	ClassDB::register_class<Sprite>();
 	ClassDB::register_class<YSort>();
 	ClassDB::register_class<Position2D>();

@@ -9,6 +9,7 @@
 
 #include "core/math/rect2.h"
 #include "core/object/reference.h"
+#include "core/templates/map.h"
 #include "core/templates/set.h"
 #include "scene/2d/node_2d.h"
 #include "scene/main/world_2d.h"
@@ -41,6 +42,47 @@ public:
 
 	VisibilityNotifier2D();
 	~VisibilityNotifier2D() override;
+};
+
+// VisibilityEnabler2D: puts parts of its scene to rest while its rectangle is
+// seen by no viewport (pauses animation players and animated sprites, puts
+// rigid bodies to sleep, stops 2D particles, and optionally its parent's
+// processing) and wakes them when it comes on screen. The nodes are collected
+// once, on entering the tree, from the scene it belongs to. Kinds from areas
+// above this one are recognised and driven by class and method name.
+class VisibilityEnabler2D : public VisibilityNotifier2D {
+	QVCLASS(VisibilityEnabler2D, VisibilityNotifier2D);
+
+public:
+	enum Enabler {
+		ENABLER_PAUSE_ANIMATIONS,
+		ENABLER_FREEZE_BODIES,
+		ENABLER_PAUSE_PARTICLES,
+		ENABLER_PARENT_PROCESS,
+		ENABLER_PARENT_PHYSICS_PROCESS,
+		ENABLER_PAUSE_ANIMATED_SPRITES,
+		ENABLER_MAX
+	};
+
+private:
+	bool screen_visible = false; // decides whether a node leaving our care is woken
+	Map<Node *, Variant> nodes; // collected, not owned; each tied by a one-shot "tree_exiting"
+	bool enabler[ENABLER_MAX] = { true, true, true, false, false, true };
+
+	void _change_node_state(Node *p_node, bool p_awake);
+	void _find_nodes(Node *p_node);
+	void _set_parent_processing(bool p_enabled);
+
+protected:
+	void _screen_enter() override;
+	void _screen_exit() override;
+	void _notification(int p_what);
+	static void _bind_methods();
+
+public:
+	void set_enabler(int p_enabler, bool p_enable);
+	bool is_enabler_enabled(int p_enabler) const;
+	void _node_removed(Node *p_node);
 };
 
 #endif // QV_VISIBILITY_NOTIFIER_2D_H

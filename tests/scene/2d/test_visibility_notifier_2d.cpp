@@ -2,7 +2,9 @@
 // global transform (moves, rotation, scale, negative sizes), and removal from
 // the tree tells every viewport's exit before the screen's.
 
+#include "scene/2d/animated_sprite.h"
 #include "scene/2d/visibility_notifier_2d.h"
+#include "scene/animation/animation_player.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
 
 #include <cmath>
@@ -88,6 +90,75 @@ TEST_F(VisibilityNotifier2DTest, LeavingTheTreeExitsEveryViewportThenTheScreen) 
 	const std::vector<Object *> expected = { root(), nullptr };
 	EXPECT_EQ(recorder.exits, expected);
 	memdelete(n);
+}
+
+TEST_F(VisibilityNotifier2DTest, EnablerDefaultsAndIndexGuard) {
+	VisibilityEnabler2D *e = memnew(VisibilityEnabler2D);
+	const bool defaults[] = { true, true, true, false, false, true };
+	for (int i = 0; i < VisibilityEnabler2D::ENABLER_MAX; i++) {
+		EXPECT_EQ(e->is_enabler_enabled(i), defaults[i]) << i;
+	}
+	EXPECT_FALSE(e->is_on_screen());
+	EXPECT_EQ(e->get_rect(), Rect2(-10, -10, 20, 20));
+	e->set_enabler(6, true);
+	e->set_enabler(-1, true);
+	EXPECT_FALSE(e->is_enabler_enabled(6));
+	EXPECT_EQ(errors.count(), 3u);
+	memdelete(e);
+}
+
+TEST_F(VisibilityNotifier2DTest, EnablerRestsItsSceneOffScreen) {
+	// A scene root (it has a file) holding the enabler, a player, a sprite,
+	// and an instanced sub-scene whose player is not ours.
+	Node2D *scene = memnew(Node2D);
+	scene->set_filename("res://level.tscn");
+	VisibilityEnabler2D *enabler = memnew(VisibilityEnabler2D);
+	enabler->set_position(Vector2(500, 500));
+	enabler->set_enabler(VisibilityEnabler2D::ENABLER_PARENT_PROCESS, true);
+	AnimationPlayer *player = memnew(AnimationPlayer);
+	AnimatedSprite *sprite = memnew(AnimatedSprite);
+	Node2D *sub = memnew(Node2D);
+	sub->set_filename("res://sub.tscn");
+	AnimationPlayer *foreign = memnew(AnimationPlayer);
+	sub->add_child(foreign);
+	scene->add_child(enabler);
+	scene->add_child(player);
+	scene->add_child(sprite);
+	scene->add_child(sub);
+	scene->set_process(true);
+	root()->add_child(scene);
+
+	EXPECT_FALSE(player->is_active());
+	EXPECT_FALSE(sprite->is_playing());
+	EXPECT_TRUE(foreign->is_active());
+	EXPECT_FALSE(scene->is_processing()); // switched off at its "ready"
+
+	enabler->set_position(Vector2(50, 50));
+	frame();
+	frame();
+	ASSERT_TRUE(enabler->is_on_screen());
+	EXPECT_TRUE(player->is_active());
+	EXPECT_TRUE(sprite->is_playing());
+	EXPECT_TRUE(scene->is_processing());
+
+	enabler->set_position(Vector2(500, 500));
+	frame();
+	frame();
+	ASSERT_FALSE(enabler->is_on_screen());
+	EXPECT_FALSE(player->is_active());
+	EXPECT_FALSE(sprite->is_playing());
+	EXPECT_FALSE(scene->is_processing());
+
+	// A node leaving while off screen is woken first; the rest wake when the
+	// enabler itself leaves.
+	scene->remove_child(player);
+	EXPECT_TRUE(player->is_active());
+	scene->remove_child(enabler);
+	EXPECT_TRUE(sprite->is_playing());
+	EXPECT_EQ(errors.count(), 0u);
+	memdelete(player);
+	memdelete(enabler);
+	memdelete(scene);
 }
 
 } // namespace QV_TEST_UNIT
