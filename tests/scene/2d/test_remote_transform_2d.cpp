@@ -42,6 +42,16 @@ protected:
 
 } // namespace
 
+TEST_F(RemoteTransformTest, NewNodeDefaults) {
+	RemoteTransform2D *fresh = memnew(RemoteTransform2D);
+	EXPECT_TRUE(fresh->get_remote_node().is_empty());
+	EXPECT_TRUE(fresh->get_use_global_coordinates());
+	EXPECT_TRUE(fresh->get_update_position());
+	EXPECT_TRUE(fresh->get_update_rotation());
+	EXPECT_TRUE(fresh->get_update_scale());
+	memdelete(fresh);
+}
+
 TEST_F(RemoteTransformTest, FlagsChooseThePartsPushed) {
 	struct Case {
 		bool global, position, rotation, scale;
