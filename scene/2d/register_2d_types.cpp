@@ -4,6 +4,7 @@
 #include "scene/2d/animated_sprite.h"
 #include "scene/2d/area_2d.h"
 #include "scene/2d/back_buffer_copy.h"
+#include "scene/2d/camera_2d.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/canvas_modulate.h"
 #include "scene/2d/collision_object_2d.h"
@@ -15,8 +16,12 @@
 #include "scene/2d/mesh_instance_2d.h"
 #include "scene/2d/multimesh_instance_2d.h"
 #include "scene/2d/node_2d.h"
+#include "scene/2d/parallax_background.h"
+#include "scene/2d/parallax_layer.h"
+#include "scene/2d/path_2d.h"
 #include "scene/2d/physics_body_2d.h"
 #include "scene/2d/polygon_2d.h"
+#include "scene/2d/remote_transform_2d.h"
 #include "scene/2d/position_2d.h"
 #include "scene/2d/ray_cast_2d.h"
 #include "scene/2d/rigid_body_2d.h"
@@ -51,6 +56,7 @@ void register_scene_2d_types() {
 	ClassDB::register_class<GrooveJoint2D>();
 	ClassDB::register_class<DampedSpringJoint2D>();
 	ClassDB::register_class<VisibilityNotifier2D>();
+	ClassDB::register_class<VisibilityEnabler2D>();
 	ClassDB::register_class<Sprite>();
 	ClassDB::register_class<YSort>();
 	ClassDB::register_class<Position2D>();
@@ -62,6 +68,12 @@ void register_scene_2d_types() {
 	ClassDB::register_class<AnimatedSprite>();
 	ClassDB::register_class<BackBufferCopy>();
 	ClassDB::register_class<CanvasModulate>();
+	ClassDB::register_class<Camera2D>();
+	ClassDB::register_class<ParallaxBackground>();
+	ClassDB::register_class<ParallaxLayer>();
+	ClassDB::register_class<Path2D>();
+	ClassDB::register_class<PathFollow2D>();
+	ClassDB::register_class<RemoteTransform2D>();
 	ClassDB::register_class<MeshInstance2D>();
 	ClassDB::register_class<MultiMeshInstance2D>();
 }

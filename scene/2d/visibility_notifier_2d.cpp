@@ -1,12 +1,23 @@
 #include "scene/2d/visibility_notifier_2d.h"
 
 #include "core/object/class_db.h"
+#include "scene/2d/animated_sprite.h"
 #include "scene/main/viewport.h"
 
 VisibilityNotifier2D::VisibilityNotifier2D() {
+	set_notify_transform(true);
 }
 
 VisibilityNotifier2D::~VisibilityNotifier2D() {
+}
+
+Rect2 VisibilityNotifier2D::_global_rect() const {
+	const Transform2D xform = get_global_transform();
+	Rect2 box(xform.xform(rect.position), Size2());
+	box.expand_to(xform.xform(rect.position + Vector2(rect.size.x, 0)));
+	box.expand_to(xform.xform(rect.position + Vector2(0, rect.size.y)));
+	box.expand_to(xform.xform(rect.position + rect.size));
+	return box;
 }
 
 void VisibilityNotifier2D::_notification(int p_what) {
@@ -14,7 +25,12 @@ void VisibilityNotifier2D::_notification(int p_what) {
 		case NOTIFICATION_ENTER_TREE:
 			world = get_viewport() ? get_viewport()->find_world_2d() : Ref<World2D>();
 			if (world.is_valid()) {
-				world->_register_notifier(this, rect);
+				world->_register_notifier(this, _global_rect());
+			}
+			break;
+		case NOTIFICATION_TRANSFORM_CHANGED:
+			if (world.is_valid()) {
+				world->_update_notifier(this, _global_rect());
 			}
 			break;
 		case NOTIFICATION_EXIT_TREE:
@@ -32,7 +48,7 @@ void VisibilityNotifier2D::_notification(int p_what) {
 void VisibilityNotifier2D::set_rect(const Rect2 &p_rect) {
 	rect = p_rect;
 	if (world.is_valid()) {
-		world->_update_notifier(this, rect);
+		world->_update_notifier(this, _global_rect());
 	}
 }
 
@@ -86,4 +102,150 @@ void VisibilityNotifier2D::_bind_methods() {
 	ADD_SIGNAL(MethodInfo("viewport_exited", PropertyInfo(Variant::OBJECT, "viewport", PROPERTY_HINT_RESOURCE_TYPE, "Viewport")));
 	ADD_SIGNAL(MethodInfo("screen_entered"));
 	ADD_SIGNAL(MethodInfo("screen_exited"));
+}
+
+// Kinds that live in areas above this one are told apart by class name.
+static bool _is_collected_kind(Node *p_node) {
+	if (p_node->is_class("RigidBody2D")) {
+		const int mode = p_node->get("mode");
+		return mode == 0 || mode == 2; // rigid or character; never static or kinematic
+	}
+	return p_node->is_class("AnimationPlayer") || Object::cast_to<AnimatedSprite>(p_node) || p_node->is_class("Particles2D");
+}
+
+static void _call_with_flag(Node *p_node, const StringName &p_method, bool p_flag) {
+	const Variant arg = p_flag;
+	const Variant *args[1] = { &arg };
+	VariantCallError error;
+	p_node->call(p_method, args, 1, error);
+}
+
+void VisibilityEnabler2D::_change_node_state(Node *p_node, bool p_awake) {
+	ERR_FAIL_COND(!nodes.has(p_node));
+	if (enabler[ENABLER_FREEZE_BODIES] && p_node->is_class("RigidBody2D")) {
+		_call_with_flag(p_node, "set_sleeping", !p_awake);
+	}
+	if (enabler[ENABLER_PAUSE_ANIMATIONS] && p_node->is_class("AnimationPlayer")) {
+		_call_with_flag(p_node, "set_active", p_awake);
+	}
+	if (enabler[ENABLER_PAUSE_ANIMATED_SPRITES]) {
+		if (AnimatedSprite *sprite = Object::cast_to<AnimatedSprite>(p_node)) {
+			if (p_awake) {
+				sprite->play();
+			} else {
+				sprite->stop();
+			}
+		}
+	}
+	if (enabler[ENABLER_PAUSE_PARTICLES] && p_node->is_class("Particles2D")) {
+		_call_with_flag(p_node, "set_emitting", p_awake);
+	}
+}
+
+void VisibilityEnabler2D::_find_nodes(Node *p_node) {
+	if (_is_collected_kind(p_node)) {
+		Vector<Variant> binds;
+		binds.push_back(p_node);
+		p_node->connect("tree_exiting", this, "_node_removed", binds, CONNECT_ONESHOT);
+		nodes[p_node] = Variant();
+		_change_node_state(p_node, false);
+	}
+	// Instanced sub-scenes are left to enablers of their own.
+	for (int i = 0; i < p_node->get_child_count(); i++) {
+		Node *child = p_node->get_child(i);
+		if (child->get_filename().empty()) {
+			_find_nodes(child);
+		}
+	}
+}
+
+void VisibilityEnabler2D::_notification(int p_what) {
+	if (p_what == NOTIFICATION_ENTER_TREE) {
+		Node *from = this;
+		while (from->get_parent() && from->get_filename().empty()) {
+			from = from->get_parent();
+		}
+		_find_nodes(from);
+		// The parent switches its own processing off when it emits "ready",
+		// after its ready notification may have switched it on.
+		Node *parent = get_parent();
+		if (parent && enabler[ENABLER_PARENT_PHYSICS_PROCESS]) {
+			parent->connect("ready", parent, "set_physics_process", varray(false), CONNECT_ONESHOT);
+		}
+		if (parent && enabler[ENABLER_PARENT_PROCESS]) {
+			parent->connect("ready", parent, "set_process", varray(false), CONNECT_ONESHOT);
+		}
+	} else if (p_what == NOTIFICATION_EXIT_TREE) {
+		for (Map<Node *, Variant>::Element *E = nodes.front(); E; E = E->next()) {
+			if (!screen_visible) {
+				_change_node_state(E->key(), true);
+			}
+			E->key()->disconnect("tree_exiting", this, "_node_removed");
+		}
+		nodes.clear();
+	}
+}
+
+void VisibilityEnabler2D::_set_parent_processing(bool p_enabled) {
+	Node *parent = get_parent();
+	if (parent && enabler[ENABLER_PARENT_PHYSICS_PROCESS]) {
+		parent->set_physics_process(p_enabled);
+	}
+	if (parent && enabler[ENABLER_PARENT_PROCESS]) {
+		parent->set_process(p_enabled);
+	}
+}
+
+void VisibilityEnabler2D::_screen_enter() {
+	for (Map<Node *, Variant>::Element *E = nodes.front(); E; E = E->next()) {
+		_change_node_state(E->key(), true);
+	}
+	_set_parent_processing(true);
+	screen_visible = true;
+}
+
+void VisibilityEnabler2D::_screen_exit() {
+	for (Map<Node *, Variant>::Element *E = nodes.front(); E; E = E->next()) {
+		_change_node_state(E->key(), false);
+	}
+	_set_parent_processing(false);
+	screen_visible = false;
+}
+
+void VisibilityEnabler2D::_node_removed(Node *p_node) {
+	if (!screen_visible) {
+		_change_node_state(p_node, true);
+	}
+	nodes.erase(p_node);
+}
+
+void VisibilityEnabler2D::set_enabler(int p_enabler, bool p_enable) {
+	ERR_FAIL_INDEX(p_enabler, ENABLER_MAX);
+	enabler[p_enabler] = p_enable;
+}
+
+bool VisibilityEnabler2D::is_enabler_enabled(int p_enabler) const {
+	ERR_FAIL_INDEX_V(p_enabler, ENABLER_MAX, false);
+	return enabler[p_enabler];
+}
+
+void VisibilityEnabler2D::_bind_methods() {
+	ClassDB::bind_method("set_enabler", &VisibilityEnabler2D::set_enabler);
+	ClassDB::bind_method("is_enabler_enabled", &VisibilityEnabler2D::is_enabler_enabled);
+	ClassDB::bind_method("_node_removed", &VisibilityEnabler2D::_node_removed);
+
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "pause_animations"), "set_enabler", "is_enabler_enabled", ENABLER_PAUSE_ANIMATIONS);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "freeze_bodies"), "set_enabler", "is_enabler_enabled", ENABLER_FREEZE_BODIES);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "pause_particles"), "set_enabler", "is_enabler_enabled", ENABLER_PAUSE_PARTICLES);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "pause_animated_sprites"), "set_enabler", "is_enabler_enabled", ENABLER_PAUSE_ANIMATED_SPRITES);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "process_parent"), "set_enabler", "is_enabler_enabled", ENABLER_PARENT_PROCESS);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "physics_process_parent"), "set_enabler", "is_enabler_enabled", ENABLER_PARENT_PHYSICS_PROCESS);
+
+	BIND_CONSTANT(ENABLER_PAUSE_ANIMATIONS);
+	BIND_CONSTANT(ENABLER_FREEZE_BODIES);
+	BIND_CONSTANT(ENABLER_PAUSE_PARTICLES);
+	BIND_CONSTANT(ENABLER_PARENT_PROCESS);
+	BIND_CONSTANT(ENABLER_PARENT_PHYSICS_PROCESS);
+	BIND_CONSTANT(ENABLER_PAUSE_ANIMATED_SPRITES);
+	BIND_CONSTANT(ENABLER_MAX);
 }

@@ -63,6 +63,7 @@ public:
 	void set_custom_viewport(Node *p_viewport);
 	Node *get_custom_viewport() const;
 	RID get_canvas() const { return canvas; }
+	RID get_viewport_rid() const { return attached_viewport_rid; } // invalid while not attached
 
 	CanvasLayer();
 	~CanvasLayer() override;
