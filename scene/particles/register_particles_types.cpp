@@ -1,0 +1,8 @@
+#include "scene/particles/register_particles_types.h"
+
+#include "core/object/class_db.h"
+#include "scene/particles/cpu_particles_2d.h"
+
+void register_scene_particles_types() {
+	ClassDB::register_class<CPUParticles2D>();
+}
