@@ -335,8 +335,10 @@ void CPUParticles2D::_finish_particle(Particle &p, float p_local_delta) {
 	// the matrix is close to but not exactly the identity.
 	const float hue_rot_angle = (params[PARAM_HUE_VARIATION] + tex_hue_variation) * float(Math_TAU) *
 			cpu_particles_lerp(1, p.hue_rand * 2.0f - 1.0f, param_randomness[PARAM_HUE_VARIATION]);
-	const float c = Math::cos(hue_rot_angle);
-	const float s = Math::sin(hue_rot_angle);
+	// cos and sin of exactly 0 are exactly 1 and 0: skip the calls in the
+	// common case of no hue variation.
+	const float c = hue_rot_angle == 0 ? 1.0f : Math::cos(hue_rot_angle);
+	const float s = hue_rot_angle == 0 ? 0.0f : Math::sin(hue_rot_angle);
 	const Color src = p.color;
 	const float r = src.r * (0.299f + 0.701f * c + 0.168f * s) + src.g * (0.299f - 0.299f * c - 0.328f * s) +
 			src.b * (0.299f - 0.300f * c + 1.250f * s);
@@ -352,8 +354,11 @@ void CPUParticles2D::_finish_particle(Particle &p, float p_local_delta) {
 			p.transform[0] = Vector2(p.transform[1].y, -p.transform[1].x);
 		}
 	} else {
-		p.transform[0] = Vector2(Math::cos(p.rotation), -Math::sin(p.rotation));
-		p.transform[1] = Vector2(Math::sin(p.rotation), Math::cos(p.rotation));
+		const bool still = p.rotation == 0; // the same values without the calls
+		const float rc = still ? 1.0f : Math::cos(p.rotation);
+		const float rs = still ? p.rotation : Math::sin(p.rotation); // keeps the zero's sign
+		p.transform[0] = Vector2(rc, -rs);
+		p.transform[1] = Vector2(rs, rc);
 	}
 
 	float base_scale = tex_scale * cpu_particles_lerp(params[PARAM_SCALE], 1.0f, p.scale_rand * param_randomness[PARAM_SCALE]);
