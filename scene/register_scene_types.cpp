@@ -6,6 +6,7 @@
 #include "scene/audio/register_audio_types.h"
 #include "scene/gui/register_gui_types.h"
 #include "scene/main/register_main_types.h"
+#include "scene/particles/register_particles_types.h"
 #include "scene/resources/register_packed_types.h"
 #include "scene/resources/register_resources_types.h"
 
@@ -20,6 +21,7 @@ void register_scene_types() {
 	register_scene_3d_types();
 	register_scene_audio_types();
 	register_scene_animation_types();
+	register_scene_particles_types();
 	register_scene_gui_types();
 }
 
