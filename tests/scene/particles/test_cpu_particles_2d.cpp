@@ -3,6 +3,7 @@
 
 #include "core/math/math_funcs.h"
 #include "core/object/class_db.h"
+#include "core/object/object_connection.h"
 #include "scene/particles/cpu_particles_2d.h"
 #include "scene/resources/canvas_item_material.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
