@@ -3,6 +3,7 @@
 // the close button. AcceptDialog and ConfirmationDialog: the button row,
 // what each button does and in which order, the hand layout of content.
 
+#include "core/os/engine.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/dialogs.h"
 #include "scene/gui/label.h"

@@ -1,0 +1,98 @@
+// TextEdit: construction, the tree notifications the change signals rely
+// on, and the script interface.
+
+#include "scene/gui/text_edit.h"
+
+#include "core/config/project_settings.h"
+#include "core/object/class_db.h"
+#include "core/object/message_queue.h"
+#include "scene/main/timer.h"
+
+namespace {
+
+// A project setting read once at construction, with its registered default
+// when no settings exist (tools and tests without a project).
+Variant text_edit_setting(const char *p_name, const Variant &p_default) {
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	if (!ps || !ps->has_setting(p_name)) {
+		return p_default;
+	}
+	return ps->get(p_name);
+}
+
+} // namespace
+
+TextEdit::TextEdit() {
+	setting_text = true;
+	text.set_color_regions(&color_regions);
+	text.clear();
+	_clear();
+	setting_text = false;
+
+	idle_detect_timer = memnew(Timer);
+	add_child(idle_detect_timer);
+	idle_detect_timer->set_one_shot(true);
+	idle_detect_timer->set_wait_time(float(text_edit_setting("gui/timers/text_edit_idle_detect_sec", 3)));
+	idle_detect_timer->connect("timeout", this, "_push_current_op");
+
+	current_op.type = TextOperation::TYPE_NONE;
+	undo_stack_max_size = int(text_edit_setting("gui/common/text_edit_undo_stack_max_size", 1024));
+}
+
+void TextEdit::_notification(int p_what) {
+	switch (p_what) {
+		case NOTIFICATION_ENTER_TREE:
+			// Changes made outside the tree owe their signals now.
+			if (text_changed_pending) {
+				MessageQueue::get_singleton()->push_call(this, "_text_changed_emit");
+			}
+			if (caret_changed_pending) {
+				MessageQueue::get_singleton()->push_call(this, "_cursor_changed_emit");
+			}
+			[[fallthrough]];
+		case NOTIFICATION_THEME_CHANGED:
+			text.set_font(get_font("font"));
+			break;
+		default:
+			break;
+	}
+}
+
+void TextEdit::_bind_methods() {
+	typedef TextEdit C;
+	ClassDB::bind_method("_text_changed_emit", &C::_text_changed_emit);
+	ClassDB::bind_method("_cursor_changed_emit", &C::_cursor_changed_emit);
+	ClassDB::bind_method("_push_current_op", &C::_push_current_op);
+
+	ClassDB::bind_method("set_text", &C::set_text);
+	ClassDB::bind_method("insert_text_at_cursor", &C::insert_text_at_cursor);
+	ClassDB::bind_method("get_line_count", &C::get_line_count);
+	ClassDB::bind_method("get_text", &C::get_text);
+	ClassDB::bind_method("get_line", &C::get_line);
+	ClassDB::bind_method("set_line", &C::set_line);
+	ClassDB::bind_method("cursor_set_column", &C::cursor_set_column, true);
+	ClassDB::bind_method("cursor_set_line", &C::cursor_set_line, true, true, 0);
+	ClassDB::bind_method("cursor_get_column", &C::cursor_get_column);
+	ClassDB::bind_method("cursor_get_line", &C::cursor_get_line);
+	ClassDB::bind_method("set_selecting_enabled", &C::set_selecting_enabled);
+	ClassDB::bind_method("is_selecting_enabled", &C::is_selecting_enabled);
+	ClassDB::bind_method("select_all", &C::select_all);
+	ClassDB::bind_method("select", &C::select);
+	ClassDB::bind_method("deselect", &C::deselect);
+	ClassDB::bind_method("is_selection_active", &C::is_selection_active);
+	ClassDB::bind_method("get_selection_from_line", &C::get_selection_from_line);
+	ClassDB::bind_method("get_selection_from_column", &C::get_selection_from_column);
+	ClassDB::bind_method("get_selection_to_line", &C::get_selection_to_line);
+	ClassDB::bind_method("get_selection_to_column", &C::get_selection_to_column);
+	ClassDB::bind_method("get_selection_text", &C::get_selection_text);
+	ClassDB::bind_method("undo", &C::undo);
+	ClassDB::bind_method("redo", &C::redo);
+	ClassDB::bind_method("clear_undo_history", &C::clear_undo_history);
+
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "text", PROPERTY_HINT_MULTILINE_TEXT), "set_text", "get_text");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "selecting_enabled"), "set_selecting_enabled", "is_selecting_enabled");
+
+	ADD_SIGNAL(MethodInfo("cursor_changed"));
+	ADD_SIGNAL(MethodInfo("text_changed"));
+	ADD_SIGNAL(MethodInfo("breakpoint_toggled", PropertyInfo(Variant::INT, "row")));
+}

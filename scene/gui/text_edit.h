@@ -1,0 +1,250 @@
+#ifndef QV_TEXT_EDIT_H
+#define QV_TEXT_EDIT_H
+
+// TextEdit: the multi-line editor. Its text lives in a line store that
+// caches each line's measured width, wrap count and colour-region key
+// positions; every change goes through three base operations that keep
+// markers and caches consistent, and through two recording wrappers that
+// feed the undo history. "text_changed" and "cursor_changed" are deferred
+// and coalesced: at most one of each per flush of the message queue.
+
+#include "core/templates/list.h"
+#include "core/templates/map.h"
+#include "core/templates/vector.h"
+#include "scene/gui/control.h"
+#include "scene/resources/font.h"
+#include "scene/resources/texture.h"
+
+class Timer;
+
+class TextEdit : public Control {
+	QVCLASS(TextEdit, Control);
+
+public:
+	// One colour region: text between begin_key and end_key (or the end of
+	// the line) shows in color.
+	struct ColorRegion {
+		Color color;
+		String begin_key;
+		String end_key; // may be empty
+		bool line_only = false; // also set whenever end_key is empty
+		bool keys_equal = false; // begin_key == end_key
+	};
+
+	// The line store: one record per line, never empty once the control
+	// exists. It draws nothing, emits nothing and records no undo.
+	class Text {
+	public:
+		struct ColorRegionInfo {
+			int region = 0; // index into the control's color_regions
+			bool end = false; // the key at this column is the end key
+		};
+
+		struct Line {
+			int cached_width : 24; // pixels; -1 = not measured
+			bool marked : 1; // display marker nothing sets
+			bool breakpoint : 1;
+			bool bookmark : 1; // display marker nothing sets
+			bool hidden : 1; // hidden by folding
+			bool safe : 1; // display marker nothing sets
+			bool has_info_icon : 1; // info_icon and info are shown
+			int cached_wrap_amount : 24; // extra rows with wrap on; -1 = not computed
+			Map<int, ColorRegionInfo> color_region_info; // key column -> mark; valid while cached_width != -1
+			Ref<Texture> info_icon;
+			String info;
+			String content; // without a line break
+
+			Line() :
+					cached_width(-1), marked(false), breakpoint(false), bookmark(false), hidden(false), safe(false), has_info_icon(false), cached_wrap_amount(-1) {}
+		};
+
+	private:
+		const Vector<ColorRegion> *color_regions = nullptr; // the control's; never owned
+		mutable Vector<Line> lines; // at least one once built; measured lazily on reads
+		Ref<Font> font;
+		int indent_size = 4; // tab stop in spaces
+
+		void _update_line_cache(int p_line) const;
+		int _tab_width() const;
+
+	public:
+		void set_font(const Ref<Font> &p_font) { font = p_font; }
+		void set_indent_size(int p_size) { indent_size = p_size; }
+		int get_indent_size() const { return indent_size; }
+		void set_color_regions(const Vector<ColorRegion> *p_regions) { color_regions = p_regions; }
+
+		int get_line_width(int p_line) const;
+		int get_max_width(bool p_exclude_hidden = false) const;
+		int get_line_wrap_amount(int p_line) const;
+		void set_line_wrap_amount(int p_line, int p_amount);
+		const Map<int, ColorRegionInfo> &get_color_region_info(int p_line) const;
+		void clear_width_cache();
+		void clear_wrap_cache();
+
+		void set(int p_line, const String &p_text);
+		void insert(int p_at, const String &p_text);
+		void remove(int p_at);
+		void clear();
+		int size() const { return lines.size(); }
+		const String &operator[](int p_line) const { return lines[p_line].content; }
+
+		bool is_marked(int p_line) const { return lines[p_line].marked; }
+		bool is_bookmark(int p_line) const { return lines[p_line].bookmark; }
+		bool is_safe(int p_line) const { return lines[p_line].safe; }
+		bool is_hidden(int p_line) const { return lines[p_line].hidden; }
+		bool is_breakpoint(int p_line) const { return lines[p_line].breakpoint; }
+		bool has_info_icon(int p_line) const { return lines[p_line].has_info_icon; }
+		void set_hidden(int p_line, bool p_hidden) { lines.write[p_line].hidden = p_hidden; }
+		void set_breakpoint(int p_line, bool p_breakpoint) { lines.write[p_line].breakpoint = p_breakpoint; }
+		const Ref<Texture> &get_info_icon(int p_line) const { return lines[p_line].info_icon; }
+		const String &get_info(int p_line) const { return lines[p_line].info; }
+		void set_info_icon(int p_line, const Ref<Texture> &p_icon, const String &p_info);
+	};
+
+	// One recorded change of the undo history.
+	struct TextOperation {
+		enum Type {
+			TYPE_NONE,
+			TYPE_INSERT,
+			TYPE_REMOVE
+		};
+		Type type = TYPE_NONE; // TYPE_NONE only for an empty pending operation
+		int from_line = 0;
+		int from_column = 0;
+		int to_line = 0; // insert: end after inserting; remove: end before removing
+		int to_column = 0;
+		String text; // inserted or removed text
+		uint32_t prior_version = 0; // text version before this change
+		uint32_t op_version = 0; // version given to this change
+		bool opens_chain = false; // first entry of a complex operation
+		bool closes_chain = false; // last entry of a complex operation
+	};
+
+	enum SelectionMode {
+		MODE_NONE,
+		MODE_SHIFT,
+		MODE_POINTER,
+		MODE_WORD,
+		MODE_LINE
+	};
+
+private:
+	// The caret, which also carries the scroll position.
+	struct Cursor {
+		int remembered_x = 0; // pixel x kept across vertical moves
+		int line = 0;
+		int column = 0; // 0 .. length of the caret line
+		int h_offset = 0; // horizontal scroll in pixels
+		int top_line = 0;
+		int top_wrap = 0;
+	} cursor;
+
+	struct Selection {
+		int mode = MODE_NONE;
+		int anchor_line = 0; // fixed end while extending
+		int anchor_column = 0;
+		int word_begin = 0;
+		int word_end = 0;
+		int word_origin = 0;
+		bool active = false; // while true, from precedes to
+		int from_line = 0;
+		int from_column = 0;
+		int to_line = 0;
+		int to_column = 0; // just after the selection
+		bool forward = false; // the from end is the fixed one
+	} selection;
+
+	Text text;
+	Vector<ColorRegion> color_regions; // the store points at this
+	Map<int, Map<int, Color>> syntax_highlighting_cache; // by line; trimmed after each change
+	Map<int, int> color_region_cache; // by line, consecutive from 0; trimmed after each change
+
+	bool setting_text = false; // set_text (or the first clear) is running
+	bool text_changed_pending = false; // "text_changed" queued or owed
+	bool caret_changed_pending = false; // "cursor_changed" queued or owed
+	bool setting_caret_line = false; // cursor_set_line re-entry guard
+	bool selecting_enabled = true;
+
+	TextOperation current_op; // the pending operation; its op_version is the text version
+	List<TextOperation> undo_stack; // oldest first
+	List<TextOperation>::Element *undo_stack_pos = nullptr; // first redoable entry, or none
+	int undo_stack_max_size = 1024; // entries kept; >= 0
+	uint32_t version = 0; // one more per recorded change
+	uint32_t saved_version = 0;
+	bool next_operation_is_complex = false; // the next pushed entry opens a chain
+	Timer *idle_detect_timer = nullptr; // child; closes the pending operation on a pause
+
+	// Text changes (text_edit_changes.cpp).
+	void _queue_changed(bool &r_pending, const StringName &p_emitter);
+	void _text_changed_emit();
+	void _cursor_changed_emit();
+	void _line_edited_from(int p_line);
+
+	// Undo history (text_edit_undo.cpp).
+	void _clear_redo();
+	void _record_insert(int p_line, int p_char, const String &p_text, int p_end_line, int p_end_column);
+	void _record_remove(int p_from_line, int p_from_column, int p_to_line, int p_to_column, const String &p_removed);
+	void _start_new_op(const TextOperation &p_op);
+	void _do_text_op(const TextOperation &p_op, bool p_reverse);
+
+	// Caret (text_edit_caret.cpp).
+	void _queue_cursor_changed();
+
+protected:
+	void _notification(int p_what);
+	static void _bind_methods();
+
+public:
+	void _base_insert_text(int p_line, int p_char, const String &p_text, int &r_end_line, int &r_end_column);
+	void _base_remove_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column);
+	String _base_get_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column) const;
+	// The recorded forms every editing command (typing, deletion, paste,
+	// indentation) goes through; they move neither caret nor selection.
+	void _insert_text(int p_line, int p_char, const String &p_text, int *r_end_line = nullptr, int *r_end_char = nullptr);
+	void _remove_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column);
+	void _insert_text_at_cursor(const String &p_text);
+	void _clear();
+
+	void insert_text_at_cursor(const String &p_text);
+	void set_text(const String &p_text);
+	String get_text() const;
+	String get_line(int p_line) const;
+	void set_line(int p_line, const String &p_new_text);
+	int get_line_count() const { return text.size(); }
+	const Text &get_line_store() const { return text; }
+	Text &get_line_store() { return text; }
+
+	void undo();
+	void redo();
+	void clear_undo_history();
+	void _push_current_op();
+	void begin_complex_operation();
+	void end_complex_operation();
+
+	void cursor_set_line(int p_line, bool p_adjust_viewport = true, bool p_can_be_hidden = true, int p_wrap_index = 0);
+	void cursor_set_column(int p_column, bool p_adjust_viewport = true);
+	int cursor_get_line() const { return cursor.line; }
+	int cursor_get_column() const { return cursor.column; }
+	int get_column_x_offset(int p_char, const String &p_str) const;
+	int get_char_pos_for(int p_px, const String &p_str) const;
+
+	void select(int p_from_line, int p_from_column, int p_to_line, int p_to_column);
+	void select_all();
+	void deselect();
+	bool is_selection_active() const { return selection.active; }
+	int get_selection_from_line() const;
+	int get_selection_from_column() const;
+	int get_selection_to_line() const;
+	int get_selection_to_column() const;
+	String get_selection_text() const;
+	void set_selecting_enabled(bool p_enabled);
+	bool is_selecting_enabled() const { return selecting_enabled; }
+
+	TextEdit();
+};
+
+// Strings, maps and references are handles: a line moves by its bytes.
+DECLARE_RELOCATABLE(TextEdit::Text::Line)
+DECLARE_RELOCATABLE(TextEdit::ColorRegion)
+
+#endif // QV_TEXT_EDIT_H
