@@ -6,7 +6,9 @@
 #include "core/config/project_settings.h"
 #include "core/object/class_db.h"
 #include "core/object/message_queue.h"
+#include "scene/gui/scroll_bar.h"
 #include "scene/main/timer.h"
+#include "scene/resources/style_box.h"
 
 namespace {
 
@@ -28,6 +30,14 @@ TextEdit::TextEdit() {
 	text.clear();
 	_clear();
 	setting_text = false;
+
+	h_scroll = memnew(HScrollBar);
+	v_scroll = memnew(VScrollBar);
+	add_child(h_scroll);
+	add_child(v_scroll);
+	h_scroll->connect("value_changed", this, "_scroll_moved");
+	v_scroll->connect("value_changed", this, "_scroll_moved");
+	v_scroll->connect("scrolling", this, "_v_scroll_input");
 
 	idle_detect_timer = memnew(Timer);
 	add_child(idle_detect_timer);
@@ -51,11 +61,26 @@ void TextEdit::_notification(int p_what) {
 			}
 			[[fallthrough]];
 		case NOTIFICATION_THEME_CHANGED:
-			text.set_font(get_font("font"));
+			_update_cache();
+			_update_wrap_at();
+			break;
+		case NOTIFICATION_RESIZED:
+			_update_scrollbars();
+			_update_wrap_at();
+			break;
+		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS:
+			_smooth_scroll_step(get_physics_process_delta_time());
 			break;
 		default:
 			break;
 	}
+}
+
+void TextEdit::_update_cache() {
+	cache.style_normal = get_stylebox("normal");
+	cache.font = get_font("font");
+	cache.line_spacing = get_constant("line_spacing");
+	text.set_font(cache.font);
 }
 
 void TextEdit::_bind_methods() {
@@ -63,6 +88,8 @@ void TextEdit::_bind_methods() {
 	ClassDB::bind_method("_text_changed_emit", &C::_text_changed_emit);
 	ClassDB::bind_method("_cursor_changed_emit", &C::_cursor_changed_emit);
 	ClassDB::bind_method("_push_current_op", &C::_push_current_op);
+	ClassDB::bind_method("_scroll_moved", &C::_scroll_moved);
+	ClassDB::bind_method("_v_scroll_input", &C::_v_scroll_input);
 
 	ClassDB::bind_method("set_text", &C::set_text);
 	ClassDB::bind_method("insert_text_at_cursor", &C::insert_text_at_cursor);
@@ -85,12 +112,32 @@ void TextEdit::_bind_methods() {
 	ClassDB::bind_method("get_selection_to_line", &C::get_selection_to_line);
 	ClassDB::bind_method("get_selection_to_column", &C::get_selection_to_column);
 	ClassDB::bind_method("get_selection_text", &C::get_selection_text);
+	ClassDB::bind_method("set_wrap_enabled", &C::set_wrap_enabled);
+	ClassDB::bind_method("is_wrap_enabled", &C::is_wrap_enabled);
+	ClassDB::bind_method("set_hiding_enabled", &C::set_hiding_enabled);
+	ClassDB::bind_method("is_hiding_enabled", &C::is_hiding_enabled);
+	ClassDB::bind_method("set_v_scroll", &C::set_v_scroll);
+	ClassDB::bind_method("get_v_scroll", &C::get_v_scroll);
+	ClassDB::bind_method("set_h_scroll", &C::set_h_scroll);
+	ClassDB::bind_method("get_h_scroll", &C::get_h_scroll);
+	ClassDB::bind_method("set_smooth_scroll_enable", &C::set_smooth_scroll_enabled);
+	ClassDB::bind_method("is_smooth_scroll_enabled", &C::is_smooth_scroll_enabled);
+	ClassDB::bind_method("set_v_scroll_speed", &C::set_v_scroll_speed);
+	ClassDB::bind_method("get_v_scroll_speed", &C::get_v_scroll_speed);
+	ClassDB::bind_method("center_viewport_to_cursor", &C::center_viewport_to_cursor);
 	ClassDB::bind_method("undo", &C::undo);
 	ClassDB::bind_method("redo", &C::redo);
 	ClassDB::bind_method("clear_undo_history", &C::clear_undo_history);
 
 	ADD_PROPERTY(PropertyInfo(Variant::STRING, "text", PROPERTY_HINT_MULTILINE_TEXT), "set_text", "get_text");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "selecting_enabled"), "set_selecting_enabled", "is_selecting_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "smooth_scrolling"), "set_smooth_scroll_enable", "is_smooth_scroll_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "v_scroll_speed"), "set_v_scroll_speed", "get_v_scroll_speed");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "hiding_enabled"), "set_hiding_enabled", "is_hiding_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "wrap_enabled"), "set_wrap_enabled", "is_wrap_enabled");
+	ADD_GROUP("Scroll", "scroll_");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "scroll_vertical"), "set_v_scroll", "get_v_scroll");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "scroll_horizontal"), "set_h_scroll", "get_h_scroll");
 
 	ADD_SIGNAL(MethodInfo("cursor_changed"));
 	ADD_SIGNAL(MethodInfo("text_changed"));

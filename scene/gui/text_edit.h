@@ -15,7 +15,10 @@
 #include "scene/resources/font.h"
 #include "scene/resources/texture.h"
 
+class HScrollBar;
+class StyleBox;
 class Timer;
+class VScrollBar;
 
 class TextEdit : public Control {
 	QVCLASS(TextEdit, Control);
@@ -154,6 +157,18 @@ private:
 		bool forward = false; // the from end is the fixed one
 	} selection;
 
+	// Theme items and the gutter widths the last draw worked out.
+	struct Cache {
+		Ref<StyleBox> style_normal;
+		Ref<Font> font;
+		int line_spacing = 0;
+		int line_number_width = 0;
+		int breakpoint_gutter_width = 0;
+		int fold_gutter_width = 0;
+		int info_gutter_width = 0;
+		int minimap_width = 0;
+	} cache;
+
 	Text text;
 	Vector<ColorRegion> color_regions; // the store points at this
 	Map<int, Map<int, Color>> syntax_highlighting_cache; // by line; trimmed after each change
@@ -164,6 +179,23 @@ private:
 	bool caret_changed_pending = false; // "cursor_changed" queued or owed
 	bool setting_caret_line = false; // cursor_set_line re-entry guard
 	bool selecting_enabled = true;
+	bool hiding_enabled = false; // lines may be hidden by folding
+	bool show_line_numbers = false;
+	bool draw_breakpoint_gutter = false;
+	bool draw_fold_gutter = false;
+	bool draw_minimap = false;
+
+	HScrollBar *h_scroll = nullptr; // child; value in pixels
+	VScrollBar *v_scroll = nullptr; // child; value in rows of the visible lines
+	bool updating_scrolls = false; // _scroll_moved ignores the bars meanwhile
+	bool smooth_scroll_enabled = false;
+	float v_scroll_speed = 80; // rows per second of a smooth scroll
+	bool scrolling = false; // a smooth scroll toward target_v_scroll is under way
+	float target_v_scroll = 0;
+	bool minimap_clicked = false; // a smooth scroll moves at 3000 rows per second
+	bool wrap_enabled = false;
+	int wrap_at = 0; // lines wider than this many pixels wrap
+	int wrap_right_offset = 10; // pixels kept free right of wrapped text
 
 	TextOperation current_op; // the pending operation; its op_version is the text version
 	List<TextOperation> undo_stack; // oldest first
@@ -189,6 +221,18 @@ private:
 
 	// Caret (text_edit_caret.cpp).
 	void _queue_cursor_changed();
+	int _row_height() const;
+	int _wrap_indent(int p_line) const;
+	int _char_width(const String &p_str, int p_index, int p_x) const;
+
+	// Viewport (text_edit_view.cpp).
+	int _get_control_height() const;
+	int _total_rows() const;
+	int _gutters_width() const;
+	void _scroll_moved(double p_value);
+	void _v_scroll_input();
+	void _smooth_scroll_step(float p_delta);
+	void _update_cache();
 
 protected:
 	void _notification(int p_what);
@@ -220,6 +264,39 @@ public:
 	void _push_current_op();
 	void begin_complex_operation();
 	void end_complex_operation();
+
+	bool line_wraps(int p_line) const;
+	int times_line_wraps(int p_line) const;
+	Vector<String> get_wrap_rows_text(int p_line) const;
+	int get_line_wrap_index_at_col(int p_line, int p_column) const;
+	void set_wrap_enabled(bool p_enabled) { wrap_enabled = p_enabled; }
+	bool is_wrap_enabled() const { return wrap_enabled; }
+	void _update_wrap_at();
+	int get_visible_rows() const;
+	double get_visible_rows_offset() const;
+	double get_scroll_pos_for_line(int p_line, int p_wrap_index = 0) const;
+	int num_lines_from_rows(int p_line_from, int p_wrap_index_from, int p_visible_amount, int &r_wrap_index) const;
+	int get_last_visible_line() const;
+	void set_v_scroll(double p_scroll);
+	double get_v_scroll() const;
+	void set_h_scroll(int p_scroll);
+	int get_h_scroll() const;
+	void set_smooth_scroll_enabled(bool p_enabled);
+	bool is_smooth_scroll_enabled() const { return smooth_scroll_enabled; }
+	void set_v_scroll_speed(float p_speed) { v_scroll_speed = p_speed; }
+	float get_v_scroll_speed() const { return v_scroll_speed; }
+	void _scroll_up(float p_delta);
+	void _scroll_down(float p_delta);
+	void _update_scrollbars();
+	void adjust_viewport_to_cursor();
+	void center_viewport_to_cursor();
+	int get_indent_level(int p_line) const;
+	bool is_line_hidden(int p_line) const;
+	void set_hiding_enabled(bool p_enabled);
+	bool is_hiding_enabled() const { return hiding_enabled; }
+	int get_column_x_offset_for_line(int p_column, int p_line) const;
+	int get_char_pos_for_line(int p_x, int p_line, int p_wrap_index = 0) const;
+	void _get_mouse_pos(const Point2i &p_pos, int &r_line, int &r_column) const;
 
 	void cursor_set_line(int p_line, bool p_adjust_viewport = true, bool p_can_be_hidden = true, int p_wrap_index = 0);
 	void cursor_set_column(int p_column, bool p_adjust_viewport = true);

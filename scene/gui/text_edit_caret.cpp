@@ -4,6 +4,10 @@
 
 #include "scene/gui/text_edit.h"
 
+#include "scene/resources/style_box.h"
+
+#include <cmath>
+
 namespace {
 
 const StringName &cursor_changed_emitter() {
@@ -17,58 +21,148 @@ void TextEdit::_queue_cursor_changed() {
 	_queue_changed(caret_changed_pending, cursor_changed_emitter());
 }
 
-// Tab stops count from the start of the measured string; a zero-wide tab
-// stop (a font with a near-zero space) is taken as one pixel.
-int TextEdit::get_column_x_offset(int p_char, const String &p_str) const {
-	const Ref<Font> font = get_font("font");
-	if (font.is_null()) {
+int TextEdit::_row_height() const {
+	return int(cache.line_spacing + (cache.font.is_valid() ? cache.font->get_height() : 0));
+}
+
+// Continuation rows of a wrapped line are shifted right by the line's
+// indent, unless that leaves no room at all.
+int TextEdit::_wrap_indent(int p_line) const {
+	const float space = cache.font.is_valid() ? cache.font->get_char_size(' ', 0).width : 0;
+	const int indent = int(get_indent_level(p_line) * space);
+	return indent >= wrap_at ? 0 : indent;
+}
+
+// Width of character p_index of p_str drawn at x p_x. Tab stops count from
+// the start of the measured string; a zero-wide stop (a font whose space is
+// near zero) is taken as one pixel.
+int TextEdit::_char_width(const String &p_str, int p_index, int p_x) const {
+	if (cache.font.is_null()) {
 		return 0;
 	}
-	const int len = p_str.length();
-	const int tab = MAX(int(font->get_char_size(' ', 0).width * text.get_indent_size()), 1);
+	const CharType c = p_str[p_index];
+	if (c == '\t') {
+		const int tab = MAX(int(cache.font->get_char_size(' ', 0).width * text.get_indent_size()), 1);
+		return tab - (p_x % tab);
+	}
+	return int(cache.font->get_char_size(c, p_index + 1 < p_str.length() ? p_str[p_index + 1] : 0).width);
+}
+
+int TextEdit::get_column_x_offset(int p_char, const String &p_str) const {
 	int x = 0;
-	for (int i = 0; i < p_char && i < len; i++) {
-		if (p_str[i] == '\t') {
-			x += tab - (x % tab);
-		} else {
-			x += int(font->get_char_size(p_str[i], i + 1 < len ? p_str[i + 1] : 0).width);
-		}
+	for (int i = 0; i < p_char && i < p_str.length(); i++) {
+		x += _char_width(p_str, i, x);
 	}
 	return x;
 }
 
 int TextEdit::get_char_pos_for(int p_px, const String &p_str) const {
-	const Ref<Font> font = get_font("font");
-	const int len = p_str.length();
-	if (font.is_null()) {
-		return 0;
-	}
-	const int tab = MAX(int(font->get_char_size(' ', 0).width * text.get_indent_size()), 1);
 	int x = 0;
-	for (int i = 0; i < len; i++) {
-		int w;
-		if (p_str[i] == '\t') {
-			w = tab - (x % tab);
-		} else {
-			w = int(font->get_char_size(p_str[i], i + 1 < len ? p_str[i + 1] : 0).width);
-		}
+	for (int i = 0; i < p_str.length(); i++) {
+		const int w = _char_width(p_str, i, x);
 		if (x + w / 2 > p_px) {
 			return i;
 		}
 		x += w;
 	}
-	return len;
+	return p_str.length();
+}
+
+int TextEdit::get_column_x_offset_for_line(int p_column, int p_line) const {
+	ERR_FAIL_INDEX_V(p_line, text.size(), 0);
+	if (!line_wraps(p_line)) {
+		return get_column_x_offset(p_column, text[p_line]);
+	}
+	const Vector<String> rows = get_wrap_rows_text(p_line);
+	// A column past every row is the end of the line: the end of the last
+	// row (not its start, which would put the caret at the row's left).
+	int row = rows.size() - 1;
+	int before = 0; // length of the rows before `row`
+	for (int i = 0; i < rows.size(); i++) {
+		if (before + rows[i].length() > p_column) {
+			row = i;
+			break;
+		}
+		if (i < rows.size() - 1) {
+			before += rows[i].length();
+		}
+	}
+	int x = get_column_x_offset(p_column - before, rows[row]);
+	if (row != 0) {
+		x += _wrap_indent(p_line);
+	}
+	return x;
+}
+
+int TextEdit::get_char_pos_for_line(int p_x, int p_line, int p_wrap_index) const {
+	ERR_FAIL_INDEX_V(p_line, text.size(), 0);
+	if (!line_wraps(p_line)) {
+		return get_char_pos_for(p_x, text[p_line]);
+	}
+	const Vector<String> rows = get_wrap_rows_text(p_line);
+	int w = MIN(p_wrap_index, times_line_wraps(p_line));
+	w = MAX(w, 0);
+	int x = p_x;
+	if (w > 0) {
+		x -= _wrap_indent(p_line);
+	}
+	int before = 0;
+	for (int i = 0; i < w; i++) {
+		before += rows[i].length();
+	}
+	return get_char_pos_for(x, rows[w]) + before;
+}
+
+// Total length of rows 0..p_wrap_index of a line.
+static int text_edit_rows_length(const Vector<String> &p_rows, int p_wrap_index) {
+	int total = 0;
+	for (int i = 0; i <= p_wrap_index && i < p_rows.size(); i++) {
+		total += p_rows[i].length();
+	}
+	return total;
+}
+
+void TextEdit::_get_mouse_pos(const Point2i &p_pos, int &r_line, int &r_column) const {
+	const float top = cache.style_normal.is_valid() ? cache.style_normal->get_margin(MARGIN_TOP) : 0;
+	const int row_height = MAX(_row_height(), 1);
+	float rows = (p_pos.y - top) / row_height;
+	const double value = get_v_scroll();
+	rows += CLAMP(value - std::floor(value), 0.0, 1.0);
+	const int first = CLAMP(cursor.top_line, 0, text.size() - 1);
+	int line = 0;
+	int w = 0;
+	if (wrap_enabled || hiding_enabled) {
+		if (rows < 0) {
+			line = first - (num_lines_from_rows(first, cursor.top_wrap, int(rows - 1), w) - 1);
+		} else {
+			line = first + num_lines_from_rows(first, cursor.top_wrap, int(rows + 1), w) - 1;
+		}
+	} else {
+		line = first + int(std::floor(rows));
+	}
+	line = MAX(line, 0);
+	if (line >= text.size()) {
+		r_line = text.size() - 1;
+		r_column = text[r_line].length();
+		return;
+	}
+	const float left = cache.style_normal.is_valid() ? cache.style_normal->get_margin(MARGIN_LEFT) : 0;
+	const int x = int(p_pos.x - (left + _gutters_width())) + cursor.h_offset;
+	int column = get_char_pos_for_line(x, line, w);
+	if (wrap_enabled && w < times_line_wraps(line) && column >= text_edit_rows_length(get_wrap_rows_text(line), w)) {
+		column--;
+	}
+	r_line = line;
+	r_column = column;
 }
 
 void TextEdit::cursor_set_line(int p_line, bool p_adjust_viewport, bool p_can_be_hidden, int p_wrap_index) {
-	(void)p_adjust_viewport;
-	(void)p_wrap_index;
 	if (setting_caret_line) {
 		return;
 	}
 	setting_caret_line = true;
 	int line = CLAMP(p_line, 0, text.size() - 1);
-	if (!p_can_be_hidden && text.is_hidden(line)) {
+	if (!p_can_be_hidden && is_line_hidden(line)) {
 		int below = line;
 		while (below < text.size() && text.is_hidden(below)) {
 			below++;
@@ -86,15 +180,24 @@ void TextEdit::cursor_set_line(int p_line, bool p_adjust_viewport, bool p_can_be
 		}
 	}
 	cursor.line = line;
-	cursor.column = get_char_pos_for(cursor.remembered_x, text[line]);
+	int column = get_char_pos_for_line(cursor.remembered_x, line, p_wrap_index);
+	if (column != 0 && wrap_enabled && p_wrap_index < times_line_wraps(line) && column >= text_edit_rows_length(get_wrap_rows_text(line), p_wrap_index)) {
+		column--;
+	}
+	cursor.column = column;
+	if (p_adjust_viewport) {
+		adjust_viewport_to_cursor();
+	}
 	setting_caret_line = false;
 	_queue_cursor_changed();
 }
 
 void TextEdit::cursor_set_column(int p_column, bool p_adjust_viewport) {
-	(void)p_adjust_viewport;
 	cursor.column = MIN(MAX(p_column, 0), text[cursor.line].length());
-	cursor.remembered_x = get_column_x_offset(cursor.column, text[cursor.line]);
+	cursor.remembered_x = get_column_x_offset_for_line(cursor.column, cursor.line);
+	if (p_adjust_viewport) {
+		adjust_viewport_to_cursor();
+	}
 	_queue_cursor_changed();
 }
 

@@ -142,6 +142,7 @@ void TextEdit::undo() {
 			}
 		}
 	}
+	_update_scrollbars();
 	const TextOperation &last = undo_stack_pos->get();
 	if (last.type == TextOperation::TYPE_REMOVE) {
 		cursor_set_line(last.to_line);
@@ -172,6 +173,7 @@ void TextEdit::redo() {
 			}
 		}
 	}
+	_update_scrollbars();
 	cursor_set_line(undo_stack_pos->get().to_line);
 	cursor_set_column(undo_stack_pos->get().to_column);
 	undo_stack_pos = undo_stack_pos->next();

@@ -41,7 +41,15 @@ protected:
 		}
 		return steps;
 	}
-	void idle_close(TextEdit *p_te) { Object::cast_to<Timer>(p_te->get_child(0))->emit_signal("timeout"); }
+	static Timer *idle_timer(TextEdit *p_te) {
+		for (int i = 0; i < p_te->get_child_count(); i++) {
+			if (Timer *t = Object::cast_to<Timer>(p_te->get_child(i))) {
+				return t;
+			}
+		}
+		return nullptr;
+	}
+	void idle_close(TextEdit *p_te) { idle_timer(p_te)->emit_signal("timeout"); }
 	TextEdit *with_history_bound(int p_bound) {
 		ProjectSettings *ps = ProjectSettings::get_singleton();
 		const Variant saved = ps->get("gui/common/text_edit_undo_stack_max_size");
@@ -70,7 +78,7 @@ TEST_F(TextUndoTest, TypingMergesIntoOneStepUntilItStopsContinuing) {
 	EXPECT_EQ(undo_steps(te), 2);
 
 	// The idle pause closes the pending step.
-	Timer *idle = Object::cast_to<Timer>(te->get_child(0));
+	Timer *idle = idle_timer(te);
 	ASSERT_TRUE(idle);
 	EXPECT_FALSE(idle->is_stopped()); // restarted by the last change
 	te->cursor_set_line(1);
