@@ -39,11 +39,22 @@ TextEdit::TextEdit() {
 	v_scroll->connect("value_changed", this, "_scroll_moved");
 	v_scroll->connect("scrolling", this, "_v_scroll_input");
 
+	caret_blink_timer = memnew(Timer);
+	add_child(caret_blink_timer);
+	caret_blink_timer->set_wait_time(0.65);
+	caret_blink_timer->connect("timeout", this, "_toggle_draw_caret");
+	cursor_set_blink_enabled(false);
+
 	idle_detect_timer = memnew(Timer);
 	add_child(idle_detect_timer);
 	idle_detect_timer->set_one_shot(true);
 	idle_detect_timer->set_wait_time(float(text_edit_setting("gui/timers/text_edit_idle_detect_sec", 3)));
 	idle_detect_timer->connect("timeout", this, "_push_current_op");
+
+	click_select_held_timer = memnew(Timer);
+	add_child(click_select_held_timer);
+	click_select_held_timer->set_wait_time(0.05);
+	click_select_held_timer->connect("timeout", this, "_click_selection_held");
 
 	current_op.type = TextOperation::TYPE_NONE;
 	undo_stack_max_size = int(text_edit_setting("gui/common/text_edit_undo_stack_max_size", 1024));
@@ -89,6 +100,8 @@ void TextEdit::_bind_methods() {
 	ClassDB::bind_method("_cursor_changed_emit", &C::_cursor_changed_emit);
 	ClassDB::bind_method("_push_current_op", &C::_push_current_op);
 	ClassDB::bind_method("_scroll_moved", &C::_scroll_moved);
+	ClassDB::bind_method("_toggle_draw_caret", &C::_toggle_draw_caret);
+	ClassDB::bind_method("_click_selection_held", &C::_click_selection_held);
 	ClassDB::bind_method("_v_scroll_input", &C::_v_scroll_input);
 
 	ClassDB::bind_method("set_text", &C::set_text);
@@ -125,6 +138,14 @@ void TextEdit::_bind_methods() {
 	ClassDB::bind_method("set_v_scroll_speed", &C::set_v_scroll_speed);
 	ClassDB::bind_method("get_v_scroll_speed", &C::get_v_scroll_speed);
 	ClassDB::bind_method("center_viewport_to_cursor", &C::center_viewport_to_cursor);
+	ClassDB::bind_method("cursor_set_blink_enabled", &C::cursor_set_blink_enabled);
+	ClassDB::bind_method("cursor_get_blink_enabled", &C::cursor_get_blink_enabled);
+	ClassDB::bind_method("cursor_set_blink_speed", &C::cursor_set_blink_speed);
+	ClassDB::bind_method("cursor_get_blink_speed", &C::cursor_get_blink_speed);
+	ClassDB::bind_method("cursor_set_block_mode", &C::cursor_set_block_mode);
+	ClassDB::bind_method("cursor_is_block_mode", &C::cursor_is_block_mode);
+	ClassDB::bind_method("set_right_click_moves_caret", &C::set_right_click_moves_caret);
+	ClassDB::bind_method("is_right_click_moving_caret", &C::is_right_click_moving_caret);
 	ClassDB::bind_method("undo", &C::undo);
 	ClassDB::bind_method("redo", &C::redo);
 	ClassDB::bind_method("clear_undo_history", &C::clear_undo_history);
@@ -135,6 +156,11 @@ void TextEdit::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "v_scroll_speed"), "set_v_scroll_speed", "get_v_scroll_speed");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "hiding_enabled"), "set_hiding_enabled", "is_hiding_enabled");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "wrap_enabled"), "set_wrap_enabled", "is_wrap_enabled");
+	ADD_GROUP("Caret", "caret_");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "caret_block_mode"), "cursor_set_block_mode", "cursor_is_block_mode");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "caret_blink"), "cursor_set_blink_enabled", "cursor_get_blink_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "caret_blink_speed", PROPERTY_HINT_RANGE, "0.1,10,0.01"), "cursor_set_blink_speed", "cursor_get_blink_speed");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "caret_moving_by_right_click"), "set_right_click_moves_caret", "is_right_click_moving_caret");
 	ADD_GROUP("Scroll", "scroll_");
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "scroll_vertical"), "set_v_scroll", "get_v_scroll");
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "scroll_horizontal"), "set_h_scroll", "get_h_scroll");

@@ -178,6 +178,14 @@ private:
 	bool text_changed_pending = false; // "text_changed" queued or owed
 	bool caret_changed_pending = false; // "cursor_changed" queued or owed
 	bool setting_caret_line = false; // cursor_set_line re-entry guard
+	Timer *caret_blink_timer = nullptr; // child; repeats while focused and blinking
+	bool caret_blink_enabled = false;
+	bool draw_caret = true; // true whenever blinking is off
+	bool window_has_focus = true;
+	bool caret_block_mode = false;
+	bool right_click_moves_caret = true;
+	Timer *click_select_held_timer = nullptr; // child; keeps a held drag selecting
+	bool dragging_selection = false;
 	bool selecting_enabled = true;
 	bool hiding_enabled = false; // lines may be hidden by folding
 	bool show_line_numbers = false;
@@ -304,6 +312,28 @@ public:
 	int cursor_get_column() const { return cursor.column; }
 	int get_column_x_offset(int p_char, const String &p_str) const;
 	int get_char_pos_for(int p_px, const String &p_str) const;
+
+	void cursor_set_blink_enabled(bool p_enabled);
+	bool cursor_get_blink_enabled() const { return caret_blink_enabled; }
+	void cursor_set_blink_speed(float p_speed);
+	float cursor_get_blink_speed() const;
+	void cursor_set_block_mode(bool p_enabled);
+	bool cursor_is_block_mode() const { return caret_block_mode; }
+	void set_right_click_moves_caret(bool p_enabled) { right_click_moves_caret = p_enabled; }
+	bool is_right_click_moving_caret() const { return right_click_moves_caret; }
+	bool is_drawing_caret() const { return draw_caret; }
+	void _toggle_draw_caret();
+	void _reset_caret_blink_timer();
+
+	void _pre_shift_selection();
+	void _post_shift_selection();
+	void _update_selection_mode_pointer();
+	void _update_selection_mode_word();
+	void _update_selection_mode_line();
+	void _click_selection_held();
+	// The mouse input starts a drag selection by its mode and anchor.
+	void _begin_drag_selection(int p_mode, int p_anchor_line, int p_anchor_column);
+	int get_selection_mode() const { return selection.mode; }
 
 	void select(int p_from_line, int p_from_column, int p_to_line, int p_to_column);
 	void select_all();

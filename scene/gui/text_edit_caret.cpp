@@ -4,6 +4,8 @@
 
 #include "scene/gui/text_edit.h"
 
+#include "core/os/input.h"
+#include "scene/main/timer.h"
 #include "scene/resources/style_box.h"
 
 #include <cmath>
@@ -281,4 +283,175 @@ String TextEdit::get_selection_text() const {
 		return String();
 	}
 	return _base_get_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
+}
+
+void TextEdit::cursor_set_blink_enabled(bool p_enabled) {
+	caret_blink_enabled = p_enabled;
+	if (has_focus()) {
+		if (p_enabled) {
+			caret_blink_timer->start();
+		} else {
+			caret_blink_timer->stop();
+		}
+	}
+	draw_caret = true;
+}
+
+void TextEdit::cursor_set_blink_speed(float p_speed) {
+	ERR_FAIL_COND(p_speed <= 0);
+	caret_blink_timer->set_wait_time(p_speed);
+}
+
+float TextEdit::cursor_get_blink_speed() const {
+	return caret_blink_timer->get_wait_time();
+}
+
+void TextEdit::cursor_set_block_mode(bool p_enabled) {
+	caret_block_mode = p_enabled;
+	update();
+}
+
+void TextEdit::_toggle_draw_caret() {
+	draw_caret = !draw_caret;
+	if (is_visible_in_tree() && has_focus() && window_has_focus) {
+		update();
+	}
+}
+
+void TextEdit::_reset_caret_blink_timer() {
+	if (!caret_blink_enabled) {
+		return;
+	}
+	draw_caret = true;
+	if (has_focus()) {
+		caret_blink_timer->stop();
+		caret_blink_timer->start();
+		update();
+	}
+}
+
+void TextEdit::_pre_shift_selection() {
+	if (!selection.active || selection.mode == MODE_NONE) {
+		selection.anchor_line = cursor.line;
+		selection.anchor_column = cursor.column;
+		selection.active = true;
+	}
+	selection.mode = MODE_SHIFT;
+}
+
+void TextEdit::_post_shift_selection() {
+	if (selection.active && selection.mode == MODE_SHIFT) {
+		select(selection.anchor_line, selection.anchor_column, cursor.line, cursor.column);
+		update();
+	}
+}
+
+void TextEdit::_begin_drag_selection(int p_mode, int p_anchor_line, int p_anchor_column) {
+	selection.mode = p_mode;
+	selection.anchor_line = p_anchor_line;
+	selection.anchor_column = p_anchor_column;
+}
+
+void TextEdit::_update_selection_mode_pointer() {
+	dragging_selection = true;
+	const Point2 mp = get_local_mouse_position();
+	int line, column;
+	_get_mouse_pos(Point2i(mp.x, mp.y), line, column);
+	select(selection.anchor_line, selection.anchor_column, line, column);
+	cursor_set_line(line, false, true, 0);
+	cursor_set_column(column, true);
+	update();
+	click_select_held_timer->start();
+}
+
+void TextEdit::_update_selection_mode_line() {
+	dragging_selection = true;
+	const Point2 mp = get_local_mouse_position();
+	int line, column;
+	_get_mouse_pos(Point2i(mp.x, mp.y), line, column);
+	column = 0;
+	if (line < selection.anchor_line) {
+		cursor_set_line(line - 1, false, true, 0);
+		selection.anchor_column = text[selection.anchor_line].length();
+	} else {
+		cursor_set_line(line + 1, false, true, 0);
+		selection.anchor_column = 0;
+		column = text[line].length();
+	}
+	cursor_set_column(0, true);
+	select(selection.anchor_line, selection.anchor_column, line, column);
+	update();
+	click_select_held_timer->start();
+}
+
+// Word bounds by character class: blanks (code 32 or less) end a word, and
+// symbols and word characters never mix.
+void TextEdit::_update_selection_mode_word() {
+	dragging_selection = true;
+	const Point2 mp = get_local_mouse_position();
+	int line, column;
+	_get_mouse_pos(Point2i(mp.x, mp.y), line, column);
+	const String &s = text[line];
+	const int len = s.length();
+	auto code = [&](int i) -> CharType { return i < len ? s[i] : 0; };
+	int p = CLAMP(column, 0, len);
+	if (!selection.active) {
+		while (p > 0 && code(p) <= 32) {
+			p--;
+		}
+	}
+	const bool symbol = p < len ? is_symbol(s[p]) : false;
+	int b = p;
+	while (b > 0 && code(b - 1) > 32 && is_symbol(s[b - 1]) == symbol) {
+		b--;
+	}
+	int e = p;
+	while (e + 1 < len && code(e + 1) > 32 && is_symbol(s[e + 1]) == symbol) {
+		e++;
+	}
+	if (e < len) {
+		e++;
+	}
+	if (!selection.active) {
+		select(line, b, line, e);
+		selection.anchor_column = b;
+		selection.word_begin = b;
+		selection.word_end = e;
+		selection.word_origin = b;
+		cursor_set_line(selection.to_line, false, true, 0);
+		cursor_set_column(selection.to_column, true);
+	} else if (line < selection.anchor_line || (line == selection.anchor_line && column <= selection.word_origin)) {
+		selection.anchor_column = selection.word_end;
+		select(line, b, selection.anchor_line, selection.word_end);
+		cursor_set_line(selection.from_line, false, true, 0);
+		cursor_set_column(selection.from_column, true);
+	} else {
+		selection.anchor_column = selection.word_begin;
+		select(selection.anchor_line, selection.word_begin, line, e);
+		cursor_set_line(selection.to_line, false, true, 0);
+		cursor_set_column(selection.to_column, true);
+	}
+	update();
+	click_select_held_timer->start();
+}
+
+void TextEdit::_click_selection_held() {
+	Input *input = Input::get_singleton();
+	if (!input || !input->is_mouse_button_pressed(BUTTON_LEFT) || selection.mode == MODE_NONE) {
+		click_select_held_timer->stop();
+		return;
+	}
+	switch (selection.mode) {
+		case MODE_POINTER:
+			_update_selection_mode_pointer();
+			break;
+		case MODE_WORD:
+			_update_selection_mode_word();
+			break;
+		case MODE_LINE:
+			_update_selection_mode_line();
+			break;
+		default:
+			break;
+	}
 }

@@ -43,7 +43,8 @@ protected:
 	}
 	static Timer *idle_timer(TextEdit *p_te) {
 		for (int i = 0; i < p_te->get_child_count(); i++) {
-			if (Timer *t = Object::cast_to<Timer>(p_te->get_child(i))) {
+			Timer *t = Object::cast_to<Timer>(p_te->get_child(i));
+			if (t && t->is_connected("timeout", p_te, "_push_current_op")) {
 				return t;
 			}
 		}
