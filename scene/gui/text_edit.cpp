@@ -6,6 +6,7 @@
 #include "core/config/project_settings.h"
 #include "core/object/class_db.h"
 #include "core/object/message_queue.h"
+#include "scene/gui/popup_menu.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/main/timer.h"
 #include "scene/resources/style_box.h"
@@ -26,10 +27,18 @@ Variant text_edit_setting(const char *p_name, const Variant &p_default) {
 
 TextEdit::TextEdit() {
 	setting_text = true;
-	text.set_color_regions(&color_regions);
-	text.clear();
 	_clear();
 	setting_text = false;
+	set_focus_mode(FOCUS_ALL);
+	_update_caches();
+	// The theme's row height is in force only from the next refill.
+	cache.row_height = 1;
+	cache.line_spacing = 1;
+	cache.line_number_width = 1;
+	set_default_cursor_shape(CURSOR_IBEAM);
+	text.set_indent_size(4);
+	text.clear();
+	text.set_color_regions(&color_regions);
 
 	h_scroll = memnew(HScrollBar);
 	v_scroll = memnew(VScrollBar);
@@ -58,6 +67,11 @@ TextEdit::TextEdit() {
 
 	current_op.type = TextOperation::TYPE_NONE;
 	undo_stack_max_size = int(text_edit_setting("gui/common/text_edit_undo_stack_max_size", 1024));
+
+	menu = memnew(PopupMenu);
+	add_child(menu);
+	set_readonly(false);
+	menu->connect("id_pressed", this, "menu_option");
 }
 
 void TextEdit::_notification(int p_what) {
@@ -72,7 +86,7 @@ void TextEdit::_notification(int p_what) {
 			}
 			[[fallthrough]];
 		case NOTIFICATION_THEME_CHANGED:
-			_update_cache();
+			_update_caches();
 			_update_wrap_at();
 			break;
 		case NOTIFICATION_RESIZED:
@@ -85,13 +99,6 @@ void TextEdit::_notification(int p_what) {
 		default:
 			break;
 	}
-}
-
-void TextEdit::_update_cache() {
-	cache.style_normal = get_stylebox("normal");
-	cache.font = get_font("font");
-	cache.line_spacing = get_constant("line_spacing");
-	text.set_font(cache.font);
 }
 
 void TextEdit::_bind_methods() {
@@ -146,16 +153,70 @@ void TextEdit::_bind_methods() {
 	ClassDB::bind_method("cursor_is_block_mode", &C::cursor_is_block_mode);
 	ClassDB::bind_method("set_right_click_moves_caret", &C::set_right_click_moves_caret);
 	ClassDB::bind_method("is_right_click_moving_caret", &C::is_right_click_moving_caret);
+	ClassDB::bind_method("set_readonly", &C::set_readonly);
+	ClassDB::bind_method("is_readonly", &C::is_readonly);
+	ClassDB::bind_method("set_syntax_coloring", &C::set_syntax_coloring);
+	ClassDB::bind_method("is_syntax_coloring_enabled", &C::is_syntax_coloring_enabled);
+	ClassDB::bind_method("set_show_line_numbers", &C::set_show_line_numbers);
+	ClassDB::bind_method("is_show_line_numbers_enabled", &C::is_show_line_numbers_enabled);
+	ClassDB::bind_method("set_draw_tabs", &C::set_draw_tabs);
+	ClassDB::bind_method("is_drawing_tabs", &C::is_drawing_tabs);
+	ClassDB::bind_method("set_draw_spaces", &C::set_draw_spaces);
+	ClassDB::bind_method("is_drawing_spaces", &C::is_drawing_spaces);
+	ClassDB::bind_method("set_breakpoint_gutter_enabled", &C::set_breakpoint_gutter_enabled);
+	ClassDB::bind_method("is_breakpoint_gutter_enabled", &C::is_breakpoint_gutter_enabled);
+	ClassDB::bind_method("set_draw_fold_gutter", &C::set_draw_fold_gutter);
+	ClassDB::bind_method("is_drawing_fold_gutter", &C::is_drawing_fold_gutter);
+	ClassDB::bind_method("set_highlight_all_occurrences", &C::set_highlight_all_occurrences);
+	ClassDB::bind_method("is_highlight_all_occurrences_enabled", &C::is_highlight_all_occurrences_enabled);
+	ClassDB::bind_method("set_override_selected_font_color", &C::set_override_selected_font_color);
+	ClassDB::bind_method("is_overriding_selected_font_color", &C::is_overriding_selected_font_color);
+	ClassDB::bind_method("set_highlight_current_line", &C::set_highlight_current_line);
+	ClassDB::bind_method("is_highlight_current_line_enabled", &C::is_highlight_current_line_enabled);
+	ClassDB::bind_method("draw_minimap", &C::set_draw_minimap);
+	ClassDB::bind_method("is_drawing_minimap", &C::is_drawing_minimap);
+	ClassDB::bind_method("set_minimap_width", &C::set_minimap_width);
+	ClassDB::bind_method("get_minimap_width", &C::get_minimap_width);
+	ClassDB::bind_method("set_context_menu_enabled", &C::set_context_menu_enabled);
+	ClassDB::bind_method("is_context_menu_enabled", &C::is_context_menu_enabled);
+	ClassDB::bind_method("set_shortcut_keys_enabled", &C::set_shortcut_keys_enabled);
+	ClassDB::bind_method("is_shortcut_keys_enabled", &C::is_shortcut_keys_enabled);
+	ClassDB::bind_method("set_virtual_keyboard_enabled", &C::set_virtual_keyboard_enabled);
+	ClassDB::bind_method("is_virtual_keyboard_enabled", &C::is_virtual_keyboard_enabled);
+	ClassDB::bind_method("get_menu", &C::get_menu);
+	ClassDB::bind_method("cut", &C::cut);
+	ClassDB::bind_method("copy", &C::copy);
+	ClassDB::bind_method("paste", &C::paste);
+	ClassDB::bind_method("menu_option", &C::menu_option);
+	ClassDB::bind_method("set_line_as_hidden", &C::set_line_as_hidden);
+	ClassDB::bind_method("is_line_hidden", &C::is_line_hidden);
+	ClassDB::bind_method("unhide_all_lines", &C::unhide_all_lines);
 	ClassDB::bind_method("undo", &C::undo);
 	ClassDB::bind_method("redo", &C::redo);
 	ClassDB::bind_method("clear_undo_history", &C::clear_undo_history);
 
 	ADD_PROPERTY(PropertyInfo(Variant::STRING, "text", PROPERTY_HINT_MULTILINE_TEXT), "set_text", "get_text");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "readonly"), "set_readonly", "is_readonly");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "highlight_current_line"), "set_highlight_current_line", "is_highlight_current_line_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "syntax_highlighting"), "set_syntax_coloring", "is_syntax_coloring_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "show_line_numbers"), "set_show_line_numbers", "is_show_line_numbers_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "draw_tabs"), "set_draw_tabs", "is_drawing_tabs");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "draw_spaces"), "set_draw_spaces", "is_drawing_spaces");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "breakpoint_gutter"), "set_breakpoint_gutter_enabled", "is_breakpoint_gutter_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "fold_gutter"), "set_draw_fold_gutter", "is_drawing_fold_gutter");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "highlight_all_occurrences"), "set_highlight_all_occurrences", "is_highlight_all_occurrences_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "override_selected_font_color"), "set_override_selected_font_color", "is_overriding_selected_font_color");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "context_menu_enabled"), "set_context_menu_enabled", "is_context_menu_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "shortcut_keys_enabled"), "set_shortcut_keys_enabled", "is_shortcut_keys_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "virtual_keyboard_enabled"), "set_virtual_keyboard_enabled", "is_virtual_keyboard_enabled");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "selecting_enabled"), "set_selecting_enabled", "is_selecting_enabled");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "smooth_scrolling"), "set_smooth_scroll_enable", "is_smooth_scroll_enabled");
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "v_scroll_speed"), "set_v_scroll_speed", "get_v_scroll_speed");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "hiding_enabled"), "set_hiding_enabled", "is_hiding_enabled");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "wrap_enabled"), "set_wrap_enabled", "is_wrap_enabled");
+	ADD_GROUP("Minimap", "minimap_");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "minimap_draw"), "draw_minimap", "is_drawing_minimap");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "minimap_width"), "set_minimap_width", "get_minimap_width");
 	ADD_GROUP("Caret", "caret_");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "caret_block_mode"), "cursor_set_block_mode", "cursor_is_block_mode");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "caret_blink"), "cursor_set_blink_enabled", "cursor_get_blink_enabled");
@@ -164,6 +225,14 @@ void TextEdit::_bind_methods() {
 	ADD_GROUP("Scroll", "scroll_");
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "scroll_vertical"), "set_v_scroll", "get_v_scroll");
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "scroll_horizontal"), "set_h_scroll", "get_h_scroll");
+
+	const struct {
+		const char *name;
+		int value;
+	} menu_items[] = { { "MENU_CUT", MENU_CUT }, { "MENU_COPY", MENU_COPY }, { "MENU_PASTE", MENU_PASTE }, { "MENU_CLEAR", MENU_CLEAR }, { "MENU_SELECT_ALL", MENU_SELECT_ALL }, { "MENU_UNDO", MENU_UNDO }, { "MENU_REDO", MENU_REDO }, { "MENU_MAX", MENU_MAX } };
+	for (const auto &m : menu_items) {
+		ClassDB::bind_integer_constant(get_class_static(), StringName(), m.name, m.value);
+	}
 
 	ADD_SIGNAL(MethodInfo("cursor_changed"));
 	ADD_SIGNAL(MethodInfo("text_changed"));

@@ -16,6 +16,7 @@
 #include "scene/resources/texture.h"
 
 class HScrollBar;
+class PopupMenu;
 class StyleBox;
 class Timer;
 class VScrollBar;
@@ -123,6 +124,17 @@ public:
 		bool closes_chain = false; // last entry of a complex operation
 	};
 
+	enum MenuItems {
+		MENU_CUT,
+		MENU_COPY,
+		MENU_PASTE,
+		MENU_CLEAR,
+		MENU_SELECT_ALL,
+		MENU_UNDO,
+		MENU_REDO,
+		MENU_MAX
+	};
+
 	enum SelectionMode {
 		MODE_NONE,
 		MODE_SHIFT,
@@ -159,8 +171,32 @@ private:
 
 	// Theme items and the gutter widths the last draw worked out.
 	struct Cache {
+		Ref<Texture> tab_icon;
+		Ref<Texture> space_icon;
+		Ref<Texture> fold_icon;
+		Ref<Texture> folded_icon;
+		Ref<Texture> folded_eol_icon;
 		Ref<StyleBox> style_normal;
+		Ref<StyleBox> style_focus;
+		Ref<StyleBox> style_readonly;
 		Ref<Font> font;
+		Color caret_color = Color(0, 0, 0);
+		Color caret_background_color = Color(0, 0, 0);
+		Color line_number_color = Color(0, 0, 0);
+		Color font_color = Color(0, 0, 0);
+		Color font_color_selected = Color(0, 0, 0);
+		Color font_color_readonly = Color(0, 0, 0);
+		Color number_color = Color(0, 0, 0);
+		Color function_color = Color(0, 0, 0);
+		Color member_variable_color = Color(0, 0, 0);
+		Color selection_color = Color(0, 0, 0);
+		Color breakpoint_color = Color(0, 0, 0);
+		Color code_folding_color = Color(0, 0, 0);
+		Color current_line_color = Color(0, 0, 0);
+		Color word_highlighted_color = Color(0, 0, 0);
+		Color symbol_color = Color(0, 0, 0);
+		Color background_color = Color(0, 0, 0);
+		int row_height = 1; // line_spacing + font height, truncated
 		int line_spacing = 0;
 		int line_number_width = 0;
 		int breakpoint_gutter_width = 0;
@@ -188,10 +224,24 @@ private:
 	bool dragging_selection = false;
 	bool selecting_enabled = true;
 	bool hiding_enabled = false; // lines may be hidden by folding
+	bool readonly = true; // false once the constructor has built the writable menu
+	bool syntax_coloring = false;
 	bool show_line_numbers = false;
+	bool draw_tabs = false;
+	bool draw_spaces = false;
 	bool draw_breakpoint_gutter = false;
 	bool draw_fold_gutter = false;
+	bool highlight_all_occurrences = false;
+	bool override_selected_font_color = false;
+	bool highlight_current_line = false;
 	bool draw_minimap = false;
+	int minimap_width = 80; // not range checked
+	bool context_menu_enabled = true;
+	bool shortcut_keys_enabled = true;
+	bool virtual_keyboard_enabled = true;
+	bool first_draw = true;
+	PopupMenu *menu = nullptr; // child; rebuilt by _generate_context_menu
+	String whole_line_clipboard; // the line the last whole-line copy or cut took
 
 	HScrollBar *h_scroll = nullptr; // child; value in pixels
 	VScrollBar *v_scroll = nullptr; // child; value in rows of the visible lines
@@ -240,7 +290,8 @@ private:
 	void _scroll_moved(double p_value);
 	void _v_scroll_input();
 	void _smooth_scroll_step(float p_delta);
-	void _update_cache();
+	void _update_caches();
+	void _generate_context_menu();
 
 protected:
 	void _notification(int p_what);
@@ -346,6 +397,54 @@ public:
 	String get_selection_text() const;
 	void set_selecting_enabled(bool p_enabled);
 	bool is_selecting_enabled() const { return selecting_enabled; }
+
+	// Editing commands (text_edit_commands.cpp).
+	static int _find_first_non_whitespace_column_of_line(const String &p_line);
+	void indent_right();
+	void indent_left();
+	void backspace_at_cursor();
+	void cut();
+	void copy();
+	void paste();
+	void menu_option(int p_option);
+	void set_line_as_hidden(int p_line, bool p_hidden);
+	void set_line_as_breakpoint(int p_line, bool p_breakpoint);
+	void unhide_all_lines();
+
+	void set_readonly(bool p_readonly);
+	bool is_readonly() const { return readonly; }
+	void set_syntax_coloring(bool p_enabled);
+	bool is_syntax_coloring_enabled() const { return syntax_coloring; }
+	void set_show_line_numbers(bool p_enabled);
+	bool is_show_line_numbers_enabled() const { return show_line_numbers; }
+	void set_draw_tabs(bool p_enabled);
+	bool is_drawing_tabs() const { return draw_tabs; }
+	void set_draw_spaces(bool p_enabled) { draw_spaces = p_enabled; }
+	bool is_drawing_spaces() const { return draw_spaces; }
+	void set_breakpoint_gutter_enabled(bool p_enabled);
+	bool is_breakpoint_gutter_enabled() const { return draw_breakpoint_gutter; }
+	void set_draw_fold_gutter(bool p_enabled);
+	bool is_drawing_fold_gutter() const { return draw_fold_gutter; }
+	void set_highlight_all_occurrences(bool p_enabled);
+	bool is_highlight_all_occurrences_enabled() const { return highlight_all_occurrences; }
+	void set_override_selected_font_color(bool p_enabled) { override_selected_font_color = p_enabled; }
+	bool is_overriding_selected_font_color() const { return override_selected_font_color; }
+	void set_highlight_current_line(bool p_enabled);
+	bool is_highlight_current_line_enabled() const { return highlight_current_line; }
+	void set_draw_minimap(bool p_enabled);
+	bool is_drawing_minimap() const { return draw_minimap; }
+	void set_minimap_width(int p_width);
+	int get_minimap_width() const { return minimap_width; }
+	void set_context_menu_enabled(bool p_enabled) { context_menu_enabled = p_enabled; }
+	bool is_context_menu_enabled() const { return context_menu_enabled; }
+	void set_shortcut_keys_enabled(bool p_enabled);
+	bool is_shortcut_keys_enabled() const { return shortcut_keys_enabled; }
+	void set_virtual_keyboard_enabled(bool p_enabled) { virtual_keyboard_enabled = p_enabled; }
+	bool is_virtual_keyboard_enabled() const { return virtual_keyboard_enabled; }
+	PopupMenu *get_menu() const { return menu; }
+	int get_row_height() const { return cache.row_height; }
+	Size2 get_minimum_size() const override;
+	bool is_text_field() const override { return true; }
 
 	TextEdit();
 };

@@ -251,13 +251,6 @@ void TextEdit::deselect() {
 	update();
 }
 
-void TextEdit::set_selecting_enabled(bool p_enabled) {
-	selecting_enabled = p_enabled;
-	if (!p_enabled) {
-		deselect();
-	}
-}
-
 int TextEdit::get_selection_from_line() const {
 	ERR_FAIL_COND_V(!selection.active, -1);
 	return selection.from_line;

@@ -495,9 +495,7 @@ bool TextEdit::is_line_hidden(int p_line) const {
 
 void TextEdit::set_hiding_enabled(bool p_enabled) {
 	if (!p_enabled) {
-		for (int i = 0; i < text.size(); i++) {
-			text.set_hidden(i, false);
-		}
+		unhide_all_lines();
 	}
 	hiding_enabled = p_enabled;
 	update();

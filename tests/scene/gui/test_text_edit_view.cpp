@@ -11,7 +11,8 @@ namespace {
 
 class TextViewTest : public TextEditFixture {
 protected:
-	// A control of p_size with no frame margins and rows 16 pixels high.
+	// A control of p_size with no frame margins and rows 16 pixels high;
+	// until a draw works out the gutters the line-number gutter is 1 wide.
 	TextEdit *sized(const Size2 &p_size, const String &p_text) {
 		TextEdit *te = make();
 		te->add_style_override("normal", RecordingBox::make(0, 0, 0, 0));
@@ -46,8 +47,9 @@ protected:
 };
 
 TEST_F(TextViewTest, WrappedLinesBreakBetweenWordsAndInsideLongOnes) {
-	// Width 110 less the 10 kept free: rows of 100 pixels; "W" is 10 wide.
-	TextEdit *te = sized(Size2(110, 200), "WWWW WWWWWWWWWWWWW\n\t\tWWWWWWWWWW\nshort");
+	// Width 111 less the 10 kept free and the gutter: rows of 100 pixels;
+	// "W" is 10 wide.
+	TextEdit *te = sized(Size2(111, 200), "WWWW WWWWWWWWWWWWW\n\t\tWWWWWWWWWW\nshort");
 	EXPECT_FALSE(te->line_wraps(0)); // wrapping off
 	te->set_wrap_enabled(true);
 	const struct {
@@ -172,7 +174,7 @@ TEST_F(TextViewTest, PointsMapToLinesAndColumns) {
 	};
 	for (const auto &c : cases) {
 		int line = -1, column = -1;
-		te->_get_mouse_pos(Point2i(c.x, c.y), line, column);
+		te->_get_mouse_pos(Point2i(c.x + 1, c.y), line, column);
 		EXPECT_EQ(line, c.line) << c.x << "," << c.y;
 		EXPECT_EQ(column, c.column) << c.x << "," << c.y;
 	}
