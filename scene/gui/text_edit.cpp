@@ -6,6 +6,7 @@
 #include "core/config/project_settings.h"
 #include "core/object/class_db.h"
 #include "core/object/message_queue.h"
+#include "core/os/os.h"
 #include "scene/gui/popup_menu.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/main/timer.h"
@@ -77,27 +78,90 @@ TextEdit::TextEdit() {
 void TextEdit::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE:
+			_update_caches();
 			// Changes made outside the tree owe their signals now.
-			if (text_changed_pending) {
-				MessageQueue::get_singleton()->push_call(this, "_text_changed_emit");
-			}
 			if (caret_changed_pending) {
 				MessageQueue::get_singleton()->push_call(this, "_cursor_changed_emit");
 			}
-			[[fallthrough]];
-		case NOTIFICATION_THEME_CHANGED:
-			_update_caches();
-			_update_wrap_at();
-			break;
-		case NOTIFICATION_RESIZED:
-			_update_scrollbars();
+			if (text_changed_pending) {
+				MessageQueue::get_singleton()->push_call(this, "_text_changed_emit");
+			}
 			_update_wrap_at();
 			break;
 		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS:
 			_smooth_scroll_step(get_physics_process_delta_time());
 			break;
+		case NOTIFICATION_VISIBILITY_CHANGED:
+			if (is_visible()) {
+				call_deferred("_update_scrollbars");
+				call_deferred("_update_wrap_at");
+			}
+			break;
+		case NOTIFICATION_RESIZED:
+			_update_scrollbars();
+			_update_wrap_at();
+			break;
+		case NOTIFICATION_FOCUS_ENTER:
+			_focus_entered();
+			break;
+		case NOTIFICATION_FOCUS_EXIT:
+			_focus_exited();
+			break;
+		case NOTIFICATION_THEME_CHANGED:
+			_update_caches();
+			_update_wrap_at();
+			syntax_highlighting_cache.clear();
+			break;
+		case NOTIFICATION_WM_FOCUS_IN:
+		case NOTIFICATION_WM_FOCUS_OUT:
+			window_has_focus = p_what == NOTIFICATION_WM_FOCUS_IN;
+			draw_caret = window_has_focus;
+			update();
+			break;
+		case NOTIFICATION_OS_IME_UPDATE:
+			if (has_focus() && OS::get_singleton()) {
+				ime_text = OS::get_singleton()->get_ime_text();
+				ime_selection = OS::get_singleton()->get_ime_selection();
+				update();
+			}
+			break;
 		default:
 			break;
+	}
+}
+
+void TextEdit::_focus_entered() {
+	if (caret_blink_enabled) {
+		caret_blink_timer->start();
+	} else {
+		draw_caret = true;
+	}
+	OS *os = OS::get_singleton();
+	if (!os) {
+		return;
+	}
+	os->set_ime_active(true);
+	// A first estimate; the next draw places it exactly.
+	const float row = float(int(float(cache.line_spacing) + (cache.font.is_valid() ? cache.font->get_height() : 0)));
+	os->set_ime_position(get_global_position() + Point2(cursor.column * row, cursor.line * row));
+	if (os->has_virtual_keyboard() && virtual_keyboard_enabled) {
+		os->show_virtual_keyboard(get_text(), get_global_rect(), true, -1, -1, -1);
+	}
+}
+
+void TextEdit::_focus_exited() {
+	if (caret_blink_enabled) {
+		caret_blink_timer->stop();
+	}
+	OS *os = OS::get_singleton();
+	if (os) {
+		os->set_ime_position(Point2());
+		os->set_ime_active(false);
+	}
+	ime_text = String();
+	ime_selection = Point2();
+	if (os && os->has_virtual_keyboard() && virtual_keyboard_enabled) {
+		os->hide_virtual_keyboard();
 	}
 }
 
@@ -107,6 +171,8 @@ void TextEdit::_bind_methods() {
 	ClassDB::bind_method("_cursor_changed_emit", &C::_cursor_changed_emit);
 	ClassDB::bind_method("_push_current_op", &C::_push_current_op);
 	ClassDB::bind_method("_scroll_moved", &C::_scroll_moved);
+	ClassDB::bind_method("_update_scrollbars", &C::_update_scrollbars);
+	ClassDB::bind_method("_update_wrap_at", &C::_update_wrap_at);
 	ClassDB::bind_method("_toggle_draw_caret", &C::_toggle_draw_caret);
 	ClassDB::bind_method("_click_selection_held", &C::_click_selection_held);
 	ClassDB::bind_method("_v_scroll_input", &C::_v_scroll_input);

@@ -240,6 +240,8 @@ private:
 	bool shortcut_keys_enabled = true;
 	bool virtual_keyboard_enabled = true;
 	bool first_draw = true;
+	String ime_text; // being composed by an input method; empty when none
+	Point2 ime_selection; // x first character, y count, within ime_text
 	PopupMenu *menu = nullptr; // child; rebuilt by _generate_context_menu
 	String whole_line_clipboard; // the line the last whole-line copy or cut took
 
@@ -291,6 +293,8 @@ private:
 	void _v_scroll_input();
 	void _smooth_scroll_step(float p_delta);
 	void _update_caches();
+	void _focus_entered();
+	void _focus_exited();
 	void _generate_context_menu();
 
 protected:
@@ -373,6 +377,7 @@ public:
 	void set_right_click_moves_caret(bool p_enabled) { right_click_moves_caret = p_enabled; }
 	bool is_right_click_moving_caret() const { return right_click_moves_caret; }
 	bool is_drawing_caret() const { return draw_caret; }
+	const String &get_ime_text() const { return ime_text; }
 	void _toggle_draw_caret();
 	void _reset_caret_blink_timer();
 

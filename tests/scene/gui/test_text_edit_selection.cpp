@@ -145,3 +145,42 @@ TEST_F(TextSelectionTest, BlinkSettings) {
 } // namespace
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+namespace {
+
+class TextFocusTest : public TextEditFixture {
+protected:
+	static Timer *blink_timer(TextEdit *p_te) {
+		for (int i = 0; i < p_te->get_child_count(); i++) {
+			Timer *t = Object::cast_to<Timer>(p_te->get_child(i));
+			if (t && t->is_connected("timeout", p_te, "_toggle_draw_caret")) {
+				return t;
+			}
+		}
+		return nullptr;
+	}
+};
+
+TEST_F(TextFocusTest, BlinkRunsOnlyWithFocusAndWindowFocusShowsTheCaret) {
+	TextEdit *te = make();
+	Timer *blink = blink_timer(te);
+	ASSERT_TRUE(blink);
+	te->cursor_set_blink_enabled(true);
+	EXPECT_TRUE(blink->is_stopped()); // not focused yet
+	te->grab_focus();
+	EXPECT_FALSE(blink->is_stopped());
+	blink->emit_signal("timeout");
+	EXPECT_FALSE(te->is_drawing_caret());
+	te->notification(Node::NOTIFICATION_WM_FOCUS_IN);
+	EXPECT_TRUE(te->is_drawing_caret()); // at once, mid-cycle
+	te->notification(Node::NOTIFICATION_WM_FOCUS_OUT);
+	EXPECT_FALSE(te->is_drawing_caret());
+	te->release_focus();
+	EXPECT_TRUE(blink->is_stopped());
+}
+
+} // namespace
+
+} // namespace QV_TEST_UNIT

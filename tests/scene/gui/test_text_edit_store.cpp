@@ -242,7 +242,7 @@ TEST_F(TextChangeTest, ChangeSignalsAreDeferredAndCoalesced) {
 	outside->insert_text_at_cursor("q");
 	EXPECT_TRUE(signals().empty());
 	root()->add_child(outside);
-	EXPECT_EQ(signals(), (std::vector<std::string>{ "text_changed()", "cursor_changed()" }));
+	EXPECT_EQ(signals(), (std::vector<std::string>{ "cursor_changed()", "text_changed()" }));
 }
 
 TEST_F(TextChangeTest, HandlerChangesDuringEmissionAddNoSignal) {
