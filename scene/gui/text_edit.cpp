@@ -257,6 +257,7 @@ void TextEdit::_bind_methods() {
 	ClassDB::bind_method("set_line_as_hidden", &C::set_line_as_hidden);
 	ClassDB::bind_method("is_line_hidden", &C::is_line_hidden);
 	ClassDB::bind_method("unhide_all_lines", &C::unhide_all_lines);
+	ClassDB::bind_method("search", &C::_search_bind);
 	ClassDB::bind_method("undo", &C::undo);
 	ClassDB::bind_method("redo", &C::redo);
 	ClassDB::bind_method("clear_undo_history", &C::clear_undo_history);
@@ -295,7 +296,7 @@ void TextEdit::_bind_methods() {
 	const struct {
 		const char *name;
 		int value;
-	} menu_items[] = { { "MENU_CUT", MENU_CUT }, { "MENU_COPY", MENU_COPY }, { "MENU_PASTE", MENU_PASTE }, { "MENU_CLEAR", MENU_CLEAR }, { "MENU_SELECT_ALL", MENU_SELECT_ALL }, { "MENU_UNDO", MENU_UNDO }, { "MENU_REDO", MENU_REDO }, { "MENU_MAX", MENU_MAX } };
+	} menu_items[] = { { "MENU_CUT", MENU_CUT }, { "MENU_COPY", MENU_COPY }, { "MENU_PASTE", MENU_PASTE }, { "MENU_CLEAR", MENU_CLEAR }, { "MENU_SELECT_ALL", MENU_SELECT_ALL }, { "MENU_UNDO", MENU_UNDO }, { "MENU_REDO", MENU_REDO }, { "MENU_MAX", MENU_MAX }, { "SEARCH_MATCH_CASE", SEARCH_MATCH_CASE }, { "SEARCH_WHOLE_WORDS", SEARCH_WHOLE_WORDS }, { "SEARCH_BACKWARDS", SEARCH_BACKWARDS }, { "SEARCH_RESULT_COLUMN", SEARCH_RESULT_COLUMN }, { "SEARCH_RESULT_LINE", SEARCH_RESULT_LINE } };
 	for (const auto &m : menu_items) {
 		ClassDB::bind_integer_constant(get_class_static(), StringName(), m.name, m.value);
 	}

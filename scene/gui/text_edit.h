@@ -10,6 +10,7 @@
 
 #include "core/templates/list.h"
 #include "core/templates/map.h"
+#include "core/templates/pool_vector.h"
 #include "core/templates/vector.h"
 #include "scene/gui/control.h"
 #include "scene/resources/font.h"
@@ -133,6 +134,17 @@ public:
 		MENU_UNDO,
 		MENU_REDO,
 		MENU_MAX
+	};
+
+	enum SearchFlags {
+		SEARCH_MATCH_CASE = 1,
+		SEARCH_WHOLE_WORDS = 2,
+		SEARCH_BACKWARDS = 4
+	};
+
+	enum SearchResult {
+		SEARCH_RESULT_COLUMN,
+		SEARCH_RESULT_LINE
 	};
 
 	enum SelectionMode {
@@ -402,6 +414,11 @@ public:
 	String get_selection_text() const;
 	void set_selecting_enabled(bool p_enabled);
 	bool is_selecting_enabled() const { return selecting_enabled; }
+
+	// Search (text_edit_search.cpp). An empty key finds nothing.
+	bool _search(const String &p_key, uint32_t p_search_flags, int p_from_line, int p_from_column, int &r_line, int &r_column) const;
+	PoolVector<int> _search_bind(const String &p_key, uint32_t p_search_flags, int p_from_line, int p_from_column) const;
+	static int _get_column_pos_of_word(const String &p_key, const String &p_search, uint32_t p_search_flags, int p_from_column);
 
 	// Editing commands (text_edit_commands.cpp).
 	static int _find_first_non_whitespace_column_of_line(const String &p_line);
