@@ -258,6 +258,15 @@ void TextEdit::_bind_methods() {
 	ClassDB::bind_method("is_line_hidden", &C::is_line_hidden);
 	ClassDB::bind_method("unhide_all_lines", &C::unhide_all_lines);
 	ClassDB::bind_method("search", &C::_search_bind);
+	ClassDB::bind_method("get_word_under_cursor", &C::get_word_under_cursor);
+	ClassDB::bind_method("can_fold", &C::can_fold);
+	ClassDB::bind_method("is_folded", &C::is_folded);
+	ClassDB::bind_method("fold_line", &C::fold_line);
+	ClassDB::bind_method("unfold_line", &C::unfold_line);
+	ClassDB::bind_method("toggle_fold_line", &C::toggle_fold_line);
+	ClassDB::bind_method("fold_all_lines", &C::fold_all_lines);
+	ClassDB::bind_method("remove_breakpoints", &C::remove_breakpoints);
+	ClassDB::bind_method("get_breakpoints", &C::get_breakpoints_array);
 	ClassDB::bind_method("undo", &C::undo);
 	ClassDB::bind_method("redo", &C::redo);
 	ClassDB::bind_method("clear_undo_history", &C::clear_undo_history);

@@ -305,6 +305,7 @@ private:
 	void _v_scroll_input();
 	void _smooth_scroll_step(float p_delta);
 	void _update_caches();
+	bool _is_line_blank(int p_line) const;
 	void _focus_entered();
 	void _focus_exited();
 	void _generate_context_menu();
@@ -429,9 +430,23 @@ public:
 	void copy();
 	void paste();
 	void menu_option(int p_option);
+
+	// Hidden lines, folding and breakpoints (text_edit_fold.cpp).
 	void set_line_as_hidden(int p_line, bool p_hidden);
 	void set_line_as_breakpoint(int p_line, bool p_breakpoint);
+	bool is_line_set_as_breakpoint(int p_line) const;
 	void unhide_all_lines();
+	bool is_line_comment(int p_line) const;
+	bool is_folded(int p_line) const;
+	bool can_fold(int p_line) const;
+	void fold_line(int p_line);
+	void unfold_line(int p_line);
+	void toggle_fold_line(int p_line);
+	void fold_all_lines();
+	int num_lines_from(int p_line_from, int p_amount) const;
+	int get_last_unhidden_line() const;
+	void remove_breakpoints();
+	Array get_breakpoints_array() const;
 
 	void set_readonly(bool p_readonly);
 	bool is_readonly() const { return readonly; }
@@ -466,6 +481,9 @@ public:
 	PopupMenu *get_menu() const { return menu; }
 	int get_row_height() const { return cache.row_height; }
 	Size2 get_minimum_size() const override;
+	String get_word_under_cursor() const;
+	String get_tooltip(const Point2 &p_pos) const override;
+	CursorShape get_cursor_shape(const Point2 &p_pos = Point2()) const override;
 	bool is_text_field() const override { return true; }
 
 	TextEdit();

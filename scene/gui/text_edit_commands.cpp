@@ -28,28 +28,6 @@ int TextEdit::_find_first_non_whitespace_column_of_line(const String &p_line) {
 	return i;
 }
 
-void TextEdit::set_line_as_hidden(int p_line, bool p_hidden) {
-	ERR_FAIL_INDEX(p_line, text.size());
-	if (hiding_enabled || !p_hidden) {
-		text.set_hidden(p_line, p_hidden);
-	}
-	update();
-}
-
-void TextEdit::set_line_as_breakpoint(int p_line, bool p_breakpoint) {
-	ERR_FAIL_INDEX(p_line, text.size());
-	text.set_breakpoint(p_line, p_breakpoint);
-	update();
-}
-
-void TextEdit::unhide_all_lines() {
-	for (int i = 0; i < text.size(); i++) {
-		text.set_hidden(i, false);
-	}
-	_update_scrollbars();
-	update();
-}
-
 // A selection ending at column 0 leaves its last line out, and then its
 // columns do not shift.
 static void text_edit_indent_range(bool p_active, int p_from, int p_to, int p_to_column, int p_caret_line, int &r_start, int &r_end, int &r_shift) {

@@ -449,13 +449,7 @@ void TextEdit::center_viewport_to_cursor() {
 	scrolling = false;
 	minimap_clicked = false;
 	if (is_line_hidden(cursor.line)) {
-		// Unfolding is the only way out of a hidden caret line here.
-		for (int i = cursor.line; i >= 0 && text.is_hidden(i); i--) {
-			text.set_hidden(i, false);
-		}
-		for (int i = cursor.line + 1; i < text.size() && text.is_hidden(i); i++) {
-			text.set_hidden(i, false);
-		}
+		unfold_line(cursor.line);
 	}
 	const int cur_wrap = get_line_wrap_index_at_col(cursor.line, cursor.column);
 	int w = 0;
@@ -472,31 +466,3 @@ void TextEdit::center_viewport_to_cursor() {
 	update();
 }
 
-int TextEdit::get_indent_level(int p_line) const {
-	ERR_FAIL_INDEX_V(p_line, text.size(), 0);
-	const String &s = text[p_line];
-	int level = 0;
-	for (int i = 0; i < s.length(); i++) {
-		if (s[i] == ' ') {
-			level++;
-		} else if (s[i] == '\t') {
-			level += text.get_indent_size();
-		} else {
-			break;
-		}
-	}
-	return level;
-}
-
-bool TextEdit::is_line_hidden(int p_line) const {
-	ERR_FAIL_INDEX_V(p_line, text.size(), false);
-	return text.is_hidden(p_line);
-}
-
-void TextEdit::set_hiding_enabled(bool p_enabled) {
-	if (!p_enabled) {
-		unhide_all_lines();
-	}
-	hiding_enabled = p_enabled;
-	update();
-}
