@@ -167,6 +167,7 @@ void TextEdit::_focus_exited() {
 
 void TextEdit::_bind_methods() {
 	typedef TextEdit C;
+	ClassDB::bind_method("_gui_input", &C::_gui_input);
 	ClassDB::bind_method("_text_changed_emit", &C::_text_changed_emit);
 	ClassDB::bind_method("_cursor_changed_emit", &C::_cursor_changed_emit);
 	ClassDB::bind_method("_push_current_op", &C::_push_current_op);

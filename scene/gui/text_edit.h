@@ -297,6 +297,38 @@ private:
 	int _wrap_indent(int p_line) const;
 	int _char_width(const String &p_str, int p_index, int p_x) const;
 
+	// Keyboard (text_edit_keys.cpp). The key branch works on a copy of the
+	// event's key and modifiers.
+	struct TextKey {
+		uint32_t code = 0;
+		uint32_t unicode = 0;
+		bool ctrl = false;
+		bool shift = false;
+		bool alt = false;
+		bool meta = false;
+	};
+	enum KeyResult {
+		KEY_GO_ON, // on to the key table
+		KEY_ACCEPTED,
+		KEY_IGNORED, // goes on to the parents
+		KEY_TYPING // the typing rule decides
+	};
+	bool insert_mode = false; // typing overwrites the character under the caret
+	KeyResult _selection_key(const TextKey &p_key);
+	KeyResult _table_key(const TextKey &p_key);
+	KeyResult _shortcut_key(const TextKey &p_key);
+	KeyResult _type_key(const TextKey &p_key, bool p_had_selection);
+	KeyResult _move_left_right(const TextKey &p_key, bool p_right);
+	KeyResult _move_up_down(const TextKey &p_key, bool p_down);
+	void _move_home_end(const TextKey &p_key, bool p_end);
+	void _move_page(const TextKey &p_key, bool p_down);
+	void _delete_selection();
+	void _unindent_caret_line();
+	void _delete_word_before();
+	void _delete_word_after();
+	void _new_line(const TextKey &p_key);
+	void _open_menu_at_caret();
+
 	// Viewport (text_edit_view.cpp).
 	int _get_control_height() const;
 	int _total_rows() const;
@@ -311,6 +343,7 @@ private:
 	void _generate_context_menu();
 
 protected:
+	void _gui_input(const Ref<InputEvent> &p_event);
 	void _notification(int p_what);
 	static void _bind_methods();
 
@@ -390,6 +423,7 @@ public:
 	void set_right_click_moves_caret(bool p_enabled) { right_click_moves_caret = p_enabled; }
 	bool is_right_click_moving_caret() const { return right_click_moves_caret; }
 	bool is_drawing_caret() const { return draw_caret; }
+	bool is_insert_mode() const { return insert_mode; }
 	const String &get_ime_text() const { return ime_text; }
 	void _toggle_draw_caret();
 	void _reset_caret_blink_timer();
