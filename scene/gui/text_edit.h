@@ -17,6 +17,8 @@
 #include "scene/resources/texture.h"
 
 class HScrollBar;
+class InputEventMouseButton;
+class InputEventMouseMotion;
 class PopupMenu;
 class StyleBox;
 class Timer;
@@ -329,6 +331,18 @@ private:
 	void _new_line(const TextKey &p_key);
 	void _open_menu_at_caret();
 
+	// Pointer (text_edit_mouse.cpp).
+	bool dragging_minimap = false; // the current press hit the minimap
+	bool can_drag_minimap = false; // motion may continue a minimap grab
+	uint32_t last_double_click_msec = 0; // 0 after the triple click that used it
+	float _style_left() const;
+	void _mouse_button_input(const Ref<InputEventMouseButton> &p_mb);
+	void _mouse_motion_input(const Ref<InputEventMouseMotion> &p_mm);
+	void _wheel_input(const Ref<InputEventMouseButton> &p_mb);
+	bool _gutter_click(int p_x, int p_row);
+	void _text_click(const Ref<InputEventMouseButton> &p_mb, int p_row, int p_column);
+	void _right_click(int p_row, int p_column);
+
 	// Viewport (text_edit_view.cpp).
 	int _get_control_height() const;
 	int _total_rows() const;
@@ -343,11 +357,11 @@ private:
 	void _generate_context_menu();
 
 protected:
-	void _gui_input(const Ref<InputEvent> &p_event);
 	void _notification(int p_what);
 	static void _bind_methods();
 
 public:
+	void _gui_input(const Ref<InputEvent> &p_event) override;
 	void _base_insert_text(int p_line, int p_char, const String &p_text, int &r_end_line, int &r_end_column);
 	void _base_remove_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column);
 	String _base_get_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column) const;

@@ -45,6 +45,28 @@ bool text_word_stops(TextWordClass p_class, CharType c) {
 void TextEdit::_gui_input(const Ref<InputEvent> &p_event) {
 	const double v_before = v_scroll->get_value();
 	const double h_before = h_scroll->get_value();
+	const Ref<InputEventMouseButton> mb = p_event;
+	if (mb.is_valid()) {
+		_mouse_button_input(mb);
+	}
+	const Ref<InputEventPanGesture> pan = p_event;
+	if (pan.is_valid()) {
+		const Vector2 d = pan->get_delta();
+		if (d.y < 0) {
+			_scroll_up(-d.y);
+		} else {
+			_scroll_down(d.y);
+		}
+		h_scroll->set_value(h_scroll->get_value() + d.x * 100);
+		if (v_before != v_scroll->get_value() || h_before != h_scroll->get_value()) {
+			accept_event();
+		}
+		return;
+	}
+	const Ref<InputEventMouseMotion> mm = p_event;
+	if (mm.is_valid()) {
+		_mouse_motion_input(mm);
+	}
 	if (v_before != v_scroll->get_value() || h_before != h_scroll->get_value()) {
 		accept_event();
 	}
