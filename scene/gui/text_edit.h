@@ -290,7 +290,7 @@ private:
 	void _clear_redo();
 	void _record_insert(int p_line, int p_char, const String &p_text, int p_end_line, int p_end_column);
 	void _record_remove(int p_from_line, int p_from_column, int p_to_line, int p_to_column, const String &p_removed);
-	void _start_new_op(const TextOperation &p_op);
+	void _record_new_op(TextOperation::Type p_type, int p_from_line, int p_from_column, int p_to_line, int p_to_column, const String &p_text);
 	void _do_text_op(const TextOperation &p_op, bool p_reverse);
 
 	// Caret (text_edit_caret.cpp).
@@ -347,6 +347,7 @@ private:
 	int _get_control_height() const;
 	int _total_rows() const;
 	int _gutters_width() const;
+	int _text_area_width() const;
 	void _scroll_moved(double p_value);
 	void _v_scroll_input();
 	void _smooth_scroll_step(float p_delta);
@@ -448,6 +449,7 @@ public:
 	void _update_selection_mode_word();
 	void _update_selection_mode_line();
 	void _click_selection_held();
+	void _update_selection_mode(); // the drag update of the current mode
 	// The mouse input starts a drag selection by its mode and anchor.
 	void _begin_drag_selection(int p_mode, int p_anchor_line, int p_anchor_column);
 	int get_selection_mode() const { return selection.mode; }

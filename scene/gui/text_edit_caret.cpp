@@ -428,12 +428,7 @@ void TextEdit::_update_selection_mode_word() {
 	click_select_held_timer->start();
 }
 
-void TextEdit::_click_selection_held() {
-	Input *input = Input::get_singleton();
-	if (!input || !input->is_mouse_button_pressed(BUTTON_LEFT) || selection.mode == MODE_NONE) {
-		click_select_held_timer->stop();
-		return;
-	}
+void TextEdit::_update_selection_mode() {
 	switch (selection.mode) {
 		case MODE_POINTER:
 			_update_selection_mode_pointer();
@@ -447,4 +442,13 @@ void TextEdit::_click_selection_held() {
 		default:
 			break;
 	}
+}
+
+void TextEdit::_click_selection_held() {
+	Input *input = Input::get_singleton();
+	if (!input || !input->is_mouse_button_pressed(BUTTON_LEFT) || selection.mode == MODE_NONE) {
+		click_select_held_timer->stop();
+		return;
+	}
+	_update_selection_mode();
 }

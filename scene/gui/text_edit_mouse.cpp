@@ -207,17 +207,5 @@ void TextEdit::_mouse_motion_input(const Ref<InputEventMouseMotion> &p_mm) {
 	if (dragging_minimap) {
 		return;
 	}
-	switch (selection.mode) {
-		case MODE_WORD:
-			_update_selection_mode_word();
-			break;
-		case MODE_LINE:
-			_update_selection_mode_line();
-			break;
-		case MODE_POINTER:
-			_update_selection_mode_pointer();
-			break;
-		default:
-			break;
-	}
+	_update_selection_mode();
 }

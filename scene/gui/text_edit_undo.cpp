@@ -18,8 +18,17 @@ void TextEdit::_clear_redo() {
 	}
 }
 
-void TextEdit::_start_new_op(const TextOperation &p_op) {
-	TextOperation op = p_op;
+// A change that does not continue the pending operation closes it and
+// becomes the new pending one.
+void TextEdit::_record_new_op(TextOperation::Type p_type, int p_from_line, int p_from_column, int p_to_line, int p_to_column, const String &p_text) {
+	TextOperation op;
+	op.type = p_type;
+	op.from_line = p_from_line;
+	op.from_column = p_from_column;
+	op.to_line = p_to_line;
+	op.to_column = p_to_column;
+	op.text = p_text;
+	op.op_version = version;
 	op.prior_version = current_op.op_version;
 	_push_current_op();
 	current_op = op;
@@ -34,15 +43,7 @@ void TextEdit::_record_insert(int p_line, int p_char, const String &p_text, int 
 		current_op.op_version = version;
 		return;
 	}
-	TextOperation op;
-	op.type = TextOperation::TYPE_INSERT;
-	op.from_line = p_line;
-	op.from_column = p_char;
-	op.to_line = p_end_line;
-	op.to_column = p_end_column;
-	op.text = p_text;
-	op.op_version = version;
-	_start_new_op(op);
+	_record_new_op(TextOperation::TYPE_INSERT, p_line, p_char, p_end_line, p_end_column, p_text);
 }
 
 void TextEdit::_record_remove(int p_from_line, int p_from_column, int p_to_line, int p_to_column, const String &p_removed) {
@@ -53,15 +54,7 @@ void TextEdit::_record_remove(int p_from_line, int p_from_column, int p_to_line,
 		current_op.from_column = p_from_column;
 		return;
 	}
-	TextOperation op;
-	op.type = TextOperation::TYPE_REMOVE;
-	op.from_line = p_from_line;
-	op.from_column = p_from_column;
-	op.to_line = p_to_line;
-	op.to_column = p_to_column;
-	op.text = p_removed;
-	op.op_version = version;
-	_start_new_op(op);
+	_record_new_op(TextOperation::TYPE_REMOVE, p_from_line, p_from_column, p_to_line, p_to_column, p_removed);
 }
 
 void TextEdit::_push_current_op() {

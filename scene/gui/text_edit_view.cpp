@@ -10,6 +10,17 @@
 
 #include <cmath>
 
+// Width left for text right of the gutters, less the minimap and the
+// vertical bar when shown.
+int TextEdit::_text_area_width() const {
+	const float style_w = cache.style_normal.is_valid() ? cache.style_normal->get_minimum_size().width : 0;
+	int width = int(get_size().width - style_w - _gutters_width() - cache.minimap_width);
+	if (v_scroll->is_visible_in_tree()) {
+		width -= int(v_scroll->get_combined_minimum_size().width);
+	}
+	return width;
+}
+
 int TextEdit::_gutters_width() const {
 	return cache.line_number_width + cache.breakpoint_gutter_width + cache.fold_gutter_width + cache.info_gutter_width;
 }
@@ -435,11 +446,7 @@ void TextEdit::adjust_viewport_to_cursor() {
 		const int top = cursor.line - n + 1;
 		set_v_scroll(get_scroll_pos_for_line(top, w) + get_visible_rows_offset());
 	}
-	const float style_w = cache.style_normal.is_valid() ? cache.style_normal->get_minimum_size().width : 0;
-	int visible_width = int(get_size().width - style_w - _gutters_width() - cache.minimap_width);
-	if (v_scroll->is_visible_in_tree()) {
-		visible_width -= int(v_scroll->get_combined_minimum_size().width);
-	}
+	const int visible_width = _text_area_width();
 	text_edit_follow_x(cursor.h_offset, get_column_x_offset(cursor.column, text[cursor.line]), visible_width, wrap_enabled);
 	h_scroll->set_value(cursor.h_offset);
 	update();
@@ -456,11 +463,7 @@ void TextEdit::center_viewport_to_cursor() {
 	const int n = num_lines_from_rows(cursor.line, cur_wrap, -(get_visible_rows() / 2), w);
 	const int top = cursor.line - n + 1;
 	set_v_scroll(get_scroll_pos_for_line(top, w));
-	const float style_w = cache.style_normal.is_valid() ? cache.style_normal->get_minimum_size().width : 0;
-	int visible_width = int(get_size().width - style_w - _gutters_width() - cache.minimap_width);
-	if (v_scroll->is_visible_in_tree()) {
-		visible_width -= int(v_scroll->get_combined_minimum_size().width);
-	}
+	const int visible_width = _text_area_width();
 	text_edit_follow_x(cursor.h_offset, get_column_x_offset_for_line(cursor.column, cursor.line), visible_width, wrap_enabled);
 	h_scroll->set_value(cursor.h_offset);
 	update();

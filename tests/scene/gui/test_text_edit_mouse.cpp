@@ -34,12 +34,6 @@ protected:
 		te->_gui_input(mb);
 		te->_gui_input(local_mouse_button(p_pos, p_button, false));
 	}
-	std::string range() const {
-		if (!te->is_selection_active()) {
-			return "none";
-		}
-		return std::to_string(te->get_selection_from_line()) + ":" + std::to_string(te->get_selection_from_column()) + "-" + std::to_string(te->get_selection_to_line()) + ":" + std::to_string(te->get_selection_to_column());
-	}
 };
 
 TEST_F(TextMouseTest, ClicksPlaceTheCaretAndShiftClicksKeepTheAnchor) {
@@ -57,7 +51,7 @@ TEST_F(TextMouseTest, ClicksPlaceTheCaretAndShiftClicksKeepTheAnchor) {
 	};
 	for (const auto &s : shifts) {
 		click(at(s.line, s.column), true);
-		EXPECT_EQ(range(), s.range) << s.line << ":" << s.column;
+		EXPECT_EQ(range(te), s.range) << s.line << ":" << s.column;
 	}
 }
 
@@ -67,7 +61,7 @@ TEST_F(TextMouseTest, DoubleClickSelectsAWordAndATripleClickTheLine) {
 	click(at(0, 5), false, true);
 	EXPECT_EQ(str(te->get_selection_text()), "two");
 	click(at(0, 5));
-	EXPECT_EQ(range(), "0:0-0:7");
+	EXPECT_EQ(range(te), "0:0-0:7");
 	EXPECT_EQ(te->get_selection_mode(), TextEdit::MODE_LINE);
 	// A double click on an empty line selects nothing.
 	click(at(1, 0));
@@ -110,7 +104,7 @@ TEST_F(TextMouseTest, RightClickKeepsASelectionItFallsIn) {
 	te->select(0, 1, 0, 4);
 	te->cursor_set_column(4);
 	click(at(0, 2), false, false, BUTTON_RIGHT);
-	EXPECT_EQ(range(), "0:1-0:4");
+	EXPECT_EQ(range(te), "0:1-0:4");
 	EXPECT_EQ(caret(te), "0:4");
 	EXPECT_TRUE(te->get_menu()->is_visible());
 	te->get_menu()->hide();

@@ -28,12 +28,6 @@ protected:
 		const int x = te->get_column_x_offset(p_column, te->get_line(p_line)) + 1;
 		input.input->set_mouse_position(Vector2(x, p_line * 16 + 8));
 	}
-	std::string range() const {
-		if (!te->is_selection_active()) {
-			return "none";
-		}
-		return std::to_string(te->get_selection_from_line()) + ":" + std::to_string(te->get_selection_from_column()) + "-" + std::to_string(te->get_selection_to_line()) + ":" + std::to_string(te->get_selection_to_column());
-	}
 	Timer *held_timer() {
 		for (int i = 0; i < te->get_child_count(); i++) {
 			Timer *t = Object::cast_to<Timer>(te->get_child(i));
@@ -81,11 +75,11 @@ TEST_F(TextSelectionTest, LineDragSelectsWholeLinesTowardThePointer) {
 	te->_begin_drag_selection(TextEdit::MODE_LINE, 3, 0);
 	point_at(1, 1);
 	te->_update_selection_mode_line();
-	EXPECT_EQ(range(), "1:0-3:5");
+	EXPECT_EQ(range(te), "1:0-3:5");
 	EXPECT_EQ(caret(te), "0:0");
 	point_at(4, 0);
 	te->_update_selection_mode_line();
-	EXPECT_EQ(range(), "3:0-4:2");
+	EXPECT_EQ(range(te), "3:0-4:2");
 	EXPECT_EQ(caret(te), "4:0"); // clamped at the last line
 }
 
@@ -94,7 +88,7 @@ TEST_F(TextSelectionTest, PointerDragFollowsAndTheHeldTimerStopsWhenReleased) {
 	te->_begin_drag_selection(TextEdit::MODE_POINTER, 0, 2);
 	point_at(1, 3);
 	te->_update_selection_mode_pointer();
-	EXPECT_EQ(range(), "0:2-1:3");
+	EXPECT_EQ(range(te), "0:2-1:3");
 	EXPECT_EQ(caret(te), "1:3");
 	Timer *held = held_timer();
 	ASSERT_TRUE(held);
@@ -103,7 +97,7 @@ TEST_F(TextSelectionTest, PointerDragFollowsAndTheHeldTimerStopsWhenReleased) {
 	input.input->parse_input_event(local_mouse_button(Vector2(0, 0), BUTTON_LEFT, true));
 	point_at(0, 1);
 	held->emit_signal("timeout");
-	EXPECT_EQ(range(), "0:1-0:2");
+	EXPECT_EQ(range(te), "0:1-0:2");
 	EXPECT_FALSE(held->is_stopped());
 	input.input->parse_input_event(local_mouse_button(Vector2(0, 0), BUTTON_LEFT, false));
 	held->emit_signal("timeout");
@@ -121,7 +115,7 @@ TEST_F(TextSelectionTest, ShiftMovesExtendFromAFixedAnchor) {
 		te->_pre_shift_selection();
 		te->cursor_set_column(m.to);
 		te->_post_shift_selection();
-		EXPECT_EQ(range(), m.range) << m.to;
+		EXPECT_EQ(range(te), m.range) << m.to;
 		EXPECT_EQ(te->get_selection_mode(), TextEdit::MODE_SHIFT);
 	}
 }

@@ -224,8 +224,7 @@ TEST_F(TextCaretTest, SelectClampsOrdersAndDropsEmptyRanges) {
 		te->select(c.fl, c.fc, c.tl, c.tc);
 		ASSERT_EQ(te->is_selection_active(), c.active) << c.range;
 		if (c.active) {
-			const std::string got = std::to_string(te->get_selection_from_line()) + ":" + std::to_string(te->get_selection_from_column()) + "-" + std::to_string(te->get_selection_to_line()) + ":" + std::to_string(te->get_selection_to_column());
-			EXPECT_EQ(got, c.range);
+			EXPECT_EQ(range(te), c.range);
 		}
 	}
 	te->deselect();

@@ -64,6 +64,13 @@ protected:
 		return out;
 	}
 	static std::string str(const String &p_text) { return p_text.utf8().get_data(); }
+	// The selection as "from_line:from_column-to_line:to_column", or "none".
+	static std::string range(const TextEdit *p_te) {
+		if (!p_te->is_selection_active()) {
+			return "none";
+		}
+		return std::to_string(p_te->get_selection_from_line()) + ":" + std::to_string(p_te->get_selection_from_column()) + "-" + std::to_string(p_te->get_selection_to_line()) + ":" + std::to_string(p_te->get_selection_to_column());
+	}
 	static std::string caret(const TextEdit *p_te) { return std::to_string(p_te->cursor_get_line()) + ":" + std::to_string(p_te->cursor_get_column()); }
 };
 
