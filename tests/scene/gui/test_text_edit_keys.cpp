@@ -25,10 +25,7 @@ protected:
 
 	void SetUp() override {
 		TextEditFixture::SetUp();
-		te = make();
-		te->add_style_override("normal", RecordingBox::make(0, 0, 0, 0));
-		te->add_constant_override("line_spacing", 0);
-		te->set_size(Size2(400, 160));
+		te = make_sized(Size2(400, 160));
 		te->grab_focus();
 	}
 	// Presses a key on the focused control; true when it was accepted.

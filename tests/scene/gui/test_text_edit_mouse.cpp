@@ -18,10 +18,7 @@ protected:
 
 	void SetUp() override {
 		TextEditFixture::SetUp();
-		te = make();
-		te->add_style_override("normal", RecordingBox::make(0, 0, 0, 0));
-		te->add_constant_override("line_spacing", 0);
-		te->set_size(Size2(400, 160));
+		te = make_sized(Size2(400, 160));
 	}
 	// The left half of a character; the line-number gutter is 1 wide.
 	Vector2 at(int p_line, int p_column) const { return Vector2(te->get_column_x_offset(p_column, te->get_line(p_line)) + 2, p_line * 16 + 8); }

@@ -18,10 +18,7 @@ protected:
 
 	void SetUp() override {
 		TextEditFixture::SetUp();
-		te = make();
-		te->add_style_override("normal", RecordingBox::make(0, 0, 0, 0));
-		te->add_constant_override("line_spacing", 0);
-		te->set_size(Size2(400, 200));
+		te = make_sized(Size2(400, 200));
 	}
 	// Puts the pointer on the left half of a character.
 	void point_at(int p_line, int p_column) {

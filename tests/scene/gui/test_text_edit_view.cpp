@@ -11,13 +11,8 @@ namespace {
 
 class TextViewTest : public TextEditFixture {
 protected:
-	// A control of p_size with no frame margins and rows 16 pixels high;
-	// until a draw works out the gutters the line-number gutter is 1 wide.
 	TextEdit *sized(const Size2 &p_size, const String &p_text) {
-		TextEdit *te = make();
-		te->add_style_override("normal", RecordingBox::make(0, 0, 0, 0));
-		te->add_constant_override("line_spacing", 0);
-		te->set_size(p_size);
+		TextEdit *te = make_sized(p_size);
 		te->set_text(p_text);
 		return te;
 	}

@@ -56,6 +56,16 @@ protected:
 		}
 		return te;
 	}
+	// A control of p_size in the tree with no frame margins and rows 16
+	// pixels high; until a draw works out the gutters the line-number
+	// gutter is 1 wide.
+	TextEdit *make_sized(const Size2 &p_size) {
+		TextEdit *te = make();
+		te->add_style_override("normal", RecordingBox::make(0, 0, 0, 0));
+		te->add_constant_override("line_spacing", 0);
+		te->set_size(p_size);
+		return te;
+	}
 	// The deferred signals so far, in order, and a clean log after.
 	std::vector<std::string> signals() {
 		flush();
