@@ -2,6 +2,7 @@
 // on the clipboard: whole-line copy and paste, cut, indentation with tabs,
 // Backspace carrying line marks up, and the menu's dispatcher.
 
+#include "core/config/project_settings.h"
 #include "core/os/keyboard.h"
 #include "core/os/os.h"
 #include "scene/gui/popup_menu.h"
@@ -183,6 +184,53 @@ TEST_F(TextCommandTest, MenuClearAndReadonlyGuards) {
 	te->menu_option(TextEdit::MENU_UNDO);
 	EXPECT_EQ(str(te->get_text()), ""); // the history went with it
 	te->menu_option(99);
+}
+
+} // namespace
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+namespace {
+
+class TextScriptTest : public TextEditFixture {};
+
+TEST_F(TextScriptTest, ScriptNamesConstantsAndSettings) {
+	EXPECT_TRUE(ClassDB::has_method("TextEdit", "set_smooth_scroll_enable", true));
+	EXPECT_FALSE(ClassDB::has_method("TextEdit", "set_smooth_scroll_enabled", true));
+	EXPECT_TRUE(ClassDB::has_method("TextEdit", "draw_minimap", true));
+	for (const char *s : { "cursor_changed", "text_changed", "request_completion", "breakpoint_toggled", "symbol_lookup", "info_clicked" }) {
+		EXPECT_TRUE(ClassDB::has_signal("TextEdit", s)) << s;
+	}
+	const struct {
+		const char *name;
+		int value;
+	} constants[] = { { "SEARCH_MATCH_CASE", 1 }, { "SEARCH_WHOLE_WORDS", 2 }, { "SEARCH_BACKWARDS", 4 }, { "SEARCH_RESULT_COLUMN", 0 }, { "SEARCH_RESULT_LINE", 1 }, { "MENU_SELECT_ALL", 4 }, { "MENU_MAX", 7 } };
+	for (const auto &c : constants) {
+		bool found = false;
+		EXPECT_EQ(ClassDB::get_integer_constant("TextEdit", c.name, &found), c.value) << c.name;
+		EXPECT_TRUE(found) << c.name;
+	}
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	EXPECT_EQ(ps->get("gui/timers/text_edit_idle_detect_sec"), Variant(3));
+	EXPECT_EQ(ps->get("gui/common/text_edit_undo_stack_max_size"), Variant(1024));
+
+	// A script sets text and moves the caret with only a line number.
+	TextEdit *te = Object::cast_to<TextEdit>(ClassDB::instance("TextEdit"));
+	ASSERT_TRUE(te);
+	root()->add_child(te);
+	te->set("text", "a\nbb\nccc");
+	auto call1 = [te](const char *p_method, const Variant &p_arg) {
+		const Variant *args[] = { &p_arg };
+		VariantCallError error;
+		const Variant r = te->call(p_method, args, 1, error);
+		EXPECT_EQ(error.error, VariantCallError::CALL_OK) << p_method;
+		return r;
+	};
+	call1("cursor_set_line", 2);
+	EXPECT_EQ(int(te->call("cursor_get_line")), 2);
+	EXPECT_EQ(str(call1("get_line", 1)), "bb");
 }
 
 } // namespace
