@@ -39,6 +39,7 @@
 #include "scene/gui/slider.h"
 #include "scene/gui/spin_box.h"
 #include "scene/gui/split_container.h"
+#include "scene/gui/text_edit.h"
 #include "scene/gui/texture_button.h"
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/texture_rect.h"
@@ -83,6 +84,20 @@ static void _register_theme_settings() {
 			ERR_PRINT("Error loading custom theme '" + theme_path + "'");
 		}
 	}
+}
+
+// The editor's idle time (which closes an undo step) and history bound,
+// read by each TextEdit when it is built.
+static void _register_text_edit() {
+	ClassDB::register_class<TextEdit>();
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	if (!ps) {
+		return;
+	}
+	GLOBAL_DEF("gui/timers/text_edit_idle_detect_sec", 3);
+	ps->set_custom_property_info("gui/timers/text_edit_idle_detect_sec", PropertyInfo(Variant::REAL, "gui/timers/text_edit_idle_detect_sec", PROPERTY_HINT_RANGE, "0,10,0.01,or_greater"));
+	GLOBAL_DEF("gui/common/text_edit_undo_stack_max_size", 1024);
+	ps->set_custom_property_info("gui/common/text_edit_undo_stack_max_size", PropertyInfo(Variant::INT, "gui/common/text_edit_undo_stack_max_size", PROPERTY_HINT_RANGE, "0,10000,1,or_greater"));
 }
 
 void register_scene_gui_types() {
@@ -141,6 +156,7 @@ void register_scene_gui_types() {
 	ClassDB::register_class<WindowDialog>();
 	ClassDB::register_class<AcceptDialog>();
 	ClassDB::register_class<ConfirmationDialog>();
+	_register_text_edit();
 
 	_register_theme_settings();
 }

@@ -1,0 +1,176 @@
+// TextEdit's line store: lines as values with lazily measured widths and
+// colour-region key marks. Invalidation is one -1 per line, so edits and
+// theme changes never re-measure the whole text.
+
+#include "scene/gui/text_edit.h"
+
+namespace {
+
+const int TEXT_CACHE_MAX = (1 << 23) - 1; // the caches are signed 24-bit
+
+const Map<int, TextEdit::Text::ColorRegionInfo> &empty_region_info() {
+	static const Map<int, TextEdit::Text::ColorRegionInfo> none;
+	return none;
+}
+
+// True when p_key is non-empty and p_str holds it from p_at on.
+bool text_key_at(const String &p_str, int p_at, const String &p_key) {
+	const int len = p_key.length();
+	if (len < 1 || len > p_str.length() - p_at) {
+		return false;
+	}
+	const CharType *s = p_str.ptr() + p_at;
+	const CharType *k = p_key.ptr();
+	for (int i = 0; i < len; i++) {
+		if (s[i] != k[i]) {
+			return false;
+		}
+	}
+	return true;
+}
+
+} // namespace
+
+// A font whose space is under a quarter pixel would give a zero tab stop;
+// one pixel keeps the modulo defined.
+int TextEdit::Text::_tab_width() const {
+	const int tab = int(font->get_char_size(' ', 0).width * indent_size);
+	return MAX(tab, 1);
+}
+
+void TextEdit::Text::_update_line_cache(int p_line) const {
+	Line &l = lines.write[p_line];
+	const String &s = l.content;
+	const int len = s.length();
+	int64_t w = 0;
+	if (font.is_valid()) {
+		for (int i = 0; i < len; i++) {
+			const CharType c = s[i];
+			if (c == '\t') {
+				const int tab = _tab_width();
+				w += tab - (w % tab);
+			} else {
+				w += int(font->get_char_size(c, i + 1 < len ? s[i + 1] : 0).width);
+			}
+		}
+	}
+	// Wider than the field holds: kept at its largest value rather than
+	// wrapping into a negative width.
+	l.cached_width = int(MIN(w, int64_t(TEXT_CACHE_MAX)));
+	l.cached_wrap_amount = -1;
+	l.color_region_info.clear();
+	if (!color_regions) {
+		return;
+	}
+	const Vector<ColorRegion> &regions = *color_regions;
+	for (int i = 0; i < len;) {
+		const CharType c = s[i];
+		if (!is_symbol(c)) {
+			i++;
+			continue;
+		}
+		if (c == '\\') {
+			i += 2;
+			continue;
+		}
+		int step = 1;
+		for (int r = 0; r < regions.size() && step == 1; r++) {
+			const String *keys[2] = { &regions[r].begin_key, &regions[r].end_key };
+			for (int k = 0; k < 2; k++) {
+				if (text_key_at(s, i, *keys[k])) {
+					ColorRegionInfo mark;
+					mark.region = r;
+					mark.end = k == 1;
+					l.color_region_info[i] = mark;
+					step = keys[k]->length();
+					break;
+				}
+			}
+			if (l.color_region_info.has(i)) {
+				break;
+			}
+		}
+		i += step;
+	}
+}
+
+int TextEdit::Text::get_line_width(int p_line) const {
+	ERR_FAIL_INDEX_V(p_line, lines.size(), -1);
+	if (lines[p_line].cached_width == -1) {
+		_update_line_cache(p_line);
+	}
+	return lines[p_line].cached_width;
+}
+
+int TextEdit::Text::get_max_width(bool p_exclude_hidden) const {
+	int max = 0;
+	for (int i = 0; i < lines.size(); i++) {
+		if (!p_exclude_hidden || !lines[i].hidden) {
+			max = MAX(max, get_line_width(i));
+		}
+	}
+	return max;
+}
+
+int TextEdit::Text::get_line_wrap_amount(int p_line) const {
+	return lines[p_line].cached_wrap_amount;
+}
+
+void TextEdit::Text::set_line_wrap_amount(int p_line, int p_amount) {
+	ERR_FAIL_INDEX(p_line, lines.size());
+	lines.write[p_line].cached_wrap_amount = p_amount;
+}
+
+const Map<int, TextEdit::Text::ColorRegionInfo> &TextEdit::Text::get_color_region_info(int p_line) const {
+	ERR_FAIL_INDEX_V(p_line, lines.size(), empty_region_info());
+	if (lines[p_line].cached_width == -1) {
+		_update_line_cache(p_line);
+	}
+	return lines[p_line].color_region_info;
+}
+
+void TextEdit::Text::clear_width_cache() {
+	for (int i = 0; i < lines.size(); i++) {
+		lines.write[i].cached_width = -1;
+	}
+}
+
+void TextEdit::Text::clear_wrap_cache() {
+	for (int i = 0; i < lines.size(); i++) {
+		lines.write[i].cached_wrap_amount = -1;
+	}
+}
+
+void TextEdit::Text::set(int p_line, const String &p_text) {
+	ERR_FAIL_INDEX(p_line, lines.size());
+	Line &l = lines.write[p_line];
+	l.content = p_text;
+	l.cached_width = -1;
+	l.cached_wrap_amount = -1;
+}
+
+void TextEdit::Text::insert(int p_at, const String &p_text) {
+	Line line;
+	line.content = p_text;
+	lines.insert(p_at, line);
+}
+
+void TextEdit::Text::remove(int p_at) {
+	lines.remove(p_at);
+}
+
+void TextEdit::Text::clear() {
+	lines.resize(0);
+	insert(0, String());
+}
+
+void TextEdit::Text::set_info_icon(int p_line, const Ref<Texture> &p_icon, const String &p_info) {
+	Line &l = lines.write[p_line];
+	if (p_icon.is_null()) {
+		l.has_info_icon = false;
+		return;
+	}
+	l.info_icon = p_icon;
+	l.info = p_info;
+	l.has_info_icon = true;
+}

@@ -1,0 +1,115 @@
+// TextEdit's pointer input: clicks placing the caret and Shift-clicks
+// extending from a fixed anchor, double- and triple-click selection, the
+// wheel, the breakpoint gutter and the right button.
+
+#include "scene/gui/popup_menu.h"
+#include "tests/scene/gui/action_input.h"
+#include "tests/scene/gui/local_mouse_events.h"
+#include "tests/scene/gui/text_edit_fixture.h"
+
+namespace QV_TEST_UNIT {
+
+namespace {
+
+class TextMouseTest : public TextEditFixture {
+protected:
+	ActionInput input;
+	TextEdit *te = nullptr;
+
+	void SetUp() override {
+		TextEditFixture::SetUp();
+		te = make_sized(Size2(400, 160));
+	}
+	// The left half of a character; the line-number gutter is 1 wide.
+	Vector2 at(int p_line, int p_column) const { return Vector2(te->get_column_x_offset(p_column, te->get_line(p_line)) + 2, p_line * 16 + 8); }
+	void click(const Vector2 &p_pos, bool p_shift = false, bool p_double = false, int p_button = BUTTON_LEFT) {
+		Ref<InputEventMouseButton> mb = local_mouse_button(p_pos, p_button, true);
+		mb->set_shift(p_shift);
+		mb->set_doubleclick(p_double);
+		mb->set_factor(1);
+		input.input->set_mouse_position(p_pos);
+		te->_gui_input(mb);
+		te->_gui_input(local_mouse_button(p_pos, p_button, false));
+	}
+};
+
+TEST_F(TextMouseTest, ClicksPlaceTheCaretAndShiftClicksKeepTheAnchor) {
+	te->set_text("abcdef\nghijkl");
+	click(at(1, 2));
+	EXPECT_EQ(caret(te), "1:2");
+	const struct {
+		int line, column;
+		const char *range;
+	} shifts[] = {
+		{ 1, 5, "1:2-1:5" },
+		{ 0, 1, "0:1-1:2" }, // back past the anchor: flipped
+		{ 1, 4, "1:2-1:4" },
+		{ 1, 2, "none" }, // on the anchor
+	};
+	for (const auto &s : shifts) {
+		click(at(s.line, s.column), true);
+		EXPECT_EQ(range(te), s.range) << s.line << ":" << s.column;
+	}
+}
+
+TEST_F(TextMouseTest, DoubleClickSelectsAWordAndATripleClickTheLine) {
+	te->set_text("one two\n\nthree");
+	click(at(0, 5));
+	click(at(0, 5), false, true);
+	EXPECT_EQ(str(te->get_selection_text()), "two");
+	click(at(0, 5));
+	EXPECT_EQ(range(te), "0:0-0:7");
+	EXPECT_EQ(te->get_selection_mode(), TextEdit::MODE_LINE);
+	// A double click on an empty line selects nothing.
+	click(at(1, 0));
+	click(at(1, 0), false, true);
+	EXPECT_FALSE(te->is_selection_active());
+}
+
+TEST_F(TextMouseTest, WheelScrollsThreeRowsUnlessCtrlOrNothingToScroll) {
+	String lines;
+	for (int i = 0; i < 40; i++) {
+		lines += itos(i) + "\n";
+	}
+	te->set_text(lines);
+	te->_update_scrollbars();
+	Ref<InputEventMouseButton> wheel = local_mouse_button(Vector2(50, 50), BUTTON_WHEEL_DOWN, true);
+	wheel->set_factor(1);
+	te->_gui_input(wheel);
+	EXPECT_DOUBLE_EQ(te->get_v_scroll(), 3);
+	wheel->set_command(true);
+	te->_gui_input(wheel);
+	EXPECT_DOUBLE_EQ(te->get_v_scroll(), 3);
+	te->set_text("short");
+	wheel->set_command(false);
+	te->_gui_input(wheel);
+	EXPECT_DOUBLE_EQ(te->get_v_scroll(), 0);
+}
+
+TEST_F(TextMouseTest, BreakpointGutterTogglesWithoutMovingTheCaret) {
+	te->set_text("a\nb");
+	te->set_breakpoint_gutter_enabled(true);
+	signals();
+	click(Vector2(-4, 24)); // the gutter reaches 6 pixels left of the text area
+	EXPECT_TRUE(te->is_line_set_as_breakpoint(1));
+	EXPECT_EQ(caret(te), "0:0");
+	EXPECT_EQ(signals().front(), "breakpoint_toggled(1)");
+}
+
+TEST_F(TextMouseTest, RightClickKeepsASelectionItFallsIn) {
+	te->set_text("abcdef");
+	te->select(0, 1, 0, 4);
+	te->cursor_set_column(4);
+	click(at(0, 2), false, false, BUTTON_RIGHT);
+	EXPECT_EQ(range(te), "0:1-0:4");
+	EXPECT_EQ(caret(te), "0:4");
+	EXPECT_TRUE(te->get_menu()->is_visible());
+	te->get_menu()->hide();
+	click(at(0, 5), false, false, BUTTON_RIGHT);
+	EXPECT_FALSE(te->is_selection_active());
+	EXPECT_EQ(caret(te), "0:5");
+}
+
+} // namespace
+
+} // namespace QV_TEST_UNIT
