@@ -10,8 +10,8 @@
 #  - the shader's slats and the scripted dishes move from frame to frame;
 #  - its music reaches the null sink;
 #  - arrow keys sent with xdotool move the tray (its scripts read them);
-#  - Escape goes back to the title screen, where Escape ends the program
-#    with exit code 0, with no error (of a script or the engine) or leak
+#  - Escape asks, and OK goes back to the title screen, where Escape ends
+#    the program with exit code 0, with no error (of a script or the engine) or leak
 #    reported in its log.
 # Every wait polls the window or the process a bounded number of times.
 set -euo pipefail
@@ -95,8 +95,11 @@ read -r x1 y1 < <(hold Right x + "$x0") || fail "Right never moved the tray (it 
 read -r x2 y2 < <(hold Left x - "$x1") || fail "Left never moved the tray back (it stayed near x=$x1)"
 read -r x3 y3 < <(hold Down y + "$y2") || fail "Down never moved the tray (it stayed near y=$y2)"
 
-# Escape goes back to the title screen, where Escape quits with exit code 0.
+# Escape asks; Enter on its OK goes back to the title screen, where Escape
+# quits with exit code 0.
 press Escape
+for _ in $(seq 1 30); do shot && [ "$(pixels dialog "$out/shot.png")" = shown ] && break; done
+press Return
 wait_for_menu
 quit_from_menu
 check_log
