@@ -2,6 +2,7 @@
 // the clear button's hit test.
 
 #include "core/os/os.h"
+#include "scene/gui/caret_blink.h"
 #include "scene/gui/line_edit.h"
 #include "scene/main/timer.h"
 #include "scene/resources/font.h"
@@ -19,23 +20,16 @@ void LineEdit::_toggle_draw_caret() {
 
 void LineEdit::cursor_set_blink_enabled(bool p_enabled) {
 	caret_blink = p_enabled;
-	if (has_focus()) {
-		if (p_enabled) {
-			caret_blink_timer->start();
-		} else {
-			caret_blink_timer->stop();
-		}
-	}
+	caret_blink_switch(caret_blink_timer, p_enabled, has_focus());
 	draw_caret = true;
 }
 
 void LineEdit::cursor_set_blink_speed(float p_speed) {
-	ERR_FAIL_COND(p_speed <= 0);
-	caret_blink_timer->set_wait_time(p_speed);
+	caret_blink_set_speed(caret_blink_timer, p_speed);
 }
 
 float LineEdit::cursor_get_blink_speed() const {
-	return caret_blink_timer->get_wait_time();
+	return caret_blink_get_speed(caret_blink_timer);
 }
 
 // ---- Notifications --------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
 #include "core/os/os.h"
+#include "scene/gui/caret_blink.h"
 #include "scene/gui/label.h"
 #include "scene/gui/line_edit.h"
 #include "scene/gui/popup_menu.h"
@@ -33,9 +34,8 @@ void LineEdit::_restart_blink() {
 		return;
 	}
 	draw_caret = true;
+	caret_blink_restart(caret_blink_timer, has_focus());
 	if (has_focus()) {
-		caret_blink_timer->stop();
-		caret_blink_timer->start();
 		update();
 	}
 }

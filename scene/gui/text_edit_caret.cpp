@@ -2,6 +2,7 @@
 // line and column, the remembered x that keeps vertical moves in place, and
 // the selection record whose from end always precedes its to end.
 
+#include "scene/gui/caret_blink.h"
 #include "scene/gui/text_edit.h"
 
 #include "core/os/input.h"
@@ -280,23 +281,16 @@ String TextEdit::get_selection_text() const {
 
 void TextEdit::cursor_set_blink_enabled(bool p_enabled) {
 	caret_blink_enabled = p_enabled;
-	if (has_focus()) {
-		if (p_enabled) {
-			caret_blink_timer->start();
-		} else {
-			caret_blink_timer->stop();
-		}
-	}
+	caret_blink_switch(caret_blink_timer, p_enabled, has_focus());
 	draw_caret = true;
 }
 
 void TextEdit::cursor_set_blink_speed(float p_speed) {
-	ERR_FAIL_COND(p_speed <= 0);
-	caret_blink_timer->set_wait_time(p_speed);
+	caret_blink_set_speed(caret_blink_timer, p_speed);
 }
 
 float TextEdit::cursor_get_blink_speed() const {
-	return caret_blink_timer->get_wait_time();
+	return caret_blink_get_speed(caret_blink_timer);
 }
 
 void TextEdit::cursor_set_block_mode(bool p_enabled) {
@@ -316,9 +310,8 @@ void TextEdit::_reset_caret_blink_timer() {
 		return;
 	}
 	draw_caret = true;
+	caret_blink_restart(caret_blink_timer, has_focus());
 	if (has_focus()) {
-		caret_blink_timer->stop();
-		caret_blink_timer->start();
 		update();
 	}
 }
