@@ -224,6 +224,7 @@ void OS_X11::finalize() {
 		}
 	}
 	polled_events.clear();
+	polled_keys.clear();
 
 	delete_main_loop();
 	alsa_midi_driver.close();

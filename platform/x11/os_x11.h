@@ -52,6 +52,19 @@ class Thread;
 typedef XRRMonitorInfo *(*xrr_get_monitors_t)(Display *dpy, Window window, Bool get_active, int *nmonitors);
 typedef void (*xrr_free_monitors_t)(XRRMonitorInfo *monitors);
 
+// A key event's symbols and input-method text, looked up as the event
+// thread drains it: the key map may change again before the main thread
+// handles it (xdotool binds a spare key for a single press).
+struct X11KeyLookup {
+	KeySym text_keysym = 0; // with the event's modifiers
+	KeySym code_keysym = 0; // without Shift and Control
+	bool ime_chars = false; // the input method gave characters, in ime_text
+	String ime_text;
+};
+
+template <>
+struct is_relocatable<X11KeyLookup> : std::true_type {}; // two integers, a bool and a String
+
 class OS_X11 : public OS_Unix {
 	friend class X11TestAccess; // the tests' view of the state below
 
@@ -100,6 +113,9 @@ class OS_X11 : public OS_Unix {
 	::Window events_wake_window = 0; // ours alone, while the event thread runs: finalize's message to it ends the thread's wait
 	LocalVector<XEvent> polled_events; // drained by the event thread, not yet handled
 	LocalVector<XEvent> batch_events; // main thread: the batch being handled, storage reused
+	LocalVector<X11KeyLookup> polled_keys; // one per key event in polled_events, in the same order
+	LocalVector<X11KeyLookup> batch_keys; // main thread: those of batch_events
+	unsigned batch_key_index = 0; // the next of batch_keys to handle
 	bool minimized = false; // iconified or fully obscured
 	bool window_has_focus = true;
 
@@ -164,8 +180,9 @@ class OS_X11 : public OS_Unix {
 	void _get_key_modifier_state(unsigned int p_x11_state, Ref<InputEventWithModifiers> p_event);
 
 	/* Keyboard (os_x11_keys.cpp) */
+	X11KeyLookup _look_up_key(const XKeyEvent &p_event);
 	void _handle_key_event(XKeyEvent *p_event, LocalVector<XEvent> &p_events, unsigned &p_index, bool p_echo = false);
-	bool _handle_ime_text(XKeyEvent *p_event, KeySym p_keysym_keycode);
+	bool _handle_ime_text(XKeyEvent *p_event, const X11KeyLookup &p_lookup);
 
 	/* Clipboard (os_x11_clipboard.cpp) */
 	String _get_clipboard(Atom p_source, Window x11_window) const;

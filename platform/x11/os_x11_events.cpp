@@ -44,6 +44,14 @@ void OS_X11::_drain_queued_events() {
 			_handle_selection_request_event(&ev.xselectionrequest);
 			continue;
 		}
+		if (ev.type == MappingNotify) {
+			// Xlib keeps the key map it read last until told it changed.
+			XRefreshKeyboardMapping(&ev.xmapping);
+			continue;
+		}
+		if (ev.type == KeyPress || ev.type == KeyRelease) {
+			polled_keys.push_back(_look_up_key(ev.xkey));
+		}
 		_claim_generic_event(ev);
 		polled_events.push_back(ev);
 	}
@@ -82,6 +90,12 @@ void OS_X11::process_xevents() {
 			batch_events.push_back(polled_events[i]);
 		}
 		polled_events.resize(0);
+		batch_keys.resize(0);
+		for (unsigned i = 0; i < polled_keys.size(); i++) {
+			batch_keys.push_back(polled_keys[i]);
+		}
+		polled_keys.resize(0);
+		batch_key_index = 0;
 	}
 
 	for (unsigned event_index = 0; event_index < batch_events.size(); event_index++) {

@@ -30,26 +30,42 @@ static void _set_scancode(const Ref<InputEventKey> &p_key, unsigned int p_keycod
 	}
 }
 
-bool OS_X11::_handle_ime_text(XKeyEvent *p_event, KeySym p_keysym_keycode) {
+// Runs on the event thread, as the event is drained.
+X11KeyLookup OS_X11::_look_up_key(const XKeyEvent &p_event) {
+	X11KeyLookup lookup;
+	XKeyEvent event = p_event;
+	XLookupString(&event, nullptr, 0, &lookup.text_keysym, nullptr);
+	// Shift+a and a are the same key.
+	event.state &= ~(ShiftMask | ControlMask);
+	XLookupString(&event, nullptr, 0, &lookup.code_keysym, nullptr);
+	if (!xic || p_event.type != KeyPress) {
+		return lookup;
+	}
+	event = p_event;
 	Status status;
 	KeySym keysym = 0;
 	char small_buffer[8];
 	char *utf8string = small_buffer;
-	int utf8bytes = Xutf8LookupString(xic, p_event, utf8string, sizeof(small_buffer) - 1, &keysym, &status);
+	int utf8bytes = Xutf8LookupString(xic, &event, utf8string, sizeof(small_buffer) - 1, &keysym, &status);
 	Vector<char> big_buffer;
 	if (status == XBufferOverflow) {
 		big_buffer.resize(utf8bytes + 1);
 		utf8string = big_buffer.ptrw();
-		utf8bytes = Xutf8LookupString(xic, p_event, utf8string, utf8bytes, &keysym, &status);
+		utf8bytes = Xutf8LookupString(xic, &event, utf8string, utf8bytes, &keysym, &status);
 	}
-	utf8string[utf8bytes] = '\0';
-	if (status != XLookupChars) {
+	if (status == XLookupChars) {
+		lookup.ime_chars = true;
+		lookup.ime_text.parse_utf8(utf8string, utf8bytes);
+	}
+	return lookup;
+}
+
+bool OS_X11::_handle_ime_text(XKeyEvent *p_event, const X11KeyLookup &p_lookup) {
+	if (!p_lookup.ime_chars) {
 		return false;
 	}
-
-	const unsigned int keycode = _upper_keycode(KeyMappingX11::get_keycode(p_keysym_keycode));
-	String text;
-	text.parse_utf8(utf8string, utf8bytes);
+	const unsigned int keycode = _upper_keycode(KeyMappingX11::get_keycode(p_lookup.code_keysym));
+	const String &text = p_lookup.ime_text;
 	for (int i = 0; i < text.length(); i++) {
 		if (keycode == 0 && text[i] == 0) {
 			continue;
@@ -67,19 +83,13 @@ bool OS_X11::_handle_ime_text(XKeyEvent *p_event, KeySym p_keysym_keycode) {
 }
 
 void OS_X11::_handle_key_event(XKeyEvent *p_event, LocalVector<XEvent> &p_events, unsigned &p_index, bool p_echo) {
-	// The text keysym from the event as it is; the code keysym without
-	// Shift and Control, so Shift+a and a are the same key.
-	KeySym keysym_unicode = 0;
-	char str[256 + 1];
-	XKeyEvent xkeyevent = *p_event;
-	XLookupString(&xkeyevent, str, 256, &keysym_unicode, nullptr);
-	KeySym keysym_keycode = 0;
-	XKeyEvent xkeyevent_no_mod = *p_event;
-	xkeyevent_no_mod.state &= ~ShiftMask;
-	xkeyevent_no_mod.state &= ~ControlMask;
-	XLookupString(&xkeyevent_no_mod, nullptr, 0, &keysym_keycode, nullptr);
+	// Every key event of the batch was looked up as it was drained, in order.
+	ERR_FAIL_COND(batch_key_index >= batch_keys.size());
+	const X11KeyLookup &lookup = batch_keys[batch_key_index++];
+	const KeySym keysym_unicode = lookup.text_keysym;
+	const KeySym keysym_keycode = lookup.code_keysym;
 
-	if (xic && p_event->type == KeyPress && _handle_ime_text(&xkeyevent, keysym_keycode)) {
+	if (p_event->type == KeyPress && _handle_ime_text(p_event, lookup)) {
 		return;
 	}
 
@@ -104,9 +114,8 @@ void OS_X11::_handle_key_event(XKeyEvent *p_event, LocalVector<XEvent> &p_events
 		if (peek.type == KeyPress) {
 			const ::Time diff = peek.xkey.time > p_event->time ? peek.xkey.time - p_event->time : p_event->time - peek.xkey.time;
 			if (diff < KEY_ECHO_WINDOW_MSEC) {
-				KeySym peek_keysym = 0;
-				XLookupString(&peek.xkey, nullptr, 0, &peek_keysym, nullptr);
-				if (peek_keysym == keysym_keycode) {
+				// The press's own lookup is the next one.
+				if (batch_key_index < batch_keys.size() && batch_keys[batch_key_index].text_keysym == keysym_keycode) {
 					p_index++;
 					_handle_key_event(&peek.xkey, p_events, p_index, true);
 					return;

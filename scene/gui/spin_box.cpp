@@ -5,130 +5,11 @@
 #include "core/os/input.h"
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
+#include "scene/gui/popup_menu.h"
 #include "scene/gui/theme_item_sizes.h"
 #include "scene/main/timer.h"
 
 #include <cmath>
-
-// ---- The text field -----------------------------------------------------------------------
-
-namespace {
-
-struct SpinBoxFieldItems {
-	StringName type = "LineEdit"; // the field looks like the engine's text fields
-	StringName normal = "normal";
-	StringName read_only = "read_only";
-	StringName focus = "focus";
-	StringName font = "font";
-	StringName font_color = "font_color";
-	StringName font_color_uneditable = "font_color_uneditable";
-	StringName minimum_spaces = "minimum_spaces";
-	StringName text_entered = "text_entered";
-};
-
-const SpinBoxFieldItems &spin_field_items() {
-	static const SpinBoxFieldItems names;
-	return names;
-}
-
-} // namespace
-
-SpinBoxLineEdit::SpinBoxLineEdit() {
-	set_focus_mode(FOCUS_ALL);
-}
-
-void SpinBoxLineEdit::set_text(const String &p_text) {
-	text = p_text;
-	update();
-}
-
-void SpinBoxLineEdit::set_align(Align p_align) {
-	ERR_FAIL_INDEX((int)p_align, ALIGN_MAX);
-	align = p_align;
-	update();
-}
-
-void SpinBoxLineEdit::set_editable(bool p_editable) {
-	editable = p_editable;
-	update();
-}
-
-Size2 SpinBoxLineEdit::get_minimum_size() const {
-	const SpinBoxFieldItems &n = spin_field_items();
-	Size2 min = ThemeItemSizes::style_min(get_stylebox(n.normal, n.type));
-	const Ref<Font> font = get_font(n.font, n.type);
-	if (font.is_valid()) {
-		min.height += font->get_height();
-		min.width += get_constant(n.minimum_spaces, n.type) * font->get_char_size(' ').width;
-	}
-	return min;
-}
-
-void SpinBoxLineEdit::_notification(int p_what) {
-	if (p_what != NOTIFICATION_DRAW) {
-		return;
-	}
-	const SpinBoxFieldItems &n = spin_field_items();
-	const RID ci = get_canvas_item();
-	const Rect2 rect(Point2(), get_size());
-	const Ref<StyleBox> style = get_stylebox(editable ? n.normal : n.read_only, n.type);
-	if (style.is_valid()) {
-		style->draw(ci, rect);
-	}
-	if (has_focus()) {
-		const Ref<StyleBox> focus = get_stylebox(n.focus, n.type);
-		if (focus.is_valid()) {
-			focus->draw(ci, rect);
-		}
-	}
-	const Ref<Font> font = get_font(n.font, n.type);
-	if (font.is_null()) {
-		return;
-	}
-	const Point2 ofs = style.is_valid() ? style->get_offset() : Point2();
-	const Size2 content = get_size() - ThemeItemSizes::style_min(style);
-	const float baseline = ofs.y + int((content.height - font->get_height()) / 2) + font->get_ascent();
-	static const HAlign halign[ALIGN_MAX] = { HALIGN_LEFT, HALIGN_CENTER, HALIGN_RIGHT, HALIGN_LEFT };
-	const Color color = get_color(editable ? n.font_color : n.font_color_uneditable, n.type);
-	font->draw_halign(ci, Point2(ofs.x, baseline), halign[align], content.width, text, color);
-}
-
-// Mouse events are left to the spin box, which gives this field the focus.
-void SpinBoxLineEdit::_gui_input(const Ref<InputEvent> &p_event) {
-	const InputEventKey *k = Object::cast_to<InputEventKey>(p_event.ptr());
-	if (!k || !k->is_pressed()) {
-		return;
-	}
-	const uint32_t code = k->get_scancode();
-	if (code == KEY_ENTER || code == KEY_KP_ENTER) {
-		emit_signal(spin_field_items().text_entered, text);
-		accept_event();
-		return;
-	}
-	if (!editable) {
-		return;
-	}
-	if (code == KEY_BACKSPACE) {
-		if (!text.empty()) {
-			set_text(text.substr(0, text.length() - 1));
-		}
-		accept_event();
-	} else if (k->get_unicode() >= 32 && !k->get_control() && !k->get_alt()) {
-		set_text(text + String::chr(CharType(k->get_unicode())));
-		accept_event();
-	}
-}
-
-void SpinBoxLineEdit::_bind_methods() {
-	ClassDB::bind_method("_gui_input", &SpinBoxLineEdit::_gui_input);
-	ClassDB::bind_method("set_text", &SpinBoxLineEdit::set_text);
-	ClassDB::bind_method("get_text", &SpinBoxLineEdit::get_text);
-	ClassDB::bind_method("set_align", &SpinBoxLineEdit::set_align);
-	ClassDB::bind_method("get_align", &SpinBoxLineEdit::get_align);
-	ClassDB::bind_method("set_editable", &SpinBoxLineEdit::set_editable);
-	ClassDB::bind_method("is_editable", &SpinBoxLineEdit::is_editable);
-	ADD_SIGNAL(MethodInfo("text_entered", PropertyInfo(Variant::STRING, "new_text")));
-}
 
 // ---- What typed text may do ---------------------------------------------------------------
 
@@ -242,7 +123,7 @@ int spin_box_decimals(double p_step) {
 } // namespace
 
 SpinBox::SpinBox() {
-	line_edit = memnew(SpinBoxLineEdit);
+	line_edit = memnew(LineEdit);
 	add_child(line_edit);
 	line_edit->set_anchors_and_margins_preset(PRESET_WIDE);
 	line_edit->set_mouse_filter(MOUSE_FILTER_PASS);
@@ -316,7 +197,11 @@ void SpinBox::_text_entered(const String &p_text) {
 }
 
 void SpinBox::_line_edit_focus_exit() {
-	// The field has no context menu that could take the focus away.
+	// Focus taken by the field's own context menu is no confirmation.
+	const PopupMenu *menu = line_edit->get_menu();
+	if (menu && menu->is_visible()) {
+		return;
+	}
 	_text_entered(line_edit->get_text());
 }
 

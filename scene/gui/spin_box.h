@@ -10,54 +10,15 @@
 // has the focus, and pressing and dragging vertically changes the value
 // faster the further the pointer goes (the pointer captured meanwhile).
 
+#include "scene/gui/line_edit.h"
 #include "scene/gui/range.h"
 
 class Timer;
 
-// The spin box's text field: one line of text drawn with the "LineEdit"
-// theme items. Only what the spin box needs: printable characters are
-// appended, Backspace removes the last one, Enter emits "text_entered".
-// Mouse events pass to the spin box. No cursor, selection, clipboard,
-// scrolling or context menu.
-class SpinBoxLineEdit : public Control {
-	QVCLASS(SpinBoxLineEdit, Control);
-
-public:
-	enum Align {
-		ALIGN_LEFT,
-		ALIGN_CENTER,
-		ALIGN_RIGHT,
-		ALIGN_FILL,
-		ALIGN_MAX
-	};
-
-private:
-	String text;
-	Align align = ALIGN_LEFT; // always below ALIGN_MAX
-	bool editable = true; // typing changes the text
-
-protected:
-	void _notification(int p_what);
-	static void _bind_methods();
-
-public:
-	void _gui_input(const Ref<InputEvent> &p_event) override;
-	Size2 get_minimum_size() const override;
-
-	void set_text(const String &p_text);
-	String get_text() const { return text; }
-	void set_align(Align p_align);
-	Align get_align() const { return align; }
-	void set_editable(bool p_editable);
-	bool is_editable() const { return editable; }
-
-	SpinBoxLineEdit();
-};
-
 class SpinBox : public Range {
 	QVCLASS(SpinBox, Range);
 
-	SpinBoxLineEdit *line_edit = nullptr; // child, freed with the spin box
+	LineEdit *line_edit = nullptr; // child, freed with the spin box
 	int icon_width = 0; // of the "updown" icon last taken off the field's right
 	Timer *click_repeat_timer = nullptr; // child
 	String prefix; // shown before the value, one space between
@@ -95,11 +56,11 @@ public:
 	String get_prefix() const { return prefix; }
 	void set_suffix(const String &p_suffix);
 	String get_suffix() const { return suffix; }
-	void set_align(SpinBoxLineEdit::Align p_align) { line_edit->set_align(p_align); }
-	SpinBoxLineEdit::Align get_align() const { return line_edit->get_align(); }
+	void set_align(LineEdit::Align p_align) { line_edit->set_align(p_align); }
+	LineEdit::Align get_align() const { return line_edit->get_align(); }
 	void set_editable(bool p_editable) { line_edit->set_editable(p_editable); }
 	bool is_editable() const { return line_edit->is_editable(); }
-	SpinBoxLineEdit *get_line_edit() { return line_edit; }
+	LineEdit *get_line_edit() { return line_edit; }
 	// Evaluates the field's text now.
 	void apply() { _text_entered(line_edit->get_text()); }
 

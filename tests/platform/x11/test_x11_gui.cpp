@@ -9,6 +9,7 @@
 #include "scene/gui/control.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
+#include "scene/resources/font.h"
 #include "tests/scene/gui/action_input.h"
 
 namespace QV_TEST_UNIT {
@@ -71,6 +72,17 @@ protected:
 };
 
 } // namespace
+
+// The built-in theme is made from PNG bytes: with the decoders registered
+// as the executable registers them, its icons and its font's glyph page
+// have pixels (without them every one is an empty texture).
+TEST_F(X11Gui, TheBuiltInThemesImagesDecode) {
+	EXPECT_GT(probe->get_icon("updown", "SpinBox")->get_width(), 0);
+	const Ref<BitmapFont> font = probe->get_font("font", "Label");
+	ASSERT_TRUE(font.is_valid());
+	ASSERT_GT(font->get_texture_count(), 0);
+	EXPECT_GT(font->get_texture(0)->get_width(), 0);
+}
 
 TEST_F(X11Gui, ARealClickReachesTheControlUnderThePointer) {
 	focus_game_window();

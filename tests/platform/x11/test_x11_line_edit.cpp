@@ -1,5 +1,5 @@
 // A LineEdit on the real X11 platform: text and keys typed by xdotool reach
-// the focused field, Control+C puts its (non-ASCII) selection on the X
+// the focused field (characters off the keyboard too), Control+C puts its (non-ASCII) selection on the X
 // clipboard for xclip to read, and Control+V pastes what xclip owns.
 
 // Xlib names a type Font, as the engine names its font resource; the X
@@ -12,6 +12,9 @@
 #include "tests/platform/x11/x11_scene_suite.h"
 #include "tests/scene/gui/action_input.h"
 
+#include <cstdlib>
+#include <string>
+
 namespace QV_TEST_UNIT {
 
 namespace {
@@ -21,6 +24,30 @@ String utf8_text(const char *p_text) {
 	s.parse_utf8(p_text);
 	return s;
 }
+
+// xdotool reads the text to type in its locale's encoding, and the tests
+// run in the C locale: while alive, its children run in a UTF-8 one.
+class Utf8Children {
+	std::string old;
+	bool had_old;
+
+public:
+	Utf8Children() {
+		const char *value = getenv("LC_ALL");
+		had_old = value != nullptr;
+		old = value ? value : "";
+		setenv("LC_ALL", "C.UTF-8", 1);
+	}
+	~Utf8Children() {
+		if (had_old) {
+			setenv("LC_ALL", old.c_str(), 1);
+		} else {
+			unsetenv("LC_ALL");
+		}
+	}
+	Utf8Children(const Utf8Children &) = delete;
+	Utf8Children &operator=(const Utf8Children &) = delete;
+};
 
 class X11LineEdit : public X11SceneSuite {
 protected:
@@ -50,6 +77,28 @@ TEST_F(X11LineEdit, TypedTextAndEditingKeysReachTheField) {
 	keys("ctrl+Left");
 	keys("ctrl+BackSpace");
 	EXPECT_TRUE(pump_until([&]() { return field->get_text() == "field "; })) << field->get_text().utf8().get_data();
+}
+
+// xdotool types characters the keyboard lacks by binding them to a spare
+// key for the moment of the press: the field must follow the new mapping.
+TEST_F(X11LineEdit, TypedCharactersOffTheKeyboardArriveAsTyped) {
+	struct Case {
+		const char *typed;
+	};
+	const Case cases[] = {
+		{ "Grüße €5" },
+		// The same spare key again and again. (Capitals cannot be asked:
+		// a key bound to one letter gives its small form without Shift.)
+		{ "ñç åø" },
+		{ "日本 → x" },
+	};
+	Utf8Children utf8;
+	for (const Case &c : cases) {
+		field->clear();
+		run_tool(QV_XDOTOOL, { "type", "--window", window, c.typed });
+		EXPECT_TRUE(pump_until([&]() { return field->get_text() == utf8_text(c.typed); }))
+				<< c.typed << " arrived as " << field->get_text().utf8().get_data();
+	}
 }
 
 TEST_F(X11LineEdit, CopyGoesToTheXClipboard) {

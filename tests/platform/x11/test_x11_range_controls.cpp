@@ -73,14 +73,17 @@ TEST_F(X11RangeControls, RealClicksTypingAndTheWheelDriveASpinBox) {
 	SpinBox *s = place<SpinBox>(Rect2(20, 80, 120, 40));
 	s->set_value(50);
 	focus_game_window();
-	pointer_to(40, 85); // the upper half
+	// The arrows are the icon at the right edge; the text field keeps
+	// presses over the text for itself.
+	const float arrows = 20 + 120 - s->get_icon("updown")->get_width() / 2;
+	pointer_to(arrows, 85); // the upper half
 	xdotool({ "click", "1" });
 	EXPECT_TRUE(pump_until([&]() { return s->get_value() == 51; }));
 	EXPECT_TRUE(s->get_line_edit()->has_focus());
-	pointer_to(40, 115); // the lower half
+	pointer_to(arrows, 115); // the lower half
 	xdotool({ "click", "3" });
 	EXPECT_TRUE(pump_until([&]() { return s->get_value() == 0; }));
-	xdotool({ "key", "BackSpace" });
+	xdotool({ "key", "End", "BackSpace" }); // the field's caret starts at the beginning
 	xdotool({ "type", "2*3+1" });
 	xdotool({ "key", "Return" });
 	EXPECT_TRUE(pump_until([&]() {

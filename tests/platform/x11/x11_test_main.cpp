@@ -1,10 +1,13 @@
 // Entry of the X11 tests: as every test program's (tests/support/
 // test_main.cpp, which this replaces when linking), but the platform object
-// is the real X11 one, and project settings exist for the driver fall-back.
+// is the real X11 one, project settings exist for the driver fall-back, and
+// the image decoders are registered after the core types as the executable
+// does, so that the built-in theme's images decode.
 
 #include "core/base/thread.h"
 #include "core/config/project_settings.h"
 #include "core/register_core_types.h"
+#include "drivers/register_driver_types.h"
 #include "tests/platform/x11/x11_test_support.h"
 
 int main(int argc, char **argv) {
@@ -14,6 +17,7 @@ int main(int argc, char **argv) {
 	X11TestOS os;
 	os.initialize_core();
 	register_core_types();
+	register_core_driver_types();
 	register_core_singletons();
 	Thread::_set_main_id(Thread::get_caller_id());
 	int result;
@@ -24,6 +28,7 @@ int main(int argc, char **argv) {
 	// Tests that start the platform and finalize it themselves leave the
 	// audio driver they started running on this OS object.
 	finish_audio_drivers();
+	unregister_core_driver_types();
 	unregister_core_types();
 	os.finalize_core();
 	return result;

@@ -25,6 +25,9 @@ void X11TestAccess::queue_events(const std::vector<XEvent> &p_events) {
 	MutexLock lock(x11_os()->events_mutex);
 	for (const XEvent &e : p_events) {
 		x11_os()->polled_events.push_back(e);
+		if (e.type == KeyPress || e.type == KeyRelease) {
+			x11_os()->polled_keys.push_back(x11_os()->_look_up_key(e.xkey));
+		}
 	}
 }
 

@@ -83,18 +83,18 @@ TEST_F(RangeFreedByHandlerTest, InputThatMovesTheValueStopsAtAFreedControl) {
 						tree->iteration(0.016f);
 					}
 				} },
-		{ "spin box click", spin, 1, [this](Range *) { button(Vector2(20, 5), BUTTON_LEFT, true); } },
+		{ "spin box click", spin, 1, [this](Range *) { button(Vector2(98, 5), BUTTON_LEFT, true); } },
 		{ "spin box wheel", spin, 1, [this](Range *r) {
 			 static_cast<SpinBox *>(r)->get_line_edit()->grab_focus();
-			 button(Vector2(20, 5), BUTTON_WHEEL_UP, true);
+			 button(Vector2(98, 5), BUTTON_WHEEL_UP, true);
 		 } },
 		{ "spin box repeat", spin, 2, [this](Range *) {
 			 Ref<InputEventMouseButton> held = new_event<InputEventMouseButton>();
 			 held->set_button_index(BUTTON_LEFT);
 			 held->set_pressed(true);
-			 held->set_global_position(Vector2(20, 5));
+			 held->set_global_position(Vector2(98, 5));
 			 actions.input->parse_input_event(held); // the button stays down for the repeat
-			 button(Vector2(20, 5), BUTTON_LEFT, true);
+			 button(Vector2(98, 5), BUTTON_LEFT, true);
 			 frame(0.7);
 			 held->set_pressed(false);
 			 actions.input->parse_input_event(held);

@@ -5,6 +5,7 @@
 // pointer.
 
 #include "core/os/input_hooks.h"
+#include "scene/gui/popup_menu.h"
 #include "scene/gui/spin_box.h"
 #include "scene/main/timer.h"
 #include "tests/scene/gui/action_input.h"
@@ -42,7 +43,9 @@ protected:
 		InputHooks::reset();
 		GuiFixture::TearDown();
 	}
-	// A 100 x 40 spin box at (10, 10).
+	// A 100 x 40 spin box at (10, 10); its arrows (the icon) span x 94..110
+	// in the root, the text field the rest, which keeps left and right
+	// presses for itself.
 	SpinBox *spin() {
 		SpinBox *s = memnew(SpinBox);
 		s->add_icon_override("updown", updown);
@@ -190,6 +193,7 @@ TEST_F(SpinBoxTest, TypedEntriesAreTakenOnEnterAndOnLeavingTheField) {
 	flush();
 	EXPECT_EQ(s->get_value(), 7);
 	EXPECT_EQ(text(s), "7");
+	key(KEY_END); // the field puts its caret at the start of new text
 	key(KEY_BACKSPACE);
 	type("5");
 	other->grab_focus();
@@ -202,10 +206,42 @@ TEST_F(SpinBoxTest, TypedEntriesAreTakenOnEnterAndOnLeavingTheField) {
 	EXPECT_EQ(text(s), "5");
 }
 
+TEST_F(SpinBoxTest, TheFieldKeepsItsPressesAndItsMenuTakingTheFocusIsNoConfirmation) {
+	SpinBox *s = spin();
+	s->set_value(50);
+	Control *other = placed(root(), Rect2(200, 0, 20, 20));
+	other->set_focus_mode(Control::FOCUS_ALL);
+	// Presses over the text place the caret or open the menu, not step.
+	mouse(BUTTON_LEFT, Vector2(20, 15), true);
+	mouse(BUTTON_LEFT, Vector2(20, 15), false);
+	mouse(BUTTON_RIGHT, Vector2(20, 15), true);
+	mouse(BUTTON_RIGHT, Vector2(20, 15), false);
+	EXPECT_EQ(s->get_value(), 50);
+	PopupMenu *menu = s->get_line_edit()->get_menu();
+	ASSERT_NE(menu, nullptr);
+	EXPECT_TRUE(menu->is_visible());
+	menu->hide();
+	s->get_line_edit()->grab_focus();
+	s->get_line_edit()->set_text("");
+	type("2*3");
+	key(KEY_MENU); // opens the menu with the focus on it
+	ASSERT_TRUE(menu->is_visible());
+	EXPECT_FALSE(s->get_line_edit()->has_focus());
+	flush();
+	EXPECT_EQ(s->get_value(), 50);
+	EXPECT_EQ(text(s), "2*3");
+	menu->hide();
+	s->get_line_edit()->grab_focus();
+	other->grab_focus();
+	flush();
+	EXPECT_EQ(s->get_value(), 6);
+	EXPECT_EQ(text(s), "6");
+}
+
 TEST_F(SpinBoxTest, ALeftClickStepsAndHoldingRepeatsTowardTheHalfUnderThePointer) {
 	SpinBox *s = spin();
 	s->set_value(50);
-	mouse(BUTTON_LEFT, Vector2(20, 29), true); // upper half: 19 < 20
+	mouse(BUTTON_LEFT, Vector2(100, 29), true); // upper half: 19 < 20
 	EXPECT_EQ(s->get_value(), 51);
 	EXPECT_TRUE(s->get_line_edit()->has_focus());
 	frame(0.5);
@@ -217,17 +253,17 @@ TEST_F(SpinBoxTest, ALeftClickStepsAndHoldingRepeatsTowardTheHalfUnderThePointer
 	}
 	EXPECT_EQ(s->get_value(), 56);
 	// Two pixels down, too little for a drag: over the lower half now.
-	move_to(Vector2(20, 31), Vector2(0, 2));
+	move_to(Vector2(100, 31), Vector2(0, 2));
 	frame(0.08);
 	EXPECT_EQ(s->get_value(), 55);
-	mouse(BUTTON_LEFT, Vector2(20, 31), false);
+	mouse(BUTTON_LEFT, Vector2(100, 31), false);
 	for (int i = 0; i < 4; i++) {
 		frame(0.08);
 	}
 	EXPECT_EQ(s->get_value(), 55);
 	// The middle counts as the lower half.
-	mouse(BUTTON_LEFT, Vector2(20, 30), true);
-	mouse(BUTTON_LEFT, Vector2(20, 30), false);
+	mouse(BUTTON_LEFT, Vector2(100, 30), true);
+	mouse(BUTTON_LEFT, Vector2(100, 30), false);
 	EXPECT_EQ(s->get_value(), 54);
 }
 
@@ -251,43 +287,43 @@ TEST_F(SpinBoxTest, RightClicksJumpToTheBoundsAndTheWheelNeedsTheFocus) {
 		{ "wheel up", BUTTON_WHEEL_UP, 20, 1, 1 },
 	};
 	for (const Step &st : steps) {
-		mouse(st.button, Vector2(20, st.y), true, st.factor);
-		mouse(st.button, Vector2(20, st.y), false, st.factor);
+		mouse(st.button, Vector2(100, st.y), true, st.factor);
+		mouse(st.button, Vector2(100, st.y), false, st.factor);
 		EXPECT_EQ(s->get_value(), st.after) << st.what;
 	}
 	// With step 0 only the right click moves the value.
 	s->set_step(0);
 	s->set_value(20);
-	mouse(BUTTON_LEFT, Vector2(20, 15), true);
-	mouse(BUTTON_LEFT, Vector2(20, 15), false);
-	mouse(BUTTON_WHEEL_UP, Vector2(20, 15), true);
+	mouse(BUTTON_LEFT, Vector2(100, 15), true);
+	mouse(BUTTON_LEFT, Vector2(100, 15), false);
+	mouse(BUTTON_WHEEL_UP, Vector2(100, 15), true);
 	EXPECT_EQ(s->get_value(), 20);
-	mouse(BUTTON_RIGHT, Vector2(20, 15), true);
+	mouse(BUTTON_RIGHT, Vector2(100, 15), true);
 	EXPECT_EQ(s->get_value(), 90);
 }
 
 TEST_F(SpinBoxTest, PressingAndDraggingCapturesThePointerAndGrowsWithTheDistance) {
 	SpinBox *s = spin();
 	s->set_value(9);
-	mouse(BUTTON_LEFT, Vector2(30, 15), true); // 10 after the press
+	mouse(BUTTON_LEFT, Vector2(100, 15), true); // 10 after the press
 	EXPECT_EQ(s->get_value(), 10);
-	move_to(Vector2(30, 13), Vector2(0, -2)); // 2 pixels: not yet a drag
+	move_to(Vector2(100, 13), Vector2(0, -2)); // 2 pixels: not yet a drag
 	EXPECT_EQ(pointer_mode, Input::MOUSE_MODE_VISIBLE);
-	move_to(Vector2(30, 12), Vector2(0, -1)); // 3 pixels: captured
+	move_to(Vector2(100, 12), Vector2(0, -1)); // 3 pixels: captured
 	EXPECT_EQ(pointer_mode, Input::MOUSE_MODE_CAPTURED);
 	EXPECT_EQ(s->get_value(), 10); // the motion that starts it changes nothing
-	move_to(Vector2(30, -88), Vector2(0, -100)); // 10 + 0.01 x 100^1.8 = 49.81
+	move_to(Vector2(100, -88), Vector2(0, -100)); // 10 + 0.01 x 100^1.8 = 49.81
 	EXPECT_EQ(s->get_value(), 50);
-	move_to(Vector2(30, 112), Vector2(0, 200)); // 100 down from the start: 10 - 39.81
+	move_to(Vector2(100, 112), Vector2(0, 200)); // 100 down from the start: 10 - 39.81
 	EXPECT_EQ(s->get_value(), 0); // clamped to the minimum
 	frame(1); // no click repeat during a drag
 	EXPECT_EQ(s->get_value(), 0);
-	mouse(BUTTON_LEFT, Vector2(30, 112), false);
+	mouse(BUTTON_LEFT, Vector2(100, 112), false);
 	EXPECT_EQ(pointer_mode, Input::MOUSE_MODE_VISIBLE);
-	EXPECT_EQ(pointer_warps, std::vector<Vector2>{ Vector2(30, 15) }); // back where it was pressed
+	EXPECT_EQ(pointer_warps, std::vector<Vector2>{ Vector2(100, 15) }); // back where it was pressed
 	// A release without a drag leaves the pointer alone.
-	mouse(BUTTON_LEFT, Vector2(30, 15), true);
-	mouse(BUTTON_LEFT, Vector2(30, 15), false);
+	mouse(BUTTON_LEFT, Vector2(100, 15), true);
+	mouse(BUTTON_LEFT, Vector2(100, 15), false);
 	EXPECT_EQ(pointer_warps.size(), 1u);
 }
 
