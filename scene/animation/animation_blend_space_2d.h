@@ -21,7 +21,7 @@ class AnimationNodeBlendSpace2D : public AnimationRootNode {
 	QVCLASS(AnimationNodeBlendSpace2D, AnimationRootNode);
 
 public:
-	enum BlendMode {
+	enum BlendMode : int {
 		BLEND_MODE_INTERPOLATED,
 		BLEND_MODE_DISCRETE,
 		BLEND_MODE_DISCRETE_CARRY,
@@ -98,7 +98,7 @@ public:
 	String get_y_label() const { return y_label; }
 	void set_auto_triangles(bool p_enable);
 	bool get_auto_triangles() const { return auto_triangles; }
-	void set_blend_mode(BlendMode p_mode) { blend_mode = p_mode; }
+	void set_blend_mode(BlendMode p_mode); // one of the three modes; others are refused
 	BlendMode get_blend_mode() const { return blend_mode; }
 
 	AnimationNodeBlendSpace2D();

@@ -152,7 +152,7 @@ class AnimationNodeOneShot : public AnimationNode {
 	QVCLASS(AnimationNodeOneShot, AnimationNode);
 
 public:
-	enum MixMode {
+	enum MixMode : int {
 		MIX_MODE_BLEND,
 		MIX_MODE_ADD,
 	};

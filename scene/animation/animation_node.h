@@ -39,7 +39,7 @@ class AnimationNode : public Resource {
 	QVCLASS(AnimationNode, Resource);
 
 public:
-	enum FilterAction {
+	enum FilterAction : int {
 		FILTER_IGNORE,
 		FILTER_PASS,
 		FILTER_STOP,

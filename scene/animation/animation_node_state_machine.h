@@ -15,7 +15,7 @@ class AnimationNodeStateMachineTransition : public Resource {
 	QVCLASS(AnimationNodeStateMachineTransition, Resource);
 
 public:
-	enum SwitchMode {
+	enum SwitchMode : int {
 		SWITCH_MODE_IMMEDIATE,
 		SWITCH_MODE_SYNC,
 		SWITCH_MODE_AT_END,

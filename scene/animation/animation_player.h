@@ -27,12 +27,12 @@ class AnimationPlayer : public Node {
 	QVCLASS(AnimationPlayer, Node);
 
 public:
-	enum AnimationProcessMode {
+	enum AnimationProcessMode : int {
 		ANIMATION_PROCESS_PHYSICS,
 		ANIMATION_PROCESS_IDLE,
 		ANIMATION_PROCESS_MANUAL,
 	};
-	enum AnimationMethodCallMode {
+	enum AnimationMethodCallMode : int {
 		ANIMATION_METHOD_CALL_DEFERRED,
 		ANIMATION_METHOD_CALL_IMMEDIATE,
 	};

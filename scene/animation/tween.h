@@ -21,11 +21,11 @@ class Tween : public Node {
 	QVCLASS(Tween, Node);
 
 public:
-	enum TweenProcessMode {
+	enum TweenProcessMode : int {
 		TWEEN_PROCESS_PHYSICS,
 		TWEEN_PROCESS_IDLE,
 	};
-	enum TransitionType {
+	enum TransitionType : int {
 		TRANS_LINEAR,
 		TRANS_SINE,
 		TRANS_QUINT,
@@ -39,7 +39,7 @@ public:
 		TRANS_BACK,
 		TRANS_COUNT,
 	};
-	enum EaseType {
+	enum EaseType : int {
 		EASE_IN,
 		EASE_OUT,
 		EASE_IN_OUT,
@@ -48,7 +48,7 @@ public:
 	};
 
 private:
-	enum InterpolateType {
+	enum InterpolateType : int {
 		INTERPOLATE_PROPERTY,
 		INTERPOLATE_METHOD,
 		FOLLOW_PROPERTY,

@@ -234,7 +234,9 @@ bool RichTextBBCodeScan::formatting_tag(const String &p_tag, int p_close) {
 	} else if (p_tag == "code") {
 		label->push_font(mono_font);
 	} else if (p_tag.begins_with("table=")) {
-		label->push_table(MAX(1, p_tag.substr(6).to_int()));
+		// A count from text is held to what a table may have, so the tag
+		// always opens the table its closing tag will end.
+		label->push_table(CLAMP(p_tag.substr(6).to_int(), 1, RichTextLabel::MAX_TABLE_COLUMNS));
 		name = "table";
 	} else if (p_tag == "cell") {
 		label->push_cell();

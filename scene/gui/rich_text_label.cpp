@@ -197,6 +197,7 @@ void RichTextLabel::push_meta(const Variant &p_meta) {
 
 void RichTextLabel::push_table(int p_columns) {
 	ERR_FAIL_COND(p_columns < 1);
+	ERR_FAIL_COND(p_columns > MAX_TABLE_COLUMNS);
 	ItemTable *item = memnew(ItemTable);
 	item->columns.resize(p_columns);
 	_add_item(item, true, true);

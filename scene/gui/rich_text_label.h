@@ -21,6 +21,10 @@ class RichTextLabel : public Control {
 	QVCLASS(RichTextLabel, Control);
 
 public:
+	// The widest table: a count beyond it (from markup, say) would only
+	// ask for memory no layout could use.
+	static constexpr int MAX_TABLE_COLUMNS = 256;
+
 	// Signed, so that a negative value reaches the range guards as itself.
 	enum Align : int {
 		ALIGN_LEFT,

@@ -48,11 +48,14 @@ bool spin_box_word_char(CharType p_c) {
 bool SpinBox::is_entry_allowed(const String &p_text) {
 	const int len = p_text.length();
 	bool after_period = false; // the previous token was "."
+	bool has_string = false; // a string literal was seen
+	bool has_percent = false; // a "%" outside string literals was seen
 	int i = 0;
 	while (i < len) {
 		const CharType c = p_text[i];
 		if (c == '"' || c == '\'') {
 			// A string literal: its words are text, not names.
+			has_string = true;
 			i++;
 			while (i < len && p_text[i] != c) {
 				i += p_text[i] == '\\' ? 2 : 1;
@@ -62,6 +65,7 @@ bool SpinBox::is_entry_allowed(const String &p_text) {
 			continue;
 		}
 		if (!spin_box_word_char(c)) {
+			has_percent = has_percent || c == '%';
 			if (c != ' ' && c != '\t') {
 				after_period = c == '.';
 			}
@@ -84,7 +88,9 @@ bool SpinBox::is_entry_allowed(const String &p_text) {
 		}
 		after_period = false;
 	}
-	return true;
+	// "%" after text formats it, and a field width typed there can ask for
+	// gigabytes; a number needs no formatting.
+	return !(has_string && has_percent);
 }
 
 // ---- SpinBox ------------------------------------------------------------------------------

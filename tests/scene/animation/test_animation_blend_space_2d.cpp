@@ -6,6 +6,7 @@
 #include "scene/animation/animation_blend_space_2d.h"
 #include "tests/scene/animation/animation_tree_fixture.h"
 #include "tests/scene/resources/animation_fixture.h"
+#include "tests/support/error_capture.h"
 
 namespace QV_TEST_UNIT {
 
@@ -94,6 +95,12 @@ TEST_F(BlendSpace2DTest, DiscreteModesPlayTheNearestPointAlone) {
 	place("two", Vector2(-1, 0));
 	place("four", Vector2(1, 0));
 	bs->set_blend_mode(AnimationNodeBlendSpace2D::BLEND_MODE_DISCRETE);
+	{
+		ErrorCapture errors; // a mode from a file outside the three is refused
+		bs->set("blend_mode", 7);
+		EXPECT_EQ(bs->get_blend_mode(), AnimationNodeBlendSpace2D::BLEND_MODE_DISCRETE);
+		EXPECT_EQ(errors.count(), 1u);
+	}
 	EXPECT_EQ(tree->get("parameters/BS/closest"), Variant(-1));
 	tree->set("parameters/BS/blend_position", Vector2(0, 0)); // a tie: the lower index
 	tree->advance(0.5f);

@@ -171,6 +171,9 @@ TEST_F(RichTextBBCodeTest, CellRatioSetsTheColumnOfTheNextCell) {
 	EXPECT_EQ(table->columns[1].expand_ratio, 3);
 	parsed("[table=1][cell=0]a");
 	EXPECT_EQ(first_item<RTL::ItemTable>()->columns[0].expand_ratio, 1);
+	// A count from the text is held to the widest table (it asked for gigabytes).
+	parsed("[table=2000000000][cell]a[/cell][/table]");
+	EXPECT_EQ(first_item<RTL::ItemTable>()->columns.size(), RTL::MAX_TABLE_COLUMNS);
 	ErrorCapture errors;
 	parsed("[cell=2]x");
 	EXPECT_TRUE(errors.has("Condition \"current->type != ITEM_TABLE\" is true. Returned: -1"));

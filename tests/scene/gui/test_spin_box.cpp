@@ -163,6 +163,8 @@ TEST_F(SpinBoxTest, EntriesAreEvaluatedAndTheTextRefreshed) {
 		{ "funcref(null, \"x\")", 3, "funcref(null, \"x\")" },
 		{ "\"abc\".length()", 3, "\"abc\".length()" },
 		{ "\"print(1)\"", 0, "0" }, // words inside a string are text
+		{ "\"%474511595d\" % 3", 3, "\"%474511595d\" % 3" }, // text formatting is refused
+		{ "9 % 5", 4, "4" }, // the remainder of numbers is not
 	};
 	for (const Case &c : cases) {
 		s->set_value(3);
