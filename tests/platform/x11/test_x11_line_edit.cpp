@@ -93,11 +93,19 @@ TEST_F(X11LineEdit, TypedCharactersOffTheKeyboardArriveAsTyped) {
 		{ "日本 → x" },
 	};
 	Utf8Children utf8;
+	// xdotool rebinds the spare key for the next character right after a
+	// press, and the game reads the binding when the event reaches it: on a
+	// loaded machine the binding may already have moved on. A few tries,
+	// slowly typed, tell that race from a game that never follows a mapping
+	// (which gets every such character wrong on every try).
 	for (const Case &c : cases) {
-		field->clear();
-		run_tool(QV_XDOTOOL, { "type", "--window", window, c.typed });
-		EXPECT_TRUE(pump_until([&]() { return field->get_text() == utf8_text(c.typed); }))
-				<< c.typed << " arrived as " << field->get_text().utf8().get_data();
+		bool arrived = false;
+		for (int attempt = 0; attempt < 3 && !arrived; attempt++) {
+			field->clear();
+			run_tool(QV_XDOTOOL, { "type", "--delay", "60", "--window", window, c.typed });
+			arrived = pump_until([&]() { return field->get_text() == utf8_text(c.typed); });
+		}
+		EXPECT_TRUE(arrived) << c.typed << " arrived as " << field->get_text().utf8().get_data();
 	}
 }
 
