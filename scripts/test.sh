@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration (ASan + UBSan) and
-# runs every test, under a private Xvfb. Prints the build and test times.
+# runs every test, under a private Xvfb (arguments go to ctest). Prints the
+# build and test times.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -22,7 +23,7 @@ export XDG_CONFIG_HOME="$ROOT/build/test/xdg-config"
 export TMPDIR="$ROOT/build/test/tmp"
 rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 status=0
-ctest --test-dir "$ROOT/build/test" --output-on-failure -j "$(qv_jobs)" || status=$?
+ctest --test-dir "$ROOT/build/test" --output-on-failure -j "$(qv_jobs)" "$@" || status=$?
 t2=$(date +%s)
 
 # Skipped tests inside passing entries (the test main names each one).
