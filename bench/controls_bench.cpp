@@ -30,6 +30,8 @@
 #include <imgui.h>
 #endif
 
+#define QV_NOINLINE_BENCH __attribute__((noinline))
+
 namespace {
 
 const int ROWS = 100;
@@ -89,6 +91,17 @@ Ref<BitmapFont> bench_font() {
 	return font;
 }
 
+// One frame: the column resized, every label and button asked to redraw,
+// then the deferred sorts and redraws run. Not inlined, so that a profiler
+// can tell the frames from the set-up.
+QV_NOINLINE_BENCH void labels_and_buttons_frame(VBoxContainer *p_column, const std::vector<CanvasItem *> &p_drawn, int p_rows, int p_frame) {
+	p_column->set_size(Size2(800 + (p_frame & 1), 24 * p_rows));
+	for (CanvasItem *item : p_drawn) {
+		item->update();
+	}
+	flush();
+}
+
 void BM_Controls_LabelsAndButtons(benchmark::State &state) {
 	BenchScene scene;
 	Ref<Theme> theme;
@@ -123,11 +136,7 @@ void BM_Controls_LabelsAndButtons(benchmark::State &state) {
 	flush();
 	int i = 0;
 	for (auto _ : state) {
-		column->set_size(Size2(800 + (i++ & 1), 24 * rows));
-		for (CanvasItem *item : drawn) {
-			item->update();
-		}
-		flush();
+		labels_and_buttons_frame(column, drawn, rows, i++);
 	}
 }
 BENCHMARK(BM_Controls_LabelsAndButtons)->Arg(ROWS)->Arg(1000)->Unit(benchmark::kMicrosecond);
