@@ -48,9 +48,10 @@ ClassChain class_chain(const StringName &p_type) {
 }
 
 // The owner walk: the first owner's theme holding the item under a name of
-// the type's class chain (r_class gets that name). With r_default_font, an
+// the type's class chain (r_class points at that name, which lives as
+// long as the chain or the given type). With r_default_font, an
 // owner whose theme has a default font of its own ends the walk with it.
-const Theme *owner_theme_with(const Control *p_control, HasFn p_has, const StringName &p_name, const StringName &p_type, StringName &r_class, Ref<Font> *r_default_font = nullptr) {
+const Theme *owner_theme_with(const Control *p_control, HasFn p_has, const StringName &p_name, const StringName &p_type, const StringName *&r_class, Ref<Font> *r_default_font = nullptr) {
 	const Control *owner = p_control->get_theme_owner();
 	if (!owner) {
 		return nullptr;
@@ -60,7 +61,7 @@ const Theme *owner_theme_with(const Control *p_control, HasFn p_has, const Strin
 		const Theme *t = owner->get_theme_ref().ptr();
 		for (uint32_t i = 0; i < chain.count; i++) {
 			if ((t->*p_has)(p_name, chain.names[i])) {
-				r_class = chain.names[i];
+				r_class = &chain.names[i];
 				return t;
 			}
 		}
@@ -87,9 +88,9 @@ T theme_item(const Control *p_control, const T *p_override, HasFn p_has, T (Them
 		return *p_override;
 	}
 	const StringName &type = effective_type(p_control, p_type);
-	StringName c;
+	const StringName *c = nullptr;
 	if (const Theme *t = owner_theme_with(p_control, p_has, p_name, type, c)) {
-		return (t->*p_get)(p_name, c);
+		return (t->*p_get)(p_name, *c);
 	}
 	const Ref<Theme> &project = Theme::get_project_default();
 	if (project.is_valid() && (project.ptr()->*p_has)(p_name, type)) {
@@ -106,7 +107,7 @@ bool has_item(const Control *p_control, bool p_overridden, HasFn p_has, const St
 		return true;
 	}
 	const StringName &type = effective_type(p_control, p_type);
-	StringName c;
+	const StringName *c = nullptr;
 	if (owner_theme_with(p_control, p_has, p_name, type, c)) {
 		return true;
 	}
@@ -144,9 +145,9 @@ Ref<StyleBox> Control::get_stylebox(const StringName &p_name, const StringName &
 		return *o;
 	}
 	const StringName &type = effective_type(this, p_type);
-	StringName c;
+	const StringName *c = nullptr;
 	if (const Theme *t = owner_theme_with(this, &Theme::has_stylebox, p_name, type, c)) {
-		return t->get_stylebox(p_name, c);
+		return t->get_stylebox(p_name, *c);
 	}
 	const Ref<Theme> &project = Theme::get_project_default();
 	if (project.is_valid() && project->has_stylebox(p_name, type)) {
@@ -172,10 +173,10 @@ Ref<Font> Control::get_font(const StringName &p_name, const StringName &p_type) 
 		return *o;
 	}
 	const StringName &type = effective_type(this, p_type);
-	StringName c;
+	const StringName *c = nullptr;
 	Ref<Font> owner_default;
 	if (const Theme *t = owner_theme_with(this, &Theme::has_font, p_name, type, c, &owner_default)) {
-		return t->get_font(p_name, c);
+		return t->get_font(p_name, *c);
 	}
 	if (owner_default.is_valid()) {
 		return owner_default;

@@ -196,6 +196,12 @@ void StyleBoxFlat::draw(RID p_canvas_item, const Rect2 &p_rect) const {
 	if (std::fabs(style_rect.size.width) < 0.00001f || std::fabs(style_rect.size.height) < 0.00001f) {
 		return;
 	}
+	RedoruRezize *rs = RedoruRezize::get_singleton();
+	if (drawn_mesh.made && drawn_mesh.generation == look_generation && drawn_mesh.rect == p_rect) {
+		rs->canvas_item_add_triangle_array(p_canvas_item, drawn_mesh.indices, drawn_mesh.verts, drawn_mesh.colors, drawn_mesh.uvs,
+				Vector<int>(), Vector<float>(), RID(), -1, RID(), false, false);
+		return;
+	}
 	const bool rounded = corner_radius[0] > 0 || corner_radius[1] > 0 || corner_radius[2] > 0 || corner_radius[3] > 0;
 	const bool aa = rounded && anti_aliased; // square boxes are never anti-aliased
 	const bool blend = has_border && blend_border;
@@ -307,6 +313,13 @@ void StyleBoxFlat::draw(RID p_canvas_item, const Rect2 &p_rect) const {
 		const Point2 &v = verts[i];
 		uv[i] = Point2((v.x - uv_rect.position.x) / uv_rect.size.width, (v.y - uv_rect.position.y) / uv_rect.size.height);
 	}
-	RedoruRezize::get_singleton()->canvas_item_add_triangle_array(p_canvas_item, mesh.indices, mesh.verts, mesh.colors, uvs,
+	rs->canvas_item_add_triangle_array(p_canvas_item, mesh.indices, mesh.verts, mesh.colors, uvs,
 			Vector<int>(), Vector<float>(), RID(), -1, RID(), false, false);
+	drawn_mesh.made = true;
+	drawn_mesh.generation = look_generation;
+	drawn_mesh.rect = p_rect;
+	drawn_mesh.indices = mesh.indices;
+	drawn_mesh.verts = mesh.verts;
+	drawn_mesh.colors = mesh.colors;
+	drawn_mesh.uvs = uvs;
 }
