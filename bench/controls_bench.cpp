@@ -143,6 +143,32 @@ BENCHMARK(BM_Controls_LabelsAndButtons)->Arg(ROWS)->Arg(1000)->Unit(benchmark::k
 
 #ifdef QV_HAVE_IMGUI
 
+// One ImGui frame of the same rows, not inlined for the same reason as
+// labels_and_buttons_frame.
+QV_NOINLINE_BENCH void imgui_frame(ImGuiIO &io, int rows, int p_frame) {
+	char text[32];
+	io.DisplaySize = ImVec2(800 + (p_frame & 1), 24 * rows);
+	ImGui::NewFrame();
+	// A window per ROWS rows: one draw list holds at most 65,536
+	// vertices (16-bit indices), fewer than 1,000 rows need.
+	for (int first = 0; first < rows; first += ROWS) {
+		snprintf(text, sizeof(text), "column %d", first);
+		ImGui::SetNextWindowPos(ImVec2(0, 24 * first));
+		ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x, 24 * ROWS));
+		ImGui::Begin(text, nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+		for (int r = first; r < first + ROWS && r < rows; r++) {
+			snprintf(text, sizeof(text), "Label %d", r);
+			ImGui::TextUnformatted(text);
+			ImGui::SameLine();
+			snprintf(text, sizeof(text), "Button %d", r);
+			ImGui::Button(text);
+		}
+		ImGui::End();
+	}
+	ImGui::Render();
+	benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+}
+
 void BM_ImGui_LabelsAndButtons(benchmark::State &state) {
 	ImGui::CreateContext();
 	ImGuiIO &io = ImGui::GetIO();
@@ -153,29 +179,9 @@ void BM_ImGui_LabelsAndButtons(benchmark::State &state) {
 	unsigned char *pixels;
 	int width, height;
 	io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-	char text[32];
 	int i = 0;
 	for (auto _ : state) {
-		io.DisplaySize = ImVec2(800 + (i++ & 1), 24 * rows);
-		ImGui::NewFrame();
-		// A window per ROWS rows: one draw list holds at most 65,536
-		// vertices (16-bit indices), fewer than 1,000 rows need.
-		for (int first = 0; first < rows; first += ROWS) {
-			snprintf(text, sizeof(text), "column %d", first);
-			ImGui::SetNextWindowPos(ImVec2(0, 24 * first));
-			ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x, 24 * ROWS));
-			ImGui::Begin(text, nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-			for (int r = first; r < first + ROWS && r < rows; r++) {
-				snprintf(text, sizeof(text), "Label %d", r);
-				ImGui::TextUnformatted(text);
-				ImGui::SameLine();
-				snprintf(text, sizeof(text), "Button %d", r);
-				ImGui::Button(text);
-			}
-			ImGui::End();
-		}
-		ImGui::Render();
-		benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+		imgui_frame(io, rows, i++);
 	}
 	ImGui::DestroyContext();
 }
