@@ -108,7 +108,7 @@ void arc_centres(const Rect2 &p_q, const int p_radius[4], Point2 r_centre[4]) {
 // One ring to draw: the band between an outer and an inner rounded
 // rectangle whose radii derive from the reference's, coloured from the
 // inner to the outer edge; with fill, the inside too.
-struct RingSpec {
+struct RingShape {
 	Rect2 ref;
 	Rect2 outer;
 	Rect2 inner;
@@ -120,7 +120,7 @@ struct RingSpec {
 // One ring: 8 (detail + 1) vertices, inner ones at even positions, running
 // clockwise (y down) from the left end of the top-left arc; the band's
 // triangles, and with fill the inside through the inner vertices.
-void draw_ring(RingMesh &r_mesh, const int p_radius[4], const RingSpec &p_ring, int p_detail) {
+void draw_ring(RingMesh &r_mesh, const int p_radius[4], const RingShape &p_ring, int p_detail) {
 	const int base = r_mesh.vert_count;
 	int outer_r[4], inner_r[4];
 	derived_radii(p_ring.ref, p_ring.outer, p_radius, outer_r);
@@ -242,7 +242,7 @@ void StyleBoxFlat::draw(RID p_canvas_item, const Rect2 &p_rect) const {
 		border_rect = border_rect.grow_individual(-in[MARGIN_LEFT], -in[MARGIN_TOP], -in[MARGIN_RIGHT], -in[MARGIN_BOTTOM]);
 	}
 
-	RingSpec rings[7]; // shadow and its fill, border, centre and four fringes at most
+	RingShape rings[7]; // shadow and its fill, border, centre and four fringes at most
 	int ring_count = 0;
 	auto add_ring = [&](const Rect2 &p_ref, const Rect2 &p_outer, const Rect2 &p_inner, const Color &p_inner_color, const Color &p_outer_color, bool p_fill) {
 		rings[ring_count++] = { p_ref, p_outer, p_inner, p_inner_color, p_outer_color, p_fill };
