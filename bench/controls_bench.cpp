@@ -30,6 +30,8 @@
 #include <imgui.h>
 #endif
 
+#define QV_NOINLINE_BENCH __attribute__((noinline))
+
 namespace {
 
 const int ROWS = 100;
@@ -89,6 +91,17 @@ Ref<BitmapFont> bench_font() {
 	return font;
 }
 
+// One frame: the column resized, every label and button asked to redraw,
+// then the deferred sorts and redraws run. Not inlined, so that a profiler
+// can tell the frames from the set-up.
+QV_NOINLINE_BENCH void labels_and_buttons_frame(VBoxContainer *p_column, const std::vector<CanvasItem *> &p_drawn, int p_rows, int p_frame) {
+	p_column->set_size(Size2(800 + (p_frame & 1), 24 * p_rows));
+	for (CanvasItem *item : p_drawn) {
+		item->update();
+	}
+	flush();
+}
+
 void BM_Controls_LabelsAndButtons(benchmark::State &state) {
 	BenchScene scene;
 	Ref<Theme> theme;
@@ -123,16 +136,38 @@ void BM_Controls_LabelsAndButtons(benchmark::State &state) {
 	flush();
 	int i = 0;
 	for (auto _ : state) {
-		column->set_size(Size2(800 + (i++ & 1), 24 * rows));
-		for (CanvasItem *item : drawn) {
-			item->update();
-		}
-		flush();
+		labels_and_buttons_frame(column, drawn, rows, i++);
 	}
 }
 BENCHMARK(BM_Controls_LabelsAndButtons)->Arg(ROWS)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 #ifdef QV_HAVE_IMGUI
+
+// One ImGui frame of the same rows, not inlined for the same reason as
+// labels_and_buttons_frame.
+QV_NOINLINE_BENCH void imgui_frame(ImGuiIO &io, int rows, int p_frame) {
+	char text[32];
+	io.DisplaySize = ImVec2(800 + (p_frame & 1), 24 * rows);
+	ImGui::NewFrame();
+	// A window per ROWS rows: one draw list holds at most 65,536
+	// vertices (16-bit indices), fewer than 1,000 rows need.
+	for (int first = 0; first < rows; first += ROWS) {
+		snprintf(text, sizeof(text), "column %d", first);
+		ImGui::SetNextWindowPos(ImVec2(0, 24 * first));
+		ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x, 24 * ROWS));
+		ImGui::Begin(text, nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+		for (int r = first; r < first + ROWS && r < rows; r++) {
+			snprintf(text, sizeof(text), "Label %d", r);
+			ImGui::TextUnformatted(text);
+			ImGui::SameLine();
+			snprintf(text, sizeof(text), "Button %d", r);
+			ImGui::Button(text);
+		}
+		ImGui::End();
+	}
+	ImGui::Render();
+	benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+}
 
 void BM_ImGui_LabelsAndButtons(benchmark::State &state) {
 	ImGui::CreateContext();
@@ -144,29 +179,9 @@ void BM_ImGui_LabelsAndButtons(benchmark::State &state) {
 	unsigned char *pixels;
 	int width, height;
 	io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-	char text[32];
 	int i = 0;
 	for (auto _ : state) {
-		io.DisplaySize = ImVec2(800 + (i++ & 1), 24 * rows);
-		ImGui::NewFrame();
-		// A window per ROWS rows: one draw list holds at most 65,536
-		// vertices (16-bit indices), fewer than 1,000 rows need.
-		for (int first = 0; first < rows; first += ROWS) {
-			snprintf(text, sizeof(text), "column %d", first);
-			ImGui::SetNextWindowPos(ImVec2(0, 24 * first));
-			ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x, 24 * ROWS));
-			ImGui::Begin(text, nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-			for (int r = first; r < first + ROWS && r < rows; r++) {
-				snprintf(text, sizeof(text), "Label %d", r);
-				ImGui::TextUnformatted(text);
-				ImGui::SameLine();
-				snprintf(text, sizeof(text), "Button %d", r);
-				ImGui::Button(text);
-			}
-			ImGui::End();
-		}
-		ImGui::Render();
-		benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+		imgui_frame(io, rows, i++);
 	}
 	ImGui::DestroyContext();
 }

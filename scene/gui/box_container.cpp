@@ -21,6 +21,12 @@ struct MinSizeCache {
 	int placed_length; // the length the pass decided
 };
 
+// Read at every sort and minimum-size query.
+const StringName &separation_name() {
+	static const StringName name = "separation";
+	return name;
+}
+
 } // namespace
 
 BoxContainer::BoxContainer(bool p_vertical) :
@@ -29,7 +35,7 @@ BoxContainer::BoxContainer(bool p_vertical) :
 }
 
 Size2 BoxContainer::get_minimum_size() const {
-	const int sep = get_constant("separation");
+	const int sep = get_constant(separation_name());
 	int along = 0;
 	int across = 0;
 	bool first = true;
@@ -53,7 +59,7 @@ void BoxContainer::_resort() {
 	const int box_w = int(get_size().x);
 	const int box_h = int(get_size().y);
 	const int axis_length = vertical ? box_h : box_w;
-	const int sep = get_constant("separation");
+	const int sep = get_constant(separation_name());
 
 	// Measure.
 	LocalVector<MinSizeCache> cache;

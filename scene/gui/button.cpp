@@ -35,21 +35,26 @@ const ButtonItems &button_items() {
 // What one draw mode draws with: the background box, the text colour and
 // its fallback when the theme lacks it (empty: none), the icon colour.
 struct ModeLook {
-	StringName style;
-	StringName text_color;
-	StringName text_fallback;
-	StringName icon_color;
+	const StringName &style;
+	const StringName &text_color;
+	const StringName &text_fallback; // the empty name: none
+	const StringName &icon_color;
 };
+
+const StringName &no_item_name() {
+	static const StringName none;
+	return none;
+}
 
 ModeLook mode_look(const Control *p_button, BaseButton::DrawMode p_mode) {
 	const ButtonItems &n = button_items();
 	switch (p_mode) {
 		case BaseButton::DRAW_NORMAL:
-			return { n.normal, n.font_color, StringName(), n.icon_color_normal };
+			return { n.normal, n.font_color, no_item_name(), n.icon_color_normal };
 		case BaseButton::DRAW_HOVER:
-			return { n.hover, n.font_color_hover, StringName(), n.icon_color_hover };
+			return { n.hover, n.font_color_hover, no_item_name(), n.icon_color_hover };
 		case BaseButton::DRAW_DISABLED:
-			return { n.disabled, n.font_color_disabled, StringName(), n.icon_color_disabled };
+			return { n.disabled, n.font_color_disabled, no_item_name(), n.icon_color_disabled };
 		case BaseButton::DRAW_HOVER_PRESSED:
 			// Only a box the button overrides itself makes hover-pressed look
 			// different from pressed.

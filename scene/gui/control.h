@@ -369,6 +369,8 @@ public:
 	// class; the overrides answer only then or for the class name itself.
 	void set_theme(const Ref<Theme> &p_theme);
 	Ref<Theme> get_theme() const { return theme; }
+	// The theme without a reference taken: the lookups ask it at every draw.
+	const Ref<Theme> &get_theme_ref() const { return theme; }
 	Control *get_theme_owner() const;
 	Ref<Texture> get_icon(const StringName &p_name, const StringName &p_type = StringName()) const;
 	Ref<StyleBox> get_stylebox(const StringName &p_name, const StringName &p_type = StringName()) const;

@@ -9,7 +9,7 @@ namespace {
 using HasFn = bool (Theme::*)(const StringName &, const StringName &) const;
 
 // The type a lookup searches: the given one, else the control's class.
-StringName effective_type(const Control *p_control, const StringName &p_type) {
+const StringName &effective_type(const Control *p_control, const StringName &p_type) {
 	return p_type == StringName() ? p_control->get_class_name() : p_type;
 }
 
@@ -48,19 +48,20 @@ ClassChain class_chain(const StringName &p_type) {
 }
 
 // The owner walk: the first owner's theme holding the item under a name of
-// the type's class chain (r_class gets that name). With r_default_font, an
+// the type's class chain (r_class points at that name, which lives as
+// long as the chain or the given type). With r_default_font, an
 // owner whose theme has a default font of its own ends the walk with it.
-const Theme *owner_theme_with(const Control *p_control, HasFn p_has, const StringName &p_name, const StringName &p_type, StringName &r_class, Ref<Font> *r_default_font = nullptr) {
+const Theme *owner_theme_with(const Control *p_control, HasFn p_has, const StringName &p_name, const StringName &p_type, const StringName *&r_class, Ref<Font> *r_default_font = nullptr) {
 	const Control *owner = p_control->get_theme_owner();
 	if (!owner) {
 		return nullptr;
 	}
 	const ClassChain chain = class_chain(p_type);
 	for (; owner; owner = next_owner(owner)) {
-		const Theme *t = owner->get_theme().ptr();
+		const Theme *t = owner->get_theme_ref().ptr();
 		for (uint32_t i = 0; i < chain.count; i++) {
 			if ((t->*p_has)(p_name, chain.names[i])) {
-				r_class = chain.names[i];
+				r_class = &chain.names[i];
 				return t;
 			}
 		}
@@ -86,16 +87,16 @@ T theme_item(const Control *p_control, const T *p_override, HasFn p_has, T (Them
 	if (p_override) {
 		return *p_override;
 	}
-	const StringName type = effective_type(p_control, p_type);
-	StringName c;
+	const StringName &type = effective_type(p_control, p_type);
+	const StringName *c = nullptr;
 	if (const Theme *t = owner_theme_with(p_control, p_has, p_name, type, c)) {
-		return (t->*p_get)(p_name, c);
+		return (t->*p_get)(p_name, *c);
 	}
-	const Ref<Theme> project = Theme::get_project_default();
+	const Ref<Theme> &project = Theme::get_project_default();
 	if (project.is_valid() && (project.ptr()->*p_has)(p_name, type)) {
 		return (project.ptr()->*p_get)(p_name, type);
 	}
-	const Ref<Theme> builtin = Theme::get_default();
+	const Ref<Theme> &builtin = Theme::get_default();
 	return builtin.is_valid() ? (builtin.ptr()->*p_get)(p_name, type) : p_missing;
 }
 
@@ -105,16 +106,16 @@ bool has_item(const Control *p_control, bool p_overridden, HasFn p_has, const St
 	if (p_overridden) {
 		return true;
 	}
-	const StringName type = effective_type(p_control, p_type);
-	StringName c;
+	const StringName &type = effective_type(p_control, p_type);
+	const StringName *c = nullptr;
 	if (owner_theme_with(p_control, p_has, p_name, type, c)) {
 		return true;
 	}
-	const Ref<Theme> project = Theme::get_project_default();
+	const Ref<Theme> &project = Theme::get_project_default();
 	if (project.is_valid() && (project.ptr()->*p_has)(p_name, type)) {
 		return true;
 	}
-	const Ref<Theme> builtin = Theme::get_default();
+	const Ref<Theme> &builtin = Theme::get_default();
 	return builtin.is_valid() && (builtin.ptr()->*p_has)(p_name, type);
 }
 
@@ -143,16 +144,16 @@ Ref<StyleBox> Control::get_stylebox(const StringName &p_name, const StringName &
 	if (const Ref<StyleBox> *o = override_of(style_overrides, _overrides_apply(p_type), p_name)) {
 		return *o;
 	}
-	const StringName type = effective_type(this, p_type);
-	StringName c;
+	const StringName &type = effective_type(this, p_type);
+	const StringName *c = nullptr;
 	if (const Theme *t = owner_theme_with(this, &Theme::has_stylebox, p_name, type, c)) {
-		return t->get_stylebox(p_name, c);
+		return t->get_stylebox(p_name, *c);
 	}
-	const Ref<Theme> project = Theme::get_project_default();
+	const Ref<Theme> &project = Theme::get_project_default();
 	if (project.is_valid() && project->has_stylebox(p_name, type)) {
 		return project->get_stylebox(p_name, type);
 	}
-	const Ref<Theme> builtin = Theme::get_default();
+	const Ref<Theme> &builtin = Theme::get_default();
 	if (builtin.is_null()) {
 		return Ref<StyleBox>();
 	}
@@ -171,16 +172,16 @@ Ref<Font> Control::get_font(const StringName &p_name, const StringName &p_type) 
 	if (const Ref<Font> *o = override_of(font_overrides, _overrides_apply(p_type), p_name)) {
 		return *o;
 	}
-	const StringName type = effective_type(this, p_type);
-	StringName c;
+	const StringName &type = effective_type(this, p_type);
+	const StringName *c = nullptr;
 	Ref<Font> owner_default;
 	if (const Theme *t = owner_theme_with(this, &Theme::has_font, p_name, type, c, &owner_default)) {
-		return t->get_font(p_name, c);
+		return t->get_font(p_name, *c);
 	}
 	if (owner_default.is_valid()) {
 		return owner_default;
 	}
-	const Ref<Theme> builtin = Theme::get_default();
+	const Ref<Theme> &builtin = Theme::get_default();
 	return builtin.is_valid() ? builtin->get_font(p_name, type) : Theme::get_default_font();
 }
 

@@ -15,6 +15,25 @@ bool label_is_separable(CharType p_char) {
 	return (p_char >= 0x2E08 && p_char <= 0xFAFF) || (p_char >= 0xFE30 && p_char <= 0xFE4F);
 }
 
+// The theme items a label reads, interned once: a label measures and
+// draws often.
+struct LabelItems {
+	StringName normal = "normal";
+	StringName font = "font";
+	StringName line_spacing = "line_spacing";
+	StringName font_color = "font_color";
+	StringName font_color_shadow = "font_color_shadow";
+	StringName shadow_as_outline = "shadow_as_outline";
+	StringName shadow_offset_x = "shadow_offset_x";
+	StringName shadow_offset_y = "shadow_offset_y";
+	StringName font_outline_modulate = "font_outline_modulate";
+};
+
+const LabelItems &label_items() {
+	static const LabelItems names;
+	return names;
+}
+
 } // namespace
 
 Label::Label(const String &p_text) {
@@ -27,7 +46,7 @@ Label::Label(const String &p_text) {
 }
 
 Size2 Label::_style_minimum_size() const {
-	const Ref<StyleBox> style = get_stylebox("normal");
+	const Ref<StyleBox> style = get_stylebox(label_items().normal);
 	return style.is_valid() ? style->get_minimum_size() : Size2();
 }
 
@@ -45,7 +64,7 @@ void Label::_rebuild_if_dirty() const {
 
 // The widest line of the unwrapped text, rounded up to whole pixels.
 int Label::_longest_line_width() const {
-	const Ref<Font> font = get_font("font");
+	const Ref<Font> font = get_font(label_items().font);
 	const int length = translated_text.length();
 	const CharType *chars = translated_text.ptr();
 	float max_width = 0;
@@ -70,8 +89,8 @@ int Label::_longest_line_width() const {
 
 void Label::regenerate_word_cache() {
 	words.clear();
-	const Ref<Font> font = get_font("font");
-	const int line_spacing = get_constant("line_spacing");
+	const Ref<Font> font = get_font(label_items().font);
+	const int line_spacing = get_constant(label_items().line_spacing);
 	line_count = 1;
 	total_chars = 0;
 	if (font.is_null()) {
@@ -189,7 +208,7 @@ Size2 Label::get_minimum_size() const {
 }
 
 int Label::get_line_height() const {
-	const Ref<Font> font = get_font("font");
+	const Ref<Font> font = get_font(label_items().font);
 	return font.is_valid() ? int(font->get_height()) : 0;
 }
 
@@ -202,11 +221,11 @@ int Label::get_line_count() const {
 }
 
 int Label::get_visible_line_count() const {
-	const Ref<Font> font = get_font("font");
+	const Ref<Font> font = get_font(label_items().font);
 	if (font.is_null()) {
 		return 0;
 	}
-	const int line_spacing = get_constant("line_spacing");
+	const int line_spacing = get_constant(label_items().line_spacing);
 	const int advance = _line_advance(font, line_spacing);
 	// A line that takes no height leaves every line visible.
 	int lines = advance > 0 ? int((line_spacing + (get_size().height - _style_minimum_size().height)) / advance) : line_count;
@@ -338,16 +357,16 @@ void Label::_draw() {
 		rs->canvas_item_set_clip(item, true);
 	}
 	_rebuild_if_dirty();
-	const Ref<StyleBox> style = get_stylebox("normal");
-	const Ref<Font> font = get_font("font");
-	const Color font_color = get_color("font_color");
-	const Color shadow_color = get_color("font_color_shadow");
-	const bool shadow_as_outline = get_constant("shadow_as_outline") != 0;
+	const Ref<StyleBox> style = get_stylebox(label_items().normal);
+	const Ref<Font> font = get_font(label_items().font);
+	const Color font_color = get_color(label_items().font_color);
+	const Color shadow_color = get_color(label_items().font_color_shadow);
+	const bool shadow_as_outline = get_constant(label_items().shadow_as_outline) != 0;
 	Vector2 shadow_offset;
-	shadow_offset.y = float(get_constant("shadow_offset_y"));
-	shadow_offset.x = float(get_constant("shadow_offset_x"));
-	const int line_spacing = get_constant("line_spacing");
-	const Color outline_color = get_color("font_outline_modulate");
+	shadow_offset.y = float(get_constant(label_items().shadow_offset_y));
+	shadow_offset.x = float(get_constant(label_items().shadow_offset_x));
+	const int line_spacing = get_constant(label_items().line_spacing);
+	const Color outline_color = get_color(label_items().font_outline_modulate);
 	const Size2 size = get_size();
 
 	if (style.is_valid()) {

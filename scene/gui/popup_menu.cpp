@@ -35,8 +35,8 @@ void PopupMenu::_ref_shortcut(const Ref<ShortCut> &p_sc) {
 }
 
 void PopupMenu::_unref_shortcut(const Ref<ShortCut> &p_sc) {
+	ERR_FAIL_COND(!shortcut_refcount.has(p_sc));
 	Map<Ref<ShortCut>, int>::Element *e = shortcut_refcount.find(p_sc);
-	ERR_FAIL_COND(!e);
 	if (--e->value() > 0) {
 		return;
 	}

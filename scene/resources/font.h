@@ -120,6 +120,9 @@ class BitmapFont : public Font {
 	bool distance_field_hint = false; // only reported to users of the font
 	Ref<BitmapFont> fallback; // never leads back to this font
 
+	// A glyph of the table measured against the next character.
+	Size2 _glyph_size(const GlyphEntry &p_glyph, CharType p_char, CharType p_next) const;
+
 	// The stored forms: "chars" 9 ints per glyph, "kernings" 3 per pair,
 	// "textures" the pages in order.
 	void _set_chars(const PoolVector<int> &p_chars);

@@ -61,19 +61,25 @@ void BitmapFont::clear() {
 	distance_field_hint = false;
 }
 
-Size2 BitmapFont::get_char_size(CharType p_char, CharType p_next) const {
-	const GlyphEntry *c = char_map.find_value(p_char);
-	if (!c) {
-		return fallback.is_valid() ? fallback->get_char_size(p_char, p_next) : Size2();
-	}
-	Size2 size(c->advance, c->rect.size.height);
-	if (p_next) {
+// The size of a glyph the table holds: its advance less the kerning
+// against the next character, and its height.
+Size2 BitmapFont::_glyph_size(const GlyphEntry &p_glyph, CharType p_char, CharType p_next) const {
+	Size2 size(p_glyph.advance, p_glyph.rect.size.height);
+	if (p_next && !kerning_map.empty()) {
 		const Map<KerningPairKey, int>::Element *e = kerning_map.find(_pair(p_char, p_next));
 		if (e) {
 			size.width -= e->value();
 		}
 	}
 	return size;
+}
+
+Size2 BitmapFont::get_char_size(CharType p_char, CharType p_next) const {
+	const GlyphEntry *c = char_map.find_value(p_char);
+	if (!c) {
+		return fallback.is_valid() ? fallback->get_char_size(p_char, p_next) : Size2();
+	}
+	return _glyph_size(*c, p_char, p_next);
 }
 
 float BitmapFont::draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_char, CharType p_next, const Color &p_modulate, bool p_outline) const {
@@ -86,7 +92,7 @@ float BitmapFont::draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_c
 		const Rect2 dest(p_pos.x + c->h_align, p_pos.y - ascent + c->v_align, c->rect.size.width, c->rect.size.height);
 		RedoruRezize::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, dest, textures[c->texture_idx]->get_rid(), c->rect, p_modulate, false, RID(), false);
 	}
-	return get_char_size(p_char, p_next).width;
+	return _glyph_size(*c, p_char, p_next).width;
 }
 
 // ---- stored forms ----

@@ -219,21 +219,28 @@ void StyleBoxTexture::_bind_methods() {
 
 // ---- StyleBoxFlat: fields (the drawing is in style_box_flat.cpp) ------------------------------
 
+// Every field a setter changes shapes the drawing: the kept mesh of the
+// last draw is stale from here on.
+void StyleBoxFlat::_look_changed() {
+	look_generation++;
+	emit_changed();
+}
+
 void StyleBoxFlat::set_bg_color(const Color &p_color) {
 	bg_color = p_color;
-	emit_changed();
+	_look_changed();
 }
 
 void StyleBoxFlat::set_border_color(const Color &p_color) {
 	border_color = p_color;
-	emit_changed();
+	_look_changed();
 }
 
 void StyleBoxFlat::set_border_width_all(int p_size) {
 	for (int &w : border_width) {
 		w = p_size;
 	}
-	emit_changed();
+	_look_changed();
 }
 
 int StyleBoxFlat::get_border_width_min() const {
@@ -243,7 +250,7 @@ int StyleBoxFlat::get_border_width_min() const {
 void StyleBoxFlat::set_border_width(Margin p_margin, int p_width) {
 	ERR_FAIL_INDEX((int)p_margin, 4);
 	border_width[p_margin] = p_width;
-	emit_changed();
+	_look_changed();
 }
 
 int StyleBoxFlat::get_border_width(Margin p_margin) const {
@@ -253,7 +260,7 @@ int StyleBoxFlat::get_border_width(Margin p_margin) const {
 
 void StyleBoxFlat::set_border_blend(bool p_blend) {
 	blend_border = p_blend;
-	emit_changed();
+	_look_changed();
 }
 
 void StyleBoxFlat::set_corner_radius_individual(int p_top_left, int p_top_right, int p_bottom_right, int p_bottom_left) {
@@ -261,7 +268,7 @@ void StyleBoxFlat::set_corner_radius_individual(int p_top_left, int p_top_right,
 	corner_radius[CORNER_TOP_RIGHT] = p_top_right;
 	corner_radius[CORNER_BOTTOM_RIGHT] = p_bottom_right;
 	corner_radius[CORNER_BOTTOM_LEFT] = p_bottom_left;
-	emit_changed();
+	_look_changed();
 }
 
 void StyleBoxFlat::set_corner_radius_all(int p_radius) {
@@ -271,7 +278,7 @@ void StyleBoxFlat::set_corner_radius_all(int p_radius) {
 void StyleBoxFlat::set_corner_radius(Corner p_corner, int p_radius) {
 	ERR_FAIL_INDEX((int)p_corner, 4);
 	corner_radius[p_corner] = p_radius;
-	emit_changed();
+	_look_changed();
 }
 
 int StyleBoxFlat::get_corner_radius(Corner p_corner) const {
@@ -283,7 +290,7 @@ int StyleBoxFlat::get_corner_radius(Corner p_corner) const {
 void StyleBoxFlat::set_expand_margin_size(Margin p_expand_margin, float p_size) {
 	ERR_FAIL_INDEX((int)p_expand_margin, 4);
 	expand_margin[p_expand_margin] = style_box_trunc(p_size);
-	emit_changed();
+	_look_changed();
 }
 
 void StyleBoxFlat::set_expand_margin_size_all(float p_size) {
@@ -295,7 +302,7 @@ void StyleBoxFlat::set_expand_margin_size_individual(float p_left, float p_top, 
 	expand_margin[MARGIN_TOP] = style_box_trunc(p_top);
 	expand_margin[MARGIN_RIGHT] = style_box_trunc(p_right);
 	expand_margin[MARGIN_BOTTOM] = style_box_trunc(p_bottom);
-	emit_changed();
+	_look_changed();
 }
 
 float StyleBoxFlat::get_expand_margin_size(Margin p_expand_margin) const {
@@ -305,37 +312,37 @@ float StyleBoxFlat::get_expand_margin_size(Margin p_expand_margin) const {
 
 void StyleBoxFlat::set_draw_center(bool p_enabled) {
 	draw_center = p_enabled;
-	emit_changed();
+	_look_changed();
 }
 
 void StyleBoxFlat::set_shadow_color(const Color &p_color) {
 	shadow_color = p_color;
-	emit_changed();
+	_look_changed();
 }
 
 void StyleBoxFlat::set_shadow_size(int p_size) {
 	shadow_size = p_size;
-	emit_changed();
+	_look_changed();
 }
 
 void StyleBoxFlat::set_shadow_offset(const Vector2 &p_offset) {
 	shadow_offset = p_offset;
-	emit_changed();
+	_look_changed();
 }
 
 void StyleBoxFlat::set_anti_aliased(bool p_anti_aliased) {
 	anti_aliased = p_anti_aliased;
-	emit_changed();
+	_look_changed();
 }
 
 void StyleBoxFlat::set_aa_size(int p_aa_size) {
 	aa_size = MIN(MAX(p_aa_size, 1), 5);
-	emit_changed();
+	_look_changed();
 }
 
 void StyleBoxFlat::set_corner_detail(int p_corner_detail) {
 	corner_detail = MIN(MAX(p_corner_detail, 1), 20);
-	emit_changed();
+	_look_changed();
 }
 
 float StyleBoxFlat::get_style_margin(Margin p_margin) const {

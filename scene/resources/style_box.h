@@ -144,6 +144,24 @@ class StyleBoxFlat : public StyleBox {
 	Vector2 shadow_offset;
 	int aa_size = 1; // 1..5
 
+	// The mesh of the last draw, kept for the next draw into a rectangle of
+	// the same place and size while no field changed: buttons of one size
+	// share one box, and a redraw then submits the arrays it already made.
+	// Drawing runs on the main thread only.
+	struct DrawnMesh {
+		uint32_t generation = 0; // look_generation when made; valid only with made set
+		bool made = false;
+		Rect2 rect;
+		Vector<int> indices;
+		Vector<Point2> verts;
+		Vector<Color> colors;
+		Vector<Point2> uvs;
+	};
+	uint32_t look_generation = 0; // counts the setters' changes
+	mutable DrawnMesh drawn_mesh;
+
+	void _look_changed();
+
 protected:
 	static void _bind_methods();
 

@@ -15,12 +15,72 @@ int clamp_int(int64_t p_value) {
 	return int(CLAMP(p_value, int64_t(INT_MIN), int64_t(INT_MAX)));
 }
 
-// The arrays one draw call fills; all four grow together, one entry per vertex.
+// The arrays one draw call fills, sized once for all its rings and
+// written through cursors; all three vertex arrays advance together.
 struct RingMesh {
 	Vector<Point2> verts;
 	Vector<int> indices;
 	Vector<Color> colors;
+	Point2 *vert_at = nullptr;
+	Color *color_at = nullptr;
+	int *index_at = nullptr;
+	int vert_count = 0;
+
+	void reserve(int p_verts, int p_indices) {
+		verts.resize(p_verts);
+		colors.resize(p_verts);
+		indices.resize(p_indices);
+		vert_at = verts.ptrw();
+		color_at = colors.ptrw();
+		index_at = indices.ptrw();
+	}
+	void add_vertex(const Point2 &p_point, const Color &p_color) {
+		*vert_at++ = p_point;
+		*color_at++ = p_color;
+		vert_count++;
+	}
+	void add_triangle(int p_a, int p_b, int p_c) {
+		index_at[0] = p_a;
+		index_at[1] = p_b;
+		index_at[2] = p_c;
+		index_at += 3;
+	}
 };
+
+// Vertices and indices of one ring of p_detail steps per corner.
+int ring_vertex_count(int p_detail) {
+	return 8 * (p_detail + 1);
+}
+
+int ring_index_count(int p_detail, bool p_fill) {
+	const int n = ring_vertex_count(p_detail);
+	return 3 * n + (p_fill ? 6 * ((n / 2 + 1) / 2) : 0);
+}
+
+const int MAX_CORNER_DETAIL = 20;
+
+// The unit directions of the corner steps for every detail, worked out once
+// in double precision exactly as each ring would: corner c, step d of
+// detail k is at (c * pi / 2) + (d / k) * pi / 2 + pi.
+struct CornerDirections {
+	Vector2 dirs[MAX_CORNER_DETAIL + 1][4 * (MAX_CORNER_DETAIL + 1)];
+
+	CornerDirections() {
+		for (int detail = 1; detail <= MAX_CORNER_DETAIL; detail++) {
+			for (int corner = 0; corner < 4; corner++) {
+				for (int d = 0; d <= detail; d++) {
+					const double angle = corner * Math_PI / 2.0 + (double(d) / detail) * Math_PI / 2.0 + Math_PI;
+					dirs[detail][corner * (detail + 1) + d] = Vector2(float(std::cos(angle)), float(std::sin(angle)));
+				}
+			}
+		}
+	}
+};
+
+const Vector2 *corner_directions(int p_detail) {
+	static const CornerDirections table;
+	return table.dirs[p_detail];
+}
 
 // The radii of rectangle p_q derived from those of the reference p_ref: a
 // side inset by k takes k off the corners it touches (never below 0), and a
@@ -45,48 +105,52 @@ void arc_centres(const Rect2 &p_q, const int p_radius[4], Point2 r_centre[4]) {
 	r_centre[CORNER_BOTTOM_LEFT] = Point2(pos.x + p_radius[CORNER_BOTTOM_LEFT], pos.y + size.height - p_radius[CORNER_BOTTOM_LEFT]);
 }
 
+// One ring to draw: the band between an outer and an inner rounded
+// rectangle whose radii derive from the reference's, coloured from the
+// inner to the outer edge; with fill, the inside too.
+struct RingShape {
+	Rect2 ref;
+	Rect2 outer;
+	Rect2 inner;
+	Color inner_color;
+	Color outer_color;
+	bool fill;
+};
+
 // One ring: 8 (detail + 1) vertices, inner ones at even positions, running
 // clockwise (y down) from the left end of the top-left arc; the band's
-// triangles, and with p_fill the inside through the inner vertices.
-void draw_ring(RingMesh &r_mesh, const Rect2 &p_ref, const int p_radius[4], const Rect2 &p_outer, const Rect2 &p_inner, const Color &p_inner_color, const Color &p_outer_color, int p_detail, bool p_fill) {
-	const int base = r_mesh.verts.size();
-	if (!p_radius[0] && !p_radius[1] && !p_radius[2] && !p_radius[3]) {
-		p_detail = 1; // square corners: two steps each, both in the corner point
-	}
+// triangles, and with fill the inside through the inner vertices.
+void draw_ring(RingMesh &r_mesh, const int p_radius[4], const RingShape &p_ring, int p_detail) {
+	const int base = r_mesh.vert_count;
 	int outer_r[4], inner_r[4];
-	derived_radii(p_ref, p_outer, p_radius, outer_r);
-	derived_radii(p_ref, p_inner, p_radius, inner_r);
+	derived_radii(p_ring.ref, p_ring.outer, p_radius, outer_r);
+	derived_radii(p_ring.ref, p_ring.inner, p_radius, inner_r);
 	Point2 outer_c[4], inner_c[4];
-	arc_centres(p_outer, outer_r, outer_c);
-	arc_centres(p_inner, inner_r, inner_c);
+	arc_centres(p_ring.outer, outer_r, outer_c);
+	arc_centres(p_ring.inner, inner_r, inner_c);
 
+	const Vector2 *dirs = corner_directions(p_detail);
 	for (int corner = 0; corner < 4; corner++) {
 		for (int d = 0; d <= p_detail; d++) {
-			const double angle = corner * Math_PI / 2.0 + (double(d) / p_detail) * Math_PI / 2.0 + Math_PI;
-			const Vector2 dir(float(std::cos(angle)), float(std::sin(angle)));
-			r_mesh.verts.push_back(inner_c[corner] + dir * float(inner_r[corner]));
-			r_mesh.colors.push_back(p_inner_color);
-			r_mesh.verts.push_back(outer_c[corner] + dir * float(outer_r[corner]));
-			r_mesh.colors.push_back(p_outer_color);
+			const Vector2 &dir = dirs[corner * (p_detail + 1) + d];
+			r_mesh.add_vertex(inner_c[corner] + dir * float(inner_r[corner]), p_ring.inner_color);
+			r_mesh.add_vertex(outer_c[corner] + dir * float(outer_r[corner]), p_ring.outer_color);
 		}
 	}
 
-	const int n = 8 * (p_detail + 1);
+	// The band: each vertex with the next two round the ring.
+	const int n = ring_vertex_count(p_detail);
 	for (int i = 0; i < n; i++) {
-		r_mesh.indices.push_back(base + i % n);
-		r_mesh.indices.push_back(base + (i + 2) % n);
-		r_mesh.indices.push_back(base + (i + 1) % n);
+		const int next = i + 1 < n ? i + 1 : i + 1 - n;
+		const int after = i + 2 < n ? i + 2 : i + 2 - n;
+		r_mesh.add_triangle(base + i, base + after, base + next);
 	}
-	if (!p_fill) {
+	if (!p_ring.fill) {
 		return;
 	}
 	for (int k = 0; k < n / 2; k += 2) {
-		r_mesh.indices.push_back(base + k);
-		r_mesh.indices.push_back(base + n - 4 - k);
-		r_mesh.indices.push_back(base + k + 2);
-		r_mesh.indices.push_back(base + k);
-		r_mesh.indices.push_back(base + n - 2 - k);
-		r_mesh.indices.push_back(base + n - 4 - k);
+		r_mesh.add_triangle(base + k, base + n - 4 - k, base + k + 2);
+		r_mesh.add_triangle(base + k, base + n - 2 - k, base + n - 4 - k);
 	}
 }
 
@@ -132,6 +196,12 @@ void StyleBoxFlat::draw(RID p_canvas_item, const Rect2 &p_rect) const {
 	if (std::fabs(style_rect.size.width) < 0.00001f || std::fabs(style_rect.size.height) < 0.00001f) {
 		return;
 	}
+	RedoruRezize *rs = RedoruRezize::get_singleton();
+	if (drawn_mesh.made && drawn_mesh.generation == look_generation && drawn_mesh.rect == p_rect) {
+		rs->canvas_item_add_triangle_array(p_canvas_item, drawn_mesh.indices, drawn_mesh.verts, drawn_mesh.colors, drawn_mesh.uvs,
+				Vector<int>(), Vector<float>(), RID(), -1, RID(), false, false);
+		return;
+	}
 	const bool rounded = corner_radius[0] > 0 || corner_radius[1] > 0 || corner_radius[2] > 0 || corner_radius[3] > 0;
 	const bool aa = rounded && anti_aliased; // square boxes are never anti-aliased
 	const bool blend = has_border && blend_border;
@@ -172,23 +242,27 @@ void StyleBoxFlat::draw(RID p_canvas_item, const Rect2 &p_rect) const {
 		border_rect = border_rect.grow_individual(-in[MARGIN_LEFT], -in[MARGIN_TOP], -in[MARGIN_RIGHT], -in[MARGIN_BOTTOM]);
 	}
 
-	RingMesh mesh;
+	RingShape rings[7]; // shadow and its fill, border, centre and four fringes at most
+	int ring_count = 0;
+	auto add_ring = [&](const Rect2 &p_ref, const Rect2 &p_outer, const Rect2 &p_inner, const Color &p_inner_color, const Color &p_outer_color, bool p_fill) {
+		rings[ring_count++] = { p_ref, p_outer, p_inner, p_inner_color, p_outer_color, p_fill };
+	};
 	if (has_shadow) {
 		const float s = shadow_size;
 		const Rect2 shadow_inner(style_rect.position + shadow_offset, style_rect.size);
 		const Rect2 shadow_outer(style_rect.position.x - s + shadow_offset.x, style_rect.position.y - s + shadow_offset.y, style_rect.size.width + 2 * s, style_rect.size.height + 2 * s);
 		Color shadow_clear = shadow_color;
 		shadow_clear.a = 0;
-		draw_ring(mesh, shadow_inner, radius, shadow_outer, shadow_inner, shadow_color, shadow_clear, corner_detail, false);
+		add_ring(shadow_inner, shadow_outer, shadow_inner, shadow_color, shadow_clear, false);
 		if (draw_center) {
-			draw_ring(mesh, shadow_inner, radius, shadow_inner, shadow_inner, shadow_color, shadow_color, corner_detail, true);
+			add_ring(shadow_inner, shadow_inner, shadow_inner, shadow_color, shadow_color, true);
 		}
 	}
 	if (has_border) {
-		draw_ring(mesh, border_rect, radius, border_rect, infill, border_inner_color, border_color, corner_detail, false);
+		add_ring(border_rect, border_rect, infill, border_inner_color, border_color, false);
 	}
 	if (draw_center && (!has_border || blend || !aa)) {
-		draw_ring(mesh, border_rect, radius, infill, infill, bg_color, bg_color, corner_detail, true);
+		add_ring(border_rect, infill, infill, bg_color, bg_color, true);
 	}
 	if (aa) {
 		int border_fringe[4], fill_fringe[4];
@@ -202,27 +276,50 @@ void StyleBoxFlat::draw(RID p_canvas_item, const Rect2 &p_rect) const {
 		Color bg_clear = bg_color;
 		bg_clear.a = 0;
 		if (draw_center && !blend && has_border) {
-			draw_ring(mesh, border_rect, radius, infill_inner, infill_inner, bg_color, bg_color, corner_detail, true);
+			add_ring(border_rect, infill_inner, infill_inner, bg_color, bg_color, true);
 		}
 		if (draw_center && !blend) {
-			draw_ring(mesh, style_rect, radius, infill_grown, infill, bg_color, bg_clear, corner_detail, false);
+			add_ring(style_rect, infill_grown, infill, bg_color, bg_clear, false);
 		}
 		if (has_border && !blend) {
-			draw_ring(mesh, border_rect, radius, infill, infill_inner, blend_color, border_color, corner_detail, false);
+			add_ring(border_rect, infill, infill_inner, blend_color, border_color, false);
 		}
 		if (has_border) {
-			draw_ring(mesh, border_rect, radius, style_rect, border_rect, border_color, border_clear, corner_detail, false);
+			add_ring(border_rect, style_rect, border_rect, border_color, border_clear, false);
 		}
+	}
+
+	// Square corners take two steps each, both in the corner point.
+	const bool square = !radius[0] && !radius[1] && !radius[2] && !radius[3];
+	const int detail = square ? 1 : corner_detail;
+	int vertex_total = 0;
+	int index_total = 0;
+	for (int i = 0; i < ring_count; i++) {
+		vertex_total += ring_vertex_count(detail);
+		index_total += ring_index_count(detail, rings[i].fill);
+	}
+	RingMesh mesh;
+	mesh.reserve(vertex_total, index_total);
+	for (int i = 0; i < ring_count; i++) {
+		draw_ring(mesh, radius, rings[i], detail);
 	}
 
 	const Rect2 uv_rect = aa ? style_rect.grow(aa_grow) : style_rect;
 	Vector<Point2> uvs;
 	uvs.resize(mesh.verts.size());
 	Point2 *uv = uvs.ptrw();
+	const Point2 *verts = mesh.verts.ptr();
 	for (int i = 0; i < mesh.verts.size(); i++) {
-		const Point2 &v = mesh.verts[i];
+		const Point2 &v = verts[i];
 		uv[i] = Point2((v.x - uv_rect.position.x) / uv_rect.size.width, (v.y - uv_rect.position.y) / uv_rect.size.height);
 	}
-	RedoruRezize::get_singleton()->canvas_item_add_triangle_array(p_canvas_item, mesh.indices, mesh.verts, mesh.colors, uvs,
+	rs->canvas_item_add_triangle_array(p_canvas_item, mesh.indices, mesh.verts, mesh.colors, uvs,
 			Vector<int>(), Vector<float>(), RID(), -1, RID(), false, false);
+	drawn_mesh.made = true;
+	drawn_mesh.generation = look_generation;
+	drawn_mesh.rect = p_rect;
+	drawn_mesh.indices = mesh.indices;
+	drawn_mesh.verts = mesh.verts;
+	drawn_mesh.colors = mesh.colors;
+	drawn_mesh.uvs = uvs;
 }

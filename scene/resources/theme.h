@@ -117,15 +117,15 @@ public:
 
 	String get_base_extension() const override { return "theme"; }
 
-	static Ref<Theme> get_default() { return default_theme; }
+	static const Ref<Theme> &get_default() { return default_theme; }
 	static void set_default(const Ref<Theme> &p_theme) { default_theme = p_theme; }
-	static Ref<Theme> get_project_default() { return project_default_theme; }
+	static const Ref<Theme> &get_project_default() { return project_default_theme; }
 	static void set_project_default(const Ref<Theme> &p_theme) { project_default_theme = p_theme; }
-	static Ref<Texture> get_default_icon() { return default_icon; }
+	static const Ref<Texture> &get_default_icon() { return default_icon; }
 	static void set_default_icon(const Ref<Texture> &p_icon) { default_icon = p_icon; }
-	static Ref<StyleBox> get_default_style() { return default_style; }
+	static const Ref<StyleBox> &get_default_style() { return default_style; }
 	static void set_default_style(const Ref<StyleBox> &p_style) { default_style = p_style; }
-	static Ref<Font> get_default_font() { return default_font; }
+	static const Ref<Font> &get_default_font() { return default_font; }
 	static void set_default_font(const Ref<Font> &p_font) { default_font = p_font; }
 
 	~Theme() override;

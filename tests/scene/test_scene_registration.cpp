@@ -3,6 +3,7 @@
 
 #include "core/config/project_settings.h"
 #include "core/object/class_db.h"
+#include "scene/gui/dialogs.h"
 #include "scene/register_scene_types.h"
 #include "scene/resources/theme.h"
 #include "servers/physics/physics_server_sw.h"
@@ -288,6 +289,35 @@ TEST_F(SceneRegistrationWithServer, ACustomFontAndThemeThatLoadAreInstalled) {
 		EXPECT_EQ(Theme::get_default_font() == font, true) << label;
 	}
 	register_with_theme("", "");
+}
+
+// The project's own values of the dialog and density settings reach what
+// start-up builds: the button order of a new confirmation dialog and the
+// scale and font of the built-in theme.
+TEST_F(SceneRegistrationWithServer, ProjectValuesOfTheDialogAndDensitySettingsAreApplied) {
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	struct Case {
+		bool swap;
+		bool hidpi;
+		int font_height; // the built-in bitmap font of the density
+		int hseparation; // a scaled constant of the built-in theme
+	};
+	const Case cases[] = {
+		{ true, true, 25, 4 },
+		{ false, false, 14, 2 },
+	};
+	for (const Case &c : cases) {
+		ps->set("gui/common/swap_ok_cancel", c.swap);
+		ps->set("gui/theme/use_hidpi", c.hidpi);
+		register_with_theme("", "");
+		ConfirmationDialog *dialog = memnew(ConfirmationDialog);
+		EXPECT_EQ(dialog->get_ok()->get_index() < dialog->get_cancel()->get_index(), c.swap) << c.swap;
+		memdelete(dialog);
+		const Ref<Theme> builtin = Theme::get_default();
+		ASSERT_TRUE(builtin.is_valid());
+		EXPECT_EQ(int(builtin->get_font("font", "Button")->get_height()), c.font_height) << c.hidpi;
+		EXPECT_EQ(builtin->get_constant("hseparation", "Button"), c.hseparation) << c.hidpi;
+	}
 }
 
 } // namespace QV_TEST_UNIT

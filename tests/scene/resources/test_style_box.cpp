@@ -423,6 +423,67 @@ TEST_F(StyleBoxTest, FlatBoxClampsAndTruncates) {
 	}
 }
 
+// A flat box keeps the mesh of its last draw for the next one into the
+// same rectangle: after any setter, or into another rectangle, what it
+// draws is what a box made afresh with the same settings draws.
+TEST_F(StyleBoxTest, AFlatBoxRedrawnMatchesAFreshBoxAfterEveryChange) {
+	struct Mesh {
+		std::vector<Point2> points;
+		std::vector<Color> colors;
+		std::vector<int> indices;
+		std::vector<Point2> uvs;
+		bool operator==(const Mesh &p_other) const { return points == p_other.points && colors == p_other.colors && indices == p_other.indices && uvs == p_other.uvs; }
+	};
+	auto mesh_of = [&](const StyleBoxFlat &p_box, const Rect2 &p_rect) {
+		Mesh m;
+		if (draw(p_box, p_rect) != 1) {
+			return m;
+		}
+		const Item::CommandPolygon *p = polygon();
+		m.points.assign(p->points.ptr(), p->points.ptr() + p->points.size());
+		m.colors.assign(p->colors.ptr(), p->colors.ptr() + p->colors.size());
+		m.indices.assign(p->indices.ptr(), p->indices.ptr() + p->indices.size());
+		m.uvs.assign(p->uvs.ptr(), p->uvs.ptr() + p->uvs.size());
+		return m;
+	};
+	const std::function<void(StyleBoxFlat &)> changes[] = {
+		[](StyleBoxFlat &b) { b.set_bg_color(Color(1, 0, 0, 1)); },
+		[](StyleBoxFlat &b) { b.set_border_color(Color(0, 1, 0, 1)); },
+		[](StyleBoxFlat &b) { b.set_border_width_all(2); },
+		[](StyleBoxFlat &b) { b.set_border_width(MARGIN_TOP, 4); },
+		[](StyleBoxFlat &b) { b.set_border_blend(true); },
+		[](StyleBoxFlat &b) { b.set_corner_radius_all(5); },
+		[](StyleBoxFlat &b) { b.set_corner_radius(CORNER_BOTTOM_LEFT, 9); },
+		[](StyleBoxFlat &b) { b.set_expand_margin_size_all(3); },
+		[](StyleBoxFlat &b) { b.set_expand_margin_size(MARGIN_LEFT, 6); },
+		[](StyleBoxFlat &b) { b.set_draw_center(false); },
+		[](StyleBoxFlat &b) { b.set_shadow_size(4); },
+		[](StyleBoxFlat &b) { b.set_shadow_color(Color(0, 0, 1, 0.5)); },
+		[](StyleBoxFlat &b) { b.set_shadow_offset(Vector2(2, 3)); },
+		[](StyleBoxFlat &b) { b.set_aa_size(3); },
+		[](StyleBoxFlat &b) { b.set_corner_detail(3); },
+		[](StyleBoxFlat &b) { b.set_anti_aliased(false); },
+	};
+	const Rect2 rect(0, 0, 80, 30);
+	Ref<StyleBoxFlat> kept = make<StyleBoxFlat>();
+	Ref<StyleBoxFlat> fresh;
+	kept->set_border_width_all(1);
+	kept->set_corner_radius_all(2);
+	for (size_t i = 0; i < sizeof(changes) / sizeof(changes[0]); i++) {
+		mesh_of(*kept, rect); // what the box keeps
+		changes[i](*kept);
+		fresh = make<StyleBoxFlat>();
+		fresh->set_border_width_all(1);
+		fresh->set_corner_radius_all(2);
+		for (size_t j = 0; j <= i; j++) {
+			changes[j](*fresh);
+		}
+		EXPECT_TRUE(mesh_of(*kept, rect) == mesh_of(*fresh, rect)) << i;
+		EXPECT_TRUE(mesh_of(*kept, rect) == mesh_of(*fresh, rect)) << i; // drawn again from what it kept
+		EXPECT_TRUE(mesh_of(*kept, Rect2(5, 5, 60, 20)) == mesh_of(*fresh, Rect2(5, 5, 60, 20))) << i;
+	}
+}
+
 TEST_F(StyleBoxTest, DrawRectsReachWhereTheDrawingGoes) {
 	Ref<StyleBoxFlat> flat = make<StyleBoxFlat>();
 	struct Case {
