@@ -128,26 +128,25 @@ void AudioStreamPlayer2D::_mix_output(int p_index, const ListenerOutput &p_curre
 	}
 
 	const AudioFrame target = pause_fade_out.load() ? AudioFrame(0, 0) : p_current.gain;
-	AudioFrame gain = pause_fade_in.load() ? AudioFrame(0, 0) : previous_outputs[p_index].gain;
-	const AudioFrame step((target.l - gain.l) / p_frames, (target.r - gain.r) / p_frames);
+	const AudioFrame start = pause_fade_in.load() ? AudioFrame(0, 0) : previous_outputs[p_index].gain;
+	const AudioFrame step((target.l - start.l) / p_frames, (target.r - start.r) / p_frames);
 
 	AudioServer *as = AudioServer::get_singleton();
-	const int channels = as->get_channel_count();
+	const int channels = MIN(as->get_channel_count(), 4);
 	if (p_current.bus_index < 0 || p_current.bus_index >= as->get_bus_count() || as->get_bus_channels(p_current.bus_index) < channels) {
 		return;
 	}
-	AudioFrame *targets[4] = { nullptr, nullptr, nullptr, nullptr };
-	for (int k = 0; k < channels && k < 4; k++) {
-		targets[k] = as->thread_get_channel_mix_buffer(p_current.bus_index, k);
-	}
-	const AudioFrame *source = mix_scratch.ptr();
-	for (int f = 0; f < p_frames; f++) {
-		const AudioFrame frame(source[f].l * gain.l, source[f].r * gain.r);
-		for (int k = 0; k < channels && k < 4; k++) {
-			targets[k][f] += frame;
+	// The gain of frame f is start + step * f, from the frame's index rather
+	// than summed frame by frame: the same ramp, without a chain of sums
+	// from one frame to the next.
+	const AudioFrame *__restrict source = mix_scratch.ptr();
+	for (int k = 0; k < channels; k++) {
+		AudioFrame *__restrict out = as->thread_get_channel_mix_buffer(p_current.bus_index, k);
+		for (int f = 0; f < p_frames; f++) {
+			const float t = float(f);
+			out[f].l += source[f].l * (start.l + step.l * t);
+			out[f].r += source[f].r * (start.r + step.r * t);
 		}
-		gain.l += step.l;
-		gain.r += step.r;
 	}
 	previous_outputs[p_index] = p_current;
 }
