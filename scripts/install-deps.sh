@@ -40,8 +40,9 @@ PACKAGES=(
   # private sound server, capture tools and sound generators of the tests
   libpulse-dev libasound2-dev libstb-dev pulseaudio pulseaudio-utils alsa-utils
   sox vorbis-tools
-  # the benchmarks' Ogg Vorbis baseline (libvorbisfile)
-  libvorbis-dev
+  # the benchmarks' Ogg Vorbis baseline (libvorbisfile) and positional
+  # sound baseline (OpenAL Soft)
+  libvorbis-dev libopenal-dev
   # image codecs (PNG, JPEG, WebP, S3TC, SVG); fixtures made by the tests;
   # benchmark baselines (TurboJPEG, stb_image, Pillow); the demo's sprites
   # (drawn with Pillow by tools/demo_art; its font written with fontTools)

@@ -41,6 +41,10 @@ SceneTree::SceneTree() {
 		root->set_world(Ref<World>(memnew(World)));
 	}
 	set_multiplayer(Ref<MultiplayerAPI>(memnew(MultiplayerAPI)));
+	// The window hears positional sound: the players look for listening
+	// viewports, and the root is the one every game has.
+	root->set_as_audio_listener(true);
+	root->set_as_audio_listener_2d(true);
 
 	// The reflection atlas and the default environment need a 3D world,
 	// which comes with the worlds; their settings are declared already so
