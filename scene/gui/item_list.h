@@ -22,12 +22,12 @@ class ItemList : public Control {
 	QVCLASS(ItemList, Control);
 
 public:
-	enum IconMode {
+	enum IconMode : int {
 		ICON_MODE_TOP,
 		ICON_MODE_LEFT
 	};
 
-	enum SelectMode {
+	enum SelectMode : int {
 		SELECT_SINGLE,
 		SELECT_MULTI
 	};

@@ -22,7 +22,7 @@ class TabContainer : public Container {
 	QVCLASS(TabContainer, Container);
 
 public:
-	enum TabAlign {
+	enum TabAlign : int {
 		ALIGN_LEFT,
 		ALIGN_CENTER,
 		ALIGN_RIGHT

@@ -20,14 +20,14 @@ class Tabs : public Control {
 	QVCLASS(Tabs, Control);
 
 public:
-	enum TabAlign {
+	enum TabAlign : int {
 		ALIGN_LEFT,
 		ALIGN_CENTER,
 		ALIGN_RIGHT,
 		ALIGN_MAX
 	};
 
-	enum CloseButtonDisplayPolicy {
+	enum CloseButtonDisplayPolicy : int {
 		CLOSE_BUTTON_SHOW_NEVER,
 		CLOSE_BUTTON_SHOW_ACTIVE_ONLY,
 		CLOSE_BUTTON_SHOW_ALWAYS,

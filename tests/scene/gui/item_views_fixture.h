@@ -87,6 +87,7 @@ protected:
 		PopupFixture::SetUp();
 		register_classes<ViewsTape>();
 		signals = memnew(ViewsTape);
+		actions.input->set_mouse_position(Vector2(-1000, -1000)); // away from every test's controls
 		ActionInput::bind("ui_page_up", KEY_PAGEUP, false);
 		ActionInput::bind("ui_page_down", KEY_PAGEDOWN, false);
 		ActionInput::bind("ui_select", KEY_SPACE, false);
