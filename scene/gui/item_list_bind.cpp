@@ -3,6 +3,7 @@
 
 #include "core/config/project_settings.h"
 #include "core/object/class_db.h"
+#include "core/os/input_event.h"
 #include "scene/gui/item_list.h"
 #include "scene/gui/scroll_bar.h"
 

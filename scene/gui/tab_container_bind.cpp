@@ -1,6 +1,7 @@
 // TabContainer: the script interface.
 
 #include "core/object/class_db.h"
+#include "core/os/input_event.h"
 #include "scene/gui/popup.h"
 #include "scene/gui/tab_container.h"
 

@@ -1,6 +1,7 @@
 // Tabs: the script interface.
 
 #include "core/object/class_db.h"
+#include "core/os/input_event.h"
 #include "scene/gui/tabs.h"
 
 void Tabs::_bind_methods() {
