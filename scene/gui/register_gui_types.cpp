@@ -15,6 +15,7 @@
 #include "scene/gui/container.h"
 #include "scene/gui/control.h"
 #include "scene/gui/grid_container.h"
+#include "scene/gui/item_list.h"
 #include "scene/gui/gui_router.h"
 #include "scene/gui/label.h"
 #include "scene/gui/line_edit.h"
@@ -39,6 +40,8 @@
 #include "scene/gui/slider.h"
 #include "scene/gui/spin_box.h"
 #include "scene/gui/split_container.h"
+#include "scene/gui/tab_container.h"
+#include "scene/gui/tabs.h"
 #include "scene/gui/text_edit.h"
 #include "scene/gui/texture_button.h"
 #include "scene/gui/texture_progress.h"
@@ -157,6 +160,9 @@ void register_scene_gui_types() {
 	ClassDB::register_class<AcceptDialog>();
 	ClassDB::register_class<ConfirmationDialog>();
 	_register_text_edit();
+	ClassDB::register_class<ItemList>();
+	ClassDB::register_class<Tabs>();
+	ClassDB::register_class<TabContainer>();
 
 	_register_theme_settings();
 }
