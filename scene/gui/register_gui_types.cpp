@@ -43,6 +43,7 @@
 #include "scene/gui/texture_button.h"
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/texture_rect.h"
+#include "scene/gui/tree.h"
 #include "scene/gui/viewport_container.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/default_theme.h"
@@ -156,6 +157,8 @@ void register_scene_gui_types() {
 	ClassDB::register_class<WindowDialog>();
 	ClassDB::register_class<AcceptDialog>();
 	ClassDB::register_class<ConfirmationDialog>();
+	ClassDB::register_virtual_class<TreeItem>();
+	ClassDB::register_class<Tree>();
 	_register_text_edit();
 
 	_register_theme_settings();
