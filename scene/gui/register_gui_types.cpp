@@ -28,6 +28,7 @@
 #include "scene/gui/popup.h"
 #include "scene/gui/popup_menu.h"
 #include "scene/gui/dialogs.h"
+#include "scene/gui/file_dialog.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/range.h"
 #include "scene/gui/reference_rect.h"
@@ -159,6 +160,7 @@ void register_scene_gui_types() {
 	ClassDB::register_class<ConfirmationDialog>();
 	ClassDB::register_virtual_class<TreeItem>();
 	ClassDB::register_class<Tree>();
+	ClassDB::register_class<FileDialog>();
 	_register_text_edit();
 
 	_register_theme_settings();

@@ -99,6 +99,9 @@ void Tree::_item_freed(TreeItem *p_item) {
 	if (range_item_last == p_item) {
 		range_item_last = nullptr;
 	}
+	if (last_appended == p_item) {
+		last_appended = nullptr;
+	}
 }
 
 // ---- Structure --------------------------------------------------------------------------------
@@ -117,12 +120,19 @@ TreeItem *Tree::create_item(TreeItem *p_parent, int p_idx) {
 		p_parent = root;
 	}
 	TreeItem **at = &p_parent->children;
-	for (int i = 0; *at && i != p_idx; i++) {
-		at = &(*at)->next;
+	if (p_idx < 0 && last_appended && last_appended->parent == p_parent && !last_appended->next) {
+		at = &last_appended->next;
+	} else {
+		for (int i = 0; *at && i != p_idx; i++) {
+			at = &(*at)->next;
+		}
 	}
 	item->next = *at;
 	*at = item;
 	item->parent = p_parent;
+	if (!item->next) {
+		last_appended = item;
+	}
 	return item;
 }
 

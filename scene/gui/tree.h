@@ -172,6 +172,9 @@ private:
 	// ones still alive with itself.
 	Vector<ObjectID> detached_items;
 	uint64_t draw_freed_mark = 0; // items_freed when the draw began
+	// The row appended last: while it is still its parent's last child, the
+	// next append to that parent goes after it without walking the siblings.
+	TreeItem *last_appended = nullptr;
 
 	// An item that is alive and belongs to this tree, from an id.
 	TreeItem *_live_item(ObjectID p_id) const;
