@@ -258,8 +258,9 @@ void Tree::_button_release(const InputEventMouseButton *p_mb) {
 		}
 		pressing_for_editor = false;
 	}
-	if (cache.click_type == Cache::CLICK_BUTTON && cache.click_item) {
-		// The row now under the press, which a handler may have rebuilt (null then).
+	if (cache.click_type == Cache::CLICK_BUTTON) {
+		// The row now under the press, which a handler may have rebuilt (null
+		// then); the pressed row itself may be gone.
 		cache.click_item = get_item_at_position(cache.click_pos);
 		const Variant item = cache.click_item;
 		const Variant column = cache.click_column;

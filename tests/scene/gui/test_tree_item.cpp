@@ -216,7 +216,7 @@ TEST_F(TreeItemTest, FreeingARowClearsEveryPointerTheTreeHadIntoIt) {
 	find("A2")->select(0);
 	t->item_edited(0, find("A1"));
 	draw_now();
-	motion(at_row(2)); // hover A1
+	pointer(at_row(2)); // hover A1
 	mouse(at_row(2, 195), BUTTON_LEFT, true); // no button there: a plain press
 	memdelete(a);
 	EXPECT_EQ(t->get_selected(), nullptr);
@@ -224,7 +224,7 @@ TEST_F(TreeItemTest, FreeingARowClearsEveryPointerTheTreeHadIntoIt) {
 	EXPECT_EQ(t->get_cache().hover_item, nullptr);
 	EXPECT_EQ(children_of(t->get_root()), "B C");
 	mouse(at_row(2, 195), BUTTON_LEFT, false);
-	motion(at_row(1));
+	pointer(at_row(1));
 	t->clear();
 	EXPECT_EQ(t->get_root(), nullptr);
 }

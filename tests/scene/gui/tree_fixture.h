@@ -205,7 +205,17 @@ protected:
 		mb->set_control(p_control);
 		mb->set_doubleclick(p_double);
 		mb->set_factor(1);
+		actions.input->parse_input_event(mb); // the pointer position and buttons some steps read
 		tree->input_event(mb);
+	}
+	void pointer(const Vector2 &p_pos, const Vector2 &p_relative = Vector2(), int p_mask = 0) {
+		Ref<InputEventMouseMotion> mm = new_event<InputEventMouseMotion>();
+		mm->set_position(p_pos);
+		mm->set_global_position(p_pos);
+		mm->set_relative(p_relative);
+		mm->set_button_mask(p_mask);
+		actions.input->parse_input_event(mm);
+		tree->input_event(mm);
 	}
 	void mouse_click(const Vector2 &p_pos, int p_button = BUTTON_LEFT, bool p_shift = false, bool p_control = false) {
 		mouse(p_pos, p_button, true, p_shift, p_control);
