@@ -140,8 +140,8 @@ void Tree::_text_editor_modal_close() {
 	if (input && (input->is_key_pressed(KEY_ESCAPE) || input->is_key_pressed(KEY_KP_ENTER) || input->is_key_pressed(KEY_ENTER))) {
 		return; // Escape cancels; Enter has committed through "text_entered"
 	}
-	if (value_editor->has_point(value_editor->get_local_mouse_position())) {
-		return;
+	if (value_editor->is_visible() && value_editor->has_point(value_editor->get_local_mouse_position())) {
+		return; // a click on the value slider keeps the edit going
 	}
 	text_editor_enter(text_editor->get_text());
 }
