@@ -20,6 +20,7 @@
 // tests, tooltips, search, drop state), tree_edit.cpp (in-place editing),
 // tree_bind.cpp (the script interface).
 
+#include "core/templates/local_vector.h"
 #include "scene/gui/control.h"
 #include "scene/gui/tree_item.h"
 
@@ -54,6 +55,13 @@ public:
 		int min_width = 1; // the width when fixed, the weight when expanding; at least 1
 		bool expand = true;
 		String title;
+	};
+
+	// One row of a selection walk's list.
+	struct WalkVisit {
+		TreeItem *item;
+		ObjectID id;
+		bool force_deselect; // the row lies under a collapsed one
 	};
 
 	struct Cache {
@@ -172,6 +180,10 @@ private:
 	// ones still alive with itself.
 	Vector<ObjectID> detached_items;
 	uint64_t draw_freed_mark = 0; // items_freed when the draw began
+	// The outermost selection walk's list, kept for the next walk; a walk
+	// started by a handler inside it makes a list of its own.
+	LocalVector<WalkVisit> walk_visits;
+	int walks_running = 0;
 	// The row appended last: while it is still its parent's last child, the
 	// next append to that parent goes after it without walking the siblings.
 	TreeItem *last_appended = nullptr;

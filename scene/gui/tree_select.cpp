@@ -13,13 +13,7 @@
 
 namespace {
 
-struct TreeWalkVisit {
-	TreeItem *item;
-	ObjectID id;
-	bool force_deselect; // the item lies under a collapsed one
-};
-
-void tree_collect_walk(TreeItem *p_item, bool p_force, LocalVector<TreeWalkVisit> &r_visits) {
+void tree_collect_walk(TreeItem *p_item, bool p_force, LocalVector<Tree::WalkVisit> &r_visits) {
 	r_visits.push_back({ p_item, p_item->get_instance_id(), p_force });
 	const bool force = p_force || p_item->is_collapsed();
 	for (TreeItem *c = p_item->get_children(); c; c = c->get_next()) {
@@ -37,16 +31,20 @@ void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_c
 	// The handlers run in the middle of the walk and may free rows: the
 	// walk goes over the rows as they stood when it began, skipping any
 	// that are gone by the time their turn comes.
-	LocalVector<TreeWalkVisit> visits;
+	LocalVector<WalkVisit> nested;
+	LocalVector<WalkVisit> &visits = walks_running == 0 ? walk_visits : nested;
+	visits.clear();
 	tree_collect_walk(p_current, p_force_deselect, visits);
+	walks_running++;
 	const uint64_t freed_mark = items_freed;
 	for (uint32_t i = 0; i < visits.size(); i++) {
-		const TreeWalkVisit &v = visits[i];
+		const WalkVisit &v = visits[i];
 		if (items_freed != freed_mark && !_live_item(v.id)) {
 			continue;
 		}
 		_select_cell(v.item, p_selected, p_col, p_prev, r_in_range, v.force_deselect);
 	}
+	walks_running--;
 }
 
 void Tree::_select_cell(TreeItem *p_current, TreeItem *p_selected, int p_col, TreeItem *p_prev, bool *r_in_range, bool p_force_deselect) {
