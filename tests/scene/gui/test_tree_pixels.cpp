@@ -27,6 +27,9 @@ protected:
 	// are 16 apart from the top-left corner.
 	void SetUp() override {
 		PixelsFixture::SetUp();
+		if (IsSkipped()) {
+			return; // no display
+		}
 		// The tree's own editors and bars take their look from the default
 		// theme, made here in this fixture's server (the teardown clears it).
 		make_default_theme(false, Ref<Font>());
