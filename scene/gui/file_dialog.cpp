@@ -127,8 +127,12 @@ DirAccess *FileDialog::_make_accessor(Access p_access) {
 	// the view: the resources and the user data start at their roots.
 	if (p_access == ACCESS_RESOURCES && FileAccess::has_resource_path()) {
 		da->change_dir("res://");
-	} else if (p_access == ACCESS_USERDATA) {
-		da->change_dir("user://");
+	} else if (p_access == ACCESS_USERDATA && da->change_dir("user://") != OK) {
+		// A game that never saved has no user folder yet.
+		da->make_dir_recursive("user://");
+		if (da->change_dir("user://") != OK) {
+			ERR_PRINT("The user data folder cannot be entered.");
+		}
 	}
 	return da;
 }
