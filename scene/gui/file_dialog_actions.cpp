@@ -100,6 +100,11 @@ void FileDialog::_action_pressed() {
 		extension_error->popup_centered_minsize(Size2(250, 80));
 		return;
 	}
+	// Checked on the final name: an extension taken from a filter is text too.
+	if (!_path_inside_access(f)) {
+		ERR_PRINT("Refused a file name that leaves the dialog's folders: \"" + file_edit->get_text() + "\".");
+		return;
+	}
 	if (dir_accessor->file_exists(f)) {
 		overwrite_dialog->set_text(RTR("File Exists, Overwrite?"));
 		overwrite_dialog->popup_centered(Size2(200, 80));
