@@ -44,11 +44,11 @@ protected:
 };
 
 // Frees the row it is told of when the tree reports an edit.
-class EditFreer : public Object {
-	QVCLASS(EditFreer, Object);
+class TreeEditFreer : public Object {
+	QVCLASS(TreeEditFreer, Object);
 
 protected:
-	static void _bind_methods() { ClassDB::bind_method("fire", &EditFreer::fire); }
+	static void _bind_methods() { ClassDB::bind_method("fire", &TreeEditFreer::fire); }
 
 public:
 	Tree *tree = nullptr;
@@ -176,8 +176,8 @@ TEST_F(TreeEditTest, AnOptionListOffersItsIdsAndStoresTheChosenOne) {
 }
 
 TEST_F(TreeEditTest, AHandlerThatFreesTheEditedRowLeavesTheEditorsHarmless) {
-	register_classes<EditFreer>();
-	EditFreer freer;
+	register_classes<TreeEditFreer>();
+	TreeEditFreer freer;
 	freer.tree = t;
 	t->connect("item_edited", &freer, "fire");
 	cursor_on(TreeItem::CELL_MODE_STRING, "name");

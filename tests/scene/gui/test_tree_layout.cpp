@@ -16,11 +16,11 @@ namespace {
 class TreeLayoutTest : public TreeFixture {};
 
 // Tries to rebuild the tree from inside a press.
-class Rebuilder : public Object {
-	QVCLASS(Rebuilder, Object);
+class TreeRebuilder : public Object {
+	QVCLASS(TreeRebuilder, Object);
 
 protected:
-	static void _bind_methods() { ClassDB::bind_method("rebuild", &Rebuilder::rebuild); }
+	static void _bind_methods() { ClassDB::bind_method("rebuild", &TreeRebuilder::rebuild); }
 
 public:
 	Tree *tree = nullptr;
@@ -162,8 +162,8 @@ TEST_F(TreeLayoutTest, TheVerticalBarShowsOnceTheContentFillsItsSpace) {
 }
 
 TEST_F(TreeLayoutTest, RowsColumnsAndClearingAreRefusedWhileAPressWalksTheRows) {
-	register_classes<Rebuilder>();
-	Rebuilder rebuilder;
+	register_classes<TreeRebuilder>();
+	TreeRebuilder rebuilder;
 	rebuilder.tree = t;
 	standard_rows();
 	t->connect("cell_selected", &rebuilder, "rebuild");

@@ -40,11 +40,11 @@ protected:
 };
 
 // Frees a row when it hears a signal.
-class RowFreer : public Object {
-	QVCLASS(RowFreer, Object);
+class TreeRowFreer : public Object {
+	QVCLASS(TreeRowFreer, Object);
 
 protected:
-	static void _bind_methods() { ClassDB::bind_method("fire", &RowFreer::fire); }
+	static void _bind_methods() { ClassDB::bind_method("fire", &TreeRowFreer::fire); }
 
 public:
 	TreeItem *victim = nullptr;
@@ -242,8 +242,8 @@ TEST_F(TreeSelectionTest, TheCursorIsScrolledIntoView) {
 // The walk goes on safely whatever a handler frees: the selected row, a
 // row still to be visited, the whole tree.
 TEST_F(TreeSelectionTest, HandlersThatFreeRowsInTheMiddleOfAWalkAreSafe) {
-	register_classes<RowFreer>();
-	RowFreer freer;
+	register_classes<TreeRowFreer>();
+	TreeRowFreer freer;
 	t->connect("cell_selected", &freer, "fire");
 	const struct Case {
 		const char *victim;
