@@ -9,6 +9,10 @@
 #include "tests/scene/gui/file_dialog_fixture.h"
 
 #include <algorithm>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace QV_TEST_UNIT {
 
@@ -223,6 +227,42 @@ TEST_F(FileDialogActionTest, DrivesComeFromTheHomeFolderAndItsBookmarks) {
 	EXPECT_EQ(fd->get_line_edit()->get_text(), "");
 	fd->set_access(FileDialog::ACCESS_USERDATA);
 	EXPECT_FALSE(drives->is_visible());
+}
+
+// A file system mounted under /mnt is offered: a bind mount of the test's
+// folder made in a mount namespace of a child process of its own (root
+// only), which lists the drives there.
+TEST_F(FileDialogActionTest, AFileSystemMountedUnderMntIsADrive) {
+	if (geteuid() != 0) {
+		GTEST_SKIP() << "mounting needs root";
+	}
+	char point[] = "/mnt/qv-drive-XXXXXX";
+	if (!mkdtemp(point)) {
+		GTEST_SKIP() << "no /mnt to mount under";
+	}
+	const pid_t child = fork();
+	if (child == 0) {
+		int code = 2; // could not mount
+		if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 && mount(dir.path().c_str(), point, nullptr, MS_BIND, nullptr) == 0) {
+			fd->set_access(FileDialog::ACCESS_RESOURCES);
+			fd->set_access(FileDialog::ACCESS_FILESYSTEM);
+			code = 1;
+			OptionButton *drives = fd->get_drive_select();
+			for (int i = 0; i < drives->get_item_count(); i++) {
+				if (drives->get_item_text(i) == point) {
+					code = 0;
+				}
+			}
+		}
+		_exit(code);
+	}
+	int status = -1;
+	waitpid(child, &status, 0);
+	rmdir(point);
+	if (WIFEXITED(status) && WEXITSTATUS(status) == 2) {
+		GTEST_SKIP() << "no mount namespace here";
+	}
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the mount was not among the drives";
 }
 
 TEST_F(FileDialogActionTest, TheUserDataViewKeepsEveryTypedPathInside) {
