@@ -52,6 +52,9 @@ PACKAGES=(
   gettext
   # the 2D command-recording benchmark's baseline (cairo's recording surface)
   libcairo2-dev
+  # the tree and file dialog benchmarks' baselines (GTK 3's tree view, GLib's
+  # file-name collation)
+  libgtk-3-dev libglib2.0-dev
   # networking: python3's http.server as the tests' HTTP peer, curl as the
   # download benchmark's baseline
   python3 curl

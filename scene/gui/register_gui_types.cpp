@@ -29,6 +29,7 @@
 #include "scene/gui/popup.h"
 #include "scene/gui/popup_menu.h"
 #include "scene/gui/dialogs.h"
+#include "scene/gui/file_dialog.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/range.h"
 #include "scene/gui/reference_rect.h"
@@ -46,6 +47,7 @@
 #include "scene/gui/texture_button.h"
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/texture_rect.h"
+#include "scene/gui/tree.h"
 #include "scene/gui/viewport_container.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/default_theme.h"
@@ -159,6 +161,9 @@ void register_scene_gui_types() {
 	ClassDB::register_class<WindowDialog>();
 	ClassDB::register_class<AcceptDialog>();
 	ClassDB::register_class<ConfirmationDialog>();
+	ClassDB::register_virtual_class<TreeItem>();
+	ClassDB::register_class<Tree>();
+	ClassDB::register_class<FileDialog>();
 	_register_text_edit();
 	ClassDB::register_class<ItemList>();
 	ClassDB::register_class<Tabs>();

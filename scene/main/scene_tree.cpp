@@ -194,6 +194,7 @@ void SceneTree::_check_window_size() {
 
 void SceneTree::input_event(const Ref<InputEvent> &p_event) {
 	const SceneStringNames *sn = SceneStringNames::get_singleton();
+	event_count++;
 	input_handled = false;
 	const Ref<InputEvent> ev = p_event; // kept for the whole delivery
 	MainLoop::input_event(ev);
