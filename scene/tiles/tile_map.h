@@ -32,13 +32,14 @@ class TileMap : public Node2D {
 	QVCLASS(TileMap, Node2D);
 
 public:
-	enum Mode {
+	// Any int is stored, unchecked; the fixed types keep such values defined.
+	enum Mode : int {
 		MODE_SQUARE,
 		MODE_ISOMETRIC,
 		MODE_CUSTOM
 	};
 
-	enum HalfOffset {
+	enum HalfOffset : int {
 		HALF_OFFSET_X,
 		HALF_OFFSET_Y,
 		HALF_OFFSET_DISABLED,
@@ -46,7 +47,7 @@ public:
 		HALF_OFFSET_NEGATIVE_Y,
 	};
 
-	enum TileOrigin {
+	enum TileOrigin : int {
 		TILE_ORIGIN_TOP_LEFT,
 		TILE_ORIGIN_CENTER,
 		TILE_ORIGIN_BOTTOM_LEFT

@@ -7,15 +7,25 @@
 
 #include "scene/tiles/tile_whole.h"
 
+#include <cmath>
+
 namespace {
 
-// The whole numbers x from the integer part of p_from while x <= p_to,
-// within the 32-bit range (where cell positions make sense).
+// The whole numbers x from the integer part of p_from while x <= p_to.
+// Positions past the 32-bit range address no cell, so the span keeps to it
+// (and a NaN bound gives none).
 struct TileMapSpan {
-	int64_t first;
-	double last;
-	TileMapSpan(float p_from, float p_to) :
-			first(tile_whole(p_from)), last(CLAMP(double(p_to), double(INT32_MIN), double(INT32_MAX))) {}
+	int64_t first = 1;
+	int64_t last = 0;
+	TileMapSpan(float p_from, float p_to) {
+		const double from = std::trunc(double(p_from));
+		const double to = std::floor(double(p_to));
+		if (from != from || to != to) {
+			return;
+		}
+		first = int64_t(CLAMP(from, double(INT32_MIN), double(INT32_MAX) + 1));
+		last = int64_t(CLAMP(to, double(INT32_MIN) - 1, double(INT32_MAX)));
+	}
 };
 
 } // namespace
@@ -94,8 +104,8 @@ void TileMap::update_cell_bitmask(int p_x, int p_y) {
 void TileMap::update_bitmask_area(const Vector2 &p_pos) {
 	const TileMapSpan xs(p_pos.x - 1, p_pos.x + 1);
 	const TileMapSpan ys(p_pos.y - 1, p_pos.y + 1);
-	for (int64_t x = xs.first; double(x) <= xs.last; x++) {
-		for (int64_t y = ys.first; double(y) <= ys.last; y++) {
+	for (int64_t x = xs.first; x <= xs.last; x++) {
+		for (int64_t y = ys.first; y <= ys.last; y++) {
 			update_cell_bitmask(int(x), int(y));
 		}
 	}
@@ -112,8 +122,8 @@ void TileMap::update_bitmask_region(const Vector2 &p_start, const Vector2 &p_end
 	}
 	const TileMapSpan xs(p_start.x - 1, p_end.x + 1);
 	const TileMapSpan ys(p_start.y - 1, p_end.y + 1);
-	for (int64_t x = xs.first; double(x) <= xs.last; x++) {
-		for (int64_t y = ys.first; double(y) <= ys.last; y++) {
+	for (int64_t x = xs.first; x <= xs.last; x++) {
+		for (int64_t y = ys.first; y <= ys.last; y++) {
 			update_cell_bitmask(int(x), int(y));
 		}
 	}

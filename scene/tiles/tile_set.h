@@ -30,13 +30,14 @@ class TileSet : public Resource {
 	QVCLASS(TileSet, Resource);
 
 public:
-	enum TileMode {
+	// Any int is stored (files may hold others); the fixed type keeps them defined.
+	enum TileMode : int {
 		SINGLE_TILE,
 		AUTO_TILE,
 		ATLAS_TILE,
 	};
 
-	enum BitmaskMode {
+	enum BitmaskMode : int {
 		BITMASK_2X2,
 		BITMASK_3X3_MINIMAL,
 		BITMASK_3X3,
