@@ -63,6 +63,7 @@ class Navigation2D : public Node2D {
 		// Scratch of the path query, meaningful only during one.
 		Vector2 entry_point;
 		float path_cost = 0;
+		float exit_distance = 0; // from entry_point to the nearest edge with a neighbour; kept with entry_point
 		int from_edge = -1; // the edge through which the search reached us, -1 until then
 		bool clockwise = false;
 		NavMesh *mesh = nullptr;
@@ -101,6 +102,9 @@ class Navigation2D : public Node2D {
 	struct PathEnds;
 	void _place_path_ends(const Vector2 &p_start, const Vector2 &p_end, PathEnds &r_ends);
 	bool _search(Polygon *p_begin, Polygon *p_end, const Vector2 &p_start);
+	// Stores where the search entered the polygon, and how far that is from
+	// its nearest way on (the part of its cost that depends on the entry).
+	void _enter(Polygon *p_polygon, const Vector2 &p_entry) const;
 	// Polygons from the end back to the begin along the search's portals;
 	// -1 should the chain break or loop (finite costs rule both out).
 	int _chain_length(const PathEnds &p_ends) const;

@@ -102,6 +102,23 @@ void Navigation2D::_place_path_ends(const Vector2 &p_start, const Vector2 &p_end
 	}
 }
 
+void Navigation2D::_enter(Polygon *p_polygon, const Vector2 &p_entry) const {
+	p_polygon->entry_point = p_entry;
+	const int n = p_polygon->edges.size();
+	float nearest = 1e30;
+	for (int i = 0; i < n; i++) {
+		if (!p_polygon->edges[i].neighbour) {
+			continue;
+		}
+		const Vector2 segment[2] = { _edge_vertex(*p_polygon, i), _edge_vertex(*p_polygon, (i + 1) % n) };
+		const float d = p_entry.distance_to(Geometry::get_closest_point_to_segment_2d(p_entry, segment));
+		if (d < nearest) {
+			nearest = d;
+		}
+	}
+	p_polygon->exit_distance = nearest;
+}
+
 bool Navigation2D::_search(Polygon *p_begin, Polygon *p_end, const Vector2 &p_start) {
 	p_begin->entry_point = p_start;
 	List<Polygon *> open_list;
@@ -116,7 +133,7 @@ bool Navigation2D::_search(Polygon *p_begin, Polygon *p_end, const Vector2 &p_st
 		const Vector2 c = Geometry::get_closest_point_to_segment_2d(p_begin->entry_point, segment);
 		e.neighbour->from_edge = e.neighbour_edge;
 		e.neighbour->path_cost = p_begin->entry_point.distance_to(c);
-		e.neighbour->entry_point = c;
+		_enter(e.neighbour, c);
 		open_list.push_back(e.neighbour);
 		if (e.neighbour == p_end) {
 			found = true;
@@ -129,21 +146,10 @@ bool Navigation2D::_search(Polygon *p_begin, Polygon *p_end, const Vector2 &p_st
 		}
 		List<Polygon *>::Element *least = nullptr;
 		float least_cost = 1e30;
+		// The cheapest to go on from: cost so far plus the way to its
+		// nearest exit; the first of equal costs wins.
 		for (List<Polygon *>::Element *O = open_list.front(); O; O = O->next()) {
-			const Polygon *p = O->get();
-			const int n = p->edges.size();
-			float nearest = 1e30;
-			for (int i = 0; i < n; i++) {
-				if (!p->edges[i].neighbour) {
-					continue;
-				}
-				const Vector2 segment[2] = { _edge_vertex(*p, i), _edge_vertex(*p, (i + 1) % n) };
-				const float d = p->entry_point.distance_to(Geometry::get_closest_point_to_segment_2d(p->entry_point, segment));
-				if (d < nearest) {
-					nearest = d;
-				}
-			}
-			const float cost = p->path_cost + nearest;
+			const float cost = O->get()->path_cost + O->get()->exit_distance;
 			if (cost < least_cost) {
 				least = O;
 				least_cost = cost;
@@ -166,7 +172,7 @@ bool Navigation2D::_search(Polygon *p_begin, Polygon *p_end, const Vector2 &p_st
 			if (next->from_edge == -1) {
 				next->from_edge = e.neighbour_edge;
 				next->path_cost = cost;
-				next->entry_point = c;
+				_enter(next, c);
 				open_list.push_back(next);
 				if (next == p_end) {
 					found = true;
@@ -175,7 +181,7 @@ bool Navigation2D::_search(Polygon *p_begin, Polygon *p_end, const Vector2 &p_st
 			} else if (next->path_cost > cost) {
 				next->from_edge = e.neighbour_edge;
 				next->path_cost = cost;
-				next->entry_point = c;
+				_enter(next, c);
 			}
 		}
 		open_list.erase(least);

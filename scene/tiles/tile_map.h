@@ -67,7 +67,9 @@ public:
 				x(p_x), y(p_y) {}
 		// Any int position: each coordinate keeps its low 16 bits.
 		static PosKey wrap(int p_x, int p_y) { return PosKey(int16_t(uint16_t(uint32_t(p_x))), int16_t(uint16_t(uint32_t(p_y)))); }
-		bool operator<(const PosKey &p_k) const { return y == p_k.y ? x < p_k.x : y < p_k.y; }
+		// y then x, both signed, as one unsigned number (the sign bits flipped).
+		uint32_t order() const { return (uint32_t(uint16_t(y) ^ 0x8000u) << 16) | (uint16_t(x) ^ 0x8000u); }
+		bool operator<(const PosKey &p_k) const { return order() < p_k.order(); }
 		bool operator==(const PosKey &p_k) const { return x == p_k.x && y == p_k.y; }
 		Vector2 to_vector2() const { return Vector2(x, y); }
 	};
