@@ -4,6 +4,7 @@
 # With --timing it also installs what the whole-process timings use (the
 # start-up and X11 benchmark scripts): LOVE as the baseline program,
 # hyperfine, GNU time and valgrind; Box2D, the 2D physics benchmark reference;
+# SFML, the tile map benchmark's reference; Detour, the navigation one's;
 # the Lua 5.4 and LuaJIT interpreters beside which scripts are timed whole;
 # nginx (light) as the download benchmark's server and libwebsockets as the
 # WebSocket benchmark's second baseline; Dear ImGui, the controls' baseline;
@@ -77,7 +78,9 @@ if [ "${1:-}" = "--timing" ]; then
     # the animation benchmark's references: Tweeny's easing, lib2geom's arc length
     libtweeny-dev lib2geom-dev
     # the font benchmark's reference: Pango laying out and rendering the same text
-    libpango1.0-dev)
+    libpango1.0-dev
+    # the 2D navigation benchmark's reference: Detour's path queries
+    librecast-dev)
 fi
 
 missing=()
