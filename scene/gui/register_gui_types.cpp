@@ -15,6 +15,8 @@
 #include "scene/gui/container.h"
 #include "scene/gui/control.h"
 #include "scene/gui/grid_container.h"
+#include "scene/gui/graph_edit.h"
+#include "scene/gui/graph_node.h"
 #include "scene/gui/gui_router.h"
 #include "scene/gui/label.h"
 #include "scene/gui/line_edit.h"
@@ -157,6 +159,9 @@ void register_scene_gui_types() {
 	ClassDB::register_class<AcceptDialog>();
 	ClassDB::register_class<ConfirmationDialog>();
 	_register_text_edit();
+	ClassDB::register_class<GraphNode>();
+	ClassDB::register_class<GraphEditFilter>();
+	ClassDB::register_class<GraphEdit>();
 
 	_register_theme_settings();
 }
