@@ -11,6 +11,8 @@
 #include "scene/gui/center_container.h"
 #include "scene/gui/check_box.h"
 #include "scene/gui/check_button.h"
+#include "scene/gui/color_picker.h"
+#include "scene/gui/color_picker_button.h"
 #include "scene/gui/color_rect.h"
 #include "scene/gui/container.h"
 #include "scene/gui/control.h"
@@ -162,6 +164,8 @@ void register_scene_gui_types() {
 	ClassDB::register_class<GraphNode>();
 	ClassDB::register_class<GraphEditFilter>();
 	ClassDB::register_class<GraphEdit>();
+	ClassDB::register_class<ColorPicker>();
+	ClassDB::register_class<ColorPickerButton>();
 
 	_register_theme_settings();
 }
