@@ -61,9 +61,11 @@ public:
 			watch(p_object, e->get().name, e->get().arguments.size());
 		}
 	}
-	void watch(Object *p_object, const String &p_signal, int p_args) {
+	// Records p_signal of p_object, which carries p_args arguments, under
+	// p_label when given.
+	void watch(Object *p_object, const String &p_signal, int p_args, const String &p_label = String()) {
 		static const char *const methods[] = { "_on0", "_on1", "_on2", "_on3", "_on4" };
-		p_object->connect(p_signal, this, methods[p_args], varray(p_signal));
+		p_object->connect(p_signal, this, methods[p_args], varray(p_label.empty() ? p_signal : p_label));
 	}
 	std::vector<std::string> take() {
 		std::vector<std::string> out;
@@ -94,6 +96,24 @@ protected:
 	// Holds or lets go of a key in the global key state.
 	void hold(int p_scancode, bool p_down) {
 		actions.input->parse_input_event(ActionInput::key(p_scancode, p_down));
+	}
+	static Control *connections_layer(GraphEdit *p_graph) { return Object::cast_to<Control>(p_graph->get_node(NodePath("CLAYER"))); }
+	static GraphEditFilter *top_layer(GraphEdit *p_graph) {
+		for (int i = 0; i < p_graph->get_child_count(); i++) {
+			if (GraphEditFilter *f = Object::cast_to<GraphEditFilter>(p_graph->get_child(i))) {
+				return f;
+			}
+		}
+		return nullptr;
+	}
+	// The names of p_graph's children in order ("CLAYER", "top" for the top layer).
+	static std::vector<std::string> child_order(GraphEdit *p_graph) {
+		std::vector<std::string> out;
+		for (int i = 0; i < p_graph->get_child_count(); i++) {
+			Node *c = p_graph->get_child(i);
+			out.push_back(Object::cast_to<GraphEditFilter>(c) ? "top" : String(c->get_name()).utf8().get_data());
+		}
+		return out;
 	}
 	// A row of a graph node: a plain control of that minimum size.
 	static Control *row(Node *p_parent, const Size2 &p_min = Size2(40, 20)) {
