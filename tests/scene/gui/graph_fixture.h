@@ -130,13 +130,15 @@ protected:
 		settle();
 		return g;
 	}
-	// A node named p_name with p_rows rows of 40 x 20, at p_offset, its
-	// first row's output and every row's input enabled with type 0.
+	// A node named p_name with p_rows rows of 40 x 20 (taking no clicks), at
+	// p_offset, its first row's output and every row's input enabled with
+	// type 0. With one row it is 72 x 50: its output at (69, 34), its input
+	// at (3, 34).
 	GraphNode *node(Node *p_parent, const String &p_name, const Vector2 &p_offset, int p_rows = 1) {
 		GraphNode *n = memnew(GraphNode);
 		n->set_name(p_name);
 		for (int i = 0; i < p_rows; i++) {
-			row(n);
+			row(n)->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
 			n->set_slot(i, true, 0, Color(1, 1, 1, 1), i == 0, 0, Color(1, 1, 1, 1));
 		}
 		n->set_offset(p_offset);
