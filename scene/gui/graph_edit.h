@@ -151,7 +151,6 @@ private:
 	// Drawing (graph_edit_draw.cpp).
 	void _draw_grid();
 	void _place_scroll_bars();
-	void _bake_segment2d(Vector<Vector2> &r_points, Vector<Color> &r_colors, float p_begin, float p_end, const Vector2 &p_a, const Vector2 &p_out, const Vector2 &p_b, const Vector2 &p_in, int p_depth, int p_min_depth, int p_max_depth, float p_tol, const Color &p_color, const Color &p_to_color, int &r_lines) const;
 
 protected:
 	void _notification(int p_what);

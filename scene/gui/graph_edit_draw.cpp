@@ -6,10 +6,14 @@
 
 #include "scene/gui/graph_edit.h"
 
+#include "core/templates/hash_map.h"
 #include "scene/gui/button.h"
 #include "scene/gui/graph_node.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/resources/style_box.h"
+
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -36,10 +40,12 @@ const GraphEditDrawItems &graph_edit_draw_items() {
 }
 
 // Subdivision bounds of every curve: 2^3 to 2^9 segments, and the bend
-// below which a segment counts as straight.
+// below which a segment counts as straight (its cosine: a bend below the
+// tolerance is a dot product above it).
 const int GRAPH_EDIT_MIN_DEPTH = 3;
 const int GRAPH_EDIT_MAX_DEPTH = 9;
 const float GRAPH_EDIT_TOLERANCE_DEGREES = 3;
+const int GRAPH_EDIT_MAX_CURVE_POINTS = (1 << GRAPH_EDIT_MAX_DEPTH) + 2;
 
 Vector2 graph_edit_bezier(float p_t, const Vector2 &p_start, const Vector2 &p_control_1, const Vector2 &p_control_2, const Vector2 &p_end) {
 	const float omt = 1.0f - p_t;
@@ -51,6 +57,40 @@ Vector2 graph_edit_bezier(float p_t, const Vector2 &p_start, const Vector2 &p_co
 Color graph_edit_blend(const Color &p_from, const Color &p_to, float p_weight) {
 	return p_from + (p_to - p_from) * p_weight;
 }
+
+// One curve being flattened: its control points and colours, and the
+// points found so far (at most 2^9 inner ones between the two ends).
+struct GraphEditCurve {
+	Vector2 start, control_1, control_2, end;
+	Color color, to_color;
+	int min_depth = GRAPH_EDIT_MIN_DEPTH;
+	int max_depth = GRAPH_EDIT_MAX_DEPTH;
+	float min_cos = 1;
+	Vector2 points[GRAPH_EDIT_MAX_CURVE_POINTS];
+	Color colors[GRAPH_EDIT_MAX_CURVE_POINTS];
+	int count = 0;
+
+	Vector2 at(float p_t) const { return graph_edit_bezier(p_t, start, control_1, control_2, end); }
+
+	// The interval p_begin .. p_end, whose ends lie at p_from and p_to:
+	// straight enough (or deep enough), it adds the middle of its chord,
+	// coloured at its middle parameter; otherwise both halves in order.
+	void bake(float p_begin, float p_end, const Vector2 &p_from, const Vector2 &p_to, int p_depth) {
+		const float mid = p_begin + (p_end - p_begin) * 0.5f;
+		const Vector2 centre = at(mid);
+		// A dot product past 1 by rounding has no angle, so it is not straight.
+		const float dot = (centre - p_from).normalized().dot((p_to - centre).normalized());
+		const bool straight = dot <= 1 && dot > min_cos;
+		if (p_depth >= min_depth && (straight || p_depth >= max_depth)) {
+			points[count] = (p_from + p_to) * 0.5f;
+			colors[count] = graph_edit_blend(color, to_color, mid);
+			count++;
+			return;
+		}
+		bake(p_begin, mid, p_from, centre, p_depth + 1);
+		bake(mid, p_end, centre, p_to, p_depth + 1);
+	}
+};
 
 } // namespace
 
@@ -122,25 +162,6 @@ void GraphEdit::_draw_grid() {
 
 // ---- Curves -------------------------------------------------------------------------------
 
-void GraphEdit::_bake_segment2d(Vector<Vector2> &r_points, Vector<Color> &r_colors, float p_begin, float p_end, const Vector2 &p_a, const Vector2 &p_out, const Vector2 &p_b, const Vector2 &p_in, int p_depth, int p_min_depth, int p_max_depth, float p_tol, const Color &p_color, const Color &p_to_color, int &r_lines) const {
-	const float mid = p_begin + (p_end - p_begin) * 0.5f;
-	const Vector2 beg = graph_edit_bezier(p_begin, p_a, p_a + p_out, p_b + p_in, p_b);
-	const Vector2 centre = graph_edit_bezier(mid, p_a, p_a + p_out, p_b + p_in, p_b);
-	const Vector2 end = graph_edit_bezier(p_end, p_a, p_a + p_out, p_b + p_in, p_b);
-	const Vector2 na = (centre - beg).normalized();
-	const Vector2 nb = (end - centre).normalized();
-	// A dot product just past 1 gives NaN, which is not below the tolerance.
-	const float bend = Math::rad2deg(Math::acos(na.dot(nb)));
-	if (p_depth >= p_min_depth && (bend < p_tol || p_depth >= p_max_depth)) {
-		r_points.push_back((beg + end) * 0.5f);
-		r_colors.push_back(graph_edit_blend(p_color, p_to_color, mid));
-		r_lines++;
-		return;
-	}
-	_bake_segment2d(r_points, r_colors, p_begin, mid, p_a, p_out, p_b, p_in, p_depth + 1, p_min_depth, p_max_depth, p_tol, p_color, p_to_color, r_lines);
-	_bake_segment2d(r_points, r_colors, mid, p_end, p_a, p_out, p_b, p_in, p_depth + 1, p_min_depth, p_max_depth, p_tol, p_color, p_to_color, r_lines);
-}
-
 void GraphEdit::_draw_cos_line(CanvasItem *p_where, const Vector2 &p_from, const Vector2 &p_to, const Color &p_color, const Color &p_to_color) {
 	const GraphEditDrawItems &n = graph_edit_draw_items();
 	const float diff = p_to.x - p_from.x;
@@ -154,31 +175,53 @@ void GraphEdit::_draw_cos_line(CanvasItem *p_where, const Vector2 &p_from, const
 	} else {
 		handle = MAX(MIN(len_pos - diff, len_neg), -diff * 0.5f);
 	}
-	const Vector2 out(handle * zoom, 0);
-	const Vector2 in(-handle * zoom, 0);
+
+	// Drawing runs on the main thread only, one curve at a time.
+	static GraphEditCurve curve;
+	curve.start = p_from;
+	curve.control_1 = p_from + Vector2(handle * zoom, 0);
+	curve.control_2 = p_to + Vector2(-handle * zoom, 0);
+	curve.end = p_to;
+	curve.color = p_color;
+	curve.to_color = p_to_color;
+	curve.min_cos = std::cos(Math_PI * GRAPH_EDIT_TOLERANCE_DEGREES / 180.0);
+	curve.points[0] = p_from;
+	curve.colors[0] = p_color;
+	curve.count = 1;
+	curve.bake(0, 1, p_from, p_to, 0);
+	curve.points[curve.count] = p_to;
+	curve.colors[curve.count] = p_to_color;
+	curve.count++;
 
 	Vector<Vector2> points;
 	Vector<Color> colors;
-	points.push_back(p_from);
-	colors.push_back(p_color);
-	int lines = 0;
-	_bake_segment2d(points, colors, 0, 1, p_from, out, p_to, in, 0, GRAPH_EDIT_MIN_DEPTH, GRAPH_EDIT_MAX_DEPTH, GRAPH_EDIT_TOLERANCE_DEGREES, p_color, p_to_color, lines);
-	points.push_back(p_to);
-	colors.push_back(p_to_color);
+	points.resize(curve.count);
+	colors.resize(curve.count);
+	memcpy(points.ptrw(), curve.points, sizeof(Vector2) * curve.count);
+	memcpy(colors.ptrw(), curve.colors, sizeof(Color) * curve.count);
 	p_where->draw_polyline_colors(points, colors, 2, true);
 }
 
 void GraphEdit::_connections_layer_draw() {
 	const Color activity = get_color(graph_edit_draw_items().activity);
+	// The nodes by name, looked up once for all connections.
+	HashMap<StringName, GraphNode *> nodes;
+	for (int i = 0; i < get_child_count(); i++) {
+		if (GraphNode *gn = Object::cast_to<GraphNode>(get_child(i))) {
+			nodes[gn->get_name()] = gn;
+		}
+	}
 	for (const List<Connection>::Element *e = connections.front(); e; e = e->next()) {
 		const Connection &c = e->get();
 		// A connection whose node is away (being renamed, re-added, or
 		// removed by its owner) stays in the list and is not drawn.
-		GraphNode *from = _node_named(c.from);
-		GraphNode *to = _node_named(c.to);
-		if (!from || !to) {
+		GraphNode *const *from_found = nodes.find_value(c.from);
+		GraphNode *const *to_found = nodes.find_value(c.to);
+		if (!from_found || !to_found) {
 			continue;
 		}
+		GraphNode *from = *from_found;
+		GraphNode *to = *to_found;
 		const Vector2 start = from->get_connection_output_position(c.from_port) + from->get_offset() * zoom;
 		const Vector2 end = to->get_connection_input_position(c.to_port) + to->get_offset() * zoom;
 		Color start_color = from->get_connection_output_color(c.from_port);
