@@ -278,7 +278,9 @@ void GraphEdit::remove_child_notify(Node *p_child) {
 	if (gn->is_connected(n.raise_request, this, n.graph_node_raised)) {
 		gn->disconnect(n.raise_request, this, n.graph_node_raised);
 	}
-	if (gn->is_connected(n.item_rect_changed, connections_layer, n.update)) {
+	// While the control is freed its children go last first: the layer may
+	// be gone already, and its wires with it.
+	if (ObjectDB::is_live_object(connections_layer) && gn->is_connected(n.item_rect_changed, connections_layer, n.update)) {
 		gn->disconnect(n.item_rect_changed, connections_layer, n.update);
 	}
 }

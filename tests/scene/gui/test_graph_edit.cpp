@@ -257,6 +257,20 @@ TEST_F(GraphEditTest, RaisedNodesKeepCommentsUnderTheConnections) {
 	EXPECT_TRUE(log->take().empty());
 }
 
+TEST_F(GraphEditTest, FreeingTheCanvasWithTheLayerBeforeANodeTouchesNothingFreed) {
+	GraphNode *n1 = node(g, "N1", Vector2());
+	GraphNode *n2 = node(g, "N2", Vector2());
+	settle();
+	n1->emit_signal("raise_request");
+	EXPECT_EQ(child_order(g), (Entries{ "N2", "CLAYER", "N1", "top" }));
+	// Freed last first, N2 goes after the layer; a wire of its own keeps
+	// its signal alive after the layer's wire has gone.
+	log->watch(n2, "item_rect_changed", 0);
+	memdelete(g);
+	g = nullptr;
+	EXPECT_EQ(errors.count(), 0u);
+}
+
 TEST_F(GraphEditTest, NodesArePlacedFromTheirOffsetsAfterTheNextDrawing) {
 	g->set_zoom(1.2f);
 	GraphNode *n = node(g, "N", Vector2(50, 40));
