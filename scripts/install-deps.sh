@@ -51,7 +51,7 @@ PACKAGES=(
   imagemagick webp python3-pil python3-fonttools librsvg2-bin libturbojpeg0-dev libstb-dev
   # msgfmt, which checks the translation catalogues the tests write
   gettext
-  # the 2D command-recording benchmark's baseline (cairo's recording surface)
+  # the 2D command-recording and graph-curve benchmarks' baseline (cairo's recording surface, its path flattening)
   libcairo2-dev
   # the tree and file dialog benchmarks' baselines (GTK 3's tree view, GLib's
   # file-name collation)
