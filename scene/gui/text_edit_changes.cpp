@@ -160,19 +160,21 @@ String TextEdit::_base_get_text(int p_from_line, int p_from_column, int p_to_lin
 
 // The colour-region cache holds lines 0.. consecutively, so dropping from
 // p_line up to its old size drops that line's state and every later one's.
+// The colour maps go from the line before on (a change can end a word that
+// began there); syntax_highlighting_last bounds the keys, so a change costs
+// the lines cached below it, not the whole cache.
 void TextEdit::_line_edited_from(int p_line) {
 	const int n = color_region_cache.size();
 	for (int i = p_line; i < n; i++) {
 		color_region_cache.erase(i);
 	}
-	Map<int, Map<int, Color>>::Element *e = syntax_highlighting_cache.front();
-	while (e) {
-		Map<int, Map<int, Color>>::Element *next = e->next();
-		if (e->key() >= p_line - 1) {
-			syntax_highlighting_cache.erase(e);
-		}
-		e = next;
+	if (syntax_highlighting_cache.empty()) {
+		return;
 	}
+	for (int i = MAX(p_line - 1, 0); i <= syntax_highlighting_last; i++) {
+		syntax_highlighting_cache.erase(i);
+	}
+	syntax_highlighting_last = MIN(syntax_highlighting_last, p_line - 2);
 }
 
 void TextEdit::_insert_text(int p_line, int p_char, const String &p_text, int *r_end_line, int *r_end_char) {
