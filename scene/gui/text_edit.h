@@ -295,6 +295,7 @@ private:
 	// Past this many characters of history the oldest whole steps go, but
 	// never the newest one: large pastes cannot pile up without bound.
 	static constexpr int64_t UNDO_TEXT_BUDGET = int64_t(1) << 25;
+	int64_t undo_text_budget = UNDO_TEXT_BUDGET;
 	bool next_operation_is_complex = false; // the next pushed entry opens a chain
 	Timer *idle_detect_timer = nullptr; // child; closes the pending operation on a pause
 
@@ -463,6 +464,8 @@ public:
 	void undo();
 	void redo();
 	void clear_undo_history();
+	// The characters of history kept beyond the newest step (tools and tests).
+	void set_undo_text_budget(int64_t p_chars) { undo_text_budget = p_chars; }
 	void _push_current_op();
 	void begin_complex_operation();
 	void end_complex_operation();

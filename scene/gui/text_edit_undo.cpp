@@ -17,7 +17,7 @@ void TextEdit::_erase_undo_entry(List<TextOperation>::Element *p_entry) {
 // Over the character budget the oldest whole steps go (a chain with all its
 // entries, so no step is left half undoable), never the newest step.
 void TextEdit::_trim_undo_text() {
-	while (undo_text_total > UNDO_TEXT_BUDGET) {
+	while (undo_text_total > undo_text_budget) {
 		List<TextOperation>::Element *first = undo_stack.front();
 		List<TextOperation>::Element *end = first;
 		if (end->get().opens_chain) {
@@ -196,8 +196,12 @@ void TextEdit::redo() {
 		}
 	}
 	_update_scrollbars();
-	cursor_set_line(undo_stack_pos->get().to_line);
-	cursor_set_column(undo_stack_pos->get().to_column);
+	// A removal leaves the caret where the text was, as the edit did; its
+	// end would be past what is left of the line, or on another line.
+	const TextOperation &last = undo_stack_pos->get();
+	const bool removal = last.type == TextOperation::TYPE_REMOVE;
+	cursor_set_line(removal ? last.from_line : last.to_line);
+	cursor_set_column(removal ? last.from_column : last.to_column);
 	undo_stack_pos = undo_stack_pos->next();
 	update();
 }

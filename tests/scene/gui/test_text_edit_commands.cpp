@@ -212,6 +212,31 @@ TEST_F(TextScriptTest, ScriptNamesConstantsAndSettings) {
 		EXPECT_EQ(ClassDB::get_integer_constant("TextEdit", c.name, &found), c.value) << c.name;
 		EXPECT_TRUE(found) << c.name;
 	}
+	// The class's own record: 9 callbacks and 98 public methods, the
+	// properties in order with their two groups, 6 signals, 13 constants.
+	List<MethodInfo> methods;
+	ClassDB::get_method_list("TextEdit", &methods, true);
+	EXPECT_EQ(methods.size(), 107);
+	EXPECT_FALSE(ClassDB::has_method("TextEdit", "_update_scrollbars", true));
+	for (const char *m : { "add_keyword_color", "has_keyword_color", "get_keyword_color", "add_color_region", "clear_colors", "_update_wrap_at" }) {
+		EXPECT_TRUE(ClassDB::has_method("TextEdit", m, true)) << m;
+	}
+	List<PropertyInfo> properties;
+	ClassDB::get_property_list("TextEdit", &properties, true);
+	std::string order;
+	for (const List<PropertyInfo>::Element *e = properties.front(); e; e = e->next()) {
+		order += (order.empty() ? "" : " ") + str(e->get().name);
+	}
+	EXPECT_EQ(order, "text readonly highlight_current_line syntax_highlighting show_line_numbers draw_tabs draw_spaces breakpoint_gutter fold_gutter highlight_all_occurrences override_selected_font_color context_menu_enabled shortcut_keys_enabled virtual_keyboard_enabled selecting_enabled smooth_scrolling v_scroll_speed hiding_enabled wrap_enabled scroll_vertical scroll_horizontal Minimap minimap_draw minimap_width Caret caret_block_mode caret_blink caret_blink_speed caret_moving_by_right_click");
+	List<MethodInfo> signal_list;
+	ClassDB::get_signal_list("TextEdit", &signal_list, true);
+	EXPECT_EQ(signal_list.size(), 6);
+	List<String> constant_list;
+	ClassDB::get_integer_constant_list("TextEdit", &constant_list, true);
+	EXPECT_EQ(constant_list.size(), 13);
+	const Vector<Variant> region_defaults = ClassDB::get_method("TextEdit", "add_color_region")->get_default_arguments();
+	EXPECT_EQ(region_defaults.size(), 1);
+
 	ProjectSettings *ps = ProjectSettings::get_singleton();
 	EXPECT_EQ(ps->get("gui/timers/text_edit_idle_detect_sec"), Variant(3));
 	EXPECT_EQ(ps->get("gui/common/text_edit_undo_stack_max_size"), Variant(1024));
