@@ -10,6 +10,7 @@
 
 #include "core/templates/hash_map.h"
 #include "core/templates/list.h"
+#include "core/templates/local_vector.h"
 #include "core/templates/map.h"
 #include "core/templates/pool_vector.h"
 #include "core/templates/vector.h"
@@ -76,12 +77,27 @@ public:
 		mutable Vector<Line> lines; // at least one once built; measured lazily on reads
 		Ref<Font> font;
 		int indent_size = 4; // tab stop in spaces
+		int breakpoints = 0; // lines whose breakpoint flag is set
+		uint64_t stamp = 0; // one more for every change of content, line count, hidden flags or width cache
+
+		// Advances of pairs of ASCII characters as the font gave them, -1
+		// until asked (empty until first used): measuring long texts asks
+		// the font for every character. Forgotten with the font.
+		mutable LocalVector<int16_t> ascii_advances;
 
 		void _update_line_cache(int p_line) const;
 		int _tab_width() const;
 
 	public:
-		void set_font(const Ref<Font> &p_font) { font = p_font; }
+		void set_font(const Ref<Font> &p_font) {
+			font = p_font;
+			ascii_advances.clear();
+		}
+		const Ref<Font> &get_font() const { return font; }
+		// The font's advance of p_char followed by p_next, truncated.
+		int char_advance(CharType p_char, CharType p_next) const;
+		// Metrics of the same font may have changed (its theme changed).
+		void clear_advance_cache() { ascii_advances.clear(); }
 		void set_indent_size(int p_size) { indent_size = p_size; }
 		int get_indent_size() const { return indent_size; }
 		void set_color_regions(const Vector<ColorRegion> *p_regions) { color_regions = p_regions; }
@@ -95,8 +111,12 @@ public:
 		void clear_wrap_cache();
 
 		void set(int p_line, const String &p_text);
-		void insert(int p_at, const String &p_text);
+		void insert(int p_pos, const String &p_text);
 		void remove(int p_at);
+		// p_count lines at once, as many single inserts or removes would do
+		// (the indices must be valid).
+		void insert_lines(int p_at, const String *p_contents, int p_count);
+		void remove_lines(int p_at, int p_count);
 		void clear();
 		int size() const { return lines.size(); }
 		const String &operator[](int p_line) const { return lines[p_line].content; }
@@ -107,8 +127,13 @@ public:
 		bool is_hidden(int p_line) const { return lines[p_line].hidden; }
 		bool is_breakpoint(int p_line) const { return lines[p_line].breakpoint; }
 		bool has_info_icon(int p_line) const { return lines[p_line].has_info_icon; }
-		void set_hidden(int p_line, bool p_hidden) { lines.write[p_line].hidden = p_hidden; }
-		void set_breakpoint(int p_line, bool p_breakpoint) { lines.write[p_line].breakpoint = p_breakpoint; }
+		void set_hidden(int p_line, bool p_hidden) {
+			lines.write[p_line].hidden = p_hidden;
+			stamp++;
+		}
+		void set_breakpoint(int p_line, bool p_breakpoint);
+		int breakpoint_count() const { return breakpoints; }
+		uint64_t get_stamp() const { return stamp; }
 		const Ref<Texture> &get_info_icon(int p_line) const { return lines[p_line].info_icon; }
 		const String &get_info(int p_line) const { return lines[p_line].info; }
 		void set_info_icon(int p_line, const Ref<Texture> &p_icon, const String &p_info);
@@ -284,6 +309,31 @@ private:
 	bool wrap_enabled = false;
 	int wrap_at = 0; // lines wider than this many pixels wrap
 	int wrap_right_offset = 10; // pixels kept free right of wrapped text
+
+	// The scroll bars' totals kept across edits: the base operations update
+	// them for the lines they change; any other change of the store (its
+	// stamp) or of the wrap and hiding settings has them counted again.
+	struct ViewTotals {
+		uint64_t rows_stamp = ~uint64_t(0); // the store's stamp `rows` counts
+		bool rows_wrap = false; // wrap_enabled, hiding_enabled and wrap_at `rows` was counted for
+		bool rows_hiding = false;
+		int rows_wrap_at = 0;
+		int rows = 0; // rows of the lines not hidden
+		uint64_t width_stamp = ~uint64_t(0); // the store's stamp `max_width` was found for
+		int max_width = 0; // the widest line not hidden
+		int max_count = 0; // lines not hidden that are that wide
+	} totals;
+	// What a base operation keeps of the totals while it changes lines.
+	struct TotalsChange {
+		bool rows = false; // the row total is kept up to date
+		bool width = false; // the widest width is
+		int widest_left = 0; // lines of the widest width outside the change
+	};
+	bool _rows_total_current() const;
+	int _visible_rows_of(int p_from, int p_to) const;
+	TotalsChange _totals_before_change(int p_from, int p_to);
+	void _totals_after_change(int p_from, int p_to, const TotalsChange &p_change);
+	int _max_line_width() const;
 
 	TextOperation current_op; // the pending operation; its op_version is the text version
 	List<TextOperation> undo_stack; // oldest first

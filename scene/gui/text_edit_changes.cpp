@@ -49,7 +49,7 @@ void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 	const int k = pieces.size() - 1;
 	const bool shift_first_line = p_char == 0 && clean == "\n";
 
-	const int n = text.size();
+	const int n = text.breakpoint_count() ? text.size() : 0; // no breakpoint: nothing to announce
 	for (int i = p_line + (shift_first_line ? 0 : 1); i < n; i++) {
 		if (!text.is_breakpoint(i)) {
 			continue;
@@ -62,6 +62,7 @@ void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 		}
 	}
 
+	const TotalsChange totals_change = _totals_before_change(p_line, p_line);
 	String line = text[p_line];
 	if (line.length() < p_char) {
 		String pad;
@@ -75,9 +76,7 @@ void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 	const String pre = line.substr(0, p_char);
 	const String post = line.substr(p_char);
 	text.set(p_line, pre + pieces[0]);
-	for (int j = 1; j <= k; j++) {
-		text.insert(p_line + j, pieces[j]);
-	}
+	text.insert_lines(p_line + 1, pieces.ptr() + 1, k);
 	text.set(p_line + k, text[p_line + k] + post);
 
 	if (shift_first_line) {
@@ -91,6 +90,7 @@ void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 		text.set_info_icon(p_line, Ref<Texture>(), String());
 	}
 	text.set_line_wrap_amount(p_line, -1);
+	_totals_after_change(p_line, p_line + k, totals_change);
 
 	r_end_line = p_line + k;
 	r_end_column = text[r_end_line].length() - post.length();
@@ -114,7 +114,7 @@ void TextEdit::_base_remove_text(int p_from_line, int p_from_column, int p_to_li
 
 	const int n = text.size();
 	const int k = p_to_line - p_from_line;
-	for (int i = p_from_line + 1; i < n; i++) {
+	for (int i = p_from_line + 1; i < (text.breakpoint_count() ? n : 0); i++) {
 		if (!text.is_breakpoint(i)) {
 			continue;
 		}
@@ -126,11 +126,11 @@ void TextEdit::_base_remove_text(int p_from_line, int p_from_column, int p_to_li
 		}
 	}
 
-	for (int i = 0; i < k; i++) {
-		text.remove(p_from_line + 1);
-	}
+	const TotalsChange totals_change = _totals_before_change(p_from_line, p_to_line);
+	text.remove_lines(p_from_line + 1, k);
 	text.set(p_from_line, pre + post);
 	text.set_line_wrap_amount(p_from_line, -1);
+	_totals_after_change(p_from_line, p_from_line, totals_change);
 
 	if (!text_changed_pending && !setting_text) {
 		_queue_changed(text_changed_pending, text_changed_emitter());
