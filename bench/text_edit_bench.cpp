@@ -217,6 +217,11 @@ void BM_TextEdit_Paste10MBx100(benchmark::State &state) {
 	}
 	String clip;
 	clip.parse_utf8(chunk.c_str(), int(chunk.size()));
+	// QV_TEXT_EDIT_UNBOUNDED=1 lifts the history's character budget, to
+	// compare the peak with what an unbounded history would hold.
+	if (getenv("QV_TEXT_EDIT_UNBOUNDED")) {
+		b.te->set_undo_text_budget(INT64_MAX);
+	}
 	for (auto _ : state) {
 		b.te->set_text("");
 		b.te->clear_undo_history();
