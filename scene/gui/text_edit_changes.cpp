@@ -184,6 +184,10 @@ void TextEdit::_insert_text(int p_line, int p_char, const String &p_text, int *r
 	_clear_redo();
 	int end_line = p_line;
 	int end_column = p_char;
+	// A position the base operation refuses (a stale selection) changes
+	// nothing: a record of it would make its undo change text that never
+	// changed. The base operation still reports it.
+	const bool valid = p_line >= 0 && p_line < text.size() && p_char >= 0;
 	_base_insert_text(p_line, p_char, p_text, end_line, end_column);
 	if (r_end_line) {
 		*r_end_line = end_line;
@@ -191,7 +195,9 @@ void TextEdit::_insert_text(int p_line, int p_char, const String &p_text, int *r
 	if (r_end_char) {
 		*r_end_char = end_column;
 	}
-	_record_insert(p_line, p_char, p_text, end_line, end_column);
+	if (valid) {
+		_record_insert(p_line, p_char, p_text, end_line, end_column);
+	}
 }
 
 void TextEdit::_remove_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column) {
@@ -199,9 +205,12 @@ void TextEdit::_remove_text(int p_from_line, int p_from_column, int p_to_line, i
 		idle_detect_timer->start();
 	}
 	_clear_redo();
-	const String removed = _base_get_text(p_from_line, p_from_column, p_to_line, p_to_column);
+	const bool valid = p_from_line >= 0 && p_from_line < text.size() && p_to_line >= p_from_line && p_to_line < text.size() && p_from_column >= 0 && p_from_column <= text[p_from_line].length() && p_to_column >= 0 && p_to_column <= text[p_to_line].length() && (p_to_line > p_from_line || p_to_column >= p_from_column);
+	const String removed = valid ? _base_get_text(p_from_line, p_from_column, p_to_line, p_to_column) : String();
 	_base_remove_text(p_from_line, p_from_column, p_to_line, p_to_column);
-	_record_remove(p_from_line, p_from_column, p_to_line, p_to_column, removed);
+	if (valid) {
+		_record_remove(p_from_line, p_from_column, p_to_line, p_to_column, removed);
+	}
 }
 
 void TextEdit::_insert_text_at_cursor(const String &p_text) {

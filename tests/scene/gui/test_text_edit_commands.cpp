@@ -7,6 +7,7 @@
 #include "core/os/os.h"
 #include "scene/gui/popup_menu.h"
 #include "tests/scene/gui/text_edit_fixture.h"
+#include "tests/support/error_capture.h"
 
 namespace QV_TEST_UNIT {
 
@@ -146,6 +147,33 @@ TEST_F(TextCommandTest, IndentationUsesTabsAndSkipsEmptyLines) {
 		te->indent_left();
 		EXPECT_EQ(str(te->get_text()), l.after) << l.line;
 	}
+}
+
+// Unindenting a selection whose last line has no indent still shortens its
+// first line: the selection is kept inside the text, so cutting it works
+// and undoes exactly. A change at a position the text no longer has is
+// refused and leaves no step behind.
+TEST_F(TextCommandTest, UnindentKeepsTheSelectionInsideTheText) {
+	TextEdit *te = make();
+	te->set_text("a:\n\tb\nc");
+	te->select(1, 2, 2, 0);
+	te->indent_left();
+	EXPECT_EQ(str(te->get_text()), "a:\nb\nc");
+	EXPECT_EQ(range(te), "1:1-2:0");
+	te->cut();
+	EXPECT_EQ(str(te->get_text()), "a:\nbc");
+	te->undo();
+	EXPECT_EQ(str(te->get_text()), "a:\nb\nc");
+	te->undo();
+	EXPECT_EQ(str(te->get_text()), "a:\n\tb\nc");
+
+	ErrorCapture errors;
+	te->redo();
+	te->_remove_text(1, 5, 2, 0);
+	te->_insert_text(9, 0, "x");
+	EXPECT_EQ(errors.count(), 2u);
+	te->undo();
+	EXPECT_EQ(str(te->get_text()), "a:\n\tb\nc"); // the indent's step, nothing after it
 }
 
 TEST_F(TextCommandTest, BackspaceJoinsLinesAndCarriesTheBreakpoint) {
