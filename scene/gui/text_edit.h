@@ -6,7 +6,9 @@
 // positions; every change goes through three base operations that keep
 // markers and caches consistent, and through two recording wrappers that
 // feed the undo history. "text_changed" and "cursor_changed" are deferred
-// and coalesced: at most one of each per flush of the message queue.
+// and coalesced: at most one of each per flush of the message queue. Each
+// draw visits only the rows that can be seen, colouring them from per-line
+// colour maps worked out once and kept until an edit reaches them.
 
 #include "core/templates/hash_map.h"
 #include "core/templates/list.h"

@@ -57,6 +57,10 @@ void TextEdit::_draw_gutter_widths(DrawPass &r_pass) {
 }
 
 void TextEdit::_draw() {
+	// A theme without a font or a normal box (none is built in) draws nothing.
+	if (cache.font.is_null() || cache.style_normal.is_null() || cache.style_focus.is_null() || cache.style_readonly.is_null()) {
+		return;
+	}
 	if (first_draw) {
 		adjust_viewport_to_cursor();
 		first_draw = false;
@@ -208,7 +212,7 @@ void TextEdit::_draw_gutter_markers(const DrawPass &p_pass, const DrawRow &p_row
 			text_draw_rect(p_pass.ci, Rect2(left + gap_h - 2, p_row.top + gap_v, cache.breakpoint_gutter_width - 2 * gap_h, h - 2 * gap_v), Color(bc.r, bc.g, bc.b, 1));
 		}
 	}
-	if (draw_fold_gutter) {
+	if (draw_fold_gutter && cache.fold_icon.is_valid() && cache.folded_icon.is_valid()) {
 		const int gap_h = (cache.fold_gutter_width * 30) / 100;
 		const int gutter = int(left + cache.breakpoint_gutter_width + cache.line_number_width + cache.info_gutter_width);
 		const int fold_w = cache.fold_icon->get_width();
@@ -368,15 +372,15 @@ void TextEdit::_draw_row_characters(DrawPass &r_pass, DrawRow &r_row) {
 		if (c > 31) {
 			r_pass.drawer->draw_char(ci, Point2(left_edge(), baseline), c, next, glyph);
 		}
-		if (c == '\t' && draw_tabs) {
+		if (c == '\t' && draw_tabs && cache.tab_icon.is_valid()) {
 			cache.tab_icon->draw(ci, Point2(left_edge(), r_row.top + (h - cache.tab_icon->get_height()) / 2), glyph);
 		}
-		if (c == ' ' && draw_spaces) {
+		if (c == ' ' && draw_spaces && cache.space_icon.is_valid()) {
 			cache.space_icon->draw(ci, Point2(left_edge(), r_row.top + (h - cache.space_icon->get_height()) / 2), glyph);
 		}
 		char_ofs += char_w;
 
-		if (r_row.last_row && j == last && is_folded(r_row.line)) {
+		if (r_row.last_row && j == last && is_folded(r_row.line) && cache.folded_eol_icon.is_valid()) {
 			const Ref<Texture> &eol = cache.folded_eol_icon;
 			const Color &fc = cache.code_folding_color;
 			eol->draw(ci, Point2(r_row.char_margin + char_ofs + eol->get_width() / 2 + r_row.readonly_offset_x, r_row.top + (h - eol->get_height()) / 2), Color(fc.r, fc.g, fc.b, 1));
