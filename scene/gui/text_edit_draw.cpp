@@ -57,8 +57,9 @@ void TextEdit::_draw_gutter_widths(DrawPass &r_pass) {
 }
 
 void TextEdit::_draw() {
-	// A theme without a font or a normal box (none is built in) draws nothing.
-	if (cache.font.is_null() || cache.style_normal.is_null() || cache.style_focus.is_null() || cache.style_readonly.is_null()) {
+	// A theme without a font or a normal box (the built-in one has both)
+	// draws nothing.
+	if (cache.font.is_null() || cache.style_normal.is_null()) {
 		return;
 	}
 	if (first_draw) {
@@ -83,10 +84,12 @@ void TextEdit::_draw() {
 	const Rect2 whole(Point2(), pass.size);
 	normal->draw(pass.ci, whole);
 	if (readonly) {
-		cache.style_readonly->draw(pass.ci, whole);
+		if (cache.style_readonly.is_valid()) {
+			cache.style_readonly->draw(pass.ci, whole);
+		}
 		draw_caret = false;
 	}
-	if (has_focus()) {
+	if (has_focus() && cache.style_focus.is_valid()) {
 		cache.style_focus->draw(pass.ci, whole);
 	}
 
@@ -151,7 +154,7 @@ void TextEdit::_draw() {
 			row.text = rows[w];
 			row.char_margin = pass.text_left - cursor.h_offset + row.indent;
 			int readonly_offset_y = 0;
-			if (readonly) {
+			if (readonly && cache.style_readonly.is_valid()) {
 				const Point2 offset = cache.style_readonly->get_offset();
 				readonly_offset_y = int(0.5 * offset.y);
 				row.readonly_offset_x = int(0.5 * offset.x);
