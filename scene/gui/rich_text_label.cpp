@@ -38,25 +38,27 @@ static bool _is_style_kind(RichTextLabel::ItemKind p_kind) {
 	return p_kind >= RichTextLabel::ITEM_FONT && p_kind <= RichTextLabel::ITEM_STRIKETHROUGH;
 }
 
-// Whether p_from already holds something that a new layout scope p_item
-// must not share a line with: p_from itself, or anything reached from it
-// through style scopes only, being a layout item other than p_item. Walked
-// with a work list: markup may nest style scopes very deeply.
-static bool _holds_layout(RichTextLabel::Item *p_from, RichTextLabel::Item *p_item) {
-	std::vector<RichTextLabel::Item *> pending = { p_from };
+// Walked with a work list: markup may nest style scopes very deeply.
+bool RichTextLabel::_find_layout_subitem(Item *p_from, Item *p_to) const {
+	std::vector<Item *> pending = { p_from };
 	while (!pending.empty()) {
-		RichTextLabel::Item *it = pending.back();
+		Item *it = pending.back();
 		pending.pop_back();
-		if (!it || it == p_item) {
+		if (!it || it == p_to) {
 			continue;
 		}
 		if (!_is_style_kind(it->type)) {
 			return true;
 		}
-		for (List<RichTextLabel::Item *>::Element *e = it->child_items.front(); e; e = e->next()) {
+		for (List<Item *>::Element *e = it->child_items.front(); e; e = e->next()) {
 			pending.push_back(e->get());
 		}
 	}
+	return false;
+}
+
+bool RichTextLabel::_tree_locked() const {
+	ERR_FAIL_COND_V_MSG(effects_running > 0, true, "A rich text effect cannot change the label that is drawing it.");
 	return false;
 }
 
@@ -70,6 +72,15 @@ void RichTextLabel::_invalidate_last_line(ItemFrame *p_frame) {
 		p_frame->first_dirty_line = last;
 		update();
 	}
+	// A cell is measured inside the line that holds its table, so content
+	// added to a cell after a layout makes that line stale too.
+	for (ItemFrame *f = p_frame; f->cell && f->enclosing_frame; f = f->enclosing_frame) {
+		ItemFrame *up = f->enclosing_frame;
+		if (up->first_dirty_line > f->enclosing_line) {
+			up->first_dirty_line = MAX(0, f->enclosing_line);
+			update();
+		}
+	}
 }
 
 void RichTextLabel::_add_item(Item *p_item, bool p_enter, bool p_break_line_first) {
@@ -81,7 +92,7 @@ void RichTextLabel::_add_item(Item *p_item, bool p_enter, bool p_break_line_firs
 	}
 	if (p_break_line_first) {
 		Item *f = current_frame->lines[current_frame->lines.size() - 1].from;
-		if (f && _holds_layout(f, p_item)) {
+		if (f && _find_layout_subitem(f, p_item)) {
 			_invalidate_last_line(current_frame);
 			_append_line(current_frame);
 		}
@@ -111,6 +122,9 @@ void RichTextLabel::_fetch_item_fx_stack(Item *p_item, Vector<ItemFX *> &r_stack
 }
 
 void RichTextLabel::push_font(const Ref<Font> &p_font) {
+	if (_tree_locked()) {
+		return;
+	}
 	ERR_FAIL_COND(current->type == ITEM_TABLE);
 	ERR_FAIL_COND(p_font.is_null());
 	ItemFont *item = memnew(ItemFont);
@@ -149,6 +163,9 @@ void RichTextLabel::push_mono() {
 }
 
 void RichTextLabel::push_color(const Color &p_color) {
+	if (_tree_locked()) {
+		return;
+	}
 	ERR_FAIL_COND(current->type == ITEM_TABLE);
 	ItemColor *item = memnew(ItemColor);
 	item->color = p_color;
@@ -156,16 +173,25 @@ void RichTextLabel::push_color(const Color &p_color) {
 }
 
 void RichTextLabel::push_underline() {
+	if (_tree_locked()) {
+		return;
+	}
 	ERR_FAIL_COND(current->type == ITEM_TABLE);
 	_add_item(memnew(ItemUnderline), true);
 }
 
 void RichTextLabel::push_strikethrough() {
+	if (_tree_locked()) {
+		return;
+	}
 	ERR_FAIL_COND(current->type == ITEM_TABLE);
 	_add_item(memnew(ItemStrikethrough), true);
 }
 
 void RichTextLabel::push_align(Align p_align) {
+	if (_tree_locked()) {
+		return;
+	}
 	ERR_FAIL_COND(current->type == ITEM_TABLE);
 	ItemAlign *item = memnew(ItemAlign);
 	item->align = p_align;
@@ -173,6 +199,9 @@ void RichTextLabel::push_align(Align p_align) {
 }
 
 void RichTextLabel::push_indent(int p_level) {
+	if (_tree_locked()) {
+		return;
+	}
 	ERR_FAIL_COND(current->type == ITEM_TABLE);
 	ERR_FAIL_COND(p_level < 0);
 	ItemIndent *item = memnew(ItemIndent);
@@ -181,6 +210,9 @@ void RichTextLabel::push_indent(int p_level) {
 }
 
 void RichTextLabel::push_list(ListType p_list) {
+	if (_tree_locked()) {
+		return;
+	}
 	ERR_FAIL_COND(current->type == ITEM_TABLE);
 	ERR_FAIL_INDEX(p_list, 3);
 	ItemList *item = memnew(ItemList);
@@ -189,6 +221,9 @@ void RichTextLabel::push_list(ListType p_list) {
 }
 
 void RichTextLabel::push_meta(const Variant &p_meta) {
+	if (_tree_locked()) {
+		return;
+	}
 	ERR_FAIL_COND(current->type == ITEM_TABLE);
 	ItemMeta *item = memnew(ItemMeta);
 	item->meta = p_meta;
@@ -196,14 +231,25 @@ void RichTextLabel::push_meta(const Variant &p_meta) {
 }
 
 void RichTextLabel::push_table(int p_columns) {
+	if (_tree_locked()) {
+		return;
+	}
 	ERR_FAIL_COND(p_columns < 1);
 	ERR_FAIL_COND(p_columns > MAX_TABLE_COLUMNS);
+	int depth = 0;
+	for (ItemFrame *f = current_frame; f && f->cell; f = f->enclosing_frame) {
+		depth++;
+	}
+	ERR_FAIL_COND_MSG(depth >= MAX_TABLE_DEPTH, "Tables nest at most " + itos(MAX_TABLE_DEPTH) + " deep.");
 	ItemTable *item = memnew(ItemTable);
 	item->columns.resize(p_columns);
 	_add_item(item, true, true);
 }
 
 void RichTextLabel::push_cell() {
+	if (_tree_locked()) {
+		return;
+	}
 	ERR_FAIL_COND(current->type != ITEM_TABLE);
 	ItemFrame *item = memnew(ItemFrame);
 	item->enclosing_frame = current_frame;
@@ -230,6 +276,9 @@ void RichTextLabel::_add_newline_item() {
 }
 
 void RichTextLabel::add_text(const String &p_text) {
+	if (_tree_locked()) {
+		return;
+	}
 	if (current->type == ITEM_TABLE) {
 		return;
 	}
@@ -260,6 +309,9 @@ void RichTextLabel::add_text(const String &p_text) {
 }
 
 void RichTextLabel::add_newline() {
+	if (_tree_locked()) {
+		return;
+	}
 	if (current->type == ITEM_TABLE) {
 		return;
 	}
@@ -267,6 +319,9 @@ void RichTextLabel::add_newline() {
 }
 
 void RichTextLabel::add_image(const Ref<Texture> &p_image, int p_width, int p_height) {
+	if (_tree_locked()) {
+		return;
+	}
 	if (current->type == ITEM_TABLE) {
 		return;
 	}
@@ -288,7 +343,7 @@ void RichTextLabel::add_image(const Ref<Texture> &p_image, int p_width, int p_he
 	}
 	ItemImage *item = memnew(ItemImage);
 	item->image = p_image;
-	item->size = Size2(w, h);
+	item->size = Size2(CLAMP(w, 0, MAX_IMAGE_SIZE), CLAMP(h, 0, MAX_IMAGE_SIZE));
 	_add_item(item);
 }
 
@@ -347,6 +402,9 @@ void RichTextLabel::_remove_item(Item *p_item, int p_line, int p_renumber_from) 
 }
 
 bool RichTextLabel::remove_line(int p_line) {
+	if (_tree_locked()) {
+		return false;
+	}
 	if (p_line < 0 || p_line >= current_frame->lines.size()) {
 		return false;
 	}
@@ -384,6 +442,9 @@ bool RichTextLabel::remove_line(int p_line) {
 }
 
 void RichTextLabel::clear() {
+	if (_tree_locked()) {
+		return;
+	}
 	while (main->child_items.size()) {
 		memdelete(main->child_items.front()->get());
 		main->child_items.erase(main->child_items.front());
@@ -397,6 +458,10 @@ void RichTextLabel::clear() {
 	update();
 	selection.click = nullptr;
 	selection.active = false;
+	// The hovered link is gone, but the pointer has not left it yet.
+	if (hovered_meta_item) {
+		hovered_meta_item = &gone_hover;
+	}
 	next_item_index = 1;
 	if (scroll_follow) {
 		scroll_at_end = true;
@@ -469,29 +534,6 @@ int RichTextLabel::get_current_table_column() const {
 	ERR_FAIL_COND_V(current->type != ITEM_TABLE, -1);
 	const ItemTable *table = static_cast<const ItemTable *>(current);
 	return table->child_items.size() % table->columns.size();
-}
-
-void RichTextLabel::_notification(int p_what) {
-	if (p_what == NOTIFICATION_ENTER_TREE) {
-		if (!bbcode.empty()) {
-			set_bbcode(bbcode);
-		}
-		main->first_dirty_line = 0;
-		update();
-	}
-}
-
-void RichTextLabel::_scroll_changed(double p_value) {
-	if (setting_scroll_bar) {
-		return;
-	}
-	scroll_at_end = scroll_follow && p_value >= scroll_bar->get_max() - scroll_bar->get_page();
-	scroll_moved = true;
-	update();
-}
-
-void RichTextLabel::_bind_methods() {
-	ClassDB::bind_method("_scroll_changed", &RichTextLabel::_scroll_changed);
 }
 
 RichTextLabel::RichTextLabel() {
