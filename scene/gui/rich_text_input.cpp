@@ -13,12 +13,7 @@ namespace {
 
 // The link around an item (or the item itself), if any.
 RichTextLabel::ItemMeta *rich_text_meta_of(RichTextLabel::Item *p_item) {
-	for (RichTextLabel::Item *it = p_item; it; it = it->parent) {
-		if (it->type == RichTextLabel::ITEM_META) {
-			return static_cast<RichTextLabel::ItemMeta *>(it);
-		}
-	}
-	return nullptr;
+	return p_item->type == RichTextLabel::ITEM_META ? static_cast<RichTextLabel::ItemMeta *>(p_item) : p_item->scope_meta;
 }
 
 } // namespace

@@ -24,6 +24,32 @@ RichTextLabel::Item::~Item() {
 	}
 }
 
+void RichTextLabel::Item::inherit_scopes(Item *p_parent) {
+	auto nearest = [p_parent](ItemKind p_kind, auto *p_inherited) {
+		return p_parent->type == p_kind ? static_cast<decltype(p_inherited)>(p_parent) : p_inherited;
+	};
+	scope_font = nearest(ITEM_FONT, p_parent->scope_font);
+	scope_color = nearest(ITEM_COLOR, p_parent->scope_color);
+	scope_align = nearest(ITEM_ALIGN, p_parent->scope_align);
+	scope_indent = nearest(ITEM_INDENT, p_parent->scope_indent);
+	scope_meta = nearest(ITEM_META, p_parent->scope_meta);
+	scope_fade = nearest(ITEM_FADE, p_parent->scope_fade);
+	switch (p_parent->type) {
+		case ITEM_SHAKE:
+		case ITEM_WAVE:
+		case ITEM_TORNADO:
+		case ITEM_RAINBOW:
+		case ITEM_CUSTOMFX:
+			scope_fx = static_cast<ItemFX *>(p_parent);
+			break;
+		default:
+			scope_fx = p_parent->scope_fx;
+			break;
+	}
+	scope_underline = p_parent->type == ITEM_UNDERLINE || p_parent->scope_underline;
+	scope_strikethrough = p_parent->type == ITEM_STRIKETHROUGH || p_parent->scope_strikethrough;
+}
+
 RichTextLabel::ItemFrame::ItemFrame() :
 		Item(ITEM_FRAME) {}
 
@@ -85,6 +111,7 @@ void RichTextLabel::_invalidate_last_line(ItemFrame *p_frame) {
 
 void RichTextLabel::_add_item(Item *p_item, bool p_enter, bool p_break_line_first) {
 	p_item->parent = current;
+	p_item->inherit_scopes(current);
 	p_item->element = current->child_items.push_back(p_item);
 	p_item->index = next_item_index++;
 	if (p_enter) {
@@ -106,18 +133,19 @@ void RichTextLabel::_add_item(Item *p_item, bool p_enter, bool p_break_line_firs
 }
 
 void RichTextLabel::_fetch_item_fx_stack(Item *p_item, Vector<ItemFX *> &r_stack) {
-	for (Item *it = p_item; it; it = it->parent) {
-		switch (it->type) {
-			case ITEM_SHAKE:
-			case ITEM_WAVE:
-			case ITEM_TORNADO:
-			case ITEM_RAINBOW:
-			case ITEM_CUSTOMFX:
-				r_stack.push_back(static_cast<ItemFX *>(it));
-				break;
-			default:
-				break;
-		}
+	switch (p_item->type) {
+		case ITEM_SHAKE:
+		case ITEM_WAVE:
+		case ITEM_TORNADO:
+		case ITEM_RAINBOW:
+		case ITEM_CUSTOMFX:
+			r_stack.push_back(static_cast<ItemFX *>(p_item));
+			break;
+		default:
+			break;
+	}
+	for (ItemFX *fx = p_item->scope_fx; fx; fx = fx->scope_fx) {
+		r_stack.push_back(fx);
 	}
 }
 
@@ -373,7 +401,9 @@ void RichTextLabel::_free_removed_items() {
 // break among them removes the line record p_line of the current frame and
 // moves the children of current from position p_renumber_from on up one
 // line. Removing a whole subtree at once gives what removing its first
-// leaf over and over gives, without the depth-squared walk.
+// leaf over and over gives, without the depth-squared walk; and the k line
+// breaks of a removed scope remove their k records and move the children
+// up k lines in one pass each, as k single steps would.
 void RichTextLabel::_remove_item(Item *p_item, int p_line, int p_renumber_from) {
 	std::vector<Item *> subtree = { p_item };
 	for (size_t k = 0; k < subtree.size(); k++) {
@@ -381,23 +411,55 @@ void RichTextLabel::_remove_item(Item *p_item, int p_line, int p_renumber_from) 
 			subtree.push_back(e->get());
 		}
 	}
-	for (size_t k = subtree.size(); k-- > 0;) {
-		Item *it = subtree[k];
-		it->parent->child_items.erase(it->element);
-		it->element = nullptr;
-		_forget_removed_item(it);
-		if (it->type != ITEM_NEWLINE) {
-			continue;
-		}
-		// An out-of-date line number is reported by the array's own index
-		// guard and removes nothing; the renumbering still runs.
-		current_frame->lines.remove(p_line);
+	int newlines = 0;
+	auto unlink = [&](Item *p_it) {
+		p_it->parent->child_items.erase(p_it->element);
+		p_it->element = nullptr;
+		_forget_removed_item(p_it);
+		newlines += p_it->type == ITEM_NEWLINE;
+	};
+	for (size_t k = subtree.size(); k-- > 1;) {
+		unlink(subtree[k]);
+	}
+	// A line break's own step comes after it left current; the steps of
+	// the breaks inside a scope come while the scope is still there.
+	if (p_item->type == ITEM_NEWLINE) {
+		unlink(p_item);
+	}
+	if (newlines) {
 		int pos = 0;
 		for (List<Item *>::Element *e = current->child_items.front(); e; e = e->next(), pos++) {
 			if (pos >= p_renumber_from && e->get()->line > 0) {
-				e->get()->line--;
+				e->get()->line = MAX(0, e->get()->line - newlines);
 			}
 		}
+		_remove_line_records(current_frame, p_line, newlines);
+	}
+	if (p_item->type != ITEM_NEWLINE) {
+		unlink(p_item);
+	}
+}
+
+// Removes p_count records at p_line, as that many single removals would:
+// those past the end are reported by the array's own index guard and
+// remove nothing.
+void RichTextLabel::_remove_line_records(ItemFrame *p_frame, int p_line, int p_count) {
+	const int size = p_frame->lines.size();
+	const int removable = (p_line >= 0 && p_line < size) ? MIN(p_count, size - p_line) : 0;
+	if (removable == 1) {
+		p_frame->lines.remove(p_line);
+	} else if (removable > 1) {
+		Vector<Line> kept;
+		kept.resize(size - removable);
+		for (int i = 0, j = 0; i < size; i++) {
+			if (i < p_line || i >= p_line + removable) {
+				kept.write[j++] = p_frame->lines[i];
+			}
+		}
+		p_frame->lines = kept;
+	}
+	for (int i = removable; i < p_count; i++) {
+		p_frame->lines.remove(p_line);
 	}
 }
 

@@ -81,6 +81,13 @@ public:
 	};
 
 	struct Item;
+	struct ItemFont;
+	struct ItemColor;
+	struct ItemAlign;
+	struct ItemIndent;
+	struct ItemMeta;
+	struct ItemFade;
+	struct ItemFX;
 
 	// One logical line of a frame; the caches hold one entry per visual line.
 	struct Line {
@@ -104,7 +111,21 @@ public:
 		List<Item *> child_items; // owned, document order
 		List<Item *>::Element *element = nullptr; // own entry in the parent's list
 		int line = 0; // line of the frame current when appended
+		// The nearest enclosing scope of each kind (never the item itself),
+		// taken from the parent when the item is appended. Items never move
+		// to another parent, so layout finds an item's font, colour, link
+		// or effects at once, however deep the scopes nest.
+		ItemFont *scope_font = nullptr;
+		ItemColor *scope_color = nullptr;
+		ItemAlign *scope_align = nullptr;
+		ItemIndent *scope_indent = nullptr;
+		ItemMeta *scope_meta = nullptr;
+		ItemFade *scope_fade = nullptr;
+		ItemFX *scope_fx = nullptr;
+		bool scope_underline = false;
+		bool scope_strikethrough = false;
 
+		void inherit_scopes(Item *p_parent);
 		explicit Item(ItemKind p_type) :
 				type(p_type) {}
 		virtual ~Item();
@@ -309,6 +330,7 @@ private:
 	void _forget_removed_item(Item *p_item);
 	void _free_removed_items();
 	void _append_line(ItemFrame *p_frame);
+	void _remove_line_records(ItemFrame *p_frame, int p_line, int p_count);
 	void _add_newline_item();
 	void _push_theme_font(const StringName &p_name);
 	bool _tree_locked() const;

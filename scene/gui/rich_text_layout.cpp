@@ -8,7 +8,6 @@
 #include "servers/redoru_rezize.h"
 
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -72,49 +71,16 @@ struct RichTextRunStyle {
 
 RichTextRunStyle rich_text_run_style(RTL::Item *p_item, const Color &p_base_color, bool p_meta_underlined) {
 	RichTextRunStyle s;
-	s.color = p_base_color;
-	bool color_found = false;
-	bool meta = false;
-	for (RTL::Item *e = p_item; e; e = e->parent) {
-		switch (e->type) {
-			case RTL::ITEM_FONT:
-				if (s.font.is_null()) {
-					s.font = static_cast<RTL::ItemFont *>(e)->font;
-				}
-				break;
-			case RTL::ITEM_COLOR:
-				if (!color_found) {
-					s.color = static_cast<RTL::ItemColor *>(e)->color;
-					color_found = true;
-				}
-				break;
-			case RTL::ITEM_UNDERLINE:
-				s.underline = true;
-				break;
-			case RTL::ITEM_STRIKETHROUGH:
-				s.strikethrough = true;
-				break;
-			case RTL::ITEM_META:
-				meta = true;
-				break;
-			case RTL::ITEM_FADE:
-				if (!s.fade) {
-					s.fade = static_cast<RTL::ItemFade *>(e);
-				}
-				break;
-			case RTL::ITEM_SHAKE:
-			case RTL::ITEM_WAVE:
-			case RTL::ITEM_TORNADO:
-			case RTL::ITEM_RAINBOW:
-			case RTL::ITEM_CUSTOMFX:
-				s.fx.push_back(static_cast<RTL::ItemFX *>(e));
-				break;
-			default:
-				break;
-		}
+	if (p_item->scope_font) {
+		s.font = p_item->scope_font->font;
 	}
-	s.underline = s.underline || (meta && p_meta_underlined);
-	s.strikethrough = s.strikethrough && !s.underline; // underline wins
+	s.color = p_item->scope_color ? p_item->scope_color->color : p_base_color;
+	s.underline = p_item->scope_underline || (p_item->scope_meta && p_meta_underlined);
+	s.strikethrough = p_item->scope_strikethrough && !s.underline; // underline wins
+	s.fade = p_item->scope_fade;
+	for (RTL::ItemFX *fx = p_item->scope_fx; fx; fx = fx->scope_fx) {
+		s.fx.push_back(fx);
+	}
 	return s;
 }
 
@@ -300,34 +266,22 @@ struct RichTextLabel::LineWalk {
 
 void RichTextLabel::LineWalk::set_up() {
 	// Every indent among the first item and its ancestors adds its level of
-	// tabs, each measured in the font around that indent. The fonts are
-	// found in one pass down the chain, not one climb per indent.
-	std::vector<RTL::Item *> chain;
-	for (RTL::Item *e = l->from; e; e = e->parent) {
-		chain.push_back(e);
-	}
-	std::vector<const Font *> fonts(chain.size(), nullptr);
-	const Font *enclosing = nullptr;
-	for (size_t k = chain.size(); k-- > 0;) {
-		if (chain[k]->type == RTL::ITEM_FONT) {
-			enclosing = static_cast<RTL::ItemFont *>(chain[k])->font.ptr();
+	// tabs, each measured in the font around that indent (nested indents
+	// mostly share one: its space is measured once).
+	RTL::Item *from = l->from;
+	ItemIndent *indent = !from ? nullptr : from->type == ITEM_INDENT ? static_cast<ItemIndent *>(from) : from->scope_indent;
+	const Font *measured_font = nullptr;
+	float space = 0;
+	for (; indent; indent = indent->scope_indent) {
+		const Font *f = indent->scope_font ? indent->scope_font->font.ptr() : base_font.ptr();
+		if (f != measured_font) {
+			measured_font = f;
+			space = f->get_char_size(' ').x;
 		}
-		fonts[k] = enclosing;
+		margin = rich_text_px(float(margin) + space * float(int64_t(indent->level) * label->tab_size));
 	}
-	for (size_t k = 0; k < chain.size(); k++) {
-		if (chain[k]->type == RTL::ITEM_INDENT) {
-			const Font *f = fonts[k] ? fonts[k] : base_font.ptr();
-			const int level = static_cast<RTL::ItemIndent *>(chain[k])->level;
-			margin = rich_text_px(float(margin) + f->get_char_size(' ').x * float(int64_t(level) * label->tab_size));
-		}
-	}
-	align = label->fallback_align;
-	for (RTL::Item *e = l->from; e; e = e->parent) {
-		if (e->type == RTL::ITEM_ALIGN) {
-			align = static_cast<RTL::ItemAlign *>(e)->align;
-			break;
-		}
-	}
+	ItemAlign *scope_align = !from ? nullptr : from->type == ITEM_ALIGN ? static_cast<ItemAlign *>(from) : from->scope_align;
+	align = scope_align ? scope_align->align : label->fallback_align;
 	height = rich_text_px(label->get_size().y);
 	line_separation = rich_text_px(label->get_constant("line_separation"));
 	line_font = font_of(l->from);
@@ -719,13 +673,7 @@ bool RichTextLabel::LineWalk::table_item(RTL::ItemTable *p_table) {
 	lh = 0;
 	const int hsep = rich_text_px(label->get_constant("table_hseparation"));
 	const int vsep = rich_text_px(label->get_constant("table_vseparation"));
-	Color table_color = base_color;
-	for (RTL::Item *e = p_table->parent; e; e = e->parent) {
-		if (e->type == RTL::ITEM_COLOR) {
-			table_color = static_cast<RTL::ItemColor *>(e)->color;
-			break;
-		}
-	}
+	const Color table_color = p_table->scope_color ? p_table->scope_color->color : base_color;
 	const Point2 origin(wofs, y);
 	// Cells take the shadow of the theme, whatever the caller handed.
 	const Color shadow = label->get_color("font_color_shadow");
@@ -918,10 +866,11 @@ RichTextLabel::Item *RichTextLabel::_get_next_item(Item *p_item, bool p_free) co
 }
 
 Ref<Font> RichTextLabel::_find_font(Item *p_item) const {
-	for (Item *it = p_item; it; it = it->parent) {
-		if (it->type == ITEM_FONT) {
-			return static_cast<ItemFont *>(it)->font;
-		}
+	if (!p_item) {
+		return Ref<Font>();
 	}
-	return Ref<Font>();
+	if (p_item->type == ITEM_FONT) {
+		return static_cast<ItemFont *>(p_item)->font;
+	}
+	return p_item->scope_font ? p_item->scope_font->font : Ref<Font>();
 }
