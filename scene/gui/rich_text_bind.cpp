@@ -81,9 +81,11 @@ void RichTextLabel::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "scroll_following"), "set_scroll_follow", "is_scroll_following");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "selection_enabled"), "set_selection_enabled", "is_selection_enabled");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "override_selected_font_color"), "set_override_selected_font_color", "is_overriding_selected_font_color");
-	ADD_PROPERTY(PropertyInfo(Variant::ARRAY, String("custom_effects"), PROPERTY_HINT_RESOURCE_TYPE, String("17/17:RichTextEffect"),
-						 PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_SCRIPT_VARIABLE, StringName("RichTextEffect")),
-			"set_effects", "get_effects");
+	// The hint describes the elements (objects of the resource class); the
+	// record names the class itself.
+	PropertyInfo effects(Variant::ARRAY, "custom_effects", PROPERTY_HINT_RESOURCE_TYPE, "17/17:RichTextEffect", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_SCRIPT_VARIABLE);
+	effects.class_name = "RichTextEffect";
+	ADD_PROPERTY(effects, "set_effects", "get_effects");
 
 	// Any value: the meta of the link.
 	for (const char *signal : { "meta_clicked", "meta_hover_started", "meta_hover_ended" }) {
