@@ -33,7 +33,7 @@ public:
 	// Tables inside cells inside tables: measuring a table measures each
 	// of its cells twice, so the cost doubles with every level. Deeper
 	// tables are refused.
-	static constexpr int MAX_TABLE_DEPTH = 8;
+	static constexpr int MAX_TABLE_DEPTH = 4;
 	// The largest display side of an image, in pixels: far beyond any
 	// texture, and small enough that the sums of layout cannot overflow.
 	static constexpr int MAX_IMAGE_SIZE = 16384;

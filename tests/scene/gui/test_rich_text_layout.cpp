@@ -533,4 +533,39 @@ TEST_F(RichTextLayoutTest, BuiltInEffectsMoveAndColourByTheirClock) {
 	EXPECT_EQ(shake->previous_random_word, 7u);
 }
 
+TEST_F(RichTextLayoutTest, MarkupFromPlayersLaysOutWithinBounds) {
+	laid_out(Size2(100, 50));
+	// Scopes thousands deep over thousands of runs and lines: each item
+	// finds its scopes at once.
+	std::string deep;
+	for (int i = 0; i < 4000; i++) {
+		deep += "[u][color=#ff0000]a\n";
+	}
+	label->append_bbcode(String(deep.c_str()));
+	glyphs();
+	EXPECT_EQ(label->main->lines.size(), 4001);
+	EXPECT_EQ(label->get_content_height(), 4001 * 10);
+
+	// A table nests in at most four: the fifth is refused, and its cell
+	// and text fall to the cell around it.
+	label->clear();
+	label->append_bbcode("[table=1][cell][table=1][cell][table=1][cell][table=1][cell][table=1][cell]x");
+	EXPECT_TRUE(errors.has("Condition \"depth >= MAX_TABLE_DEPTH\" is true."));
+	EXPECT_EQ(tree(), "table1[cell[table1[cell[table1[cell[table1[cell['x']]]]]]]]");
+	EXPECT_EQ(glyphs(), "x@0,0");
+
+	// Sizes and counts far beyond any screen are held; effects with
+	// numbers out of every range still draw.
+	label->clear();
+	Ref<SizedTexture> tex = texture(2, 2);
+	label->add_image(tex, 2147483647, 2147483647);
+	label->append_bbcode("[table=99999999999][cell=99999999999]a[/cell][cell=2147483647]b[/cell][/table]"
+						 "[fade start=-2147483648 length=0]f[/fade][shake level=2147483647 rate=-1e39]s[/shake][wave freq=1e38 amp=1e38]w[/wave]");
+	const RTL::ItemImage *image = static_cast<RTL::ItemImage *>(label->main->child_items.front()->get());
+	EXPECT_EQ(image->size, Size2(RTL::MAX_IMAGE_SIZE, RTL::MAX_IMAGE_SIZE));
+	EXPECT_EQ(static_cast<RTL::ItemTable *>(image->element->next()->get())->columns.size(), RTL::MAX_TABLE_COLUMNS);
+	glyphs();
+	EXPECT_GT(label->get_content_height(), RTL::MAX_IMAGE_SIZE);
+}
+
 } // namespace QV_TEST_UNIT
