@@ -257,6 +257,19 @@ TEST_F(RichTextLayoutTest, TableColumnsShareTheSpareWidthUpToWhatTheirContentUse
 	EXPECT_EQ(errors.count(), 0u) << errors.last();
 }
 
+TEST_F(RichTextLayoutTest, TextAddedToAnOpenCellAfterADrawIsLaidOutWithItsTable) {
+	laid_out(Size2(100, 100));
+	label->push_table(1);
+	label->push_cell();
+	label->add_text("a");
+	EXPECT_EQ(glyphs(), "a@0,0");
+	label->add_newline();
+	label->push_color(Color(1, 0, 0));
+	label->add_text("b");
+	EXPECT_EQ(glyphs(), "a@0,0 b@0,10");
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+}
+
 TEST_F(RichTextLayoutTest, AThreeColumnTableWrapsItsFourthCellIntoANewRow) {
 	laid_out(Size2(100, 100));
 	label->add_constant_override("table_hseparation", 2);

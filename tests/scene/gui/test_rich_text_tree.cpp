@@ -193,6 +193,17 @@ TEST_F(RichTextTreeTest, RemovingALineTakesItsItemsAndRenumbersTheRest) {
 	label->add_text("y\nz");
 	EXPECT_TRUE(label->remove_line(0));
 	EXPECT_EQ(tree(), "'z'");
+
+	// Every line break inside it takes one more line; the rest move up.
+	label->clear();
+	label->push_underline();
+	label->add_text("a\nb\nc");
+	label->pop();
+	label->add_text("\nd\ne");
+	ASSERT_EQ(label->main->lines.size(), 5);
+	EXPECT_TRUE(label->remove_line(0));
+	EXPECT_EQ(tree(true), "'d'@0 /@0 'e'@1");
+	EXPECT_EQ(label->main->lines.size(), 2);
 }
 
 TEST_F(RichTextTreeTest, RemovedItemsAreNoLongerReachableFromTheHoverOrSelection) {
