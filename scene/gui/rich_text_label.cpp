@@ -403,20 +403,28 @@ void RichTextLabel::_free_removed_items() {
 // line. Removing a whole subtree at once gives what removing its first
 // leaf over and over gives, without the depth-squared walk; and the k line
 // breaks of a removed scope remove their k records and move the children
-// up k lines in one pass each, as k single steps would.
+// up k lines in one pass each, as k single steps would. Line breaks inside
+// a removed table's cells end lines of those cells, not of the current
+// frame: they remove nothing from it (counting them could empty it).
 void RichTextLabel::_remove_item(Item *p_item, int p_line, int p_renumber_from) {
-	std::vector<Item *> subtree = { p_item };
+	struct Entry {
+		Item *item;
+		bool in_cell; // inside a cell of the removed subtree
+	};
+	std::vector<Entry> subtree = { { p_item, false } };
 	for (size_t k = 0; k < subtree.size(); k++) {
-		for (List<Item *>::Element *e = subtree[k]->child_items.front(); e; e = e->next()) {
-			subtree.push_back(e->get());
+		const bool in_cell = subtree[k].in_cell || subtree[k].item->type == ITEM_FRAME;
+		for (List<Item *>::Element *e = subtree[k].item->child_items.front(); e; e = e->next()) {
+			subtree.push_back({ e->get(), in_cell });
 		}
 	}
 	int newlines = 0;
-	auto unlink = [&](Item *p_it) {
-		p_it->parent->child_items.erase(p_it->element);
-		p_it->element = nullptr;
-		_forget_removed_item(p_it);
-		newlines += p_it->type == ITEM_NEWLINE;
+	auto unlink = [&](const Entry &p_entry) {
+		Item *it = p_entry.item;
+		it->parent->child_items.erase(it->element);
+		it->element = nullptr;
+		_forget_removed_item(it);
+		newlines += it->type == ITEM_NEWLINE && !p_entry.in_cell;
 	};
 	for (size_t k = subtree.size(); k-- > 1;) {
 		unlink(subtree[k]);
@@ -424,7 +432,7 @@ void RichTextLabel::_remove_item(Item *p_item, int p_line, int p_renumber_from) 
 	// A line break's own step comes after it left current; the steps of
 	// the breaks inside a scope come while the scope is still there.
 	if (p_item->type == ITEM_NEWLINE) {
-		unlink(p_item);
+		unlink(subtree[0]);
 	}
 	if (newlines) {
 		int pos = 0;
@@ -436,7 +444,7 @@ void RichTextLabel::_remove_item(Item *p_item, int p_line, int p_renumber_from) 
 		_remove_line_records(current_frame, p_line, newlines);
 	}
 	if (p_item->type != ITEM_NEWLINE) {
-		unlink(p_item);
+		unlink(subtree[0]);
 	}
 }
 
@@ -492,9 +500,10 @@ bool RichTextLabel::remove_line(int p_line) {
 	}
 	if (!had_newline) {
 		current_frame->lines.remove(p_line);
-		if (current_frame->lines.empty()) {
-			_append_line(current_frame);
-		}
+	}
+	// Every frame keeps a line, whatever the removal met.
+	if (current_frame->lines.empty()) {
+		_append_line(current_frame);
 	}
 	if (p_line == 0 && current->child_items.size() > 0) {
 		main->lines.write[0].from = main;
