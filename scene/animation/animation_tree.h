@@ -19,6 +19,8 @@
 #include "scene/animation/animation_node.h"
 #include "scene/main/node.h"
 
+class MethodBind;
+
 class AnimationTree : public Node {
 	QVCLASS(AnimationTree, Node);
 
@@ -49,6 +51,7 @@ private:
 	struct TrackCacheTransform : public TrackCache {
 		bool skeleton = false; // a bone of a Skeleton is the target
 		int bone_index = -1;
+		MethodBind *writer = nullptr; // the target class's set_bone_pose or set_transform; null when it has none
 		Vector3 location;
 		Quat rotation;
 		float rotation_weight_sum = 0; // weights folded into rotation this pass
