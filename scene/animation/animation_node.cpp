@@ -81,21 +81,36 @@ Ref<AnimationNode> AnimationNode::get_child_by_name(const StringName &p_name) {
 	return Ref<AnimationNode>(Object::cast_to<AnimationNode>(ret));
 }
 
+// The full name of a parameter of this node at its place in the pass's
+// tree, or null after the report of the step that failed (p_returned is the
+// report's tail: the caller's result).
+const StringName *AnimationNode::_parameter_full_name(const StringName &p_name, const char *p_returned) const {
+	const HashMap<StringName, StringName> *names = state->tree->property_parent_map.find_value(base_path);
+	if (!names) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, String("Condition \"!state->tree->property_parent_map.has(base_path)\" is true.") + p_returned);
+		return nullptr;
+	}
+	const StringName *full = names->find_value(p_name);
+	if (!full) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, String("Condition \"!state->tree->property_parent_map[base_path].has(p_name)\" is true.") + p_returned);
+	}
+	return full;
+}
+
 void AnimationNode::set_parameter(const StringName &p_name, const Variant &p_value) {
 	ERR_FAIL_COND(!state);
-	const HashMap<StringName, StringName> *names = state->tree->property_parent_map.find_value(base_path);
-	ERR_FAIL_COND(!names);
-	const StringName *full = names->find_value(p_name);
-	ERR_FAIL_COND(!full);
-	state->tree->parameter_values[*full] = p_value;
+	const StringName *full = _parameter_full_name(p_name, "");
+	if (full) {
+		state->tree->parameter_values[*full] = p_value;
+	}
 }
 
 Variant AnimationNode::get_parameter(const StringName &p_name) const {
 	ERR_FAIL_COND_V(!state, Variant());
-	const HashMap<StringName, StringName> *names = state->tree->property_parent_map.find_value(base_path);
-	ERR_FAIL_COND_V(!names, Variant());
-	const StringName *full = names->find_value(p_name);
-	ERR_FAIL_COND_V(!full, Variant());
+	const StringName *full = _parameter_full_name(p_name, " Returned: Variant()");
+	if (!full) {
+		return Variant();
+	}
 	const Variant *value = state->tree->parameter_values.find_value(*full);
 	return value ? *value : Variant();
 }
@@ -106,7 +121,7 @@ String AnimationNode::get_input_name(int p_input) {
 }
 
 void AnimationNode::add_input(const String &p_name) {
-	ERR_FAIL_COND(Object::cast_to<AnimationRootNode>(this) != nullptr);
+	ERR_FAIL_COND(Object::cast_to<AnimationRootNode>(this) != NULL);
 	ERR_FAIL_COND(p_name.find(".") != -1 || p_name.find("/") != -1);
 	Input input;
 	input.name = p_name;
