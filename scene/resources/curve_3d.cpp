@@ -93,8 +93,8 @@ Vector3 Curve3D::interpolate(int p_index, float p_offset) const {
 }
 
 Vector3 Curve3D::interpolatef(real_t p_findex) const {
-	if (p_findex < 0) {
-		p_findex = 0;
+	if (!(p_findex >= 0)) {
+		p_findex = 0; // before the first point, or not a number
 	} else if (p_findex >= points.size()) {
 		p_findex = points.size();
 	}

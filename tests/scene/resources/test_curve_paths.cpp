@@ -94,6 +94,7 @@ TEST(Curve2D, ExactPointsTessellationAndBadIntervals) {
 	EXPECT_EQ(c->interpolatef(1.5f), Vector2(100, 6.5f));
 	EXPECT_EQ(c->interpolatef(7), Vector2(100, 13));
 	EXPECT_EQ(c->interpolatef(-1), Vector2(0, 0));
+	EXPECT_EQ(c->interpolatef(NAN), Vector2(0, 0));
 	// The straight last segment adds no inner point; the bend adds some.
 	const PoolVector2Array poly = c->tessellate();
 	EXPECT_GT(poly.size(), 3);
