@@ -81,37 +81,33 @@ Ref<AnimationNode> AnimationNode::get_child_by_name(const StringName &p_name) {
 	return Ref<AnimationNode>(Object::cast_to<AnimationNode>(ret));
 }
 
-// The full name of a parameter of this node at its place in the pass's
-// tree, or null after the report of the step that failed (p_returned is the
-// report's tail: the caller's result).
-const StringName *AnimationNode::_parameter_full_name(const StringName &p_name, const char *p_returned) const {
-	const HashMap<StringName, StringName> *names = state->tree->property_parent_map.find_value(base_path);
+// Where a parameter of this node at its place in the pass's tree keeps its
+// value, or null after the report of the step that failed (p_returned is
+// the report's tail: the caller's result).
+Variant *AnimationNode::_parameter_value(const StringName &p_name, const char *p_returned) const {
+	const HashMap<StringName, AnimationTree::ParameterSlot> *names = state->tree->property_parent_map.find_value(base_path);
 	if (!names) {
 		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, String("Condition \"!state->tree->property_parent_map.has(base_path)\" is true.") + p_returned);
 		return nullptr;
 	}
-	const StringName *full = names->find_value(p_name);
-	if (!full) {
+	const AnimationTree::ParameterSlot *slot = names->find_value(p_name);
+	if (!slot) {
 		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, String("Condition \"!state->tree->property_parent_map[base_path].has(p_name)\" is true.") + p_returned);
+		return nullptr;
 	}
-	return full;
+	return slot->value;
 }
 
 void AnimationNode::set_parameter(const StringName &p_name, const Variant &p_value) {
 	ERR_FAIL_COND(!state);
-	const StringName *full = _parameter_full_name(p_name, "");
-	if (full) {
-		state->tree->parameter_values[*full] = p_value;
+	if (Variant *value = _parameter_value(p_name, "")) {
+		*value = p_value;
 	}
 }
 
 Variant AnimationNode::get_parameter(const StringName &p_name) const {
 	ERR_FAIL_COND_V(!state, Variant());
-	const StringName *full = _parameter_full_name(p_name, " Returned: Variant()");
-	if (!full) {
-		return Variant();
-	}
-	const Variant *value = state->tree->parameter_values.find_value(*full);
+	const Variant *value = _parameter_value(p_name, " Returned: Variant()");
 	return value ? *value : Variant();
 }
 

@@ -94,7 +94,13 @@ private:
 
 	bool parameters_stale = true; // the list and the path map must be rebuilt before use
 	List<PropertyInfo> parameter_properties; // graph order, full names
-	HashMap<StringName, HashMap<StringName, StringName>> property_parent_map; // base path -> parameter -> full name
+	// A parameter at its place: its full name and its value's place in
+	// parameter_values (whose entries never move or go).
+	struct ParameterSlot {
+		StringName full;
+		Variant *value = nullptr;
+	};
+	HashMap<StringName, HashMap<StringName, ParameterSlot>> property_parent_map; // base path -> parameter -> slot
 	HashMap<StringName, Variant> parameter_values; // full name -> value; never shrinks
 	ObjectID connected_player_id = 0; // whose "caches_cleared" reaches _clear_caches
 
