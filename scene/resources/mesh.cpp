@@ -354,12 +354,14 @@ String ArrayMesh::surface_get_name(int p_idx) const {
 
 void ArrayMesh::add_blend_shape(const StringName &p_name) {
 	ERR_FAIL_COND(surfaces.size());
+	ERR_FAIL_COND_MSG(blend_shapes.size() >= MAX_BLEND_SHAPES, "Too many blend shapes for one mesh.");
 	StringName name = p_name;
 	// "Key" taken: "Key 2", then "Key 3", each from the name as given.
-	for (int count = 2; blend_shapes.find(name) != -1; count++) {
+	for (int count = 2; blend_shape_set.has(name); count++) {
 		name = String(p_name) + " " + itos(count);
 	}
 	blend_shapes.push_back(name);
+	blend_shape_set.insert(name);
 	_rs()->mesh_set_blend_shape_count(server_mesh, blend_shapes.size());
 }
 
@@ -371,6 +373,7 @@ StringName ArrayMesh::get_blend_shape_name(int p_index) const {
 void ArrayMesh::clear_blend_shapes() {
 	ERR_FAIL_COND(surfaces.size());
 	blend_shapes.resize(0);
+	blend_shape_set.clear();
 	_rs()->mesh_set_blend_shape_count(server_mesh, 0);
 }
 
@@ -411,6 +414,7 @@ void ArrayMesh::reload_from_file() {
 	_rs()->mesh_clear(server_mesh);
 	surfaces.resize(0);
 	blend_shapes.resize(0);
+	blend_shape_set.clear();
 	_rs()->mesh_set_blend_shape_count(server_mesh, 0);
 	_recompute_aabb();
 	_clear_derived_cache();

@@ -63,6 +63,11 @@ void PrimitiveMesh::_update() const {
 	self->emit_changed();
 }
 
+bool PrimitiveMesh::_too_many_vertices(int64_t p_count) {
+	ERR_FAIL_COND_V_MSG(p_count > MAX_GENERATED_VERTICES, true, "The primitive mesh's parameters ask for too many vertices.");
+	return false;
+}
+
 void PrimitiveMesh::_request_update() {
 	if (build_pending) {
 		return;

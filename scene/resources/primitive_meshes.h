@@ -16,6 +16,10 @@
 class PrimitiveMesh : public Mesh {
 	QVCLASS(PrimitiveMesh, Mesh);
 
+public:
+	static constexpr int64_t MAX_GENERATED_VERTICES = 1 << 22;
+
+private:
 	RID server_mesh; // holds the one surface; the same handle for the object's life
 	mutable AABB vertex_aabb; // the generated vertices' box, written by every build
 	AABB custom_aabb; // handed to the server when set, never used by the build
@@ -31,6 +35,10 @@ protected:
 	virtual void _create_mesh_array(Array &p_arr) const = 0;
 	// What every parameter setter does after storing: rebuild once built.
 	void _request_update();
+	// True (reported) when parameters, perhaps from a file, ask for more
+	// vertices than one generated surface may hold; the generator then
+	// makes nothing.
+	static bool _too_many_vertices(int64_t p_count);
 
 public:
 	// The build; const for the queries that trigger it.

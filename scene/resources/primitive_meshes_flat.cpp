@@ -104,7 +104,15 @@ void paired_pass(FlatArrays &g, const FaceRule &p_first, const FaceRule &p_secon
 
 } // namespace
 
+// The vertices of a grid of p_a by p_b cuts.
+static inline int64_t primitive_grid_points(int p_a, int p_b) {
+	return (int64_t(p_a) + 2) * (int64_t(p_b) + 2);
+}
+
 void CubeMesh::_create_mesh_array(Array &p_arr) const {
+	if (_too_many_vertices(2 * (primitive_grid_points(subdivide_w, subdivide_h) + primitive_grid_points(subdivide_d, subdivide_h) + primitive_grid_points(subdivide_w, subdivide_d)))) {
+		return;
+	}
 	FlatArrays g;
 	const Vector3 start = size * -0.5;
 	const Vector3 half = -start;
@@ -122,6 +130,9 @@ void CubeMesh::_create_mesh_array(Array &p_arr) const {
 }
 
 void PrismMesh::_create_mesh_array(Array &p_arr) const {
+	if (_too_many_vertices(2 * primitive_grid_points(subdivide_w, subdivide_h) + 2 * primitive_grid_points(subdivide_d, subdivide_h) + primitive_grid_points(subdivide_w, subdivide_d))) {
+		return;
+	}
 	FlatArrays g;
 	const Vector3 start = size * -0.5;
 
@@ -207,6 +218,9 @@ void PrismMesh::_create_mesh_array(Array &p_arr) const {
 }
 
 void PlaneMesh::_create_mesh_array(Array &p_arr) const {
+	if (_too_many_vertices(primitive_grid_points(subdivide_w, subdivide_d))) {
+		return;
+	}
 	FlatArrays g;
 	const Vector2 start = size * -0.5;
 	int thisrow = g.point;

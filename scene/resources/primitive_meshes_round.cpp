@@ -67,6 +67,9 @@ inline float slab_coordinate(float p_height, float v) {
 } // namespace
 
 void SphereMesh::_create_mesh_array(Array &p_arr) const {
+	if (_too_many_vertices((int64_t(rings) + 2) * (int64_t(radial_segments) + 1))) {
+		return;
+	}
 	GridArrays g;
 	const double scale = is_hemisphere ? double(height) : double(height) * 0.5;
 	int thisrow = 0;
@@ -96,6 +99,9 @@ void SphereMesh::_create_mesh_array(Array &p_arr) const {
 }
 
 void CylinderMesh::_create_mesh_array(Array &p_arr) const {
+	if (_too_many_vertices((int64_t(rings) + 4) * (int64_t(radial_segments) + 2))) {
+		return;
+	}
 	GridArrays g;
 	int thisrow = 0;
 	int prevrow = 0;
@@ -151,6 +157,9 @@ void CylinderMesh::_create_mesh_array(Array &p_arr) const {
 }
 
 void CapsuleMesh::_create_mesh_array(Array &p_arr) const {
+	if (_too_many_vertices(3 * (int64_t(rings) + 2) * (int64_t(radial_segments) + 1))) {
+		return;
+	}
 	GridArrays g;
 	// Around a row: u = 0 lies towards -Y; the tangent is (cos 2πu, sin 2πu, 0).
 	struct Around {

@@ -4,6 +4,8 @@
 
 void Skin::set_bind_count(int p_size) {
 	ERR_FAIL_COND(p_size < 0);
+	// A count from a file must not ask for more memory than any skeleton needs.
+	ERR_FAIL_COND_MSG(p_size > MAX_BINDS, "Too many binds for one skin.");
 	binds.resize(p_size);
 	// A failed resize leaves the old list: the count follows the real length.
 	binds_ptr = binds.size() ? binds.ptrw() : nullptr;

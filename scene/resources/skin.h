@@ -36,6 +36,9 @@ protected:
 	static void _bind_methods();
 
 public:
+	// Far beyond any skeleton: the bound of counts read from files.
+	static constexpr int MAX_BINDS = 1 << 20;
+
 	void set_bind_count(int p_size);
 	int get_bind_count() const { return bind_count; }
 	void add_bind(int p_bone, const Transform &p_pose);
