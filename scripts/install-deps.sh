@@ -52,6 +52,9 @@ PACKAGES=(
   gettext
   # the 2D command-recording benchmark's baseline (cairo's recording surface)
   libcairo2-dev
+  # the surface tool benchmark's baselines: meshoptimizer's vertex remap and
+  # assimp's post-processing steps
+  libmeshoptimizer-dev libassimp-dev
   # networking: python3's http.server as the tests' HTTP peer, curl as the
   # download benchmark's baseline
   python3 curl

@@ -389,12 +389,17 @@ void ArrayMesh::set_custom_aabb(const AABB &p_custom) {
 }
 
 void ArrayMesh::regen_normalmaps() {
+	// The surfaces are rebuilt without their blend-shape arrays, which the
+	// server would refuse for a mesh with blend shapes: all would be lost.
+	ERR_FAIL_COND_MSG(blend_shapes.size(), "Tangents are not regenerated for a mesh with blend shapes.");
 	Vector<Ref<SurfaceTool>> tools;
+	Vector<String> names;
 	for (int i = 0; i < get_surface_count(); i++) {
 		Ref<SurfaceTool> st;
 		st.instance();
 		st->create_from(Ref<ArrayMesh>(this), i);
 		tools.push_back(st);
+		names.push_back(surfaces[i].name);
 	}
 	while (get_surface_count()) {
 		surface_remove(0);
@@ -402,6 +407,10 @@ void ArrayMesh::regen_normalmaps() {
 	for (int i = 0; i < tools.size(); i++) {
 		tools.write[i]->generate_tangents();
 		tools.write[i]->commit(Ref<ArrayMesh>(this));
+		// The names are the caller's data: they come back with their surfaces.
+		if (get_surface_count() == i + 1 && names[i] != "") {
+			surface_set_name(i, names[i]);
+		}
 	}
 }
 

@@ -225,7 +225,14 @@ TEST_F(ArrayMeshTest, BlendShapesBoxesAndGuards) {
 	ASSERT_EQ(mesh->get_blend_shape_count(), 3);
 	EXPECT_EQ(String(mesh->get_blend_shape_name(1)), "Key 2");
 	EXPECT_EQ(String(mesh->get_blend_shape_name(2)), "Key 3");
+	// Names from a file are bounded.
+	for (int i = 3; i < ArrayMesh::MAX_BLEND_SHAPES + 1; i++) {
+		mesh->add_blend_shape("Key");
+	}
+	EXPECT_EQ(mesh->get_blend_shape_count(), ArrayMesh::MAX_BLEND_SHAPES);
+	EXPECT_EQ(errors.errors.back().message, "Too many blend shapes for one mesh.");
 	mesh->clear_blend_shapes();
+	errors.clear();
 
 	MeshChangeCounter counter;
 	counter.watch(mesh.ptr());
@@ -312,6 +319,42 @@ TEST_F(ArrayMeshTest, BadArraysAreRefusedBeforeTheServer) {
 		EXPECT_EQ(mesh->get_surface_count(), 0);
 		EXPECT_EQ(server->mesh_get_surface_count(mesh->get_rid()), 0);
 	}
+}
+
+TEST_F(ArrayMeshTest, RegeneratedTangentsKeepTheSurfaces) {
+	Ref<ArrayMesh> mesh;
+	mesh.instance();
+	Array no_tangents = full_arrays(6);
+	no_tangents[Mesh::ARRAY_TANGENT] = Variant();
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, no_tangents);
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_LINES, mesh_arrays({ { Mesh::ARRAY_VERTEX, pool_of<Vector3>({ Vector3(), Vector3(1, 1, 1) }) } }));
+	mesh->surface_set_name(0, "body");
+	Ref<ShaderMaterial> material;
+	material.instance();
+	mesh->surface_set_material(1, material);
+	errors.clear();
+	mesh->regen_normalmaps();
+	ASSERT_EQ(mesh->get_surface_count(), 2);
+	EXPECT_TRUE(mesh->surface_get_format(0) & Mesh::ARRAY_FORMAT_TANGENT);
+	EXPECT_EQ(mesh->surface_get_primitive_type(1), Mesh::PRIMITIVE_LINES);
+	EXPECT_EQ(mesh->surface_get_material(1), material);
+	EXPECT_EQ(mesh->surface_get_name(0), "body");
+	// The lines have no texture coordinates: reported, committed as they were.
+	EXPECT_EQ(errors.last(), "Condition \"!(format & Mesh::ARRAY_FORMAT_TEX_UV)\" is true.");
+
+	// With blend shapes the surfaces could not come back: refused.
+	Ref<ArrayMesh> shaped;
+	shaped.instance();
+	shaped->add_blend_shape("a");
+	Array shape = no_tangents.duplicate();
+	shape[Mesh::ARRAY_INDEX] = Variant();
+	Array shapes;
+	shapes.push_back(shape);
+	shaped->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, no_tangents, shapes);
+	ASSERT_EQ(shaped->get_surface_count(), 1);
+	shaped->regen_normalmaps();
+	EXPECT_EQ(shaped->get_surface_count(), 1);
+	EXPECT_EQ(errors.errors.back().message, "Tangents are not regenerated for a mesh with blend shapes.");
 }
 
 TEST_F(ArrayMeshTest, StoredFormRoundTripsThroughBothFormats) {

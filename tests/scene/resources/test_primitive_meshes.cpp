@@ -241,6 +241,22 @@ TEST_F(PrimitiveMeshTest, SettersClampAndRebuildOnceBuilt) {
 	fresh->disconnect("changed", &builds, "_on_changed");
 }
 
+TEST_F(PrimitiveMeshTest, ParametersAskingForTooManyVerticesBuildNothing) {
+	// As a file may give them: refused with a report, no surface, no hang.
+	Ref<SphereMesh> sphere = memnew(SphereMesh);
+	sphere->set_radial_segments(2000000000);
+	sphere->set_rings(2000000000);
+	Ref<CubeMesh> cube = memnew(CubeMesh);
+	cube->set_subdivide_width(5000);
+	cube->set_subdivide_depth(5000);
+	for (PrimitiveMesh *mesh : { (PrimitiveMesh *)sphere.ptr(), (PrimitiveMesh *)cube.ptr() }) {
+		errors.clear();
+		EXPECT_EQ(mesh->get_aabb(), AABB());
+		EXPECT_TRUE(reported(errors, "The primitive mesh's parameters ask for too many vertices."));
+		EXPECT_TRUE(errors.has("Condition \"pc == 0\" is true."));
+	}
+}
+
 TEST_F(PrimitiveMeshTest, FlippingMaterialAndCustomBox) {
 	Ref<SphereMesh> sphere = memnew(SphereMesh);
 	sphere->set_radial_segments(8);

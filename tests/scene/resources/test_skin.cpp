@@ -96,6 +96,10 @@ TEST_F(SkinTest, StoredKeys) {
 	EXPECT_EQ(skin->get("bind/0/name").get_type(), Variant::STRING);
 	EXPECT_TRUE(skin_set(skin.ptr(), "bind_count", 20000)); // the hint does not limit it
 	EXPECT_EQ(skin->get_bind_count(), 20000);
+	errors.clear();
+	skin_set(skin.ptr(), "bind_count", 2000000000); // as a file may ask
+	EXPECT_EQ(skin->get_bind_count(), 20000);
+	EXPECT_EQ(errors.errors.back().message, "Too many binds for one skin.");
 
 	skin->set_bind_count(2);
 	skin->set_bind_name(0, "spine");
