@@ -251,6 +251,8 @@ bool ArrayMesh::_record_if_added(const Surface &p_surface) {
 
 void ArrayMesh::add_surface_from_arrays(PrimitiveType p_primitive, const Array &p_arrays, const Array &p_blend_shapes, uint32_t p_compress_flags) {
 	ERR_FAIL_COND(p_arrays.size() != ARRAY_MAX);
+	// The server's own guard, before its enumeration could hold the value.
+	ERR_FAIL_INDEX(p_primitive, PRIMITIVE_MAX);
 	if (!indices_name_vertices(p_arrays)) {
 		return;
 	}
@@ -378,6 +380,7 @@ void ArrayMesh::clear_blend_shapes() {
 }
 
 void ArrayMesh::set_blend_shape_mode(BlendShapeMode p_mode) {
+	ERR_FAIL_INDEX(p_mode, BLEND_SHAPE_MODE_RELATIVE + 1);
 	blend_shape_mode = p_mode;
 	_rs()->mesh_set_blend_shape_mode(server_mesh, RedoruRezize::BlendShapeMode(p_mode));
 }

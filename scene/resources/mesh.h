@@ -35,7 +35,8 @@ protected:
 	void _clear_derived_cache();
 
 public:
-	enum PrimitiveType {
+	// Held as 32-bit ints: any value read from a file is a valid one to hold.
+	enum PrimitiveType : int32_t {
 		PRIMITIVE_POINTS,
 		PRIMITIVE_LINES,
 		PRIMITIVE_LINE_STRIP,
@@ -45,7 +46,7 @@ public:
 		PRIMITIVE_TRIANGLE_FAN,
 		PRIMITIVE_MAX,
 	};
-	enum BlendShapeMode {
+	enum BlendShapeMode : int32_t {
 		BLEND_SHAPE_MODE_NORMALIZED,
 		BLEND_SHAPE_MODE_RELATIVE,
 	};

@@ -18,16 +18,17 @@ class MultiMesh : public Resource {
 	QVCLASS(MultiMesh, Resource);
 
 public:
-	enum TransformFormat {
+	// Held as 32-bit ints, so that any value a file gives can be refused.
+	enum TransformFormat : int32_t {
 		TRANSFORM_2D,
 		TRANSFORM_3D,
 	};
-	enum ColorFormat {
+	enum ColorFormat : int32_t {
 		COLOR_NONE,
 		COLOR_8BIT,
 		COLOR_FLOAT,
 	};
-	enum CustomDataFormat {
+	enum CustomDataFormat : int32_t {
 		CUSTOM_DATA_NONE,
 		CUSTOM_DATA_8BIT,
 		CUSTOM_DATA_FLOAT,

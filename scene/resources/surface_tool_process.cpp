@@ -5,6 +5,7 @@
 
 #include "core/base/error_macros.h"
 #include "core/templates/hash_map.h"
+#include "core/templates/oa_hash_map.h"
 
 #include <cstring>
 
@@ -59,24 +60,30 @@ uint32_t SurfaceTool::VertexHasher::hash(const Vertex &p_vtx) {
 	return h;
 }
 
-typedef HashMap<SurfaceTool::Vertex, int, SurfaceTool::VertexHasher> SurfaceToolIndexMap;
+// index() keys its map by the vertices in place, which stay put meanwhile:
+// no vertex is copied for a look-up, and the table is sized once.
+struct SurfaceToolVertexRefHasher {
+	static uint32_t hash(const SurfaceTool::Vertex *p_vertex) { return SurfaceTool::VertexHasher::hash(*p_vertex); }
+};
+struct SurfaceToolVertexRefComparator {
+	static bool compare(const SurfaceTool::Vertex *p_a, const SurfaceTool::Vertex *p_b) { return *p_a == *p_b; }
+};
+typedef OAHashMap<const SurfaceTool::Vertex *, int, SurfaceToolVertexRefHasher, SurfaceToolVertexRefComparator> SurfaceToolIndexMap;
 typedef HashMap<SurfaceTool::Vertex, Vector3, SurfaceTool::VertexHasher> SurfaceToolSmoothMap;
 
 void SurfaceTool::index() {
 	if (index_array.size()) {
 		return; // already indexed
 	}
-	SurfaceToolIndexMap indices;
+	SurfaceToolIndexMap indices(MAX(8, vertex_array.size() + vertex_array.size() / 8));
 	List<Vertex> new_vertices;
+	int distinct = 0;
 	for (List<Vertex>::Element *E = vertex_array.front(); E; E = E->next()) {
-		int *idxptr = indices.find_value(E->get());
 		int idx;
-		if (!idxptr) {
-			idx = indices.size();
+		if (!indices.lookup(&E->get(), idx)) {
+			idx = distinct++;
 			new_vertices.push_back(E->get());
-			indices.put(E->get(), idx);
-		} else {
-			idx = *idxptr;
+			indices.insert(&E->get(), idx);
 		}
 		index_array.push_back(idx);
 	}

@@ -308,7 +308,7 @@ TEST_F(ArrayMeshTest, BadArraysAreRefusedBeforeTheServer) {
 		{ "no vertices", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({}), "Condition \"len == 0\" is true." },
 		{ "index past the vertices", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_INDEX, pool_of<int>({ 0, 1, 3 }) } }), "A surface index names no vertex." },
 		{ "negative index", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_INDEX, pool_of<int>({ 0, -1, 2 }) } }), "A surface index names no vertex." },
-		{ "unknown primitive", Mesh::PrimitiveType(9), mesh_arrays({ { Mesh::ARRAY_VERTEX, tri } }), "Index p_primitive = 9 is out of bounds (RedoruRezize::PRIMITIVE_MAX = 7)." },
+		{ "unknown primitive", Mesh::PrimitiveType(9), mesh_arrays({ { Mesh::ARRAY_VERTEX, tri } }), "Index p_primitive = 9 is out of bounds (PRIMITIVE_MAX = 7)." },
 		{ "short normals", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_NORMAL, pool_of<Vector3>({ Vector3() }) } }), "Condition \"array.size() != p_vertex_array_len\" is true. Returned: ERR_INVALID_PARAMETER" },
 	};
 	for (const Case &c : cases) {

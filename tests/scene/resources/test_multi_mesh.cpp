@@ -42,6 +42,8 @@ TEST_F(MultiMeshTest, FormatsCountsAndInstanceValues) {
 	EXPECT_EQ(errors.last(), "Condition \"instance_count > 0\" is true.");
 	EXPECT_EQ(mm->get_transform_format(), MultiMesh::TRANSFORM_2D);
 	mm->set_instance_count(0);
+	mm->set_transform_format(MultiMesh::TransformFormat(2)); // as a file may give it
+	EXPECT_EQ(errors.last(), "Index p_transform_format = 2 is out of bounds (TRANSFORM_3D + 1 = 2).");
 	mm->set_transform_format(MultiMesh::TRANSFORM_3D);
 	EXPECT_EQ(mm->get_transform_format(), MultiMesh::TRANSFORM_3D);
 
