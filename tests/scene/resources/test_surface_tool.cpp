@@ -374,8 +374,8 @@ TEST_F(SurfaceToolTest, TangentsFollowTheTextureAxes) {
 		EXPECT_NEAR(t[i * 4 + 0], 1, 1e-5);
 		EXPECT_NEAR(t[i * 4 + 1], 0, 1e-5);
 		EXPECT_NEAR(t[i * 4 + 2], 0, 1e-5);
-		// The binormal stored is the negated bitangent (+y here: v grows
-		// down), against normal x tangent: w is -1... or +1 when mirrored.
+		// The binormal kept is the negated bitangent (+y here, as v grows
+		// down); w is the side of normal x tangent it lies on.
 		const SurfaceTool::Vertex *v = nullptr;
 		int n = 0;
 		for (const List<SurfaceTool::Vertex>::Element *E = st->get_vertex_array().front(); E; E = E->next(), n++) {
