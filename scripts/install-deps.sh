@@ -4,10 +4,12 @@
 # With --timing it also installs what the whole-process timings use (the
 # start-up and X11 benchmark scripts): LOVE as the baseline program,
 # hyperfine, GNU time and valgrind; Box2D, the 2D physics benchmark reference;
+# SFML, the tile map benchmark's reference; Detour, the navigation one's;
 # the Lua 5.4 and LuaJIT interpreters beside which scripts are timed whole;
 # nginx (light) as the download benchmark's server and libwebsockets as the
 # WebSocket benchmark's second baseline; Dear ImGui, the controls' baseline;
-# Pango, the text benchmark's baseline.
+# Pango, the text benchmark's baseline; GtkSourceView 4, the multi-line
+# editor's.
 set -euo pipefail
 
 PACKAGES=(
@@ -50,7 +52,7 @@ PACKAGES=(
   imagemagick webp python3-pil python3-fonttools librsvg2-bin libturbojpeg0-dev libstb-dev
   # msgfmt, which checks the translation catalogues the tests write
   gettext
-  # the 2D command-recording benchmark's baseline (cairo's recording surface)
+  # the 2D command-recording and graph-curve benchmarks' baseline (cairo's recording surface, its path flattening)
   libcairo2-dev
   # the tree and file dialog benchmarks' baselines (GTK 3's tree view, GLib's
   # file-name collation)
@@ -79,7 +81,11 @@ if [ "${1:-}" = "--timing" ]; then
     # the animation benchmark's references: Tweeny's easing, lib2geom's arc length
     libtweeny-dev lib2geom-dev
     # the font benchmark's reference: Pango laying out and rendering the same text
-    libpango1.0-dev)
+    libpango1.0-dev
+    # the 2D navigation benchmark's reference: Detour's path queries
+    librecast-dev
+    # the multi-line editor's reference
+    libgtksourceview-4-dev)
 fi
 
 missing=()

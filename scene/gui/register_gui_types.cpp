@@ -11,11 +11,15 @@
 #include "scene/gui/center_container.h"
 #include "scene/gui/check_box.h"
 #include "scene/gui/check_button.h"
+#include "scene/gui/color_picker.h"
+#include "scene/gui/color_picker_button.h"
 #include "scene/gui/color_rect.h"
 #include "scene/gui/container.h"
 #include "scene/gui/control.h"
 #include "scene/gui/grid_container.h"
 #include "scene/gui/item_list.h"
+#include "scene/gui/graph_edit.h"
+#include "scene/gui/graph_node.h"
 #include "scene/gui/gui_router.h"
 #include "scene/gui/label.h"
 #include "scene/gui/line_edit.h"
@@ -168,6 +172,11 @@ void register_scene_gui_types() {
 	ClassDB::register_class<ItemList>();
 	ClassDB::register_class<Tabs>();
 	ClassDB::register_class<TabContainer>();
+	ClassDB::register_class<GraphNode>();
+	ClassDB::register_class<GraphEditFilter>();
+	ClassDB::register_class<GraphEdit>();
+	ClassDB::register_class<ColorPicker>();
+	ClassDB::register_class<ColorPickerButton>();
 
 	_register_theme_settings();
 }

@@ -10,6 +10,7 @@
 #include "scene/gui/popup.h"
 #include "scene/main/timer.h"
 #include "tests/scene/gui/item_views_fixture.h"
+#include "tests/scene/gui/local_mouse_events.h"
 
 namespace QV_TEST_UNIT {
 
