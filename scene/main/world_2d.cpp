@@ -5,6 +5,11 @@
 #include "servers/physics_2d_server.h"
 #include "servers/redoru_rezize.h"
 
+// Marks a viewport's entry for a notifier found new in a pass until its
+// enter call: one taken out before that call was never told it entered,
+// so it is not told it left either.
+static const uint64_t UNTOLD_2D = uint64_t(1) << 63;
+
 // The side of a notifier the index tells; only objects that have it are
 // let in.
 static VisibilityTarget2D *_target_side(Object *p_notifier) {
@@ -74,7 +79,9 @@ void World2D::_remove_viewport(Viewport *p_viewport) {
 	Vector<Pair<Object *, ObjectID>> seen;
 	const Map<Object *, uint64_t> &held = viewports[p_viewport].notifiers;
 	for (const Map<Object *, uint64_t>::Element *F = held.front(); F; F = F->next()) {
-		seen.push_back(Pair<Object *, ObjectID>(F->key(), F->key()->get_instance_id()));
+		if (!(F->value() & UNTOLD_2D)) {
+			seen.push_back(Pair<Object *, ObjectID>(F->key(), F->key()->get_instance_id()));
+		}
 	}
 	const ObjectID vp_id = p_viewport->get_instance_id();
 	for (int i = 0; i < seen.size() && ObjectDB::get_instance(vp_id); i++) {
@@ -195,7 +202,13 @@ void World2D::_remove_notifier(Object *p_notifier) {
 	notifiers.erase(E);
 	Vector<ObjectID> left;
 	for (Map<Viewport *, ViewportData>::Element *F = viewports.front(); F; F = F->next()) {
-		if (F->value().notifiers.erase(p_notifier)) {
+		Map<Object *, uint64_t>::Element *S = F->value().notifiers.find(p_notifier);
+		if (!S) {
+			continue;
+		}
+		const bool told = !(S->value() & UNTOLD_2D);
+		F->value().notifiers.erase(S);
+		if (told) {
 			left.push_back(F->key()->get_instance_id());
 		}
 	}
@@ -221,7 +234,7 @@ void World2D::_update_viewport_entry(Viewport *p_viewport) {
 			if (S) {
 				S->value() = p;
 			} else {
-				seen.insert(N->key(), p);
+				seen.insert(N->key(), p | UNTOLD_2D);
 				added.push_back(Pair<Object *, ObjectID>(N->key(), N->key()->get_instance_id()));
 			}
 		}
@@ -257,7 +270,7 @@ void World2D::_update_viewport_entry(Viewport *p_viewport) {
 	}
 	Vector<Pair<Object *, ObjectID>> removed;
 	for (Map<Object *, uint64_t>::Element *S = seen.front(); S; S = S->next()) {
-		if (S->value() != p) {
+		if ((S->value() & ~UNTOLD_2D) != p) {
 			removed.push_back(Pair<Object *, ObjectID>(S->key(), S->key()->get_instance_id()));
 		}
 	}
@@ -271,7 +284,10 @@ void World2D::_update_viewport_entry(Viewport *p_viewport) {
 		return E && E->value().notifiers.has(p_notifier);
 	};
 	for (int i = 0; i < added.size() && ObjectDB::get_instance(vp_id); i++) {
-		if (alive(added[i]) && held(added[i].first)) {
+		Map<Viewport *, ViewportData>::Element *E = viewports.find(p_viewport);
+		Map<Object *, uint64_t>::Element *S = E ? E->value().notifiers.find(added[i].first) : nullptr;
+		if (S && alive(added[i])) {
+			S->value() &= ~UNTOLD_2D;
 			_target_side(added[i].first)->_enter_viewport(p_viewport);
 		}
 	}

@@ -32,7 +32,8 @@ class ProceduralSky : public Sky {
 	QVCLASS(ProceduralSky, Sky);
 
 public:
-	enum TextureSize {
+	// Fixed to int: a script may pass any number, which is refused.
+	enum TextureSize : int {
 		TEXTURE_SIZE_256,
 		TEXTURE_SIZE_512,
 		TEXTURE_SIZE_1024,

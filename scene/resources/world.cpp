@@ -38,7 +38,11 @@ class SpatialIndexer {
 		AABB aabb; // as last indexed
 		OctreeElementID id = 0; // 0: refused by the octree (a non-finite box), retried on the next move
 	};
-	typedef Map<Object *, uint64_t> Seen; // notifier, last pass that found it
+	// Notifier, last pass that found it. An entry found new in a pass is
+	// marked UNTOLD until its enter call: a notifier taken out before that
+	// call was never told it entered, so it is not told it left either.
+	typedef Map<Object *, uint64_t> Seen;
+	static const uint64_t UNTOLD = uint64_t(1) << 63;
 
 	Octree<Object> octree;
 	Map<Object *, NotifierData> notifiers;
@@ -79,7 +83,9 @@ void SpatialIndexer::remove_camera(Object *p_camera) {
 	Map<Object *, Seen>::Element *E = cameras.find(p_camera);
 	Vector<HeldObject3D> seen;
 	for (Seen::Element *S = E->value().front(); S; S = S->next()) {
-		seen.push_back(_world_hold(S->key()));
+		if (!(S->value() & UNTOLD)) {
+			seen.push_back(_world_hold(S->key()));
+		}
 	}
 	// The camera's entry stays while its notifiers are told; each leaves the
 	// entry just before its exit, so a handler asking again finds the entry
@@ -130,7 +136,13 @@ void SpatialIndexer::notifier_remove(Object *p_notifier) {
 	// Every camera forgets it first, then it is told once per camera.
 	Vector<HeldObject3D> left;
 	for (Map<Object *, Seen>::Element *C = cameras.front(); C; C = C->next()) {
-		if (C->value().erase(p_notifier)) {
+		Seen::Element *S = C->value().find(p_notifier);
+		if (!S) {
+			continue;
+		}
+		const bool told = !(S->value() & UNTOLD);
+		C->value().erase(S);
+		if (told) {
 			left.push_back(_world_hold(C->key()));
 		}
 	}
@@ -167,13 +179,13 @@ void SpatialIndexer::_update_camera_view(const HeldObject3D &p_camera) {
 		if (S) {
 			S->value() = p;
 		} else {
-			seen.insert(cull[i], p);
+			seen.insert(cull[i], p | UNTOLD);
 			entered.push_back(_world_hold(cull[i]));
 		}
 	}
 	Vector<HeldObject3D> exited;
 	for (Seen::Element *S = seen.front(); S; S = S->next()) {
-		if (S->value() != p) {
+		if ((S->value() & ~UNTOLD) != p) {
 			exited.push_back(_world_hold(S->key()));
 		}
 	}
@@ -182,7 +194,10 @@ void SpatialIndexer::_update_camera_view(const HeldObject3D &p_camera) {
 	// not told it entered, and one already dropped from it was told it left
 	// then.
 	for (int i = 0; i < entered.size() && _world_alive(p_camera); i++) {
-		if (_world_alive(entered[i]) && _holds(camera, entered[i].first)) {
+		Map<Object *, Seen>::Element *C = cameras.find(camera);
+		Seen::Element *S = C ? C->value().find(entered[i].first) : nullptr;
+		if (S && _world_alive(entered[i])) {
+			S->value() &= ~UNTOLD;
 			_world_target_side(entered[i].first)->_enter_camera(camera);
 		}
 	}
