@@ -7,6 +7,7 @@
 #include "scene/resources/environment.h"
 #include "scene/resources/procedural_sky.h"
 #include "scene/resources/texture_image.h"
+#include "scene/resources/world.h"
 #include "tests/scene/resources/environment_fixture.h"
 
 #include <map>
@@ -364,6 +365,51 @@ TEST_F(EnvironmentTest, ItsSettingsRoundTripThroughBothResourceFormats) {
 	}
 	MessageQueue::get_singleton()->flush();
 	EXPECT_EQ(errors.count(), 0u) << errors.last();
+}
+
+// The start-up path of a game whose project names a default environment:
+// the tree loads it, the root world takes it as its fallback, and the sky's
+// first panorama is made at the first flush.
+TEST_F(EnvironmentTest, TheProjectsDefaultEnvironmentBecomesTheRootWorldsFallback) {
+	dir.write("default_env.tres", "[qv_resource type=\"Environment\" load_steps=2 format=2]\n\n"
+								  "[sub_resource type=\"ProceduralSky\" id=1]\n\n"
+								  "[resource]\nbackground_mode = 2\nbackground_sky = SubResource( 1 )\n");
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	auto new_tree = [&](const char *p_setting) {
+		ps->set("rendering/environment/default_environment", p_setting);
+		tree->finish();
+		memdelete(tree);
+		tree = memnew(SceneTree);
+		tree->init();
+		ps->set("rendering/environment/default_environment", "");
+	};
+	new_tree(" res://default_env.tres ");
+	const Ref<World> world = root()->get_world();
+	const Ref<Environment> env = world->get_fallback_environment();
+	ASSERT_TRUE(env.is_valid());
+	EXPECT_TRUE(world->get_environment().is_null());
+	EXPECT_EQ(scenario(world->get_scenario())->fallback_environment, env->get_rid());
+	EXPECT_EQ(int(group(env->get_rid(), "environment_set_background")[0]), Environment::BG_SKY);
+	const Ref<ProceduralSky> sky = env->get_sky();
+	ASSERT_TRUE(sky.is_valid());
+	EXPECT_EQ(RID(group(env->get_rid(), "environment_set_sky")[0]), sky->get_rid());
+	frame();
+	const RasterizerStorageRecording::Resource *server_sky = record(sky->get_rid(), RasterizerStorageRecording::KIND_SKY);
+	ASSERT_TRUE(server_sky);
+	EXPECT_EQ(server_sky->sky_radiance_size, 128);
+	const RasterizerStorageRecording::Resource *tex = record(server_sky->sky_texture, RasterizerStorageRecording::KIND_TEXTURE);
+	ASSERT_TRUE(tex);
+	EXPECT_EQ(tex->width, 1024);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+
+	// A setting naming what is no environment is reported; the game goes on.
+	dir.write("not_env.tres", "[qv_resource type=\"PanoramaSky\" format=2]\n\n[resource]\n");
+	for (const char *bad : { "res://missing.tres", "res://not_env.tres" }) {
+		errors.clear();
+		new_tree(bad);
+		EXPECT_TRUE(errors.has("Default Environment as specified in Project Settings (Rendering -> Environment -> Default Environment) could not be loaded.")) << bad;
+		EXPECT_TRUE(root()->get_world()->get_fallback_environment().is_null()) << bad;
+	}
 }
 
 } // namespace QV_TEST_UNIT
