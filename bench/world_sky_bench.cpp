@@ -173,6 +173,10 @@ struct DbvtScene {
 		void Process(const btDbvtNode *p_leaf) override { found->push_back(static_cast<LeafData *>(p_leaf->data)->index); }
 	};
 	// The query, then the entered and exited lists against the last pass.
+	// Bullet's box classification switch has no default branch; GCC's flow
+	// analysis warns about it once it is inlined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 	void pass() {
 		std::vector<int> found;
 		Collect c;
@@ -193,6 +197,7 @@ struct DbvtScene {
 		changes += int64_t(entered.size() + exited.size());
 		seen.swap(now);
 	}
+#pragma GCC diagnostic pop
 };
 
 const int COUNT = 10000;

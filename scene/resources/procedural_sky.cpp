@@ -138,16 +138,23 @@ uint32_t ProceduralSky::encode_rgbe9995(float p_r, float p_g, float p_b) {
 	auto clamp = [largest](float p_c) { return p_c > 0 ? MIN(p_c, largest) : 0.0f; };
 	const float r = clamp(p_r), g = clamp(p_g), b = clamp(p_b);
 	const float m = MAX(r, MAX(g, b));
-	const double p = std::floor(std::log(double(m)) / Math_LN2); // -inf for 0
+	if (m == 0) {
+		return 0;
+	}
+	// floor(ln m / ln 2): frexp gives it exactly, and the quotient of the
+	// logarithms can only fall on the other side of an integer when m is a
+	// power of two, where it is computed as such.
+	int e2 = 0;
+	const double fraction = std::frexp(double(m), &e2);
+	const double p = fraction == 0.5 ? std::floor(std::log(double(m)) / Math_LN2) : double(e2 - 1);
 	int exponent = int(MAX(-16.0, p)) + 16;
-	const double top = std::floor(m / std::ldexp(1.0, exponent - 24) + 0.5);
-	if (top >= 512) {
+	if (std::floor(m * std::ldexp(1.0, 24 - exponent) + 0.5) >= 512) {
 		exponent++;
 	}
-	const double scale = std::ldexp(1.0, exponent - 24);
-	const uint32_t mr = uint32_t(std::floor(r / scale + 0.5));
-	const uint32_t mg = uint32_t(std::floor(g / scale + 0.5));
-	const uint32_t mb = uint32_t(std::floor(b / scale + 0.5));
+	const double scale = std::ldexp(1.0, 24 - exponent); // exact: a power of two
+	const uint32_t mr = uint32_t(std::floor(r * scale + 0.5));
+	const uint32_t mg = uint32_t(std::floor(g * scale + 0.5));
+	const uint32_t mb = uint32_t(std::floor(b * scale + 0.5));
 	return mr | (mg << 9) | (mb << 18) | (uint32_t(exponent) << 27);
 }
 
@@ -198,27 +205,42 @@ Ref<Image> ProceduralSky::generate_image(const Params &p_params) {
 	}
 
 	PoolVector<uint8_t>::Write out = data.write();
-	uint32_t *pixels = reinterpret_cast<uint32_t *>(out.ptr());
+	uint8_t *bytes = out.ptr();
 	for (int y = 0; y < h; y++) {
 		const float theta = float(double(float(y) / float(h - 1)) * Math_PI);
 		const float row_sin = std::sin(theta);
 		const float row_cos = std::cos(theta);
+		// The gradients depend on the direction's height alone, which the
+		// pixels of a row share but for rounding: the last one is kept.
+		float last_height = NAN;
+		Color gradient;
+		uint32_t ground_word = 0;
 		for (int x = 0; x < w; x++) {
 			const Vector3 normal = Vector3(-col_sin[x] * row_sin, row_cos, -col_cos[x] * row_sin).normalized();
-			const float v_angle = _sky_acos(normal.y);
-			Color color;
-			if (normal.y < 0) {
-				const float t = (v_angle - half_pi) / half_pi;
-				color = ground_horizon.linear_interpolate(ground_bottom, _sky_ease(t, p_params.ground_curve));
-				color.r *= p_params.ground_energy;
-				color.g *= p_params.ground_energy;
-				color.b *= p_params.ground_energy;
+			const bool ground = normal.y < 0;
+			uint32_t word;
+			if (normal.y != last_height) {
+				last_height = normal.y;
+				const float v_angle = _sky_acos(normal.y);
+				if (ground) {
+					const float t = (v_angle - half_pi) / half_pi;
+					gradient = ground_horizon.linear_interpolate(ground_bottom, _sky_ease(t, p_params.ground_curve));
+					gradient.r *= p_params.ground_energy;
+					gradient.g *= p_params.ground_energy;
+					gradient.b *= p_params.ground_energy;
+					ground_word = encode_rgbe9995(gradient.r, gradient.g, gradient.b);
+				} else {
+					const float t = v_angle / half_pi;
+					gradient = sky_horizon.linear_interpolate(sky_top, _sky_ease(1.0f - t, p_params.sky_curve));
+					gradient.r *= p_params.sky_energy;
+					gradient.g *= p_params.sky_energy;
+					gradient.b *= p_params.sky_energy;
+				}
+			}
+			if (ground) {
+				word = ground_word; // the sun is not drawn on the ground
 			} else {
-				const float t = v_angle / half_pi;
-				color = sky_horizon.linear_interpolate(sky_top, _sky_ease(1.0f - t, p_params.sky_curve));
-				color.r *= p_params.sky_energy;
-				color.g *= p_params.sky_energy;
-				color.b *= p_params.sky_energy;
+				Color color = gradient;
 				const float sun_angle = float(std::acos(double(CLAMP(sun_dir.dot(normal), -1.0f, 1.0f))) * (180.0 / Math_PI));
 				if (sun_angle < p_params.sun_angle_min) {
 					color = color.blend(sun);
@@ -226,10 +248,10 @@ Ref<Image> ProceduralSky::generate_image(const Params &p_params) {
 					const float k = _sky_ease((sun_angle - p_params.sun_angle_min) / sun_span, p_params.sun_curve);
 					color = color.blend(sun).linear_interpolate(color, k);
 				}
+				word = encode_rgbe9995(color.r, color.g, color.b);
 			}
-			const uint32_t word = encode_rgbe9995(color.r, color.g, color.b);
 			// Stored little-endian whatever the host's order.
-			uint8_t *dst = reinterpret_cast<uint8_t *>(pixels + y * w + x);
+			uint8_t *dst = bytes + (size_t(y) * w + x) * 4;
 			dst[0] = word & 0xFF;
 			dst[1] = (word >> 8) & 0xFF;
 			dst[2] = (word >> 16) & 0xFF;
