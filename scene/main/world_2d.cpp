@@ -122,7 +122,8 @@ static void _cell_range(const Rect2 &p_rect, int p_cell_size, int &r_x0, int &r_
 
 // Far-zoomed views name more cell positions than there are cells: past
 // this many, the existing cells are walked instead. Notifiers that wide are
-// not put in the cells at all.
+// not put in the cells at all. The positions are counted, not their spans
+// multiplied, so a view one cell thin and millions long is bounded too.
 static const int64_t MAX_CELL_WALK = 10000;
 
 static int64_t _cell_count(int p_x0, int p_y0, int p_x1, int p_y1) {
