@@ -264,6 +264,7 @@ void register_core_types() {
 	StringName::setup();
 	ResourceLoader::initialize();
 	_install_loader_hooks();
+	MainLoop::wait_for_script_threads = &_Thread::finish_all;
 
 	register_global_constants();
 	register_variant_methods();
@@ -376,6 +377,7 @@ static void _remove_saver(Ref<T> &r_kept) {
 void unregister_core_types() {
 	// A program that ends without the start-up's clean-up (tests, tools) still joins its script threads.
 	_Thread::finish_all();
+	MainLoop::wait_for_script_threads = nullptr;
 
 	set_variant_compression_hooks(VariantCompressionHooks());
 	VariantParser::set_key_code_lookup(nullptr);
