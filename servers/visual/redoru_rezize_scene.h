@@ -51,7 +51,7 @@ public:
 	static RedoruRezizeScene *singleton;
 
 	struct Camera : public RID_Data {
-		enum Type {
+		enum Type : int32_t {
 			PERSPECTIVE,
 			ORTHOGONAL,
 			FRUSTUM,
