@@ -23,7 +23,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <vector>
 
 namespace {
@@ -45,53 +44,37 @@ struct Pose {
 	RID camera;
 };
 
-// One scenario of p_count instances and its 16 poses, made once per count
-// in the one server of the program.
+// One scenario of p_count instances and its 16 poses in a server of its
+// own, made before a row runs and freed after it.
 struct CullScene {
+	ProjectSettings *settings = nullptr; // owned when made here
+	RedoruRezize *server = nullptr;
 	RID scenario;
 	std::vector<AABB> boxes; // the instances' world boxes, as the flat scan reads them
 	std::vector<Pose> poses;
 
-	static RedoruRezize *server() {
-		static RedoruRezize *s = nullptr;
-		if (!s) {
-			if (!ProjectSettings::get_singleton()) {
-				memnew(ProjectSettings);
-			}
-			Rasterizer::set_create_func(RasterizerRecording::create_current);
-			s = memnew(RedoruRezizeRaster);
-			s->init();
+	explicit CullScene(int p_count) {
+		if (!ProjectSettings::get_singleton()) {
+			settings = memnew(ProjectSettings);
 		}
-		return s;
-	}
+		Rasterizer::set_create_func(RasterizerRecording::create_current);
+		server = memnew(RedoruRezizeRaster);
+		server->init();
 
-	static CullScene &get(int p_count) {
-		static std::map<int, CullScene> scenes;
-		auto found = scenes.find(p_count);
-		if (found == scenes.end()) {
-			found = scenes.emplace(p_count, CullScene()).first;
-			found->second.build(p_count);
-		}
-		return found->second;
-	}
-
-private:
-	void build(int p_count) {
-		RedoruRezize *rs = server();
 		const float world = 10.0f * std::cbrt((float)p_count);
 		SceneLcg rng(p_count);
-		scenario = rs->scenario_create();
+		scenario = server->scenario_create();
 		std::vector<RID> meshes;
 		for (int i = 0; i < 64; i++) {
-			RID m = rs->mesh_create();
-			rs->mesh_set_custom_aabb(m, AABB(Vector3(), Vector3(rng.range(0.5, 2.5), rng.range(0.5, 2.5), rng.range(0.5, 2.5))));
+			RID m = server->mesh_create();
+			server->mesh_set_custom_aabb(m, AABB(Vector3(), Vector3(rng.range(0.5, 2.5), rng.range(0.5, 2.5), rng.range(0.5, 2.5))));
 			meshes.push_back(m);
 		}
 		for (int i = 0; i < p_count; i++) {
-			RID instance = rs->instance_create();
-			rs->instance_set_base(instance, meshes[i % 64]);
-			rs->instance_set_scenario(instance, scenario);
-			rs->instance_set_transform(instance, Transform(Basis(), Vector3(rng.range(0, world), rng.range(0, world), rng.range(0, world))));
+			RID instance = server->instance_create();
+			server->instance_set_base(instance, meshes[i % 64]);
+			server->instance_set_scenario(instance, scenario);
+			server->instance_set_transform(instance, Transform(Basis(), Vector3(rng.range(0, world), rng.range(0, world), rng.range(0, world))));
 		}
 		RSG::scene->update_dirty_instances();
 		for (SelfList<RedoruRezizeScene::Instance> *E = RSG::scene->scenario_owner.get_or_null(scenario)->instances.first(); E; E = E->next()) {
@@ -101,18 +84,37 @@ private:
 			Pose pose;
 			const Vector3 eye(rng.range(0, world), rng.range(0, world), rng.range(0, world));
 			const Vector3 target(rng.range(0, world), rng.range(0, world), rng.range(0, world));
-			pose.transform = Transform().looking_at(target - eye, Vector3(0, 1, 0)).translated(eye);
+			pose.transform = Transform().looking_at(target - eye, Vector3(0, 1, 0));
+			pose.transform.origin = eye;
 			pose.projection.set_perspective(70, 1, 0.05, 150, false);
-			pose.camera = rs->camera_create();
-			rs->camera_set_perspective(pose.camera, 70, 0.05, 150);
-			rs->camera_set_transform(pose.camera, pose.transform);
+			pose.camera = server->camera_create();
+			server->camera_set_perspective(pose.camera, 70, 0.05, 150);
+			server->camera_set_transform(pose.camera, pose.transform);
 			poses.push_back(pose);
+		}
+	}
+	~CullScene() {
+		server->finish();
+		memdelete(server); // its scene server frees what is left in it
+		if (settings) {
+			memdelete(settings);
 		}
 	}
 };
 
+CullScene *cull_scene = nullptr;
+
+void make_cull_scene(const benchmark::State &state) {
+	cull_scene = new CullScene(int(state.range(0)));
+}
+
+void free_cull_scene(const benchmark::State &state) {
+	delete cull_scene;
+	cull_scene = nullptr;
+}
+
 void BM_Scene_CullView(benchmark::State &state) {
-	CullScene &scene = CullScene::get(int(state.range(0)));
+	CullScene &scene = *cull_scene;
 	size_t pose = 0;
 	int64_t found = 0;
 	for (auto _ : state) {
@@ -126,7 +128,7 @@ void BM_Scene_CullView(benchmark::State &state) {
 // The cull's test with nothing to skip: every box, each plane, then the
 // corners' extent, the kept ones written out with their depth.
 void BM_Flat_CullView(benchmark::State &state) {
-	CullScene &scene = CullScene::get(int(state.range(0)));
+	CullScene &scene = *cull_scene;
 	std::vector<const AABB *> kept(scene.boxes.size());
 	std::vector<float> depths(scene.boxes.size());
 	size_t pose = 0;
@@ -175,6 +177,6 @@ void BM_Flat_CullView(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_Scene_CullView)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Flat_CullView)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Scene_CullView)->Arg(10000)->Arg(100000)->Setup(make_cull_scene)->Teardown(free_cull_scene)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Flat_CullView)->Arg(10000)->Arg(100000)->Setup(make_cull_scene)->Teardown(free_cull_scene)->Unit(benchmark::kMicrosecond);
 QV_BENCH_RATIO("BM_Scene_CullView", "BM_Flat_CullView");

@@ -274,6 +274,7 @@ void RedoruRezizeScene::instance_set_base(RID p_instance, RID p_base) {
 		default: {
 			// Geometry.
 			instance->base_data = memnew(InstanceGeometryData);
+			instance->pair_lists_dirty = true; // its lists start out to be built
 			if (instance->base_type == RedoruRezize::INSTANCE_MESH) {
 				instance->blend_values.resize(RSG::storage->mesh_get_blend_shape_count(p_base));
 				for (int i = 0; i < instance->blend_values.size(); i++) {

@@ -103,6 +103,9 @@ public:
 		uint32_t object_id = 0; // low 32 bits of the owner's id; 0 = none
 		uint64_t last_render_pass = 0;
 		InstanceBaseData *base_data = nullptr; // owned; its kind follows base_type
+		// Set with any of the geometry data's three list flags, so a view's
+		// walk reads the data (another cache line) only when one may be set.
+		bool pair_lists_dirty = true;
 
 		void base_removed() override;
 		void base_changed(bool p_aabb, bool p_materials) override;

@@ -135,30 +135,33 @@ void RedoruRezizeScene::_prepare_scene(const Transform &p_cam_transform, const C
 				}
 			}
 
-			InstanceGeometryData *geom = static_cast<InstanceGeometryData *>(ins->base_data);
-			if (geom->lighting_dirty) {
-				ins->light_instances.resize(geom->lighting.size());
-				int l = 0;
-				for (List<Instance *>::Element *E = geom->lighting.front(); E; E = E->next()) {
-					ins->light_instances.write[l++] = static_cast<InstanceLightData *>(E->get()->base_data)->light_instance;
+			if (ins->pair_lists_dirty) {
+				InstanceGeometryData *geom = static_cast<InstanceGeometryData *>(ins->base_data);
+				if (geom->lighting_dirty) {
+					ins->light_instances.resize(geom->lighting.size());
+					int l = 0;
+					for (List<Instance *>::Element *E = geom->lighting.front(); E; E = E->next()) {
+						ins->light_instances.write[l++] = static_cast<InstanceLightData *>(E->get()->base_data)->light_instance;
+					}
+					geom->lighting_dirty = false;
 				}
-				geom->lighting_dirty = false;
-			}
-			if (geom->reflection_dirty) {
-				ins->reflection_probe_instances.resize(geom->reflection_probes.size());
-				int l = 0;
-				for (List<Instance *>::Element *E = geom->reflection_probes.front(); E; E = E->next()) {
-					ins->reflection_probe_instances.write[l++] = static_cast<InstanceReflectionProbeData *>(E->get()->base_data)->probe_instance;
+				if (geom->reflection_dirty) {
+					ins->reflection_probe_instances.resize(geom->reflection_probes.size());
+					int l = 0;
+					for (List<Instance *>::Element *E = geom->reflection_probes.front(); E; E = E->next()) {
+						ins->reflection_probe_instances.write[l++] = static_cast<InstanceReflectionProbeData *>(E->get()->base_data)->probe_instance;
+					}
+					geom->reflection_dirty = false;
 				}
-				geom->reflection_dirty = false;
-			}
-			if (geom->gi_probes_dirty) {
-				ins->gi_probe_instances.resize(geom->gi_probes.size());
-				int l = 0;
-				for (List<Instance *>::Element *E = geom->gi_probes.front(); E; E = E->next()) {
-					ins->gi_probe_instances.write[l++] = static_cast<InstanceGIProbeData *>(E->get()->base_data)->probe_instance;
+				if (geom->gi_probes_dirty) {
+					ins->gi_probe_instances.resize(geom->gi_probes.size());
+					int l = 0;
+					for (List<Instance *>::Element *E = geom->gi_probes.front(); E; E = E->next()) {
+						ins->gi_probe_instances.write[l++] = static_cast<InstanceGIProbeData *>(E->get()->base_data)->probe_instance;
+					}
+					geom->gi_probes_dirty = false;
 				}
-				geom->gi_probes_dirty = false;
+				ins->pair_lists_dirty = false;
 			}
 
 			ins->depth = near_plane.distance_to(ins->transform.origin);

@@ -292,12 +292,14 @@ void *RedoruRezizeScene::_instance_pair(void *p_self, OctreeElementID, Instance 
 				light->shadow_dirty = true;
 			}
 			geom->lighting_dirty = true;
+			A->pair_lists_dirty = true;
 			return light->geometries.push_back(pinfo);
 		}
 		case RedoruRezize::INSTANCE_REFLECTION_PROBE: {
 			InstanceReflectionProbeData *probe = static_cast<InstanceReflectionProbeData *>(B->base_data);
 			pinfo.partner_entry = geom->reflection_probes.push_back(B);
 			geom->reflection_dirty = true;
+			A->pair_lists_dirty = true;
 			return probe->geometries.push_back(pinfo);
 		}
 		case RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE: {
@@ -310,6 +312,7 @@ void *RedoruRezizeScene::_instance_pair(void *p_self, OctreeElementID, Instance 
 			InstanceGIProbeData *gi_probe = static_cast<InstanceGIProbeData *>(B->base_data);
 			pinfo.partner_entry = geom->gi_probes.push_back(B);
 			geom->gi_probes_dirty = true;
+			A->pair_lists_dirty = true;
 			return gi_probe->geometries.push_back(pinfo);
 		}
 		default:
@@ -347,12 +350,14 @@ void RedoruRezizeScene::_instance_unpair(void *p_self, OctreeElementID, Instance
 				light->shadow_dirty = true;
 			}
 			geom->lighting_dirty = true;
+			A->pair_lists_dirty = true;
 		} break;
 		case RedoruRezize::INSTANCE_REFLECTION_PROBE: {
 			InstanceReflectionProbeData *probe = static_cast<InstanceReflectionProbeData *>(B->base_data);
 			geom->reflection_probes.erase(E->get().partner_entry);
 			probe->geometries.erase(E);
 			geom->reflection_dirty = true;
+			A->pair_lists_dirty = true;
 		} break;
 		case RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE: {
 			InstanceLightmapCaptureData *capture = static_cast<InstanceLightmapCaptureData *>(B->base_data);
@@ -365,6 +370,7 @@ void RedoruRezizeScene::_instance_unpair(void *p_self, OctreeElementID, Instance
 			geom->gi_probes.erase(E->get().partner_entry);
 			gi_probe->geometries.erase(E);
 			geom->gi_probes_dirty = true;
+			A->pair_lists_dirty = true;
 		} break;
 		default: {
 		}
