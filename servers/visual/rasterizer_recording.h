@@ -3,11 +3,12 @@
 
 // RasterizerRecording: a driver without a GPU. Its storage keeps every
 // resource kind in a real owner (so handles, kinds and frees behave as in a
-// driver) with the few values the server reads back (texture sizes, mesh
-// surfaces, skeleton bones, boxes); its 2D renderer and frame calls can be
-// recorded, item by item, for tests that check exactly what the server
-// hands a driver. Recording is off unless asked for; then it costs one
-// String per call.
+// driver) with the values the server reads back (texture sizes, mesh
+// surfaces, skeleton bones, boxes, the settings of lights, probes and
+// captures); its 2D renderer and frame calls can be recorded, item by item,
+// and its 3D renderer keeps the views and shadow passes it is handed, for
+// tests that check exactly what the server hands a driver. Recording is
+// off unless asked for; then it costs one String per call.
 //
 // Used by the tests and benchmarks, and by a server whose platform chose no
 // driver. One thread, as every driver.

@@ -381,9 +381,11 @@ TEST_F(Scene3DGIProbes, RemovalWaitsForTheBake) {
 		scene()->render_probes(); // queues both, or uploads what is done
 		server->gi_probe_set_propagation(base, 0.1 * round); // another bake next time
 	}
-	EXPECT_NE(gi(i)->updating_stage.load(), int(RedoruRezizeScene::GI_STAGE_CHECK));
-	server->free(i);
+	server->free(i); // while its bake is queued, running or done: waited for either way
 	EXPECT_EQ(inst(i), nullptr);
+	scene()->probe_bake_mutex->lock();
+	EXPECT_TRUE(scene()->probe_bake_list.empty()) << "the removal waited for the queue to drain";
+	scene()->probe_bake_mutex->unlock();
 	EXPECT_NE(inst(left), nullptr) << "left queued for the server's end";
 }
 
