@@ -460,34 +460,6 @@ void RasterizerSceneRecording::set_directional_shadow_count(int p_count) {
 	}
 }
 
-RID RasterizerSceneRecording::environment_create() {
-	return environment_owner.make_rid(environment_owner.create());
-}
-
-void RasterizerSceneRecording::environment_set_background(RID p_env, RedoruRezize::EnvironmentBG p_bg) {
-	Environment *env = environment_owner.get_or_null(p_env);
-	ERR_FAIL_COND(!env);
-	env->background = p_bg;
-}
-
-void RasterizerSceneRecording::environment_set_canvas_max_layer(RID p_env, int p_max_layer) {
-	Environment *env = environment_owner.get_or_null(p_env);
-	ERR_FAIL_COND(!env);
-	env->canvas_max_layer = p_max_layer;
-}
-
-RedoruRezize::EnvironmentBG RasterizerSceneRecording::environment_get_background(RID p_env) {
-	Environment *env = environment_owner.get_or_null(p_env);
-	ERR_FAIL_COND_V(!env, RedoruRezize::ENV_BG_MAX);
-	return env->background;
-}
-
-int RasterizerSceneRecording::environment_get_canvas_max_layer(RID p_env) {
-	Environment *env = environment_owner.get_or_null(p_env);
-	ERR_FAIL_COND_V(!env, 0);
-	return env->canvas_max_layer;
-}
-
 RID RasterizerSceneRecording::light_instance_create(RID p_light) {
 	LightInstance *instance = light_instance_owner.create();
 	instance->light = p_light;
