@@ -296,50 +296,52 @@ public:
 
 	// ---- cameras ----
 
-	RID camera_create();
-	void camera_set_perspective(RID p_camera, float p_fovy_degrees, float p_z_near, float p_z_far);
-	void camera_set_orthogonal(RID p_camera, float p_size, float p_z_near, float p_z_far);
-	void camera_set_frustum(RID p_camera, float p_size, Vector2 p_offset, float p_z_near, float p_z_far);
-	void camera_set_transform(RID p_camera, const Transform &p_transform);
-	void camera_set_cull_mask(RID p_camera, uint32_t p_layers);
-	void camera_set_environment(RID p_camera, RID p_env);
-	void camera_set_use_vertical_aspect(RID p_camera, bool p_enable);
+	// The operations the server interface reaches are virtual; the server's
+	// own teardown (free, base_removed) goes through the same entries.
+	virtual RID camera_create();
+	virtual void camera_set_perspective(RID p_camera, float p_fovy_degrees, float p_z_near, float p_z_far);
+	virtual void camera_set_orthogonal(RID p_camera, float p_size, float p_z_near, float p_z_far);
+	virtual void camera_set_frustum(RID p_camera, float p_size, Vector2 p_offset, float p_z_near, float p_z_far);
+	virtual void camera_set_transform(RID p_camera, const Transform &p_transform);
+	virtual void camera_set_cull_mask(RID p_camera, uint32_t p_layers);
+	virtual void camera_set_environment(RID p_camera, RID p_env);
+	virtual void camera_set_use_vertical_aspect(RID p_camera, bool p_enable);
 
 	// ---- scenarios ----
 
-	RID scenario_create();
-	void scenario_set_debug(RID p_scenario, RedoruRezize::ScenarioDebugMode p_debug_mode);
-	void scenario_set_environment(RID p_scenario, RID p_environment);
-	void scenario_set_fallback_environment(RID p_scenario, RID p_environment);
-	void scenario_set_reflection_atlas_size(RID p_scenario, int p_size, int p_subdiv);
+	virtual RID scenario_create();
+	virtual void scenario_set_debug(RID p_scenario, RedoruRezize::ScenarioDebugMode p_debug_mode);
+	virtual void scenario_set_environment(RID p_scenario, RID p_environment);
+	virtual void scenario_set_fallback_environment(RID p_scenario, RID p_environment);
+	virtual void scenario_set_reflection_atlas_size(RID p_scenario, int p_size, int p_subdiv);
 	// The environment of a live scenario, else empty.
 	RID scenario_get_environment(RID p_scenario) const;
 
 	// ---- instances ----
 
-	RID instance_create();
-	void instance_set_base(RID p_instance, RID p_base);
-	void instance_set_scenario(RID p_instance, RID p_scenario);
-	void instance_set_layer_mask(RID p_instance, uint32_t p_mask);
-	void instance_set_transform(RID p_instance, const Transform &p_transform);
-	void instance_attach_object_instance_id(RID p_instance, ObjectID p_id);
-	void instance_set_blend_shape_weight(RID p_instance, int p_shape, float p_weight);
-	void instance_set_surface_material(RID p_instance, int p_surface, RID p_material);
-	void instance_set_visible(RID p_instance, bool p_visible);
-	void instance_set_use_lightmap(RID p_instance, RID p_lightmap_instance, RID p_lightmap);
-	void instance_set_custom_aabb(RID p_instance, AABB p_aabb);
-	void instance_attach_skeleton(RID p_instance, RID p_skeleton);
-	void instance_set_exterior(RID p_instance, bool p_enabled);
-	void instance_set_extra_visibility_margin(RID p_instance, float p_margin);
+	virtual RID instance_create();
+	virtual void instance_set_base(RID p_instance, RID p_base);
+	virtual void instance_set_scenario(RID p_instance, RID p_scenario);
+	virtual void instance_set_layer_mask(RID p_instance, uint32_t p_mask);
+	virtual void instance_set_transform(RID p_instance, const Transform &p_transform);
+	virtual void instance_attach_object_instance_id(RID p_instance, ObjectID p_id);
+	virtual void instance_set_blend_shape_weight(RID p_instance, int p_shape, float p_weight);
+	virtual void instance_set_surface_material(RID p_instance, int p_surface, RID p_material);
+	virtual void instance_set_visible(RID p_instance, bool p_visible);
+	virtual void instance_set_use_lightmap(RID p_instance, RID p_lightmap_instance, RID p_lightmap);
+	virtual void instance_set_custom_aabb(RID p_instance, AABB p_aabb);
+	virtual void instance_attach_skeleton(RID p_instance, RID p_skeleton);
+	virtual void instance_set_exterior(RID p_instance, bool p_enabled);
+	virtual void instance_set_extra_visibility_margin(RID p_instance, float p_margin);
 	// The queries flush the queued updates first, so they see every setter.
-	Vector<ObjectID> instances_cull_aabb(const AABB &p_aabb, RID p_scenario);
-	Vector<ObjectID> instances_cull_ray(const Vector3 &p_from, const Vector3 &p_to, RID p_scenario);
-	Vector<ObjectID> instances_cull_convex(const Vector<Plane> &p_convex, RID p_scenario);
-	void instance_geometry_set_flag(RID p_instance, RedoruRezize::InstanceFlags p_flags, bool p_enabled);
-	void instance_geometry_set_cast_shadows_setting(RID p_instance, RedoruRezize::ShadowCastingSetting p_shadow_casting_setting);
-	void instance_geometry_set_material_override(RID p_instance, RID p_material);
-	void instance_geometry_set_draw_range(RID p_instance, float p_min, float p_max, float p_min_margin, float p_max_margin);
-	void instance_geometry_set_as_instance_lod(RID p_instance, RID p_as_lod_of_instance);
+	virtual Vector<ObjectID> instances_cull_aabb(const AABB &p_aabb, RID p_scenario);
+	virtual Vector<ObjectID> instances_cull_ray(const Vector3 &p_from, const Vector3 &p_to, RID p_scenario);
+	virtual Vector<ObjectID> instances_cull_convex(const Vector<Plane> &p_convex, RID p_scenario);
+	virtual void instance_geometry_set_flag(RID p_instance, RedoruRezize::InstanceFlags p_flags, bool p_enabled);
+	virtual void instance_geometry_set_cast_shadows_setting(RID p_instance, RedoruRezize::ShadowCastingSetting p_shadow_casting_setting);
+	virtual void instance_geometry_set_material_override(RID p_instance, RID p_material);
+	virtual void instance_geometry_set_draw_range(RID p_instance, float p_min, float p_max, float p_min_margin, float p_max_margin);
+	virtual void instance_geometry_set_as_instance_lod(RID p_instance, RID p_as_lod_of_instance);
 
 	static bool is_geometry_instance(RedoruRezize::InstanceType p_type) {
 		return ((1 << p_type) & RedoruRezize::INSTANCE_GEOMETRY_MASK) != 0;

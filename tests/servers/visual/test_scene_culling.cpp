@@ -311,6 +311,20 @@ TEST_F(Scene3DViews, TheEnvironmentIsTheCamerasTheScenariosOrTheFallback) {
 	EXPECT_EQ(empty.reflection_probe_pass, 0);
 }
 
+// A program that never shows a camera runs its frames (the scenario, the
+// dirty flush and the probe step included) without the view lists, which
+// take a megabyte; the first view makes them.
+TEST_F(Scene3DViews, FramesWithoutAViewMakeNoViewLists) {
+	place(mesh(AABB(Vector3(-1, -1, -1), Vector3(2, 2, 2))), at(0, 0, -10));
+	for (int frame = 0; frame < 3; frame++) {
+		server->draw(false, 0);
+	}
+	EXPECT_EQ(scene()->instance_cull_result, nullptr);
+	EXPECT_EQ(scene()->light_instance_cull_result, nullptr);
+	view(camera());
+	EXPECT_NE(scene()->instance_cull_result, nullptr);
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
