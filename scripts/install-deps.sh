@@ -8,7 +8,8 @@
 # the Lua 5.4 and LuaJIT interpreters beside which scripts are timed whole;
 # nginx (light) as the download benchmark's server and libwebsockets as the
 # WebSocket benchmark's second baseline; Dear ImGui, the controls' baseline;
-# Pango, the text benchmark's baseline.
+# Pango, the text benchmark's baseline; GtkSourceView 4, the multi-line
+# editor's.
 set -euo pipefail
 
 PACKAGES=(
@@ -71,6 +72,8 @@ PACKAGES=(
   # dynamic fonts: FreeType; DejaVu Sans, which the built-in bitmap fonts are
   # drawn from at build time and the font tests measure
   libfreetype-dev fonts-dejavu-core
+  # the 3D narrow phase's reference in its tests and benchmark (GJK and MPR)
+  libccd-dev
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind libsdl2-dev libsfml-dev libbox2d-dev libchipmunk-dev
@@ -80,7 +83,9 @@ if [ "${1:-}" = "--timing" ]; then
     # the font benchmark's reference: Pango laying out and rendering the same text
     libpango1.0-dev
     # the 2D navigation benchmark's reference: Detour's path queries
-    librecast-dev)
+    librecast-dev
+    # the multi-line editor's reference
+    libgtksourceview-4-dev)
 fi
 
 missing=()
