@@ -46,6 +46,7 @@ class BodyPairSW : public ConstraintSW {
 		real_t bounce = 0;
 		real_t depth = 0; // positive when overlapping
 		bool active = false;
+		bool reported = false; // found again by this step's narrow phase
 		Vector3 rA, rB; // from each centre of mass to the contact, world orientation
 	};
 
