@@ -794,10 +794,19 @@ static void _collision_convex_polygon_convex_polygon(QV_SAT_PAIR_ARGS) {
 			return;
 		}
 	}
+	// B's placed edges, for the inner loop, when they fit on the stack.
+	static const int MAX_KEPT_EDGES = 128;
+	Vector3 kept_edges_B[MAX_KEPT_EDGES];
+	const bool keep_edges = mesh_B.edges.size() <= MAX_KEPT_EDGES;
+	if (keep_edges) {
+		for (int j = 0; j < mesh_B.edges.size(); j++) {
+			kept_edges_B[j] = p_transform_b.xform(vertices_B[edges_B[j].a]) - p_transform_b.xform(vertices_B[edges_B[j].b]);
+		}
+	}
 	for (int i = 0; i < mesh_A.edges.size(); i++) {
 		const Vector3 e1 = p_transform_a.xform(vertices_A[edges_A[i].a]) - p_transform_a.xform(vertices_A[edges_A[i].b]);
 		for (int j = 0; j < mesh_B.edges.size(); j++) {
-			const Vector3 e2 = p_transform_b.xform(vertices_B[edges_B[j].a]) - p_transform_b.xform(vertices_B[edges_B[j].b]);
+			const Vector3 e2 = keep_edges ? kept_edges_B[j] : p_transform_b.xform(vertices_B[edges_B[j].a]) - p_transform_b.xform(vertices_B[edges_B[j].b]);
 			if (tester.check_axis(e1.cross(e2).normalized())) {
 				return;
 			}

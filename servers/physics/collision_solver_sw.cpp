@@ -230,8 +230,13 @@ bool CollisionSolverSW::solve_distance_plane(const ShapeSW *p_shape_A, const Tra
 	if (support_count == 0) {
 		closest_d = p.distance_to(closest);
 	}
+	const Vector3 on_plane = closest - p.normal * closest_d;
+	// A NaN placement or plane gives no answer, as a failed GJK search does.
+	if (!_solver_finite(closest) || !_solver_finite(on_plane)) {
+		return false;
+	}
 	r_point_A = closest;
-	r_point_B = closest - p.normal * closest_d;
+	r_point_B = on_plane;
 	return !touching;
 }
 

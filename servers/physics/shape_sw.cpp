@@ -763,11 +763,7 @@ void ConcavePolygonShapeSW::_setup(const Vector<Vector3> &p_faces) {
 	const int face_count = src_face_count / 3;
 
 	Vector<Face> new_faces;
-	new_faces.resize(face_count);
 	Vector<_VolumeSW_BVH_Element> elements;
-	elements.resize(face_count);
-	Face *f = new_faces.ptrw();
-	_VolumeSW_BVH_Element *e = elements.ptrw();
 	const Vector3 *src = p_faces.ptr();
 	AABB aabb;
 	for (int i = 0; i < face_count; i++) {
@@ -777,13 +773,17 @@ void ConcavePolygonShapeSW::_setup(const Vector<Vector3> &p_faces) {
 		AABB face_aabb(p0, Vector3());
 		face_aabb.expand_to(p1);
 		face_aabb.expand_to(p2);
-		e[i].aabb = face_aabb;
-		e[i].center = face_aabb.position + face_aabb.size * 0.5;
-		e[i].face_index = i;
-		f[i].normal = _concave_face_normal(p0, p1, p2);
-		f[i].indices[0] = i * 3 + 0;
-		f[i].indices[1] = i * 3 + 1;
-		f[i].indices[2] = i * 3 + 2;
+		_VolumeSW_BVH_Element e;
+		e.aabb = face_aabb;
+		e.center = face_aabb.position + face_aabb.size * 0.5;
+		e.face_index = i;
+		elements.push_back(e);
+		Face f;
+		f.normal = _concave_face_normal(p0, p1, p2);
+		f.indices[0] = i * 3 + 0;
+		f.indices[1] = i * 3 + 1;
+		f.indices[2] = i * 3 + 2;
+		new_faces.push_back(f);
 		if (i == 0) {
 			aabb = face_aabb;
 		} else {
@@ -794,7 +794,7 @@ void ConcavePolygonShapeSW::_setup(const Vector<Vector3> &p_faces) {
 	Vector<BVH> new_bvh;
 	new_bvh.resize(face_count * 2 - 1);
 	int next = 0;
-	_volume_sw_build_bvh(e, face_count, new_bvh.ptrw(), next);
+	_volume_sw_build_bvh(elements.ptrw(), face_count, new_bvh.ptrw(), next);
 
 	faces = new_faces;
 	vertices = p_faces;

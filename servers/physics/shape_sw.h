@@ -265,24 +265,32 @@ public:
 	const Geometry::MeshData &get_mesh() const { return mesh; }
 
 	PhysicsServer::ShapeType get_type() const override { return PhysicsServer::SHAPE_CONVEX_POLYGON; }
-	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override {
+	// Inlined into the pair tests, which call it for every axis.
+	QV_FORCE_INLINE void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override {
 		const int vertex_count = mesh.vertices.size();
 		if (vertex_count == 0) {
 			// No hull: a point at the placement's origin.
 			r_min = r_max = p_normal.dot(p_transform.origin);
 			return;
 		}
+		// n . (B v + o) = (B^T n) . v + n . o: the normal goes into the
+		// shape's frame once, not every vertex into the world.
+		const Vector3 local_normal = p_transform.basis.xform_inv(p_normal);
 		const Vector3 *vrts = mesh.vertices.ptr();
-		r_min = r_max = p_normal.dot(p_transform.xform(vrts[0]));
+		real_t lo = local_normal.dot(vrts[0]);
+		real_t hi = lo;
 		for (int i = 1; i < vertex_count; i++) {
-			const real_t d = p_normal.dot(p_transform.xform(vrts[i]));
-			if (d > r_max) {
-				r_max = d;
+			const real_t d = local_normal.dot(vrts[i]);
+			if (d > hi) {
+				hi = d;
 			}
-			if (d < r_min) {
-				r_min = d;
+			if (d < lo) {
+				lo = d;
 			}
 		}
+		const real_t offset = p_normal.dot(p_transform.origin);
+		r_min = lo + offset;
+		r_max = hi + offset;
 	}
 	Vector3 get_support(const Vector3 &p_normal) const override;
 	void get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const override;

@@ -191,6 +191,10 @@ TEST(CollisionSolverSW, DistancesToConvexPlaneAndConcaveShapes) {
 	ASSERT_TRUE(CollisionSolverSW::solve_distance(&box, Transform(Basis(), Vector3(5, 3, 0)), &plane, Transform(), a, b));
 	EXPECT_NEAR(a.y, 2, 1e-5);
 	EXPECT_TRUE(vector_near(b, Vector3(a.x, 0, a.z)));
+	// A NaN placement gets no answer rather than NaN points.
+	a = b = Vector3(7, 7, 7);
+	EXPECT_FALSE(CollisionSolverSW::solve_distance(&box, Transform(Basis(), Vector3(NAN, 3, 0)), &plane, Transform(), a, b));
+	EXPECT_EQ(a, Vector3(7, 7, 7));
 	// A swept shape offers no supports: always apart from a plane.
 	MotionShapeSW swept;
 	swept.shape = &sphere;
