@@ -137,6 +137,11 @@ void register_server_types() {
 }
 
 void unregister_server_types() {
+	// The feature callback asks the rendering server, which may be made
+	// again (and asked while half made) after this.
+	if (OS::get_singleton()) {
+		OS::get_singleton()->set_has_server_feature_callback(nullptr);
+	}
 	if (shader_types) {
 		memdelete(shader_types);
 		shader_types = nullptr;

@@ -198,10 +198,10 @@ namespace {
 
 // Moves the non-zero entries of p_map to r_events, in key order; entries at
 // 0 stay for a later flush.
-void take_monitor_events_3d(Map<AreaSW::BodyKey, AreaSW::BodyState> &p_map, const AreaSW::Callback &p_callback, LocalVector<AreaSW::MonitorEvent> &r_events) {
-	Map<AreaSW::BodyKey, AreaSW::BodyState>::Element *E = p_map.front();
+void take_monitor_events_3d(AreaSW::MonitorMap &p_map, const AreaSW::Callback &p_callback, LocalVector<AreaSW::MonitorEvent> &r_events) {
+	AreaSW::MonitorMap::Element *E = p_map.front();
 	while (E) {
-		Map<AreaSW::BodyKey, AreaSW::BodyState>::Element *next = E->next();
+		AreaSW::MonitorMap::Element *next = E->next();
 		if (E->value().state != 0) {
 			AreaSW::MonitorEvent ev;
 			ev.receiver = p_callback.id;

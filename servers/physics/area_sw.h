@@ -18,6 +18,7 @@
 #include "core/templates/self_list.h"
 #include "servers/physics/collision_object_sw.h"
 #include "servers/physics/constraint_sw.h"
+#include "servers/physics/pooled_allocator_sw.h"
 
 class SpaceSW;
 class BodySW;
@@ -53,6 +54,9 @@ public:
 		QV_FORCE_INLINE void inc() { state++; }
 		QV_FORCE_INLINE void dec() { state--; }
 	};
+
+	typedef Map<BodyKey, BodyState, Comparator<BodyKey>, PooledAllocatorSW> MonitorMap;
+	typedef Set<ConstraintSW *, ConstraintSWOrder, PooledAllocatorSW> ConstraintSet;
 
 	// A receiver of monitor events; none while the id is 0.
 	struct Callback {
@@ -91,10 +95,11 @@ private:
 	SelfList<AreaSW> monitor_query_list;
 	SelfList<AreaSW> moved_list;
 
-	Map<BodyKey, BodyState> monitored_bodies;
-	Map<BodyKey, BodyState> monitored_areas;
+	PooledAllocatorSW::User pool_user; // outlives the monitor maps' and pair set's nodes
+	MonitorMap monitored_bodies;
+	MonitorMap monitored_areas;
 
-	Set<ConstraintSW *, ConstraintSWOrder> constraints; // its area pairs
+	ConstraintSet constraints; // its area pairs
 
 	void _shapes_changed() override;
 	void _queue_monitor_update();
@@ -129,7 +134,7 @@ public:
 
 	QV_FORCE_INLINE void add_constraint(ConstraintSW *p_constraint) { constraints.insert(p_constraint); }
 	QV_FORCE_INLINE void remove_constraint(ConstraintSW *p_constraint) { constraints.erase(p_constraint); }
-	QV_FORCE_INLINE const Set<ConstraintSW *, ConstraintSWOrder> &get_constraints() const { return constraints; }
+	QV_FORCE_INLINE const ConstraintSet &get_constraints() const { return constraints; }
 	QV_FORCE_INLINE void clear_constraints() { constraints.clear(); }
 
 	void set_monitorable(bool p_monitorable);

@@ -580,7 +580,7 @@ void BodySW::integrate_velocities(real_t p_step) {
 }
 
 void BodySW::wakeup_neighbours() {
-	for (Map<ConstraintSW *, int, ConstraintSWOrder>::Element *E = constraint_map.front(); E; E = E->next()) {
+	for (ConstraintMap::Element *E = constraint_map.front(); E; E = E->next()) {
 		const ConstraintSW *c = E->key();
 		BodySW **n = c->get_body_ptr();
 		const int bc = c->get_body_count();

@@ -17,6 +17,7 @@
 #include "core/templates/vset.h"
 #include "servers/physics/area_sw.h"
 #include "servers/physics/collision_object_sw.h"
+#include "servers/physics/pooled_allocator_sw.h"
 
 class ConstraintSW;
 
@@ -35,6 +36,9 @@ public:
 		RID collider;
 		Vector3 collider_velocity_at_pos; // this body's own velocity at its point
 	};
+
+	// The body's constraints, each with the body's index in it.
+	typedef Map<ConstraintSW *, int, ConstraintSWOrder, PooledAllocatorSW> ConstraintMap;
 
 	// An overriding area the body is inside, with the number of shape pairs
 	// that overlap it.
@@ -102,7 +106,8 @@ private:
 	bool first_time_kinematic = false; // the next transform of a kinematic body is taken at once
 	Transform new_transform; // kinematic: the transform to reach in the next step
 
-	Map<ConstraintSW *, int, ConstraintSWOrder> constraint_map; // with the body's index in each
+	PooledAllocatorSW::User pool_user; // outlives the constraint map's nodes
+	ConstraintMap constraint_map;
 	Vector<AreaCMP> areas; // sorted by area priority at each step
 	Vector<Contact> contacts; // its size is the number of contacts reported
 	int contact_count = 0;
@@ -137,7 +142,7 @@ public:
 
 	QV_FORCE_INLINE void add_constraint(ConstraintSW *p_constraint, int p_pos) { constraint_map[p_constraint] = p_pos; }
 	QV_FORCE_INLINE void remove_constraint(ConstraintSW *p_constraint) { constraint_map.erase(p_constraint); }
-	const Map<ConstraintSW *, int, ConstraintSWOrder> &get_constraint_map() const { return constraint_map; }
+	const ConstraintMap &get_constraint_map() const { return constraint_map; }
 	QV_FORCE_INLINE void clear_constraint_map() { constraint_map.clear(); }
 
 	void add_area(AreaSW *p_area);

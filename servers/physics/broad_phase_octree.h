@@ -11,9 +11,11 @@
 
 #include "core/math/octree.h"
 #include "servers/physics/broad_phase_sw.h"
+#include "servers/physics/pooled_allocator_sw.h"
 
 class BroadPhaseOctree : public BroadPhaseSW {
-	Octree<CollisionObjectSW, true> octree;
+	PooledAllocatorSW::User pool_user; // outlives the octree's nodes
+	Octree<CollisionObjectSW, true, PooledAllocatorSW> octree;
 
 	PairCallback pair_callback = nullptr;
 	void *pair_userdata = nullptr;

@@ -30,12 +30,12 @@ void *SpaceSW::_broadphase_pair(CollisionObjectSW *A, int p_subindex_A, Collisio
 		AreaSW *area = static_cast<AreaSW *>(A);
 		if (B->get_kind() == CollisionObjectSW::KIND_AREA) {
 			AreaSW *area_b = static_cast<AreaSW *>(B);
-			return memnew(Area2PairSW(area_b, p_subindex_B, area, p_subindex_A));
+			return memnew_allocator(Area2PairSW(area_b, p_subindex_B, area, p_subindex_A), PooledAllocatorSW);
 		}
 		BodySW *body = static_cast<BodySW *>(B);
-		return memnew(AreaPairSW(body, p_subindex_B, area, p_subindex_A));
+		return memnew_allocator(AreaPairSW(body, p_subindex_B, area, p_subindex_A), PooledAllocatorSW);
 	}
-	return memnew(BodyPairSW(static_cast<BodySW *>(A), p_subindex_A, static_cast<BodySW *>(B), p_subindex_B));
+	return memnew_allocator(BodyPairSW(static_cast<BodySW *>(A), p_subindex_A, static_cast<BodySW *>(B), p_subindex_B), PooledAllocatorSW);
 }
 
 void SpaceSW::_broadphase_unpair(CollisionObjectSW *A, int p_subindex_A, CollisionObjectSW *B, int p_subindex_B, void *p_data, void *p_self) {
@@ -45,7 +45,7 @@ void SpaceSW::_broadphase_unpair(CollisionObjectSW *A, int p_subindex_A, Collisi
 	SpaceSW *self = static_cast<SpaceSW *>(p_self);
 	self->collision_pairs--;
 	ConstraintSW *c = static_cast<ConstraintSW *>(p_data);
-	memdelete(c);
+	memdelete_allocator<ConstraintSW, PooledAllocatorSW>(c);
 }
 
 int SpaceSW::_cull_aabb_for_body(BodySW *p_body, const AABB &p_aabb) {

@@ -18,6 +18,7 @@
 #include "servers/physics/body_sw.h"
 #include "servers/physics/broad_phase_sw.h"
 #include "servers/physics/collision_object_sw.h"
+#include "servers/physics/pooled_allocator_sw.h"
 
 class SpaceSW;
 class PhysicsServerSW;
@@ -53,6 +54,7 @@ public:
 	};
 
 private:
+	PooledAllocatorSW::User pool_user; // outlives the contact and area pairs
 	uint64_t elapsed_time[ELAPSED_TIME_MAX] = {}; // microseconds, of the last step
 
 	PhysicsDirectSpaceStateSW *direct_access; // owned

@@ -34,7 +34,7 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island, ConstraintSW **
 	_visit(p_body, p_island);
 	while (walk_stack.size()) {
 		const uint32_t top = walk_stack.size() - 1;
-		const Map<ConstraintSW *, int, ConstraintSWOrder>::Element *E = walk_stack[top].constraint;
+		const BodySW::ConstraintMap::Element *E = walk_stack[top].constraint;
 		if (!E) {
 			walk_stack.resize(top);
 			continue;
@@ -198,8 +198,8 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 	// Each pair of a moved area is an island of its own, awake bodies or not.
 	SelfList<AreaSW>::List &aml = p_space->get_moved_area_list();
 	while (aml.first()) {
-		const Set<ConstraintSW *, ConstraintSWOrder> &constraints = aml.first()->self()->get_constraints();
-		for (const Set<ConstraintSW *, ConstraintSWOrder>::Element *E = constraints.front(); E; E = E->next()) {
+		const AreaSW::ConstraintSet &constraints = aml.first()->self()->get_constraints();
+		for (const AreaSW::ConstraintSet::Element *E = constraints.front(); E; E = E->next()) {
 			ConstraintSW *c = E->get();
 			if (c->get_island_stamp() == step_count) {
 				continue;

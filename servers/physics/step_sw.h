@@ -19,7 +19,7 @@ class StepSW {
 	// One body of the island walk: where it is in its constraint map.
 	struct WalkFrame {
 		BodySW *body;
-		const Map<ConstraintSW *, int, ConstraintSWOrder>::Element *constraint; // null when done
+		const BodySW::ConstraintMap::Element *constraint; // null when done
 		int next_body; // next index in that constraint; -1 before it is taken
 	};
 	LocalVector<WalkFrame> walk_stack; // kept between steps for its storage
