@@ -344,19 +344,21 @@ TEST_F(WorldTest, ItsSpaceIsActiveWithTheProjectsDefaults) {
 	const RID space = w->get_space();
 	ASSERT_TRUE(space.is_valid());
 	EXPECT_TRUE(physics->space_is_active(space));
-	EXPECT_EQ(physics->area_get_param(space, PhysicsServer::AREA_PARAM_GRAVITY), Variant(9.8));
-	EXPECT_EQ(physics->area_get_param(space, PhysicsServer::AREA_PARAM_GRAVITY_VECTOR), Variant(Vector3(0, -1, 0)));
-	EXPECT_EQ(physics->area_get_param(space, PhysicsServer::AREA_PARAM_LINEAR_DAMP), Variant(0.1));
-	EXPECT_EQ(physics->area_get_param(space, PhysicsServer::AREA_PARAM_ANGULAR_DAMP), Variant(0.1));
+	EXPECT_FLOAT_EQ(real_t(physics->area_get_param(space, PhysicsServer::AREA_PARAM_GRAVITY)), 9.8f);
+	EXPECT_EQ(Vector3(physics->area_get_param(space, PhysicsServer::AREA_PARAM_GRAVITY_VECTOR)), Vector3(0, -1, 0));
+	EXPECT_FLOAT_EQ(real_t(physics->area_get_param(space, PhysicsServer::AREA_PARAM_LINEAR_DAMP)), 0.1f);
+	EXPECT_FLOAT_EQ(real_t(physics->area_get_param(space, PhysicsServer::AREA_PARAM_ANGULAR_DAMP)), 0.1f);
+	// Start-up may query; the first step closes the window until the next
+	// flush opens it again.
+	EXPECT_NE(w->get_direct_space_state(), nullptr);
+	physics->step(1.0 / 60);
 	{
-		// Outside the frame loop's query window there is no direct state.
 		ErrorCapture errors;
 		EXPECT_EQ(w->get_direct_space_state(), nullptr);
 	}
 	physics->sync();
-	EXPECT_NE(w->get_direct_space_state(), nullptr);
 	physics->flush_queries();
-	physics->step(1.0 / 60);
+	EXPECT_NE(w->get_direct_space_state(), nullptr);
 	w.unref();
 	{
 		ErrorCapture errors;
