@@ -297,6 +297,41 @@ TEST(PhysicsServerApi3D, NonFiniteInputIsRefusedAndTheWorldStaysFinite) {
 	w.server->free(area);
 }
 
+// Shapes of no size, a flat hull and a body without shapes have no volume
+// and no inertia to invert: they fall and land without a non-finite value.
+TEST(PhysicsServerApi3D, ShapesWithoutVolumeFallAndStayFinite) {
+	PhysicsWorld3D w;
+	w.floor();
+	PoolVector<Vector3> flat_points;
+	for (const Vector3 &v : { Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 0, 1), Vector3(1, 0, 1) }) {
+		flat_points.push_back(v);
+	}
+	ErrorCapture errors(true); // the flat hull's data is refused
+	const RID shapes[] = { w.sphere_shape(0), w.box_shape(Vector3()), w.box_shape(Vector3(1, 0, 1)), w.shape(PS::SHAPE_CONVEX_POLYGON, flat_points) };
+	std::vector<RID> bodies;
+	for (size_t i = 0; i < sizeof(shapes) / sizeof(shapes[0]); i++) {
+		bodies.push_back(w.body_at(PS::BODY_MODE_RIGID, shapes[i], Vector3(real_t(i) * 3, 2, 0)));
+	}
+	const RID empty = w.server->body_create();
+	w.server->body_set_state(empty, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(-3, 2, 0)));
+	w.server->body_set_space(empty, w.space);
+	bodies.push_back(empty);
+	for (const RID &b : bodies) {
+		w.server->body_apply_torque_impulse(b, Vector3(1, 2, 3));
+	}
+	w.run(120);
+	for (size_t i = 0; i < bodies.size(); i++) {
+		const Transform t = w.xform(bodies[i]);
+		EXPECT_TRUE(finite_vector3_test(t.origin)) << i;
+		for (int k = 0; k < 3; k++) {
+			EXPECT_TRUE(finite_vector3_test(t.basis.get_axis(k))) << i;
+		}
+		EXPECT_TRUE(finite_vector3_test(w.velocity(bodies[i]))) << i;
+		EXPECT_TRUE(finite_vector3_test(w.server->body_get_state(bodies[i], PS::BODY_STATE_ANGULAR_VELOCITY))) << i;
+	}
+	EXPECT_LT(w.pos(bodies[0]).y, 2); // it fell
+}
+
 TEST(PhysicsServerApi3D, AStepOfNoLengthMovesNothing) {
 	PhysicsWorld3D w;
 	const RID b = w.body_at(PS::BODY_MODE_RIGID, w.sphere_shape(1), Vector3(0, 3, 0));
