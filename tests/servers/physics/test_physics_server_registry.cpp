@@ -8,6 +8,7 @@
 #include "servers/register_server_types.h"
 #include "tests/support/error_capture.h"
 
+#include <atomic>
 #include <set>
 #include <string>
 #include <thread>
@@ -111,15 +112,22 @@ TEST_F(PhysicsRegistry3D, TheBuiltInServerRunsInEachThreadModel) {
 		server->init();
 		// A body made on another thread works once the server has run.
 		RID body;
-		std::thread worker([&]() { body = server->body_create(PS::BODY_MODE_KINEMATIC); });
+		std::atomic<bool> made{ false };
+		std::thread worker([&]() {
+			body = server->body_create(PS::BODY_MODE_KINEMATIC);
+			made = true;
+		});
 		if (model == 1) {
 			// The worker's create waits for this thread's next step.
-			while (!body.is_valid()) {
+			while (!made) {
 				server->step(0);
 				std::this_thread::yield();
 			}
 		}
 		worker.join();
+		if (model == 1) {
+			server->step(0); // runs the mode the worker queued after its create
+		}
 		ASSERT_TRUE(body.is_valid());
 		EXPECT_EQ(server->body_get_mode(body), PS::BODY_MODE_KINEMATIC);
 		server->free(body);
