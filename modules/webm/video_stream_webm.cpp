@@ -205,7 +205,8 @@ void VideoStreamPlaybackWebm::update(float p_delta) {
 			if (audio_packet->size > 0 && audio_decoder->decode(*audio_packet, pcm_buffer, n)) {
 				decoded_frames = n;
 				if (n > 0) {
-					const int taken = CLAMP(mix_callback(mix_udata, pcm_buffer, n), 0, n);
+					int taken = mix_callback(mix_udata, pcm_buffer, n);
+					taken = CLAMP(taken, 0, n);
 					if (taken < n) {
 						pending_frame_offset = taken;
 						audio_full = true;

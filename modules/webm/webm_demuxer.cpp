@@ -152,7 +152,7 @@ public:
 	}
 
 	webm::Status OnFrame(const webm::FrameMetadata &p_metadata, webm::Reader *p_reader, std::uint64_t *p_bytes_remaining) override {
-		return owner->_read_frame(p_reader, p_bytes_remaining);
+			return owner->_read_frame(p_reader, p_bytes_remaining);
 	}
 };
 
