@@ -3,6 +3,21 @@
 #include "core/io/json.h"
 #include "core/object/class_db.h"
 
+namespace {
+
+// The methods every object inherits ("free", "call", "set", "connect",
+// "set_script"...) are not offered to requests from outside: through them a
+// request could delete the dispatcher in the middle of a batch, or reach
+// any method and property of the target.
+bool jsonrpc_dispatchable(Object *p_object, const String &p_method) {
+	if (p_method == "free" || ClassDB::has_method("Object", p_method, true)) {
+		return false;
+	}
+	return p_object->has_method(p_method);
+}
+
+} // namespace
+
 Dictionary JSONRPC::make_response_error(int p_code, const String &p_message, const Variant &p_id) const {
 	Dictionary dict;
 	dict["jsonrpc"] = "2.0";
@@ -66,7 +81,7 @@ Variant JSONRPC::process_action(const Variant &p_action, bool p_process_arr_elem
 		if (dict.has("id")) {
 			id = dict.get("id", Variant());
 		}
-		if (object == nullptr || method == "free" || !object->has_method(method)) {
+		if (object == nullptr || !jsonrpc_dispatchable(object, method)) {
 			ret = make_response_error(METHOD_NOT_FOUND, "Method not found: " + method, id);
 		} else {
 			const Variant call_ret = object->callv(method, args);

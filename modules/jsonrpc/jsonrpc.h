@@ -7,9 +7,10 @@
 // opens no transport. The scopes are not owned: a registered object must be
 // replaced or set to null before it is freed.
 //
-// Actions come from outside: "free" is never dispatched (it would delete the
-// target, this dispatcher by default, in the middle of a batch), and answers
-// as a method that does not exist.
+// Actions come from outside: the methods every object inherits ("free",
+// "call", "set"...) are never dispatched (through them a request could
+// delete the target, this dispatcher by default, in the middle of a
+// batch); they answer as methods that do not exist.
 
 #include "core/object/object.h"
 #include "core/variant/variant.h"
