@@ -12,8 +12,12 @@ void *regex_malloc_hook(PCRE2_SIZE p_size, void *p_user) {
 	return Memory::alloc_static(p_size, false);
 }
 
+// PCRE2 frees null pointers as C's free does (the match data's frame
+// vector before any match, for one): nothing to do and nothing to report.
 void regex_free_hook(void *p_ptr, void *p_user) {
-	Memory::free_static(p_ptr, false);
+	if (p_ptr) {
+		Memory::free_static(p_ptr, false);
+	}
 }
 
 inline PCRE2_SPTR regex_units(const String &p_text) {
