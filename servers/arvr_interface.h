@@ -43,7 +43,7 @@ public:
 	};
 
 protected:
-	std::recursive_mutex interface_lock; // held by every operation of a subclass
+	mutable std::recursive_mutex interface_lock; // held by every operation of a subclass, getters too
 	Tracking_status tracking_state = ARVR_UNKNOWN_TRACKING;
 
 	static void _bind_methods();

@@ -41,8 +41,8 @@ void ARVRServer::set_primary_interface(const Ref<ARVRInterface> &p_primary_inter
 	}
 }
 
-void ARVRServer::clear_primary_interface_if(const Ref<ARVRInterface> &p_primary_interface) {
-	if (primary_interface == p_primary_interface) {
+void ARVRServer::clear_primary_interface_if(const ARVRInterface *p_interface) {
+	if (primary_interface.is_valid() && primary_interface.ptr() == p_interface) {
 		print_verbose("ARVR: Clearing primary interface");
 		primary_interface.unref();
 	}

@@ -35,7 +35,8 @@ public:
 	Ref<ARVRInterface> get_interface(int p_index) const;
 	Ref<ARVRInterface> get_primary_interface() const { return primary_interface; }
 	void set_primary_interface(const Ref<ARVRInterface> &p_primary_interface);
-	void clear_primary_interface_if(const Ref<ARVRInterface> &p_primary_interface);
+	// Compares addresses only, so a dying interface may call it.
+	void clear_primary_interface_if(const ARVRInterface *p_interface);
 	real_t get_world_scale() const { return world_scale; }
 	void set_world_scale(real_t p_world_scale) { world_scale = p_world_scale; }
 	Transform get_reference_frame() const { return reference_frame; }

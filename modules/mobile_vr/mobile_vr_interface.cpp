@@ -1,6 +1,7 @@
 #include "modules/mobile_vr/mobile_vr_interface.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/object/class_db.h"
 #include "core/os/input.h"
@@ -28,117 +29,127 @@ int MobileVRInterface::get_capabilities() const {
 	return ARVR_STEREO;
 }
 
-Vector3 MobileVRInterface::floor_decimals(const Vector3 &p_vector, float p_decimals) {
-	return Vector3(floor_decimals(p_vector.x, p_decimals), floor_decimals(p_vector.y, p_decimals), floor_decimals(p_vector.z, p_decimals));
+namespace {
+
+// Drops sensor noise below one step of p_scale (100: hundredths).
+Vector3 mobile_vr_quantize(const Vector3 &p_reading, float p_scale) {
+	Vector3 out;
+	for (int i = 0; i < 3; i++) {
+		out[i] = std::floor(p_reading[i] * p_scale) / p_scale;
+	}
+	return out;
 }
 
-float MobileVRInterface::floor_decimals(float p_value, float p_decimals) {
-	const float multiplier = std::pow(10.0f, p_decimals);
-	return std::floor(p_value * multiplier) / multiplier;
+} // namespace
+
+void MobileVRInterface::_track_magnetometer_range(Vector3 &r_magnetometer) {
+	// The range in use follows the running extremes with a lag of 22 updates,
+	// so one stray reading does not swing it at once.
+	if (range_update_counter > 20) {
+		magnetometer_range_min = magnetometer_seen_min;
+		magnetometer_range_max = magnetometer_seen_max;
+		range_update_counter = 0;
+	} else {
+		range_update_counter++;
+	}
+	for (int i = 0; i < 3; i++) {
+		magnetometer_seen_max[i] = MAX(magnetometer_seen_max[i], r_magnetometer[i]);
+		magnetometer_seen_min[i] = MIN(magnetometer_seen_min[i], r_magnetometer[i]);
+	}
+	// Hard-iron centring: once an axis has a measured range, the middle of
+	// that range is the sensor's own offset and is taken away. An axis with
+	// no range yet passes unchanged.
+	for (int i = 0; i < 3; i++) {
+		if (magnetometer_range_max[i] - magnetometer_range_min[i] > 0) {
+			r_magnetometer[i] = (float)(r_magnetometer[i] - (magnetometer_range_min[i] + magnetometer_range_max[i]) * 0.5);
+		}
+	}
 }
 
-Vector3 MobileVRInterface::low_pass(const Vector3 &p_vector, const Vector3 &p_last_vector, float p_factor) {
-	return p_vector + (p_factor * (p_last_vector - p_vector));
+void MobileVRInterface::_integrate_gyroscope(const Vector3 &p_gyroscope, float p_dt) {
+	// The rates are about the head's own axes, as they were before this step.
+	Basis turn;
+	for (int axis = 0; axis < 3; axis++) {
+		turn = turn.rotated(head_orientation.get_axis(axis), p_gyroscope[axis] * p_dt);
+	}
+	head_orientation = turn * head_orientation;
+	tracking_state = ARVR_NORMAL_TRACKING;
 }
 
-Vector3 MobileVRInterface::scrub(const Vector3 &p_vector, const Vector3 &p_last_vector, float p_decimals, float p_factor) {
-	return low_pass(floor_decimals(p_vector, p_decimals), p_last_vector, p_factor);
+void MobileVRInterface::_pull_towards_compass(const Vector3 &p_gravity, const Vector3 &p_magnetometer) {
+	// Without a gyroscope the compass and gravity give the whole frame; move a
+	// tenth of the way towards it each update to hide the sensors' jitter.
+	const Vector3 down = -p_gravity.normalized();
+	const Vector3 east = down.cross(p_magnetometer.normalized()).normalized();
+	const Vector3 north = down.cross(east).normalized();
+	const Quat sensed = Basis(-east, down, north).get_quat();
+	head_orientation = Basis(head_orientation.get_quat().slerp(sensed, 0.1));
+	tracking_state = ARVR_NORMAL_TRACKING;
+}
+
+void MobileVRInterface::_pull_towards_gravity(const Vector3 &p_gravity, float p_dt) {
+	// Turns the sensed down towards world down, faster the larger the error;
+	// this is what keeps a gyroscope's drift from tilting the horizon.
+	const Vector3 world_down(0, -1, 0);
+	const Vector3 sensed_down = head_orientation.xform(p_gravity.normalized());
+	const float d = sensed_down.dot(world_down);
+	if (d > -1.0 && d < 1.0) {
+		const Vector3 axis = sensed_down.cross(world_down).normalized();
+		head_orientation = Basis(axis, std::acos(d) * p_dt * 10.0f) * head_orientation;
+	}
 }
 
 void MobileVRInterface::set_position_from_sensors() {
 	MobileVRLock lock(interface_lock);
 
-	const uint64_t ticks = OS::get_singleton()->get_ticks_usec();
-	const float delta_time = (float)((ticks - last_ticks) / 1000000.0);
+	const uint64_t now = OS::get_singleton()->get_ticks_usec();
+	const float dt = (float)((now - last_update_usec) / 1000000.0);
 
 	Input *input = Input::get_singleton();
 	if (!input) {
-		last_ticks = ticks;
+		last_update_usec = now;
 		return;
 	}
-	Vector3 acc = input->get_accelerometer();
-	const Vector3 gyro = input->get_gyroscope();
-	Vector3 grav = input->get_gravity();
-	Vector3 magneto = input->get_magnetometer();
+	Vector3 accelerometer = input->get_accelerometer();
+	const Vector3 gyroscope = input->get_gyroscope();
+	Vector3 gravity = input->get_gravity();
+	Vector3 magnetometer = input->get_magnetometer();
 
-	// The range in use is taken over from the running extremes every 22nd update.
-	if (mag_count > 20) {
-		mag_current_min = mag_next_min;
-		mag_current_max = mag_next_max;
-		mag_count = 0;
+	_track_magnetometer_range(magnetometer);
+
+	if (awaiting_first_sample) {
+		awaiting_first_sample = false;
 	} else {
-		mag_count++;
+		const Vector3 a = mobile_vr_quantize(accelerometer, 100);
+		accelerometer = (smoothed_accelerometer - a) * 0.2f + a;
+		const Vector3 m = mobile_vr_quantize(magnetometer, 1000);
+		magnetometer = m + (smoothed_magnetometer - m) * 0.3f;
 	}
-	for (int i = 0; i < 3; i++) {
-		if (magneto[i] > mag_next_max[i]) {
-			mag_next_max[i] = magneto[i];
-		}
-		if (magneto[i] < mag_next_min[i]) {
-			mag_next_min[i] = magneto[i];
-		}
+	smoothed_accelerometer = accelerometer;
+	smoothed_magnetometer = magnetometer;
+
+	// Phones without a gravity sensor: the smoothed accelerometer stands in.
+	bool gravity_usable = true;
+	if (gravity.length() < 0.1) {
+		gravity = accelerometer;
+		gravity_usable = accelerometer.length() > 0.1;
 	}
-	// Hard-iron centring: on an axis whose range has been measured, the
-	// reading is moved to the middle of that range, which keeps its
-	// direction meaningful whatever offset the sensor carries.
-	for (int i = 0; i < 3; i++) {
-		const float range = mag_current_max[i] - mag_current_min[i];
-		if (range > 0) {
-			magneto[i] = (float)(magneto[i] - (mag_current_min[i] + mag_current_max[i]) * 0.5);
-		}
+	const bool magnetometer_usable = magnetometer.length() > 0.1 && gravity_usable;
+	if (gyroscope.length() > 0.1) {
+		gyro_seen = true;
 	}
 
-	if (sensor_first) {
-		sensor_first = false;
-	} else {
-		acc = scrub(acc, last_accerometer_data, 2, 0.2f);
-		magneto = scrub(magneto, last_magnetometer_data, 3, 0.3f);
+	if (gyro_seen) {
+		_integrate_gyroscope(gyroscope, dt);
 	}
-	last_accerometer_data = acc;
-	last_magnetometer_data = magneto;
-
-	bool has_grav = false;
-	if (grav.length() < 0.1) {
-		grav = acc;
-		has_grav = acc.length() > 0.1;
-	} else {
-		has_grav = true;
-	}
-	const bool has_magneto = magneto.length() > 0.1 && has_grav;
-	if (gyro.length() > 0.1) {
-		has_gyro = true;
+	if (!gyro_seen && magnetometer_usable) {
+		_pull_towards_compass(gravity, magnetometer);
+	} else if (gravity_usable) {
+		_pull_towards_gravity(gravity, dt);
 	}
 
-	if (has_gyro) {
-		Basis rotate;
-		rotate = rotate.rotated(orientation.get_axis(0), gyro.x * delta_time);
-		rotate = rotate.rotated(orientation.get_axis(1), gyro.y * delta_time);
-		rotate = rotate.rotated(orientation.get_axis(2), gyro.z * delta_time);
-		orientation = rotate * orientation;
-		tracking_state = ARVR_NORMAL_TRACKING;
-	}
-
-	if (!has_gyro && has_magneto) {
-		const Quat q1 = orientation.get_quat();
-		const Vector3 down = -grav.normalized();
-		const Vector3 magneto_east = down.cross(magneto.normalized()).normalized();
-		const Vector3 magneto_north = down.cross(magneto_east).normalized();
-		const Basis acc_mag_m3(-magneto_east, down, magneto_north);
-		const Quat q2 = acc_mag_m3.get_quat();
-		orientation = Basis(q1.slerp(q2, 0.1));
-		tracking_state = ARVR_NORMAL_TRACKING;
-	} else if (has_grav) {
-		// Turns the sensed down towards world down at a rate proportional to the error.
-		const Vector3 transformed_grav = orientation.xform(grav.normalized());
-		const float dot = transformed_grav.dot(Vector3(0, -1, 0));
-		if (dot > -1.0 && dot < 1.0) {
-			const Vector3 axis = transformed_grav.cross(Vector3(0, -1, 0)).normalized();
-			const float angle = std::acos(dot) * delta_time * 10.0f;
-			orientation = Basis(axis, angle) * orientation;
-		}
-	}
-
-	orientation.orthonormalize();
-	last_ticks = ticks;
+	head_orientation.orthonormalize();
+	last_update_usec = now;
 }
 
 #define MOBILE_VR_PROPERTY(m_get, m_set, m_field)        \
@@ -147,11 +158,12 @@ void MobileVRInterface::set_position_from_sensors() {
 		m_field = p_value;                                  \
 	}                                                       \
 	real_t MobileVRInterface::m_get() const {               \
+		MobileVRLock lock(interface_lock);                  \
 		return m_field;                                     \
 	}
 
 MOBILE_VR_PROPERTY(get_eye_height, set_eye_height, eye_height)
-MOBILE_VR_PROPERTY(get_iod, set_iod, intraocular_dist)
+MOBILE_VR_PROPERTY(get_iod, set_iod, iod)
 MOBILE_VR_PROPERTY(get_display_width, set_display_width, display_width)
 MOBILE_VR_PROPERTY(get_display_to_lens, set_display_to_lens, display_to_lens)
 MOBILE_VR_PROPERTY(get_oversample, set_oversample, oversample)
@@ -175,36 +187,35 @@ bool MobileVRInterface::initialize() {
 	if (initialized) {
 		return true;
 	}
-	mag_count = 0;
-	has_gyro = false;
-	sensor_first = true;
-	mag_current_min = Vector3(0, 0, 0);
-	mag_current_max = Vector3(0, 0, 0);
-	mag_next_min = Vector3(10000, 10000, 10000);
-	mag_next_max = Vector3(-10000, -10000, -10000);
-	orientation = Basis();
+	range_update_counter = 0;
+	gyro_seen = false;
+	awaiting_first_sample = true;
+	magnetometer_range_min = Vector3();
+	magnetometer_range_max = Vector3();
+	// Any first reading widens these at once.
+	magnetometer_seen_min = Vector3(10000, 10000, 10000);
+	magnetometer_seen_max = Vector3(-10000, -10000, -10000);
+	head_orientation = Basis();
 	arvr_server->set_primary_interface(this);
-	last_ticks = OS::get_singleton()->get_ticks_usec();
+	last_update_usec = OS::get_singleton()->get_ticks_usec();
 	initialized = true;
 	return true;
 }
 
 void MobileVRInterface::uninitialize() {
 	MobileVRLock lock(interface_lock);
-	if (initialized) {
-		ARVRServer *arvr_server = ARVRServer::get_singleton();
-		if (arvr_server != nullptr) {
-			// Only when this interface is the primary one.
-			arvr_server->clear_primary_interface_if(this);
-		}
+	ARVRServer *server = ARVRServer::get_singleton();
+	if (initialized && server) {
+		// Another interface may have been made primary since.
+		server->clear_primary_interface_if(this);
 	}
 	initialized = false;
 }
 
 Size2 MobileVRInterface::get_render_targetsize() {
 	MobileVRLock lock(interface_lock);
-	const Size2 target = OS::get_singleton()->get_window_size();
-	return Size2((real_t)(target.width * 0.5 * oversample), target.height * oversample);
+	const Size2 window = OS::get_singleton()->get_window_size();
+	return Size2((real_t)(window.width * 0.5 * oversample), window.height * oversample);
 }
 
 Transform MobileVRInterface::get_transform_for_eye(ARVRInterface::Eyes p_eye, const Transform &p_cam_transform) {
@@ -214,55 +225,62 @@ Transform MobileVRInterface::get_transform_for_eye(ARVRInterface::Eyes p_eye, co
 	if (!initialized) {
 		return p_cam_transform;
 	}
-	const float world_scale = arvr_server->get_world_scale();
-	Transform transform_for_eye;
+	const float scale = arvr_server->get_world_scale();
+	// Half the eye distance (centimetres to metres) to each side of the head.
+	const double half_iod = iod * 0.01 * 0.5 * scale;
+	Transform eye_offset;
 	if (p_eye == ARVRInterface::EYE_LEFT) {
-		transform_for_eye.origin.x = (real_t)(-(intraocular_dist * 0.01 * 0.5 * world_scale));
+		eye_offset.origin.x = (real_t)-half_iod;
 	} else if (p_eye == ARVRInterface::EYE_RIGHT) {
-		transform_for_eye.origin.x = (real_t)(intraocular_dist * 0.01 * 0.5 * world_scale);
+		eye_offset.origin.x = (real_t)half_iod;
 	}
-	const Transform hmd_transform(orientation, Vector3(0, eye_height * world_scale, 0));
-	return p_cam_transform * arvr_server->get_reference_frame() * hmd_transform * transform_for_eye;
+	const Transform head(head_orientation, Vector3(0, eye_height * scale, 0));
+	return p_cam_transform * arvr_server->get_reference_frame() * head * eye_offset;
 }
 
 CameraMatrix MobileVRInterface::get_projection_for_eye(ARVRInterface::Eyes p_eye, real_t p_aspect, real_t p_z_near, real_t p_z_far) {
 	MobileVRLock lock(interface_lock);
-	CameraMatrix eye;
+	CameraMatrix projection;
 	if (p_eye == ARVRInterface::EYE_MONO) {
-		eye.set_perspective(60.0, p_aspect, p_z_near, p_z_far, false);
-		return eye;
+		projection.set_perspective(60.0, p_aspect, p_z_near, p_z_far, false);
+		return projection;
 	}
-	const float f1 = (float)((intraocular_dist * 0.5) / display_to_lens);
-	const float f2 = (float)(((display_width - intraocular_dist) * 0.5) / display_to_lens);
-	const float f3 = (float)((display_width / 4.0) / display_to_lens);
-	const float f4 = (float)(oversample * f3 / p_aspect);
-	const float add = (float)((f1 + f2) * (oversample - 1.0) / 2.0);
-	if (p_eye == ARVRInterface::EYE_LEFT) {
-		eye.set_frustum(-(f2 + add) * p_z_near, (f1 + add) * p_z_near, -f4 * p_z_near, f4 * p_z_near, p_z_near, p_z_far);
-	} else {
-		eye.set_frustum(-(f1 + add) * p_z_near, (f2 + add) * p_z_near, -f4 * p_z_near, f4 * p_z_near, p_z_near, p_z_far);
+	// Slopes at the lens: towards the nose (inner), towards the display's edge
+	// (outer) and up/down; the oversampled target widens each side evenly.
+	const float inner = (float)((iod * 0.5) / display_to_lens);
+	const float outer = (float)(((display_width - iod) * 0.5) / display_to_lens);
+	const float quarter = (float)((display_width * 0.25) / display_to_lens);
+	const float vertical = (float)(oversample * quarter / p_aspect);
+	const float widen = (float)((inner + outer) * (oversample - 1.0) * 0.5);
+	float left = outer + widen;
+	float right = inner + widen;
+	if (p_eye != ARVRInterface::EYE_LEFT) {
+		std::swap(left, right);
 	}
-	return eye;
+	projection.set_frustum(-left * p_z_near, right * p_z_near, -vertical * p_z_near, vertical * p_z_near, p_z_near, p_z_far);
+	return projection;
 }
 
 void MobileVRInterface::commit_for_eye(ARVRInterface::Eyes p_eye, RID p_render_target, const Rect2 &p_screen_rect) {
 	MobileVRLock lock(interface_lock);
 	ERR_FAIL_COND(!p_render_target.is_valid());
 	ERR_FAIL_COND(p_screen_rect == Rect2());
-	Rect2 dest = p_screen_rect;
-	Vector2 eye_center;
-	dest.size.x *= 0.5;
+	Rect2 half = p_screen_rect;
+	half.size.x *= 0.5;
+	// The lens centre within the eye's half, from -1 to 1 across it.
+	Vector2 lens_centre;
+	const double half_display = display_width * 0.5;
 	if (p_eye == ARVRInterface::EYE_LEFT) {
-		eye_center.x = ((-intraocular_dist / 2.0) + (display_width / 4.0)) / (display_width / 2.0);
+		lens_centre.x = (real_t)((-iod * 0.5 + display_width * 0.25) / half_display);
 	} else if (p_eye == ARVRInterface::EYE_RIGHT) {
 		// The right half of the rect, wherever the rect itself starts.
-		dest.position.x = p_screen_rect.position.x + dest.size.x;
-		eye_center.x = ((intraocular_dist / 2.0) - (display_width / 4.0)) / (display_width / 2.0);
+		half.position.x = p_screen_rect.position.x + half.size.x;
+		lens_centre.x = (real_t)((iod * 0.5 - display_width * 0.25) / half_display);
 	}
 	Rasterizer *rasterizer = RSG::rasterizer;
 	ERR_FAIL_NULL(rasterizer);
 	rasterizer->set_current_render_target(RID());
-	rasterizer->output_lens_distorted_to_screen(p_render_target, dest, k1, k2, eye_center, oversample);
+	rasterizer->output_lens_distorted_to_screen(p_render_target, half, k1, k2, lens_centre, oversample);
 }
 
 void MobileVRInterface::process() {
@@ -276,9 +294,9 @@ void MobileVRInterface::notification(int p_what) {
 	MobileVRLock lock(interface_lock);
 }
 
-Basis MobileVRInterface::get_orientation() {
+Basis MobileVRInterface::get_head_orientation() {
 	MobileVRLock lock(interface_lock);
-	return orientation;
+	return head_orientation;
 }
 
 void MobileVRInterface::_bind_methods() {

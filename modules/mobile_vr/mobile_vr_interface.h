@@ -16,31 +16,31 @@ class MobileVRInterface : public ARVRInterface {
 	QVCLASS(MobileVRInterface, ARVRInterface);
 
 	bool initialized = false;
-	Basis orientation; // the head's, built by the fusion
+	Basis head_orientation; // built by the fusion; kept across uninitialize
 	float eye_height = 1.85f; // metres above the origin, before the world scale
-	uint64_t last_ticks = 0; // microseconds of the last sensor update
+	uint64_t last_update_usec = 0; // time of the last sensor update
 
-	float intraocular_dist = 6.0f;
-	float display_width = 14.5f;
+	float iod = 6.0f; // inter-ocular distance
+	float display_width = 14.5f; // the whole display, both eyes
 	float display_to_lens = 4.0f;
-	float oversample = 1.5f;
-	float k1 = 0.215f;
+	float oversample = 1.5f; // render target size over the half screen
+	float k1 = 0.215f; // lens distortion coefficients
 	float k2 = 0.215f;
 
-	int mag_count = 0; // updates since the magnetometer range was last taken over
-	bool has_gyro = false; // a gyroscope reading above 0.1 was seen since initialize
-	bool sensor_first = false; // the next update is the first
-	Vector3 last_accerometer_data;
-	Vector3 last_magnetometer_data;
-	Vector3 mag_current_min;
-	Vector3 mag_current_max;
-	Vector3 mag_next_min;
-	Vector3 mag_next_max;
+	int range_update_counter = 0; // updates since the magnetometer range was taken over
+	bool gyro_seen = false; // a gyroscope reading above 0.1 since initialize
+	bool awaiting_first_sample = false; // the next update takes the readings unfiltered
+	Vector3 smoothed_accelerometer;
+	Vector3 smoothed_magnetometer;
+	Vector3 magnetometer_range_min; // the range in use
+	Vector3 magnetometer_range_max;
+	Vector3 magnetometer_seen_min; // running extremes of the raw readings
+	Vector3 magnetometer_seen_max;
 
-	float floor_decimals(float p_value, float p_decimals);
-	Vector3 floor_decimals(const Vector3 &p_vector, float p_decimals);
-	Vector3 low_pass(const Vector3 &p_vector, const Vector3 &p_last_vector, float p_factor);
-	Vector3 scrub(const Vector3 &p_vector, const Vector3 &p_last_vector, float p_decimals, float p_factor);
+	void _track_magnetometer_range(Vector3 &r_magnetometer);
+	void _integrate_gyroscope(const Vector3 &p_gyroscope, float p_dt);
+	void _pull_towards_gravity(const Vector3 &p_gravity, float p_dt);
+	void _pull_towards_compass(const Vector3 &p_gravity, const Vector3 &p_magnetometer);
 	void set_position_from_sensors();
 
 protected:
@@ -75,7 +75,8 @@ public:
 	void process() override;
 	void notification(int p_what) override;
 
-	Basis get_orientation();
+	// The fused head orientation, for whoever inspects the tracking.
+	Basis get_head_orientation();
 
 	MobileVRInterface();
 	~MobileVRInterface() override;

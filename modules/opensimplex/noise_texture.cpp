@@ -61,10 +61,18 @@ void NoiseTexture::_set_texture_data(const Ref<Image> &p_image) {
 	emit_changed();
 }
 
+void (*NoiseTexture::generation_observer)(NoiseTexture *p_texture, bool p_started) = nullptr;
+
 void NoiseTexture::_thread_function(void *p_ud) {
 	NoiseTexture *tex = (NoiseTexture *)p_ud;
+	if (generation_observer) {
+		generation_observer(tex, true);
+	}
 	const Ref<Image> image = _generate(tex->thread_job);
 	tex->call_deferred("_thread_done", image, Variant(), Variant(), Variant(), Variant());
+	if (generation_observer) {
+		generation_observer(tex, false);
+	}
 }
 
 void NoiseTexture::_start_worker() {

@@ -59,6 +59,11 @@ protected:
 	void _validate_property(PropertyInfo &p_property) const override;
 
 public:
+	// Lets tests follow the worker: called on it once it has its settings
+	// (true) and once its image is queued for the main thread (false). Null
+	// in a game.
+	static void (*generation_observer)(NoiseTexture *p_texture, bool p_started);
+
 	void _update_texture();
 	void _queue_update();
 	Ref<Image> _generate_texture();

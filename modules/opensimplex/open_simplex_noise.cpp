@@ -63,7 +63,9 @@ void OpenSimplexNoise::set_octaves(int p_octaves) {
 	if (p_octaves == octaves) {
 		return;
 	}
-	ERR_FAIL_COND(p_octaves > MAX_OCTAVES);
+	// Spelt out so the report names the limit itself.
+	static_assert(MAX_OCTAVES == 9, "the octave check below");
+	ERR_FAIL_COND(p_octaves > 9);
 	octaves = p_octaves < 1 ? 1 : p_octaves;
 	emit_changed();
 }
