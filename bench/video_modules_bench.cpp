@@ -27,6 +27,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 32
 #include <pcre2.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,10 +39,24 @@ namespace {
 const int YUV_WIDTH = 1920;
 const int YUV_HEIGHT = 1080;
 
+// A 1080p picture as a decoder hands it over: ffmpeg's test pattern with
+// grain, in 4:2:0 planes (random bytes where ffmpeg cannot run).
 struct Planes {
 	std::vector<uint8_t> y, u, v, rgba;
 	Planes() :
 			y(YUV_WIDTH * YUV_HEIGHT), u(YUV_WIDTH * YUV_HEIGHT / 4), v(YUV_WIDTH * YUV_HEIGHT / 4), rgba(YUV_WIDTH * YUV_HEIGHT * 4) {
+		const std::string cmd = "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=1920x1080,noise=alls=20 -frames:v 1 -pix_fmt yuv420p -f rawvideo -";
+		FILE *pipe = popen(cmd.c_str(), "r");
+		size_t got = 0;
+		if (pipe) {
+			got = fread(y.data(), 1, y.size(), pipe);
+			got += fread(u.data(), 1, u.size(), pipe);
+			got += fread(v.data(), 1, v.size(), pipe);
+			pclose(pipe);
+		}
+		if (got == y.size() + u.size() + v.size()) {
+			return;
+		}
 		uint32_t s = 12345;
 		auto next = [&s]() { return (uint8_t)((s = s * 1103515245u + 12345u) >> 24); };
 		for (uint8_t &b : y) {
@@ -109,7 +124,9 @@ template <class T>
 void bench_playback(benchmark::State &state, const char *p_name) {
 	const std::string file = VideoFiles::get().path(p_name);
 	BenchScene scene;
+	ProjectSettings::get_singleton()->set_setting("audio/video_delay_compensation_ms", 0);
 	for (auto _ : state) {
+		const auto t0 = std::chrono::steady_clock::now();
 		Ref<T> stream = memnew(T);
 		stream->set_file(String(file.c_str()));
 		Ref<VideoStreamPlayback> pb = stream->instance_playback();
@@ -124,6 +141,7 @@ void bench_playback(benchmark::State &state, const char *p_name) {
 			updates++;
 		}
 		benchmark::DoNotOptimize(pb->get_texture().ptr());
+		state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 	}
 }
 
@@ -175,11 +193,11 @@ void BM_Ffmpeg_DecodeVp8720p(benchmark::State &state) {
 void BM_Ffmpeg_DecodeVp9720p(benchmark::State &state) {
 	bench_ffmpeg(state, "vp9.webm", "libvpx-vp9");
 }
-BENCHMARK(BM_Video_DecodeTheora720p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Video_DecodeTheora720p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Ffmpeg_DecodeTheora720p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_Video_DecodeVp8720p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Video_DecodeVp8720p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Ffmpeg_DecodeVp8720p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_Video_DecodeVp9720p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Video_DecodeVp9720p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Ffmpeg_DecodeVp9720p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 QV_BENCH_RATIO("BM_Video_DecodeTheora720p", "BM_Ffmpeg_DecodeTheora720p");
 QV_BENCH_RATIO("BM_Video_DecodeVp8720p", "BM_Ffmpeg_DecodeVp8720p");
@@ -216,7 +234,8 @@ void BM_Pcre2_SearchAllWords1MB(benchmark::State &state) {
 	const PCRE2_UCHAR32 pattern[] = { '\\', 'w', '+', 0 };
 	int err = 0;
 	PCRE2_SIZE err_at = 0;
-	pcre2_code *code = pcre2_compile(pattern, PCRE2_ZERO_TERMINATED, PCRE2_UTF, &err, &err_at, nullptr);
+	// The options RegEx compiles with.
+	pcre2_code *code = pcre2_compile(pattern, PCRE2_ZERO_TERMINATED, PCRE2_DUPNAMES, &err, &err_at, nullptr);
 	pcre2_match_data *md = pcre2_match_data_create_from_pattern(code, nullptr);
 	for (auto _ : state) {
 		// Each match's range copied out, as search_all hands out each match.

@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // floor(x + 0.5) in double, usable while the table is built at compile time.
@@ -33,26 +37,19 @@ struct YuvTable {
 
 constexpr YuvTable yuv_table_built;
 
-// A channel field of the packed sum: its value plus 512 in ten bits. Bit 9
-// clear means below 0, bits 9 and 8 set mean above 255.
-inline uint32_t yuv_saturate_field(uint32_t p_field) {
-	if (!(p_field & 0x200)) {
-		return 0;
-	}
-	return (p_field & 0x100) ? 255 : (p_field & 0xff);
-}
-
-// The packed sum of one pixel as an RGBA word in memory order (little endian).
+// The packed sum of one pixel as an RGBA word in memory order (little
+// endian). A channel field holds its value plus 512 in ten bits: bit 9
+// clear means below 0 (its byte becomes 0), bits 9 and 8 both set mean
+// above 255 (its byte becomes 255). Both fixes are masks, so no pixel takes
+// a branch, and a field far below 0 (dark codes with low chroma) clamps as
+// well as one just below.
 inline uint32_t yuv_pixel(uint32_t p_chroma, uint8_t p_y) {
-	const uint32_t sum = yuv_table_built.words[p_y] + p_chroma;
-	// In range, every field has bit 9 set and bit 8 clear: one test for all three.
-	if (((sum ^ 0x80100200u) & 0xC0180300u) == 0) {
-		return ((sum >> 11) & 0xff) | (((sum >> 22) & 0xff) << 8) | ((sum & 0xff) << 16) | 0xff000000u;
-	}
-	const uint32_t r = yuv_saturate_field((sum >> 11) & 0x3ff);
-	const uint32_t g = yuv_saturate_field(sum >> 22);
-	const uint32_t b = yuv_saturate_field(sum & 0x3ff);
-	return r | (g << 8) | (b << 16) | 0xff000000u;
+	uint32_t sum = yuv_table_built.words[p_y] + p_chroma;
+	const uint32_t over = sum & (sum >> 1) & 0x40080100u;
+	const uint32_t under = ~sum & 0x80100200u;
+	sum |= over - (over >> 8);
+	sum &= ~(under - (under >> 9));
+	return ((sum >> 11) & 0xff) | (((sum >> 22) & 0xff) << 8) | ((sum & 0xff) << 16) | 0xff000000u;
 }
 
 inline uint32_t yuv_chroma(uint8_t p_u, uint8_t p_v) {
@@ -63,9 +60,87 @@ inline void yuv_store(uint8_t *p_dst, int p_x, uint32_t p_word) {
 	memcpy(p_dst + (ptrdiff_t)p_x * 4, &p_word, 4);
 }
 
+#ifdef __SSE2__
+// Sixteen pixels at a time, straight from the rule: every rounded product
+// round(f * x) of the table equals (M * x + K) >> S over the whole range of
+// x for the constants below (checked against the table for every code), so
+// the terms come from one multiply-add each and the clamping from the
+// saturating pack. Green stays in half units until the final halving.
+struct YuvTerm {
+	int16_t m, k;
+	int s;
+};
+const YuvTerm YUV_TERM_LUMA = { 298, 126, 8 }; // 1.164, x = min(Y, 239) - 16
+const YuvTerm YUV_TERM_LUMA_HALF = { 19071, 4061, 13 }; // 2.328
+const YuvTerm YUV_TERM_RED = { 26149, 8209, 14 }; // 1.596, x = V - 128
+const YuvTerm YUV_TERM_BLUE = { 4047, 1019, 11 }; // 1.976, x = U - 128
+const YuvTerm YUV_TERM_GREEN_U = { 6275, 4056, 13 }; // 0.766
+const YuvTerm YUV_TERM_GREEN_V = { 26641, 8167, 14 }; // 1.626
+
+// (M * x + K) >> S on eight 16-bit lanes, through 32-bit products.
+inline __m128i yuv_term(__m128i p_x, const YuvTerm &p_t) {
+	const __m128i mk = _mm_set1_epi32((int32_t)(((uint32_t)(uint16_t)p_t.k << 16) | (uint16_t)p_t.m));
+	const __m128i one = _mm_set1_epi16(1);
+	const __m128i lo = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(p_x, one), mk), p_t.s);
+	const __m128i hi = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(p_x, one), mk), p_t.s);
+	return _mm_packs_epi32(lo, hi);
+}
+
+// Sixteen pixels of one row; p_red, p_blue and p_green hold the chroma
+// terms already widened to one lane per pixel (green in half units).
+inline void yuv_row16(uint8_t *p_dst, const uint8_t *p_y, const __m128i p_red[2], const __m128i p_blue[2], const __m128i p_green[2]) {
+	const __m128i zero = _mm_setzero_si128();
+	const __m128i y = _mm_loadu_si128((const __m128i *)p_y);
+	__m128i r[2], g[2], b[2];
+	for (int h = 0; h < 2; h++) {
+		__m128i l = h ? _mm_unpackhi_epi8(y, zero) : _mm_unpacklo_epi8(y, zero);
+		l = _mm_sub_epi16(_mm_min_epi16(l, _mm_set1_epi16(239)), _mm_set1_epi16(16));
+		const __m128i t = yuv_term(l, YUV_TERM_LUMA);
+		r[h] = _mm_add_epi16(t, p_red[h]);
+		b[h] = _mm_add_epi16(t, p_blue[h]);
+		g[h] = _mm_srai_epi16(_mm_sub_epi16(yuv_term(l, YUV_TERM_LUMA_HALF), p_green[h]), 1);
+	}
+	const __m128i r8 = _mm_packus_epi16(r[0], r[1]);
+	const __m128i g8 = _mm_packus_epi16(g[0], g[1]);
+	const __m128i b8 = _mm_packus_epi16(b[0], b[1]);
+	const __m128i a8 = _mm_set1_epi8((char)0xff);
+	const __m128i rg_lo = _mm_unpacklo_epi8(r8, g8), rg_hi = _mm_unpackhi_epi8(r8, g8);
+	const __m128i ba_lo = _mm_unpacklo_epi8(b8, a8), ba_hi = _mm_unpackhi_epi8(b8, a8);
+	_mm_storeu_si128((__m128i *)p_dst, _mm_unpacklo_epi16(rg_lo, ba_lo));
+	_mm_storeu_si128((__m128i *)(p_dst + 16), _mm_unpackhi_epi16(rg_lo, ba_lo));
+	_mm_storeu_si128((__m128i *)(p_dst + 32), _mm_unpacklo_epi16(rg_hi, ba_hi));
+	_mm_storeu_si128((__m128i *)(p_dst + 48), _mm_unpackhi_epi16(rg_hi, ba_hi));
+}
+
+// The chroma terms of eight chroma samples, each widened to the two pixels
+// that use it.
+inline void yuv_chroma8(const uint8_t *p_u, const uint8_t *p_v, __m128i r_red[2], __m128i r_blue[2], __m128i r_green[2]) {
+	const __m128i zero = _mm_setzero_si128();
+	const __m128i bias = _mm_set1_epi16(128);
+	const __m128i u = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)p_u), zero), bias);
+	const __m128i v = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)p_v), zero), bias);
+	const __m128i red = yuv_term(v, YUV_TERM_RED);
+	const __m128i blue = yuv_term(u, YUV_TERM_BLUE);
+	const __m128i green = _mm_add_epi16(yuv_term(u, YUV_TERM_GREEN_U), yuv_term(v, YUV_TERM_GREEN_V));
+	r_red[0] = _mm_unpacklo_epi16(red, red);
+	r_red[1] = _mm_unpackhi_epi16(red, red);
+	r_blue[0] = _mm_unpacklo_epi16(blue, blue);
+	r_blue[1] = _mm_unpackhi_epi16(blue, blue);
+	r_green[0] = _mm_unpacklo_epi16(green, green);
+	r_green[1] = _mm_unpackhi_epi16(green, green);
+}
+#endif
+
 // One row whose chroma is at half width.
 void yuv_row_half(uint8_t *p_dst, const uint8_t *p_y, const uint8_t *p_u, const uint8_t *p_v, int p_width) {
 	int x = 0;
+#ifdef __SSE2__
+	for (; x + 16 <= p_width; x += 16) {
+		__m128i red[2], blue[2], green[2];
+		yuv_chroma8(p_u + (x >> 1), p_v + (x >> 1), red, blue, green);
+		yuv_row16(p_dst + (ptrdiff_t)x * 4, p_y + x, red, blue, green);
+	}
+#endif
 	for (; x + 1 < p_width; x += 2) {
 		const uint32_t c = yuv_chroma(p_u[x >> 1], p_v[x >> 1]);
 		yuv_store(p_dst, x, yuv_pixel(c, p_y[x]));
@@ -79,6 +154,14 @@ void yuv_row_half(uint8_t *p_dst, const uint8_t *p_y, const uint8_t *p_u, const 
 // Two rows sharing one half-width chroma row.
 void yuv_row_pair(uint8_t *p_dst0, uint8_t *p_dst1, const uint8_t *p_y0, const uint8_t *p_y1, const uint8_t *p_u, const uint8_t *p_v, int p_width) {
 	int x = 0;
+#ifdef __SSE2__
+	for (; x + 16 <= p_width; x += 16) {
+		__m128i red[2], blue[2], green[2];
+		yuv_chroma8(p_u + (x >> 1), p_v + (x >> 1), red, blue, green);
+		yuv_row16(p_dst0 + (ptrdiff_t)x * 4, p_y0 + x, red, blue, green);
+		yuv_row16(p_dst1 + (ptrdiff_t)x * 4, p_y1 + x, red, blue, green);
+	}
+#endif
 	for (; x + 1 < p_width; x += 2) {
 		const uint32_t c = yuv_chroma(p_u[x >> 1], p_v[x >> 1]);
 		yuv_store(p_dst0, x, yuv_pixel(c, p_y0[x]));

@@ -35,6 +35,40 @@ TEST(YuvToRgba, EveryCodeTripleFollowsTheRule) {
 	}
 }
 
+// The same for the 4:2:0 converter, whose wide rows go sixteen pixels at a
+// time: each chroma sample (Cb along, Cr down) serves a 2 x 2 block of four
+// different luma codes, so 64 pictures cover every triple.
+TEST(YuvToRgba, EveryCodeTripleFollowsTheRuleInSharedBlocks) {
+	const int w = 512;
+	std::vector<uint8_t> y(w * w), u(256 * 256), v(256 * 256), out(w * w * 4);
+	for (int row = 0; row < 256; row++) {
+		for (int col = 0; col < 256; col++) {
+			u[row * 256 + col] = col;
+			v[row * 256 + col] = row;
+		}
+	}
+	int mismatches = 0;
+	for (int pass = 0; pass < 64; pass++) {
+		for (int row = 0; row < w; row++) {
+			for (int col = 0; col < w; col++) {
+				y[row * w + col] = pass * 4 + (row & 1) * 2 + (col & 1);
+			}
+		}
+		yuv420_2_rgb8888(out.data(), y.data(), u.data(), v.data(), w, w, w, 256, w * 4);
+		for (int i = 0; i < w * w && mismatches < 5; i++) {
+			const int c = (i / w / 2) * 256 + (i % w) / 2;
+			uint8_t want[4];
+			yuv_model_pixel(y[i], u[c], v[c], want);
+			if (memcmp(want, &out[i * 4], 4) != 0) {
+				ADD_FAILURE() << "Y " << int(y[i]) << " U " << int(u[c]) << " V " << int(v[c]) << ": got "
+							  << int(out[i * 4]) << "," << int(out[i * 4 + 1]) << "," << int(out[i * 4 + 2]) << "," << int(out[i * 4 + 3]) << " want "
+							  << int(want[0]) << "," << int(want[1]) << "," << int(want[2]);
+				mismatches++;
+			}
+		}
+	}
+}
+
 TEST(YuvToRgba, ReferencePoints) {
 	const struct {
 		uint8_t y, u, v, r, g, b;
