@@ -6,7 +6,7 @@
 #include "scene/gui/video_player.h"
 #include "scene/gui/video_stream.h"
 #include "scene/resources/texture_image.h"
-#include "tests/scene/scene_fixture.h"
+#include "tests/scene/2d/canvas_2d_fixture.h"
 #include "tests/servers/audio/audio_test_driver.h"
 #include "tests/support/test_os.h"
 
@@ -101,7 +101,7 @@ public:
 };
 
 
-class VideoPlayerTest : public SceneFixture {
+class VideoPlayerTest : public Canvas2DFixture {
 protected:
 	TestOS *os = (TestOS *)OS::get_singleton();
 	AudioTestDriver driver;
@@ -110,7 +110,7 @@ protected:
 	Ref<VideoPlayerTestStream> stream;
 
 	void SetUp() override {
-		SceneFixture::SetUp();
+		Canvas2DFixture::SetUp();
 		ClassDB::register_class<VideoPlayerTestStream>();
 		ClassDB::register_class<VideoPlayerTestPlayback>();
 		os->fake_time = true;
@@ -252,6 +252,38 @@ TEST_F(VideoPlayerTest, SettingAStreamMakesAStoppedPlaybackWithTheChosenTrack) {
 	player->set_stream(Ref<VideoStream>());
 	EXPECT_FALSE(player->is_playing());
 	EXPECT_EQ(player->get_stream_position(), 0.0f);
+}
+
+TEST_F(VideoPlayerTest, ThePictureIsDrawnStretchedOrAtItsOwnSize) {
+	Ref<ImageTexture> tex;
+	tex.instance();
+	tex->create(640, 360, Image::FORMAT_RGBA8);
+	stream->texture = tex;
+	player->set_size(Size2(800, 600));
+	player->set_stream(stream);
+	const struct {
+		bool expand;
+		Rect2 rect;
+	} cases[] = { { true, Rect2(0, 0, 800, 600) }, { false, Rect2(0, 0, 640, 360) } };
+	for (const auto &c : cases) {
+		player->set_expand(c.expand);
+		frame();
+		ASSERT_EQ(command_count(player), 1) << c.expand;
+		const RasterizerCanvas::Item::CommandRect *r = command<RasterizerCanvas::Item::CommandRect>(player, 0);
+		ASSERT_EQ(r->type, RasterizerCanvas::Item::Command::TYPE_RECT);
+		EXPECT_EQ(r->rect, c.rect) << c.expand;
+		EXPECT_EQ(r->texture, tex->get_rid());
+		EXPECT_EQ(r->modulate, Color(1, 1, 1, 1));
+		EXPECT_EQ(int(r->flags), 0);
+	}
+	// Not an image texture, or none: nothing is drawn.
+	stream->texture = Ref<Texture>(memnew(VideoPlayerTestTexture));
+	player->set_stream(stream);
+	frame();
+	EXPECT_EQ(command_count(player), 0);
+	player->set_stream(Ref<VideoStream>());
+	frame();
+	EXPECT_EQ(command_count(player), 0);
 }
 
 TEST_F(VideoPlayerTest, TicksFollowTheWallClockAndTheEndIsReportedOnce) {
