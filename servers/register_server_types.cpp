@@ -123,6 +123,7 @@ void register_server_types() {
 	ClassDB::register_class<Physics2DTestMotionResult>();
 	ClassDB::register_virtual_class<Physics2DShapeQueryResult>();
 	ClassDB::register_virtual_class<ARVRServer>();
+	ClassDB::register_virtual_class<ARVRInterface>();
 	ClassDB::register_virtual_class<CameraServer>();
 
 	shader_types = memnew(ShaderTypes);
