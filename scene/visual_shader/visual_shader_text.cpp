@@ -1,12 +1,21 @@
 #include "scene/visual_shader/visual_shader_text.h"
 
+#include <charconv>
 #include <cmath>
 
 String vs_fixed(double p_value, int p_decimals) {
-	const String digits = String::num(std::fabs(p_value), p_decimals).pad_decimals(p_decimals);
+	// to_chars is exact and never looks at the locale; the sign is written
+	// by hand so that negative zero keeps its "-".
+	const double magnitude = std::fabs(p_value);
+	char buf[400];
+	const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf), magnitude, std::chars_format::fixed, p_decimals);
+	*(r.ec == std::errc() ? r.ptr : buf) = 0;
+	String digits(buf);
+	if (!std::isfinite(magnitude)) {
+		digits = String(std::isnan(magnitude) ? "nan" : "inf") + "." + String("000000000000").substr(0, p_decimals);
+	}
 	return std::signbit(p_value) ? "-" + digits : digits;
 }
-
 String vs_fill(const char *p_template, const String *p_input_vars, const String *p_output_vars) {
 	String out;
 	const char *run = p_template; // start of the literal text not yet copied
