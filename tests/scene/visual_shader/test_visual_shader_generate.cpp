@@ -1,0 +1,371 @@
+// Generated shader text, byte for byte: whole shaders of a dozen graphs
+// against golden files, the text of single nodes (defaults, conversions,
+// number formats), the walk's order and the once-per-class global code, and
+// the same text under a locale with a decimal comma.
+
+#include "scene/visual_shader/visual_shader_expression.h"
+#include "scene/visual_shader/visual_shader_fixed.h"
+#include "scene/visual_shader/visual_shader_funcs.h"
+#include "scene/visual_shader/visual_shader_ops.h"
+#include "scene/visual_shader/visual_shader_text.h"
+#include "scene/visual_shader/visual_shader_uniform.h"
+#include "scene/visual_shader/visual_shader_values.h"
+#include "tests/scene/visual_shader/visual_shader_fixture.h"
+
+#include <cfloat>
+#include <clocale>
+#include <cmath>
+#include <functional>
+
+namespace QV_TEST_UNIT {
+
+namespace {
+
+typedef VisualShader VS;
+
+class VisualShaderGenerate : public VisualShaderFixture {};
+
+// The graphs whose whole text is kept in golden files.
+struct GoldenGraph {
+	const char *name;
+	std::function<Ref<VisualShader>()> build;
+};
+
+Ref<VisualShader> graph_empty(Shader::Mode p_mode) {
+	Ref<VisualShader> s = memnew(VisualShader);
+	s->set_mode(p_mode);
+	return s;
+}
+
+int add_node(const Ref<VisualShader> &p_shader, VS::Type p_type, const char *p_class) {
+	const int id = p_shader->get_valid_node_id(p_type);
+	p_shader->add_node(p_type, Object::cast_to<VisualShaderNode>(ClassDB::instance(p_class)), Vector2(), id);
+	return id;
+}
+
+int add_input_node(const Ref<VisualShader> &p_shader, VS::Type p_type, const char *p_name) {
+	const int id = add_node(p_shader, p_type, "VisualShaderNodeInput");
+	Ref<VisualShaderNodeInput>(p_shader->get_node(p_type, id))->set_input_name(p_name);
+	return id;
+}
+
+void link(const Ref<VisualShader> &p_shader, VS::Type p_type, int p_from, int p_from_port, int p_to, int p_to_port) {
+	ASSERT_EQ(p_shader->connect_nodes(p_type, p_from, p_from_port, p_to, p_to_port), OK) << p_from << ":" << p_from_port << " -> " << p_to << ":" << p_to_port;
+}
+
+const GoldenGraph golden_graphs[] = {
+	{ "empty_spatial", [] { return graph_empty(Shader::MODE_SPATIAL); } },
+	{ "empty_canvas_item", [] { return graph_empty(Shader::MODE_CANVAS_ITEM); } },
+	{ "particles_flags", [] {
+		 Ref<VisualShader> s = graph_empty(Shader::MODE_PARTICLES);
+		 s->set("flags/keep_data", true);
+		 s->set("flags/disable_force", true);
+		 s->set("flags/not_a_mode", true);
+		 return s;
+	 } },
+	{ "spatial_render_modes_constant", [] {
+		 Ref<VisualShader> s = graph_empty(Shader::MODE_SPATIAL);
+		 s->set("modes/blend", 1);
+		 s->set("modes/cull", 2);
+		 s->set("flags/unshaded", true);
+		 const int c = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeScalarConstant");
+		 Ref<VisualShaderNodeScalarConstant>(s->get_node(VS::TYPE_FRAGMENT, c))->set_constant(-0.5f);
+		 link(s, VS::TYPE_FRAGMENT, c, 0, 0, 3); // roughness
+		 return s;
+	 } },
+	{ "canvas_color_constant", [] {
+		 Ref<VisualShader> s = graph_empty(Shader::MODE_CANVAS_ITEM);
+		 const int c = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeColorConstant");
+		 Ref<VisualShaderNodeColorConstant>(s->get_node(VS::TYPE_FRAGMENT, c))->set_constant(Color(0.25, 0.5, 0.75, 1.0));
+		 link(s, VS::TYPE_FRAGMENT, c, 0, 0, 0);
+		 link(s, VS::TYPE_FRAGMENT, c, 1, 0, 1);
+		 return s;
+	 } },
+	{ "canvas_uv_swizzle", [] {
+		 // uv -> decompose -> compose(y, x, x * 2) -> color; one decompose
+		 // feeds three ports and is written once.
+		 Ref<VisualShader> s = graph_empty(Shader::MODE_CANVAS_ITEM);
+		 const int uv = add_input_node(s, VS::TYPE_FRAGMENT, "uv");
+		 const int split = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeVectorDecompose");
+		 const int twice = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeScalarOp");
+		 const int join = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeVectorCompose");
+		 Ref<VisualShaderNodeScalarOp>(s->get_node(VS::TYPE_FRAGMENT, twice))->set_operator(VisualShaderNodeScalarOp::OP_MUL);
+		 s->get_node(VS::TYPE_FRAGMENT, twice)->set_input_port_default_value(1, 2.0);
+		 link(s, VS::TYPE_FRAGMENT, uv, 0, split, 0);
+		 link(s, VS::TYPE_FRAGMENT, split, 1, join, 0);
+		 link(s, VS::TYPE_FRAGMENT, split, 0, join, 1);
+		 link(s, VS::TYPE_FRAGMENT, split, 0, twice, 0);
+		 link(s, VS::TYPE_FRAGMENT, twice, 0, join, 2);
+		 link(s, VS::TYPE_FRAGMENT, join, 0, 0, 0);
+		 return s;
+	 } },
+	{ "spatial_uniforms_and_reference", [] {
+		 // The colour uniform is named by a reference in the vertex graph:
+		 // declared up front, once, although its node is also written.
+		 Ref<VisualShader> s = graph_empty(Shader::MODE_SPATIAL);
+		 const int tint = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeColorUniform");
+		 Ref<VisualShaderNodeUniform>(s->get_node(VS::TYPE_FRAGMENT, tint))->set_uniform_name("tint");
+		 const int gloss = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeScalarUniform");
+		 Ref<VisualShaderNodeUniform>(s->get_node(VS::TYPE_FRAGMENT, gloss))->set_uniform_name("gloss");
+		 add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeBooleanUniform"); // connected nowhere: not declared
+		 link(s, VS::TYPE_FRAGMENT, tint, 0, 0, 0);
+		 link(s, VS::TYPE_FRAGMENT, tint, 1, 0, 1);
+		 link(s, VS::TYPE_FRAGMENT, gloss, 0, 0, 3);
+		 const int ref = add_node(s, VS::TYPE_VERTEX, "VisualShaderNodeUniformRef");
+		 Ref<VisualShaderNodeUniformRef>(s->get_node(VS::TYPE_VERTEX, ref))->set_uniform_name("tint");
+		 link(s, VS::TYPE_VERTEX, ref, 0, 0, 6); // color
+		 return s;
+	 } },
+	{ "spatial_port_conversions", [] {
+		 // boolean -> scalar, vector -> scalar, scalar -> vector, scalar -> boolean
+		 Ref<VisualShader> s = graph_empty(Shader::MODE_SPATIAL);
+		 const int flag = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeBooleanConstant");
+		 const int vec = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeVec3Constant");
+		 Ref<VisualShaderNodeVec3Constant>(s->get_node(VS::TYPE_FRAGMENT, vec))->set_constant(Vector3(1, 2.5, -3));
+		 const int sum = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeScalarOp");
+		 link(s, VS::TYPE_FRAGMENT, flag, 0, sum, 0);
+		 link(s, VS::TYPE_FRAGMENT, vec, 0, sum, 1);
+		 const int grow = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeVectorOp");
+		 link(s, VS::TYPE_FRAGMENT, sum, 0, grow, 0);
+		 link(s, VS::TYPE_FRAGMENT, grow, 0, 0, 0);
+		 link(s, VS::TYPE_FRAGMENT, sum, 0, 0, 2);
+		 return s;
+	 } },
+	{ "canvas_blocks", [] {
+		 // Nodes that assign per component or inside blocks have their
+		 // outputs declared by the graph first.
+		 Ref<VisualShader> s = graph_empty(Shader::MODE_CANVAS_ITEM);
+		 const int color = add_input_node(s, VS::TYPE_FRAGMENT, "color");
+		 const int hsv = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeVectorFunc");
+		 Ref<VisualShaderNodeVectorFunc>(s->get_node(VS::TYPE_FRAGMENT, hsv))->set_function(VisualShaderNodeVectorFunc::FUNC_RGB2HSV);
+		 const int grey = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeColorFunc");
+		 const int blend = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeColorOp");
+		 Ref<VisualShaderNodeColorOp>(s->get_node(VS::TYPE_FRAGMENT, blend))->set_operator(VisualShaderNodeColorOp::OP_HARD_LIGHT);
+		 link(s, VS::TYPE_FRAGMENT, color, 0, hsv, 0);
+		 link(s, VS::TYPE_FRAGMENT, color, 0, grey, 0);
+		 link(s, VS::TYPE_FRAGMENT, hsv, 0, blend, 0);
+		 link(s, VS::TYPE_FRAGMENT, grey, 0, blend, 1);
+		 link(s, VS::TYPE_FRAGMENT, blend, 0, 0, 0);
+		 return s;
+	 } },
+	{ "particles_transforms", [] {
+		 Ref<VisualShader> s = graph_empty(Shader::MODE_PARTICLES);
+		 const int xf = add_input_node(s, VS::TYPE_VERTEX, "transform");
+		 const int compose = add_node(s, VS::TYPE_VERTEX, "VisualShaderNodeTransformCompose");
+		 const int mult = add_node(s, VS::TYPE_VERTEX, "VisualShaderNodeTransformMult");
+		 Ref<VisualShaderNodeTransformMult>(s->get_node(VS::TYPE_VERTEX, mult))->set_operator(VisualShaderNodeTransformMult::OP_BxA_COMP);
+		 const int apply = add_node(s, VS::TYPE_VERTEX, "VisualShaderNodeTransformVecMult");
+		 const int constant = add_node(s, VS::TYPE_VERTEX, "VisualShaderNodeTransformConstant");
+		 Transform t;
+		 t.basis = Basis(1, 2, 3, 4, 5, 6, 7, 8, 9);
+		 t.origin = Vector3(10, 11, 12);
+		 Ref<VisualShaderNodeTransformConstant>(s->get_node(VS::TYPE_VERTEX, constant))->set_constant(t);
+		 link(s, VS::TYPE_VERTEX, xf, 0, mult, 0);
+		 link(s, VS::TYPE_VERTEX, compose, 0, mult, 1);
+		 link(s, VS::TYPE_VERTEX, mult, 0, 0, 5); // transform
+		 link(s, VS::TYPE_VERTEX, constant, 0, apply, 0);
+		 link(s, VS::TYPE_VERTEX, apply, 0, 0, 2); // velocity
+		 return s;
+	 } },
+	{ "spatial_expressions", [] {
+		 Ref<VisualShader> s = graph_empty(Shader::MODE_SPATIAL);
+		 Ref<VisualShaderNodeGlobalExpression> global = memnew(VisualShaderNodeGlobalExpression);
+		 global->set_expression("float twice(float x) {\nreturn x * 2.0;\n}");
+		 s->add_node(VS::TYPE_LIGHT, global, Vector2(), 2);
+		 Ref<VisualShaderNodeExpression> e = memnew(VisualShaderNodeExpression);
+		 e->add_input_port(0, VisualShaderNode::PORT_TYPE_SCALAR, "amount");
+		 e->add_output_port(0, VisualShaderNode::PORT_TYPE_VECTOR, "result");
+		 e->set_expression("result = vec3(twice(amount));");
+		 s->add_node(VS::TYPE_FRAGMENT, e, Vector2(), 2);
+		 const int time = add_input_node(s, VS::TYPE_FRAGMENT, "time");
+		 link(s, VS::TYPE_FRAGMENT, time, 0, 2, 0);
+		 link(s, VS::TYPE_FRAGMENT, 2, 0, 0, 0);
+		 return s;
+	 } },
+	{ "spatial_functions_chain", [] {
+		 // time -> sin -> clamp -> mix weight; normal -> length; derivatives
+		 Ref<VisualShader> s = graph_empty(Shader::MODE_SPATIAL);
+		 const int time = add_input_node(s, VS::TYPE_FRAGMENT, "time");
+		 const int wave = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeScalarFunc");
+		 Ref<VisualShaderNodeScalarFunc>(s->get_node(VS::TYPE_FRAGMENT, wave))->set_function(VisualShaderNodeScalarFunc::FUNC_SIN);
+		 const int clamp = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeScalarClamp");
+		 const int mix = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeVectorScalarMix");
+		 const int width = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeScalarDerivativeFunc");
+		 link(s, VS::TYPE_FRAGMENT, time, 0, wave, 0);
+		 link(s, VS::TYPE_FRAGMENT, wave, 0, clamp, 0);
+		 link(s, VS::TYPE_FRAGMENT, clamp, 0, mix, 2);
+		 link(s, VS::TYPE_FRAGMENT, mix, 0, 0, 0);
+		 link(s, VS::TYPE_FRAGMENT, clamp, 0, width, 0);
+		 link(s, VS::TYPE_FRAGMENT, width, 0, 0, 3);
+		 return s;
+	 } },
+};
+
+TEST_F(VisualShaderGenerate, GraphsGenerateTheirGoldenText) {
+	for (const GoldenGraph &g : golden_graphs) {
+		SCOPED_TRACE(g.name);
+		Ref<VisualShader> shader = g.build();
+		const std::string text = code_of(shader);
+		expect_golden(g.name, text);
+		String error;
+		EXPECT_EQ(compile_with_shading_language(shader->get_code(), RedoruRezize::ShaderMode(shader->get_mode()), &error), OK) << error.utf8().get_data() << "\n" << text;
+	}
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+}
+
+// The text does not depend on the C library's locale.
+TEST_F(VisualShaderGenerate, TextIsTheSameUnderADecimalCommaLocale) {
+	const char *before = setlocale(LC_ALL, nullptr);
+	const std::string saved = before ? before : "C";
+	if (!setlocale(LC_ALL, "de_DE.UTF-8")) {
+		GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+	}
+	char probe[16];
+	snprintf(probe, sizeof(probe), "%.1f", 0.5);
+	EXPECT_STREQ(probe, "0,5"); // the locale is in force for the C library
+	for (const GoldenGraph &g : golden_graphs) {
+		SCOPED_TRACE(g.name);
+		expect_golden(g.name, code_of(g.build()));
+	}
+	setlocale(LC_ALL, saved.c_str());
+}
+
+TEST_F(VisualShaderGenerate, NumbersAreFixedPointWithExactRounding) {
+	struct Case {
+		double value;
+		int decimals;
+		const char *text;
+	};
+	const Case cases[] = {
+		{ 1.5, 6, "1.500000" },
+		{ -3.25, 6, "-3.250000" },
+		{ 1e7, 6, "10000000.000000" },
+		{ double(0.1f), 6, "0.100000" },
+		{ 1.0 / 128, 6, "0.007812" }, // an exact tie goes to even
+		{ double(0.0015625f), 6, "0.001563" }, // the float is a little above the tie
+		{ double(1e-7f), 6, "0.000000" },
+		{ -1e-9, 6, "-0.000000" },
+		{ -0.0, 6, "-0.000000" },
+		{ -0.0, 5, "-0.00000" },
+		{ 0.5, 5, "0.50000" },
+		{ double(FLT_MAX), 6, "340282346638528859811704183484516925440.000000" },
+		{ INFINITY, 6, "inf.000000" },
+		{ -INFINITY, 5, "-inf.00000" },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(vs_fixed(c.value, c.decimals), String(c.text)) << c.text;
+	}
+}
+
+// One node of the fragment graph of a spatial shader, its output 0 wired to
+// the output's albedo/alpha by type; the text between its comment line and
+// the output node's.
+std::string fragment_text_of(const Ref<VisualShader> &p_shader) {
+	const std::string code = p_shader->get_code().utf8().get_data();
+	const size_t start = code.find("void fragment() {\n");
+	const size_t end = code.find("// Output:0\n", start);
+	return start == std::string::npos || end == std::string::npos ? code : code.substr(start + 18, end - start - 18);
+}
+
+TEST_F(VisualShaderGenerate, UnconnectedInputsAreDeclaredFromTheirDefaults) {
+	struct Case {
+		Variant value;
+		const char *line; // "" when no line and an empty input text
+	};
+	Transform rows;
+	rows.basis = Basis(1, 2, 3, 4, 5, 6, 7, 8, 9);
+	const Case cases[] = {
+		{ 0.5, "\tfloat n_in2p0 = 0.50000;\n" },
+		{ 3, "\tfloat n_in2p0 = 3.00000;\n" },
+		{ true, "\tbool n_in2p0 = true;\n" },
+		{ Vector3(1, 2.5, -3), "\tvec3 n_in2p0 = vec3(1.00000, 2.50000, -3.00000);\n" },
+		{ Transform(), "\tmat4 n_in2p0 = mat4(vec4(1.00000, 0.00000, 0.00000, 0.0), vec4(0.00000, 1.00000, 0.00000, 0.0), vec4(0.00000, 0.00000, 1.00000, 0.0), vec4(0.00000, 0.00000, 0.00000, 1.0));\n" },
+		{ rows, "\tmat4 n_in2p0 = mat4(vec4(1.00000, 4.00000, 7.00000, 0.0), vec4(2.00000, 5.00000, 8.00000, 0.0), vec4(3.00000, 6.00000, 9.00000, 0.0), vec4(0.00000, 0.00000, 0.00000, 1.0));\n" },
+		{ Color(1, 0, 0), "" },
+		{ Vector2(1, 2), "" },
+		{ Variant(), "" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.line);
+		Ref<VisualShader> s = make_shader(Shader::MODE_SPATIAL);
+		Ref<VisualShaderNode> op = node("VisualShaderNodeScalarFunc");
+		op->set_input_port_default_value(0, c.value);
+		s->add_node(VS::TYPE_FRAGMENT, op, Vector2(), 2);
+		ASSERT_EQ(s->connect_nodes(VS::TYPE_FRAGMENT, 2, 0, 0, 1), OK);
+		const std::string input = *c.line ? "n_in2p0" : "";
+		EXPECT_EQ(fragment_text_of(s), "// ScalarFunc:2\n" + std::string(c.line) + "\tfloat n_out2p0 = sign(" + input + ");\n\n");
+	}
+}
+
+TEST_F(VisualShaderGenerate, ConnectedInputsAreConvertedByPortType) {
+	// Source class (its output 0), sink class, sink port; the text the sink
+	// receives for n_out2p0.
+	struct Case {
+		const char *source;
+		const char *sink;
+		int port;
+		const char *text;
+	};
+	const Case cases[] = {
+		{ "VisualShaderNodeScalarConstant", "VisualShaderNodeVectorFunc", 0, "vec3(n_out2p0)" },
+		{ "VisualShaderNodeVec3Constant", "VisualShaderNodeScalarFunc", 0, "dot(n_out2p0, vec3(0.333333, 0.333333, 0.333333))" },
+		{ "VisualShaderNodeBooleanConstant", "VisualShaderNodeVectorFunc", 0, "vec3(n_out2p0 ? 1.0 : 0.0)" },
+		{ "VisualShaderNodeBooleanConstant", "VisualShaderNodeScalarFunc", 0, "n_out2p0 ? 1.0 : 0.0" },
+		{ "VisualShaderNodeScalarConstant", "VisualShaderNodeScalarFunc", 0, "n_out2p0" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		Ref<VisualShader> s = make_shader(Shader::MODE_SPATIAL);
+		s->add_node(VS::TYPE_FRAGMENT, node(c.source), Vector2(), 2);
+		s->add_node(VS::TYPE_FRAGMENT, node(c.sink), Vector2(), 3);
+		ASSERT_EQ(s->connect_nodes(VS::TYPE_FRAGMENT, 2, 0, 3, c.port), OK);
+		ASSERT_EQ(s->connect_nodes(VS::TYPE_FRAGMENT, 3, 0, 0, 0), OK);
+		const std::string text = fragment_text_of(s);
+		EXPECT_NE(text.find(std::string("(") + c.text + ");\n"), std::string::npos) << text;
+	}
+}
+
+TEST_F(VisualShaderGenerate, SharedNodesAreWrittenOnceBeforeTheirConsumers) {
+	// 2 feeds 3 and 4, which feed albedo and alpha.
+	Ref<VisualShader> s = make_shader(Shader::MODE_SPATIAL);
+	s->add_node(VS::TYPE_FRAGMENT, node("VisualShaderNodeScalarConstant"), Vector2(), 2);
+	s->add_node(VS::TYPE_FRAGMENT, node("VisualShaderNodeVectorFunc"), Vector2(), 3);
+	s->add_node(VS::TYPE_FRAGMENT, node("VisualShaderNodeScalarFunc"), Vector2(), 4);
+	ASSERT_EQ(s->connect_nodes(VS::TYPE_FRAGMENT, 2, 0, 3, 0), OK);
+	ASSERT_EQ(s->connect_nodes(VS::TYPE_FRAGMENT, 2, 0, 4, 0), OK);
+	ASSERT_EQ(s->connect_nodes(VS::TYPE_FRAGMENT, 3, 0, 0, 0), OK);
+	ASSERT_EQ(s->connect_nodes(VS::TYPE_FRAGMENT, 4, 0, 0, 1), OK);
+	EXPECT_EQ(fragment_text_of(s),
+			"// Scalar:2\n\tfloat n_out2p0 = 0.000000;\n\n"
+			"// VectorFunc:3\n\tvec3 n_out3p0 = normalize(vec3(n_out2p0));\n\n"
+			"// ScalarFunc:4\n\tfloat n_out4p0 = sign(n_out2p0);\n\n");
+}
+
+// Counts the class-wide global code a node class asks for.
+class GlobalProbe : public VisualShaderNodeScalarConstant {
+	QVCLASS(GlobalProbe, VisualShaderNodeScalarConstant);
+
+public:
+	String generate_global(Shader::Mode p_mode, VisualShader::Type p_type, int p_id) const override { return "// global " + itos(p_type) + ":" + itos(p_id) + "\n"; }
+	String generate_global_per_node(Shader::Mode p_mode, VisualShader::Type p_type, int p_id) const override { return "// class " + itos(p_type) + ":" + itos(p_id) + "\n"; }
+	String generate_global_per_func(Shader::Mode p_mode, VisualShader::Type p_type, int p_id) const override { return "\t// in " + itos(p_type) + ":" + itos(p_id) + "\n"; }
+};
+
+TEST_F(VisualShaderGenerate, ClassWideCodeIsWrittenOncePerGeneration) {
+	if (!ClassDB::class_exists("GlobalProbe")) {
+		ClassDB::register_class<GlobalProbe>();
+	}
+	Ref<VisualShader> s = make_shader(Shader::MODE_CANVAS_ITEM);
+	s->add_node(VS::TYPE_VERTEX, memnew(GlobalProbe), Vector2(), 5);
+	s->add_node(VS::TYPE_FRAGMENT, memnew(GlobalProbe), Vector2(), 7);
+	s->add_node(VS::TYPE_FRAGMENT, memnew(GlobalProbe), Vector2(), 9); // not connected: writes nothing
+	ASSERT_EQ(s->connect_nodes(VS::TYPE_VERTEX, 5, 0, 0, 3), OK);
+	ASSERT_EQ(s->connect_nodes(VS::TYPE_FRAGMENT, 7, 0, 0, 1), OK);
+	expect_golden("class_wide_code", code_of(s));
+	const std::string code = code_of(s);
+	EXPECT_EQ(code.find(":9"), std::string::npos);
+}
+
+} // namespace
+
+} // namespace QV_TEST_UNIT
