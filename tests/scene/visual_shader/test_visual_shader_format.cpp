@@ -8,6 +8,9 @@
 #include "scene/visual_shader/visual_shader_values.h"
 #include "tests/scene/visual_shader/visual_shader_fixture.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace QV_TEST_UNIT {
 
 namespace {
@@ -134,6 +137,15 @@ TEST_F(VisualShaderFormat, GraphsRoundTripThroughTextAndBinaryFiles) {
 		EXPECT_EQ(e->get_size(), Vector2(200, 100));
 		EXPECT_EQ(e->get_inputs(), original->get("nodes/fragment/4/input_ports").operator String());
 		EXPECT_EQ(int(back->get("modes/blend")), 2);
+		// The saves seed the graph reader's fuzz target.
+		if (const char *seeds = getenv("QV_VISUAL_SHADER_SEEDS_WRITE")) {
+			const std::string name = std::string("graph.") + ext;
+			FILE *f = fopen((std::string(seeds) + "/" + name).c_str(), "wb");
+			ASSERT_TRUE(f);
+			const std::string bytes = dir.read(name);
+			fwrite(bytes.data(), 1, bytes.size(), f);
+			fclose(f);
+		}
 	}
 	EXPECT_EQ(errors.count(), 0u) << errors.last();
 	// The text file holds the graph as its keys.
