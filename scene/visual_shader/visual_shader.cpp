@@ -178,7 +178,7 @@ Vector2 VisualShader::get_node_position(Type p_type, int p_id) const {
 	return g->nodes[p_id].position;
 }
 
-void VisualShader::set_mode(Mode p_mode) {
+void VisualShader::set_mode(int p_mode) {
 	// Generation looks the mode up in a table of three.
 	ERR_FAIL_COND(p_mode < MODE_SPATIAL || p_mode > MODE_PARTICLES);
 	if (shader_mode == p_mode) {
@@ -186,7 +186,7 @@ void VisualShader::set_mode(Mode p_mode) {
 	}
 	modes.clear();
 	flags.clear();
-	shader_mode = p_mode;
+	shader_mode = Mode(p_mode);
 	for (int i = 0; i < TYPE_MAX; i++) {
 		TypeGraph &g = graphs[i];
 		for (Map<int, Node>::Element *E = g.nodes.front(); E; E = E->next()) {

@@ -134,7 +134,9 @@ public:
 	void get_node_connections(Type p_type, List<Connection> *r_connections) const;
 	void _input_type_changed(Type p_type, int p_id);
 
-	void set_mode(Mode p_mode);
+	// Takes the number as scripts and files give it: only the three modes
+	// are accepted, anything else is refused with a report.
+	void set_mode(int p_mode);
 	Mode get_mode() const override { return shader_mode; }
 	bool is_text_shader() const override { return false; }
 	String get_save_class() const override { return "VisualShader"; }

@@ -31,7 +31,7 @@ VisualShader::Type stored_function_of(const String &p_name) {
 bool VisualShader::_set(const StringName &p_name, const Variant &p_value) {
 	const String name = p_name;
 	if (name == "mode") {
-		set_mode(Shader::Mode(int(p_value)));
+		set_mode(int(p_value));
 		return true;
 	}
 	if (name.begins_with("flags/")) {

@@ -174,7 +174,7 @@ TEST_F(VisualShaderGraph, ChangingTheModeDropsTheConnectionsOfInputsAndOutputs) 
 	EXPECT_EQ(code_of(s).substr(0, 20), "shader_type spatial;");
 
 	errors.clear();
-	s->set_mode(Shader::Mode(3)); // no such mode: refused
+	s->set_mode(3); // no such mode: refused
 	s->set("mode", -1);
 	EXPECT_EQ(errors.count(), 2u);
 	EXPECT_EQ(s->get_mode(), Shader::MODE_SPATIAL);
