@@ -10,6 +10,7 @@
 #include "scene/visual_shader/visual_shader_expression.h"
 #include "scene/visual_shader/visual_shader_group.h"
 #include "scene/visual_shader/visual_shader_input.h"
+#include "scene/visual_shader/visual_shader_logic.h"
 #include "scene/visual_shader/visual_shader_output.h"
 #include "scene/visual_shader/visual_shader_uniform.h"
 
@@ -56,6 +57,9 @@ void register_scene_visual_shader_types() {
 	ClassDB::register_class<VisualShaderNodeVectorSmoothStep>();
 	ClassDB::register_class<VisualShaderNodeVectorScalarSmoothStep>();
 	ClassDB::register_class<VisualShaderNodeVectorScalarStep>();
+	ClassDB::register_class<VisualShaderNodeIf>();
+	ClassDB::register_class<VisualShaderNodeSwitch>();
+	ClassDB::register_class<VisualShaderNodeScalarSwitch>();
 	ClassDB::register_virtual_class<VisualShaderNodeUniform>();
 	ClassDB::register_class<VisualShaderNodeUniformRef>();
 	ClassDB::register_class<VisualShaderNodeScalarUniform>();
@@ -63,6 +67,9 @@ void register_scene_visual_shader_types() {
 	ClassDB::register_class<VisualShaderNodeColorUniform>();
 	ClassDB::register_class<VisualShaderNodeVec3Uniform>();
 	ClassDB::register_class<VisualShaderNodeTransformUniform>();
+	ClassDB::register_class<VisualShaderNodeFresnel>();
 	ClassDB::register_class<VisualShaderNodeExpression>();
 	ClassDB::register_class<VisualShaderNodeGlobalExpression>();
+	ClassDB::register_class<VisualShaderNodeIs>();
+	ClassDB::register_class<VisualShaderNodeCompare>();
 }

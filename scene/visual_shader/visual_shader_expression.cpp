@@ -27,16 +27,66 @@ String replace_port_name(const String &p_text, const String &p_pre, const String
 	return out + p_text.substr(from, p_text.length() - from);
 }
 
+const int EXPRESSION_PRE_COUNT = sizeof(expression_pre_symbols) / sizeof(expression_pre_symbols[0]);
+const int EXPRESSION_POST_COUNT = sizeof(expression_post_symbols) / sizeof(expression_post_symbols[0]);
+
+// The index of a one-character symbol in a list; -1 when it is none of them.
+int expression_symbol_index(const char *const *p_symbols, int p_count, CharType p_c) {
+	for (int i = 0; i < p_count; i++) {
+		if (CharType(p_symbols[i][0]) == p_c) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+// Marks in r_pairs every (pre, post) symbol pair that stands around an
+// occurrence of p_name; true when there is any.
+bool expression_pairs_around(const String &p_text, const String &p_name, bool (&r_pairs)[EXPRESSION_PRE_COUNT][EXPRESSION_POST_COUNT]) {
+	bool any = false;
+	for (int i = 0; i < EXPRESSION_PRE_COUNT; i++) {
+		for (int j = 0; j < EXPRESSION_POST_COUNT; j++) {
+			r_pairs[i][j] = false;
+		}
+	}
+	for (int at = p_text.find(p_name); at != -1; at = p_text.find(p_name, at + 1)) {
+		const int end = at + p_name.length();
+		if (at == 0 || end >= p_text.length()) {
+			continue;
+		}
+		const int pre = expression_symbol_index(expression_pre_symbols, EXPRESSION_PRE_COUNT, p_text[at - 1]);
+		const int post = expression_symbol_index(expression_post_symbols, EXPRESSION_POST_COUNT, p_text[end]);
+		if (pre >= 0 && post >= 0) {
+			r_pairs[pre][post] = true;
+			any = true;
+		}
+	}
+	return any;
+}
+
+// The passes of every (pre, post) pair in their fixed order. A pass whose
+// pair stands nowhere around the name changes nothing, so only the passes
+// that match run; after one that changed the text the pairs are found anew,
+// since the replacement may have made or removed occurrences.
 String replace_port_everywhere(const String &p_text, const String &p_name, const String &p_with) {
-	// A nameless port (ids that are not positions) matches nothing, and a
-	// name the text lacks needs no passes.
-	if (p_name.empty() || p_text.find(p_name) == -1) {
+	// A nameless port (ids that are not positions) matches nothing.
+	if (p_name.empty()) {
 		return p_text;
 	}
+	bool pairs[EXPRESSION_PRE_COUNT][EXPRESSION_POST_COUNT];
 	String text = p_text;
-	for (const char *pre : expression_pre_symbols) {
-		for (const char *post : expression_post_symbols) {
-			text = replace_port_name(text, pre, p_name, post, p_with);
+	if (!expression_pairs_around(text, p_name, pairs)) {
+		return text;
+	}
+	for (int i = 0; i < EXPRESSION_PRE_COUNT; i++) {
+		for (int j = 0; j < EXPRESSION_POST_COUNT; j++) {
+			if (!pairs[i][j]) {
+				continue;
+			}
+			text = replace_port_name(text, expression_pre_symbols[i], p_name, expression_post_symbols[j], p_with);
+			if (!expression_pairs_around(text, p_name, pairs)) {
+				return text;
+			}
 		}
 	}
 	return text;

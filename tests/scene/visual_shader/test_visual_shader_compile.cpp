@@ -64,7 +64,16 @@ int output_port_for(const Ref<VisualShader> &p_shader, VS::Type p_type, VSN::Por
 
 // Combinations our shading language refuses, by reason. Derivatives are
 // accepted in every function, as the language allows them there.
-bool expected_to_fail(const std::string &p_class, int p_value, int p_count) {
+bool expected_to_fail(const std::string &p_class, const String &p_property, int p_value, int p_count, Shader::Mode p_mode, VS::Type p_type) {
+	// Fresnel reads the built-ins NORMAL and VIEW when its vectors are not
+	// connected; only the spatial fragment and light functions have both.
+	if (p_class == "VisualShaderNodeFresnel") {
+		return p_mode != Shader::MODE_SPATIAL || p_type == VS::TYPE_VERTEX;
+	}
+	// The condition is read by vector comparisons only.
+	if (p_property == "condition") {
+		return false;
+	}
 	// One past the last option value: the node writes no statement, so its
 	// output is never declared. The transform products take their last row;
 	// the colour functions have the graph declare their output, which then
@@ -126,7 +135,7 @@ TEST_F(VisualShaderCompile, EveryLeafWithEveryOptionCompilesInEveryFunction) {
 					String error;
 					const bool ok = compile_with_shading_language(s->get_code(), RedoruRezize::ShaderMode(m), &error) == OK;
 					compiled++;
-					if (ok == expected_to_fail(class_name, setting.value, setting.count)) {
+					if (ok == expected_to_fail(class_name, setting.property, setting.value, setting.count, Shader::Mode(m), VS::Type(t))) {
 						unexpected.push_back(class_name + " " + setting.property.utf8().get_data() + "=" + std::to_string(setting.value) + " " + sweep_mode_names[m] + "/" + sweep_function_names[t] + ": " + (ok ? "compiled" : error.utf8().get_data()) + "\n" + code_of(s));
 					}
 				}
@@ -205,6 +214,30 @@ TEST_F(VisualShaderCompile, EveryInputAndOutputCompiles) {
 	}
 	EXPECT_GT(inputs, 80);
 	EXPECT_GT(outputs, 40);
+}
+
+// Converted inputs are inserted without parentheses, as stored shaders rely
+// on the exact text: a boolean into the If node's "a" makes
+// "abs(b ? 1.0 : 0.0 - x)", which the language refuses, and into a scalar
+// sum "b ? 1.0 : 0.0 + x", which compiles with the sum inside the else.
+TEST_F(VisualShaderCompile, ConvertedInputsAreNotParenthesised) {
+	struct Case {
+		const char *sink;
+		Error compiled;
+	};
+	const Case cases[] = {
+		{ "VisualShaderNodeIf", ERR_PARSE_ERROR },
+		{ "VisualShaderNodeScalarOp", OK },
+	};
+	for (const Case &c : cases) {
+		Ref<VisualShader> s = make_shader(Shader::MODE_SPATIAL);
+		s->add_node(VS::TYPE_FRAGMENT, node("VisualShaderNodeBooleanConstant"), Vector2(), 2);
+		s->add_node(VS::TYPE_FRAGMENT, node(c.sink), Vector2(), 3);
+		ASSERT_EQ(s->connect_nodes(VS::TYPE_FRAGMENT, 2, 0, 3, 0), OK);
+		ASSERT_EQ(s->connect_nodes(VS::TYPE_FRAGMENT, 3, 0, 0, 0), OK);
+		EXPECT_NE(code_of(s).find("n_out2p0 ? 1.0 : 0.0 "), std::string::npos) << code_of(s);
+		EXPECT_EQ(compile_with_shading_language(s->get_code(), RedoruRezize::SHADER_SPATIAL, nullptr), c.compiled) << c.sink;
+	}
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "scene/visual_shader/visual_shader_expression.h"
 #include "scene/visual_shader/visual_shader_fixed.h"
 #include "scene/visual_shader/visual_shader_funcs.h"
+#include "scene/visual_shader/visual_shader_logic.h"
 #include "scene/visual_shader/visual_shader_ops.h"
 #include "scene/visual_shader/visual_shader_text.h"
 #include "scene/visual_shader/visual_shader_uniform.h"
@@ -199,6 +200,55 @@ const GoldenGraph golden_graphs[] = {
 		 link(s, VS::TYPE_FRAGMENT, width, 0, 0, 3);
 		 return s;
 	 } },
+	{ "spatial_choices", [] {
+		 // Vector comparison (any) into a switch, a scalar equality (no line
+		 // feed of its own) and an ordering, an if with its 3, 5, 4 branches.
+		 Ref<VisualShader> s = graph_empty(Shader::MODE_SPATIAL);
+		 const int uv = add_input_node(s, VS::TYPE_FRAGMENT, "uv");
+		 const int cmp = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeCompare");
+		 Ref<VisualShaderNodeCompare> compare = s->get_node(VS::TYPE_FRAGMENT, cmp);
+		 compare->set_comparison_type(VisualShaderNodeCompare::CTYPE_VECTOR);
+		 compare->set_function(VisualShaderNodeCompare::FUNC_LESS_THAN);
+		 compare->set_condition(VisualShaderNodeCompare::COND_ANY);
+		 const int pick = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeSwitch");
+		 link(s, VS::TYPE_FRAGMENT, uv, 0, cmp, 0);
+		 link(s, VS::TYPE_FRAGMENT, cmp, 0, pick, 0);
+		 link(s, VS::TYPE_FRAGMENT, pick, 0, 0, 0);
+		 const int eq = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeCompare");
+		 const int gt = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeCompare");
+		 Ref<VisualShaderNodeCompare>(s->get_node(VS::TYPE_FRAGMENT, gt))->set_function(VisualShaderNodeCompare::FUNC_GREATER_THAN);
+		 const int both = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeScalarSwitch");
+		 link(s, VS::TYPE_FRAGMENT, eq, 0, both, 0);
+		 link(s, VS::TYPE_FRAGMENT, gt, 0, both, 1);
+		 link(s, VS::TYPE_FRAGMENT, both, 0, 0, 1);
+		 const int branch = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeIf");
+		 const int nan = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeIs");
+		 Ref<VisualShaderNodeIs>(s->get_node(VS::TYPE_FRAGMENT, nan))->set_function(VisualShaderNodeIs::FUNC_IS_NAN);
+		 const int time = add_input_node(s, VS::TYPE_FRAGMENT, "time");
+		 link(s, VS::TYPE_FRAGMENT, time, 0, branch, 0);
+		 link(s, VS::TYPE_FRAGMENT, time, 0, nan, 0);
+		 link(s, VS::TYPE_FRAGMENT, branch, 0, 0, 5); // emission
+		 const int guard = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeSwitch");
+		 link(s, VS::TYPE_FRAGMENT, nan, 0, guard, 0);
+		 link(s, VS::TYPE_FRAGMENT, guard, 0, 0, 6); // ao, through the dot conversion
+		 return s;
+	 } },
+	{ "spatial_fresnel", [] {
+		 // One Fresnel with its invert connected (both forms), one with an
+		 // inverted default and its normal connected.
+		 Ref<VisualShader> s = graph_empty(Shader::MODE_SPATIAL);
+		 const int rim = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeFresnel");
+		 const int flag = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeBooleanUniform");
+		 Ref<VisualShaderNodeUniform>(s->get_node(VS::TYPE_FRAGMENT, flag))->set_uniform_name("inverted");
+		 link(s, VS::TYPE_FRAGMENT, flag, 0, rim, 2);
+		 link(s, VS::TYPE_FRAGMENT, rim, 0, 0, 0);
+		 const int other = add_node(s, VS::TYPE_FRAGMENT, "VisualShaderNodeFresnel");
+		 s->get_node(VS::TYPE_FRAGMENT, other)->set_input_port_default_value(2, true);
+		 const int normal = add_input_node(s, VS::TYPE_FRAGMENT, "normal");
+		 link(s, VS::TYPE_FRAGMENT, normal, 0, other, 0);
+		 link(s, VS::TYPE_FRAGMENT, other, 0, 0, 10); // rim
+		 return s;
+	 } },
 };
 
 TEST_F(VisualShaderGenerate, GraphsGenerateTheirGoldenText) {
@@ -364,6 +414,29 @@ TEST_F(VisualShaderGenerate, ClassWideCodeIsWrittenOncePerGeneration) {
 	expect_golden("class_wide_code", code_of(s));
 	const std::string code = code_of(s);
 	EXPECT_EQ(code.find(":9"), std::string::npos);
+}
+
+// A comparison loaded from a file gets its defaults before its type: the
+// stored values stay, while a later change of type resets them.
+TEST_F(VisualShaderGenerate, ComparisonsKeepTheirStoredDefaultsWhenLoaded) {
+	dir.write("compare.tres",
+			"[qv_resource type=\"VisualShaderNodeCompare\" format=2]\n\n"
+			"[resource]\n"
+			"default_input_values = [ 0, Vector3( 1, 2, 3 ), 1, Vector3( 4, 5, 6 ), 2, 0.5 ]\n"
+			"type = 1\n");
+	Ref<VisualShaderNodeCompare> c = ResourceLoader::load("res://compare.tres", "", true);
+	ASSERT_TRUE(c.is_valid());
+	EXPECT_EQ(c->get_comparison_type(), int(VisualShaderNodeCompare::CTYPE_VECTOR));
+	EXPECT_EQ(Vector3(c->get_input_port_default_value(0)), Vector3(1, 2, 3));
+	EXPECT_EQ(Vector3(c->get_input_port_default_value(1)), Vector3(4, 5, 6));
+	EXPECT_FALSE(c->get_inline_output_declarations());
+	c->set_comparison_type(VisualShaderNodeCompare::CTYPE_BOOLEAN);
+	EXPECT_EQ(c->get_input_port_default_value(0), Variant(false));
+	EXPECT_EQ(double(c->get_input_port_default_value(2)), 0.5); // the tolerance is never reset
+	EXPECT_EQ(c->get_input_port_count(), 2);
+	c->set_comparison_type(VisualShaderNodeCompare::CTYPE_SCALAR);
+	EXPECT_EQ(c->get_input_port_count(), 3);
+	EXPECT_TRUE(c->get_inline_output_declarations());
 }
 
 } // namespace
