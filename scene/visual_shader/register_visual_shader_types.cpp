@@ -12,6 +12,7 @@
 #include "scene/visual_shader/visual_shader_input.h"
 #include "scene/visual_shader/visual_shader_logic.h"
 #include "scene/visual_shader/visual_shader_output.h"
+#include "scene/visual_shader/visual_shader_texture.h"
 #include "scene/visual_shader/visual_shader_uniform.h"
 
 void register_scene_visual_shader_types() {
@@ -57,6 +58,7 @@ void register_scene_visual_shader_types() {
 	ClassDB::register_class<VisualShaderNodeVectorSmoothStep>();
 	ClassDB::register_class<VisualShaderNodeVectorScalarSmoothStep>();
 	ClassDB::register_class<VisualShaderNodeVectorScalarStep>();
+	ClassDB::register_class<VisualShaderNodeTexture>();
 	ClassDB::register_class<VisualShaderNodeIf>();
 	ClassDB::register_class<VisualShaderNodeSwitch>();
 	ClassDB::register_class<VisualShaderNodeScalarSwitch>();

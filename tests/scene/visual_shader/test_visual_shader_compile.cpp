@@ -4,6 +4,7 @@
 // The combinations the language refuses are listed with their reasons.
 
 #include "scene/visual_shader/visual_shader_output.h"
+#include "scene/visual_shader/visual_shader_texture.h"
 #include "scene/visual_shader/visual_shader_uniform.h"
 #include "tests/scene/visual_shader/visual_shader_fixture.h"
 
@@ -69,6 +70,13 @@ bool expected_to_fail(const std::string &p_class, const String &p_property, int 
 	// connected; only the spatial fragment and light functions have both.
 	if (p_class == "VisualShaderNodeFresnel") {
 		return p_mode != Shader::MODE_SPATIAL || p_type == VS::TYPE_VERTEX;
+	}
+	// A texture node reads UV when its coordinate is not connected; particles
+	// have none. Its other sources give constants where their texture is
+	// missing, as does a source outside the list.
+	if (p_class == "VisualShaderNodeTexture") {
+		const bool own_uniform = p_property != "source" || p_value == VisualShaderNodeTexture::SOURCE_TEXTURE;
+		return own_uniform && p_mode == Shader::MODE_PARTICLES;
 	}
 	// The condition is read by vector comparisons only.
 	if (p_property == "condition") {

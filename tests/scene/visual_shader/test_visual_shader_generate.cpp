@@ -9,6 +9,8 @@
 #include "scene/visual_shader/visual_shader_logic.h"
 #include "scene/visual_shader/visual_shader_ops.h"
 #include "scene/visual_shader/visual_shader_text.h"
+#include "scene/visual_shader/visual_shader_texture.h"
+#include "scene/resources/texture_image.h"
 #include "scene/visual_shader/visual_shader_uniform.h"
 #include "scene/visual_shader/visual_shader_values.h"
 #include "tests/scene/visual_shader/visual_shader_fixture.h"
@@ -249,6 +251,41 @@ const GoldenGraph golden_graphs[] = {
 		 link(s, VS::TYPE_FRAGMENT, other, 0, 0, 10); // rim
 		 return s;
 	 } },
+	{ "canvas_textures", [] {
+		 // The node's own uniform (hinted), the screen at a connected
+		 // coordinate, the item's texture and normal map, depth (constant
+		 // here) and a sampler arriving from the input node.
+		 Ref<VisualShader> s = graph_empty(Shader::MODE_CANVAS_ITEM);
+		 const VS::Type f = VS::TYPE_FRAGMENT;
+		 const int own = add_node(s, f, "VisualShaderNodeTexture");
+		 Ref<VisualShaderNodeTexture>(s->get_node(f, own))->set_texture_type(VisualShaderNodeTexture::TYPE_COLOR);
+		 const int uv = add_input_node(s, f, "screen_uv");
+		 const int screen = add_node(s, f, "VisualShaderNodeTexture");
+		 Ref<VisualShaderNodeTexture>(s->get_node(f, screen))->set_source(VisualShaderNodeTexture::SOURCE_SCREEN);
+		 link(s, f, uv, 0, screen, 0);
+		 const int item = add_node(s, f, "VisualShaderNodeTexture");
+		 Ref<VisualShaderNodeTexture>(s->get_node(f, item))->set_source(VisualShaderNodeTexture::SOURCE_2D_TEXTURE);
+		 const int normal = add_node(s, f, "VisualShaderNodeTexture");
+		 Ref<VisualShaderNodeTexture>(s->get_node(f, normal))->set_source(VisualShaderNodeTexture::SOURCE_2D_NORMAL);
+		 const int depth = add_node(s, f, "VisualShaderNodeTexture");
+		 Ref<VisualShaderNodeTexture>(s->get_node(f, depth))->set_source(VisualShaderNodeTexture::SOURCE_DEPTH);
+		 const int sampler = add_input_node(s, f, "texture");
+		 const int port = add_node(s, f, "VisualShaderNodeTexture");
+		 Ref<VisualShaderNodeTexture>(s->get_node(f, port))->set_source(VisualShaderNodeTexture::SOURCE_PORT);
+		 link(s, f, sampler, 0, port, 2);
+		 link(s, f, own, 1, port, 1); // the level from the first read's alpha
+		 // Sum everything into the colour.
+		 int sum = own;
+		 for (int read : { screen, item, normal, port }) {
+			 const int add = add_node(s, f, "VisualShaderNodeVectorOp");
+			 link(s, f, sum, 0, add, 0);
+			 link(s, f, read, 0, add, 1);
+			 sum = add;
+		 }
+		 link(s, f, sum, 0, 0, 0);
+		 link(s, f, depth, 0, 0, 1);
+		 return s;
+	 } },
 };
 
 TEST_F(VisualShaderGenerate, GraphsGenerateTheirGoldenText) {
@@ -414,6 +451,18 @@ TEST_F(VisualShaderGenerate, ClassWideCodeIsWrittenOncePerGeneration) {
 	expect_golden("class_wide_code", code_of(s));
 	const std::string code = code_of(s);
 	EXPECT_EQ(code.find(":9"), std::string::npos);
+}
+
+TEST_F(VisualShaderGenerate, TextureNodesHandTheirTexturesToTheShader) {
+	Ref<VisualShader> s = make_shader(Shader::MODE_SPATIAL);
+	Ref<VisualShaderNodeTexture> t = node("VisualShaderNodeTexture");
+	Ref<ImageTexture> image = memnew(ImageTexture);
+	t->set_texture(image);
+	s->add_node(VS::TYPE_VERTEX, t, Vector2(), 12);
+	ASSERT_EQ(s->connect_nodes(VS::TYPE_VERTEX, 12, 0, 0, 0), OK);
+	EXPECT_NE(code_of(s).find("uniform sampler2D tex_vtx_12;\n"), std::string::npos);
+	EXPECT_EQ(s->get_default_texture_param("tex_vtx_12"), Ref<Texture>(image));
+	EXPECT_EQ(VisualShaderNodeTexture::make_unique_id(VS::TYPE_LIGHT, 3, "cube"), String("cube_lgt_3"));
 }
 
 // A comparison loaded from a file gets its defaults before its type: the
