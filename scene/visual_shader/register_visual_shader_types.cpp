@@ -13,6 +13,7 @@
 #include "scene/visual_shader/visual_shader_logic.h"
 #include "scene/visual_shader/visual_shader_output.h"
 #include "scene/visual_shader/visual_shader_texture.h"
+#include "scene/visual_shader/visual_shader_texture_uniform.h"
 #include "scene/visual_shader/visual_shader_uniform.h"
 
 void register_scene_visual_shader_types() {
@@ -59,6 +60,7 @@ void register_scene_visual_shader_types() {
 	ClassDB::register_class<VisualShaderNodeVectorScalarSmoothStep>();
 	ClassDB::register_class<VisualShaderNodeVectorScalarStep>();
 	ClassDB::register_class<VisualShaderNodeTexture>();
+	ClassDB::register_class<VisualShaderNodeCubeMap>();
 	ClassDB::register_class<VisualShaderNodeIf>();
 	ClassDB::register_class<VisualShaderNodeSwitch>();
 	ClassDB::register_class<VisualShaderNodeScalarSwitch>();
@@ -69,6 +71,9 @@ void register_scene_visual_shader_types() {
 	ClassDB::register_class<VisualShaderNodeColorUniform>();
 	ClassDB::register_class<VisualShaderNodeVec3Uniform>();
 	ClassDB::register_class<VisualShaderNodeTransformUniform>();
+	ClassDB::register_class<VisualShaderNodeTextureUniform>();
+	ClassDB::register_class<VisualShaderNodeTextureUniformTriplanar>();
+	ClassDB::register_class<VisualShaderNodeCubeMapUniform>();
 	ClassDB::register_class<VisualShaderNodeFresnel>();
 	ClassDB::register_class<VisualShaderNodeExpression>();
 	ClassDB::register_class<VisualShaderNodeGlobalExpression>();

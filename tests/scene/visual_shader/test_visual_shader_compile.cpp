@@ -71,12 +71,19 @@ bool expected_to_fail(const std::string &p_class, const String &p_property, int 
 	if (p_class == "VisualShaderNodeFresnel") {
 		return p_mode != Shader::MODE_SPATIAL || p_type == VS::TYPE_VERTEX;
 	}
-	// A texture node reads UV when its coordinate is not connected; particles
-	// have none. Its other sources give constants where their texture is
-	// missing, as does a source outside the list.
-	if (p_class == "VisualShaderNodeTexture") {
-		const bool own_uniform = p_property != "source" || p_value == VisualShaderNodeTexture::SOURCE_TEXTURE;
+	// The texture, texture uniform and cube map nodes read UV when their
+	// coordinate is not connected; particles have none. The texture node's
+	// other sources give constants where their texture is missing, as do
+	// sources outside the lists; option values outside the lists only drop
+	// the declaration's hint.
+	if (p_class == "VisualShaderNodeTexture" || p_class == "VisualShaderNodeCubeMap" || p_class == "VisualShaderNodeTextureUniform") {
+		const bool own_uniform = p_property != "source" || p_value == 0;
 		return own_uniform && p_mode == Shader::MODE_PARTICLES;
+	}
+	// The triplanar node's vertex code reads NORMAL and VERTEX, which only
+	// spatial shaders give it.
+	if (p_class == "VisualShaderNodeTextureUniformTriplanar") {
+		return p_mode != Shader::MODE_SPATIAL;
 	}
 	// The condition is read by vector comparisons only.
 	if (p_property == "condition") {

@@ -10,6 +10,7 @@
 #include "scene/visual_shader/visual_shader_ops.h"
 #include "scene/visual_shader/visual_shader_text.h"
 #include "scene/visual_shader/visual_shader_texture.h"
+#include "scene/visual_shader/visual_shader_texture_uniform.h"
 #include "scene/resources/texture_image.h"
 #include "scene/visual_shader/visual_shader_uniform.h"
 #include "scene/visual_shader/visual_shader_values.h"
@@ -284,6 +285,44 @@ const GoldenGraph golden_graphs[] = {
 		 }
 		 link(s, f, sum, 0, 0, 0);
 		 link(s, f, depth, 0, 0, 1);
+		 return s;
+	 } },
+	{ "spatial_texture_uniforms", [] {
+		 // A texture uniform read and handed on to a texture node; two
+		 // triplanar reads (fragment and light) sharing one set of function,
+		 // uniforms, varyings and vertex code; cube maps, own and handed on.
+		 Ref<VisualShader> s = graph_empty(Shader::MODE_SPATIAL);
+		 const VS::Type f = VS::TYPE_FRAGMENT;
+		 const int albedo = add_node(s, f, "VisualShaderNodeTextureUniform");
+		 Ref<VisualShaderNodeTextureUniform> tu = s->get_node(f, albedo);
+		 tu->set_uniform_name("albedo_map");
+		 tu->set_texture_type(VisualShaderNodeTextureUniform::TYPE_COLOR);
+		 tu->set_color_default(VisualShaderNodeTextureUniform::COLOR_DEFAULT_BLACK);
+		 const int reread = add_node(s, f, "VisualShaderNodeTexture");
+		 Ref<VisualShaderNodeTexture>(s->get_node(f, reread))->set_source(VisualShaderNodeTexture::SOURCE_PORT);
+		 link(s, f, albedo, 2, reread, 2);
+		 link(s, f, albedo, 1, reread, 1);
+		 link(s, f, reread, 0, 0, 0);
+		 const int tri = add_node(s, f, "VisualShaderNodeTextureUniformTriplanar");
+		 Ref<VisualShaderNodeUniform>(s->get_node(f, tri))->set_uniform_name("rock");
+		 const int uv = add_input_node(s, f, "uv");
+		 link(s, f, uv, 0, tri, 1);
+		 link(s, f, tri, 0, 0, 5); // emission
+		 const int tri_light = add_node(s, VS::TYPE_LIGHT, "VisualShaderNodeTextureUniformTriplanar");
+		 Ref<VisualShaderNodeUniform>(s->get_node(VS::TYPE_LIGHT, tri_light))->set_uniform_name("moss");
+		 link(s, VS::TYPE_LIGHT, tri_light, 0, 0, 0);
+		 const int cube = add_node(s, f, "VisualShaderNodeCubeMap");
+		 Ref<VisualShaderNodeCubeMap>(s->get_node(f, cube))->set_texture_type(VisualShaderNodeCubeMap::TYPE_COLOR);
+		 const int normal = add_input_node(s, f, "normal");
+		 link(s, f, normal, 0, cube, 0);
+		 link(s, f, cube, 1, 0, 6); // ao
+		 const int sky = add_node(s, f, "VisualShaderNodeCubeMapUniform");
+		 Ref<VisualShaderNodeUniform>(s->get_node(f, sky))->set_uniform_name("sky");
+		 const int sky_read = add_node(s, f, "VisualShaderNodeCubeMap");
+		 Ref<VisualShaderNodeCubeMap>(s->get_node(f, sky_read))->set_source(VisualShaderNodeCubeMap::SOURCE_PORT);
+		 link(s, f, sky, 0, sky_read, 2);
+		 link(s, f, tri, 1, sky_read, 1);
+		 link(s, f, sky_read, 1, 0, 3); // roughness
 		 return s;
 	 } },
 };
