@@ -159,8 +159,9 @@ Error VisualShader::_write_node(WriteContext &p_ctx, int p_node_id) const {
 	if (uniform.is_null() || !uniform->global_code_generated) {
 		p_ctx.global_code.append(vsnode->generate_global(get_mode(), p_ctx.type, p_node_id));
 	}
+	static const StringName custom_class = "VisualShaderNodeCustom";
 	StringName class_key = vsnode->get_class_name();
-	if (class_key == "VisualShaderNodeCustom" && vsnode->get_script_instance()) {
+	if (class_key == custom_class && vsnode->get_script_instance()) {
 		// Nodes of one script share their once-per-class code.
 		class_key = vsnode->get_script_instance()->get_script()->get_path();
 	}

@@ -41,7 +41,9 @@ String vs_fill(const char *p_template, const String *p_input_vars, const String 
 			c++;
 			continue;
 		}
-		out += String(run).substr(0, int(c - run));
+		for (const char *r = run; r < c; r++) {
+			out += CharType(*r);
+		}
 		out += is_in ? p_input_vars[index] : p_output_vars[index];
 		c = d + 1;
 		run = c;
