@@ -12,6 +12,8 @@
 #include "servers/redoru_rezize.h"
 #include "servers/visual/shader_types.h"
 
+#include <cstdio>
+
 namespace {
 
 const char *const shader_mode_words[] = { "spatial", "canvas_item", "particles" };
@@ -70,30 +72,59 @@ String sampler_name_of(Object *p_source) {
 	return String();
 }
 
-// The declaration line of an unconnected input's default; empty when its
-// type has no literal.
-String default_value_line(const String &p_name, const Variant &p_value) {
+// Appends p_value with five decimals.
+void append_fixed5(StringBuilder &r_code, double p_value) {
+	r_code.append(vs_fixed(p_value, 5));
+}
+
+// Appends the declaration line of an unconnected input's default; false
+// (nothing appended) when its type has no literal.
+bool append_default_value_line(StringBuilder &r_code, const String &p_name, const Variant &p_value) {
 	switch (p_value.get_type()) {
 		case Variant::INT:
 		case Variant::REAL:
-			return "\tfloat " + p_name + " = " + vs_fixed(float(double(p_value)), 5) + ";\n";
+			r_code.append("\tfloat ").append(p_name).append(" = ");
+			append_fixed5(r_code, float(double(p_value)));
+			r_code.append(";\n");
+			return true;
 		case Variant::BOOL:
-			return "\tbool " + p_name + " = " + (bool(p_value) ? "true" : "false") + ";\n";
+			r_code.append("\tbool ").append(p_name).append(bool(p_value) ? " = true;\n" : " = false;\n");
+			return true;
 		case Variant::VECTOR3: {
 			const Vector3 v = p_value;
-			return "\tvec3 " + p_name + " = vec3(" + vs_fixed(v.x, 5) + ", " + vs_fixed(v.y, 5) + ", " + vs_fixed(v.z, 5) + ");\n";
+			r_code.append("\tvec3 ").append(p_name).append(" = vec3(");
+			append_fixed5(r_code, v.x);
+			r_code.append(", ");
+			append_fixed5(r_code, v.y);
+			r_code.append(", ");
+			append_fixed5(r_code, v.z);
+			r_code.append(");\n");
+			return true;
 		}
 		case Variant::TRANSFORM: {
+			// Column by column: the basis axes read down its rows, then the origin.
 			const Transform t = p_value;
-			String line = "\tmat4 " + p_name + " = mat4(";
-			for (int column = 0; column < 3; column++) {
-				line += "vec4(" + vs_fixed(t.basis.elements[0][column], 5) + ", " + vs_fixed(t.basis.elements[1][column], 5) + ", " + vs_fixed(t.basis.elements[2][column], 5) + ", 0.0), ";
+			r_code.append("\tmat4 ").append(p_name).append(" = mat4(");
+			for (int column = 0; column < 4; column++) {
+				r_code.append("vec4(");
+				for (int row = 0; row < 3; row++) {
+					append_fixed5(r_code, column < 3 ? t.basis.elements[row][column] : t.origin[row]);
+					r_code.append(", ");
+				}
+				r_code.append(column < 3 ? "0.0), " : "1.0));\n");
 			}
-			return line + "vec4(" + vs_fixed(t.origin.x, 5) + ", " + vs_fixed(t.origin.y, 5) + ", " + vs_fixed(t.origin.z, 5) + ", 1.0));\n";
+			return true;
 		}
 		default:
-			return String();
+			return false;
 	}
+}
+
+// "n_out" or "n_in", the node id, "p" and the port.
+String port_variable(const char *p_prefix, int p_node, int p_port) {
+	char buf[48];
+	snprintf(buf, sizeof(buf), "%s%dp%d", p_prefix, p_node, p_port);
+	return String(buf);
 }
 
 } // namespace
@@ -119,7 +150,7 @@ struct VisualShader::WriteContext {
 	// Of the function being written:
 	VMap<ConnectionKey, const Connection *> input_connections; // by input end; the last connection of a key
 	Set<int> processed; // nodes written
-	Set<int> writing; // nodes whose inputs are being written (a cycle would meet one)
+	int depth = 0; // nodes whose inputs are being written; more than the graph holds means a cycle
 };
 
 Error VisualShader::_write_node(WriteContext &p_ctx, int p_node_id) const {
@@ -132,7 +163,6 @@ Error VisualShader::_write_node(WriteContext &p_ctx, int p_node_id) const {
 	const int input_count = vsnode->get_input_port_count();
 
 	const VMap<ConnectionKey, const Connection *> &inputs = p_ctx.input_connections;
-	p_ctx.writing.insert(p_node_id);
 	for (int i = 0; i < input_count; i++) {
 		const int at = inputs.find(ConnectionKey(p_node_id, i));
 		if (at < 0) {
@@ -142,13 +172,14 @@ Error VisualShader::_write_node(WriteContext &p_ctx, int p_node_id) const {
 		if (p_ctx.processed.has(from) || !g.nodes.has(from)) {
 			continue;
 		}
-		ERR_FAIL_COND_V(p_ctx.writing.has(from), ERR_CYCLIC_LINK);
+		ERR_FAIL_COND_V(p_ctx.depth >= g.nodes.size(), ERR_CYCLIC_LINK);
+		p_ctx.depth++;
 		const Error err = _write_node(p_ctx, from);
+		p_ctx.depth--;
 		if (err != OK) {
 			return err;
 		}
 	}
-	p_ctx.writing.erase(p_node_id);
 
 	const Vector<DefaultTextureParam> textures = vsnode->get_default_texture_parameters(p_ctx.type, p_node_id);
 	for (int i = 0; i < textures.size(); i++) {
@@ -179,7 +210,7 @@ Error VisualShader::_write_node(WriteContext &p_ctx, int p_node_id) const {
 	}
 
 	StringBuilder &code = p_ctx.code[p_ctx.type];
-	code.append("// " + vsnode->get_caption() + ":" + itos(p_node_id) + "\n");
+	code.append("// ").append(vsnode->get_caption()).append(":").append(itos(p_node_id)).append("\n");
 
 	Vector<String> input_vars;
 	input_vars.resize(input_count);
@@ -193,17 +224,15 @@ Error VisualShader::_write_node(WriteContext &p_ctx, int p_node_id) const {
 			if (in_type == VisualShaderNode::PORT_TYPE_SAMPLER && out_type == VisualShaderNode::PORT_TYPE_SAMPLER) {
 				input_vars.write[i] = sampler_name_of(source.ptr());
 			} else {
-				input_vars.write[i] = convert_port_value(in_type, out_type, "n_out" + itos(c->from_node) + "p" + itos(c->from_port));
+				input_vars.write[i] = convert_port_value(in_type, out_type, port_variable("n_out", c->from_node, c->from_port));
 			}
 			continue;
 		}
 		if (!vsnode->is_generate_input_var(i)) {
 			continue;
 		}
-		const String name = "n_in" + itos(p_node_id) + "p" + itos(i);
-		const String line = default_value_line(name, vsnode->get_input_port_default_value(i));
-		if (!line.empty()) {
-			code.append(line);
+		const String name = port_variable("n_in", p_node_id, i);
+		if (append_default_value_line(code, name, vsnode->get_input_port_default_value(i))) {
 			input_vars.write[i] = name;
 		}
 	}
@@ -212,7 +241,7 @@ Error VisualShader::_write_node(WriteContext &p_ctx, int p_node_id) const {
 	Vector<String> output_vars;
 	output_vars.resize(output_count);
 	for (int i = 0; i < output_count; i++) {
-		const String name = "n_out" + itos(p_node_id) + "p" + itos(i);
+		const String name = port_variable("n_out", p_node_id, i);
 		const char *word = port_type_word(vsnode->get_output_port_type(i));
 		if (vsnode->inline_output_declarations) {
 			if (word) {
@@ -221,7 +250,7 @@ Error VisualShader::_write_node(WriteContext &p_ctx, int p_node_id) const {
 		} else {
 			output_vars.write[i] = name;
 			if (word) {
-				code.append("\t" + String(word) + " " + name + ";\n");
+				code.append("\t").append(word).append(" ").append(name).append(";\n");
 			}
 		}
 	}
@@ -325,7 +354,7 @@ void VisualShader::_update_shader() const {
 			ctx.input_connections.insert(ConnectionKey(E->get().to_node, E->get().to_port), &E->get());
 		}
 		ctx.processed.clear();
-		ctx.writing.clear();
+		ctx.depth = 0;
 		const Error err = _write_node(ctx, NODE_ID_OUTPUT);
 		ERR_FAIL_COND(err != OK);
 	}
