@@ -115,6 +115,14 @@ Ref<VisualShader> rich_graph() {
 	c->set_constant(0.125f);
 	s->add_node(VS::TYPE_VERTEX, c, Vector2(), 9);
 	s->connect_nodes(VS::TYPE_VERTEX, 9, 0, 0, 3);
+	// An input node gets its name before the graph tells it its mode.
+	Ref<VisualShaderNodeInput> time = memnew(VisualShaderNodeInput);
+	s->add_node(VS::TYPE_VERTEX, time, Vector2(), 10);
+	time->set_input_name("time");
+	Ref<VisualShaderNodeScalarOp> sum = memnew(VisualShaderNodeScalarOp);
+	s->add_node(VS::TYPE_VERTEX, sum, Vector2(), 11);
+	s->connect_nodes(VS::TYPE_VERTEX, 10, 0, 11, 0);
+	s->connect_nodes(VS::TYPE_VERTEX, 11, 0, 0, 1);
 	s->set_graph_offset(Vector2(-5, 7));
 	return s;
 }

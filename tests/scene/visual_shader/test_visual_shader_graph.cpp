@@ -180,6 +180,23 @@ TEST_F(VisualShaderGraph, ChangingTheModeDropsTheConnectionsOfInputsAndOutputs) 
 	EXPECT_EQ(s->get_mode(), Shader::MODE_SPATIAL);
 }
 
+TEST_F(VisualShaderGraph, AnInputThatChangesItsTypeLosesItsConnections) {
+	Ref<VisualShader> s = make_shader(Shader::MODE_CANVAS_ITEM);
+	const int time = add_input(s, VS::TYPE_FRAGMENT, "time");
+	s->add_node(VS::TYPE_FRAGMENT, node("VisualShaderNodeScalarFunc"), Vector2(), 10);
+	ASSERT_EQ(s->connect_nodes(VS::TYPE_FRAGMENT, time, 0, 10, 0), OK);
+	ASSERT_EQ(s->connect_nodes(VS::TYPE_FRAGMENT, 10, 0, 0, 1), OK);
+	Ref<VisualShaderNodeInput> input = s->get_node(VS::TYPE_FRAGMENT, time);
+	input->set_input_name("alpha"); // scalar too: kept
+	EXPECT_TRUE(s->is_node_connection(VS::TYPE_FRAGMENT, time, 0, 10, 0));
+	EXPECT_EQ(input->get_input_real_name(), String("COLOR.a"));
+	input->set_input_name("uv"); // a vector now
+	EXPECT_FALSE(s->is_node_connection(VS::TYPE_FRAGMENT, time, 0, 10, 0));
+	EXPECT_FALSE(s->get_node(VS::TYPE_FRAGMENT, 10)->has_input_connection(0));
+	EXPECT_FALSE(input->has_output_connection(0));
+	EXPECT_NE(code_of(s).find("\tfloat n_in10p0 = 0.00000;\n"), std::string::npos) << code_of(s);
+}
+
 TEST_F(VisualShaderGraph, UniformReferencesTakeThePortsOfTheUniformTheyName) {
 	Ref<VisualShaderNodeUniform> color = node("VisualShaderNodeColorUniform");
 	color->set_uniform_name("paint_for_refs");
