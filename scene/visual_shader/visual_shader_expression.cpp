@@ -64,6 +64,30 @@ bool expression_pairs_around(const String &p_text, const String &p_name, bool (&
 	return any;
 }
 
+// Every occurrence of p_name with a separator before and after it replaced,
+// in one left-to-right scan.
+String replace_delimited_occurrences(const String &p_text, const String &p_name, const String &p_with) {
+	String out;
+	int from = 0; // the text before it is in out
+	for (int at = p_text.find(p_name); at != -1; at = p_text.find(p_name, at + 1)) {
+		const int end = at + p_name.length();
+		if (at == 0 || end >= p_text.length()) {
+			continue;
+		}
+		if (expression_symbol_index(expression_pre_symbols, EXPRESSION_PRE_COUNT, p_text[at - 1]) < 0 ||
+				expression_symbol_index(expression_post_symbols, EXPRESSION_POST_COUNT, p_text[end]) < 0) {
+			continue;
+		}
+		out += p_text.substr(from, at - from);
+		out += p_with;
+		from = end;
+	}
+	if (from == 0) {
+		return p_text;
+	}
+	return out + p_text.substr(from, p_text.length() - from);
+}
+
 // The passes of every (pre, post) pair in their fixed order. A pass whose
 // pair stands nowhere around the name changes nothing, so only the passes
 // that match run; after one that changed the text the pairs are found anew,
@@ -72,6 +96,13 @@ String replace_port_everywhere(const String &p_text, const String &p_name, const
 	// A nameless port (ids that are not positions) matches nothing.
 	if (p_name.empty()) {
 		return p_text;
+	}
+	// An identifier cannot take a separator into an occurrence, so a pass
+	// changes only the occurrences it replaces; unless the replacement holds
+	// the name itself, the passes together replace exactly the occurrences
+	// that stand between two separators, which one scan finds.
+	if (p_name.is_valid_identifier() && p_with.find(p_name) == -1) {
+		return replace_delimited_occurrences(p_text, p_name, p_with);
 	}
 	bool pairs[EXPRESSION_PRE_COUNT][EXPRESSION_POST_COUNT];
 	String text = p_text;

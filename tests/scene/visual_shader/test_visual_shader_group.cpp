@@ -110,8 +110,11 @@ TEST_F(VisualShaderGroup, ExpressionsReplacePortNamesBetweenSeparatorsOnly) {
 	struct Case {
 		const char *expression;
 		const char *body; // the block's lines after "\t{"
+		const char *port = "x";
 	};
 	const Case cases[] = {
+		// The variable holds the port's name: the passes run one by one.
+		{ "r = n*n + n;", "\n\t\tr = n_out2p0*n_out2p0 + n_out2p0;", "n" },
 		{ "r = x*x*x*x;", "\n\t\tr = n_out2p0*n_out2p0*n_out2p0*n_out2p0;" }, // each pass resumes at the separator
 		{ "r = xx + x.y + (x);", "\n\t\tr = xx + n_out2p0.y + (n_out2p0);" },
 		{ "r = max_x + x_2;", "\n\t\tr = max_x + x_2;" }, // inside other names: kept
@@ -121,7 +124,7 @@ TEST_F(VisualShaderGroup, ExpressionsReplacePortNamesBetweenSeparatorsOnly) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.expression);
 		Ref<VisualShaderNodeExpression> e = memnew(VisualShaderNodeExpression);
-		e->add_input_port(0, VSN::PORT_TYPE_SCALAR, "x");
+		e->add_input_port(0, VSN::PORT_TYPE_SCALAR, c.port);
 		e->add_output_port(0, VSN::PORT_TYPE_SCALAR, "r");
 		e->set_expression(c.expression);
 		const String in[] = { "n_out2p0" };
