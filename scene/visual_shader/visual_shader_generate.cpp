@@ -186,8 +186,10 @@ Error VisualShader::_write_node(WriteContext &p_ctx, int p_node_id) const {
 		p_ctx.default_texture_params.push_back(textures[i]);
 	}
 
-	const Ref<VisualShaderNodeUniform> uniform = vsnode;
-	if (uniform.is_null() || !uniform->global_code_generated) {
+	// Class tests through the class registry, not the language's casts: they
+	// run for every node of every generation.
+	const VisualShaderNodeUniform *uniform = Object::cast_to<VisualShaderNodeUniform>(vsnode.ptr());
+	if (!uniform || !uniform->global_code_generated) {
 		p_ctx.global_code.append(vsnode->generate_global(get_mode(), p_ctx.type, p_node_id));
 	}
 	static const StringName custom_class = "VisualShaderNodeCustom";
@@ -321,19 +323,18 @@ void VisualShader::_update_shader() const {
 	for (int i = 0; i < TYPE_MAX; i++) {
 		for (const Map<int, Node>::Element *E = graphs[i].nodes.front(); E; E = E->next()) {
 			const Ref<VisualShaderNode> &vsnode = E->value().node;
-			const Ref<VisualShaderNodeGlobalExpression> global_expression = vsnode;
-			if (global_expression.is_valid()) {
+			const VisualShaderNodeGlobalExpression *global_expression = Object::cast_to<VisualShaderNodeGlobalExpression>(vsnode.ptr());
+			if (global_expression) {
 				String block = "// " + global_expression->get_caption() + ":" + itos(expression_count++) + "\n";
 				block += global_expression->generate_global(get_mode(), Type(i), -1);
 				global_expressions += block.replace("\n", "\n\t") + "\n";
 			}
-			const Ref<VisualShaderNodeUniformRef> ref = vsnode;
-			if (ref.is_valid()) {
+			const VisualShaderNodeUniformRef *ref = Object::cast_to<VisualShaderNodeUniformRef>(vsnode.ptr());
+			if (ref) {
 				used_uniform_names.insert(ref->get_uniform_name());
 			}
-			const Ref<VisualShaderNodeUniform> uniform = vsnode;
-			if (uniform.is_valid()) {
-				uniform_nodes.push_back(Pair<Ref<VisualShaderNodeUniform>, Type>(uniform, Type(i)));
+			if (Object::cast_to<VisualShaderNodeUniform>(vsnode.ptr())) {
+				uniform_nodes.push_back(Pair<Ref<VisualShaderNodeUniform>, Type>(vsnode, Type(i)));
 			}
 		}
 	}
