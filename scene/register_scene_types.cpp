@@ -11,6 +11,7 @@
 #include "scene/resources/register_packed_types.h"
 #include "scene/resources/register_resources_types.h"
 #include "scene/tiles/register_tiles_types.h"
+#include "scene/visual_shader/register_visual_shader_types.h"
 
 // The text format goes to the front of the loader and saver lists before
 // the shader format does, which leaves the shader format first; the GUI
@@ -19,6 +20,7 @@ void register_scene_types() {
 	register_scene_main_types();
 	register_scene_packed_types();
 	register_scene_resources_types();
+	register_scene_visual_shader_types();
 	register_scene_2d_types();
 	register_scene_3d_types();
 	register_scene_audio_types();

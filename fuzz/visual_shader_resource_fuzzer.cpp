@@ -1,0 +1,85 @@
+// Visual shader resources from files in either resource format ("RSRC"/
+// "RSCC" bytes go to the binary reader, anything else to the text reader):
+// any bytes load to a graph or a refusal, never a crash or a hang. The graph
+// setter takes mode, render-mode keys, nodes and connections in any order
+// and any values a file holds; what loads is used as a game would: its
+// property list is read, its code generated and compiled by the shading
+// language, and the queued regeneration runs.
+// Seeds: the format test's own saves (QV_VISUAL_SHADER_SEEDS_WRITE) and
+// hand-written damaged graphs.
+
+#include "core/io/file_access_memory.h"
+#include "core/io/resource_format_binary.h"
+#include "fuzz/scene_fuzz_support.h"
+#include "scene/resources/resource_format_text.h"
+#include "scene/visual_shader/visual_shader.h"
+#include "servers/visual/shader_language.h"
+#include "servers/visual/shader_types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+	scene_fuzz::initialize();
+	return 0;
+}
+
+namespace {
+
+Ref<Resource> load_visual_shader(const uint8_t *data, size_t size) {
+	const bool binary = size >= 4 && (!memcmp(data, "RSRC", 4) || !memcmp(data, "RSCC", 4));
+	Error err = OK;
+	Ref<Resource> result;
+	if (binary) {
+		FileAccessMemory *f = memnew(FileAccessMemory);
+		f->open_custom(data, int(size));
+		Ref<ResourceInteractiveLoaderBinary> loader = memnew(ResourceInteractiveLoaderBinary);
+		loader->open(f, "res://fuzz.res", "res://fuzz.res"); // owns the file from here
+		while ((err = loader->poll()) == OK) {
+		}
+		result = loader->get_resource();
+	} else {
+		FileAccessMemory f;
+		f.open_custom(data, int(size));
+		Ref<ResourceInteractiveLoaderText> loader;
+		loader.instance();
+		loader->open_as(&f, "res://fuzz.tres");
+		// Each poll takes at least one tag, so the loop ends with the bytes.
+		for (size_t i = 0; i <= size + 1 && err == OK; i++) {
+			err = loader->poll();
+		}
+		result = loader->get_resource();
+	}
+	return err == ERR_FILE_EOF ? result : Ref<Resource>();
+}
+
+void run_visual_shader(const uint8_t *data, size_t size) {
+	ShaderTypes *own_types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	{
+		Ref<VisualShader> shader = load_visual_shader(data, size);
+		if (shader.is_valid()) {
+			List<PropertyInfo> props;
+			shader->get_property_list(&props);
+			const String code = shader->get_code();
+			const RedoruRezize::ShaderMode mode = RedoruRezize::ShaderMode(shader->get_mode());
+			ShaderTypes *types = ShaderTypes::get_singleton();
+			ShaderLanguage language;
+			language.compile(code, types->get_stage_functions(mode), types->get_render_modes(mode), types->get_type_names());
+			MessageQueue::get_singleton()->flush();
+		}
+	}
+	if (own_types) {
+		memdelete(own_types);
+	}
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+	if (size > 1 << 16) {
+		return 0;
+	}
+	scene_fuzz::with_scene(run_visual_shader, data, size);
+	return 0;
+}
