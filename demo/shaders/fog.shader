@@ -1,8 +1,9 @@
 shader_type canvas_item;
 
-// Steam over the kitchen: three layers of smooth value noise drifting slowly
-// up and to the right, faint enough that the game shows through. Counted in
-// window pixels, so it does not depend on the size of what it covers.
+// Steam over the kitchen wall: three layers of smooth value noise drifting
+// slowly up and to the right, faint enough that the wall shows through.
+// Counted in window pixels, so it does not depend on the size of what it
+// covers.
 uniform vec4 steam : hint_color = vec4(0.95, 0.93, 0.9, 1.0);
 uniform float density = 0.12; // the thickest steam's opacity
 uniform float scale = 0.006; // noise cells per window pixel

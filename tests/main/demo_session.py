@@ -175,8 +175,8 @@ def send_delete_window(window):
 # -- golden images ---------------------------------------------------------
 
 GOLDEN_SCALE = 4  # goldens are the window box-filtered to a quarter of its size
-GOLDEN_TOLERANCE = 40  # a pixel differs when a channel is further off than this
-GOLDEN_SHARE = 0.006  # a shot matches when at most this share of pixels differs
+GOLDEN_TOLERANCE = 24  # a pixel differs when a channel is further off than this
+GOLDEN_SHARE = 0.001  # a shot matches when at most this share of pixels differs
 
 
 def small(image):
