@@ -1,6 +1,8 @@
 // The kinematic body nodes beside Box2D 2.4.1 (libbox2d-dev): 1,000
 // capsules sliding over a floor of 250 tiles for 600 steps of 1/60 s, one
-// thread. Here each capsule is a KinematicBody2D that falls under gravity
+// thread. Here the floor is a TileMap whose one tile has a square collision
+// shape (a body per quadrant of 16 tiles); in Box2D one static body with a
+// box fixture per tile. Here each capsule is a KinematicBody2D that falls under gravity
 // and slides with move_and_slide (its motion tests and ray separation) in
 // the scene tree over the built-in 2D physics; in Box2D each is a kinematic
 // body steered the way such character controllers are written there: a ray
@@ -16,6 +18,8 @@
 #include "scene/main/viewport.h"
 #include "scene/main/world_2d.h"
 #include "scene/resources/primitive_shapes_2d.h"
+#include "scene/resources/texture_image.h"
+#include "scene/tiles/tile_map.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
 
 #include <benchmark/benchmark.h>
@@ -60,15 +64,28 @@ void BM_KinematicBody2D_SlideCapsules(benchmark::State &state) {
 	SceneTree *tree = ps.scene->tree;
 	Viewport *root = tree->get_root();
 
-	StaticBody2D *floor = memnew(StaticBody2D);
+	// The floor: tiles of one square collision shape (a tile draws and
+	// collides only with a texture).
+	Ref<Image> image;
+	image.instance();
+	image->create(int(tile), int(tile), false, Image::FORMAT_RGBA8);
+	Ref<ImageTexture> texture;
+	texture.instance();
+	texture->create_from_image(image, 0);
 	Ref<RectangleShape2D> tile_shape;
 	tile_shape.instance();
 	tile_shape->set_extents(Vector2(tile / 2, tile / 2));
+	Ref<TileSet> tile_set;
+	tile_set.instance();
+	tile_set->create_tile(0);
+	tile_set->tile_set_texture(0, texture);
+	tile_set->tile_set_shape(0, 0, tile_shape);
+	tile_set->tile_set_shape_offset(0, 0, Vector2(tile / 2, tile / 2));
+	TileMap *floor = memnew(TileMap);
+	floor->set_cell_size(Size2(tile, tile));
+	floor->set_tileset(tile_set);
 	for (int i = 0; i < tiles; i++) {
-		CollisionShape2D *s = memnew(CollisionShape2D);
-		s->set_shape(tile_shape);
-		s->set_position(Vector2(i * tile + tile / 2, tile / 2));
-		floor->add_child(s);
+		floor->set_cell(i, 0, 0);
 	}
 	root->add_child(floor);
 

@@ -3,15 +3,17 @@
 
 // What the scene fuzz targets share: the one-time core set-up, and around
 // each input a rendering server over the recording driver (resources such
-// as shaders and materials make server objects), the settings, the message
-// queue and the scene classes, all torn down after the input so nothing one
-// input leaves behind reaches the next.
+// as shaders and materials make server objects), a 2D physics server (bodies
+// and tile maps make server bodies), the settings, the message queue and the
+// scene classes, all torn down after the input so nothing one input leaves
+// behind reaches the next.
 
 #include "core/config/project_settings.h"
 #include "core/object/message_queue.h"
 #include "core/os/engine.h"
 #include "core/register_core_types.h"
 #include "scene/register_scene_types.h"
+#include "servers/physics_2d/physics_2d_server_sw.h"
 #include "servers/visual/rasterizer_recording.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "tests/support/test_os.h"
@@ -36,10 +38,18 @@ inline void with_scene(void (*p_body)(const uint8_t *, size_t), const uint8_t *p
 	Rasterizer::set_create_func(RasterizerRecording::create_current);
 	RedoruRezize *server = memnew(RedoruRezizeRaster);
 	server->init();
+	Physics2DServer *physics = Physics2DServer::get_singleton() ? nullptr : memnew(Physics2DServerSW);
+	if (physics) {
+		physics->init();
+	}
 	register_scene_types();
 	p_body(p_data, p_size);
 	unregister_scene_types();
 	MessageQueue::get_singleton()->flush();
+	if (physics) {
+		physics->finish();
+		memdelete(physics);
+	}
 	server->finish();
 	memdelete(server);
 	if (queue) {

@@ -6,9 +6,11 @@
 #include "scene/audio/register_audio_types.h"
 #include "scene/gui/register_gui_types.h"
 #include "scene/main/register_main_types.h"
+#include "scene/navigation_2d/register_navigation_2d_types.h"
 #include "scene/particles/register_particles_types.h"
 #include "scene/resources/register_packed_types.h"
 #include "scene/resources/register_resources_types.h"
+#include "scene/tiles/register_tiles_types.h"
 
 // The text format goes to the front of the loader and saver lists before
 // the shader format does, which leaves the shader format first; the GUI
@@ -22,6 +24,8 @@ void register_scene_types() {
 	register_scene_audio_types();
 	register_scene_animation_types();
 	register_scene_particles_types();
+	register_scene_navigation_2d_types();
+	register_scene_tiles_types();
 	register_scene_gui_types();
 }
 

@@ -4,6 +4,7 @@
 # With --timing it also installs what the whole-process timings use (the
 # start-up and X11 benchmark scripts): LOVE as the baseline program,
 # hyperfine, GNU time and valgrind; Box2D, the 2D physics benchmark reference;
+# SFML, the tile map benchmark's reference; Detour, the navigation one's;
 # the Lua 5.4 and LuaJIT interpreters beside which scripts are timed whole;
 # nginx (light) as the download benchmark's server and libwebsockets as the
 # WebSocket benchmark's second baseline; Dear ImGui, the controls' baseline;
@@ -40,8 +41,9 @@ PACKAGES=(
   # private sound server, capture tools and sound generators of the tests
   libpulse-dev libasound2-dev libstb-dev pulseaudio pulseaudio-utils alsa-utils
   sox vorbis-tools
-  # the benchmarks' Ogg Vorbis baseline (libvorbisfile)
-  libvorbis-dev
+  # the benchmarks' Ogg Vorbis baseline (libvorbisfile) and positional
+  # sound baseline (OpenAL Soft)
+  libvorbis-dev libopenal-dev
   # image codecs (PNG, JPEG, WebP, S3TC, SVG); fixtures made by the tests;
   # benchmark baselines (TurboJPEG, stb_image, Pillow); the demo's sprites
   # (drawn with Pillow by tools/demo_art; its font written with fontTools)
@@ -49,8 +51,11 @@ PACKAGES=(
   imagemagick webp python3-pil python3-fonttools librsvg2-bin libturbojpeg0-dev libstb-dev
   # msgfmt, which checks the translation catalogues the tests write
   gettext
-  # the 2D command-recording benchmark's baseline (cairo's recording surface)
+  # the 2D command-recording and graph-curve benchmarks' baseline (cairo's recording surface, its path flattening)
   libcairo2-dev
+  # the tree and file dialog benchmarks' baselines (GTK 3's tree view, GLib's
+  # file-name collation)
+  libgtk-3-dev libglib2.0-dev
   # networking: python3's http.server as the tests' HTTP peer, curl as the
   # download benchmark's baseline
   python3 curl
@@ -74,7 +79,9 @@ if [ "${1:-}" = "--timing" ]; then
     # the animation benchmark's references: Tweeny's easing, lib2geom's arc length
     libtweeny-dev lib2geom-dev
     # the font benchmark's reference: Pango laying out and rendering the same text
-    libpango1.0-dev)
+    libpango1.0-dev
+    # the 2D navigation benchmark's reference: Detour's path queries
+    librecast-dev)
 fi
 
 missing=()

@@ -197,7 +197,6 @@ private:
 	void _delete_bus(Bus *p_bus);
 	StringName _fresh_bus_name(int p_before) const;
 	void _update_bus_effects(int p_bus);
-	int get_channel_count() const;
 	void init_channels_and_buffers();
 
 	// The mix (audio_server_mix.cpp).
@@ -275,6 +274,8 @@ public:
 	float get_global_rate_scale() const { return global_rate_scale.load(std::memory_order_relaxed); }
 
 	virtual SpeakerMode get_speaker_mode() const;
+	// Stereo channel pairs per bus for the speaker mode: 1 (stereo) to 4 (7.1).
+	int get_channel_count() const;
 	virtual float get_mix_rate() const;
 	virtual float read_output_peak_db() const { return 0.0f; }
 	virtual double get_output_latency() const;

@@ -27,6 +27,7 @@
 #include "scene/2d/rigid_body_2d.h"
 #include "scene/2d/skeleton_2d.h"
 #include "scene/2d/sprite.h"
+#include "scene/2d/touch_screen_button.h"
 #include "scene/2d/visibility_notifier_2d.h"
 #include "scene/2d/y_sort.h"
 #include "scene/resources/style_box.h"
@@ -74,6 +75,7 @@ void register_scene_2d_types() {
 	ClassDB::register_class<Path2D>();
 	ClassDB::register_class<PathFollow2D>();
 	ClassDB::register_class<RemoteTransform2D>();
+	ClassDB::register_class<TouchScreenButton>();
 	ClassDB::register_class<MeshInstance2D>();
 	ClassDB::register_class<MultiMeshInstance2D>();
 }

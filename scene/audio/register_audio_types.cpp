@@ -2,7 +2,9 @@
 
 #include "core/object/class_db.h"
 #include "scene/audio/audio_stream_player.h"
+#include "scene/audio/audio_stream_player_2d.h"
 
 void register_scene_audio_types() {
 	ClassDB::register_class<AudioStreamPlayer>();
+	ClassDB::register_class<AudioStreamPlayer2D>();
 }

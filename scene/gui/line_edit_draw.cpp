@@ -4,6 +4,7 @@
 #include "core/os/os.h"
 #include "scene/gui/caret_blink.h"
 #include "scene/gui/line_edit.h"
+#include "scene/gui/popup_menu.h"
 #include "scene/main/timer.h"
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"

@@ -11,10 +11,15 @@
 #include "scene/gui/center_container.h"
 #include "scene/gui/check_box.h"
 #include "scene/gui/check_button.h"
+#include "scene/gui/color_picker.h"
+#include "scene/gui/color_picker_button.h"
 #include "scene/gui/color_rect.h"
 #include "scene/gui/container.h"
 #include "scene/gui/control.h"
 #include "scene/gui/grid_container.h"
+#include "scene/gui/item_list.h"
+#include "scene/gui/graph_edit.h"
+#include "scene/gui/graph_node.h"
 #include "scene/gui/gui_router.h"
 #include "scene/gui/label.h"
 #include "scene/gui/line_edit.h"
@@ -28,6 +33,7 @@
 #include "scene/gui/popup.h"
 #include "scene/gui/popup_menu.h"
 #include "scene/gui/dialogs.h"
+#include "scene/gui/file_dialog.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/range.h"
 #include "scene/gui/reference_rect.h"
@@ -39,10 +45,13 @@
 #include "scene/gui/slider.h"
 #include "scene/gui/spin_box.h"
 #include "scene/gui/split_container.h"
+#include "scene/gui/tab_container.h"
+#include "scene/gui/tabs.h"
 #include "scene/gui/text_edit.h"
 #include "scene/gui/texture_button.h"
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/texture_rect.h"
+#include "scene/gui/tree.h"
 #include "scene/gui/viewport_container.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/default_theme.h"
@@ -156,7 +165,18 @@ void register_scene_gui_types() {
 	ClassDB::register_class<WindowDialog>();
 	ClassDB::register_class<AcceptDialog>();
 	ClassDB::register_class<ConfirmationDialog>();
+	ClassDB::register_virtual_class<TreeItem>();
+	ClassDB::register_class<Tree>();
+	ClassDB::register_class<FileDialog>();
 	_register_text_edit();
+	ClassDB::register_class<ItemList>();
+	ClassDB::register_class<Tabs>();
+	ClassDB::register_class<TabContainer>();
+	ClassDB::register_class<GraphNode>();
+	ClassDB::register_class<GraphEditFilter>();
+	ClassDB::register_class<GraphEdit>();
+	ClassDB::register_class<ColorPicker>();
+	ClassDB::register_class<ColorPickerButton>();
 
 	_register_theme_settings();
 }

@@ -41,6 +41,10 @@ SceneTree::SceneTree() {
 		root->set_world(Ref<World>(memnew(World)));
 	}
 	set_multiplayer(Ref<MultiplayerAPI>(memnew(MultiplayerAPI)));
+	// The window hears positional sound: the players look for listening
+	// viewports, and the root is the one every game has.
+	root->set_as_audio_listener(true);
+	root->set_as_audio_listener_2d(true);
 
 	// The reflection atlas and the default environment need a 3D world,
 	// which comes with the worlds; their settings are declared already so
@@ -190,6 +194,7 @@ void SceneTree::_check_window_size() {
 
 void SceneTree::input_event(const Ref<InputEvent> &p_event) {
 	const SceneStringNames *sn = SceneStringNames::get_singleton();
+	event_count++;
 	input_handled = false;
 	const Ref<InputEvent> ev = p_event; // kept for the whole delivery
 	MainLoop::input_event(ev);

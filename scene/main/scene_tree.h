@@ -100,6 +100,7 @@ private:
 	bool multiplayer_poll = true;
 	Size2 last_window_size; // window size seen by the last idle pass
 	uint64_t frame_counter = 0; // physics steps run
+	uint64_t event_count = 0; // input events delivered so far, the one being delivered included
 	int node_count = 0; // nodes inside the tree
 	// Nodes waiting for NOTIFICATION_TRANSFORM_CHANGED, in the order they
 	// asked; each is in it at most once and leaves it at the next flush.
@@ -213,6 +214,7 @@ public:
 	void set_input_as_handled();
 	bool is_input_handled() const { return input_handled; }
 	uint64_t get_frame() const { return frame_counter; }
+	uint64_t get_event_count() const { return event_count; }
 	int get_node_count() const { return node_count; }
 	float get_physics_process_time() const { return physics_delta; }
 	float get_idle_process_time() const { return idle_delta; }

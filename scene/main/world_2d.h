@@ -76,6 +76,16 @@ public:
 	void _update_viewport(Viewport *p_viewport, const Rect2 &p_rect);
 	void _remove_viewport(Viewport *p_viewport);
 	bool _has_viewport(Viewport *p_viewport) const { return viewports.has(p_viewport); }
+	// Calls p_visit(Viewport *) for each viewport showing the world, in the
+	// index's order, until it returns false.
+	template <class F>
+	void walk_viewports(F p_visit) const {
+		for (const Map<Viewport *, ViewportData>::Element *e = viewports.front(); e; e = e->next()) {
+			if (!p_visit(e->key())) {
+				return;
+			}
+		}
+	}
 	// The notifiers' entries (objects that are VisibilityTarget2D); a
 	// notifier leaving is dropped from every viewport that saw it and told so.
 	void _register_notifier(Object *p_notifier, const Rect2 &p_rect);

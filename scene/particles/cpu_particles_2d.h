@@ -210,6 +210,8 @@ public:
 
 	String get_configuration_warning() const override;
 	void restart();
+	// Takes over the settings of a Particles2D and of its particles material.
+	void convert_from_particles(Node *p_particles);
 
 	// Read access for tests and tools: the pool, the buffer and the clock.
 	PoolVector<Particle> get_particles() const { return particles; }

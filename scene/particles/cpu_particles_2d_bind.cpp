@@ -117,6 +117,7 @@ void CPUParticles2D::_bind_methods() {
 	ClassDB::bind_method("get_emission_colors", &CPUParticles2D::get_emission_colors);
 	ClassDB::bind_method("get_gravity", &CPUParticles2D::get_gravity);
 	ClassDB::bind_method("set_gravity", &CPUParticles2D::set_gravity);
+	ClassDB::bind_method("convert_from_particles", &CPUParticles2D::convert_from_particles);
 	ClassDB::bind_method("_update_render_thread", &CPUParticles2D::_update_render_thread);
 	ClassDB::bind_method("_texture_changed", &CPUParticles2D::_texture_changed);
 

@@ -340,9 +340,102 @@ Transform2D RasterizerStorageRecording::skeleton_bone_get_transform_2d(RID p_ske
 	return skeleton->bones_2d[p_bone];
 }
 
+// Each particles setting is stored, and logged with its value when the log
+// is on, so that tests see both the order of the calls and what they sent.
+#define PARTICLES_SET(m_name, m_type, m_field)                                          \
+	void RasterizerStorageRecording::m_name(RID p_particles, m_type p_value) {          \
+		GET_OR_FAIL(resource, p_particles, KIND_PARTICLES);                              \
+		resource->particles.m_field = p_value;                                           \
+		if (log && log->enabled) {                                                       \
+			log->add(String(#m_name) + " " + String(Variant(p_value)));                  \
+		}                                                                                \
+	}
+
+PARTICLES_SET(particles_set_emitting, bool, emitting)
+PARTICLES_SET(particles_set_amount, int, amount)
+PARTICLES_SET(particles_set_lifetime, float, lifetime)
+PARTICLES_SET(particles_set_one_shot, bool, one_shot)
+PARTICLES_SET(particles_set_pre_process_time, float, pre_process_time)
+PARTICLES_SET(particles_set_explosiveness_ratio, float, explosiveness)
+PARTICLES_SET(particles_set_randomness_ratio, float, randomness)
+PARTICLES_SET(particles_set_speed_scale, float, speed_scale)
+PARTICLES_SET(particles_set_use_local_coordinates, bool, use_local_coordinates)
+PARTICLES_SET(particles_set_process_material, RID, process_material)
+PARTICLES_SET(particles_set_fixed_fps, int, fixed_fps)
+PARTICLES_SET(particles_set_fractional_delta, bool, fractional_delta)
+PARTICLES_SET(particles_set_emission_transform, const Transform &, emission_transform)
+
+#undef PARTICLES_SET
+
+void RasterizerStorageRecording::particles_set_draw_order(RID p_particles, RedoruRezize::ParticlesDrawOrder p_order) {
+	GET_OR_FAIL(resource, p_particles, KIND_PARTICLES);
+	resource->particles.draw_order = p_order;
+	if (log && log->enabled) {
+		log->add("particles_set_draw_order " + itos(p_order));
+	}
+}
+
 void RasterizerStorageRecording::particles_set_custom_aabb(RID p_particles, const AABB &p_aabb) {
-	GET_OR_FAIL(particles, p_particles, KIND_PARTICLES);
-	particles->aabb = p_aabb;
+	GET_OR_FAIL(resource, p_particles, KIND_PARTICLES);
+	resource->aabb = p_aabb;
+	resource->particles.current_aabb = p_aabb;
+	if (log && log->enabled) {
+		log->add("particles_set_custom_aabb " + String(Variant(p_aabb)));
+	}
+}
+
+bool RasterizerStorageRecording::particles_get_emitting(RID p_particles) {
+	GET_OR_FAIL_V(resource, p_particles, KIND_PARTICLES, false);
+	if (log && log->enabled) {
+		log->add("particles_get_emitting");
+	}
+	return resource->particles.emitting;
+}
+
+bool RasterizerStorageRecording::particles_is_inactive(RID p_particles) {
+	GET_OR_FAIL_V(resource, p_particles, KIND_PARTICLES, true);
+	return !resource->particles.emitting;
+}
+
+void RasterizerStorageRecording::particles_request_process(RID p_particles) {
+	GET_OR_FAIL(resource, p_particles, KIND_PARTICLES);
+	resource->particles.process_requests++;
+}
+
+void RasterizerStorageRecording::particles_restart(RID p_particles) {
+	GET_OR_FAIL(resource, p_particles, KIND_PARTICLES);
+	resource->particles.restarts++;
+	if (log && log->enabled) {
+		log->add("particles_restart");
+	}
+}
+
+void RasterizerStorageRecording::particles_set_draw_passes(RID p_particles, int p_passes) {
+	GET_OR_FAIL(resource, p_particles, KIND_PARTICLES);
+	ERR_FAIL_COND(p_passes < 0);
+	resource->particles.draw_passes = p_passes;
+	resource->particles.draw_pass_meshes.resize(p_passes);
+}
+
+void RasterizerStorageRecording::particles_set_draw_pass_mesh(RID p_particles, int p_pass, RID p_mesh) {
+	GET_OR_FAIL(resource, p_particles, KIND_PARTICLES);
+	ERR_FAIL_INDEX(p_pass, resource->particles.draw_pass_meshes.size());
+	resource->particles.draw_pass_meshes.write[p_pass] = p_mesh;
+}
+
+AABB RasterizerStorageRecording::particles_get_current_aabb(RID p_particles) {
+	GET_OR_FAIL_V(resource, p_particles, KIND_PARTICLES, AABB());
+	return resource->particles.current_aabb;
+}
+
+const RasterizerRecordingParticles *RasterizerStorageRecording::get_particles(RID p_particles) const {
+	const Resource *resource = _get(p_particles, KIND_PARTICLES);
+	return resource ? &resource->particles : nullptr;
+}
+
+RasterizerRecordingParticles *RasterizerStorageRecording::get_particles_for_write(RID p_particles) {
+	Resource *resource = _get(p_particles, KIND_PARTICLES);
+	return resource ? &resource->particles : nullptr;
 }
 
 AABB RasterizerStorageRecording::particles_get_aabb(RID p_particles) const {

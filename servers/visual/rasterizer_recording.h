@@ -80,6 +80,32 @@ struct RasterizerRecordingSurface {
 };
 DECLARE_RELOCATABLE(RasterizerRecordingSurface)
 
+// One particles object as the recording storage keeps it. Nothing is
+// simulated: emission runs until it is switched off (a test ends a one-shot
+// cycle by switching it off), and the current box is the last custom box
+// unless a test sets another.
+struct RasterizerRecordingParticles {
+	bool emitting = false;
+	int amount = 0;
+	float lifetime = 0;
+	bool one_shot = false;
+	float pre_process_time = 0;
+	float explosiveness = 0;
+	float randomness = 0;
+	float speed_scale = 0;
+	bool use_local_coordinates = false;
+	RID process_material;
+	int fixed_fps = 0;
+	bool fractional_delta = false;
+	int draw_order = RedoruRezize::PARTICLES_DRAW_ORDER_INDEX;
+	int draw_passes = 0;
+	Vector<RID> draw_pass_meshes; // as many as draw_passes
+	Transform emission_transform;
+	AABB current_aabb;
+	int restarts = 0; // particles_restart calls
+	int process_requests = 0; // particles_request_process calls
+};
+
 class RasterizerStorageRecording : public RasterizerStorageLogging {
 public:
 	enum Kind {
@@ -134,6 +160,8 @@ public:
 		bool target_flags[RENDER_TARGET_FLAG_MAX] = {};
 		RID target_texture;
 		PoolVector<Vector2> lines;
+		// particles: every setting as last sent (the box is `aabb`)
+		RasterizerRecordingParticles particles;
 
 		~Resource();
 	};
@@ -202,7 +230,31 @@ public:
 	RID gi_probe_create() override { return _create(KIND_GI_PROBE); }
 	RID lightmap_capture_create() override { return _create(KIND_LIGHTMAP_CAPTURE); }
 	RID particles_create() override { return _create(KIND_PARTICLES); }
+	void particles_set_emitting(RID p_particles, bool p_emitting) override;
+	bool particles_get_emitting(RID p_particles) override;
+	void particles_set_amount(RID p_particles, int p_amount) override;
+	void particles_set_lifetime(RID p_particles, float p_lifetime) override;
+	void particles_set_one_shot(RID p_particles, bool p_one_shot) override;
+	void particles_set_pre_process_time(RID p_particles, float p_time) override;
+	void particles_set_explosiveness_ratio(RID p_particles, float p_ratio) override;
+	void particles_set_randomness_ratio(RID p_particles, float p_ratio) override;
 	void particles_set_custom_aabb(RID p_particles, const AABB &p_aabb) override;
+	void particles_set_speed_scale(RID p_particles, float p_scale) override;
+	void particles_set_use_local_coordinates(RID p_particles, bool p_enable) override;
+	void particles_set_process_material(RID p_particles, RID p_material) override;
+	void particles_set_fixed_fps(RID p_particles, int p_fps) override;
+	void particles_set_fractional_delta(RID p_particles, bool p_enable) override;
+	bool particles_is_inactive(RID p_particles) override;
+	void particles_request_process(RID p_particles) override;
+	void particles_restart(RID p_particles) override;
+	void particles_set_draw_order(RID p_particles, RedoruRezize::ParticlesDrawOrder p_order) override;
+	void particles_set_draw_passes(RID p_particles, int p_passes) override;
+	void particles_set_draw_pass_mesh(RID p_particles, int p_pass, RID p_mesh) override;
+	AABB particles_get_current_aabb(RID p_particles) override;
+	void particles_set_emission_transform(RID p_particles, const Transform &p_transform) override;
+	// The state of a particles object; null for another handle.
+	const RasterizerRecordingParticles *get_particles(RID p_particles) const;
+	RasterizerRecordingParticles *get_particles_for_write(RID p_particles);
 
 	Size2 texture_size_with_proxy(RID p_texture) const override;
 	bool material_is_animated(RID p_material) override { return false; }

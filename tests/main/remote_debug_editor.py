@@ -309,7 +309,13 @@ def play_camera(peer, path, log):
             # The frame's step length varies: only its objects are shown.
             ids = frame_objects(values)
             log.append("stack_frame_vars objects=%r" % sorted(ids))
+            # On a busy shared screen the stopped game's frame may not be
+            # shown yet, or be covered for a moment: look until it is.
             before = red_left()
+            for _ in range(200):
+                if before is not None:
+                    break
+                before = red_left()
             peer.send(["override_camera_2D:set", True])
             peer.send(["override_camera_2D:transform", T2D((1, 0, 0, 1, 100, 0))])
             after = before

@@ -146,6 +146,7 @@ TEST_F(SceneRegistrationWithServer, EveryAreaRegistersItsClasses) {
 		{ "CanvasModulate", "Node2D", true },
 		{ "MeshInstance2D", "Node2D", true },
 		{ "MultiMeshInstance2D", "Node2D", true },
+		{ "TouchScreenButton", "Node2D", true },
 		// scene/3d
 		{ "Camera", "Node", true },
 		{ "Listener", "Node", true },
@@ -153,6 +154,7 @@ TEST_F(SceneRegistrationWithServer, EveryAreaRegistersItsClasses) {
 		{ "VisibilityNotifier", "Node", true },
 		// scene/audio
 		{ "AudioStreamPlayer", "Node", true },
+		{ "AudioStreamPlayer2D", "Node2D", true },
 		// scene/gui
 		{ "Control", "CanvasItem", true },
 		{ "Label", "Control", true },

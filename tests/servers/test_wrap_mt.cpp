@@ -202,6 +202,20 @@ TEST_P(Proxy, PooledCreatesComeInCreationOrder) {
 	EXPECT_EQ(RSG::canvas->canvas_item_owner.get_or_null(a)->z_index, 3);
 }
 
+// A particles object's settings are queued and its two queries wait for
+// the server thread, which has applied every setting sent before them.
+TEST_P(Proxy, ParticlesQueriesSeeTheSettingsQueuedBeforeThem) {
+	const RID particles = proxy->particles_create();
+	const AABB box(Vector3(-5, -5, 0), Vector3(10, 10, 0));
+	proxy->particles_set_emitting(particles, true);
+	proxy->particles_set_custom_aabb(particles, box);
+	EXPECT_TRUE(proxy->particles_get_emitting(particles));
+	EXPECT_EQ(proxy->particles_get_current_aabb(particles), box);
+	proxy->particles_set_emitting(particles, false);
+	EXPECT_FALSE(proxy->particles_get_emitting(particles));
+	proxy->free(particles);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Proxy, testing::Values(false, true));
 
 } // namespace

@@ -39,6 +39,7 @@ public:
 
 	std::deque<std::string> *scripted_stdin = nullptr; // lines handed out in order, then the end of input
 	int refresh_rate = 0; // what get_refresh_rate answers
+	int video_driver = VIDEO_DRIVER_GLES3; // what get_current_video_driver answers
 
 	uint64_t get_ticks_usec() const override { return fake_time ? fake_ticks : OS_Unix::get_ticks_usec(); }
 	int get_refresh_rate() const override { return refresh_rate; }
@@ -90,7 +91,7 @@ public:
 	void set_video_mode(const VideoMode &p_video_mode, int p_screen = 0) override {}
 	VideoMode get_video_mode(int p_screen = 0) const override { return VideoMode(); }
 	void get_fullscreen_mode_list(List<VideoMode> *p_list, int p_screen = 0) const override {}
-	int get_current_video_driver() const override { return VIDEO_DRIVER_GLES3; }
+	int get_current_video_driver() const override { return video_driver; }
 	Size2 get_window_size() const override { return window_size; }
 	bool is_window_fullscreen() const override { return fullscreen; }
 	void set_window_position(const Point2 &p_position) override { window_position = p_position; }

@@ -6,7 +6,7 @@
 find_program(QV_XDOTOOL xdotool REQUIRED)
 find_program(QV_XCLIP xclip REQUIRED)
 qv_add_test_area(platform_x11 platform/x11 qv_platform_x11 qv_platform_api qv_scene_register qv_scene_gui
-  qv_scene_main qv_scene_resources qv_servers qv_drivers_register)
+  qv_scene_main qv_scene_resources qv_servers qv_servers_physics_2d qv_drivers_register)
 target_compile_definitions(platform_x11_tests PRIVATE QV_XDOTOOL="${QV_XDOTOOL}" QV_XCLIP="${QV_XCLIP}"
   QV_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/platform/x11/fixtures")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/x11-test-path)

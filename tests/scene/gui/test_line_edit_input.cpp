@@ -4,6 +4,7 @@
 // of the selection, the context menu's entries and actions, and committed
 // platform text reaching the focused field.
 
+#include "scene/gui/popup_menu.h"
 #include "tests/scene/gui/line_edit_fixture.h"
 
 namespace QV_TEST_UNIT {

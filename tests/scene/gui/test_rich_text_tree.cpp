@@ -3,6 +3,7 @@
 // from their texture, line removal, clearing and the visible-character
 // limit.
 
+#include "scene/gui/scroll_bar.h"
 #include "tests/scene/gui/rich_text_fixture.h"
 #include "tests/support/error_capture.h"
 

@@ -1,0 +1,134 @@
+#ifndef QV_NAVIGATION_2D_H
+#define QV_NAVIGATION_2D_H
+
+// Navigation2D: joins registered navigation polygons into one graph and
+// answers path and closest-point queries in its own local space (the
+// graph does not follow the node's transform).
+//
+// Polygons of different registrations join without adjacency data: each
+// edge is reduced to the pair of unit grid cells its two placed end points
+// fall into, and two edges with the same pair become neighbours. A third
+// edge with that pair waits in the connection's queue and takes over when
+// one of the two leaves. All query geometry uses those cell corners.
+//
+// The path query writes scratch fields into the polygons, so queries and
+// edits never overlap (everything runs on the scene tree's thread).
+
+#include "core/templates/list.h"
+#include "core/templates/map.h"
+#include "scene/2d/node_2d.h"
+#include "scene/navigation_2d/navigation_polygon.h"
+
+class Navigation2D : public Node2D {
+	QVCLASS(Navigation2D, Node2D);
+
+	// The cell of a snapped point: x (two's complement) in the low half, y
+	// in the high half, compared as one unsigned number.
+	struct CellKey {
+		uint64_t key = 0;
+		int32_t x() const { return int32_t(uint32_t(key)); }
+		int32_t y() const { return int32_t(uint32_t(key >> 32)); }
+		bool operator<(const CellKey &p_other) const { return key < p_other.key; }
+		bool operator==(const CellKey &p_other) const { return key == p_other.key; }
+	};
+
+	// The cells of an edge's two ends, the smaller first, so an edge and its
+	// reverse share a key.
+	struct EdgeKey {
+		CellKey a;
+		CellKey b;
+		EdgeKey() {}
+		EdgeKey(const CellKey &p_a, const CellKey &p_b) :
+				a(p_b < p_a ? p_b : p_a), b(p_b < p_a ? p_a : p_b) {}
+		bool operator<(const EdgeKey &p_other) const { return a == p_other.a ? b < p_other.b : a < p_other.a; }
+	};
+
+	struct NavMesh;
+	struct Polygon;
+
+	struct ConnectionPending {
+		Polygon *polygon = nullptr;
+		int edge = -1;
+	};
+
+	struct Polygon {
+		struct Edge {
+			CellKey cell; // of the edge's start vertex
+			Polygon *neighbour = nullptr;
+			int neighbour_edge = -1; // index of the matching edge in neighbour, or -1
+			List<ConnectionPending>::Element *pending_entry = nullptr; // our place in the connection's queue
+		};
+		Vector<Edge> edges; // edge i runs from vertex i to vertex i + 1 (mod n)
+		Vector2 center; // mean of the placed (unsnapped) vertices
+		// Scratch of the path query, meaningful only during one.
+		Vector2 entry_point;
+		float path_cost = 0;
+		float exit_distance = 0; // from entry_point to the nearest edge with a neighbour; kept with entry_point
+		int from_edge = -1; // the edge through which the search reached us, -1 until then
+		bool clockwise = false;
+		NavMesh *mesh = nullptr;
+	};
+
+	struct Connection {
+		Polygon *first_polygon = nullptr;
+		int first_edge = -1;
+		Polygon *second_polygon = nullptr; // null while the first holds the key alone
+		int second_edge = -1;
+		List<ConnectionPending> pending; // edges waiting, oldest first; empty unless second is set
+	};
+
+	struct NavMesh {
+		Object *owner = nullptr; // not watched: the registering node removes its entry first
+		Transform2D transform; // into this node's space
+		bool linked = false;
+		Ref<NavigationPolygon> navigation_polygon;
+		List<Polygon> polygons; // list elements keep their addresses while linked
+	};
+
+	Map<EdgeKey, Connection> connections;
+	float cell_size = 1.0; // fixed
+	Map<int, NavMesh> navpoly_map; // walked in ascending id by every query
+	int next_id = 1; // ids are never reused
+
+	CellKey _cell_of(const Vector2 &p_point) const;
+	Vector2 _cell_vertex(const CellKey &p_cell) const;
+	Vector2 _edge_vertex(const Polygon &p_polygon, int p_edge) const;
+	void _connect(Connection &p_connection, Polygon *p_polygon, int p_edge);
+	void _navpoly_link(int p_id);
+	void _navpoly_unlink(int p_id);
+	void _unlink_edge(Map<EdgeKey, Connection>::Element *p_connection, Polygon *p_polygon, int p_edge);
+
+	// The pieces of the path query (navigation_2d_path.cpp).
+	struct PathEnds;
+	void _place_path_ends(const Vector2 &p_start, const Vector2 &p_end, PathEnds &r_ends);
+	bool _search(Polygon *p_begin, Polygon *p_end, const Vector2 &p_start);
+	// Stores where the search entered the polygon, and how far that is from
+	// its nearest way on (the part of its cost that depends on the entry).
+	void _enter(Polygon *p_polygon, const Vector2 &p_entry) const;
+	// Polygons from the end back to the begin along the search's portals;
+	// -1 should the chain break or loop (finite costs rule both out).
+	int _chain_length(const PathEnds &p_ends) const;
+	Vector<Vector2> _midpoint_path(Polygon *p_begin, Polygon *p_end) const;
+	Vector<Vector2> _straight_path(const PathEnds &p_ends) const;
+	// The first polygon containing the point, else the entry whose edge
+	// comes nearest (r_point the nearest point); false without candidates.
+	bool _closest(const Vector2 &p_point, Vector2 &r_point, const NavMesh *&r_mesh) const;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int navpoly_add(const Ref<NavigationPolygon> &p_mesh, const Transform2D &p_xform, Object *p_owner = nullptr);
+	void navpoly_set_transform(int p_id, const Transform2D &p_xform);
+	void navpoly_remove(int p_id);
+
+	// The nearest Navigation2D from p_node (itself included) up through an
+	// unbroken chain of Node2D ancestors, or null.
+	static Navigation2D *find_from(const Node *p_node);
+
+	Vector<Vector2> get_simple_path(const Vector2 &p_start, const Vector2 &p_end, bool p_optimize = true);
+	Vector2 get_closest_point(const Vector2 &p_point) const;
+	Object *get_closest_point_owner(const Vector2 &p_point) const;
+};
+
+#endif // QV_NAVIGATION_2D_H

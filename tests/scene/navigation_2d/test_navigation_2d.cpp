@@ -1,0 +1,195 @@
+// Navigation2D: polygons of separate registrations joined where their
+// snapped edges meet (a third edge waiting its turn), the registration
+// guards, and the path and closest-point queries on small meshes, exact.
+
+#include "scene/navigation_2d/navigation_2d.h"
+#include "tests/scene/navigation_2d/navigation_fixture.h"
+#include "tests/scene/scene_fixture.h"
+
+namespace QV_TEST_UNIT {
+
+namespace {
+
+using namespace navigation_fixture;
+
+std::string path_text(const Vector<Vector2> &p_path) {
+	std::string s;
+	for (int i = 0; i < p_path.size(); i++) {
+		s += (i ? " (" : "(") + std::string(String::num(p_path[i].x).utf8().get_data()) + ", " + std::string(String::num(p_path[i].y).utf8().get_data()) + ")";
+	}
+	return s;
+}
+
+class Navigation2DTest : public SceneFixture {
+protected:
+	Navigation2D *nav = nullptr;
+	Object owners[4];
+
+	void SetUp() override {
+		SceneFixture::SetUp();
+		nav = memnew(Navigation2D);
+	}
+	void TearDown() override {
+		memdelete(nav);
+		SceneFixture::TearDown();
+	}
+	int add(const Ref<NavigationPolygon> &p_np, Object *p_owner = nullptr, const Transform2D &p_xform = Transform2D()) {
+		return nav->navpoly_add(p_np, p_xform, p_owner);
+	}
+	std::string path(const Vector2 &p_from, const Vector2 &p_to, bool p_optimize) {
+		return path_text(nav->get_simple_path(p_from, p_to, p_optimize));
+	}
+};
+
+TEST_F(Navigation2DTest, NothingRegistered) {
+	EXPECT_EQ(nav->get_simple_path(Vector2(), Vector2(1, 1)).size(), 0);
+	EXPECT_EQ(nav->get_closest_point(Vector2(3, 4)), Vector2());
+	EXPECT_EQ(nav->get_closest_point_owner(Vector2(3, 4)), nullptr);
+}
+
+// Squares of side 10: A at the origin, B right of it, C under B (an L),
+// D apart; each case once with counter-clockwise and once with clockwise
+// squares.
+TEST_F(Navigation2DTest, PathsOnSmallMeshes) {
+	struct Case {
+		const char *name;
+		Vector2 from;
+		Vector2 to;
+		bool optimize;
+		const char *expected;
+	};
+	// A point on the diagonal from a polygon's first corner lies in neither
+	// triangle of a counter-clockwise square (the test is strict), so the
+	// points here keep off the diagonals.
+	const Case cases[] = {
+		{ "one polygon", Vector2(2, 3), Vector2(7, 8), true, "(2, 3) (7, 8)" },
+		{ "one polygon, same point", Vector2(2, 3), Vector2(2, 3), false, "(2, 3) (2, 3)" },
+		{ "side by side, midpoints", Vector2(4, 6), Vector2(15, 6), false, "(4, 6) (10, 5) (15, 6)" },
+		{ "side by side, straight", Vector2(4, 6), Vector2(15, 6), true, "(4, 6) (15, 6)" },
+		{ "L, midpoints", Vector2(4, 6), Vector2(12, 18), false, "(4, 6) (10, 5) (15, 10) (12, 18)" },
+		{ "L, around the corner", Vector2(4, 6), Vector2(12, 18), true, "(4, 6) (10, 10) (12, 18)" },
+		{ "L, back", Vector2(12, 18), Vector2(4, 6), true, "(12, 18) (10, 10) (4, 6)" },
+		{ "start outside moves to the nearest edge", Vector2(-5, 5), Vector2(15, 6), false, "(0, 5) (10, 5) (15, 6)" },
+		{ "end outside too", Vector2(-5, 5), Vector2(25, 5), true, "(0, 5) (20, 5)" },
+		{ "a midpoint at the start is not doubled", Vector2(9.99999, 5), Vector2(15, 6), false, "(9.99999, 5) (15, 6)" },
+		{ "islands", Vector2(4, 6), Vector2(35, 6), true, "" },
+	};
+	for (bool clockwise : { false, true }) {
+		memdelete(nav);
+		nav = memnew(Navigation2D);
+		add(square_polygon(0, 0, 10, clockwise));
+		add(square_polygon(10, 0, 10, clockwise));
+		add(square_polygon(10, 10, 10, clockwise));
+		add(square_polygon(30, 0, 10, clockwise));
+		for (const Case &c : cases) {
+			EXPECT_EQ(path(c.from, c.to, c.optimize), c.expected) << c.name << (clockwise ? " (clockwise)" : "");
+		}
+	}
+}
+
+// Points inside a polygon stay; outside ones go to the nearest edge point
+// (the earlier of two equally near); polygons of two vertices contain
+// nothing but their edges count.
+TEST_F(Navigation2DTest, ClosestPointsAndTheirOwners) {
+	add(square_polygon(0, 0, 10), &owners[0]);
+	add(square_polygon(30, 0, 10), &owners[1]);
+	PoolVector<Vector2> segment;
+	segment.push_back(Vector2(0, 20));
+	segment.push_back(Vector2(10, 20));
+	add(polygons_of({ segment }), &owners[2]);
+	struct Case {
+		Vector2 point;
+		Vector2 closest;
+		int owner;
+	};
+	const Case cases[] = {
+		{ Vector2(3, 4), Vector2(3, 4), 0 },
+		{ Vector2(20, 5), Vector2(10, 5), 0 }, // halfway between the squares
+		{ Vector2(36, -4), Vector2(36, 0), 1 },
+		{ Vector2(5, 22), Vector2(5, 20), 2 },
+		{ Vector2(5, 20), Vector2(5, 20), 2 }, // on the segment, not inside it
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(nav->get_closest_point(c.point), c.closest) << c.point.x << "," << c.point.y;
+		EXPECT_EQ(nav->get_closest_point_owner(c.point), &owners[c.owner]) << c.point.x << "," << c.point.y;
+	}
+	// Overlapping polygons: the first registered that contains the point.
+	add(square_polygon(0, 0, 10), &owners[3]);
+	EXPECT_EQ(nav->get_closest_point_owner(Vector2(3, 4)), &owners[0]);
+}
+
+// Ids count up and are not reused; edges join when their ends fall in the
+// same unit cells; a third square on a shared side waits and takes over
+// when one of the joined two goes.
+TEST_F(Navigation2DTest, RegistrationsJoinAtSnappedEdges) {
+	EXPECT_EQ(add(square_polygon(0, 0, 10)), 1);
+	const int b = add(square_polygon(10, 0, 10));
+	EXPECT_EQ(b, 2);
+	const int b2 = add(square_polygon(10, 0, 10));
+	EXPECT_EQ(path(Vector2(4, 6), Vector2(15, 6), false), "(4, 6) (10, 5) (15, 6)");
+	nav->navpoly_remove(b);
+	EXPECT_EQ(path(Vector2(4, 6), Vector2(15, 6), false), "(4, 6) (10, 5) (15, 6)");
+	nav->navpoly_remove(b2);
+	EXPECT_EQ(path(Vector2(4, 6), Vector2(15, 6), false), "(4, 6) (10, 6)");
+	EXPECT_EQ(add(square_polygon(10, 0, 10)), 4);
+
+	// The right side of a square at x and the left side of one at x2: the
+	// ends snap to floor(x) and floor(x2).
+	struct Case {
+		float x;
+		float x2;
+		bool joined;
+	};
+	const Case cases[] = {
+		{ 10.2f, 10.9f, true },
+		{ 10.0f, 10.99f, true },
+		{ 9.9f, 10.0f, false },
+		{ -0.1f, 0.0f, false },
+		{ -0.1f, -0.9f, true },
+	};
+	for (const Case &c : cases) {
+		memdelete(nav);
+		nav = memnew(Navigation2D);
+		PoolVector<Vector2> left = square_outline(c.x - 10, 0, 10);
+		left.set(1, Vector2(c.x, 0));
+		left.set(2, Vector2(c.x, 10));
+		PoolVector<Vector2> right = square_outline(c.x2, 0, 10);
+		add(polygons_of({ left }));
+		add(polygons_of({ right }));
+		EXPECT_EQ(nav->get_simple_path(Vector2(c.x - 4, 6), Vector2(c.x2 + 5, 6)).size() > 0, c.joined) << c.x << " " << c.x2;
+	}
+}
+
+TEST_F(Navigation2DTest, MovingAndBadRegistrations) {
+	const int a = add(square_polygon(0, 0, 10), &owners[0]);
+	nav->navpoly_set_transform(a, Transform2D(0, Vector2(100, 0)));
+	EXPECT_EQ(nav->get_closest_point(Vector2(104, 6)), Vector2(104, 6));
+	EXPECT_EQ(nav->get_closest_point(Vector2(4, 6)), Vector2(100, 6));
+
+	// A polygon naming a vertex it does not have is left out; its sibling
+	// is linked.
+	Ref<NavigationPolygon> broken = polygons_of({ square_outline(0, 50, 10) });
+	broken->add_polygon(ints({ 0, 1, 9 }));
+	add(broken, &owners[1]);
+	EXPECT_TRUE(errors.has("Condition \"!valid\" is true. Continuing."));
+	EXPECT_EQ(nav->get_closest_point_owner(Vector2(4, 56)), &owners[1]);
+
+	// Without vertices (or without a resource) an entry stays unlinked.
+	errors.clear();
+	const int empty = add(Ref<NavigationPolygon>(memnew(NavigationPolygon)));
+	nav->navpoly_remove(empty);
+	EXPECT_EQ(errors.last(), "Condition \"!nm.linked\" is true.");
+	nav->navpoly_remove(empty);
+	EXPECT_EQ(errors.last(), "Condition \"!navpoly_map.has(p_id)\" is true.");
+	errors.clear();
+	nav->navpoly_set_transform(99, Transform2D());
+	EXPECT_EQ(errors.last(), "Condition \"!navpoly_map.has(p_id)\" is true.");
+	const int none = add(Ref<NavigationPolygon>());
+	EXPECT_EQ(errors.last(), "Condition \"nm.navigation_polygon.is_null()\" is true.");
+	EXPECT_EQ(none, 4);
+	EXPECT_EQ(nav->get_closest_point(Vector2(104, 6)), Vector2(104, 6));
+}
+
+} // namespace
+
+} // namespace QV_TEST_UNIT
