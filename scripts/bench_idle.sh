@@ -9,7 +9,9 @@
 #  - menu: the demo's title screen, unchanged from frame to frame
 #    (960x540): quoven_x11 runs a copy of the demo's staged pack (its
 #    tokenised scripts, art, music and fonts) started on the title screen,
-#    with force_fps 60 and the autoload bench/support/menu/bench_quit.qv;
+#    with force_fps 60 and the autoload bench/support/menu/bench_quit.qv
+#    (the game runs in low-processor mode, so an unchanged screen is not
+#    drawn again);
 #    LÖVE runs the idle script with bench/support/love/menu's scene (the
 #    same plates, highlight and texts in the demo's fonts at the same
 #    places, drawn anew every frame).
