@@ -8,7 +8,8 @@
 # the Lua 5.4 and LuaJIT interpreters beside which scripts are timed whole;
 # nginx (light) as the download benchmark's server and libwebsockets as the
 # WebSocket benchmark's second baseline; Dear ImGui, the controls' baseline;
-# Pango, the text benchmark's baseline.
+# Pango, the text benchmark's baseline; GtkSourceView 4, the multi-line
+# editor's.
 set -euo pipefail
 
 PACKAGES=(
@@ -81,7 +82,9 @@ if [ "${1:-}" = "--timing" ]; then
     # the font benchmark's reference: Pango laying out and rendering the same text
     libpango1.0-dev
     # the 2D navigation benchmark's reference: Detour's path queries
-    librecast-dev)
+    librecast-dev
+    # the multi-line editor's reference
+    libgtksourceview-4-dev)
 fi
 
 missing=()

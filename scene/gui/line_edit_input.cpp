@@ -389,7 +389,6 @@ void LineEdit::drop_data(const Point2 &p_point, const Variant &p_data) {
 	if (!can_drop_data(p_point, p_data)) {
 		return;
 	}
-	set_cursor_at_pixel_pos(int(p_point.x));
 	// Only a live selection is moved, and only the part of it inside the
 	// text: an undo can leave a stale range behind.
 	int begin = 0;
@@ -398,6 +397,15 @@ void LineEdit::drop_data(const Point2 &p_point, const Variant &p_data) {
 		begin = CLAMP(selection.begin, 0, text.length());
 		n = CLAMP(selection.end, begin, text.length()) - begin;
 	}
+	// Refused whole, before anything is erased: a drop too long for the
+	// field must not lose the text it would have moved.
+	const String dropped = p_data;
+	if (max_length > 0 && text.length() - n + dropped.length() > max_length) {
+		emit_signal("text_change_rejected");
+		return;
+	}
+	const String before = text;
+	set_cursor_at_pixel_pos(int(p_point.x));
 	const Ref<Font> font = get_font("font");
 	if (font.is_valid()) {
 		for (int i = begin; i < begin + n; i++) {
@@ -408,9 +416,13 @@ void LineEdit::drop_data(const Point2 &p_point, const Variant &p_data) {
 	if (caret_position > begin) {
 		caret_position -= MIN(caret_position - begin, n);
 	}
-	append_at_cursor(p_data);
+	append_at_cursor(dropped);
 	selection.end = caret_position;
 	selection.begin = caret_position - n;
+	// Reported and recorded as a paste is: one step of the undo history.
+	if (text != before) {
+		_queue_text_changed();
+	}
 }
 
 // ---- Context menu --------------------------------------------------------------------------------

@@ -24,6 +24,12 @@ Variant text_edit_setting(const char *p_name, const Variant &p_default) {
 	return ps->get(p_name);
 }
 
+// The scroll bars' deferred layout, which scripts do not call by name.
+const MessageQueue::Callback text_edit_update_scrollbars = {
+	[](Object *p_target) { static_cast<TextEdit *>(p_target)->_update_scrollbars(); },
+	"_update_scrollbars",
+};
+
 } // namespace
 
 TextEdit::TextEdit() {
@@ -91,9 +97,12 @@ void TextEdit::_notification(int p_what) {
 		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS:
 			_smooth_scroll_step(get_physics_process_delta_time());
 			break;
+		case NOTIFICATION_DRAW:
+			_draw();
+			break;
 		case NOTIFICATION_VISIBILITY_CHANGED:
 			if (is_visible()) {
-				call_deferred("_update_scrollbars");
+				MessageQueue::get_singleton()->push_callback(get_instance_id(), &text_edit_update_scrollbars);
 				call_deferred("_update_wrap_at");
 			}
 			break;
@@ -110,7 +119,8 @@ void TextEdit::_notification(int p_what) {
 		case NOTIFICATION_THEME_CHANGED:
 			_update_caches();
 			_update_wrap_at();
-			syntax_highlighting_cache.clear();
+			// Every line's colours again, from the new theme's.
+			_clear_syntax_highlighting_cache();
 			break;
 		case NOTIFICATION_WM_FOCUS_IN:
 		case NOTIFICATION_WM_FOCUS_OUT:
@@ -172,7 +182,6 @@ void TextEdit::_bind_methods() {
 	ClassDB::bind_method("_cursor_changed_emit", &C::_cursor_changed_emit);
 	ClassDB::bind_method("_push_current_op", &C::_push_current_op);
 	ClassDB::bind_method("_scroll_moved", &C::_scroll_moved);
-	ClassDB::bind_method("_update_scrollbars", &C::_update_scrollbars);
 	ClassDB::bind_method("_update_wrap_at", &C::_update_wrap_at);
 	ClassDB::bind_method("_toggle_draw_caret", &C::_toggle_draw_caret);
 	ClassDB::bind_method("_click_selection_held", &C::_click_selection_held);
@@ -271,6 +280,11 @@ void TextEdit::_bind_methods() {
 	ClassDB::bind_method("undo", &C::undo);
 	ClassDB::bind_method("redo", &C::redo);
 	ClassDB::bind_method("clear_undo_history", &C::clear_undo_history);
+	ClassDB::bind_method("add_keyword_color", &C::add_keyword_color);
+	ClassDB::bind_method("has_keyword_color", &C::has_keyword_color);
+	ClassDB::bind_method("get_keyword_color", &C::get_keyword_color);
+	ClassDB::bind_method("add_color_region", &C::add_color_region, false);
+	ClassDB::bind_method("clear_colors", &C::clear_colors);
 
 	ADD_PROPERTY(PropertyInfo(Variant::STRING, "text", PROPERTY_HINT_MULTILINE_TEXT), "set_text", "get_text");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "readonly"), "set_readonly", "is_readonly");
@@ -291,6 +305,8 @@ void TextEdit::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "v_scroll_speed"), "set_v_scroll_speed", "get_v_scroll_speed");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "hiding_enabled"), "set_hiding_enabled", "is_hiding_enabled");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "wrap_enabled"), "set_wrap_enabled", "is_wrap_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "scroll_vertical"), "set_v_scroll", "get_v_scroll");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "scroll_horizontal"), "set_h_scroll", "get_h_scroll");
 	ADD_GROUP("Minimap", "minimap_");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "minimap_draw"), "draw_minimap", "is_drawing_minimap");
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "minimap_width"), "set_minimap_width", "get_minimap_width");
@@ -299,9 +315,6 @@ void TextEdit::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "caret_blink"), "cursor_set_blink_enabled", "cursor_get_blink_enabled");
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "caret_blink_speed", PROPERTY_HINT_RANGE, "0.1,10,0.01"), "cursor_set_blink_speed", "cursor_get_blink_speed");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "caret_moving_by_right_click"), "set_right_click_moves_caret", "is_right_click_moving_caret");
-	ADD_GROUP("Scroll", "scroll_");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "scroll_vertical"), "set_v_scroll", "get_v_scroll");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "scroll_horizontal"), "set_h_scroll", "get_h_scroll");
 
 	const struct {
 		const char *name;

@@ -6,9 +6,13 @@
 // positions; every change goes through three base operations that keep
 // markers and caches consistent, and through two recording wrappers that
 // feed the undo history. "text_changed" and "cursor_changed" are deferred
-// and coalesced: at most one of each per flush of the message queue.
+// and coalesced: at most one of each per flush of the message queue. Each
+// draw visits only the rows that can be seen, colouring them from per-line
+// colour maps worked out once and kept until an edit reaches them.
 
+#include "core/templates/hash_map.h"
 #include "core/templates/list.h"
+#include "core/templates/local_vector.h"
 #include "core/templates/map.h"
 #include "core/templates/pool_vector.h"
 #include "core/templates/vector.h"
@@ -36,6 +40,11 @@ public:
 		String end_key; // may be empty
 		bool line_only = false; // also set whenever end_key is empty
 		bool keys_equal = false; // begin_key == end_key
+	};
+
+	// One entry of a line's colour map: the colour from its column on.
+	struct HighlighterInfo {
+		Color color;
 	};
 
 	// The line store: one record per line, never empty once the control
@@ -70,12 +79,27 @@ public:
 		mutable Vector<Line> lines; // at least one once built; measured lazily on reads
 		Ref<Font> font;
 		int indent_size = 4; // tab stop in spaces
+		int breakpoints = 0; // lines whose breakpoint flag is set
+		uint64_t stamp = 0; // one more for every change of content, line count, hidden flags or width cache
+
+		// Advances of pairs of ASCII characters as the font gave them, -1
+		// until asked (empty until first used): measuring long texts asks
+		// the font for every character. Forgotten with the font.
+		mutable LocalVector<int16_t> ascii_advances;
 
 		void _update_line_cache(int p_line) const;
 		int _tab_width() const;
 
 	public:
-		void set_font(const Ref<Font> &p_font) { font = p_font; }
+		void set_font(const Ref<Font> &p_font) {
+			font = p_font;
+			ascii_advances.clear();
+		}
+		const Ref<Font> &get_font() const { return font; }
+		// The font's advance of p_char followed by p_next, truncated.
+		int char_advance(CharType p_char, CharType p_next) const;
+		// Metrics of the same font may have changed (its theme changed).
+		void clear_advance_cache() { ascii_advances.clear(); }
 		void set_indent_size(int p_size) { indent_size = p_size; }
 		int get_indent_size() const { return indent_size; }
 		void set_color_regions(const Vector<ColorRegion> *p_regions) { color_regions = p_regions; }
@@ -89,8 +113,12 @@ public:
 		void clear_wrap_cache();
 
 		void set(int p_line, const String &p_text);
-		void insert(int p_at, const String &p_text);
+		void insert(int p_pos, const String &p_text);
 		void remove(int p_at);
+		// p_count lines at once, as many single inserts or removes would do
+		// (the indices must be valid).
+		void insert_lines(int p_at, const String *p_contents, int p_count);
+		void remove_lines(int p_at, int p_count);
 		void clear();
 		int size() const { return lines.size(); }
 		const String &operator[](int p_line) const { return lines[p_line].content; }
@@ -101,8 +129,13 @@ public:
 		bool is_hidden(int p_line) const { return lines[p_line].hidden; }
 		bool is_breakpoint(int p_line) const { return lines[p_line].breakpoint; }
 		bool has_info_icon(int p_line) const { return lines[p_line].has_info_icon; }
-		void set_hidden(int p_line, bool p_hidden) { lines.write[p_line].hidden = p_hidden; }
-		void set_breakpoint(int p_line, bool p_breakpoint) { lines.write[p_line].breakpoint = p_breakpoint; }
+		void set_hidden(int p_line, bool p_hidden) {
+			lines.write[p_line].hidden = p_hidden;
+			stamp++;
+		}
+		void set_breakpoint(int p_line, bool p_breakpoint);
+		int breakpoint_count() const { return breakpoints; }
+		uint64_t get_stamp() const { return stamp; }
 		const Ref<Texture> &get_info_icon(int p_line) const { return lines[p_line].info_icon; }
 		const String &get_info(int p_line) const { return lines[p_line].info; }
 		void set_info_icon(int p_line, const Ref<Texture> &p_icon, const String &p_info);
@@ -221,8 +254,10 @@ private:
 
 	Text text;
 	Vector<ColorRegion> color_regions; // the store points at this
-	Map<int, Map<int, Color>> syntax_highlighting_cache; // by line; trimmed after each change
-	Map<int, int> color_region_cache; // by line, consecutive from 0; trimmed after each change
+	HashMap<String, Color> keywords; // exact, case-sensitive words
+	Map<int, Map<int, HighlighterInfo>> syntax_highlighting_cache; // by line; trimmed after each change
+	int syntax_highlighting_last = -1; // no key of syntax_highlighting_cache is above it
+	Map<int, int> color_region_cache; // by line, consecutive from 0: the region open at its start, -1 none
 
 	bool setting_text = false; // set_text (or the first clear) is running
 	bool text_changed_pending = false; // "text_changed" queued or owed
@@ -250,6 +285,12 @@ private:
 	bool highlight_current_line = false;
 	bool draw_minimap = false;
 	int minimap_width = 80; // not range checked
+	const Point2 minimap_char_size = Point2(1, 2); // pixels of one character in the minimap
+	const int minimap_line_spacing = 1; // pixels between minimap rows
+	// The gutter widths the last draw worked out while each gutter was shown.
+	int breakpoint_gutter_width = 0;
+	int fold_gutter_width = 0;
+	int info_gutter_width = 0; // no info gutter is ever drawn
 	bool context_menu_enabled = true;
 	bool shortcut_keys_enabled = true;
 	bool virtual_keyboard_enabled = true;
@@ -271,12 +312,42 @@ private:
 	int wrap_at = 0; // lines wider than this many pixels wrap
 	int wrap_right_offset = 10; // pixels kept free right of wrapped text
 
+	// The scroll bars' totals kept across edits: the base operations update
+	// them for the lines they change; any other change of the store (its
+	// stamp) or of the wrap and hiding settings has them counted again.
+	struct ViewTotals {
+		uint64_t rows_stamp = ~uint64_t(0); // the store's stamp `rows` counts
+		bool rows_wrap = false; // wrap_enabled, hiding_enabled and wrap_at `rows` was counted for
+		bool rows_hiding = false;
+		int rows_wrap_at = 0;
+		int rows = 0; // rows of the lines not hidden
+		uint64_t width_stamp = ~uint64_t(0); // the store's stamp `max_width` was found for
+		int max_width = 0; // the widest line not hidden
+		int max_count = 0; // lines not hidden that are that wide
+	} totals;
+	// What a base operation keeps of the totals while it changes lines.
+	struct TotalsChange {
+		bool rows = false; // the row total is kept up to date
+		bool width = false; // the widest width is
+		int widest_left = 0; // lines of the widest width outside the change
+	};
+	bool _rows_total_current() const;
+	int _visible_rows_of(int p_from, int p_to) const;
+	TotalsChange _totals_before_change(int p_from, int p_to);
+	void _totals_after_change(int p_from, int p_to, const TotalsChange &p_change);
+	int _max_line_width() const;
+
 	TextOperation current_op; // the pending operation; its op_version is the text version
 	List<TextOperation> undo_stack; // oldest first
 	List<TextOperation>::Element *undo_stack_pos = nullptr; // first redoable entry, or none
 	int undo_stack_max_size = 1024; // entries kept; >= 0
 	uint32_t version = 0; // one more per recorded change
 	uint32_t saved_version = 0;
+	int64_t undo_text_total = 0; // characters held by the texts of undo_stack
+	// Past this many characters of history the oldest whole steps go, but
+	// never the newest one: large pastes cannot pile up without bound.
+	static constexpr int64_t UNDO_TEXT_BUDGET = int64_t(1) << 25;
+	int64_t undo_text_budget = UNDO_TEXT_BUDGET;
 	bool next_operation_is_complex = false; // the next pushed entry opens a chain
 	Timer *idle_detect_timer = nullptr; // child; closes the pending operation on a pause
 
@@ -292,6 +363,8 @@ private:
 	void _record_remove(int p_from_line, int p_from_column, int p_to_line, int p_to_column, const String &p_removed);
 	void _record_new_op(TextOperation::Type p_type, int p_from_line, int p_from_column, int p_to_line, int p_to_column, const String &p_text);
 	void _do_text_op(const TextOperation &p_op, bool p_reverse);
+	void _erase_undo_entry(List<TextOperation>::Element *p_entry);
+	void _trim_undo_text();
 
 	// Caret (text_edit_caret.cpp).
 	void _queue_cursor_changed();
@@ -334,6 +407,8 @@ private:
 	// Pointer (text_edit_mouse.cpp).
 	bool dragging_minimap = false; // the current press hit the minimap
 	bool can_drag_minimap = false; // motion may continue a minimap grab
+	double minimap_scroll_ratio = 0; // v_scroll's ratio when a minimap grab began
+	double minimap_scroll_click_pos = 0; // local y of the press that began it
 	uint32_t last_double_click_msec = 0; // 0 after the triple click that used it
 	float _style_left() const;
 	void _mouse_button_input(const Ref<InputEventMouseButton> &p_mb);
@@ -352,6 +427,62 @@ private:
 	void _v_scroll_input();
 	void _smooth_scroll_step(float p_delta);
 	void _update_caches();
+
+	// Syntax colouring (text_edit_colors.cpp).
+	void _clear_syntax_highlighting_cache();
+	int _color_region_after_line(int p_line, int p_state) const;
+	int _color_region_at_line_start(int p_line);
+
+	// Drawing (text_edit_draw.cpp, text_edit_minimap.cpp): the values one
+	// pass works out at its start and shares with every row.
+	struct DrawPass {
+		RID ci;
+		Size2 size;
+		int row_height = 0; // line_spacing + font height, truncated
+		int text_left = 0; // the gutters lie left of it
+		int text_right = 0; // the minimap lies right of it
+		float ascent = 0;
+		int visible_rows = 0;
+		Color text_color; // the running text colour
+		String occurrence_text; // the selected text, empty without a selection
+		bool occurrence_whitespace_only = false;
+		int line_number_digits = 0;
+		int caret_wrap_row = 0;
+		int top_line = 0;
+		int draw_amount = 0; // display rows the loop may fill
+		Point2 caret_pos; // where the caret was drawn last
+		int caret_insert_offset = 0;
+		FontDrawer *drawer = nullptr; // every glyph of the text rows goes through it
+	};
+	// One display row of a line, as the row loop sets it up.
+	struct DrawRow {
+		int line = 0;
+		int wrap_row = 0; // 0: the line's first row
+		bool last_row = false; // the line's last row
+		String text;
+		int wrap_column_offset = 0; // column of the line where the row starts
+		const Map<int, HighlighterInfo> *color_map = nullptr;
+		Color line_color; // colour in force for syntax colouring, kept across a line's rows
+		int indent = 0; // pixels a continuation row is shifted right
+		int readonly_offset_x = 0;
+		int char_margin = 0; // x where column 0 of the row would start
+		int top = 0; // y of the row's top edge
+		bool on_caret_row = false;
+		int occurrence_column = -1;
+	};
+	void _draw();
+	void _draw_gutter_widths(DrawPass &r_pass);
+	void _draw_row_background(const DrawPass &p_pass, const DrawRow &p_row);
+	void _draw_gutter_markers(const DrawPass &p_pass, const DrawRow &p_row);
+	void _draw_row_characters(DrawPass &r_pass, DrawRow &r_row);
+	void _draw_caret(DrawPass &r_pass, const DrawRow &p_row, int &r_char_ofs, int p_caret_w);
+	void _draw_ime(DrawPass &r_pass, const DrawRow &p_row, int &r_char_ofs);
+	void _draw_minimap(const DrawPass &p_pass);
+	// The first line the minimap strip shows and the top of its viewport
+	// box, for the view whose top line is p_top_line.
+	int _minimap_first_line(int p_top_line, int p_draw_amount, int &r_viewport_top) const;
+	bool _minimap_press();
+	void _minimap_drag();
 	bool _is_line_blank(int p_line) const;
 	void _focus_entered();
 	void _focus_exited();
@@ -385,6 +516,8 @@ public:
 	void undo();
 	void redo();
 	void clear_undo_history();
+	// The characters of history kept beyond the newest step (tools and tests).
+	void set_undo_text_budget(int64_t p_chars) { undo_text_budget = p_chars; }
 	void _push_current_op();
 	void begin_complex_operation();
 	void end_complex_operation();
@@ -521,6 +654,14 @@ public:
 	void set_draw_minimap(bool p_enabled);
 	bool is_drawing_minimap() const { return draw_minimap; }
 	void set_minimap_width(int p_width);
+
+	void add_keyword_color(const String &p_keyword, const Color &p_color);
+	bool has_keyword_color(const String &p_keyword) const;
+	Color get_keyword_color(const String &p_keyword) const;
+	void add_color_region(const String &p_begin_key, const String &p_end_key, const Color &p_color, bool p_line_only = false);
+	void clear_colors();
+	Map<int, HighlighterInfo> _get_line_syntax_highlighting(int p_line);
+	ColorRegion _get_color_region(int p_region) const;
 	int get_minimap_width() const { return minimap_width; }
 	void set_context_menu_enabled(bool p_enabled) { context_menu_enabled = p_enabled; }
 	bool is_context_menu_enabled() const { return context_menu_enabled; }

@@ -48,7 +48,8 @@ int TextEdit::_char_width(const String &p_str, int p_index, int p_x) const {
 		const int tab = MAX(int(cache.font->get_char_size(' ', 0).width * text.get_indent_size()), 1);
 		return tab - (p_x % tab);
 	}
-	return int(cache.font->get_char_size(c, p_index + 1 < p_str.length() ? p_str[p_index + 1] : 0).width);
+	const CharType next = p_index + 1 < p_str.length() ? p_str[p_index + 1] : 0;
+	return text.get_font() == cache.font ? text.char_advance(c, next) : int(cache.font->get_char_size(c, next).width);
 }
 
 int TextEdit::get_column_x_offset(int p_char, const String &p_str) const {

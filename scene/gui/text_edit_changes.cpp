@@ -49,7 +49,7 @@ void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 	const int k = pieces.size() - 1;
 	const bool shift_first_line = p_char == 0 && clean == "\n";
 
-	const int n = text.size();
+	const int n = text.breakpoint_count() ? text.size() : 0; // no breakpoint: nothing to announce
 	for (int i = p_line + (shift_first_line ? 0 : 1); i < n; i++) {
 		if (!text.is_breakpoint(i)) {
 			continue;
@@ -62,6 +62,7 @@ void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 		}
 	}
 
+	const TotalsChange totals_change = _totals_before_change(p_line, p_line);
 	String line = text[p_line];
 	if (line.length() < p_char) {
 		String pad;
@@ -75,9 +76,7 @@ void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 	const String pre = line.substr(0, p_char);
 	const String post = line.substr(p_char);
 	text.set(p_line, pre + pieces[0]);
-	for (int j = 1; j <= k; j++) {
-		text.insert(p_line + j, pieces[j]);
-	}
+	text.insert_lines(p_line + 1, pieces.ptr() + 1, k);
 	text.set(p_line + k, text[p_line + k] + post);
 
 	if (shift_first_line) {
@@ -91,6 +90,7 @@ void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 		text.set_info_icon(p_line, Ref<Texture>(), String());
 	}
 	text.set_line_wrap_amount(p_line, -1);
+	_totals_after_change(p_line, p_line + k, totals_change);
 
 	r_end_line = p_line + k;
 	r_end_column = text[r_end_line].length() - post.length();
@@ -114,7 +114,7 @@ void TextEdit::_base_remove_text(int p_from_line, int p_from_column, int p_to_li
 
 	const int n = text.size();
 	const int k = p_to_line - p_from_line;
-	for (int i = p_from_line + 1; i < n; i++) {
+	for (int i = p_from_line + 1; i < (text.breakpoint_count() ? n : 0); i++) {
 		if (!text.is_breakpoint(i)) {
 			continue;
 		}
@@ -126,11 +126,11 @@ void TextEdit::_base_remove_text(int p_from_line, int p_from_column, int p_to_li
 		}
 	}
 
-	for (int i = 0; i < k; i++) {
-		text.remove(p_from_line + 1);
-	}
+	const TotalsChange totals_change = _totals_before_change(p_from_line, p_to_line);
+	text.remove_lines(p_from_line + 1, k);
 	text.set(p_from_line, pre + post);
 	text.set_line_wrap_amount(p_from_line, -1);
+	_totals_after_change(p_from_line, p_from_line, totals_change);
 
 	if (!text_changed_pending && !setting_text) {
 		_queue_changed(text_changed_pending, text_changed_emitter());
@@ -160,19 +160,21 @@ String TextEdit::_base_get_text(int p_from_line, int p_from_column, int p_to_lin
 
 // The colour-region cache holds lines 0.. consecutively, so dropping from
 // p_line up to its old size drops that line's state and every later one's.
+// The colour maps go from the line before on (a change can end a word that
+// began there); syntax_highlighting_last bounds the keys, so a change costs
+// the lines cached below it, not the whole cache.
 void TextEdit::_line_edited_from(int p_line) {
 	const int n = color_region_cache.size();
 	for (int i = p_line; i < n; i++) {
 		color_region_cache.erase(i);
 	}
-	Map<int, Map<int, Color>>::Element *e = syntax_highlighting_cache.front();
-	while (e) {
-		Map<int, Map<int, Color>>::Element *next = e->next();
-		if (e->key() >= p_line - 1) {
-			syntax_highlighting_cache.erase(e);
-		}
-		e = next;
+	if (syntax_highlighting_cache.empty()) {
+		return;
 	}
+	for (int i = MAX(p_line - 1, 0); i <= syntax_highlighting_last; i++) {
+		syntax_highlighting_cache.erase(i);
+	}
+	syntax_highlighting_last = MIN(syntax_highlighting_last, p_line - 2);
 }
 
 void TextEdit::_insert_text(int p_line, int p_char, const String &p_text, int *r_end_line, int *r_end_char) {
@@ -182,6 +184,10 @@ void TextEdit::_insert_text(int p_line, int p_char, const String &p_text, int *r
 	_clear_redo();
 	int end_line = p_line;
 	int end_column = p_char;
+	// A position the base operation refuses (a stale selection) changes
+	// nothing: a record of it would make its undo change text that never
+	// changed. The base operation still reports it.
+	const bool valid = p_line >= 0 && p_line < text.size() && p_char >= 0;
 	_base_insert_text(p_line, p_char, p_text, end_line, end_column);
 	if (r_end_line) {
 		*r_end_line = end_line;
@@ -189,7 +195,9 @@ void TextEdit::_insert_text(int p_line, int p_char, const String &p_text, int *r
 	if (r_end_char) {
 		*r_end_char = end_column;
 	}
-	_record_insert(p_line, p_char, p_text, end_line, end_column);
+	if (valid) {
+		_record_insert(p_line, p_char, p_text, end_line, end_column);
+	}
 }
 
 void TextEdit::_remove_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column) {
@@ -197,9 +205,12 @@ void TextEdit::_remove_text(int p_from_line, int p_from_column, int p_to_line, i
 		idle_detect_timer->start();
 	}
 	_clear_redo();
-	const String removed = _base_get_text(p_from_line, p_from_column, p_to_line, p_to_column);
+	const bool valid = p_from_line >= 0 && p_from_line < text.size() && p_to_line >= p_from_line && p_to_line < text.size() && p_from_column >= 0 && p_from_column <= text[p_from_line].length() && p_to_column >= 0 && p_to_column <= text[p_to_line].length() && (p_to_line > p_from_line || p_to_column >= p_from_column);
+	const String removed = valid ? _base_get_text(p_from_line, p_from_column, p_to_line, p_to_column) : String();
 	_base_remove_text(p_from_line, p_from_column, p_to_line, p_to_column);
-	_record_remove(p_from_line, p_from_column, p_to_line, p_to_column, removed);
+	if (valid) {
+		_record_remove(p_from_line, p_from_column, p_to_line, p_to_column, removed);
+	}
 }
 
 void TextEdit::_insert_text_at_cursor(const String &p_text) {

@@ -82,6 +82,10 @@ void TextEdit::indent_left() {
 	}
 	if (selection.active && end >= start && text[end] != last_before && selecting_enabled) {
 		select(selection.from_line, selection.from_column - removed, selection.to_line, to_column - removed);
+	} else if (selection.active) {
+		// The last line kept its text, but the first may be shorter now:
+		// the selection stays within the text.
+		select(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
 	}
 	cursor_set_column(caret_column - removed, false);
 	end_complex_operation();

@@ -136,7 +136,9 @@ void TextEdit::_text_click(const Ref<InputEventMouseButton> &p_mb, int p_row, in
 			_update_selection_mode_word();
 			last_double_click_msec = now;
 		}
-	} else if (now - last_double_click_msec < 600 && cursor.line == prev_line) {
+	} else if (last_double_click_msec != 0 && now - last_double_click_msec < 600 && cursor.line == prev_line) {
+		// 0 is "no double click yet": without that test any click in the
+		// first 600 ms of the process would select its whole line.
 		selection.mode = MODE_LINE;
 		_update_selection_mode_line();
 		last_double_click_msec = 0;
@@ -191,7 +193,9 @@ void TextEdit::_mouse_button_input(const Ref<InputEventMouseButton> &p_mb) {
 		if (_gutter_click(int(pos.x), row)) {
 			return;
 		}
-		minimap_clicked = false;
+		if (draw_minimap && _minimap_press()) {
+			return;
+		}
 		_text_click(p_mb, row, column);
 	} else if (button == BUTTON_RIGHT && context_menu_enabled) {
 		_get_mouse_pos(Point2i(pos.x, pos.y), row, column);
@@ -204,6 +208,9 @@ void TextEdit::_mouse_motion_input(const Ref<InputEventMouseMotion> &p_mm) {
 		return;
 	}
 	_reset_caret_blink_timer();
+	if (draw_minimap && !dragging_selection && can_drag_minimap) {
+		_minimap_drag();
+	}
 	if (dragging_minimap) {
 		return;
 	}

@@ -43,7 +43,12 @@ void TextEdit::_update_caches() {
 	cache.folded_icon = get_icon("folded");
 	cache.fold_icon = get_icon("fold");
 	cache.folded_eol_icon = get_icon("GuiEllipsis", "EditorIcons");
-	text.set_font(cache.font);
+	// The store keeps its measured widths; only advances still to be
+	// measured come from the font as it is now.
+	if (text.get_font() != cache.font) {
+		text.set_font(cache.font);
+	}
+	text.clear_advance_cache();
 }
 
 void TextEdit::_generate_context_menu() {

@@ -4,6 +4,9 @@
 
 #include "scene/gui/text_edit.h"
 
+#include <cstring>
+#include <new>
+
 namespace {
 
 const int TEXT_CACHE_MAX = (1 << 23) - 1; // the caches are signed 24-bit
@@ -38,6 +41,27 @@ int TextEdit::Text::_tab_width() const {
 	return MAX(tab, 1);
 }
 
+int TextEdit::Text::char_advance(CharType p_char, CharType p_next) const {
+	if (p_char >= 128 || p_next >= 128) {
+		return int(font->get_char_size(p_char, p_next).width);
+	}
+	if (ascii_advances.empty()) {
+		ascii_advances.resize(128 * 128);
+		for (uint32_t i = 0; i < ascii_advances.size(); i++) {
+			ascii_advances[i] = -1;
+		}
+	}
+	int16_t &a = ascii_advances[p_char * 128 + p_next];
+	if (a < 0) {
+		const float w = font->get_char_size(p_char, p_next).width;
+		if (w < 0 || w >= 32767) {
+			return int(w); // out of the table's range: asked every time
+		}
+		a = int16_t(int(w));
+	}
+	return a;
+}
+
 void TextEdit::Text::_update_line_cache(int p_line) const {
 	Line &l = lines.write[p_line];
 	const String &s = l.content;
@@ -50,7 +74,7 @@ void TextEdit::Text::_update_line_cache(int p_line) const {
 				const int tab = _tab_width();
 				w += tab - (w % tab);
 			} else {
-				w += int(font->get_char_size(c, i + 1 < len ? s[i + 1] : 0).width);
+				w += char_advance(c, i + 1 < len ? s[i + 1] : 0);
 			}
 		}
 	}
@@ -59,7 +83,7 @@ void TextEdit::Text::_update_line_cache(int p_line) const {
 	l.cached_width = int(MIN(w, int64_t(TEXT_CACHE_MAX)));
 	l.cached_wrap_amount = -1;
 	l.color_region_info.clear();
-	if (!color_regions) {
+	if (!color_regions || color_regions->empty()) {
 		return;
 	}
 	const Vector<ColorRegion> &regions = *color_regions;
@@ -130,12 +154,14 @@ const Map<int, TextEdit::Text::ColorRegionInfo> &TextEdit::Text::get_color_regio
 }
 
 void TextEdit::Text::clear_width_cache() {
+	stamp++;
 	for (int i = 0; i < lines.size(); i++) {
 		lines.write[i].cached_width = -1;
 	}
 }
 
 void TextEdit::Text::clear_wrap_cache() {
+	stamp++;
 	for (int i = 0; i < lines.size(); i++) {
 		lines.write[i].cached_wrap_amount = -1;
 	}
@@ -144,24 +170,72 @@ void TextEdit::Text::clear_wrap_cache() {
 void TextEdit::Text::set(int p_line, const String &p_text) {
 	ERR_FAIL_INDEX(p_line, lines.size());
 	Line &l = lines.write[p_line];
+	stamp++;
 	l.content = p_text;
 	l.cached_width = -1;
 	l.cached_wrap_amount = -1;
 }
 
-void TextEdit::Text::insert(int p_at, const String &p_text) {
-	Line line;
-	line.content = p_text;
-	lines.insert(p_at, line);
+void TextEdit::Text::insert(int p_pos, const String &p_text) {
+	ERR_FAIL_INDEX(p_pos, size() + 1);
+	insert_lines(p_pos, &p_text, 1);
 }
 
 void TextEdit::Text::remove(int p_at) {
-	lines.remove(p_at);
+	remove_lines(p_at, 1);
+}
+
+// Lines move by their bytes (the type is relocatable): shifting the later
+// lines is one memmove rather than a copy of each line's strings and marks,
+// so a change near the top of a long text costs no more than one at its end.
+void TextEdit::Text::insert_lines(int p_at, const String *p_contents, int p_count) {
+	const int len = lines.size();
+	if (p_count <= 0 || lines.resize(len + p_count) != OK) {
+		return;
+	}
+	stamp++;
+	Line *w = lines.ptrw();
+	for (int i = len; i < len + p_count; i++) {
+		w[i].~Line();
+	}
+	memmove((void *)&w[p_at + p_count], (const void *)&w[p_at], size_t(len - p_at) * sizeof(Line));
+	for (int i = 0; i < p_count; i++) {
+		Line *line = new (&w[p_at + i]) Line;
+		line->content = p_contents[i];
+	}
+}
+
+void TextEdit::Text::remove_lines(int p_at, int p_count) {
+	const int len = lines.size();
+	if (p_count <= 0) {
+		return;
+	}
+	stamp++;
+	Line *w = lines.ptrw();
+	for (int i = p_at; i < p_at + p_count; i++) {
+		breakpoints -= w[i].breakpoint;
+		w[i].~Line();
+	}
+	memmove((void *)&w[p_at], (const void *)&w[p_at + p_count], size_t(len - p_at - p_count) * sizeof(Line));
+	// The slots left at the end are taken by fresh lines, which the resize
+	// destroys: nothing is destroyed twice.
+	for (int i = len - p_count; i < len; i++) {
+		new (&w[i]) Line;
+	}
+	lines.resize(len - p_count);
 }
 
 void TextEdit::Text::clear() {
 	lines.resize(0);
+	breakpoints = 0;
+	stamp++;
 	insert(0, String());
+}
+
+void TextEdit::Text::set_breakpoint(int p_line, bool p_breakpoint) {
+	Line &l = lines.write[p_line];
+	breakpoints += int(p_breakpoint) - int(l.breakpoint);
+	l.breakpoint = p_breakpoint;
 }
 
 void TextEdit::Text::set_info_icon(int p_line, const Ref<Texture> &p_icon, const String &p_info) {

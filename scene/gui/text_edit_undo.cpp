@@ -6,15 +6,42 @@
 
 #include "scene/gui/text_edit.h"
 
+void TextEdit::_erase_undo_entry(List<TextOperation>::Element *p_entry) {
+	if (undo_stack_pos == p_entry) {
+		undo_stack_pos = p_entry->next();
+	}
+	undo_text_total -= p_entry->get().text.length();
+	undo_stack.erase(p_entry);
+}
+
+// Over the character budget the oldest whole steps go (a chain with all its
+// entries, so no step is left half undoable), never the newest step.
+void TextEdit::_trim_undo_text() {
+	while (undo_text_total > undo_text_budget) {
+		List<TextOperation>::Element *first = undo_stack.front();
+		List<TextOperation>::Element *end = first;
+		if (end->get().opens_chain) {
+			while (end->next() && !end->get().closes_chain) {
+				end = end->next();
+			}
+		}
+		if (!end->next()) {
+			return;
+		}
+		List<TextOperation>::Element *stop = end->next();
+		while (undo_stack.front() != stop) {
+			_erase_undo_entry(undo_stack.front());
+		}
+	}
+}
+
 void TextEdit::_clear_redo() {
 	if (!undo_stack_pos) {
 		return;
 	}
 	_push_current_op();
 	while (undo_stack_pos) {
-		List<TextOperation>::Element *next = undo_stack_pos->next();
-		undo_stack.erase(undo_stack_pos);
-		undo_stack_pos = next;
+		_erase_undo_entry(undo_stack_pos);
 	}
 }
 
@@ -66,13 +93,15 @@ void TextEdit::_push_current_op() {
 		next_operation_is_complex = false;
 	}
 	undo_stack.push_back(current_op);
+	undo_text_total += current_op.text.length();
 	current_op.type = TextOperation::TYPE_NONE;
 	current_op.text = String();
 	current_op.opens_chain = false;
 	// One oldest entry per push keeps the history at the bound.
 	if (undo_stack.size() > undo_stack_max_size) {
-		undo_stack.erase(undo_stack.front());
+		_erase_undo_entry(undo_stack.front());
 	}
+	_trim_undo_text();
 }
 
 void TextEdit::begin_complex_operation() {
@@ -167,8 +196,12 @@ void TextEdit::redo() {
 		}
 	}
 	_update_scrollbars();
-	cursor_set_line(undo_stack_pos->get().to_line);
-	cursor_set_column(undo_stack_pos->get().to_column);
+	// A removal leaves the caret where the text was, as the edit did; its
+	// end would be past what is left of the line, or on another line.
+	const TextOperation &last = undo_stack_pos->get();
+	const bool removal = last.type == TextOperation::TYPE_REMOVE;
+	cursor_set_line(removal ? last.from_line : last.to_line);
+	cursor_set_column(removal ? last.from_column : last.to_column);
 	undo_stack_pos = undo_stack_pos->next();
 	update();
 }
@@ -178,4 +211,5 @@ void TextEdit::clear_undo_history() {
 	current_op.type = TextOperation::TYPE_NONE;
 	undo_stack_pos = nullptr;
 	undo_stack.clear();
+	undo_text_total = 0;
 }

@@ -53,35 +53,35 @@ Vector<String> TextEdit::get_wrap_rows_text(int p_line) const {
 		rows.push_back(s);
 		return rows;
 	}
-	int indent = _wrap_indent(p_line);
-	String row, word;
+	const int indent = _wrap_indent(p_line);
+	// The row so far is s[row_start, word_start), the word s[word_start, i).
+	int row_start = 0;
+	int word_start = 0;
 	int row_px = 0, word_px = 0;
 	for (int i = 0; i < s.length(); i++) {
 		const int w = _char_width(s, i, row_px + word_px);
 		const int ind = rows.empty() ? 0 : indent;
 		if (ind + word_px + w > wrap_at) {
-			rows.push_back(row + word);
-			row = String();
-			word = String::chr(s[i]);
+			rows.push_back(s.substr(row_start, i - row_start));
+			row_start = i;
+			word_start = i;
 			row_px = 0;
 			word_px = w;
 			continue;
 		}
-		word += String::chr(s[i]);
 		word_px += w;
 		if (s[i] == ' ') {
-			row += word;
 			row_px += word_px;
-			word = String();
+			word_start = i + 1;
 			word_px = 0;
 		}
 		if (ind + row_px + word_px > wrap_at) {
-			rows.push_back(row);
-			row = String();
+			rows.push_back(s.substr(row_start, word_start - row_start));
+			row_start = word_start;
 			row_px = 0;
 		}
 	}
-	rows.push_back(row + word);
+	rows.push_back(s.substr(row_start, s.length() - row_start));
 	const_cast<Text &>(text).set_line_wrap_amount(p_line, rows.size() - 1);
 	return rows;
 }
@@ -198,17 +198,107 @@ int TextEdit::get_last_visible_line() const {
 	return CLAMP(last, 0, text.size() - 1);
 }
 
-int TextEdit::_total_rows() const {
-	if (!hiding_enabled && !wrap_enabled) {
-		return text.size();
-	}
+int TextEdit::_visible_rows_of(int p_from, int p_to) const {
 	int total = 0;
-	for (int i = 0; i < text.size(); i++) {
+	for (int i = p_from; i <= p_to; i++) {
 		if (!text.is_hidden(i)) {
 			total += 1 + times_line_wraps(i);
 		}
 	}
 	return total;
+}
+
+bool TextEdit::_rows_total_current() const {
+	return totals.rows_stamp == text.get_stamp() && totals.rows_wrap == wrap_enabled && totals.rows_hiding == hiding_enabled && totals.rows_wrap_at == wrap_at;
+}
+
+int TextEdit::_total_rows() const {
+	if (!hiding_enabled && !wrap_enabled) {
+		return text.size();
+	}
+	if (!_rows_total_current()) {
+		ViewTotals &t = const_cast<ViewTotals &>(totals);
+		t.rows = _visible_rows_of(0, text.size() - 1);
+		t.rows_stamp = text.get_stamp();
+		t.rows_wrap = wrap_enabled;
+		t.rows_hiding = hiding_enabled;
+		t.rows_wrap_at = wrap_at;
+	}
+	return totals.rows;
+}
+
+int TextEdit::_max_line_width() const {
+	if (totals.width_stamp != text.get_stamp()) {
+		ViewTotals &t = const_cast<ViewTotals &>(totals);
+		t.max_width = 0;
+		t.max_count = 0;
+		for (int i = 0; i < text.size(); i++) {
+			if (text.is_hidden(i)) {
+				continue;
+			}
+			const int w = text.get_line_width(i);
+			if (w > t.max_width) {
+				t.max_width = w;
+				t.max_count = 1;
+			} else if (w == t.max_width) {
+				t.max_count++;
+			}
+		}
+		t.width_stamp = text.get_stamp();
+	}
+	return totals.max_width;
+}
+
+// Before a base operation changes lines p_from..p_to: their rows leave the
+// total, and so do they from the count of the widest lines.
+TextEdit::TotalsChange TextEdit::_totals_before_change(int p_from, int p_to) {
+	TotalsChange change;
+	change.rows = _rows_total_current();
+	if (change.rows) {
+		totals.rows -= _visible_rows_of(p_from, p_to);
+	}
+	change.width = totals.width_stamp == text.get_stamp();
+	if (change.width) {
+		change.widest_left = totals.max_count;
+		for (int i = p_from; i <= p_to; i++) {
+			if (!text.is_hidden(i) && text.get_line_width(i) == totals.max_width) {
+				change.widest_left--;
+			}
+		}
+	}
+	return change;
+}
+
+// After it: lines p_from..p_to are what it left in their place. Only when
+// the widest line got narrower must every line be measured again.
+void TextEdit::_totals_after_change(int p_from, int p_to, const TotalsChange &p_change) {
+	if (p_change.rows) {
+		totals.rows += _visible_rows_of(p_from, p_to);
+		totals.rows_stamp = text.get_stamp();
+	}
+	if (!p_change.width) {
+		return;
+	}
+	int widest = p_change.widest_left > 0 ? totals.max_width : -1;
+	int count = p_change.widest_left;
+	for (int i = p_from; i <= p_to; i++) {
+		if (text.is_hidden(i)) {
+			continue;
+		}
+		const int w = text.get_line_width(i);
+		if (w > widest && w >= totals.max_width) {
+			widest = w;
+			count = w == totals.max_width ? p_change.widest_left + 1 : 1;
+		} else if (w == widest) {
+			count++;
+		}
+	}
+	if (widest < 0) {
+		return; // narrower than before, and no other line was as wide
+	}
+	totals.max_width = widest;
+	totals.max_count = count;
+	totals.width_stamp = text.get_stamp();
 }
 
 void TextEdit::_update_scrollbars() {
@@ -224,7 +314,7 @@ void TextEdit::_update_scrollbars() {
 
 	const int visible = get_visible_rows();
 	const int total_rows = _total_rows();
-	int total_width = int(text.get_max_width(true) + vmin.width);
+	int total_width = int(_max_line_width() + vmin.width);
 	total_width += show_line_numbers ? cache.line_number_width : 0;
 	total_width += draw_breakpoint_gutter ? cache.breakpoint_gutter_width : 0;
 	total_width += draw_fold_gutter ? cache.fold_gutter_width : 0;

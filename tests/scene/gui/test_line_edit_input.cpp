@@ -324,6 +324,30 @@ TEST_F(LineEditInputTest, DraggingTheSelectionMovesIt) {
 	EXPECT_EQ(text(), "Xab");
 }
 
+// A drop is an edit as a paste is: reported once, undone in one step; one
+// too long for the field is refused whole, the moved text kept.
+TEST_F(LineEditInputTest, ADropIsOneUndoableEditOrRefusedWhole) {
+	type("abcdef"); // typed: each character a step
+	field->select(1, 3);
+	flush();
+	signals->take();
+	field->drop_data(Point2(54, 10), "bc");
+	EXPECT_EQ(text(), "adebcf");
+	flush();
+	EXPECT_EQ(signals->take(), Log{ "text_changed:adebcf" });
+	field->undo();
+	EXPECT_EQ(text(), "abcdef");
+	field->redo();
+	EXPECT_EQ(text(), "adebcf");
+	signals->take();
+
+	field->set_max_length(6);
+	field->select(0, 1);
+	field->drop_data(Point2(54, 10), "XY");
+	EXPECT_EQ(text(), "adebcf");
+	EXPECT_EQ(signals->take(), Log{ "rejected" });
+}
+
 TEST_F(LineEditInputTest, CommittedTextGoesToTheFocusedField) {
 	tree->input_text(u8("ünïcode"));
 	EXPECT_EQ(field->get_text(), u8("ünïcode"));

@@ -7,6 +7,7 @@
 #include "core/os/os.h"
 #include "scene/gui/popup_menu.h"
 #include "tests/scene/gui/text_edit_fixture.h"
+#include "tests/support/error_capture.h"
 
 namespace QV_TEST_UNIT {
 
@@ -148,6 +149,33 @@ TEST_F(TextCommandTest, IndentationUsesTabsAndSkipsEmptyLines) {
 	}
 }
 
+// Unindenting a selection whose last line has no indent still shortens its
+// first line: the selection is kept inside the text, so cutting it works
+// and undoes exactly. A change at a position the text no longer has is
+// refused and leaves no step behind.
+TEST_F(TextCommandTest, UnindentKeepsTheSelectionInsideTheText) {
+	TextEdit *te = make();
+	te->set_text("a:\n\tb\nc");
+	te->select(1, 2, 2, 0);
+	te->indent_left();
+	EXPECT_EQ(str(te->get_text()), "a:\nb\nc");
+	EXPECT_EQ(range(te), "1:1-2:0");
+	te->cut();
+	EXPECT_EQ(str(te->get_text()), "a:\nbc");
+	te->undo();
+	EXPECT_EQ(str(te->get_text()), "a:\nb\nc");
+	te->undo();
+	EXPECT_EQ(str(te->get_text()), "a:\n\tb\nc");
+
+	ErrorCapture errors;
+	te->redo();
+	te->_remove_text(1, 5, 2, 0);
+	te->_insert_text(9, 0, "x");
+	EXPECT_EQ(errors.count(), 2u);
+	te->undo();
+	EXPECT_EQ(str(te->get_text()), "a:\n\tb\nc"); // the indent's step, nothing after it
+}
+
 TEST_F(TextCommandTest, BackspaceJoinsLinesAndCarriesTheBreakpoint) {
 	TextEdit *te = make();
 	te->set_text("ab\ncd");
@@ -212,6 +240,31 @@ TEST_F(TextScriptTest, ScriptNamesConstantsAndSettings) {
 		EXPECT_EQ(ClassDB::get_integer_constant("TextEdit", c.name, &found), c.value) << c.name;
 		EXPECT_TRUE(found) << c.name;
 	}
+	// The class's own record: 9 callbacks and 98 public methods, the
+	// properties in order with their two groups, 6 signals, 13 constants.
+	List<MethodInfo> methods;
+	ClassDB::get_method_list("TextEdit", &methods, true);
+	EXPECT_EQ(methods.size(), 107);
+	EXPECT_FALSE(ClassDB::has_method("TextEdit", "_update_scrollbars", true));
+	for (const char *m : { "add_keyword_color", "has_keyword_color", "get_keyword_color", "add_color_region", "clear_colors", "_update_wrap_at" }) {
+		EXPECT_TRUE(ClassDB::has_method("TextEdit", m, true)) << m;
+	}
+	List<PropertyInfo> properties;
+	ClassDB::get_property_list("TextEdit", &properties, true);
+	std::string order;
+	for (const List<PropertyInfo>::Element *e = properties.front(); e; e = e->next()) {
+		order += (order.empty() ? "" : " ") + str(e->get().name);
+	}
+	EXPECT_EQ(order, "text readonly highlight_current_line syntax_highlighting show_line_numbers draw_tabs draw_spaces breakpoint_gutter fold_gutter highlight_all_occurrences override_selected_font_color context_menu_enabled shortcut_keys_enabled virtual_keyboard_enabled selecting_enabled smooth_scrolling v_scroll_speed hiding_enabled wrap_enabled scroll_vertical scroll_horizontal Minimap minimap_draw minimap_width Caret caret_block_mode caret_blink caret_blink_speed caret_moving_by_right_click");
+	List<MethodInfo> signal_list;
+	ClassDB::get_signal_list("TextEdit", &signal_list, true);
+	EXPECT_EQ(signal_list.size(), 6);
+	List<String> constant_list;
+	ClassDB::get_integer_constant_list("TextEdit", &constant_list, true);
+	EXPECT_EQ(constant_list.size(), 13);
+	const Vector<Variant> region_defaults = ClassDB::get_method("TextEdit", "add_color_region")->get_default_arguments();
+	EXPECT_EQ(region_defaults.size(), 1);
+
 	ProjectSettings *ps = ProjectSettings::get_singleton();
 	EXPECT_EQ(ps->get("gui/timers/text_edit_idle_detect_sec"), Variant(3));
 	EXPECT_EQ(ps->get("gui/common/text_edit_undo_stack_max_size"), Variant(1024));

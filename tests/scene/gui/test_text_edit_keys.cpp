@@ -207,6 +207,72 @@ TEST_F(TextKeyTest, ReadonlyAndDisabledShortcutsStillSwallowKeys) {
 	EXPECT_FALSE(press(KEY_B, CTRL));
 }
 
+// Each edit made at the keyboard is one step: one Ctrl+Z brings the text
+// back (re-inserted text selected when it was more than one character, the
+// caret at the end of what came back or where an insertion began), one
+// Ctrl+Shift+Z the edited text with the caret where the edit left it (a
+// removal: where the text was; a whole-line cut joins at the line above).
+TEST_F(TextKeyTest, EveryEditUndoesAndRedoesInOneStep) {
+	const struct {
+		const char *before;
+		const char *caret;
+		int sel[4]; // from line, column, to line, column; -1 for none
+		const char *clip;
+		uint32_t code;
+		int mods;
+		int times; // presses, or 0 to type `clip`
+		const char *after;
+		const char *after_caret;
+		const char *undo_caret, *undo_selection, *redo_caret;
+	} cases[] = {
+		{ "ab", "0:1", { -1 }, "xyz", 0, 0, 0, "axyzb", "0:4", "0:1", "none", "0:4" },
+		{ "hello", "0:4", { 0, 1, 0, 4 }, "Z", 0, 0, 0, "hZo", "0:2", "0:4", "none", "0:2" },
+		{ "ab", "0:1", { -1 }, "XY", KEY_V, CTRL, 1, "aXYb", "0:3", "0:1", "none", "0:3" },
+		{ "hello", "0:4", { 0, 1, 0, 4 }, "X\nY", KEY_V, CTRL, 1, "hX\nYo", "1:1", "0:4", "none", "1:1" },
+		{ "hello", "0:4", { 0, 1, 0, 4 }, "", KEY_X, CTRL, 1, "ho", "0:1", "0:4", "0:1-0:4", "0:1" },
+		{ "a\nbb\nc", "1:1", { -1 }, "", KEY_X, CTRL, 1, "a\nc", "1:1", "1:2", "0:1-1:2", "0:1" },
+		{ "a\nb", "1:1", { 0, 0, 1, 1 }, "", KEY_TAB, 0, 1, "\ta\n\tb", "1:2", "0:1", "none", "1:2" },
+		{ "\tab", "0:3", { -1 }, "", KEY_ENTER, 0, 1, "\tab\n\t", "1:1", "0:3", "none", "1:1" },
+		{ "hello", "0:5", { -1 }, "", KEY_BACKSPACE, 0, 3, "he", "0:2", "0:5", "0:2-0:5", "0:2" },
+		{ "foo bar", "0:7", { -1 }, "", KEY_BACKSPACE, CTRL, 1, "foo ", "0:4", "0:7", "0:4-0:7", "0:4" },
+		{ "abc", "0:1", { -1 }, "", KEY_DELETE, 0, 1, "ac", "0:1", "0:2", "none", "0:1" },
+	};
+	for (const auto &c : cases) {
+		const String before = String(c.before);
+		te->set_text(before);
+		te->clear_undo_history();
+		const int line = c.caret[0] - '0';
+		const int column = c.caret[2] - '0';
+		te->cursor_set_line(line);
+		te->cursor_set_column(column);
+		if (c.sel[0] >= 0) {
+			te->select(c.sel[0], c.sel[1], c.sel[2], c.sel[3]);
+		}
+		if (c.times == 0) {
+			type(String(c.clip));
+		} else {
+			OS::get_singleton()->set_clipboard(String(c.clip));
+			for (int i = 0; i < c.times; i++) {
+				EXPECT_TRUE(press(c.code, c.mods)) << c.before;
+			}
+		}
+		EXPECT_EQ(te->get_text(), String(c.after)) << c.before;
+		EXPECT_EQ(caret(te), c.after_caret) << c.before;
+		EXPECT_TRUE(press(KEY_Z, CTRL));
+		EXPECT_EQ(te->get_text(), before) << c.before;
+		EXPECT_EQ(caret(te), c.undo_caret) << c.before;
+		EXPECT_EQ(range(te), c.undo_selection) << c.before;
+		EXPECT_TRUE(press(KEY_Z, CTRL | SHIFT));
+		EXPECT_EQ(te->get_text(), String(c.after)) << c.before;
+		EXPECT_EQ(caret(te), c.redo_caret) << c.before;
+		EXPECT_EQ(range(te), "none") << c.before;
+		// Nothing more to undo than the one step.
+		te->undo();
+		te->undo();
+		EXPECT_EQ(te->get_text(), before) << c.before;
+	}
+}
+
 TEST_F(TextKeyTest, KeypadTypesDigitsOrMoves) {
 	put("abc", 0, 1);
 	press(KEY_KP_7, 0, '7');

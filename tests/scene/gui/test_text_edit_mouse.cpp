@@ -3,6 +3,7 @@
 // wheel, the breakpoint gutter and the right button.
 
 #include "scene/gui/popup_menu.h"
+#include "scene/gui/scroll_bar.h"
 #include "tests/scene/gui/action_input.h"
 #include "tests/scene/gui/local_mouse_events.h"
 #include "tests/scene/gui/text_edit_fixture.h"
@@ -108,6 +109,44 @@ TEST_F(TextMouseTest, RightClickKeepsASelectionItFallsIn) {
 	click(at(0, 5), false, false, BUTTON_RIGHT);
 	EXPECT_FALSE(te->is_selection_active());
 	EXPECT_EQ(caret(te), "0:5");
+}
+
+// The strip is 3 pixels a line. A press on a line outside the view centres
+// the view on it; a press on a line shown starts a grab whose drag moves
+// the view by the distance over the strip's height. The caret stays.
+TEST_F(TextMouseTest, MinimapPressCentresOrGrabsTheView) {
+	String lines;
+	for (int i = 0; i < 100; i++) {
+		lines += (i ? "\n" : "") + itos(i);
+	}
+	te->set_text(lines);
+	te->set_draw_minimap(true);
+	frame(); // the draw works out the strip's width
+	click(Vector2(350, 60)); // line 20, past the view of lines 0 to 10
+	EXPECT_DOUBLE_EQ(te->get_v_scroll(), 16); // 20 five rows below the top
+	EXPECT_EQ(caret(te), "0:0");
+
+	// From line 16 the strip is drawn from line 9 on, so its row 7 is line
+	// 16, the view's top line.
+	const Vector2 grab(350, 22);
+	input.input->set_mouse_position(grab);
+	te->_gui_input(local_mouse_button(grab, BUTTON_LEFT, true));
+	EXPECT_DOUBLE_EQ(te->get_v_scroll(), 16);
+	VScrollBar *bar = nullptr;
+	for (int i = 0; i < te->get_child_count() && !bar; i++) {
+		bar = Object::cast_to<VScrollBar>(te->get_child(i));
+	}
+	ASSERT_TRUE(bar);
+	const double ratio = bar->get_as_ratio();
+	Ref<InputEventMouseMotion> drag = new_event<InputEventMouseMotion>();
+	drag->set_position(grab + Vector2(0, 80));
+	drag->set_button_mask(BUTTON_MASK_LEFT);
+	input.input->set_mouse_position(grab + Vector2(0, 80));
+	te->_gui_input(drag);
+	EXPECT_NEAR(bar->get_as_ratio(), ratio + 0.5, 0.01); // half of the 160-pixel strip
+	EXPECT_EQ(caret(te), "0:0");
+	EXPECT_FALSE(te->is_selection_active());
+	te->_gui_input(local_mouse_button(grab, BUTTON_LEFT, false));
 }
 
 } // namespace

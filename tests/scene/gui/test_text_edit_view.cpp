@@ -126,6 +126,7 @@ TEST_F(TextViewTest, WrappingHidesTheHorizontalBar) {
 TEST_F(TextViewTest, WheelSmoothScrollAccumulatesAndArrives) {
 	TextEdit *te = sized(Size2(300, 160), lines(100));
 	te->set_smooth_scroll_enabled(true);
+	frame(); // the first draw brings the caret into view, ending any scroll
 	te->_update_scrollbars();
 	te->set_v_scroll(20);
 	te->_scroll_up(3);

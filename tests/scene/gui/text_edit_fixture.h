@@ -10,11 +10,19 @@
 #include "tests/scene/gui/gui_fixture.h"
 
 #include <string>
+#include <vector>
 
 class AdvanceFont : public Font {
 	QVCLASS(AdvanceFont, Font);
 
 public:
+	struct Glyph {
+		CharType c;
+		Point2 pos;
+		Color color;
+	};
+	mutable std::vector<Glyph> drawn; // every glyph drawn, in order
+
 	float get_height() const override { return 16; }
 	float get_ascent() const override { return 12; }
 	float get_descent() const override { return 4; }
@@ -22,7 +30,8 @@ public:
 	Size2 get_char_size(CharType p_char, CharType) const override {
 		return Size2(p_char == ' ' ? 7 : p_char == 'W' ? 10 : 8, 16);
 	}
-	float draw_char(RID, const Point2 &, CharType p_char, CharType p_next, const Color &, bool) const override {
+	float draw_char(RID, const Point2 &p_pos, CharType p_char, CharType p_next, const Color &p_modulate, bool) const override {
+		drawn.push_back(Glyph{ p_char, p_pos, p_modulate });
 		return get_char_size(p_char, p_next).width;
 	}
 };
