@@ -2,8 +2,9 @@
 """The shipped game's title screen, languages and help, through the real
 quoven_x11 and read back from its window:
   - Down and Up move the highlight over the four choices, wrapping round;
-  - Help and credits opens its panel over the choices, Escape closes it
-    and gives the focus back to its row;
+  - Help and credits opens its panel over the choices, its rich text
+    drawn, in Spanish too once that is chosen; Escape closes it and gives
+    the focus back to its row;
   - on the options screen Enter switches the language (English, Spanish,
     round again), which the settings file keeps at once; back on the title
     screen every text reads differently in Spanish;
@@ -27,6 +28,8 @@ TEXTS = {"title": (0, 28, 960, 96), "tagline": (0, 104, 960, 130), "play": (290,
          "options": (290, 224, 670, 272), "help": (290, 278, 670, 326), "quit": (290, 332, 670, 380),
          "hint": (0, 466, 960, 492)}
 PANEL_BORDER = (232, 170, 60)  # the theme's panel border, Color(0.91, 0.667, 0.235)
+HELP_TEXT = (100, 90, 860, 400)  # the help's rich text
+INK = (250, 236, 200)  # the theme's text colour
 
 
 def poll(game, test, tries=60):
@@ -48,6 +51,26 @@ def move(game, key, row):
     game.key(key)
     game.wait_line("Menu: " + ROWS[row])
     see_row(game, row)
+
+
+def open_help(game):
+    """Enter on the help row: its panel over the choices with the text
+    drawn; then Escape back to the row. The panel's shot."""
+    game.key("Return")
+    game.wait_line("Menu: help")
+
+    def shown(s):
+        if not px.near(s.getpixel((71, 270)), PANEL_BORDER) or px.menu_row(s) is not None:
+            return False
+        box = s.crop(HELP_TEXT)
+        return sum(1 for p in box.getdata() if px.near(p, INK, 4)) > 2000
+    panel = poll(game, shown)
+    if panel is None:
+        raise demo.Failure("Help and credits did not open its panel with its text over the choices")
+    game.key("Escape")
+    game.wait_line("Menu: Help")
+    see_row(game, 2)
+    return panel
 
 
 def differing(a, b, texts):
@@ -87,13 +110,7 @@ def title_screen(runs):
     for key, row in [("Down", 1), ("Down", 2), ("Down", 3), ("Down", 0), ("Up", 3), ("Up", 2)]:
         move(game, key, row)
 
-    game.key("Return")
-    game.wait_line("Menu: help")
-    if poll(game, lambda s: px.near(s.getpixel((71, 270)), PANEL_BORDER) and px.menu_row(s) is None) is None:
-        raise demo.Failure("Help and credits did not open its panel over the choices")
-    game.key("Escape")
-    game.wait_line("Menu: Help")
-    see_row(game, 2)
+    help_en = open_help(game)
 
     move(game, "Up", 1)
     game.key("Return")
@@ -109,6 +126,11 @@ def title_screen(runs):
     same = [name for name in TEXTS if name not in differing(english, spanish, TEXTS)]
     if same:
         raise demo.Failure("these texts of the title screen read the same in Spanish: %s" % ", ".join(same))
+    move(game, "Down", 1)
+    move(game, "Down", 2)
+    help_es = open_help(game)
+    if demo.region_change(help_en, help_es, HELP_TEXT) < 1000:
+        raise demo.Failure("the help reads the same in Spanish")
     quit_from_menu(game)
     return english, spanish
 
