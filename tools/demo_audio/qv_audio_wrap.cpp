@@ -3,9 +3,10 @@
 //
 //   qv_audio_wrap ogg <in.ogg> <out.oggstr> [loop]
 //       an AudioStreamOGGVorbis holding the file's bytes (looping if asked)
-//   qv_audio_wrap wav <in.wav> <out.sample>
+//   qv_audio_wrap wav <in.wav> <out.sample> [loop]
 //       an AudioStreamSample of the wave file's 16-bit PCM frames, at its
-//       rate and channel count (mono or stereo)
+//       rate and channel count (mono or stereo), looping over all of them
+//       if asked
 //
 // The input is the script's own output. Ogg bytes are stored, not parsed
 // (the Ogg stream checks them when it is loaded); a wave file is read as far
@@ -107,9 +108,14 @@ static int wrap(const Vector<String> &p_args) {
 		sample->set_mix_rate(rate);
 		sample->set_stereo(channels == 2);
 		sample->set_data(frames);
+		if (p_args.size() > 3 && p_args[3] == "loop") {
+			sample->set_loop_mode(AudioStreamSample::LOOP_FORWARD);
+			sample->set_loop_begin(0);
+			sample->set_loop_end(frames.size() / (2 * channels));
+		}
 		return ResourceSaver::save(p_args[2], sample) == OK ? 0 : 1;
 	}
-	fprintf(stderr, "usage: qv_audio_wrap ogg <in.ogg> <out.oggstr> [loop] | wav <in.wav> <out.sample>\n");
+	fprintf(stderr, "usage: qv_audio_wrap ogg <in.ogg> <out.oggstr> [loop] | wav <in.wav> <out.sample> [loop]\n");
 	return 2;
 }
 
