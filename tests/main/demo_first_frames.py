@@ -7,13 +7,15 @@ from its window:
     belt's slats drawn by its canvas-item shader (bands of exactly 20
     pixels) and dishes on the belt;
   - the slats and the dishes ride along from frame to frame;
-  - its music reaches the null sink;
+  - its music reaches the null sink, and so does the belt's rumble (its
+    95 Hz hum, which no tune plays), from the belt's place left of the
+    screen's middle: louder on the left;
   - the arrow keys move the tray (KinematicBody2D) both ways;
   - a right choice (an unsafe dish thrown away) pops the score's ink gold;
     a wrong one (a safe dish thrown away) pushes the world down, which then
     eases back, while the heads-up display above it stays put;
-  - Escape pauses the kitchen to ask (the dishes stand still under the
-    question), OK goes back to the title screen, where Escape ends the
+  - Escape pauses the kitchen to ask (the dishes stand still and the belt
+    falls silent under the question), OK goes back to the title screen, where Escape ends the
     program with exit code 0, with no error or leak in its log.
 Every wait polls the window or the game's output a bounded number of times.
 
@@ -54,8 +56,20 @@ def hold(game, key, axis, sign, start):
     raise demo.Failure("%s never moved the tray from %s" % (key, start))
 
 
+HUM_HZ = 95
+
+
+def hum(recorder, start, seconds=2.0):
+    """The belt's hum on the left and on the right, over some seconds of
+    recording from start."""
+    recorder.wait_until(start + seconds)
+    both = recorder.samples(start, start + seconds)
+    return demo.tone_amplitude(both[0::2], HUM_HZ, 8192), demo.tone_amplitude(both[1::2], HUM_HZ, 8192)
+
+
 def kitchen(game, recorder):
     game.wait_line("Menu: Play")
+    quiet = max(hum(recorder, time.monotonic()))
     game.key("Return")
     game.wait_line("Diner: no .*")
     entered = time.monotonic()
@@ -67,9 +81,13 @@ def kitchen(game, recorder):
     if poll(game, lambda s: px.belt_phase(s) not in (None, phase) and px.plates(s) not in ([], dishes)) is None:
         raise demo.Failure("the slats or the dishes never moved (slats at %s, dishes at %s)" % (phase, dishes))
 
+    recorder.wait_until(entered + 1.0)
     music = recorder.samples(entered, time.monotonic())
     if not music or max(abs(v) for v in music) < 1000:
         raise demo.Failure("the kitchen's music never reached the null sink")
+    left, right = hum(recorder, entered + 0.5)
+    if min(left, right) < 3 * quiet or left < 1.1 * right:
+        raise demo.Failure("the belt's rumble was not heard from its place (left %.0f, right %.0f, %.0f on the title screen)" % (left, right, quiet))
 
     start = px.tray_centre(game.shot())
     if start is None:
@@ -109,7 +127,8 @@ def choices(game):
             jolted = True
 
 
-def leave(game):
+def leave(game, recorder):
+    left, right = hum(recorder, time.monotonic() - 2.0)
     game.key("Escape")
     asked = poll(game, px.dialog_shown, 30)
     if asked is None:
@@ -117,6 +136,9 @@ def leave(game):
     still = poll(game, lambda s: px.plates(s) == px.plates(asked), 5)
     if still is None or poll(game, lambda s: px.plates(s) != px.plates(asked), 5) is not None:
         raise demo.Failure("the dishes went on riding while the question was up")
+    paused = max(hum(recorder, time.monotonic()))
+    if paused > max(left, right) / 2:
+        raise demo.Failure("the belt's rumble went on under the question (%.0f, %.0f before)" % (paused, max(left, right)))
     game.key("Return")
     game.wait_line("Menu: Play")
     if poll(game, lambda s: px.menu_row(s) == 0) is None:
@@ -132,13 +154,13 @@ def leave(game):
 
 def main(argv):
     work = demo.temp_dir()
-    recorder = demo.Recorder()
+    recorder = demo.Recorder(channels=2)
     game = demo.Game(argv[1], ["--seed=3"], data_home=os.path.join(work, "data"))
     try:
         game.find_window()
         kitchen(game, recorder)
         choices(game)
-        leave(game)
+        leave(game, recorder)
     except demo.Failure as failure:
         game.drain()
         print(failure)

@@ -155,7 +155,8 @@ def first_game(run, recorder):
     menu_en = run.expect("menu_en")
     heard = time.monotonic()
     focus(game, "Down", "Menu", "Options", MENU_ROWS)
-    music = recorder.samples(heard, time.monotonic() + 1.0)
+    recorder.wait_until(heard + 1.0)
+    music = recorder.samples(heard, heard + 1.0)
     if not music or max(abs(v) for v in music) < 1000:
         raise demo.Failure("the title music did not reach the null sink")
 
@@ -206,6 +207,7 @@ def first_game(run, recorder):
                 game.wait_line(r"Score: \d+")
                 if not shows_change(game, before, SCORE):
                     raise demo.Failure("the score on the screen did not change after a serve")
+                recorder.wait_until(pressed + 3.0)
                 chime = demo.tone_amplitude(recorder.samples(pressed, pressed + 3.0), CHIME_HZ)
                 quiet = demo.tone_amplitude(recorder.samples(pressed - 2.0, pressed - 0.3), CHIME_HZ)
                 if chime < 2000 or quiet > 500:

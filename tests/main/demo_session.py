@@ -231,13 +231,14 @@ RATE = 44100
 
 
 class Recorder:
-    """What reaches the null sink, as (arrival time, mono samples) blocks."""
+    """What reaches the null sink, as (arrival time, samples) blocks: mono,
+    or left and right interleaved with channels=2."""
 
-    def __init__(self):
+    def __init__(self, channels=1):
         self.blocks = []
         self._process = subprocess.Popen(
-            ["parec", "--device=nullsink.monitor", "--format=s16le", "--rate=%d" % RATE, "--channels=1", "--raw",
-             "--latency-msec=20"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            ["parec", "--device=nullsink.monitor", "--format=s16le", "--rate=%d" % RATE, "--channels=%d" % channels,
+             "--raw", "--latency-msec=20"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self._thread = threading.Thread(target=self._run, daemon=True)
         self._thread.start()
 
@@ -251,6 +252,13 @@ class Recorder:
             whole = len(held) // 2 * 2
             self.blocks.append((time.monotonic(), array.array("h", held[:whole])))
             held = held[whole:]
+
+    def wait_until(self, moment, seconds=30.0):
+        """Waits until what was recorded reaches the moment (time.monotonic);
+        bounded."""
+        end = time.monotonic() + seconds
+        while not (self.blocks and self.blocks[-1][0] >= moment) and time.monotonic() < end:
+            self._thread.join(0.05)
 
     def samples(self, start, end):
         out = array.array("h")

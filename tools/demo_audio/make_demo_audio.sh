@@ -5,7 +5,8 @@
 # OUT_DIR/audio/ receives two looping 8-second tunes in Ogg Vorbis,
 # title.oggstr (the title screens) and kitchen.oggstr (the game), and the
 # effects, each made as a wave file and wrapped as a sample: click.sample,
-# serve.sample, reject.sample, wrong.sample and game_over.sample.
+# serve.sample, reject.sample, wrong.sample and game_over.sample, and the
+# belt's rumble, belt.sample, a 2-second loop.
 #
 # The tunes keep below 1.8 kHz (a steep low-pass), and the serving chime
 # rings at 3136 Hz (G7) above them: so the chime can be told apart from the
@@ -54,15 +55,20 @@ tune kitchen 0.125 "A4 C5 E5 C5 A4 C5 E5 A5 G4 B4 D5 B4 G4 B4 D5 G5
                     F4 A4 C5 A4 F4 A4 C5 F5 E4 G#4 B4 G#4 E4 G#4 B4 E5" \
      "A1 G1 F1 E1 A1 G1 F1 E1"
 
-# effect NAME SOX_SYNTHESIS...: a mono wave file wrapped as a sample.
+# effect NAME SOX_SYNTHESIS...: a mono wave file wrapped as a sample
+# (LOOP=loop makes it loop over all its frames).
 effect() {
 	local name=$1
 	shift
 	sox -q -n -r $rate -c 1 -b 16 -e signed-integer "$work/$name.wav" "$@"
-	"$wrap" wav "$work/$name.wav" "$out/$name.sample"
+	"$wrap" wav "$work/$name.wav" "$out/$name.sample" ${LOOP:-}
 }
 effect click synth 0.04 sine 1400 fade 0 0.04 0.03 vol 0.4
 effect serve synth 0.08 sine 2637 fade 0 0.08 0.02 vol 0.5 : synth 0.45 sine 3136 fade t 0 0.45 0.3 vol 0.6
 effect reject synth 0.3 pinknoise sinc -1500 fade 0.02 0.3 0.2 vol 0.8
 effect wrong synth 0.35 square 150 vol 0.5 lowpass 1200 fade 0 0.35 0.1
 effect game_over synth 0.2 square 523 vol 0.3 lowpass 1500 : synth 0.2 square 440 vol 0.3 lowpass 1500 : synth 0.5 square 349 vol 0.3 lowpass 1500 fade 0 0.5 0.4
+# The belt: a low rumble of filtered noise with the motor's hum at 95 Hz (a
+# pitch no tune plays), faded in and out by nothing, so that its loop has
+# no seam to hear.
+LOOP=loop effect belt synth 2 brownnoise synth 2 sine mix 95 vol 0.5 lowpass 300
