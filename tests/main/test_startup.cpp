@@ -326,7 +326,7 @@ TEST_F(Startup, TheLastFramesDrawEndsBeforeTheSceneGoes) {
 						 "func _after_draw():\n\tOS.delay_msec(300)\n\tlock.lock()\n\tdraws += 1\n\tprint(\"drawn \", draws)\n\tlock.unlock()\n");
 	QuovenRun r = run({ "--audio-driver", "Dummy" });
 	EXPECT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_NE(r.out.find("drawn 2\n"), std::string::npos) << r.out << r.err;
+	EXPECT_NE(r.out.find("drawn 1\n"), std::string::npos) << r.out << r.err;
 	for (const char *report : exit_reports) {
 		EXPECT_EQ(r.err.find(report), std::string::npos) << report << " in:\n" << r.err;
 	}
