@@ -35,6 +35,7 @@ class Game:
     def __init__(self, exe, args=(), data_home=None, title="^Quoven Demo$"):
         self.log = []
         self._pending = b""
+        park_pointer()
         env = dict(os.environ)
         if data_home:
             env["XDG_DATA_HOME"] = data_home
@@ -136,6 +137,15 @@ class Game:
 
 def xdotool(*args):
     return subprocess.run(["xdotool", *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20, text=True)
+
+
+def park_pointer():
+    """Puts the pointer in the screen's corner, off the game's window, so no
+    button opens hovered. It steps beside the corner first: a move onto the
+    spot the pointer already holds sends no motion at all. (No --sync:
+    it waits for a motion that may never come; xdotool's closing round
+    trip has the server done with the move before the game starts.)"""
+    xdotool("mousemove", "1", "1", "mousemove", "0", "0")
 
 
 class _ClientMessage(ctypes.Structure):

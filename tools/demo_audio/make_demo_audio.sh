@@ -16,6 +16,7 @@ wrap=$1
 out=$2/audio
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+rm -rf "$out"  # tunes or effects no longer made must not linger in the pack
 mkdir -p "$out"
 rate=44100
 
