@@ -130,9 +130,15 @@ bool Main::iteration() {
 		frames = 0;
 	}
 
-	if (fixed_rate) {
-		return exit;
+	if (!fixed_rate) {
+		os->add_frame_delay(os->can_draw());
 	}
-	os->add_frame_delay(os->can_draw());
-	return exit || S::auto_quit;
+	const bool quit = exit || (!fixed_rate && S::auto_quit);
+	if (quit) {
+		// The last frame's draw may still run on the render thread, and its
+		// frame signals call into the scene (fonts uploading glyph pages,
+		// particles, scripts), which the main loop's finish frees next.
+		server_table_step(STEP_SHUTDOWN);
+	}
+	return quit;
 }

@@ -7,11 +7,14 @@
 #    bench/support/idle (an empty Node2D, "debug/settings/fps/force_fps"
 #    60), LÖVE runs bench/support/love/idle (clear and present);
 #  - menu: the demo's title screen, unchanged from frame to frame
-#    (960x540): quoven_x11 runs a copy of demo/ as built (its art and
-#    music) with force_fps 60 and the autoload bench/support/menu/
-#    bench_quit.qv, LÖVE runs the idle script with bench/support/love/menu's
-#    scene (the same logo, the same highlight and text in the demo's pixel
-#    font at the same places, drawn anew every frame).
+#    (960x540): quoven_x11 runs a copy of the demo's staged pack (its
+#    tokenised scripts, art, music and fonts) started on the title screen,
+#    with force_fps 60 and the autoload bench/support/menu/bench_quit.qv
+#    (the game runs in low-processor mode, so an unchanged screen is not
+#    drawn again);
+#    LÖVE runs the idle script with bench/support/love/menu's scene (the
+#    same plates, highlight and texts in the demo's fonts at the same
+#    places, drawn anew every frame).
 #
 # Each program runs to FEW and to MANY frames; (CPU time of MANY - CPU time
 # of FEW) / (wall time of MANY - wall time of FEW) is the share of one core
@@ -28,20 +31,22 @@ bash "$ROOT/scripts/install-deps.sh" --timing
 qv_frame_bench_setup bench-idle idle 5
 trap 'qv_stop_x_servers' EXIT
 
-# The title screen: the demo with its built art and music, paced to 60 fps
-# and quitting after a frame count.
+# The title screen: the demo's staged pack, started on its title screen,
+# paced to 60 fps and quitting after a frame count.
 for n in $few $many; do
   menu="$work/menu-$n"
   mkdir -p "$menu"
-  cp -r "$ROOT/demo/." "$ROOT/build/bench/demo_art/." "$ROOT/build/bench/demo_audio/." "$menu/"
+  cp -r "$ROOT/build/bench/demo_pack/." "$menu/"
   sed "s/^const FRAMES = .*/const FRAMES = $n/" "$ROOT/bench/support/menu/bench_quit.qv" > "$menu/bench_quit.qv"
   sed -i -e 's|^\[autoload\]$|&\nBenchQuit="*res://bench_quit.qv"|' \
+    -e 's|^run/main_scene=.*|run/main_scene="res://menu.tscn"|' \
     -e 's|^\[display\]$|&\nwindow/vsync/use_vsync=false|' "$menu/project.quoven"
   printf '\n[debug]\n\nsettings/fps/force_fps=60\n' >> "$menu/project.quoven"
 done
 mkdir -p "$work/love-menu/art"
 cp "$ROOT/bench/support/love/idle/main.lua" "$ROOT/bench/support/love/menu/"*.lua "$work/love-menu/"
-cp "$ROOT/build/bench/demo_art_png/logo.png" "$ROOT/build/bench/demo_art_png/font.png" "$ROOT/build/bench/demo_art/art/font.cfg" "$work/love-menu/art/"
+cp "$ROOT/build/bench/demo_art_png/"{dish_soup,dish_salad,dish_pasta,dish_fruit,allergen_milk,no_sign}.png \
+  "$ROOT/build/bench/demo_pack/fonts/"*.ttf "$work/love-menu/art/"
 
 # "<cpu µs> <wall µs>" of one run, every thread's user and system time.
 run_cpu() {

@@ -2,9 +2,10 @@
 # Start-up and frame-loop figures of the shipped executable, under a private
 # Xvfb with Mesa's llvmpipe, beside LÖVE 11.4:
 #  1. exec to the first presented frame and exit: quoven_x11 (the embedded
-#     demo: its main scene, scripts, sprites, belt shader and music) with
-#     --quit beside LÖVE drawing the same first screen (bench/support/love/
-#     demo: PNG copies of the same sprites, the same slat shader) and
+#     demo: its splash screen, autoloads, fonts, reveal shader and music)
+#     with --quit beside LÖVE drawing the same first screen (bench/support/
+#     love/demo: a PNG copy of the logo, the same reveal shader, a copy of
+#     the text font) and
 #     quitting after its first draw; same display, 960x540, llvmpipe, vsync
 #     off (vblank_mode=0), dummy audio,
 #     the same two cores (BENCH_CORES, default 2,3); the two programs
@@ -45,7 +46,7 @@ function love.conf(t)
 end
 LUA
 cp "$ROOT/bench/support/love/demo/"*.lua "$work/love-first/"
-cp "$ROOT/build/release/demo_art_png/"*.png "$work/love-first/art/"
+cp "$ROOT/build/release/demo_art_png/"*.png "$ROOT/build/release/demo_pack/fonts/DejaVuSans.ttf" "$work/love-first/art/"
 cat > "$work/love-capped/main.lua" <<'LUA'
 local next_frame = 0
 function love.draw()

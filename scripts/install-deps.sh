@@ -73,8 +73,9 @@ PACKAGES=(
   # stock ENet, only as the foreign peer of the ENet tests and benchmark
   libenet-dev
   # dynamic fonts: FreeType; DejaVu Sans, which the built-in bitmap fonts are
-  # drawn from at build time and the font tests measure
-  libfreetype-dev fonts-dejavu-core
+  # drawn from at build time and the font tests measure; the demo's other two
+  # fonts (Liberation Sans Bold, FreeSerif Bold), copied into its pack
+  libfreetype-dev fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf
   # the 3D narrow phase's reference in its tests and benchmark (GJK and MPR)
   libccd-dev
   # video: Ogg, Theora, Opus, VP8/VP9 and libwebm's parser; ffmpeg and

@@ -21,6 +21,8 @@
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
 
+#include <atomic>
+
 class Engine {
 public:
 	// A named singleton: not owned; the name may be empty, the object null.
@@ -33,7 +35,9 @@ public:
 	};
 
 private:
-	uint64_t frames_drawn = 0; // frames the rendering server drew
+	// Frames the rendering server drew; counted on the main thread and read
+	// by the renderer on the render thread too.
+	std::atomic<uint64_t> frames_drawn{ 0 };
 	uint32_t frame_delay = 0; // fixed pause after every frame, ms
 	uint64_t frame_ticks = 0; // clock at the start of this frame, µs
 	float frame_step = 0; // unscaled idle step of this frame, s
@@ -69,7 +73,7 @@ public:
 	void set_physics_jitter_fix(float p_threshold) { physics_jitter_fix = p_threshold > 0 ? p_threshold : 0; }
 	float get_physics_jitter_fix() const { return physics_jitter_fix; }
 
-	uint64_t get_frames_drawn() const { return frames_drawn; }
+	uint64_t get_frames_drawn() const { return frames_drawn.load(std::memory_order_relaxed); }
 	uint64_t get_physics_frames() const { return physics_frames; }
 	uint64_t get_idle_frames() const { return idle_frames; }
 	bool is_in_physics_frame() const { return in_physics_frame; }
@@ -116,7 +120,7 @@ public:
 	void _set_in_physics_frame(bool p_in_physics) { in_physics_frame = p_in_physics; }
 	void _add_physics_frame() { physics_frames++; }
 	void _add_idle_frame() { idle_frames++; }
-	void _add_frame_drawn() { frames_drawn++; }
+	void _add_frame_drawn() { frames_drawn.fetch_add(1, std::memory_order_relaxed); }
 	void _set_frames_per_second(float p_fps) { frames_per_second = p_fps; }
 
 	Engine();

@@ -100,7 +100,7 @@ Error DynamicFontAtSize::_load() {
 		FileAccess *f = FileAccess::open(font->font_path, FileAccess::READ);
 		if (!f) {
 			_release_face();
-			ERR_FAIL_V(ERR_CANT_OPEN);
+			ERR_FAIL_V_MSG(ERR_CANT_OPEN, "Cannot open the font file \"" + font->font_path + "\".");
 		}
 		stream->base = nullptr;
 		stream->size = (unsigned long)f->get_len();
@@ -127,7 +127,7 @@ Error DynamicFontAtSize::_load() {
 	if (error) {
 		// An unknown format and every other refusal alike.
 		_release_face();
-		ERR_FAIL_V(ERR_FILE_CANT_OPEN);
+		ERR_FAIL_V_MSG(ERR_FILE_CANT_OPEN, font->font_path.empty() ? String("The font data is no font FreeType can read.") : "The font file \"" + font->font_path + "\" is no font FreeType can read.");
 	}
 
 	const int size = int(id.size);

@@ -42,14 +42,17 @@ public:
 		uint32_t body_shape = 0;
 		uint32_t area_shape = 0;
 
+		// By the handles themselves, never through them: a key outlives the
+		// object it names when that object is freed inside the area (its
+		// leaving is still to be reported).
 		QV_FORCE_INLINE bool operator<(const BodyKey &p_key) const {
-			if (rid.get_id() == p_key.rid.get_id()) {
+			if (rid == p_key.rid) {
 				if (body_shape == p_key.body_shape) {
 					return area_shape < p_key.area_shape;
 				}
 				return body_shape < p_key.body_shape;
 			}
-			return rid.get_id() < p_key.rid.get_id();
+			return rid < p_key.rid;
 		}
 
 		BodyKey() {}

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 int RedoruRezizeRaster::changes = 0;
+thread_local bool RedoruRezizeRaster::frame_pre_draw_sent = false;
 
 RasterizerStorage *RedoruRezizeGlobals::storage = nullptr;
 RasterizerCanvas *RedoruRezizeGlobals::canvas_render = nullptr;
@@ -106,7 +107,10 @@ void RedoruRezizeRaster::request_frame_drawn_callback(Object *p_where, const Str
 
 void RedoruRezizeRaster::draw(bool p_swap_buffers, double p_frame_step) {
 	RedoruRezize *server = RedoruRezize::get_singleton();
-	if (server) {
+	// Its receivers are scene objects that connect and disconnect on the
+	// main thread; drawn on a render thread, the threaded proxy has already
+	// sent it there, before queueing the frame.
+	if (server && !frame_pre_draw_sent) {
 		server->emit_signal("frame_pre_draw");
 	}
 	changes = 0;

@@ -33,9 +33,15 @@ class RedoruRezizeRaster : public RedoruRezize {
 
 	static int changes; // modifying requests since the last frame began
 
+	// Set on a thread whose frames the threaded proxy queues: the proxy sent
+	// "frame_pre_draw" on the thread that asked for the frame.
+	static thread_local bool frame_pre_draw_sent;
+
 public:
 	// A redraw asked for by the server's own parts (items that update while visible).
 	static void redraw_request() { changes++; }
+	// Called on the threaded proxy's render thread as it starts.
+	static void set_frame_pre_draw_sent_by_proxy() { frame_pre_draw_sent = true; }
 
 #define QV_RS_RASTER_X(f, t, c, R, n, P, A, T) QV_RS_RASTER_DECL_##t(R, n, P, QV_RS_CONST(c))
 #define QV_RS_RASTER_DECL_ST(R, n, P, c) R n P c override;

@@ -1,5 +1,7 @@
 #include "servers/visual/redoru_rezize_wrap_mt.h"
 
+#include "servers/visual/redoru_rezize_raster.h"
+
 #include "core/base/memory.h"
 #include "core/config/project_settings.h"
 #include "core/os/os.h"
@@ -108,6 +110,7 @@ void RedoruRezizeWrapMT::_thread_callback(void *p_instance) {
 
 void RedoruRezizeWrapMT::thread_loop() {
 	server_thread_id = Thread::get_caller_id();
+	RedoruRezizeRaster::set_frame_pre_draw_sent_by_proxy();
 	OS::get_singleton()->make_rendering_thread();
 	wrapped_server->init();
 	exit_requested = false;
@@ -193,6 +196,11 @@ void RedoruRezizeWrapMT::sync() {
 
 void RedoruRezizeWrapMT::draw(bool p_swap_buffers, double p_frame_step) {
 	if (use_render_thread) {
+		// Sent here rather than on the render thread: its receivers (glyph
+		// pages, particles, animated textures, scripts) connect and
+		// disconnect on this thread, and what they send the server is queued
+		// ahead of the frame.
+		emit_signal("frame_pre_draw");
 		++pending_draws;
 		command_queue.push(this, &RedoruRezizeWrapMT::thread_draw, p_swap_buffers, p_frame_step);
 	} else {

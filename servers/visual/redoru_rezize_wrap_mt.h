@@ -18,8 +18,10 @@
 // In model 2, draw only queues the frame: a frame that a later draw or sync
 // overtakes is skipped, so the main thread is at most one frame ahead. If
 // the render thread cannot be started, init reports it and the proxy runs
-// as in model 1. Frame-drawn callbacks hold the object's instance id from
-// the moment they are requested.
+// as in model 1. In model 2, "frame_pre_draw" is sent by draw on the
+// calling thread, before the frame is queued, so that its receivers never
+// run beside the main thread that connects them. Frame-drawn callbacks hold
+// the object's instance id from the moment they are requested.
 
 #include "core/base/mutex.h"
 #include "core/base/thread.h"

@@ -150,42 +150,44 @@ TEST(ConsoleDebugger, CommandsAtABreakpoint) {
 // languages time nothing, so the totals at the end print nothing.
 TEST(ConsoleDebugger, ProfilingStartsWithTheGame) {
 	ConsoleGame game({ "--profiling", "--script", "stepping.qv" });
-	EXPECT_EQ(game.finish(), 0);
+	EXPECT_EQ(game.finish(), 0) << game.seen;
 	const size_t begin = game.seen.find("BEGIN PROFILING\n");
 	EXPECT_NE(begin, std::string::npos) << game.seen;
 	EXPECT_LT(begin, game.seen.find("start\ntotal 5\n")) << game.seen;
 }
 
-// The shipped game (its pack inside the executable) stepped through its
-// start: the settings' autoload, then the title screen; "-q" ends it after
-// its first frame.
+// The shipped game (its pack inside the executable, its scripts tokenised)
+// stepped through its start: the settings' autoload, then the splash
+// screen's first frame; "-q" ends it after that frame.
 TEST(ConsoleDebugger, SteppingTheShippedGame) {
 	TempDir cwd;
-	ConsoleGame game({ "-q", "-b", "res://scripts/settings.qv:36,res://scripts/menu.qv:14" }, quoven_exe(), cwd.path());
+	ConsoleGame game({ "-q", "-b", "res://scripts/settings.qv:17,res://scripts/splash.qv:19" }, quoven_exe(), cwd.path());
 	game.send("bt\ns\nbt\nc\nmv\nn\nbt\nc\n");
 	EXPECT_EQ(game.finish(), 0);
 	const char *const expected =
 			"\nDebugger Break, Reason: 'Breakpoint'\n"
-			"*Frame 0 - res://scripts/settings.qv:36 in function '_enter_tree'\n"
+			"*Frame 0 - res://scripts/settings.qv:17 in function '_enter_tree'\n"
 			"Enter \"help\" for assistance.\n"
-			"debug> *Frame 0 - res://scripts/settings.qv:36 in function '_enter_tree'\n"
+			"debug> *Frame 0 - res://scripts/settings.qv:17 in function '_enter_tree'\n"
 			// "s": into the call that reads the saved language.
 			"debug> \nDebugger Break, Reason: 'Breakpoint'\n"
-			"*Frame 0 - res://scripts/settings.qv:56 in function '_saved_language'\n"
+			"*Frame 0 - res://scripts/settings.qv:55 in function '_saved_language'\n"
 			"Enter \"help\" for assistance.\n"
-			"debug> *Frame 0 - res://scripts/settings.qv:56 in function '_saved_language'\n"
-			" Frame 1 - res://scripts/settings.qv:36 in function '_enter_tree'\n"
+			"debug> *Frame 0 - res://scripts/settings.qv:55 in function '_saved_language'\n"
+			" Frame 1 - res://scripts/settings.qv:17 in function '_enter_tree'\n"
 			"debug> Language: en\n"
 			"\nDebugger Break, Reason: 'Breakpoint'\n"
-			"*Frame 0 - res://scripts/menu.qv:14 in function '_ready'\n"
+			"*Frame 0 - res://scripts/splash.qv:19 in function '_process'\n"
 			"Enter \"help\" for assistance.\n"
-			// "mv": the title screen keeps no members.
-			"debug> debug> \nDebugger Break, Reason: 'Breakpoint'\n"
-			"*Frame 0 - res://scripts/menu.qv:15 in function '_ready'\n"
+			// "mv": the splash's members before its first step.
+			"debug> _time: 0\n"
+			"_shown: False\n"
+			"debug> \nDebugger Break, Reason: 'Breakpoint'\n"
+			"*Frame 0 - res://scripts/splash.qv:20 in function '_process'\n"
 			"Enter \"help\" for assistance.\n"
-			"debug> *Frame 0 - res://scripts/menu.qv:15 in function '_ready'\n"
-			// "c": the first choice takes the focus.
-			"debug> Menu: Play\n";
+			"debug> *Frame 0 - res://scripts/splash.qv:20 in function '_process'\n"
+			// "c": the frame ends, and with it the run.
+			"debug> ";
 	const size_t first_break = game.seen.find("\nDebugger Break");
 	EXPECT_EQ(first_break == std::string::npos ? game.seen : game.seen.substr(first_break), expected);
 }

@@ -232,7 +232,8 @@ TEST_F(FrameLoop, PhysicsStepOrderAndAnEarlyEnd) {
 	const std::vector<std::string> expected = {
 		"3d sync", "3d flush", "2d sync", "2d flush", "iteration", "3d step " + s, "2d end_sync", "2d step " + s,
 		"3d sync", "3d flush", "2d sync", "2d flush", "iteration", // the end: no step, no third pass
-		"idle", "render sync", "draw"
+		"idle", "render sync", "draw",
+		"render sync" // the end waits for the last frame's draw
 	};
 	EXPECT_EQ(calls, expected);
 	ASSERT_EQ(loop->iterations.size(), 2u);

@@ -310,6 +310,28 @@ TEST_F(Startup, TheEmbeddedDemoRunsWithNothingBesideIt) {
 	}
 }
 
+// With the render thread, the last frame's draw may still be running when
+// the game quits; its "frame_post_draw" calls into the scene (here a script
+// that takes its time over it), so the scene is freed only once it is over.
+// The script quits once a frame of it has been drawn, while the next draw
+// is under way.
+TEST_F(Startup, TheLastFramesDrawEndsBeforeTheSceneGoes) {
+	dir.write("project.quoven", std::string(project_header) +
+										"[application]\n\nrun/main_scene=\"res://slow.tscn\"\n\n[rendering]\n\nthreads/thread_model=2\n");
+	dir.write("slow.tscn", "[qv_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://slow.qv\" type=\"Script\" id=1]\n\n"
+						   "[node name=\"Slow\" type=\"Node\"]\nscript = ExtResource( 1 )\n");
+	dir.write("slow.qv", "extends Node\nvar lock = Mutex.new()\nvar draws = 0\n\n"
+						 "func _ready():\n\tRedoruRezize.connect(\"frame_post_draw\", self, \"_after_draw\")\n\n"
+						 "func _process(_delta):\n\tlock.lock()\n\tif draws > 0:\n\t\tget_tree().quit()\n\tlock.unlock()\n\n"
+						 "func _after_draw():\n\tOS.delay_msec(300)\n\tlock.lock()\n\tdraws += 1\n\tprint(\"drawn \", draws)\n\tlock.unlock()\n");
+	QuovenRun r = run({ "--audio-driver", "Dummy" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_NE(r.out.find("drawn 1\n"), std::string::npos) << r.out << r.err;
+	for (const char *report : exit_reports) {
+		EXPECT_EQ(r.err.find(report), std::string::npos) << report << " in:\n" << r.err;
+	}
+}
+
 TEST_F(Startup, TheLogFileGoesToTheUserFolder) {
 	dir.write("project.quoven", main_loop_project("Logged Game"));
 	QuovenRun r = run({ "--audio-driver", "Dummy", "--quit" });

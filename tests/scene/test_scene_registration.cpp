@@ -4,7 +4,10 @@
 #include "core/config/project_settings.h"
 #include "core/object/class_db.h"
 #include "scene/gui/dialogs.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
 #include "scene/register_scene_types.h"
+#include "scene/resources/audio_stream_sample.h"
 #include "scene/resources/theme.h"
 #include "servers/physics/physics_server_sw.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
@@ -216,6 +219,20 @@ TEST_F(SceneRegistrationWithServer, CompatibilityNamesAndLayerSettings) {
 	}
 	EXPECT_EQ(bool(ps->get("gui/common/swap_ok_cancel")), false);
 	EXPECT_EQ(bool(ps->get("gui/theme/use_hidpi")), false);
+}
+
+// A sound effect saved as a ".sample" file loads back by its path: the
+// binary resource format answers for the extension.
+TEST_F(SceneRegistrationWithServer, SampleFilesLoadByTheirExtension) {
+	TempDir dir;
+	Ref<AudioStreamSample> sample;
+	sample.instance();
+	sample->set_mix_rate(22050);
+	const String path = String(dir.path("click.sample").c_str());
+	ASSERT_EQ(ResourceSaver::save(path, sample), OK);
+	Ref<AudioStreamSample> back = ResourceLoader::load(path);
+	ASSERT_TRUE(back.is_valid());
+	EXPECT_EQ(back->get_mix_rate(), 22050);
 }
 
 // Registers the scene types again with the custom font and theme paths

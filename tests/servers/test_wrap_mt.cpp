@@ -1,6 +1,7 @@
 // The threaded proxy over the working server and the recording driver:
-// producers on several threads with blocking queries, the frame protocol,
-// thread model 1, and frame-drawn callbacks whose object goes away.
+// producers on several threads with blocking queries, the frame protocol
+// and its pre-draw signal, thread model 1, and frame-drawn callbacks whose
+// object goes away.
 // Built with QV_TSAN these also run under ThreadSanitizer.
 
 #include "core/base/semaphore.h"
@@ -191,6 +192,32 @@ TEST_P(Proxy, FrameDrawnCallbackOfAFreedObjectIsDropped) {
 	proxy->has_changed();
 	EXPECT_EQ(Target::calls.load(), 1);
 	memdelete(kept);
+}
+
+// The signal scene objects upload their data on before a frame: sent once
+// per frame asked for, on the thread that asks (its receivers connect and
+// disconnect on that thread), also when the render thread draws.
+class PreDrawReceiver : public Object {
+	QVCLASS(PreDrawReceiver, Object);
+
+public:
+	std::vector<Thread::ID> threads;
+	void before_draw() { threads.push_back(Thread::get_caller_id()); }
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("before_draw", &PreDrawReceiver::before_draw); }
+};
+
+TEST_P(Proxy, FramePreDrawIsSentOnTheThreadThatAsksForTheFrame) {
+	ClassDB::register_class<PreDrawReceiver>();
+	PreDrawReceiver *receiver = memnew(PreDrawReceiver);
+	ASSERT_EQ(proxy->connect("frame_pre_draw", receiver, "before_draw"), OK);
+	proxy->draw(false, 0);
+	proxy->sync();
+	proxy->draw(false, 0);
+	proxy->sync();
+	EXPECT_EQ(receiver->threads, std::vector<Thread::ID>(2, Thread::get_caller_id()));
+	memdelete(receiver);
 }
 
 TEST_P(Proxy, PooledCreatesComeInCreationOrder) {

@@ -6,10 +6,9 @@ Usage: make_demo_art.py OUT_DIR [PNG_DIR]
 OUT_DIR/art/ receives one stream texture (".stex") per sprite, the form the
 engine loads textures in from a pack: the "QVST" header followed by one
 lossless image ("PNG " and the PNG stream); and the logo once more as
-splash.png, the boot splash; and the text font: its glyph sheet (font.stex)
-and the table of its glyphs (font.cfg), and the same glyphs as an outline font (font.ttf). With PNG_DIR the same images are also written there as
-plain PNG files, for programs that read PNG (the start-up benchmark's LOVE
-project draws the same sprites).
+splash.png, the boot splash. With PNG_DIR the same images are also written
+there as plain PNG files, for programs that read PNG (the start-up
+benchmark's LOVE project draws the same sprites).
 
 Every shape is drawn at four times its size and box-filtered down, so edges
 are smooth while flat areas keep their exact colour: the demo's pixel test
@@ -18,7 +17,6 @@ reads those flat colours back from the window (see PALETTE).
 
 import io
 import os
-import re
 import struct
 import sys
 
@@ -43,6 +41,14 @@ PALETTE = {
     "heart": (220, 50, 60),
     "life": (77, 204, 89),  # the life bar's fill, Color(0.3, 0.8, 0.35)
     "life_back": (64, 26, 26),  # under it, Color(0.25, 0.1, 0.1)
+    "floor_light": (150, 112, 84),
+    "floor_dark": (128, 94, 70),
+    "ring": (250, 210, 90),
+    "skin": (232, 190, 150),
+    "bubble": (250, 247, 240),
+    "no_sign": (210, 40, 40),
+    "hatch_frame": (120, 78, 46),
+    "hatch_inside": (40, 30, 26),
 }
 
 SPLASH_BACKGROUND = (76, 76, 76)  # the project's boot_splash/bg_color, 0.3 grey
@@ -56,151 +62,6 @@ GLYPHS = {
     "E": ["#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"],
     "N": ["#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"],
 }
-
-
-# The game's text font: our own pixel glyphs, 5 pixels wide, in cells of
-# FONT_CELL font pixels, each font pixel FONT_PIXEL x FONT_PIXEL texels (so
-# the glyphs stay sharp at the size the game draws them). A glyph lists its
-# rows from the cell's row 1 (the capitals' top); row 0 holds the accents of
-# lower-case letters, rows 1-7 stand above the baseline, 8-9 hang below it.
-FONT_PIXEL = 3
-FONT_CELL = (6, 10)  # columns (glyph + one column of space) x rows
-FONT_ASCENT_ROWS = 8  # rows 0-7 are above the baseline
-FONT_COLUMNS = 16  # cells a row of the sheet
-_ = "     "
-FONT = {
-    " ": [],
-    "0": [" ### ", "#   #", "#  ##", "# # #", "##  #", "#   #", " ### "],
-    "1": ["  #  ", " ##  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "],
-    "2": [" ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"],
-    "3": ["#####", "   # ", "  #  ", "   # ", "    #", "#   #", " ### "],
-    "4": ["   # ", "  ## ", " # # ", "#  # ", "#####", "   # ", "   # "],
-    "5": ["#####", "#    ", "#### ", "    #", "    #", "#   #", " ### "],
-    "6": ["  ## ", " #   ", "#    ", "#### ", "#   #", "#   #", " ### "],
-    "7": ["#####", "    #", "   # ", "  #  ", " #   ", " #   ", " #   "],
-    "8": [" ### ", "#   #", "#   #", " ### ", "#   #", "#   #", " ### "],
-    "9": [" ### ", "#   #", "#   #", " ####", "    #", "   # ", " ##  "],
-    "A": [" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"],
-    "B": ["#### ", "#   #", "#   #", "#### ", "#   #", "#   #", "#### "],
-    "C": [" ### ", "#   #", "#    ", "#    ", "#    ", "#   #", " ### "],
-    "D": ["#### ", "#   #", "#   #", "#   #", "#   #", "#   #", "#### "],
-    "E": ["#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"],
-    "F": ["#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#    "],
-    "G": [" ### ", "#   #", "#    ", "# ###", "#   #", "#   #", " ####"],
-    "H": ["#   #", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"],
-    "I": [" ### ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "],
-    "J": ["  ###", "   # ", "   # ", "   # ", "   # ", "#  # ", " ##  "],
-    "K": ["#   #", "#  # ", "# #  ", "##   ", "# #  ", "#  # ", "#   #"],
-    "L": ["#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"],
-    "M": ["#   #", "## ##", "# # #", "# # #", "#   #", "#   #", "#   #"],
-    "N": ["#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"],
-    "O": [" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "],
-    "P": ["#### ", "#   #", "#   #", "#### ", "#    ", "#    ", "#    "],
-    "Q": [" ### ", "#   #", "#   #", "#   #", "# # #", "#  # ", " ## #"],
-    "R": ["#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"],
-    "S": [" ####", "#    ", "#    ", " ### ", "    #", "    #", "#### "],
-    "T": ["#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "],
-    "U": ["#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "],
-    "V": ["#   #", "#   #", "#   #", "#   #", "#   #", " # # ", "  #  "],
-    "W": ["#   #", "#   #", "#   #", "# # #", "# # #", "# # #", " # # "],
-    "X": ["#   #", "#   #", " # # ", "  #  ", " # # ", "#   #", "#   #"],
-    "Y": ["#   #", "#   #", " # # ", "  #  ", "  #  ", "  #  ", "  #  "],
-    "Z": ["#####", "    #", "   # ", "  #  ", " #   ", "#    ", "#####"],
-    "a": [_, _, " ### ", "    #", " ####", "#   #", " ####"],
-    "b": ["#    ", "#    ", "# ## ", "##  #", "#   #", "#   #", "#### "],
-    "c": [_, _, " ### ", "#    ", "#    ", "#   #", " ### "],
-    "d": ["    #", "    #", " ## #", "#  ##", "#   #", "#   #", " ####"],
-    "e": [_, _, " ### ", "#   #", "#####", "#    ", " ### "],
-    "f": ["  ## ", " #  #", " #   ", "###  ", " #   ", " #   ", " #   "],
-    "g": [_, _, " ####", "#   #", "#   #", " ####", "    #", "#   #", " ### "],
-    "h": ["#    ", "#    ", "# ## ", "##  #", "#   #", "#   #", "#   #"],
-    "i": ["  #  ", _, " ##  ", "  #  ", "  #  ", "  #  ", " ### "],
-    "j": ["   # ", _, "  ## ", "   # ", "   # ", "   # ", "   # ", "#  # ", " ##  "],
-    "k": ["#    ", "#    ", "#  # ", "# #  ", "##   ", "# #  ", "#  # "],
-    "l": [" ##  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "],
-    "m": [_, _, "## # ", "# # #", "# # #", "#   #", "#   #"],
-    "n": [_, _, "# ## ", "##  #", "#   #", "#   #", "#   #"],
-    "o": [_, _, " ### ", "#   #", "#   #", "#   #", " ### "],
-    "p": [_, _, "#### ", "#   #", "#   #", "#### ", "#    ", "#    ", "#    "],
-    "q": [_, _, " ####", "#   #", "#   #", " ####", "    #", "    #", "    #"],
-    "r": [_, _, "# ## ", "##  #", "#    ", "#    ", "#    "],
-    "s": [_, _, " ####", "#    ", " ### ", "    #", "#### "],
-    "t": [" #   ", " #   ", "###  ", " #   ", " #   ", " #  #", "  ## "],
-    "u": [_, _, "#   #", "#   #", "#   #", "#  ##", " ## #"],
-    "v": [_, _, "#   #", "#   #", "#   #", " # # ", "  #  "],
-    "w": [_, _, "#   #", "#   #", "# # #", "# # #", " # # "],
-    "x": [_, _, "#   #", " # # ", "  #  ", " # # ", "#   #"],
-    "y": [_, _, "#   #", "#   #", "#   #", " ####", "    #", "#   #", " ### "],
-    "z": [_, _, "#####", "   # ", "  #  ", " #   ", "#####"],
-    ":": [_, _, " ##  ", " ##  ", _, " ##  ", " ##  "],
-    ".": [_, _, _, _, _, " ##  ", " ##  "],
-    ",": [_, _, _, _, _, " ##  ", " ##  ", "  #  ", " #   "],
-    "!": ["  #  ", "  #  ", "  #  ", "  #  ", "  #  ", _, "  #  "],
-    "?": [" ### ", "#   #", "    #", "   # ", "  #  ", _, "  #  "],
-    "-": [_, _, _, "#####", _, _, _],
-    "'": ["  #  ", "  #  ", " #   ", _, _, _, _],
-    "/": ["    #", "    #", "   # ", "  #  ", " #   ", "#    ", "#    "],
-    "(": ["   # ", "  #  ", " #   ", " #   ", " #   ", "  #  ", "   # "],
-    ")": [" #   ", "  #  ", "   # ", "   # ", "   # ", "  #  ", " #   "],
-    "+": [_, "  #  ", "  #  ", "#####", "  #  ", "  #  ", _],
-    "%": ["##   ", "##  #", "   # ", "  #  ", " #   ", "#  ##", "   ##"],
-    "¡": [_, _, "  #  ", _, "  #  ", "  #  ", "  #  ", "  #  ", "  #  "],
-    "¿": [_, _, "  #  ", _, "  #  ", " #   ", "#    ", "#   #", " ### "],
-}
-# Spanish letters: the vowel's lower-case body under an accent in row 0,
-# the n under a tilde in rows 0-1.
-ACUTE = ["   # ", "  #  "]
-for _plain, _accented in zip("aeiou", "áéíóú"):
-    FONT[_accented] = (ACUTE, FONT[_plain][2:] if _plain != "i" else [" ##  ", "  #  ", "  #  ", "  #  ", " ### "])
-FONT["ñ"] = ([" ## #", "#  # "], FONT["n"][2:])
-FONT_CHARS = "".join(FONT)
-
-
-def glyph_rows(char):
-    """The glyph's ten rows of the cell, top first, each FONT_CELL[0] wide
-    with "#" for an inked font pixel."""
-    rows = [" " * FONT_CELL[0]] * FONT_CELL[1]
-    shape = FONT[char]
-    if isinstance(shape, tuple):  # (rows 0-1, rows from 3): an accented letter
-        placed = list(enumerate(shape[0])) + list(enumerate(shape[1], 3))
-    else:
-        placed = list(enumerate(shape, 1))
-    for row, bits in placed:
-        assert len(bits) == 5 and row < FONT_CELL[1], (char, row, bits)
-        rows[row] = bits + " "
-    return rows
-
-
-def font_sheet():
-    """The glyph sheet: cell i of FONT_CHARS at column i % FONT_COLUMNS, row
-    i // FONT_COLUMNS; white ink on transparent texels."""
-    cell_w, cell_h = FONT_CELL[0] * FONT_PIXEL, FONT_CELL[1] * FONT_PIXEL
-    lines = (len(FONT_CHARS) + FONT_COLUMNS - 1) // FONT_COLUMNS
-    image = Image.new("RGBA", (FONT_COLUMNS * cell_w, lines * cell_h), (0, 0, 0, 0))
-    draw = ImageDraw.Draw(image)
-    for i, char in enumerate(FONT_CHARS):
-        x0, y0 = (i % FONT_COLUMNS) * cell_w, (i // FONT_COLUMNS) * cell_h
-        for row, bits in enumerate(glyph_rows(char)):
-            for col, bit in enumerate(bits):
-                if bit == "#":
-                    x, y = x0 + col * FONT_PIXEL, y0 + row * FONT_PIXEL
-                    draw.rectangle([x, y, x + FONT_PIXEL - 1, y + FONT_PIXEL - 1], fill=(255, 255, 255, 255))
-    return image
-
-
-def font_table():
-    """The glyph table the game builds its font from (a config file): the
-    characters in sheet order and the cells' measures in texels."""
-    return (
-        "; The demo's pixel font, written by tools/demo_art/make_demo_art.py.\n"
-        "[font]\n\n"
-        'texture="res://art/font.stex"\n'
-        'chars="%s"\n'
-        "columns=%d\n"
-        "cell_width=%d\n"
-        "cell_height=%d\n"
-        "ascent=%d\n"
-    ) % (FONT_CHARS, FONT_COLUMNS, FONT_CELL[0] * FONT_PIXEL, FONT_CELL[1] * FONT_PIXEL, FONT_ASCENT_ROWS * FONT_PIXEL)
 
 
 class Canvas:
@@ -289,6 +150,30 @@ def fish_dish(c):
     c.circle(38, 43, 3, (250, 220, 60))
 
 
+def omelette(c):
+    c.ellipse(14, 20, 50, 44, (205, 150, 40))
+    c.ellipse(16, 22, 48, 41, (245, 200, 70))
+    for x, y in [(24, 28), (34, 33), (40, 27)]:
+        c.circle(x, y, 2, (70, 140, 60))
+
+
+def pasta(c):
+    for r in (16, 12, 8):
+        c.circle(32, 32, r, (225, 190, 110))
+        c.circle(32, 32, r - 2, (240, 215, 150))
+    c.circle(32, 32, 6, (200, 50, 40))
+    c.circle(30, 30, 2, (235, 90, 70))
+
+
+def fruit(c):
+    for x, y in [(24, 27), (32, 24), (40, 28)]:
+        c.circle(x, y, 6, (120, 60, 140))
+    c.circle(25, 39, 8, (240, 150, 40))
+    c.circle(25, 39, 5, (250, 190, 90))
+    c.circle(40, 40, 7, (200, 40, 50))
+    c.line([(40, 33), (42, 29)], (80, 120, 40), 1.5)
+
+
 def badge(glyph, colour):
     c = Canvas(28, 28)
     c.circle(14, 14, 14, (255, 255, 255))
@@ -323,6 +208,98 @@ def fish_glyph(c):
 def egg(c):
     c.ellipse(8, 6, 20, 22, (255, 255, 255))
     c.circle(14, 15, 3.5, (250, 200, 40))
+
+
+# A ring around the dish above the tray, the one the keys act on.
+def ring():
+    c = Canvas(76, 76)
+    c.circle(38, 38, 37, PALETTE["ring"])
+    c.circle(38, 38, 33, (0, 0, 0))
+    image = c.finish()
+    # The inside is cut out: black became transparent.
+    pixels = image.load()
+    for y in range(image.size[1]):
+        for x in range(image.size[0]):
+            r, g, b, a = pixels[x, y]
+            if a and r + g + b < 200:
+                pixels[x, y] = (r, g, b, 0) if r + g + b < 30 else (r, g, b, a)
+    return image
+
+
+# The diner leaning out of the hatch: a round face, cheeks and a smile.
+def diner():
+    c = Canvas(96, 96)
+    c.circle(48, 52, 40, (90, 60, 40))
+    c.circle(48, 54, 34, PALETTE["skin"])
+    c.rect(18, 14, 78, 30, (245, 245, 245), radius=6)
+    c.rect(26, 2, 70, 22, (245, 245, 245), radius=10)
+    c.circle(36, 50, 4, (50, 40, 40))
+    c.circle(60, 50, 4, (50, 40, 40))
+    c.circle(28, 64, 5, (240, 150, 140))
+    c.circle(68, 64, 5, (240, 150, 140))
+    c.ellipse(38, 64, 58, 76, (160, 60, 60))
+    c.ellipse(38, 62, 58, 70, PALETTE["skin"])
+    return c.finish()
+
+
+# The diner's speech bubble, its tail pointing right at the diner.
+BUBBLE = (240, 96)
+
+
+def bubble():
+    c = Canvas(*BUBBLE)
+    c.rect(0, 0, 226, 96, (120, 110, 100), radius=16)
+    c.rect(3, 3, 223, 93, PALETTE["bubble"], radius=14)
+    c.polygon([(220, 36), (240, 48), (220, 60)], (120, 110, 100))
+    c.polygon([(221, 40), (235, 48), (221, 56)], PALETTE["bubble"])
+    return c.finish()
+
+
+# The "not this" sign drawn over an allergen icon: a red ring and bar.
+def no_sign():
+    c = Canvas(40, 40)
+    c.circle(20, 20, 19, PALETTE["no_sign"])
+    c.circle(20, 20, 15, (0, 0, 0))
+    image = c.finish()
+    pixels = image.load()
+    for y in range(image.size[1]):
+        for x in range(image.size[0]):
+            r, g, b, a = pixels[x, y]
+            if a and r < 20 and g < 20 and b < 20:
+                pixels[x, y] = (0, 0, 0, 0)
+    bar = Canvas(40, 40)
+    bar.polygon([(8, 10.5), (10.5, 8), (32, 29.5), (29.5, 32)], PALETTE["no_sign"])
+    image.alpha_composite(bar.finish())
+    return image
+
+
+# The serving hatch at the belt's end: a wooden frame round a dark opening.
+HATCH = (120, 200)
+
+
+def hatch():
+    c = Canvas(*HATCH)
+    c.rect(0, 0, HATCH[0], HATCH[1], PALETTE["hatch_frame"], radius=8)
+    c.rect(12, 12, HATCH[0] - 12, HATCH[1] - 12, PALETTE["hatch_inside"], radius=4)
+    c.rect(0, 96, HATCH[0], 108, (150, 100, 60))
+    return c.finish()
+
+
+# The kitchen floor: two tiles side by side (light, dark) in the top row and
+# the same two swapped below, so that the image tiles as a checker board and
+# its top row holds each tile once.
+TILE = 64
+
+
+def floor():
+    c = Canvas(TILE * 2, TILE * 2)
+    for row in range(2):
+        for col in range(2):
+            colour = PALETTE["floor_light"] if (row + col) % 2 == 0 else PALETTE["floor_dark"]
+            x, y = col * TILE, row * TILE
+            c.rect(x, y, x + TILE, y + TILE, (105, 78, 58))
+            c.rect(x + 2, y + 2, x + TILE - 2, y + TILE - 2, colour)
+    return c.finish()
 
 
 def tray():
@@ -367,6 +344,9 @@ SPRITES = {
     "dish_salad": lambda: plate(salad),
     "dish_bread": lambda: plate(bread),
     "dish_fish": lambda: plate(fish_dish),
+    "dish_omelette": lambda: plate(omelette),
+    "dish_pasta": lambda: plate(pasta),
+    "dish_fruit": lambda: plate(fruit),
     "allergen_gluten": lambda: badge(wheat, PALETTE["gluten"]),
     "allergen_milk": lambda: badge(drop, PALETTE["milk"]),
     "allergen_peanut": lambda: badge(peanut, PALETTE["peanut"]),
@@ -376,7 +356,12 @@ SPRITES = {
     "heart": heart,
     "life_under": life_under,
     "life_fill": life_fill,
-    "font": font_sheet,
+    "ring": ring,
+    "diner": diner,
+    "bubble": bubble,
+    "no_sign": no_sign,
+    "hatch": hatch,
+    "floor": floor,
 }
 
 FLAG_FILTER = 4  # texture flag: linear filtering
@@ -405,64 +390,6 @@ def write(path, data):
     os.replace(tmp, path)
 
 
-# The same glyphs as an outline font (font.ttf), which the game loads as a
-# DynamicFont: each inked font pixel is a square of FONT_UNITS font units, so
-# at FONT_PIXEL * FONT_CELL[1] pixels to the em a font pixel covers exactly
-# FONT_PIXEL x FONT_PIXEL screen pixels and, unhinted, renders as sharp as the
-# sheet. Runs of inked pixels in a row make one rectangle each.
-FONT_UNITS = 100
-FONT_DATE = 3880800000  # 2026-12-18 in the font format's seconds since 1904
-
-
-def glyph_contours(char):
-    """The glyph's rectangles as closed contours in font units, y up, the
-    baseline at 0, wound clockwise as TrueType outlines are."""
-    contours = []
-    for row, bits in enumerate(glyph_rows(char)):
-        top = (FONT_ASCENT_ROWS - row) * FONT_UNITS
-        for run in re.finditer(r"#+", bits):
-            x0, x1 = run.start() * FONT_UNITS, run.end() * FONT_UNITS
-            contours.append([(x0, top - FONT_UNITS), (x0, top), (x1, top), (x1, top - FONT_UNITS)])
-    return contours
-
-
-def font_ttf():
-    """The pixel font as TrueType bytes, built with fontTools."""
-    from fontTools.fontBuilder import FontBuilder
-    from fontTools.pens.ttGlyphPen import TTGlyphPen
-
-    em = FONT_CELL[1] * FONT_UNITS
-    advance = FONT_CELL[0] * FONT_UNITS
-    ascent = FONT_ASCENT_ROWS * FONT_UNITS
-    names = [".notdef"] + ["g%04x" % ord(c) for c in FONT_CHARS]
-    builder = FontBuilder(em, isTTF=True)
-    builder.setupGlyphOrder(names)
-    builder.setupCharacterMap({ord(c): "g%04x" % ord(c) for c in FONT_CHARS})
-    glyphs = {}
-    for name, char in zip(names, [None] + list(FONT_CHARS)):
-        pen = TTGlyphPen(None)
-        for contour in glyph_contours(char) if char else []:
-            pen.moveTo(contour[0])
-            for point in contour[1:]:
-                pen.lineTo(point)
-            pen.closePath()
-        glyphs[name] = pen.glyph()
-    builder.setupGlyf(glyphs)
-    lsb = {n: min((x for c in glyph_contours(ch) for x, _ in c), default=0) if ch else 0
-           for n, ch in zip(names, [None] + list(FONT_CHARS))}
-    builder.setupHorizontalMetrics({n: (advance, lsb[n]) for n in names})
-    builder.setupHorizontalHeader(ascent=ascent, descent=ascent - em)
-    builder.setupNameTable({"familyName": "Quoven Demo Pixel", "styleName": "Regular"})
-    builder.setupOS2(sTypoAscender=ascent, sTypoDescender=ascent - em, usWinAscent=ascent, usWinDescent=em - ascent)
-    builder.setupPost()
-    # Fixed dates, so the file is the same bytes every run.
-    builder.updateHead(created=FONT_DATE, modified=FONT_DATE)
-    builder.font.recalcTimestamp = False
-    out = io.BytesIO()
-    builder.save(out)
-    return out.getvalue()
-
-
 def main(argv):
     if len(argv) not in (2, 3):
         sys.stderr.write("usage: make_demo_art.py OUT_DIR [PNG_DIR]\n")
@@ -482,8 +409,6 @@ def main(argv):
     splash = Image.new("RGBA", (288, 96), SPLASH_BACKGROUND + (255,))
     splash.alpha_composite(logo())
     write(os.path.join(art, "splash.png"), png_bytes(splash))
-    write(os.path.join(art, "font.cfg"), font_table().encode("utf-8"))
-    write(os.path.join(art, "font.ttf"), font_ttf())
     return 0
 
 

@@ -292,6 +292,17 @@ TEST(QVScriptParser, DependenciesAndClear) {
 TEST(QVScriptParser, DamagedTokenisedFilesFailCleanly) {
 	Vector<uint8_t> bytes = QVScriptTokenizerBuffer::parse_code_string("func f(a):\n\treturn a + 1\n");
 	ErrorCapture errors;
+	// A file that is no tokenised script at all is refused with a message
+	// the script loader reports.
+	{
+		Vector<uint8_t> text;
+		for (const char *c = "extends Node\n"; *c; c++) {
+			text.push_back(uint8_t(*c));
+		}
+		P parser;
+		EXPECT_NE(parser.parse_bytecode(text), OK);
+		EXPECT_EQ(parser.get_error(), "The file is no tokenised script, or a damaged one.");
+	}
 	// Every cut of the file, and every byte set to each of a few values,
 	// is refused by the reader or parses to some result without a fault.
 	for (int cut = 0; cut < bytes.size(); cut++) {

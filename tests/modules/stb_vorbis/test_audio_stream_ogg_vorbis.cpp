@@ -60,6 +60,12 @@ TEST_F(AudioStreamOGGVorbisTest, ANewStreamHasNothingToPlay) {
 	ErrorCapture errors;
 	EXPECT_TRUE(ogg->instance_playback().is_null());
 	EXPECT_TRUE(errors.has("Condition \"data == __null\" is true. Returned: ovs"));
+	// One loaded from a damaged file names it.
+	ogg->set_path("res://audio/tune.oggstr");
+	errors.clear();
+	EXPECT_TRUE(ogg->instance_playback().is_null());
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.errors[0].message, "The Ogg Vorbis stream \"res://audio/tune.oggstr\" has no data to play: its file is damaged or holds no Ogg Vorbis stream.");
 }
 
 TEST_F(AudioStreamOGGVorbisTest, FilesDecodeToTheirTonesTable) {

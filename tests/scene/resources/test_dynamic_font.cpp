@@ -86,6 +86,7 @@ TEST_F(DynamicFontTest, DataSharesOneFacePerKeyAndKeepsFailedFaces) {
 	errors.clear();
 	Ref<DynamicFontAtSize> failed = missing->_get_dynamic_font_at_size(font_key(16));
 	EXPECT_EQ(errors.last(), "Method failed. Returning: ERR_CANT_OPEN");
+	EXPECT_EQ(errors.errors.back().message, "Cannot open the font file \"/nonexistent/none.ttf\".");
 	EXPECT_FALSE(failed->is_loaded());
 	EXPECT_EQ(failed->get_ascent(), 1);
 	EXPECT_EQ(failed->get_descent(), 1);
@@ -97,6 +98,7 @@ TEST_F(DynamicFontTest, DataSharesOneFacePerKeyAndKeepsFailedFaces) {
 	dir.write("text.ttf", "not a font at all\n");
 	font_data(dir.str("text.ttf"))->_get_dynamic_font_at_size(font_key(16));
 	EXPECT_EQ(errors.last(), "Method failed. Returning: ERR_FILE_CANT_OPEN");
+	EXPECT_EQ(errors.errors.back().message, "The font file \"" + dir.path("text.ttf") + "\" is no font FreeType can read.");
 	font_data("")->_get_dynamic_font_at_size(font_key(16));
 	EXPECT_EQ(errors.last(), "Method failed. Returning: ERR_UNCONFIGURED");
 

@@ -161,6 +161,44 @@ TEST_P(Scenes, AreaReportsABodyEnteringAndLeaving) {
 	w.run(1); // a receiver that is gone is dropped, not called
 }
 
+// An area freed while it overlaps a monitoring one (a game freeing a node
+// that sits inside a trigger) is reported leaving at the next flush; the
+// pending report keeps only the handle, which is never read through.
+TEST_P(Scenes, AnAreaFreedInsideAnotherIsReportedLeaving) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<AreaReceiver>();
+		registered = true;
+	}
+	PhysicsWorld w(GetParam());
+	AreaReceiver *receiver = memnew(AreaReceiver);
+	const RID zone_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20));
+	const RID zone = w.server->area_create();
+	w.server->area_add_shape(zone, zone_shape);
+	w.server->area_set_space(zone, w.space);
+	w.server->area_set_area_monitor_callback(zone, receiver, "on_body");
+	std::vector<RID> items;
+	for (int i = 0; i < 3; i++) { // a few, so the pending reports are a tree to search
+		const RID item = w.server->area_create();
+		w.server->area_add_shape(item, w.shape(Physics2DServer::SHAPE_CIRCLE, 4.0));
+		w.server->area_set_transform(item, Transform2D(0, Vector2(i * 4.0f, 0)));
+		w.server->area_set_monitorable(item, true);
+		w.server->area_set_space(item, w.space);
+		items.push_back(item);
+	}
+	w.run(3);
+	ASSERT_EQ(receiver->statuses.size(), 3u);
+	w.server->free(items[1]);
+	w.run(2);
+	ASSERT_EQ(receiver->statuses.size(), 4u);
+	EXPECT_EQ(receiver->statuses[3], int(Physics2DServer::AREA_BODY_REMOVED));
+	EXPECT_EQ(receiver->rids[3], items[1]);
+	w.server->free(items[0]);
+	w.server->free(items[2]);
+	w.server->free(zone);
+	memdelete(receiver);
+}
+
 // The transforms of a small pile, run from scratch.
 static std::vector<Transform2D> _pile(int p_thread_model) {
 	PhysicsWorld w(p_thread_model);

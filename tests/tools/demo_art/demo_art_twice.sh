@@ -2,8 +2,7 @@
 # The demo's art tool draws the same bytes on every run (nothing from the
 # clock, the machine or the order of a set), and each stream texture it
 # writes holds what its header says: "QVST", the size of the PNG inside,
-# linear filtering, one lossless RGBA image; the font's table names each of
-# its characters once, in cells that its glyph sheet holds.
+# linear filtering, one lossless RGBA image; the boot splash is opaque.
 set -euo pipefail
 python=$1
 tool=$2
@@ -17,7 +16,7 @@ import io, os, struct, sys
 from PIL import Image
 art, png_dir = sys.argv[1], sys.argv[2]
 names = sorted(n for n in os.listdir(art) if n.endswith(".stex"))
-assert len(names) >= 12, names
+assert len(names) >= 20, names
 for name in names:
     data = open(os.path.join(art, name), "rb").read()
     magic, w, cw, h, ch, flags, fmt, count, length = struct.unpack("<4sHHHHIIII", data[:28])
@@ -30,15 +29,5 @@ for name in names:
     assert plain == data[32:], name + ": the PNG copy differs"
 splash = Image.open(os.path.join(art, "splash.png"))
 assert splash.getextrema()[3] == (255, 255), "the boot splash is not opaque"
-import configparser
-table = configparser.ConfigParser(interpolation=None)
-table.read_string(open(os.path.join(art, "font.cfg"), encoding="utf-8").read().split("\n", 1)[1])
-font = {k: v.strip('"') for k, v in table["font"].items()}
-chars, columns = font["chars"], int(font["columns"])
-w, h = int(font["cell_width"]), int(font["cell_height"])
-assert len(set(chars)) == len(chars) and all(c in chars for c in "09AZaz:áéíóúñ¿¡"), chars
-sheet = Image.open(os.path.join(png_dir, "font.png"))
-assert sheet.size[0] == columns * w and sheet.size[1] >= ((len(chars) + columns - 1) // columns) * h, sheet.size
-assert 0 < int(font["ascent"]) < h and font["texture"] == "res://art/font.stex", font
 print(len(names), "stream textures checked")
 PY

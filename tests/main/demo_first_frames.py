@@ -1,0 +1,177 @@
+#!/usr/bin/python3
+"""The shipped game's kitchen under the test's X display and sound server,
+through the real quoven_x11 (Enter on the title screen starts it), read back
+from its window:
+  - its still parts at their places with their texels' colours (floor
+    tiles, rails, the hatch, the tray, the heart and the full life bar), the
+    belt's slats drawn by its canvas-item shader (bands of exactly 20
+    pixels) and dishes on the belt;
+  - the slats and the dishes ride along from frame to frame;
+  - its music reaches the null sink, and so does the belt's rumble (its
+    95 Hz hum, which no tune plays), from the belt's place left of the
+    screen's middle: louder on the left;
+  - the arrow keys move the tray (KinematicBody2D) both ways;
+  - a right choice (an unsafe dish thrown away) pops the score's ink gold;
+    a wrong one (a safe dish thrown away) pushes the world down, which then
+    eases back, while the heads-up display above it stays put;
+  - Escape pauses the kitchen to ask (the dishes stand still and the belt
+    falls silent under the question), OK goes back to the title screen, where Escape ends the
+    program with exit code 0, with no error or leak in its log.
+Every wait polls the window or the game's output a bounded number of times.
+
+Run as: demo_first_frames.py QUOVEN_X11
+"""
+
+import os
+import re
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import demo_pixels as px  # noqa: E402
+import demo_session as demo  # noqa: E402
+
+
+def poll(game, test, tries=60):
+    """Shots until test(shot) is true; that shot, or None."""
+    for _ in range(tries):
+        shot = game.shot()
+        if shot is not None and test(shot):
+            return shot
+    return None
+
+
+def hold(game, key, axis, sign, start):
+    """Holds the key down until the tray has gone 40 pixels along the axis."""
+    demo.xdotool("keydown", key)
+    try:
+        for _ in range(40):
+            shot = game.shot()
+            at = shot and px.tray_centre(shot)
+            if at and (at[axis] - start[axis]) * sign >= 40:
+                return at
+    finally:
+        demo.xdotool("keyup", key)
+    raise demo.Failure("%s never moved the tray from %s" % (key, start))
+
+
+HUM_HZ = 95
+
+
+def hum(recorder, start, seconds=2.0):
+    """The belt's hum on the left and on the right, over some seconds of
+    recording from start."""
+    recorder.wait_until(start + seconds)
+    both = recorder.samples(start, start + seconds)
+    return demo.tone_amplitude(both[0::2], HUM_HZ, 8192), demo.tone_amplitude(both[1::2], HUM_HZ, 8192)
+
+
+def kitchen(game, recorder):
+    game.wait_line("Menu: Play")
+    quiet = max(hum(recorder, time.monotonic()))
+    game.key("Return")
+    game.wait_line("Diner: no .*")
+    entered = time.monotonic()
+    shot = poll(game, px.scene_ok)
+    if shot is None:
+        last = game.shot()
+        raise demo.Failure("the kitchen was never drawn as expected\n" + (px.why(last) if last else ""))
+    phase, dishes = px.belt_phase(shot), px.plates(shot)
+    if poll(game, lambda s: px.belt_phase(s) not in (None, phase) and px.plates(s) not in ([], dishes)) is None:
+        raise demo.Failure("the slats or the dishes never moved (slats at %s, dishes at %s)" % (phase, dishes))
+
+    recorder.wait_until(entered + 1.0)
+    music = recorder.samples(entered, time.monotonic())
+    if not music or max(abs(v) for v in music) < 1000:
+        raise demo.Failure("the kitchen's music never reached the null sink")
+    left, right = hum(recorder, entered + 0.5)
+    if min(left, right) < 3 * quiet or left < 1.1 * right:
+        raise demo.Failure("the belt's rumble was not heard from its place (left %.0f, right %.0f, %.0f on the title screen)" % (left, right, quiet))
+
+    start = px.tray_centre(game.shot())
+    if start is None:
+        raise demo.Failure("the tray was not found")
+    right = hold(game, "Right", 0, 1, start)
+    hold(game, "Left", 0, -1, right)
+
+
+def choices(game):
+    """An unsafe dish thrown away pops the score; then a safe one thrown
+    away jolts the world."""
+    popped = jolted = False
+    while not (popped and jolted):
+        line = game.next_line(60)
+        if line is None:
+            raise demo.Failure("no dish came over the tray")
+        found = re.fullmatch(r"Tray: .* (safe|unsafe)", line)
+        if not found:
+            continue
+        safe = found.group(1) == "safe"
+        if not popped and not safe:
+            game.key("Down")
+            game.wait_line("Score: 10")
+            if poll(game, lambda s: px.score_ink(s) == "gold", 30) is None:
+                raise demo.Failure("the score's pop was never seen")
+            popped = True
+        elif popped and safe:
+            game.key("Down")
+            game.wait_line("Life: 2")
+            pushed = poll(game, lambda s: px.world_offset(s) == 12, 30)
+            if pushed is None:
+                raise demo.Failure("the world was never seen pushed down by a wrong choice")
+            if not px.hud_ok(pushed) or px.score_ink(pushed) == "none":
+                raise demo.Failure("the life bar or the heart moved with the world")
+            if poll(game, lambda s: px.world_offset(s) in range(1, 12), 30) is None:
+                raise demo.Failure("the world was never seen easing back from its jolt")
+            jolted = True
+
+
+def leave(game, recorder):
+    left, right = hum(recorder, time.monotonic() - 2.0)
+    game.key("Escape")
+    asked = poll(game, px.dialog_shown, 30)
+    if asked is None:
+        raise demo.Failure("Escape in the kitchen did not ask before leaving")
+    still = poll(game, lambda s: px.plates(s) == px.plates(asked), 5)
+    if still is None or poll(game, lambda s: px.plates(s) != px.plates(asked), 5) is not None:
+        raise demo.Failure("the dishes went on riding while the question was up")
+    paused = max(hum(recorder, time.monotonic()))
+    if paused > max(left, right) / 2:
+        raise demo.Failure("the belt's rumble went on under the question (%.0f, %.0f before)" % (paused, max(left, right)))
+    game.key("Return")
+    game.wait_line("Menu: Play")
+    if poll(game, lambda s: px.menu_row(s) == 0) is None:
+        raise demo.Failure("the title screen never showed with its first row highlighted")
+    game.key("Escape")
+    code = game.wait_exit()
+    if code != 0:
+        raise demo.Failure("the demo ended with exit code %d after Escape" % code)
+    errors = demo.errors_in(game.log)
+    if errors:
+        raise demo.Failure("the demo's log reports:\n" + "\n".join(errors))
+
+
+def main(argv):
+    work = demo.temp_dir()
+    recorder = demo.Recorder(channels=2)
+    game = demo.Game(argv[1], ["--seed=3"], data_home=os.path.join(work, "data"))
+    try:
+        game.find_window()
+        kitchen(game, recorder)
+        choices(game)
+        leave(game, recorder)
+    except demo.Failure as failure:
+        game.drain()
+        print(failure)
+        print("--- the game's output:\n" + "\n".join(game.log))
+        return 1
+    finally:
+        recorder.stop()
+        game.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

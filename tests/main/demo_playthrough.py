@@ -1,0 +1,286 @@
+#!/usr/bin/python3
+"""The shipped game played through by the real quoven_x11 under the test's
+X display and sound server, with real keys (xdotool):
+
+  splash -> title screen -> options (Spanish chosen: every text of the
+  options and title screens changes, and the settings file keeps the
+  language and nothing else) -> the kitchen (a safe dish served and an
+  unsafe one thrown away score, unsafe dishes served cost the lives) ->
+  game over with the score -> title screen -> Quit (exit code 0);
+  then a second start speaks Spanish from its first screen, and closing
+  its window ends it with exit code 0.
+
+Each screen is compared with a small golden image (tests/main/
+demo_goldens/), within a tolerance that absorbs llvmpipe's small
+differences; parts that move by themselves (the belt, the steam's drift)
+are masked out or within the tolerance. QV_DEMO_GOLDENS=write writes the
+goldens anew from this run instead of comparing.
+
+The sound reaching the null sink is recorded: the title music is not
+silent, and the serving chime (3136 Hz, above everything the music plays)
+is heard after a dish is served and not before.
+
+The game's random choices come from --seed, so the dishes are the same
+every run; every wait is on what the game prints or on shots, bounded.
+
+Run as: demo_playthrough.py QUOVEN_X11
+"""
+
+import os
+import re
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import demo_session as demo  # noqa: E402
+
+GOLDENS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "demo_goldens")
+WRITE = os.environ.get("QV_DEMO_GOLDENS") == "write"
+SEED = "--seed=3"
+BELT = (0, 240, 832, 380)  # the belt and the dishes riding it
+LEVEL = (24, 86, 320, 112)  # the level reached depends on the time played
+CHIME_HZ = 3136
+# The texts of the screens that speak the language (window rectangles).
+OPTIONS_TEXTS = {"title": (0, 60, 960, 128), "language": (250, 200, 710, 248), "back": (250, 254, 710, 302),
+                 "note": (0, 340, 960, 366), "hint": (0, 466, 960, 492)}
+MENU_TEXTS = {"title": (0, 28, 960, 96), "tagline": (0, 104, 960, 130), "play": (290, 170, 670, 218),
+              "options": (290, 224, 670, 272), "help": (290, 278, 670, 326), "quit": (290, 332, 670, 380),
+              "hint": (0, 466, 960, 492)}
+HIGHLIGHT = (128, 44, 32)  # the focused choice's box (theme.tres)
+MENU_ROWS = {"Play": (300, 194), "Options": (300, 248), "Help": (300, 302), "Quit": (300, 356)}
+OPTIONS_ROWS = {"Language": (260, 224), "Back": (260, 278)}
+LIFE_ROW = 66  # a row through the life bar's fill
+LIFE_GREEN = (77, 204, 89)
+SCORE = (24, 12, 320, 44)
+
+
+class Run:
+    def __init__(self, exe, work):
+        self.exe = exe
+        self.work = work
+        self.data = os.path.join(work, "data")
+        self.games = []  # every start, the last one current
+
+    def start(self, *args):
+        self.game = demo.Game(self.exe, args, data_home=self.data)
+        self.games.append(self.game)
+        self.game.find_window()
+        return self.game
+
+    def expect(self, name, masks=(), tries=60):
+        """Shots until one matches the golden of the step; that shot."""
+        path = os.path.join(GOLDENS, name + ".png")
+        if WRITE:
+            shot = self.settled(masks)
+            demo.write_golden(shot, path, masks)
+            return shot
+        if not os.path.exists(path):
+            raise demo.Failure("no golden %s (QV_DEMO_GOLDENS=write makes it)" % path)
+        difference = 1.0
+        shot = None
+        for _ in range(tries):
+            shot = self.game.shot()
+            if shot is None:
+                continue
+            difference = demo.golden_difference(shot, path)
+            if difference <= demo.GOLDEN_SHARE:
+                return shot
+        if shot is not None:
+            kept = os.path.join(os.environ.get("TMPDIR", "/tmp"), "demo-%s-shot.png" % name)
+            shot.save(kept)
+            name += " (the last shot is in %s)" % kept
+        raise demo.Failure("the screen never matched the golden %s: %.2f%% of it differs" % (name, difference * 100))
+
+    def settled(self, masks):
+        """Two shots in a row that match each other, for a new golden."""
+        before = None
+        for _ in range(60):
+            shot = self.game.shot()
+            if shot is None:
+                continue
+            if before is not None:
+                kept = os.path.join(self.work, "before.png")
+                demo.write_golden(before, kept, masks)
+                if demo.golden_difference(shot, kept) == 0.0:
+                    return shot
+            before = shot
+        raise demo.Failure("the screen never settled for a new golden")
+
+
+def changed_texts(before, after, texts):
+    """The names of the rectangles whose pixels did not change."""
+    return [name for name, box in texts.items() if demo.region_change(before, after, box) < 30]
+
+
+def focus(game, key, screen, row, rows):
+    """Presses the key and waits until the screen reports the row focused
+    and shows it highlighted. (Waiting for the frame also keeps two key
+    presses apart: a release and a press in the same millisecond read as
+    the key's auto-repeat.)"""
+    game.key(key)
+    game.wait_line("%s: %s" % (screen, row))
+    for _ in range(30):
+        shot = game.shot()
+        if shot is not None and all(abs(a - b) <= 2 for a, b in zip(shot.getpixel(rows[row]), HIGHLIGHT)):
+            return
+    raise demo.Failure("the %s row %s was never seen highlighted" % (screen, row))
+
+
+def shows_change(game, before, box, tries=30):
+    """Shots until the rectangle differs from the one before (the frame
+    that shows a change comes after the line that reports it)."""
+    for _ in range(tries):
+        shot = game.shot()
+        if shot is not None and demo.region_change(before, shot, box) >= 30:
+            return True
+    return False
+
+
+def life_bar_end(shot):
+    """The right end of the life bar's fill, in window pixels (0: empty)."""
+    end = 0
+    for x in range(40, 240):
+        p = shot.getpixel((x, LIFE_ROW))
+        if all(abs(a - b) <= 8 for a, b in zip(p, LIFE_GREEN)):
+            end = x
+    return end
+
+
+def first_game(run, recorder):
+    game = run.start(SEED)
+    game.wait_line("Splash shown")
+    run.expect("splash")
+    game.wait_line("Menu: Play")
+    menu_en = run.expect("menu_en")
+    heard = time.monotonic()
+    focus(game, "Down", "Menu", "Options", MENU_ROWS)
+    recorder.wait_until(heard + 1.0)
+    music = recorder.samples(heard, heard + 1.0)
+    if not music or max(abs(v) for v in music) < 1000:
+        raise demo.Failure("the title music did not reach the null sink")
+
+    game.key("Return")
+    game.wait_line("Options: Language")
+    options_en = run.expect("options_en")
+    game.key("Return")
+    game.wait_line("Language: es")
+    options_es = run.expect("options_es")
+    same = changed_texts(options_en, options_es, OPTIONS_TEXTS)
+    if same:
+        raise demo.Failure("these texts of the options screen did not change: %s" % ", ".join(same))
+    settings = open(os.path.join(run.data, "quoven", "app_userdata", "Quoven Demo", "settings.cfg")).read()
+    if settings.split() != ["[options]", 'language="es"']:
+        raise demo.Failure("the settings file holds more or less than the language: %r" % settings)
+
+    focus(game, "Down", "Options", "Back", OPTIONS_ROWS)
+    game.key("Return")
+    game.wait_line("Menu: Play")
+    menu_es = run.expect("menu_es")
+    same = changed_texts(menu_en, menu_es, MENU_TEXTS)
+    if same:
+        raise demo.Failure("these texts of the title screen did not change: %s" % ", ".join(same))
+
+    game.key("Return")
+    game.wait_line("Diner: no (.*)")
+    start = run.expect("game_start", masks=[BELT])
+    full = life_bar_end(start)
+
+    # Each dish over the tray: the first safe one is served and the first
+    # unsafe one thrown away, for points; after those, every choice is the
+    # wrong one (an unsafe dish served, a safe one thrown away), each
+    # costing a life.
+    served = rejected = False
+    while True:
+        line = game.next_line(90)
+        if line is None:
+            raise demo.Failure("the game stopped printing before its end")
+        found = re.fullmatch(r"Tray: .* (safe|unsafe)", line)
+        if found:
+            safe = found.group(1) == "safe"
+            if safe and not served:
+                served = True
+                before = game.shot()
+                pressed = time.monotonic()
+                game.key("Up")
+                game.wait_line(r"Served: .* right")
+                game.wait_line(r"Score: \d+")
+                if not shows_change(game, before, SCORE):
+                    raise demo.Failure("the score on the screen did not change after a serve")
+                recorder.wait_until(pressed + 3.0)
+                chime = demo.tone_amplitude(recorder.samples(pressed, pressed + 3.0), CHIME_HZ)
+                quiet = demo.tone_amplitude(recorder.samples(pressed - 2.0, pressed - 0.3), CHIME_HZ)
+                if chime < 2000 or quiet > 500:
+                    raise demo.Failure("the serving chime was not heard after the serve alone (after %.0f, before %.0f)" % (chime, quiet))
+            elif not safe and not rejected:
+                rejected = True
+                game.key("Down")
+                game.wait_line(r"Rejected: .* right")
+            elif served and rejected:
+                game.key("Down" if safe else "Up")
+            continue
+        if line == "Life: 2":
+            end = full
+            for _ in range(30):
+                shot = game.shot()
+                end = life_bar_end(shot) if shot else end
+                if end < full - 30:
+                    break
+            else:
+                raise demo.Failure("the life bar did not shrink when a life was lost (%d, full %d)" % (end, full))
+        if line.startswith("Game over: "):
+            score = int(line.split(": ")[1])
+            break
+    if not (served and rejected and score == 20):
+        raise demo.Failure("the game ended with %d points, not the 20 of a serve and a rejection" % score)
+    run.expect("game_over", masks=[BELT, LEVEL])
+
+    game.key("Return")
+    game.wait_line("Menu: Play")
+    run.expect("menu_es")
+    for row in ("Options", "Help", "Quit"):
+        focus(game, "Down", "Menu", row, MENU_ROWS)
+    game.key("Return")
+    code = game.wait_exit()
+    if code != 0:
+        raise demo.Failure("Quit ended the game with exit code %d" % code)
+
+
+def second_start(run):
+    game = run.start()
+    game.wait_line("Language: es")
+    game.wait_line("Menu: Play")
+    run.expect("menu_es")
+    game.close_window()
+    code = game.wait_exit()
+    if code != 0:
+        raise demo.Failure("closing the window ended the game with exit code %d" % code)
+
+
+def main(argv):
+    run = Run(argv[1], demo.temp_dir())
+    recorder = demo.Recorder()
+    try:
+        os.makedirs(GOLDENS, exist_ok=True)
+        first_game(run, recorder)
+        second_start(run)
+        for game in run.games:
+            errors = demo.errors_in(game.log)
+            if errors:
+                raise demo.Failure("the game reported: " + "\n".join(errors))
+    except demo.Failure as failure:
+        print(failure)
+        for game in run.games:
+            game.drain()
+            print("--- the game's output:\n" + "\n".join(game.log))
+        return 1
+    finally:
+        recorder.stop()
+        for game in run.games:
+            game.stop()
+        shutil.rmtree(run.work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
