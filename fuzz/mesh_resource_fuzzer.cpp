@@ -10,6 +10,7 @@
 
 #include "core/io/file_access_memory.h"
 #include "core/io/resource_format_binary.h"
+#include "fuzz/resource_fuzz_support.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "scene/resources/mesh_data_tool.h"
 #include "scene/resources/mesh_library.h"
@@ -29,33 +30,6 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 namespace {
-
-Ref<Resource> load_mesh_resource(const uint8_t *data, size_t size) {
-	const bool binary = size >= 4 && (!memcmp(data, "RSRC", 4) || !memcmp(data, "RSCC", 4));
-	Error err = OK;
-	Ref<Resource> result;
-	if (binary) {
-		FileAccessMemory *f = memnew(FileAccessMemory);
-		f->open_custom(data, int(size));
-		Ref<ResourceInteractiveLoaderBinary> loader = memnew(ResourceInteractiveLoaderBinary);
-		loader->open(f, "res://fuzz.res", "res://fuzz.res"); // owns the file from here
-		while ((err = loader->poll()) == OK) {
-		}
-		result = loader->get_resource();
-	} else {
-		FileAccessMemory f;
-		f.open_custom(data, int(size));
-		Ref<ResourceInteractiveLoaderText> loader;
-		loader.instance();
-		loader->open_as(&f, "res://fuzz.tres");
-		// Each poll takes at least one tag, so the loop ends with the bytes.
-		for (size_t i = 0; i <= size + 1 && err == OK; i++) {
-			err = loader->poll();
-		}
-		result = loader->get_resource();
-	}
-	return err == ERR_FILE_EOF ? result : Ref<Resource>();
-}
 
 // Every stored key read back, as a saver would.
 void read_stored(Object *p_object) {
@@ -97,7 +71,7 @@ void use_mesh(const Ref<Mesh> &p_mesh) {
 }
 
 void run(const uint8_t *data, size_t size) {
-	const Ref<Resource> res = load_mesh_resource(data, size);
+	const Ref<Resource> res = resource_fuzz::load(data, size);
 	if (Mesh *mesh = Object::cast_to<Mesh>(res.ptr())) {
 		use_mesh(Ref<Mesh>(mesh));
 	} else if (MultiMesh *mm = Object::cast_to<MultiMesh>(res.ptr())) {

@@ -8,6 +8,7 @@
 
 #include "core/io/file_access_memory.h"
 #include "core/io/resource_format_binary.h"
+#include "fuzz/resource_fuzz_support.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "scene/resources/resource_format_text.h"
 #include "scene/resources/style_box.h"
@@ -24,33 +25,6 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 namespace {
-
-Ref<Resource> load(const uint8_t *data, size_t size) {
-	const bool binary = size >= 4 && (!memcmp(data, "RSRC", 4) || !memcmp(data, "RSCC", 4));
-	Error err = OK;
-	Ref<Resource> result;
-	if (binary) {
-		FileAccessMemory *f = memnew(FileAccessMemory);
-		f->open_custom(data, int(size));
-		Ref<ResourceInteractiveLoaderBinary> loader = memnew(ResourceInteractiveLoaderBinary);
-		loader->open(f, "res://fuzz.res", "res://fuzz.res"); // owns the file from here
-		while ((err = loader->poll()) == OK) {
-		}
-		result = loader->get_resource();
-	} else {
-		FileAccessMemory f;
-		f.open_custom(data, int(size));
-		Ref<ResourceInteractiveLoaderText> loader;
-		loader.instance();
-		loader->open_as(&f, "res://fuzz.tres");
-		// Each poll takes at least one tag, so the loop ends with the bytes.
-		for (size_t i = 0; i <= size + 1 && err == OK; i++) {
-			err = loader->poll();
-		}
-		result = loader->get_resource();
-	}
-	return err == ERR_FILE_EOF ? result : Ref<Resource>();
-}
 
 void use_style_box(const Ref<StyleBox> &p_box) {
 	RedoruRezize *rs = RedoruRezize::get_singleton();
@@ -91,7 +65,7 @@ void use_theme(const Ref<Theme> &p_theme) {
 }
 
 void run(const uint8_t *data, size_t size) {
-	const Ref<Resource> res = load(data, size);
+	const Ref<Resource> res = resource_fuzz::load(data, size);
 	if (Theme *theme = Object::cast_to<Theme>(res.ptr())) {
 		use_theme(Ref<Theme>(theme));
 	} else if (StyleBox *box = Object::cast_to<StyleBox>(res.ptr())) {

@@ -10,6 +10,7 @@
 
 #include "core/io/file_access_memory.h"
 #include "core/io/resource_format_binary.h"
+#include "fuzz/resource_fuzz_support.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
@@ -29,34 +30,6 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 namespace {
-
-Ref<Resource> load_tiles(const uint8_t *data, size_t size, bool &r_scene) {
-	const bool binary = size >= 4 && (!memcmp(data, "RSRC", 4) || !memcmp(data, "RSCC", 4));
-	Error err = OK;
-	Ref<Resource> result;
-	if (binary) {
-		FileAccessMemory *f = memnew(FileAccessMemory);
-		f->open_custom(data, int(size));
-		Ref<ResourceInteractiveLoaderBinary> loader = memnew(ResourceInteractiveLoaderBinary);
-		loader->open(f, "res://fuzz.res", "res://fuzz.res"); // owns the file from here
-		while ((err = loader->poll()) == OK) {
-		}
-		result = loader->get_resource();
-	} else {
-		FileAccessMemory f;
-		f.open_custom(data, int(size));
-		Ref<ResourceInteractiveLoaderText> loader;
-		loader.instance();
-		r_scene = size > 9 && !memcmp(data, "[qv_scene", 9);
-		loader->open_as(&f, r_scene ? "res://fuzz.tscn" : "res://fuzz.tres");
-		// Each poll takes at least one tag, so the loop ends with the bytes.
-		for (size_t i = 0; i <= size + 1 && err == OK; i++) {
-			err = loader->poll();
-		}
-		result = loader->get_resource();
-	}
-	return err == ERR_FILE_EOF ? result : Ref<Resource>();
-}
 
 // The map's cells back as records and rectangles, its subtiles chosen,
 // then a rebuild inside a tree (drawing, shapes, occluders, navigation).
@@ -110,7 +83,7 @@ void use_node(Node *p_node, SceneTree *p_tree, Navigation2D *p_nav) {
 
 void run(const uint8_t *data, size_t size) {
 	bool scene = false;
-	const Ref<Resource> res = load_tiles(data, size, scene);
+	const Ref<Resource> res = resource_fuzz::load(data, size, &scene);
 	if (res.is_null()) {
 		return;
 	}
