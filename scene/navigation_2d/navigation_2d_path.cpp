@@ -7,6 +7,10 @@
 
 #include "core/math/geometry.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
 struct Navigation2D::PathEnds {
 	Polygon *begin_polygon = nullptr;
 	Polygon *end_polygon = nullptr;
@@ -30,6 +34,20 @@ bool nav_path_in_triangle(const Vector2 &p_s, const Vector2 &p_a, const Vector2 
 
 float nav_turn(const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c) {
 	return (p_a.x - p_c.x) * (p_b.y - p_c.y) - (p_b.x - p_c.x) * (p_a.y - p_c.y);
+}
+
+// The heap order of an entry of the polygon at its current cost; false
+// when that cost is never chosen (as by a scan for the least below 1e30).
+bool nav_open_order(float p_cost, uint32_t p_place, uint64_t &r_order) {
+	if (!(p_cost < 1e30)) {
+		return false;
+	}
+	uint32_t bits = 0;
+	if (p_cost != 0) { // -0 and +0 are one cost
+		memcpy(&bits, &p_cost, sizeof(bits));
+	}
+	r_order = (uint64_t(bits) << 32) | p_place;
+	return true;
 }
 
 } // namespace
@@ -63,6 +81,7 @@ void Navigation2D::_place_path_ends(const Vector2 &p_start, const Vector2 &p_end
 				}
 			}
 			p.from_edge = -1;
+			p.open_count = 0;
 			r_ends.polygon_count++;
 		}
 	}
@@ -119,9 +138,58 @@ void Navigation2D::_enter(Polygon *p_polygon, const Vector2 &p_entry) const {
 	p_polygon->exit_distance = nearest;
 }
 
+void Navigation2D::_open_add(Polygon *p_polygon) {
+	if (p_polygon->open_count++ == 0) {
+		p_polygon->open_first = open_places.size();
+	}
+	open_places.push_back(p_polygon);
+	open_live++;
+	_open_update(p_polygon);
+}
+
+void Navigation2D::_open_update(Polygon *p_polygon) {
+	OpenEntry e;
+	if (!p_polygon->open_count || !nav_open_order(p_polygon->path_cost + p_polygon->exit_distance, p_polygon->open_first, e.order)) {
+		return;
+	}
+	e.polygon = p_polygon;
+	open_heap.push_back(e);
+	std::push_heap(open_heap.ptr(), open_heap.ptr() + open_heap.size(), std::greater<OpenEntry>());
+}
+
+Navigation2D::Polygon *Navigation2D::_open_cheapest() {
+	while (open_heap.size()) {
+		const OpenEntry e = open_heap[0];
+		std::pop_heap(open_heap.ptr(), open_heap.ptr() + open_heap.size(), std::greater<OpenEntry>());
+		open_heap.resize(open_heap.size() - 1);
+		Polygon *p = e.polygon;
+		uint64_t order = 0;
+		if (p->open_count && nav_open_order(p->path_cost + p->exit_distance, p->open_first, order) && order == e.order) {
+			return p;
+		}
+	}
+	return nullptr;
+}
+
+void Navigation2D::_open_remove_first(Polygon *p_polygon) {
+	open_live--;
+	if (--p_polygon->open_count == 0) {
+		return;
+	}
+	// A later place of the same polygon (reached twice from the begin) takes over.
+	uint32_t next = p_polygon->open_first + 1;
+	while (open_places[next] != p_polygon) {
+		next++;
+	}
+	p_polygon->open_first = next;
+	_open_update(p_polygon);
+}
+
 bool Navigation2D::_search(Polygon *p_begin, Polygon *p_end, const Vector2 &p_start) {
 	p_begin->entry_point = p_start;
-	List<Polygon *> open_list;
+	open_heap.clear();
+	open_places.clear();
+	open_live = 0;
 	bool found = false;
 	const int begin_edges = p_begin->edges.size();
 	for (int i = 0; i < begin_edges; i++) {
@@ -134,31 +202,22 @@ bool Navigation2D::_search(Polygon *p_begin, Polygon *p_end, const Vector2 &p_st
 		e.neighbour->from_edge = e.neighbour_edge;
 		e.neighbour->path_cost = p_begin->entry_point.distance_to(c);
 		_enter(e.neighbour, c);
-		open_list.push_back(e.neighbour);
+		_open_add(e.neighbour);
 		if (e.neighbour == p_end) {
 			found = true;
 		}
 	}
 
 	while (!found) {
-		if (open_list.empty()) {
+		if (!open_live) {
 			return false; // the end lies in another island
 		}
-		List<Polygon *>::Element *least = nullptr;
-		float least_cost = 1e30;
 		// The cheapest to go on from: cost so far plus the way to its
 		// nearest exit; the first of equal costs wins.
-		for (List<Polygon *>::Element *O = open_list.front(); O; O = O->next()) {
-			const float cost = O->get()->path_cost + O->get()->exit_distance;
-			if (cost < least_cost) {
-				least = O;
-				least_cost = cost;
-			}
-		}
-		if (!least) {
+		Polygon *p = _open_cheapest();
+		if (!p) {
 			return false; // only unreachable costs (non-finite coordinates) are left
 		}
-		Polygon *p = least->get();
 		const int n = p->edges.size();
 		for (int i = 0; i < n; i++) {
 			const Polygon::Edge &e = p->edges[i];
@@ -173,7 +232,7 @@ bool Navigation2D::_search(Polygon *p_begin, Polygon *p_end, const Vector2 &p_st
 				next->from_edge = e.neighbour_edge;
 				next->path_cost = cost;
 				_enter(next, c);
-				open_list.push_back(next);
+				_open_add(next);
 				if (next == p_end) {
 					found = true;
 					break;
@@ -182,9 +241,10 @@ bool Navigation2D::_search(Polygon *p_begin, Polygon *p_end, const Vector2 &p_st
 				next->from_edge = e.neighbour_edge;
 				next->path_cost = cost;
 				_enter(next, c);
+				_open_update(next);
 			}
 		}
-		open_list.erase(least);
+		_open_remove_first(p);
 	}
 	return true;
 }

@@ -87,6 +87,32 @@ TEST_F(Navigation2DTest, PathsOnSmallMeshes) {
 	}
 }
 
+// A 2 x 2 block of squares, each listed from its top right corner (so the
+// start, on the main diagonal, is inside): from the top left square to the
+// bottom right one the ways right and down cost the same, and the square
+// reached first goes on first. Counter-clockwise squares reach the right
+// one first, clockwise ones the lower one.
+TEST_F(Navigation2DTest, EqualCostsGoOnInTheOrderReached) {
+	const auto block = [](bool p_clockwise) {
+		std::vector<PoolVector<Vector2>> squares;
+		for (const Vector2 &at : { Vector2(0, 0), Vector2(10, 0), Vector2(0, 10), Vector2(10, 10) }) {
+			PoolVector<Vector2> s;
+			const Vector2 corners[4] = { Vector2(10, 0), Vector2(10, 10), Vector2(0, 10), Vector2(0, 0) };
+			for (int i = 0; i < 4; i++) {
+				s.push_back(at + corners[p_clockwise ? (4 - i) % 4 : i]);
+			}
+			squares.push_back(s);
+		}
+		return polygons_of(squares);
+	};
+	add(block(false));
+	EXPECT_EQ(path(Vector2(3, 3), Vector2(13, 13), false), "(3, 3) (10, 5) (15, 10) (13, 13)");
+	memdelete(nav);
+	nav = memnew(Navigation2D);
+	add(block(true));
+	EXPECT_EQ(path(Vector2(3, 3), Vector2(13, 13), false), "(3, 3) (5, 10) (10, 15) (13, 13)");
+}
+
 // Points inside a polygon stay; outside ones go to the nearest edge point
 // (the earlier of two equally near); polygons of two vertices contain
 // nothing but their edges count.
