@@ -57,6 +57,9 @@ PACKAGES=(
   # the tree and file dialog benchmarks' baselines (GTK 3's tree view, GLib's
   # file-name collation)
   libgtk-3-dev libglib2.0-dev
+  # the surface tool benchmark's baselines: meshoptimizer's vertex remap and
+  # assimp's post-processing steps
+  libmeshoptimizer-dev libassimp-dev
   # networking: python3's http.server as the tests' HTTP peer, curl as the
   # download benchmark's baseline
   python3 curl
@@ -72,6 +75,8 @@ PACKAGES=(
   # dynamic fonts: FreeType; DejaVu Sans, which the built-in bitmap fonts are
   # drawn from at build time and the font tests measure
   libfreetype-dev fonts-dejavu-core
+  # the 3D narrow phase's reference in its tests and benchmark (GJK and MPR)
+  libccd-dev
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind libsdl2-dev libsfml-dev libbox2d-dev libchipmunk-dev

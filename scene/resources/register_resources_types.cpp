@@ -16,8 +16,7 @@
 #include "scene/resources/gradient.h"
 #include "scene/resources/height_map_shape.h"
 #include "scene/resources/material.h"
-#include "scene/resources/mesh.h"
-#include "scene/resources/multi_mesh.h"
+#include "scene/resources/mesh_types.h"
 #include "scene/resources/particles_material.h"
 #include "scene/resources/physics_material.h"
 #include "scene/resources/polygon_path_finder.h"
@@ -28,6 +27,7 @@
 #include "scene/resources/rich_text_effect.h"
 #include "scene/resources/shader.h"
 #include "scene/resources/shader_file_format.h"
+#include "scene/resources/procedural_sky.h"
 #include "scene/resources/sky.h"
 #include "scene/resources/spatial_material.h"
 #include "scene/resources/style_box.h"
@@ -71,6 +71,7 @@ void register_scene_resources_types() {
 	ResourceLoader::add_resource_format_loader(resource_loader_shader, true);
 
 	ClassDB::register_class<World>();
+	ClassDB::register_class<Environment>();
 	ClassDB::register_class<AudioStreamSample>();
 	ClassDB::register_virtual_class<AudioStreamPlaybackSample>();
 	ClassDB::register_class<AudioEffectRecord>();
@@ -94,10 +95,8 @@ void register_scene_resources_types() {
 	// Per-character effects of rich text, written as scripts.
 	ClassDB::register_class<RichTextEffect>();
 	ClassDB::register_class<CharFXTransform>();
-	// Stand-ins of the mesh resources the textures take.
-	ClassDB::register_virtual_class<Mesh>();
-	ClassDB::register_class<ArrayMesh>();
-	ClassDB::register_class<MultiMesh>();
+	// Meshes, their tools and libraries, multimeshes and skins.
+	register_mesh_types();
 	register_font_types();
 	// The style boxes controls and canvas items draw.
 	ClassDB::register_virtual_class<StyleBox>();
@@ -130,6 +129,7 @@ void register_scene_resources_types() {
 	ClassDB::register_class<CubeMap>();
 	ClassDB::register_virtual_class<Sky>();
 	ClassDB::register_class<PanoramaSky>();
+	ClassDB::register_class<ProceduralSky>();
 	ClassDB::add_resource_base_extension("cubemap", "CubeMap");
 	ClassDB::register_virtual_class<TextureLayered>();
 	ClassDB::register_class<Texture3D>();
