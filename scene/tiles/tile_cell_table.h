@@ -39,6 +39,10 @@ class TileCellTable {
 	LocalVector<Block *> spare; // emptied blocks, owned here until reused
 	mutable LocalVector<uint32_t> ordered; // every key, ascending, while ordered_valid
 	mutable bool ordered_valid = true;
+	// The block found last and its key: neighbouring cells are mostly read and
+	// written one after another. Null whenever that block may have gone.
+	Block *last_block = nullptr;
+	uint32_t last_block_key = 0;
 
 	static uint32_t _local(uint32_t p_key) {
 		return (((p_key >> 16) & LOW_MASK) << LOW_BITS) | (p_key & LOW_MASK);
@@ -53,6 +57,22 @@ class TileCellTable {
 			i = (i + 1) & (capacity - 1);
 		}
 		return i;
+	}
+
+	// The block of p_block_key, or null; remembered when found.
+	Block *_block_of(uint32_t p_block_key) {
+		if (last_block && last_block_key == p_block_key) {
+			return last_block;
+		}
+		if (!capacity) {
+			return nullptr;
+		}
+		Block *b = slots[_probe(p_block_key)].block;
+		if (b) {
+			last_block = b;
+			last_block_key = p_block_key;
+		}
+		return b;
 	}
 
 	void _grow() {
@@ -93,7 +113,7 @@ public:
 		if (!count) {
 			return nullptr;
 		}
-		Block *b = slots[_probe(p_key & BLOCK_MASK)].block;
+		Block *b = _block_of(p_key & BLOCK_MASK);
 		const uint32_t local = _local(p_key);
 		return b && (b->used >> local & 1) ? &b->values[local] : nullptr;
 	}
@@ -107,23 +127,28 @@ public:
 		if ((block_count + 1) * 2 > capacity) {
 			_grow();
 		}
-		Slot &s = slots[_probe(p_key & BLOCK_MASK)];
-		if (!s.block) {
+		const uint32_t block_key = p_key & BLOCK_MASK;
+		Block *b = _block_of(block_key);
+		if (!b) {
+			Slot &s = slots[_probe(block_key)];
 			if (spare.size()) {
 				s.block = spare[spare.size() - 1];
 				spare.resize(spare.size() - 1);
 			} else {
 				s.block = memnew(Block);
 			}
-			s.key = p_key & BLOCK_MASK;
+			s.key = block_key;
 			block_count++;
+			b = s.block;
+			last_block = b;
+			last_block_key = block_key;
 		}
 		const uint32_t local = _local(p_key);
-		s.block->used |= uint64_t(1) << local;
-		s.block->values[local] = V();
+		b->used |= uint64_t(1) << local;
+		b->values[local] = V();
 		count++;
 		ordered_valid = false;
-		return s.block->values[local];
+		return b->values[local];
 	}
 
 	void erase(uint32_t p_key) {
@@ -143,6 +168,7 @@ public:
 			spare.push_back(b);
 			_remove_slot(at);
 			block_count--;
+			last_block = nullptr;
 		}
 	}
 
@@ -157,6 +183,7 @@ public:
 		}
 		block_count = 0;
 		count = 0;
+		last_block = nullptr;
 		ordered.clear();
 		ordered_valid = true;
 	}

@@ -21,8 +21,13 @@ bool tile_map_odd(float p_floored) {
 	return p_floored == p_floored && Math::fmod(p_floored, 2.0f) != 0;
 }
 
-// Rounds toward minus infinity, as quadrant keys group cells.
+// Rounds toward minus infinity, as quadrant keys group cells. Quadrant
+// sizes are mostly powers of two, where a shift gives the same answer
+// without a division per cell.
 int tile_map_floor_div(int p_value, int p_divisor) {
+	if (p_divisor > 0 && (p_divisor & (p_divisor - 1)) == 0) {
+		return p_value >> __builtin_ctz(uint32_t(p_divisor));
+	}
 	const int64_t v = p_value;
 	return int(v > 0 ? v / p_divisor : (v - (p_divisor - 1)) / p_divisor);
 }
@@ -406,7 +411,10 @@ Vector2 TileMap::get_cell_draw_offset() const {
 }
 
 Vector2 TileMap::_map_to_world(int p_x, int p_y, bool p_ignore_ofs) const {
-	const Transform2D t = get_cell_transform();
+	return _map_to_world(get_cell_transform(), p_x, p_y, p_ignore_ofs);
+}
+
+Vector2 TileMap::_map_to_world(const Transform2D &t, int p_x, int p_y, bool p_ignore_ofs) const {
 	Vector2 ret = t.xform(Vector2(p_x, p_y));
 	if (p_ignore_ofs) {
 		return ret;

@@ -168,6 +168,8 @@ private:
 		emit_signal("settings_changed");
 	}
 	Vector2 _map_to_world(int p_x, int p_y, bool p_ignore_ofs = false) const;
+	// The same with the cell transform already at hand (a rebuild asks once).
+	Vector2 _map_to_world(const Transform2D &t, int p_x, int p_y, bool p_ignore_ofs = false) const;
 
 	// Rebuild (tile_map_rebuild.cpp).
 	struct RebuildBatch;

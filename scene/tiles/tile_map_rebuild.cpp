@@ -20,6 +20,21 @@ struct TileMap::RebuildBatch {
 	RID canvas_item;
 	Ref<ShaderMaterial> material;
 	int z_index = 0;
+	// Asked once per quadrant: neither changes while it is rebuilt, and
+	// neighbouring cells mostly show the same tile.
+	Transform2D cell_xform;
+	int tile_id = 0;
+	const TileSet::TileData *tile = nullptr; // tile_id's record, while tile_valid
+	bool tile_valid = false;
+
+	const TileSet::TileData *tile_of(const TileSet &p_tile_set, int p_id) {
+		if (!tile_valid || p_id != tile_id) {
+			tile = p_tile_set.tile_get_data(p_id);
+			tile_id = p_id;
+			tile_valid = true;
+		}
+		return tile;
+	}
 
 	bool fits(const Ref<ShaderMaterial> &p_material, int p_z_index) const {
 		return canvas_item.is_valid() && p_material == material && p_z_index == z_index;
@@ -82,6 +97,7 @@ void TileMap::_rebuild_quadrant(Quadrant &q, const Vector2 &p_draw_offset, const
 	q.occluder_instances.clear();
 
 	RebuildBatch batch;
+	batch.cell_xform = get_cell_transform();
 	int shape_idx = 0; // the quadrant body's shapes are numbered in the order they are added
 	for (uint32_t i = 0; i < q.cells.size(); i++) {
 		const PosKey &k = q.cells[i];
@@ -117,13 +133,13 @@ RID TileMap::_quadrant_canvas_item(Quadrant &q, RebuildBatch &r_batch, const Ref
 }
 
 void TileMap::_draw_cell(Quadrant &q, const PosKey &p_key, const Cell &p_cell, const Vector2 &p_draw_offset, const Transform2D &p_nav_transform, RebuildBatch &r_batch, int &r_shape_idx) {
-	const TileSet::TileData *tile = tile_set->tile_get_data(p_cell.id);
+	const TileSet::TileData *tile = r_batch.tile_of(*tile_set, p_cell.id);
 	if (!tile) {
 		return;
 	}
 	const Ref<Texture> &tex = tile->texture;
 	Vector2 tile_ofs = tile->texture_offset;
-	const Vector2 wofs = _map_to_world(p_key.x, p_key.y) - q.position + p_draw_offset;
+	const Vector2 wofs = _map_to_world(r_batch.cell_xform, p_key.x, p_key.y) - q.position + p_draw_offset;
 	if (tex.is_null()) {
 		return; // no drawing, no shape, no navigation, no occluder
 	}

@@ -356,7 +356,14 @@ public:
 		template <class C>
 		C *alloc_command() {
 			static_assert(alignof(C) <= 8, "The arena aligns commands to 8 bytes.");
-			void *mem = _arena_alloc(sizeof(C));
+			constexpr uint32_t size = (sizeof(C) + 7) & ~uint32_t(7);
+			void *mem;
+			if (arena_block < arena.size() && arena_used + size <= arena[arena_block].size) {
+				mem = arena[arena_block].data + arena_used; // the common case, kept inline
+				arena_used += size;
+			} else {
+				mem = _arena_alloc(size);
+			}
 			C *command = new (mem) C;
 			commands.push_back(command);
 			owning_commands = owning_commands || C::OWNS_MEMORY;

@@ -91,6 +91,33 @@ TEST(TileCellTableTest, MatchesAnOrderedMap) {
 	}
 }
 
+// The table remembers the block it found last; a block that went (its last
+// key erased, or the table cleared) must not be found through that memory
+// when a key of it comes back and other blocks are visited in between.
+TEST(TileCellTableTest, KeyBackInABlockThatWent) {
+	const uint32_t key = 0x00050003u;
+	const uint32_t other = 0x01000100u; // in another block
+	for (const bool by_clear : { false, true }) {
+		TileCellTable<int> table;
+		table.insert(key) = 1;
+		if (by_clear) {
+			table.clear();
+		} else {
+			table.erase(key);
+		}
+		table.insert(key) = 2;
+		table.insert(other) = 3;
+		ASSERT_TRUE(table.find(other)) << by_clear;
+		const int *value = table.find(key);
+		ASSERT_TRUE(value) << by_clear;
+		EXPECT_EQ(*value, 2);
+		EXPECT_EQ(table.ordered_keys().size(), 2u);
+		table.erase(key);
+		EXPECT_FALSE(table.find(key)) << by_clear;
+		EXPECT_EQ(table.size(), 1u);
+	}
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
