@@ -59,6 +59,7 @@ void Navigation2D::_connect(Connection &p_connection, Polygon *p_polygon, int p_
 }
 
 void Navigation2D::_navpoly_link(int p_id) {
+	scan_valid = false;
 	ERR_FAIL_COND(!navpoly_map.has(p_id));
 	NavMesh &nm = navpoly_map[p_id];
 	ERR_FAIL_COND(nm.linked);
@@ -158,6 +159,7 @@ void Navigation2D::_unlink_edge(Map<EdgeKey, Connection>::Element *p_connection,
 }
 
 void Navigation2D::_navpoly_unlink(int p_id) {
+	scan_valid = false;
 	ERR_FAIL_COND(!navpoly_map.has(p_id));
 	NavMesh &nm = navpoly_map[p_id];
 	ERR_FAIL_COND(!nm.linked);

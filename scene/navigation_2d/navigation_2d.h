@@ -62,7 +62,9 @@ class Navigation2D : public Node2D {
 		};
 		Vector<Edge> edges; // edge i runs from vertex i to vertex i + 1 (mod n)
 		Vector2 center; // mean of the placed (unsnapped) vertices
-		// Scratch of the path query, meaningful only during one.
+		// Scratch of the path query, meaningful only during one, and for
+		// from_edge and open_count only while search_stamp is the search's.
+		uint32_t search_stamp = 0;
 		Vector2 entry_point;
 		float path_cost = 0;
 		float exit_distance = 0; // from entry_point to the nearest edge with a neighbour; kept with entry_point
@@ -110,6 +112,20 @@ class Navigation2D : public Node2D {
 	LocalVector<OpenEntry> open_heap; // scratch of one search
 	LocalVector<Polygon *> open_places; // every place the search made, in order
 	uint32_t open_live = 0; // places not yet gone on from
+	uint32_t search_serial = 0; // of the latest search; never 0 during one
+
+	// Every linked polygon in query order (meshes by id, then their list)
+	// with its corners side by side, for the scan that places a path's
+	// ends; remade by the first query after any link or unlink.
+	struct ScanPolygon {
+		Polygon *polygon = nullptr;
+		uint32_t first = 0; // of its corners in scan_corners
+		uint32_t count = 0;
+	};
+	LocalVector<ScanPolygon> scan_polygons;
+	LocalVector<Vector2> scan_corners;
+	bool scan_valid = false;
+	void _update_scan();
 
 	CellKey _cell_of(const Vector2 &p_point) const;
 	Vector2 _cell_vertex(const CellKey &p_cell) const;
@@ -133,6 +149,10 @@ class Navigation2D : public Node2D {
 	// Stores where the search entered the polygon, and how far that is from
 	// its nearest way on (the part of its cost that depends on the entry).
 	void _enter(Polygon *p_polygon, const Vector2 &p_entry) const;
+	// A polygon the search meets for the first time starts unreached; only
+	// those are read, so no search clears the whole graph first.
+	void _touch(Polygon *p_polygon);
+	void _next_search_serial();
 	// Polygons from the end back to the begin along the search's portals;
 	// -1 should the chain break or loop (finite costs rule both out).
 	int _chain_length(const PathEnds &p_ends) const;

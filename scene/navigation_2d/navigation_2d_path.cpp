@@ -8,6 +8,7 @@
 #include "core/math/geometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -52,37 +53,58 @@ bool nav_open_order(float p_cost, uint32_t p_place, uint64_t &r_order) {
 
 } // namespace
 
-void Navigation2D::_place_path_ends(const Vector2 &p_start, const Vector2 &p_end, PathEnds &r_ends) {
+void Navigation2D::_update_scan() {
+	scan_polygons.clear();
+	scan_corners.clear();
 	for (Map<int, NavMesh>::Element *E = navpoly_map.front(); E; E = E->next()) {
 		if (!E->value().linked) {
 			continue;
 		}
 		for (List<Polygon>::Element *F = E->value().polygons.front(); F; F = F->next()) {
 			Polygon &p = F->get();
-			for (int i = 2; (r_ends.begin_distance != 0 || r_ends.end_distance != 0) && i < p.edges.size(); i++) {
-				const Vector2 a = _edge_vertex(p, 0);
-				const Vector2 b = _edge_vertex(p, i - 1);
-				const Vector2 c = _edge_vertex(p, i);
-				if (r_ends.begin_distance > 0 && nav_path_in_triangle(p_start, a, b, c)) {
-					r_ends.begin_polygon = &p;
-					r_ends.begin_point = p_start;
-					r_ends.begin_distance = 0;
-					if (r_ends.end_distance == 0) {
-						break;
-					}
-				}
-				if (r_ends.end_distance > 0 && nav_path_in_triangle(p_end, a, b, c)) {
-					r_ends.end_polygon = &p;
-					r_ends.end_point = p_end;
-					r_ends.end_distance = 0;
-					if (r_ends.begin_distance == 0) {
-						break;
-					}
+			ScanPolygon sp;
+			sp.polygon = &p;
+			sp.first = scan_corners.size();
+			sp.count = p.edges.size();
+			for (int i = 0; i < p.edges.size(); i++) {
+				scan_corners.push_back(_edge_vertex(p, i));
+			}
+			scan_polygons.push_back(sp);
+		}
+	}
+	scan_valid = true;
+}
+
+void Navigation2D::_place_path_ends(const Vector2 &p_start, const Vector2 &p_end, PathEnds &r_ends) {
+	if (!scan_valid) {
+		_update_scan();
+	}
+	r_ends.polygon_count = scan_polygons.size();
+	// The first polygon containing a point holds it, so the scan ends once
+	// both are placed.
+	for (uint32_t k = 0; k < scan_polygons.size() && (r_ends.begin_distance != 0 || r_ends.end_distance != 0); k++) {
+		const ScanPolygon &sp = scan_polygons[k];
+		const Vector2 *corners = scan_corners.ptr() + sp.first;
+		for (uint32_t i = 2; (r_ends.begin_distance != 0 || r_ends.end_distance != 0) && i < sp.count; i++) {
+			const Vector2 a = corners[0];
+			const Vector2 b = corners[i - 1];
+			const Vector2 c = corners[i];
+			if (r_ends.begin_distance > 0 && nav_path_in_triangle(p_start, a, b, c)) {
+				r_ends.begin_polygon = sp.polygon;
+				r_ends.begin_point = p_start;
+				r_ends.begin_distance = 0;
+				if (r_ends.end_distance == 0) {
+					break;
 				}
 			}
-			p.from_edge = -1;
-			p.open_count = 0;
-			r_ends.polygon_count++;
+			if (r_ends.end_distance > 0 && nav_path_in_triangle(p_end, a, b, c)) {
+				r_ends.end_polygon = sp.polygon;
+				r_ends.end_point = p_end;
+				r_ends.end_distance = 0;
+				if (r_ends.begin_distance == 0) {
+					break;
+				}
+			}
 		}
 	}
 	if (r_ends.begin_distance == 0 && r_ends.end_distance == 0) {
@@ -124,18 +146,42 @@ void Navigation2D::_place_path_ends(const Vector2 &p_start, const Vector2 &p_end
 void Navigation2D::_enter(Polygon *p_polygon, const Vector2 &p_entry) const {
 	p_polygon->entry_point = p_entry;
 	const int n = p_polygon->edges.size();
-	float nearest = 1e30;
+	// The root is monotonic, so the root of the least square is the least
+	// distance: one root per polygon instead of one per edge.
+	float nearest_squared = INFINITY;
 	for (int i = 0; i < n; i++) {
 		if (!p_polygon->edges[i].neighbour) {
 			continue;
 		}
 		const Vector2 segment[2] = { _edge_vertex(*p_polygon, i), _edge_vertex(*p_polygon, (i + 1) % n) };
-		const float d = p_entry.distance_to(Geometry::get_closest_point_to_segment_2d(p_entry, segment));
-		if (d < nearest) {
-			nearest = d;
+		const float d2 = p_entry.distance_squared_to(Geometry::get_closest_point_to_segment_2d(p_entry, segment));
+		if (d2 < nearest_squared) {
+			nearest_squared = d2;
 		}
 	}
-	p_polygon->exit_distance = nearest;
+	const float nearest = Math::sqrt(nearest_squared);
+	p_polygon->exit_distance = nearest < 1e30f ? nearest : 1e30f;
+}
+
+void Navigation2D::_touch(Polygon *p_polygon) {
+	if (p_polygon->search_stamp != search_serial) {
+		p_polygon->search_stamp = search_serial;
+		p_polygon->from_edge = -1;
+		p_polygon->open_count = 0;
+	}
+}
+
+void Navigation2D::_next_search_serial() {
+	if (++search_serial != 0) {
+		return;
+	}
+	// After four thousand million searches the stamps start again from 1.
+	for (Map<int, NavMesh>::Element *E = navpoly_map.front(); E; E = E->next()) {
+		for (List<Polygon>::Element *F = E->value().polygons.front(); F; F = F->next()) {
+			F->get().search_stamp = 0;
+		}
+	}
+	search_serial = 1;
 }
 
 void Navigation2D::_open_add(Polygon *p_polygon) {
@@ -186,6 +232,8 @@ void Navigation2D::_open_remove_first(Polygon *p_polygon) {
 }
 
 bool Navigation2D::_search(Polygon *p_begin, Polygon *p_end, const Vector2 &p_start) {
+	_next_search_serial();
+	_touch(p_begin);
 	p_begin->entry_point = p_start;
 	open_heap.clear();
 	open_places.clear();
@@ -199,6 +247,7 @@ bool Navigation2D::_search(Polygon *p_begin, Polygon *p_end, const Vector2 &p_st
 		}
 		const Vector2 segment[2] = { _edge_vertex(*p_begin, i), _edge_vertex(*p_begin, (i + 1) % begin_edges) };
 		const Vector2 c = Geometry::get_closest_point_to_segment_2d(p_begin->entry_point, segment);
+		_touch(e.neighbour);
 		e.neighbour->from_edge = e.neighbour_edge;
 		e.neighbour->path_cost = p_begin->entry_point.distance_to(c);
 		_enter(e.neighbour, c);
@@ -228,6 +277,7 @@ bool Navigation2D::_search(Polygon *p_begin, Polygon *p_end, const Vector2 &p_st
 			const Vector2 c = Geometry::get_closest_point_to_segment_2d(p->entry_point, segment);
 			const float cost = p->entry_point.distance_to(c) + p->path_cost;
 			Polygon *next = e.neighbour;
+			_touch(next);
 			if (next->from_edge == -1) {
 				next->from_edge = e.neighbour_edge;
 				next->path_cost = cost;

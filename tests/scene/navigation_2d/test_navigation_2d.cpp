@@ -186,6 +186,20 @@ TEST_F(Navigation2DTest, RegistrationsJoinAtSnappedEdges) {
 	}
 }
 
+// Paths after registrations come, go and move use the graph as it is then.
+TEST_F(Navigation2DTest, PathsFollowRegistrationChanges) {
+	const int a = add(square_polygon(0, 0, 10));
+	const int b = add(square_polygon(10, 0, 10));
+	EXPECT_EQ(path(Vector2(4, 6), Vector2(15, 6), true), "(4, 6) (15, 6)");
+	nav->navpoly_remove(b);
+	EXPECT_EQ(path(Vector2(4, 6), Vector2(15, 6), true), "(4, 6) (10, 6)");
+	nav->navpoly_set_transform(a, Transform2D(0, Vector2(100, 0)));
+	EXPECT_EQ(path(Vector2(104, 6), Vector2(108, 3), true), "(104, 6) (108, 3)");
+	EXPECT_EQ(path(Vector2(4, 6), Vector2(15, 6), true), "(100, 6) (100, 6)");
+	add(square_polygon(110, 0, 10));
+	EXPECT_EQ(path(Vector2(104, 6), Vector2(115, 6), false), "(104, 6) (110, 5) (115, 6)");
+}
+
 TEST_F(Navigation2DTest, MovingAndBadRegistrations) {
 	const int a = add(square_polygon(0, 0, 10), &owners[0]);
 	nav->navpoly_set_transform(a, Transform2D(0, Vector2(100, 0)));
