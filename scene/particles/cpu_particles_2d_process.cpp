@@ -19,15 +19,27 @@ uint32_t cpu_particles_idhash(uint32_t x) {
 // The particle's private sequence (Park-Miller minimal standard with
 // Schrage's method); 65535 as divisor lets 1.0 come out.
 float cpu_particles_rand_from_seed(uint32_t &seed) {
-	int k;
 	int s = int(seed);
 	if (s == 0) {
 		s = 305420679;
 	}
-	k = s / 127773;
-	s = 16807 * (s - k * 127773) - 2836 * k;
-	if (s < 0) {
-		s += 2147483647;
+	if (s > 0) {
+		// 16807 s mod 2^31 - 1 without a division: as 2^31 is 1 modulo that,
+		// the bits above 31 fold onto the low ones. For every positive seed
+		// this is the value Schrage's method gives; only a start seed that
+		// reads as negative takes that way.
+		const uint64_t x = uint64_t(16807) * uint32_t(s);
+		uint32_t r = uint32_t(x & 0x7FFFFFFFu) + uint32_t(x >> 31);
+		if (r >= 0x7FFFFFFFu) {
+			r -= 0x7FFFFFFFu;
+		}
+		s = int(r);
+	} else {
+		const int k = s / 127773;
+		s = 16807 * (s - k * 127773) - 2836 * k;
+		if (s < 0) {
+			s += 2147483647;
+		}
 	}
 	seed = uint32_t(s);
 	return float(seed % uint32_t(65536)) / 65535.0f;
