@@ -366,7 +366,9 @@ public:
 			}
 			C *command = new (mem) C;
 			commands.push_back(command);
-			owning_commands = owning_commands || C::OWNS_MEMORY;
+			if (C::OWNS_MEMORY) {
+				owning_commands.push_back(command);
+			}
 			return command;
 		}
 
@@ -389,7 +391,9 @@ public:
 			uint32_t size;
 		};
 		LocalVector<ArenaBlock, uint32_t> arena;
-		bool owning_commands = false; // some command since the last clear owns memory
+		// The commands since the last clear that own memory, in drawing order:
+		// only their destructors do anything, so only they are run.
+		LocalVector<Command *, uint32_t> owning_commands;
 		uint32_t arena_block = 0; // block being filled
 		uint32_t arena_used = 0; // bytes used in it
 		void *_arena_alloc(uint32_t p_size);
