@@ -186,6 +186,36 @@ TEST_F(Navigation2DTest, RegistrationsJoinAtSnappedEdges) {
 	}
 }
 
+// A 12 x 12 grid of squares of side 10 with a wall at column 6 open only
+// in its top and bottom rows: the open list holds dozens of polygons, and
+// the midpoints show every polygon each path went through.
+TEST_F(Navigation2DTest, PathsAroundAWall) {
+	std::vector<PoolVector<Vector2>> squares;
+	for (int y = 0; y < 12; y++) {
+		for (int x = 0; x < 12; x++) {
+			if (x != 6 || y == 0 || y == 11) {
+				squares.push_back(square_outline(x * 10, y * 10, 10, (x + y) % 2 == 1));
+			}
+		}
+	}
+	add(polygons_of(squares));
+	struct Case {
+		Vector2 from;
+		Vector2 to;
+		bool optimize;
+		const char *expected;
+	};
+	const Case cases[] = {
+		{ Vector2(14, 63), Vector2(103, 58), false, "(14, 63) (15, 60) (20, 55) (30, 55) (35, 50) (40, 45) (45, 40) (50, 35) (55, 30) (55, 20) (55, 10) (60, 5) (70, 5) (75, 10) (80, 15) (85, 20) (90, 25) (95, 30) (100, 35) (105, 40) (105, 50) (103, 58)" },
+		{ Vector2(14, 63), Vector2(103, 58), true, "(14, 63) (30, 50) (50, 30) (60, 10) (70, 10) (100, 40) (103, 58)" },
+		{ Vector2(52, 33), Vector2(76, 97), false, "(52, 33) (55, 40) (55, 50) (55, 60) (55, 70) (55, 80) (55, 90) (55, 100) (55, 110) (60, 115) (70, 115) (75, 110) (75, 100) (76, 97)" },
+		{ Vector2(3, 112), Vector2(117, 4), true, "(3, 112) (20, 100) (50, 70) (60, 10) (117, 4)" },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(path(c.from, c.to, c.optimize), c.expected) << c.from.x << "," << c.from.y;
+	}
+}
+
 // Paths after registrations come, go and move use the graph as it is then.
 TEST_F(Navigation2DTest, PathsFollowRegistrationChanges) {
 	const int a = add(square_polygon(0, 0, 10));
