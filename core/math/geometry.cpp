@@ -183,10 +183,6 @@ Vector3 Geometry::get_closest_point_to_segment(const Vector3 &p_point, const Vec
 	return _closest_point_to_segment(p_point, p_segment);
 }
 
-Vector2 Geometry::get_closest_point_to_segment_2d(const Vector2 &p_point, const Vector2 *p_segment) {
-	return _closest_point_to_segment(p_point, p_segment);
-}
-
 bool Geometry::segment_intersects_segment_2d(const Vector2 &p_from_a, const Vector2 &p_to_a, const Vector2 &p_from_b, const Vector2 &p_to_b, Vector2 *r_result) {
 	const Vector2 B = p_to_a - p_from_a;
 	const real_t len = B.dot(B);

@@ -82,7 +82,23 @@ public:
 
 	// The point of the segment (two ends) nearest p_point; its first end when degenerate.
 	static Vector3 get_closest_point_to_segment(const Vector3 &p_point, const Vector3 *p_segment);
-	static Vector2 get_closest_point_to_segment_2d(const Vector2 &p_point, const Vector2 *p_segment);
+	// Inline: path searches ask it for every edge they look at.
+	static Vector2 get_closest_point_to_segment_2d(const Vector2 &p_point, const Vector2 *p_segment) {
+		const Vector2 p = p_point - p_segment[0];
+		const Vector2 n = p_segment[1] - p_segment[0];
+		const real_t l2 = n.length_squared();
+		if (l2 < 1e-20) {
+			return p_segment[0]; // both ends the same
+		}
+		const real_t t = p.dot(n) / l2;
+		if (t <= 0) {
+			return p_segment[0];
+		}
+		if (t >= 1) {
+			return p_segment[1];
+		}
+		return p_segment[0] + n * t;
+	}
 	// Whether segment b crosses segment a; the crossing goes to r_result when given.
 	static bool segment_intersects_segment_2d(const Vector2 &p_from_a, const Vector2 &p_to_a, const Vector2 &p_from_b, const Vector2 &p_to_b, Vector2 *r_result);
 

@@ -246,4 +246,5 @@ Control::Control() {
 }
 
 Control::~Control() {
+	_free_theme_cache();
 }

@@ -194,6 +194,15 @@ private:
 	HashMap<StringName, Ref<Font>> font_overrides;
 	HashMap<StringName, Color> color_overrides;
 	HashMap<StringName, int> constant_overrides;
+	// The theme lookups' answers, kept while Theme::get_lookup_generation
+	// stands (control_theme.cpp); made by the first lookup, owned.
+	struct ThemeCache;
+	mutable ThemeCache *theme_cache = nullptr;
+	ThemeCache &_theme_cache() const;
+	void _free_theme_cache();
+	Ref<StyleBox> _lookup_stylebox(const StringName &p_name, const StringName &p_type) const;
+	Ref<Font> _lookup_font(const StringName &p_name, const StringName &p_type) const;
+	bool _has_cached(int p_kind, bool p_overridden, bool (Theme::*p_has)(const StringName &, const StringName &) const, const StringName &p_name, const StringName &p_type) const;
 
 	// Life cycle (control.cpp).
 	GuiRouter *_router() const;

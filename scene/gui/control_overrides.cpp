@@ -57,6 +57,7 @@ void Control::_clear_resource_override(HashMap<StringName, Ref<T>> &p_table, con
 	if (const Ref<T> *old = p_table.find_value(p_name)) {
 		(*old)->disconnect(SceneStringNames::get_singleton()->changed, this, override_changed_name());
 		p_table.erase(p_name);
+		Theme::note_lookups_changed();
 	}
 }
 
@@ -73,6 +74,7 @@ void Control::_set_resource_override(HashMap<StringName, Ref<T>> &p_table, const
 		p_table[p_name] = p_value;
 		p_value->connect(SceneStringNames::get_singleton()->changed, this, override_changed_name(), Vector<Variant>(), CONNECT_REFERENCE_COUNTED);
 	}
+	Theme::note_lookups_changed();
 	notification(NOTIFICATION_THEME_CHANGED);
 }
 
@@ -94,11 +96,13 @@ void Control::add_font_override(const StringName &p_name, const Ref<Font> &p_fon
 
 void Control::add_color_override(const StringName &p_name, const Color &p_color) {
 	color_overrides[p_name] = p_color;
+	Theme::note_lookups_changed();
 	notification(NOTIFICATION_THEME_CHANGED);
 }
 
 void Control::add_constant_override(const StringName &p_name, int p_constant) {
 	constant_overrides[p_name] = p_constant;
+	Theme::note_lookups_changed();
 	notification(NOTIFICATION_THEME_CHANGED);
 }
 
@@ -136,6 +140,7 @@ bool Control::_set(const StringName &p_name, const Variant &p_value) {
 				constant_overrides.erase(item);
 				break;
 		}
+		Theme::note_lookups_changed();
 		notification(NOTIFICATION_THEME_CHANGED);
 		return true;
 	}

@@ -121,26 +121,127 @@ bool has_item(const Control *p_control, bool p_overridden, HasFn p_has, const St
 
 } // namespace
 
+namespace {
+
+enum class ThemeAnswerKind : uint8_t {
+	ICON,
+	STYLE,
+	FONT,
+	COLOR,
+	CONSTANT,
+	HAS_ICON,
+	HAS_STYLE,
+	HAS_FONT,
+	HAS_COLOR,
+	HAS_CONSTANT,
+};
+
+struct ThemeAnswer {
+	StringName name;
+	StringName type;
+	ThemeAnswerKind kind = ThemeAnswerKind::ICON;
+	Texture *icon = nullptr;
+	StyleBox *style = nullptr;
+	Font *font = nullptr;
+	Color color;
+	int number = 0; // a constant, or 1 and 0 for the has-lookups
+};
+
+} // namespace
+
+template <>
+struct is_relocatable<ThemeAnswer> : std::true_type {}; // two names, pointers and values
+
+// Every draw and minimum size query asks for the same few items, and each
+// lookup walks the owners and their themes along the class chain, so a
+// control keeps its answers until Theme::get_lookup_generation rises. The
+// resources are kept as plain pointers: whatever holds one for the lookup
+// (a theme, an override, a fallback) holds it while the answer stands, as
+// changing that holder raises the generation.
+struct Control::ThemeCache {
+	uint64_t generation = 0;
+	LocalVector<ThemeAnswer> answers;
+
+	// The kept answer, or false with r_answer a new, empty one to fill.
+	bool find(ThemeAnswerKind p_kind, const StringName &p_name, const StringName &p_type, ThemeAnswer *&r_answer) {
+		for (uint32_t i = 0; i < answers.size(); i++) {
+			ThemeAnswer &a = answers[i];
+			if (a.name == p_name && a.kind == p_kind && a.type == p_type) {
+				r_answer = &a;
+				return true;
+			}
+		}
+		ThemeAnswer a;
+		a.kind = p_kind;
+		a.name = p_name;
+		a.type = p_type;
+		answers.push_back(a);
+		r_answer = &answers[answers.size() - 1];
+		return false;
+	}
+};
+
+Control::ThemeCache &Control::_theme_cache() const {
+	if (!theme_cache) {
+		theme_cache = memnew(ThemeCache);
+	}
+	const uint64_t now = Theme::get_lookup_generation();
+	if (theme_cache->generation != now) {
+		theme_cache->answers.clear();
+		theme_cache->generation = now;
+	}
+	return *theme_cache;
+}
+
+void Control::_free_theme_cache() {
+	if (theme_cache) {
+		memdelete(theme_cache);
+		theme_cache = nullptr;
+	}
+	// An owner going away changes the answers under it.
+	Theme::note_lookups_changed();
+}
+
 bool Control::_overrides_apply(const StringName &p_type) const {
 	return p_type == StringName() || p_type == get_class_name();
 }
 
 Ref<Texture> Control::get_icon(const StringName &p_name, const StringName &p_type) const {
-	return theme_item<Ref<Texture>>(this, override_of(icon_overrides, _overrides_apply(p_type), p_name), &Theme::has_icon, &Theme::get_icon, p_name, p_type, Theme::get_default_icon());
+	ThemeAnswer *a = nullptr;
+	if (!_theme_cache().find(ThemeAnswerKind::ICON, p_name, p_type, a)) {
+		a->icon = theme_item<Ref<Texture>>(this, override_of(icon_overrides, _overrides_apply(p_type), p_name), &Theme::has_icon, &Theme::get_icon, p_name, p_type, Theme::get_default_icon()).ptr();
+	}
+	return Ref<Texture>(a->icon);
 }
 
 Color Control::get_color(const StringName &p_name, const StringName &p_type) const {
-	return theme_item<Color>(this, override_of(color_overrides, _overrides_apply(p_type), p_name), &Theme::has_color, &Theme::get_color, p_name, p_type, Color(0, 0, 0, 1));
+	ThemeAnswer *a = nullptr;
+	if (!_theme_cache().find(ThemeAnswerKind::COLOR, p_name, p_type, a)) {
+		a->color = theme_item<Color>(this, override_of(color_overrides, _overrides_apply(p_type), p_name), &Theme::has_color, &Theme::get_color, p_name, p_type, Color(0, 0, 0, 1));
+	}
+	return a->color;
 }
 
 int Control::get_constant(const StringName &p_name, const StringName &p_type) const {
-	return theme_item<int>(this, override_of(constant_overrides, _overrides_apply(p_type), p_name), &Theme::has_constant, &Theme::get_constant, p_name, p_type, 0);
+	ThemeAnswer *a = nullptr;
+	if (!_theme_cache().find(ThemeAnswerKind::CONSTANT, p_name, p_type, a)) {
+		a->number = theme_item<int>(this, override_of(constant_overrides, _overrides_apply(p_type), p_name), &Theme::has_constant, &Theme::get_constant, p_name, p_type, 0);
+	}
+	return a->number;
 }
 
 // Style boxes: after the owners, the project's theme for the type, and the
 // built-in theme along the class chain (a type without its own box takes
 // its base class's).
 Ref<StyleBox> Control::get_stylebox(const StringName &p_name, const StringName &p_type) const {
+	ThemeAnswer *a = nullptr;
+	if (!_theme_cache().find(ThemeAnswerKind::STYLE, p_name, p_type, a)) {
+		a->style = _lookup_stylebox(p_name, p_type).ptr();
+	}
+	return Ref<StyleBox>(a->style);
+}
+
+Ref<StyleBox> Control::_lookup_stylebox(const StringName &p_name, const StringName &p_type) const {
 	if (const Ref<StyleBox> *o = override_of(style_overrides, _overrides_apply(p_type), p_name)) {
 		return *o;
 	}
@@ -169,6 +270,14 @@ Ref<StyleBox> Control::get_stylebox(const StringName &p_name, const StringName &
 // Fonts: an owner's own default font ends the walk; the project's theme is
 // not asked.
 Ref<Font> Control::get_font(const StringName &p_name, const StringName &p_type) const {
+	ThemeAnswer *a = nullptr;
+	if (!_theme_cache().find(ThemeAnswerKind::FONT, p_name, p_type, a)) {
+		a->font = _lookup_font(p_name, p_type).ptr();
+	}
+	return Ref<Font>(a->font);
+}
+
+Ref<Font> Control::_lookup_font(const StringName &p_name, const StringName &p_type) const {
 	if (const Ref<Font> *o = override_of(font_overrides, _overrides_apply(p_type), p_name)) {
 		return *o;
 	}
@@ -185,24 +294,32 @@ Ref<Font> Control::get_font(const StringName &p_name, const StringName &p_type) 
 	return builtin.is_valid() ? builtin->get_font(p_name, type) : Theme::get_default_font();
 }
 
+bool Control::_has_cached(int p_kind, bool p_overridden, HasFn p_has, const StringName &p_name, const StringName &p_type) const {
+	ThemeAnswer *a = nullptr;
+	if (!_theme_cache().find(ThemeAnswerKind(p_kind), p_name, p_type, a)) {
+		a->number = has_item(this, p_overridden, p_has, p_name, p_type);
+	}
+	return a->number;
+}
+
 bool Control::has_icon(const StringName &p_name, const StringName &p_type) const {
-	return has_item(this, _overrides_apply(p_type) && icon_overrides.has(p_name), &Theme::has_icon, p_name, p_type);
+	return _has_cached(int(ThemeAnswerKind::HAS_ICON), _overrides_apply(p_type) && icon_overrides.has(p_name), &Theme::has_icon, p_name, p_type);
 }
 
 bool Control::has_stylebox(const StringName &p_name, const StringName &p_type) const {
-	return has_item(this, _overrides_apply(p_type) && style_overrides.has(p_name), &Theme::has_stylebox, p_name, p_type);
+	return _has_cached(int(ThemeAnswerKind::HAS_STYLE), _overrides_apply(p_type) && style_overrides.has(p_name), &Theme::has_stylebox, p_name, p_type);
 }
 
 bool Control::has_font(const StringName &p_name, const StringName &p_type) const {
-	return has_item(this, _overrides_apply(p_type) && font_overrides.has(p_name), &Theme::has_font, p_name, p_type);
+	return _has_cached(int(ThemeAnswerKind::HAS_FONT), _overrides_apply(p_type) && font_overrides.has(p_name), &Theme::has_font, p_name, p_type);
 }
 
 bool Control::has_color(const StringName &p_name, const StringName &p_type) const {
-	return has_item(this, _overrides_apply(p_type) && color_overrides.has(p_name), &Theme::has_color, p_name, p_type);
+	return _has_cached(int(ThemeAnswerKind::HAS_COLOR), _overrides_apply(p_type) && color_overrides.has(p_name), &Theme::has_color, p_name, p_type);
 }
 
 bool Control::has_constant(const StringName &p_name, const StringName &p_type) const {
-	return has_item(this, _overrides_apply(p_type) && constant_overrides.has(p_name), &Theme::has_constant, p_name, p_type);
+	return _has_cached(int(ThemeAnswerKind::HAS_CONSTANT), _overrides_apply(p_type) && constant_overrides.has(p_name), &Theme::has_constant, p_name, p_type);
 }
 
 Control *Control::get_theme_owner() const {
@@ -243,6 +360,7 @@ void Control::_propagate_theme_changed(CanvasItem *p_at, Control *p_owner, bool 
 		if (Control *c = Object::cast_to<Control>(item)) {
 			if (p_assign) {
 				c->theme_owner = p_owner ? p_owner->get_instance_id() : ObjectID();
+				Theme::note_lookups_changed();
 			}
 			c->notification(NOTIFICATION_THEME_CHANGED);
 		}
@@ -259,6 +377,7 @@ void Control::set_theme(const Ref<Theme> &p_theme) {
 		theme->disconnect(changed, this, method);
 	}
 	theme = p_theme;
+	Theme::note_lookups_changed();
 	if (theme.is_valid()) {
 		theme_owner = get_instance_id();
 		_propagate_theme_changed(this, this, true);
@@ -274,7 +393,9 @@ void Control::_theme_changed() {
 	_propagate_theme_changed(this, this, false);
 }
 
+// A child's parent takes part in the lookups under it (the owner after it).
 void Control::add_child_notify(Node *p_child) {
+	Theme::note_lookups_changed();
 	Control *child = Object::cast_to<Control>(p_child);
 	Control *owner = get_theme_owner();
 	if (child && child->theme.is_null() && owner) {
@@ -283,6 +404,7 @@ void Control::add_child_notify(Node *p_child) {
 }
 
 void Control::remove_child_notify(Node *p_child) {
+	Theme::note_lookups_changed();
 	Control *child = Object::cast_to<Control>(p_child);
 	if (child && child->theme.is_null() && child->get_theme_owner()) {
 		_propagate_theme_changed(child, nullptr, true);
@@ -312,6 +434,7 @@ void Control::_inherit_theme_owner_on_canvas_entry() {
 	Control *owner = from ? from->get_theme_owner() : nullptr;
 	if (owner) {
 		theme_owner = owner->get_instance_id();
+		Theme::note_lookups_changed();
 		notification(NOTIFICATION_THEME_CHANGED);
 	}
 }

@@ -47,10 +47,6 @@ Vector2 Navigation2D::_cell_vertex(const CellKey &p_cell) const {
 	return Vector2(float(p_cell.x()) * cell_size, float(p_cell.y()) * cell_size);
 }
 
-Vector2 Navigation2D::_edge_vertex(const Polygon &p_polygon, int p_edge) const {
-	return _cell_vertex(p_polygon.edges[p_edge].cell);
-}
-
 void Navigation2D::_connect(Connection &p_connection, Polygon *p_polygon, int p_edge) {
 	p_connection.second_polygon = p_polygon;
 	p_connection.second_edge = p_edge;
@@ -63,6 +59,7 @@ void Navigation2D::_connect(Connection &p_connection, Polygon *p_polygon, int p_
 }
 
 void Navigation2D::_navpoly_link(int p_id) {
+	scan_valid = false;
 	ERR_FAIL_COND(!navpoly_map.has(p_id));
 	NavMesh &nm = navpoly_map[p_id];
 	ERR_FAIL_COND(nm.linked);
@@ -100,6 +97,7 @@ void Navigation2D::_navpoly_link(int p_id) {
 			Polygon::Edge &e = p.edges.write[j];
 			e = Polygon::Edge();
 			e.cell = _cell_of(pa);
+			e.vertex = _cell_vertex(e.cell);
 			winding += (pb.x - pa.x) * (pb.y + pa.y);
 		}
 		if (!valid) {
@@ -161,6 +159,7 @@ void Navigation2D::_unlink_edge(Map<EdgeKey, Connection>::Element *p_connection,
 }
 
 void Navigation2D::_navpoly_unlink(int p_id) {
+	scan_valid = false;
 	ERR_FAIL_COND(!navpoly_map.has(p_id));
 	NavMesh &nm = navpoly_map[p_id];
 	ERR_FAIL_COND(!nm.linked);

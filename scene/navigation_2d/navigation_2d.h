@@ -15,6 +15,7 @@
 // edits never overlap (everything runs on the scene tree's thread).
 
 #include "core/templates/list.h"
+#include "core/templates/local_vector.h"
 #include "core/templates/map.h"
 #include "scene/2d/node_2d.h"
 #include "scene/navigation_2d/navigation_polygon.h"
@@ -54,17 +55,22 @@ class Navigation2D : public Node2D {
 	struct Polygon {
 		struct Edge {
 			CellKey cell; // of the edge's start vertex
+			Vector2 vertex; // _cell_vertex(cell), kept as the queries read it for every edge they look at
 			Polygon *neighbour = nullptr;
 			int neighbour_edge = -1; // index of the matching edge in neighbour, or -1
 			List<ConnectionPending>::Element *pending_entry = nullptr; // our place in the connection's queue
 		};
 		Vector<Edge> edges; // edge i runs from vertex i to vertex i + 1 (mod n)
 		Vector2 center; // mean of the placed (unsnapped) vertices
-		// Scratch of the path query, meaningful only during one.
+		// Scratch of the path query, meaningful only during one, and for
+		// from_edge and open_count only while search_stamp is the search's.
+		uint32_t search_stamp = 0;
 		Vector2 entry_point;
 		float path_cost = 0;
 		float exit_distance = 0; // from entry_point to the nearest edge with a neighbour; kept with entry_point
 		int from_edge = -1; // the edge through which the search reached us, -1 until then
+		uint32_t open_count = 0; // our places in the search's open list
+		uint32_t open_first = 0; // the earliest of them, while open_count > 0
 		bool clockwise = false;
 		NavMesh *mesh = nullptr;
 	};
@@ -90,9 +96,40 @@ class Navigation2D : public Node2D {
 	Map<int, NavMesh> navpoly_map; // walked in ascending id by every query
 	int next_id = 1; // ids are never reused
 
+	// The search's open list: polygons reached and not yet gone on from, in
+	// the order reached (one reached twice from the begin is in it twice);
+	// the cheapest goes on first, the earliest of equal costs. A heap of
+	// (cost, place) entries finds it: each open polygon has an entry for its
+	// earliest place at its current cost, and an entry that no longer
+	// matches its polygon's cost or earliest place is dropped when it comes
+	// up. Costs are sums of distances, never negative, so the bits of the
+	// cost above those of the place order the entries as one number.
+	struct OpenEntry {
+		uint64_t order = 0; // the cost's bits, then the place
+		Polygon *polygon = nullptr;
+		bool operator>(const OpenEntry &p_other) const { return order > p_other.order; }
+	};
+	LocalVector<OpenEntry> open_heap; // scratch of one search
+	LocalVector<Polygon *> open_places; // every place the search made, in order
+	uint32_t open_live = 0; // places not yet gone on from
+	uint32_t search_serial = 0; // of the latest search; never 0 during one
+
+	// Every linked polygon in query order (meshes by id, then their list)
+	// with its corners side by side, for the scan that places a path's
+	// ends; remade by the first query after any link or unlink.
+	struct ScanPolygon {
+		Polygon *polygon = nullptr;
+		uint32_t first = 0; // of its corners in scan_corners
+		uint32_t count = 0;
+	};
+	LocalVector<ScanPolygon> scan_polygons;
+	LocalVector<Vector2> scan_corners;
+	bool scan_valid = false;
+	void _update_scan();
+
 	CellKey _cell_of(const Vector2 &p_point) const;
 	Vector2 _cell_vertex(const CellKey &p_cell) const;
-	Vector2 _edge_vertex(const Polygon &p_polygon, int p_edge) const;
+	Vector2 _edge_vertex(const Polygon &p_polygon, int p_edge) const { return p_polygon.edges[p_edge].vertex; }
 	void _connect(Connection &p_connection, Polygon *p_polygon, int p_edge);
 	void _navpoly_link(int p_id);
 	void _navpoly_unlink(int p_id);
@@ -102,9 +139,20 @@ class Navigation2D : public Node2D {
 	struct PathEnds;
 	void _place_path_ends(const Vector2 &p_start, const Vector2 &p_end, PathEnds &r_ends);
 	bool _search(Polygon *p_begin, Polygon *p_end, const Vector2 &p_start);
+	void _open_add(Polygon *p_polygon);
+	// After a change of the polygon's cost: an entry at the new cost.
+	void _open_update(Polygon *p_polygon);
+	// The open polygon to go on from (its earliest place), or null when
+	// every cost left is unreachable (1e30 or more, or not a number).
+	Polygon *_open_cheapest();
+	void _open_remove_first(Polygon *p_polygon);
 	// Stores where the search entered the polygon, and how far that is from
 	// its nearest way on (the part of its cost that depends on the entry).
 	void _enter(Polygon *p_polygon, const Vector2 &p_entry) const;
+	// A polygon the search meets for the first time starts unreached; only
+	// those are read, so no search clears the whole graph first.
+	void _touch(Polygon *p_polygon);
+	void _next_search_serial();
 	// Polygons from the end back to the begin along the search's portals;
 	// -1 should the chain break or loop (finite costs rule both out).
 	int _chain_length(const PathEnds &p_ends) const;

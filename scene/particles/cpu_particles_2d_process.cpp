@@ -19,15 +19,27 @@ uint32_t cpu_particles_idhash(uint32_t x) {
 // The particle's private sequence (Park-Miller minimal standard with
 // Schrage's method); 65535 as divisor lets 1.0 come out.
 float cpu_particles_rand_from_seed(uint32_t &seed) {
-	int k;
 	int s = int(seed);
 	if (s == 0) {
 		s = 305420679;
 	}
-	k = s / 127773;
-	s = 16807 * (s - k * 127773) - 2836 * k;
-	if (s < 0) {
-		s += 2147483647;
+	if (s > 0) {
+		// 16807 s mod 2^31 - 1 without a division: as 2^31 is 1 modulo that,
+		// the bits above 31 fold onto the low ones. For every positive seed
+		// this is the value Schrage's method gives; only a start seed that
+		// reads as negative takes that way.
+		const uint64_t x = uint64_t(16807) * uint32_t(s);
+		uint32_t r = uint32_t(x & 0x7FFFFFFFu) + uint32_t(x >> 31);
+		if (r >= 0x7FFFFFFFu) {
+			r -= 0x7FFFFFFFu;
+		}
+		s = int(r);
+	} else {
+		const int k = s / 127773;
+		s = 16807 * (s - k * 127773) - 2836 * k;
+		if (s < 0) {
+			s += 2147483647;
+		}
 	}
 	seed = uint32_t(s);
 	return float(seed % uint32_t(65536)) / 65535.0f;
@@ -35,6 +47,18 @@ float cpu_particles_rand_from_seed(uint32_t &seed) {
 
 float cpu_particles_lerp(float a, float b, float t) {
 	return a + (b - a) * t;
+}
+
+// lerp(1, the next draw of the sequence, randomness), or for a signed
+// factor lerp(1, 2 draw - 1, randomness). Without randomness that is 1 for
+// any draw, which then only has to advance the sequence.
+float cpu_particles_seeded_factor(uint32_t &seed, float p_randomness, bool p_signed = false) {
+	if (p_randomness == 0) {
+		cpu_particles_rand_from_seed(seed);
+		return 1;
+	}
+	const float r = cpu_particles_rand_from_seed(seed);
+	return cpu_particles_lerp(1, p_signed ? r * 2.0f - 1.0f : r, p_randomness);
 }
 
 // Start values come from the engine's global generator.
@@ -277,23 +301,25 @@ void CPUParticles2D::_advance_particle(Particle &p, float p_delta, const Transfo
 	const Vector2 diff = pos - org;
 	Vector2 force = gravity;
 
-	if (p.velocity.length() > 0.0) {
+	// A length is above zero exactly when its square is: the tests need no root.
+	if (p.velocity.length_squared() > 0) {
 		force += p.velocity.normalized() * (params[PARAM_LINEAR_ACCEL] + tex_linear_accel) *
-				cpu_particles_lerp(1, cpu_particles_rand_from_seed(alt_seed), param_randomness[PARAM_LINEAR_ACCEL]);
+				cpu_particles_seeded_factor(alt_seed, param_randomness[PARAM_LINEAR_ACCEL]);
 	}
-	if (diff.length() > 0.0) {
+	const bool off_origin = diff.length_squared() > 0;
+	if (off_origin) {
 		force += diff.normalized() * (params[PARAM_RADIAL_ACCEL] + tex_radial_accel) *
-				cpu_particles_lerp(1, cpu_particles_rand_from_seed(alt_seed), param_randomness[PARAM_RADIAL_ACCEL]);
+				cpu_particles_seeded_factor(alt_seed, param_randomness[PARAM_RADIAL_ACCEL]);
 	}
-	if (diff.length() > 0.0) {
+	if (off_origin) {
 		const Vector2 yx = Vector2(-diff.y, diff.x);
 		force += yx.normalized() * (params[PARAM_TANGENTIAL_ACCEL] + tex_tangential_accel) *
-				cpu_particles_lerp(1, cpu_particles_rand_from_seed(alt_seed), param_randomness[PARAM_TANGENTIAL_ACCEL]);
+				cpu_particles_seeded_factor(alt_seed, param_randomness[PARAM_TANGENTIAL_ACCEL]);
 	}
 	p.velocity += force * p_delta;
 
 	const float orbit_amount = (params[PARAM_ORBIT_VELOCITY] + tex_orbit_velocity) *
-			cpu_particles_lerp(1, cpu_particles_rand_from_seed(alt_seed), param_randomness[PARAM_ORBIT_VELOCITY]);
+			cpu_particles_seeded_factor(alt_seed, param_randomness[PARAM_ORBIT_VELOCITY]);
 	if (orbit_amount != 0.0f) {
 		const float ang = float(-(orbit_amount * p_delta * Math_TAU));
 		const float c = Math::cos(ang);
@@ -308,7 +334,7 @@ void CPUParticles2D::_advance_particle(Particle &p, float p_delta, const Transfo
 	const float damping = params[PARAM_DAMPING] + tex_damping;
 	if (damping > 0.0f) {
 		const float v = p.velocity.length();
-		const float d = damping * cpu_particles_lerp(1, cpu_particles_rand_from_seed(alt_seed), param_randomness[PARAM_DAMPING]);
+		const float d = damping * cpu_particles_seeded_factor(alt_seed, param_randomness[PARAM_DAMPING]);
 		const float w = v - d * p_delta;
 		// Damping stops a particle; it never turns it round.
 		p.velocity = w < 0 ? Vector2() : p.velocity.normalized() * w;
@@ -316,12 +342,12 @@ void CPUParticles2D::_advance_particle(Particle &p, float p_delta, const Transfo
 
 	const float base_angle = (params[PARAM_ANGLE] + tex_angle) * cpu_particles_lerp(1, p.angle_rand, param_randomness[PARAM_ANGLE]);
 	const float spin = lifetime * phase * (params[PARAM_ANGULAR_VELOCITY] + tex_angular_velocity) *
-			cpu_particles_lerp(1, cpu_particles_rand_from_seed(alt_seed) * 2.0f - 1.0f, param_randomness[PARAM_ANGULAR_VELOCITY]);
+			cpu_particles_seeded_factor(alt_seed, param_randomness[PARAM_ANGULAR_VELOCITY], true);
 	p.rotation = float((base_angle + spin) * (Math_PI / 180.0));
 
 	const float anim_offset = (params[PARAM_ANIM_OFFSET] + tex_anim_offset) * cpu_particles_lerp(1, p.anim_offset_rand, param_randomness[PARAM_ANIM_OFFSET]);
 	p.custom[2] = anim_offset + phase * (params[PARAM_ANIM_SPEED] + tex_anim_speed) *
-			cpu_particles_lerp(1, cpu_particles_rand_from_seed(alt_seed), param_randomness[PARAM_ANIM_SPEED]);
+			cpu_particles_seeded_factor(alt_seed, param_randomness[PARAM_ANIM_SPEED]);
 }
 
 void CPUParticles2D::_finish_particle(Particle &p, float p_local_delta) {
@@ -349,7 +375,7 @@ void CPUParticles2D::_finish_particle(Particle &p, float p_local_delta) {
 	p.color = Color(r * p.base_color.r, g * p.base_color.g, b * p.base_color.b, src.a * p.base_color.a);
 
 	if (particle_flags[FLAG_ALIGN_Y_TO_VELOCITY]) {
-		if (p.velocity.length() > 0.0) {
+		if (p.velocity.length_squared() > 0) {
 			p.transform[1] = p.velocity.normalized();
 			p.transform[0] = Vector2(p.transform[1].y, -p.transform[1].x);
 		}

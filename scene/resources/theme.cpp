@@ -8,6 +8,32 @@ Ref<Theme> Theme::project_default_theme;
 Ref<Texture> Theme::default_icon;
 Ref<StyleBox> Theme::default_style;
 Ref<Font> Theme::default_font;
+std::atomic<uint64_t> Theme::lookup_generation{ 0 };
+
+void Theme::set_default(const Ref<Theme> &p_theme) {
+	default_theme = p_theme;
+	note_lookups_changed();
+}
+
+void Theme::set_project_default(const Ref<Theme> &p_theme) {
+	project_default_theme = p_theme;
+	note_lookups_changed();
+}
+
+void Theme::set_default_icon(const Ref<Texture> &p_icon) {
+	default_icon = p_icon;
+	note_lookups_changed();
+}
+
+void Theme::set_default_style(const Ref<StyleBox> &p_style) {
+	default_style = p_style;
+	note_lookups_changed();
+}
+
+void Theme::set_default_font(const Ref<Font> &p_font) {
+	default_font = p_font;
+	note_lookups_changed();
+}
 
 namespace {
 
@@ -126,6 +152,7 @@ void Theme::_unwatch(Resource *p_item) {
 
 template <class T>
 void Theme::_set_ref(ItemMap<Ref<T>> &p_map, const StringName &p_name, const StringName &p_type, const Ref<T> &p_value, bool p_always_emit) {
+	note_lookups_changed();
 	const bool fresh = is_new(p_map, p_name, p_type);
 	Ref<T> &slot = p_map[p_type][p_name];
 	if (slot.is_valid()) {
@@ -175,6 +202,7 @@ void Theme::set_icon(const StringName &p_name, const StringName &p_node_type, co
 void Theme::clear_icon(const StringName &p_name, const StringName &p_node_type) {
 	ERR_FAIL_COND(!icon_map.has(p_node_type));
 	ERR_FAIL_COND(!icon_map[p_node_type].has(p_name));
+	note_lookups_changed();
 	Ref<Texture> &item = icon_map[p_node_type][p_name];
 	if (item.is_valid()) {
 		_unwatch(item.ptr());
@@ -206,6 +234,7 @@ void Theme::set_stylebox(const StringName &p_name, const StringName &p_node_type
 void Theme::clear_stylebox(const StringName &p_name, const StringName &p_node_type) {
 	ERR_FAIL_COND(!style_map.has(p_node_type));
 	ERR_FAIL_COND(!style_map[p_node_type].has(p_name));
+	note_lookups_changed();
 	Ref<StyleBox> &item = style_map[p_node_type][p_name];
 	if (item.is_valid()) {
 		_unwatch(item.ptr());
@@ -245,6 +274,7 @@ void Theme::set_font(const StringName &p_name, const StringName &p_node_type, co
 void Theme::clear_font(const StringName &p_name, const StringName &p_node_type) {
 	ERR_FAIL_COND(!font_map.has(p_node_type));
 	ERR_FAIL_COND(!font_map[p_node_type].has(p_name));
+	note_lookups_changed();
 	Ref<Font> &item = font_map[p_node_type][p_name];
 	if (item.is_valid()) {
 		_unwatch(item.ptr());
@@ -261,6 +291,7 @@ void Theme::set_default_theme_font(const Ref<Font> &p_font) {
 	if (default_theme_font == p_font) {
 		return;
 	}
+	note_lookups_changed();
 	if (default_theme_font.is_valid()) {
 		_unwatch(default_theme_font.ptr());
 	}
@@ -284,6 +315,7 @@ Color Theme::get_color(const StringName &p_name, const StringName &p_node_type) 
 
 // Only a new entry emits: another value for an existing one says nothing.
 void Theme::set_color(const StringName &p_name, const StringName &p_node_type, const Color &p_color) {
+	note_lookups_changed();
 	const bool fresh = is_new(color_map, p_name, p_node_type);
 	color_map[p_node_type][p_name] = p_color;
 	if (fresh) {
@@ -294,6 +326,7 @@ void Theme::set_color(const StringName &p_name, const StringName &p_node_type, c
 void Theme::clear_color(const StringName &p_name, const StringName &p_node_type) {
 	ERR_FAIL_COND(!color_map.has(p_node_type));
 	ERR_FAIL_COND(!color_map[p_node_type].has(p_name));
+	note_lookups_changed();
 	color_map[p_node_type].erase(p_name);
 	emit_changed();
 }
@@ -312,6 +345,7 @@ int Theme::get_constant(const StringName &p_name, const StringName &p_node_type)
 }
 
 void Theme::set_constant(const StringName &p_name, const StringName &p_node_type, int p_constant) {
+	note_lookups_changed();
 	const bool fresh = is_new(constant_map, p_name, p_node_type);
 	constant_map[p_node_type][p_name] = p_constant;
 	if (fresh) {
@@ -322,6 +356,7 @@ void Theme::set_constant(const StringName &p_name, const StringName &p_node_type
 void Theme::clear_constant(const StringName &p_name, const StringName &p_node_type) {
 	ERR_FAIL_COND(!constant_map.has(p_node_type));
 	ERR_FAIL_COND(!constant_map[p_node_type].has(p_name));
+	note_lookups_changed();
 	constant_map[p_node_type].erase(p_name);
 	emit_changed();
 }
@@ -347,6 +382,7 @@ void Theme::get_type_list(List<StringName> *p_list) const {
 // ---- Whole themes ----------------------------------------------------------------------------
 
 void Theme::clear() {
+	note_lookups_changed();
 	_unwatch_all(icon_map);
 	_unwatch_all(style_map);
 	_unwatch_all(font_map);
@@ -389,6 +425,7 @@ void Theme::copy_theme(const Ref<Theme> &p_other) {
 	const ItemMap<Color> colors = o.color_map;
 	const ItemMap<int> constants = o.constant_map;
 	const ItemMap<Ref<Shader>> shaders = o.shader_map;
+	note_lookups_changed();
 	color_map = colors;
 	constant_map = constants;
 	shader_map = shaders;

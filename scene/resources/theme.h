@@ -21,6 +21,8 @@
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
 
+#include <atomic>
+
 class Theme : public Resource {
 	QVCLASS(Theme, Resource);
 
@@ -45,6 +47,9 @@ class Theme : public Resource {
 	static Ref<Texture> default_icon; // get_icon's fallback
 	static Ref<StyleBox> default_style; // get_stylebox's fallback
 	static Ref<Font> default_font; // get_font's last fallback
+	// Rises with every change that can alter what a control's theme lookup
+	// answers (see note_lookups_changed); 64 bits never wrap.
+	static std::atomic<uint64_t> lookup_generation;
 
 	void _watch(Resource *p_item);
 	void _unwatch(Resource *p_item);
@@ -118,15 +123,23 @@ public:
 	String get_base_extension() const override { return "theme"; }
 
 	static const Ref<Theme> &get_default() { return default_theme; }
-	static void set_default(const Ref<Theme> &p_theme) { default_theme = p_theme; }
+	static void set_default(const Ref<Theme> &p_theme);
 	static const Ref<Theme> &get_project_default() { return project_default_theme; }
-	static void set_project_default(const Ref<Theme> &p_theme) { project_default_theme = p_theme; }
+	static void set_project_default(const Ref<Theme> &p_theme);
 	static const Ref<Texture> &get_default_icon() { return default_icon; }
-	static void set_default_icon(const Ref<Texture> &p_icon) { default_icon = p_icon; }
+	static void set_default_icon(const Ref<Texture> &p_icon);
 	static const Ref<StyleBox> &get_default_style() { return default_style; }
-	static void set_default_style(const Ref<StyleBox> &p_style) { default_style = p_style; }
+	static void set_default_style(const Ref<StyleBox> &p_style);
 	static const Ref<Font> &get_default_font() { return default_font; }
-	static void set_default_font(const Ref<Font> &p_font) { default_font = p_font; }
+	static void set_default_font(const Ref<Font> &p_font);
+
+	// Controls keep their lookups' answers while this number stands. Every
+	// theme change raises it (items, a theme's default font, the themes and
+	// fallbacks above, whether "changed" is emitted or not), and so does
+	// every change a lookup reads on the control side: a control's theme,
+	// owner, parent or overrides, and the end of a control.
+	static uint64_t get_lookup_generation() { return lookup_generation.load(std::memory_order_relaxed); }
+	static void note_lookups_changed() { lookup_generation.fetch_add(1, std::memory_order_relaxed); }
 
 	~Theme() override;
 };

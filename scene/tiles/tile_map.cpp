@@ -12,6 +12,8 @@
 #include "servers/physics_2d_server.h"
 #include "servers/redoru_rezize.h"
 
+#include <algorithm>
+
 namespace {
 
 // Whether a floored coordinate is odd (NaN is not).
@@ -19,10 +21,36 @@ bool tile_map_odd(float p_floored) {
 	return p_floored == p_floored && Math::fmod(p_floored, 2.0f) != 0;
 }
 
-// Rounds toward minus infinity, as quadrant keys group cells.
+// Rounds toward minus infinity, as quadrant keys group cells. Quadrant
+// sizes are mostly powers of two, where a shift gives the same answer
+// without a division per cell.
 int tile_map_floor_div(int p_value, int p_divisor) {
+	if (p_divisor > 0 && (p_divisor & (p_divisor - 1)) == 0) {
+		return p_value >> __builtin_ctz(uint32_t(p_divisor));
+	}
 	const int64_t v = p_value;
 	return int(v > 0 ? v / p_divisor : (v - (p_divisor - 1)) / p_divisor);
+}
+
+// A quadrant's cells stay ascending; cells painted row by row append.
+void tile_map_cells_insert(LocalVector<TileMap::PosKey> &r_cells, const TileMap::PosKey &p_key) {
+	const uint32_t n = r_cells.size();
+	if (n == 0 || r_cells[n - 1] < p_key) {
+		r_cells.push_back(p_key);
+		return;
+	}
+	TileMap::PosKey *at = std::lower_bound(r_cells.ptr(), r_cells.ptr() + n, p_key);
+	if (!(*at == p_key)) {
+		r_cells.insert(uint32_t(at - r_cells.ptr()), p_key);
+	}
+}
+
+void tile_map_cells_erase(LocalVector<TileMap::PosKey> &r_cells, const TileMap::PosKey &p_key) {
+	TileMap::PosKey *end = r_cells.ptr() + r_cells.size();
+	TileMap::PosKey *at = std::lower_bound(r_cells.ptr(), end, p_key);
+	if (at != end && *at == p_key) {
+		r_cells.remove(uint32_t(at - r_cells.ptr()));
+	}
 }
 
 } // namespace
@@ -93,7 +121,15 @@ Map<TileMap::PosKey, TileMap::Quadrant>::Element *TileMap::_create_quadrant(cons
 	return quadrant_map.insert(p_qk, q);
 }
 
+Map<TileMap::PosKey, TileMap::Quadrant>::Element *TileMap::_find_quadrant(const PosKey &p_qk) {
+	if (!last_quadrant || !(last_quadrant->key() == p_qk)) {
+		last_quadrant = quadrant_map.find(p_qk);
+	}
+	return last_quadrant;
+}
+
 void TileMap::_erase_quadrant(Map<PosKey, Quadrant>::Element *Q) {
+	last_quadrant = nullptr;
 	Quadrant &q = Q->value();
 	if (!collision_use_parent) {
 		Physics2DServer::get_singleton()->free(q.body);
@@ -143,14 +179,16 @@ void TileMap::_clear_quadrants() {
 
 void TileMap::_recreate_quadrants() {
 	_clear_quadrants();
-	for (Map<PosKey, Cell>::Element *E = cell_map.front(); E; E = E->next()) {
-		const PosKey qk = _quadrant_key(E->key());
+	const LocalVector<uint32_t> &keys = cell_map.ordered_keys();
+	for (uint32_t i = 0; i < keys.size(); i++) {
+		const PosKey k = PosKey::from_order(keys[i]);
+		const PosKey qk = _quadrant_key(k);
 		Map<PosKey, Quadrant>::Element *Q = quadrant_map.find(qk);
 		if (!Q) {
 			Q = _create_quadrant(qk);
 			dirty_quadrant_list.add(&Q->value().dirty_list);
 		}
-		Q->value().cells.insert(E->key());
+		tile_map_cells_insert(Q->value().cells, k);
 		_make_quadrant_dirty(Q, false);
 	}
 	update_dirty_quadrants();
@@ -252,17 +290,17 @@ void TileMap::_notification(int p_what) {
 
 void TileMap::set_cell(int p_x, int p_y, int p_tile, bool p_flip_x, bool p_flip_y, bool p_transpose, Vector2 p_autotile_coord) {
 	const PosKey pk = PosKey::wrap(p_x, p_y);
-	Map<PosKey, Cell>::Element *E = cell_map.find(pk);
-	if (!E && p_tile == INVALID_CELL) {
+	Cell *cell = cell_map.find(pk.order());
+	if (!cell && p_tile == INVALID_CELL) {
 		return;
 	}
 	const PosKey qk = _quadrant_key(pk);
 	if (p_tile == INVALID_CELL) {
-		cell_map.erase(pk);
-		Map<PosKey, Quadrant>::Element *Q = quadrant_map.find(qk);
+		cell_map.erase(pk.order());
+		Map<PosKey, Quadrant>::Element *Q = _find_quadrant(qk);
 		ERR_FAIL_COND(!Q);
 		Quadrant &q = Q->value();
-		q.cells.erase(pk);
+		tile_map_cells_erase(q.cells, pk);
 		if (q.cells.size() == 0) {
 			_erase_quadrant(Q);
 		} else {
@@ -272,25 +310,25 @@ void TileMap::set_cell(int p_x, int p_y, int p_tile, bool p_flip_x, bool p_flip_
 		return;
 	}
 
-	Map<PosKey, Quadrant>::Element *Q = quadrant_map.find(qk);
+	Map<PosKey, Quadrant>::Element *Q = _find_quadrant(qk);
 	const int32_t id = int32_t(uint32_t(p_tile) << 8) >> 8; // 24 bits, sign-extended
 	const int16_t coord_x = tile_low16(tile_whole(p_autotile_coord.x));
 	const int16_t coord_y = tile_low16(tile_whole(p_autotile_coord.y));
-	if (!E) {
-		E = cell_map.insert(pk, Cell());
+	if (!cell) {
+		cell = &cell_map.insert(pk.order());
 		if (!Q) {
 			Q = _create_quadrant(qk);
 		}
-		Q->value().cells.insert(pk);
+		tile_map_cells_insert(Q->value().cells, pk);
 	} else {
 		ERR_FAIL_COND(!Q);
-		const Cell &c = E->value();
+		const Cell &c = *cell;
 		if (c.id == id && c.flip_h == p_flip_x && c.flip_v == p_flip_y && c.transpose == p_transpose &&
 				c.autotile_coord_x == coord_x && c.autotile_coord_y == coord_y) {
 			return;
 		}
 	}
-	Cell &c = E->value();
+	Cell &c = *cell;
 	c.id = id;
 	c.flip_h = p_flip_x;
 	c.flip_v = p_flip_y;
@@ -306,8 +344,8 @@ void TileMap::set_cellv(const Vector2 &p_pos, int p_tile, bool p_flip_x, bool p_
 }
 
 int TileMap::get_cell(int p_x, int p_y) const {
-	const Map<PosKey, Cell>::Element *E = cell_map.find(PosKey::wrap(p_x, p_y));
-	return E ? E->value().id : int(INVALID_CELL);
+	const Cell *c = cell_map.find(PosKey::wrap(p_x, p_y).order());
+	return c ? c->id : int(INVALID_CELL);
 }
 
 int TileMap::get_cellv(const Vector2 &p_pos) const {
@@ -315,23 +353,23 @@ int TileMap::get_cellv(const Vector2 &p_pos) const {
 }
 
 bool TileMap::is_cell_x_flipped(int p_x, int p_y) const {
-	const Map<PosKey, Cell>::Element *E = cell_map.find(PosKey::wrap(p_x, p_y));
-	return E && E->value().flip_h;
+	const Cell *c = cell_map.find(PosKey::wrap(p_x, p_y).order());
+	return c && c->flip_h;
 }
 
 bool TileMap::is_cell_y_flipped(int p_x, int p_y) const {
-	const Map<PosKey, Cell>::Element *E = cell_map.find(PosKey::wrap(p_x, p_y));
-	return E && E->value().flip_v;
+	const Cell *c = cell_map.find(PosKey::wrap(p_x, p_y).order());
+	return c && c->flip_v;
 }
 
 bool TileMap::is_cell_transposed(int p_x, int p_y) const {
-	const Map<PosKey, Cell>::Element *E = cell_map.find(PosKey::wrap(p_x, p_y));
-	return E && E->value().transpose;
+	const Cell *c = cell_map.find(PosKey::wrap(p_x, p_y).order());
+	return c && c->transpose;
 }
 
 Vector2 TileMap::get_cell_autotile_coord(int p_x, int p_y) const {
-	const Map<PosKey, Cell>::Element *E = cell_map.find(PosKey::wrap(p_x, p_y));
-	return E ? Vector2(E->value().autotile_coord_x, E->value().autotile_coord_y) : Vector2();
+	const Cell *c = cell_map.find(PosKey::wrap(p_x, p_y).order());
+	return c ? Vector2(c->autotile_coord_x, c->autotile_coord_y) : Vector2();
 }
 
 void TileMap::clear() {
@@ -373,7 +411,10 @@ Vector2 TileMap::get_cell_draw_offset() const {
 }
 
 Vector2 TileMap::_map_to_world(int p_x, int p_y, bool p_ignore_ofs) const {
-	const Transform2D t = get_cell_transform();
+	return _map_to_world(get_cell_transform(), p_x, p_y, p_ignore_ofs);
+}
+
+Vector2 TileMap::_map_to_world(const Transform2D &t, int p_x, int p_y, bool p_ignore_ofs) const {
 	Vector2 ret = t.xform(Vector2(p_x, p_y));
 	if (p_ignore_ofs) {
 		return ret;

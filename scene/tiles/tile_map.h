@@ -19,10 +19,11 @@
 // properties "format" and "tile_data" (tile_map_stored.cpp).
 
 #include "core/templates/list.h"
+#include "core/templates/local_vector.h"
 #include "core/templates/map.h"
 #include "core/templates/self_list.h"
-#include "core/templates/vset.h"
 #include "scene/2d/node_2d.h"
+#include "scene/tiles/tile_cell_table.h"
 #include "scene/tiles/tile_set.h"
 
 class CollisionObject2D;
@@ -69,6 +70,7 @@ public:
 		static PosKey wrap(int p_x, int p_y) { return PosKey(int16_t(uint16_t(uint32_t(p_x))), int16_t(uint16_t(uint32_t(p_y)))); }
 		// y then x, both signed, as one unsigned number (the sign bits flipped).
 		uint32_t order() const { return (uint32_t(uint16_t(y) ^ 0x8000u) << 16) | (uint16_t(x) ^ 0x8000u); }
+		static PosKey from_order(uint32_t p_order) { return PosKey(int16_t(uint16_t(p_order ^ 0x8000u)), int16_t(uint16_t((p_order >> 16) ^ 0x8000u))); }
 		bool operator<(const PosKey &p_k) const { return order() < p_k.order(); }
 		bool operator==(const PosKey &p_k) const { return x == p_k.x && y == p_k.y; }
 		Vector2 to_vector2() const { return Vector2(x, y); }
@@ -100,7 +102,7 @@ public:
 		SelfList<Quadrant> dirty_list; // always refers to this very quadrant
 		Map<PosKey, NavPoly> navpoly_ids;
 		Map<PosKey, Occluder> occluder_instances;
-		VSet<PosKey> cells;
+		LocalVector<PosKey> cells; // ascending, no two equal
 
 		Quadrant() :
 				dirty_list(this) {}
@@ -124,8 +126,9 @@ private:
 	CollisionObject2D *collision_parent = nullptr; // set while collision_use_parent is on inside the tree; not owned
 	bool collision_use_kinematic = false;
 	Navigation2D *navigation = nullptr; // found on entering the tree; not owned
-	Map<PosKey, Cell> cell_map;
+	TileCellTable<Cell> cell_map; // by PosKey::order()
 	Map<PosKey, Quadrant> quadrant_map; // only quadrants that hold cells
+	Map<PosKey, Quadrant>::Element *last_quadrant = nullptr; // the one set_cell found last; null once any quadrant goes
 	SelfList<Quadrant>::List dirty_quadrant_list; // new entries at the front
 	bool pending_update = false; // a rebuild was asked for and has not run
 	Rect2 used_size_cache;
@@ -148,6 +151,7 @@ private:
 	int _get_quadrant_size() const;
 	PosKey _quadrant_key(const PosKey &p_k) const;
 	Map<PosKey, Quadrant>::Element *_create_quadrant(const PosKey &p_qk);
+	Map<PosKey, Quadrant>::Element *_find_quadrant(const PosKey &p_qk);
 	void _erase_quadrant(Map<PosKey, Quadrant>::Element *Q);
 	void _make_quadrant_dirty(Map<PosKey, Quadrant>::Element *Q, bool update = true);
 	void _update_quadrant_transform();
@@ -164,6 +168,8 @@ private:
 		emit_signal("settings_changed");
 	}
 	Vector2 _map_to_world(int p_x, int p_y, bool p_ignore_ofs = false) const;
+	// The same with the cell transform already at hand (a rebuild asks once).
+	Vector2 _map_to_world(const Transform2D &t, int p_x, int p_y, bool p_ignore_ofs = false) const;
 
 	// Rebuild (tile_map_rebuild.cpp).
 	struct RebuildBatch;
@@ -171,9 +177,9 @@ private:
 	RID _quadrant_canvas_item(Quadrant &q, RebuildBatch &r_batch, const Ref<ShaderMaterial> &p_material, int p_z_index);
 	void _draw_cell(Quadrant &q, const PosKey &p_key, const Cell &p_cell, const Vector2 &p_draw_offset, const Transform2D &p_nav_transform, RebuildBatch &r_batch, int &r_shape_idx);
 	void _add_shape(int &shape_idx, const Quadrant &p_q, const Ref<Shape2D> &p_shape, const TileSet::ShapeData &p_shape_data, const Transform2D &p_xform, const Vector2 &p_metadata);
-	void _add_cell_shapes(int &shape_idx, const Quadrant &p_q, const PosKey &p_key, const Cell &p_cell, const Vector2 &p_offset, const Size2 &p_size);
-	void _add_cell_navigation(Quadrant &q, const PosKey &p_key, const Cell &p_cell, const Vector2 &p_offset, const Size2 &p_size, const Transform2D &p_nav_transform);
-	void _add_cell_occluder(Quadrant &q, const PosKey &p_key, const Cell &p_cell, const Vector2 &p_offset, const Size2 &p_size);
+	void _add_cell_shapes(int &shape_idx, const Quadrant &p_q, const PosKey &p_key, const Cell &p_cell, const TileSet::TileData &p_tile, const Vector2 &p_offset, const Size2 &p_size);
+	void _add_cell_navigation(Quadrant &q, const PosKey &p_key, const Cell &p_cell, const TileSet::TileData &p_tile, const Vector2 &p_offset, const Size2 &p_size, const Transform2D &p_nav_transform);
+	void _add_cell_occluder(Quadrant &q, const PosKey &p_key, const Cell &p_cell, const TileSet::TileData &p_tile, const Vector2 &p_offset, const Size2 &p_size);
 	void _renumber_canvas_items();
 	void _update_all_items_material_state();
 	bool _items_use_parent_material() const;

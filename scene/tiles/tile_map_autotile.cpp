@@ -70,10 +70,11 @@ uint16_t TileMap::_cell_bitmask(int p_x, int p_y, int p_id) {
 void TileMap::update_cell_bitmask(int p_x, int p_y) {
 	ERR_FAIL_COND(tile_set.is_null());
 	const PosKey p = PosKey::wrap(p_x, p_y);
-	if (!cell_map.has(p)) {
+	const Cell *cell = cell_map.find(p.order());
+	if (!cell) {
 		return;
 	}
-	const int id = cell_map[p].id;
+	const int id = cell->id;
 	const TileSet::TileMode tile_mode = tile_set->tile_get_tile_mode(id);
 	Vector2 coord;
 	if (tile_mode == TileSet::AUTO_TILE) {
@@ -88,12 +89,12 @@ void TileMap::update_cell_bitmask(int p_x, int p_y) {
 		return;
 	}
 	// A script hook may have changed the cells meanwhile.
-	Map<PosKey, Cell>::Element *E = cell_map.find(p);
-	if (!E) {
+	Cell *changed = cell_map.find(p.order());
+	if (!changed) {
 		return;
 	}
-	E->value().autotile_coord_x = tile_low16(tile_whole(coord.x));
-	E->value().autotile_coord_y = tile_low16(tile_whole(coord.y));
+	changed->autotile_coord_x = tile_low16(tile_whole(coord.x));
+	changed->autotile_coord_y = tile_low16(tile_whole(coord.y));
 	if (tile_mode == TileSet::AUTO_TILE) {
 		Map<PosKey, Quadrant>::Element *Q = quadrant_map.find(_quadrant_key(p));
 		ERR_FAIL_COND(!Q);

@@ -20,6 +20,25 @@ struct TileMap::RebuildBatch {
 	RID canvas_item;
 	Ref<ShaderMaterial> material;
 	int z_index = 0;
+	// Asked once per quadrant: neither changes while it is rebuilt, and
+	// neighbouring cells mostly show the same tile.
+	Transform2D cell_xform;
+	int tile_id = 0;
+	const TileSet::TileData *tile = nullptr; // tile_id's record, while tile_valid
+	bool tile_valid = false;
+
+	const TileSet::TileData *tile_of(const TileSet &p_tile_set, int p_id) {
+		if (!tile_valid || p_id != tile_id) {
+			tile = p_tile_set.tile_get_data(p_id);
+			tile_id = p_id;
+			tile_valid = true;
+		}
+		return tile;
+	}
+
+	bool fits(const Ref<ShaderMaterial> &p_material, int p_z_index) const {
+		return canvas_item.is_valid() && p_material == material && p_z_index == z_index;
+	}
 };
 
 void TileMap::update_dirty_quadrants() {
@@ -78,10 +97,13 @@ void TileMap::_rebuild_quadrant(Quadrant &q, const Vector2 &p_draw_offset, const
 	q.occluder_instances.clear();
 
 	RebuildBatch batch;
+	batch.cell_xform = get_cell_transform();
 	int shape_idx = 0; // the quadrant body's shapes are numbered in the order they are added
-	for (int i = 0; i < q.cells.size(); i++) {
+	for (uint32_t i = 0; i < q.cells.size(); i++) {
 		const PosKey &k = q.cells[i];
-		_draw_cell(q, k, cell_map[k], p_draw_offset, p_nav_transform, batch, shape_idx);
+		const Cell *cell = cell_map.find(k.order());
+		ERR_CONTINUE(!cell);
+		_draw_cell(q, k, *cell, p_draw_offset, p_nav_transform, batch, shape_idx);
 	}
 }
 
@@ -89,10 +111,8 @@ bool TileMap::_items_use_parent_material() const {
 	return get_use_parent_material() || get_material().is_valid();
 }
 
+// A new canvas item of the quadrant, for a cell the batch's item does not fit.
 RID TileMap::_quadrant_canvas_item(Quadrant &q, RebuildBatch &r_batch, const Ref<ShaderMaterial> &p_material, int p_z_index) {
-	if (r_batch.canvas_item.is_valid() && p_material == r_batch.material && p_z_index == r_batch.z_index) {
-		return r_batch.canvas_item;
-	}
 	RedoruRezize *rs = RedoruRezize::get_singleton();
 	const RID ci = rs->canvas_item_create();
 	if (p_material.is_valid()) {
@@ -113,30 +133,31 @@ RID TileMap::_quadrant_canvas_item(Quadrant &q, RebuildBatch &r_batch, const Ref
 }
 
 void TileMap::_draw_cell(Quadrant &q, const PosKey &p_key, const Cell &p_cell, const Vector2 &p_draw_offset, const Transform2D &p_nav_transform, RebuildBatch &r_batch, int &r_shape_idx) {
-	const int id = p_cell.id;
-	if (!tile_set->has_tile(id)) {
+	const TileSet::TileData *tile = r_batch.tile_of(*tile_set, p_cell.id);
+	if (!tile) {
 		return;
 	}
-	const Ref<Texture> tex = tile_set->tile_get_texture(id);
-	Vector2 tile_ofs = tile_set->tile_get_texture_offset(id);
-	const Vector2 wofs = _map_to_world(p_key.x, p_key.y) - q.position + p_draw_offset;
+	const Ref<Texture> &tex = tile->texture;
+	Vector2 tile_ofs = tile->texture_offset;
+	const Vector2 wofs = _map_to_world(r_batch.cell_xform, p_key.x, p_key.y) - q.position + p_draw_offset;
 	if (tex.is_null()) {
 		return; // no drawing, no shape, no navigation, no occluder
 	}
-	const TileSet::TileMode tile_mode = tile_set->tile_get_tile_mode(id);
-	const bool subtiles = tile_mode == TileSet::AUTO_TILE || tile_mode == TileSet::ATLAS_TILE;
+	const bool subtiles = tile->tile_mode == TileSet::AUTO_TILE || tile->tile_mode == TileSet::ATLAS_TILE;
 	const Vector2 subtile(p_cell.autotile_coord_x, p_cell.autotile_coord_y);
 
-	int64_t z_index = tile_set->tile_get_z_index(id);
+	int64_t z_index = tile->z_index;
 	if (subtiles) {
-		z_index += tile_set->autotile_get_z_index(id, subtile);
+		const Map<Vector2, int>::Element *Z = tile->autotile_data.z_index_map.find(subtile);
+		z_index += Z ? Z->value() : 0;
 	}
-	const RID canvas_item = _quadrant_canvas_item(q, r_batch, tile_set->tile_get_material(id), tile_pinned(z_index));
+	const int z = tile_pinned(z_index);
+	const RID canvas_item = r_batch.fits(tile->material, z) ? r_batch.canvas_item : _quadrant_canvas_item(q, r_batch, tile->material, z);
 
-	Rect2 r = tile_set->tile_get_region(id);
+	Rect2 r(tile->region[0], tile->region[1], tile->region[2], tile->region[3]);
 	if (subtiles) {
-		const float spacing = tile_set->autotile_get_spacing(id);
-		r.size = tile_set->autotile_get_size(id);
+		const float spacing = tile->autotile_data.spacing;
+		r.size = tile->autotile_data.size;
 		r.position += (r.size + Vector2(spacing, spacing)) * subtile;
 	}
 	const bool whole_texture = r == Rect2();
@@ -185,29 +206,33 @@ void TileMap::_draw_cell(Quadrant &q, const PosKey &p_key, const Cell &p_cell, c
 		rect.position.y += p_cell.flip_v ? -float(cell_size_y / 2) : float(cell_size_y / 2);
 	}
 
-	const Color tile_modulate = tile_set->tile_get_modulate(id);
+	const Color &tile_modulate = tile->modulate;
 	const Color self = get_self_modulate();
 	const Color modulate(tile_modulate.r * self.r, tile_modulate.g * self.g, tile_modulate.b * self.b, tile_modulate.a * self.a);
-	const Ref<Texture> normal_map = tile_set->tile_get_normal_map(id);
+	const Ref<Texture> &normal_map = tile->normal_map;
 	if (whole_texture) {
 		tex->draw_rect(canvas_item, rect, false, modulate, p_cell.transpose, normal_map);
 	} else {
 		tex->draw_rect_region(canvas_item, rect, r, modulate, p_cell.transpose, normal_map, clip_uv);
 	}
 
-	_add_cell_shapes(r_shape_idx, q, p_key, p_cell, wofs, s);
-	if (navigation) {
-		_add_cell_navigation(q, p_key, p_cell, wofs, s, p_nav_transform);
+	if (!tile->shapes.empty()) {
+		_add_cell_shapes(r_shape_idx, q, p_key, p_cell, *tile, wofs, s);
 	}
-	_add_cell_occluder(q, p_key, p_cell, wofs, s);
+	if (navigation) {
+		_add_cell_navigation(q, p_key, p_cell, *tile, wofs, s, p_nav_transform);
+	}
+	if (tile->occluder.is_valid() || !tile->autotile_data.occluder_map.empty()) {
+		_add_cell_occluder(q, p_key, p_cell, *tile, wofs, s);
+	}
 }
 
-void TileMap::_add_cell_shapes(int &shape_idx, const Quadrant &p_q, const PosKey &p_key, const Cell &p_cell, const Vector2 &p_offset, const Size2 &p_size) {
-	const int id = p_cell.id;
-	const bool single = tile_set->tile_get_tile_mode(id) == TileSet::SINGLE_TILE;
+void TileMap::_add_cell_shapes(int &shape_idx, const Quadrant &p_q, const PosKey &p_key, const Cell &p_cell, const TileSet::TileData &p_tile, const Vector2 &p_offset, const Size2 &p_size) {
+	const bool single = p_tile.tile_mode == TileSet::SINGLE_TILE;
 	const Vector2 subtile(p_cell.autotile_coord_x, p_cell.autotile_coord_y);
 	const Vector2 metadata = p_key.to_vector2();
-	const Vector<TileSet::ShapeData> shapes = tile_set->tile_get_shape_list(id);
+	// Shared, not duplicated: the list stays whole whatever the additions reach.
+	const Vector<TileSet::ShapeData> shapes = p_tile.shapes;
 	for (int i = 0; i < shapes.size(); i++) {
 		const TileSet::ShapeData &sd = shapes[i];
 		if (sd.shape.is_null() || (!single && sd.autotile_coord != subtile)) {
@@ -256,16 +281,17 @@ void TileMap::_add_shape(int &shape_idx, const Quadrant &p_q, const Ref<Shape2D>
 	shape_idx++;
 }
 
-void TileMap::_add_cell_navigation(Quadrant &q, const PosKey &p_key, const Cell &p_cell, const Vector2 &p_offset, const Size2 &p_size, const Transform2D &p_nav_transform) {
-	const int id = p_cell.id;
-	const TileSet::TileMode tile_mode = tile_set->tile_get_tile_mode(id);
+void TileMap::_add_cell_navigation(Quadrant &q, const PosKey &p_key, const Cell &p_cell, const TileSet::TileData &p_tile, const Vector2 &p_offset, const Size2 &p_size, const Transform2D &p_nav_transform) {
 	Ref<NavigationPolygon> navpoly;
 	Vector2 navpoly_ofs;
-	if (tile_mode == TileSet::AUTO_TILE || tile_mode == TileSet::ATLAS_TILE) {
-		navpoly = tile_set->autotile_get_navigation_polygon(id, Vector2(p_cell.autotile_coord_x, p_cell.autotile_coord_y));
+	if (p_tile.tile_mode == TileSet::AUTO_TILE || p_tile.tile_mode == TileSet::ATLAS_TILE) {
+		const Map<Vector2, Ref<NavigationPolygon>>::Element *N = p_tile.autotile_data.navpoly_map.find(Vector2(p_cell.autotile_coord_x, p_cell.autotile_coord_y));
+		if (N) {
+			navpoly = N->value();
+		}
 	} else {
-		navpoly = tile_set->tile_get_navigation_polygon(id);
-		navpoly_ofs = tile_set->tile_get_navigation_polygon_offset(id);
+		navpoly = p_tile.navigation_polygon;
+		navpoly_ofs = p_tile.navigation_polygon_offset;
 	}
 	if (navpoly.is_null()) {
 		return;
@@ -279,21 +305,20 @@ void TileMap::_add_cell_navigation(Quadrant &q, const PosKey &p_key, const Cell 
 	q.navpoly_ids[p_key] = np;
 }
 
-void TileMap::_add_cell_occluder(Quadrant &q, const PosKey &p_key, const Cell &p_cell, const Vector2 &p_offset, const Size2 &p_size) {
-	const int id = p_cell.id;
-	const TileSet::TileMode tile_mode = tile_set->tile_get_tile_mode(id);
-	Ref<OccluderPolygon2D> occluder;
-	if (tile_mode == TileSet::AUTO_TILE || tile_mode == TileSet::ATLAS_TILE) {
-		occluder = tile_set->autotile_get_light_occluder(id, Vector2(p_cell.autotile_coord_x, p_cell.autotile_coord_y));
+void TileMap::_add_cell_occluder(Quadrant &q, const PosKey &p_key, const Cell &p_cell, const TileSet::TileData &p_tile, const Vector2 &p_offset, const Size2 &p_size) {
+	const OccluderPolygon2D *occluder = nullptr;
+	if (p_tile.tile_mode == TileSet::AUTO_TILE || p_tile.tile_mode == TileSet::ATLAS_TILE) {
+		const Map<Vector2, Ref<OccluderPolygon2D>>::Element *O = p_tile.autotile_data.occluder_map.find(Vector2(p_cell.autotile_coord_x, p_cell.autotile_coord_y));
+		occluder = O ? O->value().ptr() : nullptr;
 	} else {
-		occluder = tile_set->tile_get_light_occluder(id);
+		occluder = p_tile.occluder.ptr();
 	}
-	if (occluder.is_null()) {
+	if (!occluder) {
 		return;
 	}
 	Transform2D xform;
 	xform.set_origin(p_offset.floor() + q.position);
-	_fix_cell_transform(xform, p_cell, tile_set->tile_get_occluder_offset(id), p_size);
+	_fix_cell_transform(xform, p_cell, p_tile.occluder_offset, p_size);
 	RedoruRezize *rs = RedoruRezize::get_singleton();
 	const RID orid = rs->canvas_light_occluder_create();
 	rs->canvas_light_occluder_set_transform(orid, get_global_transform() * xform);

@@ -85,9 +85,10 @@ PoolVector<int> TileMap::_get_tile_data() const {
 	data.resize(cell_map.size() * 3);
 	PoolVector<int>::Write w = data.write();
 	int i = 0;
-	for (const Map<PosKey, Cell>::Element *E = cell_map.front(); E; E = E->next()) {
-		const PosKey &k = E->key();
-		const Cell &c = E->value();
+	const LocalVector<uint32_t> &keys = cell_map.ordered_keys();
+	for (uint32_t n = 0; n < keys.size(); n++) {
+		const PosKey k = PosKey::from_order(keys[n]);
+		const Cell &c = *cell_map.find(keys[n]);
 		w[i++] = int(uint32_t(uint16_t(k.x)) | (uint32_t(uint16_t(k.y)) << 16));
 		// The id keeps to its 29 bits: a negative id must not spill into
 		// the flag bits above it.
@@ -120,9 +121,10 @@ void TileMap::_set_celld(const Vector2 &p_pos, const Dictionary &p_data) {
 void TileMap::fix_invalid_tiles() {
 	ERR_FAIL_COND(tile_set.is_null());
 	List<PosKey> invalid;
-	for (const Map<PosKey, Cell>::Element *E = cell_map.front(); E; E = E->next()) {
-		if (!tile_set->has_tile(E->value().id)) {
-			invalid.push_back(E->key());
+	const LocalVector<uint32_t> &keys = cell_map.ordered_keys();
+	for (uint32_t i = 0; i < keys.size(); i++) {
+		if (!tile_set->has_tile(cell_map.find(keys[i])->id)) {
+			invalid.push_back(PosKey::from_order(keys[i]));
 		}
 	}
 	for (const List<PosKey>::Element *E = invalid.front(); E; E = E->next()) {
@@ -133,18 +135,19 @@ void TileMap::fix_invalid_tiles() {
 Array TileMap::get_used_cells() const {
 	Array cells;
 	cells.resize(cell_map.size());
-	int i = 0;
-	for (const Map<PosKey, Cell>::Element *E = cell_map.front(); E; E = E->next()) {
-		cells[i++] = E->key().to_vector2();
+	const LocalVector<uint32_t> &keys = cell_map.ordered_keys();
+	for (uint32_t i = 0; i < keys.size(); i++) {
+		cells[i] = PosKey::from_order(keys[i]).to_vector2();
 	}
 	return cells;
 }
 
 Array TileMap::get_used_cells_by_id(int p_id) const {
 	Array cells;
-	for (const Map<PosKey, Cell>::Element *E = cell_map.front(); E; E = E->next()) {
-		if (E->value().id == p_id) {
-			cells.push_back(E->key().to_vector2());
+	const LocalVector<uint32_t> &keys = cell_map.ordered_keys();
+	for (uint32_t i = 0; i < keys.size(); i++) {
+		if (cell_map.find(keys[i])->id == p_id) {
+			cells.push_back(PosKey::from_order(keys[i]).to_vector2());
 		}
 	}
 	return cells;
@@ -157,9 +160,10 @@ Rect2 TileMap::get_used_rect() {
 	if (cell_map.size() == 0) {
 		used_size_cache = Rect2();
 	} else {
-		used_size_cache = Rect2(cell_map.front()->key().to_vector2(), Size2());
-		for (const Map<PosKey, Cell>::Element *E = cell_map.front(); E; E = E->next()) {
-			used_size_cache.expand_to(E->key().to_vector2());
+		const LocalVector<uint32_t> &keys = cell_map.ordered_keys();
+		used_size_cache = Rect2(PosKey::from_order(keys[0]).to_vector2(), Size2());
+		for (uint32_t i = 0; i < keys.size(); i++) {
+			used_size_cache.expand_to(PosKey::from_order(keys[i]).to_vector2());
 		}
 		used_size_cache.size += Vector2(1, 1);
 	}

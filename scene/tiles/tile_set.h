@@ -131,6 +131,13 @@ public:
 	void remove_tile(int p_id);
 	void clear();
 	bool has_tile(int p_id) const { return tile_map.has(p_id); }
+	// The whole record of a tile, for the maps' rebuild, which reads many of
+	// its fields for every cell; null for an absent id. Valid until the tile
+	// is removed.
+	const TileData *tile_get_data(int p_id) const {
+		const Map<int, TileData>::Element *E = tile_map.find(p_id);
+		return E ? &E->value() : nullptr;
+	}
 	int get_last_unused_tile_id() const;
 	int find_tile_by_name(const String &p_name) const;
 

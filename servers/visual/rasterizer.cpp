@@ -33,12 +33,10 @@ void *RasterizerCanvas::Item::_arena_alloc(uint32_t p_size) {
 }
 
 void RasterizerCanvas::Item::clear() {
-	if (owning_commands) {
-		for (uint32_t i = 0; i < commands.size(); i++) {
-			commands[i]->~Command();
-		}
-		owning_commands = false;
+	for (uint32_t i = 0; i < owning_commands.size(); i++) {
+		owning_commands[i]->~Command();
 	}
+	owning_commands.clear();
 	commands.clear();
 	arena_block = 0;
 	arena_used = 0;

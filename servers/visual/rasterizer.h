@@ -448,10 +448,19 @@ public:
 		template <class C>
 		C *alloc_command() {
 			static_assert(alignof(C) <= 8, "The arena aligns commands to 8 bytes.");
-			void *mem = _arena_alloc(sizeof(C));
+			constexpr uint32_t size = (sizeof(C) + 7) & ~uint32_t(7);
+			void *mem;
+			if (arena_block < arena.size() && arena_used + size <= arena[arena_block].size) {
+				mem = arena[arena_block].data + arena_used; // the common case, kept inline
+				arena_used += size;
+			} else {
+				mem = _arena_alloc(size);
+			}
 			C *command = new (mem) C;
 			commands.push_back(command);
-			owning_commands = owning_commands || C::OWNS_MEMORY;
+			if (C::OWNS_MEMORY) {
+				owning_commands.push_back(command);
+			}
 			return command;
 		}
 
@@ -474,7 +483,9 @@ public:
 			uint32_t size;
 		};
 		LocalVector<ArenaBlock, uint32_t> arena;
-		bool owning_commands = false; // some command since the last clear owns memory
+		// The commands since the last clear that own memory, in drawing order:
+		// only their destructors do anything, so only they are run.
+		LocalVector<Command *, uint32_t> owning_commands;
 		uint32_t arena_block = 0; // block being filled
 		uint32_t arena_used = 0; // bytes used in it
 		void *_arena_alloc(uint32_t p_size);

@@ -11,6 +11,8 @@
 #include "scene/resources/theme.h"
 #include "tests/scene/gui/gui_fixture.h"
 
+#include <functional>
+
 namespace QV_TEST_UNIT {
 
 namespace {
@@ -334,6 +336,48 @@ TEST_F(GuiThemeTest, AControlFreedWhileMakingItsTooltipShowsNothing) {
 	// Nothing is left armed or shown.
 	frame(0.6f);
 	EXPECT_EQ(gui()->get_tooltip_popup(), nullptr);
+}
+
+// Controls keep their lookups' answers; each change below must reach the
+// next lookup at once, also those that send the control no notice.
+TEST_F(GuiThemeTest, KeptAnswersFollowEachChangeAtOnce) {
+	Control *outer = add<Control>(root());
+	Control *owner = add<Control>(outer);
+	Label *label = add<Label>(owner);
+	Ref<Theme> far = theme_with_color("Label", RED);
+	outer->set_theme(far);
+	Ref<Theme> near;
+	near.instance();
+	owner->set_theme(near);
+	struct Step {
+		const char *change;
+		std::function<void()> apply;
+		Color expected;
+	};
+	const Step steps[] = {
+		{ "a colour stored again (no \"changed\")", [&] { far->set_color("font_color", "Label", GREEN); }, GREEN },
+		{ "the nearer theme gains the item", [&] { near->set_color("font_color", "Label", BLUE); }, BLUE },
+		{ "and loses it", [&] { near->clear_color("font_color", "Label"); }, GREEN },
+		{ "an override", [&] { label->add_color_override("font_color", RED); }, RED },
+		{ "the override cleared as a property", [&] { label->set("custom_colors/font_color", Variant()); }, GREEN },
+		{ "the owner moved out from under the outer one", [&] {
+			 outer->remove_child(owner);
+			 root()->add_child(owner);
+		 },
+				WHITE },
+		{ "and back", [&] {
+			 root()->remove_child(owner);
+			 outer->add_child(owner);
+		 },
+				GREEN },
+		{ "the outer theme replaced", [&] { outer->set_theme(theme_with_color("Label", BLUE)); }, BLUE },
+	};
+	EXPECT_EQ(label->get_color("font_color"), RED);
+	for (const Step &s : steps) {
+		s.apply();
+		EXPECT_EQ(label->get_color("font_color"), s.expected) << s.change;
+		EXPECT_TRUE(label->has_color("font_color")) << s.change;
+	}
 }
 
 TEST_F(GuiThemeTest, EditsOfAThemeReachItsControlsAtTheNextFlush) {

@@ -87,6 +87,32 @@ TEST_F(Navigation2DTest, PathsOnSmallMeshes) {
 	}
 }
 
+// A 2 x 2 block of squares, each listed from its top right corner (so the
+// start, on the main diagonal, is inside): from the top left square to the
+// bottom right one the ways right and down cost the same, and the square
+// reached first goes on first. Counter-clockwise squares reach the right
+// one first, clockwise ones the lower one.
+TEST_F(Navigation2DTest, EqualCostsGoOnInTheOrderReached) {
+	const auto block = [](bool p_clockwise) {
+		std::vector<PoolVector<Vector2>> squares;
+		for (const Vector2 &at : { Vector2(0, 0), Vector2(10, 0), Vector2(0, 10), Vector2(10, 10) }) {
+			PoolVector<Vector2> s;
+			const Vector2 corners[4] = { Vector2(10, 0), Vector2(10, 10), Vector2(0, 10), Vector2(0, 0) };
+			for (int i = 0; i < 4; i++) {
+				s.push_back(at + corners[p_clockwise ? (4 - i) % 4 : i]);
+			}
+			squares.push_back(s);
+		}
+		return polygons_of(squares);
+	};
+	add(block(false));
+	EXPECT_EQ(path(Vector2(3, 3), Vector2(13, 13), false), "(3, 3) (10, 5) (15, 10) (13, 13)");
+	memdelete(nav);
+	nav = memnew(Navigation2D);
+	add(block(true));
+	EXPECT_EQ(path(Vector2(3, 3), Vector2(13, 13), false), "(3, 3) (5, 10) (10, 15) (13, 13)");
+}
+
 // Points inside a polygon stay; outside ones go to the nearest edge point
 // (the earlier of two equally near); polygons of two vertices contain
 // nothing but their edges count.
@@ -158,6 +184,50 @@ TEST_F(Navigation2DTest, RegistrationsJoinAtSnappedEdges) {
 		add(polygons_of({ right }));
 		EXPECT_EQ(nav->get_simple_path(Vector2(c.x - 4, 6), Vector2(c.x2 + 5, 6)).size() > 0, c.joined) << c.x << " " << c.x2;
 	}
+}
+
+// A 12 x 12 grid of squares of side 10 with a wall at column 6 open only
+// in its top and bottom rows: the open list holds dozens of polygons, and
+// the midpoints show every polygon each path went through.
+TEST_F(Navigation2DTest, PathsAroundAWall) {
+	std::vector<PoolVector<Vector2>> squares;
+	for (int y = 0; y < 12; y++) {
+		for (int x = 0; x < 12; x++) {
+			if (x != 6 || y == 0 || y == 11) {
+				squares.push_back(square_outline(x * 10, y * 10, 10, (x + y) % 2 == 1));
+			}
+		}
+	}
+	add(polygons_of(squares));
+	struct Case {
+		Vector2 from;
+		Vector2 to;
+		bool optimize;
+		const char *expected;
+	};
+	const Case cases[] = {
+		{ Vector2(14, 63), Vector2(103, 58), false, "(14, 63) (15, 60) (20, 55) (30, 55) (35, 50) (40, 45) (45, 40) (50, 35) (55, 30) (55, 20) (55, 10) (60, 5) (70, 5) (75, 10) (80, 15) (85, 20) (90, 25) (95, 30) (100, 35) (105, 40) (105, 50) (103, 58)" },
+		{ Vector2(14, 63), Vector2(103, 58), true, "(14, 63) (30, 50) (50, 30) (60, 10) (70, 10) (100, 40) (103, 58)" },
+		{ Vector2(52, 33), Vector2(76, 97), false, "(52, 33) (55, 40) (55, 50) (55, 60) (55, 70) (55, 80) (55, 90) (55, 100) (55, 110) (60, 115) (70, 115) (75, 110) (75, 100) (76, 97)" },
+		{ Vector2(3, 112), Vector2(117, 4), true, "(3, 112) (20, 100) (50, 70) (60, 10) (117, 4)" },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(path(c.from, c.to, c.optimize), c.expected) << c.from.x << "," << c.from.y;
+	}
+}
+
+// Paths after registrations come, go and move use the graph as it is then.
+TEST_F(Navigation2DTest, PathsFollowRegistrationChanges) {
+	const int a = add(square_polygon(0, 0, 10));
+	const int b = add(square_polygon(10, 0, 10));
+	EXPECT_EQ(path(Vector2(4, 6), Vector2(15, 6), true), "(4, 6) (15, 6)");
+	nav->navpoly_remove(b);
+	EXPECT_EQ(path(Vector2(4, 6), Vector2(15, 6), true), "(4, 6) (10, 6)");
+	nav->navpoly_set_transform(a, Transform2D(0, Vector2(100, 0)));
+	EXPECT_EQ(path(Vector2(104, 6), Vector2(108, 3), true), "(104, 6) (108, 3)");
+	EXPECT_EQ(path(Vector2(4, 6), Vector2(15, 6), true), "(100, 6) (100, 6)");
+	add(square_polygon(110, 0, 10));
+	EXPECT_EQ(path(Vector2(104, 6), Vector2(115, 6), false), "(104, 6) (110, 5) (115, 6)");
 }
 
 TEST_F(Navigation2DTest, MovingAndBadRegistrations) {
