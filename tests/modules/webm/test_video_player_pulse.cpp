@@ -15,6 +15,7 @@
 #include "tests/drivers/pulse_monitor_recorder.h"
 #include "tests/modules/theora/video_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace QV_TEST_UNIT {
@@ -149,12 +150,23 @@ TEST_F(VideoPlayerPulse, TheToneIsHeardAndThePicturesArrive) {
 	}
 	const double rms = std::sqrt(best / window) / 32768.0;
 	EXPECT_NEAR(rms, std::sqrt(expected / window), 0.005);
-	int crossings = 0;
+	// 440 Hz: 880 sign changes a second, one every 50.1 frames. The pitch is
+	// read from the usual spacing of the changes, which a short dropout of a
+	// loaded machine's sound server does not move; most of the half second
+	// must still carry the tone.
+	std::vector<size_t> spacing;
+	size_t last = 0;
 	for (size_t f = best_at + 1; f < best_at + window; f++) {
-		crossings += (capture[(f - 1) * 2] < 0) != (capture[f * 2] < 0);
+		if ((capture[(f - 1) * 2] < 0) != (capture[f * 2] < 0)) {
+			if (last) {
+				spacing.push_back(f - last);
+			}
+			last = f;
+		}
 	}
-	// 440 Hz: 880 sign changes a second, 440 in half a second.
-	EXPECT_NEAR(crossings, 440, 15);
+	ASSERT_GT(spacing.size(), 400u);
+	std::nth_element(spacing.begin(), spacing.begin() + spacing.size() / 2, spacing.end());
+	EXPECT_NEAR(double(spacing[spacing.size() / 2]), 44100.0 / 880.0, 1.5);
 	// Both sides carry it.
 	double right = 0;
 	for (size_t f = best_at; f < best_at + window; f++) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -282,6 +283,12 @@ TEST_F(ProxyTable3D, SyncLendsTheServerToTheMainThreadUntilTheStep) {
 	proxy->step(1.0f / 60.0f);
 	worker.join();
 	EXPECT_TRUE(answered);
+	// The worker has its answer once its query ran; the step, queued on the
+	// server thread as well, may still be running then.
+	const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+	while (inner->taken().size() < 6u && std::chrono::steady_clock::now() < give_up) {
+		std::this_thread::yield();
+	}
 	const std::vector<Call3D> calls = inner->taken();
 	ASSERT_EQ(calls.size(), 6u);
 	for (int i = 4; i < 6; i++) {
