@@ -51,6 +51,11 @@ public:
 	virtual real_t shape_get_margin(RID p_shape) const;
 	virtual void free(RID p_rid);
 
+	// The two bodies no longer collide / collide again. The stand-in keeps
+	// no bodies and ignores them.
+	virtual void body_add_collision_exception(RID p_body, RID p_body_b) {}
+	virtual void body_remove_collision_exception(RID p_body, RID p_body_b) {}
+
 	virtual void init() = 0;
 	// Advances the simulation by p_step seconds.
 	virtual void step(float p_step) = 0;

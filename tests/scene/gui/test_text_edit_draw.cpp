@@ -6,6 +6,7 @@
 // pixels high; characters 8 wide, spaces 7, "0" 8.
 
 #include "scene/resources/theme.h"
+#include "tests/scene/gui/action_input.h"
 #include "tests/scene/gui/text_edit_fixture.h"
 
 namespace QV_TEST_UNIT {
