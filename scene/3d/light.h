@@ -17,7 +17,7 @@ class Light : public VisualInstance {
 	QVCLASS(Light, VisualInstance);
 
 public:
-	enum Param {
+	enum Param : int {
 		PARAM_ENERGY = RedoruRezize::LIGHT_PARAM_ENERGY,
 		PARAM_INDIRECT_ENERGY = RedoruRezize::LIGHT_PARAM_INDIRECT_ENERGY,
 		PARAM_SPECULAR = RedoruRezize::LIGHT_PARAM_SPECULAR,
@@ -36,7 +36,7 @@ public:
 		PARAM_MAX = RedoruRezize::LIGHT_PARAM_MAX,
 	};
 
-	enum BakeMode {
+	enum BakeMode : int {
 		BAKE_DISABLED,
 		BAKE_INDIRECT,
 		BAKE_ALL,
@@ -97,13 +97,13 @@ class DirectionalLight : public Light {
 	QVCLASS(DirectionalLight, Light);
 
 public:
-	enum ShadowMode {
+	enum ShadowMode : int {
 		SHADOW_ORTHOGONAL,
 		SHADOW_PARALLEL_2_SPLITS,
 		SHADOW_PARALLEL_4_SPLITS,
 	};
 
-	enum ShadowDepthRange {
+	enum ShadowDepthRange : int {
 		SHADOW_DEPTH_RANGE_STABLE = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE,
 		SHADOW_DEPTH_RANGE_OPTIMIZED = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_OPTIMIZED,
 	};
@@ -131,12 +131,12 @@ class OmniLight : public Light {
 	QVCLASS(OmniLight, Light);
 
 public:
-	enum ShadowMode {
+	enum ShadowMode : int {
 		SHADOW_DUAL_PARABOLOID,
 		SHADOW_CUBE,
 	};
 
-	enum ShadowDetail {
+	enum ShadowDetail : int {
 		SHADOW_DETAIL_VERTICAL,
 		SHADOW_DETAIL_HORIZONTAL,
 	};

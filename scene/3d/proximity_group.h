@@ -15,7 +15,7 @@ class ProximityGroup : public Spatial {
 	QVCLASS(ProximityGroup, Spatial);
 
 public:
-	enum DispatchMode {
+	enum DispatchMode : int {
 		MODE_PROXY,
 		MODE_SIGNAL,
 	};

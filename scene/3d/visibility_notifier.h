@@ -56,7 +56,7 @@ class VisibilityEnabler : public VisibilityNotifier {
 	QVCLASS(VisibilityEnabler, VisibilityNotifier);
 
 public:
-	enum Enabler {
+	enum Enabler : int {
 		ENABLER_PAUSE_ANIMATIONS,
 		ENABLER_FREEZE_BODIES,
 		ENABLER_MAX,

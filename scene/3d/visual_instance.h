@@ -59,13 +59,13 @@ class GeometryInstance : public VisualInstance {
 	QVCLASS(GeometryInstance, VisualInstance);
 
 public:
-	enum Flags {
+	enum Flags : int {
 		FLAG_USE_BAKED_LIGHT,
 		FLAG_DRAW_NEXT_FRAME_IF_VISIBLE,
 		FLAG_MAX,
 	};
 
-	enum ShadowCastingSetting {
+	enum ShadowCastingSetting : int {
 		SHADOW_CASTING_SETTING_OFF,
 		SHADOW_CASTING_SETTING_ON,
 		SHADOW_CASTING_SETTING_DOUBLE_SIDED,
