@@ -91,6 +91,24 @@ void BM_AnimationTree_Frame100Trees(benchmark::State &state) {
 	ClassDB::register_class<BenchSpatialBase>();
 	Node *world = memnew(Node);
 	scene.tree->get_root()->add_child(world);
+	// One set of animations for every rig, as instances of one scene share
+	// the resources of its file (and as the reference loop shares its keys).
+	std::vector<Ref<Animation>> animations;
+	for (int a = 0; a < ANIMATIONS; a++) {
+		Ref<Animation> anim;
+		anim.instance();
+		anim->set_length(LENGTH);
+		anim->set_loop(true);
+		for (int t = 0; t < TRACKS; t++) {
+			const int track = anim->add_track(Animation::TYPE_TRANSFORM);
+			anim->track_set_path(track, NodePath("B" + itos(t)));
+			for (int k = 0; k < KEYS; k++) {
+				const Vector3 s = Vector3(1, 1, 1) * key_scale(a, k);
+				anim->transform_track_insert_key(track, LENGTH * k / KEYS, key_location(a, t, k), Quat(Vector3(0, 1, 0), key_angle(a, t, k)), s);
+			}
+		}
+		animations.push_back(anim);
+	}
 	std::vector<AnimationTree *> trees;
 	for (int tr = 0; tr < TREES; tr++) {
 		Node *rig = memnew(Node);
@@ -104,19 +122,7 @@ void BM_AnimationTree_Frame100Trees(benchmark::State &state) {
 		player->set_name("Player");
 		rig->add_child(player);
 		for (int a = 0; a < ANIMATIONS; a++) {
-			Ref<Animation> anim;
-			anim.instance();
-			anim->set_length(LENGTH);
-			anim->set_loop(true);
-			for (int t = 0; t < TRACKS; t++) {
-				const int track = anim->add_track(Animation::TYPE_TRANSFORM);
-				anim->track_set_path(track, NodePath("B" + itos(t)));
-				for (int k = 0; k < KEYS; k++) {
-					const Vector3 s = Vector3(1, 1, 1) * key_scale(a, k);
-					anim->transform_track_insert_key(track, LENGTH * k / KEYS, key_location(a, t, k), Quat(Vector3(0, 1, 0), key_angle(a, t, k)), s);
-				}
-			}
-			player->add_animation("a" + itos(a), anim);
+			player->add_animation("a" + itos(a), animations[a]);
 		}
 		AnimationTree *tree = memnew(AnimationTree);
 		tree->set_process_mode(AnimationTree::ANIMATION_PROCESS_MANUAL);
@@ -136,6 +142,7 @@ void BM_AnimationTree_Frame100Trees(benchmark::State &state) {
 	}
 	state.SetItemsProcessed(state.iterations() * TREES * ANIMATIONS * TRACKS);
 	memdelete(world);
+	animations.clear();
 }
 BENCHMARK(BM_AnimationTree_Frame100Trees)->Unit(benchmark::kMicrosecond);
 

@@ -1326,7 +1326,10 @@ OPCODE_CALL_BUILTIN_FUNCTION : {
 		QVScriptFunctions::call(func, (const Variant **)call_args, argc, ret, err);
 		if (unlikely(err.error != Variant::CallError::CALL_OK)) {
 			String message = "Error calling built-in function '" + QVScriptFunctions::get_func_name(func) + "': ";
-			if (err.error == Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE) {
+			// A built-in that explains its refusal leaves the text in its result.
+			if (err.error == Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE && ret.get_type() == Variant::STRING) {
+				message += String(ret);
+			} else if (err.error == Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE) {
 				message += "Cannot convert argument " + itos(err.arg_index + 1) + " from " + Variant::get_type_name(call_args[err.arg_index]->get_type()) + " to " + Variant::get_type_name(err.expected_type) + ".";
 			} else if (err.error == Variant::CallError::CALL_TOO_MANY_ARGUMENTS) {
 				message += "Too many arguments.";

@@ -81,22 +81,33 @@ Ref<AnimationNode> AnimationNode::get_child_by_name(const StringName &p_name) {
 	return Ref<AnimationNode>(Object::cast_to<AnimationNode>(ret));
 }
 
+// Where a parameter of this node at its place in the pass's tree keeps its
+// value, or null after the report of the step that failed (p_returned is
+// the report's tail: the caller's result).
+Variant *AnimationNode::_parameter_value(const StringName &p_name, const char *p_returned) const {
+	const HashMap<StringName, AnimationTree::ParameterSlot> *names = state->tree->property_parent_map.find_value(base_path);
+	if (!names) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, String("Condition \"!state->tree->property_parent_map.has(base_path)\" is true.") + p_returned);
+		return nullptr;
+	}
+	const AnimationTree::ParameterSlot *slot = names->find_value(p_name);
+	if (!slot) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, String("Condition \"!state->tree->property_parent_map[base_path].has(p_name)\" is true.") + p_returned);
+		return nullptr;
+	}
+	return slot->value;
+}
+
 void AnimationNode::set_parameter(const StringName &p_name, const Variant &p_value) {
 	ERR_FAIL_COND(!state);
-	const HashMap<StringName, StringName> *names = state->tree->property_parent_map.find_value(base_path);
-	ERR_FAIL_COND(!names);
-	const StringName *full = names->find_value(p_name);
-	ERR_FAIL_COND(!full);
-	state->tree->parameter_values[*full] = p_value;
+	if (Variant *value = _parameter_value(p_name, "")) {
+		*value = p_value;
+	}
 }
 
 Variant AnimationNode::get_parameter(const StringName &p_name) const {
 	ERR_FAIL_COND_V(!state, Variant());
-	const HashMap<StringName, StringName> *names = state->tree->property_parent_map.find_value(base_path);
-	ERR_FAIL_COND_V(!names, Variant());
-	const StringName *full = names->find_value(p_name);
-	ERR_FAIL_COND_V(!full, Variant());
-	const Variant *value = state->tree->parameter_values.find_value(*full);
+	const Variant *value = _parameter_value(p_name, " Returned: Variant()");
 	return value ? *value : Variant();
 }
 
@@ -106,7 +117,7 @@ String AnimationNode::get_input_name(int p_input) {
 }
 
 void AnimationNode::add_input(const String &p_name) {
-	ERR_FAIL_COND(Object::cast_to<AnimationRootNode>(this) != nullptr);
+	ERR_FAIL_COND(Object::cast_to<AnimationRootNode>(this) != NULL);
 	ERR_FAIL_COND(p_name.find(".") != -1 || p_name.find("/") != -1);
 	Input input;
 	input.name = p_name;

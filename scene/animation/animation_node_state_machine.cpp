@@ -577,7 +577,10 @@ void AnimationNodeStateMachine::get_child_nodes(List<ChildNode> *r_child_nodes) 
 float AnimationNodeStateMachine::process(float p_time, bool p_seek) {
 	// Held for the pass: a script may replace the parameter meanwhile.
 	const Ref<AnimationNodeStateMachinePlayback> playback_object = get_parameter(playback);
-	ERR_FAIL_COND_V(playback_object.is_null(), 0.0);
+	if (playback_object.is_null()) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"playback.is_null()\" is true. Returned: 0.0");
+		return 0;
+	}
 	return playback_object->process(this, p_time, p_seek);
 }
 

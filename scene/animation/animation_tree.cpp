@@ -136,7 +136,7 @@ void AnimationTree::_update_properties_for_node(const String &p_base_path, Ref<A
 	// A graph holding itself would nest without end; no real graph is this deep.
 	ERR_FAIL_COND_MSG(p_depth > MAX_GRAPH_DEPTH, "AnimationTree: the graph nests deeper than " + itos(MAX_GRAPH_DEPTH) + " levels (does it hold itself?); its parameters stop there.");
 	if (!property_parent_map.has(p_base_path)) {
-		property_parent_map[p_base_path] = HashMap<StringName, StringName>();
+		property_parent_map[p_base_path] = HashMap<StringName, ParameterSlot>();
 	}
 	List<PropertyInfo> plist;
 	p_node->get_parameter_list(&plist);
@@ -147,7 +147,9 @@ void AnimationTree::_update_properties_for_node(const String &p_base_path, Ref<A
 		if (!parameter_values.has(full)) {
 			parameter_values[full] = p_node->get_parameter_default_value(key);
 		}
-		property_parent_map[p_base_path][key] = full;
+		ParameterSlot &slot = property_parent_map[p_base_path][key];
+		slot.full = full;
+		slot.value = parameter_values.find_value(full);
 		pinfo.name = full;
 		parameter_properties.push_back(pinfo);
 	}

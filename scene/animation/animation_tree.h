@@ -19,6 +19,8 @@
 #include "scene/animation/animation_node.h"
 #include "scene/main/node.h"
 
+class MethodBind;
+
 class AnimationTree : public Node {
 	QVCLASS(AnimationTree, Node);
 
@@ -49,6 +51,7 @@ private:
 	struct TrackCacheTransform : public TrackCache {
 		bool skeleton = false; // a bone of a Skeleton is the target
 		int bone_index = -1;
+		MethodBind *writer = nullptr; // the target class's set_bone_pose or set_transform; null when it has none
 		Vector3 location;
 		Quat rotation;
 		float rotation_weight_sum = 0; // weights folded into rotation this pass
@@ -91,7 +94,13 @@ private:
 
 	bool parameters_stale = true; // the list and the path map must be rebuilt before use
 	List<PropertyInfo> parameter_properties; // graph order, full names
-	HashMap<StringName, HashMap<StringName, StringName>> property_parent_map; // base path -> parameter -> full name
+	// A parameter at its place: its full name and its value's place in
+	// parameter_values (whose entries never move or go).
+	struct ParameterSlot {
+		StringName full;
+		Variant *value = nullptr;
+	};
+	HashMap<StringName, HashMap<StringName, ParameterSlot>> property_parent_map; // base path -> parameter -> slot
 	HashMap<StringName, Variant> parameter_values; // full name -> value; never shrinks
 	ObjectID connected_player_id = 0; // whose "caches_cleared" reaches _clear_caches
 

@@ -8,6 +8,7 @@
 
 #include "scene/animation/animation_tree.h"
 
+#include "core/object/class_db.h"
 #include "scene/animation/animation_player.h"
 #include "scene/animation/deferred_free.h"
 #include "scene/scene_string_names.h"
@@ -17,6 +18,16 @@
 
 // Weights at or below this are skipped before any sampling.
 static const double TRACK_WEIGHT_MIN = 1e-5;
+
+// Interned once: the write-back names them for every record of every pass.
+static const StringName &_transform_name() {
+	static const StringName name(StaticCString::create("set_transform"));
+	return name;
+}
+static const StringName &_bone_pose_name() {
+	static const StringName name(StaticCString::create("set_bone_pose"));
+	return name;
+}
 
 void AnimationTree::_destroy_track(TrackCache *p_track) {
 	playing_tracks.erase(p_track);
@@ -64,6 +75,8 @@ AnimationTree::TrackCache *AnimationTree::_make_track(Animation::TrackType p_typ
 					track->bone_index = bone_index;
 				}
 			}
+			// Found once: the write-back of every pass calls it without a lookup by name.
+			track->writer = ClassDB::get_method(p_node->get_class_name(), track->skeleton ? _bone_pose_name() : _transform_name());
 			return track;
 		}
 		case Animation::TYPE_METHOD:
@@ -254,6 +267,17 @@ void AnimationTree::_process_graph_body(float p_delta) {
 	blended.clear();
 	if (serial == pass_serial) {
 		_apply_tracks(serial);
+	}
+}
+
+// Calls a transform writer of the target: through the method found when the
+// record was made, unless a script now stands in front of the class.
+static void _write_transform(Object *p_target, MethodBind *p_writer, const StringName &p_name, const Variant **p_args, int p_argc) {
+	Variant::CallError error;
+	if (p_writer && !p_target->get_script_instance()) {
+		p_writer->call(p_target, p_args, p_argc, error);
+	} else {
+		p_target->call(p_name, p_args, p_argc, error);
 	}
 }
 
@@ -653,9 +677,14 @@ void AnimationTree::_apply_tracks(uint64_t p_serial) {
 						root_motion_transform = rest * xform * rest.affine_inverse();
 					}
 				} else if (target && t->skeleton && t->bone_index >= 0) {
-					target->call("set_bone_pose", t->bone_index, xform, Variant(), Variant(), Variant());
+					const Variant bone = t->bone_index;
+					const Variant pose = xform;
+					const Variant *args[2] = { &bone, &pose };
+					_write_transform(target, t->writer, _bone_pose_name(), args, 2);
 				} else if (target) {
-					target->call("set_transform", xform, Variant(), Variant(), Variant(), Variant());
+					const Variant value = xform;
+					const Variant *args[1] = { &value };
+					_write_transform(target, t->writer, _transform_name(), args, 1);
 				}
 			} break;
 			case Animation::TYPE_VALUE: {

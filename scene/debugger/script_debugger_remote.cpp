@@ -207,6 +207,11 @@ ScriptDebuggerRemote::ScriptDebuggerRemote() :
 	profile_info_ptrs.resize(max_functions);
 	packet_stream->set_stream_peer(tcp_client);
 	packet_stream->set_output_buffer_max_size(OUTPUT_BUFFER_SIZE - 4); // the buffer holds the length too
+	// A tool that stops reading must not stand the game for good: a write it
+	// leaves unfinished for the network time-out ends the connection, and the
+	// game goes on as when the tool hangs up. A time-out of 0 sets no bound.
+	const uint64_t send_limit_msec = StreamPeerTCP::connect_timeout_msec();
+	tcp_client->set_blocking_timeout(send_limit_msec == 0 ? -1 : int(MIN(send_limit_msec, uint64_t(INT32_MAX))));
 
 	// From here every print and report of the process reaches the tool,
 	// those of the connection attempt included.

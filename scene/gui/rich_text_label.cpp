@@ -24,6 +24,32 @@ RichTextLabel::Item::~Item() {
 	}
 }
 
+void RichTextLabel::Item::inherit_scopes(Item *p_parent) {
+	auto nearest = [p_parent](ItemKind p_kind, auto *p_inherited) {
+		return p_parent->type == p_kind ? static_cast<decltype(p_inherited)>(p_parent) : p_inherited;
+	};
+	scope_font = nearest(ITEM_FONT, p_parent->scope_font);
+	scope_color = nearest(ITEM_COLOR, p_parent->scope_color);
+	scope_align = nearest(ITEM_ALIGN, p_parent->scope_align);
+	scope_indent = nearest(ITEM_INDENT, p_parent->scope_indent);
+	scope_meta = nearest(ITEM_META, p_parent->scope_meta);
+	scope_fade = nearest(ITEM_FADE, p_parent->scope_fade);
+	switch (p_parent->type) {
+		case ITEM_SHAKE:
+		case ITEM_WAVE:
+		case ITEM_TORNADO:
+		case ITEM_RAINBOW:
+		case ITEM_CUSTOMFX:
+			scope_fx = static_cast<ItemFX *>(p_parent);
+			break;
+		default:
+			scope_fx = p_parent->scope_fx;
+			break;
+	}
+	scope_underline = p_parent->type == ITEM_UNDERLINE || p_parent->scope_underline;
+	scope_strikethrough = p_parent->type == ITEM_STRIKETHROUGH || p_parent->scope_strikethrough;
+}
+
 RichTextLabel::ItemFrame::ItemFrame() :
 		Item(ITEM_FRAME) {}
 
@@ -38,25 +64,27 @@ static bool _is_style_kind(RichTextLabel::ItemKind p_kind) {
 	return p_kind >= RichTextLabel::ITEM_FONT && p_kind <= RichTextLabel::ITEM_STRIKETHROUGH;
 }
 
-// Whether p_from already holds something that a new layout scope p_item
-// must not share a line with: p_from itself, or anything reached from it
-// through style scopes only, being a layout item other than p_item. Walked
-// with a work list: markup may nest style scopes very deeply.
-static bool _holds_layout(RichTextLabel::Item *p_from, RichTextLabel::Item *p_item) {
-	std::vector<RichTextLabel::Item *> pending = { p_from };
+// Walked with a work list: markup may nest style scopes very deeply.
+bool RichTextLabel::_find_layout_subitem(Item *p_from, Item *p_to) const {
+	std::vector<Item *> pending = { p_from };
 	while (!pending.empty()) {
-		RichTextLabel::Item *it = pending.back();
+		Item *it = pending.back();
 		pending.pop_back();
-		if (!it || it == p_item) {
+		if (!it || it == p_to) {
 			continue;
 		}
 		if (!_is_style_kind(it->type)) {
 			return true;
 		}
-		for (List<RichTextLabel::Item *>::Element *e = it->child_items.front(); e; e = e->next()) {
+		for (List<Item *>::Element *e = it->child_items.front(); e; e = e->next()) {
 			pending.push_back(e->get());
 		}
 	}
+	return false;
+}
+
+bool RichTextLabel::_tree_locked() const {
+	ERR_FAIL_COND_V_MSG(effects_running > 0, true, "A rich text effect cannot change the label that is drawing it.");
 	return false;
 }
 
@@ -70,10 +98,20 @@ void RichTextLabel::_invalidate_last_line(ItemFrame *p_frame) {
 		p_frame->first_dirty_line = last;
 		update();
 	}
+	// A cell is measured inside the line that holds its table, so content
+	// added to a cell after a layout makes that line stale too.
+	for (ItemFrame *f = p_frame; f->cell && f->enclosing_frame; f = f->enclosing_frame) {
+		ItemFrame *up = f->enclosing_frame;
+		if (up->first_dirty_line > f->enclosing_line) {
+			up->first_dirty_line = MAX(0, f->enclosing_line);
+			update();
+		}
+	}
 }
 
 void RichTextLabel::_add_item(Item *p_item, bool p_enter, bool p_break_line_first) {
 	p_item->parent = current;
+	p_item->inherit_scopes(current);
 	p_item->element = current->child_items.push_back(p_item);
 	p_item->index = next_item_index++;
 	if (p_enter) {
@@ -81,7 +119,7 @@ void RichTextLabel::_add_item(Item *p_item, bool p_enter, bool p_break_line_firs
 	}
 	if (p_break_line_first) {
 		Item *f = current_frame->lines[current_frame->lines.size() - 1].from;
-		if (f && _holds_layout(f, p_item)) {
+		if (f && _find_layout_subitem(f, p_item)) {
 			_invalidate_last_line(current_frame);
 			_append_line(current_frame);
 		}
@@ -95,22 +133,26 @@ void RichTextLabel::_add_item(Item *p_item, bool p_enter, bool p_break_line_firs
 }
 
 void RichTextLabel::_fetch_item_fx_stack(Item *p_item, Vector<ItemFX *> &r_stack) {
-	for (Item *it = p_item; it; it = it->parent) {
-		switch (it->type) {
-			case ITEM_SHAKE:
-			case ITEM_WAVE:
-			case ITEM_TORNADO:
-			case ITEM_RAINBOW:
-			case ITEM_CUSTOMFX:
-				r_stack.push_back(static_cast<ItemFX *>(it));
-				break;
-			default:
-				break;
-		}
+	switch (p_item->type) {
+		case ITEM_SHAKE:
+		case ITEM_WAVE:
+		case ITEM_TORNADO:
+		case ITEM_RAINBOW:
+		case ITEM_CUSTOMFX:
+			r_stack.push_back(static_cast<ItemFX *>(p_item));
+			break;
+		default:
+			break;
+	}
+	for (ItemFX *fx = p_item->scope_fx; fx; fx = fx->scope_fx) {
+		r_stack.push_back(fx);
 	}
 }
 
 void RichTextLabel::push_font(const Ref<Font> &p_font) {
+	if (_tree_locked()) {
+		return;
+	}
 	ERR_FAIL_COND(current->type == ITEM_TABLE);
 	ERR_FAIL_COND(p_font.is_null());
 	ItemFont *item = memnew(ItemFont);
@@ -149,6 +191,9 @@ void RichTextLabel::push_mono() {
 }
 
 void RichTextLabel::push_color(const Color &p_color) {
+	if (_tree_locked()) {
+		return;
+	}
 	ERR_FAIL_COND(current->type == ITEM_TABLE);
 	ItemColor *item = memnew(ItemColor);
 	item->color = p_color;
@@ -156,16 +201,25 @@ void RichTextLabel::push_color(const Color &p_color) {
 }
 
 void RichTextLabel::push_underline() {
+	if (_tree_locked()) {
+		return;
+	}
 	ERR_FAIL_COND(current->type == ITEM_TABLE);
 	_add_item(memnew(ItemUnderline), true);
 }
 
 void RichTextLabel::push_strikethrough() {
+	if (_tree_locked()) {
+		return;
+	}
 	ERR_FAIL_COND(current->type == ITEM_TABLE);
 	_add_item(memnew(ItemStrikethrough), true);
 }
 
 void RichTextLabel::push_align(Align p_align) {
+	if (_tree_locked()) {
+		return;
+	}
 	ERR_FAIL_COND(current->type == ITEM_TABLE);
 	ItemAlign *item = memnew(ItemAlign);
 	item->align = p_align;
@@ -173,6 +227,9 @@ void RichTextLabel::push_align(Align p_align) {
 }
 
 void RichTextLabel::push_indent(int p_level) {
+	if (_tree_locked()) {
+		return;
+	}
 	ERR_FAIL_COND(current->type == ITEM_TABLE);
 	ERR_FAIL_COND(p_level < 0);
 	ItemIndent *item = memnew(ItemIndent);
@@ -181,6 +238,9 @@ void RichTextLabel::push_indent(int p_level) {
 }
 
 void RichTextLabel::push_list(ListType p_list) {
+	if (_tree_locked()) {
+		return;
+	}
 	ERR_FAIL_COND(current->type == ITEM_TABLE);
 	ERR_FAIL_INDEX(p_list, 3);
 	ItemList *item = memnew(ItemList);
@@ -189,6 +249,9 @@ void RichTextLabel::push_list(ListType p_list) {
 }
 
 void RichTextLabel::push_meta(const Variant &p_meta) {
+	if (_tree_locked()) {
+		return;
+	}
 	ERR_FAIL_COND(current->type == ITEM_TABLE);
 	ItemMeta *item = memnew(ItemMeta);
 	item->meta = p_meta;
@@ -196,14 +259,25 @@ void RichTextLabel::push_meta(const Variant &p_meta) {
 }
 
 void RichTextLabel::push_table(int p_columns) {
+	if (_tree_locked()) {
+		return;
+	}
 	ERR_FAIL_COND(p_columns < 1);
 	ERR_FAIL_COND(p_columns > MAX_TABLE_COLUMNS);
+	int depth = 0;
+	for (ItemFrame *f = current_frame; f && f->cell; f = f->enclosing_frame) {
+		depth++;
+	}
+	ERR_FAIL_COND_MSG(depth >= MAX_TABLE_DEPTH, "Tables nest at most " + itos(MAX_TABLE_DEPTH) + " deep.");
 	ItemTable *item = memnew(ItemTable);
 	item->columns.resize(p_columns);
 	_add_item(item, true, true);
 }
 
 void RichTextLabel::push_cell() {
+	if (_tree_locked()) {
+		return;
+	}
 	ERR_FAIL_COND(current->type != ITEM_TABLE);
 	ItemFrame *item = memnew(ItemFrame);
 	item->enclosing_frame = current_frame;
@@ -230,6 +304,9 @@ void RichTextLabel::_add_newline_item() {
 }
 
 void RichTextLabel::add_text(const String &p_text) {
+	if (_tree_locked()) {
+		return;
+	}
 	if (current->type == ITEM_TABLE) {
 		return;
 	}
@@ -260,6 +337,9 @@ void RichTextLabel::add_text(const String &p_text) {
 }
 
 void RichTextLabel::add_newline() {
+	if (_tree_locked()) {
+		return;
+	}
 	if (current->type == ITEM_TABLE) {
 		return;
 	}
@@ -267,6 +347,9 @@ void RichTextLabel::add_newline() {
 }
 
 void RichTextLabel::add_image(const Ref<Texture> &p_image, int p_width, int p_height) {
+	if (_tree_locked()) {
+		return;
+	}
 	if (current->type == ITEM_TABLE) {
 		return;
 	}
@@ -288,7 +371,7 @@ void RichTextLabel::add_image(const Ref<Texture> &p_image, int p_width, int p_he
 	}
 	ItemImage *item = memnew(ItemImage);
 	item->image = p_image;
-	item->size = Size2(w, h);
+	item->size = Size2(CLAMP(w, 0, MAX_IMAGE_SIZE), CLAMP(h, 0, MAX_IMAGE_SIZE));
 	_add_item(item);
 }
 
@@ -318,35 +401,80 @@ void RichTextLabel::_free_removed_items() {
 // break among them removes the line record p_line of the current frame and
 // moves the children of current from position p_renumber_from on up one
 // line. Removing a whole subtree at once gives what removing its first
-// leaf over and over gives, without the depth-squared walk.
+// leaf over and over gives, without the depth-squared walk; and the k line
+// breaks of a removed scope remove their k records and move the children
+// up k lines in one pass each, as k single steps would. Line breaks inside
+// a removed table's cells end lines of those cells, not of the current
+// frame: they remove nothing from it (counting them could empty it).
 void RichTextLabel::_remove_item(Item *p_item, int p_line, int p_renumber_from) {
-	std::vector<Item *> subtree = { p_item };
+	struct Entry {
+		Item *item;
+		bool in_cell; // inside a cell of the removed subtree
+	};
+	std::vector<Entry> subtree = { { p_item, false } };
 	for (size_t k = 0; k < subtree.size(); k++) {
-		for (List<Item *>::Element *e = subtree[k]->child_items.front(); e; e = e->next()) {
-			subtree.push_back(e->get());
+		const bool in_cell = subtree[k].in_cell || subtree[k].item->type == ITEM_FRAME;
+		for (List<Item *>::Element *e = subtree[k].item->child_items.front(); e; e = e->next()) {
+			subtree.push_back({ e->get(), in_cell });
 		}
 	}
-	for (size_t k = subtree.size(); k-- > 0;) {
-		Item *it = subtree[k];
+	int newlines = 0;
+	auto unlink = [&](const Entry &p_entry) {
+		Item *it = p_entry.item;
 		it->parent->child_items.erase(it->element);
 		it->element = nullptr;
 		_forget_removed_item(it);
-		if (it->type != ITEM_NEWLINE) {
-			continue;
-		}
-		// An out-of-date line number is reported by the array's own index
-		// guard and removes nothing; the renumbering still runs.
-		current_frame->lines.remove(p_line);
+		newlines += it->type == ITEM_NEWLINE && !p_entry.in_cell;
+	};
+	for (size_t k = subtree.size(); k-- > 1;) {
+		unlink(subtree[k]);
+	}
+	// A line break's own step comes after it left current; the steps of
+	// the breaks inside a scope come while the scope is still there.
+	if (p_item->type == ITEM_NEWLINE) {
+		unlink(subtree[0]);
+	}
+	if (newlines) {
 		int pos = 0;
 		for (List<Item *>::Element *e = current->child_items.front(); e; e = e->next(), pos++) {
 			if (pos >= p_renumber_from && e->get()->line > 0) {
-				e->get()->line--;
+				e->get()->line = MAX(0, e->get()->line - newlines);
 			}
 		}
+		_remove_line_records(current_frame, p_line, newlines);
+	}
+	if (p_item->type != ITEM_NEWLINE) {
+		unlink(subtree[0]);
+	}
+}
+
+// Removes p_count records at p_line, as that many single removals would:
+// those past the end are reported by the array's own index guard and
+// remove nothing.
+void RichTextLabel::_remove_line_records(ItemFrame *p_frame, int p_line, int p_count) {
+	const int size = p_frame->lines.size();
+	const int removable = (p_line >= 0 && p_line < size) ? MIN(p_count, size - p_line) : 0;
+	if (removable == 1) {
+		p_frame->lines.remove(p_line);
+	} else if (removable > 1) {
+		Vector<Line> kept;
+		kept.resize(size - removable);
+		for (int i = 0, j = 0; i < size; i++) {
+			if (i < p_line || i >= p_line + removable) {
+				kept.write[j++] = p_frame->lines[i];
+			}
+		}
+		p_frame->lines = kept;
+	}
+	for (int i = removable; i < p_count; i++) {
+		p_frame->lines.remove(p_line);
 	}
 }
 
 bool RichTextLabel::remove_line(int p_line) {
+	if (_tree_locked()) {
+		return false;
+	}
 	if (p_line < 0 || p_line >= current_frame->lines.size()) {
 		return false;
 	}
@@ -372,9 +500,10 @@ bool RichTextLabel::remove_line(int p_line) {
 	}
 	if (!had_newline) {
 		current_frame->lines.remove(p_line);
-		if (current_frame->lines.empty()) {
-			_append_line(current_frame);
-		}
+	}
+	// Every frame keeps a line, whatever the removal met.
+	if (current_frame->lines.empty()) {
+		_append_line(current_frame);
 	}
 	if (p_line == 0 && current->child_items.size() > 0) {
 		main->lines.write[0].from = main;
@@ -384,6 +513,9 @@ bool RichTextLabel::remove_line(int p_line) {
 }
 
 void RichTextLabel::clear() {
+	if (_tree_locked()) {
+		return;
+	}
 	while (main->child_items.size()) {
 		memdelete(main->child_items.front()->get());
 		main->child_items.erase(main->child_items.front());
@@ -397,6 +529,10 @@ void RichTextLabel::clear() {
 	update();
 	selection.click = nullptr;
 	selection.active = false;
+	// The hovered link is gone, but the pointer has not left it yet.
+	if (hovered_meta_item) {
+		hovered_meta_item = &gone_hover;
+	}
 	next_item_index = 1;
 	if (scroll_follow) {
 		scroll_at_end = true;
@@ -469,29 +605,6 @@ int RichTextLabel::get_current_table_column() const {
 	ERR_FAIL_COND_V(current->type != ITEM_TABLE, -1);
 	const ItemTable *table = static_cast<const ItemTable *>(current);
 	return table->child_items.size() % table->columns.size();
-}
-
-void RichTextLabel::_notification(int p_what) {
-	if (p_what == NOTIFICATION_ENTER_TREE) {
-		if (!bbcode.empty()) {
-			set_bbcode(bbcode);
-		}
-		main->first_dirty_line = 0;
-		update();
-	}
-}
-
-void RichTextLabel::_scroll_changed(double p_value) {
-	if (setting_scroll_bar) {
-		return;
-	}
-	scroll_at_end = scroll_follow && p_value >= scroll_bar->get_max() - scroll_bar->get_page();
-	scroll_moved = true;
-	update();
-}
-
-void RichTextLabel::_bind_methods() {
-	ClassDB::bind_method("_scroll_changed", &RichTextLabel::_scroll_changed);
 }
 
 RichTextLabel::RichTextLabel() {

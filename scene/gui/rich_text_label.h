@@ -6,8 +6,14 @@
 // items (text runs, images, line breaks); a table encloses its cells, and
 // every frame (the root and each cell) cuts its content into logical lines.
 // Scripts build the tree with push/pop calls, plain text fills it through
-// "text", and the BBCode parser builds it from markup. Everything here runs
-// on the main thread.
+// "text", and the BBCode parser builds it from markup.
+//
+// Layout is lazy: building marks lines stale, and the next draw (or a size
+// or scroll query) measures them again into per-visual-line caches. One
+// line walk measures, draws and hit-tests (rich_text_layout.cpp), so a
+// click finds what was drawn; the control around it draws, scrolls and
+// sizes (rich_text_draw.cpp) and takes input, selection and links
+// (rich_text_input.cpp). Everything here runs on the main thread.
 
 #include "core/templates/list.h"
 #include "scene/gui/control.h"
@@ -24,6 +30,13 @@ public:
 	// The widest table: a count beyond it (from markup, say) would only
 	// ask for memory no layout could use.
 	static constexpr int MAX_TABLE_COLUMNS = 256;
+	// Tables inside cells inside tables: measuring a table measures each
+	// of its cells twice, so the cost doubles with every level. Deeper
+	// tables are refused.
+	static constexpr int MAX_TABLE_DEPTH = 4;
+	// The largest display side of an image, in pixels: far beyond any
+	// texture, and small enough that the sums of layout cannot overflow.
+	static constexpr int MAX_IMAGE_SIZE = 16384;
 
 	// Signed, so that a negative value reaches the range guards as itself.
 	enum Align : int {
@@ -61,7 +74,20 @@ public:
 		ITEM_CUSTOMFX
 	};
 
+	enum ProcessMode {
+		PROCESS_MEASURE,
+		PROCESS_RENDER,
+		PROCESS_HIT_TEST
+	};
+
 	struct Item;
+	struct ItemFont;
+	struct ItemColor;
+	struct ItemAlign;
+	struct ItemIndent;
+	struct ItemMeta;
+	struct ItemFade;
+	struct ItemFX;
 
 	// One logical line of a frame; the caches hold one entry per visual line.
 	struct Line {
@@ -85,7 +111,21 @@ public:
 		List<Item *> child_items; // owned, document order
 		List<Item *>::Element *element = nullptr; // own entry in the parent's list
 		int line = 0; // line of the frame current when appended
+		// The nearest enclosing scope of each kind (never the item itself),
+		// taken from the parent when the item is appended. Items never move
+		// to another parent, so layout finds an item's font, colour, link
+		// or effects at once, however deep the scopes nest.
+		ItemFont *scope_font = nullptr;
+		ItemColor *scope_color = nullptr;
+		ItemAlign *scope_align = nullptr;
+		ItemIndent *scope_indent = nullptr;
+		ItemMeta *scope_meta = nullptr;
+		ItemFade *scope_fade = nullptr;
+		ItemFX *scope_fx = nullptr;
+		bool scope_underline = false;
+		bool scope_strikethrough = false;
 
+		void inherit_scopes(Item *p_parent);
 		explicit Item(ItemKind p_type) :
 				type(p_type) {}
 		virtual ~Item();
@@ -273,17 +313,35 @@ public:
 	bool use_bbcode = false;
 	String bbcode; // markup last given to set_bbcode
 	bool fit_content_height = false;
+	// Nonzero while an effect script runs in the middle of drawing: the tree
+	// and its line caches must not change under the walk that called it.
+	int effects_running = 0;
 
 private:
+	struct LineWalk; // one call of _process_line (rich_text_layout.cpp)
+
 	// Items unlinked by remove_line, freed at the next clear or destruction
 	// so that no stale pointer to them is followed meanwhile.
 	Vector<Item *> removed_items;
+	// Stands for a hovered link that clear() took away: it is still reported
+	// as left, and no new item can be taken for it.
+	ItemMeta gone_hover;
 
 	void _forget_removed_item(Item *p_item);
 	void _free_removed_items();
 	void _append_line(ItemFrame *p_frame);
+	void _remove_line_records(ItemFrame *p_frame, int p_line, int p_count);
 	void _add_newline_item();
 	void _push_theme_font(const StringName &p_name);
+	bool _tree_locked() const;
+	bool _caches_stale() const { return main->first_dirty_line < main->lines.size(); }
+	void _advance_effect_clocks();
+	void _draw();
+	void _update_scroll_bar_visibility();
+	void _copy_selection();
+	bool _scroll_key(uint32_t p_scancode);
+	void _hover_meta(Item *p_item, bool p_outside);
+	void _clear_hover();
 
 protected:
 	void _notification(int p_what);
@@ -294,10 +352,55 @@ public:
 	void _invalidate_last_line(ItemFrame *p_frame);
 	// Unlinks p_item and its content (remove_line only); see the source.
 	void _remove_item(Item *p_item, int p_line, int p_renumber_from);
-	// Appends the clocked effects among p_item and its ancestors, innermost first.
 	// Follows the scroll bar: remembers whether the view sits at the end.
 	void _scroll_changed(double p_value);
+	// Appends the clocked effects among p_item and its ancestors, innermost first.
 	void _fetch_item_fx_stack(Item *p_item, Vector<ItemFX *> &r_stack);
+
+	// Layout (rich_text_layout.cpp). Measures, draws or hit-tests logical
+	// line p_line of p_frame, whose origin is p_ofs; p_y is the line's top
+	// relative to p_ofs and is moved past it; p_char_count counts the
+	// characters before the line. Returns the visual lines that drew.
+	int _process_line(ItemFrame *p_frame, const Vector2 &p_ofs, int &p_y, int p_width, int p_line, ProcessMode p_mode,
+			const Ref<Font> &p_base_font, const Color &p_base_color, const Color &p_font_color_shadow, bool p_shadow_as_outline,
+			const Point2 &p_shadow_ofs, const Point2i &p_click_pos = Point2i(), Item **r_click_item = nullptr,
+			int *r_click_char = nullptr, bool *r_outside = nullptr, int p_char_count = 0);
+	// Document order; unless p_free, tables are stepped over and the walk
+	// ends at the edge of the frame.
+	Item *_get_next_item(Item *p_item, bool p_free = false) const;
+	Ref<Font> _find_font(Item *p_item) const;
+	// Whether p_from holds something a new layout scope p_to must not
+	// share a line with (see _add_item).
+	bool _find_layout_subitem(Item *p_from, Item *p_to) const;
+
+	// Control level (rich_text_draw.cpp).
+	void _validate_line_caches(ItemFrame *p_frame);
+	void _find_click(ItemFrame *p_frame, const Point2i &p_click, Item **r_click_item = nullptr, int *r_click_char = nullptr, bool *r_outside = nullptr);
+	Rect2 _get_text_rect() const;
+	int get_content_height() const;
+	Size2 get_minimum_size() const override;
+	void set_fit_content_height(bool p_enabled);
+	bool is_fit_content_height_enabled() const { return fit_content_height; }
+
+	// Input, selection, links and scrolling (rich_text_input.cpp).
+	void _gui_input(const Ref<InputEvent> &p_event) override;
+	CursorShape get_cursor_shape(const Point2 &p_pos = Point2()) const override;
+	void scroll_to_line(int p_line);
+	void set_scroll_active(bool p_active);
+	bool is_scroll_active() const { return scroll_active; }
+	void set_scroll_follow(bool p_follow);
+	bool is_scroll_following() const { return scroll_follow; }
+	VScrollBar *get_v_scroll() { return scroll_bar; }
+	int get_line_count() const { return current_frame->lines.size(); }
+	int get_visible_line_count() const;
+	void set_selection_enabled(bool p_enabled);
+	bool is_selection_enabled() const { return selection.enabled; }
+	void set_override_selected_font_color(bool p_override) { override_selected_font_color = p_override; }
+	bool is_overriding_selected_font_color() const { return override_selected_font_color; }
+	void set_meta_underline(bool p_underline);
+	bool is_meta_underlined() const { return meta_underlined; }
+	void set_tab_size(int p_spaces);
+	int get_tab_size() const { return tab_size; }
 
 	void push_font(const Ref<Font> &p_font);
 	void push_normal();

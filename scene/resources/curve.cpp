@@ -37,7 +37,19 @@ int Curve::get_index(real_t p_offset) const {
 	return p_offset > _points[imax].position.x ? imax : imin;
 }
 
+// A mode outside the enumeration becomes free, with a report: stored, it
+// would make the curve's own saved form fail to load.
+static Curve::TangentMode _known_mode(Curve::TangentMode p_mode) {
+	if ((int)p_mode < 0 || (int)p_mode >= Curve::TANGENT_MODE_COUNT) {
+		ERR_PRINT("Unknown tangent mode " + itos((int)p_mode) + "; the point's tangent is free.");
+		return Curve::TANGENT_FREE;
+	}
+	return p_mode;
+}
+
 int Curve::add_point(Vector2 p_pos, real_t left_tangent, real_t right_tangent, TangentMode left_mode, TangentMode right_mode) {
+	left_mode = _known_mode(left_mode);
+	right_mode = _known_mode(right_mode);
 	if (p_pos.x > 1) {
 		p_pos.x = 1;
 	} else if (p_pos.x < 0) {

@@ -82,8 +82,8 @@ Vector2 Curve2D::interpolate(int p_index, float p_offset) const {
 }
 
 Vector2 Curve2D::interpolatef(real_t p_findex) const {
-	if (p_findex < 0) {
-		p_findex = 0;
+	if (!(p_findex >= 0)) {
+		p_findex = 0; // before the first point, or not a number
 	} else if (p_findex >= points.size()) {
 		p_findex = points.size();
 	}

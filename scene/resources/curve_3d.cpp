@@ -93,8 +93,8 @@ Vector3 Curve3D::interpolate(int p_index, float p_offset) const {
 }
 
 Vector3 Curve3D::interpolatef(real_t p_findex) const {
-	if (p_findex < 0) {
-		p_findex = 0;
+	if (!(p_findex >= 0)) {
+		p_findex = 0; // before the first point, or not a number
 	} else if (p_findex >= points.size()) {
 		p_findex = points.size();
 	}
@@ -225,14 +225,14 @@ float Curve3D::interpolate_baked_tilt(float p_offset) const {
 	if (pc == 1) {
 		return r[0];
 	}
-	if (p_offset < 0) {
-		return r[0];
+	if (!(p_offset >= 0)) {
+		return r[0]; // before the start, or not a number
 	}
 	if (p_offset >= baked_length) {
 		return r[pc - 1];
 	}
 	const float interval = curve_bake::effective_interval(bake_interval);
-	const int idx = (int)Math::floor((double)p_offset / (double)interval);
+	const int idx = curve_bake::span_of(p_offset, interval, pc - 1);
 	float frac = Math::fmod(p_offset, interval);
 	if (idx >= pc - 1) {
 		return r[pc - 1];
@@ -261,8 +261,9 @@ Vector3 Curve3D::interpolate_baked_up_vector(float p_offset, bool p_apply_tilt) 
 	PoolVector3Array::Read rp = baked_points.read();
 	PoolRealArray::Read rt = baked_tilts.read();
 	const float interval = curve_bake::effective_interval(bake_interval);
-	const float offset = CLAMP(p_offset, 0.0f, baked_length);
-	int idx = (int)Math::floor((double)offset / (double)interval);
+	// Not a number reads as the start.
+	const float offset = p_offset == p_offset ? CLAMP(p_offset, 0.0f, baked_length) : 0.0f;
+	int idx = curve_bake::span_of(offset, interval, count - 1);
 	const float frac = Math::fmod(offset, interval);
 	if (idx >= count - 1) {
 		idx = count - 1;

@@ -92,6 +92,17 @@ V walk(int p_point_count, const V &p_first, float p_interval, Segment p_segment,
 	return pos;
 }
 
+// The span an offset along the path falls in, 0 to p_last: an offset that
+// is not a number, or one whose quotient has no int (a length from a file of
+// huge or NaN points), is kept inside the baked points.
+inline int span_of(float p_offset, float p_interval, int p_last) {
+	const double span = Math::floor((double)p_offset / (double)p_interval);
+	if (!(span > 0)) {
+		return 0;
+	}
+	return span >= (double)p_last ? p_last : (int)span;
+}
+
 // The baked point at a distance along the path, linear or Catmull-Rom
 // between baked points. The last span is usually shorter than the interval.
 template <class V>
@@ -101,13 +112,13 @@ V interpolate_baked(const PoolVector<V> &p_points, float p_length, float p_inter
 	if (pc == 1) {
 		return r[0];
 	}
-	if (p_offset < 0) {
-		return r[0];
+	if (!(p_offset >= 0)) {
+		return r[0]; // before the start, or not a number
 	}
 	if (p_offset >= p_length) {
 		return r[pc - 1];
 	}
-	const int idx = (int)Math::floor((double)p_offset / (double)p_interval);
+	const int idx = span_of(p_offset, p_interval, pc - 1);
 	float frac = Math::fmod(p_offset, p_interval);
 	if (idx >= pc - 1) {
 		return r[pc - 1];

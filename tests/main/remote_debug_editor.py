@@ -349,11 +349,22 @@ def play_hang_up(peer, path, log):
             peer.c.close()
             return
 
-SCENARIOS = {"break": play_break, "inspect": play_inspect, "profile": play_profile, "camera": play_camera, "quiet": play_quiet, "hang_up": play_hang_up}
+def play_stall(peer, path, log):
+    # A tool that hangs: it reads nothing more, and its small receive window
+    # soon fills. It ends when the test closes the descriptor named after the
+    # scenario ("stall:FD") once the game has ended.
+    import os
+    fd = int(path)
+    os.read(fd, 1)
+    log.append("stalled until the game ended")
+
+SCENARIOS = {"break": play_break, "inspect": play_inspect, "profile": play_profile, "camera": play_camera, "quiet": play_quiet, "hang_up": play_hang_up, "stall": play_stall}
 
 def main():
     scenario, path = sys.argv[1], sys.argv[2]
     s = socket.socket()
+    if scenario == "stall":
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
     s.bind(("127.0.0.1", 0))
     s.listen(1)
     s.settimeout(120)

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace QV_TEST_UNIT {
 
@@ -181,6 +183,47 @@ TEST(RemoteDebugger, TheGameOutlivesTheTool) {
 	expect_clean_exit(s.game);
 	EXPECT_NE(s.game.out.find("start\ntotal 5\n"), std::string::npos);
 	EXPECT_EQ(s.transcript, "output [['<long>', 0], [' ', 0]]\ndebug_enter [True, 'Breakpoint']\n");
+}
+
+// A tool that stops reading: once its window is full, the game's writes to
+// it wait out the network time-out (1 s here), then the game drops the
+// connection and plays on to its end, printing only to its own output.
+TEST(RemoteDebugger, AToolThatStopsReadingIsLeftBehind) {
+	TempDir project;
+	project.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Flood\"\n\n[network]\n\n"
+									"limits/tcp/connect_timeout_seconds=1\nlimits/debugger_stdout/max_chars_per_second=1000000000\n");
+	project.write("flood.qv", "extends SceneTree\n"
+							  "var frames = 0\nvar chunk = \"\"\n"
+							  "func _init():\n\tfor i in range(1024):\n\t\tchunk += \"0123456789abcdef\"\n"
+							  "func _idle(delta):\n\tframes += 1\n\tfor i in range(4):\n\t\tprint(chunk)\n"
+							  "\tif frames == 300:\n\t\tprint(\"done\")\n\t\tquit()\n");
+	// The peer waits on this pipe's read end; its write end closes after the game.
+	int done[2];
+	ASSERT_EQ(pipe(done), 0);
+	fcntl(done[1], F_SETFD, FD_CLOEXEC);
+	const std::string cmd = "python3 " + std::string(QV_MAIN_TEST_DIR) + "/remote_debug_editor.py stall " + std::to_string(done[0]);
+	FILE *peer = popen(cmd.c_str(), "r");
+	ASSERT_TRUE(peer);
+	close(done[0]);
+	int port = 0;
+	ASSERT_EQ(fscanf(peer, "port %d", &port), 1);
+	TempDir home;
+	QuovenRunOptions options;
+	options.cwd = project.path();
+	options.home = home.path();
+	const QuovenRun game = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--remote-debug", "127.0.0.1:" + std::to_string(port), "--script", "flood.qv" }, options);
+	close(done[1]);
+	std::string transcript;
+	char buf[4096];
+	size_t n;
+	fgetc(peer);
+	while ((n = fread(buf, 1, sizeof(buf), peer)) > 0) {
+		transcript.append(buf, n);
+	}
+	pclose(peer);
+	expect_clean_exit(game);
+	EXPECT_NE(game.out.find("done\n"), std::string::npos);
+	EXPECT_EQ(transcript, "stalled until the game ended\n");
 }
 
 // Nothing listens: the game gives up after its waits and runs without a

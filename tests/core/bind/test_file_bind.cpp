@@ -266,6 +266,14 @@ TEST(FileBind, EncryptedFiles) {
 		ErrorCapture errors;
 		EXPECT_EQ(c.open(), c.err);
 		EXPECT_FALSE(f->is_open());
+		// The reports name the failed check, never the secret that failed it.
+		for (const CapturedError &e : errors.errors) {
+			for (const std::string &text : { e.error, e.message }) {
+				EXPECT_EQ(text.find("guess"), std::string::npos) << text;
+				EXPECT_EQ(text.find("090a0b0c"), std::string::npos) << text;
+				EXPECT_EQ(text.find("9, 10, 11"), std::string::npos) << text;
+			}
+		}
 	}
 
 	// Both ways at once would empty the file first: refused, file untouched.

@@ -190,6 +190,47 @@ TEST(ScriptPack, TokenisedScriptsRunFromAPack) {
 	EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
 }
 
+// A game run from its pack cannot write into its own files: every write a
+// script can aim at "res://" is refused, reading goes on, and nothing appears
+// beside the pack or in the working folder.
+TEST(ScriptPack, APackedGamesOwnFilesStayReadOnly) {
+	TempDir dir;
+	const Vector<uint8_t> bytes = QVScriptTokenizerBuffer::parse_code_string(String(
+			"extends SceneTree\n"
+			"func _init():\n"
+			"\tvar d = Directory.new()\n"
+			"\tprint(d.make_dir(\"res://new\"), \" \", d.make_dir_recursive(\"res://a/b\"), \" \", d.remove(\"res://data.txt\"))\n"
+			"\tprint(d.rename(\"res://data.txt\", \"res://moved.txt\"), \" \", d.copy(\"res://data.txt\", \"res://copy.txt\"))\n"
+			"\tvar f = File.new()\n"
+			"\tprint(f.open(\"res://data.txt\", File.WRITE), \" \", f.open(\"res://made.txt\", File.WRITE_READ))\n"
+			"\tprint(f.open(\"res://data.txt\", File.READ), \" \", f.get_line())\n"
+			"\tquit()\n"));
+	ASSERT_GT(bytes.size(), 0);
+	dir.write("main.qvc", std::string((const char *)bytes.ptr(), bytes.size()));
+	dir.write("data.txt", "packed words\n");
+	dir.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Read-only\"\n");
+	Ref<PCKPacker> packer;
+	packer.instance();
+	ASSERT_EQ(packer->pck_start(dir.str("game.pck")), OK);
+	for (const char *name : { "project.quoven", "main.qvc", "data.txt" }) {
+		ASSERT_EQ(packer->add_file(String("res://") + name, dir.str(name)), OK);
+	}
+	ASSERT_EQ(packer->flush(), OK);
+
+	TempDir elsewhere;
+	QuovenRunOptions options;
+	options.cwd = elsewhere.path();
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--main-pack", dir.path("game.pck"), "--script", "res://main.qvc" }, options);
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	// 2 is ERR_UNAVAILABLE.
+	EXPECT_EQ(script_output(r.out), "2 2 2\n2 2\n2 2\n0 packed words\n") << r.err;
+	for (const char *made : { "new", "a", "moved.txt", "copy.txt", "made.txt" }) {
+		EXPECT_FALSE(dir.exists(made)) << made;
+		EXPECT_FALSE(elsewhere.exists(made)) << made;
+	}
+	EXPECT_EQ(dir.read("data.txt"), "packed words\n");
+}
+
 // Encrypted tokenised scripts open with the key built into the executable
 // (a random one of the test build's own): as the main script and preloaded
 // by it. One sealed with another key or cut short is refused with reports,

@@ -243,8 +243,10 @@ TEST(AnimationNodeBase, InputsAndFilters) {
 	EXPECT_EQ(out->get_input_count(), 3);
 	Ref<AnimationNodeAnimation> leaf;
 	leaf.instance();
+	errors.clear();
 	leaf->add_input("x"); // root nodes take no inputs
 	EXPECT_EQ(leaf->get_input_count(), 0);
+	EXPECT_EQ(errors.last(), "Condition \"Object::cast_to<AnimationRootNode>(this) != __null\" is true.");
 	EXPECT_EQ(leaf->get_caption(), "Animation");
 
 	out->set("filters", array_of({ "b:z", NodePath("a:y"), 5 }));

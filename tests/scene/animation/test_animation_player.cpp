@@ -1,12 +1,16 @@
 // AnimationPlayer transport and order: positions and end handling per step,
 // loop wrap, cross-fade weights, the queue hand-over, and the order of the
 // signals and method-track calls, also when a handler stops, restarts or
-// frees the player in the middle of a step.
+// frees the player in the middle of a step; what each kind of track writes
+// (value tracks by update mode, bezier, transform, audio and sub-animation
+// tracks), and the library's renames and removals.
 
 #include "scene/2d/node_2d.h"
 #include "scene/animation/animation_player.h"
 #include "scene/resources/animation.h"
+#include "scene/resources/audio_stream_sample.h"
 #include "scene/resources/packed_scene.h"
+#include "tests/scene/animation/animation_tree_fixture.h"
 #include "tests/scene/animation/signal_recorder.h"
 #include "tests/scene/resources/animation_fixture.h"
 
@@ -337,6 +341,214 @@ TEST_F(AnimationPlayerTest, StoredLibraryListsInLoadingOrderAndPacks) {
 	EXPECT_TRUE(p2->is_playing());
 	EXPECT_EQ(p2->get_current_animation(), "walk");
 	memdelete(copy);
+}
+
+TEST_F(AnimationPlayerTest, ValueTracksByUpdateMode) {
+	// Keys 1 at 0 and 5 at 0.5 in a length of 1; the property starts at 0.
+	struct Case {
+		Animation::UpdateMode mode;
+		float seek_to; // a seek with update first: -1 for none
+		float after_seek;
+		float steps[2]; // then play from 0 in these steps
+		float after_steps[2];
+	};
+	const Case cases[] = {
+		// Continuous follows the keys at every time.
+		{ Animation::UPDATE_CONTINUOUS, 0.25f, 3, { 0.3f, 0.3f }, { 3.4f, 5 } },
+		// Discrete takes the key's value on a seek, and only passed keys in play.
+		{ Animation::UPDATE_DISCRETE, 0.25f, 1, { 0.3f, 0.3f }, { 1, 5 } },
+		// Trigger does nothing on a seek; passed keys write at once.
+		{ Animation::UPDATE_TRIGGER, 0.25f, 0, { 0.3f, 0.3f }, { 1, 5 } },
+	};
+	for (const Case &c : cases) {
+		target->set_position(Vector2());
+		Ref<Animation> a = anim({});
+		a->track_insert_key(0, 0, 1.0);
+		a->track_insert_key(0, 0.5f, 5.0);
+		a->value_track_set_update_mode(0, c.mode);
+		player->add_animation("a", a);
+		player->stop();
+		player->set_assigned_animation("a");
+		player->seek(c.seek_to, true);
+		EXPECT_FLOAT_EQ(x(), c.after_seek) << c.mode;
+		player->play("a");
+		player->seek(0);
+		for (int i = 0; i < 2; i++) {
+			player->advance(c.steps[i]);
+			EXPECT_FLOAT_EQ(x(), c.after_steps[i]) << c.mode << " step " << i;
+		}
+	}
+
+	// Capture blends from the value at the start to the first key (at 1 s: linear).
+	target->set_position(Vector2(5, 0));
+	Ref<Animation> capture = anim({}, 2);
+	capture->track_insert_key(0, 1, 15.0);
+	capture->track_insert_key(0, 2, 25.0);
+	capture->value_track_set_update_mode(0, Animation::UPDATE_CAPTURE);
+	player->add_animation("capture", capture);
+	player->play("capture");
+	player->advance(0.5f);
+	EXPECT_FLOAT_EQ(x(), 10);
+	player->advance(1);
+	EXPECT_FLOAT_EQ(x(), 20);
+
+	// A bezier track writes its curve's value; straight handles make a line.
+	Ref<Animation> bezier;
+	bezier.instance();
+	const int t = bezier->add_track(Animation::TYPE_BEZIER);
+	bezier->track_set_path(t, NodePath("Target:position:y"));
+	bezier->bezier_track_insert_key(t, 0, 0, Vector2(), Vector2());
+	bezier->bezier_track_insert_key(t, 1, 8, Vector2(), Vector2());
+	player->add_animation("bezier", bezier);
+	player->play("bezier");
+	player->advance(0.5f);
+	EXPECT_NEAR(target->get_position().y, 4, 0.02f);
+}
+
+TEST_F(AnimationPlayerTest, TransformAudioAndSubAnimationTargets) {
+	RecordingTargetBase::register_once();
+	RecordingTarget *rig = memnew(RecordingTarget);
+	rig->set_name("Rig");
+	rig->aliases = { "Spatial", "Skeleton" };
+	parent->add_child(rig);
+	RecordingTarget *speaker = memnew(RecordingTarget);
+	speaker->set_name("Speaker");
+	parent->add_child(speaker);
+	AnimationPlayer *sub = memnew(AnimationPlayer);
+	sub->set_name("Sub");
+	sub->set_animation_process_mode(AnimationPlayer::ANIMATION_PROCESS_MANUAL);
+	parent->add_child(sub);
+	sub->add_animation("spin", anim({ 0, 1 }));
+
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(4);
+	// The node itself and its bone "hip": two records, one of each kind.
+	const int node_track = a->add_track(Animation::TYPE_TRANSFORM);
+	a->track_set_path(node_track, NodePath("Rig"));
+	a->transform_track_insert_key(node_track, 0, Vector3(0, 0, 0), Quat(), Vector3(1, 1, 1));
+	a->transform_track_insert_key(node_track, 1, Vector3(4, 0, 0), Quat(), Vector3(1, 1, 1));
+	const int bone_track = a->add_track(Animation::TYPE_TRANSFORM);
+	a->track_set_path(bone_track, NodePath("Rig:hip"));
+	a->transform_track_insert_key(bone_track, 0, Vector3(0, 2, 0), Quat(), Vector3(1, 1, 1));
+	// A 2 s sound whose last 0.5 s are cut.
+	Ref<AudioStreamSample> sound;
+	sound.instance();
+	sound->set_mix_rate(100);
+	PoolVector<uint8_t> frames;
+	frames.resize(200);
+	sound->set_data(frames);
+	const int audio_track = a->add_track(Animation::TYPE_AUDIO);
+	a->track_set_path(audio_track, NodePath("Speaker"));
+	a->audio_track_insert_key(audio_track, 0, sound, 0, 0.5f);
+	// The sub-player's animation from 0.1 s.
+	const int sub_track = a->add_track(Animation::TYPE_ANIMATION);
+	a->track_set_path(sub_track, NodePath("Sub"));
+	a->animation_track_insert_key(sub_track, 0.1f, "spin");
+	player->add_animation("a", a);
+
+	// A seek shows the sub-animation's pose without playing it, clamped to its length.
+	player->set_assigned_animation("a");
+	player->seek(0.5f, true);
+	EXPECT_EQ(sub->get_assigned_animation(), "spin");
+	EXPECT_FLOAT_EQ(sub->get_current_animation_position(), 0.4f);
+	EXPECT_FALSE(sub->is_playing());
+	player->seek(3.1f, true);
+	EXPECT_FLOAT_EQ(sub->get_current_animation_position(), 1);
+	EXPECT_FLOAT_EQ(rig->transform.origin.x, 4);
+	EXPECT_FLOAT_EQ(rig->bone_pose.origin.y, 2);
+
+	// Played from the start, the keys passed in each step act.
+	player->stop();
+	take_log();
+	player->play("a");
+	player->advance(0.5f);
+	EXPECT_FLOAT_EQ(rig->transform.origin.x, 2);
+	EXPECT_TRUE(sub->is_playing());
+	EXPECT_EQ(take_log(), Log({ "animation_started(a)", "Speaker.set_stream", "Speaker.play(0)", "Rig.set_bone_pose(0)" }));
+	// The sound is stopped in the first step more than 1.5 s after the step
+	// that started it (at 0.5).
+	player->advance(1.4f);
+	EXPECT_EQ(take_log(), Log({ "Rig.set_bone_pose(0)" }));
+	player->advance(0.2f);
+	EXPECT_EQ(take_log(), Log({ "Speaker.stop", "Rig.set_bone_pose(0)" }));
+	// Stopping stops the sub-animation it started.
+	player->stop();
+	EXPECT_FALSE(sub->is_playing());
+
+	// Freeing a target clears every record; the next step resolves again without it.
+	memdelete(speaker);
+	player->play("a");
+	player->advance(0.5f);
+	EXPECT_FLOAT_EQ(rig->transform.origin.x, 2);
+}
+
+TEST_F(AnimationPlayerTest, LibraryRenamesRemovalsAndTables) {
+	player->add_animation("walk", anim({ 0 }));
+	player->add_animation("Idle", anim({ 1 }));
+	player->add_animation("run", anim({ 2 }));
+	player->set_blend_time("walk", "run", 0.5f);
+	player->set_blend_time("run", "walk", 0.25f);
+	player->set_blend_time("walk", "walk", 0.125f);
+	player->animation_set_next("Idle", "walk");
+	player->set_autoplay("walk");
+	List<StringName> names;
+	player->get_animation_list(&names);
+	std::vector<std::string> listed;
+	for (const List<StringName>::Element *E = names.front(); E; E = E->next()) {
+		listed.push_back(String(E->get()).utf8().get_data());
+	}
+	EXPECT_EQ(listed, std::vector<std::string>({ "Idle", "run", "walk" }));
+
+	// A rename moves every blend time naming it and the autoplay, not the next links.
+	player->rename_animation("walk", "stroll");
+	EXPECT_FLOAT_EQ(player->get_blend_time("stroll", "run"), 0.5f);
+	EXPECT_FLOAT_EQ(player->get_blend_time("run", "stroll"), 0.25f);
+	EXPECT_FLOAT_EQ(player->get_blend_time("stroll", "stroll"), 0.125f);
+	EXPECT_FLOAT_EQ(player->get_blend_time("walk", "run"), 0);
+	EXPECT_EQ(player->get_autoplay(), "stroll");
+	EXPECT_EQ(String(player->animation_get_next("Idle")), "walk");
+	{
+		ErrorCapture errors;
+		player->rename_animation("run", "a/b");
+		player->rename_animation("run", "Idle");
+		player->set_blend_time("run", "Idle", -0.5f);
+		EXPECT_EQ(errors.count(), 3u);
+		EXPECT_TRUE(player->has_animation("run"));
+		EXPECT_EQ(player->add_animation("x", Ref<Animation>()), ERR_INVALID_PARAMETER);
+	}
+	// A removal keeps the blend times that name it.
+	player->remove_animation("run");
+	EXPECT_FALSE(player->has_animation("run"));
+	EXPECT_FLOAT_EQ(player->get_blend_time("stroll", "run"), 0.5f);
+	// A stored animation's track edits clear the records and say so.
+	signals->listen(player, "caches_cleared", 0);
+	take_log();
+	player->get_animation("Idle")->add_track(Animation::TYPE_VALUE);
+	EXPECT_EQ(take_log(), Log({ "caches_cleared()" }));
+	List<String> options;
+	player->get_argument_options("play", 0, &options);
+	EXPECT_EQ(options.size(), 2);
+	EXPECT_EQ(options.front()->get(), "\"Idle\"");
+
+	// What the registry holds of the class itself.
+	List<MethodInfo> methods;
+	ClassDB::get_method_list("AnimationPlayer", &methods, true);
+	List<PropertyInfo> properties;
+	ClassDB::get_property_list("AnimationPlayer", &properties, true);
+	int registered = 0;
+	for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+		registered += (E->get().usage & (PROPERTY_USAGE_CATEGORY | PROPERTY_USAGE_GROUP)) ? 0 : 1;
+	}
+	List<MethodInfo> signal_list;
+	ClassDB::get_signal_list("AnimationPlayer", &signal_list, true);
+	List<String> constants;
+	ClassDB::get_integer_constant_list("AnimationPlayer", &constants, true);
+	EXPECT_EQ(methods.size(), 44);
+	EXPECT_EQ(registered, 11);
+	EXPECT_EQ(signal_list.size(), 4);
+	EXPECT_EQ(constants.size(), 5);
+	EXPECT_EQ(int(player->get("playback_process_mode")), AnimationPlayer::ANIMATION_PROCESS_MANUAL);
 }
 
 } // namespace QV_TEST_UNIT

@@ -7,6 +7,9 @@
 // Form: items in document order, children in brackets; text runs in
 // quotes, "/" for a line break, fonts by their theme name, colours as
 // html, links as @value, and "@n" after an item for its line when asked.
+//
+// For layout: MeasuredFont records the glyphs it draws, and laid_out()
+// gives a label of a known size in the measured font with a plain theme.
 
 #include "scene/gui/rich_text_label.h"
 #include "scene/resources/texture_image.h"
@@ -14,6 +17,46 @@
 
 #include <map>
 #include <string>
+
+// Every character advances 10 but a space, 4; height 10 and ascent 8,
+// unless made otherwise. Records each glyph it draws
+// with its top (the pen's y less the ascent) and colour, in order.
+class MeasuredFont : public Font {
+	QVCLASS(MeasuredFont, Font);
+
+public:
+	struct Glyph {
+		CharType c;
+		Point2 top_left;
+		Color color;
+	};
+	float height = 10;
+	float ascent = 8;
+	float advance = 10;
+	float space = 4;
+	std::vector<Glyph> *log = nullptr;
+
+	float get_height() const override { return height; }
+	float get_ascent() const override { return ascent; }
+	float get_descent() const override { return height - ascent; }
+	bool is_distance_field_hint() const override { return false; }
+	Size2 get_char_size(CharType p_char, CharType p_next) const override { return Size2(p_char == ' ' ? space : advance, height); }
+	float draw_char(RID, const Point2 &p_pos, CharType p_char, CharType p_next, const Color &p_modulate, bool p_outline) const override {
+		if (!p_outline && p_char != ' ' && log) {
+			log->push_back(Glyph{ p_char, p_pos - Point2(0, ascent), p_modulate });
+		}
+		return get_char_size(p_char, p_next).width;
+	}
+	static Ref<MeasuredFont> make(std::vector<Glyph> *p_log, float p_height = 10, float p_ascent = 8, float p_advance = 10) {
+		Ref<MeasuredFont> f;
+		f.instance();
+		f->log = p_log;
+		f->height = p_height;
+		f->ascent = p_ascent;
+		f->advance = p_advance;
+		return f;
+	}
+};
 
 class RichTextFixture : public GuiFixture {
 protected:
@@ -46,7 +89,45 @@ protected:
 	}
 	void SetUp() override {
 		GuiFixture::SetUp();
+		register_classes<MeasuredFont>();
 		label = make_label();
+	}
+
+	Ref<MeasuredFont> measured;
+	std::vector<MeasuredFont::Glyph> drawn_glyphs; // by every measured font
+	// The fixture's label, cleared, at (0, 0) with the size given, in the
+	// measured font (also its bold font) over a style box without margins:
+	// white text, no shadow, no line or table separation, all characters
+	// visible.
+	RichTextLabel *laid_out(const Size2 &p_size) {
+		measured = MeasuredFont::make(&drawn_glyphs);
+		label->add_font_override("normal_font", measured);
+		label->add_font_override("bold_font", measured);
+		label->add_style_override("normal", RecordingBox::make(0, 0, 0, 0));
+		label->add_color_override("default_color", Color(1, 1, 1));
+		label->add_color_override("font_color_shadow", Color(0, 0, 0, 0));
+		for (const char *name : { "line_separation", "table_hseparation", "table_vseparation" }) {
+			label->add_constant_override(name, 0);
+		}
+		label->clear();
+		label->set_visible_characters(-1);
+		label->set_size(p_size);
+		return label;
+	}
+	// Draws the label and gives its glyphs as "c@x,y" (y: the glyph's top),
+	// with the colour as "#rrggbbaa" after each when asked.
+	std::string glyphs(bool p_colors = false) {
+		drawn_glyphs.clear();
+		label->update();
+		frame();
+		std::string s;
+		for (const MeasuredFont::Glyph &g : drawn_glyphs) {
+			s += (s.empty() ? "" : " ") + std::string(1, char(g.c)) + "@" + std::to_string(int(g.top_left.x)) + "," + std::to_string(int(g.top_left.y));
+			if (p_colors) {
+				s += "#" + std::string(g.color.to_html(true).utf8().get_data());
+			}
+		}
+		return s;
 	}
 
 	std::string describe_item(const RichTextLabel::Item *p_item, bool p_lines) {

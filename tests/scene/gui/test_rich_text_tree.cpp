@@ -193,6 +193,34 @@ TEST_F(RichTextTreeTest, RemovingALineTakesItsItemsAndRenumbersTheRest) {
 	label->add_text("y\nz");
 	EXPECT_TRUE(label->remove_line(0));
 	EXPECT_EQ(tree(), "'z'");
+
+	// Every line break inside it takes one more line; the rest move up.
+	label->clear();
+	label->push_underline();
+	label->add_text("a\nb\nc");
+	label->pop();
+	label->add_text("\nd\ne");
+	ASSERT_EQ(label->main->lines.size(), 5);
+	EXPECT_TRUE(label->remove_line(0));
+	EXPECT_EQ(tree(true), "'d'@0 /@0 'e'@1");
+	EXPECT_EQ(label->main->lines.size(), 2);
+
+	// Line breaks inside a removed table's cell end the cell's lines, and
+	// take none of the frame's; here they would have taken them all.
+	label->clear();
+	label->push_underline();
+	label->push_table(1);
+	label->push_cell();
+	label->add_text("a\nb\nc");
+	label->pop();
+	label->pop();
+	label->add_text("\nx");
+	ASSERT_EQ(label->main->lines.size(), 2);
+	errors.clear();
+	EXPECT_TRUE(label->remove_line(0));
+	EXPECT_EQ(tree(true), "u@0['x'@0]");
+	EXPECT_EQ(label->main->lines.size(), 1);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
 }
 
 TEST_F(RichTextTreeTest, RemovedItemsAreNoLongerReachableFromTheHoverOrSelection) {

@@ -74,12 +74,18 @@ TEST(Curve, PointOrderTangentsAndDupes) {
 	EXPECT_FLOAT_EQ(c->get_point_left_tangent(1), 2);
 	c->set_point_left_tangent(1, 5);
 	EXPECT_EQ(c->get_point_left_mode(1), Curve::TANGENT_FREE);
-	// A mode the stored form could not load again is refused.
+	// A mode the stored form could not load again is refused, by the setters
+	// and by add_point, whose point is kept with a free tangent there.
 	{
 		ErrorCapture errors(true);
 		c->set_point_right_mode(0, Curve::TangentMode(5));
 		EXPECT_EQ(errors.count(), 1);
 		EXPECT_EQ(c->get_point_right_mode(0), Curve::TANGENT_FREE);
+		const int added = c->add_point(Vector2(0.5f, 1), 0, 0, Curve::TANGENT_LINEAR, Curve::TangentMode(-1));
+		EXPECT_EQ(errors.count(), 2);
+		EXPECT_EQ(c->get_point_left_mode(added), Curve::TANGENT_LINEAR);
+		EXPECT_EQ(c->get_point_right_mode(added), Curve::TANGENT_FREE);
+		c->remove_point(added);
 	}
 
 	// Moving a point keeps its tangents and modes and returns its new place.

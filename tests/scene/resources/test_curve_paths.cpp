@@ -70,6 +70,15 @@ TEST(Curve2D, DistanceQueries) {
 	// Past the end of a short last span the offset runs beyond the length.
 	EXPECT_NEAR(c->get_closest_offset(Vector2(100, 50)), 130, 1e-3f);
 
+	// An offset that is not a number reads as the start; a path whose points
+	// are not numbers has a length that is not one, and its queries stay
+	// inside its baked points.
+	EXPECT_EQ(c->interpolate_baked(NAN, true), b[0]);
+	Ref<Curve2D> broken = bent_path();
+	broken->set_point_out(0, Vector2(NAN, 0));
+	EXPECT_EQ(broken->interpolate_baked(1e30f), Vector2(100, 13));
+	EXPECT_EQ(broken->interpolate_baked(NAN), Vector2(0, 0));
+
 	Ref<Curve2D> empty;
 	empty.instance();
 	ErrorCapture errors(true);
@@ -85,6 +94,7 @@ TEST(Curve2D, ExactPointsTessellationAndBadIntervals) {
 	EXPECT_EQ(c->interpolatef(1.5f), Vector2(100, 6.5f));
 	EXPECT_EQ(c->interpolatef(7), Vector2(100, 13));
 	EXPECT_EQ(c->interpolatef(-1), Vector2(0, 0));
+	EXPECT_EQ(c->interpolatef(NAN), Vector2(0, 0));
 	// The straight last segment adds no inner point; the bend adds some.
 	const PoolVector2Array poly = c->tessellate();
 	EXPECT_GT(poly.size(), 3);
@@ -185,6 +195,10 @@ TEST(Curve3D, BakedPointsTiltsAndUpVectors) {
 	const Vector3 mid_up = c->interpolate_baked_up_vector(22);
 	EXPECT_NEAR(mid_up.length(), 1, 1e-4f);
 	EXPECT_LT(mid_up.distance_to(Vector3(-1, 0, 0)), 1e-3f);
+
+	// An offset that is not a number reads as the start.
+	EXPECT_EQ(c->interpolate_baked_up_vector(NAN, true), c->interpolate_baked_up_vector(0, true));
+	EXPECT_EQ(c->interpolate_baked_tilt(NAN), c->interpolate_baked_tilt(0));
 
 	// Without up vectors the query reports and answers +y.
 	c->set_up_vector_enabled(false);
