@@ -8,6 +8,7 @@
 // "name:WHAT".
 
 #include "scene/3d/spatial.h"
+#include "scene/resources/spatial_material.h"
 #include "tests/scene/3d/server_spy.h"
 #include "tests/scene/scene_fixture.h"
 
@@ -84,6 +85,9 @@ protected:
 		}
 		MessageQueue::get_singleton()->flush();
 		memdelete(spy);
+		// The shared sprite materials belong to this test's server.
+		SpatialMaterial::finish_shaders();
+		SpatialMaterial::init_shaders();
 		SceneFixture::TearDown();
 	}
 	// A LogSpatial added below p_parent (or outside the tree without one).
