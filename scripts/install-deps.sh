@@ -57,6 +57,9 @@ PACKAGES=(
   # the tree and file dialog benchmarks' baselines (GTK 3's tree view, GLib's
   # file-name collation)
   libgtk-3-dev libglib2.0-dev
+  # the surface tool benchmark's baselines: meshoptimizer's vertex remap and
+  # assimp's post-processing steps
+  libmeshoptimizer-dev libassimp-dev
   # networking: python3's http.server as the tests' HTTP peer, curl as the
   # download benchmark's baseline
   python3 curl

@@ -16,8 +16,7 @@
 #include "scene/resources/gradient.h"
 #include "scene/resources/height_map_shape.h"
 #include "scene/resources/material.h"
-#include "scene/resources/mesh.h"
-#include "scene/resources/multi_mesh.h"
+#include "scene/resources/mesh_types.h"
 #include "scene/resources/particles_material.h"
 #include "scene/resources/physics_material.h"
 #include "scene/resources/polygon_path_finder.h"
@@ -94,10 +93,8 @@ void register_scene_resources_types() {
 	// Per-character effects of rich text, written as scripts.
 	ClassDB::register_class<RichTextEffect>();
 	ClassDB::register_class<CharFXTransform>();
-	// Stand-ins of the mesh resources the textures take.
-	ClassDB::register_virtual_class<Mesh>();
-	ClassDB::register_class<ArrayMesh>();
-	ClassDB::register_class<MultiMesh>();
+	// Meshes, their tools and libraries, multimeshes and skins.
+	register_mesh_types();
 	register_font_types();
 	// The style boxes controls and canvas items draw.
 	ClassDB::register_virtual_class<StyleBox>();

@@ -7,6 +7,8 @@
 #include "scene/resources/primitive_shapes_3d.h"
 
 #include "servers/physics/physics_server_sw.h"
+#include "servers/visual/rasterizer_recording.h"
+#include "servers/visual/redoru_rezize_raster.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +33,22 @@ public:
 class Shape3DResources : public testing::Test {
 protected:
 	PhysicsServerSW *server = nullptr;
+	RedoruRezize *rendering = nullptr; // the debug meshes' surfaces live in it
 
 	void SetUp() override {
 		if (!ClassDB::class_exists("ChangeCounter")) {
 			ClassDB::register_class<ChangeCounter>();
 		}
 		server = memnew(PhysicsServerSW);
+		Rasterizer::set_create_func(RasterizerRecording::create_current);
+		rendering = memnew(RedoruRezizeRaster);
+		rendering->init();
 	}
-	void TearDown() override { memdelete(server); }
+	void TearDown() override {
+		memdelete(server);
+		rendering->finish();
+		memdelete(rendering);
+	}
 };
 
 TEST_F(Shape3DResources, PrimitivesSendTheirDataAndOutlines) {
@@ -176,7 +186,7 @@ TEST_F(Shape3DResources, DebugCollisionMeshIsTheOutlineAsLines) {
 	ASSERT_TRUE(mesh.is_valid());
 	ASSERT_EQ(mesh->get_surface_count(), 1);
 	EXPECT_EQ(mesh->surface_get_primitive_type(0), Mesh::PRIMITIVE_LINES);
-	EXPECT_EQ(mesh->surface_get_format(0), Mesh::ARRAY_COMPRESS_DEFAULT);
+	EXPECT_EQ(mesh->surface_get_format(0), Mesh::ARRAY_FORMAT_VERTEX | Mesh::ARRAY_COMPRESS_DEFAULT);
 	const Array arrays = mesh->surface_get_arrays(0);
 	ASSERT_EQ(arrays.size(), int(Mesh::ARRAY_MAX));
 	for (int i = 1; i < Mesh::ARRAY_MAX; i++) {

@@ -336,8 +336,8 @@ TEST_F(ForwardingTextures, LargeTexturePiecesAndStoredForm) {
 	EXPECT_EQ(command_count(), 2);
 }
 
-class TestMesh : public Mesh {
-	QVCLASS(TestMesh, Mesh);
+class TestMesh : public ArrayMesh {
+	QVCLASS(TestMesh, ArrayMesh);
 
 public:
 	RID rid;

@@ -1,0 +1,135 @@
+// Mesh resources from files in either resource format ("RSRC"/"RSCC" bytes
+// go to the binary reader, anything else to the text reader): array meshes,
+// primitive meshes, multimeshes, mesh libraries and skins load or are
+// refused, never a crash, an overread or a hang. What loads is then used:
+// every surface is read back, turned into triangles, an outline, a surface
+// tool's and a mesh data tool's content (indexed, given normals and
+// tangents, committed again); libraries and skins list and read their
+// stored keys. Seeds: the engine's own saves of each kind
+// (tools/gen_mesh_seeds.cpp).
+
+#include "core/io/file_access_memory.h"
+#include "core/io/resource_format_binary.h"
+#include "fuzz/scene_fuzz_support.h"
+#include "scene/resources/mesh_data_tool.h"
+#include "scene/resources/mesh_library.h"
+#include "scene/resources/multi_mesh.h"
+#include "scene/resources/resource_format_text.h"
+#include "scene/resources/skin.h"
+#include "scene/resources/surface_tool.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// Under libFuzzer (the replay driver sets the engine up itself).
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+	scene_fuzz::initialize();
+	return 0;
+}
+
+namespace {
+
+Ref<Resource> load_mesh_resource(const uint8_t *data, size_t size) {
+	const bool binary = size >= 4 && (!memcmp(data, "RSRC", 4) || !memcmp(data, "RSCC", 4));
+	Error err = OK;
+	Ref<Resource> result;
+	if (binary) {
+		FileAccessMemory *f = memnew(FileAccessMemory);
+		f->open_custom(data, int(size));
+		Ref<ResourceInteractiveLoaderBinary> loader = memnew(ResourceInteractiveLoaderBinary);
+		loader->open(f, "res://fuzz.res", "res://fuzz.res"); // owns the file from here
+		while ((err = loader->poll()) == OK) {
+		}
+		result = loader->get_resource();
+	} else {
+		FileAccessMemory f;
+		f.open_custom(data, int(size));
+		Ref<ResourceInteractiveLoaderText> loader;
+		loader.instance();
+		loader->open_as(&f, "res://fuzz.tres");
+		// Each poll takes at least one tag, so the loop ends with the bytes.
+		for (size_t i = 0; i <= size + 1 && err == OK; i++) {
+			err = loader->poll();
+		}
+		result = loader->get_resource();
+	}
+	return err == ERR_FILE_EOF ? result : Ref<Resource>();
+}
+
+// Every stored key read back, as a saver would.
+void read_stored(Object *p_object) {
+	List<PropertyInfo> props;
+	p_object->get_property_list(&props);
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		p_object->get(E->get().name);
+	}
+}
+
+void use_mesh(const Ref<Mesh> &p_mesh) {
+	for (int i = 0; i < p_mesh->get_surface_count() && i < 8; i++) {
+		p_mesh->surface_get_arrays(i);
+		p_mesh->surface_get_blend_shape_arrays(i);
+		Ref<SurfaceTool> st;
+		st.instance();
+		st->create_from(p_mesh, i);
+		st->index();
+		st->generate_normals();
+		st->generate_tangents();
+		st->deindex();
+		st->commit();
+		if (p_mesh->surface_get_primitive_type(i) == Mesh::PRIMITIVE_TRIANGLES) {
+			Ref<ArrayMesh> array_mesh = p_mesh;
+			if (array_mesh.is_valid()) {
+				Ref<MeshDataTool> mdt;
+				mdt.instance();
+				if (mdt->create_from_surface(array_mesh, i) == OK && mdt->get_face_count()) {
+					mdt->get_face_normal(0);
+					mdt->commit_to_surface(array_mesh);
+				}
+			}
+		}
+	}
+	p_mesh->generate_triangle_mesh();
+	p_mesh->create_outline(0.1);
+	p_mesh->get_aabb();
+	read_stored(p_mesh.ptr());
+}
+
+void run(const uint8_t *data, size_t size) {
+	const Ref<Resource> res = load_mesh_resource(data, size);
+	if (Mesh *mesh = Object::cast_to<Mesh>(res.ptr())) {
+		use_mesh(Ref<Mesh>(mesh));
+	} else if (MultiMesh *mm = Object::cast_to<MultiMesh>(res.ptr())) {
+		mm->get_aabb();
+		// Its stored arrays hold one value per instance: only for a count
+		// that the input itself could have described.
+		if (mm->get_instance_count() <= int(size)) {
+			read_stored(mm);
+		}
+		if (mm->get_mesh().is_valid()) {
+			use_mesh(mm->get_mesh());
+		}
+	} else if (MeshLibrary *lib = Object::cast_to<MeshLibrary>(res.ptr())) {
+		read_stored(lib);
+		const Vector<int> items = lib->get_item_list();
+		for (int i = 0; i < items.size() && i < 8; i++) {
+			const Ref<Mesh> item_mesh = lib->get_item_mesh(items[i]);
+			if (item_mesh.is_valid()) {
+				use_mesh(item_mesh);
+			}
+		}
+	} else if (Skin *skin = Object::cast_to<Skin>(res.ptr())) {
+		read_stored(skin);
+	}
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+	if (size > 1 << 16) {
+		return 0;
+	}
+	scene_fuzz::with_scene(run, data, size);
+	return 0;
+}

@@ -1,0 +1,488 @@
+// ArrayMesh: surfaces through the real GLES3 storage and back (plain and
+// compressed formats, 16- and 32-bit indices), the surface records kept in
+// step with the server's surfaces when it refuses one, the blend shapes,
+// boxes and guards, and the stored form through both resource formats with
+// its refusal of bad stored surfaces.
+
+#include "scene/resources/material.h"
+#include "tests/scene/resources/mesh_fixture.h"
+#include "tests/scene/resources/text_fixture.h"
+
+#include <cmath>
+
+namespace QV_TEST_UNIT {
+
+namespace {
+
+// Every attribute of n vertices, indexed as a triangle list; bones above
+// 255 when p_wide_bones (the server then keeps them in 16 bits).
+Array full_arrays(int n, bool p_wide_bones = false) {
+	PoolVector<Vector3> v, nrm;
+	PoolVector<real_t> tan, w;
+	PoolVector<Color> col;
+	PoolVector<Vector2> uv, uv2;
+	PoolVector<int> bones, idx;
+	v.resize(n);
+	nrm.resize(n);
+	tan.resize(n * 4);
+	col.resize(n);
+	uv.resize(n);
+	uv2.resize(n);
+	bones.resize(n * 4);
+	w.resize(n * 4);
+	idx.resize(n / 3 * 3);
+	{
+		PoolVector<Vector3>::Write vw = v.write(), nw = nrm.write();
+		PoolVector<real_t>::Write tw = tan.write(), ww = w.write();
+		PoolVector<Color>::Write cw = col.write();
+		PoolVector<Vector2>::Write uw = uv.write(), u2w = uv2.write();
+		PoolVector<int>::Write bw = bones.write(), iw = idx.write();
+		for (int i = 0; i < n; i++) {
+			vw[i] = Vector3((i % 97) * 0.125f, (i % 13) * -0.5f, (i % 7) * 0.25f);
+			nw[i] = Vector3(std::sin(i * 0.1f), std::cos(i * 0.1f), 0.5f).normalized();
+			tw[i * 4 + 0] = std::cos(i * 0.1f);
+			tw[i * 4 + 1] = -std::sin(i * 0.1f);
+			tw[i * 4 + 2] = 0.0f;
+			tw[i * 4 + 3] = i % 2 ? 1.0f : -1.0f;
+			cw[i] = Color((i % 5) / 4.0f, 0.5f, 1.0f - (i % 3) / 2.0f, 0.75f);
+			uw[i] = Vector2((i % 11) / 16.0f, (i % 17) / 32.0f);
+			u2w[i] = Vector2(0.25f, (i % 4) / 8.0f);
+			for (int k = 0; k < 4; k++) {
+				bw[i * 4 + k] = p_wide_bones ? 300 + k : k;
+				ww[i * 4 + k] = k == 0 ? 0.625f : 0.125f;
+			}
+		}
+		for (int i = 0; i + 2 < n; i += 3) {
+			iw[i] = i;
+			iw[i + 1] = i + 2;
+			iw[i + 2] = i + 1;
+		}
+	}
+	return mesh_arrays({ { Mesh::ARRAY_VERTEX, v }, { Mesh::ARRAY_NORMAL, nrm }, { Mesh::ARRAY_TANGENT, tan }, { Mesh::ARRAY_COLOR, col }, { Mesh::ARRAY_TEX_UV, uv }, { Mesh::ARRAY_TEX_UV2, uv2 }, { Mesh::ARRAY_BONES, bones }, { Mesh::ARRAY_WEIGHTS, w }, { Mesh::ARRAY_INDEX, idx } });
+}
+
+// The largest difference between two arrays of one slot, component by component.
+float slot_difference(const Variant &a, const Variant &b) {
+	float worst = 0;
+	auto note = [&worst](float x, float y) { worst = MAX(worst, Math::abs(x - y)); };
+	switch (a.get_type()) {
+		case Variant::POOL_VECTOR3_ARRAY: {
+			const PoolVector<Vector3> x = a, y = b;
+			if (x.size() != y.size()) {
+				return 1e9;
+			}
+			for (int i = 0; i < x.size(); i++) {
+				for (int k = 0; k < 3; k++) {
+					note(x[i][k], y[i][k]);
+				}
+			}
+		} break;
+		case Variant::POOL_VECTOR2_ARRAY: {
+			const PoolVector<Vector2> x = a, y = b;
+			if (x.size() != y.size()) {
+				return 1e9;
+			}
+			for (int i = 0; i < x.size(); i++) {
+				note(x[i].x, y[i].x);
+				note(x[i].y, y[i].y);
+			}
+		} break;
+		case Variant::POOL_REAL_ARRAY: {
+			const PoolVector<real_t> x = a, y = b;
+			if (x.size() != y.size()) {
+				return 1e9;
+			}
+			for (int i = 0; i < x.size(); i++) {
+				note(x[i], y[i]);
+			}
+		} break;
+		case Variant::POOL_COLOR_ARRAY: {
+			const PoolVector<Color> x = a, y = b;
+			if (x.size() != y.size()) {
+				return 1e9;
+			}
+			for (int i = 0; i < x.size(); i++) {
+				note(x[i].r, y[i].r);
+				note(x[i].g, y[i].g);
+				note(x[i].b, y[i].b);
+				note(x[i].a, y[i].a);
+			}
+		} break;
+		case Variant::POOL_INT_ARRAY: {
+			const PoolVector<int> x = a, y = b;
+			if (x.size() != y.size()) {
+				return 1e9;
+			}
+			for (int i = 0; i < x.size(); i++) {
+				note(x[i], y[i]);
+			}
+		} break;
+		default:
+			return a.get_type() == b.get_type() ? 0 : 1e9;
+	}
+	return worst;
+}
+
+// Sets a property as a loader does; whether the object took it.
+bool set_stored(Object *p_object, const String &p_name, const Variant &p_value) {
+	bool valid = false;
+	p_object->set(p_name, p_value, &valid);
+	return valid;
+}
+
+using ArrayMeshGLTest = MeshGLFixture;
+using ArrayMeshTest = TextSceneFixture;
+
+} // namespace
+
+TEST_F(ArrayMeshGLTest, SurfacesComeBackFromTheStorageAtTheirStoredPrecision) {
+	const uint32_t all_slots = (1u << Mesh::ARRAY_MAX) - 1;
+	const uint32_t half_vertices = Mesh::ARRAY_COMPRESS_DEFAULT | Mesh::ARRAY_COMPRESS_VERTEX;
+	struct Case {
+		const char *name;
+		uint32_t flags;
+		int vertices;
+		bool wide_bones;
+		float tolerance[Mesh::ARRAY_MAX]; // per slot
+	};
+	const float exact[Mesh::ARRAY_MAX] = { 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+	// 8-bit normals and tangents, 8-bit colours, half-float UVs, 16-bit weights.
+	const float compressed[Mesh::ARRAY_MAX] = { 0, 0.016f, 0.016f, 0.004f, 0.0005f, 0.0005f, 0, 0.00002f, 0 };
+	const float all_half[Mesh::ARRAY_MAX] = { 0.01f, 0.016f, 0.016f, 0.004f, 0.0005f, 0.0005f, 0, 0.00002f, 0 };
+	Case cases[] = {
+		{ "plain, 16-bit indices", 0, 30, false, {} },
+		{ "compressed, 16-bit indices", Mesh::ARRAY_COMPRESS_DEFAULT, 30, true, {} },
+		{ "plain, 32-bit indices", 0, 70002, false, {} },
+		{ "half vertices, 32-bit indices", half_vertices, 70002, false, {} },
+	};
+	const float *tolerances[] = { exact, compressed, exact, all_half };
+	for (int c = 0; c < 4; c++) {
+		memcpy(cases[c].tolerance, tolerances[c], sizeof(exact));
+	}
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Ref<ArrayMesh> mesh;
+		mesh.instance();
+		const Array in = full_arrays(c.vertices, c.wide_bones);
+		mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, in, Array(), c.flags);
+		ASSERT_EQ(mesh->get_surface_count(), 1);
+		ASSERT_EQ(server->mesh_get_surface_count(mesh->get_rid()), 1);
+		const uint32_t bone_flag = c.wide_bones ? uint32_t(Mesh::ARRAY_FLAG_USE_16_BIT_BONES) : 0;
+		EXPECT_EQ(mesh->surface_get_format(0), all_slots | c.flags | bone_flag);
+		EXPECT_EQ(mesh->surface_get_array_len(0), c.vertices);
+		EXPECT_EQ(mesh->surface_get_array_index_len(0), c.vertices / 3 * 3);
+
+		const Array out = mesh->surface_get_arrays(0);
+		ASSERT_EQ(out.size(), int(Mesh::ARRAY_MAX));
+		for (int slot = 0; slot < Mesh::ARRAY_MAX; slot++) {
+			EXPECT_LE(slot_difference(in[slot], out[slot]), c.tolerance[slot]) << "slot " << slot;
+		}
+		// The index width follows the vertex count.
+		const Dictionary stored = mesh->get("surfaces/0");
+		const int index_bytes = PoolVector<uint8_t>(stored["array_index_data"]).size();
+		EXPECT_EQ(index_bytes, (c.vertices / 3 * 3) * (c.vertices > 65535 ? 4 : 2));
+
+		// The stored form rebuilds the same bytes in a fresh mesh.
+		Ref<ArrayMesh> copy;
+		copy.instance();
+		ASSERT_TRUE(set_stored(copy.ptr(), "surfaces/0", stored));
+		const Dictionary again = copy->get("surfaces/0");
+		EXPECT_EQ(PoolVector<uint8_t>(again["array_data"]).size(), PoolVector<uint8_t>(stored["array_data"]).size());
+		EXPECT_LE(slot_difference(copy->surface_get_arrays(0)[Mesh::ARRAY_NORMAL], out[Mesh::ARRAY_NORMAL]), 0.0f);
+	}
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+}
+
+TEST_F(ArrayMeshGLTest, RecordsFollowTheSurfacesTheServerTook) {
+	Ref<ArrayMesh> mesh;
+	mesh.instance();
+	mesh->add_blend_shape("open");
+	// One blend shape declared, none brought: the storage refuses the surface.
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, full_arrays(6));
+	EXPECT_EQ(mesh->get_surface_count(), 0);
+	EXPECT_EQ(server->mesh_get_surface_count(mesh->get_rid()), 0);
+	EXPECT_TRUE(errors.has("Condition \"p_blend_shapes.size() != mesh->blend_shape_count\" is true.")) << errors.last();
+
+	Array shape = full_arrays(6);
+	shape[Mesh::ARRAY_INDEX] = Variant();
+	Array shapes;
+	shapes.push_back(shape);
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, full_arrays(6), shapes);
+	ASSERT_EQ(mesh->get_surface_count(), 1);
+	EXPECT_EQ(mesh->surface_get_blend_shape_arrays(0).size(), 1);
+	EXPECT_EQ(mesh->surface_get_array_len(0), 6);
+}
+
+TEST_F(ArrayMeshTest, BlendShapesBoxesAndGuards) {
+	Ref<ArrayMesh> mesh;
+	mesh.instance();
+	EXPECT_TRUE(mesh->get_rid().is_valid());
+	EXPECT_EQ(mesh->get_blend_shape_mode(), Mesh::BLEND_SHAPE_MODE_RELATIVE);
+	EXPECT_EQ(mesh->get_aabb(), AABB());
+	for (int i = 0; i < 3; i++) {
+		mesh->add_blend_shape("Key");
+	}
+	ASSERT_EQ(mesh->get_blend_shape_count(), 3);
+	EXPECT_EQ(String(mesh->get_blend_shape_name(1)), "Key 2");
+	EXPECT_EQ(String(mesh->get_blend_shape_name(2)), "Key 3");
+	// Names from a file are bounded.
+	for (int i = 3; i < ArrayMesh::MAX_BLEND_SHAPES + 1; i++) {
+		mesh->add_blend_shape("Key");
+	}
+	EXPECT_EQ(mesh->get_blend_shape_count(), ArrayMesh::MAX_BLEND_SHAPES);
+	EXPECT_EQ(errors.errors.back().message, "Too many blend shapes for one mesh.");
+	mesh->clear_blend_shapes();
+	errors.clear();
+
+	MeshChangeCounter counter;
+	counter.watch(mesh.ptr());
+	auto box_surface = [](const Vector3 &p_at) {
+		return mesh_arrays({ { Mesh::ARRAY_VERTEX, pool_of<Vector3>({ p_at, p_at + Vector3(1, 1, 1), p_at + Vector3(0, 1, 0) }) } });
+	};
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, box_surface(Vector3()));
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, box_surface(Vector3(2, 0, 0)));
+	EXPECT_EQ(mesh->get_aabb(), AABB(Vector3(), Vector3(3, 1, 1)));
+	EXPECT_EQ(counter.changes, 2);
+
+	mesh->add_blend_shape("late");
+	EXPECT_TRUE(errors.has("Condition \"surfaces.size()\" is true."));
+	EXPECT_EQ(mesh->get_blend_shape_count(), 0);
+
+	// A 2D surface: z of its box is 0, and the editor offers canvas materials.
+	const Array flat = mesh_arrays({ { Mesh::ARRAY_VERTEX, pool_of<Vector2>({ Vector2(1, 2), Vector2(3, 5), Vector2(1, 5) }) } });
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, flat);
+	List<PropertyInfo> props;
+	mesh->get_property_list(&props);
+	bool hint_seen = false;
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		if (E->get().name == "surface_3/material") {
+			hint_seen = E->get().hint_string == "ShaderMaterial,CanvasItemMaterial";
+		}
+	}
+	EXPECT_TRUE(hint_seen);
+
+	// The same material twice: no second change.
+	Ref<ShaderMaterial> material;
+	material.instance();
+	mesh->surface_set_material(0, material);
+	const int before = counter.changes;
+	mesh->surface_set_material(0, material);
+	EXPECT_EQ(counter.changes, before);
+
+	mesh->surface_set_name(1, "b");
+	mesh->surface_set_name(2, "b");
+	EXPECT_EQ(mesh->surface_find_by_name("b"), 1);
+	EXPECT_EQ(mesh->surface_find_by_name("none"), -1);
+
+	mesh->surface_remove(0);
+	EXPECT_EQ(mesh->get_aabb().position, Vector3(1, 0, 0));
+	EXPECT_EQ(mesh->get_surface_count(), 2);
+
+	// Index guards and their fallbacks.
+	errors.clear();
+	EXPECT_EQ(mesh->surface_get_primitive_type(5), Mesh::PRIMITIVE_LINES);
+	EXPECT_EQ(mesh->surface_get_array_len(-1), -1);
+	EXPECT_EQ(mesh->surface_get_format(2), 0u);
+	EXPECT_EQ(mesh->surface_get_arrays(2).size(), 0);
+	EXPECT_TRUE(mesh->surface_get_material(7).is_null());
+	EXPECT_EQ(errors.count(), 5u);
+	EXPECT_TRUE(errors.has("Index p_idx = 5 is out of bounds (surfaces.size() = 2).")) << errors.errors[0].error;
+
+	EXPECT_EQ(mesh->lightmap_unwrap(Transform(), 0.1), ERR_UNCONFIGURED);
+	EXPECT_TRUE(errors.has("Condition \"!array_mesh_lightmap_unwrap_callback\" is true. Returned: ERR_UNCONFIGURED"));
+	mesh->disconnect("changed", &counter, "_on_changed");
+}
+
+TEST_F(ArrayMeshTest, BadArraysAreRefusedBeforeTheServer) {
+	Ref<ArrayMesh> mesh;
+	mesh.instance();
+	struct Case {
+		const char *name;
+		Mesh::PrimitiveType primitive;
+		Array arrays;
+		const char *error;
+	};
+	const PoolVector<Vector3> tri = pool_of<Vector3>({ Vector3(), Vector3(1, 0, 0), Vector3(0, 1, 0) });
+	const Case cases[] = {
+		{ "eight slots", Mesh::PRIMITIVE_TRIANGLES, Array(), "Condition \"p_arrays.size() != ARRAY_MAX\" is true." },
+		{ "no vertices", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({}), "Condition \"len == 0\" is true." },
+		{ "index past the vertices", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_INDEX, pool_of<int>({ 0, 1, 3 }) } }), "A surface index names no vertex." },
+		{ "negative index", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_INDEX, pool_of<int>({ 0, -1, 2 }) } }), "A surface index names no vertex." },
+		{ "unknown primitive", Mesh::PrimitiveType(9), mesh_arrays({ { Mesh::ARRAY_VERTEX, tri } }), "Index p_primitive = 9 is out of bounds (PRIMITIVE_MAX = 7)." },
+		{ "short normals", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_NORMAL, pool_of<Vector3>({ Vector3() }) } }), "Condition \"array.size() != p_vertex_array_len\" is true. Returned: ERR_INVALID_PARAMETER" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		errors.clear();
+		mesh->add_surface_from_arrays(c.primitive, c.arrays);
+		EXPECT_TRUE(reported(errors, c.error)) << errors.last();
+		EXPECT_EQ(mesh->get_surface_count(), 0);
+		EXPECT_EQ(server->mesh_get_surface_count(mesh->get_rid()), 0);
+	}
+}
+
+TEST_F(ArrayMeshTest, RegeneratedTangentsKeepTheSurfaces) {
+	Ref<ArrayMesh> mesh;
+	mesh.instance();
+	Array no_tangents = full_arrays(6);
+	no_tangents[Mesh::ARRAY_TANGENT] = Variant();
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, no_tangents);
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_LINES, mesh_arrays({ { Mesh::ARRAY_VERTEX, pool_of<Vector3>({ Vector3(), Vector3(1, 1, 1) }) } }));
+	mesh->surface_set_name(0, "body");
+	Ref<ShaderMaterial> material;
+	material.instance();
+	mesh->surface_set_material(1, material);
+	errors.clear();
+	mesh->regen_normalmaps();
+	ASSERT_EQ(mesh->get_surface_count(), 2);
+	EXPECT_TRUE(mesh->surface_get_format(0) & Mesh::ARRAY_FORMAT_TANGENT);
+	EXPECT_EQ(mesh->surface_get_primitive_type(1), Mesh::PRIMITIVE_LINES);
+	EXPECT_EQ(mesh->surface_get_material(1), material);
+	EXPECT_EQ(mesh->surface_get_name(0), "body");
+	// The lines have no texture coordinates: reported, committed as they were.
+	EXPECT_EQ(errors.last(), "Condition \"!(format & Mesh::ARRAY_FORMAT_TEX_UV)\" is true.");
+
+	// With blend shapes the surfaces could not come back: refused.
+	Ref<ArrayMesh> shaped;
+	shaped.instance();
+	shaped->add_blend_shape("a");
+	Array shape = no_tangents.duplicate();
+	shape[Mesh::ARRAY_INDEX] = Variant();
+	Array shapes;
+	shapes.push_back(shape);
+	shaped->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, no_tangents, shapes);
+	ASSERT_EQ(shaped->get_surface_count(), 1);
+	shaped->regen_normalmaps();
+	EXPECT_EQ(shaped->get_surface_count(), 1);
+	EXPECT_EQ(errors.errors.back().message, "Tangents are not regenerated for a mesh with blend shapes.");
+}
+
+TEST_F(ArrayMeshTest, StoredFormRoundTripsThroughBothFormats) {
+	Ref<ArrayMesh> mesh;
+	mesh.instance();
+	mesh->add_blend_shape("smile");
+	mesh->add_blend_shape("frown");
+	mesh->set_blend_shape_mode(Mesh::BLEND_SHAPE_MODE_NORMALIZED);
+	mesh->set_custom_aabb(AABB(Vector3(-5, -5, -5), Vector3(10, 10, 10)));
+	Ref<ShaderMaterial> material;
+	material.instance();
+	for (int s = 0; s < 3; s++) {
+		Array shape = full_arrays(6 + 3 * s);
+		shape[Mesh::ARRAY_INDEX] = Variant();
+		Array shapes;
+		shapes.push_back(shape);
+		shapes.push_back(shape);
+		mesh->add_surface_from_arrays(s == 2 ? Mesh::PRIMITIVE_POINTS : Mesh::PRIMITIVE_TRIANGLES, full_arrays(6 + 3 * s), shapes, s == 1 ? 0 : uint32_t(Mesh::ARRAY_COMPRESS_DEFAULT));
+	}
+	mesh->surface_set_name(0, "skin");
+	mesh->surface_set_material(1, material);
+	ASSERT_EQ(mesh->get_surface_count(), 3);
+
+	// What the savers write, in order.
+	std::vector<std::string> stored;
+	List<PropertyInfo> props;
+	mesh->get_property_list(&props);
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		if (E->get().usage & PROPERTY_USAGE_STORAGE) {
+			stored.push_back(String(E->get().name).utf8().get_data());
+		}
+	}
+	const std::vector<std::string> expected = { "resource_local_to_scene", "resource_name", "lightmap_size_hint", "blend_shape_mode", "custom_aabb", "blend_shape/names", "blend_shape/mode", "surfaces/0", "surfaces/1", "surfaces/2", "script" };
+	EXPECT_EQ(stored, expected);
+
+	for (const char *path : { "res://face.tres", "res://face.res" }) {
+		SCOPED_TRACE(path);
+		ASSERT_EQ(ResourceSaver::save(path, mesh), OK);
+		const Ref<ArrayMesh> back = ResourceLoader::load(path, "", true);
+		ASSERT_TRUE(back.is_valid());
+		ASSERT_EQ(back->get_surface_count(), 3);
+		EXPECT_EQ(back->get_blend_shape_count(), 2);
+		EXPECT_EQ(String(back->get_blend_shape_name(1)), "frown");
+		EXPECT_EQ(back->get_blend_shape_mode(), Mesh::BLEND_SHAPE_MODE_NORMALIZED);
+		EXPECT_EQ(back->get_custom_aabb(), mesh->get_custom_aabb());
+		// The stored boxes are the server's, which start a hair wider than the points.
+		EXPECT_TRUE(back->get_aabb().is_equal_approx(mesh->get_aabb()));
+		EXPECT_EQ(back->surface_get_name(0), "skin");
+		EXPECT_TRUE(back->surface_get_material(1).is_valid());
+		EXPECT_TRUE(back->surface_get_material(0).is_null());
+		for (int s = 0; s < 3; s++) {
+			EXPECT_EQ(back->surface_get_primitive_type(s), mesh->surface_get_primitive_type(s));
+			EXPECT_EQ(back->surface_get_format(s), mesh->surface_get_format(s));
+			EXPECT_EQ(value_text(back->get("surfaces/" + itos(s))), value_text(mesh->get("surfaces/" + itos(s)))) << s;
+			EXPECT_EQ(back->surface_get_blend_shape_arrays(s).size(), 2);
+		}
+	}
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+}
+
+TEST_F(ArrayMeshTest, BadStoredSurfacesAreRefusedWithAClearReport) {
+	Ref<ArrayMesh> source;
+	source.instance();
+	source->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, full_arrays(6));
+	const Dictionary good = source->get("surfaces/0");
+
+	auto with = [&good](const char *p_key, const Variant &p_value) {
+		Dictionary d = good.duplicate();
+		if (p_value.get_type() == Variant::NIL) {
+			d.erase(p_key);
+		} else {
+			d[p_key] = p_value;
+		}
+		return d;
+	};
+	PoolVector<uint8_t> short_data = good["array_data"];
+	short_data.resize(short_data.size() - 1);
+	PoolVector<uint8_t> bad_indices = good["array_index_data"];
+	bad_indices.write()[0] = 9; // vertex 9 of 6
+	Array one_shape;
+	one_shape.push_back(good["array_data"]);
+	Dictionary neither;
+	neither["primitive"] = 4;
+	Dictionary old_form;
+	old_form["primitive"] = 4;
+	old_form["arrays"] = full_arrays(3);
+
+	struct Case {
+		const char *name;
+		Dictionary entry;
+		const char *error;
+	};
+	const Case cases[] = {
+		{ "no primitive", with("primitive", Variant()), "Condition \"!d.has(\"primitive\")\" is true. Returned: false" },
+		{ "arrays without morph arrays", old_form, "Condition \"!d.has(\"morph_arrays\")\" is true. Returned: false" },
+		{ "no format", with("format", Variant()), "Condition \"!d.has(\"format\")\" is true. Returned: false" },
+		{ "no vertex count", with("vertex_count", Variant()), "Condition \"!d.has(\"vertex_count\")\" is true. Returned: false" },
+		{ "no box", with("aabb", Variant()), "Condition \"!d.has(\"aabb\")\" is true. Returned: false" },
+		{ "neither form", neither, "Method failed. Returning: false" },
+		{ "short vertex data", with("array_data", short_data), "A stored surface's vertex data does not match its format and vertex count." },
+		{ "huge vertex count", with("vertex_count", 1 << 30), "A stored surface's vertex data does not match its format and vertex count." },
+		{ "negative vertex count", with("vertex_count", -6), "A stored surface has a negative or zero count." },
+		{ "more indices than data", with("index_count", 7), "A stored surface's index data does not match its index count." },
+		{ "index past the vertices", with("array_index_data", bad_indices), "A stored surface index names no vertex." },
+		{ "unknown primitive", with("primitive", 12), "A stored surface has an unknown primitive type." },
+		{ "a blend shape the mesh has no name for", with("blend_shape_data", one_shape), "A stored surface's blend shapes do not match the mesh's blend-shape names." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Ref<ArrayMesh> mesh;
+		mesh.instance();
+		errors.clear();
+		EXPECT_FALSE(set_stored(mesh.ptr(), "surfaces/0", c.entry));
+		EXPECT_TRUE(reported(errors, c.error)) << errors.last();
+		EXPECT_EQ(mesh->get_surface_count(), 0);
+		EXPECT_EQ(server->mesh_get_surface_count(mesh->get_rid()), 0);
+	}
+
+	// Surfaces are taken only as the next one, silently otherwise.
+	Ref<ArrayMesh> mesh;
+	mesh.instance();
+	errors.clear();
+	EXPECT_FALSE(set_stored(mesh.ptr(), "surfaces/1", good));
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_TRUE(set_stored(mesh.ptr(), "surfaces/0", good));
+	EXPECT_TRUE(set_stored(mesh.ptr(), "surface_1/name", "first"));
+	EXPECT_EQ(mesh->surface_get_name(0), "first");
+	EXPECT_FALSE(set_stored(mesh.ptr(), "surface_1", "x"));
+}
+
+} // namespace QV_TEST_UNIT
