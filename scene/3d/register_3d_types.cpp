@@ -1,6 +1,7 @@
 #include "scene/3d/register_3d_types.h"
 
 #include "core/object/class_db.h"
+#include "scene/3d/bone_attachment.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/collision_object.h"
 #include "scene/3d/immediate_geometry.h"
@@ -9,6 +10,7 @@
 #include "scene/3d/position_3d.h"
 #include "scene/3d/proximity_group.h"
 #include "scene/3d/remote_transform.h"
+#include "scene/3d/skeleton.h"
 #include "scene/3d/spatial.h"
 #include "scene/3d/spatial_velocity_tracker.h"
 #include "scene/3d/visibility_notifier.h"
@@ -27,6 +29,9 @@ void register_scene_3d_types() {
 	ClassDB::register_class<DirectionalLight>();
 	ClassDB::register_class<OmniLight>();
 	ClassDB::register_class<SpotLight>();
+	ClassDB::register_class<Skeleton>();
+	ClassDB::register_class<SkinReference>();
+	ClassDB::register_class<BoneAttachment>();
 	ClassDB::register_class<VisibilityNotifier>();
 	ClassDB::register_class<VisibilityEnabler>();
 	ClassDB::register_class<ProximityGroup>();

@@ -9,6 +9,7 @@
 #include "scene/animation/animation_tree.h"
 #include "scene/animation/animation_tree_player.h"
 #include "scene/animation/root_motion_view.h"
+#include "scene/animation/skeleton_ik.h"
 #include "scene/animation/tween.h"
 
 void register_scene_animation_types() {
@@ -35,4 +36,5 @@ void register_scene_animation_types() {
 	ClassDB::register_class<AnimationNodeBlendSpace1D>();
 	ClassDB::register_class<AnimationNodeBlendSpace2D>();
 	ClassDB::register_class<RootMotionView>();
+	ClassDB::register_class<SkeletonIK>();
 }
