@@ -7,6 +7,9 @@
 // batches name alive until clear, and tracks the box of the vertices added
 // since construction or the last clear.
 
+#include "core/math/color.h"
+#include "core/math/plane.h"
+#include "core/math/vector2.h"
 #include "scene/3d/visual_instance.h"
 #include "scene/resources/mesh.h"
 #include "scene/resources/texture.h"

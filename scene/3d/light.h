@@ -10,6 +10,7 @@
 // DirectionalLight, OmniLight and SpotLight: the kinds scenes create, each
 // with its own defaults, shadow settings and renamed parameters.
 
+#include "core/math/color.h"
 #include "scene/3d/visual_instance.h"
 #include "servers/redoru_rezize.h"
 

@@ -7,6 +7,7 @@
 // the floor passes under a character held in place. The grid's offset is
 // kept within one cell. It updates in the same kind of pass as the tree.
 
+#include "core/math/color.h"
 #include "scene/3d/visual_instance.h"
 
 class RootMotionView : public VisualInstance {
