@@ -6,6 +6,8 @@
 #include "scene/3d/collision_object.h"
 #include "scene/3d/immediate_geometry.h"
 #include "scene/3d/light.h"
+#include "scene/3d/mesh_instance.h"
+#include "scene/3d/multimesh_instance.h"
 #include "scene/3d/listener.h"
 #include "scene/3d/position_3d.h"
 #include "scene/3d/proximity_group.h"
@@ -24,6 +26,8 @@ void register_scene_3d_types() {
 	ClassDB::register_class<RemoteTransform>();
 	ClassDB::register_virtual_class<VisualInstance>();
 	ClassDB::register_virtual_class<GeometryInstance>();
+	ClassDB::register_class<MeshInstance>();
+	ClassDB::register_class<MultiMeshInstance>();
 	ClassDB::register_class<ImmediateGeometry>();
 	ClassDB::register_virtual_class<Light>();
 	ClassDB::register_class<DirectionalLight>();

@@ -6,6 +6,12 @@ void RedoruRezizeScene::Instance::base_removed() {
 	RSG::scene->instance_set_base(self, RID());
 }
 
+void RedoruRezizeScene::Instance::base_changed(bool p_aabb, bool p_materials) {
+	if (p_materials && base_type == RedoruRezize::INSTANCE_MESH) {
+		materials.resize(RSG::storage->mesh_get_surface_count(base));
+	}
+}
+
 // ---- cameras ----
 
 RID RedoruRezizeScene::camera_create() {
@@ -135,6 +141,17 @@ void RedoruRezizeScene::instance_set_base(RID p_instance, RID p_base) {
 		instance->base = p_base;
 		instance->base_type = type;
 		RSG::storage->instance_add_dependency(p_base, instance);
+	}
+	// A mesh base gives one material slot per surface and one weight per
+	// blend shape, all empty.
+	instance->materials.resize(0);
+	instance->blend_values.resize(0);
+	if (instance->base_type == RedoruRezize::INSTANCE_MESH) {
+		instance->materials.resize(RSG::storage->mesh_get_surface_count(instance->base));
+		instance->blend_values.resize(RSG::storage->mesh_get_blend_shape_count(instance->base));
+		for (int i = 0; i < instance->blend_values.size(); i++) {
+			instance->blend_values.write[i] = 0;
+		}
 	}
 }
 

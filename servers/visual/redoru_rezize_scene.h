@@ -55,7 +55,8 @@ public:
 		bool has_custom_aabb = false;
 		float extra_margin = 0;
 
-		void base_changed(bool p_aabb, bool p_materials) override {}
+		// A mesh base's surfaces changed: one material slot per surface.
+		void base_changed(bool p_aabb, bool p_materials) override;
 		void base_removed() override;
 
 		Instance() :
