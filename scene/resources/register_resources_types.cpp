@@ -29,6 +29,7 @@
 #include "scene/resources/shader_file_format.h"
 #include "scene/resources/sky.h"
 #include "scene/resources/spatial_material.h"
+#include "scene/resources/sprite_frames.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/text_file.h"
 #include "scene/resources/texture_animated.h"
@@ -70,6 +71,7 @@ void register_scene_resources_types() {
 	ResourceLoader::add_resource_format_loader(resource_loader_shader, true);
 
 	ClassDB::register_class<World>();
+	ClassDB::register_class<SpriteFrames>();
 	ClassDB::register_class<AudioStreamSample>();
 	ClassDB::register_virtual_class<AudioStreamPlaybackSample>();
 	ClassDB::register_class<AudioEffectRecord>();
