@@ -18,6 +18,7 @@
 #include "scene/3d/sprite_3d.h"
 #include "scene/3d/visibility_notifier.h"
 #include "scene/3d/visual_instance.h"
+#include "scene/3d/world_environment.h"
 
 void register_scene_3d_types() {
 	ClassDB::register_class<Spatial>();
@@ -43,6 +44,7 @@ void register_scene_3d_types() {
 	ClassDB::register_class<VisibilityNotifier>();
 	ClassDB::register_class<VisibilityEnabler>();
 	ClassDB::register_class<ProximityGroup>();
+	ClassDB::register_class<WorldEnvironment>();
 	ClassDB::register_class<Camera>();
 	ClassDB::register_class<Listener>();
 	ClassDB::register_virtual_class<CollisionObject>();

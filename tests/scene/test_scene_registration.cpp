@@ -171,6 +171,7 @@ TEST_F(SceneRegistrationWithServer, EveryAreaRegistersItsClasses) {
 		{ "SpriteBase3D", "GeometryInstance", false },
 		{ "Sprite3D", "SpriteBase3D", true },
 		{ "AnimatedSprite3D", "SpriteBase3D", true },
+		{ "WorldEnvironment", "Node", true },
 		// scene/audio
 		{ "AudioStreamPlayer", "Node", true },
 		{ "AudioStreamPlayer2D", "Node2D", true },
