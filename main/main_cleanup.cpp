@@ -64,10 +64,13 @@ void Main::cleanup() {
 		memdelete(S::script_debugger);
 	}
 
-	os->delete_main_loop();
-	// The scene is gone, and with it the objects that could tell a script
-	// thread to stop; none may run on once the script languages finish.
+	// The main loop has finished, so every node has left the tree and sent
+	// what it sends on leaving. A script thread still inside a method of
+	// the main loop or of a node would run on freed memory once the scene
+	// is freed: each is waited for first, and none runs on once the script
+	// languages finish.
 	_Thread::finish_all();
+	os->delete_main_loop();
 	os->set_cmdline("", List<String>());
 	os->executable_path = String();
 	os->local_clipboard = String();

@@ -131,6 +131,8 @@ TEST_F(X11Input, PressOfAHeldKeyIsAnEcho) {
 }
 
 TEST_F(X11Input, PointerMovesAndClicks) {
+	// A move onto the spot the pointer already holds sends no motion: step beside it first.
+	ASSERT_EQ(run_tool(QV_XDOTOOL, { "mousemove", "--window", std::to_string(X11TestAccess::window()), "47", "35" }), 0);
 	ASSERT_EQ(run_tool(QV_XDOTOOL, { "mousemove", "--window", std::to_string(X11TestAccess::window()), "40", "30" }), 0);
 	ASSERT_TRUE(pump_until([&]() { return x11_os()->get_mouse_position() == Vector2(40, 30); }));
 	ASSERT_EQ(run_tool(QV_XDOTOOL, { "click", "3" }), 0);

@@ -174,6 +174,9 @@ TEST_F(X11PopupMenu, ARealClickActivatesAnItemAndAClickOutsideCloses) {
 	// The pointer may already rest on the row (another test left it there):
 	// a move of a few pixels would not lift the guard against the release
 	// of the opening click. Start it well away and wait until the game saw it.
+	// It may also rest on the far point already, and a move onto the spot
+	// the pointer holds sends no motion: step beside it first.
+	pointer_to(Vector2(307, 225));
 	pointer_to(Vector2(300, 220));
 	EXPECT_TRUE(pump([&]() { return tree->get_root()->get_mouse_position() == Vector2(300, 220); }));
 	show_menu();
