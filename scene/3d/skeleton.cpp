@@ -9,8 +9,8 @@ Skeleton::Skeleton() {
 
 // The bindings outlive the skeleton in their holders; they only lose it.
 Skeleton::~Skeleton() {
-	for (Set<SkinReference *>::Element *E = skin_bindings.front(); E; E = E->next()) {
-		E->get()->skeleton_node = nullptr;
+	for (Set<SkinReference *>::Element *E = skin_refs.front(); E; E = E->next()) {
+		E->get()->owner_skeleton = nullptr;
 	}
 }
 
@@ -20,18 +20,18 @@ Skeleton::~Skeleton() {
 // flag clear, so the next edit asks again instead of waiting for an update
 // that was never queued.
 void Skeleton::_make_dirty() {
-	if (dirty) {
+	if (update_queued) {
 		return;
 	}
 	if (MessageQueue::get_singleton()->push_notification(get_instance_id(), NOTIFICATION_UPDATE_SKELETON) == OK) {
-		dirty = true;
+		update_queued = true;
 	}
 }
 
 // A bounded bubble pass: parents move in front of their children; a cyclic
 // parent graph uses up the n * n passes and is reported.
 void Skeleton::_update_process_order() {
-	if (!process_order_dirty) {
+	if (!order_dirty) {
 		return;
 	}
 	Bone *bonesptr = bones.ptrw();
@@ -44,7 +44,7 @@ void Skeleton::_update_process_order() {
 			bonesptr[i].parent = -1;
 		}
 		order[i] = i;
-		bonesptr[i].sort_index = i;
+		bonesptr[i].order_index = i;
 	}
 	int pass_count = 0;
 	while (pass_count < len * len) {
@@ -54,10 +54,10 @@ void Skeleton::_update_process_order() {
 			if (parent_idx < 0) {
 				continue;
 			}
-			const int parent_order = bonesptr[parent_idx].sort_index;
+			const int parent_order = bonesptr[parent_idx].order_index;
 			if (parent_order > i) {
-				bonesptr[order[i]].sort_index = parent_order;
-				bonesptr[parent_idx].sort_index = i;
+				bonesptr[order[i]].order_index = parent_order;
+				bonesptr[parent_idx].order_index = i;
 				SWAP(order[i], order[parent_order]);
 				swapped = true;
 			}
@@ -70,7 +70,7 @@ void Skeleton::_update_process_order() {
 	if (pass_count == len * len && len > 0) {
 		ERR_PRINT("Skeleton parenthood graph is cyclic");
 	}
-	process_order_dirty = false;
+	order_dirty = false;
 }
 
 // The thresholds compare the single-precision amount widened to double:
@@ -90,31 +90,31 @@ void Skeleton::_update_skeleton() {
 		Bone *bonesptr = bones.ptrw();
 		Bone &b = bonesptr[order[i]];
 		const int parent = b.parent < len ? b.parent : -1;
-		const double amount = b.global_pose_override_amount;
+		const double amount = b.override_amount;
 		if (amount >= 0.999) {
-			b.pose_global = b.global_pose_override;
+			b.global_pose = b.override_pose;
 		} else {
-			const Transform pose = b.custom_pose_enable ? b.custom_pose * b.pose : b.pose;
+			const Transform pose = b.custom_pose_enabled ? b.custom_pose * b.pose : b.pose;
 			Transform local;
-			if (b.disable_rest) {
+			if (b.rest_disabled) {
 				local = b.enabled ? pose : Transform();
 			} else {
 				local = b.enabled ? b.rest * pose : b.rest;
 			}
-			b.pose_global = parent >= 0 ? bonesptr[parent].pose_global * local : local;
+			b.global_pose = parent >= 0 ? bonesptr[parent].global_pose * local : local;
 			if (amount >= 0.00001) {
-				b.pose_global = b.pose_global.interpolate_with(b.global_pose_override, b.global_pose_override_amount);
+				b.global_pose = b.global_pose.interpolate_with(b.override_pose, b.override_amount);
 			}
 		}
-		if (b.global_pose_override_reset) {
-			b.global_pose_override_amount = 0.0;
+		if (b.override_reset) {
+			b.override_amount = 0.0;
 		}
-		if (b.nodes_bound.empty()) {
+		if (b.bound_nodes.empty()) {
 			continue;
 		}
-		const Transform pose_global = b.pose_global;
+		const Transform global_pose = b.global_pose;
 		Vector<ObjectID> bound;
-		for (const List<ObjectID>::Element *E = b.nodes_bound.front(); E; E = E->next()) {
+		for (const List<ObjectID>::Element *E = b.bound_nodes.front(); E; E = E->next()) {
 			bound.push_back(E->get());
 		}
 		for (int j = 0; j < bound.size(); j++) {
@@ -122,13 +122,13 @@ void Skeleton::_update_skeleton() {
 			ERR_CONTINUE(!obj);
 			Spatial *sp = Object::cast_to<Spatial>(obj);
 			ERR_CONTINUE(!sp);
-			sp->set_transform(pose_global);
+			sp->set_transform(global_pose);
 		}
 	}
-	for (Set<SkinReference *>::Element *E = skin_bindings.front(); E; E = E->next()) {
+	for (Set<SkinReference *>::Element *E = skin_refs.front(); E; E = E->next()) {
 		E->get()->_update(bones.size());
 	}
-	dirty = false;
+	update_queued = false;
 	emit_signal(skeleton_updated);
 }
 
@@ -148,8 +148,8 @@ void Skeleton::add_bone(const String &p_name) {
 	Bone b;
 	b.name = p_name;
 	bones.push_back(b);
-	process_order_dirty = true;
-	version++;
+	order_dirty = true;
+	bones_version++;
 	_make_dirty();
 }
 
@@ -176,7 +176,7 @@ void Skeleton::set_bone_parent(int p_bone, int p_parent) {
 	ERR_FAIL_INDEX(p_bone, bones.size());
 	ERR_FAIL_COND(p_parent != -1 && (p_parent < 0));
 	bones.write[p_bone].parent = p_parent;
-	process_order_dirty = true;
+	order_dirty = true;
 	_make_dirty();
 }
 
@@ -191,7 +191,7 @@ void Skeleton::unparent_bone_and_rest(int p_bone) {
 		parent = bones[parent].parent;
 	}
 	bones.write[p_bone].parent = -1;
-	process_order_dirty = true;
+	order_dirty = true;
 	_make_dirty();
 }
 
@@ -208,12 +208,12 @@ Transform Skeleton::get_bone_rest(int p_bone) const {
 
 void Skeleton::set_bone_disable_rest(int p_bone, bool p_disable) {
 	ERR_FAIL_INDEX(p_bone, bones.size());
-	bones.write[p_bone].disable_rest = p_disable;
+	bones.write[p_bone].rest_disabled = p_disable;
 }
 
 bool Skeleton::is_bone_rest_disabled(int p_bone) const {
 	ERR_FAIL_INDEX_V(p_bone, bones.size(), false);
-	return bones[p_bone].disable_rest;
+	return bones[p_bone].rest_disabled;
 }
 
 void Skeleton::set_bone_enabled(int p_bone, bool p_enabled) {
@@ -242,7 +242,7 @@ Transform Skeleton::get_bone_pose(int p_bone) const {
 
 void Skeleton::set_bone_custom_pose(int p_bone, const Transform &p_custom_pose) {
 	ERR_FAIL_INDEX(p_bone, bones.size());
-	bones.write[p_bone].custom_pose_enable = (p_custom_pose != Transform());
+	bones.write[p_bone].custom_pose_enabled = (p_custom_pose != Transform());
 	bones.write[p_bone].custom_pose = p_custom_pose;
 	_make_dirty();
 }
@@ -254,32 +254,32 @@ Transform Skeleton::get_bone_custom_pose(int p_bone) const {
 
 void Skeleton::set_bone_global_pose_override(int p_bone, const Transform &p_pose, float p_amount, bool p_persistent) {
 	ERR_FAIL_INDEX(p_bone, bones.size());
-	bones.write[p_bone].global_pose_override_amount = p_amount;
-	bones.write[p_bone].global_pose_override = p_pose;
-	bones.write[p_bone].global_pose_override_reset = !p_persistent;
+	bones.write[p_bone].override_amount = p_amount;
+	bones.write[p_bone].override_pose = p_pose;
+	bones.write[p_bone].override_reset = !p_persistent;
 	_make_dirty();
 }
 
 void Skeleton::clear_bones_global_pose_override() {
 	for (int i = 0; i < bones.size(); i++) {
-		bones.write[i].global_pose_override_amount = 0;
+		bones.write[i].override_amount = 0;
 	}
 	_make_dirty();
 }
 
 Transform Skeleton::get_bone_global_pose(int p_bone) const {
 	ERR_FAIL_INDEX_V(p_bone, bones.size(), Transform());
-	if (dirty) {
+	if (update_queued) {
 		const_cast<Skeleton *>(this)->notification(NOTIFICATION_UPDATE_SKELETON);
 		ERR_FAIL_INDEX_V(p_bone, bones.size(), Transform());
 	}
-	return bones[p_bone].pose_global;
+	return bones[p_bone].global_pose;
 }
 
 void Skeleton::clear_bones() {
 	bones.resize(0);
-	process_order_dirty = true;
-	version++;
+	order_dirty = true;
+	bones_version++;
 	_make_dirty();
 }
 
@@ -301,18 +301,18 @@ void Skeleton::bind_child_node_to_bone(int p_bone, Node *p_node) {
 	ERR_FAIL_NULL(p_node);
 	ERR_FAIL_INDEX(p_bone, bones.size());
 	const ObjectID id = p_node->get_instance_id();
-	for (const List<ObjectID>::Element *E = bones[p_bone].nodes_bound.front(); E; E = E->next()) {
+	for (const List<ObjectID>::Element *E = bones[p_bone].bound_nodes.front(); E; E = E->next()) {
 		if (E->get() == id) {
 			return;
 		}
 	}
-	bones.write[p_bone].nodes_bound.push_back(id);
+	bones.write[p_bone].bound_nodes.push_back(id);
 }
 
 void Skeleton::unbind_child_node_from_bone(int p_bone, Node *p_node) {
 	ERR_FAIL_NULL(p_node);
 	ERR_FAIL_INDEX(p_bone, bones.size());
-	List<ObjectID> &bound = bones.write[p_bone].nodes_bound;
+	List<ObjectID> &bound = bones.write[p_bone].bound_nodes;
 	const ObjectID id = p_node->get_instance_id();
 	List<ObjectID>::Element *E = bound.front();
 	while (E && E->get() != id) {
@@ -327,7 +327,7 @@ void Skeleton::unbind_child_node_from_bone(int p_bone, Node *p_node) {
 
 void Skeleton::get_bound_child_nodes_to_bone(int p_bone, List<Node *> *p_bound) const {
 	ERR_FAIL_INDEX(p_bone, bones.size());
-	for (const List<ObjectID>::Element *E = bones[p_bone].nodes_bound.front(); E; E = E->next()) {
+	for (const List<ObjectID>::Element *E = bones[p_bone].bound_nodes.front(); E; E = E->next()) {
 		Object *obj = ObjectDB::get_instance(E->get());
 		ERR_CONTINUE(!obj);
 		p_bound->push_back(Object::cast_to<Node>(obj));
@@ -377,7 +377,7 @@ bool Skeleton::_set(const StringName &p_path, const Variant &p_value) {
 	} else if (what == "bound_children") {
 		const Array children = p_value;
 		if (is_inside_tree()) {
-			bones.write[which].nodes_bound.clear();
+			bones.write[which].bound_nodes.clear();
 			for (int i = 0; i < children.size(); i++) {
 				const NodePath npath = children[i];
 				ERR_CONTINUE(npath.operator String() == "");
@@ -411,7 +411,7 @@ bool Skeleton::_get(const StringName &p_path, Variant &r_ret) const {
 		r_ret = get_bone_pose(which);
 	} else if (what == "bound_children") {
 		Array children;
-		for (const List<ObjectID>::Element *E = bones[which].nodes_bound.front(); E; E = E->next()) {
+		for (const List<ObjectID>::Element *E = bones[which].bound_nodes.front(); E; E = E->next()) {
 			Object *obj = ObjectDB::get_instance(E->get());
 			ERR_CONTINUE(!obj);
 			Node *node = Object::cast_to<Node>(obj);

@@ -49,14 +49,14 @@ class SkinReference : public Reference {
 
 	friend class Skeleton;
 
-	Skeleton *skeleton_node = nullptr; // null once the skeleton is gone
-	RID skeleton; // owned: the rendering-server skeleton
+	Skeleton *owner_skeleton = nullptr; // null once the skeleton is gone
+	RID skeleton_rid; // owned: the rendering-server skeleton
 	Ref<Skin> skin;
-	uint32_t bind_count = 0; // bones allocated in the server skeleton
+	uint32_t allocated_binds = 0; // bones allocated in the server skeleton
 	// The skeleton's bones_version the binds were matched for; 0 matches
 	// again at the next update (a version is never 0).
-	uint64_t skeleton_version = 0;
-	Vector<uint32_t> skin_bone_indices; // per bind, the bone driving it
+	uint64_t resolved_version = 0;
+	Vector<uint32_t> bind_bones; // per bind, the bone driving it
 
 	void _skin_changed();
 	// Matches the binds if needed and pushes one transform per bind.
@@ -66,9 +66,9 @@ protected:
 	static void _bind_methods();
 
 public:
-	RID get_skeleton() const { return skeleton; }
+	RID get_skeleton() const { return skeleton_rid; }
 	Ref<Skin> get_skin() const;
-	Skeleton *get_skeleton_node() const { return skeleton_node; }
+	Skeleton *get_skeleton_node() const { return owner_skeleton; }
 
 	SkinReference();
 	~SkinReference() override;
@@ -89,28 +89,28 @@ public:
 		String name;
 		bool enabled = true; // false: the pose and custom pose are ignored
 		int parent = -1; // -1 for a root; may be out of range until the next ordering
-		int sort_index = 0; // position in process_order, set by the ordering
-		bool disable_rest = false;
+		int order_index = 0; // position in process_order, set by the ordering
+		bool rest_disabled = false;
 		Transform rest;
 		Transform pose; // relative to the rest
-		Transform pose_global; // in skeleton space, computed by the update
-		bool custom_pose_enable = false; // custom_pose differs from identity
+		Transform global_pose; // in skeleton space, computed by the update
+		bool custom_pose_enabled = false; // custom_pose differs from identity
 		Transform custom_pose; // between the rest and the pose
-		float global_pose_override_amount = 0;
-		bool global_pose_override_reset = false; // one-shot: the amount drops to 0 after an update
-		Transform global_pose_override;
+		float override_amount = 0;
+		bool override_reset = false; // one-shot: the amount drops to 0 after an update
+		Transform override_pose;
 		SkeletonPhysicalBone *physical_bone = nullptr;
-		SkeletonPhysicalBone *cache_parent_physical_bone = nullptr;
-		List<ObjectID> nodes_bound; // in binding order, no duplicates
+		SkeletonPhysicalBone *parent_physical_bone = nullptr;
+		List<ObjectID> bound_nodes; // in binding order, no duplicates
 	};
 
 private:
-	Set<SkinReference *> skin_bindings; // not owned; the bindings' holders keep them alive
+	Set<SkinReference *> skin_refs; // not owned; the bindings' holders keep them alive
 	Vector<Bone> bones;
 	Vector<int> process_order; // bone indices, parents first unless the parents are cyclic
-	bool process_order_dirty = true;
-	bool dirty = false; // an update is queued and has not run
-	uint64_t version = 1; // grows when bones are added or cleared
+	bool order_dirty = true;
+	bool update_queued = false; // an update notification is queued and has not run
+	uint64_t bones_version = 1; // grows when bones are added or cleared
 
 	void _make_dirty();
 	void _update_process_order();
@@ -162,7 +162,7 @@ public:
 	// The binding of the skin to this skeleton, shared by everyone who asks
 	// for the same skin; a null skin gets one built from the rests.
 	Ref<SkinReference> register_skin(const Ref<Skin> &p_skin);
-	uint64_t get_bones_version() const { return version; }
+	uint64_t get_bones_version() const { return bones_version; }
 
 	void bind_physical_bone_to_bone(int p_bone, SkeletonPhysicalBone *p_physical_bone);
 	void unbind_physical_bone_from_bone(int p_bone);

@@ -19,8 +19,8 @@ SkeletonPhysicalBone *Skeleton::_get_physical_bone_parent(int p_bone) {
 		if (bones[parent].physical_bone) {
 			return bones[parent].physical_bone;
 		}
-		if (bones[parent].cache_parent_physical_bone) {
-			return bones[parent].cache_parent_physical_bone;
+		if (bones[parent].parent_physical_bone) {
+			return bones[parent].parent_physical_bone;
 		}
 		p_bone = parent;
 	}
@@ -35,8 +35,8 @@ void Skeleton::_rebuild_physical_bones_cache() {
 		if (i >= bones.size()) {
 			break;
 		}
-		if (parent_pb != bones[i].cache_parent_physical_bone) {
-			bones.write[i].cache_parent_physical_bone = parent_pb;
+		if (parent_pb != bones[i].parent_physical_bone) {
+			bones.write[i].parent_physical_bone = parent_pb;
 			if (bones[i].physical_bone) {
 				bones[i].physical_bone->_reload_joint();
 			}
@@ -65,8 +65,8 @@ SkeletonPhysicalBone *Skeleton::get_physical_bone(int p_bone) {
 
 SkeletonPhysicalBone *Skeleton::get_physical_bone_parent(int p_bone) {
 	ERR_FAIL_INDEX_V(p_bone, bones.size(), nullptr);
-	if (bones[p_bone].cache_parent_physical_bone) {
-		return bones[p_bone].cache_parent_physical_bone;
+	if (bones[p_bone].parent_physical_bone) {
+		return bones[p_bone].parent_physical_bone;
 	}
 	return _get_physical_bone_parent(p_bone);
 }

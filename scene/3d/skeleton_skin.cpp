@@ -14,10 +14,10 @@ SkinReference::SkinReference() {
 
 // The skeleton may already be gone; the server skeleton is the binding's.
 SkinReference::~SkinReference() {
-	if (skeleton_node) {
-		skeleton_node->skin_bindings.erase(this);
+	if (owner_skeleton) {
+		owner_skeleton->skin_refs.erase(this);
 	}
-	RedoruRezize::get_singleton()->free(skeleton);
+	RedoruRezize::get_singleton()->free(skeleton_rid);
 }
 
 Ref<Skin> SkinReference::get_skin() const {
@@ -25,28 +25,28 @@ Ref<Skin> SkinReference::get_skin() const {
 }
 
 void SkinReference::_skin_changed() {
-	if (skeleton_node) {
-		skeleton_node->_make_dirty();
+	if (owner_skeleton) {
+		owner_skeleton->_make_dirty();
 	}
-	skeleton_version = 0;
+	resolved_version = 0;
 }
 
 // Reports appear once per matching: only bone edits and skin changes
 // match the binds again.
 void SkinReference::_update(int p_bone_count) {
 	RedoruRezize *rs = RedoruRezize::get_singleton();
-	const uint32_t bind_count = skin->get_bind_count();
-	if (bind_count != this->bind_count) {
-		rs->skeleton_allocate(skeleton, bind_count, false);
-		this->bind_count = bind_count;
-		skin_bone_indices.resize(bind_count);
+	const uint32_t allocated_binds = skin->get_bind_count();
+	if (allocated_binds != this->allocated_binds) {
+		rs->skeleton_allocate(skeleton_rid, allocated_binds, false);
+		this->allocated_binds = allocated_binds;
+		bind_bones.resize(allocated_binds);
 	}
-	uint32_t *indices = skin_bone_indices.ptrw();
-	if (skeleton_version != skeleton_node->version) {
-		for (uint32_t i = 0; i < bind_count; i++) {
+	uint32_t *indices = bind_bones.ptrw();
+	if (resolved_version != owner_skeleton->bones_version) {
+		for (uint32_t i = 0; i < allocated_binds; i++) {
 			const StringName bind_name = skin->get_bind_name(i);
 			if (bind_name != StringName()) {
-				const int found = skeleton_node->find_bone(bind_name);
+				const int found = owner_skeleton->find_bone(bind_name);
 				if (found < 0) {
 					ERR_PRINT("Skin bind #" + itos(i) + " contains named bind '" + String(bind_name) + "' but Skeleton has no bone by that name.");
 				}
@@ -64,13 +64,13 @@ void SkinReference::_update(int p_bone_count) {
 				indices[i] = 0;
 			}
 		}
-		skeleton_version = skeleton_node->version;
+		resolved_version = owner_skeleton->bones_version;
 	}
-	const Skeleton::Bone *bones = skeleton_node->bones.ptr();
-	for (uint32_t i = 0; i < bind_count; i++) {
+	const Skeleton::Bone *bones = owner_skeleton->bones.ptr();
+	for (uint32_t i = 0; i < allocated_binds; i++) {
 		const uint32_t bone_index = indices[i];
 		ERR_CONTINUE(bone_index >= (uint32_t)p_bone_count);
-		rs->skeleton_bone_set_transform(skeleton, i, bones[bone_index].pose_global * skin->get_bind_pose(i));
+		rs->skeleton_bone_set_transform(skeleton_rid, i, bones[bone_index].global_pose * skin->get_bind_pose(i));
 	}
 }
 
@@ -85,7 +85,7 @@ void SkinReference::_bind_methods() {
 // A skin built here binds bone i to bind i by index, each with the
 // inverse of the bone's rest in skeleton space.
 Ref<SkinReference> Skeleton::register_skin(const Ref<Skin> &p_skin) {
-	for (Set<SkinReference *>::Element *E = skin_bindings.front(); E; E = E->next()) {
+	for (Set<SkinReference *>::Element *E = skin_refs.front(); E; E = E->next()) {
 		if (E->get()->skin == p_skin) {
 			return Ref<SkinReference>(E->get());
 		}
@@ -113,11 +113,11 @@ Ref<SkinReference> Skeleton::register_skin(const Ref<Skin> &p_skin) {
 	ERR_FAIL_COND_V(skin.is_null(), Ref<SkinReference>());
 	Ref<SkinReference> skin_ref;
 	skin_ref.instance();
-	skin_ref->skeleton_node = this;
-	skin_ref->bind_count = 0;
-	skin_ref->skeleton = RedoruRezize::get_singleton()->skeleton_create();
+	skin_ref->owner_skeleton = this;
+	skin_ref->allocated_binds = 0;
+	skin_ref->skeleton_rid = RedoruRezize::get_singleton()->skeleton_create();
 	skin_ref->skin = skin;
-	skin_bindings.insert(skin_ref.ptr());
+	skin_refs.insert(skin_ref.ptr());
 	skin->connect("changed", skin_ref.ptr(), "_skin_changed");
 	_make_dirty();
 	return skin_ref;
