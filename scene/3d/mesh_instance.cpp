@@ -50,12 +50,12 @@ void MeshInstance::set_mesh(const Ref<Mesh> &p_mesh) {
 	}
 	_clear_software_skinning();
 	mesh = p_mesh;
-	blend_shape_tracks.clear();
+	blend_tracks.clear();
 	if (mesh.is_valid()) {
 		for (int i = 0; i < mesh->get_blend_shape_count(); i++) {
 			BlendShapeTrack mt;
 			mt.shape_index = i;
-			blend_shape_tracks["blend_shapes/" + String(mesh->get_blend_shape_name(i))] = mt;
+			blend_tracks["blend_shapes/" + String(mesh->get_blend_shape_name(i))] = mt;
 		}
 		mesh->connect(SceneStringNames::get_singleton()->changed, this, _mi_mesh_changed());
 		materials.resize(mesh->get_surface_count());
@@ -146,7 +146,7 @@ void MeshInstance::set_skeleton_path(const NodePath &p_skeleton) {
 }
 
 void MeshInstance::set_skin(const Ref<Skin> &p_skin) {
-	skin_internal = p_skin;
+	registered_skin = p_skin;
 	skin = p_skin;
 	if (is_inside_tree()) {
 		_resolve_skeleton_path();
@@ -160,9 +160,9 @@ void MeshInstance::_resolve_skeleton_path() {
 	if (!skeleton_path.is_empty()) {
 		Skeleton *skeleton = Object::cast_to<Skeleton>(get_node(skeleton_path));
 		if (skeleton) {
-			new_skin_reference = skeleton->register_skin(skin_internal);
-			if (skin_internal.is_null() && new_skin_reference.is_valid()) {
-				skin_internal = new_skin_reference->get_skin();
+			new_skin_reference = skeleton->register_skin(registered_skin);
+			if (registered_skin.is_null() && new_skin_reference.is_valid()) {
+				registered_skin = new_skin_reference->get_skin();
 			}
 		}
 	}
@@ -172,7 +172,7 @@ void MeshInstance::_resolve_skeleton_path() {
 		skin_ref->get_skeleton_node()->disconnect(_mi_skeleton_updated(), this, _mi_update_skinning());
 	}
 	skin_ref = new_skin_reference;
-	software_skinning_flags &= ~SKINNING_BONES_READY;
+	skinning_flags &= ~SKINNING_BONES_READY;
 	_initialize_skinning();
 }
 
@@ -228,7 +228,7 @@ bool MeshInstance::_set(const StringName &p_name, const Variant &p_value) {
 	if (!get_instance().is_valid()) {
 		return false;
 	}
-	Map<StringName, BlendShapeTrack>::Element *E = blend_shape_tracks.find(p_name);
+	Map<StringName, BlendShapeTrack>::Element *E = blend_tracks.find(p_name);
 	if (E) {
 		E->value().weight = p_value;
 		_mi_vs()->instance_set_blend_shape_weight(get_instance(), E->value().shape_index, E->value().weight);
@@ -250,7 +250,7 @@ bool MeshInstance::_get(const StringName &p_name, Variant &r_ret) const {
 	if (!get_instance().is_valid()) {
 		return false;
 	}
-	const Map<StringName, BlendShapeTrack>::Element *E = blend_shape_tracks.find(p_name);
+	const Map<StringName, BlendShapeTrack>::Element *E = blend_tracks.find(p_name);
 	if (E) {
 		r_ret = E->value().weight;
 		return true;
@@ -269,7 +269,7 @@ bool MeshInstance::_get(const StringName &p_name, Variant &r_ret) const {
 
 void MeshInstance::_get_property_list(List<PropertyInfo> *p_list) const {
 	List<String> ls;
-	for (const Map<StringName, BlendShapeTrack>::Element *E = blend_shape_tracks.front(); E; E = E->next()) {
+	for (const Map<StringName, BlendShapeTrack>::Element *E = blend_tracks.front(); E; E = E->next()) {
 		ls.push_back(E->key());
 	}
 	ls.sort();

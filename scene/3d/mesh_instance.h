@@ -58,12 +58,12 @@ private:
 
 	Ref<Mesh> mesh;
 	Ref<Skin> skin;
-	Ref<Skin> skin_internal; // the skin registered with the skeleton (built there when none was given)
+	Ref<Skin> registered_skin; // the skin registered with the skeleton (built there when none was given)
 	Ref<SkinReference> skin_ref;
 	NodePath skeleton_path = NodePath("..");
 	SoftwareSkinning *software_skinning = nullptr; // owned; only while skinning on the CPU
-	uint32_t software_skinning_flags = SKINNING_TRANSFORM_NORMALS;
-	Map<StringName, BlendShapeTrack> blend_shape_tracks;
+	uint32_t skinning_flags = SKINNING_TRANSFORM_NORMALS;
+	Map<StringName, BlendShapeTrack> blend_tracks;
 	Vector<Ref<Material>> materials; // one per surface of the mesh
 
 	void _mesh_changed();
@@ -101,7 +101,7 @@ public:
 	void set_material_override(const Ref<Material> &p_material) override;
 
 	void set_software_skinning_transform_normals(bool p_enabled);
-	bool is_software_skinning_transform_normals_enabled() const { return software_skinning_flags & SKINNING_TRANSFORM_NORMALS; }
+	bool is_software_skinning_transform_normals_enabled() const { return skinning_flags & SKINNING_TRANSFORM_NORMALS; }
 	bool _is_software_skinning_enabled() const;
 	void _update_skinning();
 	// The mesh the instance draws: the CPU copy while one exists.

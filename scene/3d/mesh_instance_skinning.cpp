@@ -48,9 +48,9 @@ void MeshInstance::set_software_skinning_transform_normals(bool p_enabled) {
 		return;
 	}
 	if (p_enabled) {
-		software_skinning_flags |= SKINNING_TRANSFORM_NORMALS;
+		skinning_flags |= SKINNING_TRANSFORM_NORMALS;
 	} else {
-		software_skinning_flags &= ~SKINNING_TRANSFORM_NORMALS;
+		skinning_flags &= ~SKINNING_TRANSFORM_NORMALS;
 	}
 	if (software_skinning) {
 		_initialize_skinning(true);
@@ -94,7 +94,7 @@ bool MeshInstance::_software_set_up(bool p_force_reset, bool &r_stop) {
 		built = true;
 	}
 	RedoruRezize::get_singleton()->instance_attach_skeleton(get_instance(), RID());
-	if (is_visible_in_tree() && (software_skinning_flags & SKINNING_BONES_READY)) {
+	if (is_visible_in_tree() && (skinning_flags & SKINNING_BONES_READY)) {
 		_update_skinning();
 	}
 	return built;
@@ -155,7 +155,7 @@ void MeshInstance::_build_software_skinning() {
 		write_arrays[Mesh::ARRAY_BONES] = Variant();
 		write_arrays[Mesh::ARRAY_WEIGHTS] = Variant();
 
-		if (software_skinning_flags & SKINNING_TRANSFORM_NORMALS) {
+		if (skinning_flags & SKINNING_TRANSFORM_NORMALS) {
 			ERR_CONTINUE(0 == (format & Mesh::ARRAY_FORMAT_NORMAL));
 			read_arrays[Mesh::ARRAY_NORMAL] = write_arrays[Mesh::ARRAY_NORMAL];
 			_skinning_needs(get_active_material(surface_index), data.skin_tangents, data.correct_normals);
@@ -252,7 +252,7 @@ void MeshInstance::_update_skinning() {
 		}
 	}
 	const SkinBone *bone_data = bones.ptr();
-	const bool transform_normals = software_skinning_flags & SKINNING_TRANSFORM_NORMALS;
+	const bool transform_normals = skinning_flags & SKINNING_TRANSFORM_NORMALS;
 
 	for (int surface_index = 0; surface_index < software_skinning_mesh->get_surface_count(); surface_index++) {
 		ERR_CONTINUE((uint32_t)surface_index >= software_skinning->surface_data.size());
@@ -358,5 +358,5 @@ void MeshInstance::_update_skinning() {
 		}
 		rs->mesh_surface_update_region(mesh_rid, surface_index, 0, data.write_buffer);
 	}
-	software_skinning_flags |= SKINNING_BONES_READY;
+	skinning_flags |= SKINNING_BONES_READY;
 }

@@ -40,18 +40,18 @@ static Vector3 _sprite_tangent(int p_axis) {
 
 SpriteBase3D::SpriteBase3D() {
 	RedoruRezize *vs = _sprite_vs();
-	material = vs->material_create();
-	vs->material_set_param(material, "albedo", Color(1, 1, 1, 1));
-	vs->material_set_param(material, "specular", 0.5f);
-	vs->material_set_param(material, "metallic", 0.0f);
-	vs->material_set_param(material, "roughness", 1.0f);
-	vs->material_set_param(material, "uv1_offset", Vector3(0, 0, 0));
-	vs->material_set_param(material, "uv1_scale", Vector3(1, 1, 1));
-	vs->material_set_param(material, "uv2_offset", Vector3(0, 0, 0));
-	vs->material_set_param(material, "uv2_scale", Vector3(1, 1, 1));
-	vs->material_set_param(material, "alpha_scissor_threshold", 0.98f);
+	quad_material = vs->material_create();
+	vs->material_set_param(quad_material, "albedo", Color(1, 1, 1, 1));
+	vs->material_set_param(quad_material, "specular", 0.5f);
+	vs->material_set_param(quad_material, "metallic", 0.0f);
+	vs->material_set_param(quad_material, "roughness", 1.0f);
+	vs->material_set_param(quad_material, "uv1_offset", Vector3(0, 0, 0));
+	vs->material_set_param(quad_material, "uv1_scale", Vector3(1, 1, 1));
+	vs->material_set_param(quad_material, "uv2_offset", Vector3(0, 0, 0));
+	vs->material_set_param(quad_material, "uv2_scale", Vector3(1, 1, 1));
+	vs->material_set_param(quad_material, "alpha_scissor_threshold", 0.98f);
 
-	mesh = vs->mesh_create();
+	quad_mesh = vs->mesh_create();
 	PoolVector<Vector3> mesh_vertices;
 	PoolVector<Vector3> mesh_normals;
 	PoolVector<float> mesh_tangents;
@@ -75,72 +75,72 @@ SpriteBase3D::SpriteBase3D() {
 	mesh_array[RedoruRezize::ARRAY_TEX_UV] = mesh_uvs;
 	// Positions and UVs stay full floats; the rest travels in bytes.
 	const uint32_t compress = RedoruRezize::ARRAY_COMPRESS_NORMAL | RedoruRezize::ARRAY_COMPRESS_TANGENT | RedoruRezize::ARRAY_COMPRESS_COLOR | RedoruRezize::ARRAY_COMPRESS_TEX_UV2 | RedoruRezize::ARRAY_COMPRESS_WEIGHTS;
-	vs->mesh_add_surface_from_arrays(mesh, RedoruRezize::PRIMITIVE_TRIANGLE_FAN, mesh_array, Array(), compress);
-	const int surface_vertex_len = vs->mesh_surface_get_array_len(mesh, 0);
-	const int surface_index_len = vs->mesh_surface_get_array_index_len(mesh, 0);
-	mesh_surface_format = vs->mesh_surface_get_format(mesh, 0);
-	mesh_buffer = vs->mesh_surface_get_array(mesh, 0);
-	mesh_stride = vs->mesh_surface_make_offsets_from_format(mesh_surface_format, surface_vertex_len, surface_index_len, mesh_surface_offsets);
+	vs->mesh_add_surface_from_arrays(quad_mesh, RedoruRezize::PRIMITIVE_TRIANGLE_FAN, mesh_array, Array(), compress);
+	const int surface_vertex_len = vs->mesh_surface_get_array_len(quad_mesh, 0);
+	const int surface_index_len = vs->mesh_surface_get_array_index_len(quad_mesh, 0);
+	surface_format = vs->mesh_surface_get_format(quad_mesh, 0);
+	vertex_buffer = vs->mesh_surface_get_array(quad_mesh, 0);
+	vertex_stride = vs->mesh_surface_make_offsets_from_format(surface_format, surface_vertex_len, surface_index_len, vertex_offsets);
 }
 
 SpriteBase3D::~SpriteBase3D() {
-	_sprite_vs()->free(mesh);
-	_sprite_vs()->free(material);
+	_sprite_vs()->free(quad_mesh);
+	_sprite_vs()->free(quad_material);
 }
 
 void SpriteBase3D::_queue_update() {
-	if (pending_update) {
+	if (update_queued) {
 		return;
 	}
-	triangle_mesh.unref();
-	pending_update = true;
+	tri_mesh_cache.unref();
+	update_queued = true;
 	call_deferred(SceneStringNames::get_singleton()->_im_update);
 }
 
 void SpriteBase3D::_im_update() {
 	_draw();
-	pending_update = false;
+	update_queued = false;
 }
 
 Color SpriteBase3D::_get_color_accum() const {
-	if (!color_dirty) {
-		return color_accum;
+	if (!accum_dirty) {
+		return accum_color;
 	}
-	color_accum = parent_sprite ? parent_sprite->_get_color_accum() : Color(1, 1, 1, 1);
-	color_accum.r *= modulate.r;
-	color_accum.g *= modulate.g;
-	color_accum.b *= modulate.b;
-	color_accum.a *= modulate.a;
-	color_dirty = false;
-	return color_accum;
+	accum_color = sprite_parent ? sprite_parent->_get_color_accum() : Color(1, 1, 1, 1);
+	accum_color.r *= modulate.r;
+	accum_color.g *= modulate.g;
+	accum_color.b *= modulate.b;
+	accum_color.a *= modulate.a;
+	accum_dirty = false;
+	return accum_color;
 }
 
 // Stops at a sprite that is already dirty: its children were marked then.
 void SpriteBase3D::_propagate_color_changed() {
-	if (color_dirty) {
+	if (accum_dirty) {
 		return;
 	}
-	color_dirty = true;
+	accum_dirty = true;
 	_queue_update();
-	for (List<SpriteBase3D *>::Element *E = children.front(); E; E = E->next()) {
+	for (List<SpriteBase3D *>::Element *E = sprite_children.front(); E; E = E->next()) {
 		E->get()->_propagate_color_changed();
 	}
 }
 
 void SpriteBase3D::_notification(int p_what) {
 	if (p_what == NOTIFICATION_ENTER_TREE) {
-		if (!pending_update) {
+		if (!update_queued) {
 			_im_update();
 		}
-		parent_sprite = Object::cast_to<SpriteBase3D>(get_parent());
-		if (parent_sprite) {
-			pI = parent_sprite->children.push_back(this);
+		sprite_parent = Object::cast_to<SpriteBase3D>(get_parent());
+		if (sprite_parent) {
+			entry_in_parent = sprite_parent->sprite_children.push_back(this);
 		}
 	} else if (p_what == NOTIFICATION_EXIT_TREE) {
-		if (parent_sprite) {
-			parent_sprite->children.erase(pI);
-			pI = nullptr;
-			parent_sprite = nullptr;
+		if (sprite_parent) {
+			sprite_parent->sprite_children.erase(entry_in_parent);
+			entry_in_parent = nullptr;
+			sprite_parent = nullptr;
 		}
 	}
 }
@@ -156,12 +156,12 @@ void SpriteBase3D::set_offset(const Point2 &p_offset) {
 }
 
 void SpriteBase3D::set_flip_h(bool p_flip) {
-	hflip = p_flip;
+	flip_h = p_flip;
 	_queue_update();
 }
 
 void SpriteBase3D::set_flip_v(bool p_flip) {
-	vflip = p_flip;
+	flip_v = p_flip;
 	_queue_update();
 }
 
@@ -189,13 +189,13 @@ void SpriteBase3D::set_axis(int p_axis) {
 
 void SpriteBase3D::set_draw_flag(DrawFlags p_flag, bool p_enable) {
 	ERR_FAIL_INDEX(p_flag, FLAG_MAX);
-	flags[p_flag] = p_enable;
+	draw_flags[p_flag] = p_enable;
 	_queue_update();
 }
 
 bool SpriteBase3D::get_draw_flag(DrawFlags p_flag) const {
 	ERR_FAIL_INDEX_V(p_flag, FLAG_MAX, false);
-	return flags[p_flag];
+	return draw_flags[p_flag];
 }
 
 void SpriteBase3D::set_alpha_cut_mode(AlphaCutMode p_mode) {
@@ -211,8 +211,8 @@ void SpriteBase3D::set_billboard_mode(int p_mode) {
 }
 
 Ref<TriangleMesh> SpriteBase3D::generate_triangle_mesh() const {
-	if (triangle_mesh.is_valid()) {
-		return triangle_mesh;
+	if (tri_mesh_cache.is_valid()) {
+		return tri_mesh_cache;
 	}
 	PoolVector<Vector3> faces;
 	faces.resize(6);
@@ -233,9 +233,9 @@ Ref<TriangleMesh> SpriteBase3D::generate_triangle_mesh() const {
 		facesw[j] = _sprite_place(axis, vertices[indices[j]]);
 	}
 	facesw.release();
-	triangle_mesh = Ref<TriangleMesh>(memnew(TriangleMesh));
-	triangle_mesh->create(faces);
-	return triangle_mesh;
+	tri_mesh_cache = Ref<TriangleMesh>(memnew(TriangleMesh));
+	tri_mesh_cache->create(faces);
+	return tri_mesh_cache;
 }
 
 static void _sprite_write(uint8_t *p_at, const void *p_data, size_t p_size) {
@@ -279,11 +279,11 @@ void SpriteBase3D::_draw_quad(const Rect2 &p_rect, const Rect2 &p_src_rect, cons
 		(p_src_rect.position + p_src_rect.size) / src_tsize,
 		(p_src_rect.position + Vector2(0, p_src_rect.size.y)) / src_tsize,
 	};
-	if (hflip) {
+	if (flip_h) {
 		SWAP(uvs[0], uvs[1]);
 		SWAP(uvs[2], uvs[3]);
 	}
-	if (vflip) {
+	if (flip_v) {
 		SWAP(uvs[0], uvs[3]);
 		SWAP(uvs[1], uvs[2]);
 	}
@@ -296,7 +296,7 @@ void SpriteBase3D::_draw_quad(const Rect2 &p_rect, const Rect2 &p_src_rect, cons
 
 	AABB aabb_new;
 	{
-		PoolVector<uint8_t>::Write write_buffer = mesh_buffer.write();
+		PoolVector<uint8_t>::Write write_buffer = vertex_buffer.write();
 		uint8_t *buffer = write_buffer.ptr();
 		for (int i = 0; i < 4; i++) {
 			const Vector3 vtx = _sprite_place(axis, vertices[i]);
@@ -306,25 +306,25 @@ void SpriteBase3D::_draw_quad(const Rect2 &p_rect, const Rect2 &p_src_rect, cons
 			} else {
 				aabb_new.expand_to(vtx);
 			}
-			uint8_t *at = buffer + i * mesh_stride;
+			uint8_t *at = buffer + i * vertex_stride;
 			const float uv[2] = { uvs[i].x, uvs[i].y };
-			_sprite_write(at + mesh_surface_offsets[RedoruRezize::ARRAY_TEX_UV], uv, 8);
+			_sprite_write(at + vertex_offsets[RedoruRezize::ARRAY_TEX_UV], uv, 8);
 			const float position[3] = { vtx.x, vtx.y, vtx.z };
-			_sprite_write(at + mesh_surface_offsets[RedoruRezize::ARRAY_VERTEX], position, 12);
-			_sprite_write(at + mesh_surface_offsets[RedoruRezize::ARRAY_NORMAL], v_normal, 4);
-			_sprite_write(at + mesh_surface_offsets[RedoruRezize::ARRAY_TANGENT], v_tangent, 4);
-			_sprite_write(at + mesh_surface_offsets[RedoruRezize::ARRAY_COLOR], v_color, 4);
+			_sprite_write(at + vertex_offsets[RedoruRezize::ARRAY_VERTEX], position, 12);
+			_sprite_write(at + vertex_offsets[RedoruRezize::ARRAY_NORMAL], v_normal, 4);
+			_sprite_write(at + vertex_offsets[RedoruRezize::ARRAY_TANGENT], v_tangent, 4);
+			_sprite_write(at + vertex_offsets[RedoruRezize::ARRAY_COLOR], v_color, 4);
 		}
 	}
-	vs->mesh_surface_update_region(mesh, 0, 0, mesh_buffer);
-	vs->mesh_set_custom_aabb(mesh, aabb_new);
+	vs->mesh_surface_update_region(quad_mesh, 0, 0, vertex_buffer);
+	vs->mesh_set_custom_aabb(quad_mesh, aabb_new);
 	aabb = aabb_new;
-	set_base(mesh);
+	set_base(quad_mesh);
 
-	const RID shared = SpatialMaterial::get_material_rid_for_2d(flags[FLAG_SHADED], flags[FLAG_TRANSPARENT], flags[FLAG_DOUBLE_SIDED], alpha_cut == ALPHA_CUT_DISCARD, alpha_cut == ALPHA_CUT_OPAQUE_PREPASS, billboard_mode == SpatialMaterial::BILLBOARD_ENABLED, billboard_mode == SpatialMaterial::BILLBOARD_FIXED_Y);
-	vs->material_set_shader(material, vs->material_get_shader(shared));
-	vs->material_set_param(material, "texture_albedo", p_texture->get_rid());
-	vs->instance_set_surface_material(get_instance(), 0, material);
+	const RID shared = SpatialMaterial::get_material_rid_for_2d(draw_flags[FLAG_SHADED], draw_flags[FLAG_TRANSPARENT], draw_flags[FLAG_DOUBLE_SIDED], alpha_cut == ALPHA_CUT_DISCARD, alpha_cut == ALPHA_CUT_OPAQUE_PREPASS, billboard_mode == SpatialMaterial::BILLBOARD_ENABLED, billboard_mode == SpatialMaterial::BILLBOARD_FIXED_Y);
+	vs->material_set_shader(quad_material, vs->material_get_shader(shared));
+	vs->material_set_param(quad_material, "texture_albedo", p_texture->get_rid());
+	vs->instance_set_surface_material(get_instance(), 0, quad_material);
 }
 
 void SpriteBase3D::_bind_methods() {

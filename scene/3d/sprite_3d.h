@@ -40,31 +40,31 @@ public:
 	};
 
 private:
-	mutable Ref<TriangleMesh> triangle_mesh; // the quad's two triangles; dropped when a redraw is queued
-	mutable bool color_dirty = true; // color_accum must be recomputed
-	mutable Color color_accum = Color(0, 0, 0, 1); // product of modulate along the parent sprites
-	SpriteBase3D *parent_sprite = nullptr; // the direct parent while it is a sprite, inside the tree
-	List<SpriteBase3D *> children; // the sprites whose parent_sprite is this node
-	List<SpriteBase3D *>::Element *pI = nullptr; // own entry in the parent's children
+	mutable Ref<TriangleMesh> tri_mesh_cache; // the quad's two triangles; dropped when a redraw is queued
+	mutable bool accum_dirty = true; // accum_color must be recomputed
+	mutable Color accum_color = Color(0, 0, 0, 1); // product of modulate along the parent sprites
+	SpriteBase3D *sprite_parent = nullptr; // the direct parent while it is a sprite, inside the tree
+	List<SpriteBase3D *> sprite_children; // the sprites whose sprite_parent is this node
+	List<SpriteBase3D *>::Element *entry_in_parent = nullptr; // own entry in the parent's sprite_children
 	bool centered = true;
 	Point2 offset;
-	bool hflip = false;
-	bool vflip = false;
+	bool flip_h = false;
+	bool flip_v = false;
 	Color modulate = Color(1, 1, 1, 1);
 	float opacity = 1.0; // on the own vertex alpha only; not inherited
 	int axis = Vector3::AXIS_Z;
 	float pixel_size = 0.01;
 	AABB aabb; // of the quad as last drawn
-	RID mesh; // owned: the instance's base once drawn
-	RID material; // owned
-	bool flags[FLAG_MAX] = { true, false, true };
+	RID quad_mesh; // owned: the instance's base once drawn
+	RID quad_material; // owned
+	bool draw_flags[FLAG_MAX] = { true, false, true };
 	AlphaCutMode alpha_cut = ALPHA_CUT_DISABLED;
 	int billboard_mode = 0; // SpatialMaterial::BillboardMode, 0 to 2
-	bool pending_update = false; // a redraw is queued and has not run
-	uint32_t mesh_surface_offsets[RedoruRezize::ARRAY_MAX] = {}; // byte offset of each array within a vertex
-	PoolVector<uint8_t> mesh_buffer; // this node's copy of the four vertices
-	uint32_t mesh_stride = 0;
-	uint32_t mesh_surface_format = 0;
+	bool update_queued = false; // a redraw is queued and has not run
+	uint32_t vertex_offsets[RedoruRezize::ARRAY_MAX] = {}; // byte offset of each array within a vertex
+	PoolVector<uint8_t> vertex_buffer; // this node's copy of the four vertices
+	uint32_t vertex_stride = 0;
+	uint32_t surface_format = 0;
 
 	void _im_update();
 	void _propagate_color_changed();
@@ -85,9 +85,9 @@ public:
 	void set_offset(const Point2 &p_offset);
 	Point2 get_offset() const { return offset; }
 	void set_flip_h(bool p_flip);
-	bool is_flipped_h() const { return hflip; }
+	bool is_flipped_h() const { return flip_h; }
 	void set_flip_v(bool p_flip);
-	bool is_flipped_v() const { return vflip; }
+	bool is_flipped_v() const { return flip_v; }
 	void set_modulate(const Color &p_color);
 	Color get_modulate() const { return modulate; }
 	void set_opacity(float p_amount);
