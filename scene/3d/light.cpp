@@ -31,19 +31,19 @@ static const float LIGHT_BASE_PARAMS[Light::PARAM_SHADOW_BIAS + 1] = {
 Light::Light(RedoruRezize::LightType p_type) {
 	color = Color(0, 0, 0, 1);
 	shadow_color = Color(0, 0, 0, 1);
-	type = p_type;
+	light_type = p_type;
 	switch (p_type) {
 		case RedoruRezize::LIGHT_OMNI:
-			light = _light_vs()->omni_light_create();
+			light_rid = _light_vs()->omni_light_create();
 			break;
 		case RedoruRezize::LIGHT_SPOT:
-			light = _light_vs()->spot_light_create();
+			light_rid = _light_vs()->spot_light_create();
 			break;
 		default:
-			light = _light_vs()->directional_light_create();
+			light_rid = _light_vs()->directional_light_create();
 			break;
 	}
-	_light_vs()->instance_set_base(get_instance(), light);
+	_light_vs()->instance_set_base(get_instance(), light_rid);
 	reverse_cull = false;
 	editor_only = false;
 	bake_mode = BAKE_INDIRECT;
@@ -59,15 +59,15 @@ Light::Light(RedoruRezize::LightType p_type) {
 
 Light::~Light() {
 	_light_vs()->instance_set_base(get_instance(), RID());
-	if (light.is_valid()) {
-		_light_vs()->free(light);
+	if (light_rid.is_valid()) {
+		_light_vs()->free(light_rid);
 	}
 }
 
 void Light::set_param(Param p_param, float p_value) {
 	ERR_FAIL_INDEX(p_param, PARAM_MAX);
 	param[p_param] = p_value;
-	_light_vs()->light_set_param(light, RedoruRezize::LightParam(p_param), p_value);
+	_light_vs()->light_set_param(light_rid, RedoruRezize::LightParam(p_param), p_value);
 }
 
 float Light::get_param(Param p_param) const {
@@ -77,37 +77,37 @@ float Light::get_param(Param p_param) const {
 
 void Light::set_shadow(bool p_enable) {
 	shadow = p_enable;
-	_light_vs()->light_set_shadow(light, p_enable);
+	_light_vs()->light_set_shadow(light_rid, p_enable);
 }
 
 void Light::set_negative(bool p_enable) {
 	negative = p_enable;
-	_light_vs()->light_set_negative(light, p_enable);
+	_light_vs()->light_set_negative(light_rid, p_enable);
 }
 
 void Light::set_cull_mask(uint32_t p_cull_mask) {
 	cull_mask = p_cull_mask;
-	_light_vs()->light_set_cull_mask(light, p_cull_mask);
+	_light_vs()->light_set_cull_mask(light_rid, p_cull_mask);
 }
 
 void Light::set_color(const Color &p_color) {
 	color = p_color;
-	_light_vs()->light_set_color(light, p_color);
+	_light_vs()->light_set_color(light_rid, p_color);
 }
 
 void Light::set_shadow_color(const Color &p_shadow_color) {
 	shadow_color = p_shadow_color;
-	_light_vs()->light_set_shadow_color(light, p_shadow_color);
+	_light_vs()->light_set_shadow_color(light_rid, p_shadow_color);
 }
 
 void Light::set_shadow_reverse_cull_face(bool p_enable) {
 	reverse_cull = p_enable;
-	_light_vs()->light_set_reverse_cull_face_mode(light, p_enable);
+	_light_vs()->light_set_reverse_cull_face_mode(light_rid, p_enable);
 }
 
 void Light::set_bake_mode(BakeMode p_mode) {
 	bake_mode = p_mode;
-	_light_vs()->light_set_bake_mode(light, RedoruRezize::LightBakeMode(p_mode));
+	_light_vs()->light_set_bake_mode(light_rid, RedoruRezize::LightBakeMode(p_mode));
 }
 
 void Light::set_editor_only(bool p_editor_only) {
@@ -127,7 +127,7 @@ void Light::_update_visibility() {
 // degrees on the tangent no longer bounds it (it turns negative or
 // infinite), and the light reaches as far as its range every way.
 AABB Light::get_aabb() const {
-	switch (type) {
+	switch (light_type) {
 		case RedoruRezize::LIGHT_DIRECTIONAL:
 			return AABB(Vector3(-1, -1, -1), Vector3(2, 2, 2));
 		case RedoruRezize::LIGHT_OMNI: {

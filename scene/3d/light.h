@@ -51,10 +51,10 @@ private:
 	bool negative = false;
 	bool reverse_cull = false;
 	uint32_t cull_mask = 0;
-	RedoruRezize::LightType type;
+	RedoruRezize::LightType light_type;
 	bool editor_only = false;
 	BakeMode bake_mode = BAKE_INDIRECT;
-	RID light; // owned
+	RID light_rid; // owned
 
 	void _update_visibility();
 
@@ -84,8 +84,8 @@ public:
 	bool get_shadow_reverse_cull_face() const { return reverse_cull; }
 	void set_bake_mode(BakeMode p_mode);
 	BakeMode get_bake_mode() const { return bake_mode; }
-	RedoruRezize::LightType get_light_type() const { return type; }
-	RID get_light_rid() const { return light; }
+	RedoruRezize::LightType get_light_type() const { return light_type; }
+	RID get_light_rid() const { return light_rid; }
 
 	AABB get_aabb() const override;
 	PoolVector<Face3> get_faces(uint32_t p_usage_flags) const override { return PoolVector<Face3>(); }

@@ -11,44 +11,44 @@ ProximityGroup::ProximityGroup() {
 
 // Leaves the groups the current pass did not reach, sixteen names per walk
 // of the map: the names are taken first and the groups left after it.
-void ProximityGroup::_clear_groups() {
+void ProximityGroup::clear_groups() {
 	const int BATCH = 16;
 	bool more = true;
 	while (more) {
 		StringName stale[BATCH];
 		int count = 0;
-		Map<StringName, uint32_t>::Element *E = groups.front();
+		Map<StringName, uint32_t>::Element *E = joined_groups.front();
 		while (E && count < BATCH) {
-			if (E->value() != group_version) {
+			if (E->value() != update_pass) {
 				stale[count++] = E->key();
 			}
 			E = E->next();
 		}
 		for (int i = 0; i < count; i++) {
 			remove_from_group(stale[i]);
-			groups.erase(stale[i]);
+			joined_groups.erase(stale[i]);
 		}
 		more = count == BATCH && E;
 	}
 }
 
 void ProximityGroup::_new_group(const StringName &p_name) {
-	if (!groups.has(p_name)) {
+	if (!joined_groups.has(p_name)) {
 		add_to_group(p_name);
 	}
-	groups[p_name] = group_version;
+	joined_groups[p_name] = update_pass;
 }
 
 // Both ends of an axis's range are truncated toward zero; an axis of
 // radius 0 also names the group with that coordinate left empty.
-void ProximityGroup::_add_groups(int *p_cell, String p_base, int p_depth) {
+void ProximityGroup::add_groups(int *p_cell, String p_base, int p_depth) {
 	p_base = p_base + "|";
 	const float radius = grid_radius[p_depth];
 	if (radius == 0) {
 		if (p_depth == 2) {
 			_new_group(p_base);
 		} else {
-			_add_groups(p_cell, p_base, p_depth + 1);
+			add_groups(p_cell, p_base, p_depth + 1);
 		}
 	}
 	const int start = int(float(p_cell[p_depth]) - radius);
@@ -58,7 +58,7 @@ void ProximityGroup::_add_groups(int *p_cell, String p_base, int p_depth) {
 		if (p_depth == 2) {
 			_new_group(name);
 		} else {
-			_add_groups(p_cell, name, p_depth + 1);
+			add_groups(p_cell, name, p_depth + 1);
 		}
 	}
 }
@@ -84,16 +84,16 @@ void ProximityGroup::_update_groups() {
 		groups_reached *= per_axis;
 	}
 	ERR_FAIL_COND_MSG(groups_reached > MAX_GROUPS, "Proximity group grid radius reaches more than " + itos(MAX_GROUPS) + " groups.");
-	group_version++;
-	_add_groups(cell, group_name, 0);
-	_clear_groups();
+	update_pass++;
+	add_groups(cell, group_name, 0);
+	clear_groups();
 }
 
 void ProximityGroup::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_EXIT_TREE:
-			group_version++;
-			_clear_groups();
+			update_pass++;
+			clear_groups();
 			break;
 		case NOTIFICATION_TRANSFORM_CHANGED:
 			_update_groups();
@@ -105,7 +105,7 @@ void ProximityGroup::_notification(int p_what) {
 
 // One queued call per member of every joined group, the sender included.
 void ProximityGroup::broadcast(String p_name, Variant p_params) {
-	for (Map<StringName, uint32_t>::Element *E = groups.front(); E; E = E->next()) {
+	for (Map<StringName, uint32_t>::Element *E = joined_groups.front(); E; E = E->next()) {
 		get_tree()->call_group_flags(0, E->key(), "_proximity_group_broadcast", p_name, p_params);
 	}
 }

@@ -27,15 +27,15 @@ private:
 	DispatchMode dispatch_mode = MODE_PROXY;
 	// The groups joined through the grid, each with the last pass that
 	// reached it; between regroupings every entry has the current pass.
-	Map<StringName, uint32_t> groups;
+	Map<StringName, uint32_t> joined_groups;
 	String group_name;
 	float cell_size = 1.0;
 	Vector3 grid_radius = Vector3(1, 1, 1);
-	uint32_t group_version = 0; // wraps around
+	uint32_t update_pass = 0; // wraps around
 
-	void _clear_groups();
+	void clear_groups();
 	void _update_groups();
-	void _add_groups(int *p_cell, String p_base, int p_depth);
+	void add_groups(int *p_cell, String p_base, int p_depth);
 	void _new_group(const StringName &p_name);
 
 protected:

@@ -133,10 +133,10 @@ void VisibilityEnabler::_find_nodes(Node *p_node) {
 // not looked at again.
 void VisibilityEnabler::_change_node_state(Node *p_node, bool p_enabled) {
 	ERR_FAIL_COND(!nodes.has(p_node));
-	if (enabler[ENABLER_FREEZE_BODIES] && p_node->is_class("RigidBody")) {
+	if (enablers[ENABLER_FREEZE_BODIES] && p_node->is_class("RigidBody")) {
 		p_node->call("set_sleeping", !p_enabled, Variant(), Variant(), Variant(), Variant());
 	}
-	if (enabler[ENABLER_PAUSE_ANIMATIONS] && p_node->is_class("AnimationPlayer")) {
+	if (enablers[ENABLER_PAUSE_ANIMATIONS] && p_node->is_class("AnimationPlayer")) {
 		p_node->call("set_active", p_enabled, Variant(), Variant(), Variant(), Variant());
 	}
 }
@@ -182,12 +182,12 @@ void VisibilityEnabler::_notification(int p_what) {
 
 void VisibilityEnabler::set_enabler(Enabler p_enabler, bool p_enable) {
 	ERR_FAIL_INDEX(p_enabler, ENABLER_MAX);
-	enabler[p_enabler] = p_enable;
+	enablers[p_enabler] = p_enable;
 }
 
 bool VisibilityEnabler::is_enabler_enabled(Enabler p_enabler) const {
 	ERR_FAIL_INDEX_V(p_enabler, ENABLER_MAX, false);
-	return enabler[p_enabler];
+	return enablers[p_enabler];
 }
 
 void VisibilityEnabler::_bind_methods() {

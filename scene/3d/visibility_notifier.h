@@ -63,7 +63,7 @@ public:
 	};
 
 private:
-	bool enabler[ENABLER_MAX] = { true, true };
+	bool enablers[ENABLER_MAX] = { true, true };
 	bool screen_visible = false; // from the last _screen_enter to the next _screen_exit
 	Set<Node *> nodes; // found on entering the tree; each listens for its own exit
 

@@ -314,7 +314,7 @@ void SkeletonIK::set_target_transform(const Transform &p_target) {
 
 void SkeletonIK::set_target_node(const NodePath &p_node) {
 	target_node_path_override = p_node;
-	target_node_override_id = 0;
+	target_node_cache = 0;
 	reload_goal();
 }
 
@@ -337,12 +337,12 @@ void SkeletonIK::stop() {
 
 // A target path that did not resolve is tried again only when the chain
 // or the target is set again.
-Transform SkeletonIK::_get_target_transform() {
-	if (!target_node_override_id && !target_node_path_override.is_empty()) {
+Transform SkeletonIK::resolve_target() {
+	if (!target_node_cache && !target_node_path_override.is_empty()) {
 		Spatial *node = Object::cast_to<Spatial>(get_node(target_node_path_override));
-		target_node_override_id = node ? node->get_instance_id() : 0;
+		target_node_cache = node ? node->get_instance_id() : 0;
 	}
-	Spatial *node = target_node_override_id ? Object::cast_to<Spatial>(ObjectDB::get_instance(target_node_override_id)) : nullptr;
+	Spatial *node = target_node_cache ? Object::cast_to<Spatial>(ObjectDB::get_instance(target_node_cache)) : nullptr;
 	return node && node->is_inside_tree() ? node->get_global_transform() : target;
 }
 
@@ -355,7 +355,7 @@ void SkeletonIK::reload_chain() {
 	if (!sk) {
 		return;
 	}
-	task = FabrikInverseKinematic::build_task(sk, sk->find_bone(root_bone), sk->find_bone(tip_bone), _get_target_transform());
+	task = FabrikInverseKinematic::build_task(sk, sk->find_bone(root_bone), sk->find_bone(tip_bone), resolve_target());
 	if (task) {
 		task->max_iterations = max_iterations;
 		task->min_distance = min_distance;
@@ -366,7 +366,7 @@ void SkeletonIK::reload_goal() {
 	if (!task) {
 		return;
 	}
-	FabrikInverseKinematic::set_goal(task, _get_target_transform());
+	FabrikInverseKinematic::set_goal(task, resolve_target());
 }
 
 // The task points at the skeleton it was built for; it solves only while
@@ -375,7 +375,7 @@ void SkeletonIK::_solve_chain() {
 	if (!task || !_skeleton()) {
 		return;
 	}
-	if (target_node_override_id) {
+	if (target_node_cache) {
 		reload_goal();
 	}
 	if (interpolation > 0.01f) {

@@ -93,11 +93,11 @@ class SkeletonIK : public Node {
 
 	// Held by id: a freed skeleton or target is simply not found again.
 	ObjectID skeleton_id = 0; // the parent skeleton found on entering the tree
-	ObjectID target_node_override_id = 0; // the Spatial the path resolved to
+	ObjectID target_node_cache = 0; // the Spatial the path resolved to
 	FabrikInverseKinematic::Task *task = nullptr; // owned
 
 	Skeleton *_skeleton() const;
-	Transform _get_target_transform();
+	Transform resolve_target();
 	void reload_chain();
 	void reload_goal();
 	void _solve_chain();
