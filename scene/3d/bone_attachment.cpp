@@ -15,11 +15,11 @@ void BoneAttachment::_check_bind() {
 	}
 	sk->bind_child_node_to_bone(idx, this);
 	set_transform(sk->get_bone_global_pose(idx));
-	bound = true;
+	is_bound = true;
 }
 
 void BoneAttachment::_check_unbind() {
-	if (!bound) {
+	if (!is_bound) {
 		return;
 	}
 	if (Skeleton *sk = Object::cast_to<Skeleton>(get_parent())) {
@@ -28,7 +28,7 @@ void BoneAttachment::_check_unbind() {
 			sk->unbind_child_node_from_bone(idx, this);
 		}
 	}
-	bound = false;
+	is_bound = false;
 }
 
 void BoneAttachment::set_bone_name(const String &p_name) {

@@ -11,7 +11,7 @@
 class BoneAttachment : public Spatial {
 	QVCLASS(BoneAttachment, Spatial);
 
-	bool bound = false; // registered with a bone of the parent skeleton
+	bool is_bound = false; // registered with a bone of the parent skeleton
 	String bone_name;
 
 	void _check_bind();
