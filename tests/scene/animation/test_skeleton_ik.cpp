@@ -119,6 +119,46 @@ TEST_F(SkeletonIKTest, TheMagnetChoosesTheSideTheChainBendsTo) {
 	}
 }
 
+// Each joint's basis turns with its bone, so it points the bone's rest
+// direction at the next joint; a partial blend aims at the point between
+// the tip and the target; the tip composes or takes the goal's basis.
+TEST_F(SkeletonIKTest, BasesFollowTheBonesAndBlendingAimsPartWay) {
+	struct Case {
+		float blending;
+		bool override_tip;
+		Vector3 reached;
+	};
+	const Basis goal_basis(Vector3(0, 0, 1), 0.3f);
+	const Basis start_tip(Vector3(1, 0, 0), 0.5f);
+	const Case cases[] = {
+		{ 1.0f, true, Vector3(1, 1, 0) },
+		{ 1.0f, false, Vector3(1, 1, 0) },
+		{ 0.5f, true, Vector3(0.5f, 1.5f, 0) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.blending) + (c.override_tip ? " override" : " compose"));
+		sk->clear_bones();
+		straight(2);
+		sk->set_bone_rest(2, Transform(start_tip, Vector3(0, 1, 0)));
+		FabrikInverseKinematic::Task *task = FabrikInverseKinematic::build_task(sk, 0, 2, Transform(goal_basis, Vector3(1, 1, 0)));
+		ASSERT_TRUE(task);
+		task->max_iterations = 100;
+		task->min_distance = 1e-4f;
+		FabrikInverseKinematic::solve(task, c.blending, c.override_tip, false, Vector3());
+		FabrikInverseKinematic::delete_task(task);
+		EXPECT_LE((at(2) - c.reached).length(), 0.01f) << String(at(2)).utf8().get_data();
+		expect_unit_bones(2);
+		for (int i = 0; i < 2; i++) {
+			const Vector3 towards = (at(i + 1) - at(i)).normalized();
+			EXPECT_TRUE(sk->get_bone_global_pose(i).basis.xform(Vector3(0, 1, 0)).is_equal_approx(towards)) << i;
+		}
+		if (c.blending >= 0.99f) {
+			const Basis tip = sk->get_bone_global_pose(2).basis;
+			EXPECT_TRUE(tip.is_equal_approx(c.override_tip ? goal_basis : start_tip * goal_basis));
+		}
+	}
+}
+
 TEST_F(SkeletonIKTest, NoIterationsStillWriteEveryBoneWhereItWas) {
 	straight(4);
 	solve(4, Vector3(2, 2, 0), 0);
