@@ -93,9 +93,16 @@ void MainLoop::global_menu_action(const Variant &p_id, const Variant &p_meta) {
 void MainLoop::finish() {
 	if (get_script_instance()) {
 		_call_script(this, "_finalize");
+		// A script thread may still be inside a method of this script: each
+		// is waited for before the instance it runs on is freed.
+		if (join_script_threads) {
+			join_script_threads();
+		}
 		set_script(nullptr); // frees the script instance
 	}
 }
+
+void (*MainLoop::join_script_threads)() = nullptr;
 
 MainLoop::MainLoop() {
 }

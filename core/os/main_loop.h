@@ -41,6 +41,10 @@ public:
 		NOTIFICATION_APP_PAUSED = 1015,
 	};
 
+	// Waits for the threads scripts started; set by the core's registration
+	// (this layer cannot see the thread class), null before it.
+	static void (*join_script_threads)();
+
 	virtual void input_event(const Ref<InputEvent> &p_event);
 	virtual void input_text(const String &p_text);
 	// Attaches the startup script, if any, then calls "_initialize".
