@@ -100,3 +100,16 @@ set(QV_DEJAVU_SANS /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 if(NOT EXISTS ${QV_DEJAVU_SANS})
   message(FATAL_ERROR "DejaVu Sans (fonts-dejavu-core) not found: run scripts/install-deps.sh")
 endif()
+
+# Video: Ogg, Theora's decoder, Vorbis, Opus and libvpx; libwebm (its
+# parser; it ships no pkg-config file).
+pkg_check_modules(VIDEO_CODECS REQUIRED IMPORTED_TARGET ogg theoradec vorbis opus vpx)
+find_library(WEBM_LIBRARY webm)
+find_path(WEBM_INCLUDE_DIR webm/webm_parser.h)
+if(NOT WEBM_LIBRARY OR NOT WEBM_INCLUDE_DIR)
+  message(FATAL_ERROR "libwebm not found: run scripts/install-deps.sh")
+endif()
+
+# PCRE2 with 32-bit code units: the regular expressions, over the engine's
+# 32-bit strings unconverted.
+pkg_check_modules(PCRE2_32 REQUIRED IMPORTED_TARGET libpcre2-32)

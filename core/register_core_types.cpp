@@ -255,7 +255,6 @@ static void _add_saver(Ref<T> &r_keep) {
 }
 
 void register_core_types() {
-	MainLoop::join_script_threads = &_Thread::finish_all;
 	ObjectDB::setup();
 	ResourceCache::setup();
 	MemoryPool::setup();
@@ -265,6 +264,7 @@ void register_core_types() {
 	StringName::setup();
 	ResourceLoader::initialize();
 	_install_loader_hooks();
+	MainLoop::wait_for_script_threads = &_Thread::finish_all;
 
 	register_global_constants();
 	register_variant_methods();
@@ -377,7 +377,7 @@ static void _remove_saver(Ref<T> &r_kept) {
 void unregister_core_types() {
 	// A program that ends without the start-up's clean-up (tests, tools) still joins its script threads.
 	_Thread::finish_all();
-	MainLoop::join_script_threads = nullptr;
+	MainLoop::wait_for_script_threads = nullptr;
 
 	set_variant_compression_hooks(VariantCompressionHooks());
 	VariantParser::set_key_code_lookup(nullptr);

@@ -64,13 +64,11 @@ void Main::cleanup() {
 		memdelete(S::script_debugger);
 	}
 
-	// The main loop has finished, so every node has left the tree and sent
-	// what it sends on leaving. A script thread still inside a method of
-	// the main loop or of a node would run on freed memory once the scene
-	// is freed: each is waited for first, and none runs on once the script
-	// languages finish.
-	_Thread::finish_all();
+	// The main loop's finish waited for the script threads; one started
+	// since (by a node freed with the scene) is waited for here, and none
+	// runs on once the script languages finish.
 	os->delete_main_loop();
+	_Thread::finish_all();
 	os->set_cmdline("", List<String>());
 	os->executable_path = String();
 	os->local_clipboard = String();

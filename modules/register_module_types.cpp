@@ -1,59 +1,85 @@
 #include "modules/register_module_types.h"
 
+#include "core/config/project_settings.h"
 #include "modules/bmp/register_types.h"
 #include "modules/dds/register_types.h"
 #include "modules/enet/register_types.h"
 #include "modules/hdr/register_types.h"
 #include "modules/jpg/register_types.h"
+#include "modules/jsonrpc/register_types.h"
 #include "modules/mbedtls/register_types.h"
+#include "modules/mobile_vr/register_types.h"
+#include "modules/opensimplex/register_types.h"
 #include "modules/pvr/register_types.h"
 #include "modules/qvscript/register_types.h"
+#include "modules/regex/register_types.h"
 #include "modules/squish/register_types.h"
 #include "modules/stb_vorbis/register_types.h"
 #include "modules/svg/register_types.h"
 #include "modules/tga/register_types.h"
+#include "modules/theora/register_types.h"
 #include "modules/upnp/register_types.h"
-#include "modules/webrtc/register_types.h"
+#include "modules/webm/register_types.h"
 #include "modules/webp/register_types.h"
+#include "modules/webrtc/register_types.h"
 #include "modules/websocket/register_types.h"
 
-// The image modules in alphabetical order, as the image loader table keeps
-// them after the core's PNG: BMP, DDS, HDR, JPEG, PVR, S3TC hooks, SVG, TGA,
-// WebP; then the script language, the TLS back end, WebSocket, ENet, UPnP,
-// WebRTC and the Ogg Vorbis streams.
+// The soft-body world switch of the 3D physics back end; declared here, at
+// the back end's place in the order, whichever server is built in.
+static void register_physics_3d_settings() {
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	if (!ps) {
+		return;
+	}
+	GLOBAL_DEF("physics/3d/active_soft_world", true);
+	ps->set_custom_property_info("physics/3d/active_soft_world", PropertyInfo(Variant::BOOL, "physics/3d/active_soft_world"));
+}
+
+// In the modules' alphabetical order (the image loader table keeps the image
+// modules in it after the core's PNG; the two video loaders go in front of
+// every loader, WebM ahead of Theora).
 void register_module_types() {
 	register_bmp_types();
+	register_physics_3d_settings();
 	register_dds_types();
+	register_enet_types();
+	register_qvscript_types();
 	register_hdr_types();
 	register_jpg_types();
+	register_jsonrpc_types();
+	register_mbedtls_types();
+	register_mobile_vr_types();
+	register_opensimplex_types();
 	register_pvr_types();
+	register_regex_types();
 	register_squish_types();
+	register_stb_vorbis_types();
 	register_svg_types();
 	register_tga_types();
-	register_webp_types();
-	register_qvscript_types();
-	register_mbedtls_types();
-	register_websocket_types();
-	register_enet_types();
+	register_theora_types();
 	register_upnp_types();
+	register_webm_types();
+	register_webp_types();
 	register_webrtc_types();
-	register_stb_vorbis_types();
+	register_websocket_types();
 }
 
 void unregister_module_types() {
+	unregister_bmp_types();
+	unregister_dds_types();
+	unregister_qvscript_types();
+	unregister_hdr_types();
+	unregister_jpg_types();
+	unregister_mbedtls_types();
+	unregister_pvr_types();
+	unregister_svg_types();
+	unregister_tga_types();
+	unregister_theora_types();
+	unregister_webm_types();
+	unregister_webp_types();
+	unregister_squish_types();
+	unregister_websocket_types();
 	unregister_webrtc_types();
 	unregister_upnp_types();
 	unregister_enet_types();
-	unregister_websocket_types();
-	unregister_mbedtls_types();
-	unregister_qvscript_types();
-	unregister_webp_types();
-	unregister_tga_types();
-	unregister_svg_types();
-	unregister_squish_types();
-	unregister_pvr_types();
-	unregister_jpg_types();
-	unregister_hdr_types();
-	unregister_dds_types();
-	unregister_bmp_types();
 }

@@ -78,6 +78,13 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core
   # the 3D narrow phase's reference in its tests and benchmark (GJK and MPR)
   libccd-dev
+  # video: Ogg, Theora, Opus, VP8/VP9 and libwebm's parser; ffmpeg and
+  # mkvtoolnix make the tests' video files; libyuv is the colour
+  # conversion benchmark's baseline
+  libogg-dev libtheora-dev libopus-dev libvpx-dev libwebm-dev ffmpeg mkvtoolnix libyuv-dev
+  # regular expressions (PCRE2, 32-bit code units); libnoise as the noise
+  # benchmark's baseline
+  libpcre2-dev libnoise-dev
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind libsdl2-dev libsfml-dev libbox2d-dev libchipmunk-dev

@@ -26,6 +26,7 @@
 #include "servers/audio/effects/audio_stream_generator.h"
 #include "servers/camera_server.h"
 #include "servers/physics/physics_server_sw.h"
+#include "servers/physics/physics_server_wrap_mt.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
 #include "servers/physics_2d/physics_2d_server_wrap_mt.h"
 #include "servers/redoru_rezize.h"
@@ -42,8 +43,17 @@ static bool has_server_feature_callback(const String &p_feature) {
 	return false;
 }
 
+// "physics/3d/thread_model", as the 2D one: 0 the server alone, 1 behind
+// the proxy on this thread, anything else behind the proxy with a thread of
+// its own.
 static PhysicsServer *_create_physics_server_sw() {
-	return memnew(PhysicsServerSW);
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	const int thread_model = settings && settings->has_setting("physics/3d/thread_model") ? int(settings->get("physics/3d/thread_model")) : 1;
+	PhysicsServer *server = memnew(PhysicsServerSW);
+	if (thread_model == 0) {
+		return server;
+	}
+	return memnew(PhysicsServerWrapMT(server, thread_model != 1));
 }
 
 // "physics/2d/thread_model": 0 the server alone, 1 behind the proxy on this
@@ -102,6 +112,10 @@ void register_server_types() {
 	ClassDB::register_virtual_class<AudioStreamPlaybackMicrophone>();
 	ClassDB::register_virtual_class<AudioStreamGeneratorPlayback>();
 	ClassDB::register_virtual_class<PhysicsServer>();
+	ClassDB::register_virtual_class<PhysicsDirectBodyState>();
+	ClassDB::register_virtual_class<PhysicsDirectSpaceState>();
+	ClassDB::register_class<PhysicsShapeQueryParameters>();
+	ClassDB::register_virtual_class<PhysicsShapeQueryResult>();
 	ClassDB::register_virtual_class<Physics2DServer>();
 	ClassDB::register_virtual_class<Physics2DDirectBodyState>();
 	ClassDB::register_virtual_class<Physics2DDirectSpaceState>();
@@ -109,6 +123,7 @@ void register_server_types() {
 	ClassDB::register_class<Physics2DTestMotionResult>();
 	ClassDB::register_virtual_class<Physics2DShapeQueryResult>();
 	ClassDB::register_virtual_class<ARVRServer>();
+	ClassDB::register_virtual_class<ARVRInterface>();
 	ClassDB::register_virtual_class<CameraServer>();
 
 	shader_types = memnew(ShaderTypes);
@@ -119,10 +134,15 @@ void register_server_types() {
 
 	GLOBAL_DEF(PhysicsServerManager::setting_property_name, "DEFAULT");
 	PhysicsServerManager::register_server("QuovenPhysics", &_create_physics_server_sw);
-	PhysicsServerManager::set_default_server("QuovenPhysics");
+	PhysicsServerManager::set_default_server("QuovenPhysics", 0);
 }
 
 void unregister_server_types() {
+	// The feature callback asks the rendering server, which may be made
+	// again (and asked while half made) after this.
+	if (OS::get_singleton()) {
+		OS::get_singleton()->set_has_server_feature_callback(nullptr);
+	}
 	if (shader_types) {
 		memdelete(shader_types);
 		shader_types = nullptr;

@@ -90,19 +90,31 @@ void MainLoop::global_menu_action(const Variant &p_id, const Variant &p_meta) {
 	_call_script(this, "_global_menu_action", args, 2);
 }
 
-void MainLoop::finish() {
+void (*MainLoop::wait_for_script_threads)() = nullptr;
+
+void MainLoop::_finalize_script() {
 	if (get_script_instance()) {
 		_call_script(this, "_finalize");
-		// A script thread may still be inside a method of this script: each
-		// is waited for before the instance it runs on is freed.
-		if (join_script_threads) {
-			join_script_threads();
-		}
+	}
+}
+
+void MainLoop::_release_script() {
+	if (get_script_instance()) {
 		set_script(nullptr); // frees the script instance
 	}
 }
 
-void (*MainLoop::join_script_threads)() = nullptr;
+void MainLoop::_wait_for_script_threads() {
+	if (wait_for_script_threads) {
+		wait_for_script_threads();
+	}
+}
+
+void MainLoop::finish() {
+	_finalize_script();
+	_wait_for_script_threads();
+	_release_script();
+}
 
 MainLoop::MainLoop() {
 }

@@ -21,6 +21,10 @@ class MainLoop : public Object {
 
 protected:
 	static void _bind_methods();
+	// The two halves of finish(), for main loops that do more between them.
+	void _finalize_script();
+	void _release_script();
+	static void _wait_for_script_threads();
 
 public:
 	// Window and system requests the platform sends as notifications.
@@ -41,10 +45,6 @@ public:
 		NOTIFICATION_APP_PAUSED = 1015,
 	};
 
-	// Waits for the threads scripts started; set by the core's registration
-	// (this layer cannot see the thread class), null before it.
-	static void (*join_script_threads)();
-
 	virtual void input_event(const Ref<InputEvent> &p_event);
 	virtual void input_text(const String &p_text);
 	// Attaches the startup script, if any, then calls "_initialize".
@@ -53,12 +53,18 @@ public:
 	virtual bool iteration(float p_time);
 	// One frame; true ends the loop after this frame.
 	virtual bool idle(float p_time);
-	// Calls "_finalize", then detaches the script.
+	// Calls "_finalize", waits for the script threads, then detaches the script.
 	virtual void finish();
 	virtual void drop_files(const Vector<String> &p_files, int p_from_screen = 0);
 	virtual void global_menu_action(const Variant &p_id, const Variant &p_meta);
 
 	void set_startup_script(const Ref<Script> &p_startup_script);
+
+	// Waits for every thread a script started; null until the layer that
+	// owns those threads sets it. A main loop finishing runs it after the
+	// last callbacks of its script and nodes, before their memory goes: a
+	// thread still inside one of their methods would run on freed memory.
+	static void (*wait_for_script_threads)();
 
 	MainLoop();
 	virtual ~MainLoop();

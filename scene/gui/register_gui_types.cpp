@@ -52,6 +52,8 @@
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/texture_rect.h"
 #include "scene/gui/tree.h"
+#include "scene/gui/video_player.h"
+#include "scene/gui/video_stream.h"
 #include "scene/gui/viewport_container.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/default_theme.h"
@@ -145,6 +147,8 @@ void register_scene_gui_types() {
 	ClassDB::register_class<Panel>();
 	ClassDB::register_class<ReferenceRect>();
 	ClassDB::register_class<TextureRect>();
+	ClassDB::register_virtual_class<VideoStream>();
+	ClassDB::register_class<VideoPlayer>();
 	ClassDB::register_class<NinePatchRect>();
 	ClassDB::register_class<TextureProgress>();
 	ClassDB::register_class<ShortCut>();

@@ -113,10 +113,17 @@ void SceneTree::_release_root() {
 	if (!root) {
 		return;
 	}
-	root->_set_tree(nullptr);
-	root->_propagate_after_exit_tree();
+	_exit_root();
 	memdelete(root);
 	root = nullptr;
+}
+
+void SceneTree::_exit_root() {
+	if (!root || !root->is_inside_tree()) {
+		return;
+	}
+	root->_set_tree(nullptr);
+	root->_propagate_after_exit_tree();
 }
 
 // ---- Node hooks --------------------------------------------------------------
@@ -227,7 +234,12 @@ void SceneTree::finish() {
 	_flush_delete_queue();
 	_flush_ugc();
 	initialized = false;
-	MainLoop::finish();
+	// The nodes leave the tree before any script thread is waited for: a
+	// node's leaving is where it tells its worker to stop.
+	_finalize_script();
+	_exit_root();
+	_wait_for_script_threads();
+	_release_script();
 	_release_root();
 	for (List<Ref<SceneTreeTimer>>::Element *E = timers.front(); E; E = E->next()) {
 		List<Object::Connection> connections;

@@ -139,6 +139,7 @@ private:
 	void _flush_delete_queue();
 	void _update_timers(float p_delta);
 	void _release_root();
+	void _exit_root(); // the nodes leave the tree; the root stays allocated
 	void _call_idle_callbacks();
 	void _update_root_rect();
 	void _check_window_size();

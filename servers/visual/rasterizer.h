@@ -56,6 +56,15 @@ public:
 	virtual RID shadow_atlas_create() = 0;
 	virtual void shadow_atlas_set_size(RID p_atlas, int p_size) = 0;
 	virtual void shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) = 0;
+	// Offers a positional light to the atlas with its screen coverage and
+	// the version of its shadow's content; true when the shadow must be
+	// drawn again now.
+	virtual bool shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) = 0;
+
+	// Texels of one directional shadow split of the light.
+	virtual int get_directional_light_shadow_size(RID p_light_instance) = 0;
+	// How many directional lights draw shadows in the view being prepared.
+	virtual void set_directional_shadow_count(int p_count) = 0;
 
 	// Environments, as the server's operations of the same names.
 #define QV_RS_SR_P(R, n, P, c) virtual R n P c = 0;
@@ -70,6 +79,8 @@ public:
 #define QV_RS_X QV_RS_SR_X
 	QV_RS_OPS
 #undef QV_RS_X
+	// A fog form the server core never calls (it uses the one with colours).
+	virtual void environment_set_fog(RID p_env, bool p_enable, float p_begin, float p_end, RID p_gradient_texture) = 0;
 
 	virtual bool is_environment(RID p_env) = 0;
 	virtual RedoruRezize::EnvironmentBG environment_get_background(RID p_env) = 0;
@@ -77,12 +88,45 @@ public:
 
 	virtual RID light_instance_create(RID p_light) = 0;
 	virtual void light_instance_set_transform(RID p_light_instance, const Transform &p_transform) = 0;
+	// One shadow pass of the light: its camera, far distance, split
+	// distance (directional), pass number and bias scale. render_shadow of
+	// the same pass follows.
+	virtual void light_instance_set_shadow_transform(RID p_light_instance, const CameraMatrix &p_projection, const Transform &p_transform, float p_far = 0, float p_split = 0, int p_pass = 0, float p_bias_scale = 1.0) = 0;
+	// Tags the light as used in the current scene pass.
 	virtual void light_instance_mark_visible(RID p_light_instance) = 0;
+	// Whether omni shadows can be cube maps (else dual paraboloids).
 	virtual bool light_instances_can_render_shadow_cube() const { return true; }
 
 	virtual RID reflection_atlas_create() = 0;
 	virtual void reflection_atlas_set_size(RID p_ref_atlas, int p_size) = 0;
 	virtual void reflection_atlas_set_subdivision(RID p_ref_atlas, int p_subdiv) = 0;
+
+	virtual RID reflection_probe_instance_create(RID p_probe) = 0;
+	virtual void reflection_probe_instance_set_transform(RID p_instance, const Transform &p_transform) = 0;
+	virtual void reflection_probe_release_atlas_index(RID p_instance) = 0;
+	virtual bool reflection_probe_instance_needs_redraw(RID p_instance) = 0;
+	virtual bool reflection_probe_instance_has_reflection(RID p_instance) = 0;
+	// false: the faces cannot be drawn now (the update ends).
+	virtual bool reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) = 0;
+	// One post-processing step after the six faces; true once finished.
+	virtual bool reflection_probe_instance_postprocess_step(RID p_instance) = 0;
+
+	virtual RID gi_probe_instance_create() = 0;
+	// The storage probe and the 3D texture the scene server lights for it.
+	virtual void gi_probe_instance_set_light_data(RID p_probe, RID p_base, RID p_data) = 0;
+	// From scenario space to the probe's cell space.
+	virtual void gi_probe_instance_set_transform_to_data(RID p_probe, const Transform &p_xform) = 0;
+	// The probe's size in cells.
+	virtual void gi_probe_instance_set_bounds(RID p_probe, const Vector3 &p_bounds) = 0;
+
+	// One view: the camera, the culled geometry, the renderer light
+	// instances (positional first, then directional), the reflection probe
+	// instances, the environment and atlases; p_reflection_probe and
+	// p_reflection_probe_pass name the probe face being drawn (empty and -1
+	// for a camera).
+	virtual void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) = 0;
+	// The casters of one shadow pass, each with its depth set.
+	virtual void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) = 0;
 
 	virtual void set_scene_pass(uint64_t p_pass) = 0;
 	virtual void set_debug_draw_mode(RedoruRezize::ViewportDebugDraw p_debug_draw) = 0;
@@ -145,6 +189,54 @@ public:
 	virtual AABB light_get_aabb(RID p_light) const = 0;
 	virtual AABB reflection_probe_get_aabb(RID p_probe) const = 0;
 	virtual AABB particles_get_aabb(RID p_particles) const = 0;
+
+	// What the scene server reads of lights (the box is in the light's own space).
+	virtual bool light_directional_get_blend_splits(RID p_light) const = 0;
+	virtual RedoruRezize::LightDirectionalShadowDepthRangeMode light_directional_get_shadow_depth_range_mode(RID p_light) const = 0;
+	virtual RedoruRezize::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) = 0;
+	virtual RedoruRezize::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) = 0;
+	virtual bool light_has_shadow(RID p_light) const = 0;
+	virtual RedoruRezize::LightType light_get_type(RID p_light) const = 0;
+	virtual float light_get_param(RID p_light, RedoruRezize::LightParam p_param) = 0;
+	virtual Color light_get_color(RID p_light) = 0;
+	// True while the light's bake mode is not disabled.
+	virtual bool light_get_use_gi(RID p_light) = 0;
+	virtual RedoruRezize::LightBakeMode light_get_bake_mode(RID p_light) = 0;
+	// Grows whenever a parameter of the light changes.
+	virtual uint64_t light_get_version(RID p_light) const = 0;
+
+	// What the scene server reads of reflection probes.
+	virtual RedoruRezize::ReflectionProbeUpdateMode reflection_probe_get_update_mode(RID p_probe) const = 0;
+	virtual uint32_t reflection_probe_get_cull_mask(RID p_probe) const = 0;
+	virtual Vector3 reflection_probe_get_extents(RID p_probe) const = 0;
+	virtual Vector3 reflection_probe_get_origin_offset(RID p_probe) const = 0;
+	virtual float reflection_probe_get_origin_max_distance(RID p_probe) const = 0;
+	virtual bool reflection_probe_renders_shadows(RID p_probe) const = 0;
+
+	// GI probes: a counter that grows when the bounds or the data change,
+	// and the 3D texture (with its mip levels) the scene server lights.
+	virtual uint32_t gi_probe_get_version(RID p_probe) = 0;
+	virtual GIProbeCompression gi_probe_get_dynamic_data_get_preferred_compression() const = 0;
+	virtual RID gi_probe_dynamic_data_create(int p_width, int p_height, int p_depth, GIProbeCompression p_compression) = 0;
+	// p_slice_count depth slices of one mip level from p_depth_slice on,
+	// tightly packed (RGBA8 texels, or DXT5 blocks of 16 bytes).
+	virtual void gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) = 0;
+
+	// One cell of a lightmap capture's octree, as the baker lays it out
+	// (72 bytes). Light samples are fixed point, 1024 = 1.0.
+	struct LightmapCaptureOctree {
+		enum {
+			CHILD_EMPTY = 0xFFFFFFFF,
+		};
+		uint16_t light[6][3]; // per direction (-X, +X, -Y, +Y, -Z, +Z): red, green, blue
+		float alpha;
+		uint32_t children[8]; // bit 0 of the slot: upper x half, bit 1: y, bit 2: z
+	};
+	// The capture's own cells (no copy), or null for another handle.
+	virtual const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const = 0;
+
+	virtual int particles_get_draw_passes(RID p_particles) const = 0;
+	virtual RID particles_get_draw_pass_mesh(RID p_particles, int p_pass) const = 0;
 
 	virtual void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) = 0;
 	virtual void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) = 0;

@@ -477,22 +477,6 @@ AABB RasterizerStorageRecording::particles_get_aabb(RID p_particles) const {
 	return particles->aabb;
 }
 
-RID RasterizerStorageRecording::light_create(RedoruRezize::LightType p_type) {
-	RID rid = _create(KIND_LIGHT);
-	resource_owner.get_or_null(rid)->light_type = p_type;
-	return rid;
-}
-
-AABB RasterizerStorageRecording::light_get_aabb(RID p_light) const {
-	GET_OR_FAIL_V(light, p_light, KIND_LIGHT, AABB());
-	return light->aabb;
-}
-
-AABB RasterizerStorageRecording::reflection_probe_get_aabb(RID p_probe) const {
-	GET_OR_FAIL_V(probe, p_probe, KIND_REFLECTION_PROBE, AABB());
-	return probe->aabb;
-}
-
 void RasterizerStorageRecording::instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
 	Resource *resource = resource_owner.get_or_null(p_base);
 	ERR_FAIL_COND(!resource);
@@ -723,10 +707,6 @@ void RasterizerCanvasRecording::draw_window_margins(int *p_margins, RID *p_margi
 
 // ---- 3D ----
 
-RID RasterizerSceneRecording::shadow_atlas_create() {
-	return object_owner.make_rid(object_owner.create());
-}
-
 RID RasterizerSceneRecording::environment_create() {
 	if (log) {
 		log->add("environment_create");
@@ -759,21 +739,6 @@ int RasterizerSceneRecording::environment_get_canvas_max_layer(RID p_env) {
 	ERR_FAIL_COND_V(!environment_owner.owns(p_env), 0);
 	const Array group = environment_get_group(p_env, "environment_set_canvas_max_layer");
 	return group.empty() ? 0 : int(group[0]);
-}
-
-RID RasterizerSceneRecording::light_instance_create(RID p_light) {
-	return object_owner.make_rid(object_owner.create());
-}
-
-RID RasterizerSceneRecording::reflection_atlas_create() {
-	return object_owner.make_rid(object_owner.create());
-}
-
-bool RasterizerSceneRecording::free(RID p_rid) {
-	if (environment_owner.free(p_rid)) {
-		return true;
-	}
-	return object_owner.free(p_rid);
 }
 
 // ---- frame ----
@@ -818,6 +783,7 @@ RasterizerRecording::RasterizerRecording() {
 	storage.log = &log;
 	canvas.log = &log;
 	scene.log = &log;
+	scene.log3d = &log3d;
 	last_created = this;
 }
 

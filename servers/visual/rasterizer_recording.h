@@ -3,11 +3,12 @@
 
 // RasterizerRecording: a driver without a GPU. Its storage keeps every
 // resource kind in a real owner (so handles, kinds and frees behave as in a
-// driver) with the few values the server reads back (texture sizes, mesh
-// surfaces, skeleton bones, boxes); its 2D renderer and frame calls can be
-// recorded, item by item, for tests that check exactly what the server
-// hands a driver. Recording is off unless asked for; then it costs one
-// String per call.
+// driver) with the values the server reads back (texture sizes, mesh
+// surfaces, skeleton bones, boxes, the settings of lights, probes and
+// captures); its 2D renderer and frame calls can be recorded, item by item,
+// and its 3D renderer keeps the views and shadow passes it is handed, for
+// tests that check exactly what the server hands a driver. Recording is
+// off unless asked for; then it costs one String per call.
 //
 // Used by the tests and benchmarks, and by a server whose platform chose no
 // driver. One thread, as every driver.
@@ -108,6 +109,57 @@ struct RasterizerRecordingParticles {
 	int process_requests = 0; // particles_request_process calls
 };
 
+// The 3D resource settings the recording storage keeps, as the scene
+// server reads them back.
+struct RasterizerRecordingLight {
+	Color color = Color(1, 1, 1, 1);
+	float params[RedoruRezize::LIGHT_PARAM_MAX];
+	bool shadow = false;
+	RedoruRezize::LightBakeMode bake_mode = RedoruRezize::LIGHT_BAKE_INDIRECT;
+	RedoruRezize::LightOmniShadowMode omni_shadow_mode = RedoruRezize::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID;
+	RedoruRezize::LightDirectionalShadowMode directional_shadow_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL;
+	RedoruRezize::LightDirectionalShadowDepthRangeMode depth_range_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE;
+	bool blend_splits = false;
+	uint64_t version = 0; // grows with every setting
+
+	RasterizerRecordingLight();
+};
+
+struct RasterizerRecordingReflectionProbe {
+	RedoruRezize::ReflectionProbeUpdateMode update_mode = RedoruRezize::REFLECTION_PROBE_UPDATE_ONCE;
+	float max_distance = 0;
+	Vector3 extents = Vector3(1, 1, 1);
+	Vector3 origin_offset;
+	bool shadows = false;
+	uint32_t cull_mask = 0xFFFFFFFF;
+};
+
+struct RasterizerRecordingGIProbe {
+	AABB bounds;
+	float cell_size = 1;
+	Transform to_cell_xform;
+	PoolVector<int> dynamic_data;
+	int dynamic_range = 4;
+	float propagation = 0.7f;
+	bool compressed = false;
+	uint32_t version = 1; // grows with the bounds and the data
+};
+
+struct RasterizerRecordingLightmapCapture {
+	AABB bounds;
+	PoolVector<RasterizerStorage::LightmapCaptureOctree> octree; // whole cells of the bytes last set
+	Transform cell_xform;
+	int cell_subdiv = 1;
+	float energy = 1;
+};
+
+// The 3D texture of a GI probe: every mip level as last uploaded.
+struct RasterizerRecordingGIProbeData {
+	RasterizerStorage::GIProbeCompression compression = RasterizerStorage::GI_PROBE_UNCOMPRESSED;
+	Vector<PoolVector<uint8_t>> levels; // mip 0 first, sized at creation
+	int updates = 0; // gi_probe_dynamic_data_update calls
+};
+
 class RasterizerStorageRecording : public RasterizerStorageLogging {
 public:
 	enum Kind {
@@ -167,6 +219,18 @@ public:
 		PoolVector<Vector2> lines;
 		// particles: every setting as last sent (the box is `aabb`)
 		RasterizerRecordingParticles particles;
+		// 3D materials: what they answer, and how many instances hold them
+		bool material_animated = false;
+		bool material_casts_shadows = true;
+		int material_instance_owners = 0;
+		int skeleton_instances = 0; // instance_add_skeleton minus instance_remove_skeleton
+		RID multimesh_mesh;
+		RID immediate_material;
+		RasterizerRecordingLight light;
+		RasterizerRecordingReflectionProbe reflection_probe;
+		RasterizerRecordingGIProbe gi_probe;
+		RasterizerRecordingLightmapCapture lightmap_capture;
+		RasterizerRecordingGIProbeData gi_probe_data;
 
 		~Resource();
 	};
@@ -177,6 +241,10 @@ public:
 
 	Resource *_get(RID p_rid, Kind p_kind) const;
 	RID _create(Kind p_kind);
+	// Tells the instances of a resource that its box and/or materials changed.
+	static void _notify_instances(Resource *p_resource, bool p_aabb, bool p_materials);
+	// The preferred form of GI probe textures (tests choose).
+	GIProbeCompression gi_probe_compression = GI_PROBE_UNCOMPRESSED;
 
 	RID texture_create() override;
 	void texture_allocate(RID p_texture, int p_width, int p_height, int p_depth_3d, Image::Format p_format, RedoruRezize::TextureType p_type, uint32_t p_flags) override;
@@ -264,18 +332,101 @@ public:
 	RasterizerRecordingParticles *get_particles_for_write(RID p_particles);
 
 	Size2 texture_size_with_proxy(RID p_texture) const override;
-	bool material_is_animated(RID p_material) override { return false; }
-	bool material_casts_shadows(RID p_material) override { return false; }
-	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override {}
-	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override {}
+	bool material_is_animated(RID p_material) override;
+	bool material_casts_shadows(RID p_material) override;
+	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
+	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
 	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override;
+	void multimesh_set_mesh(RID p_multimesh, RID p_mesh) override;
+	RID multimesh_get_mesh(RID p_multimesh) const override;
+	void immediate_set_material(RID p_immediate, RID p_material) override;
+	RID immediate_get_material(RID p_immediate) const override;
 	AABB immediate_get_aabb(RID p_immediate) const override;
 	RID light_create(RedoruRezize::LightType p_type) override;
 	AABB light_get_aabb(RID p_light) const override;
 	AABB reflection_probe_get_aabb(RID p_probe) const override;
 	AABB particles_get_aabb(RID p_particles) const override;
-	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override {}
-	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override {}
+	int particles_get_draw_passes(RID p_particles) const override;
+	RID particles_get_draw_pass_mesh(RID p_particles, int p_pass) const override;
+	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
+	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
+
+	// Lights.
+	void light_set_color(RID p_light, const Color &p_color) override;
+	void light_set_param(RID p_light, RedoruRezize::LightParam p_param, float p_value) override;
+	void light_set_shadow(RID p_light, bool p_enabled) override;
+	void light_set_bake_mode(RID p_light, RedoruRezize::LightBakeMode p_bake_mode) override;
+	void light_omni_set_shadow_mode(RID p_light, RedoruRezize::LightOmniShadowMode p_mode) override;
+	void light_directional_set_shadow_mode(RID p_light, RedoruRezize::LightDirectionalShadowMode p_mode) override;
+	void light_directional_set_blend_splits(RID p_light, bool p_enable) override;
+	void light_directional_set_shadow_depth_range_mode(RID p_light, RedoruRezize::LightDirectionalShadowDepthRangeMode p_range_mode) override;
+	bool light_directional_get_blend_splits(RID p_light) const override;
+	RedoruRezize::LightDirectionalShadowDepthRangeMode light_directional_get_shadow_depth_range_mode(RID p_light) const override;
+	RedoruRezize::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override;
+	RedoruRezize::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override;
+	bool light_has_shadow(RID p_light) const override;
+	RedoruRezize::LightType light_get_type(RID p_light) const override;
+	float light_get_param(RID p_light, RedoruRezize::LightParam p_param) override;
+	Color light_get_color(RID p_light) override;
+	bool light_get_use_gi(RID p_light) override;
+	RedoruRezize::LightBakeMode light_get_bake_mode(RID p_light) override;
+	uint64_t light_get_version(RID p_light) const override;
+
+	// Reflection probes.
+	void reflection_probe_set_update_mode(RID p_probe, RedoruRezize::ReflectionProbeUpdateMode p_mode) override;
+	void reflection_probe_set_max_distance(RID p_probe, float p_distance) override;
+	void reflection_probe_set_extents(RID p_probe, const Vector3 &p_extents) override;
+	void reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_offset) override;
+	void reflection_probe_set_enable_shadows(RID p_probe, bool p_enable) override;
+	void reflection_probe_set_cull_mask(RID p_probe, uint32_t p_layers) override;
+	RedoruRezize::ReflectionProbeUpdateMode reflection_probe_get_update_mode(RID p_probe) const override;
+	uint32_t reflection_probe_get_cull_mask(RID p_probe) const override;
+	Vector3 reflection_probe_get_extents(RID p_probe) const override;
+	Vector3 reflection_probe_get_origin_offset(RID p_probe) const override;
+	float reflection_probe_get_origin_max_distance(RID p_probe) const override;
+	bool reflection_probe_renders_shadows(RID p_probe) const override;
+
+	// GI probes.
+	void gi_probe_set_bounds(RID p_probe, const AABB &p_bounds) override;
+	AABB gi_probe_get_bounds(RID p_probe) const override;
+	void gi_probe_set_cell_size(RID p_probe, float p_size) override;
+	float gi_probe_get_cell_size(RID p_probe) const override;
+	void gi_probe_set_to_cell_xform(RID p_probe, const Transform &p_xform) override;
+	Transform gi_probe_get_to_cell_xform(RID p_probe) const override;
+	void gi_probe_set_dynamic_data(RID p_probe, const PoolVector<int> &p_data) override;
+	PoolVector<int> gi_probe_get_dynamic_data(RID p_probe) const override;
+	void gi_probe_set_dynamic_range(RID p_probe, int p_range) override;
+	int gi_probe_get_dynamic_range(RID p_probe) const override;
+	void gi_probe_set_propagation(RID p_probe, float p_range) override;
+	float gi_probe_get_propagation(RID p_probe) const override;
+	void gi_probe_set_compress(RID p_probe, bool p_enable) override;
+	bool gi_probe_is_compressed(RID p_probe) const override;
+	uint32_t gi_probe_get_version(RID p_probe) override;
+	GIProbeCompression gi_probe_get_dynamic_data_get_preferred_compression() const override { return gi_probe_compression; }
+	RID gi_probe_dynamic_data_create(int p_width, int p_height, int p_depth, GIProbeCompression p_compression) override;
+	void gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) override;
+	// A GI probe texture's levels as last uploaded; null for another handle.
+	const RasterizerRecordingGIProbeData *get_gi_probe_data(RID p_data) const;
+
+	// Lightmap captures.
+	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override;
+	AABB lightmap_capture_get_bounds(RID p_capture) const override;
+	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override;
+	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override;
+	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_xform) override;
+	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override;
+	void lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdiv) override;
+	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override;
+	void lightmap_capture_set_energy(RID p_capture, float p_energy) override;
+	float lightmap_capture_get_energy(RID p_capture) const override;
+	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override;
+
+	// Test settings of a material (what the 3D scene reads of it) and of
+	// the box of a multimesh or immediate (instances hear of it).
+	void set_material_flags(RID p_material, bool p_animated, bool p_casts_shadows);
+	void set_geometry_aabb(RID p_base, const AABB &p_aabb);
+	// The resource behind a handle, null for none (tests read its state).
+	const Resource *get_resource(RID p_rid) const { return resource_owner.get_or_null(p_rid); }
 	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
 	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
 	RID render_target_create() override;
@@ -350,6 +501,11 @@ public:
 #define QV_RS_X QV_RS_SLOG_X
 	QV_RS_OPS
 #undef QV_RS_X
+	void environment_set_fog(RID p_env, bool p_enable, float p_begin, float p_end, RID p_gradient_texture) override {
+		if (log) {
+			log->add("environment_set_fog");
+		}
+	}
 };
 
 // Stores one environment group: the call's arguments after the handle.
@@ -376,6 +532,10 @@ struct RasterizerEnvironmentRecorder {
 	void _store(RID p_env, const Array &p_values);
 };
 
+// The 3D renderer without a GPU: real owners for its objects, answers a
+// test chooses, and (while record_draws is set) every view and shadow pass
+// it was handed, with the lists as they were at the call. Its 3D calls go
+// to log3d when one is given and enabled.
 class RasterizerSceneRecording : public RasterizerSceneLogging {
 public:
 	// Every group of settings as the last call of its operation sent it:
@@ -384,16 +544,93 @@ public:
 	struct Environment : public RID_Data {
 		Map<String, Array> groups;
 	};
+	struct LightInstance : public RID_Data {
+		RID light;
+		Transform transform;
+		uint64_t visible_pass = 0; // scene pass of the last light_instance_mark_visible
+	};
+	struct ReflectionProbeInstance : public RID_Data {
+		RID probe;
+		Transform transform;
+		bool needs_redraw = false; // answers of the two queries (tests set them)
+		bool has_reflection = false;
+		int postprocess_steps = 0; // since the last begin_render
+	};
+	struct GIProbeInstance : public RID_Data {
+		RID base;
+		RID data;
+		Transform to_data;
+		Vector3 bounds;
+	};
 	RID_Owner<Environment> environment_owner;
-	RID_Owner<RID_Data> object_owner; // atlases and instances
+	RID_Owner<RID_Data> object_owner; // shadow and reflection atlases
+	RID_Owner<LightInstance> light_instance_owner;
+	RID_Owner<ReflectionProbeInstance> reflection_probe_instance_owner;
+	RID_Owner<GIProbeInstance> gi_probe_instance_owner;
+	RasterizerLog *log3d = nullptr;
+
+	// What the renderer answers.
+	bool shadow_atlas_redraws = true; // shadow_atlas_update_light
+	int directional_shadow_size = 4096;
+	bool can_render_shadow_cube = true;
+	bool probe_begin_render = true;
+	int probe_postprocess_steps = 1; // postprocess calls that end an update (the last answers true)
+
+	// What it was told.
+	uint64_t scene_pass = 0;
+	int directional_shadow_count = 0;
+
+	struct SceneDraw {
+		Transform transform;
+		CameraMatrix projection;
+		bool orthogonal = false;
+		Vector<InstanceBase *> instances;
+		Vector<RID> lights;
+		Vector<RID> reflection_probes;
+		RID environment;
+		RID shadow_atlas;
+		RID reflection_atlas;
+		RID reflection_probe;
+		int reflection_probe_pass = 0;
+	};
+	struct ShadowTransform {
+		RID light_instance;
+		CameraMatrix projection;
+		Transform transform;
+		float far = 0;
+		float split = 0;
+		int pass = 0;
+		float bias_scale = 1;
+	};
+	struct ShadowDraw {
+		RID light_instance;
+		RID shadow_atlas;
+		int pass = 0;
+		Vector<InstanceBase *> casters;
+		Vector<float> depths; // each caster's depth at the call
+	};
+	struct AtlasUpdate {
+		RID light_instance;
+		float coverage = 0;
+		uint64_t version = 0;
+	};
+	bool record_draws = false;
+	Vector<SceneDraw> scene_draws;
+	Vector<ShadowTransform> shadow_transforms;
+	Vector<ShadowDraw> shadow_draws;
+	Vector<AtlasUpdate> atlas_updates;
+	void clear_records();
 
 	// The group last sent by operation p_operation; empty when never sent
 	// (or for another handle).
 	Array environment_get_group(RID p_env, const String &p_operation) const;
 
 	RID shadow_atlas_create() override;
-	void shadow_atlas_set_size(RID p_atlas, int p_size) override {}
-	void shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) override {}
+	void shadow_atlas_set_size(RID p_atlas, int p_size) override;
+	void shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) override;
+	bool shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) override;
+	int get_directional_light_shadow_size(RID p_light_instance) override { return directional_shadow_size; }
+	void set_directional_shadow_count(int p_count) override;
 
 	RID environment_create() override;
 	// The group operations: each stores its arguments (and logs its name).
@@ -416,20 +653,54 @@ public:
 	bool is_environment(RID p_env) override { return environment_owner.owns(p_env); }
 	RedoruRezize::EnvironmentBG environment_get_background(RID p_env) override;
 	int environment_get_canvas_max_layer(RID p_env) override;
+
 	RID light_instance_create(RID p_light) override;
-	void light_instance_set_transform(RID p_light_instance, const Transform &p_transform) override {}
-	void light_instance_mark_visible(RID p_light_instance) override {}
+	void light_instance_set_transform(RID p_light_instance, const Transform &p_transform) override;
+	void light_instance_set_shadow_transform(RID p_light_instance, const CameraMatrix &p_projection, const Transform &p_transform, float p_far, float p_split, int p_pass, float p_bias_scale) override;
+	void light_instance_mark_visible(RID p_light_instance) override;
+	bool light_instances_can_render_shadow_cube() const override { return can_render_shadow_cube; }
+
 	RID reflection_atlas_create() override;
-	void reflection_atlas_set_size(RID p_ref_atlas, int p_size) override {}
-	void reflection_atlas_set_subdivision(RID p_ref_atlas, int p_subdiv) override {}
-	void set_scene_pass(uint64_t p_pass) override {}
+	void reflection_atlas_set_size(RID p_ref_atlas, int p_size) override;
+	void reflection_atlas_set_subdivision(RID p_ref_atlas, int p_subdiv) override;
+	RID reflection_probe_instance_create(RID p_probe) override;
+	void reflection_probe_instance_set_transform(RID p_instance, const Transform &p_transform) override;
+	void reflection_probe_release_atlas_index(RID p_instance) override;
+	bool reflection_probe_instance_needs_redraw(RID p_instance) override;
+	bool reflection_probe_instance_has_reflection(RID p_instance) override;
+	bool reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) override;
+	bool reflection_probe_instance_postprocess_step(RID p_instance) override;
+
+	RID gi_probe_instance_create() override;
+	void gi_probe_instance_set_light_data(RID p_probe, RID p_base, RID p_data) override;
+	void gi_probe_instance_set_transform_to_data(RID p_probe, const Transform &p_xform) override;
+	void gi_probe_instance_set_bounds(RID p_probe, const Vector3 &p_bounds) override;
+
+	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override;
+	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override;
+
+	void set_scene_pass(uint64_t p_pass) override;
 	void set_debug_draw_mode(RedoruRezize::ViewportDebugDraw p_debug_draw) override {}
 	bool free(RID p_rid) override;
+
+private:
+	void _log3d(const String &p_call);
+	void _log3d(const char *p_call) {
+		if (log3d) {
+			log3d->add(p_call);
+		}
+	}
+	bool _logging3d() const { return log3d && log3d->enabled; }
 };
+
+// The records hold handles and vectors only.
+DECLARE_RELOCATABLE(RasterizerSceneRecording::SceneDraw)
+DECLARE_RELOCATABLE(RasterizerSceneRecording::ShadowDraw)
 
 class RasterizerRecording : public Rasterizer {
 public:
 	RasterizerLog log;
+	RasterizerLog log3d; // the 3D renderer's calls, apart from the frame's
 	RasterizerStorageRecording storage;
 	RasterizerCanvasRecording canvas;
 	RasterizerSceneRecording scene;

@@ -14,6 +14,7 @@
 #include "main/performance_monitors.h"
 #include "servers/audio_server.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
+#include "servers/physics/physics_server_sw.h"
 #include "servers/physics_server.h"
 #include "servers/redoru_rezize.h"
 #include "servers/visual/rasterizer_recording.h"
@@ -48,16 +49,22 @@ namespace {
 
 std::vector<std::string> calls; // what the servers and the main loop were asked, in order
 
-class RecordingPhysics : public PhysicsServer {
-	QVCLASS(RecordingPhysics, PhysicsServer);
+class RecordingPhysics : public PhysicsServerSW {
+	QVCLASS(RecordingPhysics, PhysicsServerSW);
 
 public:
-	void init() override {}
-	void step(float p_step) override { calls.push_back("3d step " + std::to_string(p_step)); }
-	void sync() override { calls.push_back("3d sync"); }
-	void flush_queries() override { calls.push_back("3d flush"); }
-	void finish() override {}
-	int get_process_info(ProcessInfo p_info) override { return 0; }
+	void step(float p_step) override {
+		calls.push_back("3d step " + std::to_string(p_step));
+		PhysicsServerSW::step(p_step);
+	}
+	void sync() override {
+		calls.push_back("3d sync");
+		PhysicsServerSW::sync();
+	}
+	void flush_queries() override {
+		calls.push_back("3d flush");
+		PhysicsServerSW::flush_queries();
+	}
 };
 
 class RecordingPhysics2D : public Physics2DServerSW {

@@ -133,8 +133,8 @@ TEST(RemoteDebugger, InspectsAndEditsLiveObjects) {
 TEST(RemoteDebugger, ProfilesFramesAndReportsVideoMemory) {
 	const char *const expected =
 			"output 'PROFILING ALRIGHT!'\n"
-			// The built-in 2D physics adds its section to every frame.
-			"profile_frame values=10 data=['physics_2d'] functions=0 script_time=0.0\n"
+			// The built-in 3D and 2D physics add their sections to every frame.
+			"profile_frame values=12 data=['physics', 'physics_2d'] functions=0 script_time=0.0\n"
 			"message:video_mem rows>0=True whole_rows=True types=['Texture'] formats=True largest_first=True\n"
 			"profile_total values=8 data=[] functions=0 script_time=0.0\n"
 			"output 'PROFILING END!'\n"

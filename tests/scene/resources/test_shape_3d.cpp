@@ -30,16 +30,29 @@ public:
 	void watch(Object *p_object) { p_object->connect("changed", this, "_on_changed"); }
 };
 
+// The built-in server, keeping the last data and margin a shape was sent
+// (it gives no height map's data back and ignores margins).
+class SentDataServer : public PhysicsServerSW {
+public:
+	Variant sent;
+	real_t sent_margin = 0;
+	void shape_set_margin(RID p_shape, real_t p_margin) override { sent_margin = p_margin; }
+	void shape_set_data(RID p_shape, const Variant &p_data) override {
+		sent = p_data;
+		PhysicsServerSW::shape_set_data(p_shape, p_data);
+	}
+};
+
 class Shape3DResources : public testing::Test {
 protected:
-	PhysicsServerSW *server = nullptr;
+	SentDataServer *server = nullptr;
 	RedoruRezize *rendering = nullptr; // the debug meshes' surfaces live in it
 
 	void SetUp() override {
 		if (!ClassDB::class_exists("ChangeCounter")) {
 			ClassDB::register_class<ChangeCounter>();
 		}
-		server = memnew(PhysicsServerSW);
+		server = memnew(SentDataServer);
 		Rasterizer::set_create_func(RasterizerRecording::create_current);
 		rendering = memnew(RedoruRezizeRaster);
 		rendering->init();
@@ -73,10 +86,14 @@ TEST_F(Shape3DResources, PrimitivesSendTheirDataAndOutlines) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.type);
-		EXPECT_EQ(server->shape_get_type(c.shape->get_rid()), c.type);
+		if (c.type == PhysicsServer::SHAPE_CYLINDER) {
+			EXPECT_FALSE(c.shape->get_rid().is_valid()); // the built-in server has no cylinders
+		} else {
+			EXPECT_EQ(server->shape_get_type(c.shape->get_rid()), c.type);
+		}
 		EXPECT_EQ(c.shape->get_debug_mesh_lines().size(), c.outline_points);
 		EXPECT_FLOAT_EQ(c.shape->get_margin(), 0.04f);
-		EXPECT_EQ(server->shape_get_margin(c.shape->get_rid()), 0.0f); // the server is told only by set_margin
+		EXPECT_EQ(server->sent_margin, 0.0f); // the server is told only by set_margin
 		EXPECT_EQ(c.shape->get_base_extension(), "shape");
 		EXPECT_EQ(c.shape->get_save_class(), "Shape");
 	}
@@ -94,16 +111,21 @@ TEST_F(Shape3DResources, PrimitivesSendTheirDataAndOutlines) {
 	ray->set_slips_on_slope(true); // the length goes along again
 	EXPECT_EQ(float(Dictionary(server->shape_get_data(ray->get_rid()))["length"]), 1.0f);
 
-	sphere->set_radius(-1); // stored and sent unchecked
-	EXPECT_EQ(float(server->shape_get_data(sphere->get_rid())), -1.0f);
+	{
+		ErrorCapture errors;
+		sphere->set_radius(-1); // stored and sent unchecked; the server refuses it
+		EXPECT_EQ(errors.count(), 1u);
+	}
+	EXPECT_EQ(sphere->get_radius(), -1.0f);
+	EXPECT_EQ(float(server->shape_get_data(sphere->get_rid())), 1.0f);
 	EXPECT_EQ(Vector3(server->shape_get_data(box->get_rid())), Vector3(1, 1, 1));
 	EXPECT_EQ(box->get_debug_mesh_lines()[0], Vector3(1, -1, -1));
-	EXPECT_EQ(float(Dictionary(server->shape_get_data(cylinder->get_rid()))["height"]), 2.0f);
+	EXPECT_EQ(cylinder->get_height(), 2.0f);
 
 	const Vector<Vector3> cap = capsule->get_debug_mesh_lines();
 	EXPECT_EQ(cap[0], Vector3(0, 1, 0.5)); // the first end circle starts at angle 0
 	capsule->set_margin(0.5);
-	EXPECT_EQ(server->shape_get_margin(capsule->get_rid()), 0.5f);
+	EXPECT_EQ(server->sent_margin, 0.5f);
 
 	// A plane facing along x takes y as its first in-plane direction.
 	plane->set_plane(Plane(1, 0, 0, 0));
@@ -246,12 +268,14 @@ TEST_F(Shape3DResources, HeightMapGrid) {
 	for (real_t h : { 3.0f, -1.0f, 7.0f, 2.0f }) {
 		heights.push_back(h);
 	}
+	ErrorCapture accepted;
 	map->set_map_data(heights);
-	Dictionary d = server->shape_get_data(map->get_rid());
+	EXPECT_EQ(accepted.count(), 0u); // the built-in server takes the grid
+	Dictionary d = server->sent;
 	const Array keys = d.keys();
-	const char *names[] = { "width", "depth", "heights", "min_height", "max_height" };
-	ASSERT_EQ(keys.size(), 5);
-	for (int i = 0; i < 5; i++) {
+	const char *names[] = { "width", "depth", "heights", "min_height", "max_height", "cell_size" };
+	ASSERT_EQ(keys.size(), 6);
+	for (int i = 0; i < 6; i++) {
 		EXPECT_EQ(String(keys[i]), names[i]);
 	}
 	EXPECT_EQ(float(d["min_height"]), -1.0f);
@@ -277,7 +301,7 @@ TEST_F(Shape3DResources, HeightMapGrid) {
 	for (int i = 0; i < 6; i++) {
 		EXPECT_EQ(grown[i], grown_expected[i]) << i;
 	}
-	d = server->shape_get_data(map->get_rid());
+	d = server->sent;
 	EXPECT_EQ(float(d["min_height"]), 0.0f);
 	map->set_map_width(1);
 	EXPECT_EQ(map->get_map_data().size(), 2);

@@ -5,6 +5,7 @@
 
 #include "core/io/resource_saver.h"
 #include "scene/resources/world.h"
+#include "servers/physics/physics_server_sw.h"
 #include "servers/physics_server.h"
 #include "tests/scene/resources/environment_fixture.h"
 
@@ -334,39 +335,37 @@ TEST_F(WorldTest, EnvironmentsReachTheScenarioAndAChangeIsSignalled) {
 	EXPECT_TRUE(driver()->scene.is_environment(env_rid));
 }
 
-// A physics server that has spaces and logs what is done with them.
-class SpacePhysicsDouble : public PhysicsServer {
-public:
-	RID_Owner<RID_Data> spaces;
-	std::vector<std::string> calls;
-
-	RID space_create() override { return spaces.make_rid(spaces.create()); }
-	void space_set_active(RID p_space, bool p_active) override { calls.push_back(std::string("active ") + (p_active ? "true" : "false")); }
-	void area_set_param(RID p_area, AreaParameter p_param, const Variant &p_value) override {
-		calls.push_back(std::to_string(int(p_param)) + " " + value_text(p_value) + (spaces.owns(p_area) ? "" : " (not a space)"));
-	}
-	void free(RID p_rid) override {
-		calls.push_back(spaces.owns(p_rid) ? "free" : "free (not a space)");
-		spaces.free(p_rid);
-	}
-	void init() override {}
-	void step(float p_step) override {}
-	void sync() override {}
-	void flush_queries() override {}
-	void finish() override {}
-	int get_process_info(ProcessInfo p_info) override { return 0; }
-};
-
 TEST_F(WorldTest, ItsSpaceIsActiveWithTheProjectsDefaults) {
 	EXPECT_FALSE(world->get_space().is_valid()); // no server with spaces here
-	SpacePhysicsDouble physics;
+	PhysicsServer *physics = memnew(PhysicsServerSW);
+	physics->init();
 	Ref<World> w;
 	w.instance();
-	EXPECT_TRUE(physics.spaces.owns(w->get_space()));
-	EXPECT_EQ(physics.calls, (std::vector<std::string>{ "active true", "0 9.8", "1 Vector3( 0, -1, 0 )", "5 0.1", "6 0.1" }));
-	EXPECT_EQ(w->get_direct_space_state(), nullptr);
+	const RID space = w->get_space();
+	ASSERT_TRUE(space.is_valid());
+	EXPECT_TRUE(physics->space_is_active(space));
+	EXPECT_FLOAT_EQ(real_t(physics->area_get_param(space, PhysicsServer::AREA_PARAM_GRAVITY)), 9.8f);
+	EXPECT_EQ(Vector3(physics->area_get_param(space, PhysicsServer::AREA_PARAM_GRAVITY_VECTOR)), Vector3(0, -1, 0));
+	EXPECT_FLOAT_EQ(real_t(physics->area_get_param(space, PhysicsServer::AREA_PARAM_LINEAR_DAMP)), 0.1f);
+	EXPECT_FLOAT_EQ(real_t(physics->area_get_param(space, PhysicsServer::AREA_PARAM_ANGULAR_DAMP)), 0.1f);
+	// Start-up may query; the first step closes the window until the next
+	// flush opens it again.
+	EXPECT_NE(w->get_direct_space_state(), nullptr);
+	physics->step(1.0 / 60);
+	{
+		ErrorCapture errors;
+		EXPECT_EQ(w->get_direct_space_state(), nullptr);
+	}
+	physics->sync();
+	physics->flush_queries();
+	EXPECT_NE(w->get_direct_space_state(), nullptr);
 	w.unref();
-	EXPECT_EQ(physics.calls.back(), "free");
+	{
+		ErrorCapture errors;
+		EXPECT_FALSE(physics->space_is_active(space)); // freed with the world
+	}
+	physics->finish();
+	memdelete(physics);
 	// The damping settings describe their range to an editor.
 	const char *damps[] = { "physics/3d/default_linear_damp", "physics/3d/default_angular_damp", "physics/2d/default_linear_damp", "physics/2d/default_angular_damp" };
 	for (const char *name : damps) {

@@ -52,8 +52,9 @@ inline PoolVector<Vector3> box_points(const Vector3 &p_lo, const Vector3 &p_hi) 
 	return arr;
 }
 
-// Whether some report's condition or message is p_text.
-inline bool reported(const ErrorCapture &p_errors, const char *p_text) {
+// Whether some report's condition or message is p_text. (A string, so that
+// a batch's other test files' own reported(..., const char *) win.)
+inline bool reported(const ErrorCapture &p_errors, const std::string &p_text) {
 	for (const CapturedError &e : p_errors.errors) {
 		if (e.error == p_text || e.message == p_text) {
 			return true;

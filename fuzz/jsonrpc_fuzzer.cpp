@@ -1,0 +1,32 @@
+// JSON-RPC requests from outside: any text through process_string, which
+// parses it and dispatches requests and batches to the dispatcher itself;
+// never a crash, and the dispatcher survives whatever a request names.
+
+#include "core/object/class_db.h"
+#include "core/register_core_types.h"
+#include "fuzz/fuzz_support.h"
+#include "modules/jsonrpc/jsonrpc.h"
+#include "tests/support/test_os.h"
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+	static TestOS os;
+	os.initialize_core();
+	register_core_types();
+	ClassDB::register_class<JSONRPC>();
+	return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+	if (size > 16384) {
+		return 0;
+	}
+	String text;
+	if (text.parse_utf8((const char *)data, (int)size)) {
+		text = fuzz_units_of(data, size);
+	}
+	JSONRPC *rpc = memnew(JSONRPC);
+	rpc->set_scope("self", rpc);
+	rpc->process_string(text);
+	memdelete(rpc);
+	return 0;
+}

@@ -1,0 +1,6 @@
+#ifndef QV_OPENSIMPLEX_REGISTER_TYPES_H
+#define QV_OPENSIMPLEX_REGISTER_TYPES_H
+
+void register_opensimplex_types();
+
+#endif // QV_OPENSIMPLEX_REGISTER_TYPES_H

@@ -1,0 +1,251 @@
+#include "servers/physics/area_sw.h"
+
+#include "servers/physics/body_sw.h"
+#include "servers/physics/space_sw.h"
+
+#include <cmath>
+
+void AreaSW::_shapes_changed() {
+	queue_moved();
+}
+
+void AreaSW::queue_moved() {
+	if (!moved_list.in_list() && get_space()) {
+		get_space()->area_add_to_moved_list(&moved_list);
+	}
+}
+
+void AreaSW::set_transform(const Transform &p_transform) {
+	queue_moved();
+	_set_transform(p_transform);
+	_set_inv_transform(p_transform.affine_inverse());
+}
+
+void AreaSW::set_space(SpaceSW *p_space) {
+	if (get_space()) {
+		if (monitor_query_list.in_list()) {
+			get_space()->area_remove_from_monitor_query_list(&monitor_query_list);
+		}
+		if (moved_list.in_list()) {
+			get_space()->area_remove_from_moved_list(&moved_list);
+		}
+	}
+	monitored_bodies.clear();
+	monitored_areas.clear();
+	// The pairs of the old space end here; what they would count on this
+	// area belongs to a space it is leaving.
+	changing_space = true;
+	_set_space(p_space);
+	changing_space = false;
+}
+
+void AreaSW::set_monitor_callback(ObjectID p_id, const StringName &p_method) {
+	if (p_id == monitor_callback.id) {
+		monitor_callback.method = p_method;
+		return;
+	}
+	// A new receiver is told of everything already inside: pair again.
+	_unregister_shapes();
+	monitor_callback.id = p_id;
+	monitor_callback.method = p_method;
+	monitored_bodies.clear();
+	monitored_areas.clear();
+	_shape_changed();
+}
+
+void AreaSW::set_area_monitor_callback(ObjectID p_id, const StringName &p_method) {
+	if (p_id == area_monitor_callback.id) {
+		area_monitor_callback.method = p_method;
+		return;
+	}
+	_unregister_shapes();
+	area_monitor_callback.id = p_id;
+	area_monitor_callback.method = p_method;
+	monitored_bodies.clear();
+	monitored_areas.clear();
+	_shape_changed();
+}
+
+void AreaSW::set_space_override_mode(PhysicsServer::AreaSpaceOverrideMode p_mode) {
+	const bool do_override = p_mode != PhysicsServer::AREA_SPACE_OVERRIDE_DISABLED;
+	if (do_override == (space_override_mode != PhysicsServer::AREA_SPACE_OVERRIDE_DISABLED)) {
+		space_override_mode = p_mode;
+		return;
+	}
+	// Overriding switched on or off: pair again, so that the bodies inside
+	// start or stop using the area.
+	_unregister_shapes();
+	space_override_mode = p_mode;
+	_shape_changed();
+}
+
+namespace {
+
+bool area_value_is_finite_3d(const Variant &p_value) {
+	if (p_value.get_type() == Variant::VECTOR3) {
+		const Vector3 v = p_value;
+		return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+	}
+	if (p_value.get_type() == Variant::REAL) {
+		return std::isfinite(double(p_value));
+	}
+	return true;
+}
+
+} // namespace
+
+void AreaSW::set_param(PhysicsServer::AreaParameter p_param, const Variant &p_value) {
+	// A NaN or infinite gravity or damping would reach every body inside.
+	ERR_FAIL_COND_MSG(!area_value_is_finite_3d(p_value), "Area parameters must be finite numbers.");
+	switch (p_param) {
+		case PhysicsServer::AREA_PARAM_GRAVITY:
+			gravity = p_value;
+			break;
+		case PhysicsServer::AREA_PARAM_GRAVITY_VECTOR:
+			gravity_vector = p_value;
+			break;
+		case PhysicsServer::AREA_PARAM_GRAVITY_IS_POINT:
+			gravity_is_point = p_value;
+			break;
+		case PhysicsServer::AREA_PARAM_GRAVITY_DISTANCE_SCALE:
+			gravity_distance_scale = p_value;
+			break;
+		case PhysicsServer::AREA_PARAM_GRAVITY_POINT_ATTENUATION:
+			point_attenuation = p_value;
+			break;
+		case PhysicsServer::AREA_PARAM_LINEAR_DAMP:
+			linear_damp = p_value;
+			break;
+		case PhysicsServer::AREA_PARAM_ANGULAR_DAMP:
+			angular_damp = p_value;
+			break;
+		case PhysicsServer::AREA_PARAM_PRIORITY:
+			priority = p_value;
+			break;
+	}
+}
+
+Variant AreaSW::get_param(PhysicsServer::AreaParameter p_param) const {
+	switch (p_param) {
+		case PhysicsServer::AREA_PARAM_GRAVITY:
+			return gravity;
+		case PhysicsServer::AREA_PARAM_GRAVITY_VECTOR:
+			return gravity_vector;
+		case PhysicsServer::AREA_PARAM_GRAVITY_IS_POINT:
+			return gravity_is_point;
+		case PhysicsServer::AREA_PARAM_GRAVITY_DISTANCE_SCALE:
+			return gravity_distance_scale;
+		case PhysicsServer::AREA_PARAM_GRAVITY_POINT_ATTENUATION:
+			return point_attenuation;
+		case PhysicsServer::AREA_PARAM_LINEAR_DAMP:
+			return linear_damp;
+		case PhysicsServer::AREA_PARAM_ANGULAR_DAMP:
+			return angular_damp;
+		case PhysicsServer::AREA_PARAM_PRIORITY:
+			return priority;
+	}
+	return Variant();
+}
+
+void AreaSW::set_monitorable(bool p_monitorable) {
+	if (monitorable == p_monitorable) {
+		return;
+	}
+	monitorable = p_monitorable;
+	_set_static(!monitorable);
+}
+
+void AreaSW::_queue_monitor_update() {
+	ERR_FAIL_COND(!get_space());
+	if (!monitor_query_list.in_list()) {
+		get_space()->area_add_to_monitor_query_list(&monitor_query_list);
+	}
+}
+
+void AreaSW::add_body_to_query(BodySW *p_body, uint32_t p_body_shape, uint32_t p_area_shape) {
+	if (changing_space) {
+		return;
+	}
+	monitored_bodies[BodyKey(p_body->get_self(), p_body->get_instance_id(), p_body_shape, p_area_shape)].inc();
+	_queue_monitor_update();
+}
+
+void AreaSW::remove_body_from_query(BodySW *p_body, uint32_t p_body_shape, uint32_t p_area_shape) {
+	if (changing_space) {
+		return;
+	}
+	monitored_bodies[BodyKey(p_body->get_self(), p_body->get_instance_id(), p_body_shape, p_area_shape)].dec();
+	_queue_monitor_update();
+}
+
+void AreaSW::add_area_to_query(AreaSW *p_area, uint32_t p_area_shape, uint32_t p_self_shape) {
+	if (changing_space) {
+		return;
+	}
+	monitored_areas[BodyKey(p_area->get_self(), p_area->get_instance_id(), p_area_shape, p_self_shape)].inc();
+	_queue_monitor_update();
+}
+
+void AreaSW::remove_area_from_query(AreaSW *p_area, uint32_t p_area_shape, uint32_t p_self_shape) {
+	if (changing_space) {
+		return;
+	}
+	monitored_areas[BodyKey(p_area->get_self(), p_area->get_instance_id(), p_area_shape, p_self_shape)].dec();
+	_queue_monitor_update();
+}
+
+namespace {
+
+// Moves the non-zero entries of p_map to r_events, in key order; entries at
+// 0 stay for a later flush.
+void take_monitor_events_3d(AreaSW::MonitorMap &p_map, const AreaSW::Callback &p_callback, LocalVector<AreaSW::MonitorEvent> &r_events) {
+	AreaSW::MonitorMap::Element *E = p_map.front();
+	while (E) {
+		AreaSW::MonitorMap::Element *next = E->next();
+		if (E->value().state != 0) {
+			AreaSW::MonitorEvent ev;
+			ev.receiver = p_callback.id;
+			ev.method = p_callback.method;
+			ev.status = E->value().state > 0 ? PhysicsServer::AREA_BODY_ADDED : PhysicsServer::AREA_BODY_REMOVED;
+			ev.rid = E->key().rid;
+			ev.instance_id = E->key().instance_id;
+			ev.other_shape = E->key().body_shape;
+			ev.area_shape = E->key().area_shape;
+			r_events.push_back(ev);
+			p_map.erase(E);
+		}
+		E = next;
+	}
+}
+
+} // namespace
+
+void AreaSW::take_events(LocalVector<MonitorEvent> &r_events) {
+	if (monitor_callback.id && !monitored_bodies.empty()) {
+		if (!ObjectDB::get_instance(monitor_callback.id)) {
+			monitored_bodies.clear();
+			monitor_callback = Callback();
+			return;
+		}
+		take_monitor_events_3d(monitored_bodies, monitor_callback, r_events);
+	}
+	if (area_monitor_callback.id && !monitored_areas.empty()) {
+		if (!ObjectDB::get_instance(area_monitor_callback.id)) {
+			monitored_areas.clear();
+			area_monitor_callback = Callback();
+			return;
+		}
+		take_monitor_events_3d(monitored_areas, area_monitor_callback, r_events);
+	}
+}
+
+AreaSW::AreaSW(SelfList<CollisionObjectSW>::List *p_pending_shape_updates) :
+		CollisionObjectSW(KIND_AREA, p_pending_shape_updates),
+		monitor_query_list(this),
+		moved_list(this) {
+	_set_static(true); // not monitorable
+	set_ray_pickable(false);
+}
+
+AreaSW::~AreaSW() {
+}

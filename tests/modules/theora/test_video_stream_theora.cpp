@@ -1,0 +1,257 @@
+#include "modules/theora/register_types.h"
+#include "modules/theora/video_stream_theora.h"
+#include "tests/modules/theora/video_fixture.h"
+#include "tests/support/error_capture.h"
+#include "tests/support/stderr_capture.h"
+
+#include "core/object/class_db.h"
+
+#include <cmath>
+
+namespace QV_TEST_UNIT {
+
+class TheoraTest : public VideoFixture {
+protected:
+	Ref<VideoStreamPlaybackTheora> open(const std::string &p_file, int p_track = 0) {
+		Ref<VideoStreamTheora> stream = memnew(VideoStreamTheora);
+		stream->set_file(String(p_file.c_str()));
+		stream->set_audio_track(p_track);
+		return stream->instance_playback();
+	}
+	// Plays to the end with 25 updates a second; the number of updates it took.
+	int play_out(const Ref<VideoStreamPlaybackTheora> &p_pb, int p_limit = 200) {
+		int n = 0;
+		while (p_pb->is_playing() && n < p_limit) {
+			p_pb->update(0.04f);
+			n++;
+		}
+		return n;
+	}
+};
+
+// Each picture shown is frame k of what ffmpeg decodes, converted by the
+// rule; frame k ends at (k + 1) / 25 s, so it is shown once the clock is
+// past the end of frame k - 1.
+TEST_F(TheoraTest, PicturesMatchTheDecodedPlanesForEachLayout) {
+	const struct {
+		const char *file, *pix_fmt;
+		int shift_x, shift_y;
+	} layouts[] = {
+		{ "theora.ogv", "yuv420p", 1, 1 },
+		{ "theora_422.ogv", "yuv422p", 1, 0 },
+		{ "theora_444.ogv", "yuv444p", 0, 0 },
+	};
+	for (const auto &l : layouts) {
+		const std::string file = video_fixture(l.file);
+		const std::vector<uint8_t> planes = video_planes(file, l.pix_fmt);
+		Ref<VideoStreamPlaybackTheora> pb = open(file);
+		ASSERT_TRUE(pb.is_valid());
+		EXPECT_EQ(pb->get_texture()->get_width(), 64);
+		EXPECT_EQ(pb->get_texture()->get_height(), 48);
+		EXPECT_EQ(pb->get_texture()->get_flags(), 2052u);
+		pb->play();
+		double clock = 0;
+		for (int k = 0; k < 25; k++) {
+			advance_to(pb, clock, 0.04 * k + 0.005);
+			ASSERT_TRUE(pb->is_playing()) << l.file << " frame " << k;
+			ASSERT_EQ(texture_pixels(pb), video_expected_rgba(planes, 64, 48, l.shift_x, l.shift_y, k)) << l.file << " frame " << k;
+		}
+	}
+}
+
+TEST_F(TheoraTest, ClockAndEndOfStream) {
+	Ref<VideoStreamPlaybackTheora> pb = open(video_fixture("theora.ogv"));
+	EXPECT_EQ(pb->get_channels(), 0);
+	EXPECT_EQ(pb->get_mix_rate(), 0);
+	EXPECT_EQ(pb->get_length(), 0.0f);
+	pb->update(0.5f); // not playing: nothing moves
+	EXPECT_EQ(pb->get_playback_position(), 0.0f);
+	pb->play();
+	pb->set_paused(true);
+	pb->update(0.5f);
+	EXPECT_EQ(pb->get_playback_position(), 0.0f);
+	EXPECT_TRUE(texture_pixels(pb).empty());
+	pb->set_paused(false);
+	pb->set_loop(true);
+	pb->seek(10.0f);
+	EXPECT_FALSE(pb->has_loop());
+	pb->update(0.01f);
+	const std::vector<uint8_t> first = texture_pixels(pb);
+	EXPECT_FALSE(first.empty());
+	// Still before the end of the first picture: nothing read, nothing changed.
+	pb->update(0.01f);
+	EXPECT_FLOAT_EQ(pb->get_playback_position(), 0.02f);
+	EXPECT_EQ(texture_pixels(pb), first);
+
+	// A large step decodes every late picture and shows the first one due.
+	const std::vector<uint8_t> planes = video_planes(video_fixture("theora.ogv"), "yuv420p");
+	pb->update(0.5f); // clock 0.52: frame 12 ends at 0.52
+	EXPECT_EQ(texture_pixels(pb), video_expected_rgba(planes, 64, 48, 1, 1, 12));
+
+	const int updates = play_out(pb);
+	EXPECT_FALSE(pb->is_playing());
+	EXPECT_LT(updates, 20);
+	EXPECT_EQ(pb->get_playback_position(), 0.0f);
+	// Played again from the beginning.
+	pb->play();
+	pb->update(0.01f);
+	EXPECT_EQ(texture_pixels(pb), first);
+}
+
+TEST_F(TheoraTest, SoundGoesToTheCallbackAheadOfThePictures) {
+	const std::string file = video_fixture("theora_vorbis.ogv");
+	Ref<VideoStreamPlaybackTheora> pb = open(file);
+	ASSERT_EQ(pb->get_channels(), 2);
+	ASSERT_EQ(pb->get_mix_rate(), 44100);
+	VideoAudioSink sink;
+	pb->set_mix_callback(VideoAudioSink::mix, &sink);
+	pb->play();
+	// Sound is decoded until it runs past the time of the picture decoded
+	// before (each picture ends 0.04 s after the one before it).
+	for (int k = 1; k <= 5; k++) {
+		pb->update(0.04f);
+		EXPECT_GT(sink.samples.size() / 2, 0.04 * (k - 1) * 44100) << k;
+		EXPECT_LT(sink.samples.size() / 2, 0.04 * (k + 2) * 44100) << k;
+	}
+	play_out(pb);
+	const std::vector<float> want = video_samples(file, 2);
+	ASSERT_GT(want.size(), 40000u);
+	const size_t n = std::min(want.size(), sink.samples.size());
+	EXPECT_GT(n, want.size() * 9 / 10);
+	for (size_t i = 0; i < n; i++) {
+		ASSERT_NEAR(sink.samples[i], want[i], 1e-4) << "sample " << i;
+	}
+}
+
+TEST_F(TheoraTest, AFullCallbackKeepsTheRestForLater) {
+	Ref<VideoStreamPlaybackTheora> pb = open(video_fixture("theora_vorbis.ogv"));
+	VideoAudioSink all;
+	Ref<VideoStreamPlaybackTheora> reference = open(video_fixture("theora_vorbis.ogv"));
+	reference->set_mix_callback(VideoAudioSink::mix, &all);
+	reference->play();
+	play_out(reference);
+
+	VideoAudioSink sink;
+	sink.accept = 300;
+	pb->set_mix_callback(VideoAudioSink::mix, &sink);
+	pb->play();
+	for (int i = 0; i < 400 && pb->is_playing(); i++) {
+		pb->update(0.04f);
+		sink.accept = i % 2 ? 300 : 0;
+	}
+	// Nothing dropped or repeated: what arrived is the start of the whole.
+	ASSERT_FALSE(sink.samples.empty());
+	ASSERT_LE(sink.samples.size(), all.samples.size());
+	EXPECT_TRUE(std::equal(sink.samples.begin(), sink.samples.end(), all.samples.begin()));
+}
+
+TEST_F(TheoraTest, AudioTrackPicksTheVorbisStreamInPageOrder) {
+	const std::string file = video_fixture("theora_two_vorbis.ogv");
+	const struct {
+		int track;
+		int channels;
+		int sign_changes_min, sign_changes_max; // of channel 0 over the first 0.2 s
+	} cases[] = { { 0, 1, 150, 200 }, { 1, 1, 380, 420 }, { 2, 0, 0, 0 } };
+	for (const auto &c : cases) {
+		Ref<VideoStreamPlaybackTheora> pb = open(file, c.track);
+		ASSERT_EQ(pb->get_channels(), c.channels) << "track " << c.track;
+		if (!c.channels) {
+			continue;
+		}
+		VideoAudioSink sink;
+		sink.channels = 1;
+		pb->set_mix_callback(VideoAudioSink::mix, &sink);
+		pb->play();
+		for (int i = 0; i < 10; i++) {
+			pb->update(0.04f);
+		}
+		ASSERT_GE(sink.samples.size(), 8820u);
+		int changes = 0;
+		for (size_t i = 1; i < 8820; i++) {
+			changes += (sink.samples[i - 1] < 0) != (sink.samples[i] < 0);
+		}
+		// 440 Hz and 1000 Hz change sign 176 and 400 times in 0.2 s.
+		EXPECT_GE(changes, c.sign_changes_min) << "track " << c.track;
+		EXPECT_LE(changes, c.sign_changes_max) << "track " << c.track;
+	}
+}
+
+TEST_F(TheoraTest, DelayCompensationHoldsThePicturesBack) {
+	ProjectSettings::get_singleton()->set_setting("audio/video_delay_compensation_ms", 100);
+	Ref<VideoStreamPlaybackTheora> pb = open(video_fixture("theora.ogv"));
+	pb->play();
+	EXPECT_FLOAT_EQ(pb->get_playback_position(), -0.1f);
+	pb->update(0.05f);
+	EXPECT_FLOAT_EQ(pb->get_playback_position(), -0.05f);
+	ProjectSettings::get_singleton()->set_setting("audio/video_delay_compensation_ms", 0);
+}
+
+// Bad files end with a report and never leave a playback that plays forever.
+TEST_F(TheoraTest, DamagedAndForeignFiles) {
+	ErrorCapture errors;
+	const std::string good = video_fixture("theora.ogv");
+	const std::string headers_cut = video_fixture_cut("theora.ogv", "theora_headers_cut.ogv", 200);
+	std::string out = capture_stderr([&] {
+		Ref<VideoStreamPlaybackTheora> pb = open(headers_cut);
+		pb->play();
+		EXPECT_FALSE(pb->is_playing());
+	});
+	EXPECT_NE(out.find("End of file while searching for codec headers."), std::string::npos) << out;
+
+	// Cut in the middle of the pictures: played up to the cut, then stopped.
+	FILE *f = fopen(good.c_str(), "rb");
+	fseek(f, 0, SEEK_END);
+	const long size = ftell(f);
+	fclose(f);
+	Ref<VideoStreamPlaybackTheora> cut = open(video_fixture_cut("theora.ogv", "theora_cut.ogv", size / 2));
+	cut->play();
+	errors.clear();
+	EXPECT_LT(play_out(cut), 30);
+	EXPECT_FALSE(cut->is_playing());
+	EXPECT_TRUE(errors.has("Theora video ends before its last page; the file is cut short or damaged."));
+
+	// Picture packets overwritten: decoding fails quietly, the end still comes.
+	Ref<VideoStreamPlaybackTheora> damaged = open(video_fixture_damaged("theora.ogv", "theora_damaged.ogv", size / 3, 2000, 0x5A));
+	damaged->play();
+	EXPECT_LT(play_out(damaged), 60);
+
+	// Sound only, or no Ogg at all: nothing to show, and the end comes at once.
+	for (const std::string &name : { video_fixture("vorbis_only.ogv"), video_fixture("vp8.webm") }) {
+		Ref<VideoStreamPlaybackTheora> pb = open(name);
+		pb->play();
+		EXPECT_LT(play_out(pb), 60) << name;
+	}
+
+	errors.clear();
+	Ref<VideoStreamPlaybackTheora> missing = open("/nonexistent/video.ogv");
+	ASSERT_TRUE(missing.is_valid());
+	EXPECT_TRUE(errors.has("Condition \"!file\" is true."));
+	missing->play();
+	EXPECT_FALSE(missing->is_playing());
+}
+
+TEST_F(TheoraTest, LoaderAndRegistration) {
+	register_theora_types();
+	ResourceFormatLoaderTheora loader;
+	List<String> ext;
+	loader.get_recognized_extensions(&ext);
+	EXPECT_EQ(ext.size(), 1);
+	EXPECT_EQ(ext.front()->get(), "ogv");
+	EXPECT_TRUE(loader.handles_type("VideoStream"));
+	EXPECT_TRUE(loader.handles_type("VideoStreamTheora"));
+	EXPECT_FALSE(loader.handles_type("Texture"));
+	EXPECT_EQ(loader.get_resource_type("a/b.OGV"), "VideoStreamTheora");
+	EXPECT_EQ(loader.get_resource_type("a/b.webm"), "");
+	Error err = OK;
+	EXPECT_TRUE(loader.load("/nonexistent.ogv", "", &err).is_null());
+	EXPECT_EQ(err, ERR_CANT_OPEN);
+	// Any readable file loads; its content is looked at only by a playback.
+	Ref<VideoStreamTheora> s = loader.load(String(video_fixture("vp8.webm").c_str()), "", &err);
+	ASSERT_TRUE(s.is_valid());
+	EXPECT_EQ(err, OK);
+	EXPECT_EQ(s->get_save_class(), "VideoStream");
+	EXPECT_EQ(s->get("file"), Variant(String(video_fixture("vp8.webm").c_str())));
+	unregister_theora_types();
+}
+
+} // namespace QV_TEST_UNIT

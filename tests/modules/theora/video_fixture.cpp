@@ -1,0 +1,188 @@
+#include "tests/modules/theora/video_fixture.h"
+
+#include "modules/theora/register_types.h"
+#include "modules/webm/register_types.h"
+#include "tests/modules/theora/yuv_model.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+
+namespace QV_TEST_UNIT {
+
+namespace {
+
+const char *const FFMPEG = "ffmpeg -nostdin -v error -y ";
+// Grain that changes every frame, so no encoder sends a repeated picture.
+const std::string SOURCE = "-f lavfi -i testsrc2=size=64x48:rate=25:duration=1,noise=alls=30:allf=t ";
+const std::string TONE_A = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 ";
+const std::string TONE_B = "-f lavfi -i sine=frequency=1000:sample_rate=44100:duration=1 ";
+const std::string TONE_48 = "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 ";
+
+// How each fixture is made from the ones before it (OUT: the file made).
+const std::map<std::string, std::string> &video_recipes() {
+	static const std::map<std::string, std::string> recipes = {
+		{ "theora_vorbis.ogv", FFMPEG + SOURCE + TONE_A + "-ac 2 -c:v libtheora -q:v 8 -c:a libvorbis -shortest -page_duration 20000 OUT" },
+		{ "theora.ogv", FFMPEG + SOURCE + "-c:v libtheora -q:v 8 OUT" },
+		{ "theora_444.ogv", FFMPEG + SOURCE + "-pix_fmt yuv444p -c:v libtheora -q:v 8 OUT" },
+		{ "theora_422.ogv", FFMPEG + SOURCE + "-pix_fmt yuv422p -c:v libtheora -q:v 8 OUT" },
+		{ "theora_two_vorbis.ogv", FFMPEG + SOURCE + TONE_A + TONE_B + "-map 0:v -map 1:a -map 2:a -c:v libtheora -q:v 8 -c:a libvorbis -page_duration 20000 OUT" },
+		{ "vorbis_only.ogv", FFMPEG + TONE_A + "-c:a libvorbis OUT" },
+		{ "vp8_vorbis.webm", FFMPEG + SOURCE + TONE_A + "-ac 2 -c:v libvpx -b:v 400k -c:a libvorbis -shortest OUT" },
+		{ "vp8.webm", FFMPEG + SOURCE + "-c:v libvpx -b:v 400k OUT" },
+		{ "vp9_opus.webm", FFMPEG + SOURCE + TONE_48 + "-ac 2 -c:v libvpx-vp9 -b:v 400k -c:a libopus -shortest OUT" },
+		{ "vp9_444.webm", FFMPEG + SOURCE + "-pix_fmt yuv444p -c:v libvpx-vp9 -b:v 400k OUT" },
+		{ "vp9_10bit.webm", FFMPEG + SOURCE + "-pix_fmt yuv420p10le -c:v libvpx-vp9 -b:v 400k OUT" },
+		// Written to a pipe, so no duration can be filled in afterwards.
+		{ "vp8_no_duration.webm", FFMPEG + SOURCE + "-c:v libvpx -b:v 400k -f webm pipe:1 > OUT" },
+		// Video VP8 then VP9; audio Vorbis then Opus.
+		{ "multi.webm", "mkvmerge -q -w -o OUT DIR/vp8_vorbis.webm DIR/vp9_opus.webm" },
+	};
+	return recipes;
+}
+
+TempDir &video_dir() {
+	static TempDir dir;
+	return dir;
+}
+
+std::vector<uint8_t> video_read_file(const std::string &p_path) {
+	std::ifstream in(p_path, std::ios::binary);
+	return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string video_replace(std::string p_text, const std::string &p_what, const std::string &p_with) {
+	for (size_t at = p_text.find(p_what); at != std::string::npos; at = p_text.find(p_what, at + p_with.size())) {
+		p_text.replace(at, p_what.size(), p_with);
+	}
+	return p_text;
+}
+
+} // namespace
+
+} // namespace QV_TEST_UNIT
+
+using namespace QV_TEST_UNIT;
+
+std::string video_fixture(const std::string &p_name) {
+	const std::string path = video_dir().path(p_name);
+	if (video_dir().exists(p_name)) {
+		return path;
+	}
+	auto it = video_recipes().find(p_name);
+	if (it == video_recipes().end()) {
+		ADD_FAILURE() << "no recipe for " << p_name;
+		return path;
+	}
+	if (p_name == "multi.webm") {
+		video_fixture("vp8_vorbis.webm");
+		video_fixture("vp9_opus.webm");
+	}
+	const std::string cmd = video_replace(video_replace(it->second, "OUT", path), "DIR", video_dir().path());
+	if (std::system(cmd.c_str()) != 0) {
+		ADD_FAILURE() << "could not make " << p_name << ": " << cmd;
+	}
+	return path;
+}
+
+std::string video_fixture_cut(const std::string &p_from, const std::string &p_name, long p_keep) {
+	std::vector<uint8_t> bytes = video_read_file(video_fixture(p_from));
+	if ((long)bytes.size() > p_keep) {
+		bytes.resize(p_keep);
+	}
+	video_dir().write(p_name, std::string(bytes.begin(), bytes.end()));
+	return video_dir().path(p_name);
+}
+
+std::string video_fixture_damaged(const std::string &p_from, const std::string &p_name, long p_at, long p_length, unsigned char p_fill) {
+	std::vector<uint8_t> bytes = video_read_file(video_fixture(p_from));
+	for (long i = p_at; i < p_at + p_length && i < (long)bytes.size(); i++) {
+		bytes[i] = p_fill;
+	}
+	video_dir().write(p_name, std::string(bytes.begin(), bytes.end()));
+	return video_dir().path(p_name);
+}
+
+std::vector<uint8_t> video_planes(const std::string &p_file, const std::string &p_pix_fmt, const std::string &p_decoder) {
+	const std::string out = p_file + "." + p_pix_fmt + ".yuv";
+	const std::string dec = p_decoder.empty() ? "" : "-c:v " + p_decoder + " ";
+	const std::string cmd = std::string(FFMPEG) + dec + "-i " + p_file + " -f rawvideo -pix_fmt " + p_pix_fmt + " " + out;
+	EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+	return video_read_file(out);
+}
+
+std::vector<float> video_samples(const std::string &p_file, int p_channels, int p_track, const std::string &p_decoder) {
+	const std::string out = p_file + "." + std::to_string(p_track) + ".f32";
+	const std::string dec = p_decoder.empty() ? "" : "-c:a " + p_decoder + " ";
+	const std::string cmd = std::string(FFMPEG) + dec + "-i " + p_file + " -map 0:a:" + std::to_string(p_track) + " -f f32le -ac " + std::to_string(p_channels) + " " + out;
+	EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+	const std::vector<uint8_t> bytes = video_read_file(out);
+	std::vector<float> samples(bytes.size() / 4);
+	memcpy(samples.data(), bytes.data(), samples.size() * 4);
+	return samples;
+}
+
+std::vector<uint8_t> video_expected_rgba(const std::vector<uint8_t> &p_planes, int p_width, int p_height, int p_shift_x, int p_shift_y, int p_index) {
+	const int cw = (p_width + (1 << p_shift_x) - 1) >> p_shift_x;
+	const int ch = (p_height + (1 << p_shift_y) - 1) >> p_shift_y;
+	const size_t frame = (size_t)p_width * p_height + 2 * (size_t)cw * ch;
+	std::vector<uint8_t> rgba((size_t)p_width * p_height * 4);
+	if (frame * (p_index + 1) > p_planes.size()) {
+		ADD_FAILURE() << "ffmpeg decoded no frame " << p_index;
+		return rgba;
+	}
+	const uint8_t *y = p_planes.data() + frame * p_index;
+	const uint8_t *u = y + (size_t)p_width * p_height;
+	const uint8_t *v = u + (size_t)cw * ch;
+	for (int row = 0; row < p_height; row++) {
+		for (int col = 0; col < p_width; col++) {
+			const int ci = (row >> p_shift_y) * cw + (col >> p_shift_x);
+			yuv_model_pixel(y[row * p_width + col], u[ci], v[ci], &rgba[((size_t)row * p_width + col) * 4]);
+		}
+	}
+	return rgba;
+}
+
+int VideoAudioSink::mix(void *p_udata, const float *p_data, int p_frames) {
+	VideoAudioSink *sink = (VideoAudioSink *)p_udata;
+	sink->calls++;
+	const int n = p_frames < sink->accept ? p_frames : sink->accept;
+	sink->samples.insert(sink->samples.end(), p_data, p_data + (size_t)n * sink->channels);
+	return n;
+}
+
+void VideoFixture::SetUp() {
+	if (!ProjectSettings::get_singleton()) {
+		settings = memnew(ProjectSettings);
+	}
+	ProjectSettings::get_singleton()->set_setting("audio/video_delay_compensation_ms", 0);
+	Rasterizer::set_create_func(RasterizerRecording::create_current);
+	server = memnew(RedoruRezizeRaster);
+	server->init();
+}
+
+void VideoFixture::TearDown() {
+	server->finish();
+	memdelete(server);
+	if (settings) {
+		memdelete(settings);
+	}
+}
+
+std::vector<uint8_t> VideoFixture::texture_pixels(const Ref<VideoStreamPlayback> &p_playback) {
+	const Ref<Image> img = p_playback->get_texture()->get_data();
+	if (img.is_null()) {
+		return std::vector<uint8_t>();
+	}
+	const PoolVector<uint8_t> data = img->get_data();
+	PoolVector<uint8_t>::Read r = data.read();
+	return std::vector<uint8_t>(r.ptr(), r.ptr() + data.size());
+}
+
+void VideoFixture::advance_to(const Ref<VideoStreamPlayback> &p_playback, double &r_clock, double p_clock) {
+	const float delta = (float)(p_clock - r_clock);
+	p_playback->update(delta);
+	r_clock += delta;
+}

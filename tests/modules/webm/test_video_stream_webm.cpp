@@ -1,0 +1,275 @@
+#include "modules/webm/register_types.h"
+#include "modules/webm/video_stream_webm.h"
+#include "modules/webm/webm_audio_decoder.h"
+#include "modules/webm/webm_demuxer.h"
+#include "tests/modules/theora/video_fixture.h"
+#include "tests/support/error_capture.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace QV_TEST_UNIT {
+
+class WebmTest : public VideoFixture {
+protected:
+	Ref<VideoStreamPlayback> open(const std::string &p_file, int p_track = 0) {
+		Ref<VideoStreamWebm> stream = memnew(VideoStreamWebm);
+		stream->set_file(String(p_file.c_str()));
+		stream->set_audio_track(p_track);
+		return stream->instance_playback();
+	}
+	int play_out(const Ref<VideoStreamPlayback> &p_pb, float p_delta = 0.04f, int p_limit = 400) {
+		int n = 0;
+		while (p_pb->is_playing() && n < p_limit) {
+			p_pb->update(p_delta);
+			n++;
+		}
+		return n;
+	}
+};
+
+// Without sound each update reads one picture: frame 0 (at 0 s) is dropped
+// on the first, and frame k (at k / 25 s) is shown once the clock is just
+// before it.
+TEST_F(WebmTest, PicturesMatchTheDecodedPlanes) {
+	const struct {
+		const char *file, *pix_fmt, *decoder;
+		int shift_x, shift_y;
+	} cases[] = {
+		{ "vp8.webm", "yuv420p", "libvpx", 1, 1 },
+		{ "vp9_444.webm", "yuv444p", "libvpx-vp9", 0, 0 },
+	};
+	for (const auto &c : cases) {
+		const std::string file = video_fixture(c.file);
+		const std::vector<uint8_t> planes = video_planes(file, c.pix_fmt, c.decoder);
+		Ref<VideoStreamPlayback> pb = open(file);
+		ASSERT_TRUE(pb.is_valid()) << c.file;
+		EXPECT_EQ(pb->get_texture()->get_width(), 64);
+		EXPECT_EQ(pb->get_texture()->get_flags(), 0x804u);
+		pb->play();
+		double clock = 0;
+		advance_to(pb, clock, 0.035);
+		EXPECT_TRUE(texture_pixels(pb).empty());
+		EXPECT_EQ(pb->get_playback_position(), 0.0f);
+		for (int k = 1; k < 25; k++) {
+			advance_to(pb, clock, 0.04 * k - 0.004);
+			ASSERT_EQ(texture_pixels(pb), video_expected_rgba(planes, 64, 48, c.shift_x, c.shift_y, k)) << c.file << " frame " << k;
+			EXPECT_FLOAT_EQ(pb->get_playback_position(), 0.04f * k);
+		}
+		EXPECT_LT(play_out(pb), 5);
+		EXPECT_FALSE(pb->is_playing());
+		EXPECT_EQ(pb->get_playback_position(), 0.0f);
+	}
+}
+
+TEST_F(WebmTest, SoundOfEitherCodecReachesTheCallback) {
+	const struct {
+		const char *file;
+		int rate;
+	} cases[] = { { "vp8_vorbis.webm", 44100 }, { "vp9_opus.webm", 48000 } };
+	for (const auto &c : cases) {
+		const std::string file = video_fixture(c.file);
+		Ref<VideoStreamPlayback> pb = open(file);
+		ASSERT_TRUE(pb.is_valid());
+		ASSERT_EQ(pb->get_channels(), 2);
+		ASSERT_EQ(pb->get_mix_rate(), c.rate);
+		EXPECT_NEAR(pb->get_length(), 1.0, 0.05);
+		VideoAudioSink sink;
+		pb->set_mix_callback(VideoAudioSink::mix, &sink);
+		pb->play();
+		play_out(pb);
+		// The whole second of the 440 Hz tone.
+		const size_t frames = sink.samples.size() / 2;
+		EXPECT_NEAR(frames, c.rate, c.rate * 0.05) << c.file;
+		int changes = 0;
+		for (size_t i = 2; i < frames && i < (size_t)c.rate / 2; i++) {
+			changes += (sink.samples[(i - 1) * 2] < 0) != (sink.samples[i * 2] < 0);
+		}
+		EXPECT_NEAR(changes, 440, 12) << c.file;
+	}
+	// Vorbis decodes as ffmpeg decodes it.
+	const std::string file = video_fixture("vp8_vorbis.webm");
+	Ref<VideoStreamPlayback> pb = open(file);
+	VideoAudioSink sink;
+	pb->set_mix_callback(VideoAudioSink::mix, &sink);
+	pb->play();
+	play_out(pb);
+	const std::vector<float> want = video_samples(file, 2);
+	const size_t n = std::min(want.size(), sink.samples.size());
+	EXPECT_GT(n, want.size() * 9 / 10);
+	for (size_t i = 0; i < n; i++) {
+		ASSERT_NEAR(sink.samples[i], want[i], 1e-4) << "sample " << i;
+	}
+}
+
+TEST_F(WebmTest, AFullCallbackGetsTheRestFirst) {
+	const std::string file = video_fixture("vp8_vorbis.webm");
+	VideoAudioSink all;
+	Ref<VideoStreamPlayback> ref = open(file);
+	ref->set_mix_callback(VideoAudioSink::mix, &all);
+	ref->play();
+	play_out(ref);
+
+	VideoAudioSink half;
+	Ref<VideoStreamPlayback> pb = open(file);
+	pb->set_mix_callback(VideoAudioSink::mix, &half);
+	pb->play();
+	for (int i = 0; i < 400 && pb->is_playing(); i++) {
+		half.accept = i % 3 ? 200 : 0;
+		pb->update(0.02f);
+	}
+	ASSERT_FALSE(half.samples.empty());
+	ASSERT_LE(half.samples.size(), all.samples.size());
+	EXPECT_TRUE(std::equal(half.samples.begin(), half.samples.end(), all.samples.begin()));
+}
+
+TEST_F(WebmTest, TrackChoiceAndDuration) {
+	const std::string multi = video_fixture("multi.webm");
+	const struct {
+		int audio_index;
+		WebmTrackReader::AudioCodec codec;
+	} cases[] = {
+		{ 0, WebmTrackReader::AUDIO_VORBIS },
+		{ 1, WebmTrackReader::AUDIO_OPUS },
+		{ 5, WebmTrackReader::AUDIO_OPUS }, // beyond the last: the last supported one
+	};
+	for (const auto &c : cases) {
+		WebmTrackReader reader(new MkvReader(String(multi.c_str())), 0, c.audio_index);
+		ASSERT_TRUE(reader.get_is_open());
+		EXPECT_EQ(reader.get_video_codec(), WebmTrackReader::VIDEO_VP8);
+		EXPECT_EQ(reader.get_audio_codec(), c.codec) << c.audio_index;
+		EXPECT_EQ(reader.get_width(), 64);
+		EXPECT_EQ(reader.get_height(), 48);
+		// Packets come in file order, of the two chosen tracks only.
+		WebmPacket video, audio;
+		int video_packets = 0, audio_packets = 0;
+		double last_video = -1;
+		while (reader.read_packets(&video, &audio)) {
+			EXPECT_TRUE((video.size > 0) != (audio.size > 0));
+			if (video.size > 0) {
+				EXPECT_GT(video.time, last_video);
+				last_video = video.time;
+				video_packets++;
+			} else {
+				audio_packets++;
+			}
+		}
+		EXPECT_TRUE(reader.is_end_of_stream());
+		EXPECT_EQ(video_packets, 25);
+		EXPECT_GT(audio_packets, 10);
+	}
+	WebmTrackReader plain(new MkvReader(String(video_fixture("vp8.webm").c_str())), 0, 0);
+	EXPECT_NEAR(plain.get_length(), 1.0, 0.05);
+	EXPECT_EQ(plain.get_audio_codec(), WebmTrackReader::NO_AUDIO);
+	WebmTrackReader no_duration(new MkvReader(String(video_fixture("vp8_no_duration.webm").c_str())), 0, 0);
+	ASSERT_TRUE(no_duration.get_is_open());
+	EXPECT_EQ(no_duration.get_length(), -1e-9);
+	// Still plays through.
+	Ref<VideoStreamPlayback> pb = open(video_fixture("vp8_no_duration.webm"));
+	ASSERT_TRUE(pb.is_valid());
+	pb->play();
+	EXPECT_GT(play_out(pb), 20);
+	EXPECT_FALSE(pb->is_playing());
+}
+
+TEST_F(WebmTest, HighBitDepthDecodesButIsNotShown) {
+	Ref<VideoStreamPlayback> pb = open(video_fixture("vp9_10bit.webm"));
+	ASSERT_TRUE(pb.is_valid());
+	pb->play();
+	for (int i = 0; i < 10; i++) {
+		pb->update(0.04f);
+	}
+	EXPECT_GT(pb->get_playback_position(), 0.2f);
+	EXPECT_TRUE(texture_pixels(pb).empty());
+}
+
+TEST_F(WebmTest, ClockPauseAndRestart) {
+	Ref<VideoStreamPlayback> pb = open(video_fixture("vp8.webm"));
+	pb->update(1.0f); // not playing
+	pb->play();
+	pb->set_paused(true);
+	pb->update(1.0f);
+	EXPECT_EQ(pb->get_playback_position(), 0.0f);
+	pb->set_paused(false);
+	pb->set_loop(true);
+	pb->seek(0.5f);
+	EXPECT_FALSE(pb->has_loop());
+	// A 2-second hitch: the queue holds one picture at a time, so it is dropped.
+	pb->update(2.0f);
+	EXPECT_TRUE(texture_pixels(pb).empty());
+	EXPECT_LT(play_out(pb, 0.04f), 30);
+	pb->play();
+	pb->update(0.01f);
+	pb->update(0.02f);
+	EXPECT_FLOAT_EQ(pb->get_playback_position(), 0.04f);
+}
+
+// A bad Vorbis header leaves the video without sound; cut and damaged files
+// stop with a report; files that are no WebM give no playback.
+TEST_F(WebmTest, DamagedAndForeignFiles) {
+	ErrorCapture errors;
+	const std::string good = video_fixture("vp8_vorbis.webm");
+	std::ifstream in(good, std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	// CodecPrivate (0x63 0xA2), its size (a variable-length number whose
+	// leading zero bits count its extra bytes), then the packet count byte 2.
+	const size_t id = bytes.find("\x63\xA2");
+	ASSERT_NE(id, std::string::npos);
+	const uint8_t size_byte = bytes[id + 2];
+	int size_length = 1;
+	while (size_length < 8 && !(size_byte & (0x80 >> (size_length - 1)))) {
+		size_length++;
+	}
+	const size_t at = id + 2 + size_length;
+	ASSERT_EQ(bytes[at], 2);
+	Ref<VideoStreamPlayback> silent = open(video_fixture_damaged("vp8_vorbis.webm", "bad_codec_private.webm", (long)at, 1, 3));
+	ASSERT_TRUE(silent.is_valid());
+	EXPECT_EQ(silent->get_channels(), 0);
+	EXPECT_EQ(silent->get_mix_rate(), 0);
+
+	Ref<VideoStreamPlayback> cut = open(video_fixture_cut("vp8_vorbis.webm", "vp8_cut.webm", (long)bytes.size() / 2));
+	ASSERT_TRUE(cut.is_valid());
+	VideoAudioSink sink;
+	cut->set_mix_callback(VideoAudioSink::mix, &sink);
+	cut->play();
+	EXPECT_LT(play_out(cut), 40);
+	EXPECT_FALSE(cut->is_playing());
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_NE(errors.last().find("WebM data is damaged or cut short"), std::string::npos) << errors.last();
+
+	Ref<VideoStreamPlayback> damaged = open(video_fixture_damaged("vp8.webm", "vp8_damaged.webm", (long)bytes.size() / 3, 4000, 0xFF));
+	if (damaged.is_valid()) {
+		damaged->play();
+		EXPECT_LT(play_out(damaged), 60);
+	}
+
+	errors.clear();
+	EXPECT_TRUE(open(video_fixture("theora.ogv")).is_null());
+	EXPECT_TRUE(open(video_fixture_cut("vp8.webm", "vp8_header_only.webm", 40)).is_null());
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_TRUE(open("/nonexistent/video.webm").is_null());
+	EXPECT_TRUE(errors.has("Condition \"!file\" is true."));
+}
+
+TEST_F(WebmTest, LoaderAndRegistration) {
+	register_webm_types();
+	ResourceFormatLoaderWebm loader;
+	List<String> ext;
+	loader.get_recognized_extensions(&ext);
+	EXPECT_EQ(ext.front()->get(), "webm");
+	EXPECT_TRUE(loader.handles_type("VideoStream"));
+	EXPECT_EQ(loader.get_resource_type("x.WebM"), "VideoStreamWebm");
+	EXPECT_EQ(loader.get_resource_type("x.ogv"), "");
+	Error err = OK;
+	EXPECT_TRUE(loader.load("/nonexistent.webm", "", &err).is_null());
+	EXPECT_EQ(err, ERR_CANT_OPEN);
+	// An Ogg file named .webm loads as a stream, whose playback is refused.
+	Ref<VideoStreamWebm> s = loader.load(String(video_fixture("theora.ogv").c_str()), "", &err);
+	ASSERT_TRUE(s.is_valid());
+	EXPECT_EQ(err, OK);
+	EXPECT_EQ(s->get_save_class(), "VideoStream");
+	EXPECT_TRUE(s->instance_playback().is_null());
+	unregister_webm_types();
+}
+
+} // namespace QV_TEST_UNIT

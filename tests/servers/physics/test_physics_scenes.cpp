@@ -1,0 +1,146 @@
+// Whole scenes stepped through the server interface in all three thread
+// models: resting, stacking, rolling, fast bodies, areas and callbacks.
+
+#include "tests/servers/physics/physics_world_fixture.h"
+
+#include "core/object/class_db.h"
+
+#include <vector>
+
+namespace QV_TEST_UNIT {
+
+namespace {
+
+class Scenes3D : public testing::TestWithParam<int> {};
+
+TEST_P(Scenes3D, BoxRestsOnPlaneWithoutDriftFor10000Steps) {
+	PhysicsWorld3D w(GetParam());
+	w.floor();
+	const RID box = w.body_at(PhysicsServer::BODY_MODE_RIGID, w.box_shape(Vector3(0.5, 0.5, 0.5)), Vector3(0, 2, 0));
+	w.run(10000);
+	const Transform t = w.xform(box);
+	ASSERT_TRUE(finite_vector3_test(t.origin));
+	EXPECT_NEAR(t.origin.y, 0.5, 0.02);
+	EXPECT_NEAR(t.origin.x, 0, 1e-3);
+	EXPECT_NEAR(t.origin.z, 0, 1e-3);
+	// Still upright, and asleep long since.
+	EXPECT_NEAR(t.basis.get_axis(1).dot(Vector3(0, 1, 0)), 1, 1e-4);
+	EXPECT_TRUE(w.sleeping(box));
+}
+
+TEST_P(Scenes3D, StackOfTenBoxesStands) {
+	PhysicsWorld3D w(GetParam());
+	w.floor();
+	const RID shape = w.box_shape(Vector3(0.5, 0.5, 0.5));
+	std::vector<RID> boxes;
+	for (int i = 0; i < 10; i++) {
+		boxes.push_back(w.body_at(PhysicsServer::BODY_MODE_RIGID, shape, Vector3(0, 0.5 + i, 0)));
+	}
+	w.run(600);
+	for (int i = 0; i < 10; i++) {
+		const Vector3 p = w.pos(boxes[i]);
+		ASSERT_TRUE(finite_vector3_test(p)) << i;
+		EXPECT_NEAR(p.y, 0.5 + i, 0.15) << i; // none fell off
+		EXPECT_LT(Vector2(p.x, p.z).length(), 0.3) << i; // well over the one below
+		EXPECT_TRUE(w.sleeping(boxes[i])) << i;
+	}
+}
+
+TEST_P(Scenes3D, SphereRollsDownASlope) {
+	PhysicsWorld3D w(GetParam());
+	// A slab tilted 20 degrees about z: downhill is towards +x.
+	const real_t angle = Math::deg2rad(20.0);
+	const Basis tilt(Vector3(0, 0, 1), angle);
+	w.body(PhysicsServer::BODY_MODE_STATIC, w.box_shape(Vector3(20, 0.5, 5)), Transform(tilt, Vector3()));
+	const Vector3 up = tilt.xform(Vector3(0, 1, 0));
+	const Vector3 start = up * 1.0; // resting on the slab's top face
+	const RID ball = w.body_at(PhysicsServer::BODY_MODE_RIGID, w.sphere_shape(0.5), start);
+	w.run(120);
+	const Vector3 p = w.pos(ball);
+	ASSERT_TRUE(finite_vector3_test(p));
+	const Vector3 downhill = tilt.xform(Vector3(-1, 0, 0));
+	EXPECT_GT((p - start).dot(downhill), 1.0); // it went down
+	EXPECT_NEAR((p - start).dot(up), 0, 0.05); // on the surface all along
+	// Rolling, not sliding: the spin matches the speed over the radius.
+	const Vector3 v = w.velocity(ball);
+	const Vector3 spin = w.server->body_get_state(ball, PhysicsServer::BODY_STATE_ANGULAR_VELOCITY);
+	EXPECT_NEAR(spin.length(), v.length() / 0.5, v.length() * 0.3);
+}
+
+TEST_P(Scenes3D, FastBodyWithContinuousDetectionStopsAtAThinWall) {
+	PhysicsWorld3D w(GetParam());
+	w.server->area_set_param(w.space, PhysicsServer::AREA_PARAM_GRAVITY, 0.0);
+	w.body_at(PhysicsServer::BODY_MODE_STATIC, w.box_shape(Vector3(0.05, 5, 5)), Vector3(10, 0, 0));
+	const RID shape = w.sphere_shape(0.25);
+	const RID plain = w.body_at(PhysicsServer::BODY_MODE_RIGID, shape, Vector3(0, 0, 2));
+	const RID careful = w.body_at(PhysicsServer::BODY_MODE_RIGID, shape, Vector3(0, 0, -2));
+	w.server->body_set_enable_continuous_collision_detection(careful, true);
+	for (const RID &b : { plain, careful }) {
+		w.server->body_set_state(b, PhysicsServer::BODY_STATE_LINEAR_VELOCITY, Vector3(600, 0, 0));
+	}
+	w.run(3);
+	EXPECT_GT(w.pos(plain).x, 11); // through it in one step
+	EXPECT_LT(w.pos(careful).x, 10);
+}
+
+// Receives area events and force-integration calls.
+class Receiver3D : public Object {
+	QVCLASS(Receiver3D, Object);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("area_event", &Receiver3D::area_event);
+		ClassDB::bind_method("integrate", &Receiver3D::integrate);
+	}
+
+public:
+	std::vector<int> statuses;
+	std::vector<int> body_shapes;
+	int integrations = 0;
+	Vector3 last_gravity;
+
+	void area_event(int p_status, RID p_rid, int64_t p_instance_id, int p_body_shape, int p_area_shape) {
+		statuses.push_back(p_status);
+		body_shapes.push_back(p_body_shape);
+	}
+	void integrate(Object *p_state) {
+		PhysicsDirectBodyState *state = Object::cast_to<PhysicsDirectBodyState>(p_state);
+		ASSERT_TRUE(state);
+		last_gravity = state->get_total_gravity();
+		integrations++;
+	}
+};
+
+TEST_P(Scenes3D, AreasOverrideGravityAndReportBodiesGoingInAndOut) {
+	ClassDB::register_class<Receiver3D>();
+	PhysicsWorld3D w(GetParam());
+	Receiver3D receiver;
+	const RID area = w.server->area_create();
+	w.server->area_add_shape(area, w.box_shape(Vector3(2, 2, 2)));
+	w.server->area_set_transform(area, Transform(Basis(), Vector3(0, -10, 0)));
+	w.server->area_set_space_override_mode(area, PhysicsServer::AREA_SPACE_OVERRIDE_REPLACE);
+	w.server->area_set_param(area, PhysicsServer::AREA_PARAM_GRAVITY_VECTOR, Vector3(0, 1, 0));
+	w.server->area_set_monitor_callback(area, &receiver, "area_event");
+	w.server->area_set_space(area, w.space);
+
+	// Falls into the area, which pushes it up out of it again.
+	const RID ball = w.body_at(PhysicsServer::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3(0, -5, 0));
+	w.server->body_set_force_integration_callback(ball, &receiver, "integrate");
+	w.run(200);
+	ASSERT_GE(receiver.statuses.size(), 2u);
+	EXPECT_EQ(receiver.statuses[0], PhysicsServer::AREA_BODY_ADDED);
+	EXPECT_EQ(receiver.statuses[1], PhysicsServer::AREA_BODY_REMOVED);
+	EXPECT_GT(receiver.integrations, 100);
+
+	// Inside it the area's gravity is all there is.
+	w.server->body_set_state(ball, PhysicsServer::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(0, -10, 0)));
+	w.run(3);
+	EXPECT_TRUE(receiver.last_gravity.is_equal_approx(Vector3(0, 9.80665, 0)));
+	w.server->free(area);
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadModels, Scenes3D, testing::Values(0, 1, 2));
+
+} // namespace
+
+} // namespace QV_TEST_UNIT

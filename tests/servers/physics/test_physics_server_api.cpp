@@ -1,0 +1,451 @@
+// The built-in 3D server's operations: handle guards, creation defaults,
+// the default area and anchor of a space, the wake rule, freeing (bodies
+// let go of their joints and of the direct state), the direct-state window,
+// refused non-finite input and the step's counters.
+
+#include "tests/servers/physics/physics_world_fixture.h"
+
+#include "core/object/class_db.h"
+#include "core/object/script_language.h"
+#include "tests/support/error_capture.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+namespace QV_TEST_UNIT {
+
+namespace {
+
+typedef PhysicsServer PS;
+
+TEST(PhysicsServerApi3D, HandlesOfNoObjectOrTheWrongKindAreReported) {
+	PhysicsWorld3D w;
+	const RID shape = w.box_shape(Vector3(1, 1, 1));
+	const RID freed = w.server->body_create();
+	w.server->free(freed);
+	ErrorCapture errors(true);
+	for (const RID &bad : { RID(), freed, shape }) {
+		errors.clear();
+		EXPECT_EQ(w.server->body_get_max_contacts_reported(bad), -1);
+		EXPECT_EQ(errors.last(), "Condition \"!body\" is true. Returned: -1");
+		w.server->body_set_mode(bad, PS::BODY_MODE_RIGID);
+		EXPECT_EQ(errors.last(), "Condition \"!body\" is true.");
+		EXPECT_EQ(w.server->area_get_param(bad, PS::AREA_PARAM_GRAVITY), Variant());
+		EXPECT_EQ(errors.last(), "Condition \"!area\" is true. Returned: Variant()");
+		EXPECT_EQ(w.server->space_get_param(bad, PS::SPACE_PARAM_CONTACT_RECYCLE_RADIUS), 0);
+		EXPECT_EQ(errors.last(), "Condition \"!space\" is true. Returned: 0");
+		EXPECT_EQ(w.server->joint_get_type(bad), PS::JOINT_PIN);
+		EXPECT_EQ(errors.last(), "Condition \"!joint\" is true. Returned: JOINT_PIN");
+	}
+	errors.clear();
+	w.server->free(RID());
+	EXPECT_EQ(errors.last(), "Method failed.");
+	w.server->free(freed);
+	EXPECT_EQ(errors.count(), 2u);
+}
+
+TEST(PhysicsServerApi3D, ShapesOfEveryBuiltInTypeAndNone) {
+	PhysicsWorld3D w;
+	ErrorCapture errors(true);
+	for (const PS::ShapeType type : { PS::SHAPE_CYLINDER, PS::SHAPE_CUSTOM, PS::ShapeType(42) }) {
+		EXPECT_EQ(w.server->shape_create(type), RID());
+		EXPECT_EQ(errors.last(), "Method failed. Returning: RID()");
+	}
+	const RID ray = w.server->shape_create(PS::SHAPE_RAY);
+	EXPECT_EQ(w.server->shape_get_type(ray), PS::SHAPE_RAY);
+	EXPECT_EQ(w.server->shape_get_data(ray), Variant());
+	EXPECT_EQ(errors.last(), "Condition \"!shape->is_configured()\" is true. Returned: Variant()");
+	w.server->shape_set_margin(ray, 3);
+	EXPECT_EQ(w.server->shape_get_margin(ray), 0);
+	w.server->shape_set_custom_solver_bias(ray, 0.2);
+	EXPECT_FLOAT_EQ(w.server->shape_get_custom_solver_bias(ray), 0.2);
+	// An unconfigured shape may be added, not put in the place of another.
+	const RID area = w.server->area_create();
+	w.server->area_add_shape(area, ray);
+	EXPECT_EQ(w.server->area_get_shape_count(area), 1);
+	w.server->area_set_shape(area, 0, w.server->shape_create(PS::SHAPE_SPHERE));
+	EXPECT_EQ(errors.last(), "Condition \"!shape->is_configured()\" is true.");
+	w.server->free(area);
+}
+
+TEST(PhysicsServerApi3D, ASpaceHasItsDefaultAreaAndStaticAnchor) {
+	PhysicsWorld3D w;
+	// A space handle reaches the default area through the four operations.
+	w.server->area_set_param(w.space, PS::AREA_PARAM_GRAVITY, 20.0);
+	EXPECT_EQ(double(w.server->area_get_param(w.space, PS::AREA_PARAM_GRAVITY)), 20.0);
+	EXPECT_EQ(w.server->area_get_param(w.space, PS::AREA_PARAM_PRIORITY), Variant(-1));
+	w.server->area_attach_object_instance_id(w.space, 0x123456789ULL);
+	EXPECT_EQ(w.server->area_get_object_instance_id(w.space), 0x123456789ULL);
+	EXPECT_EQ(w.server->area_get_param(w.space, PS::AreaParameter(99)), Variant());
+
+	const real_t defaults[] = { 0.01, 0.05, 0.01, 0.1, 0.13962634, 0.5, 10, 0.01, 0.00001 };
+	for (int i = 0; i < 9; i++) {
+		EXPECT_FLOAT_EQ(w.server->space_get_param(w.space, PS::SpaceParameter(i)), defaults[i]) << i;
+	}
+	ErrorCapture errors(true);
+	w.server->space_set_param(w.space, PS::SpaceParameter(9), 1);
+	EXPECT_EQ(w.server->space_get_param(w.space, PS::SpaceParameter(9)), 0);
+	EXPECT_EQ(errors.count(), 0u);
+
+	// A joint given one body joins it to the anchor.
+	const RID body = w.body_at(PS::BODY_MODE_RIGID, w.sphere_shape(1), Vector3(0, 5, 0));
+	const RID joint = w.server->joint_create_pin(body, Vector3(), RID(), Vector3(0, 5, 0));
+	ASSERT_TRUE(joint.is_valid());
+	w.server->joint_disable_collisions_between_bodies(joint, true);
+	List<RID> exceptions;
+	w.server->body_get_collision_exceptions(body, &exceptions);
+	ASSERT_EQ(exceptions.size(), 1);
+	EXPECT_EQ(w.server->body_get_mode(exceptions.front()->get()), PS::BODY_MODE_STATIC);
+	const RID loose = w.server->body_create();
+	EXPECT_EQ(w.server->joint_create_pin(loose, Vector3(), RID(), Vector3()), RID());
+	EXPECT_EQ(errors.last(), "Condition \"!body_A->get_space()\" is true. Returned: RID()");
+	EXPECT_EQ(w.server->joint_create_hinge(body, Transform(), body, Transform()), RID());
+	EXPECT_EQ(errors.last(), "Condition \"body_A == body_B\" is true. Returned: RID()");
+	w.server->free(joint);
+	w.server->free(loose);
+}
+
+TEST(PhysicsServerApi3D, BodiesStartRigidAndAwakeAndTakeTheirSettings) {
+	PhysicsWorld3D w;
+	ErrorCapture errors(true);
+	const RID b = w.server->body_create();
+	EXPECT_EQ(w.server->body_get_mode(b), PS::BODY_MODE_RIGID);
+	EXPECT_FALSE(w.server->body_get_state(b, PS::BODY_STATE_SLEEPING));
+	EXPECT_FLOAT_EQ(w.server->body_get_param(b, PS::BODY_PARAM_MASS), 1);
+	EXPECT_FLOAT_EQ(w.server->body_get_kinematic_safe_margin(b), 0.001);
+	EXPECT_TRUE(w.server->body_get_state(b, PS::BODY_STATE_SLEEPING) == Variant(false));
+	EXPECT_TRUE(w.server->body_get_state(w.server->body_create(PS::BODY_MODE_RIGID, true), PS::BODY_STATE_SLEEPING));
+	EXPECT_TRUE(w.server->body_get_state(w.server->body_create(PS::BODY_MODE_STATIC, false), PS::BODY_STATE_SLEEPING));
+
+	w.server->body_set_param(b, PS::BODY_PARAM_MASS, 0.0);
+	EXPECT_EQ(errors.last(), "Condition \"p_value <= 0\" is true.");
+	EXPECT_FLOAT_EQ(w.server->body_get_param(b, PS::BODY_PARAM_MASS), 1);
+	w.server->body_set_user_flags(b, 5);
+	EXPECT_EQ(w.server->body_get_user_flags(b), 0u);
+	w.server->body_attach_object_instance_id(b, 0xFFFFFFFF);
+	EXPECT_EQ(w.server->body_get_object_instance_id(b), 0xFFFFFFFFu);
+
+	w.server->body_set_axis_lock(b, PS::BodyAxis(PS::BODY_AXIS_LINEAR_X | PS::BODY_AXIS_ANGULAR_Y), true);
+	EXPECT_TRUE(w.server->body_is_axis_locked(b, PS::BODY_AXIS_LINEAR_X));
+	EXPECT_TRUE(w.server->body_is_axis_locked(b, PS::BODY_AXIS_ANGULAR_Y));
+	EXPECT_FALSE(w.server->body_is_axis_locked(b, PS::BODY_AXIS_LINEAR_Y));
+
+	const RID other = w.server->body_create();
+	w.server->body_add_collision_exception(b, other);
+	w.server->body_add_collision_exception(b, other);
+	List<RID> exceptions;
+	exceptions.push_back(RID());
+	w.server->body_get_collision_exceptions(b, &exceptions);
+	EXPECT_EQ(exceptions.size(), 2); // appended, once
+	w.server->body_remove_collision_exception(b, other);
+	w.server->body_remove_collision_exception(b, other);
+
+	w.server->body_set_state(b, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(1, 2, 3));
+	w.server->body_set_axis_velocity(b, Vector3(0, 5, 0));
+	EXPECT_EQ(w.velocity(b), Vector3(1, 5, 3));
+	w.server->body_set_axis_velocity(b, Vector3());
+	EXPECT_EQ(w.velocity(b), Vector3(1, 5, 3));
+}
+
+TEST(PhysicsServerApi3D, ImpulsesAndForcesWakeOnlyRigidAndCharacterBodiesInASpace) {
+	PhysicsWorld3D w;
+	const RID shape = w.sphere_shape(0.5);
+	struct Case {
+		PS::BodyMode mode;
+		bool in_space;
+		bool woken;
+	};
+	const Case cases[] = {
+		{ PS::BODY_MODE_RIGID, true, true },
+		{ PS::BODY_MODE_CHARACTER, true, true },
+		{ PS::BODY_MODE_KINEMATIC, true, false },
+		{ PS::BODY_MODE_RIGID, false, false },
+	};
+	const std::vector<std::function<void(RID)>> pushes = {
+		[&](RID b) { w.server->body_apply_central_impulse(b, Vector3(0, 1, 0)); },
+		[&](RID b) { w.server->body_add_force(b, Vector3(1, 0, 0), Vector3(0, 1, 0)); },
+		[&](RID b) { w.server->body_set_axis_lock(b, PS::BODY_AXIS_LINEAR_Z, true); },
+		[&](RID b) { w.server->body_set_collision_mask(b, 3); },
+	};
+	for (const Case &c : cases) {
+		for (size_t p = 0; p < pushes.size(); p++) {
+			SCOPED_TRACE(testing::Message() << "mode " << c.mode << " space " << c.in_space << " push " << p);
+			const RID b = w.server->body_create(c.mode, false);
+			w.server->body_add_shape(b, shape);
+			if (c.in_space) {
+				w.server->body_set_space(b, w.space);
+			}
+			w.server->body_set_state(b, PS::BODY_STATE_SLEEPING, true);
+			if (c.mode == PS::BODY_MODE_KINEMATIC) {
+				// Kinematic bodies ignore the sleep state; this one has stopped moving.
+				w.run(2);
+			}
+			const bool was_sleeping = w.sleeping(b);
+			pushes[p](b);
+			EXPECT_EQ(!w.sleeping(b), c.woken || !was_sleeping);
+			w.server->free(b);
+		}
+	}
+	// A kinematic body that reports contacts is stepped: it must see them.
+	const RID k = w.server->body_create(PS::BODY_MODE_KINEMATIC);
+	w.server->body_set_max_contacts_reported(k, 4);
+	EXPECT_FALSE(w.sleeping(k));
+	EXPECT_EQ(w.server->body_get_max_contacts_reported(k), 4);
+}
+
+TEST(PhysicsServerApi3D, DirectStatesAreHandedOutFromTheFlushUntilTheStep) {
+	PhysicsWorld3D w;
+	const RID b = w.body_at(PS::BODY_MODE_RIGID, w.sphere_shape(1), Vector3());
+	const RID loose = w.server->body_create();
+	w.tick();
+	ErrorCapture errors(true);
+	EXPECT_EQ(w.server->body_get_direct_state(b), nullptr);
+	EXPECT_EQ(errors.last(), "Condition \"!doing_sync || body->get_space()->is_locked()\" is true. Returned: __null");
+	EXPECT_EQ(w.server->space_get_direct_state(w.space), nullptr);
+	EXPECT_EQ(errors.last(), "Condition \"!doing_sync || space->is_locked()\" is true. Returned: __null");
+	w.open_window();
+	EXPECT_NE(w.server->space_get_direct_state(w.space), nullptr);
+	PhysicsDirectBodyState *state = w.server->body_get_direct_state(b);
+	ASSERT_NE(state, nullptr);
+	EXPECT_EQ(w.server->body_get_direct_state(loose), nullptr); // in no space
+	EXPECT_EQ(errors.last(), "Condition \"!body->get_space()\" is true. Returned: __null");
+
+	// The state lets go of a body that is freed.
+	EXPECT_FLOAT_EQ(state->get_inverse_mass(), 1);
+	w.server->free(b);
+	errors.clear();
+	EXPECT_EQ(state->get_linear_velocity(), Vector3());
+	EXPECT_EQ(errors.last(), "Condition \"!body\" is true. Returned: Vector3()");
+	state->set_linear_velocity(Vector3(1, 0, 0));
+	EXPECT_EQ(errors.last(), "Condition \"!body\" is true.");
+	w.server->free(loose);
+}
+
+TEST(PhysicsServerApi3D, FreeingObjectsLeavesNoneBehindOrDangling) {
+	PhysicsWorld3D w;
+	const RID shape = w.box_shape(Vector3(0.5, 0.5, 0.5));
+	const RID a = w.body_at(PS::BODY_MODE_RIGID, shape, Vector3(0, 3, 0));
+	const RID b = w.body_at(PS::BODY_MODE_RIGID, shape, Vector3(0, 1, 0));
+	w.server->body_add_shape(b, w.sphere_shape(0.25), Transform(Basis(), Vector3(1, 0, 0)));
+	const RID pin = w.server->joint_create_pin(a, Vector3(0, -1, 0), b, Vector3(0, 1, 0));
+	w.run(3);
+	// Freeing a body detaches its joint: the other body goes on alone.
+	w.server->free(a);
+	w.run(3);
+	EXPECT_TRUE(finite_vector3_test(w.pos(b)));
+	ErrorCapture errors(true);
+	EXPECT_EQ(w.server->joint_get_type(pin), PS::JOINT_PIN);
+	w.server->free(pin);
+	EXPECT_EQ(errors.count(), 0u);
+
+	// A freed shape leaves every body that used it; later shapes move down.
+	w.server->free(shape);
+	EXPECT_EQ(w.server->body_get_shape_count(b), 1);
+	EXPECT_EQ(w.server->shape_get_type(w.server->body_get_shape(b, 0)), PS::SHAPE_SPHERE);
+
+	// A freed space leaves its bodies alive and outside.
+	const RID space = w.server->space_create();
+	const RID c = w.server->body_create();
+	w.server->body_set_space(c, space);
+	w.server->free(space);
+	EXPECT_EQ(w.server->body_get_space(c), RID());
+	w.server->free(c);
+}
+
+TEST(PhysicsServerApi3D, NonFiniteInputIsRefusedAndTheWorldStaysFinite) {
+	PhysicsWorld3D w;
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	w.floor();
+	const RID b = w.body_at(PS::BODY_MODE_RIGID, w.box_shape(Vector3(0.5, 0.5, 0.5)), Vector3(0, 3, 0));
+	const RID area = w.server->area_create();
+	Transform bad_transform;
+	bad_transform.origin.x = nan;
+	Transform flat;
+	flat.basis.set_axis(1, Vector3()); // no volume, no inverse
+	const std::vector<std::function<void()>> calls = {
+		[&]() { w.server->body_set_state(b, PS::BODY_STATE_TRANSFORM, bad_transform); },
+		[&]() { w.server->body_set_state(b, PS::BODY_STATE_TRANSFORM, flat); },
+		[&]() { w.server->body_set_state(b, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(inf, 0, 0)); },
+		[&]() { w.server->body_set_state(b, PS::BODY_STATE_ANGULAR_VELOCITY, Vector3(0, nan, 0)); },
+		[&]() { w.server->body_add_central_force(b, Vector3(nan, 0, 0)); },
+		[&]() { w.server->body_add_force(b, Vector3(1, 0, 0), Vector3(inf, 0, 0)); },
+		[&]() { w.server->body_apply_impulse(b, Vector3(), Vector3(0, -inf, 0)); },
+		[&]() { w.server->body_apply_torque_impulse(b, Vector3(0, 0, nan)); },
+		[&]() { w.server->body_set_param(b, PS::BODY_PARAM_FRICTION, nan); },
+		[&]() { w.server->body_set_param(b, PS::BODY_PARAM_MASS, inf); },
+		[&]() { w.server->body_set_shape_transform(b, 0, bad_transform); },
+		[&]() { w.server->area_set_param(w.space, PS::AREA_PARAM_GRAVITY, inf); },
+		[&]() { w.server->area_set_param(w.space, PS::AREA_PARAM_GRAVITY_VECTOR, Vector3(nan, -1, 0)); },
+		[&]() { w.server->area_set_transform(area, bad_transform); },
+		[&]() { w.server->space_set_param(w.space, PS::SPACE_PARAM_CONTACT_MAX_SEPARATION, nan); },
+		[&]() { w.server->step(nan); },
+		[&]() { w.server->step(-1.0f / 60.0f); },
+		[&]() { w.server->step(inf); },
+	};
+	ErrorCapture errors(true);
+	for (size_t i = 0; i < calls.size(); i++) {
+		errors.clear();
+		calls[i]();
+		EXPECT_EQ(errors.count(), 1u) << i;
+	}
+	w.run(120);
+	EXPECT_TRUE(finite_vector3_test(w.pos(b)));
+	EXPECT_NEAR(w.pos(b).y, 0.5, 0.05);
+	w.server->free(area);
+}
+
+// Shapes of no size, a flat hull and a body without shapes have no volume
+// and no inertia to invert: they fall and land without a non-finite value.
+TEST(PhysicsServerApi3D, ShapesWithoutVolumeFallAndStayFinite) {
+	PhysicsWorld3D w;
+	w.floor();
+	PoolVector<Vector3> flat_points;
+	for (const Vector3 &v : { Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 0, 1), Vector3(1, 0, 1) }) {
+		flat_points.push_back(v);
+	}
+	ErrorCapture errors(true); // the flat hull's data is refused
+	const RID shapes[] = { w.sphere_shape(0), w.box_shape(Vector3()), w.box_shape(Vector3(1, 0, 1)), w.shape(PS::SHAPE_CONVEX_POLYGON, flat_points) };
+	std::vector<RID> bodies;
+	for (size_t i = 0; i < sizeof(shapes) / sizeof(shapes[0]); i++) {
+		bodies.push_back(w.body_at(PS::BODY_MODE_RIGID, shapes[i], Vector3(real_t(i) * 3, 2, 0)));
+	}
+	const RID empty = w.server->body_create();
+	w.server->body_set_state(empty, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(-3, 2, 0)));
+	w.server->body_set_space(empty, w.space);
+	bodies.push_back(empty);
+	for (const RID &b : bodies) {
+		w.server->body_apply_torque_impulse(b, Vector3(1, 2, 3));
+	}
+	w.run(120);
+	for (size_t i = 0; i < bodies.size(); i++) {
+		const Transform t = w.xform(bodies[i]);
+		EXPECT_TRUE(finite_vector3_test(t.origin)) << i;
+		for (int k = 0; k < 3; k++) {
+			EXPECT_TRUE(finite_vector3_test(t.basis.get_axis(k))) << i;
+		}
+		EXPECT_TRUE(finite_vector3_test(w.velocity(bodies[i]))) << i;
+		EXPECT_TRUE(finite_vector3_test(w.server->body_get_state(bodies[i], PS::BODY_STATE_ANGULAR_VELOCITY))) << i;
+	}
+	EXPECT_LT(w.pos(bodies[0]).y, 2); // it fell
+}
+
+TEST(PhysicsServerApi3D, AStepOfNoLengthMovesNothing) {
+	PhysicsWorld3D w;
+	const RID b = w.body_at(PS::BODY_MODE_RIGID, w.sphere_shape(1), Vector3(0, 3, 0));
+	w.server->body_set_state(b, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(1, 0, 0));
+	w.run(2);
+	const Vector3 before = w.pos(b);
+	ErrorCapture errors(true);
+	for (int i = 0; i < 10; i++) {
+		w.tick(0);
+	}
+	EXPECT_EQ(w.pos(b), before);
+	EXPECT_EQ(errors.count(), 0u);
+	// And the direct states close as after any step.
+	EXPECT_EQ(w.server->space_get_direct_state(w.space), nullptr);
+}
+
+TEST(PhysicsServerApi3D, TheStepCountsAwakeBodiesPairsAndIslands) {
+	PhysicsWorld3D w;
+	w.body_at(PS::BODY_MODE_STATIC, w.box_shape(Vector3(10, 0.5, 10)), Vector3(0, -0.5, 0));
+	const RID shape = w.box_shape(Vector3(0.5, 0.5, 0.5));
+	w.body_at(PS::BODY_MODE_RIGID, shape, Vector3(0, 0.5, 0));
+	w.body_at(PS::BODY_MODE_RIGID, shape, Vector3(0, 1.5, 0));
+	w.body_at(PS::BODY_MODE_RIGID, shape, Vector3(50, 5, 0)); // alone in the air
+	w.run(3);
+	EXPECT_EQ(w.server->get_process_info(PS::INFO_ACTIVE_OBJECTS), 3);
+	EXPECT_EQ(w.server->get_process_info(PS::INFO_COLLISION_PAIRS), 2);
+	EXPECT_EQ(w.server->get_process_info(PS::INFO_ISLAND_COUNT), 1); // the island without constraints is not counted
+	EXPECT_EQ(w.server->get_process_info(PS::ProcessInfo(3)), 0);
+	w.server->set_active(false);
+	w.run(5);
+	EXPECT_EQ(w.server->get_process_info(PS::INFO_ACTIVE_OBJECTS), 3);
+}
+
+// Records the profiler sections it is handed while profiling.
+class ProfilingDebugger3D : public ScriptDebugger {
+public:
+	std::vector<std::pair<String, Array>> frames;
+
+	void debug(ScriptLanguage *, bool, bool) override {}
+	void send_message(const String &, const Array &) override {}
+	void send_error(const String &, const String &, int, const String &, const String &, ErrorHandlerType) override {}
+	bool is_profiling() const override { return true; }
+	void profiling_start() override {}
+	void profiling_end() override {}
+	void profiling_set_frame_times(float, float, float, float) override {}
+	void add_profiling_frame_data(const StringName &p_name, const Array &p_data) override { frames.push_back({ String(p_name), p_data }); }
+};
+
+TEST(PhysicsServerApi3D, TheQueryFlushHandsTheStepPhasesToAProfiler) {
+	PhysicsWorld3D w;
+	w.floor();
+	w.body_at(PS::BODY_MODE_RIGID, w.sphere_shape(1), Vector3(0, 3, 0));
+	w.run(2);
+	ProfilingDebugger3D debugger;
+	w.run(1);
+	ASSERT_EQ(debugger.frames.size(), 1u);
+	EXPECT_EQ(debugger.frames[0].first, "physics");
+	const Array &data = debugger.frames[0].second;
+	const char *names[] = { "integrate_forces", "generate_islands", "setup_constraints", "solve_constraints", "integrate_velocities", "flush_queries" };
+	ASSERT_EQ(data.size(), 12);
+	for (int i = 0; i < 6; i++) {
+		EXPECT_EQ(String(data[i * 2]), names[i]);
+		EXPECT_GE(double(data[i * 2 + 1]), 0.0);
+	}
+}
+
+// Counts monitor events by status.
+class Monitor3D : public Object {
+	QVCLASS(Monitor3D, Object);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("event", &Monitor3D::event);
+	}
+
+public:
+	std::vector<int> statuses;
+	void event(int p_status, RID p_rid, int64_t p_instance_id, int p_other_shape, int p_area_shape) { statuses.push_back(p_status); }
+};
+
+TEST(PhysicsServerApi3D, MonitorEventsFollowTheReceiverAndTheSpace) {
+	ClassDB::register_class<Monitor3D>();
+	PhysicsWorld3D w;
+	w.server->area_set_param(w.space, PS::AREA_PARAM_GRAVITY, 0.0);
+	const RID area = w.server->area_create();
+	w.server->area_add_shape(area, w.box_shape(Vector3(2, 2, 2)));
+	w.server->area_set_space(area, w.space);
+	Monitor3D first, second;
+	w.server->area_set_monitor_callback(area, &first, "event");
+	const RID ball = w.body_at(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3());
+	w.run(2);
+	EXPECT_EQ(first.statuses, std::vector<int>{ PS::AREA_BODY_ADDED });
+	// Another receiver hears of the body already inside.
+	w.server->area_set_monitor_callback(area, &second, "event");
+	w.run(2);
+	EXPECT_EQ(second.statuses, std::vector<int>{ PS::AREA_BODY_ADDED });
+	// Moving the area to another space drops what was pending, and the
+	// overlaps it leaves behind report nothing either.
+	w.server->body_set_state(ball, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(10, 0, 0))); // pending until the next flush
+	const RID other = w.server->space_create();
+	w.server->space_set_active(other, true);
+	w.server->area_set_space(area, other);
+	w.run(3);
+	w.server->area_set_space(area, w.space);
+	w.server->body_set_state(ball, PS::BODY_STATE_TRANSFORM, Transform());
+	w.run(3);
+	EXPECT_EQ(second.statuses, (std::vector<int>{ PS::AREA_BODY_ADDED, PS::AREA_BODY_ADDED }));
+	w.server->area_set_space(area, other); // with the ball inside
+	w.run(3);
+	EXPECT_EQ(second.statuses, (std::vector<int>{ PS::AREA_BODY_ADDED, PS::AREA_BODY_ADDED }));
+	w.server->free(area);
+	w.server->free(other);
+}
+
+} // namespace
+
+} // namespace QV_TEST_UNIT
