@@ -18,6 +18,7 @@ PACKAGES=(
   # tests, fuzzing, benchmarks (locales: a comma-decimal locale for the tests)
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev locales
   liblua5.4-dev libglm-dev libboost-graph-dev libmuparser-dev libbullet-dev
+  liborocos-kdl-dev
   # the script parser's benchmark baseline (CPython's compiler, embedded)
   python3.11-dev
   # the scene tree's baseline: a scene graph's update traversal

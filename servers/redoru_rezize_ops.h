@@ -71,6 +71,8 @@
 	OP2(Q, ST, M, void, material_set_render_priority, RID, int) \
 	OP2(Q, ST, M, void, material_set_line_width, RID, float) \
 	OP2(Q, ST, M, void, material_set_next_pass, RID, RID) \
+	OP1(R, F, M, bool, material_uses_tangents, RID) \
+	OP1(R, F, M, bool, material_uses_ensure_correct_normals, RID) \
 	/* meshes */ \
 	OP0(P, ST, M, RID, mesh_create) \
 	OP4(N, I, K, uint32_t, mesh_surface_get_format_offset, uint32_t, int, int, int) \

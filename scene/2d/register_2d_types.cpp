@@ -65,7 +65,6 @@ void register_scene_2d_types() {
 	ClassDB::register_class<Skeleton2D>();
 	ClassDB::register_class<Bone2D>();
 	ClassDB::register_class<Line2D>();
-	ClassDB::register_class<SpriteFrames>();
 	ClassDB::register_class<AnimatedSprite>();
 	ClassDB::register_class<BackBufferCopy>();
 	ClassDB::register_class<CanvasModulate>();

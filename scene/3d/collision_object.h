@@ -7,7 +7,8 @@
 // inside the tree it is listed in its world's pick space. What picking
 // calls on it (_input_event, _mouse_enter, _mouse_exit) reaches the script
 // methods of the same names, then the signals "input_event",
-// "mouse_entered" and "mouse_exited".
+// "mouse_entered" and "mouse_exited". It has no physics-server body yet:
+// get_rid answers an empty handle.
 
 #include "core/math/transform.h"
 #include "core/object/reference.h"
@@ -38,6 +39,8 @@ public:
 	// Adds a box shape; returns its index.
 	int add_box_shape(const Vector3 &p_half_extents);
 	const Vector<Vector3> &get_box_shapes() const override { return box_shapes; }
+	// The physics-server body.
+	RID get_rid() const { return RID(); }
 
 	void _input_event(Object *p_camera, const Ref<InputEvent> &p_event, const Vector3 &p_position, const Vector3 &p_normal, int p_shape) override;
 	void _mouse_enter() override;

@@ -14,9 +14,8 @@
 // free nodes: a step re-reads its records after every outgoing call, and a
 // free of the player itself waits until the step is over.
 //
-// Transform tracks drive nodes whose class is "Spatial" (through their
-// "set_transform") and bones of a "Skeleton" (through "find_bone" and
-// "set_bone_pose"), by name, so the player needs no 3D headers.
+// Transform tracks drive the local transforms of Spatial nodes and the
+// poses of Skeleton bones.
 
 #include "core/templates/map.h"
 #include "core/templates/set.h"
@@ -66,7 +65,7 @@ private:
 		Node *node = nullptr; // not kept alive; node_id is checked before every use
 		ObjectID node_id = 0;
 		bool spatial = false; // node is a Spatial (set for transform tracks)
-		bool skeleton = false; // a Skeleton bone is the target
+		bool skeleton = false; // node is a Skeleton and a bone of it the target
 		int bone_idx = -1;
 		Vector3 loc_accum;
 		Quat rot_accum;

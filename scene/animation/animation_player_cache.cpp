@@ -4,6 +4,7 @@
 
 #include "scene/animation/animation_player.h"
 
+#include "scene/3d/skeleton.h"
 #include "scene/scene_string_names.h"
 
 void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
@@ -27,10 +28,10 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
 		TrackNodeCacheKey key;
 		key.id = resource.is_valid() ? resource->get_instance_id() : child->get_instance_id();
 		// One subname on a skeleton names a bone, for every track type.
-		const bool names_bone = path.get_subname_count() == 1 && child->is_class("Skeleton");
+		Skeleton *sk = path.get_subname_count() == 1 ? Object::cast_to<Skeleton>(child) : nullptr;
+		const bool names_bone = sk;
 		if (names_bone) {
-			const Variant bone = child->call("find_bone", String(path.get_subname(0)), Variant(), Variant(), Variant(), Variant());
-			key.bone_idx = bone.get_type() == Variant::INT ? int(bone) : -1;
+			key.bone_idx = sk->find_bone(path.get_subname(0));
 			if (key.bone_idx == -1) {
 				continue;
 			}
@@ -49,7 +50,7 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
 
 		switch (a->track_get_type(i)) {
 			case Animation::TYPE_TRANSFORM: {
-				nc->spatial = child->is_class("Spatial");
+				nc->spatial = Object::cast_to<Spatial>(child);
 				nc->skeleton = names_bone;
 				if (names_bone) {
 					nc->bone_idx = key.bone_idx;

@@ -10,6 +10,7 @@
 
 #include "core/math/math_funcs.h"
 #include "core/math/transform.h"
+#include "scene/3d/skeleton.h"
 #include "servers/audio/audio_stream.h"
 
 static QV_ALWAYS_INLINE Node *_live_node(ObjectID p_id) {
@@ -357,9 +358,9 @@ void AnimationPlayer::_animation_update_transforms() {
 		t.origin = nc->loc_accum;
 		t.basis.set_quat_scale(nc->rot_accum, nc->scale_accum);
 		if (nc->skeleton && nc->bone_idx >= 0) {
-			node->call("set_bone_pose", nc->bone_idx, t, Variant(), Variant(), Variant());
+			Object::cast_to<Skeleton>(node)->set_bone_pose(nc->bone_idx, t);
 		} else if (nc->spatial) {
-			node->call("set_transform", t, Variant(), Variant(), Variant(), Variant());
+			Object::cast_to<Spatial>(node)->set_transform(t);
 		}
 	}
 	cache_update_size = 0;

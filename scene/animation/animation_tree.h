@@ -9,9 +9,8 @@
 // one per place of a node in the graph. A transform track may be chosen as
 // root motion: its motion is collected instead of applied.
 //
-// Transform tracks drive nodes whose class is "Spatial" (through
-// "set_transform") and bones of a "Skeleton" (through "find_bone",
-// "get_bone_rest" and "set_bone_pose"), by name, as the player does.
+// Transform tracks drive the local transforms of Spatial nodes and the
+// poses of Skeleton bones, as the player does.
 
 #include "core/math/transform.h"
 #include "core/templates/local_vector.h"
@@ -51,7 +50,6 @@ private:
 	struct TrackCacheTransform : public TrackCache {
 		bool skeleton = false; // a bone of a Skeleton is the target
 		int bone_index = -1;
-		MethodBind *writer = nullptr; // the target class's set_bone_pose or set_transform; null when it has none
 		Vector3 location;
 		Quat rotation;
 		float rotation_weight_sum = 0; // weights folded into rotation this pass

@@ -15,9 +15,8 @@
 // removed records are kept until the pass is over, a nested pass is
 // refused, and targets are checked by their instance id before each use.
 //
-// Transform targets are nodes whose class is "Spatial" (written through
-// "set_transform") and bones of a "Skeleton" ("find_bone",
-// "set_bone_pose"), reached by name so the player needs no 3D headers.
+// Transform targets are the local transforms of Spatial nodes and the
+// poses of Skeleton bones.
 
 #include "core/templates/hash_map.h"
 #include "core/templates/map.h"

@@ -12,6 +12,7 @@
 #include "core/math/plane.h"
 #include "core/math/rect2.h"
 #include "core/math/transform.h"
+#include "scene/3d/skeleton.h"
 #include "scene/animation/deferred_free.h"
 
 #include <cmath>
@@ -171,11 +172,11 @@ AnimationTreePlayer::Track *AnimationTreePlayer::_find_track(const NodePath &p_p
 		return nullptr;
 	}
 
-	const bool skeleton = child->is_class("Skeleton");
+	Skeleton *sk = Object::cast_to<Skeleton>(child);
+	const bool skeleton = sk;
 	int bone = -1;
 	if (p_path.get_subname_count() && skeleton) {
-		const Variant found = child->call("find_bone", String(p_path.get_subname(0)), Variant(), Variant(), Variant(), Variant());
-		bone = found.get_type() == Variant::INT ? int(found) : -1;
+		bone = sk->find_bone(p_path.get_subname(0));
 	}
 
 	TrackKey key;
@@ -188,7 +189,7 @@ AnimationTreePlayer::Track *AnimationTreePlayer::_find_track(const NodePath &p_p
 		tr.object = resource.is_valid() ? static_cast<Object *>(resource.ptr()) : child;
 		tr.object_id = tr.object->get_instance_id();
 		tr.skeleton = skeleton;
-		tr.spatial = child->is_class("Spatial");
+		tr.spatial = Object::cast_to<Spatial>(child);
 		tr.bone_index = bone;
 		if (bone == -1) {
 			tr.subpath = leftover_path;
@@ -357,10 +358,15 @@ void AnimationTreePlayer::_apply_tracks() {
 		Transform xform;
 		xform.origin = tr.location;
 		xform.basis.set_quat_scale(tr.rotation, Vector3(1, 1, 1) + tr.scale_offset);
+		// The object is the node itself unless the path reached a resource.
 		if (tr.bone_index >= 0 && tr.skeleton) {
-			o->call("set_bone_pose", tr.bone_index, xform, Variant(), Variant(), Variant());
+			if (Skeleton *sk = Object::cast_to<Skeleton>(o)) {
+				sk->set_bone_pose(tr.bone_index, xform);
+			}
 		} else if (tr.bone_index == -1 && tr.spatial) {
-			o->call("set_transform", xform, Variant(), Variant(), Variant(), Variant());
+			if (Spatial *sp = Object::cast_to<Spatial>(o)) {
+				sp->set_transform(xform);
+			}
 		}
 	}
 }

@@ -9,6 +9,7 @@
 #include "scene/animation/animation_tree.h"
 
 #include "core/object/class_db.h"
+#include "scene/3d/skeleton.h"
 #include "scene/animation/animation_player.h"
 #include "scene/animation/deferred_free.h"
 #include "scene/scene_string_names.h"
@@ -19,15 +20,6 @@
 // Weights at or below this are skipped before any sampling.
 static const double TRACK_WEIGHT_MIN = 1e-5;
 
-// Interned once: the write-back names them for every record of every pass.
-static const StringName &_transform_name() {
-	static const StringName name(StaticCString::create("set_transform"));
-	return name;
-}
-static const StringName &_bone_pose_name() {
-	static const StringName name(StaticCString::create("set_bone_pose"));
-	return name;
-}
 
 void AnimationTree::_destroy_track(TrackCache *p_track) {
 	playing_tracks.erase(p_track);
@@ -62,21 +54,19 @@ AnimationTree::TrackCache *AnimationTree::_make_track(Animation::TrackType p_typ
 			return track;
 		}
 		case Animation::TYPE_TRANSFORM: {
-			if (!p_node->is_class("Spatial")) {
+			if (!Object::cast_to<Spatial>(p_node)) {
 				ERR_PRINT("AnimationTree: '" + String(p_animation) + "', transform track does not point to spatial:  '" + String(p_path) + "'");
 				return nullptr;
 			}
 			TrackCacheTransform *track = memnew(TrackCacheTransform);
-			if (p_path.get_subname_count() == 1 && p_node->is_class("Skeleton")) {
-				const Variant bone = p_node->call("find_bone", String(p_path.get_subname(0)), Variant(), Variant(), Variant(), Variant());
-				const int bone_index = bone.get_type() == Variant::INT ? int(bone) : -1;
+			Skeleton *sk = Object::cast_to<Skeleton>(p_node);
+			if (p_path.get_subname_count() == 1 && sk) {
+				const int bone_index = sk->find_bone(p_path.get_subname(0));
 				if (bone_index >= 0) {
 					track->skeleton = true;
 					track->bone_index = bone_index;
 				}
 			}
-			// Found once: the write-back of every pass calls it without a lookup by name.
-			track->writer = ClassDB::get_method(p_node->get_class_name(), track->skeleton ? _bone_pose_name() : _transform_name());
 			return track;
 		}
 		case Animation::TYPE_METHOD:
@@ -267,17 +257,6 @@ void AnimationTree::_process_graph_body(float p_delta) {
 	blended.clear();
 	if (serial == pass_serial) {
 		_apply_tracks(serial);
-	}
-}
-
-// Calls a transform writer of the target: through the method found when the
-// record was made, unless a script now stands in front of the class.
-static void _write_transform(Object *p_target, MethodBind *p_writer, const StringName &p_name, const Variant **p_args, int p_argc) {
-	Variant::CallError error;
-	if (p_writer && !p_target->get_script_instance()) {
-		p_writer->call(p_target, p_args, p_argc, error);
-	} else {
-		p_target->call(p_name, p_args, p_argc, error);
 	}
 }
 
@@ -672,19 +651,18 @@ void AnimationTree::_apply_tracks(uint64_t p_serial) {
 				Object *target = _live_target(t->target_id, t->target);
 				if (t->is_root_motion) {
 					root_motion_transform = xform;
-					if (t->skeleton && t->bone_index >= 0 && target) {
-						const Transform rest = target->call("get_bone_rest", t->bone_index, Variant(), Variant(), Variant(), Variant());
+					Skeleton *sk = t->skeleton && t->bone_index >= 0 ? Object::cast_to<Skeleton>(target) : nullptr;
+					if (sk) {
+						const Transform rest = sk->get_bone_rest(t->bone_index);
 						root_motion_transform = rest * xform * rest.affine_inverse();
 					}
-				} else if (target && t->skeleton && t->bone_index >= 0) {
-					const Variant bone = t->bone_index;
-					const Variant pose = xform;
-					const Variant *args[2] = { &bone, &pose };
-					_write_transform(target, t->writer, _bone_pose_name(), args, 2);
-				} else if (target) {
-					const Variant value = xform;
-					const Variant *args[1] = { &value };
-					_write_transform(target, t->writer, _transform_name(), args, 1);
+				} else if (t->skeleton && t->bone_index >= 0) {
+					// The target is the node unless the path reached a resource.
+					if (Skeleton *sk = Object::cast_to<Skeleton>(target)) {
+						sk->set_bone_pose(t->bone_index, xform);
+					}
+				} else if (Spatial *sp = Object::cast_to<Spatial>(target)) {
+					sp->set_transform(xform);
 				}
 			} break;
 			case Animation::TYPE_VALUE: {

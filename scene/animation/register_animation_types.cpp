@@ -8,6 +8,8 @@
 #include "scene/animation/animation_player.h"
 #include "scene/animation/animation_tree.h"
 #include "scene/animation/animation_tree_player.h"
+#include "scene/animation/root_motion_view.h"
+#include "scene/animation/skeleton_ik.h"
 #include "scene/animation/tween.h"
 
 void register_scene_animation_types() {
@@ -33,4 +35,6 @@ void register_scene_animation_types() {
 	ClassDB::register_class<AnimationNodeStateMachine>();
 	ClassDB::register_class<AnimationNodeBlendSpace1D>();
 	ClassDB::register_class<AnimationNodeBlendSpace2D>();
+	ClassDB::register_class<RootMotionView>();
+	ClassDB::register_class<SkeletonIK>();
 }

@@ -30,6 +30,7 @@
 #include "scene/resources/procedural_sky.h"
 #include "scene/resources/sky.h"
 #include "scene/resources/spatial_material.h"
+#include "scene/resources/sprite_frames.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/text_file.h"
 #include "scene/resources/texture_animated.h"
@@ -72,6 +73,7 @@ void register_scene_resources_types() {
 
 	ClassDB::register_class<World>();
 	ClassDB::register_class<Environment>();
+	ClassDB::register_class<SpriteFrames>();
 	ClassDB::register_class<AudioStreamSample>();
 	// A game's sound effects ship as ".sample" binary resources.
 	ClassDB::add_resource_base_extension("sample", "AudioStreamSample");

@@ -2,6 +2,8 @@
 
 #include "core/string/ustring.h"
 
+#include <cstring>
+
 RasterizerRecording *RasterizerRecording::last_created = nullptr;
 
 // ---- storage ----
@@ -181,6 +183,9 @@ void RasterizerStorageRecording::mesh_add_surface(RID p_mesh, uint32_t p_format,
 	if (log) {
 		log->add("mesh_add_surface");
 	}
+	for (SelfList<RasterizerScene::InstanceBase> *E = mesh->instances.first(); E; E = E->next()) {
+		E->self()->base_changed(true, true);
+	}
 }
 
 #define GET_SURFACE_OR_FAIL_V(m_ret)                     \
@@ -224,6 +229,23 @@ PoolVector<uint8_t> RasterizerStorageRecording::mesh_surface_get_array(RID p_mes
 	return surface.vertex_data;
 }
 
+// The bytes are kept as a driver keeps them in its vertex buffer; a
+// region running past the surface's data writes nothing.
+void RasterizerStorageRecording::mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset, const PoolVector<uint8_t> &p_data) {
+	if (log) {
+		log->add("mesh_surface_update_region");
+	}
+	GET_OR_FAIL(mesh, p_mesh, KIND_MESH);
+	ERR_FAIL_INDEX(p_surface, mesh->surfaces.size());
+	Surface &surface = mesh->surfaces.write[p_surface];
+	const int total_size = p_data.size();
+	ERR_FAIL_COND(p_offset < 0);
+	ERR_FAIL_COND(p_offset + total_size > surface.vertex_data.size());
+	PoolVector<uint8_t>::Write w = surface.vertex_data.write();
+	PoolVector<uint8_t>::Read r = p_data.read();
+	memcpy(w.ptr() + p_offset, r.ptr(), total_size);
+}
+
 PoolVector<uint8_t> RasterizerStorageRecording::mesh_surface_get_index_array(RID p_mesh, int p_surface) const {
 	GET_SURFACE_OR_FAIL_V(PoolVector<uint8_t>());
 	return surface.index_data;
@@ -258,6 +280,9 @@ void RasterizerStorageRecording::mesh_remove_surface(RID p_mesh, int p_index) {
 	GET_OR_FAIL(mesh, p_mesh, KIND_MESH);
 	ERR_FAIL_INDEX(p_index, mesh->surfaces.size());
 	mesh->surfaces.remove(p_index);
+	for (SelfList<RasterizerScene::InstanceBase> *E = mesh->instances.first(); E; E = E->next()) {
+		E->self()->base_changed(true, true);
+	}
 }
 
 int RasterizerStorageRecording::mesh_get_surface_count(RID p_mesh) const {

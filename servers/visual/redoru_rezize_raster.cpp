@@ -198,6 +198,16 @@ bool RedoruRezizeRaster::has_feature(Features p_feature) const {
 	return false;
 }
 
+// Whether the material's shader reads tangents or asks for correct
+// normals: what CPU skinning must transform as well.
+bool RedoruRezizeRaster::material_uses_tangents(RID p_material) {
+	return RSG::storage->material_uses_tangents(p_material);
+}
+
+bool RedoruRezizeRaster::material_uses_ensure_correct_normals(RID p_material) {
+	return RSG::storage->material_uses_ensure_correct_normals(p_material);
+}
+
 bool RedoruRezizeRaster::has_os_feature(const String &p_feature) const {
 	return RSG::storage->has_os_feature(p_feature);
 }

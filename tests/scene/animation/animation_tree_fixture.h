@@ -5,7 +5,7 @@
 // recording "Probe" target, an AnimationPlayer "Player" and a manual
 // AnimationTree. ProbeNode is a root node that blends named children with
 // the settings a test gives and keeps what they returned; RecordingTarget
-// stands for the 3D nodes and audio players the tree drives by method name.
+// stands for the audio players the tree drives by method name.
 
 #include "scene/2d/node_2d.h"
 #include "scene/animation/animation_blend_tree.h"
@@ -137,18 +137,7 @@ public:
 	}
 };
 
-// Passes for a node of the named class ("Spatial", "Skeleton").
 class RecordingTarget : public RecordingTargetBase {
-public:
-	std::vector<std::string> aliases;
-	bool is_class(const String &p_class) const override {
-		for (const std::string &a : aliases) {
-			if (p_class == a.c_str()) {
-				return true;
-			}
-		}
-		return RecordingTargetBase::is_class(p_class);
-	}
 };
 
 class AnimationTreeFixture : public SceneFixture {

@@ -6,6 +6,7 @@
 // tracks), and the library's renames and removals.
 
 #include "scene/2d/node_2d.h"
+#include "scene/3d/skeleton.h"
 #include "scene/animation/animation_player.h"
 #include "scene/resources/animation.h"
 #include "scene/resources/audio_stream_sample.h"
@@ -407,9 +408,9 @@ TEST_F(AnimationPlayerTest, ValueTracksByUpdateMode) {
 
 TEST_F(AnimationPlayerTest, TransformAudioAndSubAnimationTargets) {
 	RecordingTargetBase::register_once();
-	RecordingTarget *rig = memnew(RecordingTarget);
+	Skeleton *rig = memnew(Skeleton);
 	rig->set_name("Rig");
-	rig->aliases = { "Spatial", "Skeleton" };
+	rig->add_bone("hip");
 	parent->add_child(rig);
 	RecordingTarget *speaker = memnew(RecordingTarget);
 	speaker->set_name("Speaker");
@@ -455,23 +456,29 @@ TEST_F(AnimationPlayerTest, TransformAudioAndSubAnimationTargets) {
 	EXPECT_FALSE(sub->is_playing());
 	player->seek(3.1f, true);
 	EXPECT_FLOAT_EQ(sub->get_current_animation_position(), 1);
-	EXPECT_FLOAT_EQ(rig->transform.origin.x, 4);
-	EXPECT_FLOAT_EQ(rig->bone_pose.origin.y, 2);
+	EXPECT_FLOAT_EQ(rig->get_transform().origin.x, 4);
+	EXPECT_FLOAT_EQ(rig->get_bone_pose(0).origin.y, 2);
 
 	// Played from the start, the keys passed in each step act.
 	player->stop();
 	take_log();
+	// Every step writes the bone again.
+	auto step = [&](float p_time) {
+		rig->set_bone_pose(0, Transform());
+		player->advance(p_time);
+		EXPECT_FLOAT_EQ(rig->get_bone_pose(0).origin.y, 2);
+	};
 	player->play("a");
-	player->advance(0.5f);
-	EXPECT_FLOAT_EQ(rig->transform.origin.x, 2);
+	step(0.5f);
+	EXPECT_FLOAT_EQ(rig->get_transform().origin.x, 2);
 	EXPECT_TRUE(sub->is_playing());
-	EXPECT_EQ(take_log(), Log({ "animation_started(a)", "Speaker.set_stream", "Speaker.play(0)", "Rig.set_bone_pose(0)" }));
+	EXPECT_EQ(take_log(), Log({ "animation_started(a)", "Speaker.set_stream", "Speaker.play(0)" }));
 	// The sound is stopped in the first step more than 1.5 s after the step
 	// that started it (at 0.5).
-	player->advance(1.4f);
-	EXPECT_EQ(take_log(), Log({ "Rig.set_bone_pose(0)" }));
-	player->advance(0.2f);
-	EXPECT_EQ(take_log(), Log({ "Speaker.stop", "Rig.set_bone_pose(0)" }));
+	step(1.4f);
+	EXPECT_EQ(take_log(), Log({}));
+	step(0.2f);
+	EXPECT_EQ(take_log(), Log({ "Speaker.stop" }));
 	// Stopping stops the sub-animation it started.
 	player->stop();
 	EXPECT_FALSE(sub->is_playing());
@@ -480,7 +487,7 @@ TEST_F(AnimationPlayerTest, TransformAudioAndSubAnimationTargets) {
 	memdelete(speaker);
 	player->play("a");
 	player->advance(0.5f);
-	EXPECT_FLOAT_EQ(rig->transform.origin.x, 2);
+	EXPECT_FLOAT_EQ(rig->get_transform().origin.x, 2);
 }
 
 TEST_F(AnimationPlayerTest, LibraryRenamesRemovalsAndTables) {

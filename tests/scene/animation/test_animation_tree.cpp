@@ -6,6 +6,7 @@
 // or free the tree in the middle of a pass.
 
 #include "core/object/message_queue.h"
+#include "scene/3d/skeleton.h"
 #include "scene/animation/animation_blend_tree.h"
 #include "scene/resources/audio_stream_sample.h"
 #include "tests/scene/animation/animation_tree_fixture.h"
@@ -19,6 +20,19 @@ using Log = std::vector<std::string>;
 class AnimationTreeTest : public AnimationTreeFixture {
 protected:
 	Ref<ProbeNode> root_probe;
+
+	// Puts a real 3D node of class T in the place (and under the name) of
+	// the recording probe.
+	template <class T>
+	T *real_probe() {
+		parent->remove_child(probe);
+		memdelete(probe);
+		probe = nullptr;
+		T *node = memnew(T);
+		node->set_name("Probe");
+		parent->add_child(node);
+		return node;
+	}
 
 	// A probe root blending one animation node "A" playing p_animation.
 	Ref<AnimationNodeAnimation> probe_one(const char *p_animation) {
@@ -333,7 +347,7 @@ TEST_F(AnimationTreeTest, ParametersLiveInTheTreeOnePerPlace) {
 }
 
 TEST_F(AnimationTreeTest, TransformsBlendByRunningWeightsAndRootMotionIsCollected) {
-	probe->aliases = { "Spatial" };
+	Spatial *body = real_probe<Spatial>();
 	Ref<Animation> a;
 	a.instance();
 	a->set_length(1);
@@ -358,7 +372,7 @@ TEST_F(AnimationTreeTest, TransformsBlendByRunningWeightsAndRootMotionIsCollecte
 	tree->advance(0);
 	tree->advance(0);
 	// Location and scale run halfway; the rotation by its share of the weights.
-	const Transform &xf = probe->transform;
+	const Transform xf = body->get_transform();
 	EXPECT_TRUE(xf.origin.is_equal_approx(Vector3(0, 2, 0)));
 	const Quat half(Vector3(0, 1, 0), Math_PI / 4);
 	EXPECT_TRUE(xf.basis.get_rotation_quat().is_equal_approx(half));
@@ -368,7 +382,7 @@ TEST_F(AnimationTreeTest, TransformsBlendByRunningWeightsAndRootMotionIsCollecte
 	root_probe->children.pop_back();
 	root_probe->children[0].blend = 1;
 	tree->set_root_motion_track(NodePath("Probe"));
-	probe->transform = Transform();
+	body->set_transform(Transform());
 	struct Case {
 		float from, step, motion;
 	};
@@ -377,7 +391,7 @@ TEST_F(AnimationTreeTest, TransformsBlendByRunningWeightsAndRootMotionIsCollecte
 		tree->set("parameters/A/time", c.from);
 		tree->advance(c.step);
 		EXPECT_NEAR(tree->get_root_motion_transform().origin.x, c.motion, 1e-4) << c.from;
-		EXPECT_TRUE(probe->transform.origin.is_equal_approx(Vector3()));
+		EXPECT_TRUE(body->get_transform().origin.is_equal_approx(Vector3()));
 	}
 	// Non-looping, a previous position before the start clamps to 0.
 	a->set_loop(false);
@@ -391,8 +405,9 @@ TEST_F(AnimationTreeTest, TransformsBlendByRunningWeightsAndRootMotionIsCollecte
 }
 
 TEST_F(AnimationTreeTest, RootMotionOfABoneIsInTheSkeletonsFrame) {
-	probe->aliases = { "Spatial", "Skeleton" };
-	probe->bone_rest = Transform(Basis(Vector3(0, 1, 0), Math_PI / 2), Vector3(0, 1, 0));
+	Skeleton *rig = real_probe<Skeleton>();
+	rig->add_bone("hip");
+	rig->set_bone_rest(0, Transform(Basis(Vector3(0, 1, 0), Math_PI / 2), Vector3(0, 1, 0)));
 	Ref<Animation> a;
 	a.instance();
 	a->set_length(1);
@@ -404,11 +419,11 @@ TEST_F(AnimationTreeTest, RootMotionOfABoneIsInTheSkeletonsFrame) {
 	tree->set_tree_root(anim_node("walk"));
 	tree->advance(0.5f);
 	// A bone that is no root motion is posed.
-	EXPECT_EQ(take_log(), Log({ "Probe.set_bone_pose(0)" }));
-	EXPECT_TRUE(probe->bone_pose.origin.is_equal_approx(Vector3(1, 0, 0)));
+	EXPECT_TRUE(rig->get_bone_pose(0).origin.is_equal_approx(Vector3(1, 0, 0)));
+	rig->set_bone_pose(0, Transform());
 	tree->set_root_motion_track(NodePath("Probe:hip"));
 	tree->advance(0.5f);
-	EXPECT_EQ(take_log(), Log({}));
+	EXPECT_EQ(rig->get_bone_pose(0), Transform());
 	EXPECT_TRUE(tree->get_root_motion_transform().origin.is_equal_approx(Vector3(0, 0, -1))) << String(tree->get_root_motion_transform().origin).utf8().get_data();
 }
 

@@ -5,41 +5,27 @@
 #include "tests/scene/animation/animation_tree_player_fixture.h"
 
 #include "core/math/transform.h"
+#include "scene/3d/skeleton.h"
 
 namespace QV_TEST_UNIT {
 
-// Stand-ins for the 3D nodes, found by class name as the player finds
-// them; they take the calls the player makes and keep what they got.
-class Spatial : public Node {
-	QVCLASS(Spatial, Node);
+// A 3D node that counts the writes of its local transform.
+class CountingSpatial : public Spatial {
+	QVCLASS(CountingSpatial, Spatial);
 
-public:
-	Transform xform = Transform(Basis(), Vector3(9, 9, 9));
-	int writes = 0;
-	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, VariantCallError &r_error) override {
-		if (p_method == "set_transform" && p_argcount == 1) {
-			xform = *p_args[0];
+protected:
+	void _notification(int p_what) {
+		if (p_what == NOTIFICATION_LOCAL_TRANSFORM_CHANGED) {
 			writes++;
-			return Variant();
 		}
-		return Node::call(p_method, p_args, p_argcount, r_error);
 	}
-};
-
-class Skeleton : public Node {
-	QVCLASS(Skeleton, Node);
+	static void _bind_methods() {}
 
 public:
-	std::vector<std::pair<int, Transform>> poses;
-	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, VariantCallError &r_error) override {
-		if (p_method == "find_bone" && p_argcount == 1) {
-			return String(*p_args[0]) == "hip" ? 3 : -1;
-		}
-		if (p_method == "set_bone_pose" && p_argcount == 2) {
-			poses.emplace_back(int(*p_args[0]), Transform(*p_args[1]));
-			return Variant();
-		}
-		return Node::call(p_method, p_args, p_argcount, r_error);
+	int writes = 0;
+	CountingSpatial() {
+		set_transform(Transform(Basis(), Vector3(9, 9, 9)));
+		set_notify_local_transform(true);
 	}
 };
 
@@ -136,14 +122,22 @@ TEST_F(TreeOutput, DiscreteKeysReplaceInReachedOrder) {
 }
 
 TEST_F(TreeOutput, TransformsAndBonesSumWithTheirWeights) {
-	Spatial *body = memnew(Spatial);
+	static bool registered = false;
+	if (!registered) {
+		registered = true;
+		ClassDB::register_class<CountingSpatial>();
+	}
+	CountingSpatial *body = memnew(CountingSpatial);
 	body->set_name("Body");
 	parent->add_child(body);
-	Spatial *idle = memnew(Spatial);
+	CountingSpatial *idle = memnew(CountingSpatial);
 	idle->set_name("Idle");
 	parent->add_child(idle);
 	Skeleton *skel = memnew(Skeleton);
 	skel->set_name("Skel");
+	for (const char *name : { "a", "b", "c", "hip" }) {
+		skel->add_bone(name);
+	}
 	parent->add_child(skel);
 
 	Ref<Animation> a = transform_anim("Body", Vector3(2, 0, 0), Quat(Vector3(0, 1, 0), Math_PI / 2), Vector3(2, 2, 2));
@@ -166,15 +160,18 @@ TEST_F(TreeOutput, TransformsAndBonesSumWithTheirWeights) {
 	player->blend2_node_set_amount("n", 0.5f);
 	player->advance(0);
 
-	EXPECT_TRUE(body->xform.origin.is_equal_approx(Vector3(1, 1, 0))) << String(body->xform.origin).utf8().get_data();
-	EXPECT_TRUE(body->xform.basis.get_scale().is_equal_approx(Vector3(1.5, 1.5, 1.5)));
-	EXPECT_TRUE(body->xform.basis.get_rotation_quat().is_equal_approx(Quat(Vector3(0, 1, 0), Math_PI / 4)));
-	ASSERT_EQ(skel->poses.size(), 1u);
-	EXPECT_EQ(skel->poses[0].first, 3);
-	EXPECT_TRUE(skel->poses[0].second.origin.is_equal_approx(Vector3(0.5, 1, 1.5)));
+	const Transform xform = body->get_transform();
+	EXPECT_TRUE(xform.origin.is_equal_approx(Vector3(1, 1, 0))) << String(xform.origin).utf8().get_data();
+	EXPECT_TRUE(xform.basis.get_scale().is_equal_approx(Vector3(1.5, 1.5, 1.5)));
+	EXPECT_TRUE(xform.basis.get_rotation_quat().is_equal_approx(Quat(Vector3(0, 1, 0), Math_PI / 4)));
+	EXPECT_EQ(body->writes, 1);
+	EXPECT_TRUE(skel->get_bone_pose(3).origin.is_equal_approx(Vector3(0.5, 1, 1.5)));
+	for (int i = 0; i < 3; i++) {
+		EXPECT_EQ(skel->get_bone_pose(i), Transform());
+	}
 	// A target reached only by a disabled track still gets written: the identity.
 	EXPECT_EQ(idle->writes, 1);
-	EXPECT_EQ(idle->xform, Transform());
+	EXPECT_EQ(idle->get_transform(), Transform());
 
 	// A transform track on a node of no 3D kind writes nothing.
 	Ref<Animation> flat = transform_anim("Target", Vector3(1, 1, 1), Quat(), Vector3(1, 1, 1));

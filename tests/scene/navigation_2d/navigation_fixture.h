@@ -6,6 +6,7 @@
 // the test whether a point lies strictly inside one of a resource's convex
 // polygons.
 
+#include "core/math/math_funcs.h"
 #include "core/math/vector2.h"
 #include "scene/navigation_2d/navigation_polygon.h"
 

@@ -1,9 +1,7 @@
-// SpriteFrames (declared with AnimatedSprite, its one user here).
+#include "scene/resources/sprite_frames.h"
 
 #include "core/object/class_db.h"
 #include "core/templates/sort_array.h"
-#include "scene/2d/animated_sprite.h"
-#include "scene/resources/texture.h"
 
 static const char *DEFAULT_ANIMATION = "default";
 
