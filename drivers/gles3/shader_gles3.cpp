@@ -165,11 +165,14 @@ bool ShaderGLES3::bind() {
 	}
 	conditional_version = requested_version;
 	version = get_current_version();
-	ERR_FAIL_COND_V(!version, false);
-	if (!version->ok) {
-		// Whoever was current is not any more.
+	if (!version || !version->ok) {
+		// No program rather than the one before: a draw after a failed bind
+		// must not use another variant's program.
 		GLLoader::gl.UseProgram(0);
 		active = nullptr;
+	}
+	ERR_FAIL_COND_V(!version, false);
+	if (!version->ok) {
 		return false;
 	}
 	GLLoader::gl.UseProgram(version->id);
