@@ -75,6 +75,8 @@ PACKAGES=(
   # dynamic fonts: FreeType; DejaVu Sans, which the built-in bitmap fonts are
   # drawn from at build time and the font tests measure
   libfreetype-dev fonts-dejavu-core
+  # the 3D narrow phase's reference in its tests and benchmark (GJK and MPR)
+  libccd-dev
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind libsdl2-dev libsfml-dev libbox2d-dev libchipmunk-dev

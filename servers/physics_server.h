@@ -5,14 +5,20 @@
 // the registry start-up picks the server from ("physics/3d/physics_engine").
 //
 // STAND-IN until the 3D physics server is built: only what the frame loop,
-// start-up, shutdown and the performance monitors call, and the shapes the
-// 3D shape resources own (a server without shapes refuses them). The
+// start-up, shutdown and the performance monitors call, the shapes the 3D
+// shape resources own (a server without shapes refuses them) and the
+// spaces the 3D worlds ask for. The
 // server made last is the singleton until it is deleted. Main thread only.
 
 #include "core/object/object.h"
 #include "core/templates/rid.h"
 #include "core/variant/variant.h"
 #include "servers/physics_server_manager.h"
+
+// The query object of a 3D space; the server owns it.
+class PhysicsDirectSpaceState : public Object {
+	QVCLASS(PhysicsDirectSpaceState, Object);
+};
 
 class PhysicsServer : public Object {
 	QVCLASS(PhysicsServer, Object);
@@ -39,7 +45,27 @@ public:
 		SHAPE_CUSTOM,
 	};
 
+	enum AreaParameter {
+		AREA_PARAM_GRAVITY,
+		AREA_PARAM_GRAVITY_VECTOR,
+		AREA_PARAM_GRAVITY_IS_POINT,
+		AREA_PARAM_GRAVITY_DISTANCE_SCALE,
+		AREA_PARAM_GRAVITY_POINT_ATTENUATION,
+		AREA_PARAM_LINEAR_DAMP,
+		AREA_PARAM_ANGULAR_DAMP,
+		AREA_PARAM_PRIORITY
+	};
+
 	static PhysicsServer *get_singleton() { return singleton; }
+
+	// Spaces. A server without spaces answers an empty handle and a null
+	// query object, and ignores the rest (every 3D world asks for one, so
+	// this is not an error).
+	virtual RID space_create() { return RID(); }
+	virtual void space_set_active(RID p_space, bool p_active) {}
+	// On a space's handle: that space's default parameter.
+	virtual void area_set_param(RID p_area, AreaParameter p_param, const Variant &p_value) {}
+	virtual PhysicsDirectSpaceState *space_get_direct_state(RID p_space) { return nullptr; }
 
 	// A new shape of the type; an empty handle (reported) when the server
 	// cannot make that type.

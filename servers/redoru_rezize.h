@@ -387,7 +387,9 @@ public:
 		PARTICLES_DRAW_ORDER_VIEW_DEPTH,
 	};
 
-	enum EnvironmentBG {
+	// The environment's enumerations are fixed to int: an environment
+	// passes on whatever number its file or script gave.
+	enum EnvironmentBG : int {
 		ENV_BG_CLEAR_COLOR,
 		ENV_BG_COLOR,
 		ENV_BG_SKY,
@@ -398,33 +400,33 @@ public:
 		ENV_BG_MAX,
 	};
 
-	enum EnvironmentDOFBlurQuality {
+	enum EnvironmentDOFBlurQuality : int {
 		ENV_DOF_BLUR_QUALITY_LOW,
 		ENV_DOF_BLUR_QUALITY_MEDIUM,
 		ENV_DOF_BLUR_QUALITY_HIGH,
 	};
 
-	enum EnvironmentGlowBlendMode {
+	enum EnvironmentGlowBlendMode : int {
 		GLOW_BLEND_MODE_ADDITIVE,
 		GLOW_BLEND_MODE_SCREEN,
 		GLOW_BLEND_MODE_SOFTLIGHT,
 		GLOW_BLEND_MODE_REPLACE,
 	};
 
-	enum EnvironmentToneMapper {
+	enum EnvironmentToneMapper : int {
 		ENV_TONE_MAPPER_LINEAR,
 		ENV_TONE_MAPPER_REINHARD,
 		ENV_TONE_MAPPER_FILMIC,
 		ENV_TONE_MAPPER_ACES,
 	};
 
-	enum EnvironmentSSAOQuality {
+	enum EnvironmentSSAOQuality : int {
 		ENV_SSAO_QUALITY_LOW,
 		ENV_SSAO_QUALITY_MEDIUM,
 		ENV_SSAO_QUALITY_HIGH,
 	};
 
-	enum EnvironmentSSAOBlur {
+	enum EnvironmentSSAOBlur : int {
 		ENV_SSAO_BLUR_DISABLED,
 		ENV_SSAO_BLUR_1x1,
 		ENV_SSAO_BLUR_2x2,

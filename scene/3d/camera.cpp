@@ -102,7 +102,7 @@ void Camera::_index(bool p_current) {
 void Camera::set_global_transform(const Transform &p_transform) {
 	global_transform = p_transform;
 	if (indexed.is_valid()) {
-		indexed->_mark_changed();
+		indexed->_update_camera(this);
 	}
 }
 
@@ -124,7 +124,7 @@ void Camera::set_perspective(real_t p_fov, real_t p_near, real_t p_far) {
 	near = p_near;
 	far = p_far;
 	if (indexed.is_valid()) {
-		indexed->_mark_changed();
+		indexed->_update_camera(this);
 	}
 }
 
@@ -134,7 +134,7 @@ void Camera::set_orthogonal(real_t p_size, real_t p_near, real_t p_far) {
 	near = p_near;
 	far = p_far;
 	if (indexed.is_valid()) {
-		indexed->_mark_changed();
+		indexed->_update_camera(this);
 	}
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/config/project_settings.h"
 #include "core/io/multiplayer_api.h"
+#include "core/io/resource_loader.h"
 #include "core/object/message_queue.h"
 #include "core/object/object_connection.h"
 #include "core/os/engine.h"
@@ -46,9 +47,8 @@ SceneTree::SceneTree() {
 	root->set_as_audio_listener(true);
 	root->set_as_audio_listener_2d(true);
 
-	// The reflection atlas and the default environment need a 3D world,
-	// which comes with the worlds; their settings are declared already so
-	// that project files keep them.
+	// The reflection atlas needs a 3D renderer; its settings are declared
+	// already so that project files keep them.
 	_GLOBAL_DEF("rendering/quality/reflections/atlas_size", 2048, true);
 	ProjectSettings::get_singleton()->set_custom_property_info("rendering/quality/reflections/atlas_size", PropertyInfo(Variant::INT, "rendering/quality/reflections/atlas_size", PROPERTY_HINT_RANGE, "0,8192,or_greater"));
 	_GLOBAL_DEF("rendering/quality/reflections/atlas_subdiv", 8, true);
@@ -60,8 +60,18 @@ SceneTree::SceneTree() {
 	_GLOBAL_DEF("rendering/quality/depth/hdr", true, true);
 	GLOBAL_DEF("rendering/quality/depth/hdr.mobile", false);
 	root->set_hdr(ProjectSettings::get_singleton()->get("rendering/quality/depth/hdr"));
-	GLOBAL_DEF("rendering/environment/default_environment", "");
+	const String env_path = String(GLOBAL_DEF("rendering/environment/default_environment", "")).strip_edges();
 	ProjectSettings::get_singleton()->set_custom_property_info("rendering/environment/default_environment", PropertyInfo(Variant::STRING, "rendering/environment/default_environment", PROPERTY_HINT_FILE, "*.tres,*.res"));
+	// The project's environment lights whatever 3D the root shows unless a
+	// scene brings its own.
+	if (env_path != "") {
+		const Ref<Environment> env = ResourceLoader::load(env_path);
+		if (env.is_valid()) {
+			root->get_world()->set_fallback_environment(env);
+		} else {
+			ERR_PRINT("Default Environment as specified in Project Settings (Rendering -> Environment -> Default Environment) could not be loaded.");
+		}
+	}
 
 	last_window_size = OS::get_singleton()->get_window_size();
 	_update_root_rect();

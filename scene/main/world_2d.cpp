@@ -5,6 +5,11 @@
 #include "servers/physics_2d_server.h"
 #include "servers/redoru_rezize.h"
 
+// Marks a viewport's entry for a notifier found new in a pass until its
+// enter call: one taken out before that call was never told it entered,
+// so it is not told it left either.
+static const uint64_t UNTOLD_2D = uint64_t(1) << 63;
+
 // The side of a notifier the index tells; only objects that have it are
 // let in.
 static VisibilityTarget2D *_target_side(Object *p_notifier) {
@@ -13,18 +18,26 @@ static VisibilityTarget2D *_target_side(Object *p_notifier) {
 
 World2D::World2D() {
 	canvas = RedoruRezize::get_singleton()->canvas_create();
+	Physics2DServer *ps = Physics2DServer::get_singleton();
+	if (ps) {
+		space = ps->space_create();
+		ps->space_set_active(space, true);
+	}
+	// The settings are declared whether or not there is a server to take them.
+	const Variant gravity = GLOBAL_DEF("physics/2d/default_gravity", 98);
+	const Variant gravity_vector = GLOBAL_DEF("physics/2d/default_gravity_vector", Vector2(0, 1));
+	const Variant linear_damp = GLOBAL_DEF("physics/2d/default_linear_damp", 0.1);
+	ProjectSettings::get_singleton()->set_custom_property_info("physics/2d/default_linear_damp", PropertyInfo(Variant::REAL, "physics/2d/default_linear_damp", PROPERTY_HINT_RANGE, "-1,100,0.001,or_greater"));
+	const Variant angular_damp = GLOBAL_DEF("physics/2d/default_angular_damp", 1.0);
+	ProjectSettings::get_singleton()->set_custom_property_info("physics/2d/default_angular_damp", PropertyInfo(Variant::REAL, "physics/2d/default_angular_damp", PROPERTY_HINT_RANGE, "-1,100,0.001,or_greater"));
+	if (ps) {
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY, gravity);
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY_VECTOR, gravity_vector);
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_LINEAR_DAMP, linear_damp);
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_ANGULAR_DAMP, angular_damp);
+	}
 	// A cell size below one would divide by zero.
 	cell_size = MAX(1, int(GLOBAL_DEF("world/2d/cell_size", 100)));
-	Physics2DServer *ps = Physics2DServer::get_singleton();
-	if (!ps) {
-		return;
-	}
-	space = ps->space_create();
-	ps->space_set_active(space, true);
-	ps->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY, GLOBAL_DEF("physics/2d/default_gravity", 98));
-	ps->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY_VECTOR, GLOBAL_DEF("physics/2d/default_gravity_vector", Vector2(0, 1)));
-	ps->area_set_param(space, Physics2DServer::AREA_PARAM_LINEAR_DAMP, GLOBAL_DEF("physics/2d/default_linear_damp", 0.1));
-	ps->area_set_param(space, Physics2DServer::AREA_PARAM_ANGULAR_DAMP, GLOBAL_DEF("physics/2d/default_angular_damp", 1.0));
 }
 
 World2D::~World2D() {
@@ -60,19 +73,27 @@ void World2D::_update_viewport(Viewport *p_viewport, const Rect2 &p_rect) {
 
 void World2D::_remove_viewport(Viewport *p_viewport) {
 	ERR_FAIL_COND(!viewports.has(p_viewport));
-	Map<Viewport *, ViewportData>::Element *E = viewports.find(p_viewport);
-	// The entry goes first: an exit handler may ask the index again.
-	Vector<ObjectID> seen;
-	for (Map<Object *, uint64_t>::Element *F = E->value().notifiers.front(); F; F = F->next()) {
-		seen.push_back(F->key()->get_instance_id());
-	}
-	viewports.erase(E);
-	changed = true;
-	for (int i = 0; i < seen.size(); i++) {
-		if (VisibilityTarget2D *n = _target_side(ObjectDB::get_instance(seen[i]))) {
-			n->_exit_viewport(p_viewport);
+	// The entry stays while its notifiers are told; each leaves it just
+	// before its exit, so a handler asking again finds the entry as the exits
+	// so far left it. No other viewport is affected: nothing is marked.
+	Vector<Pair<Object *, ObjectID>> seen;
+	const Map<Object *, uint64_t> &held = viewports[p_viewport].notifiers;
+	for (const Map<Object *, uint64_t>::Element *F = held.front(); F; F = F->next()) {
+		if (!(F->value() & UNTOLD_2D)) {
+			seen.push_back(Pair<Object *, ObjectID>(F->key(), F->key()->get_instance_id()));
 		}
 	}
+	const ObjectID vp_id = p_viewport->get_instance_id();
+	for (int i = 0; i < seen.size() && ObjectDB::get_instance(vp_id); i++) {
+		Map<Viewport *, ViewportData>::Element *E = viewports.find(p_viewport);
+		if (!E || !E->value().notifiers.erase(seen[i].first)) {
+			continue;
+		}
+		if (ObjectDB::get_instance(seen[i].second) == seen[i].first) {
+			_target_side(seen[i].first)->_exit_viewport(p_viewport);
+		}
+	}
+	viewports.erase(p_viewport);
 }
 
 Rect2 World2D::_get_viewport_rect(Viewport *p_viewport) const {
@@ -101,7 +122,8 @@ static void _cell_range(const Rect2 &p_rect, int p_cell_size, int &r_x0, int &r_
 
 // Far-zoomed views name more cell positions than there are cells: past
 // this many, the existing cells are walked instead. Notifiers that wide are
-// not put in the cells at all.
+// not put in the cells at all. The positions are counted, not their spans
+// multiplied, so a view one cell thin and millions long is bounded too.
 static const int64_t MAX_CELL_WALK = 10000;
 
 static int64_t _cell_count(int p_x0, int p_y0, int p_x1, int p_y1) {
@@ -181,7 +203,13 @@ void World2D::_remove_notifier(Object *p_notifier) {
 	notifiers.erase(E);
 	Vector<ObjectID> left;
 	for (Map<Viewport *, ViewportData>::Element *F = viewports.front(); F; F = F->next()) {
-		if (F->value().notifiers.erase(p_notifier)) {
+		Map<Object *, uint64_t>::Element *S = F->value().notifiers.find(p_notifier);
+		if (!S) {
+			continue;
+		}
+		const bool told = !(S->value() & UNTOLD_2D);
+		F->value().notifiers.erase(S);
+		if (told) {
 			left.push_back(F->key()->get_instance_id());
 		}
 	}
@@ -207,7 +235,7 @@ void World2D::_update_viewport_entry(Viewport *p_viewport) {
 			if (S) {
 				S->value() = p;
 			} else {
-				seen.insert(N->key(), p);
+				seen.insert(N->key(), p | UNTOLD_2D);
 				added.push_back(Pair<Object *, ObjectID>(N->key(), N->key()->get_instance_id()));
 			}
 		}
@@ -243,7 +271,7 @@ void World2D::_update_viewport_entry(Viewport *p_viewport) {
 	}
 	Vector<Pair<Object *, ObjectID>> removed;
 	for (Map<Object *, uint64_t>::Element *S = seen.front(); S; S = S->next()) {
-		if (S->value() != p) {
+		if ((S->value() & ~UNTOLD_2D) != p) {
 			removed.push_back(Pair<Object *, ObjectID>(S->key(), S->key()->get_instance_id()));
 		}
 	}
@@ -257,7 +285,10 @@ void World2D::_update_viewport_entry(Viewport *p_viewport) {
 		return E && E->value().notifiers.has(p_notifier);
 	};
 	for (int i = 0; i < added.size() && ObjectDB::get_instance(vp_id); i++) {
-		if (alive(added[i]) && held(added[i].first)) {
+		Map<Viewport *, ViewportData>::Element *E = viewports.find(p_viewport);
+		Map<Object *, uint64_t>::Element *S = E ? E->value().notifiers.find(added[i].first) : nullptr;
+		if (S && alive(added[i])) {
+			S->value() &= ~UNTOLD_2D;
 			_target_side(added[i].first)->_enter_viewport(p_viewport);
 		}
 	}

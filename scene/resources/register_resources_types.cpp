@@ -27,6 +27,7 @@
 #include "scene/resources/rich_text_effect.h"
 #include "scene/resources/shader.h"
 #include "scene/resources/shader_file_format.h"
+#include "scene/resources/procedural_sky.h"
 #include "scene/resources/sky.h"
 #include "scene/resources/spatial_material.h"
 #include "scene/resources/style_box.h"
@@ -70,6 +71,7 @@ void register_scene_resources_types() {
 	ResourceLoader::add_resource_format_loader(resource_loader_shader, true);
 
 	ClassDB::register_class<World>();
+	ClassDB::register_class<Environment>();
 	ClassDB::register_class<AudioStreamSample>();
 	ClassDB::register_virtual_class<AudioStreamPlaybackSample>();
 	ClassDB::register_class<AudioEffectRecord>();
@@ -127,6 +129,7 @@ void register_scene_resources_types() {
 	ClassDB::register_class<CubeMap>();
 	ClassDB::register_virtual_class<Sky>();
 	ClassDB::register_class<PanoramaSky>();
+	ClassDB::register_class<ProceduralSky>();
 	ClassDB::add_resource_base_extension("cubemap", "CubeMap");
 	ClassDB::register_virtual_class<TextureLayered>();
 	ClassDB::register_class<Texture3D>();

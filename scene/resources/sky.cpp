@@ -29,24 +29,19 @@ void Sky::_bind_methods() {
 }
 
 PanoramaSky::PanoramaSky() {
-	if (RedoruRezize *rs = RedoruRezize::get_singleton()) {
-		server_sky = rs->sky_create();
-	}
+	server_sky = RedoruRezize::get_singleton()->sky_create();
 }
 
 PanoramaSky::~PanoramaSky() {
-	RedoruRezize *rs = RedoruRezize::get_singleton();
-	if (server_sky.is_valid() && rs) {
-		rs->free(server_sky);
-	}
+	RedoruRezize::get_singleton()->free(server_sky);
 }
 
 void PanoramaSky::_radiance_changed() {
-	RedoruRezize *rs = RedoruRezize::get_singleton();
-	if (panorama.is_null() || !rs || !server_sky.is_valid()) {
+	// Without a panorama the size only waits for the next one.
+	if (panorama.is_null()) {
 		return;
 	}
-	rs->sky_set_texture(server_sky, panorama->get_rid(), radiance_edge(RadianceSize(get_radiance_size())));
+	RedoruRezize::get_singleton()->sky_set_texture(server_sky, panorama->get_rid(), radiance_edge(RadianceSize(get_radiance_size())));
 }
 
 void PanoramaSky::set_panorama(const Ref<Texture> &p_panorama) {
@@ -55,10 +50,7 @@ void PanoramaSky::set_panorama(const Ref<Texture> &p_panorama) {
 		_radiance_changed();
 		return;
 	}
-	RedoruRezize *rs = RedoruRezize::get_singleton();
-	if (rs && server_sky.is_valid()) {
-		rs->sky_set_texture(server_sky, RID(), 0);
-	}
+	RedoruRezize::get_singleton()->sky_set_texture(server_sky, RID(), 0);
 }
 
 void PanoramaSky::_bind_methods() {

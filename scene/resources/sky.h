@@ -3,11 +3,10 @@
 
 // Sky: the background an environment shows, and the panorama the renderer
 // turns into its radiance map, held as one sky object of the rendering
-// server. PanoramaSky shows a texture the user gives.
-//
-// STAND-IN until the environment is built: no ProceduralSky and nothing
-// that shows a sky yet; these two exist so that resources naming a
-// panorama sky (or its old name "ImageSkyBox") load as one.
+// server by each kind of sky. Sky itself keeps only the radiance size (the
+// edge of the radiance map) and tells its kind when it changes.
+// PanoramaSky shows a texture the user gives (files of old name it
+// "ImageSkyBox"); ProceduralSky (procedural_sky.h) computes its own.
 
 #include "core/object/resource.h"
 #include "scene/resources/texture.h"
@@ -46,7 +45,7 @@ public:
 class PanoramaSky : public Sky {
 	QVCLASS(PanoramaSky, Sky);
 
-	RID server_sky; // made by the constructor, freed by the destructor; empty without a rendering server
+	RID server_sky; // made by the constructor, freed by the destructor
 	Ref<Texture> panorama; // equirectangular; may be empty
 
 protected:

@@ -1,28 +1,34 @@
 #ifndef QV_WORLD_H
 #define QV_WORLD_H
 
-// World: what the 3D nodes below a viewport share: one rendering scenario
-// and, when the 3D physics server can make spaces, a physics space. The
-// 3D visibility index (an octree of notifier boxes and the notifiers each
-// current camera sees) is driven once per physics frame number: the last
-// frame it ran for is kept so that several viewports sharing the world, and
-// the idle pass after a physics step, cost one update.
+// World: what the 3D nodes below a viewport share: one rendering scenario,
+// one 3D physics space (empty while the physics server has no spaces), the
+// scene's environment and fallback environment, and the 3D visibility
+// index: an octree of the notifiers' boxes and, for every camera of the
+// world, the notifiers its view volume met at the last pass. A pass runs at
+// most once per frame number (the scene tree's physics frame counter), so
+// the idle update after a physics step and further viewports sharing the
+// world cost nothing; it runs only when something registered changed.
 //
 // The cameras and notifiers are 3D nodes, an area above this one: the index
 // keeps them as objects (so that one freed by a handler is told apart by its
 // id) and reaches them through the two sides below, which they implement.
+// The world holds its environments but never frees their server objects.
 
 #include "core/math/aabb.h"
 #include "core/math/plane.h"
 #include "core/object/resource.h"
 #include "core/templates/vector.h"
+#include "scene/resources/environment.h"
 
+class PhysicsDirectSpaceState;
 class PickSpace3D;
+class SpatialIndexer;
 
-// What the index asks of a current camera.
+// What the index asks of a camera.
 class VisibilityCamera3D {
 public:
-	// The six world-space planes of the view volume.
+	// The world-space planes bounding the view volume.
 	virtual Vector<Plane> get_frustum() const = 0;
 
 protected:
@@ -43,39 +49,47 @@ protected:
 class World : public Resource {
 	QVCLASS(World, Resource);
 
+	RID space; // owned; empty while the physics server has no spaces
 	RID scenario; // owned
-	uint64_t last_frame = UINT64_MAX; // frame number of the last index update
-	bool changed = false; // the index was marked changed since its last update
 	PickSpace3D *pick_space; // owned; never null
-	struct Indexer;
-	Indexer *indexer; // owned; never null
-	uint64_t pass = 0; // only grows
+	SpatialIndexer *indexer; // owned; never null
+	Ref<Environment> environment;
+	Ref<Environment> fallback_environment;
 
 protected:
 	static void _bind_methods();
 
 public:
+	String get_base_extension() const override { return "world"; }
+
+	RID get_space() const { return space; }
 	RID get_scenario() const { return scenario; }
-	// The space of the 3D physics server; empty while that server is a
-	// stand-in without spaces.
-	RID get_space() const { return RID(); }
+	// The space's query object; null without a space.
+	PhysicsDirectSpaceState *get_direct_space_state();
 	// The ray query physics picking casts in this world (a stand-in for
-	// the 3D server's direct space state).
+	// the space's query object until the 3D physics server has spaces).
 	PickSpace3D *get_pick_space() const { return pick_space; }
 
-	void _mark_changed() { changed = true; }
-	// Runs the index update for frame p_frame unless it already ran for it
-	// or nothing changed; answers whether it ran.
-	bool _update(uint64_t p_frame);
+	// Each hands the environment's server object (or none) to the scenario
+	// and emits "changed", unless it is the one already set.
+	void set_environment(const Ref<Environment> &p_environment);
+	Ref<Environment> get_environment() const { return environment; }
+	void set_fallback_environment(const Ref<Environment> &p_environment);
+	Ref<Environment> get_fallback_environment() const { return fallback_environment; }
 
-	// Cameras (objects that are VisibilityCamera3D) take part while they
-	// are current; a camera leaving is dropped by every notifier it saw.
+	// The visibility index. Cameras are objects that are VisibilityCamera3D,
+	// notifiers objects that are VisibilityTarget3D. A camera leaving is
+	// dropped by every notifier it saw, a notifier leaving by every camera.
 	void _register_camera(Object *p_camera);
+	// A camera moved or changed its view: the next pass looks again.
+	void _update_camera(Object *p_camera);
 	void _remove_camera(Object *p_camera);
-	// Notifiers are objects that are VisibilityTarget3D.
 	void _register_notifier(Object *p_notifier, const AABB &p_aabb);
 	void _update_notifier(Object *p_notifier, const AABB &p_aabb);
 	void _remove_notifier(Object *p_notifier);
+	// The pass for frame p_frame, unless one ran for that frame already or
+	// nothing changed since the last one; answers whether it ran.
+	bool _update(uint64_t p_frame);
 
 	World();
 	~World() override;

@@ -33,6 +33,15 @@ RID RasterizerStorageRecording::_create(Kind p_kind) {
 	Resource *m_var = _get(m_rid, m_kind);          \
 	ERR_FAIL_COND_V(!m_var, m_ret)
 
+void RasterizerStorageRecording::sky_set_texture(RID p_sky, RID p_panorama, int p_radiance_size) {
+	if (log) {
+		log->add("sky_set_texture");
+	}
+	GET_OR_FAIL(sky, p_sky, KIND_SKY);
+	sky->sky_texture = p_panorama;
+	sky->sky_radiance_size = p_radiance_size;
+}
+
 RID RasterizerStorageRecording::texture_create() {
 	return _create(KIND_TEXTURE);
 }
@@ -694,31 +703,37 @@ RID RasterizerSceneRecording::shadow_atlas_create() {
 }
 
 RID RasterizerSceneRecording::environment_create() {
+	if (log) {
+		log->add("environment_create");
+	}
 	return environment_owner.make_rid(environment_owner.create());
 }
 
-void RasterizerSceneRecording::environment_set_background(RID p_env, RedoruRezize::EnvironmentBG p_bg) {
-	Environment *env = environment_owner.get_or_null(p_env);
+void RasterizerEnvironmentRecorder::_store(RID p_env, const Array &p_values) {
+	if (scene->log) {
+		scene->log->add(operation);
+	}
+	RasterizerSceneRecording::Environment *env = scene->environment_owner.get_or_null(p_env);
 	ERR_FAIL_COND(!env);
-	env->background = p_bg;
+	env->groups[operation] = p_values;
 }
 
-void RasterizerSceneRecording::environment_set_canvas_max_layer(RID p_env, int p_max_layer) {
-	Environment *env = environment_owner.get_or_null(p_env);
-	ERR_FAIL_COND(!env);
-	env->canvas_max_layer = p_max_layer;
+Array RasterizerSceneRecording::environment_get_group(RID p_env, const String &p_operation) const {
+	const Environment *env = environment_owner.get_or_null(p_env);
+	const Map<String, Array>::Element *E = env ? env->groups.find(p_operation) : nullptr;
+	return E ? E->value() : Array();
 }
 
 RedoruRezize::EnvironmentBG RasterizerSceneRecording::environment_get_background(RID p_env) {
-	Environment *env = environment_owner.get_or_null(p_env);
-	ERR_FAIL_COND_V(!env, RedoruRezize::ENV_BG_MAX);
-	return env->background;
+	ERR_FAIL_COND_V(!environment_owner.owns(p_env), RedoruRezize::ENV_BG_MAX);
+	const Array group = environment_get_group(p_env, "environment_set_background");
+	return group.empty() ? RedoruRezize::ENV_BG_CLEAR_COLOR : RedoruRezize::EnvironmentBG(int(group[0]));
 }
 
 int RasterizerSceneRecording::environment_get_canvas_max_layer(RID p_env) {
-	Environment *env = environment_owner.get_or_null(p_env);
-	ERR_FAIL_COND_V(!env, 0);
-	return env->canvas_max_layer;
+	ERR_FAIL_COND_V(!environment_owner.owns(p_env), 0);
+	const Array group = environment_get_group(p_env, "environment_set_canvas_max_layer");
+	return group.empty() ? 0 : int(group[0]);
 }
 
 RID RasterizerSceneRecording::light_instance_create(RID p_light) {

@@ -13,10 +13,12 @@
 // driver. One thread, as every driver.
 
 #include "core/templates/map.h"
+#include "core/variant/array.h"
 #include "core/templates/rid_owner.h"
 #include "servers/visual/rasterizer.h"
 
 #include <atomic>
+#include <type_traits>
 
 class RasterizerRecording;
 
@@ -151,6 +153,9 @@ public:
 		// skeletons
 		Vector<Transform2D> bones_2d;
 		Vector<Transform> bones;
+		// skies: the panorama and radiance edge as last sent
+		RID sky_texture;
+		int sky_radiance_size = 0;
 		// boxes of the other kinds
 		AABB aabb;
 		// lights
@@ -188,6 +193,7 @@ public:
 	String texture_get_path(RID p_texture) const override;
 	void texture_debug_usage(List<RedoruRezize::TextureInfo> *r_info) override;
 	RID sky_create() override { return _create(KIND_SKY); }
+	void sky_set_texture(RID p_sky, RID p_panorama, int p_radiance_size) override;
 	RID shader_create() override { return _create(KIND_SHADER); }
 	void shader_set_code(RID p_shader, const String &p_code) override;
 	String shader_get_code(RID p_shader) const override;
@@ -345,24 +351,68 @@ public:
 #undef QV_RS_X
 };
 
+// Stores one environment group: the call's arguments after the handle.
+struct RasterizerEnvironmentRecorder {
+	class RasterizerSceneRecording *scene;
+	const char *operation;
+
+	RasterizerEnvironmentRecorder(class RasterizerSceneRecording *p_scene, const char *p_operation) :
+			scene(p_scene), operation(p_operation) {}
+	template <class T>
+	static Variant _value(const T &p_value) {
+		if constexpr (std::is_enum<T>::value) {
+			return Variant(int(p_value));
+		} else {
+			return Variant(p_value);
+		}
+	}
+	template <class... Args>
+	void operator()(RID p_env, const Args &...p_args) {
+		Array values;
+		(values.push_back(_value(p_args)), ...);
+		_store(p_env, values);
+	}
+	void _store(RID p_env, const Array &p_values);
+};
+
 class RasterizerSceneRecording : public RasterizerSceneLogging {
 public:
+	// Every group of settings as the last call of its operation sent it:
+	// the arguments after the environment, enumerations as ints, keyed by
+	// the operation's name. A group never sent has no entry.
 	struct Environment : public RID_Data {
-		RedoruRezize::EnvironmentBG background = RedoruRezize::ENV_BG_CLEAR_COLOR;
-		int canvas_max_layer = 0;
+		Map<String, Array> groups;
 	};
 	RID_Owner<Environment> environment_owner;
 	RID_Owner<RID_Data> object_owner; // atlases and instances
+
+	// The group last sent by operation p_operation; empty when never sent
+	// (or for another handle).
+	Array environment_get_group(RID p_env, const String &p_operation) const;
 
 	RID shadow_atlas_create() override;
 	void shadow_atlas_set_size(RID p_atlas, int p_size) override {}
 	void shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) override {}
 
-RID environment_create() override;
-	void environment_set_background(RID p_env, RedoruRezize::EnvironmentBG p_bg) override;
-	void environment_set_canvas_max_layer(RID p_env, int p_max_layer) override;
+	RID environment_create() override;
+	// The group operations: each stores its arguments (and logs its name).
+#define QV_RS_SREC_X(f, t, c, R, n, P, A, T) QV_RS_SREC_##t(f, R, n, P, A)
+#define QV_RS_SREC_SR(f, R, n, P, A) QV_RS_SREC_SR_##f(R, n, P, A)
+#define QV_RS_SREC_SR_P(R, n, P, A)
+#define QV_RS_SREC_SR_Q(R, n, P, A) \
+	void n P override { RasterizerEnvironmentRecorder(this, #n) A; }
+#define QV_RS_SREC_SR_Qd QV_RS_SREC_SR_Q
+#define QV_RS_SREC_ST(f, R, n, P, A)
+#define QV_RS_SREC_CV(f, R, n, P, A)
+#define QV_RS_SREC_VP(f, R, n, P, A)
+#define QV_RS_SREC_SC(f, R, n, P, A)
+#define QV_RS_SREC_F(f, R, n, P, A)
+#define QV_RS_SREC_I(f, R, n, P, A)
+#define QV_RS_X QV_RS_SREC_X
+	QV_RS_OPS
+#undef QV_RS_X
 
-		bool is_environment(RID p_env) override { return environment_owner.owns(p_env); }
+	bool is_environment(RID p_env) override { return environment_owner.owns(p_env); }
 	RedoruRezize::EnvironmentBG environment_get_background(RID p_env) override;
 	int environment_get_canvas_max_layer(RID p_env) override;
 	RID light_instance_create(RID p_light) override;

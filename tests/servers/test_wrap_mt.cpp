@@ -216,6 +216,36 @@ TEST_P(Proxy, ParticlesQueriesSeeTheSettingsQueuedBeforeThem) {
 	proxy->free(particles);
 }
 
+// Environment groups and sky textures cross to the server thread whole,
+// every argument in its place (the longest group has twelve after the handle).
+TEST_P(Proxy, EnvironmentGroupsAndSkyTexturesArriveWhole) {
+	const RID env = proxy->environment_create();
+	proxy->environment_set_ssao(env, true, 1, 2, 3, 4, 5, 6, 7, Color(0.5, 0.25, 1), RedoruRezize::ENV_SSAO_QUALITY_HIGH, RedoruRezize::ENV_SSAO_BLUR_2x2, 8);
+	proxy->environment_set_tonemap(env, RedoruRezize::ENV_TONE_MAPPER_ACES, 1, 2, true, 3, 4, 5, 6);
+	const RID sky = proxy->sky_create();
+	const RID tex = proxy->texture_create();
+	proxy->sky_set_texture(sky, tex, 256);
+	proxy->sync();
+	RasterizerRecording *driver = RasterizerRecording::last_created;
+	Array ssao = driver->scene.environment_get_group(env, "environment_set_ssao");
+	ASSERT_EQ(ssao.size(), 12);
+	for (int i = 1; i <= 7; i++) {
+		EXPECT_EQ(float(ssao[i]), float(i)) << i;
+	}
+	EXPECT_EQ(Color(ssao[8]), Color(0.5, 0.25, 1));
+	EXPECT_EQ(int(ssao[9]), RedoruRezize::ENV_SSAO_QUALITY_HIGH);
+	EXPECT_EQ(int(ssao[10]), RedoruRezize::ENV_SSAO_BLUR_2x2);
+	EXPECT_EQ(float(ssao[11]), 8);
+	EXPECT_EQ(driver->scene.environment_get_group(env, "environment_set_tonemap").size(), 8);
+	const RasterizerStorageRecording::Resource *record = driver->storage._get(sky, RasterizerStorageRecording::KIND_SKY);
+	ASSERT_TRUE(record);
+	EXPECT_EQ(record->sky_texture, tex);
+	EXPECT_EQ(record->sky_radiance_size, 256);
+	proxy->free(sky);
+	proxy->free(tex);
+	proxy->free(env);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Proxy, testing::Values(false, true));
 
 } // namespace
