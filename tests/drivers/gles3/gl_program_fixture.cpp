@@ -8,6 +8,13 @@ void GLProgramTest::SetUp() {
 	}
 	RasterizerGLES3::enable_debug_output();
 	const GLFunctions &gl = GLLoader::gl;
+	// Earlier tests on this context may leave blending or tests on.
+	gl.Disable(GL_BLEND);
+	gl.Disable(GL_DEPTH_TEST);
+	gl.Disable(GL_SCISSOR_TEST);
+	gl.Disable(GL_CULL_FACE);
+	gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+	gl.DepthMask(GL_TRUE);
 	// Position (clip space) and uv of each corner, counter-clockwise.
 	static const float QUAD[16] = { -1, -1, 0, 0, 1, -1, 1, 0, 1, 1, 1, 1, -1, 1, 0, 1 };
 	gl.GenVertexArrays(1, &quad_vao);

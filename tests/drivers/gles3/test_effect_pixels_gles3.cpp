@@ -1,0 +1,618 @@
+// The full-screen programs drawn for real and read back: each pixel is
+// compared with the value its equations give for the known input (within
+// 2/255), for the tonemap curves and glow blends, the copy program's
+// conditionals, the blur passes, the cube-to-dual-paraboloid depth and the
+// lens distortion.
+
+#include "tests/drivers/gles3/gl_program_fixture.h"
+
+#include "core/math/color.h"
+#include "core/math/vector2.h"
+#include "core/math/vector3.h"
+#include "drivers/gles3/program_classes_gles3.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace QV_TEST_UNIT {
+
+const double TOLERANCE = 2.0 / 255.0;
+
+struct RGBA {
+	double r = 0, g = 0, b = 0, a = 0;
+	double &operator[](int i) { return i == 0 ? r : i == 1 ? g : i == 2 ? b : a; }
+	double operator[](int i) const { return i == 0 ? r : i == 1 ? g : i == 2 ? b : a; }
+};
+
+std::vector<float> to_floats(const std::vector<RGBA> &p_texels) {
+	std::vector<float> out;
+	for (const RGBA &t : p_texels) {
+		for (int c = 0; c < 4; c++) {
+			out.push_back(float(t[c]));
+		}
+	}
+	return out;
+}
+
+double linear_to_srgb(double c) {
+	return c < 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+}
+
+double srgb_to_linear(double c) {
+	return c < 0.04045 ? c * (1.0 / 12.92) : std::pow((c + 0.055) * (1.0 / 1.055), 2.4);
+}
+
+double clamp01(double c) {
+	return std::min(1.0, std::max(0.0, c));
+}
+
+double smoothstep(double e0, double e1, double x) {
+	const double t = clamp01((x - e0) / (e1 - e0));
+	return t * t * (3 - 2 * t);
+}
+
+double mix(double a, double b, double t) {
+	return a + (b - a) * t;
+}
+
+// y counts rows from the bottom, as uv and GL's read-back do. A NaN in the
+// expected value leaves that channel unchecked.
+void expect_image(const std::vector<float> &p_read, int p_width, int p_height, const std::function<RGBA(int, int)> &p_expected, const char *p_what, double p_tolerance = TOLERANCE) {
+	int failures = 0;
+	for (int y = 0; y < p_height && failures < 8; y++) {
+		for (int x = 0; x < p_width && failures < 8; x++) {
+			const RGBA e = p_expected(x, y);
+			for (int c = 0; c < 4; c++) {
+				const double got = p_read[(size_t(y) * p_width + x) * 4 + c];
+				if (std::isnan(e[c])) {
+					continue;
+				}
+				if (std::fabs(got - e[c]) > p_tolerance) {
+					ADD_FAILURE() << p_what << ": pixel (" << x << ", " << y << ") channel " << c << " is " << got << ", expected " << e[c];
+					failures++;
+				}
+			}
+		}
+	}
+}
+
+// A 4 x 4 source whose channels stay clear of the 4-entry ramp's edges.
+std::vector<RGBA> small_source() {
+	std::vector<RGBA> texels(16);
+	for (int i = 0; i < 16; i++) {
+		for (int c = 0; c < 3; c++) {
+			texels[i][c] = 0.12 + 0.25 * ((i * 3 + c * 2) % 4) + 0.01 * (i % 3);
+		}
+		texels[i].a = 0.4 + 0.1 * (i % 4);
+	}
+	return texels;
+}
+
+RGBA texel_clamped(const std::vector<RGBA> &p_texels, int p_width, int p_height, int x, int y) {
+	x = std::min(p_width - 1, std::max(0, x));
+	y = std::min(p_height - 1, std::max(0, y));
+	return p_texels[size_t(y) * p_width + x];
+}
+
+class GLEffectPixelsTest : public GLProgramTest {
+protected:
+	void clear(const Target &p_target, float p_value) {
+		const GLFunctions &gl = GLLoader::gl;
+		gl.BindFramebuffer(GL_FRAMEBUFFER, p_target.fbo);
+		gl.ClearColor(p_value, p_value, p_value, p_value);
+		gl.Clear(GL_COLOR_BUFFER_BIT);
+		gl.ClearColor(0, 0, 0, 0);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+	}
+	GLuint float_texture(const std::vector<RGBA> &p_texels, int p_width, int p_height, GLenum p_filter = GL_NEAREST) {
+		const std::vector<float> data = to_floats(p_texels);
+		return make_texture(GL_TEXTURE_2D, p_width, p_height, 1, GL_RGBA32F, GL_RGBA, GL_FLOAT, data.data(), p_filter);
+	}
+	// A texture of one colour in every mip level.
+	GLuint uniform_mipmapped(const RGBA &p_color, int p_size) {
+		const GLFunctions &gl = GLLoader::gl;
+		std::vector<RGBA> texels(size_t(p_size) * p_size, p_color);
+		const GLuint id = float_texture(texels, p_size, p_size, GL_LINEAR_MIPMAP_LINEAR);
+		gl.BindTexture(GL_TEXTURE_2D, id);
+		gl.GenerateMipmap(GL_TEXTURE_2D);
+		gl.BindTexture(GL_TEXTURE_2D, 0);
+		return id;
+	}
+};
+
+// ---- tonemap ----
+
+enum Curve {
+	LINEAR,
+	REINHARD,
+	FILMIC,
+	ACES,
+};
+
+double tonemap_curve(Curve p_curve, double c, double white) {
+	switch (p_curve) {
+		case LINEAR:
+			return c;
+		case REINHARD:
+			c = std::max(c, 0.0);
+			return clamp01((white * c + c) / (c * white + white));
+		case FILMIC: {
+			const double A = 0.88, B = 0.6, C = 0.1, D = 0.2, E = 0.01, F = 0.3;
+			auto f = [&](double x) { return (x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F) - E / F; };
+			return clamp01(f(c) / f(white));
+		}
+		case ACES: {
+			const double A = 2.51 * 0.85 * 0.85, B = 0.03 * 0.85, C = 2.43 * 0.85 * 0.85, D = 0.59 * 0.85, E = 0.14;
+			auto f = [&](double x) { return x * (A * x + B) / (x * (C * x + D) + E); };
+			return clamp01(f(c) / f(white));
+		}
+	}
+	return c;
+}
+
+enum GlowBlend {
+	NO_GLOW,
+	ADDITIVE,
+	SCREEN,
+	SOFTLIGHT,
+	REPLACE,
+};
+
+double glow_blend(GlowBlend p_blend, double c, double g) {
+	switch (p_blend) {
+		case NO_GLOW:
+			return c;
+		case ADDITIVE:
+			return c + g;
+		case SCREEN:
+			c = clamp01(c);
+			return std::max(c + g - c * g, 0.0);
+		case SOFTLIGHT: {
+			c = clamp01(c);
+			const double s = g * 0.5 + 0.5;
+			if (s <= 0.5) {
+				return c - (1 - 2 * s) * c * (1 - c);
+			}
+			if (c <= 0.25) {
+				return c + (2 * s - 1) * (4 * c * (4 * c + 1) * (c - 1) + 7 * c);
+			}
+			return c + (2 * s - 1) * (std::sqrt(c) - c);
+		}
+		case REPLACE:
+			return g;
+	}
+	return c;
+}
+
+TEST_F(GLEffectPixelsTest, TonemapCurvesGlowBlendsAndAdjustmentsGiveTheirEquationsValues) {
+	typedef TonemapShaderGLES3 T;
+	TonemapShaderGLES3 tonemap;
+	tonemap.init();
+
+	// HDR input: negatives, values past white, the sRGB knee.
+	const std::vector<RGBA> source = { { 0.1, 0.5, 2.0, 1 }, { -0.5, 0.9, 1.0, 1 }, { 4.0, 8.0, 0.02, 1 }, { 0.0031, 1.0, 0.3, 1 } };
+	const GLuint hdr = float_texture(source, 4, 1);
+	const GLuint measure = make_texture(GL_TEXTURE_2D, 1, 1, 1, GL_R32F, GL_RED, GL_FLOAT, std::vector<float>{ 0.5f }.data());
+	const RGBA glow_color = { 0.3, 0.05, 0.6, 1 };
+	const GLuint glow = uniform_mipmapped(glow_color, 8);
+	const Target out = make_target(4, 1, GL_RGBA32F);
+	// Made before binding: making a texture leaves unit 0 empty.
+	bind_texture(0, GL_TEXTURE_2D, hdr);
+	bind_texture(1, GL_TEXTURE_2D, measure);
+	bind_texture(2, GL_TEXTURE_2D, glow);
+
+	struct Row {
+		const char *name;
+		uint32_t conditionals;
+		Curve curve;
+		GlowBlend glow;
+		double exposure, white;
+		bool keep_linear, auto_exposure, bcs;
+	};
+	const uint32_t level2 = 1u << T::USE_GLOW_LEVEL2;
+	const Row rows[] = {
+		{ "linear", 0, LINEAR, NO_GLOW, 1.0, 1.0, false, false, false },
+		{ "linear kept linear", 1u << T::KEEP_3D_LINEAR, LINEAR, NO_GLOW, 1.5, 1.0, true, false, false },
+		{ "reinhard", 1u << T::USE_REINHARD_TONEMAPPER, REINHARD, NO_GLOW, 1.0, 4.0, false, false, false },
+		{ "filmic", 1u << T::USE_FILMIC_TONEMAPPER, FILMIC, NO_GLOW, 0.8, 6.0, false, false, false },
+		{ "aces", 1u << T::USE_ACES_TONEMAPPER, ACES, NO_GLOW, 1.2, 8.0, false, false, false },
+		{ "aces, auto exposure", (1u << T::USE_ACES_TONEMAPPER) | (1u << T::USE_AUTO_EXPOSURE), ACES, NO_GLOW, 1.0, 8.0, false, true, false },
+		{ "additive glow", level2, LINEAR, ADDITIVE, 1.0, 1.0, false, false, false },
+		{ "screen glow", level2 | (1u << T::USE_GLOW_SCREEN) | (1u << T::USE_REINHARD_TONEMAPPER), REINHARD, SCREEN, 1.0, 4.0, false, false, false },
+		{ "soft light glow", level2 | (1u << T::USE_GLOW_SOFTLIGHT) | (1u << T::USE_FILMIC_TONEMAPPER), FILMIC, SOFTLIGHT, 1.0, 6.0, false, false, false },
+		{ "replacing glow", level2 | (1u << T::USE_GLOW_REPLACE), LINEAR, REPLACE, 1.0, 1.0, false, false, false },
+		{ "brightness, contrast, saturation", 1u << T::USE_BCS, LINEAR, NO_GLOW, 1.0, 1.0, false, false, true },
+	};
+	const double glow_intensity = 0.8, grey = 0.25, measured = 0.5;
+	const double bcs[3] = { 1.2, 0.8, 0.5 };
+	for (const Row &row : rows) {
+		set_conditionals(tonemap, row.conditionals, T::CONDITIONAL_MAX);
+		ASSERT_TRUE(tonemap.bind()) << row.name;
+		tonemap.set_uniform(T::EXPOSURE, float(row.exposure));
+		tonemap.set_uniform(T::WHITE, float(row.white));
+		tonemap.set_uniform(T::AUTO_EXPOSURE_GREY, float(grey));
+		tonemap.set_uniform(T::GLOW_INTENSITY, float(glow_intensity));
+		tonemap.set_uniform(T::BCS, Vector3(bcs[0], bcs[1], bcs[2]));
+		draw_quad(out);
+		expect_image(read_floats(out), 4, 1, [&](int x, int) {
+			RGBA c = source[x];
+			for (int i = 0; i < 3; i++) {
+				double v = c[i];
+				if (row.auto_exposure) {
+					v /= measured / grey;
+				}
+				v = tonemap_curve(row.curve, v * row.exposure, row.white);
+				if (!row.keep_linear) {
+					v = linear_to_srgb(clamp01(v));
+				}
+				if (row.glow != NO_GLOW) {
+					const double g = linear_to_srgb(clamp01(tonemap_curve(row.curve, glow_color[i] * glow_intensity, row.white)));
+					v = glow_blend(row.glow, v, g);
+				}
+				c[i] = v;
+			}
+			if (row.bcs) {
+				for (int i = 0; i < 3; i++) {
+					c[i] = mix(0.5, c[i] * bcs[0], bcs[1]);
+				}
+				const double mean = (c.r + c.g + c.b) * 0.33333;
+				for (int i = 0; i < 3; i++) {
+					c[i] = mix(mean, c[i], bcs[2]);
+				}
+			}
+			c.a = 1;
+			return c;
+		},
+				row.name);
+	}
+	EXPECT_EQ(engine_reports(), 0u);
+	tonemap.finalize();
+}
+
+// ---- copy ----
+
+TEST_F(GLEffectPixelsTest, CopyConditionalsGiveTheirEquationsValues) {
+	typedef CopyShaderGLES3 C;
+	CopyShaderGLES3 copy;
+	copy.init();
+	const std::vector<RGBA> src = small_source();
+	const GLuint source = float_texture(src, 4, 4);
+	// Luma in red, chroma in red and green of a second texture.
+	std::vector<RGBA> chroma(16);
+	for (int i = 0; i < 16; i++) {
+		chroma[i] = { 0.5 + 0.05 * (i % 5) - 0.1, 0.5 - 0.04 * (i % 3), 0, 1 };
+	}
+	chroma[5] = { 0.5, 0.5, 0, 1 }; // no chroma: grey
+	const GLuint cbcr = float_texture(chroma, 4, 4);
+	// A ramp of four entries per channel.
+	std::vector<RGBA> ramp = { { 0.9, 0.1, 0.5, 1 }, { 0.7, 0.3, 0.25, 1 }, { 0.2, 0.6, 0.75, 1 }, { 0.05, 0.95, 1.0, 1 } };
+	const GLuint ramp_texture = float_texture(ramp, 4, 1);
+	// Two slices or layers: the second is the source scaled by 0.5.
+	std::vector<RGBA> slices = src;
+	for (const RGBA &t : src) {
+		slices.push_back({ t.r * 0.5, t.g * 0.5, t.b * 0.5, t.a });
+	}
+	const std::vector<float> slice_data = to_floats(slices);
+	const GLuint volume = make_texture(GL_TEXTURE_3D, 4, 4, 2, GL_RGBA32F, GL_RGBA, GL_FLOAT, slice_data.data());
+	const GLuint array = make_texture(GL_TEXTURE_2D_ARRAY, 4, 4, 2, GL_RGBA32F, GL_RGBA, GL_FLOAT, slice_data.data());
+	const Target out = make_target(4, 4, GL_RGBA32F);
+	const double bcs[3] = { 1.2, 0.8, 0.5 };
+	auto at = [&](int x, int y) { return src[size_t(y) * 4 + x]; };
+
+	struct Row {
+		const char *name;
+		uint32_t conditionals;
+		std::function<RGBA(int, int)> expected;
+	};
+	const Row rows[] = {
+		{ "plain", 0, at },
+		{ "flipped", 1u << C::V_FLIP, [&](int x, int y) { return at(x, 3 - y); } },
+		{ "section", 1u << C::USE_COPY_SECTION, [&](int x, int y) { return x >= 2 && y >= 2 ? at(x, y) : RGBA{ -1, -1, -1, -1 }; } },
+		{ "flipped section", (1u << C::USE_COPY_SECTION) | (1u << C::V_FLIP), [&](int x, int y) { return x >= 2 && y >= 2 ? at(x, 5 - y) : RGBA{ -1, -1, -1, -1 }; } },
+		{ "linear to sRGB", 1u << C::LINEAR_TO_SRGB, [&](int x, int y) { RGBA c = at(x, y); for (int i = 0; i < 3; i++) { c[i] = linear_to_srgb(c[i]); } return c; } },
+		{ "sRGB to linear", 1u << C::SRGB_TO_LINEAR, [&](int x, int y) { RGBA c = at(x, y); for (int i = 0; i < 3; i++) { c[i] = srgb_to_linear(c[i]); } return c; } },
+		{ "luma and chroma", (1u << C::SEP_CBCR_TEXTURE) | (1u << C::YCBCR_TO_SRGB), [&](int x, int y) {
+			 const double Y = at(x, y).r, cb = chroma[size_t(y) * 4 + x].r - 0.5, cr = chroma[size_t(y) * 4 + x].g - 0.5;
+			 return RGBA{ Y + 1.57481 * cr, Y - 0.18732 * cb - 0.46813 * cr, Y + 1.85560 * cb, 1 };
+		 } },
+		{ "brightness, contrast, saturation", 1u << C::USE_BCS, [&](int x, int y) {
+			 RGBA c = at(x, y);
+			 for (int i = 0; i < 3; i++) {
+				 c[i] = mix(0.5, c[i] * bcs[0], bcs[1]);
+			 }
+			 const double mean = (c.r + c.g + c.b) * 0.33333;
+			 for (int i = 0; i < 3; i++) {
+				 c[i] = mix(mean, c[i], bcs[2]);
+			 }
+			 return c;
+		 } },
+		{ "ramp", 1u << C::USE_COLOR_CORRECTION, [&](int x, int y) { RGBA c = at(x, y); for (int i = 0; i < 3; i++) { c[i] = ramp[std::min(3, int(c[i] * 4))][i]; } return c; } },
+		{ "multiplier, opaque", (1u << C::USE_MULTIPLIER) | (1u << C::DISABLE_ALPHA), [&](int x, int y) { RGBA c = at(x, y); c.r *= 2.5; c.g *= 2.5; c.b *= 2.5; c.a = 1; return c; } },
+		{ "horizontal Gaussian", 1u << C::GAUSSIAN_HORIZONTAL, [&](int x, int y) {
+			 const double w[3] = { 0.38774, 0.24477, 0.06136 };
+			 RGBA c;
+			 for (int k = -2; k <= 2; k++) {
+				 const RGBA t = texel_clamped(src, 4, 4, x + k, y);
+				 for (int i = 0; i < 4; i++) {
+					 c[i] += w[std::abs(k)] * t[i];
+				 }
+			 }
+			 return c;
+		 } },
+		{ "gradient", 1u << C::DEBUG_GRADIENT, [&](int x, int y) { return RGBA{ (x + 0.5) / 4, (y + 0.5) / 4, 0, at(x, y).a }; } },
+		{ "3D slice", 1u << C::USE_TEXTURE3D, [&](int x, int y) { return slices[16 + size_t(y) * 4 + x]; } },
+		{ "array layer", 1u << C::USE_TEXTURE2DARRAY, [&](int x, int y) { return slices[16 + size_t(y) * 4 + x]; } },
+	};
+	for (const Row &row : rows) {
+		set_conditionals(copy, row.conditionals, C::CONDITIONAL_MAX);
+		ASSERT_TRUE(copy.bind()) << row.name;
+		bind_texture(0, GL_TEXTURE_2D, source);
+		bind_texture(0, GL_TEXTURE_3D, volume);
+		bind_texture(0, GL_TEXTURE_2D_ARRAY, array);
+		bind_texture(1, GL_TEXTURE_2D, row.conditionals & (1u << C::SEP_CBCR_TEXTURE) ? cbcr : ramp_texture);
+		copy.set_uniform(C::COPY_SECTION, Color(0.5, 0.5, 0.5, 0.5));
+		copy.set_uniform(C::LAYER, float(row.conditionals & (1u << C::USE_TEXTURE3D) ? 0.75 : 1.0));
+		copy.set_uniform(C::MULTIPLIER, 2.5f);
+		copy.set_uniform(C::PIXEL_SIZE, Vector2(0.25, 0.25));
+		copy.set_uniform(C::BCS, Vector3(bcs[0], bcs[1], bcs[2]));
+		clear(out, -1);
+		draw_quad(out);
+		expect_image(read_floats(out), 4, 4, row.expected, row.name);
+	}
+	EXPECT_EQ(engine_reports(), 0u);
+	copy.finalize();
+}
+
+// ---- blur ----
+
+TEST_F(GLEffectPixelsTest, BlurPassesGiveTheirWeightedSums) {
+	typedef EffectBlurShaderGLES3 B;
+	EffectBlurShaderGLES3 blur;
+	blur.init();
+	const std::vector<RGBA> src = small_source();
+	// Twice as wide, for the horizontal passes that halve as they blur.
+	std::vector<RGBA> wide(32);
+	for (int y = 0; y < 4; y++) {
+		for (int x = 0; x < 8; x++) {
+			const RGBA s = src[size_t(y) * 4 + x / 2];
+			wide[size_t(y) * 8 + x] = { s.r * (x % 2 ? 1.5 : 0.5), s.g, s.b * (x % 2 ? 0.25 : 1.0), s.a };
+		}
+	}
+	std::vector<RGBA> visibility(16);
+	for (int i = 0; i < 16; i++) {
+		visibility[i] = { (i % 5) / 4.0, 0, 0, 1 };
+	}
+	const GLuint source = float_texture(src, 4, 4);
+	const GLuint wide_source = float_texture(wide, 8, 4, GL_LINEAR);
+	const GLuint ssao = float_texture(visibility, 4, 4);
+	const Target out = make_target(4, 4, GL_RGBA32F);
+	const RGBA ssao_color = { 0.2, 0.4, 0.6, 1 };
+	const double glow_strength = 1.5, exposure = 2.0, threshold = 0.5, hdr_scale = 1.0, bloom = 0.1, cap = 3.0;
+
+	auto vertical = [&](const double *p_weights, int p_taps, int x, int y) {
+		RGBA c;
+		for (int k = -p_taps; k <= p_taps; k++) {
+			const RGBA t = texel_clamped(src, 4, 4, x, y + k);
+			for (int i = 0; i < 4; i++) {
+				c[i] += p_weights[std::abs(k)] * t[i];
+			}
+		}
+		return c;
+	};
+	// Each horizontal tap falls between two source texels and reads both halves.
+	auto horizontal = [&](const double *p_weights, int x, int y) {
+		RGBA c;
+		for (int k = -3; k <= 3; k++) {
+			const RGBA a = texel_clamped(wide, 8, 4, 2 * x + k, y), b = texel_clamped(wide, 8, 4, 2 * x + k + 1, y);
+			for (int i = 0; i < 4; i++) {
+				c[i] += p_weights[std::abs(k)] * 0.5 * (a[i] + b[i]);
+			}
+		}
+		return c;
+	};
+	const double mip_h[4] = { 0.214607, 0.189879, 0.131514, 0.071303 };
+	const double mip_v[3] = { 0.38774, 0.24477, 0.06136 };
+	const double glow_h[4] = { 0.174938, 0.165569, 0.140367, 0.106595 };
+	const double glow_v[3] = { 0.288713, 0.233062, 0.122581 };
+	auto bright_pass = [&](RGBA c) {
+		for (int i = 0; i < 4; i++) {
+			c[i] *= glow_strength * exposure;
+		}
+		const double feedback = std::max(smoothstep(threshold, threshold + hdr_scale, std::max(c.r, std::max(c.g, c.b))), bloom);
+		for (int i = 0; i < 4; i++) {
+			c[i] = std::min(c[i] * feedback, cap);
+		}
+		return c;
+	};
+
+	struct Row {
+		const char *name;
+		uint32_t conditionals;
+		GLuint texture;
+		std::function<RGBA(int, int)> expected;
+	};
+	const Row rows[] = {
+		{ "mip chain, horizontal", 1u << B::GAUSSIAN_HORIZONTAL, wide_source, [&](int x, int y) { return horizontal(mip_h, x, y); } },
+		{ "mip chain, vertical", 1u << B::GAUSSIAN_VERTICAL, source, [&](int x, int y) { return vertical(mip_v, 2, x, y); } },
+		{ "glow, horizontal", 1u << B::GLOW_GAUSSIAN_HORIZONTAL, wide_source, [&](int x, int y) { RGBA c = horizontal(glow_h, x, y); for (int i = 0; i < 4; i++) { c[i] *= glow_strength; } return c; } },
+		{ "glow, vertical, first level", (1u << B::GLOW_GAUSSIAN_VERTICAL) | (1u << B::GLOW_FIRST_PASS), source, [&](int x, int y) { return bright_pass(vertical(glow_v, 2, x, y)); } },
+		{ "copy", 1u << B::SIMPLE_COPY, source, [&](int x, int y) { return src[size_t(y) * 4 + x]; } },
+		{ "ambient occlusion merge", 1u << B::SSAO_MERGE, source, [&](int x, int y) {
+			 RGBA c = src[size_t(y) * 4 + x];
+			 const double v = visibility[size_t(y) * 4 + x].r;
+			 for (int i = 0; i < 3; i++) {
+				 c[i] = mix(c[i], c[i] * mix(ssao_color[i], 1.0, v), c.a);
+			 }
+			 c.a = 1;
+			 return c;
+		 } },
+	};
+	for (const Row &row : rows) {
+		set_conditionals(blur, row.conditionals, B::CONDITIONAL_MAX);
+		ASSERT_TRUE(blur.bind()) << row.name;
+		bind_texture(0, GL_TEXTURE_2D, row.texture);
+		bind_texture(1, GL_TEXTURE_2D, ssao);
+		blur.set_uniform(B::LOD, 0.0f);
+		blur.set_uniform(B::PIXEL_SIZE, Vector2(0.25, 0.25));
+		blur.set_uniform(B::SSAO_COLOR, Color(ssao_color.r, ssao_color.g, ssao_color.b, ssao_color.a));
+		blur.set_uniform(B::GLOW_STRENGTH, float(glow_strength));
+		blur.set_uniform(B::EXPOSURE, float(exposure));
+		blur.set_uniform(B::GLOW_HDR_THRESHOLD, float(threshold));
+		blur.set_uniform(B::GLOW_HDR_SCALE, float(hdr_scale));
+		blur.set_uniform(B::GLOW_BLOOM, float(bloom));
+		blur.set_uniform(B::LUMINANCE_CAP, float(cap));
+		draw_quad(out);
+		expect_image(read_floats(out), 4, 4, row.expected, row.name);
+	}
+	EXPECT_EQ(engine_reports(), 0u);
+	blur.finalize();
+}
+
+// ---- cube to dual paraboloid ----
+
+TEST_F(GLEffectPixelsTest, CubeToDualParaboloidWritesTheBiasedDistanceOverFar) {
+	const GLFunctions &gl = GLLoader::gl;
+	typedef CubeToDpShaderGLES3 D;
+	CubeToDpShaderGLES3 to_dp;
+	to_dp.init();
+	// One window depth per face, in GL's face order +X, -X, +Y, -Y, +Z, -Z.
+	const float face_depth[6] = { 0.3f, 0.5f, 0.7f, 0.9f, 0.95f, 0.6f };
+	std::vector<float> faces;
+	for (int f = 0; f < 6; f++) {
+		faces.insert(faces.end(), 8 * 8, face_depth[f]);
+	}
+	const GLuint cube = make_texture(GL_TEXTURE_CUBE_MAP, 8, 8, 1, GL_R32F, GL_RED, GL_FLOAT, faces.data());
+	const int size = 16;
+	const Target out = make_target(size, size, GL_DEPTH_COMPONENT32F);
+	bind_texture(0, GL_TEXTURE_CUBE_MAP, cube);
+	const double z_near = 0.1, z_far = 10.0, bias = 0.05;
+
+	for (bool z_flip : { true, false }) {
+		ASSERT_TRUE(to_dp.bind());
+		to_dp.set_uniform(D::Z_FLIP, z_flip);
+		to_dp.set_uniform(D::Z_FAR, float(z_far));
+		to_dp.set_uniform(D::Z_NEAR, float(z_near));
+		to_dp.set_uniform(D::BIAS, float(bias));
+		gl.BindFramebuffer(GL_FRAMEBUFFER, out.fbo);
+		gl.ClearDepth(1.0);
+		gl.Clear(GL_DEPTH_BUFFER_BIT);
+		gl.Enable(GL_DEPTH_TEST);
+		gl.DepthFunc(GL_ALWAYS);
+		draw_quad(out);
+		gl.Disable(GL_DEPTH_TEST);
+		gl.DepthFunc(GL_LESS);
+		const std::vector<float> depth = read_floats(out, GL_DEPTH_COMPONENT);
+		int checked = 0;
+		for (int py = 0; py < size; py++) {
+			for (int px = 0; px < size; px++) {
+				const double x = (px + 0.5) / size * 2 - 1, y = (py + 0.5) / size * 2 - 1;
+				double n[3] = { x, y, 0.5 - 0.5 * (x * x + y * y) };
+				const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+				for (double &c : n) {
+					c /= len;
+				}
+				if (!z_flip) {
+					n[2] = -n[2];
+				}
+				int axis = 0;
+				for (int a = 1; a < 3; a++) {
+					if (std::fabs(n[a]) > std::fabs(n[axis])) {
+						axis = a;
+					}
+				}
+				// Directions near a cube edge may read either face.
+				double second = 0;
+				for (int a = 0; a < 3; a++) {
+					if (a != axis) {
+						second = std::max(second, std::fabs(n[a]));
+					}
+				}
+				if (std::fabs(n[axis]) - second < 1e-3) {
+					continue;
+				}
+				const double d = face_depth[axis * 2 + (n[axis] < 0 ? 1 : 0)];
+				const double ndc = 2 * d - 1;
+				const double linear = 2 * z_near * z_far / (z_far + z_near - ndc * (z_far - z_near));
+				const double expected = std::min(1.0, (linear / std::fabs(n[axis]) + bias) / z_far);
+				EXPECT_NEAR(depth[size_t(py) * size + px], expected, 1e-4) << "pixel " << px << ", " << py << (z_flip ? " z >= 0" : " z <= 0");
+				checked++;
+			}
+		}
+		EXPECT_GT(checked, size * size / 2);
+	}
+	EXPECT_EQ(engine_reports(), 0u);
+	to_dp.finalize();
+}
+
+// ---- lens distortion ----
+
+TEST_F(GLEffectPixelsTest, LensDistortionSamplesWhereThePolynomialSendsEachPixel) {
+	typedef LensDistortedShaderGLES3 L;
+	LensDistortedShaderGLES3 lens;
+	lens.init();
+	const int n = 8;
+	std::vector<uint8_t> pattern;
+	for (int y = 0; y < n; y++) {
+		for (int x = 0; x < n; x++) {
+			pattern.insert(pattern.end(), { uint8_t(x * 32 + 16), uint8_t(y * 32 + 16), uint8_t((x ^ y) * 30), 255 });
+		}
+	}
+	const GLuint image = make_texture(GL_TEXTURE_2D, n, n, 1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, pattern.data());
+	const int size = 24;
+	const Target out = make_target(size, size, GL_RGBA32F);
+	bind_texture(0, GL_TEXTURE_2D, image);
+
+	struct Row {
+		double eye_x, eye_y, k1, k2, upscale, aspect;
+	};
+	const Row rows[] = {
+		{ 0, 0, 0, 0, 1, 1 }, // a plain copy
+		{ 0.1, -0.05, 0.22, 0.24, 1.0, 1.25 }, // black beyond the image's edge
+		{ 0.1, -0.05, 0.22, 0.24, 1.6, 1.25 }, // pulled back in
+		{ -0.2, 0.1, -0.3, 0.05, 0.9, 0.8 },
+	};
+	for (const Row &row : rows) {
+		ASSERT_TRUE(lens.bind());
+		lens.set_uniform(L::OFFSET, Vector2(-1, -1));
+		lens.set_uniform(L::SCALE, Vector2(2, 2));
+		lens.set_uniform(L::EYE_CENTER, Vector2(row.eye_x, row.eye_y));
+		lens.set_uniform(L::K1, float(row.k1));
+		lens.set_uniform(L::K2, float(row.k2));
+		lens.set_uniform(L::UPSCALE, float(row.upscale));
+		lens.set_uniform(L::ASPECT_RATIO, float(row.aspect));
+		draw_unit_quad(out);
+		int black = 0, sampled = 0;
+		expect_image(read_floats(out), size, size, [&](int px, int py) {
+			double o[2] = { (px + 0.5) / size * 2 - 1 - row.eye_x, ((py + 0.5) / size * 2 - 1 - row.eye_y) / row.aspect };
+			const double r2 = o[0] * o[0] + o[1] * o[1];
+			const double f = 1 + row.k1 * r2 + row.k2 * r2 * r2;
+			const double p[2] = { (o[0] * f + row.eye_x) / row.upscale, (o[1] * f * row.aspect + row.eye_y) / row.upscale };
+			const double NONE = std::nan("");
+			for (double c : p) {
+				// Too close to the image's edge or a texel's to tell which side wins.
+				const double t = (c + 1) / 2 * n;
+				if (std::fabs(std::fabs(c) - 1) < 1e-3 || std::fabs(t - std::round(t)) < 1e-3) {
+					return RGBA{ NONE, NONE, NONE, NONE };
+				}
+			}
+			if (std::fabs(p[0]) > 1 || std::fabs(p[1]) > 1) {
+				black++;
+				return RGBA{ 0, 0, 0, 1 };
+			}
+			sampled++;
+			const int tx = std::min(n - 1, int((p[0] + 1) / 2 * n)), ty = std::min(n - 1, int((p[1] + 1) / 2 * n));
+			const uint8_t *t = &pattern[(size_t(ty) * n + tx) * 4];
+			return RGBA{ t[0] / 255.0, t[1] / 255.0, t[2] / 255.0, t[3] / 255.0 };
+		},
+				"lens");
+		EXPECT_GT(sampled, 0);
+		if (row.k1 > 0 && row.upscale == 1.0) {
+			EXPECT_GT(black, 0);
+		}
+	}
+	EXPECT_EQ(engine_reports(), 0u);
+	lens.finalize();
+}
+
+} // namespace QV_TEST_UNIT
