@@ -350,6 +350,78 @@ TEST_F(GLShaderCompilerTest, SpatialAndParticleShadersBecomeTheProgramsGLSLAndLi
 	particles.finalize();
 }
 
+// One shader per mode that reads every built-in of every stage the language
+// offers and writes back each one it may write, so every rename must name a
+// variable the program has in scope, of a type the language agrees with.
+std::string every_builtin_shader(RedoruRezize::ShaderMode p_mode) {
+	std::string code = p_mode == RedoruRezize::SHADER_PARTICLES ? "shader_type particles;\n" : "shader_type spatial;\n";
+	const Map<StringName, ShaderLanguage::FunctionInfo> &stages = ShaderTypes::get_singleton()->get_stage_functions(p_mode);
+	for (const Map<StringName, ShaderLanguage::FunctionInfo>::Element *stage = stages.front(); stage; stage = stage->next()) {
+		code += "void " + text(stage->key()) + "() {\n\tfloat acc = 0.0;\n";
+		for (const Map<StringName, ShaderLanguage::BuiltInInfo>::Element *b = stage->value().built_ins.front(); b; b = b->next()) {
+			const std::string name = text(b->key());
+			const std::string type = text(ShaderLanguage::get_datatype_name(b->value().type));
+			std::string read;
+			if (type == "float") {
+				read = name;
+			} else if (type == "bool") {
+				read = "(" + name + " ? 1.0 : 0.0)";
+			} else if (type == "int" || type == "uint") {
+				read = "float(" + name + ")";
+			} else if (type.compare(0, 3, "vec") == 0) {
+				read = name + ".x";
+			} else if (type.compare(0, 3, "mat") == 0) {
+				read = name + "[0].x";
+			} else if (type == "sampler2D") {
+				read = "texture(" + name + ", vec2(0.5)).x";
+			} else {
+				read = "float(" + name + ".x)";
+			}
+			code += "\tacc += " + read + ";\n";
+			if (!b->value().constant && type.compare(0, 7, "sampler") != 0) {
+				code += "\t" + name + " = " + name + ";\n";
+			}
+		}
+		code += "}\n";
+	}
+	return code;
+}
+
+TEST_F(GLShaderCompilerTest, EveryBuiltInOfEveryStageIsInScopeInItsProgram) {
+	typedef SceneShaderGLES3 S;
+	SceneShaderGLES3 scene;
+	ParticlesShaderGLES3 particles;
+	init_scene(scene);
+	particles.init();
+	const uint32_t lit = (1u << S::USE_LIGHT_DIRECTIONAL) | (1u << S::USE_FORWARD_LIGHTING) | (1u << S::USE_SHADOW) | (1u << S::LIGHT_DIRECTIONAL_SHADOW) | (1u << S::USE_RADIANCE_MAP);
+	const std::vector<uint32_t> scene_variants = { 0, 1u << S::RENDER_DEPTH, (1u << S::RENDER_DEPTH) | (1u << S::RENDER_DEPTH_DUAL_PARABOLOID), lit | (1u << S::USE_MULTIPLE_RENDER_TARGETS),
+		lit | (1u << S::USE_VERTEX_LIGHTING), (1u << S::USE_INSTANCING) | (1u << S::USE_SKELETON) | (1u << S::USE_LIGHTMAP), 1u << S::SHADELESS };
+	ShaderCompilerGLES3 compiler;
+	const RedoruRezize::ShaderMode modes[] = { RedoruRezize::SHADER_SPATIAL, RedoruRezize::SHADER_PARTICLES };
+	for (RedoruRezize::ShaderMode mode : modes) {
+		const std::string code = every_builtin_shader(mode);
+		Translation t;
+		translate(compiler, code.c_str(), t);
+		ASSERT_EQ(t.err, OK) << (errors->errors.empty() ? std::string() : errors->errors.back().error) << "\n"
+							 << code;
+		const bool is_particles = mode == RedoruRezize::SHADER_PARTICLES;
+		ShaderGLES3 &program = is_particles ? static_cast<ShaderGLES3 &>(particles) : static_cast<ShaderGLES3 &>(scene);
+		const uint32_t id = program.add_custom_code();
+		program.set_custom_shader_code(id, t.gen.custom_code());
+		program.select_custom_code(id);
+		for (uint32_t mask : is_particles ? std::vector<uint32_t>{ 0 } : scene_variants) {
+			set_conditionals(program, mask, is_particles ? int(ParticlesShaderGLES3::CONDITIONAL_MAX) : int(S::CONDITIONAL_MAX));
+			EXPECT_TRUE(program.bind()) << "conditionals 0x" << std::hex << mask << " of\n"
+										<< code;
+		}
+		program.select_custom_code(0);
+		program.free_custom_shader(id);
+	}
+	EXPECT_EQ(engine_reports(), 0u);
+	scene.finalize();
+	particles.finalize();
+}
+
 TEST_F(GLShaderCompilerTest, RenderModesAndBuiltInsReachTheShadersState) {
 	ShaderCompilerGLES3 compiler;
 	{
