@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 
 namespace QV_TEST_UNIT {
 
@@ -467,6 +468,193 @@ TEST_F(GLEffectPixelsTest, BlurPassesGiveTheirWeightedSums) {
 	}
 	EXPECT_EQ(engine_reports(), 0u);
 	blur.finalize();
+}
+
+// ---- exposure ----
+
+TEST_F(GLEffectPixelsTest, ExposureAveragesBlocksReducesByNineAndEasesTowardsThePrevious) {
+	const GLFunctions &gl = GLLoader::gl;
+	typedef ExposureShaderGLES3 E;
+	ExposureShaderGLES3 exposure;
+	exposure.init();
+	// A 9 x 7 image: the 3 x 3 first level reads blocks of 3 x 2 or 3 x 3.
+	const int w = 9, h = 7;
+	std::vector<RGBA> image(size_t(w) * h);
+	for (int i = 0; i < w * h; i++) {
+		image[i] = { 0.1 + 0.013 * (i % 11), 0.05 * (i % 7), 0.2 + 0.3 * ((i / 5) % 2), 1 };
+	}
+	std::vector<RGBA> tiny = { { 0.2, 0.4, 0.1, 1 }, { 0.8, 0.1, 0.3, 1 }, { 0.5, 0.5, 0.5, 1 }, { 0.05, 0.9, 0.2, 1 } };
+	const GLuint source = float_texture(image, w, h);
+	const GLuint small = float_texture(tiny, 2, 2);
+	const GLuint previous = make_texture(GL_TEXTURE_2D, 1, 1, 1, GL_R32F, GL_RED, GL_FLOAT, std::vector<float>{ 0.2f }.data());
+	const Target level = make_target(3, 3, GL_R32F);
+	const Target result = make_target(1, 1, GL_R32F);
+
+	// The first level: each pixel the brightest channel of its block's mean.
+	auto first_level = [](const std::vector<RGBA> &p_image, int p_w, int p_h, int p_target) {
+		std::vector<double> out;
+		for (int y = 0; y < p_target; y++) {
+			for (int x = 0; x < p_target; x++) {
+				const int x0 = x * p_w / p_target, y0 = y * p_h / p_target;
+				const int x1 = std::max((x + 1) * p_w / p_target, x0 + 1), y1 = std::max((y + 1) * p_h / p_target, y0 + 1);
+				RGBA sum;
+				for (int j = y0; j < y1; j++) {
+					for (int i = x0; i < x1; i++) {
+						for (int c = 0; c < 3; c++) {
+							sum[c] += p_image[size_t(j) * p_w + i][c];
+						}
+					}
+				}
+				const double n = double((x1 - x0) * (y1 - y0));
+				out.push_back(std::max(sum.r, std::max(sum.g, sum.b)) / n);
+			}
+		}
+		return out;
+	};
+	auto begin = [&](GLuint p_source, int p_w, int p_h) {
+		set_conditionals(exposure, 1u << E::EXPOSURE_BEGIN, E::CONDITIONAL_MAX);
+		ASSERT_TRUE(exposure.bind());
+		gl.Uniform2i(exposure.get_uniform_location(E::SOURCE_RENDER_SIZE), p_w, p_h);
+		gl.Uniform2i(exposure.get_uniform_location(E::TARGET_SIZE), 3, 3);
+		bind_texture(0, GL_TEXTURE_2D, p_source);
+		draw_quad(level);
+	};
+	begin(source, w, h);
+	const std::vector<double> measured = first_level(image, w, h, 3);
+	const std::vector<float> read = read_floats(level, GL_RED);
+	for (int i = 0; i < 9; i++) {
+		EXPECT_NEAR(read[i], measured[i], 1e-5) << "first level texel " << i;
+	}
+	double mean = 0;
+	for (double v : measured) {
+		mean += v;
+	}
+	mean *= 1.0 / 9.0;
+
+	struct Row {
+		const char *name;
+		uint32_t conditionals;
+		double adjust, min, max, expected;
+	};
+	const Row rows[] = {
+		{ "reduced", 0, 0, 0, 0, mean },
+		{ "eased halfway", 1u << E::EXPOSURE_END, 0.5, 0.0, 10.0, 0.2 + (mean - 0.2) * 0.5 },
+		{ "taken at once, clamped", 1u << E::EXPOSURE_END, 1.0, 0.0, 0.25, std::min(mean, 0.25) },
+		{ "kept, clamped from below", 1u << E::EXPOSURE_END, 0.0, 0.3, 10.0, 0.3 },
+		{ "forced", (1u << E::EXPOSURE_END) | (1u << E::EXPOSURE_FORCE_SET), 0.0, 0.3, 0.31, mean },
+	};
+	for (const Row &row : rows) {
+		set_conditionals(exposure, row.conditionals, E::CONDITIONAL_MAX);
+		ASSERT_TRUE(exposure.bind()) << row.name;
+		exposure.set_uniform(E::EXPOSURE_ADJUST, float(row.adjust));
+		exposure.set_uniform(E::MIN_LUMINANCE, float(row.min));
+		exposure.set_uniform(E::MAX_LUMINANCE, float(row.max));
+		bind_texture(0, GL_TEXTURE_2D, level.texture);
+		bind_texture(1, GL_TEXTURE_2D, previous);
+		draw_quad(result);
+		EXPECT_NEAR(read_floats(result, GL_RED)[0], row.expected, 1e-5) << row.name;
+	}
+
+	// A first level larger than the image still reads one pixel per texel.
+	begin(small, 2, 2);
+	const std::vector<double> spread = first_level(tiny, 2, 2, 3);
+	const std::vector<float> spread_read = read_floats(level, GL_RED);
+	for (int i = 0; i < 9; i++) {
+		EXPECT_NEAR(spread_read[i], spread[i], 1e-5) << "spread texel " << i;
+	}
+	EXPECT_EQ(engine_reports(), 0u);
+	exposure.finalize();
+}
+
+// ---- cubemap filter ----
+
+TEST_F(GLEffectPixelsTest, CubemapFilterWritesEachFaceFromTheSourceInItsDirection) {
+	typedef CubemapFilterShaderGLES3 F;
+	CubemapFilterShaderGLES3 filter;
+	filter.init();
+	// One colour per source face, in GL's order +X, -X, +Y, -Y, +Z, -Z.
+	const RGBA face_colors[6] = { { 0.9, 0.1, 0.1, 1 }, { 0.1, 0.9, 0.1, 1 }, { 0.1, 0.1, 0.9, 1 }, { 0.9, 0.9, 0.1, 1 }, { 0.1, 0.9, 0.9, 1 }, { 0.9, 0.1, 0.9, 1 } };
+	std::vector<float> faces;
+	for (const RGBA &c : face_colors) {
+		for (int i = 0; i < 16; i++) {
+			faces.insert(faces.end(), { float(c.r), float(c.g), float(c.b), 1.0f });
+		}
+	}
+	const GLuint cube = make_texture(GL_TEXTURE_CUBE_MAP, 4, 4, 1, GL_RGBA32F, GL_RGBA, GL_FLOAT, faces.data());
+	// A panorama of 8 x 4 texels, each its own colour.
+	const int pw = 8, ph = 4;
+	std::vector<RGBA> pano(size_t(pw) * ph);
+	for (int i = 0; i < pw * ph; i++) {
+		pano[i] = { (i % pw) / 8.0, (i / pw) / 4.0, 0.5, 1 };
+	}
+	const GLuint panorama = float_texture(pano, pw, ph);
+	const int size = 8;
+	const Target out = make_target(size, size, GL_RGBA32F);
+	// The face table: the directions of u, v and of each target face, -X first.
+	const double U[6][3] = { { 0, 0, 1 }, { 0, 0, -1 }, { 1, 0, 0 }, { 1, 0, 0 }, { -1, 0, 0 }, { 1, 0, 0 } };
+	const double V[6][3] = { { 0, -1, 0 }, { 0, -1, 0 }, { 0, 0, -1 }, { 0, 0, 1 }, { 0, -1, 0 }, { 0, -1, 0 } };
+	const double FWD[6][3] = { { -1, 0, 0 }, { 1, 0, 0 }, { 0, -1, 0 }, { 0, 1, 0 }, { 0, 0, -1 }, { 0, 0, 1 } };
+	const double NONE = std::nan("");
+
+	struct Row {
+		const char *name;
+		uint32_t conditionals;
+		bool from_panorama;
+	};
+	const Row rows[] = {
+		{ "cube, direct", 1u << F::USE_DIRECT_WRITE, false },
+		{ "panorama, direct", (1u << F::USE_DIRECT_WRITE) | (1u << F::USE_SOURCE_PANORAMA), true },
+		// Roughness 0: every sample reflects along N.
+		{ "panorama, radiance at roughness 0", (1u << F::USE_SOURCE_PANORAMA) | (1u << F::LOW_QUALITY), true },
+	};
+	for (const Row &row : rows) {
+		set_conditionals(filter, row.conditionals, F::CONDITIONAL_MAX);
+		ASSERT_TRUE(filter.bind()) << row.name;
+		filter.set_uniform(F::ROUGHNESS, 0.0f);
+		filter.set_uniform(F::SOURCE_RESOLUTION, 4.0f);
+		bind_texture(0, row.from_panorama ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP, row.from_panorama ? panorama : cube);
+		for (int face = 0; face < 6; face++) {
+			filter.set_uniform(F::FACE_ID, face);
+			draw_quad(out);
+			const std::string what = std::string(row.name) + ", face " + std::to_string(face);
+			expect_image(read_floats(out), size, size, [&](int px, int py) {
+				const double u = (px + 0.5) / size * 2 - 1, v = (py + 0.5) / size * 2 - 1;
+				double n[3];
+				for (int c = 0; c < 3; c++) {
+					n[c] = U[face][c] * u + V[face][c] * v + FWD[face][c];
+				}
+				const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+				for (double &c : n) {
+					c /= len;
+				}
+				if (!row.from_panorama) {
+					// The cube is read with y turned over.
+					const double d[3] = { n[0], -n[1], n[2] };
+					int axis = 0;
+					for (int a = 1; a < 3; a++) {
+						if (std::fabs(d[a]) > std::fabs(d[axis])) {
+							axis = a;
+						}
+					}
+					return face_colors[axis * 2 + (d[axis] < 0 ? 1 : 0)];
+				}
+				double s = std::atan2(n[0], n[2]);
+				if (s < 0) {
+					s += 2 * M_PI;
+				}
+				const double tx = s / (2 * M_PI) * pw, ty = std::acos(n[1]) / M_PI * ph;
+				if (std::fabs(tx - std::round(tx)) < 1e-3 || std::fabs(ty - std::round(ty)) < 1e-3) {
+					return RGBA{ NONE, NONE, NONE, NONE };
+				}
+				RGBA c = pano[size_t(std::min(ph - 1, int(ty))) * pw + std::min(pw - 1, int(tx))];
+				c.a = 1;
+				return c;
+			},
+					what.c_str(), 1e-4);
+		}
+	}
+	EXPECT_EQ(engine_reports(), 0u);
+	filter.finalize();
 }
 
 // ---- cube to dual paraboloid ----
