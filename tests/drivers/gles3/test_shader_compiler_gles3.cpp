@@ -6,6 +6,7 @@
 
 #include "tests/drivers/gles3/gl_program_fixture.h"
 
+#include "core/config/project_settings.h"
 #include "drivers/gles3/program_classes_gles3.h"
 #include "drivers/gles3/shader_compiler_gles3.h"
 
@@ -466,6 +467,39 @@ TEST_F(GLShaderCompilerTest, RenderModesAndBuiltInsReachTheShadersState) {
 		ASSERT_FALSE(errors->errors.empty());
 		EXPECT_EQ(errors->errors.back().line, 3);
 		errors->errors.clear();
+	}
+}
+
+// Two settings, read when a compiler is made, pick the defines of two render modes.
+TEST_F(GLShaderCompilerTest, ShadingSettingsChooseTheDiffuseAndSpecularDefines) {
+	ProjectSettings *made = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	const char *const lambert = "rendering/quality/shading/force_lambert_over_burley";
+	const char *const blinn = "rendering/quality/shading/force_blinn_over_ggx";
+	const Variant before[2] = { ps->has_setting(lambert) ? ps->get(lambert) : Variant(), ps->has_setting(blinn) ? ps->get(blinn) : Variant() };
+	struct Row {
+		bool force_lambert, force_blinn;
+		const char *defines;
+	};
+	const Row rows[] = {
+		{ false, false, "#define DIFFUSE_BURLEY\n#define SPECULAR_SCHLICK_GGX\n" },
+		{ true, false, "#define SPECULAR_SCHLICK_GGX\n" },
+		{ false, true, "#define DIFFUSE_BURLEY\n#define SPECULAR_BLINN\n" },
+		{ true, true, "#define SPECULAR_BLINN\n" },
+	};
+	for (const Row &row : rows) {
+		ps->set_setting(lambert, row.force_lambert);
+		ps->set_setting(blinn, row.force_blinn);
+		ShaderCompilerGLES3 compiler;
+		Translation t;
+		translate(compiler, "shader_type spatial;\nrender_mode diffuse_burley, specular_schlick_ggx;\nvoid fragment() { ALBEDO = vec3(1.0); }\n", t);
+		ASSERT_EQ(t.err, OK);
+		EXPECT_EQ(t.defines(), row.defines) << "lambert " << row.force_lambert << ", blinn " << row.force_blinn;
+	}
+	ps->set_setting(lambert, before[0]);
+	ps->set_setting(blinn, before[1]);
+	if (made) {
+		memdelete(made);
 	}
 }
 
