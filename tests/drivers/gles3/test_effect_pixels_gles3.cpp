@@ -657,6 +657,93 @@ TEST_F(GLEffectPixelsTest, CubemapFilterWritesEachFaceFromTheSourceInItsDirectio
 	filter.finalize();
 }
 
+// ---- SSAO depth chain ----
+
+TEST_F(GLEffectPixelsTest, SsaoMinifyStoresLinearDepthAsSixteenBitFractionsOfFar) {
+	const GLFunctions &gl = GLLoader::gl;
+	typedef SsaoMinifyShaderGLES3 M;
+	SsaoMinifyShaderGLES3 minify;
+	minify.init();
+	const int n = 8;
+	std::vector<float> depth(size_t(n) * n);
+	for (int i = 0; i < n * n; i++) {
+		depth[i] = 0.5f + 0.49f * float((i * 37) % 64) / 64.0f;
+	}
+	const GLuint source = make_texture(GL_TEXTURE_2D, n, n, 1, GL_R32F, GL_RED, GL_FLOAT, depth.data());
+	// Two levels of the chain, unsigned 16-bit.
+	struct Level {
+		GLuint texture = 0, fbo = 0;
+		int size = 0;
+	};
+	Level levels[2];
+	for (int l = 0; l < 2; l++) {
+		levels[l].size = n >> (l + 1);
+		levels[l].texture = make_texture(GL_TEXTURE_2D, levels[l].size, levels[l].size, 1, GL_R16UI, GL_RED_INTEGER, GL_UNSIGNED_SHORT, nullptr);
+		gl.GenFramebuffers(1, &levels[l].fbo);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, levels[l].fbo);
+		gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, levels[l].texture, 0);
+		EXPECT_EQ(gl.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+	}
+	auto read_level = [&](const Level &p_level) {
+		std::vector<uint32_t> out(size_t(p_level.size) * p_level.size);
+		gl.BindFramebuffer(GL_READ_FRAMEBUFFER, p_level.fbo);
+		gl.ReadPixels(0, 0, p_level.size, p_level.size, GL_RED_INTEGER, GL_UNSIGNED_INT, out.data());
+		gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+		return out;
+	};
+	auto draw_level = [&](const Level &p_level) {
+		gl.BindFramebuffer(GL_FRAMEBUFFER, p_level.fbo);
+		gl.Viewport(0, 0, p_level.size, p_level.size);
+		draw_quad(Target{ p_level.fbo, p_level.texture, p_level.size, p_level.size });
+	};
+	// The texel each output pixel takes: a rotated grid in every 2 x 2 block.
+	auto taken = [](int x, int y, int p_from) {
+		return std::make_pair(std::min(p_from - 1, 2 * x + (y & 1)), std::min(p_from - 1, 2 * y + (x & 1)));
+	};
+	const double z_near = 0.05, z_far = 100.0;
+
+	for (bool orthogonal : { false, true }) {
+		set_conditionals(minify, (1u << M::MINIFY_START) | (orthogonal ? 1u << M::USE_ORTHOGONAL_PROJECTION : 0), M::CONDITIONAL_MAX);
+		ASSERT_TRUE(minify.bind());
+		minify.set_uniform(M::CAMERA_Z_FAR, float(z_far));
+		minify.set_uniform(M::CAMERA_Z_NEAR, float(z_near));
+		minify.set_uniform(M::SOURCE_MIPMAP, 0);
+		gl.Uniform2i(minify.get_uniform_location(M::FROM_SIZE), n, n);
+		bind_texture(0, GL_TEXTURE_2D, source);
+		draw_level(levels[0]);
+		const std::vector<uint32_t> first = read_level(levels[0]);
+		for (int y = 0; y < levels[0].size; y++) {
+			for (int x = 0; x < levels[0].size; x++) {
+				const std::pair<int, int> t = taken(x, y, n);
+				const double ndc = 2.0 * depth[size_t(t.second) * n + t.first] - 1.0;
+				const double z = orthogonal ? ((ndc + (z_far + z_near) / (z_far - z_near)) * (z_far - z_near)) / 2.0 : 2.0 * z_near * z_far / (z_far + z_near - ndc * (z_far - z_near));
+				const double expected = std::floor(std::min(65535.0, std::max(0.0, z / z_far * 65535.0)));
+				EXPECT_NEAR(double(first[size_t(y) * levels[0].size + x]), expected, 1.0) << (orthogonal ? "orthogonal " : "perspective ") << x << ", " << y;
+			}
+		}
+	}
+	// Later levels carry the integers over unchanged.
+	const std::vector<uint32_t> first = read_level(levels[0]);
+	set_conditionals(minify, 0, M::CONDITIONAL_MAX);
+	ASSERT_TRUE(minify.bind());
+	minify.set_uniform(M::SOURCE_MIPMAP, 0);
+	gl.Uniform2i(minify.get_uniform_location(M::FROM_SIZE), levels[0].size, levels[0].size);
+	bind_texture(0, GL_TEXTURE_2D, levels[0].texture);
+	draw_level(levels[1]);
+	const std::vector<uint32_t> second = read_level(levels[1]);
+	for (int y = 0; y < levels[1].size; y++) {
+		for (int x = 0; x < levels[1].size; x++) {
+			const std::pair<int, int> t = taken(x, y, levels[0].size);
+			EXPECT_EQ(second[size_t(y) * levels[1].size + x], first[size_t(t.second) * levels[0].size + t.first]) << x << ", " << y;
+		}
+	}
+	for (Level &l : levels) {
+		gl.DeleteFramebuffers(1, &l.fbo);
+	}
+	EXPECT_EQ(engine_reports(), 0u);
+	minify.finalize();
+}
+
 // ---- cube to dual paraboloid ----
 
 TEST_F(GLEffectPixelsTest, CubeToDualParaboloidWritesTheBiasedDistanceOverFar) {
