@@ -387,6 +387,14 @@ TEST_F(GLEffectPixelsTest, BlurPassesGiveTheirWeightedSums) {
 	const GLuint source = float_texture(src, 4, 4);
 	const GLuint wide_source = float_texture(wide, 8, 4, GL_LINEAR);
 	const GLuint ssao = float_texture(visibility, 4, 4);
+	// Scene depth: everything at one view distance, as window depth.
+	const double z_near = 0.1, z_far = 100.0;
+	auto depth_at = [&](double p_z) {
+		const double ndc = (z_far + z_near - 2 * z_near * z_far / p_z) / (z_far - z_near);
+		return make_texture(GL_TEXTURE_2D, 4, 4, 1, GL_R32F, GL_RED, GL_FLOAT, std::vector<float>(16, float((ndc + 1) / 2)).data());
+	};
+	const GLuint at_2 = depth_at(2.0), at_50 = depth_at(50.0), at_1 = depth_at(1.0);
+	const GLuint original = float_texture(std::vector<RGBA>(16, RGBA{ 0.9, 0.8, 0.7, 0.6 }), 4, 4);
 	const Target out = make_target(4, 4, GL_RGBA32F);
 	const RGBA ssao_color = { 0.2, 0.4, 0.6, 1 };
 	const double glow_strength = 1.5, exposure = 2.0, threshold = 0.5, hdr_scale = 1.0, bloom = 0.1, cap = 3.0;
@@ -427,18 +435,55 @@ TEST_F(GLEffectPixelsTest, BlurPassesGiveTheirWeightedSums) {
 		return c;
 	};
 
+	// Depth of field along x, one texel per tap, over a focus from 5 to 10
+	// (far) or from 5 down to 2 (near).
+	const double low[5] = { 0.153388, 0.221461, 0.250301, 0.221461, 0.153388 };
+	const double medium[11] = { 0.055037, 0.072806, 0.090506, 0.105726, 0.116061, 0.119726, 0.116061, 0.105726, 0.090506, 0.072806, 0.055037 };
+	auto kernel_sum = [&](const double *p_kernel, int p_from, int x, int y, bool p_normalise) {
+		RGBA c;
+		double k = 0;
+		for (int i = 0; i <= 2 * p_from; i++) {
+			const RGBA t = texel_clamped(src, 4, 4, x + i - p_from, y);
+			for (int ch = 0; ch < 4; ch++) {
+				c[ch] += p_kernel[i] * t[ch];
+			}
+			k += p_kernel[i];
+		}
+		for (int ch = 0; ch < 4 && p_normalise; ch++) {
+			c[ch] /= k;
+		}
+		return c;
+	};
+	const uint32_t far = (1u << B::DOF_FAR_BLUR) | (1u << B::DOF_QUALITY_LOW);
+	const uint32_t near = (1u << B::DOF_NEAR_BLUR) | (1u << B::DOF_QUALITY_MEDIUM);
+
 	struct Row {
 		const char *name;
 		uint32_t conditionals;
 		GLuint texture;
 		std::function<RGBA(int, int)> expected;
+		GLuint second; // unit 1: occlusion or depth
+		double begin, end;
 	};
 	const Row rows[] = {
-		{ "mip chain, horizontal", 1u << B::GAUSSIAN_HORIZONTAL, wide_source, [&](int x, int y) { return horizontal(mip_h, x, y); } },
-		{ "mip chain, vertical", 1u << B::GAUSSIAN_VERTICAL, source, [&](int x, int y) { return vertical(mip_v, 2, x, y); } },
-		{ "glow, horizontal", 1u << B::GLOW_GAUSSIAN_HORIZONTAL, wide_source, [&](int x, int y) { RGBA c = horizontal(glow_h, x, y); for (int i = 0; i < 4; i++) { c[i] *= glow_strength; } return c; } },
-		{ "glow, vertical, first level", (1u << B::GLOW_GAUSSIAN_VERTICAL) | (1u << B::GLOW_FIRST_PASS), source, [&](int x, int y) { return bright_pass(vertical(glow_v, 2, x, y)); } },
-		{ "copy", 1u << B::SIMPLE_COPY, source, [&](int x, int y) { return src[size_t(y) * 4 + x]; } },
+		{ "mip chain, horizontal", 1u << B::GAUSSIAN_HORIZONTAL, wide_source, [&](int x, int y) { return horizontal(mip_h, x, y); }, ssao, 0, 0 },
+		{ "mip chain, vertical", 1u << B::GAUSSIAN_VERTICAL, source, [&](int x, int y) { return vertical(mip_v, 2, x, y); }, ssao, 0, 0 },
+		{ "glow, horizontal", 1u << B::GLOW_GAUSSIAN_HORIZONTAL, wide_source, [&](int x, int y) { RGBA c = horizontal(glow_h, x, y); for (int i = 0; i < 4; i++) { c[i] *= glow_strength; } return c; }, ssao, 0, 0 },
+		{ "glow, vertical, first level", (1u << B::GLOW_GAUSSIAN_VERTICAL) | (1u << B::GLOW_FIRST_PASS), source, [&](int x, int y) { return bright_pass(vertical(glow_v, 2, x, y)); }, ssao, 0, 0 },
+		{ "far blur, in focus", far, source, [&](int x, int y) { return src[size_t(y) * 4 + x]; }, at_2, 5, 10 },
+		{ "far blur, beyond the focus", far, source, [&](int x, int y) { return kernel_sum(low, 2, x, y, true); }, at_50, 5, 10 },
+		{ "near blur, nothing near", near, source, [&](int x, int y) { return kernel_sum(medium, 5, x, y, false); }, at_50, 5, 2 },
+		{ "near blur, first tap, all near", near | (1u << B::DOF_NEAR_FIRST_TAP), source, [&](int x, int y) { RGBA c = kernel_sum(medium, 5, x, y, false); c.a = 1; return c; }, at_1, 5, 2 },
+		{ "near blur merged, nothing near", near | (1u << B::DOF_NEAR_BLUR_MERGE), source, [&](int x, int y) {
+			 const RGBA sum = kernel_sum(medium, 5, x, y, false);
+			 RGBA c;
+			 for (int ch = 0; ch < 4; ch++) {
+				 c[ch] = mix(ch == 0 ? 0.9 : ch == 1 ? 0.8 : ch == 2 ? 0.7 : 0.6, sum[ch], sum.a);
+			 }
+			 return c;
+		 },
+				at_50, 5, 2 },
+		{ "copy", 1u << B::SIMPLE_COPY, source, [&](int x, int y) { return src[size_t(y) * 4 + x]; }, ssao, 0, 0 },
 		{ "ambient occlusion merge", 1u << B::SSAO_MERGE, source, [&](int x, int y) {
 			 RGBA c = src[size_t(y) * 4 + x];
 			 const double v = visibility[size_t(y) * 4 + x].r;
@@ -447,13 +492,21 @@ TEST_F(GLEffectPixelsTest, BlurPassesGiveTheirWeightedSums) {
 			 }
 			 c.a = 1;
 			 return c;
-		 } },
+		 },
+				ssao, 0, 0 },
 	};
 	for (const Row &row : rows) {
 		set_conditionals(blur, row.conditionals, B::CONDITIONAL_MAX);
 		ASSERT_TRUE(blur.bind()) << row.name;
 		bind_texture(0, GL_TEXTURE_2D, row.texture);
-		bind_texture(1, GL_TEXTURE_2D, ssao);
+		bind_texture(1, GL_TEXTURE_2D, row.second);
+		bind_texture(2, GL_TEXTURE_2D, original);
+		blur.set_uniform(B::DOF_BEGIN, float(row.begin));
+		blur.set_uniform(B::DOF_END, float(row.end));
+		blur.set_uniform(B::DOF_DIR, Vector2(0.25, 0));
+		blur.set_uniform(B::DOF_RADIUS, 1.0f);
+		blur.set_uniform(B::CAMERA_Z_NEAR, float(z_near));
+		blur.set_uniform(B::CAMERA_Z_FAR, float(z_far));
 		blur.set_uniform(B::LOD, 0.0f);
 		blur.set_uniform(B::PIXEL_SIZE, Vector2(0.25, 0.25));
 		blur.set_uniform(B::SSAO_COLOR, Color(ssao_color.r, ssao_color.g, ssao_color.b, ssao_color.a));
