@@ -523,6 +523,178 @@ TEST_F(GLEffectPixelsTest, BlurPassesGiveTheirWeightedSums) {
 	blur.finalize();
 }
 
+// ---- resolve ----
+
+TEST_F(GLEffectPixelsTest, ResolveMergesReflectionsByTheirAlphaScaledByMetallic) {
+	typedef ResolveShaderGLES3 R;
+	ResolveShaderGLES3 resolve;
+	resolve.init();
+	const std::vector<RGBA> specular = small_source(); // alpha: metallic
+	std::vector<RGBA> reflection(16);
+	for (int i = 0; i < 16; i++) {
+		reflection[i] = { 0.3 + 0.04 * i, 0.9 - 0.05 * i, 0.5, (i % 5) / 4.0 };
+	}
+	const GLuint specular_texture = float_texture(specular, 4, 4);
+	const GLuint reflection_texture = float_texture(reflection, 4, 4, GL_LINEAR);
+	const Target out = make_target(4, 4, GL_RGBA32F);
+	bind_texture(0, GL_TEXTURE_2D, specular_texture);
+	bind_texture(1, GL_TEXTURE_2D, reflection_texture);
+	for (bool ssr : { false, true }) {
+		set_conditionals(resolve, ssr ? 1u << R::USE_SSR : 0, R::CONDITIONAL_MAX);
+		ASSERT_TRUE(resolve.bind());
+		draw_quad(out);
+		expect_image(read_floats(out), 4, 4, [&](int x, int y) {
+			const RGBA s = specular[size_t(y) * 4 + x], r = reflection[size_t(y) * 4 + x];
+			RGBA c = s;
+			for (int i = 0; i < 3 && ssr; i++) {
+				c[i] = mix(s[i], r[i] * s.a, r.a);
+			}
+			c.a = 1;
+			return c;
+		},
+				ssr ? "with reflections" : "specular alone");
+	}
+	EXPECT_EQ(engine_reports(), 0u);
+	resolve.finalize();
+}
+
+// ---- subsurface scattering ----
+
+TEST_F(GLEffectPixelsTest, SubsurfaceScatteringBlursByStrengthAndDistanceWithItsKernels) {
+	typedef SubsurfScatteringShaderGLES3 U;
+	SubsurfScatteringShaderGLES3 sss;
+	sss.init();
+	const int w = 16, h = 2;
+	// A curved row, filtered linearly, so the taps' weights and places show.
+	std::vector<RGBA> diffuse(size_t(w) * h);
+	for (int i = 0; i < w * h; i++) {
+		const double x = i % w;
+		diffuse[i] = { 0.1 + 0.003 * x * x, 0.8 - 0.04 * x, 0.2 + 0.02 * ((i * 7) % 5), 0.25 + 0.5 * (i / w) };
+	}
+	// Strength (stored as its square root) and window depth, read nearest.
+	std::vector<float> strength_sqrt(size_t(w) * h), depth_window(size_t(w) * h);
+	const double z_near = 0.1, z_far = 100.0;
+	auto window_of = [&](double p_z) { return ((z_far + z_near - 2 * z_near * z_far / p_z) / (z_far - z_near) + 1) / 2; };
+	for (int i = 0; i < w * h; i++) {
+		strength_sqrt[i] = (i % w) == 2 ? 0.0f : float(0.6 + 0.4 * ((i * 3) % 4) / 3.0);
+		depth_window[i] = float(window_of((i % w) < 9 ? 4.0 : 4.5));
+	}
+	const GLuint diffuse_texture = float_texture(diffuse, w, h, GL_LINEAR);
+	const GLuint sss_texture = make_texture(GL_TEXTURE_2D, w, h, 1, GL_R32F, GL_RED, GL_FLOAT, strength_sqrt.data());
+	const GLuint depth_texture = make_texture(GL_TEXTURE_2D, w, h, 1, GL_R32F, GL_RED, GL_FLOAT, depth_window.data());
+	const Target out = make_target(w, h, GL_RGBA32F);
+	bind_texture(0, GL_TEXTURE_2D, diffuse_texture);
+	bind_texture(1, GL_TEXTURE_2D, sss_texture);
+	bind_texture(2, GL_TEXTURE_2D, depth_texture);
+
+	const double k25_offsets[12] = { 0.0208333, 0.0833333, 0.1875, 0.333333, 0.520833, 0.75, 1.02083, 1.33333, 1.6875, 2.08333, 2.52083, 3.0 };
+	const double k25_weights[12] = { 0.0211412, 0.0402784, 0.0493588, 0.0410172, 0.0263642, 0.017924, 0.0128496, 0.0094389, 0.00700976, 0.00500364, 0.00333804, 0.000973794 };
+	const double k11_offsets[5] = { 0.08, 0.32, 0.72, 1.28, 2.0 };
+	const double k11_weights[5] = { 0.0771802, 0.0821904, 0.03639, 0.0192831, 0.00471691 };
+	const double NONE = std::nan("");
+	auto linear_depth = [&](double p_window, bool p_ortho) {
+		const double ndc = 2 * p_window - 1;
+		return p_ortho ? ((ndc + (z_far + z_near) / (z_far - z_near)) * (z_far - z_near)) / 2 : 2 * z_near * z_far / (z_far + z_near - ndc * (z_far - z_near));
+	};
+	// Bilinear read along x of row y at texture coordinate u (clamped).
+	auto bilinear = [&](double u, int y) {
+		const double t = u * w - 0.5;
+		const int i0 = int(std::floor(t));
+		const double f = t - i0;
+		const RGBA a = texel_clamped(diffuse, w, h, i0, y), b = texel_clamped(diffuse, w, h, i0 + 1, y);
+		RGBA c;
+		for (int ch = 0; ch < 4; ch++) {
+			c[ch] = a[ch] + (b[ch] - a[ch]) * f;
+		}
+		return c;
+	};
+	// Nearest texel along x, or -1 when u lies too near a texel's edge to tell.
+	auto nearest = [&](double u) {
+		const double t = u * w;
+		if (std::fabs(t - std::round(t)) < 1e-3) {
+			return -1;
+		}
+		return std::min(w - 1, std::max(0, int(std::floor(t))));
+	};
+
+	struct Row {
+		const char *name;
+		uint32_t conditionals;
+		bool ortho, follow, weighting, wide;
+		double max_radius, unit_size;
+	};
+	const Row rows[] = {
+		{ "25 taps, orthogonal", (1u << U::USE_25_SAMPLES) | (1u << U::USE_ORTHOGONAL_PROJECTION), true, false, false, true, 3.0, 1.0 },
+		{ "11 taps, perspective", 1u << U::USE_11_SAMPLES, false, false, false, false, 3.0, 4.0 },
+		{ "25 taps, strength weighting", (1u << U::USE_25_SAMPLES) | (1u << U::USE_ORTHOGONAL_PROJECTION) | (1u << U::ENABLE_STRENGTH_WEIGHTING), true, false, true, true, 3.0, 1.0 },
+		{ "11 taps, following the surface", (1u << U::USE_11_SAMPLES) | (1u << U::USE_ORTHOGONAL_PROJECTION) | (1u << U::ENABLE_FOLLOW_SURFACE), true, true, false, false, 2.0, 1.0 },
+	};
+	for (const Row &row : rows) {
+		set_conditionals(sss, row.conditionals, U::CONDITIONAL_MAX);
+		ASSERT_TRUE(sss.bind()) << row.name;
+		sss.set_uniform(U::MAX_RADIUS, float(row.max_radius));
+		sss.set_uniform(U::CAMERA_Z_FAR, float(z_far));
+		sss.set_uniform(U::CAMERA_Z_NEAR, float(z_near));
+		sss.set_uniform(U::UNIT_SIZE, float(row.unit_size));
+		sss.set_uniform(U::DIR, Vector2(1.0 / w, 0));
+		draw_quad(out);
+		expect_image(read_floats(out), w, h, [&](int px, int py) {
+			const size_t at = size_t(py) * w + px;
+			const RGBA base = diffuse[at];
+			const double strength = double(strength_sqrt[at]) * strength_sqrt[at];
+			if (strength <= 0) {
+				return base;
+			}
+			const double d = linear_depth(depth_window[at], row.ortho);
+			const double scale = row.ortho ? row.unit_size : row.unit_size / d;
+			const double step = row.max_radius * scale * (1.0 / w) * strength * (1.0 / 3.0);
+			const double u = (px + 0.5) / w;
+			const double *offsets = row.wide ? k25_offsets : k11_offsets;
+			const double *weights = row.wide ? k25_weights : k11_weights;
+			const int taps = row.wide ? 12 : 5;
+			RGBA sum;
+			double total = row.wide ? 0.530605 : 0.560479;
+			for (int ch = 0; ch < 3; ch++) {
+				sum[ch] = base[ch] * total;
+			}
+			for (int k = 0; k < taps; k++) {
+				for (int side : { -1, 1 }) {
+					const double tu = u + side * offsets[k] * step;
+					RGBA c = bilinear(tu, py);
+					const int texel = nearest(tu);
+					if ((row.follow || row.weighting) && texel < 0) {
+						return RGBA{ NONE, NONE, NONE, NONE };
+					}
+					if (row.follow) {
+						const double di = linear_depth(depth_window[size_t(py) * w + texel], row.ortho);
+						const double s = clamp01(300 * scale * row.max_radius * std::fabs(d - di));
+						for (int ch = 0; ch < 3; ch++) {
+							c[ch] = mix(c[ch], base[ch], s);
+						}
+					}
+					double factor = weights[k];
+					if (row.weighting) {
+						const double si = strength_sqrt[size_t(py) * w + texel];
+						total += si * weights[k];
+						factor *= si;
+					}
+					for (int ch = 0; ch < 3; ch++) {
+						sum[ch] += c[ch] * factor;
+					}
+				}
+			}
+			for (int ch = 0; ch < 3 && row.weighting; ch++) {
+				sum[ch] /= total;
+			}
+			sum.a = base.a;
+			return sum;
+		},
+				row.name);
+	}
+	EXPECT_EQ(engine_reports(), 0u);
+	sss.finalize();
+}
+
 // ---- exposure ----
 
 TEST_F(GLEffectPixelsTest, ExposureAveragesBlocksReducesByNineAndEasesTowardsThePrevious) {
