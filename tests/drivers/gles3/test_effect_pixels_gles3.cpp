@@ -7,6 +7,7 @@
 #include "tests/drivers/gles3/gl_program_fixture.h"
 
 #include "core/math/color.h"
+#include "core/math/transform.h"
 #include "core/math/vector2.h"
 #include "core/math/vector3.h"
 #include "drivers/gles3/program_classes_gles3.h"
@@ -361,6 +362,160 @@ TEST_F(GLEffectPixelsTest, CopyConditionalsGiveTheirEquationsValues) {
 		draw_quad(out);
 		expect_image(read_floats(out), 4, 4, row.expected, row.name);
 	}
+	EXPECT_EQ(engine_reports(), 0u);
+	copy.finalize();
+}
+
+// Equirectangular lookup of a direction, as texel indices; false too near
+// a texel's edge to tell.
+bool panorama_texel(const double p_n[3], int p_w, int p_h, int &r_x, int &r_y) {
+	double s = std::atan2(p_n[0], p_n[2]);
+	if (s < 0) {
+		s += 2 * M_PI;
+	}
+	const double tx = s / (2 * M_PI) * p_w, ty = std::acos(std::max(-1.0, std::min(1.0, p_n[1]))) / M_PI * p_h;
+	if (std::fabs(tx - std::round(tx)) < 1e-3 || std::fabs(ty - std::round(ty)) < 1e-3) {
+		return false;
+	}
+	r_x = std::min(p_w - 1, int(tx));
+	r_y = std::min(p_h - 1, int(ty));
+	return true;
+}
+
+TEST_F(GLEffectPixelsTest, CopySkyDirectionsTransformsAndLevelsGiveTheirSamples) {
+	const GLFunctions &gl = GLLoader::gl;
+	typedef CopyShaderGLES3 C;
+	CopyShaderGLES3 copy;
+	copy.init();
+	// A quad whose fourth input is the view ray (x, y, -1) of each corner,
+	// as the sky is drawn.
+	static const float RAYS[24] = { -1, -1, 0, -1, -1, -1, 1, -1, 0, 1, -1, -1, 1, 1, 0, 1, 1, -1, -1, 1, 0, -1, 1, -1 };
+	GLuint vao = 0, vbo = 0;
+	gl.GenVertexArrays(1, &vao);
+	gl.BindVertexArray(vao);
+	gl.GenBuffers(1, &vbo);
+	gl.BindBuffer(GL_ARRAY_BUFFER, vbo);
+	gl.BufferData(GL_ARRAY_BUFFER, sizeof(RAYS), RAYS, GL_STATIC_DRAW);
+	gl.EnableVertexAttribArray(0);
+	gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+	gl.EnableVertexAttribArray(4);
+	gl.VertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, 24, (const void *)12);
+	gl.BindVertexArray(0);
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+
+	const int pw = 16, ph = 8;
+	std::vector<RGBA> pano(size_t(pw) * ph);
+	for (int i = 0; i < pw * ph; i++) {
+		pano[i] = { (i % pw) / 16.0, (i / pw) / 8.0, 0.25 + 0.5 * (i % 2), 1 };
+	}
+	const GLuint panorama = float_texture(pano, pw, ph);
+	const RGBA face_colors[6] = { { 0.9, 0.1, 0.1, 1 }, { 0.1, 0.9, 0.1, 1 }, { 0.1, 0.1, 0.9, 1 }, { 0.9, 0.9, 0.1, 1 }, { 0.1, 0.9, 0.9, 1 }, { 0.9, 0.1, 0.9, 1 } };
+	std::vector<float> faces;
+	for (const RGBA &c : face_colors) {
+		for (int i = 0; i < 4; i++) {
+			faces.insert(faces.end(), { float(c.r), float(c.g), float(c.b), 1.0f });
+		}
+	}
+	const GLuint cube = make_texture(GL_TEXTURE_CUBE_MAP, 2, 2, 1, GL_RGBA32F, GL_RGBA, GL_FLOAT, faces.data());
+	const std::vector<RGBA> src = small_source();
+	const GLuint source = float_texture(src, 4, 4);
+	const GLuint mipmapped = float_texture(src, 4, 4);
+	gl.BindTexture(GL_TEXTURE_2D, mipmapped);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 2);
+	gl.GenerateMipmap(GL_TEXTURE_2D);
+	gl.BindTexture(GL_TEXTURE_2D, 0);
+	const int size = 12;
+	const Target sky = make_target(size, size, GL_RGBA32F);
+	const Target small = make_target(4, 4, GL_RGBA32F);
+	const double NONE = std::nan("");
+	// The asymmetric projection's terms: centre offsets and scales.
+	const double asym[4] = { 0.2, 1.5, -0.1, 0.9 };
+
+	struct Row {
+		const char *name;
+		uint32_t conditionals;
+		bool rays;
+		std::function<RGBA(int, int)> expected;
+	};
+	auto ray = [&](int px, int py, double r_n[3]) {
+		r_n[0] = (px + 0.5) / size * 2 - 1;
+		r_n[1] = (py + 0.5) / size * 2 - 1;
+		r_n[2] = -1;
+		const double len = std::sqrt(r_n[0] * r_n[0] + r_n[1] * r_n[1] + 1);
+		for (int c = 0; c < 3; c++) {
+			r_n[c] /= len;
+		}
+	};
+	auto pano_at = [&](const double n[3]) {
+		int tx, ty;
+		if (!panorama_texel(n, pw, ph, tx, ty)) {
+			return RGBA{ NONE, NONE, NONE, NONE };
+		}
+		return pano[size_t(ty) * pw + tx];
+	};
+	const Row rows[] = {
+		{ "panorama", 1u << C::USE_PANORAMA, true, [&](int px, int py) { double n[3]; ray(px, py, n); return pano_at(n); } },
+		{ "asymmetric panorama", 1u << C::USE_ASYM_PANO, true, [&](int px, int py) {
+			 const double x = (px + 0.5) / size * 2 - 1, y = (py + 0.5) / size * 2 - 1;
+			 double n[3] = { (x + asym[0]) / asym[1], (y + asym[2]) / asym[3], 1 }; // z turned over
+			 const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+			 for (double &c : n) {
+				 c /= len;
+			 }
+			 return pano_at(n);
+		 } },
+		{ "cube map", 1u << C::USE_CUBEMAP, true, [&](int px, int py) {
+			 double n[3];
+			 ray(px, py, n);
+			 int axis = 0;
+			 for (int a = 1; a < 3; a++) {
+				 if (std::fabs(n[a]) > std::fabs(n[axis])) {
+					 axis = a;
+				 }
+			 }
+			 return face_colors[axis * 2 + (n[axis] < 0 ? 1 : 0)];
+		 } },
+		{ "display transform", 1u << C::USE_DISPLAY_TRANSFORM, false, [&](int x, int y) { return src[size_t(x) * 4 + y]; } },
+		{ "level 1", 1u << C::USE_LOD, false, [&](int x, int y) {
+			 RGBA c;
+			 for (int j = 0; j < 2; j++) {
+				 for (int i = 0; i < 2; i++) {
+					 const RGBA t = src[size_t((y / 2) * 2 + j) * 4 + (x / 2) * 2 + i];
+					 for (int ch = 0; ch < 4; ch++) {
+						 c[ch] += t[ch] * 0.25;
+					 }
+				 }
+			 }
+			 return c;
+		 } },
+	};
+	// Swaps u and v: basis columns (0, 1, 0) and (1, 0, 0).
+	const Transform swap_uv(Basis(Vector3(0, 1, 0), Vector3(1, 0, 0), Vector3(0, 0, 1)), Vector3());
+	for (const Row &row : rows) {
+		set_conditionals(copy, row.conditionals, C::CONDITIONAL_MAX);
+		ASSERT_TRUE(copy.bind()) << row.name;
+		copy.set_uniform(C::SKY_TRANSFORM, Transform());
+		copy.set_uniform(C::PANO_TRANSFORM, Transform());
+		copy.set_uniform(C::ASYM_PROJ, Color(asym[0], asym[1], asym[2], asym[3]));
+		copy.set_uniform(C::DISPLAY_TRANSFORM, swap_uv);
+		copy.set_uniform(C::MIP_LEVEL, 1.0f);
+		bind_texture(0, GL_TEXTURE_CUBE_MAP, cube);
+		bind_texture(0, GL_TEXTURE_2D, row.conditionals & (1u << C::USE_LOD) ? mipmapped : (row.rays ? panorama : source));
+		if (row.rays) {
+			gl.BindFramebuffer(GL_FRAMEBUFFER, sky.fbo);
+			gl.Viewport(0, 0, size, size);
+			gl.BindVertexArray(vao);
+			gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+			gl.BindVertexArray(0);
+			expect_image(read_floats(sky), size, size, row.expected, row.name, 1e-3);
+		} else {
+			draw_quad(small);
+			expect_image(read_floats(small), 4, 4, row.expected, row.name);
+		}
+	}
+	gl.DeleteVertexArrays(1, &vao);
+	gl.DeleteBuffers(1, &vbo);
 	EXPECT_EQ(engine_reports(), 0u);
 	copy.finalize();
 }
