@@ -198,11 +198,14 @@ TEST_F(GLEffectPixelsTest, TonemapCurvesGlowBlendsAndAdjustmentsGiveTheirEquatio
 	const GLuint measure = make_texture(GL_TEXTURE_2D, 1, 1, 1, GL_R32F, GL_RED, GL_FLOAT, std::vector<float>{ 0.5f }.data());
 	const RGBA glow_color = { 0.3, 0.05, 0.6, 1 };
 	const GLuint glow = uniform_mipmapped(glow_color, 8);
+	const std::vector<RGBA> ramp = { { 0.9, 0.1, 0.5, 1 }, { 0.7, 0.3, 0.25, 1 }, { 0.2, 0.6, 0.75, 1 }, { 0.05, 0.95, 1.0, 1 } };
+	const GLuint ramp_texture = float_texture(ramp, 4, 1);
 	const Target out = make_target(4, 1, GL_RGBA32F);
 	// Made before binding: making a texture leaves unit 0 empty.
 	bind_texture(0, GL_TEXTURE_2D, hdr);
 	bind_texture(1, GL_TEXTURE_2D, measure);
 	bind_texture(2, GL_TEXTURE_2D, glow);
+	bind_texture(3, GL_TEXTURE_2D, ramp_texture);
 
 	struct Row {
 		const char *name;
@@ -211,6 +214,7 @@ TEST_F(GLEffectPixelsTest, TonemapCurvesGlowBlendsAndAdjustmentsGiveTheirEquatio
 		GlowBlend glow;
 		double exposure, white;
 		bool keep_linear, auto_exposure, bcs;
+		bool ramp = false;
 	};
 	const uint32_t level2 = 1u << T::USE_GLOW_LEVEL2;
 	const Row rows[] = {
@@ -225,6 +229,9 @@ TEST_F(GLEffectPixelsTest, TonemapCurvesGlowBlendsAndAdjustmentsGiveTheirEquatio
 		{ "soft light glow", level2 | (1u << T::USE_GLOW_SOFTLIGHT) | (1u << T::USE_FILMIC_TONEMAPPER), FILMIC, SOFTLIGHT, 1.0, 6.0, false, false, false },
 		{ "replacing glow", level2 | (1u << T::USE_GLOW_REPLACE), LINEAR, REPLACE, 1.0, 1.0, false, false, false },
 		{ "brightness, contrast, saturation", 1u << T::USE_BCS, LINEAR, NO_GLOW, 1.0, 1.0, false, false, true },
+		// The B-spline filter of a glow without detail gives the glow itself.
+		{ "additive glow, bicubic", level2 | (1u << T::USE_GLOW_FILTER_BICUBIC), LINEAR, ADDITIVE, 1.0, 1.0, false, false, false },
+		{ "ramp", 1u << T::USE_COLOR_CORRECTION, LINEAR, NO_GLOW, 1.0, 1.0, false, false, false, true },
 	};
 	const double glow_intensity = 0.8, grey = 0.25, measured = 0.5;
 	const double bcs[3] = { 1.2, 0.8, 0.5 };
@@ -236,6 +243,7 @@ TEST_F(GLEffectPixelsTest, TonemapCurvesGlowBlendsAndAdjustmentsGiveTheirEquatio
 		tonemap.set_uniform(T::AUTO_EXPOSURE_GREY, float(grey));
 		tonemap.set_uniform(T::GLOW_INTENSITY, float(glow_intensity));
 		tonemap.set_uniform(T::BCS, Vector3(bcs[0], bcs[1], bcs[2]));
+		GLLoader::gl.Uniform2i(tonemap.get_uniform_location(T::GLOW_TEXTURE_SIZE), 8, 8);
 		draw_quad(out);
 		expect_image(read_floats(out), 4, 1, [&](int x, int) {
 			RGBA c = source[x];
@@ -262,6 +270,9 @@ TEST_F(GLEffectPixelsTest, TonemapCurvesGlowBlendsAndAdjustmentsGiveTheirEquatio
 				for (int i = 0; i < 3; i++) {
 					c[i] = mix(mean, c[i], bcs[2]);
 				}
+			}
+			for (int i = 0; i < 3 && row.ramp; i++) {
+				c[i] = ramp[std::min(3, int(c[i] * 4))][i];
 			}
 			c.a = 1;
 			return c;
