@@ -1135,6 +1135,61 @@ TEST_F(GLEffectPixelsTest, SsaoMinifyStoresLinearDepthAsSixteenBitFractionsOfFar
 	minify.finalize();
 }
 
+TEST_F(GLEffectPixelsTest, SsaoBlurKeepsToItsOwnDepthAndRepeatsTheEdge) {
+	const GLFunctions &gl = GLLoader::gl;
+	typedef SsaoBlurShaderGLES3 B;
+	SsaoBlurShaderGLES3 blur;
+	blur.init();
+	const int w = 12, h = 3;
+	const double z_near = 0.1, z_far = 100.0;
+	std::vector<float> visibility(size_t(w) * h), window(size_t(w) * h);
+	std::vector<double> linear(size_t(w) * h);
+	for (int i = 0; i < w * h; i++) {
+		visibility[i] = float(((i * 7) % 10) / 9.0);
+		// A depth step of 3 between columns 5 and 6, a gentle slope elsewhere.
+		linear[i] = (i % w) < 6 ? 4.0 + 0.05 * (i % w) : 7.0;
+		const double ndc = (z_far + z_near - 2 * z_near * z_far / linear[i]) / (z_far - z_near);
+		window[i] = float((ndc + 1) / 2);
+		linear[i] = 2 * z_near * z_far / (z_far + z_near - (2.0 * window[i] - 1) * (z_far - z_near));
+	}
+	const GLuint ssao = make_texture(GL_TEXTURE_2D, w, h, 1, GL_R32F, GL_RED, GL_FLOAT, visibility.data());
+	const GLuint depth = make_texture(GL_TEXTURE_2D, w, h, 1, GL_R32F, GL_RED, GL_FLOAT, window.data());
+	const Target out = make_target(w, h, GL_R32F);
+	bind_texture(0, GL_TEXTURE_2D, ssao);
+	bind_texture(1, GL_TEXTURE_2D, depth);
+	const double gaussian[5] = { 0.153170, 0.144893, 0.122649, 0.092902, 0.062970 };
+	const double sharpness = 0.5;
+	for (int scale : { 1, 2 }) {
+		ASSERT_TRUE(blur.bind());
+		blur.set_uniform(B::EDGE_SHARPNESS, float(sharpness));
+		blur.set_uniform(B::FILTER_SCALE, scale);
+		blur.set_uniform(B::CAMERA_Z_FAR, float(z_far));
+		blur.set_uniform(B::CAMERA_Z_NEAR, float(z_near));
+		gl.Uniform2i(blur.get_uniform_location(B::AXIS), 1, 0);
+		gl.Uniform2i(blur.get_uniform_location(B::SCREEN_SIZE), w, h);
+		draw_quad(out);
+		const std::vector<float> read = read_floats(out, GL_RED);
+		for (int y = 0; y < h; y++) {
+			for (int x = 0; x < w; x++) {
+				const size_t c = size_t(y) * w + x;
+				double sum = visibility[c] * gaussian[0], weight = gaussian[0];
+				for (int r = -4; r <= 4; r++) {
+					if (r == 0) {
+						continue;
+					}
+					const size_t p = size_t(y) * w + std::min(w - 1, std::max(0, x + r * scale));
+					const double tap = (0.3 + gaussian[std::abs(r)]) * std::max(0.0, 1.0 - sharpness * std::fabs(linear[p] - linear[c]));
+					sum += visibility[p] * tap;
+					weight += tap;
+				}
+				EXPECT_NEAR(read[c], sum / (weight + 0.0001), 1e-4) << "step " << scale << ", pixel " << x << ", " << y;
+			}
+		}
+	}
+	EXPECT_EQ(engine_reports(), 0u);
+	blur.finalize();
+}
+
 // ---- cube to dual paraboloid ----
 
 TEST_F(GLEffectPixelsTest, CubeToDualParaboloidWritesTheBiasedDistanceOverFar) {
