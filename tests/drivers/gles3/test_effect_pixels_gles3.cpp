@@ -1044,6 +1044,65 @@ TEST_F(GLEffectPixelsTest, CubemapFilterWritesEachFaceFromTheSourceInItsDirectio
 					what.c_str(), 1e-4);
 		}
 	}
+
+	// Dual-paraboloid halves from the cube: the disk's point (x, y) looks
+	// along (x, y, 0.5 - 0.5 (x^2 + y^2)); the flipped half turns y and z over.
+	set_conditionals(filter, (1u << F::USE_DIRECT_WRITE) | (1u << F::USE_DUAL_PARABOLOID), F::CONDITIONAL_MAX);
+	ASSERT_TRUE(filter.bind());
+	bind_texture(0, GL_TEXTURE_CUBE_MAP, cube);
+	for (bool z_flip : { false, true }) {
+		filter.set_uniform(F::Z_FLIP, z_flip);
+		draw_quad(out);
+		expect_image(read_floats(out), size, size, [&](int px, int py) {
+			const double x = (px + 0.5) / size * 2 - 1, y = (py + 0.5) / size * 2 - 1;
+			double n[3] = { x, y, 0.5 - 0.5 * (x * x + y * y) };
+			if (z_flip) {
+				n[1] = -n[1];
+				n[2] = -n[2];
+			}
+			const double d[3] = { n[0], -n[1], n[2] };
+			int axis = 0;
+			for (int a = 1; a < 3; a++) {
+				if (std::fabs(d[a]) > std::fabs(d[axis])) {
+					axis = a;
+				}
+			}
+			double second = 0;
+			for (int a = 0; a < 3; a++) {
+				second = a == axis ? second : std::max(second, std::fabs(d[a]));
+			}
+			if (std::fabs(d[axis]) - second < 1e-3) {
+				return RGBA{ NONE, NONE, NONE, NONE };
+			}
+			return face_colors[axis * 2 + (d[axis] < 0 ? 1 : 0)];
+		},
+				z_flip ? "dual paraboloid, flipped half" : "dual paraboloid", 1e-4);
+	}
+
+	// Irradiance of an even sky is the sky itself, up to the fixed angle
+	// steps: pi times the mean of cos(theta) sin(theta) over the grid.
+	const RGBA even = { 0.4, 0.7, 0.2, 1 };
+	const GLuint flat = float_texture(std::vector<RGBA>(32, even), 8, 4);
+	const Target irradiance = make_target(2, 2, GL_RGBA32F);
+	for (bool low : { true, false }) {
+		set_conditionals(filter, (1u << F::COMPUTE_IRRADIANCE) | (1u << F::USE_SOURCE_PANORAMA) | (low ? 1u << F::LOW_QUALITY : 0), F::CONDITIONAL_MAX);
+		ASSERT_TRUE(filter.bind());
+		filter.set_uniform(F::SOURCE_MIP_LEVEL, 0.0f);
+		filter.set_uniform(F::FACE_ID, 1);
+		bind_texture(0, GL_TEXTURE_2D, flat);
+		draw_quad(irradiance);
+		const float delta = low ? 0.1f : 0.03f, pi = 3.14159265359f;
+		double sum = 0, count = 0;
+		for (float phi = 0.0f; phi < 2.0f * pi; phi += delta) {
+			for (float theta = 0.0f; theta < 0.5f * pi; theta += delta) {
+				sum += std::cos(double(theta)) * std::sin(double(theta));
+				count += 1;
+			}
+		}
+		EXPECT_EQ(count, low ? 1008.0 : 11130.0);
+		const double factor = M_PI * sum / count;
+		expect_image(read_floats(irradiance), 2, 2, [&](int, int) { return RGBA{ even.r * factor, even.g * factor, even.b * factor, 1 }; }, low ? "irradiance, low quality" : "irradiance");
+	}
 	EXPECT_EQ(engine_reports(), 0u);
 	filter.finalize();
 }
