@@ -7,9 +7,12 @@
 #include "tests/drivers/gles3/gl_program_fixture.h"
 
 #include "core/config/project_settings.h"
+#include "core/math/transform.h"
 #include "drivers/gles3/program_classes_gles3.h"
 #include "drivers/gles3/shader_compiler_gles3.h"
 
+#include <cmath>
+#include <cstring>
 #include <string>
 
 namespace QV_TEST_UNIT {
@@ -557,6 +560,144 @@ TEST_F(GLShaderCompilerTest, TheMaterialBlockIsLaidOutAsGLLaysItOut) {
 		gl.GetUniformiv(program, location, &unit);
 		EXPECT_EQ(unit, i);
 	}
+	scene.finalize();
+}
+
+// A translated material drawn through the scene program with no light or
+// ambient: the unshaded variant writes albedo and alpha, the shaded one its
+// emission, and depth and height fog (from the frame's block) mix in.
+TEST_F(GLShaderCompilerTest, ATranslatedMaterialDrawsThroughTheSceneProgramWithFog) {
+	const GLFunctions &gl = GLLoader::gl;
+	typedef SceneShaderGLES3 S;
+	SceneShaderGLES3 scene;
+	init_scene(scene);
+	ShaderCompilerGLES3 compiler;
+	Translation t;
+	translate(compiler, "shader_type spatial;\nvoid fragment() {\n\tEMISSION = vec3(UV.x, 0.3, UV.y);\n\tALBEDO = vec3(UV, 0.25);\n\tALPHA = 0.5 + 0.25 * UV.x;\n}\n", t);
+	ASSERT_EQ(t.err, OK);
+	const uint32_t id = scene.add_custom_code();
+	scene.set_custom_shader_code(id, t.gen.custom_code());
+	scene.select_custom_code(id);
+
+	// The quad at view depth 0 facing the camera: position, normal, uv.
+	static const float QUAD[28] = { -1, -1, 0, 0, 1, 0, 0, 1, -1, 0, 0, 1, 1, 0, 1, 1, 0, 0, 1, 1, 1, -1, 1, 0, 0, 1, 0, 1 };
+	GLuint vao = 0, vbo = 0, ubo = 0;
+	gl.GenVertexArrays(1, &vao);
+	gl.BindVertexArray(vao);
+	gl.GenBuffers(1, &vbo);
+	gl.BindBuffer(GL_ARRAY_BUFFER, vbo);
+	gl.BufferData(GL_ARRAY_BUFFER, sizeof(QUAD), QUAD, GL_STATIC_DRAW);
+	const int attributes[3][3] = { { 0, 2, 0 }, { 1, 3, 2 }, { 4, 2, 5 } }; // location, components, first float
+	for (const auto &a : attributes) {
+		gl.EnableVertexAttribArray(a[0]);
+		gl.VertexAttribPointer(a[0], a[1], GL_FLOAT, GL_FALSE, 28, (const void *)(size_t(a[2]) * 4));
+	}
+	gl.BindVertexArray(0);
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	const int size = 8;
+	const Target out = make_target(size, size, GL_RGBA32F);
+
+	struct Fog {
+		bool on, depth, height;
+	};
+	struct Row {
+		const char *name;
+		uint32_t conditionals;
+		Fog fog;
+	};
+	const Row rows[] = {
+		{ "unshaded", 1u << S::SHADELESS, { false, false, false } },
+		{ "emission", 0, { false, false, false } },
+		{ "emission in depth fog", 0, { true, true, false } },
+		{ "emission in height fog", 0, { true, false, true } },
+	};
+	const float fog_color[3] = { 0.6f, 0.5f, 0.9f };
+	for (const Row &row : rows) {
+		set_conditionals(scene, row.conditionals, S::CONDITIONAL_MAX);
+		ASSERT_TRUE(scene.bind()) << row.name;
+		scene.set_uniform(S::WORLD_TRANSFORM, Transform());
+		// The frame's block, filled by name at the offsets GL gives.
+		const GLuint program = scene.get_program();
+		const GLuint block = gl.GetUniformBlockIndex(program, "SceneData");
+		GLint block_size = 0;
+		gl.GetActiveUniformBlockiv(program, block, GL_UNIFORM_BLOCK_DATA_SIZE, &block_size);
+		std::vector<uint8_t> data(size_t(block_size), 0);
+		auto put = [&](const char *p_name, const std::vector<float> &p_values) {
+			GLuint index = GL_INVALID_INDEX;
+			gl.GetUniformIndices(program, 1, &p_name, &index);
+			ASSERT_NE(index, GLuint(GL_INVALID_INDEX)) << p_name;
+			GLint offset = 0;
+			gl.GetActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &offset);
+			memcpy(&data[size_t(offset)], p_values.data(), p_values.size() * 4);
+		};
+		const std::vector<float> identity = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+		for (const char *m : { "projection_matrix", "inv_projection_matrix", "camera_inverse_matrix", "camera_matrix" }) {
+			put(m, identity);
+		}
+		put("fog_color_enabled", { fog_color[0], fog_color[1], fog_color[2], row.fog.on ? 1.0f : 0.0f });
+		put("z_far", { 100.0f });
+		put("fog_depth_begin", { 0.2f });
+		put("fog_depth_end", { 1.2f });
+		put("fog_density", { 0.8f });
+		put("fog_depth_curve", { 2.0f });
+		put("fog_height_min", { -1.0f });
+		put("fog_height_max", { 1.0f });
+		put("fog_height_curve", { 1.0f });
+		// Booleans are 32-bit words; any non-zero is true.
+		for (const char *flag : { "fog_depth_enabled", "fog_height_enabled" }) {
+			GLuint index = GL_INVALID_INDEX;
+			gl.GetUniformIndices(program, 1, &flag, &index);
+			GLint offset = 0;
+			gl.GetActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &offset);
+			const uint32_t value = (flag[4] == 'd' ? row.fog.depth : row.fog.height) ? 1u : 0u;
+			memcpy(&data[size_t(offset)], &value, 4);
+		}
+		if (!ubo) {
+			gl.GenBuffers(1, &ubo);
+		}
+		gl.BindBuffer(GL_UNIFORM_BUFFER, ubo);
+		gl.BufferData(GL_UNIFORM_BUFFER, GLsizeiptr(data.size()), data.data(), GL_STREAM_DRAW);
+		gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
+		gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, ubo);
+
+		gl.BindFramebuffer(GL_FRAMEBUFFER, out.fbo);
+		gl.Viewport(0, 0, size, size);
+		gl.BindVertexArray(vao);
+		gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+		gl.BindVertexArray(0);
+		const std::vector<float> read = read_floats(out);
+		for (int py = 0; py < size; py++) {
+			for (int px = 0; px < size; px++) {
+				const double u = (px + 0.5) / size, v = (py + 0.5) / size;
+				const double x = u * 2 - 1, y = v * 2 - 1;
+				double expected[4] = { u, 0.3, v, 0.5 + 0.25 * u };
+				if (row.conditionals & (1u << S::SHADELESS)) {
+					expected[1] = v;
+					expected[2] = 0.25;
+				}
+				double amount = 0;
+				if (row.fog.depth) {
+					const double tz = std::min(1.0, std::max(0.0, (std::sqrt(x * x + y * y) - 0.2) / (1.2 - 0.2)));
+					amount = std::pow(tz * tz * (3 - 2 * tz), 2.0) * 0.8;
+				}
+				if (row.fog.height) {
+					const double th = (y + 1) / 2;
+					amount = std::max(amount, th * th * (3 - 2 * th));
+				}
+				for (int c = 0; c < 3 && row.fog.on; c++) {
+					expected[c] = expected[c] * (1 - amount) + fog_color[c] * amount;
+				}
+				for (int c = 0; c < 4; c++) {
+					EXPECT_NEAR(read[(size_t(py) * size + px) * 4 + c], expected[c], 2.0 / 255.0) << row.name << ": pixel " << px << ", " << py << " channel " << c;
+				}
+			}
+		}
+	}
+	gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
+	gl.DeleteBuffers(1, &ubo);
+	gl.DeleteBuffers(1, &vbo);
+	gl.DeleteVertexArrays(1, &vao);
+	EXPECT_EQ(engine_reports(), 0u);
 	scene.finalize();
 }
 
