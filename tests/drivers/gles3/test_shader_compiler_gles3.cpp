@@ -701,4 +701,182 @@ TEST_F(GLShaderCompilerTest, ATranslatedMaterialDrawsThroughTheSceneProgramWithF
 	scene.finalize();
 }
 
+// The bytes of one uniform block of a linked program, written by member name
+// at the offsets GL reports.
+struct BlockBytes {
+	GLuint program;
+	std::vector<uint8_t> data;
+	BlockBytes(GLuint p_program, const char *p_block) :
+			program(p_program) {
+		const GLFunctions &gl = GLLoader::gl;
+		GLint size = 0;
+		gl.GetActiveUniformBlockiv(program, gl.GetUniformBlockIndex(program, p_block), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+		data.assign(size_t(size), 0);
+	}
+	void put(const char *p_name, const std::vector<float> &p_values) {
+		const GLFunctions &gl = GLLoader::gl;
+		GLuint index = GL_INVALID_INDEX;
+		gl.GetUniformIndices(program, 1, &p_name, &index);
+		ASSERT_NE(index, GLuint(GL_INVALID_INDEX)) << p_name;
+		GLint offset = 0;
+		gl.GetActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &offset);
+		memcpy(&data[size_t(offset)], p_values.data(), p_values.size() * 4);
+	}
+	void bind(GLuint p_buffer, int p_binding) const {
+		const GLFunctions &gl = GLLoader::gl;
+		gl.BindBuffer(GL_UNIFORM_BUFFER, p_buffer);
+		gl.BufferData(GL_UNIFORM_BUFFER, GLsizeiptr(data.size()), data.data(), GL_STREAM_DRAW);
+		gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
+		gl.BindBufferBase(GL_UNIFORM_BUFFER, p_binding, p_buffer);
+	}
+};
+
+// One directional light on a flat surface two units in front of the camera:
+// each diffuse model and the Blinn and GGX lobes give their equations' light.
+TEST_F(GLShaderCompilerTest, TheDirectionalLightLightsAMaterialByItsModels) {
+	const GLFunctions &gl = GLLoader::gl;
+	typedef SceneShaderGLES3 S;
+	SceneShaderGLES3 scene;
+	init_scene(scene);
+	ShaderCompilerGLES3 compiler;
+
+	// Position (z = -2), normal and uv of each corner.
+	static const float QUAD[32] = { -1, -1, -2, 0, 0, 1, 0, 0, 1, -1, -2, 0, 0, 1, 1, 0, 1, 1, -2, 0, 0, 1, 1, 1, -1, 1, -2, 0, 0, 1, 0, 1 };
+	GLuint vao = 0, vbo = 0, buffers[2] = {};
+	gl.GenVertexArrays(1, &vao);
+	gl.BindVertexArray(vao);
+	gl.GenBuffers(1, &vbo);
+	gl.GenBuffers(2, buffers);
+	gl.BindBuffer(GL_ARRAY_BUFFER, vbo);
+	gl.BufferData(GL_ARRAY_BUFFER, sizeof(QUAD), QUAD, GL_STATIC_DRAW);
+	const int attributes[3][3] = { { 0, 3, 0 }, { 1, 3, 3 }, { 4, 2, 6 } };
+	for (const auto &a : attributes) {
+		gl.EnableVertexAttribArray(a[0]);
+		gl.VertexAttribPointer(a[0], a[1], GL_FLOAT, GL_FALSE, 32, (const void *)(size_t(a[2]) * 4));
+	}
+	gl.BindVertexArray(0);
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	const int size = 8;
+	const Target out = make_target(size, size, GL_RGBA32F);
+
+	const double albedo[3] = { 0.5, 0.6, 0.7 }, color[3] = { 1.2, 0.9, 0.6 };
+	const double r = 0.6, amount = 0.8;
+	double L[3] = { 0.3, 0.4, 0.866 };
+	const double llen = std::sqrt(L[0] * L[0] + L[1] * L[1] + L[2] * L[2]);
+	for (double &c : L) {
+		c /= llen;
+	}
+	enum Model {
+		LAMBERT,
+		WRAP,
+		TOON,
+		BURLEY,
+		BLINN,
+		GGX,
+	};
+	struct Row {
+		const char *render_mode;
+		Model model;
+	};
+	const Row rows[] = {
+		{ "", LAMBERT },
+		{ "render_mode diffuse_lambert_wrap;\n", WRAP },
+		{ "render_mode diffuse_toon;\n", TOON },
+		{ "render_mode diffuse_burley;\n", BURLEY },
+		{ "render_mode specular_blinn;\n", BLINN },
+		{ "render_mode specular_schlick_ggx;\n", GGX },
+	};
+	for (const Row &row : rows) {
+		Translation t;
+		const std::string code = std::string("shader_type spatial;\n") + row.render_mode + "void fragment() {\n\tALBEDO = vec3(0.5, 0.6, 0.7);\n\tROUGHNESS = 0.6;\n}\n";
+		translate(compiler, code.c_str(), t);
+		ASSERT_EQ(t.err, OK) << code;
+		const uint32_t id = scene.add_custom_code();
+		scene.set_custom_shader_code(id, t.gen.custom_code());
+		scene.select_custom_code(id);
+		set_conditionals(scene, 1u << S::USE_LIGHT_DIRECTIONAL, S::CONDITIONAL_MAX);
+		ASSERT_TRUE(scene.bind()) << code;
+		scene.set_uniform(S::WORLD_TRANSFORM, Transform());
+
+		BlockBytes frame(scene.get_program(), "SceneData");
+		const std::vector<float> identity = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+		frame.put("projection_matrix", { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1 });
+		for (const char *m : { "inv_projection_matrix", "camera_inverse_matrix", "camera_matrix" }) {
+			frame.put(m, identity);
+		}
+		frame.put("reflection_multiplier", { 1.0f });
+		frame.put("z_far", { 100.0f });
+		frame.bind(buffers[0], 0);
+		BlockBytes light(scene.get_program(), "DirectionalLightData");
+		light.put("light_direction_attenuation", { float(-L[0]), float(-L[1]), float(-L[2]), 1.0f });
+		light.put("light_color_energy", { float(color[0]), float(color[1]), float(color[2]), 1.0f });
+		light.put("light_params", { 0.0f, 0.0f, float(amount), 0.0f });
+		light.bind(buffers[1], 3);
+
+		gl.BindFramebuffer(GL_FRAMEBUFFER, out.fbo);
+		gl.Viewport(0, 0, size, size);
+		gl.BindVertexArray(vao);
+		gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+		gl.BindVertexArray(0);
+		const std::vector<float> read = read_floats(out);
+		for (int py = 0; py < size; py++) {
+			for (int px = 0; px < size; px++) {
+				const double x = (px + 0.5) / size * 2 - 1, y = (py + 0.5) / size * 2 - 1;
+				double V[3] = { -x, -y, 2 };
+				const double vlen = std::sqrt(x * x + y * y + 4);
+				for (double &c : V) {
+					c /= vlen;
+				}
+				double H[3] = { V[0] + L[0], V[1] + L[1], V[2] + L[2] };
+				const double hlen = std::sqrt(H[0] * H[0] + H[1] * H[1] + H[2] * H[2]);
+				for (double &c : H) {
+					c /= hlen;
+				}
+				// The normal is +z.
+				const double NdotL = L[2], NdotV = V[2], NdotH = std::max(H[2], 0.0);
+				const double LdotH = std::max(L[0] * H[0] + L[1] * H[1] + L[2] * H[2], 0.0);
+				double f = NdotL / M_PI;
+				if (row.model == WRAP) {
+					f = std::max(0.0, (NdotL + r) / ((1 + r) * (1 + r)));
+				} else if (row.model == TOON) {
+					const double tt = std::min(1.0, std::max(0.0, (NdotL + r) / (r + r)));
+					f = tt * tt * (3 - 2 * tt);
+				} else if (row.model == BURLEY) {
+					const double g = 2 * LdotH * LdotH * r - 0.5;
+					f = (1 + g * std::pow(1 - NdotV, 5)) * (1 + g * std::pow(1 - NdotL, 5)) * NdotL / M_PI;
+				}
+				double spec = 0;
+				const double shininess = std::exp2(15 * (1 - r) + 1) * 0.25;
+				if (row.model == BLINN) {
+					spec = std::pow(NdotH, shininess) * NdotL * (shininess + 8) / (8 * M_PI) * amount;
+				}
+				for (int c = 0; c < 3; c++) {
+					double s = spec;
+					if (row.model == GGX) {
+						const double alpha = r * r, q = 1 + (alpha * alpha - 1) * NdotH * NdotH;
+						const double D = alpha * alpha / (M_PI * q * q);
+						const double k = alpha / 2;
+						auto g1 = [&](double u) { return 0.5 / (u * (1 - k) + k); };
+						const double f0 = 0.16 * 0.5 * 0.5;
+						const double F = f0 + (1 - f0) * std::pow(1 - LdotH, 5);
+						s = NdotL * D * F * g1(NdotL) * g1(NdotV) * amount;
+					}
+					const double expected = color[c] * albedo[c] * f + color[c] * s;
+					EXPECT_NEAR(read[(size_t(py) * size + px) * 4 + c], expected, 2.0 / 255.0) << row.render_mode << "pixel " << px << ", " << py << " channel " << c;
+				}
+				EXPECT_NEAR(read[(size_t(py) * size + px) * 4 + 3], 1.0, 1e-6);
+			}
+		}
+		scene.select_custom_code(0);
+		scene.free_custom_shader(id);
+	}
+	gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
+	gl.BindBufferBase(GL_UNIFORM_BUFFER, 3, 0);
+	gl.DeleteBuffers(2, buffers);
+	gl.DeleteBuffers(1, &vbo);
+	gl.DeleteVertexArrays(1, &vao);
+	EXPECT_EQ(engine_reports(), 0u);
+	scene.finalize();
+}
+
 } // namespace QV_TEST_UNIT
