@@ -879,4 +879,122 @@ TEST_F(GLShaderCompilerTest, TheDirectionalLightLightsAMaterialByItsModels) {
 	scene.finalize();
 }
 
+// An omni and a spot light picked by index from their arrays: distance
+// attenuation by its exponent, the spot's cone, Lambert light on the albedo.
+TEST_F(GLShaderCompilerTest, OmniAndSpotLightsComeByIndexWithTheirAttenuation) {
+	const GLFunctions &gl = GLLoader::gl;
+	typedef SceneShaderGLES3 S;
+	SceneShaderGLES3 scene;
+	init_scene(scene);
+	ShaderCompilerGLES3 compiler;
+	Translation t;
+	translate(compiler, "shader_type spatial;\nvoid fragment() {\n\tALBEDO = vec3(0.5, 0.6, 0.7);\n}\n", t);
+	ASSERT_EQ(t.err, OK);
+	const uint32_t id = scene.add_custom_code();
+	scene.set_custom_shader_code(id, t.gen.custom_code());
+	scene.select_custom_code(id);
+
+	static const float QUAD[32] = { -1, -1, -2, 0, 0, 1, 0, 0, 1, -1, -2, 0, 0, 1, 1, 0, 1, 1, -2, 0, 0, 1, 1, 1, -1, 1, -2, 0, 0, 1, 0, 1 };
+	GLuint vao = 0, vbo = 0, buffers[4] = {};
+	gl.GenVertexArrays(1, &vao);
+	gl.BindVertexArray(vao);
+	gl.GenBuffers(1, &vbo);
+	gl.GenBuffers(4, buffers);
+	gl.BindBuffer(GL_ARRAY_BUFFER, vbo);
+	gl.BufferData(GL_ARRAY_BUFFER, sizeof(QUAD), QUAD, GL_STATIC_DRAW);
+	const int attributes[3][3] = { { 0, 3, 0 }, { 1, 3, 3 }, { 4, 2, 6 } };
+	for (const auto &a : attributes) {
+		gl.EnableVertexAttribArray(a[0]);
+		gl.VertexAttribPointer(a[0], a[1], GL_FLOAT, GL_FALSE, 32, (const void *)(size_t(a[2]) * 4));
+	}
+	gl.BindVertexArray(0);
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	const int size = 8;
+	const Target out = make_target(size, size, GL_RGBA32F);
+
+	const double albedo[3] = { 0.5, 0.6, 0.7 }, color[3] = { 2.0, 1.5, 1.0 };
+	const double light_pos[3] = { 0.3, -0.2, -1.0 }, inv_radius = 1.0 / 2.5, exponent = 1.5;
+	// The spot looks down -z, slightly tilted; cut-off at about 40 degrees.
+	double dir[3] = { 0.1, 0.0, -1.0 };
+	const double dlen = std::sqrt(dir[0] * dir[0] + dir[2] * dir[2]);
+	dir[0] /= dlen;
+	dir[2] /= dlen;
+	const double cutoff = 0.766, spot_exponent = 2.0;
+
+	set_conditionals(scene, 1u << S::USE_FORWARD_LIGHTING, S::CONDITIONAL_MAX);
+	ASSERT_TRUE(scene.bind());
+	const GLuint program = scene.get_program();
+	BlockBytes frame(program, "SceneData");
+	const std::vector<float> identity = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+	frame.put("projection_matrix", { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1 });
+	for (const char *m : { "inv_projection_matrix", "camera_inverse_matrix", "camera_matrix" }) {
+		frame.put(m, identity);
+	}
+	frame.put("reflection_multiplier", { 1.0f });
+	frame.put("z_far", { 100.0f });
+	frame.bind(buffers[0], 0);
+	// The lights sit at index 1 (omni) and 2 (spot) of their arrays.
+	BlockBytes omni(program, "OmniLightData"), spot(program, "SpotLightData"), probes(program, "ReflectionProbeData");
+	const std::vector<float> position = { float(light_pos[0]), float(light_pos[1]), float(light_pos[2]), float(inv_radius) };
+	const std::vector<float> energy = { float(color[0]), float(color[1]), float(color[2]), 1.0f };
+	omni.put("omni_lights[1].light_pos_inv_radius", position);
+	omni.put("omni_lights[1].light_direction_attenuation", { 0, 0, 0, float(exponent) });
+	omni.put("omni_lights[1].light_color_energy", energy);
+	omni.put("omni_lights[1].light_params", { 0, 0, 1, 0 });
+	spot.put("spot_lights[2].light_pos_inv_radius", position);
+	spot.put("spot_lights[2].light_direction_attenuation", { float(dir[0]), float(dir[1]), float(dir[2]), float(exponent) });
+	spot.put("spot_lights[2].light_color_energy", energy);
+	spot.put("spot_lights[2].light_params", { float(spot_exponent), float(cutoff), 1, 0 });
+	omni.bind(buffers[1], 4);
+	spot.bind(buffers[2], 5);
+	probes.bind(buffers[3], 6);
+	scene.set_uniform(S::WORLD_TRANSFORM, Transform());
+	scene.set_uniform(S::REFLECTION_COUNT, 0);
+
+	for (bool is_spot : { false, true }) {
+		const GLint indices[2] = { is_spot ? 2 : 1, 0 };
+		gl.Uniform1iv(scene.get_uniform_location(is_spot ? S::SPOT_LIGHT_INDICES : S::OMNI_LIGHT_INDICES), 2, indices);
+		scene.set_uniform(S::OMNI_LIGHT_COUNT, is_spot ? 0 : 1);
+		scene.set_uniform(S::SPOT_LIGHT_COUNT, is_spot ? 1 : 0);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, out.fbo);
+		gl.Viewport(0, 0, size, size);
+		gl.BindVertexArray(vao);
+		gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+		gl.BindVertexArray(0);
+		const std::vector<float> read = read_floats(out);
+		int lit = 0;
+		for (int py = 0; py < size; py++) {
+			for (int px = 0; px < size; px++) {
+				const double vertex[3] = { (px + 0.5) / size * 2 - 1, (py + 0.5) / size * 2 - 1, -2 };
+				double rel[3] = { light_pos[0] - vertex[0], light_pos[1] - vertex[1], light_pos[2] - vertex[2] };
+				const double d = std::sqrt(rel[0] * rel[0] + rel[1] * rel[1] + rel[2] * rel[2]);
+				for (double &c : rel) {
+					c /= d;
+				}
+				const double nd = d * inv_radius;
+				double a = nd < 1 ? std::pow(1 - nd, exponent) : 0;
+				if (is_spot) {
+					const double scos = std::max(-(rel[0] * dir[0] + rel[1] * dir[1] + rel[2] * dir[2]), cutoff);
+					const double rim = std::max(0.0001, (1 - scos) / (1 - cutoff));
+					a *= 1 - std::pow(rim, spot_exponent);
+				}
+				lit += a > 0.01;
+				const double f = std::max(rel[2], 0.0) / M_PI; // the normal is +z
+				for (int c = 0; c < 3; c++) {
+					EXPECT_NEAR(read[(size_t(py) * size + px) * 4 + c], color[c] * albedo[c] * f * a, 2.0 / 255.0) << (is_spot ? "spot" : "omni") << " pixel " << px << ", " << py << " channel " << c;
+				}
+			}
+		}
+		EXPECT_GT(lit, size * size / 4) << (is_spot ? "spot" : "omni");
+	}
+	for (int b : { 0, 4, 5, 6 }) {
+		gl.BindBufferBase(GL_UNIFORM_BUFFER, b, 0);
+	}
+	gl.DeleteBuffers(4, buffers);
+	gl.DeleteBuffers(1, &vbo);
+	gl.DeleteVertexArrays(1, &vao);
+	EXPECT_EQ(engine_reports(), 0u);
+	scene.finalize();
+}
+
 } // namespace QV_TEST_UNIT
