@@ -731,6 +731,27 @@ struct BlockBytes {
 	}
 };
 
+// A quad filling the view two units in front of the camera, facing it:
+// position, normal (+z) and uv at locations 0, 1 and 4.
+GLuint facing_quad(GLuint &r_buffer) {
+	const GLFunctions &gl = GLLoader::gl;
+	static const float QUAD[32] = { -1, -1, -2, 0, 0, 1, 0, 0, 1, -1, -2, 0, 0, 1, 1, 0, 1, 1, -2, 0, 0, 1, 1, 1, -1, 1, -2, 0, 0, 1, 0, 1 };
+	GLuint vao = 0;
+	gl.GenVertexArrays(1, &vao);
+	gl.BindVertexArray(vao);
+	gl.GenBuffers(1, &r_buffer);
+	gl.BindBuffer(GL_ARRAY_BUFFER, r_buffer);
+	gl.BufferData(GL_ARRAY_BUFFER, sizeof(QUAD), QUAD, GL_STATIC_DRAW);
+	const int attributes[3][3] = { { 0, 3, 0 }, { 1, 3, 3 }, { 4, 2, 6 } }; // location, components, first float
+	for (const auto &a : attributes) {
+		gl.EnableVertexAttribArray(a[0]);
+		gl.VertexAttribPointer(a[0], a[1], GL_FLOAT, GL_FALSE, 32, (const void *)(size_t(a[2]) * 4));
+	}
+	gl.BindVertexArray(0);
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	return vao;
+}
+
 // One directional light on a flat surface two units in front of the camera:
 // each diffuse model and the Blinn and GGX lobes give their equations' light.
 TEST_F(GLShaderCompilerTest, TheDirectionalLightLightsAMaterialByItsModels) {
@@ -740,22 +761,9 @@ TEST_F(GLShaderCompilerTest, TheDirectionalLightLightsAMaterialByItsModels) {
 	init_scene(scene);
 	ShaderCompilerGLES3 compiler;
 
-	// Position (z = -2), normal and uv of each corner.
-	static const float QUAD[32] = { -1, -1, -2, 0, 0, 1, 0, 0, 1, -1, -2, 0, 0, 1, 1, 0, 1, 1, -2, 0, 0, 1, 1, 1, -1, 1, -2, 0, 0, 1, 0, 1 };
-	GLuint vao = 0, vbo = 0, buffers[2] = {};
-	gl.GenVertexArrays(1, &vao);
-	gl.BindVertexArray(vao);
-	gl.GenBuffers(1, &vbo);
+	GLuint vbo = 0, buffers[2] = {};
+	const GLuint vao = facing_quad(vbo);
 	gl.GenBuffers(2, buffers);
-	gl.BindBuffer(GL_ARRAY_BUFFER, vbo);
-	gl.BufferData(GL_ARRAY_BUFFER, sizeof(QUAD), QUAD, GL_STATIC_DRAW);
-	const int attributes[3][3] = { { 0, 3, 0 }, { 1, 3, 3 }, { 4, 2, 6 } };
-	for (const auto &a : attributes) {
-		gl.EnableVertexAttribArray(a[0]);
-		gl.VertexAttribPointer(a[0], a[1], GL_FLOAT, GL_FALSE, 32, (const void *)(size_t(a[2]) * 4));
-	}
-	gl.BindVertexArray(0);
-	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 	const int size = 8;
 	const Target out = make_target(size, size, GL_RGBA32F);
 
@@ -894,21 +902,9 @@ TEST_F(GLShaderCompilerTest, OmniAndSpotLightsComeByIndexWithTheirAttenuation) {
 	scene.set_custom_shader_code(id, t.gen.custom_code());
 	scene.select_custom_code(id);
 
-	static const float QUAD[32] = { -1, -1, -2, 0, 0, 1, 0, 0, 1, -1, -2, 0, 0, 1, 1, 0, 1, 1, -2, 0, 0, 1, 1, 1, -1, 1, -2, 0, 0, 1, 0, 1 };
-	GLuint vao = 0, vbo = 0, buffers[4] = {};
-	gl.GenVertexArrays(1, &vao);
-	gl.BindVertexArray(vao);
-	gl.GenBuffers(1, &vbo);
+	GLuint vbo = 0, buffers[4] = {};
+	const GLuint vao = facing_quad(vbo);
 	gl.GenBuffers(4, buffers);
-	gl.BindBuffer(GL_ARRAY_BUFFER, vbo);
-	gl.BufferData(GL_ARRAY_BUFFER, sizeof(QUAD), QUAD, GL_STATIC_DRAW);
-	const int attributes[3][3] = { { 0, 3, 0 }, { 1, 3, 3 }, { 4, 2, 6 } };
-	for (const auto &a : attributes) {
-		gl.EnableVertexAttribArray(a[0]);
-		gl.VertexAttribPointer(a[0], a[1], GL_FLOAT, GL_FALSE, 32, (const void *)(size_t(a[2]) * 4));
-	}
-	gl.BindVertexArray(0);
-	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 	const int size = 8;
 	const Target out = make_target(size, size, GL_RGBA32F);
 
