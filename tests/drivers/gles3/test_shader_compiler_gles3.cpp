@@ -11,6 +11,7 @@
 #include "drivers/gles3/program_classes_gles3.h"
 #include "drivers/gles3/shader_compiler_gles3.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -989,6 +990,164 @@ TEST_F(GLShaderCompilerTest, OmniAndSpotLightsComeByIndexWithTheirAttenuation) {
 	gl.DeleteBuffers(4, buffers);
 	gl.DeleteBuffers(1, &vbo);
 	gl.DeleteVertexArrays(1, &vao);
+	EXPECT_EQ(engine_reports(), 0u);
+	scene.finalize();
+}
+
+// Where skinning and instancing put a small quad: bones from the skeleton
+// texture (bone b in column b mod 256 from row 3 (b div 256)), instances from
+// the rows of their transforms, with the instance colour on the vertex colour.
+TEST_F(GLShaderCompilerTest, SkinnedAndInstancedQuadsLandWhereTheirMatricesSay) {
+	const GLFunctions &gl = GLLoader::gl;
+	typedef SceneShaderGLES3 S;
+	SceneShaderGLES3 scene;
+	init_scene(scene);
+	ShaderCompilerGLES3 compiler;
+	Translation t;
+	translate(compiler, "shader_type spatial;\nrender_mode unshaded;\nvoid fragment() {\n\tALBEDO = COLOR.rgb;\n}\n", t);
+	ASSERT_EQ(t.err, OK);
+	const uint32_t id = scene.add_custom_code();
+	scene.set_custom_shader_code(id, t.gen.custom_code());
+	scene.select_custom_code(id);
+
+	// The bone texture: rows of 3x4 transforms, translations only.
+	const int bones_wide = 256, bones_high = 6;
+	std::vector<float> bones(size_t(bones_wide) * bones_high * 4, 0.0f);
+	auto put_bone = [&](int p_bone, float p_x, float p_y) {
+		const int column = p_bone % 256, row = (p_bone / 256) * 3;
+		const float rows[3][4] = { { 1, 0, 0, p_x }, { 0, 1, 0, p_y }, { 0, 0, 1, 0 } };
+		for (int k = 0; k < 3; k++) {
+			memcpy(&bones[(size_t(row + k) * bones_wide + column) * 4], rows[k], 16);
+		}
+	};
+	put_bone(0, 0.5f, 0.5f); // what a wrong row would read
+	put_bone(256, -0.75f, -0.25f);
+	put_bone(511, 0.25f, 0.75f);
+	const GLuint skeleton = make_texture(GL_TEXTURE_2D, bones_wide, bones_high, 1, GL_RGBA32F, GL_RGBA, GL_FLOAT, bones.data());
+	const int size = 16;
+	const Target out = make_target(size, size, GL_RGBA32F);
+	bind_texture(scene.get_max_texture_units() - 1, GL_TEXTURE_2D, skeleton);
+
+	// A quad over [0, 0.5] x [0, 0.5], white, with its bones and weights.
+	const float quad[4][2] = { { 0, 0 }, { 0.5f, 0 }, { 0.5f, 0.5f }, { 0, 0.5f } };
+	GLuint vao = 0, buffers[5] = {};
+	gl.GenVertexArrays(1, &vao);
+	gl.GenBuffers(5, buffers);
+	gl.BindVertexArray(vao);
+	auto array = [&](GLuint p_buffer, int p_location, int p_components, const void *p_data, size_t p_size, bool p_integer, int p_divisor) {
+		gl.BindBuffer(GL_ARRAY_BUFFER, p_buffer);
+		gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(p_size), p_data, GL_STATIC_DRAW);
+		gl.EnableVertexAttribArray(p_location);
+		if (p_integer) {
+			gl.VertexAttribIPointer(p_location, p_components, GL_UNSIGNED_INT, 0, nullptr);
+		} else {
+			gl.VertexAttribPointer(p_location, p_components, GL_FLOAT, GL_FALSE, 0, nullptr);
+		}
+		gl.VertexAttribDivisor(p_location, p_divisor);
+	};
+	array(buffers[0], 0, 2, quad, sizeof(quad), false, 0);
+	const float normals[4][3] = { { 0, 0, 1 }, { 0, 0, 1 }, { 0, 0, 1 }, { 0, 0, 1 } };
+	array(buffers[1], 1, 3, normals, sizeof(normals), false, 0);
+	const float white[4][4] = { { 1, 1, 1, 1 }, { 1, 1, 1, 1 }, { 1, 1, 1, 1 }, { 1, 1, 1, 1 } };
+	array(buffers[2], 3, 4, white, sizeof(white), false, 0);
+	gl.BindVertexArray(0);
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+
+	auto draw = [&](uint32_t p_conditionals, int p_instances) {
+		set_conditionals(scene, (1u << S::SHADELESS) | p_conditionals, S::CONDITIONAL_MAX);
+		ASSERT_TRUE(scene.bind());
+		scene.set_uniform(S::WORLD_TRANSFORM, Transform());
+		BlockBytes block(scene.get_program(), "SceneData");
+		const std::vector<float> identity = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+		for (const char *m : { "projection_matrix", "inv_projection_matrix", "camera_inverse_matrix", "camera_matrix" }) {
+			block.put(m, identity);
+		}
+		block.bind(buffers[4], 0);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, out.fbo);
+		gl.Viewport(0, 0, size, size);
+		gl.ClearColor(0, 0, 0, 0);
+		gl.Clear(GL_COLOR_BUFFER_BIT);
+		gl.BindVertexArray(vao);
+		gl.DrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, p_instances);
+		gl.BindVertexArray(0);
+	};
+	// Pixels inside [x0, x0 + w] x [y0, y0 + h] of clip space have the colour, the rest none.
+	struct Box {
+		double x, y, w, h;
+		std::array<double, 4> color;
+	};
+	auto expect_boxes = [&](const std::vector<Box> &p_boxes, const char *p_what) {
+		const std::vector<float> read = read_floats(out);
+		for (int py = 0; py < size; py++) {
+			for (int px = 0; px < size; px++) {
+				const double x = (px + 0.5) / size * 2 - 1, y = (py + 0.5) / size * 2 - 1;
+				std::array<double, 4> want = { 0, 0, 0, 0 };
+				for (const Box &b : p_boxes) {
+					if (x > b.x && x < b.x + b.w && y > b.y && y < b.y + b.h) {
+						want = b.color;
+					}
+				}
+				for (int c = 0; c < 4; c++) {
+					EXPECT_NEAR(read[(size_t(py) * size + px) * 4 + c], want[c], 2.0 / 255.0) << p_what << ": pixel " << px << ", " << py << " channel " << c;
+				}
+			}
+		}
+	};
+
+	const std::array<double, 4> lit = { 1, 1, 1, 1 };
+	struct Skin {
+		uint32_t bones[4];
+		float weights[4];
+		double x, y;
+		const char *what;
+	};
+	const Skin skins[] = {
+		{ { 256, 0, 0, 0 }, { 1, 0, 0, 0 }, -0.75, -0.25, "bone 256" },
+		{ { 256, 511, 0, 0 }, { 0.5f, 0.5f, 0, 0 }, -0.25, 0.25, "bones 256 and 511 halved" },
+	};
+	for (const Skin &skin : skins) {
+		uint32_t indices[4][4];
+		float weights[4][4];
+		for (int v = 0; v < 4; v++) {
+			memcpy(indices[v], skin.bones, 16);
+			memcpy(weights[v], skin.weights, 16);
+		}
+		gl.BindVertexArray(vao);
+		array(buffers[3], 6, 4, indices, sizeof(indices), true, 0);
+		GLuint weight_buffer = 0;
+		gl.GenBuffers(1, &weight_buffer);
+		array(weight_buffer, 7, 4, weights, sizeof(weights), false, 0);
+		gl.BindVertexArray(0);
+		draw(1u << S::USE_SKELETON, 1);
+		expect_boxes({ { skin.x, skin.y, 0.5, 0.5, lit } }, skin.what);
+		gl.DeleteBuffers(1, &weight_buffer);
+	}
+
+	// Two instances: rows of their transforms (the second scaled by half)
+	// and their colours.
+	const float instances[2][16] = {
+		{ 1, 0, 0, -0.75f, 0, 1, 0, 0.25f, 0, 0, 1, 0, 1, 0, 0, 1 },
+		{ 0.5f, 0, 0, 0.25f, 0, 0.5f, 0, -0.75f, 0, 0, 1, 0, 0, 0.5f, 1, 1 },
+	};
+	gl.BindVertexArray(vao);
+	gl.DisableVertexAttribArray(6);
+	gl.DisableVertexAttribArray(7);
+	gl.BindBuffer(GL_ARRAY_BUFFER, buffers[3]);
+	gl.BufferData(GL_ARRAY_BUFFER, sizeof(instances), instances, GL_STATIC_DRAW);
+	for (int l = 0; l < 4; l++) {
+		gl.EnableVertexAttribArray(8 + l);
+		gl.VertexAttribPointer(8 + l, 4, GL_FLOAT, GL_FALSE, 64, (const void *)(size_t(l) * 16));
+		gl.VertexAttribDivisor(8 + l, 1);
+	}
+	gl.BindVertexArray(0);
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	draw(1u << S::USE_INSTANCING, 2);
+	expect_boxes({ { -0.75, 0.25, 0.5, 0.5, { 1, 0, 0, 1 } }, { 0.25, -0.75, 0.25, 0.25, { 0, 0.5, 1, 1 } } }, "instances");
+
+	gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
+	gl.DeleteBuffers(5, buffers);
+	gl.DeleteVertexArrays(1, &vao);
+	bind_texture(scene.get_max_texture_units() - 1, GL_TEXTURE_2D, 0);
 	EXPECT_EQ(engine_reports(), 0u);
 	scene.finalize();
 }
