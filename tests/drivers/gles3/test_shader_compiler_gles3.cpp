@@ -1152,4 +1152,63 @@ TEST_F(GLShaderCompilerTest, SkinnedAndInstancedQuadsLandWhereTheirMatricesSay) 
 	scene.finalize();
 }
 
+// A depth pass pushes the surface away from the light by the constant
+// bias plus the slope bias of its normal.
+TEST_F(GLShaderCompilerTest, DepthPassesBiasBySlopeAwayFromTheLight) {
+	const GLFunctions &gl = GLLoader::gl;
+	typedef SceneShaderGLES3 S;
+	SceneShaderGLES3 scene;
+	init_scene(scene);
+	GLuint vbo = 0, ubo = 0;
+	const GLuint vao = facing_quad(vbo);
+	gl.GenBuffers(1, &ubo);
+	const int size = 4;
+	const Target out = make_target(size, size, GL_DEPTH_COMPONENT32F);
+	const double z_offset = 0.3, slope = 0.5;
+	set_conditionals(scene, 1u << S::RENDER_DEPTH, S::CONDITIONAL_MAX);
+	ASSERT_TRUE(scene.bind());
+	BlockBytes frame(scene.get_program(), "SceneData");
+	const std::vector<float> identity = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+	frame.put("projection_matrix", { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1 });
+	frame.put("camera_inverse_matrix", identity);
+	frame.put("z_offset", { float(z_offset) });
+	frame.put("z_slope_scale", { float(slope) });
+	frame.bind(ubo, 0);
+	// Facing the light, then tilted by a world transform turning it about y.
+	for (double angle : { 0.0, 0.6435 }) {
+		Transform turn;
+		turn.basis = Basis(Vector3(0, 1, 0), angle);
+		turn.origin = Vector3(0, 0, -2) - turn.basis.xform(Vector3(0, 0, -2)); // about the quad's centre
+		scene.set_uniform(S::WORLD_TRANSFORM, turn);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, out.fbo);
+		gl.Viewport(0, 0, size, size);
+		gl.ClearDepth(1.0);
+		gl.Clear(GL_DEPTH_BUFFER_BIT);
+		gl.Enable(GL_DEPTH_TEST);
+		gl.DepthFunc(GL_ALWAYS);
+		gl.BindVertexArray(vao);
+		gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+		gl.BindVertexArray(0);
+		gl.Disable(GL_DEPTH_TEST);
+		gl.DepthFunc(GL_LESS);
+		const std::vector<float> depth = read_floats(out, GL_DEPTH_COMPONENT);
+		// The turned quad's view depth runs along x; the normal's z is cos(angle).
+		const double nz = std::cos(angle), nx = std::sin(angle);
+		for (int py = 0; py < size; py++) {
+			for (int px = 0; px < size; px++) {
+				const double x = (px + 0.5) / size * 2 - 1;
+				// On the turned plane through (0, 0, -2): z = -2 - x tan(angle).
+				const double z = -2 - x * nx / nz - (z_offset + (1 - nz) * slope);
+				EXPECT_NEAR(depth[size_t(py) * size + px], 0.25 * z * 0.5 + 0.5, 1e-4) << "angle " << angle << ", pixel " << px << ", " << py;
+			}
+		}
+	}
+	gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
+	gl.DeleteBuffers(1, &ubo);
+	gl.DeleteBuffers(1, &vbo);
+	gl.DeleteVertexArrays(1, &vao);
+	EXPECT_EQ(engine_reports(), 0u);
+	scene.finalize();
+}
+
 } // namespace QV_TEST_UNIT
