@@ -1211,4 +1211,100 @@ TEST_F(GLShaderCompilerTest, DepthPassesBiasBySlopeAwayFromTheLight) {
 	scene.finalize();
 }
 
+// The directional light's shadow from one orthogonal map: half of it holds
+// an occluder, so that half takes the shadow colour, with one tap or the
+// five-tap filter at the edge.
+TEST_F(GLShaderCompilerTest, TheDirectionalShadowTintsWhatTheMapHides) {
+	const GLFunctions &gl = GLLoader::gl;
+	typedef SceneShaderGLES3 S;
+	SceneShaderGLES3 scene;
+	init_scene(scene);
+	ShaderCompilerGLES3 compiler;
+	Translation t;
+	translate(compiler, "shader_type spatial;\nvoid fragment() {\n\tALBEDO = vec3(0.5, 0.6, 0.7);\n}\n", t);
+	ASSERT_EQ(t.err, OK);
+	const uint32_t id = scene.add_custom_code();
+	scene.set_custom_shader_code(id, t.gen.custom_code());
+	scene.select_custom_code(id);
+
+	// The map: 16 texels wide, the left half at depth 0.2 (in front of the
+	// surface at 0.5), the right half at 0.8.
+	const int map_w = 16, map_h = 4;
+	std::vector<float> map(size_t(map_w) * map_h);
+	for (int i = 0; i < map_w * map_h; i++) {
+		map[i] = (i % map_w) < 8 ? 0.2f : 0.8f;
+	}
+	const GLuint shadow = make_texture(GL_TEXTURE_2D, map_w, map_h, 1, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, map.data());
+	gl.BindTexture(GL_TEXTURE_2D, shadow);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+	gl.BindTexture(GL_TEXTURE_2D, 0);
+	const int size = 8;
+	const Target out = make_target(size, size, GL_RGBA32F);
+	GLuint vbo = 0, buffers[2] = {};
+	const GLuint vao = facing_quad(vbo);
+	gl.GenBuffers(2, buffers);
+	bind_texture(scene.get_max_texture_units() - 4, GL_TEXTURE_2D, shadow);
+
+	const double albedo[3] = { 0.5, 0.6, 0.7 }, color[3] = { 1.2, 0.9, 0.6 }, tint[3] = { 0.2, 0.1, 0.3 };
+	const double L[3] = { 0, 0, 1 }; // straight at the surface
+	for (bool pcf5 : { false, true }) {
+		set_conditionals(scene, (1u << S::USE_LIGHT_DIRECTIONAL) | (1u << S::LIGHT_DIRECTIONAL_SHADOW) | (pcf5 ? 1u << S::SHADOW_MODE_PCF_5 : 0), S::CONDITIONAL_MAX);
+		ASSERT_TRUE(scene.bind());
+		scene.set_uniform(S::WORLD_TRANSFORM, Transform());
+		BlockBytes frame(scene.get_program(), "SceneData");
+		const std::vector<float> identity = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+		frame.put("projection_matrix", { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1 });
+		for (const char *m : { "inv_projection_matrix", "camera_inverse_matrix", "camera_matrix" }) {
+			frame.put(m, identity);
+		}
+		frame.put("reflection_multiplier", { 1.0f });
+		frame.put("z_far", { 100.0f });
+		frame.put("directional_shadow_pixel_size", { 1.0f / map_w, 1.0f / map_h });
+		frame.bind(buffers[0], 0);
+		BlockBytes light(scene.get_program(), "DirectionalLightData");
+		light.put("light_direction_attenuation", { float(-L[0]), float(-L[1]), float(-L[2]), 1.0f });
+		light.put("light_color_energy", { float(color[0]), float(color[1]), float(color[2]), 1.0f });
+		light.put("shadow_color_contact", { float(tint[0]), float(tint[1]), float(tint[2]), 0.0f });
+		// View space to the map: xy from [-1, 1] to [0, 1], every point at depth 0.5.
+		light.put("shadow_matrix1", { 0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0, 0, 0.5f, 0.5f, 0.5f, 1 });
+		light.put("shadow_split_offsets", { 10, 10, 10, 10 });
+		light.bind(buffers[1], 3);
+
+		gl.BindFramebuffer(GL_FRAMEBUFFER, out.fbo);
+		gl.Viewport(0, 0, size, size);
+		gl.BindVertexArray(vao);
+		gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+		gl.BindVertexArray(0);
+		const std::vector<float> read = read_floats(out);
+		for (int py = 0; py < size; py++) {
+			for (int px = 0; px < size; px++) {
+				// Texel column of the pixel in the map, and the lit share of its taps.
+				const int column = int(((px + 0.5) / size) * map_w);
+				double lit = 0;
+				const int offsets[5] = { 0, 1, -1, 0, 0 };
+				const int taps = pcf5 ? 5 : 1;
+				for (int k = 0; k < taps; k++) {
+					const int c = std::min(map_w - 1, std::max(0, column + offsets[k]));
+					lit += c >= 8 ? 1.0 : 0.0;
+				}
+				lit /= taps;
+				for (int c = 0; c < 3; c++) {
+					const double attenuation = tint[c] + (1 - tint[c]) * lit;
+					const double expected = color[c] * albedo[c] * (L[2] / M_PI) * attenuation;
+					EXPECT_NEAR(read[(size_t(py) * size + px) * 4 + c], expected, 2.0 / 255.0) << (pcf5 ? "five taps" : "one tap") << ", pixel " << px << ", " << py << " channel " << c;
+				}
+			}
+		}
+	}
+	bind_texture(scene.get_max_texture_units() - 4, GL_TEXTURE_2D, 0);
+	gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
+	gl.BindBufferBase(GL_UNIFORM_BUFFER, 3, 0);
+	gl.DeleteBuffers(2, buffers);
+	gl.DeleteBuffers(1, &vbo);
+	gl.DeleteVertexArrays(1, &vao);
+	EXPECT_EQ(engine_reports(), 0u);
+	scene.finalize();
+}
+
 } // namespace QV_TEST_UNIT
