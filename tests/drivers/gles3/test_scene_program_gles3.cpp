@@ -783,4 +783,127 @@ TEST_F(GLSceneProgramTest, TheDirectionalShadowTintsWhatTheMapHides) {
 	scene.finalize();
 }
 
+// Baked light: the lightmap replaces the ambient light by its texel at uv2
+// times the energy; a capture weighs its twelve directions by the world
+// normal, over the sky or alone. Both reach the output through the albedo.
+TEST_F(GLSceneProgramTest, LightmapsAndCapturesBecomeTheAmbientLight) {
+	const GLFunctions &gl = GLLoader::gl;
+	typedef SceneShaderGLES3 S;
+	SceneShaderGLES3 scene;
+	init_scene(scene);
+	ShaderCompilerGLES3 compiler;
+	Translation t;
+	translate(compiler, "shader_type spatial;\nvoid fragment() {\n\tALBEDO = vec3(0.5, 0.6, 0.7);\n}\n", t);
+	ASSERT_EQ(t.err, OK);
+	const uint32_t id = scene.add_custom_code();
+	scene.set_custom_shader_code(id, t.gen.custom_code());
+	scene.select_custom_code(id);
+
+	std::vector<float> baked;
+	for (int i = 0; i < 16; i++) {
+		baked.insert(baked.end(), { 0.1f + 0.05f * i, 0.9f - 0.04f * i, 0.3f + 0.02f * (i % 3), 1.0f });
+	}
+	const GLuint lightmap = make_texture(GL_TEXTURE_2D, 4, 4, 1, GL_RGBA32F, GL_RGBA, GL_FLOAT, baked.data());
+	const int size = 8;
+	const Target out = make_target(size, size, GL_RGBA32F);
+	GLuint vbo = 0, ubo = 0;
+	const GLuint vao = facing_quad(vbo);
+	// uv2 is the same corner coordinate.
+	gl.BindVertexArray(vao);
+	gl.BindBuffer(GL_ARRAY_BUFFER, vbo);
+	gl.EnableVertexAttribArray(5);
+	gl.VertexAttribPointer(5, 2, GL_FLOAT, GL_FALSE, 32, (const void *)24);
+	gl.BindVertexArray(0);
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	gl.GenBuffers(1, &ubo);
+	bind_texture(scene.get_max_texture_units() - 9, GL_TEXTURE_2D, lightmap);
+
+	const double albedo[3] = { 0.5, 0.6, 0.7 }, energy = 1.5;
+	// The camera turned about x and y, so the world normal has every component.
+	const Basis turn = Basis(Vector3(1, 0, 0), 0.5) * Basis(Vector3(0, 1, 0), 0.35);
+	const Vector3 world_normal = turn.xform(Vector3(0, 0, 1)).normalized();
+	const double directions[12][3] = { { 0, 0, 1 }, { 0.866025, 0, 0.5 }, { 0.267617, 0.823639, 0.5 }, { -0.700629, 0.509037, 0.5 }, { -0.700629, -0.509037, 0.5 }, { 0.267617, -0.823639, 0.5 },
+		{ 0, 0, -1 }, { 0.866025, 0, -0.5 }, { 0.267617, 0.823639, -0.5 }, { -0.700629, 0.509037, -0.5 }, { -0.700629, -0.509037, -0.5 }, { 0.267617, -0.823639, -0.5 } };
+	float captures[12][4];
+	for (int i = 0; i < 12; i++) {
+		const float c[4] = { 0.05f * i, 1.0f - 0.07f * i, 0.5f, 0.3f + 0.05f * i };
+		memcpy(captures[i], c, 16);
+	}
+	double captured[4] = {}, weights = 0;
+	for (int i = 0; i < 12; i++) {
+		const double w = std::max(0.0, world_normal.x * directions[i][0] + world_normal.y * directions[i][1] + world_normal.z * directions[i][2]);
+		for (int c = 0; c < 4; c++) {
+			captured[c] += w * captures[i][c];
+		}
+		weights += w;
+	}
+	for (double &c : captured) {
+		c /= weights;
+	}
+
+	struct Row {
+		const char *name;
+		uint32_t conditionals;
+		bool sky;
+	};
+	const Row rows[] = {
+		{ "lightmap", 1u << S::USE_LIGHTMAP, false },
+		{ "capture", 1u << S::USE_LIGHTMAP_CAPTURE, false },
+		{ "capture over the sky", 1u << S::USE_LIGHTMAP_CAPTURE, true },
+	};
+	const double sky[3] = { 0.2, 0.25, 0.3 };
+	for (const Row &row : rows) {
+		set_conditionals(scene, row.conditionals, S::CONDITIONAL_MAX);
+		ASSERT_TRUE(scene.bind()) << row.name;
+		scene.set_uniform(S::WORLD_TRANSFORM, Transform());
+		scene.set_uniform(S::LIGHTMAP_ENERGY, float(energy));
+		scene.set_uniform(S::LIGHTMAP_CAPTURE_SKY, row.sky);
+		gl.Uniform4fv(scene.get_uniform_location(S::LIGHTMAP_CAPTURES), 12, &captures[0][0]);
+		BlockBytes frame(scene.get_program(), "SceneData");
+		const std::vector<float> identity = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+		frame.put("projection_matrix", { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1 });
+		frame.put("inv_projection_matrix", identity);
+		frame.put("camera_inverse_matrix", identity);
+		std::vector<float> camera_columns;
+		for (int c = 0; c < 3; c++) {
+			const Vector3 column = turn.get_axis(c);
+			camera_columns.insert(camera_columns.end(), { float(column.x), float(column.y), float(column.z), 0.0f });
+		}
+		camera_columns.insert(camera_columns.end(), { 0, 0, 0, 1 });
+		frame.put("camera_matrix", camera_columns);
+		frame.put("ambient_light_color", { float(sky[0]), float(sky[1]), float(sky[2]), 1.0f });
+		frame.put("ambient_energy", { 1.0f });
+		frame.put("reflection_multiplier", { 1.0f });
+		frame.put("z_far", { 100.0f });
+		frame.bind(ubo, 0);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, out.fbo);
+		gl.Viewport(0, 0, size, size);
+		gl.BindVertexArray(vao);
+		gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+		gl.BindVertexArray(0);
+		const std::vector<float> read = read_floats(out);
+		for (int py = 0; py < size; py++) {
+			for (int px = 0; px < size; px++) {
+				const int texel = int((py + 0.5) / size * 4) * 4 + int((px + 0.5) / size * 4);
+				for (int c = 0; c < 3; c++) {
+					double ambient;
+					if (row.conditionals & (1u << S::USE_LIGHTMAP)) {
+						ambient = baked[size_t(texel) * 4 + c] * energy;
+					} else {
+						ambient = row.sky ? sky[c] + (captured[c] - sky[c]) * captured[3] : captured[c];
+					}
+					EXPECT_NEAR(read[(size_t(py) * size + px) * 4 + c], ambient * albedo[c], 2.0 / 255.0) << row.name << ", pixel " << px << ", " << py << " channel " << c;
+				}
+			}
+		}
+	}
+	bind_texture(scene.get_max_texture_units() - 9, GL_TEXTURE_2D, 0);
+	gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
+	gl.DeleteBuffers(1, &ubo);
+	gl.DeleteBuffers(1, &vbo);
+	gl.DeleteVertexArrays(1, &vao);
+	EXPECT_EQ(engine_reports(), 0u);
+	scene.finalize();
+}
+
 } // namespace QV_TEST_UNIT
