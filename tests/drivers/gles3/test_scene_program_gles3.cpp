@@ -906,4 +906,98 @@ TEST_F(GLSceneProgramTest, LightmapsAndCapturesBecomeTheAmbientLight) {
 	scene.finalize();
 }
 
+// The four targets of the opaque pass: lit colour with the share the
+// occlusion may darken, specular with metallic, the view normal with
+// roughness, and the scattering strength.
+TEST_F(GLSceneProgramTest, MultipleTargetsCarryColourSpecularNormalAndScattering) {
+	const GLFunctions &gl = GLLoader::gl;
+	typedef SceneShaderGLES3 S;
+	SceneShaderGLES3 scene;
+	init_scene(scene);
+	ShaderCompilerGLES3 compiler;
+	Translation t;
+	translate(compiler, "shader_type spatial;\nvoid fragment() {\n\tALBEDO = vec3(0.5, 0.6, 0.7);\n\tEMISSION = vec3(0.1, 0.2, 0.05);\n\tMETALLIC = 0.25;\n\tROUGHNESS = 0.7;\n\tSSS_STRENGTH = 0.4;\n\tAO = 0.5;\n}\n", t);
+	ASSERT_EQ(t.err, OK);
+	const uint32_t id = scene.add_custom_code();
+	scene.set_custom_shader_code(id, t.gen.custom_code());
+	scene.select_custom_code(id);
+
+	const int size = 4;
+	const Target diffuse = make_target(size, size, GL_RGBA32F), specular = make_target(size, size, GL_RGBA32F), normal = make_target(size, size, GL_RGBA32F);
+	const Target sss = make_target(size, size, GL_R32F);
+	GLuint fbo = 0;
+	gl.GenFramebuffers(1, &fbo);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+	const GLuint attachments[4] = { diffuse.texture, specular.texture, normal.texture, sss.texture };
+	for (int i = 0; i < 4; i++) {
+		gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, attachments[i], 0);
+	}
+	const GLenum draw[4] = { GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3 };
+	gl.DrawBuffers(4, draw);
+	ASSERT_EQ(gl.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+	GLuint vbo = 0, ubo = 0;
+	const GLuint vao = facing_quad(vbo);
+	gl.GenBuffers(1, &ubo);
+
+	set_conditionals(scene, 1u << S::USE_MULTIPLE_RENDER_TARGETS, S::CONDITIONAL_MAX);
+	ASSERT_TRUE(scene.bind());
+	scene.set_uniform(S::WORLD_TRANSFORM, Transform());
+	BlockBytes frame(scene.get_program(), "SceneData");
+	const std::vector<float> identity = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+	frame.put("projection_matrix", { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1 });
+	for (const char *m : { "inv_projection_matrix", "camera_inverse_matrix", "camera_matrix" }) {
+		frame.put(m, identity);
+	}
+	const double sky[3] = { 0.2, 0.25, 0.3 }, albedo[3] = { 0.5, 0.6, 0.7 }, emission[3] = { 0.1, 0.2, 0.05 };
+	const double metallic = 0.25, ao = 0.5, ao_channel = 0.5, affect_light = 0.3;
+	frame.put("ambient_light_color", { float(sky[0]), float(sky[1]), float(sky[2]), 1.0f });
+	frame.put("ambient_energy", { 1.0f });
+	frame.put("reflection_multiplier", { 1.0f });
+	frame.put("ambient_occlusion_affect_light", { float(affect_light) });
+	frame.put("ambient_occlusion_affect_ao_channel", { float(ao_channel) });
+	frame.put("z_far", { 100.0f });
+	frame.bind(ubo, 0);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+	gl.Viewport(0, 0, size, size);
+	gl.BindVertexArray(vao);
+	gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+	gl.BindVertexArray(0);
+
+	// No light: the ambient light on the albedo, occluded, less the metal.
+	double ambient[3], max_ambient = 0, max_emission = 0;
+	for (int c = 0; c < 3; c++) {
+		ambient[c] = sky[c] * albedo[c] * ao * (1 - metallic);
+		max_ambient = std::max(max_ambient, ambient[c]);
+		max_emission = std::max(max_emission, emission[c]);
+	}
+	const double scale = ao_channel * max_ambient / (max_ambient + max_emission);
+	const double expected[3][4] = {
+		{ emission[0] + ambient[0], emission[1] + ambient[1], emission[2] + ambient[2], scale },
+		{ 0, 0, 0, metallic },
+		{ 0.5, 0.5, 1.0, 0.7 },
+	};
+	const Target *targets[3] = { &diffuse, &specular, &normal };
+	const char *const names[3] = { "diffuse", "specular", "normal and roughness" };
+	for (int k = 0; k < 3; k++) {
+		const std::vector<float> read = read_floats(*targets[k]);
+		for (int p = 0; p < size * size; p++) {
+			for (int c = 0; c < 4; c++) {
+				EXPECT_NEAR(read[size_t(p) * 4 + c], expected[k][c], 2.0 / 255.0) << names[k] << ", pixel " << p << " channel " << c;
+			}
+		}
+	}
+	const std::vector<float> strength = read_floats(sss, GL_RED);
+	for (float v : strength) {
+		EXPECT_NEAR(v, 0.4, 1e-5);
+	}
+	gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+	gl.DeleteFramebuffers(1, &fbo);
+	gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
+	gl.DeleteBuffers(1, &ubo);
+	gl.DeleteBuffers(1, &vbo);
+	gl.DeleteVertexArrays(1, &vao);
+	EXPECT_EQ(engine_reports(), 0u);
+	scene.finalize();
+}
+
 } // namespace QV_TEST_UNIT
