@@ -35,10 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		RasterizerStorageGLES3::CanvasUsage usage;
 		ShaderCompilerGLES3::IdentifierActions actions;
 		RasterizerStorageGLES3::canvas_identifier_actions(actions, &usage);
+		Map<StringName, ShaderLanguage::ShaderNode::Uniform> uniforms;
+		actions.uniforms = &uniforms;
 		ShaderCompilerGLES3::GeneratedCode gen;
 		if (compiler.compile(RedoruRezize::SHADER_CANVAS_ITEM, text, &actions, String(), gen) == OK) {
-			// Every uniform has its name, type and default slot.
-			if (gen.uniform_names.size() != gen.uniform_types.size() || gen.uniform_names.size() != gen.uniform_defaults.size()) {
+			// Every uniform has its place: a sampler unit or a block offset.
+			if (gen.texture_uniform_names.size() + gen.uniform_offsets.size() != uniforms.size()) {
 				__builtin_trap();
 			}
 			if (usage.blend_mode < 0 || usage.blend_mode > 5 || usage.light_mode < 0 || usage.light_mode > 2) {

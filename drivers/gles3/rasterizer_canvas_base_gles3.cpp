@@ -5,9 +5,9 @@
 
 void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 	const GLFunctions &gl = GLLoader::gl;
-	state.canvas_shader.init(max_texture_units());
-	state.copy_shader.init();
+	state.canvas_shader.init();
 	state.canvas_shadow_shader.init();
+	state.lens_distorted_shader.init();
 	apply_shadow_format();
 
 	static const float QUAD[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
@@ -88,8 +88,8 @@ void RasterizerCanvasBaseGLES3::finalize() {
 		array = 0;
 	}
 	state.canvas_shader.finalize();
-	state.copy_shader.finalize();
 	state.canvas_shadow_shader.finalize();
+	state.lens_distorted_shader.finalize();
 }
 
 void RasterizerCanvasBaseGLES3::_set_projection(float p_width, float p_height, bool p_flip_y) {
@@ -189,7 +189,7 @@ void RasterizerCanvasBaseGLES3::canvas_begin() {
 	reset_canvas();
 	_set_projection(state.target_size.x, state.target_size.y, state.target_vflip);
 	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_TEXTURE_RECT, false);
-	state.canvas_shader.set_custom_shader(0);
+	state.canvas_shader.select_custom_code(0);
 	state.canvas_shader.bind();
 	_upload_projection();
 }
@@ -215,7 +215,7 @@ void RasterizerCanvasBaseGLES3::draw_generic_textured_rect(const Rect2 &p_rect, 
 	const GLFunctions &gl = GLLoader::gl;
 	CanvasShaderGLES3 &shader = state.canvas_shader;
 	shader.set_conditional(CanvasShaderGLES3::USE_TEXTURE_RECT, true);
-	shader.set_custom_shader(0);
+	shader.select_custom_code(0);
 	if (shader.bind()) {
 		_upload_projection();
 		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::DST_RECT), p_rect.position.x, p_rect.position.y, p_rect.size.x, p_rect.size.y);

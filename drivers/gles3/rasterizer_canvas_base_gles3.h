@@ -19,7 +19,7 @@ public:
 
 	struct State {
 		CanvasShaderGLES3 canvas_shader;
-		CopyShaderGLES3 copy_shader;
+		LensDistortedShaderGLES3 lens_distorted_shader;
 		CanvasShadowShaderGLES3 canvas_shadow_shader;
 		float projection[16] = {}; // of the current target, column-major
 		Size2 target_size; // pixels of the current target

@@ -110,7 +110,7 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 	item_state.formats = item_state.local ? BFVF_LARGE : item_state.shader && item_state.shader->uses_color ? BFVF_MODULATED : BFVF_REGULAR;
 	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_MODULATE, item_state.formats >= BFVF_MODULATED);
 	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LARGE_VERTEX, item_state.formats == BFVF_LARGE);
-	shader.set_custom_shader(item_state.shader ? item_state.shader->custom_code_id : 0);
+	shader.select_custom_code(item_state.shader ? item_state.shader->custom_code_id : 0);
 	// A program that reads TIME changes its picture every frame: the
 	// server must draw the next frame even when nothing else changes.
 	if (item_state.shader && item_state.shader->uses_time) {
@@ -129,14 +129,14 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 		}
 		return;
 	}
-	const ShaderCompilerGLES3::GeneratedCode &gen = item_state.shader->gen;
+	const Vector<StringName> &texture_params = item_state.shader->texture_params;
 	// The material's values are one std140 block in a buffer of its own.
 	const GLuint block = storage->material_uniform_buffer(item_state.material);
 	if (block) {
 		gl.BindBufferBase(GL_UNIFORM_BUFFER, ShaderGLES3::MATERIAL_UNIFORM_BLOCK_BINDING, block);
 	}
-	for (int i = 0; i < gen.texture_uniform_names.size(); i++) {
-		const RID texture = storage->material_get_param(item_state.material, gen.texture_uniform_names[i]);
+	for (int i = 0; i < texture_params.size(); i++) {
+		const RID texture = storage->material_get_param(item_state.material, texture_params[i]);
 		gl.ActiveTexture(GL_TEXTURE1 + i);
 		gl.BindTexture(GL_TEXTURE_2D, storage->texture_bind_id(texture));
 	}
@@ -244,7 +244,7 @@ void RasterizerCanvasGLES3::canvas_begin() {
 	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_MODULATE, false);
 	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LARGE_VERTEX, false);
 	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_DISTANCE_FIELD, false);
-	state.canvas_shader.set_custom_shader(0);
+	state.canvas_shader.select_custom_code(0);
 	_batch_reset_flush();
 }
 

@@ -187,6 +187,12 @@ void RasterizerStorageGLES3::initialize() {
 	resources.normal_tex = _make_solid_texture(gl, normal);
 	gl.BindTexture(GL_TEXTURE_2D, 0);
 	frame.clear_color = Color(0, 0, 0, 1);
+
+	// Only their tables now: each variant builds at its first bind.
+	shaders.copy.init();
+	shaders.blend_shapes.init();
+	shaders.cubemap_filter.init();
+	shaders.particles.init();
 }
 
 void RasterizerStorageGLES3::finalize() {
@@ -201,6 +207,10 @@ void RasterizerStorageGLES3::finalize() {
 		gl.DeleteTextures(1, &clear_probe.texture);
 	}
 	clear_probe = ClearProbe();
+	shaders.copy.finalize();
+	shaders.blend_shapes.finalize();
+	shaders.cubemap_filter.finalize();
+	shaders.particles.finalize();
 }
 
 Color RasterizerStorageGLES3::window_color_as_target_holds(const Color &p_color) {
@@ -750,57 +760,17 @@ void RasterizerStorageGLES3::render_target_clear_used(RID p_render_target) {
 // ---- shaders ----
 
 void RasterizerStorageGLES3::canvas_identifier_actions(ShaderCompilerGLES3::IdentifierActions &r_actions, CanvasUsage *r_usage) {
-	static const char *const RENAMES[][2] = {
-		{ "VERTEX", "outvec.xy" },
-		{ "UV", "uv" },
-		{ "COLOR", "color" },
-		{ "MODULATE", "final_modulate" },
-		{ "POINT_SIZE", "point_size" },
-		{ "WORLD_MATRIX", "modelview_matrix" },
-		{ "PROJECTION_MATRIX", "projection_matrix" },
-		{ "EXTRA_MATRIX", "extra_matrix" },
-		{ "TIME", "time" },
-		{ "AT_LIGHT_PASS", "at_light_pass" },
-		{ "TEXTURE", "color_texture" },
-		{ "TEXTURE_PIXEL_SIZE", "color_texpixel_size" },
-		{ "NORMAL_TEXTURE", "normal_texture" },
-		{ "SCREEN_TEXTURE", "screen_texture" },
-		{ "SCREEN_PIXEL_SIZE", "screen_pixel_size" },
-		{ "FRAGCOORD", "gl_FragCoord" },
-		{ "POINT_COORD", "gl_PointCoord" },
-		{ "SCREEN_UV", "screen_uv" },
-		{ "INSTANCE_CUSTOM", "instance_custom" },
-		{ "NORMAL", "normal" },
-		{ "NORMALMAP", "normal_map" },
-		{ "NORMALMAP_DEPTH", "normal_depth" },
-		{ "LIGHT_VEC", "light_vec" },
-		{ "LIGHT_HEIGHT", "light_height" },
-		{ "LIGHT_COLOR", "light_color" },
-		{ "LIGHT_UV", "light_uv" },
-		{ "LIGHT", "light" },
-		{ "SHADOW_COLOR", "shadow_color" },
-		{ "SHADOW_VEC", "shadow_vec" },
-	};
-	for (const auto &r : RENAMES) {
-		r_actions.renames[r[0]] = r[1];
-	}
-	r_actions.usage_flag_pointers["VERTEX"] = &r_usage->uses_vertex;
-	r_actions.usage_flag_pointers["COLOR"] = &r_usage->uses_color;
-	r_actions.usage_flag_pointers["MODULATE"] = &r_usage->uses_color;
-	r_actions.usage_flag_pointers["SCREEN_TEXTURE"] = &r_usage->uses_screen_texture;
-	r_actions.usage_flag_pointers["SCREEN_UV"] = &r_usage->uses_screen_uv;
-	r_actions.usage_flag_pointers["NORMAL"] = &r_usage->uses_normal;
-	r_actions.usage_flag_pointers["NORMALMAP"] = &r_usage->uses_normalmap;
-	r_actions.usage_flag_pointers["NORMALMAP_DEPTH"] = &r_usage->uses_normalmap;
-	r_actions.usage_flag_pointers["LIGHT"] = &r_usage->uses_light;
-	r_actions.write_flag_pointers["SHADOW_VEC"] = &r_usage->uses_shadow_vec;
-	r_actions.usage_flag_pointers["TIME"] = &r_usage->uses_time;
+	r_actions.use_flag_targets["VERTEX"] = &r_usage->uses_vertex;
+	r_actions.use_flag_targets["COLOR"] = &r_usage->uses_color;
+	r_actions.use_flag_targets["MODULATE"] = &r_usage->uses_color;
+	r_actions.use_flag_targets["SCREEN_TEXTURE"] = &r_usage->uses_screen_texture;
+	r_actions.use_flag_targets["TIME"] = &r_usage->uses_time;
 	static const char *const BLEND_MODES[] = { "blend_mix", "blend_add", "blend_sub", "blend_mul", "blend_premul_alpha", "blend_disabled" };
 	for (int i = 0; i < 6; i++) {
-		r_actions.render_mode_values[BLEND_MODES[i]] = Pair<int *, int>(&r_usage->blend_mode, i);
+		r_actions.mode_int_targets[BLEND_MODES[i]] = Pair<int *, int>(&r_usage->blend_mode, i);
 	}
-	r_actions.render_mode_values["unshaded"] = Pair<int *, int>(&r_usage->light_mode, int(LIGHT_MODE_UNSHADED));
-	r_actions.render_mode_values["light_only"] = Pair<int *, int>(&r_usage->light_mode, int(LIGHT_MODE_LIGHT_ONLY));
+	r_actions.mode_int_targets["unshaded"] = Pair<int *, int>(&r_usage->light_mode, int(LIGHT_MODE_UNSHADED));
+	r_actions.mode_int_targets["light_only"] = Pair<int *, int>(&r_usage->light_mode, int(LIGHT_MODE_LIGHT_ONLY));
 }
 
 void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code) {
@@ -822,6 +792,8 @@ void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code)
 	CanvasUsage usage;
 	ShaderCompilerGLES3::IdentifierActions actions;
 	canvas_identifier_actions(actions, &usage);
+	Map<StringName, ShaderLanguage::ShaderNode::Uniform> uniforms;
+	actions.uniforms = &uniforms;
 	ShaderCompilerGLES3::GeneratedCode gen;
 	shader.version++;
 	Error err = compiler.compile(RedoruRezize::SHADER_CANVAS_ITEM, p_code, &actions, String(), gen);
@@ -838,26 +810,26 @@ void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code)
 		return;
 	}
 	if (!shader.custom_code_id) {
-		shader.custom_code_id = canvas_shader->create_custom_shader();
+		shader.custom_code_id = canvas_shader->add_custom_code();
 	}
-	// The parts of the program the shader's built-ins need.
-	const struct {
-		bool used;
-		const char *define;
-	} defines[] = {
-		{ usage.uses_screen_texture, "#define SCREEN_TEXTURE_USED" },
-		{ usage.uses_screen_uv, "#define SCREEN_UV_USED" },
-		{ usage.uses_normal, "#define NORMAL_USED" },
-		{ usage.uses_normalmap, "#define NORMALMAP_USED" },
-		{ usage.uses_light, "#define USE_LIGHT_SHADER_CODE" },
-		{ usage.uses_shadow_vec, "#define SHADOW_VEC_USED" },
-	};
-	for (const auto &d : defines) {
-		if (d.used) {
-			gen.code.custom_defines.push_back(d.define);
+	canvas_shader->set_custom_shader_code(shader.custom_code_id, gen.custom_code());
+	// The material's values by their shader names, and its samplers in unit order.
+	shader.params.resize(0);
+	shader.texture_params.resize(gen.texture_uniform_names.size());
+	for (const Map<StringName, ShaderLanguage::ShaderNode::Uniform>::Element *e = uniforms.front(); e; e = e->next()) {
+		const ShaderLanguage::ShaderNode::Uniform &u = e->value();
+		if (ShaderLanguage::is_sampler_type(u.type)) {
+			shader.texture_params.write[u.texture_order] = e->key();
+			continue;
 		}
+		MaterialParam param;
+		param.name = e->key();
+		param.type = u.type;
+		param.hint = u.hint;
+		param.offset = gen.uniform_offsets[u.order];
+		param.default_value = u.default_value.size() ? ShaderLanguage::constant_value_to_variant(u.default_value, u.type, u.hint) : Variant();
+		shader.params.push_back(param);
 	}
-	canvas_shader->set_custom_shader_code(shader.custom_code_id, gen.code, gen.uniform_names);
 	shader.gen = gen;
 	shader.uses_vertex = usage.uses_vertex;
 	shader.uses_color = usage.uses_color;
@@ -920,10 +892,10 @@ GLuint RasterizerStorageGLES3::material_uniform_buffer(RID p_material) {
 	LocalVector<uint8_t, uint32_t> &scratch = material_scratch;
 	scratch.resize(block.size);
 	memset(scratch.ptr(), 0, block.size);
-	for (int i = 0; i < gen.uniform_source_names.size(); i++) {
-		const Map<StringName, Variant>::Element *value = material->params.find(gen.uniform_source_names[i]);
-		const Variant &v = value ? value->value() : gen.uniform_defaults[i];
-		MaterialUniformsGLES3::pack_value(gen.uniform_types[i], gen.uniform_hints[i], v, false, scratch.ptr() + gen.uniform_offsets[i]);
+	for (int i = 0; i < shader.params.size(); i++) {
+		const MaterialParam &param = shader.params[i];
+		const Map<StringName, Variant>::Element *value = material->params.find(param.name);
+		MaterialUniformsGLES3::pack_value(param.type, param.hint, value ? value->value() : param.default_value, false, scratch.ptr() + param.offset);
 	}
 	gl.BindBuffer(GL_UNIFORM_BUFFER, block.buffer);
 	gl.BufferData(GL_UNIFORM_BUFFER, block.size, scratch.ptr(), GL_STATIC_DRAW);

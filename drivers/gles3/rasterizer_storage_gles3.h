@@ -130,9 +130,19 @@ public:
 
 	// The GL side of a canvas_item shader: its code in the canvas program
 	// (a custom code id) and what drawing with it needs.
+	// A material value of a canvas shader: where it sits in the block.
+	struct MaterialParam {
+		StringName name; // as the shader names it
+		ShaderLanguage::DataType type = ShaderLanguage::TYPE_VOID;
+		ShaderLanguage::ShaderNode::Uniform::Hint hint = ShaderLanguage::ShaderNode::Uniform::HINT_NONE;
+		uint32_t offset = 0; // bytes into the std140 block
+		Variant default_value; // Nil where the shader gives none
+	};
 	struct Shader {
 		uint32_t custom_code_id = 0; // 0: not a canvas shader, or it failed
 		ShaderCompilerGLES3::GeneratedCode gen;
+		Vector<MaterialParam> params; // the value uniforms
+		Vector<StringName> texture_params; // sampler names, by unit from 1
 		bool uses_vertex = false; // reads or writes VERTEX: vertices stay local
 		bool uses_color = false; // reads or writes COLOR or MODULATE: the modulate stays apart
 		int blend_mode = 0; // a CanvasBlendMode
@@ -146,17 +156,12 @@ public:
 		LIGHT_MODE_UNSHADED,
 		LIGHT_MODE_LIGHT_ONLY,
 	};
-	// What the compiler found a canvas shader to use; the flags become the
-	// program's usage defines.
+	// What the compiler found a canvas shader to use (the program's own
+	// defines come with the generated code).
 	struct CanvasUsage {
 		bool uses_vertex = false;
 		bool uses_color = false; // COLOR or MODULATE
 		bool uses_screen_texture = false;
-		bool uses_screen_uv = false;
-		bool uses_normal = false;
-		bool uses_normalmap = false;
-		bool uses_light = false;
-		bool uses_shadow_vec = false;
 		bool uses_time = false;
 		int blend_mode = 0;
 		int light_mode = 0;
@@ -190,6 +195,14 @@ public:
 	GLuint material_uniform_buffer(RID p_material);
 	CanvasShaderGLES3 *canvas_shader = nullptr; // the 2D renderer's program, set by the driver
 	ShaderCompilerGLES3 compiler;
+	// The storage's programs; the copy and the cubemap filter are lent to
+	// the 3D renderer.
+	struct Shaders {
+		CopyShaderGLES3 copy;
+		BlendShapeShaderGLES3 blend_shapes;
+		CubemapFilterShaderGLES3 cubemap_filter;
+		ParticlesShaderGLES3 particles;
+	} shaders;
 
 	void shader_set_code(RID p_shader, const String &p_code) override;
 	// How canvas_item built-ins become the canvas program's GLSL; the flags
@@ -584,5 +597,7 @@ private:
 	void _skeleton_queue(Skeleton *p_skeleton);
 	static Transform _skeleton_bone_transform(const Skeleton *p_skeleton, int p_bone);
 };
+
+DECLARE_RELOCATABLE(RasterizerStorageGLES3::MaterialParam)
 
 #endif // QV_RASTERIZER_STORAGE_GLES3_H

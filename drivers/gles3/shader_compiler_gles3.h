@@ -1,64 +1,116 @@
 #ifndef QV_SHADER_COMPILER_GLES3_H
 #define QV_SHADER_COMPILER_GLES3_H
 
-// ShaderCompilerGLES3: turns the source of a material shader into the GLSL
-// 330 pieces the program manager splices into a built-in program: the
-// uniform declarations, the globals and bodies of each stage, and what the
-// renderer must know (uniform names and types in order, samplers, render
-// modes, whether the vertex stage reads or writes VERTEX).
+// ShaderCompilerGLES3: turns the source of a material shader (spatial,
+// canvas item or particles) into the GLSL 330 pieces the program manager
+// splices into the mode's built-in program at its markers, and into what
+// the renderer must know: the defines the program needs, the samplers, the
+// std140 layout of the material block and the stages that read TIME.
 //
-// Names of the shader become "m_" + name, so no user name can collide with
-// the program's own; built-ins are renamed through the IdentifierActions of
-// the shader's mode. One compiler per thread.
+// Every user identifier becomes "m_" + its name with each "__" spelled
+// "_dus_", so no user name can clash with the programs' own; built-ins are
+// written as the GLSL of the mode's rename table, built-in functions as
+// themselves. The tables are fixed when the compiler is made (two of them
+// follow settings read then). One compile at a time, on the render thread.
 
+#include "core/string/string_name.h"
+#include "core/string/ustring.h"
+#include "core/templates/map.h"
 #include "core/templates/pair.h"
+#include "core/templates/set.h"
+#include "core/templates/vector.h"
 #include "drivers/gles3/shader_gles3.h"
 #include "servers/redoru_rezize.h"
 #include "servers/visual/shader_language.h"
 
 class ShaderCompilerGLES3 {
 public:
-	// How one mode's built-ins become GLSL: a renamed name, and the render
-	// modes that set a flag or a value.
+	// Pointers into the state of the shader being compiled, filled by the
+	// caller before each compile.
 	struct IdentifierActions {
-		Map<StringName, String> renames;
-		Map<StringName, bool *> usage_flag_pointers; // a built-in used anywhere
-		Map<StringName, bool *> write_flag_pointers; // a built-in assigned
-		Map<StringName, Pair<int *, int>> render_mode_values;
-		Map<StringName, bool *> render_mode_flags;
+		Map<StringName, Pair<int *, int>> mode_int_targets; // render mode: field and the value it takes
+		Map<StringName, bool *> mode_bool_targets; // render mode: flag set when declared
+		Map<StringName, bool *> use_flag_targets; // built-in: flag set when read or written
+		Map<StringName, bool *> write_flag_targets; // built-in: flag set when assigned
+		Map<StringName, ShaderLanguage::ShaderNode::Uniform> *uniforms = nullptr; // filled by compile; not owned
+	};
+
+	// A mode's fixed tables.
+	struct DefaultIdentifierActions {
+		Map<StringName, String> builtin_texts; // built-in: the GLSL in its place
+		Map<StringName, String> mode_define_texts; // render mode: its define line
+		// built-in: its define line; "@NAME" takes NAME's line of this table
+		Map<StringName, String> use_define_texts;
 	};
 
 	struct GeneratedCode {
-		ShaderGLES3::CustomCode code;
-		Vector<String> uniform_names; // in uniform order ("m_" names)
-		Vector<StringName> uniform_source_names; // as the shader names them
-		Vector<ShaderLanguage::DataType> uniform_types;
-		Vector<Variant> uniform_defaults; // Nil where the shader gives none
-		Vector<uint32_t> uniform_offsets; // bytes into the std140 block "MaterialUniforms"
-		Vector<ShaderLanguage::ShaderNode::Uniform::Hint> uniform_hints;
-		uint32_t uniform_block_size = 0; // 0: no value uniforms, no block
-		Vector<StringName> texture_uniform_names; // in texture order
-		bool uses_fragment_time = false;
-		bool uses_vertex_time = false;
+		Vector<CharString> defines; // define lines, in the order first met
+		Vector<StringName> texture_uniform_names; // GLSL names, by texture order
+		Vector<ShaderLanguage::DataType> texture_types;
+		Vector<ShaderLanguage::ShaderNode::Uniform::Hint> texture_hints;
+		Vector<uint32_t> uniform_offsets; // bytes into the block, by uniform order
+		uint32_t uniform_block_size = 0; // 0 without value uniforms
+		String uniform_block_code; // the block's members, in uniform order
+		String vertex_globals;
+		String vertex_code; // braced body of vertex(), empty without one
+		String fragment_globals;
+		String fragment_code;
+		String light_code;
+		bool uses_fragment_time = false; // TIME read directly in fragment() or light()
+		bool uses_vertex_time = false; // TIME read directly in vertex()
+
+		// The texts the program manager splices in, as one block.
+		ShaderGLES3::CustomCode custom_code() const;
 	};
 
-	// The GLSL of p_code for p_mode; on a parse error the error is reported
-	// with the numbered source ("N line") and ERR_PARSE_ERROR returned.
+	// On a parse error the numbered source ("N line") is printed, a shader
+	// error reported at the parser's line and its code returned; the record
+	// and the actions stay untouched.
 	Error compile(RedoruRezize::ShaderMode p_mode, const String &p_code, IdentifierActions *p_actions, const String &p_path, GeneratedCode &r_gen_code);
+
+	const DefaultIdentifierActions &get_default_actions(RedoruRezize::ShaderMode p_mode) const { return actions[p_mode]; }
+
+	// GLSL spellings shared by the translation.
+	static String _mkid(const String &p_id);
+	static String _mktab(int p_level);
+	static String _prestr(ShaderLanguage::DataPrecision p_pres);
+	static String f2sp0(float p_float);
+	static uint32_t _get_datatype_size(ShaderLanguage::DataType p_type);
+	static uint32_t _get_datatype_alignment(ShaderLanguage::DataType p_type);
+
+	ShaderCompilerGLES3();
 
 private:
 	ShaderLanguage parser;
-	const IdentifierActions *actions = nullptr;
-	const ShaderLanguage::ShaderNode *shader = nullptr;
-	Set<StringName> used_name_defines;
-	Set<StringName> used_flag_pointers;
-	Set<StringName> written_builtins;
-	StringName current_function;
-	int depth = 0;
+	StringName current_function_name; // the user function whose body is being written
+	StringName vertex_function_name;
+	StringName fragment_function_name;
+	StringName light_function_name;
+	StringName time_builtin_name;
+	Set<StringName> emitted_use_defines; // this compile's built-ins whose define went out
+	Set<StringName> raised_use_flags; // this compile's built-ins whose flag was set
+	Set<StringName> emitted_mode_defines;
+	Set<StringName> builtin_function_names;
+	DefaultIdentifierActions actions[3]; // by shader mode
 
-	String _dump_node_code(const ShaderLanguage::Node *p_node, int p_level, bool p_assigning);
-	String _block_code(const ShaderLanguage::BlockNode *p_block, int p_level);
-	String _function_code(const ShaderLanguage::FunctionNode *p_function);
+	// What one translation works on.
+	struct Context {
+		GeneratedCode *code;
+		IdentifierActions *actions;
+		const DefaultIdentifierActions *defaults;
+		const ShaderLanguage::ShaderNode *shader;
+		int depth; // recursion guard
+	};
+
+	String _dump_node_code(const ShaderLanguage::Node *p_node, int p_level, Context &r_ctx, bool p_assigning, bool p_use_scope = true);
+	String _dump_root(const ShaderLanguage::ShaderNode *p_node, int p_level, Context &r_ctx);
+	String _dump_block(const ShaderLanguage::BlockNode *p_node, int p_level, Context &r_ctx);
+	String _dump_operator(const ShaderLanguage::OperatorNode *p_node, int p_level, Context &r_ctx, bool p_assigning, bool p_use_scope);
+	String _dump_flow(const ShaderLanguage::ControlFlowNode *p_node, int p_level, Context &r_ctx);
+	String _dump_identifier(const StringName &p_name, Context &r_ctx, bool p_assigning);
+	void _record_use(const StringName &p_name, Context &r_ctx, bool p_assigning);
+	void _dump_function_deps(const ShaderLanguage::ShaderNode *p_node, const StringName &p_for_func, const Map<StringName, String> &p_func_code, String &r_to_add, Set<StringName> &r_added);
+	void _add_define(const String &p_text, GeneratedCode &r_code);
 };
 
 #endif // QV_SHADER_COMPILER_GLES3_H

@@ -1,241 +1,182 @@
 #include "drivers/gles3/shader_gles3.h"
 
 #include "core/base/error_macros.h"
+#include "core/math/color.h"
+#include "core/math/transform.h"
+#include "core/math/transform_2d.h"
 #include "core/string/print_string.h"
+
+#include <cstring>
 
 ShaderGLES3 *ShaderGLES3::active = nullptr;
 
-void ShaderGLES3::set_fixed_texture_unit(const char *p_sampler, int p_unit) {
-	fixed_units.push_back({ p_sampler, p_unit });
+namespace {
+
+const char *const SHADER_GLES3_VERTEX_MARKERS[] = { "\nMATERIAL_UNIFORMS", "\nVERTEX_SHADER_GLOBALS", "\nVERTEX_SHADER_CODE" };
+const char *const SHADER_GLES3_FRAGMENT_MARKERS[] = { "\nMATERIAL_UNIFORMS", "\nFRAGMENT_SHADER_GLOBALS", "\nLIGHT_SHADER_CODE", "\nFRAGMENT_SHADER_CODE" };
+
+String shader_gles3_text(const char *p_utf8) {
+	String text;
+	text.parse_utf8(p_utf8);
+	return text;
 }
 
-void ShaderGLES3::setup(const char *const *p_conditional_defines, int p_conditional_count, const char *const *p_uniform_names, int p_uniform_count, const char *p_vertex_code, const char *p_fragment_code, const char *p_name) {
+CharString shader_gles3_chars(const char *p_text, size_t p_length) {
+	CharString chars;
+	chars.resize(int(p_length) + 1);
+	memcpy(chars.ptrw(), p_text, p_length);
+	chars.ptrw()[p_length] = 0;
+	return chars;
+}
+
+// Cuts p_source at each marker in turn (each searched after the previous
+// one); the marker's line break and word go, the rest of its line stays. A
+// missing marker ends the cutting: the rest is one piece and the later ones
+// stay empty.
+void shader_gles3_cut(const char *p_source, const char *const *p_markers, int p_count, CharString **r_pieces) {
+	const char *rest = p_source ? p_source : "";
+	for (int i = 0; i < p_count; i++) {
+		const char *at = strstr(rest, p_markers[i]);
+		if (!at) {
+			*r_pieces[i] = shader_gles3_chars(rest, strlen(rest));
+			for (int j = i + 1; j <= p_count; j++) {
+				*r_pieces[j] = CharString();
+			}
+			return;
+		}
+		*r_pieces[i] = shader_gles3_chars(rest, size_t(at - rest));
+		rest = at + strlen(p_markers[i]);
+	}
+	*r_pieces[p_count] = shader_gles3_chars(rest, strlen(rest));
+}
+
+// The info log of a shader or program; a length of 0 (a driver that gives
+// none) reads as 4096.
+template <typename GetLog>
+String shader_gles3_log(GLint p_length, GetLog p_get) {
+	const GLint length = p_length == 0 ? 4096 : p_length;
+	LocalVector<char, uint32_t> log;
+	log.resize(uint32_t(length) + 1);
+	p_get(length, log.ptr());
+	log[uint32_t(length)] = 0;
+	return shader_gles3_text(log.ptr());
+}
+
+} // namespace
+
+void ShaderGLES3::setup(const char *const *p_conditional_defines, int p_conditional_count, const char *const *p_uniform_names, int p_uniform_count,
+		const AttributePair *p_attribute_pairs, int p_attribute_pair_count, const TexUnitPair *p_texunit_pairs, int p_texunit_pair_count,
+		const UBOPair *p_ubo_pairs, int p_ubo_pair_count, const Feedback *p_feedbacks, int p_feedback_count,
+		const char *p_vertex_code, const char *p_fragment_code) {
+	ERR_FAIL_COND(version);
+	ERR_FAIL_COND(p_conditional_count > 32);
 	conditional_defines = p_conditional_defines;
 	conditional_count = p_conditional_count;
 	uniform_names = p_uniform_names;
 	uniform_count = p_uniform_count;
+	attribute_pairs = p_attribute_pairs;
+	attribute_pair_count = p_attribute_pair_count;
+	texunit_pairs = p_texunit_pairs;
+	texunit_pair_count = p_texunit_pair_count;
+	ubo_pairs = p_ubo_pairs;
+	ubo_pair_count = p_ubo_pair_count;
+	feedbacks = p_feedbacks;
+	feedback_count = p_feedback_count;
 	vertex_code = p_vertex_code;
 	fragment_code = p_fragment_code;
-	name = p_name;
+	conditional_version = VersionKey();
+	requested_version = VersionKey();
+
+	CharString *vertex_pieces[] = { &vertex_code0, &vertex_code1, &vertex_code2, &vertex_code3 };
+	shader_gles3_cut(vertex_code, SHADER_GLES3_VERTEX_MARKERS, 3, vertex_pieces);
+	CharString *fragment_pieces[] = { &fragment_code0, &fragment_code1, &fragment_code2, &fragment_code3, &fragment_code4 };
+	shader_gles3_cut(fragment_code, SHADER_GLES3_FRAGMENT_MARKERS, 4, fragment_pieces);
+
+	GLint units = 0;
+	GLLoader::gl.GetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+	max_texture_units = units;
+}
+
+void ShaderGLES3::_delete_gl(Version &r_v) {
+	const GLFunctions &gl = GLLoader::gl;
+	if (r_v.vert_id) {
+		gl.DeleteShader(r_v.vert_id);
+	}
+	if (r_v.frag_id) {
+		gl.DeleteShader(r_v.frag_id);
+	}
+	if (r_v.id) {
+		gl.DeleteProgram(r_v.id);
+	}
+	r_v.vert_id = 0;
+	r_v.frag_id = 0;
+	r_v.id = 0;
 }
 
 ShaderGLES3::~ShaderGLES3() {
 	if (active == this) {
 		active = nullptr;
 	}
-	// Variants left here go with the context (finalize() deletes them while it is current).
+	// finalize() normally ran while the context was current; whatever is
+	// left goes here (the owner still holds the context then).
+	for (const uint64_t *k = version_map.next(nullptr); k; k = version_map.next(k)) {
+		_delete_gl(version_map[*k]);
+	}
 }
 
 void ShaderGLES3::finalize() {
 	unbind();
-	for (Map<uint64_t, Version>::Element *e = version_map.front(); e; e = e->next()) {
-		if (e->value().id) {
-			GLLoader::gl.DeleteProgram(e->value().id);
-		}
+	for (const uint64_t *k = version_map.next(nullptr); k; k = version_map.next(k)) {
+		_delete_gl(version_map[*k]);
 	}
 	version_map.clear();
+	for (const uint32_t *k = custom_code_map.next(nullptr); k; k = custom_code_map.next(k)) {
+		custom_code_map[*k].built_conditionals.clear();
+	}
 	version = nullptr;
 }
 
-// A define must be one line "#define NAME" or "#define NAME value": any
-// other text would splice arbitrary code into every program.
-Error ShaderGLES3::add_custom_define(const String &p_define) {
+Error ShaderGLES3::append_define(const String &p_define) {
+	static const char *const FORM = "A define must read \"#define NAME\" or \"#define NAME value\" on one line.";
+	String line = p_define.ends_with("\n") ? p_define.substr(0, p_define.length() - 1) : p_define;
 	const String prefix = "#define ";
-	ERR_FAIL_COND_V_MSG(!p_define.begins_with(prefix), ERR_INVALID_PARAMETER, "A custom define must read \"#define NAME [value]\".");
-	const String rest = p_define.substr(prefix.length(), p_define.length() - prefix.length());
-	ERR_FAIL_COND_V_MSG(rest.empty() || rest.find("\n") != -1 || rest.find("\r") != -1 || rest.find("\\") != -1, ERR_INVALID_PARAMETER, "A custom define must read \"#define NAME [value]\".");
+	ERR_FAIL_COND_V_MSG(!line.begins_with(prefix), ERR_INVALID_PARAMETER, FORM);
+	const String rest = line.substr(prefix.length(), line.length() - prefix.length());
+	ERR_FAIL_COND_V_MSG(rest.empty() || rest.find("\n") != -1 || rest.find("\r") != -1 || rest.find("\\") != -1, ERR_INVALID_PARAMETER, FORM);
 	const int space = rest.find(" ");
-	const String define_name = space == -1 ? rest : rest.substr(0, space);
-	ERR_FAIL_COND_V_MSG(!define_name.is_valid_identifier(), ERR_INVALID_PARAMETER, "A custom define must read \"#define NAME [value]\".");
-	custom_defines.push_back(p_define);
-	// Every variant builds again with the new line.
-	for (Map<uint64_t, Version>::Element *e = version_map.front(); e; e = e->next()) {
-		if (e->value().id) {
-			GLLoader::gl.DeleteProgram(e->value().id);
-		}
-	}
-	version_map.clear();
-	version = nullptr;
+	ERR_FAIL_COND_V_MSG(!(space == -1 ? rest : rest.substr(0, space)).is_valid_identifier(), ERR_INVALID_PARAMETER, FORM);
+	custom_defines.push_back(line.utf8());
 	return OK;
 }
 
-// Replaces the line that holds p_marker alone by p_text.
-static void _replace_marker(String &r_source, const char *p_marker, const String &p_text) {
-	const String marker = String("\n") + p_marker + "\n";
-	const int at = r_source.find(marker);
-	if (at == -1) {
-		return;
-	}
-	r_source = r_source.substr(0, at + 1) + p_text + "\n" + r_source.substr(at + marker.length(), r_source.length());
-}
+// ---- variants ----
 
-String ShaderGLES3::_build_source(bool p_fragment, const Custom *p_custom) const {
-	String source = "#version 330\n";
-	for (int i = 0; i < custom_defines.size(); i++) {
-		source += custom_defines[i] + "\n";
+bool ShaderGLES3::_is_stale(const Version *p_v) const {
+	if (!conditional_version.code_version) {
+		return false;
 	}
-	for (int i = 0; i < conditional_count; i++) {
-		if (new_conditional_version.conditional & (1u << i)) {
-			source += conditional_defines[i];
-		}
-	}
-	if (p_custom) {
-		for (int i = 0; i < p_custom->code.custom_defines.size(); i++) {
-			source += p_custom->code.custom_defines[i] + "\n";
-		}
-	}
-	source += p_fragment ? "#define FRAGMENT_STAGE\n" : "#define VERTEX_STAGE\n";
-	String body = String("\n") + (p_fragment ? fragment_code : vertex_code);
-	_replace_marker(body, "MATERIAL_UNIFORMS", p_custom ? p_custom->code.uniforms : String());
-	if (p_fragment) {
-		_replace_marker(body, "FRAGMENT_SHADER_GLOBALS", p_custom ? p_custom->code.fragment_globals : String());
-		_replace_marker(body, "FRAGMENT_SHADER_CODE", p_custom ? p_custom->code.fragment : String());
-		_replace_marker(body, "LIGHT_SHADER_CODE", p_custom ? p_custom->code.light : String());
-	} else {
-		_replace_marker(body, "VERTEX_SHADER_GLOBALS", p_custom ? p_custom->code.vertex_globals : String());
-		_replace_marker(body, "VERTEX_SHADER_CODE", p_custom ? p_custom->code.vertex : String());
-	}
-	return source + body;
-}
-
-// The source with line numbers, "N: line", for a compile error report.
-static String _numbered(const String &p_source) {
-	Vector<String> lines = p_source.split("\n");
-	String out;
-	for (int i = 0; i < lines.size(); i++) {
-		out += itos(i + 1) + ": " + lines[i] + "\n";
-	}
-	return out;
-}
-
-GLuint ShaderGLES3::_compile_stage(GLenum p_stage, const String &p_source, const char *p_name) {
-	const GLFunctions &gl = GLLoader::gl;
-	const CharString utf8 = p_source.utf8();
-	const char *text = utf8.get_data();
-	GLuint id = gl.CreateShader(p_stage);
-	gl.ShaderSource(id, 1, &text, nullptr);
-	gl.CompileShader(id);
-	GLint status = 0;
-	gl.GetShaderiv(id, GL_COMPILE_STATUS, &status);
-	if (status) {
-		return id;
-	}
-	GLint length = 0;
-	gl.GetShaderiv(id, GL_INFO_LOG_LENGTH, &length);
-	Vector<char> log;
-	log.resize(MAX(length, 1) + 1);
-	gl.GetShaderInfoLog(id, length, nullptr, log.ptrw());
-	log.write[MAX(length, 1)] = 0;
-	gl.DeleteShader(id);
-	ERR_PRINT(String(p_name) + ": " + (p_stage == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader compilation failed:\n" + String(log.ptr()) + "\n" + _numbered(p_source));
-	return 0;
-}
-
-ShaderGLES3::Version *ShaderGLES3::_get_current_version() {
-	const uint64_t key = new_conditional_version.key();
-	Map<uint64_t, Version>::Element *found = version_map.find(key);
-	const Custom *custom = nullptr;
-	if (new_conditional_version.code_version) {
-		Map<uint32_t, Custom>::Element *c = custom_code_map.find(new_conditional_version.code_version);
-		ERR_FAIL_COND_V(!c, nullptr);
-		custom = &c->value();
-	}
-	if (found && (!custom || found->value().code_version == custom->version)) {
-		return &found->value();
-	}
-	if (found) {
-		// The code changed since this variant was built.
-		if (found->value().id) {
-			GLLoader::gl.DeleteProgram(found->value().id);
-		}
-		version_map.erase(found);
-	}
-
-	const GLFunctions &gl = GLLoader::gl;
-	Version &v = version_map[key];
-	v.code_version = custom ? custom->version : 0;
-	const GLuint vs = _compile_stage(GL_VERTEX_SHADER, _build_source(false, custom), name);
-	const GLuint fs = vs ? _compile_stage(GL_FRAGMENT_SHADER, _build_source(true, custom), name) : 0;
-	if (!vs || !fs) {
-		if (vs) {
-			gl.DeleteShader(vs);
-		}
-		return &v;
-	}
-	v.id = gl.CreateProgram();
-	gl.AttachShader(v.id, vs);
-	gl.AttachShader(v.id, fs);
-	gl.LinkProgram(v.id);
-	gl.DeleteShader(vs);
-	gl.DeleteShader(fs);
-	GLint status = 0;
-	gl.GetProgramiv(v.id, GL_LINK_STATUS, &status);
-	if (!status) {
-		GLint length = 0;
-		gl.GetProgramiv(v.id, GL_INFO_LOG_LENGTH, &length);
-		Vector<char> log;
-		log.resize(MAX(length, 1) + 1);
-		gl.GetProgramInfoLog(v.id, length, nullptr, log.ptrw());
-		log.write[MAX(length, 1)] = 0;
-		ERR_PRINT(String(name) + ": program link failed:\n" + String(log.ptr()));
-		gl.DeleteProgram(v.id);
-		v.id = 0;
-		return &v;
-	}
-	v.uniform_location.resize(uniform_count);
-	for (int i = 0; i < uniform_count; i++) {
-		v.uniform_location[i] = gl.GetUniformLocation(v.id, uniform_names[i]);
-	}
-	gl.UseProgram(v.id);
-	const GLuint block = gl.GetUniformBlockIndex(v.id, "MaterialUniforms");
-	if (block != GL_INVALID_INDEX) {
-		gl.UniformBlockBinding(v.id, block, MATERIAL_UNIFORM_BLOCK_BINDING);
-	}
-	const GLuint light_block = gl.GetUniformBlockIndex(v.id, "LightData");
-	if (light_block != GL_INVALID_INDEX) {
-		gl.UniformBlockBinding(v.id, light_block, LIGHT_UNIFORM_BLOCK_BINDING);
-	}
-	for (uint32_t i = 0; i < fixed_units.size(); i++) {
-		const GLint location = gl.GetUniformLocation(v.id, fixed_units[i].sampler);
-		if (location != -1) {
-			gl.Uniform1i(location, fixed_units[i].unit);
-		}
-	}
-	if (custom) {
-		v.custom_uniform_location.resize(custom->uniform_names.size());
-		for (int i = 0; i < custom->uniform_names.size(); i++) {
-			v.custom_uniform_location[i] = gl.GetUniformLocation(v.id, custom->uniform_names[i].utf8().get_data());
-		}
-		v.texture_uniform_location.resize(custom->code.texture_uniforms.size());
-		for (int i = 0; i < custom->code.texture_uniforms.size(); i++) {
-			v.texture_uniform_location[i] = gl.GetUniformLocation(v.id, custom->code.texture_uniforms[i].utf8().get_data());
-			// Material textures sit after the built-in unit 0.
-			gl.Uniform1i(v.texture_uniform_location[i], i + 1);
-		}
-	}
-	v.ok = true;
-	return &v;
+	const CustomCode *cc = custom_code_map.find_value(conditional_version.code_version);
+	return cc && cc->revision != p_v->code_version;
 }
 
 bool ShaderGLES3::bind() {
-	if (active == this && version && conditional_version.key() == new_conditional_version.key()) {
-		const Custom *custom = nullptr;
-		if (conditional_version.code_version) {
-			Map<uint32_t, Custom>::Element *c = custom_code_map.find(conditional_version.code_version);
-			custom = c ? &c->value() : nullptr;
-		}
-		if (!custom || custom->version == version->code_version) {
-			return version->ok;
-		}
+	if (active == this && version && requested_version.key() == conditional_version.key() && !_is_stale(version)) {
+		return version->ok;
 	}
-	conditional_version = new_conditional_version;
-	version = _get_current_version();
-	active = this;
+	conditional_version = requested_version;
+	version = get_current_version();
 	if (!version || !version->ok) {
+		// No program rather than the one before: a draw after a failed bind
+		// must not use another variant's program.
 		GLLoader::gl.UseProgram(0);
+		active = nullptr;
+	}
+	ERR_FAIL_COND_V(!version, false);
+	if (!version->ok) {
 		return false;
 	}
 	GLLoader::gl.UseProgram(version->id);
+	active = this;
 	return true;
 }
 
@@ -247,44 +188,348 @@ void ShaderGLES3::unbind() {
 	}
 }
 
-uint32_t ShaderGLES3::create_custom_shader() {
-	custom_code_map[last_custom_code] = Custom();
-	return last_custom_code++;
-}
-
-void ShaderGLES3::set_custom_shader_code(uint32_t p_code_id, const CustomCode &p_code, const Vector<String> &p_uniform_names) {
-	Map<uint32_t, Custom>::Element *c = custom_code_map.find(p_code_id);
-	ERR_FAIL_COND(!c);
-	c->value().code = p_code;
-	c->value().uniform_names = p_uniform_names;
-	c->value().version++;
-}
-
-void ShaderGLES3::_clear_versions_of(uint32_t p_code_id) {
-	for (Map<uint64_t, Version>::Element *e = version_map.front(); e;) {
-		Map<uint64_t, Version>::Element *next = e->next();
-		if ((e->key() >> 32) == p_code_id) {
-			if (&e->value() == version) {
-				version = nullptr;
-			}
-			if (e->value().id) {
-				GLLoader::gl.DeleteProgram(e->value().id);
-			}
-			version_map.erase(e);
+ShaderGLES3::Version *ShaderGLES3::get_current_version() {
+	const uint64_t key = conditional_version.key();
+	Version *found = version_map.find_value(key);
+	const CustomCode *cc = nullptr;
+	if (found) {
+		if (!conditional_version.code_version) {
+			return found;
 		}
-		e = next;
+		cc = custom_code_map.find_value(conditional_version.code_version);
+		Version *_v = found;
+		ERR_FAIL_COND_V(!cc, _v);
+		if (cc->revision == found->code_version) {
+			return found;
+		}
+		// Built from an older revision: rebuilt in place.
+		_delete_gl(*found);
+	} else {
+		found = &version_map[key];
+		found->uniform_locations.resize(uint32_t(uniform_count));
 	}
+	found->ok = false;
+	if (conditional_version.code_version) {
+		ERR_FAIL_COND_V(!custom_code_map.has(conditional_version.code_version), nullptr);
+		cc = custom_code_map.find_value(conditional_version.code_version);
+		found->code_version = cc->revision;
+	}
+	if (!_build(*found, cc)) {
+		return nullptr;
+	}
+	found->ok = true;
+	if (cc) {
+		custom_code_map.find_value(conditional_version.code_version)->built_conditionals.insert(conditional_version.conditionals);
+	}
+	return found;
+}
+
+GLuint ShaderGLES3::_compile_stage(GLenum p_stage, LocalVector<const char *, uint32_t> &r_pieces, const char *p_failure) {
+	const GLFunctions &gl = GLLoader::gl;
+	const GLuint id = gl.CreateShader(p_stage);
+	gl.ShaderSource(id, GLsizei(r_pieces.size()), r_pieces.ptr(), nullptr);
+	gl.CompileShader(id);
+	GLint status = 0;
+	gl.GetShaderiv(id, GL_COMPILE_STATUS, &status);
+	if (status) {
+		return id;
+	}
+	GLint length = 0;
+	gl.GetShaderiv(id, GL_INFO_LOG_LENGTH, &length);
+	if (length < 0) {
+		gl.DeleteShader(id);
+		ERR_PRINT(String(p_stage == GL_VERTEX_SHADER ? "Vertex" : "Fragment") + " shader compilation failed with empty log");
+		return 0;
+	}
+	const String log = shader_gles3_log(length, [&](GLint p_len, char *p_buffer) { gl.GetShaderInfoLog(id, p_len, nullptr, p_buffer); });
+	gl.DeleteShader(id);
+	_display_error_with_code(get_shader_name() + p_failure + log, r_pieces);
+	return 0;
+}
+
+// Compiles and links r_v (its GL names are free); false after reporting.
+bool ShaderGLES3::_build(Version &r_v, const CustomCode *p_cc) {
+	const GLFunctions &gl = GLLoader::gl;
+	LocalVector<const char *, uint32_t> pieces;
+	pieces.push_back("#version 330\n");
+	pieces.push_back("#define GLES_OVER_GL\n");
+	for (int i = 0; i < custom_defines.size(); i++) {
+		pieces.push_back(custom_defines[i].get_data());
+		pieces.push_back("\n");
+	}
+	for (int j = 0; j < conditional_count; j++) {
+		pieces.push_back((conditional_version.conditionals & (1u << j)) ? conditional_defines[j] : "");
+	}
+	r_v.id = gl.CreateProgram();
+	ERR_FAIL_COND_V(r_v.id == 0, false);
+	if (p_cc) {
+		for (int i = 0; i < p_cc->defines.size(); i++) {
+			pieces.push_back(p_cc->defines[i].get_data());
+		}
+	}
+	const uint32_t prefix = pieces.size();
+
+	// The block's texts in 8-bit form, alive until both stages are sent.
+	CharString code[6];
+	if (p_cc) {
+		const String *texts[] = { &p_cc->uniforms, &p_cc->vertex_globals, &p_cc->vertex, &p_cc->fragment_globals, &p_cc->light, &p_cc->fragment };
+		for (int i = 0; i < 6; i++) {
+			code[i] = texts[i]->utf8();
+		}
+	}
+	const char *uniforms = code[0].get_data();
+
+	pieces.push_back("precision highp float;\n");
+	pieces.push_back("precision highp int;\n");
+	const char *vertex[] = { vertex_code0.get_data(), uniforms, vertex_code1.get_data(), code[1].get_data(), vertex_code2.get_data(), code[2].get_data(), vertex_code3.get_data() };
+	for (const char *piece : vertex) {
+		pieces.push_back(piece);
+	}
+	r_v.vert_id = _compile_stage(GL_VERTEX_SHADER, pieces, ": Vertex Program Compilation Failed:\n");
+	if (!r_v.vert_id) {
+		_delete_gl(r_v);
+		ERR_FAIL_V(false);
+	}
+
+	pieces.resize(prefix);
+	pieces.push_back("precision highp float;\n");
+	pieces.push_back("precision highp int;\n");
+	const char *fragment[] = { fragment_code0.get_data(), uniforms, fragment_code1.get_data(), code[3].get_data(), fragment_code2.get_data(), code[4].get_data(), fragment_code3.get_data(), code[5].get_data(), fragment_code4.get_data() };
+	for (const char *piece : fragment) {
+		pieces.push_back(piece);
+	}
+	r_v.frag_id = _compile_stage(GL_FRAGMENT_SHADER, pieces, ": Fragment Program Compilation Failed:\n");
+	if (!r_v.frag_id) {
+		_delete_gl(r_v);
+		ERR_FAIL_V(false);
+	}
+
+	gl.AttachShader(r_v.id, r_v.frag_id);
+	gl.AttachShader(r_v.id, r_v.vert_id);
+	for (int i = 0; i < attribute_pair_count; i++) {
+		gl.BindAttribLocation(r_v.id, attribute_pairs[i].index, attribute_pairs[i].name);
+	}
+	if (feedback_count) {
+		LocalVector<const char *, uint32_t> captured;
+		for (int i = 0; i < feedback_count; i++) {
+			const int c = feedbacks[i].conditional;
+			if (c == -1 || (c >= 0 && c < 32 && (conditional_version.conditionals & (1u << c)))) {
+				captured.push_back(feedbacks[i].name);
+			}
+		}
+		if (captured.size()) {
+			gl.TransformFeedbackVaryings(r_v.id, GLsizei(captured.size()), captured.ptr(), GL_INTERLEAVED_ATTRIBS);
+		}
+	}
+	gl.LinkProgram(r_v.id);
+	GLint status = 0;
+	gl.GetProgramiv(r_v.id, GL_LINK_STATUS, &status);
+	if (!status) {
+		GLint length = 0;
+		gl.GetProgramiv(r_v.id, GL_INFO_LOG_LENGTH, &length);
+		if (length < 0) {
+			_delete_gl(r_v);
+			ERR_FAIL_COND_V(length < 0, false);
+		}
+		const GLuint id = r_v.id;
+		const String message = get_shader_name() + ": Program LINK FAILED:\n" + shader_gles3_log(length, [&](GLint p_len, char *p_buffer) { gl.GetProgramInfoLog(id, p_len, nullptr, p_buffer); });
+		_display_error_with_code(message, pieces);
+		_delete_gl(r_v);
+		ERR_FAIL_V(false);
+	}
+	_fill_locations(r_v, p_cc);
+	return true;
+}
+
+void ShaderGLES3::_fill_locations(Version &r_v, const CustomCode *p_cc) {
+	const GLFunctions &gl = GLLoader::gl;
+	gl.UseProgram(r_v.id);
+	for (int i = 0; i < uniform_count; i++) {
+		r_v.uniform_locations[uint32_t(i)] = gl.GetUniformLocation(r_v.id, uniform_names[i]);
+	}
+	for (int i = 0; i < texunit_pair_count; i++) {
+		const GLint location = gl.GetUniformLocation(r_v.id, texunit_pairs[i].name);
+		if (location < 0) {
+			continue;
+		}
+		const int unit = texunit_pairs[i].index;
+		gl.Uniform1i(location, unit < 0 ? max_texture_units + unit : unit);
+	}
+	for (int i = 0; i < ubo_pair_count; i++) {
+		const GLuint index = gl.GetUniformBlockIndex(r_v.id, ubo_pairs[i].name);
+		if (int32_t(index) < 0) {
+			continue;
+		}
+		gl.UniformBlockBinding(r_v.id, index, GLuint(ubo_pairs[i].index));
+	}
+	if (p_cc) {
+		r_v.texture_uniform_locations.resize(uint32_t(p_cc->texture_uniforms.size()));
+		for (int i = 0; i < p_cc->texture_uniforms.size(); i++) {
+			const GLint location = gl.GetUniformLocation(r_v.id, String(p_cc->texture_uniforms[i]).utf8().get_data());
+			r_v.texture_uniform_locations[uint32_t(i)] = location;
+			gl.Uniform1i(location, i + material_texture_base);
+		}
+	}
+	gl.UseProgram(0);
+}
+
+// Prints the stage as numbered lines ("N: line", the prefix included) and
+// reports p_error.
+void ShaderGLES3::_display_error_with_code(const String &p_error, const LocalVector<const char *, uint32_t> &p_pieces) const {
+	String text;
+	for (uint32_t i = 0; i < p_pieces.size(); i++) {
+		text += shader_gles3_text(p_pieces[i]);
+	}
+	const Vector<String> lines = text.split("\n");
+	for (int i = 0; i < lines.size(); i++) {
+		print_line(itos(i + 1) + ": " + lines[i]);
+	}
+	_err_print_error("_display_error_with_code", __FILE__, __LINE__, p_error);
+}
+
+// ---- conditionals and uniforms ----
+
+void ShaderGLES3::_set_conditional(int p_which, bool p_value) {
+	ERR_FAIL_INDEX(p_which, conditional_count);
+	if (p_value) {
+		requested_version.conditionals |= (1u << p_which);
+	} else {
+		requested_version.conditionals &= ~(1u << p_which);
+	}
+}
+
+GLint ShaderGLES3::_get_uniform(int p_which) const {
+	ERR_FAIL_INDEX_V(p_which, uniform_count, -1);
+	ERR_FAIL_COND_V(!version, -1);
+	return version->uniform_locations.size() ? version->uniform_locations[uint32_t(p_which)] : -1;
+}
+
+GLint ShaderGLES3::get_uniform_location(int p_index) const {
+	ERR_FAIL_COND_V(!version, -1);
+	return uint32_t(p_index) < version->uniform_locations.size() ? version->uniform_locations[uint32_t(p_index)] : -1;
+}
+
+GLint ShaderGLES3::get_texture_uniform(int p_index) const {
+	return version && uint32_t(p_index) < version->texture_uniform_locations.size() ? version->texture_uniform_locations[uint32_t(p_index)] : -1;
+}
+
+void ShaderGLES3::set_uniform(int p_which, int p_value) const {
+	const GLint location = _get_uniform(p_which);
+	if (location >= 0) {
+		GLLoader::gl.Uniform1i(location, p_value);
+	}
+}
+
+void ShaderGLES3::set_uniform(int p_which, uint32_t p_value) const {
+	const GLint location = _get_uniform(p_which);
+	if (location >= 0) {
+		GLLoader::gl.Uniform1ui(location, p_value);
+	}
+}
+
+void ShaderGLES3::set_uniform(int p_which, float p_value) const {
+	const GLint location = _get_uniform(p_which);
+	if (location >= 0) {
+		GLLoader::gl.Uniform1f(location, p_value);
+	}
+}
+
+void ShaderGLES3::set_uniform(int p_which, const Vector2 &p_value) const {
+	const GLint location = _get_uniform(p_which);
+	if (location >= 0) {
+		const GLfloat v[2] = { p_value.x, p_value.y };
+		GLLoader::gl.Uniform2fv(location, 1, v);
+	}
+}
+
+void ShaderGLES3::set_uniform(int p_which, const Vector3 &p_value) const {
+	const GLint location = _get_uniform(p_which);
+	if (location >= 0) {
+		const GLfloat v[3] = { p_value.x, p_value.y, p_value.z };
+		GLLoader::gl.Uniform3fv(location, 1, v);
+	}
+}
+
+void ShaderGLES3::set_uniform(int p_which, const Color &p_value) const {
+	const GLint location = _get_uniform(p_which);
+	if (location >= 0) {
+		const GLfloat v[4] = { p_value.r, p_value.g, p_value.b, p_value.a };
+		GLLoader::gl.Uniform4fv(location, 1, v);
+	}
+}
+
+void ShaderGLES3::set_uniform(int p_which, const Transform2D &p_value) const {
+	const GLint location = _get_uniform(p_which);
+	if (location >= 0) {
+		const Transform2D &t = p_value;
+		const GLfloat m[16] = {
+			t.elements[0][0], t.elements[0][1], 0, 0,
+			t.elements[1][0], t.elements[1][1], 0, 0,
+			0, 0, 1, 0,
+			t.elements[2][0], t.elements[2][1], 0, 1
+		};
+		GLLoader::gl.UniformMatrix4fv(location, 1, GL_FALSE, m);
+	}
+}
+
+void ShaderGLES3::set_uniform(int p_which, const Transform &p_value) const {
+	const GLint location = _get_uniform(p_which);
+	if (location >= 0) {
+		const Basis &b = p_value.basis;
+		const Vector3 &o = p_value.origin;
+		// Columns: the three basis columns, then the origin.
+		const GLfloat m[16] = {
+			b.elements[0][0], b.elements[1][0], b.elements[2][0], 0,
+			b.elements[0][1], b.elements[1][1], b.elements[2][1], 0,
+			b.elements[0][2], b.elements[1][2], b.elements[2][2], 0,
+			o.x, o.y, o.z, 1
+		};
+		GLLoader::gl.UniformMatrix4fv(location, 1, GL_FALSE, m);
+	}
+}
+
+// ---- custom code ----
+
+uint32_t ShaderGLES3::add_custom_code() {
+	const uint32_t id = next_custom_code_id++;
+	custom_code_map[id] = CustomCode();
+	return id;
+}
+
+void ShaderGLES3::set_custom_shader_code(uint32_t p_code_id, const CustomCode &p_code) {
+	CustomCode *cc = custom_code_map.find_value(p_code_id);
+	ERR_FAIL_COND(!custom_code_map.has(p_code_id));
+	cc->vertex = p_code.vertex;
+	cc->vertex_globals = p_code.vertex_globals;
+	cc->fragment = p_code.fragment;
+	cc->fragment_globals = p_code.fragment_globals;
+	cc->light = p_code.light;
+	cc->uniforms = p_code.uniforms;
+	cc->texture_uniforms = p_code.texture_uniforms;
+	cc->defines = p_code.defines;
+	cc->revision++;
 }
 
 void ShaderGLES3::free_custom_shader(uint32_t p_code_id) {
 	ERR_FAIL_COND(!custom_code_map.has(p_code_id));
-	_clear_versions_of(p_code_id);
 	if (conditional_version.code_version == p_code_id) {
 		conditional_version.code_version = 0;
 		version = nullptr;
+		GLLoader::gl.UseProgram(0);
+		active = nullptr;
 	}
-	if (new_conditional_version.code_version == p_code_id) {
-		new_conditional_version.code_version = 0;
+	const CustomCode &cc = custom_code_map[p_code_id];
+	for (const Set<uint32_t>::Element *e = cc.built_conditionals.front(); e; e = e->next()) {
+		VersionKey key;
+		key.conditionals = e->get();
+		key.code_version = p_code_id;
+		ERR_CONTINUE(!version_map.has(key.key()));
+		Version *v = version_map.find_value(key.key());
+		if (v == version) {
+			version = nullptr;
+		}
+		_delete_gl(*v);
+		version_map.erase(key.key());
 	}
 	custom_code_map.erase(p_code_id);
 }

@@ -636,7 +636,8 @@ TEST_F(GLGeometryTest, MaterialValuesReachTheProgramThroughTheirBlock) {
 	EXPECT_EQ(s->gen.uniform_offsets[1], 16u);
 	EXPECT_EQ(s->gen.uniform_offsets[2], 32u);
 	EXPECT_EQ(s->gen.uniform_offsets[3], 48u);
-	EXPECT_EQ(s->gen.uniform_block_size, 64u);
+	// The members end at 64; the block keeps one row more.
+	EXPECT_EQ(s->gen.uniform_block_size, 80u);
 	storage->material_set_param(material, "b", Vector3(0, 1, 0));
 	storage->material_set_param(material, "c", Vector2(0.25, 0));
 	storage->material_set_param(material, "d", Color(0, 0, 1, 1));

@@ -776,6 +776,7 @@ TEST_F(GLDriverTest, CustomDefinesAcceptOnlyOneDefineLine) {
 	const Case cases[] = {
 		{ "#define QV_FLAG", OK },
 		{ "#define QV_VALUE 3", OK },
+		{ "#define QV_LINE_END 4\n", OK },
 		{ "#define", ERR_INVALID_PARAMETER },
 		{ "#define 1BAD", ERR_INVALID_PARAMETER },
 		{ "#define A\nvoid main() {}", ERR_INVALID_PARAMETER },
@@ -786,7 +787,7 @@ TEST_F(GLDriverTest, CustomDefinesAcceptOnlyOneDefineLine) {
 	CanvasShaderGLES3 shader;
 	shader.init();
 	for (const Case &c : cases) {
-		EXPECT_EQ(shader.add_custom_define(c.text), c.error) << c.text;
+		EXPECT_EQ(shader.append_define(c.text), c.error) << c.text;
 	}
 	EXPECT_TRUE(shader.bind());
 	shader.finalize();
@@ -795,25 +796,28 @@ TEST_F(GLDriverTest, CustomDefinesAcceptOnlyOneDefineLine) {
 TEST_F(GLDriverTest, CustomCodeBuildsAVariantAndAFailedOneReportsOnce) {
 	CanvasShaderGLES3 shader;
 	shader.init();
-	const uint32_t code = shader.create_custom_shader();
+	const uint32_t code = shader.add_custom_code();
 	ShaderGLES3::CustomCode custom;
-	custom.uniforms = "uniform vec4 tint;";
-	custom.fragment = "color = tint;";
-	Vector<String> names;
-	names.push_back("tint");
-	shader.set_custom_shader_code(code, custom, names);
-	shader.set_custom_shader(code);
+	custom.uniforms = "vec4 m_tint;\n";
+	custom.fragment = "color = m_tint;";
+	custom.defines.push_back(String("#define USE_MATERIAL\n").utf8());
+	shader.set_custom_shader_code(code, custom);
+	shader.select_custom_code(code);
 	ASSERT_TRUE(shader.bind());
-	EXPECT_NE(shader.get_custom_uniform(0), -1);
+	EXPECT_NE(GLLoader::gl.GetUniformBlockIndex(shader.get_program(), "UniformData"), GLuint(GL_INVALID_INDEX));
 	EXPECT_NE(shader.get_uniform(CanvasShaderGLES3::PROJECTION_MATRIX), -1);
 
 	custom.fragment = "color = no_such_name;";
-	shader.set_custom_shader_code(code, custom, names);
+	shader.set_custom_shader_code(code, custom);
 	errors->clear();
 	EXPECT_FALSE(shader.bind());
 	// The listing report (and the GL debug output's own line) name the fault.
 	ASSERT_GE(errors->count(), 1u);
-	EXPECT_NE(errors->last().find("no_such_name"), std::string::npos);
+	bool named = false;
+	for (const CapturedError &e : errors->errors) {
+		named = named || e.error.find("no_such_name") != std::string::npos || e.message.find("no_such_name") != std::string::npos;
+	}
+	EXPECT_TRUE(named);
 	const size_t reports = errors->count();
 	EXPECT_FALSE(shader.bind());
 	EXPECT_EQ(errors->count(), reports);
@@ -874,12 +878,15 @@ TEST_F(GLDriverTest, CanvasShadersColourBlendAndMoveTheirItems) {
 		storage->free(shader);
 	}
 
-	// A shader that does not parse is reported with its numbered source and draws plainly.
+	// A shader that does not parse is reported as a shader error at its line (the
+	// numbered source goes to the output before it) and draws plainly.
 	errors->clear();
 	const RID broken = storage->shader_create();
 	storage->shader_set_code(broken, "shader_type canvas_item; void fragment() { COLOR = nope; }");
 	ASSERT_GE(errors->count(), 1u);
-	EXPECT_NE(errors->errors[0].error.find("1 shader_type canvas_item;"), std::string::npos);
+	EXPECT_EQ(errors->errors[0].type, ERROR_TYPE_SHADER);
+	EXPECT_EQ(errors->errors[0].line, 1);
+	EXPECT_NE(errors->errors[0].error.find("nope"), std::string::npos) << errors->errors[0].error;
 	const RID material = storage->material_create();
 	storage->material_set_shader(material, broken);
 	EXPECT_EQ(storage->get_canvas_shader_of_material(material), nullptr);
