@@ -66,7 +66,7 @@ PoolByteArray compress(const PoolByteArray &p_bytes, int p_mode) {
 	if (n == 0) {
 		return PoolByteArray();
 	}
-	// Stand-in until the compression service is installed: refuse plainly.
+	// The core registration installs the compression service; without it, refuse plainly.
 	ERR_FAIL_COND_V_MSG(!compression_hooks.compress || !compression_hooks.get_max_compressed_buffer_size, PoolByteArray(), "No compression service is installed.");
 
 	PoolByteArray out;
@@ -81,7 +81,7 @@ PoolByteArray compress(const PoolByteArray &p_bytes, int p_mode) {
 
 PoolByteArray decompress(const PoolByteArray &p_bytes, int p_buffer_size, int p_mode) {
 	ERR_FAIL_COND_V_MSG(p_buffer_size > MAX_DECOMPRESSED_SIZE, PoolByteArray(), "The decompressed size asked for is larger than " + itos(MAX_DECOMPRESSED_SIZE) + " bytes.");
-	// Stand-in until the compression service is installed: refuse plainly.
+	// The core registration installs the compression service; without it, refuse plainly.
 	ERR_FAIL_COND_V_MSG(!compression_hooks.decompress, PoolByteArray(), "No compression service is installed.");
 
 	PoolByteArray out;

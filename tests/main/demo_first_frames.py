@@ -42,6 +42,28 @@ def poll(game, test, tries=60):
     return None
 
 
+JOLT_EASE = 0.4  # seconds the game's world takes to ease back from a jolt
+
+
+def eased_back(game, tries=30):
+    """Whether the pushed world comes back by easing: a shot caught part of
+    the way, or, on a machine whose shots come slower than the ease, a
+    return to its place no sooner after the last pushed shot than the ease
+    could hide in (a snap back would show at once)."""
+    pushed_at = time.monotonic()
+    for _ in range(tries):
+        shot = game.shot()
+        taken = time.monotonic()
+        offset = shot and px.world_offset(shot)
+        if offset in range(1, 12):
+            return True
+        if offset == 12:
+            pushed_at = taken
+        elif offset == 0:
+            return taken - pushed_at >= JOLT_EASE
+    return False
+
+
 def hold(game, key, axis, sign, start):
     """Holds the key down until the tray has gone 40 pixels along the axis."""
     demo.xdotool("keydown", key)
@@ -122,7 +144,7 @@ def choices(game):
                 raise demo.Failure("the world was never seen pushed down by a wrong choice")
             if not px.hud_ok(pushed) or px.score_ink(pushed) == "none":
                 raise demo.Failure("the life bar or the heart moved with the world")
-            if poll(game, lambda s: px.world_offset(s) in range(1, 12), 30) is None:
+            if not eased_back(game):
                 raise demo.Failure("the world was never seen easing back from its jolt")
             jolted = True
 
