@@ -260,7 +260,7 @@ public:
 		AREA_SPACE_OVERRIDE_REPLACE_COMBINE
 	};
 
-	enum BodyMode {
+	enum BodyMode : int { // a fixed type: modes come from scripts and files as plain ints, checked where they arrive
 		BODY_MODE_STATIC,
 		BODY_MODE_KINEMATIC,
 		BODY_MODE_RIGID,
