@@ -7,7 +7,9 @@
 #include "core/math/random_pcg.h"
 #include "tests/support/error_capture.h"
 
+#include <functional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -263,6 +265,33 @@ TEST(SpaceQueries3D, TheClosestPointSkipsDisabledShapesAndRefusesOtherSpaces) {
 	EXPECT_EQ(state->get_closest_point_to_object_volume(elsewhere, Vector3()), Vector3());
 	EXPECT_EQ(errors.last(), "Condition \"obj->get_space() != space\" is true. Returned: Vector3()");
 	w.server->free(elsewhere);
+}
+
+// A disabled shape stays in the broadphase, but no query may find it.
+TEST(SpaceQueries3D, ADisabledShapeAnswersNoQuery) {
+	PhysicsWorld3D w;
+	const RID body = w.body_at(PS::BODY_MODE_STATIC, w.sphere_shape(1), Vector3(0, 0, 0));
+	const RID probe = w.box_shape(Vector3(0.5, 0.5, 0.5));
+	w.run(1);
+	w.open_window();
+	PhysicsDirectSpaceState *state = w.server->space_get_direct_state(w.space);
+	const Transform at_body(Basis(), Vector3(0.5, 0, 0));
+	// What each query finds of the body, as a count.
+	const std::vector<std::pair<const char *, std::function<int()>>> queries = {
+		{ "ray", [&]() { PhysicsDirectSpaceState::RayResult r; return int(state->intersect_ray(Vector3(-5, 0, 0), Vector3(5, 0, 0), r)); } },
+		{ "point", [&]() { PhysicsDirectSpaceState::ShapeResult r[4]; return state->intersect_point(Vector3(0.2, 0, 0), r, 4); } },
+		{ "shape", [&]() { PhysicsDirectSpaceState::ShapeResult r[4]; return state->intersect_shape(probe, at_body, 0, r, 4); } },
+		{ "cast", [&]() { real_t safe = -1, unsafe = -1; state->cast_motion(probe, Transform(Basis(), Vector3(-5, 0, 0)), Vector3(10, 0, 0), 0, safe, unsafe); return int(safe < 1); } },
+		{ "contacts", [&]() { Vector3 points[8]; int count = 0; state->collide_shape(probe, at_body, 0, points, 4, count); return count; } },
+		{ "rest", [&]() { PhysicsDirectSpaceState::ShapeRestInfo info; return int(state->rest_info(probe, at_body, 0, &info)); } },
+	};
+	for (const auto &q : queries) {
+		EXPECT_GE(q.second(), 1) << q.first;
+	}
+	w.server->body_set_shape_disabled(body, 0, true);
+	for (const auto &q : queries) {
+		EXPECT_EQ(q.second(), 0) << q.first;
+	}
 }
 
 TEST(SpaceQueries3D, ScriptWrappersAnswerInDictionariesAndArrays) {
