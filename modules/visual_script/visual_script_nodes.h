@@ -1,0 +1,240 @@
+#ifndef QV_VISUAL_SCRIPT_NODES_H
+#define QV_VISUAL_SCRIPT_NODES_H
+
+// The data nodes of visual scripts: the function entry, local variables,
+// operators and select, and the registration of their creator names.
+
+#include "modules/visual_script/visual_script.h"
+
+// "Any" (or p_first) then every type name from bool on: the enumeration
+// hint of properties holding a Variant type, whose index is the type.
+String visual_script_type_list_hint(const char *p_first = "Any");
+
+// The function entry: declares the arguments and the call settings; all
+// its settings are dynamic properties.
+class VisualScriptFunction : public VisualScriptNode {
+	QVCLASS(VisualScriptFunction, VisualScriptNode);
+
+public:
+	struct Argument {
+		String name;
+		Variant::Type type = Variant::NIL;
+		PropertyHint hint = PROPERTY_HINT_NONE;
+		String hint_string;
+	};
+
+private:
+	Vector<Argument> arguments;
+	bool stack_less = false;
+	int stack_size = 256;
+	int rpc_mode = 0; // the multiplayer layer's RPCMode
+	bool sequenced = true;
+
+	// The argument index a property name "argument_N/..." addresses.
+	static int _argument_index(const String &p_name);
+
+protected:
+	bool _set(const StringName &p_name, const Variant &p_value);
+	bool _get(const StringName &p_name, Variant &r_ret) const;
+	void _get_property_list(List<PropertyInfo> *p_list) const;
+
+public:
+	int get_output_sequence_port_count() const override { return 1; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return arguments.size(); }
+	PropertyInfo get_input_value_port_info(int p_idx) const override;
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
+	String get_caption() const override { return "Function"; }
+	String get_text() const override { return get_name(); }
+	String get_category() const override { return "flow_control"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	int get_argument_count() const { return arguments.size(); }
+	String get_argument_name(int p_argidx) const;
+	Variant::Type get_argument_type(int p_argidx) const;
+	bool is_stack_less() const { return stack_less; }
+	int get_stack_size() const { return stack_size; }
+	int get_rpc_mode() const { return rpc_mode; }
+	bool is_sequenced() const { return sequenced; }
+
+	VisualScriptFunction() {}
+};
+
+// Member variables of the running object, looked up by name at run time.
+class VisualScriptVariableGet : public VisualScriptNode {
+	QVCLASS(VisualScriptVariableGet, VisualScriptNode);
+
+	StringName variable;
+
+protected:
+	void _validate_property(PropertyInfo &p_property) const override;
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
+	String get_caption() const override { return "Get " + String(variable); }
+	String get_category() const override { return "data"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_variable(const StringName &p_variable);
+	StringName get_variable() const { return variable; }
+
+	VisualScriptVariableGet() {}
+};
+
+class VisualScriptVariableSet : public VisualScriptNode {
+	QVCLASS(VisualScriptVariableSet, VisualScriptNode);
+
+	StringName variable;
+
+protected:
+	void _validate_property(PropertyInfo &p_property) const override;
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 1; }
+	bool has_input_sequence_port() const override { return true; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 1; }
+	int get_output_value_port_count() const override { return 0; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override;
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	String get_caption() const override { return "Set " + String(variable); }
+	String get_category() const override { return "data"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_variable(const StringName &p_variable);
+	StringName get_variable() const { return variable; }
+
+	VisualScriptVariableSet() {}
+};
+
+class VisualScriptLocalVar : public VisualScriptNode {
+	QVCLASS(VisualScriptLocalVar, VisualScriptNode);
+
+	StringName name = "new_local";
+	Variant::Type type = Variant::NIL;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(type, String(name)); }
+	String get_caption() const override { return "Get Local Var"; }
+	String get_category() const override { return "data"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_var_name(const StringName &p_name);
+	StringName get_var_name() const { return name; }
+	void set_var_type(Variant::Type p_type);
+	Variant::Type get_var_type() const { return type; }
+
+	VisualScriptLocalVar() {}
+};
+
+class VisualScriptLocalVarSet : public VisualScriptNode {
+	QVCLASS(VisualScriptLocalVarSet, VisualScriptNode);
+
+	StringName name = "new_local";
+	Variant::Type type = Variant::NIL;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 1; }
+	bool has_input_sequence_port() const override { return true; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 1; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(type, "set"); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(type, "get"); }
+	String get_caption() const override { return "Set Local Var"; }
+	String get_text() const override { return name; }
+	String get_category() const override { return "data"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_var_name(const StringName &p_name);
+	StringName get_var_name() const { return name; }
+	void set_var_type(Variant::Type p_type);
+	Variant::Type get_var_type() const { return type; }
+
+	VisualScriptLocalVarSet() {}
+};
+
+class VisualScriptOperator : public VisualScriptNode {
+	QVCLASS(VisualScriptOperator, VisualScriptNode);
+
+	Variant::Type typed = Variant::NIL;
+	Variant::Operator op = Variant::OP_ADD;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override;
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override;
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
+	String get_caption() const override;
+	String get_category() const override { return "operators"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	// Operators outside the table (from a file) are refused.
+	void set_operator(Variant::Operator p_op);
+	Variant::Operator get_operator() const { return op; }
+	void set_typed(Variant::Type p_op);
+	Variant::Type get_typed() const { return typed; }
+
+	VisualScriptOperator() {}
+};
+
+class VisualScriptSelect : public VisualScriptNode {
+	QVCLASS(VisualScriptSelect, VisualScriptNode);
+
+	Variant::Type typed = Variant::NIL;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 3; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override;
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(typed, "out"); }
+	String get_caption() const override { return "Select"; }
+	String get_text() const override { return "a if cond, else b"; }
+	String get_category() const override { return "operators"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_typed(Variant::Type p_op);
+	Variant::Type get_typed() const { return typed; }
+
+	VisualScriptSelect() {}
+};
+
+DECLARE_RELOCATABLE(VisualScriptFunction::Argument); // two Strings and two ints
+
+void register_visual_script_nodes();
+
+#endif // QV_VISUAL_SCRIPT_NODES_H
