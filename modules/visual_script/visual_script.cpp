@@ -439,7 +439,9 @@ bool VisualScript::get_variable_export(const StringName &p_name) const {
 void VisualScript::_set_variable_info(const StringName &p_name, const Dictionary &p_info) {
 	PropertyInfo pinfo;
 	if (p_info.has("type")) {
-		pinfo.type = Variant::Type(int(p_info["type"]));
+		int type = p_info["type"];
+		ERR_FAIL_COND(!visual_script_is_type(type));
+		pinfo.type = Variant::Type(type);
 	}
 	if (p_info.has("name")) {
 		pinfo.name = p_info["name"];
@@ -501,11 +503,12 @@ bool VisualScript::has_custom_signal(const StringName &p_name) const {
 	return custom_signals.has(p_name);
 }
 
-void VisualScript::custom_signal_add_argument(const StringName &p_func, Variant::Type p_type, const String &p_name, int p_index) {
+void VisualScript::custom_signal_add_argument(const StringName &p_func, int p_type, const String &p_name, int p_index) {
 	ERR_FAIL_COND(instances.size());
 	ERR_FAIL_COND(!custom_signals.has(p_func));
+	ERR_FAIL_COND(!visual_script_is_type(p_type));
 	Argument arg;
-	arg.type = p_type;
+	arg.type = Variant::Type(p_type);
 	arg.name = p_name;
 	Vector<Argument> &args = custom_signals[p_func];
 	// A non-negative index places the argument there (clamped to the end).
@@ -516,11 +519,12 @@ void VisualScript::custom_signal_add_argument(const StringName &p_func, Variant:
 	}
 }
 
-void VisualScript::custom_signal_set_argument_type(const StringName &p_func, int p_argidx, Variant::Type p_type) {
+void VisualScript::custom_signal_set_argument_type(const StringName &p_func, int p_argidx, int p_type) {
 	ERR_FAIL_COND(instances.size());
 	ERR_FAIL_COND(!custom_signals.has(p_func));
 	ERR_FAIL_INDEX(p_argidx, custom_signals[p_func].size());
-	custom_signals[p_func].write[p_argidx].type = p_type;
+	ERR_FAIL_COND(!visual_script_is_type(p_type));
+	custom_signals[p_func].write[p_argidx].type = Variant::Type(p_type);
 }
 
 Variant::Type VisualScript::custom_signal_get_argument_type(const StringName &p_func, int p_argidx) const {
@@ -848,7 +852,7 @@ void VisualScript::_set_data(const Dictionary &p_data) {
 		Array args = cs.get("arguments", Variant());
 		int arg_count = _vs_whole_groups(args, 2, "arguments");
 		for (int j = 0; j < arg_count; j++) {
-			custom_signal_add_argument(name, Variant::Type(int(args[j * 2 + 1])), args[j * 2 + 0]);
+			custom_signal_add_argument(name, int(args[j * 2 + 1]), args[j * 2 + 0]);
 		}
 	}
 

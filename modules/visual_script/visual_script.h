@@ -256,8 +256,8 @@ public:
 
 	void add_custom_signal(const StringName &p_name);
 	bool has_custom_signal(const StringName &p_name) const;
-	void custom_signal_add_argument(const StringName &p_func, Variant::Type p_type, const String &p_name, int p_index = -1);
-	void custom_signal_set_argument_type(const StringName &p_func, int p_argidx, Variant::Type p_type);
+	void custom_signal_add_argument(const StringName &p_func, int p_type, const String &p_name, int p_index = -1);
+	void custom_signal_set_argument_type(const StringName &p_func, int p_argidx, int p_type);
 	Variant::Type custom_signal_get_argument_type(const StringName &p_func, int p_argidx) const;
 	void custom_signal_set_argument_name(const StringName &p_func, int p_argidx, const String &p_name);
 	String custom_signal_get_argument_name(const StringName &p_func, int p_argidx) const;
@@ -399,6 +399,12 @@ public:
 	VisualScriptFunctionState() {}
 	~VisualScriptFunctionState();
 };
+
+// Whether p_type names a Variant type (values from files and scripts are
+// checked before they become one).
+inline bool visual_script_is_type(int p_type) {
+	return p_type >= 0 && p_type < Variant::VARIANT_MAX;
+}
 
 typedef Ref<VisualScriptNode> (*VisualScriptNodeRegisterFunc)(const String &p_type);
 

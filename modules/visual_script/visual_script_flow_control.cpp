@@ -119,11 +119,12 @@ Ref<VisualScriptNode> vs_create_return_node(const String &p_name) {
 
 } // namespace
 
-void VisualScriptReturn::set_return_type(Variant::Type p_type) {
+void VisualScriptReturn::set_return_type(int p_type) {
+	ERR_FAIL_COND(!visual_script_is_type(p_type));
 	if (type == p_type) {
 		return;
 	}
-	type = p_type;
+	type = Variant::Type(p_type);
 	ports_changed_notify();
 }
 

@@ -28,7 +28,7 @@ public:
 	String get_category() const override { return "flow_control"; }
 	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
 
-	void set_return_type(Variant::Type p_type);
+	void set_return_type(int p_type);
 	Variant::Type get_return_type() const { return type; }
 	void set_enable_return_value(bool p_enable);
 	bool is_return_value_enabled() const { return with_value; }

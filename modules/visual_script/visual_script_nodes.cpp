@@ -257,7 +257,9 @@ bool VisualScriptFunction::_set(const StringName &p_name, const Variant &p_value
 		ERR_FAIL_INDEX_V(idx, arguments.size(), false);
 		String what = name.get_slicec('/', 1);
 		if (what == "type") {
-			arguments.write[idx].type = Variant::Type(int(p_value));
+			int type = p_value;
+			ERR_FAIL_COND_V(!visual_script_is_type(type), false);
+			arguments.write[idx].type = Variant::Type(type);
 			ports_changed_notify();
 			return true;
 		}
@@ -443,8 +445,9 @@ void VisualScriptLocalVar::set_var_name(const StringName &p_name) {
 	ports_changed_notify();
 }
 
-void VisualScriptLocalVar::set_var_type(Variant::Type p_type) {
-	type = p_type;
+void VisualScriptLocalVar::set_var_type(int p_type) {
+	ERR_FAIL_COND(!visual_script_is_type(p_type));
+	type = Variant::Type(p_type);
 	ports_changed_notify();
 }
 
@@ -472,8 +475,9 @@ void VisualScriptLocalVarSet::set_var_name(const StringName &p_name) {
 	ports_changed_notify();
 }
 
-void VisualScriptLocalVarSet::set_var_type(Variant::Type p_type) {
-	type = p_type;
+void VisualScriptLocalVarSet::set_var_type(int p_type) {
+	ERR_FAIL_COND(!visual_script_is_type(p_type));
+	type = Variant::Type(p_type);
 	ports_changed_notify();
 }
 
@@ -515,21 +519,21 @@ String VisualScriptOperator::get_caption() const {
 	return String(vs_operator_rows[op].caption);
 }
 
-void VisualScriptOperator::set_operator(Variant::Operator p_op) {
-	ERR_FAIL_INDEX(int(p_op), int(Variant::OP_MAX));
+void VisualScriptOperator::set_operator(int p_op) {
+	ERR_FAIL_INDEX(p_op, int(Variant::OP_MAX));
 	if (op == p_op) {
 		return;
 	}
-	op = p_op;
+	op = Variant::Operator(p_op);
 	ports_changed_notify();
 }
 
-void VisualScriptOperator::set_typed(Variant::Type p_op) {
-	ERR_FAIL_INDEX(int(p_op), int(Variant::VARIANT_MAX));
-	if (typed == p_op) {
+void VisualScriptOperator::set_typed(int p_type) {
+	ERR_FAIL_COND(!visual_script_is_type(p_type));
+	if (typed == p_type) {
 		return;
 	}
-	typed = p_op;
+	typed = Variant::Type(p_type);
 	ports_changed_notify();
 }
 
@@ -564,12 +568,12 @@ PropertyInfo VisualScriptSelect::get_input_value_port_info(int p_idx) const {
 	return PropertyInfo(typed, p_idx == 1 ? "a" : "b");
 }
 
-void VisualScriptSelect::set_typed(Variant::Type p_op) {
-	ERR_FAIL_INDEX(int(p_op), int(Variant::VARIANT_MAX));
-	if (typed == p_op) {
+void VisualScriptSelect::set_typed(int p_type) {
+	ERR_FAIL_COND(!visual_script_is_type(p_type));
+	if (typed == p_type) {
 		return;
 	}
-	typed = p_op;
+	typed = Variant::Type(p_type);
 	ports_changed_notify();
 }
 

@@ -140,7 +140,7 @@ public:
 
 	void set_var_name(const StringName &p_name);
 	StringName get_var_name() const { return name; }
-	void set_var_type(Variant::Type p_type);
+	void set_var_type(int p_type);
 	Variant::Type get_var_type() const { return type; }
 
 	VisualScriptLocalVar() {}
@@ -170,7 +170,7 @@ public:
 
 	void set_var_name(const StringName &p_name);
 	StringName get_var_name() const { return name; }
-	void set_var_type(Variant::Type p_type);
+	void set_var_type(int p_type);
 	Variant::Type get_var_type() const { return type; }
 
 	VisualScriptLocalVarSet() {}
@@ -198,9 +198,9 @@ public:
 	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
 
 	// Operators outside the table (from a file) are refused.
-	void set_operator(Variant::Operator p_op);
+	void set_operator(int p_op);
 	Variant::Operator get_operator() const { return op; }
-	void set_typed(Variant::Type p_op);
+	void set_typed(int p_type);
 	Variant::Type get_typed() const { return typed; }
 
 	VisualScriptOperator() {}
@@ -227,7 +227,7 @@ public:
 	String get_category() const override { return "operators"; }
 	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
 
-	void set_typed(Variant::Type p_op);
+	void set_typed(int p_type);
 	Variant::Type get_typed() const { return typed; }
 
 	VisualScriptSelect() {}

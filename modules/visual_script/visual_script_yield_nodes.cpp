@@ -87,12 +87,12 @@ VisualScriptNodeInstance *VisualScriptYield::instance(VisualScriptInstance *p_in
 	return instance;
 }
 
-void VisualScriptYield::set_yield_mode(YieldMode p_mode) {
-	ERR_FAIL_INDEX(int(p_mode), int(YIELD_MODE_COUNT));
+void VisualScriptYield::set_yield_mode(int p_mode) {
+	ERR_FAIL_INDEX(p_mode, int(YIELD_MODE_COUNT));
 	if (yield_mode == p_mode) {
 		return;
 	}
-	yield_mode = p_mode;
+	yield_mode = YieldMode(p_mode);
 	ports_changed_notify();
 }
 

@@ -42,7 +42,7 @@ public:
 
 	// A mode outside the table would park the function with nothing to
 	// resume it, so it is refused.
-	void set_yield_mode(YieldMode p_mode);
+	void set_yield_mode(int p_mode);
 	YieldMode get_yield_mode() const { return yield_mode; }
 	void set_wait_time(float p_time);
 	float get_wait_time() const { return wait_time; }
