@@ -3,6 +3,7 @@
 #include "core/object/class_db.h"
 #include "modules/visual_script/visual_script.h"
 #include "modules/visual_script/visual_script_flow_control.h"
+#include "modules/visual_script/visual_script_func_nodes.h"
 #include "modules/visual_script/visual_script_nodes.h"
 #include "modules/visual_script/visual_script_yield_nodes.h"
 
@@ -23,6 +24,7 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptVariableGet>();
 	ClassDB::register_class<VisualScriptLocalVar>();
 	ClassDB::register_class<VisualScriptLocalVarSet>();
+	ClassDB::register_class<VisualScriptEmitSignal>();
 	ClassDB::register_class<VisualScriptReturn>();
 	ClassDB::register_class<VisualScriptCondition>();
 	ClassDB::register_class<VisualScriptWhile>();
@@ -32,6 +34,7 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptYield>();
 
 	register_visual_script_nodes();
+	register_visual_script_func_nodes();
 	register_visual_script_flow_control_nodes();
 	register_visual_script_yield_nodes();
 }

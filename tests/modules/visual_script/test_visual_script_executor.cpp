@@ -3,6 +3,7 @@
 // reported with the failing node, the call-depth limit, and suspended calls
 // (resume, signals, drop, the owner freed first).
 
+#include "modules/visual_script/visual_script_func_nodes.h"
 #include "tests/modules/visual_script/visual_script_fixture.h"
 #include "tests/support/error_capture.h"
 
@@ -403,6 +404,64 @@ TEST_F(VisualScriptExecutorTest, ResumedBySignalAndSuspendedAgain) {
 	EXPECT_EQ(Variant(payloads[0]), Variant(expected));
 	emitter->emit_signal("fired", 6); // one-shot
 	EXPECT_EQ(payloads.size(), 1u);
+}
+
+// A custom signal emitted on the owner reaches a call parked on it.
+TEST_F(VisualScriptExecutorTest, EmitSignalOnTheOwner) {
+	vs->add_custom_signal("hit");
+	vs->custom_signal_add_argument("hit", Variant::INT, "damage");
+	vs->custom_signal_add_argument("hit", Variant::STRING, "source");
+	vs->add_custom_signal("died");
+	add_function("fire", 2);
+	Ref<VisualScriptEmitSignal> emit = make<VisualScriptEmitSignal>();
+	EXPECT_EQ(emit->get_caption(), "Emit ");
+	int e = add("fire", emit);
+	emit->set_signal("hit");
+	EXPECT_EQ(emit->get_input_value_port_count(), 2);
+	EXPECT_EQ(emit->get_input_value_port_info(1).name, "source");
+	EXPECT_EQ(emit->get_input_value_port_info(0).type, Variant::INT);
+	List<PropertyInfo> props;
+	emit->get_property_list(&props);
+	String hint = "(none)";
+	for (List<PropertyInfo>::Element *P = props.front(); P; P = P->next()) {
+		if (P->get().name == "signal") {
+			hint = P->get().hint_string;
+		}
+	}
+	EXPECT_EQ(hint, "died,hit");
+	vs->sequence_connect("fire", 0, 0, e);
+	vs->data_connect("fire", 0, 0, e, 0);
+	vs->data_connect("fire", 0, 1, e, 1);
+
+	std::vector<Array> payloads;
+	Object *owner_ptr = nullptr;
+	vs->add_function("wait");
+	Ref<VisualScriptFunction> entry = make<VisualScriptFunction>();
+	vs->add_node("wait", 50, entry);
+	int w = add("wait", stepper(1, 1, [&owner_ptr, &payloads](VisualScriptNodeInstance::StartMode p_mode, Variant *p_mem, Variant::CallError &, String &) {
+		if (p_mode == VisualScriptNodeInstance::START_MODE_RESUME_YIELD) {
+			payloads.push_back(*p_mem);
+			return 0;
+		}
+		Ref<VisualScriptFunctionState> state;
+		state.instance();
+		state->connect_to_signal(owner_ptr, "hit", Array());
+		*p_mem = state;
+		return int(VisualScriptNodeInstance::STEP_YIELD_BIT);
+	}));
+	vs->sequence_connect("wait", 50, 0, w);
+
+	ScriptOwner owner(vs);
+	owner_ptr = owner.object;
+	Ref<VisualScriptFunctionState> parked = call_on(owner.object, "wait", {});
+	ASSERT_TRUE(parked.is_valid());
+	call_on(owner.object, "fire", { 12, "trap" });
+	ASSERT_EQ(payloads.size(), 1u);
+	Array expected;
+	expected.push_back(12);
+	expected.push_back("trap");
+	EXPECT_EQ(Variant(payloads[0]), Variant(expected));
+	EXPECT_FALSE(parked->is_valid());
 }
 
 TEST_F(VisualScriptExecutorTest, InstanceInterface) {
