@@ -206,6 +206,31 @@ public:
 	}
 };
 
+class VisualScriptNodeInstanceConstant : public VisualScriptNodeInstance {
+public:
+	Variant constant;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		*p_outputs[0] = constant;
+		return 0;
+	}
+};
+
+class VisualScriptNodeInstanceBasicTypeConstant : public VisualScriptNodeInstance {
+public:
+	Variant value;
+	bool valid = false;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		if (!valid) {
+			r_error_str = "Invalid constant name, pick a valid basic type constant.";
+			r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+		}
+		*p_outputs[0] = value;
+		return 0;
+	}
+};
+
 template <class T>
 Ref<VisualScriptNode> vs_create_node_generic(const String &p_name) {
 	Ref<T> node;
@@ -588,6 +613,116 @@ void VisualScriptSelect::_bind_methods() {
 }
 
 // ---------------------------------------------------------------------------
+// Constants
+
+void VisualScriptConstant::set_constant_type(int p_type) {
+	ERR_FAIL_COND(!visual_script_is_type(p_type));
+	if (type == p_type) {
+		return;
+	}
+	type = Variant::Type(p_type);
+	Variant::CallError ce;
+	value = Variant::construct(type, nullptr, 0, ce);
+	ports_changed_notify();
+}
+
+void VisualScriptConstant::set_constant_value(Variant p_value) {
+	if (value == p_value) {
+		return;
+	}
+	value = p_value;
+	ports_changed_notify();
+}
+
+void VisualScriptConstant::_validate_property(PropertyInfo &p_property) const {
+	if (p_property.name == "value") {
+		p_property.type = type;
+		if (type == Variant::NIL) {
+			p_property.usage = 0;
+		}
+	}
+}
+
+VisualScriptNodeInstance *VisualScriptConstant::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceConstant *instance = memnew(VisualScriptNodeInstanceConstant);
+	instance->constant = value;
+	return instance;
+}
+
+void VisualScriptConstant::_bind_methods() {
+	ClassDB::bind_method("set_constant_type", &VisualScriptConstant::set_constant_type);
+	ClassDB::bind_method("get_constant_type", &VisualScriptConstant::get_constant_type);
+	ClassDB::bind_method("set_constant_value", &VisualScriptConstant::set_constant_value);
+	ClassDB::bind_method("get_constant_value", &VisualScriptConstant::get_constant_value);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "type", PROPERTY_HINT_ENUM, visual_script_type_list_hint("Null")), "set_constant_type", "get_constant_type");
+	ADD_PROPERTY(PropertyInfo(Variant::NIL, "value", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_NIL_IS_VARIANT), "set_constant_value", "get_constant_value");
+}
+
+String VisualScriptBasicTypeConstant::get_text() const {
+	if (name == StringName()) {
+		return Variant::get_type_name(type);
+	}
+	return Variant::get_type_name(type) + "." + String(name);
+}
+
+void VisualScriptBasicTypeConstant::set_basic_type(int p_type) {
+	ERR_FAIL_COND(!visual_script_is_type(p_type));
+	type = Variant::Type(p_type);
+	List<StringName> constants;
+	Variant::get_constants_for_type(type, &constants);
+	bool listed = false;
+	for (List<StringName>::Element *E = constants.front(); E; E = E->next()) {
+		listed = listed || E->get() == name;
+	}
+	if (constants.empty()) {
+		name = StringName();
+	} else if (!listed) {
+		name = constants.front()->get();
+	}
+	ports_changed_notify();
+}
+
+void VisualScriptBasicTypeConstant::set_basic_type_constant(const StringName &p_which) {
+	name = p_which;
+	ports_changed_notify();
+}
+
+void VisualScriptBasicTypeConstant::_validate_property(PropertyInfo &p_property) const {
+	if (p_property.name != "constant") {
+		return;
+	}
+	List<StringName> constants;
+	Variant::get_constants_for_type(type, &constants);
+	if (constants.empty()) {
+		p_property.usage = 0;
+		return;
+	}
+	String hint;
+	for (List<StringName>::Element *E = constants.front(); E; E = E->next()) {
+		if (hint != String()) {
+			hint += ",";
+		}
+		hint += String(E->get());
+	}
+	p_property.hint_string = hint;
+}
+
+VisualScriptNodeInstance *VisualScriptBasicTypeConstant::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceBasicTypeConstant *instance = memnew(VisualScriptNodeInstanceBasicTypeConstant);
+	instance->value = Variant::get_constant_value(type, name, &instance->valid);
+	return instance;
+}
+
+void VisualScriptBasicTypeConstant::_bind_methods() {
+	ClassDB::bind_method("set_basic_type", &VisualScriptBasicTypeConstant::set_basic_type);
+	ClassDB::bind_method("get_basic_type", &VisualScriptBasicTypeConstant::get_basic_type);
+	ClassDB::bind_method("set_basic_type_constant", &VisualScriptBasicTypeConstant::set_basic_type_constant);
+	ClassDB::bind_method("get_basic_type_constant", &VisualScriptBasicTypeConstant::get_basic_type_constant);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "basic_type", PROPERTY_HINT_ENUM, visual_script_type_list_hint("Null")), "set_basic_type", "get_basic_type");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "constant", PROPERTY_HINT_ENUM, ""), "set_basic_type_constant", "get_basic_type_constant");
+}
+
+// ---------------------------------------------------------------------------
 
 void register_visual_script_nodes() {
 	VisualScriptLanguage *lang = VisualScriptLanguage::singleton;
@@ -595,6 +730,8 @@ void register_visual_script_nodes() {
 	lang->add_register_func("data/get_variable", &vs_create_node_generic<VisualScriptVariableGet>);
 	lang->add_register_func("data/get_local_variable", &vs_create_node_generic<VisualScriptLocalVar>);
 	lang->add_register_func("data/set_local_variable", &vs_create_node_generic<VisualScriptLocalVarSet>);
+	lang->add_register_func("constants/constant", &vs_create_node_generic<VisualScriptConstant>);
+	lang->add_register_func("constants/basic_type_constant", &vs_create_node_generic<VisualScriptBasicTypeConstant>);
 	vs_register_op_nodes(std::make_integer_sequence<int, Variant::OP_MAX>());
 	lang->add_register_func("operators/logic/select", &vs_create_node_generic<VisualScriptSelect>);
 }

@@ -235,6 +235,69 @@ public:
 
 DECLARE_RELOCATABLE(VisualScriptFunction::Argument); // two Strings and two ints
 
+// A literal value of a chosen type.
+class VisualScriptConstant : public VisualScriptNode {
+	QVCLASS(VisualScriptConstant, VisualScriptNode);
+
+	Variant::Type type = Variant::NIL;
+	Variant value; // not forced to type: setting the type resets it
+
+protected:
+	void _validate_property(PropertyInfo &p_property) const override;
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(type, String(value)); }
+	String get_caption() const override { return "Constant"; }
+	String get_category() const override { return "constants"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_constant_type(int p_type);
+	Variant::Type get_constant_type() const { return type; }
+	void set_constant_value(Variant p_value);
+	Variant get_constant_value() const { return value; }
+
+	VisualScriptConstant() {}
+};
+
+// A named constant of a built-in type (Vector2.ZERO...).
+class VisualScriptBasicTypeConstant : public VisualScriptNode {
+	QVCLASS(VisualScriptBasicTypeConstant, VisualScriptNode);
+
+	Variant::Type type = Variant::NIL;
+	StringName name;
+
+protected:
+	void _validate_property(PropertyInfo &p_property) const override;
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(type, "value"); }
+	String get_caption() const override { return "Basic Constant"; }
+	String get_text() const override;
+	String get_category() const override { return "constants"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_basic_type(int p_type);
+	Variant::Type get_basic_type() const { return type; }
+	void set_basic_type_constant(const StringName &p_which);
+	StringName get_basic_type_constant() const { return name; }
+
+	VisualScriptBasicTypeConstant() {}
+};
+
 void register_visual_script_nodes();
 
 #endif // QV_VISUAL_SCRIPT_NODES_H

@@ -406,6 +406,52 @@ TEST_F(VisualScriptExecutorTest, ResumedBySignalAndSuspendedAgain) {
 	EXPECT_EQ(payloads.size(), 1u);
 }
 
+TEST_F(VisualScriptExecutorTest, Constants) {
+	Ref<VisualScriptConstant> c = make<VisualScriptConstant>();
+	EXPECT_EQ(c->get_output_value_port_info(0).name, "Null");
+	c->set_constant_type(Variant::INT);
+	EXPECT_EQ(c->get_constant_value(), Variant(0));
+	c->set_constant_value(5);
+	c->set_constant_type(Variant::INT); // the same type keeps the value
+	EXPECT_EQ(c->get_constant_value(), Variant(5));
+	c->set_constant_type(Variant::REAL);
+	EXPECT_EQ(c->get_constant_value().get_type(), Variant::REAL);
+	c->set_constant_value(2.5);
+
+	Ref<VisualScriptBasicTypeConstant> b = make<VisualScriptBasicTypeConstant>();
+	EXPECT_EQ(b->get_text(), "Nil");
+	b->set_basic_type(Variant::VECTOR2);
+	EXPECT_NE(b->get_basic_type_constant(), StringName()); // the first name of the type
+	b->set_basic_type_constant("ONE");
+	EXPECT_EQ(b->get_text(), "Vector2.ONE");
+
+	add_function("f");
+	int ci = add("f", c);
+	int bi = add("f", b);
+	int m = add("f", op(Variant::OP_MULTIPLY));
+	int r = add("f", ret(true));
+	vs->sequence_connect("f", 0, 0, r);
+	vs->data_connect("f", bi, 0, m, 0);
+	vs->data_connect("f", ci, 0, m, 1);
+	vs->data_connect("f", m, 0, r, 0);
+	Ref<VisualScriptBasicTypeConstant> bad = make<VisualScriptBasicTypeConstant>();
+	bad->set_basic_type(Variant::VECTOR2);
+	bad->set_basic_type_constant("NOPE");
+	vs->add_function("g");
+	vs->add_node("g", 60, make<VisualScriptFunction>());
+	int badi = add("g", bad);
+	int r2 = add("g", ret(true));
+	vs->sequence_connect("g", 60, 0, r2);
+	vs->data_connect("g", badi, 0, r2, 0);
+
+	ScriptOwner owner(vs);
+	EXPECT_EQ(call_on(owner.object, "f", {}), Variant(Vector2(2.5, 2.5)));
+	ErrorCapture errors;
+	EXPECT_EQ(call_on(owner.object, "g", {}), Variant());
+	EXPECT_EQ(errors.last(), "Invalid constant name, pick a valid basic type constant.");
+	EXPECT_EQ(errors.errors[0].line, badi);
+}
+
 // A custom signal emitted on the owner reaches a call parked on it.
 TEST_F(VisualScriptExecutorTest, EmitSignalOnTheOwner) {
 	vs->add_custom_signal("hit");
