@@ -241,6 +241,8 @@ void BM_Lua_Resume(benchmark::State &state) {
 	for (auto _ : state) {
 		state.PauseTiming();
 		lua_settop(L, 0);
+		// The threads stay on the stack, so nothing collects them.
+		lua_checkstack(L, parked_count + 8);
 		for (int i = 0; i < parked_count; i++) {
 			threads[i] = lua_newthread(L);
 			lua_getglobal(threads[i], "park");
