@@ -5,6 +5,7 @@
 
 #include "modules/visual_script/visual_script_func_nodes.h"
 #include "tests/modules/visual_script/visual_script_fixture.h"
+#include "tests/support/allocation_probe.h"
 #include "tests/support/error_capture.h"
 
 #include "core/object/class_db.h"
@@ -99,6 +100,18 @@ TEST_F(VisualScriptExecutorTest, ArgumentsThroughAnOperatorToAReturn) {
 	EXPECT_EQ(f.node_count, 3);
 
 	EXPECT_EQ(call_on(owner.object, "add", { 2, 40 }), Variant(42));
+	if (AllocationProbe::available()) {
+		// A call lays its block out in its own frame: nothing on the heap.
+		const StringName name = "add";
+		Variant a = 1, b = 2;
+		const Variant *args[] = { &a, &b };
+		Variant::CallError ce;
+		AllocationProbe probe;
+		for (int i = 0; i < 10; i++) {
+			owner.instance()->call(name, args, 2, ce);
+		}
+		EXPECT_EQ(probe.get_largest(), 0u);
+	}
 	EXPECT_EQ(call_on(owner.object, "add", { "a", "b" }), Variant("ab"));
 
 	Variant::CallError ce;
