@@ -34,6 +34,7 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptSequence>();
 	ClassDB::register_class<VisualScriptSelect>();
 	ClassDB::register_class<VisualScriptYield>();
+	ClassDB::register_class<VisualScriptYieldSignal>();
 
 	register_visual_script_nodes();
 	register_visual_script_func_nodes();

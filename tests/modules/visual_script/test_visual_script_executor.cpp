@@ -4,6 +4,7 @@
 // (resume, signals, drop, the owner freed first).
 
 #include "modules/visual_script/visual_script_func_nodes.h"
+#include "modules/visual_script/visual_script_yield_nodes.h"
 #include "tests/modules/visual_script/visual_script_fixture.h"
 #include "tests/support/allocation_probe.h"
 #include "tests/support/error_capture.h"
@@ -521,6 +522,53 @@ TEST_F(VisualScriptExecutorTest, EmitSignalOnTheOwner) {
 	expected.push_back("trap");
 	EXPECT_EQ(Variant(payloads[0]), Variant(expected));
 	EXPECT_FALSE(parked->is_valid());
+}
+
+TEST_F(VisualScriptExecutorTest, WaitForASignal) {
+	Ref<VisualScriptYieldSignal> wait = make<VisualScriptYieldSignal>();
+	EXPECT_EQ(wait->get_caption(), "WaitSignal");
+	EXPECT_EQ(wait->get_text(), "  ()");
+	wait->set_signal("script_changed");
+	add_function("f", 1);
+	int w = add("f", wait);
+	int r = add("f", ret(true));
+	vs->get_node("f", r)->set_default_input_value(0, "resumed");
+	vs->sequence_connect("f", 0, 0, w);
+	vs->sequence_connect("f", w, 0, r);
+
+	ScriptOwner owner(vs);
+	Ref<VisualScriptFunctionState> parked = call_on(owner.object, "f", { 0 });
+	ASSERT_TRUE(parked.is_valid());
+	owner.object->emit_signal("script_changed");
+	EXPECT_FALSE(parked->is_valid());
+
+	// On an input object: a missing one stops the call with a report.
+	SetUp();
+	Ref<VisualScriptYieldSignal> on_input = make<VisualScriptYieldSignal>();
+	on_input->set_call_mode(VisualScriptYieldSignal::CALL_MODE_INSTANCE);
+	EXPECT_EQ(on_input->get_input_value_port_info(0).type, Variant::OBJECT);
+	on_input->set_signal("changed");
+	on_input->set_base_type("Resource");
+	EXPECT_EQ(on_input->get_text(), "  Resource.changed()");
+	add_function("g", 1);
+	int wi = add("g", on_input);
+	vs->sequence_connect("g", 0, 0, wi);
+	vs->data_connect("g", 0, 0, wi, 0);
+	ScriptOwner other(vs);
+	ErrorCapture errors;
+	EXPECT_EQ(call_on(other.object, "g", { Variant() }), Variant());
+	EXPECT_EQ(errors.last(), "Supplied instance input is null.");
+	Ref<Resource> res;
+	res.instance();
+	parked = call_on(other.object, "g", { res });
+	ASSERT_TRUE(parked.is_valid());
+	res->emit_changed();
+	EXPECT_FALSE(parked->is_valid());
+
+	errors.clear();
+	on_input->set_call_mode(7);
+	EXPECT_EQ(on_input->get_call_mode(), VisualScriptYieldSignal::CALL_MODE_INSTANCE);
+	EXPECT_EQ(errors.count(), 1u);
 }
 
 TEST_F(VisualScriptExecutorTest, InstanceInterface) {
