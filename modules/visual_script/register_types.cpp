@@ -23,6 +23,8 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptVariableSet>();
 	ClassDB::register_class<VisualScriptVariableGet>();
 	ClassDB::register_class<VisualScriptConstant>();
+	ClassDB::register_class<VisualScriptIndexGet>();
+	ClassDB::register_class<VisualScriptIndexSet>();
 	ClassDB::register_class<VisualScriptBasicTypeConstant>();
 	ClassDB::register_class<VisualScriptLocalVar>();
 	ClassDB::register_class<VisualScriptLocalVarSet>();

@@ -1,6 +1,7 @@
 #include "modules/visual_script/visual_script_nodes.h"
 
 #include "core/object/class_db.h"
+#include "core/variant/variant_writer.h"
 
 #include <utility>
 
@@ -227,6 +228,42 @@ public:
 			r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 		}
 		*p_outputs[0] = value;
+		return 0;
+	}
+};
+
+String vs_value_text(const Variant &p_value) {
+	String text;
+	VariantWriter::write_to_string(p_value, text);
+	return text;
+}
+
+class VisualScriptNodeInstanceIndexGet : public VisualScriptNodeInstance {
+public:
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		bool valid = false;
+		*p_outputs[0] = p_inputs[0]->get(*p_inputs[1], &valid);
+		if (!valid) {
+			r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+			r_error_str = "Invalid get: " + vs_value_text(*p_inputs[0]);
+		}
+		return 0;
+	}
+};
+
+class VisualScriptNodeInstanceIndexSet : public VisualScriptNodeInstance {
+public:
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		// A working copy: the write shows outside only where copies share
+		// their contents (objects, arrays, dictionaries).
+		Variant value = *p_inputs[2];
+		Variant base = *p_inputs[0];
+		bool valid = false;
+		base.set(*p_inputs[1], value, &valid);
+		if (!valid) {
+			r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+			r_error_str = "Invalid set: " + vs_value_text(*p_inputs[1]);
+		}
 		return 0;
 	}
 };
@@ -723,6 +760,17 @@ void VisualScriptBasicTypeConstant::_bind_methods() {
 }
 
 // ---------------------------------------------------------------------------
+// Indexing
+
+VisualScriptNodeInstance *VisualScriptIndexGet::instance(VisualScriptInstance *p_instance) {
+	return memnew(VisualScriptNodeInstanceIndexGet);
+}
+
+VisualScriptNodeInstance *VisualScriptIndexSet::instance(VisualScriptInstance *p_instance) {
+	return memnew(VisualScriptNodeInstanceIndexSet);
+}
+
+// ---------------------------------------------------------------------------
 
 void register_visual_script_nodes() {
 	VisualScriptLanguage *lang = VisualScriptLanguage::singleton;
@@ -732,6 +780,8 @@ void register_visual_script_nodes() {
 	lang->add_register_func("data/set_local_variable", &vs_create_node_generic<VisualScriptLocalVarSet>);
 	lang->add_register_func("constants/constant", &vs_create_node_generic<VisualScriptConstant>);
 	lang->add_register_func("constants/basic_type_constant", &vs_create_node_generic<VisualScriptBasicTypeConstant>);
+	lang->add_register_func("index/get_index", &vs_create_node_generic<VisualScriptIndexGet>);
+	lang->add_register_func("index/set_index", &vs_create_node_generic<VisualScriptIndexSet>);
 	vs_register_op_nodes(std::make_integer_sequence<int, Variant::OP_MAX>());
 	lang->add_register_func("operators/logic/select", &vs_create_node_generic<VisualScriptSelect>);
 }

@@ -298,6 +298,44 @@ public:
 	VisualScriptBasicTypeConstant() {}
 };
 
+// Reads element "index" of "base".
+class VisualScriptIndexGet : public VisualScriptNode {
+	QVCLASS(VisualScriptIndexGet, VisualScriptNode);
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 2; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(Variant::NIL, p_idx == 0 ? "base" : "index"); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	String get_caption() const override { return "Get Index"; }
+	String get_category() const override { return "operators"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	VisualScriptIndexGet() {}
+};
+
+// Writes "value" as element "index" of (a copy of) "base".
+class VisualScriptIndexSet : public VisualScriptNode {
+	QVCLASS(VisualScriptIndexSet, VisualScriptNode);
+
+public:
+	int get_output_sequence_port_count() const override { return 1; }
+	bool has_input_sequence_port() const override { return true; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 3; }
+	int get_output_value_port_count() const override { return 0; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(Variant::NIL, p_idx == 0 ? "base" : (p_idx == 1 ? "index" : "value")); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	String get_caption() const override { return "Set Index"; }
+	String get_category() const override { return "operators"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	VisualScriptIndexSet() {}
+};
+
 void register_visual_script_nodes();
 
 #endif // QV_VISUAL_SCRIPT_NODES_H

@@ -466,6 +466,44 @@ TEST_F(VisualScriptExecutorTest, Constants) {
 	EXPECT_EQ(errors.errors[0].line, badi);
 }
 
+// index(base, i) reads base[i]; poke(base, i, v) writes it, seen through a
+// shared array.
+TEST_F(VisualScriptExecutorTest, IndexGetAndSet) {
+	add_function("index", 2);
+	int g = add("index", make<VisualScriptIndexGet>());
+	int r = add("index", ret(true));
+	vs->sequence_connect("index", 0, 0, r);
+	vs->data_connect("index", 0, 0, g, 0);
+	vs->data_connect("index", 0, 1, g, 1);
+	vs->data_connect("index", g, 0, r, 0);
+	vs->add_function("poke");
+	Ref<VisualScriptFunction> entry = make<VisualScriptFunction>();
+	entry->set("argument_count", 3);
+	vs->add_node("poke", 70, entry);
+	int s = add("poke", make<VisualScriptIndexSet>());
+	vs->sequence_connect("poke", 70, 0, s);
+	for (int i = 0; i < 3; i++) {
+		vs->data_connect("poke", 70, i, s, i);
+	}
+
+	ScriptOwner owner(vs);
+	Array a;
+	a.push_back(10);
+	a.push_back(20);
+	EXPECT_EQ(call_on(owner.object, "index", { a, 1 }), Variant(20));
+	call_on(owner.object, "poke", { a, 0, "x" });
+	EXPECT_EQ(a[0], Variant("x"));
+	Vector2 v(1, 2);
+	call_on(owner.object, "poke", { v, "x", 9 }); // a copy: nothing changes outside
+	EXPECT_EQ(v, Vector2(1, 2));
+
+	ErrorCapture errors;
+	call_on(owner.object, "index", { 5, 0 });
+	EXPECT_EQ(errors.last(), "Invalid get: 5");
+	call_on(owner.object, "poke", { 5, 0, 1 });
+	EXPECT_EQ(errors.last(), "Invalid set: 0");
+}
+
 // A custom signal emitted on the owner reaches a call parked on it.
 TEST_F(VisualScriptExecutorTest, EmitSignalOnTheOwner) {
 	vs->add_custom_signal("hit");
