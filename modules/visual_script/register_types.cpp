@@ -26,6 +26,9 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptIndexGet>();
 	ClassDB::register_class<VisualScriptIndexSet>();
 	ClassDB::register_class<VisualScriptBasicTypeConstant>();
+	ClassDB::register_class<VisualScriptSceneNode>();
+	ClassDB::register_class<VisualScriptSceneTree>();
+	ClassDB::register_class<VisualScriptSelf>();
 	ClassDB::register_class<VisualScriptLocalVar>();
 	ClassDB::register_class<VisualScriptLocalVarSet>();
 	ClassDB::register_class<VisualScriptEmitSignal>();

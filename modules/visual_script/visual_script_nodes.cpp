@@ -268,6 +268,68 @@ public:
 	}
 };
 
+class VisualScriptNodeInstanceSelf : public VisualScriptNodeInstance {
+public:
+	VisualScriptInstance *instance = nullptr;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		*p_outputs[0] = instance->get_owner_ptr();
+		return 0;
+	}
+};
+
+// The running object as a node, or null with the step's error set.
+Object *vs_owner_node(VisualScriptInstance *p_instance, Variant::CallError &r_error, String &r_error_str) {
+	Object *owner = p_instance->get_owner_ptr();
+	if (!owner || !owner->is_class("Node")) {
+		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+		r_error_str = "Base object is not a Node!";
+		return nullptr;
+	}
+	return owner;
+}
+
+class VisualScriptNodeInstanceSceneNode : public VisualScriptNodeInstance {
+public:
+	VisualScriptInstance *instance = nullptr;
+	NodePath path;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		Object *owner = vs_owner_node(instance, r_error, r_error_str);
+		if (!owner) {
+			return 0;
+		}
+		Object *found = owner->call("get_node", path, Variant(), Variant(), Variant(), Variant());
+		if (!found) {
+			r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+			r_error_str = "Path does not lead Node!";
+			return 0;
+		}
+		*p_outputs[0] = found;
+		return 0;
+	}
+};
+
+class VisualScriptNodeInstanceSceneTree : public VisualScriptNodeInstance {
+public:
+	VisualScriptInstance *instance = nullptr;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		Object *owner = vs_owner_node(instance, r_error, r_error_str);
+		if (!owner) {
+			return 0;
+		}
+		Object *tree = owner->call("get_tree");
+		if (!tree) {
+			r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+			r_error_str = "Attempt to get SceneTree while node is not in the active tree.";
+			return 0;
+		}
+		*p_outputs[0] = tree;
+		return 0;
+	}
+};
+
 template <class T>
 Ref<VisualScriptNode> vs_create_node_generic(const String &p_name) {
 	Ref<T> node;
@@ -771,11 +833,85 @@ VisualScriptNodeInstance *VisualScriptIndexSet::instance(VisualScriptInstance *p
 }
 
 // ---------------------------------------------------------------------------
+// Self, scene node and scene tree
+
+PropertyInfo VisualScriptSelf::get_output_value_port_info(int p_idx) const {
+	Ref<VisualScript> vs = get_visual_script();
+	return PropertyInfo(Variant::OBJECT, vs.is_valid() ? String(vs->get_instance_base_type()) : String("instance"));
+}
+
+VisualScriptNode::TypeGuess VisualScriptSelf::guess_output_type(TypeGuess *p_inputs, int p_output) const {
+	TypeGuess tg;
+	tg.type = Variant::OBJECT;
+	tg.class_name = "Object";
+	Ref<VisualScript> vs = get_visual_script();
+	if (vs.is_valid()) {
+		tg.class_name = vs->get_instance_base_type();
+		tg.script = vs;
+	}
+	return tg;
+}
+
+VisualScriptNodeInstance *VisualScriptSelf::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceSelf *instance = memnew(VisualScriptNodeInstanceSelf);
+	instance->instance = p_instance;
+	return instance;
+}
+
+PropertyInfo VisualScriptSceneNode::get_output_value_port_info(int p_idx) const {
+	NodePath shown = path;
+	shown.simplify();
+	return PropertyInfo(Variant::OBJECT, String(shown));
+}
+
+VisualScriptNode::TypeGuess VisualScriptSceneNode::guess_output_type(TypeGuess *p_inputs, int p_output) const {
+	TypeGuess tg;
+	tg.type = Variant::OBJECT;
+	tg.class_name = "Node";
+	return tg;
+}
+
+void VisualScriptSceneNode::set_node_path(const NodePath &p_path) {
+	// Always notified: the output port is named after the path.
+	path = p_path;
+	ports_changed_notify();
+}
+
+VisualScriptNodeInstance *VisualScriptSceneNode::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceSceneNode *instance = memnew(VisualScriptNodeInstanceSceneNode);
+	instance->instance = p_instance;
+	instance->path = path;
+	return instance;
+}
+
+void VisualScriptSceneNode::_bind_methods() {
+	ClassDB::bind_method("set_node_path", &VisualScriptSceneNode::set_node_path);
+	ClassDB::bind_method("get_node_path", &VisualScriptSceneNode::get_node_path);
+	ADD_PROPERTY(PropertyInfo(Variant::NODE_PATH, "node_path", PropertyHint(25)), "set_node_path", "get_node_path");
+}
+
+VisualScriptNode::TypeGuess VisualScriptSceneTree::guess_output_type(TypeGuess *p_inputs, int p_output) const {
+	TypeGuess tg;
+	tg.type = Variant::OBJECT;
+	tg.class_name = "SceneTree";
+	return tg;
+}
+
+VisualScriptNodeInstance *VisualScriptSceneTree::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceSceneTree *instance = memnew(VisualScriptNodeInstanceSceneTree);
+	instance->instance = p_instance;
+	return instance;
+}
+
+// ---------------------------------------------------------------------------
 
 void register_visual_script_nodes() {
 	VisualScriptLanguage *lang = VisualScriptLanguage::singleton;
 	lang->add_register_func("data/set_variable", &vs_create_node_generic<VisualScriptVariableSet>);
 	lang->add_register_func("data/get_variable", &vs_create_node_generic<VisualScriptVariableGet>);
+	lang->add_register_func("data/scene_node", &vs_create_node_generic<VisualScriptSceneNode>);
+	lang->add_register_func("data/scene_tree", &vs_create_node_generic<VisualScriptSceneTree>);
+	lang->add_register_func("data/self", &vs_create_node_generic<VisualScriptSelf>);
 	lang->add_register_func("data/get_local_variable", &vs_create_node_generic<VisualScriptLocalVar>);
 	lang->add_register_func("data/set_local_variable", &vs_create_node_generic<VisualScriptLocalVarSet>);
 	lang->add_register_func("constants/constant", &vs_create_node_generic<VisualScriptConstant>);

@@ -4,6 +4,7 @@
 // The data nodes of visual scripts: the function entry, local variables,
 // operators and select, and the registration of their creator names.
 
+#include "core/string/node_path.h"
 #include "modules/visual_script/visual_script.h"
 
 // "Any" (or p_first) then every type name from bool on: the enumeration
@@ -334,6 +335,74 @@ public:
 	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
 
 	VisualScriptIndexSet() {}
+};
+
+// The object the script runs on.
+class VisualScriptSelf : public VisualScriptNode {
+	QVCLASS(VisualScriptSelf, VisualScriptNode);
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	String get_category() const override { return "data"; }
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
+	String get_caption() const override { return "Get Self"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+	TypeGuess guess_output_type(TypeGuess *p_inputs, int p_output) const override;
+
+	VisualScriptSelf() {}
+};
+
+// A node reached from the running node by a path.
+class VisualScriptSceneNode : public VisualScriptNode {
+	QVCLASS(VisualScriptSceneNode, VisualScriptNode);
+
+	NodePath path = NodePath(".");
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	String get_category() const override { return "data"; }
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
+	String get_caption() const override { return "Get Scene Node"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+	TypeGuess guess_output_type(TypeGuess *p_inputs, int p_output) const override;
+
+	void set_node_path(const NodePath &p_path);
+	NodePath get_node_path() const { return path; }
+
+	VisualScriptSceneNode() {}
+};
+
+// The scene tree the running node is in.
+class VisualScriptSceneTree : public VisualScriptNode {
+	QVCLASS(VisualScriptSceneTree, VisualScriptNode);
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	String get_category() const override { return "data"; }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(Variant::OBJECT, "Scene Tree", PropertyHint(24), "SceneTree"); }
+	String get_caption() const override { return "Get Scene Tree"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+	TypeGuess guess_output_type(TypeGuess *p_inputs, int p_output) const override;
+
+	VisualScriptSceneTree() {}
 };
 
 void register_visual_script_nodes();

@@ -504,6 +504,41 @@ TEST_F(VisualScriptExecutorTest, IndexGetAndSet) {
 	EXPECT_EQ(errors.last(), "Invalid set: 0");
 }
 
+// The scene lookups need a node; on another object they stop with a report.
+TEST_F(VisualScriptExecutorTest, SceneLookupsOffANode) {
+	Ref<VisualScriptSelf> self_node = make<VisualScriptSelf>();
+	EXPECT_EQ(self_node->get_output_value_port_info(0).name, "instance");
+	EXPECT_EQ(self_node->guess_output_type(nullptr, 0).class_name, StringName("Object"));
+	vs->set_instance_base_type("Node2D");
+	struct Case {
+		Ref<VisualScriptNode> node;
+		const char *error;
+	};
+	const Case cases[] = {
+		{ self_node, "" },
+		{ make<VisualScriptSceneNode>(), "Base object is not a Node!" },
+		{ make<VisualScriptSceneTree>(), "Base object is not a Node!" },
+	};
+	for (const Case &c : cases) {
+		SetUp();
+		vs->set_instance_base_type("Node2D");
+		add_function("f");
+		int n = add("f", c.node);
+		int r = add("f", ret(true));
+		vs->sequence_connect("f", 0, 0, r);
+		vs->data_connect("f", n, 0, r, 0);
+		ScriptOwner owner(vs);
+		ErrorCapture errors;
+		Variant got = call_on(owner.object, "f", {});
+		EXPECT_EQ(errors.last(), c.error);
+		if (!*c.error) {
+			EXPECT_EQ(got, Variant(owner.object));
+			EXPECT_EQ(self_node->get_output_value_port_info(0).name, "Node2D");
+			EXPECT_EQ(self_node->guess_output_type(nullptr, 0).script, Ref<Script>(vs));
+		}
+	}
+}
+
 // A custom signal emitted on the owner reaches a call parked on it.
 TEST_F(VisualScriptExecutorTest, EmitSignalOnTheOwner) {
 	vs->add_custom_signal("hit");
