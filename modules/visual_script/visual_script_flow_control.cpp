@@ -102,6 +102,30 @@ public:
 	}
 };
 
+class VisualScriptNodeInstanceSwitch : public VisualScriptNodeInstance {
+public:
+	int case_count = 0;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		if (p_start_mode == START_MODE_CONTINUE_SEQUENCE) {
+			return case_count;
+		}
+		const Variant &input = *p_inputs[case_count];
+		for (int i = 0; i < case_count; i++) {
+			if (p_inputs[i]->get_type() != input.get_type()) {
+				continue;
+			}
+			bool valid = false;
+			Variant equal;
+			Variant::evaluate(Variant::OP_EQUAL, *p_inputs[i], input, equal, valid);
+			if (!equal.is_zero()) {
+				return i | STEP_PUSH_STACK_BIT;
+			}
+		}
+		return case_count;
+	}
+};
+
 template <class T>
 Ref<VisualScriptNode> vs_create_flow_node_generic(const String &p_name) {
 	Ref<T> node;
@@ -192,6 +216,70 @@ void VisualScriptSequence::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "steps", PROPERTY_HINT_RANGE, "1,64,1"), "set_steps", "get_steps");
 }
 
+bool VisualScriptSwitch::_set(const StringName &p_name, const Variant &p_value) {
+	String name = p_name;
+	if (name == "case_count") {
+		int count = p_value;
+		if (count >= 0) {
+			int old = case_values.size();
+			case_values.resize(count);
+			for (int i = old; i < count; i++) {
+				case_values.write[i] = Variant::NIL;
+			}
+		} else {
+			ERR_PRINT("A case count cannot be negative.");
+		}
+		ports_changed_notify();
+		return true;
+	}
+	if (name.begins_with("case/")) {
+		int idx = name.get_slicec('/', 1).to_int();
+		ERR_FAIL_INDEX_V(idx, case_values.size(), false);
+		int type = p_value;
+		ERR_FAIL_COND_V(!visual_script_is_type(type), false);
+		case_values.write[idx] = Variant::Type(type);
+		ports_changed_notify();
+		return true;
+	}
+	return false;
+}
+
+bool VisualScriptSwitch::_get(const StringName &p_name, Variant &r_ret) const {
+	String name = p_name;
+	if (name == "case_count") {
+		r_ret = case_values.size();
+		return true;
+	}
+	if (name.begins_with("case/")) {
+		int idx = name.get_slicec('/', 1).to_int();
+		ERR_FAIL_INDEX_V(idx, case_values.size(), false);
+		r_ret = int(case_values[idx]);
+		return true;
+	}
+	return false;
+}
+
+void VisualScriptSwitch::_get_property_list(List<PropertyInfo> *p_list) const {
+	p_list->push_back(PropertyInfo(Variant::INT, "case_count", PROPERTY_HINT_RANGE, "0,128"));
+	String argt = visual_script_type_list_hint();
+	for (int i = 0; i < case_values.size(); i++) {
+		p_list->push_back(PropertyInfo(Variant::INT, "case/" + itos(i), PROPERTY_HINT_ENUM, argt));
+	}
+}
+
+PropertyInfo VisualScriptSwitch::get_input_value_port_info(int p_idx) const {
+	if (p_idx >= 0 && p_idx < case_values.size()) {
+		return PropertyInfo(case_values[p_idx], " =");
+	}
+	return PropertyInfo(Variant::NIL, "input");
+}
+
+VisualScriptNodeInstance *VisualScriptSwitch::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceSwitch *instance = memnew(VisualScriptNodeInstanceSwitch);
+	instance->case_count = case_values.size();
+	return instance;
+}
+
 VisualScriptNodeInstance *VisualScriptIterator::instance(VisualScriptInstance *p_instance) {
 	return memnew(VisualScriptNodeInstanceIterator);
 }
@@ -204,4 +292,5 @@ void register_visual_script_flow_control_nodes() {
 	lang->add_register_func("flow_control/while", &vs_create_flow_node_generic<VisualScriptWhile>);
 	lang->add_register_func("flow_control/iterator", &vs_create_flow_node_generic<VisualScriptIterator>);
 	lang->add_register_func("flow_control/sequence", &vs_create_flow_node_generic<VisualScriptSequence>);
+	lang->add_register_func("flow_control/switch", &vs_create_flow_node_generic<VisualScriptSwitch>);
 }

@@ -120,6 +120,35 @@ public:
 	VisualScriptIterator() {}
 };
 
+// A multi-way branch: case i's flow runs for the first case value equal to
+// "input" (of the same type), then "done".
+class VisualScriptSwitch : public VisualScriptNode {
+	QVCLASS(VisualScriptSwitch, VisualScriptNode);
+
+	Vector<Variant::Type> case_values; // the declared type of each case port
+
+protected:
+	bool _set(const StringName &p_name, const Variant &p_value);
+	bool _get(const StringName &p_name, Variant &r_ret) const;
+	void _get_property_list(List<PropertyInfo> *p_list) const;
+
+public:
+	int get_output_sequence_port_count() const override { return case_values.size() + 1; }
+	bool has_input_sequence_port() const override { return true; }
+	String get_output_sequence_port_text(int p_port) const override { return p_port == case_values.size() ? "done" : ""; }
+	bool has_mixed_input_and_sequence_ports() const override { return true; }
+	int get_input_value_port_count() const override { return case_values.size() + 1; }
+	int get_output_value_port_count() const override { return 0; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override;
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	String get_caption() const override { return "Switch"; }
+	String get_text() const override { return "'input' is:"; }
+	String get_category() const override { return "flow_control"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	VisualScriptSwitch() {}
+};
+
 void register_visual_script_flow_control_nodes();
 
 #endif // QV_VISUAL_SCRIPT_FLOW_CONTROL_H

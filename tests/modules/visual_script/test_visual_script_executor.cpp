@@ -219,6 +219,45 @@ TEST_F(VisualScriptExecutorTest, FlowStackOrder) {
 	EXPECT_EQ(trace, (std::vector<std::string>{ "true", "done", "second", "third" }));
 }
 
+TEST_F(VisualScriptExecutorTest, SwitchCases) {
+	std::vector<std::string> trace;
+	auto mark = [this, &trace](std::string p_name) {
+		return stepper(1, 0, [&trace, p_name](VisualScriptNodeInstance::StartMode, Variant *, Variant::CallError &, String &) {
+			trace.push_back(p_name);
+			return 0;
+		});
+	};
+	add_function("f", 1);
+	Ref<VisualScriptSwitch> sw = make<VisualScriptSwitch>();
+	EXPECT_EQ(sw->get_input_value_port_count(), 1);
+	int s = add("f", sw);
+	sw->set("case_count", 3);
+	const Variant values[] = { 1, 2, 2 };
+	for (int i = 0; i < 3; i++) {
+		sw->set("case/" + itos(i), int(Variant::INT));
+		sw->set_default_input_value(i, values[i]);
+		vs->sequence_connect("f", s, i, add("f", mark("case" + std::to_string(i))));
+	}
+	vs->sequence_connect("f", s, 3, add("f", mark("done")));
+	vs->sequence_connect("f", 0, 0, s);
+	vs->data_connect("f", 0, 0, s, 3);
+	EXPECT_EQ(sw->get_input_value_port_info(3).name, "input");
+	EXPECT_EQ(sw->get_input_value_port_info(0).name, " =");
+
+	ScriptOwner owner(vs);
+	call_on(owner.object, "f", { 2 }); // the first equal case only
+	EXPECT_EQ(trace, (std::vector<std::string>{ "case1", "done" }));
+	trace.clear();
+	call_on(owner.object, "f", { 1.0 }); // a float never equals an int case
+	EXPECT_EQ(trace, (std::vector<std::string>{ "done" }));
+
+	ErrorCapture errors;
+	sw->set("case/7", 1);
+	ASSERT_GE(errors.count(), 1u);
+	EXPECT_NE(errors.errors[0].error.find("case_values.size()"), std::string::npos);
+	EXPECT_EQ(sw->get_input_value_port_count(), 4);
+}
+
 TEST_F(VisualScriptExecutorTest, PushGoBackAndNoAdvance) {
 	std::vector<int> modes;
 	add_function("f");
