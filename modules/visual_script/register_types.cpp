@@ -29,6 +29,7 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptSceneNode>();
 	ClassDB::register_class<VisualScriptSceneTree>();
 	ClassDB::register_class<VisualScriptSelf>();
+	ClassDB::register_class<VisualScriptComment>();
 	ClassDB::register_class<VisualScriptLocalVar>();
 	ClassDB::register_class<VisualScriptLocalVarSet>();
 	ClassDB::register_class<VisualScriptEmitSignal>();

@@ -330,6 +330,13 @@ public:
 	}
 };
 
+class VisualScriptNodeInstanceComment : public VisualScriptNodeInstance {
+public:
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		return 0;
+	}
+};
+
 template <class T>
 Ref<VisualScriptNode> vs_create_node_generic(const String &p_name) {
 	Ref<T> node;
@@ -904,6 +911,49 @@ VisualScriptNodeInstance *VisualScriptSceneTree::instance(VisualScriptInstance *
 }
 
 // ---------------------------------------------------------------------------
+// Comment
+
+void VisualScriptComment::set_title(const String &p_title) {
+	if (title == p_title) {
+		return;
+	}
+	title = p_title;
+	ports_changed_notify();
+}
+
+void VisualScriptComment::set_description(const String &p_description) {
+	if (description == p_description) {
+		return;
+	}
+	description = p_description;
+	ports_changed_notify();
+}
+
+void VisualScriptComment::set_size(const Size2 &p_size) {
+	if (size == p_size) {
+		return;
+	}
+	size = p_size;
+	ports_changed_notify();
+}
+
+VisualScriptNodeInstance *VisualScriptComment::instance(VisualScriptInstance *p_instance) {
+	return memnew(VisualScriptNodeInstanceComment);
+}
+
+void VisualScriptComment::_bind_methods() {
+	ClassDB::bind_method("set_title", &VisualScriptComment::set_title);
+	ClassDB::bind_method("get_title", &VisualScriptComment::get_title);
+	ClassDB::bind_method("set_description", &VisualScriptComment::set_description);
+	ClassDB::bind_method("get_description", &VisualScriptComment::get_description);
+	ClassDB::bind_method("set_size", &VisualScriptComment::set_size);
+	ClassDB::bind_method("get_size", &VisualScriptComment::get_size);
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "title"), "set_title", "get_title");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "description", PROPERTY_HINT_MULTILINE_TEXT), "set_description", "get_description");
+	ADD_PROPERTY(PropertyInfo(Variant::VECTOR2, "size"), "set_size", "get_size");
+}
+
+// ---------------------------------------------------------------------------
 
 void register_visual_script_nodes() {
 	VisualScriptLanguage *lang = VisualScriptLanguage::singleton;
@@ -912,6 +962,7 @@ void register_visual_script_nodes() {
 	lang->add_register_func("data/scene_node", &vs_create_node_generic<VisualScriptSceneNode>);
 	lang->add_register_func("data/scene_tree", &vs_create_node_generic<VisualScriptSceneTree>);
 	lang->add_register_func("data/self", &vs_create_node_generic<VisualScriptSelf>);
+	lang->add_register_func("data/comment", &vs_create_node_generic<VisualScriptComment>);
 	lang->add_register_func("data/get_local_variable", &vs_create_node_generic<VisualScriptLocalVar>);
 	lang->add_register_func("data/set_local_variable", &vs_create_node_generic<VisualScriptLocalVarSet>);
 	lang->add_register_func("constants/constant", &vs_create_node_generic<VisualScriptConstant>);

@@ -405,6 +405,40 @@ public:
 	VisualScriptSceneTree() {}
 };
 
+// A note in the graph: never connected, never run.
+class VisualScriptComment : public VisualScriptNode {
+	QVCLASS(VisualScriptComment, VisualScriptNode);
+
+	String title = "Comment";
+	String description;
+	Size2 size = Size2(150, 150);
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 0; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	String get_caption() const override { return title; }
+	String get_text() const override { return description; }
+	String get_category() const override { return "data"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_title(const String &p_title);
+	String get_title() const { return title; }
+	void set_description(const String &p_description);
+	String get_description() const { return description; }
+	void set_size(const Size2 &p_size);
+	Size2 get_size() const { return size; }
+
+	VisualScriptComment() {}
+};
+
 void register_visual_script_nodes();
 
 #endif // QV_VISUAL_SCRIPT_NODES_H

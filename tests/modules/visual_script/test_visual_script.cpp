@@ -292,6 +292,32 @@ TEST_F(VisualScriptTest, DefaultInputValues) {
 	EXPECT_EQ(sel->get_default_input_value(1), Variant());
 }
 
+// A comment is part of the stored graph but never runs; a sequence refuses
+// fewer than one step.
+TEST_F(VisualScriptTest, CommentsAndSequenceSteps) {
+	Ref<VisualScriptComment> c = make<VisualScriptComment>();
+	add_function("f");
+	int id = add("f", c);
+	EXPECT_EQ(c->get_caption(), "Comment");
+	EXPECT_EQ(c->get_size(), Size2(150, 150));
+	c->set_title("Note");
+	EXPECT_EQ(c->get_caption(), "Note");
+
+	Ref<VisualScriptSequence> seq = make<VisualScriptSequence>();
+	ErrorCapture errors;
+	seq->set_steps(0);
+	EXPECT_EQ(errors.last(), "Condition \"p_steps < 1\" is true.");
+	EXPECT_EQ(seq->get_steps(), 1);
+
+	Dictionary data = vs->get("data");
+	Ref<VisualScript> copy;
+	copy.instance();
+	copy->set("data", data);
+	EXPECT_EQ(Ref<VisualScriptComment>(copy->get_node("f", id))->get_title(), "Note");
+	ScriptOwner owner(copy);
+	EXPECT_NE(owner.instance()->get_node_instance(id), nullptr);
+}
+
 TEST_F(VisualScriptTest, StoredFormRoundTrip) {
 	vs->set_instance_base_type("Node");
 	Ref<VisualScriptFunction> entry = add_function("f", 1);
