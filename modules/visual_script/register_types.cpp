@@ -25,13 +25,18 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptConstant>();
 	ClassDB::register_class<VisualScriptIndexGet>();
 	ClassDB::register_class<VisualScriptIndexSet>();
+	ClassDB::register_class<VisualScriptGlobalConstant>();
+	ClassDB::register_class<VisualScriptClassConstant>();
+	ClassDB::register_class<VisualScriptMathConstant>();
 	ClassDB::register_class<VisualScriptBasicTypeConstant>();
 	ClassDB::register_class<VisualScriptSceneNode>();
 	ClassDB::register_class<VisualScriptSceneTree>();
+	ClassDB::register_class<VisualScriptResourcePath>();
 	ClassDB::register_class<VisualScriptSelf>();
 	ClassDB::register_class<VisualScriptComment>();
 	ClassDB::register_class<VisualScriptLocalVar>();
 	ClassDB::register_class<VisualScriptLocalVarSet>();
+	ClassDB::register_class<VisualScriptPreload>();
 	ClassDB::register_class<VisualScriptEmitSignal>();
 	ClassDB::register_class<VisualScriptReturn>();
 	ClassDB::register_class<VisualScriptCondition>();

@@ -1,8 +1,11 @@
 #include "modules/visual_script/visual_script_nodes.h"
 
 #include "core/object/class_db.h"
+#include "core/variant/global_constants.h"
 #include "core/variant/variant_writer.h"
 
+#include <cmath>
+#include <limits>
 #include <utility>
 
 String visual_script_type_list_hint(const char *p_first) {
@@ -333,6 +336,61 @@ public:
 class VisualScriptNodeInstanceComment : public VisualScriptNodeInstance {
 public:
 	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		return 0;
+	}
+};
+
+class VisualScriptNodeInstancePreload : public VisualScriptNodeInstance {
+public:
+	Ref<Resource> preload; // kept alive for as long as the instance lives
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		*p_outputs[0] = preload;
+		return 0;
+	}
+};
+
+class VisualScriptNodeInstanceResourcePath : public VisualScriptNodeInstance {
+public:
+	String path;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		*p_outputs[0] = path;
+		return 0;
+	}
+};
+
+class VisualScriptNodeInstanceMathConstant : public VisualScriptNodeInstance {
+public:
+	float value = 0; // the table value as a 32-bit float
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		*p_outputs[0] = value;
+		return 0;
+	}
+};
+
+class VisualScriptNodeInstanceGlobalConstant : public VisualScriptNodeInstance {
+public:
+	int index = 0;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		*p_outputs[0] = GlobalConstants::get_global_constant_value(index);
+		return 0;
+	}
+};
+
+class VisualScriptNodeInstanceClassConstant : public VisualScriptNodeInstance {
+public:
+	int value = 0;
+	bool valid = false;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		if (!valid) {
+			r_error_str = "Invalid constant name, pick a valid class constant.";
+			r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+		}
+		*p_outputs[0] = value;
 		return 0;
 	}
 };
@@ -954,6 +1012,207 @@ void VisualScriptComment::_bind_methods() {
 }
 
 // ---------------------------------------------------------------------------
+// Preload and resource path
+
+PropertyInfo VisualScriptPreload::get_output_value_port_info(int p_idx) const {
+	PropertyInfo pinfo(Variant::OBJECT, "<empty>");
+	if (preload.is_null()) {
+		return pinfo;
+	}
+	pinfo.hint = PROPERTY_HINT_RESOURCE_TYPE;
+	pinfo.hint_string = preload->get_class();
+	String path = preload->get_path();
+	if (path.begins_with("res://") && path.find("::") == -1) {
+		pinfo.name = path;
+	} else if (preload->get_name() != String()) {
+		pinfo.name = preload->get_name();
+	} else {
+		pinfo.name = preload->get_class();
+	}
+	return pinfo;
+}
+
+void VisualScriptPreload::set_preload(const Ref<Resource> &p_preload) {
+	if (p_preload == preload) {
+		return;
+	}
+	preload = p_preload;
+	ports_changed_notify();
+}
+
+VisualScriptNodeInstance *VisualScriptPreload::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstancePreload *instance = memnew(VisualScriptNodeInstancePreload);
+	instance->preload = preload;
+	return instance;
+}
+
+void VisualScriptPreload::_bind_methods() {
+	ClassDB::bind_method("set_preload", &VisualScriptPreload::set_preload);
+	ClassDB::bind_method("get_preload", &VisualScriptPreload::get_preload);
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "resource", PROPERTY_HINT_RESOURCE_TYPE, "Resource"), "set_preload", "get_preload");
+}
+
+void VisualScriptResourcePath::set_resource_path(const String &p_path) {
+	// Always notified: the output port is named after the path.
+	path = p_path;
+	ports_changed_notify();
+}
+
+VisualScriptNodeInstance *VisualScriptResourcePath::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceResourcePath *instance = memnew(VisualScriptNodeInstanceResourcePath);
+	instance->path = path;
+	return instance;
+}
+
+void VisualScriptResourcePath::_bind_methods() {
+	ClassDB::bind_method("set_resource_path", &VisualScriptResourcePath::set_resource_path);
+	ClassDB::bind_method("get_resource_path", &VisualScriptResourcePath::get_resource_path);
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "path", PROPERTY_HINT_FILE), "set_resource_path", "get_resource_path");
+}
+
+// ---------------------------------------------------------------------------
+// Math, global and class constants
+
+const char *VisualScriptMathConstant::const_name[MATH_CONSTANT_MAX] = {
+	"One",
+	"PI",
+	"PI/2",
+	"TAU",
+	"E",
+	"Sqrt2",
+	"INF",
+	"NAN",
+};
+
+double VisualScriptMathConstant::const_value[MATH_CONSTANT_MAX] = {
+	1.0,
+	3.141592653589793,
+	1.5707963267948966,
+	6.283185307179586,
+	2.718281828459045,
+	std::sqrt(2.0),
+	std::numeric_limits<double>::infinity(),
+	std::numeric_limits<double>::quiet_NaN(),
+};
+
+void VisualScriptMathConstant::set_math_constant(int p_which) {
+	ERR_FAIL_INDEX(p_which, int(MATH_CONSTANT_MAX));
+	constant = MathConstant(p_which);
+	ports_changed_notify();
+}
+
+VisualScriptNodeInstance *VisualScriptMathConstant::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceMathConstant *instance = memnew(VisualScriptNodeInstanceMathConstant);
+	instance->value = float(const_value[constant]);
+	return instance;
+}
+
+void VisualScriptMathConstant::_bind_methods() {
+	ClassDB::bind_method("set_math_constant", &VisualScriptMathConstant::set_math_constant);
+	ClassDB::bind_method("get_math_constant", &VisualScriptMathConstant::get_math_constant);
+	String hint;
+	for (int i = 0; i < MATH_CONSTANT_MAX; i++) {
+		if (i > 0) {
+			hint += ",";
+		}
+		hint += const_name[i];
+	}
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "constant", PROPERTY_HINT_ENUM, hint), "set_math_constant", "get_math_constant");
+	static const char *names[] = { "MATH_CONSTANT_ONE", "MATH_CONSTANT_PI", "MATH_CONSTANT_HALF_PI", "MATH_CONSTANT_TAU", "MATH_CONSTANT_E", "MATH_CONSTANT_SQRT2", "MATH_CONSTANT_INF", "MATH_CONSTANT_NAN", "MATH_CONSTANT_MAX" };
+	for (int i = 0; i <= MATH_CONSTANT_MAX; i++) {
+		ClassDB::bind_integer_constant(get_class_cstr_static(), "", names[i], i);
+	}
+}
+
+PropertyInfo VisualScriptGlobalConstant::get_output_value_port_info(int p_idx) const {
+	return PropertyInfo(Variant::INT, GlobalConstants::get_global_constant_name(index));
+}
+
+void VisualScriptGlobalConstant::set_global_constant(int p_which) {
+	ERR_FAIL_INDEX(p_which, GlobalConstants::get_global_constant_count());
+	index = p_which;
+	ports_changed_notify();
+}
+
+VisualScriptNodeInstance *VisualScriptGlobalConstant::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceGlobalConstant *instance = memnew(VisualScriptNodeInstanceGlobalConstant);
+	instance->index = index;
+	return instance;
+}
+
+void VisualScriptGlobalConstant::_bind_methods() {
+	ClassDB::bind_method("set_global_constant", &VisualScriptGlobalConstant::set_global_constant);
+	ClassDB::bind_method("get_global_constant", &VisualScriptGlobalConstant::get_global_constant);
+	String hint;
+	for (int i = 0; i < GlobalConstants::get_global_constant_count(); i++) {
+		if (i > 0) {
+			hint += ",";
+		}
+		hint += GlobalConstants::get_global_constant_name(i);
+	}
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "constant", PROPERTY_HINT_ENUM, hint), "set_global_constant", "get_global_constant");
+}
+
+PropertyInfo VisualScriptClassConstant::get_output_value_port_info(int p_idx) const {
+	if (name == StringName()) {
+		return PropertyInfo(Variant::INT, String(base_type));
+	}
+	return PropertyInfo(Variant::INT, String(base_type) + "." + String(name));
+}
+
+void VisualScriptClassConstant::set_class_constant(const StringName &p_which) {
+	name = p_which;
+	ports_changed_notify();
+}
+
+void VisualScriptClassConstant::set_base_type(const StringName &p_which) {
+	base_type = p_which;
+	List<String> constants;
+	ClassDB::get_integer_constant_list(base_type, &constants, true);
+	bool listed = false;
+	for (List<String>::Element *E = constants.front(); E; E = E->next()) {
+		listed = listed || E->get() == String(name);
+	}
+	if (constants.empty()) {
+		name = StringName();
+	} else if (!listed) {
+		name = constants.front()->get();
+	}
+	ports_changed_notify();
+}
+
+void VisualScriptClassConstant::_validate_property(PropertyInfo &p_property) const {
+	if (p_property.name != "constant") {
+		return;
+	}
+	List<String> constants;
+	ClassDB::get_integer_constant_list(base_type, &constants, true);
+	String hint;
+	for (List<String>::Element *E = constants.front(); E; E = E->next()) {
+		if (hint != String()) {
+			hint += ",";
+		}
+		hint += E->get();
+	}
+	p_property.hint_string = hint;
+}
+
+VisualScriptNodeInstance *VisualScriptClassConstant::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceClassConstant *instance = memnew(VisualScriptNodeInstanceClassConstant);
+	instance->value = ClassDB::get_integer_constant(base_type, name, &instance->valid);
+	return instance;
+}
+
+void VisualScriptClassConstant::_bind_methods() {
+	ClassDB::bind_method("set_class_constant", &VisualScriptClassConstant::set_class_constant);
+	ClassDB::bind_method("get_class_constant", &VisualScriptClassConstant::get_class_constant);
+	ClassDB::bind_method("set_base_type", &VisualScriptClassConstant::set_base_type);
+	ClassDB::bind_method("get_base_type", &VisualScriptClassConstant::get_base_type);
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "base_type", PropertyHint(24), "Object"), "set_base_type", "get_base_type");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "constant", PROPERTY_HINT_ENUM, ""), "set_class_constant", "get_class_constant");
+}
+
+// ---------------------------------------------------------------------------
 
 void register_visual_script_nodes() {
 	VisualScriptLanguage *lang = VisualScriptLanguage::singleton;
@@ -961,11 +1220,16 @@ void register_visual_script_nodes() {
 	lang->add_register_func("data/get_variable", &vs_create_node_generic<VisualScriptVariableGet>);
 	lang->add_register_func("data/scene_node", &vs_create_node_generic<VisualScriptSceneNode>);
 	lang->add_register_func("data/scene_tree", &vs_create_node_generic<VisualScriptSceneTree>);
+	lang->add_register_func("data/resource_path", &vs_create_node_generic<VisualScriptResourcePath>);
 	lang->add_register_func("data/self", &vs_create_node_generic<VisualScriptSelf>);
 	lang->add_register_func("data/comment", &vs_create_node_generic<VisualScriptComment>);
 	lang->add_register_func("data/get_local_variable", &vs_create_node_generic<VisualScriptLocalVar>);
 	lang->add_register_func("data/set_local_variable", &vs_create_node_generic<VisualScriptLocalVarSet>);
+	lang->add_register_func("data/preload", &vs_create_node_generic<VisualScriptPreload>);
 	lang->add_register_func("constants/constant", &vs_create_node_generic<VisualScriptConstant>);
+	lang->add_register_func("constants/math_constant", &vs_create_node_generic<VisualScriptMathConstant>);
+	lang->add_register_func("constants/class_constant", &vs_create_node_generic<VisualScriptClassConstant>);
+	lang->add_register_func("constants/global_constant", &vs_create_node_generic<VisualScriptGlobalConstant>);
 	lang->add_register_func("constants/basic_type_constant", &vs_create_node_generic<VisualScriptBasicTypeConstant>);
 	lang->add_register_func("index/get_index", &vs_create_node_generic<VisualScriptIndexGet>);
 	lang->add_register_func("index/set_index", &vs_create_node_generic<VisualScriptIndexSet>);

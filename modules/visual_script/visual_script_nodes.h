@@ -439,6 +439,163 @@ public:
 	VisualScriptComment() {}
 };
 
+// A resource stored with the script.
+class VisualScriptPreload : public VisualScriptNode {
+	QVCLASS(VisualScriptPreload, VisualScriptNode);
+
+	Ref<Resource> preload;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	String get_category() const override { return "data"; }
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
+	String get_caption() const override { return "Preload"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_preload(const Ref<Resource> &p_preload);
+	Ref<Resource> get_preload() const { return preload; }
+
+	VisualScriptPreload() {}
+};
+
+// A resource path as text; nothing is loaded.
+class VisualScriptResourcePath : public VisualScriptNode {
+	QVCLASS(VisualScriptResourcePath, VisualScriptNode);
+
+	String path;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	String get_category() const override { return "data"; }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(Variant::STRING, path); }
+	String get_caption() const override { return "Resource Path"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_resource_path(const String &p_path);
+	String get_resource_path() const { return path; }
+
+	VisualScriptResourcePath() {}
+};
+
+class VisualScriptMathConstant : public VisualScriptNode {
+	QVCLASS(VisualScriptMathConstant, VisualScriptNode);
+
+public:
+	enum MathConstant {
+		MATH_CONSTANT_ONE,
+		MATH_CONSTANT_PI,
+		MATH_CONSTANT_HALF_PI,
+		MATH_CONSTANT_TAU,
+		MATH_CONSTANT_E,
+		MATH_CONSTANT_SQRT2,
+		MATH_CONSTANT_INF,
+		MATH_CONSTANT_NAN,
+		MATH_CONSTANT_MAX
+	};
+
+	static const char *const_name[MATH_CONSTANT_MAX];
+	static double const_value[MATH_CONSTANT_MAX];
+
+private:
+	MathConstant constant = MATH_CONSTANT_ONE;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	String get_category() const override { return "constants"; }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(Variant::REAL, const_name[constant]); }
+	String get_caption() const override { return "Math Constant"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	// Values outside the table (from a file) are refused.
+	void set_math_constant(int p_which);
+	MathConstant get_math_constant() const { return constant; }
+
+	VisualScriptMathConstant() {}
+};
+
+// An entry of the global constant table, by its position.
+class VisualScriptGlobalConstant : public VisualScriptNode {
+	QVCLASS(VisualScriptGlobalConstant, VisualScriptNode);
+
+	int index = 0;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	String get_category() const override { return "constants"; }
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
+	String get_caption() const override { return "Global Constant"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	// Positions outside the table (from a file) are refused.
+	void set_global_constant(int p_which);
+	int get_global_constant() const { return index; }
+
+	VisualScriptGlobalConstant() {}
+};
+
+// An integer constant a class registers.
+class VisualScriptClassConstant : public VisualScriptNode {
+	QVCLASS(VisualScriptClassConstant, VisualScriptNode);
+
+	StringName base_type = "Object";
+	StringName name;
+
+protected:
+	void _validate_property(PropertyInfo &p_property) const override;
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	String get_category() const override { return "constants"; }
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
+	String get_caption() const override { return "Class Constant"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_class_constant(const StringName &p_which);
+	StringName get_class_constant() const { return name; }
+	void set_base_type(const StringName &p_which);
+	StringName get_base_type() const { return base_type; }
+
+	VisualScriptClassConstant() {}
+};
+
 void register_visual_script_nodes();
 
 #endif // QV_VISUAL_SCRIPT_NODES_H

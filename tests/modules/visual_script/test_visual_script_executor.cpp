@@ -578,6 +578,80 @@ TEST_F(VisualScriptExecutorTest, SceneLookupsOffANode) {
 	}
 }
 
+// PI comes out as the nearest 32-bit float; a class constant is looked up
+// once, and a bad name stops the call.
+TEST_F(VisualScriptExecutorTest, MathGlobalAndClassConstants) {
+	Ref<VisualScriptMathConstant> pi = make<VisualScriptMathConstant>();
+	pi->set_math_constant(VisualScriptMathConstant::MATH_CONSTANT_PI);
+	EXPECT_EQ(pi->get_output_value_port_info(0).name, "PI");
+	ErrorCapture errors;
+	pi->set_math_constant(99);
+	EXPECT_EQ(pi->get_math_constant(), VisualScriptMathConstant::MATH_CONSTANT_PI);
+	Ref<VisualScriptGlobalConstant> global = make<VisualScriptGlobalConstant>();
+	EXPECT_EQ(global->get_output_value_port_info(0).name, "MARGIN_LEFT");
+	Ref<VisualScriptClassConstant> cls = make<VisualScriptClassConstant>();
+	cls->set_base_type("VisualScriptYield");
+	EXPECT_NE(cls->get_class_constant(), StringName()); // one of the class's own names
+	cls->set_class_constant("YIELD_WAIT");
+
+	struct Case {
+		Ref<VisualScriptNode> node;
+		Variant expected;
+	};
+	Ref<VisualScriptClassConstant> bad = make<VisualScriptClassConstant>();
+	bad->set_class_constant("NOPE");
+	const Case cases[] = {
+		{ pi, double(float(3.141592653589793)) },
+		{ global, 0 },
+		{ cls, 3 },
+		{ bad, Variant() },
+	};
+	for (const Case &c : cases) {
+		SetUp();
+		add_function("f");
+		int n = add("f", c.node);
+		int r = add("f", ret(true));
+		vs->sequence_connect("f", 0, 0, r);
+		vs->data_connect("f", n, 0, r, 0);
+		ScriptOwner owner(vs);
+		errors.clear();
+		EXPECT_EQ(call_on(owner.object, "f", {}), c.expected);
+		EXPECT_EQ(errors.count(), c.expected.get_type() == Variant::NIL ? 1u : 0u);
+	}
+	EXPECT_EQ(errors.last(), "Invalid constant name, pick a valid class constant.");
+}
+
+TEST_F(VisualScriptExecutorTest, PreloadAndResourcePath) {
+	Ref<VisualScriptPreload> pre = make<VisualScriptPreload>();
+	EXPECT_EQ(pre->get_output_value_port_info(0).name, "<empty>");
+	Ref<Resource> res;
+	res.instance();
+	pre->set_preload(res);
+	EXPECT_EQ(pre->get_output_value_port_info(0).name, "Resource"); // no path, no name
+	res->set_name("named");
+	EXPECT_EQ(pre->get_output_value_port_info(0).name, "named");
+	EXPECT_EQ(pre->get_output_value_port_info(0).hint_string, "Resource");
+	Ref<VisualScriptResourcePath> path = make<VisualScriptResourcePath>();
+	path->set_resource_path("res://a.png");
+	EXPECT_EQ(path->get_output_value_port_info(0).name, "res://a.png");
+
+	add_function("f");
+	int p = add("f", pre);
+	int q = add("f", path);
+	int eq = add("f", op(Variant::OP_EQUAL));
+	int sel = add("f", make<VisualScriptSelect>());
+	int r = add("f", ret(true));
+	// path == "res://a.png" ? preload : null
+	vs->get_node("f", eq)->set_default_input_value(1, "res://a.png");
+	vs->data_connect("f", q, 0, eq, 0);
+	vs->data_connect("f", eq, 0, sel, 0);
+	vs->data_connect("f", p, 0, sel, 1);
+	vs->data_connect("f", sel, 0, r, 0);
+	vs->sequence_connect("f", 0, 0, r);
+	ScriptOwner owner(vs);
+	EXPECT_EQ(call_on(owner.object, "f", {}), Variant(res));
+}
+
 // A custom signal emitted on the owner reaches a call parked on it.
 TEST_F(VisualScriptExecutorTest, EmitSignalOnTheOwner) {
 	vs->add_custom_signal("hit");
