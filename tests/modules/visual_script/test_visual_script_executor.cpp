@@ -758,7 +758,9 @@ TEST_F(VisualScriptExecutorTest, WaitForASignal) {
 }
 
 TEST_F(VisualScriptExecutorTest, InstanceInterface) {
-	add_function("f");
+	Ref<VisualScriptFunction> entry = add_function("f");
+	entry->set("rpc/mode", 1);
+	vs->add_function("no_entry");
 	vs->add_variable("shown", 1, true);
 	vs->add_variable("hidden", 2, false);
 	ScriptOwner owner(vs);
@@ -778,6 +780,12 @@ TEST_F(VisualScriptExecutorTest, InstanceInterface) {
 	EXPECT_FALSE(valid);
 	EXPECT_EQ(errors.count(), 1u);
 	EXPECT_EQ(owner.object->get("shown"), Variant(1));
+	EXPECT_EQ(si->get_rpc_mode("f"), 1);
+	EXPECT_EQ(si->get_rpc_mode("no_entry"), 0);
+	EXPECT_EQ(si->get_rset_mode("shown"), 0);
+	List<MethodInfo> methods;
+	si->get_method_list(&methods);
+	EXPECT_EQ(methods.size(), 2); // the function without an entry node too
 
 	// A function whose "_to_string" answers an int gives no text.
 	SetUp();
