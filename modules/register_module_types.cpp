@@ -19,6 +19,7 @@
 #include "modules/tga/register_types.h"
 #include "modules/theora/register_types.h"
 #include "modules/upnp/register_types.h"
+#include "modules/visual_script/register_types.h"
 #include "modules/webm/register_types.h"
 #include "modules/webp/register_types.h"
 #include "modules/webrtc/register_types.h"
@@ -58,6 +59,7 @@ void register_module_types() {
 	register_tga_types();
 	register_theora_types();
 	register_upnp_types();
+	register_visual_script_types();
 	register_webm_types();
 	register_webp_types();
 	register_webrtc_types();
@@ -75,6 +77,7 @@ void unregister_module_types() {
 	unregister_svg_types();
 	unregister_tga_types();
 	unregister_theora_types();
+	unregister_visual_script_types();
 	unregister_webm_types();
 	unregister_webp_types();
 	unregister_squish_types();
