@@ -1,0 +1,1194 @@
+#ifndef QUOVEN_NATIVE_H
+#define QUOVEN_NATIVE_H
+
+/*
+ * The C interface of the Quoven runtime for native extension libraries.
+ *
+ * A library is entered through <prefix>qvnative_init (prefix "quoven_"
+ * unless its description says otherwise), which receives the engine's C
+ * function tables, and optionally <prefix>qvnative_terminate and
+ * <prefix>qvnative_singleton. Every engine value crosses as a fixed-size
+ * opaque image held in the library's memory: the images are byte arrays on
+ * purpose, so the C calling convention passes the 8-, 12- and 16-byte ones
+ * in integer registers exactly as the engine's entries return them.
+ *
+ * Math images and quoven_rid are plain values (copy them freely); every
+ * other image is a handle to shared engine storage and is only made, copied
+ * and destroyed through the entries. Entries take the value operated on
+ * first; constructors take the destination first and never read it.
+ *
+ * Table slots still typed as `const void *` are entries whose signatures
+ * this header does not publish yet; their slot is kept so positions stay
+ * fixed, and they are null in this build.
+ */
+
+#include <stddef.h>
+#include <stdint.h>
+#include <wchar.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Scalars. */
+typedef uint8_t quoven_bool;
+#define QUOVEN_TRUE 1
+#define QUOVEN_FALSE 0
+typedef int32_t quoven_int;
+typedef float quoven_real;
+typedef wchar_t quoven_char_type;
+
+/* Handles: the library only ever holds pointers to these. */
+typedef void quoven_object;
+typedef void quoven_method_bind;
+typedef quoven_object *(*quoven_class_constructor)(void);
+
+/* Value images. */
+#define QUOVEN_IMAGE(name, size) \
+	typedef struct name { \
+		uint8_t _dont_touch_that[size]; \
+	} name
+QUOVEN_IMAGE(quoven_string, 8);
+QUOVEN_IMAGE(quoven_char_string, 8);
+QUOVEN_IMAGE(quoven_string_name, 8);
+QUOVEN_IMAGE(quoven_node_path, 8);
+QUOVEN_IMAGE(quoven_rid, 8);
+QUOVEN_IMAGE(quoven_array, 8);
+QUOVEN_IMAGE(quoven_dictionary, 8);
+QUOVEN_IMAGE(quoven_pool_byte_array, 8);
+QUOVEN_IMAGE(quoven_pool_int_array, 8);
+QUOVEN_IMAGE(quoven_pool_real_array, 8);
+QUOVEN_IMAGE(quoven_pool_string_array, 8);
+QUOVEN_IMAGE(quoven_pool_vector2_array, 8);
+QUOVEN_IMAGE(quoven_pool_vector3_array, 8);
+QUOVEN_IMAGE(quoven_pool_color_array, 8);
+QUOVEN_IMAGE(quoven_variant, 24);
+QUOVEN_IMAGE(quoven_vector2, 8);
+QUOVEN_IMAGE(quoven_vector3, 12);
+QUOVEN_IMAGE(quoven_rect2, 16);
+QUOVEN_IMAGE(quoven_plane, 16);
+QUOVEN_IMAGE(quoven_quat, 16);
+QUOVEN_IMAGE(quoven_color, 16);
+QUOVEN_IMAGE(quoven_aabb, 24);
+QUOVEN_IMAGE(quoven_transform2d, 24);
+QUOVEN_IMAGE(quoven_basis, 36);
+QUOVEN_IMAGE(quoven_transform, 48);
+#undef QUOVEN_IMAGE
+
+/* Accessors of pooled arrays: engine-allocated, freed by their destroy entry. */
+typedef void quoven_pool_byte_array_read_access;
+typedef void quoven_pool_int_array_read_access;
+typedef void quoven_pool_real_array_read_access;
+typedef void quoven_pool_string_array_read_access;
+typedef void quoven_pool_vector2_array_read_access;
+typedef void quoven_pool_vector3_array_read_access;
+typedef void quoven_pool_color_array_read_access;
+typedef void quoven_pool_byte_array_write_access;
+typedef void quoven_pool_int_array_write_access;
+typedef void quoven_pool_real_array_write_access;
+typedef void quoven_pool_string_array_write_access;
+typedef void quoven_pool_vector2_array_write_access;
+typedef void quoven_pool_vector3_array_write_access;
+typedef void quoven_pool_color_array_write_access;
+
+typedef uint32_t quoven_variant_type;
+enum {
+	QUOVEN_VARIANT_TYPE_NIL,
+	QUOVEN_VARIANT_TYPE_BOOL,
+	QUOVEN_VARIANT_TYPE_INT,
+	QUOVEN_VARIANT_TYPE_REAL,
+	QUOVEN_VARIANT_TYPE_STRING,
+	QUOVEN_VARIANT_TYPE_VECTOR2,
+	QUOVEN_VARIANT_TYPE_RECT2,
+	QUOVEN_VARIANT_TYPE_VECTOR3,
+	QUOVEN_VARIANT_TYPE_TRANSFORM2D,
+	QUOVEN_VARIANT_TYPE_PLANE,
+	QUOVEN_VARIANT_TYPE_QUAT,
+	QUOVEN_VARIANT_TYPE_AABB,
+	QUOVEN_VARIANT_TYPE_BASIS,
+	QUOVEN_VARIANT_TYPE_TRANSFORM,
+	QUOVEN_VARIANT_TYPE_COLOR,
+	QUOVEN_VARIANT_TYPE_NODE_PATH,
+	QUOVEN_VARIANT_TYPE_RID,
+	QUOVEN_VARIANT_TYPE_OBJECT,
+	QUOVEN_VARIANT_TYPE_DICTIONARY,
+	QUOVEN_VARIANT_TYPE_ARRAY,
+	QUOVEN_VARIANT_TYPE_RAW_ARRAY,
+	QUOVEN_VARIANT_TYPE_INT_ARRAY,
+	QUOVEN_VARIANT_TYPE_REAL_ARRAY,
+	QUOVEN_VARIANT_TYPE_STRING_ARRAY,
+	QUOVEN_VARIANT_TYPE_VECTOR2_ARRAY,
+	QUOVEN_VARIANT_TYPE_VECTOR3_ARRAY,
+	QUOVEN_VARIANT_TYPE_COLOR_ARRAY
+};
+
+typedef uint32_t quoven_variant_operator;
+enum {
+	QUOVEN_VARIANT_OP_EQUAL,
+	QUOVEN_VARIANT_OP_NOT_EQUAL,
+	QUOVEN_VARIANT_OP_LESS,
+	QUOVEN_VARIANT_OP_LESS_EQUAL,
+	QUOVEN_VARIANT_OP_GREATER,
+	QUOVEN_VARIANT_OP_GREATER_EQUAL,
+	QUOVEN_VARIANT_OP_ADD,
+	QUOVEN_VARIANT_OP_SUBTRACT,
+	QUOVEN_VARIANT_OP_MULTIPLY,
+	QUOVEN_VARIANT_OP_DIVIDE,
+	QUOVEN_VARIANT_OP_NEGATE,
+	QUOVEN_VARIANT_OP_POSITIVE,
+	QUOVEN_VARIANT_OP_MODULE,
+	QUOVEN_VARIANT_OP_STRING_CONCAT,
+	QUOVEN_VARIANT_OP_SHIFT_LEFT,
+	QUOVEN_VARIANT_OP_SHIFT_RIGHT,
+	QUOVEN_VARIANT_OP_BIT_AND,
+	QUOVEN_VARIANT_OP_BIT_OR,
+	QUOVEN_VARIANT_OP_BIT_XOR,
+	QUOVEN_VARIANT_OP_BIT_NEGATE,
+	QUOVEN_VARIANT_OP_AND,
+	QUOVEN_VARIANT_OP_OR,
+	QUOVEN_VARIANT_OP_XOR,
+	QUOVEN_VARIANT_OP_NOT,
+	QUOVEN_VARIANT_OP_IN,
+	QUOVEN_VARIANT_OP_MAX
+};
+
+typedef int32_t quoven_error;
+enum {
+	QUOVEN_OK,
+	QUOVEN_FAILED,
+	QUOVEN_ERR_UNAVAILABLE,
+	QUOVEN_ERR_UNCONFIGURED,
+	QUOVEN_ERR_UNAUTHORIZED,
+	QUOVEN_ERR_PARAMETER_RANGE_ERROR,
+	QUOVEN_ERR_OUT_OF_MEMORY,
+	QUOVEN_ERR_FILE_NOT_FOUND,
+	QUOVEN_ERR_FILE_BAD_DRIVE,
+	QUOVEN_ERR_FILE_BAD_PATH,
+	QUOVEN_ERR_FILE_NO_PERMISSION,
+	QUOVEN_ERR_FILE_ALREADY_IN_USE,
+	QUOVEN_ERR_FILE_CANT_OPEN,
+	QUOVEN_ERR_FILE_CANT_WRITE,
+	QUOVEN_ERR_FILE_CANT_READ,
+	QUOVEN_ERR_FILE_UNRECOGNIZED,
+	QUOVEN_ERR_FILE_CORRUPT,
+	QUOVEN_ERR_FILE_MISSING_DEPENDENCIES,
+	QUOVEN_ERR_FILE_EOF,
+	QUOVEN_ERR_CANT_OPEN,
+	QUOVEN_ERR_CANT_CREATE,
+	QUOVEN_ERR_QUERY_FAILED,
+	QUOVEN_ERR_ALREADY_IN_USE,
+	QUOVEN_ERR_LOCKED,
+	QUOVEN_ERR_TIMEOUT,
+	QUOVEN_ERR_CANT_CONNECT,
+	QUOVEN_ERR_CANT_RESOLVE,
+	QUOVEN_ERR_CONNECTION_ERROR,
+	QUOVEN_ERR_CANT_ACQUIRE_RESOURCE,
+	QUOVEN_ERR_CANT_FORK,
+	QUOVEN_ERR_INVALID_DATA,
+	QUOVEN_ERR_INVALID_PARAMETER,
+	QUOVEN_ERR_ALREADY_EXISTS,
+	QUOVEN_ERR_DOES_NOT_EXIST,
+	QUOVEN_ERR_DATABASE_CANT_READ,
+	QUOVEN_ERR_DATABASE_CANT_WRITE,
+	QUOVEN_ERR_COMPILATION_FAILED,
+	QUOVEN_ERR_METHOD_NOT_FOUND,
+	QUOVEN_ERR_LINK_FAILED,
+	QUOVEN_ERR_SCRIPT_FAILED,
+	QUOVEN_ERR_CYCLIC_LINK,
+	QUOVEN_ERR_INVALID_DECLARATION,
+	QUOVEN_ERR_DUPLICATE_SYMBOL,
+	QUOVEN_ERR_PARSE_ERROR,
+	QUOVEN_ERR_BUSY,
+	QUOVEN_ERR_SKIP,
+	QUOVEN_ERR_HELP,
+	QUOVEN_ERR_BUG,
+	QUOVEN_ERR_PRINTER_ON_FIRE
+};
+
+enum {
+	QUOVEN_CALL_OK,
+	QUOVEN_CALL_METHOD_NOT_FOUND,
+	QUOVEN_CALL_INVALID_ARGUMENT,
+	QUOVEN_CALL_TOO_MANY_ARGUMENTS,
+	QUOVEN_CALL_TOO_FEW_ARGUMENTS,
+	QUOVEN_CALL_INSTANCE_IS_NULL
+};
+
+/* Outcome of a call through a variant or a method bind (12 bytes). */
+typedef struct quoven_variant_call_error {
+	uint32_t error;
+	int32_t argument; /* invalid argument: its index; too many/few: the count expected */
+	quoven_variant_type expected; /* invalid argument: the type expected */
+} quoven_variant_call_error;
+
+/* Native call types: a procedure address and the borrowed argument array in,
+   a variant that the caller owns out. */
+typedef quoven_variant (*quoven_native_call_handler)(void *procedure, quoven_array *arguments);
+
+/* Table records. */
+typedef struct quoven_api_version {
+	uint32_t major;
+	uint32_t minor;
+} quoven_api_version;
+
+enum {
+	QUOVEN_API_TYPE_CORE,
+	QUOVEN_API_TYPE_NATIVESCRIPT,
+	QUOVEN_API_TYPE_PLUGINSCRIPT,
+	QUOVEN_API_TYPE_ANDROID,
+	QUOVEN_API_TYPE_ARVR,
+	QUOVEN_API_TYPE_VIDEODECODER,
+	QUOVEN_API_TYPE_NET
+};
+
+/* The header of every table; newer versions of a table hang off `next`. */
+typedef struct quoven_api_struct {
+	uint32_t type;
+	quoven_api_version version;
+	const struct quoven_api_struct *next;
+} quoven_api_struct;
+
+/* The first core table (version 1.0, 744 entries, 5992 bytes). */
+typedef struct quoven_core_api_struct {
+	uint32_t type;
+	quoven_api_version version;
+	const quoven_api_struct *next;
+	uint32_t num_extensions;
+	const quoven_api_struct **extensions;
+	const void *quoven_color_new_rgba;
+	const void *quoven_color_new_rgb;
+	const void *quoven_color_get_r;
+	const void *quoven_color_set_r;
+	const void *quoven_color_get_g;
+	const void *quoven_color_set_g;
+	const void *quoven_color_get_b;
+	const void *quoven_color_set_b;
+	const void *quoven_color_get_a;
+	const void *quoven_color_set_a;
+	const void *quoven_color_get_h;
+	const void *quoven_color_get_s;
+	const void *quoven_color_get_v;
+	const void *quoven_color_as_string;
+	const void *quoven_color_to_rgba32;
+	const void *quoven_color_to_argb32;
+	const void *quoven_color_gray;
+	const void *quoven_color_inverted;
+	const void *quoven_color_contrasted;
+	const void *quoven_color_linear_interpolate;
+	const void *quoven_color_blend;
+	const void *quoven_color_to_html;
+	const void *quoven_color_operator_equal;
+	const void *quoven_color_operator_less;
+	const void *quoven_vector2_new;
+	const void *quoven_vector2_as_string;
+	const void *quoven_vector2_normalized;
+	const void *quoven_vector2_length;
+	const void *quoven_vector2_angle;
+	const void *quoven_vector2_length_squared;
+	const void *quoven_vector2_is_normalized;
+	const void *quoven_vector2_distance_to;
+	const void *quoven_vector2_distance_squared_to;
+	const void *quoven_vector2_angle_to;
+	const void *quoven_vector2_angle_to_point;
+	const void *quoven_vector2_linear_interpolate;
+	const void *quoven_vector2_cubic_interpolate;
+	const void *quoven_vector2_rotated;
+	const void *quoven_vector2_tangent;
+	const void *quoven_vector2_floor;
+	const void *quoven_vector2_snapped;
+	const void *quoven_vector2_aspect;
+	const void *quoven_vector2_dot;
+	const void *quoven_vector2_slide;
+	const void *quoven_vector2_bounce;
+	const void *quoven_vector2_reflect;
+	const void *quoven_vector2_abs;
+	const void *quoven_vector2_clamped;
+	const void *quoven_vector2_operator_add;
+	const void *quoven_vector2_operator_subtract;
+	const void *quoven_vector2_operator_multiply_vector;
+	const void *quoven_vector2_operator_multiply_scalar;
+	const void *quoven_vector2_operator_divide_vector;
+	const void *quoven_vector2_operator_divide_scalar;
+	const void *quoven_vector2_operator_equal;
+	const void *quoven_vector2_operator_less;
+	const void *quoven_vector2_operator_neg;
+	const void *quoven_vector2_set_x;
+	const void *quoven_vector2_set_y;
+	const void *quoven_vector2_get_x;
+	const void *quoven_vector2_get_y;
+	const void *quoven_quat_new;
+	const void *quoven_quat_new_with_axis_angle;
+	const void *quoven_quat_get_x;
+	const void *quoven_quat_set_x;
+	const void *quoven_quat_get_y;
+	const void *quoven_quat_set_y;
+	const void *quoven_quat_get_z;
+	const void *quoven_quat_set_z;
+	const void *quoven_quat_get_w;
+	const void *quoven_quat_set_w;
+	const void *quoven_quat_as_string;
+	const void *quoven_quat_length;
+	const void *quoven_quat_length_squared;
+	const void *quoven_quat_normalized;
+	const void *quoven_quat_is_normalized;
+	const void *quoven_quat_inverse;
+	const void *quoven_quat_dot;
+	const void *quoven_quat_xform;
+	const void *quoven_quat_slerp;
+	const void *quoven_quat_slerpni;
+	const void *quoven_quat_cubic_slerp;
+	const void *quoven_quat_operator_multiply;
+	const void *quoven_quat_operator_add;
+	const void *quoven_quat_operator_subtract;
+	const void *quoven_quat_operator_divide;
+	const void *quoven_quat_operator_equal;
+	const void *quoven_quat_operator_neg;
+	const void *quoven_basis_new_with_rows;
+	const void *quoven_basis_new_with_axis_and_angle;
+	const void *quoven_basis_new_with_euler;
+	const void *quoven_basis_as_string;
+	const void *quoven_basis_inverse;
+	const void *quoven_basis_transposed;
+	const void *quoven_basis_orthonormalized;
+	const void *quoven_basis_determinant;
+	const void *quoven_basis_rotated;
+	const void *quoven_basis_scaled;
+	const void *quoven_basis_get_scale;
+	const void *quoven_basis_get_euler;
+	const void *quoven_basis_tdotx;
+	const void *quoven_basis_tdoty;
+	const void *quoven_basis_tdotz;
+	const void *quoven_basis_xform;
+	const void *quoven_basis_xform_inv;
+	const void *quoven_basis_get_orthogonal_index;
+	const void *quoven_basis_new;
+	const void *quoven_basis_new_with_euler_quat;
+	const void *quoven_basis_get_elements;
+	const void *quoven_basis_get_axis;
+	const void *quoven_basis_set_axis;
+	const void *quoven_basis_get_row;
+	const void *quoven_basis_set_row;
+	const void *quoven_basis_operator_equal;
+	const void *quoven_basis_operator_add;
+	const void *quoven_basis_operator_subtract;
+	const void *quoven_basis_operator_multiply_vector;
+	const void *quoven_basis_operator_multiply_scalar;
+	const void *quoven_vector3_new;
+	const void *quoven_vector3_as_string;
+	const void *quoven_vector3_min_axis;
+	const void *quoven_vector3_max_axis;
+	const void *quoven_vector3_length;
+	const void *quoven_vector3_length_squared;
+	const void *quoven_vector3_is_normalized;
+	const void *quoven_vector3_normalized;
+	const void *quoven_vector3_inverse;
+	const void *quoven_vector3_snapped;
+	const void *quoven_vector3_rotated;
+	const void *quoven_vector3_linear_interpolate;
+	const void *quoven_vector3_cubic_interpolate;
+	const void *quoven_vector3_dot;
+	const void *quoven_vector3_cross;
+	const void *quoven_vector3_outer;
+	const void *quoven_vector3_to_diagonal_matrix;
+	const void *quoven_vector3_abs;
+	const void *quoven_vector3_floor;
+	const void *quoven_vector3_ceil;
+	const void *quoven_vector3_distance_to;
+	const void *quoven_vector3_distance_squared_to;
+	const void *quoven_vector3_angle_to;
+	const void *quoven_vector3_slide;
+	const void *quoven_vector3_bounce;
+	const void *quoven_vector3_reflect;
+	const void *quoven_vector3_operator_add;
+	const void *quoven_vector3_operator_subtract;
+	const void *quoven_vector3_operator_multiply_vector;
+	const void *quoven_vector3_operator_multiply_scalar;
+	const void *quoven_vector3_operator_divide_vector;
+	const void *quoven_vector3_operator_divide_scalar;
+	const void *quoven_vector3_operator_equal;
+	const void *quoven_vector3_operator_less;
+	const void *quoven_vector3_operator_neg;
+	const void *quoven_vector3_set_axis;
+	const void *quoven_vector3_get_axis;
+	const void *quoven_pool_byte_array_new;
+	const void *quoven_pool_byte_array_new_copy;
+	const void *quoven_pool_byte_array_new_with_array;
+	const void *quoven_pool_byte_array_append;
+	const void *quoven_pool_byte_array_append_array;
+	const void *quoven_pool_byte_array_insert;
+	const void *quoven_pool_byte_array_invert;
+	const void *quoven_pool_byte_array_push_back;
+	const void *quoven_pool_byte_array_remove;
+	const void *quoven_pool_byte_array_resize;
+	const void *quoven_pool_byte_array_read;
+	const void *quoven_pool_byte_array_write;
+	const void *quoven_pool_byte_array_set;
+	const void *quoven_pool_byte_array_get;
+	const void *quoven_pool_byte_array_size;
+	const void *quoven_pool_byte_array_destroy;
+	const void *quoven_pool_int_array_new;
+	const void *quoven_pool_int_array_new_copy;
+	const void *quoven_pool_int_array_new_with_array;
+	const void *quoven_pool_int_array_append;
+	const void *quoven_pool_int_array_append_array;
+	const void *quoven_pool_int_array_insert;
+	const void *quoven_pool_int_array_invert;
+	const void *quoven_pool_int_array_push_back;
+	const void *quoven_pool_int_array_remove;
+	const void *quoven_pool_int_array_resize;
+	const void *quoven_pool_int_array_read;
+	const void *quoven_pool_int_array_write;
+	const void *quoven_pool_int_array_set;
+	const void *quoven_pool_int_array_get;
+	const void *quoven_pool_int_array_size;
+	const void *quoven_pool_int_array_destroy;
+	const void *quoven_pool_real_array_new;
+	const void *quoven_pool_real_array_new_copy;
+	const void *quoven_pool_real_array_new_with_array;
+	const void *quoven_pool_real_array_append;
+	const void *quoven_pool_real_array_append_array;
+	const void *quoven_pool_real_array_insert;
+	const void *quoven_pool_real_array_invert;
+	const void *quoven_pool_real_array_push_back;
+	const void *quoven_pool_real_array_remove;
+	const void *quoven_pool_real_array_resize;
+	const void *quoven_pool_real_array_read;
+	const void *quoven_pool_real_array_write;
+	const void *quoven_pool_real_array_set;
+	const void *quoven_pool_real_array_get;
+	const void *quoven_pool_real_array_size;
+	const void *quoven_pool_real_array_destroy;
+	const void *quoven_pool_string_array_new;
+	const void *quoven_pool_string_array_new_copy;
+	const void *quoven_pool_string_array_new_with_array;
+	const void *quoven_pool_string_array_append;
+	const void *quoven_pool_string_array_append_array;
+	const void *quoven_pool_string_array_insert;
+	const void *quoven_pool_string_array_invert;
+	const void *quoven_pool_string_array_push_back;
+	const void *quoven_pool_string_array_remove;
+	const void *quoven_pool_string_array_resize;
+	const void *quoven_pool_string_array_read;
+	const void *quoven_pool_string_array_write;
+	const void *quoven_pool_string_array_set;
+	const void *quoven_pool_string_array_get;
+	const void *quoven_pool_string_array_size;
+	const void *quoven_pool_string_array_destroy;
+	const void *quoven_pool_vector2_array_new;
+	const void *quoven_pool_vector2_array_new_copy;
+	const void *quoven_pool_vector2_array_new_with_array;
+	const void *quoven_pool_vector2_array_append;
+	const void *quoven_pool_vector2_array_append_array;
+	const void *quoven_pool_vector2_array_insert;
+	const void *quoven_pool_vector2_array_invert;
+	const void *quoven_pool_vector2_array_push_back;
+	const void *quoven_pool_vector2_array_remove;
+	const void *quoven_pool_vector2_array_resize;
+	const void *quoven_pool_vector2_array_read;
+	const void *quoven_pool_vector2_array_write;
+	const void *quoven_pool_vector2_array_set;
+	const void *quoven_pool_vector2_array_get;
+	const void *quoven_pool_vector2_array_size;
+	const void *quoven_pool_vector2_array_destroy;
+	const void *quoven_pool_vector3_array_new;
+	const void *quoven_pool_vector3_array_new_copy;
+	const void *quoven_pool_vector3_array_new_with_array;
+	const void *quoven_pool_vector3_array_append;
+	const void *quoven_pool_vector3_array_append_array;
+	const void *quoven_pool_vector3_array_insert;
+	const void *quoven_pool_vector3_array_invert;
+	const void *quoven_pool_vector3_array_push_back;
+	const void *quoven_pool_vector3_array_remove;
+	const void *quoven_pool_vector3_array_resize;
+	const void *quoven_pool_vector3_array_read;
+	const void *quoven_pool_vector3_array_write;
+	const void *quoven_pool_vector3_array_set;
+	const void *quoven_pool_vector3_array_get;
+	const void *quoven_pool_vector3_array_size;
+	const void *quoven_pool_vector3_array_destroy;
+	const void *quoven_pool_color_array_new;
+	const void *quoven_pool_color_array_new_copy;
+	const void *quoven_pool_color_array_new_with_array;
+	const void *quoven_pool_color_array_append;
+	const void *quoven_pool_color_array_append_array;
+	const void *quoven_pool_color_array_insert;
+	const void *quoven_pool_color_array_invert;
+	const void *quoven_pool_color_array_push_back;
+	const void *quoven_pool_color_array_remove;
+	const void *quoven_pool_color_array_resize;
+	const void *quoven_pool_color_array_read;
+	const void *quoven_pool_color_array_write;
+	const void *quoven_pool_color_array_set;
+	const void *quoven_pool_color_array_get;
+	const void *quoven_pool_color_array_size;
+	const void *quoven_pool_color_array_destroy;
+	const void *quoven_pool_byte_array_read_access_copy;
+	const void *quoven_pool_byte_array_read_access_ptr;
+	const void *quoven_pool_byte_array_read_access_operator_assign;
+	const void *quoven_pool_byte_array_read_access_destroy;
+	const void *quoven_pool_int_array_read_access_copy;
+	const void *quoven_pool_int_array_read_access_ptr;
+	const void *quoven_pool_int_array_read_access_operator_assign;
+	const void *quoven_pool_int_array_read_access_destroy;
+	const void *quoven_pool_real_array_read_access_copy;
+	const void *quoven_pool_real_array_read_access_ptr;
+	const void *quoven_pool_real_array_read_access_operator_assign;
+	const void *quoven_pool_real_array_read_access_destroy;
+	const void *quoven_pool_string_array_read_access_copy;
+	const void *quoven_pool_string_array_read_access_ptr;
+	const void *quoven_pool_string_array_read_access_operator_assign;
+	const void *quoven_pool_string_array_read_access_destroy;
+	const void *quoven_pool_vector2_array_read_access_copy;
+	const void *quoven_pool_vector2_array_read_access_ptr;
+	const void *quoven_pool_vector2_array_read_access_operator_assign;
+	const void *quoven_pool_vector2_array_read_access_destroy;
+	const void *quoven_pool_vector3_array_read_access_copy;
+	const void *quoven_pool_vector3_array_read_access_ptr;
+	const void *quoven_pool_vector3_array_read_access_operator_assign;
+	const void *quoven_pool_vector3_array_read_access_destroy;
+	const void *quoven_pool_color_array_read_access_copy;
+	const void *quoven_pool_color_array_read_access_ptr;
+	const void *quoven_pool_color_array_read_access_operator_assign;
+	const void *quoven_pool_color_array_read_access_destroy;
+	const void *quoven_pool_byte_array_write_access_copy;
+	const void *quoven_pool_byte_array_write_access_ptr;
+	const void *quoven_pool_byte_array_write_access_operator_assign;
+	const void *quoven_pool_byte_array_write_access_destroy;
+	const void *quoven_pool_int_array_write_access_copy;
+	const void *quoven_pool_int_array_write_access_ptr;
+	const void *quoven_pool_int_array_write_access_operator_assign;
+	const void *quoven_pool_int_array_write_access_destroy;
+	const void *quoven_pool_real_array_write_access_copy;
+	const void *quoven_pool_real_array_write_access_ptr;
+	const void *quoven_pool_real_array_write_access_operator_assign;
+	const void *quoven_pool_real_array_write_access_destroy;
+	const void *quoven_pool_string_array_write_access_copy;
+	const void *quoven_pool_string_array_write_access_ptr;
+	const void *quoven_pool_string_array_write_access_operator_assign;
+	const void *quoven_pool_string_array_write_access_destroy;
+	const void *quoven_pool_vector2_array_write_access_copy;
+	const void *quoven_pool_vector2_array_write_access_ptr;
+	const void *quoven_pool_vector2_array_write_access_operator_assign;
+	const void *quoven_pool_vector2_array_write_access_destroy;
+	const void *quoven_pool_vector3_array_write_access_copy;
+	const void *quoven_pool_vector3_array_write_access_ptr;
+	const void *quoven_pool_vector3_array_write_access_operator_assign;
+	const void *quoven_pool_vector3_array_write_access_destroy;
+	const void *quoven_pool_color_array_write_access_copy;
+	const void *quoven_pool_color_array_write_access_ptr;
+	const void *quoven_pool_color_array_write_access_operator_assign;
+	const void *quoven_pool_color_array_write_access_destroy;
+	const void *quoven_array_new;
+	const void *quoven_array_new_copy;
+	const void *quoven_array_new_pool_color_array;
+	const void *quoven_array_new_pool_vector3_array;
+	const void *quoven_array_new_pool_vector2_array;
+	const void *quoven_array_new_pool_string_array;
+	const void *quoven_array_new_pool_real_array;
+	const void *quoven_array_new_pool_int_array;
+	const void *quoven_array_new_pool_byte_array;
+	const void *quoven_array_set;
+	const void *quoven_array_get;
+	const void *quoven_array_operator_index;
+	const void *quoven_array_operator_index_const;
+	const void *quoven_array_append;
+	const void *quoven_array_clear;
+	const void *quoven_array_count;
+	const void *quoven_array_empty;
+	const void *quoven_array_erase;
+	const void *quoven_array_front;
+	const void *quoven_array_back;
+	const void *quoven_array_find;
+	const void *quoven_array_find_last;
+	const void *quoven_array_has;
+	const void *quoven_array_hash;
+	const void *quoven_array_insert;
+	const void *quoven_array_invert;
+	const void *quoven_array_pop_back;
+	const void *quoven_array_pop_front;
+	const void *quoven_array_push_back;
+	const void *quoven_array_push_front;
+	const void *quoven_array_remove;
+	const void *quoven_array_resize;
+	const void *quoven_array_rfind;
+	const void *quoven_array_size;
+	const void *quoven_array_sort;
+	const void *quoven_array_sort_custom;
+	const void *quoven_array_bsearch;
+	const void *quoven_array_bsearch_custom;
+	const void *quoven_array_destroy;
+	const void *quoven_dictionary_new;
+	const void *quoven_dictionary_new_copy;
+	const void *quoven_dictionary_destroy;
+	const void *quoven_dictionary_size;
+	const void *quoven_dictionary_empty;
+	const void *quoven_dictionary_clear;
+	const void *quoven_dictionary_has;
+	const void *quoven_dictionary_has_all;
+	const void *quoven_dictionary_erase;
+	const void *quoven_dictionary_hash;
+	const void *quoven_dictionary_keys;
+	const void *quoven_dictionary_values;
+	const void *quoven_dictionary_get;
+	const void *quoven_dictionary_set;
+	const void *quoven_dictionary_operator_index;
+	const void *quoven_dictionary_operator_index_const;
+	const void *quoven_dictionary_next;
+	const void *quoven_dictionary_operator_equal;
+	const void *quoven_dictionary_to_json;
+	const void *quoven_node_path_new;
+	const void *quoven_node_path_new_copy;
+	const void *quoven_node_path_destroy;
+	const void *quoven_node_path_as_string;
+	const void *quoven_node_path_is_absolute;
+	const void *quoven_node_path_get_name_count;
+	const void *quoven_node_path_get_name;
+	const void *quoven_node_path_get_subname_count;
+	const void *quoven_node_path_get_subname;
+	const void *quoven_node_path_get_concatenated_subnames;
+	const void *quoven_node_path_is_empty;
+	const void *quoven_node_path_operator_equal;
+	const void *quoven_plane_new_with_reals;
+	const void *quoven_plane_new_with_vectors;
+	const void *quoven_plane_new_with_normal;
+	const void *quoven_plane_as_string;
+	const void *quoven_plane_normalized;
+	const void *quoven_plane_center;
+	const void *quoven_plane_get_any_point;
+	const void *quoven_plane_is_point_over;
+	const void *quoven_plane_distance_to;
+	const void *quoven_plane_has_point;
+	const void *quoven_plane_project;
+	const void *quoven_plane_intersect_3;
+	const void *quoven_plane_intersects_ray;
+	const void *quoven_plane_intersects_segment;
+	const void *quoven_plane_operator_neg;
+	const void *quoven_plane_operator_equal;
+	const void *quoven_plane_set_normal;
+	const void *quoven_plane_get_normal;
+	const void *quoven_plane_get_d;
+	const void *quoven_plane_set_d;
+	const void *quoven_rect2_new_with_position_and_size;
+	const void *quoven_rect2_new;
+	const void *quoven_rect2_as_string;
+	const void *quoven_rect2_get_area;
+	const void *quoven_rect2_intersects;
+	const void *quoven_rect2_encloses;
+	const void *quoven_rect2_has_no_area;
+	const void *quoven_rect2_clip;
+	const void *quoven_rect2_merge;
+	const void *quoven_rect2_has_point;
+	const void *quoven_rect2_grow;
+	const void *quoven_rect2_expand;
+	const void *quoven_rect2_operator_equal;
+	const void *quoven_rect2_get_position;
+	const void *quoven_rect2_get_size;
+	const void *quoven_rect2_set_position;
+	const void *quoven_rect2_set_size;
+	const void *quoven_aabb_new;
+	const void *quoven_aabb_get_position;
+	const void *quoven_aabb_set_position;
+	const void *quoven_aabb_get_size;
+	const void *quoven_aabb_set_size;
+	const void *quoven_aabb_as_string;
+	const void *quoven_aabb_get_area;
+	const void *quoven_aabb_has_no_area;
+	const void *quoven_aabb_has_no_surface;
+	const void *quoven_aabb_intersects;
+	const void *quoven_aabb_encloses;
+	const void *quoven_aabb_merge;
+	const void *quoven_aabb_intersection;
+	const void *quoven_aabb_intersects_plane;
+	const void *quoven_aabb_intersects_segment;
+	const void *quoven_aabb_has_point;
+	const void *quoven_aabb_get_support;
+	const void *quoven_aabb_get_longest_axis;
+	const void *quoven_aabb_get_longest_axis_index;
+	const void *quoven_aabb_get_longest_axis_size;
+	const void *quoven_aabb_get_shortest_axis;
+	const void *quoven_aabb_get_shortest_axis_index;
+	const void *quoven_aabb_get_shortest_axis_size;
+	const void *quoven_aabb_expand;
+	const void *quoven_aabb_grow;
+	const void *quoven_aabb_get_endpoint;
+	const void *quoven_aabb_operator_equal;
+	const void *quoven_rid_new;
+	const void *quoven_rid_get_id;
+	const void *quoven_rid_new_with_resource;
+	const void *quoven_rid_operator_equal;
+	const void *quoven_rid_operator_less;
+	const void *quoven_transform_new_with_axis_origin;
+	const void *quoven_transform_new;
+	const void *quoven_transform_get_basis;
+	const void *quoven_transform_set_basis;
+	const void *quoven_transform_get_origin;
+	const void *quoven_transform_set_origin;
+	const void *quoven_transform_as_string;
+	const void *quoven_transform_inverse;
+	const void *quoven_transform_affine_inverse;
+	const void *quoven_transform_orthonormalized;
+	const void *quoven_transform_rotated;
+	const void *quoven_transform_scaled;
+	const void *quoven_transform_translated;
+	const void *quoven_transform_looking_at;
+	const void *quoven_transform_xform_plane;
+	const void *quoven_transform_xform_inv_plane;
+	const void *quoven_transform_new_identity;
+	const void *quoven_transform_operator_equal;
+	const void *quoven_transform_operator_multiply;
+	const void *quoven_transform_xform_vector3;
+	const void *quoven_transform_xform_inv_vector3;
+	const void *quoven_transform_xform_aabb;
+	const void *quoven_transform_xform_inv_aabb;
+	const void *quoven_transform2d_new;
+	const void *quoven_transform2d_new_axis_origin;
+	const void *quoven_transform2d_as_string;
+	const void *quoven_transform2d_inverse;
+	const void *quoven_transform2d_affine_inverse;
+	const void *quoven_transform2d_get_rotation;
+	const void *quoven_transform2d_get_origin;
+	const void *quoven_transform2d_get_scale;
+	const void *quoven_transform2d_orthonormalized;
+	const void *quoven_transform2d_rotated;
+	const void *quoven_transform2d_scaled;
+	const void *quoven_transform2d_translated;
+	const void *quoven_transform2d_xform_vector2;
+	const void *quoven_transform2d_xform_inv_vector2;
+	const void *quoven_transform2d_basis_xform_vector2;
+	const void *quoven_transform2d_basis_xform_inv_vector2;
+	const void *quoven_transform2d_interpolate_with;
+	const void *quoven_transform2d_operator_equal;
+	const void *quoven_transform2d_operator_multiply;
+	const void *quoven_transform2d_new_identity;
+	const void *quoven_transform2d_xform_rect2;
+	const void *quoven_transform2d_xform_inv_rect2;
+	const void *quoven_variant_get_type;
+	const void *quoven_variant_new_copy;
+	const void *quoven_variant_new_nil;
+	const void *quoven_variant_new_bool;
+	const void *quoven_variant_new_uint;
+	const void *quoven_variant_new_int;
+	const void *quoven_variant_new_real;
+	const void *quoven_variant_new_string;
+	const void *quoven_variant_new_vector2;
+	const void *quoven_variant_new_rect2;
+	const void *quoven_variant_new_vector3;
+	const void *quoven_variant_new_transform2d;
+	const void *quoven_variant_new_plane;
+	const void *quoven_variant_new_quat;
+	const void *quoven_variant_new_aabb;
+	const void *quoven_variant_new_basis;
+	const void *quoven_variant_new_transform;
+	const void *quoven_variant_new_color;
+	const void *quoven_variant_new_node_path;
+	const void *quoven_variant_new_rid;
+	const void *quoven_variant_new_object;
+	const void *quoven_variant_new_dictionary;
+	const void *quoven_variant_new_array;
+	const void *quoven_variant_new_pool_byte_array;
+	const void *quoven_variant_new_pool_int_array;
+	const void *quoven_variant_new_pool_real_array;
+	const void *quoven_variant_new_pool_string_array;
+	const void *quoven_variant_new_pool_vector2_array;
+	const void *quoven_variant_new_pool_vector3_array;
+	const void *quoven_variant_new_pool_color_array;
+	const void *quoven_variant_as_bool;
+	const void *quoven_variant_as_uint;
+	const void *quoven_variant_as_int;
+	const void *quoven_variant_as_real;
+	const void *quoven_variant_as_string;
+	const void *quoven_variant_as_vector2;
+	const void *quoven_variant_as_rect2;
+	const void *quoven_variant_as_vector3;
+	const void *quoven_variant_as_transform2d;
+	const void *quoven_variant_as_plane;
+	const void *quoven_variant_as_quat;
+	const void *quoven_variant_as_aabb;
+	const void *quoven_variant_as_basis;
+	const void *quoven_variant_as_transform;
+	const void *quoven_variant_as_color;
+	const void *quoven_variant_as_node_path;
+	const void *quoven_variant_as_rid;
+	const void *quoven_variant_as_object;
+	const void *quoven_variant_as_dictionary;
+	const void *quoven_variant_as_array;
+	const void *quoven_variant_as_pool_byte_array;
+	const void *quoven_variant_as_pool_int_array;
+	const void *quoven_variant_as_pool_real_array;
+	const void *quoven_variant_as_pool_string_array;
+	const void *quoven_variant_as_pool_vector2_array;
+	const void *quoven_variant_as_pool_vector3_array;
+	const void *quoven_variant_as_pool_color_array;
+	const void *quoven_variant_call;
+	const void *quoven_variant_has_method;
+	const void *quoven_variant_operator_equal;
+	const void *quoven_variant_operator_less;
+	const void *quoven_variant_hash_compare;
+	const void *quoven_variant_booleanize;
+	const void *quoven_variant_destroy;
+	const void *quoven_char_string_length;
+	const void *quoven_char_string_get_data;
+	const void *quoven_char_string_destroy;
+	const void *quoven_string_new;
+	const void *quoven_string_new_copy;
+	const void *quoven_string_new_with_wide_string;
+	const void *quoven_string_operator_index;
+	const void *quoven_string_operator_index_const;
+	const void *quoven_string_wide_str;
+	const void *quoven_string_operator_equal;
+	const void *quoven_string_operator_less;
+	const void *quoven_string_operator_plus;
+	const void *quoven_string_length;
+	const void *quoven_string_casecmp_to;
+	const void *quoven_string_nocasecmp_to;
+	const void *quoven_string_naturalnocasecmp_to;
+	const void *quoven_string_begins_with;
+	const void *quoven_string_begins_with_char_array;
+	const void *quoven_string_bigrams;
+	const void *quoven_string_chr;
+	const void *quoven_string_ends_with;
+	const void *quoven_string_find;
+	const void *quoven_string_find_from;
+	const void *quoven_string_findmk;
+	const void *quoven_string_findmk_from;
+	const void *quoven_string_findmk_from_in_place;
+	const void *quoven_string_findn;
+	const void *quoven_string_findn_from;
+	const void *quoven_string_find_last;
+	const void *quoven_string_format;
+	const void *quoven_string_format_with_custom_placeholder;
+	const void *quoven_string_hex_encode_buffer;
+	const void *quoven_string_hex_to_int;
+	const void *quoven_string_hex_to_int_without_prefix;
+	const void *quoven_string_insert;
+	const void *quoven_string_is_numeric;
+	const void *quoven_string_is_subsequence_of;
+	const void *quoven_string_is_subsequence_ofi;
+	const void *quoven_string_lpad;
+	const void *quoven_string_lpad_with_custom_character;
+	const void *quoven_string_match;
+	const void *quoven_string_matchn;
+	const void *quoven_string_md5;
+	const void *quoven_string_num;
+	const void *quoven_string_num_int64;
+	const void *quoven_string_num_int64_capitalized;
+	const void *quoven_string_num_real;
+	const void *quoven_string_num_scientific;
+	const void *quoven_string_num_with_decimals;
+	const void *quoven_string_pad_decimals;
+	const void *quoven_string_pad_zeros;
+	const void *quoven_string_replace_first;
+	const void *quoven_string_replace;
+	const void *quoven_string_replacen;
+	const void *quoven_string_rfind;
+	const void *quoven_string_rfindn;
+	const void *quoven_string_rfind_from;
+	const void *quoven_string_rfindn_from;
+	const void *quoven_string_rpad;
+	const void *quoven_string_rpad_with_custom_character;
+	const void *quoven_string_similarity;
+	const void *quoven_string_sprintf;
+	const void *quoven_string_substr;
+	const void *quoven_string_to_double;
+	const void *quoven_string_to_float;
+	const void *quoven_string_to_int;
+	const void *quoven_string_camelcase_to_underscore;
+	const void *quoven_string_camelcase_to_underscore_lowercased;
+	const void *quoven_string_capitalize;
+	const void *quoven_string_char_to_double;
+	const void *quoven_string_char_to_int;
+	const void *quoven_string_wchar_to_int;
+	const void *quoven_string_char_to_int_with_len;
+	const void *quoven_string_char_to_int64_with_len;
+	const void *quoven_string_hex_to_int64;
+	const void *quoven_string_hex_to_int64_with_prefix;
+	const void *quoven_string_to_int64;
+	const void *quoven_string_unicode_char_to_double;
+	const void *quoven_string_get_slice_count;
+	const void *quoven_string_get_slice;
+	const void *quoven_string_get_slicec;
+	const void *quoven_string_split;
+	const void *quoven_string_split_allow_empty;
+	const void *quoven_string_split_floats;
+	const void *quoven_string_split_floats_allows_empty;
+	const void *quoven_string_split_floats_mk;
+	const void *quoven_string_split_floats_mk_allows_empty;
+	const void *quoven_string_split_ints;
+	const void *quoven_string_split_ints_allows_empty;
+	const void *quoven_string_split_ints_mk;
+	const void *quoven_string_split_ints_mk_allows_empty;
+	const void *quoven_string_split_spaces;
+	const void *quoven_string_char_lowercase;
+	const void *quoven_string_char_uppercase;
+	const void *quoven_string_to_lower;
+	const void *quoven_string_to_upper;
+	const void *quoven_string_get_basename;
+	const void *quoven_string_get_extension;
+	const void *quoven_string_left;
+	const void *quoven_string_ord_at;
+	const void *quoven_string_plus_file;
+	const void *quoven_string_right;
+	const void *quoven_string_strip_edges;
+	const void *quoven_string_strip_escapes;
+	const void *quoven_string_erase;
+	const void *quoven_string_ascii;
+	const void *quoven_string_ascii_extended;
+	const void *quoven_string_utf8;
+	const void *quoven_string_parse_utf8;
+	const void *quoven_string_parse_utf8_with_len;
+	const void *quoven_string_chars_to_utf8;
+	const void *quoven_string_chars_to_utf8_with_len;
+	const void *quoven_string_hash;
+	const void *quoven_string_hash64;
+	const void *quoven_string_hash_chars;
+	const void *quoven_string_hash_chars_with_len;
+	const void *quoven_string_hash_utf8_chars;
+	const void *quoven_string_hash_utf8_chars_with_len;
+	const void *quoven_string_md5_buffer;
+	const void *quoven_string_md5_text;
+	const void *quoven_string_sha256_buffer;
+	const void *quoven_string_sha256_text;
+	const void *quoven_string_empty;
+	const void *quoven_string_get_base_dir;
+	const void *quoven_string_get_file;
+	const void *quoven_string_humanize_size;
+	const void *quoven_string_is_abs_path;
+	const void *quoven_string_is_rel_path;
+	const void *quoven_string_is_resource_file;
+	const void *quoven_string_path_to;
+	const void *quoven_string_path_to_file;
+	const void *quoven_string_simplify_path;
+	const void *quoven_string_c_escape;
+	const void *quoven_string_c_escape_multiline;
+	const void *quoven_string_c_unescape;
+	const void *quoven_string_http_escape;
+	const void *quoven_string_http_unescape;
+	const void *quoven_string_json_escape;
+	const void *quoven_string_word_wrap;
+	const void *quoven_string_xml_escape;
+	const void *quoven_string_xml_escape_with_quotes;
+	const void *quoven_string_xml_unescape;
+	const void *quoven_string_percent_decode;
+	const void *quoven_string_percent_encode;
+	const void *quoven_string_is_valid_float;
+	const void *quoven_string_is_valid_hex_number;
+	const void *quoven_string_is_valid_html_color;
+	const void *quoven_string_is_valid_identifier;
+	const void *quoven_string_is_valid_integer;
+	const void *quoven_string_is_valid_ip_address;
+	const void *quoven_string_destroy;
+	const void *quoven_string_name_new;
+	const void *quoven_string_name_new_data;
+	const void *quoven_string_name_get_name;
+	const void *quoven_string_name_get_hash;
+	const void *quoven_string_name_get_data_unique_pointer;
+	const void *quoven_string_name_operator_equal;
+	const void *quoven_string_name_operator_less;
+	const void *quoven_string_name_destroy;
+	void (*quoven_object_destroy)(quoven_object *p_object);
+	quoven_object *(*quoven_global_get_singleton)(char *p_name);
+	quoven_method_bind *(*quoven_method_bind_get_method)(const char *p_classname, const char *p_methodname);
+	void (*quoven_method_bind_ptrcall)(quoven_method_bind *p_method_bind, quoven_object *p_instance, const void **p_args, void *p_ret);
+	quoven_variant (*quoven_method_bind_call)(quoven_method_bind *p_method_bind, quoven_object *p_instance, const quoven_variant **p_args, const quoven_int p_arg_count, quoven_variant_call_error *p_call_error);
+	quoven_class_constructor (*quoven_get_class_constructor)(const char *p_classname);
+	quoven_dictionary (*quoven_get_global_constants)(void);
+	void (*quoven_register_native_call_type)(const char *p_call_type, quoven_native_call_handler p_callback);
+	void *(*quoven_alloc)(quoven_int p_bytes);
+	void *(*quoven_realloc)(void *p_ptr, quoven_int p_bytes);
+	void (*quoven_free)(void *p_ptr);
+	void (*quoven_print_error)(const char *p_description, const char *p_function, const char *p_file, quoven_int p_line);
+	void (*quoven_print_warning)(const char *p_description, const char *p_function, const char *p_file, quoven_int p_line);
+	void (*quoven_print)(const quoven_string *p_message);
+} quoven_core_api_struct;
+
+/* Core table version 1.1 (35 entries). */
+typedef struct quoven_core_api_struct_1_1 {
+	uint32_t type;
+	quoven_api_version version;
+	const quoven_api_struct *next;
+	const void *quoven_color_to_abgr32;
+	const void *quoven_color_to_abgr64;
+	const void *quoven_color_to_argb64;
+	const void *quoven_color_to_rgba64;
+	const void *quoven_color_darkened;
+	const void *quoven_color_from_hsv;
+	const void *quoven_color_lightened;
+	const void *quoven_array_duplicate;
+	const void *quoven_array_max;
+	const void *quoven_array_min;
+	const void *quoven_array_shuffle;
+	const void *quoven_basis_slerp;
+	const void *quoven_dictionary_get_with_default;
+	const void *quoven_dictionary_erase_with_return;
+	const void *quoven_node_path_get_as_property_path;
+	const void *quoven_quat_set_axis_angle;
+	const void *quoven_rect2_grow_individual;
+	const void *quoven_rect2_grow_margin;
+	const void *quoven_rect2_abs;
+	const void *quoven_string_dedent;
+	const void *quoven_string_trim_prefix;
+	const void *quoven_string_trim_suffix;
+	const void *quoven_string_rstrip;
+	const void *quoven_string_rsplit;
+	const void *quoven_basis_get_quat;
+	const void *quoven_basis_set_quat;
+	const void *quoven_basis_set_axis_angle_scale;
+	const void *quoven_basis_set_euler_scale;
+	const void *quoven_basis_set_quat_scale;
+	quoven_bool (*quoven_is_instance_valid)(const quoven_object *p_object);
+	const void *quoven_quat_new_with_basis;
+	const void *quoven_quat_new_with_euler;
+	const void *quoven_transform_new_with_quat;
+	const void *quoven_variant_get_operator_name;
+	const void *quoven_variant_evaluate;
+} quoven_core_api_struct_1_1;
+
+/* Core table version 1.2 (18 entries). */
+typedef struct quoven_core_api_struct_1_2 {
+	uint32_t type;
+	quoven_api_version version;
+	const quoven_api_struct *next;
+	const void *quoven_dictionary_duplicate;
+	const void *quoven_vector3_move_toward;
+	const void *quoven_vector2_move_toward;
+	const void *quoven_string_count;
+	const void *quoven_string_countn;
+	const void *quoven_vector3_direction_to;
+	const void *quoven_vector2_direction_to;
+	const void *quoven_array_slice;
+	const void *quoven_pool_byte_array_empty;
+	const void *quoven_pool_int_array_empty;
+	const void *quoven_pool_real_array_empty;
+	const void *quoven_pool_string_array_empty;
+	const void *quoven_pool_vector2_array_empty;
+	const void *quoven_pool_vector3_array_empty;
+	const void *quoven_pool_color_array_empty;
+	void *(*quoven_get_class_tag)(const quoven_string_name *p_class);
+	quoven_object *(*quoven_object_cast_to)(const quoven_object *p_object, void *p_class_tag);
+	quoven_object *(*quoven_instance_from_id)(quoven_int p_instance_id);
+} quoven_core_api_struct_1_2;
+
+/* NativeScript extension, version 1.0. */
+typedef struct quoven_nativescript_api_struct {
+	uint32_t type;
+	quoven_api_version version;
+	const quoven_api_struct *next;
+	const void *quoven_nativescript_register_class;
+	const void *quoven_nativescript_register_tool_class;
+	const void *quoven_nativescript_register_method;
+	const void *quoven_nativescript_register_property;
+	const void *quoven_nativescript_register_signal;
+	const void *quoven_nativescript_get_userdata;
+} quoven_nativescript_api_struct;
+
+/* NativeScript extension, version 1.1. */
+typedef struct quoven_nativescript_1_1_api_struct {
+	uint32_t type;
+	quoven_api_version version;
+	const quoven_api_struct *next;
+	const void *quoven_nativescript_set_method_argument_information;
+	const void *quoven_nativescript_set_class_documentation;
+	const void *quoven_nativescript_set_method_documentation;
+	const void *quoven_nativescript_set_property_documentation;
+	const void *quoven_nativescript_set_signal_documentation;
+	const void *quoven_nativescript_set_global_type_tag;
+	const void *quoven_nativescript_get_global_type_tag;
+	const void *quoven_nativescript_set_type_tag;
+	const void *quoven_nativescript_get_type_tag;
+	const void *quoven_nativescript_register_instance_binding_data_functions;
+	const void *quoven_nativescript_unregister_instance_binding_data_functions;
+	const void *quoven_nativescript_get_instance_binding_data;
+	const void *quoven_nativescript_profiling_add_data;
+} quoven_nativescript_1_1_api_struct;
+
+/* PluginScript extension, version 1.0. */
+typedef struct quoven_pluginscript_api_struct {
+	uint32_t type;
+	quoven_api_version version;
+	const quoven_api_struct *next;
+	const void *quoven_pluginscript_register_language;
+} quoven_pluginscript_api_struct;
+
+/* Android extension, version 1.1: present everywhere, inert on this platform. */
+typedef struct quoven_android_api_struct {
+	uint32_t type;
+	quoven_api_version version;
+	const quoven_api_struct *next;
+	void *(*quoven_android_get_env)(void);
+	void *(*quoven_android_get_activity)(void);
+	void *(*quoven_android_get_surface)(void);
+	quoven_bool (*quoven_android_is_activity_resumed)(void);
+} quoven_android_api_struct;
+
+/* XR extension, version 1.1. */
+typedef struct quoven_arvr_api_struct {
+	uint32_t type;
+	quoven_api_version version;
+	const quoven_api_struct *next;
+	const void *quoven_arvr_register_interface;
+	const void *quoven_arvr_get_worldscale;
+	const void *quoven_arvr_get_reference_frame;
+	const void *quoven_arvr_blit;
+	const void *quoven_arvr_get_texid;
+	const void *quoven_arvr_add_controller;
+	const void *quoven_arvr_remove_controller;
+	const void *quoven_arvr_set_controller_transform;
+	const void *quoven_arvr_set_controller_button;
+	const void *quoven_arvr_set_controller_axis;
+	const void *quoven_arvr_get_controller_rumble;
+} quoven_arvr_api_struct;
+
+/* Video decoder extension, version 0.1. */
+typedef struct quoven_videodecoder_api_struct {
+	uint32_t type;
+	quoven_api_version version;
+	const quoven_api_struct *next;
+	const void *quoven_videodecoder_file_read;
+	const void *quoven_videodecoder_file_seek;
+	const void *quoven_videodecoder_register_decoder;
+} quoven_videodecoder_api_struct;
+
+/* Network peer extension, version 3.1. */
+typedef struct quoven_net_api_struct {
+	uint32_t type;
+	quoven_api_version version;
+	const quoven_api_struct *next;
+	const void *quoven_net_bind_stream_peer;
+	const void *quoven_net_bind_packet_peer;
+	const void *quoven_net_bind_multiplayer_peer;
+} quoven_net_api_struct;
+
+/* Network peer extension, version 3.2. */
+typedef struct quoven_net_3_2_api_struct {
+	uint32_t type;
+	quoven_api_version version;
+	const quoven_api_struct *next;
+	const void *quoven_net_set_webrtc_library;
+	const void *quoven_net_bind_webrtc_peer_connection;
+	const void *quoven_net_bind_webrtc_data_channel;
+} quoven_net_3_2_api_struct;
+
+/* What <prefix>qvnative_init receives (72 bytes). The record and the path
+   live only for the call; the tables for the whole process. */
+typedef struct quoven_qvnative_init_options {
+	quoven_bool editor_hint;
+	uint64_t core_api_hash;
+	uint64_t editor_api_hash;
+	uint64_t no_api_hash;
+	void (*report_version_mismatch)(const quoven_object *p_library, const char *p_what, quoven_api_version p_want, quoven_api_version p_have);
+	void (*report_loading_error)(const quoven_object *p_library, const char *p_what);
+	quoven_object *library; /* the library's description (borrowed) */
+	const quoven_core_api_struct *api_struct;
+	const quoven_string *opened_library_path;
+} quoven_qvnative_init_options;
+
+/* What <prefix>qvnative_terminate receives. */
+typedef struct quoven_qvnative_terminate_options {
+	quoven_bool editor_hint;
+} quoven_qvnative_terminate_options;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUOVEN_NATIVE_H */
