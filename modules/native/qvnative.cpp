@@ -87,10 +87,12 @@ QVNative::~QVNative() {
 }
 
 bool QVNative::is_path_inside_game(const String &p_path) {
-	const String path = p_path.replace("\\", "/").simplify_path();
-	if (path.split("/").find("..") != -1) {
+	// ".." is refused outright: the path is opened as written, and simplifying
+	// it here would check another path than the one opened.
+	if (p_path.replace("\\", "/").split("/").find("..") != -1) {
 		return false;
 	}
+	const String path = p_path.replace("\\", "/").simplify_path();
 	if (path.begins_with("res://") || path.begins_with("user://")) {
 		return true;
 	}

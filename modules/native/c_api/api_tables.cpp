@@ -1,6 +1,7 @@
 #include "modules/native/c_api/api_tables.h"
 
 #include "modules/native/c_api/core_services.h"
+#include "modules/native/c_api/variant_entries.h"
 
 // Tables are filled once at static initialisation, before any library can
 // be opened, and never change afterwards.
@@ -35,6 +36,70 @@ quoven_core_api_struct qvn_make_core() {
 	quoven_core_api_struct t = qvn_table_header<quoven_core_api_struct>(QUOVEN_API_TYPE_CORE, 1, 0, qvn_as_header(&qvnative_api_1_1));
 	t.num_extensions = sizeof(qvnative_extensions_pointers) / sizeof(qvnative_extensions_pointers[0]);
 	t.extensions = qvnative_extensions_pointers;
+	t.quoven_variant_get_type = quoven_variant_get_type;
+	t.quoven_variant_new_copy = quoven_variant_new_copy;
+	t.quoven_variant_new_nil = quoven_variant_new_nil;
+	t.quoven_variant_new_bool = quoven_variant_new_bool;
+	t.quoven_variant_new_uint = quoven_variant_new_uint;
+	t.quoven_variant_new_int = quoven_variant_new_int;
+	t.quoven_variant_new_real = quoven_variant_new_real;
+	t.quoven_variant_new_object = quoven_variant_new_object;
+	t.quoven_variant_new_string = quoven_variant_new_string;
+	t.quoven_variant_new_vector2 = quoven_variant_new_vector2;
+	t.quoven_variant_new_rect2 = quoven_variant_new_rect2;
+	t.quoven_variant_new_vector3 = quoven_variant_new_vector3;
+	t.quoven_variant_new_transform2d = quoven_variant_new_transform2d;
+	t.quoven_variant_new_plane = quoven_variant_new_plane;
+	t.quoven_variant_new_quat = quoven_variant_new_quat;
+	t.quoven_variant_new_aabb = quoven_variant_new_aabb;
+	t.quoven_variant_new_basis = quoven_variant_new_basis;
+	t.quoven_variant_new_transform = quoven_variant_new_transform;
+	t.quoven_variant_new_color = quoven_variant_new_color;
+	t.quoven_variant_new_node_path = quoven_variant_new_node_path;
+	t.quoven_variant_new_rid = quoven_variant_new_rid;
+	t.quoven_variant_new_dictionary = quoven_variant_new_dictionary;
+	t.quoven_variant_new_array = quoven_variant_new_array;
+	t.quoven_variant_new_pool_byte_array = quoven_variant_new_pool_byte_array;
+	t.quoven_variant_new_pool_int_array = quoven_variant_new_pool_int_array;
+	t.quoven_variant_new_pool_real_array = quoven_variant_new_pool_real_array;
+	t.quoven_variant_new_pool_string_array = quoven_variant_new_pool_string_array;
+	t.quoven_variant_new_pool_vector2_array = quoven_variant_new_pool_vector2_array;
+	t.quoven_variant_new_pool_vector3_array = quoven_variant_new_pool_vector3_array;
+	t.quoven_variant_new_pool_color_array = quoven_variant_new_pool_color_array;
+	t.quoven_variant_as_bool = quoven_variant_as_bool;
+	t.quoven_variant_as_uint = quoven_variant_as_uint;
+	t.quoven_variant_as_int = quoven_variant_as_int;
+	t.quoven_variant_as_real = quoven_variant_as_real;
+	t.quoven_variant_as_object = quoven_variant_as_object;
+	t.quoven_variant_as_string = quoven_variant_as_string;
+	t.quoven_variant_as_vector2 = quoven_variant_as_vector2;
+	t.quoven_variant_as_rect2 = quoven_variant_as_rect2;
+	t.quoven_variant_as_vector3 = quoven_variant_as_vector3;
+	t.quoven_variant_as_transform2d = quoven_variant_as_transform2d;
+	t.quoven_variant_as_plane = quoven_variant_as_plane;
+	t.quoven_variant_as_quat = quoven_variant_as_quat;
+	t.quoven_variant_as_aabb = quoven_variant_as_aabb;
+	t.quoven_variant_as_basis = quoven_variant_as_basis;
+	t.quoven_variant_as_transform = quoven_variant_as_transform;
+	t.quoven_variant_as_color = quoven_variant_as_color;
+	t.quoven_variant_as_node_path = quoven_variant_as_node_path;
+	t.quoven_variant_as_rid = quoven_variant_as_rid;
+	t.quoven_variant_as_dictionary = quoven_variant_as_dictionary;
+	t.quoven_variant_as_array = quoven_variant_as_array;
+	t.quoven_variant_as_pool_byte_array = quoven_variant_as_pool_byte_array;
+	t.quoven_variant_as_pool_int_array = quoven_variant_as_pool_int_array;
+	t.quoven_variant_as_pool_real_array = quoven_variant_as_pool_real_array;
+	t.quoven_variant_as_pool_string_array = quoven_variant_as_pool_string_array;
+	t.quoven_variant_as_pool_vector2_array = quoven_variant_as_pool_vector2_array;
+	t.quoven_variant_as_pool_vector3_array = quoven_variant_as_pool_vector3_array;
+	t.quoven_variant_as_pool_color_array = quoven_variant_as_pool_color_array;
+	t.quoven_variant_call = quoven_variant_call;
+	t.quoven_variant_has_method = quoven_variant_has_method;
+	t.quoven_variant_operator_equal = quoven_variant_operator_equal;
+	t.quoven_variant_operator_less = quoven_variant_operator_less;
+	t.quoven_variant_hash_compare = quoven_variant_hash_compare;
+	t.quoven_variant_booleanize = quoven_variant_booleanize;
+	t.quoven_variant_destroy = quoven_variant_destroy;
 	t.quoven_object_destroy = quoven_object_destroy;
 	t.quoven_global_get_singleton = quoven_global_get_singleton;
 	t.quoven_method_bind_get_method = quoven_method_bind_get_method;
@@ -55,6 +120,8 @@ quoven_core_api_struct qvn_make_core() {
 quoven_core_api_struct_1_1 qvn_make_core_1_1() {
 	quoven_core_api_struct_1_1 t = qvn_table_header<quoven_core_api_struct_1_1>(QUOVEN_API_TYPE_CORE, 1, 1, qvn_as_header(&qvnative_api_1_2));
 	t.quoven_is_instance_valid = quoven_is_instance_valid;
+	t.quoven_variant_get_operator_name = quoven_variant_get_operator_name;
+	t.quoven_variant_evaluate = quoven_variant_evaluate;
 	return t;
 }
 

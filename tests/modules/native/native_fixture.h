@@ -21,8 +21,6 @@
 #include <sstream>
 #include <string>
 
-namespace QV_TEST_UNIT {
-
 inline std::string native_lib_bytes(const std::string &p_name) {
 	std::ifstream in(std::string(QV_NATIVE_TEST_LIBS) + "/lib" + p_name + ".so", std::ios::binary);
 	std::stringstream bytes;
@@ -37,7 +35,7 @@ protected:
 
 	void SetUp() override {
 		settings.reset(new RootedSettings(dir.str()));
-		for (const char *lib : { "basic", "plain", "no_init", "needs_newer" }) {
+		for (const char *lib : { "basic", "plain", "no_init", "needs_newer", "values" }) {
 			dir.write(std::string("lib") + lib + ".so", native_lib_bytes(lib));
 		}
 		register_qvnative_types();
@@ -74,7 +72,5 @@ protected:
 		return value ? *value : -1;
 	}
 };
-
-} // namespace QV_TEST_UNIT
 
 #endif // QV_TEST_NATIVE_FIXTURE_H

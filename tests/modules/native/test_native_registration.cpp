@@ -45,7 +45,7 @@ TEST_F(NativeRegistrationTest, ListedSingletonsStartAndTerminateAtShutDown) {
 	ErrorCapture errors;
 	register_qvnative_types();
 	EXPECT_TRUE(errors.has("No quoven_qvnative_singleton in \"res://libplain.so\" found"));
-	EXPECT_TRUE(errors.has("No library set, can't initialize QVNative object"));
+	EXPECT_TRUE(errors.has("No library set for this platform")); // a missing file loads as an empty description
 	// The probe's own init counts once more; the library is open twice over.
 	EXPECT_EQ(basic_counter("basic_init_calls"), 3);
 	EXPECT_EQ(basic_counter("basic_singleton_calls"), 2);
@@ -56,8 +56,9 @@ TEST_F(NativeRegistrationTest, ListedSingletonsStartAndTerminateAtShutDown) {
 	Ref<QVNative> probe = native_for(describe("res://libbasic.so", false));
 	ASSERT_TRUE(probe->initialize());
 	int *terminates = symbol<int>(probe, "basic_terminate_calls");
+	const int before = *terminates; // the earlier probes' own
 	unregister_qvnative_types();
-	EXPECT_EQ(*terminates, 2);
+	EXPECT_EQ(*terminates, before + 2);
 	probe->terminate();
 }
 

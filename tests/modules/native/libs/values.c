@@ -1,0 +1,63 @@
+/* Engine values built and read from C through the value entries, with the
+   images passed and returned by value as the C calling convention does. */
+
+#include <quoven_native.h>
+
+#include <stdint.h>
+
+static const quoven_core_api_struct *api;
+
+void quoven_qvnative_init(quoven_qvnative_init_options *p_options) {
+	api = p_options->api_struct;
+}
+
+/* 0 when every scalar constructor reads back as it should, else the number
+   of the first check that failed. */
+int values_check_scalars(void) {
+	quoven_variant v;
+	api->quoven_variant_new_uint(&v, UINT64_MAX);
+	if (api->quoven_variant_get_type(&v) != QUOVEN_VARIANT_TYPE_INT) {
+		return 1;
+	}
+	if (api->quoven_variant_as_uint(&v) != UINT64_MAX || api->quoven_variant_as_int(&v) != -1) {
+		return 2;
+	}
+	api->quoven_variant_destroy(&v);
+	api->quoven_variant_new_nil(&v);
+	if (api->quoven_variant_get_type(&v) != QUOVEN_VARIANT_TYPE_NIL || api->quoven_variant_as_bool(&v)) {
+		return 3;
+	}
+	api->quoven_variant_destroy(&v);
+	api->quoven_variant_new_real(&v, 2.75);
+	if (api->quoven_variant_as_int(&v) != 2 || api->quoven_variant_as_real(&v) != 2.75 || !api->quoven_variant_booleanize(&v)) {
+		return 4;
+	}
+	quoven_variant one_int, one_real;
+	api->quoven_variant_new_int(&one_int, 1);
+	api->quoven_variant_new_real(&one_real, 1.0);
+	if (api->quoven_variant_operator_equal(&one_int, &one_real) || !api->quoven_variant_operator_less(&one_int, &v)) {
+		return 5;
+	}
+	api->quoven_variant_destroy(&v);
+	api->quoven_variant_destroy(&one_int);
+	api->quoven_variant_destroy(&one_real);
+	return 0;
+}
+
+/* An 8-byte image comes back in one register. */
+quoven_vector2 values_as_vector2(const quoven_variant *p_v) {
+	return api->quoven_variant_as_vector2(p_v);
+}
+
+/* A 48-byte image comes back through memory the caller supplies. */
+quoven_transform values_as_transform(const quoven_variant *p_v) {
+	return api->quoven_variant_as_transform(p_v);
+}
+
+void values_new_transform(quoven_variant *r_dest, const quoven_transform *p_value) {
+	api->quoven_variant_new_transform(r_dest, p_value);
+}
+
+quoven_variant values_call(quoven_variant *p_self, const quoven_string *p_method, const quoven_variant **p_args, quoven_int p_count, quoven_variant_call_error *r_error) {
+	return api->quoven_variant_call(p_self, p_method, p_args, p_count, r_error);
+}
