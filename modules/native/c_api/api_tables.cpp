@@ -1,6 +1,7 @@
 #include "modules/native/c_api/api_tables.h"
 
 #include "modules/native/c_api/core_services.h"
+#include "modules/native/c_api/string_name_entries.h"
 #include "modules/native/c_api/variant_entries.h"
 
 // Tables are filled once at static initialisation, before any library can
@@ -100,6 +101,14 @@ quoven_core_api_struct qvn_make_core() {
 	t.quoven_variant_hash_compare = quoven_variant_hash_compare;
 	t.quoven_variant_booleanize = quoven_variant_booleanize;
 	t.quoven_variant_destroy = quoven_variant_destroy;
+	t.quoven_string_name_new = quoven_string_name_new;
+	t.quoven_string_name_new_data = quoven_string_name_new_data;
+	t.quoven_string_name_get_name = quoven_string_name_get_name;
+	t.quoven_string_name_get_hash = quoven_string_name_get_hash;
+	t.quoven_string_name_get_data_unique_pointer = quoven_string_name_get_data_unique_pointer;
+	t.quoven_string_name_operator_equal = quoven_string_name_operator_equal;
+	t.quoven_string_name_operator_less = quoven_string_name_operator_less;
+	t.quoven_string_name_destroy = quoven_string_name_destroy;
 	t.quoven_object_destroy = quoven_object_destroy;
 	t.quoven_global_get_singleton = quoven_global_get_singleton;
 	t.quoven_method_bind_get_method = quoven_method_bind_get_method;

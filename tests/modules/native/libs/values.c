@@ -61,3 +61,46 @@ void values_new_transform(quoven_variant *r_dest, const quoven_transform *p_valu
 quoven_variant values_call(quoven_variant *p_self, const quoven_string *p_method, const quoven_variant **p_args, quoven_int p_count, quoven_variant_call_error *r_error) {
 	return api->quoven_variant_call(p_self, p_method, p_args, p_count, r_error);
 }
+
+/* Names made from a string and from a C string of the same text: 0 when
+   they are one entry with the expected hash and order, else the number of
+   the first check that failed. */
+int values_check_names(const quoven_string *p_abc) {
+	quoven_string_name a, b, empty, other;
+	api->quoven_string_name_new(&a, p_abc);
+	api->quoven_string_name_new_data(&b, "abc");
+	api->quoven_string_name_new_data(&empty, "");
+	api->quoven_string_name_new_data(&other, "abd");
+	int failed = 0;
+	if (api->quoven_string_name_get_data_unique_pointer(&a) != api->quoven_string_name_get_data_unique_pointer(&b)) {
+		failed = 1;
+	} else if (!api->quoven_string_name_operator_equal(&a, &b) || !api->quoven_string_name_operator_equal(&b, &a)) {
+		failed = 2;
+	} else if (api->quoven_string_name_operator_less(&a, &b) || api->quoven_string_name_operator_less(&b, &a)) {
+		failed = 3;
+	} else if (api->quoven_string_name_get_hash(&a) != 193485963u || api->quoven_string_name_get_hash(&b) != 193485963u) {
+		failed = 4;
+	} else if (api->quoven_string_name_get_hash(&empty) != 0 || api->quoven_string_name_get_data_unique_pointer(&empty) != NULL) {
+		failed = 5;
+	} else if (api->quoven_string_name_operator_equal(&a, &other) || api->quoven_string_name_operator_less(&a, &other) == api->quoven_string_name_operator_less(&other, &a)) {
+		failed = 6;
+	}
+	api->quoven_string_name_destroy(&a);
+	/* The second handle of the same name stays usable. */
+	if (!failed && api->quoven_string_name_get_hash(&b) != 193485963u) {
+		failed = 7;
+	}
+	api->quoven_string_name_destroy(&b);
+	api->quoven_string_name_destroy(&empty);
+	api->quoven_string_name_destroy(&other);
+	return failed;
+}
+
+/* The text of a name, returned by value. */
+quoven_string values_name_text(const char *p_text) {
+	quoven_string_name name;
+	api->quoven_string_name_new_data(&name, p_text);
+	quoven_string text = api->quoven_string_name_get_name(&name);
+	api->quoven_string_name_destroy(&name);
+	return text;
+}
