@@ -1,6 +1,7 @@
 #include "modules/native/c_api/api_tables.h"
 
 #include "modules/native/c_api/core_services.h"
+#include "modules/native/c_api/dictionary_entries.h"
 #include "modules/native/c_api/string_name_entries.h"
 #include "modules/native/c_api/variant_entries.h"
 
@@ -109,6 +110,25 @@ quoven_core_api_struct qvn_make_core() {
 	t.quoven_string_name_operator_equal = quoven_string_name_operator_equal;
 	t.quoven_string_name_operator_less = quoven_string_name_operator_less;
 	t.quoven_string_name_destroy = quoven_string_name_destroy;
+	t.quoven_dictionary_new = quoven_dictionary_new;
+	t.quoven_dictionary_new_copy = quoven_dictionary_new_copy;
+	t.quoven_dictionary_destroy = quoven_dictionary_destroy;
+	t.quoven_dictionary_size = quoven_dictionary_size;
+	t.quoven_dictionary_empty = quoven_dictionary_empty;
+	t.quoven_dictionary_clear = quoven_dictionary_clear;
+	t.quoven_dictionary_has = quoven_dictionary_has;
+	t.quoven_dictionary_has_all = quoven_dictionary_has_all;
+	t.quoven_dictionary_erase = quoven_dictionary_erase;
+	t.quoven_dictionary_hash = quoven_dictionary_hash;
+	t.quoven_dictionary_keys = quoven_dictionary_keys;
+	t.quoven_dictionary_values = quoven_dictionary_values;
+	t.quoven_dictionary_get = quoven_dictionary_get;
+	t.quoven_dictionary_set = quoven_dictionary_set;
+	t.quoven_dictionary_operator_index = quoven_dictionary_operator_index;
+	t.quoven_dictionary_operator_index_const = quoven_dictionary_operator_index_const;
+	t.quoven_dictionary_next = quoven_dictionary_next;
+	t.quoven_dictionary_operator_equal = quoven_dictionary_operator_equal;
+	t.quoven_dictionary_to_json = quoven_dictionary_to_json;
 	t.quoven_object_destroy = quoven_object_destroy;
 	t.quoven_global_get_singleton = quoven_global_get_singleton;
 	t.quoven_method_bind_get_method = quoven_method_bind_get_method;
@@ -129,6 +149,8 @@ quoven_core_api_struct qvn_make_core() {
 quoven_core_api_struct_1_1 qvn_make_core_1_1() {
 	quoven_core_api_struct_1_1 t = qvn_table_header<quoven_core_api_struct_1_1>(QUOVEN_API_TYPE_CORE, 1, 1, qvn_as_header(&qvnative_api_1_2));
 	t.quoven_is_instance_valid = quoven_is_instance_valid;
+	t.quoven_dictionary_get_with_default = quoven_dictionary_get_with_default;
+	t.quoven_dictionary_erase_with_return = quoven_dictionary_erase_with_return;
 	t.quoven_variant_get_operator_name = quoven_variant_get_operator_name;
 	t.quoven_variant_evaluate = quoven_variant_evaluate;
 	return t;
@@ -136,6 +158,7 @@ quoven_core_api_struct_1_1 qvn_make_core_1_1() {
 
 quoven_core_api_struct_1_2 qvn_make_core_1_2() {
 	quoven_core_api_struct_1_2 t = qvn_table_header<quoven_core_api_struct_1_2>(QUOVEN_API_TYPE_CORE, 1, 2, nullptr);
+	t.quoven_dictionary_duplicate = quoven_dictionary_duplicate;
 	t.quoven_get_class_tag = quoven_get_class_tag;
 	t.quoven_object_cast_to = quoven_object_cast_to;
 	t.quoven_instance_from_id = quoven_instance_from_id;

@@ -104,3 +104,18 @@ quoven_string values_name_text(const char *p_text) {
 	api->quoven_string_name_destroy(&name);
 	return text;
 }
+
+/* A full pass over the keys with next: the number of keys visited. */
+int values_dictionary_pass(const quoven_dictionary *p_dict) {
+	int count = 0;
+	for (const quoven_variant *key = api->quoven_dictionary_next(p_dict, NULL); key; key = api->quoven_dictionary_next(p_dict, key)) {
+		count++;
+	}
+	return count;
+}
+
+/* A copy returned by value (8 bytes in a register). */
+quoven_dictionary values_dictionary_duplicate(const quoven_dictionary *p_dict, quoven_bool p_deep) {
+	const quoven_core_api_struct_1_2 *api_1_2 = (const quoven_core_api_struct_1_2 *)api->next->next;
+	return api_1_2->quoven_dictionary_duplicate(p_dict, p_deep);
+}
