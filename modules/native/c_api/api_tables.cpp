@@ -1,5 +1,6 @@
 #include "modules/native/c_api/api_tables.h"
 
+#include "modules/native/c_api/array_entries.h"
 #include "modules/native/c_api/core_services.h"
 #include "modules/native/c_api/dictionary_entries.h"
 #include "modules/native/c_api/string_name_entries.h"
@@ -129,6 +130,45 @@ quoven_core_api_struct qvn_make_core() {
 	t.quoven_dictionary_next = quoven_dictionary_next;
 	t.quoven_dictionary_operator_equal = quoven_dictionary_operator_equal;
 	t.quoven_dictionary_to_json = quoven_dictionary_to_json;
+	t.quoven_array_new = quoven_array_new;
+	t.quoven_array_new_copy = quoven_array_new_copy;
+	t.quoven_array_new_pool_color_array = quoven_array_new_pool_color_array;
+	t.quoven_array_new_pool_vector3_array = quoven_array_new_pool_vector3_array;
+	t.quoven_array_new_pool_vector2_array = quoven_array_new_pool_vector2_array;
+	t.quoven_array_new_pool_string_array = quoven_array_new_pool_string_array;
+	t.quoven_array_new_pool_real_array = quoven_array_new_pool_real_array;
+	t.quoven_array_new_pool_int_array = quoven_array_new_pool_int_array;
+	t.quoven_array_new_pool_byte_array = quoven_array_new_pool_byte_array;
+	t.quoven_array_set = quoven_array_set;
+	t.quoven_array_get = quoven_array_get;
+	t.quoven_array_operator_index = quoven_array_operator_index;
+	t.quoven_array_operator_index_const = quoven_array_operator_index_const;
+	t.quoven_array_append = quoven_array_append;
+	t.quoven_array_clear = quoven_array_clear;
+	t.quoven_array_count = quoven_array_count;
+	t.quoven_array_empty = quoven_array_empty;
+	t.quoven_array_erase = quoven_array_erase;
+	t.quoven_array_front = quoven_array_front;
+	t.quoven_array_back = quoven_array_back;
+	t.quoven_array_find = quoven_array_find;
+	t.quoven_array_find_last = quoven_array_find_last;
+	t.quoven_array_has = quoven_array_has;
+	t.quoven_array_hash = quoven_array_hash;
+	t.quoven_array_insert = quoven_array_insert;
+	t.quoven_array_invert = quoven_array_invert;
+	t.quoven_array_pop_back = quoven_array_pop_back;
+	t.quoven_array_pop_front = quoven_array_pop_front;
+	t.quoven_array_push_back = quoven_array_push_back;
+	t.quoven_array_push_front = quoven_array_push_front;
+	t.quoven_array_remove = quoven_array_remove;
+	t.quoven_array_resize = quoven_array_resize;
+	t.quoven_array_rfind = quoven_array_rfind;
+	t.quoven_array_size = quoven_array_size;
+	t.quoven_array_sort = quoven_array_sort;
+	t.quoven_array_sort_custom = quoven_array_sort_custom;
+	t.quoven_array_bsearch = quoven_array_bsearch;
+	t.quoven_array_bsearch_custom = quoven_array_bsearch_custom;
+	t.quoven_array_destroy = quoven_array_destroy;
 	t.quoven_object_destroy = quoven_object_destroy;
 	t.quoven_global_get_singleton = quoven_global_get_singleton;
 	t.quoven_method_bind_get_method = quoven_method_bind_get_method;
@@ -149,6 +189,10 @@ quoven_core_api_struct qvn_make_core() {
 quoven_core_api_struct_1_1 qvn_make_core_1_1() {
 	quoven_core_api_struct_1_1 t = qvn_table_header<quoven_core_api_struct_1_1>(QUOVEN_API_TYPE_CORE, 1, 1, qvn_as_header(&qvnative_api_1_2));
 	t.quoven_is_instance_valid = quoven_is_instance_valid;
+	t.quoven_array_duplicate = quoven_array_duplicate;
+	t.quoven_array_max = quoven_array_max;
+	t.quoven_array_min = quoven_array_min;
+	t.quoven_array_shuffle = quoven_array_shuffle;
 	t.quoven_dictionary_get_with_default = quoven_dictionary_get_with_default;
 	t.quoven_dictionary_erase_with_return = quoven_dictionary_erase_with_return;
 	t.quoven_variant_get_operator_name = quoven_variant_get_operator_name;
@@ -159,6 +203,7 @@ quoven_core_api_struct_1_1 qvn_make_core_1_1() {
 quoven_core_api_struct_1_2 qvn_make_core_1_2() {
 	quoven_core_api_struct_1_2 t = qvn_table_header<quoven_core_api_struct_1_2>(QUOVEN_API_TYPE_CORE, 1, 2, nullptr);
 	t.quoven_dictionary_duplicate = quoven_dictionary_duplicate;
+	t.quoven_array_slice = quoven_array_slice;
 	t.quoven_get_class_tag = quoven_get_class_tag;
 	t.quoven_object_cast_to = quoven_object_cast_to;
 	t.quoven_instance_from_id = quoven_instance_from_id;

@@ -119,3 +119,13 @@ quoven_dictionary values_dictionary_duplicate(const quoven_dictionary *p_dict, q
 	const quoven_core_api_struct_1_2 *api_1_2 = (const quoven_core_api_struct_1_2 *)api->next->next;
 	return api_1_2->quoven_dictionary_duplicate(p_dict, p_deep);
 }
+
+/* An array of a pooled int array's elements; element p_index comes back by
+   value (24 bytes, through memory the caller supplies). */
+quoven_variant values_array_element(const quoven_pool_int_array *p_pool, quoven_int p_index) {
+	quoven_array array;
+	api->quoven_array_new_pool_int_array(&array, p_pool);
+	quoven_variant element = api->quoven_array_get(&array, p_index);
+	api->quoven_array_destroy(&array);
+	return element;
+}
