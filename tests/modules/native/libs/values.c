@@ -129,3 +129,48 @@ quoven_variant values_array_element(const quoven_pool_int_array *p_pool, quoven_
 	api->quoven_array_destroy(&array);
 	return element;
 }
+
+/* Pooled ints filled, written and read through accessors from C: 0 when
+   every step behaved, else the number of the first that did not. */
+int values_check_pool_access(void) {
+	quoven_pool_int_array ints, copy;
+	api->quoven_pool_int_array_new(&ints);
+	quoven_pool_int_array_read_access *empty_read = api->quoven_pool_int_array_read(&ints);
+	int failed = api->quoven_pool_int_array_read_access_ptr(empty_read) != NULL ? 1 : 0;
+	api->quoven_pool_int_array_read_access_destroy(empty_read);
+	for (int i = 0; i < 4; i++) {
+		api->quoven_pool_int_array_push_back(&ints, i);
+	}
+	quoven_pool_int_array_write_access *w = api->quoven_pool_int_array_write(&ints);
+	quoven_int *elements = api->quoven_pool_int_array_write_access_ptr(w);
+	elements[2] = 42;
+	api->quoven_pool_int_array_new_copy(&copy, &ints);
+	quoven_pool_int_array_read_access *r1 = api->quoven_pool_int_array_read(&copy);
+	quoven_pool_int_array_read_access *r2 = api->quoven_pool_int_array_read_access_copy(r1);
+	api->quoven_pool_int_array_read_access_operator_assign(r2, r1); /* same record: no count change */
+	if (!failed && api->quoven_pool_int_array_resize(&ints, 4) != QUOVEN_ERR_LOCKED) {
+		failed = 2;
+	}
+	if (!failed && api->quoven_pool_int_array_read_access_ptr(r2)[2] != 42) {
+		failed = 3;
+	}
+	api->quoven_pool_int_array_write_access_destroy(w);
+	api->quoven_pool_int_array_read_access_destroy(r1);
+	/* An accessor may outlive the arrays it was taken from. */
+	api->quoven_pool_int_array_destroy(&ints);
+	api->quoven_pool_int_array_destroy(&copy);
+	if (!failed && api->quoven_pool_int_array_read_access_ptr(r2)[3] != 3) {
+		failed = 4;
+	}
+	api->quoven_pool_int_array_read_access_destroy(r2);
+	return failed;
+}
+
+/* The byte distance between two vector3 elements behind a read accessor. */
+int values_vector3_stride(const quoven_pool_vector3_array *p_pool) {
+	quoven_pool_vector3_array_read_access *r = api->quoven_pool_vector3_array_read(p_pool);
+	const quoven_vector3 *p = api->quoven_pool_vector3_array_read_access_ptr(r);
+	int stride = (int)((const char *)&p[1] - (const char *)&p[0]);
+	api->quoven_pool_vector3_array_read_access_destroy(r);
+	return stride;
+}
