@@ -1,6 +1,7 @@
 #include "modules/native/c_api/api_tables.h"
 
 #include "modules/native/c_api/array_entries.h"
+#include "modules/native/c_api/color_rid_node_path_entries.h"
 #include "modules/native/c_api/core_services.h"
 #include "modules/native/c_api/pool_array_entries.h"
 #include "modules/native/c_api/dictionary_entries.h"
@@ -338,6 +339,47 @@ quoven_core_api_struct qvn_make_core() {
 	t.quoven_pool_color_array_write_access_ptr = quoven_pool_color_array_write_access_ptr;
 	t.quoven_pool_color_array_write_access_operator_assign = quoven_pool_color_array_write_access_operator_assign;
 	t.quoven_pool_color_array_write_access_destroy = quoven_pool_color_array_write_access_destroy;
+	t.quoven_color_new_rgba = quoven_color_new_rgba;
+	t.quoven_color_new_rgb = quoven_color_new_rgb;
+	t.quoven_color_get_r = quoven_color_get_r;
+	t.quoven_color_set_r = quoven_color_set_r;
+	t.quoven_color_get_g = quoven_color_get_g;
+	t.quoven_color_set_g = quoven_color_set_g;
+	t.quoven_color_get_b = quoven_color_get_b;
+	t.quoven_color_set_b = quoven_color_set_b;
+	t.quoven_color_get_a = quoven_color_get_a;
+	t.quoven_color_set_a = quoven_color_set_a;
+	t.quoven_color_get_h = quoven_color_get_h;
+	t.quoven_color_get_s = quoven_color_get_s;
+	t.quoven_color_get_v = quoven_color_get_v;
+	t.quoven_color_as_string = quoven_color_as_string;
+	t.quoven_color_to_rgba32 = quoven_color_to_rgba32;
+	t.quoven_color_to_argb32 = quoven_color_to_argb32;
+	t.quoven_color_gray = quoven_color_gray;
+	t.quoven_color_inverted = quoven_color_inverted;
+	t.quoven_color_contrasted = quoven_color_contrasted;
+	t.quoven_color_linear_interpolate = quoven_color_linear_interpolate;
+	t.quoven_color_blend = quoven_color_blend;
+	t.quoven_color_to_html = quoven_color_to_html;
+	t.quoven_color_operator_equal = quoven_color_operator_equal;
+	t.quoven_color_operator_less = quoven_color_operator_less;
+	t.quoven_rid_new = quoven_rid_new;
+	t.quoven_rid_get_id = quoven_rid_get_id;
+	t.quoven_rid_new_with_resource = quoven_rid_new_with_resource;
+	t.quoven_rid_operator_equal = quoven_rid_operator_equal;
+	t.quoven_rid_operator_less = quoven_rid_operator_less;
+	t.quoven_node_path_new = quoven_node_path_new;
+	t.quoven_node_path_new_copy = quoven_node_path_new_copy;
+	t.quoven_node_path_destroy = quoven_node_path_destroy;
+	t.quoven_node_path_as_string = quoven_node_path_as_string;
+	t.quoven_node_path_is_absolute = quoven_node_path_is_absolute;
+	t.quoven_node_path_get_name_count = quoven_node_path_get_name_count;
+	t.quoven_node_path_get_name = quoven_node_path_get_name;
+	t.quoven_node_path_get_subname_count = quoven_node_path_get_subname_count;
+	t.quoven_node_path_get_subname = quoven_node_path_get_subname;
+	t.quoven_node_path_get_concatenated_subnames = quoven_node_path_get_concatenated_subnames;
+	t.quoven_node_path_is_empty = quoven_node_path_is_empty;
+	t.quoven_node_path_operator_equal = quoven_node_path_operator_equal;
 	t.quoven_object_destroy = quoven_object_destroy;
 	t.quoven_global_get_singleton = quoven_global_get_singleton;
 	t.quoven_method_bind_get_method = quoven_method_bind_get_method;
@@ -358,6 +400,14 @@ quoven_core_api_struct qvn_make_core() {
 quoven_core_api_struct_1_1 qvn_make_core_1_1() {
 	quoven_core_api_struct_1_1 t = qvn_table_header<quoven_core_api_struct_1_1>(QUOVEN_API_TYPE_CORE, 1, 1, qvn_as_header(&qvnative_api_1_2));
 	t.quoven_is_instance_valid = quoven_is_instance_valid;
+	t.quoven_color_to_abgr32 = quoven_color_to_abgr32;
+	t.quoven_color_to_abgr64 = quoven_color_to_abgr64;
+	t.quoven_color_to_argb64 = quoven_color_to_argb64;
+	t.quoven_color_to_rgba64 = quoven_color_to_rgba64;
+	t.quoven_color_darkened = quoven_color_darkened;
+	t.quoven_color_from_hsv = quoven_color_from_hsv;
+	t.quoven_color_lightened = quoven_color_lightened;
+	t.quoven_node_path_get_as_property_path = quoven_node_path_get_as_property_path;
 	t.quoven_array_duplicate = quoven_array_duplicate;
 	t.quoven_array_max = quoven_array_max;
 	t.quoven_array_min = quoven_array_min;

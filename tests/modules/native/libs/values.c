@@ -174,3 +174,14 @@ int values_vector3_stride(const quoven_pool_vector3_array *p_pool) {
 	api->quoven_pool_vector3_array_read_access_destroy(r);
 	return stride;
 }
+
+/* A colour made in C and packed; a 16-byte image returned by value. */
+quoven_int values_rgba32(quoven_real p_r, quoven_real p_g, quoven_real p_b, quoven_real p_a) {
+	quoven_color c;
+	api->quoven_color_new_rgba(&c, p_r, p_g, p_b, p_a);
+	return api->quoven_color_to_rgba32(&c);
+}
+
+quoven_color values_inverted(const quoven_color *p_color) {
+	return api->quoven_color_inverted(p_color);
+}
