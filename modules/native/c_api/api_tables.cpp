@@ -3,6 +3,7 @@
 #include "modules/native/c_api/array_entries.h"
 #include "modules/native/c_api/color_rid_node_path_entries.h"
 #include "modules/native/c_api/core_services.h"
+#include "modules/native/c_api/math_2d_entries.h"
 #include "modules/native/c_api/pool_array_entries.h"
 #include "modules/native/c_api/dictionary_entries.h"
 #include "modules/native/c_api/string_name_entries.h"
@@ -380,6 +381,82 @@ quoven_core_api_struct qvn_make_core() {
 	t.quoven_node_path_get_concatenated_subnames = quoven_node_path_get_concatenated_subnames;
 	t.quoven_node_path_is_empty = quoven_node_path_is_empty;
 	t.quoven_node_path_operator_equal = quoven_node_path_operator_equal;
+	t.quoven_vector2_new = quoven_vector2_new;
+	t.quoven_vector2_as_string = quoven_vector2_as_string;
+	t.quoven_vector2_normalized = quoven_vector2_normalized;
+	t.quoven_vector2_length = quoven_vector2_length;
+	t.quoven_vector2_angle = quoven_vector2_angle;
+	t.quoven_vector2_length_squared = quoven_vector2_length_squared;
+	t.quoven_vector2_is_normalized = quoven_vector2_is_normalized;
+	t.quoven_vector2_tangent = quoven_vector2_tangent;
+	t.quoven_vector2_floor = quoven_vector2_floor;
+	t.quoven_vector2_aspect = quoven_vector2_aspect;
+	t.quoven_vector2_abs = quoven_vector2_abs;
+	t.quoven_vector2_operator_neg = quoven_vector2_operator_neg;
+	t.quoven_vector2_get_x = quoven_vector2_get_x;
+	t.quoven_vector2_get_y = quoven_vector2_get_y;
+	t.quoven_vector2_distance_to = quoven_vector2_distance_to;
+	t.quoven_vector2_distance_squared_to = quoven_vector2_distance_squared_to;
+	t.quoven_vector2_angle_to = quoven_vector2_angle_to;
+	t.quoven_vector2_angle_to_point = quoven_vector2_angle_to_point;
+	t.quoven_vector2_snapped = quoven_vector2_snapped;
+	t.quoven_vector2_dot = quoven_vector2_dot;
+	t.quoven_vector2_slide = quoven_vector2_slide;
+	t.quoven_vector2_bounce = quoven_vector2_bounce;
+	t.quoven_vector2_reflect = quoven_vector2_reflect;
+	t.quoven_vector2_operator_add = quoven_vector2_operator_add;
+	t.quoven_vector2_operator_subtract = quoven_vector2_operator_subtract;
+	t.quoven_vector2_operator_multiply_vector = quoven_vector2_operator_multiply_vector;
+	t.quoven_vector2_operator_divide_vector = quoven_vector2_operator_divide_vector;
+	t.quoven_vector2_operator_equal = quoven_vector2_operator_equal;
+	t.quoven_vector2_operator_less = quoven_vector2_operator_less;
+	t.quoven_vector2_linear_interpolate = quoven_vector2_linear_interpolate;
+	t.quoven_vector2_cubic_interpolate = quoven_vector2_cubic_interpolate;
+	t.quoven_vector2_rotated = quoven_vector2_rotated;
+	t.quoven_vector2_clamped = quoven_vector2_clamped;
+	t.quoven_vector2_operator_multiply_scalar = quoven_vector2_operator_multiply_scalar;
+	t.quoven_vector2_operator_divide_scalar = quoven_vector2_operator_divide_scalar;
+	t.quoven_vector2_set_x = quoven_vector2_set_x;
+	t.quoven_vector2_set_y = quoven_vector2_set_y;
+	t.quoven_rect2_new_with_position_and_size = quoven_rect2_new_with_position_and_size;
+	t.quoven_rect2_new = quoven_rect2_new;
+	t.quoven_rect2_as_string = quoven_rect2_as_string;
+	t.quoven_rect2_get_area = quoven_rect2_get_area;
+	t.quoven_rect2_intersects = quoven_rect2_intersects;
+	t.quoven_rect2_encloses = quoven_rect2_encloses;
+	t.quoven_rect2_has_no_area = quoven_rect2_has_no_area;
+	t.quoven_rect2_clip = quoven_rect2_clip;
+	t.quoven_rect2_merge = quoven_rect2_merge;
+	t.quoven_rect2_has_point = quoven_rect2_has_point;
+	t.quoven_rect2_grow = quoven_rect2_grow;
+	t.quoven_rect2_expand = quoven_rect2_expand;
+	t.quoven_rect2_operator_equal = quoven_rect2_operator_equal;
+	t.quoven_rect2_get_position = quoven_rect2_get_position;
+	t.quoven_rect2_get_size = quoven_rect2_get_size;
+	t.quoven_rect2_set_position = quoven_rect2_set_position;
+	t.quoven_rect2_set_size = quoven_rect2_set_size;
+	t.quoven_transform2d_new = quoven_transform2d_new;
+	t.quoven_transform2d_new_axis_origin = quoven_transform2d_new_axis_origin;
+	t.quoven_transform2d_as_string = quoven_transform2d_as_string;
+	t.quoven_transform2d_inverse = quoven_transform2d_inverse;
+	t.quoven_transform2d_affine_inverse = quoven_transform2d_affine_inverse;
+	t.quoven_transform2d_get_rotation = quoven_transform2d_get_rotation;
+	t.quoven_transform2d_get_origin = quoven_transform2d_get_origin;
+	t.quoven_transform2d_get_scale = quoven_transform2d_get_scale;
+	t.quoven_transform2d_orthonormalized = quoven_transform2d_orthonormalized;
+	t.quoven_transform2d_rotated = quoven_transform2d_rotated;
+	t.quoven_transform2d_scaled = quoven_transform2d_scaled;
+	t.quoven_transform2d_translated = quoven_transform2d_translated;
+	t.quoven_transform2d_xform_vector2 = quoven_transform2d_xform_vector2;
+	t.quoven_transform2d_xform_inv_vector2 = quoven_transform2d_xform_inv_vector2;
+	t.quoven_transform2d_basis_xform_vector2 = quoven_transform2d_basis_xform_vector2;
+	t.quoven_transform2d_basis_xform_inv_vector2 = quoven_transform2d_basis_xform_inv_vector2;
+	t.quoven_transform2d_interpolate_with = quoven_transform2d_interpolate_with;
+	t.quoven_transform2d_operator_equal = quoven_transform2d_operator_equal;
+	t.quoven_transform2d_operator_multiply = quoven_transform2d_operator_multiply;
+	t.quoven_transform2d_new_identity = quoven_transform2d_new_identity;
+	t.quoven_transform2d_xform_rect2 = quoven_transform2d_xform_rect2;
+	t.quoven_transform2d_xform_inv_rect2 = quoven_transform2d_xform_inv_rect2;
 	t.quoven_object_destroy = quoven_object_destroy;
 	t.quoven_global_get_singleton = quoven_global_get_singleton;
 	t.quoven_method_bind_get_method = quoven_method_bind_get_method;
@@ -400,6 +477,9 @@ quoven_core_api_struct qvn_make_core() {
 quoven_core_api_struct_1_1 qvn_make_core_1_1() {
 	quoven_core_api_struct_1_1 t = qvn_table_header<quoven_core_api_struct_1_1>(QUOVEN_API_TYPE_CORE, 1, 1, qvn_as_header(&qvnative_api_1_2));
 	t.quoven_is_instance_valid = quoven_is_instance_valid;
+	t.quoven_rect2_grow_individual = quoven_rect2_grow_individual;
+	t.quoven_rect2_grow_margin = quoven_rect2_grow_margin;
+	t.quoven_rect2_abs = quoven_rect2_abs;
 	t.quoven_color_to_abgr32 = quoven_color_to_abgr32;
 	t.quoven_color_to_abgr64 = quoven_color_to_abgr64;
 	t.quoven_color_to_argb64 = quoven_color_to_argb64;
@@ -430,6 +510,8 @@ quoven_core_api_struct_1_2 qvn_make_core_1_2() {
 	t.quoven_pool_vector2_array_empty = quoven_pool_vector2_array_empty;
 	t.quoven_pool_vector3_array_empty = quoven_pool_vector3_array_empty;
 	t.quoven_pool_color_array_empty = quoven_pool_color_array_empty;
+	t.quoven_vector2_move_toward = quoven_vector2_move_toward;
+	t.quoven_vector2_direction_to = quoven_vector2_direction_to;
 	t.quoven_get_class_tag = quoven_get_class_tag;
 	t.quoven_object_cast_to = quoven_object_cast_to;
 	t.quoven_instance_from_id = quoven_instance_from_id;

@@ -4,6 +4,7 @@
 #include <quoven_native.h>
 
 #include <stdint.h>
+#include <string.h>
 
 static const quoven_core_api_struct *api;
 
@@ -184,4 +185,25 @@ quoven_int values_rgba32(quoven_real p_r, quoven_real p_g, quoven_real p_b, quov
 
 quoven_color values_inverted(const quoven_color *p_color) {
 	return api->quoven_color_inverted(p_color);
+}
+
+/* The sum of two vectors as the C convention returns it: 8 bytes in one
+   integer register, x in the low half. */
+quoven_vector2 values_vector2_add(quoven_real p_ax, quoven_real p_ay, quoven_real p_bx, quoven_real p_by) {
+	quoven_vector2 a, b;
+	api->quoven_vector2_new(&a, p_ax, p_ay);
+	api->quoven_vector2_new(&b, p_bx, p_by);
+	return api->quoven_vector2_operator_add(&a, &b);
+}
+
+uint64_t values_vector2_add_bits(quoven_real p_ax, quoven_real p_ay, quoven_real p_bx, quoven_real p_by) {
+	quoven_vector2 sum = values_vector2_add(p_ax, p_ay, p_bx, p_by);
+	uint64_t bits;
+	memcpy(&bits, &sum, sizeof(bits));
+	return bits;
+}
+
+/* A rectangle (16 bytes, two registers) grown from C. */
+quoven_rect2 values_rect2_grow(const quoven_rect2 *p_rect, quoven_real p_by) {
+	return api->quoven_rect2_grow(p_rect, p_by);
 }
