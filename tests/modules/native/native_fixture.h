@@ -8,6 +8,7 @@
 
 #include "core/io/resource_loader.h"
 #include "core/templates/pool_vector.h"
+#include "modules/native/include/quoven_native.h"
 #include "modules/native/qvnative.h"
 #include "modules/native/register_types.h"
 #include "tests/support/error_capture.h"

@@ -207,3 +207,15 @@ uint64_t values_vector2_add_bits(quoven_real p_ax, quoven_real p_ay, quoven_real
 quoven_rect2 values_rect2_grow(const quoven_rect2 *p_rect, quoven_real p_by) {
 	return api->quoven_rect2_grow(p_rect, p_by);
 }
+
+/* A 12-byte image comes back in two integer registers. */
+quoven_vector3 values_vector3_cross(const quoven_vector3 *p_a, const quoven_vector3 *p_b) {
+	return api->quoven_vector3_cross(p_a, p_b);
+}
+
+/* A 36-byte basis through memory the caller supplies. */
+quoven_basis values_basis_rows(const quoven_vector3 *p_r0, const quoven_vector3 *p_r1, const quoven_vector3 *p_r2) {
+	quoven_basis b;
+	api->quoven_basis_new_with_rows(&b, p_r0, p_r1, p_r2);
+	return api->quoven_basis_transposed(&b);
+}
