@@ -4,7 +4,10 @@
 // data; the ratio is entry time / direct engine time.
 
 #include "bench/support/bench_ratio.h"
+#include "core/math/vector2.h"
+#include "core/math/vector3.h"
 #include "core/variant/array.h"
+#include "core/variant/variant.h"
 #include "modules/native/c_api/api_tables.h"
 
 #include <benchmark/benchmark.h>
