@@ -219,3 +219,29 @@ quoven_basis values_basis_rows(const quoven_vector3 *p_r0, const quoven_vector3 
 	api->quoven_basis_new_with_rows(&b, p_r0, p_r1, p_r2);
 	return api->quoven_basis_transposed(&b);
 }
+
+/* Text made and read back from C: the sum of the numbers of the pieces of
+   p_csv, its length as UTF-8, and a copy destroyed on the way. */
+double values_string_pieces(const char *p_csv) {
+	quoven_string text, comma, copy;
+	api->quoven_string_new(&text);
+	api->quoven_string_parse_utf8(&text, p_csv);
+	api->quoven_string_new_copy(&copy, &text);
+	api->quoven_string_erase(&copy, 0, 1);
+	comma = api->quoven_string_chr(',');
+	quoven_array pieces = api->quoven_string_split_floats(&text, &comma);
+	double sum = 0;
+	for (quoven_int i = 0; i < api->quoven_array_size(&pieces); i++) {
+		quoven_variant v = api->quoven_array_get(&pieces, i);
+		sum += api->quoven_variant_as_real(&v);
+		api->quoven_variant_destroy(&v);
+	}
+	quoven_char_string bytes = api->quoven_string_utf8(&text);
+	sum += api->quoven_char_string_length(&bytes) * 1000;
+	api->quoven_char_string_destroy(&bytes);
+	api->quoven_array_destroy(&pieces);
+	api->quoven_string_destroy(&comma);
+	api->quoven_string_destroy(&copy);
+	api->quoven_string_destroy(&text);
+	return sum;
+}
