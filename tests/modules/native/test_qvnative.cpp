@@ -19,6 +19,7 @@ TEST_F(QVNativeTest, InitHandsOverTheTablesAndTerminateCallsTheEntryOnce) {
 	EXPECT_EQ(counter(native, "basic_last_editor_hint"), 0);
 	EXPECT_EQ(counter(native, "basic_opened_path_given"), 1);
 	EXPECT_EQ(counter(native, "basic_walk_ok"), 1);
+	EXPECT_EQ(counter(native, "basic_core_slots_filled"), 1);
 	EXPECT_EQ(*symbol<unsigned>(native, "basic_extension_types"), 0x7Eu); // types 1 to 6
 
 	EXPECT_TRUE(native->terminate());

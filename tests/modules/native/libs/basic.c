@@ -23,12 +23,30 @@ static int version_is(const quoven_api_struct *p_table, unsigned p_type, unsigne
 	return p_table && p_table->type == p_type && p_table->version.major == p_major && p_table->version.minor == p_minor;
 }
 
+/* Whether all p_count entry slots from p_first on are filled. */
+static int all_filled(const void *p_first, size_t p_count) {
+	const void *const *slot = (const void *const *)p_first;
+	for (size_t i = 0; i < p_count; i++) {
+		if (!slot[i]) {
+			return 0;
+		}
+	}
+	return 1;
+}
+
+int basic_core_slots_filled; /* 1 when no slot of the three core tables is empty */
+
 static int walk_tables(const quoven_core_api_struct *p_api) {
 	const quoven_api_struct *v11 = p_api->next;
 	const quoven_api_struct *v12 = v11 ? v11->next : NULL;
 	int ok = p_api->type == QUOVEN_API_TYPE_CORE && p_api->version.major == 1 && p_api->version.minor == 0;
 	ok = ok && version_is(v11, QUOVEN_API_TYPE_CORE, 1, 1) && version_is(v12, QUOVEN_API_TYPE_CORE, 1, 2) && v12->next == NULL;
 	ok = ok && p_api->num_extensions == 6;
+	if (ok) {
+		basic_core_slots_filled = all_filled(&p_api->quoven_color_new_rgba, 744) &&
+				all_filled(&((const quoven_core_api_struct_1_1 *)v11)->quoven_color_to_abgr32, 35) &&
+				all_filled(&((const quoven_core_api_struct_1_2 *)v12)->quoven_dictionary_duplicate, 18);
+	}
 	for (unsigned i = 0; ok && i < p_api->num_extensions; i++) {
 		const quoven_api_struct *ext = p_api->extensions[i];
 		basic_extension_types |= 1u << ext->type;
