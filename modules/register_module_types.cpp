@@ -9,6 +9,7 @@
 #include "modules/jsonrpc/register_types.h"
 #include "modules/mbedtls/register_types.h"
 #include "modules/mobile_vr/register_types.h"
+#include "modules/native/register_types.h"
 #include "modules/opensimplex/register_types.h"
 #include "modules/pvr/register_types.h"
 #include "modules/qvscript/register_types.h"
@@ -44,6 +45,7 @@ void register_module_types() {
 	register_physics_3d_settings();
 	register_dds_types();
 	register_enet_types();
+	register_qvnative_types();
 	register_qvscript_types();
 	register_hdr_types();
 	register_jpg_types();
@@ -85,4 +87,5 @@ void unregister_module_types() {
 	unregister_webrtc_types();
 	unregister_upnp_types();
 	unregister_enet_types();
+	unregister_qvnative_types();
 }
