@@ -120,6 +120,67 @@ const char *lens_conditionals[] = { "#define USE_GLES_OVER_GL\n" };
 const char *lens_uniforms[] = { "offset", "scale", "eye_center", "k1", "k2", "upscale", "aspect_ratio" };
 const ShaderGLES2::AttributePair lens_attributes[] = { { "vertex", 0 } };
 const ShaderGLES2::TexUnitPair lens_units[] = { { "source", 0 } };
+const char *tonemap_conditionals[] = {
+	"#define USE_GLES_OVER_GL\n",
+	"#define GL_EXT_shader_texture_lod\n",
+	"#define GL_ARB_shader_texture_lod\n",
+	"#define GL_EXT_gpu_shader4\n",
+	"#define USE_MULTI_TEXTURE_GLOW\n",
+	"#define USE_GLOW_LEVEL7\n",
+	"#define USE_BCS\n",
+	"#define USE_FXAA\n",
+	"#define USE_COLOR_CORRECTION\n",
+	"#define USE_GLOW_FILTER_BICUBIC\n",
+	"#define USE_GLOW_REPLACE\n",
+	"#define USE_GLOW_SCREEN\n",
+	"#define USE_GLOW_SOFTLIGHT\n",
+	"#define USING_GLOW\n",
+	"#define USE_GLOW_LEVEL1\n",
+	"#define USE_GLOW_LEVEL2\n",
+	"#define USE_GLOW_LEVEL3\n",
+	"#define USE_GLOW_LEVEL4\n",
+	"#define USE_GLOW_LEVEL5\n",
+	"#define USE_GLOW_LEVEL6\n",
+};
+const char *tonemap_uniforms[] = { "glow_intensity", "bcs", "pixel_size", "glow_texture_size" };
+const ShaderGLES2::AttributePair tonemap_attributes[] = { { "vertex_attrib", 0 }, { "uv_in", 4 } };
+const ShaderGLES2::TexUnitPair tonemap_units[] = {
+	{ "source", 0 },
+	{ "source_glow1", 2 },
+	{ "source_glow2", 3 },
+	{ "source_glow3", 4 },
+	{ "source_glow4", 5 },
+	{ "source_glow5", 6 },
+	{ "source_glow6", 7 },
+	{ "source_glow7", 8 },
+	{ "source_glow", 2 },
+	{ "color_correction", 1 },
+};
+
+const char *cube_to_dp_conditionals[] = { "#define USE_GLES_OVER_GL\n" };
+const char *cube_to_dp_uniforms[] = { "z_flip", "z_far", "z_near", "bias" };
+const ShaderGLES2::AttributePair cube_to_dp_attributes[] = { { "vertex_attrib", 0 }, { "uv_in", 4 } };
+const ShaderGLES2::TexUnitPair cube_to_dp_units[] = { { "source_cube", 0 } };
+
+const char *effect_blur_conditionals[] = {
+	"#define USE_GLES_OVER_GL\n",
+	"#define USE_BLUR_SECTION\n",
+	"#define GL_EXT_shader_texture_lod\n",
+	"#define GL_ARB_shader_texture_lod\n",
+	"#define DOF_QUALITY_LOW\n",
+	"#define DOF_QUALITY_MEDIUM\n",
+	"#define DOF_QUALITY_HIGH\n",
+	"#define GLOW_FIRST_PASS\n",
+	"#define GLOW_GAUSSIAN_HORIZONTAL\n",
+	"#define GLOW_GAUSSIAN_VERTICAL\n",
+	"#define DOF_FAR_BLUR\n",
+	"#define USE_ORTHOGONAL_PROJECTION\n",
+	"#define DOF_NEAR_BLUR\n",
+	"#define DOF_NEAR_FIRST_TAP\n",
+};
+const char *effect_blur_uniforms[] = { "blur_section", "lod", "pixel_size", "glow_strength", "dof_begin", "dof_end", "dof_dir", "dof_radius", "luminance_cap", "glow_bloom", "glow_hdr_threshold", "glow_hdr_scale", "camera_z_far", "camera_z_near" };
+const ShaderGLES2::AttributePair effect_blur_attributes[] = { { "vertex_attrib", 0 }, { "uv_in", 4 } };
+const ShaderGLES2::TexUnitPair effect_blur_units[] = { { "source_color", 0 }, { "dof_source_depth", 1 } };
 } // namespace
 
 void CopyShaderGLES2::init() {
@@ -140,4 +201,16 @@ void CanvasShadowShaderGLES2::init() {
 
 void LensDistortedShaderGLES2::init() {
 	setup(lens_conditionals, QV_GLES2_COUNT(lens_conditionals), lens_uniforms, QV_GLES2_COUNT(lens_uniforms), lens_attributes, QV_GLES2_COUNT(lens_attributes), lens_units, QV_GLES2_COUNT(lens_units), ProgramSourcesGLES2::lens_distorted_vertex, ProgramSourcesGLES2::lens_distorted_fragment);
+}
+
+void TonemapShaderGLES2::init() {
+	setup(tonemap_conditionals, QV_GLES2_COUNT(tonemap_conditionals), tonemap_uniforms, QV_GLES2_COUNT(tonemap_uniforms), tonemap_attributes, QV_GLES2_COUNT(tonemap_attributes), tonemap_units, QV_GLES2_COUNT(tonemap_units), ProgramSourcesGLES2::tonemap_vertex, ProgramSourcesGLES2::tonemap_fragment);
+}
+
+void CubeToDpShaderGLES2::init() {
+	setup(cube_to_dp_conditionals, QV_GLES2_COUNT(cube_to_dp_conditionals), cube_to_dp_uniforms, QV_GLES2_COUNT(cube_to_dp_uniforms), cube_to_dp_attributes, QV_GLES2_COUNT(cube_to_dp_attributes), cube_to_dp_units, QV_GLES2_COUNT(cube_to_dp_units), ProgramSourcesGLES2::cube_to_dp_vertex, ProgramSourcesGLES2::cube_to_dp_fragment);
+}
+
+void EffectBlurShaderGLES2::init() {
+	setup(effect_blur_conditionals, QV_GLES2_COUNT(effect_blur_conditionals), effect_blur_uniforms, QV_GLES2_COUNT(effect_blur_uniforms), effect_blur_attributes, QV_GLES2_COUNT(effect_blur_attributes), effect_blur_units, QV_GLES2_COUNT(effect_blur_units), ProgramSourcesGLES2::effect_blur_vertex, ProgramSourcesGLES2::effect_blur_fragment);
 }

@@ -1,8 +1,8 @@
 #ifndef QV_PROGRAM_CLASSES_GLES2_H
 #define QV_PROGRAM_CLASSES_GLES2_H
 
-// The GLSL programs of the OpenGL 2.1 driver that the storage and the 2D
-// renderer own: each a ShaderGLES2 with its static tables (conditionals,
+// The GLSL programs of the OpenGL 2.1 driver that the storage, the 2D
+// renderer and the 3D post effects own: each a ShaderGLES2 with its static tables (conditionals,
 // uniforms, attribute locations, sampler units) in bit and index order,
 // and its sources (program_sources_gles2.cpp). The enumerators are the
 // conditional bits and the uniform indices of those tables.
@@ -161,6 +161,99 @@ public:
 	void init() override;
 };
 
+class TonemapShaderGLES2 : public ShaderGLES2 {
+public:
+	enum Conditionals {
+		USE_GLES_OVER_GL,
+		EXT_SHADER_TEXTURE_LOD, // the macro GL_EXT_shader_texture_lod
+		ARB_SHADER_TEXTURE_LOD, // the macro GL_ARB_shader_texture_lod
+		EXT_GPU_SHADER4, // the macro GL_EXT_gpu_shader4
+		USE_MULTI_TEXTURE_GLOW,
+		USE_GLOW_LEVEL7,
+		USE_BCS,
+		USE_FXAA,
+		USE_COLOR_CORRECTION,
+		USE_GLOW_FILTER_BICUBIC,
+		USE_GLOW_REPLACE,
+		USE_GLOW_SCREEN,
+		USE_GLOW_SOFTLIGHT,
+		USING_GLOW,
+		USE_GLOW_LEVEL1,
+		USE_GLOW_LEVEL2,
+		USE_GLOW_LEVEL3,
+		USE_GLOW_LEVEL4,
+		USE_GLOW_LEVEL5,
+		USE_GLOW_LEVEL6,
+	};
+	enum Uniforms {
+		GLOW_INTENSITY,
+		BCS,
+		PIXEL_SIZE,
+		GLOW_TEXTURE_SIZE,
+	};
+	void set_conditional(Conditionals p_which, bool p_value) { _set_conditional(p_which, p_value); }
+	GLint get_uniform(Uniforms p_which) const { return _get_uniform(p_which); }
+	String get_shader_name() const override { return "TonemapShaderGLES2"; }
+	void init() override;
+};
+
+class CubeToDpShaderGLES2 : public ShaderGLES2 {
+public:
+	enum Conditionals {
+		USE_GLES_OVER_GL,
+	};
+	enum Uniforms {
+		Z_FLIP,
+		Z_FAR,
+		Z_NEAR,
+		BIAS,
+	};
+	void set_conditional(Conditionals p_which, bool p_value) { _set_conditional(p_which, p_value); }
+	GLint get_uniform(Uniforms p_which) const { return _get_uniform(p_which); }
+	String get_shader_name() const override { return "CubeToDpShaderGLES2"; }
+	void init() override;
+};
+
+class EffectBlurShaderGLES2 : public ShaderGLES2 {
+public:
+	enum Conditionals {
+		USE_GLES_OVER_GL,
+		USE_BLUR_SECTION,
+		EXT_SHADER_TEXTURE_LOD, // the macro GL_EXT_shader_texture_lod
+		ARB_SHADER_TEXTURE_LOD, // the macro GL_ARB_shader_texture_lod
+		DOF_QUALITY_LOW,
+		DOF_QUALITY_MEDIUM,
+		DOF_QUALITY_HIGH,
+		GLOW_FIRST_PASS,
+		GLOW_GAUSSIAN_HORIZONTAL,
+		GLOW_GAUSSIAN_VERTICAL,
+		DOF_FAR_BLUR,
+		USE_ORTHOGONAL_PROJECTION,
+		DOF_NEAR_BLUR,
+		DOF_NEAR_FIRST_TAP,
+	};
+	enum Uniforms {
+		BLUR_SECTION,
+		LOD,
+		PIXEL_SIZE,
+		GLOW_STRENGTH,
+		DOF_BEGIN,
+		DOF_END,
+		DOF_DIR,
+		DOF_RADIUS,
+		LUMINANCE_CAP,
+		GLOW_BLOOM,
+		GLOW_HDR_THRESHOLD,
+		GLOW_HDR_SCALE,
+		CAMERA_Z_FAR,
+		CAMERA_Z_NEAR,
+	};
+	void set_conditional(Conditionals p_which, bool p_value) { _set_conditional(p_which, p_value); }
+	GLint get_uniform(Uniforms p_which) const { return _get_uniform(p_which); }
+	String get_shader_name() const override { return "EffectBlurShaderGLES2"; }
+	void init() override;
+};
+
 // The program texts (program_sources_gles2.cpp).
 struct ProgramSourcesGLES2 {
 	static const char *copy_vertex;
@@ -173,6 +266,12 @@ struct ProgramSourcesGLES2 {
 	static const char *canvas_shadow_fragment;
 	static const char *lens_distorted_vertex;
 	static const char *lens_distorted_fragment;
+	static const char *tonemap_vertex;
+	static const char *tonemap_fragment;
+	static const char *cube_to_dp_vertex;
+	static const char *cube_to_dp_fragment;
+	static const char *effect_blur_vertex;
+	static const char *effect_blur_fragment;
 };
 
 #endif // QV_PROGRAM_CLASSES_GLES2_H

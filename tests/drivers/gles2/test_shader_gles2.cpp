@@ -261,6 +261,15 @@ TEST_F(GLES2ProgramTest, EveryDriverVariantCompilesAndValidates) {
 		{ C::USE_LIGHTING, C::USE_SHADOWS, C::SHADOW_FILTER_NEAREST, C::SHADOW_VEC_USED, C::USE_ATTRIB_LIGHT_ANGLE },
 		{ C::SCREEN_TEXTURE_USED, C::SCREEN_UV_USED, C::USE_FORCE_REPEAT },
 	};
+	// The post-effect programs belong to the 3D renderer: made here.
+	TonemapShaderGLES2 tonemap;
+	CubeToDpShaderGLES2 cube_to_dp;
+	EffectBlurShaderGLES2 blur;
+	tonemap.init();
+	cube_to_dp.init();
+	blur.init();
+	typedef TonemapShaderGLES2 T;
+	typedef EffectBlurShaderGLES2 B;
 	struct Program {
 		ShaderGLES2 *program;
 		std::vector<std::vector<int>> sets;
@@ -271,6 +280,9 @@ TEST_F(GLES2ProgramTest, EveryDriverVariantCompilesAndValidates) {
 		{ &canvas->lens_program, { {} } },
 		{ &storage->programs.copy, { {}, { CopyShaderGLES2::USE_COPY_SECTION, CopyShaderGLES2::USE_NO_ALPHA }, { CopyShaderGLES2::USE_CUBEMAP }, { CopyShaderGLES2::USE_PANORAMA, CopyShaderGLES2::USE_MULTIPLIER }, { CopyShaderGLES2::USE_ASYM_PANO }, { CopyShaderGLES2::SEP_CBCR_TEXTURE, CopyShaderGLES2::YCBCR_TO_RGB, CopyShaderGLES2::USE_DISPLAY_TRANSFORM, CopyShaderGLES2::USE_CUSTOM_ALPHA } } },
 		{ &storage->programs.cubemap_filter, { { CubemapFilterShaderGLES2::LOW_QUALITY }, { CubemapFilterShaderGLES2::USE_SOURCE_PANORAMA }, { CubemapFilterShaderGLES2::USE_DIRECT_WRITE } } },
+		{ &tonemap, { {}, { T::USE_FXAA, T::USE_BCS, T::USE_COLOR_CORRECTION }, { T::USE_MULTI_TEXTURE_GLOW, T::USE_GLOW_LEVEL1, T::USE_GLOW_LEVEL2, T::USE_GLOW_LEVEL7, T::USE_GLOW_SCREEN }, { T::USE_GLOW_LEVEL3, T::USE_GLOW_SOFTLIGHT }, { T::USE_GLOW_LEVEL1, T::USE_GLOW_REPLACE } } },
+		{ &cube_to_dp, { {} } },
+		{ &blur, { { B::GLOW_GAUSSIAN_HORIZONTAL, B::GLOW_FIRST_PASS }, { B::GLOW_GAUSSIAN_VERTICAL, B::USE_BLUR_SECTION }, { B::DOF_FAR_BLUR, B::DOF_QUALITY_LOW }, { B::DOF_FAR_BLUR, B::DOF_QUALITY_HIGH, B::USE_ORTHOGONAL_PROJECTION }, { B::DOF_NEAR_BLUR, B::DOF_QUALITY_MEDIUM, B::DOF_NEAR_FIRST_TAP } } },
 	};
 	for (const Program &p : programs) {
 		for (const std::vector<int> &set : p.sets) {
