@@ -224,6 +224,11 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		texture_owner.free(p_rid);
 		return true;
 	}
+	if (sky_owner.get_or_null(p_rid)) {
+		sky_set_texture(p_rid, RID(), 256);
+		sky_owner.free(p_rid);
+		return true;
+	}
 	if (CanvasOccluder *co = canvas_occluder_owner.get_or_null(p_rid)) {
 		if (co->index_id) {
 			gl.DeleteBuffers(1, &co->index_id);

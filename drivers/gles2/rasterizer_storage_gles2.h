@@ -219,6 +219,18 @@ public:
 	// one), 0 for none or an inactive one.
 	GLuint texture_bind_id(RID p_texture, Texture **r_texture = nullptr) const;
 
+	// ---- skies ----
+
+	// An environment panorama and the radiance cube map filtered from it
+	// (level n for roughness min(n / 5, 1)).
+	struct Sky : public RID_Data {
+		RID panorama;
+		GLuint radiance = 0;
+	};
+	RID_Owner<Sky> sky_owner;
+	RID sky_create() override;
+	void sky_set_texture(RID p_sky, RID p_panorama, int p_radiance_size) override;
+
 	// ---- render targets and 2D light buffers ----
 
 	struct RenderTarget : public RID_Data {

@@ -12,6 +12,7 @@
 // call runs on the thread that owns the GL context.
 
 #include "core/math/camera_matrix.h"
+#include "core/math/color.h"
 #include "core/math/transform.h"
 #include "core/math/transform_2d.h"
 #include "core/string/string_name.h"

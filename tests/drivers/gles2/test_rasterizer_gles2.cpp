@@ -322,6 +322,52 @@ TEST_F(GLES2DriverTest, SizeOverrideAndProxyGuards) {
 	storage->free(t);
 }
 
+// ---- skies ----
+
+TEST_F(GLES2DriverTest, SkyRadianceOfAPlainPanoramaKeepsItsColourAtEveryLevel) {
+	std::vector<uint8_t> rgb;
+	for (int i = 0; i < 8 * 4; i++) {
+		rgb.insert(rgb.end(), { 200, 100, 50 });
+	}
+	const RID panorama = make_texture(8, 4, Image::FORMAT_RGB8, rgb);
+	storage->programs.cubemap_filter.set_conditional(CubemapFilterShaderGLES2::LOW_QUALITY, true);
+	const RID sky = storage->sky_create();
+	storage->sky_set_texture(sky, panorama, 16); // 8x8 faces, 4 levels
+	const S::Sky *record = storage->sky_owner.get_or_null(sky);
+	ASSERT_NE(record->radiance, 0u);
+
+	const GLFunctions &gl = GLLoader::gl;
+	gl.BindTexture(GL_TEXTURE_CUBE_MAP, record->radiance);
+	GLint min_filter = 0;
+	gl.GetTexParameteriv(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, &min_filter);
+	EXPECT_EQ(min_filter, GL_LINEAR_MIPMAP_LINEAR);
+	struct Probe {
+		GLenum face;
+		int level, size;
+	};
+	const Probe probes[] = { { GL_TEXTURE_CUBE_MAP_NEGATIVE_X, 0, 8 }, { GL_TEXTURE_CUBE_MAP_POSITIVE_Y, 1, 4 }, { GL_TEXTURE_CUBE_MAP_POSITIVE_Z, 3, 1 } };
+	for (const Probe &p : probes) {
+		std::vector<uint8_t> texels(size_t(p.size) * p.size * 4);
+		gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+		gl.GetTexImage(p.face, p.level, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+		EXPECT_TRUE(pixel2_near({ texels[0], texels[1], texels[2], texels[3] }, { 200, 100, 50, 255 }, 3)) << "level " << p.level;
+	}
+	gl.BindTexture(GL_TEXTURE_CUBE_MAP, 0);
+
+	// The panorama is back on the sampler state of its own flags (no filter).
+	gl.BindTexture(GL_TEXTURE_2D, storage->texture_get_texid(panorama));
+	gl.GetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min_filter);
+	EXPECT_EQ(min_filter, GL_NEAREST);
+	gl.BindTexture(GL_TEXTURE_2D, 0);
+
+	storage->sky_set_texture(sky, RID(), 256);
+	EXPECT_EQ(record->radiance, 0u);
+	storage->sky_set_texture(sky, storage->sky_create(), 16); // not a texture: refused
+	EXPECT_TRUE(errors->has("Condition \"!texture\" is true."));
+	EXPECT_TRUE(storage->free(sky));
+	storage->free(panorama);
+}
+
 // ---- render targets and 2D light buffers ----
 
 TEST_F(GLES2DriverTest, PostEffectChainsBySize) {
