@@ -69,6 +69,25 @@ bool _gles2_depth_texture_probe(GLenum p_internal_format, GLenum p_type) {
 	gl.DeleteTextures(1, &tex);
 	return status == GL_FRAMEBUFFER_COMPLETE;
 }
+// Whether a single-channel float texture is a complete colour target.
+bool _gles2_r32f_target_probe() {
+	const GLFunctions &gl = GLLoader::gl;
+	GLuint fbo = 0, tex = 0;
+	gl.GenFramebuffers(1, &fbo);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+	gl.GenTextures(1, &tex);
+	gl.BindTexture(GL_TEXTURE_2D, tex);
+	gl.TexImage2D(GL_TEXTURE_2D, 0, GL_R32F, 4, 4, 0, GL_RED, GL_FLOAT, nullptr);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+	const GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES2::system_fbo);
+	gl.DeleteFramebuffers(1, &fbo);
+	gl.BindTexture(GL_TEXTURE_2D, 0);
+	gl.DeleteTextures(1, &tex);
+	return status == GL_FRAMEBUFFER_COMPLETE;
+}
 } // namespace
 
 void RasterizerStorageGLES2::initialize() {
@@ -113,6 +132,15 @@ void RasterizerStorageGLES2::initialize() {
 		}
 	}
 	caps.shadow_cubemaps = caps.depth_textures && caps.depth_write && caps.depth_cubemaps;
+
+	// Float textures (bone data) and single-channel float targets (2D
+	// shadow depths) are not in GL 2.1 itself: a context without them
+	// would refuse those allocations, and nothing would say why. Without
+	// float textures skinning goes to the CPU; without renderable R32F the
+	// 2D shadow depths are packed into RGBA8.
+	const bool gl3 = GLLoader::get_version() >= 30;
+	caps.float_textures = gl3 || caps.extensions.has("GL_ARB_texture_float") || caps.extensions.has("GL_OES_texture_float");
+	caps.rgba_2d_shadows = !(caps.float_textures && (gl3 || caps.extensions.has("GL_ARB_texture_rg")) && _gles2_r32f_target_probe());
 
 	frame.frame_number = 0;
 	frame.step = 0;

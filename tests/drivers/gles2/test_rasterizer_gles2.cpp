@@ -20,6 +20,7 @@ TEST_F(GLES2DriverTest, StartUpProbesTheContext) {
 	EXPECT_TRUE(caps.shadow_cubemaps);
 	EXPECT_GE(caps.max_texture_units, 8);
 	EXPECT_GT(caps.max_texture_size, 0);
+	EXPECT_TRUE(caps.float_textures);
 	EXPECT_EQ(caps.skinning_fallback, caps.max_vertex_texture_units == 0);
 	EXPECT_NE(storage->defaults.white_tex, 0u);
 	EXPECT_NE(storage->defaults.quad_buffer, 0u);
@@ -468,6 +469,18 @@ TEST_F(GLES2DriverTest, ShadowBuffersAndOccluders) {
 	EXPECT_EQ(cls->size, 256);
 	EXPECT_EQ(cls->height, 16);
 	EXPECT_TRUE(storage->free(shadow));
+	// Where float targets are missing the depths go into RGBA8.
+	EXPECT_FALSE(storage->caps.rgba_2d_shadows); // llvmpipe renders R32F
+	storage->caps.rgba_2d_shadows = true;
+	const RID packed = storage->canvas_light_shadow_buffer_create(64);
+	storage->caps.rgba_2d_shadows = false;
+	ASSERT_TRUE(packed.is_valid());
+	GLLoader::gl.BindTexture(GL_TEXTURE_2D, storage->canvas_light_shadow_owner.get_or_null(packed)->distance);
+	GLint format = 0;
+	GLLoader::gl.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+	GLLoader::gl.BindTexture(GL_TEXTURE_2D, 0);
+	EXPECT_TRUE(format == GL_RGBA || format == GL_RGBA8) << format;
+	EXPECT_TRUE(storage->free(packed));
 
 	const RID occluder = storage->canvas_light_occluder_create();
 	PoolVector<Vector2> points;
