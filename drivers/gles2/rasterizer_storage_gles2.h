@@ -237,7 +237,6 @@ public:
 		GLuint fbo = 0;
 		GLuint color = 0;
 		GLuint depth = 0; // a texture with caps.depth_textures, else a renderbuffer
-		GLuint multisample_fbo = 0; // unused name kept apart from msaa_fbo
 		GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
 		bool msaa_active = false;
 		struct Effect {
