@@ -61,6 +61,11 @@ bool GLLoader::load() {
 	return ok;
 }
 
+void *GLLoader::get_proc_address(const char *p_name) {
+	GetProcAddress get = _gl_library ? (GetProcAddress)dlsym(_gl_library, "glXGetProcAddressARB") : nullptr;
+	return get ? get((const GLubyte *)p_name) : nullptr;
+}
+
 int GLLoader::parse_version(const char *p_text) {
 	if (!p_text) {
 		return 0;

@@ -33,6 +33,9 @@ public:
 	// when the library, glXGetProcAddressARB, any entry point or
 	// glGetString(GL_VERSION) fails.
 	static bool load();
+	// An entry point by its full name ("glBindFramebufferEXT"), null
+	// before the library opened.
+	static void *get_proc_address(const char *p_name);
 	// The context's version as major * 10 + minor (33 for 3.3); 0 unknown.
 	static int get_version();
 	// Whether the context lists the extension (whole names only).

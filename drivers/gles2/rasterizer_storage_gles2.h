@@ -1,0 +1,333 @@
+#ifndef QV_RASTERIZER_STORAGE_GLES2_H
+#define QV_RASTERIZER_STORAGE_GLES2_H
+
+// RasterizerStorageGLES2: the GPU side of the OpenGL 2.1 driver's
+// resources: textures (converted to what GL 2.1 takes), render targets
+// with their screen copies and post-effect chains, the shadow buffers and
+// occluders of 2D lights; the capability record read once at start-up,
+// the default textures and full-screen quad, the frame state the driver
+// parts share and the render counters. The resource kinds the 3D renderer
+// draws (meshes, materials, lights...) are still kept by the recording
+// storage it derives from: records and read-backs, no GL objects.
+//
+// Every call runs on the thread that owns the GL context, after
+// RasterizerGLES2::is_viable loaded the entry points. GL names are 0 for
+// "none" and belong to the record that made them.
+
+#include "core/classes/image.h"
+#include "core/templates/rid_owner.h"
+#include "core/templates/set.h"
+#include "drivers/gl_loader/gl_loader.h"
+#include "drivers/gles2/program_classes_gles2.h"
+#include "servers/visual/rasterizer_recording.h"
+
+class RasterizerCanvasGLES2;
+
+// Names the 2.1 compatibility profile has and the core header lacks.
+#ifndef GL_LUMINANCE
+#define GL_LUMINANCE 0x1909
+#endif
+#ifndef GL_LUMINANCE_ALPHA
+#define GL_LUMINANCE_ALPHA 0x190A
+#endif
+#ifndef GL_ALPHA
+#define GL_ALPHA 0x1906
+#endif
+#ifndef GL_POINT_SPRITE
+#define GL_POINT_SPRITE 0x8861
+#endif
+#ifndef GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
+#define GL_COMPRESSED_RGBA_S3TC_DXT1_EXT 0x83F1
+#define GL_COMPRESSED_RGBA_S3TC_DXT3_EXT 0x83F2
+#define GL_COMPRESSED_RGBA_S3TC_DXT5_EXT 0x83F3
+#endif
+#define QV_GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG 0x8C00
+#define QV_GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG 0x8C01
+#define QV_GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG 0x8C02
+#define QV_GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG 0x8C03
+#define QV_GL_ETC1_RGB8_OES 0x8D64
+
+class RasterizerStorageGLES2 : public RasterizerStorageRecording {
+public:
+	static GLuint system_fbo; // the window's framebuffer (0 under GLX)
+	static RasterizerStorageGLES2 *base_singleton;
+
+	RasterizerCanvasGLES2 *canvas = nullptr;
+	RasterizerScene *scene = nullptr;
+
+	// Decided once by initialize(); only multisample is switched off later
+	// (after a multisample framebuffer failed).
+	struct Capabilities {
+		bool shrink_all_x2_on_set_data = false;
+		bool nearest_mipmap_filter = false;
+		bool skinning_fallback = false;
+		int max_vertex_texture_units = 0;
+		int max_texture_units = 0;
+		int max_texture_size = 0;
+		Set<String> extensions;
+		bool float_textures = true;
+		bool s3tc = true;
+		bool etc = false;
+		bool pvrtc = false;
+		bool rgtc = false;
+		bool bptc = false;
+		bool textures_keep_original = false;
+		bool force_vertex_shading = false;
+		bool rgba_2d_shadows = false;
+		bool rgba_3d_shadows = false;
+		bool indices_32bit = true;
+		bool depth_write = true;
+		bool half_float_vertices = true;
+		bool npot_repeat_mipmap = true;
+		bool depth_textures = true;
+		bool depth_cubemaps = true;
+		bool shadow_cubemaps = true;
+		bool multisample = false;
+		bool render_to_mipmap = false;
+		GLenum depth_internal_format = GL_DEPTH_COMPONENT;
+		GLenum depth_type = GL_UNSIGNED_INT;
+		GLenum depth_buffer_internal_format = GL_DEPTH_COMPONENT24;
+	} caps;
+
+	struct Defaults {
+		GLuint white_tex = 0;
+		GLuint black_tex = 0;
+		GLuint normal_tex = 0;
+		GLuint aniso_tex = 0;
+		GLuint filter_fbo = 0; // names only: the radiance filter's scratch target
+		GLuint filter_color = 0;
+		GLuint radical_inverse_tex = 0;
+		GLuint quad_buffer = 0; // four (x, y, u, v) corners, a triangle fan
+		GLuint skeleton_buffer = 0;
+		int skeleton_buffer_size = 0;
+		Vector<float> skeleton_cpu_buffer;
+	} defaults;
+
+	struct Programs {
+		CopyShaderGLES2 copy;
+		CubemapFilterShaderGLES2 cubemap_filter;
+	} programs;
+
+	struct RenderCounters {
+		uint32_t objects = 0;
+		uint32_t draw_calls = 0;
+		uint32_t material_switches = 0;
+		uint32_t surface_switches = 0;
+		uint32_t shader_rebinds = 0;
+		uint32_t vertices = 0;
+		uint32_t items_2d = 0;
+		uint32_t draw_calls_2d = 0;
+		void subtract_from(const RenderCounters &p_now) {
+			objects = p_now.objects - objects;
+			draw_calls = p_now.draw_calls - draw_calls;
+			material_switches = p_now.material_switches - material_switches;
+			surface_switches = p_now.surface_switches - surface_switches;
+			shader_rebinds = p_now.shader_rebinds - shader_rebinds;
+			vertices = p_now.vertices - vertices;
+			items_2d = p_now.items_2d - items_2d;
+			draw_calls_2d = p_now.draw_calls_2d - draw_calls_2d;
+		}
+	};
+	struct Stats {
+		uint64_t texture_mem = 0;
+		uint64_t vertex_mem = 0;
+		RenderCounters render; // the frame being drawn
+		RenderCounters render_final; // the last finished frame
+		RenderCounters snap;
+	} stats;
+
+	struct RenderTarget;
+
+	struct Frame {
+		RenderTarget *current_rt = nullptr;
+		bool clear_requested = false; // current_rt is owed a clear to clear_color
+		Color clear_color = Color(0, 0, 0, 1);
+		float shader_time[4] = { 0, 0, 0, 0 }; // time, then modulo 3600, 900 and 60
+		float step = 0;
+		uint64_t frame_number = 0;
+	} frame;
+
+	// ---- textures ----
+
+	struct Texture : public RID_Data {
+		Texture *proxy = nullptr; // bound and measured in place of this one
+		Set<Texture *> proxy_owners; // textures whose proxy this is
+		String path;
+		uint32_t flags = 0;
+		int width = 0, height = 0; // as users see it
+		int depth = 0; // always 0: no layered textures here
+		int alloc_width = 0, alloc_height = 0; // the GL storage
+		Image::Format format = Image::FORMAT_L8;
+		RedoruRezize::TextureType type = RedoruRezize::TEXTURE_TYPE_2D;
+		GLenum target = GL_TEXTURE_2D;
+		GLenum gl_format_cache = 0, gl_internal_format_cache = 0, gl_type_cache = 0;
+		int data_size = 0; // bytes of the last image uploaded
+		int total_data_size = 0; // bytes counted in stats.texture_mem
+		bool ignore_mipmaps = false; // compressed without levels: no mipmapped filtering
+		bool compressed = false;
+		int mipmaps = 0; // levels of the last upload
+		bool resize_to_po2 = false; // uploads decompressed and grown to powers of two
+		bool active = false;
+		GLuint tex_id = 0; // for the record's whole life
+		uint16_t stored_cube_sides = 0; // bit n: layer n uploaded
+		RenderTarget *render_target = nullptr; // set: owned by that target, read-only here
+		Vector<Ref<Image>> images; // one slot per layer
+		bool redraw_if_visible = false;
+		RedoruRezize::TextureDetectCallback detect_3d = nullptr;
+		void *detect_3d_ud = nullptr;
+		RedoruRezize::TextureDetectCallback detect_srgb = nullptr;
+		void *detect_srgb_ud = nullptr;
+		RedoruRezize::TextureDetectCallback detect_normal = nullptr;
+		void *detect_normal_ud = nullptr;
+
+		~Texture();
+	};
+	mutable RID_Owner<Texture> texture_owner;
+
+	// What an Image format becomes on GL 2.1: the image to upload (maybe
+	// converted or decompressed) and its GL format; see the table in the
+	// source.
+	Ref<Image> _get_gl_image_and_format(const Ref<Image> &p_image, Image::Format p_format, uint32_t p_flags, Image::Format &r_real_format, GLenum &r_gl_format, GLenum &r_gl_internal_format, GLenum &r_gl_type, bool &r_compressed, bool p_force_decompress) const;
+
+	RID texture_create() override;
+	void texture_allocate(RID p_texture, int p_width, int p_height, int p_depth_3d, Image::Format p_format, RedoruRezize::TextureType p_type, uint32_t p_flags) override;
+	void texture_set_data(RID p_texture, const Ref<Image> &p_image, int p_layer) override;
+	void texture_set_data_partial(RID p_texture, const Ref<Image> &p_image, int src_x, int src_y, int src_w, int src_h, int dst_x, int dst_y, int p_dst_mip, int p_layer) override;
+	Ref<Image> texture_get_data(RID p_texture, int p_layer) const override;
+	void texture_set_flags(RID p_texture, uint32_t p_flags) override;
+	uint32_t texture_get_flags(RID p_texture) const override;
+	Image::Format texture_get_format(RID p_texture) const override;
+	RedoruRezize::TextureType texture_get_type(RID p_texture) const override;
+	uint32_t texture_get_texid(RID p_texture) const override;
+	uint32_t texture_get_width(RID p_texture) const override;
+	uint32_t texture_get_height(RID p_texture) const override;
+	uint32_t texture_get_depth(RID p_texture) const override;
+	void texture_set_size_override(RID p_texture, int p_width, int p_height, int p_depth) override;
+	void texture_bind(RID p_texture, uint32_t p_texture_no) override;
+	void texture_set_path(RID p_texture, const String &p_path) override;
+	String texture_get_path(RID p_texture) const override;
+	void texture_set_shrink_all_x2_on_set_data(bool p_enable) override { caps.shrink_all_x2_on_set_data = p_enable; }
+	void texture_set_detect_3d_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) override;
+	void texture_set_detect_srgb_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) override;
+	void texture_set_detect_normal_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) override;
+	void texture_debug_usage(List<RedoruRezize::TextureInfo> *r_info) override {}
+	void textures_keep_original(bool p_enable) override { caps.textures_keep_original = p_enable; }
+	void texture_set_proxy(RID p_texture, RID p_proxy) override;
+	Size2 texture_size_with_proxy(RID p_texture) const override;
+	void texture_set_force_redraw_if_visible(RID p_texture, bool p_enable) override;
+	// The GL name the renderers bind for a texture (its proxy's when it has
+	// one), 0 for none or an inactive one.
+	GLuint texture_bind_id(RID p_texture, Texture **r_texture = nullptr) const;
+
+	// ---- skies ----
+
+	// An environment panorama and the radiance cube map filtered from it
+	// (level n for roughness min(n / 5, 1)).
+	struct Sky : public RID_Data {
+		RID panorama;
+		GLuint radiance = 0;
+	};
+	RID_Owner<Sky> sky_owner;
+	RID sky_create() override;
+	void sky_set_texture(RID p_sky, RID p_panorama, int p_radiance_size) override;
+
+	// ---- render targets and 2D light buffers ----
+
+	struct RenderTarget : public RID_Data {
+		GLuint fbo = 0;
+		GLuint color = 0;
+		GLuint depth = 0; // a texture with caps.depth_textures, else a renderbuffer
+		GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
+		bool msaa_active = false;
+		struct Effect {
+			GLuint fbo = 0;
+			GLuint color = 0;
+		} copy_screen_effect;
+		struct MipMaps {
+			struct Size {
+				GLuint fbo = 0;
+				GLuint color = 0;
+				int width = 0, height = 0;
+			};
+			Vector<Size> sizes;
+			GLuint color = 0; // all levels in one texture (caps.render_to_mipmap only)
+			int levels = 0; // index of the smallest entry
+		} mip_maps[2];
+		struct External {
+			GLuint fbo = 0;
+			GLuint color = 0;
+			GLuint depth = 0;
+			RID texture;
+		} external;
+		int x = 0, y = 0, width = 0, height = 0;
+		bool flags[RENDER_TARGET_FLAG_MAX] = {};
+		bool used_flag = false;
+		RedoruRezize::ViewportMSAA msaa = RedoruRezize::VIEWPORT_MSAA_DISABLED;
+		bool use_fxaa = false;
+		RID texture;
+		bool dof_near_blur_used = false;
+		bool mip_chains_ready = false;
+	};
+	mutable RID_Owner<RenderTarget> render_target_owner;
+
+	struct CanvasLightShadow : public RID_Data {
+		int size = 0;
+		int height = 16;
+		GLuint fbo = 0;
+		GLuint depth = 0;
+		GLuint distance = 0;
+	};
+	RID_Owner<CanvasLightShadow> canvas_light_shadow_owner;
+
+	struct CanvasOccluder : public RID_Data {
+		GLuint vertex_id = 0;
+		GLuint index_id = 0;
+		PoolVector<Vector2> lines;
+		int len = 0; // points whose geometry is in the buffers
+	};
+	RID_Owner<CanvasOccluder> canvas_occluder_owner;
+
+	void _render_target_allocate(RenderTarget *rt);
+	void _render_target_clear(RenderTarget *rt);
+
+	RID render_target_create() override;
+	void render_target_set_position(RID p_render_target, int p_x, int p_y) override;
+	void render_target_set_size(RID p_render_target, int p_width, int p_height) override;
+	RID render_target_get_texture(RID p_render_target) const override;
+	void render_target_set_external_texture(RID p_render_target, unsigned int p_texture_id) override;
+	void render_target_set_flag(RID p_render_target, RenderTargetFlags p_flag, bool p_value) override;
+	bool render_target_was_used(RID p_render_target) override;
+	void render_target_clear_used(RID p_render_target) override;
+	void render_target_set_msaa(RID p_render_target, RedoruRezize::ViewportMSAA p_msaa) override;
+	void render_target_set_use_fxaa(RID p_render_target, bool p_fxaa) override;
+	RID canvas_light_shadow_buffer_create(int p_width) override;
+	RID canvas_light_occluder_create() override;
+	void canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) override;
+
+	// ---- bookkeeping ----
+
+	RedoruRezize::InstanceType get_base_type(RID p_rid) const override;
+	bool free(RID p_rid) override;
+	bool has_os_feature(const String &p_feature) const override;
+	void update_dirty_resources() override;
+	void set_debug_generate_wireframes(bool p_generate) override {}
+	void render_info_begin_capture() override;
+	void render_info_end_capture() override;
+	int get_captured_render_info(RedoruRezize::RenderInfo p_info) override;
+	int get_render_info(RedoruRezize::RenderInfo p_info) override;
+	String get_video_adapter_name() const override;
+	String get_video_adapter_vendor() const override;
+
+	// Attributes 0 (position) and 4 (uv) from the full-screen quad.
+	void bind_quad_array() const;
+	// The quad drawn as a triangle fan.
+	void _copy_screen();
+
+	// Probes the context and makes the defaults (after the core's checks).
+	void initialize();
+
+	RasterizerStorageGLES2();
+	~RasterizerStorageGLES2() override;
+};
+
+#endif // QV_RASTERIZER_STORAGE_GLES2_H

@@ -1,0 +1,78 @@
+// The 2.1 driver's canvas state and low-level draws: streamed geometry,
+// the screen copy and the window margins, read back from the framebuffers.
+
+#include "tests/drivers/gles2/gl2_test_context.h"
+
+namespace QV_TEST_UNIT {
+
+typedef RasterizerStorageGLES2 S;
+
+TEST_F(GLES2DriverTest, StreamedDrawsFillTheirShapesInCanvasSpace) {
+	const RID rt = make_target(16, 16);
+	driver->set_current_render_target(rt);
+	driver->clear_render_target(Color(0, 0, 0, 1));
+	canvas->canvas_begin();
+	canvas->_set_texture_rect_mode(false);
+	canvas->canvas_program.bind();
+	canvas->_set_uniforms();
+	canvas->_bind_canvas_texture(RID(), RID());
+	// The top-left quarter, one colour, through the indexed polygon path.
+	const Vector2 quad[4] = { Vector2(0, 0), Vector2(8, 0), Vector2(8, 8), Vector2(0, 8) };
+	const int indices[6] = { 0, 1, 2, 2, 3, 0 };
+	const Color red[1] = { Color(1, 0, 0, 1) };
+	canvas->_draw_polygon(indices, 6, 4, quad, nullptr, red, true);
+	// The bottom-right quarter with colours per vertex, as a fan.
+	const Vector2 quad2[4] = { Vector2(8, 8), Vector2(16, 8), Vector2(16, 16), Vector2(8, 16) };
+	const Color greens[4] = { Color(0, 1, 0, 1), Color(0, 1, 0, 1), Color(0, 1, 0, 1), Color(0, 1, 0, 1) };
+	canvas->_draw_generic(GL_TRIANGLE_FAN, 4, quad2, nullptr, greens, false);
+	canvas->canvas_end();
+	EXPECT_EQ(storage->stats.render.draw_calls_2d, 2u);
+	const GLuint fbo = storage->render_target_owner.get_or_null(rt)->fbo;
+	driver->set_current_render_target(RID());
+	const std::vector<Pixel2> px = read_fbo(fbo, 16, 16);
+	EXPECT_TRUE(pixel2_near(px[2 * 16 + 2], { 255, 0, 0, 255 }));
+	EXPECT_TRUE(pixel2_near(px[13 * 16 + 13], { 0, 255, 0, 255 }));
+	EXPECT_TRUE(pixel2_near(px[2 * 16 + 13], { 0, 0, 0, 255 }));
+	storage->free(rt);
+}
+
+TEST_F(GLES2DriverTest, ScreenCopyTakesTheTargetOrRefusesWithoutOne) {
+	const RID rt = make_target(8, 8);
+	driver->set_current_render_target(rt);
+	driver->clear_render_target(Color(0, 0, 1, 1));
+	canvas->canvas_begin(); // spends the clear
+	canvas->_copy_screen(Rect2());
+	canvas->canvas_end();
+	const S::RenderTarget *r = storage->render_target_owner.get_or_null(rt);
+	const std::vector<Pixel2> copy = read_fbo(r->copy_screen_effect.fbo, 8, 8);
+	EXPECT_TRUE(pixel2_near(copy[4 * 8 + 4], { 0, 0, 255, 255 }));
+	driver->set_current_render_target(RID());
+	storage->free(rt);
+
+	const RID plain = storage->render_target_create();
+	storage->render_target_set_flag(plain, RasterizerStorage::RENDER_TARGET_FLAG_NO_SAMPLING, true);
+	storage->render_target_set_size(plain, 8, 8);
+	driver->set_current_render_target(plain);
+	canvas->canvas_begin();
+	canvas->_copy_screen(Rect2());
+	canvas->canvas_end();
+	EXPECT_TRUE(errors->has("Condition \"storage->frame.current_rt->copy_screen_effect.color == 0\" is true."));
+	driver->set_current_render_target(RID());
+	storage->free(plain);
+}
+
+TEST_F(GLES2DriverTest, WindowMarginsWithoutImagesAreBlack) {
+	const int w = GL2TestContext::window_width(), h = GL2TestContext::window_height();
+	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+	GLLoader::gl.ClearColor(1, 1, 1, 1);
+	GLLoader::gl.Clear(GL_COLOR_BUFFER_BIT);
+	int margins[4] = { 4, 0, 6, 0 }; // left, top, right, bottom
+	RID images[4];
+	canvas->draw_window_margins(margins, images);
+	const std::vector<Pixel2> px = read_fbo(0, w, h);
+	EXPECT_TRUE(pixel2_near(px[size_t(10) * w + 2], { 0, 0, 0, 255 }));
+	EXPECT_TRUE(pixel2_near(px[size_t(10) * w + w - 3], { 0, 0, 0, 255 }));
+	EXPECT_TRUE(pixel2_near(px[size_t(10) * w + w / 2], { 255, 255, 255, 255 }));
+}
+
+} // namespace QV_TEST_UNIT
