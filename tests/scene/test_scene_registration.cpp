@@ -150,7 +150,7 @@ TEST_F(SceneRegistrationWithServer, EveryAreaRegistersItsClasses) {
 		// scene/3d
 		{ "Camera", "Node", true },
 		{ "Listener", "Node", true },
-		{ "CollisionObject", "Node", false },
+		{ "CollisionObject", "Spatial", false },
 		{ "Spatial", "Node", true },
 		{ "SpatialGizmo", "Reference", false },
 		{ "Position3D", "Spatial", true },
