@@ -175,6 +175,9 @@ TEST_F(SceneRegistrationWithServer, EveryAreaRegistersItsClasses) {
 		{ "Sprite3D", "SpriteBase3D", true },
 		{ "AnimatedSprite3D", "SpriteBase3D", true },
 		{ "WorldEnvironment", "Node", true },
+		// scene/physics_3d
+		{ "PhysicsBody", "CollisionObject", false },
+		{ "StaticBody", "PhysicsBody", true },
 		// scene/audio
 		{ "AudioStreamPlayer", "Node", true },
 		{ "AudioStreamPlayer2D", "Node2D", true },
