@@ -3,8 +3,8 @@
 
 // What the scene fuzz targets share: the one-time core set-up, and around
 // each input a rendering server over the recording driver (resources such
-// as shaders and materials make server objects), a 2D physics server (bodies
-// and tile maps make server bodies), the settings, the message queue and the
+// as shaders and materials make server objects), 2D and 3D physics servers
+// (bodies and tile maps make server bodies), the settings, the message queue and the
 // scene classes, all torn down after the input so nothing one input leaves
 // behind reaches the next.
 
@@ -13,6 +13,7 @@
 #include "core/os/engine.h"
 #include "core/register_core_types.h"
 #include "scene/register_scene_types.h"
+#include "servers/physics/physics_server_sw.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
 #include "servers/visual/rasterizer_recording.h"
 #include "servers/visual/redoru_rezize_raster.h"
@@ -42,10 +43,18 @@ inline void with_scene(void (*p_body)(const uint8_t *, size_t), const uint8_t *p
 	if (physics) {
 		physics->init();
 	}
+	PhysicsServer *physics_3d = PhysicsServer::get_singleton() ? nullptr : memnew(PhysicsServerSW);
+	if (physics_3d) {
+		physics_3d->init();
+	}
 	register_scene_types();
 	p_body(p_data, p_size);
 	unregister_scene_types();
 	MessageQueue::get_singleton()->flush();
+	if (physics_3d) {
+		physics_3d->finish();
+		memdelete(physics_3d);
+	}
 	if (physics) {
 		physics->finish();
 		memdelete(physics);

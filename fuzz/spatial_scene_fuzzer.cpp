@@ -5,14 +5,18 @@
 // stored bones, skins, meshes, sprites, lights, chains and notifiers are
 // used: skeleton updates, skinning, sprite redraws, IK solves, remote
 // transforms and proximity regrouping. Its bones are then read back, posed
-// and overridden by index, in range or not. Seeds: text scenes holding
-// every 3D node with values away from the defaults, and damaged ones.
+// and overridden by index, in range or not; its collision objects' shape
+// owners are queried by index, in range or not, and its collision shapes
+// take convex shapes from their siblings and build their outlines. Seeds:
+// text scenes holding every 3D node with values away from the defaults,
+// physics bodies with their shapes, and damaged ones.
 
 #include "core/io/file_access_memory.h"
 #include "core/io/resource_format_binary.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "scene/3d/skeleton.h"
 #include "scene/animation/skeleton_ik.h"
+#include "scene/physics_3d/collision_shape.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/packed_scene.h"
@@ -82,6 +86,18 @@ void use_node(Node *p_node, int p_depth) {
 	} else if (SkeletonIK *ik = Object::cast_to<SkeletonIK>(p_node)) {
 		ik->start(true);
 		ik->start(false);
+	} else if (CollisionShape *cs = Object::cast_to<CollisionShape>(p_node)) {
+		cs->_update_debug_shape();
+		cs->make_convex_from_brothers();
+		cs->set_disabled(!cs->is_disabled());
+	} else if (CollisionObject *co = Object::cast_to<CollisionObject>(p_node)) {
+		for (int i = -1; i <= 4; i++) {
+			const uint32_t owner = co->shape_find_owner(i);
+			co->shape_owner_get_shape(owner, i);
+			co->shape_owner_set_transform(owner, Transform(Basis(), Vector3(0, i, 0)));
+		}
+		co->set_ray_pickable(!co->is_ray_pickable());
+		co->set_transform(Transform(Basis(Vector3(1, 0, 0), 0.25), Vector3(0, 1, 0)));
 	} else if (Spatial *s = Object::cast_to<Spatial>(p_node)) {
 		s->rotate_object_local(Vector3(0, 1, 0), 0.5);
 		s->get_global_transform();

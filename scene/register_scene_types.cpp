@@ -8,6 +8,7 @@
 #include "scene/main/register_main_types.h"
 #include "scene/navigation_2d/register_navigation_2d_types.h"
 #include "scene/particles/register_particles_types.h"
+#include "scene/physics_3d/register_physics_3d_types.h"
 #include "scene/resources/register_packed_types.h"
 #include "scene/resources/register_resources_types.h"
 #include "scene/tiles/register_tiles_types.h"
@@ -23,6 +24,7 @@ void register_scene_types() {
 	register_scene_visual_shader_types();
 	register_scene_2d_types();
 	register_scene_3d_types();
+	register_scene_physics_3d_types();
 	register_scene_audio_types();
 	register_scene_animation_types();
 	register_scene_particles_types();

@@ -3,37 +3,234 @@
 #include "core/object/class_db.h"
 #include "core/object/script_language.h"
 #include "core/os/input_event.h"
-#include "scene/main/viewport.h"
 #include "scene/resources/world.h"
+#include "servers/physics_server.h"
 
-CollisionObject::CollisionObject() {
+static PhysicsServer *_co3d_ps() {
+	return PhysicsServer::get_singleton();
+}
+
+CollisionObject::CollisionObject(RID p_rid, bool p_area) :
+		area(p_area),
+		rid(p_rid) {
+	set_notify_transform(true);
+	if (area) {
+		_co3d_ps()->area_attach_object_instance_id(rid, get_instance_id());
+	} else {
+		_co3d_ps()->body_attach_object_instance_id(rid, uint32_t(get_instance_id()));
+	}
 }
 
 CollisionObject::~CollisionObject() {
+	_co3d_ps()->free(rid);
+}
+
+void CollisionObject::_push_transform() {
+	const Transform gt = Spatial::get_global_transform();
+	if (area) {
+		_co3d_ps()->area_set_transform(rid, gt);
+	} else {
+		_co3d_ps()->body_set_state(rid, PhysicsServer::BODY_STATE_TRANSFORM, gt);
+	}
 }
 
 void CollisionObject::_notification(int p_what) {
+	PhysicsServer *ps = _co3d_ps();
 	switch (p_what) {
-		case NOTIFICATION_ENTER_TREE:
-			world = get_viewport() ? get_viewport()->find_world() : Ref<World>();
-			if (world.is_valid()) {
-				world->get_pick_space()->add(this);
+		case NOTIFICATION_ENTER_WORLD: {
+			_push_transform();
+			const Ref<World> world = get_world();
+			const RID space = world.is_valid() ? world->get_space() : RID();
+			if (area) {
+				ps->area_set_space(rid, space);
+			} else {
+				ps->body_set_space(rid, space);
+			}
+			_update_pickable();
+		} break;
+		case NOTIFICATION_EXIT_WORLD:
+			if (area) {
+				ps->area_set_space(rid, RID());
+			} else {
+				ps->body_set_space(rid, RID());
 			}
 			break;
-		case NOTIFICATION_EXIT_TREE:
-			if (world.is_valid()) {
-				world->get_pick_space()->remove(this);
-				world.unref();
-			}
+		case NOTIFICATION_VISIBILITY_CHANGED:
+			_update_pickable();
+			break;
+		case NOTIFICATION_TRANSFORM_CHANGED:
+			_push_transform();
 			break;
 		default:
 			break;
 	}
 }
 
-int CollisionObject::add_box_shape(const Vector3 &p_half_extents) {
-	box_shapes.push_back(p_half_extents);
-	return box_shapes.size() - 1;
+void CollisionObject::_update_pickable() {
+	if (!is_inside_tree()) {
+		return;
+	}
+	const bool pickable = ray_pickable && is_visible_in_tree();
+	if (area) {
+		_co3d_ps()->area_set_ray_pickable(rid, pickable);
+	} else {
+		_co3d_ps()->body_set_ray_pickable(rid, pickable);
+	}
+}
+
+void CollisionObject::set_ray_pickable(bool p_ray_pickable) {
+	ray_pickable = p_ray_pickable;
+	_update_pickable();
+}
+
+uint32_t CollisionObject::create_shape_owner(Object *p_owner) {
+	// The largest id in use plus one: owners are few, so the walk is short.
+	uint32_t id = 0;
+	for (const Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
+		id = E->key() + 1;
+	}
+	ShapeData sd;
+	sd.owner = p_owner;
+	shapes[id] = sd;
+	return id;
+}
+
+void CollisionObject::remove_shape_owner(uint32_t owner) {
+	ERR_FAIL_COND(!shapes.has(owner));
+	shape_owner_clear_shapes(owner);
+	shapes.erase(owner);
+}
+
+Array CollisionObject::_get_shape_owners() const {
+	Array ret;
+	for (const Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
+		ret.push_back(int64_t(E->key()));
+	}
+	return ret;
+}
+
+void CollisionObject::shape_owner_set_transform(uint32_t p_owner, const Transform &p_transform) {
+	ERR_FAIL_COND(!shapes.has(p_owner));
+	ShapeData &sd = shapes[p_owner];
+	sd.transform = p_transform;
+	for (int i = 0; i < sd.shapes.size(); i++) {
+		if (area) {
+			_co3d_ps()->area_set_shape_transform(rid, sd.shapes[i].index, p_transform);
+		} else {
+			_co3d_ps()->body_set_shape_transform(rid, sd.shapes[i].index, p_transform);
+		}
+	}
+}
+
+Transform CollisionObject::shape_owner_get_transform(uint32_t p_owner) const {
+	ERR_FAIL_COND_V(!shapes.has(p_owner), Transform());
+	return shapes[p_owner].transform;
+}
+
+Object *CollisionObject::shape_owner_get_owner(uint32_t p_owner) const {
+	ERR_FAIL_COND_V(!shapes.has(p_owner), NULL);
+	return shapes[p_owner].owner;
+}
+
+void CollisionObject::shape_owner_set_disabled(uint32_t p_owner, bool p_disabled) {
+	ERR_FAIL_COND(!shapes.has(p_owner));
+	ShapeData &sd = shapes[p_owner];
+	sd.disabled = p_disabled;
+	for (int i = 0; i < sd.shapes.size(); i++) {
+		if (area) {
+			_co3d_ps()->area_set_shape_disabled(rid, sd.shapes[i].index, p_disabled);
+		} else {
+			_co3d_ps()->body_set_shape_disabled(rid, sd.shapes[i].index, p_disabled);
+		}
+	}
+}
+
+bool CollisionObject::is_shape_owner_disabled(uint32_t p_owner) const {
+	ERR_FAIL_COND_V(!shapes.has(p_owner), false);
+	return shapes[p_owner].disabled;
+}
+
+void CollisionObject::shape_owner_add_shape(uint32_t p_owner, const Ref<Shape> &p_shape) {
+	ERR_FAIL_COND(!shapes.has(p_owner));
+	ERR_FAIL_COND(p_shape.is_null());
+	ShapeData &sd = shapes[p_owner];
+	ShapeData::ShapeBase s;
+	s.index = total_subshapes;
+	s.shape = p_shape;
+	if (area) {
+		_co3d_ps()->area_add_shape(rid, p_shape->get_rid(), sd.transform, sd.disabled);
+	} else {
+		_co3d_ps()->body_add_shape(rid, p_shape->get_rid(), sd.transform, sd.disabled);
+	}
+	sd.shapes.push_back(s);
+	total_subshapes++;
+}
+
+int CollisionObject::shape_owner_get_shape_count(uint32_t p_owner) const {
+	ERR_FAIL_COND_V(!shapes.has(p_owner), 0);
+	return shapes[p_owner].shapes.size();
+}
+
+Ref<Shape> CollisionObject::shape_owner_get_shape(uint32_t p_owner, int p_shape) const {
+	ERR_FAIL_COND_V(!shapes.has(p_owner), Ref<Shape>());
+	ERR_FAIL_INDEX_V(p_shape, shapes[p_owner].shapes.size(), Ref<Shape>());
+	return shapes[p_owner].shapes[p_shape].shape;
+}
+
+int CollisionObject::shape_owner_get_shape_index(uint32_t p_owner, int p_shape) const {
+	ERR_FAIL_COND_V(!shapes.has(p_owner), -1);
+	ERR_FAIL_INDEX_V(p_shape, shapes[p_owner].shapes.size(), -1);
+	return shapes[p_owner].shapes[p_shape].index;
+}
+
+// The server moves every later shape down one place; the table follows.
+void CollisionObject::shape_owner_remove_shape(uint32_t p_owner, int p_shape) {
+	ERR_FAIL_COND(!shapes.has(p_owner));
+	ERR_FAIL_INDEX(p_shape, shapes[p_owner].shapes.size());
+	const int removed = shapes[p_owner].shapes[p_shape].index;
+	if (area) {
+		_co3d_ps()->area_remove_shape(rid, removed);
+	} else {
+		_co3d_ps()->body_remove_shape(rid, removed);
+	}
+	shapes[p_owner].shapes.remove(p_shape);
+	for (Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
+		ShapeData::ShapeBase *s = E->value().shapes.ptrw();
+		for (int i = 0; i < E->value().shapes.size(); i++) {
+			if (s[i].index > removed) {
+				s[i].index--;
+			}
+		}
+	}
+	total_subshapes--;
+}
+
+void CollisionObject::shape_owner_clear_shapes(uint32_t p_owner) {
+	ERR_FAIL_COND(!shapes.has(p_owner));
+	while (shapes[p_owner].shapes.size()) {
+		shape_owner_remove_shape(p_owner, 0);
+	}
+}
+
+uint32_t CollisionObject::shape_find_owner(int p_shape_index) const {
+	ERR_FAIL_INDEX_V(p_shape_index, total_subshapes, 0);
+	for (const Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
+		for (int i = 0; i < E->value().shapes.size(); i++) {
+			if (E->value().shapes[i].index == p_shape_index) {
+				return E->key();
+			}
+		}
+	}
+	return 0;
+}
+
+// The "no shape" advice has an empty text, so only its separator shows.
+String CollisionObject::get_configuration_warning() const {
+	String warning = Spatial::get_configuration_warning();
+	if (shapes.empty() && !warning.empty()) {
+		warning += "\n\n";
+	}
+	return warning;
 }
 
 void CollisionObject::_input_event(Object *p_camera, const Ref<InputEvent> &p_event, const Vector3 &p_position, const Vector3 &p_normal, int p_shape) {
@@ -64,11 +261,33 @@ void CollisionObject::_mouse_exit() {
 }
 
 void CollisionObject::_bind_methods() {
+	ClassDB::bind_method("set_ray_pickable", &CollisionObject::set_ray_pickable);
+	ClassDB::bind_method("is_ray_pickable", &CollisionObject::is_ray_pickable);
 	ClassDB::bind_method("set_capture_input_on_drag", &CollisionObject::set_capture_input_on_drag);
 	ClassDB::bind_method("get_capture_input_on_drag", &CollisionObject::get_capture_input_on_drag);
+	ClassDB::bind_method("get_rid", &CollisionObject::get_rid);
+	ClassDB::bind_method("create_shape_owner", &CollisionObject::create_shape_owner);
+	ClassDB::bind_method("remove_shape_owner", &CollisionObject::remove_shape_owner);
+	ClassDB::bind_method("get_shape_owners", &CollisionObject::_get_shape_owners);
+	ClassDB::bind_method("shape_owner_set_transform", &CollisionObject::shape_owner_set_transform);
+	ClassDB::bind_method("shape_owner_get_transform", &CollisionObject::shape_owner_get_transform);
+	ClassDB::bind_method("shape_owner_get_owner", &CollisionObject::shape_owner_get_owner);
+	ClassDB::bind_method("shape_owner_set_disabled", &CollisionObject::shape_owner_set_disabled);
+	ClassDB::bind_method("is_shape_owner_disabled", &CollisionObject::is_shape_owner_disabled);
+	ClassDB::bind_method("shape_owner_add_shape", &CollisionObject::shape_owner_add_shape);
+	ClassDB::bind_method("shape_owner_get_shape_count", &CollisionObject::shape_owner_get_shape_count);
+	ClassDB::bind_method("shape_owner_get_shape", &CollisionObject::shape_owner_get_shape);
+	ClassDB::bind_method("shape_owner_get_shape_index", &CollisionObject::shape_owner_get_shape_index);
+	ClassDB::bind_method("shape_owner_remove_shape", &CollisionObject::shape_owner_remove_shape);
+	ClassDB::bind_method("shape_owner_clear_shapes", &CollisionObject::shape_owner_clear_shapes);
+	ClassDB::bind_method("shape_find_owner", &CollisionObject::shape_find_owner);
+
 	MethodInfo input_event("input_event", PropertyInfo(Variant::OBJECT, "camera", PROPERTY_HINT_RESOURCE_TYPE, "Node"), PropertyInfo(Variant::OBJECT, "event", PROPERTY_HINT_RESOURCE_TYPE, "InputEvent"), PropertyInfo(Variant::VECTOR3, "click_position"), PropertyInfo(Variant::VECTOR3, "click_normal"));
 	input_event.arguments.push_back(PropertyInfo(Variant::INT, "shape_idx"));
 	ADD_SIGNAL(input_event);
 	ADD_SIGNAL(MethodInfo("mouse_entered"));
 	ADD_SIGNAL(MethodInfo("mouse_exited"));
+
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "input_ray_pickable"), "set_ray_pickable", "is_ray_pickable");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "input_capture_on_drag"), "set_capture_input_on_drag", "get_capture_input_on_drag");
 }

@@ -1,53 +1,91 @@
 #ifndef QV_COLLISION_OBJECT_H
 #define QV_COLLISION_OBJECT_H
 
-// CollisionObject: the least of a 3D collision object that physics picking
-// needs. STAND-IN until the 3D nodes exist: its transform is set directly
-// (no 3D parent chain), its shapes are boxes centred on its origin, and
-// inside the tree it is listed in its world's pick space. What picking
-// calls on it (_input_event, _mouse_enter, _mouse_exit) reaches the script
-// methods of the same names, then the signals "input_event",
-// "mouse_entered" and "mouse_exited". It has no physics-server body yet:
-// get_rid answers an empty handle.
+// CollisionObject: the common base of the 3D bodies and the area. It owns
+// one body or area of the 3D physics server for its whole life (the
+// subclass makes it, this class frees it), keeps it in its world's space at
+// its global transform while inside a world, and ray-pickable only while
+// visible. Shapes come in shape owners (one per shape node); every shape is
+// mirrored into the server object's shape list, whose indices stay dense.
+//
+// A viewport that picks it calls the three picking callbacks: each calls
+// the script method of the same name (when the script has one), then emits
+// the matching signal.
 
 #include "core/math/transform.h"
-#include "core/object/reference.h"
-#include "scene/main/node.h"
+#include "core/templates/map.h"
+#include "scene/3d/spatial.h"
 #include "scene/main/viewport_sides.h"
-#include "scene/resources/pick_space_3d.h"
+#include "scene/resources/shape.h"
 
 class InputEvent;
-class World;
 
-class CollisionObject : public Node, public PickTarget3D, public PickBody3D {
-	QVCLASS(CollisionObject, Node);
+class CollisionObject : public Spatial, public PickTarget3D {
+	QVCLASS(CollisionObject, Spatial);
 
-	Transform global_transform;
+public:
+	struct ShapeData {
+		struct ShapeBase {
+			Ref<Shape> shape; // held while the server uses it
+			int index = 0; // position in the server object's shape list
+		};
+		Object *owner = nullptr; // who made the owner; never dereferenced here
+		Transform transform; // local transform of every shape of the owner
+		Vector<ShapeBase> shapes; // in insertion order
+		bool disabled = false;
+	};
+
+private:
+	bool area; // the server object is an area (else a body); fixed
+	RID rid; // the server body or area; owned, fixed
+	int total_subshapes = 0; // shapes over all owners == shapes of the server object
+	Map<uint32_t, ShapeData> shapes; // owner id -> owner, walked in ascending id order
 	bool capture_input_on_drag = false;
-	Vector<Vector3> box_shapes; // half extents; the shape index is the position
-	Ref<World> world; // the world whose space lists it, while inside the tree
+	bool ray_pickable = true;
+
+	void _update_pickable();
+	void _push_transform();
 
 protected:
+	CollisionObject(RID p_rid, bool p_area);
 	void _notification(int p_what);
 	static void _bind_methods();
 
 public:
-	void set_global_transform(const Transform &p_transform) { global_transform = p_transform; }
-	Transform get_global_transform() const override { return global_transform; }
+	RID get_rid() const { return rid; }
+	bool is_area() const { return area; }
+
+	void set_ray_pickable(bool p_ray_pickable);
+	bool is_ray_pickable() const { return ray_pickable; }
 	void set_capture_input_on_drag(bool p_capture) { capture_input_on_drag = p_capture; }
 	bool get_capture_input_on_drag() const override { return capture_input_on_drag; }
-	// Adds a box shape; returns its index.
-	int add_box_shape(const Vector3 &p_half_extents);
-	const Vector<Vector3> &get_box_shapes() const override { return box_shapes; }
-	// The physics-server body.
-	RID get_rid() const { return RID(); }
+	Transform get_global_transform() const override { return Spatial::get_global_transform(); }
+
+	uint32_t create_shape_owner(Object *p_owner);
+	void remove_shape_owner(uint32_t owner);
+	Array _get_shape_owners() const;
+	void shape_owner_set_transform(uint32_t p_owner, const Transform &p_transform);
+	Transform shape_owner_get_transform(uint32_t p_owner) const;
+	Object *shape_owner_get_owner(uint32_t p_owner) const;
+	void shape_owner_set_disabled(uint32_t p_owner, bool p_disabled);
+	bool is_shape_owner_disabled(uint32_t p_owner) const;
+	void shape_owner_add_shape(uint32_t p_owner, const Ref<Shape> &p_shape);
+	int shape_owner_get_shape_count(uint32_t p_owner) const;
+	Ref<Shape> shape_owner_get_shape(uint32_t p_owner, int p_shape) const;
+	int shape_owner_get_shape_index(uint32_t p_owner, int p_shape) const;
+	void shape_owner_remove_shape(uint32_t p_owner, int p_shape);
+	void shape_owner_clear_shapes(uint32_t p_owner);
+	uint32_t shape_find_owner(int p_shape_index) const;
+
+	String get_configuration_warning() const override;
 
 	void _input_event(Object *p_camera, const Ref<InputEvent> &p_event, const Vector3 &p_position, const Vector3 &p_normal, int p_shape) override;
 	void _mouse_enter() override;
 	void _mouse_exit() override;
 
-	CollisionObject();
 	~CollisionObject() override;
 };
+
+DECLARE_RELOCATABLE(CollisionObject::ShapeData::ShapeBase);
 
 #endif // QV_COLLISION_OBJECT_H

@@ -8,8 +8,8 @@
 // Handlers may free anything, the layers and the viewport's other objects
 // included: every object and layer is held by instance id and looked up
 // again before each call. In 3D, a ray from the current camera through the
-// pointer meets the collision objects of the viewport's world (the world's
-// pick space stands in for the 3D physics server's space); the object under
+// pointer meets the ray-pickable bodies and areas of the viewport's world
+// through its physics space's ray query; the object under
 // the pointer gets enter and exit, and a left press on one that captures on
 // drag makes it receive every event until the left button is released.
 
@@ -20,9 +20,9 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/main/world_2d.h"
-#include "scene/resources/pick_space_3d.h"
 #include "scene/resources/world.h"
 #include "servers/physics_2d_server.h"
+#include "servers/physics_server.h"
 
 namespace {
 enum PickCall {
@@ -39,7 +39,7 @@ struct Viewport::PickRun3D {
 	Vector2 last_pos = Vector2(1e20, 1e20); // where the last ray was cast
 	ObjectID last_id = 0; // what it hit; 0: nothing
 	bool has_last_object = false;
-	PickSpace3D::RayResult result; // the last ray's hit
+	PhysicsDirectSpaceState::RayResult result; // the last ray's hit
 };
 
 static bool _screen_rect_unset(const Rect2 &p_rect) {
@@ -170,10 +170,10 @@ void Viewport::_pick_3d_event(const Ref<InputEvent> &p_event, const Vector2 &p_p
 	const Vector3 from = _camera_side(camera)->project_ray_origin(p_pos);
 	const Vector3 dir = _camera_side(camera)->project_ray_normal(p_pos);
 	Ref<World> world = find_world();
-	PickSpace3D *space = world.is_valid() ? world->get_pick_space() : nullptr;
+	PhysicsDirectSpaceState *space = world.is_valid() ? world->get_direct_space_state() : nullptr;
 	if (space) {
 		ObjectID new_id = 0;
-		if (space->intersect_ray(from, from + dir * RAY_LENGTH, r_run.result) && dynamic_cast<PickTarget3D *>(r_run.result.collider)) {
+		if (space->intersect_ray(from, from + dir * RAY_LENGTH, r_run.result, Set<RID>(), 0xFFFFFFFF, true, true, true) && dynamic_cast<PickTarget3D *>(r_run.result.collider)) {
 			new_id = r_run.result.collider_id;
 			r_run.last_id = new_id;
 			r_run.has_last_object = true;

@@ -3,7 +3,6 @@
 #include "core/config/project_settings.h"
 #include "core/math/octree.h"
 #include "core/templates/pair.h"
-#include "scene/resources/pick_space_3d.h"
 #include "servers/physics_server.h"
 #include "servers/redoru_rezize.h"
 
@@ -256,7 +255,6 @@ World::World() {
 		ps->area_set_param(space, PhysicsServer::AREA_PARAM_LINEAR_DAMP, linear_damp);
 		ps->area_set_param(space, PhysicsServer::AREA_PARAM_ANGULAR_DAMP, angular_damp);
 	}
-	pick_space = memnew(PickSpace3D);
 	indexer = memnew(SpatialIndexer);
 }
 
@@ -266,7 +264,6 @@ World::~World() {
 	}
 	RedoruRezize::get_singleton()->free(scenario);
 	memdelete(indexer);
-	memdelete(pick_space);
 }
 
 PhysicsDirectSpaceState *World::get_direct_space_state() {

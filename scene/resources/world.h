@@ -22,7 +22,6 @@
 #include "scene/resources/environment.h"
 
 class PhysicsDirectSpaceState;
-class PickSpace3D;
 class SpatialIndexer;
 
 // What the index asks of a camera.
@@ -51,7 +50,6 @@ class World : public Resource {
 
 	RID space; // owned; empty while the physics server has no spaces
 	RID scenario; // owned
-	PickSpace3D *pick_space; // owned; never null
 	SpatialIndexer *indexer; // owned; never null
 	Ref<Environment> environment;
 	Ref<Environment> fallback_environment;
@@ -66,9 +64,6 @@ public:
 	RID get_scenario() const { return scenario; }
 	// The space's query object; null without a space.
 	PhysicsDirectSpaceState *get_direct_space_state();
-	// The ray query physics picking casts in this world (a stand-in for
-	// the space's query object until the 3D physics server has spaces).
-	PickSpace3D *get_pick_space() const { return pick_space; }
 
 	// Each hands the environment's server object (or none) to the scenario
 	// and emits "changed", unless it is the one already set.

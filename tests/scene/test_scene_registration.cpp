@@ -150,7 +150,7 @@ TEST_F(SceneRegistrationWithServer, EveryAreaRegistersItsClasses) {
 		// scene/3d
 		{ "Camera", "Node", true },
 		{ "Listener", "Node", true },
-		{ "CollisionObject", "Node", false },
+		{ "CollisionObject", "Spatial", false },
 		{ "Spatial", "Node", true },
 		{ "SpatialGizmo", "Reference", false },
 		{ "Position3D", "Spatial", true },
@@ -175,6 +175,9 @@ TEST_F(SceneRegistrationWithServer, EveryAreaRegistersItsClasses) {
 		{ "Sprite3D", "SpriteBase3D", true },
 		{ "AnimatedSprite3D", "SpriteBase3D", true },
 		{ "WorldEnvironment", "Node", true },
+		// scene/physics_3d
+		{ "PhysicsBody", "CollisionObject", false },
+		{ "StaticBody", "PhysicsBody", true },
 		// scene/audio
 		{ "AudioStreamPlayer", "Node", true },
 		{ "AudioStreamPlayer2D", "Node2D", true },

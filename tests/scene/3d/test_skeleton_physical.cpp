@@ -4,10 +4,9 @@
 // collision exceptions given to every collision object below. (Whether the
 // bodies then move is the physics server's part.)
 
-#include "scene/3d/collision_object.h"
 #include "scene/3d/skeleton.h"
-#include "servers/physics/physics_server_sw.h"
 #include "tests/scene/3d/spatial_fixture.h"
+#include "tests/scene/physics_3d/physics_3d_fixture.h"
 
 namespace QV_TEST_UNIT {
 
@@ -52,6 +51,7 @@ protected:
 		if (!registered) {
 			registered = true;
 			ClassDB::register_class<StandInPhysicalBone>();
+			BareCollisionObject::ensure_registered();
 		}
 		sk = memnew(Skeleton);
 		root()->add_child(sk);
@@ -140,8 +140,8 @@ TEST_F(SkeletonPhysicalTest, StartingSimulatesTheNamedBonesAndWhatHangsBelow) {
 TEST_F(SkeletonPhysicalTest, CollisionExceptionsReachEveryCollisionObjectBelow) {
 	ExceptionServer *physics = memnew(ExceptionServer);
 	Node *holder = add(sk, "holder");
-	CollisionObject *a = memnew(CollisionObject);
-	CollisionObject *b = memnew(CollisionObject);
+	CollisionObject *a = memnew(BareCollisionObject);
+	CollisionObject *b = memnew(BareCollisionObject);
 	sk->add_child(a);
 	holder->add_child(b);
 	const RID other = server->mesh_create(); // any handle will do
@@ -151,6 +151,8 @@ TEST_F(SkeletonPhysicalTest, CollisionExceptionsReachEveryCollisionObjectBelow) 
 	EXPECT_TRUE(physics->calls[0].first && physics->calls[1].first);
 	EXPECT_FALSE(physics->calls[2].first || physics->calls[3].first);
 	EXPECT_EQ(physics->calls[0].second, other);
+	memdelete(a); // their bodies belong to this server
+	memdelete(b);
 	memdelete(physics);
 	server->free(other);
 }

@@ -1,11 +1,10 @@
 // Physics object picking in 3D: a camera's rays through viewport points,
 // and the picking run against collision objects of the root's world (box
-// shapes in its pick space), with pointer events through the tree's input
-// entry and physics frames driven by hand.
+// shapes in its physics space on the built-in server), with pointer events
+// through the tree's input entry and physics frames driven by hand.
 
 #include "scene/3d/camera.h"
-#include "scene/3d/collision_object.h"
-#include "tests/scene/scene_fixture.h"
+#include "tests/scene/physics_3d/physics_3d_fixture.h"
 #include "tests/support/input_event_builders.h"
 
 namespace QV_TEST_UNIT {
@@ -13,8 +12,8 @@ namespace QV_TEST_UNIT {
 namespace {
 
 // Logs what picking calls on it as "name:what".
-class LogCollisionObject : public CollisionObject {
-	QVCLASS(LogCollisionObject, CollisionObject);
+class LogCollisionObject : public BareCollisionObject {
+	QVCLASS(LogCollisionObject, BareCollisionObject);
 
 public:
 	std::function<void(LogCollisionObject *)> on_input;
@@ -43,12 +42,12 @@ public:
 	}
 };
 
-class Picking3DTest : public SceneFixture {
+class Picking3DTest : public Physics3DFixture {
 protected:
 	Camera *camera = nullptr;
 
 	void SetUp() override {
-		SceneFixture::SetUp();
+		Physics3DFixture::SetUp();
 		static bool registered = false;
 		if (!registered) {
 			ClassDB::register_class<LogCollisionObject>();
@@ -63,8 +62,8 @@ protected:
 	LogCollisionObject *box(const String &p_name, const Vector3 &p_pos) {
 		LogCollisionObject *o = memnew(LogCollisionObject);
 		o->set_name(p_name);
-		o->add_box_shape(Vector3(1, 1, 1));
-		o->set_global_transform(Transform(Basis(), p_pos));
+		o->shape_owner_add_shape(o->create_shape_owner(o), box_shape());
+		o->set_transform(Transform(Basis(), p_pos));
 		root()->add_child(o);
 		return o;
 	}
@@ -82,7 +81,6 @@ protected:
 		mb->set_pressed(p_pressed);
 		tree->input_event(mb);
 	}
-	void physics_frame() { tree->iteration(0.016f); }
 	// The middle of the root, where the camera looks straight ahead.
 	Vector2 mid() const { return root()->get_size() / 2; }
 	static std::vector<std::string> picks() {

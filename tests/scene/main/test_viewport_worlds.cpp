@@ -9,7 +9,6 @@
 #include "scene/main/canvas_layer.h"
 #include "scene/main/viewport_texture.h"
 #include "scene/main/world_2d.h"
-#include "scene/resources/pick_space_3d.h"
 #include "scene/resources/world.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/input_event_builders.h"
@@ -221,7 +220,6 @@ TEST_F(ViewportWorldTest, ObjectsWithoutTheirSideAreRefused) {
 		{ "indexed camera", [&] { world->_register_camera(plain); } },
 		{ "3D notifier", [&] { world->_register_notifier(plain, AABB(Vector3(-1, -1, -5), Vector3(2, 2, 2))); } },
 		{ "2D notifier", [&] { world_2d->_register_notifier(plain, Rect2(0, 0, 10, 10)); } },
-		{ "pick body", [&] { world->get_pick_space()->add(plain); } },
 	};
 	for (const Case &c : cases) {
 		errors.clear();

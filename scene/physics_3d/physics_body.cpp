@@ -1,0 +1,239 @@
+#include "scene/physics_3d/physics_body.h"
+
+#include "core/object/class_db.h"
+#include "scene/resources/physics_material.h"
+
+static PhysicsServer *_pb3d_ps() {
+	return PhysicsServer::get_singleton();
+}
+
+// Only the index's low five bits count, so every index names a bit.
+static uint32_t _pb3d_bit(int p_bit) {
+	return 1u << (uint32_t(p_bit) & 31u);
+}
+
+static uint32_t _pb3d_with_bit(uint32_t p_bits, int p_bit, bool p_value) {
+	return p_value ? (p_bits | _pb3d_bit(p_bit)) : (p_bits & ~_pb3d_bit(p_bit));
+}
+
+// A new server body already has layer 1 and mask 1: nothing is sent.
+PhysicsBody::PhysicsBody(PhysicsServer::BodyMode p_mode) :
+		CollisionObject(_pb3d_ps()->body_create(p_mode, false), false) {
+}
+
+void PhysicsBody::set_collision_layer(uint32_t p_layer) {
+	collision_layer = p_layer;
+	_pb3d_ps()->body_set_collision_layer(get_rid(), p_layer);
+}
+
+void PhysicsBody::set_collision_mask(uint32_t p_mask) {
+	collision_mask = p_mask;
+	_pb3d_ps()->body_set_collision_mask(get_rid(), p_mask);
+}
+
+void PhysicsBody::set_collision_layer_bit(int p_bit, bool p_value) {
+	set_collision_layer(_pb3d_with_bit(collision_layer, p_bit, p_value));
+}
+
+bool PhysicsBody::get_collision_layer_bit(int p_bit) const {
+	return collision_layer & _pb3d_bit(p_bit);
+}
+
+void PhysicsBody::set_collision_mask_bit(int p_bit, bool p_value) {
+	set_collision_mask(_pb3d_with_bit(collision_mask, p_bit, p_value));
+}
+
+bool PhysicsBody::get_collision_mask_bit(int p_bit) const {
+	return collision_mask & _pb3d_bit(p_bit);
+}
+
+void PhysicsBody::_set_layers(uint32_t p_mask) {
+	set_collision_layer(p_mask);
+	set_collision_mask(p_mask);
+}
+
+Array PhysicsBody::get_collision_exceptions() {
+	List<RID> exceptions;
+	_pb3d_ps()->body_get_collision_exceptions(get_rid(), &exceptions);
+	Array ret;
+	for (List<RID>::Element *E = exceptions.front(); E; E = E->next()) {
+		const ObjectID id = _pb3d_ps()->body_get_object_instance_id(E->get());
+		// One entry per exception: a freed body or an area reads as null.
+		ret.push_back(Object::cast_to<PhysicsBody>(ObjectDB::get_instance(id)));
+	}
+	return ret;
+}
+
+void PhysicsBody::add_collision_exception_with(Node *p_node) {
+	ERR_FAIL_NULL(p_node);
+	CollisionObject *collision_object = Object::cast_to<CollisionObject>(p_node);
+	ERR_FAIL_COND(!collision_object);
+	_pb3d_ps()->body_add_collision_exception(get_rid(), collision_object->get_rid());
+}
+
+void PhysicsBody::remove_collision_exception_with(Node *p_node) {
+	ERR_FAIL_NULL(p_node);
+	CollisionObject *collision_object = Object::cast_to<CollisionObject>(p_node);
+	ERR_FAIL_COND(!collision_object);
+	_pb3d_ps()->body_remove_collision_exception(get_rid(), collision_object->get_rid());
+}
+
+void PhysicsBody::_bind_methods() {
+	ClassDB::bind_method("set_collision_layer", &PhysicsBody::set_collision_layer);
+	ClassDB::bind_method("get_collision_layer", &PhysicsBody::get_collision_layer);
+	ClassDB::bind_method("set_collision_mask", &PhysicsBody::set_collision_mask);
+	ClassDB::bind_method("get_collision_mask", &PhysicsBody::get_collision_mask);
+	ClassDB::bind_method("set_collision_mask_bit", &PhysicsBody::set_collision_mask_bit);
+	ClassDB::bind_method("get_collision_mask_bit", &PhysicsBody::get_collision_mask_bit);
+	ClassDB::bind_method("set_collision_layer_bit", &PhysicsBody::set_collision_layer_bit);
+	ClassDB::bind_method("get_collision_layer_bit", &PhysicsBody::get_collision_layer_bit);
+	ClassDB::bind_method("_set_layers", &PhysicsBody::_set_layers);
+	ClassDB::bind_method("_get_layers", &PhysicsBody::_get_layers);
+
+	ADD_GROUP("Collision", "collision_");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "collision_layer", PROPERTY_HINT_LAYERS_3D_PHYSICS), "set_collision_layer", "get_collision_layer");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "collision_mask", PROPERTY_HINT_LAYERS_3D_PHYSICS), "set_collision_mask", "get_collision_mask");
+}
+
+// The deprecated friction and bounce accessors warn once per run and
+// accessor, naming it.
+static void _pb3d_deprecated(bool &r_warned, const char *p_function, const char *p_message) {
+	if (!r_warned) {
+		_err_print_error(p_function, __FILE__, __LINE__, "This method has been deprecated and will be removed in the future.", p_message, ERROR_TYPE_WARNING);
+		r_warned = true;
+	}
+}
+
+// The rough and absorbent flags reach the server as negative values;
+// bounce goes before friction.
+static void _pb3d_send_material(RID p_body, const PhysicsMaterial *p_material) {
+	PhysicsServer *ps = _pb3d_ps();
+	ps->body_set_param(p_body, PhysicsServer::BODY_PARAM_BOUNCE, p_material ? p_material->computed_bounce() : 0.0);
+	ps->body_set_param(p_body, PhysicsServer::BODY_PARAM_FRICTION, p_material ? p_material->computed_friction() : 1.0);
+}
+
+void PhysicsBody::_send_material(const Ref<PhysicsMaterial> &p_held) {
+	_pb3d_send_material(get_rid(), p_held.ptr());
+}
+
+void PhysicsBody::_set_material_override(Ref<PhysicsMaterial> &r_held, const Ref<PhysicsMaterial> &p_material) {
+	static const StringName changed = "changed";
+	static const StringName method = "_reload_physics_characteristics";
+	if (r_held.is_valid() && r_held->is_connected(changed, this, method)) {
+		r_held->disconnect(changed, this, method);
+	}
+	r_held = p_material;
+	if (r_held.is_valid()) {
+		r_held->connect(changed, this, method);
+	}
+	_pb3d_send_material(get_rid(), r_held.ptr());
+}
+
+void PhysicsBody::_deprecated_set_friction(Ref<PhysicsMaterial> &r_held, real_t p_friction, bool &r_warned, const char *p_function) {
+	if (p_friction == 1.0 && r_held.is_null()) {
+		return;
+	}
+	_pb3d_deprecated(r_warned, p_function, "The method set_friction has been deprecated and will be removed in the future, use physics material instead.");
+	ERR_FAIL_COND(p_friction < 0 || p_friction > 1);
+	if (r_held.is_null()) {
+		Ref<PhysicsMaterial> material;
+		material.instance();
+		_set_material_override(r_held, material);
+	}
+	r_held->set_friction(p_friction);
+}
+
+void PhysicsBody::_deprecated_set_bounce(Ref<PhysicsMaterial> &r_held, real_t p_bounce, bool &r_warned, const char *p_function) {
+	if (p_bounce == 0.0 && r_held.is_null()) {
+		return;
+	}
+	_pb3d_deprecated(r_warned, p_function, "The method set_bounce has been deprecated and will be removed in the future, use physics material instead.");
+	ERR_FAIL_COND(p_bounce < 0 || p_bounce > 1);
+	if (r_held.is_null()) {
+		Ref<PhysicsMaterial> material;
+		material.instance();
+		_set_material_override(r_held, material);
+	}
+	r_held->set_bounce(p_bounce);
+}
+
+real_t PhysicsBody::_deprecated_get_friction(const Ref<PhysicsMaterial> &p_held, bool &r_warned, const char *p_function) {
+	_pb3d_deprecated(r_warned, p_function, "The method get_friction has been deprecated and will be removed in the future, use physics material instead.");
+	return p_held.is_null() ? 1 : p_held->get_friction();
+}
+
+real_t PhysicsBody::_deprecated_get_bounce(const Ref<PhysicsMaterial> &p_held, bool &r_warned, const char *p_function) {
+	_pb3d_deprecated(r_warned, p_function, "The method get_bounce has been deprecated and will be removed in the future, use physics material instead.");
+	return p_held.is_null() ? 0 : p_held->get_bounce();
+}
+
+static bool static3d_set_friction_warned = false;
+static bool static3d_get_friction_warned = false;
+static bool static3d_set_bounce_warned = false;
+static bool static3d_get_bounce_warned = false;
+
+StaticBody::StaticBody() :
+		PhysicsBody(PhysicsServer::BODY_MODE_STATIC) {
+}
+
+StaticBody::~StaticBody() {
+}
+
+void StaticBody::set_constant_linear_velocity(const Vector3 &p_vel) {
+	constant_linear_velocity = p_vel;
+	_pb3d_ps()->body_set_state(get_rid(), PhysicsServer::BODY_STATE_LINEAR_VELOCITY, p_vel);
+}
+
+void StaticBody::set_constant_angular_velocity(const Vector3 &p_vel) {
+	constant_angular_velocity = p_vel;
+	_pb3d_ps()->body_set_state(get_rid(), PhysicsServer::BODY_STATE_ANGULAR_VELOCITY, p_vel);
+}
+
+void StaticBody::set_friction(real_t p_friction) {
+	_deprecated_set_friction(physics_material_override, p_friction, static3d_set_friction_warned, FUNCTION_STR);
+}
+
+real_t StaticBody::get_friction() const {
+	return _deprecated_get_friction(physics_material_override, static3d_get_friction_warned, FUNCTION_STR);
+}
+
+void StaticBody::set_bounce(real_t p_bounce) {
+	_deprecated_set_bounce(physics_material_override, p_bounce, static3d_set_bounce_warned, FUNCTION_STR);
+}
+
+real_t StaticBody::get_bounce() const {
+	return _deprecated_get_bounce(physics_material_override, static3d_get_bounce_warned, FUNCTION_STR);
+}
+
+void StaticBody::set_physics_material_override(const Ref<PhysicsMaterial> &p_material) {
+	_set_material_override(physics_material_override, p_material);
+}
+
+void StaticBody::_reload_physics_characteristics() {
+	_send_material(physics_material_override);
+}
+
+void StaticBody::_bind_methods() {
+	ClassDB::bind_method("set_constant_linear_velocity", &StaticBody::set_constant_linear_velocity);
+	ClassDB::bind_method("set_constant_angular_velocity", &StaticBody::set_constant_angular_velocity);
+	ClassDB::bind_method("get_constant_linear_velocity", &StaticBody::get_constant_linear_velocity);
+	ClassDB::bind_method("get_constant_angular_velocity", &StaticBody::get_constant_angular_velocity);
+	ClassDB::bind_method("set_friction", &StaticBody::set_friction);
+	ClassDB::bind_method("get_friction", &StaticBody::get_friction);
+	ClassDB::bind_method("set_bounce", &StaticBody::set_bounce);
+	ClassDB::bind_method("get_bounce", &StaticBody::get_bounce);
+	ClassDB::bind_method("set_physics_material_override", &StaticBody::set_physics_material_override);
+	ClassDB::bind_method("get_physics_material_override", &StaticBody::get_physics_material_override);
+	ClassDB::bind_method("_reload_physics_characteristics", &StaticBody::_reload_physics_characteristics);
+	// Every body class has these; they are bound here, after the static
+	// body's own methods.
+	ClassDB::bind_method("get_collision_exceptions", &PhysicsBody::get_collision_exceptions);
+	ClassDB::bind_method("add_collision_exception_with", &PhysicsBody::add_collision_exception_with);
+	ClassDB::bind_method("remove_collision_exception_with", &PhysicsBody::remove_collision_exception_with);
+
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "friction", PROPERTY_HINT_RANGE, "0,1,0.01", 0), "set_friction", "get_friction");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "bounce", PROPERTY_HINT_RANGE, "0,1,0.01", 0), "set_bounce", "get_bounce");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "physics_material_override", PROPERTY_HINT_RESOURCE_TYPE, "PhysicsMaterial"), "set_physics_material_override", "get_physics_material_override");
+	ADD_PROPERTY(PropertyInfo(Variant::VECTOR3, "constant_linear_velocity"), "set_constant_linear_velocity", "get_constant_linear_velocity");
+	ADD_PROPERTY(PropertyInfo(Variant::VECTOR3, "constant_angular_velocity"), "set_constant_angular_velocity", "get_constant_angular_velocity");
+}

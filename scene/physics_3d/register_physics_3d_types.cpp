@@ -1,0 +1,11 @@
+#include "scene/physics_3d/register_physics_3d_types.h"
+
+#include "core/object/class_db.h"
+#include "scene/physics_3d/collision_shape.h"
+#include "scene/physics_3d/physics_body.h"
+
+void register_scene_physics_3d_types() {
+	ClassDB::register_virtual_class<PhysicsBody>();
+	ClassDB::register_class<StaticBody>();
+	ClassDB::register_class<CollisionShape>();
+}
