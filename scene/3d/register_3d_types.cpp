@@ -8,6 +8,7 @@
 #include "scene/3d/light.h"
 #include "scene/3d/mesh_instance.h"
 #include "scene/3d/multimesh_instance.h"
+#include "scene/3d/clipped_camera.h"
 #include "scene/3d/interpolated_camera.h"
 #include "scene/3d/listener.h"
 #include "scene/3d/position_3d.h"
@@ -49,5 +50,6 @@ void register_scene_3d_types() {
 	ClassDB::register_class<Camera>();
 	ClassDB::register_class<Listener>();
 	ClassDB::register_class<InterpolatedCamera>();
+	ClassDB::register_class<ClippedCamera>();
 	ClassDB::register_virtual_class<CollisionObject>();
 }
