@@ -11,6 +11,7 @@
 #include "scene/3d/clipped_camera.h"
 #include "scene/3d/interpolated_camera.h"
 #include "scene/3d/listener.h"
+#include "scene/3d/path.h"
 #include "scene/3d/position_3d.h"
 #include "scene/3d/proximity_group.h"
 #include "scene/3d/remote_transform.h"
@@ -51,5 +52,6 @@ void register_scene_3d_types() {
 	ClassDB::register_class<Listener>();
 	ClassDB::register_class<InterpolatedCamera>();
 	ClassDB::register_class<ClippedCamera>();
+	ClassDB::register_class<Path>();
 	ClassDB::register_virtual_class<CollisionObject>();
 }
