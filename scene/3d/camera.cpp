@@ -29,8 +29,9 @@ Ref<World> Camera::_indexer_world() const {
 void Camera::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_WORLD: {
-			registered_viewport = get_viewport();
-			ERR_FAIL_COND(!registered_viewport);
+			Viewport *viewport = get_viewport();
+			ERR_FAIL_COND(!viewport);
+			registered_viewport = viewport;
 			const bool only = registered_viewport->_camera_add(this);
 			if (only || current) {
 				registered_viewport->_camera_set(this);
