@@ -8,7 +8,10 @@
 #include "scene/3d/light.h"
 #include "scene/3d/mesh_instance.h"
 #include "scene/3d/multimesh_instance.h"
+#include "scene/3d/clipped_camera.h"
+#include "scene/3d/interpolated_camera.h"
 #include "scene/3d/listener.h"
+#include "scene/3d/path.h"
 #include "scene/3d/position_3d.h"
 #include "scene/3d/proximity_group.h"
 #include "scene/3d/remote_transform.h"
@@ -47,5 +50,8 @@ void register_scene_3d_types() {
 	ClassDB::register_class<WorldEnvironment>();
 	ClassDB::register_class<Camera>();
 	ClassDB::register_class<Listener>();
+	ClassDB::register_class<InterpolatedCamera>();
+	ClassDB::register_class<ClippedCamera>();
+	ClassDB::register_class<Path>();
 	ClassDB::register_virtual_class<CollisionObject>();
 }

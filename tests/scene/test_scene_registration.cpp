@@ -148,8 +148,11 @@ TEST_F(SceneRegistrationWithServer, EveryAreaRegistersItsClasses) {
 		{ "MultiMeshInstance2D", "Node2D", true },
 		{ "TouchScreenButton", "Node2D", true },
 		// scene/3d
-		{ "Camera", "Node", true },
-		{ "Listener", "Node", true },
+		{ "Camera", "Spatial", true },
+		{ "ClippedCamera", "Camera", true },
+		{ "InterpolatedCamera", "Camera", true },
+		{ "Listener", "Spatial", true },
+		{ "Path", "Spatial", true },
 		{ "CollisionObject", "Spatial", false },
 		{ "Spatial", "Node", true },
 		{ "SpatialGizmo", "Reference", false },
