@@ -3,6 +3,7 @@
 // server, a convex shape taken from sibling meshes, the debug outline child
 // and the configuration advice.
 
+#include "core/object/object_connection.h"
 #include "scene/3d/mesh_instance.h"
 #include "scene/physics_3d/collision_shape.h"
 #include "scene/physics_3d/physics_body.h"
