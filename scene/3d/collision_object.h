@@ -7,7 +7,7 @@
 // inside the tree it is listed in its world's pick space. What picking
 // calls on it (_input_event, _mouse_enter, _mouse_exit) reaches the script
 // methods of the same names, then the signals "input_event",
-// "mouse_entered" and "mouse_exited". It has no physics-server body yet:
+// "mouse_entered" and "mouse_exited". It has no physics-server body:
 // get_rid answers an empty handle.
 
 #include "core/math/transform.h"
