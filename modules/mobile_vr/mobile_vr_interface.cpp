@@ -57,8 +57,8 @@ void MobileVRInterface::_track_magnetometer_range(Vector3 &r_magnetometer) {
 		magnetometer_seen_min[i] = MIN(magnetometer_seen_min[i], r_magnetometer[i]);
 	}
 	// Hard-iron centring: once an axis has a measured range, the middle of
-	// that range is the sensor's own offset and is taken away. An axis with
-	// no range yet passes unchanged.
+	// that range is the sensor's own offset and is taken away. An axis whose
+	// range is still empty passes unchanged.
 	for (int i = 0; i < 3; i++) {
 		if (magnetometer_range_max[i] - magnetometer_range_min[i] > 0) {
 			r_magnetometer[i] = (float)(r_magnetometer[i] - (magnetometer_range_min[i] + magnetometer_range_max[i]) * 0.5);

@@ -252,23 +252,23 @@ bool VhacdDecomposer::Compute(const float *p_points, uint32_t p_count_points, co
 		by_root[find(tri_vertex[i])].triangles.push_back(valid[i]);
 	}
 
-	std::vector<VhacdPiece> todo;
+	std::vector<VhacdPiece> pending;
 	for (auto &entry : by_root) {
-		todo.push_back(entry.second);
+		pending.push_back(entry.second);
 	}
 	const uint32_t budget = p_params.m_maxConvexHulls ? p_params.m_maxConvexHulls : 1;
 	const int max_depth = 8;
-	while (!todo.empty()) {
-		const VhacdPiece piece = todo.back();
-		todo.pop_back();
+	while (!pending.empty()) {
+		const VhacdPiece piece = pending.back();
+		pending.pop_back();
 		const std::vector<Vector3> pts = _piece_points(piece);
 		Geometry::MeshData mesh;
 		const bool solid = _hull(pts, mesh);
-		const bool room = hulls.size() + todo.size() + 2 <= budget;
+		const bool room = hulls.size() + pending.size() + 2 <= budget;
 		VhacdPiece a, b;
 		if (solid && room && piece.depth < max_depth && piece.triangles.size() > 1 && _concavity(pts, mesh) > p_params.m_concavity && _split(piece, a, b)) {
-			todo.push_back(b);
-			todo.push_back(a);
+			pending.push_back(b);
+			pending.push_back(a);
 			continue;
 		}
 		if (solid) {

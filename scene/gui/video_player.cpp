@@ -9,7 +9,7 @@
 
 namespace {
 
-// The mix step's length when no audio server is running yet.
+// The mix step's length when no audio server runs.
 const int VIDEO_PLAYER_DEFAULT_MIX_STEP = 1024;
 
 // Channel pairs of the speaker mode: stereo 1, 3.1 2, 5.1 3, 7.1 4.
@@ -44,15 +44,15 @@ int VideoPlayer::_audio_mix_callback(void *p_udata, const float *p_data, int p_f
 	if (!vp->resampler.is_ready() || p_frames <= 0) {
 		return 0;
 	}
-	int todo = vp->resampler.writable_frames();
-	if (todo > p_frames) {
-		todo = p_frames;
+	int taken = vp->resampler.writable_frames();
+	if (taken > p_frames) {
+		taken = p_frames;
 	}
 	float *wb = vp->resampler.staging_buffer();
 	const int c = vp->resampler.get_channel_count();
-	memcpy(wb, p_data, sizeof(float) * (size_t)todo * (size_t)c);
-	vp->resampler.write(todo);
-	return todo;
+	memcpy(wb, p_data, sizeof(float) * (size_t)taken * (size_t)c);
+	vp->resampler.write(taken);
+	return taken;
 }
 
 void VideoPlayer::_mix_audios(void *p_self) {

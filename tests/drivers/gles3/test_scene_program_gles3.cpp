@@ -38,6 +38,19 @@ void translate(ShaderCompilerGLES3 &p_compiler, const char *p_code, Translation 
 	r_out.err = p_compiler.compile(RedoruRezize::SHADER_SPATIAL, String(p_code), &actions, String(), r_out.gen);
 }
 
+// The material translated and chosen as the scene program's custom code:
+// its code's id, or 0 (with the error in r_out) when it does not translate.
+uint32_t use_material(SceneShaderGLES3 &r_scene, ShaderCompilerGLES3 &p_compiler, const char *p_code, Translation &r_out) {
+	translate(p_compiler, p_code, r_out);
+	if (r_out.err != OK) {
+		return 0;
+	}
+	const uint32_t id = r_scene.add_custom_code();
+	r_scene.set_custom_shader_code(id, r_out.gen.custom_code());
+	r_scene.select_custom_code(id);
+	return id;
+}
+
 class GLSceneProgramTest : public GLProgramTest {};
 
 // A translated material drawn through the scene program with no light or
@@ -50,11 +63,7 @@ TEST_F(GLSceneProgramTest, ATranslatedMaterialDrawsThroughTheSceneProgramWithFog
 	init_scene(scene);
 	ShaderCompilerGLES3 compiler;
 	Translation t;
-	translate(compiler, "shader_type spatial;\nvoid fragment() {\n\tEMISSION = vec3(UV.x, 0.3, UV.y);\n\tALBEDO = vec3(UV, 0.25);\n\tALPHA = 0.5 + 0.25 * UV.x;\n}\n", t);
-	ASSERT_EQ(t.err, OK);
-	const uint32_t id = scene.add_custom_code();
-	scene.set_custom_shader_code(id, t.gen.custom_code());
-	scene.select_custom_code(id);
+	ASSERT_NE(use_material(scene, compiler, "shader_type spatial;\nvoid fragment() {\n\tEMISSION = vec3(UV.x, 0.3, UV.y);\n\tALBEDO = vec3(UV, 0.25);\n\tALPHA = 0.5 + 0.25 * UV.x;\n}\n", t), 0u) << t.err;
 
 	// The quad at view depth 0 facing the camera: position, normal, uv.
 	static const float QUAD[28] = { -1, -1, 0, 0, 1, 0, 0, 1, -1, 0, 0, 1, 1, 0, 1, 1, 0, 0, 1, 1, 1, -1, 1, 0, 0, 1, 0, 1 };
@@ -274,11 +283,8 @@ TEST_F(GLSceneProgramTest, TheDirectionalLightLightsAMaterialByItsModels) {
 	for (const Row &row : rows) {
 		Translation t;
 		const std::string code = std::string("shader_type spatial;\n") + row.render_mode + "void fragment() {\n\tALBEDO = vec3(0.5, 0.6, 0.7);\n\tROUGHNESS = 0.6;\n}\n";
-		translate(compiler, code.c_str(), t);
-		ASSERT_EQ(t.err, OK) << code;
-		const uint32_t id = scene.add_custom_code();
-		scene.set_custom_shader_code(id, t.gen.custom_code());
-		scene.select_custom_code(id);
+		const uint32_t id = use_material(scene, compiler, code.c_str(), t);
+		ASSERT_NE(id, 0u) << code;
 		set_conditionals(scene, 1u << S::USE_LIGHT_DIRECTIONAL, S::CONDITIONAL_MAX);
 		ASSERT_TRUE(scene.bind()) << code;
 		scene.set_uniform(S::WORLD_TRANSFORM, Transform());
@@ -373,11 +379,7 @@ TEST_F(GLSceneProgramTest, OmniAndSpotLightsComeByIndexWithTheirAttenuation) {
 	init_scene(scene);
 	ShaderCompilerGLES3 compiler;
 	Translation t;
-	translate(compiler, "shader_type spatial;\nvoid fragment() {\n\tALBEDO = vec3(0.5, 0.6, 0.7);\n}\n", t);
-	ASSERT_EQ(t.err, OK);
-	const uint32_t id = scene.add_custom_code();
-	scene.set_custom_shader_code(id, t.gen.custom_code());
-	scene.select_custom_code(id);
+	ASSERT_NE(use_material(scene, compiler, "shader_type spatial;\nvoid fragment() {\n\tALBEDO = vec3(0.5, 0.6, 0.7);\n}\n", t), 0u) << t.err;
 
 	GLuint vbo = 0, buffers[4] = {};
 	const GLuint vao = facing_quad(vbo);
@@ -480,11 +482,7 @@ TEST_F(GLSceneProgramTest, SkinnedAndInstancedQuadsLandWhereTheirMatricesSay) {
 	init_scene(scene);
 	ShaderCompilerGLES3 compiler;
 	Translation t;
-	translate(compiler, "shader_type spatial;\nrender_mode unshaded;\nvoid fragment() {\n\tALBEDO = COLOR.rgb;\n}\n", t);
-	ASSERT_EQ(t.err, OK);
-	const uint32_t id = scene.add_custom_code();
-	scene.set_custom_shader_code(id, t.gen.custom_code());
-	scene.select_custom_code(id);
+	ASSERT_NE(use_material(scene, compiler, "shader_type spatial;\nrender_mode unshaded;\nvoid fragment() {\n\tALBEDO = COLOR.rgb;\n}\n", t), 0u) << t.err;
 
 	// The bone texture: rows of 3x4 transforms, translations only.
 	const int bones_wide = 256, bones_high = 6;
@@ -697,11 +695,7 @@ TEST_F(GLSceneProgramTest, TheDirectionalShadowTintsWhatTheMapHides) {
 	init_scene(scene);
 	ShaderCompilerGLES3 compiler;
 	Translation t;
-	translate(compiler, "shader_type spatial;\nvoid fragment() {\n\tALBEDO = vec3(0.5, 0.6, 0.7);\n}\n", t);
-	ASSERT_EQ(t.err, OK);
-	const uint32_t id = scene.add_custom_code();
-	scene.set_custom_shader_code(id, t.gen.custom_code());
-	scene.select_custom_code(id);
+	ASSERT_NE(use_material(scene, compiler, "shader_type spatial;\nvoid fragment() {\n\tALBEDO = vec3(0.5, 0.6, 0.7);\n}\n", t), 0u) << t.err;
 
 	// The map: 16 texels wide, the left half at depth 0.2 (in front of the
 	// surface at 0.5), the right half at 0.8.
@@ -793,11 +787,7 @@ TEST_F(GLSceneProgramTest, LightmapsAndCapturesBecomeTheAmbientLight) {
 	init_scene(scene);
 	ShaderCompilerGLES3 compiler;
 	Translation t;
-	translate(compiler, "shader_type spatial;\nvoid fragment() {\n\tALBEDO = vec3(0.5, 0.6, 0.7);\n}\n", t);
-	ASSERT_EQ(t.err, OK);
-	const uint32_t id = scene.add_custom_code();
-	scene.set_custom_shader_code(id, t.gen.custom_code());
-	scene.select_custom_code(id);
+	ASSERT_NE(use_material(scene, compiler, "shader_type spatial;\nvoid fragment() {\n\tALBEDO = vec3(0.5, 0.6, 0.7);\n}\n", t), 0u) << t.err;
 
 	std::vector<float> baked;
 	for (int i = 0; i < 16; i++) {
@@ -916,11 +906,7 @@ TEST_F(GLSceneProgramTest, MultipleTargetsCarryColourSpecularNormalAndScattering
 	init_scene(scene);
 	ShaderCompilerGLES3 compiler;
 	Translation t;
-	translate(compiler, "shader_type spatial;\nvoid fragment() {\n\tALBEDO = vec3(0.5, 0.6, 0.7);\n\tEMISSION = vec3(0.1, 0.2, 0.05);\n\tMETALLIC = 0.25;\n\tROUGHNESS = 0.7;\n\tSSS_STRENGTH = 0.4;\n\tAO = 0.5;\n}\n", t);
-	ASSERT_EQ(t.err, OK);
-	const uint32_t id = scene.add_custom_code();
-	scene.set_custom_shader_code(id, t.gen.custom_code());
-	scene.select_custom_code(id);
+	ASSERT_NE(use_material(scene, compiler, "shader_type spatial;\nvoid fragment() {\n\tALBEDO = vec3(0.5, 0.6, 0.7);\n\tEMISSION = vec3(0.1, 0.2, 0.05);\n\tMETALLIC = 0.25;\n\tROUGHNESS = 0.7;\n\tSSS_STRENGTH = 0.4;\n\tAO = 0.5;\n}\n", t), 0u) << t.err;
 
 	const int size = 4;
 	const Target diffuse = make_target(size, size, GL_RGBA32F), specular = make_target(size, size, GL_RGBA32F), normal = make_target(size, size, GL_RGBA32F);
