@@ -8,6 +8,8 @@
 #include "core/config/project_settings.h"
 #include "core/register_core_types.h"
 #include "drivers/register_driver_types.h"
+#include "core/object/class_db.h"
+#include "scene/register_scene_types.h"
 #include "tests/platform/x11/x11_test_support.h"
 
 int main(int argc, char **argv) {
@@ -24,6 +26,12 @@ int main(int argc, char **argv) {
 	{
 		ProjectSettings settings;
 		result = RUN_ALL_TESTS();
+	}
+	// Scene suites register the scene classes on first use and leave them
+	// for the rest of the run; their resource loaders and savers are
+	// references that must go before the object database does.
+	if (ClassDB::class_exists("Viewport")) {
+		unregister_scene_types();
 	}
 	// Tests that start the platform and finalize it themselves leave the
 	// audio driver they started running on this OS object.
