@@ -248,7 +248,7 @@ void RasterizerCanvasBaseGLES2::_set_uniforms() {
 	if (!light_pass_light) {
 		return;
 	}
-	Light *light = light_pass_light;
+	const Light *light = light_pass_light;
 	canvas_program.set_uniform(CanvasShaderGLES2::LIGHT_MATRIX, light->light_shader_xform);
 	Transform2D basis_inverse = light->light_shader_xform.affine_inverse().orthonormalized();
 	basis_inverse.elements[2] = Vector2();

@@ -9,8 +9,7 @@
 // top of the range, texture-rect quads, the screen copy for SCREEN_TEXTURE
 // and the window's margins.
 //
-// The canvas items themselves still go to the recording part it derives
-// from (counted, not drawn). Used on the thread that owns the GL context.
+// Used on the thread that owns the GL context.
 
 #include "drivers/gles2/program_classes_gles2.h"
 #include "drivers/gles2/rasterizer_storage_gles2.h"
@@ -51,7 +50,7 @@ public:
 	RID bound_texture; // empty: the default white
 	RID bound_normal_map; // empty: the default flat normal
 	RasterizerStorageGLES2::Texture *bound_texture_record = nullptr;
-	Light *light_pass_light = nullptr; // while set, the light uniforms are sent
+	const Light *light_pass_light = nullptr; // while set, the light uniforms are sent
 	bool light_pass_shadow = false;
 	bool transparent_target = false;
 
@@ -67,6 +66,9 @@ public:
 	void canvas_end() override;
 	void reset_canvas() override;
 	void draw_window_margins(int *p_margins, RID *p_margin_textures) override;
+	// Renders the occluders a light sees into its shadow buffer: four
+	// 90-degree views around the light, one band of rows each.
+	void canvas_light_shadow_buffer_update(RID p_buffer, const Transform2D &p_light_xform, int p_light_mask, float p_near, float p_far, LightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) override;
 
 	void _set_uniforms();
 	void _set_texture_rect_mode(bool p_texture_rect, bool p_light_angle = false, bool p_modulate = false, bool p_large_vertex = false);

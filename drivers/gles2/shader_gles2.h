@@ -84,6 +84,9 @@ public:
 	// Makes the requested version current; true when a program was bound
 	// anew (its uniforms must be sent again).
 	bool bind();
+	// Whether this manager's requested version is the current program and
+	// linked (after a bind, what drawing needs).
+	bool is_ready() const { return active == this && version && version->ok && requested_conditional_version == conditional_version; }
 	Version *get_current_version();
 	GLint _get_uniform(int p_which) const;
 

@@ -1,0 +1,469 @@
+#include "drivers/gles2/rasterizer_canvas_gles2.h"
+
+#include "core/os/os.h"
+#include "servers/visual/redoru_rezize_raster.h"
+
+namespace {
+typedef RasterizerStorageGLES2 S2;
+
+// The canvas program's attributes a batch format feeds: location,
+// components, and the byte offset of the field in the format (by layout).
+struct BatchAttribute {
+	GLuint location;
+	GLint size;
+	int BatchFormatLayout::*offset; // null: the position and uv, at fixed offsets
+	int fixed_offset;
+};
+const BatchAttribute BATCH_ATTRIBUTES[] = {
+	{ 0, 2, nullptr, 0 }, // vertex
+	{ 4, 2, nullptr, 8 }, // uv
+	{ 3, 4, &BatchFormatLayout::color, 0 },
+	{ 2, 1, &BatchFormatLayout::light_angle, 0 },
+	{ 5, 4, &BatchFormatLayout::modulate, 0 },
+	{ 6, 2, &BatchFormatLayout::translate, 0 },
+	{ 7, 4, &BatchFormatLayout::basis, 0 },
+};
+
+bool _gles2_is_power_of_2(float p_pixel_size) {
+	const int size = p_pixel_size > 0 ? int(Math::round(1.0f / p_pixel_size)) : 0;
+	return size > 0 && (size & (size - 1)) == 0;
+}
+} // namespace
+
+void RasterizerCanvasGLES2::initialize() {
+	const GLFunctions &gl = GLLoader::gl;
+	batch_initialize();
+	RasterizerCanvasBaseGLES2::initialize();
+	const uint32_t capacity = batch_vertex_capacity();
+	gl.GenBuffers(1, &batch_vertex_buffer);
+	gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
+	gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity) * sizeof(BatchVertexLarge), nullptr, GL_DYNAMIC_DRAW);
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	// Quad indices up to the 16-bit limit: a flush never holds more quads.
+	const uint32_t quads = MIN(capacity / 4, 16384u);
+	LocalVector<uint16_t, uint32_t> indices;
+	indices.resize(quads * 6);
+	for (uint32_t q = 0; q < quads; q++) {
+		const uint16_t b = uint16_t(q * 4);
+		const uint16_t quad[6] = { b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3) };
+		memcpy(&indices[q * 6], quad, sizeof(quad));
+	}
+	gl.GenBuffers(1, &batch_index_buffer);
+	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer);
+	gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.ptr(), GL_STATIC_DRAW);
+	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+BatchTexture RasterizerCanvasGLES2::batch_texture_lookup(RID p_texture) {
+	BatchTexture tex;
+	S2::Texture *texture = nullptr;
+	const GLuint id = storage->texture_bind_id(p_texture, &texture);
+	tex.gl_id = id ? id : storage->defaults.white_tex;
+	if (id && texture && texture->width && texture->height) {
+		tex.valid = true;
+		tex.tex_pixel_size[0] = 1.0f / texture->width;
+		tex.tex_pixel_size[1] = 1.0f / texture->height;
+		tex.repeat_ok = texture->flags & (RedoruRezize::TEXTURE_FLAG_REPEAT | RedoruRezize::TEXTURE_FLAG_MIRRORED_REPEAT);
+		tex.filtered = texture->flags & RedoruRezize::TEXTURE_FLAG_FILTER;
+	}
+	return tex;
+}
+
+bool RasterizerCanvasGLES2::batch_state_differs(const Item *p_item) const {
+	const bool clip = p_item->final_clip_owner != nullptr;
+	if (item_state.stale || clip != item_state.clip || item_state.clip_ignore) {
+		return true;
+	}
+	return clip && p_item->final_clip_owner->final_clip_rect != item_state.clip_rect;
+}
+
+void RasterizerCanvasGLES2::_scissor_rect(const Rect2 &p_rect) {
+	// GL's scissor origin is the bottom-left; canvas rects are y down
+	// unless the target is flipped. Values past 2^24 are cut to the target.
+	const float limit = 16777216.0f;
+	Rect2 r = p_rect;
+	if (Math::is_nan(r.position.x) || Math::is_nan(r.position.y) || Math::is_nan(r.size.x) || Math::is_nan(r.size.y)) {
+		r = Rect2();
+	}
+	const float x0 = CLAMP(r.position.x, -limit, limit), y0 = CLAMP(r.position.y, -limit, limit);
+	const float x1 = CLAMP(r.position.x + r.size.x, -limit, limit), y1 = CLAMP(r.position.y + r.size.y, -limit, limit);
+	const int y = target_vflip ? int(y0) : int(target_size.y - y1);
+	const GLFunctions &gl = GLLoader::gl;
+	gl.Enable(GL_SCISSOR_TEST);
+	gl.Scissor(int(x0), y, MAX(int(x1 - x0), 0), MAX(int(y1 - y0), 0));
+}
+
+void RasterizerCanvasGLES2::_apply_scissor() {
+	if (!item_state.clip || item_state.clip_ignore) {
+		GLLoader::gl.Disable(GL_SCISSOR_TEST);
+		return;
+	}
+	_scissor_rect(item_state.clip_rect);
+}
+
+void RasterizerCanvasGLES2::batch_apply_state(const Item *p_item) {
+	item_state.clip = p_item->final_clip_owner != nullptr;
+	item_state.clip_rect = item_state.clip ? p_item->final_clip_owner->final_clip_rect : Rect2();
+	item_state.clip_ignore = false;
+	item_state.stale = false;
+	_apply_scissor();
+	// A light pass reads the item's axes, so its transform comes with the
+	// vertices (normal maps turn with it); skinned points are posed on the
+	// CPU and keep canvas coordinates.
+	item_state.formats = light_pass.active && !p_item->skeleton.is_valid() ? BFVF_LARGE : BFVF_REGULAR;
+	_apply_program();
+	if (light_pass.active) {
+		_apply_light_pass_state();
+	} else {
+		// Mix: what an item without a canvas shader blends with.
+		const GLFunctions &gl = GLLoader::gl;
+		gl.Enable(GL_BLEND);
+		gl.BlendEquation(GL_FUNC_ADD);
+		if (transparent_target) {
+			gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+		} else {
+			gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+		}
+	}
+}
+
+void RasterizerCanvasGLES2::_apply_program() {
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_ATTRIB_MODULATE, item_state.formats >= BFVF_MODULATED);
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_ATTRIB_LARGE_VERTEX, item_state.formats == BFVF_LARGE);
+	use_attrib_modulate = item_state.formats >= BFVF_MODULATED;
+	use_attrib_large_vertex = item_state.formats == BFVF_LARGE;
+	canvas_program.set_custom_code(0);
+	_bind_batch_program();
+}
+
+bool RasterizerCanvasGLES2::_bind_batch_program() {
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_TEXTURE_RECT, false);
+	use_texture_rect = false;
+	canvas_program.bind();
+	if (!canvas_program.is_ready()) {
+		return false;
+	}
+	// Batched vertices are in canvas space with the item's colour in them.
+	uniform_values.modelview_matrix = Transform2D();
+	uniform_values.extra_matrix = Transform2D();
+	uniform_values.final_modulate = Color(1, 1, 1, 1);
+	light_pass_light = light_pass.active ? light_pass.light : nullptr;
+	light_pass_shadow = light_pass.active && light_pass.shadows;
+	_set_uniforms();
+	return true;
+}
+
+void RasterizerCanvasGLES2::batch_set_clip_ignore(const Item *p_item, bool p_ignore) {
+	item_state.clip_ignore = p_ignore;
+	_apply_scissor();
+}
+
+void RasterizerCanvasGLES2::_point_batch_attributes(int p_fvf, uint32_t p_base_vertex) {
+	const GLFunctions &gl = GLLoader::gl;
+	const BatchFormatLayout &layout = BATCH_FORMATS[p_fvf - 1];
+	const uintptr_t base = uintptr_t(p_base_vertex) * layout.stride;
+	for (const BatchAttribute &a : BATCH_ATTRIBUTES) {
+		const int offset = a.offset ? layout.*(a.offset) : a.fixed_offset;
+		if (offset < 0) {
+			// The format lacks it: the program reads the constant value.
+			gl.DisableVertexAttribArray(a.location);
+			continue;
+		}
+		gl.EnableVertexAttribArray(a.location);
+		gl.VertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, GLsizei(layout.stride), (const void *)(base + uintptr_t(offset)));
+	}
+}
+
+void RasterizerCanvasGLES2::_disable_batch_attributes() {
+	const GLFunctions &gl = GLLoader::gl;
+	for (const BatchAttribute &a : BATCH_ATTRIBUTES) {
+		if (a.location != 0) {
+			gl.DisableVertexAttribArray(a.location);
+		}
+	}
+	gl.VertexAttrib4f(3, 1, 1, 1, 1);
+	gl.VertexAttrib4f(5, 1, 1, 1, 1);
+	gl.VertexAttrib4f(6, 0, 0, 0, 1);
+	gl.VertexAttrib4f(7, 1, 0, 0, 1);
+}
+
+void RasterizerCanvasGLES2::_bind_normal_map(RID p_normal_map) {
+	const GLFunctions &gl = GLLoader::gl;
+	S2::Texture *normal = nullptr;
+	const GLuint id = storage->texture_bind_id(p_normal_map, &normal);
+	gl.ActiveTexture(GL_TEXTURE0 + storage->caps.max_texture_units - 2);
+	gl.BindTexture(GL_TEXTURE_2D, id ? id : storage->defaults.normal_tex);
+	// The program reads the normal texture only when told one is bound.
+	canvas_program.set_uniform(CanvasShaderGLES2::USE_DEFAULT_NORMAL, id != 0);
+	bound_normal_map = id ? p_normal_map : RID();
+}
+
+void RasterizerCanvasGLES2::render_batches() {
+	const GLFunctions &gl = GLLoader::gl;
+	if (!_bind_batch_program()) {
+		return;
+	}
+	gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
+	// A new store with the data in one call: the driver never waits for
+	// the draws of the previous flush.
+	gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch_upload_bytes()), batch_upload_data(), GL_DYNAMIC_DRAW);
+	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer);
+	const int color_unit = storage->caps.max_texture_units - 1;
+	const bool constant_color = !bdata.colored_vertices_on;
+	GLuint bound = ~0u;
+	float pixel_size[2] = { -1, -1 };
+	Color color(-1, -1, -1, -1);
+	RID normal_map;
+	int64_t pointed_base = -1;
+	for (uint32_t i = 0; i < bdata.batches.size(); i++) {
+		const Batch &b = bdata.batches[i];
+		if (i == 0 || b.normal_map != normal_map) {
+			_bind_normal_map(b.normal_map);
+			normal_map = b.normal_map;
+		}
+		if (b.gl_texture != bound) {
+			gl.ActiveTexture(GL_TEXTURE0 + color_unit);
+			gl.BindTexture(GL_TEXTURE_2D, b.gl_texture);
+			bound = b.gl_texture;
+		}
+		if (b.tex_pixel_size[0] != pixel_size[0] || b.tex_pixel_size[1] != pixel_size[1]) {
+			pixel_size[0] = b.tex_pixel_size[0];
+			pixel_size[1] = b.tex_pixel_size[1];
+			canvas_program.set_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE, Vector2(pixel_size[0], pixel_size[1]));
+		}
+		// Quads start anywhere: the pointers move onto their first vertex
+		// so the shared quad indices fit them. Other kinds draw a range.
+		const uint32_t base = b.type == BTYPE_RECT ? b.first_vert : 0;
+		if (int64_t(base) != pointed_base) {
+			_point_batch_attributes(bdata.current_fvf, base);
+			pointed_base = base;
+		}
+		if (constant_color && b.color != color) {
+			color = b.color;
+			gl.VertexAttrib4f(3, color.r, color.g, color.b, color.a);
+		}
+		// Tiling a texture that clamps: by its wrap mode where this GL
+		// repeats it, else by the program (sizes that are not powers of 2
+		// on hardware without repeat for them).
+		const bool force_repeat = b.tile && !storage->caps.npot_repeat_mipmap && !(_gles2_is_power_of_2(b.tex_pixel_size[0]) && _gles2_is_power_of_2(b.tex_pixel_size[1]));
+		if (force_repeat) {
+			canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_REPEAT, true);
+			_bind_batch_program();
+			canvas_program.set_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE, Vector2(pixel_size[0], pixel_size[1]));
+			canvas_program.set_uniform(CanvasShaderGLES2::USE_DEFAULT_NORMAL, bound_normal_map.is_valid());
+		} else if (b.tile) {
+			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+		}
+		switch (b.type) {
+			case BTYPE_RECT:
+				gl.DrawElements(GL_TRIANGLES, GLsizei(b.num_verts / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+				break;
+			case BTYPE_TRIANGLES:
+				gl.DrawArrays(GL_TRIANGLES, GLint(b.first_vert), GLsizei(b.num_verts));
+				break;
+			case BTYPE_LINES:
+				gl.DrawArrays(GL_LINES, GLint(b.first_vert), GLsizei(b.num_verts));
+				break;
+			case BTYPE_POINTS:
+				gl.DrawArrays(GL_POINTS, GLint(b.first_vert), GLsizei(b.num_verts));
+				break;
+		}
+		if (force_repeat) {
+			canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_REPEAT, false);
+			_bind_batch_program();
+			pixel_size[0] = pixel_size[1] = -1; // a new program version: sent again
+			normal_map = RID();
+			bound = ~0u;
+		} else if (b.tile) {
+			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+		}
+		storage->stats.render.draw_calls_2d++;
+	}
+	_disable_batch_attributes();
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+	gl.ActiveTexture(GL_TEXTURE0);
+}
+
+void RasterizerCanvasGLES2::batch_draw_single_rect(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect) {
+	const GLFunctions &gl = GLLoader::gl;
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_TEXTURE_RECT, true);
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_ATTRIB_MODULATE, false);
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_ATTRIB_LARGE_VERTEX, false);
+	canvas_program.bind();
+	if (canvas_program.is_ready()) {
+		uniform_values.modelview_matrix = p_xform;
+		uniform_values.extra_matrix = Transform2D();
+		uniform_values.final_modulate = p_modulate;
+		light_pass_light = light_pass.active ? light_pass.light : nullptr;
+		light_pass_shadow = light_pass.active && light_pass.shadows;
+		_set_uniforms();
+		_bind_normal_map(p_rect->normal_map);
+		const BatchTexture tex = batch_texture_lookup(p_rect->texture);
+		gl.ActiveTexture(GL_TEXTURE0 + storage->caps.max_texture_units - 1);
+		gl.BindTexture(GL_TEXTURE_2D, tex.gl_id);
+		canvas_program.set_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE, Vector2(tex.tex_pixel_size[0], tex.tex_pixel_size[1]));
+		gl.VertexAttrib4f(3, p_rect->modulate.r, p_rect->modulate.g, p_rect->modulate.b, p_rect->modulate.a);
+		Rect2 dst = p_rect->rect;
+		Rect2 src(0, 0, 1, 1);
+		bool tile = false;
+		if (tex.valid && (p_rect->flags & Item::FLAG_REGION)) {
+			src = Rect2(p_rect->source.position.x * tex.tex_pixel_size[0], p_rect->source.position.y * tex.tex_pixel_size[1],
+					p_rect->source.size.x * tex.tex_pixel_size[0], p_rect->source.size.y * tex.tex_pixel_size[1]);
+			tile = (p_rect->flags & Item::FLAG_TILE) && !tex.repeat_ok;
+		}
+		// A negative size shows the source mirrored, as the batched corners do.
+		bool flip_h = p_rect->flags & Item::FLAG_FLIP_H, flip_v = p_rect->flags & Item::FLAG_FLIP_V;
+		if (dst.size.x < 0) {
+			dst.position.x += dst.size.x;
+			dst.size.x = -dst.size.x;
+			flip_h = !flip_h;
+		}
+		if (dst.size.y < 0) {
+			dst.position.y += dst.size.y;
+			dst.size.y = -dst.size.y;
+			flip_v = !flip_v;
+		}
+		if (flip_h) {
+			src.position.x += src.size.x;
+			src.size.x = -src.size.x;
+		}
+		if (flip_v) {
+			src.position.y += src.size.y;
+			src.size.y = -src.size.y;
+		}
+		// The program reads a negative destination width as "transposed".
+		const float width = (p_rect->flags & Item::FLAG_TRANSPOSE) ? -dst.size.x : dst.size.x;
+		if (tile) {
+			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+		}
+		gl.BindBuffer(GL_ARRAY_BUFFER, quad_buffer);
+		gl.EnableVertexAttribArray(0);
+		gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+		gl.DisableVertexAttribArray(4);
+		draw_generic_textured_rect(Rect2(dst.position, Size2(width, dst.size.y)), src);
+		gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+		if (tile) {
+			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+		}
+		gl.ActiveTexture(GL_TEXTURE0);
+		storage->stats.render.draw_calls_2d++;
+	}
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_TEXTURE_RECT, false);
+	// Back to the program the batched vertices are drawn with.
+	_apply_program();
+	_disable_batch_attributes();
+}
+
+void RasterizerCanvasGLES2::batch_draw_geometry(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command) {
+	// Meshes, multimeshes and particles live in a storage this driver does
+	// not keep: nothing is drawn. A mesh command still counts its draw, as
+	// one whose mesh is gone does.
+	if (p_command->type == Item::Command::TYPE_MESH) {
+		storage->stats.render.draw_calls_2d++;
+	}
+}
+
+// ---- passes and groups ----
+
+void RasterizerCanvasGLES2::canvas_begin() {
+	RasterizerCanvasBaseGLES2::canvas_begin();
+	const S2::RenderTarget *rt = storage->frame.current_rt;
+	if (rt) {
+		target_size = Size2(MAX(rt->width, 1), MAX(rt->height, 1));
+		target_vflip = rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_VFLIP];
+	} else {
+		const Size2 window = OS::get_singleton() ? OS::get_singleton()->get_window_size() : Size2(1, 1);
+		target_size = Size2(MAX(window.width, 1.0f), MAX(window.height, 1.0f));
+		target_vflip = false;
+	}
+	// The base left the unit quad pointed at attribute 0; batches point
+	// their own arrays.
+	GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	item_state = ItemState();
+	light_pass = LightPass();
+	light_pass_light = nullptr;
+	light_pass_shadow = false;
+	screen_texture_copied = false;
+	_disable_batch_attributes();
+	_batch_reset_flush();
+}
+
+void RasterizerCanvasGLES2::canvas_end() {
+	// Items recorded without a group end are still drawn.
+	if (bdata.sort_list.size()) {
+		canvas_render_items_end();
+	}
+	batch_flush();
+	GLLoader::gl.Disable(GL_SCISSOR_TEST);
+	RasterizerCanvasBaseGLES2::canvas_end();
+}
+
+void RasterizerCanvasGLES2::canvas_render_items_begin(const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
+	canvas_modulate = p_modulate;
+	group_lights = p_light;
+	batch_flash(Engine::get_singleton() ? Engine::get_singleton()->get_frames_drawn() : 0);
+	batch_light_scissor_begin(target_size.x, target_size.y);
+	batch_group_begin();
+	screen_texture_copied = false;
+}
+
+void RasterizerCanvasGLES2::canvas_render_items_end() {
+	// The whole group is known now: reorder it, then join and draw.
+	batch_sort_items();
+	const uint32_t count = bdata.sort_list.size();
+	const BSortItem *list = bdata.sort_list.ptr();
+	_group_lights_begin(group_lights);
+	const bool reach_known = !group_light_set.overflow;
+	group_reach.resize(count + 1);
+	for (uint32_t i = 0; i < count; i++) {
+		group_reach[i] = group_light_set.list.size() ? _item_reach(list[i].item, list[i].z_index) : LightReach();
+	}
+	group_reach[count] = LightReach();
+	for (uint32_t i = 0; i < count;) {
+		batch_prefetch_ahead(i + 12 < count ? list[i + 12].item : nullptr, i + 8 < count ? list[i + 8].item : nullptr, i + 4 < count ? list[i + 4].item : nullptr);
+		const LightReach *reach = reach_known ? &group_reach[i] : nullptr;
+		const uint32_t run = _lit_run_length(&list[i], reach, count - i);
+		const BSortItem *next = i + run < count ? &list[i + run] : nullptr;
+		_render_run(&list[i], reach, run, next);
+		i += run;
+	}
+	bdata.sort_list.clear();
+	batch_flush();
+}
+
+void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
+	canvas_modulate = p_modulate;
+	group_lights = p_light;
+	if (bdata.settings.use_batching) {
+		batch_record_items(p_item_list, p_z);
+		return;
+	}
+	_group_lights_begin(group_lights);
+	for (Item *ci = p_item_list; ci; ci = ci->next) {
+		const BSortItem one = { ci, p_z };
+		const LightReach reach[2] = { group_light_set.list.size() ? _item_reach(ci, p_z) : LightReach(), LightReach() };
+		_render_run(&one, group_light_set.overflow ? nullptr : reach, 1, nullptr);
+	}
+}
+
+bool RasterizerCanvasGLES2::_next_may_join(const Item *p_item, const BSortItem *p_next, const LightReach *p_next_reach) const {
+	const uint32_t max_join = bdata.settings.max_join_item_commands;
+	if (!p_next || max_join == 0 || p_item->commands.size() > max_join) {
+		return false;
+	}
+	const Item *next = p_next->item;
+	if (next->commands.size() > max_join || next->copy_back_buffer) {
+		return false;
+	}
+	const Item *clip = p_item->final_clip_owner, *next_clip = next->final_clip_owner;
+	if ((clip == nullptr) != (next_clip == nullptr) || (clip && clip->final_clip_rect != next_clip->final_clip_rect)) {
+		return false;
+	}
+	// A lit item draws its passes apart from what came before.
+	return !_item_lit(next, p_next->z_index, p_next_reach);
+}

@@ -1,0 +1,294 @@
+// Canvas items on the 2.1 driver: commands drawn through the batcher (and
+// one by one), clips, light passes by mode and 2D shadows, read back from
+// the render target. The scenes and expected values are those the 3.3
+// driver's tests check, so both drivers are held to the same picture.
+
+#include "tests/drivers/gles2/gl2_test_context.h"
+
+#include <cmath>
+
+namespace QV_TEST_UNIT {
+
+typedef RasterizerCanvas::Item Item;
+typedef RasterizerCanvas::Light Light;
+typedef RedoruRezize RR;
+
+namespace {
+
+int byte_of(double p_value) {
+	return int(std::lround(CLAMP(p_value, 0.0, 1.0) * 255.0));
+}
+
+Pixel2 rgb(double p_r, double p_g, double p_b) {
+	return { byte_of(p_r), byte_of(p_g), byte_of(p_b), 255 };
+}
+
+std::vector<uint8_t> solid(int p_width, int p_height, uint8_t p_r, uint8_t p_g, uint8_t p_b, uint8_t p_a = 255) {
+	std::vector<uint8_t> out;
+	for (int i = 0; i < p_width * p_height; i++) {
+		out.insert(out.end(), { p_r, p_g, p_b, p_a });
+	}
+	return out;
+}
+
+} // namespace
+
+class GLES2CanvasItemTest : public GLES2DriverTest {
+protected:
+	std::vector<Item *> items;
+	std::vector<Light *> lights;
+
+	void TearDown() override {
+		for (Item *item : items) {
+			memdelete(item);
+		}
+		items.clear();
+		for (Light *light : lights) {
+			memdelete(light);
+		}
+		lights.clear();
+		GLES2DriverTest::TearDown();
+	}
+
+	Item *new_item() {
+		Item *item = memnew(Item);
+		items.push_back(item);
+		return item;
+	}
+	Item::CommandRect *add_rect(Item *p_item, const Rect2 &p_rect, const Color &p_color, RID p_texture = RID()) {
+		Item::CommandRect *rect = p_item->alloc_command<Item::CommandRect>();
+		rect->rect = p_rect;
+		rect->modulate = p_color;
+		rect->texture = p_texture;
+		return rect;
+	}
+	RID begin_target(int p_width, int p_height, const Color &p_clear) {
+		const RID rt = make_target(p_width, p_height);
+		driver->set_current_render_target(rt);
+		driver->clear_render_target(p_clear);
+		return rt;
+	}
+	std::vector<Pixel2> read_target(RID p_target, int p_width, int p_height) {
+		return read_fbo(storage->render_target_owner.get_or_null(p_target)->fbo, p_width, p_height);
+	}
+
+	// A light of p_mode whose texture (white unless given) is centred on p_position.
+	Light *new_light(RR::CanvasLightMode p_mode, const Vector2 &p_position, const Size2 &p_texture_size) {
+		Light *light = memnew(Light);
+		light->mode = p_mode;
+		light->texture = make_texture(int(p_texture_size.x), int(p_texture_size.y), Image::FORMAT_RGBA8, solid(int(p_texture_size.x), int(p_texture_size.y), 255, 255, 255));
+		light->xform.elements[2] = p_position;
+		lights.push_back(light);
+		return light;
+	}
+	// What the viewport pass computes for each light before drawing.
+	void prepare(Light *p_light) {
+		const Size2 size = storage->texture_size_with_proxy(p_light->texture) * p_light->scale;
+		p_light->rect_cache = Rect2(-size / 2 + p_light->texture_offset, size);
+		p_light->xform_cache = p_light->xform;
+		Transform2D scale;
+		scale.scale(p_light->rect_cache.size);
+		scale.elements[2] = p_light->rect_cache.position;
+		p_light->light_shader_xform = (p_light->xform_cache * scale).affine_inverse();
+		p_light->light_shader_pos = p_light->xform_cache[2];
+		p_light->radius_cache = p_light->rect_cache.size.length();
+	}
+
+	// Draws the items at z level 0 under the lights, as the viewport pass does.
+	void draw(const std::vector<Item *> &p_items, const std::vector<Light *> &p_lights = {}, const Color &p_modulate = Color(1, 1, 1, 1)) {
+		for (size_t i = 0; i < p_items.size(); i++) {
+			p_items[i]->next = i + 1 < p_items.size() ? p_items[i + 1] : nullptr;
+			p_items[i]->global_rect_cache = p_items[i]->final_transform.xform(p_items[i]->get_rect());
+		}
+		for (size_t i = 0; i < p_lights.size(); i++) {
+			p_lights[i]->next_ptr = i + 1 < p_lights.size() ? p_lights[i + 1] : nullptr;
+		}
+		Light *first = p_lights.empty() ? nullptr : p_lights[0];
+		canvas->canvas_begin();
+		canvas->canvas_render_items_begin(p_modulate, first, Transform2D());
+		if (!p_items.empty()) {
+			canvas->canvas_render_items(p_items[0], 0, p_modulate, first, Transform2D());
+		}
+		canvas->canvas_render_items_end();
+		canvas->canvas_end();
+		driver->set_current_render_target(RID());
+	}
+};
+
+TEST_F(GLES2CanvasItemTest, CommandsDrawAlikeBatchedAndOneByOne) {
+	for (const bool batching : { true, false }) {
+		canvas->bdata.settings.use_batching = batching;
+		const RID target = begin_target(32, 32, Color(0, 0, 0, 1));
+		const RID blue = make_texture(2, 2, Image::FORMAT_RGBA8, solid(2, 2, 0, 0, 255));
+		Item *a = new_item();
+		add_rect(a, Rect2(0, 0, 16, 16), Color(1, 0, 0, 1));
+		// Half-transparent texture colour over black.
+		add_rect(a, Rect2(16, 0, 16, 16), Color(1, 1, 1, 0.5), blue);
+		Item *b = new_item();
+		b->final_transform.elements[2] = Vector2(0, 16); // the item's own transform moves its circle
+		Item::CommandCircle *circle = b->alloc_command<Item::CommandCircle>();
+		circle->pos = Vector2(24, 8);
+		circle->radius = 6;
+		circle->color = Color(0, 1, 0, 1);
+		Item::CommandPolygon *poly = b->alloc_command<Item::CommandPolygon>();
+		poly->points.push_back(Vector2(0, 0));
+		poly->points.push_back(Vector2(8, 0));
+		poly->points.push_back(Vector2(0, 8));
+		poly->indices.push_back(0);
+		poly->indices.push_back(1);
+		poly->indices.push_back(2);
+		poly->colors.push_back(Color(1, 1, 0, 1));
+		poly->count = 3;
+		// A clipped item: only the left half of its rect shows.
+		Item *clipped = new_item();
+		add_rect(clipped, Rect2(8, 24, 16, 8), Color(1, 1, 1, 1));
+		clipped->final_clip_rect = Rect2(8, 24, 8, 8);
+		clipped->final_clip_owner = clipped;
+		draw({ a, b, clipped });
+		const std::vector<Pixel2> px = read_target(target, 32, 32);
+		const struct {
+			int x, y;
+			Pixel2 expected;
+		} probes[] = {
+			{ 4, 4, { 255, 0, 0, 255 } },
+			{ 24, 4, rgb(0, 0, 0.5) },
+			{ 24, 24, { 0, 255, 0, 255 } }, // the circle's centre, moved by the item
+			{ 1, 17, { 255, 255, 0, 255 } }, // inside the triangle
+			{ 7, 23, { 0, 0, 0, 255 } }, // past its long side
+			{ 10, 28, { 255, 255, 255, 255 } },
+			{ 23, 31, { 0, 0, 0, 255 } }, // cut by the clip
+		};
+		for (const auto &p : probes) {
+			EXPECT_TRUE(pixel2_near(px[size_t(p.y) * 32 + p.x], p.expected)) << (batching ? "batched" : "one by one") << " at " << p.x << ", " << p.y;
+		}
+		storage->free(target);
+		storage->free(blue);
+	}
+}
+
+TEST_F(GLES2CanvasItemTest, JoinedItemsShareOneDrawPerTexture) {
+	const RID target = begin_target(64, 8, Color(0, 0, 0, 1));
+	std::vector<Item *> list;
+	for (int i = 0; i < 8; i++) {
+		Item *item = new_item();
+		add_rect(item, Rect2(i * 8, 0, 8, 8), Color(1, 1, 1, 1));
+		list.push_back(item);
+	}
+	const uint32_t before = storage->stats.render.draw_calls_2d;
+	draw(list);
+	EXPECT_EQ(storage->stats.render.draw_calls_2d - before, 1u);
+	const std::vector<Pixel2> px = read_target(target, 64, 8);
+	EXPECT_TRUE(pixel2_near(px[4 * 64 + 60], { 255, 255, 255, 255 }));
+	storage->free(target);
+}
+
+TEST_F(GLES2CanvasItemTest, LightModesBlendTheirPassInsideTheTexture) {
+	// A grey item on black under a light covering the left half: colour
+	// (1, 0.5, 0.25) at energy 0.8, so the pass colour is the item's times
+	// (0.8, 0.4, 0.2) with alpha 0.8.
+	struct Case {
+		RR::CanvasLightMode mode;
+		bool masked; // the server marks items under a mask light
+		Pixel2 inside, outside;
+	};
+	const double a = 0.8;
+	const double pass[3] = { 0.5 * 0.8, 0.5 * 0.4, 0.5 * 0.2 };
+	const Case cases[] = {
+		{ RR::CANVAS_LIGHT_MODE_ADD, false, rgb(0.5 + pass[0] * a, 0.5 + pass[1] * a, 0.5 + pass[2] * a), rgb(0.5, 0.5, 0.5) },
+		{ RR::CANVAS_LIGHT_MODE_SUB, false, rgb(0.5 - pass[0] * a, 0.5 - pass[1] * a, 0.5 - pass[2] * a), rgb(0.5, 0.5, 0.5) },
+		{ RR::CANVAS_LIGHT_MODE_MIX, false, rgb(pass[0] * a + 0.5 * (1 - a), pass[1] * a + 0.5 * (1 - a), pass[2] * a + 0.5 * (1 - a)), rgb(0.5, 0.5, 0.5) },
+		{ RR::CANVAS_LIGHT_MODE_MASK, true, rgb(pass[0] * a, pass[1] * a, pass[2] * a), rgb(0.5, 0.5, 0.5) },
+	};
+	for (const Case &c : cases) {
+		const RID target = begin_target(32, 32, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 32, 32), Color(0.5, 0.5, 0.5, 1));
+		item->light_masked = c.masked;
+		Light *light = new_light(c.mode, Vector2(8, 16), Size2(16, 32));
+		light->color = Color(1, 0.5, 0.25, 1);
+		light->energy = 0.8f;
+		prepare(light);
+		draw({ item }, { light });
+		const std::vector<Pixel2> px = read_target(target, 32, 32);
+		EXPECT_TRUE(pixel2_near(px[16 * 32 + 4], c.inside)) << "mode " << c.mode;
+		EXPECT_TRUE(pixel2_near(px[16 * 32 + 24], c.outside)) << "mode " << c.mode;
+		storage->free(target);
+		storage->free(light->texture);
+	}
+}
+
+TEST_F(GLES2CanvasItemTest, MaskAndZRangeKeepALightOffAnItem) {
+	struct Case {
+		int item_mask, light_mask, z_min, z_max;
+		bool lit;
+	};
+	const Case cases[] = {
+		{ 1, 1, -1024, 1024, true },
+		{ 2, 1, -1024, 1024, false },
+		{ 1, 1, 1, 5, false }, // the item is at z 0
+	};
+	for (const Case &c : cases) {
+		const RID target = begin_target(16, 16, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 16, 16), Color(0.25, 0.25, 0.25, 1));
+		item->light_mask = c.item_mask;
+		Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(8, 8), Size2(16, 16));
+		light->item_mask = c.light_mask;
+		light->z_min = c.z_min;
+		light->z_max = c.z_max;
+		prepare(light);
+		draw({ item }, { light });
+		const std::vector<Pixel2> px = read_target(target, 16, 16);
+		EXPECT_TRUE(pixel2_near(px[8 * 16 + 8], c.lit ? rgb(0.5, 0.5, 0.5) : rgb(0.25, 0.25, 0.25))) << c.item_mask << " " << c.light_mask << " " << c.z_min;
+		storage->free(target);
+		storage->free(light->texture);
+	}
+}
+
+TEST_F(GLES2CanvasItemTest, BoxOccluderShadesWhatLiesBehindIt) {
+	// A box right of the light at (32, 32): x 40..48, y 28..36.
+	const RID occluder = storage->canvas_light_occluder_create();
+	PoolVector<Vector2> lines;
+	const Vector2 corners[4] = { Vector2(40, 28), Vector2(48, 28), Vector2(48, 36), Vector2(40, 36) };
+	for (int i = 0; i < 4; i++) {
+		lines.push_back(corners[i]);
+		lines.push_back(corners[(i + 1) % 4]);
+	}
+	storage->canvas_light_occluder_set_polylines(occluder, lines);
+	RasterizerCanvas::LightOccluderInstance instance;
+	instance.polygon_buffer = occluder;
+	const RR::CanvasLightShadowFilter filters[] = { RR::CANVAS_LIGHT_FILTER_NONE, RR::CANVAS_LIGHT_FILTER_PCF5, RR::CANVAS_LIGHT_FILTER_PCF13 };
+	for (RR::CanvasLightShadowFilter filter : filters) {
+		Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 32), Size2(128, 128));
+		light->shadow_buffer = storage->canvas_light_shadow_buffer_create(256);
+		light->shadow_buffer_size = 256;
+		light->shadow_filter = filter;
+		prepare(light);
+		// Shadow maps come first, as in the viewport pass.
+		canvas->canvas_light_shadow_buffer_update(light->shadow_buffer, light->xform_cache.affine_inverse(), light->item_shadow_mask, light->radius_cache / 1000.0f, light->radius_cache * 1.1f, &instance, &light->shadow_matrix_cache);
+		const RID target = begin_target(64, 64, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 64, 64), Color(0.25, 0.25, 0.25, 1));
+		draw({ item }, { light });
+		const std::vector<Pixel2> px = read_target(target, 64, 64);
+		// Behind the box, on the axis through the light: shadow.
+		EXPECT_TRUE(pixel2_near(px[32 * 64 + 58], rgb(0.25, 0.25, 0.25))) << "filter " << filter;
+		// In front of the box and in the other directions: lit.
+		const int lit[][2] = { { 36, 32 }, { 10, 32 }, { 32, 6 }, { 32, 58 } };
+		for (const auto &p : lit) {
+			EXPECT_TRUE(pixel2_near(px[p[1] * 64 + p[0]], rgb(0.5, 0.5, 0.5))) << "filter " << filter << " at " << p[0] << ", " << p[1];
+		}
+		storage->free(target);
+		storage->free(light->shadow_buffer);
+		storage->free(light->texture);
+	}
+	storage->free(occluder);
+}
+
+TEST_F(GLES2CanvasItemTest, ShadowUpdateOfAMissingBufferReportsAndDrawsNothing) {
+	CameraMatrix matrix;
+	canvas->canvas_light_shadow_buffer_update(RID(), Transform2D(), 1, 1, 100, nullptr, &matrix);
+	EXPECT_TRUE(errors->has("Condition \"!cls\" is true."));
+}
+
+} // namespace QV_TEST_UNIT
