@@ -1,7 +1,8 @@
 // The 2D batcher against the alternatives a user would pick for many
 // sprites: a plain GL loop of one draw call per rect, SDL2's OpenGL
 // renderer (SDL_RenderCopy per sprite, its own batching on) and SFML's
-// VertexArray (one array per texture). Every row
+// VertexArray (one array per texture); and the OpenGL 2.1 driver's canvas
+// (a 2.1 context on the same window) beside the 3.3 one. Every row
 // draws N textured sprites into a 1280×720 RGBA8 target with vsync off and
 // waits for the GPU (glFinish), so the rows time the same frame; the "Fill"
 // row times the batcher's CPU side alone (per sprite: the aim is < 100 ns).
@@ -12,6 +13,7 @@
 #include "bench/support/bench_ratio.h"
 
 #include "core/config/project_settings.h"
+#include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/gles3/rasterizer_gles3.h"
 #include "tests/support/test_os.h"
 
@@ -68,6 +70,31 @@ bool make_context() {
 	return ok;
 }
 
+// A 2.1 context (what the fallback driver runs on) on the same window.
+bool make_gles2_context() {
+	static bool tried = false, ok = false;
+	static GLXContext context_21 = nullptr;
+	if (!tried) {
+		tried = true;
+		if (!make_context()) {
+			return false;
+		}
+		static const int attribs[] = { GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DOUBLEBUFFER, True, None };
+		int count = 0;
+		GLXFBConfig *configs = glXChooseFBConfig(display, DefaultScreen(display), attribs, &count);
+		if (!configs || !count) {
+			return false;
+		}
+		typedef GLXContext (*Create)(Display *, GLXFBConfig, GLXContext, Bool, const int *);
+		Create create = (Create)glXGetProcAddressARB((const GLubyte *)"glXCreateContextAttribsARB");
+		static const int ca[] = { GLX_CONTEXT_MAJOR_VERSION_ARB, 2, GLX_CONTEXT_MINOR_VERSION_ARB, 1, None };
+		context_21 = create(display, configs[0], nullptr, True, ca);
+		XFree(configs);
+		ok = context_21 && glXMakeCurrent(display, window, context_21) && RasterizerGLES2::is_viable() == OK;
+	}
+	return ok && glXMakeCurrent(display, window, context_21);
+}
+
 // The sprite positions of frame p_frame: moved every frame, spread over the target.
 void sprite_pos(int p_index, int p_frame, int p_size, float &r_x, float &r_y) {
 	r_x = float((p_index * 37 + p_frame * 3) % (W - p_size));
@@ -76,9 +103,10 @@ void sprite_pos(int p_index, int p_frame, int p_size, float &r_x, float &r_y) {
 
 // ---- ours ----
 
+template <class T_DRIVER>
 struct Ours {
 	ProjectSettings *settings = nullptr;
-	RasterizerGLES3 *driver = nullptr;
+	T_DRIVER *driver = nullptr;
 	RID target;
 	RID textures[4];
 	std::vector<RasterizerCanvas::Item *> items;
@@ -87,7 +115,7 @@ struct Ours {
 		if (!ProjectSettings::get_singleton()) {
 			settings = memnew(ProjectSettings);
 		}
-		driver = memnew(RasterizerGLES3);
+		driver = memnew(T_DRIVER);
 		driver->initialize();
 		target = driver->storage->render_target_create();
 		driver->storage->render_target_set_size(target, W, H);
@@ -132,7 +160,7 @@ struct Ours {
 		driver->begin_frame(0.016);
 		driver->set_current_render_target(target);
 		driver->clear_render_target(Color(0, 0, 0, 1));
-		RasterizerCanvasGLES3 *canvas = driver->canvas;
+		auto *canvas = driver->canvas;
 		canvas->canvas_begin();
 		canvas->canvas_render_items_begin(Color(1, 1, 1, 1), nullptr, Transform2D());
 		canvas->canvas_render_items(items[0], 0, Color(1, 1, 1, 1), nullptr, Transform2D());
@@ -161,13 +189,10 @@ struct Ours {
 	}
 };
 
-void BM_Canvas_Batched(benchmark::State &state) {
-	if (!make_context()) {
-		state.SkipWithError("no X display with OpenGL 3.3");
-		return;
-	}
+template <class T_DRIVER>
+void canvas_batched_rows(benchmark::State &state) {
 	const int count = int(state.range(0)), size = int(state.range(1)), textures = int(state.range(2));
-	Ours ours;
+	Ours<T_DRIVER> ours;
 	ours.setup(count, size, textures);
 	int frame = 0;
 	ours.move(frame, size);
@@ -179,6 +204,24 @@ void BM_Canvas_Batched(benchmark::State &state) {
 	ours.driver->begin_frame(0.016);
 	state.counters["draws"] = ours.driver->storage->get_render_info(RedoruRezize::INFO_2D_DRAW_CALLS_IN_FRAME);
 	ours.teardown();
+}
+
+void BM_Canvas_Batched(benchmark::State &state) {
+	if (!make_context()) {
+		state.SkipWithError("no X display with OpenGL 3.3");
+		return;
+	}
+	canvas_batched_rows<RasterizerGLES3>(state);
+}
+
+void BM_GLES2_Canvas_Batched(benchmark::State &state) {
+	if (!make_gles2_context()) {
+		state.SkipWithError("no X display with an OpenGL 2.1 context");
+		return;
+	}
+	canvas_batched_rows<RasterizerGLES2>(state);
+	// Back to the 3.3 context the other rows draw in.
+	make_context();
 }
 
 // Lit items: many small items in the top half of the target under many
@@ -196,7 +239,7 @@ void BM_Canvas_LitJoin(benchmark::State &state) {
 	const int count = int(state.range(0)), light_count = int(state.range(1));
 	const bool lit = state.range(2) != 0;
 	const int size = 8, light_size = 64;
-	Ours ours;
+	Ours<RasterizerGLES3> ours;
 	ours.setup(count, size, 1);
 	for (int i = 0; i < count; i++) {
 		RasterizerCanvas::Item *item = ours.items[size_t(i)];
@@ -532,6 +575,7 @@ void sprite_args(benchmark::internal::Benchmark *b) {
 } // namespace
 
 BENCHMARK(BM_Canvas_Batched)->Apply(sprite_args);
+BENCHMARK(BM_GLES2_Canvas_Batched)->Apply(sprite_args);
 BENCHMARK(BM_GL_NaivePerSprite)->Apply(sprite_args);
 BENCHMARK(BM_SDL2_RenderCopy)->Apply(sprite_args);
 BENCHMARK(BM_SFML_VertexArray)->Apply(sprite_args);
@@ -539,5 +583,6 @@ BENCHMARK(BM_Canvas_Fill)->Arg(10000);
 BENCHMARK(BM_Canvas_LitJoin)->Args({ 4000, 48, 0 })->Args({ 4000, 48, 1 })->Unit(benchmark::kMillisecond);
 
 QV_BENCH_RATIO("BM_Canvas_Batched", "BM_GL_NaivePerSprite");
+QV_BENCH_RATIO("BM_GLES2_Canvas_Batched", "BM_Canvas_Batched");
 QV_BENCH_RATIO("BM_Canvas_Batched", "BM_SDL2_RenderCopy");
 QV_BENCH_RATIO("BM_Canvas_Batched", "BM_SFML_VertexArray");

@@ -6,6 +6,7 @@
 
 #include "core/base/error_macros.h"
 #include "core/string/print_string.h"
+#include "core/templates/local_vector.h"
 
 #include <cstdio>
 
@@ -525,20 +526,16 @@ void RasterizerStorageGLES2::canvas_light_occluder_set_polylines(RID p_occluder,
 		return;
 	}
 	const int lc = p_lines.size();
-	Vector<float> geometry;
-	Vector<uint16_t> indices;
 	// Sized for the points: a last unpaired point makes no segment.
-	geometry.resize(lc * 6);
-	indices.resize(lc * 3);
-	for (int i = 0; i < geometry.size(); i++) {
-		geometry.write[i] = 0;
-	}
-	for (int i = 0; i < indices.size(); i++) {
-		indices.write[i] = 0;
-	}
+	LocalVector<float, uint32_t> geometry;
+	LocalVector<uint16_t, uint32_t> indices;
+	geometry.resize(uint32_t(lc) * 6);
+	indices.resize(uint32_t(lc) * 3);
+	memset(geometry.ptr(), 0, geometry.size() * sizeof(float));
+	memset(indices.ptr(), 0, indices.size() * sizeof(uint16_t));
 	PoolVector<Vector2>::Read lr = p_lines.read();
-	float *vw = geometry.ptrw();
-	uint16_t *iw = indices.ptrw();
+	float *vw = geometry.ptr();
+	uint16_t *iw = indices.ptr();
 	const int max = lc / 2;
 	for (int i = 0; i < max; i++) {
 		const Vector2 &a = lr[i * 2 + 0];
