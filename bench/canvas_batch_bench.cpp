@@ -37,6 +37,20 @@ Display *display = nullptr;
 Window window = 0;
 GLXContext context = nullptr;
 
+GLXFBConfig *choose_configs(int &r_count) {
+	static const int attribs[] = { GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DOUBLEBUFFER, True, None };
+	return glXChooseFBConfig(display, DefaultScreen(display), attribs, &r_count);
+}
+
+// A context of the version (a core profile from 3.2 on) on p_config.
+GLXContext create_context(GLXFBConfig p_config, int p_major, int p_minor) {
+	typedef GLXContext (*Create)(Display *, GLXFBConfig, GLXContext, Bool, const int *);
+	Create create = (Create)glXGetProcAddressARB((const GLubyte *)"glXCreateContextAttribsARB");
+	const int profile = p_major >= 3 ? GLX_CONTEXT_CORE_PROFILE_BIT_ARB : GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB;
+	const int ca[] = { GLX_CONTEXT_MAJOR_VERSION_ARB, p_major, GLX_CONTEXT_MINOR_VERSION_ARB, p_minor, GLX_CONTEXT_PROFILE_MASK_ARB, profile, None };
+	return create ? create(display, p_config, nullptr, True, ca) : nullptr;
+}
+
 bool make_context() {
 	static bool tried = false, ok = false;
 	if (tried) {
@@ -50,9 +64,8 @@ bool make_context() {
 	if (!display) {
 		return false;
 	}
-	static const int attribs[] = { GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DOUBLEBUFFER, True, None };
 	int count = 0;
-	GLXFBConfig *configs = glXChooseFBConfig(display, DefaultScreen(display), attribs, &count);
+	GLXFBConfig *configs = choose_configs(count);
 	if (!configs || !count) {
 		return false;
 	}
@@ -60,10 +73,7 @@ bool make_context() {
 	XSetWindowAttributes swa = {};
 	swa.colormap = XCreateColormap(display, RootWindow(display, vi->screen), vi->visual, AllocNone);
 	window = XCreateWindow(display, RootWindow(display, vi->screen), 0, 0, W, H, 0, vi->depth, InputOutput, vi->visual, CWColormap, &swa);
-	typedef GLXContext (*Create)(Display *, GLXFBConfig, GLXContext, Bool, const int *);
-	Create create = (Create)glXGetProcAddressARB((const GLubyte *)"glXCreateContextAttribsARB");
-	static const int ca[] = { GLX_CONTEXT_MAJOR_VERSION_ARB, 3, GLX_CONTEXT_MINOR_VERSION_ARB, 3, GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None };
-	context = create(display, configs[0], nullptr, True, ca);
+	context = create_context(configs[0], 3, 3);
 	XFree(vi);
 	XFree(configs);
 	ok = context && glXMakeCurrent(display, window, context) && RasterizerGLES3::is_viable() == OK;
@@ -79,16 +89,12 @@ bool make_gles2_context() {
 		if (!make_context()) {
 			return false;
 		}
-		static const int attribs[] = { GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DOUBLEBUFFER, True, None };
 		int count = 0;
-		GLXFBConfig *configs = glXChooseFBConfig(display, DefaultScreen(display), attribs, &count);
+		GLXFBConfig *configs = choose_configs(count);
 		if (!configs || !count) {
 			return false;
 		}
-		typedef GLXContext (*Create)(Display *, GLXFBConfig, GLXContext, Bool, const int *);
-		Create create = (Create)glXGetProcAddressARB((const GLubyte *)"glXCreateContextAttribsARB");
-		static const int ca[] = { GLX_CONTEXT_MAJOR_VERSION_ARB, 2, GLX_CONTEXT_MINOR_VERSION_ARB, 1, None };
-		context_21 = create(display, configs[0], nullptr, True, ca);
+		context_21 = create_context(configs[0], 2, 1);
 		XFree(configs);
 		ok = context_21 && glXMakeCurrent(display, window, context_21) && RasterizerGLES2::is_viable() == OK;
 	}

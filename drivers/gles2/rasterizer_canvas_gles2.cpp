@@ -1,4 +1,5 @@
 #include "drivers/gles2/rasterizer_canvas_gles2.h"
+#include "drivers/gles_common/canvas_gl_steps.h"
 
 #include "core/os/os.h"
 #include "servers/visual/redoru_rezize_raster.h"
@@ -39,42 +40,19 @@ void RasterizerCanvasGLES2::initialize() {
 	gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
 	gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity) * sizeof(BatchVertexLarge), nullptr, GL_DYNAMIC_DRAW);
 	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-	// Quad indices up to the 16-bit limit: a flush never holds more quads.
-	const uint32_t quads = MIN(capacity / 4, 16384u);
-	LocalVector<uint16_t, uint32_t> indices;
-	indices.resize(quads * 6);
-	for (uint32_t q = 0; q < quads; q++) {
-		const uint16_t b = uint16_t(q * 4);
-		const uint16_t quad[6] = { b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3) };
-		memcpy(&indices[q * 6], quad, sizeof(quad));
-	}
-	gl.GenBuffers(1, &batch_index_buffer);
-	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer);
-	gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.ptr(), GL_STATIC_DRAW);
-	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+	batch_index_buffer = canvas_gl_quad_index_buffer(capacity / 4);
 }
 
 BatchTexture RasterizerCanvasGLES2::batch_texture_lookup(RID p_texture) {
-	BatchTexture tex;
 	S2::Texture *texture = nullptr;
 	const GLuint id = storage->texture_bind_id(p_texture, &texture);
-	tex.gl_id = id ? id : storage->defaults.white_tex;
-	if (id && texture && texture->width && texture->height) {
-		tex.valid = true;
-		tex.tex_pixel_size[0] = 1.0f / texture->width;
-		tex.tex_pixel_size[1] = 1.0f / texture->height;
-		tex.repeat_ok = texture->flags & (RedoruRezize::TEXTURE_FLAG_REPEAT | RedoruRezize::TEXTURE_FLAG_MIRRORED_REPEAT);
-		tex.filtered = texture->flags & RedoruRezize::TEXTURE_FLAG_FILTER;
-	}
-	return tex;
+	// No texture binds the white one, as the program expects.
+	const GLuint bound = id ? id : storage->defaults.white_tex;
+	return id && texture ? batch_texture_make(bound, true, texture->width, texture->height, texture->flags) : batch_texture_make(bound, false, 0, 0, 0);
 }
 
 bool RasterizerCanvasGLES2::batch_state_differs(const Item *p_item) const {
-	const bool clip = p_item->final_clip_owner != nullptr;
-	if (item_state.stale || clip != item_state.clip || item_state.clip_ignore) {
-		return true;
-	}
-	return clip && p_item->final_clip_owner->final_clip_rect != item_state.clip_rect;
+	return item_state.stale || item_state.clip.differs(p_item);
 }
 
 void RasterizerCanvasGLES2::_scissor_rect(const Rect2 &p_rect) {
@@ -94,17 +72,15 @@ void RasterizerCanvasGLES2::_scissor_rect(const Rect2 &p_rect) {
 }
 
 void RasterizerCanvasGLES2::_apply_scissor() {
-	if (!item_state.clip || item_state.clip_ignore) {
+	if (!item_state.clip.scissored()) {
 		GLLoader::gl.Disable(GL_SCISSOR_TEST);
 		return;
 	}
-	_scissor_rect(item_state.clip_rect);
+	_scissor_rect(item_state.clip.clip_rect);
 }
 
 void RasterizerCanvasGLES2::batch_apply_state(const Item *p_item) {
-	item_state.clip = p_item->final_clip_owner != nullptr;
-	item_state.clip_rect = item_state.clip ? p_item->final_clip_owner->final_clip_rect : Rect2();
-	item_state.clip_ignore = false;
+	item_state.clip.take(p_item);
 	item_state.stale = false;
 	_apply_scissor();
 	// A light pass reads the item's axes, so its transform comes with the
@@ -154,7 +130,7 @@ bool RasterizerCanvasGLES2::_bind_batch_program() {
 }
 
 void RasterizerCanvasGLES2::batch_set_clip_ignore(const Item *p_item, bool p_ignore) {
-	item_state.clip_ignore = p_ignore;
+	item_state.clip.clip_ignore = p_ignore;
 	_apply_scissor();
 }
 
@@ -306,36 +282,8 @@ void RasterizerCanvasGLES2::batch_draw_single_rect(const Item *p_item, const Tra
 		gl.BindTexture(GL_TEXTURE_2D, tex.gl_id);
 		canvas_program.set_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE, Vector2(tex.tex_pixel_size[0], tex.tex_pixel_size[1]));
 		gl.VertexAttrib4f(3, p_rect->modulate.r, p_rect->modulate.g, p_rect->modulate.b, p_rect->modulate.a);
-		Rect2 dst = p_rect->rect;
-		Rect2 src(0, 0, 1, 1);
-		bool tile = false;
-		if (tex.valid && (p_rect->flags & Item::FLAG_REGION)) {
-			src = Rect2(p_rect->source.position.x * tex.tex_pixel_size[0], p_rect->source.position.y * tex.tex_pixel_size[1],
-					p_rect->source.size.x * tex.tex_pixel_size[0], p_rect->source.size.y * tex.tex_pixel_size[1]);
-			tile = (p_rect->flags & Item::FLAG_TILE) && !tex.repeat_ok;
-		}
-		// A negative size shows the source mirrored, as the batched corners do.
-		bool flip_h = p_rect->flags & Item::FLAG_FLIP_H, flip_v = p_rect->flags & Item::FLAG_FLIP_V;
-		if (dst.size.x < 0) {
-			dst.position.x += dst.size.x;
-			dst.size.x = -dst.size.x;
-			flip_h = !flip_h;
-		}
-		if (dst.size.y < 0) {
-			dst.position.y += dst.size.y;
-			dst.size.y = -dst.size.y;
-			flip_v = !flip_v;
-		}
-		if (flip_h) {
-			src.position.x += src.size.x;
-			src.size.x = -src.size.x;
-		}
-		if (flip_v) {
-			src.position.y += src.size.y;
-			src.size.y = -src.size.y;
-		}
-		// The program reads a negative destination width as "transposed".
-		const float width = (p_rect->flags & Item::FLAG_TRANSPOSE) ? -dst.size.x : dst.size.x;
+		const CanvasLoneRect lone = canvas_lone_rect(p_rect, tex.valid, tex.tex_pixel_size, tex.repeat_ok);
+		const bool tile = lone.tile;
 		if (tile) {
 			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
 			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -344,7 +292,7 @@ void RasterizerCanvasGLES2::batch_draw_single_rect(const Item *p_item, const Tra
 		gl.EnableVertexAttribArray(0);
 		gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
 		gl.DisableVertexAttribArray(4);
-		draw_generic_textured_rect(Rect2(dst.position, Size2(width, dst.size.y)), src);
+		draw_generic_textured_rect(lone.dst, lone.src);
 		gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 		if (tile) {
 			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -404,66 +352,15 @@ void RasterizerCanvasGLES2::canvas_end() {
 }
 
 void RasterizerCanvasGLES2::canvas_render_items_begin(const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
-	canvas_modulate = p_modulate;
-	group_lights = p_light;
-	batch_flash(Engine::get_singleton() ? Engine::get_singleton()->get_frames_drawn() : 0);
-	batch_light_scissor_begin(target_size.x, target_size.y);
-	batch_group_begin();
+	light_group_begin(p_modulate, p_light, target_size);
 	screen_texture_copied = false;
 }
 
 void RasterizerCanvasGLES2::canvas_render_items_end() {
 	// The whole group is known now: reorder it, then join and draw.
-	batch_sort_items();
-	const uint32_t count = bdata.sort_list.size();
-	const BSortItem *list = bdata.sort_list.ptr();
-	_group_lights_begin(group_lights);
-	const bool reach_known = !group_light_set.overflow;
-	group_reach.resize(count + 1);
-	for (uint32_t i = 0; i < count; i++) {
-		group_reach[i] = group_light_set.list.size() ? _item_reach(list[i].item, list[i].z_index) : LightReach();
-	}
-	group_reach[count] = LightReach();
-	for (uint32_t i = 0; i < count;) {
-		batch_prefetch_ahead(i + 12 < count ? list[i + 12].item : nullptr, i + 8 < count ? list[i + 8].item : nullptr, i + 4 < count ? list[i + 4].item : nullptr);
-		const LightReach *reach = reach_known ? &group_reach[i] : nullptr;
-		const uint32_t run = _lit_run_length(&list[i], reach, count - i);
-		const BSortItem *next = i + run < count ? &list[i + run] : nullptr;
-		_render_run(&list[i], reach, run, next);
-		i += run;
-	}
-	bdata.sort_list.clear();
-	batch_flush();
+	light_group_end();
 }
 
 void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
-	canvas_modulate = p_modulate;
-	group_lights = p_light;
-	if (bdata.settings.use_batching) {
-		batch_record_items(p_item_list, p_z);
-		return;
-	}
-	_group_lights_begin(group_lights);
-	for (Item *ci = p_item_list; ci; ci = ci->next) {
-		const BSortItem one = { ci, p_z };
-		const LightReach reach[2] = { group_light_set.list.size() ? _item_reach(ci, p_z) : LightReach(), LightReach() };
-		_render_run(&one, group_light_set.overflow ? nullptr : reach, 1, nullptr);
-	}
-}
-
-bool RasterizerCanvasGLES2::_next_may_join(const Item *p_item, const BSortItem *p_next, const LightReach *p_next_reach) const {
-	const uint32_t max_join = bdata.settings.max_join_item_commands;
-	if (!p_next || max_join == 0 || p_item->commands.size() > max_join) {
-		return false;
-	}
-	const Item *next = p_next->item;
-	if (next->commands.size() > max_join || next->copy_back_buffer) {
-		return false;
-	}
-	const Item *clip = p_item->final_clip_owner, *next_clip = next->final_clip_owner;
-	if ((clip == nullptr) != (next_clip == nullptr) || (clip && clip->final_clip_rect != next_clip->final_clip_rect)) {
-		return false;
-	}
-	// A lit item draws its passes apart from what came before.
-	return !_item_lit(next, p_next->z_index, p_next_reach);
+	light_group_items(p_item_list, p_z, p_modulate, p_light);
 }

@@ -17,40 +17,21 @@
 
 #include "drivers/gles2/rasterizer_canvas_base_gles2.h"
 #include "drivers/gles_common/rasterizer_canvas_batcher.h"
+#include "drivers/gles_common/rasterizer_canvas_light_runs.h"
 
-class RasterizerCanvasGLES2 : public RasterizerCanvasBaseGLES2, public RasterizerCanvasBatcher<RasterizerCanvasGLES2, RasterizerStorageGLES2> {
+class RasterizerCanvasGLES2 : public RasterizerCanvasBaseGLES2, public RasterizerCanvasBatcher<RasterizerCanvasGLES2, RasterizerStorageGLES2>, public RasterizerCanvasLightRuns<RasterizerCanvasGLES2> {
 	friend class RasterizerCanvasBatcher<RasterizerCanvasGLES2, RasterizerStorageGLES2>;
+	friend class RasterizerCanvasLightRuns<RasterizerCanvasGLES2>;
 	typedef RasterizerCanvas::Item Item;
+	typedef RasterizerCanvas::Light Light;
+	typedef CanvasLightReach LightReach;
 
 	// The GL state the current flush draws with.
 	struct ItemState {
-		bool clip = false;
-		Rect2 clip_rect;
-		bool clip_ignore = false;
+		CanvasClipState clip;
 		bool stale = false; // the next item applies its state even if it matches
 		int formats = BFVF_REGULAR; // the narrowest batch format the program reads
 	} item_state;
-	// The light pass being drawn: the item's commands again with the
-	// light's blend, uniforms and textures.
-	struct LightPass {
-		bool active = false;
-		const Light *light = nullptr;
-		bool shadows = false;
-	} light_pass;
-	Light *group_lights = nullptr; // of the item group being drawn
-	Color canvas_modulate = Color(1, 1, 1, 1);
-	// The lights of the group (a bit each, by place in the list) and what
-	// every item needs of each; empty past 64 lights, where passes walk
-	// the list.
-	struct GroupLights {
-		LocalVector<Light *, uint32_t> list;
-		uint64_t shadowed = 0; // has a shadow map
-		bool overflow = false;
-	} group_light_set;
-	struct LightReach {
-		uint64_t lights = 0, shadows = 0;
-	};
-	LocalVector<LightReach, uint32_t> group_reach; // by place in the sorted group
 
 	GLuint batch_vertex_buffer = 0; // the batcher's capacity in its widest format
 	GLuint batch_index_buffer = 0; // 16-bit quad indices 4q, 4q+1, 4q+2, 4q, 4q+2, 4q+3
@@ -78,24 +59,22 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasBaseGLES2, public Rasterize
 	void _apply_scissor();
 	void _scissor_rect(const Rect2 &p_rect);
 	void _apply_program(); // the program version of the item state, bound, its uniforms sent
-	bool _next_may_join(const Item *p_item, const BSortItem *p_next, const LightReach *p_next_reach) const;
 
-	// Lights (rasterizer_canvas_light_pass_gles2.cpp).
-	void _render_run(const BSortItem *p_run, const LightReach *p_reach, uint32_t p_count, const BSortItem *p_next);
-	uint32_t _lit_run_length(const BSortItem *p_items, const LightReach *p_reach, uint32_t p_count) const;
-	bool _item_light_joinable(const Item *p_item) const;
-	void _group_lights_begin(Light *p_lights);
-	LightReach _item_reach(const Item *p_item, int p_z) const;
-	bool _item_lit(const Item *p_item, int p_z, const LightReach *p_reach) const;
-	static bool _item_draws_unlit(const Item *p_item, const Color &p_modulate);
-	static bool _light_falls_on(const Item *p_item, int p_z, const Light *p_light);
-	bool _light_shadows(const Item *p_item, const Light *p_light) const;
-	void _render_light_passes(const BSortItem *p_run, const LightReach *p_reach, uint32_t p_count);
-	void _render_light_pass(const BSortItem *p_run, uint32_t p_count, const Rect2 &p_bounds, const Light *p_light, bool p_shadows);
+	// Light-run hooks (rasterizer_canvas_light_pass_gles2.cpp). No canvas
+	// shaders here: every item is shaded, light-only never.
+	bool light_items_alike(const Item *p_a, const Item *p_b) const { return true; }
+	void light_run_begin(const Item *p_item);
+	bool light_item_unshaded(const Item *p_item) const { return false; }
+	bool light_item_draws_unlit(const Item *p_item, const Color &p_modulate) const { return canvas_item_draws_unlit(p_item, p_modulate, false); }
+	// Every light may draw a pass: its values are plain uniforms.
+	bool light_usable(const Light *p_light) const { return true; }
+	bool light_has_shadow_map(const Light *p_light) const { return storage->canvas_light_shadow_owner.get_or_null(p_light->shadow_buffer) != nullptr; }
+	void light_pass_program(const Light *p_light, bool p_shadows);
+	void light_state_stale() { item_state.stale = true; }
+	void light_scissor(const Rect2 &p_rect) { _scissor_rect(p_rect); }
+	void light_scissor_end() { GLLoader::gl.Disable(GL_SCISSOR_TEST); }
+	void light_count_items(uint32_t p_count) { storage->stats.render.items_2d += p_count; }
 	void _apply_light_pass_state();
-	bool _scissor_light_pass(const Rect2 &p_rect, bool p_clipped, const Light *p_light);
-	void _set_light_conditionals(const Light *p_light, bool p_shadows);
-	void _render_item_copy(const Item *p_item);
 
 public:
 	void initialize();
@@ -107,7 +86,6 @@ public:
 	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
 
 	const BatchData &get_batch_data() const { return bdata; }
-	uint32_t scissored_light_passes = 0; // light passes drawn under a scissor (tests read it)
 };
 
 #endif // QV_RASTERIZER_CANVAS_GLES2_H

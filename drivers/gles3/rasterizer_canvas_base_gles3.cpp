@@ -1,6 +1,7 @@
 #include "drivers/gles3/rasterizer_canvas_base_gles3.h"
 
 #include "core/os/os.h"
+#include "drivers/gles_common/canvas_gl_steps.h"
 #include "drivers/gles_common/rasterizer_canvas_batcher.h"
 
 void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
@@ -26,19 +27,7 @@ void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 	gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
 	gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(p_vertex_capacity) * sizeof(BatchVertexLarge), nullptr, GL_DYNAMIC_DRAW);
 
-	// Quad indices up to the 16-bit limit: a flush never holds more quads.
-	const uint32_t quads = MIN(p_vertex_capacity / 4, 16384u);
-	LocalVector<uint16_t, uint32_t> indices;
-	indices.resize(quads * 6);
-	for (uint32_t q = 0; q < quads; q++) {
-		const uint16_t b = uint16_t(q * 4);
-		const uint16_t quad[6] = { b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3) };
-		memcpy(&indices[q * 6], quad, sizeof(quad));
-	}
-	gl.GenBuffers(1, &batch_index_buffer);
-	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer);
-	gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.ptr(), GL_STATIC_DRAW);
-	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+	batch_index_buffer = canvas_gl_quad_index_buffer(p_vertex_capacity / 4);
 
 	// One vertex array per format over the same buffers. An attribute a
 	// format lacks stays disabled in its array, so the program reads the

@@ -13,17 +13,9 @@ void RasterizerCanvasGLES3::finalize() {
 }
 
 BatchTexture RasterizerCanvasGLES3::batch_texture_lookup(RID p_texture) {
-	BatchTexture tex;
 	RasterizerStorageGLES3::Texture *texture = nullptr;
-	tex.gl_id = storage->texture_bind_id(p_texture, &texture);
-	if (texture && texture->active && texture->width && texture->height) {
-		tex.valid = true;
-		tex.tex_pixel_size[0] = 1.0f / texture->width;
-		tex.tex_pixel_size[1] = 1.0f / texture->height;
-		tex.repeat_ok = texture->flags & (RedoruRezize::TEXTURE_FLAG_REPEAT | RedoruRezize::TEXTURE_FLAG_MIRRORED_REPEAT);
-		tex.filtered = texture->flags & RedoruRezize::TEXTURE_FLAG_FILTER;
-	}
-	return tex;
+	const GLuint id = storage->texture_bind_id(p_texture, &texture);
+	return texture ? batch_texture_make(id, texture->active, texture->width, texture->height, texture->flags) : batch_texture_make(id, false, 0, 0, 0);
 }
 
 bool RasterizerCanvasGLES3::batch_item_reads_screen(const Item *p_item) const {
@@ -32,26 +24,20 @@ bool RasterizerCanvasGLES3::batch_item_reads_screen(const Item *p_item) const {
 }
 
 bool RasterizerCanvasGLES3::batch_state_differs(const Item *p_item) const {
-	const bool clip = p_item->final_clip_owner != nullptr;
-	if (item_state.stale || clip != item_state.clip || item_state.clip_ignore || _item_material(p_item) != item_state.material || p_item->distance_field != item_state.distance_field) {
-		return true;
-	}
-	return clip && p_item->final_clip_owner->final_clip_rect != item_state.clip_rect;
+	return item_state.stale || item_state.clip.differs(p_item) || _item_material(p_item) != item_state.material || p_item->distance_field != item_state.distance_field;
 }
 
 void RasterizerCanvasGLES3::_apply_scissor() {
 	const GLFunctions &gl = GLLoader::gl;
-	if (!item_state.clip || item_state.clip_ignore) {
+	if (!item_state.clip.scissored()) {
 		gl.Disable(GL_SCISSOR_TEST);
 		return;
 	}
-	scissor_rect(item_state.clip_rect);
+	scissor_rect(item_state.clip.clip_rect);
 }
 
 void RasterizerCanvasGLES3::batch_apply_state(const Item *p_item) {
-	item_state.clip = p_item->final_clip_owner != nullptr;
-	item_state.clip_rect = item_state.clip ? p_item->final_clip_owner->final_clip_rect : Rect2();
-	item_state.clip_ignore = false;
+	item_state.clip.take(p_item);
 	item_state.stale = false;
 	_apply_scissor();
 	_apply_material(p_item);
@@ -149,7 +135,7 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 }
 
 void RasterizerCanvasGLES3::batch_set_clip_ignore(const Item *p_item, bool p_ignore) {
-	item_state.clip_ignore = p_ignore;
+	item_state.clip.clip_ignore = p_ignore;
 	_apply_scissor();
 }
 
@@ -258,54 +244,16 @@ void RasterizerCanvasGLES3::canvas_end() {
 }
 
 void RasterizerCanvasGLES3::canvas_render_items_begin(const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
-	canvas_modulate = p_modulate;
-	group_lights = p_light;
-	batch_flash(Engine::get_singleton() ? Engine::get_singleton()->get_frames_drawn() : 0);
-	batch_light_scissor_begin(state.target_size.x, state.target_size.y);
-	batch_group_begin();
+	light_group_begin(p_modulate, p_light, state.target_size);
 }
 
 void RasterizerCanvasGLES3::canvas_render_items_end() {
 	// The whole group is known now: reorder it, then join and draw.
-	batch_sort_items();
-	const uint32_t count = bdata.sort_list.size();
-	const BSortItem *list = bdata.sort_list.ptr();
-	// Each item's lights, found once: joining, the unlit check, the look at
-	// the next item and the passes all read them. One more (empty) entry
-	// stands past the last item.
-	_group_lights_begin(group_lights);
-	const bool reach_known = !group_light_set.overflow;
-	group_reach.resize(count + 1);
-	for (uint32_t i = 0; i < count; i++) {
-		group_reach[i] = group_light_set.usable ? _item_reach(list[i].item, list[i].z_index) : LightReach();
-	}
-	group_reach[count] = LightReach();
-	for (uint32_t i = 0; i < count;) {
-		batch_prefetch_ahead(i + 12 < count ? list[i + 12].item : nullptr, i + 8 < count ? list[i + 8].item : nullptr, i + 4 < count ? list[i + 4].item : nullptr);
-		const LightReach *reach = reach_known ? &group_reach[i] : nullptr;
-		const uint32_t run = _lit_run_length(&list[i], reach, count - i);
-		const BSortItem *next = i + run < count ? &list[i + run] : nullptr;
-		_render_run(&list[i], reach, run, next, canvas_modulate, group_lights);
-		i += run;
-	}
-	bdata.sort_list.clear();
-	batch_flush();
+	light_group_end();
 }
 
 void RasterizerCanvasGLES3::canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
-	canvas_modulate = p_modulate;
-	group_lights = p_light;
-	if (bdata.settings.use_batching) {
-		batch_record_items(p_item_list, p_z);
-		return;
-	}
-	_group_lights_begin(group_lights);
-	for (Item *ci = p_item_list; ci; ci = ci->next) {
-		const BSortItem one = { ci, p_z };
-		// The item's reach, then the empty one of "no next item".
-		const LightReach reach[2] = { group_light_set.usable ? _item_reach(ci, p_z) : LightReach(), LightReach() };
-		_render_run(&one, group_light_set.overflow ? nullptr : reach, 1, nullptr, canvas_modulate, group_lights);
-	}
+	light_group_items(p_item_list, p_z, p_modulate, p_light);
 }
 
 void RasterizerCanvasGLES3::batch_draw_single_rect(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect) {
@@ -322,37 +270,10 @@ void RasterizerCanvasGLES3::batch_draw_single_rect(const Item *p_item, const Tra
 		gl.Uniform2f(shader.get_uniform(CanvasShaderGLES3::COLOR_TEXPIXEL_SIZE), tex.tex_pixel_size[0], tex.tex_pixel_size[1]);
 		// The rect's own colour; the item's modulate is the program's.
 		gl.VertexAttrib4f(3, p_rect->modulate.r, p_rect->modulate.g, p_rect->modulate.b, p_rect->modulate.a);
-		Rect2 dst = p_rect->rect;
-		Rect2 src(0, 0, 1, 1);
-		bool tile = false;
-		if (tex.valid && (p_rect->flags & Item::FLAG_REGION)) {
-			src = Rect2(p_rect->source.position.x * tex.tex_pixel_size[0], p_rect->source.position.y * tex.tex_pixel_size[1],
-					p_rect->source.size.x * tex.tex_pixel_size[0], p_rect->source.size.y * tex.tex_pixel_size[1]);
-			tile = (p_rect->flags & Item::FLAG_TILE) && !tex.repeat_ok;
-		}
-		// A negative size shows the source mirrored, as the batched corners do.
-		bool flip_h = p_rect->flags & Item::FLAG_FLIP_H, flip_v = p_rect->flags & Item::FLAG_FLIP_V;
-		if (dst.size.x < 0) {
-			dst.position.x += dst.size.x;
-			dst.size.x = -dst.size.x;
-			flip_h = !flip_h;
-		}
-		if (dst.size.y < 0) {
-			dst.position.y += dst.size.y;
-			dst.size.y = -dst.size.y;
-			flip_v = !flip_v;
-		}
-		if (flip_h) {
-			src.position.x += src.size.x;
-			src.size.x = -src.size.x;
-		}
-		if (flip_v) {
-			src.position.y += src.size.y;
-			src.size.y = -src.size.y;
-		}
-		// The program reads a negative destination width as "transposed".
-		const float width = (p_rect->flags & Item::FLAG_TRANSPOSE) ? -dst.size.x : dst.size.x;
-		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::DST_RECT), dst.position.x, dst.position.y, width, dst.size.y);
+		const CanvasLoneRect lone = canvas_lone_rect(p_rect, tex.valid, tex.tex_pixel_size, tex.repeat_ok);
+		const Rect2 &dst = lone.dst, &src = lone.src;
+		const bool tile = lone.tile;
+		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::DST_RECT), dst.position.x, dst.position.y, dst.size.x, dst.size.y);
 		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::SRC_RECT), src.position.x, src.position.y, src.size.x, src.size.y);
 		if (tile) {
 			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);

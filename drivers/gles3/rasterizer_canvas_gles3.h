@@ -11,16 +11,18 @@
 
 #include "drivers/gles3/rasterizer_canvas_base_gles3.h"
 #include "drivers/gles_common/rasterizer_canvas_batcher.h"
+#include "drivers/gles_common/rasterizer_canvas_light_runs.h"
 
-class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public RasterizerCanvasBatcher<RasterizerCanvasGLES3, RasterizerStorageGLES3> {
+class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public RasterizerCanvasBatcher<RasterizerCanvasGLES3, RasterizerStorageGLES3>, public RasterizerCanvasLightRuns<RasterizerCanvasGLES3> {
 	friend class RasterizerCanvasBatcher<RasterizerCanvasGLES3, RasterizerStorageGLES3>;
+	friend class RasterizerCanvasLightRuns<RasterizerCanvasGLES3>;
 	typedef RasterizerCanvas::Item Item;
+	typedef RasterizerCanvas::Light Light;
+	typedef CanvasLightReach LightReach;
 
 	// The GL state the current flush draws with.
 	struct ItemState {
-		bool clip = false;
-		Rect2 clip_rect;
-		bool clip_ignore = false;
+		CanvasClipState clip;
 		RID material;
 		const RasterizerStorageGLES3::Shader *shader = nullptr;
 		bool local = false; // vertices in item space, transformed by the program
@@ -28,30 +30,7 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 		bool stale = false; // the next item applies its state even if it matches
 		int formats = BFVF_REGULAR; // the narrowest batch format the program reads
 	} item_state;
-	// The light pass being drawn: the item's commands again, with the light's
-	// blend, values and textures.
-	struct LightPass {
-		bool active = false;
-		const Light *light = nullptr;
-		bool shadows = false; // the light's shadow map is sampled
-	} light_pass;
 	bool screen_texture_copied = false; // the back buffer holds this pass's screen
-	Color canvas_modulate = Color(1, 1, 1, 1);
-	Light *group_lights = nullptr; // of the item group being drawn
-	// The lights of the group, walked once per item: their list in order
-	// (a bit each, by place) and what every item needs of each. Empty past
-	// 64 lights, where items do not join and passes walk the list.
-	struct GroupLights {
-		LocalVector<Light *, uint32_t> list;
-		uint64_t usable = 0; // has its GL values (a pass without them draws with no block bound)
-		uint64_t shadowed = 0; // has a shadow map
-		bool overflow = false; // more than 64 lights
-	} group_light_set;
-	// The lights reaching one item and those whose shadows fall on it.
-	struct LightReach {
-		uint64_t lights = 0, shadows = 0;
-	};
-	LocalVector<LightReach, uint32_t> group_reach; // by place in the sorted group
 
 	// Batcher hooks.
 	bool batch_state_differs(const Item *p_item) const;
@@ -64,9 +43,20 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 	// Draws one rect through the unit quad (the program's rect mode), with
 	// p_xform as its transform and p_modulate as the item's modulate.
 	void batch_draw_single_rect(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect);
-	// Whether p_next, drawn right after p_item, may join its flush
-	// (p_next_reach: its lights, null past 64 lights).
-	bool _next_may_join(const Item *p_item, const BSortItem *p_next, const LightReach *p_next_reach) const;
+	// Light-run hooks (rasterizer_canvas_light_pass_gles3.cpp).
+	// One material and distance-field rule: one program state.
+	bool light_items_alike(const Item *p_a, const Item *p_b) const { return _item_material(p_a) == _item_material(p_b) && p_a->distance_field == p_b->distance_field; }
+	void light_run_begin(const Item *p_item);
+	bool light_item_unshaded(const Item *p_item) const { return _item_unshaded(storage->get_canvas_shader_of_material(_item_material(p_item))); }
+	bool light_item_draws_unlit(const Item *p_item, const Color &p_modulate) const { return _item_draws_unlit(p_item, storage->get_canvas_shader_of_material(_item_material(p_item)), p_modulate); }
+	// A light without its GL values would draw with no block bound.
+	bool light_usable(const Light *p_light) const { return light_internal_owner.get_or_null(p_light->light_internal) != nullptr; }
+	bool light_has_shadow_map(const Light *p_light) const { return storage->canvas_light_shadow_owner.get_or_null(p_light->shadow_buffer) != nullptr; }
+	void light_pass_program(const Light *p_light, bool p_shadows);
+	void light_state_stale() { item_state.stale = true; }
+	void light_scissor(const Rect2 &p_rect) { scissor_rect(p_rect); }
+	void light_scissor_end() { GLLoader::gl.Disable(GL_SCISSOR_TEST); }
+	void light_count_items(uint32_t p_count) { storage->info.current_counts.items_2d += p_count; }
 
 	void _draw_mesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMesh *p_mesh);
 	void _draw_multimesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMultiMesh *p_multimesh);
@@ -81,39 +71,10 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 	void _set_geometry_uniforms(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate);
 
 	// Lights, normal maps and the back buffer (rasterizer_canvas_light_pass_gles3.cpp).
-	// Draws a run of items (one, or lit items sharing their light passes):
-	// the unlit passes of all, then each light's pass over all. p_reach:
-	// the lights of each item of the run and then of p_next (null past 64
-	// lights); p_next: the item drawn after the run, if any.
-	void _render_run(const BSortItem *p_run, const LightReach *p_reach, uint32_t p_count, const BSortItem *p_next, const Color &p_modulate, Light *p_lights);
-	// How many items from p_items[0] on share one run of light passes (1
-	// when the first is not lit or joins none): the same material, clip and
-	// unlit rule, reached by the same lights and shadows, no two overlapping,
-	// only batched commands, at most light_max_join_items + 1 items.
-	uint32_t _lit_run_length(const BSortItem *p_items, const LightReach *p_reach, uint32_t p_count) const;
-	bool _item_light_joinable(const Item *p_item) const;
-	// Takes the group's lights into group_light_set (one walk of the list).
-	void _group_lights_begin(Light *p_lights);
-	// The lights of group_light_set that reach the item at p_z, and those
-	// whose shadows fall on it: one walk of the lights.
-	LightReach _item_reach(const Item *p_item, int p_z) const;
-	// Whether a light reaches the item: by its reach, or past 64 lights
-	// (p_reach null) by a walk of the list.
-	bool _item_lit(const Item *p_item, int p_z, const LightReach *p_reach, const Light *p_lights) const;
 	// Unshaded: no light passes and no canvas modulate (by its material's shader).
 	static bool _item_unshaded(const RasterizerStorageGLES3::Shader *p_shader);
 	static bool _item_draws_unlit(const Item *p_item, const RasterizerStorageGLES3::Shader *p_shader, const Color &p_modulate);
-	// Mask, z range and area: whether the light falls on the item at all.
-	static bool _light_falls_on(const Item *p_item, int p_z, const Light *p_light);
-	bool _light_applies(const Item *p_item, int p_z, const Light *p_light) const;
-	bool _light_shadows(const Item *p_item, const Light *p_light) const;
-	void _render_light_passes(const BSortItem *p_run, const LightReach *p_reach, uint32_t p_count, Light *p_lights);
-	// One light's pass over the items of a run, scissored to p_bounds.
-	void _render_light_pass(const BSortItem *p_run, uint32_t p_count, const Rect2 &p_bounds, const Light *p_light, bool p_shadows);
 	void _apply_light_pass_state();
-	// Scissors the pending light pass to the part of p_rect the light
-	// reaches when that saves enough pixels; true when it did.
-	bool _scissor_light_pass(const Rect2 &p_rect, bool p_clipped, const Light *p_light);
 	void _copy_texscreen(const Rect2 &p_rect);
 	void _bind_screen_texture();
 
@@ -137,7 +98,6 @@ public:
 	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
 
 	const BatchData &get_batch_data() const { return bdata; }
-	uint32_t scissored_light_passes = 0; // light passes drawn under a scissor (tests read it)
 	uint32_t time_redraw_requests = 0; // redraws asked for by programs that read TIME (tests read it)
 };
 

@@ -3,6 +3,8 @@
 // occluders with the canvas shadow program, and the debug view of those maps.
 
 #include "drivers/gles3/rasterizer_canvas_base_gles3.h"
+#include "drivers/gles_common/canvas_gl_steps.h"
+#include "drivers/gles_common/canvas_light_rules.h"
 
 #include "core/math/camera_matrix.h"
 #include "core/math/transform.h"
@@ -26,26 +28,6 @@ void _camera_matrix_to_floats(const CameraMatrix &p_matrix, float r_matrix[16]) 
 			r_matrix[c * 4 + r] = float(p_matrix.matrix[c][r]);
 		}
 	}
-}
-
-CameraMatrix _camera_matrix_from_transform(const Transform &p_xform) {
-	CameraMatrix m;
-	for (int c = 0; c < 3; c++) {
-		for (int r = 0; r < 3; r++) {
-			m.matrix[c][r] = p_xform.basis.elements[r][c];
-		}
-		m.matrix[c][3] = 0;
-	}
-	m.matrix[3][0] = p_xform.origin.x;
-	m.matrix[3][1] = p_xform.origin.y;
-	m.matrix[3][2] = p_xform.origin.z;
-	m.matrix[3][3] = 1;
-	return m;
-}
-
-// The basis determinant tells whether a 2D transform mirrors.
-real_t _basis_determinant(const Transform2D &p_xform) {
-	return p_xform.elements[0].x * p_xform.elements[1].y - p_xform.elements[0].y * p_xform.elements[1].x;
 }
 
 } // namespace
@@ -112,42 +94,14 @@ void RasterizerCanvasBaseGLES3::canvas_light_shadow_buffer_update(RID p_buffer, 
 	const GLFunctions &gl = GLLoader::gl;
 	CanvasShadowShaderGLES3 &shader = state.canvas_shadow_shader;
 
-	gl.Disable(GL_BLEND);
-	gl.Disable(GL_SCISSOR_TEST);
-	gl.Disable(GL_DITHER);
-	gl.Disable(GL_CULL_FACE);
-	gl.DepthFunc(GL_LEQUAL);
-	gl.Enable(GL_DEPTH_TEST);
-	gl.DepthMask(GL_TRUE);
-
-	gl.BindFramebuffer(GL_FRAMEBUFFER, cls->fbo);
+	canvas_gl_shadow_begin(cls->fbo, cls->size, cls->height);
 	const bool bound = shader.bind();
-	gl.Viewport(0, 0, cls->size, cls->height);
-	gl.ClearDepth(1.0);
-	gl.ClearColor(1, 1, 1, 1);
-	gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
 	float light_matrix[16];
 	_transform_2d_to_mat4(p_light_xform, light_matrix);
-	const real_t light_determinant = _basis_determinant(p_light_xform);
 	RedoruRezize::CanvasOccluderPolygonCullMode cull = RedoruRezize::CANVAS_OCCLUDER_POLYGON_CULL_DISABLED;
 
-	for (int i = 0; i < 4; i++) {
-		// A 90-degree frustum (the tangent of 45 degrees as the double it rounds to).
-		const real_t y = real_t(p_near * 0.9999999999999999);
-		CameraMatrix projection;
-		projection.set_frustum(-y, y, -y, y, p_near, p_far);
-		const real_t angle = real_t(i * Math_PI * 2.0 / 4.0);
-		const Vector3 direction(-Math::sin(angle), Math::cos(angle), 0);
-		const Transform view = Transform().looking_at(direction, Vector3(0, 0, -1)).affine_inverse();
-		projection = projection * _camera_matrix_from_transform(view);
-		if (i == 0 && p_xform_cache) {
-			*p_xform_cache = projection;
-		}
-		gl.Viewport(0, (cls->height / 4) * i, cls->size, cls->height / 4);
-		if (!bound) {
-			continue;
-		}
+	canvas_gl_shadow_views(p_near, p_far, p_xform_cache, cls->size, cls->height, bound, [&](const CameraMatrix &projection) {
 		float projection_matrix[16];
 		_camera_matrix_to_floats(projection, projection_matrix);
 		gl.UniformMatrix4fv(shader.get_uniform(CanvasShadowShaderGLES3::PROJECTION_MATRIX), 1, GL_FALSE, projection_matrix);
@@ -163,24 +117,11 @@ void RasterizerCanvasBaseGLES3::canvas_light_shadow_buffer_update(RID p_buffer, 
 			_transform_2d_to_mat4(instance->xform_cache, world_matrix);
 			gl.UniformMatrix4fv(shader.get_uniform(CanvasShadowShaderGLES3::WORLD_MATRIX), 1, GL_FALSE, world_matrix);
 
-			// A mirroring transform turns the outline round: the culled side swaps.
-			RedoruRezize::CanvasOccluderPolygonCullMode wanted = instance->cull_cache;
-			if (wanted != RedoruRezize::CANVAS_OCCLUDER_POLYGON_CULL_DISABLED && light_determinant * _basis_determinant(instance->xform_cache) < 0) {
-				wanted = wanted == RedoruRezize::CANVAS_OCCLUDER_POLYGON_CULL_CLOCKWISE ? RedoruRezize::CANVAS_OCCLUDER_POLYGON_CULL_COUNTER_CLOCKWISE : RedoruRezize::CANVAS_OCCLUDER_POLYGON_CULL_CLOCKWISE;
-			}
-			if (wanted != cull) {
-				if (wanted == RedoruRezize::CANVAS_OCCLUDER_POLYGON_CULL_DISABLED) {
-					gl.Disable(GL_CULL_FACE);
-				} else {
-					gl.Enable(GL_CULL_FACE);
-					gl.CullFace(wanted == RedoruRezize::CANVAS_OCCLUDER_POLYGON_CULL_CLOCKWISE ? GL_FRONT : GL_BACK);
-				}
-				cull = wanted;
-			}
+			canvas_gl_occluder_cull(cull, canvas_occluder_cull(instance->cull_cache, p_light_xform, instance->xform_cache));
 			gl.BindVertexArray(occluder->vertex_array);
 			gl.DrawElements(GL_TRIANGLES, occluder->point_count * 3, GL_UNSIGNED_SHORT, nullptr);
 		}
-	}
+	});
 	gl.BindVertexArray(0);
 }
 

@@ -31,6 +31,7 @@
 #include "core/os/engine.h"
 #include "core/string/print_string.h"
 #include "core/templates/local_vector.h"
+#include "drivers/gles_common/canvas_light_rules.h"
 #include "servers/visual/rasterizer.h"
 
 // Pure rules of the settings, outside the template so they test alone.
@@ -234,6 +235,22 @@ struct BatchTexture {
 	bool filtered = true; // sampled linearly: uv contraction is for unfiltered ones
 };
 
+// The batch view of a texture record: p_usable (an active record of the
+// driver) with a size is valid; without one the batch binds p_gl_id as the
+// stand-in it is.
+inline BatchTexture batch_texture_make(uint32_t p_gl_id, bool p_usable, int p_width, int p_height, uint32_t p_flags) {
+	BatchTexture tex;
+	tex.gl_id = p_gl_id;
+	if (p_usable && p_width && p_height) {
+		tex.valid = true;
+		tex.tex_pixel_size[0] = 1.0f / p_width;
+		tex.tex_pixel_size[1] = 1.0f / p_height;
+		tex.repeat_ok = p_flags & (RedoruRezize::TEXTURE_FLAG_REPEAT | RedoruRezize::TEXTURE_FLAG_MIRRORED_REPEAT);
+		tex.filtered = p_flags & RedoruRezize::TEXTURE_FLAG_FILTER;
+	}
+	return tex;
+}
+
 // p_a * p_b per channel, as Color's operator* gives it, but inline: that
 // operator lives in another unit and its call was a fifth of a sprite's fill.
 inline Color batch_color_mul(const Color &p_a, const Color &p_b) {
@@ -285,11 +302,7 @@ public:
 		Color color; // of every vertex unless vertex_colored
 	};
 
-	// One item as the group recorded it, with its z level.
-	struct BSortItem {
-		Item *item;
-		int z_index;
-	};
+	typedef CanvasSortItem BSortItem;
 
 	struct BatchData {
 		BatchSettings settings;
@@ -857,13 +870,7 @@ protected:
 	// Whether drawing one item before the other could change a pixel. An
 	// item without a known area counts as covering everything: moving it
 	// is never safe.
-	static bool _sort_overlaps(const Item *p_a, const Item *p_b) {
-		const Rect2 &a = p_a->global_rect_cache, &b = p_b->global_rect_cache;
-		if (a.size.x <= 0 || a.size.y <= 0 || b.size.x <= 0 || b.size.y <= 0) {
-			return true;
-		}
-		return a.intersects(b);
-	}
+	static bool _sort_overlaps(const Item *p_a, const Item *p_b) { return canvas_items_overlap(p_a, p_b); }
 
 	// An item that copies or reads the screen sees what was drawn before it
 	// anywhere on the target, not only under it: no item may pass it either way.

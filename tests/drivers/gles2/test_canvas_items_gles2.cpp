@@ -3,9 +3,8 @@
 // the render target. The scenes and expected values are those the 3.3
 // driver's tests check, so both drivers are held to the same picture.
 
+#include "tests/drivers/canvas_light_scenes.h"
 #include "tests/drivers/gles2/gl2_test_context.h"
-
-#include <cmath>
 
 namespace QV_TEST_UNIT {
 
@@ -15,20 +14,15 @@ typedef RedoruRezize RR;
 
 namespace {
 
-int byte_of(double p_value) {
-	return int(std::lround(CLAMP(p_value, 0.0, 1.0) * 255.0));
-}
+using canvas_light_scenes::byte_of;
+using canvas_light_scenes::solid;
 
 Pixel2 rgb(double p_r, double p_g, double p_b) {
 	return { byte_of(p_r), byte_of(p_g), byte_of(p_b), 255 };
 }
 
-std::vector<uint8_t> solid(int p_width, int p_height, uint8_t p_r, uint8_t p_g, uint8_t p_b, uint8_t p_a = 255) {
-	std::vector<uint8_t> out;
-	for (int i = 0; i < p_width * p_height; i++) {
-		out.insert(out.end(), { p_r, p_g, p_b, p_a });
-	}
-	return out;
+Pixel2 rgb3(const double p_c[3]) {
+	return rgb(p_c[0], p_c[1], p_c[2]);
 }
 
 } // namespace
@@ -81,17 +75,8 @@ protected:
 		lights.push_back(light);
 		return light;
 	}
-	// What the viewport pass computes for each light before drawing.
 	void prepare(Light *p_light) {
-		const Size2 size = storage->texture_size_with_proxy(p_light->texture) * p_light->scale;
-		p_light->rect_cache = Rect2(-size / 2 + p_light->texture_offset, size);
-		p_light->xform_cache = p_light->xform;
-		Transform2D scale;
-		scale.scale(p_light->rect_cache.size);
-		scale.elements[2] = p_light->rect_cache.position;
-		p_light->light_shader_xform = (p_light->xform_cache * scale).affine_inverse();
-		p_light->light_shader_pos = p_light->xform_cache[2];
-		p_light->radius_cache = p_light->rect_cache.size.length();
+		canvas_light_scenes::prepare(p_light, storage->texture_size_with_proxy(p_light->texture));
 	}
 
 	// Draws the items at z level 0 under the lights, as the viewport pass does.
@@ -183,23 +168,7 @@ TEST_F(GLES2CanvasItemTest, JoinedItemsShareOneDrawPerTexture) {
 }
 
 TEST_F(GLES2CanvasItemTest, LightModesBlendTheirPassInsideTheTexture) {
-	// A grey item on black under a light covering the left half: colour
-	// (1, 0.5, 0.25) at energy 0.8, so the pass colour is the item's times
-	// (0.8, 0.4, 0.2) with alpha 0.8.
-	struct Case {
-		RR::CanvasLightMode mode;
-		bool masked; // the server marks items under a mask light
-		Pixel2 inside, outside;
-	};
-	const double a = 0.8;
-	const double pass[3] = { 0.5 * 0.8, 0.5 * 0.4, 0.5 * 0.2 };
-	const Case cases[] = {
-		{ RR::CANVAS_LIGHT_MODE_ADD, false, rgb(0.5 + pass[0] * a, 0.5 + pass[1] * a, 0.5 + pass[2] * a), rgb(0.5, 0.5, 0.5) },
-		{ RR::CANVAS_LIGHT_MODE_SUB, false, rgb(0.5 - pass[0] * a, 0.5 - pass[1] * a, 0.5 - pass[2] * a), rgb(0.5, 0.5, 0.5) },
-		{ RR::CANVAS_LIGHT_MODE_MIX, false, rgb(pass[0] * a + 0.5 * (1 - a), pass[1] * a + 0.5 * (1 - a), pass[2] * a + 0.5 * (1 - a)), rgb(0.5, 0.5, 0.5) },
-		{ RR::CANVAS_LIGHT_MODE_MASK, true, rgb(pass[0] * a, pass[1] * a, pass[2] * a), rgb(0.5, 0.5, 0.5) },
-	};
-	for (const Case &c : cases) {
+	for (const canvas_light_scenes::LightModeCase &c : canvas_light_scenes::light_mode_cases()) {
 		const RID target = begin_target(32, 32, Color(0, 0, 0, 1));
 		Item *item = new_item();
 		add_rect(item, Rect2(0, 0, 32, 32), Color(0.5, 0.5, 0.5, 1));
@@ -210,8 +179,8 @@ TEST_F(GLES2CanvasItemTest, LightModesBlendTheirPassInsideTheTexture) {
 		prepare(light);
 		draw({ item }, { light });
 		const std::vector<Pixel2> px = read_target(target, 32, 32);
-		EXPECT_TRUE(pixel2_near(px[16 * 32 + 4], c.inside)) << "mode " << c.mode;
-		EXPECT_TRUE(pixel2_near(px[16 * 32 + 24], c.outside)) << "mode " << c.mode;
+		EXPECT_TRUE(pixel2_near(px[16 * 32 + 4], rgb3(c.inside))) << "mode " << c.mode;
+		EXPECT_TRUE(pixel2_near(px[16 * 32 + 24], rgb3(c.outside))) << "mode " << c.mode;
 		storage->free(target);
 		storage->free(light->texture);
 	}
@@ -248,13 +217,7 @@ TEST_F(GLES2CanvasItemTest, MaskAndZRangeKeepALightOffAnItem) {
 TEST_F(GLES2CanvasItemTest, BoxOccluderShadesWhatLiesBehindIt) {
 	// A box right of the light at (32, 32): x 40..48, y 28..36.
 	const RID occluder = storage->canvas_light_occluder_create();
-	PoolVector<Vector2> lines;
-	const Vector2 corners[4] = { Vector2(40, 28), Vector2(48, 28), Vector2(48, 36), Vector2(40, 36) };
-	for (int i = 0; i < 4; i++) {
-		lines.push_back(corners[i]);
-		lines.push_back(corners[(i + 1) % 4]);
-	}
-	storage->canvas_light_occluder_set_polylines(occluder, lines);
+	storage->canvas_light_occluder_set_polylines(occluder, canvas_light_scenes::box_occluder_lines());
 	RasterizerCanvas::LightOccluderInstance instance;
 	instance.polygon_buffer = occluder;
 	const RR::CanvasLightShadowFilter filters[] = { RR::CANVAS_LIGHT_FILTER_NONE, RR::CANVAS_LIGHT_FILTER_PCF5, RR::CANVAS_LIGHT_FILTER_PCF13 };

@@ -1,0 +1,98 @@
+#ifndef QV_TEST_CANVAS_LIGHT_SCENES_H
+#define QV_TEST_CANVAS_LIGHT_SCENES_H
+
+// Scenes both GL drivers' 2D light tests draw, with the values the
+// equations give, so that both drivers are held to the same picture.
+
+#include "core/math/math_funcs.h"
+#include "core/templates/pool_vector.h"
+#include "servers/visual/rasterizer.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace canvas_light_scenes {
+
+// A channel value as an 8-bit target stores it.
+inline int byte_of(double p_value) {
+	return int(std::lround(CLAMP(p_value, 0.0, 1.0) * 255.0));
+}
+
+inline std::vector<uint8_t> solid(int p_width, int p_height, uint8_t p_r, uint8_t p_g, uint8_t p_b, uint8_t p_a = 255) {
+	std::vector<uint8_t> out;
+	for (int i = 0; i < p_width * p_height; i++) {
+		out.insert(out.end(), { p_r, p_g, p_b, p_a });
+	}
+	return out;
+}
+
+// What the viewport pass computes for a light before drawing, for its
+// texture of p_texture_size.
+inline void prepare(RasterizerCanvas::Light *p_light, const Size2 &p_texture_size) {
+	const Size2 size = p_texture_size * p_light->scale;
+	p_light->rect_cache = Rect2(-size / 2 + p_light->texture_offset, size);
+	p_light->xform_cache = p_light->xform;
+	Transform2D scale;
+	scale.scale(p_light->rect_cache.size);
+	scale.elements[2] = p_light->rect_cache.position;
+	p_light->light_shader_xform = (p_light->xform_cache * scale).affine_inverse();
+	p_light->light_shader_pos = p_light->xform_cache[2];
+	p_light->radius_cache = p_light->rect_cache.size.length();
+}
+
+// A 0.5 grey 32x32 item on black under a light of each mode covering the
+// left half (a 16x32 white texture centred on (8, 16)), colour
+// (1, 0.5, 0.25) at energy 0.8: the pass colour is the item's times
+// (0.8, 0.4, 0.2) with alpha 0.8. Pixels (4, 16) inside and (24, 16)
+// outside.
+struct LightModeCase {
+	RedoruRezize::CanvasLightMode mode;
+	bool masked; // the server marks items under a mask light
+	double inside[3], outside[3];
+};
+inline std::vector<LightModeCase> light_mode_cases() {
+	const double a = 0.8;
+	const double pass[3] = { 0.5 * 0.8, 0.5 * 0.4, 0.5 * 0.2 };
+	std::vector<LightModeCase> cases;
+	const RedoruRezize::CanvasLightMode modes[] = { RedoruRezize::CANVAS_LIGHT_MODE_ADD, RedoruRezize::CANVAS_LIGHT_MODE_SUB, RedoruRezize::CANVAS_LIGHT_MODE_MIX, RedoruRezize::CANVAS_LIGHT_MODE_MASK };
+	for (RedoruRezize::CanvasLightMode mode : modes) {
+		LightModeCase c = { mode, mode == RedoruRezize::CANVAS_LIGHT_MODE_MASK, {}, { 0.5, 0.5, 0.5 } };
+		for (int k = 0; k < 3; k++) {
+			switch (mode) {
+				case RedoruRezize::CANVAS_LIGHT_MODE_ADD:
+					c.inside[k] = 0.5 + pass[k] * a;
+					break;
+				case RedoruRezize::CANVAS_LIGHT_MODE_SUB:
+					c.inside[k] = 0.5 - pass[k] * a;
+					break;
+				case RedoruRezize::CANVAS_LIGHT_MODE_MIX:
+					c.inside[k] = pass[k] * a + 0.5 * (1 - a);
+					break;
+				default:
+					// A masked item has no unlit pass; outside the texture the
+					// mask keeps its alpha.
+					c.inside[k] = pass[k] * a;
+					break;
+			}
+		}
+		cases.push_back(c);
+	}
+	return cases;
+}
+
+// A box occluder right of a light at (32, 32): x 40..48, y 28..36, as the
+// pairs of points of its outline.
+inline PoolVector<Vector2> box_occluder_lines() {
+	PoolVector<Vector2> lines;
+	const Vector2 corners[4] = { Vector2(40, 28), Vector2(48, 28), Vector2(48, 36), Vector2(40, 36) };
+	for (int i = 0; i < 4; i++) {
+		lines.push_back(corners[i]);
+		lines.push_back(corners[(i + 1) % 4]);
+	}
+	return lines;
+}
+
+} // namespace canvas_light_scenes
+
+#endif // QV_TEST_CANVAS_LIGHT_SCENES_H
