@@ -104,6 +104,10 @@ void Navigation::_navmesh_link(int p_id) {
 			continue;
 		}
 		p.positive_winding = winding > 0;
+		p.bounds = AABB(_edge_vertex(p, 0), Vector3());
+		for (int j = 1; j < n; j++) {
+			p.bounds.expand_to(_edge_vertex(p, j));
+		}
 
 		for (int j = 0; j < n; j++) {
 			const EdgeKey key(p.edges[j].point, p.edges[(j + 1) % n].point);

@@ -15,7 +15,9 @@
 // The path query writes search fields into the polygons, so queries and
 // edits never overlap (everything runs on the scene tree's thread).
 
+#include "core/math/aabb.h"
 #include "core/templates/list.h"
+#include "core/templates/local_vector.h"
 #include "core/templates/map.h"
 #include "scene/3d/spatial.h"
 #include "scene/resources/navigation_mesh.h"
@@ -58,8 +60,10 @@ class Navigation : public Spatial {
 		// unvisited); valid only within one query.
 		Vector3 entry;
 		float distance = 0;
+		float cost = 0; // distance plus the straight rest from entry to the end point, kept with them
 		int prev_edge = 0;
 		bool positive_winding = false; // counter-clockwise seen from up_vector at link time
+		AABB bounds; // of the edges' cell corners: a face test farther than its best skips the polygon
 	};
 
 	struct Connection {
@@ -83,6 +87,9 @@ class Navigation : public Spatial {
 	Map<int, NavMesh> navmesh_map; // walked in ascending id by every query
 	int next_id = 1; // ids are never reused
 	Vector3 up_vector = Vector3(0, 1, 0);
+	// The path search's open list, in the order polygons were reached (one
+	// may be in it twice); scratch of one query, kept to reuse its storage.
+	LocalVector<Polygon *> open_list;
 
 	PointKey _get_point(const Vector3 &p_pos) const;
 	Vector3 _get_vertex(PointKey p_point) const;

@@ -13,6 +13,15 @@ struct Navigation::PathEnds {
 
 namespace {
 
+// How far p_point is from the box at least. A polygon whose box lies beyond
+// the best distance so far (with a margin for rounding) cannot hold a
+// strictly nearer face, so its faces are not tested.
+bool navmesh_box_beyond(const AABB &p_box, const Vector3 &p_point, float p_best) {
+	const Vector3 lo = p_box.position, hi = p_box.position + p_box.size;
+	const Vector3 d(MAX(MAX(lo.x - p_point.x, p_point.x - hi.x), 0.0f), MAX(MAX(lo.y - p_point.y, p_point.y - hi.y), 0.0f), MAX(MAX(lo.z - p_point.z, p_point.z - hi.z), 0.0f));
+	return d.length() > p_best * 1.0001f + 0.0001f;
+}
+
 // The point of a shared edge nearest to p_point.
 Vector3 navmesh_nearest_on_edge(const Vector3 &p_a, const Vector3 &p_b, const Vector3 &p_point) {
 	const Vector3 segment[2] = { p_a, p_b };
@@ -40,6 +49,10 @@ void Navigation::_locate_path_ends(const Vector3 &p_start, const Vector3 &p_end,
 		}
 		for (List<Polygon>::Element *F = E->value().polygons.front(); F; F = F->next()) {
 			Polygon &p = F->get();
+			p.prev_edge = -1;
+			if (navmesh_box_beyond(p.bounds, p_start, begin_d) && navmesh_box_beyond(p.bounds, p_end, end_d)) {
+				continue;
+			}
 			for (int j = 2; j < p.edges.size(); j++) {
 				const Face3 f(_edge_vertex(p, 0), _edge_vertex(p, j - 1), _edge_vertex(p, j));
 				const Vector3 spoint = f.get_closest_point_to(p_start);
@@ -57,7 +70,6 @@ void Navigation::_locate_path_ends(const Vector3 &p_start, const Vector3 &p_end,
 					r_ends.end_point = epoint;
 				}
 			}
-			p.prev_edge = -1;
 		}
 	}
 }
@@ -66,7 +78,7 @@ void Navigation::_locate_path_ends(const Vector3 &p_start, const Vector3 &p_end,
 // the straight rest to the end point) goes on first, the earliest of equal
 // costs; true once the end polygon comes up.
 bool Navigation::_search(const PathEnds &p_ends) {
-	List<Polygon *> open_list;
+	open_list.clear();
 	Polygon *begin = p_ends.begin;
 	for (int i = 0; i < begin->edges.size(); i++) {
 		const Polygon::Edge &e = begin->edges[i];
@@ -77,24 +89,26 @@ bool Navigation::_search(const PathEnds &p_ends) {
 		c->prev_edge = e.connected_edge;
 		c->entry = navmesh_nearest_on_edge(_edge_vertex(*begin, i), _edge_vertex(*begin, (i + 1) % begin->edges.size()), p_ends.begin_point);
 		c->distance = c->entry.distance_to(p_ends.begin_point);
+		c->cost = c->distance + p_ends.end_point.distance_to(c->entry);
 		open_list.push_back(c);
 	}
 	while (open_list.size()) {
-		List<Polygon *>::Element *least = nullptr;
+		int least = -1;
 		float least_cost = 1e30f;
-		for (List<Polygon *>::Element *E = open_list.front(); E; E = E->next()) {
-			const Polygon *p = E->get();
-			const float cost = p->distance + p_ends.end_point.distance_to(p->entry);
+		Polygon *const *open = open_list.ptr();
+		const int open_count = open_list.size();
+		for (int i = 0; i < open_count; i++) {
+			const float cost = open[i]->cost;
 			if (cost < least_cost) {
 				least_cost = cost;
-				least = E;
+				least = i;
 			}
 		}
 		// Costs that are all unreachable (or not numbers) end the search.
-		if (!least) {
+		if (least < 0) {
 			return false;
 		}
-		Polygon *p = least->get();
+		Polygon *p = open_list[least];
 		if (p == p_ends.end) {
 			return true;
 		}
@@ -111,14 +125,16 @@ bool Navigation::_search(const PathEnds &p_ends) {
 				c->distance = distance;
 				c->prev_edge = e.connected_edge;
 				c->entry = entry;
+				c->cost = distance + p_ends.end_point.distance_to(entry);
 				open_list.push_back(c);
 			} else if (c->distance > distance) {
 				c->distance = distance;
 				c->prev_edge = e.connected_edge;
 				c->entry = entry;
+				c->cost = distance + p_ends.end_point.distance_to(entry);
 			}
 		}
-		open_list.erase(least);
+		open_list.remove(least);
 	}
 	return false;
 }
