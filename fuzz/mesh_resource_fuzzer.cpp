@@ -5,14 +5,17 @@
 // every surface is read back, turned into triangles, an outline, a surface
 // tool's and a mesh data tool's content (indexed, given normals and
 // tangents, committed again); libraries and skins list and read their
-// stored keys. Seeds: the engine's own saves of each kind
-// (tools/gen_mesh_seeds.cpp).
+// stored keys; navigation meshes (alone or on library items) are linked
+// into a navigation graph and asked for paths and closest points. Seeds:
+// the engine's own saves of each kind (tools/gen_mesh_seeds.cpp) and
+// damaged files beside them.
 
 #include "core/io/file_access_memory.h"
 #include "core/io/resource_format_binary.h"
 #include "fuzz/resource_fuzz_support.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "scene/resources/mesh_data_tool.h"
+#include "scene/navigation_3d/navigation.h"
 #include "scene/resources/mesh_library.h"
 #include "scene/resources/multi_mesh.h"
 #include "scene/resources/resource_format_text.h"
@@ -70,6 +73,30 @@ void use_mesh(const Ref<Mesh> &p_mesh) {
 	read_stored(p_mesh.ptr());
 }
 
+// Linked twice, once moved so its edges meet themselves, and queried; the
+// graph must refuse what it cannot use, never crash or hang on it.
+void use_navmesh(const Ref<NavigationMesh> &p_navmesh, const Transform &p_transform) {
+	read_stored(p_navmesh.ptr());
+	if (p_navmesh->get_polygon_count() > 4096 || p_navmesh->get_vertices().size() > 16384) {
+		return;
+	}
+	Navigation *nav = memnew(Navigation);
+	const int a = nav->navmesh_add(p_navmesh, p_transform);
+	const int b = nav->navmesh_add(p_navmesh, p_transform.translated(Vector3(1, 0, 0)));
+	const PoolVector<Vector3> v = p_navmesh->get_vertices();
+	const Vector3 from = v.size() ? v[0] : Vector3();
+	const Vector3 to = v.size() ? v[v.size() - 1] + Vector3(1, 0, 0) : Vector3(1, 1, 1);
+	nav->get_simple_path(from, to, true);
+	nav->get_simple_path(from, to, false);
+	nav->get_closest_point(to);
+	nav->get_closest_point_normal(from);
+	nav->get_closest_point_to_segment(from, to, false);
+	nav->navmesh_set_transform(a, Transform(Basis(Vector3(0, 1, 0), 0.5f), Vector3(0, 0, 1)));
+	nav->navmesh_remove(b);
+	nav->get_simple_path(to, from, true);
+	memdelete(nav);
+}
+
 void run(const uint8_t *data, size_t size) {
 	const Ref<Resource> res = resource_fuzz::load(data, size);
 	if (Mesh *mesh = Object::cast_to<Mesh>(res.ptr())) {
@@ -92,9 +119,15 @@ void run(const uint8_t *data, size_t size) {
 			if (item_mesh.is_valid()) {
 				use_mesh(item_mesh);
 			}
+			const Ref<NavigationMesh> item_navmesh = lib->get_item_navmesh(items[i]);
+			if (item_navmesh.is_valid()) {
+				use_navmesh(item_navmesh, lib->get_item_navmesh_transform(items[i]));
+			}
 		}
 	} else if (Skin *skin = Object::cast_to<Skin>(res.ptr())) {
 		read_stored(skin);
+	} else if (NavigationMesh *navmesh = Object::cast_to<NavigationMesh>(res.ptr())) {
+		use_navmesh(Ref<NavigationMesh>(navmesh), Transform());
 	}
 }
 

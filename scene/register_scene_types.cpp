@@ -7,6 +7,7 @@
 #include "scene/gui/register_gui_types.h"
 #include "scene/main/register_main_types.h"
 #include "scene/navigation_2d/register_navigation_2d_types.h"
+#include "scene/navigation_3d/register_navigation_3d_types.h"
 #include "scene/particles/register_particles_types.h"
 #include "scene/physics_3d/register_physics_3d_types.h"
 #include "scene/resources/register_packed_types.h"
@@ -29,6 +30,7 @@ void register_scene_types() {
 	register_scene_animation_types();
 	register_scene_particles_types();
 	register_scene_navigation_2d_types();
+	register_scene_navigation_3d_types();
 	register_scene_tiles_types();
 	register_scene_gui_types();
 }

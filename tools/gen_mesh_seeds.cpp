@@ -2,7 +2,8 @@
 // savers, in both resource formats, so that no binary seed is kept in the
 // tree: an array mesh with blend shapes, named surfaces, plain and
 // compressed formats; every primitive mesh off its
-// defaults; a multimesh with colours and custom data; a mesh library; a skin.
+// defaults; a multimesh with colours and custom data; a mesh library; a skin;
+// a navigation mesh of two joined squares.
 //   gen_mesh_seeds OUTPUT_FOLDER
 // makes OUTPUT_FOLDER/mesh_resource_fuzzer.
 
@@ -10,6 +11,7 @@
 #include "fuzz/scene_fuzz_support.h"
 #include "scene/resources/mesh_library.h"
 #include "scene/resources/multi_mesh.h"
+#include "scene/resources/navigation_mesh.h"
 #include "scene/resources/primitive_meshes.h"
 #include "scene/resources/skin.h"
 #include "scene/resources/surface_tool.h"
@@ -136,6 +138,27 @@ void write_seeds(const uint8_t *, size_t) {
 	lib->create_item(1);
 	lib->set_item_name(1, "wall");
 	lib->set_item_mesh(1, mesh);
+
+	Ref<NavigationMesh> walk;
+	walk.instance();
+	PoolVector<Vector3> corners;
+	const Vector3 points[] = { Vector3(0, 0, 0), Vector3(0, 0, 1), Vector3(1, 0, 1), Vector3(1, 0, 0), Vector3(2, 0, 1), Vector3(2, 0, 0) };
+	for (const Vector3 &p : points) {
+		corners.push_back(p);
+	}
+	walk->set_vertices(corners);
+	const int quads[2][4] = { { 0, 1, 2, 3 }, { 3, 2, 4, 5 } };
+	for (const int *q : quads) {
+		Vector<int> idx;
+		for (int i = 0; i < 4; i++) {
+			idx.push_back(q[i]);
+		}
+		walk->add_polygon(idx);
+	}
+	walk->set_parsed_geometry_type(NavigationMesh::PARSED_GEOMETRY_BOTH);
+	save("navigation_mesh", walk);
+	lib->set_item_navmesh(1, walk);
+	lib->set_item_navmesh_transform(1, Transform(Basis(), Vector3(0, 0, 2)));
 	save("mesh_library", lib);
 
 	Ref<Skin> skin;

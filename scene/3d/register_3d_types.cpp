@@ -12,6 +12,7 @@
 #include "scene/3d/interpolated_camera.h"
 #include "scene/3d/listener.h"
 #include "scene/3d/path.h"
+#include "scene/3d/path_follow.h"
 #include "scene/3d/position_3d.h"
 #include "scene/3d/proximity_group.h"
 #include "scene/3d/remote_transform.h"
@@ -53,5 +54,6 @@ void register_scene_3d_types() {
 	ClassDB::register_class<InterpolatedCamera>();
 	ClassDB::register_class<ClippedCamera>();
 	ClassDB::register_class<Path>();
+	ClassDB::register_class<PathFollow>();
 	ClassDB::register_virtual_class<CollisionObject>();
 }

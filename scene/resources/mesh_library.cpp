@@ -6,11 +6,6 @@ MeshLibrary::~MeshLibrary() {
 	item_map.clear();
 }
 
-Ref<Resource> MeshLibrary::_as_navmesh(const Variant &p_value) {
-	Resource *res = Object::cast_to<Resource>(p_value.operator Object *());
-	return res && res->is_class("NavigationMesh") ? Ref<Resource>(res) : Ref<Resource>();
-}
-
 void MeshLibrary::create_item(int p_item) {
 	ERR_FAIL_COND(p_item < 0);
 	ERR_FAIL_COND(item_map.has(p_item));
@@ -30,9 +25,9 @@ void MeshLibrary::set_item_mesh(int p_item, const Ref<Mesh> &p_mesh) {
 	emit_changed();
 }
 
-void MeshLibrary::set_item_navmesh(int p_item, const Ref<Resource> &p_navmesh) {
+void MeshLibrary::set_item_navmesh(int p_item, const Ref<NavigationMesh> &p_navmesh) {
 	ERR_FAIL_COND(!item_map.has(p_item));
-	item_map[p_item].navmesh = _as_navmesh(p_navmesh);
+	item_map[p_item].navmesh = p_navmesh;
 	notify_change_to_owners();
 	emit_changed();
 }
@@ -67,7 +62,7 @@ Ref<Mesh> MeshLibrary::get_item_mesh(int p_item) const {
 	return item_map[p_item].mesh;
 }
 
-Ref<Resource> MeshLibrary::get_item_navmesh(int p_item) const {
+Ref<NavigationMesh> MeshLibrary::get_item_navmesh(int p_item) const {
 	ERR_FAIL_COND_V(!item_map.has(p_item), Ref<Resource>());
 	return item_map[p_item].navmesh;
 }
@@ -177,7 +172,7 @@ bool MeshLibrary::_set(const StringName &p_name, const Variant &p_value) {
 	} else if (what == "preview") {
 		set_item_preview(idx, Ref<Texture>(Object::cast_to<Texture>(p_value.operator Object *())));
 	} else if (what == "navmesh") {
-		set_item_navmesh(idx, _as_navmesh(p_value));
+		set_item_navmesh(idx, Ref<NavigationMesh>(Object::cast_to<NavigationMesh>(p_value.operator Object *())));
 	} else if (what == "navmesh_transform") {
 		set_item_navmesh_transform(idx, p_value);
 	} else {

@@ -5,15 +5,12 @@
 // mesh, collision shapes with their transforms, a navigation mesh with its
 // transform and a preview. Stored through the dynamic properties
 // "item/ID/field", items in ascending id, each item's name first.
-//
-// The navigation mesh is held as a resource of the class "NavigationMesh",
-// checked by name: that resource belongs to the 3D navigation, which this
-// runtime does not have yet, so any other object is taken as none.
 
 #include "core/math/transform.h"
 #include "core/object/resource.h"
 #include "core/templates/map.h"
 #include "scene/resources/mesh.h"
+#include "scene/resources/navigation_mesh.h"
 #include "scene/resources/shape.h"
 #include "scene/resources/texture.h"
 
@@ -31,7 +28,7 @@ public:
 		Vector<ShapeData> shapes;
 		Ref<Texture> preview;
 		Transform navmesh_transform;
-		Ref<Resource> navmesh; // a "NavigationMesh" or null
+		Ref<NavigationMesh> navmesh;
 	};
 
 private:
@@ -39,8 +36,6 @@ private:
 
 	void _set_item_shapes(int p_item, const Array &p_shapes);
 	Array _get_item_shapes(int p_item) const;
-	// p_value when it is a navigation mesh, else null.
-	static Ref<Resource> _as_navmesh(const Variant &p_value);
 
 protected:
 	bool _set(const StringName &p_name, const Variant &p_value);
@@ -52,13 +47,13 @@ public:
 	void create_item(int p_item);
 	void set_item_name(int p_item, const String &p_name);
 	void set_item_mesh(int p_item, const Ref<Mesh> &p_mesh);
-	void set_item_navmesh(int p_item, const Ref<Resource> &p_navmesh);
+	void set_item_navmesh(int p_item, const Ref<NavigationMesh> &p_navmesh);
 	void set_item_navmesh_transform(int p_item, const Transform &p_transform);
 	void set_item_shapes(int p_item, const Vector<ShapeData> &p_shapes);
 	void set_item_preview(int p_item, const Ref<Texture> &p_preview);
 	String get_item_name(int p_item) const;
 	Ref<Mesh> get_item_mesh(int p_item) const;
-	Ref<Resource> get_item_navmesh(int p_item) const;
+	Ref<NavigationMesh> get_item_navmesh(int p_item) const;
 	Transform get_item_navmesh_transform(int p_item) const;
 	Vector<ShapeData> get_item_shapes(int p_item) const;
 	Ref<Texture> get_item_preview(int p_item) const;

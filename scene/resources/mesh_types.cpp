@@ -5,6 +5,7 @@
 #include "scene/resources/mesh_data_tool.h"
 #include "scene/resources/mesh_library.h"
 #include "scene/resources/multi_mesh.h"
+#include "scene/resources/navigation_mesh.h"
 #include "scene/resources/primitive_meshes.h"
 #include "scene/resources/skin.h"
 #include "scene/resources/surface_tool.h"
@@ -14,6 +15,7 @@ void register_mesh_types() {
 	ClassDB::register_class<ArrayMesh>();
 	ClassDB::register_class<MultiMesh>();
 	ClassDB::register_class<MeshLibrary>();
+	ClassDB::register_class<NavigationMesh>();
 	ClassDB::register_class<Skin>();
 	ClassDB::register_class<SurfaceTool>();
 	ClassDB::register_class<MeshDataTool>();

@@ -71,6 +71,13 @@ public:
 		changed = true;
 	}
 	void remove_camera(Object *p_camera);
+	int list_cameras(Object **r_cameras, int p_max) const {
+		int n = 0;
+		for (const Map<Object *, Seen>::Element *C = cameras.front(); C && n < p_max; C = C->next()) {
+			r_cameras[n++] = C->key();
+		}
+		return n;
+	}
 	void notifier_add(Object *p_notifier, const AABB &p_aabb);
 	void notifier_update(Object *p_notifier, const AABB &p_aabb);
 	void notifier_remove(Object *p_notifier);
@@ -235,6 +242,10 @@ bool SpatialIndexer::update(uint64_t p_frame) {
 }
 
 // ---- World ----
+
+int World::get_active_cameras(Object **r_cameras, int p_max) const {
+	return indexer->list_cameras(r_cameras, p_max);
+}
 
 World::World() {
 	PhysicsServer *ps = PhysicsServer::get_singleton();

@@ -79,6 +79,9 @@ public:
 	// A camera moved or changed its view: the next pass looks again.
 	void _update_camera(Object *p_camera);
 	void _remove_camera(Object *p_camera);
+	// The registered cameras (each viewport's current one), in the index's
+	// order: at most p_max of them into r_cameras; answers how many.
+	int get_active_cameras(Object **r_cameras, int p_max) const;
 	void _register_notifier(Object *p_notifier, const AABB &p_aabb);
 	void _update_notifier(Object *p_notifier, const AABB &p_aabb);
 	void _remove_notifier(Object *p_notifier);

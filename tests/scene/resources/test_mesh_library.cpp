@@ -11,6 +11,14 @@ namespace QV_TEST_UNIT {
 
 namespace {
 
+Vector<int> triangle_012() {
+	Vector<int> v;
+	v.push_back(0);
+	v.push_back(1);
+	v.push_back(2);
+	return v;
+}
+
 // Records "resource_changed" calls and "changed" signals in one order.
 class LibraryWatcher : public Object {
 	QVCLASS(LibraryWatcher, Object);
@@ -155,6 +163,15 @@ TEST_F(MeshLibraryTest, StoredInIdOrderAndReloaded) {
 	shapes.push_back(sd);
 	lib->set_item_shapes(2, shapes);
 	lib->set_item_navmesh_transform(2, Transform(Basis(), Vector3(0, 0, 4)));
+	Ref<NavigationMesh> walk;
+	walk.instance();
+	PoolVector<Vector3> corners;
+	corners.push_back(Vector3(0, 0, 0));
+	corners.push_back(Vector3(1, 0, 0));
+	corners.push_back(Vector3(0, 0, 1));
+	walk->set_vertices(corners);
+	walk->add_polygon(triangle_012());
+	lib->set_item_navmesh(1, walk);
 
 	List<PropertyInfo> props;
 	lib->get_property_list(&props);
@@ -179,6 +196,10 @@ TEST_F(MeshLibraryTest, StoredInIdOrderAndReloaded) {
 		EXPECT_EQ(back->get_item_shapes(2)[0].local_transform.origin, Vector3(0, 1, 0));
 		EXPECT_EQ(back->get_item_navmesh_transform(2).origin, Vector3(0, 0, 4));
 		EXPECT_TRUE(back->get_item_navmesh(2).is_null());
+		ASSERT_TRUE(back->get_item_navmesh(1).is_valid()) << path;
+		EXPECT_EQ(back->get_item_navmesh(1)->get_vertices().size(), 3);
+		EXPECT_EQ(back->get_item_navmesh(1)->get_polygon(0).size(), 3);
+		EXPECT_EQ(back->get_item_navmesh(1)->get_polygon(0)[2], 2);
 	}
 	EXPECT_EQ(lib->get_base_extension(), "meshlib");
 }

@@ -1,0 +1,347 @@
+#include "scene/navigation_3d/navigation.h"
+
+#include "core/math/face3.h"
+#include "core/math/geometry.h"
+#include "core/object/class_db.h"
+
+#include <cmath>
+
+namespace {
+
+// A floored quotient as a grid coordinate. Magnitudes of 2^23 and more are
+// integral already; beyond the 32-bit range, and for NaN, the coordinate
+// is -2^31 (whose cut field is 0), so any transform gives a defined key.
+int32_t navmesh_grid_coordinate(float p_floored) {
+	if (!(p_floored > -2147483648.0f && p_floored < 2147483648.0f)) {
+		return INT32_MIN;
+	}
+	return int32_t(p_floored);
+}
+
+// The sign-extended value of a field of p_bits bits.
+int64_t navmesh_field(uint64_t p_key, int p_shift, int p_bits) {
+	const uint64_t field = (p_key >> p_shift) & ((uint64_t(1) << p_bits) - 1);
+	const uint64_t sign = uint64_t(1) << (p_bits - 1);
+	return int64_t(field ^ sign) - int64_t(sign);
+}
+
+bool navmesh_vector_finite(const Vector3 &p_v) {
+	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
+}
+
+} // namespace
+
+// ---- Graph ----------------------------------------------------------------
+
+Navigation::PointKey Navigation::_get_point(const Vector3 &p_pos) const {
+	const uint64_t x = uint32_t(navmesh_grid_coordinate(Math::floor(p_pos.x / point_cell_size))) & 0x1FFFFF;
+	const uint64_t y = uint32_t(navmesh_grid_coordinate(Math::floor(p_pos.y / point_cell_size))) & 0x3FFFFF;
+	const uint64_t z = uint32_t(navmesh_grid_coordinate(Math::floor(p_pos.z / point_cell_size))) & 0x1FFFFF;
+	return x | (y << 21) | (z << 43);
+}
+
+Vector3 Navigation::_get_vertex(PointKey p_point) const {
+	return Vector3(float(navmesh_field(p_point, 0, 21)), float(navmesh_field(p_point, 21, 22)), float(navmesh_field(p_point, 43, 21))) * point_cell_size;
+}
+
+void Navigation::_connect(Connection &p_connection, Polygon *p_polygon, int p_edge) {
+	p_connection.second_polygon = p_polygon;
+	p_connection.second_edge = p_edge;
+	Polygon::Edge &first = p_connection.first_polygon->edges.write[p_connection.first_edge];
+	first.connected_polygon = p_polygon;
+	first.connected_edge = p_edge;
+	Polygon::Edge &second = p_polygon->edges.write[p_edge];
+	second.connected_polygon = p_connection.first_polygon;
+	second.connected_edge = p_connection.first_edge;
+}
+
+// A polygon with an index outside the vertex array, or a vertex that is not
+// a finite position (from a damaged file), is left out with one report.
+void Navigation::_navmesh_link(int p_id) {
+	ERR_FAIL_COND(!navmesh_map.has(p_id));
+	NavMesh &nm = navmesh_map[p_id];
+	ERR_FAIL_COND(nm.linked);
+	ERR_FAIL_COND(nm.navmesh.is_null());
+
+	const PoolVector<Vector3> vertices = nm.navmesh->get_vertices();
+	const int vertex_count = vertices.size();
+	if (vertex_count == 0) {
+		return;
+	}
+	PoolVector<Vector3>::Read r = vertices.read();
+	for (int i = 0; i < nm.navmesh->get_polygon_count(); i++) {
+		Polygon &p = nm.polygons.push_back(Polygon())->get();
+		const Vector<int> indices = nm.navmesh->get_polygon(i);
+		const int n = indices.size();
+		p.edges.resize(n);
+		bool valid = true;
+		float winding = 0;
+		Vector3 previous[2];
+		for (int j = 0; j < n; j++) {
+			const int idx = indices[j];
+			valid = idx >= 0 && idx < vertex_count && navmesh_vector_finite(r[idx]);
+			if (!valid) {
+				break;
+			}
+			const Vector3 ep = nm.transform.xform(r[idx]);
+			valid = navmesh_vector_finite(ep);
+			if (!valid) {
+				break;
+			}
+			p.edges.write[j] = Polygon::Edge();
+			p.edges.write[j].point = _get_point(ep);
+			if (j >= 2) {
+				winding += up_vector.dot((previous[1] - previous[0]).cross(ep - previous[0]));
+			}
+			previous[0] = j >= 1 ? previous[1] : ep;
+			previous[1] = ep;
+		}
+		if (!valid) {
+			nm.polygons.erase(nm.polygons.back());
+		}
+		ERR_CONTINUE(!valid);
+		if (n == 0) {
+			continue;
+		}
+		p.positive_winding = winding > 0;
+		p.bounds = AABB(_edge_vertex(p, 0), Vector3());
+		for (int j = 1; j < n; j++) {
+			p.bounds.expand_to(_edge_vertex(p, j));
+		}
+
+		for (int j = 0; j < n; j++) {
+			const EdgeKey key(p.edges[j].point, p.edges[(j + 1) % n].point);
+			Map<EdgeKey, Connection>::Element *C = connections.find(key);
+			if (!C) {
+				Connection c;
+				c.first_polygon = &p;
+				c.first_edge = j;
+				connections.insert(key, c);
+			} else if (C->value().second_polygon) {
+				ConnectionPending waiting;
+				waiting.polygon = &p;
+				waiting.edge = j;
+				p.edges.write[j].pending_entry = C->value().pending.push_back(waiting);
+			} else {
+				_connect(C->value(), &p, j);
+			}
+		}
+	}
+	nm.linked = true;
+}
+
+void Navigation::_unlink_edge(Map<EdgeKey, Connection>::Element *p_connection, Polygon *p_polygon, int p_edge) {
+	Connection &c = p_connection->value();
+	Polygon::Edge &e = p_polygon->edges.write[p_edge];
+	if (e.pending_entry) {
+		c.pending.erase(e.pending_entry);
+		e.pending_entry = nullptr;
+	} else if (c.second_polygon) {
+		Polygon::Edge &second = c.second_polygon->edges.write[c.second_edge];
+		second.connected_polygon = nullptr;
+		second.connected_edge = -1;
+		Polygon::Edge &first = c.first_polygon->edges.write[c.first_edge];
+		first.connected_polygon = nullptr;
+		first.connected_edge = -1;
+		if (c.first_polygon == p_polygon) {
+			c.first_polygon = c.second_polygon;
+			c.first_edge = c.second_edge;
+		}
+		c.second_polygon = nullptr;
+		c.second_edge = -1;
+		if (c.pending.size()) {
+			const ConnectionPending waiting = c.pending.front()->get();
+			c.pending.erase(c.pending.front());
+			_connect(c, waiting.polygon, waiting.edge);
+			waiting.polygon->edges.write[waiting.edge].pending_entry = nullptr;
+		}
+	} else {
+		connections.erase(p_connection);
+	}
+}
+
+void Navigation::_navmesh_unlink(int p_id) {
+	ERR_FAIL_COND(!navmesh_map.has(p_id));
+	NavMesh &nm = navmesh_map[p_id];
+	ERR_FAIL_COND(!nm.linked);
+	for (List<Polygon>::Element *E = nm.polygons.front(); E; E = E->next()) {
+		Polygon &p = E->get();
+		const int n = p.edges.size();
+		for (int i = 0; i < n; i++) {
+			Map<EdgeKey, Connection>::Element *C = connections.find(EdgeKey(p.edges[i].point, p.edges[(i + 1) % n].point));
+			ERR_CONTINUE(!C);
+			_unlink_edge(C, &p, i);
+		}
+	}
+	nm.polygons.clear();
+	nm.linked = false;
+}
+
+int Navigation::navmesh_add(const Ref<NavigationMesh> &p_mesh, const Transform &p_xform, Object *p_owner) {
+	// Ids are never reused; past the last one no entry is made.
+	ERR_FAIL_COND_V(next_id == INT32_MAX, -1);
+	const int id = next_id++;
+	NavMesh nm;
+	nm.owner = p_owner ? p_owner->get_instance_id() : 0;
+	nm.transform = p_xform;
+	nm.navmesh = p_mesh;
+	navmesh_map.insert(id, nm);
+	_navmesh_link(id);
+	return id;
+}
+
+void Navigation::navmesh_set_transform(int p_id, const Transform &p_xform) {
+	ERR_FAIL_COND(!navmesh_map.has(p_id));
+	NavMesh &nm = navmesh_map[p_id];
+	if (nm.transform == p_xform) {
+		return;
+	}
+	_navmesh_unlink(p_id);
+	nm.transform = p_xform;
+	_navmesh_link(p_id);
+}
+
+void Navigation::navmesh_remove(int p_id) {
+	ERR_FAIL_COND(!navmesh_map.has(p_id));
+	_navmesh_unlink(p_id);
+	navmesh_map.erase(p_id);
+}
+
+// ---- Closest points ---------------------------------------------------------
+
+struct Navigation::ClosestFace {
+	Vector3 point;
+	Face3 face;
+	ObjectID owner = 0;
+};
+
+bool Navigation::_closest_face(const Vector3 &p_point, ClosestFace &r_face) const {
+	float best = 1e20f;
+	bool found = false;
+	for (const Map<int, NavMesh>::Element *E = navmesh_map.front(); E; E = E->next()) {
+		if (!E->value().linked) {
+			continue;
+		}
+		for (const List<Polygon>::Element *F = E->value().polygons.front(); F; F = F->next()) {
+			const Polygon &p = F->get();
+			for (int j = 2; j < p.edges.size(); j++) {
+				const Face3 f(_edge_vertex(p, 0), _edge_vertex(p, j - 1), _edge_vertex(p, j));
+				const Vector3 c = f.get_closest_point_to(p_point);
+				const float d = c.distance_to(p_point);
+				if (d < best) {
+					best = d;
+					r_face.point = c;
+					r_face.face = f;
+					r_face.owner = E->value().owner;
+					found = true;
+				}
+			}
+		}
+	}
+	return found;
+}
+
+Vector3 Navigation::get_closest_point(const Vector3 &p_point) const {
+	ClosestFace closest;
+	return _closest_face(p_point, closest) ? closest.point : Vector3();
+}
+
+Vector3 Navigation::get_closest_point_normal(const Vector3 &p_point) const {
+	ClosestFace closest;
+	return _closest_face(p_point, closest) ? closest.face.get_plane().normal : Vector3();
+}
+
+Object *Navigation::get_closest_point_owner(const Vector3 &p_point) const {
+	ClosestFace closest;
+	return _closest_face(p_point, closest) && closest.owner ? ObjectDB::get_instance(closest.owner) : nullptr;
+}
+
+namespace {
+
+// The segment against one triangle, as the script geometry singleton tests
+// it; a hit within 1e-5 of the segment's start does not count.
+bool navmesh_segment_hits_face(const Vector3 &p_from, const Vector3 &p_to, const Vector3 &p0, const Vector3 &p1, const Vector3 &p2, Vector3 &r_hit) {
+	const Vector3 dir = p_to - p_from;
+	const Vector3 e1 = p1 - p0;
+	const Vector3 e2 = p2 - p0;
+	const Vector3 h = dir.cross(e2);
+	const float a = e1.dot(h);
+	if (Math::abs(a) < 0.00001f) {
+		return false;
+	}
+	const float f = 1.0f / a;
+	const Vector3 s = p_from - p0;
+	const float u = f * s.dot(h);
+	if (u < 0.0f || u > 1.0f) {
+		return false;
+	}
+	const Vector3 q = s.cross(e1);
+	const float v = f * dir.dot(q);
+	if (v < 0.0f || u + v > 1.0f) {
+		return false;
+	}
+	const float t = f * e2.dot(q);
+	if (t <= 0.00001f || t > 1.0f) {
+		return false;
+	}
+	r_hit = p_from + dir * t;
+	return true;
+}
+
+} // namespace
+
+Vector3 Navigation::get_closest_point_to_segment(const Vector3 &p_from, const Vector3 &p_to, bool p_use_collision) const {
+	bool hit = p_use_collision;
+	float best = 1e20f;
+	Vector3 result;
+	for (const Map<int, NavMesh>::Element *E = navmesh_map.front(); E; E = E->next()) {
+		if (!E->value().linked) {
+			continue;
+		}
+		for (const List<Polygon>::Element *F = E->value().polygons.front(); F; F = F->next()) {
+			const Polygon &p = F->get();
+			for (int j = 2; j < p.edges.size(); j++) {
+				Vector3 x;
+				if (!navmesh_segment_hits_face(p_from, p_to, _edge_vertex(p, 0), _edge_vertex(p, j - 1), _edge_vertex(p, j), x)) {
+					continue;
+				}
+				const float d = x.distance_to(p_from);
+				// The first hit replaces a boundary point found before it.
+				if (!hit || d < best) {
+					best = d;
+					result = x;
+					hit = true;
+				}
+			}
+			if (hit) {
+				continue;
+			}
+			const int n = p.edges.size();
+			for (int j = 0; j < n; j++) {
+				Vector3 on_edge, on_segment;
+				Geometry::get_closest_points_between_segments(_edge_vertex(p, j), _edge_vertex(p, (j + 1) % n), p_from, p_to, on_edge, on_segment);
+				const float d = on_edge.distance_to(on_segment);
+				if (d < best) {
+					best = d;
+					result = on_edge;
+				}
+			}
+		}
+	}
+	return result;
+}
+
+void Navigation::_bind_methods() {
+	ClassDB::bind_method("navmesh_add", &Navigation::navmesh_add, Variant());
+	ClassDB::bind_method("navmesh_set_transform", &Navigation::navmesh_set_transform);
+	ClassDB::bind_method("navmesh_remove", &Navigation::navmesh_remove);
+	ClassDB::bind_method("get_simple_path", &Navigation::get_simple_path, true);
+	ClassDB::bind_method("get_closest_point_to_segment", &Navigation::get_closest_point_to_segment, false);
+	ClassDB::bind_method("get_closest_point", &Navigation::get_closest_point);
+	ClassDB::bind_method("get_closest_point_normal", &Navigation::get_closest_point_normal);
+	ClassDB::bind_method("get_closest_point_owner", &Navigation::get_closest_point_owner);
+	ClassDB::bind_method("set_up_vector", &Navigation::set_up_vector);
+	ClassDB::bind_method("get_up_vector", &Navigation::get_up_vector);
+
+	ADD_PROPERTY(PropertyInfo(Variant::VECTOR3, "up_vector"), "set_up_vector", "get_up_vector");
+}
