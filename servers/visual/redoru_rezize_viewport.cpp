@@ -52,7 +52,12 @@ Transform2D RedoruRezizeViewport::_canvas_get_transform(Viewport *p_viewport, Ca
 }
 
 void RedoruRezizeViewport::_draw_3d(Viewport *p_viewport) {
-	RSG::scene->render_camera(p_viewport->camera, p_viewport->scenario, Size2(p_viewport->width, p_viewport->height), p_viewport->shadow_atlas);
+	const Size2 size(p_viewport->width, p_viewport->height);
+	if (drawing_arvr_interface.is_valid()) {
+		RSG::scene->render_camera(drawing_arvr_interface, drawing_arvr_eye, p_viewport->camera, p_viewport->scenario, size, p_viewport->shadow_atlas);
+		return;
+	}
+	RSG::scene->render_camera(p_viewport->camera, p_viewport->scenario, size, p_viewport->shadow_atlas);
 }
 
 void RedoruRezizeViewport::_draw_viewport(Viewport *p_viewport) {
@@ -227,7 +232,10 @@ void RedoruRezizeViewport::_draw_arvr_viewport(Viewport *p_viewport, const Ref<A
 		RSG::rasterizer->set_current_render_target(p_viewport->render_target);
 		RSG::scene_render->set_debug_draw_mode(p_viewport->debug_draw);
 		RSG::storage->render_info_begin_capture();
+		drawing_arvr_interface = p_interface;
+		drawing_arvr_eye = eyes[i];
 		_draw_viewport(p_viewport);
+		drawing_arvr_interface.unref();
 		RSG::storage->render_info_end_capture();
 		for (int j = 0; j < RedoruRezize::VIEWPORT_RENDER_INFO_MAX; j++) {
 			p_viewport->render_info[j] = RSG::storage->get_captured_render_info(RedoruRezize::RenderInfo(j));

@@ -132,6 +132,9 @@ private:
 	void _draw_viewport(Viewport *p_viewport);
 	// Draws each eye through the XR interface and hands it over to the device.
 	void _draw_arvr_viewport(Viewport *p_viewport, const Ref<ARVRInterface> &p_interface);
+	// The XR interface and eye of the viewport being drawn; null for a plain view.
+	Ref<ARVRInterface> drawing_arvr_interface;
+	ARVRInterface::Eyes drawing_arvr_eye = ARVRInterface::EYE_MONO;
 	// The depth of p_viewport's parent chain among the active viewports.
 	int _parent_depth(const Viewport *p_viewport) const;
 
