@@ -15,9 +15,9 @@ ARVRServer::ARVRServer() {
 }
 
 ARVRServer::~ARVRServer() {
-	primary_interface.unref();
 	{
 		ARVRListsLock lock(lists_lock);
+		primary_interface.unref();
 		while (interfaces.size() > 0) {
 			interfaces.remove(0);
 		}
@@ -38,12 +38,23 @@ void ARVRServer::set_world_scale(real_t p_world_scale) {
 	world_scale = p_world_scale;
 }
 
+Transform ARVRServer::get_world_origin() const {
+	ARVRListsLock lock(lists_lock);
+	return world_origin;
+}
+
+void ARVRServer::set_world_origin(const Transform &p_world_origin) {
+	ARVRListsLock lock(lists_lock);
+	world_origin = p_world_origin;
+}
+
 void ARVRServer::center_on_hmd(RotationMode p_rotation_mode, bool p_keep_height) {
-	if (primary_interface.is_null()) {
+	const Ref<ARVRInterface> primary = get_primary_interface();
+	if (primary.is_null()) {
 		return;
 	}
 	reference_frame = Transform();
-	Transform head = primary_interface->get_transform_for_eye(ARVRInterface::EYE_MONO, Transform());
+	Transform head = primary->get_transform_for_eye(ARVRInterface::EYE_MONO, Transform());
 
 	if (p_rotation_mode == RESET_BUT_KEEP_TILT) {
 		// Only the heading goes: the forward axis is flattened onto the floor.
@@ -67,10 +78,11 @@ void ARVRServer::center_on_hmd(RotationMode p_rotation_mode, bool p_keep_height)
 }
 
 Transform ARVRServer::get_hmd_transform() {
-	if (primary_interface.is_null()) {
+	const Ref<ARVRInterface> primary = get_primary_interface();
+	if (primary.is_null()) {
 		return Transform();
 	}
-	return primary_interface->get_transform_for_eye(ARVRInterface::EYE_MONO, Transform());
+	return primary->get_transform_for_eye(ARVRInterface::EYE_MONO, Transform());
 }
 
 void ARVRServer::add_interface(const Ref<ARVRInterface> &p_interface) {
@@ -124,7 +136,13 @@ Ref<ARVRInterface> ARVRServer::find_interface(const String &p_name) const {
 	return interfaces[idx];
 }
 
+Ref<ARVRInterface> ARVRServer::get_primary_interface() const {
+	ARVRListsLock lock(lists_lock);
+	return primary_interface;
+}
+
 void ARVRServer::set_primary_interface(const Ref<ARVRInterface> &p_primary_interface) {
+	ARVRListsLock lock(lists_lock);
 	primary_interface = p_primary_interface;
 	if (primary_interface.is_valid()) {
 		print_verbose("ARVR: Primary interface set to: " + String(primary_interface->get_name()));
@@ -132,6 +150,7 @@ void ARVRServer::set_primary_interface(const Ref<ARVRInterface> &p_primary_inter
 }
 
 void ARVRServer::clear_primary_interface_if(const ARVRInterface *p_interface) {
+	ARVRListsLock lock(lists_lock);
 	if (primary_interface.is_valid() && primary_interface.ptr() == p_interface) {
 		print_verbose("ARVR: Clearing primary interface");
 		primary_interface.unref();

@@ -44,8 +44,9 @@ public:
 private:
 	static ARVRServer *singleton;
 
-	// Guards the two lists against the draw thread's frame hooks; recursive
-	// because signal handlers may call back in.
+	// Guards the two lists, the primary interface and the world origin,
+	// which the draw thread reads while the main thread changes them;
+	// recursive because signal handlers and interfaces may call back in.
 	mutable std::recursive_mutex lists_lock;
 	Vector<Ref<ARVRInterface>> interfaces; // in registration order, each once
 	Vector<ARVRPositionalTracker *> trackers; // in registration order; not owned
@@ -66,8 +67,8 @@ public:
 
 	real_t get_world_scale() const { return world_scale; }
 	void set_world_scale(real_t p_world_scale);
-	Transform get_world_origin() const { return world_origin; }
-	void set_world_origin(const Transform &p_world_origin) { world_origin = p_world_origin; }
+	Transform get_world_origin() const;
+	void set_world_origin(const Transform &p_world_origin);
 	Transform get_reference_frame() const { return reference_frame; }
 	void center_on_hmd(RotationMode p_rotation_mode, bool p_keep_height);
 	Transform get_hmd_transform();
@@ -77,7 +78,7 @@ public:
 	Ref<ARVRInterface> get_interface(int p_index) const;
 	Array get_interfaces() const;
 	Ref<ARVRInterface> find_interface(const String &p_name) const;
-	Ref<ARVRInterface> get_primary_interface() const { return primary_interface; }
+	Ref<ARVRInterface> get_primary_interface() const;
 	void set_primary_interface(const Ref<ARVRInterface> &p_primary_interface);
 	// Compares addresses only, so an interface may call it from its
 	// destructor, when no reference to it can be made any more.
