@@ -74,6 +74,12 @@ bool make_performance() {
 	return true;
 }
 
+// A platform may make the camera server as a type of its own.
+bool make_camera_server() {
+	camera_server = CameraServer::create();
+	return true;
+}
+
 // The registry may exist already (a pack opened before start-up); then it
 // is taken over.
 bool make_packed_data() {
@@ -204,7 +210,7 @@ const ServerRow rows[] = {
 	{ "AudioServer", MADE_AFTER_WINDOW, FREED_AFTER_TYPES, make_and_init<AudioServer, S::audio_server>, finish_and_free<AudioServer, S::audio_server>,
 			{ { STEP_FRAME_END, update_audio } } },
 	{ "ARVRServer", MADE_AFTER_WINDOW, FREED_BEFORE_TYPES, make_plain<ARVRServer, arvr_server>, free_plain<ARVRServer, arvr_server>, {} },
-	{ "CameraServer", MADE_AFTER_MODULES, FREED_AFTER_TYPES, make_plain<CameraServer, camera_server>, free_plain<CameraServer, camera_server>, {} },
+	{ "CameraServer", MADE_AFTER_MODULES, FREED_AFTER_TYPES, make_camera_server, free_plain<CameraServer, camera_server>, {} },
 	{ "PhysicsServer", MADE_AFTER_MODULES, FREED_AFTER_OS, make_physics_3d, finish_and_free<PhysicsServer, physics_server>,
 			{ { STEP_PHYSICS_SYNC, sync_physics<PhysicsServer> }, { STEP_PHYSICS, step_physics_3d } } },
 	{ "Physics2DServer", MADE_AFTER_MODULES, FREED_AFTER_OS, make_physics_2d, finish_and_free<Physics2DServer, physics_2d_server>,

@@ -3,6 +3,7 @@
 #include "core/config/project_settings.h"
 #include "core/object/class_db.h"
 #include "core/os/engine.h"
+#include "servers/arvr/arvr_positional_tracker.h"
 #include "servers/arvr_server.h"
 #include "servers/audio_server.h"
 #include "servers/audio/audio_bus_layout.h"
@@ -122,9 +123,11 @@ void register_server_types() {
 	ClassDB::register_class<Physics2DShapeQueryParameters>();
 	ClassDB::register_class<Physics2DTestMotionResult>();
 	ClassDB::register_virtual_class<Physics2DShapeQueryResult>();
-	ClassDB::register_virtual_class<ARVRServer>();
+	ClassDB::register_class<ARVRServer>();
 	ClassDB::register_virtual_class<ARVRInterface>();
-	ClassDB::register_virtual_class<CameraServer>();
+	ClassDB::register_class<ARVRPositionalTracker>();
+	ClassDB::register_class<CameraServer>();
+	ClassDB::register_class<CameraFeed>();
 
 	shader_types = memnew(ShaderTypes);
 

@@ -10,7 +10,7 @@
 
 #include "core/math/basis.h"
 #include "core/math/vector3.h"
-#include "servers/arvr_interface.h"
+#include "servers/arvr/arvr_interface.h"
 
 class MobileVRInterface : public ARVRInterface {
 	QVCLASS(MobileVRInterface, ARVRInterface);

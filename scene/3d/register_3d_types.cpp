@@ -1,6 +1,7 @@
 #include "scene/3d/register_3d_types.h"
 
 #include "core/object/class_db.h"
+#include "scene/3d/arvr_nodes.h"
 #include "scene/3d/bone_attachment.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/collision_object.h"
@@ -53,6 +54,10 @@ void register_scene_3d_types() {
 	ClassDB::register_class<Listener>();
 	ClassDB::register_class<InterpolatedCamera>();
 	ClassDB::register_class<ClippedCamera>();
+	ClassDB::register_class<ARVROrigin>();
+	ClassDB::register_class<ARVRCamera>();
+	ClassDB::register_class<ARVRController>();
+	ClassDB::register_class<ARVRAnchor>();
 	ClassDB::register_class<Path>();
 	ClassDB::register_class<PathFollow>();
 	ClassDB::register_virtual_class<CollisionObject>();

@@ -11,20 +11,20 @@ Ref<CameraFeed> CameraTexture::_feed() const {
 
 RID CameraTexture::get_rid() const {
 	const Ref<CameraFeed> feed = _feed();
-	if (feed.is_null() || which_feed < 0 || which_feed >= CameraFeed::FEED_IMAGES) {
+	if (feed.is_null() || which_feed < 0 || which_feed > CameraServer::FEED_CBCR_IMAGE) {
 		return RID();
 	}
-	return feed->texture[which_feed];
+	return feed->get_texture(which_feed);
 }
 
 int CameraTexture::get_width() const {
 	const Ref<CameraFeed> feed = _feed();
-	return feed.is_valid() ? feed->base_width : 0;
+	return feed.is_valid() ? feed->get_image_width() : 0;
 }
 
 int CameraTexture::get_height() const {
 	const Ref<CameraFeed> feed = _feed();
-	return feed.is_valid() ? feed->base_height : 0;
+	return feed.is_valid() ? feed->get_image_height() : 0;
 }
 
 void CameraTexture::set_camera_active(bool p_active) {

@@ -2,6 +2,7 @@
 
 #include "core/object/object.h"
 #include "core/os/os.h"
+#include "servers/arvr_server.h"
 #include "servers/visual/rasterizer.h"
 #include "servers/visual/redoru_rezize_canvas.h"
 #include "servers/visual/redoru_rezize_globals.h"
@@ -117,7 +118,14 @@ void RedoruRezizeRaster::draw(bool p_swap_buffers, double p_frame_step) {
 
 	RSG::rasterizer->begin_frame(p_frame_step);
 	RSG::scene->update_dirty_instances();
-	RSG::viewport->draw_viewports();
+	// Interfaces update their tracking once per drawn frame, XR viewports or not.
+	Ref<ARVRInterface> arvr_interface;
+	ARVRServer *arvr_server = ARVRServer::get_singleton();
+	if (arvr_server) {
+		arvr_interface = arvr_server->get_primary_interface();
+		arvr_server->_process();
+	}
+	RSG::viewport->draw_viewports(arvr_interface);
 	RSG::scene->render_probes();
 	RSG::canvas_render->draw_window_margins(black_margin, black_image);
 	RSG::rasterizer->end_frame(p_swap_buffers);

@@ -35,6 +35,7 @@
 #include "core/templates/rid_owner.h"
 #include "core/templates/self_list.h"
 #include "core/templates/set.h"
+#include "servers/arvr/arvr_interface.h"
 #include "servers/visual/rasterizer.h"
 
 #include <atomic>
@@ -364,6 +365,10 @@ public:
 	// ---- views ----
 
 	void render_camera(RID p_camera, RID p_scenario, Size2 p_viewport_size, RID p_shadow_atlas);
+	// One eye of an XR view: the interface gives the eye's place, relative
+	// to the XR server's world origin, and its projection; the camera gives
+	// its near and far planes, layers and environment.
+	void render_camera(const Ref<ARVRInterface> &p_interface, ARVRInterface::Eyes p_eye, RID p_camera, RID p_scenario, Size2 p_viewport_size, RID p_shadow_atlas);
 	void render_empty_scene(RID p_scenario, RID p_shadow_atlas);
 	void _prepare_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, uint32_t p_visible_layers, RID p_scenario, RID p_shadow_atlas, RID p_reflection_probe);
 	// p_environment: the camera's (probe views pass the scenario's own).

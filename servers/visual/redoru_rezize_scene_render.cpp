@@ -3,6 +3,7 @@
 
 #include "servers/visual/redoru_rezize_scene.h"
 
+#include "servers/arvr_server.h"
 #include "servers/visual/redoru_rezize_globals.h"
 #include "servers/visual/redoru_rezize_raster.h"
 
@@ -49,6 +50,23 @@ void RedoruRezizeScene::render_camera(RID p_camera, RID p_scenario, Size2 p_view
 
 	_prepare_scene(camera->transform, camera_matrix, ortho, camera->visible_layers, p_scenario, p_shadow_atlas, RID());
 	_render_scene(camera->transform, camera_matrix, ortho, camera->env, p_scenario, p_shadow_atlas, RID(), -1);
+}
+
+void RedoruRezizeScene::render_camera(const Ref<ARVRInterface> &p_interface, ARVRInterface::Eyes p_eye, RID p_camera, RID p_scenario, Size2 p_viewport_size, RID p_shadow_atlas) {
+	Camera *camera = camera_owner.get_or_null(p_camera);
+	ERR_FAIL_COND(!camera);
+	ERR_FAIL_COND(p_interface.is_null());
+	if (!scenario_owner.owns(p_scenario)) {
+		return;
+	}
+	const float aspect = p_viewport_size.width / (float)p_viewport_size.height;
+	const CameraMatrix camera_matrix = p_interface->get_projection_for_eye(p_eye, aspect, camera->znear, camera->zfar);
+	ARVRServer *arvr_server = ARVRServer::get_singleton();
+	const Transform world_origin = arvr_server ? arvr_server->get_world_origin() : Transform();
+	const Transform eye_transform = p_interface->get_transform_for_eye(p_eye, world_origin);
+
+	_prepare_scene(eye_transform, camera_matrix, false, camera->visible_layers, p_scenario, p_shadow_atlas, RID());
+	_render_scene(eye_transform, camera_matrix, false, camera->env, p_scenario, p_shadow_atlas, RID(), -1);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "servers/visual/redoru_rezize_viewport.h"
+#include "servers/arvr_server.h"
 
 #include "servers/visual/rasterizer.h"
 #include "servers/visual/redoru_rezize_canvas.h"
@@ -51,7 +52,12 @@ Transform2D RedoruRezizeViewport::_canvas_get_transform(Viewport *p_viewport, Ca
 }
 
 void RedoruRezizeViewport::_draw_3d(Viewport *p_viewport) {
-	RSG::scene->render_camera(p_viewport->camera, p_viewport->scenario, Size2(p_viewport->width, p_viewport->height), p_viewport->shadow_atlas);
+	const Size2 size(p_viewport->width, p_viewport->height);
+	if (drawing_arvr_interface.is_valid()) {
+		RSG::scene->render_camera(drawing_arvr_interface, drawing_arvr_eye, p_viewport->camera, p_viewport->scenario, size, p_viewport->shadow_atlas);
+		return;
+	}
+	RSG::scene->render_camera(p_viewport->camera, p_viewport->scenario, size, p_viewport->shadow_atlas);
 }
 
 void RedoruRezizeViewport::_draw_viewport(Viewport *p_viewport) {
@@ -211,7 +217,37 @@ void RedoruRezizeViewport::_draw_viewport(Viewport *p_viewport) {
 	(void)light_count;
 }
 
-void RedoruRezizeViewport::draw_viewports() {
+void RedoruRezizeViewport::_draw_arvr_viewport(Viewport *p_viewport, const Ref<ARVRInterface> &p_interface) {
+	const Size2 size = p_interface->get_render_targetsize();
+	p_viewport->width = int(size.x);
+	p_viewport->height = int(size.y);
+	RSG::storage->render_target_set_size(p_viewport->render_target, p_viewport->width, p_viewport->height);
+
+	static const ARVRInterface::Eyes stereo_eyes[] = { ARVRInterface::EYE_LEFT, ARVRInterface::EYE_RIGHT };
+	static const ARVRInterface::Eyes mono_eye[] = { ARVRInterface::EYE_MONO };
+	const bool stereo = p_interface->is_stereo();
+	const ARVRInterface::Eyes *eyes = stereo ? stereo_eyes : mono_eye;
+	for (int i = 0; i < (stereo ? 2 : 1); i++) {
+		RSG::storage->render_target_set_external_texture(p_viewport->render_target, p_interface->get_external_texture_for_eye(eyes[i]));
+		RSG::rasterizer->set_current_render_target(p_viewport->render_target);
+		RSG::scene_render->set_debug_draw_mode(p_viewport->debug_draw);
+		RSG::storage->render_info_begin_capture();
+		drawing_arvr_interface = p_interface;
+		drawing_arvr_eye = eyes[i];
+		_draw_viewport(p_viewport);
+		drawing_arvr_interface.unref();
+		RSG::storage->render_info_end_capture();
+		for (int j = 0; j < RedoruRezize::VIEWPORT_RENDER_INFO_MAX; j++) {
+			p_viewport->render_info[j] = RSG::storage->get_captured_render_info(RedoruRezize::RenderInfo(j));
+		}
+		p_interface->commit_for_eye(eyes[i], p_viewport->render_target, p_viewport->viewport_to_screen_rect);
+	}
+	if (ARVRServer::get_singleton()) {
+		ARVRServer::get_singleton()->_mark_commit();
+	}
+}
+
+void RedoruRezizeViewport::draw_viewports(const Ref<ARVRInterface> &p_arvr_interface) {
 	// Off-screen viewports first, and each before the viewports it shows in:
 	// a rank per viewport, then a plain sort of the ranks.
 	sort_keys.resize(active_viewports.size());
@@ -250,6 +286,15 @@ void RedoruRezizeViewport::draw_viewports() {
 		}
 
 		RSG::storage->render_target_clear_used(vp->render_target);
+		if (vp->use_arvr && p_arvr_interface.is_valid()) {
+			// The interface puts the eyes on the screen itself.
+			_draw_arvr_viewport(vp, p_arvr_interface);
+			if (vp->update_mode == RedoruRezize::VIEWPORT_UPDATE_ONCE) {
+				vp->update_mode = RedoruRezize::VIEWPORT_UPDATE_DISABLED;
+			}
+			RSG::scene_render->set_debug_draw_mode(RedoruRezize::VIEWPORT_DEBUG_DRAW_DISABLED);
+			continue;
+		}
 		RSG::storage->render_target_set_external_texture(vp->render_target, 0);
 		RSG::rasterizer->set_current_render_target(vp->render_target);
 		RSG::scene_render->set_debug_draw_mode(vp->debug_draw);

@@ -14,6 +14,7 @@
 #include "core/templates/local_vector.h"
 #include "core/templates/map.h"
 #include "core/templates/rid_owner.h"
+#include "servers/arvr/arvr_interface.h"
 #include "servers/redoru_rezize.h"
 
 #include <atomic>
@@ -129,6 +130,11 @@ private:
 	Transform2D _canvas_get_transform(Viewport *p_viewport, CanvasBase *p_canvas, Viewport::CanvasData *p_canvas_data, const Vector2 &p_vp_size);
 	void _draw_3d(Viewport *p_viewport);
 	void _draw_viewport(Viewport *p_viewport);
+	// Draws each eye through the XR interface and hands it over to the device.
+	void _draw_arvr_viewport(Viewport *p_viewport, const Ref<ARVRInterface> &p_interface);
+	// The XR interface and eye of the viewport being drawn; null for a plain view.
+	Ref<ARVRInterface> drawing_arvr_interface;
+	ARVRInterface::Eyes drawing_arvr_eye = ARVRInterface::EYE_MONO;
 	// The depth of p_viewport's parent chain among the active viewports.
 	int _parent_depth(const Viewport *p_viewport) const;
 
@@ -168,7 +174,9 @@ public:
 	virtual int viewport_get_render_info(RID p_viewport, RedoruRezize::ViewportRenderInfo p_info);
 	virtual void viewport_set_debug_draw(RID p_viewport, RedoruRezize::ViewportDebugDraw p_draw);
 
-	void draw_viewports();
+	// p_arvr_interface: the XR server's primary interface at the start of the
+	// frame; the viewports set to XR use are drawn through it while it is valid.
+	void draw_viewports(const Ref<ARVRInterface> &p_arvr_interface = Ref<ARVRInterface>());
 
 	bool free(RID p_rid);
 

@@ -175,16 +175,13 @@ TEST_F(TextureResources, CameraTextureAsksTheFeedEveryTime) {
 
 	Ref<TestFeed> feed;
 	feed.instance();
-	feed->base_width = 640;
-	feed->base_height = 480;
-	feed->texture[0] = server->texture_create();
-	feed->texture[1] = server->texture_create();
+	feed->allocate_texture(640, 480, Image::FORMAT_RGB8, RedoruRezize::TEXTURE_TYPE_2D, CameraFeed::FEED_RGB);
 	cameras->add_feed(feed);
-	t->set_camera_feed_id(feed->id);
+	t->set_camera_feed_id(feed->get_id());
 	EXPECT_EQ(t->get_size(), Vector2(640, 480));
-	EXPECT_EQ(t->get_rid(), feed->texture[0]);
-	t->set_which_feed(CameraFeed::FEED_CBCR_IMAGE);
-	EXPECT_EQ(t->get_rid(), feed->texture[1]);
+	EXPECT_EQ(t->get_rid(), feed->get_texture(CameraServer::FEED_RGBA_IMAGE));
+	t->set_which_feed(CameraServer::FEED_CBCR_IMAGE);
+	EXPECT_EQ(t->get_rid(), feed->get_texture(CameraServer::FEED_CBCR_IMAGE));
 	t->set_which_feed(2);
 	EXPECT_FALSE(t->get_rid().is_valid());
 	t->set_camera_active(true);
@@ -194,8 +191,6 @@ TEST_F(TextureResources, CameraTextureAsksTheFeedEveryTime) {
 	cameras->remove_feed(feed);
 	EXPECT_EQ(t->get_size(), Vector2(0, 0));
 	EXPECT_FALSE(t->get_camera_active());
-	server->free(feed->texture[0]);
-	server->free(feed->texture[1]);
 	memdelete(cameras);
 }
 

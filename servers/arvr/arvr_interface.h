@@ -49,7 +49,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	virtual StringName get_name() const = 0;
+	virtual StringName get_name() const;
 	virtual int get_capabilities() const = 0;
 	virtual bool is_initialized() const = 0;
 	virtual bool initialize() = 0;
@@ -67,6 +67,15 @@ public:
 	virtual void notification(int p_what) = 0;
 
 	Tracking_status get_tracking_status() const { return tracking_state; }
+
+	// Whether the XR server names this interface its primary one; the
+	// interface keeps no flag of its own.
+	bool is_primary();
+	// Becoming primary needs an initialised interface; giving the role up
+	// only clears it when this interface holds it.
+	void set_is_primary(bool p_is_primary);
+	// Initialises or uninitialises only when the state differs.
+	void set_is_initialized(bool p_initialized);
 };
 
 #endif // QV_ARVR_INTERFACE_H
