@@ -4,6 +4,7 @@
 #include "modules/visual_script/visual_script.h"
 #include "modules/visual_script/visual_script_flow_control.h"
 #include "modules/visual_script/visual_script_func_nodes.h"
+#include "modules/visual_script/visual_script_function_call.h"
 #include "modules/visual_script/visual_script_nodes.h"
 #include "modules/visual_script/visual_script_yield_nodes.h"
 
@@ -37,6 +38,7 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptLocalVar>();
 	ClassDB::register_class<VisualScriptLocalVarSet>();
 	ClassDB::register_class<VisualScriptPreload>();
+	ClassDB::register_class<VisualScriptFunctionCall>();
 	ClassDB::register_class<VisualScriptEmitSignal>();
 	ClassDB::register_class<VisualScriptReturn>();
 	ClassDB::register_class<VisualScriptCondition>();
