@@ -6,6 +6,7 @@
 #include "modules/visual_script/visual_script_func_nodes.h"
 #include "modules/visual_script/visual_script_function_call.h"
 #include "modules/visual_script/visual_script_nodes.h"
+#include "modules/visual_script/visual_script_property_nodes.h"
 #include "modules/visual_script/visual_script_yield_nodes.h"
 
 // The language object; the same as VisualScriptLanguage::singleton.
@@ -39,6 +40,8 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptLocalVarSet>();
 	ClassDB::register_class<VisualScriptPreload>();
 	ClassDB::register_class<VisualScriptFunctionCall>();
+	ClassDB::register_class<VisualScriptPropertySet>();
+	ClassDB::register_class<VisualScriptPropertyGet>();
 	ClassDB::register_class<VisualScriptEmitSignal>();
 	ClassDB::register_class<VisualScriptReturn>();
 	ClassDB::register_class<VisualScriptCondition>();

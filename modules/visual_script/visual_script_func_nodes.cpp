@@ -2,6 +2,7 @@
 
 #include "core/object/class_db.h"
 #include "modules/visual_script/visual_script_function_call.h"
+#include "modules/visual_script/visual_script_property_nodes.h"
 
 namespace {
 
@@ -96,6 +97,8 @@ void VisualScriptEmitSignal::_bind_methods() {
 
 void register_visual_script_func_nodes() {
 	VisualScriptLanguage::singleton->add_register_func("functions/call", &vs_create_func_node_generic<VisualScriptFunctionCall>);
+	VisualScriptLanguage::singleton->add_register_func("functions/set", &vs_create_func_node_generic<VisualScriptPropertySet>);
+	VisualScriptLanguage::singleton->add_register_func("functions/get", &vs_create_func_node_generic<VisualScriptPropertyGet>);
 	VisualScriptLanguage::singleton->add_register_func("functions/emit_signal", &vs_create_func_node_generic<VisualScriptEmitSignal>);
 
 	// One name per built-in method of every value type, read from the method tables.

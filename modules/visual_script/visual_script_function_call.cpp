@@ -4,6 +4,7 @@
 #include "core/object/method_bind.h"
 #include "core/object/resource.h"
 #include "core/os/engine.h"
+#include "modules/visual_script/visual_script_property_nodes.h"
 
 namespace {
 
@@ -527,31 +528,11 @@ void VisualScriptFunctionCall::_bind_methods() {
 	ClassDB::bind_method("set_validate", &VisualScriptFunctionCall::set_validate);
 	ClassDB::bind_method("get_validate", &VisualScriptFunctionCall::get_validate);
 
-	String bt;
-	for (int i = 0; i < Variant::VARIANT_MAX; i++) {
-		if (i > 0) {
-			bt += ",";
-		}
-		bt += Variant::get_type_name(Variant::Type(i));
-	}
-
-	String script_ext_hint;
-	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
-		List<String> exts;
-		ScriptServer::get_language(i)->get_recognized_extensions(&exts);
-		for (List<String>::Element *E = exts.front(); E; E = E->next()) {
-			if (script_ext_hint != String()) {
-				script_ext_hint += ",";
-			}
-			script_ext_hint += "*." + E->get();
-		}
-	}
-
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "call_mode", PROPERTY_HINT_ENUM, "Self,Node Path,Instance,Basic Type,Singleton"), "set_call_mode", "get_call_mode");
 	ADD_PROPERTY(PropertyInfo(Variant::STRING, "base_type", VS_CALL_HINT_TYPE_NAME, "Object"), "set_base_type", "get_base_type");
-	ADD_PROPERTY(PropertyInfo(Variant::STRING, "base_script", PROPERTY_HINT_FILE, script_ext_hint), "set_base_script", "get_base_script");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "base_script", PROPERTY_HINT_FILE, visual_script_script_file_hint()), "set_base_script", "get_base_script");
 	ADD_PROPERTY(PropertyInfo(Variant::STRING, "singleton"), "set_singleton", "get_singleton");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "basic_type", PROPERTY_HINT_ENUM, bt), "set_basic_type", "get_basic_type");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "basic_type", PROPERTY_HINT_ENUM, visual_script_type_names_hint()), "set_basic_type", "get_basic_type");
 	ADD_PROPERTY(PropertyInfo(Variant::NODE_PATH, "node_path", VS_CALL_HINT_SCENE_NODE_PATH), "set_base_path", "get_base_path");
 	ADD_PROPERTY(PropertyInfo(Variant::DICTIONARY, "argument_cache", PROPERTY_HINT_NONE, "", VS_CALL_USAGE_INTERNAL), "_set_argument_cache", "_get_argument_cache");
 	ADD_PROPERTY(PropertyInfo(Variant::STRING, "function"), "set_function", "get_function");
