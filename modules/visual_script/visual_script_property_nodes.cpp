@@ -25,8 +25,10 @@ Script *vs_cached_script(const String &p_path, Ref<Resource> &r_hold) {
 }
 
 // The enum hint of an index: an empty first choice, then every member of a
-// default value of p_type; usage 0 when the type has no members.
-void vs_prop_index_hint(Variant::Type p_type, PropertyInfo &p_property) {
+// default value of p_type. Usage 0 when the type has no members and no index
+// is set: a node built by a script has no stored type, and its index must
+// still be saved.
+void vs_prop_index_hint(Variant::Type p_type, const StringName &p_index, PropertyInfo &p_property) {
 	Variant::CallError ce;
 	Variant v = Variant::construct(p_type, nullptr, 0, ce);
 	List<PropertyInfo> plist;
@@ -38,7 +40,7 @@ void vs_prop_index_hint(Variant::Type p_type, PropertyInfo &p_property) {
 	p_property.hint = PROPERTY_HINT_ENUM;
 	p_property.hint_string = options;
 	p_property.type = Variant::STRING;
-	if (options == String()) {
+	if (options == String() && p_index == StringName()) {
 		p_property.usage = 0;
 	}
 }
@@ -487,7 +489,7 @@ void VisualScriptPropertySet::_validate_property(PropertyInfo &p_property) const
 		vs_prop_property_hint(call_mode, basic_type, get_visual_script(), base_type, base_script, p_property);
 	}
 	if (name == "index") {
-		vs_prop_index_hint(type_cache.type, p_property);
+		vs_prop_index_hint(type_cache.type, index, p_property);
 	}
 }
 
@@ -726,7 +728,7 @@ void VisualScriptPropertyGet::_validate_property(PropertyInfo &p_property) const
 		vs_prop_property_hint(call_mode, basic_type, get_visual_script(), base_type, base_script, p_property);
 	}
 	if (name == "index") {
-		vs_prop_index_hint(type_cache, p_property);
+		vs_prop_index_hint(type_cache, index, p_property);
 	}
 }
 

@@ -264,6 +264,16 @@ TEST_F(VisualScriptPropertyTest, PortsCaptionsAndHints) {
 		}
 	}
 
+	// A set index is stored even when no type was stored to offer choices.
+	Ref<S> indexed = setter(S::CALL_MODE_SELF, "pos", S::ASSIGN_OP_NONE, "x");
+	List<PropertyInfo> props;
+	indexed->get_property_list(&props);
+	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		if (E->get().name == "index") {
+			EXPECT_TRUE(E->get().usage & PROPERTY_USAGE_STORAGE);
+		}
+	}
+
 	Ref<G> g = getter(G::CALL_MODE_INSTANCE, "pos");
 	g->set_base_type("VSPropTarget");
 	EXPECT_EQ(g->get_output_value_port_info(0).name, "value.");
