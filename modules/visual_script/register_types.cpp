@@ -2,6 +2,7 @@
 
 #include "core/object/class_db.h"
 #include "modules/visual_script/visual_script.h"
+#include "modules/visual_script/visual_script_builtin_funcs.h"
 #include "modules/visual_script/visual_script_flow_control.h"
 #include "modules/visual_script/visual_script_func_nodes.h"
 #include "modules/visual_script/visual_script_function_call.h"
@@ -52,9 +53,11 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptSelect>();
 	ClassDB::register_class<VisualScriptYield>();
 	ClassDB::register_class<VisualScriptYieldSignal>();
+	ClassDB::register_class<VisualScriptBuiltinFunc>();
 
 	register_visual_script_nodes();
 	register_visual_script_func_nodes();
+	register_visual_script_builtin_func_node();
 	register_visual_script_flow_control_nodes();
 	register_visual_script_yield_nodes();
 }
