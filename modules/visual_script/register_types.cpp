@@ -3,6 +3,7 @@
 #include "core/object/class_db.h"
 #include "modules/visual_script/visual_script.h"
 #include "modules/visual_script/visual_script_builtin_funcs.h"
+#include "modules/visual_script/visual_script_expression.h"
 #include "modules/visual_script/visual_script_flow_control.h"
 #include "modules/visual_script/visual_script_func_nodes.h"
 #include "modules/visual_script/visual_script_function_call.h"
@@ -12,6 +13,12 @@
 
 // The language object; the same as VisualScriptLanguage::singleton.
 static VisualScriptLanguage *visual_script_language = nullptr;
+
+static Ref<VisualScriptNode> vs_create_expression_node(const String &p_name) {
+	Ref<VisualScriptExpression> node;
+	node.instance();
+	return node;
+}
 
 // The language exists (and is listed) before the first class registers.
 void register_visual_script_types() {
@@ -54,12 +61,14 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptYield>();
 	ClassDB::register_class<VisualScriptYieldSignal>();
 	ClassDB::register_class<VisualScriptBuiltinFunc>();
+	ClassDB::register_class<VisualScriptExpression>();
 
 	register_visual_script_nodes();
 	register_visual_script_func_nodes();
 	register_visual_script_builtin_func_node();
 	register_visual_script_flow_control_nodes();
 	register_visual_script_yield_nodes();
+	visual_script_language->add_register_func("operators/expression", &vs_create_expression_node);
 }
 
 void unregister_visual_script_types() {
