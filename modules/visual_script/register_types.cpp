@@ -3,6 +3,7 @@
 #include "core/object/class_db.h"
 #include "modules/visual_script/visual_script.h"
 #include "modules/visual_script/visual_script_builtin_funcs.h"
+#include "modules/visual_script/visual_script_engine_nodes.h"
 #include "modules/visual_script/visual_script_expression.h"
 #include "modules/visual_script/visual_script_flow_control.h"
 #include "modules/visual_script/visual_script_func_nodes.h"
@@ -58,6 +59,9 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptSequence>();
 	ClassDB::register_class<VisualScriptSwitch>();
 	ClassDB::register_class<VisualScriptSelect>();
+	ClassDB::register_class<VisualScriptTypeCast>();
+	ClassDB::register_class<VisualScriptEngineSingleton>();
+	ClassDB::register_class<VisualScriptInputAction>();
 	ClassDB::register_class<VisualScriptYield>();
 	ClassDB::register_class<VisualScriptYieldSignal>();
 	ClassDB::register_class<VisualScriptBuiltinFunc>();
@@ -68,6 +72,7 @@ void register_visual_script_types() {
 	register_visual_script_builtin_func_node();
 	register_visual_script_flow_control_nodes();
 	register_visual_script_yield_nodes();
+	register_visual_script_engine_nodes();
 	visual_script_language->add_register_func("operators/expression", &vs_create_expression_node);
 }
 

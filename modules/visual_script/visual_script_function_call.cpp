@@ -307,7 +307,7 @@ void VisualScriptFunctionCall::_update_method_cache() {
 		Object *obj = vs_singleton_object(singleton);
 		if (obj) {
 			type = obj->get_class();
-			script = obj->get_script();
+			script = Ref<Script>(Object::cast_to<Script>(obj->get_script()));
 		}
 	} else if (call_mode == CALL_MODE_INSTANCE) {
 		type = base_type;
