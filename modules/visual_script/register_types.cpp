@@ -3,6 +3,7 @@
 #include "core/object/class_db.h"
 #include "modules/visual_script/visual_script.h"
 #include "modules/visual_script/visual_script_builtin_funcs.h"
+#include "modules/visual_script/visual_script_constructors.h"
 #include "modules/visual_script/visual_script_engine_nodes.h"
 #include "modules/visual_script/visual_script_expression.h"
 #include "modules/visual_script/visual_script_flow_control.h"
@@ -60,6 +61,8 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptSwitch>();
 	ClassDB::register_class<VisualScriptSelect>();
 	ClassDB::register_class<VisualScriptTypeCast>();
+	ClassDB::register_class<VisualScriptConstructor>();
+	ClassDB::register_class<VisualScriptDeconstruct>();
 	ClassDB::register_class<VisualScriptEngineSingleton>();
 	ClassDB::register_class<VisualScriptInputAction>();
 	ClassDB::register_class<VisualScriptYield>();
@@ -73,10 +76,12 @@ void register_visual_script_types() {
 	register_visual_script_flow_control_nodes();
 	register_visual_script_yield_nodes();
 	register_visual_script_engine_nodes();
+	register_visual_script_constructor_nodes();
 	visual_script_language->add_register_func("operators/expression", &vs_create_expression_node);
 }
 
 void unregister_visual_script_types() {
+	unregister_visual_script_constructor_nodes();
 	ScriptServer::unregister_language(visual_script_language);
 	if (visual_script_language) {
 		memdelete(visual_script_language);
