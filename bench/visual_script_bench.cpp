@@ -8,6 +8,9 @@
 // steps per element), beside the same loop in Lua.
 // Resume: 10,000 calls parked in a wait and resumed once each, beside
 // lua_resume of 10,000 coroutines parked in a yield.
+// Expression: the expression node evaluating "a*b + sin(c) - d/2" on a
+// new value of a for each of 1,000,000 evaluations, beside muParser (both
+// parse once).
 // Every row checks its answer before timing.
 
 #include "bench/support/bench_ratio.h"
@@ -15,6 +18,7 @@
 #include "core/object/class_db.h"
 #include "modules/visual_script/register_types.h"
 #include "modules/visual_script/visual_script.h"
+#include "modules/visual_script/visual_script_expression.h"
 #include "modules/visual_script/visual_script_flow_control.h"
 #include "modules/visual_script/visual_script_nodes.h"
 
@@ -26,6 +30,9 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <muParser.h>
+
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -259,8 +266,68 @@ void BM_Lua_Resume(benchmark::State &state) {
 }
 BENCHMARK(BM_Lua_Resume)->Unit(benchmark::kMillisecond);
 
+const double expr_b = 3.0, expr_c = 0.5, expr_d = 8.0;
+
+double expr_expected(double p_a) {
+	return p_a * expr_b + std::sin(expr_c) - expr_d / 2;
+}
+
+void BM_VisualScript_Expression(benchmark::State &state) {
+	bench_script();
+	Ref<VisualScriptExpression> e;
+	e.instance();
+	e->set("out_type", Variant::REAL);
+	e->set("input_count", 4);
+	e->set("expression", "a*b + sin(c) - d/2");
+	VisualScriptInstance *si = static_cast<VisualScriptInstance *>(bench_script().owner->get_script_instance());
+	VisualScriptNodeInstance *node = e->instance(si);
+	Variant in[4] = { 1.0, expr_b, expr_c, expr_d };
+	const Variant *inputs[4] = { &in[0], &in[1], &in[2], &in[3] };
+	Variant result;
+	Variant *outputs[1] = { &result };
+	Variant::CallError ce;
+	String err;
+	Variant unused_memory; // the node keeps none
+	node->step(inputs, outputs, VisualScriptNodeInstance::START_MODE_BEGIN_SEQUENCE, &unused_memory, ce, err);
+	if (ce.error != Variant::CallError::CALL_OK || std::fabs(double(result) - expr_expected(1.0)) > 1e-9) {
+		state.SkipWithError("wrong value");
+		memdelete(node);
+		return;
+	}
+	double a = 0;
+	for (auto _ : state) {
+		in[0] = a;
+		a += 1;
+		node->step(inputs, outputs, VisualScriptNodeInstance::START_MODE_BEGIN_SEQUENCE, &unused_memory, ce, err);
+		benchmark::DoNotOptimize(result);
+	}
+	memdelete(node);
+}
+BENCHMARK(BM_VisualScript_Expression)->Iterations(1000000);
+
+void BM_MuParser_Expression(benchmark::State &state) {
+	double a = 1.0, b = expr_b, c = expr_c, d = expr_d;
+	mu::Parser p;
+	p.DefineVar("a", &a);
+	p.DefineVar("b", &b);
+	p.DefineVar("c", &c);
+	p.DefineVar("d", &d);
+	p.SetExpr("a*b + sin(c) - d/2");
+	if (std::fabs(p.Eval() - expr_expected(1.0)) > 1e-9) {
+		state.SkipWithError("wrong value");
+		return;
+	}
+	a = 0;
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(p.Eval());
+		a += 1;
+	}
+}
+BENCHMARK(BM_MuParser_Expression)->Iterations(1000000);
+
 } // namespace
 
+QV_BENCH_RATIO("BM_VisualScript_Expression", "BM_MuParser_Expression");
 QV_BENCH_RATIO("BM_VisualScript_EmptyCall", "BM_Lua_EmptyCall");
 QV_BENCH_RATIO("BM_VisualScript_SquaresLoop", "BM_Lua_SquaresLoop");
 QV_BENCH_RATIO("BM_VisualScript_Resume", "BM_Lua_Resume");

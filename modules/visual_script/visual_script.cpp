@@ -1498,25 +1498,27 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 		if (r_error.error == Variant::CallError::CALL_METHOD_NOT_FOUND && error_str != String()) {
 			err_text = error_str;
 		} else {
+			// The node's own text (if any), then what the kind of failure says.
 			err_text = error_str;
 			if (err_text != String()) {
-				switch (r_error.error) {
-					case Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE:
-						err_text += " Cannot convert argument " + itos(r_error.arg_index + 1) + " to " + Variant::get_type_name(r_error.expected_type) + ".";
-						break;
-					case Variant::CallError::CALL_TOO_MANY_ARGUMENTS:
-					case Variant::CallError::CALL_TOO_FEW_ARGUMENTS:
-						err_text += " Expected " + itos(r_error.arg_index) + " arguments.";
-						break;
-					case Variant::CallError::CALL_METHOD_NOT_FOUND:
-						err_text += " Invalid Call.";
-						break;
-					case Variant::CallError::CALL_NULL_INSTANCE:
-						err_text += " Base Instance is null";
-						break;
-					default:
-						break;
-				}
+				err_text += " ";
+			}
+			switch (r_error.error) {
+				case Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE:
+					err_text += "Cannot convert argument " + itos(r_error.arg_index + 1) + " to " + Variant::get_type_name(r_error.expected_type) + ".";
+					break;
+				case Variant::CallError::CALL_TOO_MANY_ARGUMENTS:
+				case Variant::CallError::CALL_TOO_FEW_ARGUMENTS:
+					err_text += "Expected " + itos(r_error.arg_index) + " arguments.";
+					break;
+				case Variant::CallError::CALL_METHOD_NOT_FOUND:
+					err_text += "Invalid Call.";
+					break;
+				case Variant::CallError::CALL_NULL_INSTANCE:
+					err_text += "Base Instance is null";
+					break;
+				default:
+					break;
 			}
 		}
 		if (!VisualScriptLanguage::singleton->debug_break_error(err_text)) {

@@ -1,6 +1,8 @@
 #include "modules/visual_script/visual_script_func_nodes.h"
 
 #include "core/object/class_db.h"
+#include "modules/visual_script/visual_script_function_call.h"
+#include "modules/visual_script/visual_script_property_nodes.h"
 
 namespace {
 
@@ -94,5 +96,19 @@ void VisualScriptEmitSignal::_bind_methods() {
 }
 
 void register_visual_script_func_nodes() {
+	VisualScriptLanguage::singleton->add_register_func("functions/call", &vs_create_func_node_generic<VisualScriptFunctionCall>);
+	VisualScriptLanguage::singleton->add_register_func("functions/set", &vs_create_func_node_generic<VisualScriptPropertySet>);
+	VisualScriptLanguage::singleton->add_register_func("functions/get", &vs_create_func_node_generic<VisualScriptPropertyGet>);
 	VisualScriptLanguage::singleton->add_register_func("functions/emit_signal", &vs_create_func_node_generic<VisualScriptEmitSignal>);
+
+	// One name per built-in method of every value type, read from the method tables.
+	for (int i = 0; i < Variant::VARIANT_MAX; i++) {
+		Variant::Type t = Variant::Type(i);
+		String type_name = Variant::get_type_name(t);
+		List<MethodInfo> list;
+		Variant::get_method_list(t, &list);
+		for (List<MethodInfo>::Element *E = list.front(); E; E = E->next()) {
+			VisualScriptLanguage::singleton->add_register_func("functions/by_type/" + type_name + "/" + E->get().name, &create_basic_type_call_node);
+		}
+	}
 }

@@ -307,7 +307,9 @@ TEST_F(VisualScriptExecutorTest, ErrorTexts) {
 		{ Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, "mine", "mine Cannot convert argument 1 to int." },
 		{ Variant::CallError::CALL_TOO_FEW_ARGUMENTS, "mine", "mine Expected 0 arguments." },
 		{ Variant::CallError::CALL_NULL_INSTANCE, "mine", "mine Base Instance is null" },
-		{ Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, "", "" },
+		// Without a text of the node's own the kind still says what failed.
+		{ Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, "", "Cannot convert argument 1 to int." },
+		{ Variant::CallError::CALL_METHOD_NOT_FOUND, "", "Invalid Call." },
 	};
 	for (const Case &c : cases) {
 		SetUp();

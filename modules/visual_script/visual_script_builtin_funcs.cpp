@@ -1,0 +1,768 @@
+#include "modules/visual_script/visual_script_builtin_funcs.h"
+
+#include "core/base/os_core.h"
+#include "core/io/marshalls.h"
+#include "core/math/color.h"
+#include "core/math/math_funcs.h"
+#include "core/object/class_db.h"
+#include "core/object/func_ref.h"
+#include "core/string/print_string.h"
+#include "core/variant/variant_parser.h"
+#include "core/variant/variant_writer.h"
+#include "modules/visual_script/visual_script_function_call.h"
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+const char *VisualScriptBuiltinFunc::func_name[VisualScriptBuiltinFunc::FUNC_MAX] = {
+	"sin",
+	"cos",
+	"tan",
+	"sinh",
+	"cosh",
+	"tanh",
+	"asin",
+	"acos",
+	"atan",
+	"atan2",
+	"sqrt",
+	"fmod",
+	"fposmod",
+	"floor",
+	"ceil",
+	"round",
+	"abs",
+	"sign",
+	"pow",
+	"log",
+	"exp",
+	"is_nan",
+	"is_inf",
+	"ease",
+	"decimals",
+	"stepify",
+	"lerp",
+	"inverse_lerp",
+	"range_lerp",
+	"move_toward",
+	"dectime",
+	"randomize",
+	"randi",
+	"randf",
+	"rand_range",
+	"seed",
+	"rand_seed",
+	"deg2rad",
+	"rad2deg",
+	"linear2db",
+	"db2linear",
+	"polar2cartesian",
+	"cartesian2polar",
+	"wrapi",
+	"wrapf",
+	"max",
+	"min",
+	"clamp",
+	"nearest_po2",
+	"weakref",
+	"funcref",
+	"convert",
+	"typeof",
+	"type_exists",
+	"char",
+	"str",
+	"print",
+	"printerr",
+	"printraw",
+	"var2str",
+	"str2var",
+	"var2bytes",
+	"bytes2var",
+	"color_named",
+	"smoothstep",
+	"posmod",
+	"lerp_angle",
+	"ord"
+};
+
+namespace {
+
+struct VSBuiltinPort {
+	const char *name;
+	Variant::Type type;
+};
+
+// Arguments, the input ports in order, and the type of output port 0.
+struct VSBuiltinRow {
+	int args;
+	VSBuiltinPort inputs[5];
+	Variant::Type output;
+};
+
+const VSBuiltinRow vs_builtin_rows[VisualScriptBuiltinFunc::FUNC_MAX] = {
+	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // sin
+	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // cos
+	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // tan
+	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // sinh
+	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // cosh
+	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // tanh
+	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // asin
+	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // acos
+	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // atan
+	{ 2, { { "y", Variant::REAL }, { "x", Variant::REAL } }, Variant::REAL }, // atan2
+	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // sqrt
+	{ 2, { { "a", Variant::REAL }, { "b", Variant::REAL } }, Variant::REAL }, // fmod
+	{ 2, { { "a", Variant::REAL }, { "b", Variant::REAL } }, Variant::REAL }, // fposmod
+	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // floor
+	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // ceil
+	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // round
+	{ 1, { { "s", Variant::REAL } }, Variant::NIL }, // abs
+	{ 1, { { "s", Variant::REAL } }, Variant::NIL }, // sign
+	{ 2, { { "base", Variant::REAL }, { "exp", Variant::REAL } }, Variant::REAL }, // pow
+	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // log
+	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // exp
+	{ 1, { { "s", Variant::REAL } }, Variant::BOOL }, // is_nan
+	{ 1, { { "s", Variant::REAL } }, Variant::BOOL }, // is_inf
+	{ 2, { { "s", Variant::REAL }, { "curve", Variant::REAL } }, Variant::REAL }, // ease
+	{ 1, { { "step", Variant::REAL } }, Variant::INT }, // decimals
+	{ 2, { { "s", Variant::REAL }, { "steps", Variant::REAL } }, Variant::REAL }, // stepify
+	{ 3, { { "from", Variant::REAL }, { "to", Variant::REAL }, { "weight", Variant::REAL } }, Variant::REAL }, // lerp
+	{ 3, { { "from", Variant::REAL }, { "to", Variant::REAL }, { "weight", Variant::REAL } }, Variant::REAL }, // inverse_lerp
+	{ 5, { { "value", Variant::REAL }, { "istart", Variant::REAL }, { "istop", Variant::REAL }, { "ostart", Variant::REAL }, { "ostop", Variant::REAL } }, Variant::REAL }, // range_lerp
+	{ 3, { { "from", Variant::REAL }, { "to", Variant::REAL }, { "delta", Variant::REAL } }, Variant::REAL }, // move_toward
+	{ 3, { { "value", Variant::REAL }, { "amount", Variant::REAL }, { "step", Variant::REAL } }, Variant::REAL }, // dectime
+	{ 0, {  }, Variant::NIL }, // randomize
+	{ 0, {  }, Variant::INT }, // randi
+	{ 0, {  }, Variant::REAL }, // randf
+	{ 2, { { "from", Variant::REAL }, { "to", Variant::REAL } }, Variant::REAL }, // rand_range
+	{ 1, { { "seed", Variant::INT } }, Variant::NIL }, // seed
+	{ 1, { { "seed", Variant::INT } }, Variant::INT }, // rand_seed
+	{ 1, { { "deg", Variant::REAL } }, Variant::REAL }, // deg2rad
+	{ 1, { { "rad", Variant::REAL } }, Variant::REAL }, // rad2deg
+	{ 1, { { "nrg", Variant::REAL } }, Variant::REAL }, // linear2db
+	{ 1, { { "db", Variant::REAL } }, Variant::REAL }, // db2linear
+	{ 2, { { "r", Variant::REAL }, { "th", Variant::REAL } }, Variant::VECTOR2 }, // polar2cartesian
+	{ 2, { { "x", Variant::REAL }, { "y", Variant::REAL } }, Variant::VECTOR2 }, // cartesian2polar
+	{ 3, { { "value", Variant::INT }, { "min", Variant::INT }, { "max", Variant::INT } }, Variant::INT }, // wrapi
+	{ 3, { { "value", Variant::REAL }, { "min", Variant::REAL }, { "max", Variant::REAL } }, Variant::REAL }, // wrapf
+	{ 2, { { "a", Variant::REAL }, { "b", Variant::REAL } }, Variant::NIL }, // max
+	{ 2, { { "a", Variant::REAL }, { "b", Variant::REAL } }, Variant::NIL }, // min
+	{ 3, { { "value", Variant::REAL }, { "min", Variant::REAL }, { "max", Variant::REAL } }, Variant::NIL }, // clamp
+	{ 1, { { "value", Variant::INT } }, Variant::NIL }, // nearest_po2
+	{ 1, { { "source", Variant::OBJECT } }, Variant::OBJECT }, // weakref
+	{ 2, { { "instance", Variant::OBJECT }, { "funcname", Variant::STRING } }, Variant::OBJECT }, // funcref
+	{ 2, { { "what", Variant::NIL }, { "type", Variant::INT } }, Variant::NIL }, // convert
+	{ 1, { { "what", Variant::NIL } }, Variant::INT }, // typeof
+	{ 1, { { "type", Variant::STRING } }, Variant::BOOL }, // type_exists
+	{ 1, { { "ascii", Variant::INT } }, Variant::STRING }, // char
+	{ 1, { { "value", Variant::NIL } }, Variant::STRING }, // str
+	{ 1, { { "value", Variant::NIL } }, Variant::NIL }, // print
+	{ 1, { { "value", Variant::NIL } }, Variant::NIL }, // printerr
+	{ 1, { { "value", Variant::NIL } }, Variant::NIL }, // printraw
+	{ 1, { { "var", Variant::NIL } }, Variant::STRING }, // var2str
+	{ 1, { { "string", Variant::STRING } }, Variant::NIL }, // str2var
+	{ 2, { { "var", Variant::NIL }, { "full_objects", Variant::BOOL } }, Variant::POOL_BYTE_ARRAY }, // var2bytes
+	{ 2, { { "bytes", Variant::POOL_BYTE_ARRAY }, { "allow_objects", Variant::BOOL } }, Variant::NIL }, // bytes2var
+	{ 2, { { "name", Variant::STRING }, { "alpha", Variant::REAL } }, Variant::COLOR }, // color_named
+	{ 3, { { "from", Variant::REAL }, { "to", Variant::REAL }, { "weight", Variant::REAL } }, Variant::REAL }, // smoothstep
+	{ 2, { { "a", Variant::INT }, { "b", Variant::INT } }, Variant::INT }, // posmod
+	{ 3, { { "from", Variant::REAL }, { "to", Variant::REAL }, { "weight", Variant::REAL } }, Variant::REAL }, // lerp_angle
+	{ 1, { { "character", Variant::STRING } }, Variant::INT }, // ord
+};
+
+typedef VisualScriptBuiltinFunc VSB;
+
+bool vs_builtin_in_range(int p_func) {
+	return p_func >= 0 && p_func < VSB::FUNC_MAX;
+}
+
+// Functions of one or more doubles giving a double, after the number checks.
+struct VSBuiltinMath {
+	VSB::BuiltinFunc func;
+	double (*apply)(const double *p_args);
+};
+
+const double vs_tau = 6.283185307179586;
+
+const VSBuiltinMath vs_builtin_math[] = {
+	{ VSB::MATH_SIN, [](const double *a) { return ::sin(a[0]); } },
+	{ VSB::MATH_COS, [](const double *a) { return ::cos(a[0]); } },
+	{ VSB::MATH_TAN, [](const double *a) { return ::tan(a[0]); } },
+	{ VSB::MATH_SINH, [](const double *a) { return ::sinh(a[0]); } },
+	{ VSB::MATH_COSH, [](const double *a) { return ::cosh(a[0]); } },
+	{ VSB::MATH_TANH, [](const double *a) { return ::tanh(a[0]); } },
+	{ VSB::MATH_ASIN, [](const double *a) { return ::asin(a[0]); } },
+	{ VSB::MATH_ACOS, [](const double *a) { return ::acos(a[0]); } },
+	{ VSB::MATH_ATAN, [](const double *a) { return ::atan(a[0]); } },
+	{ VSB::MATH_ATAN2, [](const double *a) { return ::atan2(a[0], a[1]); } },
+	{ VSB::MATH_SQRT, [](const double *a) { return ::sqrt(a[0]); } },
+	{ VSB::MATH_FMOD, [](const double *a) { return ::fmod(a[0], a[1]); } },
+	{ VSB::MATH_FPOSMOD, [](const double *a) {
+		 double r = ::fmod(a[0], a[1]);
+		 if ((r < 0 && a[1] > 0) || (r > 0 && a[1] < 0)) {
+			 r += a[1];
+		 }
+		 return r + 0.0;
+	 } },
+	{ VSB::MATH_FLOOR, [](const double *a) { return ::floor(a[0]); } },
+	{ VSB::MATH_CEIL, [](const double *a) { return ::ceil(a[0]); } },
+	{ VSB::MATH_ROUND, [](const double *a) { return a[0] >= 0 ? ::floor(a[0] + 0.5) : -::floor(0.5 - a[0]); } },
+	{ VSB::MATH_POW, [](const double *a) { return ::pow(a[0], a[1]); } },
+	{ VSB::MATH_LOG, [](const double *a) { return ::log(a[0]); } },
+	{ VSB::MATH_EXP, [](const double *a) { return ::exp(a[0]); } },
+	{ VSB::MATH_EASE, [](const double *a) { return Math::ease(a[0], a[1]); } },
+	{ VSB::MATH_STEPIFY, [](const double *a) { return Math::stepify(a[0], a[1]); } },
+	{ VSB::MATH_LERP, [](const double *a) { return a[0] + (a[1] - a[0]) * a[2]; } },
+	{ VSB::MATH_INVERSE_LERP, [](const double *a) { return (a[2] - a[0]) / (a[1] - a[0]); } },
+	{ VSB::MATH_RANGE_LERP, [](const double *a) { return a[3] + (a[4] - a[3]) * ((a[0] - a[1]) / (a[2] - a[1])); } },
+	{ VSB::MATH_MOVE_TOWARD, [](const double *a) {
+		 double d = a[1] - a[0];
+		 return ::fabs(d) <= a[2] ? a[1] : a[0] + a[2] * (d < 0 ? -1.0 : 1.0);
+	 } },
+	{ VSB::MATH_DECTIME, [](const double *a) {
+		 double sign = a[0] < 0 ? -1.0 : 1.0;
+		 double r = ::fabs(a[0]) - a[1] * a[2];
+		 return (r < 0 ? 0.0 : r) * sign;
+	 } },
+	{ VSB::MATH_RANDOM, [](const double *a) { return Math::random(a[0], a[1]); } },
+	{ VSB::MATH_DEG2RAD, [](const double *a) { return (a[0] * 3.141592653589793) / 180.0; } },
+	{ VSB::MATH_RAD2DEG, [](const double *a) { return (a[0] * 180.0) / 3.141592653589793; } },
+	{ VSB::MATH_LINEAR2DB, [](const double *a) { return ::log(a[0]) * 8.685889638065037; } },
+	{ VSB::MATH_DB2LINEAR, [](const double *a) { return ::exp(a[0] * 0.11512925464970228); } },
+	{ VSB::MATH_WRAPF, [](const double *a) {
+		 double range = a[2] - a[1];
+		 if (::fabsf(float(range)) < 0.00001f) {
+			 return a[1];
+		 }
+		 return a[0] - ::floor((a[0] - a[1]) / range) * range;
+	 } },
+	{ VSB::MATH_SMOOTHSTEP, [](const double *a) {
+		 float fa = float(a[0]), fb = float(a[1]);
+		 float tolerance = float(::fabsf(fa) * 0.00001);
+		 if (tolerance < 0.00001f) {
+			 tolerance = 0.00001f;
+		 }
+		 if (fa == fb || ::fabsf(fa - fb) < tolerance) {
+			 return a[0];
+		 }
+		 double s = (a[2] - a[0]) / (a[1] - a[0]);
+		 s = s < 0 ? 0.0 : (s > 1 ? 1.0 : s);
+		 return s * s * (3.0 - 2.0 * s);
+	 } },
+	{ VSB::MATH_LERP_ANGLE, [](const double *a) {
+		 double d = ::fmod(a[1] - a[0], vs_tau);
+		 double distance = ::fmod(2.0 * d, vs_tau) - d;
+		 return a[0] + distance * a[2];
+	 } },
+};
+
+// The smallest power of two >= p_value in 32 bits (0 when it would be 2^32).
+uint32_t vs_nearest_po2(uint32_t p_value) {
+	if (p_value == 0) {
+		return 0;
+	}
+	--p_value;
+	p_value |= p_value >> 1;
+	p_value |= p_value >> 2;
+	p_value |= p_value >> 4;
+	p_value |= p_value >> 8;
+	p_value |= p_value >> 16;
+	return p_value + 1;
+}
+
+class VisualScriptNodeInstanceBuiltinFunc : public VisualScriptNodeInstance {
+public:
+	VisualScriptBuiltinFunc *node = nullptr;
+	VisualScriptInstance *script_instance = nullptr;
+	VisualScriptBuiltinFunc::BuiltinFunc func = VisualScriptBuiltinFunc::MATH_SIN;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		if (func == VisualScriptBuiltinFunc::MATH_RANDSEED) {
+			// The node gives the pair on its two ports; an expression keeps the array.
+			Variant pair;
+			VisualScriptBuiltinFunc::exec_func(func, p_inputs, &pair, r_error, r_error_str);
+			if (pair.get_type() == Variant::ARRAY) {
+				Array a = pair;
+				*p_outputs[0] = a[0];
+				*p_outputs[1] = a[1];
+			}
+			return 0;
+		}
+		VisualScriptBuiltinFunc::exec_func(func, p_inputs, output_port_count ? p_outputs[0] : nullptr, r_error, r_error_str);
+		return 0;
+	}
+};
+
+template <VisualScriptBuiltinFunc::BuiltinFunc F>
+Ref<VisualScriptNode> vs_create_builtin_func_node(const String &p_name) {
+	Ref<VisualScriptBuiltinFunc> node = memnew(VisualScriptBuiltinFunc(F));
+	return node;
+}
+
+} // namespace
+
+int VisualScriptBuiltinFunc::get_func_arg_count(BuiltinFunc p_func) {
+	return vs_builtin_in_range(p_func) ? vs_builtin_rows[p_func].args : 0;
+}
+
+String VisualScriptBuiltinFunc::get_func_name(BuiltinFunc p_func) {
+	ERR_FAIL_INDEX_V(p_func, FUNC_MAX, String());
+	return func_name[p_func];
+}
+
+VisualScriptBuiltinFunc::BuiltinFunc VisualScriptBuiltinFunc::find_func_by_name(const String &p_string) {
+	for (int i = 0; i < FUNC_MAX; i++) {
+		if (p_string == func_name[i]) {
+			return BuiltinFunc(i);
+		}
+	}
+	return FUNC_MAX;
+}
+
+bool VisualScriptBuiltinFunc::has_input_sequence_port() const {
+	switch (func) {
+		case MATH_RANDOMIZE:
+		case MATH_SEED: // it has no output, so only the flow can run it
+		case TEXT_PRINT:
+		case TEXT_PRINTERR:
+		case TEXT_PRINTRAW:
+			return true;
+		default:
+			return false;
+	}
+}
+
+int VisualScriptBuiltinFunc::get_output_sequence_port_count() const {
+	return has_input_sequence_port() ? 1 : 0;
+}
+
+int VisualScriptBuiltinFunc::get_input_value_port_count() const {
+	return get_func_arg_count(func);
+}
+
+int VisualScriptBuiltinFunc::get_output_value_port_count() const {
+	switch (func) {
+		case MATH_RANDOMIZE:
+		case MATH_SEED:
+		case TEXT_PRINT:
+		case TEXT_PRINTERR:
+		case TEXT_PRINTRAW:
+			return 0;
+		case MATH_RANDSEED:
+			return 2;
+		default:
+			return 1;
+	}
+}
+
+PropertyInfo VisualScriptBuiltinFunc::get_input_value_port_info(int p_idx) const {
+	ERR_FAIL_INDEX_V(p_idx, get_input_value_port_count(), PropertyInfo());
+	const VSBuiltinPort &port = vs_builtin_rows[func].inputs[p_idx];
+	return PropertyInfo(port.type, port.name);
+}
+
+PropertyInfo VisualScriptBuiltinFunc::get_output_value_port_info(int p_idx) const {
+	if (func == MATH_RANDSEED) {
+		return PropertyInfo(Variant::INT, p_idx == 0 ? "rnd" : "seed");
+	}
+	return PropertyInfo(vs_builtin_rows[func].output, "");
+}
+
+void VisualScriptBuiltinFunc::set_func(int p_which) {
+	ERR_FAIL_INDEX(p_which, int(FUNC_MAX));
+	func = BuiltinFunc(p_which);
+	ports_changed_notify();
+}
+
+VisualScriptNodeInstance *VisualScriptBuiltinFunc::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceBuiltinFunc *instance = memnew(VisualScriptNodeInstanceBuiltinFunc);
+	instance->node = this;
+	instance->script_instance = p_instance;
+	instance->func = func;
+	return instance;
+}
+
+void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_inputs, Variant *r_return, Variant::CallError &r_error, String &r_error_str) {
+	if (!vs_builtin_in_range(p_func)) {
+		return;
+	}
+	auto fail = [&](int p_arg, Variant::Type p_expected) {
+		r_error.error = Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE;
+		r_error.arg_index = p_arg;
+		r_error.expected_type = p_expected;
+	};
+	// The number check of the first p_count inputs, in order.
+	auto numbers = [&](int p_count) {
+		for (int i = 0; i < p_count; i++) {
+			if (!p_inputs[i]->is_num()) {
+				fail(i, Variant::REAL);
+				return false;
+			}
+		}
+		return true;
+	};
+	// Functions without an output port get no slot.
+	Variant discard;
+	Variant &ret = r_return ? *r_return : discard;
+
+	for (const VSBuiltinMath &m : vs_builtin_math) {
+		if (m.func == p_func) {
+			int n = vs_builtin_rows[p_func].args;
+			if (!numbers(n)) {
+				return;
+			}
+			double args[5];
+			for (int i = 0; i < n; i++) {
+				args[i] = *p_inputs[i];
+			}
+			ret = m.apply(args);
+			return;
+		}
+	}
+
+	switch (p_func) {
+		case MATH_ABS: {
+			if (p_inputs[0]->get_type() == Variant::INT) {
+				ret = Math::abs(int64_t(*p_inputs[0]));
+			} else if (p_inputs[0]->get_type() == Variant::REAL) {
+				ret = ::fabsf(float(double(*p_inputs[0])));
+			} else {
+				fail(0, Variant::REAL);
+			}
+		} break;
+		case MATH_SIGN: {
+			if (p_inputs[0]->get_type() == Variant::INT) {
+				int64_t i = *p_inputs[0];
+				ret = int64_t(i < 0 ? -1 : (i > 0 ? 1 : 0));
+			} else if (p_inputs[0]->get_type() == Variant::REAL) {
+				float f = float(double(*p_inputs[0]));
+				ret = f < 0 ? -1.0 : (f > 0 ? 1.0 : 0.0);
+			} else {
+				fail(0, Variant::REAL);
+			}
+		} break;
+		case MATH_ISNAN: {
+			if (numbers(1)) {
+				ret = bool(std::isnan(double(*p_inputs[0])));
+			}
+		} break;
+		case MATH_ISINF: {
+			if (numbers(1)) {
+				ret = bool(::fabs(double(*p_inputs[0])) > DBL_MAX);
+			}
+		} break;
+		case MATH_DECIMALS: {
+			if (numbers(1)) {
+				ret = int64_t(Math::step_decimals(*p_inputs[0]));
+			}
+		} break;
+		case MATH_RANDOMIZE: {
+			Math::randomize();
+		} break;
+		case MATH_RAND: {
+			ret = int64_t(Math::rand());
+		} break;
+		case MATH_RANDF: {
+			ret = double(float(Math::rand()) * 2.3283064e-10f);
+		} break;
+		case MATH_SEED: {
+			if (numbers(1)) {
+				Math::seed(uint64_t(int64_t(*p_inputs[0])));
+			}
+		} break;
+		case MATH_RANDSEED: {
+			if (!numbers(1)) {
+				return;
+			}
+			uint64_t seed = uint64_t(int64_t(*p_inputs[0]));
+			int32_t r = int32_t(Math::rand_from_seed(&seed));
+			Array pair;
+			pair.push_back(int64_t(r));
+			pair.push_back(int64_t(seed));
+			ret = pair;
+		} break;
+		case MATH_POLAR2CARTESIAN: {
+			if (numbers(2)) {
+				double r = *p_inputs[0], th = *p_inputs[1];
+				ret = Vector2(float(r * ::cos(th)), float(r * ::sin(th)));
+			}
+		} break;
+		case MATH_CARTESIAN2POLAR: {
+			if (numbers(2)) {
+				double x = *p_inputs[0], y = *p_inputs[1];
+				ret = Vector2(float(::sqrt(x * x + y * y)), float(::atan2(y, x)));
+			}
+		} break;
+		case MATH_WRAP: {
+			if (!numbers(3)) {
+				return;
+			}
+			// Wrapping arithmetic: no overflow and no trapping division.
+			uint64_t value = uint64_t(int64_t(*p_inputs[0]));
+			uint64_t min = uint64_t(int64_t(*p_inputs[1]));
+			int64_t range = int64_t(uint64_t(int64_t(*p_inputs[2])) - min);
+			if (range == 0 || range == -1) {
+				ret = int64_t(min);
+				return;
+			}
+			int64_t rem = int64_t(value - min) % range;
+			rem = int64_t(uint64_t(rem) + uint64_t(range)) % range;
+			ret = int64_t(min + uint64_t(rem));
+		} break;
+		case LOGIC_MAX:
+		case LOGIC_MIN: {
+			if (p_inputs[0]->get_type() == Variant::INT && p_inputs[1]->get_type() == Variant::INT) {
+				int64_t a = *p_inputs[0], b = *p_inputs[1];
+				ret = p_func == LOGIC_MAX ? (a >= b ? a : b) : (a <= b ? a : b);
+			} else if (numbers(2)) {
+				float a = float(double(*p_inputs[0])), b = float(double(*p_inputs[1]));
+				ret = double(p_func == LOGIC_MAX ? (a > b ? a : b) : (a < b ? a : b));
+			}
+		} break;
+		case LOGIC_CLAMP: {
+			if (p_inputs[0]->get_type() == Variant::INT && p_inputs[1]->get_type() == Variant::INT && p_inputs[2]->get_type() == Variant::INT) {
+				int64_t v = *p_inputs[0], lo = *p_inputs[1], hi = *p_inputs[2];
+				ret = v < lo ? lo : (v <= hi ? v : hi);
+			} else if (numbers(3)) {
+				float v = float(double(*p_inputs[0])), lo = float(double(*p_inputs[1])), hi = float(double(*p_inputs[2]));
+				ret = double(lo > v ? lo : (hi < v ? hi : v));
+			}
+		} break;
+		case LOGIC_NEAREST_PO2: {
+			if (numbers(1)) {
+				ret = int64_t(vs_nearest_po2(uint32_t(uint64_t(int64_t(*p_inputs[0])))));
+			}
+		} break;
+		case MATH_POSMOD: {
+			if (!numbers(2)) {
+				return;
+			}
+			int32_t a = int32_t(int64_t(*p_inputs[0]));
+			int32_t b = int32_t(int64_t(*p_inputs[1]));
+			if (b == 0) {
+				fail(1, Variant::INT); // no remainder: refused rather than trapping
+				return;
+			}
+			int32_t r = b == -1 ? 0 : a % b;
+			if ((r < 0 && b > 0) || (r > 0 && b < 0)) {
+				r += b;
+			}
+			ret = int64_t(r);
+		} break;
+		case OBJ_WEAKREF: {
+			if (p_inputs[0]->get_type() != Variant::OBJECT) {
+				fail(0, Variant::OBJECT);
+				return;
+			}
+			// A freed object counts as none.
+			Object *obj = visual_script_live_object(*p_inputs[0]);
+			if (!obj) {
+				return;
+			}
+			Ref<WeakRef> wref = memnew(WeakRef);
+			wref->set_obj(obj);
+			ret = wref;
+		} break;
+		case FUNC_FUNCREF: {
+			if (p_inputs[0]->get_type() != Variant::OBJECT) {
+				fail(0, Variant::OBJECT);
+				return;
+			}
+			if (p_inputs[1]->get_type() != Variant::STRING && p_inputs[1]->get_type() != Variant::NODE_PATH) {
+				fail(1, Variant::STRING);
+				return;
+			}
+			Ref<FuncRef> fr = memnew(FuncRef);
+			fr->set_instance(visual_script_live_object(*p_inputs[0]));
+			fr->set_function(StringName(String(*p_inputs[1])));
+			ret = fr;
+		} break;
+		case TYPE_CONVERT: {
+			if (!p_inputs[1]->is_num()) {
+				fail(1, Variant::REAL);
+				return;
+			}
+			int type = int32_t(int64_t(*p_inputs[1]));
+			if (!visual_script_is_type(type)) {
+				r_error_str = RTR("Invalid type argument to convert(), use TYPE_* constants.");
+				fail(1, Variant::INT);
+				return;
+			}
+			ret = Variant::construct(Variant::Type(type), p_inputs, 1, r_error, true);
+		} break;
+		case TYPE_OF: {
+			ret = int64_t(p_inputs[0]->get_type());
+		} break;
+		case TYPE_EXISTS: {
+			ret = ClassDB::class_exists(StringName(String(*p_inputs[0])));
+		} break;
+		case TEXT_CHAR: {
+			CharType result[2] = { CharType(uint32_t(uint64_t(int64_t(*p_inputs[0])))), 0 };
+			ret = String(result);
+		} break;
+		case TEXT_STR: {
+			ret = String(*p_inputs[0]);
+		} break;
+		case TEXT_PRINT: {
+			print_line(String(*p_inputs[0]));
+		} break;
+		case TEXT_PRINTERR: {
+			print_error(String(*p_inputs[0]));
+		} break;
+		case TEXT_PRINTRAW: {
+			OSCore::get_singleton()->print("%s", String(*p_inputs[0]).utf8().get_data());
+		} break;
+		case VAR_TO_STR: {
+			String text;
+			VariantWriter::write_to_string(*p_inputs[0], text);
+			ret = text;
+		} break;
+		case STR_TO_VAR: {
+			if (p_inputs[0]->get_type() != Variant::STRING) {
+				fail(0, Variant::STRING);
+				return;
+			}
+			VariantParser::StreamString ss;
+			ss.text = *p_inputs[0];
+			// Text never builds objects: it could name any class and set any property.
+			VariantParser::ResourceParser no_objects;
+			no_objects.allow_objects = false;
+			String errs;
+			int line = 1;
+			Error err = VariantParser::parse(&ss, ret, errs, line, &no_objects);
+			if (err != OK) {
+				r_error_str = "Parse error at line " + itos(line) + ": " + errs;
+				fail(0, Variant::STRING);
+			}
+		} break;
+		case VAR_TO_BYTES: {
+			if (p_inputs[1]->get_type() != Variant::BOOL) {
+				fail(1, Variant::BOOL);
+				return;
+			}
+			bool full_objects = *p_inputs[1];
+			int len = 0;
+			if (encode_variant(*p_inputs[0], nullptr, len, full_objects) != OK) {
+				r_error_str = "Unexpected error encoding variable to bytes, likely unserializable type found (Object or RID).";
+				fail(0, Variant::NIL);
+				return;
+			}
+			PoolByteArray bytes;
+			bytes.resize(len);
+			{
+				PoolByteArray::Write w = bytes.write();
+				encode_variant(*p_inputs[0], w.ptr(), len, full_objects);
+			}
+			ret = bytes;
+		} break;
+		case BYTES_TO_VAR: {
+			if (p_inputs[0]->get_type() != Variant::POOL_BYTE_ARRAY) {
+				fail(0, Variant::POOL_BYTE_ARRAY);
+				return;
+			}
+			if (p_inputs[1]->get_type() != Variant::BOOL) {
+				fail(1, Variant::BOOL);
+				return;
+			}
+			PoolByteArray bytes = *p_inputs[0];
+			Variant value;
+			Error err;
+			{
+				PoolByteArray::Read r = bytes.read();
+				err = decode_variant(value, bytes.size() ? r.ptr() : nullptr, bytes.size(), nullptr, bool(*p_inputs[1]));
+			}
+			if (err != OK) {
+				r_error_str = RTR("Not enough bytes for decoding bytes, or invalid format.");
+				fail(0, Variant::POOL_BYTE_ARRAY);
+				return;
+			}
+			ret = value;
+		} break;
+		case COLORN: {
+			if (!p_inputs[1]->is_num()) {
+				fail(1, Variant::REAL);
+				return;
+			}
+			Color color = Color::named(*p_inputs[0]);
+			color.a = float(double(*p_inputs[1]));
+			ret = color;
+		} break;
+		case TEXT_ORD: {
+			if (p_inputs[0]->get_type() != Variant::STRING) {
+				fail(0, Variant::STRING);
+				return;
+			}
+			String str = *p_inputs[0];
+			if (str.length() != 1) {
+				r_error_str = "Expected a string of length 1 (a character).";
+				fail(0, Variant::STRING);
+				return;
+			}
+			ret = int64_t(str[0]);
+		} break;
+		default:
+			break;
+	}
+}
+
+void VisualScriptBuiltinFunc::_bind_methods() {
+	ClassDB::bind_method("set_func", &VisualScriptBuiltinFunc::set_func);
+	ClassDB::bind_method("get_func", &VisualScriptBuiltinFunc::get_func);
+
+	String hint;
+	for (int i = 0; i < FUNC_MAX; i++) {
+		if (i > 0) {
+			hint += ",";
+		}
+		hint += func_name[i];
+	}
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "function", PROPERTY_HINT_ENUM, hint), "set_func", "get_func");
+
+	static const char *constants[FUNC_MAX] = {
+		"MATH_SIN", "MATH_COS", "MATH_TAN", "MATH_SINH", "MATH_COSH", "MATH_TANH", "MATH_ASIN", "MATH_ACOS", "MATH_ATAN", "MATH_ATAN2",
+		"MATH_SQRT", "MATH_FMOD", "MATH_FPOSMOD", "MATH_FLOOR", "MATH_CEIL", "MATH_ROUND", "MATH_ABS", "MATH_SIGN", "MATH_POW", "MATH_LOG",
+		"MATH_EXP", "MATH_ISNAN", "MATH_ISINF", "MATH_EASE", "MATH_DECIMALS", "MATH_STEPIFY", "MATH_LERP", "MATH_INVERSE_LERP", "MATH_RANGE_LERP", "MATH_MOVE_TOWARD",
+		"MATH_DECTIME", "MATH_RANDOMIZE", "MATH_RAND", "MATH_RANDF", "MATH_RANDOM", "MATH_SEED", "MATH_RANDSEED", "MATH_DEG2RAD", "MATH_RAD2DEG", "MATH_LINEAR2DB",
+		"MATH_DB2LINEAR", "MATH_POLAR2CARTESIAN", "MATH_CARTESIAN2POLAR", "MATH_WRAP", "MATH_WRAPF", "LOGIC_MAX", "LOGIC_MIN", "LOGIC_CLAMP", "LOGIC_NEAREST_PO2", "OBJ_WEAKREF",
+		"FUNC_FUNCREF", "TYPE_CONVERT", "TYPE_OF", "TYPE_EXISTS", "TEXT_CHAR", "TEXT_STR", "TEXT_PRINT", "TEXT_PRINTERR", "TEXT_PRINTRAW", "VAR_TO_STR",
+		"STR_TO_VAR", "VAR_TO_BYTES", "BYTES_TO_VAR", "COLORN", "MATH_SMOOTHSTEP", "MATH_POSMOD", "MATH_LERP_ANGLE", "TEXT_ORD"
+	};
+	const char *cls = get_class_cstr_static();
+	for (int i = 0; i < FUNC_MAX; i++) {
+		ClassDB::bind_integer_constant(cls, "", constants[i], i);
+	}
+	ClassDB::bind_integer_constant(cls, "", "FUNC_MAX", FUNC_MAX);
+}
+
+void register_visual_script_builtin_func_node() {
+	// Names follow the function order, with a few registered beside their relatives.
+	struct Entry {
+		const char *name;
+		VisualScriptNodeRegisterFunc create;
+	};
+#define VS_BUILTIN(m_name, m_func) { "functions/built_in/" m_name, &vs_create_builtin_func_node<VisualScriptBuiltinFunc::m_func> }
+	static const Entry entries[] = {
+		VS_BUILTIN("sin", MATH_SIN), VS_BUILTIN("cos", MATH_COS), VS_BUILTIN("tan", MATH_TAN), VS_BUILTIN("sinh", MATH_SINH),
+		VS_BUILTIN("cosh", MATH_COSH), VS_BUILTIN("tanh", MATH_TANH), VS_BUILTIN("asin", MATH_ASIN), VS_BUILTIN("acos", MATH_ACOS),
+		VS_BUILTIN("atan", MATH_ATAN), VS_BUILTIN("atan2", MATH_ATAN2), VS_BUILTIN("sqrt", MATH_SQRT), VS_BUILTIN("fmod", MATH_FMOD),
+		VS_BUILTIN("fposmod", MATH_FPOSMOD), VS_BUILTIN("posmod", MATH_POSMOD), VS_BUILTIN("floor", MATH_FLOOR), VS_BUILTIN("ceil", MATH_CEIL),
+		VS_BUILTIN("round", MATH_ROUND), VS_BUILTIN("abs", MATH_ABS), VS_BUILTIN("sign", MATH_SIGN), VS_BUILTIN("pow", MATH_POW),
+		VS_BUILTIN("log", MATH_LOG), VS_BUILTIN("exp", MATH_EXP), VS_BUILTIN("isnan", MATH_ISNAN), VS_BUILTIN("isinf", MATH_ISINF),
+		VS_BUILTIN("ease", MATH_EASE), VS_BUILTIN("decimals", MATH_DECIMALS), VS_BUILTIN("stepify", MATH_STEPIFY), VS_BUILTIN("lerp", MATH_LERP),
+		VS_BUILTIN("lerp_angle", MATH_LERP_ANGLE), VS_BUILTIN("inverse_lerp", MATH_INVERSE_LERP), VS_BUILTIN("range_lerp", MATH_RANGE_LERP), VS_BUILTIN("smoothstep", MATH_SMOOTHSTEP),
+		VS_BUILTIN("move_toward", MATH_MOVE_TOWARD), VS_BUILTIN("dectime", MATH_DECTIME), VS_BUILTIN("randomize", MATH_RANDOMIZE), VS_BUILTIN("rand", MATH_RAND),
+		VS_BUILTIN("randf", MATH_RANDF), VS_BUILTIN("random", MATH_RANDOM), VS_BUILTIN("seed", MATH_SEED), VS_BUILTIN("randseed", MATH_RANDSEED),
+		VS_BUILTIN("deg2rad", MATH_DEG2RAD), VS_BUILTIN("rad2deg", MATH_RAD2DEG), VS_BUILTIN("linear2db", MATH_LINEAR2DB), VS_BUILTIN("db2linear", MATH_DB2LINEAR),
+		VS_BUILTIN("polar2cartesian", MATH_POLAR2CARTESIAN), VS_BUILTIN("cartesian2polar", MATH_CARTESIAN2POLAR), VS_BUILTIN("wrapi", MATH_WRAP), VS_BUILTIN("wrapf", MATH_WRAPF),
+		VS_BUILTIN("max", LOGIC_MAX), VS_BUILTIN("min", LOGIC_MIN), VS_BUILTIN("clamp", LOGIC_CLAMP), VS_BUILTIN("nearest_po2", LOGIC_NEAREST_PO2),
+		VS_BUILTIN("weakref", OBJ_WEAKREF), VS_BUILTIN("funcref", FUNC_FUNCREF), VS_BUILTIN("convert", TYPE_CONVERT), VS_BUILTIN("typeof", TYPE_OF),
+		VS_BUILTIN("type_exists", TYPE_EXISTS), VS_BUILTIN("char", TEXT_CHAR), VS_BUILTIN("ord", TEXT_ORD), VS_BUILTIN("str", TEXT_STR),
+		VS_BUILTIN("print", TEXT_PRINT), VS_BUILTIN("printerr", TEXT_PRINTERR), VS_BUILTIN("printraw", TEXT_PRINTRAW), VS_BUILTIN("var2str", VAR_TO_STR),
+		VS_BUILTIN("str2var", STR_TO_VAR), VS_BUILTIN("var2bytes", VAR_TO_BYTES), VS_BUILTIN("bytes2var", BYTES_TO_VAR), VS_BUILTIN("color_named", COLORN),
+	};
+#undef VS_BUILTIN
+	for (const Entry &e : entries) {
+		VisualScriptLanguage::singleton->add_register_func(e.name, e.create);
+	}
+}

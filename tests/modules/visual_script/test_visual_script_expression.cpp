@@ -1,0 +1,206 @@
+// The expression node: texts evaluated through graphs (grouping, literals,
+// lists, calls, members, built-ins), the first parse error and evaluation
+// errors as the executor reports them, the bounds on nesting, and the
+// node's inputs and ports.
+
+#include "modules/visual_script/visual_script_expression.h"
+#include "tests/modules/visual_script/visual_script_fixture.h"
+#include "tests/support/error_capture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace QV_TEST_UNIT {
+
+class VisualScriptExpressionTest : public VisualScriptTest {
+protected:
+	Ref<VisualScriptExpression> expr(const String &p_text, int p_inputs = 0) {
+		Ref<VisualScriptExpression> e = make<VisualScriptExpression>();
+		e->set("input_count", p_inputs);
+		e->set("expression", p_text);
+		return e;
+	}
+
+	// f(a, b, ...) = the expression's result; the error report, if any, in r_report.
+	Variant evaluate(const Ref<VisualScriptExpression> &p_expr, const std::vector<Variant> &p_args, std::string &r_report) {
+		vs.instance();
+		add_function("f", int(p_args.size()));
+		int e = add("f", p_expr);
+		int r = add("f", ret(true));
+		vs->sequence_connect("f", 0, 0, r);
+		for (int i = 0; i < int(p_args.size()); i++) {
+			vs->data_connect("f", 0, i, e, i);
+		}
+		vs->data_connect("f", e, 0, r, 0);
+		ScriptOwner owner(vs);
+		ErrorCapture errors;
+		Variant result = call_on(owner.object, "f", p_args);
+		r_report = errors.last();
+		return result;
+	}
+};
+
+TEST_F(VisualScriptExpressionTest, Evaluates) {
+	struct Case {
+		const char *text;
+		std::vector<Variant> args;
+		Variant expected;
+	};
+	const Case cases[] = {
+		{ "a + b", { 1, 2 }, 3 },
+		{ "2 + 3 * 4", {}, 14 },
+		{ "10 - 4 - 3", {}, 3 },
+		{ "- 2 * 3", {}, -6 },
+		{ "(2 + 3) * 4", {}, 20 },
+		{ "- - a", { 5 }, 5 },
+		{ "not a == b", { 1, 2 }, true },
+		{ "a and not b", { true, false }, true },
+		{ "~5", {}, -6 }, // accepted as a prefix
+		{ "1 | 2 == 3", {}, true }, // "|" binds tighter than "=="
+		{ "2.5e2", {}, 250.0 },
+		{ "1e-3", {}, 0.001 },
+		{ "1e3", {}, 1000.0 }, // any exponent gives the real value
+		{ "1.", {}, 1.0 },
+		{ "1 2", {}, 1 },
+		{ "0x10", {}, 0 },
+		{ "\"\\u00e9\\q\"", {}, String(L"\u00e9q") },
+		{ "[1, 2,][1]", {}, 2 },
+		{ "{1: 2, 1: 3,}[1]", {}, 3 },
+		{ "max(a, b,)", { 2, 7 }, 7 },
+		{ "sin(0) + abs(-2)", {}, 2.0 },
+		{ "Vector2(3, 4).length()", {}, 5.0 },
+		{ "Vector2(3, 4).y", {}, 4.0 },
+		{ "\"abc\".to_upper()", {}, "ABC" },
+		{ "PI > 3 and TAU > 6", {}, true },
+		{ "2 in [1, 2]", {}, true },
+		{ "self == self", {}, true },
+		{ "Nil()", {}, Variant() },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		std::string report;
+		Variant got = evaluate(expr(c.text, int(c.args.size())), c.args, report);
+		EXPECT_EQ(report, "");
+		EXPECT_EQ(got.get_type(), c.expected.get_type()) << String(got).utf8().get_data();
+		if (c.expected.get_type() == Variant::REAL) {
+			EXPECT_DOUBLE_EQ(double(got), double(c.expected));
+		} else {
+			EXPECT_EQ(got, c.expected) << String(got).utf8().get_data();
+		}
+	}
+}
+
+TEST_F(VisualScriptExpressionTest, ReportsTheFirstError) {
+	struct Case {
+		const char *text;
+		int inputs;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "", 0, "Expected expression." },
+		{ "   ", 0, "Expected expression." },
+		{ "a == not b", 2, "Unexpected two consecutive operators." },
+		{ "a + !b", 2, "Unexpected two consecutive operators." },
+		{ "a not b", 2, "Yet another parser bug...." },
+		{ "1 #", 0, "Unexpected character." },
+		{ "a = 1", 1, "Expected '='" },
+		{ "\"open", 0, "Unterminated String" },
+		{ "\"\\u12G4\"", 0, "Malformed hex constant in string" },
+		{ "sin(1, 2)", 0, "Builtin func 'sin' expects 1 arguments." },
+		{ "sin 1", 0, "Expected '('" },
+		{ "int", 0, "Expected '('" },
+		{ "max(,)", 0, "Expected expression." },
+		{ "[1 2]", 0, "Expected ',' or ']'" },
+		{ "{1 2}", 0, "Expected ':'" },
+		{ "(1", 0, "Expected ')'" },
+		{ "[1][0", 0, "Expected ']' at end of index." },
+		{ "a.PI", 1, "Expected identifier after '.'" },
+		{ "speed * 2", 0, "Invalid input identifier 'speed'. For script variables, use self (locals are for inputs)." },
+		{ "-", 0, "Expected expression." },
+		{ "\"x\" - 1", 0, "Invalid operands to operator -: String and int." },
+		{ "Vector2(1, 2).w", 0, "Invalid index 'w' for base of type Vector2." },
+		{ "[1][\"k\"]", 0, "Invalid index of type String for base of type Array." },
+		{ "Vector2(\"a\", [])", 0, "Invalid arguments to construct 'Vector2'. Cannot convert argument 2 to float." },
+		{ "ord(\"ab\")", 0, "Builtin Call Failed. Expected a string of length 1 (a character). Cannot convert argument 1 to String." },
+		{ "[].nothing()", 0, "On call to 'nothing':" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		std::vector<Variant> args(c.inputs, Variant(1));
+		std::string report;
+		evaluate(expr(c.text, c.inputs), args, report);
+		EXPECT_EQ(report, c.report);
+	}
+}
+
+// Text from files is bounded: deep nesting and long chains are refused
+// instead of exhausting the stack.
+TEST_F(VisualScriptExpressionTest, BoundsNestingAndLength) {
+	String deep;
+	for (int i = 0; i < 5000; i++) {
+		deep += "(";
+	}
+	EXPECT_EQ(expr(deep + "1")->compile_error(), "Expression nested too deeply.");
+	String chain = "1";
+	for (int i = 0; i < 3000; i++) {
+		chain += "+1";
+	}
+	EXPECT_EQ(expr(chain)->compile_error(), "Expression too long.");
+	String prefixes;
+	for (int i = 0; i < 3000; i++) {
+		prefixes += "-";
+	}
+	EXPECT_NE(expr(prefixes + "1")->compile_error(), "");
+	String fine = "1";
+	for (int i = 0; i < 200; i++) {
+		fine += "+1";
+	}
+	std::string report;
+	EXPECT_EQ(evaluate(expr(fine), {}, report), Variant(201));
+}
+
+TEST_F(VisualScriptExpressionTest, InputsAndPorts) {
+	Ref<VisualScriptExpression> e = make<VisualScriptExpression>();
+	e->set("out_type", Variant::INT);
+	e->set("input_count", 3);
+	EXPECT_EQ(e->get_input_value_port_count(), 3);
+	EXPECT_EQ(e->get_input_value_port_info(2).name, "c");
+	EXPECT_EQ(e->get_input_value_port_info(2).type, Variant::INT);
+	e->set("input_1/type", Variant::REAL);
+	e->set("input_count", 2);
+	e->set("input_count", 4);
+	EXPECT_EQ(e->get_input_value_port_info(3).name, "d");
+	EXPECT_EQ(e->get_input_value_port_info(3).type, Variant::REAL);
+	EXPECT_EQ(e->get("input_3/name"), Variant("d"));
+	{
+		ErrorCapture errors;
+		bool valid = true;
+		e->get("input_9/name", &valid);
+		EXPECT_FALSE(valid);
+		e->set("input_count", 100000); // counts from files are bounded
+		EXPECT_EQ(e->get_input_value_port_count(), 4);
+	}
+	EXPECT_EQ(e->get_output_value_port_info(0).name, "result");
+	EXPECT_FALSE(e->has_input_sequence_port());
+	e->set("sequenced", true);
+	EXPECT_TRUE(e->has_input_sequence_port());
+	EXPECT_EQ(e->get_output_sequence_port_count(), 1);
+
+	List<PropertyInfo> props;
+	e->get_property_list(&props);
+	std::vector<std::string> names;
+	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		names.push_back(E->get().name.utf8().get_data());
+	}
+	size_t first = std::find(names.begin(), names.end(), "expression") - names.begin();
+	ASSERT_LE(first + 12, names.size());
+	std::vector<std::string> own(names.begin() + first, names.begin() + first + 12);
+	EXPECT_EQ(own, (std::vector<std::string>{ "expression", "out_type", "input_count", "sequenced", "input_0/type", "input_0/name", "input_1/type", "input_1/name", "input_2/type", "input_2/name", "input_3/type", "input_3/name" }));
+
+	// A node made by name starts empty and fails with the parse error.
+	Ref<VisualScriptExpression> made = VisualScriptLanguage::singleton->create_node_from_name("operators/expression");
+	ASSERT_TRUE(made.is_valid());
+	EXPECT_EQ(made->compile_error(), "Expected expression.");
+}
+
+} // namespace QV_TEST_UNIT

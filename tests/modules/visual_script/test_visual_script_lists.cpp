@@ -1,0 +1,94 @@
+// Editable port lists through the compose-array node: counts, names and
+// types by property and by method under the edit flags, the sequenced
+// switch, and the array it composes.
+
+#include "modules/visual_script/visual_script_lists.h"
+#include "tests/modules/visual_script/visual_script_fixture.h"
+#include "tests/support/error_capture.h"
+
+namespace QV_TEST_UNIT {
+
+class VisualScriptListsTest : public VisualScriptTest {};
+
+TEST_F(VisualScriptListsTest, PortListsUnderTheEditFlags) {
+	Ref<VisualScriptComposeArray> n = make<VisualScriptComposeArray>();
+	EXPECT_EQ(n->get_input_value_port_count(), 0);
+	n->set("input_count", 3);
+	ASSERT_EQ(n->get_input_value_port_count(), 3);
+	EXPECT_EQ(n->get_input_value_port_info(2).name, "arg3");
+	EXPECT_EQ(n->get_input_value_port_info(2).type, Variant::NIL);
+
+	// Names and types change through the stored entries, not the methods.
+	n->set_input_data_port_name(0, "first");
+	EXPECT_EQ(n->get_input_value_port_info(0).name, "arg1");
+	n->set("input_1/name", "first");
+	n->set("input_1/type", Variant::INT);
+	EXPECT_EQ(n->get_input_value_port_info(0).name, "first");
+	EXPECT_EQ(n->get_input_value_port_info(0).type, Variant::INT);
+	EXPECT_EQ(n->get("input_1/name"), Variant("first"));
+	{
+		ErrorCapture errors;
+		bool valid = true;
+		n->get("input_4/name", &valid);
+		EXPECT_FALSE(valid);
+		EXPECT_EQ(errors.count(), 1u);
+		n->set("input_count", 100000); // counts from files are bounded
+		EXPECT_EQ(n->get_input_value_port_count(), 3);
+	}
+
+	n->add_input_data_port(Variant::STRING, "front", 0);
+	n->add_input_data_port(Variant::STRING, "back", -1);
+	EXPECT_EQ(n->get_input_value_port_info(0).name, "front");
+	EXPECT_EQ(n->get_input_value_port_info(4).name, "back");
+	n->remove_input_data_port(0);
+	EXPECT_EQ(n->get_input_value_port_info(0).name, "first");
+	n->set("input_count", 1);
+	EXPECT_EQ(n->get_input_value_port_count(), 1);
+
+	// Outputs are not editable here: one "out" array whatever is asked.
+	n->add_output_data_port(Variant::INT, "x", -1);
+	bool handled = true;
+	n->get("output_count", &handled);
+	EXPECT_FALSE(handled);
+	EXPECT_EQ(n->get_output_value_port_count(), 1);
+	EXPECT_EQ(n->get_output_value_port_info(5).name, "out");
+	EXPECT_EQ(n->get_output_value_port_info(5).type, Variant::ARRAY);
+
+	EXPECT_FALSE(n->has_input_sequence_port());
+	n->set("sequenced/sequenced", true);
+	EXPECT_TRUE(n->has_input_sequence_port());
+	EXPECT_EQ(n->get_output_sequence_port_count(), 1);
+}
+
+TEST_F(VisualScriptListsTest, ComposesTheInputs) {
+	Ref<VisualScriptComposeArray> n = VisualScriptLanguage::singleton->create_node_from_name("functions/compose_array");
+	ASSERT_TRUE(n.is_valid());
+	n->set("input_count", 3);
+	add_function("f", 3);
+	int c = add("f", n);
+	int r = add("f", ret(true));
+	vs->sequence_connect("f", 0, 0, r);
+	for (int i = 0; i < 3; i++) {
+		vs->data_connect("f", 0, i, c, i);
+	}
+	vs->data_connect("f", c, 0, r, 0);
+	ScriptOwner owner(vs);
+	Array shared;
+	Array got = call_on(owner.object, "f", { 1, "a", shared });
+	ASSERT_EQ(got.size(), 3);
+	EXPECT_EQ(got[0], Variant(1));
+	EXPECT_EQ(got[1], Variant("a"));
+	shared.push_back(9); // the element is the same array, not a copy
+	EXPECT_EQ(Array(got[2]).size(), 1);
+
+	vs.instance();
+	add_function("g", 0);
+	int empty = add("g", make<VisualScriptComposeArray>());
+	int r2 = add("g", ret(true));
+	vs->sequence_connect("g", 0, 0, r2);
+	vs->data_connect("g", empty, 0, r2, 0);
+	ScriptOwner second(vs);
+	EXPECT_EQ(call_on(second.object, "g", {}).get_type(), Variant::NIL);
+}
+
+} // namespace QV_TEST_UNIT
