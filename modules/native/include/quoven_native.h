@@ -1075,17 +1075,115 @@ typedef struct quoven_core_api_struct_1_2 {
 	quoven_object *(*quoven_instance_from_id)(quoven_int p_instance_id);
 } quoven_core_api_struct_1_2;
 
+/* NativeScript records. A library describes its script classes with these
+   while its <prefix>nativescript_init runs; the handle it receives there is
+   valid for that call only. Each callback record pairs a function with the
+   library's own `data`, handed back as the function's second argument, and
+   `free_data`, called once with `data` when the engine unloads the classes
+   (null when there is nothing to free). */
+typedef struct quoven_instance_create_callback {
+	void *(*function)(quoven_object *p_owner, void *p_data);
+	void *data;
+	void (*free_data)(void *p_data);
+} quoven_instance_create_callback;
+
+typedef struct quoven_instance_destroy_callback {
+	void (*function)(quoven_object *p_owner, void *p_data, void *p_user_data);
+	void *data;
+	void (*free_data)(void *p_data);
+} quoven_instance_destroy_callback;
+
+/* The argument values belong to the engine: read them, never destroy them.
+   The returned value becomes the engine's. */
+typedef struct quoven_instance_method_callback {
+	quoven_variant (*function)(quoven_object *p_owner, void *p_data, void *p_user_data, int p_argument_count, quoven_variant **p_arguments);
+	void *data;
+	void (*free_data)(void *p_data);
+} quoven_instance_method_callback;
+
+typedef struct quoven_property_set_callback {
+	void (*function)(quoven_object *p_owner, void *p_data, void *p_user_data, quoven_variant *p_value);
+	void *data;
+	void (*free_data)(void *p_data);
+} quoven_property_set_callback;
+
+typedef struct quoven_property_get_callback {
+	quoven_variant (*function)(quoven_object *p_owner, void *p_data, void *p_user_data);
+	void *data;
+	void (*free_data)(void *p_data);
+} quoven_property_get_callback;
+
+/* Remote call modes of methods and properties. */
+enum {
+	QUOVEN_METHOD_RPC_MODE_DISABLED,
+	QUOVEN_METHOD_RPC_MODE_REMOTE,
+	QUOVEN_METHOD_RPC_MODE_MASTER,
+	QUOVEN_METHOD_RPC_MODE_PUPPET,
+	QUOVEN_METHOD_RPC_MODE_REMOTESYNC,
+	QUOVEN_METHOD_RPC_MODE_MASTERSYNC,
+	QUOVEN_METHOD_RPC_MODE_PUPPETSYNC
+};
+
+typedef struct quoven_method_options {
+	int32_t rpc_mode;
+} quoven_method_options; /* 4 bytes */
+
+typedef struct quoven_property_options {
+	int32_t rset_mode;
+	int32_t type; /* a QUOVEN_VARIANT_TYPE_ */
+	int32_t hint;
+	quoven_string hint_string;
+	uint32_t usage;
+	quoven_variant default_value;
+} quoven_property_options; /* 48 bytes */
+
+typedef struct quoven_signal_argument_record {
+	quoven_string name;
+	int32_t type;
+	int32_t hint;
+	quoven_string hint_string;
+	uint32_t usage;
+	quoven_variant default_value;
+} quoven_signal_argument_record; /* 52 bytes */
+
+/* The signal's default values are those of its first `default_count`
+   argument records. */
+typedef struct quoven_signal_record {
+	quoven_string name;
+	int32_t argument_count;
+	const quoven_signal_argument_record *arguments;
+	int32_t default_count;
+} quoven_signal_record;
+
+typedef struct quoven_method_argument_record {
+	quoven_string name;
+	int32_t type;
+	int32_t hint;
+	quoven_string hint_string;
+} quoven_method_argument_record; /* 24 bytes */
+
+/* Per-object data of a language binding; see
+   quoven_nativescript_register_instance_binding_data_functions. */
+typedef struct quoven_instance_binding_functions {
+	void *(*alloc_instance_binding_data)(void *p_data, const void *p_global_type_tag, quoven_object *p_object);
+	void (*free_instance_binding_data)(void *p_data, void *p_binding);
+	void (*refcount_incremented_instance_binding)(void *p_binding, quoven_object *p_object);
+	quoven_bool (*refcount_decremented_instance_binding)(void *p_binding, quoven_object *p_object); /* true: the object may go */
+	void *data;
+	void (*free_data)(void *p_data);
+} quoven_instance_binding_functions; /* 48 bytes */
+
 /* NativeScript extension, version 1.0. */
 typedef struct quoven_nativescript_api_struct {
 	uint32_t type;
 	quoven_api_version version;
 	const quoven_api_struct *next;
-	const void *quoven_nativescript_register_class;
-	const void *quoven_nativescript_register_tool_class;
-	const void *quoven_nativescript_register_method;
-	const void *quoven_nativescript_register_property;
-	const void *quoven_nativescript_register_signal;
-	const void *quoven_nativescript_get_userdata;
+	void (*quoven_nativescript_register_class)(void *p_handle, const char *p_name, const char *p_base, quoven_instance_create_callback p_create_func, quoven_instance_destroy_callback p_destroy_func);
+	void (*quoven_nativescript_register_tool_class)(void *p_handle, const char *p_name, const char *p_base, quoven_instance_create_callback p_create_func, quoven_instance_destroy_callback p_destroy_func);
+	void (*quoven_nativescript_register_method)(void *p_handle, const char *p_name, const char *p_function_name, quoven_method_options p_options, quoven_instance_method_callback p_method);
+	void (*quoven_nativescript_register_property)(void *p_handle, const char *p_name, const char *p_path, quoven_property_options *p_options, quoven_property_set_callback p_set_func, quoven_property_get_callback p_get_func);
+	void (*quoven_nativescript_register_signal)(void *p_handle, const char *p_name, const quoven_signal_record *p_signal);
+	void *(*quoven_nativescript_get_userdata)(quoven_object *p_instance);
 } quoven_nativescript_api_struct;
 
 /* NativeScript extension, version 1.1. */
@@ -1093,19 +1191,19 @@ typedef struct quoven_nativescript_1_1_api_struct {
 	uint32_t type;
 	quoven_api_version version;
 	const quoven_api_struct *next;
-	const void *quoven_nativescript_set_method_argument_information;
-	const void *quoven_nativescript_set_class_documentation;
-	const void *quoven_nativescript_set_method_documentation;
-	const void *quoven_nativescript_set_property_documentation;
-	const void *quoven_nativescript_set_signal_documentation;
-	const void *quoven_nativescript_set_global_type_tag;
-	const void *quoven_nativescript_get_global_type_tag;
-	const void *quoven_nativescript_set_type_tag;
-	const void *quoven_nativescript_get_type_tag;
-	const void *quoven_nativescript_register_instance_binding_data_functions;
-	const void *quoven_nativescript_unregister_instance_binding_data_functions;
-	const void *quoven_nativescript_get_instance_binding_data;
-	const void *quoven_nativescript_profiling_add_data;
+	void (*quoven_nativescript_set_method_argument_information)(void *p_handle, const char *p_name, const char *p_function_name, int p_num_args, const quoven_method_argument_record *p_args);
+	void (*quoven_nativescript_set_class_documentation)(void *p_handle, const char *p_name, quoven_string p_documentation);
+	void (*quoven_nativescript_set_method_documentation)(void *p_handle, const char *p_name, const char *p_function_name, quoven_string p_documentation);
+	void (*quoven_nativescript_set_property_documentation)(void *p_handle, const char *p_name, const char *p_path, quoven_string p_documentation);
+	void (*quoven_nativescript_set_signal_documentation)(void *p_handle, const char *p_name, const char *p_signal_name, quoven_string p_documentation);
+	void (*quoven_nativescript_set_global_type_tag)(int p_idx, const char *p_name, const void *p_type_tag);
+	const void *(*quoven_nativescript_get_global_type_tag)(int p_idx, const char *p_name);
+	void (*quoven_nativescript_set_type_tag)(void *p_handle, const char *p_name, const void *p_type_tag);
+	const void *(*quoven_nativescript_get_type_tag)(const quoven_object *p_object);
+	int (*quoven_nativescript_register_instance_binding_data_functions)(quoven_instance_binding_functions p_binding_functions);
+	void (*quoven_nativescript_unregister_instance_binding_data_functions)(int p_idx);
+	void *(*quoven_nativescript_get_instance_binding_data)(int p_idx, quoven_object *p_object);
+	void (*quoven_nativescript_profiling_add_data)(const char *p_signature, uint64_t p_time);
 } quoven_nativescript_1_1_api_struct;
 
 /* PluginScript extension, version 1.0. */
