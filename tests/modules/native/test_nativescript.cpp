@@ -139,7 +139,7 @@ TEST_F(NativeScriptTest, ScriptQueriesWalkTheClassChain) {
 	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
 		method_names.push_back(E->get().name.utf8().get_data());
 	}
-	EXPECT_EQ(method_names, (std::vector<std::string>{ "_get", "_get_property_list", "_notification", "_ready", "_set", "_to_string", "add", "only_base", "own_tag", "shared", "userdata_matches" }));
+	EXPECT_EQ(method_names, (std::vector<std::string>{ "_get", "_get_property_list", "_notification", "_ready", "_set", "_to_string", "add", "only_base", "own_tag", "shared", "take_log", "userdata_matches" }));
 
 	List<MethodInfo> signals;
 	counts->get_script_signal_list(&signals);

@@ -208,6 +208,14 @@ static quoven_variant m_own_tag(quoven_object *o, void *d, void *u, int n, quove
 	return int_value(tag ? *(const int *)tag : 0);
 }
 
+/* The log so far, emptied: what scripts see of the engine's calls. */
+static quoven_variant m_take_log(quoven_object *o, void *d, void *u, int n, quoven_variant **a) {
+	(void)o, (void)d, (void)u, (void)n, (void)a;
+	quoven_variant log = text_value(classes_log);
+	classes_log[0] = 0;
+	return log;
+}
+
 /* Properties. */
 static void p_count_set(quoven_object *o, void *d, void *u, quoven_variant *p_value) {
 	(void)o, (void)d;
@@ -323,6 +331,7 @@ static void register_counter(void) {
 	add_method("Counter", "_to_string", 0, m_to_string, "Counter");
 	add_method("Counter", "userdata_matches", 0, m_userdata_matches, "Counter");
 	add_method("Counter", "own_tag", 0, m_own_tag, "Counter");
+	add_method("Counter", "take_log", 0, m_take_log, "Counter");
 	add_property("Counter", "b1", QUOVEN_VARIANT_TYPE_STRING, text_value("counter default"), 0, p_ignore_set, p_label_get, "counter b1");
 	add_property("Counter", "count", QUOVEN_VARIANT_TYPE_INT, int_value(0), 4, p_count_set, p_count_get, "Counter");
 	add_property("Counter", "b2", QUOVEN_VARIANT_TYPE_STRING, nil_value(), 12, p_ignore_set, p_label_get, "counter b2");
