@@ -7,6 +7,8 @@
 #include "modules/native/nativescript/nativescript.h"
 #include "modules/native/nativescript/nativescript_format.h"
 #include "modules/native/nativescript/nativescript_language.h"
+#include "modules/native/pluginscript/pluginscript_language.h"
+#include "modules/native/pluginscript/pluginscript_script.h"
 #include "modules/native/qvnative.h"
 #include "modules/native/qvnative_call_registry.h"
 #include "modules/native/qvnative_library_format.h"
@@ -90,6 +92,7 @@ void register_qvnative_types() {
 	ResourceSaver::add_resource_format_saver(resource_saver_qvns);
 	resource_loader_qvns.instance();
 	ResourceLoader::add_resource_format_loader(resource_loader_qvns);
+	ClassDB::register_class<PluginScript>();
 
 	qvn_start_singletons();
 }
@@ -103,6 +106,7 @@ void unregister_qvnative_types() {
 	}
 	singleton_qvnatives.resize(0);
 
+	pluginscript_unregister_languages();
 	if (native_script_language) {
 		ScriptServer::unregister_language(native_script_language);
 		memdelete(native_script_language);

@@ -11,6 +11,7 @@
 #include "modules/native/c_api/string_name_entries.h"
 #include "modules/native/c_api/variant_entries.h"
 #include "modules/native/nativescript/nativescript_api.h"
+#include "modules/native/pluginscript/pluginscript_language.h"
 
 // Tables are filled once at static initialisation, before any library can
 // be opened, and never change afterwards.
@@ -893,6 +894,12 @@ quoven_nativescript_1_1_api_struct qvn_make_nativescript_1_1() {
 	return t;
 }
 
+quoven_pluginscript_api_struct qvn_make_pluginscript() {
+	quoven_pluginscript_api_struct t = qvn_table_header<quoven_pluginscript_api_struct>(QUOVEN_API_TYPE_PLUGINSCRIPT, 1, 0, nullptr);
+	t.quoven_pluginscript_register_language = quoven_pluginscript_register_language;
+	return t;
+}
+
 } // namespace
 
 const quoven_core_api_struct qvnative_api_struct = qvn_make_core();
@@ -900,7 +907,7 @@ const quoven_core_api_struct_1_1 qvnative_api_1_1 = qvn_make_core_1_1();
 const quoven_core_api_struct_1_2 qvnative_api_1_2 = qvn_make_core_1_2();
 const quoven_nativescript_api_struct qvnative_api_extension_nativescript = qvn_make_nativescript();
 const quoven_nativescript_1_1_api_struct qvnative_api_extension_nativescript_1_1 = qvn_make_nativescript_1_1();
-const quoven_pluginscript_api_struct qvnative_api_extension_pluginscript = qvn_table_header<quoven_pluginscript_api_struct>(QUOVEN_API_TYPE_PLUGINSCRIPT, 1, 0, nullptr);
+const quoven_pluginscript_api_struct qvnative_api_extension_pluginscript = qvn_make_pluginscript();
 const quoven_android_api_struct qvnative_api_extension_android = qvn_make_android();
 const quoven_arvr_api_struct qvnative_api_extension_arvr = qvn_table_header<quoven_arvr_api_struct>(QUOVEN_API_TYPE_ARVR, 1, 1, nullptr);
 const quoven_videodecoder_api_struct qvnative_api_extension_videodecoder = qvn_table_header<quoven_videodecoder_api_struct>(QUOVEN_API_TYPE_VIDEODECODER, 0, 1, nullptr);

@@ -1206,12 +1206,96 @@ typedef struct quoven_nativescript_1_1_api_struct {
 	void (*quoven_nativescript_profiling_add_data)(const char *p_signature, uint64_t p_time);
 } quoven_nativescript_1_1_api_struct;
 
+/* PluginScript: a library supplies a whole script language. The engine
+   hands every callback the library's own data (language, script or
+   instance data) and engine values by address; a returned String or
+   Variant becomes the engine's. The descriptor is copied at registration,
+   but the C strings and string arrays it points to are read on every call:
+   keep them alive while the language exists. String arrays end in NULL. */
+typedef void quoven_pluginscript_language_data;
+typedef void quoven_pluginscript_script_data;
+typedef void quoven_pluginscript_instance_data;
+
+/* What a script's init answers; the values pass to the engine. */
+typedef struct quoven_pluginscript_script_manifest {
+	quoven_pluginscript_script_data *data;
+	quoven_string_name name;
+	quoven_bool is_tool;
+	quoven_string_name base; /* empty, an engine class or a script's path */
+	quoven_dictionary member_lines; /* name to line */
+	quoven_array methods; /* method dictionaries, "rpc_mode" optional */
+	quoven_array signals; /* method dictionaries */
+	quoven_array properties; /* property dictionaries, "default_value" and "rset_mode" optional */
+} quoven_pluginscript_script_manifest;
+
+typedef struct quoven_pluginscript_instance_desc {
+	quoven_pluginscript_instance_data *(*init)(quoven_pluginscript_script_data *p_data, quoven_object *p_owner); /* NULL: refused */
+	void (*finish)(quoven_pluginscript_instance_data *p_data);
+	quoven_bool (*set_prop)(quoven_pluginscript_instance_data *p_data, const quoven_string *p_name, const quoven_variant *p_value);
+	quoven_bool (*get_prop)(quoven_pluginscript_instance_data *p_data, const quoven_string *p_name, quoven_variant *r_ret);
+	quoven_variant (*call_method)(quoven_pluginscript_instance_data *p_data, const quoven_string_name *p_method, const quoven_variant **p_args, int p_argcount, quoven_variant_call_error *r_error);
+	void (*notification)(quoven_pluginscript_instance_data *p_data, int p_notification);
+	void (*get_rpc_mode)(void); /* never called */
+	void (*get_rset_mode)(void); /* never called */
+	void (*refcount_incremented)(quoven_pluginscript_instance_data *p_data); /* optional */
+	quoven_bool (*refcount_decremented)(quoven_pluginscript_instance_data *p_data); /* optional; true: the object may go */
+} quoven_pluginscript_instance_desc;
+
+typedef struct quoven_pluginscript_script_desc {
+	quoven_pluginscript_script_manifest (*init)(quoven_pluginscript_language_data *p_data, const quoven_string *p_path, const quoven_string *p_source, int *r_error);
+	void (*finish)(quoven_pluginscript_script_data *p_data);
+	quoven_pluginscript_instance_desc instance_desc;
+} quoven_pluginscript_script_desc;
+
+/* Fields marked optional may be NULL (or false). */
+typedef struct quoven_pluginscript_language_desc {
+	const char *name;
+	const char *type;
+	const char *extension;
+	const char **recognized_extensions; /* at least one */
+	quoven_pluginscript_language_data *(*init)(void);
+	void (*finish)(quoven_pluginscript_language_data *p_data);
+	const char **reserved_words; /* optional */
+	const char **comment_delimiters; /* optional */
+	const char **string_delimiters; /* optional */
+	quoven_bool has_named_classes;
+	quoven_bool supports_builtin_mode;
+	/* Optional from here to add_global_constant. */
+	quoven_string (*get_template_source_code)(quoven_pluginscript_language_data *p_data, const quoven_string *p_class_name, const quoven_string *p_base_class_name);
+	quoven_bool (*validate)(quoven_pluginscript_language_data *p_data, const quoven_string *p_script, int *r_line_error, int *r_col_error, quoven_string *r_test_error, const quoven_string *p_path, quoven_pool_string_array *r_functions);
+	int (*find_function)(quoven_pluginscript_language_data *p_data, const quoven_string *p_function, const quoven_string *p_code);
+	quoven_string (*make_function)(quoven_pluginscript_language_data *p_data, const quoven_string *p_class, const quoven_string *p_name, const quoven_pool_string_array *p_args);
+	int (*complete_code)(quoven_pluginscript_language_data *p_data, const quoven_string *p_code, const quoven_string *p_path, quoven_object *p_owner, quoven_array *r_options, quoven_bool *r_force, quoven_string *r_call_hint);
+	void (*auto_indent_code)(quoven_pluginscript_language_data *p_data, quoven_string *p_code, int p_from_line, int p_to_line);
+	void (*add_global_constant)(quoven_pluginscript_language_data *p_data, const quoven_string *p_variable, const quoven_variant *p_value); /* required */
+	/* Optional: the debugger's questions. */
+	quoven_string (*debug_get_error)(quoven_pluginscript_language_data *p_data);
+	int (*debug_get_stack_level_count)(quoven_pluginscript_language_data *p_data);
+	int (*debug_get_stack_level_line)(quoven_pluginscript_language_data *p_data, int p_level);
+	quoven_string (*debug_get_stack_level_function)(quoven_pluginscript_language_data *p_data, int p_level);
+	quoven_string (*debug_get_stack_level_source)(quoven_pluginscript_language_data *p_data, int p_level);
+	void (*debug_get_stack_level_locals)(quoven_pluginscript_language_data *p_data, int p_level, quoven_pool_string_array *p_locals, quoven_array *p_values, int p_max_subitems, int p_max_depth);
+	void (*debug_get_stack_level_members)(quoven_pluginscript_language_data *p_data, int p_level, quoven_pool_string_array *p_members, quoven_array *p_values, int p_max_subitems, int p_max_depth);
+	void (*debug_get_globals)(quoven_pluginscript_language_data *p_data, quoven_pool_string_array *p_locals, quoven_array *p_values, int p_max_subitems, int p_max_depth);
+	quoven_string (*debug_parse_stack_level_expression)(quoven_pluginscript_language_data *p_data, int p_level, const quoven_string *p_expression, int p_max_subitems, int p_max_depth);
+	/* Optional: what the language offers every script. */
+	void (*get_public_functions)(quoven_pluginscript_language_data *p_data, quoven_array *r_functions);
+	void (*get_public_constants)(quoven_pluginscript_language_data *p_data, quoven_dictionary *r_constants);
+	/* Profiling slots: never called. */
+	void (*profiling_start)(void);
+	void (*profiling_stop)(void);
+	void (*profiling_get_accumulated_data)(void);
+	void (*profiling_get_frame_data)(void);
+	void (*profiling_frame)(void);
+	quoven_pluginscript_script_desc script_desc;
+} quoven_pluginscript_language_desc;
+
 /* PluginScript extension, version 1.0. */
 typedef struct quoven_pluginscript_api_struct {
 	uint32_t type;
 	quoven_api_version version;
 	const quoven_api_struct *next;
-	const void *quoven_pluginscript_register_language;
+	void (*quoven_pluginscript_register_language)(const quoven_pluginscript_language_desc *p_desc);
 } quoven_pluginscript_api_struct;
 
 /* Android extension, version 1.1: present everywhere, inert on this platform. */
