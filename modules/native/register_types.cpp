@@ -10,6 +10,7 @@
 #include "modules/native/pluginscript/pluginscript_language.h"
 #include "modules/native/pluginscript/pluginscript_script.h"
 #include "modules/native/qvnative.h"
+#include "modules/native/videodecoder/video_stream_qvnative.h"
 #include "modules/native/qvnative_call_registry.h"
 #include "modules/native/qvnative_library_format.h"
 
@@ -21,6 +22,7 @@ Vector<Ref<QVNative>> singleton_qvnatives; // started singleton libraries, in st
 NativeScriptLanguage *native_script_language = nullptr;
 Ref<ResourceFormatLoaderNativeScript> resource_loader_qvns;
 Ref<ResourceFormatSaverNativeScript> resource_saver_qvns;
+Ref<ResourceFormatLoaderVideoStreamQVNative> resource_loader_vsqvnative;
 
 Array qvn_setting_list(const char *p_name) {
 	const ProjectSettings *settings = ProjectSettings::get_singleton();
@@ -94,6 +96,12 @@ void register_qvnative_types() {
 	ResourceLoader::add_resource_format_loader(resource_loader_qvns);
 	ClassDB::register_class<PluginScript>();
 
+	// Asked before every other loader, so a library's decoder serves the
+	// extensions it registers.
+	resource_loader_vsqvnative.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_vsqvnative, true);
+	ClassDB::register_class<VideoStreamQVNative>();
+
 	qvn_start_singletons();
 }
 
@@ -107,6 +115,8 @@ void unregister_qvnative_types() {
 	singleton_qvnatives.resize(0);
 
 	pluginscript_unregister_languages();
+	ResourceLoader::remove_resource_format_loader(resource_loader_vsqvnative);
+	resource_loader_vsqvnative.unref();
 	if (native_script_language) {
 		ScriptServer::unregister_language(native_script_language);
 		memdelete(native_script_language);

@@ -12,6 +12,7 @@
 #include "modules/native/c_api/variant_entries.h"
 #include "modules/native/nativescript/nativescript_api.h"
 #include "modules/native/pluginscript/pluginscript_language.h"
+#include "modules/native/videodecoder/video_decoder_server.h"
 
 // Tables are filled once at static initialisation, before any library can
 // be opened, and never change afterwards.
@@ -900,6 +901,14 @@ quoven_pluginscript_api_struct qvn_make_pluginscript() {
 	return t;
 }
 
+quoven_videodecoder_api_struct qvn_make_videodecoder() {
+	quoven_videodecoder_api_struct t = qvn_table_header<quoven_videodecoder_api_struct>(QUOVEN_API_TYPE_VIDEODECODER, 0, 1, nullptr);
+	t.quoven_videodecoder_file_read = quoven_videodecoder_file_read;
+	t.quoven_videodecoder_file_seek = quoven_videodecoder_file_seek;
+	t.quoven_videodecoder_register_decoder = quoven_videodecoder_register_decoder;
+	return t;
+}
+
 } // namespace
 
 const quoven_core_api_struct qvnative_api_struct = qvn_make_core();
@@ -910,6 +919,6 @@ const quoven_nativescript_1_1_api_struct qvnative_api_extension_nativescript_1_1
 const quoven_pluginscript_api_struct qvnative_api_extension_pluginscript = qvn_make_pluginscript();
 const quoven_android_api_struct qvnative_api_extension_android = qvn_make_android();
 const quoven_arvr_api_struct qvnative_api_extension_arvr = qvn_table_header<quoven_arvr_api_struct>(QUOVEN_API_TYPE_ARVR, 1, 1, nullptr);
-const quoven_videodecoder_api_struct qvnative_api_extension_videodecoder = qvn_table_header<quoven_videodecoder_api_struct>(QUOVEN_API_TYPE_VIDEODECODER, 0, 1, nullptr);
+const quoven_videodecoder_api_struct qvnative_api_extension_videodecoder = qvn_make_videodecoder();
 const quoven_net_api_struct qvnative_api_extension_net = qvn_table_header<quoven_net_api_struct>(QUOVEN_API_TYPE_NET, 3, 1, qvn_as_header(&qvnative_api_extension_net_3_2));
 const quoven_net_3_2_api_struct qvnative_api_extension_net_3_2 = qvn_table_header<quoven_net_3_2_api_struct>(QUOVEN_API_TYPE_NET, 3, 2, nullptr);

@@ -1327,14 +1327,40 @@ typedef struct quoven_arvr_api_struct {
 	const void *quoven_arvr_get_controller_rumble;
 } quoven_arvr_api_struct;
 
+/* A video decoder for files the engine does not decode itself (136 bytes).
+   The engine keeps a pointer to the record for the rest of the process:
+   the record and its library stay loaded that long. Every function but
+   constructor, get_decoder_name and get_file_extensions receives the data
+   constructor returned for its playback; none may be NULL. Extensions are
+   given in lower case, without the dot. */
+typedef struct quoven_videodecoder_interface {
+	quoven_api_version version; /* not read */
+	void *next; /* not read */
+	void *(*constructor)(quoven_object *p_playback);
+	void (*destructor)(void *p_data);
+	const char *(*get_decoder_name)(void);
+	const char **(*get_file_extensions)(int *r_count);
+	quoven_bool (*open_file)(void *p_data, void *p_file); /* read p_file with the file entries */
+	quoven_real (*get_length)(const void *p_data);
+	quoven_real (*get_playback_position)(const void *p_data); /* advances as frames are fetched */
+	void (*seek)(void *p_data, quoven_real p_time);
+	void (*set_audio_track)(void *p_data, quoven_int p_track);
+	void (*update)(void *p_data, quoven_real p_delta);
+	quoven_pool_byte_array *(*get_video_frame)(void *p_data); /* RGBA8 rows, NULL at the end; stays the library's */
+	quoven_int (*get_audio_frames)(void *p_data, float *p_buffer, int p_frames); /* interleaved; frames written */
+	quoven_int (*get_channels)(const void *p_data);
+	quoven_int (*get_mix_rate)(const void *p_data);
+	quoven_vector2 (*get_frame_size)(const void *p_data);
+} quoven_videodecoder_interface;
+
 /* Video decoder extension, version 0.1. */
 typedef struct quoven_videodecoder_api_struct {
 	uint32_t type;
 	quoven_api_version version;
 	const quoven_api_struct *next;
-	const void *quoven_videodecoder_file_read;
-	const void *quoven_videodecoder_file_seek;
-	const void *quoven_videodecoder_register_decoder;
+	quoven_int (*quoven_videodecoder_file_read)(void *p_file, uint8_t *p_buf, int p_size); /* bytes read, -1 for no file */
+	int64_t (*quoven_videodecoder_file_seek)(void *p_file, int64_t p_offset, int p_whence); /* lseek's whence; -1 out of range */
+	void (*quoven_videodecoder_register_decoder)(const quoven_videodecoder_interface *p_interface);
 } quoven_videodecoder_api_struct;
 
 /* Network peer extension, version 3.1. */
