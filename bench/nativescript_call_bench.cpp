@@ -6,6 +6,7 @@
 
 #include "bench/support/bench_ratio.h"
 #include "modules/native/nativescript/nativescript.h"
+#include "modules/native/nativescript/nativescript_language.h"
 #include "modules/native/register_types.h"
 #include "modules/qvscript/qvscript.h"
 #include "modules/qvscript/register_types.h"
@@ -15,31 +16,45 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
-#include <memory>
 #include <sstream>
 
 namespace {
 
 const int native_bench_calls = 10000;
 
-// The game folder (holding a copy of the library) and the languages, once.
-void native_bench_setup() {
-	static std::unique_ptr<TempDir> dir;
-	static std::unique_ptr<RootedSettings> settings;
-	if (dir) {
-		return;
+// The languages and one Adder, made once and kept for the whole program
+// (the engine's own clean-up runs after the benchmarks; nothing made here
+// may outlive it, so nothing is released at exit). The library is opened
+// from a game folder that is removed again once it is loaded.
+const Variant &native_bench_adder() {
+	static Variant *adder = nullptr;
+	if (adder) {
+		return *adder;
 	}
-	dir.reset(new TempDir);
+	TempDir dir;
 	std::ifstream in(QV_BENCH_NATIVE_LIB, std::ios::binary);
 	std::stringstream bytes;
 	bytes << in.rdbuf();
-	dir->write("libadder.so", bytes.str());
+	dir.write("libadder.so", bytes.str());
 	if (!ProjectSettings::get_singleton()) {
-		settings.reset(new RootedSettings(dir->str()));
+		new RootedSettings(dir.str());
 	}
 	register_qvnative_types();
 	register_qvscript_types();
 	ScriptServer::init_languages();
+
+	Ref<QVNativeLibrary> lib;
+	lib.instance();
+	lib->set("entry/64", "res://libadder.so");
+	Ref<NativeScript> script;
+	script.instance();
+	script->set_class_name("Adder");
+	script->set_library(lib);
+	// Off the engine's main thread the library opens at the next frame.
+	NativeScriptLanguage::singleton->frame();
+	Variant::CallError ce;
+	adder = new Variant(script->_new(nullptr, 0, ce));
+	return *adder;
 }
 
 Ref<QVScript> native_bench_script(const char *p_source) {
@@ -77,21 +92,12 @@ void native_bench_run(benchmark::State &state, const Variant &p_target) {
 }
 
 void BM_NativeScript_MethodFromScript(benchmark::State &state) {
-	native_bench_setup();
-	Ref<QVNativeLibrary> lib;
-	lib.instance();
-	lib->set("entry/64", "res://libadder.so");
-	Ref<NativeScript> adder;
-	adder.instance();
-	adder->set_class_name("Adder");
-	adder->set_library(lib);
-	Variant::CallError ce;
-	native_bench_run(state, adder->_new(nullptr, 0, ce));
+	native_bench_run(state, native_bench_adder());
 }
 BENCHMARK(BM_NativeScript_MethodFromScript);
 
 void BM_QVScript_MethodFromScript(benchmark::State &state) {
-	native_bench_setup();
+	native_bench_adder(); // the languages
 	Ref<QVScript> adder = native_bench_script("extends Reference\nfunc add(x):\n\treturn x + 1\n");
 	Variant::CallError ce;
 	native_bench_run(state, adder.is_valid() ? adder->_new(nullptr, 0, ce) : Variant());

@@ -100,7 +100,7 @@ void NativeScript::set_library(Ref<QVNativeLibrary> p_library) {
 
 NativeScriptDesc *NativeScript::get_script_desc() const {
 	NativeScriptLanguage *language = NativeScriptLanguage::singleton;
-	return language ? language->find_desc(lib_path, StringName(class_name)) : nullptr;
+	return language ? language->find_desc(lib_path, class_sname) : nullptr;
 }
 
 bool NativeScript::can_instance() const {

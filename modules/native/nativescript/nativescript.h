@@ -19,6 +19,7 @@ class NativeScript : public Script {
 	Ref<QVNativeLibrary> library; // set once
 	String lib_path; // the library's path for this platform, copied when set
 	String class_name;
+	StringName class_sname; // class_name interned once, for the lookups every call makes
 	String script_class_name;
 	String script_class_icon_path;
 
@@ -31,7 +32,10 @@ protected:
 public:
 	String get_lib_path() const { return lib_path; }
 
-	void set_class_name(String p_class_name) { class_name = p_class_name; }
+	void set_class_name(String p_class_name) {
+		class_name = p_class_name;
+		class_sname = StringName(p_class_name);
+	}
 	String get_class_name() const { return class_name; }
 	void set_library(Ref<QVNativeLibrary> p_library);
 	Ref<QVNativeLibrary> get_library() const { return library; }
