@@ -1,4 +1,5 @@
 #include "modules/native/qvnative.h"
+#include "modules/native/videodecoder/video_decoder_server.h"
 
 #include "core/config/project_settings.h"
 #include "core/object/class_db.h"
@@ -211,6 +212,9 @@ bool QVNative::terminate() {
 		reinterpret_cast<void (*)(quoven_qvnative_terminate_options *)>(terminate_address)(&options);
 	}
 	initialized = false;
+	if (VideoDecoderServer::instance) {
+		VideoDecoderServer::instance->remove_decoders_of(library_handle);
+	}
 	OS::get_singleton()->close_dynamic_library(library_handle);
 	library_handle = nullptr;
 	return true;

@@ -4,7 +4,13 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/object/class_db.h"
+#include "modules/native/nativescript/nativescript.h"
+#include "modules/native/nativescript/nativescript_format.h"
+#include "modules/native/nativescript/nativescript_language.h"
+#include "modules/native/pluginscript/pluginscript_language.h"
+#include "modules/native/pluginscript/pluginscript_script.h"
 #include "modules/native/qvnative.h"
+#include "modules/native/videodecoder/video_stream_qvnative.h"
 #include "modules/native/qvnative_call_registry.h"
 #include "modules/native/qvnative_library_format.h"
 
@@ -13,6 +19,10 @@ namespace {
 Ref<QVNativeLibraryResourceLoader> resource_loader_qvnlib;
 Ref<QVNativeLibraryResourceSaver> resource_saver_qvnlib;
 Vector<Ref<QVNative>> singleton_qvnatives; // started singleton libraries, in start order
+NativeScriptLanguage *native_script_language = nullptr;
+Ref<ResourceFormatLoaderNativeScript> resource_loader_qvns;
+Ref<ResourceFormatSaverNativeScript> resource_saver_qvns;
+Ref<ResourceFormatLoaderVideoStreamQVNative> resource_loader_vsqvnative;
 
 Array qvn_setting_list(const char *p_name) {
 	const ProjectSettings *settings = ProjectSettings::get_singleton();
@@ -76,6 +86,22 @@ void register_qvnative_types() {
 	QVNativeCallRegistry::singleton = memnew(QVNativeCallRegistry);
 	QVNativeCallRegistry::singleton->register_native_call_type("standard_varcall", cb_standard_varcall);
 
+	ClassDB::register_class<NativeScript>();
+	native_script_language = memnew(NativeScriptLanguage);
+	native_script_language->language_index = ScriptServer::get_language_count();
+	ScriptServer::register_language(native_script_language);
+	resource_saver_qvns.instance();
+	ResourceSaver::add_resource_format_saver(resource_saver_qvns);
+	resource_loader_qvns.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_qvns);
+	ClassDB::register_class<PluginScript>();
+
+	// Asked before every other loader, so a library's decoder serves the
+	// extensions it registers.
+	resource_loader_vsqvnative.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_vsqvnative, true);
+	ClassDB::register_class<VideoStreamQVNative>();
+
 	qvn_start_singletons();
 }
 
@@ -87,6 +113,19 @@ void unregister_qvnative_types() {
 		}
 	}
 	singleton_qvnatives.resize(0);
+
+	pluginscript_unregister_languages();
+	ResourceLoader::remove_resource_format_loader(resource_loader_vsqvnative);
+	resource_loader_vsqvnative.unref();
+	if (native_script_language) {
+		ScriptServer::unregister_language(native_script_language);
+		memdelete(native_script_language);
+		native_script_language = nullptr;
+	}
+	ResourceLoader::remove_resource_format_loader(resource_loader_qvns);
+	resource_loader_qvns.unref();
+	ResourceSaver::remove_resource_format_saver(resource_saver_qvns);
+	resource_saver_qvns.unref();
 
 	memdelete(QVNativeCallRegistry::singleton);
 	QVNativeCallRegistry::singleton = nullptr;

@@ -10,6 +10,9 @@
 #include "modules/native/c_api/dictionary_entries.h"
 #include "modules/native/c_api/string_name_entries.h"
 #include "modules/native/c_api/variant_entries.h"
+#include "modules/native/nativescript/nativescript_api.h"
+#include "modules/native/pluginscript/pluginscript_language.h"
+#include "modules/native/videodecoder/video_decoder_server.h"
 
 // Tables are filled once at static initialisation, before any library can
 // be opened, and never change afterwards.
@@ -863,16 +866,59 @@ quoven_android_api_struct qvn_make_android() {
 	return t;
 }
 
+quoven_nativescript_api_struct qvn_make_nativescript() {
+	quoven_nativescript_api_struct t = qvn_table_header<quoven_nativescript_api_struct>(QUOVEN_API_TYPE_NATIVESCRIPT, 1, 0, qvn_as_header(&qvnative_api_extension_nativescript_1_1));
+	t.quoven_nativescript_register_class = quoven_nativescript_register_class;
+	t.quoven_nativescript_register_tool_class = quoven_nativescript_register_tool_class;
+	t.quoven_nativescript_register_method = quoven_nativescript_register_method;
+	t.quoven_nativescript_register_property = quoven_nativescript_register_property;
+	t.quoven_nativescript_register_signal = quoven_nativescript_register_signal;
+	t.quoven_nativescript_get_userdata = quoven_nativescript_get_userdata;
+	return t;
+}
+
+quoven_nativescript_1_1_api_struct qvn_make_nativescript_1_1() {
+	quoven_nativescript_1_1_api_struct t = qvn_table_header<quoven_nativescript_1_1_api_struct>(QUOVEN_API_TYPE_NATIVESCRIPT, 1, 1, nullptr);
+	t.quoven_nativescript_set_method_argument_information = quoven_nativescript_set_method_argument_information;
+	t.quoven_nativescript_set_class_documentation = quoven_nativescript_set_class_documentation;
+	t.quoven_nativescript_set_method_documentation = quoven_nativescript_set_method_documentation;
+	t.quoven_nativescript_set_property_documentation = quoven_nativescript_set_property_documentation;
+	t.quoven_nativescript_set_signal_documentation = quoven_nativescript_set_signal_documentation;
+	t.quoven_nativescript_set_global_type_tag = quoven_nativescript_set_global_type_tag;
+	t.quoven_nativescript_get_global_type_tag = quoven_nativescript_get_global_type_tag;
+	t.quoven_nativescript_set_type_tag = quoven_nativescript_set_type_tag;
+	t.quoven_nativescript_get_type_tag = quoven_nativescript_get_type_tag;
+	t.quoven_nativescript_register_instance_binding_data_functions = quoven_nativescript_register_instance_binding_data_functions;
+	t.quoven_nativescript_unregister_instance_binding_data_functions = quoven_nativescript_unregister_instance_binding_data_functions;
+	t.quoven_nativescript_get_instance_binding_data = quoven_nativescript_get_instance_binding_data;
+	t.quoven_nativescript_profiling_add_data = quoven_nativescript_profiling_add_data;
+	return t;
+}
+
+quoven_pluginscript_api_struct qvn_make_pluginscript() {
+	quoven_pluginscript_api_struct t = qvn_table_header<quoven_pluginscript_api_struct>(QUOVEN_API_TYPE_PLUGINSCRIPT, 1, 0, nullptr);
+	t.quoven_pluginscript_register_language = quoven_pluginscript_register_language;
+	return t;
+}
+
+quoven_videodecoder_api_struct qvn_make_videodecoder() {
+	quoven_videodecoder_api_struct t = qvn_table_header<quoven_videodecoder_api_struct>(QUOVEN_API_TYPE_VIDEODECODER, 0, 1, nullptr);
+	t.quoven_videodecoder_file_read = quoven_videodecoder_file_read;
+	t.quoven_videodecoder_file_seek = quoven_videodecoder_file_seek;
+	t.quoven_videodecoder_register_decoder = quoven_videodecoder_register_decoder;
+	return t;
+}
+
 } // namespace
 
 const quoven_core_api_struct qvnative_api_struct = qvn_make_core();
 const quoven_core_api_struct_1_1 qvnative_api_1_1 = qvn_make_core_1_1();
 const quoven_core_api_struct_1_2 qvnative_api_1_2 = qvn_make_core_1_2();
-const quoven_nativescript_api_struct qvnative_api_extension_nativescript = qvn_table_header<quoven_nativescript_api_struct>(QUOVEN_API_TYPE_NATIVESCRIPT, 1, 0, qvn_as_header(&qvnative_api_extension_nativescript_1_1));
-const quoven_nativescript_1_1_api_struct qvnative_api_extension_nativescript_1_1 = qvn_table_header<quoven_nativescript_1_1_api_struct>(QUOVEN_API_TYPE_NATIVESCRIPT, 1, 1, nullptr);
-const quoven_pluginscript_api_struct qvnative_api_extension_pluginscript = qvn_table_header<quoven_pluginscript_api_struct>(QUOVEN_API_TYPE_PLUGINSCRIPT, 1, 0, nullptr);
+const quoven_nativescript_api_struct qvnative_api_extension_nativescript = qvn_make_nativescript();
+const quoven_nativescript_1_1_api_struct qvnative_api_extension_nativescript_1_1 = qvn_make_nativescript_1_1();
+const quoven_pluginscript_api_struct qvnative_api_extension_pluginscript = qvn_make_pluginscript();
 const quoven_android_api_struct qvnative_api_extension_android = qvn_make_android();
 const quoven_arvr_api_struct qvnative_api_extension_arvr = qvn_table_header<quoven_arvr_api_struct>(QUOVEN_API_TYPE_ARVR, 1, 1, nullptr);
-const quoven_videodecoder_api_struct qvnative_api_extension_videodecoder = qvn_table_header<quoven_videodecoder_api_struct>(QUOVEN_API_TYPE_VIDEODECODER, 0, 1, nullptr);
+const quoven_videodecoder_api_struct qvnative_api_extension_videodecoder = qvn_make_videodecoder();
 const quoven_net_api_struct qvnative_api_extension_net = qvn_table_header<quoven_net_api_struct>(QUOVEN_API_TYPE_NET, 3, 1, qvn_as_header(&qvnative_api_extension_net_3_2));
 const quoven_net_3_2_api_struct qvnative_api_extension_net_3_2 = qvn_table_header<quoven_net_3_2_api_struct>(QUOVEN_API_TYPE_NET, 3, 2, nullptr);

@@ -1075,17 +1075,115 @@ typedef struct quoven_core_api_struct_1_2 {
 	quoven_object *(*quoven_instance_from_id)(quoven_int p_instance_id);
 } quoven_core_api_struct_1_2;
 
+/* NativeScript records. A library describes its script classes with these
+   while its <prefix>nativescript_init runs; the handle it receives there is
+   valid for that call only. Each callback record pairs a function with the
+   library's own `data`, handed back as the function's second argument, and
+   `free_data`, called once with `data` when the engine unloads the classes
+   (null when there is nothing to free). */
+typedef struct quoven_instance_create_callback {
+	void *(*function)(quoven_object *p_owner, void *p_data);
+	void *data;
+	void (*free_data)(void *p_data);
+} quoven_instance_create_callback;
+
+typedef struct quoven_instance_destroy_callback {
+	void (*function)(quoven_object *p_owner, void *p_data, void *p_user_data);
+	void *data;
+	void (*free_data)(void *p_data);
+} quoven_instance_destroy_callback;
+
+/* The argument values belong to the engine: read them, never destroy them.
+   The returned value becomes the engine's. */
+typedef struct quoven_instance_method_callback {
+	quoven_variant (*function)(quoven_object *p_owner, void *p_data, void *p_user_data, int p_argument_count, quoven_variant **p_arguments);
+	void *data;
+	void (*free_data)(void *p_data);
+} quoven_instance_method_callback;
+
+typedef struct quoven_property_set_callback {
+	void (*function)(quoven_object *p_owner, void *p_data, void *p_user_data, quoven_variant *p_value);
+	void *data;
+	void (*free_data)(void *p_data);
+} quoven_property_set_callback;
+
+typedef struct quoven_property_get_callback {
+	quoven_variant (*function)(quoven_object *p_owner, void *p_data, void *p_user_data);
+	void *data;
+	void (*free_data)(void *p_data);
+} quoven_property_get_callback;
+
+/* Remote call modes of methods and properties. */
+enum {
+	QUOVEN_METHOD_RPC_MODE_DISABLED,
+	QUOVEN_METHOD_RPC_MODE_REMOTE,
+	QUOVEN_METHOD_RPC_MODE_MASTER,
+	QUOVEN_METHOD_RPC_MODE_PUPPET,
+	QUOVEN_METHOD_RPC_MODE_REMOTESYNC,
+	QUOVEN_METHOD_RPC_MODE_MASTERSYNC,
+	QUOVEN_METHOD_RPC_MODE_PUPPETSYNC
+};
+
+typedef struct quoven_method_options {
+	int32_t rpc_mode;
+} quoven_method_options; /* 4 bytes */
+
+typedef struct quoven_property_options {
+	int32_t rset_mode;
+	int32_t type; /* a QUOVEN_VARIANT_TYPE_ */
+	int32_t hint;
+	quoven_string hint_string;
+	uint32_t usage;
+	quoven_variant default_value;
+} quoven_property_options; /* 48 bytes */
+
+typedef struct quoven_signal_argument_record {
+	quoven_string name;
+	int32_t type;
+	int32_t hint;
+	quoven_string hint_string;
+	uint32_t usage;
+	quoven_variant default_value;
+} quoven_signal_argument_record; /* 52 bytes */
+
+/* The signal's default values are those of its first `default_count`
+   argument records. */
+typedef struct quoven_signal_record {
+	quoven_string name;
+	int32_t argument_count;
+	const quoven_signal_argument_record *arguments;
+	int32_t default_count;
+} quoven_signal_record;
+
+typedef struct quoven_method_argument_record {
+	quoven_string name;
+	int32_t type;
+	int32_t hint;
+	quoven_string hint_string;
+} quoven_method_argument_record; /* 24 bytes */
+
+/* Per-object data of a language binding; see
+   quoven_nativescript_register_instance_binding_data_functions. */
+typedef struct quoven_instance_binding_functions {
+	void *(*alloc_instance_binding_data)(void *p_data, const void *p_global_type_tag, quoven_object *p_object);
+	void (*free_instance_binding_data)(void *p_data, void *p_binding);
+	void (*refcount_incremented_instance_binding)(void *p_binding, quoven_object *p_object);
+	quoven_bool (*refcount_decremented_instance_binding)(void *p_binding, quoven_object *p_object); /* true: the object may go */
+	void *data;
+	void (*free_data)(void *p_data);
+} quoven_instance_binding_functions; /* 48 bytes */
+
 /* NativeScript extension, version 1.0. */
 typedef struct quoven_nativescript_api_struct {
 	uint32_t type;
 	quoven_api_version version;
 	const quoven_api_struct *next;
-	const void *quoven_nativescript_register_class;
-	const void *quoven_nativescript_register_tool_class;
-	const void *quoven_nativescript_register_method;
-	const void *quoven_nativescript_register_property;
-	const void *quoven_nativescript_register_signal;
-	const void *quoven_nativescript_get_userdata;
+	void (*quoven_nativescript_register_class)(void *p_handle, const char *p_name, const char *p_base, quoven_instance_create_callback p_create_func, quoven_instance_destroy_callback p_destroy_func);
+	void (*quoven_nativescript_register_tool_class)(void *p_handle, const char *p_name, const char *p_base, quoven_instance_create_callback p_create_func, quoven_instance_destroy_callback p_destroy_func);
+	void (*quoven_nativescript_register_method)(void *p_handle, const char *p_name, const char *p_function_name, quoven_method_options p_options, quoven_instance_method_callback p_method);
+	void (*quoven_nativescript_register_property)(void *p_handle, const char *p_name, const char *p_path, quoven_property_options *p_options, quoven_property_set_callback p_set_func, quoven_property_get_callback p_get_func);
+	void (*quoven_nativescript_register_signal)(void *p_handle, const char *p_name, const quoven_signal_record *p_signal);
+	void *(*quoven_nativescript_get_userdata)(quoven_object *p_instance);
 } quoven_nativescript_api_struct;
 
 /* NativeScript extension, version 1.1. */
@@ -1093,27 +1191,111 @@ typedef struct quoven_nativescript_1_1_api_struct {
 	uint32_t type;
 	quoven_api_version version;
 	const quoven_api_struct *next;
-	const void *quoven_nativescript_set_method_argument_information;
-	const void *quoven_nativescript_set_class_documentation;
-	const void *quoven_nativescript_set_method_documentation;
-	const void *quoven_nativescript_set_property_documentation;
-	const void *quoven_nativescript_set_signal_documentation;
-	const void *quoven_nativescript_set_global_type_tag;
-	const void *quoven_nativescript_get_global_type_tag;
-	const void *quoven_nativescript_set_type_tag;
-	const void *quoven_nativescript_get_type_tag;
-	const void *quoven_nativescript_register_instance_binding_data_functions;
-	const void *quoven_nativescript_unregister_instance_binding_data_functions;
-	const void *quoven_nativescript_get_instance_binding_data;
-	const void *quoven_nativescript_profiling_add_data;
+	void (*quoven_nativescript_set_method_argument_information)(void *p_handle, const char *p_name, const char *p_function_name, int p_num_args, const quoven_method_argument_record *p_args);
+	void (*quoven_nativescript_set_class_documentation)(void *p_handle, const char *p_name, quoven_string p_documentation);
+	void (*quoven_nativescript_set_method_documentation)(void *p_handle, const char *p_name, const char *p_function_name, quoven_string p_documentation);
+	void (*quoven_nativescript_set_property_documentation)(void *p_handle, const char *p_name, const char *p_path, quoven_string p_documentation);
+	void (*quoven_nativescript_set_signal_documentation)(void *p_handle, const char *p_name, const char *p_signal_name, quoven_string p_documentation);
+	void (*quoven_nativescript_set_global_type_tag)(int p_idx, const char *p_name, const void *p_type_tag);
+	const void *(*quoven_nativescript_get_global_type_tag)(int p_idx, const char *p_name);
+	void (*quoven_nativescript_set_type_tag)(void *p_handle, const char *p_name, const void *p_type_tag);
+	const void *(*quoven_nativescript_get_type_tag)(const quoven_object *p_object);
+	int (*quoven_nativescript_register_instance_binding_data_functions)(quoven_instance_binding_functions p_binding_functions);
+	void (*quoven_nativescript_unregister_instance_binding_data_functions)(int p_idx);
+	void *(*quoven_nativescript_get_instance_binding_data)(int p_idx, quoven_object *p_object);
+	void (*quoven_nativescript_profiling_add_data)(const char *p_signature, uint64_t p_time);
 } quoven_nativescript_1_1_api_struct;
+
+/* PluginScript: a library supplies a whole script language. The engine
+   hands every callback the library's own data (language, script or
+   instance data) and engine values by address; a returned String or
+   Variant becomes the engine's. The descriptor is copied at registration,
+   but the C strings and string arrays it points to are read on every call:
+   keep them alive while the language exists. String arrays end in NULL. */
+typedef void quoven_pluginscript_language_data;
+typedef void quoven_pluginscript_script_data;
+typedef void quoven_pluginscript_instance_data;
+
+/* What a script's init answers; the values pass to the engine. */
+typedef struct quoven_pluginscript_script_manifest {
+	quoven_pluginscript_script_data *data;
+	quoven_string_name name;
+	quoven_bool is_tool;
+	quoven_string_name base; /* empty, an engine class or a script's path */
+	quoven_dictionary member_lines; /* name to line */
+	quoven_array methods; /* method dictionaries, "rpc_mode" optional */
+	quoven_array signals; /* method dictionaries */
+	quoven_array properties; /* property dictionaries, "default_value" and "rset_mode" optional */
+} quoven_pluginscript_script_manifest;
+
+typedef struct quoven_pluginscript_instance_desc {
+	quoven_pluginscript_instance_data *(*init)(quoven_pluginscript_script_data *p_data, quoven_object *p_owner); /* NULL: refused */
+	void (*finish)(quoven_pluginscript_instance_data *p_data);
+	quoven_bool (*set_prop)(quoven_pluginscript_instance_data *p_data, const quoven_string *p_name, const quoven_variant *p_value);
+	quoven_bool (*get_prop)(quoven_pluginscript_instance_data *p_data, const quoven_string *p_name, quoven_variant *r_ret);
+	quoven_variant (*call_method)(quoven_pluginscript_instance_data *p_data, const quoven_string_name *p_method, const quoven_variant **p_args, int p_argcount, quoven_variant_call_error *r_error);
+	void (*notification)(quoven_pluginscript_instance_data *p_data, int p_notification);
+	void (*get_rpc_mode)(void); /* never called */
+	void (*get_rset_mode)(void); /* never called */
+	void (*refcount_incremented)(quoven_pluginscript_instance_data *p_data); /* optional */
+	quoven_bool (*refcount_decremented)(quoven_pluginscript_instance_data *p_data); /* optional; true: the object may go */
+} quoven_pluginscript_instance_desc;
+
+typedef struct quoven_pluginscript_script_desc {
+	quoven_pluginscript_script_manifest (*init)(quoven_pluginscript_language_data *p_data, const quoven_string *p_path, const quoven_string *p_source, int *r_error);
+	void (*finish)(quoven_pluginscript_script_data *p_data);
+	quoven_pluginscript_instance_desc instance_desc;
+} quoven_pluginscript_script_desc;
+
+/* Fields marked optional may be NULL (or false). */
+typedef struct quoven_pluginscript_language_desc {
+	const char *name;
+	const char *type;
+	const char *extension;
+	const char **recognized_extensions; /* at least one */
+	quoven_pluginscript_language_data *(*init)(void);
+	void (*finish)(quoven_pluginscript_language_data *p_data);
+	const char **reserved_words; /* optional */
+	const char **comment_delimiters; /* optional */
+	const char **string_delimiters; /* optional */
+	quoven_bool has_named_classes;
+	quoven_bool supports_builtin_mode;
+	/* Optional from here to add_global_constant. */
+	quoven_string (*get_template_source_code)(quoven_pluginscript_language_data *p_data, const quoven_string *p_class_name, const quoven_string *p_base_class_name);
+	quoven_bool (*validate)(quoven_pluginscript_language_data *p_data, const quoven_string *p_script, int *r_line_error, int *r_col_error, quoven_string *r_test_error, const quoven_string *p_path, quoven_pool_string_array *r_functions);
+	int (*find_function)(quoven_pluginscript_language_data *p_data, const quoven_string *p_function, const quoven_string *p_code);
+	quoven_string (*make_function)(quoven_pluginscript_language_data *p_data, const quoven_string *p_class, const quoven_string *p_name, const quoven_pool_string_array *p_args);
+	int (*complete_code)(quoven_pluginscript_language_data *p_data, const quoven_string *p_code, const quoven_string *p_path, quoven_object *p_owner, quoven_array *r_options, quoven_bool *r_force, quoven_string *r_call_hint);
+	void (*auto_indent_code)(quoven_pluginscript_language_data *p_data, quoven_string *p_code, int p_from_line, int p_to_line);
+	void (*add_global_constant)(quoven_pluginscript_language_data *p_data, const quoven_string *p_variable, const quoven_variant *p_value); /* required */
+	/* Optional: the debugger's questions. */
+	quoven_string (*debug_get_error)(quoven_pluginscript_language_data *p_data);
+	int (*debug_get_stack_level_count)(quoven_pluginscript_language_data *p_data);
+	int (*debug_get_stack_level_line)(quoven_pluginscript_language_data *p_data, int p_level);
+	quoven_string (*debug_get_stack_level_function)(quoven_pluginscript_language_data *p_data, int p_level);
+	quoven_string (*debug_get_stack_level_source)(quoven_pluginscript_language_data *p_data, int p_level);
+	void (*debug_get_stack_level_locals)(quoven_pluginscript_language_data *p_data, int p_level, quoven_pool_string_array *p_locals, quoven_array *p_values, int p_max_subitems, int p_max_depth);
+	void (*debug_get_stack_level_members)(quoven_pluginscript_language_data *p_data, int p_level, quoven_pool_string_array *p_members, quoven_array *p_values, int p_max_subitems, int p_max_depth);
+	void (*debug_get_globals)(quoven_pluginscript_language_data *p_data, quoven_pool_string_array *p_locals, quoven_array *p_values, int p_max_subitems, int p_max_depth);
+	quoven_string (*debug_parse_stack_level_expression)(quoven_pluginscript_language_data *p_data, int p_level, const quoven_string *p_expression, int p_max_subitems, int p_max_depth);
+	/* Optional: what the language offers every script. */
+	void (*get_public_functions)(quoven_pluginscript_language_data *p_data, quoven_array *r_functions);
+	void (*get_public_constants)(quoven_pluginscript_language_data *p_data, quoven_dictionary *r_constants);
+	/* Profiling slots: never called. */
+	void (*profiling_start)(void);
+	void (*profiling_stop)(void);
+	void (*profiling_get_accumulated_data)(void);
+	void (*profiling_get_frame_data)(void);
+	void (*profiling_frame)(void);
+	quoven_pluginscript_script_desc script_desc;
+} quoven_pluginscript_language_desc;
 
 /* PluginScript extension, version 1.0. */
 typedef struct quoven_pluginscript_api_struct {
 	uint32_t type;
 	quoven_api_version version;
 	const quoven_api_struct *next;
-	const void *quoven_pluginscript_register_language;
+	void (*quoven_pluginscript_register_language)(const quoven_pluginscript_language_desc *p_desc);
 } quoven_pluginscript_api_struct;
 
 /* Android extension, version 1.1: present everywhere, inert on this platform. */
@@ -1145,14 +1327,40 @@ typedef struct quoven_arvr_api_struct {
 	const void *quoven_arvr_get_controller_rumble;
 } quoven_arvr_api_struct;
 
+/* A video decoder for files the engine does not decode itself (136 bytes).
+   The engine keeps a pointer to the record for the rest of the process:
+   the record and its library stay loaded that long. Every function but
+   constructor, get_decoder_name and get_file_extensions receives the data
+   constructor returned for its playback; none may be NULL. Extensions are
+   given in lower case, without the dot. */
+typedef struct quoven_videodecoder_interface {
+	quoven_api_version version; /* not read */
+	void *next; /* not read */
+	void *(*constructor)(quoven_object *p_playback);
+	void (*destructor)(void *p_data);
+	const char *(*get_decoder_name)(void);
+	const char **(*get_file_extensions)(int *r_count);
+	quoven_bool (*open_file)(void *p_data, void *p_file); /* read p_file with the file entries */
+	quoven_real (*get_length)(const void *p_data);
+	quoven_real (*get_playback_position)(const void *p_data); /* advances as frames are fetched */
+	void (*seek)(void *p_data, quoven_real p_time);
+	void (*set_audio_track)(void *p_data, quoven_int p_track);
+	void (*update)(void *p_data, quoven_real p_delta);
+	quoven_pool_byte_array *(*get_video_frame)(void *p_data); /* RGBA8 rows, NULL at the end; stays the library's */
+	quoven_int (*get_audio_frames)(void *p_data, float *p_buffer, int p_frames); /* interleaved; frames written */
+	quoven_int (*get_channels)(const void *p_data);
+	quoven_int (*get_mix_rate)(const void *p_data);
+	quoven_vector2 (*get_frame_size)(const void *p_data);
+} quoven_videodecoder_interface;
+
 /* Video decoder extension, version 0.1. */
 typedef struct quoven_videodecoder_api_struct {
 	uint32_t type;
 	quoven_api_version version;
 	const quoven_api_struct *next;
-	const void *quoven_videodecoder_file_read;
-	const void *quoven_videodecoder_file_seek;
-	const void *quoven_videodecoder_register_decoder;
+	quoven_int (*quoven_videodecoder_file_read)(void *p_file, uint8_t *p_buf, int p_size); /* bytes read, -1 for no file */
+	int64_t (*quoven_videodecoder_file_seek)(void *p_file, int64_t p_offset, int p_whence); /* lseek's whence; -1 out of range */
+	void (*quoven_videodecoder_register_decoder)(const quoven_videodecoder_interface *p_interface);
 } quoven_videodecoder_api_struct;
 
 /* Network peer extension, version 3.1. */
