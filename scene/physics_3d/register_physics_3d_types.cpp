@@ -3,9 +3,11 @@
 #include "core/object/class_db.h"
 #include "scene/physics_3d/collision_shape.h"
 #include "scene/physics_3d/physics_body.h"
+#include "scene/physics_3d/rigid_body.h"
 
 void register_scene_physics_3d_types() {
 	ClassDB::register_virtual_class<PhysicsBody>();
 	ClassDB::register_class<StaticBody>();
+	ClassDB::register_class<RigidBody>();
 	ClassDB::register_class<CollisionShape>();
 }
