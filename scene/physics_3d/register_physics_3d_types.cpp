@@ -2,6 +2,7 @@
 
 #include "core/object/class_db.h"
 #include "scene/physics_3d/collision_shape.h"
+#include "scene/physics_3d/kinematic_body.h"
 #include "scene/physics_3d/physics_body.h"
 #include "scene/physics_3d/rigid_body.h"
 
@@ -9,5 +10,7 @@ void register_scene_physics_3d_types() {
 	ClassDB::register_virtual_class<PhysicsBody>();
 	ClassDB::register_class<StaticBody>();
 	ClassDB::register_class<RigidBody>();
+	ClassDB::register_class<KinematicBody>();
+	ClassDB::register_class<KinematicCollision>();
 	ClassDB::register_class<CollisionShape>();
 }
