@@ -1,6 +1,7 @@
 #include "scene/physics_3d/register_physics_3d_types.h"
 
 #include "core/object/class_db.h"
+#include "scene/physics_3d/area.h"
 #include "scene/physics_3d/collision_shape.h"
 #include "scene/physics_3d/kinematic_body.h"
 #include "scene/physics_3d/physics_body.h"
@@ -12,5 +13,6 @@ void register_scene_physics_3d_types() {
 	ClassDB::register_class<RigidBody>();
 	ClassDB::register_class<KinematicBody>();
 	ClassDB::register_class<KinematicCollision>();
+	ClassDB::register_class<Area>();
 	ClassDB::register_class<CollisionShape>();
 }
