@@ -5,7 +5,9 @@
 #include "scene/physics_3d/collision_shape.h"
 #include "scene/physics_3d/kinematic_body.h"
 #include "scene/physics_3d/physics_body.h"
+#include "scene/physics_3d/ray_cast.h"
 #include "scene/physics_3d/rigid_body.h"
+#include "scene/physics_3d/spring_arm.h"
 
 void register_scene_physics_3d_types() {
 	ClassDB::register_virtual_class<PhysicsBody>();
@@ -14,5 +16,7 @@ void register_scene_physics_3d_types() {
 	ClassDB::register_class<KinematicBody>();
 	ClassDB::register_class<KinematicCollision>();
 	ClassDB::register_class<Area>();
+	ClassDB::register_class<RayCast>();
+	ClassDB::register_class<SpringArm>();
 	ClassDB::register_class<CollisionShape>();
 }
