@@ -2,6 +2,7 @@
 
 #include "core/object/class_db.h"
 #include "scene/physics_3d/area.h"
+#include "scene/physics_3d/collision_polygon.h"
 #include "scene/physics_3d/collision_shape.h"
 #include "scene/physics_3d/kinematic_body.h"
 #include "scene/physics_3d/physics_body.h"
@@ -19,4 +20,5 @@ void register_scene_physics_3d_types() {
 	ClassDB::register_class<RayCast>();
 	ClassDB::register_class<SpringArm>();
 	ClassDB::register_class<CollisionShape>();
+	ClassDB::register_class<CollisionPolygon>();
 }
