@@ -10,10 +10,43 @@
 #include "tests/scene/physics_3d/physics_3d_fixture.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace QV_TEST_UNIT {
 
 namespace {
+
+// Runs a hook on each contact signal it is connected to.
+class RigidContactHook : public Object {
+	QVCLASS(RigidContactHook, Object);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("whole", &RigidContactHook::whole);
+		ClassDB::bind_method("shape", &RigidContactHook::shape);
+	}
+
+public:
+	std::function<void(const String &)> hook;
+	std::vector<std::string> lines;
+	void whole(Object *p_other, const String &p_signal) { run(p_signal); }
+	void shape(int64_t p_id, Object *p_other, int p_body_shape, int p_local_shape, const String &p_signal) { run(p_signal); }
+	void run(const String &p_signal) {
+		lines.push_back(p_signal.utf8().get_data());
+		if (hook) {
+			hook(p_signal);
+		}
+	}
+	void listen(RigidBody *p_body) {
+		for (const char *s : { "body_entered", "body_exited" }) {
+			p_body->connect(s, this, "whole", varray(String(s)));
+		}
+		for (const char *s : { "body_shape_entered", "body_shape_exited" }) {
+			p_body->connect(s, this, "shape", varray(String(s)));
+		}
+	}
+};
 
 class RigidBodyTest : public Physics3DFixture {
 protected:
@@ -224,6 +257,61 @@ TEST_F(RigidBodyTest, FallsRestsAndSleepsOnAStaticFloor) {
 	// A unit-mass box of side 1 has inertia 1/6 about each axis.
 	EXPECT_NEAR(box->get_inverse_inertia_tensor()[0][0], 6.0f, 0.01f);
 	EXPECT_EQ(errors.count(), 0u);
+}
+
+// Handlers that free the other body, or the monitored body itself, in the
+// middle of the contact step leave the step safe; switching the monitor
+// off from a handler is refused.
+TEST_F(RigidBodyTest, HandlersFreeingBodiesDuringTheContactStep) {
+	RigidContactHook &hooks = *memnew(RigidContactHook);
+	StaticBody *floor = memnew(StaticBody);
+	add_box(floor, Vector3(10, 1, 10));
+	root()->add_child(floor);
+	RigidBody *box = memnew(RigidBody);
+	add_box(box, Vector3(0.5, 0.5, 0.5));
+	box->set_transform(Transform(Basis(), Vector3(0, 1.7f, 0)));
+	box->set_contact_monitor(true);
+	box->set_max_contacts_reported(8);
+	root()->add_child(box);
+	hooks.listen(box);
+	hooks.hook = [&](const String &p_signal) {
+		if (p_signal == "body_entered") {
+			box->set_contact_monitor(false);
+			memdelete(floor);
+			floor = nullptr;
+		}
+	};
+	for (int f = 0; f < 40 && floor; f++) {
+		physics_frame();
+	}
+	ASSERT_EQ(floor, nullptr);
+	EXPECT_TRUE(errors.has("Condition \"contact_monitor->locked\" is true."));
+	// The floor left the tree inside its own entry: its exits came at once
+	// and the later shape entries of that step were for a gone object.
+	EXPECT_EQ(hooks.lines[0], "body_entered");
+	EXPECT_EQ(hooks.lines[1], "body_exited");
+	EXPECT_TRUE(box->is_contact_monitor_enabled());
+	EXPECT_EQ(box->get_colliding_bodies().size(), 0);
+
+	// A second floor; the box frees itself from its own first contact.
+	StaticBody *second = memnew(StaticBody);
+	add_box(second, Vector3(10, 1, 10));
+	second->set_transform(Transform(Basis(), Vector3(0, -3, 0)));
+	root()->add_child(second);
+	bool freed = false;
+	hooks.hook = [&](const String &p_signal) {
+		if (p_signal == "body_shape_entered" && !freed) {
+			freed = true;
+			memdelete(box);
+		}
+	};
+	for (int f = 0; f < 120 && !freed; f++) {
+		physics_frame();
+	}
+	EXPECT_TRUE(freed);
+	physics_frame();
+	physics_frame();
+	memdelete(&hooks);
 }
 
 } // namespace
