@@ -7,16 +7,23 @@
 // transforms and proximity regrouping. Its bones are then read back, posed
 // and overridden by index, in range or not; its collision objects' shape
 // owners are queried by index, in range or not, and its collision shapes
-// take convex shapes from their siblings and build their outlines. Seeds:
-// text scenes holding every 3D node with values away from the defaults,
-// physics bodies with their shapes, and damaged ones.
+// take convex shapes from their siblings and build their outlines;
+// kinematic bodies slide and snap, rays are cast at once, areas answer
+// their overlap queries and joints are pointed at other paths. Seeds: text
+// scenes holding every 3D node with values away from the defaults, physics
+// bodies with their shapes, the bodies, areas, rays, arms, polygons and
+// joints of the physics nodes, and damaged ones.
 
 #include "core/io/file_access_memory.h"
 #include "core/io/resource_format_binary.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "scene/3d/skeleton.h"
 #include "scene/animation/skeleton_ik.h"
+#include "scene/physics_3d/area.h"
 #include "scene/physics_3d/collision_shape.h"
+#include "scene/physics_3d/kinematic_body.h"
+#include "scene/physics_3d/physics_joint.h"
+#include "scene/physics_3d/ray_cast.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/packed_scene.h"
@@ -90,6 +97,22 @@ void use_node(Node *p_node, int p_depth) {
 		cs->_update_debug_shape();
 		cs->make_convex_from_brothers();
 		cs->set_disabled(!cs->is_disabled());
+	} else if (KinematicBody *kb = Object::cast_to<KinematicBody>(p_node)) {
+		kb->move_and_slide_with_snap(Vector3(3, -9.8, 0), Vector3(0, -0.5, 0), Vector3(0, 1, 0), true);
+		for (int i = -1; i <= kb->get_slide_count(); i++) {
+			kb->call("get_slide_collision", i, Variant(), Variant(), Variant(), Variant());
+		}
+	} else if (Area *area = Object::cast_to<Area>(p_node)) {
+		area->get_overlapping_bodies();
+		area->get_overlapping_areas();
+		area->set_monitoring(!area->is_monitoring());
+	} else if (RayCast *ray = Object::cast_to<RayCast>(p_node)) {
+		ray->force_raycast_update();
+		ray->get_collider();
+	} else if (Joint *joint = Object::cast_to<Joint>(p_node)) {
+		const NodePath a = joint->get_node_a();
+		joint->set_node_a(joint->get_node_b());
+		joint->set_node_b(a);
 	} else if (CollisionObject *co = Object::cast_to<CollisionObject>(p_node)) {
 		for (int i = -1; i <= 4; i++) {
 			const uint32_t owner = co->shape_find_owner(i);

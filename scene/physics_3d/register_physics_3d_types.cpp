@@ -1,11 +1,31 @@
 #include "scene/physics_3d/register_physics_3d_types.h"
 
 #include "core/object/class_db.h"
+#include "scene/physics_3d/area.h"
+#include "scene/physics_3d/collision_polygon.h"
 #include "scene/physics_3d/collision_shape.h"
+#include "scene/physics_3d/kinematic_body.h"
 #include "scene/physics_3d/physics_body.h"
+#include "scene/physics_3d/physics_joint.h"
+#include "scene/physics_3d/ray_cast.h"
+#include "scene/physics_3d/rigid_body.h"
+#include "scene/physics_3d/spring_arm.h"
 
 void register_scene_physics_3d_types() {
 	ClassDB::register_virtual_class<PhysicsBody>();
 	ClassDB::register_class<StaticBody>();
+	ClassDB::register_class<RigidBody>();
+	ClassDB::register_class<KinematicBody>();
+	ClassDB::register_class<KinematicCollision>();
+	ClassDB::register_class<Area>();
+	ClassDB::register_class<RayCast>();
+	ClassDB::register_class<SpringArm>();
 	ClassDB::register_class<CollisionShape>();
+	ClassDB::register_class<CollisionPolygon>();
+	ClassDB::register_virtual_class<Joint>();
+	ClassDB::register_class<PinJoint>();
+	ClassDB::register_class<HingeJoint>();
+	ClassDB::register_class<SliderJoint>();
+	ClassDB::register_class<ConeTwistJoint>();
+	ClassDB::register_class<Generic6DOFJoint>();
 }

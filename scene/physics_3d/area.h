@@ -1,0 +1,146 @@
+#ifndef QV_AREA_H
+#define QV_AREA_H
+
+// Area: a 3D collision object around a server area. Its settings override
+// the gravity and damping of bodies inside it (by priority, in the
+// server's step); it names the audio bus and reverb bus that positional
+// sound players inside it use (they find it through the space and read the
+// getters); and while monitoring it turns the server's overlap reports into
+// signals: one record per overlapping body or area, following those nodes
+// in and out of the tree.
+
+#include "core/templates/vset.h"
+#include "scene/3d/collision_object.h"
+
+class Area : public CollisionObject {
+	QVCLASS(Area, CollisionObject);
+
+public:
+	enum SpaceOverride {
+		SPACE_OVERRIDE_DISABLED,
+		SPACE_OVERRIDE_COMBINE,
+		SPACE_OVERRIDE_COMBINE_REPLACE,
+		SPACE_OVERRIDE_REPLACE,
+		SPACE_OVERRIDE_REPLACE_COMBINE
+	};
+
+	// One overlapping shape pair: the other object's shape, then ours.
+	struct ShapePair {
+		int other_shape = 0;
+		int self_shape = 0;
+		bool operator<(const ShapePair &p_b) const {
+			return other_shape == p_b.other_shape ? self_shape < p_b.self_shape : other_shape < p_b.other_shape;
+		}
+		bool operator==(const ShapePair &p_b) const { return other_shape == p_b.other_shape && self_shape == p_b.self_shape; }
+	};
+
+	// What the area knows of one overlapping body or area.
+	struct OverlapState {
+		int rc = 0; // added minus removed reports; the entry goes at 0
+		bool in_tree = false; // the object is a node inside the tree, as last known
+		VSet<ShapePair> shapes; // recorded only while the object is a live node
+	};
+
+	// The names and rules that tell the body side from the area side.
+	struct OverlapKind;
+
+private:
+	SpaceOverride space_override = SPACE_OVERRIDE_DISABLED;
+	Vector3 gravity_vec;
+	real_t gravity = 0;
+	bool gravity_is_point = false;
+	real_t gravity_distance_scale = 0;
+	real_t angular_damp = 0.1;
+	real_t linear_damp = 0.1;
+	uint32_t collision_mask = 1; // equals the server area's mask
+	uint32_t collision_layer = 1; // equals the server area's layer
+	int priority = 0; // the float given, truncated
+	bool monitoring = false; // the monitor callbacks are installed
+	bool monitorable = false;
+	bool locked = false; // a server report is emitting: no switching, no clearing
+	bool clear_when_unlocked = false; // left the tree while locked: clear once the lock drops
+	Map<ObjectID, OverlapState> body_map; // by instance id
+	Map<ObjectID, OverlapState> area_map; // by instance id
+	bool audio_bus_override = false;
+	StringName audio_bus = "Master";
+	bool use_reverb_bus = false;
+	StringName reverb_bus = "Master";
+	float reverb_amount = 0;
+	float reverb_uniformity = 0;
+
+	void _inout(const OverlapKind &p_kind, Map<ObjectID, OverlapState> &r_map, int p_status, ObjectID p_id, int p_other_shape, int p_self_shape);
+	void _tree_change(const OverlapKind &p_kind, Map<ObjectID, OverlapState> &r_map, ObjectID p_id, bool p_entering);
+	bool _clear_side(const OverlapKind &p_kind, Map<ObjectID, OverlapState> &r_map);
+	void _clear_monitoring();
+	void _unlock();
+	Array _get_overlapping(const Map<ObjectID, OverlapState> &p_map) const;
+
+	void _body_enter_tree(ObjectID p_id);
+	void _body_exit_tree(ObjectID p_id);
+	void _area_enter_tree(ObjectID p_id);
+	void _area_exit_tree(ObjectID p_id);
+	void _body_inout(int p_status, const RID &p_body, int p_instance, int p_body_shape, int p_area_shape);
+	void _area_inout(int p_status, const RID &p_area, int p_instance, int p_area_shape, int p_self_shape);
+
+protected:
+	void _notification(int p_what);
+	static void _bind_methods();
+	void _validate_property(PropertyInfo &p_property) const override;
+
+public:
+	void set_space_override_mode(SpaceOverride p_mode);
+	SpaceOverride get_space_override_mode() const { return space_override; }
+	void set_gravity_is_point(bool p_enabled);
+	bool is_gravity_a_point() const { return gravity_is_point; }
+	void set_gravity_distance_scale(real_t p_scale);
+	real_t get_gravity_distance_scale() const { return gravity_distance_scale; }
+	void set_gravity_vector(const Vector3 &p_vec);
+	Vector3 get_gravity_vector() const { return gravity_vec; }
+	void set_gravity(real_t p_gravity);
+	real_t get_gravity() const { return gravity; }
+	void set_angular_damp(real_t p_angular_damp);
+	real_t get_angular_damp() const { return angular_damp; }
+	void set_linear_damp(real_t p_linear_damp);
+	real_t get_linear_damp() const { return linear_damp; }
+	void set_priority(real_t p_priority);
+	real_t get_priority() const { return priority; }
+
+	void set_collision_mask(uint32_t p_mask);
+	uint32_t get_collision_mask() const { return collision_mask; }
+	void set_collision_layer(uint32_t p_layer);
+	uint32_t get_collision_layer() const { return collision_layer; }
+	void set_collision_mask_bit(int p_bit, bool p_value);
+	bool get_collision_mask_bit(int p_bit) const;
+	void set_collision_layer_bit(int p_bit, bool p_value);
+	bool get_collision_layer_bit(int p_bit) const;
+
+	void set_monitoring(bool p_enable);
+	bool is_monitoring() const { return monitoring; }
+	void set_monitorable(bool p_enable);
+	bool is_monitorable() const { return monitorable; }
+
+	Array get_overlapping_bodies() const;
+	Array get_overlapping_areas() const;
+	bool overlaps_body(Node *p_body) const;
+	bool overlaps_area(Node *p_area) const;
+
+	void set_audio_bus_override(bool p_override) { audio_bus_override = p_override; }
+	bool is_overriding_audio_bus() const { return audio_bus_override; }
+	void set_audio_bus(const StringName &p_audio_bus) { audio_bus = p_audio_bus; }
+	StringName get_audio_bus() const;
+	void set_use_reverb_bus(bool p_enable) { use_reverb_bus = p_enable; }
+	bool is_using_reverb_bus() const { return use_reverb_bus; }
+	void set_reverb_bus(const StringName &p_audio_bus) { reverb_bus = p_audio_bus; }
+	StringName get_reverb_bus() const;
+	void set_reverb_amount(float p_amount) { reverb_amount = p_amount; }
+	float get_reverb_amount() const { return reverb_amount; }
+	void set_reverb_uniformity(float p_uniformity) { reverb_uniformity = p_uniformity; }
+	float get_reverb_uniformity() const { return reverb_uniformity; }
+
+	Area();
+	~Area() override;
+};
+
+DECLARE_RELOCATABLE(Area::ShapePair);
+
+#endif // QV_AREA_H

@@ -1,0 +1,146 @@
+#include "scene/physics_3d/ray_cast.h"
+
+#include "core/object/class_db.h"
+#include "scene/3d/collision_object.h"
+#include "scene/resources/world.h"
+#include "servers/physics_server.h"
+
+void RayCast::set_enabled(bool p_enabled) {
+	enabled = p_enabled;
+	if (is_inside_tree()) {
+		set_physics_process_internal(p_enabled);
+	}
+	if (!p_enabled) {
+		colliding = false;
+	}
+}
+
+Object *RayCast::get_collider() const {
+	return collider_id ? ObjectDB::get_instance(collider_id) : nullptr;
+}
+
+void RayCast::add_exception(const Object *p_object) {
+	ERR_FAIL_NULL(p_object);
+	if (const CollisionObject *co = Object::cast_to<CollisionObject>(p_object)) {
+		exceptions.insert(co->get_rid());
+	}
+}
+
+void RayCast::remove_exception(const Object *p_object) {
+	ERR_FAIL_NULL(p_object);
+	if (const CollisionObject *co = Object::cast_to<CollisionObject>(p_object)) {
+		exceptions.erase(co->get_rid());
+	}
+}
+
+// Bit indices past 31 would shift out of the word: refused with a report.
+void RayCast::set_collision_mask_bit(int p_bit, bool p_value) {
+	ERR_FAIL_INDEX(p_bit, 32);
+	collision_mask = p_value ? (collision_mask | (1u << p_bit)) : (collision_mask & ~(1u << p_bit));
+}
+
+bool RayCast::get_collision_mask_bit(int p_bit) const {
+	ERR_FAIL_INDEX_V(p_bit, 32, false);
+	return collision_mask & (1u << p_bit);
+}
+
+void RayCast::_apply_parent_exclusion() {
+	const CollisionObject *co = Object::cast_to<CollisionObject>(get_parent());
+	if (!co) {
+		return;
+	}
+	if (exclude_parent_body) {
+		exceptions.insert(co->get_rid());
+	} else {
+		exceptions.erase(co->get_rid());
+	}
+}
+
+void RayCast::set_exclude_parent_body(bool p_exclude) {
+	if (exclude_parent_body == p_exclude) {
+		return;
+	}
+	exclude_parent_body = p_exclude;
+	if (is_inside_tree()) {
+		_apply_parent_exclusion();
+	}
+}
+
+void RayCast::_update_raycast_state() {
+	const Ref<World> w3d = get_world();
+	ERR_FAIL_COND(w3d.is_null());
+	PhysicsDirectSpaceState *dss = PhysicsServer::get_singleton()->space_get_direct_state(w3d->get_space());
+	ERR_FAIL_COND(!dss);
+	const Transform gt = get_global_transform();
+	// Never an empty ray.
+	const Vector3 to = cast_to == Vector3() ? Vector3(0, 0.01, 0) : cast_to;
+	PhysicsDirectSpaceState::RayResult rr;
+	if (dss->intersect_ray(gt.origin, gt.xform(to), rr, exceptions, collision_mask, collide_with_bodies, collide_with_areas, false)) {
+		colliding = true;
+		collider_id = rr.collider_id;
+		collision_point = rr.position;
+		collision_normal = rr.normal;
+		collider_shape = rr.shape;
+	} else {
+		colliding = false;
+		collider_id = 0;
+		collider_shape = 0;
+	}
+}
+
+void RayCast::_notification(int p_what) {
+	switch (p_what) {
+		case NOTIFICATION_ENTER_TREE:
+			set_physics_process_internal(enabled);
+			_apply_parent_exclusion();
+			break;
+		case NOTIFICATION_EXIT_TREE:
+			if (enabled) {
+				set_physics_process_internal(false);
+			}
+			break;
+		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS:
+			if (enabled) {
+				_update_raycast_state();
+			}
+			break;
+		default:
+			break;
+	}
+}
+
+void RayCast::_bind_methods() {
+	ClassDB::bind_method("set_enabled", &RayCast::set_enabled);
+	ClassDB::bind_method("is_enabled", &RayCast::is_enabled);
+	ClassDB::bind_method("set_cast_to", &RayCast::set_cast_to);
+	ClassDB::bind_method("get_cast_to", &RayCast::get_cast_to);
+	ClassDB::bind_method("is_colliding", &RayCast::is_colliding);
+	ClassDB::bind_method("force_raycast_update", &RayCast::force_raycast_update);
+	ClassDB::bind_method("get_collider", &RayCast::get_collider);
+	ClassDB::bind_method("get_collider_shape", &RayCast::get_collider_shape);
+	ClassDB::bind_method("get_collision_point", &RayCast::get_collision_point);
+	ClassDB::bind_method("get_collision_normal", &RayCast::get_collision_normal);
+	ClassDB::bind_method("add_exception_rid", &RayCast::add_exception_rid);
+	ClassDB::bind_method("add_exception", &RayCast::add_exception);
+	ClassDB::bind_method("remove_exception_rid", &RayCast::remove_exception_rid);
+	ClassDB::bind_method("remove_exception", &RayCast::remove_exception);
+	ClassDB::bind_method("clear_exceptions", &RayCast::clear_exceptions);
+	ClassDB::bind_method("set_collision_mask", &RayCast::set_collision_mask);
+	ClassDB::bind_method("get_collision_mask", &RayCast::get_collision_mask);
+	ClassDB::bind_method("set_collision_mask_bit", &RayCast::set_collision_mask_bit);
+	ClassDB::bind_method("get_collision_mask_bit", &RayCast::get_collision_mask_bit);
+	ClassDB::bind_method("set_exclude_parent_body", &RayCast::set_exclude_parent_body);
+	ClassDB::bind_method("get_exclude_parent_body", &RayCast::get_exclude_parent_body);
+	ClassDB::bind_method("set_collide_with_areas", &RayCast::set_collide_with_areas);
+	ClassDB::bind_method("is_collide_with_areas_enabled", &RayCast::is_collide_with_areas_enabled);
+	ClassDB::bind_method("set_collide_with_bodies", &RayCast::set_collide_with_bodies);
+	ClassDB::bind_method("is_collide_with_bodies_enabled", &RayCast::is_collide_with_bodies_enabled);
+
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "enabled"), "set_enabled", "is_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "exclude_parent"), "set_exclude_parent_body", "get_exclude_parent_body");
+	ADD_PROPERTY(PropertyInfo(Variant::VECTOR3, "cast_to"), "set_cast_to", "get_cast_to");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "collision_mask", PROPERTY_HINT_LAYERS_3D_PHYSICS), "set_collision_mask", "get_collision_mask");
+	ADD_GROUP("Collide With", "collide_with");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "collide_with_areas", PROPERTY_HINT_LAYERS_3D_PHYSICS), "set_collide_with_areas", "is_collide_with_areas_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "collide_with_bodies", PROPERTY_HINT_LAYERS_3D_PHYSICS), "set_collide_with_bodies", "is_collide_with_bodies_enabled");
+}

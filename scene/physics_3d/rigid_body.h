@@ -1,0 +1,137 @@
+#ifndef QV_RIGID_BODY_H
+#define QV_RIGID_BODY_H
+
+// RigidBody: a 3D body the server simulates. The node keeps a copy of the
+// body's parameters and sends every change at once; whenever the server
+// reports the body's state it hands over the direct state, from which the
+// node takes its transform, velocities, inverse inertia and sleeping state,
+// lets its script integrate, and (with the contact monitor on) turns the
+// step's contacts into signals. Axis locks live in the server alone.
+
+#include "core/templates/local_vector.h"
+#include "core/templates/vset.h"
+#include "scene/physics_3d/physics_body.h"
+
+class RigidBody : public PhysicsBody {
+	QVCLASS(RigidBody, PhysicsBody);
+
+public:
+	enum Mode {
+		MODE_RIGID,
+		MODE_STATIC,
+		MODE_CHARACTER,
+		MODE_KINEMATIC,
+	};
+
+	// One touching pair: the other object's shape, then ours.
+	struct ShapePair {
+		int body_shape = 0;
+		int local_shape = 0;
+		mutable bool seen = false; // scratch of the contact step; not part of the order
+		bool operator<(const ShapePair &p_b) const {
+			return body_shape == p_b.body_shape ? local_shape < p_b.local_shape : body_shape < p_b.body_shape;
+		}
+		bool operator==(const ShapePair &p_b) const { return body_shape == p_b.body_shape && local_shape == p_b.local_shape; }
+	};
+
+	struct BodyState {
+		bool in_tree = false; // the other object is a node inside the tree, as last known
+		VSet<ShapePair> shapes; // as of the last step; the entry goes when it empties
+	};
+
+	struct ContactMonitorRecord;
+
+private:
+	bool can_sleep = true;
+	PhysicsDirectBodyState *direct_state = nullptr; // set only during the state callback
+	Mode mode = MODE_RIGID;
+	real_t mass = 1; // > 0
+	Ref<PhysicsMaterial> physics_material_override; // connected to _reload_physics_characteristics while held
+	Vector3 linear_velocity; // as last set or reported
+	Vector3 angular_velocity;
+	Basis inverse_inertia_tensor;
+	real_t gravity_scale = 1;
+	real_t linear_damp = -1; // >= -1; -1: the space's and the areas'
+	real_t angular_damp = -1;
+	bool sleeping = false;
+	bool continuous_cd = false;
+	int max_contacts_reported = 0;
+	bool custom_integrator = false;
+	ContactMonitorRecord *contact_monitor = nullptr; // owned; exists while monitoring
+
+	void _body_inout(int p_status, ObjectID p_id, int p_body_shape, int p_local_shape);
+	void _body_tree_change(ObjectID p_id, bool p_entering);
+	void _body_enter_tree(ObjectID p_id);
+	void _body_exit_tree(ObjectID p_id);
+	void _contact_step(PhysicsDirectBodyState *p_state);
+
+protected:
+	static void _bind_methods();
+
+public:
+	Vector3 get_linear_velocity() const override { return linear_velocity; }
+	Vector3 get_angular_velocity() const override { return angular_velocity; }
+	float get_inverse_mass() const override { return 1.0f / mass; }
+	virtual void _direct_state_changed(Object *p_state);
+
+	void set_mode(Mode p_mode);
+	Mode get_mode() const { return mode; }
+	void set_mass(real_t p_mass);
+	real_t get_mass() const { return mass; }
+	void set_weight(real_t p_weight);
+	real_t get_weight() const;
+
+	void set_friction(real_t p_friction);
+	real_t get_friction() const;
+	void set_bounce(real_t p_bounce);
+	real_t get_bounce() const;
+	void set_physics_material_override(const Ref<PhysicsMaterial> &p_material);
+	Ref<PhysicsMaterial> get_physics_material_override() const { return physics_material_override; }
+	void _reload_physics_characteristics();
+
+	void set_linear_velocity(const Vector3 &p_velocity);
+	void set_angular_velocity(const Vector3 &p_velocity);
+	void set_axis_velocity(const Vector3 &p_axis);
+	Basis get_inverse_inertia_tensor() const { return inverse_inertia_tensor; }
+
+	void set_gravity_scale(real_t p_gravity_scale);
+	real_t get_gravity_scale() const { return gravity_scale; }
+	void set_linear_damp(real_t p_linear_damp);
+	real_t get_linear_damp() const { return linear_damp; }
+	void set_angular_damp(real_t p_angular_damp);
+	real_t get_angular_damp() const { return angular_damp; }
+
+	void set_max_contacts_reported(int p_amount);
+	int get_max_contacts_reported() const { return max_contacts_reported; }
+	void set_use_custom_integrator(bool p_enable);
+	bool is_using_custom_integrator() const { return custom_integrator; }
+	void set_contact_monitor(bool p_enabled);
+	bool is_contact_monitor_enabled() const { return contact_monitor != nullptr; }
+	void set_use_continuous_collision_detection(bool p_enable);
+	bool is_using_continuous_collision_detection() const { return continuous_cd; }
+
+	void add_central_force(const Vector3 &p_force);
+	void add_force(const Vector3 &p_force, const Vector3 &p_position);
+	void add_torque(const Vector3 &p_torque);
+	void apply_central_impulse(const Vector3 &p_impulse);
+	void apply_impulse(const Vector3 &p_position, const Vector3 &p_impulse);
+	void apply_torque_impulse(const Vector3 &p_impulse);
+
+	void set_sleeping(bool p_sleeping);
+	bool is_sleeping() const { return sleeping; }
+	void set_can_sleep(bool p_active);
+	bool is_able_to_sleep() const { return can_sleep; }
+
+	void set_axis_lock(PhysicsServer::BodyAxis p_axis, bool p_lock);
+	bool get_axis_lock(PhysicsServer::BodyAxis p_axis) const;
+
+	Array get_colliding_bodies() const;
+	String get_configuration_warning() const override;
+
+	RigidBody();
+	~RigidBody() override;
+};
+
+DECLARE_RELOCATABLE(RigidBody::ShapePair);
+
+#endif // QV_RIGID_BODY_H
