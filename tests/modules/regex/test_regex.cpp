@@ -2,6 +2,8 @@
 #include "tests/support/error_capture.h"
 
 #include "core/base/memory.h"
+#include "core/math/vector2.h"
+#include "core/variant/variant.h"
 
 #include <gtest/gtest.h>
 
