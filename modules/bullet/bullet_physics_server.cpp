@@ -110,7 +110,7 @@ void BulletPhysicsServer::free(RID p_rid) {
 		space_owner.free(p_rid);
 		memdelete(space);
 	} else {
-		ERR_FAIL_MSG("Method failed.");
+		ERR_FAIL();
 	}
 }
 
@@ -197,7 +197,9 @@ int BulletPhysicsServer::space_get_contact_count(RID p_space) const {
 
 RID BulletPhysicsServer::shape_create(ShapeType p_shape) {
 	ShapeBullet *shape = ShapeBullet::create(p_shape);
-	ERR_FAIL_COND_V_MSG(!shape, RID(), "Method failed.");
+	if (!shape) {
+		ERR_FAIL_V(RID());
+	}
 	RID rid = shape_owner.make_rid(shape);
 	shape->set_self(rid);
 	shape->_set_physics_server(this);

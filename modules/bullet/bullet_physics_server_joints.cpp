@@ -14,29 +14,6 @@
 
 #include <btBulletDynamicsCommon.h>
 
-namespace {
-
-// Finds the two bodies of a new joint; false (reported) unless body A is
-// in a space, and body B, when given, is another body in the same space.
-bool resolve_joint_bodies(const RIDBulletOwner<RigidBodyBullet> &p_owner, RID p_a, RID p_b, RigidBodyBullet *&r_a, RigidBodyBullet *&r_b) {
-	RigidBodyBullet *body_A = p_owner.get_or_null(p_a);
-	ERR_FAIL_COND_V(!body_A, false);
-	ERR_FAIL_COND_V_MSG(!body_A->get_space(), false, "Before create a joint the Body A must be added to a space!");
-	RigidBodyBullet *body_B = nullptr;
-	if (p_b.is_valid()) {
-		body_B = p_owner.get_or_null(p_b);
-		ERR_FAIL_COND_V(!body_B, false);
-		ERR_FAIL_COND_V_MSG(!body_B->get_space(), false, "Before create a joint the Body B must be added to a space!");
-		ERR_FAIL_COND_V_MSG(body_A->get_space() != body_B->get_space(), false, "In order to create a joint the Body_A and Body_B must be in the same space!");
-		ERR_FAIL_COND_V(body_A == body_B, false);
-	}
-	r_a = body_A;
-	r_b = body_B;
-	return true;
-}
-
-} // namespace
-
 RID BulletPhysicsServer::make_joint(JointBullet *p_joint, SpaceBullet *p_space) {
 	p_joint->set_space(p_space);
 	p_space->add_constraint(p_joint->get_bt_constraint(), p_joint->is_disabled_collisions_between_bodies());
@@ -57,13 +34,23 @@ void BulletPhysicsServer::detach_joints(RigidBodyBullet *p_body) {
 	});
 }
 
-#define QV_JOINT_CREATE(m_make)                                                   \
-	RigidBodyBullet *body_a = nullptr;                                              \
-	RigidBodyBullet *body_b = nullptr;                                              \
-	if (!resolve_joint_bodies(rigid_body_owner, p_body_A, p_body_B, body_a, body_b)) { \
-		return RID();                                                               \
-	}                                                                               \
-	return make_joint(m_make, body_a->get_space())
+// Finds the two bodies of a new joint; refuses (reported) unless body A is
+// in a space and body B, when given, is another body in the same space.
+#define QV_JOINT_CREATE(m_make)                                                                                                            \
+	RigidBodyBullet *body_A = rigid_body_owner.get_or_null(p_body_A);                                                                     \
+	ERR_FAIL_COND_V(!body_A, RID());                                                                                                     \
+	ERR_FAIL_COND_V_MSG(!body_A->get_space(), RID(), "Before create a joint the Body A must be added to a space!");                      \
+	RigidBodyBullet *body_B = nullptr;                                                                                                    \
+	if (p_body_B.is_valid()) {                                                                                                            \
+		body_B = rigid_body_owner.get_or_null(p_body_B);                                                                                  \
+		ERR_FAIL_COND_V(!body_B, RID());                                                                                                 \
+		ERR_FAIL_COND_V_MSG(!body_B->get_space(), RID(), "Before create a joint the Body B must be added to a space!");                  \
+		ERR_FAIL_COND_V_MSG(body_A->get_space() != body_B->get_space(), RID(), "In order to create a joint the Body_A and Body_B must be in the same space!"); \
+		ERR_FAIL_COND_V(body_A == body_B, RID());                                                                                        \
+	}                                                                                                                                     \
+	RigidBodyBullet *body_a = body_A;                                                                                                     \
+	RigidBodyBullet *body_b = body_B;                                                                                                     \
+	return make_joint(m_make, body_A->get_space())
 
 RID BulletPhysicsServer::joint_create_pin(RID p_body_A, const Vector3 &p_local_A, RID p_body_B, const Vector3 &p_local_B) {
 	QV_BT_REFUSE_NONFINITE_V(p_local_A, RID());

@@ -319,7 +319,10 @@ void HeightMapShapeBullet::set_data(const Variant &p_data) {
 		ERR_FAIL();
 	}
 	// Compared in 64 bits: a width times depth past the int range must not wrap into a match.
-	ERR_FAIL_COND(int64_t(l_heights.size()) != int64_t(l_width) * int64_t(l_depth));
+	if (int64_t(l_heights.size()) != int64_t(l_width) * int64_t(l_depth)) {
+		ERR_PRINT("Condition \"l_heights.size() != (l_width * l_depth)\" is true.");
+		return;
+	}
 
 	if (!range_given) {
 		PoolVector<real_t>::Read r = l_heights.read();
