@@ -5,6 +5,7 @@
 #include "modules/bullet/joint_bullet.h"
 #include "modules/bullet/rigid_body_bullet.h"
 #include "modules/bullet/shape_bullet.h"
+#include "modules/bullet/soft_body_bullet.h"
 #include "modules/bullet/space_bullet.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -92,6 +93,10 @@ void BulletPhysicsServer::free(RID p_rid) {
 		memdelete(shape);
 	} else if (RigidBodyBullet *body = rigid_body_owner.get_or_null(p_rid)) {
 		free_rigid_body(body);
+	} else if (SoftBodyBullet *soft = soft_body_owner.get_or_null(p_rid)) {
+		soft->set_space(nullptr);
+		soft_body_owner.free(p_rid);
+		delete_or_defer(soft);
 	} else if (AreaBullet *area = area_owner.get_or_null(p_rid)) {
 		area->set_space(nullptr);
 		area->remove_all_shapes(true, true);
@@ -106,6 +111,13 @@ void BulletPhysicsServer::free(RID p_rid) {
 		for (CollisionObjectBullet *object : space->collect_objects()) {
 			object->set_space(nullptr);
 		}
+		// Soft bodies without a mesh, or in a world that cannot take them,
+		// name the space without being in its world.
+		soft_body_owner.for_each([space](SoftBodyBullet *p_soft) {
+			if (p_soft->get_space() == space) {
+				p_soft->set_space(nullptr);
+			}
+		});
 		space_set_active(p_rid, false);
 		space_owner.free(p_rid);
 		memdelete(space);

@@ -24,6 +24,7 @@ class AreaBullet;
 class JointBullet;
 class RigidBodyBullet;
 class ShapeBullet;
+class SoftBodyBullet;
 class SpaceBullet;
 
 class BulletPhysicsServer : public PhysicsServer {
@@ -37,6 +38,7 @@ class BulletPhysicsServer : public PhysicsServer {
 	RIDBulletOwner<ShapeBullet> shape_owner;
 	RIDBulletOwner<AreaBullet> area_owner;
 	RIDBulletOwner<RigidBodyBullet> rigid_body_owner;
+	RIDBulletOwner<SoftBodyBullet> soft_body_owner;
 	RIDBulletOwner<JointBullet> joint_owner;
 
 	bool stepping = false;
@@ -59,6 +61,7 @@ public:
 	RIDBulletOwner<AreaBullet> *get_area_owner() { return &area_owner; }
 	RIDBulletOwner<RigidBodyBullet> *get_rigid_body_owner() { return &rigid_body_owner; }
 	RIDBulletOwner<SpaceBullet> *get_space_owner() { return &space_owner; }
+	RIDBulletOwner<SoftBodyBullet> *get_soft_body_owner() { return &soft_body_owner; }
 
 #define QV_BT_DECL(R, n, P, c) R n P c override;
 #define QV_BT_DECL_P QV_BT_DECL

@@ -7,6 +7,7 @@
 #include "modules/bullet/finite_checks_bullet.h"
 #include "modules/bullet/rigid_body_bullet.h"
 #include "modules/bullet/shape_bullet.h"
+#include "modules/bullet/soft_body_bullet.h"
 #include "modules/bullet/space_bullet.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -322,12 +323,18 @@ static CollisionObjectBullet *find_collision_object(const RIDBulletOwner<RigidBo
 
 void BulletPhysicsServer::body_attach_object_instance_id(RID p_body, uint32_t p_id) {
 	CollisionObjectBullet *body = find_collision_object(rigid_body_owner, area_owner, p_body);
+	if (!body) {
+		body = soft_body_owner.get_or_null(p_body);
+	}
 	ERR_FAIL_COND(!body);
 	body->set_instance_id(p_id);
 }
 
 uint32_t BulletPhysicsServer::body_get_object_instance_id(RID p_body) const {
 	const CollisionObjectBullet *body = find_collision_object(rigid_body_owner, area_owner, p_body);
+	if (!body) {
+		body = soft_body_owner.get_or_null(p_body);
+	}
 	ERR_FAIL_COND_V(!body, 0);
 	return body->get_instance_id();
 }

@@ -8,6 +8,7 @@
 #include "modules/bullet/quoven_result_callbacks.h"
 #include "modules/bullet/rigid_body_bullet.h"
 #include "modules/bullet/shape_bullet.h"
+#include "modules/bullet/soft_body_bullet.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
@@ -227,6 +228,25 @@ void SpaceBullet::remove_rigid_body(RigidBodyBullet *p_body) {
 	} else {
 		dynamicsWorld->removeRigidBody(p_body->get_bt_rigid_body());
 	}
+}
+
+void SpaceBullet::add_soft_body(SoftBodyBullet *p_body) {
+	ERR_FAIL_COND_MSG(!is_using_soft_world(), "This soft body can't be added to non soft world");
+	btSoftBody *soft = p_body->get_bt_soft_body();
+	if (!soft) {
+		return;
+	}
+	soft->m_worldInfo = soft_body_world_info;
+	static_cast<btSoftRigidDynamicsWorld *>(dynamicsWorld)->addSoftBody(soft, p_body->get_collision_layer(), p_body->get_collision_mask());
+}
+
+void SpaceBullet::remove_soft_body(SoftBodyBullet *p_body) {
+	btSoftBody *soft = p_body->get_bt_soft_body();
+	if (!is_using_soft_world() || !soft) {
+		return;
+	}
+	static_cast<btSoftRigidDynamicsWorld *>(dynamicsWorld)->removeSoftBody(soft);
+	soft->m_worldInfo = nullptr;
 }
 
 void SpaceBullet::add_constraint(btTypedConstraint *p_constraint, bool p_disable_collisions_between_linked_bodies) {

@@ -24,6 +24,7 @@ class AreaBullet;
 class BulletPhysicsDirectSpaceState;
 class CollisionObjectBullet;
 class RigidBodyBullet;
+class SoftBodyBullet;
 class btBroadphaseInterface;
 class btCollisionConfiguration;
 class btCollisionDispatcher;
@@ -150,6 +151,8 @@ public:
 	void reload_collision_filters(AreaBullet *p_area);
 	void add_rigid_body(RigidBodyBullet *p_body);
 	void remove_rigid_body(RigidBodyBullet *p_body);
+	void add_soft_body(SoftBodyBullet *p_body);
+	void remove_soft_body(SoftBodyBullet *p_body);
 	void add_constraint(btTypedConstraint *p_constraint, bool p_disable_collisions_between_linked_bodies = false);
 	void remove_constraint(btTypedConstraint *p_constraint);
 
