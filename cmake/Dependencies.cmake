@@ -96,6 +96,10 @@ pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 # FreeType: the dynamic fonts' rasteriser, and the tool that draws the
 # built-in bitmap fonts at build time from DejaVu Sans.
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+
+# Bullet, under the second 3D physics server: the single-precision build
+# (its pkg-config file); the float64 build would mix real sizes silently.
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 set(QV_DEJAVU_SANS /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 if(NOT EXISTS ${QV_DEJAVU_SANS})
   message(FATAL_ERROR "DejaVu Sans (fonts-dejavu-core) not found: run scripts/install-deps.sh")

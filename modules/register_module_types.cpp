@@ -2,6 +2,7 @@
 
 #include "core/config/project_settings.h"
 #include "modules/bmp/register_types.h"
+#include "modules/bullet/register_types.h"
 #include "modules/dds/register_types.h"
 #include "modules/enet/register_types.h"
 #include "modules/hdr/register_types.h"
@@ -26,23 +27,12 @@
 #include "modules/webrtc/register_types.h"
 #include "modules/websocket/register_types.h"
 
-// The soft-body world switch of the 3D physics back end; declared here, at
-// the back end's place in the order, whichever server is built in.
-static void register_physics_3d_settings() {
-	ProjectSettings *ps = ProjectSettings::get_singleton();
-	if (!ps) {
-		return;
-	}
-	GLOBAL_DEF("physics/3d/active_soft_world", true);
-	ps->set_custom_property_info("physics/3d/active_soft_world", PropertyInfo(Variant::BOOL, "physics/3d/active_soft_world"));
-}
-
 // In the modules' alphabetical order (the image loader table keeps the image
 // modules in it after the core's PNG; the two video loaders go in front of
 // every loader, WebM ahead of Theora).
 void register_module_types() {
 	register_bmp_types();
-	register_physics_3d_settings();
+	register_bullet_types();
 	register_dds_types();
 	register_enet_types();
 	register_qvnative_types();
@@ -70,6 +60,7 @@ void register_module_types() {
 
 void unregister_module_types() {
 	unregister_bmp_types();
+	unregister_bullet_types();
 	unregister_dds_types();
 	unregister_qvscript_types();
 	unregister_hdr_types();

@@ -1,0 +1,411 @@
+// What only the Bullet server answers: its life cycle and handles, the
+// space's Bullet world, the shape data formats, body parameters, the
+// joints' parameter rules, and the safety of freeing what a step uses.
+
+#include "core/templates/pool_vector.h"
+#include "core/variant/array.h"
+#include "modules/bullet/area_bullet.h"
+#include "modules/bullet/register_types.h"
+#include "modules/bullet/rigid_body_bullet.h"
+#include "modules/bullet/space_bullet.h"
+#include "tests/modules/bullet/physics_servers_fixture.h"
+#include "tests/support/error_capture.h"
+
+#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+
+namespace QV_TEST_UNIT {
+
+typedef PhysicsServer PS;
+
+class BulletWorld : public ServerWorld3D {
+public:
+	BulletWorld() :
+			ServerWorld3D("Bullet") {}
+	BulletPhysicsServer *bullet() { return static_cast<BulletPhysicsServer *>(server); }
+	SpaceBullet *space_of(RID p_space) { return bullet()->get_space_owner()->get_or_null(p_space); }
+	RigidBodyBullet *body_of(RID p_body) { return bullet()->get_rigid_body_owner()->get_or_null(p_body); }
+};
+
+TEST(BulletPhysicsServer, RegistersAsTheDefaultAboveTheBuiltInServer) {
+	ErrorCapture errors(true);
+	PhysicsServerManager::clear();
+	PhysicsServerManager::register_server("QuovenPhysics", []() -> PhysicsServer * { return memnew(PhysicsServerSW); });
+	PhysicsServerManager::set_default_server("QuovenPhysics", 0);
+	register_bullet_types();
+	PhysicsServer *server = PhysicsServerManager::new_default_server();
+	ASSERT_NE(server, nullptr);
+	EXPECT_EQ(server->get_class(), "BulletPhysicsServer");
+	EXPECT_TRUE(server->is_class("PhysicsServer"));
+	memdelete(server);
+	register_bullet_types();
+	EXPECT_TRUE(errors.has("Condition \"find_server_id(p_name) != -1\" is true."));
+	PhysicsServerManager::clear();
+}
+
+TEST(BulletPhysicsServer, StepsOnlyActiveSpacesAndFreesByKind) {
+	ErrorCapture errors(true);
+	BulletWorld w;
+	w.floor();
+	const RID idle_space = w.server->space_create();
+	const RID idle_body = w.server->body_create();
+	w.server->body_add_shape(idle_body, w.sphere_shape(0.5));
+	w.server->body_set_space(idle_body, idle_space);
+	w.server->body_set_state(idle_body, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(0, 5, 0)));
+	const RID ball = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3(0, 5, 0));
+
+	w.server->set_active(false);
+	w.run(10);
+	EXPECT_EQ(w.pos(ball).y, 5);
+	w.server->set_active(true);
+	w.run(10);
+	EXPECT_LT(w.pos(ball).y, 5);
+	EXPECT_EQ(w.pos(idle_body).y, 5) << "a space never activated is never stepped";
+	for (PS::ProcessInfo info : { PS::INFO_ACTIVE_OBJECTS, PS::INFO_COLLISION_PAIRS, PS::INFO_ISLAND_COUNT }) {
+		EXPECT_EQ(w.server->get_process_info(info), 0);
+	}
+	EXPECT_FALSE(w.server->is_flushing_queries());
+
+	// A freed space lets go of its bodies, which stay valid.
+	w.server->free(idle_space);
+	EXPECT_EQ(w.server->body_get_space(idle_body), RID());
+	EXPECT_EQ(w.server->body_get_shape_count(idle_body), 1);
+	w.server->free(idle_body);
+
+	errors.clear();
+	w.server->free(RID());
+	w.server->free(idle_space);
+	EXPECT_EQ(errors.count(), 2u);
+	EXPECT_EQ(errors.last(), "Method failed.");
+}
+
+TEST(BulletPhysicsServer, FreeingAShapeDetachesItFromEveryUse) {
+	BulletWorld w;
+	const RID shared = w.server->shape_create(PS::SHAPE_SPHERE);
+	w.server->shape_set_data(shared, 0.5);
+	const RID kept = w.sphere_shape(1);
+	const RID a = w.body(PS::BODY_MODE_RIGID, shared, Vector3());
+	w.server->body_add_shape(a, kept);
+	w.server->body_add_shape(a, shared, Transform(Basis(), Vector3(1, 0, 0)));
+	const RID b = w.body(PS::BODY_MODE_RIGID, shared, Vector3(5, 0, 0));
+	w.server->free(shared);
+	EXPECT_EQ(w.server->body_get_shape_count(a), 1);
+	EXPECT_EQ(w.server->body_get_shape(a, 0), kept);
+	EXPECT_EQ(w.server->body_get_shape_count(b), 0);
+	w.run(2);
+}
+
+TEST(BulletPhysicsServer, SpacesAreBulletWorldsWithTheirOwnDefaults) {
+	ErrorCapture errors(true);
+	BulletWorld w;
+	EXPECT_EQ(w.server->area_get_param(w.space, PS::AREA_PARAM_GRAVITY), Variant(10.0));
+	EXPECT_EQ(w.server->area_get_param(w.space, PS::AREA_PARAM_GRAVITY_VECTOR), Variant(Vector3(0, -1, 0)));
+	EXPECT_EQ(w.server->area_get_param(w.space, PS::AREA_PARAM_GRAVITY_IS_POINT), Variant(false));
+	EXPECT_EQ(w.server->area_get_param(w.space, PS::AREA_PARAM_PRIORITY), Variant(0));
+
+	// The soft world carries the gravity for soft bodies; Bullet's own stays zero.
+	SpaceBullet *soft = w.space_of(w.space);
+	ASSERT_NE(soft->get_soft_body_world_info(), nullptr);
+	EXPECT_NE(dynamic_cast<btSoftRigidDynamicsWorld *>(soft->get_dynamic_world()), nullptr);
+	w.server->area_set_param(w.space, PS::AREA_PARAM_GRAVITY_VECTOR, Vector3(0, 0, 2));
+	EXPECT_EQ(soft->get_soft_body_world_info()->m_gravity, btVector3(0, 0, 20));
+	EXPECT_EQ(soft->get_dynamic_world()->getGravity(), btVector3(0, 0, 0));
+
+	ProjectSettings::get_singleton()->set("physics/3d/active_soft_world", false);
+	const RID plain = w.server->space_create();
+	w.own(plain);
+	EXPECT_EQ(w.space_of(plain)->get_soft_body_world_info(), nullptr);
+	EXPECT_EQ(dynamic_cast<btSoftRigidDynamicsWorld *>(w.space_of(plain)->get_dynamic_world()), nullptr);
+	ProjectSettings::get_singleton()->set("physics/3d/active_soft_world", true);
+
+	errors.clear();
+	w.server->space_set_param(w.space, PS::SPACE_PARAM_CONTACT_RECYCLE_RADIUS, 3);
+	EXPECT_EQ(errors.last(), "This set parameter (0) is ignored, the SpaceBullet doesn't support it.");
+	EXPECT_EQ(w.server->space_get_param(w.space, PS::SPACE_PARAM_BODY_LINEAR_VELOCITY_SLEEP_THRESHOLD), 0);
+	EXPECT_EQ(errors.last(), "The SpaceBullet  doesn't support this get parameter (3), 0 is returned.");
+
+	w.server->space_set_debug_contacts(w.space, 8);
+	const Vector<Vector3> contacts = w.server->space_get_contacts(w.space);
+	ASSERT_EQ(contacts.size(), 8);
+	EXPECT_EQ(contacts[7], Vector3());
+	EXPECT_EQ(w.server->space_get_contact_count(w.space), 0);
+
+	w.server->space_set_active(w.space, true);
+	w.server->space_set_active(w.space, false);
+	w.server->space_set_active(w.space, false);
+	EXPECT_FALSE(w.server->space_is_active(w.space));
+}
+
+TEST(BulletPhysicsServer, ShapeDataIsCheckedAndReportedBack) {
+	ErrorCapture errors(true);
+	BulletWorld w;
+	errors.clear();
+	EXPECT_EQ(w.server->shape_create(PS::SHAPE_CUSTOM), RID());
+	EXPECT_EQ(errors.last(), "Method failed. Returning: RID()");
+	EXPECT_EQ(w.server->shape_get_type(RID()), PS::SHAPE_CUSTOM);
+
+	const RID ray = w.server->shape_create(PS::SHAPE_RAY);
+	w.own(ray);
+	const Dictionary ray_data = w.server->shape_get_data(ray);
+	EXPECT_EQ(ray_data["length"], Variant(1.0));
+	EXPECT_EQ(ray_data["slips_on_slope"], Variant(false));
+	EXPECT_FLOAT_EQ(w.server->shape_get_margin(ray), 0.04);
+
+	EXPECT_EQ(w.server->shape_get_data(w.box_shape(Vector3(1, 2, 3))), Variant(Vector3(1, 2, 3)));
+	EXPECT_EQ(w.server->shape_get_data(w.shape(PS::SHAPE_BOX, Vector2(1, 2))), Variant(Vector3(1, 2, 0)));
+	EXPECT_EQ(w.server->shape_get_data(w.shape(PS::SHAPE_PLANE, Vector3(1, 2, 3))), Variant(Plane()));
+
+	Dictionary height_only;
+	height_only["height"] = 2.0;
+	errors.clear();
+	const RID capsule = w.shape(PS::SHAPE_CAPSULE, height_only);
+	EXPECT_EQ(errors.last(), "Condition \"!d.has(\"radius\")\" is true.");
+	Dictionary both;
+	both["radius"] = 0.5;
+	both["height"] = 2.0;
+	w.server->shape_set_data(capsule, both);
+	const Array keys = Dictionary(w.server->shape_get_data(capsule)).keys();
+	ASSERT_EQ(keys.size(), 2);
+	EXPECT_EQ(keys[0], Variant("radius"));
+	EXPECT_EQ(keys[1], Variant("height"));
+
+	PoolVector<Vector3> seven;
+	seven.resize(7);
+	errors.clear();
+	const RID concave = w.shape(PS::SHAPE_CONCAVE_POLYGON, seven);
+	EXPECT_EQ(errors.last(), "Condition \"src_face_count % 3\" is true.");
+	EXPECT_EQ(PoolVector<Vector3>(w.server->shape_get_data(concave)).size(), 7);
+	const RID on_concave = w.body(PS::BODY_MODE_STATIC, concave, Vector3());
+	w.run(1); // its owner holds an empty shape
+	EXPECT_EQ(w.body_of(on_concave)->get_main_shape()->getShapeType(), EMPTY_SHAPE_PROXYTYPE);
+
+	PoolVector<real_t> six;
+	six.resize(6);
+	struct HeightCase {
+		const char *what;
+		Dictionary data;
+		const char *error;
+	};
+	auto height_map = [&six](int p_width, int p_depth, const Variant &p_heights) {
+		Dictionary d;
+		d["width"] = p_width;
+		d["depth"] = p_depth;
+		d["heights"] = p_heights.get_type() == Variant::NIL ? Variant(six) : p_heights;
+		return d;
+	};
+	Dictionary min_only = height_map(3, 2, Variant());
+	min_only["min_height"] = 1.0;
+	const HeightCase height_cases[] = {
+		{ "narrow", height_map(1, 6, Variant()), "Condition \"l_width < 2\" is true." },
+		{ "wrong count", height_map(2, 2, Variant()), "Condition \"l_heights.size() != (l_width * l_depth)\" is true." },
+		{ "min above max", min_only, "Condition \"l_min_height > l_max_height\" is true." },
+		{ "heights as text", height_map(3, 2, "ground"), "Method failed." },
+	};
+	const RID field = w.server->shape_create(PS::SHAPE_HEIGHTMAP);
+	w.own(field);
+	for (const HeightCase &c : height_cases) {
+		errors.clear();
+		w.server->shape_set_data(field, c.data);
+		EXPECT_EQ(errors.last(), c.error) << c.what;
+	}
+	// Heights without a range give one that holds 0.
+	PoolVector<real_t> fives;
+	for (int i = 0; i < 6; i++) {
+		fives.push_back(5);
+	}
+	errors.clear();
+	w.server->shape_set_data(field, height_map(3, 2, fives));
+	EXPECT_EQ(errors.count(), 0u);
+}
+
+TEST(BulletPhysicsServer, BodyParametersFollowTheirModes) {
+	ErrorCapture errors(true);
+	BulletWorld w;
+	const RID body = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3());
+	EXPECT_EQ(w.server->body_get_param(body, PS::BODY_PARAM_MASS), 1);
+	EXPECT_EQ(w.server->body_get_collision_layer(body), 1u);
+	EXPECT_EQ(w.server->body_get_collision_mask(body), 1u);
+	EXPECT_TRUE(w.server->body_is_continuous_collision_detection_enabled(body));
+
+	errors.clear();
+	w.server->body_set_param(body, PS::BODY_PARAM_MASS, -1);
+	EXPECT_EQ(errors.last(), "Condition \"p_value < 0\" is true.");
+	w.server->body_set_param(body, PS::BODY_PARAM_MASS, 3);
+	w.server->body_set_param(body, PS::BODY_PARAM_MASS, 0); // a rigid body keeps its Bullet mass
+	EXPECT_FLOAT_EQ(w.server->body_get_param(body, PS::BODY_PARAM_MASS), 3);
+	w.server->body_set_mode(body, PS::BODY_MODE_STATIC);
+	EXPECT_EQ(w.server->body_get_param(body, PS::BODY_PARAM_MASS), 0);
+	w.server->body_set_mode(body, PS::BODY_MODE_RIGID);
+	EXPECT_EQ(w.server->body_get_param(body, PS::BODY_PARAM_MASS), 1);
+
+	errors.clear();
+	w.server->body_set_param(body, PS::BodyParameter(7), 2.9);
+	EXPECT_EQ(errors.last(), "Parameter 7 not supported by bullet. Value: 2");
+
+	w.server->body_set_state(body, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(3, -2, 0));
+	w.server->body_set_axis_velocity(body, Vector3(0, 5, 0));
+	EXPECT_EQ(w.velocity(body), Vector3(3, 5, 0));
+
+	w.server->body_set_kinematic_safe_margin(body, 0.2);
+	EXPECT_EQ(w.server->body_get_kinematic_safe_margin(body), 0);
+
+	const RID other = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3(3, 0, 0));
+	w.server->body_add_collision_exception(body, other);
+	List<RID> exceptions;
+	w.server->body_get_collision_exceptions(body, &exceptions);
+	ASSERT_EQ(exceptions.size(), 1);
+	EXPECT_EQ(exceptions.front()->get(), other);
+	exceptions.clear();
+	w.server->body_get_collision_exceptions(other, &exceptions);
+	EXPECT_EQ(exceptions.size(), 0);
+
+	w.server->body_add_shape(body, w.sphere_shape(1), Transform(Basis().scaled(Vector3(2, 2, 2)), Vector3(1, 0, 0)));
+	EXPECT_EQ(w.server->body_get_shape_transform(body, 1), Transform(Basis(), Vector3(1, 0, 0)));
+}
+
+TEST(BulletPhysicsServer, ContactsAreReportedUpToTheMaximumAndTheDirectStateLetsGo) {
+	ErrorCapture errors(true);
+	BulletWorld w;
+	const RID floor = w.floor();
+	const RID box = w.body(PS::BODY_MODE_RIGID, w.box_shape(Vector3(0.5, 0.5, 0.5)), Vector3(0, 0.49, 0));
+	w.server->body_set_max_contacts_reported(box, 2);
+	w.run(3);
+	PhysicsDirectBodyState *state = w.server->body_get_direct_state(box);
+	ASSERT_NE(state, nullptr);
+	ASSERT_EQ(state->get_contact_count(), 1); // one per pair, from the manifold's first point
+	EXPECT_EQ(state->get_contact_collider(0), floor);
+	EXPECT_NEAR(state->get_contact_local_normal(0).y, 1, 0.01); // away from the floor
+	EXPECT_EQ(state->get_total_gravity(), Vector3(0, -10, 0));
+	EXPECT_FLOAT_EQ(state->get_step(), 1.0f / 60.0f);
+
+	errors.clear();
+	state->get_contact_collider(5);
+	EXPECT_EQ(errors.count(), 1u);
+
+	w.server->free(box);
+	errors.clear();
+	EXPECT_EQ(state->get_linear_velocity(), Vector3());
+	EXPECT_EQ(state->get_contact_count(), 0);
+	EXPECT_EQ(errors.count(), 2u);
+}
+
+TEST(BulletPhysicsServer, JointParametersFollowBulletsRules) {
+	ErrorCapture errors(true);
+	BulletWorld w;
+	const RID a = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3());
+	const RID b = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3(2, 0, 0));
+
+	const RID hinge = w.server->joint_create_hinge(a, Transform(), b, Transform());
+	w.own(hinge);
+	EXPECT_TRUE(w.server->joint_is_disabled_collisions_between_bodies(hinge));
+	w.server->hinge_joint_set_param(hinge, PS::HINGE_JOINT_LIMIT_LOWER, 0);
+	w.server->hinge_joint_set_param(hinge, PS::HINGE_JOINT_LIMIT_UPPER, 4.0);
+	EXPECT_NEAR(w.server->hinge_joint_get_param(hinge, PS::HINGE_JOINT_LIMIT_UPPER), 4.0 - 2 * Math_PI, 1e-5);
+	w.server->hinge_joint_set_flag(hinge, PS::HINGE_JOINT_FLAG_USE_LIMIT, false);
+	EXPECT_TRUE(w.server->hinge_joint_get_flag(hinge, PS::HINGE_JOINT_FLAG_USE_LIMIT));
+	EXPECT_NEAR(w.server->hinge_joint_get_param(hinge, PS::HINGE_JOINT_LIMIT_UPPER), Math_PI, 1e-5);
+
+	errors.clear();
+	w.server->hinge_joint_set_param(hinge, PS::HINGE_JOINT_BIAS, 1);
+	w.server->hinge_joint_set_param(hinge, PS::HINGE_JOINT_BIAS, 1);
+	EXPECT_EQ(errors.count(), 1u) << "warned once";
+	EXPECT_EQ(errors.last(), "This method has been deprecated and will be removed in the future.");
+	EXPECT_EQ(w.server->slider_joint_get_param(hinge, PS::SLIDER_JOINT_LINEAR_LIMIT_UPPER), 0);
+	EXPECT_EQ(errors.last(), "Condition \"joint->get_type() != JOINT_SLIDER\" is true. Returned: 0");
+
+	const RID six = w.server->joint_create_generic_6dof(a, Transform(), b, Transform());
+	w.own(six);
+	EXPECT_EQ(w.server->generic_6dof_joint_get_precision(six), -1);
+	w.server->generic_6dof_joint_set_precision(six, 0);
+	EXPECT_EQ(w.server->generic_6dof_joint_get_precision(six), 1);
+	w.server->generic_6dof_joint_set_param(six, Vector3::AXIS_X, PS::G6DOF_JOINT_LINEAR_LOWER_LIMIT, -1);
+	w.server->generic_6dof_joint_set_param(six, Vector3::AXIS_X, PS::G6DOF_JOINT_LINEAR_UPPER_LIMIT, 1);
+	EXPECT_EQ(w.server->generic_6dof_joint_get_param(six, Vector3::AXIS_X, PS::G6DOF_JOINT_LINEAR_UPPER_LIMIT), 1);
+	errors.clear();
+	w.server->generic_6dof_joint_set_flag(six, Vector3::Axis(3), PS::G6DOF_JOINT_FLAG_ENABLE_LINEAR_LIMIT, true);
+	EXPECT_EQ(errors.count(), 1u);
+
+	struct Case {
+		const char *what;
+		RID first;
+		RID second;
+		const char *error;
+	};
+	const RID outside = w.server->body_create();
+	w.own(outside);
+	const Case refused[] = {
+		{ "the same body twice", a, a, "Condition \"body_A == body_B\" is true. Returned: RID()" },
+		{ "a body in no space", a, outside, "Condition \"!body_B->get_space()\" is true. Returned: RID()" },
+		{ "no body", RID(), b, "Condition \"!body_A\" is true. Returned: RID()" },
+	};
+	for (const Case &c : refused) {
+		errors.clear();
+		EXPECT_EQ(w.server->joint_create_pin(c.first, Vector3(), c.second, Vector3()), RID()) << c.what;
+		EXPECT_EQ(errors.last(), c.error) << c.what;
+	}
+}
+
+TEST(BulletPhysicsServer, FreeingABodyTakesItsJointsAndContactsWithIt) {
+	ErrorCapture errors(true);
+	BulletWorld w;
+	w.floor();
+	const RID a = w.body(PS::BODY_MODE_RIGID, w.box_shape(Vector3(0.5, 0.5, 0.5)), Vector3(0, 0.5, 0));
+	const RID b = w.server->body_create();
+	w.server->body_add_shape(b, w.box_shape(Vector3(0.5, 0.5, 0.5)));
+	w.server->body_set_state(b, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(0, 1.5, 0)));
+	w.server->body_set_space(b, w.space);
+	w.server->body_set_max_contacts_reported(a, 4);
+	const RID joint = w.server->joint_create_pin(a, Vector3(0, 0.5, 0), b, Vector3(0, -0.5, 0));
+	w.own(joint);
+	w.run(5);
+	w.server->free(b);
+	w.run(30); // neither the joint nor a's contacts reach the freed body
+	EXPECT_NEAR(w.pos(a).y, 0.5, 0.05);
+	PhysicsDirectBodyState *state = w.server->body_get_direct_state(a);
+	for (int i = 0; i < state->get_contact_count(); i++) {
+		EXPECT_NE(state->get_contact_collider(i), b);
+	}
+}
+
+// Frees the body it integrates, from inside the step.
+class SelfFreeingReceiver : public Object {
+	QVCLASS(SelfFreeingReceiver, Object);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("integrate", &SelfFreeingReceiver::integrate);
+	}
+
+public:
+	PhysicsServer *server = nullptr;
+	RID body;
+	int calls = 0;
+	void integrate(Object *p_state) {
+		calls++;
+		server->free(body);
+	}
+};
+
+TEST(BulletPhysicsServer, ABodyFreedByItsOwnCallbackGoesAfterTheStep) {
+	if (!ClassDB::class_exists("SelfFreeingReceiver")) {
+		ClassDB::register_class<SelfFreeingReceiver>();
+	}
+	BulletWorld w;
+	w.floor();
+	const RID neighbour = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3(0, 0.5, 0));
+	SelfFreeingReceiver receiver;
+	receiver.server = w.server;
+	receiver.body = w.server->body_create();
+	w.server->body_add_shape(receiver.body, w.sphere_shape(0.5));
+	w.server->body_set_state(receiver.body, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(0.5, 1.4, 0)));
+	w.server->body_set_space(receiver.body, w.space);
+	w.server->body_set_force_integration_callback(receiver.body, &receiver, "integrate");
+	w.run(5);
+	EXPECT_EQ(receiver.calls, 1);
+	EXPECT_EQ(w.server->body_get_space(neighbour), w.space);
+	EXPECT_TRUE(std::isfinite(w.pos(neighbour).y));
+}
+
+} // namespace QV_TEST_UNIT

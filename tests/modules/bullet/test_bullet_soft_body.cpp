@@ -1,0 +1,171 @@
+// Soft bodies on the Bullet server: the mesh becomes nodes and faces, the
+// parameters and pins survive rebuilds, and only a soft world simulates.
+
+#include "modules/bullet/soft_body_bullet.h"
+#include "scene/resources/mesh.h"
+#include "servers/redoru_rezize.h"
+#include "tests/modules/bullet/physics_servers_fixture.h"
+#include "tests/support/error_capture.h"
+
+#include <BulletSoftBody/btSoftBody.h>
+
+#include <vector>
+
+namespace QV_TEST_UNIT {
+
+typedef PhysicsServer PS;
+
+// One triangle surface, held as arrays (no rendering server needed).
+class ArraysMesh : public Mesh {
+	QVCLASS(ArraysMesh, Mesh);
+
+public:
+	Array arrays;
+	uint32_t format = 0;
+
+	ArraysMesh(const std::vector<Vector3> &p_vertices, const std::vector<int> &p_indices) {
+		arrays.resize(RedoruRezize::ARRAY_MAX);
+		PoolVector<Vector3> v;
+		for (const Vector3 &p : p_vertices) {
+			v.push_back(p);
+		}
+		arrays[RedoruRezize::ARRAY_VERTEX] = v;
+		format = RedoruRezize::ARRAY_FORMAT_VERTEX;
+		if (!p_indices.empty()) {
+			PoolVector<int> i;
+			for (int n : p_indices) {
+				i.push_back(n);
+			}
+			arrays[RedoruRezize::ARRAY_INDEX] = i;
+			format |= RedoruRezize::ARRAY_FORMAT_INDEX;
+		}
+	}
+	int get_surface_count() const override { return 1; }
+	int surface_get_array_len(int p_idx) const override { return PoolVector<Vector3>(arrays[RedoruRezize::ARRAY_VERTEX]).size(); }
+	int surface_get_array_index_len(int p_idx) const override { return PoolVector<int>(arrays[RedoruRezize::ARRAY_INDEX]).size(); }
+	Array surface_get_arrays(int p_surface) const override { return arrays; }
+	Array surface_get_blend_shape_arrays(int p_surface) const override { return Array(); }
+	uint32_t surface_get_format(int p_idx) const override { return format; }
+	PrimitiveType surface_get_primitive_type(int p_idx) const override { return PRIMITIVE_TRIANGLES; }
+	void surface_set_material(int p_idx, const Ref<Material> &p_material) override {}
+	Ref<Material> surface_get_material(int p_idx) const override { return Ref<Material>(); }
+	int get_blend_shape_count() const override { return 0; }
+	StringName get_blend_shape_name(int p_index) const override { return StringName(); }
+	AABB get_aabb() const override { return AABB(); }
+};
+
+// A unit quad in the xz plane, its two triangles given by separate corner
+// copies (six vertices, four positions), and a trailing vertex no
+// triangle uses.
+Ref<ArraysMesh> quad_mesh() {
+	const std::vector<Vector3> v = { Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 0, 1), Vector3(0, 0, 0), Vector3(1, 0, 1), Vector3(0, 0, 1), Vector3(5, 5, 5) };
+	return memnew(ArraysMesh(v, { 0, 1, 2, 3, 4, 5 }));
+}
+
+class BulletSoftBody : public ::testing::Test {
+protected:
+	ServerWorld3D w{ "Bullet" };
+	RID soft;
+
+	void SetUp() override {
+		soft = w.server->soft_body_create();
+		w.own(soft);
+	}
+	SoftBodyBullet *body() { return static_cast<BulletPhysicsServer *>(w.server)->get_soft_body_owner()->get_or_null(soft); }
+};
+
+TEST_F(BulletSoftBody, AMeshBecomesMergedNodesReversedFacesAndBendingLinks) {
+	w.server->soft_body_set_mesh(soft, quad_mesh());
+	btSoftBody *bt = body()->get_bt_soft_body();
+	ASSERT_NE(bt, nullptr);
+	EXPECT_EQ(bt->m_nodes.size(), 4);
+	EXPECT_EQ(bt->m_faces.size(), 2);
+	int bending = 0;
+	for (int i = 0; i < bt->m_links.size(); i++) {
+		bending += bt->m_links[i].m_bbending ? 1 : 0;
+	}
+	EXPECT_EQ(bt->m_links.size() - bending, 5); // four sides and the diagonal
+	EXPECT_EQ(bending, 1); // the two corners off the diagonal
+	// Triangle (0, 1, 2) is built as (2, 1, 0).
+	EXPECT_EQ(bt->m_faces[0].m_n[0], &bt->m_nodes[2]);
+	EXPECT_EQ(bt->m_faces[0].m_n[2], &bt->m_nodes[0]);
+	EXPECT_EQ(w.server->soft_body_get_point_offset(soft, 6), Vector3(5, 5, 5));
+	EXPECT_EQ(w.server->soft_body_get_point_offset(soft, 7), Vector3());
+}
+
+TEST_F(BulletSoftBody, ParametersAndPinsOutliveRebuilds) {
+	EXPECT_EQ(w.server->soft_body_get_linear_stiffness(soft), 0.5);
+	w.server->soft_body_set_total_mass(soft, -3);
+	EXPECT_EQ(w.server->soft_body_get_total_mass(soft), 1.0);
+	w.server->soft_body_set_linear_stiffness(soft, 0.25);
+	w.server->soft_body_set_simulation_precision(soft, 9);
+	w.server->soft_body_pin_point(soft, 2, true);
+	w.server->soft_body_pin_point(soft, 2, true);
+	EXPECT_FALSE(w.server->soft_body_is_point_pinned(soft, 2)); // the check reads "has mass"
+	EXPECT_TRUE(w.server->soft_body_is_point_pinned(soft, 3));
+
+	w.server->soft_body_set_mesh(soft, quad_mesh());
+	btSoftBody *bt = body()->get_bt_soft_body();
+	ASSERT_NE(bt, nullptr);
+	EXPECT_EQ(bt->m_cfg.piterations, 9);
+	EXPECT_EQ(bt->m_nodes[2].m_im, 0);
+	EXPECT_FALSE(w.server->soft_body_is_point_pinned(soft, 2));
+	EXPECT_TRUE(w.server->soft_body_is_point_pinned(soft, 1));
+	EXPECT_EQ(bt->m_materials[bt->m_materials.size() - 1]->m_kLST, 0.25);
+
+	w.server->soft_body_pin_point(soft, 2, false);
+	EXPECT_EQ(bt->m_nodes[2].m_im, 1);
+	w.server->soft_body_pin_point(soft, 0, true);
+	w.server->soft_body_remove_all_pinned_points(soft);
+	EXPECT_TRUE(w.server->soft_body_is_point_pinned(soft, 0));
+}
+
+TEST_F(BulletSoftBody, OnlyASoftWorldSimulatesIt) {
+	ErrorCapture errors(true);
+	w.server->soft_body_set_mesh(soft, quad_mesh());
+	w.server->soft_body_pin_point(soft, 0, true);
+	w.server->soft_body_set_transform(soft, Transform(Basis(), Vector3(0, 5, 0)));
+	w.server->soft_body_set_space(soft, w.space);
+	EXPECT_EQ(w.server->soft_body_get_point_global_position(soft, 1), Vector3(1, 5, 0));
+	w.run(30);
+	EXPECT_EQ(w.server->soft_body_get_point_global_position(soft, 0), Vector3(0, 5, 0)) << "pinned";
+	EXPECT_LT(w.server->soft_body_get_point_global_position(soft, 2).y, 4.9);
+
+	ProjectSettings::get_singleton()->set("physics/3d/active_soft_world", false);
+	const RID plain = w.server->space_create();
+	ProjectSettings::get_singleton()->set("physics/3d/active_soft_world", true);
+	w.own(plain);
+	w.server->space_set_active(plain, true);
+	errors.clear();
+	w.server->soft_body_set_space(soft, plain);
+	EXPECT_EQ(errors.last(), "Condition \"!is_using_soft_world()\" is true.");
+	const Vector3 before = w.server->soft_body_get_point_global_position(soft, 2);
+	w.run(10);
+	EXPECT_EQ(w.server->soft_body_get_point_global_position(soft, 2), before);
+}
+
+TEST_F(BulletSoftBody, MeshesThatCannotBeSimulatedAreRefused) {
+	ErrorCapture errors(true);
+	w.server->soft_body_set_mesh(soft, quad_mesh());
+	btSoftBody *before = body()->get_bt_soft_body();
+	struct Case {
+		const char *what;
+		Ref<ArraysMesh> mesh;
+	};
+	const Case cases[] = {
+		{ "no index array", memnew(ArraysMesh({ Vector3(), Vector3(1, 0, 0), Vector3(0, 0, 1) }, {})) },
+		{ "an index past the vertices", memnew(ArraysMesh({ Vector3(), Vector3(1, 0, 0), Vector3(0, 0, 1) }, { 0, 1, 9 })) },
+		{ "no triangle", memnew(ArraysMesh({ Vector3(), Vector3(1, 0, 0) }, { 0, 1 })) },
+	};
+	for (const Case &c : cases) {
+		errors.clear();
+		w.server->soft_body_set_mesh(soft, c.mesh);
+		EXPECT_EQ(errors.count(), 1u) << c.what;
+		EXPECT_EQ(body()->get_bt_soft_body(), before) << c.what;
+	}
+	w.server->soft_body_set_mesh(soft, Ref<Reference>());
+	EXPECT_EQ(body()->get_bt_soft_body(), nullptr);
+	EXPECT_EQ(w.server->soft_body_get_point_global_position(soft, 0), Vector3());
+}
+
+} // namespace QV_TEST_UNIT
