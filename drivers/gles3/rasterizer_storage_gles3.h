@@ -6,10 +6,10 @@
 // parts share (current target, pending clear, shader time, counters) and
 // the context's capabilities; the geometry the renderers draw (meshes and
 // their surfaces, multimeshes, immediate geometry) and the bone textures of
-// skeletons, with the lists of scene instances built on each. The other
-// resource kinds (materials, lights, probes) are kept by the recording
-// storage it derives from: they have records and read-backs but no GL
-// objects yet.
+// skeletons, with the lists of scene instances built on each; the settings
+// of lights and reflection probes. The other resource kinds (GI probes,
+// lightmap captures, particles) are kept by the recording storage it
+// derives from: they have records and read-backs but no GL objects yet.
 //
 // Every call runs on the thread that owns the GL context, after GLLoader
 // loaded; GL names are 0 for "none" and owned by the record that made them.
@@ -401,6 +401,98 @@ public:
 	RID_Owner<Skeleton> skeleton_owner;
 	SelfList<Skeleton>::List skeleton_update_list;
 
+	// ---- lights and reflection probes ----
+
+	// The settings of a 3D light. version grows with every change of what
+	// the light covers or how it casts shadows, so shadows know when to
+	// redraw; the plain colour and energy settings leave it alone.
+	struct Light : public Instantiable {
+		RedoruRezize::LightType type = RedoruRezize::LIGHT_DIRECTIONAL;
+		float param[RedoruRezize::LIGHT_PARAM_MAX];
+		Color color = Color(1, 1, 1, 1);
+		Color shadow_color = Color(0, 0, 0, 1);
+		RID projector; // a texture, or null
+		bool shadow = false;
+		bool negative = false;
+		bool reverse_cull = false;
+		RedoruRezize::LightBakeMode bake_mode = RedoruRezize::LIGHT_BAKE_INDIRECT;
+		uint32_t cull_mask = 0xFFFFFFFF;
+		RedoruRezize::LightOmniShadowMode omni_shadow_mode = RedoruRezize::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID;
+		RedoruRezize::LightOmniShadowDetail omni_shadow_detail = RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_VERTICAL;
+		RedoruRezize::LightDirectionalShadowMode directional_shadow_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL;
+		RedoruRezize::LightDirectionalShadowDepthRangeMode directional_range_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE;
+		bool directional_blend_splits = false;
+		uint64_t version = 0;
+	};
+	RID_Owner<Light> light_owner;
+
+	// The settings of a reflection probe; extents are half the box's size.
+	struct ReflectionProbe : public Instantiable {
+		RedoruRezize::ReflectionProbeUpdateMode update_mode = RedoruRezize::REFLECTION_PROBE_UPDATE_ONCE;
+		float intensity = 1;
+		Color interior_ambient = Color(0, 0, 0, 1);
+		float interior_ambient_energy = 1;
+		float interior_ambient_probe_contribution = 0;
+		float max_distance = 0;
+		Vector3 extents = Vector3(1, 1, 1);
+		Vector3 origin_offset;
+		bool interior = false;
+		bool box_projection = false;
+		bool enable_shadows = false;
+		uint32_t cull_mask = 0xFFFFF; // the 20 layers a probe can see
+	};
+	RID_Owner<ReflectionProbe> reflection_probe_owner;
+
+	RID light_create(RedoruRezize::LightType p_type) override;
+	void light_set_color(RID p_light, const Color &p_color) override;
+	void light_set_param(RID p_light, RedoruRezize::LightParam p_param, float p_value) override;
+	void light_set_shadow(RID p_light, bool p_enabled) override;
+	void light_set_shadow_color(RID p_light, const Color &p_color) override;
+	void light_set_projector(RID p_light, RID p_texture) override;
+	void light_set_negative(RID p_light, bool p_enable) override;
+	void light_set_cull_mask(RID p_light, uint32_t p_mask) override;
+	void light_set_reverse_cull_face_mode(RID p_light, bool p_enabled) override;
+	void light_set_use_gi(RID p_light, bool p_enabled) override;
+	void light_set_bake_mode(RID p_light, RedoruRezize::LightBakeMode p_bake_mode) override;
+	void light_omni_set_shadow_mode(RID p_light, RedoruRezize::LightOmniShadowMode p_mode) override;
+	void light_omni_set_shadow_detail(RID p_light, RedoruRezize::LightOmniShadowDetail p_detail) override;
+	void light_directional_set_shadow_mode(RID p_light, RedoruRezize::LightDirectionalShadowMode p_mode) override;
+	void light_directional_set_blend_splits(RID p_light, bool p_enable) override;
+	void light_directional_set_shadow_depth_range_mode(RID p_light, RedoruRezize::LightDirectionalShadowDepthRangeMode p_range_mode) override;
+	bool light_directional_get_blend_splits(RID p_light) const override;
+	RedoruRezize::LightDirectionalShadowDepthRangeMode light_directional_get_shadow_depth_range_mode(RID p_light) const override;
+	RedoruRezize::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override;
+	RedoruRezize::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override;
+	bool light_has_shadow(RID p_light) const override;
+	RedoruRezize::LightType light_get_type(RID p_light) const override;
+	float light_get_param(RID p_light, RedoruRezize::LightParam p_param) override;
+	Color light_get_color(RID p_light) override;
+	bool light_get_use_gi(RID p_light) override;
+	RedoruRezize::LightBakeMode light_get_bake_mode(RID p_light) override;
+	uint64_t light_get_version(RID p_light) const override;
+	AABB light_get_aabb(RID p_light) const override;
+
+	RID reflection_probe_create() override;
+	void reflection_probe_set_update_mode(RID p_probe, RedoruRezize::ReflectionProbeUpdateMode p_mode) override;
+	void reflection_probe_set_intensity(RID p_probe, float p_intensity) override;
+	void reflection_probe_set_interior_ambient(RID p_probe, const Color &p_ambient) override;
+	void reflection_probe_set_interior_ambient_energy(RID p_probe, float p_energy) override;
+	void reflection_probe_set_interior_ambient_probe_contribution(RID p_probe, float p_contrib) override;
+	void reflection_probe_set_max_distance(RID p_probe, float p_distance) override;
+	void reflection_probe_set_extents(RID p_probe, const Vector3 &p_extents) override;
+	void reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_offset) override;
+	void reflection_probe_set_as_interior(RID p_probe, bool p_enable) override;
+	void reflection_probe_set_enable_box_projection(RID p_probe, bool p_enable) override;
+	void reflection_probe_set_enable_shadows(RID p_probe, bool p_enable) override;
+	void reflection_probe_set_cull_mask(RID p_probe, uint32_t p_layers) override;
+	AABB reflection_probe_get_aabb(RID p_probe) const override;
+	RedoruRezize::ReflectionProbeUpdateMode reflection_probe_get_update_mode(RID p_probe) const override;
+	uint32_t reflection_probe_get_cull_mask(RID p_probe) const override;
+	Vector3 reflection_probe_get_extents(RID p_probe) const override;
+	Vector3 reflection_probe_get_origin_offset(RID p_probe) const override;
+	float reflection_probe_get_origin_max_distance(RID p_probe) const override;
+	bool reflection_probe_renders_shadows(RID p_probe) const override;
+
 	// ---- 2D shadows ----
 
 	// The shadow map of one 2D light: distances in a float texture of
@@ -588,8 +680,11 @@ private:
 	void _render_target_clear(RenderTarget *p_rt);
 	void _render_target_allocate(RenderTarget *p_rt);
 	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type) const;
+	// Whether instances of the kind list themselves on this storage's records.
+	static bool _owns_instantiable_kind(RedoruRezize::InstanceType p_type);
 	bool _free_geometry(RID p_rid);
 	bool _free_shadow_objects(RID p_rid);
+	bool _free_light_objects(RID p_rid);
 	void _free_material_links(RID p_rid);
 	// Whether p_material or a material of its next-pass chain passes p_test.
 	bool _material_chain_any(RID p_material, bool (*p_test)(const RasterizerStorageGLES3 *, RID)) const;
