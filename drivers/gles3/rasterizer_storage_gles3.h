@@ -274,6 +274,9 @@ public:
 
 	struct Mesh;
 	struct MultiMesh;
+	// The spatial material record render lists point at; only declared:
+	// 3D material settings live in the recording records.
+	struct Material;
 
 	// One vertex buffer with its layout, index buffer, primitive and material.
 	struct Surface : public Geometry {
