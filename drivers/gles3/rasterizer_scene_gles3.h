@@ -352,6 +352,15 @@ public:
 	void gi_probe_instance_set_transform_to_data(RID p_probe, const Transform &p_xform) override;
 	void gi_probe_instance_set_bounds(RID p_probe, const Vector3 &p_bounds) override;
 
+	// SceneData and Radiance from the camera and the environment (may be
+	// null: the clear colour lights the scene, no fog), uploaded whole.
+	void _setup_environment(Environment *p_env, const CameraMatrix &p_cam_projection, const Transform &p_cam_transform, bool p_no_fog);
+	// DirectionalLightData of directional_lights[p_index], bound to its block.
+	void _setup_directional_light(int p_index, const Transform &p_camera_inverse_transform, bool p_use_shadows);
+	// The omni and spot arrays of the culled lights (directional ones are
+	// collected in directional_lights), uploaded and bound.
+	void _setup_lights(RID *p_light_cull_result, int p_light_cull_count, const Transform &p_camera_inverse_transform, const CameraMatrix &p_camera_projection, RID p_shadow_atlas);
+
 	void set_scene_pass(uint64_t p_pass) override { scene_pass = p_pass; }
 	void set_debug_draw_mode(RedoruRezize::ViewportDebugDraw p_debug_draw) override { state.debug_draw = p_debug_draw; }
 	bool free(RID p_rid) override;
@@ -369,6 +378,9 @@ private:
 	// Forgets the owner of one occupied slot: its key and this atlas in its set.
 	void _shadow_atlas_evict(ShadowAtlas *p_atlas, RID p_atlas_rid, const RID &p_owner);
 	static void _check_framebuffer();
+	// The light's shadow slot in atlas units (the half an omni paraboloid
+	// uses when p_half_slot); false, reported, for a key past its quadrant.
+	bool _light_atlas_rect(const LightInstance *p_li, ShadowAtlas *p_atlas, bool p_half_slot, Rect2 &r_rect);
 };
 
 #endif // QV_RASTERIZER_SCENE_GLES3_H
