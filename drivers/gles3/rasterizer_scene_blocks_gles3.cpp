@@ -52,7 +52,18 @@ enum LightDataOffset {
 	LD_SPLIT_OFFSETS = 352, // directional only
 };
 
+// Offsets of ReflectionData.
+enum ReflectionDataOffset {
+	RD_BOX_EXTENTS = 0,
+	RD_BOX_OFFSET = 16,
+	RD_PARAMS = 32,
+	RD_AMBIENT = 48,
+	RD_ATLAS_CLAMP = 64,
+	RD_LOCAL_MATRIX = 80,
+};
+
 enum {
+	BLOCK_REFLECTIONS = 6,
 	BLOCK_DIRECTIONAL = 3,
 	BLOCK_OMNI = 4,
 	BLOCK_SPOT = 5,
@@ -367,4 +378,51 @@ void RasterizerSceneGLES3::_setup_lights(RID *p_light_cull_result, int p_light_c
 		}
 		GLLoader::gl.BindBufferBase(GL_UNIFORM_BUFFER, a.binding, a.ubo);
 	}
+}
+
+void RasterizerSceneGLES3::_setup_reflections(RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, const Transform &p_camera_transform, RID p_reflection_atlas, Environment *p_env) {
+	state.reflection_probe_count = 0;
+	const Transform camera_inverse = p_camera_transform.affine_inverse();
+	for (int i = 0; i < p_reflection_probe_cull_count; i++) {
+		ReflectionProbeInstance *rpi = reflection_probe_instance_owner.get_or_null(p_reflection_probe_cull_result[i]);
+		ERR_CONTINUE(!rpi);
+		ReflectionAtlas *reflection_atlas = reflection_atlas_owner.get_or_null(p_reflection_atlas);
+		ERR_CONTINUE(!reflection_atlas);
+		ERR_CONTINUE(rpi->reflection_atlas_index < 0);
+		if (state.reflection_probe_count >= state.max_ubo_reflections) {
+			break;
+		}
+		rpi->last_pass = render_pass;
+		const RasterizerStorageGLES3::ReflectionProbe *probe = rpi->probe_record;
+		uint8_t entry[REFLECTION_DATA_SIZE] = {};
+		put_v4(entry, RD_BOX_EXTENTS, probe->extents.x, probe->extents.y, probe->extents.z, 0);
+		put_v4(entry, RD_BOX_OFFSET, probe->origin_offset.x, probe->origin_offset.y, probe->origin_offset.z, 0);
+		put_v4(entry, RD_PARAMS, probe->intensity, 0, probe->interior ? 1.0f : 0.0f, probe->box_projection ? 1.0f : 0.0f);
+		if (probe->interior) {
+			const Color ambient = linear_of(probe->interior_ambient);
+			const float energy = probe->interior_ambient_energy;
+			put_v4(entry, RD_AMBIENT, ambient.r * energy, ambient.g * energy, ambient.b * energy, probe->interior_ambient_probe_contribution);
+		} else if (p_env) {
+			const Color ambient = linear_of(p_env->ambient_color);
+			const float energy = p_env->ambient_energy;
+			put_v4(entry, RD_AMBIENT, ambient.r * energy, ambient.g * energy, ambient.b * energy, 0);
+		}
+		const int subdiv = reflection_atlas->subdivision;
+		const float a = float(reflection_atlas->size);
+		const int cell = subdiv ? reflection_atlas->size / subdiv : 0;
+		const int k = rpi->reflection_atlas_index;
+		if (subdiv) {
+			put_v4(entry, RD_ATLAS_CLAMP, (k % subdiv) * cell / a, (k / subdiv) * cell / a, cell / a, cell / a);
+		}
+		put_transform(entry, RD_LOCAL_MATRIX, (camera_inverse * rpi->transform).inverse());
+		rpi->reflection_index = state.reflection_probe_count;
+		memcpy(state.reflection_array_staging + state.reflection_probe_count * REFLECTION_DATA_SIZE, entry, REFLECTION_DATA_SIZE);
+		state.reflection_probe_count++;
+	}
+	if (state.reflection_probe_count) {
+		GLLoader::gl.BindBuffer(GL_UNIFORM_BUFFER, state.reflection_array_ubo);
+		GLLoader::gl.BufferSubData(GL_UNIFORM_BUFFER, 0, state.reflection_probe_count * REFLECTION_DATA_SIZE, state.reflection_array_staging);
+		GLLoader::gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
+	}
+	GLLoader::gl.BindBufferBase(GL_UNIFORM_BUFFER, BLOCK_REFLECTIONS, state.reflection_array_ubo);
 }

@@ -285,6 +285,16 @@ bool RasterizerSceneGLES3::free(RID p_rid) {
 		shadow_atlas_owner.free(p_rid);
 		return true;
 	}
+	if (reflection_atlas_owner.owns(p_rid)) {
+		reflection_atlas_set_size(p_rid, 0);
+		reflection_atlas_owner.free(p_rid);
+		return true;
+	}
+	if (reflection_probe_instance_owner.owns(p_rid)) {
+		reflection_probe_release_atlas_index(p_rid);
+		reflection_probe_instance_owner.free(p_rid);
+		return true;
+	}
 	if (environment_owner.free(p_rid) || gi_probe_instance_owner.free(p_rid)) {
 		return true;
 	}

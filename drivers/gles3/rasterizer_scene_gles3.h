@@ -7,11 +7,12 @@
 // omni and reflection cube maps, the directional shadow, the exposure chain,
 // the render list); the environment, light instance and GI probe instance
 // records keep what the scene server sets; shadow atlases hand out square
-// slots to omni and spot lights by screen coverage.
+// slots to omni and spot lights by screen coverage; reflection atlases
+// hold one filtered cell per reflection probe.
 //
-// Views, shadow passes, reflection atlases and probe instances are still
-// served by the recording renderer it derives from (they record and draw
-// nothing), which is why the driver does not select it yet.
+// Views and shadow passes are still served by the recording renderer it
+// derives from (they record and draw nothing), which is why the driver
+// does not select it yet.
 //
 // Every call on the thread that owns the GL context, after the storage
 // was initialised.
@@ -110,6 +111,7 @@ public:
 		int spot_light_count = 0;
 		int omni_light_count = 0;
 		int directional_light_count = 0;
+		int reflection_probe_count = 0; // entries of this frame's reflection array
 
 		RedoruRezize::ViewportDebugDraw debug_draw = RedoruRezize::VIEWPORT_DEBUG_DRAW_DISABLED;
 	} state;
@@ -168,6 +170,36 @@ public:
 		int size = 0;
 	};
 	Vector<ReflectionCubeMap> reflection_cubemaps;
+
+	// ---- reflection atlases and probe instances ----
+
+	// Filtered probe reflections, one square cell per probe, each cell two
+	// paraboloid halves stacked; mip level L is blurred for roughness L/5.
+	struct ReflectionAtlas : public RID_Data {
+		int subdivision = 0; // cells per side
+		int size = 0; // a power of two or 0
+		GLuint fbo[6] = {}; // fbo[i] draws mip level i
+		GLuint color = 0;
+		struct Reflection {
+			RID owner; // a probe instance; empty when free
+			uint64_t last_frame = 0; // storage frame when claimed
+		};
+		Vector<Reflection> reflections; // subdivision² cells, row after row
+	};
+	RID_Owner<ReflectionAtlas> reflection_atlas_owner;
+
+	struct ReflectionProbeInstance : public RID_Data {
+		RasterizerStorageGLES3::ReflectionProbe *probe_record = nullptr;
+		RID probe;
+		RID self;
+		RID atlas;
+		int reflection_atlas_index = -1; // its cell, -1 without one
+		int render_step = -1; // next filter step 0..5; 6 when done, -1 idle
+		uint64_t last_pass = 0;
+		int reflection_index = 0; // in this frame's ReflectionData array
+		Transform transform;
+	};
+	RID_Owner<ReflectionProbeInstance> reflection_probe_instance_owner;
 
 	// ---- environments, light and GI probe instances ----
 
@@ -315,6 +347,20 @@ public:
 	int get_directional_light_shadow_size(RID p_light_instance) override;
 	void set_directional_shadow_count(int p_count) override;
 
+	RID reflection_atlas_create() override;
+	void reflection_atlas_set_size(RID p_ref_atlas, int p_size) override;
+	void reflection_atlas_set_subdivision(RID p_ref_atlas, int p_subdiv) override;
+	RID reflection_probe_instance_create(RID p_probe) override;
+	void reflection_probe_instance_set_transform(RID p_instance, const Transform &p_transform) override;
+	void reflection_probe_release_atlas_index(RID p_instance) override;
+	bool reflection_probe_instance_needs_redraw(RID p_instance) override;
+	bool reflection_probe_instance_has_reflection(RID p_instance) override;
+	bool reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) override;
+	bool reflection_probe_instance_postprocess_step(RID p_instance) override;
+	// The cube map a probe of the atlas is drawn into: the largest whose
+	// side is at most twice the cell, else the smallest.
+	int _reflection_cubemap_for(const ReflectionAtlas *p_atlas) const;
+
 	RID environment_create() override;
 	void environment_set_background(RID p_env, RedoruRezize::EnvironmentBG p_bg) override;
 	void environment_set_sky(RID p_env, RID p_sky) override;
@@ -361,6 +407,10 @@ public:
 	// collected in directional_lights), uploaded and bound.
 	void _setup_lights(RID *p_light_cull_result, int p_light_cull_count, const Transform &p_camera_inverse_transform, const CameraMatrix &p_camera_projection, RID p_shadow_atlas);
 
+	// The reflection array of the culled probes that hold a cell of the
+	// atlas (the environment, may be null, lights exterior probes).
+	void _setup_reflections(RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, const Transform &p_camera_transform, RID p_reflection_atlas, Environment *p_env);
+
 	void set_scene_pass(uint64_t p_pass) override { scene_pass = p_pass; }
 	void set_debug_draw_mode(RedoruRezize::ViewportDebugDraw p_debug_draw) override { state.debug_draw = p_debug_draw; }
 	bool free(RID p_rid) override;
@@ -376,6 +426,8 @@ private:
 	void _make_exposure_chain();
 	void _make_default_materials();
 	// Forgets the owner of one occupied slot: its key and this atlas in its set.
+	// Every probe of the atlas back to idle without a cell.
+	void _reflection_atlas_evict_all(ReflectionAtlas *p_atlas);
 	void _shadow_atlas_evict(ShadowAtlas *p_atlas, RID p_atlas_rid, const RID &p_owner);
 	static void _check_framebuffer();
 	// The light's shadow slot in atlas units (the half an omni paraboloid

@@ -47,6 +47,10 @@ public:
 		GLuint white_tex = 0;
 		GLuint black_tex = 0;
 		GLuint normal_tex = 0;
+		// The full-screen quad effect passes draw as a triangle fan:
+		// clip position at location 0, UV at location 4.
+		GLuint quad_vertex_buffer = 0;
+		GLuint quad_vertex_array = 0;
 	} resources;
 
 	// The 1x1 target window_color_as_target_holds learns bytes from.
@@ -681,6 +685,7 @@ private:
 	void _texture_allocate_levels(Texture *p_texture);
 	void _texture_set_layer(Texture *p_texture, const Ref<Image> &p_image, int p_layer);
 	void _render_target_clear(RenderTarget *p_rt);
+	void _make_quad();
 	void _render_target_allocate(RenderTarget *p_rt);
 	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type) const;
 	// Whether instances of the kind list themselves on this storage's records.

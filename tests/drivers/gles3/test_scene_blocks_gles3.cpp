@@ -195,4 +195,39 @@ TEST_F(GLSceneBlocksTest, DirectionalSplitsShareTheLightsRectangle) {
 	EXPECT_EQ(errors->count(), 0u);
 }
 
+TEST_F(GLSceneBlocksTest, ProbesWithACellFillTheReflectionArray) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const RID atlas = scene->reflection_atlas_create();
+	scene->reflection_atlas_set_size(atlas, 1024);
+	scene->reflection_atlas_set_subdivision(atlas, 16); // 4 per side: 256 px cells
+	const RID probe = storage->reflection_probe_create();
+	storage->reflection_probe_set_as_interior(probe, true);
+	storage->reflection_probe_set_interior_ambient(probe, Color(1, 0.5f, 0, 1));
+	storage->reflection_probe_set_interior_ambient_energy(probe, 2);
+	storage->reflection_probe_set_extents(probe, Vector3(1, 2, 3));
+	RID placed[3];
+	for (RID &rid : placed) {
+		rid = scene->reflection_probe_instance_create(probe);
+	}
+	// The first two take cells 0 and 1; the third has none and is left out.
+	scene->reflection_probe_instance_begin_render(placed[0], atlas);
+	scene->reflection_probe_instance_begin_render(placed[1], atlas);
+	RID culled[3] = { placed[2], placed[1], placed[0] };
+	scene->_setup_reflections(culled, 3, Transform(), atlas, nullptr);
+	EXPECT_EQ(errors->last(), "Condition \"rpi->reflection_atlas_index < 0\" is true. Continuing.");
+	ASSERT_EQ(scene->state.reflection_probe_count, 2);
+	const GLuint ubo = scene->state.reflection_array_ubo;
+	EXPECT_TRUE(floats_near(buffer_floats(ubo, 0, 4), { 1, 2, 3, 0 }));
+	EXPECT_TRUE(floats_near(buffer_floats(ubo, 32, 4), { 1, 0, 1, 0 }));
+	EXPECT_TRUE(floats_near(buffer_floats(ubo, 48, 4), { 2, 2 * linear(0.5f), 0, 0 }));
+	EXPECT_TRUE(floats_near(buffer_floats(ubo, 64, 4), { 0.25f, 0, 0.25f, 0.25f })); // cell 1
+	EXPECT_TRUE(floats_near(buffer_floats(ubo, 144 + 64, 4), { 0, 0, 0.25f, 0.25f })); // cell 0
+	EXPECT_EQ(scene->reflection_probe_instance_owner.get_or_null(placed[0])->reflection_index, 1);
+	for (RID rid : placed) {
+		scene->free(rid);
+	}
+	scene->free(atlas);
+	storage->free(probe);
+}
+
 } // namespace QV_TEST_UNIT

@@ -320,4 +320,88 @@ TEST_F(GLSceneSetupTest, EnvironmentsAndInstancesKeepWhatTheyAreGiven) {
 	}
 }
 
+TEST_F(GLSceneSetupTest, ReflectionProbesClaimACellAndFilterOneLevelPerStep) {
+	GL_TEST_REQUIRE_CONTEXT();
+	ProjectSettings::get_singleton()->set("rendering/quality/directional_shadow/size", 256);
+	scene->initialize();
+	const RID atlas_rid = scene->reflection_atlas_create();
+	scene->reflection_atlas_set_size(atlas_rid, 256);
+	scene->reflection_atlas_set_subdivision(atlas_rid, 4); // 2 per side: 128 px cells
+	const RasterizerSceneGLES3::ReflectionAtlas *atlas = scene->reflection_atlas_owner.get_or_null(atlas_rid);
+	ASSERT_EQ(atlas->reflections.size(), 4);
+	// Cells of 128 are drawn from the 256 cube map (the largest up to twice the cell).
+	EXPECT_EQ(scene->reflection_cubemaps[scene->_reflection_cubemap_for(atlas)].size, 256);
+
+	const RID probe = storage->reflection_probe_create();
+	std::vector<RID> instances;
+	for (int i = 0; i < 5; i++) {
+		instances.push_back(scene->reflection_probe_instance_create(probe));
+	}
+	EXPECT_TRUE(scene->reflection_probe_instance_needs_redraw(instances[0]));
+	for (int i = 0; i < 4; i++) {
+		EXPECT_TRUE(scene->reflection_probe_instance_begin_render(instances[i], atlas_rid));
+	}
+	EXPECT_FALSE(scene->reflection_probe_instance_begin_render(instances[4], atlas_rid)); // full
+	EXPECT_TRUE(scene->reflection_probe_instance_begin_render(instances[3], atlas_rid)); // keeps its cell
+	EXPECT_EQ(scene->reflection_probe_instance_owner.get_or_null(instances[3])->reflection_atlas_index, 3);
+	EXPECT_FALSE(scene->reflection_probe_instance_needs_redraw(instances[3]));
+
+	// The faces the server drew: one flat colour, which level 0 copies as is.
+	const RasterizerSceneGLES3::ReflectionCubeMap &cube = scene->reflection_cubemaps[scene->_reflection_cubemap_for(atlas)];
+	for (int face = 0; face < 6; face++) {
+		GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, cube.fbo_id[face]);
+		GLLoader::gl.ClearColor(0.25f, 0.5f, 0.75f, 1);
+		GLLoader::gl.Clear(GL_COLOR_BUFFER_BIT);
+	}
+	const RID filtered = instances[3]; // cell 3: x 128, y 128
+	for (int step = 0; step < 5; step++) {
+		EXPECT_FALSE(scene->reflection_probe_instance_postprocess_step(filtered)) << step;
+	}
+	EXPECT_TRUE(scene->reflection_probe_instance_postprocess_step(filtered));
+	errors->clear();
+	EXPECT_TRUE(scene->reflection_probe_instance_postprocess_step(filtered));
+	EXPECT_EQ(errors->last(), "Condition \"rpi->render_step >= 6\" is true. Returned: true");
+	errors->clear();
+	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, atlas->fbo[0]);
+	for (int y : { 160, 224 }) { // one point in each paraboloid half
+		float rgba[4] = {};
+		GLLoader::gl.ReadPixels(192, y, 1, 1, GL_RGBA, GL_FLOAT, rgba);
+		EXPECT_NEAR(rgba[0], 0.25f, 0.01f) << y;
+		EXPECT_NEAR(rgba[1], 0.5f, 0.01f) << y;
+		EXPECT_NEAR(rgba[2], 0.75f, 0.01f) << y;
+	}
+	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
+
+	// Fewer cells send every probe back to idle.
+	scene->reflection_atlas_set_subdivision(atlas_rid, 0);
+	EXPECT_FALSE(scene->reflection_probe_instance_has_reflection(filtered));
+	EXPECT_TRUE(scene->reflection_probe_instance_needs_redraw(filtered));
+	for (RID rid : instances) {
+		EXPECT_TRUE(scene->free(rid));
+	}
+	EXPECT_TRUE(scene->free(atlas_rid));
+	storage->free(probe);
+	for (const CapturedError &e : errors->errors) {
+		ADD_FAILURE() << e.error << " " << e.message;
+	}
+}
+
+TEST_F(GLSceneSetupTest, ProbeCubeMapsFollowTheCellSize) {
+	GL_TEST_REQUIRE_CONTEXT();
+	for (int side : { 512, 256, 128, 64, 32 }) {
+		RasterizerSceneGLES3::ReflectionCubeMap cube;
+		cube.size = side;
+		scene->reflection_cubemaps.push_back(cube);
+	}
+	RasterizerSceneGLES3::ReflectionAtlas atlas;
+	const struct {
+		int size, subdivision, cube_side;
+	} cases[] = { { 2048, 8, 512 }, { 256, 8, 64 }, { 256, 32, 32 }, { 4096, 2, 512 } };
+	for (const auto &c : cases) {
+		atlas.size = c.size;
+		atlas.subdivision = c.subdivision;
+		EXPECT_EQ(scene->reflection_cubemaps[scene->_reflection_cubemap_for(&atlas)].size, c.cube_side) << c.size << "/" << c.subdivision;
+	}
+}
+
 } // namespace QV_TEST_UNIT
