@@ -315,12 +315,11 @@ public:
 	};
 	RID_Owner<LightInstance> light_instance_owner;
 
-	// What a placed GI probe draws with. The probe's storage record and the
-	// 3D texture of its data are not kept by the GLES3 storage, so only the
-	// handles and the placement are recorded.
+	// What a placed GI probe draws with: its storage record, the 3D texture
+	// of its lighting and the size of one cell in texture units.
 	struct GIProbeInstance : public RID_Data {
 		RID data;
-		RID base;
+		RasterizerStorageGLES3::GIProbe *probe = nullptr;
 		GLuint tex_cache = 0;
 		Vector3 cell_size_cache;
 		Vector3 bounds;

@@ -231,7 +231,14 @@ void RasterizerSceneGLES3::gi_probe_instance_set_light_data(RID p_probe, RID p_b
 	GIProbeInstance *gipi = gi_probe_instance_owner.get_or_null(p_probe);
 	ERR_FAIL_COND(!gipi);
 	gipi->data = p_data;
-	gipi->base = p_base;
+	gipi->probe = storage->gi_probe_owner.get_or_null(p_base);
+	// An empty data handle keeps the texture the probe had.
+	if (p_data.is_valid()) {
+		const RasterizerStorageGLES3::GIProbeData *gipd = storage->gi_probe_data_owner.get_or_null(p_data);
+		ERR_FAIL_COND(!gipd);
+		gipi->tex_cache = gipd->tex_id;
+		gipi->cell_size_cache = Vector3(1.0f / gipd->width, 1.0f / gipd->height, 1.0f / gipd->depth);
+	}
 }
 
 void RasterizerSceneGLES3::gi_probe_instance_set_transform_to_data(RID p_probe, const Transform &p_xform) {

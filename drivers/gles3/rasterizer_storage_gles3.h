@@ -7,9 +7,9 @@
 // the context's capabilities; the geometry the renderers draw (meshes and
 // their surfaces, multimeshes, immediate geometry) and the bone textures of
 // skeletons, with the lists of scene instances built on each; the settings
-// of lights and reflection probes. The other resource kinds (GI probes,
-// lightmap captures, particles) are kept by the recording storage it
-// derives from: they have records and read-backs but no GL objects yet.
+// of lights, reflection probes, GI probes (with the 3D textures of their
+// lighting) and lightmap captures. Particles are kept by the recording
+// storage it derives from: records and read-backs but no GL objects.
 //
 // Every call runs on the thread that owns the GL context, after GLLoader
 // loaded; GL names are 0 for "none" and owned by the record that made them.
@@ -500,6 +500,86 @@ public:
 	float reflection_probe_get_origin_max_distance(RID p_probe) const override;
 	bool reflection_probe_renders_shadows(RID p_probe) const override;
 
+	// ---- GI probes and lightmap captures ----
+
+	// A voxel GI volume's settings and baked cells; version grows with
+	// every change of the bounds, cell size or data.
+	struct GIProbe : public Instantiable {
+		AABB bounds = AABB(Vector3(), Vector3(1, 1, 1));
+		Transform to_cell; // world to the voxel grid
+		float cell_size = 1;
+		int dynamic_range = 1;
+		float energy = 1;
+		float bias = 0.4f;
+		float normal_bias = 0.4f;
+		float propagation = 1;
+		bool interior = false;
+		bool compress = false;
+		uint32_t version = 1;
+		PoolVector<int> dynamic_data; // shared with the caller, copy on write
+	};
+	RID_Owner<GIProbe> gi_probe_owner;
+
+	// The 3D texture a GI probe's lighting is uploaded into, with its mips.
+	struct GIProbeData : public RID_Data {
+		int width = 0, height = 0, depth = 0; // level 0
+		int levels = 0;
+		GLuint tex_id = 0;
+		GIProbeCompression compression = GI_PROBE_UNCOMPRESSED;
+	};
+	RID_Owner<GIProbeData> gi_probe_data_owner;
+
+	// Baked light samples dynamic objects read: the octree as whole cells.
+	struct LightmapCapture : public Instantiable {
+		PoolVector<LightmapCaptureOctree> octree;
+		AABB bounds;
+		Transform cell_xform;
+		int cell_subdiv = 1;
+		float energy = 1;
+	};
+	RID_Owner<LightmapCapture> lightmap_capture_owner;
+
+	RID gi_probe_create() override;
+	void gi_probe_set_bounds(RID p_probe, const AABB &p_bounds) override;
+	AABB gi_probe_get_bounds(RID p_probe) const override;
+	void gi_probe_set_cell_size(RID p_probe, float p_size) override;
+	float gi_probe_get_cell_size(RID p_probe) const override;
+	void gi_probe_set_to_cell_xform(RID p_probe, const Transform &p_xform) override;
+	Transform gi_probe_get_to_cell_xform(RID p_probe) const override;
+	void gi_probe_set_dynamic_data(RID p_probe, const PoolVector<int> &p_data) override;
+	PoolVector<int> gi_probe_get_dynamic_data(RID p_probe) const override;
+	void gi_probe_set_dynamic_range(RID p_probe, int p_range) override;
+	int gi_probe_get_dynamic_range(RID p_probe) const override;
+	void gi_probe_set_energy(RID p_probe, float p_energy) override;
+	float gi_probe_get_energy(RID p_probe) const override;
+	void gi_probe_set_bias(RID p_probe, float p_bias) override;
+	float gi_probe_get_bias(RID p_probe) const override;
+	void gi_probe_set_normal_bias(RID p_probe, float p_bias) override;
+	float gi_probe_get_normal_bias(RID p_probe) const override;
+	void gi_probe_set_propagation(RID p_probe, float p_range) override;
+	float gi_probe_get_propagation(RID p_probe) const override;
+	void gi_probe_set_interior(RID p_probe, bool p_enable) override;
+	bool gi_probe_is_interior(RID p_probe) const override;
+	void gi_probe_set_compress(RID p_probe, bool p_enable) override;
+	bool gi_probe_is_compressed(RID p_probe) const override;
+	uint32_t gi_probe_get_version(RID p_probe) override;
+	GIProbeCompression gi_probe_get_dynamic_data_get_preferred_compression() const override;
+	RID gi_probe_dynamic_data_create(int p_width, int p_height, int p_depth, GIProbeCompression p_compression) override;
+	void gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) override;
+
+	RID lightmap_capture_create() override;
+	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override;
+	AABB lightmap_capture_get_bounds(RID p_capture) const override;
+	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override;
+	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override;
+	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_xform) override;
+	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override;
+	void lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdiv) override;
+	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override;
+	void lightmap_capture_set_energy(RID p_capture, float p_energy) override;
+	float lightmap_capture_get_energy(RID p_capture) const override;
+	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override;
+
 	// ---- 2D shadows ----
 
 	// The shadow map of one 2D light: distances in a float texture of
@@ -693,6 +773,8 @@ private:
 	bool _free_geometry(RID p_rid);
 	bool _free_shadow_objects(RID p_rid);
 	bool _free_light_objects(RID p_rid);
+	bool _free_gi_objects(RID p_rid);
+	bool _s3tc_3d_supported() const;
 	void _free_material_links(RID p_rid);
 	// Whether p_material or a material of its next-pass chain passes p_test.
 	bool _material_chain_any(RID p_material, bool (*p_test)(const RasterizerStorageGLES3 *, RID)) const;

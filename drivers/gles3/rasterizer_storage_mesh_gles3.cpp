@@ -471,6 +471,8 @@ bool RasterizerStorageGLES3::_owns_instantiable_kind(RedoruRezize::InstanceType 
 		case RedoruRezize::INSTANCE_IMMEDIATE:
 		case RedoruRezize::INSTANCE_LIGHT:
 		case RedoruRezize::INSTANCE_REFLECTION_PROBE:
+		case RedoruRezize::INSTANCE_GI_PROBE:
+		case RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE:
 			return true;
 		default:
 			return false;
@@ -489,6 +491,10 @@ RasterizerStorageGLES3::Instantiable *RasterizerStorageGLES3::_dependency_base(R
 			return light_owner.get_or_null(p_base);
 		case RedoruRezize::INSTANCE_REFLECTION_PROBE:
 			return reflection_probe_owner.get_or_null(p_base);
+		case RedoruRezize::INSTANCE_GI_PROBE:
+			return gi_probe_owner.get_or_null(p_base);
+		case RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE:
+			return lightmap_capture_owner.get_or_null(p_base);
 		default:
 			return nullptr;
 	}
@@ -497,7 +503,7 @@ RasterizerStorageGLES3::Instantiable *RasterizerStorageGLES3::_dependency_base(R
 void RasterizerStorageGLES3::instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
 	const RedoruRezize::InstanceType type = p_instance->base_type;
 	if (!_owns_instantiable_kind(type)) {
-		// GI probes, lightmap captures and particles are still the recording storage's.
+		// Particles are still the recording storage's.
 		RasterizerStorageRecording::instance_add_dependency(p_base, p_instance);
 		return;
 	}
@@ -533,6 +539,12 @@ RedoruRezize::InstanceType RasterizerStorageGLES3::get_base_type(RID p_rid) cons
 	}
 	if (reflection_probe_owner.owns(p_rid)) {
 		return RedoruRezize::INSTANCE_REFLECTION_PROBE;
+	}
+	if (gi_probe_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_GI_PROBE;
+	}
+	if (lightmap_capture_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE;
 	}
 	return RasterizerStorageRecording::get_base_type(p_rid);
 }
