@@ -186,6 +186,7 @@ void RasterizerStorageGLES3::initialize() {
 	resources.black_tex = _make_solid_texture(gl, black);
 	resources.normal_tex = _make_solid_texture(gl, normal);
 	gl.BindTexture(GL_TEXTURE_2D, 0);
+	_make_quad();
 	frame.clear_color = Color(0, 0, 0, 1);
 
 	// Only their tables now: each variant builds at its first bind.
@@ -195,11 +196,31 @@ void RasterizerStorageGLES3::initialize() {
 	shaders.particles.init();
 }
 
+void RasterizerStorageGLES3::_make_quad() {
+	const GLFunctions &gl = GLLoader::gl;
+	const float quad[16] = { -1, -1, 0, 0, -1, 1, 0, 1, 1, 1, 1, 1, 1, -1, 1, 0 }; // position, UV
+	gl.GenBuffers(1, &resources.quad_vertex_buffer);
+	gl.BindBuffer(GL_ARRAY_BUFFER, resources.quad_vertex_buffer);
+	gl.BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+	gl.GenVertexArrays(1, &resources.quad_vertex_array);
+	gl.BindVertexArray(resources.quad_vertex_array);
+	gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+	gl.EnableVertexAttribArray(0);
+	gl.VertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void *>(uintptr_t(8)));
+	gl.EnableVertexAttribArray(4);
+	gl.BindVertexArray(0);
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
 void RasterizerStorageGLES3::finalize() {
 	const GLFunctions &gl = GLLoader::gl;
 	GLuint ids[3] = { resources.white_tex, resources.black_tex, resources.normal_tex };
 	if (ids[0]) {
 		gl.DeleteTextures(3, ids);
+	}
+	if (resources.quad_vertex_array) {
+		gl.DeleteVertexArrays(1, &resources.quad_vertex_array);
+		gl.DeleteBuffers(1, &resources.quad_vertex_buffer);
 	}
 	resources = Resources();
 	if (clear_probe.fbo) {
@@ -915,7 +936,7 @@ const RasterizerStorageGLES3::Shader *RasterizerStorageGLES3::get_canvas_shader_
 // ---- lifetime and queries ----
 
 bool RasterizerStorageGLES3::free(RID p_rid) {
-	if (_free_geometry(p_rid) || _free_shadow_objects(p_rid)) {
+	if (_free_geometry(p_rid) || _free_shadow_objects(p_rid) || _free_light_objects(p_rid) || _free_gi_objects(p_rid)) {
 		return true;
 	}
 	if (RenderTarget *rt = render_target_owner.get_or_null(p_rid)) {

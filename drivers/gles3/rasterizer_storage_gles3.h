@@ -6,10 +6,10 @@
 // parts share (current target, pending clear, shader time, counters) and
 // the context's capabilities; the geometry the renderers draw (meshes and
 // their surfaces, multimeshes, immediate geometry) and the bone textures of
-// skeletons, with the lists of scene instances built on each. The other
-// resource kinds (materials, lights, probes) are kept by the recording
-// storage it derives from: they have records and read-backs but no GL
-// objects yet.
+// skeletons, with the lists of scene instances built on each; the settings
+// of lights, reflection probes, GI probes (with the 3D textures of their
+// lighting) and lightmap captures. Particles are kept by the recording
+// storage it derives from: records and read-backs but no GL objects.
 //
 // Every call runs on the thread that owns the GL context, after GLLoader
 // loaded; GL names are 0 for "none" and owned by the record that made them.
@@ -47,6 +47,10 @@ public:
 		GLuint white_tex = 0;
 		GLuint black_tex = 0;
 		GLuint normal_tex = 0;
+		// The full-screen quad effect passes draw as a triangle fan:
+		// clip position at location 0, UV at location 4.
+		GLuint quad_vertex_buffer = 0;
+		GLuint quad_vertex_array = 0;
 	} resources;
 
 	// The 1x1 target window_color_as_target_holds learns bytes from.
@@ -274,6 +278,9 @@ public:
 
 	struct Mesh;
 	struct MultiMesh;
+	// The spatial material record render lists point at; only declared:
+	// 3D material settings live in the recording records.
+	struct Material;
 
 	// One vertex buffer with its layout, index buffer, primitive and material.
 	struct Surface : public Geometry {
@@ -400,6 +407,178 @@ public:
 	};
 	RID_Owner<Skeleton> skeleton_owner;
 	SelfList<Skeleton>::List skeleton_update_list;
+
+	// ---- lights and reflection probes ----
+
+	// The settings of a 3D light. version grows with every change of what
+	// the light covers or how it casts shadows, so shadows know when to
+	// redraw; the plain colour and energy settings leave it alone.
+	struct Light : public Instantiable {
+		RedoruRezize::LightType type = RedoruRezize::LIGHT_DIRECTIONAL;
+		float param[RedoruRezize::LIGHT_PARAM_MAX];
+		Color color = Color(1, 1, 1, 1);
+		Color shadow_color = Color(0, 0, 0, 1);
+		RID projector; // a texture, or null
+		bool shadow = false;
+		bool negative = false;
+		bool reverse_cull = false;
+		RedoruRezize::LightBakeMode bake_mode = RedoruRezize::LIGHT_BAKE_INDIRECT;
+		uint32_t cull_mask = 0xFFFFFFFF;
+		RedoruRezize::LightOmniShadowMode omni_shadow_mode = RedoruRezize::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID;
+		RedoruRezize::LightOmniShadowDetail omni_shadow_detail = RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_VERTICAL;
+		RedoruRezize::LightDirectionalShadowMode directional_shadow_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL;
+		RedoruRezize::LightDirectionalShadowDepthRangeMode directional_range_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE;
+		bool directional_blend_splits = false;
+		uint64_t version = 0;
+	};
+	RID_Owner<Light> light_owner;
+
+	// The settings of a reflection probe; extents are half the box's size.
+	struct ReflectionProbe : public Instantiable {
+		RedoruRezize::ReflectionProbeUpdateMode update_mode = RedoruRezize::REFLECTION_PROBE_UPDATE_ONCE;
+		float intensity = 1;
+		Color interior_ambient = Color(0, 0, 0, 1);
+		float interior_ambient_energy = 1;
+		float interior_ambient_probe_contribution = 0;
+		float max_distance = 0;
+		Vector3 extents = Vector3(1, 1, 1);
+		Vector3 origin_offset;
+		bool interior = false;
+		bool box_projection = false;
+		bool enable_shadows = false;
+		uint32_t cull_mask = 0xFFFFF; // the 20 layers a probe can see
+	};
+	RID_Owner<ReflectionProbe> reflection_probe_owner;
+
+	RID light_create(RedoruRezize::LightType p_type) override;
+	void light_set_color(RID p_light, const Color &p_color) override;
+	void light_set_param(RID p_light, RedoruRezize::LightParam p_param, float p_value) override;
+	void light_set_shadow(RID p_light, bool p_enabled) override;
+	void light_set_shadow_color(RID p_light, const Color &p_color) override;
+	void light_set_projector(RID p_light, RID p_texture) override;
+	void light_set_negative(RID p_light, bool p_enable) override;
+	void light_set_cull_mask(RID p_light, uint32_t p_mask) override;
+	void light_set_reverse_cull_face_mode(RID p_light, bool p_enabled) override;
+	void light_set_use_gi(RID p_light, bool p_enabled) override;
+	void light_set_bake_mode(RID p_light, RedoruRezize::LightBakeMode p_bake_mode) override;
+	void light_omni_set_shadow_mode(RID p_light, RedoruRezize::LightOmniShadowMode p_mode) override;
+	void light_omni_set_shadow_detail(RID p_light, RedoruRezize::LightOmniShadowDetail p_detail) override;
+	void light_directional_set_shadow_mode(RID p_light, RedoruRezize::LightDirectionalShadowMode p_mode) override;
+	void light_directional_set_blend_splits(RID p_light, bool p_enable) override;
+	void light_directional_set_shadow_depth_range_mode(RID p_light, RedoruRezize::LightDirectionalShadowDepthRangeMode p_range_mode) override;
+	bool light_directional_get_blend_splits(RID p_light) const override;
+	RedoruRezize::LightDirectionalShadowDepthRangeMode light_directional_get_shadow_depth_range_mode(RID p_light) const override;
+	RedoruRezize::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override;
+	RedoruRezize::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override;
+	bool light_has_shadow(RID p_light) const override;
+	RedoruRezize::LightType light_get_type(RID p_light) const override;
+	float light_get_param(RID p_light, RedoruRezize::LightParam p_param) override;
+	Color light_get_color(RID p_light) override;
+	bool light_get_use_gi(RID p_light) override;
+	RedoruRezize::LightBakeMode light_get_bake_mode(RID p_light) override;
+	uint64_t light_get_version(RID p_light) const override;
+	AABB light_get_aabb(RID p_light) const override;
+
+	RID reflection_probe_create() override;
+	void reflection_probe_set_update_mode(RID p_probe, RedoruRezize::ReflectionProbeUpdateMode p_mode) override;
+	void reflection_probe_set_intensity(RID p_probe, float p_intensity) override;
+	void reflection_probe_set_interior_ambient(RID p_probe, const Color &p_ambient) override;
+	void reflection_probe_set_interior_ambient_energy(RID p_probe, float p_energy) override;
+	void reflection_probe_set_interior_ambient_probe_contribution(RID p_probe, float p_contrib) override;
+	void reflection_probe_set_max_distance(RID p_probe, float p_distance) override;
+	void reflection_probe_set_extents(RID p_probe, const Vector3 &p_extents) override;
+	void reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_offset) override;
+	void reflection_probe_set_as_interior(RID p_probe, bool p_enable) override;
+	void reflection_probe_set_enable_box_projection(RID p_probe, bool p_enable) override;
+	void reflection_probe_set_enable_shadows(RID p_probe, bool p_enable) override;
+	void reflection_probe_set_cull_mask(RID p_probe, uint32_t p_layers) override;
+	AABB reflection_probe_get_aabb(RID p_probe) const override;
+	RedoruRezize::ReflectionProbeUpdateMode reflection_probe_get_update_mode(RID p_probe) const override;
+	uint32_t reflection_probe_get_cull_mask(RID p_probe) const override;
+	Vector3 reflection_probe_get_extents(RID p_probe) const override;
+	Vector3 reflection_probe_get_origin_offset(RID p_probe) const override;
+	float reflection_probe_get_origin_max_distance(RID p_probe) const override;
+	bool reflection_probe_renders_shadows(RID p_probe) const override;
+
+	// ---- GI probes and lightmap captures ----
+
+	// A voxel GI volume's settings and baked cells; version grows with
+	// every change of the bounds, cell size or data.
+	struct GIProbe : public Instantiable {
+		AABB bounds = AABB(Vector3(), Vector3(1, 1, 1));
+		Transform to_cell; // world to the voxel grid
+		float cell_size = 1;
+		int dynamic_range = 1;
+		float energy = 1;
+		float bias = 0.4f;
+		float normal_bias = 0.4f;
+		float propagation = 1;
+		bool interior = false;
+		bool compress = false;
+		uint32_t version = 1;
+		PoolVector<int> dynamic_data; // shared with the caller, copy on write
+	};
+	RID_Owner<GIProbe> gi_probe_owner;
+
+	// The 3D texture a GI probe's lighting is uploaded into, with its mips.
+	struct GIProbeData : public RID_Data {
+		int width = 0, height = 0, depth = 0; // level 0
+		int levels = 0;
+		GLuint tex_id = 0;
+		GIProbeCompression compression = GI_PROBE_UNCOMPRESSED;
+	};
+	RID_Owner<GIProbeData> gi_probe_data_owner;
+
+	// Baked light samples dynamic objects read: the octree as whole cells.
+	struct LightmapCapture : public Instantiable {
+		PoolVector<LightmapCaptureOctree> octree;
+		AABB bounds;
+		Transform cell_xform;
+		int cell_subdiv = 1;
+		float energy = 1;
+	};
+	RID_Owner<LightmapCapture> lightmap_capture_owner;
+
+	RID gi_probe_create() override;
+	void gi_probe_set_bounds(RID p_probe, const AABB &p_bounds) override;
+	AABB gi_probe_get_bounds(RID p_probe) const override;
+	void gi_probe_set_cell_size(RID p_probe, float p_size) override;
+	float gi_probe_get_cell_size(RID p_probe) const override;
+	void gi_probe_set_to_cell_xform(RID p_probe, const Transform &p_xform) override;
+	Transform gi_probe_get_to_cell_xform(RID p_probe) const override;
+	void gi_probe_set_dynamic_data(RID p_probe, const PoolVector<int> &p_data) override;
+	PoolVector<int> gi_probe_get_dynamic_data(RID p_probe) const override;
+	void gi_probe_set_dynamic_range(RID p_probe, int p_range) override;
+	int gi_probe_get_dynamic_range(RID p_probe) const override;
+	void gi_probe_set_energy(RID p_probe, float p_energy) override;
+	float gi_probe_get_energy(RID p_probe) const override;
+	void gi_probe_set_bias(RID p_probe, float p_bias) override;
+	float gi_probe_get_bias(RID p_probe) const override;
+	void gi_probe_set_normal_bias(RID p_probe, float p_bias) override;
+	float gi_probe_get_normal_bias(RID p_probe) const override;
+	void gi_probe_set_propagation(RID p_probe, float p_range) override;
+	float gi_probe_get_propagation(RID p_probe) const override;
+	void gi_probe_set_interior(RID p_probe, bool p_enable) override;
+	bool gi_probe_is_interior(RID p_probe) const override;
+	void gi_probe_set_compress(RID p_probe, bool p_enable) override;
+	bool gi_probe_is_compressed(RID p_probe) const override;
+	uint32_t gi_probe_get_version(RID p_probe) override;
+	GIProbeCompression gi_probe_get_dynamic_data_get_preferred_compression() const override;
+	RID gi_probe_dynamic_data_create(int p_width, int p_height, int p_depth, GIProbeCompression p_compression) override;
+	void gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) override;
+
+	RID lightmap_capture_create() override;
+	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override;
+	AABB lightmap_capture_get_bounds(RID p_capture) const override;
+	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override;
+	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override;
+	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_xform) override;
+	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override;
+	void lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdiv) override;
+	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override;
+	void lightmap_capture_set_energy(RID p_capture, float p_energy) override;
+	float lightmap_capture_get_energy(RID p_capture) const override;
+	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override;
 
 	// ---- 2D shadows ----
 
@@ -586,10 +765,16 @@ private:
 	void _texture_allocate_levels(Texture *p_texture);
 	void _texture_set_layer(Texture *p_texture, const Ref<Image> &p_image, int p_layer);
 	void _render_target_clear(RenderTarget *p_rt);
+	void _make_quad();
 	void _render_target_allocate(RenderTarget *p_rt);
 	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type) const;
+	// Whether instances of the kind list themselves on this storage's records.
+	static bool _owns_instantiable_kind(RedoruRezize::InstanceType p_type);
 	bool _free_geometry(RID p_rid);
 	bool _free_shadow_objects(RID p_rid);
+	bool _free_light_objects(RID p_rid);
+	bool _free_gi_objects(RID p_rid);
+	bool _s3tc_3d_supported() const;
 	void _free_material_links(RID p_rid);
 	// Whether p_material or a material of its next-pass chain passes p_test.
 	bool _material_chain_any(RID p_material, bool (*p_test)(const RasterizerStorageGLES3 *, RID)) const;

@@ -464,6 +464,21 @@ void RasterizerStorageGLES3::Surface::material_changed_notify() {
 
 // ---- instance dependencies ----
 
+bool RasterizerStorageGLES3::_owns_instantiable_kind(RedoruRezize::InstanceType p_type) {
+	switch (p_type) {
+		case RedoruRezize::INSTANCE_MESH:
+		case RedoruRezize::INSTANCE_MULTIMESH:
+		case RedoruRezize::INSTANCE_IMMEDIATE:
+		case RedoruRezize::INSTANCE_LIGHT:
+		case RedoruRezize::INSTANCE_REFLECTION_PROBE:
+		case RedoruRezize::INSTANCE_GI_PROBE:
+		case RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE:
+			return true;
+		default:
+			return false;
+	}
+}
+
 RasterizerStorageGLES3::Instantiable *RasterizerStorageGLES3::_dependency_base(RID p_base, RedoruRezize::InstanceType p_type) const {
 	switch (p_type) {
 		case RedoruRezize::INSTANCE_MESH:
@@ -472,6 +487,14 @@ RasterizerStorageGLES3::Instantiable *RasterizerStorageGLES3::_dependency_base(R
 			return multimesh_owner.get_or_null(p_base);
 		case RedoruRezize::INSTANCE_IMMEDIATE:
 			return immediate_owner.get_or_null(p_base);
+		case RedoruRezize::INSTANCE_LIGHT:
+			return light_owner.get_or_null(p_base);
+		case RedoruRezize::INSTANCE_REFLECTION_PROBE:
+			return reflection_probe_owner.get_or_null(p_base);
+		case RedoruRezize::INSTANCE_GI_PROBE:
+			return gi_probe_owner.get_or_null(p_base);
+		case RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE:
+			return lightmap_capture_owner.get_or_null(p_base);
 		default:
 			return nullptr;
 	}
@@ -479,8 +502,8 @@ RasterizerStorageGLES3::Instantiable *RasterizerStorageGLES3::_dependency_base(R
 
 void RasterizerStorageGLES3::instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
 	const RedoruRezize::InstanceType type = p_instance->base_type;
-	if (type != RedoruRezize::INSTANCE_MESH && type != RedoruRezize::INSTANCE_MULTIMESH && type != RedoruRezize::INSTANCE_IMMEDIATE) {
-		// Lights, probes and particles are still the recording storage's.
+	if (!_owns_instantiable_kind(type)) {
+		// Particles are still the recording storage's.
 		RasterizerStorageRecording::instance_add_dependency(p_base, p_instance);
 		return;
 	}
@@ -492,7 +515,7 @@ void RasterizerStorageGLES3::instance_add_dependency(RID p_base, RasterizerScene
 
 void RasterizerStorageGLES3::instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
 	const RedoruRezize::InstanceType type = p_instance->base_type;
-	if (type != RedoruRezize::INSTANCE_MESH && type != RedoruRezize::INSTANCE_MULTIMESH && type != RedoruRezize::INSTANCE_IMMEDIATE) {
+	if (!_owns_instantiable_kind(type)) {
 		RasterizerStorageRecording::instance_remove_dependency(p_base, p_instance);
 		return;
 	}
@@ -510,6 +533,18 @@ RedoruRezize::InstanceType RasterizerStorageGLES3::get_base_type(RID p_rid) cons
 	}
 	if (immediate_owner.owns(p_rid)) {
 		return RedoruRezize::INSTANCE_IMMEDIATE;
+	}
+	if (light_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_LIGHT;
+	}
+	if (reflection_probe_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_REFLECTION_PROBE;
+	}
+	if (gi_probe_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_GI_PROBE;
+	}
+	if (lightmap_capture_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE;
 	}
 	return RasterizerStorageRecording::get_base_type(p_rid);
 }

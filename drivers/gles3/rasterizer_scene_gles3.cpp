@@ -1,0 +1,353 @@
+// The 3D renderer's set-up: what initialize() makes once, in its order,
+// what the destructor gives back, and free() of the renderer's records.
+
+#include "drivers/gles3/rasterizer_scene_gles3.h"
+
+#include "core/config/project_settings.h"
+#include "core/os/os.h"
+
+namespace {
+
+// The default spatial shaders, in the order their handles are declared.
+struct DefaultMaterialRow {
+	RID RasterizerSceneGLES3::*shader;
+	RID RasterizerSceneGLES3::*material;
+	const char *code;
+};
+const DefaultMaterialRow scene_default_materials[] = {
+	{ &RasterizerSceneGLES3::default_shader, &RasterizerSceneGLES3::default_material, "shader_type spatial;\n" },
+	{ &RasterizerSceneGLES3::default_two_sided_shader, &RasterizerSceneGLES3::default_two_sided_material, "shader_type spatial; render_mode cull_disabled;\n" },
+	{ &RasterizerSceneGLES3::default_world_coord_shader, &RasterizerSceneGLES3::default_world_coord_material, "shader_type spatial; render_mode world_vertex_coords;\n" },
+	{ &RasterizerSceneGLES3::default_world_coord_two_sided_shader, &RasterizerSceneGLES3::default_world_coord_two_sided_material, "shader_type spatial; render_mode cull_disabled,world_vertex_coords;\n" },
+	{ &RasterizerSceneGLES3::overdraw_shader, &RasterizerSceneGLES3::overdraw_material, "shader_type spatial;\nrender_mode blend_add,unshaded;\n void fragment() { ALBEDO=vec3(0.4,0.8,0.8); ALPHA=0.2; }" },
+};
+
+// The cube-map sides omni shadows and reflection probes draw at.
+const int scene_cubemap_sides[] = { 512, 256, 128, 64, 32 };
+
+// An int setting with a range hint, declared with its default.
+int scene_int_setting(const char *p_name, int p_default, const char *p_range, bool p_restart) {
+	const int value = _GLOBAL_DEF(p_name, p_default, p_restart);
+	if (ProjectSettings::get_singleton()) {
+		ProjectSettings::get_singleton()->set_custom_property_info(p_name, PropertyInfo(Variant::INT, p_name, PROPERTY_HINT_RANGE, p_range));
+	}
+	return value;
+}
+
+// A setting another part declared; Nil without project settings.
+Variant scene_setting(const char *p_name) {
+	return ProjectSettings::get_singleton() ? ProjectSettings::get_singleton()->get_setting(p_name) : Variant();
+}
+
+GLuint scene_make_buffer(GLenum p_target, GLsizeiptr p_size) {
+	GLuint buffer = 0;
+	GLLoader::gl.GenBuffers(1, &buffer);
+	GLLoader::gl.BindBuffer(p_target, buffer);
+	GLLoader::gl.BufferData(p_target, p_size, nullptr, GL_DYNAMIC_DRAW);
+	GLLoader::gl.BindBuffer(p_target, 0);
+	return buffer;
+}
+
+void scene_texture_filters(GLenum p_target, GLint p_filter, bool p_wrap_r) {
+	GLLoader::gl.TexParameteri(p_target, GL_TEXTURE_MIN_FILTER, p_filter);
+	GLLoader::gl.TexParameteri(p_target, GL_TEXTURE_MAG_FILTER, p_filter);
+	GLLoader::gl.TexParameteri(p_target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	GLLoader::gl.TexParameteri(p_target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	if (p_wrap_r) {
+		GLLoader::gl.TexParameteri(p_target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+	}
+}
+
+void scene_delete_fbos(const GLuint *p_fbos, int p_count) {
+	GLLoader::gl.DeleteFramebuffers(p_count, p_fbos);
+}
+
+} // namespace
+
+uint64_t RasterizerSceneGLES3::_os_ticks_msec() {
+	return OS::get_singleton() ? uint64_t(uint32_t(OS::get_singleton()->get_ticks_msec())) : 0;
+}
+
+void RasterizerSceneGLES3::_check_framebuffer() {
+	const GLenum status = GLLoader::gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
+	if (status != GL_FRAMEBUFFER_COMPLETE) {
+		ERR_PRINT("Condition \"status != 0x8CD5\" is true. Continuing.");
+	}
+}
+
+void RasterizerSceneGLES3::_make_default_materials() {
+	for (const DefaultMaterialRow &row : scene_default_materials) {
+		this->*row.shader = storage->shader_create();
+		storage->shader_set_code(this->*row.shader, row.code);
+		this->*row.material = storage->material_create();
+		storage->material_set_shader(this->*row.material, this->*row.shader);
+	}
+}
+
+void RasterizerSceneGLES3::_make_shadow_cubemaps() {
+	GLLoader::gl.ActiveTexture(GL_TEXTURE0);
+	for (int side : scene_cubemap_sides) {
+		ShadowCubeMap cube;
+		cube.size = side;
+		GLLoader::gl.GenTextures(1, &cube.cubemap);
+		GLLoader::gl.BindTexture(GL_TEXTURE_CUBE_MAP, cube.cubemap);
+		for (int face = 0; face < 6; face++) {
+			GLLoader::gl.TexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_DEPTH_COMPONENT24, side, side, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+		}
+		scene_texture_filters(GL_TEXTURE_CUBE_MAP, GL_NEAREST, true);
+		GLLoader::gl.GenFramebuffers(6, cube.fbo_id);
+		for (int face = 0; face < 6; face++) {
+			GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, cube.fbo_id[face]);
+			GLLoader::gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, cube.cubemap, 0);
+			_check_framebuffer();
+		}
+		shadow_cubemaps.push_back(cube);
+	}
+	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
+}
+
+void RasterizerSceneGLES3::_make_directional_shadow() {
+	directional_shadow.light_count = 0;
+	directional_shadow.size = int(next_power_of_2(uint32_t(int(scene_setting("rendering/quality/directional_shadow/size")))));
+	GLLoader::gl.GenFramebuffers(1, &directional_shadow.fbo);
+	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, directional_shadow.fbo);
+	GLLoader::gl.GenTextures(1, &directional_shadow.depth);
+	GLLoader::gl.BindTexture(GL_TEXTURE_2D, directional_shadow.depth);
+	GLLoader::gl.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, directional_shadow.size, directional_shadow.size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+	scene_texture_filters(GL_TEXTURE_2D, GL_LINEAR, true);
+	GLLoader::gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, directional_shadow.depth, 0);
+	if (GLLoader::gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+		ERR_PRINT("Directional shadow framebuffer status invalid");
+	}
+	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
+}
+
+void RasterizerSceneGLES3::_make_light_buffers() {
+	GLint block_limit = 0;
+	GLLoader::gl.GetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &block_limit);
+
+	state.ubo_light_size = LIGHT_DATA_SIZE;
+	state.max_ubo_lights = MIN(block_limit / LIGHT_DATA_SIZE, render_list.max_lights);
+	const int light_bytes = state.max_ubo_lights * LIGHT_DATA_SIZE;
+	state.spot_array_staging = memnew_arr(uint8_t, MAX(light_bytes, 1));
+	state.omni_array_staging = memnew_arr(uint8_t, MAX(light_bytes, 1));
+	state.spot_array_ubo = scene_make_buffer(GL_UNIFORM_BUFFER, light_bytes);
+	state.omni_array_ubo = scene_make_buffer(GL_UNIFORM_BUFFER, light_bytes);
+	state.directional_ubo = scene_make_buffer(GL_UNIFORM_BUFFER, DIRECTIONAL_DATA_SIZE);
+	state.forward_light_limit = 8;
+	state.scene_program.append_define("#define MAX_LIGHT_DATA_STRUCTS " + itos(state.max_ubo_lights) + "\n");
+	state.scene_program.append_define("#define MAX_FORWARD_LIGHTS " + itos(state.forward_light_limit) + "\n");
+
+	state.max_ubo_reflections = MIN(block_limit / REFLECTION_DATA_SIZE, render_list.max_reflections);
+	const int reflection_bytes = state.max_ubo_reflections * REFLECTION_DATA_SIZE;
+	state.reflection_array_staging = memnew_arr(uint8_t, MAX(reflection_bytes, 1));
+	state.reflection_array_ubo = scene_make_buffer(GL_UNIFORM_BUFFER, reflection_bytes);
+	state.scene_program.append_define("#define MAX_REFLECTION_DATA_STRUCTS " + itos(state.max_ubo_reflections) + "\n");
+
+	state.max_skeleton_bones = MIN(block_limit / 48, 2048);
+	state.scene_program.append_define("#define MAX_SKELETON_BONES " + itos(state.max_skeleton_bones) + "\n");
+}
+
+void RasterizerSceneGLES3::_make_reflection_cubemaps() {
+	GLLoader::gl.ActiveTexture(GL_TEXTURE0);
+	for (int side : scene_cubemap_sides) {
+		ReflectionCubeMap cube;
+		cube.size = side;
+		GLLoader::gl.GenTextures(1, &cube.depth);
+		GLLoader::gl.BindTexture(GL_TEXTURE_2D, cube.depth);
+		GLLoader::gl.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, side, side, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+		scene_texture_filters(GL_TEXTURE_2D, GL_NEAREST, false);
+		GLLoader::gl.GenTextures(1, &cube.cubemap);
+		GLLoader::gl.BindTexture(GL_TEXTURE_CUBE_MAP, cube.cubemap);
+		for (int face = 0; face < 6; face++) {
+			GLLoader::gl.TexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA16F, side, side, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+		}
+		scene_texture_filters(GL_TEXTURE_CUBE_MAP, GL_NEAREST, true);
+		GLLoader::gl.GenFramebuffers(6, cube.fbo_id);
+		for (int face = 0; face < 6; face++) {
+			GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, cube.fbo_id[face]);
+			GLLoader::gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, cube.cubemap, 0);
+			GLLoader::gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, cube.depth, 0);
+			_check_framebuffer();
+		}
+		reflection_cubemaps.push_back(cube);
+	}
+	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
+}
+
+void RasterizerSceneGLES3::_make_exposure_chain() {
+	exposure_chain_top_size = 243;
+	// A float luminance where targets of that kind render (always on 3.3).
+	const bool float_ok = storage->config.framebuffer_float_supported;
+	const GLenum internal_format = float_ok ? GL_R32F : GL_RGB10_A2;
+	const GLenum type = float_ok ? GL_FLOAT : GL_UNSIGNED_INT_2_10_10_10_REV;
+	for (int side = exposure_chain_top_size, level = 0; level < 6; side /= 3, level++) {
+		Exposure e;
+		GLLoader::gl.GenFramebuffers(1, &e.fbo);
+		GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, e.fbo);
+		GLLoader::gl.GenTextures(1, &e.color);
+		GLLoader::gl.BindTexture(GL_TEXTURE_2D, e.color);
+		GLLoader::gl.TexImage2D(GL_TEXTURE_2D, 0, internal_format, side, side, 0, GL_RED, type, nullptr);
+		GLLoader::gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, e.color, 0);
+		scene_texture_filters(GL_TEXTURE_2D, GL_NEAREST, false);
+		exposure_chain.push_back(e);
+		_check_framebuffer();
+	}
+	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
+}
+
+void RasterizerSceneGLES3::initialize() {
+	render_pass = 0;
+	state.scene_program.init();
+	_make_default_materials();
+
+	state.scene_ubo = scene_make_buffer(GL_UNIFORM_BUFFER, SCENE_DATA_SIZE);
+	state.radiance_ubo = scene_make_buffer(GL_UNIFORM_BUFFER, RADIANCE_DATA_SIZE);
+
+	render_list.max_elements = scene_int_setting("rendering/limits/rendering/max_renderable_elements", int(RenderList::RL_DEFAULT_CAPACITY), "1024,1000000,1", true);
+	render_list.max_lights = scene_int_setting("rendering/limits/rendering/max_renderable_lights", 4096, "16,4096,1", false);
+	render_list.max_reflections = scene_int_setting("rendering/limits/rendering/max_renderable_reflections", 1024, "8,1024,1", false);
+
+	// The sky quad: position (attribute 0) and view ray (attribute 4),
+	// written by the sky pass.
+	state.sky_vertex_buffer = scene_make_buffer(GL_ARRAY_BUFFER, 96);
+	GLLoader::gl.GenVertexArrays(1, &state.sky_vertex_array);
+	GLLoader::gl.BindVertexArray(state.sky_vertex_array);
+	GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, state.sky_vertex_buffer);
+	GLLoader::gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+	GLLoader::gl.EnableVertexAttribArray(0);
+	GLLoader::gl.VertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void *>(uintptr_t(12)));
+	GLLoader::gl.EnableVertexAttribArray(4);
+	GLLoader::gl.BindVertexArray(0);
+	GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+
+	render_list.init(render_list.max_elements);
+
+	state.cube_to_dp_program.init();
+	shadow_realloc_tolerance_msec = 500;
+	_make_shadow_cubemaps();
+	_make_directional_shadow();
+	_make_light_buffers();
+	shadow_filter_mode = 0;
+	_make_reflection_cubemaps();
+
+	const int immediate_kb = scene_int_setting("rendering/limits/buffers/immediate_buffer_size_kb", 2048, "0,8192,1,or_greater", false);
+	state.immediate_buffer = scene_make_buffer(GL_ARRAY_BUFFER, GLsizeiptr(uint32_t(immediate_kb)) * 1024);
+	GLLoader::gl.GenVertexArrays(1, &state.immediate_vertex_array);
+
+	GLLoader::gl.Enable(GL_PROGRAM_POINT_SIZE);
+
+	state.resolve_program.init();
+	state.ssr_program.init();
+	state.blur_program.init();
+	state.sss_program.init();
+	state.ssao_minify_program.init();
+	state.ssao_program.init();
+	state.ssao_blur_program.init();
+	state.exposure_program.init();
+	state.tonemap_program.init();
+
+	GLOBAL_DEF("rendering/quality/subsurface_scattering/quality", 1);
+	GLOBAL_DEF("rendering/quality/subsurface_scattering/scale", 1.0);
+	if (ProjectSettings::get_singleton()) {
+		ProjectSettings::get_singleton()->set_custom_property_info("rendering/quality/subsurface_scattering/quality", PropertyInfo(Variant::INT, "rendering/quality/subsurface_scattering/quality", PROPERTY_HINT_ENUM, "Low,Medium,High"));
+		ProjectSettings::get_singleton()->set_custom_property_info("rendering/quality/subsurface_scattering/scale", PropertyInfo(Variant::REAL, "rendering/quality/subsurface_scattering/scale", PROPERTY_HINT_RANGE, "0.01,8,0.01"));
+	}
+	GLOBAL_DEF("rendering/quality/subsurface_scattering/follow_surface", false);
+	GLOBAL_DEF("rendering/quality/subsurface_scattering/weight_samples", true);
+	GLOBAL_DEF("rendering/quality/voxel_cone_tracing/high_quality", false);
+
+	_make_exposure_chain();
+
+	state.debug_draw = RedoruRezize::VIEWPORT_DEBUG_DRAW_DISABLED;
+	GLLoader::gl.FrontFace(GL_CW);
+}
+
+bool RasterizerSceneGLES3::free(RID p_rid) {
+	if (LightInstance *light_instance = light_instance_owner.get_or_null(p_rid)) {
+		for (Set<RID>::Element *e = light_instance->shadow_atlases.front(); e; e = e->next()) {
+			ShadowAtlas *shadow_atlas = shadow_atlas_owner.get_or_null(e->get());
+			ERR_CONTINUE(!shadow_atlas);
+			ERR_CONTINUE(!shadow_atlas->shadow_owners.has(p_rid));
+			const uint32_t key = shadow_atlas->shadow_owners[p_rid];
+			const uint32_t q = (key >> ShadowAtlas::QUADRANT_SHIFT) & 0x3;
+			const uint32_t s = key & ShadowAtlas::SHADOW_INDEX_MASK;
+			if (s < uint32_t(shadow_atlas->quadrants[q].shadows.size())) {
+				shadow_atlas->quadrants[q].shadows.write[s].owner = RID();
+			}
+			shadow_atlas->shadow_owners.erase(p_rid);
+		}
+		light_instance_owner.free(p_rid);
+		return true;
+	}
+	if (shadow_atlas_owner.owns(p_rid)) {
+		shadow_atlas_set_size(p_rid, 0);
+		shadow_atlas_owner.free(p_rid);
+		return true;
+	}
+	if (reflection_atlas_owner.owns(p_rid)) {
+		reflection_atlas_set_size(p_rid, 0);
+		reflection_atlas_owner.free(p_rid);
+		return true;
+	}
+	if (reflection_probe_instance_owner.owns(p_rid)) {
+		reflection_probe_release_atlas_index(p_rid);
+		reflection_probe_instance_owner.free(p_rid);
+		return true;
+	}
+	if (environment_owner.free(p_rid) || gi_probe_instance_owner.free(p_rid)) {
+		return true;
+	}
+	return RasterizerSceneRecording::free(p_rid);
+}
+
+RasterizerSceneGLES3::~RasterizerSceneGLES3() {
+	if (storage) {
+		for (const DefaultMaterialRow &row : scene_default_materials) {
+			storage->free(this->*row.material);
+			storage->free(this->*row.shader);
+		}
+	}
+	if (state.spot_array_staging) {
+		memdelete_arr(state.spot_array_staging);
+		memdelete_arr(state.omni_array_staging);
+		memdelete_arr(state.reflection_array_staging);
+	}
+	if (!state.scene_ubo) {
+		return; // never initialised: no GL objects
+	}
+	for (int i = 0; i < reflection_cubemaps.size(); i++) {
+		const ReflectionCubeMap &cube = reflection_cubemaps[i];
+		scene_delete_fbos(cube.fbo_id, 6);
+		GLLoader::gl.DeleteTextures(1, &cube.cubemap);
+		GLLoader::gl.DeleteTextures(1, &cube.depth);
+	}
+	for (int i = 0; i < shadow_cubemaps.size(); i++) {
+		const ShadowCubeMap &cube = shadow_cubemaps[i];
+		scene_delete_fbos(cube.fbo_id, 6);
+		GLLoader::gl.DeleteTextures(1, &cube.cubemap);
+	}
+	for (int i = 0; i < exposure_chain.size(); i++) {
+		scene_delete_fbos(&exposure_chain[i].fbo, 1);
+		GLLoader::gl.DeleteTextures(1, &exposure_chain[i].color);
+	}
+	if (directional_shadow.fbo) {
+		scene_delete_fbos(&directional_shadow.fbo, 1);
+		GLLoader::gl.DeleteTextures(1, &directional_shadow.depth);
+	}
+	const GLuint buffers[] = { state.scene_ubo, state.radiance_ubo, state.sky_vertex_buffer, state.directional_ubo, state.spot_array_ubo, state.omni_array_ubo, state.reflection_array_ubo, state.immediate_buffer };
+	GLLoader::gl.DeleteBuffers(int(sizeof(buffers) / sizeof(buffers[0])), buffers);
+	const GLuint arrays[] = { state.sky_vertex_array, state.immediate_vertex_array };
+	GLLoader::gl.DeleteVertexArrays(2, arrays);
+	state.tonemap_program.finalize();
+	state.exposure_program.finalize();
+	state.ssao_blur_program.finalize();
+	state.ssao_program.finalize();
+	state.ssao_minify_program.finalize();
+	state.sss_program.finalize();
+	state.blur_program.finalize();
+	state.ssr_program.finalize();
+	state.resolve_program.finalize();
+	state.cube_to_dp_program.finalize();
+	state.scene_program.finalize();
+}

@@ -1,0 +1,437 @@
+#ifndef QV_RASTERIZER_SCENE_GLES3_H
+#define QV_RASTERIZER_SCENE_GLES3_H
+
+// RasterizerSceneGLES3: the OpenGL 3.3 3D renderer. initialize() makes
+// everything of fixed size once (the default spatial materials, the scene
+// and effect programs, the uniform buffers and their staging arrays, the
+// omni and reflection cube maps, the directional shadow, the exposure chain,
+// the render list); the environment, light instance and GI probe instance
+// records keep what the scene server sets; shadow atlases hand out square
+// slots to omni and spot lights by screen coverage; reflection atlases
+// hold one filtered cell per reflection probe.
+//
+// Views and shadow passes are still served by the recording renderer it
+// derives from (they record and draw nothing), which is why the driver
+// does not select it yet.
+//
+// Every call on the thread that owns the GL context, after the storage
+// was initialised.
+
+#include "core/templates/map.h"
+#include "core/templates/set.h"
+#include "drivers/gles3/render_list_gles3.h"
+
+class RasterizerSceneGLES3 : public RasterizerSceneRecording {
+public:
+	typedef RenderListGLES3 RenderList;
+
+	int shadow_filter_mode = 0;
+	uint64_t shadow_realloc_tolerance_msec = 500; // a slot younger than this is neither stolen nor moved
+	int subsurface_scatter_quality = 0;
+	float subsurface_scatter_scale = 0;
+	bool subsurface_scatter_follow_surface = false;
+	bool subsurface_scatter_weight_samples = false;
+	uint64_t render_pass = 0; // grows by one per rendered scene
+	uint64_t scene_pass = 0; // as the scene server last set it
+
+	RID default_material;
+	RID default_two_sided_material;
+	RID default_shader;
+	RID default_two_sided_shader;
+	RID default_world_coord_material;
+	RID default_world_coord_two_sided_material;
+	RID default_world_coord_shader;
+	RID default_world_coord_two_sided_shader;
+	RID overdraw_material;
+	RID overdraw_shader;
+
+	RasterizerStorageGLES3 *storage = nullptr;
+	// The millisecond clock slot ages are measured with (the OS's, truncated
+	// to 32 bits); tests give their own.
+	uint64_t (*ticks_msec)() = _os_ticks_msec;
+	static uint64_t _os_ticks_msec();
+
+	// Auto exposure reduces the screen's luminance through these, 243 px
+	// down to 1 by thirds.
+	struct Exposure {
+		GLuint fbo = 0;
+		GLuint color = 0;
+	};
+	Vector<Exposure> exposure_chain;
+	int exposure_chain_top_size = 0;
+
+	enum {
+		SCENE_DATA_SIZE = 456, // bytes of the SceneData block
+		RADIANCE_DATA_SIZE = 80,
+		DIRECTIONAL_DATA_SIZE = 368,
+		LIGHT_DATA_SIZE = 160, // one LightData entry
+		REFLECTION_DATA_SIZE = 144, // one ReflectionData entry
+		MAX_DIRECTIONAL_LIGHTS = 16,
+	};
+
+	struct State {
+		SceneShaderGLES3 scene_program;
+		CubeToDpShaderGLES3 cube_to_dp_program;
+		ResolveShaderGLES3 resolve_program;
+		ScreenSpaceReflectionShaderGLES3 ssr_program;
+		EffectBlurShaderGLES3 blur_program;
+		SubsurfScatteringShaderGLES3 sss_program;
+		SsaoMinifyShaderGLES3 ssao_minify_program;
+		SsaoShaderGLES3 ssao_program;
+		SsaoBlurShaderGLES3 ssao_blur_program;
+		ExposureShaderGLES3 exposure_program;
+		TonemapShaderGLES3 tonemap_program;
+
+		uint8_t scene_data[SCENE_DATA_SIZE] = {};
+		GLuint scene_ubo = 0;
+		uint8_t radiance_data[RADIANCE_DATA_SIZE] = {};
+		GLuint radiance_ubo = 0;
+
+		GLuint sky_vertex_buffer = 0;
+		GLuint sky_vertex_array = 0;
+
+		GLuint directional_ubo = 0;
+		GLuint spot_array_ubo = 0;
+		GLuint omni_array_ubo = 0;
+		GLuint reflection_array_ubo = 0;
+
+		GLuint immediate_buffer = 0;
+		GLuint immediate_vertex_array = 0;
+
+		int ubo_light_size = LIGHT_DATA_SIZE;
+		uint8_t *spot_array_staging = nullptr; // max_ubo_lights entries, owned
+		uint8_t *omni_array_staging = nullptr; // max_ubo_lights entries, owned
+		uint8_t *reflection_array_staging = nullptr; // max_ubo_reflections entries, owned
+
+		int max_ubo_lights = 0;
+		int forward_light_limit = 8;
+		int max_ubo_reflections = 0;
+		int max_skeleton_bones = 0;
+
+		int spot_light_count = 0;
+		int omni_light_count = 0;
+		int directional_light_count = 0;
+		int reflection_probe_count = 0; // entries of this frame's reflection array
+
+		RedoruRezize::ViewportDebugDraw debug_draw = RedoruRezize::VIEWPORT_DEBUG_DRAW_DISABLED;
+	} state;
+
+	// Depth cube maps omni shadows are drawn into, sides 512 down to 32;
+	// fbo_id[i] draws face i (-X, +X, -Y, +Y, -Z, +Z).
+	struct ShadowCubeMap {
+		GLuint fbo_id[6] = {};
+		GLuint cubemap = 0;
+		int size = 0;
+	};
+	Vector<ShadowCubeMap> shadow_cubemaps;
+
+	// ---- shadow atlases ----
+
+	struct ShadowAtlas : public RID_Data {
+		enum {
+			QUADRANT_SHIFT = 27,
+			SHADOW_INDEX_MASK = (1 << QUADRANT_SHIFT) - 1,
+			SHADOW_INVALID = 0xFFFFFFFF,
+		};
+		struct Quadrant {
+			uint32_t subdivision = 0; // slots per side; 0: unused
+			struct Shadow {
+				RID owner; // a light instance; empty when free
+				uint64_t version = 0; // of the light when its shadow was drawn here
+				uint64_t allocated_msec = 0;
+			};
+			Vector<Shadow> shadows; // subdivision² slots, row after row
+		};
+		Quadrant quadrants[4];
+		int quadrant_order[4] = { 0, 1, 2, 3 }; // most subdivided first
+		uint32_t smallest_subdivision = 0; // 0: every quadrant unused
+		int size = 0; // a power of two or 0
+		GLuint fbo = 0;
+		GLuint depth = 0;
+		Map<RID, uint32_t> shadow_owners; // light instance -> slot key (quadrant << 27 | slot)
+	};
+	RID_Owner<ShadowAtlas> shadow_atlas_owner;
+
+	// The texture every directional light of a scene shares.
+	struct DirectionalShadow {
+		GLuint fbo = 0;
+		GLuint depth = 0;
+		int light_count = 0;
+		int size = 0;
+		int current_light = 0;
+	} directional_shadow;
+
+	// Colour cube maps reflection probes are drawn into, sides 512 down to
+	// 32, each face with its framebuffer over one shared depth texture.
+	struct ReflectionCubeMap {
+		GLuint fbo_id[6] = {};
+		GLuint cubemap = 0;
+		GLuint depth = 0;
+		int size = 0;
+	};
+	Vector<ReflectionCubeMap> reflection_cubemaps;
+
+	// ---- reflection atlases and probe instances ----
+
+	// Filtered probe reflections, one square cell per probe, each cell two
+	// paraboloid halves stacked; mip level L is blurred for roughness L/5.
+	struct ReflectionAtlas : public RID_Data {
+		int subdivision = 0; // cells per side
+		int size = 0; // a power of two or 0
+		GLuint fbo[6] = {}; // fbo[i] draws mip level i
+		GLuint color = 0;
+		struct Reflection {
+			RID owner; // a probe instance; empty when free
+			uint64_t last_frame = 0; // storage frame when claimed
+		};
+		Vector<Reflection> reflections; // subdivision² cells, row after row
+	};
+	RID_Owner<ReflectionAtlas> reflection_atlas_owner;
+
+	struct ReflectionProbeInstance : public RID_Data {
+		RasterizerStorageGLES3::ReflectionProbe *probe_record = nullptr;
+		RID probe;
+		RID self;
+		RID atlas;
+		int reflection_atlas_index = -1; // its cell, -1 without one
+		int render_step = -1; // next filter step 0..5; 6 when done, -1 idle
+		uint64_t last_pass = 0;
+		int reflection_index = 0; // in this frame's ReflectionData array
+		Transform transform;
+	};
+	RID_Owner<ReflectionProbeInstance> reflection_probe_instance_owner;
+
+	// ---- environments, light and GI probe instances ----
+
+	struct Environment : public RID_Data {
+		RedoruRezize::EnvironmentBG bg_mode = RedoruRezize::ENV_BG_CLEAR_COLOR;
+		RID sky;
+		float sky_custom_fov = 0;
+		Basis sky_orientation;
+		Color bg_color = Color(0, 0, 0, 1);
+		float bg_energy = 1;
+		int camera_feed_id = 0;
+		Color ambient_color = Color(0, 0, 0, 1);
+		float ambient_energy = 1;
+		float ambient_sky_contribution = 0;
+		int canvas_max_layer = 0;
+
+		bool ssr_enabled = false;
+		int ssr_max_steps = 64;
+		float ssr_fade_in = 0.15f;
+		float ssr_fade_out = 2;
+		float ssr_depth_tolerance = 0.2f;
+		bool ssr_roughness = true;
+
+		bool ssao_enabled = false;
+		float ssao_intensity = 1;
+		float ssao_radius = 1;
+		float ssao_intensity2 = 1;
+		float ssao_radius2 = 0;
+		float ssao_bias = 0.01f;
+		float ssao_light_affect = 0;
+		float ssao_ao_channel_affect = 0;
+		Color ssao_color = Color(0, 0, 0, 1);
+		RedoruRezize::EnvironmentSSAOQuality ssao_quality = RedoruRezize::ENV_SSAO_QUALITY_LOW;
+		float ssao_edge_sharpness = 4;
+		RedoruRezize::EnvironmentSSAOBlur ssao_blur = RedoruRezize::ENV_SSAO_BLUR_3x3;
+
+		bool glow_enabled = false;
+		int glow_levels = (1 << 2) | (1 << 4); // bit i: level i
+		float glow_intensity = 0.8f;
+		float glow_strength = 1;
+		float glow_bloom = 0;
+		RedoruRezize::EnvironmentGlowBlendMode glow_blend_mode = RedoruRezize::GLOW_BLEND_MODE_SOFTLIGHT;
+		float glow_hdr_bleed_threshold = 1;
+		float glow_hdr_bleed_scale = 2;
+		float glow_hdr_luminance_cap = 12;
+		bool glow_bicubic_upscale = false;
+
+		RedoruRezize::EnvironmentToneMapper tone_mapper = RedoruRezize::ENV_TONE_MAPPER_LINEAR;
+		float tone_mapper_exposure = 1;
+		float tone_mapper_exposure_white = 1;
+		bool auto_exposure = false;
+		float auto_exposure_speed = 0.5f;
+		float auto_exposure_min = 0.05f;
+		float auto_exposure_max = 8;
+		float auto_exposure_grey = 0.4f;
+
+		bool dof_blur_far_enabled = false;
+		float dof_blur_far_distance = 10;
+		float dof_blur_far_transition = 5;
+		float dof_blur_far_amount = 0.1f;
+		RedoruRezize::EnvironmentDOFBlurQuality dof_blur_far_quality = RedoruRezize::ENV_DOF_BLUR_QUALITY_MEDIUM;
+
+		bool dof_blur_near_enabled = false;
+		float dof_blur_near_distance = 2;
+		float dof_blur_near_transition = 1;
+		float dof_blur_near_amount = 0.1f;
+		RedoruRezize::EnvironmentDOFBlurQuality dof_blur_near_quality = RedoruRezize::ENV_DOF_BLUR_QUALITY_MEDIUM;
+
+		bool adjustments_enabled = false;
+		float adjustments_brightness = 1;
+		float adjustments_contrast = 1;
+		float adjustments_saturation = 1;
+		RID color_correction;
+
+		bool fog_enabled = false;
+		Color fog_color = Color(0.5f, 0.5f, 0.5f, 1);
+		Color fog_sun_color = Color(0.8f, 0.8f, 0, 1);
+		float fog_sun_amount = 0;
+
+		bool fog_depth_enabled = true;
+		float fog_depth_begin = 10;
+		float fog_depth_end = 0;
+		float fog_depth_curve = 1;
+		bool fog_transmit_enabled = true;
+		float fog_transmit_curve = 1;
+		bool fog_height_enabled = false;
+		float fog_height_min = 10;
+		float fog_height_max = 0;
+		float fog_height_curve = 1;
+	};
+	RID_Owner<Environment> environment_owner;
+
+	struct LightInstance : public RID_Data {
+		struct ShadowTransform {
+			CameraMatrix projection;
+			Transform transform;
+			float far_plane = 0;
+			float split = 0;
+			float bias_scale = 0;
+		};
+		ShadowTransform shadow_transforms[4]; // one per directional split; omni and spot use entry 0
+		RID self;
+		RID light;
+		RasterizerStorageGLES3::Light *light_record = nullptr;
+		Transform transform;
+		uint64_t visible_scene_pass = 0;
+		uint64_t shadow_drawn_scene_pass = 0;
+		uint64_t last_pass = 0; // render pass it was last put in the light arrays
+		uint16_t light_index = 0;
+		uint16_t directional_shadow_index = 0;
+		Rect2 directional_rect; // pixels of the directional shadow
+		Set<RID> shadow_atlases; // those holding a slot for it
+	};
+	RID_Owner<LightInstance> light_instance_owner;
+
+	// What a placed GI probe draws with: its storage record, the 3D texture
+	// of its lighting and the size of one cell in texture units.
+	struct GIProbeInstance : public RID_Data {
+		RID data;
+		RasterizerStorageGLES3::GIProbe *probe = nullptr;
+		GLuint tex_cache = 0;
+		Vector3 cell_size_cache;
+		Vector3 bounds;
+		Transform transform_to_data;
+	};
+	RID_Owner<GIProbeInstance> gi_probe_instance_owner;
+
+	LightInstance *directional_light = nullptr; // the one in directional_ubo
+	LightInstance *directional_lights[MAX_DIRECTIONAL_LIGHTS] = {};
+
+	RenderList render_list;
+
+	void initialize();
+
+	RID shadow_atlas_create() override;
+	void shadow_atlas_set_size(RID p_atlas, int p_size) override;
+	void shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) override;
+	bool shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) override;
+	// A slot for a light among the candidate quadrants, largest slots first:
+	// a free one, else the oldest-seen slot of a light not visible in this
+	// scene pass; false when none, or when the walk reaches slots of
+	// p_current_subdivision (no better place).
+	bool _shadow_atlas_find_shadow(ShadowAtlas *p_atlas, int *p_candidates, int p_candidate_count, int p_current_subdivision, uint64_t p_tick, int &r_quadrant, int &r_shadow);
+	int get_directional_light_shadow_size(RID p_light_instance) override;
+	void set_directional_shadow_count(int p_count) override;
+
+	RID reflection_atlas_create() override;
+	void reflection_atlas_set_size(RID p_ref_atlas, int p_size) override;
+	void reflection_atlas_set_subdivision(RID p_ref_atlas, int p_subdiv) override;
+	RID reflection_probe_instance_create(RID p_probe) override;
+	void reflection_probe_instance_set_transform(RID p_instance, const Transform &p_transform) override;
+	void reflection_probe_release_atlas_index(RID p_instance) override;
+	bool reflection_probe_instance_needs_redraw(RID p_instance) override;
+	bool reflection_probe_instance_has_reflection(RID p_instance) override;
+	bool reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) override;
+	bool reflection_probe_instance_postprocess_step(RID p_instance) override;
+	// The cube map a probe of the atlas is drawn into: the largest whose
+	// side is at most twice the cell, else the smallest.
+	int _reflection_cubemap_for(const ReflectionAtlas *p_atlas) const;
+
+	RID environment_create() override;
+	void environment_set_background(RID p_env, RedoruRezize::EnvironmentBG p_bg) override;
+	void environment_set_sky(RID p_env, RID p_sky) override;
+	void environment_set_sky_custom_fov(RID p_env, float p_scale) override;
+	void environment_set_sky_orientation(RID p_env, const Basis &p_orientation) override;
+	void environment_set_bg_color(RID p_env, const Color &p_color) override;
+	void environment_set_bg_energy(RID p_env, float p_energy) override;
+	void environment_set_canvas_max_layer(RID p_env, int p_max_layer) override;
+	void environment_set_ambient_light(RID p_env, const Color &p_color, float p_energy, float p_sky_contribution) override;
+	void environment_set_camera_feed_id(RID p_env, int p_camera_feed_id) override;
+	void environment_set_dof_blur_near(RID p_env, bool p_enable, float p_distance, float p_transition, float p_amount, RedoruRezize::EnvironmentDOFBlurQuality p_quality) override;
+	void environment_set_dof_blur_far(RID p_env, bool p_enable, float p_distance, float p_transition, float p_amount, RedoruRezize::EnvironmentDOFBlurQuality p_quality) override;
+	void environment_set_glow(RID p_env, bool p_enable, int p_level_flags, float p_intensity, float p_strength, float p_bloom_threshold, RedoruRezize::EnvironmentGlowBlendMode p_blend_mode, float p_hdr_bleed_threshold, float p_hdr_bleed_scale, float p_hdr_luminance_cap, bool p_bicubic_upscale) override;
+	// The form with a gradient texture has no effect in this renderer.
+	void environment_set_fog(RID p_env, bool p_enable, float p_begin, float p_end, RID p_gradient_texture) override {}
+	void environment_set_ssr(RID p_env, bool p_enable, int p_max_steps, float p_fade_in, float p_fade_out, float p_depth_tolerance, bool p_roughness) override;
+	void environment_set_ssao(RID p_env, bool p_enable, float p_radius, float p_intensity, float p_radius2, float p_intensity2, float p_bias, float p_light_affect, float p_ao_channel_affect, const Color &p_color, RedoruRezize::EnvironmentSSAOQuality p_quality, RedoruRezize::EnvironmentSSAOBlur p_blur, float p_bilateral_sharpness) override;
+	void environment_set_tonemap(RID p_env, RedoruRezize::EnvironmentToneMapper p_tone_mapper, float p_exposure, float p_white, bool p_auto_exposure, float p_min_luminance, float p_max_luminance, float p_auto_exp_speed, float p_auto_exp_scale) override;
+	void environment_set_adjustment(RID p_env, bool p_enable, float p_brightness, float p_contrast, float p_saturation, RID p_ramp) override;
+	void environment_set_fog(RID p_env, bool p_enable, const Color &p_color, const Color &p_sun_color, float p_sun_amount) override;
+	void environment_set_fog_depth(RID p_env, bool p_enable, float p_depth_begin, float p_depth_end, float p_depth_curve, bool p_transmit, float p_transmit_curve) override;
+	void environment_set_fog_height(RID p_env, bool p_enable, float p_min_height, float p_max_height, float p_height_curve) override;
+	bool is_environment(RID p_env) override { return environment_owner.owns(p_env); }
+	RedoruRezize::EnvironmentBG environment_get_background(RID p_env) override;
+	int environment_get_canvas_max_layer(RID p_env) override;
+
+	RID light_instance_create(RID p_light) override;
+	void light_instance_set_transform(RID p_light_instance, const Transform &p_transform) override;
+	void light_instance_set_shadow_transform(RID p_light_instance, const CameraMatrix &p_projection, const Transform &p_transform, float p_far, float p_split, int p_pass, float p_bias_scale) override;
+	void light_instance_mark_visible(RID p_light_instance) override;
+	bool light_instances_can_render_shadow_cube() const override { return true; }
+
+	RID gi_probe_instance_create() override;
+	void gi_probe_instance_set_light_data(RID p_probe, RID p_base, RID p_data) override;
+	void gi_probe_instance_set_transform_to_data(RID p_probe, const Transform &p_xform) override;
+	void gi_probe_instance_set_bounds(RID p_probe, const Vector3 &p_bounds) override;
+
+	// SceneData and Radiance from the camera and the environment (may be
+	// null: the clear colour lights the scene, no fog), uploaded whole.
+	void _setup_environment(Environment *p_env, const CameraMatrix &p_cam_projection, const Transform &p_cam_transform, bool p_no_fog);
+	// DirectionalLightData of directional_lights[p_index], bound to its block.
+	void _setup_directional_light(int p_index, const Transform &p_camera_inverse_transform, bool p_use_shadows);
+	// The omni and spot arrays of the culled lights (directional ones are
+	// collected in directional_lights), uploaded and bound.
+	void _setup_lights(RID *p_light_cull_result, int p_light_cull_count, const Transform &p_camera_inverse_transform, const CameraMatrix &p_camera_projection, RID p_shadow_atlas);
+
+	// The reflection array of the culled probes that hold a cell of the
+	// atlas (the environment, may be null, lights exterior probes).
+	void _setup_reflections(RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, const Transform &p_camera_transform, RID p_reflection_atlas, Environment *p_env);
+
+	void set_scene_pass(uint64_t p_pass) override { scene_pass = p_pass; }
+	void set_debug_draw_mode(RedoruRezize::ViewportDebugDraw p_debug_draw) override { state.debug_draw = p_debug_draw; }
+	bool free(RID p_rid) override;
+
+	RasterizerSceneGLES3() {}
+	~RasterizerSceneGLES3() override;
+
+private:
+	void _make_shadow_cubemaps();
+	void _make_directional_shadow();
+	void _make_light_buffers();
+	void _make_reflection_cubemaps();
+	void _make_exposure_chain();
+	void _make_default_materials();
+	// Forgets the owner of one occupied slot: its key and this atlas in its set.
+	// Every probe of the atlas back to idle without a cell.
+	void _reflection_atlas_evict_all(ReflectionAtlas *p_atlas);
+	void _shadow_atlas_evict(ShadowAtlas *p_atlas, RID p_atlas_rid, const RID &p_owner);
+	static void _check_framebuffer();
+	// The light's shadow slot in atlas units (the half an omni paraboloid
+	// uses when p_half_slot); false, reported, for a key past its quadrant.
+	bool _light_atlas_rect(const LightInstance *p_li, ShadowAtlas *p_atlas, bool p_half_slot, Rect2 &r_rect);
+};
+
+#endif // QV_RASTERIZER_SCENE_GLES3_H
