@@ -2,6 +2,7 @@
 
 #include "core/config/project_settings.h"
 #include "modules/bmp/register_types.h"
+#include "modules/csg/register_types.h"
 #include "modules/dds/register_types.h"
 #include "modules/enet/register_types.h"
 #include "modules/hdr/register_types.h"
@@ -43,6 +44,7 @@ static void register_physics_3d_settings() {
 void register_module_types() {
 	register_bmp_types();
 	register_physics_3d_settings();
+	register_csg_types();
 	register_dds_types();
 	register_enet_types();
 	register_qvnative_types();
