@@ -2,6 +2,7 @@
 
 #include "core/object/class_db.h"
 #include "modules/csg/csg_mesh.h"
+#include "modules/csg/csg_polygon.h"
 #include "modules/csg/csg_primitives.h"
 #include "modules/csg/csg_shape.h"
 
@@ -13,5 +14,6 @@ void register_csg_types() {
 	ClassDB::register_class<CSGBox>();
 	ClassDB::register_class<CSGCylinder>();
 	ClassDB::register_class<CSGTorus>();
+	ClassDB::register_class<CSGPolygon>();
 	ClassDB::register_class<CSGCombiner>();
 }
