@@ -25,6 +25,8 @@ bool csg_is_finite(const Vector3 &p_v) {
 	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
 }
 
+} // namespace
+
 bool csg_brush_is_finite(const CSGBrush &p_brush) {
 	for (int i = 0; i < p_brush.faces.size(); i++) {
 		for (int k = 0; k < 3; k++) {
@@ -35,6 +37,8 @@ bool csg_brush_is_finite(const CSGBrush &p_brush) {
 	}
 	return true;
 }
+
+namespace {
 
 // Texture coordinate of a point on the edge p_s–p_e, by its distance from p_s.
 Vector2 csg_edge_uv(const Vector2 &p_point, const CSGBrushOperation::Build2DFaces::Vertex2D &p_s, const CSGBrushOperation::Build2DFaces::Vertex2D &p_e) {

@@ -140,6 +140,8 @@ struct CSGBrushOperation {
 	void merge_brushes(Operation p_operation, const CSGBrush &p_brush_a, const CSGBrush &p_brush_b, CSGBrush &r_merged_brush, float p_snap);
 };
 
+// False when a corner is NaN or infinite (a script can set such sizes).
+bool csg_brush_is_finite(const CSGBrush &p_brush);
 bool is_point_in_triangle(const Vector3 &p_point, const Vector3 p_corners[3], int p_shifted = 0);
 bool are_segements_parallel(const Vector2 p_segment1[2], const Vector2 p_segment2[2], float p_tolerance);
 

@@ -38,6 +38,10 @@ CSGBrush *CSGShape::_get_brush() {
 	}
 
 	CSGBrush *n = _build_brush();
+	if (n && !csg_brush_is_finite(*n)) {
+		ERR_PRINT("CSG node geometry with a non-finite vertex is left empty.");
+		n->faces.resize(0);
+	}
 	for (int i = 0; i < get_child_count(); i++) {
 		CSGShape *child = Object::cast_to<CSGShape>(get_child(i));
 		if (!child || !child->is_visible_in_tree()) {
