@@ -111,7 +111,7 @@ Array GridMap::get_used_cells() const {
 /* Layout */
 
 void GridMap::set_cell_size(const Vector3 &p_size) {
-	ERR_FAIL_COND(double(p_size.x) < 0.001 || double(p_size.y) < 0.001 || double(p_size.z) < 0.001);
+	ERR_FAIL_COND(p_size.x < 0.001 || p_size.y < 0.001 || p_size.z < 0.001); // compared in double
 	cell_size = p_size;
 	_recreate_octant_data();
 	emit_signal("cell_size_changed", cell_size);
