@@ -3,8 +3,10 @@
 #include "core/config/project_settings.h"
 #include "modules/bmp/register_types.h"
 #include "modules/bullet/register_types.h"
+#include "modules/csg/register_types.h"
 #include "modules/dds/register_types.h"
 #include "modules/enet/register_types.h"
+#include "modules/gridmap/register_types.h"
 #include "modules/hdr/register_types.h"
 #include "modules/jpg/register_types.h"
 #include "modules/jsonrpc/register_types.h"
@@ -33,8 +35,10 @@
 void register_module_types() {
 	register_bmp_types();
 	register_bullet_types();
+	register_csg_types();
 	register_dds_types();
 	register_enet_types();
+	register_gridmap_types();
 	register_qvnative_types();
 	register_qvscript_types();
 	register_hdr_types();

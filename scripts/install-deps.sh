@@ -86,6 +86,8 @@ PACKAGES=(
   # regular expressions (PCRE2, 32-bit code units); libnoise as the noise
   # benchmark's baseline
   libpcre2-dev libnoise-dev
+  # the CSG benchmark's reference: CGAL's corefinement booleans
+  libcgal-dev
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind libsdl2-dev libsfml-dev libbox2d-dev libchipmunk-dev

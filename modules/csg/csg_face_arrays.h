@@ -1,0 +1,90 @@
+#ifndef QV_CSG_FACE_ARRAYS_H
+#define QV_CSG_FACE_ARRAYS_H
+
+// CSGFaceArrays: the five parallel face arrays a primitive hands to its
+// brush, sized once from the face count it computes first and filled in
+// place; a count beyond any use is refused before anything is allocated.
+
+#include "core/base/error_macros.h"
+#include "modules/csg/csg.h"
+
+// More faces than this is a setting no level needs, and its arrays could
+// not be sized: refused with a report and an empty brush.
+static const int64_t CSG_MAX_PRIMITIVE_FACES = int64_t(1) << 24;
+
+// The five parallel face arrays of one build, sized once and filled in place.
+struct CSGFaceArrays {
+	PoolVector<Vector3> vertices;
+	PoolVector<Vector2> uvs;
+	PoolVector<bool> smooth;
+	PoolVector<Ref<Material>> materials;
+	PoolVector<bool> invert;
+	PoolVector<Vector3>::Write vertices_w;
+	PoolVector<Vector2>::Write uvs_w;
+	PoolVector<bool>::Write smooth_w;
+	PoolVector<Ref<Material>>::Write materials_w;
+	PoolVector<bool>::Write invert_w;
+	int expected = 0;
+	int written = 0;
+
+	// False (reported) when the count is out of reach.
+	bool allocate(int64_t p_faces) {
+		if (p_faces < 0 || p_faces > CSG_MAX_PRIMITIVE_FACES) {
+			ERR_PRINT("CSG primitive settings ask for too many faces; the primitive is left empty.");
+			return false;
+		}
+		expected = int(p_faces);
+		vertices.resize(expected * 3);
+		uvs.resize(expected * 3);
+		smooth.resize(expected);
+		materials.resize(expected);
+		invert.resize(expected);
+		vertices_w = vertices.write();
+		uvs_w = uvs.write();
+		smooth_w = smooth.write();
+		materials_w = materials.write();
+		invert_w = invert.write();
+		return true;
+	}
+
+	void face(const Vector3 &p_a, const Vector3 &p_b, const Vector3 &p_c, const Vector2 &p_uva, const Vector2 &p_uvb, const Vector2 &p_uvc, bool p_smooth, const Ref<Material> &p_material, bool p_invert) {
+		if (written >= expected) {
+			written++; // counted for the mismatch report, never stored
+			return;
+		}
+		const int base = written * 3;
+		vertices_w[base] = p_a;
+		vertices_w[base + 1] = p_b;
+		vertices_w[base + 2] = p_c;
+		uvs_w[base] = p_uva;
+		uvs_w[base + 1] = p_uvb;
+		uvs_w[base + 2] = p_uvc;
+		smooth_w[written] = p_smooth;
+		materials_w[written] = p_material;
+		invert_w[written] = p_invert;
+		written++;
+	}
+
+	// p_flip_v turns every V into 1 - V first.
+	CSGBrush *finish(bool p_flip_v = false) {
+		if (p_flip_v) {
+			for (int i = 0; i < uvs.size(); i++) {
+				uvs_w[i].y = 1 - uvs_w[i].y;
+			}
+		}
+		vertices_w.release();
+		uvs_w.release();
+		smooth_w.release();
+		materials_w.release();
+		invert_w.release();
+		if (written != expected) {
+			ERR_PRINT("Face mismatch bug! fix code");
+		}
+		CSGBrush *brush = memnew(CSGBrush);
+		brush->build_from_faces(vertices, uvs, smooth, materials, invert);
+		return brush;
+	}
+};
+
+
+#endif // QV_CSG_FACE_ARRAYS_H

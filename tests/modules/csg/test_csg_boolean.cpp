@@ -1,0 +1,173 @@
+// Boolean merges of boxes in every relative position that matters (apart,
+// overlapping, nested, touching, coincident, turned), checked by the volume
+// they enclose and by being closed; then flags, materials and bad input.
+
+#include "tests/modules/csg/csg_fixture.h"
+
+#include <cmath>
+
+namespace QV_TEST_UNIT {
+
+class CSGBooleanTest : public CSGServerFixture {
+protected:
+	static CSGBrush merge(CSGBrushOperation::Operation p_op, const CSGBrush &p_a, const CSGBrush &p_b, float p_snap = 0.001) {
+		CSGBrush result;
+		CSGBrushOperation().merge_brushes(p_op, p_a, p_b, result, p_snap);
+		return result;
+	}
+	static CSGBrush moved(const CSGBrush &p_brush, const Transform &p_xform) {
+		CSGBrush out;
+		out.copy_from(p_brush, p_xform);
+		return out;
+	}
+};
+
+struct CSGMergeCase {
+	const char *name;
+	Transform b; // where the unit cube B stands; A is the unit cube at the origin
+	double union_volume;
+	double intersection_volume; // the subtraction is A's volume minus this
+	bool intersection_closed; // false when it is empty
+};
+
+TEST_F(CSGBooleanTest, VolumesAndClosedSurfaces) {
+	const Vector3 half(0.5, 0.5, 0.5);
+	const Transform turned(Basis(Vector3(0, 1, 0), Math_PI / 4), Vector3(0.3, 0.2, 0.1));
+	const Transform tilted(Basis(Vector3(1, 1, 0).normalized(), 0.5), Vector3(0.4, -0.3, 0.2));
+	const CSGMergeCase cases[] = {
+		{ "apart", Transform(Basis(), Vector3(3, 0, 0)), 2.0, 0.0, false },
+		{ "half along x", Transform(Basis(), Vector3(0.5, 0, 0)), 1.5, 0.5, true },
+		{ "half along the diagonal", Transform(Basis(), half), 1.875, 0.125, true },
+		{ "nested", Transform(Basis().scaled(half), Vector3(0.25, 0.25, 0.25)), 1.0, 0.125, true },
+		{ "touching", Transform(Basis(), Vector3(1, 0, 0)), 2.0, 0.0, true }, // two facing sides
+		{ "turned", turned, NAN, NAN, true },
+		{ "tilted", tilted, NAN, NAN, true },
+	};
+	const CSGBrush a = csg_box(Vector3(), Vector3(1, 1, 1));
+	for (const CSGMergeCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		const CSGBrush b = moved(a, c.b);
+		const CSGBrush u = merge(CSGBrushOperation::OPERATION_UNION, a, b);
+		const CSGBrush i = merge(CSGBrushOperation::OPERATION_INTERSECTION, a, b);
+		const CSGBrush s = merge(CSGBrushOperation::OPERATION_SUBTRACTION, a, b);
+		const double vu = csg_volume(u), vi = csg_volume(i), vs = csg_volume(s);
+		if (!std::isnan(c.union_volume)) {
+			EXPECT_NEAR(vu, c.union_volume, 1e-4);
+			EXPECT_NEAR(vi, c.intersection_volume, 1e-4);
+		}
+		// Inclusion and exclusion hold whatever the position.
+		EXPECT_NEAR(vu + vi, 1.0 + csg_volume(b), 1e-4);
+		EXPECT_NEAR(vs + vi, 1.0, 1e-4);
+		EXPECT_TRUE(csg_is_closed(u));
+		EXPECT_TRUE(csg_is_closed(s));
+		EXPECT_EQ(csg_is_closed(i), c.intersection_closed);
+	}
+}
+
+TEST_F(CSGBooleanTest, UncutOperandsPassWhole) {
+	const CSGBrush a = csg_box(Vector3(), Vector3(1, 1, 1));
+	const CSGBrush apart = moved(a, Transform(Basis(), Vector3(3, 0, 0)));
+	EXPECT_EQ(merge(CSGBrushOperation::OPERATION_UNION, a, apart).faces.size(), 24);
+	EXPECT_EQ(merge(CSGBrushOperation::OPERATION_INTERSECTION, a, apart).faces.size(), 0);
+	EXPECT_EQ(merge(CSGBrushOperation::OPERATION_SUBTRACTION, a, apart).faces.size(), 12);
+
+	// B inside A: a hollow whose inner faces are B's, turned inwards.
+	const CSGBrush inner = csg_box(Vector3(0.25, 0.25, 0.25), Vector3(0.75, 0.75, 0.75));
+	const CSGBrush hollow = merge(CSGBrushOperation::OPERATION_SUBTRACTION, a, inner);
+	ASSERT_EQ(hollow.faces.size(), 24);
+	for (int f = 0; f < 12; f++) {
+		EXPECT_EQ(hollow.faces[f].vertices[1], a.faces[f].vertices[1]);
+		EXPECT_EQ(hollow.faces[12 + f].vertices[1], inner.faces[f].vertices[2]);
+		EXPECT_EQ(hollow.faces[12 + f].vertices[2], inner.faces[f].vertices[1]);
+	}
+	EXPECT_EQ(merge(CSGBrushOperation::OPERATION_UNION, a, inner).faces.size(), 12);
+
+	// An empty operand.
+	const CSGBrush none;
+	EXPECT_EQ(merge(CSGBrushOperation::OPERATION_UNION, a, none).faces.size(), 12);
+	EXPECT_EQ(merge(CSGBrushOperation::OPERATION_SUBTRACTION, a, none).faces.size(), 12);
+	EXPECT_EQ(merge(CSGBrushOperation::OPERATION_INTERSECTION, a, none).faces.size(), 0);
+	EXPECT_EQ(merge(CSGBrushOperation::OPERATION_UNION, none, a).faces.size(), 12);
+	EXPECT_EQ(merge(CSGBrushOperation::OPERATION_SUBTRACTION, none, a).faces.size(), 0);
+
+	// Coincident solids: of two equal faces only A's counts as inside.
+	EXPECT_NEAR(csg_volume(merge(CSGBrushOperation::OPERATION_UNION, a, a)), 1.0, 1e-5);
+	EXPECT_NEAR(csg_volume(merge(CSGBrushOperation::OPERATION_INTERSECTION, a, a)), 1.0, 1e-5);
+	EXPECT_EQ(merge(CSGBrushOperation::OPERATION_SUBTRACTION, a, a).faces.size(), 0);
+	EXPECT_EQ(errors.count(), 0u);
+}
+
+TEST_F(CSGBooleanTest, FlagsAndMaterialsTravelWithTheFaces) {
+	const Ref<Material> ma = material();
+	const Ref<Material> mb = material();
+	const CSGBrush a = csg_box(Vector3(), Vector3(1, 1, 1), ma);
+	CSGBrush b = csg_box(Vector3(0.5, 0.2, 0.2), Vector3(1.5, 0.8, 0.8), mb);
+	for (int f = 0; f < b.faces.size(); f++) {
+		b.faces.write[f].invert = true;
+		b.faces.write[f].smooth = true;
+	}
+	const CSGBrush s = merge(CSGBrushOperation::OPERATION_SUBTRACTION, a, b);
+	ASSERT_EQ(s.materials.size(), 2);
+	EXPECT_EQ(s.materials[0], ma);
+	EXPECT_EQ(s.materials[1], mb);
+	int from_b = 0;
+	for (int f = 0; f < s.faces.size(); f++) {
+		const CSGBrush::Face &face = s.faces[f];
+		EXPECT_EQ(face.invert, face.material == 1);
+		EXPECT_EQ(face.smooth, face.material == 1);
+		from_b += face.material == 1;
+	}
+	EXPECT_GT(from_b, 0);
+	EXPECT_NEAR(csg_volume(s), 1.0 - 0.5 * 0.6 * 0.6, 1e-4);
+
+	// Materials of faces that reached the weld stay listed when none is kept.
+	const CSGBrush apart = csg_box(Vector3(5, 5, 5), Vector3(6, 6, 6), mb);
+	const CSGBrush none = merge(CSGBrushOperation::OPERATION_INTERSECTION, a, apart);
+	EXPECT_EQ(none.faces.size(), 0);
+	ASSERT_EQ(none.materials.size(), 2);
+	EXPECT_EQ(none.materials[0], ma);
+}
+
+TEST_F(CSGBooleanTest, BadInputIsReportedAndNeverHangs) {
+	const CSGBrush a = csg_box(Vector3(), Vector3(1, 1, 1));
+	const CSGBrush b = csg_box(Vector3(0.5, 0.5, 0.5), Vector3(1.5, 1.5, 1.5));
+
+	// A script's NaN: that operand sits the merge out.
+	CSGBrush bad = b;
+	bad.faces.write[3].vertices[1].y = NAN;
+	bad._regen_face_aabbs();
+	EXPECT_EQ(merge(CSGBrushOperation::OPERATION_UNION, a, bad).faces.size(), 12);
+	EXPECT_EQ(merge(CSGBrushOperation::OPERATION_INTERSECTION, bad, a).faces.size(), 0);
+	EXPECT_TRUE(errors.has("CSG operand with a non-finite vertex left out of the merge."));
+
+	// Snap distances the weld cannot divide by are held at the smallest one.
+	for (float snap : { 0.0f, -1.0f, float(NAN) }) {
+		const CSGBrush u = merge(CSGBrushOperation::OPERATION_UNION, a, b, snap);
+		EXPECT_NEAR(csg_volume(u), 1.875, 1e-4) << snap;
+		EXPECT_TRUE(csg_is_closed(u)) << snap;
+	}
+
+	// Zero-size solids: nothing of theirs survives, A is untouched.
+	const CSGBrush flat = csg_box(Vector3(0.5, 0.5, 0.5), Vector3(0.5, 1.5, 1.5));
+	const CSGBrush point = csg_box(Vector3(0.5, 0.5, 0.5), Vector3(0.5, 0.5, 0.5));
+	for (const CSGBrush *degenerate : { &flat, &point }) {
+		const CSGBrush u = merge(CSGBrushOperation::OPERATION_UNION, a, *degenerate);
+		EXPECT_NEAR(csg_volume(u), 1.0, 1e-5);
+		EXPECT_TRUE(csg_is_closed(u));
+	}
+
+	// A face with collinear corners cannot be cut: reported, left as it is.
+	errors.clear();
+	CSGBrush line;
+	PoolVector<Vector3> v;
+	for (const Vector3 &p : { Vector3(-1, 0.5, 0.5), Vector3(0.5, 0.5, 0.5), Vector3(2, 0.5, 0.5) }) {
+		v.push_back(p);
+	}
+	line.build_from_faces(v, PoolVector<Vector2>(), PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>());
+	merge(CSGBrushOperation::OPERATION_UNION, line, a);
+	EXPECT_TRUE(errors.has("Condition \"plane_a.normal == Vector3()\" is true."));
+	merge(CSGBrushOperation::OPERATION_UNION, a, line);
+	EXPECT_TRUE(errors.has("Condition \"plane_b.normal == Vector3()\" is true."));
+}
+
+} // namespace QV_TEST_UNIT

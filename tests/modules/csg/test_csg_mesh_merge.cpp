@@ -1,0 +1,133 @@
+// The weld grid, the point-in-triangle test and the cut of one face by
+// faces of the other brush in the face's own plane.
+
+#include "tests/modules/csg/csg_fixture.h"
+
+namespace QV_TEST_UNIT {
+
+class CSGMeshMergeTest : public CSGServerFixture {};
+
+TEST_F(CSGMeshMergeTest, SnapKeysTruncateTowardZero) {
+	const CSGBrushOperation::MeshMerge merge(0.001);
+	const struct {
+		float x;
+		int key;
+	} cases[] = { { 0, 0 }, { 0.0007f, 1 }, { -0.0005f, 0 }, { -0.0014f, -1 }, { 0.00068f, 0 }, { 1e30f, 2147483647 }, { -1e30f, -2147483647 - 1 }, { NAN, 0 } };
+	for (const auto &c : cases) {
+		EXPECT_EQ(merge.snap_key(Vector3(c.x, 0, 0)).x, c.key) << c.x;
+	}
+}
+
+TEST_F(CSGMeshMergeTest, WeldKeepsTheFirstCornerAndDropsCollapsedFaces) {
+	CSGBrushOperation::MeshMerge merge(0.001);
+	const Vector2 uvs[3];
+	const Vector3 first[3] = { Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0) };
+	const Vector3 second[3] = { Vector3(0.0002, 0.0001, 0), Vector3(0, 1.0004, 0), Vector3(1, 1, 0) };
+	const Vector3 collapsed[3] = { Vector3(1, 0, 0), Vector3(1.0001, 0, 0), Vector3(5, 5, 5) };
+	const Ref<Material> m = material();
+	merge.add_face(first, uvs, false, false, Ref<Material>(), false);
+	merge.add_face(second, uvs, false, false, m, true);
+	merge.add_face(collapsed, uvs, false, false, material(), true);
+	ASSERT_EQ(merge.faces.size(), 2);
+	EXPECT_EQ(merge.points.size(), 5); // the collapsed face's far corner was still welded in
+	EXPECT_EQ(merge.faces[1].corners[0], 0);
+	EXPECT_EQ(merge.faces[1].corners[1], 2);
+	EXPECT_EQ(merge.points[0], Vector3(0, 0, 0));
+	EXPECT_EQ(merge.faces[0].material, -1);
+	EXPECT_EQ(merge.faces[1].material, 0);
+	EXPECT_EQ(merge.materials.size(), 1); // the dropped face registered nothing
+	EXPECT_TRUE(merge.faces[1].from_b);
+}
+
+TEST_F(CSGMeshMergeTest, PointInTriangle) {
+	const Vector3 through_origin[3] = { Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0) };
+	const Vector3 away[3] = { Vector3(0, 0, 2), Vector3(1, 0, 2), Vector3(0, 1, 2) };
+	const struct {
+		const Vector3 *triangle;
+		Vector3 point;
+		bool inside;
+	} cases[] = {
+		{ through_origin, Vector3(0.25, 0.25, 0), true },
+		{ through_origin, Vector3(1, 1, 0), false },
+		{ through_origin, Vector3(0.25, 0.25, 0.5), false },
+		{ through_origin, Vector3(0, 0, 0), true },
+		{ away, Vector3(0.5, 0.5, 2), true },
+		{ away, Vector3(0.6, 0.6, 2), false },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(is_point_in_triangle(c.point, c.triangle, 0), c.inside) << c.point.x << "," << c.point.y << "," << c.point.z;
+	}
+}
+
+// The pieces of a cut face cover it exactly, all wound as it is.
+void csg_expect_covers(const CSGBrushOperation::Build2DFaces &p_cut, float p_area) {
+	double sum = 0;
+	for (int i = 0; i < p_cut.faces.size(); i++) {
+		const int *c = p_cut.faces[i].corners;
+		const Vector2 &a = p_cut.vertices[c[0]].point;
+		const float area2 = (p_cut.vertices[c[1]].point - a).cross(p_cut.vertices[c[2]].point - a);
+		EXPECT_GT(area2, 0) << i;
+		sum += area2 * 0.5;
+	}
+	EXPECT_NEAR(sum, p_area, 1e-4);
+}
+
+TEST_F(CSGMeshMergeTest, CutsInTheFacePlane) {
+	// The face: a right triangle of area 2 in z = 0, clockwise seen from +z... or -z.
+	CSGBrush face;
+	PoolVector<Vector3> fv;
+	for (const Vector3 &p : { Vector3(0, 0, 0), Vector3(0, 2, 0), Vector3(2, 0, 0) }) {
+		fv.push_back(p);
+	}
+	PoolVector<Vector2> fuv;
+	for (const Vector2 &p : { Vector2(0, 0), Vector2(0, 1), Vector2(1, 0) }) {
+		fuv.push_back(p);
+	}
+	face.build_from_faces(fv, fuv, PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>());
+
+	const struct {
+		const char *name;
+		Vector3 corners[3];
+		int vertices; // of the triangulation afterwards
+	} cases[] = {
+		{ "above", { Vector3(0, 0, 1), Vector3(1, 0, 2), Vector3(0, 1, 1) }, 3 },
+		{ "touching at a corner", { Vector3(0.5, 0.5, 0), Vector3(1, 0, 2), Vector3(0, 1, 2) }, 4 },
+		{ "on an existing corner", { Vector3(0.0003, 0, 0), Vector3(1, 0, 2), Vector3(0, 1, 2) }, 3 },
+		{ "crossing", { Vector3(0.5, -1, -1), Vector3(0.5, 3, -1), Vector3(0.5, 1, 1) }, 5 },
+		{ "crossing inside", { Vector3(0.3, 0.3, -1), Vector3(0.3, 1.0, 1), Vector3(0.9, 0.3, 1) }, 5 },
+		{ "in the plane", { Vector3(0.25, 0.25, 0), Vector3(0.25, 1, 0), Vector3(1, 0.25, 0) }, 6 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		CSGBrush other;
+		PoolVector<Vector3> ov;
+		for (const Vector3 &p : c.corners) {
+			ov.push_back(p);
+		}
+		other.build_from_faces(ov, PoolVector<Vector2>(), PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>());
+		CSGBrushOperation::Build2DFaces cut(face, 0, 0.001);
+		cut.insert(other, 0);
+		EXPECT_EQ(cut.vertices.size(), c.vertices);
+		csg_expect_covers(cut, 2.0);
+		// Texture coordinates follow the face's own mapping (u = x / 2, v = y / 2).
+		for (int i = 0; i < cut.vertices.size(); i++) {
+			const Vector3 p = cut.to_3d.xform(Vector3(cut.vertices[i].point.x, cut.vertices[i].point.y, 0));
+			EXPECT_NEAR(cut.vertices[i].uv.x, p.x / 2, 1e-4);
+			EXPECT_NEAR(cut.vertices[i].uv.y, p.y / 2, 1e-4);
+		}
+	}
+}
+
+TEST_F(CSGMeshMergeTest, SortedSegmentListRefusesUnknownVertices) {
+	CSGBrush face = csg_box(Vector3(), Vector3(1, 1, 1));
+	CSGBrushOperation::Build2DFaces cut(face, 0, 0.001);
+	Vector<int> list;
+	cut._add_vertex_idx_sorted(list, 2);
+	cut._add_vertex_idx_sorted(list, 2);
+	cut._add_vertex_idx_sorted(list, -1);
+	cut._add_vertex_idx_sorted(list, 3);
+	EXPECT_EQ(list.size(), 1);
+	EXPECT_TRUE(errors.has("Condition \"p_new_vertex_index >= vertices.size()\" is true."));
+}
+
+} // namespace QV_TEST_UNIT
