@@ -265,6 +265,49 @@ TEST(BulletPhysicsServer, BodyParametersFollowTheirModes) {
 	EXPECT_EQ(w.server->body_get_shape_transform(body, 1), Transform(Basis(), Vector3(1, 0, 0)));
 }
 
+TEST(BulletPhysicsServer, AreasOverrideGravityByModeAndPriority) {
+	if (!ClassDB::class_exists("MonitorRecorder3D")) {
+		ClassDB::register_class<MonitorRecorder3D>();
+	}
+	struct Area {
+		PS::AreaSpaceOverrideMode mode;
+		int priority;
+		Vector3 gravity; // direction times 1
+		bool point;
+	};
+	struct Case {
+		const char *what;
+		std::vector<Area> areas;
+		Vector3 total; // the space pulls (0, -10, 0)
+	};
+	const Case cases[] = {
+		{ "combine adds to the space", { { PS::AREA_SPACE_OVERRIDE_COMBINE, 0, Vector3(1, 0, 0), false } }, Vector3(1, -10, 0) },
+		{ "replace stands alone", { { PS::AREA_SPACE_OVERRIDE_REPLACE, 0, Vector3(0, 2, 0), false } }, Vector3(0, 2, 0) },
+		{ "the higher priority replaces first", { { PS::AREA_SPACE_OVERRIDE_REPLACE, 1, Vector3(3, 0, 0), false }, { PS::AREA_SPACE_OVERRIDE_REPLACE, 2, Vector3(0, 0, 4), false } }, Vector3(0, 0, 4) },
+		{ "combine-replace skips the rest", { { PS::AREA_SPACE_OVERRIDE_COMBINE, 1, Vector3(3, 0, 0), false }, { PS::AREA_SPACE_OVERRIDE_COMBINE_REPLACE, 2, Vector3(0, 0, 4), false } }, Vector3(0, 0, 4) },
+		{ "point gravity pulls towards its point", { { PS::AREA_SPACE_OVERRIDE_REPLACE, 0, Vector3(0, 0, 3), true } }, Vector3(0, 0, 1) },
+	};
+	for (const Case &c : cases) {
+		BulletWorld w;
+		MonitorRecorder3D recorder;
+		const RID region = w.box_shape(Vector3(5, 5, 5));
+		for (const Area &a : c.areas) {
+			const RID area = w.area(region, Vector3());
+			w.server->area_set_space_override_mode(area, a.mode);
+			w.server->area_set_param(area, PS::AREA_PARAM_PRIORITY, a.priority);
+			w.server->area_set_param(area, PS::AREA_PARAM_GRAVITY_IS_POINT, a.point);
+			w.server->area_set_param(area, PS::AREA_PARAM_GRAVITY_VECTOR, a.point ? a.gravity : a.gravity.normalized());
+			w.server->area_set_param(area, PS::AREA_PARAM_GRAVITY, a.point ? 1.0 : a.gravity.length());
+			w.server->area_set_monitor_callback(area, &recorder, "event");
+		}
+		const RID ball = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3());
+		w.run(3);
+		PhysicsDirectBodyState *state = w.server->body_get_direct_state(ball);
+		// (The ball fell a little before the areas took over.)
+		EXPECT_LT((state->get_total_gravity() - c.total).length(), 0.01) << c.what << ": " << String(state->get_total_gravity()).utf8().get_data();
+	}
+}
+
 TEST(BulletPhysicsServer, ContactsAreReportedUpToTheMaximumAndTheDirectStateLetsGo) {
 	ErrorCapture errors(true);
 	BulletWorld w;
