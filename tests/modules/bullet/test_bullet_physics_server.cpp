@@ -308,6 +308,34 @@ TEST(BulletPhysicsServer, AreasOverrideGravityByModeAndPriority) {
 	}
 }
 
+TEST(BulletPhysicsServer, RayShapesArePushedOutOfTheFloorInFourPasses) {
+	BulletWorld w;
+	w.body(PS::BODY_MODE_STATIC, w.box_shape(Vector3(5, 0.5, 5)), Vector3(0, -0.5, 0));
+	Dictionary ray;
+	ray["length"] = 1.0;
+	ray["slips_on_slope"] = false;
+	const RID legs = w.server->body_create(PS::BODY_MODE_KINEMATIC);
+	w.own(legs);
+	// Pointing down: local +Z turned onto -Y.
+	w.server->body_add_shape(legs, w.shape(PS::SHAPE_RAY, ray), Transform(Basis(Vector3(1, 0, 0), Math_PI / 2), Vector3()));
+	w.server->body_set_space(legs, w.space);
+	w.run(1);
+
+	PS::SeparationResult results[8];
+	Vector3 recover;
+	const int count = w.server->body_test_ray_separation(legs, Transform(Basis(), Vector3(0, 0.9, 0)), true, recover, results, 8);
+	ASSERT_EQ(count, 4);
+	const float depths[] = { -0.1f, -0.06f, -0.036f, -0.0216f };
+	for (int i = 0; i < count; i++) {
+		EXPECT_NEAR(results[i].collision_depth, depths[i], 2e-3) << i;
+		EXPECT_NEAR(results[i].collision_normal.y, 1, 1e-3) << i;
+	}
+	EXPECT_NEAR(recover.y, 0.08704, 2e-3);
+	EXPECT_EQ(w.server->body_test_ray_separation(legs, Transform(Basis(), Vector3(0, 0.9, 0)), true, recover, results, 2), 2);
+	// A tip less than 0.01 below the surface touches without pushing.
+	EXPECT_EQ(w.server->body_test_ray_separation(legs, Transform(Basis(), Vector3(0, 0.995, 0)), true, recover, results, 8), 0);
+}
+
 TEST(BulletPhysicsServer, ContactsAreReportedUpToTheMaximumAndTheDirectStateLetsGo) {
 	ErrorCapture errors(true);
 	BulletWorld w;
