@@ -68,8 +68,13 @@ TEST(BulletPhysicsServer, StepsOnlyActiveSpacesAndFreesByKind) {
 	}
 	EXPECT_FALSE(w.server->is_flushing_queries());
 
-	// A freed space lets go of its bodies, which stay valid.
+	// A freed space lets go of its bodies, which stay valid, and of its joints.
+	const RID hold = w.server->joint_create_pin(idle_body, Vector3(), RID(), Vector3(0, 5, 0));
+	ASSERT_TRUE(hold.is_valid());
 	w.server->free(idle_space);
+	w.server->pin_joint_set_param(hold, PS::PIN_JOINT_BIAS, 0.5);
+	w.server->joint_disable_collisions_between_bodies(hold, false);
+	w.server->free(hold);
 	EXPECT_EQ(w.server->body_get_space(idle_body), RID());
 	EXPECT_EQ(w.server->body_get_shape_count(idle_body), 1);
 	w.server->free(idle_body);
