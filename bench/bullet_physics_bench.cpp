@@ -17,6 +17,7 @@
 #include "bench/support/bench_ratio.h"
 
 #include "core/config/project_settings.h"
+#include "core/templates/pool_vector.h"
 #include "modules/bullet/bullet_physics_server.h"
 #include "servers/physics/physics_server_sw.h"
 

@@ -118,6 +118,12 @@ void BulletPhysicsServer::free(RID p_rid) {
 				p_soft->set_space(nullptr);
 			}
 		});
+		// Joints leave the world before it goes, so none keeps a dangling space.
+		joint_owner.for_each([space](JointBullet *p_joint) {
+			if (p_joint->get_space() == space) {
+				p_joint->destroy_internal_constraint();
+			}
+		});
 		space_set_active(p_rid, false);
 		space_owner.free(p_rid);
 		memdelete(space);

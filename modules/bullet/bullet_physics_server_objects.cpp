@@ -242,6 +242,8 @@ void BulletPhysicsServer::body_set_space(RID p_body, RID p_space) {
 	if (body->get_space() == space) {
 		return;
 	}
+	// A joint must not hold a body that left its world.
+	detach_joints(body);
 	body->set_space(space);
 }
 

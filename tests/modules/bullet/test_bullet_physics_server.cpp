@@ -68,8 +68,13 @@ TEST(BulletPhysicsServer, StepsOnlyActiveSpacesAndFreesByKind) {
 	}
 	EXPECT_FALSE(w.server->is_flushing_queries());
 
-	// A freed space lets go of its bodies, which stay valid.
+	// A freed space lets go of its bodies, which stay valid, and of its joints.
+	const RID hold = w.server->joint_create_pin(idle_body, Vector3(), RID(), Vector3(0, 5, 0));
+	ASSERT_TRUE(hold.is_valid());
 	w.server->free(idle_space);
+	w.server->pin_joint_set_param(hold, PS::PIN_JOINT_BIAS, 0.5);
+	w.server->joint_disable_collisions_between_bodies(hold, false);
+	w.server->free(hold);
 	EXPECT_EQ(w.server->body_get_space(idle_body), RID());
 	EXPECT_EQ(w.server->body_get_shape_count(idle_body), 1);
 	w.server->free(idle_body);
@@ -263,6 +268,77 @@ TEST(BulletPhysicsServer, BodyParametersFollowTheirModes) {
 
 	w.server->body_add_shape(body, w.sphere_shape(1), Transform(Basis().scaled(Vector3(2, 2, 2)), Vector3(1, 0, 0)));
 	EXPECT_EQ(w.server->body_get_shape_transform(body, 1), Transform(Basis(), Vector3(1, 0, 0)));
+}
+
+TEST(BulletPhysicsServer, AreasOverrideGravityByModeAndPriority) {
+	if (!ClassDB::class_exists("MonitorRecorder3D")) {
+		ClassDB::register_class<MonitorRecorder3D>();
+	}
+	struct Area {
+		PS::AreaSpaceOverrideMode mode;
+		int priority;
+		Vector3 gravity; // direction times 1
+		bool point;
+	};
+	struct Case {
+		const char *what;
+		std::vector<Area> areas;
+		Vector3 total; // the space pulls (0, -10, 0)
+	};
+	const Case cases[] = {
+		{ "combine adds to the space", { { PS::AREA_SPACE_OVERRIDE_COMBINE, 0, Vector3(1, 0, 0), false } }, Vector3(1, -10, 0) },
+		{ "replace stands alone", { { PS::AREA_SPACE_OVERRIDE_REPLACE, 0, Vector3(0, 2, 0), false } }, Vector3(0, 2, 0) },
+		{ "the higher priority replaces first", { { PS::AREA_SPACE_OVERRIDE_REPLACE, 1, Vector3(3, 0, 0), false }, { PS::AREA_SPACE_OVERRIDE_REPLACE, 2, Vector3(0, 0, 4), false } }, Vector3(0, 0, 4) },
+		{ "combine-replace skips the rest", { { PS::AREA_SPACE_OVERRIDE_COMBINE, 1, Vector3(3, 0, 0), false }, { PS::AREA_SPACE_OVERRIDE_COMBINE_REPLACE, 2, Vector3(0, 0, 4), false } }, Vector3(0, 0, 4) },
+		{ "point gravity pulls towards its point", { { PS::AREA_SPACE_OVERRIDE_REPLACE, 0, Vector3(0, 0, 3), true } }, Vector3(0, 0, 1) },
+	};
+	for (const Case &c : cases) {
+		BulletWorld w;
+		MonitorRecorder3D recorder;
+		const RID region = w.box_shape(Vector3(5, 5, 5));
+		for (const Area &a : c.areas) {
+			const RID area = w.area(region, Vector3());
+			w.server->area_set_space_override_mode(area, a.mode);
+			w.server->area_set_param(area, PS::AREA_PARAM_PRIORITY, a.priority);
+			w.server->area_set_param(area, PS::AREA_PARAM_GRAVITY_IS_POINT, a.point);
+			w.server->area_set_param(area, PS::AREA_PARAM_GRAVITY_VECTOR, a.point ? a.gravity : a.gravity.normalized());
+			w.server->area_set_param(area, PS::AREA_PARAM_GRAVITY, a.point ? 1.0 : a.gravity.length());
+			w.server->area_set_monitor_callback(area, &recorder, "event");
+		}
+		const RID ball = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3());
+		w.run(3);
+		PhysicsDirectBodyState *state = w.server->body_get_direct_state(ball);
+		// (The ball fell a little before the areas took over.)
+		EXPECT_LT((state->get_total_gravity() - c.total).length(), 0.01) << c.what << ": " << String(state->get_total_gravity()).utf8().get_data();
+	}
+}
+
+TEST(BulletPhysicsServer, RayShapesArePushedOutOfTheFloorInFourPasses) {
+	BulletWorld w;
+	w.body(PS::BODY_MODE_STATIC, w.box_shape(Vector3(5, 0.5, 5)), Vector3(0, -0.5, 0));
+	Dictionary ray;
+	ray["length"] = 1.0;
+	ray["slips_on_slope"] = false;
+	const RID legs = w.server->body_create(PS::BODY_MODE_KINEMATIC);
+	w.own(legs);
+	// Pointing down: local +Z turned onto -Y.
+	w.server->body_add_shape(legs, w.shape(PS::SHAPE_RAY, ray), Transform(Basis(Vector3(1, 0, 0), Math_PI / 2), Vector3()));
+	w.server->body_set_space(legs, w.space);
+	w.run(1);
+
+	PS::SeparationResult results[8];
+	Vector3 recover;
+	const int count = w.server->body_test_ray_separation(legs, Transform(Basis(), Vector3(0, 0.9, 0)), true, recover, results, 8);
+	ASSERT_EQ(count, 4);
+	const float depths[] = { -0.1f, -0.06f, -0.036f, -0.0216f };
+	for (int i = 0; i < count; i++) {
+		EXPECT_NEAR(results[i].collision_depth, depths[i], 2e-3) << i;
+		EXPECT_NEAR(results[i].collision_normal.y, 1, 1e-3) << i;
+	}
+	EXPECT_NEAR(recover.y, 0.08704, 2e-3);
+	EXPECT_EQ(w.server->body_test_ray_separation(legs, Transform(Basis(), Vector3(0, 0.9, 0)), true, recover, results, 2), 2);
+	// A tip less than 0.01 below the surface touches without pushing.
+	EXPECT_EQ(w.server->body_test_ray_separation(legs, Transform(Basis(), Vector3(0, 0.995, 0)), true, recover, results, 8), 0);
 }
 
 TEST(BulletPhysicsServer, ContactsAreReportedUpToTheMaximumAndTheDirectStateLetsGo) {

@@ -145,6 +145,15 @@ TEST_P(PhysicsServersAgree, MotionTestsStopAtTheFloorAndPassFreely) {
 	EXPECT_NEAR(down.collision_normal.y, 1, 0.01);
 	EXPECT_EQ(down.collider, floor);
 
+	// A slanted motion stops on the floor; what is left slides along it.
+	PS::MotionResult slant;
+	EXPECT_TRUE(w.server->body_test_motion(mover, Transform(Basis(), Vector3(0, 1, 0)), Vector3(2, -2, 0), true, &slant));
+	EXPECT_NEAR(slant.motion.y, -0.5, 0.05);
+	EXPECT_NEAR(slant.motion.x, 0.5, 0.05);
+	const Vector3 slide = slant.remainder.slide(slant.collision_normal.normalized());
+	EXPECT_NEAR(slide.x, 1.5, 0.05);
+	EXPECT_NEAR(slide.y, 0, 0.01);
+
 	PS::MotionResult across;
 	EXPECT_FALSE(w.server->body_test_motion(mover, from, Vector3(5, 0, 0), true, &across));
 	EXPECT_NEAR(across.motion.x, 5, 0.01);
@@ -172,6 +181,45 @@ TEST_P(PhysicsServersAgree, JointsHoldAHangingBodyAtItsAnchor) {
 		w.run(90);
 		EXPECT_NEAR(w.pos(body).length(), 2, 0.1) << c.joint;
 		EXPECT_LT(w.pos(body).y, 0) << c.joint;
+	}
+}
+
+TEST_P(PhysicsServersAgree, SliderAndSixAxisJointsKeepTheirAxes) {
+	struct Case {
+		const char *joint;
+		RID (*make)(PhysicsServer *p_server, RID p_body);
+		Vector3 push;
+	};
+	const Case cases[] = {
+		// Free along the frame's x only: the push moves it sideways, gravity cannot.
+		{ "slider", [](PhysicsServer *s, RID b) { return s->joint_create_slider(b, Transform(Basis(), Vector3(0, 2, 0)), RID(), Transform()); }, Vector3(1, 0, 0) },
+		// Every axis held: the body hangs fixed under the anchor.
+		{ "six axes", [](PhysicsServer *s, RID b) {
+			 const RID j = s->joint_create_generic_6dof(b, Transform(Basis(), Vector3(0, 2, 0)), RID(), Transform());
+			 for (int axis = 0; axis < 3; axis++) {
+				 s->generic_6dof_joint_set_flag(j, Vector3::Axis(axis), PS::G6DOF_JOINT_FLAG_ENABLE_LINEAR_LIMIT, true);
+				 s->generic_6dof_joint_set_param(j, Vector3::Axis(axis), PS::G6DOF_JOINT_ANGULAR_LOWER_LIMIT, 0);
+				 s->generic_6dof_joint_set_param(j, Vector3::Axis(axis), PS::G6DOF_JOINT_ANGULAR_UPPER_LIMIT, 0);
+				 s->generic_6dof_joint_set_flag(j, Vector3::Axis(axis), PS::G6DOF_JOINT_FLAG_ENABLE_ANGULAR_LIMIT, true);
+			 }
+			 return j; }, Vector3(0, 0, 1) },
+	};
+	for (const Case &c : cases) {
+		ServerWorld3D w(GetParam());
+		const RID body = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.25), Vector3(0, -2, 0));
+		const RID joint = c.make(w.server, body);
+		ASSERT_TRUE(joint.is_valid()) << c.joint;
+		w.own(joint);
+		w.server->body_apply_central_impulse(body, c.push);
+		w.run(60);
+		const Vector3 at = w.pos(body);
+		EXPECT_NEAR(at.y, -2, 0.1) << c.joint;
+		EXPECT_NEAR(at.z, 0, 0.1) << c.joint;
+		if (c.push.x != 0) {
+			EXPECT_GT(at.x, 0.5) << c.joint;
+		} else {
+			EXPECT_NEAR(at.x, 0, 0.1) << c.joint;
+		}
 	}
 }
 
