@@ -130,6 +130,9 @@ protected:
 	const AudioStreamPlayer3D::ListenerTable &table() { return player->get_last_listener_table(); }
 	ToneStreamPlayback *playback() { return Object::cast_to<ToneStreamPlayback>(player->get_stream_playback().ptr()); }
 	size_t finished_count() { return scene_log_with("finished").size(); }
+	// Whether "Area" is this file's stand-in: once the 3D physics nodes
+	// register their own Area, the area tests must move to it.
+	static bool own_area() { return ClassDB::get_parent_class_nocheck("Area") == StringName("BareCollisionObject"); }
 	Area *make_area(const Vector3 &p_at, const Vector3 &p_extents) {
 		Area *area = memnew(Area);
 		const uint32_t owner = area->create_shape_owner(area);
@@ -344,6 +347,9 @@ TEST_F(AudioStreamPlayer3DTest, DopplerPitch) {
 // mask) chooses the bus and the reverb send; the send takes the
 // unfiltered stream at the reverb gains, onto the reverb bus.
 TEST_F(AudioStreamPlayer3DTest, AreaBusOverrideAndReverbSends) {
+	if (!own_area()) {
+		GTEST_SKIP() << "another Area class is registered";
+	}
 	audio->set_bus_count(3);
 	audio->set_bus_name(1, "Direct");
 	audio->set_bus_name(2, "Hall");
@@ -415,6 +421,9 @@ TEST_F(AudioStreamPlayer3DTest, AreaBusOverrideAndReverbSends) {
 // a fully uniform reverb sends every pair the centre level: 1 / (2 n) for
 // n pairs, also on 7.1 and on 3.1's second pair.
 TEST_F(AudioStreamPlayer3DTest, SurroundPanningAndUniformReverb) {
+	if (!own_area()) {
+		GTEST_SKIP() << "another Area class is registered";
+	}
 	struct Case {
 		AudioDriver::SpeakerMode mode;
 		int speakers;
