@@ -151,6 +151,16 @@ TEST_F(PathFollow3DTest, IncrementalModesTurnByTheBend) {
 	y->set_offset(14);
 	expect_vec(y->get_transform().basis.get_axis(1), Vector3(0, 1, 0), "only yaw");
 	EXPECT_NE(y->get_transform().basis.get_axis(0).x, 1.0f);
+
+	// A constant tilt turns about the travel on every update.
+	Path *tilted = make_path({ Vector3(0, 0, 0), Vector3(10, 0, 0) });
+	tilted->get_curve()->set_point_tilt(0, 0.25f);
+	tilted->get_curve()->set_point_tilt(1, 0.25f);
+	PathFollow *t = follower(tilted);
+	t->set_offset(2);
+	expect_vec(t->get_transform().basis.get_axis(1), Basis(Vector3(1, 0, 0), 0.25f).get_axis(1), "one tilt");
+	t->set_v_offset(0);
+	expect_vec(t->get_transform().basis.get_axis(1), Basis(Vector3(1, 0, 0), 0.5f).get_axis(1), "tilted again");
 }
 
 // ROTATION_ORIENTED: +Z along the travel, +Y the curve's up, the node's

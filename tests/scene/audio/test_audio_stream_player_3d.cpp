@@ -130,6 +130,9 @@ protected:
 	const AudioStreamPlayer3D::ListenerTable &table() { return player->get_last_listener_table(); }
 	ToneStreamPlayback *playback() { return Object::cast_to<ToneStreamPlayback>(player->get_stream_playback().ptr()); }
 	size_t finished_count() { return scene_log_with("finished").size(); }
+	// Whether "Area" is this file's stand-in: once the 3D physics nodes
+	// register their own Area, the area tests must move to it.
+	static bool own_area() { return ClassDB::get_parent_class_nocheck("Area") == StringName("BareCollisionObject"); }
 	Area *make_area(const Vector3 &p_at, const Vector3 &p_extents) {
 		Area *area = memnew(Area);
 		const uint32_t owner = area->create_shape_owner(area);
@@ -344,6 +347,9 @@ TEST_F(AudioStreamPlayer3DTest, DopplerPitch) {
 // mask) chooses the bus and the reverb send; the send takes the
 // unfiltered stream at the reverb gains, onto the reverb bus.
 TEST_F(AudioStreamPlayer3DTest, AreaBusOverrideAndReverbSends) {
+	if (!own_area()) {
+		GTEST_SKIP() << "another Area class is registered";
+	}
 	audio->set_bus_count(3);
 	audio->set_bus_name(1, "Direct");
 	audio->set_bus_name(2, "Hall");
@@ -408,6 +414,72 @@ TEST_F(AudioStreamPlayer3DTest, AreaBusOverrideAndReverbSends) {
 	passive->queue_delete();
 	room->queue_delete();
 	frame();
+}
+
+// Surround output: the first speakers of the placement table pan the
+// source, the low-frequency channel takes 1 before the distance level, and
+// a fully uniform reverb sends every pair the centre level: 1 / (2 n) for
+// n pairs, also on 7.1 and on 3.1's second pair.
+TEST_F(AudioStreamPlayer3DTest, SurroundPanningAndUniformReverb) {
+	if (!own_area()) {
+		GTEST_SKIP() << "another Area class is registered";
+	}
+	struct Case {
+		AudioDriver::SpeakerMode mode;
+		int speakers;
+		int pairs;
+	};
+	const Case cases[] = {
+		{ AudioDriver::SPEAKER_SURROUND_31, 3, 2 },
+		{ AudioDriver::SPEAKER_SURROUND_51, 5, 3 },
+		{ AudioDriver::SPEAKER_SURROUND_71, 7, 4 },
+	};
+	const Vector3 dirs[7] = { Vector3(-HALF_SQRT2, 0, -HALF_SQRT2), Vector3(HALF_SQRT2, 0, -HALF_SQRT2), Vector3(0, 0, -1),
+		Vector3(-HALF_SQRT2, 0, HALF_SQRT2), Vector3(HALF_SQRT2, 0, HALF_SQRT2), Vector3(-1, 0, 0), Vector3(1, 0, 0) };
+	const Vector3 source(-1, 0, -1); // ahead and to the left, 1.414 away
+	for (const Case &c : cases) {
+		root()->remove_child(player);
+		memdelete(audio);
+		driver.mode = c.mode;
+		audio = memnew(AudioServer);
+		audio->init();
+		audio->add_bus();
+		audio->set_bus_name(1, "Hall");
+		root()->add_child(player);
+		Area *room = make_area(Vector3(0, 0, -1), Vector3(3, 3, 3)); // the camera inside
+		room->reverb = true;
+		room->reverb_bus = "Hall";
+		room->uniformity = 1;
+		room->amount = 0.5f;
+		player->set_translation(source);
+		start_and_mix();
+		ASSERT_EQ(table().count, 1) << c.pairs;
+		const AudioStreamPlayer3D::ListenerOutput &out = table().outputs[0];
+
+		const Vector3 s = source.normalized();
+		double g[7], squares = 0;
+		for (int i = 0; i < c.speakers; i++) {
+			double effective = 0;
+			for (int j = 0; j < c.speakers; j++) {
+				effective += 0.5 * (1.0 + dirs[i].dot(dirs[j]));
+			}
+			g[i] = 0.5 * std::pow(1.0 + dirs[i].dot(s), 4.0) / effective;
+			squares += g[i] * g[i];
+		}
+		float vol[7];
+		for (int i = 0; i < c.speakers; i++) {
+			vol[i] = float(g[i] / std::sqrt(squares));
+		}
+		const float m = db_to_linear(8.685889638065037 * std::log(1.0 / (std::sqrt(2.0) + 0.00001)));
+		const AudioFrame want[4] = { AudioFrame(vol[0], vol[1]), AudioFrame(vol[2], 1), AudioFrame(vol[3], vol[4]), AudioFrame(vol[5], vol[6]) };
+		const float centre = 0.5f / c.pairs * db_to_linear(3.0) * 0.5f;
+		for (int k = 0; k < c.pairs; k++) {
+			expect_frame(out.channel_gains[k], want[k].l * m, want[k].r * m, "direct", 2e-5f);
+			expect_frame(out.reverb_gains[k], centre, centre, "uniform reverb", 2e-5f);
+		}
+		room->queue_delete();
+		frame();
+	}
 }
 
 // Gains ramp from what was mixed for the same viewport; viewports that
