@@ -11,6 +11,7 @@
 #include "scene/3d/camera.h"
 #include "scene/3d/listener.h"
 #include "scene/main/viewport.h"
+#include "scene/physics_3d/area.h"
 #include "tests/scene/audio/tone_stream.h"
 #include "tests/scene/physics_3d/physics_3d_fixture.h"
 #include "tests/servers/audio/audio_test_driver.h"
@@ -24,41 +25,6 @@ namespace QV_TEST_UNIT {
 namespace {
 
 using Frames = std::vector<AudioFrame>;
-
-// An area of the 3D physics space carrying the audio settings the player
-// reads from areas by name.
-class Area : public BareCollisionObject {
-	QVCLASS(Area, BareCollisionObject);
-
-public:
-	bool override_bus = false;
-	String bus = "Master";
-	bool reverb = false;
-	String reverb_bus = "Master";
-	float uniformity = 0;
-	float amount = 0;
-
-protected:
-	static void _bind_methods() {
-		ClassDB::bind_method("is_overriding_audio_bus", &Area::is_overriding_audio_bus);
-		ClassDB::bind_method("get_audio_bus", &Area::get_audio_bus);
-		ClassDB::bind_method("is_using_reverb_bus", &Area::is_using_reverb_bus);
-		ClassDB::bind_method("get_reverb_bus", &Area::get_reverb_bus);
-		ClassDB::bind_method("get_reverb_uniformity", &Area::get_reverb_uniformity);
-		ClassDB::bind_method("get_reverb_amount", &Area::get_reverb_amount);
-	}
-
-public:
-	bool is_overriding_audio_bus() const { return override_bus; }
-	String get_audio_bus() const { return bus; }
-	bool is_using_reverb_bus() const { return reverb; }
-	String get_reverb_bus() const { return reverb_bus; }
-	float get_reverb_uniformity() const { return uniformity; }
-	float get_reverb_amount() const { return amount; }
-
-	Area() :
-			BareCollisionObject(true) {}
-};
 
 const float HALF_SQRT2 = 0.70710678f;
 
@@ -87,9 +53,6 @@ protected:
 	void SetUp() override {
 		Physics3DFixture::SetUp();
 		ToneStream::register_once();
-		if (!ClassDB::class_exists("Area")) {
-			ClassDB::register_class<Area>();
-		}
 		driver.set_singleton();
 		audio = memnew(AudioServer);
 		audio->init();
@@ -130,9 +93,6 @@ protected:
 	const AudioStreamPlayer3D::ListenerTable &table() { return player->get_last_listener_table(); }
 	ToneStreamPlayback *playback() { return Object::cast_to<ToneStreamPlayback>(player->get_stream_playback().ptr()); }
 	size_t finished_count() { return scene_log_with("finished").size(); }
-	// Whether "Area" is this file's stand-in: once the 3D physics nodes
-	// register their own Area, the area tests must move to it.
-	static bool own_area() { return ClassDB::get_parent_class_nocheck("Area") == StringName("BareCollisionObject"); }
 	Area *make_area(const Vector3 &p_at, const Vector3 &p_extents) {
 		Area *area = memnew(Area);
 		const uint32_t owner = area->create_shape_owner(area);
@@ -347,20 +307,17 @@ TEST_F(AudioStreamPlayer3DTest, DopplerPitch) {
 // mask) chooses the bus and the reverb send; the send takes the
 // unfiltered stream at the reverb gains, onto the reverb bus.
 TEST_F(AudioStreamPlayer3DTest, AreaBusOverrideAndReverbSends) {
-	if (!own_area()) {
-		GTEST_SKIP() << "another Area class is registered";
-	}
 	audio->set_bus_count(3);
 	audio->set_bus_name(1, "Direct");
 	audio->set_bus_name(2, "Hall");
 	audio->set_bus_mute(1, true); // Master then carries the reverb send alone
 	Area *passive = make_area(Vector3(0, 0, -2), Vector3(2, 2, 2)); // reroutes nothing
 	Area *room = make_area(Vector3(0, 0, -2), Vector3(3, 3, 3));
-	room->override_bus = true;
-	room->bus = "Direct";
-	room->reverb = true;
-	room->reverb_bus = "Hall";
-	room->amount = 0.5f;
+	room->set_audio_bus_override(true);
+	room->set_audio_bus("Direct");
+	room->set_use_reverb_bus(true);
+	room->set_reverb_bus("Hall");
+	room->set_reverb_amount(0.5f);
 	player->set_translation(Vector3(0, 0, -2));
 	const float m = db_to_linear(8.685889638065037 * std::log(1.0 / (2.0 + 0.00001)));
 	const float g = HALF_SQRT2 * m;
@@ -374,7 +331,7 @@ TEST_F(AudioStreamPlayer3DTest, AreaBusOverrideAndReverbSends) {
 
 	// A fully uniform reverb, the camera inside the area: the centre level
 	// at the level of a source at the listener (max_db).
-	room->uniformity = 1;
+	room->set_reverb_uniformity(1);
 	out = start_and_mix();
 	const float inside = 0.5f * db_to_linear(3.0) * 0.5f;
 	expect_frame(table().outputs[0].reverb_gains[0], inside, inside, "uniform, listener inside", 1e-6f);
@@ -398,11 +355,11 @@ TEST_F(AudioStreamPlayer3DTest, AreaBusOverrideAndReverbSends) {
 	};
 	const Case cases[] = {
 		{ "not on the player's mask", [&] { player->set_area_mask(2); }, 0, -1 },
-		{ "no override, reverb kept", [&] { player->set_area_mask(1); room->override_bus = false; }, 0, 2 },
-		{ "neither: passed over", [&] { room->reverb = false; }, 0, -1 },
+		{ "no override, reverb kept", [&] { player->set_area_mask(1); room->set_audio_bus_override(false); }, 0, 2 },
+		{ "neither: passed over", [&] { room->set_use_reverb_bus(false); }, 0, -1 },
 		{ "the player's own bus", [&] { player->set_bus("Hall"); }, 2, -1 },
 		{ "a bus name no bus has", [&] { player->set_bus("Nowhere"); }, 0, -1 },
-		{ "outside the areas", [&] { room->reverb = true; player->set_translation(Vector3(0, 0, -20)); }, 0, -1 },
+		{ "outside the areas", [&] { room->set_use_reverb_bus(true); player->set_translation(Vector3(0, 0, -20)); }, 0, -1 },
 	};
 	for (const Case &c : cases) {
 		c.change();
@@ -421,9 +378,6 @@ TEST_F(AudioStreamPlayer3DTest, AreaBusOverrideAndReverbSends) {
 // a fully uniform reverb sends every pair the centre level: 1 / (2 n) for
 // n pairs, also on 7.1 and on 3.1's second pair.
 TEST_F(AudioStreamPlayer3DTest, SurroundPanningAndUniformReverb) {
-	if (!own_area()) {
-		GTEST_SKIP() << "another Area class is registered";
-	}
 	struct Case {
 		AudioDriver::SpeakerMode mode;
 		int speakers;
@@ -447,10 +401,10 @@ TEST_F(AudioStreamPlayer3DTest, SurroundPanningAndUniformReverb) {
 		audio->set_bus_name(1, "Hall");
 		root()->add_child(player);
 		Area *room = make_area(Vector3(0, 0, -1), Vector3(3, 3, 3)); // the camera inside
-		room->reverb = true;
-		room->reverb_bus = "Hall";
-		room->uniformity = 1;
-		room->amount = 0.5f;
+		room->set_use_reverb_bus(true);
+		room->set_reverb_bus("Hall");
+		room->set_reverb_uniformity(1);
+		room->set_reverb_amount(0.5f);
 		player->set_translation(source);
 		start_and_mix();
 		ASSERT_EQ(table().count, 1) << c.pairs;
