@@ -8,7 +8,7 @@
 // their surfaces, multimeshes, immediate geometry) and the bone textures of
 // skeletons, with the lists of scene instances built on each; the settings
 // of lights, reflection probes, GI probes (with the 3D textures of their
-// lighting) and lightmap captures. Particles are kept by the recording
+// lighting) and lightmap captures; skies filtered from their panoramas. Particles are kept by the recording
 // storage it derives from: records and read-backs but no GL objects.
 //
 // Every call runs on the thread that owns the GL context, after GLLoader
@@ -500,6 +500,23 @@ public:
 	float reflection_probe_get_origin_max_distance(RID p_probe) const override;
 	bool reflection_probe_renders_shadows(RID p_probe) const override;
 
+	// ---- skies ----
+
+	// The lighting a panorama gives: a 32×64 irradiance map and a radiance
+	// map of six roughness steps (layers of an array, or mip levels of a
+	// 2D texture without array reflections), both dual paraboloids.
+	struct Sky : public RID_Data {
+		RID panorama; // not owned; null: no maps
+		GLuint radiance = 0;
+		GLuint irradiance = 0;
+	};
+	RID_Owner<Sky> sky_owner;
+	RID sky_create() override;
+	void sky_set_texture(RID p_sky, RID p_panorama, int p_radiance_size) override;
+	// Side of the image irradiance is computed at: the largest power of two
+	// not above the setting, at most the radiance size.
+	static int sky_irradiance_size(int p_max_setting, int p_radiance_size);
+
 	// ---- GI probes and lightmap captures ----
 
 	// A voxel GI volume's settings and baked cells; version grows with
@@ -774,6 +791,12 @@ private:
 	bool _free_shadow_objects(RID p_rid);
 	bool _free_light_objects(RID p_rid);
 	bool _free_gi_objects(RID p_rid);
+	bool _free_sky(RID p_rid);
+	void _sky_build_irradiance(Sky *p_sky, const Texture *p_source, int p_radiance_size);
+	void _sky_build_radiance(Sky *p_sky, const Texture *p_source, int p_size);
+	// Selects the filter's source for roughness step p_step: the panorama
+	// for the first three, the step before for the rougher ones.
+	void _sky_filter_from(CubemapFilterShaderGLES3 &p_filter, const Texture *p_source, GLuint p_radiance, int p_step, bool p_array);
 	bool _s3tc_3d_supported() const;
 	void _free_material_links(RID p_rid);
 	// Whether p_material or a material of its next-pass chain passes p_test.
