@@ -51,6 +51,11 @@ public:
 		// clip position at location 0, UV at location 4.
 		GLuint quad_vertex_buffer = 0;
 		GLuint quad_vertex_array = 0;
+		// Blend-shape morphing writes into these by transform feedback;
+		// [0] always holds the running result (they swap per shape).
+		GLuint blend_shape_feedback_buffers[2] = {};
+		uint32_t blend_shape_feedback_size = 0; // bytes of each
+		GLuint blend_shape_feedback_array = 0;
 	} resources;
 
 	// The 1x1 target window_color_as_target_holds learns bytes from.
@@ -667,6 +672,14 @@ public:
 	void multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_array) override;
 	void multimesh_set_visible_instances(RID p_multimesh, int p_visible) override;
 	int multimesh_get_visible_instances(RID p_multimesh) const override;
+	// Morphs a surface by its blend-shape weights (one per shape) on the
+	// GPU and leaves the result bound for drawing through
+	// blend_shape_feedback_array, with the surface's index buffer. False,
+	// reported, when the morphed stream would not fit the buffers.
+	bool mesh_render_blend_shapes(Surface *p_surface, const float *p_weights);
+	// The program the 3D renderer draws with; bound again after a morph.
+	ShaderGLES3 *scene_shader = nullptr;
+
 	// Uploads and bounds every queued multimesh.
 	void update_dirty_multimeshes();
 
@@ -783,6 +796,7 @@ private:
 	void _texture_set_layer(Texture *p_texture, const Ref<Image> &p_image, int p_layer);
 	void _render_target_clear(RenderTarget *p_rt);
 	void _make_quad();
+	void _make_blend_shape_buffers();
 	void _render_target_allocate(RenderTarget *p_rt);
 	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type) const;
 	// Whether instances of the kind list themselves on this storage's records.
