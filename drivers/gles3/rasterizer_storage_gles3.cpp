@@ -187,6 +187,7 @@ void RasterizerStorageGLES3::initialize() {
 	resources.normal_tex = _make_solid_texture(gl, normal);
 	gl.BindTexture(GL_TEXTURE_2D, 0);
 	_make_quad();
+	_make_blend_shape_buffers();
 	frame.clear_color = Color(0, 0, 0, 1);
 
 	// Only their tables now: each variant builds at its first bind.
@@ -221,6 +222,8 @@ void RasterizerStorageGLES3::finalize() {
 	if (resources.quad_vertex_array) {
 		gl.DeleteVertexArrays(1, &resources.quad_vertex_array);
 		gl.DeleteBuffers(1, &resources.quad_vertex_buffer);
+		gl.DeleteBuffers(2, resources.blend_shape_feedback_buffers);
+		gl.DeleteVertexArrays(1, &resources.blend_shape_feedback_array);
 	}
 	resources = Resources();
 	if (clear_probe.fbo) {
@@ -936,7 +939,7 @@ const RasterizerStorageGLES3::Shader *RasterizerStorageGLES3::get_canvas_shader_
 // ---- lifetime and queries ----
 
 bool RasterizerStorageGLES3::free(RID p_rid) {
-	if (_free_geometry(p_rid) || _free_shadow_objects(p_rid) || _free_light_objects(p_rid) || _free_gi_objects(p_rid)) {
+	if (_free_geometry(p_rid) || _free_shadow_objects(p_rid) || _free_light_objects(p_rid) || _free_gi_objects(p_rid) || _free_sky(p_rid)) {
 		return true;
 	}
 	if (RenderTarget *rt = render_target_owner.get_or_null(p_rid)) {

@@ -8,7 +8,7 @@
 // their surfaces, multimeshes, immediate geometry) and the bone textures of
 // skeletons, with the lists of scene instances built on each; the settings
 // of lights, reflection probes, GI probes (with the 3D textures of their
-// lighting) and lightmap captures. Particles are kept by the recording
+// lighting) and lightmap captures; skies filtered from their panoramas. Particles are kept by the recording
 // storage it derives from: records and read-backs but no GL objects.
 //
 // Every call runs on the thread that owns the GL context, after GLLoader
@@ -51,6 +51,11 @@ public:
 		// clip position at location 0, UV at location 4.
 		GLuint quad_vertex_buffer = 0;
 		GLuint quad_vertex_array = 0;
+		// Blend-shape morphing writes into these by transform feedback;
+		// [0] always holds the running result (they swap per shape).
+		GLuint blend_shape_feedback_buffers[2] = {};
+		uint32_t blend_shape_feedback_size = 0; // bytes of each
+		GLuint blend_shape_feedback_array = 0;
 	} resources;
 
 	// The 1x1 target window_color_as_target_holds learns bytes from.
@@ -500,6 +505,23 @@ public:
 	float reflection_probe_get_origin_max_distance(RID p_probe) const override;
 	bool reflection_probe_renders_shadows(RID p_probe) const override;
 
+	// ---- skies ----
+
+	// The lighting a panorama gives: a 32×64 irradiance map and a radiance
+	// map of six roughness steps (layers of an array, or mip levels of a
+	// 2D texture without array reflections), both dual paraboloids.
+	struct Sky : public RID_Data {
+		RID panorama; // not owned; null: no maps
+		GLuint radiance = 0;
+		GLuint irradiance = 0;
+	};
+	RID_Owner<Sky> sky_owner;
+	RID sky_create() override;
+	void sky_set_texture(RID p_sky, RID p_panorama, int p_radiance_size) override;
+	// Side of the image irradiance is computed at: the largest power of two
+	// not above the setting, at most the radiance size.
+	static int sky_irradiance_size(int p_max_setting, int p_radiance_size);
+
 	// ---- GI probes and lightmap captures ----
 
 	// A voxel GI volume's settings and baked cells; version grows with
@@ -650,6 +672,14 @@ public:
 	void multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_array) override;
 	void multimesh_set_visible_instances(RID p_multimesh, int p_visible) override;
 	int multimesh_get_visible_instances(RID p_multimesh) const override;
+	// Morphs a surface by its blend-shape weights (one per shape) on the
+	// GPU and leaves the result bound for drawing through
+	// blend_shape_feedback_array, with the surface's index buffer. False,
+	// reported, when the morphed stream would not fit the buffers.
+	bool mesh_render_blend_shapes(Surface *p_surface, const float *p_weights);
+	// The program the 3D renderer draws with; bound again after a morph.
+	ShaderGLES3 *scene_shader = nullptr;
+
 	// Uploads and bounds every queued multimesh.
 	void update_dirty_multimeshes();
 
@@ -766,6 +796,7 @@ private:
 	void _texture_set_layer(Texture *p_texture, const Ref<Image> &p_image, int p_layer);
 	void _render_target_clear(RenderTarget *p_rt);
 	void _make_quad();
+	void _make_blend_shape_buffers();
 	void _render_target_allocate(RenderTarget *p_rt);
 	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type) const;
 	// Whether instances of the kind list themselves on this storage's records.
@@ -774,6 +805,12 @@ private:
 	bool _free_shadow_objects(RID p_rid);
 	bool _free_light_objects(RID p_rid);
 	bool _free_gi_objects(RID p_rid);
+	bool _free_sky(RID p_rid);
+	void _sky_build_irradiance(Sky *p_sky, const Texture *p_source, int p_radiance_size);
+	void _sky_build_radiance(Sky *p_sky, const Texture *p_source, int p_size);
+	// Selects the filter's source for roughness step p_step: the panorama
+	// for the first three, the step before for the rougher ones.
+	void _sky_filter_from(CubemapFilterShaderGLES3 &p_filter, const Texture *p_source, GLuint p_radiance, int p_step, bool p_array);
 	bool _s3tc_3d_supported() const;
 	void _free_material_links(RID p_rid);
 	// Whether p_material or a material of its next-pass chain passes p_test.
