@@ -44,7 +44,6 @@ btCollisionAlgorithm *QuovenRayWorldAlgorithm::SwappedCreateFunc::CreateCollisio
 
 QuovenRayWorldAlgorithm::QuovenRayWorldAlgorithm(const btDiscreteDynamicsWorld *p_world, btPersistentManifold *p_manifold, const btCollisionAlgorithmConstructionInfo &p_ci, const btCollisionObjectWrapper *p_body0, const btCollisionObjectWrapper *p_body1, bool p_swapped) :
 		btActivatingCollisionAlgorithm(p_ci, p_body0, p_body1),
-		m_world(p_world),
 		m_manifoldPtr(p_manifold),
 		m_isSwapped(p_swapped) {}
 

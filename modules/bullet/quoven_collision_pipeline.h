@@ -33,7 +33,6 @@ public:
 
 // Holds the owner of a ray shape at the ray's tip against one target.
 class QuovenRayWorldAlgorithm : public btActivatingCollisionAlgorithm {
-	const btDiscreteDynamicsWorld *m_world;
 	btPersistentManifold *m_manifoldPtr;
 	bool m_ownManifold = false;
 	bool m_isSwapped;

@@ -69,13 +69,13 @@ private:
 
 protected:
 	void _notification(int p_what);
-	void _validate_property(PropertyInfo &p_property) const;
+	void _validate_property(PropertyInfo &p_property) const override;
 	static void _bind_methods();
 
 	void _update_camera();
 	void _update_camera_mode();
 	// Sets up the matrix a query uses for its mode, on a viewport of p_size.
-	void _query_matrix(class CameraMatrix &r_cm, const Size2 &p_size, bool p_orthogonal, real_t p_near) const;
+	void _query_matrix(struct CameraMatrix &r_cm, const Size2 &p_size, bool p_orthogonal, real_t p_near) const;
 
 public:
 	virtual bool _can_gizmo_scale() const { return false; }
