@@ -1,6 +1,7 @@
 #include "modules/visual_script/visual_script_custom_nodes.h"
 
 #include "core/object/class_db.h"
+#include "core/object/message_queue.h"
 
 namespace {
 
@@ -158,7 +159,12 @@ VisualScriptNodeInstance *VisualScriptCustomNode::instance(VisualScriptInstance 
 }
 
 void VisualScriptCustomNode::_script_changed() {
-	call_deferred("ports_changed_notify");
+	// Deferred so the change is complete first; at once where no queue runs.
+	if (MessageQueue::get_singleton()) {
+		call_deferred("ports_changed_notify");
+	} else {
+		ports_changed_notify();
+	}
 }
 
 void VisualScriptCustomNode::_bind_methods() {
