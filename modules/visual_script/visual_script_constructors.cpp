@@ -89,6 +89,12 @@ void VisualScriptConstructor::set_constructor_type(int p_type) {
 
 void VisualScriptConstructor::set_constructor(const Dictionary &p_info) {
 	constructor = MethodInfo::from_dict(p_info);
+	// Stored argument types are checked like every other.
+	for (List<PropertyInfo>::Element *E = constructor.arguments.front(); E; E = E->next()) {
+		if (!visual_script_is_type(E->get().type)) {
+			E->get().type = Variant::NIL;
+		}
+	}
 	ports_changed_notify();
 }
 
