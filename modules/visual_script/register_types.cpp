@@ -3,6 +3,7 @@
 #include "core/object/class_db.h"
 #include "modules/visual_script/visual_script.h"
 #include "modules/visual_script/visual_script_builtin_funcs.h"
+#include "modules/visual_script/visual_script_custom_nodes.h"
 #include "modules/visual_script/visual_script_lists.h"
 #include "modules/visual_script/visual_script_constructors.h"
 #include "modules/visual_script/visual_script_engine_nodes.h"
@@ -65,6 +66,8 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptConstructor>();
 	ClassDB::register_virtual_class<VisualScriptLists>();
 	ClassDB::register_class<VisualScriptComposeArray>();
+	ClassDB::register_class<VisualScriptCustomNode>();
+	ClassDB::register_class<VisualScriptSubCall>();
 	ClassDB::register_class<VisualScriptDeconstruct>();
 	ClassDB::register_class<VisualScriptEngineSingleton>();
 	ClassDB::register_class<VisualScriptInputAction>();
@@ -81,6 +84,7 @@ void register_visual_script_types() {
 	register_visual_script_engine_nodes();
 	register_visual_script_constructor_nodes();
 	register_visual_script_list_nodes();
+	register_visual_script_custom_nodes();
 	visual_script_language->add_register_func("operators/expression", &vs_create_expression_node);
 }
 

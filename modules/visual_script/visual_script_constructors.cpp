@@ -1,6 +1,7 @@
 #include "modules/visual_script/visual_script_constructors.h"
 
 #include "core/object/class_db.h"
+#include "modules/visual_script/visual_script_property_nodes.h"
 
 namespace {
 
@@ -88,7 +89,8 @@ void VisualScriptConstructor::set_constructor_type(int p_type) {
 }
 
 void VisualScriptConstructor::set_constructor(const Dictionary &p_info) {
-	constructor = MethodInfo::from_dict(p_info);
+	// Stored argument types are checked like every other.
+	constructor = MethodInfo::from_dict(visual_script_checked_method_dict(p_info));
 	ports_changed_notify();
 }
 

@@ -385,7 +385,7 @@ void VisualScriptFunctionCall::set_rpc_call_mode(int p_mode) {
 }
 
 void VisualScriptFunctionCall::_set_argument_cache(const Dictionary &p_cache) {
-	method_cache = MethodInfo::from_dict(p_cache);
+	method_cache = MethodInfo::from_dict(visual_script_checked_method_dict(p_cache));
 }
 
 Dictionary VisualScriptFunctionCall::_get_argument_cache() const {

@@ -104,6 +104,12 @@ public:
 			r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 			return 0;
 		}
+		// A signal the object lacks would park the call for ever.
+		if (!object->has_signal(signal)) {
+			r_error_str = "Signal not found: '" + String(signal) + "' in " + object->get_class() + ".";
+			r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+			return 0;
+		}
 		Ref<VisualScriptFunctionState> state;
 		state.instance();
 		state->connect_to_signal(object, signal, Array());

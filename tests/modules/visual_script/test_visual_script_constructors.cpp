@@ -66,6 +66,17 @@ TEST_F(VisualScriptConstructorsTest, ConstructorsFromTheTable) {
 	call_on(owner.object, "f", { Array(), 1 });
 	EXPECT_EQ(errors.last(), "Invalid arguments for constructor");
 
+	// A stored argument type outside the table becomes "any value".
+	Dictionary bad_arg;
+	bad_arg["name"] = "x";
+	bad_arg["type"] = 99;
+	Dictionary stored;
+	stored["args"] = arr({ bad_arg });
+	Ref<VisualScriptConstructor> loaded = make<VisualScriptConstructor>();
+	loaded->set_constructor(stored);
+	ASSERT_EQ(loaded->get_input_value_port_count(), 1);
+	EXPECT_EQ(loaded->get_input_value_port_info(0).type, Variant::NIL);
+
 	// A node the class registry makes builds its type's default value.
 	Ref<VisualScriptConstructor> bare = make<VisualScriptConstructor>();
 	EXPECT_EQ(bare->get_caption(), "Construct Nil");

@@ -746,6 +746,10 @@ TEST_F(VisualScriptExecutorTest, WaitForASignal) {
 	ErrorCapture errors;
 	EXPECT_EQ(call_on(other.object, "g", { Variant() }), Variant());
 	EXPECT_EQ(errors.last(), "Supplied instance input is null.");
+	// An object without the signal stops the call instead of parking it for ever.
+	Object plain;
+	EXPECT_EQ(call_on(other.object, "g", { &plain }), Variant());
+	EXPECT_EQ(errors.last(), "Signal not found: 'changed' in Object.");
 	Ref<Resource> res;
 	res.instance();
 	parked = call_on(other.object, "g", { res });
