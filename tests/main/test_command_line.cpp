@@ -160,8 +160,11 @@ TEST(CommandLine, RefusedValuesEndSetUp) {
 TEST(CommandLine, AcceptedValuesReachTheProjectSearch) {
 	// Every option here is accepted, so set-up goes on to look for the
 	// project, which an empty folder does not hold.
-	char templ[] = "/tmp/qv_cl_XXXXXX";
-	ASSERT_TRUE(mkdtemp(templ));
+	// Under the test run's own temporary folder: a stray project file in
+	// /tmp (or above it) would be found by the upward search.
+	const char *tmp = getenv("TMPDIR");
+	std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv_cl_XXXXXX";
+	ASSERT_TRUE(mkdtemp(&templ[0]));
 	const std::string dir = templ;
 	QuovenRunOptions options;
 	options.display = false;

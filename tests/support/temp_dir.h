@@ -18,6 +18,7 @@
 
 class TempDir {
 	std::string root;
+	bool owned = false; // made here: removed with all it holds
 
 	static int _remove_entry(const char *p_path, const struct stat *, int, struct FTW *) {
 		::remove(p_path);
@@ -64,10 +65,13 @@ public:
 		}
 		std::string templ = base + "/qv-test-XXXXXX";
 		char *made = mkdtemp(&templ[0]);
-		root = made ? made : "";
+		// Unmade (a full disk): a folder that cannot exist, so the test's
+		// writes fail instead of landing in the file system's root.
+		root = made ? made : "/nonexistent/qv-test-unmade";
+		owned = made != nullptr;
 	}
 	~TempDir() {
-		if (!root.empty()) {
+		if (owned) {
 			nftw(root.c_str(), _remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 		}
 	}
