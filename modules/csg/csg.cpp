@@ -145,19 +145,59 @@ CSGBrushOperation::MeshMerge::VertexKey CSGBrushOperation::MeshMerge::snap_key(c
 	return key;
 }
 
+int CSGBrushOperation::MeshMerge::_find_near_point(const Vector3 &p_point, const VertexKey &p_key) const {
+	// Two corners closer than the snap distance can still straddle a cell
+	// border; left apart they open a crack along the cut.
+	const float snap_sq = snap * snap;
+	int best = -1;
+	float best_distance = snap_sq;
+	for (int dx = -1; dx <= 1; dx++) {
+		for (int dy = -1; dy <= 1; dy++) {
+			for (int dz = -1; dz <= 1; dz++) {
+				if (!dx && !dy && !dz) {
+					continue;
+				}
+				VertexKey near_key = p_key;
+				near_key.x += dx;
+				near_key.y += dy;
+				near_key.z += dz;
+				int index;
+				if (point_lookup.lookup(near_key, index)) {
+					const float distance = points[index].distance_squared_to(p_point);
+					if (distance < best_distance) {
+						best_distance = distance;
+						best = index;
+					}
+				}
+			}
+		}
+	}
+	return best;
+}
+
 void CSGBrushOperation::MeshMerge::add_face(const Vector3 p_points[3], const Vector2 p_uvs[3], bool p_smooth, bool p_invert, const Ref<Material> &p_material, bool p_from_b) {
 	int indices[3];
 	for (int i = 0; i < 3; i++) {
 		const VertexKey key = snap_key(p_points[i]);
 		int index;
 		if (!point_lookup.lookup(key, index)) {
-			index = points.size();
-			points.push_back(p_points[i]);
-			point_lookup.set(key, index);
+			index = _find_near_point(p_points[i], key);
+			if (index < 0) {
+				index = points.size();
+				points.push_back(p_points[i]);
+				point_lookup.set(key, index);
+			}
 		}
 		indices[i] = index;
 	}
 	if (indices[0] == indices[1] || indices[0] == indices[2] || indices[1] == indices[2]) {
+		return;
+	}
+	// Corners on one line, as cuts near a vertex leave them: such a sliver
+	// covers nothing, and kept it would be classified at random (its normal
+	// is noise) and leave the surface open.
+	const Vector3 &w0 = points[indices[0]];
+	if ((points[indices[1]] - w0).cross(points[indices[2]] - w0).length() < snap * snap) {
 		return;
 	}
 
