@@ -5,6 +5,7 @@
 #include "core/templates/local_vector.h"
 #include "core/templates/sort_array.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -1111,13 +1112,44 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_b
 	const CSGBrush &brush_a = finite_a ? p_brush_a : empty_brush;
 	const CSGBrush &brush_b = finite_b ? p_brush_b : empty_brush;
 
+	// B's faces by the low end of their boxes on x: each face of A then
+	// meets only the partners whose boxes can reach it, still in ascending
+	// order, so the cuts come out as a test of every pair would make them.
+	const int count_b = brush_b.faces.size();
+	LocalVector<int> order_b;
+	order_b.resize(count_b);
+	float widest_b = 0;
+	for (int j = 0; j < count_b; j++) {
+		order_b[j] = j;
+		widest_b = MAX(widest_b, brush_b.faces[j].aabb.size.x);
+	}
+	std::sort(order_b.ptr(), order_b.ptr() + count_b, [&brush_b](int p_l, int p_r) {
+		return brush_b.faces[p_l].aabb.position.x < brush_b.faces[p_r].aabb.position.x;
+	});
+	LocalVector<float> low_b;
+	low_b.resize(count_b);
+	for (int k = 0; k < count_b; k++) {
+		low_b[k] = brush_b.faces[order_b[k]].aabb.position.x;
+	}
+
 	Build2DFaceCollection collection;
+	LocalVector<int> partners;
 	for (int i = 0; i < brush_a.faces.size(); i++) {
-		for (int j = 0; j < brush_b.faces.size(); j++) {
-			if (csg_boxes_apart(brush_a.faces[i].aabb, brush_b.faces[j].aabb)) {
-				continue;
+		const AABB &box = brush_a.faces[i].aabb;
+		// A little below the exact reach, so rounding loses no touching box.
+		const float reach = box.position.x - widest_b - (std::fabs(box.position.x) + widest_b) * 1e-6f - 1e-6f;
+		const float *first = std::lower_bound(low_b.ptr(), low_b.ptr() + count_b, reach);
+		const float *last = std::upper_bound(low_b.ptr(), low_b.ptr() + count_b, box.position.x + box.size.x);
+		partners.clear();
+		for (const float *k = first; k < last; k++) {
+			const int j = order_b[int(k - low_b.ptr())];
+			if (!csg_boxes_apart(box, brush_b.faces[j].aabb)) {
+				partners.push_back(j);
 			}
-			update_faces(brush_a, i, brush_b, j, collection, snap);
+		}
+		std::sort(partners.ptr(), partners.ptr() + partners.size());
+		for (uint32_t k = 0; k < partners.size(); k++) {
+			update_faces(brush_a, i, brush_b, partners[k], collection, snap);
 		}
 	}
 
