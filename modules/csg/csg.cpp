@@ -5,6 +5,7 @@
 #include "core/templates/local_vector.h"
 #include "core/templates/sort_array.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -145,19 +146,59 @@ CSGBrushOperation::MeshMerge::VertexKey CSGBrushOperation::MeshMerge::snap_key(c
 	return key;
 }
 
+int CSGBrushOperation::MeshMerge::_find_near_point(const Vector3 &p_point, const VertexKey &p_key) const {
+	// Two corners closer than the snap distance can still straddle a cell
+	// border; left apart they open a crack along the cut.
+	const float snap_sq = snap * snap;
+	int best = -1;
+	float best_distance = snap_sq;
+	for (int dx = -1; dx <= 1; dx++) {
+		for (int dy = -1; dy <= 1; dy++) {
+			for (int dz = -1; dz <= 1; dz++) {
+				if (!dx && !dy && !dz) {
+					continue;
+				}
+				VertexKey near_key = p_key;
+				near_key.x += dx;
+				near_key.y += dy;
+				near_key.z += dz;
+				int index;
+				if (point_lookup.lookup(near_key, index)) {
+					const float distance = points[index].distance_squared_to(p_point);
+					if (distance < best_distance) {
+						best_distance = distance;
+						best = index;
+					}
+				}
+			}
+		}
+	}
+	return best;
+}
+
 void CSGBrushOperation::MeshMerge::add_face(const Vector3 p_points[3], const Vector2 p_uvs[3], bool p_smooth, bool p_invert, const Ref<Material> &p_material, bool p_from_b) {
 	int indices[3];
 	for (int i = 0; i < 3; i++) {
 		const VertexKey key = snap_key(p_points[i]);
 		int index;
 		if (!point_lookup.lookup(key, index)) {
-			index = points.size();
-			points.push_back(p_points[i]);
-			point_lookup.set(key, index);
+			index = _find_near_point(p_points[i], key);
+			if (index < 0) {
+				index = points.size();
+				points.push_back(p_points[i]);
+				point_lookup.set(key, index);
+			}
 		}
 		indices[i] = index;
 	}
 	if (indices[0] == indices[1] || indices[0] == indices[2] || indices[1] == indices[2]) {
+		return;
+	}
+	// Corners on one line, as cuts near a vertex leave them: such a sliver
+	// covers nothing, and kept it would be classified at random (its normal
+	// is noise) and leave the surface open.
+	const Vector3 &w0 = points[indices[0]];
+	if ((points[indices[1]] - w0).cross(points[indices[2]] - w0).length() < snap * snap) {
 		return;
 	}
 
@@ -1071,13 +1112,44 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_b
 	const CSGBrush &brush_a = finite_a ? p_brush_a : empty_brush;
 	const CSGBrush &brush_b = finite_b ? p_brush_b : empty_brush;
 
+	// B's faces by the low end of their boxes on x: each face of A then
+	// meets only the partners whose boxes can reach it, still in ascending
+	// order, so the cuts come out as a test of every pair would make them.
+	const int count_b = brush_b.faces.size();
+	LocalVector<int> order_b;
+	order_b.resize(count_b);
+	float widest_b = 0;
+	for (int j = 0; j < count_b; j++) {
+		order_b[j] = j;
+		widest_b = MAX(widest_b, brush_b.faces[j].aabb.size.x);
+	}
+	std::sort(order_b.ptr(), order_b.ptr() + count_b, [&brush_b](int p_l, int p_r) {
+		return brush_b.faces[p_l].aabb.position.x < brush_b.faces[p_r].aabb.position.x;
+	});
+	LocalVector<float> low_b;
+	low_b.resize(count_b);
+	for (int k = 0; k < count_b; k++) {
+		low_b[k] = brush_b.faces[order_b[k]].aabb.position.x;
+	}
+
 	Build2DFaceCollection collection;
+	LocalVector<int> partners;
 	for (int i = 0; i < brush_a.faces.size(); i++) {
-		for (int j = 0; j < brush_b.faces.size(); j++) {
-			if (csg_boxes_apart(brush_a.faces[i].aabb, brush_b.faces[j].aabb)) {
-				continue;
+		const AABB &box = brush_a.faces[i].aabb;
+		// A little below the exact reach, so rounding loses no touching box.
+		const float reach = box.position.x - widest_b - (std::fabs(box.position.x) + widest_b) * 1e-6f - 1e-6f;
+		const float *first = std::lower_bound(low_b.ptr(), low_b.ptr() + count_b, reach);
+		const float *last = std::upper_bound(low_b.ptr(), low_b.ptr() + count_b, box.position.x + box.size.x);
+		partners.clear();
+		for (const float *k = first; k < last; k++) {
+			const int j = order_b[int(k - low_b.ptr())];
+			if (!csg_boxes_apart(box, brush_b.faces[j].aabb)) {
+				partners.push_back(j);
 			}
-			update_faces(brush_a, i, brush_b, j, collection, snap);
+		}
+		std::sort(partners.ptr(), partners.ptr() + partners.size());
+		for (uint32_t k = 0; k < partners.size(); k++) {
+			update_faces(brush_a, i, brush_b, partners[k], collection, snap);
 		}
 	}
 

@@ -87,6 +87,8 @@ struct CSGBrushOperation {
 		float snap = 0.001;
 
 		VertexKey snap_key(const Vector3 &p_point) const;
+		// A point of a neighbouring cell within the snap distance, or -1.
+		int _find_near_point(const Vector3 &p_point, const VertexKey &p_key) const;
 		void add_face(const Vector3 p_points[3], const Vector2 p_uvs[3], bool p_smooth, bool p_invert, const Ref<Material> &p_material, bool p_from_b);
 		int _create_bvh(FaceBVH *r_nodes, FaceBVH **r_refs, int p_from, int p_count, int p_depth, int &r_max_depth, int &r_next_node);
 		bool _bvh_inside(FaceBVH *p_nodes, int p_max_depth, int p_root, int p_face) const;

@@ -128,6 +128,36 @@ TEST_F(CSGBooleanTest, FlagsAndMaterialsTravelWithTheFaces) {
 	EXPECT_EQ(none.materials[0], ma);
 }
 
+// A latitude-longitude sphere of unit radius with exact poles and seam.
+CSGBrush csg_lat_long_sphere(int n, int m, Vector3 c) {
+	PoolVector<Vector3> v;
+	auto P = [&](int i, int k) {
+		if (i == 0) return c + Vector3(0, -1, 0);
+		if (i == m) return c + Vector3(0, 1, 0);
+		double phi = Math_PI * (double(i) / m - 0.5), l = (k % n) * 2 * Math_PI / n;
+		return c + Vector3(std::cos(phi) * std::cos(l), std::sin(phi), std::cos(phi) * std::sin(l));
+	};
+	for (int i = 1; i <= m; i++)
+		for (int j = n; j > 0; j--) {
+			if (i < m) { v.push_back(P(i - 1, j)); v.push_back(P(i, j)); v.push_back(P(i, j - 1)); }
+			if (i > 1) { v.push_back(P(i, j - 1)); v.push_back(P(i - 1, j - 1)); v.push_back(P(i - 1, j)); }
+		}
+	CSGBrush b;
+	b.build_from_faces(v, PoolVector<Vector2>(), PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>());
+	return b;
+}
+TEST_F(CSGBooleanTest, CurvedSolidsStayClosed) {
+	// Cuts close to existing corners leave slivers and corners straddling a
+	// weld cell border; neither may open the surface.
+	const CSGBrush a = csg_lat_long_sphere(8, 9, Vector3());
+	const CSGBrush b = csg_lat_long_sphere(8, 9, Vector3(0.7, 0.2, 0.1));
+	for (CSGBrushOperation::Operation op : { CSGBrushOperation::OPERATION_UNION, CSGBrushOperation::OPERATION_INTERSECTION, CSGBrushOperation::OPERATION_SUBTRACTION }) {
+		const CSGBrush r = merge(op, a, b);
+		EXPECT_TRUE(csg_is_closed(r)) << op;
+		EXPECT_GT(csg_volume(r), 0.1) << op;
+	}
+}
+
 TEST_F(CSGBooleanTest, BadInputIsReportedAndNeverHangs) {
 	const CSGBrush a = csg_box(Vector3(), Vector3(1, 1, 1));
 	const CSGBrush b = csg_box(Vector3(0.5, 0.5, 0.5), Vector3(1.5, 1.5, 1.5));

@@ -37,6 +37,16 @@ TEST_F(CSGMeshMergeTest, WeldKeepsTheFirstCornerAndDropsCollapsedFaces) {
 	EXPECT_EQ(merge.faces[1].material, 0);
 	EXPECT_EQ(merge.materials.size(), 1); // the dropped face registered nothing
 	EXPECT_TRUE(merge.faces[1].from_b);
+
+	// Closer than the snap distance across a cell border: welded all the same.
+	const Vector3 across[3] = { Vector3(0.0007, 0, 0), Vector3(1, 0, 0.0006), Vector3(3, 3, 3) };
+	merge.add_face(across, uvs, false, false, Ref<Material>(), false);
+	EXPECT_EQ(merge.faces[2].corners[0], 0);
+	EXPECT_EQ(merge.faces[2].corners[1], 1);
+	// Corners on one line cover nothing and are not added.
+	const Vector3 line[3] = { Vector3(0, 0, 0), Vector3(5, 5, 5), Vector3(10, 10, 10) };
+	merge.add_face(line, uvs, false, false, Ref<Material>(), false);
+	EXPECT_EQ(merge.faces.size(), 3);
 }
 
 TEST_F(CSGMeshMergeTest, PointInTriangle) {
