@@ -9,6 +9,9 @@
 #include "modules/native/nativescript/nativescript_language.h"
 #include "modules/native/pluginscript/pluginscript_language.h"
 #include "modules/native/pluginscript/pluginscript_script.h"
+#include "modules/native/net/multiplayer_peer_qvnative.h"
+#include "modules/native/net/packet_peer_qvnative.h"
+#include "modules/native/net/stream_peer_qvnative.h"
 #include "modules/native/qvnative.h"
 #include "modules/native/videodecoder/video_stream_qvnative.h"
 #include "modules/native/qvnative_call_registry.h"
@@ -85,6 +88,10 @@ void register_qvnative_types() {
 
 	QVNativeCallRegistry::singleton = memnew(QVNativeCallRegistry);
 	QVNativeCallRegistry::singleton->register_native_call_type("standard_varcall", cb_standard_varcall);
+
+	ClassDB::register_class<StreamPeerQVNative>();
+	ClassDB::register_class<PacketPeerQVNative>();
+	ClassDB::register_class<MultiplayerPeerQVNative>();
 
 	ClassDB::register_class<NativeScript>();
 	native_script_language = memnew(NativeScriptLanguage);
