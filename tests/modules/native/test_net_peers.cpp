@@ -3,6 +3,7 @@
 // answers of unbound peers, and the base classes' typed operations running
 // over a bound record.
 
+#include "modules/native/c_api/api_tables.h"
 #include "modules/native/net/multiplayer_peer_qvnative.h"
 #include "modules/native/net/packet_peer_qvnative.h"
 #include "modules/native/net/stream_peer_qvnative.h"
@@ -106,6 +107,32 @@ TEST_F(NativeNetPeerTest, MultiplayerSettingsReachTheRecord) {
 	EXPECT_EQ(size, 3);
 	EXPECT_EQ(got[2], 3);
 	bind("multiplayer", peer.ptr(), false);
+}
+
+int webrtc_a_unregistered = 0;
+int webrtc_b_unregistered = 0;
+void webrtc_a_gone() {
+	webrtc_a_unregistered++;
+}
+void webrtc_b_gone() {
+	webrtc_b_unregistered++;
+}
+quoven_error webrtc_no_connection(quoven_object *) {
+	return 1;
+}
+
+// The 3.2 table reaches the WebRTC classes' library registration.
+TEST_F(NativeNetPeerTest, AReplacedWebRtcLibraryHearsItOnce) {
+	const quoven_net_3_2_api_struct &table = qvnative_api_extension_net_3_2;
+	const quoven_net_webrtc_library a = { { 3, 2 }, webrtc_a_gone, webrtc_no_connection };
+	const quoven_net_webrtc_library b = { { 3, 2 }, webrtc_b_gone, webrtc_no_connection };
+	EXPECT_EQ(table.quoven_net_set_webrtc_library(&a), 0);
+	EXPECT_EQ(table.quoven_net_set_webrtc_library(&b), 0);
+	EXPECT_EQ(webrtc_a_unregistered, 1);
+	EXPECT_EQ(webrtc_b_unregistered, 0);
+	EXPECT_EQ(table.quoven_net_set_webrtc_library(nullptr), 0);
+	EXPECT_EQ(webrtc_b_unregistered, 1);
+	EXPECT_EQ(webrtc_a_unregistered, 1);
 }
 
 } // namespace QV_TEST_UNIT
