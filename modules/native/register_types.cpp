@@ -113,6 +113,9 @@ void register_qvnative_types() {
 }
 
 void unregister_qvnative_types() {
+	// Languages a library supplied go before the library closes: their
+	// descriptors point into its memory.
+	pluginscript_unregister_languages();
 	for (int i = 0; i < singleton_qvnatives.size(); i++) {
 		const Ref<QVNative> &native = singleton_qvnatives[i];
 		if (native.is_valid() && native->is_initialized()) {
@@ -121,7 +124,6 @@ void unregister_qvnative_types() {
 	}
 	singleton_qvnatives.resize(0);
 
-	pluginscript_unregister_languages();
 	ResourceLoader::remove_resource_format_loader(resource_loader_vsqvnative);
 	resource_loader_vsqvnative.unref();
 	if (native_script_language) {
