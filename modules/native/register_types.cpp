@@ -9,6 +9,9 @@
 #include "modules/native/nativescript/nativescript_language.h"
 #include "modules/native/pluginscript/pluginscript_language.h"
 #include "modules/native/pluginscript/pluginscript_script.h"
+#include "modules/native/net/multiplayer_peer_qvnative.h"
+#include "modules/native/net/packet_peer_qvnative.h"
+#include "modules/native/net/stream_peer_qvnative.h"
 #include "modules/native/qvnative.h"
 #include "modules/native/videodecoder/video_stream_qvnative.h"
 #include "modules/native/qvnative_call_registry.h"
@@ -86,6 +89,10 @@ void register_qvnative_types() {
 	QVNativeCallRegistry::singleton = memnew(QVNativeCallRegistry);
 	QVNativeCallRegistry::singleton->register_native_call_type("standard_varcall", cb_standard_varcall);
 
+	ClassDB::register_class<StreamPeerQVNative>();
+	ClassDB::register_class<PacketPeerQVNative>();
+	ClassDB::register_class<MultiplayerPeerQVNative>();
+
 	ClassDB::register_class<NativeScript>();
 	native_script_language = memnew(NativeScriptLanguage);
 	native_script_language->language_index = ScriptServer::get_language_count();
@@ -106,6 +113,9 @@ void register_qvnative_types() {
 }
 
 void unregister_qvnative_types() {
+	// Languages a library supplied go before the library closes: their
+	// descriptors point into its memory.
+	pluginscript_unregister_languages();
 	for (int i = 0; i < singleton_qvnatives.size(); i++) {
 		const Ref<QVNative> &native = singleton_qvnatives[i];
 		if (native.is_valid() && native->is_initialized()) {
@@ -114,7 +124,6 @@ void unregister_qvnative_types() {
 	}
 	singleton_qvnatives.resize(0);
 
-	pluginscript_unregister_languages();
 	ResourceLoader::remove_resource_format_loader(resource_loader_vsqvnative);
 	resource_loader_vsqvnative.unref();
 	if (native_script_language) {

@@ -11,6 +11,7 @@
 #include "modules/native/c_api/string_name_entries.h"
 #include "modules/native/c_api/variant_entries.h"
 #include "modules/native/nativescript/nativescript_api.h"
+#include "modules/native/net/net_api.h"
 #include "modules/native/pluginscript/pluginscript_language.h"
 #include "modules/native/videodecoder/video_decoder_server.h"
 
@@ -909,6 +910,24 @@ quoven_videodecoder_api_struct qvn_make_videodecoder() {
 	return t;
 }
 
+quoven_net_api_struct qvn_make_net() {
+	quoven_net_api_struct t = qvn_table_header<quoven_net_api_struct>(QUOVEN_API_TYPE_NET, 3, 1, qvn_as_header(&qvnative_api_extension_net_3_2));
+	t.quoven_net_bind_stream_peer = quoven_net_bind_stream_peer;
+	t.quoven_net_bind_packet_peer = quoven_net_bind_packet_peer;
+	t.quoven_net_bind_multiplayer_peer = quoven_net_bind_multiplayer_peer;
+	return t;
+}
+
+// The WebRTC module's entries take its own record types, which the table
+// publishes as opaque pointers of the same width.
+quoven_net_3_2_api_struct qvn_make_net_3_2() {
+	quoven_net_3_2_api_struct t = qvn_table_header<quoven_net_3_2_api_struct>(QUOVEN_API_TYPE_NET, 3, 2, nullptr);
+	t.quoven_net_set_webrtc_library = reinterpret_cast<decltype(t.quoven_net_set_webrtc_library)>(quoven_net_set_webrtc_library);
+	t.quoven_net_bind_webrtc_peer_connection = reinterpret_cast<decltype(t.quoven_net_bind_webrtc_peer_connection)>(quoven_net_bind_webrtc_peer_connection);
+	t.quoven_net_bind_webrtc_data_channel = reinterpret_cast<decltype(t.quoven_net_bind_webrtc_data_channel)>(quoven_net_bind_webrtc_data_channel);
+	return t;
+}
+
 } // namespace
 
 const quoven_core_api_struct qvnative_api_struct = qvn_make_core();
@@ -920,5 +939,5 @@ const quoven_pluginscript_api_struct qvnative_api_extension_pluginscript = qvn_m
 const quoven_android_api_struct qvnative_api_extension_android = qvn_make_android();
 const quoven_arvr_api_struct qvnative_api_extension_arvr = qvn_table_header<quoven_arvr_api_struct>(QUOVEN_API_TYPE_ARVR, 1, 1, nullptr);
 const quoven_videodecoder_api_struct qvnative_api_extension_videodecoder = qvn_make_videodecoder();
-const quoven_net_api_struct qvnative_api_extension_net = qvn_table_header<quoven_net_api_struct>(QUOVEN_API_TYPE_NET, 3, 1, qvn_as_header(&qvnative_api_extension_net_3_2));
-const quoven_net_3_2_api_struct qvnative_api_extension_net_3_2 = qvn_table_header<quoven_net_3_2_api_struct>(QUOVEN_API_TYPE_NET, 3, 2, nullptr);
+const quoven_net_api_struct qvnative_api_extension_net = qvn_make_net();
+const quoven_net_3_2_api_struct qvnative_api_extension_net_3_2 = qvn_make_net_3_2();

@@ -1363,14 +1363,75 @@ typedef struct quoven_videodecoder_api_struct {
 	void (*quoven_videodecoder_register_decoder)(const quoven_videodecoder_interface *p_interface);
 } quoven_videodecoder_api_struct;
 
+/* Network peers a library implements. A record is bound to an engine peer
+   object (StreamPeerQVNative, PacketPeerQVNative, MultiplayerPeerQVNative)
+   with the matching bind entry; every operation of the object then calls
+   the record with its `data` first. The library keeps the record alive
+   while it is bound; none of its functions may be NULL. Results marked
+   quoven_error are the engine's error codes (0 is OK). */
+
+typedef struct quoven_net_stream_peer {
+	quoven_api_version version; /* not read */
+	void *data;
+	quoven_error (*get_data)(void *p_data, uint8_t *p_buffer, int p_bytes);
+	quoven_error (*get_partial_data)(void *p_data, uint8_t *p_buffer, int p_bytes, int *r_received);
+	quoven_error (*put_data)(void *p_data, const uint8_t *p_buffer, int p_bytes);
+	quoven_error (*put_partial_data)(void *p_data, const uint8_t *p_buffer, int p_bytes, int *r_sent);
+	int (*get_available_bytes)(const void *p_data);
+} quoven_net_stream_peer;
+
+/* get_packet's bytes stay the library's; they need only last until the
+   next call on the same peer. */
+typedef struct quoven_net_packet_peer {
+	quoven_api_version version; /* not read */
+	void *data;
+	quoven_error (*get_packet)(void *p_data, const uint8_t **r_buffer, int *r_size);
+	quoven_error (*put_packet)(void *p_data, const uint8_t *p_buffer, int p_size);
+	int (*get_available_packet_count)(const void *p_data);
+	int (*get_max_packet_size)(const void *p_data);
+} quoven_net_packet_peer;
+
+/* Transfer modes 0 unreliable, 1 unreliable ordered, 2 reliable; connection
+   status 0 disconnected, 1 connecting, 2 connected. */
+typedef struct quoven_net_multiplayer_peer {
+	quoven_api_version version; /* not read */
+	void *data;
+	quoven_error (*get_packet)(void *p_data, const uint8_t **r_buffer, int *r_size);
+	quoven_error (*put_packet)(void *p_data, const uint8_t *p_buffer, int p_size);
+	int (*get_available_packet_count)(const void *p_data);
+	int (*get_max_packet_size)(const void *p_data);
+	void (*set_transfer_mode)(void *p_data, int p_mode);
+	int (*get_transfer_mode)(const void *p_data);
+	void (*set_target_peer)(void *p_data, int p_peer);
+	int (*get_packet_peer)(const void *p_data);
+	quoven_bool (*is_server)(const void *p_data);
+	void (*poll)(void *p_data);
+	int (*get_unique_id)(const void *p_data);
+	void (*set_refuse_new_connections)(void *p_data, quoven_bool p_refuse);
+	quoven_bool (*is_refusing_new_connections)(const void *p_data);
+	int (*get_connection_status)(const void *p_data);
+} quoven_net_multiplayer_peer;
+
+/* The library behind the engine's WebRTC classes: one is registered at a
+   time; `unregistered` runs once when a later registration replaces it. */
+typedef struct quoven_net_webrtc_library {
+	quoven_api_version version; /* not read */
+	void (*unregistered)(void);
+	quoven_error (*create_peer_connection)(quoven_object *p_connection); /* binds its record to the new object */
+} quoven_net_webrtc_library;
+
+/* Read by the WebRTC classes only. */
+typedef struct quoven_net_webrtc_peer_connection quoven_net_webrtc_peer_connection;
+typedef struct quoven_net_webrtc_data_channel quoven_net_webrtc_data_channel;
+
 /* Network peer extension, version 3.1. */
 typedef struct quoven_net_api_struct {
 	uint32_t type;
 	quoven_api_version version;
 	const quoven_api_struct *next;
-	const void *quoven_net_bind_stream_peer;
-	const void *quoven_net_bind_packet_peer;
-	const void *quoven_net_bind_multiplayer_peer;
+	void (*quoven_net_bind_stream_peer)(quoven_object *p_obj, const quoven_net_stream_peer *p_interface);
+	void (*quoven_net_bind_packet_peer)(quoven_object *p_obj, const quoven_net_packet_peer *p_interface);
+	void (*quoven_net_bind_multiplayer_peer)(quoven_object *p_obj, const quoven_net_multiplayer_peer *p_interface);
 } quoven_net_api_struct;
 
 /* Network peer extension, version 3.2. */
@@ -1378,9 +1439,9 @@ typedef struct quoven_net_3_2_api_struct {
 	uint32_t type;
 	quoven_api_version version;
 	const quoven_api_struct *next;
-	const void *quoven_net_set_webrtc_library;
-	const void *quoven_net_bind_webrtc_peer_connection;
-	const void *quoven_net_bind_webrtc_data_channel;
+	quoven_error (*quoven_net_set_webrtc_library)(const quoven_net_webrtc_library *p_library);
+	void (*quoven_net_bind_webrtc_peer_connection)(quoven_object *p_obj, const quoven_net_webrtc_peer_connection *p_interface);
+	void (*quoven_net_bind_webrtc_data_channel)(quoven_object *p_obj, const quoven_net_webrtc_data_channel *p_interface);
 } quoven_net_3_2_api_struct;
 
 /* What <prefix>qvnative_init receives (72 bytes). The record and the path
