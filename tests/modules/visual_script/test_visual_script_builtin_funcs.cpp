@@ -8,6 +8,7 @@
 
 #include "core/math/color.h"
 #include "core/object/reference.h"
+#include "core/templates/pool_vector.h"
 
 #include <cmath>
 
