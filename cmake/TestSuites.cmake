@@ -41,6 +41,7 @@ function(qv_add_test_suites target)
     "set(QV_SUITES_SERIAL [==[$<BOOL:$<TARGET_PROPERTY:${target},QV_TEST_RUN_SERIAL>>]==])\n"
     "set(QV_SUITES_INCLUDE [==[${base}_include.cmake]==])\n"
     "set(QV_SUITES_GROUPS [==[${groups_file}]==])\n"
+    "set(QV_SUITES_RETRY [==[${PROJECT_SOURCE_DIR}/tests/support/lsan_retry.sh]==])\n"
     "include([==[${QV_TEST_SUITES_SCRIPT}]==])\n")
   file(GENERATE OUTPUT ${base}_include.cmake CONTENT "${content}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)

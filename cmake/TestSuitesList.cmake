@@ -1,6 +1,7 @@
 # Read by CTest through the include file of qv_add_test_suites (see
-# TestSuites.cmake), with QV_SUITES_EXE, _FILE, _PREFIX, _DIR, _ENV, _SERIAL
-# and _INCLUDE set: lists the executable's suites when the list is missing or
+# TestSuites.cmake), with QV_SUITES_EXE, _FILE, _PREFIX, _DIR, _ENV, _SERIAL,
+# _INCLUDE and _RETRY (the wrapper every entry runs through) set: lists the
+# executable's suites when the list is missing or
 # older than the executable, the include file or this script, then reads it.
 
 # CTest reads its files without a minimum version, so no policy is set; this
@@ -68,7 +69,7 @@ if(NOT EXISTS "${QV_SUITES_FILE}" OR stale)
   foreach(key IN LISTS entries)
     set(name "${QV_SUITES_PREFIX}${name_${key}}")
     string(APPEND script
-      "add_test([==[${name}]==] [==[${QV_SUITES_EXE}]==] [==[--gtest_filter=${filter_${key}}]==])\n"
+      "add_test([==[${name}]==] [==[${QV_SUITES_RETRY}]==] [==[${QV_SUITES_EXE}]==] [==[--gtest_filter=${filter_${key}}]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${QV_SUITES_DIR}]==]"
       " ENVIRONMENT [==[${QV_SUITES_ENV}]==] RUN_SERIAL ${QV_SUITES_SERIAL} SKIP_RETURN_CODE 77)\n")
   endforeach()

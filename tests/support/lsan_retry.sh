@@ -1,0 +1,17 @@
+#!/bin/sh
+# Runs a test program. When it ends in the leak checker's own crash at exit
+# ("LeakSanitizer has encountered a fatal error": its walk over the threads
+# that outside libraries, such as Mesa's llvmpipe, still run), it runs once
+# more; any other failure, a reported leak included, stands as it is.
+out=$(mktemp)
+"$@" >"$out" 2>&1
+status=$?
+cat "$out"
+if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && grep -q "LeakSanitizer has encountered a fatal error" "$out" &&
+	! grep -q "^\[  FAILED  \]" "$out"; then
+	echo "note: the leak checker crashed at exit after every test passed; running again"
+	"$@"
+	status=$?
+fi
+rm -f "$out"
+exit "$status"
