@@ -16,10 +16,10 @@ qv_start_xvfb
 qv_start_pulse "$ROOT/build/test/pulse"
 trap 'qv_stop_x_servers; qv_stop_pulse' EXIT
 export XDG_CACHE_HOME="$ROOT/build/test/xdg-cache"
-# Mesa's shader cache writes from a thread of its own: a process that exits
-# while that thread works crashed the leak checker's thread walk at exit
-# (and a cache left by one run changed what the next one compiled).
-export MESA_SHADER_CACHE_DISABLE=true
+# Every run starts with an empty shader cache, as on a fresh machine: a cache
+# left by an earlier run changed what Mesa did at the programs' exits, where
+# the leak checker's walk over its threads then crashed.
+rm -rf "$XDG_CACHE_HOME"
 export XDG_DATA_HOME="$ROOT/build/test/xdg-data"
 export XDG_CONFIG_HOME="$ROOT/build/test/xdg-config"
 # Temporary files stay inside the build: a stray project file left in /tmp by
