@@ -2,6 +2,7 @@
 
 #include "core/object/class_db.h"
 #include "core/object/message_queue.h"
+#include "scene/navigation_3d/navigation.h"
 #include "scene/resources/surface_tool.h"
 #include "scene/resources/world.h"
 #include "servers/physics_server.h"
@@ -217,6 +218,11 @@ bool GridMap::_octant_update(const OctantKey &p_key) {
 	PhysicsServer *ps = PhysicsServer::get_singleton();
 	RedoruRezize *rs = RedoruRezize::get_singleton();
 	ps->body_clear_shapes(g.static_body);
+	// Without a navigation node the entries stay: every cell that still has
+	// a navigation mesh gets its entry written again below.
+	if (navigation) {
+		_octant_remove_navmeshes(g);
+	}
 	for (int i = 0; i < g.multimeshes.size(); i++) {
 		rs->free(g.multimeshes[i].instance);
 		rs->free(g.multimeshes[i].multimesh);
@@ -247,10 +253,15 @@ bool GridMap::_octant_update(const OctantKey &p_key) {
 				ps->body_add_shape(g.static_body, shapes[i].shape->get_rid(), xform * shapes[i].local_transform, false);
 			}
 		}
-		if (mesh_library->get_item_navmesh(item).is_valid()) {
-			// No navigation node exists to take it yet: kept, unadded, for when one does.
+		const Ref<NavigationMesh> navmesh = mesh_library->get_item_navmesh(item);
+		if (navmesh.is_valid()) {
+			// Local placement only: the navigation node does not apply this
+			// node's transform. Kept unadded (-1) until a navigation node is known.
 			Octant::NavMesh nm;
 			nm.transform = xform * mesh_library->get_item_navmesh_transform(item);
+			if (navigation) {
+				nm.id = navigation->navmesh_add(navmesh, nm.transform, this);
+			}
 			g.navigation_meshes[e->get()] = nm;
 		}
 	}
@@ -287,6 +298,9 @@ void GridMap::_octant_clean_up(const OctantKey &p_key) {
 	RedoruRezize *rs = RedoruRezize::get_singleton();
 	PhysicsServer::get_singleton()->free(g.static_body);
 	g.static_body = RID();
+	if (navigation) {
+		_octant_remove_navmeshes(g);
+	}
 	for (int i = 0; i < g.multimeshes.size(); i++) {
 		rs->free(g.multimeshes[i].instance);
 		rs->free(g.multimeshes[i].multimesh);
@@ -343,6 +357,13 @@ Array GridMap::get_meshes() {
 
 /* World membership */
 
+void GridMap::_octant_remove_navmeshes(Octant &r_octant) {
+	for (Map<IndexKey, Octant::NavMesh>::Element *e = r_octant.navigation_meshes.front(); e; e = e->next()) {
+		navigation->navmesh_remove(e->value().id);
+	}
+	r_octant.navigation_meshes.clear();
+}
+
 void GridMap::_octant_enter_world(const OctantKey &p_key) {
 	Map<OctantKey, Octant *>::Element *oe = octant_map.find(p_key);
 	ERR_FAIL_COND(!oe);
@@ -352,6 +373,20 @@ void GridMap::_octant_enter_world(const OctantKey &p_key) {
 	for (int i = 0; i < g.multimeshes.size(); i++) {
 		RedoruRezize::get_singleton()->instance_set_scenario(g.multimeshes[i].instance, get_world()->get_scenario());
 		RedoruRezize::get_singleton()->instance_set_transform(g.multimeshes[i].instance, get_global_transform());
+	}
+	if (!navigation || mesh_library.is_null()) {
+		return;
+	}
+	// Entries built while no navigation node was known are added now.
+	for (Map<IndexKey, Octant::NavMesh>::Element *e = g.navigation_meshes.front(); e; e = e->next()) {
+		const Map<IndexKey, Cell>::Element *ce = cell_map.find(e->key());
+		if (!ce || e->value().id >= 0) {
+			continue;
+		}
+		const Ref<NavigationMesh> navmesh = mesh_library->get_item_navmesh(ce->value().item());
+		if (navmesh.is_valid()) {
+			e->value().id = navigation->navmesh_add(navmesh, e->value().transform, this);
+		}
 	}
 }
 
@@ -363,6 +398,15 @@ void GridMap::_octant_exit_world(const OctantKey &p_key) {
 	PhysicsServer::get_singleton()->body_set_space(g.static_body, RID());
 	for (int i = 0; i < g.multimeshes.size(); i++) {
 		RedoruRezize::get_singleton()->instance_set_scenario(g.multimeshes[i].instance, RID());
+	}
+	if (!navigation) {
+		return;
+	}
+	for (Map<IndexKey, Octant::NavMesh>::Element *e = g.navigation_meshes.front(); e; e = e->next()) {
+		if (e->value().id >= 0) {
+			navigation->navmesh_remove(e->value().id);
+			e->value().id = -1;
+		}
 	}
 }
 
@@ -391,6 +435,15 @@ void GridMap::_update_visibility() {
 void GridMap::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_WORLD: {
+			// The first Navigation up the chain of 3D parents takes the cells'
+			// navigation meshes; looked up only here.
+			navigation = nullptr;
+			for (Node *n = this; n && Object::cast_to<Spatial>(n); n = n->get_parent()) {
+				navigation = Object::cast_to<Navigation>(n);
+				if (navigation) {
+					break;
+				}
+			}
 			last_transform = get_global_transform();
 			for (Map<OctantKey, Octant *>::Element *e = octant_map.front(); e; e = e->next()) {
 				_octant_enter_world(e->key());
@@ -417,6 +470,7 @@ void GridMap::_notification(int p_what) {
 			for (Map<OctantKey, Octant *>::Element *e = octant_map.front(); e; e = e->next()) {
 				_octant_exit_world(e->key());
 			}
+			navigation = nullptr;
 			for (int i = 0; i < baked_meshes.size(); i++) {
 				RedoruRezize::get_singleton()->instance_set_scenario(baked_meshes[i].instance, RID());
 			}

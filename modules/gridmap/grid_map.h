@@ -16,6 +16,8 @@
 #include "scene/3d/spatial.h"
 #include "scene/resources/mesh_library.h"
 
+class Navigation;
+
 class GridMap : public Spatial {
 	QVCLASS(GridMap, Spatial);
 
@@ -94,6 +96,7 @@ private:
 	Vector3::Axis clip_axis = Vector3::AXIS_Z;
 
 	Ref<MeshLibrary> mesh_library;
+	Navigation *navigation = nullptr; // not owned; found on world entry, cleared on exit
 
 	Map<OctantKey, Octant *> octant_map; // owned records
 	Map<IndexKey, Cell> cell_map;
@@ -104,6 +107,8 @@ private:
 	Transform _cell_transform(const IndexKey &p_key, const Cell &p_cell) const;
 	OctantKey _octant_key(int p_x, int p_y, int p_z) const;
 
+	// Takes every navigation mesh of the octant out of the navigation node.
+	void _octant_remove_navmeshes(Octant &r_octant);
 	void _octant_enter_world(const OctantKey &p_key);
 	void _octant_exit_world(const OctantKey &p_key);
 	void _octant_transform(const OctantKey &p_key);

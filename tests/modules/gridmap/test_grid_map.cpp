@@ -6,6 +6,7 @@
 
 #include "modules/gridmap/grid_map.h"
 #include "modules/gridmap/register_types.h"
+#include "scene/navigation_3d/navigation.h"
 #include "scene/resources/primitive_meshes.h"
 #include "scene/resources/primitive_shapes_3d.h"
 #include "tests/modules/csg/csg_scene_fixture.h"
@@ -290,6 +291,65 @@ TEST_F(GridMapTest, BakedMeshesReplaceOctantDrawing) {
 	errors.clear();
 	EXPECT_EQ(g->call("get_bake_meshes").operator Array().size(), 4); // (0, 5, 0) joined octant 0
 	EXPECT_TRUE(errors.has("Condition \"!array_mesh_lightmap_unwrap_callback\" is true. Returned: ERR_UNCONFIGURED"));
+}
+
+TEST_F(GridMapTest, NavigationMeshesGoToTheNearestNavigationAncestor) {
+	// Item 5: a flat 2x2 navigation square around the cell's centre.
+	Ref<NavigationMesh> square;
+	square.instance();
+	PoolVector<Vector3> corners;
+	corners.push_back(Vector3(-1, 0, -1));
+	corners.push_back(Vector3(1, 0, -1));
+	corners.push_back(Vector3(1, 0, 1));
+	corners.push_back(Vector3(-1, 0, 1));
+	square->set_vertices(corners);
+	Vector<int> polygon;
+	for (int i = 0; i < 4; i++) {
+		polygon.push_back(i);
+	}
+	square->add_polygon(polygon);
+	library->create_item(5);
+	library->set_item_navmesh(5, square);
+	auto ids = [](GridMap *p_grid) {
+		std::vector<int> out;
+		for (const Map<GridMap::OctantKey, GridMap::Octant *>::Element *e = p_grid->get_octants().front(); e; e = e->next()) {
+			for (const Map<GridMap::IndexKey, GridMap::Octant::NavMesh>::Element *n = e->value()->navigation_meshes.front(); n; n = n->next()) {
+				out.push_back(n->value().id);
+			}
+		}
+		return out;
+	};
+
+	// Outside a navigation node the entries wait, unadded.
+	GridMap *g = grid();
+	g->set_cell_item(0, 0, 0, 5);
+	g->set_cell_item(1, 0, 0, 5);
+	flush();
+	EXPECT_EQ(ids(g), std::vector<int>({ -1, -1 }));
+
+	// Moved under one, they are added at world entry, at the cells' local
+	// placement (cell centres at y 1, x 1 and 3), and answer its queries.
+	Navigation *nav = add<Navigation>(root());
+	nav->set_translation(Vector3(100, 0, 0)); // not applied to the meshes
+	root()->remove_child(g);
+	nav->add_child(g);
+	EXPECT_EQ(ids(g), std::vector<int>({ 1, 2 }));
+	EXPECT_TRUE(nav->get_closest_point(Vector3(3.5f, 5, 0.5f)).is_equal_approx(Vector3(3.5f, 1, 0.5f)));
+	const Vector<Vector3> path = nav->get_simple_path(Vector3(0.5f, 1, 1), Vector3(3.5f, 1, 1));
+	ASSERT_GE(path.size(), 2);
+	EXPECT_TRUE(path[path.size() - 1].is_equal_approx(Vector3(3.5f, 1, 1)));
+
+	// A rebuild replaces them; an emptied cell takes its mesh away.
+	g->set_cell_item(1, 0, 0, GridMap::INVALID_CELL_ITEM);
+	flush();
+	EXPECT_EQ(ids(g), std::vector<int>({ 3 }));
+	EXPECT_TRUE(nav->get_closest_point(Vector3(3.5f, 5, 0.5f)).is_equal_approx(Vector3(2, 1, 0.5f)));
+
+	// Leaving the world hands them back and forgets the navigation node.
+	nav->remove_child(g);
+	EXPECT_EQ(ids(g), std::vector<int>({ -1 }));
+	EXPECT_TRUE(nav->get_closest_point(Vector3(0.5f, 5, 0.5f)).is_equal_approx(Vector3()));
+	root()->add_child(g);
 }
 
 } // namespace QV_TEST_UNIT
