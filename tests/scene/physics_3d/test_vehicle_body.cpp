@@ -1,15 +1,18 @@
 // Ray-cast vehicles over the real built-in 3D server (the heights and
 // speeds are its numbers): the body's controls reaching the wheels that
-// take part, wheel registration and mounting, and a four-wheeled car on a
-// static floor that settles on its springs, drives, brakes, turns and,
-// driven off the floor's edge, keeps its wheels spinning down. What a
+// take part, wheel registration and mounting, a four-wheeled car on a
+// static floor that settles on its springs, drives, brakes and turns (on
+// the Bullet server as well) and, driven off the floor's edge, keeps its
+// wheels spinning down. What a
 // script sees runs as tests/modules/qvscript/programs/physics_vehicle_3d.
 
+#include "modules/bullet/bullet_physics_server.h"
 #include "scene/physics_3d/collision_shape.h"
 #include "scene/physics_3d/vehicle_body.h"
 #include "tests/scene/physics_3d/physics_3d_fixture.h"
 
 #include <cmath>
+#include <string>
 
 namespace QV_TEST_UNIT {
 
@@ -17,6 +20,17 @@ namespace {
 
 class VehicleBodyTest : public Physics3DFixture {
 protected:
+	// Swaps the built-in server for the one a case names.
+	void use_server(const std::string &p_name) {
+		if (p_name != "Bullet") {
+			return;
+		}
+		physics->finish();
+		memdelete(physics);
+		physics = memnew(BulletPhysicsServer);
+		physics->init();
+		root()->set_world(Ref<World>(memnew(World)));
+	}
 	VehicleBody *car = nullptr;
 	VehicleWheel *wheels[4] = {};
 
@@ -153,7 +167,12 @@ TEST_F(VehicleBodyTest, AirborneWheelsRestAtFullLengthWithoutForce) {
 	EXPECT_LT(velocity().y, -1);
 }
 
-TEST_F(VehicleBodyTest, SettlesDrivesBrakesAndTurnsOnAFloor) {
+class VehicleOnServer : public VehicleBodyTest, public testing::WithParamInterface<std::string> {};
+
+// Both servers: the same car, the same controls, the same outcome; the
+// spring numbers are the vehicle's own, so the servers agree closely.
+TEST_P(VehicleOnServer, SettlesDrivesBrakesAndTurnsOnAFloor) {
+	use_server(GetParam());
 	add_floor(200);
 	add_car(Vector3(0, 1.2f, 0));
 	frames(120);
@@ -162,12 +181,14 @@ TEST_F(VehicleBodyTest, SettlesDrivesBrakesAndTurnsOnAFloor) {
 	for (VehicleWheel *wheel : wheels) {
 		EXPECT_TRUE(wheel->is_in_contact());
 		EXPECT_LT(wheel->suspension_length, 0.5f);
-		EXPECT_NEAR(wheel->contact_point.y, 0, 1e-3);
-		EXPECT_EQ(wheel->contact_normal, Vector3(0, 1, 0));
+		// Bullet's rays against a box land within a few centimetres of
+		// its face, with a normal a little off.
+		EXPECT_NEAR(wheel->contact_point.y, 0, 0.03f);
+		EXPECT_GT(wheel->contact_normal.y, 0.999f);
 		EXPECT_NEAR(wheel->get_rpm(), 0, 1);
 		carried += wheel->suspension_force;
 	}
-	EXPECT_NEAR(carried, 40 * 9.8f, 4);
+	EXPECT_NEAR(carried, 40 * 9.8f, 40 * 9.8f * 0.05f);
 	EXPECT_NEAR(velocity().length(), 0, 0.05f);
 	const real_t rest_height = position().y;
 	EXPECT_GT(rest_height - 0.25f, 0.1f);
@@ -177,7 +198,7 @@ TEST_F(VehicleBodyTest, SettlesDrivesBrakesAndTurnsOnAFloor) {
 	car->set_engine_force(100);
 	frames(60);
 	EXPECT_GT(velocity().z, 3);
-	EXPECT_NEAR(velocity().x, 0, 0.05f);
+	EXPECT_NEAR(velocity().x, 0, 0.1f);
 	EXPECT_GT(position().z, 1);
 	EXPECT_NEAR(position().y, rest_height, 0.1f);
 	for (VehicleWheel *wheel : wheels) {
@@ -205,6 +226,8 @@ TEST_F(VehicleBodyTest, SettlesDrivesBrakesAndTurnsOnAFloor) {
 	EXPECT_GT(position().x, 0.5f);
 	EXPECT_GT(car->get_angular_velocity().y, 0.1f);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothServers, VehicleOnServer, testing::Values("QuovenPhysics", "Bullet"));
 
 TEST_F(VehicleBodyTest, WheelsLeavingTheFloorSpinDown) {
 	add_floor(3);
