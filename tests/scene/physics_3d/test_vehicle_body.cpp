@@ -163,8 +163,16 @@ TEST_F(VehicleBodyTest, AirborneWheelsRestAtFullLengthWithoutForce) {
 		EXPECT_EQ(wheel->contact_normal, Vector3(0, 1, 0));
 		EXPECT_NEAR(wheel->contact_point.y, wheel->hard_point.y - 0.9f, 1e-4);
 	}
-	// Nothing holds the car up: it falls freely.
+	// Nothing holds the car up: it falls freely, as a vehicle without
+	// wheels does.
+	VehicleBody *bare = memnew(VehicleBody);
+	add_box(bare, Vector3(1, 1, 1));
+	bare->set_transform(Transform(Basis(), Vector3(10, 50, 0)));
+	root()->add_child(bare);
+	frames(10);
 	EXPECT_LT(velocity().y, -1);
+	EXPECT_LT(bare->get_linear_velocity().y, -1);
+	EXPECT_EQ(bare->get_linear_velocity().x, 0);
 }
 
 class VehicleOnServer : public VehicleBodyTest, public testing::WithParamInterface<std::string> {};
