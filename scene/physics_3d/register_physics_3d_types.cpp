@@ -10,6 +10,7 @@
 #include "scene/physics_3d/ray_cast.h"
 #include "scene/physics_3d/rigid_body.h"
 #include "scene/physics_3d/spring_arm.h"
+#include "scene/physics_3d/vehicle_body.h"
 
 void register_scene_physics_3d_types() {
 	ClassDB::register_virtual_class<PhysicsBody>();
@@ -28,4 +29,6 @@ void register_scene_physics_3d_types() {
 	ClassDB::register_class<SliderJoint>();
 	ClassDB::register_class<ConeTwistJoint>();
 	ClassDB::register_class<Generic6DOFJoint>();
+	ClassDB::register_class<VehicleBody>();
+	ClassDB::register_class<VehicleWheel>();
 }

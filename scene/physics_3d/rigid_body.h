@@ -67,6 +67,9 @@ private:
 
 protected:
 	static void _bind_methods();
+	// A subclass that goes on working the body after the base callback
+	// puts the state back for the rest of the step, and clears it after.
+	void _set_direct_state(PhysicsDirectBodyState *p_state) { direct_state = p_state; }
 
 public:
 	Vector3 get_linear_velocity() const override { return linear_velocity; }
