@@ -1,7 +1,6 @@
 #include "scene/3d/cpu_particles.h"
 
 #include "core/base/mutex.h"
-#include "core/object/class_db.h"
 #include "servers/redoru_rezize.h"
 
 CPUParticles::CPUParticles() {
@@ -85,11 +84,6 @@ float CPUParticles::get_param_randomness(Parameter p_param) const {
 	return param_randomness[p_param];
 }
 
-void CPUParticles::set_param_curve(Parameter p_param, const Ref<Curve> &p_curve) {
-	ERR_FAIL_INDEX(p_param, PARAM_MAX);
-	param_curves[p_param] = p_curve;
-}
-
 Ref<Curve> CPUParticles::get_param_curve(Parameter p_param) const {
 	ERR_FAIL_INDEX_V(p_param, PARAM_MAX, Ref<Curve>());
 	return param_curves[p_param];
@@ -126,13 +120,3 @@ void CPUParticles::restart() {
 	set_emitting(true);
 }
 
-void CPUParticles::_bind_methods() {
-	ClassDB::bind_method("_update_render_thread", &CPUParticles::_update_render_thread);
-	ClassDB::bind_method("restart", &CPUParticles::restart);
-	ClassDB::bind_method("set_emitting", &CPUParticles::set_emitting);
-	ClassDB::bind_method("is_emitting", &CPUParticles::is_emitting);
-	ClassDB::bind_method("set_amount", &CPUParticles::set_amount);
-	ClassDB::bind_method("get_amount", &CPUParticles::get_amount);
-	ClassDB::bind_method("set_lifetime", &CPUParticles::set_lifetime);
-	ClassDB::bind_method("get_lifetime", &CPUParticles::get_lifetime);
-}

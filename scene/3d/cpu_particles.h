@@ -153,6 +153,7 @@ private:
 protected:
 	static void _bind_methods();
 	void _notification(int p_what);
+	void _validate_property(PropertyInfo &property) const override;
 
 public:
 	AABB get_aabb() const override { return AABB(); }
@@ -222,6 +223,7 @@ public:
 	Vector3 get_gravity() const { return gravity; }
 
 	void restart();
+	String get_configuration_warning() const override;
 
 	// Read access for tests and tools.
 	PoolVector<Particle> get_particles() const { return particles; }

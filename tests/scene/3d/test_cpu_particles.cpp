@@ -405,6 +405,128 @@ TEST_F(CPUParticlesTest, GlobalParticlesStayInTheWorldWhenTheNodeMoves) {
 	EXPECT_NEAR(word(n, 0, 11), world.z, 1e-5f);
 }
 
+TEST_F(CPUParticlesTest, SettingsDecideWhichPropertiesAreStored) {
+	P *n = node(1);
+	auto usage = [n](const char *p_name) {
+		List<PropertyInfo> list;
+		n->get_property_list(&list);
+		for (const List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+			if (E->get().name == p_name) {
+				return int(E->get().usage);
+			}
+		}
+		return -1;
+	};
+	const struct {
+		P::EmissionShape shape;
+		int radius, extents, points, colors, normals;
+	} cases[] = {
+		{ P::EMISSION_SHAPE_POINT, 0, 0, 0, 0, 0 },
+		{ P::EMISSION_SHAPE_SPHERE, 7, 0, 0, 0, 0 },
+		{ P::EMISSION_SHAPE_BOX, 0, 7, 0, 0, 0 },
+		{ P::EMISSION_SHAPE_POINTS, 0, 0, 7, 7, 0 },
+		{ P::EMISSION_SHAPE_DIRECTED_POINTS, 0, 0, 7, 7, 7 },
+	};
+	for (const auto &c : cases) {
+		n->set_emission_shape(c.shape);
+		EXPECT_EQ(usage("emission_sphere_radius"), c.radius) << c.shape;
+		EXPECT_EQ(usage("emission_box_extents"), c.extents) << c.shape;
+		EXPECT_EQ(usage("emission_points"), c.points) << c.shape;
+		EXPECT_EQ(usage("emission_colors"), c.colors) << c.shape;
+		EXPECT_EQ(usage("emission_normals"), c.normals) << c.shape;
+	}
+	EXPECT_EQ(usage("emission_shape"), 65543);
+	EXPECT_EQ(usage("orbit_velocity_curve"), 0);
+	n->set_particle_flag(P::FLAG_DISABLE_Z, true);
+	EXPECT_EQ(usage("orbit_velocity_curve"), 7);
+	Ref<Gradient> ramp;
+	ramp.instance();
+	n->set_color_ramp(ramp);
+	EXPECT_EQ(usage("color"), 0);
+	n->set_color_ramp(Ref<Gradient>());
+	EXPECT_EQ(usage("color"), 7);
+
+	errors.clear();
+	n->set("flag_rotate_y", true);
+	EXPECT_TRUE(n->get_particle_flag(P::FLAG_ROTATE_Y));
+	n->set("anim_offset_random", 0.5f);
+	EXPECT_EQ(n->get_param_randomness(P::PARAM_ANIM_OFFSET), 0.5f);
+	n->set_param(P::PARAM_MAX, 5);
+	EXPECT_TRUE(errors.has("Index p_param = 12 is out of bounds (PARAM_MAX = 12)."));
+	EXPECT_EQ(n->get_param(P::Parameter(-1)), 0);
+	n->set_emission_shape(P::EMISSION_SHAPE_MAX);
+	EXPECT_TRUE(errors.has("Index p_shape = 5 is out of bounds (EMISSION_SHAPE_MAX = 5)."));
+	EXPECT_EQ(n->get_emission_shape(), P::EMISSION_SHAPE_DIRECTED_POINTS);
+}
+
+TEST_F(CPUParticlesTest, FreshCurvesGetTheParameterRange) {
+	P *n = node(1);
+	const struct {
+		P::Parameter param;
+		bool adjusted;
+		float min, max;
+	} cases[] = {
+		{ P::PARAM_DAMPING, true, 0, 100 },
+		{ P::PARAM_ANGULAR_VELOCITY, true, -360, 360 },
+		{ P::PARAM_SCALE, false, 0, 1 },
+		{ P::PARAM_INITIAL_LINEAR_VELOCITY, false, 0, 1 },
+	};
+	for (const auto &c : cases) {
+		Ref<Curve> curve;
+		curve.instance();
+		n->set_param_curve(c.param, curve);
+		EXPECT_EQ(n->get_param_curve(c.param), curve);
+		EXPECT_EQ(curve->get_point_count(), c.adjusted ? 2 : 0) << c.param;
+		EXPECT_EQ(curve->get_min_value(), c.min) << c.param;
+		EXPECT_EQ(curve->get_max_value(), c.max) << c.param;
+	}
+	// An edited curve is left as it is, also when set again.
+	Ref<Curve> edited;
+	edited.instance();
+	edited->add_point(Vector2(0.5f, 0.25f));
+	n->set_param_curve(P::PARAM_DAMPING, edited);
+	n->set_param_curve(P::PARAM_DAMPING, edited);
+	EXPECT_EQ(edited->get_point_count(), 1);
+	EXPECT_EQ(edited->get_max_value(), 1);
+}
+
+TEST_F(CPUParticlesTest, WarningListsTheMissingMeshAndParticleMaterial) {
+	P *n = node(1);
+	EXPECT_EQ(n->get_configuration_warning(), "- ");
+	n->set_param(P::PARAM_ANIM_SPEED, 1);
+	EXPECT_EQ(n->get_configuration_warning(), "- \n- ");
+
+	Ref<SpatialMaterial> billboard;
+	billboard.instance();
+	billboard->set_billboard_mode(SpatialMaterial::BILLBOARD_PARTICLES);
+	Ref<SpatialMaterial> plain;
+	plain.instance();
+	const struct {
+		Ref<Material> first, second;
+		const char *warning;
+	} cases[] = {
+		{ billboard, plain, "- " }, // the last surface decides
+		{ plain, billboard, "" },
+	};
+	for (const auto &c : cases) {
+		Ref<ArrayMesh> mesh;
+		mesh.instance();
+		for (const Ref<Material> &m : { c.first, c.second }) {
+			Array arrays;
+			arrays.resize(Mesh::ARRAY_MAX);
+			PoolVector<Vector3> vertices;
+			vertices.push_back(Vector3());
+			vertices.push_back(Vector3(1, 0, 0));
+			vertices.push_back(Vector3(0, 1, 0));
+			arrays[Mesh::ARRAY_VERTEX] = vertices;
+			mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, arrays);
+			mesh->surface_set_material(mesh->get_surface_count() - 1, m);
+		}
+		n->set_mesh(mesh);
+		EXPECT_EQ(n->get_configuration_warning(), c.warning);
+	}
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
