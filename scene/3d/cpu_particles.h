@@ -59,6 +59,8 @@ public:
 
 	// Floats per instance: 12 of transform rows, 1 packed colour, 4 custom.
 	static constexpr int INSTANCE_FLOATS = 17;
+	// The instance buffer's size, INSTANCE_FLOATS times the amount, must stay an int.
+	static constexpr int MAX_AMOUNT = INT32_MAX / INSTANCE_FLOATS;
 
 	struct Particle {
 		Transform transform; // basis = orientation times scale; in local or global space per local_coords

@@ -72,6 +72,7 @@ TEST_F(CPUParticlesTest, NewNodeHasItsDefaultsAndGuardsKeepOldValues) {
 		const char *error;
 	} cases[] = {
 		{ [n] { n->set_amount(0); }, "Condition \"p_amount < 1\" is true." },
+		{ [n] { n->set_amount(P::MAX_AMOUNT + 1); }, "Condition \"p_amount > MAX_AMOUNT\" is true." },
 		{ [n] { n->set_lifetime(0); }, "Condition \"p_lifetime <= 0\" is true." },
 		{ [n] { n->set_lifetime(-1); }, "Condition \"p_lifetime <= 0\" is true." },
 	};
