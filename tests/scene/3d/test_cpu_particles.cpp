@@ -528,6 +528,45 @@ TEST_F(CPUParticlesTest, WarningListsTheMissingMeshAndParticleMaterial) {
 	}
 }
 
+TEST_F(CPUParticlesTest, ZeroSpeedScaleStopsTheClockButStillRecolors) {
+	P *n = node(2);
+	drive(n, 0.3f);
+	const P::Particle before = particle(n, 0);
+	ASSERT_TRUE(before.active);
+	n->set_speed_scale(0);
+	n->set_color(Color(0, 0, 1, 0.5f));
+	drive(n, 0.3f);
+	const P::Particle after = particle(n, 0);
+	EXPECT_NEAR(n->get_system_time(), 0.3f, 1e-6f);
+	EXPECT_EQ(after.time, before.time);
+	EXPECT_EQ(after.transform.origin, before.transform.origin);
+	EXPECT_EQ(after.color.a, 0.5f);
+	EXPECT_NEAR(after.color.b, 1, 1e-5f);
+	EXPECT_EQ(active_count(n), 1);
+}
+
+TEST_F(CPUParticlesTest, ShortLivedParticlesAreEmittedAgainOutsideTheirSlot) {
+	// Half the particles' own lifetimes are below 0.5 s; they restart as
+	// soon as their age passes it, so no live one is ever older.
+	P *n = node(8);
+	n->set_lifetime_randomness(1);
+	int restarts = 0;
+	PoolVector<P::Particle> prev = n->get_particles();
+	for (int i = 0; i < 30; i++) {
+		n->step_for_test(0.05f);
+		const PoolVector<P::Particle> ps = n->get_particles();
+		for (int k = 0; k < ps.size(); k++) {
+			if (ps[k].active) {
+				EXPECT_LE(ps[k].time, ps[k].lifetime + 0.05f) << i << " " << k;
+			}
+			restarts += (prev[k].active && ps[k].seed != prev[k].seed) ? 1 : 0;
+		}
+		prev = ps;
+	}
+	// Slot restarts alone would be 8 in the 1.5 s after the first cycle.
+	EXPECT_GT(restarts, 8);
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
