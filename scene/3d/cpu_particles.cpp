@@ -3,6 +3,39 @@
 #include "core/base/mutex.h"
 #include "servers/redoru_rezize.h"
 
+namespace {
+
+// The value range a fresh curve gets for each parameter, so that its points
+// mean something on that parameter's scale; equal bounds leave it alone.
+const float cpu_particles_3d_curve_ranges[CPUParticles::PARAM_MAX][2] = {
+	{ 0, 0 }, // initial linear velocity
+	{ -360, 360 }, // angular velocity
+	{ -500, 500 }, // orbit velocity
+	{ -200, 200 }, // linear accel
+	{ -200, 200 }, // radial accel
+	{ -200, 200 }, // tangential accel
+	{ 0, 100 }, // damping
+	{ -360, 360 }, // angle
+	{ 0, 0 }, // scale
+	{ -1, 1 }, // hue variation
+	{ 0, 200 }, // anim speed
+	{ 0, 0 }, // anim offset
+};
+
+// Only an untouched curve (no points, range 0 to 1) is given the flat line
+// at 1 and the range; an edited one is left as it is.
+void cpu_particles_3d_adjust_curve_range(const Ref<Curve> &p_curve, float p_min, float p_max) {
+	if (p_curve.is_null() || p_curve->get_point_count() != 0 || p_curve->get_min_value() != 0 || p_curve->get_max_value() != 1) {
+		return;
+	}
+	p_curve->add_point(Vector2(0, 1));
+	p_curve->add_point(Vector2(1, 1));
+	p_curve->set_min_value(p_min);
+	p_curve->set_max_value(p_max);
+}
+
+} // namespace
+
 CPUParticles::CPUParticles() {
 	// The mutex comes first: set_amount below already resizes the guarded buffer.
 	buffer_mutex = Mutex::create();
@@ -83,6 +116,16 @@ void CPUParticles::set_param_randomness(Parameter p_param, float p_value) {
 float CPUParticles::get_param_randomness(Parameter p_param) const {
 	ERR_FAIL_INDEX_V(p_param, PARAM_MAX, 0);
 	return param_randomness[p_param];
+}
+
+void CPUParticles::set_param_curve(Parameter p_param, const Ref<Curve> &p_curve) {
+	ERR_FAIL_INDEX(p_param, PARAM_MAX);
+	param_curves[p_param] = p_curve;
+	const float lower = cpu_particles_3d_curve_ranges[p_param][0];
+	const float upper = cpu_particles_3d_curve_ranges[p_param][1];
+	if (lower != upper) {
+		cpu_particles_3d_adjust_curve_range(p_curve, lower, upper);
+	}
 }
 
 Ref<Curve> CPUParticles::get_param_curve(Parameter p_param) const {

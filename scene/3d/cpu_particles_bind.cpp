@@ -10,44 +10,29 @@
 namespace {
 
 // One parameter's properties: group and prefix (null: shares the group
-// before), value name, value range, whether a curve property exists, and
-// the value range a fresh curve gets (equal bounds: left alone).
+// before), value name, value range, whether a curve property exists.
 struct CPUParticles3DParamProps {
 	const char *group;
 	const char *prefix;
 	const char *name;
 	const char *range;
 	bool has_curve;
-	float curve_min;
-	float curve_max;
 };
 
 const CPUParticles3DParamProps cpu_particles_3d_param_props[CPUParticles::PARAM_MAX] = {
-	{ "Initial Velocity", "initial_", "initial_velocity", "0,1000,0.01,or_greater", false, 0, 0 },
-	{ "Angular Velocity", "angular_", "angular_velocity", "-720,720,0.01,or_lesser,or_greater", true, -360, 360 },
-	{ "Orbit Velocity", "orbit_", "orbit_velocity", "-1000,1000,0.01,or_lesser,or_greater", true, -500, 500 },
-	{ "Linear Accel", "linear_", "linear_accel", "-100,100,0.01,or_lesser,or_greater", true, -200, 200 },
-	{ "Radial Accel", "radial_", "radial_accel", "-100,100,0.01,or_lesser,or_greater", true, -200, 200 },
-	{ "Tangential Accel", "tangential_", "tangential_accel", "-100,100,0.01,or_lesser,or_greater", true, -200, 200 },
-	{ "Damping", "", "damping", "0,100,0.01", true, 0, 100 },
-	{ "Angle", "", "angle", "-720,720,0.1,or_lesser,or_greater", true, -360, 360 },
-	{ "Scale", "", "scale_amount", "0,1000,0.01,or_greater", true, 0, 0 },
-	{ "Hue Variation", "hue_", "hue_variation", "-1,1,0.01", true, -1, 1 },
-	{ "Animation", "anim_", "anim_speed", "0,128,0.01,or_greater", true, 0, 200 },
-	{ nullptr, nullptr, "anim_offset", "0,1,0.01", true, 0, 0 },
+	{ "Initial Velocity", "initial_", "initial_velocity", "0,1000,0.01,or_greater", false },
+	{ "Angular Velocity", "angular_", "angular_velocity", "-720,720,0.01,or_lesser,or_greater", true },
+	{ "Orbit Velocity", "orbit_", "orbit_velocity", "-1000,1000,0.01,or_lesser,or_greater", true },
+	{ "Linear Accel", "linear_", "linear_accel", "-100,100,0.01,or_lesser,or_greater", true },
+	{ "Radial Accel", "radial_", "radial_accel", "-100,100,0.01,or_lesser,or_greater", true },
+	{ "Tangential Accel", "tangential_", "tangential_accel", "-100,100,0.01,or_lesser,or_greater", true },
+	{ "Damping", "", "damping", "0,100,0.01", true },
+	{ "Angle", "", "angle", "-720,720,0.1,or_lesser,or_greater", true },
+	{ "Scale", "", "scale_amount", "0,1000,0.01,or_greater", true },
+	{ "Hue Variation", "hue_", "hue_variation", "-1,1,0.01", true },
+	{ "Animation", "anim_", "anim_speed", "0,128,0.01,or_greater", true },
+	{ nullptr, nullptr, "anim_offset", "0,1,0.01", true },
 };
-
-// An untouched curve (no points, range 0 to 1) gets a flat line at 1 and
-// the parameter's range, so its points mean something on that scale.
-void cpu_particles_3d_adjust_curve_range(const Ref<Curve> &p_curve, float p_min, float p_max) {
-	if (p_curve.is_null() || p_curve->get_point_count() != 0 || p_curve->get_min_value() != 0 || p_curve->get_max_value() != 1) {
-		return;
-	}
-	p_curve->add_point(Vector2(0, 1));
-	p_curve->add_point(Vector2(1, 1));
-	p_curve->set_min_value(p_min);
-	p_curve->set_max_value(p_max);
-}
 
 // A material that draws per-instance particle data.
 bool cpu_particles_3d_material_fits(const Ref<Material> &p_material) {
@@ -59,15 +44,6 @@ bool cpu_particles_3d_material_fits(const Ref<Material> &p_material) {
 }
 
 } // namespace
-
-void CPUParticles::set_param_curve(Parameter p_param, const Ref<Curve> &p_curve) {
-	ERR_FAIL_INDEX(p_param, PARAM_MAX);
-	param_curves[p_param] = p_curve;
-	const CPUParticles3DParamProps &props = cpu_particles_3d_param_props[p_param];
-	if (props.curve_min != props.curve_max) {
-		cpu_particles_3d_adjust_curve_range(p_curve, props.curve_min, props.curve_max);
-	}
-}
 
 void CPUParticles::_validate_property(PropertyInfo &property) const {
 	const struct {
