@@ -5,6 +5,7 @@
 #include "scene/3d/bone_attachment.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/collision_object.h"
+#include "scene/3d/cpu_particles.h"
 #include "scene/3d/immediate_geometry.h"
 #include "scene/3d/light.h"
 #include "scene/3d/mesh_instance.h"
@@ -35,6 +36,7 @@ void register_scene_3d_types() {
 	ClassDB::register_virtual_class<GeometryInstance>();
 	ClassDB::register_class<MeshInstance>();
 	ClassDB::register_class<MultiMeshInstance>();
+	ClassDB::register_class<CPUParticles>();
 	ClassDB::register_class<ImmediateGeometry>();
 	ClassDB::register_virtual_class<SpriteBase3D>();
 	ClassDB::register_class<Sprite3D>();

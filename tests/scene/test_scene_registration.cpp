@@ -174,6 +174,7 @@ TEST_F(SceneRegistrationWithServer, EveryAreaRegistersItsClasses) {
 		{ "BoneAttachment", "Spatial", true },
 		{ "MeshInstance", "GeometryInstance", true },
 		{ "MultiMeshInstance", "GeometryInstance", true },
+		{ "CPUParticles", "GeometryInstance", true },
 		{ "SpriteBase3D", "GeometryInstance", false },
 		{ "Sprite3D", "SpriteBase3D", true },
 		{ "AnimatedSprite3D", "SpriteBase3D", true },
