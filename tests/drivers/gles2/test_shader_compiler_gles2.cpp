@@ -300,4 +300,64 @@ TEST_F(GLES2CanvasShaderProgramTest, CompiledCanvasShadersBuildAndValidate) {
 	GLLoader::gl.UseProgram(0);
 }
 
+// The storage compiles a shader as its code is set and keeps what the
+// compile found, per mode: a canvas shader's code in the canvas program,
+// a spatial shader's flags with no program, a particles shader as text,
+// and code that fails leaves no program behind.
+TEST_F(GLES2CanvasShaderProgramTest, StorageKeepsWhatEachCompileFound) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const RID shader = storage->shader_create();
+	storage->shader_set_code(shader, "shader_type spatial;\nrender_mode cull_disabled, depth_draw_always, unshaded, blend_mul;\nuniform sampler2D t : hint_normal;\n"
+									 "void vertex() { VERTEX += NORMAL * TIME; }\nvoid fragment() { ALBEDO = texture(t, UV).rgb; ALPHA = 0.5; vec3 n = TANGENT; if (ALPHA < 0.1) { discard; } }\n");
+	const RasterizerStorageGLES2::Shader *record = &storage->gl_shaders[shader];
+	ASSERT_TRUE(record->valid) << errors->last();
+	EXPECT_EQ(record->mode, RedoruRezize::SHADER_SPATIAL);
+	EXPECT_EQ(record->program, nullptr);
+	EXPECT_EQ(record->custom_code_id, 0u);
+	const RasterizerStorageGLES2::Shader::Spatial &s = record->spatial;
+	EXPECT_EQ(s.cull_mode, 2);
+	EXPECT_EQ(s.depth_draw_mode, 1);
+	EXPECT_EQ(s.blend_mode, 3);
+	EXPECT_TRUE(s.unshaded && s.writes_vertex && s.uses_alpha && s.uses_discard && s.uses_time && s.uses_tangent);
+	EXPECT_FALSE(s.uses_screen_texture || s.uses_depth_texture || s.writes_modelview_or_projection);
+	EXPECT_TRUE(record->uses_vertex_time);
+	EXPECT_FALSE(record->uses_fragment_time);
+	ASSERT_EQ(record->texture_hints.size(), 1);
+	EXPECT_EQ(record->texture_hints[0], ShaderLanguage::ShaderNode::Uniform::HINT_NORMAL);
+	const uint32_t version = record->version;
+
+	storage->shader_set_code(shader, "shader_type canvas_item;\nrender_mode light_only;\nvoid vertex() { VERTEX.x += 1.0; }\nvoid fragment() { COLOR = MODULATE * texture(SCREEN_TEXTURE, SCREEN_UV); }\n");
+	ASSERT_TRUE(record->valid) << errors->last();
+	EXPECT_EQ(record->version, version + 1);
+	EXPECT_EQ(record->program, &canvas->canvas_program);
+	ASSERT_NE(record->custom_code_id, 0u);
+	EXPECT_TRUE(canvas->canvas_program.has_custom_code(record->custom_code_id));
+	const RasterizerStorageGLES2::Shader::CanvasItem &c = record->canvas_item;
+	EXPECT_EQ(c.light_mode, RasterizerStorageGLES2::Shader::LIGHT_MODE_LIGHT_ONLY);
+	EXPECT_TRUE(c.uses_modulate && c.uses_color && c.uses_vertex && c.uses_screen_texture && c.uses_screen_uv);
+	EXPECT_FALSE(c.uses_time);
+	EXPECT_EQ(c.batch_flags, 3u);
+	// The spatial flags stay as the last spatial compile left them.
+	EXPECT_EQ(record->spatial.cull_mode, 2);
+	const uint32_t code = record->custom_code_id;
+
+	storage->shader_set_code(shader, "shader_type canvas_item;\nvoid fragment() { COLOR = nothing_here; }\n");
+	EXPECT_FALSE(record->valid);
+	EXPECT_EQ(record->custom_code_id, 0u);
+	EXPECT_FALSE(canvas->canvas_program.has_custom_code(code));
+	errors->clear();
+
+	storage->shader_set_code(shader, "shader_type particles;\nvoid vertex() { VELOCITY = vec3(1.0); }\n");
+	EXPECT_EQ(record->mode, RedoruRezize::SHADER_PARTICLES);
+	EXPECT_FALSE(record->valid);
+	EXPECT_EQ(storage->shader_get_code(shader), String("shader_type particles;\nvoid vertex() { VELOCITY = vec3(1.0); }\n"));
+
+	storage->shader_set_code(shader, "shader_type canvas_item;\nvoid fragment() { COLOR = vec4(1.0); }\n");
+	const uint32_t last = record->custom_code_id;
+	ASSERT_NE(last, 0u);
+	storage->free(shader);
+	EXPECT_FALSE(canvas->canvas_program.has_custom_code(last));
+	EXPECT_FALSE(storage->gl_shaders.has(shader));
+}
+
 } // namespace QV_TEST_UNIT
