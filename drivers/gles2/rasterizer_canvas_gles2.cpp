@@ -52,7 +52,72 @@ BatchTexture RasterizerCanvasGLES2::batch_texture_lookup(RID p_texture) {
 }
 
 bool RasterizerCanvasGLES2::batch_state_differs(const Item *p_item) const {
-	return item_state.stale || item_state.clip.differs(p_item);
+	return item_state.stale || item_state.clip.differs(p_item) || _item_material(p_item) != item_state.material;
+}
+
+const RasterizerStorageGLES2::Shader *RasterizerCanvasGLES2::_canvas_shader(const Item *p_item) const {
+	const S2::Shader *shader = storage->get_shader_of_material(_item_material(p_item));
+	return shader && shader->mode == RedoruRezize::SHADER_CANVAS_ITEM && shader->custom_code_id ? shader : nullptr;
+}
+
+bool RasterizerCanvasGLES2::batch_item_reads_screen(const Item *p_item) const {
+	const S2::Shader *shader = _canvas_shader(p_item);
+	return shader && shader->canvas_item.uses_screen_texture;
+}
+
+bool RasterizerCanvasGLES2::_shader_unshaded(const S2::Shader *p_shader) {
+	if (!p_shader) {
+		return false;
+	}
+	const int blend = p_shader->canvas_item.blend_mode;
+	return p_shader->canvas_item.light_mode == S2::Shader::LIGHT_MODE_UNSHADED || (blend != S2::Shader::BLEND_MODE_MIX && blend != S2::Shader::BLEND_MODE_PMALPHA);
+}
+
+bool RasterizerCanvasGLES2::light_item_draws_unlit(const Item *p_item, const Color &p_modulate) const {
+	const S2::Shader *shader = _canvas_shader(p_item);
+	return _shader_unshaded(shader) || canvas_item_draws_unlit(p_item, p_modulate, shader && shader->canvas_item.light_mode == S2::Shader::LIGHT_MODE_LIGHT_ONLY);
+}
+
+void RasterizerCanvasGLES2::_apply_material() {
+	const S2::Shader *shader = item_state.shader;
+	if (!shader) {
+		return;
+	}
+	const GLFunctions &gl = GLLoader::gl;
+	const S2::RenderTarget *rt = storage->frame.current_rt;
+	if (shader->canvas_item.uses_screen_texture && rt && rt->copy_screen_effect.color) {
+		gl.ActiveTexture(GL_TEXTURE0 + storage->caps.max_texture_units - 4);
+		gl.BindTexture(GL_TEXTURE_2D, rt->copy_screen_effect.color);
+	}
+	static const Map<StringName, Variant> no_params;
+	const Map<StringName, Variant> *params = storage->material_params(item_state.material);
+	if (!params) {
+		params = &no_params;
+	}
+	typedef ShaderLanguage::ShaderNode::Uniform U;
+	for (int i = 0; i < shader->texture_names.size(); i++) {
+		gl.ActiveTexture(GL_TEXTURE0 + i);
+		const Map<StringName, Variant>::Element *value = params->find(shader->texture_names[i]);
+		S2::Texture *texture = nullptr;
+		const GLuint id = value && value->value().get_type() == Variant::_RID ? storage->texture_bind_id(value->value(), &texture) : 0;
+		if (id && texture) {
+			gl.BindTexture(texture->target, id);
+			continue;
+		}
+		// A missing texture reads as its hint's default.
+		const U::Hint hint = i < shader->texture_hints.size() ? shader->texture_hints[i] : U::HINT_NONE;
+		GLuint fallback = storage->defaults.white_tex;
+		if (hint == U::HINT_BLACK || hint == U::HINT_BLACK_ALBEDO) {
+			fallback = storage->defaults.black_tex;
+		} else if (hint == U::HINT_NORMAL) {
+			fallback = storage->defaults.normal_tex;
+		} else if (hint == U::HINT_ANISO) {
+			fallback = storage->defaults.aniso_tex;
+		}
+		gl.BindTexture(GL_TEXTURE_2D, fallback);
+	}
+	gl.ActiveTexture(GL_TEXTURE0);
+	canvas_program.use_material(shader->uniforms, *params);
 }
 
 void RasterizerCanvasGLES2::_scissor_rect(const Rect2 &p_rect) {
@@ -86,20 +151,28 @@ void RasterizerCanvasGLES2::batch_apply_state(const Item *p_item) {
 	// A light pass reads the item's axes, so its transform comes with the
 	// vertices (normal maps turn with it); skinned points are posed on the
 	// CPU and keep canvas coordinates.
-	item_state.formats = light_pass.active && !p_item->skeleton.is_valid() ? BFVF_LARGE : BFVF_REGULAR;
+	item_state.material = _item_material(p_item);
+	item_state.shader = _canvas_shader(p_item);
+	const S2::Shader *shader = item_state.shader;
+	// A program that reads VERTEX gets item coordinates with the item's
+	// transform beside them; one that reads COLOR or MODULATE gets the
+	// colour with the modulate beside it.
+	const bool local = (shader && shader->canvas_item.uses_vertex) || (light_pass.active && !p_item->skeleton.is_valid());
+	item_state.formats = local ? BFVF_LARGE : shader && (shader->canvas_item.batch_flags & 1) ? BFVF_MODULATED : BFVF_REGULAR;
+	if (shader && shader->canvas_item.uses_screen_texture && !screen_texture_copied) {
+		_copy_texscreen(Rect2());
+		_disable_batch_attributes();
+	}
+	// A program that reads TIME changes its picture every frame.
+	if (shader && shader->canvas_item.uses_time) {
+		RedoruRezizeRaster::redraw_request();
+		time_redraw_requests++;
+	}
 	_apply_program();
 	if (light_pass.active) {
 		_apply_light_pass_state();
 	} else {
-		// Mix: what an item without a canvas shader blends with.
-		const GLFunctions &gl = GLLoader::gl;
-		gl.Enable(GL_BLEND);
-		gl.BlendEquation(GL_FUNC_ADD);
-		if (transparent_target) {
-			gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-		} else {
-			gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-		}
+		canvas_gl_item_blend(shader ? shader->canvas_item.blend_mode : S2::Shader::BLEND_MODE_MIX, transparent_target);
 	}
 }
 
@@ -108,7 +181,7 @@ void RasterizerCanvasGLES2::_apply_program() {
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_ATTRIB_LARGE_VERTEX, item_state.formats == BFVF_LARGE);
 	use_attrib_modulate = item_state.formats >= BFVF_MODULATED;
 	use_attrib_large_vertex = item_state.formats == BFVF_LARGE;
-	canvas_program.set_custom_code(0);
+	canvas_program.set_custom_code(item_state.shader ? item_state.shader->custom_code_id : 0);
 	_bind_batch_program();
 }
 
@@ -126,6 +199,7 @@ bool RasterizerCanvasGLES2::_bind_batch_program() {
 	light_pass_light = light_pass.active ? light_pass.light : nullptr;
 	light_pass_shadow = light_pass.active && light_pass.shadows;
 	_set_uniforms();
+	_apply_material();
 	return true;
 }
 
@@ -276,6 +350,7 @@ void RasterizerCanvasGLES2::batch_draw_single_rect(const Item *p_item, const Tra
 		light_pass_light = light_pass.active ? light_pass.light : nullptr;
 		light_pass_shadow = light_pass.active && light_pass.shadows;
 		_set_uniforms();
+		_apply_material();
 		_bind_normal_map(p_rect->normal_map);
 		const BatchTexture tex = batch_texture_lookup(p_rect->texture);
 		gl.ActiveTexture(GL_TEXTURE0 + storage->caps.max_texture_units - 1);

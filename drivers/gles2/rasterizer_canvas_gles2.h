@@ -9,9 +9,10 @@
 // the attribute pointers are set for every batch (offset to its first
 // vertex), and the light values are plain uniforms of the bound program.
 //
-// This driver keeps no canvas shaders or materials in its storage, so every
-// item draws with the built-in canvas program and mix blending; meshes,
-// multimeshes and particles have no storage here and draw nothing.
+// An item whose material has a canvas item shader draws with that shader's
+// code in the canvas program, its material's values and textures, and the
+// shader's blend; others draw with the built-in program and mix blending.
+// Meshes, multimeshes and particles have no storage here and draw nothing.
 //
 // GL thread only, between canvas_begin and canvas_end of a pass.
 
@@ -29,6 +30,8 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasBaseGLES2, public Rasterize
 	// The GL state the current flush draws with.
 	struct ItemState {
 		CanvasClipState clip;
+		RID material;
+		const RasterizerStorageGLES2::Shader *shader = nullptr; // a valid canvas item shader, or null
 		bool stale = false; // the next item applies its state even if it matches
 		int formats = BFVF_REGULAR; // the narrowest batch format the program reads
 	} item_state;
@@ -43,7 +46,7 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasBaseGLES2, public Rasterize
 	void batch_apply_state(const Item *p_item);
 	void batch_set_clip_ignore(const Item *p_item, bool p_ignore);
 	BatchTexture batch_texture_lookup(RID p_texture);
-	bool batch_item_reads_screen(const Item *p_item) const { return false; }
+	bool batch_item_reads_screen(const Item *p_item) const;
 	void render_batches();
 	void batch_draw_geometry(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
 	void batch_draw_single_rect(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect);
@@ -59,13 +62,21 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasBaseGLES2, public Rasterize
 	void _apply_scissor();
 	void _scissor_rect(const Rect2 &p_rect);
 	void _apply_program(); // the program version of the item state, bound, its uniforms sent
+	// The material step: the shader's code, screen copy, textures, values.
+	void _apply_material();
+	static RID _item_material(const Item *p_item) {
+		const Item *owner = p_item->material_owner ? p_item->material_owner : p_item;
+		return owner->material;
+	}
+	const RasterizerStorageGLES2::Shader *_canvas_shader(const Item *p_item) const;
+	// Unshaded: the shader says so, or blends other than mix or premultiplied alpha.
+	static bool _shader_unshaded(const RasterizerStorageGLES2::Shader *p_shader);
 
-	// Light-run hooks (rasterizer_canvas_light_pass_gles2.cpp). No canvas
-	// shaders here: every item is shaded, light-only never.
-	bool light_items_alike(const Item *p_a, const Item *p_b) const { return true; }
+	// Light-run hooks (rasterizer_canvas_light_pass_gles2.cpp).
+	bool light_items_alike(const Item *p_a, const Item *p_b) const { return _item_material(p_a) == _item_material(p_b); }
 	void light_run_begin(const Item *p_item);
-	bool light_item_unshaded(const Item *p_item) const { return false; }
-	bool light_item_draws_unlit(const Item *p_item, const Color &p_modulate) const { return canvas_item_draws_unlit(p_item, p_modulate, false); }
+	bool light_item_unshaded(const Item *p_item) const { return _shader_unshaded(_canvas_shader(p_item)); }
+	bool light_item_draws_unlit(const Item *p_item, const Color &p_modulate) const;
 	// Every light may draw a pass: its values are plain uniforms.
 	bool light_usable(const Light *p_light) const { return true; }
 	bool light_has_shadow_map(const Light *p_light) const { return storage->canvas_light_shadow_owner.get_or_null(p_light->shadow_buffer) != nullptr; }
@@ -86,6 +97,7 @@ public:
 	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
 
 	const BatchData &get_batch_data() const { return bdata; }
+	uint32_t time_redraw_requests = 0; // redraws asked for by programs that read TIME (tests read it)
 };
 
 #endif // QV_RASTERIZER_CANVAS_GLES2_H

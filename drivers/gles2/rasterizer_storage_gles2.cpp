@@ -230,6 +230,7 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 	if (!p_rid.is_valid()) {
 		return false;
 	}
+	_free_shader(p_rid);
 	const GLFunctions &gl = GLLoader::gl;
 	if (RenderTarget *rt = render_target_owner.get_or_null(p_rid)) {
 		if (!rt->flags[RENDER_TARGET_FLAG_DIRECT_TO_SCREEN]) {

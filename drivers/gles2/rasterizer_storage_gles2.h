@@ -19,6 +19,7 @@
 #include "core/templates/set.h"
 #include "drivers/gl_loader/gl_loader.h"
 #include "drivers/gles2/program_classes_gles2.h"
+#include "drivers/gles2/shader_compiler_gles2.h"
 #include "servers/visual/rasterizer_recording.h"
 
 class RasterizerCanvasGLES2;
@@ -106,7 +107,85 @@ public:
 	struct Programs {
 		CopyShaderGLES2 copy;
 		CubemapFilterShaderGLES2 cubemap_filter;
+		ShaderCompilerGLES2 compiler;
+		ShaderCompilerGLES2::IdentifierActions actions_canvas;
+		ShaderCompilerGLES2::IdentifierActions actions_scene;
 	} programs;
+
+	// ---- shaders (rasterizer_storage_shader_gles2.cpp) ----
+
+	// The GL side of a shader the recording storage keeps: what its last
+	// compile found. Canvas item shaders run in the canvas program; spatial
+	// ones are compiled and kept, with no program to run them (this driver
+	// draws no 3D); particles shaders are kept as text only.
+	struct Shader {
+		RedoruRezize::ShaderMode mode = RedoruRezize::SHADER_SPATIAL;
+		ShaderGLES2 *program = nullptr; // not owned; null: nothing runs it
+		Map<StringName, ShaderLanguage::ShaderNode::Uniform> uniforms;
+		uint32_t texture_count = 0;
+		uint32_t custom_code_id = 0; // in program; 0 = none
+		uint32_t version = 1; // raised by every successful compile
+		Vector<StringName> texture_names; // by texture order
+		Vector<ShaderLanguage::ShaderNode::Uniform::Hint> texture_hints;
+		bool valid = false;
+		ShaderCompilerGLES2::GeneratedCode code; // of the last successful compile
+
+		enum BlendMode {
+			BLEND_MODE_MIX,
+			BLEND_MODE_ADD,
+			BLEND_MODE_SUB,
+			BLEND_MODE_MUL,
+			BLEND_MODE_PMALPHA,
+		};
+		enum LightMode {
+			LIGHT_MODE_NORMAL,
+			LIGHT_MODE_UNSHADED,
+			LIGHT_MODE_LIGHT_ONLY,
+		};
+		struct CanvasItem {
+			int blend_mode = BLEND_MODE_MIX;
+			int light_mode = LIGHT_MODE_NORMAL;
+			uint32_t batch_flags = 0; // 1: reads COLOR or MODULATE, 2: reads VERTEX
+			bool uses_screen_texture = false;
+			bool uses_screen_uv = false;
+			bool uses_time = false;
+			bool uses_modulate = false;
+			bool uses_color = false;
+			bool uses_vertex = false;
+		} canvas_item;
+		struct Spatial {
+			int blend_mode = 0;
+			int depth_draw_mode = 0;
+			int cull_mode = 1;
+			bool uses_alpha = false;
+			bool uses_alpha_scissor = false;
+			bool unshaded = false;
+			bool depth_test_disabled = false;
+			bool writes_vertex = false;
+			bool uses_discard = false;
+			bool uses_sss_strength = false;
+			bool uses_screen_texture = false;
+			bool uses_depth_texture = false;
+			bool uses_time = false;
+			bool uses_tangent = false;
+			bool ensure_correct_normals = false;
+			bool writes_modelview_or_projection = false;
+			bool vertex_lighting = false;
+			bool world_vertex_coords = false;
+		} spatial;
+		bool uses_vertex_time = false;
+		bool uses_fragment_time = false;
+	};
+	Map<RID, Shader> gl_shaders;
+
+	void shader_set_code(RID p_shader, const String &p_code) override;
+	// The shader record of a material's shader, or null.
+	const Shader *get_shader_of_material(RID p_material) const;
+	// A material's values by uniform name (null for no material).
+	const Map<StringName, Variant> *material_params(RID p_material) const;
+	// Fills the per-mode action records with the fields of p_shader.
+	void _fill_shader_actions(Shader *p_shader);
+	void _free_shader(RID p_shader);
 
 	struct RenderCounters {
 		uint32_t objects = 0;

@@ -6,17 +6,11 @@
 #include "core/math/quat.h"
 #include "core/string/print_string.h"
 #include "core/variant/array.h"
+#include "drivers/gles_common/shader_compiler_common.h"
 
 ShaderGLES2 *ShaderGLES2::active = nullptr;
 
 namespace {
-// The generated name of a shader identifier: "m_" in front, "__" as
-// "_dus_" (twice, so a leading underscore meets the prefix's).
-String _gles2_mkid(const String &p_id) {
-	String id = "m_" + p_id.replace("__", "_dus_");
-	return id.replace("__", "_dus_");
-}
-
 // The text of p_src before p_marker (searched from p_from), and where the
 // rest begins behind the marker word; -1 when absent.
 int _gles2_find_marker(const String &p_src, const char *p_marker, int p_from) {
@@ -298,11 +292,11 @@ ShaderGLES2::Version *ShaderGLES2::_build(Version &v, const VersionKey &p_key) {
 		v.custom_uniform_locations.clear();
 		for (int i = 0; i < cc->uniform_names.size(); i++) {
 			const StringName &name = cc->uniform_names[i];
-			v.custom_uniform_locations[name] = gl.GetUniformLocation(v.id, _gles2_mkid(String(name)).ascii().get_data());
+			v.custom_uniform_locations[name] = gl.GetUniformLocation(v.id, ShaderCompilerCommon::_mkid(String(name)).ascii().get_data());
 		}
 		for (int i = 0; i < cc->texture_uniform_names.size(); i++) {
 			const StringName &name = cc->texture_uniform_names[i];
-			const GLint loc = gl.GetUniformLocation(v.id, _gles2_mkid(String(name)).ascii().get_data());
+			const GLint loc = gl.GetUniformLocation(v.id, ShaderCompilerCommon::_mkid(String(name)).ascii().get_data());
 			v.custom_uniform_locations[name] = loc;
 			gl.Uniform1i(loc, i);
 		}

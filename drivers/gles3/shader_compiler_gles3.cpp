@@ -9,45 +9,6 @@
 
 typedef ShaderLanguage SL;
 
-// ---- spellings ----
-
-String ShaderCompilerGLES3::_mkid(const String &p_id) {
-	// Twice: "___" leaves a "__" behind after the first pass.
-	String id = "m_" + p_id.replace("__", "_dus_");
-	return id.replace("__", "_dus_");
-}
-
-String ShaderCompilerGLES3::_mktab(int p_level) {
-	String tabs;
-	for (int i = 0; i < p_level; i++) {
-		tabs += "\t";
-	}
-	return tabs;
-}
-
-String ShaderCompilerGLES3::_prestr(SL::DataPrecision p_pres) {
-	switch (p_pres) {
-		case SL::PRECISION_LOWP:
-			return "lowp ";
-		case SL::PRECISION_MEDIUMP:
-			return "mediump ";
-		case SL::PRECISION_HIGHP:
-			return "highp ";
-		default:
-			return "";
-	}
-}
-
-String ShaderCompilerGLES3::f2sp0(float p_float) {
-	char buffer[256];
-	snprintf(buffer, sizeof(buffer), "%lg", double(p_float));
-	String text = buffer;
-	if (text.find(".") == -1 && text.find("e") == -1) {
-		text += ".0";
-	}
-	return text;
-}
-
 namespace {
 
 struct ShaderCompilerTypeLayout {
@@ -90,59 +51,6 @@ const ShaderCompilerTypeLayout *shader_compiler_layout(SL::DataType p_type) {
 	return nullptr;
 }
 
-const char *const SHADER_COMPILER_OPERATORS[SL::OP_MAX] = {
-	"==", "!=", "<", "<=", ">", ">=", "&&", "||", "!", "-", "+", "-", "*", "/", "%", "<<", ">>",
-	"=", "+=", "-=", "*=", "/=", "%=", "<<=", ">>=", "&=", "|=", "^=", "&", "|", "^", "~", "++", "--",
-	"?", ":", "++", "--", "()", "construct", "index"
-};
-
-String shader_compiler_constant_text(SL::DataType p_type, const Vector<SL::ConstantNode::Value> &p_values) {
-	const int count = p_values.size();
-	const String type = SL::get_datatype_name(p_type);
-	auto join = [&](String (*p_text)(const SL::ConstantNode::Value &)) {
-		String text = type + "(";
-		for (int i = 0; i < count; i++) {
-			text += (i ? "," : "") + p_text(p_values[i]);
-		}
-		return text + ")";
-	};
-	auto boolean = [](const SL::ConstantNode::Value &v) { return String(v.boolean ? "true" : "false"); };
-	auto sint = [](const SL::ConstantNode::Value &v) { return itos(v.sint); };
-	auto uint = [](const SL::ConstantNode::Value &v) { return itos(int64_t(v.uint)) + "u"; };
-	auto real = [](const SL::ConstantNode::Value &v) { return ShaderCompilerGLES3::f2sp0(v.real); };
-	switch (p_type) {
-		case SL::TYPE_BOOL:
-			return count ? boolean(p_values[0]) : String();
-		case SL::TYPE_BVEC2:
-		case SL::TYPE_BVEC3:
-		case SL::TYPE_BVEC4:
-			return join(boolean);
-		case SL::TYPE_INT:
-			return count ? sint(p_values[0]) : String();
-		case SL::TYPE_IVEC2:
-		case SL::TYPE_IVEC3:
-		case SL::TYPE_IVEC4:
-			return join(sint);
-		case SL::TYPE_UINT:
-			return count ? uint(p_values[0]) : String();
-		case SL::TYPE_UVEC2:
-		case SL::TYPE_UVEC3:
-		case SL::TYPE_UVEC4:
-			return join(uint);
-		case SL::TYPE_FLOAT:
-			return count ? real(p_values[0]) : String();
-		case SL::TYPE_VEC2:
-		case SL::TYPE_VEC3:
-		case SL::TYPE_VEC4:
-		case SL::TYPE_MAT2:
-		case SL::TYPE_MAT3:
-		case SL::TYPE_MAT4:
-			return join(real);
-		default:
-			ERR_FAIL_V(String());
-	}
-}
-
 } // namespace
 
 uint32_t ShaderCompilerGLES3::_get_datatype_size(SL::DataType p_type) {
@@ -167,164 +75,23 @@ uint32_t ShaderCompilerGLES3::_get_datatype_alignment(SL::DataType p_type) {
 
 namespace {
 
-struct ShaderCompilerPair {
-	const char *key;
-	const char *text;
-};
+typedef ShaderCompilerCommon::TablePair ShaderCompilerPair;
 
 const ShaderCompilerPair CANVAS_RENAMES[] = {
-	{ "VERTEX", "outvec.xy" },
-	{ "UV", "uv" },
-	{ "POINT_SIZE", "point_size" },
-	{ "WORLD_MATRIX", "modelview_matrix" },
-	{ "PROJECTION_MATRIX", "projection_matrix" },
 	{ "EXTRA_MATRIX", "extra_matrix" },
-	{ "TIME", "time" },
-	{ "AT_LIGHT_PASS", "at_light_pass" },
-	{ "INSTANCE_CUSTOM", "instance_custom" },
-	{ "COLOR", "color" },
-	{ "MODULATE", "final_modulate" },
-	{ "NORMAL", "normal" },
-	{ "NORMALMAP", "normal_map" },
-	{ "NORMALMAP_DEPTH", "normal_depth" },
-	{ "TEXTURE", "color_texture" },
-	{ "TEXTURE_PIXEL_SIZE", "color_texpixel_size" },
-	{ "NORMAL_TEXTURE", "normal_texture" },
-	{ "SCREEN_UV", "screen_uv" },
-	{ "SCREEN_TEXTURE", "screen_texture" },
-	{ "SCREEN_PIXEL_SIZE", "screen_pixel_size" },
-	{ "FRAGCOORD", "gl_FragCoord" },
-	{ "POINT_COORD", "gl_PointCoord" },
-	{ "LIGHT_VEC", "light_vec" },
-	{ "LIGHT_HEIGHT", "light_height" },
-	{ "LIGHT_COLOR", "light_color" },
-	{ "LIGHT_UV", "light_uv" },
-	{ "LIGHT", "light" },
-	{ "SHADOW_COLOR", "shadow_color" },
-	{ "SHADOW_VEC", "shadow_vec" },
-};
-
-const ShaderCompilerPair CANVAS_USE_DEFINES[] = {
-	{ "COLOR", "#define COLOR_USED\n" },
-	{ "MODULATE", "#define MODULATE_USED\n" },
-	{ "SCREEN_TEXTURE", "#define SCREEN_TEXTURE_USED\n" },
-	{ "SCREEN_UV", "#define SCREEN_UV_USED\n" },
-	{ "SCREEN_PIXEL_SIZE", "@SCREEN_UV" },
-	{ "NORMAL", "#define NORMAL_USED\n" },
-	{ "NORMALMAP", "#define NORMALMAP_USED\n" },
-	{ "LIGHT", "#define USE_LIGHT_SHADER_CODE\n" },
-	{ "SHADOW_VEC", "#define SHADOW_VEC_USED\n" },
-};
-
-const ShaderCompilerPair CANVAS_MODE_DEFINES[] = {
-	{ "skip_vertex_transform", "#define SKIP_TRANSFORM_USED\n" },
 };
 
 const ShaderCompilerPair SPATIAL_RENAMES[] = {
-	{ "WORLD_MATRIX", "world_transform" },
-	{ "INV_CAMERA_MATRIX", "camera_inverse_matrix" },
-	{ "CAMERA_MATRIX", "camera_matrix" },
-	{ "PROJECTION_MATRIX", "projection_matrix" },
 	{ "INV_PROJECTION_MATRIX", "inv_projection_matrix" },
-	{ "MODELVIEW_MATRIX", "modelview" },
-	{ "VERTEX", "vertex.xyz" },
-	{ "NORMAL", "normal" },
-	{ "TANGENT", "tangent" },
-	{ "BINORMAL", "binormal" },
-	{ "POSITION", "position" },
-	{ "UV", "uv_interp" },
-	{ "UV2", "uv2_interp" },
-	{ "COLOR", "color_interp" },
-	{ "POINT_SIZE", "point_size" },
 	{ "INSTANCE_ID", "gl_InstanceID" },
-	{ "TIME", "time" },
-	{ "VIEWPORT_SIZE", "viewport_size" },
-	{ "FRAGCOORD", "gl_FragCoord" },
-	{ "FRONT_FACING", "gl_FrontFacing" },
-	{ "NORMALMAP", "normalmap" },
-	{ "NORMALMAP_DEPTH", "normaldepth" },
-	{ "ALBEDO", "albedo" },
-	{ "ALPHA", "alpha" },
-	{ "METALLIC", "metallic" },
-	{ "SPECULAR", "specular" },
-	{ "ROUGHNESS", "roughness" },
-	{ "RIM", "rim" },
-	{ "RIM_TINT", "rim_tint" },
-	{ "CLEARCOAT", "clearcoat" },
-	{ "CLEARCOAT_GLOSS", "clearcoat_gloss" },
-	{ "ANISOTROPY", "anisotropy" },
-	{ "ANISOTROPY_FLOW", "anisotropy_flow" },
-	{ "SSS_STRENGTH", "sss_strength" },
-	{ "TRANSMISSION", "transmission" },
-	{ "AO", "ao" },
-	{ "AO_LIGHT_AFFECT", "ao_light_affect" },
-	{ "EMISSION", "emission" },
-	{ "POINT_COORD", "gl_PointCoord" },
-	{ "INSTANCE_CUSTOM", "instance_custom" },
-	{ "SCREEN_UV", "screen_uv" },
-	{ "SCREEN_TEXTURE", "screen_texture" },
 	{ "DEPTH_TEXTURE", "depth_buffer" },
 	{ "DEPTH", "gl_FragDepth" },
-	{ "ALPHA_SCISSOR", "alpha_scissor" },
-	{ "OUTPUT_IS_SRGB", "SHADER_IS_SRGB" },
-	{ "VIEW", "view" },
-	{ "LIGHT_COLOR", "light_color" },
-	{ "LIGHT", "light" },
-	{ "ATTENUATION", "attenuation" },
-	{ "DIFFUSE_LIGHT", "diffuse_light" },
-	{ "SPECULAR_LIGHT", "specular_light" },
 };
 
-const ShaderCompilerPair SPATIAL_USE_DEFINES[] = {
-	{ "TANGENT", "#define ENABLE_TANGENT_INTERP\n" },
-	{ "BINORMAL", "@TANGENT" },
-	{ "RIM", "#define LIGHT_USE_RIM\n" },
-	{ "RIM_TINT", "@RIM" },
-	{ "CLEARCOAT", "#define LIGHT_USE_CLEARCOAT\n" },
-	{ "CLEARCOAT_GLOSS", "@CLEARCOAT" },
-	{ "ANISOTROPY", "#define LIGHT_USE_ANISOTROPY\n" },
-	{ "ANISOTROPY_FLOW", "@ANISOTROPY" },
-	{ "AO", "#define ENABLE_AO\n" },
-	{ "AO_LIGHT_AFFECT", "#define ENABLE_AO\n" },
-	{ "UV", "#define ENABLE_UV_INTERP\n" },
-	{ "UV2", "#define ENABLE_UV2_INTERP\n" },
-	{ "NORMALMAP", "#define ENABLE_NORMALMAP\n" },
-	{ "NORMALMAP_DEPTH", "@NORMALMAP" },
-	{ "COLOR", "#define ENABLE_COLOR_INTERP\n" },
-	{ "INSTANCE_CUSTOM", "#define ENABLE_INSTANCE_CUSTOM\n" },
-	{ "ALPHA_SCISSOR", "#define ALPHA_SCISSOR_USED\n" },
-	{ "POSITION", "#define OVERRIDE_POSITION\n" },
-	{ "SSS_STRENGTH", "#define ENABLE_SSS\n" },
-	{ "TRANSMISSION", "#define TRANSMISSION_USED\n" },
-	{ "SCREEN_TEXTURE", "#define SCREEN_TEXTURE_USED\n" },
-	{ "SCREEN_UV", "#define SCREEN_UV_USED\n" },
-	{ "DIFFUSE_LIGHT", "#define USE_LIGHT_SHADER_CODE\n" },
-	{ "SPECULAR_LIGHT", "#define USE_LIGHT_SHADER_CODE\n" },
-};
-
-// diffuse_burley and specular_schlick_ggx depend on settings (below).
-const ShaderCompilerPair SPATIAL_MODE_DEFINES_BEFORE[] = {
-	{ "skip_vertex_transform", "#define SKIP_TRANSFORM_USED\n" },
-	{ "world_vertex_coords", "#define VERTEX_WORLD_COORDS_USED\n" },
+const ShaderCompilerPair SPATIAL_MODE_DEFINES[] = {
 	{ "ensure_correct_normals", "#define ENSURE_CORRECT_NORMALS\n" },
 	{ "cull_front", "#define DO_SIDE_CHECK\n" },
 	{ "cull_disabled", "#define DO_SIDE_CHECK\n" },
-};
-
-const ShaderCompilerPair SPATIAL_MODE_DEFINES_AFTER[] = {
-	{ "diffuse_oren_nayar", "#define DIFFUSE_OREN_NAYAR\n" },
-	{ "diffuse_lambert_wrap", "#define DIFFUSE_LAMBERT_WRAP\n" },
-	{ "diffuse_toon", "#define DIFFUSE_TOON\n" },
-};
-
-const ShaderCompilerPair SPATIAL_MODE_DEFINES_SPECULAR[] = {
-	{ "specular_blinn", "#define SPECULAR_BLINN\n" },
-	{ "specular_phong", "#define SPECULAR_PHONG\n" },
-	{ "specular_toon", "#define SPECULAR_TOON\n" },
-	{ "specular_disabled", "#define SPECULAR_DISABLED\n" },
-	{ "shadows_disabled", "#define SHADOWS_DISABLED\n" },
-	{ "ambient_light_disabled", "#define AMBIENT_LIGHT_DISABLED\n" },
-	{ "shadow_to_opacity", "#define USE_SHADOW_TO_OPACITY\n" },
 };
 
 const ShaderCompilerPair PARTICLES_RENAMES[] = {
@@ -350,144 +117,36 @@ const ShaderCompilerPair PARTICLES_MODE_DEFINES[] = {
 	{ "keep_data", "#define ENABLE_KEEP_DATA\n" },
 };
 
-template <size_t N>
-void shader_compiler_fill(Map<StringName, String> &r_map, const ShaderCompilerPair (&p_pairs)[N]) {
-	for (const ShaderCompilerPair &p : p_pairs) {
-		r_map[p.key] = p.text;
-	}
-}
-
-bool shader_compiler_setting(const char *p_name) {
-	ProjectSettings *settings = ProjectSettings::get_singleton();
-	return settings && settings->has_setting(p_name) && bool(settings->get(p_name));
-}
-
 } // namespace
 
 ShaderCompilerGLES3::ShaderCompilerGLES3() {
 	DefaultIdentifierActions &canvas = actions[RedoruRezize::SHADER_CANVAS_ITEM];
-	shader_compiler_fill(canvas.builtin_texts, CANVAS_RENAMES);
-	shader_compiler_fill(canvas.use_define_texts, CANVAS_USE_DEFINES);
-	shader_compiler_fill(canvas.mode_define_texts, CANVAS_MODE_DEFINES);
+	fill_canvas_tables(canvas.builtin_texts, canvas.use_define_texts, canvas.mode_define_texts);
+	fill_table(canvas.builtin_texts, CANVAS_RENAMES);
 
 	DefaultIdentifierActions &spatial = actions[RedoruRezize::SHADER_SPATIAL];
-	shader_compiler_fill(spatial.builtin_texts, SPATIAL_RENAMES);
-	shader_compiler_fill(spatial.use_define_texts, SPATIAL_USE_DEFINES);
-	shader_compiler_fill(spatial.mode_define_texts, SPATIAL_MODE_DEFINES_BEFORE);
-	// Read once: a later change reaches only compilers made after it.
-	if (!shader_compiler_setting("rendering/quality/shading/force_lambert_over_burley")) {
-		spatial.mode_define_texts["diffuse_burley"] = "#define DIFFUSE_BURLEY\n";
-	}
-	shader_compiler_fill(spatial.mode_define_texts, SPATIAL_MODE_DEFINES_AFTER);
-	spatial.mode_define_texts["specular_schlick_ggx"] = shader_compiler_setting("rendering/quality/shading/force_blinn_over_ggx") ? "#define SPECULAR_BLINN\n" : "#define SPECULAR_SCHLICK_GGX\n";
-	shader_compiler_fill(spatial.mode_define_texts, SPATIAL_MODE_DEFINES_SPECULAR);
+	fill_spatial_renames(spatial.builtin_texts);
+	fill_table(spatial.builtin_texts, SPATIAL_RENAMES);
+	fill_spatial_usage_defines(spatial.use_define_texts);
+	fill_spatial_mode_defines(spatial.mode_define_texts);
+	fill_table(spatial.mode_define_texts, SPATIAL_MODE_DEFINES);
 
 	DefaultIdentifierActions &particles = actions[RedoruRezize::SHADER_PARTICLES];
-	shader_compiler_fill(particles.builtin_texts, PARTICLES_RENAMES);
-	shader_compiler_fill(particles.mode_define_texts, PARTICLES_MODE_DEFINES);
-
-	vertex_function_name = "vertex";
-	fragment_function_name = "fragment";
-	light_function_name = "light";
-	time_builtin_name = "TIME";
-
-	List<String> functions;
-	ShaderLanguage::get_builtin_funcs(&functions);
-	for (const List<String>::Element *e = functions.front(); e; e = e->next()) {
-		builtin_function_names.insert(e->get());
-	}
+	fill_table(particles.builtin_texts, PARTICLES_RENAMES);
+	fill_table(particles.mode_define_texts, PARTICLES_MODE_DEFINES);
 }
 
 // ---- translation ----
 
-void ShaderCompilerGLES3::_add_define(const String &p_text, GeneratedCode &r_code) {
-	r_code.defines.push_back(p_text.utf8());
-}
-
-void ShaderCompilerGLES3::_record_use(const StringName &p_name, Context &r_ctx, bool p_assigning) {
-	IdentifierActions &a = *r_ctx.actions;
-	if (p_assigning && a.write_flag_targets.has(p_name)) {
-		*a.write_flag_targets[p_name] = true;
-	}
-	const Map<StringName, String>::Element *define = r_ctx.defaults->use_define_texts.find(p_name);
-	if (define && !emitted_use_defines.has(p_name)) {
-		String text = define->value();
-		if (text.begins_with("@")) {
-			// One step only: the referenced text is taken as it is.
-			const Map<StringName, String>::Element *other = r_ctx.defaults->use_define_texts.find(StringName(text.substr(1, text.length() - 1)));
-			text = other ? other->value() : String();
-		}
-		_add_define(text, *r_ctx.code);
-		emitted_use_defines.insert(p_name);
-	}
-	if (a.use_flag_targets.has(p_name) && !raised_use_flags.has(p_name)) {
-		*a.use_flag_targets[p_name] = true;
-		raised_use_flags.insert(p_name);
-	}
-}
-
 String ShaderCompilerGLES3::_dump_identifier(const StringName &p_name, Context &r_ctx, bool p_assigning) {
-	_record_use(p_name, r_ctx, p_assigning);
-	const Map<StringName, String>::Element *rename = r_ctx.defaults->builtin_texts.find(p_name);
-	return rename ? rename->value() : _mkid(p_name);
-}
-
-void ShaderCompilerGLES3::_dump_function_deps(const SL::ShaderNode *p_node, const StringName &p_for_func, const Map<StringName, String> &p_func_code, String &r_to_add, Set<StringName> &r_added) {
-	int fidx = -1;
-	for (int i = 0; i < p_node->functions.size(); i++) {
-		if (p_node->functions[i].name == p_for_func) {
-			fidx = i;
-			break;
-		}
-	}
-	ERR_FAIL_COND(fidx == -1);
-	for (const Set<StringName>::Element *e = p_node->functions[fidx].called_functions.front(); e; e = e->next()) {
-		if (r_added.has(e->get())) {
-			continue;
-		}
-		// Callees first, so every function is defined before its caller.
-		_dump_function_deps(p_node, e->get(), p_func_code, r_to_add, r_added);
-		const SL::FunctionNode *fnode = nullptr;
-		for (int i = 0; i < p_node->functions.size(); i++) {
-			if (p_node->functions[i].name == e->get()) {
-				fnode = p_node->functions[i].function;
-				break;
-			}
-		}
-		ERR_FAIL_COND(!fnode);
-		r_to_add += "\n";
-		String header = String(SL::get_datatype_name(fnode->return_type)) + " " + _mkid(fnode->name) + "(";
-		for (int i = 0; i < fnode->arguments.size(); i++) {
-			const SL::FunctionNode::Argument &arg = fnode->arguments[i];
-			static const char *const QUALIFIERS[] = { "", "out ", "inout " };
-			header += (i > 0 ? ", " : "") + String(QUALIFIERS[arg.qualifier]) + _prestr(arg.precision) + SL::get_datatype_name(arg.type) + " " + _mkid(arg.name);
-		}
-		header += ")\n";
-		r_to_add += header;
-		const Map<StringName, String>::Element *body = p_func_code.find(e->get());
-		r_to_add += body ? body->value() : String();
-		r_added.insert(e->get());
-	}
+	record_use(p_name, r_ctx.state, p_assigning);
+	return identifier_text(p_name, r_ctx.state);
 }
 
 String ShaderCompilerGLES3::_dump_root(const SL::ShaderNode *p_node, int p_level, Context &r_ctx) {
 	GeneratedCode &gen = *r_ctx.code;
 
-	for (int i = 0; i < p_node->render_modes.size(); i++) {
-		const StringName &mode = p_node->render_modes[i];
-		const Map<StringName, String>::Element *define = r_ctx.defaults->mode_define_texts.find(mode);
-		if (define && !emitted_mode_defines.has(mode)) {
-			_add_define(define->value(), gen);
-			emitted_mode_defines.insert(mode);
-		}
-		if (r_ctx.actions->mode_bool_targets.has(mode)) {
-			*r_ctx.actions->mode_bool_targets[mode] = true;
-		}
-		if (r_ctx.actions->mode_int_targets.has(mode)) {
-			const Pair<int *, int> &target = r_ctx.actions->mode_int_targets[mode];
-			*target.first = target.second;
-		}
-	}
+	apply_render_modes(r_ctx.state);
 
 	// Uniforms: samplers into both stages' globals, the rest into one
 	// std140 block laid out in declaration order.
@@ -519,7 +178,7 @@ String ShaderCompilerGLES3::_dump_root(const SL::ShaderNode *p_node, int p_level
 			gen.texture_types.write[u.texture_order] = u.type;
 		} else {
 			if (!material_define) {
-				_add_define("#define USE_MATERIAL\n", gen);
+				add_define("#define USE_MATERIAL\n", r_ctx.state);
 				material_define = true;
 			}
 			ERR_CONTINUE(u.order < 0 || u.order >= values);
@@ -564,54 +223,14 @@ String ShaderCompilerGLES3::_dump_root(const SL::ShaderNode *p_node, int p_level
 		gen.fragment_globals += declaration;
 	}
 
-	Map<StringName, String> function_code;
-	for (int i = 0; i < p_node->functions.size(); i++) {
-		const SL::FunctionNode *fnode = p_node->functions[i].function;
-		current_function_name = fnode->name;
-		function_code[fnode->name] = _dump_node_code(fnode->body, p_level + 1, r_ctx, false);
-	}
-
-	Set<StringName> added_vertex;
-	Set<StringName> added_fragment; // shared by fragment() and light()
-	for (int i = 0; i < p_node->functions.size(); i++) {
-		const StringName &name = p_node->functions[i].function->name;
-		current_function_name = name;
-		if (name == vertex_function_name) {
-			_dump_function_deps(p_node, name, function_code, gen.vertex_globals, added_vertex);
-			gen.vertex_code = function_code[name];
-		} else if (name == fragment_function_name) {
-			_dump_function_deps(p_node, name, function_code, gen.fragment_globals, added_fragment);
-			gen.fragment_code = function_code[name];
-		} else if (name == light_function_name) {
-			_dump_function_deps(p_node, name, function_code, gen.fragment_globals, added_fragment);
-			gen.light_code = function_code[name];
-		}
-	}
+	const StageTexts texts = { &gen.vertex_globals, &gen.fragment_globals, &gen.vertex_code, &gen.fragment_code, &gen.light_code };
+	dump_functions(r_ctx.state, p_level + 1, texts, [&](const SL::Node *p_body, int p_body_level) { return _dump_node_code(p_body, p_body_level, r_ctx, false); });
 	return String();
-}
-
-String ShaderCompilerGLES3::_dump_block(const SL::BlockNode *p_node, int p_level, Context &r_ctx) {
-	String code;
-	if (!p_node->single_statement) {
-		code += _mktab(p_level - 1) + "{\n";
-	}
-	for (const List<SL::Node *>::Element *e = p_node->statements.front(); e; e = e->next()) {
-		const String statement = _dump_node_code(e->get(), p_level, r_ctx, false);
-		if (e->get()->type == SL::Node::TYPE_CONTROL_FLOW || p_node->single_statement) {
-			code += statement;
-		} else {
-			code += _mktab(p_level) + statement + ";\n";
-		}
-	}
-	if (!p_node->single_statement) {
-		code += _mktab(p_level - 1) + "}\n";
-	}
-	return code;
 }
 
 String ShaderCompilerGLES3::_dump_operator(const SL::OperatorNode *p_node, int p_level, Context &r_ctx, bool p_assigning, bool p_use_scope) {
 	const Vector<SL::Node *> &args = p_node->arguments;
-	const String op = SHADER_COMPILER_OPERATORS[p_node->op];
+	const String op = operator_text(p_node->op);
 	switch (p_node->op) {
 		case SL::OP_ASSIGN:
 		case SL::OP_ASSIGN_ADD:
@@ -720,12 +339,7 @@ String ShaderCompilerGLES3::_dump_flow(const SL::ControlFlowNode *p_node, int p_
 			return tab + "default:\n" + body(0);
 		case SL::FLOW_OP_DISCARD: {
 			// A use of "DISCARD" under the flag rule only.
-			IdentifierActions &a = *r_ctx.actions;
-			const StringName discard = "DISCARD";
-			if (a.use_flag_targets.has(discard) && !raised_use_flags.has(discard)) {
-				*a.use_flag_targets[discard] = true;
-				raised_use_flags.insert(discard);
-			}
+			record_usage_flag("DISCARD", r_ctx.state);
 			return "discard;";
 		}
 	}
@@ -747,19 +361,12 @@ String ShaderCompilerGLES3::_dump_node_code(const SL::Node *p_node, int p_level,
 		case SL::Node::TYPE_FUNCTION:
 			break;
 		case SL::Node::TYPE_BLOCK:
-			code = _dump_block(static_cast<const SL::BlockNode *>(p_node), p_level, r_ctx);
+			code = dump_block(static_cast<const SL::BlockNode *>(p_node), p_level, [&](const SL::Node *p_statement, int p_statement_level) { return _dump_node_code(p_statement, p_statement_level, r_ctx, false); });
 			break;
 		case SL::Node::TYPE_VARIABLE: {
 			const StringName &name = static_cast<const SL::VariableNode *>(p_node)->name;
 			code = _dump_identifier(name, r_ctx, p_assigning);
-			if (name == time_builtin_name) {
-				if (current_function_name == vertex_function_name) {
-					r_ctx.code->uses_vertex_time = true;
-				}
-				if (current_function_name == fragment_function_name || current_function_name == light_function_name) {
-					r_ctx.code->uses_fragment_time = true;
-				}
-			}
+			record_time(name, r_ctx.state);
 		} break;
 		case SL::Node::TYPE_VARIABLE_DECLARATION: {
 			const SL::VariableDeclarationNode *v = static_cast<const SL::VariableDeclarationNode *>(p_node);
@@ -773,7 +380,7 @@ String ShaderCompilerGLES3::_dump_node_code(const SL::Node *p_node, int p_level,
 		} break;
 		case SL::Node::TYPE_CONSTANT: {
 			const SL::ConstantNode *c = static_cast<const SL::ConstantNode *>(p_node);
-			code = shader_compiler_constant_text(c->datatype, c->values);
+			code = constant_text(c->datatype, c->values, false);
 		} break;
 		case SL::Node::TYPE_OPERATOR:
 			code = _dump_operator(static_cast<const SL::OperatorNode *>(p_node), p_level, r_ctx, p_assigning, p_use_scope);
@@ -794,14 +401,7 @@ String ShaderCompilerGLES3::_dump_node_code(const SL::Node *p_node, int p_level,
 			if (a->index_expression) {
 				code += "[" + _dump_node_code(a->index_expression, p_level, r_ctx, p_assigning) + "]";
 			}
-			if (a->name == time_builtin_name) {
-				if (current_function_name == vertex_function_name) {
-					r_ctx.code->uses_vertex_time = true;
-				}
-				if (current_function_name == fragment_function_name || current_function_name == light_function_name) {
-					r_ctx.code->uses_fragment_time = true;
-				}
-			}
+			record_time(a->name, r_ctx.state);
 		} break;
 		case SL::Node::TYPE_ARRAY_DECLARATION: {
 			const SL::ArrayDeclarationNode *a = static_cast<const SL::ArrayDeclarationNode *>(p_node);
@@ -840,17 +440,9 @@ ShaderGLES3::CustomCode ShaderCompilerGLES3::GeneratedCode::custom_code() const 
 }
 
 Error ShaderCompilerGLES3::compile(RedoruRezize::ShaderMode p_mode, const String &p_code, IdentifierActions *p_actions, const String &p_path, GeneratedCode &r_gen_code) {
-	ShaderTypes *types = ShaderTypes::get_singleton();
-	ERR_FAIL_COND_V(!types, ERR_UNCONFIGURED);
 	ERR_FAIL_COND_V(!p_actions, ERR_INVALID_PARAMETER);
-	ERR_FAIL_INDEX_V(int(p_mode), 3, ERR_INVALID_PARAMETER);
-	const Error err = parser.compile(p_code, types->get_stage_functions(p_mode), types->get_render_modes(p_mode), types->get_type_names());
+	const Error err = parse_source(p_mode, p_code, p_path);
 	if (err != OK) {
-		const Vector<String> lines = p_code.split("\n");
-		for (int i = 0; i < lines.size(); i++) {
-			print_line(itos(i + 1) + " " + lines[i]);
-		}
-		_err_print_error("", p_path.utf8().get_data(), parser.get_error_line(), parser.get_error_text().utf8().get_data(), "", ERROR_TYPE_SHADER);
 		return err;
 	}
 
@@ -863,11 +455,19 @@ Error ShaderCompilerGLES3::compile(RedoruRezize::ShaderMode p_mode, const String
 	r_gen_code.uses_fragment_time = false;
 	r_gen_code.uses_vertex_time = false;
 
-	emitted_use_defines.clear();
-	emitted_mode_defines.clear();
-	raised_use_flags.clear();
+	begin_compile();
 
-	Context ctx = { &r_gen_code, p_actions, &actions[p_mode], parser.get_shader(), 0 };
+	Context ctx = { &r_gen_code, p_actions, &actions[p_mode], CompileState(), 0 };
+	CompileState &state = ctx.state;
+	state.tables = { &actions[p_mode].builtin_texts, &actions[p_mode].mode_define_texts, &actions[p_mode].use_define_texts };
+	state.mode_values = &p_actions->mode_int_targets;
+	state.mode_flags = &p_actions->mode_bool_targets;
+	state.usage_flags = &p_actions->use_flag_targets;
+	state.write_flags = &p_actions->write_flag_targets;
+	state.defines = &r_gen_code.defines;
+	state.vertex_uses_time = &r_gen_code.uses_vertex_time;
+	state.fragment_uses_time = &r_gen_code.uses_fragment_time;
+	state.shader = parser.get_shader();
 	_dump_node_code(parser.get_shader(), 1, ctx, false);
 
 	if (r_gen_code.uniform_block_size) {

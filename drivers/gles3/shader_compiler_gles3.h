@@ -20,10 +20,11 @@
 #include "core/templates/set.h"
 #include "core/templates/vector.h"
 #include "drivers/gles3/shader_gles3.h"
+#include "drivers/gles_common/shader_compiler_common.h"
 #include "servers/redoru_rezize.h"
 #include "servers/visual/shader_language.h"
 
-class ShaderCompilerGLES3 {
+class ShaderCompilerGLES3 : public ShaderCompilerCommon {
 public:
 	// Pointers into the state of the shader being compiled, filled by the
 	// caller before each compile.
@@ -70,27 +71,13 @@ public:
 
 	const DefaultIdentifierActions &get_default_actions(RedoruRezize::ShaderMode p_mode) const { return actions[p_mode]; }
 
-	// GLSL spellings shared by the translation.
-	static String _mkid(const String &p_id);
-	static String _mktab(int p_level);
-	static String _prestr(ShaderLanguage::DataPrecision p_pres);
-	static String f2sp0(float p_float);
+	// Sizes and alignments of the material block's members (std140).
 	static uint32_t _get_datatype_size(ShaderLanguage::DataType p_type);
 	static uint32_t _get_datatype_alignment(ShaderLanguage::DataType p_type);
 
 	ShaderCompilerGLES3();
 
 private:
-	ShaderLanguage parser;
-	StringName current_function_name; // the user function whose body is being written
-	StringName vertex_function_name;
-	StringName fragment_function_name;
-	StringName light_function_name;
-	StringName time_builtin_name;
-	Set<StringName> emitted_use_defines; // this compile's built-ins whose define went out
-	Set<StringName> raised_use_flags; // this compile's built-ins whose flag was set
-	Set<StringName> emitted_mode_defines;
-	Set<StringName> builtin_function_names;
 	DefaultIdentifierActions actions[3]; // by shader mode
 
 	// What one translation works on.
@@ -98,19 +85,15 @@ private:
 		GeneratedCode *code;
 		IdentifierActions *actions;
 		const DefaultIdentifierActions *defaults;
-		const ShaderLanguage::ShaderNode *shader;
+		CompileState state;
 		int depth; // recursion guard
 	};
 
 	String _dump_node_code(const ShaderLanguage::Node *p_node, int p_level, Context &r_ctx, bool p_assigning, bool p_use_scope = true);
 	String _dump_root(const ShaderLanguage::ShaderNode *p_node, int p_level, Context &r_ctx);
-	String _dump_block(const ShaderLanguage::BlockNode *p_node, int p_level, Context &r_ctx);
 	String _dump_operator(const ShaderLanguage::OperatorNode *p_node, int p_level, Context &r_ctx, bool p_assigning, bool p_use_scope);
 	String _dump_flow(const ShaderLanguage::ControlFlowNode *p_node, int p_level, Context &r_ctx);
 	String _dump_identifier(const StringName &p_name, Context &r_ctx, bool p_assigning);
-	void _record_use(const StringName &p_name, Context &r_ctx, bool p_assigning);
-	void _dump_function_deps(const ShaderLanguage::ShaderNode *p_node, const StringName &p_for_func, const Map<StringName, String> &p_func_code, String &r_to_add, Set<StringName> &r_added);
-	void _add_define(const String &p_text, GeneratedCode &r_code);
 };
 
 #endif // QV_SHADER_COMPILER_GLES3_H

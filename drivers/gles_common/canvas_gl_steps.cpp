@@ -16,6 +16,28 @@ void canvas_gl_light_blend(RedoruRezize::CanvasLightMode p_mode, bool p_transpar
 	}
 }
 
+void canvas_gl_item_blend(int p_mode, bool p_transparent_target) {
+	struct Row {
+		GLenum equation, src, dst, src_alpha, dst_alpha;
+	};
+	static const Row ROWS[] = {
+		{ GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA }, // mix
+		{ GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE, GL_SRC_ALPHA, GL_ONE }, // add
+		{ GL_FUNC_REVERSE_SUBTRACT, GL_SRC_ALPHA, GL_ONE, GL_SRC_ALPHA, GL_ONE }, // sub
+		{ GL_FUNC_ADD, GL_DST_COLOR, GL_ZERO, GL_DST_ALPHA, GL_ZERO }, // mul
+		{ GL_FUNC_ADD, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA }, // premultiplied alpha
+	};
+	const Row &r = ROWS[p_mode >= 0 && p_mode < 5 ? p_mode : 0];
+	const GLFunctions &gl = GLLoader::gl;
+	gl.Enable(GL_BLEND);
+	gl.BlendEquation(r.equation);
+	if (p_transparent_target) {
+		gl.BlendFuncSeparate(r.src, r.dst, r.src_alpha, r.dst_alpha);
+	} else {
+		gl.BlendFuncSeparate(r.src, r.dst, GL_ZERO, GL_ONE);
+	}
+}
+
 void canvas_gl_shadow_begin(GLuint p_fbo, int p_width, int p_height) {
 	const GLFunctions &gl = GLLoader::gl;
 	gl.Disable(GL_BLEND);

@@ -13,6 +13,11 @@
 // alpha (ZERO, ONE), or a lit viewport would show through where lit.
 void canvas_gl_light_blend(RedoruRezize::CanvasLightMode p_mode, bool p_transparent_target);
 
+// An item's blend by its canvas shader's mode: 0 mix, 1 add, 2 sub, 3 mul,
+// 4 premultiplied alpha (anything else mixes); an opaque target keeps its
+// alpha (ZERO, ONE).
+void canvas_gl_item_blend(int p_mode, bool p_transparent_target);
+
 // The state a shadow map is drawn with (depth test and writes, no blend,
 // scissor, dither or culling), its framebuffer bound and cleared to the
 // far distance.

@@ -23,7 +23,9 @@ is heard after a dish is served and not before.
 The game's random choices come from --seed, so the dishes are the same
 every run; every wait is on what the game prints or on shots, bounded.
 
-Run as: demo_playthrough.py QUOVEN_X11
+Run as: demo_playthrough.py QUOVEN_X11 [ARGUMENT...]; the arguments go to
+every start of the game (such as "--video-driver GLES2", which plays the
+same game on the OpenGL 2.1 driver against the same goldens).
 """
 
 import os
@@ -56,14 +58,15 @@ SCORE = (24, 12, 320, 44)
 
 
 class Run:
-    def __init__(self, exe, work):
+    def __init__(self, exe, work, extra_args=()):
         self.exe = exe
+        self.extra_args = list(extra_args)  # given to every start
         self.work = work
         self.data = os.path.join(work, "data")
         self.games = []  # every start, the last one current
 
     def start(self, *args):
-        self.game = demo.Game(self.exe, args, data_home=self.data)
+        self.game = demo.Game(self.exe, [*self.extra_args, *args], data_home=self.data)
         self.games.append(self.game)
         self.game.find_window()
         return self.game
@@ -258,7 +261,7 @@ def second_start(run):
 
 
 def main(argv):
-    run = Run(argv[1], demo.temp_dir())
+    run = Run(argv[1], demo.temp_dir(), argv[2:])
     recorder = demo.Recorder()
     try:
         os.makedirs(GOLDENS, exist_ok=True)

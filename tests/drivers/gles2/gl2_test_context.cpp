@@ -6,9 +6,11 @@
 
 #include <GL/glx.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 Display *gl2_display = nullptr;
@@ -175,4 +177,33 @@ RID GLES2DriverTest::make_texture(int p_width, int p_height, Image::Format p_for
 	storage->texture_allocate(texture, p_width, p_height, 0, p_format, RedoruRezize::TEXTURE_TYPE_2D, p_flags);
 	storage->texture_set_data(texture, image, 0);
 	return texture;
+}
+
+std::string gl2_validate_glsl(const String &p_source, bool p_fragment) {
+	char path[] = "/tmp/qv_gles2_XXXXXX";
+	const int fd = mkstemp(path);
+	if (fd < 0) {
+		return "no temporary file";
+	}
+	close(fd);
+	const std::string file = std::string(path) + (p_fragment ? ".frag" : ".vert");
+	FILE *f = fopen(file.c_str(), "wb");
+	const CharString utf8 = p_source.utf8();
+	fwrite(utf8.get_data(), 1, utf8.length(), f);
+	fclose(f);
+	const std::string command = "glslangValidator " + file + " 2>&1";
+	FILE *pipe = popen(command.c_str(), "r");
+	std::string out;
+	char buffer[512];
+	while (pipe && fgets(buffer, sizeof(buffer), pipe)) {
+		out += buffer;
+	}
+	const int status = pipe ? pclose(pipe) : -1;
+	unlink(file.c_str());
+	unlink(path);
+	return status == 0 ? std::string() : out;
+}
+
+bool gl2_has_glslang() {
+	return system("glslangValidator --version > /dev/null 2>&1") == 0;
 }

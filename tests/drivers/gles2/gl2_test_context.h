@@ -16,6 +16,7 @@
 #include "drivers/gles2/rasterizer_gles2.h"
 #include "tests/support/error_capture.h"
 
+#include <string>
 #include <vector>
 
 struct Pixel2 {
@@ -46,6 +47,15 @@ protected:
 	std::vector<Pixel2> read_fbo(GLuint p_fbo, int p_width, int p_height);
 	RID make_texture(int p_width, int p_height, Image::Format p_format, const std::vector<uint8_t> &p_bytes, uint32_t p_flags = 0);
 };
+
+// Runs glslangValidator on one stage's source; "" when it passes, else its output.
+std::string gl2_validate_glsl(const String &p_source, bool p_fragment);
+bool gl2_has_glslang();
+
+#define GL2_TEST_REQUIRE_GLSLANG()                          \
+	if (!gl2_has_glslang()) {                               \
+		GTEST_SKIP() << "glslangValidator is not installed"; \
+	}
 
 ::testing::AssertionResult pixel2_near(const Pixel2 &p_actual, const Pixel2 &p_expected, int p_tolerance = 2);
 

@@ -6,6 +6,9 @@
 #include "tests/drivers/canvas_light_scenes.h"
 #include "tests/drivers/gles2/gl2_test_context.h"
 
+#include "servers/visual/shader_types.h"
+
+
 namespace QV_TEST_UNIT {
 
 typedef RasterizerCanvas::Item Item;
@@ -252,6 +255,114 @@ TEST_F(GLES2CanvasItemTest, ShadowUpdateOfAMissingBufferReportsAndDrawsNothing) 
 	CameraMatrix matrix;
 	canvas->canvas_light_shadow_buffer_update(RID(), Transform2D(), 1, 1, 100, nullptr, &matrix);
 	EXPECT_TRUE(errors->has("Condition \"!cls\" is true."));
+}
+
+// Items whose material has a canvas item shader: the shader's colour,
+// the material's values and textures (or the defaults their hints name),
+// its blend, its own vertices and the screen behind it.
+TEST_F(GLES2CanvasItemTest, CanvasShadersDrawWithTheirMaterial) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const RID red = make_texture(2, 2, Image::FORMAT_RGBA8, solid(2, 2, 255, 0, 0));
+	struct Case {
+		const char *what;
+		const char *code;
+		const char *param; // null: the material sets nothing
+		Variant value;
+		Color clear;
+		int x; // the probed pixel (row 8); the item covers columns 0..15
+		Pixel2 expected;
+	};
+	const Case cases[] = {
+		{ "fragment colour", "COLOR = vec4(0.0, 1.0, 0.0, 1.0);", nullptr, Variant(), Color(0, 0, 0, 1), 8, { 0, 255, 0, 255 } },
+		{ "uniform default", "COLOR = tint;", nullptr, Variant(), Color(0, 0, 0, 1), 8, { 255, 0, 255, 255 } },
+		{ "material value", "COLOR = tint;", "tint", Color(0, 0, 1, 1), Color(0, 0, 0, 1), 8, { 0, 0, 255, 255 } },
+		{ "missing texture reads its hint", "COLOR = vec4(texture(dark, UV).rgb, 1.0) + vec4(0.0, 0.0, 0.5, 0.0);", nullptr, Variant(), Color(1, 1, 1, 1), 8, rgb(0, 0, 0.5) },
+		{ "material texture", "COLOR = texture(dark, UV);", "dark", red, Color(0, 0, 0, 1), 8, { 255, 0, 0, 255 } },
+		{ "blend add", "COLOR = vec4(0.5, 0.0, 0.0, 1.0);", "add", Variant(), Color(0, 0.5, 0, 1), 8, rgb(0.5, 0.5, 0) },
+		{ "blend mul", "COLOR = vec4(0.5, 1.0, 0.25, 1.0);", "mul", Variant(), Color(1, 1, 1, 1), 8, rgb(0.5, 1, 0.25) },
+		{ "the shader moves its vertices", "COLOR = vec4(1.0);", "vertex", Variant(), Color(0, 0, 0, 1), 24, { 255, 255, 255, 255 } },
+		{ "left where it moved from", "COLOR = vec4(1.0);", "vertex", Variant(), Color(0, 0, 0, 1), 8, { 0, 0, 0, 255 } },
+		{ "screen behind it", "COLOR = vec4(texture(SCREEN_TEXTURE, SCREEN_UV).rgb + vec3(0.0, 0.0, 1.0), 1.0);", nullptr, Variant(), Color(1, 0, 0, 1), 8, { 255, 0, 255, 255 } },
+	};
+	for (const Case &c : cases) {
+		const std::string param = c.param ? c.param : "";
+		std::string code = "shader_type canvas_item;\n";
+		code += param == "add" ? "render_mode blend_add;\n" : param == "mul" ? "render_mode blend_mul;\n" : "";
+		code += "uniform vec4 tint : hint_color = vec4(1.0, 0.0, 1.0, 1.0);\nuniform sampler2D dark : hint_black;\n";
+		code += param == "vertex" ? "void vertex() { VERTEX.x += 16.0; }\n" : "";
+		code += std::string("void fragment() { ") + c.code + " }\n";
+		const RID shader = storage->shader_create();
+		storage->shader_set_code(shader, String(code.c_str()));
+		const RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		if (c.value.get_type() != Variant::NIL) {
+			storage->material_set_param(material, c.param, c.value);
+		}
+		for (const bool batching : { true, false }) {
+			canvas->bdata.settings.use_batching = batching;
+			const RID target = begin_target(32, 16, c.clear);
+			Item *item = new_item();
+			add_rect(item, Rect2(0, 0, 16, 16), Color(1, 1, 1, 1));
+			item->material = material;
+			draw({ item });
+			const std::vector<Pixel2> px = read_target(target, 32, 16);
+			EXPECT_TRUE(pixel2_near(px[8 * 32 + c.x], c.expected)) << c.what << (batching ? ", batched" : ", one by one");
+			storage->free(target);
+		}
+		storage->free(material);
+		storage->free(shader);
+	}
+	storage->free(red);
+	if (types) {
+		memdelete(types);
+	}
+}
+
+// What the material's shader says of lights and time: an unshaded shader
+// (by its mode, or a blend other than mix and premultiplied alpha) gets no
+// light pass; one that reads TIME asks the server for the next frame.
+TEST_F(GLES2CanvasItemTest, CanvasShaderModesReachTheLightsAndTheServer) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const struct {
+		const char *code;
+		bool lit, redraws;
+	} cases[] = {
+		{ "void fragment() { COLOR = vec4(0.25, 0.25, 0.25, 1.0); }", true, false },
+		{ "render_mode unshaded;\nvoid fragment() { COLOR = vec4(0.25, 0.25, 0.25, 1.0); }", false, false },
+		{ "render_mode blend_sub;\nvoid fragment() { COLOR = vec4(0.25, 0.25, 0.25, 1.0); }", false, false },
+		{ "render_mode blend_premul_alpha;\nvoid fragment() { COLOR = vec4(0.25, 0.25, 0.25, 1.0); }", true, false },
+		{ "void fragment() { COLOR = vec4(0.25, 0.25, 0.25, 1.0 + 0.0 * sin(TIME)); }", true, true },
+	};
+	for (const auto &c : cases) {
+		const RID shader = storage->shader_create();
+		storage->shader_set_code(shader, String("shader_type canvas_item;\n") + c.code);
+		const RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		const RID target = begin_target(16, 16, Color(0.5, 0.5, 0.5, 1));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 16, 16), Color(1, 1, 1, 1));
+		item->material = material;
+		Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(8, 8), Size2(64, 64));
+		prepare(light);
+		const uint32_t before = canvas->time_redraw_requests;
+		draw({ item }, { light });
+		EXPECT_EQ(canvas->time_redraw_requests > before, c.redraws) << c.code;
+		const std::vector<Pixel2> px = read_target(target, 16, 16);
+		// Sub takes 0.25 from the 0.5 grey behind, the others draw 0.25 grey:
+		// the same 0.25 until the add light brightens a lit item.
+		const Pixel2 unlit = rgb(0.25, 0.25, 0.25);
+		if (c.lit) {
+			EXPECT_GT(px[8 * 16 + 8].r, unlit.r + 20) << c.code;
+		} else {
+			EXPECT_TRUE(pixel2_near(px[8 * 16 + 8], unlit)) << c.code;
+		}
+		storage->free(target);
+		storage->free(material);
+		storage->free(shader);
+	}
+	if (types) {
+		memdelete(types);
+	}
 }
 
 } // namespace QV_TEST_UNIT

@@ -218,36 +218,8 @@ TEST_F(GLES2ProgramTest, MaterialValuesDefaultsAndZeros) {
 	gl.UseProgram(0);
 }
 
-// Runs glslangValidator on one stage's source; "" when it passes, else its output.
-std::string _validate(const String &p_source, bool p_fragment) {
-	char path[] = "/tmp/qv_gles2_XXXXXX";
-	const int fd = mkstemp(path);
-	if (fd < 0) {
-		return "no temporary file";
-	}
-	close(fd);
-	const std::string file = std::string(path) + (p_fragment ? ".frag" : ".vert");
-	FILE *f = fopen(file.c_str(), "wb");
-	const CharString utf8 = p_source.utf8();
-	fwrite(utf8.get_data(), 1, utf8.length(), f);
-	fclose(f);
-	const std::string command = "glslangValidator " + file + " 2>&1";
-	FILE *pipe = popen(command.c_str(), "r");
-	std::string out;
-	char buffer[512];
-	while (pipe && fgets(buffer, sizeof(buffer), pipe)) {
-		out += buffer;
-	}
-	const int status = pipe ? pclose(pipe) : -1;
-	unlink(file.c_str());
-	unlink(path);
-	return status == 0 ? std::string() : out;
-}
-
 TEST_F(GLES2ProgramTest, EveryDriverVariantCompilesAndValidates) {
-	if (system("glslangValidator --version > /dev/null 2>&1") != 0) {
-		GTEST_SKIP() << "glslangValidator is not installed";
-	}
+	GL2_TEST_REQUIRE_GLSLANG();
 	typedef CanvasShaderGLES2 C;
 	// The conditional sets the driver binds (and a few it may).
 	const std::vector<std::vector<int>> canvas_sets = {
@@ -300,8 +272,8 @@ TEST_F(GLES2ProgramTest, EveryDriverVariantCompilesAndValidates) {
 				label += " " + std::to_string(bit);
 			}
 			EXPECT_TRUE(v && v->ok) << label << (errors->count() ? ": " + errors->last() : "");
-			EXPECT_EQ(_validate(p.program->compose_source(false), false), "") << label << " vertex";
-			EXPECT_EQ(_validate(p.program->compose_source(true), true), "") << label << " fragment";
+			EXPECT_EQ(gl2_validate_glsl(p.program->compose_source(false), false), "") << label << " vertex";
+			EXPECT_EQ(gl2_validate_glsl(p.program->compose_source(true), true), "") << label << " fragment";
 		}
 		for (int bit = 1; bit < 32; bit++) {
 			p.program->_set_conditional(bit, false);

@@ -1,0 +1,433 @@
+#include "drivers/gles2/shader_compiler_gles2.h"
+
+#include "core/base/error_macros.h"
+#include "core/string/print_string.h"
+
+typedef ShaderLanguage SL;
+
+// ---- tables ----
+
+namespace {
+
+typedef ShaderCompilerCommon::TablePair ShaderGLES2Pair;
+
+// The canvas program combines the extra matrix with the instance's.
+const ShaderGLES2Pair GLES2_CANVAS_RENAMES[] = {
+	{ "EXTRA_MATRIX", "extra_matrix_instance" },
+};
+
+const ShaderGLES2Pair GLES2_SPATIAL_RENAMES[] = {
+	{ "INV_PROJECTION_MATRIX", "projection_inverse_matrix" },
+	{ "DEPTH_TEXTURE", "depth_texture" },
+	// Without instanced draws every instance is the first.
+	{ "INSTANCE_ID", "0" },
+};
+
+const ShaderGLES2Pair GLES2_SPATIAL_USE_DEFINES[] = {
+	{ "DEPTH_TEXTURE", "#define DEPTH_TEXTURE_USED\n" },
+};
+
+// Built-ins GLSL ES 1.00 lacks: the programs define each under its macro.
+const ShaderGLES2Pair GLES2_FUNCTION_USE_DEFINES[] = {
+	{ "sinh", "#define SINH_USED\n" },
+	{ "cosh", "#define COSH_USED\n" },
+	{ "tanh", "#define TANH_USED\n" },
+	{ "asinh", "#define ASINH_USED\n" },
+	{ "acosh", "#define ACOSH_USED\n" },
+	{ "atanh", "#define ATANH_USED\n" },
+	{ "determinant", "#define DETERMINANT_USED\n" },
+	{ "transpose", "#define TRANSPOSE_USED\n" },
+	{ "outerProduct", "#define OUTER_PRODUCT_USED\n" },
+	{ "round", "#define ROUND_USED\n" },
+	{ "roundEven", "#define ROUND_EVEN_USED\n" },
+	{ "inverse", "#define INVERSE_USED\n" },
+	{ "isinf", "#define IS_INF_USED\n" },
+	{ "isnan", "#define IS_NAN_USED\n" },
+	{ "trunc", "#define TRUNC_USED\n" },
+};
+
+// The dialect's sampling functions, by the sampler's type.
+struct ShaderGLES2Sampling {
+	SL::DataType sampler;
+	const char *texture;
+	const char *texture_lod; // nullptr: the dialect has none
+};
+
+const ShaderGLES2Sampling GLES2_SAMPLING[] = {
+	{ SL::TYPE_SAMPLER2D, "texture2D", "texture2DLod" },
+	{ SL::TYPE_SAMPLEREXT, "texture2D", nullptr },
+	{ SL::TYPE_SAMPLERCUBE, "textureCube", "textureCubeLod" },
+};
+
+String gles2_sampling_name(SL::DataType p_sampler, bool p_lod) {
+	for (const ShaderGLES2Sampling &s : GLES2_SAMPLING) {
+		if (s.sampler == p_sampler) {
+			const char *name = p_lod ? s.texture_lod : s.texture;
+			return name ? name : "";
+		}
+	}
+	return String();
+}
+
+} // namespace
+
+ShaderCompilerGLES2::ShaderCompilerGLES2() {
+	reference_once = true;
+	spell_in_qualifier = true;
+
+	DefaultIdentifierActions &canvas = mode_actions[RedoruRezize::SHADER_CANVAS_ITEM];
+	fill_canvas_tables(canvas.rename_table, canvas.usage_define_table, canvas.render_mode_define_table);
+	fill_table(canvas.rename_table, GLES2_CANVAS_RENAMES);
+	fill_table(canvas.usage_define_table, GLES2_FUNCTION_USE_DEFINES);
+
+	DefaultIdentifierActions &spatial = mode_actions[RedoruRezize::SHADER_SPATIAL];
+	fill_spatial_renames(spatial.rename_table);
+	fill_table(spatial.rename_table, GLES2_SPATIAL_RENAMES);
+	fill_spatial_usage_defines(spatial.usage_define_table);
+	fill_table(spatial.usage_define_table, GLES2_SPATIAL_USE_DEFINES);
+	fill_table(spatial.usage_define_table, GLES2_FUNCTION_USE_DEFINES);
+	fill_spatial_mode_defines(spatial.render_mode_define_table);
+}
+
+// ---- the root ----
+
+void ShaderCompilerGLES2::_dump_root(const SL::ShaderNode *p_node, Context &r_ctx) {
+	GeneratedCode &gen = *r_ctx.code;
+	apply_render_modes(r_ctx.state);
+
+	int textures = 0;
+	int values = 0;
+	for (const Map<StringName, SL::ShaderNode::Uniform>::Element *e = p_node->uniforms.front(); e; e = e->next()) {
+		(SL::is_sampler_type(e->value().type) ? textures : values)++;
+	}
+	gen.texture_names.resize(textures);
+	gen.texture_hints.resize(textures);
+	gen.uniform_names.resize(textures + values);
+	String vertex_globals;
+	String fragment_globals;
+	for (const Map<StringName, SL::ShaderNode::Uniform>::Element *e = p_node->uniforms.front(); e; e = e->next()) {
+		const SL::ShaderNode::Uniform &u = e->value();
+		// No default precision in the vertex stage: highp, except for bool,
+		// which takes none.
+		const SL::DataPrecision precision = u.precision == SL::PRECISION_DEFAULT && u.type != SL::TYPE_BOOL ? SL::PRECISION_HIGHP : u.precision;
+		const String declaration = "uniform " + _prestr(precision) + SL::get_datatype_name(u.type) + " " + _mkid(e->key()) + ";\n";
+		if (SL::is_sampler_type(u.type)) {
+			ERR_CONTINUE(u.texture_order < 0 || u.texture_order >= textures);
+			gen.texture_names.write[u.texture_order] = e->key();
+			gen.texture_hints.write[u.texture_order] = u.hint;
+		} else {
+			ERR_CONTINUE(u.order < 0 || u.order >= values);
+			gen.uniform_names.write[u.order] = e->key();
+		}
+		vertex_globals += declaration;
+		fragment_globals += declaration;
+		if (r_ctx.uniform_table) {
+			r_ctx.uniform_table->insert(e->key(), u);
+		}
+	}
+
+	for (const Map<StringName, SL::ShaderNode::Varying>::Element *e = p_node->varyings.front(); e; e = e->next()) {
+		const SL::ShaderNode::Varying &v = e->value();
+		String declaration = "varying " + _prestr(v.precision) + SL::get_datatype_name(v.type) + " " + _mkid(e->key());
+		if (v.array_size > 0) {
+			declaration += "[" + itos(v.array_size) + "]";
+		}
+		declaration += ";\n";
+		vertex_globals += declaration;
+		fragment_globals += declaration;
+	}
+
+	for (int i = 0; i < p_node->constant_list.size(); i++) {
+		const SL::ShaderNode::Constant &c = p_node->constant_list[i];
+		const String declaration = "const " + _prestr(c.precision) + SL::get_datatype_name(c.type) + " " + _mkid(c.name) + "=" + _dump_node_code(c.initializer, 1, r_ctx, false) + ";\n";
+		vertex_globals += declaration;
+		fragment_globals += declaration;
+	}
+
+	const StageTexts texts = { &vertex_globals, &fragment_globals, &gen.vertex_code, &gen.fragment_code, &gen.light_code };
+	dump_functions(r_ctx.state, 1, texts, [&](const SL::Node *p_body, int p_level) { return _dump_node_code(p_body, p_level, r_ctx, false); });
+	gen.vertex_globals = vertex_globals;
+	gen.fragment_globals = fragment_globals;
+}
+
+// ---- statements and expressions ----
+
+String ShaderCompilerGLES2::_dump_identifier(const StringName &p_name, Context &r_ctx, bool p_assigning) {
+	record_use(p_name, r_ctx.state, p_assigning);
+	return identifier_text(p_name, r_ctx.state);
+}
+
+String ShaderCompilerGLES2::_dump_call(const SL::OperatorNode *p_node, int p_level, Context &r_ctx, bool p_assigning) {
+	const SL::OperatorNode *op_node = p_node;
+	ERR_FAIL_COND_V(op_node->arguments.size() < 1, String());
+	ERR_FAIL_COND_V(op_node->arguments[0]->type != ShaderLanguage::Node::TYPE_VARIABLE, String());
+	const Vector<SL::Node *> &args = p_node->arguments;
+	const StringName &name = static_cast<const SL::VariableNode *>(args[0])->name;
+	auto argument_type = [&](int p_index) { return p_index < args.size() && args[p_index] ? args[p_index]->get_datatype() : SL::TYPE_VOID; };
+
+	String arguments;
+	for (int i = 1; i < args.size(); i++) {
+		arguments += (i > 1 ? ", " : "") + _dump_node_code(args[i], p_level, r_ctx, p_assigning);
+	}
+
+	String callee;
+	if (p_node->op == SL::OP_CONSTRUCT) {
+		callee = String(name);
+	} else if (name == StringName("texture") || name == StringName("textureLod")) {
+		callee = gles2_sampling_name(argument_type(1), name == StringName("textureLod"));
+	} else if (name == StringName("mix")) {
+		const SL::DataType selector = argument_type(3);
+		if (selector >= SL::TYPE_BVEC2 && selector <= SL::TYPE_BVEC4) {
+			callee = "select" + itos(selector - SL::TYPE_BVEC2 + 2);
+		} else if (selector >= SL::TYPE_FLOAT && selector <= SL::TYPE_VEC4) {
+			callee = "mix";
+		} else {
+			print_line("uhhhh invalid mix with type: " + itos(selector));
+		}
+	} else {
+		const Map<StringName, String>::Element *rename = r_ctx.state.tables.renames->find(name);
+		if (rename) {
+			callee = rename->value();
+		} else if (builtin_function_names.has(name)) {
+			callee = String(name);
+		} else {
+			callee = _mkid(name);
+		}
+	}
+	record_usage_define(name, r_ctx.state);
+	return callee + "(" + arguments + ")";
+}
+
+String ShaderCompilerGLES2::_dump_operator(const SL::OperatorNode *p_node, int p_level, Context &r_ctx, bool p_assigning, bool p_parenthesize) {
+	const Vector<SL::Node *> &args = p_node->arguments;
+	const String op = operator_text(p_node->op);
+	auto arg = [&](int p_index, bool p_as_target) { return _dump_node_code(args[p_index], p_level, r_ctx, p_as_target); };
+	switch (p_node->op) {
+		case SL::OP_ASSIGN:
+		case SL::OP_ASSIGN_ADD:
+		case SL::OP_ASSIGN_SUB:
+		case SL::OP_ASSIGN_MUL:
+		case SL::OP_ASSIGN_DIV:
+		case SL::OP_ASSIGN_SHIFT_LEFT:
+		case SL::OP_ASSIGN_SHIFT_RIGHT:
+		case SL::OP_ASSIGN_BIT_AND:
+		case SL::OP_ASSIGN_BIT_OR:
+		case SL::OP_ASSIGN_BIT_XOR: {
+			ERR_FAIL_COND_V(args.size() < 2, String());
+			const String target = arg(0, true);
+			return target + " " + op + " " + arg(1, p_assigning);
+		}
+		case SL::OP_MOD: {
+			// GLSL ES 1.00 has no integer remainder.
+			ERR_FAIL_COND_V(args.size() < 2, String());
+			const String a = arg(0, p_assigning);
+			const String b = arg(1, p_assigning);
+			return "(" + b + " == 0 ? 0 : " + a + " - " + b + " * (" + a + " / " + b + "))";
+		}
+		case SL::OP_ASSIGN_MOD: {
+			ERR_FAIL_COND_V(args.size() < 2, String());
+			const String a = arg(0, p_assigning);
+			const String b = arg(1, p_assigning);
+			return a + " = " + b + " == 0 ? 0 : " + a + " - " + b + " * (" + a + " / " + b + ")";
+		}
+		case SL::OP_BIT_INVERT:
+		case SL::OP_NEGATE:
+		case SL::OP_NOT:
+		case SL::OP_DECREMENT:
+		case SL::OP_INCREMENT:
+			ERR_FAIL_COND_V(args.size() < 1, String());
+			return op + arg(0, p_assigning);
+		case SL::OP_POST_DECREMENT:
+		case SL::OP_POST_INCREMENT:
+			ERR_FAIL_COND_V(args.size() < 1, String());
+			return arg(0, p_assigning) + op;
+		case SL::OP_CALL:
+		case SL::OP_CONSTRUCT:
+			return _dump_call(p_node, p_level, r_ctx, p_assigning);
+		case SL::OP_INDEX: {
+			ERR_FAIL_COND_V(args.size() < 2, String());
+			const String owner = arg(0, p_assigning);
+			return owner + "[" + arg(1, p_assigning) + "]";
+		}
+		case SL::OP_SELECT_IF: {
+			ERR_FAIL_COND_V(args.size() < 3, String());
+			const String condition = arg(0, p_assigning);
+			const String yes = arg(1, p_assigning);
+			return "(" + condition + " ? " + yes + " : " + arg(2, p_assigning) + ")";
+		}
+		default: {
+			ERR_FAIL_COND_V(args.size() < 2, String());
+			const String left = arg(0, p_assigning);
+			const String text = left + " " + op + " " + arg(1, p_assigning);
+			return p_parenthesize ? "(" + text + ")" : text;
+		}
+	}
+}
+
+String ShaderCompilerGLES2::_dump_flow(const SL::ControlFlowNode *p_node, int p_level, Context &r_ctx) {
+	const Vector<SL::Node *> &ex = p_node->expressions;
+	const Vector<SL::BlockNode *> &bl = p_node->blocks;
+	auto expression = [&](int p_index) { return p_index < ex.size() && ex[p_index] ? _dump_node_code(ex[p_index], p_level, r_ctx, false) : String(); };
+	auto block = [&](int p_index, int p_block_level) {
+		const SL::BlockNode *b = p_index < bl.size() ? bl[p_index] : nullptr;
+		// The parser keeps braces as a block inside the statement's own one:
+		// written as the statement's block, so the braces appear once.
+		if (b && !b->single_statement && b->statements.size() == 1 && b->statements.front()->get()->type == SL::Node::TYPE_BLOCK) {
+			b = static_cast<const SL::BlockNode *>(b->statements.front()->get());
+		}
+		return b ? _dump_node_code(b, p_block_level, r_ctx, false) : String();
+	};
+	const String tab = _mktab(p_level);
+	switch (p_node->flow_op) {
+		case SL::FLOW_OP_IF: {
+			String code = tab + "if (" + expression(0) + ")\n";
+			code += block(0, p_level + 1);
+			if (bl.size() == 2) {
+				code += tab + "else\n" + block(1, p_level + 1);
+			}
+			return code;
+		}
+		case SL::FLOW_OP_WHILE: {
+			const String condition = expression(0);
+			return tab + "while (" + condition + ")\n" + block(0, p_level + 1);
+		}
+		case SL::FLOW_OP_DO: {
+			const String code = tab + "do" + block(0, p_level + 1);
+			return code + tab + "while (" + expression(0) + ");";
+		}
+		case SL::FLOW_OP_FOR: {
+			// The body stands at the loop's own level.
+			const String init = block(0, p_level);
+			const String condition = expression(0);
+			const String step = expression(1);
+			return tab + "for (" + init + "; " + condition + "; " + step + ")\n" + block(1, p_level);
+		}
+		case SL::FLOW_OP_RETURN:
+			return tab + "return" + (ex.size() ? " " + expression(0) : String()) + ";\n";
+		case SL::FLOW_OP_BREAK:
+			return "break;";
+		case SL::FLOW_OP_CONTINUE:
+			return "continue;";
+		case SL::FLOW_OP_DISCARD:
+			record_usage_flag("DISCARD", r_ctx.state);
+			return "discard;";
+		default:
+			// No switch in the dialect.
+			return String();
+	}
+}
+
+String ShaderCompilerGLES2::_dump_declaration(const SL::Node *p_node, int p_level, Context &r_ctx, bool p_assigning) {
+	if (p_node->type == SL::Node::TYPE_VARIABLE_DECLARATION) {
+		const SL::VariableDeclarationNode *v = static_cast<const SL::VariableDeclarationNode *>(p_node);
+		String code = String(v->is_const ? "const " : "") + _prestr(v->precision) + SL::get_datatype_name(v->datatype);
+		for (int i = 0; i < v->declarations.size(); i++) {
+			code += String(i ? "," : "") + " " + _mkid(v->declarations[i].name);
+			if (v->declarations[i].initializer) {
+				code += " = " + _dump_node_code(v->declarations[i].initializer, p_level, r_ctx, p_assigning);
+			}
+		}
+		return code;
+	}
+	// Arrays: no initializers in the dialect.
+	const SL::ArrayDeclarationNode *a = static_cast<const SL::ArrayDeclarationNode *>(p_node);
+	String code = _prestr(a->precision) + SL::get_datatype_name(a->datatype);
+	for (int i = 0; i < a->declarations.size(); i++) {
+		code += String(i ? "," : "") + " " + _mkid(a->declarations[i].name) + "[" + itos(a->declarations[i].size) + "]";
+	}
+	return code;
+}
+
+String ShaderCompilerGLES2::_dump_node_code(const SL::Node *p_node, int p_level, Context &r_ctx, bool p_assigning, bool p_parenthesize) {
+	if (!p_node) {
+		return String();
+	}
+	// The parser bounds nesting; this keeps a malformed tree from taking the stack.
+	ERR_FAIL_COND_V(r_ctx.depth > SL::MAX_NESTING * 8, String());
+	r_ctx.depth++;
+	String code;
+	switch (p_node->type) {
+		case SL::Node::TYPE_SHADER:
+			_dump_root(static_cast<const SL::ShaderNode *>(p_node), r_ctx);
+			break;
+		case SL::Node::TYPE_BLOCK:
+			code = dump_block(static_cast<const SL::BlockNode *>(p_node), p_level, [&](const SL::Node *p_statement, int p_statement_level) { return _dump_node_code(p_statement, p_statement_level, r_ctx, p_assigning); });
+			break;
+		case SL::Node::TYPE_VARIABLE: {
+			const StringName &name = static_cast<const SL::VariableNode *>(p_node)->name;
+			code = _dump_identifier(name, r_ctx, p_assigning);
+			record_time(name, r_ctx.state);
+		} break;
+		case SL::Node::TYPE_VARIABLE_DECLARATION:
+		case SL::Node::TYPE_ARRAY_DECLARATION:
+			code = _dump_declaration(p_node, p_level, r_ctx, p_assigning);
+			break;
+		case SL::Node::TYPE_CONSTANT: {
+			const SL::ConstantNode *c = static_cast<const SL::ConstantNode *>(p_node);
+			code = constant_text(c->datatype, c->values, true);
+		} break;
+		case SL::Node::TYPE_OPERATOR:
+			code = _dump_operator(static_cast<const SL::OperatorNode *>(p_node), p_level, r_ctx, p_assigning, p_parenthesize);
+			break;
+		case SL::Node::TYPE_CONTROL_FLOW:
+			code = _dump_flow(static_cast<const SL::ControlFlowNode *>(p_node), p_level, r_ctx);
+			break;
+		case SL::Node::TYPE_MEMBER: {
+			const SL::MemberNode *m = static_cast<const SL::MemberNode *>(p_node);
+			code = _dump_node_code(m->owner, p_level, r_ctx, p_assigning) + "." + String(m->name);
+		} break;
+		case SL::Node::TYPE_ARRAY: {
+			const SL::ArrayNode *a = static_cast<const SL::ArrayNode *>(p_node);
+			code = _dump_identifier(a->name, r_ctx, p_assigning);
+			if (a->member_call) {
+				code += "." + _dump_node_code(a->member_call, p_level, r_ctx, p_assigning, false);
+			}
+			if (a->index_expression) {
+				code += "[" + _dump_node_code(a->index_expression, p_level, r_ctx, p_assigning) + "]";
+			}
+			record_time(a->name, r_ctx.state);
+		} break;
+		default:
+			break;
+	}
+	r_ctx.depth--;
+	return code;
+}
+
+// ---- compile ----
+
+Error ShaderCompilerGLES2::compile(RedoruRezize::ShaderMode p_mode, const String &p_code, IdentifierActions *p_actions, const String &p_path, GeneratedCode &r_gen_code) {
+	ERR_FAIL_COND_V(!p_actions, ERR_INVALID_PARAMETER);
+	const Error err = parse_source(p_mode, p_code, p_path);
+	if (err != OK) {
+		return err;
+	}
+
+	r_gen_code.defines.resize(0);
+	r_gen_code.uniform_names.resize(0);
+	r_gen_code.texture_names.resize(0);
+	r_gen_code.texture_hints.resize(0);
+	r_gen_code.vertex_code = String();
+	r_gen_code.vertex_globals = String();
+	r_gen_code.fragment_code = String();
+	r_gen_code.fragment_globals = String();
+	r_gen_code.light_code = String();
+	r_gen_code.fragment_uses_time = false;
+	r_gen_code.vertex_uses_time = false;
+	begin_compile();
+
+	const DefaultIdentifierActions &tables = mode_actions[p_mode];
+	Context ctx = { &r_gen_code, CompileState(), p_actions->uniform_table, 0 };
+	CompileState &state = ctx.state;
+	state.tables = { &tables.rename_table, &tables.render_mode_define_table, &tables.usage_define_table };
+	state.mode_values = &p_actions->render_mode_value_targets;
+	state.mode_flags = &p_actions->render_mode_flag_targets;
+	state.usage_flags = &p_actions->usage_flag_targets;
+	state.write_flags = &p_actions->write_flag_targets;
+	state.defines = &r_gen_code.defines;
+	state.vertex_uses_time = &r_gen_code.vertex_uses_time;
+	state.fragment_uses_time = &r_gen_code.fragment_uses_time;
+	state.shader = parser.get_shader();
+	_dump_node_code(parser.get_shader(), 1, ctx, false);
+	return OK;
+}

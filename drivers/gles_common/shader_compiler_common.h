@@ -1,0 +1,156 @@
+#ifndef QV_SHADER_COMPILER_COMMON_H
+#define QV_SHADER_COMPILER_COMMON_H
+
+// What the two GL drivers' shader compilers do alike: the spelling of user
+// names, precisions, tabs and floats; the parse with its numbered listing on
+// failure; the recording of which built-ins a shader uses (defines, flags,
+// writes, TIME per stage); render modes; the translation of every function
+// body and the definition of the user functions each stage needs, callees
+// first. Each driver's compiler derives from this and writes only the GLSL
+// of its own dialect (declarations, operators, flow).
+
+#include "core/string/string_name.h"
+#include "core/string/ustring.h"
+#include "core/templates/map.h"
+#include "core/templates/pair.h"
+#include "core/templates/set.h"
+#include "core/templates/vector.h"
+#include "servers/redoru_rezize.h"
+#include "servers/visual/shader_language.h"
+
+class ShaderCompilerCommon {
+public:
+	static String _mkid(const String &p_id);
+	static String _mktab(int p_level);
+	static String _prestr(ShaderLanguage::DataPrecision p_pres);
+	static String f2sp0(float p_float);
+
+	// The operator texts, by ShaderLanguage::Operator.
+	static const char *operator_text(ShaderLanguage::Operator p_op);
+	// The GLSL of a constant; p_unsigned_as_signed writes uint without its
+	// suffix and uvecN as ivecN (for dialects without unsigned types).
+	static String constant_text(ShaderLanguage::DataType p_type, const Vector<ShaderLanguage::ConstantNode::Value> &p_values, bool p_unsigned_as_signed);
+
+	struct TablePair {
+		const char *key;
+		const char *text;
+	};
+	template <size_t N>
+	static void fill_table(Map<StringName, String> &r_map, const TablePair (&p_pairs)[N]) {
+		for (const TablePair &p : p_pairs) {
+			r_map[p.key] = p.text;
+		}
+	}
+	// Rows both drivers give canvas item and spatial shaders alike.
+	static void fill_canvas_tables(Map<StringName, String> &r_renames, Map<StringName, String> &r_usage_defines, Map<StringName, String> &r_mode_defines);
+	static void fill_spatial_renames(Map<StringName, String> &r_renames);
+	static void fill_spatial_usage_defines(Map<StringName, String> &r_usage_defines);
+	// Reads the two shading settings (only here, once per compiler).
+	static void fill_spatial_mode_defines(Map<StringName, String> &r_mode_defines);
+
+protected:
+	// A driver's mode tables, seen by the shared steps.
+	struct ModeTables {
+		const Map<StringName, String> *renames = nullptr;
+		const Map<StringName, String> *mode_defines = nullptr;
+		const Map<StringName, String> *usage_defines = nullptr; // "@NAME": NAME's row
+	};
+	// Where one compile writes: the caller's targets and the result's fields.
+	struct CompileState {
+		ModeTables tables;
+		const Map<StringName, Pair<int *, int>> *mode_values = nullptr;
+		const Map<StringName, bool *> *mode_flags = nullptr;
+		const Map<StringName, bool *> *usage_flags = nullptr;
+		const Map<StringName, bool *> *write_flags = nullptr;
+		Vector<CharString> *defines = nullptr;
+		bool *vertex_uses_time = nullptr;
+		bool *fragment_uses_time = nullptr;
+		const ShaderLanguage::ShaderNode *shader = nullptr;
+	};
+	// The stage texts the root walk fills.
+	struct StageTexts {
+		String *vertex_globals = nullptr;
+		String *fragment_globals = nullptr;
+		String *vertex_code = nullptr;
+		String *fragment_code = nullptr;
+		String *light_code = nullptr;
+	};
+
+	ShaderLanguage parser;
+	StringName current_function_name; // the function whose body is being written
+	StringName vertex_function_name;
+	StringName fragment_function_name;
+	StringName light_function_name;
+	StringName time_builtin_name;
+	Set<StringName> usage_defines_added; // this compile's identifiers whose define was handled
+	Set<StringName> usage_flags_set;
+	Set<StringName> render_mode_defines_added;
+	Set<StringName> builtin_function_names;
+	// A "@NAME" row adds NAME's line only when NAME's own define has not gone
+	// out yet in this compile (else it takes the line regardless).
+	bool reference_once = false;
+	bool spell_in_qualifier = false; // "in " before plain parameters
+
+	ShaderCompilerCommon();
+
+	// Parses for the mode; on failure prints the numbered source and reports
+	// a shader error at the parser's line, then returns its code.
+	Error parse_source(RedoruRezize::ShaderMode p_mode, const String &p_code, const String &p_path);
+	// Clears the per-compile sets.
+	void begin_compile();
+
+	void add_define(const String &p_text, CompileState &r_state);
+	// Write flag (when assigning), usage define, usage flag.
+	void record_use(const StringName &p_name, CompileState &r_state, bool p_assigning);
+	void record_usage_define(const StringName &p_name, CompileState &r_state);
+	void record_usage_flag(const StringName &p_name, CompileState &r_state);
+	// TIME read directly in an entry function marks that stage.
+	void record_time(const StringName &p_name, CompileState &r_state);
+	// The rename row's text, else the user name.
+	String identifier_text(const StringName &p_name, const CompileState &p_state) const;
+	void apply_render_modes(CompileState &r_state);
+
+	// Translates every function body once (E: String(const Node *, int level)),
+	// then fills each entry's code and defines the functions it calls in its
+	// stage's globals.
+	template <class E>
+	void dump_functions(CompileState &r_state, int p_body_level, const StageTexts &r_texts, E &&p_emit) {
+		const ShaderLanguage::ShaderNode *shader = r_state.shader;
+		Map<StringName, String> function_code;
+		for (int i = 0; i < shader->functions.size(); i++) {
+			const ShaderLanguage::FunctionNode *fnode = shader->functions[i].function;
+			current_function_name = fnode->name;
+			function_code[fnode->name] = p_emit(fnode->body, p_body_level);
+		}
+		_dump_entry_functions(shader, function_code, r_texts);
+	}
+
+	// A block: braces unless it is a single statement, each statement on its
+	// own line unless it brings its own (flow).
+	template <class E>
+	static String dump_block(const ShaderLanguage::BlockNode *p_node, int p_level, E &&p_emit) {
+		String code;
+		if (!p_node->single_statement) {
+			code += _mktab(p_level - 1) + "{\n";
+		}
+		for (const List<ShaderLanguage::Node *>::Element *e = p_node->statements.front(); e; e = e->next()) {
+			const String statement = p_emit(e->get(), p_level);
+			if (e->get()->type == ShaderLanguage::Node::TYPE_CONTROL_FLOW || p_node->single_statement) {
+				code += statement;
+			} else {
+				code += _mktab(p_level) + statement + ";\n";
+			}
+		}
+		if (!p_node->single_statement) {
+			code += _mktab(p_level - 1) + "}\n";
+		}
+		return code;
+	}
+
+	void _dump_function_deps(const ShaderLanguage::ShaderNode *p_node, const StringName &p_for_func, const Map<StringName, String> &p_func_code, String &r_to_add, Set<StringName> &r_added);
+
+private:
+	void _dump_entry_functions(const ShaderLanguage::ShaderNode *p_node, const Map<StringName, String> &p_func_code, const StageTexts &r_texts);
+};
+
+#endif // QV_SHADER_COMPILER_COMMON_H
