@@ -1,4 +1,5 @@
 #include "drivers/gles3/rasterizer_canvas_gles3.h"
+#include "drivers/gles_common/canvas_gl_steps.h"
 
 #include "servers/visual/redoru_rezize_raster.h"
 
@@ -57,24 +58,7 @@ void RasterizerCanvasGLES3::_apply_blend_mode(int p_mode) {
 		return;
 	}
 	// Colour factors by mode; the alpha of an opaque target stays (ZERO, ONE).
-	struct Row {
-		GLenum equation, src, dst, src_alpha, dst_alpha;
-	};
-	static const Row ROWS[] = {
-		{ GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA }, // mix
-		{ GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE, GL_SRC_ALPHA, GL_ONE }, // add
-		{ GL_FUNC_REVERSE_SUBTRACT, GL_SRC_ALPHA, GL_ONE, GL_SRC_ALPHA, GL_ONE }, // sub
-		{ GL_FUNC_ADD, GL_DST_COLOR, GL_ZERO, GL_DST_ALPHA, GL_ZERO }, // mul
-		{ GL_FUNC_ADD, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA }, // premultiplied alpha
-	};
-	const Row &r = ROWS[p_mode];
-	gl.Enable(GL_BLEND);
-	gl.BlendEquation(r.equation);
-	if (state.target_transparent) {
-		gl.BlendFuncSeparate(r.src, r.dst, r.src_alpha, r.dst_alpha);
-	} else {
-		gl.BlendFuncSeparate(r.src, r.dst, GL_ZERO, GL_ONE);
-	}
+	canvas_gl_item_blend(p_mode, state.target_transparent);
 }
 
 void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
