@@ -3,15 +3,17 @@
 # ("LeakSanitizer has encountered a fatal error": its walk over the threads
 # that outside libraries, such as Mesa's llvmpipe, still run), it runs once
 # more; any other failure, a reported leak included, stands as it is.
-out=$(mktemp)
+# Commands by their full path: some entries run with a PATH of their own
+# (the X11 suites hold only the programs they call there).
+out=$(/usr/bin/mktemp)
 "$@" >"$out" 2>&1
 status=$?
-cat "$out"
-if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && grep -q "LeakSanitizer has encountered a fatal error" "$out" &&
-	! grep -q "^\[  FAILED  \]" "$out"; then
+/usr/bin/cat "$out"
+if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && /usr/bin/grep -q "LeakSanitizer has encountered a fatal error" "$out" &&
+	! /usr/bin/grep -q "^\[  FAILED  \]" "$out"; then
 	echo "note: the leak checker crashed at exit after every test passed; running again"
 	"$@"
 	status=$?
 fi
-rm -f "$out"
+/usr/bin/rm -f "$out"
 exit "$status"
