@@ -179,7 +179,7 @@ private:
 	uint32_t mix_step_frames = 0; // 1024 after init
 	Vector<Vector<AudioFrame>> effect_scratch; // one buffer per channel pair
 	uint64_t mixed_frames_total = 0;
-	int frames_left_in_step = 0; // frames of the current step not yet copied out
+	int frames_left_in_step = 0; // frames of the current step still to copy out
 
 	float disable_threshold_db = -60.0f;
 	uint32_t disable_after_frames = 0;

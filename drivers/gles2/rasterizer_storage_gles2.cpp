@@ -295,8 +295,8 @@ bool RasterizerStorageGLES2::has_os_feature(const String &p_feature) const {
 }
 
 void RasterizerStorageGLES2::update_dirty_resources() {
-	// Shaders, materials, skeletons and multimeshes have no GL side yet:
-	// the recording storage keeps them and nothing waits here.
+	// Materials, skeletons and multimeshes are the recording storage's, and
+	// shaders compile when their code is set: nothing of this storage waits.
 	RasterizerStorageRecording::update_dirty_resources();
 }
 

@@ -231,13 +231,13 @@ struct BatchTexture {
 	uint32_t gl_id = 0;
 	float tex_pixel_size[2] = { 1, 1 }; // 1/width, 1/height; 1 without a texture
 	bool repeat_ok = false; // the texture's own wrap repeats
-	bool valid = false; // a real texture (not the white stand-in)
+	bool valid = false; // a texture of the game's (not the default white one)
 	bool filtered = true; // sampled linearly: uv contraction is for unfiltered ones
 };
 
 // The batch view of a texture record: p_usable (an active record of the
-// driver) with a size is valid; without one the batch binds p_gl_id as the
-// stand-in it is.
+// driver) with a size is valid; without one the batch binds p_gl_id, the
+// driver's default texture.
 inline BatchTexture batch_texture_make(uint32_t p_gl_id, bool p_usable, int p_width, int p_height, uint32_t p_flags) {
 	BatchTexture tex;
 	tex.gl_id = p_gl_id;

@@ -86,7 +86,7 @@ void BulletPhysicsServer::soft_body_add_collision_exception(RID p_body, RID p_bo
 	QV_GET_SOFT(p_body);
 	CollisionObjectBullet *other_body = find_soft_exception_target(rigid_body_owner, area_owner, soft_body_owner, p_body_b);
 	ERR_FAIL_COND(!other_body);
-	ERR_FAIL_COND_MSG(!body->get_bt_collision_object(), "The soft body has no mesh yet.");
+	ERR_FAIL_COND_MSG(!body->get_bt_collision_object(), "The soft body has no mesh: give it one first.");
 	body->add_collision_exception(other_body);
 }
 
@@ -94,7 +94,7 @@ void BulletPhysicsServer::soft_body_remove_collision_exception(RID p_body, RID p
 	QV_GET_SOFT(p_body);
 	CollisionObjectBullet *other_body = find_soft_exception_target(rigid_body_owner, area_owner, soft_body_owner, p_body_b);
 	ERR_FAIL_COND(!other_body);
-	ERR_FAIL_COND_MSG(!body->get_bt_collision_object(), "The soft body has no mesh yet.");
+	ERR_FAIL_COND_MSG(!body->get_bt_collision_object(), "The soft body has no mesh: give it one first.");
 	body->remove_collision_exception(other_body);
 }
 

@@ -275,7 +275,7 @@ void ConcavePolygonShapeBullet::setup(const PoolVector<Vector3> &p_faces) {
 
 btCollisionShape *HeightMapShapeBullet::create_bt_shape(const btVector3 &p_implicit_scale, real_t p_extra_edge) {
 	if (heights.size() == 0 || width < 2 || depth < 2) {
-		// No field yet: nothing to collide with.
+		// An empty field: nothing to collide with.
 		return prepare(new btEmptyShape);
 	}
 	PoolVector<real_t>::Read r = heights.read();

@@ -13,7 +13,7 @@ const char *QVNative::terminate_symbol = "qvnative_terminate";
 
 namespace {
 
-// The class registry's API hashes; all three zero means not yet asked.
+// The class registry's API hashes; all three zero until first asked for.
 uint64_t qvn_core_api_hash = 0;
 uint64_t qvn_editor_api_hash = 0;
 uint64_t qvn_no_api_hash = 0;

@@ -95,7 +95,7 @@ private:
 	bool emitting = false;
 	float system_time = 0; // clock of the emission cycle, in [0, lifetime]; exactly 0 triggers pre-process
 	float idle_time = 0; // seconds processed while not emitting
-	float step_remainder = 0; // fixed-rate time not yet stepped
+	float step_remainder = 0; // fixed-rate time left over from the last step
 	uint32_t cycle_count = 0; // cycles completed since the last reset
 	bool redraw_connected = false; // connected to "frame_pre_draw" and instances shown
 	bool buffer_dirty = false; // guarded by buffer_mutex: the server has not got this buffer yet

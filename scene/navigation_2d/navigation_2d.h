@@ -96,7 +96,7 @@ class Navigation2D : public Node2D {
 	Map<int, NavMesh> navpoly_map; // walked in ascending id by every query
 	int next_id = 1; // ids are never reused
 
-	// The search's open list: polygons reached and not yet gone on from, in
+	// The search's open list: polygons reached and still to be gone on from, in
 	// the order reached (one reached twice from the begin is in it twice);
 	// the cheapest goes on first, the earliest of equal costs. A heap of
 	// (cost, place) entries finds it: each open polygon has an entry for its
@@ -111,7 +111,7 @@ class Navigation2D : public Node2D {
 	};
 	LocalVector<OpenEntry> open_heap; // scratch of one search
 	LocalVector<Polygon *> open_places; // every place the search made, in order
-	uint32_t open_live = 0; // places not yet gone on from
+	uint32_t open_live = 0; // places still to be gone on from
 	uint32_t search_serial = 0; // of the latest search; never 0 during one
 
 	// Every linked polygon in query order (meshes by id, then their list)

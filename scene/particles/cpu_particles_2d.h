@@ -80,7 +80,7 @@ private:
 	bool emitting = false; // the constructor switches it on with processing
 	float time = 0; // emission clock, in [0, lifetime]; exactly 0 triggers pre-process
 	float inactive_time = 0; // processing time spent not emitting
-	float frame_remainder = 0; // fixed-rate time not yet stepped, < 1 / fixed_fps
+	float frame_remainder = 0; // fixed-rate time left over from the last step, < 1 / fixed_fps
 	int cycle = 0; // completed emission cycles
 	bool redraw = false; // registered for upload and drawing the multimesh
 

@@ -18,7 +18,7 @@ String vs_fixed(double p_value, int p_decimals) {
 }
 String vs_fill(const char *p_template, const String *p_input_vars, const String *p_output_vars) {
 	String out;
-	const char *run = p_template; // start of the literal text not yet copied
+	const char *run = p_template; // start of the literal text still to copy
 	const char *c = p_template;
 	while (*c) {
 		if (*c != '{') {
