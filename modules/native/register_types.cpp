@@ -4,6 +4,7 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/object/class_db.h"
+#include "modules/native/arvr/arvr_interface_qvnative.h"
 #include "modules/native/nativescript/nativescript.h"
 #include "modules/native/nativescript/nativescript_format.h"
 #include "modules/native/nativescript/nativescript_language.h"
@@ -108,6 +109,10 @@ void register_qvnative_types() {
 	resource_loader_vsqvnative.instance();
 	ResourceLoader::add_resource_format_loader(resource_loader_vsqvnative, true);
 	ClassDB::register_class<VideoStreamQVNative>();
+
+	ClassDB::register_class<ARVRInterfaceQVNative>();
+	ClassDB::set_property_default_value("ARVRInterfaceQVNative", "interface_is_initialized", false);
+	ClassDB::set_property_default_value("ARVRInterfaceQVNative", "ar_is_anchor_detection_enabled", false);
 
 	qvn_start_singletons();
 }

@@ -1,5 +1,6 @@
 #include "modules/native/c_api/api_tables.h"
 
+#include "modules/native/arvr/arvr_api.h"
 #include "modules/native/c_api/array_entries.h"
 #include "modules/native/c_api/color_rid_node_path_entries.h"
 #include "modules/native/c_api/core_services.h"
@@ -928,6 +929,22 @@ quoven_net_3_2_api_struct qvn_make_net_3_2() {
 	return t;
 }
 
+quoven_arvr_api_struct qvn_make_arvr() {
+	quoven_arvr_api_struct t = qvn_table_header<quoven_arvr_api_struct>(QUOVEN_API_TYPE_ARVR, 1, 1, nullptr);
+	t.quoven_arvr_register_interface = quoven_arvr_register_interface;
+	t.quoven_arvr_get_worldscale = quoven_arvr_get_worldscale;
+	t.quoven_arvr_get_reference_frame = quoven_arvr_get_reference_frame;
+	t.quoven_arvr_blit = quoven_arvr_blit;
+	t.quoven_arvr_get_texid = quoven_arvr_get_texid;
+	t.quoven_arvr_add_controller = quoven_arvr_add_controller;
+	t.quoven_arvr_remove_controller = quoven_arvr_remove_controller;
+	t.quoven_arvr_set_controller_transform = quoven_arvr_set_controller_transform;
+	t.quoven_arvr_set_controller_button = quoven_arvr_set_controller_button;
+	t.quoven_arvr_set_controller_axis = quoven_arvr_set_controller_axis;
+	t.quoven_arvr_get_controller_rumble = quoven_arvr_get_controller_rumble;
+	return t;
+}
+
 } // namespace
 
 const quoven_core_api_struct qvnative_api_struct = qvn_make_core();
@@ -937,7 +954,7 @@ const quoven_nativescript_api_struct qvnative_api_extension_nativescript = qvn_m
 const quoven_nativescript_1_1_api_struct qvnative_api_extension_nativescript_1_1 = qvn_make_nativescript_1_1();
 const quoven_pluginscript_api_struct qvnative_api_extension_pluginscript = qvn_make_pluginscript();
 const quoven_android_api_struct qvnative_api_extension_android = qvn_make_android();
-const quoven_arvr_api_struct qvnative_api_extension_arvr = qvn_table_header<quoven_arvr_api_struct>(QUOVEN_API_TYPE_ARVR, 1, 1, nullptr);
+const quoven_arvr_api_struct qvnative_api_extension_arvr = qvn_make_arvr();
 const quoven_videodecoder_api_struct qvnative_api_extension_videodecoder = qvn_make_videodecoder();
 const quoven_net_api_struct qvnative_api_extension_net = qvn_make_net();
 const quoven_net_3_2_api_struct qvnative_api_extension_net_3_2 = qvn_make_net_3_2();

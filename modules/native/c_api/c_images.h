@@ -32,6 +32,7 @@ static_assert(sizeof(quoven_core_api_struct) == 5992, "the first core table");
 static_assert(sizeof(quoven_qvnative_init_options) == 72, "the init options");
 static_assert(offsetof(quoven_qvnative_init_options, api_struct) == 56, "the tables in the init options");
 static_assert(sizeof(quoven_variant_call_error) == 12, "the call error record");
+static_assert(sizeof(quoven_arvr_interface_qvnative) == 152, "the XR interface record");
 
 // The engine value behind an image (the library's memory, viewed in place).
 template <class T, class C>

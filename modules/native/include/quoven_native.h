@@ -1309,22 +1309,51 @@ typedef struct quoven_android_api_struct {
 	quoven_bool (*quoven_android_is_activity_resumed)(void);
 } quoven_android_api_struct;
 
-/* XR extension, version 1.1. */
+/* An XR interface a library implements (version 1.1 records are 152
+   bytes; a 1.0 record may end after process). The library owns the record
+   and keeps it valid and unchanged while the interface lives. Every
+   function but constructor receives the data constructor returned; none
+   may be NULL. Eyes: 0 mono, 1 left, 2 right. */
+typedef struct quoven_arvr_interface_qvnative {
+	quoven_api_version version;
+	void *(*constructor)(quoven_object *p_interface);
+	void (*destructor)(void *p_data);
+	quoven_string (*get_name)(const void *p_data); /* handed over to the engine */
+	quoven_int (*get_capabilities)(const void *p_data);
+	quoven_bool (*get_anchor_detection_is_enabled)(const void *p_data);
+	void (*set_anchor_detection_is_enabled)(void *p_data, quoven_bool p_enable);
+	quoven_bool (*is_stereo)(const void *p_data);
+	quoven_bool (*is_initialized)(const void *p_data);
+	quoven_bool (*initialize)(void *p_data);
+	void (*uninitialize)(void *p_data);
+	quoven_vector2 (*get_render_targetsize)(const void *p_data);
+	quoven_transform (*get_transform_for_eye)(void *p_data, quoven_int p_eye, quoven_transform *p_cam_transform);
+	void (*fill_projection_for_eye)(void *p_data, quoven_real *p_projection, quoven_int p_eye, quoven_real p_aspect, quoven_real p_z_near, quoven_real p_z_far);
+	void (*commit_for_eye)(void *p_data, quoven_int p_eye, quoven_rid *p_render_target, quoven_rect2 *p_screen_rect);
+	void (*process)(void *p_data);
+	/* Read from version 1.1 on. */
+	quoven_int (*get_external_texture_for_eye)(void *p_data, quoven_int p_eye);
+	void (*notification)(void *p_data, quoven_int p_what);
+	quoven_int (*get_camera_feed_id)(void *p_data);
+} quoven_arvr_interface_qvnative;
+
+/* XR extension, version 1.1. Controller ids name the XR server's
+   controller trackers; 0 never names one. */
 typedef struct quoven_arvr_api_struct {
 	uint32_t type;
 	quoven_api_version version;
 	const quoven_api_struct *next;
-	const void *quoven_arvr_register_interface;
-	const void *quoven_arvr_get_worldscale;
-	const void *quoven_arvr_get_reference_frame;
-	const void *quoven_arvr_blit;
-	const void *quoven_arvr_get_texid;
-	const void *quoven_arvr_add_controller;
-	const void *quoven_arvr_remove_controller;
-	const void *quoven_arvr_set_controller_transform;
-	const void *quoven_arvr_set_controller_button;
-	const void *quoven_arvr_set_controller_axis;
-	const void *quoven_arvr_get_controller_rumble;
+	void (*quoven_arvr_register_interface)(const quoven_arvr_interface_qvnative *p_interface);
+	quoven_real (*quoven_arvr_get_worldscale)(void);
+	quoven_transform (*quoven_arvr_get_reference_frame)(void);
+	void (*quoven_arvr_blit)(quoven_int p_eye, quoven_rid *p_render_target, quoven_rect2 *p_rect);
+	quoven_int (*quoven_arvr_get_texid)(quoven_rid *p_render_target);
+	quoven_int (*quoven_arvr_add_controller)(char *p_device_name, quoven_int p_hand, quoven_bool p_tracks_orientation, quoven_bool p_tracks_position);
+	void (*quoven_arvr_remove_controller)(quoven_int p_controller_id);
+	void (*quoven_arvr_set_controller_transform)(quoven_int p_controller_id, quoven_transform *p_transform, quoven_bool p_tracks_orientation, quoven_bool p_tracks_position);
+	void (*quoven_arvr_set_controller_button)(quoven_int p_controller_id, quoven_int p_button, quoven_bool p_is_pressed);
+	void (*quoven_arvr_set_controller_axis)(quoven_int p_controller_id, quoven_int p_axis, quoven_real p_value, quoven_bool p_can_be_negative);
+	quoven_real (*quoven_arvr_get_controller_rumble)(quoven_int p_controller_id);
 } quoven_arvr_api_struct;
 
 /* A video decoder for files the engine does not decode itself (136 bytes).
