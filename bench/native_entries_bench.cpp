@@ -60,6 +60,28 @@ void BM_Native_VariantNewDestroy_Direct(benchmark::State &state) {
 BENCHMARK(BM_Native_VariantNewDestroy_Direct);
 QV_BENCH_RATIO("BM_Native_VariantNewDestroy_Entry", "BM_Native_VariantNewDestroy_Direct");
 
+void BM_Native_StringCopyDestroy_Entry(benchmark::State &state) {
+	const quoven_core_api_struct *api = native_bench_api;
+	const String text = "a dish on the belt";
+	for (auto _ : state) {
+		quoven_string copy;
+		api->quoven_string_new_copy(&copy, reinterpret_cast<const quoven_string *>(&text));
+		benchmark::DoNotOptimize(copy);
+		api->quoven_string_destroy(&copy);
+	}
+}
+BENCHMARK(BM_Native_StringCopyDestroy_Entry);
+
+void BM_Native_StringCopyDestroy_Direct(benchmark::State &state) {
+	const String text = "a dish on the belt";
+	for (auto _ : state) {
+		String copy(text);
+		benchmark::DoNotOptimize(copy);
+	}
+}
+BENCHMARK(BM_Native_StringCopyDestroy_Direct);
+QV_BENCH_RATIO("BM_Native_StringCopyDestroy_Entry", "BM_Native_StringCopyDestroy_Direct");
+
 Array native_bench_array() {
 	Array a;
 	for (int i = 0; i < 64; i++) {

@@ -15,13 +15,6 @@ void *operator new(size_t p_size, void *(*p_allocfunc)(size_t p_size)) noexcept 
 	return p_allocfunc(p_size);
 }
 
-void *operator new(size_t p_size, void *p_pointer, size_t check, const char *p_description) noexcept {
-	(void)p_size;
-	(void)check;
-	(void)p_description;
-	return p_pointer;
-}
-
 void operator delete(void *p_mem, const char *p_description) {
 	(void)p_description;
 	if (p_mem) {
@@ -34,13 +27,6 @@ void operator delete(void *p_mem, void *(*p_allocfunc)(size_t p_size)) {
 	if (p_mem) {
 		Memory::free_static(p_mem, false);
 	}
-}
-
-void operator delete(void *p_mem, void *p_pointer, size_t check, const char *p_description) {
-	(void)p_mem;
-	(void)p_pointer;
-	(void)check;
-	(void)p_description;
 }
 
 void *Memory::alloc_static(size_t p_bytes, bool p_pad_align) {

@@ -56,11 +56,15 @@ public:
 // skips construction and the new-expression yields null.
 void *operator new(size_t p_size, const char *p_description) noexcept;
 void *operator new(size_t p_size, void *(*p_allocfunc)(size_t p_size)) noexcept;
-void *operator new(size_t p_size, void *p_pointer, size_t check, const char *p_description) noexcept;
+// Placement: inline, so building a value in place (a C entry, a container
+// slot) costs no call.
+inline void *operator new(size_t p_size, void *p_pointer, size_t check, const char *p_description) noexcept {
+	return p_pointer;
+}
 // Matching deallocations, used only if a constructor throws.
 void operator delete(void *p_mem, const char *p_description);
 void operator delete(void *p_mem, void *(*p_allocfunc)(size_t p_size));
-void operator delete(void *p_mem, void *p_pointer, size_t check, const char *p_description);
+inline void operator delete(void *p_mem, void *p_pointer, size_t check, const char *p_description) {}
 
 #define memalloc(m_size) Memory::alloc_static(m_size)
 #define memrealloc(m_mem, m_size) Memory::realloc_static(m_mem, m_size)

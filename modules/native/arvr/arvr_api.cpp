@@ -34,11 +34,24 @@ ARVRPositionalTracker *qvn_xr_controller(ARVRServer *p_server, int p_controller_
 	return p_server->find_by_type_and_id(ARVRServer::TRACKER_CONTROLLER, p_controller_id);
 }
 
+// Whether every function the engine will read is set: the record is
+// called without further checks for as long as the interface lives.
+bool qvn_xr_record_complete(const quoven_arvr_interface_qvnative *p_interface) {
+	const quoven_arvr_interface_qvnative &r = *p_interface;
+	const bool base = r.constructor && r.destructor && r.get_name && r.get_capabilities && r.get_anchor_detection_is_enabled &&
+			r.set_anchor_detection_is_enabled && r.is_stereo && r.is_initialized && r.initialize && r.uninitialize &&
+			r.get_render_targetsize && r.get_transform_for_eye && r.fill_projection_for_eye && r.commit_for_eye && r.process;
+	const bool has_1_1 = r.version.major > 1 || (r.version.major == 1 && r.version.minor >= 1);
+	return base && (!has_1_1 || (r.get_external_texture_for_eye && r.notification && r.get_camera_feed_id));
+}
+
 } // namespace
 
 void quoven_arvr_register_interface(const quoven_arvr_interface_qvnative *p_interface) {
 	// The minor number matters only to the fields read later.
+	ERR_FAIL_NULL(p_interface);
 	ERR_FAIL_COND((p_interface->version.major == 0) || (p_interface->version.major > 10));
+	ERR_FAIL_COND_MSG(!qvn_xr_record_complete(p_interface), "An XR interface record leaves a function it must provide empty; the interface is not registered.");
 	Ref<ARVRInterfaceQVNative> xr;
 	xr.instance();
 	xr->set_interface(p_interface);
@@ -59,6 +72,12 @@ quoven_transform quoven_arvr_get_reference_frame() {
 }
 
 void quoven_arvr_blit(quoven_int p_eye, quoven_rid *p_render_target, quoven_rect2 *p_rect) {
+	ERR_FAIL_NULL(p_render_target);
+	ERR_FAIL_NULL(p_rect);
+	ERR_FAIL_NULL(RSG::storage);
+	// The library's handle is looked up before the rasterizer reads it.
+	const RID target = *qvn_value<RID>(p_render_target);
+	ERR_FAIL_COND_MSG(!RSG::storage->render_target_get_texture(target).is_valid(), "The XR blit was handed something that is not a render target.");
 	Rect2 screen_rect = *qvn_value<Rect2>(p_rect);
 	if (p_eye == ARVRInterface::EYE_LEFT) {
 		screen_rect.size.x /= 2.0;
@@ -69,11 +88,13 @@ void quoven_arvr_blit(quoven_int p_eye, quoven_rid *p_render_target, quoven_rect
 	Rasterizer *rasterizer = RSG::rasterizer;
 	ERR_FAIL_NULL(rasterizer);
 	rasterizer->set_current_render_target(RID());
-	rasterizer->blit_render_target_to_screen(*qvn_value<RID>(p_render_target), screen_rect, 0);
+	rasterizer->blit_render_target_to_screen(target, screen_rect, 0);
 }
 
 quoven_int quoven_arvr_get_texid(quoven_rid *p_render_target) {
+	ERR_FAIL_NULL_V(p_render_target, 0);
 	ERR_FAIL_NULL_V(RSG::storage, 0);
+	ERR_FAIL_NULL_V(RedoruRezize::get_singleton(), 0);
 	const RID texture = RSG::storage->render_target_get_texture(*qvn_value<RID>(p_render_target));
 	return RedoruRezize::get_singleton()->texture_get_texid(texture);
 }
@@ -85,7 +106,7 @@ quoven_int quoven_arvr_add_controller(char *p_device_name, quoven_int p_hand, qu
 	ERR_FAIL_NULL_V(input, 0);
 
 	ARVRPositionalTracker *new_tracker = memnew(ARVRPositionalTracker);
-	const String name(p_device_name);
+	const String name(p_device_name ? p_device_name : "");
 	new_tracker->set_name(name);
 	new_tracker->set_type(ARVRServer::TRACKER_CONTROLLER);
 	if (p_hand == 1) {
@@ -134,6 +155,7 @@ void quoven_arvr_set_controller_transform(quoven_int p_controller_id, quoven_tra
 	if (!tracker) {
 		return;
 	}
+	ERR_FAIL_NULL(p_transform);
 	const Transform *transform = qvn_value<Transform>(p_transform);
 	if (p_tracks_orientation) {
 		tracker->set_orientation(transform->basis);

@@ -97,7 +97,14 @@ void quoven_array_set(quoven_array *p_self, const quoven_int p_idx, const quoven
 
 quoven_variant quoven_array_get(const quoven_array *p_self, const quoven_int p_idx) {
 	const Array *array = qvn_array(p_self);
-	return qvn_image<quoven_variant>(qvn_read_index_ok(array, p_idx) ? (*array)[p_idx] : Variant());
+	// Copied once, straight into the result.
+	quoven_variant dest;
+	if (qvn_read_index_ok(array, p_idx)) {
+		new (qvn_value<Variant>(&dest)) Variant((*array)[p_idx]);
+	} else {
+		new (qvn_value<Variant>(&dest)) Variant();
+	}
+	return dest;
 }
 
 quoven_variant *quoven_array_operator_index(quoven_array *p_self, const quoven_int p_idx) {

@@ -137,6 +137,20 @@ public:
 	}
 };
 
+// Points the rendering globals at a recording rasterizer for a scope.
+struct RecordingRasterizerScope {
+	Rasterizer *saved_rasterizer = RSG::rasterizer;
+	RasterizerStorage *saved_storage = RSG::storage;
+	explicit RecordingRasterizerScope(RasterizerRecording &p_rasterizer) {
+		RSG::rasterizer = &p_rasterizer;
+		RSG::storage = p_rasterizer.get_storage();
+	}
+	~RecordingRasterizerScope() {
+		RSG::rasterizer = saved_rasterizer;
+		RSG::storage = saved_storage;
+	}
+};
+
 class ARVRBridgeTest : public testing::Test {
 protected:
 	const quoven_arvr_api_struct &api = qvnative_api_extension_arvr;
@@ -385,18 +399,40 @@ TEST_F(ARVRBridgeTest, TransformsRumbleAndUnknownIds) {
 	EXPECT_FLOAT_EQ(api.quoven_arvr_get_worldscale(), 2.0f);
 }
 
-TEST_F(ARVRBridgeTest, BlitsSplitTheRectanglePerEye) {
+TEST_F(ARVRBridgeTest, BlitsSplitTheRectanglePerEyeOfARealTarget) {
 	BlitRecorder recorder;
-	Rasterizer *saved = RSG::rasterizer;
-	RSG::rasterizer = &recorder;
-	quoven_rid target = qvn_image<quoven_rid>(RID(&rid_data[1]));
+	RecordingRasterizerScope scope(recorder);
+	quoven_rid target = qvn_image<quoven_rid>(recorder.get_storage()->render_target_create());
 	for (int eye : { 1, 2, 0, 9 }) {
 		quoven_rect2 rect = qvn_image<quoven_rect2>(Rect2(0, 0, 1280, 720));
 		api.quoven_arvr_blit(eye, &target, &rect);
 	}
-	RSG::rasterizer = saved;
 	EXPECT_EQ(recorder.blits, (std::vector<Rect2>{ Rect2(0, 0, 640, 720), Rect2(640, 0, 640, 720), Rect2(0, 0, 1280, 720), Rect2(0, 0, 1280, 720) }));
 	EXPECT_EQ(recorder.current_targets, std::vector<RID>(4, RID()));
+
+	// A handle that names no render target is refused before any drawing.
+	ErrorCapture errors;
+	quoven_rid stray = qvn_image<quoven_rid>(RID(&rid_data[1]));
+	quoven_rect2 rect = qvn_image<quoven_rect2>(Rect2(0, 0, 8, 8));
+	api.quoven_arvr_blit(1, &stray, &rect);
+	EXPECT_EQ(recorder.blits.size(), 4u);
+	EXPECT_TRUE(errors.count() >= 1);
+	recorder.get_storage()->free(*qvn_value<RID>(&target));
+}
+
+TEST_F(ARVRBridgeTest, ARecordWithAnEmptyFunctionIsRefused) {
+	records.push_back(xr_record(1, 1));
+	records.back().process = nullptr;
+	records.push_back(xr_record(1, 1));
+	records.back().get_camera_feed_id = nullptr; // read from 1.1 records
+	records.push_back(xr_record(1, 0));
+	for (size_t i = 0; i < records.size(); i++) {
+		ErrorCapture errors;
+		api.quoven_arvr_register_interface(&records[i]);
+		EXPECT_EQ(errors.count(), i < 2 ? 1u : 0u) << i;
+	}
+	EXPECT_EQ(server->get_interface_count(), 1); // only the complete 1.0 record
+	EXPECT_EQ(xr_log.constructed, 1);
 }
 
 TEST_F(ARVRBridgeTest, WithoutServersTheEntriesReportAndAnswerNeutrally) {
@@ -449,12 +485,13 @@ TEST_F(ARVRLibraryTest, AHeadsetLibraryRendersAndDrivesAController) {
 
 	// The library's commit blits each eye onto its half of the window.
 	BlitRecorder recorder;
-	Rasterizer *saved = RSG::rasterizer;
-	RSG::rasterizer = &recorder;
-	RID_Data target_data;
-	xr->commit_for_eye(ARVRInterface::EYE_LEFT, RID(&target_data), Rect2(0, 0, 1600, 900));
-	xr->commit_for_eye(ARVRInterface::EYE_RIGHT, RID(&target_data), Rect2(0, 0, 1600, 900));
-	RSG::rasterizer = saved;
+	{
+		RecordingRasterizerScope scope(recorder);
+		const RID target = recorder.get_storage()->render_target_create();
+		xr->commit_for_eye(ARVRInterface::EYE_LEFT, target, Rect2(0, 0, 1600, 900));
+		xr->commit_for_eye(ARVRInterface::EYE_RIGHT, target, Rect2(0, 0, 1600, 900));
+		recorder.get_storage()->free(target);
+	}
 	EXPECT_EQ(recorder.blits, (std::vector<Rect2>{ Rect2(0, 0, 800, 900), Rect2(800, 0, 800, 900) }));
 
 	symbol<void()>(native, "xr_add_wand")();
