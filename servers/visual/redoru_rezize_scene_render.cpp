@@ -52,6 +52,32 @@ void RedoruRezizeScene::render_camera(RID p_camera, RID p_scenario, Size2 p_view
 	_render_scene(camera->transform, camera_matrix, ortho, camera->env, p_scenario, p_shadow_atlas, RID(), -1);
 }
 
+// One frustum that holds both eyes' frusta: the eyes' midpoint moved back
+// along its own z until the left eye's outer planes pass through it, with
+// the left eye's extents widened to match. r_transform comes in as the
+// mono view (the left eye turned to the midpoint) and leaves moved back.
+static CameraMatrix scene_combined_eye_projection(const CameraMatrix &p_left, real_t p_half_ipd, Transform &r_transform) {
+	const float z_near = p_left.get_z_near();
+	const float z_far = p_left.get_z_far();
+	const float width = 2.0 * (double)z_near / p_left.matrix[0][0];
+	const float height = 2.0 * (double)z_near / p_left.matrix[1][1];
+	const float x_shift = p_left.matrix[2][0] * width;
+	const float y_shift = p_left.matrix[2][1] * height;
+
+	const float left_near = -p_half_ipd - (width - x_shift) / 2.0;
+	const float far_a = p_half_ipd - (double)(width + x_shift) * z_far / (2.0 * z_near);
+	const float far_b = -p_half_ipd - (double)(width - x_shift) * z_far / (2.0 * z_near);
+	const float left_far = far_a < far_b ? far_a : far_b;
+	const float slope = (left_far - left_near) / (z_far - z_near);
+	const float shift = left_near / slope - z_near;
+	const float k = 1 + shift / z_near;
+
+	CameraMatrix combined;
+	combined.set_frustum(left_near, -left_near, -(height + y_shift) / 2.0 * k, (height - y_shift) / 2.0 * k, z_near + shift, z_far + shift);
+	r_transform = r_transform * Transform(Basis(), Vector3(0, 0, shift));
+	return combined;
+}
+
 void RedoruRezizeScene::render_camera(const Ref<ARVRInterface> &p_interface, ARVRInterface::Eyes p_eye, RID p_camera, RID p_scenario, Size2 p_viewport_size, RID p_shadow_atlas) {
 	Camera *camera = camera_owner.get_or_null(p_camera);
 	ERR_FAIL_COND(!camera);
@@ -65,7 +91,17 @@ void RedoruRezizeScene::render_camera(const Ref<ARVRInterface> &p_interface, ARV
 	const Transform world_origin = arvr_server ? arvr_server->get_world_origin() : Transform();
 	const Transform eye_transform = p_interface->get_transform_for_eye(p_eye, world_origin);
 
-	_prepare_scene(eye_transform, camera_matrix, false, camera->visible_layers, p_scenario, p_shadow_atlas, RID());
+	if (p_eye == ARVRInterface::EYE_MONO) {
+		_prepare_scene(eye_transform, camera_matrix, false, camera->visible_layers, p_scenario, p_shadow_atlas, RID());
+	} else if (p_eye == ARVRInterface::EYE_LEFT) {
+		// One cull serves both eyes: the right eye reuses the lists.
+		const Transform right_transform = p_interface->get_transform_for_eye(ARVRInterface::EYE_RIGHT, world_origin);
+		Transform mono_transform = eye_transform;
+		mono_transform.origin = (eye_transform.origin + right_transform.origin) * 0.5;
+		const real_t half_ipd = mono_transform.origin.distance_to(eye_transform.origin);
+		const CameraMatrix combined = scene_combined_eye_projection(camera_matrix, half_ipd, mono_transform);
+		_prepare_scene(mono_transform, combined, false, camera->visible_layers, p_scenario, p_shadow_atlas, RID());
+	}
 	_render_scene(eye_transform, camera_matrix, false, camera->env, p_scenario, p_shadow_atlas, RID(), -1);
 }
 

@@ -34,6 +34,12 @@ ARVRPositionalTracker *qvn_xr_controller(ARVRServer *p_server, int p_controller_
 	return p_server->find_by_type_and_id(ARVRServer::TRACKER_CONTROLLER, p_controller_id);
 }
 
+// The joypad a controller drives, or -1 (no such controller, or no slot).
+int qvn_xr_joypad(ARVRServer *p_server, int p_controller_id) {
+	const ARVRPositionalTracker *tracker = qvn_xr_controller(p_server, p_controller_id);
+	return tracker ? tracker->get_joy_id() : -1;
+}
+
 // Whether every function the engine will read is set: the record is
 // called without further checks for as long as the interface lives.
 bool qvn_xr_record_complete(const quoven_arvr_interface_qvnative *p_interface) {
@@ -171,9 +177,9 @@ void quoven_arvr_set_controller_button(quoven_int p_controller_id, quoven_int p_
 	ERR_FAIL_NULL(arvr_server);
 	InputDefault *input = qvn_xr_input();
 	ERR_FAIL_NULL(input);
-	ARVRPositionalTracker *tracker = qvn_xr_controller(arvr_server, p_controller_id);
-	if (tracker && tracker->get_joy_id() != -1) {
-		input->joy_button(tracker->get_joy_id(), p_button, p_is_pressed);
+	const int joy_id = qvn_xr_joypad(arvr_server, p_controller_id);
+	if (joy_id != -1) {
+		input->joy_button(joy_id, p_button, p_is_pressed);
 	}
 }
 
@@ -182,12 +188,12 @@ void quoven_arvr_set_controller_axis(quoven_int p_controller_id, quoven_int p_ax
 	ERR_FAIL_NULL(arvr_server);
 	InputDefault *input = qvn_xr_input();
 	ERR_FAIL_NULL(input);
-	ARVRPositionalTracker *tracker = qvn_xr_controller(arvr_server, p_controller_id);
-	if (tracker && tracker->get_joy_id() != -1) {
+	const int joy_id = qvn_xr_joypad(arvr_server, p_controller_id);
+	if (joy_id != -1) {
 		InputDefault::JoyAxis jx;
-		jx.range_min = p_can_be_negative ? -1 : 0;
+		jx.range_min = p_can_be_negative ? -1 : 0; // 0: a 0 to 1 trigger
 		jx.value = p_value;
-		input->joy_axis(tracker->get_joy_id(), p_axis, jx);
+		input->joy_axis(joy_id, p_axis, jx);
 	}
 }
 

@@ -26,6 +26,7 @@ public:
 	std::vector<int> notifications;
 	std::vector<int> committed_eyes;
 	Transform head;
+	real_t half_ipd = 0;
 	CameraMatrix projection;
 	Size2 target_size = Size2(64, 32);
 
@@ -46,7 +47,11 @@ public:
 	}
 	Size2 get_render_targetsize() override { return target_size; }
 	bool is_stereo() override { return stereo; }
-	Transform get_transform_for_eye(Eyes p_eye, const Transform &p_cam_transform) override { return p_cam_transform * head; }
+	// The eyes sit half_ipd to either side of the head (0: one point).
+	Transform get_transform_for_eye(Eyes p_eye, const Transform &p_cam_transform) override {
+		const real_t side = p_eye == EYE_LEFT ? -half_ipd : (p_eye == EYE_RIGHT ? half_ipd : 0);
+		return p_cam_transform * head * Transform(Basis(), Vector3(side, 0, 0));
+	}
 	CameraMatrix get_projection_for_eye(Eyes p_eye, real_t p_aspect, real_t p_z_near, real_t p_z_far) override {
 		last_aspect = p_aspect;
 		last_near = p_z_near;
