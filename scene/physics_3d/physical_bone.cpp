@@ -369,10 +369,9 @@ void PhysicalBone::_notification(int p_what) {
 			update_bone_id();
 			reset_to_rest_position();
 			_reset_physics_simulation_state();
-			// Binding the bone may have built the joint already, from where
-			// the body was before it went to its rest position: built again
-			// from there, the pivot lies at the bone.
-			if (joint_data) {
+			// Binding the bone changes only the ancestor cache of the bones
+			// below it, so the joint is built here, from the rest position.
+			if (!joint.is_valid() && joint_data) {
 				_reload_joint();
 			}
 			break;
