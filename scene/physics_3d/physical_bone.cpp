@@ -68,6 +68,9 @@ void PhysicalBone::update_bone_id() {
 	}
 	bone_id = new_id;
 	if (bone_id != -1) {
+		// Binding rebuilds the joints of the bodies below, whose frames are
+		// taken against this body's transform: it goes to its bone first.
+		reset_to_rest_position();
 		parent_skeleton->bind_physical_bone_to_bone(bone_id, this);
 	}
 	_fix_joint_offset();

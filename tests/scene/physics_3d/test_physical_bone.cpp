@@ -234,6 +234,15 @@ TEST_F(PhysicalBoneTest, EachJointTypeJointsTheBodyToItsParentBonesBody) {
 	}
 }
 
+TEST_F(PhysicalBoneTest, AParentBodyEnteringLaterGetsTheJointAtTheBone) {
+	PhysicalBone *spine = bone_body("spine", nullptr, PhysicalBone::JOINT_TYPE_PIN);
+	EXPECT_FALSE(spine->get_joint_rid().is_valid());
+	bone_body("hips");
+	const RID joint = spine->get_joint_rid();
+	ASSERT_TRUE(joint.is_valid());
+	expect_near(physics->pin_joint_get_local_a(joint), Vector3(0, 1, 0));
+}
+
 TEST_F(PhysicalBoneTest, JointValuesReachTheLiveJointAndAnUnknownTypeDropsTheRecord) {
 	bone_body("hips");
 	PhysicalBone *spine = bone_body("spine", nullptr, PhysicalBone::JOINT_TYPE_HINGE);
