@@ -7,6 +7,7 @@
 // collider is held by instance id, so a freed one reads as none. The
 // parent collision object is left out while exclude_parent is set.
 
+#include "core/templates/rid.h"
 #include "core/templates/set.h"
 #include "scene/3d/spatial.h"
 
