@@ -31,11 +31,18 @@ bool soft_frame_hook_connected(SoftBody *p_node) {
 
 SoftBody::SoftBody() {
 	body_rid = soft_ps()->soft_body_create(false);
-	soft_ps()->body_attach_object_instance_id(body_rid, get_instance_id());
+	// The built-in server's stub hands out an empty handle, which no
+	// other operation of it takes quietly.
+	if (body_rid.is_valid()) {
+		soft_ps()->body_attach_object_instance_id(body_rid, get_instance_id());
+	}
 }
 
 SoftBody::~SoftBody() {
-	soft_ps()->free(body_rid);
+	// The built-in server hands out no soft bodies: there is nothing to free.
+	if (body_rid.is_valid()) {
+		soft_ps()->free(body_rid);
+	}
 }
 
 // --- Binding to the physics server ---
