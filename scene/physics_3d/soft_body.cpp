@@ -50,6 +50,7 @@ SoftBody::~SoftBody() {
 void SoftBody::prepare_physics_server() {
 	if (get_mesh().is_null()) {
 		soft_ps()->soft_body_set_mesh(body_rid, Ref<Reference>());
+		simulated_mesh = RID();
 		if (soft_frame_hook_connected(this)) {
 			RedoruRezize::get_singleton()->disconnect(soft_frame_signal(), this, soft_draw_method());
 		}
@@ -57,6 +58,7 @@ void SoftBody::prepare_physics_server() {
 	}
 	become_mesh_owner();
 	soft_ps()->soft_body_set_mesh(body_rid, Ref<Reference>(get_mesh().ptr()));
+	simulated_mesh = get_mesh()->get_rid();
 	if (!soft_frame_hook_connected(this)) {
 		RedoruRezize::get_singleton()->connect(soft_frame_signal(), this, soft_draw_method());
 	}
@@ -142,9 +144,13 @@ void SoftBody::_draw_soft_mesh() {
 	if (mesh.is_null()) {
 		return;
 	}
-	// A replaced mesh is written only once the writer has read it again:
-	// it must never write into a mesh whose layout it did not read.
-	if (mesh_handler.is_prepared() && mesh_handler.get_mesh() != mesh->get_rid()) {
+	// A replaced mesh waits for the next binding step (entering a world)
+	// to hand it to the server; until then the body's vertices are not its
+	// vertices. After that the writer reads it again.
+	if (mesh->get_rid() != simulated_mesh) {
+		return;
+	}
+	if (mesh_handler.is_prepared() && mesh_handler.get_mesh() != simulated_mesh) {
 		mesh_handler.reset();
 	}
 	if (!mesh_handler.is_prepared()) {
@@ -381,7 +387,7 @@ void SoftBody::_move_pinned_points() {
 
 int SoftBody::_attachment_entry(const String &p_name, String &r_leaf) const {
 	r_leaf = String();
-	if (p_name.get_slice_count("/") != 3 || p_name.get_slice("/", 0) != "attachments") {
+	if (p_name.get_slice_count("/") < 3 || p_name.get_slice("/", 0) != "attachments") {
 		return -1;
 	}
 	const int entry = p_name.get_slice("/", 1).to_int();

@@ -32,6 +32,9 @@ private:
 	SoftBodyRedoruRezizeHandler mesh_handler;
 	RID body_rid;
 	bool owns_mesh = false; // set once become_mesh_owner ran; never cleared
+	// The mesh the last binding step handed the server: the writer fills
+	// only that one, whose vertices the simulated body stands for.
+	RID simulated_mesh;
 	uint32_t collision_mask = 1;
 	uint32_t collision_layer = 1;
 	NodePath parent_collision_ignore;

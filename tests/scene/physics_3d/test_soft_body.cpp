@@ -231,6 +231,28 @@ TEST_F(SoftBodyTest, MovingTheNodeMovesTheBodyAndKeepsTheNodeAtIdentity) {
 	EXPECT_TRUE(errors.errors.empty()) << errors.last() << " in " << (errors.errors.empty() ? "" : errors.errors.back().function + " " + errors.errors.back().file + ":" + std::to_string(errors.errors.back().line));
 }
 
+TEST_F(SoftBodyTest, AReplacedMeshIsWrittenOnlyOnceTheServerSimulatesIt) {
+	SoftBody *body = cloth();
+	root()->add_child(body);
+	frames(2);
+	const Ref<ArrayMesh> other = cloth_mesh(1, 1);
+	body->set_mesh(other);
+	const PoolVector<uint8_t> before = RedoruRezize::get_singleton()->mesh_surface_get_array(other->get_rid(), 0);
+	frames(3);
+	const PoolVector<uint8_t> after = RedoruRezize::get_singleton()->mesh_surface_get_array(other->get_rid(), 0);
+	ASSERT_EQ(after.size(), before.size());
+	EXPECT_EQ(memcmp(after.read().ptr(), before.read().ptr(), before.size()), 0);
+
+	// Entering a world again hands it over (not copied again): from then on it falls.
+	root()->remove_child(body);
+	root()->add_child(body);
+	EXPECT_EQ(body->get_mesh(), Ref<Mesh>(other));
+	frames(20);
+	EXPECT_EQ(body->get_mesh_handler().get_mesh(), other->get_rid());
+	EXPECT_LT(drawn_vertex(body, 3).y, -0.1);
+	EXPECT_TRUE(errors.errors.empty()) << errors.last();
+}
+
 TEST_F(SoftBodyTest, MeshOwnershipAndTheFrameHookConnection) {
 	// Without a mesh the server gets none and no hook is connected.
 	SoftBody *bare = memnew(SoftBody);
@@ -280,6 +302,10 @@ TEST_F(SoftBodyTest, MeshOwnershipAndTheFrameHookConnection) {
 	root()->add_child(hollow);
 	EXPECT_TRUE(errors.has("Condition \"!mesh->get_surface_count()\" is true."));
 	EXPECT_EQ(hollow->get_mesh(), Ref<Mesh>(empty));
+	// Its frames then pass quietly: the writer has nothing to fill or send.
+	errors.clear();
+	frames(3);
+	EXPECT_TRUE(errors.errors.empty()) << errors.last();
 }
 
 TEST_F(SoftBodyTest, PinnedPointsAsStoredProperties) {
