@@ -62,6 +62,7 @@ TEST_F(ReflectionProbeTest, ANewProbeHoldsTheServersValuesAndSendsNone) {
 	EXPECT_EQ(spy->count("instance_set_base(" + spy_rid(probe->get_instance()) + ", " + id + ")"), 1);
 	// The base is the server's only: the node records none.
 	EXPECT_FALSE(probe->get_base().is_valid());
+	EXPECT_EQ(RSG::storage->reflection_probe_get_cull_mask(probe->get_probe()), 1048575u);
 	EXPECT_EQ(probe->get_faces(0).size(), 0);
 	EXPECT_EQ(int(ClassDB::get_integer_constant("ReflectionProbe", "UPDATE_ALWAYS")), 1);
 }
