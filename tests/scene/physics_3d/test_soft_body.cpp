@@ -159,16 +159,17 @@ TEST_F(SoftBodyTest, AClothFallsInTheDrawnMeshWhileItsPinnedCornerStays) {
 }
 
 TEST_F(SoftBodyTest, VerticesSharingAPositionMoveAsOneAndAttachedPinsFollowTheirNode) {
-	// Two triangles with separate copies of the diagonal's corners.
+	// Two triangles with separate copies of the diagonal's corners, and a
+	// trailing vertex no triangle uses (the body has no node for it).
 	Array arrays;
 	arrays.resize(Mesh::ARRAY_MAX);
 	PoolVector<Vector3> v;
-	for (const Vector3 &p : { Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 0, 1), Vector3(0, 0, 0), Vector3(1, 0, 1), Vector3(0, 0, 1) }) {
+	for (const Vector3 &p : { Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 0, 1), Vector3(0, 0, 0), Vector3(1, 0, 1), Vector3(0, 0, 1), Vector3(5, 5, 5) }) {
 		v.push_back(p);
 	}
 	PoolVector<Vector3> n;
-	n.resize(6);
-	for (int i = 0; i < 6; i++) {
+	n.resize(7);
+	for (int i = 0; i < 7; i++) {
 		n.set(i, Vector3(0, 1, 0));
 	}
 	PoolVector<int> idx;
@@ -200,6 +201,7 @@ TEST_F(SoftBodyTest, VerticesSharingAPositionMoveAsOneAndAttachedPinsFollowTheir
 		const int other = pair == 0 ? 3 : 4;
 		EXPECT_EQ(drawn_vertex(body, pair), drawn_vertex(body, other));
 	}
+	EXPECT_EQ(drawn_vertex(body, 6), Vector3(5, 5, 5));
 	EXPECT_TRUE(errors.errors.empty()) << errors.last() << " in " << (errors.errors.empty() ? "" : errors.errors.back().function + " " + errors.errors.back().file + ":" + std::to_string(errors.errors.back().line));
 
 	// A freed carrier leaves the pin where it is, with a report at the next refresh.
