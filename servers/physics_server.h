@@ -28,8 +28,8 @@
 #include "servers/physics_server_ops.h"
 
 class PhysicsDirectSpaceState;
-// What a soft-body node hands the server to receive its vertices; this
-// server has no soft bodies, so it is never dereferenced here.
+// What a soft-body node hands the server to receive its vertices
+// (servers/soft_body_redoru_rezize_handler.h).
 class SoftBodyRedoruRezizeHandler;
 
 // A body's state as seen inside its force-integration callback, or right

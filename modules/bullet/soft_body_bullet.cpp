@@ -4,6 +4,7 @@
 #include "modules/bullet/space_bullet.h"
 #include "scene/resources/mesh.h"
 #include "servers/redoru_rezize.h"
+#include "servers/soft_body_redoru_rezize_handler.h"
 
 #include <BulletSoftBody/btSoftBodyHelpers.h>
 #include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
@@ -179,8 +180,28 @@ void SoftBodyBullet::set_node_inverse_mass(int p_node, btScalar p_inverse_mass) 
 	bt_soft_body->m_bUpdateRtCst = true;
 }
 
+// Each node's position and normal go to every mesh vertex merged into it;
+// the positions are world-space, as Bullet keeps them.
 void SoftBodyBullet::update_visual_server(SoftBodyRedoruRezizeHandler *p_handler) {
-	ERR_FAIL_MSG("The soft body's mesh cannot be written back yet: the scene's soft-body handler is not available to the physics server.");
+	if (!bt_soft_body) {
+		return;
+	}
+	ERR_FAIL_NULL(p_handler);
+	const int node_count = MIN(bt_soft_body->m_nodes.size(), int(indices_table.size()));
+	for (int i = 0; i < node_count; i++) {
+		const btSoftBody::Node &node = bt_soft_body->m_nodes[i];
+		const float position[3] = { float(node.m_x.x()), float(node.m_x.y()), float(node.m_x.z()) };
+		const float normal[3] = { float(node.m_n.x()), float(node.m_n.y()), float(node.m_n.z()) };
+		for (int vertex : indices_table[i]) {
+			p_handler->store_vertex(vertex, position);
+			p_handler->store_normal(vertex, normal);
+		}
+	}
+	btVector3 aabb_min;
+	btVector3 aabb_max;
+	bt_soft_body->getAabb(aabb_min, aabb_max);
+	const Vector3 lowest = B_TO_G(aabb_min);
+	p_handler->store_aabb(AABB(lowest, B_TO_G(aabb_max) - lowest));
 }
 
 void SoftBodyBullet::set_soft_transform(const Transform &p_transform) {

@@ -17,6 +17,7 @@
 #include "scene/3d/path_follow.h"
 #include "scene/3d/position_3d.h"
 #include "scene/3d/proximity_group.h"
+#include "scene/3d/reflection_probe.h"
 #include "scene/3d/remote_transform.h"
 #include "scene/3d/skeleton.h"
 #include "scene/3d/spatial.h"
@@ -45,6 +46,7 @@ void register_scene_3d_types() {
 	ClassDB::register_class<DirectionalLight>();
 	ClassDB::register_class<OmniLight>();
 	ClassDB::register_class<SpotLight>();
+	ClassDB::register_class<ReflectionProbe>();
 	ClassDB::register_class<Skeleton>();
 	ClassDB::register_class<SkinReference>();
 	ClassDB::register_class<BoneAttachment>();

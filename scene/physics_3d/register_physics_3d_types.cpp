@@ -10,6 +10,7 @@
 #include "scene/physics_3d/physics_joint.h"
 #include "scene/physics_3d/ray_cast.h"
 #include "scene/physics_3d/rigid_body.h"
+#include "scene/physics_3d/soft_body.h"
 #include "scene/physics_3d/spring_arm.h"
 #include "scene/physics_3d/vehicle_body.h"
 
@@ -33,4 +34,5 @@ void register_scene_physics_3d_types() {
 	ClassDB::register_class<VehicleBody>();
 	ClassDB::register_class<VehicleWheel>();
 	ClassDB::register_class<PhysicalBone>();
+	ClassDB::register_class<SoftBody>();
 }

@@ -131,7 +131,7 @@ struct RasterizerRecordingReflectionProbe {
 	Vector3 extents = Vector3(1, 1, 1);
 	Vector3 origin_offset;
 	bool shadows = false;
-	uint32_t cull_mask = 0xFFFFFFFF;
+	uint32_t cull_mask = 0xFFFFF; // the 20 layers a probe can see
 };
 
 struct RasterizerRecordingGIProbe {
