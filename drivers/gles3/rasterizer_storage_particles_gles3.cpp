@@ -259,7 +259,7 @@ uint32_t RasterizerStorageGLES3::_particles_bind_material(RID p_material) {
 			ERR_PRINT(vformat("The uniforms of this shader take %d bytes, more than the %d a uniform block may hold here.", int(gen.uniform_block_size), config.max_uniform_block_size));
 			err = ERR_INVALID_DATA;
 		}
-		if (err != OK) {
+			if (err != OK) {
 			if (shader.custom_code_id) {
 				shaders.particles.free_custom_shader(shader.custom_code_id);
 				shader.custom_code_id = 0;
