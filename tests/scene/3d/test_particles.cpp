@@ -10,6 +10,7 @@
 #include "scene/resources/primitive_meshes.h"
 #include "scene/resources/texture_curve.h"
 #include "servers/visual/rasterizer_recording.h"
+#include "servers/visual/redoru_rezize_globals.h"
 #include "tests/scene/3d/spatial_fixture.h"
 #include "tests/support/test_os.h"
 
