@@ -362,6 +362,10 @@ void RasterizerStorageGLES3::_particles_process(Particles *p_particles, float p_
 	program.set_uniform(P::EMISSION_TRANSFORM, p_particles->use_local_coordinates ? Transform() : p_particles->emission_transform);
 	program.set_uniform(P::CYCLE, p_particles->cycle);
 	p_particles->clear = false;
+	if (!p_particles->amount) {
+		// The cycle runs on; there is nothing to capture.
+		return;
+	}
 
 	gl.BindVertexArray(p_particles->vaos[0]);
 	gl.BindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, p_particles->buffers[1]);
@@ -404,8 +408,8 @@ void RasterizerStorageGLES3::_particles_update_one(Particles *p) {
 			return;
 		}
 	}
-	if (p->amount == 0 || p->lifetime <= 0) {
-		// Nothing to capture, and a phase over a zero lifetime has no meaning.
+	if (p->lifetime <= 0) {
+		// A phase over no lifetime has no meaning: such a system stands still.
 		p->notify_instances_changed(true, false);
 		return;
 	}
@@ -454,7 +458,7 @@ void RasterizerStorageGLES3::_particles_update_one(Particles *p) {
 		_particles_process(p, zero_time_scale ? 0.0f : frame.delta);
 	}
 
-	if (p->histories_enabled) {
+	if (p->histories_enabled && p->amount) {
 		const GLFunctions &gl = GLLoader::gl;
 		SWAP(p->history_buffers[0], p->history_buffers[1]);
 		SWAP(p->history_vaos[0], p->history_vaos[1]);

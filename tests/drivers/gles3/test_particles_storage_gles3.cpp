@@ -308,6 +308,10 @@ TEST_F(GLParticlesStorageTest, BoundsGrowByTheLargestDrawPassMesh) {
 	// A negative count holds no particles.
 	storage->particles_set_amount(p, -5);
 	EXPECT_EQ(get(p)->amount, 0);
+	// An empty system's cycle still runs.
+	storage->particles_set_emitting(p, true);
+	step(p, 0.25f);
+	EXPECT_NEAR(get(p)->phase, 0.25f, 1e-6);
 	EXPECT_EQ(errors->count(), 0u);
 	storage->free(mesh);
 	storage->free(p);
