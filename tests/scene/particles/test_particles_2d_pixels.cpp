@@ -23,8 +23,15 @@ protected:
 		if (!ShaderTypes::get_singleton()) {
 			types = memnew(ShaderTypes);
 		}
+		if (server) {
+			// Every GL error of the steps and draws is reported at its call.
+			RasterizerGLES3::enable_debug_output();
+		}
 	}
 	void TearDown() override {
+		for (const CapturedError &e : errors.errors) {
+			EXPECT_EQ(e.error.find("GL ERROR"), std::string::npos) << e.error;
+		}
 		PixelsFixture::TearDown();
 		if (types) {
 			memdelete(types);
