@@ -100,6 +100,17 @@ TEST_F(GLCanvasParticlesTest, EachParticleIsAQuadOfItsTextureWhereTheProgramPutI
 	// Drawing asked the storage to step the system for the next frame.
 	EXPECT_TRUE(storage->particles_owner.get_or_null(p)->update_item.in_list());
 	storage->update_particles();
+
+	// Particles in world space were placed by the emitter, so its transform
+	// is taken back out of the item's: here they show 10 pixels to the left.
+	storage->particles_set_use_local_coordinates(p, false);
+	storage->particles_set_emission_transform(p, Transform(Basis(), Vector3(10, 0, 0)));
+	const RID rt2 = begin_target(32, 16, Color(0, 0, 0, 1));
+	draw(p, white);
+	const std::vector<Pixel> shifted = read_target(rt2, 32, 16);
+	EXPECT_TRUE(pixel_near(shifted[8 * 32 + 14], { 255, 0, 0, 255 }));
+	EXPECT_TRUE(pixel_near(shifted[8 * 32 + 23], { 0, 0, 0, 255 }));
+	storage->update_particles();
 	storage->free(white);
 	storage->free(p);
 }
