@@ -22,6 +22,19 @@ void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 	// The constant uv the canvas program reads without an array.
 	gl.VertexAttrib4f(4, 0, 0, 0, 0);
 
+	// The quad each 2D particle is drawn as, centred on the particle.
+	static const float PARTICLE_QUAD[16] = { -0.5f, -0.5f, 0, 0, -0.5f, 0.5f, 0, 1, 0.5f, 0.5f, 1, 1, 0.5f, -0.5f, 1, 0 };
+	gl.GenBuffers(1, &particle_quad_buffer);
+	gl.BindBuffer(GL_ARRAY_BUFFER, particle_quad_buffer);
+	gl.BufferData(GL_ARRAY_BUFFER, sizeof(PARTICLE_QUAD), PARTICLE_QUAD, GL_STATIC_DRAW);
+	gl.GenVertexArrays(1, &particle_quad_array);
+	gl.BindVertexArray(particle_quad_array);
+	gl.EnableVertexAttribArray(0);
+	gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+	gl.EnableVertexAttribArray(4);
+	gl.VertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, 16, (const void *)uintptr_t(8));
+	gl.BindVertexArray(0);
+
 	batch_vertex_buffer_vertices = p_vertex_capacity;
 	gl.GenBuffers(1, &batch_vertex_buffer);
 	gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
@@ -71,6 +84,9 @@ void RasterizerCanvasBaseGLES3::finalize() {
 	const GLuint buffers[3] = { quad_buffer, batch_vertex_buffer, batch_index_buffer };
 	gl.DeleteBuffers(3, buffers);
 	gl.DeleteVertexArrays(1, &quad_array);
+	gl.DeleteBuffers(1, &particle_quad_buffer);
+	gl.DeleteVertexArrays(1, &particle_quad_array);
+	particle_quad_buffer = particle_quad_array = 0;
 	gl.DeleteVertexArrays(BATCH_FORMAT_COUNT, batch_vertex_arrays);
 	quad_buffer = batch_vertex_buffer = batch_index_buffer = quad_array = 0;
 	for (GLuint &array : batch_vertex_arrays) {

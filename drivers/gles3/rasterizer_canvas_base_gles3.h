@@ -29,6 +29,8 @@ public:
 
 	GLuint quad_buffer = 0; // the unit quad, 4 corners
 	GLuint quad_array = 0;
+	GLuint particle_quad_buffer = 0; // 4 corners of (position, uv) around the origin
+	GLuint particle_quad_array = 0;
 	GLuint batch_vertex_buffer = 0; // the batcher's capacity in its widest format
 	GLuint batch_index_buffer = 0; // 16-bit quad indices 4q, 4q+1, 4q+2, 4q, 4q+2, 4q+3
 	enum { BATCH_FORMAT_COUNT = 5 };

@@ -3,6 +3,8 @@
 
 #include "servers/visual/redoru_rezize_raster.h"
 
+#include <cmath>
+
 void RasterizerCanvasGLES3::initialize() {
 	batch_initialize();
 	RasterizerCanvasBaseGLES3::initialize(batch_vertex_capacity());
@@ -432,6 +434,75 @@ void RasterizerCanvasGLES3::_draw_multimesh(const Item *p_item, const Transform2
 	_apply_material(p_item);
 }
 
+void RasterizerCanvasGLES3::_draw_particles(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandParticles *p_particles) {
+	const GLFunctions &gl = GLLoader::gl;
+	typedef RasterizerStorageGLES3 S;
+	const S::Particles *particles = storage->particles_owner.get_or_null(p_particles->particles);
+	if (!particles || (particles->inactive && !particles->emitting)) {
+		return;
+	}
+	// Drawn particles keep moving: the next frame steps and draws them again.
+	RedoruRezizeRaster::redraw_request();
+	storage->particles_request_process(p_particles->particles);
+	if (!particles->amount) {
+		return;
+	}
+	CanvasShaderGLES3 &shader = state.canvas_shader;
+	shader.set_conditional(CanvasShaderGLES3::USE_INSTANCING, true);
+	shader.set_conditional(CanvasShaderGLES3::USE_INSTANCE_CUSTOM, true);
+	shader.set_conditional(CanvasShaderGLES3::USE_PARTICLES, true);
+	_apply_material(p_item);
+	if (shader.get_program()) {
+		_bind_geometry_texture(p_particles->texture, p_particles->normal_map);
+		const BatchTexture tex = batch_texture_lookup(p_particles->texture);
+		if (!tex.valid) {
+			// Without a texture each particle is one pixel wide.
+			gl.Uniform2f(shader.get_uniform(CanvasShaderGLES3::COLOR_TEXPIXEL_SIZE), 1, 1);
+		}
+		Transform2D xform = p_xform;
+		if (!particles->use_local_coordinates) {
+			// Particles in the world were placed by the emitter's transform;
+			// the item's own transform applies to them only once.
+			const Basis &b = particles->emission_transform.basis;
+			const Vector3 &o = particles->emission_transform.origin;
+			xform = p_xform * Transform2D(b.elements[0][0], b.elements[1][0], b.elements[0][1], b.elements[1][1], o.x, o.y).affine_inverse();
+		}
+		_set_geometry_uniforms(p_item, xform, p_modulate);
+		gl.BindVertexArray(particle_quad_array);
+		gl.VertexAttrib4f(3, 1, 1, 1, 1);
+		gl.BindBuffer(GL_ARRAY_BUFFER, particles->buffers[0]);
+		const int amount = particles->amount;
+		int split = 0;
+		if (particles->draw_order == RedoruRezize::PARTICLES_DRAW_ORDER_LIFETIME) {
+			// The oldest particles first: those after the emission point, then those before it.
+			split = MIN(int(std::ceil(amount * particles->phase)), amount);
+		}
+		const struct {
+			int first, count;
+		} runs[2] = { { split, amount - split }, { 0, split } };
+		static const float NONE[4] = { 0, 0, 0, 0 };
+		for (const auto &run : runs) {
+			if (run.count <= 0) {
+				continue;
+			}
+			const uint32_t base = uint32_t(run.first) * 96;
+			_instance_attribute(8, 4, base + 48, 96, NONE);
+			_instance_attribute(9, 4, base + 64, 96, NONE);
+			_instance_attribute(10, 4, base + 80, 96, NONE);
+			_instance_attribute(11, 4, base + 0, 96, NONE);
+			_instance_attribute(12, 4, base + 32, 96, NONE);
+			gl.DrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, run.count);
+			storage->info.current_counts.draw_calls_2d++;
+		}
+		gl.BindVertexArray(0);
+		gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	}
+	shader.set_conditional(CanvasShaderGLES3::USE_INSTANCING, false);
+	shader.set_conditional(CanvasShaderGLES3::USE_INSTANCE_CUSTOM, false);
+	shader.set_conditional(CanvasShaderGLES3::USE_PARTICLES, false);
+	_apply_material(p_item);
+}
+
 void RasterizerCanvasGLES3::batch_draw_geometry(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command) {
 	CanvasShaderGLES3 &shader = state.canvas_shader;
 	if (!shader.bind()) {
@@ -444,9 +515,10 @@ void RasterizerCanvasGLES3::batch_draw_geometry(const Item *p_item, const Transf
 		case Item::Command::TYPE_MULTIMESH:
 			_draw_multimesh(p_item, p_xform, p_modulate, static_cast<const Item::CommandMultiMesh *>(p_command));
 			break;
+		case Item::Command::TYPE_PARTICLES:
+			_draw_particles(p_item, p_xform, p_modulate, static_cast<const Item::CommandParticles *>(p_command));
+			break;
 		default:
-			// GPU particles have no storage in this driver: like a missing
-			// record, the command draws nothing.
 			break;
 	}
 	// Back to the uniforms and constants the batched vertices are drawn with.

@@ -60,6 +60,9 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 
 	void _draw_mesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMesh *p_mesh);
 	void _draw_multimesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMultiMesh *p_multimesh);
+	// A GPU particle system as one textured quad per particle, asking the
+	// storage to step it for the next frame.
+	void _draw_particles(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandParticles *p_particles);
 	// Binds a command's texture on unit 0 and sends its pixel size, and
 	// its normal map.
 	void _bind_geometry_texture(RID p_texture, RID p_normal_map);

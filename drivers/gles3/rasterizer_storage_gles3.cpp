@@ -939,7 +939,7 @@ const RasterizerStorageGLES3::Shader *RasterizerStorageGLES3::get_canvas_shader_
 // ---- lifetime and queries ----
 
 bool RasterizerStorageGLES3::free(RID p_rid) {
-	if (_free_geometry(p_rid) || _free_shadow_objects(p_rid) || _free_light_objects(p_rid) || _free_gi_objects(p_rid) || _free_sky(p_rid)) {
+	if (_free_geometry(p_rid) || _free_shadow_objects(p_rid) || _free_light_objects(p_rid) || _free_gi_objects(p_rid) || _free_sky(p_rid) || _free_particles(p_rid)) {
 		return true;
 	}
 	if (RenderTarget *rt = render_target_owner.get_or_null(p_rid)) {

@@ -8,8 +8,8 @@
 // their surfaces, multimeshes, immediate geometry) and the bone textures of
 // skeletons, with the lists of scene instances built on each; the settings
 // of lights, reflection probes, GI probes (with the 3D textures of their
-// lighting) and lightmap captures; skies filtered from their panoramas. Particles are kept by the recording
-// storage it derives from: records and read-backs but no GL objects.
+// lighting) and lightmap captures; skies filtered from their panoramas; GPU particle systems, stepped by
+// transform feedback.
 //
 // Every call runs on the thread that owns the GL context, after GLLoader
 // loaded; GL names are 0 for "none" and owned by the record that made them.
@@ -738,6 +738,100 @@ public:
 	// from outside its own drawing goes through here first.
 	void render_target_serve_owed_clear(RenderTarget *p_rt) const;
 
+	// ---- GPU particles ----
+
+	// A particle system simulated by transform feedback: buffers[0] holds
+	// the current state, 96 bytes per particle (colour, velocity and active
+	// flag, custom, three transform rows); each step draws it as points and
+	// captures the next state into buffers[1], then the two swap.
+	struct Particles : public GeometryOwner {
+		bool inactive = true; // asleep: not emitting and its last particles died
+		float inactive_time = 0; // since emission stopped, scaled by speed_scale
+		bool emitting = false;
+		bool one_shot = false;
+		int amount = 0; // >= 0
+		float lifetime = 1.0;
+		float pre_process_time = 0;
+		float explosiveness = 0;
+		float randomness = 0;
+		bool restart_request = false;
+		AABB custom_aabb = AABB(Vector3(-4, -4, -4), Vector3(8, 8, 8));
+		bool use_local_coordinates = true;
+		RID process_material; // null: the default process program
+		RedoruRezize::ParticlesDrawOrder draw_order = RedoruRezize::PARTICLES_DRAW_ORDER_INDEX;
+		Vector<RID> draw_passes; // a mesh per pass; entries may be null
+		GLuint buffers[2] = {};
+		GLuint vaos[2] = {}; // vaos[i] reads buffers[i]
+		GLuint history_buffers[2] = {}; // only while histories_enabled
+		GLuint history_vaos[2] = {};
+		bool history_valid[2] = {};
+		bool histories_enabled = false; // kept for view-depth ordering
+		SelfList<Particles> update_item; // in particle_update_list while requested
+		float phase = 0; // in the emission cycle, [0, 1)
+		float prev_phase = 0;
+		uint64_t prev_ticks = 0;
+		uint32_t random_seed = 0; // drawn anew at each clear
+		uint32_t cycle = 0; // emission cycles completed since the last clear
+		float speed_scale = 1.0;
+		int fixed_fps = 0; // 0: one step per frame
+		bool fractional_delta = false;
+		float frame_remainder = 0; // time carried to the next frame at a fixed rate
+		bool clear = true; // the next step restarts every particle
+		Transform emission_transform;
+
+		Particles() :
+				update_item(this) {}
+	};
+	RID_Owner<Particles> particles_owner;
+	SelfList<Particles>::List particle_update_list;
+
+	// A particles shader as the particles program runs it, compiled when a
+	// process material first steps with its code (and again when the code
+	// changed since).
+	struct ParticlesProcessShader {
+		String code; // the text compiled last
+		uint32_t custom_code_id = 0; // 0: the code failed to compile
+		uint32_t version = 0; // raised by every compile
+		ShaderCompilerGLES3::GeneratedCode gen;
+		Vector<MaterialParam> params; // the value uniforms
+		Vector<StringName> texture_params; // sampler names, by unit from 0
+	};
+	Map<RID, ParticlesProcessShader> particles_process_shaders;
+
+	RID particles_create() override;
+	void particles_set_emitting(RID p_particles, bool p_emitting) override;
+	bool particles_get_emitting(RID p_particles) override;
+	void particles_set_amount(RID p_particles, int p_amount) override;
+	void particles_set_lifetime(RID p_particles, float p_lifetime) override;
+	void particles_set_one_shot(RID p_particles, bool p_one_shot) override;
+	void particles_set_pre_process_time(RID p_particles, float p_time) override;
+	void particles_set_explosiveness_ratio(RID p_particles, float p_ratio) override;
+	void particles_set_randomness_ratio(RID p_particles, float p_ratio) override;
+	void particles_set_custom_aabb(RID p_particles, const AABB &p_aabb) override;
+	void particles_set_speed_scale(RID p_particles, float p_scale) override;
+	void particles_set_use_local_coordinates(RID p_particles, bool p_enable) override;
+	void particles_set_process_material(RID p_particles, RID p_material) override;
+	void particles_set_fixed_fps(RID p_particles, int p_fps) override;
+	void particles_set_fractional_delta(RID p_particles, bool p_enable) override;
+	bool particles_is_inactive(RID p_particles) override;
+	void particles_request_process(RID p_particles) override;
+	void particles_restart(RID p_particles) override;
+	void particles_set_draw_order(RID p_particles, RedoruRezize::ParticlesDrawOrder p_order) override;
+	void particles_set_draw_passes(RID p_particles, int p_passes) override;
+	void particles_set_draw_pass_mesh(RID p_particles, int p_pass, RID p_mesh) override;
+	AABB particles_get_current_aabb(RID p_particles) override;
+	void particles_set_emission_transform(RID p_particles, const Transform &p_transform) override;
+	AABB particles_get_aabb(RID p_particles) const override;
+	int particles_get_draw_passes(RID p_particles) const override;
+	RID particles_get_draw_pass_mesh(RID p_particles, int p_pass) const override;
+	// Steps every requested system with rasterisation off; the last part
+	// of the frame's flush.
+	void update_particles();
+	// Keeps the history pair exactly while the draw order is view depth.
+	virtual void _particles_update_histories(Particles *p_particles);
+	// One simulation step of p_delta seconds; the particles program is bound.
+	void _particles_process(Particles *p_particles, float p_delta);
+
 	// What a format uploads as; false when GL here cannot take it.
 	struct FormatInfo {
 		GLenum internal_format;
@@ -806,6 +900,12 @@ private:
 	bool _free_light_objects(RID p_rid);
 	bool _free_gi_objects(RID p_rid);
 	bool _free_sky(RID p_rid);
+	// Frees a particle system; drops the particles program's copy of a freed shader (false then).
+	bool _free_particles(RID p_rid);
+	void _particles_allocate(GLuint p_buffer, GLuint p_vao, int p_amount, const void *p_data, GLenum p_usage);
+	// Binds the process material's program code, values and textures; 0 when it has none.
+	uint32_t _particles_bind_material(RID p_material);
+	void _particles_update_one(Particles *p_particles);
 	void _sky_build_irradiance(Sky *p_sky, const Texture *p_source, int p_radiance_size);
 	void _sky_build_radiance(Sky *p_sky, const Texture *p_source, int p_size);
 	// Selects the filter's source for roughness step p_step: the panorama

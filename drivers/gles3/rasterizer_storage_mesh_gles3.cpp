@@ -473,6 +473,7 @@ bool RasterizerStorageGLES3::_owns_instantiable_kind(RedoruRezize::InstanceType 
 		case RedoruRezize::INSTANCE_REFLECTION_PROBE:
 		case RedoruRezize::INSTANCE_GI_PROBE:
 		case RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE:
+		case RedoruRezize::INSTANCE_PARTICLES:
 			return true;
 		default:
 			return false;
@@ -495,6 +496,8 @@ RasterizerStorageGLES3::Instantiable *RasterizerStorageGLES3::_dependency_base(R
 			return gi_probe_owner.get_or_null(p_base);
 		case RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE:
 			return lightmap_capture_owner.get_or_null(p_base);
+		case RedoruRezize::INSTANCE_PARTICLES:
+			return particles_owner.get_or_null(p_base);
 		default:
 			return nullptr;
 	}
@@ -503,7 +506,6 @@ RasterizerStorageGLES3::Instantiable *RasterizerStorageGLES3::_dependency_base(R
 void RasterizerStorageGLES3::instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
 	const RedoruRezize::InstanceType type = p_instance->base_type;
 	if (!_owns_instantiable_kind(type)) {
-		// Particles are still the recording storage's.
 		RasterizerStorageRecording::instance_add_dependency(p_base, p_instance);
 		return;
 	}
@@ -546,12 +548,16 @@ RedoruRezize::InstanceType RasterizerStorageGLES3::get_base_type(RID p_rid) cons
 	if (lightmap_capture_owner.owns(p_rid)) {
 		return RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE;
 	}
+	if (particles_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_PARTICLES;
+	}
 	return RasterizerStorageRecording::get_base_type(p_rid);
 }
 
 void RasterizerStorageGLES3::update_dirty_resources() {
 	update_dirty_multimeshes();
 	update_dirty_skeletons();
+	update_particles();
 }
 
 bool RasterizerStorageGLES3::_free_geometry(RID p_rid) {

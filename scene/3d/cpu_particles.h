@@ -225,6 +225,8 @@ public:
 	Vector3 get_gravity() const { return gravity; }
 
 	void restart();
+	// Takes over the settings of a GPU Particles node and of its particles material.
+	void convert_from_particles(Node *p_particles);
 	String get_configuration_warning() const override;
 
 	// Read access for tests and tools.

@@ -125,6 +125,7 @@ void CPUParticles::_bind_methods() {
 	ClassDB::bind_method("set_mesh", &CPUParticles::set_mesh);
 	ClassDB::bind_method("get_mesh", &CPUParticles::get_mesh);
 	ClassDB::bind_method("restart", &CPUParticles::restart);
+	ClassDB::bind_method("convert_from_particles", &CPUParticles::convert_from_particles);
 
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "emitting"), "set_emitting", "is_emitting");
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "amount", PROPERTY_HINT_EXP_RANGE, "1,1000000,1"), "set_amount", "get_amount");

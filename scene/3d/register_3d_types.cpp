@@ -13,6 +13,7 @@
 #include "scene/3d/clipped_camera.h"
 #include "scene/3d/interpolated_camera.h"
 #include "scene/3d/listener.h"
+#include "scene/3d/particles.h"
 #include "scene/3d/path.h"
 #include "scene/3d/path_follow.h"
 #include "scene/3d/position_3d.h"
@@ -38,6 +39,7 @@ void register_scene_3d_types() {
 	ClassDB::register_class<MeshInstance>();
 	ClassDB::register_class<MultiMeshInstance>();
 	ClassDB::register_class<CPUParticles>();
+	ClassDB::register_class<Particles>();
 	ClassDB::register_class<ImmediateGeometry>();
 	ClassDB::register_virtual_class<SpriteBase3D>();
 	ClassDB::register_class<Sprite3D>();

@@ -175,6 +175,7 @@ TEST_F(SceneRegistrationWithServer, EveryAreaRegistersItsClasses) {
 		{ "MeshInstance", "GeometryInstance", true },
 		{ "MultiMeshInstance", "GeometryInstance", true },
 		{ "CPUParticles", "GeometryInstance", true },
+		{ "Particles", "GeometryInstance", true },
 		{ "SpriteBase3D", "GeometryInstance", false },
 		{ "Sprite3D", "SpriteBase3D", true },
 		{ "AnimatedSprite3D", "SpriteBase3D", true },

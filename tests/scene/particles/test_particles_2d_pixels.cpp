@@ -1,0 +1,112 @@
+// Particles2D simulated and drawn on the GPU: a particles material's
+// still particle becomes a quad of the texture's size at the node, in the
+// material's colour, once the system has stepped.
+
+#include "scene/particles/particles_2d.h"
+#include "scene/resources/particles_material.h"
+#include "servers/visual/redoru_rezize_globals.h"
+#include "servers/visual/shader_types.h"
+#include "tests/scene/2d/pixels_fixture.h"
+
+namespace QV_TEST_UNIT {
+
+namespace {
+
+} // namespace
+
+class GPUParticlePixelsTest : public PixelsFixture {
+protected:
+	ShaderTypes *types = nullptr; // the process material's shader is compiled against it
+
+	void SetUp() override {
+		PixelsFixture::SetUp();
+		if (!ShaderTypes::get_singleton()) {
+			types = memnew(ShaderTypes);
+		}
+		if (server) {
+			// Every GL error of the steps and draws is reported at its call.
+			RasterizerGLES3::enable_debug_output();
+		}
+	}
+	void TearDown() override {
+		for (const CapturedError &e : errors.errors) {
+			EXPECT_EQ(e.error.find("GL ERROR"), std::string::npos) << e.error;
+		}
+		PixelsFixture::TearDown();
+		if (types) {
+			memdelete(types);
+		}
+	}
+};
+
+namespace {
+
+const Pixel BLACK = { 0, 0, 0, 255 };
+
+} // namespace
+
+TEST_F(GPUParticlePixelsTest, AStillParticleIsItsTexturesQuadInTheMaterialsColour) {
+	Ref<ParticlesMaterial> material;
+	material.instance();
+	material->set_gravity(Vector3());
+	material->set_param(ParticlesMaterial::PARAM_INITIAL_LINEAR_VELOCITY, 0);
+	material->set_color(Color(0, 1, 0));
+	Particles2D *n = memnew(Particles2D);
+	n->set_amount(1);
+	n->set_process_material(material);
+	n->set_texture(texture(8, 4));
+	n->set_position(Vector2(32, 32));
+	root()->add_child(n);
+	// Adding the particles to the canvas asks for a step, which runs as the
+	// frame begins, before the canvas draws them.
+	render();
+	EXPECT_TRUE(pixel_near(at(28, 30), Pixel{ 0, 255, 0, 255 }));
+	EXPECT_TRUE(pixel_near(at(35, 33), Pixel{ 0, 255, 0, 255 }));
+	EXPECT_TRUE(pixel_near(at(37, 32), BLACK));
+	EXPECT_TRUE(pixel_near(at(32, 35), BLACK));
+
+}
+
+// The material's launch speed moves the particle by speed x step in every
+// step from the one it starts in; the quad follows on screen.
+TEST_F(GPUParticlePixelsTest, ALaunchedParticleMovesByItsVelocityEachStep) {
+	Ref<ParticlesMaterial> material;
+	material.instance();
+	material->set_gravity(Vector3());
+	material->set_direction(Vector3(1, 0, 0));
+	material->set_spread(0);
+	material->set_param(ParticlesMaterial::PARAM_INITIAL_LINEAR_VELOCITY, 100);
+	material->set_color(Color(1, 0, 0));
+	Particles2D *n = memnew(Particles2D);
+	n->set_amount(1);
+	n->set_lifetime(10);
+	n->set_fractional_delta(false);
+	n->set_process_material(material);
+	n->set_texture(texture(4, 4));
+	n->set_position(Vector2(8, 32));
+	root()->add_child(n);
+	RasterizerStorageGLES3 *storage = static_cast<RasterizerStorageGLES3 *>(RSG::storage);
+	const float step = 0.1f;
+	// Adding the particles to the canvas asked for the first step.
+	frame();
+	for (int steps = 1; steps <= 3; steps++) {
+		server->draw(false, step);
+		const RasterizerStorageGLES3::Particles *p = storage->particles_owner.get_or_null(n->get_particles_rid());
+		float record[24] = {};
+		GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, p->buffers[0]);
+		GLLoader::gl.GetBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(record), record);
+		GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+		EXPECT_NEAR(record[4], 100.0f, 1e-3) << steps; // velocity x
+		EXPECT_NEAR(record[5], 0.0f, 1e-3) << steps;
+		EXPECT_EQ(record[7], 1.0f) << steps; // active
+		EXPECT_NEAR(record[15], 100.0f * step * steps, 1e-3) << steps; // origin x
+		EXPECT_NEAR(record[19], 0.0f, 1e-3) << steps;
+	}
+	// Each frame steps before it draws: the quad shows the last step.
+	shot = server->texture_get_data(server->viewport_get_texture(viewport));
+	EXPECT_TRUE(pixel_near(at(8 + 30, 32), Pixel{ 255, 0, 0, 255 }));
+	EXPECT_TRUE(pixel_near(at(8 + 30 + 3, 32), BLACK));
+	EXPECT_TRUE(pixel_near(at(8, 32), BLACK));
+}
+
+} // namespace QV_TEST_UNIT
