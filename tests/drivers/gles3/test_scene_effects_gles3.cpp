@@ -445,4 +445,55 @@ TEST_F(GLSceneEffectsTest, AmbientOcclusionDarkensTheFloorOfACrease) {
 	EXPECT_EQ(errors->count(), 0u);
 }
 
+TEST_F(GLSceneEffectsTest, EveryScreenSpacePathAddsTheSpecularLightAndCopiesTheResultBack) {
+	GL_TEST_REQUIRE_CONTEXT();
+	struct Case {
+		bool ssao, ssr, sss, screen_texture;
+		RR::ViewportMSAA msaa;
+	};
+	const Case cases[] = {
+		{ false, false, false, false, RR::VIEWPORT_MSAA_DISABLED }, // chosen for depth of field alone
+		{ true, false, false, false, RR::VIEWPORT_MSAA_DISABLED },
+		{ false, true, false, false, RR::VIEWPORT_MSAA_DISABLED },
+		{ false, false, true, false, RR::VIEWPORT_MSAA_DISABLED },
+		{ false, false, false, true, RR::VIEWPORT_MSAA_DISABLED },
+		{ true, true, true, true, RR::VIEWPORT_MSAA_DISABLED },
+		{ true, true, true, true, RR::VIEWPORT_MSAA_4X },
+	};
+	const int W = 16, H = 8;
+	int i = 0;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(i++);
+		RT *rt = target(W, H);
+		storage->render_target_set_msaa(targets.back(), c.msaa);
+		// Nothing but background (depth 1): occlusion, scattering and
+		// reflections find no geometry, so the result is diffuse + specular.
+		fill_depth(rt->buffers.fbo, 1.0f);
+		fill(rt->buffers.fbo, 0, Color(0.25f, 0.25f, 0.25f, 1));
+		fill(rt->buffers.fbo, 1, Color(0.5f, 0.25f, 0, 0));
+		fill(rt->buffers.fbo, 2, Color(0.5f, 0.5f, 1, 0.5f));
+		fill(rt->buffers.fbo, 3, Color(0, 0, 0, 0));
+		Env *env = environment();
+		env->ssao_enabled = c.ssao;
+		env->ssr_enabled = c.ssr;
+		scene->state.prepared_depth_texture = false;
+		scene->state.used_sss = c.sss;
+		scene->state.used_screen_texture = c.screen_texture;
+		scene->_render_mrts(env, perspective(60, float(W) / H));
+		const Color lit(0.75f, 0.5f, 0.25f, NAN);
+		GLint fbo = 0;
+		GLLoader::gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+		EXPECT_EQ(GLuint(fbo), rt->buffers.fbo);
+		EXPECT_TRUE(texel_near(read(rt->effects.mip_maps[0].sizes[0].fbo, W, H), W, 5, 3, lit));
+		if (c.msaa == RR::VIEWPORT_MSAA_DISABLED) {
+			EXPECT_TRUE(texel_near(read(rt->buffers.fbo, W, H), W, 5, 3, lit));
+		}
+		if (c.screen_texture) {
+			// The blurred copy of a uniform image is that image, half size.
+			EXPECT_TRUE(texel_near(read(rt->effects.mip_maps[0].sizes[1].fbo, W / 2, H / 2), W / 2, 2, 1, lit));
+		}
+	}
+	EXPECT_EQ(errors->count(), 0u);
+}
+
 } // namespace QV_TEST_UNIT
