@@ -3,7 +3,7 @@
 // (clears of known values), read back and compared with the equations:
 // the background clear per mode, the panorama sky behind geometry, the
 // tonemap operators, glow around one bright pixel, auto exposure
-// converging, far depth of field, ambient occlusion darkening a crease and
+// converging, depth of field, ambient occlusion darkening a crease and
 // every path of the multiple-target resolve.
 
 #include "tests/drivers/gles3/gl_test_context.h"
@@ -497,7 +497,7 @@ TEST_F(GLSceneEffectsTest, EveryScreenSpacePathAddsTheSpecularLightAndCopiesTheR
 	EXPECT_EQ(errors->count(), 0u);
 }
 
-TEST_F(GLSceneEffectsTest, FarDepthOfFieldBlursOnlyWhatLiesBeyondItsDistance) {
+TEST_F(GLSceneEffectsTest, DepthOfFieldBlursOnlyWhatLiesPastItsDistance) {
 	GL_TEST_REQUIRE_CONTEXT();
 	const int W = 32, H = 8;
 	const CameraMatrix projection = perspective(60, float(W) / H);
@@ -506,32 +506,50 @@ TEST_F(GLSceneEffectsTest, FarDepthOfFieldBlursOnlyWhatLiesBeyondItsDistance) {
 		const double wc = projection.matrix[2][3] * -p_z + projection.matrix[3][3];
 		return float((zc / wc) * 0.5 + 0.5);
 	};
-	auto frame = [&](double p_view_depth) {
+	auto frame = [&](bool p_far_blur, double p_view_depth) {
 		RT *rt = target(W, H);
 		// White left of x = 16, black right of it.
 		fill(rt->buffers.fbo, 0, Color(0, 0, 0, 1));
 		fill(rt->buffers.fbo, 0, Color(1, 1, 1, 1), Rect2(0, 0, W / 2, H));
 		fill_depth(rt->fbo, window_depth(p_view_depth));
 		Env *env = environment();
-		env->dof_blur_far_enabled = true;
-		env->dof_blur_far_distance = 10;
-		env->dof_blur_far_transition = 5;
-		env->dof_blur_far_amount = 0.5f;
-		env->dof_blur_far_quality = RR::ENV_DOF_BLUR_QUALITY_MEDIUM;
+		if (p_far_blur) {
+			env->dof_blur_far_enabled = true;
+			env->dof_blur_far_distance = 10;
+			env->dof_blur_far_transition = 5;
+			env->dof_blur_far_amount = 0.5f;
+			env->dof_blur_far_quality = RR::ENV_DOF_BLUR_QUALITY_MEDIUM;
+		} else {
+			env->dof_blur_near_enabled = true;
+			env->dof_blur_near_distance = 2;
+			env->dof_blur_near_transition = 1;
+			env->dof_blur_near_amount = 0.5f;
+			env->dof_blur_near_quality = RR::ENV_DOF_BLUR_QUALITY_LOW;
+		}
 		scene->_post_effects(env, projection);
 		return read(rt->fbo, W, H);
 	};
 	auto red = [&](const std::vector<float> &p_image, int x) { return p_image[(size_t(H / 2) * W + x) * 4]; };
-	const std::vector<float> near = frame(2), far = frame(50);
-	EXPECT_NEAR(red(near, 15), 1.0, EFFECT_TOLERANCE);
-	EXPECT_NEAR(red(near, 16), 0.0, EFFECT_TOLERANCE);
-	// Beyond the distance the edge spreads evenly over both sides (before
-	// the sRGB step, the two pixels beside it sum to white).
-	EXPECT_LT(red(far, 15), 0.99f);
-	EXPECT_GT(red(far, 16), 0.01f);
-	EXPECT_NEAR(fx_srgb_to_linear(red(far, 15)) + fx_srgb_to_linear(red(far, 16)), 1.0, 0.02);
-	EXPECT_NEAR(red(far, 2), 1.0, EFFECT_TOLERANCE);
-	EXPECT_NEAR(red(far, W - 3), 0.0, EFFECT_TOLERANCE);
+	struct Case {
+		bool far_blur;
+		double sharp_depth, blurred_depth;
+	};
+	const Case cases[] = { { true, 2, 50 }, { false, 50, 0.5 } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.far_blur ? "far" : "near");
+		const std::vector<float> sharp = frame(c.far_blur, c.sharp_depth), blurred = frame(c.far_blur, c.blurred_depth);
+		EXPECT_NEAR(red(sharp, 15), 1.0, EFFECT_TOLERANCE);
+		EXPECT_NEAR(red(sharp, 16), 0.0, EFFECT_TOLERANCE);
+		EXPECT_LT(red(blurred, 15), 0.99f);
+		EXPECT_GT(red(blurred, 16), 0.01f);
+		EXPECT_NEAR(red(blurred, 2), 1.0, EFFECT_TOLERANCE);
+		EXPECT_NEAR(red(blurred, W - 3), 0.0, EFFECT_TOLERANCE);
+		if (c.far_blur) {
+			// The far blur spreads the edge evenly over both sides: before
+			// the sRGB step the two pixels beside it sum to white.
+			EXPECT_NEAR(fx_srgb_to_linear(red(blurred, 15)) + fx_srgb_to_linear(red(blurred, 16)), 1.0, 0.02);
+		}
+	}
 	EXPECT_EQ(errors->count(), 0u);
 }
 
