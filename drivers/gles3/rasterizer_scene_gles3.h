@@ -18,6 +18,7 @@
 // was initialised.
 
 #include "core/templates/map.h"
+#include "servers/camera_feed.h"
 #include "core/templates/set.h"
 #include "drivers/gles3/render_list_gles3.h"
 
@@ -114,6 +115,14 @@ public:
 		int reflection_probe_count = 0; // entries of this frame's reflection array
 
 		RedoruRezize::ViewportDebugDraw debug_draw = RedoruRezize::VIEWPORT_DEBUG_DRAW_DISABLED;
+
+		// Per-frame flags of a scene frame: the render-list fill sets the
+		// first three, the depth-texture steps the last two.
+		bool used_sss = false; // some element writes subsurface-scattering strength
+		bool used_screen_texture = false;
+		bool used_depth_texture = false;
+		bool prepared_depth_texture = false; // the target's front depth holds this frame's depth
+		bool bound_depth_texture = false;
 	} state;
 
 	// Depth cube maps omni shadows are drawn into, sides 512 down to 32;
@@ -409,6 +418,38 @@ public:
 	// The reflection array of the culled probes that hold a cell of the
 	// atlas (the environment, may be null, lights exterior probes).
 	void _setup_reflections(RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, const Transform &p_camera_transform, RID p_reflection_atlas, Environment *p_env);
+
+	// ---- background, screen-space effects and post-processing ----
+
+	// The clear colour of a frame's background (after its depth clear):
+	// consumes the target's clear request, clears colour buffer 0 of the
+	// bound framebuffer unless the mode keeps it, and takes the camera feed
+	// of the camera-feed mode into r_feed (held until the frame returns).
+	Color _clear_background(Environment *p_env, bool p_rendering_probe, Ref<CameraFeed> &r_feed);
+	// The canvas or camera-feed copy behind the scene; returns the sky that
+	// lights the frame (null without one; interior probes see none).
+	RasterizerStorageGLES3::Sky *_draw_background(Environment *p_env, ReflectionProbeInstance *p_probe, const Ref<CameraFeed> &p_feed);
+	// The panorama of a sky behind the opaque scene, on the far plane.
+	void _draw_sky_panorama(RasterizerStorageGLES3::Sky *p_sky, const CameraMatrix &p_projection, const Transform &p_transform, float p_custom_fov, float p_energy, const Basis &p_sky_orientation);
+	// The full-screen quad with whatever program, textures and framebuffer
+	// are bound (the flags change nothing).
+	void _copy_screen(bool p_invalidate_color = false, bool p_invalidate_depth = false);
+	// The 3D framebuffer's depth into the target's front depth texture,
+	// once per frame.
+	void _prepare_depth_texture();
+	// The lit image of the multiple-target path: SSAO, subsurface
+	// scattering, screen-space reflections and the specular light, back in
+	// the diffuse attachment of buffers.fbo.
+	void _render_mrts(Environment *p_env, const CameraMatrix &p_camera_projection);
+	// Levels 1 and below of effect chain 0: half-sized blurred copies of
+	// the level above, through chain 1.
+	void _blur_effect_buffer();
+	// The last stage of a camera view: depth of field, auto exposure,
+	// glow, tonemap and adjustments into the target's output framebuffer.
+	void _post_effects(Environment *p_env, const CameraMatrix &p_camera_projection);
+	// The microsecond clock auto exposure measures time with; tests give their own.
+	uint64_t (*ticks_usec)() = _os_ticks_usec;
+	static uint64_t _os_ticks_usec();
 
 	void set_scene_pass(uint64_t p_pass) override { scene_pass = p_pass; }
 	void set_debug_draw_mode(RedoruRezize::ViewportDebugDraw p_debug_draw) override { state.debug_draw = p_debug_draw; }

@@ -2,6 +2,7 @@
 
 #include "core/config/project_settings.h"
 #include "core/os/os.h"
+#include "core/string/print_string.h"
 #include "core/string/ustring.h"
 #include "drivers/gles3/material_uniforms_gles3.h"
 
@@ -237,20 +238,25 @@ void RasterizerStorageGLES3::finalize() {
 	shaders.particles.finalize();
 }
 
-Color RasterizerStorageGLES3::window_color_as_target_holds(const Color &p_color) {
+Color RasterizerStorageGLES3::window_color_as_target_holds(const Color &p_color, GLenum p_internal_format, GLenum p_type) {
 	const GLFunctions &gl = GLLoader::gl;
 	GLint draw_fbo = 0, read_fbo = 0;
 	gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fbo);
 	gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fbo);
 	if (!clear_probe.fbo) {
 		gl.GenTextures(1, &clear_probe.texture);
+		gl.GenFramebuffers(1, &clear_probe.fbo);
+	}
+	if (clear_probe.internal_format != p_internal_format) {
+		// The probe stores the colour as the target does: a half-float
+		// target rounds differently from an 8-bit one.
 		gl.ActiveTexture(GL_TEXTURE0);
 		gl.BindTexture(GL_TEXTURE_2D, clear_probe.texture);
-		gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+		gl.TexImage2D(GL_TEXTURE_2D, 0, p_internal_format, 1, 1, 0, GL_RGBA, p_type, nullptr);
 		gl.BindTexture(GL_TEXTURE_2D, 0);
-		gl.GenFramebuffers(1, &clear_probe.fbo);
 		gl.BindFramebuffer(GL_FRAMEBUFFER, clear_probe.fbo);
 		gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, clear_probe.texture, 0);
+		clear_probe.internal_format = p_internal_format;
 	}
 	gl.BindFramebuffer(GL_FRAMEBUFFER, clear_probe.fbo);
 	gl.ClearColor(p_color.r, p_color.g, p_color.b, p_color.a);
@@ -270,7 +276,9 @@ Color RasterizerStorageGLES3::window_color_as_target_holds(const Color &p_color)
 
 const Color &RasterizerStorageGLES3::render_target_window_color(RenderTarget *p_rt) {
 	if (!p_rt->window_color_known || p_rt->window_color_of != p_rt->owed_color) {
-		p_rt->window_color = window_color_as_target_holds(p_rt->owed_color);
+		const Texture *texture = texture_owner.get_or_null(p_rt->texture);
+		const bool allocated = texture && texture->active;
+		p_rt->window_color = window_color_as_target_holds(p_rt->owed_color, allocated ? texture->gl_internal_format_cache : GL_RGBA8, allocated ? texture->gl_type_cache : GL_UNSIGNED_BYTE);
 		p_rt->window_color_of = p_rt->owed_color;
 		p_rt->window_color_known = true;
 	}
@@ -672,26 +680,151 @@ void RasterizerStorageGLES3::render_target_serve_owed_clear(RenderTarget *p_rt) 
 	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_fbo));
 }
 
-void RasterizerStorageGLES3::_render_target_clear(RenderTarget *p_rt) {
+namespace {
+
+const GLenum RT_FRAMEBUFFER_COMPLETE_ = GL_FRAMEBUFFER_COMPLETE;
+
+// Samples by ViewportMSAA value; the two EXT modes ask for more than their
+// names say.
+const int RT_MSAA_SAMPLES[] = { 0, 2, 4, 8, 16, 4, 16 };
+
+void rt_delete_framebuffer(GLuint &r_fbo) {
+	if (r_fbo) {
+		GLLoader::gl.DeleteFramebuffers(1, &r_fbo);
+		r_fbo = 0;
+	}
+}
+
+void rt_delete_texture(GLuint &r_texture) {
+	if (r_texture) {
+		GLLoader::gl.DeleteTextures(1, &r_texture);
+		r_texture = 0;
+	}
+}
+
+void rt_delete_renderbuffer(GLuint &r_buffer) {
+	if (r_buffer) {
+		GLLoader::gl.DeleteRenderbuffers(1, &r_buffer);
+		r_buffer = 0;
+	}
+}
+
+// A new 2D texture bound on the active unit, with nearest sampling and
+// clamped edges, level 0 allocated without data.
+GLuint rt_make_texture(GLenum p_internal, int p_width, int p_height, GLenum p_format, GLenum p_type) {
 	const GLFunctions &gl = GLLoader::gl;
+	GLuint id = 0;
+	gl.GenTextures(1, &id);
+	gl.BindTexture(GL_TEXTURE_2D, id);
+	gl.TexImage2D(GL_TEXTURE_2D, 0, p_internal, p_width, p_height, 0, p_format, p_type, nullptr);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	return id;
+}
+
+// A renderbuffer on the bound framebuffer's attachment.
+GLuint rt_make_renderbuffer(GLenum p_attachment, GLenum p_internal, int p_samples, int p_width, int p_height) {
+	const GLFunctions &gl = GLLoader::gl;
+	GLuint id = 0;
+	gl.GenRenderbuffers(1, &id);
+	gl.BindRenderbuffer(GL_RENDERBUFFER, id);
+	if (p_samples) {
+		gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, p_samples, p_internal, p_width, p_height);
+	} else {
+		gl.RenderbufferStorage(GL_RENDERBUFFER, p_internal, p_width, p_height);
+	}
+	gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, p_attachment, GL_RENDERBUFFER, id);
+	return id;
+}
+
+void rt_print_status(const char *p_prefix, GLenum p_status) {
+	print_line(String(p_prefix) + String::num_int64(int64_t(p_status), 16));
+}
+
+} // namespace
+
+void RasterizerStorageGLES3::_render_target_clear(RenderTarget *p_rt) {
 	p_rt->clear_owed = false; // a new colour buffer starts from its own clear
 	if (p_rt->fbo) {
-		gl.DeleteFramebuffers(1, &p_rt->fbo);
-		gl.DeleteTextures(1, &p_rt->color);
-		p_rt->fbo = 0;
-		p_rt->color = 0;
+		rt_delete_framebuffer(p_rt->fbo);
+		rt_delete_texture(p_rt->color);
 	}
-	if (p_rt->back_fbo) {
-		gl.DeleteFramebuffers(1, &p_rt->back_fbo);
-		gl.DeleteTextures(1, &p_rt->back_color);
-		p_rt->back_fbo = 0;
-		p_rt->back_color = 0;
+	RenderTarget::Buffers &buffers = p_rt->buffers;
+	if (buffers.active) {
+		rt_delete_framebuffer(buffers.fbo);
+		rt_delete_renderbuffer(buffers.depth);
+		rt_delete_renderbuffer(buffers.diffuse);
+		if (buffers.has_effects) {
+			rt_delete_renderbuffer(buffers.specular);
+			rt_delete_renderbuffer(buffers.normal_mr);
+			rt_delete_renderbuffer(buffers.sss);
+			rt_delete_framebuffer(buffers.effect_framebuffer);
+			rt_delete_texture(buffers.effect_texture);
+		}
 	}
+	// An allocation that failed part-way leaves names behind the flags:
+	// free whatever exists.
+	rt_delete_framebuffer(buffers.fbo);
+	rt_delete_renderbuffer(buffers.depth);
+	rt_delete_renderbuffer(buffers.diffuse);
+	rt_delete_renderbuffer(buffers.specular);
+	rt_delete_renderbuffer(buffers.normal_mr);
+	rt_delete_renderbuffer(buffers.sss);
+	rt_delete_framebuffer(buffers.effect_framebuffer);
+	rt_delete_texture(buffers.effect_texture);
+	buffers.active = false;
+	buffers.has_effects = false;
+	rt_delete_texture(p_rt->depth);
+	RenderTarget::Effects::SSAO &ssao = p_rt->effects.ssao;
+	for (int i = 0; i < 2; i++) {
+		rt_delete_framebuffer(ssao.blur_framebuffers[i]);
+		rt_delete_texture(ssao.blur_textures[i]);
+	}
+	for (int i = 0; i < ssao.depth_chain_framebuffers.size(); i++) {
+		GLuint fbo = ssao.depth_chain_framebuffers[i];
+		rt_delete_framebuffer(fbo);
+	}
+	ssao.depth_chain_framebuffers.resize(0);
+	rt_delete_texture(ssao.depth_chain);
+	rt_delete_framebuffer(p_rt->exposure.fbo);
+	rt_delete_texture(p_rt->exposure.color);
+	_render_target_release_external(p_rt);
 	if (Texture *texture = texture_owner.get_or_null(p_rt->texture)) {
 		texture->tex_id = 0;
 		texture->active = false;
 		texture->width = texture->height = 0;
 	}
+	for (int i = 0; i < 2; i++) {
+		RenderTarget::Effects::MipMaps &chain = p_rt->effects.mip_maps[i];
+		for (int j = 0; j < chain.sizes.size(); j++) {
+			GLuint fbo = chain.sizes[j].fbo;
+			rt_delete_framebuffer(fbo);
+		}
+		chain.sizes.resize(0);
+		rt_delete_texture(chain.color);
+		chain.levels = 0;
+	}
+	if (p_rt->back_fbo) {
+		rt_delete_framebuffer(p_rt->back_fbo);
+		rt_delete_texture(p_rt->back_color);
+	}
+}
+
+void RasterizerStorageGLES3::_render_target_release_external(RenderTarget *p_rt) {
+	if (!p_rt->external.fbo) {
+		return;
+	}
+	rt_delete_framebuffer(p_rt->external.fbo);
+	// The GL texture is the caller's: only the record goes.
+	if (Texture *texture = texture_owner.get_or_null(p_rt->external.texture)) {
+		texture->tex_id = 0;
+		texture->active = false;
+		texture->width = texture->height = 0;
+		texture_owner.free(p_rt->external.texture);
+	}
+	p_rt->external.texture = RID();
 }
 
 void RasterizerStorageGLES3::_render_target_allocate(RenderTarget *p_rt) {
@@ -699,23 +832,30 @@ void RasterizerStorageGLES3::_render_target_allocate(RenderTarget *p_rt) {
 		return;
 	}
 	const GLFunctions &gl = GLLoader::gl;
+	const bool *flags = p_rt->flags;
+	GLenum internal_format = GL_RGBA8, type = GL_UNSIGNED_BYTE;
+	Image::Format image_format = Image::FORMAT_RGBA8;
+	if (flags[RENDER_TARGET_FLAG_HDR] && config.framebuffer_half_float_supported && !flags[RENDER_TARGET_FLAG_NO_3D]) {
+		internal_format = GL_RGBA16F;
+		type = GL_HALF_FLOAT;
+		image_format = Image::FORMAT_RGBAH;
+	} else if (flags[RENDER_TARGET_FLAG_NO_3D_EFFECTS] && !flags[RENDER_TARGET_FLAG_TRANSPARENT]) {
+		internal_format = GL_RGB10_A2;
+		type = GL_UNSIGNED_INT_2_10_10_10_REV;
+	}
+
+	gl.ActiveTexture(GL_TEXTURE0);
 	gl.GenFramebuffers(1, &p_rt->fbo);
 	gl.BindFramebuffer(GL_FRAMEBUFFER, p_rt->fbo);
-	gl.GenTextures(1, &p_rt->color);
-	gl.ActiveTexture(GL_TEXTURE0);
-	gl.BindTexture(GL_TEXTURE_2D, p_rt->color);
-	// 2D draws in 8-bit colour; a transparent target keeps its alpha.
-	gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p_rt->width, p_rt->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	p_rt->depth = rt_make_texture(GL_DEPTH_COMPONENT24, p_rt->width, p_rt->height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
+	gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, p_rt->depth, 0);
+	p_rt->color = rt_make_texture(internal_format, p_rt->width, p_rt->height, GL_RGBA, type);
 	gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p_rt->color, 0);
 	const GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
 	gl.BindFramebuffer(GL_FRAMEBUFFER, system_fbo);
-	if (status != GL_FRAMEBUFFER_COMPLETE) {
+	if (status != RT_FRAMEBUFFER_COMPLETE_) {
+		rt_print_status("framebuffer fail, status: ", status);
 		ERR_PRINT("Condition \"status != 0x8CD5\" is true.");
-		_render_target_clear(p_rt);
 		return;
 	}
 	// A fresh target shows transparent black until something is drawn.
@@ -725,13 +865,224 @@ void RasterizerStorageGLES3::_render_target_allocate(RenderTarget *p_rt) {
 	gl.BindFramebuffer(GL_FRAMEBUFFER, system_fbo);
 	if (Texture *texture = texture_owner.get_or_null(p_rt->texture)) {
 		texture->tex_id = p_rt->color;
+		texture->format = image_format;
 		texture->width = p_rt->width;
 		texture->height = p_rt->height;
 		texture->active = true;
-		texture->gl_internal_format_cache = GL_RGBA8;
+		texture->gl_internal_format_cache = internal_format;
 		texture->gl_format_cache = GL_RGBA;
-		texture->gl_type_cache = GL_UNSIGNED_BYTE;
+		texture->gl_type_cache = type;
+		gl.BindTexture(GL_TEXTURE_2D, p_rt->color);
+		_texture_apply_sampler(texture);
+		gl.BindTexture(GL_TEXTURE_2D, 0);
 	}
+
+	if (flags[RENDER_TARGET_FLAG_NO_3D] || (flags[RENDER_TARGET_FLAG_NO_3D_EFFECTS] && p_rt->msaa == RedoruRezize::VIEWPORT_MSAA_DISABLED)) {
+		p_rt->buffers.active = false;
+		p_rt->buffers.has_effects = true;
+	} else {
+		if (!_render_target_allocate_3d(p_rt, internal_format, type)) {
+			return;
+		}
+		if (p_rt->buffers.has_effects && !_render_target_allocate_ssao(p_rt)) {
+			return;
+		}
+	}
+	_render_target_allocate_mip_chains(p_rt, internal_format, type);
+}
+
+bool RasterizerStorageGLES3::_render_target_allocate_3d(RenderTarget *p_rt, GLenum p_internal_format, GLenum p_type) {
+	const GLFunctions &gl = GLLoader::gl;
+	RenderTarget::Buffers &buffers = p_rt->buffers;
+	const int w = p_rt->width, h = p_rt->height;
+	buffers.active = true;
+	const int msaa = int(p_rt->msaa);
+	int samples = msaa >= 0 && msaa < int(sizeof(RT_MSAA_SAMPLES) / sizeof(RT_MSAA_SAMPLES[0])) ? RT_MSAA_SAMPLES[msaa] : 0;
+	GLint max_samples = 0;
+	gl.GetIntegerv(GL_MAX_SAMPLES, &max_samples);
+	if (samples > max_samples) {
+		WARN_PRINT("MSAA must be <= GL_MAX_SAMPLES, falling-back to GL_MAX_SAMPLES = " + itos(max_samples));
+		samples = max_samples;
+	}
+
+	gl.GenFramebuffers(1, &buffers.fbo);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, buffers.fbo);
+	buffers.depth = rt_make_renderbuffer(GL_DEPTH_ATTACHMENT, GL_DEPTH_COMPONENT24, samples, w, h);
+	buffers.diffuse = rt_make_renderbuffer(GL_COLOR_ATTACHMENT0, p_internal_format, samples, w, h);
+	if (p_rt->flags[RENDER_TARGET_FLAG_NO_3D_EFFECTS]) {
+		// Only a multisampled 3D image: resolved into the front buffer as it is.
+		buffers.has_effects = false;
+		gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, system_fbo);
+		return true;
+	}
+	buffers.has_effects = true;
+	buffers.specular = rt_make_renderbuffer(GL_COLOR_ATTACHMENT1, p_internal_format, samples, w, h);
+	buffers.normal_mr = rt_make_renderbuffer(GL_COLOR_ATTACHMENT2, GL_RGBA8, samples, w, h);
+	buffers.sss = rt_make_renderbuffer(GL_COLOR_ATTACHMENT3, GL_R8, samples, w, h);
+	GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, system_fbo);
+	gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
+	if (status != RT_FRAMEBUFFER_COMPLETE_) {
+		rt_print_status("err status: ", status);
+		_render_target_clear(p_rt);
+		ERR_PRINT("Condition \"status != 0x8CD5\" is true.");
+		return false;
+	}
+
+	gl.GenFramebuffers(1, &buffers.effect_framebuffer);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, buffers.effect_framebuffer);
+	buffers.effect_texture = rt_make_texture(p_internal_format, w, h, GL_RGBA, p_type);
+	gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, buffers.effect_texture, 0);
+	status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, system_fbo);
+	if (status != RT_FRAMEBUFFER_COMPLETE_) {
+		rt_print_status("err status: ", status);
+		_render_target_clear(p_rt);
+		ERR_PRINT("Condition \"status != 0x8CD5\" is true.");
+		return false;
+	}
+	return true;
+}
+
+bool RasterizerStorageGLES3::_render_target_allocate_ssao(RenderTarget *p_rt) {
+	const GLFunctions &gl = GLLoader::gl;
+	RenderTarget::Effects::SSAO &ssao = p_rt->effects.ssao;
+	auto complete = [&]() {
+		const GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, system_fbo);
+		if (status == RT_FRAMEBUFFER_COMPLETE_) {
+			return true;
+		}
+		_render_target_clear(p_rt);
+		ERR_PRINT("Condition \"status != 0x8CD5\" is true.");
+		return false;
+	};
+	for (int i = 0; i < 2; i++) {
+		gl.GenFramebuffers(1, &ssao.blur_framebuffers[i]);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, ssao.blur_framebuffers[i]);
+		gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, p_rt->depth, 0);
+		ssao.blur_textures[i] = rt_make_texture(GL_R8, p_rt->width, p_rt->height, GL_RED, GL_UNSIGNED_BYTE);
+		gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, ssao.blur_textures[i], 0);
+		if (!complete()) {
+			return false;
+		}
+	}
+
+	// Linear depth is written and read as unsigned integers (the minify
+	// and SSAO programs use a usampler): an unsigned format, so that the
+	// values up to 65535 they store survive. Levels never shrink below one
+	// pixel, or a small target's deepest framebuffer could never be complete.
+	gl.GenTextures(1, &ssao.depth_chain);
+	gl.BindTexture(GL_TEXTURE_2D, ssao.depth_chain);
+	int w = MAX(p_rt->width / 2, 1), h = MAX(p_rt->height / 2, 1);
+	for (int level = 0; level < 4; level++) {
+		gl.TexImage2D(GL_TEXTURE_2D, level, GL_R16UI, w, h, 0, GL_RED_INTEGER, GL_UNSIGNED_SHORT, nullptr);
+		w = MAX(w / 2, 1);
+		h = MAX(h / 2, 1);
+	}
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 3);
+	for (int level = 0; level < 4; level++) {
+		GLuint fbo = 0;
+		gl.GenFramebuffers(1, &fbo);
+		ssao.depth_chain_framebuffers.push_back(fbo);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+		gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, ssao.depth_chain, level);
+		if (!complete()) {
+			return false;
+		}
+	}
+
+	RenderTarget::Exposure &exposure = p_rt->exposure;
+	gl.GenFramebuffers(1, &exposure.fbo);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, exposure.fbo);
+	if (config.framebuffer_float_supported) {
+		exposure.color = rt_make_texture(GL_R32F, 1, 1, GL_RED, GL_FLOAT);
+	} else if (config.framebuffer_half_float_supported) {
+		exposure.color = rt_make_texture(GL_R16F, 1, 1, GL_RED, GL_HALF_FLOAT);
+	} else {
+		exposure.color = rt_make_texture(GL_RGB10_A2, 1, 1, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV);
+	}
+	gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, exposure.color, 0);
+	return complete();
+}
+
+bool RasterizerStorageGLES3::_render_target_allocate_mip_chains(RenderTarget *p_rt, GLenum p_internal_format, GLenum p_type) {
+	if (p_rt->flags[RENDER_TARGET_FLAG_NO_SAMPLING] || p_rt->width < 2 || p_rt->height < 2) {
+		return true;
+	}
+	const GLFunctions &gl = GLLoader::gl;
+	for (int i = 0; i < 2; i++) {
+		RenderTarget::Effects::MipMaps &chain = p_rt->effects.mip_maps[i];
+		ERR_FAIL_COND_V(chain.sizes.size(), false);
+		int w = i == 0 ? p_rt->width : p_rt->width >> 1;
+		int h = i == 0 ? p_rt->height : p_rt->height >> 1;
+		gl.GenTextures(1, &chain.color);
+		gl.BindTexture(GL_TEXTURE_2D, chain.color);
+		RenderTarget::Effects::MipMaps::Size size;
+		size.width = w;
+		size.height = h;
+		chain.sizes.push_back(size);
+		while ((w >> 1) >= 2 && (h >> 1) >= 2) {
+			w >>= 1;
+			h >>= 1;
+			size.width = w;
+			size.height = h;
+			chain.sizes.push_back(size);
+		}
+		const int levels = chain.sizes.size() - 1;
+		w = chain.sizes[0].width;
+		h = chain.sizes[0].height;
+		for (int level = 0; level <= levels; level++) {
+			gl.TexImage2D(GL_TEXTURE_2D, level, p_internal_format, w, h, 0, GL_RGBA, p_type, nullptr);
+			w = MAX(1, w >> 1);
+			h = MAX(1, h >> 1);
+		}
+		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels);
+		gl.Disable(GL_SCISSOR_TEST);
+		gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+		if (!p_rt->buffers.active) {
+			gl.DepthMask(GL_TRUE);
+		}
+		for (int j = 0; j <= levels; j++) {
+			RenderTarget::Effects::MipMaps::Size &entry = chain.sizes.write[j];
+			gl.GenFramebuffers(1, &entry.fbo);
+			gl.BindFramebuffer(GL_FRAMEBUFFER, entry.fbo);
+			gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, chain.color, j);
+			const bool with_depth = i == 0 && j == 0;
+			if (with_depth) {
+				gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, p_rt->depth, 0);
+			}
+			const GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
+			if (status != RT_FRAMEBUFFER_COMPLETE_) {
+				gl.BindFramebuffer(GL_FRAMEBUFFER, system_fbo);
+				_render_target_clear(p_rt);
+				ERR_PRINT("Condition \"status != 0x8CD5\" is true.");
+				return false;
+			}
+			gl.Viewport(0, 0, entry.width, entry.height);
+			const float magenta[4] = { 1, 0, 1, 0 };
+			gl.ClearBufferfv(GL_COLOR, 0, magenta);
+			if (with_depth) {
+				const float far_depth = 1.0f;
+				gl.ClearBufferfv(GL_DEPTH, 0, &far_depth);
+			}
+		}
+		gl.BindFramebuffer(GL_FRAMEBUFFER, system_fbo);
+		chain.levels = levels;
+		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	}
+	gl.BindTexture(GL_TEXTURE_2D, 0);
+	return true;
 }
 
 void RasterizerStorageGLES3::render_target_set_position(RID p_render_target, int p_x, int p_y) {
@@ -759,7 +1110,7 @@ void RasterizerStorageGLES3::render_target_set_size(RID p_render_target, int p_w
 RID RasterizerStorageGLES3::render_target_get_texture(RID p_render_target) const {
 	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
 	ERR_FAIL_COND_V(!rt, RID());
-	return rt->texture;
+	return rt->external.fbo ? rt->external.texture : rt->texture;
 }
 
 void RasterizerStorageGLES3::render_target_set_flag(RID p_render_target, RenderTargetFlags p_flag, bool p_value) {
@@ -767,6 +1118,71 @@ void RasterizerStorageGLES3::render_target_set_flag(RID p_render_target, RenderT
 	ERR_FAIL_COND(!rt);
 	ERR_FAIL_INDEX(p_flag, RENDER_TARGET_FLAG_MAX);
 	rt->flags[p_flag] = p_value;
+	switch (p_flag) {
+		case RENDER_TARGET_FLAG_NO_3D_EFFECTS:
+		case RENDER_TARGET_FLAG_NO_3D:
+		case RENDER_TARGET_FLAG_NO_SAMPLING:
+		case RENDER_TARGET_FLAG_HDR:
+			_render_target_clear(rt);
+			_render_target_allocate(rt);
+			break;
+		default:
+			break;
+	}
+}
+
+void RasterizerStorageGLES3::render_target_set_msaa(RID p_render_target, RedoruRezize::ViewportMSAA p_msaa) {
+	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
+	ERR_FAIL_COND(!rt);
+	if (rt->msaa == p_msaa) {
+		return;
+	}
+	_render_target_clear(rt);
+	rt->msaa = p_msaa;
+	_render_target_allocate(rt);
+}
+
+void RasterizerStorageGLES3::render_target_set_use_fxaa(RID p_render_target, bool p_fxaa) {
+	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
+	ERR_FAIL_COND(!rt);
+	rt->use_fxaa = p_fxaa;
+}
+
+void RasterizerStorageGLES3::render_target_set_external_texture(RID p_render_target, unsigned int p_texture_id) {
+	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
+	ERR_FAIL_COND(!rt);
+	if (!p_texture_id) {
+		_render_target_release_external(rt);
+		return;
+	}
+	const GLFunctions &gl = GLLoader::gl;
+	Texture *texture = nullptr;
+	if (!rt->external.fbo) {
+		gl.GenFramebuffers(1, &rt->external.fbo);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, rt->external.fbo);
+		texture = texture_owner.create();
+		texture->render_target = rt;
+		texture->format = Image::FORMAT_RGBA8;
+		texture->type = RedoruRezize::TEXTURE_TYPE_2D;
+		texture->target = GL_TEXTURE_2D;
+		texture->active = true;
+		rt->external.texture = texture_owner.make_rid(texture);
+	} else {
+		gl.BindFramebuffer(GL_FRAMEBUFFER, rt->external.fbo);
+		texture = texture_owner.get_or_null(rt->external.texture);
+	}
+	if (texture) {
+		texture->tex_id = p_texture_id;
+		texture->width = rt->width;
+		texture->height = rt->height;
+	}
+	gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p_texture_id, 0);
+	const GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, system_fbo);
+	if (status != RT_FRAMEBUFFER_COMPLETE_) {
+		rt_print_status("framebuffer fail, status: ", status);
+		ERR_PRINT("Condition \"status != 0x8CD5\" is true.");
+	}
 }
 
 bool RasterizerStorageGLES3::render_target_was_used(RID p_render_target) {

@@ -39,6 +39,7 @@ public:
 		int max_3d_texture_size = 256;
 		int max_array_texture_layers = 256;
 		bool framebuffer_float_supported = true; // float colour targets render (GL 3.0 and later)
+		bool framebuffer_half_float_supported = true; // half-float colour targets render (GL 3.0 and later)
 		bool use_rgba_2d_shadows = false; // 2D shadow depths packed into RGBA8: float targets cannot render
 	} config;
 
@@ -61,6 +62,7 @@ public:
 	// The 1x1 target window_color_as_target_holds learns bytes from.
 	struct ClearProbe {
 		GLuint fbo = 0, texture = 0; // 0 until first needed
+		GLenum internal_format = 0; // of texture, 0 before its first storage
 		uint64_t reads = 0; // probes read back so far: an idle frame adds none
 	} clear_probe;
 
@@ -111,13 +113,58 @@ public:
 	};
 	RID_Owner<Texture> texture_owner;
 
-	// A render target: a colour texture and its framebuffer.
+	// A render target: the framebuffer of the final image (colour and depth
+	// textures) and, when the viewport draws 3D, the framebuffer the 3D
+	// passes draw into, the effect buffers and two mip chains of the image.
 	struct RenderTarget : public RID_Data {
 		GLuint fbo = 0;
 		GLuint color = 0;
+		GLuint depth = 0;
+		struct Buffers {
+			bool active = false; // fbo exists
+			bool has_effects = false; // specular, normal_mr, sss and the effect buffer exist
+			GLuint fbo = 0;
+			GLuint depth = 0;
+			GLuint specular = 0; // attachment 1
+			GLuint diffuse = 0; // attachment 0
+			GLuint normal_mr = 0; // attachment 2
+			GLuint sss = 0; // attachment 3
+			GLuint effect_framebuffer = 0;
+			GLuint effect_texture = 0;
+		} buffers;
+		struct Effects {
+			struct MipMaps {
+				struct Size {
+					GLuint fbo = 0;
+					int width = 0;
+					int height = 0;
+				};
+				Vector<Size> sizes; // one per level
+				GLuint color = 0;
+				int levels = 0; // index of the last level
+			};
+			MipMaps mip_maps[2]; // 0: full-size screen copy; 1: half-size blur chain, one level fewer
+			struct SSAO {
+				GLuint blur_framebuffers[2] = {}; // each with the target's depth attached
+				GLuint blur_textures[2] = {};
+				GLuint depth_chain = 0; // linear depth, 4 levels from half size
+				Vector<GLuint> depth_chain_framebuffers; // one per level
+			} ssao;
+		} effects;
+		struct Exposure {
+			GLuint fbo = 0;
+			GLuint color = 0; // 1x1 adapted luminance
+		} exposure;
+		struct External {
+			GLuint fbo = 0; // 0: no external texture
+			RID texture;
+		} external;
+		uint64_t exposure_time_usec = 0; // of the last auto exposure, 0: never
 		int x = 0, y = 0, width = 0, height = 0;
 		bool flags[RENDER_TARGET_FLAG_MAX] = {};
 		bool used_in_frame = false;
+		RedoruRezize::ViewportMSAA msaa = RedoruRezize::VIEWPORT_MSAA_DISABLED;
+		bool use_fxaa = false;
 		// A clear nothing has looked at yet: the colour buffer is owed
 		// owed_color everywhere. A frame that draws nothing into the target
 		// leaves its clear owed, so the window gets the colour straight and
@@ -134,6 +181,7 @@ public:
 		// the colour buffer with a mip chain; made at the first copy.
 		GLuint back_fbo = 0;
 		GLuint back_color = 0;
+		RenderTarget() { flags[RENDER_TARGET_FLAG_HDR] = true; }
 	};
 	RID_Owner<RenderTarget> render_target_owner;
 
@@ -724,7 +772,7 @@ public:
 	// a target and on the window, so the target's bytes are learnt from a
 	// 1x1 target of its format (once per colour) and given to the window
 	// as a value no rounding can move.
-	Color window_color_as_target_holds(const Color &p_color);
+	Color window_color_as_target_holds(const Color &p_color, GLenum p_internal_format = GL_RGBA8, GLenum p_type = GL_UNSIGNED_BYTE);
 	// window_color_as_target_holds for the target's owed colour, probed
 	// only when that colour changed.
 	const Color &render_target_window_color(RenderTarget *p_rt);
@@ -874,6 +922,9 @@ public:
 	void render_target_set_flag(RID p_render_target, RenderTargetFlags p_flag, bool p_value) override;
 	bool render_target_was_used(RID p_render_target) override;
 	void render_target_clear_used(RID p_render_target) override;
+	void render_target_set_msaa(RID p_render_target, RedoruRezize::ViewportMSAA p_msaa) override;
+	void render_target_set_use_fxaa(RID p_render_target, bool p_fxaa) override;
+	void render_target_set_external_texture(RID p_render_target, unsigned int p_texture_id) override;
 
 	bool free(RID p_rid) override;
 	bool has_os_feature(const String &p_feature) const override;
@@ -892,6 +943,12 @@ private:
 	void _make_quad();
 	void _make_blend_shape_buffers();
 	void _render_target_allocate(RenderTarget *p_rt);
+	// The steps of an allocation past the front framebuffer; false when a
+	// framebuffer came out incomplete (reported, the target cleared).
+	bool _render_target_allocate_3d(RenderTarget *p_rt, GLenum p_internal_format, GLenum p_type);
+	bool _render_target_allocate_ssao(RenderTarget *p_rt);
+	bool _render_target_allocate_mip_chains(RenderTarget *p_rt, GLenum p_internal_format, GLenum p_type);
+	void _render_target_release_external(RenderTarget *p_rt);
 	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type) const;
 	// Whether instances of the kind list themselves on this storage's records.
 	static bool _owns_instantiable_kind(RedoruRezize::InstanceType p_type);
