@@ -1,7 +1,7 @@
 // Camera projection: 10^6 world points brought to viewport pixels by a
-// perspective camera's unproject_position (its matrix is built on every
-// call, as the node keeps no cache), beside a glm loop that builds the same
-// view-projection once and divides each point by w.
+// perspective camera's unproject_position (the node keeps its matrix while
+// its settings, viewport size and transform stay), beside a glm loop that
+// builds the same view-projection once and divides each point by w.
 
 #include "bench/support/bench_ratio.h"
 #include "bench/support/bench_scene.h"

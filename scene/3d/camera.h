@@ -64,8 +64,26 @@ private:
 	DopplerTracking doppler_tracking = DOPPLER_TRACKING_DISABLED;
 	Ref<SpatialVelocityTracker> doppler_tracker;
 
+	// What unproject_position built last, reused while its inputs are the
+	// same: scripts and picking call it for many points a frame.
+	struct UnprojectCache {
+		bool valid = false;
+		// Inputs.
+		Size2 viewport_size;
+		Transform global_transform;
+		Projection projection = PROJECTION_PERSPECTIVE;
+		real_t fov = 0, size = 0, near = 0, far = 0, v_offset = 0, h_offset = 0;
+		KeepAspect keep_aspect = KEEP_HEIGHT;
+		// Outputs.
+		Transform camera_transform;
+		real_t matrix[4][4] = {};
+	};
+	mutable UnprojectCache unproject_cache;
+
 	Ref<World> _indexer_world() const;
 	Array _get_frustum_array() const;
+	// Brings the cache up to date for a viewport of p_viewport_size.
+	const UnprojectCache &_unproject_inputs(const Size2 &p_viewport_size) const;
 
 protected:
 	void _notification(int p_what);

@@ -6,6 +6,8 @@
 
 #include "scene/3d/camera.h"
 
+#include <cstring>
+
 #include "core/math/camera_matrix.h"
 #include "scene/main/viewport.h"
 
@@ -70,19 +72,44 @@ bool Camera::is_position_behind(const Vector3 &p_pos) const {
 	return eye.dot(p_pos - t.origin) < near;
 }
 
+const Camera::UnprojectCache &Camera::_unproject_inputs(const Size2 &p_viewport_size) const {
+	UnprojectCache &c = unproject_cache;
+	const Transform global = Spatial::get_global_transform();
+	if (c.valid && c.viewport_size == p_viewport_size && c.global_transform == global && c.projection == projection &&
+			c.fov == fov && c.size == size && c.near == near && c.far == far && c.v_offset == v_offset &&
+			c.h_offset == h_offset && c.keep_aspect == keep_aspect) {
+		return c;
+	}
+	CameraMatrix cm;
+	_query_matrix(cm, p_viewport_size, projection == PROJECTION_ORTHOGONAL, near);
+	memcpy(c.matrix, cm.matrix, sizeof(c.matrix));
+	c.camera_transform = get_camera_transform();
+	c.viewport_size = p_viewport_size;
+	c.global_transform = global;
+	c.projection = projection;
+	c.fov = fov;
+	c.size = size;
+	c.near = near;
+	c.far = far;
+	c.v_offset = v_offset;
+	c.h_offset = h_offset;
+	c.keep_aspect = keep_aspect;
+	c.valid = true;
+	return c;
+}
+
 Point2 Camera::unproject_position(const Vector3 &p_pos) const {
 	ERR_FAIL_COND_V(!is_inside_tree(), Vector2());
 	const Size2 viewport_size = get_viewport()->get_visible_rect().size;
-	CameraMatrix cm;
-	_query_matrix(cm, viewport_size, projection == PROJECTION_ORTHOGONAL, near);
-	const Transform t = get_camera_transform();
+	const UnprojectCache &c = _unproject_inputs(viewport_size);
+	const Transform &t = c.camera_transform;
 	const Vector3 p = t.basis.xform_inv(p_pos - t.origin);
 	real_t v[4];
 	const real_t in[4] = { p.x, p.y, p.z, 1 };
 	for (int r = 0; r < 4; r++) {
 		v[r] = 0;
-		for (int c = 0; c < 4; c++) {
-			v[r] += cm.matrix[c][r] * in[c];
+		for (int col = 0; col < 4; col++) {
+			v[r] += c.matrix[col][r] * in[col];
 		}
 	}
 	const float nx = v[0] / v[3];
