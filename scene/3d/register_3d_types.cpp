@@ -6,6 +6,7 @@
 #include "scene/3d/camera.h"
 #include "scene/3d/collision_object.h"
 #include "scene/3d/cpu_particles.h"
+#include "scene/3d/gi_probe.h"
 #include "scene/3d/immediate_geometry.h"
 #include "scene/3d/light.h"
 #include "scene/3d/mesh_instance.h"
@@ -63,4 +64,6 @@ void register_scene_3d_types() {
 	ClassDB::register_class<Path>();
 	ClassDB::register_class<PathFollow>();
 	ClassDB::register_virtual_class<CollisionObject>();
+	ClassDB::register_class<GIProbe>();
+	ClassDB::register_class<GIProbeData>();
 }
