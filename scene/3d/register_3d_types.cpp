@@ -2,6 +2,7 @@
 
 #include "core/object/class_db.h"
 #include "scene/3d/arvr_nodes.h"
+#include "scene/3d/baked_lightmap.h"
 #include "scene/3d/bone_attachment.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/collision_object.h"
@@ -66,4 +67,5 @@ void register_scene_3d_types() {
 	ClassDB::register_virtual_class<CollisionObject>();
 	ClassDB::register_class<GIProbe>();
 	ClassDB::register_class<GIProbeData>();
+	ClassDB::register_class<BakedLightmapData>();
 }
