@@ -87,6 +87,19 @@ public:
 		int32_t next_leaf = 0; // leaf list link; -1 ends it
 	};
 
+	// One lightmap texel while a lightmap is baked.
+	struct LightMap {
+		float light[3] = { 0, 0, 0 };
+		float position[3] = { 0, 0, 0 }; // cell space; all 0: no triangle covers the texel
+		float normal[3] = { 0, 0, 0 }; // interpolated, not renormalised; all 0: uncovered
+	};
+
+	struct LightMapData {
+		int32_t width = 0;
+		int32_t height = 0;
+		PoolVector<float> light; // width x height texels, row-major, RGB
+	};
+
 	struct MaterialCache {
 		Vector<Color> albedo; // texture_size^2, row-major
 		Vector<Color> emission;
@@ -126,6 +139,12 @@ private:
 	void _accumulate(int p_leaf, const Vector3 &p_light, const Vector3 &p_dir, float p_weight, bool p_direct);
 	void _plot_point_light(const Vector3 &p_position, const Vector3 *p_spot_axis, const Color &p_color, float p_energy, float p_indirect_energy, float p_radius, float p_attenuation, float p_spot_angle, float p_spot_attenuation, bool p_direct);
 
+	Error _lightmap_size(const Transform &p_to_cell, const Ref<Mesh> &p_mesh, float p_texels_per_unit, int &r_width, int &r_height) const;
+	Error _rasterize_lightmap(const Transform &p_to_cell, const Ref<Mesh> &p_mesh, int p_width, int p_height, LightMap *r_texels) const;
+	Vector3 _ray_light(const LightMap &p_texel, uint32_t p_seed) const;
+	Vector3 _cone_light_at_level(const Vector3 &p_point, int p_level, const Vector3 &p_dir, float &r_coverage) const;
+	void _add_direct_light(LightMap *p_texels, int p_count) const;
+
 	void _debug_mesh(int p_idx, int p_level, const AABB &p_aabb, Ref<MultiMesh> &p_multimesh, int &r_instance, DebugMode p_mode);
 
 public:
@@ -140,6 +159,18 @@ public:
 	void plot_light_directional(const Vector3 &p_direction, const Color &p_color, float p_energy, float p_indirect_energy, bool p_direct);
 	void plot_omni_light(const Vector3 &p_position, const Color &p_color, float p_energy, float p_indirect_energy, float p_radius, float p_attenuation, bool p_direct);
 	void plot_spot_light(const Vector3 &p_position, const Vector3 &p_axis, const Color &p_color, float p_energy, float p_indirect_energy, float p_radius, float p_attenuation, float p_spot_angle, float p_spot_attenuation, bool p_direct);
+
+	// Bakes the lightmap of p_mesh (placed by p_xform in the bake's space)
+	// by its second UV channel. p_bake_step, when set, hears after every row
+	// and cancels the bake (ERR_SKIP) by answering true.
+	Error make_lightmap(const Transform &p_xform, Ref<Mesh> &p_mesh, float p_default_texels_per_unit, LightMapData &r_lightmap, bool (*p_bake_step)(void *, float, float) = nullptr, void *p_userdata = nullptr);
+	// The light of texel p_x of a row; texels are independent, so rows are
+	// shared among threads.
+	void _lightmap_bake_point(uint32_t p_x, LightMap *p_row, uint32_t p_seed) const;
+	Vector3 _compute_pixel_light_at_pos(const Vector3 &p_position, const Vector3 &p_normal) const;
+	// The passes after gathering, over a row-major texel array.
+	void _blur_lightmap(LightMap *p_texels, int p_width, int p_height) const;
+	void _fill_lightmap(LightMap *p_texels, int p_width, int p_height) const;
 
 	PoolVector<int> build_probe_data();
 	PoolVector<uint8_t> build_capture_octree(int p_subdiv);
