@@ -138,3 +138,146 @@ BakedLightmapData::BakedLightmapData() {
 BakedLightmapData::~BakedLightmapData() {
 	RedoruRezize::get_singleton()->free(capture);
 }
+
+// ---- BakedLightmap ----
+
+BakedLightmap::BakeBeginFunc BakedLightmap::bake_begin_function = nullptr;
+BakedLightmap::BakeStepFunc BakedLightmap::bake_step_function = nullptr;
+BakedLightmap::BakeEndFunc BakedLightmap::bake_end_function = nullptr;
+
+BakedLightmap::BakedLightmap() {
+	set_disable_scale(true);
+}
+
+void BakedLightmap::set_light_data(const Ref<BakedLightmapData> &p_data) {
+	if (light_data.is_null() && p_data.is_null()) {
+		return;
+	}
+	if (light_data.is_valid()) {
+		if (is_inside_tree()) {
+			_clear_lightmaps();
+		}
+		set_base(RID());
+	}
+	light_data = p_data;
+	if (light_data.is_valid()) {
+		set_base(light_data->get_rid());
+		if (is_inside_tree()) {
+			_assign_lightmaps();
+		}
+	}
+}
+
+RID BakedLightmap::_user_instance(int p_user) {
+	Node *node = get_node(light_data->get_user_path(p_user));
+	const int index = light_data->get_user_instance(p_user);
+	if (index >= 0) {
+		// Nodes baking several meshes name each mesh's instance; others answer nothing.
+		if (!node || !node->has_method("get_bake_mesh_instance")) {
+			return RID();
+		}
+		Array args;
+		args.push_back(index);
+		return node->callv("get_bake_mesh_instance", args);
+	}
+	VisualInstance *vi = Object::cast_to<VisualInstance>(node);
+	if (!vi) {
+		// The callers go on with their next user.
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"!vi\" is true. Continuing.");
+		return RID();
+	}
+	return vi->get_instance();
+}
+
+void BakedLightmap::_assign_lightmaps() {
+	ERR_FAIL_COND(!light_data.is_valid());
+	for (int i = 0; i < light_data->get_user_count(); i++) {
+		const Ref<Texture> lightmap = light_data->get_user_lightmap(i);
+		ERR_CONTINUE(!lightmap.is_valid());
+		const RID instance = _user_instance(i);
+		if (instance.is_valid()) {
+			RedoruRezize::get_singleton()->instance_set_use_lightmap(instance, get_instance(), lightmap->get_rid());
+		}
+	}
+}
+
+void BakedLightmap::_clear_lightmaps() {
+	ERR_FAIL_COND(!light_data.is_valid());
+	for (int i = 0; i < light_data->get_user_count(); i++) {
+		const RID instance = _user_instance(i);
+		if (instance.is_valid()) {
+			RedoruRezize::get_singleton()->instance_set_use_lightmap(instance, get_instance(), RID());
+		}
+	}
+}
+
+void BakedLightmap::_notification(int p_what) {
+	if (p_what == NOTIFICATION_READY) {
+		if (light_data.is_valid()) {
+			_assign_lightmaps();
+		}
+		request_ready(); // assign again on the next entry
+	} else if (p_what == NOTIFICATION_EXIT_TREE) {
+		if (light_data.is_valid()) {
+			_clear_lightmaps();
+		}
+	}
+}
+
+void BakedLightmap::_debug_bake() {
+	bake(get_parent(), true);
+}
+
+void BakedLightmap::_bind_methods() {
+	ClassDB::bind_method("set_light_data", &BakedLightmap::set_light_data);
+	ClassDB::bind_method("get_light_data", &BakedLightmap::get_light_data);
+	ClassDB::bind_method("set_bake_cell_size", &BakedLightmap::set_bake_cell_size);
+	ClassDB::bind_method("get_bake_cell_size", &BakedLightmap::get_bake_cell_size);
+	ClassDB::bind_method("set_capture_cell_size", &BakedLightmap::set_capture_cell_size);
+	ClassDB::bind_method("get_capture_cell_size", &BakedLightmap::get_capture_cell_size);
+	ClassDB::bind_method("set_bake_quality", &BakedLightmap::set_bake_quality);
+	ClassDB::bind_method("get_bake_quality", &BakedLightmap::get_bake_quality);
+	ClassDB::bind_method("set_bake_mode", &BakedLightmap::set_bake_mode);
+	ClassDB::bind_method("get_bake_mode", &BakedLightmap::get_bake_mode);
+	ClassDB::bind_method("set_extents", &BakedLightmap::set_extents);
+	ClassDB::bind_method("get_extents", &BakedLightmap::get_extents);
+	ClassDB::bind_method("set_bake_default_texels_per_unit", &BakedLightmap::set_bake_default_texels_per_unit);
+	ClassDB::bind_method("get_bake_default_texels_per_unit", &BakedLightmap::get_bake_default_texels_per_unit);
+	ClassDB::bind_method("set_propagation", &BakedLightmap::set_propagation);
+	ClassDB::bind_method("get_propagation", &BakedLightmap::get_propagation);
+	ClassDB::bind_method("set_energy", &BakedLightmap::set_energy);
+	ClassDB::bind_method("get_energy", &BakedLightmap::get_energy);
+	ClassDB::bind_method("set_hdr", &BakedLightmap::set_hdr);
+	ClassDB::bind_method("is_hdr", &BakedLightmap::is_hdr);
+	ClassDB::bind_method("set_image_path", &BakedLightmap::set_image_path);
+	ClassDB::bind_method("get_image_path", &BakedLightmap::get_image_path);
+	ClassDB::bind_method("bake", &BakedLightmap::bake, Variant(), false);
+	ClassDB::bind_method("debug_bake", &BakedLightmap::_debug_bake);
+	ClassDB::set_method_flags("BakedLightmap", "debug_bake", METHOD_FLAGS_DEFAULT | METHOD_FLAG_EDITOR);
+
+	ADD_GROUP("Bake", "bake_");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "bake_cell_size", PROPERTY_HINT_RANGE, "0.01,64,0.01"), "set_bake_cell_size", "get_bake_cell_size");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "bake_quality", PROPERTY_HINT_ENUM, "Low,Medium,High"), "set_bake_quality", "get_bake_quality");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "bake_mode", PROPERTY_HINT_ENUM, "ConeTrace,RayTrace"), "set_bake_mode", "get_bake_mode");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "bake_propagation", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_propagation", "get_propagation");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "bake_energy", PROPERTY_HINT_RANGE, "0,32,0.01"), "set_energy", "get_energy");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "bake_hdr"), "set_hdr", "is_hdr");
+	ADD_PROPERTY(PropertyInfo(Variant::VECTOR3, "bake_extents"), "set_extents", "get_extents");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "bake_default_texels_per_unit"), "set_bake_default_texels_per_unit", "get_bake_default_texels_per_unit");
+	ADD_GROUP("Capture", "capture_");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "capture_cell_size", PROPERTY_HINT_RANGE, "0.01,64,0.01"), "set_capture_cell_size", "get_capture_cell_size");
+	ADD_GROUP("Data", "");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "image_path", PROPERTY_HINT_DIR), "set_image_path", "get_image_path");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "light_data", PROPERTY_HINT_RESOURCE_TYPE, "BakedLightmapData"), "set_light_data", "get_light_data");
+
+	BIND_CONSTANT(BAKE_QUALITY_LOW);
+	BIND_CONSTANT(BAKE_QUALITY_MEDIUM);
+	BIND_CONSTANT(BAKE_QUALITY_HIGH);
+	BIND_CONSTANT(BAKE_MODE_CONE_TRACE);
+	BIND_CONSTANT(BAKE_MODE_RAY_TRACE);
+	BIND_CONSTANT(BAKE_ERROR_OK);
+	BIND_CONSTANT(BAKE_ERROR_NO_SAVE_PATH);
+	BIND_CONSTANT(BAKE_ERROR_NO_MESHES);
+	BIND_CONSTANT(BAKE_ERROR_CANT_CREATE_IMAGE);
+	BIND_CONSTANT(BAKE_ERROR_USER_ABORTED);
+}

@@ -1,6 +1,12 @@
 #ifndef QV_BAKED_LIGHTMAP_H
 #define QV_BAKED_LIGHTMAP_H
 
+// BakedLightmap: a box of space whose static meshes a bake lights into one
+// lightmap texture each (saved next to the scene), with a light-capture
+// octree for moving objects inside the box. Installed data makes the
+// capture the node's rendering base and hands every baked instance its
+// texture; leaving the tree takes the textures away again.
+//
 // BakedLightmapData: the saved result of one lightmap bake: the baked
 // instances ("users": node path from the lightmap node, lightmap texture,
 // mesh index) and the light-capture octree with which the renderer lights
@@ -14,6 +20,10 @@
 // the renderer follows those links unchecked.
 
 #include "core/object/resource.h"
+#include "core/templates/list.h"
+#include "scene/3d/visual_instance.h"
+#include "scene/resources/material.h"
+#include "scene/resources/mesh.h"
 #include "core/string/node_path.h"
 #include "core/templates/pool_vector.h"
 #include "core/templates/vector.h"
@@ -69,6 +79,119 @@ public:
 
 	BakedLightmapData();
 	~BakedLightmapData() override;
+};
+
+class Light;
+
+class BakedLightmap : public VisualInstance {
+	QVCLASS(BakedLightmap, VisualInstance);
+
+public:
+	enum BakeQuality : int {
+		BAKE_QUALITY_LOW,
+		BAKE_QUALITY_MEDIUM,
+		BAKE_QUALITY_HIGH
+	};
+	enum BakeMode : int {
+		BAKE_MODE_CONE_TRACE,
+		BAKE_MODE_RAY_TRACE
+	};
+	enum BakeError : int {
+		BAKE_ERROR_OK,
+		BAKE_ERROR_NO_SAVE_PATH,
+		BAKE_ERROR_NO_MESHES,
+		BAKE_ERROR_CANT_CREATE_IMAGE,
+		BAKE_ERROR_USER_ABORTED
+	};
+
+	struct PlotMesh {
+		Ref<Material> material_override; // null for "get_bake_meshes" meshes
+		Vector<Ref<Material>> surface_materials; // one per surface; empty for "get_bake_meshes" meshes
+		Ref<Mesh> mesh;
+		Transform local_transform; // mesh space to this node's space
+		NodePath path; // from this node to the node that supplied the mesh
+		int instance_index = -1; // -1: a MeshInstance; k: the k-th bake mesh of its node
+	};
+	struct PlotLight {
+		Light *light = nullptr; // not owned: the tree keeps it for the bake
+		Transform local_transform;
+	};
+	struct BakeStepState {
+		String text;
+		int pass = 0;
+		uint64_t last_step = 0;
+	};
+
+	typedef void (*BakeBeginFunc)(int);
+	typedef bool (*BakeStepFunc)(int, const String &);
+	typedef void (*BakeEndFunc)();
+	// Progress hooks of an editor; nothing in the run-time sets them.
+	static BakeBeginFunc bake_begin_function;
+	static BakeStepFunc bake_step_function;
+	static BakeEndFunc bake_end_function;
+
+private:
+	float bake_cell_size = 0.25f;
+	float capture_cell_size = 0.5f;
+	Vector3 extents = Vector3(10, 10, 10);
+	float bake_default_texels_per_unit = 20.0f;
+	float propagation = 1.0f;
+	float energy = 1.0f;
+	BakeQuality bake_quality = BAKE_QUALITY_MEDIUM;
+	BakeMode bake_mode = BAKE_MODE_CONE_TRACE;
+	bool hdr = false;
+	String image_path = ".";
+	Ref<BakedLightmapData> light_data;
+
+	AABB _box() const { return AABB(-extents, extents * 2); }
+	void _assign_lightmaps();
+	void _clear_lightmaps();
+	// The rendering instance a user stands for, or an empty RID (reported
+	// where the user names no visual instance).
+	RID _user_instance(int p_user);
+	String _save_directory(BakeError &r_error) const;
+	void _debug_bake();
+
+protected:
+	void _notification(int p_what);
+	static void _bind_methods();
+
+public:
+	void set_light_data(const Ref<BakedLightmapData> &p_data);
+	Ref<BakedLightmapData> get_light_data() const { return light_data; }
+	void set_bake_cell_size(float p_size) { bake_cell_size = p_size; }
+	float get_bake_cell_size() const { return bake_cell_size; }
+	void set_capture_cell_size(float p_size) { capture_cell_size = p_size; }
+	float get_capture_cell_size() const { return capture_cell_size; }
+	void set_bake_quality(BakeQuality p_quality) { bake_quality = p_quality; }
+	BakeQuality get_bake_quality() const { return bake_quality; }
+	void set_bake_mode(BakeMode p_mode) { bake_mode = p_mode; }
+	BakeMode get_bake_mode() const { return bake_mode; }
+	void set_extents(const Vector3 &p_extents) { extents = p_extents; }
+	Vector3 get_extents() const { return extents; }
+	void set_bake_default_texels_per_unit(float p_texels) { bake_default_texels_per_unit = p_texels; }
+	float get_bake_default_texels_per_unit() const { return bake_default_texels_per_unit; }
+	void set_propagation(float p_propagation) { propagation = p_propagation; }
+	float get_propagation() const { return propagation; }
+	void set_energy(float p_energy) { energy = p_energy; }
+	float get_energy() const { return energy; }
+	void set_hdr(bool p_enable) { hdr = p_enable; }
+	bool is_hdr() const { return hdr; }
+	void set_image_path(const String &p_path) { image_path = p_path; }
+	String get_image_path() const { return image_path; }
+
+	BakeError bake(Node *p_from_node = nullptr, bool p_create_visual_debug = false);
+	void _find_meshes_and_lights(Node *p_at_node, List<PlotMesh> &r_meshes, List<PlotLight> &r_lights);
+	static bool _bake_time(void *p_state, float p_secs, float p_progress);
+
+	// The texel encodings of the lightmap images.
+	static uint16_t encode_half(float p_value);
+	static uint8_t encode_srgb_byte(float p_value);
+
+	AABB get_aabb() const override { return _box(); }
+	PoolVector<Face3> get_faces(uint32_t p_usage_flags) const override { return PoolVector<Face3>(); }
+
+	BakedLightmap();
 };
 
 template <>

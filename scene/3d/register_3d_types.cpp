@@ -68,4 +68,5 @@ void register_scene_3d_types() {
 	ClassDB::register_class<GIProbe>();
 	ClassDB::register_class<GIProbeData>();
 	ClassDB::register_class<BakedLightmapData>();
+	ClassDB::register_class<BakedLightmap>();
 }
