@@ -17,6 +17,7 @@
 #include "scene/resources/texture_image.h"
 #include "tests/scene/3d/spatial_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_os.h"
 
 #include <cstring>
 #include <functional>
@@ -615,6 +616,52 @@ TEST_F(BakedLightmapTest, ABakeSavesOneLightmapPerMeshAndInstallsItsUsers) {
 	errors.clear();
 	EXPECT_EQ(lm->bake(), BakedLightmap::BAKE_ERROR_NO_SAVE_PATH);
 	EXPECT_EQ(lm->get_light_data(), data);
+}
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+std::vector<std::pair<int, std::string>> &bake_steps() {
+	static std::vector<std::pair<int, std::string>> steps;
+	return steps;
+}
+
+bool record_bake_step(int p_step, const String &p_text) {
+	bake_steps().push_back({ p_step, p_text.utf8().get_data() });
+	return true;
+}
+
+TEST_F(BakedLightmapTest, BakeTimeTellsTheStepHookAtMostOnceASecond) {
+	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
+	os->fake_time = true;
+	os->fake_ticks = 5000000;
+	bake_steps().clear();
+	BakedLightmap::bake_step_function = record_bake_step;
+	BakedLightmap::BakeStepState state;
+	state.text = "Plotting";
+	state.pass = 100;
+	EXPECT_TRUE(BakedLightmap::_bake_time(&state, 65, 0.42f));
+	EXPECT_EQ(state.last_step, 5000000u);
+	os->fake_ticks += 1000000;
+	EXPECT_FALSE(BakedLightmap::_bake_time(&state, 10, 0.5f)) << "within a second of the last";
+	EXPECT_EQ(state.last_step, 5000000u);
+	BakedLightmap::bake_step_function = nullptr;
+	os->fake_time = false;
+	const std::vector<std::pair<int, std::string>> want = { { 142, "Plotting 42% (Time Left: 1:05 s)" } };
+	EXPECT_EQ(bake_steps(), want);
+}
+
+TEST_F(BakedLightmapTest, HDRBakesStoreHalfFloats) {
+	floor_instance("Floor", uv2_floor(-1, "Floor"));
+	lm->set_hdr(true);
+	lm->set_image_path("");
+	ASSERT_EQ(lm->bake(), BakedLightmap::BAKE_ERROR_OK);
+	const Ref<ImageTexture> tex = lm->get_light_data()->get_user_lightmap(0);
+	ASSERT_TRUE(tex.is_valid());
+	EXPECT_EQ(tex->get_format(), Image::FORMAT_RGBH);
+	EXPECT_EQ(tex->get_flags(), uint32_t(Texture::FLAGS_DEFAULT));
+	EXPECT_EQ(tex->get_data()->get_data().size(), 4 * 4 * 3 * 2);
 }
 
 } // namespace QV_TEST_UNIT
