@@ -17,7 +17,7 @@ GIProbe::~GIProbe() {
 }
 
 void GIProbe::set_probe_data(const Ref<GIProbeData> &p_data) {
-	RedoruRezize::get_singleton()->instance_set_base(get_instance(), p_data.is_valid() ? p_data->get_rid() : RID());
+	set_base(p_data.is_valid() ? p_data->get_rid() : RID());
 	probe_data = p_data;
 }
 

@@ -385,3 +385,22 @@ TEST_F(GIProbeDataTest, CellArraysThatAreNoOctreeAreRefused) {
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GIProbeTest, ADuplicateGetsItsOwnCopyOfTheData) {
+	mesh_instance(level, Vector3(), 0.25f);
+	probe->bake();
+	const Ref<GIProbeData> data = probe->get_probe_data();
+	GIProbe *copy = Object::cast_to<GIProbe>(probe->duplicate());
+	ASSERT_NE(copy, nullptr);
+	const Ref<GIProbeData> copied = copy->get_probe_data();
+	ASSERT_TRUE(copied.is_valid());
+	EXPECT_NE(copied, data);
+	EXPECT_NE(copied->get_rid(), data->get_rid());
+	EXPECT_EQ(ints(copied->get_dynamic_data()), ints(data->get_dynamic_data()));
+	EXPECT_EQ(copy->get_base(), copied->get_rid());
+	memdelete(copy);
+}
+
+} // namespace QV_TEST_UNIT
