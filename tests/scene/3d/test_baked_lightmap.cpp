@@ -192,7 +192,7 @@ TEST_F(BakedLightmapDataTest, BytesThatAreNoCaptureOctreeAreRefused) {
 	}
 }
 
-TEST_F(BakedLightmapDataTest, DataRoundTripsAsTextAndBadOctreesLoadEmpty) {
+TEST_F(BakedLightmapDataTest, DataRoundTripsInBothFormatsAndBadOctreesLoadEmpty) {
 	Ref<BakedLightmapData> data;
 	data.instance();
 	const PoolVector<uint8_t> octree = baked_octree();
@@ -205,20 +205,22 @@ TEST_F(BakedLightmapDataTest, DataRoundTripsAsTextAndBadOctreesLoadEmpty) {
 	data->add_user(NodePath("Grid"), lightmap(), 4);
 
 	TempDir dir;
-	const String path = dir.str("lightmap.tres");
-	ASSERT_EQ(ResourceSaver::save(path, data), OK);
-	const Ref<BakedLightmapData> back = ResourceLoader::load(path, "", true);
-	ASSERT_TRUE(back.is_valid());
-	EXPECT_EQ(back->get_bounds(), data->get_bounds());
-	EXPECT_TRUE(back->get_cell_space_transform().is_equal_approx(data->get_cell_space_transform()));
-	EXPECT_EQ(back->get_cell_subdiv(), 3);
-	EXPECT_FLOAT_EQ(back->get_energy(), 2.5f);
-	EXPECT_EQ(bytes_of(back->get_octree()), bytes_of(octree));
-	ASSERT_EQ(back->get_user_count(), 2);
-	EXPECT_EQ(back->get_user_path(1), NodePath("Grid"));
-	EXPECT_EQ(back->get_user_instance(1), 4);
-	ASSERT_TRUE(back->get_user_lightmap(0).is_valid());
-	EXPECT_EQ(back->get_user_lightmap(0)->get_width(), 2);
+	for (const char *file : { "lightmap.tres", "lightmap.res" }) {
+		const String path = dir.str(file);
+		ASSERT_EQ(ResourceSaver::save(path, data), OK) << file;
+		const Ref<BakedLightmapData> back = ResourceLoader::load(path, "", true);
+		ASSERT_TRUE(back.is_valid()) << file;
+		EXPECT_EQ(back->get_bounds(), data->get_bounds());
+		EXPECT_TRUE(back->get_cell_space_transform().is_equal_approx(data->get_cell_space_transform()));
+		EXPECT_EQ(back->get_cell_subdiv(), 3);
+		EXPECT_FLOAT_EQ(back->get_energy(), 2.5f);
+		EXPECT_EQ(bytes_of(back->get_octree()), bytes_of(octree)) << file;
+		ASSERT_EQ(back->get_user_count(), 2) << file;
+		EXPECT_EQ(back->get_user_path(1), NodePath("Grid"));
+		EXPECT_EQ(back->get_user_instance(1), 4);
+		ASSERT_TRUE(back->get_user_lightmap(0).is_valid());
+		EXPECT_EQ(back->get_user_lightmap(0)->get_width(), 2);
+	}
 
 	// A file whose octree is cut short loads with the report and no octree.
 	dir.write("bad.tres", "[qv_resource type=\"BakedLightmapData\" format=2]\n\n[resource]\ncell_subdiv = 2\noctree = PoolByteArray( 1, 2, 3 )\n");

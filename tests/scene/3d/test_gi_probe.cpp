@@ -298,7 +298,7 @@ protected:
 	}
 };
 
-TEST_F(GIProbeDataTest, SettingsPassThroughTheServerAndRoundTripAsText) {
+TEST_F(GIProbeDataTest, SettingsPassThroughTheServerAndRoundTripInBothFormats) {
 	Ref<GIProbeData> data;
 	data.instance();
 	const PoolVector<int> cells = baked_cells();
@@ -318,23 +318,27 @@ TEST_F(GIProbeDataTest, SettingsPassThroughTheServerAndRoundTripAsText) {
 	EXPECT_EQ(ints(data->get_dynamic_data()), ints(cells));
 
 	TempDir dir;
-	const String path = dir.str("probe.tres");
-	ASSERT_EQ(ResourceSaver::save(path, data), OK);
+	EXPECT_EQ(ResourceSaver::save(dir.str("probe.tres"), data), OK);
 	EXPECT_NE(dir.read("probe.tres").find("dynamic_data = PoolIntArray("), std::string::npos);
-	const Ref<GIProbeData> back = ResourceLoader::load(path, "", true);
-	ASSERT_TRUE(back.is_valid());
-	EXPECT_NE(back->get_rid(), data->get_rid());
-	EXPECT_EQ(back->get_bounds(), bounds);
-	EXPECT_FLOAT_EQ(back->get_cell_size(), -0.25f);
-	EXPECT_TRUE(back->get_to_cell_xform().is_equal_approx(xform));
-	EXPECT_EQ(ints(back->get_dynamic_data()), ints(cells));
-	EXPECT_EQ(back->get_dynamic_range(), 0);
-	EXPECT_FLOAT_EQ(back->get_energy(), 3);
-	EXPECT_FLOAT_EQ(back->get_bias(), 0.125f);
-	EXPECT_FLOAT_EQ(back->get_normal_bias(), 0.75f);
-	EXPECT_FLOAT_EQ(back->get_propagation(), 0.5f);
-	EXPECT_TRUE(back->is_interior());
-	EXPECT_TRUE(back->is_compressed());
+	Ref<GIProbeData> back;
+	for (const char *file : { "probe.tres", "probe.res" }) {
+		const String path = dir.str(file);
+		ASSERT_EQ(ResourceSaver::save(path, data), OK) << file;
+		back = ResourceLoader::load(path, "", true);
+		ASSERT_TRUE(back.is_valid()) << file;
+		EXPECT_NE(back->get_rid(), data->get_rid());
+		EXPECT_EQ(back->get_bounds(), bounds);
+		EXPECT_FLOAT_EQ(back->get_cell_size(), -0.25f);
+		EXPECT_TRUE(back->get_to_cell_xform().is_equal_approx(xform));
+		EXPECT_EQ(ints(back->get_dynamic_data()), ints(cells)) << file;
+		EXPECT_EQ(back->get_dynamic_range(), 0);
+		EXPECT_FLOAT_EQ(back->get_energy(), 3);
+		EXPECT_FLOAT_EQ(back->get_bias(), 0.125f);
+		EXPECT_FLOAT_EQ(back->get_normal_bias(), 0.75f);
+		EXPECT_FLOAT_EQ(back->get_propagation(), 0.5f);
+		EXPECT_TRUE(back->is_interior());
+		EXPECT_TRUE(back->is_compressed());
+	}
 
 	// An empty array is no cells at all.
 	errors.clear();
