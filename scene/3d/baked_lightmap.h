@@ -27,7 +27,9 @@
 #include "core/string/node_path.h"
 #include "core/templates/pool_vector.h"
 #include "core/templates/vector.h"
+#include "scene/3d/voxel_light_baker.h"
 #include "scene/resources/texture.h"
+#include "scene/resources/texture_image.h"
 
 class BakedLightmapData : public Resource {
 	QVCLASS(BakedLightmapData, Resource);
@@ -151,6 +153,9 @@ private:
 	RID _user_instance(int p_user);
 	String _save_directory(BakeError &r_error) const;
 	void _debug_bake();
+	bool _bake_grid(AABB &r_bounds, int &r_bake_subdiv, int &r_capture_subdiv) const;
+	static void _plot_light(VoxelLightBaker &p_baker, const PlotLight &p_light);
+	Error _save_lightmap(const VoxelLightBaker::LightMapData &p_lightmap, const String &p_file, Ref<ImageTexture> &r_texture) const;
 
 protected:
 	void _notification(int p_what);

@@ -167,6 +167,112 @@ void BakedLightmap::_find_meshes_and_lights(Node *p_at_node, List<PlotMesh> &r_m
 	}
 }
 
+bool BakedLightmap::_bake_grid(AABB &r_bounds, int &r_bake_subdiv, int &r_capture_subdiv) const {
+	// The longest side holds a power of two of cells, rounded up.
+	r_bounds = _box();
+	int longest = 0;
+	if (r_bounds.size.z > MAX(r_bounds.size.x, r_bounds.size.y)) {
+		longest = 2;
+	} else if (r_bounds.size.y > r_bounds.size.x) {
+		longest = 1;
+	}
+	const float cells_float = r_bounds.size[longest] / bake_cell_size;
+	ERR_FAIL_COND_V_MSG(!(cells_float <= LIGHTMAP_BAKE_MAX_CELLS), false, "The bake cell size " + String::num(bake_cell_size) + " gives more than " + itos(LIGHTMAP_BAKE_MAX_CELLS) + " cells along the longest side of the box.");
+	const int n = int(MAX(cells_float, 0.0f));
+	int m = n - 1;
+	m |= m >> 1;
+	m |= m >> 2;
+	m |= m >> 4;
+	m |= m >> 8;
+	m |= m >> 16;
+	// A cell larger than the box still gets one cell: a box of no size
+	// cannot be baked.
+	const int p = MAX(m + 1, 1);
+	r_bounds.size[longest] = p * bake_cell_size;
+	r_bake_subdiv = 1;
+	for (int bit = 30; bit >= 0; bit--) {
+		if (p & (1 << bit)) {
+			r_bake_subdiv = bit + 2;
+			break;
+		}
+	}
+	r_capture_subdiv = r_bake_subdiv;
+	float c = bake_cell_size;
+	while (c < capture_cell_size && r_capture_subdiv > 2) {
+		r_capture_subdiv--;
+		c *= 2;
+	}
+	return true;
+}
+
+void BakedLightmap::_plot_light(VoxelLightBaker &p_baker, const PlotLight &p_light) {
+	const Light *l = p_light.light;
+	const bool direct = l->get_bake_mode() == Light::BAKE_ALL;
+	const Vector3 z_axis = p_light.local_transform.basis.get_axis(2);
+	const Vector3 position = p_light.local_transform.origin;
+	switch (l->get_light_type()) {
+		case RedoruRezize::LIGHT_DIRECTIONAL:
+			p_baker.plot_light_directional(-z_axis, l->get_color(), l->get_param(Light::PARAM_ENERGY), l->get_param(Light::PARAM_INDIRECT_ENERGY), direct);
+			break;
+		case RedoruRezize::LIGHT_OMNI:
+			p_baker.plot_omni_light(position, l->get_color(), l->get_param(Light::PARAM_ENERGY), l->get_param(Light::PARAM_INDIRECT_ENERGY), l->get_param(Light::PARAM_RANGE), l->get_param(Light::PARAM_ATTENUATION), direct);
+			break;
+		case RedoruRezize::LIGHT_SPOT:
+			p_baker.plot_spot_light(position, z_axis, l->get_color(), l->get_param(Light::PARAM_ENERGY), l->get_param(Light::PARAM_INDIRECT_ENERGY), l->get_param(Light::PARAM_RANGE), l->get_param(Light::PARAM_ATTENUATION), l->get_param(Light::PARAM_SPOT_ANGLE), l->get_param(Light::PARAM_SPOT_ATTENUATION), direct);
+			break;
+		default:
+			break;
+	}
+}
+
+// The lightmap as an image texture saved at p_file (".tex", the extension
+// image textures save under); a texture already loaded from there is
+// updated in place. Answers the save's result.
+Error BakedLightmap::_save_lightmap(const VoxelLightBaker::LightMapData &p_lightmap, const String &p_file, Ref<ImageTexture> &r_texture) const {
+	const VoxelLightBaker::LightMapData &lm = p_lightmap;
+	PoolVector<uint8_t> bytes;
+	PoolVector<float>::Read lr = lm.light.read();
+	Ref<Image> image;
+	image.instance();
+	uint32_t flags = Texture::FLAGS_DEFAULT;
+	if (hdr) {
+		bytes.resize(lm.light.size() * 2);
+		PoolVector<uint8_t>::Write w = bytes.write();
+		for (int i = 0; i < lm.light.size(); i++) {
+			const uint16_t h = encode_half(lr[i]);
+			memcpy(w.ptr() + i * 2, &h, 2);
+		}
+		w = PoolVector<uint8_t>::Write();
+		image->create(lm.width, lm.height, false, Image::FORMAT_RGBH, bytes);
+	} else {
+		bytes.resize(lm.light.size());
+		PoolVector<uint8_t>::Write w = bytes.write();
+		for (int i = 0; i < lm.light.size(); i++) {
+			w[i] = encode_srgb_byte(lr[i]);
+		}
+		w = PoolVector<uint8_t>::Write();
+		image->create(lm.width, lm.height, false, Image::FORMAT_RGB8, bytes);
+		flags |= Texture::FLAG_CONVERT_TO_LINEAR;
+	}
+
+	Ref<ImageTexture> tex;
+	bool set_path = true;
+	if (ResourceCache::has(p_file)) {
+		tex = ResourceCache::get_ref(p_file);
+		set_path = false;
+	}
+	if (tex.is_null()) {
+		tex.instance();
+	}
+	tex->create_from_image(image, flags);
+	const Error err = ResourceSaver::save(p_file, tex, ResourceSaver::FLAG_CHANGE_PATH);
+	if (set_path) {
+		tex->set_path(p_file);
+	}
+	r_texture = tex;
+	return err;
+}
+
 BakedLightmap::BakeError BakedLightmap::bake(Node *p_from_node, bool p_create_visual_debug) {
 	BakeError dir_error;
 	const String save_dir = _save_directory(dir_error);
@@ -177,39 +283,11 @@ BakedLightmap::BakeError BakedLightmap::bake(Node *p_from_node, bool p_create_vi
 	Ref<BakedLightmapData> result;
 	result.instance();
 
-	// The grid: the longest side holds a power of two of cells, rounded up.
-	AABB bounds = _box();
-	int longest = 0;
-	if (bounds.size.z > MAX(bounds.size.x, bounds.size.y)) {
-		longest = 2;
-	} else if (bounds.size.y > bounds.size.x) {
-		longest = 1;
-	}
-	const float cells_float = bounds.size[longest] / bake_cell_size;
-	ERR_FAIL_COND_V_MSG(!(cells_float <= LIGHTMAP_BAKE_MAX_CELLS), BAKE_ERROR_NO_MESHES, "The bake cell size " + String::num(bake_cell_size) + " gives more than " + itos(LIGHTMAP_BAKE_MAX_CELLS) + " cells along the longest side of the box.");
-	int n = int(MAX(cells_float, 0.0f));
-	int m = n - 1;
-	m |= m >> 1;
-	m |= m >> 2;
-	m |= m >> 4;
-	m |= m >> 8;
-	m |= m >> 16;
-	// A cell larger than the box still gets one cell: a box of no size
-	// cannot be baked.
-	const int p = MAX(m + 1, 1);
-	bounds.size[longest] = p * bake_cell_size;
+	AABB bounds;
 	int bake_subdiv = 1;
-	for (int bit = 30; bit >= 0; bit--) {
-		if (p & (1 << bit)) {
-			bake_subdiv = bit + 2;
-			break;
-		}
-	}
-	int capture_subdiv = bake_subdiv;
-	float c = bake_cell_size;
-	while (c < capture_cell_size && capture_subdiv > 2) {
-		capture_subdiv--;
-		c *= 2;
+	int capture_subdiv = 1;
+	if (!_bake_grid(bounds, bake_subdiv, capture_subdiv)) {
+		return BAKE_ERROR_NO_MESHES; // reported there
 	}
 
 	VoxelLightBaker baker;
@@ -229,24 +307,7 @@ BakedLightmap::BakeError BakedLightmap::bake(Node *p_from_node, bool p_create_vi
 
 	baker.prepare_light_bake(bake_quality, bake_mode, propagation, energy);
 	for (List<PlotLight>::Element *E = light_list.front(); E; E = E->next()) {
-		const PlotLight &pl = E->get();
-		const Light *l = pl.light;
-		const bool direct = l->get_bake_mode() == Light::BAKE_ALL;
-		const Vector3 z_axis = pl.local_transform.basis.get_axis(2);
-		const Vector3 position = pl.local_transform.origin;
-		switch (l->get_light_type()) {
-			case RedoruRezize::LIGHT_DIRECTIONAL:
-				baker.plot_light_directional(-z_axis, l->get_color(), l->get_param(Light::PARAM_ENERGY), l->get_param(Light::PARAM_INDIRECT_ENERGY), direct);
-				break;
-			case RedoruRezize::LIGHT_OMNI:
-				baker.plot_omni_light(position, l->get_color(), l->get_param(Light::PARAM_ENERGY), l->get_param(Light::PARAM_INDIRECT_ENERGY), l->get_param(Light::PARAM_RANGE), l->get_param(Light::PARAM_ATTENUATION), direct);
-				break;
-			case RedoruRezize::LIGHT_SPOT:
-				baker.plot_spot_light(position, z_axis, l->get_color(), l->get_param(Light::PARAM_ENERGY), l->get_param(Light::PARAM_INDIRECT_ENERGY), l->get_param(Light::PARAM_RANGE), l->get_param(Light::PARAM_ATTENUATION), l->get_param(Light::PARAM_SPOT_ANGLE), l->get_param(Light::PARAM_SPOT_ATTENUATION), direct);
-				break;
-			default:
-				break;
-		}
+		_plot_light(baker, E->get());
 	}
 	baker.finish_plot();
 
@@ -267,47 +328,8 @@ BakedLightmap::BakeError BakedLightmap::bake(Node *p_from_node, bool p_create_vi
 		if (baker.make_lightmap(pm.local_transform, pm.mesh, bake_default_texels_per_unit, lm) != OK) {
 			continue;
 		}
-		PoolVector<uint8_t> bytes;
-		PoolVector<float>::Read lr = lm.light.read();
-		Ref<Image> image;
-		image.instance();
-		uint32_t flags = Texture::FLAGS_DEFAULT;
-		if (hdr) {
-			bytes.resize(lm.light.size() * 2);
-			PoolVector<uint8_t>::Write w = bytes.write();
-			for (int i = 0; i < lm.light.size(); i++) {
-				const uint16_t h = encode_half(lr[i]);
-				memcpy(w.ptr() + i * 2, &h, 2);
-			}
-			w = PoolVector<uint8_t>::Write();
-			image->create(lm.width, lm.height, false, Image::FORMAT_RGBH, bytes);
-		} else {
-			bytes.resize(lm.light.size());
-			PoolVector<uint8_t>::Write w = bytes.write();
-			for (int i = 0; i < lm.light.size(); i++) {
-				w[i] = encode_srgb_byte(lr[i]);
-			}
-			w = PoolVector<uint8_t>::Write();
-			image->create(lm.width, lm.height, false, Image::FORMAT_RGB8, bytes);
-			flags |= Texture::FLAG_CONVERT_TO_LINEAR;
-		}
-
-		// ".tex", the extension image textures save under.
-		const String image_file = save_dir.plus_file(name) + ".tex";
 		Ref<ImageTexture> tex;
-		bool set_path = true;
-		if (ResourceCache::has(image_file)) {
-			tex = ResourceCache::get_ref(image_file);
-			set_path = false;
-		}
-		if (tex.is_null()) {
-			tex.instance();
-		}
-		tex->create_from_image(image, flags);
-		const Error err = ResourceSaver::save(image_file, tex, ResourceSaver::FLAG_CHANGE_PATH);
-		if (set_path) {
-			tex->set_path(image_file);
-		}
+		const Error err = _save_lightmap(lm, save_dir.plus_file(name) + ".tex", tex);
 		ERR_FAIL_COND_V(err != OK, BAKE_ERROR_CANT_CREATE_IMAGE);
 		result->add_user(pm.path, tex, pm.instance_index);
 	}
