@@ -2,10 +2,12 @@
 
 #include "core/object/class_db.h"
 #include "scene/3d/arvr_nodes.h"
+#include "scene/3d/baked_lightmap.h"
 #include "scene/3d/bone_attachment.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/collision_object.h"
 #include "scene/3d/cpu_particles.h"
+#include "scene/3d/gi_probe.h"
 #include "scene/3d/immediate_geometry.h"
 #include "scene/3d/light.h"
 #include "scene/3d/mesh_instance.h"
@@ -67,4 +69,8 @@ void register_scene_3d_types() {
 	ClassDB::register_class<Path>();
 	ClassDB::register_class<PathFollow>();
 	ClassDB::register_virtual_class<CollisionObject>();
+	ClassDB::register_class<GIProbe>();
+	ClassDB::register_class<GIProbeData>();
+	ClassDB::register_class<BakedLightmapData>();
+	ClassDB::register_class<BakedLightmap>();
 }

@@ -141,6 +141,10 @@ struct RasterizerRecordingGIProbe {
 	PoolVector<int> dynamic_data;
 	int dynamic_range = 4;
 	float propagation = 0.7f;
+	float energy = 1;
+	float bias = 0.4f;
+	float normal_bias = 0.4f;
+	bool interior = false;
 	bool compressed = false;
 	uint32_t version = 1; // grows with the bounds and the data
 };
@@ -400,6 +404,14 @@ public:
 	void gi_probe_set_propagation(RID p_probe, float p_range) override;
 	float gi_probe_get_propagation(RID p_probe) const override;
 	void gi_probe_set_compress(RID p_probe, bool p_enable) override;
+	void gi_probe_set_energy(RID p_probe, float p_energy) override;
+	float gi_probe_get_energy(RID p_probe) const override;
+	void gi_probe_set_bias(RID p_probe, float p_bias) override;
+	float gi_probe_get_bias(RID p_probe) const override;
+	void gi_probe_set_normal_bias(RID p_probe, float p_bias) override;
+	float gi_probe_get_normal_bias(RID p_probe) const override;
+	void gi_probe_set_interior(RID p_probe, bool p_enable) override;
+	bool gi_probe_is_interior(RID p_probe) const override;
 	bool gi_probe_is_compressed(RID p_probe) const override;
 	uint32_t gi_probe_get_version(RID p_probe) override;
 	GIProbeCompression gi_probe_get_dynamic_data_get_preferred_compression() const override { return gi_probe_compression; }

@@ -268,6 +268,10 @@ REC3D_GI_SET(gi_probe_set_to_cell_xform, const Transform &, to_cell_xform, false
 REC3D_GI_SET(gi_probe_set_dynamic_range, int, dynamic_range, false)
 REC3D_GI_SET(gi_probe_set_propagation, float, propagation, false)
 REC3D_GI_SET(gi_probe_set_compress, bool, compressed, false)
+REC3D_GI_SET(gi_probe_set_energy, float, energy, false)
+REC3D_GI_SET(gi_probe_set_bias, float, bias, false)
+REC3D_GI_SET(gi_probe_set_normal_bias, float, normal_bias, false)
+REC3D_GI_SET(gi_probe_set_interior, bool, interior, false)
 #undef REC3D_GI_SET
 
 #define REC3D_GI_GET(m_name, m_type, m_field)                      \
@@ -282,6 +286,10 @@ REC3D_GI_GET(gi_probe_get_to_cell_xform, Transform, to_cell_xform)
 REC3D_GI_GET(gi_probe_get_dynamic_range, int, dynamic_range)
 REC3D_GI_GET(gi_probe_get_propagation, float, propagation)
 REC3D_GI_GET(gi_probe_is_compressed, bool, compressed)
+REC3D_GI_GET(gi_probe_get_energy, float, energy)
+REC3D_GI_GET(gi_probe_get_bias, float, bias)
+REC3D_GI_GET(gi_probe_get_normal_bias, float, normal_bias)
+REC3D_GI_GET(gi_probe_is_interior, bool, interior)
 #undef REC3D_GI_GET
 
 uint32_t RasterizerStorageRecording::gi_probe_get_version(RID p_probe) {
