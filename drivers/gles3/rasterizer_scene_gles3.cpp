@@ -199,6 +199,9 @@ void RasterizerSceneGLES3::_make_exposure_chain() {
 void RasterizerSceneGLES3::initialize() {
 	render_pass = 0;
 	state.scene_program.init();
+	// Spatial shaders hand their code to this program, so it is known
+	// before the default materials are made.
+	storage->scene_shader = &state.scene_program;
 	_make_default_materials();
 
 	state.scene_ubo = scene_make_buffer(GL_UNIFORM_BUFFER, SCENE_DATA_SIZE);
@@ -222,6 +225,8 @@ void RasterizerSceneGLES3::initialize() {
 	GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 
 	render_list.init(render_list.max_elements);
+	const Variant vertex_shading = scene_setting("rendering/quality/shading/force_vertex_shading");
+	force_vertex_shading = vertex_shading.get_type() == Variant::BOOL && bool(vertex_shading);
 
 	state.cube_to_dp_program.init();
 	shadow_realloc_tolerance_msec = 500;
@@ -306,6 +311,9 @@ RasterizerSceneGLES3::~RasterizerSceneGLES3() {
 		for (const DefaultMaterialRow &row : scene_default_materials) {
 			storage->free(this->*row.material);
 			storage->free(this->*row.shader);
+		}
+		if (storage->scene_shader == &state.scene_program) {
+			storage->scene_shader = nullptr;
 		}
 	}
 	if (state.spot_array_staging) {

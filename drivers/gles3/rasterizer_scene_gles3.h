@@ -114,6 +114,11 @@ public:
 		int reflection_probe_count = 0; // entries of this frame's reflection array
 
 		RedoruRezize::ViewportDebugDraw debug_draw = RedoruRezize::VIEWPORT_DEBUG_DRAW_DISABLED;
+
+		// What the materials of the last fill need of the screen.
+		bool used_sss = false;
+		bool used_screen_texture = false;
+		bool used_depth_texture = false;
 	} state;
 
 	// Depth cube maps omni shadows are drawn into, sides 512 down to 32;
@@ -331,6 +336,17 @@ public:
 	LightInstance *directional_lights[MAX_DIRECTIONAL_LIGHTS] = {};
 
 	RenderList render_list;
+	// Dense indices handed out by one fill, in the order first met.
+	uint32_t current_geometry_index = 0;
+	uint32_t current_material_index = 0;
+	bool force_vertex_shading = false; // every material lit per vertex
+
+	// Turns the culled instances of one view into render-list elements: one
+	// per surface and per material of its next-pass chain. Depth passes
+	// keep only what writes depth, drawn with the plain default materials
+	// where the material itself adds nothing to depth.
+	void _fill_render_list(InstanceBase **p_cull_result, int p_cull_count, bool p_depth_pass, bool p_shadow_pass);
+	void _add_geometry(RasterizerStorageGLES3::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES3::GeometryOwner *p_owner, int p_material, bool p_depth_pass, bool p_shadow_pass);
 
 	void initialize();
 
@@ -424,6 +440,9 @@ private:
 	void _make_reflection_cubemaps();
 	void _make_exposure_chain();
 	void _make_default_materials();
+	void _add_geometry_with_material(RasterizerStorageGLES3::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES3::GeometryOwner *p_owner, RasterizerStorageGLES3::Material *p_material, bool p_depth_pass, bool p_shadow_pass);
+	// The material's shader when it is there and compiled.
+	static bool _material_drawable(const RasterizerStorageGLES3::Material *p_material);
 	// Forgets the owner of one occupied slot: its key and this atlas in its set.
 	// Every probe of the atlas back to idle without a cell.
 	void _reflection_atlas_evict_all(ReflectionAtlas *p_atlas);
