@@ -227,6 +227,8 @@ void RasterizerSceneGLES3::initialize() {
 	render_list.init(render_list.max_elements);
 	const Variant vertex_shading = scene_setting("rendering/quality/shading/force_vertex_shading");
 	force_vertex_shading = vertex_shading.get_type() == Variant::BOOL && bool(vertex_shading);
+	const Variant prepass_setting = scene_setting("rendering/quality/depth_prepass/enable");
+	depth_prepass_enabled = prepass_setting.get_type() == Variant::BOOL && bool(prepass_setting);
 
 	state.cube_to_dp_program.init();
 	shadow_realloc_tolerance_msec = 500;
@@ -323,6 +325,10 @@ RasterizerSceneGLES3::~RasterizerSceneGLES3() {
 	}
 	if (!state.scene_ubo) {
 		return; // never initialised: no GL objects
+	}
+	for (Map<const RasterizerStorageGLES3::RenderTarget *, ViewTarget>::Element *e = view_targets.front(); e; e = e->next()) {
+		GLLoader::gl.DeleteFramebuffers(1, &e->value().fbo);
+		GLLoader::gl.DeleteRenderbuffers(1, &e->value().depth);
 	}
 	for (int i = 0; i < reflection_cubemaps.size(); i++) {
 		const ReflectionCubeMap &cube = reflection_cubemaps[i];

@@ -79,7 +79,7 @@ protected:
 		return mesh;
 	}
 	// An axis-aligned box of half size p_half around the origin, faces
-	// wound counter-clockwise seen from outside.
+	// wound clockwise seen from outside (the renderer's front faces).
 	RID box(float p_half, int p_surfaces = 1) {
 		std::vector<float> v;
 		const float h = p_half;
@@ -91,7 +91,7 @@ protected:
 				const Vector3 w = n.cross(u); // the other, so that u x w points along n
 				const Vector3 c = n * h;
 				const Vector3 corners[4] = { c - u - w, c + u - w, c + u + w, c - u + w };
-				const int order[6] = { 0, 1, 2, 0, 2, 3 };
+				const int order[6] = { 0, 2, 1, 0, 3, 2 };
 				for (int k : order) {
 					v.insert(v.end(), { corners[k].x, corners[k].y, corners[k].z, n.x, n.y, n.z });
 				}
@@ -99,11 +99,11 @@ protected:
 		}
 		return mesh_of(v, AABB(Vector3(-h, -h, -h), Vector3(2 * h, 2 * h, 2 * h)), p_surfaces);
 	}
-	// A square floor at height p_y facing up.
+	// A square floor at height p_y facing up (clockwise seen from above).
 	RID floor_quad(float p_half, float p_y) {
 		const float h = p_half;
-		return mesh_of({ -h, p_y, h, 0, 1, 0, h, p_y, h, 0, 1, 0, h, p_y, -h, 0, 1, 0,
-							   -h, p_y, h, 0, 1, 0, h, p_y, -h, 0, 1, 0, -h, p_y, -h, 0, 1, 0 },
+		return mesh_of({ -h, p_y, h, 0, 1, 0, h, p_y, -h, 0, 1, 0, h, p_y, h, 0, 1, 0,
+							   -h, p_y, h, 0, 1, 0, -h, p_y, -h, 0, 1, 0, h, p_y, -h, 0, 1, 0 },
 				AABB(Vector3(-h, p_y, -h), Vector3(2 * h, 0, 2 * h)));
 	}
 	Scene3DInstance *instance_of(RID p_base, RedoruRezize::InstanceType p_type = RedoruRezize::INSTANCE_MESH, const Transform &p_transform = Transform()) {

@@ -1,0 +1,166 @@
+// 3D views drawn by the GLES3 renderer and read back: silhouettes, the
+// colour background, each light type against its attenuation equations,
+// and transparent drawing over opaque. Values are in the linear space the
+// scene is lit in (the target holds them as drawn).
+
+#include "tests/drivers/gles3/scene3d_fixture.h"
+
+#include <cmath>
+
+namespace QV_TEST_UNIT {
+
+typedef RedoruRezize RR;
+
+namespace {
+
+const int VIEW = 32; // pixels; the view spans -2..2 world units each way
+
+// World x (or y) of the centre of pixel column p_i.
+double world_of_pixel(int p_i) {
+	return (p_i + 0.5) / VIEW * 4.0 - 2.0;
+}
+
+int byte_of(double p_value) {
+	return int(std::lround(std::min(std::max(p_value, 0.0), 1.0) * 255.0));
+}
+
+} // namespace
+
+class GLSceneRenderTest : public GLScene3DTest {
+protected:
+	RID target;
+	RID environment;
+
+	void SetUp() override {
+		GLScene3DTest::SetUp();
+		if (!scene) {
+			return;
+		}
+		target = keep(begin_target(VIEW, VIEW, Color(0, 0, 0, 1)));
+		environment = scene->environment_create();
+		scene->environment_set_background(environment, RR::ENV_BG_COLOR);
+		scene->environment_set_bg_color(environment, Color(0, 0, 0, 1));
+		scene->environment_set_ambient_light(environment, Color(0, 0, 0, 1), 0, 0);
+	}
+	void TearDown() override {
+		if (scene) {
+			scene->free(environment);
+			for (RID li : light_instances) {
+				scene->free(li);
+			}
+		}
+		GLScene3DTest::TearDown();
+	}
+	std::vector<RID> light_instances;
+
+	RID light(RR::LightType p_type, const Transform &p_transform, float p_range, float p_spot_angle = 45) {
+		const RID l = keep(storage->light_create(p_type));
+		storage->light_set_param(l, RR::LIGHT_PARAM_ENERGY, 1);
+		storage->light_set_param(l, RR::LIGHT_PARAM_SPECULAR, 0);
+		storage->light_set_param(l, RR::LIGHT_PARAM_RANGE, p_range);
+		storage->light_set_param(l, RR::LIGHT_PARAM_ATTENUATION, 1);
+		storage->light_set_param(l, RR::LIGHT_PARAM_SPOT_ANGLE, p_spot_angle);
+		storage->light_set_param(l, RR::LIGHT_PARAM_SPOT_ATTENUATION, 1);
+		const RID li = scene->light_instance_create(l);
+		scene->light_instance_set_transform(li, p_transform);
+		light_instances.push_back(li);
+		return li;
+	}
+	// An orthogonal camera at z = 5 looking down -Z over -2..2.
+	std::vector<Pixel> render(std::vector<RasterizerScene::InstanceBase *> p_instances, std::vector<RID> p_lights = {}) {
+		storage->update_dirty_resources();
+		CameraMatrix projection;
+		projection.set_orthogonal(-2, 2, -2, 2, 0.1, 10);
+		const Transform camera(Basis(), Vector3(0, 0, 5));
+		driver->set_current_render_target(target);
+		scene->render_scene(camera, projection, true, p_instances.data(), int(p_instances.size()), p_lights.data(), int(p_lights.size()), nullptr, 0, environment, RID(), RID(), RID(), -1);
+		driver->set_current_render_target(RID());
+		return read_target(target, VIEW, VIEW);
+	}
+	static const Pixel &at(const std::vector<Pixel> &p_pixels, int p_x, int p_y) { return p_pixels[size_t(p_y) * VIEW + size_t(p_x)]; }
+};
+
+TEST_F(GLSceneRenderTest, UnshadedBoxFillsItsSilhouetteOverTheBackgroundColour) {
+	scene->environment_set_bg_color(environment, Color(0.5, 0.25, 1, 1));
+	Scene3DInstance *cube = instance_of(box(1));
+	cube->material_override = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(1.0, 0.5, 0.25); }");
+	const std::vector<Pixel> px = render({ cube });
+	// The box covers -1..1: pixels 8 to 23 each way.
+	const Pixel inside = { 255, 128, 64, 255 };
+	// The background is cleared to the linear form of its colour.
+	const Pixel background = { byte_of(0.214041), byte_of(0.050876), 255, 255 };
+	for (int i = 0; i < VIEW; i++) {
+		const bool in = i >= 8 && i < 24;
+		EXPECT_TRUE(pixel_near(at(px, i, 16), in ? inside : background)) << "column " << i;
+		EXPECT_TRUE(pixel_near(at(px, 16, i), in ? inside : background)) << "row " << i;
+	}
+	EXPECT_GT(scene->info.draw_calls, 0u);
+}
+
+TEST_F(GLSceneRenderTest, LitBoxFollowsEachLightsAttenuation) {
+	// The face toward the camera is z = 1 with normal +Z; albedo 1, no
+	// specular, no ambient: the byte is N.L times the light's attenuation.
+	const double spot_cutoff = std::cos(20.0 * M_PI / 180.0);
+	auto positional = [](double p_x, double p_y, bool p_spot, double p_cutoff) {
+		const double dx = -p_x, dy = -p_y, dz = 2.0; // to the light at (0, 0, 3)
+		const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+		double attenuation = std::max(1.0 - d / 4.0, 0.0);
+		if (p_spot) {
+			const double scos = std::max(dz / d, p_cutoff);
+			const double rim = std::max(0.0001, (1.0 - scos) / (1.0 - p_cutoff));
+			attenuation *= 1.0 - rim;
+		}
+		return attenuation * dz / d;
+	};
+	struct Case {
+		const char *name;
+		RR::LightType type;
+		Transform transform;
+		float spot_angle;
+	};
+	const Case cases[] = {
+		// Travelling 60 degrees off the normal: N.L = 0.5 over the whole face.
+		{ "directional", RR::LIGHT_DIRECTIONAL, Transform(Basis(Vector3(1, 0, 0), float(M_PI / 3)), Vector3()), 45 },
+		{ "omni", RR::LIGHT_OMNI, Transform(Basis(), Vector3(0, 0, 3)), 45 },
+		{ "spot", RR::LIGHT_SPOT, Transform(Basis(), Vector3(0, 0, 3)), 20 },
+	};
+	const RID lit = material("shader_type spatial; render_mode specular_disabled; void fragment() { ALBEDO = vec3(1.0); ROUGHNESS = 1.0; }");
+	const RID mesh = box(1);
+	const int columns[] = { 16, 19, 23 };
+	for (const Case &c : cases) {
+		Scene3DInstance *cube = instance_of(mesh);
+		cube->material_override = lit;
+		const RID li = light(c.type, c.transform, 4, c.spot_angle);
+		cube->light_instances.push_back(li);
+		const std::vector<Pixel> px = render({ cube }, { li });
+		for (int x : columns) {
+			const double wx = world_of_pixel(x);
+			const double wy = -world_of_pixel(16); // row 16 from the top
+			double expected = 0.5;
+			if (c.type != RR::LIGHT_DIRECTIONAL) {
+				expected = positional(wx, wy, c.type == RR::LIGHT_SPOT, c.type == RR::LIGHT_SPOT ? spot_cutoff : -1.0);
+			}
+			const int b = byte_of(expected);
+			EXPECT_TRUE(pixel_near(at(px, x, 16), { b, b, b, 255 })) << c.name << " column " << x << " expects " << expected;
+		}
+		// Outside the box only the black background.
+		EXPECT_TRUE(pixel_near(at(px, 2, 16), { 0, 0, 0, 255 })) << c.name;
+	}
+}
+
+TEST_F(GLSceneRenderTest, TransparentDrawsOverOpaqueFarthestFirst) {
+	// A transparent square in front, listed first; an opaque box behind it.
+	Scene3DInstance *glass = instance_of(floor_quad(1, 0), RR::INSTANCE_MESH, Transform(Basis(Vector3(1, 0, 0), float(M_PI / 2)), Vector3(-1, 0, 2)));
+	glass->material_override = material("shader_type spatial; render_mode unshaded, cull_disabled; void fragment() { ALBEDO = vec3(0.0, 0.0, 1.0); ALPHA = 0.5; }");
+	glass->depth = 3;
+	Scene3DInstance *wall = instance_of(box(1));
+	wall->material_override = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }");
+	wall->depth = 4;
+	const std::vector<Pixel> px = render({ glass, wall });
+	// Glass spans x -2..0 (columns 0..15), the wall x -1..1 (columns 8..23).
+	EXPECT_TRUE(pixel_near(at(px, 12, 16), { 128, 0, 128, 255 })); // both
+	EXPECT_TRUE(pixel_near(at(px, 4, 16), { 0, 0, 128, 255 })); // glass over the background
+	EXPECT_TRUE(pixel_near(at(px, 20, 16), { 255, 0, 0, 255 })); // wall alone
+}
+
+} // namespace QV_TEST_UNIT
