@@ -42,14 +42,16 @@ void RasterizerGLES3::make_current() {
 RasterizerGLES3::RasterizerGLES3() {
 	storage = memnew(RasterizerStorageGLES3);
 	canvas = memnew(RasterizerCanvasGLES3);
-	scene = memnew(RasterizerSceneRecording);
+	scene = memnew(RasterizerSceneGLES3);
 	canvas->storage = storage;
+	scene->storage = storage;
 }
 
 RasterizerGLES3::~RasterizerGLES3() {
-	memdelete(storage);
-	memdelete(canvas);
+	// The 3D renderer gives its materials back to the storage first.
 	memdelete(scene);
+	memdelete(canvas);
+	memdelete(storage);
 }
 
 // ---- debug output ----
@@ -144,6 +146,7 @@ void RasterizerGLES3::initialize() {
 	CRASH_COND_MSG(GLLoader::gl.GetError() != GL_NO_ERROR, "FATAL: Condition \"e != 0\" is true.");
 	canvas->initialize();
 	CRASH_COND_MSG(GLLoader::gl.GetError() != GL_NO_ERROR, "FATAL: Condition \"e != 0\" is true.");
+	scene->initialize_programs();
 }
 
 void RasterizerGLES3::finalize() {

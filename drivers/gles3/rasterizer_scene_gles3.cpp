@@ -196,13 +196,22 @@ void RasterizerSceneGLES3::_make_exposure_chain() {
 	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
 }
 
-void RasterizerSceneGLES3::initialize() {
-	render_pass = 0;
+void RasterizerSceneGLES3::initialize_programs() {
+	if (programs_ready) {
+		return;
+	}
 	state.scene_program.init();
 	// Spatial shaders hand their code to this program, so it is known
 	// before the default materials are made.
 	storage->scene_shader = &state.scene_program;
 	_make_default_materials();
+	programs_ready = true;
+}
+
+void RasterizerSceneGLES3::initialize() {
+	render_pass = 0;
+	initialize_programs();
+	initialized = true;
 
 	state.scene_ubo = scene_make_buffer(GL_UNIFORM_BUFFER, SCENE_DATA_SIZE);
 	state.radiance_ubo = scene_make_buffer(GL_UNIFORM_BUFFER, RADIANCE_DATA_SIZE);

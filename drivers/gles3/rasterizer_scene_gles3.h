@@ -10,9 +10,8 @@
 // slots to omni and spot lights by screen coverage; reflection atlases
 // hold one filtered cell per reflection probe.
 //
-// Views and shadow passes are still served by the recording renderer it
-// derives from (they record and draw nothing), which is why the driver
-// does not select it yet.
+// Shadow passes are still served by the recording renderer it derives
+// from (they record and draw nothing).
 //
 // Every call on the thread that owns the GL context, after the storage
 // was initialised.
@@ -397,7 +396,14 @@ public:
 	void _fill_render_list(InstanceBase **p_cull_result, int p_cull_count, bool p_depth_pass, bool p_shadow_pass);
 	void _add_geometry(RasterizerStorageGLES3::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES3::GeometryOwner *p_owner, int p_material, bool p_depth_pass, bool p_shadow_pass);
 
+	// Everything of fixed size: shadow maps, cube maps, buffers, the render
+	// list. A 2D-only game never pays for it: the first view drawn makes it.
 	void initialize();
+	// The scene program and the default materials, which spatial shaders
+	// and the fill need from the start; cheap (nothing is compiled yet).
+	void initialize_programs();
+	bool programs_ready = false;
+	bool initialized = false;
 
 	RID shadow_atlas_create() override;
 	void shadow_atlas_set_size(RID p_atlas, int p_size) override;

@@ -94,6 +94,9 @@ bool RasterizerSceneGLES3::_view_clear_color(const Environment *p_env, Color &r_
 }
 
 void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) {
+	if (!initialized) {
+		initialize();
+	}
 	const GLFunctions &gl = GLLoader::gl;
 	SS &program = state.scene_program;
 	const int units = storage->config.max_texture_image_units;
