@@ -146,7 +146,6 @@ void RasterizerGLES3::initialize() {
 	CRASH_COND_MSG(GLLoader::gl.GetError() != GL_NO_ERROR, "FATAL: Condition \"e != 0\" is true.");
 	canvas->initialize();
 	CRASH_COND_MSG(GLLoader::gl.GetError() != GL_NO_ERROR, "FATAL: Condition \"e != 0\" is true.");
-	scene->initialize_programs();
 }
 
 void RasterizerGLES3::finalize() {

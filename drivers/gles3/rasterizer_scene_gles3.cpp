@@ -201,16 +201,16 @@ void RasterizerSceneGLES3::initialize_programs() {
 		return;
 	}
 	state.scene_program.init();
-	// Spatial shaders hand their code to this program, so it is known
-	// before the default materials are made.
-	storage->scene_shader = &state.scene_program;
-	_make_default_materials();
+	// Spatial shaders hand their code to this program; those made before
+	// the 3D renderer was set up move to it now.
+	storage->adopt_scene_program(&state.scene_program);
 	programs_ready = true;
 }
 
 void RasterizerSceneGLES3::initialize() {
 	render_pass = 0;
 	initialize_programs();
+	_make_default_materials();
 	initialized = true;
 
 	state.scene_ubo = scene_make_buffer(GL_UNIFORM_BUFFER, SCENE_DATA_SIZE);
@@ -234,10 +234,10 @@ void RasterizerSceneGLES3::initialize() {
 	GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 
 	render_list.init(render_list.max_elements);
-	const Variant vertex_shading = scene_setting("rendering/quality/shading/force_vertex_shading");
-	force_vertex_shading = vertex_shading.get_type() == Variant::BOOL && bool(vertex_shading);
-	const Variant prepass_setting = scene_setting("rendering/quality/depth_prepass/enable");
-	depth_prepass_enabled = prepass_setting.get_type() == Variant::BOOL && bool(prepass_setting);
+	// Declared by the rendering server; absent (tests, tools) they are off.
+	ProjectSettings *project = ProjectSettings::get_singleton();
+	force_vertex_shading = project && project->has_setting("rendering/quality/shading/force_vertex_shading") && bool(project->get_setting("rendering/quality/shading/force_vertex_shading"));
+	depth_prepass_enabled = project && project->has_setting("rendering/quality/depth_prepass/enable") && bool(project->get_setting("rendering/quality/depth_prepass/enable"));
 
 	state.cube_to_dp_program.init();
 	shadow_realloc_tolerance_msec = 500;
@@ -324,7 +324,7 @@ RasterizerSceneGLES3::~RasterizerSceneGLES3() {
 			storage->free(this->*row.shader);
 		}
 		if (storage->scene_shader == &state.scene_program) {
-			storage->scene_shader = nullptr;
+			storage->adopt_scene_program(nullptr);
 		}
 	}
 	if (state.spot_array_staging) {

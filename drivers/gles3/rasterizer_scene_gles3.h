@@ -8,10 +8,9 @@
 // the render list); the environment, light instance and GI probe instance
 // records keep what the scene server sets; shadow atlases hand out square
 // slots to omni and spot lights by screen coverage; reflection atlases
-// hold one filtered cell per reflection probe.
-//
-// Shadow passes are still served by the recording renderer it derives
-// from (they record and draw nothing).
+// hold one filtered cell per reflection probe. render_scene draws a view
+// (the render list filled, then drawn pass by pass); render_shadow draws
+// one shadow pass of a light.
 //
 // Every call on the thread that owns the GL context, after the storage
 // was initialised.
@@ -380,6 +379,10 @@ public:
 	// The view framebuffer of the current target, bound; 0 without one.
 	GLuint _bind_view_target();
 
+	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override;
+	// The rectangle of the directional shadow one pass of the light draws
+	// into; its first pass in a scene gives the light its place.
+	Rect2 _directional_shadow_rect(LightInstance *p_light_instance, int p_pass);
 	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override;
 	// The clear colour of a view by its background (linear, as the scene
 	// is lit); false when the background keeps what is there.
@@ -399,8 +402,7 @@ public:
 	// Everything of fixed size: shadow maps, cube maps, buffers, the render
 	// list. A 2D-only game never pays for it: the first view drawn makes it.
 	void initialize();
-	// The scene program and the default materials, which spatial shaders
-	// and the fill need from the start; cheap (nothing is compiled yet).
+	// The scene program, which spatial shaders compile into from then on.
 	void initialize_programs();
 	bool programs_ready = false;
 	bool initialized = false;

@@ -780,7 +780,12 @@ public:
 	// reported, when the morphed stream would not fit the buffers.
 	bool mesh_render_blend_shapes(Surface *p_surface, const float *p_weights);
 	// The program the 3D renderer draws with; bound again after a morph.
+	// Null until the 3D renderer is set up (adopt_scene_program).
 	ShaderGLES3 *scene_shader = nullptr;
+	// Makes p_program the one spatial shaders compile into: those made
+	// before it get their entry there and compile again; null lets go of
+	// the old one (its entries go with it).
+	void adopt_scene_program(ShaderGLES3 *p_program);
 
 	// Uploads and bounds every queued multimesh.
 	void update_dirty_multimeshes();

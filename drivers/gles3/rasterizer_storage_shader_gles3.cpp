@@ -150,6 +150,25 @@ void RasterizerStorageGLES3::spatial_identifier_actions(ShaderCompilerGLES3::Ide
 	r_actions.write_flag_targets["VERTEX"] = &r_usage->uses_vertex;
 }
 
+void RasterizerStorageGLES3::adopt_scene_program(ShaderGLES3 *p_program) {
+	ShaderGLES3 *old = scene_shader;
+	scene_shader = p_program;
+	shader_owner.for_each([&](Shader *p_shader) {
+		if (p_shader->mode != RedoruRezize::SHADER_SPATIAL) {
+			return;
+		}
+		if (p_shader->program_manager == old && old) {
+			p_shader->program_manager = nullptr;
+			p_shader->code_id = 0;
+		}
+		if (!p_shader->program_manager && p_program) {
+			p_shader->program_manager = p_program;
+			p_shader->code_id = p_program->add_custom_code();
+			_shader_mark_dirty(p_shader);
+		}
+	});
+}
+
 RID RasterizerStorageGLES3::shader_create() {
 	Shader *shader = shader_owner.create();
 	shader->program_manager = scene_shader;

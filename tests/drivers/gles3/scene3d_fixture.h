@@ -8,6 +8,7 @@
 
 #include "tests/drivers/gles3/gl_test_context.h"
 
+#include "core/config/project_settings.h"
 #include "drivers/gles3/rasterizer_scene_gles3.h"
 #include "servers/visual/shader_types.h"
 
@@ -35,6 +36,8 @@ protected:
 		if (!ShaderTypes::get_singleton()) {
 			types = memnew(ShaderTypes);
 		}
+		// The server declares this one; a small directional shadow is enough here.
+		ProjectSettings::get_singleton()->set("rendering/quality/directional_shadow/size", 1024);
 		scene = memnew(RasterizerSceneGLES3);
 		scene->storage = storage;
 		scene->initialize();

@@ -53,8 +53,11 @@ protected:
 	}
 	std::vector<RID> light_instances;
 
-	RID light(RR::LightType p_type, const Transform &p_transform, float p_range, float p_spot_angle = 45) {
+	RID light(RR::LightType p_type, const Transform &p_transform, float p_range, float p_spot_angle = 45, RID *r_light = nullptr) {
 		const RID l = keep(storage->light_create(p_type));
+		if (r_light) {
+			*r_light = l;
+		}
 		storage->light_set_param(l, RR::LIGHT_PARAM_ENERGY, 1);
 		storage->light_set_param(l, RR::LIGHT_PARAM_SPECULAR, 0);
 		storage->light_set_param(l, RR::LIGHT_PARAM_RANGE, p_range);
@@ -67,13 +70,12 @@ protected:
 		return li;
 	}
 	// An orthogonal camera at z = 5 looking down -Z over -2..2.
-	std::vector<Pixel> render(std::vector<RasterizerScene::InstanceBase *> p_instances, std::vector<RID> p_lights = {}) {
+	std::vector<Pixel> render(std::vector<RasterizerScene::InstanceBase *> p_instances, std::vector<RID> p_lights = {}, const Transform &p_camera = Transform(Basis(), Vector3(0, 0, 5)), RID p_shadow_atlas = RID()) {
 		storage->update_dirty_resources();
 		CameraMatrix projection;
 		projection.set_orthogonal(-2, 2, -2, 2, 0.1, 10);
-		const Transform camera(Basis(), Vector3(0, 0, 5));
 		driver->set_current_render_target(target);
-		scene->render_scene(camera, projection, true, p_instances.data(), int(p_instances.size()), p_lights.data(), int(p_lights.size()), nullptr, 0, environment, RID(), RID(), RID(), -1);
+		scene->render_scene(p_camera, projection, true, p_instances.data(), int(p_instances.size()), p_lights.data(), int(p_lights.size()), nullptr, 0, environment, p_shadow_atlas, RID(), RID(), -1);
 		driver->set_current_render_target(RID());
 		return read_target(target, VIEW, VIEW);
 	}
@@ -161,6 +163,71 @@ TEST_F(GLSceneRenderTest, TransparentDrawsOverOpaqueFarthestFirst) {
 	EXPECT_TRUE(pixel_near(at(px, 12, 16), { 128, 0, 128, 255 })); // both
 	EXPECT_TRUE(pixel_near(at(px, 4, 16), { 0, 0, 128, 255 })); // glass over the background
 	EXPECT_TRUE(pixel_near(at(px, 20, 16), { 255, 0, 0, 255 })); // wall alone
+}
+
+TEST_F(GLSceneRenderTest, ShadowPassesWriteCasterDepthIntoTheLightsRectangleOnly) {
+	// A floor at y = -1 and a box over the origin, seen by a light that
+	// travels 45 degrees down from the side, from 10 units back.
+	const RID lit = material("shader_type spatial; void fragment() { ALBEDO = vec3(1.0); }");
+	Scene3DInstance *ground = instance_of(floor_quad(2, -1));
+	ground->material_override = lit;
+	Scene3DInstance *caster = instance_of(box(0.5));
+	caster->material_override = lit;
+	const Vector3 travel = Vector3(1, -1, 0).normalized();
+	const Transform light_transform(Transform().looking_at(travel, Vector3(0, 1, 0)).basis, Vector3());
+	RID l;
+	const RID li = light(RR::LIGHT_DIRECTIONAL, light_transform, 4, 45, &l);
+	storage->light_set_shadow(l, true);
+	storage->light_set_param(l, RR::LIGHT_PARAM_SHADOW_BIAS, 0);
+	storage->light_set_param(l, RR::LIGHT_PARAM_SHADOW_NORMAL_BIAS, 0);
+	storage->light_directional_set_shadow_mode(l, RR::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS);
+
+	const GLFunctions &gl = GLLoader::gl;
+	const int size = scene->directional_shadow.size;
+	gl.BindFramebuffer(GL_FRAMEBUFFER, scene->directional_shadow.fbo);
+	gl.ClearDepth(1.0);
+	gl.Clear(GL_DEPTH_BUFFER_BIT);
+
+	// Two directional shadows share the texture: this light's is the lower
+	// half, and its second split the upper quarter of that.
+	CameraMatrix light_projection;
+	light_projection.set_orthogonal(-4, 4, -4, 4, 0.1, 20);
+	const Transform light_camera(light_transform.basis, -travel * 10);
+	scene->set_scene_pass(7);
+	scene->set_directional_shadow_count(2);
+	scene->light_instance_set_shadow_transform(li, light_projection, light_camera, 20, 100, 1, 1);
+	std::vector<RasterizerScene::InstanceBase *> casters = { ground, caster };
+	storage->update_dirty_resources();
+	scene->render_shadow(li, RID(), 1, casters.data(), int(casters.size()));
+	const RasterizerSceneGLES3::LightInstance *record = scene->light_instance_owner.get_or_null(li);
+	EXPECT_EQ(record->directional_rect, Rect2(0, 0, size, size / 2));
+	EXPECT_EQ(scene->directional_shadow.current_light, 1);
+	// Another pass of the light in the same scene keeps its place.
+	scene->render_shadow(li, RID(), 1, casters.data(), int(casters.size()));
+	EXPECT_EQ(scene->directional_shadow.current_light, 1);
+
+	auto depth_at = [&](int p_x, int p_y) {
+		float d = 0;
+		gl.BindFramebuffer(GL_FRAMEBUFFER, scene->directional_shadow.fbo);
+		gl.ReadPixels(p_x, p_y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &d);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+		return double(d);
+	};
+	// An orthogonal light stores (distance along its axis - near) / (far - near).
+	// Rows size/4 .. size/2 hold the split; its middle row looks along the
+	// ray through the origin, its columns along world z (8 units across).
+	const int row = size / 4 + size / 8;
+	// The ray through (0, 0, z) meets the floor at y = -1 sqrt(2) further
+	// along than the origin.
+	const double floor_expected = (10.0 + std::sqrt(2.0) - 0.1) / 19.9;
+	const int beside = size / 2 + int(1.5 / 8.0 * size); // z = 1.5: past the box
+	EXPECT_NEAR(depth_at(beside, row), floor_expected, 0.002);
+	EXPECT_NEAR(depth_at(size - beside, row), floor_expected, 0.002);
+	// The box is nearer the light than the floor behind it.
+	EXPECT_LT(depth_at(size / 2, row), floor_expected - 0.02);
+	// The first split and the other light's half keep their clear.
+	EXPECT_EQ(depth_at(size / 2, size / 8), 1.0);
+	EXPECT_EQ(depth_at(size / 2, size - 8), 1.0);
 }
 
 } // namespace QV_TEST_UNIT

@@ -44,11 +44,11 @@ protected:
 		// The 3D renderer's program, which spatial shaders compile into.
 		scene_program = memnew(SceneShaderGLES3);
 		scene_program->init();
-		storage->scene_shader = scene_program;
+		storage->adopt_scene_program(scene_program);
 	}
 	void TearDown() override {
 		if (scene_program) {
-			storage->scene_shader = nullptr;
+			storage->adopt_scene_program(nullptr);
 			scene_program->finalize();
 			memdelete(scene_program);
 		}
