@@ -187,6 +187,11 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 	} else {
 		state.used_depth_prepass = false;
 	}
+	// Contact shadows march through this frame's depth texture; with none
+	// bound they would find an occluder everywhere.
+	if (!state.bound_depth_texture) {
+		state.used_contact_shadows = false;
+	}
 
 	const Transform camera_inverse = p_cam_transform.affine_inverse();
 	_setup_lights(p_light_cull_result, p_light_cull_count, camera_inverse, p_cam_projection, p_shadow_atlas);

@@ -230,4 +230,42 @@ TEST_F(GLSceneRenderTest, ShadowPassesWriteCasterDepthIntoTheLightsRectangleOnly
 	EXPECT_EQ(depth_at(size / 2, size - 8), 1.0);
 }
 
+TEST_F(GLSceneRenderTest, DirectionalShadowDarkensTheFloorBehindACaster) {
+	// Seen from above: a floor at y = -1 and a box over the origin, lit 45
+	// degrees from the side, so the box's shadow falls on the floor at x 0..2.
+	const RID lit = material("shader_type spatial; render_mode specular_disabled; void fragment() { ALBEDO = vec3(1.0); ROUGHNESS = 1.0; }");
+	Scene3DInstance *ground = instance_of(floor_quad(2, -1));
+	ground->material_override = lit;
+	Scene3DInstance *caster = instance_of(box(0.5));
+	caster->material_override = lit;
+	const Vector3 travel = Vector3(1, -1, 0).normalized();
+	const Transform light_transform(Transform().looking_at(travel, Vector3(0, 1, 0)).basis, Vector3());
+	RID l;
+	const RID li = light(RR::LIGHT_DIRECTIONAL, light_transform, 4, 45, &l);
+	storage->light_set_shadow(l, true);
+	storage->light_set_param(l, RR::LIGHT_PARAM_SHADOW_BIAS, 0.05);
+
+	// The shadow pass as the scene server runs it, then a view with an atlas
+	// (the frame samples shadows only then).
+	CameraMatrix light_projection;
+	light_projection.set_orthogonal(-4, 4, -4, 4, 0.1, 20);
+	scene->set_scene_pass(1);
+	scene->set_directional_shadow_count(1);
+	scene->light_instance_set_shadow_transform(li, light_projection, Transform(light_transform.basis, -travel * 10), 20, 100, 0, 1);
+	std::vector<RasterizerScene::InstanceBase *> casters = { ground, caster };
+	storage->update_dirty_resources();
+	scene->render_shadow(li, RID(), 0, casters.data(), int(casters.size()));
+	const RID atlas = scene->shadow_atlas_create();
+	scene->shadow_atlas_set_size(atlas, 256);
+	const Transform from_above(Transform().looking_at(Vector3(0, -1, 0), Vector3(0, 0, -1)).basis, Vector3(0, 5, 0));
+	const std::vector<Pixel> px = render({ ground, caster }, { li }, from_above, atlas);
+	// The lit floor has N.L = cos 45; the shadow is the light's shadow
+	// colour (black) with no ambient.
+	const int lit_byte = byte_of(std::sqrt(0.5));
+	EXPECT_TRUE(pixel_near(at(px, 4, 16), { lit_byte, lit_byte, lit_byte, 255 })); // x = -1.44
+	EXPECT_TRUE(pixel_near(at(px, 26, 16), { 0, 0, 0, 255 })); // x = 1.31, behind the box
+	EXPECT_TRUE(pixel_near(at(px, 26, 2), { lit_byte, lit_byte, lit_byte, 255 })); // z = -1.69, beside the shadow
+	scene->free(atlas);
+}
+
 } // namespace QV_TEST_UNIT
