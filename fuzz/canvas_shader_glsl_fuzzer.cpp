@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	const String text = fuzz_units_of(data, size);
 	static ShaderCompilerGLES3 compiler;
 	for (int pass = 0; pass < 2; pass++) {
-		RasterizerStorageGLES3::CanvasUsage usage;
+		RasterizerStorageGLES3::Shader::CanvasItem usage;
 		ShaderCompilerGLES3::IdentifierActions actions;
 		RasterizerStorageGLES3::canvas_identifier_actions(actions, &usage);
 		Map<StringName, ShaderLanguage::ShaderNode::Uniform> uniforms;

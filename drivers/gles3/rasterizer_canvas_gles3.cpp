@@ -23,7 +23,7 @@ BatchTexture RasterizerCanvasGLES3::batch_texture_lookup(RID p_texture) {
 
 bool RasterizerCanvasGLES3::batch_item_reads_screen(const Item *p_item) const {
 	const RasterizerStorageGLES3::Shader *shader = storage->get_canvas_shader_of_material(_item_material(p_item));
-	return shader && shader->uses_screen_texture;
+	return shader && shader->canvas_item.uses_screen_texture;
 }
 
 bool RasterizerCanvasGLES3::batch_state_differs(const Item *p_item) const {
@@ -78,14 +78,14 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 	// takes the transform too, so the program knows the item's axes (normal
 	// maps turn with them); skinned points are posed on the CPU.
 	const bool light_axes = light_pass.active && !p_item->skeleton.is_valid();
-	item_state.local = (item_state.shader && item_state.shader->uses_vertex) || light_axes;
-	item_state.formats = item_state.local ? BFVF_LARGE : item_state.shader && item_state.shader->uses_color ? BFVF_MODULATED : BFVF_REGULAR;
+	item_state.local = (item_state.shader && item_state.shader->canvas_item.uses_vertex) || light_axes;
+	item_state.formats = item_state.local ? BFVF_LARGE : item_state.shader && (item_state.shader->canvas_item.uses_color || item_state.shader->canvas_item.uses_modulate) ? BFVF_MODULATED : BFVF_REGULAR;
 	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_MODULATE, item_state.formats >= BFVF_MODULATED);
 	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LARGE_VERTEX, item_state.formats == BFVF_LARGE);
-	shader.select_custom_code(item_state.shader ? item_state.shader->custom_code_id : 0);
+	shader.select_custom_code(item_state.shader ? item_state.shader->code_id : 0);
 	// A program that reads TIME changes its picture every frame: the
 	// server must draw the next frame even when nothing else changes.
-	if (item_state.shader && item_state.shader->uses_time) {
+	if (item_state.shader && item_state.shader->canvas_item.uses_time) {
 		RedoruRezizeRaster::redraw_request();
 		time_redraw_requests++;
 	}
@@ -116,7 +116,7 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 	if (light_pass.active) {
 		_apply_light_pass_state();
 	} else {
-		_apply_blend_mode(item_state.shader->blend_mode);
+		_apply_blend_mode(item_state.shader->canvas_item.blend_mode);
 	}
 }
 

@@ -26,11 +26,11 @@ bool RasterizerCanvasGLES3::_item_unshaded(const S::Shader *p_shader) {
 	if (!shader) {
 		return false;
 	}
-	return shader->light_mode == S::LIGHT_MODE_UNSHADED || (shader->blend_mode != S::BLEND_MODE_MIX && shader->blend_mode != S::BLEND_MODE_PREMULT_ALPHA);
+	return shader->canvas_item.light_mode == S::LIGHT_MODE_UNSHADED || (shader->canvas_item.blend_mode != S::BLEND_MODE_MIX && shader->canvas_item.blend_mode != S::BLEND_MODE_PREMULT_ALPHA);
 }
 
 bool RasterizerCanvasGLES3::_item_draws_unlit(const Item *p_item, const S::Shader *p_shader, const Color &p_modulate) {
-	return _item_unshaded(p_shader) || canvas_item_draws_unlit(p_item, p_modulate, p_shader && p_shader->light_mode == S::LIGHT_MODE_LIGHT_ONLY);
+	return _item_unshaded(p_shader) || canvas_item_draws_unlit(p_item, p_modulate, p_shader && p_shader->canvas_item.light_mode == S::LIGHT_MODE_LIGHT_ONLY);
 }
 
 void RasterizerCanvasGLES3::light_run_begin(const Item *p_item) {
@@ -42,7 +42,7 @@ void RasterizerCanvasGLES3::light_run_begin(const Item *p_item) {
 		return;
 	}
 	const S::Shader *shader = storage->get_canvas_shader_of_material(_item_material(p_item));
-	if (shader && shader->uses_screen_texture && !screen_texture_copied) {
+	if (shader && shader->canvas_item.uses_screen_texture && !screen_texture_copied) {
 		// The first item reading the screen sees everything drawn before it.
 		batch_flush();
 		_copy_texscreen(Rect2());

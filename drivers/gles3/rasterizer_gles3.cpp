@@ -42,14 +42,16 @@ void RasterizerGLES3::make_current() {
 RasterizerGLES3::RasterizerGLES3() {
 	storage = memnew(RasterizerStorageGLES3);
 	canvas = memnew(RasterizerCanvasGLES3);
-	scene = memnew(RasterizerSceneRecording);
+	scene = memnew(RasterizerSceneGLES3);
 	canvas->storage = storage;
+	scene->storage = storage;
 }
 
 RasterizerGLES3::~RasterizerGLES3() {
-	memdelete(storage);
-	memdelete(canvas);
+	// The 3D renderer gives its materials back to the storage first.
 	memdelete(scene);
+	memdelete(canvas);
+	memdelete(storage);
 }
 
 // ---- debug output ----

@@ -2,9 +2,9 @@
 #define QV_RASTERIZER_GLES3_H
 
 // RasterizerGLES3: the OpenGL 3.3 core-profile driver. Owns the storage
-// (textures, render targets, frame state), the 2D renderer and, until the
-// 3D renderer exists, a recording 3D part that keeps environments and
-// instances without drawing them. A frame: begin_frame advances the shader
+// (textures, render targets, frame state), the 2D renderer and the 3D
+// renderer (which makes its fixed-size buffers at the first view it
+// draws). A frame: begin_frame advances the shader
 // time, per viewport its target is selected, cleared on request and drawn
 // by the canvas passes, then blitted to the window; end_frame swaps. A
 // target nothing was drawn into keeps its clear owed and puts the clear
@@ -15,6 +15,7 @@
 
 #include "core/base/error_list.h"
 #include "drivers/gles3/rasterizer_canvas_gles3.h"
+#include "drivers/gles3/rasterizer_scene_gles3.h"
 #include "drivers/gles3/rasterizer_storage_gles3.h"
 
 class RasterizerGLES3 : public Rasterizer {
@@ -29,7 +30,7 @@ class RasterizerGLES3 : public Rasterizer {
 public:
 	RasterizerStorageGLES3 *storage = nullptr;
 	RasterizerCanvasGLES3 *canvas = nullptr;
-	RasterizerSceneRecording *scene = nullptr;
+	RasterizerSceneGLES3 *scene = nullptr;
 	double shader_time = 0; // seconds, wrapped at the rollover setting
 	float shader_time_scale = 1;
 

@@ -196,10 +196,22 @@ void RasterizerSceneGLES3::_make_exposure_chain() {
 	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
 }
 
+void RasterizerSceneGLES3::initialize_programs() {
+	if (programs_ready) {
+		return;
+	}
+	state.scene_program.init();
+	// Spatial shaders hand their code to this program; those made before
+	// the 3D renderer was set up move to it now.
+	storage->adopt_scene_program(&state.scene_program);
+	programs_ready = true;
+}
+
 void RasterizerSceneGLES3::initialize() {
 	render_pass = 0;
-	state.scene_program.init();
+	initialize_programs();
 	_make_default_materials();
+	initialized = true;
 
 	state.scene_ubo = scene_make_buffer(GL_UNIFORM_BUFFER, SCENE_DATA_SIZE);
 	state.radiance_ubo = scene_make_buffer(GL_UNIFORM_BUFFER, RADIANCE_DATA_SIZE);
@@ -222,6 +234,10 @@ void RasterizerSceneGLES3::initialize() {
 	GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 
 	render_list.init(render_list.max_elements);
+	// Declared by the rendering server; absent (tests, tools) they are off.
+	ProjectSettings *project = ProjectSettings::get_singleton();
+	force_vertex_shading = project && project->has_setting("rendering/quality/shading/force_vertex_shading") && bool(project->get_setting("rendering/quality/shading/force_vertex_shading"));
+	depth_prepass_enabled = project && project->has_setting("rendering/quality/depth_prepass/enable") && bool(project->get_setting("rendering/quality/depth_prepass/enable"));
 
 	state.cube_to_dp_program.init();
 	shadow_realloc_tolerance_msec = 500;
@@ -307,6 +323,9 @@ RasterizerSceneGLES3::~RasterizerSceneGLES3() {
 			storage->free(this->*row.material);
 			storage->free(this->*row.shader);
 		}
+		if (storage->scene_shader == &state.scene_program) {
+			storage->adopt_scene_program(nullptr);
+		}
 	}
 	if (state.spot_array_staging) {
 		memdelete_arr(state.spot_array_staging);
@@ -315,6 +334,10 @@ RasterizerSceneGLES3::~RasterizerSceneGLES3() {
 	}
 	if (!state.scene_ubo) {
 		return; // never initialised: no GL objects
+	}
+	for (Map<const RasterizerStorageGLES3::RenderTarget *, ViewTarget>::Element *e = view_targets.front(); e; e = e->next()) {
+		GLLoader::gl.DeleteFramebuffers(1, &e->value().fbo);
+		GLLoader::gl.DeleteRenderbuffers(1, &e->value().depth);
 	}
 	for (int i = 0; i < reflection_cubemaps.size(); i++) {
 		const ReflectionCubeMap &cube = reflection_cubemaps[i];

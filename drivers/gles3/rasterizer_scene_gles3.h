@@ -8,11 +8,9 @@
 // the render list); the environment, light instance and GI probe instance
 // records keep what the scene server sets; shadow atlases hand out square
 // slots to omni and spot lights by screen coverage; reflection atlases
-// hold one filtered cell per reflection probe.
-//
-// Views and shadow passes are still served by the recording renderer it
-// derives from (they record and draw nothing), which is why the driver
-// does not select it yet.
+// hold one filtered cell per reflection probe. render_scene draws a view
+// (the render list filled, then drawn pass by pass); render_shadow draws
+// one shadow pass of a light.
 //
 // Every call on the thread that owns the GL context, after the storage
 // was initialised.
@@ -116,13 +114,25 @@ public:
 
 		RedoruRezize::ViewportDebugDraw debug_draw = RedoruRezize::VIEWPORT_DEBUG_DRAW_DISABLED;
 
-		// Per-frame flags of a scene frame: the render-list fill sets the
-		// first three, the depth-texture steps the last two.
-		bool used_sss = false; // some element writes subsurface-scattering strength
+		// GL state the draw loop last set; reset at the start of each call.
+		bool cull_front = false;
+		bool cull_disabled = false;
+		bool current_depth_test = true;
+		int current_depth_draw = -1;
+		float current_line_width = -1;
+		int current_blend_mode = -1;
+		GLuint current_main_tex = 0; // bound for material slot 0
+
+		// This frame's view.
+		bool used_contact_shadows = false;
+		bool used_depth_prepass = false;
+		bool prepared_depth_texture = false;
+		bool bound_depth_texture = false;
+
+		// What the materials of the last fill need of the screen.
+		bool used_sss = false;
 		bool used_screen_texture = false;
 		bool used_depth_texture = false;
-		bool prepared_depth_texture = false; // the target's front depth holds this frame's depth
-		bool bound_depth_texture = false;
 	} state;
 
 	// Depth cube maps omni shadows are drawn into, sides 512 down to 32;
@@ -340,8 +350,63 @@ public:
 	LightInstance *directional_lights[MAX_DIRECTIONAL_LIGHTS] = {};
 
 	RenderList render_list;
+	// Dense indices handed out by one fill, in the order first met.
+	uint32_t current_geometry_index = 0;
+	uint32_t current_material_index = 0;
+	bool force_vertex_shading = false; // every material lit per vertex
 
+	// What the 3D passes of the current frame drew.
+	struct Info {
+		uint64_t draw_calls = 0;
+		uint64_t material_changes = 0;
+		uint64_t shader_changes = 0;
+		uint64_t surface_changes = 0;
+		uint64_t vertices = 0;
+		uint64_t objects = 0;
+	} info;
+
+	bool depth_prepass_enabled = false; // "rendering/quality/depth_prepass/enable"
+
+	// The framebuffer a camera view draws into: the current target's colour
+	// with a depth buffer of the view's own, made again when the target's
+	// colour texture or size changes.
+	struct ViewTarget {
+		GLuint fbo = 0;
+		GLuint depth = 0; // renderbuffer
+		GLuint color = 0; // the target's texture it was made for
+		int width = 0, height = 0;
+	};
+	Map<const RasterizerStorageGLES3::RenderTarget *, ViewTarget> view_targets;
+	// The view framebuffer of the current target, bound; 0 without one.
+	GLuint _bind_view_target();
+
+	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override;
+	// The rectangle of the directional shadow one pass of the light draws
+	// into; its first pass in a scene gives the light its place.
+	Rect2 _directional_shadow_rect(LightInstance *p_light_instance, int p_pass);
+	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override;
+	// The clear colour of a view by its background (linear, as the scene
+	// is lit); false when the background keeps what is there.
+	bool _view_clear_color(const Environment *p_env, Color &r_color) const;
+
+	// Draws one sorted range of the render list with the scene program,
+	// changing only the state that differs from the element before.
+	void _render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, RasterizerStorageGLES3::Sky *p_sky, bool p_reverse_cull, bool p_alpha_pass, bool p_depth_only, bool p_directional_add, bool p_directional_shadows);
+
+	// Turns the culled instances of one view into render-list elements: one
+	// per surface and per material of its next-pass chain. Depth passes
+	// keep only what writes depth, drawn with the plain default materials
+	// where the material itself adds nothing to depth.
+	void _fill_render_list(InstanceBase **p_cull_result, int p_cull_count, bool p_depth_pass, bool p_shadow_pass);
+	void _add_geometry(RasterizerStorageGLES3::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES3::GeometryOwner *p_owner, int p_material, bool p_depth_pass, bool p_shadow_pass);
+
+	// Everything of fixed size: shadow maps, cube maps, buffers, the render
+	// list. A 2D-only game never pays for it: the first view drawn makes it.
 	void initialize();
+	// The scene program, which spatial shaders compile into from then on.
+	void initialize_programs();
+	bool programs_ready = false;
+	bool initialized = false;
 
 	RID shadow_atlas_create() override;
 	void shadow_atlas_set_size(RID p_atlas, int p_size) override;
@@ -465,6 +530,17 @@ private:
 	void _make_reflection_cubemaps();
 	void _make_exposure_chain();
 	void _make_default_materials();
+	void _render_list_set_lighting(const RenderList::Element *p_element, uint64_t p_shading, bool p_radiance, bool p_directional_add, bool p_directional_shadows);
+	void _render_list_set_blend(int p_mode, bool p_alpha_pass);
+	// Binds the material's program, depth state, block and textures; true
+	// when the program changed.
+	bool _render_list_set_material(RasterizerStorageGLES3::Material *p_material, const RenderList::Element *p_element, bool p_alpha_pass);
+	void _render_list_set_lights(const RenderList::Element *p_element, const Transform &p_view_transform);
+	void _render_list_set_geometry(const RenderList::Element *p_element);
+	void _render_list_draw(const RenderList::Element *p_element);
+	void _add_geometry_with_material(RasterizerStorageGLES3::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES3::GeometryOwner *p_owner, RasterizerStorageGLES3::Material *p_material, bool p_depth_pass, bool p_shadow_pass);
+	// The material's shader when it is there and compiled.
+	static bool _material_drawable(const RasterizerStorageGLES3::Material *p_material);
 	// Forgets the owner of one occupied slot: its key and this atlas in its set.
 	// Every probe of the atlas back to idle without a cell.
 	void _reflection_atlas_evict_all(ReflectionAtlas *p_atlas);

@@ -305,7 +305,22 @@ void RasterizerStorageGLES3::render_target_serve_frame_clear() {
 
 RasterizerStorageGLES3::~RasterizerStorageGLES3() {
 	// Records still alive at the end lose their GL names with the context;
-	// their RIDs are freed by the owners' own destructors.
+	// their RIDs are freed by the owners' own destructors. The dirty lists
+	// go before their records, so they let go of them first.
+	while (SelfList<Material> *e = material_dirty_list.first()) {
+		material_dirty_list.remove(e);
+	}
+	while (SelfList<Shader> *e = shader_dirty_list.first()) {
+		shader_dirty_list.remove(e);
+	}
+	// Materials go before the shaders whose lists they are in; a shader's
+	// list must be empty when it goes.
+	shader_owner.for_each([](Shader *p_shader) {
+		while (SelfList<Material> *e = p_shader->materials.first()) {
+			e->self()->shader = nullptr;
+			p_shader->materials.remove(e);
+		}
+	});
 }
 
 // ---- textures ----
@@ -1197,161 +1212,6 @@ void RasterizerStorageGLES3::render_target_clear_used(RID p_render_target) {
 	rt->used_in_frame = false;
 }
 
-// ---- shaders ----
-
-void RasterizerStorageGLES3::canvas_identifier_actions(ShaderCompilerGLES3::IdentifierActions &r_actions, CanvasUsage *r_usage) {
-	r_actions.use_flag_targets["VERTEX"] = &r_usage->uses_vertex;
-	r_actions.use_flag_targets["COLOR"] = &r_usage->uses_color;
-	r_actions.use_flag_targets["MODULATE"] = &r_usage->uses_color;
-	r_actions.use_flag_targets["SCREEN_TEXTURE"] = &r_usage->uses_screen_texture;
-	r_actions.use_flag_targets["TIME"] = &r_usage->uses_time;
-	static const char *const BLEND_MODES[] = { "blend_mix", "blend_add", "blend_sub", "blend_mul", "blend_premul_alpha", "blend_disabled" };
-	for (int i = 0; i < 6; i++) {
-		r_actions.mode_int_targets[BLEND_MODES[i]] = Pair<int *, int>(&r_usage->blend_mode, i);
-	}
-	r_actions.mode_int_targets["unshaded"] = Pair<int *, int>(&r_usage->light_mode, int(LIGHT_MODE_UNSHADED));
-	r_actions.mode_int_targets["light_only"] = Pair<int *, int>(&r_usage->light_mode, int(LIGHT_MODE_LIGHT_ONLY));
-}
-
-void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code) {
-	RasterizerStorageRecording::shader_set_code(p_shader, p_code);
-	if (!_get(p_shader, KIND_SHADER)) {
-		return;
-	}
-	Shader &shader = canvas_shaders[p_shader];
-	if (ShaderLanguage::get_shader_type(p_code) != "canvas_item" || !canvas_shader) {
-		// Spatial and particle shaders have no GL program here yet; a
-		// canvas program compiled from earlier code goes with that code.
-		shader.gen = ShaderCompilerGLES3::GeneratedCode();
-		if (shader.custom_code_id && canvas_shader) {
-			canvas_shader->free_custom_shader(shader.custom_code_id);
-		}
-		shader.custom_code_id = 0;
-		return;
-	}
-	CanvasUsage usage;
-	ShaderCompilerGLES3::IdentifierActions actions;
-	canvas_identifier_actions(actions, &usage);
-	Map<StringName, ShaderLanguage::ShaderNode::Uniform> uniforms;
-	actions.uniforms = &uniforms;
-	ShaderCompilerGLES3::GeneratedCode gen;
-	shader.version++;
-	Error err = compiler.compile(RedoruRezize::SHADER_CANVAS_ITEM, p_code, &actions, String(), gen);
-	if (err == OK && gen.uniform_block_size > uint32_t(config.max_uniform_block_size)) {
-		// GL would refuse to link it; say why instead.
-		ERR_PRINT(vformat("The uniforms of this shader take %d bytes, more than the %d a uniform block may hold here.", int(gen.uniform_block_size), config.max_uniform_block_size));
-		err = ERR_INVALID_DATA;
-	}
-	if (err != OK) {
-		if (shader.custom_code_id) {
-			canvas_shader->free_custom_shader(shader.custom_code_id);
-			shader.custom_code_id = 0;
-		}
-		return;
-	}
-	if (!shader.custom_code_id) {
-		shader.custom_code_id = canvas_shader->add_custom_code();
-	}
-	canvas_shader->set_custom_shader_code(shader.custom_code_id, gen.custom_code());
-	// The material's values by their shader names, and its samplers in unit order.
-	shader.params.resize(0);
-	shader.texture_params.resize(gen.texture_uniform_names.size());
-	for (const Map<StringName, ShaderLanguage::ShaderNode::Uniform>::Element *e = uniforms.front(); e; e = e->next()) {
-		const ShaderLanguage::ShaderNode::Uniform &u = e->value();
-		if (ShaderLanguage::is_sampler_type(u.type)) {
-			shader.texture_params.write[u.texture_order] = e->key();
-			continue;
-		}
-		MaterialParam param;
-		param.name = e->key();
-		param.type = u.type;
-		param.hint = u.hint;
-		param.offset = gen.uniform_offsets[u.order];
-		param.default_value = u.default_value.size() ? ShaderLanguage::constant_value_to_variant(u.default_value, u.type, u.hint) : Variant();
-		shader.params.push_back(param);
-	}
-	shader.gen = gen;
-	shader.uses_vertex = usage.uses_vertex;
-	shader.uses_color = usage.uses_color;
-	shader.blend_mode = usage.blend_mode;
-	shader.light_mode = usage.light_mode;
-	shader.uses_screen_texture = usage.uses_screen_texture;
-	shader.uses_time = usage.uses_time;
-}
-
-void RasterizerStorageGLES3::material_set_shader(RID p_material, RID p_shader) {
-	RasterizerStorageRecording::material_set_shader(p_material, p_shader);
-	if (_get(p_material, KIND_MATERIAL)) {
-		material_blocks[p_material].dirty = true;
-	}
-}
-
-void RasterizerStorageGLES3::material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) {
-	Resource *material = _get(p_material, KIND_MATERIAL);
-	ERR_FAIL_COND(!material);
-	if (p_value.get_type() == Variant::NIL) {
-		// Nil takes the value away: the shader's default shows again.
-		material->params.erase(p_param);
-	} else {
-		material->params[p_param] = p_value;
-	}
-	material_blocks[p_material].dirty = true;
-}
-
-GLuint RasterizerStorageGLES3::material_uniform_buffer(RID p_material) {
-	const Resource *material = _get(p_material, KIND_MATERIAL);
-	const Map<RID, Shader>::Element *se = material ? canvas_shaders.find(material->shader) : nullptr;
-	if (!se || !se->value().custom_code_id) {
-		return 0;
-	}
-	const Shader &shader = se->value();
-	MaterialBlock &block = material_blocks[p_material];
-	if (!block.dirty && block.shader == material->shader && block.shader_version == shader.version) {
-		return block.buffer;
-	}
-	const GLFunctions &gl = GLLoader::gl;
-	const ShaderCompilerGLES3::GeneratedCode &gen = shader.gen;
-	if (block.buffer && block.size != gen.uniform_block_size) {
-		gl.DeleteBuffers(1, &block.buffer);
-		block.buffer = 0;
-		block.size = 0;
-	}
-	block.shader = material->shader;
-	block.shader_version = shader.version;
-	block.dirty = false;
-	if (!gen.uniform_block_size) {
-		return 0;
-	}
-	if (!block.buffer) {
-		gl.GenBuffers(1, &block.buffer);
-		block.size = gen.uniform_block_size;
-	}
-	// One scratch area reused by every material: packing allocates only
-	// when a larger block than any before comes (blocks are capped by the
-	// GL limit at compile time).
-	LocalVector<uint8_t, uint32_t> &scratch = material_scratch;
-	scratch.resize(block.size);
-	memset(scratch.ptr(), 0, block.size);
-	for (int i = 0; i < shader.params.size(); i++) {
-		const MaterialParam &param = shader.params[i];
-		const Map<StringName, Variant>::Element *value = material->params.find(param.name);
-		MaterialUniformsGLES3::pack_value(param.type, param.hint, value ? value->value() : param.default_value, false, scratch.ptr() + param.offset);
-	}
-	gl.BindBuffer(GL_UNIFORM_BUFFER, block.buffer);
-	gl.BufferData(GL_UNIFORM_BUFFER, block.size, scratch.ptr(), GL_STATIC_DRAW);
-	gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
-	return block.buffer;
-}
-
-const RasterizerStorageGLES3::Shader *RasterizerStorageGLES3::get_canvas_shader_of_material(RID p_material) const {
-	const Resource *material = _get(p_material, KIND_MATERIAL);
-	if (!material || !material->shader.is_valid()) {
-		return nullptr;
-	}
-	const Map<RID, Shader>::Element *e = canvas_shaders.find(material->shader);
-	return e && e->value().custom_code_id ? &e->value() : nullptr;
-}
-
 // ---- lifetime and queries ----
 
 bool RasterizerStorageGLES3::free(RID p_rid) {
@@ -1375,18 +1235,8 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 		texture_owner.free(p_rid);
 		return true;
 	}
-	if (Map<RID, Shader>::Element *e = canvas_shaders.find(p_rid)) {
-		if (e->value().custom_code_id && canvas_shader) {
-			canvas_shader->free_custom_shader(e->value().custom_code_id);
-		}
-		canvas_shaders.erase(e);
-	}
-	_free_material_links(p_rid);
-	if (Map<RID, MaterialBlock>::Element *e = material_blocks.find(p_rid)) {
-		if (e->value().buffer) {
-			GLLoader::gl.DeleteBuffers(1, &e->value().buffer);
-		}
-		material_blocks.erase(e);
+	if (_free_shader_or_material(p_rid)) {
+		return true;
 	}
 	return RasterizerStorageRecording::free(p_rid);
 }

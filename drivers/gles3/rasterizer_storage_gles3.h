@@ -185,43 +185,92 @@ public:
 	};
 	RID_Owner<RenderTarget> render_target_owner;
 
-	// The GL side of a canvas_item shader: its code in the canvas program
-	// (a custom code id) and what drawing with it needs.
-	// A material value of a canvas shader: where it sits in the block.
+	// ---- shaders and materials ----
+
+	struct Material;
+	struct Geometry;
+
+	// A material value of a shader: where it sits in the block, with the
+	// default the shader gives (Nil where none).
 	struct MaterialParam {
 		StringName name; // as the shader names it
 		ShaderLanguage::DataType type = ShaderLanguage::TYPE_VOID;
 		ShaderLanguage::ShaderNode::Uniform::Hint hint = ShaderLanguage::ShaderNode::Uniform::HINT_NONE;
 		uint32_t offset = 0; // bytes into the std140 block
-		Variant default_value; // Nil where the shader gives none
+		Variant default_value;
 	};
-	struct Shader {
-		uint32_t custom_code_id = 0; // 0: not a canvas shader, or it failed
-		ShaderCompilerGLES3::GeneratedCode gen;
-		Vector<MaterialParam> params; // the value uniforms
-		Vector<StringName> texture_params; // sampler names, by unit from 1
-		bool uses_vertex = false; // reads or writes VERTEX: vertices stay local
-		bool uses_color = false; // reads or writes COLOR or MODULATE: the modulate stays apart
-		int blend_mode = 0; // a CanvasBlendMode
-		int light_mode = 0; // a CanvasLightMode
-		bool uses_screen_texture = false; // the back buffer is copied before its first item
-		bool uses_time = false;
-		uint32_t version = 0; // changes with every new code
+
+	// One shader source and what compiling it produced. Edits only mark it
+	// dirty; the flush (or the first reader that needs it) compiles it.
+	struct Shader : public RID_Data {
+		RID self;
+		int mode = RedoruRezize::SHADER_SPATIAL;
+		ShaderGLES3 *program_manager = nullptr; // the mode's; not owned; null when that renderer is absent
+		String code;
+		SelfList<Material>::List materials; // through Material::shader_item
+		Map<StringName, ShaderLanguage::ShaderNode::Uniform> uniforms; // of the last good compile
+		Vector<uint32_t> block_offsets; // by uniform order
+		uint32_t block_size = 0; // 0 without value uniforms
+		uint32_t texture_count = 0;
+		uint32_t code_id = 0; // custom code entry in program_manager; 0: none
+		uint32_t version = 1; // raised by each good compile
+		SelfList<Shader> dirty_item; // linked exactly while dirty
+		Map<StringName, RID> default_textures;
+		Vector<ShaderLanguage::DataType> texture_types; // by texture slot
+		Vector<ShaderLanguage::ShaderNode::Uniform::Hint> texture_hints; // by texture slot
+		bool valid = false;
+
+		struct CanvasItem {
+			int blend_mode = 0; // a CanvasBlendMode
+			int light_mode = 0; // a CanvasLightMode
+			uint32_t batch_flags = 0; // BATCH_NO_COLOR_BAKING, BATCH_NO_VERTEX_BAKING
+			bool uses_screen_texture = false;
+			bool uses_screen_uv = false;
+			bool uses_time = false;
+			bool uses_modulate = false;
+			bool uses_color = false;
+			bool uses_vertex = false;
+		} canvas_item;
+
+		struct Spatial {
+			int blend_mode = 0; // a SpatialBlendMode
+			int depth_draw_mode = 0; // a SpatialDepthDrawMode
+			int cull_mode = 1; // a SpatialCullMode
+			bool uses_alpha = false;
+			bool uses_alpha_scissor = false;
+			bool unshaded = false;
+			bool no_depth_test = false;
+			bool uses_vertex = false; // VERTEX written
+			bool uses_discard = false;
+			bool uses_sss = false;
+			bool uses_screen_texture = false;
+			bool uses_depth_texture = false;
+			bool uses_time = false;
+			bool uses_tangent = false;
+			bool uses_ensure_correct_normals = false;
+			bool writes_modelview_or_projection = false;
+			bool uses_vertex_lighting = false;
+			bool uses_world_vertex_coords = false;
+		} spatial;
+
+		bool uses_vertex_time = false;
+		bool uses_fragment_time = false; // in fragment() or light()
+
+		// What drawing reads per value and per sampler (canvas and 3D alike).
+		Vector<MaterialParam> params; // the value uniforms, by name order
+		Vector<StringName> texture_params; // sampler names, by texture slot
+
+		Shader() :
+				dirty_item(this) {}
+	};
+	enum {
+		BATCH_NO_COLOR_BAKING = 1,
+		BATCH_NO_VERTEX_BAKING = 2,
 	};
 	enum CanvasLightMode {
 		LIGHT_MODE_NORMAL,
 		LIGHT_MODE_UNSHADED,
 		LIGHT_MODE_LIGHT_ONLY,
-	};
-	// What the compiler found a canvas shader to use (the program's own
-	// defines come with the generated code).
-	struct CanvasUsage {
-		bool uses_vertex = false;
-		bool uses_color = false; // COLOR or MODULATE
-		bool uses_screen_texture = false;
-		bool uses_time = false;
-		int blend_mode = 0;
-		int light_mode = 0;
 	};
 	enum CanvasBlendMode {
 		BLEND_MODE_MIX,
@@ -231,27 +280,110 @@ public:
 		BLEND_MODE_PREMULT_ALPHA,
 		BLEND_MODE_DISABLED,
 	};
-	Map<RID, Shader> canvas_shaders;
-
-	// A material's value uniforms as its canvas shader's std140 block, in a
-	// uniform buffer of its own; repacked at the draw after any change of
-	// its values, its shader or that shader's code.
-	struct MaterialBlock {
-		GLuint buffer = 0;
-		uint32_t size = 0; // bytes of buffer; the shader's block size when made
-		RID shader;
-		uint32_t shader_version = 0; // of the code the values were packed for
-		bool dirty = true;
+	enum SpatialBlendMode {
+		SPATIAL_BLEND_MIX,
+		SPATIAL_BLEND_ADD,
+		SPATIAL_BLEND_SUB,
+		SPATIAL_BLEND_MUL,
 	};
-	Map<RID, MaterialBlock> material_blocks;
+	enum SpatialDepthDrawMode {
+		DEPTH_DRAW_OPAQUE,
+		DEPTH_DRAW_ALWAYS,
+		DEPTH_DRAW_NEVER,
+		DEPTH_DRAW_ALPHA_PREPASS,
+	};
+	enum SpatialCullMode {
+		CULL_MODE_FRONT,
+		CULL_MODE_BACK,
+		CULL_MODE_DISABLED,
+	};
+	RID_Owner<Shader> shader_owner;
+	SelfList<Shader>::List shader_dirty_list;
+	// One action set per mode, refilled with pointers into the shader being
+	// compiled (compiles run one at a time).
+	ShaderCompilerGLES3::IdentifierActions canvas_actions, spatial_actions, particles_actions;
+
+	// A shader and the values of its uniforms: the values packed as the
+	// shader's std140 block in a uniform buffer of its own, the textures by
+	// slot. Edits mark it dirty; the flush packs it.
+	struct Material : public RID_Data {
+		Shader *shader = nullptr;
+		GLuint uniform_buffer = 0;
+		uint32_t uniform_buffer_size = 0; // the shader's block size when the buffer was made
+		Map<StringName, Variant> params;
+		SelfList<Material> shader_item;
+		SelfList<Material> dirty_item; // linked exactly while dirty
+		Vector<bool> texture_3d_flags; // per slot: a sampler2DArray or sampler3D
+		Vector<RID> textures; // per slot
+		float line_width = 1.0;
+		int render_priority = 0;
+		RID next_pass;
+		uint32_t pass_index = 0; // dense index in the pass of pass_stamp
+		uint64_t pass_stamp = 0;
+		Map<Geometry *, int> geometry_owners; // counts >= 1
+		Map<RasterizerScene::InstanceBase *, int> instance_owners; // counts >= 1
+		bool casts_shadows_cache = false;
+		bool animated_cache = false;
+
+		Material() :
+				shader_item(this), dirty_item(this) {}
+	};
+	RID_Owner<Material> material_owner;
+	SelfList<Material>::List material_dirty_list;
 	LocalVector<uint8_t, uint32_t> material_scratch; // packing space, reused
+
+	RID shader_create() override;
+	void shader_set_code(RID p_shader, const String &p_code) override;
+	String shader_get_code(RID p_shader) const override;
+	void shader_get_param_list(RID p_shader, List<PropertyInfo> *p_param_list) const override;
+	void shader_set_default_texture_param(RID p_shader, const StringName &p_name, RID p_texture) override;
+	RID shader_get_default_texture_param(RID p_shader, const StringName &p_name) const override;
+	void shader_add_custom_define(RID p_shader, const String &p_define) override;
+	void shader_get_custom_defines(RID p_shader, Vector<String> *p_defines) const override;
+	void shader_remove_custom_define(RID p_shader, const String &p_define) override;
+	// Compiles a dirty shader (the flush calls it until the list is empty).
+	void _update_shader(Shader *p_shader);
+	void _shader_mark_dirty(Shader *p_shader);
+	// How canvas_item built-ins and render modes land in the usage record.
+	static void canvas_identifier_actions(ShaderCompilerGLES3::IdentifierActions &r_actions, Shader::CanvasItem *r_usage);
+	static void spatial_identifier_actions(ShaderCompilerGLES3::IdentifierActions &r_actions, Shader::Spatial *r_usage);
+	// The compiled canvas shader a material draws with, or null.
+	const Shader *get_canvas_shader_of_material(RID p_material) const;
+
+	RID material_create() override;
 	void material_set_shader(RID p_material, RID p_shader) override;
+	RID material_get_shader(RID p_material) const override;
 	void material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) override;
-	// The uniform buffer of a material's values for its canvas shader, packed
-	// now when stale; 0 when the shader has no value uniforms.
+	Variant material_get_param(RID p_material, const StringName &p_param) const override;
+	Variant material_get_param_default(RID p_material, const StringName &p_param) const override;
+	void material_set_line_width(RID p_material, float p_width) override;
+	void material_set_render_priority(RID p_material, int p_priority) override;
+	void material_set_next_pass(RID p_material, RID p_next_pass) override;
+	RID material_get_next_pass(RID p_material) const;
+	bool material_is_animated(RID p_material) override;
+	bool material_casts_shadows(RID p_material) override;
+	bool material_uses_tangents(RID p_material) override;
+	bool material_uses_ensure_correct_normals(RID p_material) override;
+	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
+	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
+	int material_get_instance_owner_count(RID p_material, RasterizerScene::InstanceBase *p_instance) const;
+	// Surfaces count their uses of a material (the mesh code adds them).
+	void _material_add_geometry(RID p_material, Geometry *p_geometry);
+	void _material_remove_geometry(RID p_material, Geometry *p_geometry);
+	void _material_mark_dirty(Material *p_material);
+	void _update_material(Material *p_material);
+	// Brings every dirty shader, then every dirty material, up to date.
+	void update_dirty_shaders_and_materials();
+	// The uniform buffer of a material's values, packed now when stale; 0
+	// when its shader has no value uniforms.
 	GLuint material_uniform_buffer(RID p_material);
 	CanvasShaderGLES3 *canvas_shader = nullptr; // the 2D renderer's program, set by the driver
 	ShaderCompilerGLES3 compiler;
+	// Next-pass chains are followed this deep at most: the server takes any
+	// RID as a next pass, so a chain may loop.
+	enum {
+		MAX_NEXT_PASS_DEPTH = 32,
+	};
 	// The storage's programs; the copy and the cubemap filter are lent to
 	// the 3D renderer.
 	struct Shaders {
@@ -261,33 +393,6 @@ public:
 		ParticlesShaderGLES3 particles;
 	} shaders;
 
-	void shader_set_code(RID p_shader, const String &p_code) override;
-	// How canvas_item built-ins become the canvas program's GLSL; the flags
-	// receive whether VERTEX is used and the blend render mode.
-	static void canvas_identifier_actions(ShaderCompilerGLES3::IdentifierActions &r_actions, CanvasUsage *r_usage);
-	// The canvas shader a material draws with, or null.
-	const Shader *get_canvas_shader_of_material(RID p_material) const;
-
-	// What a material links to besides its shader and values: the material
-	// drawn after it over the same geometry, and the scene instances using
-	// it, each with its number of uses (override and surface slots).
-	struct MaterialLinks {
-		RID next_pass;
-		Map<RasterizerScene::InstanceBase *, int> instance_owners; // counts >= 1
-	};
-	Map<RID, MaterialLinks> material_links;
-	// Next-pass chains are followed this deep at most: the server takes any
-	// RID as a next pass, so a chain may loop.
-	enum {
-		MAX_NEXT_PASS_DEPTH = 32,
-	};
-	void material_set_next_pass(RID p_material, RID p_next_pass) override;
-	RID material_get_next_pass(RID p_material) const;
-	bool material_is_animated(RID p_material) override;
-	bool material_casts_shadows(RID p_material) override;
-	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
-	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
-	int material_get_instance_owner_count(RID p_material, RasterizerScene::InstanceBase *p_instance) const;
 
 	// ---- geometry and the instances built on it ----
 
@@ -331,9 +436,6 @@ public:
 
 	struct Mesh;
 	struct MultiMesh;
-	// The spatial material record render lists point at; only declared:
-	// 3D material settings live in the recording records.
-	struct Material;
 
 	// One vertex buffer with its layout, index buffer, primitive and material.
 	struct Surface : public Geometry {
@@ -726,7 +828,12 @@ public:
 	// reported, when the morphed stream would not fit the buffers.
 	bool mesh_render_blend_shapes(Surface *p_surface, const float *p_weights);
 	// The program the 3D renderer draws with; bound again after a morph.
+	// Null until the 3D renderer is set up (adopt_scene_program).
 	ShaderGLES3 *scene_shader = nullptr;
+	// Makes p_program the one spatial shaders compile into: those made
+	// before it get their entry there and compile again; null lets go of
+	// the old one (its entries go with it).
+	void adopt_scene_program(ShaderGLES3 *p_program);
 
 	// Uploads and bounds every queued multimesh.
 	void update_dirty_multimeshes();
@@ -969,9 +1076,11 @@ private:
 	// for the first three, the step before for the rougher ones.
 	void _sky_filter_from(CubemapFilterShaderGLES3 &p_filter, const Texture *p_source, GLuint p_radiance, int p_step, bool p_array);
 	bool _s3tc_3d_supported() const;
-	void _free_material_links(RID p_rid);
+	bool _free_shader_or_material(RID p_rid);
 	// Whether p_material or a material of its next-pass chain passes p_test.
-	bool _material_chain_any(RID p_material, bool (*p_test)(const RasterizerStorageGLES3 *, RID)) const;
+	bool _material_chain_any(RID p_material, bool (*p_test)(RasterizerStorageGLES3 *, Material *));
+	void _material_pack_values(Material *p_material);
+	void _material_fill_textures(Material *p_material);
 	void _multimesh_queue(MultiMesh *p_multimesh);
 	void _skeleton_queue(Skeleton *p_skeleton);
 	static Transform _skeleton_bone_transform(const Skeleton *p_skeleton, int p_bone);

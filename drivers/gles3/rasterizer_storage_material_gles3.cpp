@@ -1,28 +1,120 @@
-// Materials' links: the next pass drawn after a material, and the scene
-// instances that use it, counted so each use can be given back alone.
+// Materials: a shader's uniform values packed as its std140 block in one
+// uniform buffer per material, the textures bound slot by slot, the flags
+// the scene asks often (cached), the next pass drawn after the material and
+// the surfaces and instances that use it, counted so each use can be given
+// back alone.
 
 #include "drivers/gles3/rasterizer_storage_gles3.h"
 
-void RasterizerStorageGLES3::material_set_next_pass(RID p_material, RID p_next_pass) {
-	const Resource *material = _get(p_material, KIND_MATERIAL);
+#include "drivers/gles3/material_uniforms_gles3.h"
+
+#include <cstring>
+
+typedef ShaderLanguage SL;
+
+RID RasterizerStorageGLES3::material_create() {
+	Material *material = material_owner.create();
+	return material_owner.make_rid(material);
+}
+
+void RasterizerStorageGLES3::_material_mark_dirty(Material *p_material) {
+	if (!p_material->dirty_item.in_list()) {
+		material_dirty_list.add(&p_material->dirty_item);
+	}
+}
+
+void RasterizerStorageGLES3::material_set_shader(RID p_material, RID p_shader) {
+	Material *material = material_owner.get_or_null(p_material);
 	ERR_FAIL_COND(!material);
-	RasterizerStorageRecording::material_set_next_pass(p_material, p_next_pass);
-	material_links[p_material].next_pass = p_next_pass;
+	if (material->shader_item.in_list()) {
+		material->shader->materials.remove(&material->shader_item);
+	}
+	material->shader = shader_owner.get_or_null(p_shader);
+	if (material->shader) {
+		material->shader->materials.add(&material->shader_item);
+	}
+	_material_mark_dirty(material);
+}
+
+RID RasterizerStorageGLES3::material_get_shader(RID p_material) const {
+	const Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND_V(!material, RID());
+	return material->shader ? material->shader->self : RID();
+}
+
+void RasterizerStorageGLES3::material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) {
+	Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND(!material);
+	if (p_value.get_type() == Variant::NIL) {
+		// Nil takes the value away: the shader's default shows again.
+		material->params.erase(p_param);
+	} else {
+		material->params[p_param] = p_value;
+	}
+	_material_mark_dirty(material);
+}
+
+Variant RasterizerStorageGLES3::material_get_param(RID p_material, const StringName &p_param) const {
+	const Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND_V(!material, Variant());
+	const Map<StringName, Variant>::Element *e = material->params.find(p_param);
+	return e ? e->value() : material_get_param_default(p_material, p_param);
+}
+
+Variant RasterizerStorageGLES3::material_get_param_default(RID p_material, const StringName &p_param) const {
+	const Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND_V(!material, Variant());
+	if (!material->shader) {
+		return Variant();
+	}
+	const Map<StringName, SL::ShaderNode::Uniform>::Element *e = material->shader->uniforms.find(p_param);
+	if (!e) {
+		return Variant();
+	}
+	const SL::ShaderNode::Uniform &u = e->value();
+	return SL::constant_value_to_variant(u.default_value, u.type, u.hint);
+}
+
+void RasterizerStorageGLES3::material_set_line_width(RID p_material, float p_width) {
+	Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND(!material);
+	material->line_width = p_width;
+}
+
+void RasterizerStorageGLES3::material_set_render_priority(RID p_material, int priority) {
+	ERR_FAIL_COND(priority < RedoruRezize::MATERIAL_RENDER_PRIORITY_MIN);
+	ERR_FAIL_COND(priority > RedoruRezize::MATERIAL_RENDER_PRIORITY_MAX);
+	Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND(!material);
+	material->render_priority = priority;
+}
+
+void RasterizerStorageGLES3::material_set_next_pass(RID p_material, RID p_next_pass) {
+	Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND(!material);
+	material->next_pass = p_next_pass;
 }
 
 RID RasterizerStorageGLES3::material_get_next_pass(RID p_material) const {
-	const Map<RID, MaterialLinks>::Element *e = material_links.find(p_material);
-	return e ? e->value().next_pass : RID();
+	const Material *material = material_owner.get_or_null(p_material);
+	return material ? material->next_pass : RID();
 }
 
-bool RasterizerStorageGLES3::_material_chain_any(RID p_material, bool (*p_test)(const RasterizerStorageGLES3 *, RID)) const {
-	RID material = p_material;
+bool RasterizerStorageGLES3::_material_chain_any(RID p_material, bool (*p_test)(RasterizerStorageGLES3 *, Material *)) {
+	RID rid = p_material;
 	for (int depth = 0; depth < MAX_NEXT_PASS_DEPTH; depth++) {
+		Material *material = material_owner.get_or_null(rid);
+		if (!material) {
+			return false;
+		}
+		if (material->dirty_item.in_list()) {
+			_update_material(material);
+		}
 		if (p_test(this, material)) {
 			return true;
 		}
-		material = material_get_next_pass(material);
-		if (!material.is_valid()) {
+		rid = material->next_pass;
+		if (!rid.is_valid()) {
 			return false;
 		}
 	}
@@ -31,62 +123,255 @@ bool RasterizerStorageGLES3::_material_chain_any(RID p_material, bool (*p_test)(
 }
 
 bool RasterizerStorageGLES3::material_is_animated(RID p_material) {
-	const Resource *material = _get(p_material, KIND_MATERIAL);
+	Material *material = material_owner.get_or_null(p_material);
 	ERR_FAIL_COND_V(!material, false);
-	// Animated: its shader reads the time, so it changes every frame.
-	return _material_chain_any(p_material, [](const RasterizerStorageGLES3 *p_storage, RID p_pass) {
-		const Shader *shader = p_storage->get_canvas_shader_of_material(p_pass);
-		return shader && shader->uses_time;
+	return _material_chain_any(p_material, [](RasterizerStorageGLES3 *, Material *p_pass) {
+		// A canvas shader reading the time changes every frame as well.
+		const Shader *shader = p_pass->shader;
+		const bool canvas_timed = shader && shader->valid && shader->mode == RedoruRezize::SHADER_CANVAS_ITEM && shader->canvas_item.uses_time;
+		return p_pass->animated_cache || canvas_timed;
 	});
 }
 
 bool RasterizerStorageGLES3::material_casts_shadows(RID p_material) {
-	const Resource *material = _get(p_material, KIND_MATERIAL);
+	Material *material = material_owner.get_or_null(p_material);
 	ERR_FAIL_COND_V(!material, false);
-	// Only spatial shaders cast shadows, and none has a program here yet;
-	// the chain is still walked (and capped) as it will be then.
-	return _material_chain_any(p_material, [](const RasterizerStorageGLES3 *, RID) {
-		return false;
+	return _material_chain_any(p_material, [](RasterizerStorageGLES3 *, Material *p_pass) {
+		return p_pass->casts_shadows_cache;
 	});
 }
 
+bool RasterizerStorageGLES3::material_uses_tangents(RID p_material) {
+	Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND_V(!material, false);
+	if (!material->shader) {
+		return false;
+	}
+	if (material->shader->dirty_item.in_list()) {
+		_update_shader(material->shader);
+	}
+	return material->shader->spatial.uses_tangent;
+}
+
+bool RasterizerStorageGLES3::material_uses_ensure_correct_normals(RID p_material) {
+	Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND_V(!material, false);
+	if (!material->shader) {
+		return false;
+	}
+	if (material->shader->dirty_item.in_list()) {
+		_update_shader(material->shader);
+	}
+	return material->shader->spatial.uses_ensure_correct_normals;
+}
+
 void RasterizerStorageGLES3::material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) {
-	const Resource *material = _get(p_material, KIND_MATERIAL);
+	Material *material = material_owner.get_or_null(p_material);
 	ERR_FAIL_COND(!material);
-	Map<RasterizerScene::InstanceBase *, int> &owners = material_links[p_material].instance_owners;
-	Map<RasterizerScene::InstanceBase *, int>::Element *e = owners.find(p_instance);
+	Map<RasterizerScene::InstanceBase *, int>::Element *e = material->instance_owners.find(p_instance);
 	if (e) {
 		e->value()++;
 	} else {
-		owners.insert(p_instance, 1);
+		material->instance_owners.insert(p_instance, 1);
 	}
 }
 
 void RasterizerStorageGLES3::material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) {
-	const Resource *material = _get(p_material, KIND_MATERIAL);
+	Material *material = material_owner.get_or_null(p_material);
 	ERR_FAIL_COND(!material);
-	Map<RID, MaterialLinks>::Element *links = material_links.find(p_material);
-	Map<RasterizerScene::InstanceBase *, int>::Element *E = links ? links->value().instance_owners.find(p_instance) : nullptr;
+	Map<RasterizerScene::InstanceBase *, int>::Element *E = material->instance_owners.find(p_instance);
 	ERR_FAIL_COND(!E);
 	E->value()--;
 	if (E->value() == 0) {
-		links->value().instance_owners.erase(E);
+		material->instance_owners.erase(E);
 	}
 }
 
 int RasterizerStorageGLES3::material_get_instance_owner_count(RID p_material, RasterizerScene::InstanceBase *p_instance) const {
-	const Map<RID, MaterialLinks>::Element *links = material_links.find(p_material);
-	const Map<RasterizerScene::InstanceBase *, int>::Element *e = links ? links->value().instance_owners.find(p_instance) : nullptr;
+	const Material *material = material_owner.get_or_null(p_material);
+	const Map<RasterizerScene::InstanceBase *, int>::Element *e = material ? material->instance_owners.find(p_instance) : nullptr;
 	return e ? e->value() : 0;
 }
 
-void RasterizerStorageGLES3::_free_material_links(RID p_rid) {
-	Map<RID, MaterialLinks>::Element *links = material_links.find(p_rid);
-	if (!links) {
+void RasterizerStorageGLES3::_material_add_geometry(RID p_material, Geometry *p_geometry) {
+	Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND(!material);
+	Map<Geometry *, int>::Element *e = material->geometry_owners.find(p_geometry);
+	if (e) {
+		e->value()++;
+	} else {
+		material->geometry_owners.insert(p_geometry, 1);
+	}
+}
+
+void RasterizerStorageGLES3::_material_remove_geometry(RID p_material, Geometry *p_geometry) {
+	Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND(!material);
+	Map<Geometry *, int>::Element *I = material->geometry_owners.find(p_geometry);
+	ERR_FAIL_COND(!I);
+	I->value()--;
+	if (I->value() == 0) {
+		material->geometry_owners.erase(I);
+	}
+}
+
+void RasterizerStorageGLES3::_update_material(Material *p_material) {
+	if (p_material->dirty_item.in_list()) {
+		material_dirty_list.remove(&p_material->dirty_item);
+	}
+	Shader *shader = p_material->shader;
+	if (shader && shader->dirty_item.in_list()) {
+		_update_shader(shader);
+	}
+	if (shader && !shader->valid) {
 		return;
 	}
+
+	if (shader && shader->mode == RedoruRezize::SHADER_SPATIAL) {
+		const Shader::Spatial &sp = shader->spatial;
+		const bool can_cast_shadow = sp.blend_mode == SPATIAL_BLEND_MIX && (!sp.uses_alpha || sp.depth_draw_mode == DEPTH_DRAW_ALPHA_PREPASS);
+		const bool is_animated = (sp.uses_discard && shader->uses_fragment_time) || (sp.uses_vertex && shader->uses_vertex_time);
+		if (can_cast_shadow != p_material->casts_shadows_cache || is_animated != p_material->animated_cache) {
+			p_material->casts_shadows_cache = can_cast_shadow;
+			p_material->animated_cache = is_animated;
+			for (Map<Geometry *, int>::Element *e = p_material->geometry_owners.front(); e; e = e->next()) {
+				e->key()->material_changed_notify();
+			}
+			for (Map<RasterizerScene::InstanceBase *, int>::Element *e = p_material->instance_owners.front(); e; e = e->next()) {
+				e->key()->base_changed(false, true);
+			}
+		}
+	}
+
+	const GLFunctions &gl = GLLoader::gl;
+	if (p_material->uniform_buffer_size && (!shader || shader->block_size != p_material->uniform_buffer_size)) {
+		gl.DeleteBuffers(1, &p_material->uniform_buffer);
+		p_material->uniform_buffer = 0;
+		p_material->uniform_buffer_size = 0;
+	}
+	if (shader && shader->block_size && !p_material->uniform_buffer) {
+		gl.GenBuffers(1, &p_material->uniform_buffer);
+		gl.BindBuffer(GL_UNIFORM_BUFFER, p_material->uniform_buffer);
+		gl.BufferData(GL_UNIFORM_BUFFER, shader->block_size, nullptr, GL_STATIC_DRAW);
+		gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
+		p_material->uniform_buffer_size = shader->block_size;
+	}
+	if (p_material->uniform_buffer_size) {
+		_material_pack_values(p_material);
+	}
+	_material_fill_textures(p_material);
+}
+
+void RasterizerStorageGLES3::_material_pack_values(Material *p_material) {
+	const Shader *shader = p_material->shader;
+	// One scratch area reused by every material: a block sized by a user
+	// shader never lands on the stack, and packing allocates only when a
+	// larger block than any before comes (blocks are capped by the GL limit
+	// when compiled).
+	LocalVector<uint8_t, uint32_t> &scratch = material_scratch;
+	scratch.resize(p_material->uniform_buffer_size);
+	memset(scratch.ptr(), 0, p_material->uniform_buffer_size);
+	// Colours of 3D shaders are given in sRGB and lit in linear space.
+	const bool linear_colors = shader->mode == RedoruRezize::SHADER_SPATIAL;
+	for (int i = 0; i < shader->params.size(); i++) {
+		const MaterialParam &param = shader->params[i];
+		const Map<StringName, Variant>::Element *value = p_material->params.find(param.name);
+		uint8_t *dst = scratch.ptr() + param.offset;
+		if (value) {
+			MaterialUniformsGLES3::pack_value(param.type, param.hint, value->value(), linear_colors, dst);
+		} else {
+			// Defaults are written as the shader gives them, unconverted.
+			MaterialUniformsGLES3::pack_value(param.type, param.hint, param.default_value, false, dst);
+		}
+	}
+	const GLFunctions &gl = GLLoader::gl;
+	gl.BindBuffer(GL_UNIFORM_BUFFER, p_material->uniform_buffer);
+	gl.BufferData(GL_UNIFORM_BUFFER, p_material->uniform_buffer_size, scratch.ptr(), GL_STATIC_DRAW);
+	gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
+}
+
+void RasterizerStorageGLES3::_material_fill_textures(Material *p_material) {
+	const Shader *shader = p_material->shader;
+	if (!shader || !shader->texture_count) {
+		p_material->texture_3d_flags.resize(0);
+		p_material->textures.resize(0);
+		return;
+	}
+	p_material->texture_3d_flags.resize(shader->texture_count);
+	p_material->textures.resize(shader->texture_count);
+	for (const Map<StringName, SL::ShaderNode::Uniform>::Element *e = shader->uniforms.front(); e; e = e->next()) {
+		const SL::ShaderNode::Uniform &u = e->value();
+		if (u.texture_order < 0 || u.texture_order >= int(shader->texture_count)) {
+			continue;
+		}
+		p_material->texture_3d_flags.write[u.texture_order] = u.type == SL::TYPE_SAMPLER2DARRAY || u.type == SL::TYPE_SAMPLER3D;
+		RID texture;
+		const Map<StringName, Variant>::Element *value = p_material->params.find(e->key());
+		if (value) {
+			texture = value->value();
+		}
+		if (!texture.is_valid()) {
+			const Map<StringName, RID>::Element *d = shader->default_textures.find(e->key());
+			if (d) {
+				texture = d->value();
+			}
+		}
+		p_material->textures.write[u.texture_order] = texture;
+	}
+}
+
+void RasterizerStorageGLES3::update_dirty_shaders_and_materials() {
+	while (SelfList<Shader> *e = shader_dirty_list.first()) {
+		_update_shader(e->self());
+	}
+	while (SelfList<Material> *e = material_dirty_list.first()) {
+		_update_material(e->self());
+	}
+}
+
+GLuint RasterizerStorageGLES3::material_uniform_buffer(RID p_material) {
+	Material *material = material_owner.get_or_null(p_material);
+	if (!material) {
+		return 0;
+	}
+	if (material->dirty_item.in_list() || (material->shader && material->shader->dirty_item.in_list())) {
+		_update_material(material);
+	}
+	return material->uniform_buffer;
+}
+
+bool RasterizerStorageGLES3::_free_shader_or_material(RID p_rid) {
+	if (Shader *shader = shader_owner.get_or_null(p_rid)) {
+		if (shader->program_manager && shader->code_id) {
+			shader->program_manager->free_custom_shader(shader->code_id);
+		}
+		if (shader->dirty_item.in_list()) {
+			shader_dirty_list.remove(&shader->dirty_item);
+		}
+		while (SelfList<Material> *e = shader->materials.first()) {
+			Material *material = e->self();
+			material->shader = nullptr;
+			_material_mark_dirty(material);
+			shader->materials.remove(e);
+		}
+		shader_owner.free(p_rid);
+		return true;
+	}
+	Material *material = material_owner.get_or_null(p_rid);
+	if (!material) {
+		return false;
+	}
+	if (material->shader_item.in_list()) {
+		material->shader->materials.remove(&material->shader_item);
+	}
+	if (material->uniform_buffer) {
+		GLLoader::gl.DeleteBuffers(1, &material->uniform_buffer);
+	}
+	for (Map<Geometry *, int>::Element *e = material->geometry_owners.front(); e; e = e->next()) {
+		e->key()->material = RID();
+	}
 	// Instances still using the material stop naming it.
-	for (Map<RasterizerScene::InstanceBase *, int>::Element *e = links->value().instance_owners.front(); e; e = e->next()) {
+	for (Map<RasterizerScene::InstanceBase *, int>::Element *e = material->instance_owners.front(); e; e = e->next()) {
 		RasterizerScene::InstanceBase *instance = e->key();
 		if (instance->material_override == p_rid) {
 			instance->material_override = RID();
@@ -97,5 +382,6 @@ void RasterizerStorageGLES3::_free_material_links(RID p_rid) {
 			}
 		}
 	}
-	material_links.erase(links);
+	material_owner.free(p_rid);
+	return true;
 }

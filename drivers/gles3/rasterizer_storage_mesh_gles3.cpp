@@ -288,7 +288,13 @@ void RasterizerStorageGLES3::mesh_surface_set_material(RID p_mesh, int p_surface
 	if (surface->material == p_material) {
 		return;
 	}
+	if (surface->material.is_valid()) {
+		_material_remove_geometry(surface->material, surface);
+	}
 	surface->material = p_material;
+	if (p_material.is_valid()) {
+		_material_add_geometry(p_material, surface);
+	}
 	mesh->notify_instances_changed(false, true);
 }
 
@@ -371,6 +377,9 @@ void RasterizerStorageGLES3::mesh_remove_surface(RID p_mesh, int p_surface) {
 		gl.DeleteVertexArrays(1, &surface->blend_shapes[i].vertex_array);
 	}
 	vertex_mem -= uint64_t(surface->total_data_size);
+	if (surface->material.is_valid() && material_owner.owns(surface->material)) {
+		_material_remove_geometry(surface->material, surface);
+	}
 	memdelete(surface);
 	mesh->surfaces.remove(uint32_t(p_surface));
 	mesh->notify_instances_changed(true, true);
@@ -555,6 +564,7 @@ RedoruRezize::InstanceType RasterizerStorageGLES3::get_base_type(RID p_rid) cons
 }
 
 void RasterizerStorageGLES3::update_dirty_resources() {
+	update_dirty_shaders_and_materials();
 	update_dirty_multimeshes();
 	update_dirty_skeletons();
 	update_particles();

@@ -149,6 +149,17 @@ Error ShaderGLES3::append_define(const String &p_define) {
 	return OK;
 }
 
+void ShaderGLES3::remove_define(const String &p_define) {
+	String line = p_define.ends_with("\n") ? p_define.substr(0, p_define.length() - 1) : p_define;
+	const CharString text = line.utf8();
+	for (int i = 0; i < custom_defines.size(); i++) {
+		if (strcmp(custom_defines[i].get_data(), text.get_data()) == 0) {
+			custom_defines.remove(i);
+			return;
+		}
+	}
+}
+
 // ---- variants ----
 
 bool ShaderGLES3::_is_stale(const Version *p_v) const {

@@ -132,6 +132,11 @@ public:
 	// "#define NAME" or "#define NAME value" (one line) is taken: any other
 	// text would splice arbitrary code into every program.
 	Error append_define(const String &p_define);
+	// Takes away the first define line equal to p_define (nothing when none is).
+	void remove_define(const String &p_define);
+	const Vector<CharString> &get_custom_defines() const { return custom_defines; }
+	bool has_custom_code(uint32_t p_code_id) const { return custom_code_map.has(p_code_id); }
+	const CustomCode *get_custom_code(uint32_t p_code_id) const { return custom_code_map.find_value(p_code_id); }
 	void set_material_texture_base(int p_base) { material_texture_base = p_base; }
 	int get_max_texture_units() const { return max_texture_units; }
 	// Variants built so far, failed ones included.

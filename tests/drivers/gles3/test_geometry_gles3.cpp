@@ -632,12 +632,12 @@ TEST_F(GLGeometryTest, MaterialValuesReachTheProgramThroughTheirBlock) {
 	const S::Shader *s = storage->get_canvas_shader_of_material(material);
 	ASSERT_NE(s, nullptr);
 	// a at 0, b at 16 (vec3 aligns to 16), c at 32 (b's tail is 4 bytes), d at 48.
-	ASSERT_EQ(s->gen.uniform_offsets.size(), 4);
-	EXPECT_EQ(s->gen.uniform_offsets[1], 16u);
-	EXPECT_EQ(s->gen.uniform_offsets[2], 32u);
-	EXPECT_EQ(s->gen.uniform_offsets[3], 48u);
+	ASSERT_EQ(s->block_offsets.size(), 4);
+	EXPECT_EQ(s->block_offsets[1], 16u);
+	EXPECT_EQ(s->block_offsets[2], 32u);
+	EXPECT_EQ(s->block_offsets[3], 48u);
 	// The members end at 64; the block keeps one row more.
-	EXPECT_EQ(s->gen.uniform_block_size, 80u);
+	EXPECT_EQ(s->block_size, 80u);
 	storage->material_set_param(material, "b", Vector3(0, 1, 0));
 	storage->material_set_param(material, "c", Vector2(0.25, 0));
 	storage->material_set_param(material, "d", Color(0, 0, 1, 1));
@@ -656,7 +656,7 @@ TEST_F(GLGeometryTest, MaterialValuesReachTheProgramThroughTheirBlock) {
 	draw_items({ item });
 	EXPECT_TRUE(pixel_near(read_target(rt, 4, 4)[5], { 0, 128, 255, 255 }));
 
-	// A block larger than GL allows is refused when the code is set.
+	// A block larger than GL allows is refused when the code compiles.
 	String big = "shader_type canvas_item;";
 	for (int i = 0; i < 1100; i++) {
 		big += " uniform mat4 m" + itos(i) + ";";
@@ -665,6 +665,7 @@ TEST_F(GLGeometryTest, MaterialValuesReachTheProgramThroughTheirBlock) {
 	const RID huge = storage->shader_create();
 	errors->clear();
 	storage->shader_set_code(huge, big);
+	storage->update_dirty_resources();
 	bool refused = false;
 	for (const CapturedError &e : errors->errors) {
 		refused = refused || e.error.find("a uniform block may hold here") != std::string::npos;

@@ -878,11 +878,13 @@ TEST_F(GLDriverTest, CanvasShadersColourBlendAndMoveTheirItems) {
 		storage->free(shader);
 	}
 
-	// A shader that does not parse is reported as a shader error at its line (the
-	// numbered source goes to the output before it) and draws plainly.
+	// A shader that does not parse is reported as a shader error at its line
+	// when it compiles (the numbered source goes to the output before it) and
+	// draws plainly.
 	errors->clear();
 	const RID broken = storage->shader_create();
 	storage->shader_set_code(broken, "shader_type canvas_item; void fragment() { COLOR = nope; }");
+	storage->update_dirty_resources();
 	ASSERT_GE(errors->count(), 1u);
 	EXPECT_EQ(errors->errors[0].type, ERROR_TYPE_SHADER);
 	EXPECT_EQ(errors->errors[0].line, 1);

@@ -1,0 +1,638 @@
+// Drawing one sorted range of the render list with the scene program. The
+// list is sorted so that equal state comes in runs; every step compares with
+// the element before and touches GL only for what changed.
+
+#include "drivers/gles3/rasterizer_scene_gles3.h"
+
+#include "servers/visual/redoru_rezize_raster.h"
+
+typedef RasterizerStorageGLES3 S;
+typedef RenderListGLES3 RL;
+typedef SceneShaderGLES3 SS;
+
+namespace {
+
+const GLenum scene_gl_primitive[RedoruRezize::PRIMITIVE_MAX] = {
+	GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_LINE_LOOP, GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN
+};
+
+// The conditionals a change of lighting resets before choosing again.
+const SS::Conditionals scene_lighting_conditionals[] = {
+	SS::USE_FORWARD_LIGHTING, SS::USE_VERTEX_LIGHTING, SS::USE_LIGHT_DIRECTIONAL, SS::LIGHT_DIRECTIONAL_SHADOW,
+	SS::LIGHT_USE_PSSM4, SS::LIGHT_USE_PSSM2, SS::LIGHT_USE_PSSM_BLEND, SS::SHADOW_MODE_PCF_5, SS::SHADOW_MODE_PCF_13,
+	SS::USE_GI_PROBES, SS::USE_LIGHTMAP_CAPTURE, SS::USE_LIGHTMAP, SS::USE_RADIANCE_MAP, SS::USE_CONTACT_SHADOWS
+};
+
+// Left off after every call: the next caller starts from plain drawing.
+const SS::Conditionals scene_loop_conditionals[] = {
+	SS::USE_INSTANCING, SS::USE_SKELETON, SS::USE_RADIANCE_MAP, SS::USE_FORWARD_LIGHTING, SS::USE_LIGHT_DIRECTIONAL,
+	SS::LIGHT_DIRECTIONAL_SHADOW, SS::LIGHT_USE_PSSM4, SS::LIGHT_USE_PSSM2, SS::LIGHT_USE_PSSM_BLEND, SS::SHADELESS,
+	SS::SHADOW_MODE_PCF_5, SS::SHADOW_MODE_PCF_13, SS::USE_GI_PROBES, SS::USE_LIGHTMAP, SS::USE_LIGHTMAP_CAPTURE,
+	SS::USE_CONTACT_SHADOWS, SS::USE_VERTEX_LIGHTING, SS::USE_OPAQUE_PREPASS
+};
+
+const uint64_t SCENE_SHADING_MASK = uint64_t(0x3F) << RL::RL_KEY_SHADING_POS;
+
+bool scene_instance_reached_by(const RasterizerScene::InstanceBase *p_instance, const RasterizerSceneGLES3::LightInstance *p_light) {
+	return p_light && p_light->light_record && (p_instance->layer_mask & p_light->light_record->cull_mask);
+}
+
+} // namespace
+
+void RasterizerSceneGLES3::_render_list_set_lighting(const RL::Element *p_element, uint64_t p_shading, bool p_radiance, bool p_directional_add, bool p_directional_shadows) {
+	SS &program = state.scene_program;
+	if (p_shading & (RL::RL_KEY_UNSHADED >> RL::RL_KEY_SHADING_POS)) {
+		program._set_conditional(SS::SHADELESS, true);
+		for (SS::Conditionals c : scene_lighting_conditionals) {
+			program._set_conditional(c, false);
+		}
+		return;
+	}
+	const InstanceBase *instance = p_element->instance;
+	const bool gi = instance->gi_probe_instances.size() > 0;
+	const bool lightmap = instance->lightmap.is_valid() && !gi;
+	program._set_conditional(SS::USE_GI_PROBES, gi);
+	program._set_conditional(SS::USE_LIGHTMAP, lightmap);
+	program._set_conditional(SS::USE_LIGHTMAP_CAPTURE, instance->lightmap_capture_data.size() > 0 && !gi && !lightmap);
+	program._set_conditional(SS::SHADELESS, false);
+	program._set_conditional(SS::USE_FORWARD_LIGHTING, !p_directional_add);
+	program._set_conditional(SS::USE_VERTEX_LIGHTING, p_element->sort_key & RL::RL_KEY_VERTEX_LIT);
+	program._set_conditional(SS::USE_LIGHT_DIRECTIONAL, false);
+	program._set_conditional(SS::LIGHT_DIRECTIONAL_SHADOW, false);
+	program._set_conditional(SS::LIGHT_USE_PSSM4, false);
+	program._set_conditional(SS::LIGHT_USE_PSSM2, false);
+	program._set_conditional(SS::LIGHT_USE_PSSM_BLEND, false);
+	program._set_conditional(SS::SHADOW_MODE_PCF_5, shadow_filter_mode == 1);
+	program._set_conditional(SS::SHADOW_MODE_PCF_13, shadow_filter_mode == 2);
+	program._set_conditional(SS::USE_RADIANCE_MAP, p_radiance);
+	program._set_conditional(SS::USE_CONTACT_SHADOWS, state.used_contact_shadows);
+	if (p_directional_add || (directional_light && !(p_element->sort_key & RL::RL_KEY_NO_DIRECTIONAL))) {
+		program._set_conditional(SS::USE_LIGHT_DIRECTIONAL, true);
+		const S::Light *light = directional_light ? directional_light->light_record : nullptr;
+		if (p_directional_shadows && light && light->shadow) {
+			program._set_conditional(SS::LIGHT_DIRECTIONAL_SHADOW, true);
+			if (light->directional_shadow_mode == RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS) {
+				program._set_conditional(SS::LIGHT_USE_PSSM2, true);
+				program._set_conditional(SS::LIGHT_USE_PSSM_BLEND, light->directional_blend_splits);
+			} else if (light->directional_shadow_mode == RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS) {
+				program._set_conditional(SS::LIGHT_USE_PSSM4, true);
+				program._set_conditional(SS::LIGHT_USE_PSSM_BLEND, light->directional_blend_splits);
+			}
+		}
+	}
+}
+
+void RasterizerSceneGLES3::_render_list_set_blend(int p_mode, bool p_alpha_pass) {
+	const GLFunctions &gl = GLLoader::gl;
+	const S::RenderTarget *rt = storage->frame.current_rt;
+	const bool transparent = rt && rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT];
+	// An opaque target keeps its alpha at 1 whatever is blended over it, so
+	// that a viewport texture of it shows no holes where glass was drawn.
+	switch (p_mode) {
+		case S::SPATIAL_BLEND_MIX:
+			gl.BlendEquation(GL_FUNC_ADD);
+			if (transparent) {
+				gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+			} else {
+				gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+			}
+			break;
+		case S::SPATIAL_BLEND_ADD:
+			gl.BlendEquation(GL_FUNC_ADD);
+			gl.BlendFunc(p_alpha_pass ? GL_SRC_ALPHA : GL_ONE, GL_ONE);
+			break;
+		case S::SPATIAL_BLEND_SUB:
+			gl.BlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+			if (transparent) {
+				gl.BlendFunc(GL_SRC_ALPHA, GL_ONE);
+			} else {
+				// Reverse subtraction of nothing leaves the alpha as it is.
+				gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+			}
+			break;
+		case S::SPATIAL_BLEND_MUL:
+			gl.BlendEquation(GL_FUNC_ADD);
+			if (transparent) {
+				gl.BlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_DST_ALPHA, GL_ZERO);
+			} else {
+				gl.BlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE);
+			}
+			break;
+		default:
+			break;
+	}
+}
+
+bool RasterizerSceneGLES3::_render_list_set_material(S::Material *p_material, const RL::Element *p_element, bool p_alpha_pass) {
+	const GLFunctions &gl = GLLoader::gl;
+	const S::Shader *shader = p_material->shader;
+	const S::Shader::Spatial &sp = shader->spatial;
+	info.material_changes++;
+	if (p_material->line_width != state.current_line_width) {
+		state.current_line_width = p_material->line_width;
+	}
+	const bool depth_test = !sp.no_depth_test;
+	if (depth_test != state.current_depth_test) {
+		if (depth_test) {
+			gl.Enable(GL_DEPTH_TEST);
+		} else {
+			gl.Disable(GL_DEPTH_TEST);
+		}
+		state.current_depth_test = depth_test;
+	}
+	if (sp.depth_draw_mode != state.current_depth_draw) {
+		switch (sp.depth_draw_mode) {
+			case S::DEPTH_DRAW_OPAQUE:
+				gl.DepthMask(!p_alpha_pass);
+				break;
+			case S::DEPTH_DRAW_ALWAYS:
+				gl.DepthMask(GL_TRUE);
+				if (p_alpha_pass) {
+					// Transparent depth now differs from any copy taken before.
+					state.prepared_depth_texture = false;
+				}
+				break;
+			case S::DEPTH_DRAW_NEVER:
+				gl.DepthMask(GL_FALSE);
+				break;
+			case S::DEPTH_DRAW_ALPHA_PREPASS:
+				gl.DepthMask(bool(p_element->sort_key & RL::RL_KEY_ALPHA_PREPASS));
+				if (p_alpha_pass && !state.used_depth_prepass) {
+					state.prepared_depth_texture = false;
+				}
+				break;
+			default:
+				break;
+		}
+		state.current_depth_draw = sp.depth_draw_mode;
+	}
+
+	SS &program = state.scene_program;
+	const GLuint before = program.get_program();
+	program.select_custom_code(shader->code_id);
+	program.bind();
+	const bool changed = program.get_program() != before;
+	if (p_material->uniform_buffer) {
+		gl.BindBufferBase(GL_UNIFORM_BUFFER, 1, p_material->uniform_buffer);
+	}
+
+	state.current_main_tex = 0;
+	for (int i = 0; i < p_material->textures.size(); i++) {
+		gl.ActiveTexture(GL_TEXTURE0 + i);
+		S::Texture *texture = p_material->textures[i].is_valid() ? storage->texture_resolve(p_material->textures[i]) : nullptr;
+		GLuint id = 0;
+		if (texture) {
+			if (texture->render_target) {
+				texture->render_target->used_in_frame = true;
+			}
+			id = texture->tex_id;
+			gl.BindTexture(texture->target, id);
+		} else {
+			const ShaderLanguage::DataType type = i < shader->texture_types.size() ? shader->texture_types[i] : ShaderLanguage::TYPE_SAMPLER2D;
+			const ShaderLanguage::ShaderNode::Uniform::Hint hint = i < shader->texture_hints.size() ? shader->texture_hints[i] : ShaderLanguage::ShaderNode::Uniform::HINT_NONE;
+			switch (type) {
+				case ShaderLanguage::TYPE_SAMPLER2D:
+				case ShaderLanguage::TYPE_ISAMPLER2D:
+				case ShaderLanguage::TYPE_USAMPLER2D:
+					switch (hint) {
+						case ShaderLanguage::ShaderNode::Uniform::HINT_BLACK:
+						case ShaderLanguage::ShaderNode::Uniform::HINT_BLACK_ALBEDO:
+							id = storage->resources.black_tex;
+							break;
+						case ShaderLanguage::ShaderNode::Uniform::HINT_NORMAL:
+						case ShaderLanguage::ShaderNode::Uniform::HINT_ANISO:
+							// No flow texture is kept: the flat normal points
+							// along the surface the same way.
+							id = storage->resources.normal_tex;
+							break;
+						default:
+							id = storage->resources.white_tex;
+							break;
+					}
+					gl.BindTexture(GL_TEXTURE_2D, id);
+					break;
+				case ShaderLanguage::TYPE_SAMPLER2DARRAY:
+				case ShaderLanguage::TYPE_ISAMPLER2DARRAY:
+				case ShaderLanguage::TYPE_USAMPLER2DARRAY:
+					gl.BindTexture(GL_TEXTURE_2D_ARRAY, 0);
+					break;
+				case ShaderLanguage::TYPE_SAMPLER3D:
+				case ShaderLanguage::TYPE_ISAMPLER3D:
+				case ShaderLanguage::TYPE_USAMPLER3D:
+					gl.BindTexture(GL_TEXTURE_3D, 0);
+					break;
+				default:
+					gl.BindTexture(GL_TEXTURE_2D, 0);
+					break;
+			}
+		}
+		if (i == 0) {
+			state.current_main_tex = id;
+		}
+	}
+	if (changed) {
+		info.shader_changes++;
+	}
+	return changed;
+}
+
+void RasterizerSceneGLES3::_render_list_set_lights(const RL::Element *p_element, const Transform &p_view_transform) {
+	const GLFunctions &gl = GLLoader::gl;
+	SS &program = state.scene_program;
+	const InstanceBase *instance = p_element->instance;
+	const int max_lights = MIN(16, state.forward_light_limit);
+
+	// Forward lights: indices into this frame's light arrays, for the lights
+	// visible this pass that reach the instance's layers.
+	int omni_indices[16];
+	int spot_indices[16];
+	int omni_count = 0;
+	int spot_count = 0;
+	for (int i = 0; i < instance->light_instances.size(); i++) {
+		const LightInstance *li = light_instance_owner.get_or_null(instance->light_instances[i]);
+		if (!li || li->last_pass != render_pass || !li->light_record) {
+			continue;
+		}
+		const S::Light *light = li->light_record;
+		if (instance->uses_baked_light && light->bake_mode == RedoruRezize::LIGHT_BAKE_ALL) {
+			continue;
+		}
+		if (!(light->cull_mask & instance->layer_mask)) {
+			continue;
+		}
+		if (light->type == RedoruRezize::LIGHT_OMNI && omni_count < max_lights) {
+			omni_indices[omni_count++] = li->light_index;
+		} else if (light->type == RedoruRezize::LIGHT_SPOT && spot_count < max_lights) {
+			spot_indices[spot_count++] = li->light_index;
+		}
+	}
+	program.set_uniform(SS::OMNI_LIGHT_COUNT, omni_count);
+	if (omni_count) {
+		gl.Uniform1iv(program._get_uniform(SS::OMNI_LIGHT_INDICES), omni_count, omni_indices);
+	}
+	program.set_uniform(SS::SPOT_LIGHT_COUNT, spot_count);
+	if (spot_count) {
+		gl.Uniform1iv(program._get_uniform(SS::SPOT_LIGHT_INDICES), spot_count, spot_indices);
+	}
+
+	int reflection_indices[16];
+	int reflection_count = 0;
+	for (int i = 0; i < instance->reflection_probe_instances.size() && reflection_count < max_lights; i++) {
+		const ReflectionProbeInstance *rpi = reflection_probe_instance_owner.get_or_null(instance->reflection_probe_instances[i]);
+		if (rpi && rpi->last_pass == render_pass) {
+			reflection_indices[reflection_count++] = rpi->reflection_index;
+		}
+	}
+	program.set_uniform(SS::REFLECTION_COUNT, reflection_count);
+	if (reflection_count) {
+		gl.Uniform1iv(program._get_uniform(SS::REFLECTION_INDICES), reflection_count, reflection_indices);
+	}
+
+	const int units = storage->config.max_texture_image_units;
+	if (instance->gi_probe_instances.size()) {
+		const float bias_scale = instance->uses_baked_light ? 1.0f : 0.0f;
+		struct Slot {
+			int unit;
+			SS::Uniforms xform, bounds, multiplier, bias, normal_bias, blend_ambient, cell_size;
+		};
+		const Slot slots[2] = {
+			{ units - 9, SS::GI_PROBE_XFORM1, SS::GI_PROBE_BOUNDS1, SS::GI_PROBE_MULTIPLIER1, SS::GI_PROBE_BIAS1, SS::GI_PROBE_NORMAL_BIAS1, SS::GI_PROBE_BLEND_AMBIENT1, SS::GI_PROBE_CELL_SIZE1 },
+			{ units - 10, SS::GI_PROBE_XFORM2, SS::GI_PROBE_BOUNDS2, SS::GI_PROBE_MULTIPLIER2, SS::GI_PROBE_BIAS2, SS::GI_PROBE_NORMAL_BIAS2, SS::GI_PROBE_BLEND_AMBIENT2, SS::GI_PROBE_CELL_SIZE2 },
+		};
+		const int probes = MIN(2, instance->gi_probe_instances.size());
+		for (int i = 0; i < probes; i++) {
+			const GIProbeInstance *gipi = gi_probe_instance_owner.get_or_null(instance->gi_probe_instances[i]);
+			if (!gipi) {
+				continue;
+			}
+			const Slot &slot = slots[i];
+			gl.ActiveTexture(GL_TEXTURE0 + slot.unit);
+			gl.BindTexture(GL_TEXTURE_3D, gipi->tex_cache);
+			program.set_uniform(slot.xform, gipi->transform_to_data * p_view_transform);
+			program.set_uniform(slot.bounds, gipi->bounds);
+			const S::GIProbe *probe = gipi->probe;
+			program.set_uniform(slot.multiplier, probe ? probe->dynamic_range * probe->energy : 0.0f);
+			program.set_uniform(slot.bias, probe ? probe->bias * bias_scale : 0.0f);
+			program.set_uniform(slot.normal_bias, probe ? probe->normal_bias * bias_scale : 0.0f);
+			program.set_uniform(slot.blend_ambient, probe ? !probe->interior : false);
+			program.set_uniform(slot.cell_size, gipi->cell_size_cache);
+		}
+		program.set_uniform(SS::GI_PROBE2_ENABLED, probes > 1);
+	} else if (instance->lightmap_capture_data.size()) {
+		GLfloat captures[12 * 4] = {};
+		for (int i = 0; i < 12 && i < instance->lightmap_capture_data.size(); i++) {
+			const Color &c = instance->lightmap_capture_data[i];
+			captures[i * 4 + 0] = c.r;
+			captures[i * 4 + 1] = c.g;
+			captures[i * 4 + 2] = c.b;
+			captures[i * 4 + 3] = c.a;
+		}
+		gl.Uniform4fv(program._get_uniform(SS::LIGHTMAP_CAPTURES), 12, captures);
+		program.set_uniform(SS::LIGHTMAP_CAPTURE_SKY, false);
+	} else if (instance->lightmap.is_valid() && instance->lightmap_capture) {
+		const S::LightmapCapture *capture = storage->lightmap_capture_owner.get_or_null(instance->lightmap_capture->base);
+		if (capture) {
+			gl.ActiveTexture(GL_TEXTURE0 + units - 9);
+			gl.BindTexture(GL_TEXTURE_2D, storage->texture_bind_id(instance->lightmap));
+			program.set_uniform(SS::LIGHTMAP_ENERGY, capture->energy);
+		}
+	}
+}
+
+void RasterizerSceneGLES3::_render_list_set_geometry(const RL::Element *p_element) {
+	const GLFunctions &gl = GLLoader::gl;
+	info.surface_changes++;
+	switch (p_element->instance->base_type) {
+		case RedoruRezize::INSTANCE_MESH: {
+			S::Surface *surface = static_cast<S::Surface *>(p_element->geometry);
+			const InstanceBase *instance = p_element->instance;
+			if (surface->blend_shapes.size() && instance->blend_values.size() >= int(surface->blend_shapes.size()) && storage->mesh_render_blend_shapes(surface, instance->blend_values.ptr())) {
+				break; // the morphed vertices are bound
+			}
+			gl.BindVertexArray(surface->vertex_array);
+		} break;
+		case RedoruRezize::INSTANCE_MULTIMESH: {
+			S::Surface *surface = static_cast<S::Surface *>(p_element->geometry);
+			const S::MultiMesh *multi_mesh = static_cast<const S::MultiMesh *>(p_element->owner);
+			gl.BindVertexArray(surface->instancing_vertex_array);
+			gl.BindBuffer(GL_ARRAY_BUFFER, multi_mesh->buffer);
+			const GLsizei stride = GLsizei(multi_mesh->stride() * 4);
+			gl.EnableVertexAttribArray(8);
+			gl.VertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
+			gl.VertexAttribDivisor(8, 1);
+			gl.EnableVertexAttribArray(9);
+			gl.VertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, (const void *)uintptr_t(16));
+			gl.VertexAttribDivisor(9, 1);
+			uint32_t color_offset = 32;
+			if (multi_mesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_3D) {
+				gl.EnableVertexAttribArray(10);
+				gl.VertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, (const void *)uintptr_t(32));
+				gl.VertexAttribDivisor(10, 1);
+				color_offset = 48;
+			} else {
+				gl.DisableVertexAttribArray(10);
+				gl.VertexAttrib4f(10, 0, 0, 1, 0);
+			}
+			uint32_t custom_offset = color_offset;
+			if (multi_mesh->color_format == RedoruRezize::MULTIMESH_COLOR_8BIT) {
+				gl.EnableVertexAttribArray(11);
+				gl.VertexAttribPointer(11, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, (const void *)uintptr_t(color_offset));
+				gl.VertexAttribDivisor(11, 1);
+				custom_offset += 4;
+			} else if (multi_mesh->color_format == RedoruRezize::MULTIMESH_COLOR_FLOAT) {
+				gl.EnableVertexAttribArray(11);
+				gl.VertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, stride, (const void *)uintptr_t(color_offset));
+				gl.VertexAttribDivisor(11, 1);
+				custom_offset += 16;
+			} else {
+				gl.DisableVertexAttribArray(11);
+				gl.VertexAttrib4f(11, 1, 1, 1, 1);
+			}
+			if (multi_mesh->custom_data_format == RedoruRezize::MULTIMESH_CUSTOM_DATA_8BIT) {
+				gl.EnableVertexAttribArray(12);
+				gl.VertexAttribPointer(12, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, (const void *)uintptr_t(custom_offset));
+				gl.VertexAttribDivisor(12, 1);
+			} else if (multi_mesh->custom_data_format == RedoruRezize::MULTIMESH_CUSTOM_DATA_FLOAT) {
+				gl.EnableVertexAttribArray(12);
+				gl.VertexAttribPointer(12, 4, GL_FLOAT, GL_FALSE, stride, (const void *)uintptr_t(custom_offset));
+				gl.VertexAttribDivisor(12, 1);
+			} else {
+				gl.DisableVertexAttribArray(12);
+				gl.VertexAttrib4f(12, 1, 1, 1, 1);
+			}
+		} break;
+		case RedoruRezize::INSTANCE_PARTICLES:
+			// Draw passes of particles are plain surfaces here.
+			gl.BindVertexArray(static_cast<S::Surface *>(p_element->geometry)->vertex_array);
+			break;
+		default:
+			break;
+	}
+}
+
+void RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
+	const GLFunctions &gl = GLLoader::gl;
+	switch (p_element->instance->base_type) {
+		case RedoruRezize::INSTANCE_MESH:
+		case RedoruRezize::INSTANCE_PARTICLES:
+		case RedoruRezize::INSTANCE_MULTIMESH: {
+			const S::Surface *s = static_cast<const S::Surface *>(p_element->geometry);
+			const GLenum mode = scene_gl_primitive[s->primitive];
+			int amount = 1;
+			if (p_element->instance->base_type == RedoruRezize::INSTANCE_MULTIMESH) {
+				const S::MultiMesh *multi_mesh = static_cast<const S::MultiMesh *>(p_element->owner);
+				amount = multi_mesh->visible_instances < 0 ? multi_mesh->size : MIN(multi_mesh->size, multi_mesh->visible_instances);
+			}
+			const GLenum index_type = s->array_len > 65535 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+			if (p_element->instance->base_type != RedoruRezize::INSTANCE_MULTIMESH) {
+				if (s->index_array_len > 0) {
+					gl.DrawElements(mode, s->index_array_len, index_type, nullptr);
+				} else {
+					gl.DrawArrays(mode, 0, s->array_len);
+				}
+			} else if (s->index_array_len > 0) {
+				gl.DrawElementsInstanced(mode, s->index_array_len, index_type, nullptr, amount);
+			} else {
+				gl.DrawArraysInstanced(mode, 0, s->array_len, amount);
+			}
+			info.vertices += uint64_t(s->index_array_len > 0 ? s->index_array_len : s->array_len) * uint64_t(amount);
+		} break;
+		case RedoruRezize::INSTANCE_IMMEDIATE: {
+			const S::Immediate *im = static_cast<const S::Immediate *>(p_element->geometry);
+			if (im->building) {
+				return;
+			}
+			gl.BindBuffer(GL_ARRAY_BUFFER, state.immediate_buffer);
+			gl.BindVertexArray(state.immediate_vertex_array);
+			bool restore_tex = false;
+			for (const List<S::Immediate::Chunk>::Element *e = im->chunks.front(); e; e = e->next()) {
+				const S::Immediate::Chunk &c = e->get();
+				if (c.vertices.empty()) {
+					continue;
+				}
+				const int vertices = c.vertices.size();
+				info.vertices += uint64_t(vertices);
+				S::Texture *texture = c.texture.is_valid() ? storage->texture_resolve(c.texture) : nullptr;
+				if (texture) {
+					if (texture->render_target) {
+						texture->render_target->used_in_frame = true;
+					}
+					gl.ActiveTexture(GL_TEXTURE0);
+					gl.BindTexture(texture->target, texture->tex_id);
+					restore_tex = true;
+				} else if (restore_tex) {
+					gl.ActiveTexture(GL_TEXTURE0);
+					gl.BindTexture(GL_TEXTURE_2D, state.current_main_tex);
+					restore_tex = false;
+				}
+				// Each array after the other from offset 0, tightly packed.
+				GLintptr offset = 0;
+				auto put = [&](GLuint p_attrib, int p_components, const void *p_data, int p_count) {
+					if (!p_count) {
+						gl.DisableVertexAttribArray(p_attrib);
+						return false;
+					}
+					const GLsizeiptr size = GLsizeiptr(p_count) * p_components * GLsizeiptr(sizeof(float));
+					gl.BufferSubData(GL_ARRAY_BUFFER, offset, size, p_data);
+					gl.EnableVertexAttribArray(p_attrib);
+					gl.VertexAttribPointer(p_attrib, p_components, GL_FLOAT, GL_FALSE, p_components * sizeof(float), (const void *)offset);
+					offset += size;
+					return true;
+				};
+				put(1, 3, c.normals.ptr(), c.normals.size());
+				put(2, 4, c.tangents.ptr(), c.tangents.size());
+				if (!put(3, 4, c.colors.ptr(), c.colors.size())) {
+					gl.VertexAttrib4f(3, 1, 1, 1, 1);
+				}
+				put(4, 2, c.uvs.ptr(), c.uvs.size());
+				put(5, 2, c.uvs2.ptr(), c.uvs2.size());
+				put(0, 3, c.vertices.ptr(), vertices);
+				gl.DrawArrays(scene_gl_primitive[c.primitive], 0, vertices);
+			}
+			if (restore_tex) {
+				gl.ActiveTexture(GL_TEXTURE0);
+				gl.BindTexture(GL_TEXTURE_2D, state.current_main_tex);
+			}
+		} break;
+		default:
+			break;
+	}
+}
+
+void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_count, const Transform &p_view_transform, S::Sky *p_sky, bool p_reverse_cull, bool p_alpha_pass, bool p_depth_only, bool p_directional_add, bool p_directional_shadows) {
+	const GLFunctions &gl = GLLoader::gl;
+	SS &program = state.scene_program;
+	const int units = storage->config.max_texture_image_units;
+
+	gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, state.scene_ubo);
+	bool radiance = false;
+	if (!p_depth_only && !p_directional_add) {
+		gl.BindBufferBase(GL_UNIFORM_BUFFER, 2, state.radiance_ubo);
+		if (p_sky && p_sky->radiance) {
+			gl.ActiveTexture(GL_TEXTURE0 + units - 2);
+			gl.BindTexture(GL_TEXTURE_2D, p_sky->radiance);
+			gl.ActiveTexture(GL_TEXTURE0 + units - 6);
+			gl.BindTexture(GL_TEXTURE_2D, p_sky->irradiance);
+			radiance = true;
+		}
+	}
+	program._set_conditional(SS::USE_RADIANCE_MAP, radiance);
+	program._set_conditional(SS::USE_RADIANCE_MAP_ARRAY, false);
+
+	state.cull_front = false;
+	state.cull_disabled = false;
+	gl.CullFace(GL_BACK);
+	gl.Enable(GL_CULL_FACE);
+	state.current_depth_test = true;
+	gl.Enable(GL_DEPTH_TEST);
+	program._set_conditional(SS::USE_SKELETON, false);
+	state.current_blend_mode = -1;
+	state.current_line_width = -1;
+	state.current_depth_draw = -1;
+	program._set_conditional(SS::SHADELESS, true);
+	info.draw_calls += uint64_t(p_element_count);
+
+	// What the element before set; the first element sets everything.
+	uint64_t prev_shading = ~uint64_t(0);
+	int prev_blend = -1;
+	bool prev_prepass = false;
+	bool prev_instancing = false;
+	const S::Skeleton *prev_skeleton = nullptr;
+	const S::Material *prev_material = nullptr;
+	const S::GeometryOwner *prev_owner = nullptr;
+	const S::Geometry *prev_geometry = nullptr;
+	int prev_base_type = -1;
+	bool rebind = true;
+
+	for (int i = 0; i < p_element_count; i++) {
+		RL::Element *e = p_elements[i];
+		InstanceBase *instance = e->instance;
+		uint64_t shading = (e->sort_key & SCENE_SHADING_MASK) >> RL::RL_KEY_SHADING_POS;
+
+		if (!p_depth_only) {
+			if (p_directional_add) {
+				if ((e->sort_key & RL::RL_KEY_UNSHADED) || !scene_instance_reached_by(instance, directional_light)) {
+					continue;
+				}
+				shading &= ~(RL::RL_KEY_NO_DIRECTIONAL >> RL::RL_KEY_SHADING_POS);
+			}
+			if (shading != prev_shading) {
+				_render_list_set_lighting(e, shading, radiance, p_directional_add, p_directional_shadows);
+				rebind = true;
+			}
+		}
+
+		if (p_alpha_pass || p_directional_add) {
+			const int blend = p_directional_add ? int(S::SPATIAL_BLEND_ADD) : e->material->shader->spatial.blend_mode;
+			if (blend != prev_blend) {
+				_render_list_set_blend(blend, p_alpha_pass);
+				prev_blend = blend;
+			}
+		}
+
+		const bool prepass = e->sort_key & RL::RL_KEY_ALPHA_PREPASS;
+		if (prepass != prev_prepass) {
+			program._set_conditional(SS::USE_OPAQUE_PREPASS, prepass);
+			rebind = true;
+		}
+		const bool instancing = instance->base_type == RedoruRezize::INSTANCE_MULTIMESH;
+		if (instancing != prev_instancing) {
+			program._set_conditional(SS::USE_INSTANCING, instancing);
+			rebind = true;
+		}
+		const S::Skeleton *skeleton = instance->skeleton.is_valid() ? storage->skeleton_owner.get_or_null(instance->skeleton) : nullptr;
+		if (skeleton != prev_skeleton) {
+			if (!skeleton != !prev_skeleton) {
+				program._set_conditional(SS::USE_SKELETON, skeleton != nullptr);
+				rebind = true;
+			}
+			if (skeleton) {
+				gl.ActiveTexture(GL_TEXTURE0 + units - 1);
+				gl.BindTexture(GL_TEXTURE_2D, skeleton->texture);
+			}
+		}
+
+		if (e->material != prev_material || rebind) {
+			_render_list_set_material(e->material, e, p_alpha_pass);
+		}
+		if (!(e->sort_key & RL::RL_KEY_UNSHADED) && !p_depth_only && !p_directional_add) {
+			_render_list_set_lights(e, p_view_transform);
+		}
+		if (e->owner != prev_owner || int(instance->base_type) != prev_base_type || e->geometry != prev_geometry) {
+			_render_list_set_geometry(e);
+		}
+
+		const bool cull_disabled = e->sort_key & RL::RL_KEY_NO_CULL;
+		const bool cull_front = bool(e->sort_key & RL::RL_KEY_MIRRORED) != p_reverse_cull;
+		if (cull_disabled != state.cull_disabled) {
+			if (cull_disabled) {
+				gl.Disable(GL_CULL_FACE);
+			} else {
+				gl.Enable(GL_CULL_FACE);
+			}
+			state.cull_disabled = cull_disabled;
+		}
+		if (cull_front != state.cull_front) {
+			gl.CullFace(cull_front ? GL_FRONT : GL_BACK);
+			state.cull_front = cull_front;
+		}
+
+		program.set_uniform(SS::WORLD_TRANSFORM, instance->transform);
+		_render_list_draw(e);
+
+		prev_shading = shading;
+		prev_material = e->material;
+		prev_skeleton = skeleton;
+		prev_owner = e->owner;
+		prev_geometry = e->geometry;
+		prev_base_type = int(instance->base_type);
+		prev_prepass = prepass;
+		prev_instancing = instancing;
+		rebind = false;
+	}
+
+	gl.BindVertexArray(0);
+	for (SS::Conditionals c : scene_loop_conditionals) {
+		program._set_conditional(c, false);
+	}
+}

@@ -1,0 +1,125 @@
+#ifndef QV_TEST_SCENE3D_FIXTURE_H
+#define QV_TEST_SCENE3D_FIXTURE_H
+
+// GLScene3DTest: the GL driver fixture with an initialised 3D renderer on
+// its storage, and the small things 3D tests build scenes from: boxes and
+// floors with normals, materials from shader code, and instances the test
+// owns.
+
+#include "tests/drivers/gles3/gl_test_context.h"
+
+#include "core/config/project_settings.h"
+#include "drivers/gles3/rasterizer_scene_gles3.h"
+#include "servers/visual/shader_types.h"
+
+#include <memory>
+#include <vector>
+
+// An instance as the scene server would hand it over.
+struct Scene3DInstance : public RasterizerScene::InstanceBase {
+	void base_changed(bool p_aabb, bool p_materials) override {}
+	void base_removed() override {}
+};
+
+class GLScene3DTest : public GLDriverTest {
+protected:
+	RasterizerSceneGLES3 *scene = nullptr;
+	ShaderTypes *types = nullptr;
+	std::vector<std::unique_ptr<Scene3DInstance>> instances;
+	std::vector<RID> owned; // freed in reverse at the end
+
+	void SetUp() override {
+		GLDriverTest::SetUp();
+		if (!storage) {
+			return;
+		}
+		if (!ShaderTypes::get_singleton()) {
+			types = memnew(ShaderTypes);
+		}
+		// The server declares this one; a small directional shadow is enough here.
+		ProjectSettings::get_singleton()->set("rendering/quality/directional_shadow/size", 1024);
+		scene = memnew(RasterizerSceneGLES3);
+		scene->storage = storage;
+		scene->initialize();
+		storage->update_dirty_resources();
+	}
+	void TearDown() override {
+		if (scene) {
+			for (size_t i = owned.size(); i > 0; i--) {
+				storage->free(owned[i - 1]);
+			}
+			instances.clear();
+			memdelete(scene);
+			scene = nullptr;
+		}
+		if (types) {
+			memdelete(types);
+			types = nullptr;
+		}
+		GLDriverTest::TearDown();
+	}
+
+	RID keep(RID p_rid) {
+		owned.push_back(p_rid);
+		return p_rid;
+	}
+	RID material(const String &p_code) {
+		const RID shader = keep(storage->shader_create());
+		storage->shader_set_code(shader, p_code);
+		const RID m = keep(storage->material_create());
+		storage->material_set_shader(m, shader);
+		return m;
+	}
+	// Triangles with a normal per vertex, as position then normal floats.
+	RID mesh_of(const std::vector<float> &p_position_normal, const AABB &p_aabb, int p_surfaces = 1) {
+		const RID mesh = keep(storage->mesh_create());
+		PoolVector<uint8_t> bytes;
+		bytes.resize(int(p_position_normal.size() * sizeof(float)));
+		memcpy(bytes.write().ptr(), p_position_normal.data(), p_position_normal.size() * sizeof(float));
+		for (int i = 0; i < p_surfaces; i++) {
+			storage->mesh_add_surface(mesh, RedoruRezize::ARRAY_FORMAT_VERTEX | RedoruRezize::ARRAY_FORMAT_NORMAL, RedoruRezize::PRIMITIVE_TRIANGLES, bytes, int(p_position_normal.size() / 6), PoolVector<uint8_t>(), 0, p_aabb, Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+		}
+		return mesh;
+	}
+	// An axis-aligned box of half size p_half around the origin, faces
+	// wound clockwise seen from outside (the renderer's front faces).
+	RID box(float p_half, int p_surfaces = 1) {
+		std::vector<float> v;
+		const float h = p_half;
+		for (int axis = 0; axis < 3; axis++) {
+			for (int sign = -1; sign <= 1; sign += 2) {
+				Vector3 n;
+				n[axis] = float(sign);
+				const Vector3 u = Vector3(n.y, n.z, n.x) * h; // an axis of the face
+				const Vector3 w = n.cross(u); // the other, so that u x w points along n
+				const Vector3 c = n * h;
+				const Vector3 corners[4] = { c - u - w, c + u - w, c + u + w, c - u + w };
+				const int order[6] = { 0, 2, 1, 0, 3, 2 };
+				for (int k : order) {
+					v.insert(v.end(), { corners[k].x, corners[k].y, corners[k].z, n.x, n.y, n.z });
+				}
+			}
+		}
+		return mesh_of(v, AABB(Vector3(-h, -h, -h), Vector3(2 * h, 2 * h, 2 * h)), p_surfaces);
+	}
+	// A square floor at height p_y facing up (clockwise seen from above).
+	RID floor_quad(float p_half, float p_y) {
+		const float h = p_half;
+		return mesh_of({ -h, p_y, h, 0, 1, 0, h, p_y, -h, 0, 1, 0, h, p_y, h, 0, 1, 0,
+							   -h, p_y, h, 0, 1, 0, -h, p_y, -h, 0, 1, 0, h, p_y, -h, 0, 1, 0 },
+				AABB(Vector3(-h, p_y, -h), Vector3(2 * h, 0, 2 * h)));
+	}
+	Scene3DInstance *instance_of(RID p_base, RedoruRezize::InstanceType p_type = RedoruRezize::INSTANCE_MESH, const Transform &p_transform = Transform()) {
+		instances.emplace_back(new Scene3DInstance);
+		Scene3DInstance *instance = instances.back().get();
+		instance->base_type = p_type;
+		instance->base = p_base;
+		instance->transform = p_transform;
+		if (p_type == RedoruRezize::INSTANCE_MESH) {
+			instance->materials.resize(storage->mesh_get_surface_count(p_base));
+		}
+		return instance;
+	}
+};
+
+#endif // QV_TEST_SCENE3D_FIXTURE_H

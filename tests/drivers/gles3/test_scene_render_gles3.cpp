@@ -1,0 +1,271 @@
+// 3D views drawn by the GLES3 renderer and read back: silhouettes, the
+// colour background, each light type against its attenuation equations,
+// and transparent drawing over opaque. Values are in the linear space the
+// scene is lit in (the target holds them as drawn).
+
+#include "tests/drivers/gles3/scene3d_fixture.h"
+
+#include <cmath>
+
+namespace QV_TEST_UNIT {
+
+typedef RedoruRezize RR;
+
+namespace {
+
+const int VIEW = 32; // pixels; the view spans -2..2 world units each way
+
+// World x (or y) of the centre of pixel column p_i.
+double world_of_pixel(int p_i) {
+	return (p_i + 0.5) / VIEW * 4.0 - 2.0;
+}
+
+int byte_of(double p_value) {
+	return int(std::lround(std::min(std::max(p_value, 0.0), 1.0) * 255.0));
+}
+
+} // namespace
+
+class GLSceneRenderTest : public GLScene3DTest {
+protected:
+	RID target;
+	RID environment;
+
+	void SetUp() override {
+		GLScene3DTest::SetUp();
+		if (!scene) {
+			return;
+		}
+		target = keep(begin_target(VIEW, VIEW, Color(0, 0, 0, 1)));
+		environment = scene->environment_create();
+		scene->environment_set_background(environment, RR::ENV_BG_COLOR);
+		scene->environment_set_bg_color(environment, Color(0, 0, 0, 1));
+		scene->environment_set_ambient_light(environment, Color(0, 0, 0, 1), 0, 0);
+	}
+	void TearDown() override {
+		if (scene) {
+			scene->free(environment);
+			for (RID li : light_instances) {
+				scene->free(li);
+			}
+		}
+		GLScene3DTest::TearDown();
+	}
+	std::vector<RID> light_instances;
+
+	RID light(RR::LightType p_type, const Transform &p_transform, float p_range, float p_spot_angle = 45, RID *r_light = nullptr) {
+		const RID l = keep(storage->light_create(p_type));
+		if (r_light) {
+			*r_light = l;
+		}
+		storage->light_set_param(l, RR::LIGHT_PARAM_ENERGY, 1);
+		storage->light_set_param(l, RR::LIGHT_PARAM_SPECULAR, 0);
+		storage->light_set_param(l, RR::LIGHT_PARAM_RANGE, p_range);
+		storage->light_set_param(l, RR::LIGHT_PARAM_ATTENUATION, 1);
+		storage->light_set_param(l, RR::LIGHT_PARAM_SPOT_ANGLE, p_spot_angle);
+		storage->light_set_param(l, RR::LIGHT_PARAM_SPOT_ATTENUATION, 1);
+		const RID li = scene->light_instance_create(l);
+		scene->light_instance_set_transform(li, p_transform);
+		light_instances.push_back(li);
+		return li;
+	}
+	// An orthogonal camera at z = 5 looking down -Z over -2..2.
+	std::vector<Pixel> render(std::vector<RasterizerScene::InstanceBase *> p_instances, std::vector<RID> p_lights = {}, const Transform &p_camera = Transform(Basis(), Vector3(0, 0, 5)), RID p_shadow_atlas = RID()) {
+		storage->update_dirty_resources();
+		CameraMatrix projection;
+		projection.set_orthogonal(-2, 2, -2, 2, 0.1, 10);
+		driver->set_current_render_target(target);
+		scene->render_scene(p_camera, projection, true, p_instances.data(), int(p_instances.size()), p_lights.data(), int(p_lights.size()), nullptr, 0, environment, p_shadow_atlas, RID(), RID(), -1);
+		driver->set_current_render_target(RID());
+		return read_target(target, VIEW, VIEW);
+	}
+	static const Pixel &at(const std::vector<Pixel> &p_pixels, int p_x, int p_y) { return p_pixels[size_t(p_y) * VIEW + size_t(p_x)]; }
+};
+
+TEST_F(GLSceneRenderTest, UnshadedBoxFillsItsSilhouetteOverTheBackgroundColour) {
+	scene->environment_set_bg_color(environment, Color(0.5, 0.25, 1, 1));
+	Scene3DInstance *cube = instance_of(box(1));
+	cube->material_override = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(1.0, 0.5, 0.25); }");
+	const std::vector<Pixel> px = render({ cube });
+	// The box covers -1..1: pixels 8 to 23 each way.
+	const Pixel inside = { 255, 128, 64, 255 };
+	// The background is cleared to the linear form of its colour.
+	const Pixel background = { byte_of(0.214041), byte_of(0.050876), 255, 255 };
+	for (int i = 0; i < VIEW; i++) {
+		const bool in = i >= 8 && i < 24;
+		EXPECT_TRUE(pixel_near(at(px, i, 16), in ? inside : background)) << "column " << i;
+		EXPECT_TRUE(pixel_near(at(px, 16, i), in ? inside : background)) << "row " << i;
+	}
+	EXPECT_GT(scene->info.draw_calls, 0u);
+}
+
+TEST_F(GLSceneRenderTest, LitBoxFollowsEachLightsAttenuation) {
+	// The face toward the camera is z = 1 with normal +Z; albedo 1, no
+	// specular, no ambient: the byte is N.L times the light's attenuation.
+	const double spot_cutoff = std::cos(20.0 * M_PI / 180.0);
+	auto positional = [](double p_x, double p_y, bool p_spot, double p_cutoff) {
+		const double dx = -p_x, dy = -p_y, dz = 2.0; // to the light at (0, 0, 3)
+		const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+		double attenuation = std::max(1.0 - d / 4.0, 0.0);
+		if (p_spot) {
+			const double scos = std::max(dz / d, p_cutoff);
+			const double rim = std::max(0.0001, (1.0 - scos) / (1.0 - p_cutoff));
+			attenuation *= 1.0 - rim;
+		}
+		return attenuation * dz / d;
+	};
+	struct Case {
+		const char *name;
+		RR::LightType type;
+		Transform transform;
+		float spot_angle;
+	};
+	const Case cases[] = {
+		// Travelling 60 degrees off the normal: N.L = 0.5 over the whole face.
+		{ "directional", RR::LIGHT_DIRECTIONAL, Transform(Basis(Vector3(1, 0, 0), float(M_PI / 3)), Vector3()), 45 },
+		{ "omni", RR::LIGHT_OMNI, Transform(Basis(), Vector3(0, 0, 3)), 45 },
+		{ "spot", RR::LIGHT_SPOT, Transform(Basis(), Vector3(0, 0, 3)), 20 },
+	};
+	const RID lit = material("shader_type spatial; render_mode specular_disabled; void fragment() { ALBEDO = vec3(1.0); ROUGHNESS = 1.0; }");
+	const RID mesh = box(1);
+	const int columns[] = { 16, 19, 23 };
+	for (const Case &c : cases) {
+		Scene3DInstance *cube = instance_of(mesh);
+		cube->material_override = lit;
+		const RID li = light(c.type, c.transform, 4, c.spot_angle);
+		cube->light_instances.push_back(li);
+		const std::vector<Pixel> px = render({ cube }, { li });
+		for (int x : columns) {
+			const double wx = world_of_pixel(x);
+			const double wy = -world_of_pixel(16); // row 16 from the top
+			double expected = 0.5;
+			if (c.type != RR::LIGHT_DIRECTIONAL) {
+				expected = positional(wx, wy, c.type == RR::LIGHT_SPOT, c.type == RR::LIGHT_SPOT ? spot_cutoff : -1.0);
+			}
+			const int b = byte_of(expected);
+			EXPECT_TRUE(pixel_near(at(px, x, 16), { b, b, b, 255 })) << c.name << " column " << x << " expects " << expected;
+		}
+		// Outside the box only the black background.
+		EXPECT_TRUE(pixel_near(at(px, 2, 16), { 0, 0, 0, 255 })) << c.name;
+	}
+}
+
+TEST_F(GLSceneRenderTest, TransparentDrawsOverOpaqueFarthestFirst) {
+	// A transparent square in front, listed first; an opaque box behind it.
+	Scene3DInstance *glass = instance_of(floor_quad(1, 0), RR::INSTANCE_MESH, Transform(Basis(Vector3(1, 0, 0), float(M_PI / 2)), Vector3(-1, 0, 2)));
+	glass->material_override = material("shader_type spatial; render_mode unshaded, cull_disabled; void fragment() { ALBEDO = vec3(0.0, 0.0, 1.0); ALPHA = 0.5; }");
+	glass->depth = 3;
+	Scene3DInstance *wall = instance_of(box(1));
+	wall->material_override = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }");
+	wall->depth = 4;
+	const std::vector<Pixel> px = render({ glass, wall });
+	// Glass spans x -2..0 (columns 0..15), the wall x -1..1 (columns 8..23).
+	EXPECT_TRUE(pixel_near(at(px, 12, 16), { 128, 0, 128, 255 })); // both
+	EXPECT_TRUE(pixel_near(at(px, 4, 16), { 0, 0, 128, 255 })); // glass over the background
+	EXPECT_TRUE(pixel_near(at(px, 20, 16), { 255, 0, 0, 255 })); // wall alone
+}
+
+TEST_F(GLSceneRenderTest, ShadowPassesWriteCasterDepthIntoTheLightsRectangleOnly) {
+	// A floor at y = -1 and a box over the origin, seen by a light that
+	// travels 45 degrees down from the side, from 10 units back.
+	const RID lit = material("shader_type spatial; void fragment() { ALBEDO = vec3(1.0); }");
+	Scene3DInstance *ground = instance_of(floor_quad(2, -1));
+	ground->material_override = lit;
+	Scene3DInstance *caster = instance_of(box(0.5));
+	caster->material_override = lit;
+	const Vector3 travel = Vector3(1, -1, 0).normalized();
+	const Transform light_transform(Transform().looking_at(travel, Vector3(0, 1, 0)).basis, Vector3());
+	RID l;
+	const RID li = light(RR::LIGHT_DIRECTIONAL, light_transform, 4, 45, &l);
+	storage->light_set_shadow(l, true);
+	storage->light_set_param(l, RR::LIGHT_PARAM_SHADOW_BIAS, 0);
+	storage->light_set_param(l, RR::LIGHT_PARAM_SHADOW_NORMAL_BIAS, 0);
+	storage->light_directional_set_shadow_mode(l, RR::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS);
+
+	const GLFunctions &gl = GLLoader::gl;
+	const int size = scene->directional_shadow.size;
+	gl.BindFramebuffer(GL_FRAMEBUFFER, scene->directional_shadow.fbo);
+	gl.ClearDepth(1.0);
+	gl.Clear(GL_DEPTH_BUFFER_BIT);
+
+	// Two directional shadows share the texture: this light's is the lower
+	// half, and its second split the upper quarter of that.
+	CameraMatrix light_projection;
+	light_projection.set_orthogonal(-4, 4, -4, 4, 0.1, 20);
+	const Transform light_camera(light_transform.basis, -travel * 10);
+	scene->set_scene_pass(7);
+	scene->set_directional_shadow_count(2);
+	scene->light_instance_set_shadow_transform(li, light_projection, light_camera, 20, 100, 1, 1);
+	std::vector<RasterizerScene::InstanceBase *> casters = { ground, caster };
+	storage->update_dirty_resources();
+	scene->render_shadow(li, RID(), 1, casters.data(), int(casters.size()));
+	const RasterizerSceneGLES3::LightInstance *record = scene->light_instance_owner.get_or_null(li);
+	EXPECT_EQ(record->directional_rect, Rect2(0, 0, size, size / 2));
+	EXPECT_EQ(scene->directional_shadow.current_light, 1);
+	// Another pass of the light in the same scene keeps its place.
+	scene->render_shadow(li, RID(), 1, casters.data(), int(casters.size()));
+	EXPECT_EQ(scene->directional_shadow.current_light, 1);
+
+	auto depth_at = [&](int p_x, int p_y) {
+		float d = 0;
+		gl.BindFramebuffer(GL_FRAMEBUFFER, scene->directional_shadow.fbo);
+		gl.ReadPixels(p_x, p_y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &d);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+		return double(d);
+	};
+	// An orthogonal light stores (distance along its axis - near) / (far - near).
+	// Rows size/4 .. size/2 hold the split; its middle row looks along the
+	// ray through the origin, its columns along world z (8 units across).
+	const int row = size / 4 + size / 8;
+	// The ray through (0, 0, z) meets the floor at y = -1 sqrt(2) further
+	// along than the origin.
+	const double floor_expected = (10.0 + std::sqrt(2.0) - 0.1) / 19.9;
+	const int beside = size / 2 + int(1.5 / 8.0 * size); // z = 1.5: past the box
+	EXPECT_NEAR(depth_at(beside, row), floor_expected, 0.002);
+	EXPECT_NEAR(depth_at(size - beside, row), floor_expected, 0.002);
+	// The box is nearer the light than the floor behind it.
+	EXPECT_LT(depth_at(size / 2, row), floor_expected - 0.02);
+	// The first split and the other light's half keep their clear.
+	EXPECT_EQ(depth_at(size / 2, size / 8), 1.0);
+	EXPECT_EQ(depth_at(size / 2, size - 8), 1.0);
+}
+
+TEST_F(GLSceneRenderTest, DirectionalShadowDarkensTheFloorBehindACaster) {
+	// Seen from above: a floor at y = -1 and a box over the origin, lit 45
+	// degrees from the side, so the box's shadow falls on the floor at x 0..2.
+	const RID lit = material("shader_type spatial; render_mode specular_disabled; void fragment() { ALBEDO = vec3(1.0); ROUGHNESS = 1.0; }");
+	Scene3DInstance *ground = instance_of(floor_quad(2, -1));
+	ground->material_override = lit;
+	Scene3DInstance *caster = instance_of(box(0.5));
+	caster->material_override = lit;
+	const Vector3 travel = Vector3(1, -1, 0).normalized();
+	const Transform light_transform(Transform().looking_at(travel, Vector3(0, 1, 0)).basis, Vector3());
+	RID l;
+	const RID li = light(RR::LIGHT_DIRECTIONAL, light_transform, 4, 45, &l);
+	storage->light_set_shadow(l, true);
+	storage->light_set_param(l, RR::LIGHT_PARAM_SHADOW_BIAS, 0.05);
+
+	// The shadow pass as the scene server runs it, then a view with an atlas
+	// (the frame samples shadows only then).
+	CameraMatrix light_projection;
+	light_projection.set_orthogonal(-4, 4, -4, 4, 0.1, 20);
+	scene->set_scene_pass(1);
+	scene->set_directional_shadow_count(1);
+	scene->light_instance_set_shadow_transform(li, light_projection, Transform(light_transform.basis, -travel * 10), 20, 100, 0, 1);
+	std::vector<RasterizerScene::InstanceBase *> casters = { ground, caster };
+	storage->update_dirty_resources();
+	scene->render_shadow(li, RID(), 0, casters.data(), int(casters.size()));
+	const RID atlas = scene->shadow_atlas_create();
+	scene->shadow_atlas_set_size(atlas, 256);
+	const Transform from_above(Transform().looking_at(Vector3(0, -1, 0), Vector3(0, 0, -1)).basis, Vector3(0, 5, 0));
+	const std::vector<Pixel> px = render({ ground, caster }, { li }, from_above, atlas);
+	// The lit floor has N.L = cos 45; the shadow is the light's shadow
+	// colour (black) with no ambient.
+	const int lit_byte = byte_of(std::sqrt(0.5));
+	EXPECT_TRUE(pixel_near(at(px, 4, 16), { lit_byte, lit_byte, lit_byte, 255 })); // x = -1.44
+	EXPECT_TRUE(pixel_near(at(px, 26, 16), { 0, 0, 0, 255 })); // x = 1.31, behind the box
+	EXPECT_TRUE(pixel_near(at(px, 26, 2), { lit_byte, lit_byte, lit_byte, 255 })); // z = -1.69, beside the shadow
+	scene->free(atlas);
+}
+
+} // namespace QV_TEST_UNIT
