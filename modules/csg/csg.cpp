@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -1078,6 +1081,182 @@ void csg_add_operand(CSGBrushOperation::MeshMerge &r_merge, const CSGBrush &p_br
 	}
 }
 
+// Directed edge key of two welded point indices.
+uint64_t csg_edge_key(int p_from, int p_to) {
+	return (uint64_t(uint32_t(p_from)) << 32) | uint32_t(p_to);
+}
+
+// Splits the kept faces where corners of the other side lie on an open edge.
+// Cuts along a curve leave corners a hair off the straight edge of the
+// neighbouring piece; the sliver between them is too thin to survive the
+// weld, so one side has the edge whole and the other in pieces, and the
+// surface has a crack. Each segment with an open side is split at the same
+// corners whichever face it belongs to, so both of its sides stay matched;
+// segments with no open side are left alone, so a surface that is already
+// closed comes out exactly as it went in.
+class CSGEdgeMender {
+public:
+	CSGEdgeMender(const Vector<Vector3> &p_points, float p_snap) :
+			points(p_points), snap_sq(p_snap * p_snap) {}
+
+	// False when there was nothing to split.
+	bool mend(LocalVector<CSGBrushOperation::MeshMerge::Face> &r_faces) {
+		std::unordered_map<uint64_t, int> edges;
+		edges.reserve(r_faces.size() * 3);
+		for (uint32_t i = 0; i < r_faces.size(); i++) {
+			for (int k = 0; k < 3; k++) {
+				edges[csg_edge_key(r_faces[i].corners[k], r_faces[i].corners[(k + 1) % 3])]++;
+			}
+		}
+		auto count = [&edges](int p_from, int p_to) {
+			auto e = edges.find(csg_edge_key(p_from, p_to));
+			return e == edges.end() ? 0 : e->second;
+		};
+		for (auto &e : edges) {
+			const int from = int(e.first >> 32);
+			const int to = int(uint32_t(e.first));
+			if (count(to, from) != e.second) {
+				open_segments.insert(csg_edge_key(MIN(from, to), MAX(from, to)));
+				add_candidate(from);
+				add_candidate(to);
+			}
+		}
+		if (open_segments.empty()) {
+			return false;
+		}
+		// Pieces replace their face in place; a face left with none is
+		// removed, the order of the others kept.
+		const uint32_t face_count = r_faces.size();
+		bool changed = false;
+		LocalVector<CSGBrushOperation::MeshMerge::Face> out;
+		LocalVector<CSGBrushOperation::MeshMerge::Face> added;
+		for (uint32_t i = 0; i < face_count; i++) {
+			const CSGBrushOperation::MeshMerge::Face &face = r_faces[i];
+			EdgePoints lists[3];
+			bool touched = false;
+			bool sliver = false;
+			for (int k = 0; k < 3; k++) {
+				const int s = face.corners[k];
+				const int e = face.corners[(k + 1) % 3];
+				if (open_segments.count(csg_edge_key(MIN(s, e), MAX(s, e)))) {
+					points_on_segment(s, e, lists[k]);
+					touched = touched || lists[k].size() > 0;
+					sliver = sliver || lists[k].find(face.corners[(k + 2) % 3]) >= 0;
+				}
+			}
+			if (!touched) {
+				out.push_back(face);
+				continue;
+			}
+			changed = true;
+			if (sliver) {
+				// Its third corner lies on the crack: it covers nothing, and
+				// its neighbours meet the split edge's other side instead.
+				continue;
+			}
+			pieces.clear();
+			split(face, lists);
+			for (uint32_t p = 0; p < pieces.size(); p++) {
+				(p == 0 ? out : added).push_back(pieces[p]);
+			}
+		}
+		for (uint32_t p = 0; p < added.size(); p++) {
+			out.push_back(added[p]);
+		}
+		r_faces = out;
+		return changed;
+	}
+
+private:
+	typedef LocalVector<int> EdgePoints; // in order from the edge's start
+	const Vector<Vector3> &points;
+	const float snap_sq;
+	std::unordered_set<uint64_t> open_segments; // lower index first
+	LocalVector<int> candidates; // corners of open edges, each once
+	LocalVector<CSGBrushOperation::MeshMerge::Face> pieces;
+
+	void add_candidate(int p_point) {
+		if (candidates.find(p_point) < 0) {
+			candidates.push_back(p_point);
+		}
+	}
+
+	// The candidates strictly inside the segment and closer to it than the
+	// snap distance, in order from p_from. Measured from the lower index, so
+	// both sides of the segment find the same corners.
+	void points_on_segment(int p_from, int p_to, EdgePoints &r_list) const {
+		const int low = MIN(p_from, p_to);
+		const int high = MAX(p_from, p_to);
+		const Vector3 &a = points[low];
+		const Vector3 d = points[high] - a;
+		const float length_sq = d.length_squared();
+		std::vector<std::pair<float, int>> found;
+		for (uint32_t c = 0; c < candidates.size(); c++) {
+			const int p = candidates[c];
+			if (p == low || p == high) {
+				continue;
+			}
+			const Vector3 ap = points[p] - a;
+			const float t = ap.dot(d) / length_sq;
+			if (t > 0 && t < 1 && (ap - d * t).length_squared() < snap_sq) {
+				found.push_back({ t, p });
+			}
+		}
+		std::sort(found.begin(), found.end());
+		if (p_from != low) {
+			std::reverse(found.begin(), found.end());
+		}
+		for (size_t f = 0; f < found.size(); f++) {
+			r_list.push_back(found[f].second);
+		}
+	}
+
+	static Vector2 uv_at(const CSGBrushOperation::MeshMerge::Face &p_face, int p_edge, const Vector3 &p_from, const Vector3 &p_to, const Vector3 &p_point) {
+		const Vector3 d = p_to - p_from;
+		const float t = CLAMP((p_point - p_from).dot(d) / d.length_squared(), 0.0f, 1.0f);
+		return p_face.uvs[p_edge] + (p_face.uvs[(p_edge + 1) % 3] - p_face.uvs[p_edge]) * t;
+	}
+
+	// Fans the face from the corner opposite an edge with points; the first
+	// and last piece keep the points of the other two edges.
+	void split(const CSGBrushOperation::MeshMerge::Face &p_face, EdgePoints p_lists[3]) {
+		int k = 0;
+		while (k < 3 && p_lists[k].size() == 0) {
+			k++;
+		}
+		if (k == 3) {
+			const int *c = p_face.corners;
+			if (c[0] != c[1] && c[1] != c[2] && c[2] != c[0]) {
+				pieces.push_back(p_face);
+			}
+			return;
+		}
+		const int next = (k + 1) % 3;
+		const int o = (k + 2) % 3;
+		const Vector3 &from = points[p_face.corners[k]];
+		const Vector3 &to = points[p_face.corners[next]];
+		const EdgePoints chain = p_lists[k];
+		const uint32_t n = chain.size();
+		for (uint32_t i = 0; i <= n; i++) {
+			CSGBrushOperation::MeshMerge::Face piece = p_face;
+			piece.corners[0] = i == 0 ? p_face.corners[k] : chain[i - 1];
+			piece.corners[1] = i == n ? p_face.corners[next] : chain[i];
+			piece.corners[2] = p_face.corners[o];
+			piece.uvs[0] = i == 0 ? p_face.uvs[k] : uv_at(p_face, k, from, to, points[chain[i - 1]]);
+			piece.uvs[1] = i == n ? p_face.uvs[next] : uv_at(p_face, k, from, to, points[chain[i]]);
+			piece.uvs[2] = p_face.uvs[o];
+			EdgePoints lists[3];
+			if (i == n) {
+				lists[1] = p_lists[next];
+			}
+			if (i == 0) {
+				lists[2] = p_lists[o];
+			}
+			split(piece, lists);
+		}
+	}
+};
+
 bool csg_keeps(CSGBrushOperation::Operation p_operation, const CSGBrushOperation::MeshMerge::Face &p_face, bool &r_flip) {
 	r_flip = false;
 	switch (p_operation) {
@@ -1169,31 +1348,33 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_b
 	csg_add_operand(mesh_merge, brush_b, collection.splits_b, true);
 	mesh_merge.mark_inside();
 
-	int kept = 0;
+	LocalVector<MeshMerge::Face> kept;
 	for (int i = 0; i < mesh_merge.faces.size(); i++) {
-		bool flip;
-		if (csg_keeps(p_operation, mesh_merge.faces[i], flip)) {
-			kept++;
-		}
-	}
-	r_merged_brush.faces.resize(0);
-	r_merged_brush.faces.resize(kept);
-	CSGBrush::Face *out = r_merged_brush.faces.ptrw();
-	int outi = 0;
-	for (int i = 0; i < mesh_merge.faces.size(); i++) {
-		const MeshMerge::Face &face = mesh_merge.faces[i];
+		MeshMerge::Face face = mesh_merge.faces[i];
 		bool flip;
 		if (!csg_keeps(p_operation, face, flip)) {
 			continue;
 		}
-		CSGBrush::Face &f = out[outi++];
+		if (flip) {
+			std::swap(face.corners[1], face.corners[2]);
+			std::swap(face.uvs[1], face.uvs[2]);
+		}
+		kept.push_back(face);
+	}
+	// A split can expose the next corner of a crack; a few passes reach the
+	// ones that close at all.
+	for (int pass = 0; pass < 4 && CSGEdgeMender(mesh_merge.points, snap).mend(kept); pass++) {
+	}
+
+	r_merged_brush.faces.resize(0);
+	r_merged_brush.faces.resize(int(kept.size()));
+	CSGBrush::Face *out = r_merged_brush.faces.ptrw();
+	for (uint32_t i = 0; i < kept.size(); i++) {
+		const MeshMerge::Face &face = kept[i];
+		CSGBrush::Face &f = out[i];
 		for (int k = 0; k < 3; k++) {
 			f.vertices[k] = mesh_merge.points[face.corners[k]];
 			f.uvs[k] = face.uvs[k];
-		}
-		if (flip) {
-			std::swap(f.vertices[1], f.vertices[2]);
-			std::swap(f.uvs[1], f.uvs[2]);
 		}
 		f.smooth = face.smooth;
 		f.invert = face.invert;
