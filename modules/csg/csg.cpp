@@ -1407,6 +1407,175 @@ private:
 	}
 };
 
+// The ray test can misjudge a face right at the cut, where it grazes the
+// other operand's edges: the result then has a hole the size of that face,
+// or the face twice over. A face left out whose every edge closes an open
+// edge of the result fills such a hole and is put back; a kept face whose
+// every edge is one too many is taken out. A closed result has neither.
+void csg_reclassify_enclosed(LocalVector<CSGBrushOperation::MeshMerge::Face> &r_kept, const LocalVector<CSGBrushOperation::MeshMerge::Face> &p_left_out) {
+	std::unordered_map<uint64_t, int> edges;
+	edges.reserve(r_kept.size() * 3);
+	for (uint32_t i = 0; i < r_kept.size(); i++) {
+		for (int k = 0; k < 3; k++) {
+			edges[csg_edge_key(r_kept[i].corners[k], r_kept[i].corners[(k + 1) % 3])]++;
+		}
+	}
+	auto count = [&edges](int p_from, int p_to) {
+		auto e = edges.find(csg_edge_key(p_from, p_to));
+		return e == edges.end() ? 0 : e->second;
+	};
+	// Surplus of an edge over its way back.
+	auto surplus = [&count](const CSGBrushOperation::MeshMerge::Face &p_face, int p_edge) {
+		const int from = p_face.corners[p_edge];
+		const int to = p_face.corners[(p_edge + 1) % 3];
+		return count(from, to) - count(to, from);
+	};
+	bool any_open = false;
+	for (auto &e : edges) {
+		if (count(int(uint32_t(e.first)), int(e.first >> 32)) != e.second) {
+			any_open = true;
+			break;
+		}
+	}
+	if (!any_open) {
+		return;
+	}
+	auto change = [&edges](const CSGBrushOperation::MeshMerge::Face &p_face, int p_by) {
+		for (int k = 0; k < 3; k++) {
+			edges[csg_edge_key(p_face.corners[k], p_face.corners[(k + 1) % 3])] += p_by;
+		}
+	};
+	uint32_t kept = 0;
+	for (uint32_t i = 0; i < r_kept.size(); i++) {
+		const CSGBrushOperation::MeshMerge::Face &face = r_kept[i];
+		if (surplus(face, 0) > 0 && surplus(face, 1) > 0 && surplus(face, 2) > 0) {
+			change(face, -1);
+			continue;
+		}
+		r_kept[kept++] = face;
+	}
+	r_kept.resize(kept);
+	for (uint32_t i = 0; i < p_left_out.size(); i++) {
+		const CSGBrushOperation::MeshMerge::Face &face = p_left_out[i];
+		if (surplus(face, 0) < 0 && surplus(face, 1) < 0 && surplus(face, 2) < 0) {
+			change(face, 1);
+			r_kept.push_back(face);
+		}
+	}
+}
+
+// Closes the small holes still left along the cut: pieces too thin for the
+// 2D cut to keep but too wide to count as lying on an edge. Each loop of open
+// edges (one leaving each of its corners, at most a dozen) is covered by a
+// fan from its first corner, with the flags and material of the face beside
+// its first edge; the new faces have no texture coordinates of their own.
+void csg_fill_cut_holes(LocalVector<CSGBrushOperation::MeshMerge::Face> &r_faces) {
+	std::unordered_map<uint64_t, int> edges;
+	edges.reserve(r_faces.size() * 3);
+	for (uint32_t i = 0; i < r_faces.size(); i++) {
+		for (int k = 0; k < 3; k++) {
+			edges[csg_edge_key(r_faces[i].corners[k], r_faces[i].corners[(k + 1) % 3])]++;
+		}
+	}
+	auto count = [&edges](int p_from, int p_to) {
+		auto e = edges.find(csg_edge_key(p_from, p_to));
+		return e == edges.end() ? 0 : e->second;
+	};
+	// The one open edge leaving each corner, with the face it belongs to;
+	// a corner with more than one is left alone (-2).
+	std::unordered_map<int, std::pair<int, int>> next;
+	for (uint32_t i = 0; i < r_faces.size(); i++) {
+		for (int k = 0; k < 3; k++) {
+			const int from = r_faces[i].corners[k];
+			const int to = r_faces[i].corners[(k + 1) % 3];
+			const int extra = count(from, to) - count(to, from);
+			if (extra <= 0) {
+				continue;
+			}
+			auto found = next.find(from);
+			if (found == next.end() && extra == 1) {
+				next[from] = { to, int(i) };
+			} else if (found != next.end()) {
+				found->second.first = -2;
+			} else {
+				next[from] = { -2, int(i) };
+			}
+		}
+	}
+	const int MAX_LOOP = 12;
+	std::unordered_set<int> used;
+	for (auto &start : next) {
+		if (start.second.first < 0 || used.count(start.first)) {
+			continue;
+		}
+		int loop[MAX_LOOP];
+		int length = 0;
+		int at = start.first;
+		bool closed = false;
+		while (length < MAX_LOOP) {
+			auto step = next.find(at);
+			if (step == next.end() || step->second.first < 0 || used.count(at)) {
+				break;
+			}
+			loop[length++] = at;
+			at = step->second.first;
+			if (at == start.first) {
+				closed = true;
+				break;
+			}
+		}
+		if (!closed || length < 3) {
+			continue;
+		}
+		for (int i = 0; i < length; i++) {
+			used.insert(loop[i]);
+		}
+		CSGBrushOperation::MeshMerge::Face fill = r_faces[next[loop[0]].second];
+		for (int k = 0; k < 3; k++) {
+			fill.uvs[k] = Vector2();
+		}
+		for (int i = 1; i + 1 < length; i++) {
+			fill.corners[0] = loop[0];
+			fill.corners[1] = loop[i + 1];
+			fill.corners[2] = loop[i];
+			r_faces.push_back(fill);
+		}
+	}
+}
+
+bool csg_faces_closed(const LocalVector<CSGBrushOperation::MeshMerge::Face> &p_faces) {
+	std::unordered_map<uint64_t, int> edges;
+	edges.reserve(p_faces.size() * 3);
+	for (uint32_t i = 0; i < p_faces.size(); i++) {
+		for (int k = 0; k < 3; k++) {
+			edges[csg_edge_key(p_faces[i].corners[k], p_faces[i].corners[(k + 1) % 3])]++;
+		}
+	}
+	for (auto &e : edges) {
+		auto back = edges.find(csg_edge_key(int(uint32_t(e.first)), int(e.first >> 32)));
+		if (back == edges.end() || back->second != e.second) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// Whether an operand, welded as the merge welds it, is a closed surface. The
+// mends below only hold a result to the closed surface its operands promise;
+// the open edges of an open operand stay as they are.
+bool csg_operand_closed(const CSGBrush &p_brush, float p_snap) {
+	CSGBrushOperation::MeshMerge weld(p_snap);
+	for (int i = 0; i < p_brush.faces.size(); i++) {
+		const CSGBrush::Face &face = p_brush.faces[i];
+		weld.add_face(face.vertices, face.uvs, false, false, Ref<Material>(), false);
+	}
+	LocalVector<CSGBrushOperation::MeshMerge::Face> faces;
+	for (int i = 0; i < weld.faces.size(); i++) {
+		faces.push_back(weld.faces[i]);
+	}
+	return csg_faces_closed(faces);
+}
+
 bool csg_keeps(CSGBrushOperation::Operation p_operation, const CSGBrushOperation::MeshMerge::Face &p_face, bool &r_flip) {
 	r_flip = false;
 	switch (p_operation) {
@@ -1486,21 +1655,29 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_b
 	mesh_merge.mark_inside();
 
 	LocalVector<MeshMerge::Face> kept;
+	LocalVector<MeshMerge::Face> left_out; // each as it would be kept
 	for (int i = 0; i < mesh_merge.faces.size(); i++) {
 		MeshMerge::Face face = mesh_merge.faces[i];
 		bool flip;
-		if (!csg_keeps(p_operation, face, flip)) {
-			continue;
+		const bool keep = csg_keeps(p_operation, face, flip);
+		if (!keep) {
+			face.inside = !face.inside;
+			csg_keeps(p_operation, face, flip);
+			face.inside = !face.inside;
 		}
 		if (flip) {
 			std::swap(face.corners[1], face.corners[2]);
 			std::swap(face.uvs[1], face.uvs[2]);
 		}
-		kept.push_back(face);
+		(keep ? kept : left_out).push_back(face);
 	}
-	// A split can expose the next corner of a crack; a few passes reach the
-	// ones that close at all.
-	for (int pass = 0; pass < 4 && CSGEdgeMender(mesh_merge.points, snap).mend(kept); pass++) {
+	if (!csg_faces_closed(kept) && csg_operand_closed(brush_a, snap) && csg_operand_closed(brush_b, snap)) {
+		csg_reclassify_enclosed(kept, left_out);
+		// A split can expose the next corner of a crack; a few passes reach
+		// the ones that close at all.
+		for (int pass = 0; pass < 4 && CSGEdgeMender(mesh_merge.points, snap).mend(kept); pass++) {
+		}
+		csg_fill_cut_holes(kept);
 	}
 
 	r_merged_brush.faces.resize(0);

@@ -262,9 +262,13 @@ TEST_F(CSGBooleanTest, CurvedBooleansAreClosed) {
 		csg_revolved({ Vector2(0, -1.5), Vector2(0.5, -1.5), Vector2(0.5, 1.5), Vector2(0, 1.5) }, false, 64, Transform()),
 		csg_revolved(circle, true, 48, Transform()),
 	};
+	const Transform tilted(Basis(Vector3(1, 0.3, 0.2).normalized(), 0.7), Vector3(0.31, 0.17, 0.05));
 	using Op = CSGBrushOperation;
 	const CSGCurvedCase cases[] = {
 		{ "two spheres, union", 0, 0, Transform(Basis(), Vector3(0.7, 0.2, 0.1)), Op::OPERATION_UNION },
+		{ "two spheres, subtraction", 0, 1, Transform(Basis(), Vector3(0.41, -0.23, 0.37)), Op::OPERATION_SUBTRACTION },
+		{ "sphere and tilted cylinder, union", 0, 2, tilted, Op::OPERATION_UNION },
+		{ "sphere minus tilted cylinder", 1, 2, tilted, Op::OPERATION_SUBTRACTION },
 		{ "torus and sphere, intersection", 3, 1, Transform(Basis(), Vector3(0.93, 0.21, 0.12)), Op::OPERATION_INTERSECTION },
 		{ "torus minus tilted cylinder", 3, 2, Transform(Basis(Vector3(1, 0, 0), 1.3), Vector3(0.87, 0.03, 0.41)), Op::OPERATION_SUBTRACTION },
 	};
@@ -275,6 +279,15 @@ TEST_F(CSGBooleanTest, CurvedBooleansAreClosed) {
 		EXPECT_TRUE(csg_is_closed(r));
 		EXPECT_GT(csg_volume(r), 0.05);
 	}
+
+	// An open operand promises no closed result: its rim is not filled in.
+	PoolVector<Vector3> v;
+	for (const Vector3 &p : { Vector3(-2, 0.1, -2), Vector3(2, 0.1, -2), Vector3(2, 0.1, 2), Vector3(2, 0.1, 2), Vector3(-2, 0.1, 2), Vector3(-2, 0.1, -2) }) {
+		v.push_back(p);
+	}
+	CSGBrush sheet;
+	sheet.build_from_faces(v, PoolVector<Vector2>(), PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>());
+	EXPECT_FALSE(csg_is_closed(merge(Op::OPERATION_UNION, solids[1], sheet)));
 }
 
 } // namespace QV_TEST_UNIT
