@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -89,9 +90,15 @@ CSGBrush bench_brush(const BenchSolid &p_solid) {
 
 // Every directed edge met once the other way round (positions are welded).
 bool bench_brush_closed(const CSGBrush &p_brush) {
+	// Hashed by the coordinates' bits: equal positions are bit-equal here.
 	struct EdgeHash {
+		static size_t bits(const Vector3 &p_v) {
+			uint32_t w[3];
+			memcpy(w, &p_v, sizeof(w));
+			return (size_t(w[0]) * 73856093u) ^ (size_t(w[1]) * 19349663u) ^ (size_t(w[2]) * 83492791u);
+		}
 		size_t operator()(const std::pair<Vector3, Vector3> &p_e) const {
-			return hash_key(p_e.first) * 31u + hash_key(p_e.second);
+			return bits(p_e.first) * 31u + bits(p_e.second);
 		}
 	};
 	std::unordered_map<std::pair<Vector3, Vector3>, int, EdgeHash> edges;

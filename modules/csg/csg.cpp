@@ -1,5 +1,7 @@
 #include "modules/csg/csg.h"
 
+#include "modules/csg/csg_mend.h"
+
 #include "core/base/error_macros.h"
 #include "core/math/geometry.h"
 #include "core/templates/local_vector.h"
@@ -267,16 +269,65 @@ bool csg_ray_hits_triangle(const Vector3 &p_from, const Vector3 &p_dir, const Ve
 	return true;
 }
 
-// Hits at one distance on faces of one operand count once (a shared edge).
-void csg_record_distance(LocalVector<float> &r_list, float p_distance) {
-	for (uint32_t i = 0; i < r_list.size(); i++) {
-		const float e = r_list[i];
-		if (e == p_distance || std::fabs(e - p_distance) < MAX(CSG_EPSILON, CSG_EPSILON * std::fabs(e))) {
-			return;
+// The slab test of AABB::intersects_ray, the same arithmetic in the same
+// order, kept here so the tree walk (most of the inside test) inlines it.
+inline bool csg_ray_meets_box(const AABB &p_box, const Vector3 &p_from, const Vector3 &p_dir) {
+	real_t near = -1e20;
+	real_t far = 1e20;
+	for (int i = 0; i < 3; i++) {
+		if (p_dir[i] == 0) {
+			if ((p_from[i] < p_box.position[i]) || (p_from[i] > p_box.position[i] + p_box.size[i])) {
+				return false;
+			}
+		} else {
+			real_t c1 = (p_box.position[i] - p_from[i]) / p_dir[i];
+			real_t c2 = (p_box.position[i] + p_box.size[i] - p_from[i]) / p_dir[i];
+			if (c1 > c2) {
+				SWAP(c1, c2);
+			}
+			if (c1 > near) {
+				near = c1;
+			}
+			if (c2 < far) {
+				far = c2;
+			}
+			if ((near > far) || (far < 0)) {
+				return false;
+			}
 		}
 	}
-	r_list.push_back(p_distance);
+	return true;
 }
+
+// Hit distances of one ray on one operand's faces. A ray meets few faces,
+// so they live on the call stack; only a ray through many spills over.
+class CSGHitList {
+public:
+	uint32_t size() const { return count; }
+	// Hits at one distance on faces of one operand count once (a shared edge).
+	void record(float p_distance) {
+		for (uint32_t i = 0; i < count; i++) {
+			const float e = at(i);
+			if (e == p_distance || std::fabs(e - p_distance) < MAX(CSG_EPSILON, CSG_EPSILON * std::fabs(e))) {
+				return;
+			}
+		}
+		if (count < INLINE) {
+			inline_hits[count] = p_distance;
+		} else {
+			spilled.push_back(p_distance);
+		}
+		count++;
+	}
+
+private:
+	static const uint32_t INLINE = 32;
+	float inline_hits[INLINE];
+	LocalVector<float> spilled; // hits past the first INLINE, in order
+	uint32_t count = 0;
+
+	float at(uint32_t p_i) const { return p_i < INLINE ? inline_hits[p_i] : spilled[p_i - INLINE]; }
+};
 
 } // namespace
 
@@ -375,10 +426,17 @@ bool CSGBrushOperation::MeshMerge::_bvh_inside(FaceBVH *p_nodes, int p_max_depth
 		VisitState state;
 	};
 
-	LocalVector<float> hits_a;
-	LocalVector<float> hits_b;
-	LocalVector<StackEntry> stack;
-	stack.resize(MAX(p_max_depth, 1));
+	CSGHitList hits_a;
+	CSGHitList hits_b;
+	// The tree is balanced, so its depth stays far below the fixed stack;
+	// only a depth beyond it takes the heap.
+	StackEntry fixed_stack[64];
+	LocalVector<StackEntry> deep_stack;
+	StackEntry *stack = fixed_stack;
+	if (p_max_depth > 64) {
+		deep_stack.resize(p_max_depth);
+		stack = deep_stack.ptr();
+	}
 	int level = 0;
 	stack[0] = { p_root, TEST_AABB };
 
@@ -386,17 +444,17 @@ bool CSGBrushOperation::MeshMerge::_bvh_inside(FaceBVH *p_nodes, int p_max_depth
 		const Face &other = faces[p_other];
 		const Vector3 q[3] = { points[other.corners[0]], points[other.corners[1]], points[other.corners[2]] };
 		const Vector3 normal = csg_face_normal(q[0], q[1], q[2]);
-		LocalVector<float> &hits = other.from_b ? hits_b : hits_a;
+		CSGHitList &hits = other.from_b ? hits_b : hits_a;
 		if ((normal - direction).length_squared() < 1e-10 && is_point_in_triangle(origin, q, 0)) {
 			// Coincident and equally oriented: only a face of A counts it.
 			if (!face.from_b) {
-				csg_record_distance(hits, 0);
+				hits.record(0);
 			}
 			return;
 		}
 		float t;
 		if (csg_ray_hits_triangle(origin, direction, q, t)) {
-			csg_record_distance(hits, (direction * t).length());
+			hits.record((direction * t).length());
 		}
 	};
 
@@ -407,13 +465,13 @@ bool CSGBrushOperation::MeshMerge::_bvh_inside(FaceBVH *p_nodes, int p_max_depth
 			case TEST_AABB: {
 				if (node.face >= 0) {
 					for (int n = entry.node; n >= 0; n = p_nodes[n].next) {
-						if (p_nodes[n].face != p_face && p_nodes[n].aabb.intersects_ray(origin, direction)) {
+						if (p_nodes[n].face != p_face && csg_ray_meets_box(p_nodes[n].aabb, origin, direction)) {
 							test_face(p_nodes[n].face);
 						}
 					}
 					entry.state = VISIT_DONE;
 				} else {
-					entry.state = node.aabb.intersects_ray(origin, direction) ? VISIT_LEFT : VISIT_DONE;
+					entry.state = csg_ray_meets_box(node.aabb, origin, direction) ? VISIT_LEFT : VISIT_DONE;
 				}
 			} break;
 			case VISIT_LEFT: {
@@ -1062,6 +1120,100 @@ bool csg_boxes_apart(const AABB &p_a, const AABB &p_b) {
 	return false;
 }
 
+// The faces of one brush by the cells of a uniform grid their boxes cover,
+// cells about the size of a face. A box can only meet boxes of the cells it
+// covers itself, and two boxes that touch share the cell of the touching
+// plane, since both map the same coordinate to the same cell.
+class CSGFaceGrid {
+public:
+	explicit CSGFaceGrid(const CSGBrush &p_brush) {
+		const int count = p_brush.faces.size();
+		if (count == 0) {
+			return;
+		}
+		bounds = p_brush.faces[0].aabb;
+		Vector3 mean;
+		for (int j = 0; j < count; j++) {
+			bounds.merge_with(p_brush.faces[j].aabb);
+			mean += p_brush.faces[j].aabb.size / float(count);
+		}
+		int cells = 1;
+		for (int a = 0; a < 3; a++) {
+			const double extent = double(bounds.size[a]);
+			cell[a] = MAX(double(mean[a]), extent / MAX_CELLS_PER_AXIS);
+			dims[a] = cell[a] > 0 ? int(CLAMP(std::ceil(extent / cell[a]), 1.0, double(MAX_CELLS_PER_AXIS))) : 1;
+			if (!(cell[a] > 0)) {
+				cell[a] = 1;
+			}
+			cells *= dims[a];
+		}
+		// Counted, then filled: one array of face indices, cell by cell.
+		starts.resize(cells + 1);
+		for (int c = 0; c <= cells; c++) {
+			starts[c] = 0;
+		}
+		for (int j = 0; j < count; j++) {
+			each_cell(p_brush.faces[j].aabb, [&](int p_cell) { starts[p_cell + 1]++; });
+		}
+		for (int c = 0; c < cells; c++) {
+			starts[c + 1] += starts[c];
+		}
+		faces.resize(starts[cells]);
+		LocalVector<int> fill;
+		fill.resize(cells);
+		for (int c = 0; c < cells; c++) {
+			fill[c] = starts[c];
+		}
+		for (int j = 0; j < count; j++) {
+			each_cell(p_brush.faces[j].aabb, [&](int p_cell) { faces[fill[p_cell]++] = j; });
+		}
+	}
+
+	// Calls p_visit for each face of the cells p_box covers; a face can come
+	// more than once.
+	template <typename F>
+	void query(const AABB &p_box, F p_visit) const {
+		if (faces.size() == 0 || csg_boxes_apart(p_box, bounds)) {
+			return;
+		}
+		each_cell(p_box, [&](int p_cell) {
+			for (int k = starts[p_cell]; k < starts[p_cell + 1]; k++) {
+				p_visit(faces[k]);
+			}
+		});
+	}
+
+private:
+	static const int MAX_CELLS_PER_AXIS = 32;
+	AABB bounds;
+	double cell[3] = { 1, 1, 1 };
+	int dims[3] = { 1, 1, 1 };
+	LocalVector<int> starts; // cell c holds faces[starts[c]] up to faces[starts[c + 1]]
+	LocalVector<int> faces;
+
+	int cell_of(float p_value, int p_axis) const {
+		const double q = std::floor((double(p_value) - double(bounds.position[p_axis])) / cell[p_axis]);
+		return int(CLAMP(q, 0.0, double(dims[p_axis] - 1)));
+	}
+
+	template <typename F>
+	void each_cell(const AABB &p_box, F p_visit) const {
+		int from[3];
+		int to[3];
+		for (int a = 0; a < 3; a++) {
+			from[a] = cell_of(p_box.position[a], a);
+			to[a] = cell_of(p_box.position[a] + p_box.size[a], a);
+		}
+		for (int x = from[0]; x <= to[0]; x++) {
+			for (int y = from[1]; y <= to[1]; y++) {
+				for (int z = from[2]; z <= to[2]; z++) {
+					p_visit((x * dims[1] + y) * dims[2] + z);
+				}
+			}
+		}
+	}
+};
+
 void csg_add_operand(CSGBrushOperation::MeshMerge &r_merge, const CSGBrush &p_brush, Map<int, CSGBrushOperation::Build2DFaces> &p_splits, bool p_from_b) {
 	for (int i = 0; i < p_brush.faces.size(); i++) {
 		const CSGBrush::Face &face = p_brush.faces[i];
@@ -1112,41 +1264,28 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_b
 	const CSGBrush &brush_a = finite_a ? p_brush_a : empty_brush;
 	const CSGBrush &brush_b = finite_b ? p_brush_b : empty_brush;
 
-	// B's faces by the low end of their boxes on x: each face of A then
-	// meets only the partners whose boxes can reach it, still in ascending
-	// order, so the cuts come out as a test of every pair would make them.
-	const int count_b = brush_b.faces.size();
-	LocalVector<int> order_b;
-	order_b.resize(count_b);
-	float widest_b = 0;
-	for (int j = 0; j < count_b; j++) {
-		order_b[j] = j;
-		widest_b = MAX(widest_b, brush_b.faces[j].aabb.size.x);
-	}
-	std::sort(order_b.ptr(), order_b.ptr() + count_b, [&brush_b](int p_l, int p_r) {
-		return brush_b.faces[p_l].aabb.position.x < brush_b.faces[p_r].aabb.position.x;
-	});
-	LocalVector<float> low_b;
-	low_b.resize(count_b);
-	for (int k = 0; k < count_b; k++) {
-		low_b[k] = brush_b.faces[order_b[k]].aabb.position.x;
-	}
-
+	// Each face of A meets only the faces of B that share a grid cell with
+	// it, taken in ascending order, so the cuts come out as a test of every
+	// pair would make them.
+	const CSGFaceGrid grid(brush_b);
 	Build2DFaceCollection collection;
 	LocalVector<int> partners;
+	LocalVector<int> seen; // per face of B: the last face of A that met it
+	seen.resize(brush_b.faces.size());
+	for (uint32_t j = 0; j < seen.size(); j++) {
+		seen[j] = -1;
+	}
 	for (int i = 0; i < brush_a.faces.size(); i++) {
 		const AABB &box = brush_a.faces[i].aabb;
-		// A little below the exact reach, so rounding loses no touching box.
-		const float reach = box.position.x - widest_b - (std::fabs(box.position.x) + widest_b) * 1e-6f - 1e-6f;
-		const float *first = std::lower_bound(low_b.ptr(), low_b.ptr() + count_b, reach);
-		const float *last = std::upper_bound(low_b.ptr(), low_b.ptr() + count_b, box.position.x + box.size.x);
 		partners.clear();
-		for (const float *k = first; k < last; k++) {
-			const int j = order_b[int(k - low_b.ptr())];
-			if (!csg_boxes_apart(box, brush_b.faces[j].aabb)) {
-				partners.push_back(j);
+		grid.query(box, [&](int p_j) {
+			if (seen[p_j] != i) {
+				seen[p_j] = i;
+				if (!csg_boxes_apart(box, brush_b.faces[p_j].aabb)) {
+					partners.push_back(p_j);
+				}
 			}
-		}
+		});
 		std::sort(partners.ptr(), partners.ptr() + partners.size());
 		for (uint32_t k = 0; k < partners.size(); k++) {
 			update_faces(brush_a, i, brush_b, partners[k], collection, snap);
@@ -1169,31 +1308,36 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_b
 	csg_add_operand(mesh_merge, brush_b, collection.splits_b, true);
 	mesh_merge.mark_inside();
 
-	int kept = 0;
+	LocalVector<MeshMerge::Face> kept;
+	LocalVector<MeshMerge::Face> left_out; // each as it would be kept
 	for (int i = 0; i < mesh_merge.faces.size(); i++) {
+		MeshMerge::Face face = mesh_merge.faces[i];
 		bool flip;
-		if (csg_keeps(p_operation, mesh_merge.faces[i], flip)) {
-			kept++;
+		const bool keep = csg_keeps(p_operation, face, flip);
+		if (!keep) {
+			face.inside = !face.inside;
+			csg_keeps(p_operation, face, flip);
+			face.inside = !face.inside;
 		}
+		if (flip) {
+			std::swap(face.corners[1], face.corners[2]);
+			std::swap(face.uvs[1], face.uvs[2]);
+		}
+		(keep ? kept : left_out).push_back(face);
 	}
+	if (!csg_faces_closed(kept) && csg_operand_closed(brush_a, snap) && csg_operand_closed(brush_b, snap)) {
+		csg_mend_cut(mesh_merge.points, snap, kept, left_out);
+	}
+
 	r_merged_brush.faces.resize(0);
-	r_merged_brush.faces.resize(kept);
+	r_merged_brush.faces.resize(int(kept.size()));
 	CSGBrush::Face *out = r_merged_brush.faces.ptrw();
-	int outi = 0;
-	for (int i = 0; i < mesh_merge.faces.size(); i++) {
-		const MeshMerge::Face &face = mesh_merge.faces[i];
-		bool flip;
-		if (!csg_keeps(p_operation, face, flip)) {
-			continue;
-		}
-		CSGBrush::Face &f = out[outi++];
+	for (uint32_t i = 0; i < kept.size(); i++) {
+		const MeshMerge::Face &face = kept[i];
+		CSGBrush::Face &f = out[i];
 		for (int k = 0; k < 3; k++) {
 			f.vertices[k] = mesh_merge.points[face.corners[k]];
 			f.uvs[k] = face.uvs[k];
-		}
-		if (flip) {
-			std::swap(f.vertices[1], f.vertices[2]);
-			std::swap(f.uvs[1], f.uvs[2]);
 		}
 		f.smooth = face.smooth;
 		f.invert = face.invert;

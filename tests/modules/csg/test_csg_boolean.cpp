@@ -5,6 +5,7 @@
 #include "tests/modules/csg/csg_fixture.h"
 
 #include <cmath>
+#include <vector>
 
 namespace QV_TEST_UNIT {
 
@@ -198,6 +199,95 @@ TEST_F(CSGBooleanTest, BadInputIsReportedAndNeverHangs) {
 	EXPECT_TRUE(errors.has("Condition \"plane_a.normal == Vector3()\" is true."));
 	merge(CSGBrushOperation::OPERATION_UNION, a, line);
 	EXPECT_TRUE(errors.has("Condition \"plane_b.normal == Vector3()\" is true."));
+}
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+// A solid of revolution about y: the profile runs from the bottom to the top
+// of the axis (points on the axis close the ends) or, with p_loop, round a
+// closed outline (a ring). Faces are wound clockwise seen from outside.
+CSGBrush csg_revolved(const std::vector<Vector2> &p_profile, bool p_loop, int p_segments, const Transform &p_xform) {
+	PoolVector<Vector3> v;
+	auto at = [&](size_t p_i, int p_k) {
+		const Vector2 &q = p_profile[p_i % p_profile.size()];
+		const double a = 2 * Math_PI * (p_k % p_segments) / p_segments;
+		return p_xform.xform(Vector3(q.x * std::cos(a), q.y, q.x * std::sin(a)));
+	};
+	auto add = [&](const Vector3 &p_a, const Vector3 &p_b, const Vector3 &p_c) {
+		if (p_a != p_b && p_b != p_c && p_c != p_a) {
+			v.push_back(p_a);
+			v.push_back(p_b);
+			v.push_back(p_c);
+		}
+	};
+	const size_t rows = p_loop ? p_profile.size() : p_profile.size() - 1;
+	for (size_t i = 0; i < rows; i++) {
+		for (int k = 0; k < p_segments; k++) {
+			add(at(i, k), at(i + 1, k + 1), at(i + 1, k));
+			add(at(i + 1, k + 1), at(i, k), at(i, k + 1));
+		}
+	}
+	CSGBrush b;
+	b.build_from_faces(v, PoolVector<Vector2>(), PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>());
+	return b;
+}
+
+std::vector<Vector2> csg_arc(int p_steps, double p_radius, double p_from, double p_to, const Vector2 &p_centre) {
+	std::vector<Vector2> out;
+	for (int i = 0; i <= p_steps; i++) {
+		const double a = p_from + (p_to - p_from) * i / p_steps;
+		out.push_back(p_centre + Vector2(std::cos(a), std::sin(a)) * p_radius);
+	}
+	return out;
+}
+
+struct CSGCurvedCase {
+	const char *name;
+	int a; // index into the solids below
+	int b;
+	Transform b_at;
+	CSGBrushOperation::Operation op;
+};
+
+TEST_F(CSGBooleanTest, CurvedBooleansAreClosed) {
+	// Fine curved solids crossing at awkward offsets: every cut corner lies
+	// a hair off the straight edge of the piece beside it.
+	std::vector<Vector2> circle = csg_arc(24, 0.35, 0, 2 * Math_PI, Vector2(1, 0));
+	circle.pop_back();
+	const CSGBrush solids[] = {
+		csg_lat_long_sphere(50, 51, Vector3()),
+		csg_revolved(csg_arc(40, 1, -Math_PI / 2, Math_PI / 2, Vector2()), false, 64, Transform()),
+		csg_revolved({ Vector2(0, -1.5), Vector2(0.5, -1.5), Vector2(0.5, 1.5), Vector2(0, 1.5) }, false, 64, Transform()),
+		csg_revolved(circle, true, 48, Transform()),
+	};
+	const Transform tilted(Basis(Vector3(1, 0.3, 0.2).normalized(), 0.7), Vector3(0.31, 0.17, 0.05));
+	using Op = CSGBrushOperation;
+	const CSGCurvedCase cases[] = {
+		{ "two spheres, union", 0, 0, Transform(Basis(), Vector3(0.7, 0.2, 0.1)), Op::OPERATION_UNION },
+		{ "two spheres, subtraction", 0, 1, Transform(Basis(), Vector3(0.41, -0.23, 0.37)), Op::OPERATION_SUBTRACTION },
+		{ "sphere and tilted cylinder, union", 0, 2, tilted, Op::OPERATION_UNION },
+		{ "sphere minus tilted cylinder", 1, 2, tilted, Op::OPERATION_SUBTRACTION },
+		{ "torus and sphere, intersection", 3, 1, Transform(Basis(), Vector3(0.93, 0.21, 0.12)), Op::OPERATION_INTERSECTION },
+		{ "torus minus tilted cylinder", 3, 2, Transform(Basis(Vector3(1, 0, 0), 1.3), Vector3(0.87, 0.03, 0.41)), Op::OPERATION_SUBTRACTION },
+	};
+	for (const CSGCurvedCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		const CSGBrush b = moved(solids[c.b], c.b_at);
+		const CSGBrush r = merge(c.op, solids[c.a], b);
+		EXPECT_TRUE(csg_is_closed(r));
+		EXPECT_GT(csg_volume(r), 0.05);
+	}
+
+	// An open operand promises no closed result: its rim is not filled in.
+	PoolVector<Vector3> v;
+	for (const Vector3 &p : { Vector3(-2, 0.1, -2), Vector3(2, 0.1, -2), Vector3(2, 0.1, 2), Vector3(2, 0.1, 2), Vector3(-2, 0.1, 2), Vector3(-2, 0.1, -2) }) {
+		v.push_back(p);
+	}
+	CSGBrush sheet;
+	sheet.build_from_faces(v, PoolVector<Vector2>(), PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>());
+	EXPECT_FALSE(csg_is_closed(merge(Op::OPERATION_UNION, solids[1], sheet)));
 }
 
 } // namespace QV_TEST_UNIT
