@@ -13,6 +13,14 @@ RasterizerStorageGLES2::RasterizerStorageGLES2() {
 }
 
 RasterizerStorageGLES2::~RasterizerStorageGLES2() {
+	// Records still queued are destroyed with their owners; the queues go
+	// first and must be empty by then.
+	while (SelfList<Material> *m = material_dirty_list.first()) {
+		material_dirty_list.remove(m);
+	}
+	while (SelfList<Shader> *s = shader_dirty_list.first()) {
+		shader_dirty_list.remove(s);
+	}
 	if (base_singleton == this) {
 		base_singleton = nullptr;
 	}
@@ -220,7 +228,7 @@ RedoruRezize::InstanceType RasterizerStorageGLES2::get_base_type(RID p_rid) cons
 	}
 	// Textures, targets and 2D light buffers are never instance bases; the
 	// geometry and lights are the recording storage's.
-	if (texture_owner.get_or_null(p_rid) || render_target_owner.get_or_null(p_rid)) {
+	if (texture_owner.get_or_null(p_rid) || render_target_owner.get_or_null(p_rid) || shader_owner.get_or_null(p_rid) || material_owner.get_or_null(p_rid)) {
 		return RedoruRezize::INSTANCE_NONE;
 	}
 	return RasterizerStorageRecording::get_base_type(p_rid);
@@ -230,8 +238,17 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 	if (!p_rid.is_valid()) {
 		return false;
 	}
-	_free_shader(p_rid);
 	const GLFunctions &gl = GLLoader::gl;
+	if (Shader *shader = shader_owner.get_or_null(p_rid)) {
+		_free_shader(shader);
+		shader_owner.free(p_rid);
+		return true;
+	}
+	if (Material *material = material_owner.get_or_null(p_rid)) {
+		_free_material(p_rid, material);
+		material_owner.free(p_rid);
+		return true;
+	}
 	if (RenderTarget *rt = render_target_owner.get_or_null(p_rid)) {
 		if (!rt->flags[RENDER_TARGET_FLAG_DIRECT_TO_SCREEN]) {
 			_render_target_clear(rt);
@@ -295,8 +312,15 @@ bool RasterizerStorageGLES2::has_os_feature(const String &p_feature) const {
 }
 
 void RasterizerStorageGLES2::update_dirty_resources() {
-	// Materials, skeletons and multimeshes are the recording storage's, and
-	// shaders compile when their code is set: nothing of this storage waits.
+	// Shaders first: a compile puts its materials on their list again, and
+	// they are updated in this same flush. The head is always taken, so the
+	// record marked last goes first.
+	while (SelfList<Shader> *s = shader_dirty_list.first()) {
+		_update_shader(s->self());
+	}
+	while (SelfList<Material> *m = material_dirty_list.first()) {
+		_update_material(m->self());
+	}
 	RasterizerStorageRecording::update_dirty_resources();
 }
 

@@ -110,25 +110,53 @@ public:
 		ShaderCompilerGLES2 compiler;
 		ShaderCompilerGLES2::IdentifierActions actions_canvas;
 		ShaderCompilerGLES2::IdentifierActions actions_scene;
-	} programs;
+	} mutable programs; // const queries compile shaders too
+
+	// ---- base records of what a 3D instance can use (rasterizer_storage_mesh_gles2.cpp) ----
+
+	// Anything an instance can have as its base; instance_list holds the
+	// instances' dependency items.
+	struct Instantiable : public RID_Data {
+		SelfList<RasterizerScene::InstanceBase>::List instance_list;
+		// Tells every instance of this base what changed.
+		void instance_change_notify(bool p_aabb, bool p_materials);
+	};
+	struct GeometryOwner : public Instantiable {};
+	// Something drawn with one material: a mesh surface or an immediate.
+	struct Geometry : public Instantiable {
+		RID material;
+		uint64_t listed_pass = 0; // the render list's
+		uint32_t pass_index = 0;
+		virtual void material_changed_notify() {}
+		virtual ~Geometry() {}
+	};
 
 	// ---- shaders (rasterizer_storage_shader_gles2.cpp) ----
 
-	// The GL side of a shader the recording storage keeps: what its last
-	// compile found. Canvas item shaders run in the canvas program; spatial
-	// ones are compiled and kept, with no program to run them (this driver
-	// draws no 3D); particles shaders are kept as text only.
-	struct Shader {
+	struct Material;
+
+	// A shader and what its last compile found. Compiles wait in
+	// shader_dirty_list for the next flush (or a query that needs them);
+	// canvas item shaders run in the canvas program, spatial ones in the
+	// scene program, particles shaders are kept as text only.
+	struct Shader : public RID_Data {
+		RID self;
 		RedoruRezize::ShaderMode mode = RedoruRezize::SHADER_SPATIAL;
 		ShaderGLES2 *program = nullptr; // not owned; null: nothing runs it
+		String code;
+		SelfList<Material>::List materials; // materials whose shader this is
 		Map<StringName, ShaderLanguage::ShaderNode::Uniform> uniforms;
-		uint32_t texture_count = 0;
+		uint32_t texture_count = 0; // sampler uniforms of the last successful compile
 		uint32_t custom_code_id = 0; // in program; 0 = none
 		uint32_t version = 1; // raised by every successful compile
+		SelfList<Shader> dirty_link;
+		Map<StringName, RID> default_textures; // for samplers a material leaves empty
+		Vector<ShaderLanguage::ShaderNode::Uniform::Hint> texture_hints; // by texture order
 		Vector<StringName> texture_names; // by texture order
-		Vector<ShaderLanguage::ShaderNode::Uniform::Hint> texture_hints;
 		bool valid = false;
-		ShaderCompilerGLES2::GeneratedCode code; // of the last successful compile
+		String path; // file named in compile-error reports
+		uint32_t pass_index = 0; // given by the render list in listed_pass
+		uint64_t listed_pass = 0;
 
 		enum BlendMode {
 			BLEND_MODE_MIX,
@@ -174,18 +202,91 @@ public:
 			bool world_vertex_coords = false;
 		} spatial;
 		bool uses_vertex_time = false;
-		bool uses_fragment_time = false;
-	};
-	Map<RID, Shader> gl_shaders;
+		bool uses_fragment_time = false; // fragment or light function
 
+		Shader() :
+				dirty_link(this) {}
+	};
+	mutable RID_Owner<Shader> shader_owner;
+	mutable SelfList<Shader>::List shader_dirty_list;
+	// The 3D renderer's program for spatial shaders; set by that renderer,
+	// null while there is none (spatial shaders then compile for their
+	// flags and uniforms only).
+	ShaderGLES2 *scene_program = nullptr;
+
+	RID shader_create() override;
 	void shader_set_code(RID p_shader, const String &p_code) override;
-	// The shader record of a material's shader, or null.
-	const Shader *get_shader_of_material(RID p_material) const;
+	String shader_get_code(RID p_shader) const override;
+	void shader_get_param_list(RID p_shader, List<PropertyInfo> *p_param_list) const override;
+	void shader_set_default_texture_param(RID p_shader, const StringName &p_name, RID p_texture) override;
+	RID shader_get_default_texture_param(RID p_shader, const StringName &p_name) const override;
+	void shader_add_custom_define(RID p_shader, const String &p_define) override;
+	void shader_get_custom_defines(RID p_shader, Vector<String> *p_defines) const override;
+	void shader_remove_custom_define(RID p_shader, const String &p_define) override;
+
+	void _shader_make_dirty(Shader *p_shader) const;
+	// Compiles one dirty shader (queries call it, hence const).
+	void _update_shader(Shader *p_shader) const;
+	// Fills the per-mode action records with the fields of p_shader.
+	void _fill_shader_actions(Shader *p_shader) const;
+	void _free_shader(Shader *p_shader);
+
+	// ---- materials (rasterizer_storage_material_gles2.cpp) ----
+
+	// A shader and the values of its uniforms. The texture list and the
+	// two cached answers are rebuilt in the flush after every change.
+	struct Material : public RID_Data {
+		Shader *shader = nullptr; // not owned
+		Map<StringName, Variant> params;
+		SelfList<Material> shader_link; // in shader->materials
+		SelfList<Material> dirty_link;
+		// Entry i is bound to unit i: (uniform name, texture; empty for none).
+		Vector<Pair<StringName, RID>> textures;
+		float line_width = 1.0f; // kept only: nothing draws wide lines here
+		int render_priority = 0;
+		RID next_pass; // resolved when used
+		uint32_t pass_index = 0; // given by the render list in listed_pass
+		uint64_t listed_pass = 0;
+		Map<Geometry *, int> geometry_owners; // uses per geometry, each at least 1
+		Map<RasterizerScene::InstanceBase *, int> instance_owners; // the same per instance
+		bool cached_casts_shadows = false;
+		bool cached_is_animated = false;
+
+		Material() :
+				shader_link(this), dirty_link(this) {}
+	};
+	mutable RID_Owner<Material> material_owner;
+	mutable SelfList<Material>::List material_dirty_list;
+
+	RID material_create() override;
+	void material_set_render_priority(RID p_material, int p_priority) override;
+	void material_set_shader(RID p_material, RID p_shader) override;
+	RID material_get_shader(RID p_material) const override;
+	void material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) override;
+	Variant material_get_param(RID p_material, const StringName &p_param) const override;
+	Variant material_get_param_default(RID p_material, const StringName &p_param) const override;
+	void material_set_line_width(RID p_material, float p_width) override;
+	void material_set_next_pass(RID p_material, RID p_next_material) override;
+	bool material_is_animated(RID p_material) override;
+	bool material_casts_shadows(RID p_material) override;
+	bool material_uses_tangents(RID p_material) override;
+	bool material_uses_ensure_correct_normals(RID p_material) override;
+	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
+	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
+
+	void _material_make_dirty(Material *p_material) const;
+	void _update_material(Material *p_material);
+	// A material's cached answer (shadows or animation), else its next
+	// pass's, down the chain.
+	bool _material_chain_answer(RID p_material, bool p_shadows);
+	void _material_add_geometry(RID p_material, Geometry *p_geometry);
+	void _material_remove_geometry(RID p_material, Geometry *p_geometry);
+	void _free_material(RID p_rid, Material *p_material);
+	// The current shader of a material (updated first when dirty), valid
+	// ones only; null otherwise.
+	const Shader *get_shader_of_material(RID p_material);
 	// A material's values by uniform name (null for no material).
 	const Map<StringName, Variant> *material_params(RID p_material) const;
-	// Fills the per-mode action records with the fields of p_shader.
-	void _fill_shader_actions(Shader *p_shader);
-	void _free_shader(RID p_shader);
 
 	struct RenderCounters {
 		uint32_t objects = 0;
