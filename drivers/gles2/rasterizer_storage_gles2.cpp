@@ -21,6 +21,9 @@ RasterizerStorageGLES2::~RasterizerStorageGLES2() {
 	while (SelfList<Shader> *s = shader_dirty_list.first()) {
 		shader_dirty_list.remove(s);
 	}
+	while (SelfList<Skeleton> *s = skeleton_update_list.first()) {
+		skeleton_update_list.remove(s);
+	}
 	if (base_singleton == this) {
 		base_singleton = nullptr;
 	}
@@ -228,7 +231,10 @@ RedoruRezize::InstanceType RasterizerStorageGLES2::get_base_type(RID p_rid) cons
 	}
 	// Textures, targets and 2D light buffers are never instance bases; the
 	// geometry and lights are the recording storage's.
-	if (texture_owner.get_or_null(p_rid) || render_target_owner.get_or_null(p_rid) || shader_owner.get_or_null(p_rid) || material_owner.get_or_null(p_rid)) {
+	if (mesh_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_MESH;
+	}
+	if (texture_owner.get_or_null(p_rid) || render_target_owner.get_or_null(p_rid) || shader_owner.get_or_null(p_rid) || material_owner.get_or_null(p_rid) || skeleton_owner.owns(p_rid)) {
 		return RedoruRezize::INSTANCE_NONE;
 	}
 	return RasterizerStorageRecording::get_base_type(p_rid);
@@ -247,6 +253,9 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 	if (Material *material = material_owner.get_or_null(p_rid)) {
 		_free_material(p_rid, material);
 		material_owner.free(p_rid);
+		return true;
+	}
+	if (_free_geometry(p_rid)) {
 		return true;
 	}
 	if (RenderTarget *rt = render_target_owner.get_or_null(p_rid)) {
@@ -321,6 +330,7 @@ void RasterizerStorageGLES2::update_dirty_resources() {
 	while (SelfList<Material> *m = material_dirty_list.first()) {
 		_update_material(m->self());
 	}
+	update_dirty_skeletons();
 	RasterizerStorageRecording::update_dirty_resources();
 }
 

@@ -131,6 +131,126 @@ public:
 		virtual ~Geometry() {}
 	};
 
+	// ---- meshes and surfaces (rasterizer_storage_mesh_gles2.cpp) ----
+
+	struct Mesh;
+	struct MultiMesh;
+
+	// One packed surface array in a GL vertex buffer, with the layout the
+	// draw loop binds (attribute location = array index) and CPU copies of
+	// the arrays for read-back and skinning on the CPU.
+	struct Surface : public Geometry {
+		struct Attribute {
+			bool enabled = false;
+			bool integer = false; // the bone indices
+			GLuint index = 0; // always the array index
+			GLint size = 0;
+			GLenum type = 0;
+			GLboolean normalized = GL_FALSE;
+			GLsizei stride = 0; // for the index entry: bytes of one index
+			uint32_t offset = 0;
+		};
+		struct BlendShape {
+			GLuint vertex_buffer = 0;
+		};
+		Attribute attributes[RedoruRezize::ARRAY_MAX];
+		Mesh *mesh = nullptr;
+		uint32_t format = 0; // after any unpacking of half floats
+		GLuint vertex_buffer = 0;
+		GLuint index_buffer = 0; // 0 without ARRAY_FORMAT_INDEX
+		Vector<BlendShape> blend_shapes;
+		AABB aabb;
+		int array_len = 0;
+		int index_array_len = 0; // 0 without ARRAY_FORMAT_INDEX: drawn unindexed
+		int array_byte_size = 0;
+		int index_array_byte_size = 0;
+		RedoruRezize::PrimitiveType primitive = RedoruRezize::PRIMITIVE_POINTS;
+		Vector<AABB> bone_aabbs;
+		Vector<bool> bone_used; // per bone box: no negative size (a vertex uses the bone)
+		PoolVector<uint8_t> vertex_data; // as uploaded
+		PoolVector<uint8_t> index_data;
+		int gpu_data_size = 0; // bytes counted in stats.vertex_mem
+	};
+
+	struct Mesh : public GeometryOwner {
+		Vector<Surface *> surfaces; // owned
+		int blend_shape_count = 0; // every surface added from now on brings this many
+		RedoruRezize::BlendShapeMode blend_shape_mode = RedoruRezize::BLEND_SHAPE_MODE_NORMALIZED;
+		AABB custom_aabb; // the zero box: none
+		SelfList<MultiMesh>::List multimeshes; // those drawing this mesh
+
+		~Mesh() {
+			for (int i = 0; i < surfaces.size(); i++) {
+				memdelete(surfaces[i]);
+			}
+		}
+	};
+	mutable RID_Owner<Mesh> mesh_owner;
+
+	RID mesh_create() override;
+	void mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) override;
+	void mesh_set_blend_shape_count(RID p_mesh, int p_amount) override;
+	int mesh_get_blend_shape_count(RID p_mesh) const override;
+	void mesh_set_blend_shape_mode(RID p_mesh, RedoruRezize::BlendShapeMode p_mode) override;
+	RedoruRezize::BlendShapeMode mesh_get_blend_shape_mode(RID p_mesh) const override;
+	void mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset, const PoolVector<uint8_t> &p_data) override;
+	void mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) override;
+	RID mesh_surface_get_material(RID p_mesh, int p_surface) const override;
+	int mesh_surface_get_array_len(RID p_mesh, int p_surface) const override;
+	int mesh_surface_get_array_index_len(RID p_mesh, int p_surface) const override;
+	PoolVector<uint8_t> mesh_surface_get_array(RID p_mesh, int p_surface) const override;
+	PoolVector<uint8_t> mesh_surface_get_index_array(RID p_mesh, int p_surface) const override;
+	uint32_t mesh_surface_get_format(RID p_mesh, int p_surface) const override;
+	RedoruRezize::PrimitiveType mesh_surface_get_primitive_type(RID p_mesh, int p_surface) const override;
+	AABB mesh_surface_get_aabb(RID p_mesh, int p_surface) const override;
+	Vector<PoolVector<uint8_t>> mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const override;
+	Vector<AABB> mesh_surface_get_skeleton_aabb(RID p_mesh, int p_surface) const override;
+	void mesh_remove_surface(RID p_mesh, int p_surface) override;
+	int mesh_get_surface_count(RID p_mesh) const override;
+	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) override;
+	AABB mesh_get_custom_aabb(RID p_mesh) const override;
+	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override;
+	void mesh_clear(RID p_mesh) override;
+
+	// ---- skeletons and instance dependencies (rasterizer_storage_skeleton_gles2.cpp) ----
+
+	// Bone rows on the CPU and, unless skinning falls back to the CPU, in a
+	// one-texel-high RGBA32F texture (row r of bone b at texel 3b + r, or
+	// 2b + r in 2D) that the flush re-uploads after a change.
+	struct Skeleton : public RID_Data {
+		bool use_2d = false;
+		int size = 0; // bones
+		Vector<float> bone_floats; // 12 per bone (8 in 2D)
+		GLuint texture = 0;
+		SelfList<Skeleton> update_list;
+		Set<RasterizerScene::InstanceBase *> instances;
+		Transform2D base_transform_2d;
+
+		Skeleton() :
+				update_list(this) {}
+	};
+	mutable RID_Owner<Skeleton> skeleton_owner;
+	SelfList<Skeleton>::List skeleton_update_list;
+
+	RID skeleton_create() override;
+	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override;
+	int skeleton_get_bone_count(RID p_skeleton) const override;
+	void skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) override;
+	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) const override;
+	void skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) override;
+	Transform2D skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const override;
+	void skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) override;
+	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
+	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
+	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
+	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
+	// The record an instance of the type has as its base; null when the
+	// handle names none. r_known: whether this storage lists instances of
+	// the type at all.
+	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type, bool &r_known) const;
+	void update_dirty_skeletons();
+	bool _free_geometry(RID p_rid);
+
 	// ---- shaders (rasterizer_storage_shader_gles2.cpp) ----
 
 	struct Material;
