@@ -24,6 +24,9 @@ RasterizerStorageGLES2::~RasterizerStorageGLES2() {
 	while (SelfList<Skeleton> *s = skeleton_update_list.first()) {
 		skeleton_update_list.remove(s);
 	}
+	while (SelfList<MultiMesh> *m = multimesh_update_list.first()) {
+		multimesh_update_list.remove(m);
+	}
 	if (base_singleton == this) {
 		base_singleton = nullptr;
 	}
@@ -234,6 +237,9 @@ RedoruRezize::InstanceType RasterizerStorageGLES2::get_base_type(RID p_rid) cons
 	if (mesh_owner.owns(p_rid)) {
 		return RedoruRezize::INSTANCE_MESH;
 	}
+	if (multimesh_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_MULTIMESH;
+	}
 	if (texture_owner.get_or_null(p_rid) || render_target_owner.get_or_null(p_rid) || shader_owner.get_or_null(p_rid) || material_owner.get_or_null(p_rid) || skeleton_owner.owns(p_rid)) {
 		return RedoruRezize::INSTANCE_NONE;
 	}
@@ -331,6 +337,7 @@ void RasterizerStorageGLES2::update_dirty_resources() {
 		_update_material(m->self());
 	}
 	update_dirty_skeletons();
+	update_dirty_multimeshes();
 	RasterizerStorageRecording::update_dirty_resources();
 }
 

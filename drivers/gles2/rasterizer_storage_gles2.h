@@ -211,6 +211,59 @@ public:
 	AABB mesh_get_custom_aabb(RID p_mesh) const override;
 	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override;
 	void mesh_clear(RID p_mesh) override;
+	// The axis-aligned box enclosing p_box under a transform given as
+	// three rows of (basis row, origin component).
+	static AABB _box_under_rows(const float *p_rows, const AABB &p_box);
+
+	// ---- multimeshes (rasterizer_storage_multimesh_gles2.cpp) ----
+
+	// One mesh drawn many times. Every instance's values stay on the CPU
+	// (the draw loop hands them over as constant attributes); the box is
+	// recomputed from the update list.
+	struct MultiMesh : public GeometryOwner {
+		RID mesh;
+		int size = 0;
+		RedoruRezize::MultimeshTransformFormat transform_format = RedoruRezize::MULTIMESH_TRANSFORM_2D;
+		RedoruRezize::MultimeshColorFormat color_format = RedoruRezize::MULTIMESH_COLOR_NONE;
+		RedoruRezize::MultimeshCustomDataFormat custom_data_format = RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE;
+		// size blocks of transform, colour and custom data floats; an 8-bit
+		// colour or custom data is four bytes in one float slot.
+		Vector<float> data;
+		AABB aabb;
+		SelfList<MultiMesh> update_list;
+		SelfList<MultiMesh> mesh_list; // in the mesh's multimeshes
+		int visible_instances = -1; // -1: all
+		int transform_float_count = 8; // 12 in 3D
+		int color_float_count = 0; // 1 for 8 bits, 4 for floats
+		int custom_data_float_count = 0;
+		bool aabb_dirty = true;
+
+		int stride() const { return transform_float_count + color_float_count + custom_data_float_count; }
+		MultiMesh() :
+				update_list(this), mesh_list(this) {}
+	};
+	mutable RID_Owner<MultiMesh> multimesh_owner;
+	mutable SelfList<MultiMesh>::List multimesh_update_list;
+
+	RID multimesh_create() override;
+	void multimesh_allocate(RID p_multimesh, int p_instances, RedoruRezize::MultimeshTransformFormat p_transform_format, RedoruRezize::MultimeshColorFormat p_color_format, RedoruRezize::MultimeshCustomDataFormat p_data_format) override;
+	int multimesh_get_instance_count(RID p_multimesh) const override;
+	void multimesh_set_mesh(RID p_multimesh, RID p_mesh) override;
+	void multimesh_instance_set_transform(RID p_multimesh, int p_index, const Transform &p_transform) override;
+	void multimesh_instance_set_transform_2d(RID p_multimesh, int p_index, const Transform2D &p_transform) override;
+	void multimesh_instance_set_color(RID p_multimesh, int p_index, const Color &p_color) override;
+	void multimesh_instance_set_custom_data(RID p_multimesh, int p_index, const Color &p_color) override;
+	RID multimesh_get_mesh(RID p_multimesh) const override;
+	Transform multimesh_instance_get_transform(RID p_multimesh, int p_index) const override;
+	Transform2D multimesh_instance_get_transform_2d(RID p_multimesh, int p_index) const override;
+	Color multimesh_instance_get_color(RID p_multimesh, int p_index) const override;
+	Color multimesh_instance_get_custom_data(RID p_multimesh, int p_index) const override;
+	void multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_array) override;
+	void multimesh_set_visible_instances(RID p_multimesh, int p_visible) override;
+	int multimesh_get_visible_instances(RID p_multimesh) const override;
+	AABB multimesh_get_aabb(RID p_multimesh) const override;
+	void update_dirty_multimeshes() const;
+	void _multimesh_queue(MultiMesh *p_multimesh) const;
 
 	// ---- skeletons and instance dependencies (rasterizer_storage_skeleton_gles2.cpp) ----
 
@@ -249,6 +302,7 @@ public:
 	// the type at all.
 	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type, bool &r_known) const;
 	void update_dirty_skeletons();
+	void _instances_drop_base(Instantiable *p_base);
 	bool _free_geometry(RID p_rid);
 
 	// ---- shaders (rasterizer_storage_shader_gles2.cpp) ----

@@ -192,8 +192,9 @@ GLuint gles2_make_buffer(GLenum p_target, const PoolVector<uint8_t> &p_data, int
 	return buffer;
 }
 
-// The box of p_box under the bone at p_rows (three rows of four floats).
-AABB gles2_bone_box(const float *p_rows, const AABB &p_box) {
+} // namespace
+
+AABB RasterizerStorageGLES2::_box_under_rows(const float *p_rows, const AABB &p_box) {
 	AABB out;
 	const Vector3 from = p_box.position;
 	const Vector3 to = p_box.position + p_box.size;
@@ -201,9 +202,8 @@ AABB gles2_bone_box(const float *p_rows, const AABB &p_box) {
 		float lo = p_rows[axis * 4 + 3];
 		float hi = lo;
 		for (int k = 0; k < 3; k++) {
-			const float e = p_rows[axis * 4 + k];
-			const float a = e * from[k];
-			const float b = e * to[k];
+			const float a = p_rows[axis * 4 + k] * from[k];
+			const float b = p_rows[axis * 4 + k] * to[k];
 			lo += MIN(a, b);
 			hi += MAX(a, b);
 		}
@@ -212,7 +212,6 @@ AABB gles2_bone_box(const float *p_rows, const AABB &p_box) {
 	}
 	return out;
 }
-} // namespace
 
 RID RasterizerStorageGLES2::mesh_create() {
 	return mesh_owner.make_rid(mesh_owner.create());
@@ -471,7 +470,7 @@ AABB RasterizerStorageGLES2::mesh_get_aabb(RID p_mesh, RID p_skeleton) const {
 					} else {
 						memcpy(rows, f + j * 12, sizeof(rows));
 					}
-					const AABB posed = gles2_bone_box(rows, surface->bone_aabbs[j]);
+					const AABB posed = _box_under_rows(rows, surface->bone_aabbs[j]);
 					if (first) {
 						box = posed;
 						first = false;

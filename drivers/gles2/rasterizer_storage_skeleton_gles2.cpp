@@ -163,6 +163,8 @@ RasterizerStorageGLES2::Instantiable *RasterizerStorageGLES2::_dependency_base(R
 	switch (p_type) {
 		case RedoruRezize::INSTANCE_MESH:
 			return mesh_owner.get_or_null(p_base);
+		case RedoruRezize::INSTANCE_MULTIMESH:
+			return multimesh_owner.get_or_null(p_base);
 		default:
 			r_known = false;
 			return nullptr;
@@ -191,18 +193,38 @@ void RasterizerStorageGLES2::instance_remove_dependency(RID p_base, RasterizerSc
 	inst->instance_list.remove(&p_instance->dependency_item);
 }
 
+void RasterizerStorageGLES2::_instances_drop_base(Instantiable *p_base) {
+	// Each instance drops the base; one that does not unlink itself is
+	// unlinked here.
+	while (SelfList<RasterizerScene::InstanceBase> *e = p_base->instance_list.first()) {
+		e->self()->base_removed();
+		if (e->in_list()) {
+			p_base->instance_list.remove(e);
+		}
+	}
+}
+
 bool RasterizerStorageGLES2::_free_geometry(RID p_rid) {
 	if (Mesh *mesh = mesh_owner.get_or_null(p_rid)) {
-		// Each instance drops the mesh, which unlinks it from the list.
-		while (SelfList<RasterizerScene::InstanceBase> *e = mesh->instance_list.first()) {
-			RasterizerScene::InstanceBase *instance = e->self();
-			instance->base_removed();
-			if (e->in_list()) {
-				mesh->instance_list.remove(e);
-			}
-		}
+		_instances_drop_base(mesh);
 		mesh_clear(p_rid);
+		while (SelfList<MultiMesh> *e = mesh->multimeshes.first()) {
+			MultiMesh *multimesh = e->self();
+			multimesh->mesh = RID();
+			mesh->multimeshes.remove(e);
+			_multimesh_queue(multimesh);
+		}
 		mesh_owner.free(p_rid);
+		return true;
+	}
+	if (MultiMesh *multimesh = multimesh_owner.get_or_null(p_rid)) {
+		_instances_drop_base(multimesh);
+		if (Mesh *mesh = mesh_owner.get_or_null(multimesh->mesh)) {
+			mesh->multimeshes.remove(&multimesh->mesh_list);
+		}
+		multimesh_allocate(p_rid, 0, RedoruRezize::MULTIMESH_TRANSFORM_3D, RedoruRezize::MULTIMESH_COLOR_NONE, RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
+		update_dirty_multimeshes();
+		multimesh_owner.free(p_rid);
 		return true;
 	}
 	if (Skeleton *skeleton = skeleton_owner.get_or_null(p_rid)) {
