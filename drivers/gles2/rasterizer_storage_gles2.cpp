@@ -240,6 +240,9 @@ RedoruRezize::InstanceType RasterizerStorageGLES2::get_base_type(RID p_rid) cons
 	if (multimesh_owner.owns(p_rid)) {
 		return RedoruRezize::INSTANCE_MULTIMESH;
 	}
+	if (immediate_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_IMMEDIATE;
+	}
 	if (texture_owner.get_or_null(p_rid) || render_target_owner.get_or_null(p_rid) || shader_owner.get_or_null(p_rid) || material_owner.get_or_null(p_rid) || skeleton_owner.owns(p_rid)) {
 		return RedoruRezize::INSTANCE_NONE;
 	}

@@ -265,6 +265,50 @@ public:
 	void update_dirty_multimeshes() const;
 	void _multimesh_queue(MultiMesh *p_multimesh) const;
 
+	// ---- immediate geometry (rasterizer_storage_immediate_gles2.cpp) ----
+
+	// Geometry rebuilt vertex by vertex, kept on the CPU as one chunk per
+	// begin/end run; the draw loop streams the chunks when it draws them.
+	struct Immediate : public Geometry {
+		struct Chunk {
+			RID texture;
+			RedoruRezize::PrimitiveType primitive = RedoruRezize::PRIMITIVE_POINTS;
+			Vector<Vector3> vertices;
+			// Each attribute array is empty or as long as vertices: a
+			// value first set after some vertices is given to those too.
+			Vector<Vector3> normals;
+			Vector<Plane> tangents;
+			Vector<Color> colors;
+			Vector<Vector2> uvs;
+			Vector<Vector2> uv2s;
+		};
+		List<Chunk> chunks;
+		bool building = false;
+		uint32_t attribute_mask = 0; // the surface format bits the current chunk records
+		AABB aabb;
+	};
+	mutable RID_Owner<Immediate> immediate_owner;
+	// The attribute values vertices take; shared by every immediate.
+	Vector3 current_normal;
+	Plane current_tangent;
+	Color current_color;
+	Vector2 current_uv;
+	Vector2 current_uv2;
+
+	RID immediate_create() override;
+	void immediate_begin(RID p_immediate, RedoruRezize::PrimitiveType p_primitive, RID p_texture) override;
+	void immediate_vertex(RID p_immediate, const Vector3 &p_vertex) override;
+	void immediate_normal(RID p_immediate, const Vector3 &p_normal) override;
+	void immediate_tangent(RID p_immediate, const Plane &p_tangent) override;
+	void immediate_color(RID p_immediate, const Color &p_color) override;
+	void immediate_uv(RID p_immediate, const Vector2 &p_uv) override;
+	void immediate_uv2(RID p_immediate, const Vector2 &p_uv) override;
+	void immediate_end(RID p_immediate) override;
+	void immediate_clear(RID p_immediate) override;
+	void immediate_set_material(RID p_immediate, RID p_material) override;
+	RID immediate_get_material(RID p_immediate) const override;
+	AABB immediate_get_aabb(RID p_immediate) const override;
+
 	// ---- skeletons and instance dependencies (rasterizer_storage_skeleton_gles2.cpp) ----
 
 	// Bone rows on the CPU and, unless skinning falls back to the CPU, in a

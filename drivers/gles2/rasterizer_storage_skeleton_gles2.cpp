@@ -165,6 +165,8 @@ RasterizerStorageGLES2::Instantiable *RasterizerStorageGLES2::_dependency_base(R
 			return mesh_owner.get_or_null(p_base);
 		case RedoruRezize::INSTANCE_MULTIMESH:
 			return multimesh_owner.get_or_null(p_base);
+		case RedoruRezize::INSTANCE_IMMEDIATE:
+			return immediate_owner.get_or_null(p_base);
 		default:
 			r_known = false;
 			return nullptr;
@@ -225,6 +227,11 @@ bool RasterizerStorageGLES2::_free_geometry(RID p_rid) {
 		multimesh_allocate(p_rid, 0, RedoruRezize::MULTIMESH_TRANSFORM_3D, RedoruRezize::MULTIMESH_COLOR_NONE, RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
 		update_dirty_multimeshes();
 		multimesh_owner.free(p_rid);
+		return true;
+	}
+	if (Immediate *im = immediate_owner.get_or_null(p_rid)) {
+		_instances_drop_base(im);
+		immediate_owner.free(p_rid);
 		return true;
 	}
 	if (Skeleton *skeleton = skeleton_owner.get_or_null(p_rid)) {
