@@ -243,6 +243,15 @@ RedoruRezize::InstanceType RasterizerStorageGLES2::get_base_type(RID p_rid) cons
 	if (immediate_owner.owns(p_rid)) {
 		return RedoruRezize::INSTANCE_IMMEDIATE;
 	}
+	if (light_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_LIGHT;
+	}
+	if (reflection_probe_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_REFLECTION_PROBE;
+	}
+	if (lightmap_capture_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE;
+	}
 	if (texture_owner.get_or_null(p_rid) || render_target_owner.get_or_null(p_rid) || shader_owner.get_or_null(p_rid) || material_owner.get_or_null(p_rid) || skeleton_owner.owns(p_rid)) {
 		return RedoruRezize::INSTANCE_NONE;
 	}

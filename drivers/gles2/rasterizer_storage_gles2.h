@@ -342,12 +342,128 @@ public:
 	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
 	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
 	// The record an instance of the type has as its base; null when the
-	// handle names none. r_known: whether this storage lists instances of
-	// the type at all.
+	// handle names none. r_known: whether the type is one this storage
+	// keeps instance lists for.
 	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type, bool &r_known) const;
 	void update_dirty_skeletons();
 	void _instances_drop_base(Instantiable *p_base);
+	// The light, reflection probe or lightmap capture behind a handle, or null.
+	Instantiable *_scene_object(RID p_rid) const;
 	bool _free_geometry(RID p_rid);
+
+	// ---- lights, reflection probes and lightmap captures (rasterizer_storage_light_gles2.cpp) ----
+
+	// Parameter records with no GL objects; the 3D renderer reads them.
+	struct Light : public Instantiable {
+		RedoruRezize::LightType type = RedoruRezize::LIGHT_DIRECTIONAL;
+		float param[RedoruRezize::LIGHT_PARAM_MAX];
+		Color color = Color(1, 1, 1, 1);
+		Color shadow_color = Color(0, 0, 0, 1);
+		RID projector;
+		bool shadow = false;
+		bool negative = false;
+		bool reverse_cull = false;
+		uint32_t cull_mask = 0xFFFFFFFF;
+		RedoruRezize::LightBakeMode bake_mode = RedoruRezize::LIGHT_BAKE_INDIRECT;
+		RedoruRezize::LightOmniShadowMode omni_shadow_mode = RedoruRezize::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID;
+		RedoruRezize::LightOmniShadowDetail omni_shadow_detail = RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_VERTICAL;
+		RedoruRezize::LightDirectionalShadowMode directional_shadow_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL;
+		RedoruRezize::LightDirectionalShadowDepthRangeMode directional_range_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE;
+		bool directional_blend_splits = false;
+		uint64_t version = 0; // raised by every change to the light's reach or shadows
+	};
+	mutable RID_Owner<Light> light_owner;
+
+	struct ReflectionProbe : public Instantiable {
+		RedoruRezize::ReflectionProbeUpdateMode update_mode = RedoruRezize::REFLECTION_PROBE_UPDATE_ONCE;
+		float intensity = 1.0f;
+		Color interior_ambient = Color(0, 0, 0, 1);
+		float interior_ambient_energy = 1.0f;
+		float interior_ambient_probe_contrib = 0.0f;
+		float max_distance = 0.0f;
+		Vector3 extents = Vector3(1, 1, 1);
+		Vector3 origin_offset;
+		bool interior = false;
+		bool box_projection = false;
+		bool enable_shadows = false;
+		uint32_t cull_mask = 0xFFFFF;
+		int resolution = 128;
+	};
+	mutable RID_Owner<ReflectionProbe> reflection_probe_owner;
+
+	struct LightmapCapture : public Instantiable {
+		PoolVector<LightmapCaptureOctree> octree;
+		AABB bounds;
+		Transform cell_xform;
+		int cell_subdiv = 1;
+		float energy = 1.0f;
+	};
+	mutable RID_Owner<LightmapCapture> lightmap_capture_owner;
+
+	RID light_create(RedoruRezize::LightType p_type) override;
+	void light_set_color(RID p_light, const Color &p_color) override;
+	void light_set_param(RID p_light, RedoruRezize::LightParam p_param, float p_value) override;
+	void light_set_shadow(RID p_light, bool p_enabled) override;
+	void light_set_shadow_color(RID p_light, const Color &p_color) override;
+	void light_set_projector(RID p_light, RID p_texture) override;
+	void light_set_negative(RID p_light, bool p_enable) override;
+	void light_set_cull_mask(RID p_light, uint32_t p_mask) override;
+	void light_set_reverse_cull_face_mode(RID p_light, bool p_enabled) override;
+	void light_set_use_gi(RID p_light, bool p_enabled) override;
+	void light_set_bake_mode(RID p_light, RedoruRezize::LightBakeMode p_bake_mode) override;
+	void light_omni_set_shadow_mode(RID p_light, RedoruRezize::LightOmniShadowMode p_mode) override;
+	void light_omni_set_shadow_detail(RID p_light, RedoruRezize::LightOmniShadowDetail p_detail) override;
+	void light_directional_set_shadow_mode(RID p_light, RedoruRezize::LightDirectionalShadowMode p_mode) override;
+	void light_directional_set_blend_splits(RID p_light, bool p_enable) override;
+	void light_directional_set_shadow_depth_range_mode(RID p_light, RedoruRezize::LightDirectionalShadowDepthRangeMode p_range_mode) override;
+	bool light_directional_get_blend_splits(RID p_light) const override;
+	RedoruRezize::LightDirectionalShadowDepthRangeMode light_directional_get_shadow_depth_range_mode(RID p_light) const override;
+	RedoruRezize::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override;
+	RedoruRezize::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override;
+	bool light_has_shadow(RID p_light) const override;
+	RedoruRezize::LightType light_get_type(RID p_light) const override;
+	float light_get_param(RID p_light, RedoruRezize::LightParam p_param) override;
+	Color light_get_color(RID p_light) override;
+	bool light_get_use_gi(RID p_light) override;
+	RedoruRezize::LightBakeMode light_get_bake_mode(RID p_light) override;
+	uint64_t light_get_version(RID p_light) const override;
+	AABB light_get_aabb(RID p_light) const override;
+
+	RID reflection_probe_create() override;
+	void reflection_probe_set_update_mode(RID p_probe, RedoruRezize::ReflectionProbeUpdateMode p_mode) override;
+	void reflection_probe_set_intensity(RID p_probe, float p_intensity) override;
+	void reflection_probe_set_interior_ambient(RID p_probe, const Color &p_ambient) override;
+	void reflection_probe_set_interior_ambient_energy(RID p_probe, float p_energy) override;
+	void reflection_probe_set_interior_ambient_probe_contribution(RID p_probe, float p_contrib) override;
+	void reflection_probe_set_max_distance(RID p_probe, float p_distance) override;
+	void reflection_probe_set_extents(RID p_probe, const Vector3 &p_extents) override;
+	void reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_offset) override;
+	void reflection_probe_set_as_interior(RID p_probe, bool p_enable) override;
+	void reflection_probe_set_enable_box_projection(RID p_probe, bool p_enable) override;
+	void reflection_probe_set_enable_shadows(RID p_probe, bool p_enable) override;
+	void reflection_probe_set_cull_mask(RID p_probe, uint32_t p_layers) override;
+	void reflection_probe_set_resolution(RID p_probe, int p_resolution) override;
+	AABB reflection_probe_get_aabb(RID p_probe) const override;
+	RedoruRezize::ReflectionProbeUpdateMode reflection_probe_get_update_mode(RID p_probe) const override;
+	uint32_t reflection_probe_get_cull_mask(RID p_probe) const override;
+	Vector3 reflection_probe_get_extents(RID p_probe) const override;
+	Vector3 reflection_probe_get_origin_offset(RID p_probe) const override;
+	float reflection_probe_get_origin_max_distance(RID p_probe) const override;
+	bool reflection_probe_renders_shadows(RID p_probe) const override;
+	int reflection_probe_get_resolution(RID p_probe) const;
+
+	RID lightmap_capture_create() override;
+	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override;
+	AABB lightmap_capture_get_bounds(RID p_capture) const override;
+	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override;
+	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override;
+	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_xform) override;
+	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override;
+	void lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdiv) override;
+	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override;
+	void lightmap_capture_set_energy(RID p_capture, float p_energy) override;
+	float lightmap_capture_get_energy(RID p_capture) const override;
+	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override;
 
 	// ---- shaders (rasterizer_storage_shader_gles2.cpp) ----
 

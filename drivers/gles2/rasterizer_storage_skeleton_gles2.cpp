@@ -167,29 +167,49 @@ RasterizerStorageGLES2::Instantiable *RasterizerStorageGLES2::_dependency_base(R
 			return multimesh_owner.get_or_null(p_base);
 		case RedoruRezize::INSTANCE_IMMEDIATE:
 			return immediate_owner.get_or_null(p_base);
+		case RedoruRezize::INSTANCE_LIGHT:
+			return light_owner.get_or_null(p_base);
+		case RedoruRezize::INSTANCE_REFLECTION_PROBE:
+			return reflection_probe_owner.get_or_null(p_base);
+		case RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE:
+			return lightmap_capture_owner.get_or_null(p_base);
 		default:
 			r_known = false;
 			return nullptr;
 	}
 }
 
+namespace {
+// Particles and GI probes are kept by the recording storage this one
+// derives from, with their own instance lists.
+bool gles2_recorded_base_type(RedoruRezize::InstanceType p_type) {
+	return p_type == RedoruRezize::INSTANCE_PARTICLES || p_type == RedoruRezize::INSTANCE_GI_PROBE;
+}
+} // namespace
+
 void RasterizerStorageGLES2::instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
+	if (gles2_recorded_base_type(p_instance->base_type)) {
+		RasterizerStorageRecording::instance_add_dependency(p_base, p_instance);
+		return;
+	}
 	bool known = false;
 	Instantiable *inst = _dependency_base(p_base, p_instance->base_type, known);
 	if (!known) {
-		RasterizerStorageRecording::instance_add_dependency(p_base, p_instance);
-		return;
+		ERR_FAIL();
 	}
 	ERR_FAIL_COND(!inst);
 	inst->instance_list.add(&p_instance->dependency_item);
 }
 
 void RasterizerStorageGLES2::instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
+	if (gles2_recorded_base_type(p_instance->base_type)) {
+		RasterizerStorageRecording::instance_remove_dependency(p_base, p_instance);
+		return;
+	}
 	bool known = false;
 	Instantiable *inst = _dependency_base(p_base, p_instance->base_type, known);
 	if (!known) {
-		RasterizerStorageRecording::instance_remove_dependency(p_base, p_instance);
-		return;
+		ERR_FAIL();
 	}
 	ERR_FAIL_COND(!inst);
 	inst->instance_list.remove(&p_instance->dependency_item);
@@ -204,6 +224,16 @@ void RasterizerStorageGLES2::_instances_drop_base(Instantiable *p_base) {
 			p_base->instance_list.remove(e);
 		}
 	}
+}
+
+RasterizerStorageGLES2::Instantiable *RasterizerStorageGLES2::_scene_object(RID p_rid) const {
+	if (Light *light = light_owner.get_or_null(p_rid)) {
+		return light;
+	}
+	if (ReflectionProbe *probe = reflection_probe_owner.get_or_null(p_rid)) {
+		return probe;
+	}
+	return lightmap_capture_owner.get_or_null(p_rid);
 }
 
 bool RasterizerStorageGLES2::_free_geometry(RID p_rid) {
@@ -227,6 +257,17 @@ bool RasterizerStorageGLES2::_free_geometry(RID p_rid) {
 		multimesh_allocate(p_rid, 0, RedoruRezize::MULTIMESH_TRANSFORM_3D, RedoruRezize::MULTIMESH_COLOR_NONE, RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
 		update_dirty_multimeshes();
 		multimesh_owner.free(p_rid);
+		return true;
+	}
+	if (Instantiable *scene_object = _scene_object(p_rid)) {
+		_instances_drop_base(scene_object);
+		if (light_owner.owns(p_rid)) {
+			light_owner.free(p_rid);
+		} else if (reflection_probe_owner.owns(p_rid)) {
+			reflection_probe_owner.free(p_rid);
+		} else {
+			lightmap_capture_owner.free(p_rid);
+		}
 		return true;
 	}
 	if (Immediate *im = immediate_owner.get_or_null(p_rid)) {
