@@ -6,9 +6,11 @@
 // with their screen copies and post-effect chains, the shadow buffers and
 // occluders of 2D lights; the capability record read once at start-up,
 // the default textures and full-screen quad, the frame state the driver
-// parts share and the render counters. The resource kinds the 3D renderer
-// draws (meshes, materials, lights...) are still kept by the recording
-// storage it derives from: records and read-backs, no GL objects.
+// parts share and the render counters; shaders and materials, and the
+// records the 3D renderer reads: meshes in GL buffers, multimeshes,
+// immediates, skeletons with their bone textures, lights, reflection
+// probes and lightmap captures. Particles and GI probes are still kept by
+// the recording storage it derives from.
 //
 // Every call runs on the thread that owns the GL context, after
 // RasterizerGLES2::is_viable loaded the entry points. GL names are 0 for
@@ -186,6 +188,19 @@ public:
 		}
 	};
 	mutable RID_Owner<Mesh> mesh_owner;
+
+	// A packed surface checked and brought to the form uploaded: three-half
+	// positions widened, half floats unpacked when p_half_floats is false
+	// (r_out.format loses their compression bits). False, with a report,
+	// when refused. No GL calls.
+	struct SurfaceArrays {
+		Surface::Attribute attributes[RedoruRezize::ARRAY_MAX];
+		uint32_t format = 0;
+		PoolVector<uint8_t> array;
+		int array_size = 0;
+		int index_array_size = 0;
+	};
+	static bool _prepare_surface_arrays(uint32_t p_format, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, bool p_half_floats, SurfaceArrays &r_out);
 
 	RID mesh_create() override;
 	void mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) override;

@@ -217,50 +217,42 @@ RID RasterizerStorageGLES2::mesh_create() {
 	return mesh_owner.make_rid(mesh_owner.create());
 }
 
-void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) {
-	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND(!mesh);
-	ERR_FAIL_COND(!(p_format & RedoruRezize::ARRAY_FORMAT_VERTEX));
+bool RasterizerStorageGLES2::_prepare_surface_arrays(uint32_t p_format, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, bool p_half_floats, SurfaceArrays &r_out) {
+	ERR_FAIL_COND_V(!(p_format & RedoruRezize::ARRAY_FORMAT_VERTEX), false);
 	const uint32_t bones_weight = RedoruRezize::ARRAY_FORMAT_BONES | RedoruRezize::ARRAY_FORMAT_WEIGHTS;
-	ERR_FAIL_COND_MSG((p_format & bones_weight) && (p_format & bones_weight) != bones_weight, "");
-	// Counts and primitives come from outside: a negative count or an
-	// unknown primitive would size buffers and draws wrongly.
-	ERR_FAIL_COND(p_vertex_count < 0 || p_index_count < 0);
-	ERR_FAIL_INDEX(int(p_primitive), int(RedoruRezize::PRIMITIVE_MAX));
+	ERR_FAIL_COND_V_MSG((p_format & bones_weight) && (p_format & bones_weight) != bones_weight, false, "");
+	// Counts come from outside: a negative one would size buffers and
+	// draws wrongly.
+	ERR_FAIL_COND_V(p_vertex_count < 0 || p_index_count < 0, false);
 
-	Surface::Attribute attributes[RedoruRezize::ARRAY_MAX];
 	bool uses_half = false;
-	const int stride = gles2_make_layout(p_format, p_vertex_count, attributes, uses_half);
+	const int stride = gles2_make_layout(p_format, p_vertex_count, r_out.attributes, uses_half);
 	const int64_t array_size_64 = int64_t(stride) * p_vertex_count;
-	ERR_FAIL_COND(array_size_64 > INT32_MAX);
+	ERR_FAIL_COND_V(array_size_64 > INT32_MAX, false);
 	const int array_size = int(array_size_64);
 
 	PoolVector<uint8_t> array = p_array;
-	if (array.size() != array_size && array.size() + 2 * p_vertex_count == array_size && stride >= 8 && p_vertex_count > 0) {
+	if (array.size() != array_size && int64_t(array.size()) + 2 * int64_t(p_vertex_count) == array_size && stride >= 8 && p_vertex_count > 0) {
 		array = gles2_widen_positions(p_array, stride, p_vertex_count);
 	}
-	ERR_FAIL_COND(array.size() != array_size);
+	ERR_FAIL_COND_V(array.size() != array_size, false);
 
-	if (uses_half && !caps.half_float_vertices) {
+	if (uses_half && !p_half_floats) {
+		// Once more with floats, as if the caller had sent them.
 		uint32_t format = 0;
 		const PoolVector<uint8_t> unpacked = gles2_unpack_halves(array, p_format, p_vertex_count, format);
-		mesh_add_surface(p_mesh, format, p_primitive, unpacked, p_vertex_count, p_index_array, p_index_count, p_aabb, p_blend_shapes, p_bone_aabbs);
-		return;
+		return _prepare_surface_arrays(format, unpacked, p_vertex_count, p_index_array, p_index_count, p_half_floats, r_out);
 	}
 
 	const bool indexed = p_format & RedoruRezize::ARRAY_FORMAT_INDEX;
-	const int64_t index_array_size_64 = indexed ? int64_t(attributes[RedoruRezize::ARRAY_INDEX].stride) * p_index_count : 0;
-	ERR_FAIL_COND(index_array_size_64 > INT32_MAX);
+	const int64_t index_array_size_64 = indexed ? int64_t(r_out.attributes[RedoruRezize::ARRAY_INDEX].stride) * p_index_count : 0;
+	ERR_FAIL_COND_V(index_array_size_64 > INT32_MAX, false);
 	const int index_array_size = int(index_array_size_64);
-	ERR_FAIL_COND(p_index_array.size() != index_array_size);
-	ERR_FAIL_COND(p_blend_shapes.size() != mesh->blend_shape_count);
-	for (int i = 0; i < p_blend_shapes.size(); i++) {
-		ERR_FAIL_COND(p_blend_shapes[i].size() != array_size);
-	}
+	ERR_FAIL_COND_V(p_index_array.size() != index_array_size, false);
 	if (indexed && p_index_count) {
 		// An index past the vertices would make the GPU read outside the buffer.
 		PoolVector<uint8_t>::Read r = p_index_array.read();
-		const bool wide = attributes[RedoruRezize::ARRAY_INDEX].stride == 4;
+		const bool wide = r_out.attributes[RedoruRezize::ARRAY_INDEX].stride == 4;
 		for (int i = 0; i < p_index_count; i++) {
 			uint32_t index = 0;
 			if (wide) {
@@ -270,16 +262,39 @@ void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, Red
 				memcpy(&narrow, r.ptr() + size_t(i) * 2, 2);
 				index = narrow;
 			}
-			ERR_FAIL_COND_MSG(index >= uint32_t(p_vertex_count), "A surface index names no vertex.");
+			ERR_FAIL_COND_V_MSG(index >= uint32_t(p_vertex_count), false, "A surface index names no vertex.");
 		}
+	}
+	r_out.format = p_format;
+	r_out.array = array;
+	r_out.array_size = array_size;
+	r_out.index_array_size = index_array_size;
+	return true;
+}
+
+void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) {
+	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND(!mesh);
+	ERR_FAIL_INDEX(int(p_primitive), int(RedoruRezize::PRIMITIVE_MAX));
+	SurfaceArrays prepared;
+	if (!_prepare_surface_arrays(p_format, p_array, p_vertex_count, p_index_array, p_index_count, caps.half_float_vertices, prepared)) {
+		return;
+	}
+	const int array_size = prepared.array_size;
+	const int index_array_size = prepared.index_array_size;
+	const PoolVector<uint8_t> &array = prepared.array;
+	const bool indexed = prepared.format & RedoruRezize::ARRAY_FORMAT_INDEX;
+	ERR_FAIL_COND(p_blend_shapes.size() != mesh->blend_shape_count);
+	for (int i = 0; i < p_blend_shapes.size(); i++) {
+		ERR_FAIL_COND(p_blend_shapes[i].size() != array_size);
 	}
 
 	Surface *surface = memnew(Surface);
 	for (int i = 0; i < RedoruRezize::ARRAY_MAX; i++) {
-		surface->attributes[i] = attributes[i];
+		surface->attributes[i] = prepared.attributes[i];
 	}
 	surface->mesh = mesh;
-	surface->format = p_format;
+	surface->format = prepared.format;
 	surface->primitive = p_primitive;
 	surface->array_len = p_vertex_count;
 	surface->index_array_len = indexed ? p_index_count : 0;
@@ -296,7 +311,7 @@ void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, Red
 	surface->index_data = p_index_array;
 	surface->gpu_data_size = surface->array_byte_size + surface->index_array_byte_size;
 
-	surface->vertex_buffer = gles2_make_buffer(GL_ARRAY_BUFFER, array, array_size, (p_format & GLES2_ARRAY_FLAG_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+	surface->vertex_buffer = gles2_make_buffer(GL_ARRAY_BUFFER, array, array_size, (prepared.format & GLES2_ARRAY_FLAG_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
 	if (indexed) {
 		surface->index_buffer = gles2_make_buffer(GL_ELEMENT_ARRAY_BUFFER, p_index_array, index_array_size, GL_STATIC_DRAW);
 	}
