@@ -357,14 +357,15 @@ void RasterizerStorageGLES2::mesh_surface_update_region(RID p_mesh, int p_surfac
 	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
 	ERR_FAIL_COND(!mesh);
 	ERR_FAIL_INDEX(p_surface, mesh->surfaces.size());
-	const int total_size = p_data.size();
+	// Counted in 64 bits, so that an offset near the int limit cannot wrap.
+	const int64_t total_size = p_data.size();
 	// A negative offset would write before the buffer.
 	ERR_FAIL_COND(p_offset < 0);
 	ERR_FAIL_COND(p_offset + total_size > mesh->surfaces[p_surface]->array_byte_size);
 	const GLFunctions &gl = GLLoader::gl;
 	PoolVector<uint8_t>::Read r = p_data.read();
 	gl.BindBuffer(GL_ARRAY_BUFFER, mesh->surfaces[p_surface]->vertex_buffer);
-	gl.BufferSubData(GL_ARRAY_BUFFER, p_offset, total_size, r.ptr());
+	gl.BufferSubData(GL_ARRAY_BUFFER, p_offset, GLsizeiptr(total_size), r.ptr());
 	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 

@@ -74,6 +74,8 @@ void RasterizerStorageGLES2::multimesh_allocate(RID p_multimesh, int p_instances
 	ERR_FAIL_INDEX(int(p_transform_format), 2);
 	ERR_FAIL_INDEX(int(p_color_format), int(RedoruRezize::MULTIMESH_COLOR_MAX));
 	ERR_FAIL_INDEX(int(p_data_format), int(RedoruRezize::MULTIMESH_CUSTOM_DATA_MAX));
+	const int64_t floats = int64_t(p_instances) * ((p_transform_format == RedoruRezize::MULTIMESH_TRANSFORM_3D ? 12 : 8) + gles2_multimesh_channel_floats(p_color_format) + gles2_multimesh_channel_floats(p_data_format));
+	ERR_FAIL_COND_MSG(floats > INT32_MAX, "Too many multimesh instances for one array.");
 	if (multimesh->size == p_instances && multimesh->transform_format == p_transform_format && multimesh->color_format == p_color_format && multimesh->custom_data_format == p_data_format) {
 		return;
 	}

@@ -16,6 +16,7 @@ void RasterizerStorageGLES2::skeleton_allocate(RID p_skeleton, int p_bones, bool
 	if (skeleton->size == p_bones && skeleton->use_2d == p_2d_skeleton) {
 		return;
 	}
+	ERR_FAIL_COND_MSG(int64_t(p_bones) * 12 > INT32_MAX, "Too many bones for one skeleton.");
 	// A row past the GPU's widest texture could not be allocated at all.
 	ERR_FAIL_COND_MSG(!caps.skinning_fallback && int64_t(p_bones) * (p_2d_skeleton ? 2 : 3) > caps.max_texture_size, "Too many bones for one bone texture on this GPU.");
 	skeleton->size = p_bones;

@@ -277,8 +277,13 @@ TEST_F(GLES2MeshTest, SurfaceMaterialsRegionsAndRemovals) {
 	const std::vector<uint8_t> gpu = mesh_read_buffer(GL_ARRAY_BUFFER, surface(0)->vertex_buffer, 36);
 	EXPECT_EQ(gpu[32], patch.read()[0]);
 	EXPECT_EQ(storage->mesh_surface_get_array(mesh, 0).read()[32], mesh_bytes(36).read()[32]);
-	storage->mesh_surface_update_region(mesh, 0, 33, patch);
-	EXPECT_TRUE(errors->has("Condition \"p_offset + total_size > mesh->surfaces[p_surface]->array_byte_size\" is true."));
+	for (const int offset : { 33, 2147483647 - 1 }) {
+		errors->clear();
+		storage->mesh_surface_update_region(mesh, 0, offset, patch);
+		EXPECT_TRUE(errors->has("Condition \"p_offset + total_size > mesh->surfaces[p_surface]->array_byte_size\" is true.")) << offset;
+	}
+	storage->mesh_surface_update_region(mesh, 0, -4, patch);
+	EXPECT_TRUE(errors->has("Condition \"p_offset < 0\" is true."));
 
 	storage->mesh_surface_get_blend_shapes(mesh, 0);
 	EXPECT_TRUE(errors->has("OpenGL ES 2.0 does not allow retrieving blend shape data"));
@@ -307,6 +312,33 @@ TEST_F(GLES2MeshTest, SurfaceMaterialsRegionsAndRemovals) {
 	EXPECT_FALSE(user.dependency_item.in_list());
 	storage->instance_remove_dependency(mesh, &instance);
 	EXPECT_EQ(errors->count(), 0u) << errors->last();
+}
+
+TEST_F(GLES2MeshTest, BlendShapesGetBuffersOfTheirOwn) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	storage->mesh_set_blend_shape_count(mesh, 2);
+	EXPECT_EQ(storage->mesh_get_blend_shape_count(mesh), 2);
+	Vector<PoolVector<uint8_t>> shapes;
+	shapes.push_back(mesh_bytes(36, 50));
+	shapes.push_back(mesh_bytes(36, 90));
+	const uint64_t mem = storage->stats.vertex_mem;
+	storage->mesh_add_surface(mesh, RZ::ARRAY_FORMAT_VERTEX, RZ::PRIMITIVE_TRIANGLES, mesh_bytes(36), 3, PoolVector<uint8_t>(), 0, AABB(), shapes, Vector<AABB>());
+	ASSERT_EQ(storage->mesh_get_surface_count(mesh), 1) << errors->last();
+	const S::Surface *s = surface(0);
+	ASSERT_EQ(s->blend_shapes.size(), 2);
+	for (int i = 0; i < 2; i++) {
+		EXPECT_TRUE(mesh_same(mesh_read_buffer(GL_ARRAY_BUFFER, s->blend_shapes[i].vertex_buffer, 36), shapes[i])) << i;
+	}
+	EXPECT_EQ(s->gpu_data_size, 36 * 3);
+	EXPECT_EQ(storage->stats.vertex_mem, mem + 36 * 3);
+	// A shape of the wrong size is refused.
+	shapes.write[1] = mesh_bytes(24);
+	storage->mesh_add_surface(mesh, RZ::ARRAY_FORMAT_VERTEX, RZ::PRIMITIVE_TRIANGLES, mesh_bytes(36), 3, PoolVector<uint8_t>(), 0, AABB(), shapes, Vector<AABB>());
+	EXPECT_TRUE(errors->has("Condition \"p_blend_shapes[i].size() != array_size\" is true."));
+	EXPECT_EQ(storage->mesh_get_surface_count(mesh), 1);
+	errors->clear();
+	storage->mesh_clear(mesh);
+	EXPECT_EQ(storage->stats.vertex_mem, mem);
 }
 
 } // namespace QV_TEST_UNIT

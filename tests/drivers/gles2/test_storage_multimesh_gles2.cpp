@@ -118,6 +118,9 @@ TEST_F(GLES2StorageTest, MultimeshValuesRoundTripAndRefusals) {
 
 	storage->multimesh_allocate(mm, 3, RZ::MULTIMESH_TRANSFORM_3D, RZ::MULTIMESH_COLOR_8BIT, RZ::MULTIMESH_CUSTOM_DATA_FLOAT);
 	EXPECT_EQ(storage->multimesh_instance_get_transform(mm, 1), Transform());
+	storage->multimesh_allocate(mm, 200000000, RZ::MULTIMESH_TRANSFORM_3D, RZ::MULTIMESH_COLOR_FLOAT, RZ::MULTIMESH_CUSTOM_DATA_FLOAT);
+	EXPECT_EQ(storage->multimesh_get_instance_count(mm), 3);
+	errors->clear();
 	storage->multimesh_set_visible_instances(mm, -5);
 	EXPECT_EQ(storage->multimesh_get_visible_instances(mm), -5);
 	storage->free(mm);
