@@ -273,7 +273,7 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		material_owner.free(p_rid);
 		return true;
 	}
-	if (_free_geometry(p_rid)) {
+	if (_free_scene_record(p_rid)) {
 		return true;
 	}
 	if (RenderTarget *rt = render_target_owner.get_or_null(p_rid)) {
@@ -320,6 +320,86 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		return true;
 	}
 	return RasterizerStorageRecording::free(p_rid);
+}
+
+// ---- freeing the records instances are built on ----
+
+void RasterizerStorageGLES2::_instances_drop_base(Instantiable *p_base) {
+	// Each instance drops the base; one that does not unlink itself is
+	// unlinked here.
+	while (SelfList<RasterizerScene::InstanceBase> *e = p_base->instance_list.first()) {
+		e->self()->base_removed();
+		if (e->in_list()) {
+			p_base->instance_list.remove(e);
+		}
+	}
+}
+
+RasterizerStorageGLES2::Instantiable *RasterizerStorageGLES2::_scene_object(RID p_rid) const {
+	if (Light *light = light_owner.get_or_null(p_rid)) {
+		return light;
+	}
+	if (ReflectionProbe *probe = reflection_probe_owner.get_or_null(p_rid)) {
+		return probe;
+	}
+	return lightmap_capture_owner.get_or_null(p_rid);
+}
+
+bool RasterizerStorageGLES2::_free_scene_record(RID p_rid) {
+	if (Mesh *mesh = mesh_owner.get_or_null(p_rid)) {
+		_instances_drop_base(mesh);
+		mesh_clear(p_rid);
+		while (SelfList<MultiMesh> *e = mesh->multimeshes.first()) {
+			MultiMesh *multimesh = e->self();
+			multimesh->mesh = RID();
+			mesh->multimeshes.remove(e);
+			_multimesh_queue(multimesh);
+		}
+		mesh_owner.free(p_rid);
+		return true;
+	}
+	if (MultiMesh *multimesh = multimesh_owner.get_or_null(p_rid)) {
+		_instances_drop_base(multimesh);
+		if (Mesh *mesh = mesh_owner.get_or_null(multimesh->mesh)) {
+			mesh->multimeshes.remove(&multimesh->mesh_list);
+		}
+		multimesh_allocate(p_rid, 0, RedoruRezize::MULTIMESH_TRANSFORM_3D, RedoruRezize::MULTIMESH_COLOR_NONE, RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
+		update_dirty_multimeshes();
+		multimesh_owner.free(p_rid);
+		return true;
+	}
+	if (Instantiable *scene_object = _scene_object(p_rid)) {
+		_instances_drop_base(scene_object);
+		if (light_owner.owns(p_rid)) {
+			light_owner.free(p_rid);
+		} else if (reflection_probe_owner.owns(p_rid)) {
+			reflection_probe_owner.free(p_rid);
+		} else {
+			lightmap_capture_owner.free(p_rid);
+		}
+		return true;
+	}
+	if (Immediate *im = immediate_owner.get_or_null(p_rid)) {
+		_instances_drop_base(im);
+		immediate_owner.free(p_rid);
+		return true;
+	}
+	if (Skeleton *skeleton = skeleton_owner.get_or_null(p_rid)) {
+		if (skeleton->update_list.in_list()) {
+			skeleton_update_list.remove(&skeleton->update_list);
+		}
+		for (Set<RasterizerScene::InstanceBase *>::Element *i = skeleton->instances.front(); i; i = i->next()) {
+			i->get()->skeleton = RID();
+		}
+		skeleton->instances.clear();
+		skeleton_allocate(p_rid, 0, false);
+		if (skeleton->texture) {
+			GLLoader::gl.DeleteTextures(1, &skeleton->texture);
+		}
+		skeleton_owner.free(p_rid);
+		return true;
+	}
+	return false;
 }
 
 bool RasterizerStorageGLES2::has_os_feature(const String &p_feature) const {

@@ -364,7 +364,9 @@ public:
 	void _instances_drop_base(Instantiable *p_base);
 	// The light, reflection probe or lightmap capture behind a handle, or null.
 	Instantiable *_scene_object(RID p_rid) const;
-	bool _free_geometry(RID p_rid);
+	// Frees a mesh, multimesh, immediate, skeleton, light, reflection probe
+	// or lightmap capture (false for any other handle).
+	bool _free_scene_record(RID p_rid);
 
 	// ---- lights, reflection probes and lightmap captures (rasterizer_storage_light_gles2.cpp) ----
 
