@@ -1,0 +1,334 @@
+// The 2.1 driver's 3D program: every conditional set the 3D renderer binds,
+// alone and with the code the compiler generates for spatial materials,
+// links on the context and passes glslangValidator.
+
+#include "tests/drivers/gles2/gl2_test_context.h"
+
+#include "servers/visual/shader_types.h"
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace QV_TEST_UNIT {
+
+typedef SceneShaderGLES2 SC;
+
+struct SceneVariant {
+	const char *label;
+	std::vector<int> conditionals;
+};
+
+// The passes the renderer draws: base, light (by type, shadow mode, split
+// count, vertex or fragment lighting), depth, and the vertex inputs. The
+// texture-LOD conditionals stay off: a desktop driver defines those names
+// itself, and defining them again is an error.
+const std::vector<SceneVariant> &scene_variants() {
+	static const std::vector<SceneVariant> variants = {
+		{ "base", { SC::BASE_PASS } },
+		{ "base sky", { SC::BASE_PASS, SC::USE_RADIANCE_MAP } },
+		{ "base probes", { SC::BASE_PASS, SC::USE_RADIANCE_MAP, SC::USE_REFLECTION_PROBE1, SC::USE_REFLECTION_PROBE2 } },
+		{ "base lightmap probes", { SC::BASE_PASS, SC::USE_LIGHTMAP, SC::USE_REFLECTION_PROBE1 } },
+		{ "base capture fog", { SC::BASE_PASS, SC::USE_LIGHTMAP_CAPTURE, SC::FOG_DEPTH_ENABLED, SC::FOG_HEIGHT_ENABLED } },
+		{ "base shadeless", { SC::BASE_PASS, SC::SHADELESS } },
+		{ "base no ambient", { SC::BASE_PASS, SC::AMBIENT_LIGHT_DISABLED } },
+		{ "base directional", { SC::BASE_PASS, SC::USE_LIGHTING, SC::LIGHT_MODE_DIRECTIONAL, SC::FOG_DEPTH_ENABLED } },
+		{ "omni", { SC::USE_LIGHTING, SC::LIGHT_MODE_OMNI } },
+		{ "omni pcf13", { SC::USE_LIGHTING, SC::LIGHT_MODE_OMNI, SC::USE_SHADOW, SC::SHADOW_MODE_PCF_13, SC::FOG_HEIGHT_ENABLED } },
+		{ "spot pcf5 rgba", { SC::USE_LIGHTING, SC::LIGHT_MODE_SPOT, SC::USE_SHADOW, SC::SHADOW_MODE_PCF_5, SC::USE_RGBA_SHADOWS } },
+		{ "directional 1 split", { SC::USE_LIGHTING, SC::LIGHT_MODE_DIRECTIONAL, SC::USE_SHADOW } },
+		{ "directional 2 splits blend", { SC::USE_LIGHTING, SC::LIGHT_MODE_DIRECTIONAL, SC::USE_SHADOW, SC::LIGHT_USE_PSSM2, SC::LIGHT_USE_PSSM_BLEND } },
+		{ "directional 4 splits blend fog", { SC::USE_LIGHTING, SC::LIGHT_MODE_DIRECTIONAL, SC::USE_SHADOW, SC::LIGHT_USE_PSSM4, SC::LIGHT_USE_PSSM_BLEND, SC::SHADOW_MODE_PCF_5, SC::FOG_DEPTH_ENABLED } },
+		{ "directional 4 splits", { SC::USE_LIGHTING, SC::LIGHT_MODE_DIRECTIONAL, SC::USE_SHADOW, SC::LIGHT_USE_PSSM4 } },
+		{ "vertex omni shadow", { SC::USE_VERTEX_LIGHTING, SC::USE_LIGHTING, SC::LIGHT_MODE_OMNI, SC::USE_SHADOW } },
+		{ "vertex spot", { SC::USE_VERTEX_LIGHTING, SC::USE_LIGHTING, SC::LIGHT_MODE_SPOT, SC::USE_SHADOW, SC::FOG_DEPTH_ENABLED } },
+		{ "vertex directional 4 splits", { SC::USE_VERTEX_LIGHTING, SC::USE_LIGHTING, SC::LIGHT_MODE_DIRECTIONAL, SC::USE_SHADOW, SC::LIGHT_USE_PSSM4, SC::LIGHT_USE_PSSM_BLEND, SC::FOG_DEPTH_ENABLED, SC::FOG_HEIGHT_ENABLED } },
+		{ "vertex directional 2 splits", { SC::USE_VERTEX_LIGHTING, SC::USE_LIGHTING, SC::LIGHT_MODE_DIRECTIONAL, SC::USE_SHADOW, SC::LIGHT_USE_PSSM2 } },
+		{ "vertex base probes fog", { SC::USE_VERTEX_LIGHTING, SC::BASE_PASS, SC::USE_RADIANCE_MAP, SC::USE_REFLECTION_PROBE1, SC::USE_REFLECTION_PROBE2, SC::FOG_DEPTH_ENABLED } },
+		{ "vertex base lightmap probe", { SC::USE_VERTEX_LIGHTING, SC::BASE_PASS, SC::USE_LIGHTMAP, SC::USE_REFLECTION_PROBE2 } },
+		{ "depth", { SC::RENDER_DEPTH } },
+		{ "depth prepass", { SC::RENDER_DEPTH, SC::USE_DEPTH_PREPASS } },
+		{ "depth rgba", { SC::RENDER_DEPTH, SC::USE_RGBA_SHADOWS } },
+		{ "depth paraboloid", { SC::RENDER_DEPTH, SC::RENDER_DEPTH_DUAL_PARABOLOID } },
+		{ "skeleton texture", { SC::BASE_PASS, SC::USE_SKELETON } },
+		{ "skeleton software", { SC::RENDER_DEPTH, SC::USE_SKELETON, SC::USE_SKELETON_SOFTWARE } },
+		{ "instancing", { SC::USE_LIGHTING, SC::LIGHT_MODE_OMNI, SC::USE_INSTANCING } },
+		{ "shadow to opacity", { SC::BASE_PASS, SC::USE_SHADOW_TO_OPACITY, SC::USE_DEPTH_PREPASS } },
+	};
+	return variants;
+}
+
+struct SceneMaterial {
+	const char *label;
+	const char *code;
+	bool every_variant; // else only with the light sets below
+};
+
+// Materials that switch on the program's optional inputs and each light model.
+const SceneMaterial scene_materials[] = {
+	{ "inputs", "shader_type spatial;\nrender_mode diffuse_burley, specular_schlick_ggx;\n"
+				"uniform sampler2D tex : hint_albedo;\nuniform vec4 tint : hint_color;\n"
+				"void vertex() { VERTEX += NORMAL * 0.01 + TANGENT * 0.0 + BINORMAL * 0.0; UV = UV * 2.0; UV2 = UV2; COLOR = vec4(1.0); ROUGHNESS = 0.5; }\n"
+				"void fragment() { ALBEDO = texture(tex, UV).rgb * tint.rgb * COLOR.rgb; NORMALMAP = vec3(0.5, 0.5, 1.0); NORMALMAP_DEPTH = 0.5; AO = 0.5; AO_LIGHT_AFFECT = 0.5;"
+				" ALPHA_SCISSOR = 0.3; ALPHA = 0.9; RIM = 0.5; RIM_TINT = 0.5; CLEARCOAT = 0.2; CLEARCOAT_GLOSS = 0.5; ANISOTROPY = 0.3; ANISOTROPY_FLOW = vec2(0.0, 1.0);"
+				" TRANSMISSION = vec3(0.1); EMISSION = vec3(0.1) * UV2.x; METALLIC = 0.2; SPECULAR = 0.4; }\n",
+			true },
+	{ "oren nayar phong", "shader_type spatial;\nrender_mode diffuse_oren_nayar, specular_phong, world_vertex_coords, shadows_disabled;\n"
+						  "void fragment() { ALBEDO = texture(SCREEN_TEXTURE, SCREEN_UV).rgb + texture(DEPTH_TEXTURE, SCREEN_UV).rrr; }\n",
+			false },
+	{ "toon", "shader_type spatial;\nrender_mode diffuse_toon, specular_toon, skip_vertex_transform;\n"
+			  "void vertex() { VERTEX = (MODELVIEW_MATRIX * vec4(VERTEX, 1.0)).xyz; NORMAL = (MODELVIEW_MATRIX * vec4(NORMAL, 0.0)).xyz; POSITION = PROJECTION_MATRIX * vec4(VERTEX, 1.0); UV = INSTANCE_CUSTOM.xy; }\n"
+			  "void fragment() { ALBEDO = vec3(UV, 1.0); }\n",
+			false },
+	{ "light code", "shader_type spatial;\nrender_mode diffuse_lambert_wrap, specular_blinn;\n"
+					"void light() { DIFFUSE_LIGHT += LIGHT_COLOR * ATTENUATION * ALBEDO * max(dot(NORMAL, LIGHT), 0.0); SPECULAR_LIGHT += vec3(max(dot(VIEW, NORMAL), 0.0)); }\n",
+			false },
+	{ "no specular", "shader_type spatial;\nrender_mode specular_disabled, ambient_light_disabled, shadow_to_opacity;\n"
+					 "void vertex() { WORLD_MATRIX[3].x += 0.0; PROJECTION_MATRIX[0].x *= 1.0; }\n"
+					 "void fragment() { ALBEDO = vec3(fract(TIME)); }\n",
+			false },
+};
+
+const char *scene_light_sets[] = { "omni", "directional 4 splits blend fog", "vertex spot", "base probes" };
+
+class GLES2SceneProgramTest : public GLES2DriverTest {
+protected:
+	SceneShaderGLES2 program;
+	ShaderTypes *types = nullptr;
+
+	void SetUp() override {
+		GLES2DriverTest::SetUp();
+		if (!ShaderTypes::get_singleton()) {
+			types = memnew(ShaderTypes);
+		}
+		program.init();
+	}
+	void TearDown() override {
+		if (types) {
+			memdelete(types);
+		}
+		GLES2DriverTest::TearDown();
+	}
+
+	// Compiles a spatial material into custom code of the program (0: none).
+	uint32_t material_code(const char *p_code) {
+		if (!p_code) {
+			return 0;
+		}
+		ShaderCompilerGLES2::GeneratedCode gen;
+		if (storage->programs.compiler.compile(RedoruRezize::SHADER_SPATIAL, p_code, &storage->programs.actions_scene, String(), gen) != OK) {
+			ADD_FAILURE() << p_code << ": " << (errors->count() ? errors->last() : std::string());
+			return 0;
+		}
+		const uint32_t id = program.create_custom_code();
+		program.set_custom_shader_code(id, gen.vertex_code, gen.vertex_globals, gen.fragment_code, gen.light_code, gen.fragment_globals, gen.texture_names, gen.uniform_names, gen.defines);
+		return id;
+	}
+
+	// Binds the set with the material's generated code (none: nullptr) and
+	// checks the build and both composed stages.
+	void check(const SceneVariant &p_variant, const SceneMaterial *p_material) {
+		std::string label = p_variant.label;
+		if (p_material) {
+			label += std::string(" / ") + p_material->label;
+		}
+		const uint32_t code_id = material_code(p_material ? p_material->code : nullptr);
+		for (int bit = 1; bit < 32; bit++) {
+			program._set_conditional(bit, false);
+		}
+		for (int bit : p_variant.conditionals) {
+			program.set_conditional(SC::Conditionals(bit), true);
+		}
+		program.set_custom_code(code_id);
+		errors->clear();
+		program.bind();
+		const ShaderGLES2::Version *v = program.get_current_version();
+		EXPECT_TRUE(v && v->ok) << label << (errors->count() ? ": " + errors->last() : "");
+		EXPECT_EQ(gl2_validate_glsl(program.compose_source(false), false), "") << label << " vertex";
+		EXPECT_EQ(gl2_validate_glsl(program.compose_source(true), true), "") << label << " fragment";
+		if (code_id) {
+			program.set_custom_code(0);
+			program.free_custom_shader(code_id);
+		}
+	}
+};
+
+TEST_F(GLES2SceneProgramTest, EveryVariantLinksAndValidates) {
+	GL2_TEST_REQUIRE_GLSLANG();
+	for (const SceneVariant &variant : scene_variants()) {
+		check(variant, nullptr);
+		for (const SceneMaterial &material : scene_materials) {
+			if (material.every_variant) {
+				check(variant, &material);
+			}
+		}
+	}
+	for (const char *set : scene_light_sets) {
+		const SceneVariant *variant = nullptr;
+		for (const SceneVariant &v : scene_variants()) {
+			if (std::string(v.label) == set) {
+				variant = &v;
+			}
+		}
+		ASSERT_TRUE(variant) << set;
+		for (const SceneMaterial &material : scene_materials) {
+			if (!material.every_variant) {
+				check(*variant, &material);
+			}
+		}
+	}
+	GLLoader::gl.UseProgram(0);
+}
+
+// One lit pass over the whole window: a square facing the camera at view
+// depth 0.5 with identity matrices (so clip = view), read at the centre,
+// where the surface point is (0.016, 0.021, -0.5) and N = L = V nearly.
+struct ScenePixelCase {
+	const char *label;
+	std::vector<int> conditionals;
+	const char *material; // nullptr: none
+	std::function<void(SceneShaderGLES2 &)> uniforms;
+	Pixel2 expected;
+};
+
+TEST_F(GLES2SceneProgramTest, LightingValuesAtTheCentre) {
+	const float pi = float(Math_PI);
+	const char *lambert = "shader_type spatial;\nrender_mode specular_disabled;\n";
+	auto omni = [pi](float p_range) {
+		return [pi, p_range](SceneShaderGLES2 &p) {
+			p.set_uniform(SC::LIGHT_COLOR, Color(pi, pi, pi, 1)); // Lambert divides by pi
+			p.set_uniform(SC::LIGHT_POSITION, Vector3(0, 0, 0));
+			p.set_uniform(SC::LIGHT_RANGE, p_range);
+			p.set_uniform(SC::LIGHT_ATTENUATION, 1.0f);
+		};
+	};
+	auto spot = [pi](float p_cutoff) {
+		return [pi, p_cutoff](SceneShaderGLES2 &p) {
+			p.set_uniform(SC::LIGHT_COLOR, Color(pi, pi, pi, 1));
+			p.set_uniform(SC::LIGHT_POSITION, Vector3(0, 0, 0));
+			p.set_uniform(SC::LIGHT_DIRECTION, Vector3(0, 0, -1));
+			p.set_uniform(SC::LIGHT_RANGE, 1.0f);
+			p.set_uniform(SC::LIGHT_ATTENUATION, 1.0f);
+			p.set_uniform(SC::LIGHT_SPOT_ANGLE, p_cutoff);
+			p.set_uniform(SC::LIGHT_SPOT_ATTENUATION, 1.0f);
+		};
+	};
+	auto ambient = [](SceneShaderGLES2 &p) {
+		p.set_uniform(SC::AMBIENT_COLOR, Color(0.2f, 0.4f, 0.6f, 1));
+		p.set_uniform(SC::AMBIENT_ENERGY, 1.0f);
+		p.set_uniform(SC::BG_COLOR, Color(0, 0, 0, 1));
+		p.set_uniform(SC::BG_ENERGY, 1.0f);
+	};
+	const std::vector<ScenePixelCase> cases = {
+		{ "shadeless albedo, no fog", { SC::BASE_PASS, SC::SHADELESS, SC::FOG_DEPTH_ENABLED }, "shader_type spatial;\nvoid fragment() { ALBEDO = vec3(0.25, 0.5, 0.75); }\n", [](SceneShaderGLES2 &p) {
+			 p.set_uniform(SC::FOG_COLOR_BASE, Color(1, 0, 0, 1));
+		 },
+				{ 64, 128, 191, 255 } },
+		{ "ambient times albedo", { SC::BASE_PASS }, nullptr, ambient, { 51, 102, 153, 255 } },
+		{ "ambient disabled leaves emission", { SC::BASE_PASS }, "shader_type spatial;\nrender_mode ambient_light_disabled;\nvoid fragment() { EMISSION = vec3(0.0, 0.5, 0.0); }\n", ambient, { 0, 128, 0, 255 } },
+		{ "depth fog replaces the colour", { SC::BASE_PASS, SC::FOG_DEPTH_ENABLED }, nullptr, [ambient](SceneShaderGLES2 &p) {
+			 ambient(p);
+			 p.set_uniform(SC::FOG_COLOR_BASE, Color(1, 0, 0, 1));
+			 p.set_uniform(SC::FOG_DEPTH_BEGIN, 0.0f);
+			 p.set_uniform(SC::FOG_MAX_DISTANCE, 0.25f);
+			 p.set_uniform(SC::FOG_DEPTH_CURVE, 1.0f);
+			 p.set_uniform(SC::FOG_TRANSMIT_ENABLED, false);
+		 },
+				{ 255, 0, 0, 255 } },
+		// d = 0.5007 of the range: (1 - d)^1 = 0.4993.
+		{ "omni inside its range", { SC::USE_LIGHTING, SC::LIGHT_MODE_OMNI }, lambert, omni(1.0f), { 127, 127, 127, 255 } },
+		{ "omni at its range", { SC::USE_LIGHTING, SC::LIGHT_MODE_OMNI }, lambert, omni(0.5f), { 0, 0, 0, 255 } },
+		// Lit at the corners only, (+-1, +-1, -0.5): d = 0.375, N.L = 1/3.
+		{ "omni vertex lit", { SC::USE_LIGHTING, SC::LIGHT_MODE_OMNI, SC::USE_VERTEX_LIGHTING }, lambert, omni(4.0f), { 53, 53, 53, 255 } },
+		// Cone cosine 0.9986 against a cutoff of 0.9: rim 0.0136.
+		{ "spot inside its cone", { SC::USE_LIGHTING, SC::LIGHT_MODE_SPOT }, lambert, spot(0.9f), { 126, 126, 126, 255 } },
+		{ "spot outside its cone", { SC::USE_LIGHTING, SC::LIGHT_MODE_SPOT }, lambert, spot(0.9999f), { 0, 0, 0, 255 } },
+		{ "directional, metallic keeps only specular", { SC::USE_LIGHTING, SC::LIGHT_MODE_DIRECTIONAL }, "shader_type spatial;\nrender_mode specular_disabled;\nvoid fragment() { METALLIC = 1.0; }\n", [pi](SceneShaderGLES2 &p) {
+			 p.set_uniform(SC::LIGHT_COLOR, Color(pi, pi, pi, 1));
+			 p.set_uniform(SC::LIGHT_DIRECTION, Vector3(0, 0, -1));
+		 },
+				{ 0, 0, 0, 255 } },
+		{ "directional Lambert", { SC::USE_LIGHTING, SC::LIGHT_MODE_DIRECTIONAL }, lambert, [pi](SceneShaderGLES2 &p) {
+			 p.set_uniform(SC::LIGHT_COLOR, Color(0.5f * pi, 0.25f * pi, pi, 1));
+			 p.set_uniform(SC::LIGHT_DIRECTION, Vector3(0, 0, -1));
+		 },
+				{ 128, 64, 255, 255 } },
+	};
+
+	const GLFunctions &gl = GLLoader::gl;
+	const float quad[] = { -1, -1, -0.5f, 1, 1, -1, -0.5f, 1, 1, 1, -0.5f, 1, -1, 1, -0.5f, 1 };
+	GLuint buffer = 0;
+	gl.GenBuffers(1, &buffer);
+	gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+	gl.BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+	const int w = GL2TestContext::window_width();
+	const int h = GL2TestContext::window_height();
+	for (const ScenePixelCase &c : cases) {
+		for (int bit = 1; bit < 32; bit++) {
+			program._set_conditional(bit, false);
+		}
+		for (int bit : c.conditionals) {
+			program.set_conditional(SC::Conditionals(bit), true);
+		}
+		const uint32_t code_id = material_code(c.material);
+		program.set_custom_code(code_id);
+		program.bind();
+		ASSERT_TRUE(program.is_ready()) << c.label << (errors->count() ? ": " + errors->last() : "");
+		program.set_uniform(SC::CAMERA_MATRIX, Transform());
+		program.set_uniform(SC::CAMERA_INVERSE_MATRIX, Transform());
+		program.set_uniform(SC::PROJECTION_MATRIX, CameraMatrix());
+		program.set_uniform(SC::WORLD_TRANSFORM, Transform());
+		program.set_uniform(SC::LIGHT_SPECULAR, 1.0f);
+		c.uniforms(program);
+
+		gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+		gl.Viewport(0, 0, w, h);
+		gl.Disable(GL_DEPTH_TEST);
+		gl.Disable(GL_BLEND);
+		gl.Disable(GL_CULL_FACE);
+		gl.ClearColor(0, 0, 0, 1);
+		gl.Clear(GL_COLOR_BUFFER_BIT);
+		gl.EnableVertexAttribArray(0);
+		gl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+		gl.VertexAttrib4f(1, 0, 0, 1, 0); // the normal faces the camera
+		gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+		gl.DisableVertexAttribArray(0);
+		const std::vector<Pixel2> pixels = read_fbo(0, w, h);
+		EXPECT_TRUE(pixel2_near(pixels[size_t(h / 2) * w + w / 2], c.expected)) << c.label;
+		program.set_custom_code(0);
+		if (code_id) {
+			program.free_custom_shader(code_id);
+		}
+	}
+
+	// A depth pass without depth textures packs the depth (z / w + 1) / 2
+	// into four 8-bit channels that the shadow lookups read back.
+	for (int bit = 1; bit < 32; bit++) {
+		program._set_conditional(bit, false);
+	}
+	program.set_conditional(SC::RENDER_DEPTH, true);
+	program.set_conditional(SC::USE_RGBA_SHADOWS, true);
+	program.bind();
+	ASSERT_TRUE(program.is_ready());
+	program.set_uniform(SC::CAMERA_INVERSE_MATRIX, Transform());
+	program.set_uniform(SC::PROJECTION_MATRIX, CameraMatrix());
+	program.set_uniform(SC::WORLD_TRANSFORM, Transform());
+	program.set_uniform(SC::LIGHT_BIAS, 0.0f);
+	program.set_uniform(SC::LIGHT_NORMAL_BIAS, 0.0f);
+	gl.Clear(GL_COLOR_BUFFER_BIT);
+	gl.EnableVertexAttribArray(0);
+	gl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+	gl.VertexAttrib4f(1, 0, 0, 1, 0);
+	gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+	gl.DisableVertexAttribArray(0);
+	const Pixel2 packed = read_fbo(0, w, h)[size_t(h / 2) * w + w / 2];
+	const double depth = packed.r / 255.0 / (255.0 * 255.0 * 255.0) + packed.g / 255.0 / (255.0 * 255.0) + packed.b / 255.0 / 255.0 + packed.a / 255.0;
+	EXPECT_NEAR(depth, 0.25, 1.0 / 255.0);
+
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	gl.DeleteBuffers(1, &buffer);
+	gl.UseProgram(0);
+}
+
+} // namespace QV_TEST_UNIT
