@@ -92,6 +92,17 @@ const SceneMaterial scene_materials[] = {
 
 const char *scene_light_sets[] = { "omni", "directional 4 splits blend fog", "vertex spot", "base probes" };
 
+// One lit pass over the whole window: a square facing the camera at view
+// depth 0.5 with identity matrices (so clip = view), read at the centre,
+// where the surface point is (0.016, 0.021, -0.5) and N = L = V nearly.
+struct ScenePixelCase {
+	const char *label;
+	std::vector<int> conditionals;
+	const char *material; // nullptr: none
+	std::function<void(SceneShaderGLES2 &)> uniforms;
+	Pixel2 expected;
+};
+
 class GLES2SceneProgramTest : public GLES2DriverTest {
 protected:
 	SceneShaderGLES2 program;
@@ -124,6 +135,49 @@ protected:
 		const uint32_t id = program.create_custom_code();
 		program.set_custom_shader_code(id, gen.vertex_code, gen.vertex_globals, gen.fragment_code, gen.light_code, gen.fragment_globals, gen.texture_names, gen.uniform_names, gen.defines);
 		return id;
+	}
+
+	// Draws the case over the window and reads the centre pixel.
+	Pixel2 draw_centre(const ScenePixelCase &p_case) {
+		const GLFunctions &gl = GLLoader::gl;
+		for (int bit = 1; bit < 32; bit++) {
+			program._set_conditional(bit, false);
+		}
+		for (int bit : p_case.conditionals) {
+			program.set_conditional(SC::Conditionals(bit), true);
+		}
+		const uint32_t code_id = material_code(p_case.material);
+		program.set_custom_code(code_id);
+		program.bind();
+		EXPECT_TRUE(program.is_ready()) << p_case.label << (errors->count() ? ": " + errors->last() : "");
+		program.set_uniform(SC::CAMERA_MATRIX, Transform());
+		program.set_uniform(SC::CAMERA_INVERSE_MATRIX, Transform());
+		program.set_uniform(SC::PROJECTION_MATRIX, CameraMatrix());
+		program.set_uniform(SC::WORLD_TRANSFORM, Transform());
+		program.set_uniform(SC::LIGHT_SPECULAR, 1.0f);
+		p_case.uniforms(program);
+
+		const float quad[] = { -1, -1, -0.5f, 1, 1, -1, -0.5f, 1, 1, 1, -0.5f, 1, -1, 1, -0.5f, 1 };
+		const int w = GL2TestContext::window_width();
+		const int h = GL2TestContext::window_height();
+		gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+		gl.Viewport(0, 0, w, h);
+		gl.Disable(GL_DEPTH_TEST);
+		gl.Disable(GL_BLEND);
+		gl.Disable(GL_CULL_FACE);
+		gl.ClearColor(0, 0, 0, 1);
+		gl.Clear(GL_COLOR_BUFFER_BIT);
+		gl.EnableVertexAttribArray(0);
+		gl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, quad);
+		gl.VertexAttrib4f(1, 0, 0, 1, 0); // the normal faces the camera
+		gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+		gl.DisableVertexAttribArray(0);
+		program.set_custom_code(0);
+		if (code_id) {
+			program.free_custom_shader(code_id);
+		}
+		return read_fbo(0, w, h)[size_t(h / 2) * w + w / 2];
 	}
 
 	// Binds the set with the material's generated code (none: nullptr) and
@@ -180,17 +234,6 @@ TEST_F(GLES2SceneProgramTest, EveryVariantLinksAndValidates) {
 	}
 	GLLoader::gl.UseProgram(0);
 }
-
-// One lit pass over the whole window: a square facing the camera at view
-// depth 0.5 with identity matrices (so clip = view), read at the centre,
-// where the surface point is (0.016, 0.021, -0.5) and N = L = V nearly.
-struct ScenePixelCase {
-	const char *label;
-	std::vector<int> conditionals;
-	const char *material; // nullptr: none
-	std::function<void(SceneShaderGLES2 &)> uniforms;
-	Pixel2 expected;
-};
 
 TEST_F(GLES2SceneProgramTest, LightingValuesAtTheCentre) {
 	const float pi = float(Math_PI);
@@ -256,78 +299,108 @@ TEST_F(GLES2SceneProgramTest, LightingValuesAtTheCentre) {
 				{ 128, 64, 255, 255 } },
 	};
 
-	const GLFunctions &gl = GLLoader::gl;
-	const float quad[] = { -1, -1, -0.5f, 1, 1, -1, -0.5f, 1, 1, 1, -0.5f, 1, -1, 1, -0.5f, 1 };
-	GLuint buffer = 0;
-	gl.GenBuffers(1, &buffer);
-	gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
-	gl.BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
-	const int w = GL2TestContext::window_width();
-	const int h = GL2TestContext::window_height();
 	for (const ScenePixelCase &c : cases) {
-		for (int bit = 1; bit < 32; bit++) {
-			program._set_conditional(bit, false);
-		}
-		for (int bit : c.conditionals) {
-			program.set_conditional(SC::Conditionals(bit), true);
-		}
-		const uint32_t code_id = material_code(c.material);
-		program.set_custom_code(code_id);
-		program.bind();
-		ASSERT_TRUE(program.is_ready()) << c.label << (errors->count() ? ": " + errors->last() : "");
-		program.set_uniform(SC::CAMERA_MATRIX, Transform());
-		program.set_uniform(SC::CAMERA_INVERSE_MATRIX, Transform());
-		program.set_uniform(SC::PROJECTION_MATRIX, CameraMatrix());
-		program.set_uniform(SC::WORLD_TRANSFORM, Transform());
-		program.set_uniform(SC::LIGHT_SPECULAR, 1.0f);
-		c.uniforms(program);
-
-		gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-		gl.Viewport(0, 0, w, h);
-		gl.Disable(GL_DEPTH_TEST);
-		gl.Disable(GL_BLEND);
-		gl.Disable(GL_CULL_FACE);
-		gl.ClearColor(0, 0, 0, 1);
-		gl.Clear(GL_COLOR_BUFFER_BIT);
-		gl.EnableVertexAttribArray(0);
-		gl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
-		gl.VertexAttrib4f(1, 0, 0, 1, 0); // the normal faces the camera
-		gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
-		gl.DisableVertexAttribArray(0);
-		const std::vector<Pixel2> pixels = read_fbo(0, w, h);
-		EXPECT_TRUE(pixel2_near(pixels[size_t(h / 2) * w + w / 2], c.expected)) << c.label;
-		program.set_custom_code(0);
-		if (code_id) {
-			program.free_custom_shader(code_id);
-		}
+		EXPECT_TRUE(pixel2_near(draw_centre(c), c.expected)) << c.label;
 	}
 
 	// A depth pass without depth textures packs the depth (z / w + 1) / 2
 	// into four 8-bit channels that the shadow lookups read back.
-	for (int bit = 1; bit < 32; bit++) {
-		program._set_conditional(bit, false);
-	}
-	program.set_conditional(SC::RENDER_DEPTH, true);
-	program.set_conditional(SC::USE_RGBA_SHADOWS, true);
-	program.bind();
-	ASSERT_TRUE(program.is_ready());
-	program.set_uniform(SC::CAMERA_INVERSE_MATRIX, Transform());
-	program.set_uniform(SC::PROJECTION_MATRIX, CameraMatrix());
-	program.set_uniform(SC::WORLD_TRANSFORM, Transform());
-	program.set_uniform(SC::LIGHT_BIAS, 0.0f);
-	program.set_uniform(SC::LIGHT_NORMAL_BIAS, 0.0f);
-	gl.Clear(GL_COLOR_BUFFER_BIT);
-	gl.EnableVertexAttribArray(0);
-	gl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
-	gl.VertexAttrib4f(1, 0, 0, 1, 0);
-	gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
-	gl.DisableVertexAttribArray(0);
-	const Pixel2 packed = read_fbo(0, w, h)[size_t(h / 2) * w + w / 2];
+	const Pixel2 packed = draw_centre({ "packed depth", { SC::RENDER_DEPTH, SC::USE_RGBA_SHADOWS }, nullptr, [](SceneShaderGLES2 &p) {
+										   p.set_uniform(SC::LIGHT_BIAS, 0.0f);
+										   p.set_uniform(SC::LIGHT_NORMAL_BIAS, 0.0f);
+									   },
+			{} });
 	const double depth = packed.r / 255.0 / (255.0 * 255.0 * 255.0) + packed.g / 255.0 / (255.0 * 255.0) + packed.b / 255.0 / 255.0 + packed.a / 255.0;
 	EXPECT_NEAR(depth, 0.25, 1.0 / 255.0);
+	GLLoader::gl.UseProgram(0);
+}
 
-	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-	gl.DeleteBuffers(1, &buffer);
+// Shadows read from a map bound where the program samples it: every texel
+// at depth 0 (all in shadow) or 1 (all lit). The shadow matrix moves the
+// centre to shadow depth 0.5; the view depth there is 0.5.
+TEST_F(GLES2SceneProgramTest, ShadowsAndSplitsAtTheCentre) {
+	const GLFunctions &gl = GLLoader::gl;
+	const float pi = float(Math_PI);
+	const char *lambert = "shader_type spatial;\nrender_mode specular_disabled;\n";
+	GLuint maps[2] = {};
+	gl.GenTextures(2, maps);
+	for (int i = 0; i < 2; i++) {
+		const std::vector<uint8_t> texels(4 * 4 * 4, uint8_t(i * 255));
+		gl.BindTexture(GL_TEXTURE_2D, maps[i]);
+		gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	}
+	GLint units = 0;
+	gl.GetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+
+	const Transform to_half(Basis(), Vector3(0, 0, 1));
+	auto sun = [pi, to_half](const Plane &p_offsets, const Color &p_shadow) {
+		return [pi, to_half, p_offsets, p_shadow](SceneShaderGLES2 &p) {
+			p.set_uniform(SC::LIGHT_COLOR, Color(pi, pi, pi, 1));
+			p.set_uniform(SC::LIGHT_DIRECTION, Vector3(0, 0, -1));
+			p.set_uniform(SC::SHADOW_COLOR, p_shadow);
+			p.set_uniform(SC::SHADOW_PIXEL_SIZE, Vector2(0.25f, 0.25f));
+			p.set_uniform(SC::LIGHT_SPLIT_OFFSETS, p_offsets.normal.x, p_offsets.normal.y, p_offsets.normal.z, p_offsets.d);
+			const SC::Uniforms matrices[] = { SC::LIGHT_SHADOW_MATRIX, SC::LIGHT_SHADOW_MATRIX2, SC::LIGHT_SHADOW_MATRIX3, SC::LIGHT_SHADOW_MATRIX4 };
+			for (SC::Uniforms m : matrices) {
+				p.set_uniform(m, to_half);
+			}
+		};
+	};
+	auto positional = [pi, to_half](SceneShaderGLES2 &p) {
+		p.set_uniform(SC::LIGHT_COLOR, Color(pi, pi, pi, 1));
+		p.set_uniform(SC::LIGHT_POSITION, Vector3(0, 0, 0));
+		p.set_uniform(SC::LIGHT_DIRECTION, Vector3(0, 0, -1));
+		p.set_uniform(SC::LIGHT_RANGE, 4.0f);
+		p.set_uniform(SC::LIGHT_ATTENUATION, 1.0f);
+		p.set_uniform(SC::LIGHT_SPOT_ANGLE, 0.5f);
+		p.set_uniform(SC::LIGHT_SPOT_ATTENUATION, 1.0f);
+		p.set_uniform(SC::SHADOW_COLOR, Color(0, 0, 0, 1));
+		p.set_uniform(SC::SHADOW_PIXEL_SIZE, Vector2(0.25f, 0.25f));
+		p.set_uniform(SC::LIGHT_CLAMP, 0.0f, 0.0f, 1.0f, 0.5f);
+		p.set_uniform(SC::LIGHT_SHADOW_MATRIX, Transform()); // omni: view space is light space
+	};
+	auto spot = [positional, to_half](SceneShaderGLES2 &p) {
+		positional(p);
+		p.set_uniform(SC::LIGHT_SHADOW_MATRIX, to_half);
+	};
+	const Color black(0, 0, 0, 1);
+	const Plane near_end(1, 2, 3, 4); // the centre lies in split 1
+	const Plane past_end(0.1f, 0.2f, 0.3f, 0.4f); // beyond every split
+	typedef std::vector<int> Conditionals;
+	const Conditionals sun1 = { SC::USE_LIGHTING, SC::LIGHT_MODE_DIRECTIONAL, SC::USE_SHADOW };
+	const Conditionals sun4 = { SC::USE_LIGHTING, SC::LIGHT_MODE_DIRECTIONAL, SC::USE_SHADOW, SC::LIGHT_USE_PSSM4, SC::LIGHT_USE_PSSM_BLEND };
+	struct Case {
+		ScenePixelCase draw;
+		int map; // 0 shadowed, 1 lit
+	};
+	// Omni at the centre: d = 0.125 of the range, attenuation 0.875.
+	const std::vector<Case> cases = {
+		{ { "one split, inside", sun1, lambert, sun(near_end, black), { 0, 0, 0, 255 } }, 0 },
+		{ { "one split, past its end", sun1, lambert, sun(Plane(0.25f, 0, 0, 1), black), { 255, 255, 255, 255 } }, 0 },
+		{ { "shadow colour", sun1, lambert, sun(near_end, Color(0.5f, 0.25f, 0, 1)), { 128, 64, 0, 255 } }, 0 },
+		{ { "four splits, past the last", sun4, lambert, sun(past_end, black), { 255, 255, 255, 255 } }, 0 },
+		{ { "four splits, in the third", sun4, lambert, sun(Plane(0.1f, 0.2f, 1, 2), black), { 0, 0, 0, 255 } }, 0 },
+		{ { "two splits, past the last", { SC::USE_LIGHTING, SC::LIGHT_MODE_DIRECTIONAL, SC::USE_SHADOW, SC::LIGHT_USE_PSSM2 }, lambert, sun(past_end, black), { 255, 255, 255, 255 } }, 0 },
+		{ { "pcf13 over a lit map", { SC::USE_LIGHTING, SC::LIGHT_MODE_DIRECTIONAL, SC::USE_SHADOW, SC::SHADOW_MODE_PCF_13 }, lambert, sun(near_end, black), { 255, 255, 255, 255 } }, 1 },
+		{ { "pcf5 over a dark map", { SC::USE_LIGHTING, SC::LIGHT_MODE_DIRECTIONAL, SC::USE_SHADOW, SC::SHADOW_MODE_PCF_5 }, lambert, sun(near_end, black), { 0, 0, 0, 255 } }, 0 },
+		{ { "vertex lit, shadowed per fragment", { SC::USE_VERTEX_LIGHTING, SC::USE_LIGHTING, SC::LIGHT_MODE_DIRECTIONAL, SC::USE_SHADOW, SC::LIGHT_USE_PSSM4 }, lambert, sun(near_end, black), { 0, 0, 0, 255 } }, 0 },
+		{ { "shadows disabled by the material", sun1, "shader_type spatial;\nrender_mode specular_disabled, shadows_disabled;\n", sun(near_end, black), { 255, 255, 255, 255 } }, 0 },
+		{ { "omni over a dark map", { SC::USE_LIGHTING, SC::LIGHT_MODE_OMNI, SC::USE_SHADOW }, lambert, positional, { 0, 0, 0, 255 } }, 0 },
+		{ { "omni over a lit map", { SC::USE_LIGHTING, SC::LIGHT_MODE_OMNI, SC::USE_SHADOW }, lambert, positional, { 223, 223, 223, 255 } }, 1 },
+		{ { "spot over a dark map", { SC::USE_LIGHTING, SC::LIGHT_MODE_SPOT, SC::USE_SHADOW }, lambert, spot, { 0, 0, 0, 255 } }, 0 },
+	};
+	for (const Case &c : cases) {
+		gl.ActiveTexture(GL_TEXTURE0 + units - 3);
+		gl.BindTexture(GL_TEXTURE_2D, maps[c.map]);
+		gl.ActiveTexture(GL_TEXTURE0);
+		EXPECT_TRUE(pixel2_near(draw_centre(c.draw), c.draw.expected)) << c.draw.label;
+	}
+	gl.ActiveTexture(GL_TEXTURE0 + units - 3);
+	gl.BindTexture(GL_TEXTURE_2D, 0);
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.DeleteTextures(2, maps);
 	gl.UseProgram(0);
 }
 
