@@ -148,11 +148,34 @@ TEST_F(GLES2SceneTest, SetUpMakesItsFixedObjects) {
 	EXPECT_EQ(storage->shader_get_code(scene->worldcoord_twosided_shader), "shader_type spatial; render_mode cull_disabled,world_vertex_coords;\n");
 
 	// With depth textures the scene program packs no depth; the winding is clockwise.
-	EXPECT_EQ(scene->state.scene_shader.get_conditional_version().conditional_bits & (1u << SceneShaderGLES2::USE_RGBA_SHADOWS), 0u);
+	EXPECT_EQ(scene->state.scene_shader.compose_source(true).find("#define USE_RGBA_SHADOWS\n"), -1);
 	GLint front = 0;
 	GLLoader::gl.GetIntegerv(GL_FRONT_FACE, &front);
 	EXPECT_EQ(front, GLint(GL_CW));
 	EXPECT_EQ(scene->shadow_filter, 0);
+}
+
+// As on a context without depth textures (the capabilities as start-up
+// would have found them there).
+TEST_F(GLES2SceneTest, WithoutDepthTexturesShadowsPackDepthIntoColour) {
+	storage->caps.rgba_3d_shadows = true;
+	storage->caps.shadow_cubemaps = false;
+	make_scene(512);
+	EXPECT_NE(scene->state.scene_shader.compose_source(true).find("#define USE_RGBA_SHADOWS\n"), -1);
+	EXPECT_TRUE(scene->shadow_cubes.empty());
+	EXPECT_FALSE(scene->light_instances_can_render_shadow_cube());
+	ASSERT_NE(scene->directional_shadow.color, 0u);
+	EXPECT_EQ(texture_width(GL_TEXTURE_2D, GL_TEXTURE_2D, scene->directional_shadow.color), 512);
+	EXPECT_FALSE(errors->has("Directional shadow framebuffer status invalid"));
+
+	const RID atlas = scene->shadow_atlas_create();
+	scene->shadow_atlas_set_size(atlas, 256);
+	ASSERT_NE(atlas_of(atlas)->color, 0u);
+	EXPECT_EQ(texture_width(GL_TEXTURE_2D, GL_TEXTURE_2D, atlas_of(atlas)->color), 256);
+	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, atlas_of(atlas)->fbo);
+	EXPECT_EQ(GLLoader::gl.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+	EXPECT_TRUE(scene->free(atlas)); // its renderbuffer and textures go with it
 }
 
 TEST_F(GLES2SceneTest, ShadowFilterFollowsTheSettingFromTheNextFrame) {
