@@ -661,24 +661,6 @@ void reflection_process(samplerCube reflection_map,
 }
 #endif
 
-#ifdef USE_LIGHTMAP_CAPTURE
-vec3 lightmap_capture_dir(int i) {
-	vec3 dirs[12];
-	dirs[0] = vec3(0.0, 0.0, 1.0);
-	dirs[1] = vec3(0.866025, 0.0, 0.5);
-	dirs[2] = vec3(0.267617, 0.823639, 0.5);
-	dirs[3] = vec3(-0.700629, 0.509037, 0.5);
-	dirs[4] = vec3(-0.700629, -0.509037, 0.5);
-	dirs[5] = vec3(0.267617, -0.823639, 0.5);
-	dirs[6] = vec3(0.0, 0.0, -1.0);
-	dirs[7] = vec3(0.866025, 0.0, -0.5);
-	dirs[8] = vec3(0.267617, 0.823639, -0.5);
-	dirs[9] = vec3(-0.700629, 0.509037, -0.5);
-	dirs[10] = vec3(-0.700629, -0.509037, -0.5);
-	dirs[11] = vec3(0.267617, -0.823639, -0.5);
-	return dirs[i];
-}
-#endif
 )GLSL"
 		"\nFRAGMENT_SHADER_GLOBALS\n"
 		R"GLSL(
@@ -958,10 +940,25 @@ void main() {
 #ifdef USE_LIGHTMAP_CAPTURE
 	{
 		vec3 cone_normal = normalize((camera_matrix * vec4(normal, 0.0)).xyz);
+		// The twelve cone directions of a capture, in its colour order.
+		vec3 cone_dirs[12];
+		cone_dirs[0] = vec3(0.0, 0.0, 1.0);
+		cone_dirs[1] = vec3(0.866025, 0.0, 0.5);
+		cone_dirs[2] = vec3(0.267617, 0.823639, 0.5);
+		cone_dirs[3] = vec3(-0.700629, 0.509037, 0.5);
+		cone_dirs[4] = vec3(-0.700629, -0.509037, 0.5);
+		cone_dirs[5] = vec3(0.267617, -0.823639, 0.5);
+		cone_dirs[6] = vec3(0.0, 0.0, -1.0);
+		cone_dirs[7] = vec3(0.866025, 0.0, -0.5);
+		cone_dirs[8] = vec3(0.267617, 0.823639, -0.5);
+		cone_dirs[9] = vec3(-0.700629, 0.509037, -0.5);
+		cone_dirs[10] = vec3(-0.700629, -0.509037, -0.5);
+		cone_dirs[11] = vec3(0.267617, -0.823639, -0.5);
 		vec4 captured = vec4(0.0);
 		float weight_sum = 0.0;
+		// Indexed by the loop counter only: what GLSL ES allows in a fragment stage.
 		for (int i = 0; i < 12; i++) {
-			float w = max(0.0, dot(cone_normal, lightmap_capture_dir(i)));
+			float w = max(0.0, dot(cone_normal, cone_dirs[i]));
 			captured += lightmap_captures[i] * w;
 			weight_sum += w;
 		}

@@ -201,6 +201,12 @@ protected:
 		EXPECT_TRUE(v && v->ok) << label << (errors->count() ? ": " + errors->last() : "");
 		EXPECT_EQ(gl2_validate_glsl(program.compose_source(false), false), "") << label << " vertex";
 		EXPECT_EQ(gl2_validate_glsl(program.compose_source(true), true), "") << label << " fragment";
+		// The same text as GLSL ES 1.00, the dialect of the other branch.
+		for (bool fragment : { false, true }) {
+			const String es = program.compose_source(fragment).replace("#version 120\n#define USE_GLES_OVER_GL\n", "#version 100\n");
+			ASSERT_TRUE(es.begins_with("#version 100\n")) << label;
+			EXPECT_EQ(gl2_validate_glsl(es, fragment), "") << label << (fragment ? " ES fragment" : " ES vertex");
+		}
 		if (code_id) {
 			program.set_custom_code(0);
 			program.free_custom_shader(code_id);
@@ -269,6 +275,17 @@ TEST_F(GLES2SceneProgramTest, LightingValuesAtTheCentre) {
 		 },
 				{ 64, 128, 191, 255 } },
 		{ "ambient times albedo", { SC::BASE_PASS }, nullptr, ambient, { 51, 102, 153, 255 } },
+		// Twelve equal capture colours: the weighted mean is that colour.
+		{ "lightmap capture replaces the ambient", { SC::BASE_PASS, SC::USE_LIGHTMAP_CAPTURE }, nullptr, [ambient](SceneShaderGLES2 &p) {
+			 ambient(p);
+			 std::vector<float> captures;
+			 for (int i = 0; i < 12; i++) {
+				 captures.insert(captures.end(), { 0.5f, 0.25f, 0.0f, 1.0f });
+			 }
+			 GLLoader::gl.Uniform4fv(p.get_uniform(SC::LIGHTMAP_CAPTURES), 12, captures.data());
+			 p.set_uniform(SC::LIGHTMAP_CAPTURE_SKY, false);
+		 },
+				{ 128, 64, 0, 255 } },
 		{ "ambient disabled leaves emission", { SC::BASE_PASS }, "shader_type spatial;\nrender_mode ambient_light_disabled;\nvoid fragment() { EMISSION = vec3(0.0, 0.5, 0.0); }\n", ambient, { 0, 128, 0, 255 } },
 		{ "depth fog replaces the colour", { SC::BASE_PASS, SC::FOG_DEPTH_ENABLED }, nullptr, [ambient](SceneShaderGLES2 &p) {
 			 ambient(p);
