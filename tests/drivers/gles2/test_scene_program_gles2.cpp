@@ -421,4 +421,65 @@ TEST_F(GLES2SceneProgramTest, ShadowsAndSplitsAtTheCentre) {
 	gl.UseProgram(0);
 }
 
+// Reflection probes of one colour: inside its box a probe replaces the
+// ambient light (and the sky reflection); outside it adds nothing.
+TEST_F(GLES2SceneProgramTest, ProbesAtTheCentre) {
+	const GLFunctions &gl = GLLoader::gl;
+	GLuint cube = 0;
+	gl.GenTextures(1, &cube);
+	gl.BindTexture(GL_TEXTURE_CUBE_MAP, cube);
+	const uint8_t green[4] = { 0, 204, 0, 255 };
+	for (int face = 0; face < 6; face++) {
+		gl.TexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+	}
+	gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	gl.BindTexture(GL_TEXTURE_CUBE_MAP, 0);
+	GLint units = 0;
+	gl.GetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+	for (int unit : { units - 5, units - 6 }) {
+		gl.ActiveTexture(GL_TEXTURE0 + unit);
+		gl.BindTexture(GL_TEXTURE_CUBE_MAP, cube);
+	}
+	gl.ActiveTexture(GL_TEXTURE0);
+
+	auto probes = [](float p_extents, const Color &p_bg) {
+		return [p_extents, p_bg](SceneShaderGLES2 &p) {
+			p.set_uniform(SC::AMBIENT_COLOR, Color(0.2f, 0.4f, 0.6f, 1));
+			p.set_uniform(SC::AMBIENT_ENERGY, 1.0f);
+			p.set_uniform(SC::BG_COLOR, p_bg);
+			p.set_uniform(SC::BG_ENERGY, 1.0f);
+			const SC::Uniforms matrices[] = { SC::REFPROBE1_LOCAL_MATRIX, SC::REFPROBE2_LOCAL_MATRIX };
+			const SC::Uniforms extents[] = { SC::REFPROBE1_BOX_EXTENTS, SC::REFPROBE2_BOX_EXTENTS };
+			const SC::Uniforms intensities[] = { SC::REFPROBE1_INTENSITY, SC::REFPROBE2_INTENSITY };
+			const SC::Uniforms ambients[] = { SC::REFPROBE1_AMBIENT, SC::REFPROBE2_AMBIENT };
+			for (int i = 0; i < 2; i++) {
+				p.set_uniform(matrices[i], Transform());
+				p.set_uniform(extents[i], Vector3(p_extents, p_extents, p_extents));
+				p.set_uniform(intensities[i], 1.0f);
+				p.set_uniform(ambients[i], Color(0, 0, 0, 1)); // the probe's own lookup only
+			}
+		};
+	};
+	// At roughness 1 the environment term scales reflections by 0.0157
+	// (f0 = 0.04): green 0.8 + 0.8 x 0.0157, or the ambient plus the white
+	// sky's 0.0157.
+	const std::vector<ScenePixelCase> cases = {
+		{ "inside probe 1", { SC::BASE_PASS, SC::USE_REFLECTION_PROBE1 }, nullptr, probes(1.0f, Color(0, 0, 0, 1)), { 0, 207, 0, 255 } },
+		{ "inside both probes", { SC::BASE_PASS, SC::USE_REFLECTION_PROBE1, SC::USE_REFLECTION_PROBE2 }, nullptr, probes(1.0f, Color(0, 0, 0, 1)), { 0, 207, 0, 255 } },
+		{ "outside both probes", { SC::BASE_PASS, SC::USE_REFLECTION_PROBE1, SC::USE_REFLECTION_PROBE2 }, nullptr, probes(0.1f, Color(1, 1, 1, 1)), { 55, 106, 157, 255 } },
+		{ "vertex lit, inside probe 1", { SC::BASE_PASS, SC::USE_VERTEX_LIGHTING, SC::USE_REFLECTION_PROBE1 }, nullptr, probes(4.0f, Color(0, 0, 0, 1)), { 0, 207, 0, 255 } },
+	};
+	for (const ScenePixelCase &c : cases) {
+		EXPECT_TRUE(pixel2_near(draw_centre(c), c.expected)) << c.label;
+	}
+	for (int unit : { units - 5, units - 6 }) {
+		gl.ActiveTexture(GL_TEXTURE0 + unit);
+		gl.BindTexture(GL_TEXTURE_CUBE_MAP, 0);
+	}
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.DeleteTextures(1, &cube);
+	gl.UseProgram(0);
+}
+
 } // namespace QV_TEST_UNIT
