@@ -66,6 +66,10 @@ uint64_t RasterizerSceneGLES2::_os_ticks_msec() {
 void RasterizerSceneGLES2::initialize() {
 	ERR_FAIL_COND(!storage);
 	state.scene_shader.init();
+	// Spatial shaders made from here on (the default materials first)
+	// compile their code into this program.
+	previous_scene_program = storage->scene_program;
+	storage->scene_program = &state.scene_shader;
 	state.scene_shader.set_conditional(SceneShaderGLES2::USE_RGBA_SHADOWS, storage->caps.rgba_3d_shadows);
 	state.cube_to_dp_shader.init();
 	state.effect_blur_shader.init();
@@ -85,6 +89,22 @@ void RasterizerSceneGLES2::initialize() {
 
 	shadow_filter = 0;
 	GLLoader::gl.FrontFace(GL_CW);
+}
+
+RasterizerSceneGLES2::~RasterizerSceneGLES2() {
+	if (!storage) {
+		return;
+	}
+	ShaderGLES2 *mine = &state.scene_shader;
+	storage->shader_owner.for_each([mine](RasterizerStorageGLES2::Shader *p_shader) {
+		if (p_shader->program == mine) {
+			p_shader->program = nullptr;
+			p_shader->custom_code_id = 0;
+		}
+	});
+	if (storage->scene_program == mine) {
+		storage->scene_program = previous_scene_program;
+	}
 }
 
 void RasterizerSceneGLES2::iteration() {
@@ -200,10 +220,11 @@ bool RasterizerSceneGLES2::free(RID p_rid) {
 		shadow_atlas_owner.free(p_rid);
 		return true;
 	}
-	if (environment_owner.free(p_rid)) {
+	if (ReflectionProbeInstance *rpi = reflection_probe_instance_owner.get_or_null(p_rid)) {
+		_free_reflection_probe_instance(rpi);
+		reflection_probe_instance_owner.free(p_rid);
 		return true;
 	}
-	// Reflection probe instances are still the recording renderer's; any
-	// other handle is the storage's to free (false).
-	return RasterizerSceneRecording::reflection_probe_instance_owner.owns(p_rid) && RasterizerSceneRecording::free(p_rid);
+	// Any other handle is the storage's to free.
+	return environment_owner.free(p_rid);
 }

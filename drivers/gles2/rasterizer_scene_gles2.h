@@ -10,9 +10,10 @@
 // spot lights), light instances, environments and reflection probe
 // instances.
 //
-// Views and shadow passes are still served by the recording renderer it
-// derives from (they record and draw nothing), which is why the driver does
-// not hand it out yet.
+// A view fills the render list from the culled instances (one element per
+// surface, material pass and light), sorts its two halves and draws them
+// with the scene program: a base pass per surface, then one additive pass
+// per further light.
 //
 // Every call on the thread that owns the GL context, after the storage was
 // initialised.
@@ -22,6 +23,7 @@
 #include "drivers/gles2/program_classes_gles2.h"
 #include "drivers/gles2/rasterizer_storage_gles2.h"
 #include "drivers/gles2/render_list_gles2.h"
+#include "servers/camera_feed.h"
 #include "servers/visual/rasterizer_recording.h"
 
 class RasterizerSceneGLES2 : public RasterizerSceneRecording {
@@ -49,6 +51,9 @@ public:
 	int current_shader_index = 0;
 
 	RasterizerStorageGLES2 *storage = nullptr;
+	// What the storage handed spatial shaders before this renderer was set
+	// up (another renderer's program, or none); given back at destruction.
+	ShaderGLES2 *previous_scene_program = nullptr;
 
 	struct State {
 		SceneShaderGLES2 scene_shader;
@@ -130,11 +135,8 @@ public:
 
 	// ---- reflection probe instances ----
 
-	// What the pass arrays list. The operations on them are still the
-	// recording renderer's: they need the probe's resolution, which the
-	// storage does not keep yet.
 	struct ReflectionProbeInstance : public RID_Data {
-		RasterizerStorageRecording::Resource *probe_ptr = nullptr;
+		RasterizerStorageGLES2::ReflectionProbe *probe_ptr = nullptr;
 		RID probe;
 		RID self;
 		int render_step = -1; // 0 once rendering has begun
@@ -148,6 +150,8 @@ public:
 		int index = 0; // its slot in the pass's probe array
 		Transform transform;
 	};
+	// Hides the recording renderer's owner of the same name.
+	RID_Owner<ReflectionProbeInstance> reflection_probe_instance_owner;
 
 	// ---- environments and light instances ----
 
@@ -222,7 +226,7 @@ public:
 		ShadowTransform shadow_transform[4]; // one per directional split; omni and spot use entry 0
 		RID self;
 		RID light;
-		RasterizerStorageRecording::Resource *light_ptr = nullptr; // the light's record
+		RasterizerStorageGLES2::Light *light_ptr = nullptr; // the storage's light; lives as long as the instance
 		Transform transform;
 		uint64_t last_scene_pass = 0; // scene pass in which it was last visible
 		uint64_t last_scene_shadow_pass = 0;
@@ -293,6 +297,40 @@ public:
 	void light_instance_mark_visible(RID p_light_instance) override;
 	bool light_instances_can_render_shadow_cube() const override { return storage && storage->caps.shadow_cubemaps; }
 
+	RID reflection_probe_instance_create(RID p_probe) override;
+	void reflection_probe_instance_set_transform(RID p_instance, const Transform &p_transform) override;
+	void reflection_probe_release_atlas_index(RID p_instance) override {}
+	// True once after creation or a change of resolution, then only for
+	// probes updated always.
+	bool reflection_probe_instance_needs_redraw(RID p_instance) override;
+	bool reflection_probe_instance_has_reflection(RID p_instance) override { return true; }
+	// (Re)builds the faces and the cube map when the probe's resolution changed.
+	bool reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) override;
+	// Copies the six drawn faces into the cube map and filters every mip
+	// level, all in this one call.
+	bool reflection_probe_instance_postprocess_step(RID p_instance) override;
+
+	// ---- render lists (rasterizer_scene_list_gles2.cpp) ----
+
+	// Clears nothing: the caller clears the list first.
+	void _fill_render_list(InstanceBase **p_cull_result, int p_cull_count, bool p_depth_pass, bool p_shadow_pass);
+	// One geometry with its material (or the default one) and the chain of
+	// next passes.
+	void _add_geometry(RasterizerStorageGLES2::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES2::GeometryOwner *p_owner, int p_material, bool p_depth_pass, bool p_shadow_pass);
+	void _add_geometry_with_material(RasterizerStorageGLES2::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES2::GeometryOwner *p_owner, RasterizerStorageGLES2::Material *p_material, bool p_depth_pass, bool p_shadow_pass);
+	// Longest next-pass chain followed: a cycle of passes would else list forever.
+	enum { MAX_MATERIAL_PASSES = 16 };
+
+	// ---- the draw loop (rasterizer_scene_draw_gles2.cpp) ----
+
+	void _render_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, RID p_shadow_atlas, Environment *p_env, GLuint p_base_env, float p_shadow_bias, float p_shadow_normal_bias, bool p_reverse_cull, bool p_alpha_pass, bool p_shadow);
+
+	// ---- the scene frame (rasterizer_scene_frame_gles2.cpp) ----
+
+	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override;
+	// Draws a 2D texture over the whole of p_fbo at the current target's size.
+	void _copy_texture_to_buffer(GLuint p_texture, GLuint p_fbo);
+
 	// This renderer has no reflection atlases and no GI probes.
 	RID reflection_atlas_create() override { return RID(); }
 	void reflection_atlas_set_size(RID p_ref_atlas, int p_size) override {}
@@ -310,7 +348,8 @@ public:
 	// The programs delete their GL programs and the render list its arrays
 	// as members; the buffers, framebuffers, textures and default materials
 	// are not released here (they go with the context and the storage).
-	~RasterizerSceneGLES2() override = default;
+	// The storage stops handing out the scene program, which dies here.
+	~RasterizerSceneGLES2() override;
 
 private:
 	void _make_default_materials();
@@ -324,6 +363,45 @@ private:
 	// is left to the caller).
 	void _shadow_atlas_forget_owner(ShadowAtlas *p_atlas, RID p_atlas_rid, RID p_owner);
 	void _shadow_atlas_release_gl(ShadowAtlas *p_atlas);
+	void _free_reflection_probe_instance(ReflectionProbeInstance *p_rpi);
+
+	// The element a further light goes to: p_current itself for the first
+	// light, then a copy in the same half (null when it is full).
+	RenderList::Element *_add_light_copy(RenderList::Element *p_current, bool p_alpha, bool &r_copy);
+	// Directional lights first, then the instance's own lights in this pass;
+	// the last element made carries the lightmap mode.
+	void _add_light_elements(RenderList::Element *p_element, InstanceBase *p_instance, bool p_alpha);
+
+	// Draw loop pieces.
+	void _setup_geometry(RenderList::Element *p_element, RasterizerStorageGLES2::Skeleton *p_skeleton);
+	void _setup_light(LightInstance *p_light, ShadowAtlas *p_shadow_atlas, const Transform &p_view_transform, bool p_accum_pass);
+	void _setup_refprobes(ReflectionProbeInstance *p_refprobe1, ReflectionProbeInstance *p_refprobe2, const Transform &p_view_transform, Environment *p_env);
+	void _render_geometry(RenderList::Element *p_element);
+	void _render_immediate(RasterizerStorageGLES2::Immediate *p_immediate);
+	void _clear_draw_loop_conditionals();
+	void _set_light_conditionals(LightInstance *p_light, ShadowAtlas *p_shadow_atlas);
+	void _set_blend_mode(int p_from, int p_to, bool p_alpha_pass, bool p_transparent_rt);
+	// Binds the material's program and textures; true when a program was
+	// made current (the pass uniforms must then be sent again).
+	bool _setup_material(RasterizerStorageGLES2::Material *p_material, RasterizerStorageGLES2::Skeleton *p_skeleton, bool p_alpha_pass);
+	// A texture about to be sampled: asks for a redraw when it animates,
+	// stands for its proxy, marks the render target it belongs to as used.
+	RasterizerStorageGLES2::Texture *_texture_in_use(RasterizerStorageGLES2::Texture *p_texture);
+	void _setup_pass_uniforms(const Transform &p_view_transform, const Transform &p_view_inverse, const CameraMatrix &p_projection, const CameraMatrix &p_projection_inverse, Environment *p_env, bool p_use_radiance_map, bool p_using_fog, float p_fog_max_distance, bool p_shadow, float p_shadow_bias, float p_shadow_normal_bias);
+	void _skin_on_cpu(RasterizerStorageGLES2::Surface *p_surface, RID p_skeleton);
+	void _draw_sky(RasterizerStorageGLES2::Sky *p_sky, const CameraMatrix &p_projection, const Transform &p_transform, Environment *p_env);
+	// The view's clear colour by target and background; consumes the
+	// frame's clear request where the background uses it, and fetches the
+	// camera feed of a feed background.
+	Color _view_clear_color(RasterizerStorageGLES2::RenderTarget *p_rt, Environment *p_env, Ref<CameraFeed> &r_feed);
+	void _draw_camera_feed(const Ref<CameraFeed> &p_feed);
+	// The opaque result (multisampling resolved first) into the target's
+	// screen copy, for materials that read SCREEN_TEXTURE.
+	void _copy_opaque_for_screen_texture(RasterizerStorageGLES2::RenderTarget *p_rt, GLuint p_target_fbo, int p_width, int p_height);
+	// The end of a camera view: the GL state of the effects and the
+	// multisample resolve. Glow, depth of field and adjustments are not
+	// drawn by this renderer.
+	void _post_process(RasterizerStorageGLES2::RenderTarget *p_rt);
 };
 
 #endif // QV_RASTERIZER_SCENE_GLES2_H

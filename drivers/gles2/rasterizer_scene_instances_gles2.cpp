@@ -145,7 +145,7 @@ int RasterizerSceneGLES2::environment_get_canvas_max_layer(RID p_env) {
 // ---- light instances ----
 
 RID RasterizerSceneGLES2::light_instance_create(RID p_light) {
-	RasterizerStorageRecording::Resource *light = storage ? storage->_get(p_light, RasterizerStorageRecording::KIND_LIGHT) : nullptr;
+	RasterizerStorageGLES2::Light *light = storage ? storage->light_owner.get_or_null(p_light) : nullptr;
 	if (!light) {
 		ERR_FAIL_V(RID());
 	}
@@ -165,7 +165,7 @@ void RasterizerSceneGLES2::light_instance_set_transform(RID p_light_instance, co
 void RasterizerSceneGLES2::light_instance_set_shadow_transform(RID p_light_instance, const CameraMatrix &p_projection, const Transform &p_transform, float p_far, float p_split, int p_pass, float p_bias_scale) {
 	LightInstance *light_instance = light_instance_owner.get_or_null(p_light_instance);
 	ERR_FAIL_COND(!light_instance);
-	if (light_instance->light_ptr->light_type != RedoruRezize::LIGHT_DIRECTIONAL) {
+	if (light_instance->light_ptr->type != RedoruRezize::LIGHT_DIRECTIONAL) {
 		p_pass = 0; // one shadow transform for omni and spot lights
 	}
 	ERR_FAIL_INDEX(p_pass, 4);

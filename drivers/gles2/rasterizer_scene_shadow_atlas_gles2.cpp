@@ -280,7 +280,7 @@ int RasterizerSceneGLES2::get_directional_light_shadow_size(RID p_light_instance
 	int shadow_size = directional_shadow.light_count == 1 ? directional_shadow.size : directional_shadow.size / 2;
 	const LightInstance *light_instance = light_instance_owner.get_or_null(p_light_instance);
 	ERR_FAIL_COND_V(!light_instance, 0);
-	const RedoruRezize::LightDirectionalShadowMode mode = light_instance->light_ptr->light.directional_shadow_mode;
+	const RedoruRezize::LightDirectionalShadowMode mode = light_instance->light_ptr->directional_shadow_mode;
 	if (mode == RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS || mode == RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS) {
 		shadow_size /= 2;
 	}

@@ -8,6 +8,7 @@
 // dropped.
 
 #include "core/templates/sort_array.h"
+#include "drivers/gles2/rasterizer_storage_gles2.h"
 #include "servers/visual/rasterizer.h"
 
 class RenderListGLES2 {
@@ -37,6 +38,9 @@ public:
 
 	struct Element {
 		RasterizerScene::InstanceBase *instance = nullptr;
+		RasterizerStorageGLES2::Geometry *geometry = nullptr; // a mesh surface or an immediate
+		RasterizerStorageGLES2::Material *material = nullptr; // of this pass
+		RasterizerStorageGLES2::GeometryOwner *owner = nullptr; // the multimesh drawing the surface, else null
 		bool use_accum = false; // the draw loop's: the group's first element was drawn
 		bool *use_accum_ptr = nullptr; // the use_accum of the group's first element
 		bool front_facing = false; // drawn culling the front faces (mirrored)

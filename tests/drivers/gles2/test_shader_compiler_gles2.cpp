@@ -302,7 +302,7 @@ TEST_F(GLES2CanvasShaderProgramTest, CompiledCanvasShadersBuildAndValidate) {
 
 // The storage compiles a shader at the flush after its code is set and
 // keeps what the compile found, per mode: a canvas shader's code in the
-// canvas program, a spatial shader's flags (with no scene program here),
+// canvas program, a spatial shader's flags and code in the scene program,
 // a particles shader as text; code that fails leaves the shader invalid.
 TEST_F(GLES2CanvasShaderProgramTest, StorageKeepsWhatEachCompileFound) {
 	GL2_TEST_REQUIRE_CONTEXT();
@@ -315,8 +315,8 @@ TEST_F(GLES2CanvasShaderProgramTest, StorageKeepsWhatEachCompileFound) {
 	storage->update_dirty_resources();
 	ASSERT_TRUE(record->valid) << errors->last();
 	EXPECT_EQ(record->mode, RedoruRezize::SHADER_SPATIAL);
-	EXPECT_EQ(record->program, nullptr);
-	EXPECT_EQ(record->custom_code_id, 0u);
+	EXPECT_EQ(record->program, &driver->scene->state.scene_shader);
+	EXPECT_TRUE(driver->scene->state.scene_shader.has_custom_code(record->custom_code_id));
 	const RasterizerStorageGLES2::Shader::Spatial &s = record->spatial;
 	EXPECT_EQ(s.cull_mode, 2);
 	EXPECT_EQ(s.depth_draw_mode, 1);

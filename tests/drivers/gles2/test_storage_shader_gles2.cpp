@@ -74,11 +74,12 @@ TEST_F(GLES2StorageTest, ModeChangesMoveTheCustomCode) {
 	ASSERT_NE(code, 0u);
 	storage->shader_set_code(shader, "shader_type canvas_item;\nvoid fragment() { COLOR = vec4(0.5); }\n");
 	EXPECT_EQ(record->custom_code_id, code);
-	// Spatial: no scene program in this fixture, so no custom code.
+	// Spatial: the code moves to the scene program.
 	storage->shader_set_code(shader, "shader_type spatial;\nvoid fragment() { ALBEDO = vec3(1.0); }\n");
 	EXPECT_FALSE(canvas->canvas_program.has_custom_code(code));
-	EXPECT_EQ(record->custom_code_id, 0u);
+	ASSERT_NE(storage->scene_program, nullptr);
 	EXPECT_EQ(record->program, storage->scene_program);
+	EXPECT_TRUE(storage->scene_program->has_custom_code(record->custom_code_id));
 	storage->update_dirty_resources();
 	EXPECT_TRUE(record->valid) << errors->last();
 	storage->free(shader);
