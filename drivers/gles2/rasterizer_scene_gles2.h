@@ -325,6 +325,15 @@ public:
 
 	void _render_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, RID p_shadow_atlas, Environment *p_env, GLuint p_base_env, float p_shadow_bias, float p_shadow_normal_bias, bool p_reverse_cull, bool p_alpha_pass, bool p_shadow);
 
+	// ---- shadow passes (rasterizer_scene_shadows_gles2.cpp) ----
+
+	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override;
+	// A directional light's area of the shared map, by its index among the
+	// frame's p_light_count lights.
+	static Rect2 _directional_area(int p_index, int p_light_count, int p_size);
+	// The pooled cube map an omni slot of p_side texels draws into.
+	int _shadow_cube_for(int p_side) const;
+
 	// ---- the scene frame (rasterizer_scene_frame_gles2.cpp) ----
 
 	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override;
@@ -364,6 +373,9 @@ private:
 	void _shadow_atlas_forget_owner(ShadowAtlas *p_atlas, RID p_atlas_rid, RID p_owner);
 	void _shadow_atlas_release_gl(ShadowAtlas *p_atlas);
 	void _free_reflection_probe_instance(ReflectionProbeInstance *p_rpi);
+	// After an omni light's sixth face: both paraboloid halves of its slot
+	// written from the cube map's depth.
+	void _fold_cube_into_slot(const ShadowCubeMap &p_cube, ShadowAtlas *p_atlas, const RasterizerStorageGLES2::Light *p_light, const CameraMatrix &p_projection, int p_x, int p_y, int p_side);
 
 	// The element a further light goes to: p_current itself for the first
 	// light, then a copy in the same half (null when it is full).

@@ -330,4 +330,86 @@ TEST_F(GLES2SceneDrawTest, AlphaIsBlendedOverTheOpaqueResult) {
 	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
 }
 
+// ---- shadow passes ----
+
+TEST_F(GLES2SceneDrawTest, DirectionalSplitsLandInTheirAreasOfTheMap) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const int size = scene->directional_shadow.size; // 1024 here
+	const int h = size / 2, q = size / 4;
+	const struct Case {
+		int lights;
+		RedoruRezize::LightDirectionalShadowMode mode;
+		std::vector<std::vector<int>> viewports; // per light, per split: x, y, w, h
+	} cases[] = {
+		{ 1, RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS, { { 0, 0, h, h, h, 0, h, h, 0, h, h, h, h, h, h, h } } },
+		{ 2, RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL, { { 0, 0, size, h }, { 0, h, size, h } } },
+		{ 3, RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL, { { 0, 0, h, h }, { h, 0, h, h }, { 0, h, h, h } } },
+		{ 2, RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS, { { 0, 0, size, q, 0, q, size, q }, { 0, h, size, q, 0, h + q, size, q } } },
+	};
+	for (const Case &c : cases) {
+		scene->set_directional_shadow_count(c.lights);
+		for (int l = 0; l < c.lights; l++) {
+			const RID light = storage->light_create(RedoruRezize::LIGHT_DIRECTIONAL);
+			storage->light_directional_set_shadow_mode(light, c.mode);
+			const RID li = scene->light_instance_create(light);
+			const std::vector<int> &want = c.viewports[l];
+			for (int pass = 0; pass < int(want.size()) / 4; pass++) {
+				scene->render_shadow(li, RID(), pass, nullptr, 0);
+				GLint vp[4] = {};
+				GLLoader::gl.GetIntegerv(GL_VIEWPORT, vp);
+				EXPECT_EQ(std::vector<int>(vp, vp + 4), std::vector<int>(want.begin() + pass * 4, want.begin() + pass * 4 + 4)) << c.lights << " lights, mode " << int(c.mode) << ", light " << l << ", split " << pass;
+			}
+			scene->free(li);
+			storage->free(light);
+		}
+		EXPECT_EQ(scene->directional_shadow.current_light, c.lights);
+	}
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
+TEST_F(GLES2SceneDrawTest, DirectionalShadowDarkensTheFloorUnderItsCaster) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const double pi = 3.14159265358979;
+	// Seen and lit from straight above: the camera's view and the light's
+	// are the same, so the caster's square falls on the floor's centre.
+	const Basis down(Vector3(1, 0, 0), float(-pi / 2));
+	const RID light = storage->light_create(RedoruRezize::LIGHT_DIRECTIONAL);
+	storage->light_set_shadow(light, true);
+	storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_SHADOW_BIAS, 0.05f);
+	const RID li = scene->light_instance_create(light);
+	const Transform light_at(down, Vector3(0, 5, 0));
+	scene->light_instance_set_transform(li, light_at);
+	CameraMatrix light_box;
+	light_box.set_orthogonal(-3, 3, -3, 3, 0.1f, 20);
+	scene->light_instance_set_shadow_transform(li, light_box, light_at, 20, 100, 0, 1);
+
+	const RID material = make_spatial_material(DRAW_LAMBERT_WHITE);
+	DrawInstance *caster = make_instance(make_cube(), material);
+	scene->set_directional_shadow_count(1);
+	RasterizerScene::InstanceBase *casters[] = { caster };
+	scene->render_shadow(li, RID(), 0, casters, 1);
+	instances.clear();
+	delete caster;
+
+	DrawInstance *floor = make_instance(make_cube(), material, Vector3(0, -1, 0));
+	floor->transform.basis.scale(Vector3(3, 0.1f, 3));
+	const RID rt = make_3d_target();
+	driver->set_current_render_target(rt);
+	CameraMatrix projection;
+	projection.set_orthogonal(-4.0f / 3.0f, 4.0f / 3.0f, -1.0f, 1.0f, 0.1f, 20.0f);
+	RasterizerScene::InstanceBase *culled[] = { floor };
+	RID lights[] = { li };
+	scene->render_scene(Transform(down, Vector3(0, 5, 0)), projection, true, culled, 1, lights, 1, nullptr, 0, RID(), RID(), RID(), RID(), 0);
+	const std::vector<Pixel2> px = read_fbo(storage->render_target_owner.get_or_null(rt)->fbo, DRAW_W, DRAW_H);
+	driver->set_current_render_target(RID());
+
+	// The unit caster covers 24 x 24 pixels in the middle; the shadow
+	// colour is black, the lit floor white (N.L = 1).
+	EXPECT_TRUE(pixel2_near(at(px, 32, 24), { 0, 0, 0, 255 }));
+	EXPECT_TRUE(pixel2_near(at(px, 24, 18), { 0, 0, 0, 255 }));
+	EXPECT_TRUE(pixel2_near(at(px, 4, 4), { 255, 255, 255, 255 }));
+	EXPECT_TRUE(pixel2_near(at(px, 56, 40), { 255, 255, 255, 255 }));
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
 } // namespace QV_TEST_UNIT
