@@ -330,6 +330,65 @@ TEST_F(GLES2SceneDrawTest, AlphaIsBlendedOverTheOpaqueResult) {
 	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
 }
 
+// ---- reflection probes ----
+
+TEST_F(GLES2SceneDrawTest, ProbeRedrawsWhenNewOrResizedAndFiltersItsFaces) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	errors->clear();
+	EXPECT_EQ(scene->reflection_probe_instance_create(RID()), RID());
+	EXPECT_TRUE(errors->has("Condition \"!probe\" is true. Returned: RID()"));
+
+	const RID probe = storage->reflection_probe_create();
+	storage->reflection_probe_set_resolution(probe, 64);
+	const RID rpi = scene->reflection_probe_instance_create(probe);
+	Scene::ReflectionProbeInstance *record = scene->reflection_probe_instance_owner.get_or_null(rpi);
+	ASSERT_TRUE(record);
+	EXPECT_TRUE(scene->reflection_probe_instance_needs_redraw(rpi));
+	errors->clear();
+	EXPECT_FALSE(scene->reflection_probe_instance_postprocess_step(rpi)); // nothing built yet
+	EXPECT_TRUE(errors->has("Condition \"rpi->current_resolution == 0\" is true. Returned: false"));
+
+	ASSERT_TRUE(scene->reflection_probe_instance_begin_render(rpi, RID()));
+	EXPECT_FALSE(scene->reflection_probe_instance_needs_redraw(rpi)); // updated once
+	// Each face drawn in its own colour (the order -X, +X, -Y, +Y, -Z, +Z).
+	const Color faces[6] = { Color(1, 0, 0), Color(0, 1, 0), Color(0, 0, 1), Color(1, 1, 0), Color(0, 1, 1), Color(1, 0, 1) };
+	const GLFunctions &gl = GLLoader::gl;
+	for (int k = 0; k < 6; k++) {
+		gl.BindFramebuffer(GL_FRAMEBUFFER, record->fbo[k]);
+		EXPECT_EQ(gl.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+		gl.ClearColor(faces[k].r, faces[k].g, faces[k].b, 1);
+		gl.Clear(GL_COLOR_BUFFER_BIT);
+	}
+	ASSERT_TRUE(scene->reflection_probe_instance_postprocess_step(rpi));
+	// Level 0 holds the faces as drawn; a flat face stays flat when filtered
+	// only where the whole kernel falls inside it, so check level 0 and
+	// that the chain down to 1 x 1 is filled.
+	gl.BindTexture(GL_TEXTURE_CUBE_MAP, record->cubemap);
+	const GLenum targets[6] = { GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_Z };
+	for (int k = 0; k < 6; k++) {
+		std::vector<uint8_t> texels(64 * 64 * 3);
+		gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+		gl.GetTexImage(targets[k], 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+		const size_t mid = (32 * 64 + 32) * 3;
+		EXPECT_TRUE(pixel2_near({ texels[mid], texels[mid + 1], texels[mid + 2], 255 }, { int(faces[k].r * 255), int(faces[k].g * 255), int(faces[k].b * 255), 255 })) << "face " << k;
+		GLint last = 0;
+		gl.GetTexLevelParameteriv(targets[k], 6, GL_TEXTURE_WIDTH, &last);
+		EXPECT_EQ(last, 1);
+	}
+	gl.BindTexture(GL_TEXTURE_CUBE_MAP, 0);
+
+	storage->reflection_probe_set_resolution(probe, 128);
+	EXPECT_TRUE(scene->reflection_probe_instance_needs_redraw(rpi));
+	storage->reflection_probe_set_update_mode(probe, RedoruRezize::REFLECTION_PROBE_UPDATE_ALWAYS);
+	ASSERT_TRUE(scene->reflection_probe_instance_begin_render(rpi, RID()));
+	EXPECT_TRUE(scene->reflection_probe_instance_needs_redraw(rpi));
+	EXPECT_TRUE(scene->reflection_probe_instance_needs_redraw(rpi));
+	EXPECT_TRUE(scene->free(rpi));
+	EXPECT_FALSE(scene->reflection_probe_instance_owner.owns(rpi));
+	storage->free(probe);
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
 // ---- shadow passes ----
 
 TEST_F(GLES2SceneDrawTest, DirectionalSplitsLandInTheirAreasOfTheMap) {
