@@ -229,7 +229,7 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	reflection_probe_count = 0;
 
 	if (!probe_instance) {
-		_post_process(rt);
+		_post_process(rt, env, p_cam_projection);
 	}
 }
 
@@ -395,24 +395,4 @@ void RasterizerSceneGLES2::_draw_sky(RasterizerStorageGLES2::Sky *p_sky, const C
 	copy.set_conditional(CopyShaderGLES2::USE_PANORAMA, false);
 	copy.set_conditional(CopyShaderGLES2::USE_MULTIPLIER, false);
 	copy.set_conditional(CopyShaderGLES2::USE_CUBEMAP, false);
-}
-
-void RasterizerSceneGLES2::_post_process(RasterizerStorageGLES2::RenderTarget *p_rt) {
-	const GLFunctions &gl = GLLoader::gl;
-	gl.DepthMask(GL_FALSE);
-	gl.Disable(GL_DEPTH_TEST);
-	gl.Disable(GL_CULL_FACE);
-	gl.Disable(GL_BLEND);
-	gl.DepthFunc(GL_LEQUAL);
-	gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-	if (!p_rt->msaa_active) {
-		return;
-	}
-	const GLuint final_fbo = p_rt->external.fbo != 0 ? p_rt->external.fbo : p_rt->fbo;
-	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, p_rt->msaa_fbo);
-	gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
-	gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, final_fbo);
-	gl.BlitFramebuffer(0, 0, p_rt->width, p_rt->height, 0, 0, p_rt->width, p_rt->height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-	gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
 }

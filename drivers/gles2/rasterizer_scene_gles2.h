@@ -410,10 +410,15 @@ private:
 	// The opaque result (multisampling resolved first) into the target's
 	// screen copy, for materials that read SCREEN_TEXTURE.
 	void _copy_opaque_for_screen_texture(RasterizerStorageGLES2::RenderTarget *p_rt, GLuint p_target_fbo, int p_width, int p_height);
-	// The end of a camera view: the GL state of the effects and the
-	// multisample resolve. Glow, depth of field and adjustments are not
-	// drawn by this renderer.
-	void _post_process(RasterizerStorageGLES2::RenderTarget *p_rt);
+	// The end of a camera view (rasterizer_scene_post_gles2.cpp): the
+	// multisample resolve, and when the environment or FXAA asks for it
+	// depth of field, glow and the tonemap pass into the final framebuffer.
+	void _post_process(RasterizerStorageGLES2::RenderTarget *p_rt, Environment *p_env, const CameraMatrix &p_cam_projection);
+	void _post_dof(RasterizerStorageGLES2::RenderTarget *p_rt, Environment *p_env, const CameraMatrix &p_cam_projection, GLuint p_src, bool p_far);
+	// Blurs levels 0 .. max of the glow; r_mask gets the levels the tonemap
+	// pass composites. -1 for no glow.
+	int _post_glow(RasterizerStorageGLES2::RenderTarget *p_rt, Environment *p_env, uint32_t &r_mask);
+	void _post_tonemap(RasterizerStorageGLES2::RenderTarget *p_rt, Environment *p_env, GLuint p_src, GLuint p_final, int p_max, uint32_t p_mask);
 };
 
 #endif // QV_RASTERIZER_SCENE_GLES2_H

@@ -107,14 +107,14 @@ protected:
 	}
 	// Draws the instances into a target seen from (0, 0, 3) down -z through
 	// an orthographic box 8/3 wide and 2 high; rows from the top.
-	std::vector<Pixel2> draw(std::vector<RID> p_lights = {}) {
+	std::vector<Pixel2> draw(std::vector<RID> p_lights = {}, RID p_env = RID()) {
 		const RID rt = make_3d_target();
 		driver->set_current_render_target(rt);
 		CameraMatrix projection;
 		projection.set_orthogonal(-4.0f / 3.0f, 4.0f / 3.0f, -1.0f, 1.0f, 0.1f, 10.0f);
 		const Transform camera(Basis(), Vector3(0, 0, 3));
 		std::vector<RasterizerScene::InstanceBase *> culled(instances.begin(), instances.end());
-		scene->render_scene(camera, projection, true, culled.data(), int(culled.size()), p_lights.data(), int(p_lights.size()), nullptr, 0, RID(), RID(), RID(), RID(), 0);
+		scene->render_scene(camera, projection, true, culled.data(), int(culled.size()), p_lights.data(), int(p_lights.size()), nullptr, 0, p_env, RID(), RID(), RID(), 0);
 		const std::vector<Pixel2> pixels = read_fbo(storage->render_target_owner.get_or_null(rt)->fbo, DRAW_W, DRAW_H);
 		driver->set_current_render_target(RID());
 		return pixels;
@@ -327,6 +327,55 @@ TEST_F(GLES2SceneDrawTest, AlphaIsBlendedOverTheOpaqueResult) {
 	// Source over: colour 0.5 each (the opaque target keeps no alpha).
 	EXPECT_TRUE(pixel2_near(at(px, 32, 24), { 128, 128, 0, 255 }));
 	EXPECT_TRUE(pixel2_near(at(px, 0, 0), { 0, 0, 0, 255 }));
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
+// ---- post effects ----
+
+TEST_F(GLES2SceneDrawTest, AdjustmentsAndGlowRunAfterTheView) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	make_instance(make_cube(), make_spatial_material("shader_type spatial;\nrender_mode unshaded;\nvoid fragment() { ALBEDO = vec3(0.8); }\n"));
+	const RID env = scene->environment_create();
+	scene->environment_set_background(env, RedoruRezize::ENV_BG_COLOR);
+	scene->environment_set_bg_color(env, Color(0, 0, 0, 1));
+
+	// Brightness scales, contrast and saturation 1 keep: 0.8 * 0.5.
+	scene->environment_set_adjustment(env, true, 0.5f, 1.0f, 1.0f, RID());
+	std::vector<Pixel2> px = draw({}, env);
+	EXPECT_TRUE(pixel2_near(at(px, 32, 24), grey(0.4)));
+	EXPECT_TRUE(pixel2_near(at(px, 0, 0), grey(0)));
+
+	// Glow spreads the cube's light past its edge; far away stays black.
+	scene->environment_set_adjustment(env, false, 1.0f, 1.0f, 1.0f, RID());
+	scene->environment_set_glow(env, true, 1 << 1, 1.0f, 1.0f, 1.0f, RedoruRezize::GLOW_BLEND_MODE_ADDITIVE, 0.5f, 2.0f, 12.0f, false);
+	px = draw({}, env);
+	EXPECT_GT(at(px, 18, 24).r, 10);
+	EXPECT_GE(at(px, 32, 24).r, 204 - 2);
+	EXPECT_LE(at(px, 0, 0).r, 2);
+	scene->free(env);
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
+TEST_F(GLES2SceneDrawTest, DepthOfFieldBlursAcrossTheCubeEdge) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	make_instance(make_cube(), make_spatial_material("shader_type spatial;\nrender_mode unshaded;\nvoid fragment() { ALBEDO = vec3(1.0); }\n"));
+	for (bool far : { true, false }) {
+		const RID env = scene->environment_create();
+		scene->environment_set_background(env, RedoruRezize::ENV_BG_COLOR);
+		scene->environment_set_bg_color(env, Color(0, 0, 0, 1));
+		// The cube's face is 2.5 from the camera: past a far blur starting
+		// at 0.1, before a near blur ending at 5. An amount of 0.4 reaches a
+		// few pixels, not the corners.
+		if (far) {
+			scene->environment_set_dof_blur_far(env, true, 0.1f, 0.1f, 0.4f, RedoruRezize::ENV_DOF_BLUR_QUALITY_HIGH);
+		} else {
+			scene->environment_set_dof_blur_near(env, true, 5.0f, 0.1f, 0.4f, RedoruRezize::ENV_DOF_BLUR_QUALITY_HIGH);
+		}
+		const std::vector<Pixel2> px = draw({}, env);
+		EXPECT_GT(at(px, 18, 24).r, 10) << (far ? "far" : "near");
+		EXPECT_LE(at(px, 0, 0).r, 2) << (far ? "far" : "near");
+		scene->free(env);
+	}
 	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
 }
 
