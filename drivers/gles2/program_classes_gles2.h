@@ -2,7 +2,7 @@
 #define QV_PROGRAM_CLASSES_GLES2_H
 
 // The GLSL programs of the OpenGL 2.1 driver that the storage, the 2D
-// renderer and the 3D post effects own: each a ShaderGLES2 with its static tables (conditionals,
+// renderer and the 3D renderer own: each a ShaderGLES2 with its static tables (conditionals,
 // uniforms, attribute locations, sampler units) in bit and index order,
 // and its sources (program_sources_gles2.cpp). The enumerators are the
 // conditional bits and the uniform indices of those tables.
@@ -161,6 +161,113 @@ public:
 	void init() override;
 };
 
+class SceneShaderGLES2 : public ShaderGLES2 {
+public:
+	enum Conditionals {
+		USE_GLES_OVER_GL,
+		USE_SKELETON,
+		USE_SKELETON_SOFTWARE,
+		USE_INSTANCING,
+		RENDER_DEPTH,
+		RENDER_DEPTH_DUAL_PARABOLOID,
+		USE_VERTEX_LIGHTING,
+		USE_REFLECTION_PROBE1,
+		USE_REFLECTION_PROBE2,
+		LIGHT_MODE_DIRECTIONAL,
+		FOG_DEPTH_ENABLED,
+		FOG_HEIGHT_ENABLED,
+		LIGHT_MODE_OMNI,
+		LIGHT_MODE_SPOT,
+		EXT_SHADER_TEXTURE_LOD, // the macro GL_EXT_shader_texture_lod
+		ARB_SHADER_TEXTURE_LOD, // the macro GL_ARB_shader_texture_lod
+		USE_LIGHTMAP,
+		USE_LIGHTMAP_CAPTURE,
+		USE_RADIANCE_MAP,
+		USE_LIGHTING,
+		USE_SHADOW,
+		USE_SHADOW_TO_OPACITY,
+		USE_RGBA_SHADOWS,
+		SHADOW_MODE_PCF_13,
+		SHADOW_MODE_PCF_5,
+		USE_DEPTH_PREPASS,
+		BASE_PASS,
+		AMBIENT_LIGHT_DISABLED,
+		LIGHT_USE_PSSM4,
+		LIGHT_USE_PSSM_BLEND,
+		LIGHT_USE_PSSM2,
+		SHADELESS,
+	};
+	enum Uniforms {
+		SKELETON_TEXTURE_SIZE,
+		CAMERA_MATRIX,
+		CAMERA_INVERSE_MATRIX,
+		PROJECTION_MATRIX,
+		PROJECTION_INVERSE_MATRIX,
+		WORLD_TRANSFORM,
+		TIME,
+		VIEWPORT_SIZE,
+		LIGHT_BIAS,
+		LIGHT_NORMAL_BIAS,
+		SHADOW_DUAL_PARABOLOID_RENDER_ZFAR,
+		SHADOW_DUAL_PARABOLOID_RENDER_SIDE,
+		LIGHT_SHADOW_MATRIX,
+		LIGHT_SHADOW_MATRIX2,
+		LIGHT_SHADOW_MATRIX3,
+		LIGHT_SHADOW_MATRIX4,
+		LIGHT_COLOR,
+		SHADOW_COLOR,
+		LIGHT_SPECULAR,
+		LIGHT_DIRECTION,
+		LIGHT_POSITION,
+		LIGHT_RANGE,
+		LIGHT_ATTENUATION,
+		LIGHT_SPOT_ATTENUATION,
+		LIGHT_SPOT_RANGE,
+		LIGHT_SPOT_ANGLE,
+		REFPROBE1_LOCAL_MATRIX,
+		REFPROBE1_BOX_EXTENTS,
+		REFPROBE2_LOCAL_MATRIX,
+		REFPROBE2_BOX_EXTENTS,
+		FOG_COLOR_BASE,
+		FOG_SUN_COLOR_AMOUNT,
+		FOG_TRANSMIT_ENABLED,
+		FOG_TRANSMIT_CURVE,
+		FOG_DEPTH_BEGIN,
+		FOG_DEPTH_CURVE,
+		FOG_MAX_DISTANCE,
+		FOG_HEIGHT_MIN,
+		FOG_HEIGHT_MAX,
+		FOG_HEIGHT_CURVE,
+		SCREEN_PIXEL_SIZE,
+		REFPROBE1_USE_BOX_PROJECT,
+		REFPROBE1_BOX_OFFSET,
+		REFPROBE1_EXTERIOR,
+		REFPROBE1_INTENSITY,
+		REFPROBE1_AMBIENT,
+		REFPROBE2_USE_BOX_PROJECT,
+		REFPROBE2_BOX_OFFSET,
+		REFPROBE2_EXTERIOR,
+		REFPROBE2_INTENSITY,
+		REFPROBE2_AMBIENT,
+		LIGHTMAP_ENERGY,
+		LIGHTMAP_CAPTURES,
+		LIGHTMAP_CAPTURE_SKY,
+		RADIANCE_INVERSE_XFORM,
+		BG_COLOR,
+		BG_ENERGY,
+		AMBIENT_SKY_CONTRIBUTION,
+		AMBIENT_COLOR,
+		AMBIENT_ENERGY,
+		SHADOW_PIXEL_SIZE,
+		LIGHT_SPLIT_OFFSETS,
+		LIGHT_CLAMP,
+	};
+	void set_conditional(Conditionals p_which, bool p_value) { _set_conditional(p_which, p_value); }
+	GLint get_uniform(Uniforms p_which) const { return _get_uniform(p_which); }
+	String get_shader_name() const override { return "SceneShaderGLES2"; }
+	void init() override;
+};
+
 class TonemapShaderGLES2 : public ShaderGLES2 {
 public:
 	enum Conditionals {
@@ -266,6 +373,8 @@ struct ProgramSourcesGLES2 {
 	static const char *canvas_shadow_fragment;
 	static const char *lens_distorted_vertex;
 	static const char *lens_distorted_fragment;
+	static const char *scene_vertex; // program_scene_source_gles2.cpp
+	static const char *scene_fragment;
 	static const char *tonemap_vertex;
 	static const char *tonemap_fragment;
 	static const char *cube_to_dp_vertex;

@@ -61,7 +61,8 @@ void RasterizerGLES2::make_current() {
 RasterizerGLES2::RasterizerGLES2() {
 	storage = memnew(RasterizerStorageGLES2);
 	canvas = memnew(RasterizerCanvasGLES2);
-	scene = memnew(RasterizerSceneRecording);
+	scene = memnew(RasterizerSceneGLES2);
+	scene->storage = storage;
 	canvas->scene_render = scene;
 	canvas->storage = storage;
 	storage->canvas = canvas;
@@ -71,9 +72,10 @@ RasterizerGLES2::RasterizerGLES2() {
 }
 
 RasterizerGLES2::~RasterizerGLES2() {
+	// The 3D renderer first: it takes its program back from the storage.
+	memdelete(scene);
 	memdelete(storage);
 	memdelete(canvas);
-	memdelete(scene);
 }
 
 // ---- debug output ----
@@ -163,8 +165,7 @@ void RasterizerGLES2::initialize() {
 	print_line("OpenGL ES 2.0 Renderer: " + storage->get_video_adapter_name());
 	storage->initialize();
 	canvas->initialize();
-	// The 3D renderer's set-up ends with the winding it draws with.
-	gl.FrontFace(GL_CW);
+	scene->initialize(); // ends with the winding it draws with
 }
 
 void RasterizerGLES2::begin_frame(double p_frame_step) {
@@ -190,6 +191,7 @@ void RasterizerGLES2::begin_frame(double p_frame_step) {
 	bool has_filter = false;
 	const Variant filter = settings ? settings->get(shadow_filter_setting, &has_filter) : Variant();
 	shadow_filter = has_filter ? int(filter) : 0;
+	scene->iteration();
 }
 
 void RasterizerGLES2::set_current_render_target(RID p_render_target) {

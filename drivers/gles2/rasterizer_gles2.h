@@ -3,8 +3,7 @@
 
 // RasterizerGLES2: the OpenGL 2.1 driver, for contexts without 3.3 (or when
 // the project asks for it). Owns the storage, the 2D renderer and the 3D
-// part (still the recording one: environments and instances are kept, not
-// drawn) and wires them together. A frame: begin_frame advances the shader
+// renderer and wires them together. A frame: begin_frame advances the shader
 // time and updates dirty resources; per viewport its target is selected,
 // cleared on request (the clear waits for the first draw into it, or for
 // the target to be left) and drawn; targets are drawn on the window as
@@ -15,6 +14,7 @@
 
 #include "core/base/error_list.h"
 #include "drivers/gles2/rasterizer_canvas_gles2.h"
+#include "drivers/gles2/rasterizer_scene_gles2.h"
 #include "drivers/gles2/rasterizer_storage_gles2.h"
 
 class RasterizerGLES2 : public Rasterizer {
@@ -25,7 +25,7 @@ class RasterizerGLES2 : public Rasterizer {
 public:
 	RasterizerStorageGLES2 *storage = nullptr;
 	RasterizerCanvasGLES2 *canvas = nullptr;
-	RasterizerSceneRecording *scene = nullptr;
+	RasterizerSceneGLES2 *scene = nullptr;
 	double time_total = 0; // seconds, wrapped at the rollover setting
 	float time_scale = 1;
 	int shadow_filter = 0; // the 3D shadow filter mode, read every frame

@@ -13,6 +13,20 @@ RasterizerStorageGLES2::RasterizerStorageGLES2() {
 }
 
 RasterizerStorageGLES2::~RasterizerStorageGLES2() {
+	// Records still queued are destroyed with their owners; the queues go
+	// first and must be empty by then.
+	while (SelfList<Material> *m = material_dirty_list.first()) {
+		material_dirty_list.remove(m);
+	}
+	while (SelfList<Shader> *s = shader_dirty_list.first()) {
+		shader_dirty_list.remove(s);
+	}
+	while (SelfList<Skeleton> *s = skeleton_update_list.first()) {
+		skeleton_update_list.remove(s);
+	}
+	while (SelfList<MultiMesh> *m = multimesh_update_list.first()) {
+		multimesh_update_list.remove(m);
+	}
 	if (base_singleton == this) {
 		base_singleton = nullptr;
 	}
@@ -220,7 +234,25 @@ RedoruRezize::InstanceType RasterizerStorageGLES2::get_base_type(RID p_rid) cons
 	}
 	// Textures, targets and 2D light buffers are never instance bases; the
 	// geometry and lights are the recording storage's.
-	if (texture_owner.get_or_null(p_rid) || render_target_owner.get_or_null(p_rid)) {
+	if (mesh_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_MESH;
+	}
+	if (multimesh_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_MULTIMESH;
+	}
+	if (immediate_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_IMMEDIATE;
+	}
+	if (light_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_LIGHT;
+	}
+	if (reflection_probe_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_REFLECTION_PROBE;
+	}
+	if (lightmap_capture_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE;
+	}
+	if (texture_owner.get_or_null(p_rid) || render_target_owner.get_or_null(p_rid) || shader_owner.get_or_null(p_rid) || material_owner.get_or_null(p_rid) || skeleton_owner.owns(p_rid)) {
 		return RedoruRezize::INSTANCE_NONE;
 	}
 	return RasterizerStorageRecording::get_base_type(p_rid);
@@ -230,8 +262,20 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 	if (!p_rid.is_valid()) {
 		return false;
 	}
-	_free_shader(p_rid);
 	const GLFunctions &gl = GLLoader::gl;
+	if (Shader *shader = shader_owner.get_or_null(p_rid)) {
+		_free_shader(shader);
+		shader_owner.free(p_rid);
+		return true;
+	}
+	if (Material *material = material_owner.get_or_null(p_rid)) {
+		_free_material(p_rid, material);
+		material_owner.free(p_rid);
+		return true;
+	}
+	if (_free_scene_record(p_rid)) {
+		return true;
+	}
 	if (RenderTarget *rt = render_target_owner.get_or_null(p_rid)) {
 		if (!rt->flags[RENDER_TARGET_FLAG_DIRECT_TO_SCREEN]) {
 			_render_target_clear(rt);
@@ -278,6 +322,86 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 	return RasterizerStorageRecording::free(p_rid);
 }
 
+// ---- freeing the records instances are built on ----
+
+void RasterizerStorageGLES2::_instances_drop_base(Instantiable *p_base) {
+	// Each instance drops the base; one that does not unlink itself is
+	// unlinked here.
+	while (SelfList<RasterizerScene::InstanceBase> *e = p_base->instance_list.first()) {
+		e->self()->base_removed();
+		if (e->in_list()) {
+			p_base->instance_list.remove(e);
+		}
+	}
+}
+
+RasterizerStorageGLES2::Instantiable *RasterizerStorageGLES2::_scene_object(RID p_rid) const {
+	if (Light *light = light_owner.get_or_null(p_rid)) {
+		return light;
+	}
+	if (ReflectionProbe *probe = reflection_probe_owner.get_or_null(p_rid)) {
+		return probe;
+	}
+	return lightmap_capture_owner.get_or_null(p_rid);
+}
+
+bool RasterizerStorageGLES2::_free_scene_record(RID p_rid) {
+	if (Mesh *mesh = mesh_owner.get_or_null(p_rid)) {
+		_instances_drop_base(mesh);
+		mesh_clear(p_rid);
+		while (SelfList<MultiMesh> *e = mesh->multimeshes.first()) {
+			MultiMesh *multimesh = e->self();
+			multimesh->mesh = RID();
+			mesh->multimeshes.remove(e);
+			_multimesh_queue(multimesh);
+		}
+		mesh_owner.free(p_rid);
+		return true;
+	}
+	if (MultiMesh *multimesh = multimesh_owner.get_or_null(p_rid)) {
+		_instances_drop_base(multimesh);
+		if (Mesh *mesh = mesh_owner.get_or_null(multimesh->mesh)) {
+			mesh->multimeshes.remove(&multimesh->mesh_list);
+		}
+		multimesh_allocate(p_rid, 0, RedoruRezize::MULTIMESH_TRANSFORM_3D, RedoruRezize::MULTIMESH_COLOR_NONE, RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
+		update_dirty_multimeshes();
+		multimesh_owner.free(p_rid);
+		return true;
+	}
+	if (Instantiable *scene_object = _scene_object(p_rid)) {
+		_instances_drop_base(scene_object);
+		if (light_owner.owns(p_rid)) {
+			light_owner.free(p_rid);
+		} else if (reflection_probe_owner.owns(p_rid)) {
+			reflection_probe_owner.free(p_rid);
+		} else {
+			lightmap_capture_owner.free(p_rid);
+		}
+		return true;
+	}
+	if (Immediate *im = immediate_owner.get_or_null(p_rid)) {
+		_instances_drop_base(im);
+		immediate_owner.free(p_rid);
+		return true;
+	}
+	if (Skeleton *skeleton = skeleton_owner.get_or_null(p_rid)) {
+		if (skeleton->update_list.in_list()) {
+			skeleton_update_list.remove(&skeleton->update_list);
+		}
+		for (Set<RasterizerScene::InstanceBase *>::Element *i = skeleton->instances.front(); i; i = i->next()) {
+			i->get()->skeleton = RID();
+		}
+		skeleton->instances.clear();
+		skeleton_allocate(p_rid, 0, false);
+		if (skeleton->texture) {
+			GLLoader::gl.DeleteTextures(1, &skeleton->texture);
+		}
+		skeleton_owner.free(p_rid);
+		return true;
+	}
+	return false;
+}
+
 bool RasterizerStorageGLES2::has_os_feature(const String &p_feature) const {
 	if (p_feature == "pvrtc") {
 		return caps.pvrtc;
@@ -295,8 +419,17 @@ bool RasterizerStorageGLES2::has_os_feature(const String &p_feature) const {
 }
 
 void RasterizerStorageGLES2::update_dirty_resources() {
-	// Materials, skeletons and multimeshes are the recording storage's, and
-	// shaders compile when their code is set: nothing of this storage waits.
+	// Shaders first: a compile puts its materials on their list again, and
+	// they are updated in this same flush. The head is always taken, so the
+	// record marked last goes first.
+	while (SelfList<Shader> *s = shader_dirty_list.first()) {
+		_update_shader(s->self());
+	}
+	while (SelfList<Material> *m = material_dirty_list.first()) {
+		_update_material(m->self());
+	}
+	update_dirty_skeletons();
+	update_dirty_multimeshes();
 	RasterizerStorageRecording::update_dirty_resources();
 }
 

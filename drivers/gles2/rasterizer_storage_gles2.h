@@ -6,9 +6,11 @@
 // with their screen copies and post-effect chains, the shadow buffers and
 // occluders of 2D lights; the capability record read once at start-up,
 // the default textures and full-screen quad, the frame state the driver
-// parts share and the render counters. The resource kinds the 3D renderer
-// draws (meshes, materials, lights...) are still kept by the recording
-// storage it derives from: records and read-backs, no GL objects.
+// parts share and the render counters; shaders and materials, and the
+// records the 3D renderer reads: meshes in GL buffers, multimeshes,
+// immediates, skeletons with their bone textures, lights, reflection
+// probes and lightmap captures. Particles and GI probes are still kept by
+// the recording storage it derives from.
 //
 // Every call runs on the thread that owns the GL context, after
 // RasterizerGLES2::is_viable loaded the entry points. GL names are 0 for
@@ -110,25 +112,402 @@ public:
 		ShaderCompilerGLES2 compiler;
 		ShaderCompilerGLES2::IdentifierActions actions_canvas;
 		ShaderCompilerGLES2::IdentifierActions actions_scene;
-	} programs;
+	} mutable programs; // const queries compile shaders too
+
+	// ---- base records of what a 3D instance can use (rasterizer_storage_mesh_gles2.cpp) ----
+
+	// Anything an instance can have as its base; instance_list holds the
+	// instances' dependency items.
+	struct Instantiable : public RID_Data {
+		SelfList<RasterizerScene::InstanceBase>::List instance_list;
+		// Tells every instance of this base what changed.
+		void instance_change_notify(bool p_aabb, bool p_materials);
+	};
+	struct GeometryOwner : public Instantiable {};
+	// Something drawn with one material: a mesh surface or an immediate.
+	struct Geometry : public Instantiable {
+		RID material;
+		uint64_t listed_pass = 0; // the render list's
+		uint32_t pass_index = 0;
+		virtual void material_changed_notify() {}
+		virtual ~Geometry() {}
+	};
+
+	// ---- meshes and surfaces (rasterizer_storage_mesh_gles2.cpp) ----
+
+	struct Mesh;
+	struct MultiMesh;
+
+	// One packed surface array in a GL vertex buffer, with the layout the
+	// draw loop binds (attribute location = array index) and CPU copies of
+	// the arrays for read-back and skinning on the CPU.
+	struct Surface : public Geometry {
+		struct Attribute {
+			bool enabled = false;
+			bool integer = false; // the bone indices
+			GLuint index = 0; // always the array index
+			GLint size = 0;
+			GLenum type = 0;
+			GLboolean normalized = GL_FALSE;
+			GLsizei stride = 0; // for the index entry: bytes of one index
+			uint32_t offset = 0;
+		};
+		struct BlendShape {
+			GLuint vertex_buffer = 0;
+		};
+		Attribute attributes[RedoruRezize::ARRAY_MAX];
+		Mesh *mesh = nullptr;
+		uint32_t format = 0; // after any unpacking of half floats
+		GLuint vertex_buffer = 0;
+		GLuint index_buffer = 0; // 0 without ARRAY_FORMAT_INDEX
+		Vector<BlendShape> blend_shapes;
+		AABB aabb;
+		int array_len = 0;
+		int index_array_len = 0; // 0 without ARRAY_FORMAT_INDEX: drawn unindexed
+		int array_byte_size = 0;
+		int index_array_byte_size = 0;
+		RedoruRezize::PrimitiveType primitive = RedoruRezize::PRIMITIVE_POINTS;
+		Vector<AABB> bone_aabbs;
+		Vector<bool> bone_used; // per bone box: no negative size (a vertex uses the bone)
+		PoolVector<uint8_t> vertex_data; // as uploaded
+		PoolVector<uint8_t> index_data;
+		int gpu_data_size = 0; // bytes counted in stats.vertex_mem
+	};
+
+	struct Mesh : public GeometryOwner {
+		Vector<Surface *> surfaces; // owned
+		int blend_shape_count = 0; // every surface added from now on brings this many
+		RedoruRezize::BlendShapeMode blend_shape_mode = RedoruRezize::BLEND_SHAPE_MODE_NORMALIZED;
+		AABB custom_aabb; // the zero box: none
+		SelfList<MultiMesh>::List multimeshes; // those drawing this mesh
+
+		~Mesh() {
+			for (int i = 0; i < surfaces.size(); i++) {
+				memdelete(surfaces[i]);
+			}
+		}
+	};
+	mutable RID_Owner<Mesh> mesh_owner;
+
+	// A packed surface checked and brought to the form uploaded: three-half
+	// positions widened, half floats unpacked when p_half_floats is false
+	// (r_out.format loses their compression bits). False, with a report,
+	// when refused. No GL calls.
+	struct SurfaceArrays {
+		Surface::Attribute attributes[RedoruRezize::ARRAY_MAX];
+		uint32_t format = 0;
+		PoolVector<uint8_t> array;
+		int array_size = 0;
+		int index_array_size = 0;
+	};
+	static bool _prepare_surface_arrays(uint32_t p_format, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, bool p_half_floats, SurfaceArrays &r_out);
+
+	RID mesh_create() override;
+	void mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) override;
+	void mesh_set_blend_shape_count(RID p_mesh, int p_amount) override;
+	int mesh_get_blend_shape_count(RID p_mesh) const override;
+	void mesh_set_blend_shape_mode(RID p_mesh, RedoruRezize::BlendShapeMode p_mode) override;
+	RedoruRezize::BlendShapeMode mesh_get_blend_shape_mode(RID p_mesh) const override;
+	void mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset, const PoolVector<uint8_t> &p_data) override;
+	void mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) override;
+	RID mesh_surface_get_material(RID p_mesh, int p_surface) const override;
+	int mesh_surface_get_array_len(RID p_mesh, int p_surface) const override;
+	int mesh_surface_get_array_index_len(RID p_mesh, int p_surface) const override;
+	PoolVector<uint8_t> mesh_surface_get_array(RID p_mesh, int p_surface) const override;
+	PoolVector<uint8_t> mesh_surface_get_index_array(RID p_mesh, int p_surface) const override;
+	uint32_t mesh_surface_get_format(RID p_mesh, int p_surface) const override;
+	RedoruRezize::PrimitiveType mesh_surface_get_primitive_type(RID p_mesh, int p_surface) const override;
+	AABB mesh_surface_get_aabb(RID p_mesh, int p_surface) const override;
+	Vector<PoolVector<uint8_t>> mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const override;
+	Vector<AABB> mesh_surface_get_skeleton_aabb(RID p_mesh, int p_surface) const override;
+	void mesh_remove_surface(RID p_mesh, int p_surface) override;
+	int mesh_get_surface_count(RID p_mesh) const override;
+	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) override;
+	AABB mesh_get_custom_aabb(RID p_mesh) const override;
+	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override;
+	void mesh_clear(RID p_mesh) override;
+	// The axis-aligned box enclosing p_box under a transform given as
+	// three rows of (basis row, origin component).
+	static AABB _box_under_rows(const float *p_rows, const AABB &p_box);
+
+	// ---- multimeshes (rasterizer_storage_multimesh_gles2.cpp) ----
+
+	// One mesh drawn many times. Every instance's values stay on the CPU
+	// (the draw loop hands them over as constant attributes); the box is
+	// recomputed from the update list.
+	struct MultiMesh : public GeometryOwner {
+		RID mesh;
+		int size = 0;
+		RedoruRezize::MultimeshTransformFormat transform_format = RedoruRezize::MULTIMESH_TRANSFORM_2D;
+		RedoruRezize::MultimeshColorFormat color_format = RedoruRezize::MULTIMESH_COLOR_NONE;
+		RedoruRezize::MultimeshCustomDataFormat custom_data_format = RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE;
+		// size blocks of transform, colour and custom data floats; an 8-bit
+		// colour or custom data is four bytes in one float slot.
+		Vector<float> data;
+		AABB aabb;
+		SelfList<MultiMesh> update_list;
+		SelfList<MultiMesh> mesh_list; // in the mesh's multimeshes
+		int visible_instances = -1; // -1: all
+		int transform_float_count = 8; // 12 in 3D
+		int color_float_count = 0; // 1 for 8 bits, 4 for floats
+		int custom_data_float_count = 0;
+		bool aabb_dirty = true;
+
+		int stride() const { return transform_float_count + color_float_count + custom_data_float_count; }
+		MultiMesh() :
+				update_list(this), mesh_list(this) {}
+	};
+	mutable RID_Owner<MultiMesh> multimesh_owner;
+	mutable SelfList<MultiMesh>::List multimesh_update_list;
+
+	RID multimesh_create() override;
+	void multimesh_allocate(RID p_multimesh, int p_instances, RedoruRezize::MultimeshTransformFormat p_transform_format, RedoruRezize::MultimeshColorFormat p_color_format, RedoruRezize::MultimeshCustomDataFormat p_data_format) override;
+	int multimesh_get_instance_count(RID p_multimesh) const override;
+	void multimesh_set_mesh(RID p_multimesh, RID p_mesh) override;
+	void multimesh_instance_set_transform(RID p_multimesh, int p_index, const Transform &p_transform) override;
+	void multimesh_instance_set_transform_2d(RID p_multimesh, int p_index, const Transform2D &p_transform) override;
+	void multimesh_instance_set_color(RID p_multimesh, int p_index, const Color &p_color) override;
+	void multimesh_instance_set_custom_data(RID p_multimesh, int p_index, const Color &p_color) override;
+	RID multimesh_get_mesh(RID p_multimesh) const override;
+	Transform multimesh_instance_get_transform(RID p_multimesh, int p_index) const override;
+	Transform2D multimesh_instance_get_transform_2d(RID p_multimesh, int p_index) const override;
+	Color multimesh_instance_get_color(RID p_multimesh, int p_index) const override;
+	Color multimesh_instance_get_custom_data(RID p_multimesh, int p_index) const override;
+	void multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_array) override;
+	void multimesh_set_visible_instances(RID p_multimesh, int p_visible) override;
+	int multimesh_get_visible_instances(RID p_multimesh) const override;
+	AABB multimesh_get_aabb(RID p_multimesh) const override;
+	void update_dirty_multimeshes() const;
+	void _multimesh_queue(MultiMesh *p_multimesh) const;
+
+	// ---- immediate geometry (rasterizer_storage_immediate_gles2.cpp) ----
+
+	// Geometry rebuilt vertex by vertex, kept on the CPU as one chunk per
+	// begin/end run; the draw loop streams the chunks when it draws them.
+	struct Immediate : public Geometry {
+		struct Chunk {
+			RID texture;
+			RedoruRezize::PrimitiveType primitive = RedoruRezize::PRIMITIVE_POINTS;
+			Vector<Vector3> vertices;
+			// Each attribute array is empty or as long as vertices: a
+			// value first set after some vertices is given to those too.
+			Vector<Vector3> normals;
+			Vector<Plane> tangents;
+			Vector<Color> colors;
+			Vector<Vector2> uvs;
+			Vector<Vector2> uv2s;
+		};
+		List<Chunk> chunks;
+		bool building = false;
+		uint32_t attribute_mask = 0; // the surface format bits the current chunk records
+		AABB aabb;
+	};
+	mutable RID_Owner<Immediate> immediate_owner;
+	// The attribute values vertices take; shared by every immediate.
+	Vector3 current_normal;
+	Plane current_tangent;
+	Color current_color;
+	Vector2 current_uv;
+	Vector2 current_uv2;
+
+	RID immediate_create() override;
+	void immediate_begin(RID p_immediate, RedoruRezize::PrimitiveType p_primitive, RID p_texture) override;
+	void immediate_vertex(RID p_immediate, const Vector3 &p_vertex) override;
+	void immediate_normal(RID p_immediate, const Vector3 &p_normal) override;
+	void immediate_tangent(RID p_immediate, const Plane &p_tangent) override;
+	void immediate_color(RID p_immediate, const Color &p_color) override;
+	void immediate_uv(RID p_immediate, const Vector2 &p_uv) override;
+	void immediate_uv2(RID p_immediate, const Vector2 &p_uv) override;
+	void immediate_end(RID p_immediate) override;
+	void immediate_clear(RID p_immediate) override;
+	void immediate_set_material(RID p_immediate, RID p_material) override;
+	RID immediate_get_material(RID p_immediate) const override;
+	AABB immediate_get_aabb(RID p_immediate) const override;
+
+	// ---- skeletons and instance dependencies (rasterizer_storage_skeleton_gles2.cpp) ----
+
+	// Bone rows on the CPU and, unless skinning falls back to the CPU, in a
+	// one-texel-high RGBA32F texture (row r of bone b at texel 3b + r, or
+	// 2b + r in 2D) that the flush re-uploads after a change.
+	struct Skeleton : public RID_Data {
+		bool use_2d = false;
+		int size = 0; // bones
+		Vector<float> bone_floats; // 12 per bone (8 in 2D)
+		GLuint texture = 0;
+		SelfList<Skeleton> update_list;
+		Set<RasterizerScene::InstanceBase *> instances;
+		Transform2D base_transform_2d;
+
+		Skeleton() :
+				update_list(this) {}
+	};
+	mutable RID_Owner<Skeleton> skeleton_owner;
+	SelfList<Skeleton>::List skeleton_update_list;
+
+	RID skeleton_create() override;
+	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override;
+	int skeleton_get_bone_count(RID p_skeleton) const override;
+	void skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) override;
+	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) const override;
+	void skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) override;
+	Transform2D skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const override;
+	void skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) override;
+	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
+	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
+	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
+	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
+	// The record an instance of the type has as its base; null when the
+	// handle names none. r_known: whether the type is one this storage
+	// keeps instance lists for.
+	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type, bool &r_known) const;
+	void update_dirty_skeletons();
+	void _instances_drop_base(Instantiable *p_base);
+	// The light, reflection probe or lightmap capture behind a handle, or null.
+	Instantiable *_scene_object(RID p_rid) const;
+	// Frees a mesh, multimesh, immediate, skeleton, light, reflection probe
+	// or lightmap capture (false for any other handle).
+	bool _free_scene_record(RID p_rid);
+
+	// ---- lights, reflection probes and lightmap captures (rasterizer_storage_light_gles2.cpp) ----
+
+	// Parameter records with no GL objects; the 3D renderer reads them.
+	struct Light : public Instantiable {
+		RedoruRezize::LightType type = RedoruRezize::LIGHT_DIRECTIONAL;
+		float param[RedoruRezize::LIGHT_PARAM_MAX];
+		Color color = Color(1, 1, 1, 1);
+		Color shadow_color = Color(0, 0, 0, 1);
+		RID projector;
+		bool shadow = false;
+		bool negative = false;
+		bool reverse_cull = false;
+		uint32_t cull_mask = 0xFFFFFFFF;
+		RedoruRezize::LightBakeMode bake_mode = RedoruRezize::LIGHT_BAKE_INDIRECT;
+		RedoruRezize::LightOmniShadowMode omni_shadow_mode = RedoruRezize::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID;
+		RedoruRezize::LightOmniShadowDetail omni_shadow_detail = RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_VERTICAL;
+		RedoruRezize::LightDirectionalShadowMode directional_shadow_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL;
+		RedoruRezize::LightDirectionalShadowDepthRangeMode directional_range_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE;
+		bool directional_blend_splits = false;
+		uint64_t version = 0; // raised by every change to the light's reach or shadows
+	};
+	mutable RID_Owner<Light> light_owner;
+
+	struct ReflectionProbe : public Instantiable {
+		RedoruRezize::ReflectionProbeUpdateMode update_mode = RedoruRezize::REFLECTION_PROBE_UPDATE_ONCE;
+		float intensity = 1.0f;
+		Color interior_ambient = Color(0, 0, 0, 1);
+		float interior_ambient_energy = 1.0f;
+		float interior_ambient_probe_contrib = 0.0f;
+		float max_distance = 0.0f;
+		Vector3 extents = Vector3(1, 1, 1);
+		Vector3 origin_offset;
+		bool interior = false;
+		bool box_projection = false;
+		bool enable_shadows = false;
+		uint32_t cull_mask = 0xFFFFF;
+		int resolution = 128;
+	};
+	mutable RID_Owner<ReflectionProbe> reflection_probe_owner;
+
+	struct LightmapCapture : public Instantiable {
+		PoolVector<LightmapCaptureOctree> octree;
+		AABB bounds;
+		Transform cell_xform;
+		int cell_subdiv = 1;
+		float energy = 1.0f;
+	};
+	mutable RID_Owner<LightmapCapture> lightmap_capture_owner;
+
+	RID light_create(RedoruRezize::LightType p_type) override;
+	void light_set_color(RID p_light, const Color &p_color) override;
+	void light_set_param(RID p_light, RedoruRezize::LightParam p_param, float p_value) override;
+	void light_set_shadow(RID p_light, bool p_enabled) override;
+	void light_set_shadow_color(RID p_light, const Color &p_color) override;
+	void light_set_projector(RID p_light, RID p_texture) override;
+	void light_set_negative(RID p_light, bool p_enable) override;
+	void light_set_cull_mask(RID p_light, uint32_t p_mask) override;
+	void light_set_reverse_cull_face_mode(RID p_light, bool p_enabled) override;
+	void light_set_use_gi(RID p_light, bool p_enabled) override;
+	void light_set_bake_mode(RID p_light, RedoruRezize::LightBakeMode p_bake_mode) override;
+	void light_omni_set_shadow_mode(RID p_light, RedoruRezize::LightOmniShadowMode p_mode) override;
+	void light_omni_set_shadow_detail(RID p_light, RedoruRezize::LightOmniShadowDetail p_detail) override;
+	void light_directional_set_shadow_mode(RID p_light, RedoruRezize::LightDirectionalShadowMode p_mode) override;
+	void light_directional_set_blend_splits(RID p_light, bool p_enable) override;
+	void light_directional_set_shadow_depth_range_mode(RID p_light, RedoruRezize::LightDirectionalShadowDepthRangeMode p_range_mode) override;
+	bool light_directional_get_blend_splits(RID p_light) const override;
+	RedoruRezize::LightDirectionalShadowDepthRangeMode light_directional_get_shadow_depth_range_mode(RID p_light) const override;
+	RedoruRezize::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override;
+	RedoruRezize::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override;
+	bool light_has_shadow(RID p_light) const override;
+	RedoruRezize::LightType light_get_type(RID p_light) const override;
+	float light_get_param(RID p_light, RedoruRezize::LightParam p_param) override;
+	Color light_get_color(RID p_light) override;
+	bool light_get_use_gi(RID p_light) override;
+	RedoruRezize::LightBakeMode light_get_bake_mode(RID p_light) override;
+	uint64_t light_get_version(RID p_light) const override;
+	AABB light_get_aabb(RID p_light) const override;
+
+	RID reflection_probe_create() override;
+	void reflection_probe_set_update_mode(RID p_probe, RedoruRezize::ReflectionProbeUpdateMode p_mode) override;
+	void reflection_probe_set_intensity(RID p_probe, float p_intensity) override;
+	void reflection_probe_set_interior_ambient(RID p_probe, const Color &p_ambient) override;
+	void reflection_probe_set_interior_ambient_energy(RID p_probe, float p_energy) override;
+	void reflection_probe_set_interior_ambient_probe_contribution(RID p_probe, float p_contrib) override;
+	void reflection_probe_set_max_distance(RID p_probe, float p_distance) override;
+	void reflection_probe_set_extents(RID p_probe, const Vector3 &p_extents) override;
+	void reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_offset) override;
+	void reflection_probe_set_as_interior(RID p_probe, bool p_enable) override;
+	void reflection_probe_set_enable_box_projection(RID p_probe, bool p_enable) override;
+	void reflection_probe_set_enable_shadows(RID p_probe, bool p_enable) override;
+	void reflection_probe_set_cull_mask(RID p_probe, uint32_t p_layers) override;
+	void reflection_probe_set_resolution(RID p_probe, int p_resolution) override;
+	AABB reflection_probe_get_aabb(RID p_probe) const override;
+	RedoruRezize::ReflectionProbeUpdateMode reflection_probe_get_update_mode(RID p_probe) const override;
+	uint32_t reflection_probe_get_cull_mask(RID p_probe) const override;
+	Vector3 reflection_probe_get_extents(RID p_probe) const override;
+	Vector3 reflection_probe_get_origin_offset(RID p_probe) const override;
+	float reflection_probe_get_origin_max_distance(RID p_probe) const override;
+	bool reflection_probe_renders_shadows(RID p_probe) const override;
+	int reflection_probe_get_resolution(RID p_probe) const;
+
+	RID lightmap_capture_create() override;
+	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override;
+	AABB lightmap_capture_get_bounds(RID p_capture) const override;
+	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override;
+	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override;
+	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_xform) override;
+	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override;
+	void lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdiv) override;
+	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override;
+	void lightmap_capture_set_energy(RID p_capture, float p_energy) override;
+	float lightmap_capture_get_energy(RID p_capture) const override;
+	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override;
 
 	// ---- shaders (rasterizer_storage_shader_gles2.cpp) ----
 
-	// The GL side of a shader the recording storage keeps: what its last
-	// compile found. Canvas item shaders run in the canvas program; spatial
-	// ones are compiled and kept, with no program to run them (this driver
-	// draws no 3D); particles shaders are kept as text only.
-	struct Shader {
+	struct Material;
+
+	// A shader and what its last compile found. Compiles wait in
+	// shader_dirty_list for the next flush (or a query that needs them);
+	// canvas item shaders run in the canvas program, spatial ones in the
+	// scene program, particles shaders are kept as text only.
+	struct Shader : public RID_Data {
+		RID self;
 		RedoruRezize::ShaderMode mode = RedoruRezize::SHADER_SPATIAL;
 		ShaderGLES2 *program = nullptr; // not owned; null: nothing runs it
+		String code;
+		SelfList<Material>::List materials; // materials whose shader this is
 		Map<StringName, ShaderLanguage::ShaderNode::Uniform> uniforms;
-		uint32_t texture_count = 0;
+		uint32_t texture_count = 0; // sampler uniforms of the last successful compile
 		uint32_t custom_code_id = 0; // in program; 0 = none
 		uint32_t version = 1; // raised by every successful compile
+		SelfList<Shader> dirty_link;
+		Map<StringName, RID> default_textures; // for samplers a material leaves empty
+		Vector<ShaderLanguage::ShaderNode::Uniform::Hint> texture_hints; // by texture order
 		Vector<StringName> texture_names; // by texture order
-		Vector<ShaderLanguage::ShaderNode::Uniform::Hint> texture_hints;
 		bool valid = false;
-		ShaderCompilerGLES2::GeneratedCode code; // of the last successful compile
+		String path; // file named in compile-error reports
+		uint32_t pass_index = 0; // given by the render list in listed_pass
+		uint64_t listed_pass = 0;
 
 		enum BlendMode {
 			BLEND_MODE_MIX,
@@ -174,18 +553,91 @@ public:
 			bool world_vertex_coords = false;
 		} spatial;
 		bool uses_vertex_time = false;
-		bool uses_fragment_time = false;
-	};
-	Map<RID, Shader> gl_shaders;
+		bool uses_fragment_time = false; // fragment or light function
 
+		Shader() :
+				dirty_link(this) {}
+	};
+	mutable RID_Owner<Shader> shader_owner;
+	mutable SelfList<Shader>::List shader_dirty_list;
+	// The 3D renderer's program for spatial shaders; set by that renderer,
+	// null while there is none (spatial shaders then compile for their
+	// flags and uniforms only).
+	ShaderGLES2 *scene_program = nullptr;
+
+	RID shader_create() override;
 	void shader_set_code(RID p_shader, const String &p_code) override;
-	// The shader record of a material's shader, or null.
-	const Shader *get_shader_of_material(RID p_material) const;
+	String shader_get_code(RID p_shader) const override;
+	void shader_get_param_list(RID p_shader, List<PropertyInfo> *p_param_list) const override;
+	void shader_set_default_texture_param(RID p_shader, const StringName &p_name, RID p_texture) override;
+	RID shader_get_default_texture_param(RID p_shader, const StringName &p_name) const override;
+	void shader_add_custom_define(RID p_shader, const String &p_define) override;
+	void shader_get_custom_defines(RID p_shader, Vector<String> *p_defines) const override;
+	void shader_remove_custom_define(RID p_shader, const String &p_define) override;
+
+	void _shader_make_dirty(Shader *p_shader) const;
+	// Compiles one dirty shader (queries call it, hence const).
+	void _update_shader(Shader *p_shader) const;
+	// Fills the per-mode action records with the fields of p_shader.
+	void _fill_shader_actions(Shader *p_shader) const;
+	void _free_shader(Shader *p_shader);
+
+	// ---- materials (rasterizer_storage_material_gles2.cpp) ----
+
+	// A shader and the values of its uniforms. The texture list and the
+	// two cached answers are rebuilt in the flush after every change.
+	struct Material : public RID_Data {
+		Shader *shader = nullptr; // not owned
+		Map<StringName, Variant> params;
+		SelfList<Material> shader_link; // in shader->materials
+		SelfList<Material> dirty_link;
+		// Entry i is bound to unit i: (uniform name, texture; empty for none).
+		Vector<Pair<StringName, RID>> textures;
+		float line_width = 1.0f; // kept only: nothing draws wide lines here
+		int render_priority = 0;
+		RID next_pass; // resolved when used
+		uint32_t pass_index = 0; // given by the render list in listed_pass
+		uint64_t listed_pass = 0;
+		Map<Geometry *, int> geometry_owners; // uses per geometry, each at least 1
+		Map<RasterizerScene::InstanceBase *, int> instance_owners; // the same per instance
+		bool cached_casts_shadows = false;
+		bool cached_is_animated = false;
+
+		Material() :
+				shader_link(this), dirty_link(this) {}
+	};
+	mutable RID_Owner<Material> material_owner;
+	mutable SelfList<Material>::List material_dirty_list;
+
+	RID material_create() override;
+	void material_set_render_priority(RID p_material, int p_priority) override;
+	void material_set_shader(RID p_material, RID p_shader) override;
+	RID material_get_shader(RID p_material) const override;
+	void material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) override;
+	Variant material_get_param(RID p_material, const StringName &p_param) const override;
+	Variant material_get_param_default(RID p_material, const StringName &p_param) const override;
+	void material_set_line_width(RID p_material, float p_width) override;
+	void material_set_next_pass(RID p_material, RID p_next_material) override;
+	bool material_is_animated(RID p_material) override;
+	bool material_casts_shadows(RID p_material) override;
+	bool material_uses_tangents(RID p_material) override;
+	bool material_uses_ensure_correct_normals(RID p_material) override;
+	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
+	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
+
+	void _material_make_dirty(Material *p_material) const;
+	void _update_material(Material *p_material);
+	// A material's cached answer (shadows or animation), else its next
+	// pass's, down the chain.
+	bool _material_chain_answer(RID p_material, bool p_shadows);
+	void _material_add_geometry(RID p_material, Geometry *p_geometry);
+	void _material_remove_geometry(RID p_material, Geometry *p_geometry);
+	void _free_material(RID p_rid, Material *p_material);
+	// The current shader of a material (updated first when dirty), valid
+	// ones only; null otherwise.
+	const Shader *get_shader_of_material(RID p_material);
 	// A material's values by uniform name (null for no material).
 	const Map<StringName, Variant> *material_params(RID p_material) const;
-	// Fills the per-mode action records with the fields of p_shader.
-	void _fill_shader_actions(Shader *p_shader);
-	void _free_shader(RID p_shader);
 
 	struct RenderCounters {
 		uint32_t objects = 0;

@@ -2,6 +2,8 @@
 
 #include "drivers/gles2/rasterizer_canvas_gles2.h"
 
+#include "core/object/property_info.h"
+
 namespace {
 
 struct ShaderStorageModeValue {
@@ -27,7 +29,7 @@ void shader_storage_values(ShaderCompilerGLES2::IdentifierActions &r_actions, in
 
 } // namespace
 
-void RasterizerStorageGLES2::_fill_shader_actions(Shader *p_shader) {
+void RasterizerStorageGLES2::_fill_shader_actions(Shader *p_shader) const {
 	if (p_shader->mode == RedoruRezize::SHADER_CANVAS_ITEM) {
 		Shader::CanvasItem &c = p_shader->canvas_item;
 		c = Shader::CanvasItem();
@@ -73,12 +75,25 @@ void RasterizerStorageGLES2::_fill_shader_actions(Shader *p_shader) {
 	a.uniform_table = &p_shader->uniforms;
 }
 
-void RasterizerStorageGLES2::shader_set_code(RID p_shader, const String &p_code) {
-	RasterizerStorageRecording::shader_set_code(p_shader, p_code);
-	if (!_get(p_shader, KIND_SHADER)) {
-		return;
+RID RasterizerStorageGLES2::shader_create() {
+	Shader *shader = shader_owner.create();
+	shader->program = scene_program;
+	const RID rid = shader_owner.make_rid(shader);
+	_shader_make_dirty(shader);
+	shader->self = rid;
+	return rid;
+}
+
+void RasterizerStorageGLES2::_shader_make_dirty(Shader *p_shader) const {
+	if (!p_shader->dirty_link.in_list()) {
+		shader_dirty_list.add(&p_shader->dirty_link);
 	}
-	Shader &shader = gl_shaders[p_shader];
+}
+
+void RasterizerStorageGLES2::shader_set_code(RID p_shader, const String &p_code) {
+	Shader *shader = shader_owner.get_or_null(p_shader);
+	ERR_FAIL_COND(!shader);
+	shader->code = p_code;
 	const String type = ShaderLanguage::get_shader_type(p_code);
 	RedoruRezize::ShaderMode mode = RedoruRezize::SHADER_SPATIAL;
 	if (type == "canvas_item") {
@@ -86,68 +101,234 @@ void RasterizerStorageGLES2::shader_set_code(RID p_shader, const String &p_code)
 	} else if (type == "particles") {
 		mode = RedoruRezize::SHADER_PARTICLES;
 	}
-	ShaderGLES2 *program = mode == RedoruRezize::SHADER_CANVAS_ITEM && canvas ? &canvas->canvas_program : nullptr;
-	if (shader.custom_code_id && (shader.program != program || mode != shader.mode)) {
-		shader.program->free_custom_shader(shader.custom_code_id);
-		shader.custom_code_id = 0;
+	if (shader->custom_code_id && mode != shader->mode) {
+		shader->program->free_custom_shader(shader->custom_code_id);
+		shader->custom_code_id = 0;
 	}
-	shader.mode = mode;
-	shader.program = program;
-	shader.valid = false;
+	shader->mode = mode;
 	if (mode == RedoruRezize::SHADER_PARTICLES) {
-		return; // kept, never compiled here
+		return; // kept as text, never compiled here
 	}
-	shader.uniforms.clear();
-	_fill_shader_actions(&shader);
-	ShaderCompilerGLES2::IdentifierActions &actions = mode == RedoruRezize::SHADER_CANVAS_ITEM ? programs.actions_canvas : programs.actions_scene;
+	shader->program = mode == RedoruRezize::SHADER_CANVAS_ITEM ? (canvas ? &canvas->canvas_program : nullptr) : scene_program;
+	if (!shader->custom_code_id && shader->program) {
+		shader->custom_code_id = shader->program->create_custom_code();
+	}
+	_shader_make_dirty(shader);
+}
+
+String RasterizerStorageGLES2::shader_get_code(RID p_shader) const {
+	const Shader *shader = shader_owner.get_or_null(p_shader);
+	ERR_FAIL_COND_V(!shader, "");
+	return shader->code;
+}
+
+void RasterizerStorageGLES2::_update_shader(Shader *p_shader) const {
+	if (p_shader->dirty_link.in_list()) {
+		shader_dirty_list.remove(&p_shader->dirty_link);
+	}
+	p_shader->valid = false;
+	p_shader->uniforms.clear();
+	if (p_shader->code.empty()) {
+		return;
+	}
+	ShaderCompilerGLES2::IdentifierActions *actions = nullptr;
+	if (p_shader->mode == RedoruRezize::SHADER_CANVAS_ITEM) {
+		actions = &programs.actions_canvas;
+	} else if (p_shader->mode == RedoruRezize::SHADER_SPATIAL) {
+		actions = &programs.actions_scene;
+	} else {
+		return;
+	}
+	_fill_shader_actions(p_shader);
 	ShaderCompilerGLES2::GeneratedCode gen;
-	if (programs.compiler.compile(mode, p_code, &actions, String(), gen) != OK) {
-		// The old program goes with the old code: the items draw plain.
-		if (shader.custom_code_id) {
-			shader.program->free_custom_shader(shader.custom_code_id);
-			shader.custom_code_id = 0;
-		}
+	if (programs.compiler.compile(p_shader->mode, p_shader->code, actions, p_shader->path, gen) != OK) {
 		return;
 	}
-	Shader::CanvasItem &c = shader.canvas_item;
-	c.batch_flags = (c.uses_modulate || c.uses_color ? 1 : 0) | (c.uses_vertex ? 2 : 0);
+	if (p_shader->mode == RedoruRezize::SHADER_SPATIAL) {
+		static bool both_reported = false;
+		static bool depth_reported = false;
+		const Shader::Spatial &s = p_shader->spatial;
+		if (s.uses_screen_texture && s.uses_depth_texture && !both_reported) {
+			both_reported = true;
+			ERR_PRINT("Using both SCREEN_TEXTURE and DEPTH_TEXTURE is not supported in GLES2");
+		}
+		if (s.uses_depth_texture && !caps.depth_textures && !depth_reported) {
+			depth_reported = true;
+			ERR_PRINT("Using DEPTH_TEXTURE is not permitted on this hardware, operation will fail.");
+		}
+	}
+	ShaderGLES2 *program = p_shader->program;
 	if (program) {
-		if (!shader.custom_code_id) {
-			shader.custom_code_id = program->create_custom_code();
-		}
-		program->set_custom_shader_code(shader.custom_code_id, gen.vertex_code, gen.vertex_globals, gen.fragment_code, gen.light_code, gen.fragment_globals, gen.texture_names, gen.uniform_names, gen.defines);
+		program->set_custom_shader_code(p_shader->custom_code_id, gen.vertex_code, gen.vertex_globals, gen.fragment_code, gen.light_code, gen.fragment_globals, gen.texture_names, gen.uniform_names, gen.defines);
 	}
-	shader.texture_count = gen.texture_names.size();
-	shader.texture_names = gen.texture_names;
-	shader.texture_hints = gen.texture_hints;
-	shader.uses_vertex_time = gen.vertex_uses_time;
-	shader.uses_fragment_time = gen.fragment_uses_time;
-	shader.code = gen;
-	shader.version++;
-	shader.valid = true;
+	p_shader->texture_count = gen.texture_names.size();
+	p_shader->texture_names = gen.texture_names;
+	p_shader->texture_hints = gen.texture_hints;
+	p_shader->uses_vertex_time = gen.vertex_uses_time;
+	p_shader->uses_fragment_time = gen.fragment_uses_time;
+	if (p_shader->mode == RedoruRezize::SHADER_CANVAS_ITEM) {
+		Shader::CanvasItem &c = p_shader->canvas_item;
+		c.batch_flags = (c.uses_modulate || c.uses_color ? 1 : 0) | (c.uses_vertex ? 2 : 0);
+	}
+	// Building the version now puts the GL compile in the flush rather
+	// than in the middle of a draw.
+	if (program) {
+		program->set_custom_code(p_shader->custom_code_id);
+		program->bind();
+	}
+	for (SelfList<Material> *m = p_shader->materials.first(); m; m = m->next()) {
+		_material_make_dirty(m->self());
+	}
+	p_shader->version++;
+	p_shader->valid = true;
 }
 
-void RasterizerStorageGLES2::_free_shader(RID p_shader) {
-	Map<RID, Shader>::Element *e = gl_shaders.find(p_shader);
-	if (!e) {
+namespace {
+
+struct ShaderParamKind {
+	Variant::Type type;
+	PropertyHint hint;
+	const char *hint_text;
+};
+
+// How a uniform of each data type is offered as a property, by DataType;
+// range hints and colours are decided per uniform.
+const ShaderParamKind SHADER_PARAM_KINDS[] = {
+	{ Variant::NIL, PROPERTY_HINT_NONE, "" }, // void
+	{ Variant::BOOL, PROPERTY_HINT_NONE, "" },
+	{ Variant::INT, PROPERTY_HINT_FLAGS, "x,y" },
+	{ Variant::INT, PROPERTY_HINT_FLAGS, "x,y,z" },
+	{ Variant::INT, PROPERTY_HINT_FLAGS, "x,y,z,w" },
+	{ Variant::INT, PROPERTY_HINT_NONE, "" }, // int
+	{ Variant::POOL_INT_ARRAY, PROPERTY_HINT_NONE, "" },
+	{ Variant::POOL_INT_ARRAY, PROPERTY_HINT_NONE, "" },
+	{ Variant::POOL_INT_ARRAY, PROPERTY_HINT_NONE, "" },
+	{ Variant::INT, PROPERTY_HINT_NONE, "" }, // uint
+	{ Variant::POOL_INT_ARRAY, PROPERTY_HINT_NONE, "" },
+	{ Variant::POOL_INT_ARRAY, PROPERTY_HINT_NONE, "" },
+	{ Variant::POOL_INT_ARRAY, PROPERTY_HINT_NONE, "" },
+	{ Variant::REAL, PROPERTY_HINT_NONE, "" }, // float
+	{ Variant::VECTOR2, PROPERTY_HINT_NONE, "" },
+	{ Variant::VECTOR3, PROPERTY_HINT_NONE, "" },
+	{ Variant::PLANE, PROPERTY_HINT_NONE, "" }, // vec4 (Color with hint_color)
+	{ Variant::TRANSFORM2D, PROPERTY_HINT_NONE, "" },
+	{ Variant::BASIS, PROPERTY_HINT_NONE, "" },
+	{ Variant::TRANSFORM, PROPERTY_HINT_NONE, "" },
+	{ Variant::OBJECT, PROPERTY_HINT_RESOURCE_TYPE, "Texture" }, // sampler2D
+	{ Variant::OBJECT, PROPERTY_HINT_RESOURCE_TYPE, "Texture" },
+	{ Variant::OBJECT, PROPERTY_HINT_RESOURCE_TYPE, "Texture" },
+	{ Variant::NIL, PROPERTY_HINT_NONE, "" }, // the array and 3D samplers: nothing binds them here
+	{ Variant::NIL, PROPERTY_HINT_NONE, "" },
+	{ Variant::NIL, PROPERTY_HINT_NONE, "" },
+	{ Variant::NIL, PROPERTY_HINT_NONE, "" },
+	{ Variant::NIL, PROPERTY_HINT_NONE, "" },
+	{ Variant::NIL, PROPERTY_HINT_NONE, "" },
+	{ Variant::OBJECT, PROPERTY_HINT_RESOURCE_TYPE, "CubeMap" },
+	{ Variant::OBJECT, PROPERTY_HINT_RESOURCE_TYPE, "Texture" }, // samplerExternalOES
+};
+static_assert(sizeof(SHADER_PARAM_KINDS) / sizeof(SHADER_PARAM_KINDS[0]) == ShaderLanguage::TYPE_SAMPLEREXT + 1, "one row per data type");
+
+PropertyInfo shader_param_property(const StringName &p_name, const ShaderLanguage::ShaderNode::Uniform &p_uniform) {
+	typedef ShaderLanguage::ShaderNode::Uniform U;
+	const int t = int(p_uniform.type);
+	const ShaderParamKind kind = t >= 0 && t <= ShaderLanguage::TYPE_SAMPLEREXT ? SHADER_PARAM_KINDS[t] : SHADER_PARAM_KINDS[0];
+	PropertyInfo pi;
+	pi.name = String(p_name);
+	pi.usage = PROPERTY_USAGE_DEFAULT;
+	pi.type = kind.type;
+	pi.hint = kind.hint;
+	pi.hint_string = kind.hint_text;
+	const bool ranged = p_uniform.type == ShaderLanguage::TYPE_INT || p_uniform.type == ShaderLanguage::TYPE_UINT || p_uniform.type == ShaderLanguage::TYPE_FLOAT;
+	if (ranged && p_uniform.hint == U::HINT_RANGE) {
+		pi.hint = PROPERTY_HINT_RANGE;
+		pi.hint_string = String::num(p_uniform.hint_range[0]) + "," + String::num(p_uniform.hint_range[1]) + "," + String::num(p_uniform.hint_range[2]);
+	}
+	if (p_uniform.type == ShaderLanguage::TYPE_VEC4 && p_uniform.hint == U::HINT_COLOR) {
+		pi.type = Variant::COLOR;
+	}
+	return pi;
+}
+
+} // namespace
+
+void RasterizerStorageGLES2::shader_get_param_list(RID p_shader, List<PropertyInfo> *p_param_list) const {
+	Shader *shader = shader_owner.get_or_null(p_shader);
+	ERR_FAIL_COND(!shader);
+	if (shader->dirty_link.in_list()) {
+		_update_shader(shader);
+	}
+	// Plain uniforms first in declaration order, then samplers in unit order.
+	Map<int, StringName> order;
+	for (const Map<StringName, ShaderLanguage::ShaderNode::Uniform>::Element *e = shader->uniforms.front(); e; e = e->next()) {
+		const int key = e->value().texture_order >= 0 ? e->value().texture_order + 100000 : e->value().order;
+		order[key] = e->key();
+	}
+	for (const Map<int, StringName>::Element *e = order.front(); e; e = e->next()) {
+		p_param_list->push_back(shader_param_property(e->value(), shader->uniforms[e->value()]));
+	}
+}
+
+void RasterizerStorageGLES2::shader_set_default_texture_param(RID p_shader, const StringName &p_name, RID p_texture) {
+	Shader *shader = shader_owner.get_or_null(p_shader);
+	ERR_FAIL_COND(!shader);
+	ERR_FAIL_COND(p_texture.is_valid() && !texture_owner.owns(p_texture));
+	if (p_texture.is_valid()) {
+		shader->default_textures[p_name] = p_texture;
+	} else {
+		shader->default_textures.erase(p_name);
+	}
+	_shader_make_dirty(shader);
+}
+
+RID RasterizerStorageGLES2::shader_get_default_texture_param(RID p_shader, const StringName &p_name) const {
+	const Shader *shader = shader_owner.get_or_null(p_shader);
+	ERR_FAIL_COND_V(!shader, RID());
+	const Map<StringName, RID>::Element *e = shader->default_textures.find(p_name);
+	return e ? e->value() : RID();
+}
+
+// The defines live in the program: every shader of the mode shares them,
+// and each shader picks a change up at its next compile.
+void RasterizerStorageGLES2::shader_add_custom_define(RID p_shader, const String &p_define) {
+	Shader *shader = shader_owner.get_or_null(p_shader);
+	ERR_FAIL_COND(!shader);
+	if (shader->program) {
+		shader->program->add_custom_define(p_define);
+	}
+	_shader_make_dirty(shader);
+}
+
+void RasterizerStorageGLES2::shader_get_custom_defines(RID p_shader, Vector<String> *p_defines) const {
+	const Shader *shader = shader_owner.get_or_null(p_shader);
+	ERR_FAIL_COND(!shader);
+	if (!shader->program) {
 		return;
 	}
-	if (e->value().custom_code_id && e->value().program) {
-		e->value().program->free_custom_shader(e->value().custom_code_id);
+	for (const List<CharString>::Element *e = shader->program->get_custom_defines().front(); e; e = e->next()) {
+		p_defines->push_back(String(e->get().get_data()));
 	}
-	gl_shaders.erase(e);
 }
 
-const RasterizerStorageGLES2::Shader *RasterizerStorageGLES2::get_shader_of_material(RID p_material) const {
-	const Resource *material = _get(p_material, KIND_MATERIAL);
-	if (!material) {
-		return nullptr;
+void RasterizerStorageGLES2::shader_remove_custom_define(RID p_shader, const String &p_define) {
+	Shader *shader = shader_owner.get_or_null(p_shader);
+	ERR_FAIL_COND(!shader);
+	if (shader->program) {
+		shader->program->remove_custom_define(p_define);
 	}
-	const Map<RID, Shader>::Element *e = gl_shaders.find(material->shader);
-	return e && e->value().valid ? &e->value() : nullptr;
+	_shader_make_dirty(shader);
 }
 
-const Map<StringName, Variant> *RasterizerStorageGLES2::material_params(RID p_material) const {
-	const Resource *material = _get(p_material, KIND_MATERIAL);
-	return material ? &material->params : nullptr;
+void RasterizerStorageGLES2::_free_shader(Shader *p_shader) {
+	if (p_shader->custom_code_id && p_shader->program) {
+		p_shader->program->free_custom_shader(p_shader->custom_code_id);
+	}
+	if (p_shader->dirty_link.in_list()) {
+		shader_dirty_list.remove(&p_shader->dirty_link);
+	}
+	while (SelfList<Material> *m = p_shader->materials.first()) {
+		Material *material = m->self();
+		material->shader = nullptr;
+		_material_make_dirty(material);
+		p_shader->materials.remove(m);
+	}
 }

@@ -8,6 +8,8 @@
 #include "core/variant/array.h"
 #include "drivers/gles_common/shader_compiler_common.h"
 
+#include <cstring>
+
 ShaderGLES2 *ShaderGLES2::active = nullptr;
 
 namespace {
@@ -665,6 +667,16 @@ void ShaderGLES2::use_material(const Map<StringName, ShaderLanguage::ShaderNode:
 }
 
 // ---- custom code ----
+
+void ShaderGLES2::remove_custom_define(const String &p_define) {
+	const CharString text = p_define.utf8();
+	for (List<CharString>::Element *e = custom_defines.front(); e; e = e->next()) {
+		if (strcmp(e->get().get_data(), text.get_data()) == 0) {
+			custom_defines.erase(e);
+			return;
+		}
+	}
+}
 
 uint32_t ShaderGLES2::create_custom_code() {
 	const uint32_t id = next_custom_code_id++;

@@ -110,6 +110,9 @@ public:
 	void set_custom_shader_code(uint32_t p_id, const String &p_vertex_code, const String &p_vertex_globals, const String &p_fragment_code, const String &p_light_code, const String &p_fragment_globals, const Vector<StringName> &p_texture_uniform_names, const Vector<StringName> &p_uniform_names, const Vector<CharString> &p_custom_defines);
 	void free_custom_shader(uint32_t p_id);
 	void add_custom_define(const String &p_define) { custom_defines.push_back(p_define.utf8()); }
+	// Removes the first define equal to p_define (none: nothing).
+	void remove_custom_define(const String &p_define);
+	const List<CharString> &get_custom_defines() const { return custom_defines; }
 
 	VersionKey get_conditional_version() const { return conditional_version; }
 	int get_version_count() const { return int(version_map.size()); }

@@ -103,6 +103,11 @@ void GLES2DriverTest::SetUp() {
 		gl2_settings = memnew(ProjectSettings);
 		gl2_settings->set("rendering/limits/time/time_rollover_secs", 3600);
 	}
+	// The rendering server declares this one; the 3D renderer's set-up
+	// sizes its directional shadow map from it.
+	if (!ProjectSettings::get_singleton()->has_setting("rendering/quality/directional_shadow/size")) {
+		ProjectSettings::get_singleton()->set("rendering/quality/directional_shadow/size", 1024);
+	}
 	static_cast<TestOS *>(OS::get_singleton())->window_size = Size2(GL2TestContext::window_width(), GL2TestContext::window_height());
 	errors = new ErrorCapture();
 	const GLFunctions &gl = GLLoader::gl;

@@ -300,20 +300,23 @@ TEST_F(GLES2CanvasShaderProgramTest, CompiledCanvasShadersBuildAndValidate) {
 	GLLoader::gl.UseProgram(0);
 }
 
-// The storage compiles a shader as its code is set and keeps what the
-// compile found, per mode: a canvas shader's code in the canvas program,
-// a spatial shader's flags with no program, a particles shader as text,
-// and code that fails leaves no program behind.
+// The storage compiles a shader at the flush after its code is set and
+// keeps what the compile found, per mode: a canvas shader's code in the
+// canvas program, a spatial shader's flags and code in the scene program,
+// a particles shader as text; code that fails leaves the shader invalid.
 TEST_F(GLES2CanvasShaderProgramTest, StorageKeepsWhatEachCompileFound) {
 	GL2_TEST_REQUIRE_CONTEXT();
 	const RID shader = storage->shader_create();
 	storage->shader_set_code(shader, "shader_type spatial;\nrender_mode cull_disabled, depth_draw_always, unshaded, blend_mul;\nuniform sampler2D t : hint_normal;\n"
 									 "void vertex() { VERTEX += NORMAL * TIME; }\nvoid fragment() { ALBEDO = texture(t, UV).rgb; ALPHA = 0.5; vec3 n = TANGENT; if (ALPHA < 0.1) { discard; } }\n");
-	const RasterizerStorageGLES2::Shader *record = &storage->gl_shaders[shader];
+	const RasterizerStorageGLES2::Shader *record = storage->shader_owner.get_or_null(shader);
+	ASSERT_TRUE(record);
+	EXPECT_FALSE(record->valid); // waits for the flush
+	storage->update_dirty_resources();
 	ASSERT_TRUE(record->valid) << errors->last();
 	EXPECT_EQ(record->mode, RedoruRezize::SHADER_SPATIAL);
-	EXPECT_EQ(record->program, nullptr);
-	EXPECT_EQ(record->custom_code_id, 0u);
+	EXPECT_EQ(record->program, &driver->scene->state.scene_shader);
+	EXPECT_TRUE(driver->scene->state.scene_shader.has_custom_code(record->custom_code_id));
 	const RasterizerStorageGLES2::Shader::Spatial &s = record->spatial;
 	EXPECT_EQ(s.cull_mode, 2);
 	EXPECT_EQ(s.depth_draw_mode, 1);
@@ -327,6 +330,7 @@ TEST_F(GLES2CanvasShaderProgramTest, StorageKeepsWhatEachCompileFound) {
 	const uint32_t version = record->version;
 
 	storage->shader_set_code(shader, "shader_type canvas_item;\nrender_mode light_only;\nvoid vertex() { VERTEX.x += 1.0; }\nvoid fragment() { COLOR = MODULATE * texture(SCREEN_TEXTURE, SCREEN_UV); }\n");
+	storage->update_dirty_resources();
 	ASSERT_TRUE(record->valid) << errors->last();
 	EXPECT_EQ(record->version, version + 1);
 	EXPECT_EQ(record->program, &canvas->canvas_program);
@@ -341,15 +345,22 @@ TEST_F(GLES2CanvasShaderProgramTest, StorageKeepsWhatEachCompileFound) {
 	EXPECT_EQ(record->spatial.cull_mode, 2);
 	const uint32_t code = record->custom_code_id;
 
+	// New canvas code keeps the custom code; a failed compile leaves the
+	// shader invalid with the code of its last good compile in the program.
 	storage->shader_set_code(shader, "shader_type canvas_item;\nvoid fragment() { COLOR = nothing_here; }\n");
+	storage->update_dirty_resources();
 	EXPECT_FALSE(record->valid);
-	EXPECT_EQ(record->custom_code_id, 0u);
-	EXPECT_FALSE(canvas->canvas_program.has_custom_code(code));
+	EXPECT_TRUE(record->uniforms.empty());
+	EXPECT_EQ(record->custom_code_id, code);
+	EXPECT_FALSE(record->dirty_link.in_list());
 	errors->clear();
 
+	// Particles: the custom code goes, nothing waits for a compile.
 	storage->shader_set_code(shader, "shader_type particles;\nvoid vertex() { VELOCITY = vec3(1.0); }\n");
 	EXPECT_EQ(record->mode, RedoruRezize::SHADER_PARTICLES);
-	EXPECT_FALSE(record->valid);
+	EXPECT_EQ(record->custom_code_id, 0u);
+	EXPECT_FALSE(canvas->canvas_program.has_custom_code(code));
+	EXPECT_FALSE(record->dirty_link.in_list());
 	EXPECT_EQ(storage->shader_get_code(shader), String("shader_type particles;\nvoid vertex() { VELOCITY = vec3(1.0); }\n"));
 
 	storage->shader_set_code(shader, "shader_type canvas_item;\nvoid fragment() { COLOR = vec4(1.0); }\n");
@@ -357,7 +368,8 @@ TEST_F(GLES2CanvasShaderProgramTest, StorageKeepsWhatEachCompileFound) {
 	ASSERT_NE(last, 0u);
 	storage->free(shader);
 	EXPECT_FALSE(canvas->canvas_program.has_custom_code(last));
-	EXPECT_FALSE(storage->gl_shaders.has(shader));
+	EXPECT_FALSE(storage->shader_owner.owns(shader));
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
 }
 
 } // namespace QV_TEST_UNIT

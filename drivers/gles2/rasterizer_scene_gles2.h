@@ -1,0 +1,424 @@
+#ifndef QV_RASTERIZER_SCENE_GLES2_H
+#define QV_RASTERIZER_SCENE_GLES2_H
+
+// RasterizerSceneGLES2: the OpenGL 2.1 3D renderer. initialize() makes
+// what is of fixed size once (its programs, the default spatial
+// materials, the render list, the sky and immediate buffers, the omni
+// shadow cube maps, the directional shadow map); iteration() reads the
+// settings that may change between frames. The scene's own records live
+// here: shadow atlases (four quadrants of square shadow slots for omni and
+// spot lights), light instances, environments and reflection probe
+// instances.
+//
+// A view fills the render list from the culled instances (one element per
+// surface, material pass and light), sorts its two halves and draws them
+// with the scene program: a base pass per surface, then one additive pass
+// per further light.
+//
+// Every call on the thread that owns the GL context, after the storage was
+// initialised.
+
+#include "core/templates/map.h"
+#include "core/templates/set.h"
+#include "drivers/gles2/program_classes_gles2.h"
+#include "drivers/gles2/rasterizer_storage_gles2.h"
+#include "drivers/gles2/render_list_gles2.h"
+#include "servers/camera_feed.h"
+#include "servers/visual/rasterizer_recording.h"
+
+class RasterizerSceneGLES2 : public RasterizerSceneRecording {
+public:
+	typedef RenderListGLES2 RenderList;
+
+	int shadow_filter = 0; // 0 none, 1 PCF5, 2 PCF13; read every frame
+
+	RID default_spatial_material;
+	RID twosided_material;
+	RID default_spatial_shader;
+	RID twosided_shader;
+	RID worldcoord_material;
+	RID worldcoord_twosided_material;
+	RID worldcoord_shader;
+	RID worldcoord_twosided_shader;
+	RID overdraw_material;
+	RID overdraw_shader;
+
+	uint64_t pass_counter = 0; // grows by one per listing pass; 1 after set-up
+	int current_material_index = 0;
+	int current_geometry_index = 0;
+	int current_light_index = 0;
+	int current_refprobe_index = 0;
+	int current_shader_index = 0;
+
+	RasterizerStorageGLES2 *storage = nullptr;
+	// What the storage handed spatial shaders before this renderer was set
+	// up (another renderer's program, or none); given back at destruction.
+	ShaderGLES2 *previous_scene_program = nullptr;
+
+	struct State {
+		SceneShaderGLES2 scene_shader;
+		CubeToDpShaderGLES2 cube_to_dp_shader;
+		TonemapShaderGLES2 tonemap_shader;
+		EffectBlurShaderGLES2 effect_blur_shader;
+
+		GLuint sky_vertex_buffer = 0; // 96 bytes, filled by each sky draw
+		GLuint immediate_vertex_buffer = 0;
+		int immediate_buffer_size = 0; // bytes
+
+		Color default_bg = Color(0, 0, 0, 1);
+		Color default_ambient = Color(0, 0, 0, 1);
+		bool cull_front = false;
+		bool cull_disabled = false;
+		GLuint current_main_tex = 0;
+		bool used_screen_texture = false;
+		bool render_no_shadows = false;
+		bool shadow_dual_paraboloid = false;
+		float dual_paraboloid_direction = 0;
+		float dual_paraboloid_zfar = 0;
+		Vector2 viewport_size;
+		Vector2 screen_pixel_size;
+	} state;
+
+	// A slot younger than this is neither stolen nor moved (milliseconds).
+	uint64_t shadow_realloc_tolerance_ms = 0;
+	// The millisecond clock slot ages are measured with (the OS's, cut to
+	// 32 bits); tests give their own.
+	uint64_t (*ticks_msec)() = _os_ticks_msec;
+	static uint64_t _os_ticks_msec();
+
+	// Depth cube maps omni shadows are drawn into, largest first; fbo_id[i]
+	// draws face i (-X, +X, -Y, +Y, -Z, +Z).
+	struct ShadowCubeMap {
+		GLuint fbo_id[6] = {};
+		GLuint cubemap = 0;
+		int size = 0;
+	};
+	Vector<ShadowCubeMap> shadow_cubes;
+
+	// ---- shadow atlases ----
+
+	struct ShadowAtlas : public RID_Data {
+		enum {
+			QUADRANT_SHIFT = 27,
+			SHADOW_INDEX_MASK = (1 << QUADRANT_SHIFT) - 1,
+		};
+		struct Quadrant {
+			uint32_t subdivision = 0; // shadows per side; 0: unused
+			struct Shadow {
+				RID owner; // a light instance; empty when free
+				uint64_t version = 0; // of the light when its shadow was drawn here
+				uint64_t alloc_tick = 0;
+			};
+			// subdivision slots: only the first row of the quadrant is used.
+			Vector<Shadow> shadows;
+		};
+		Quadrant quadrants[4];
+		int size_order[4] = { 0, 1, 2, 3 }; // most subdivided first
+		uint32_t smallest_subdiv = 0; // 0: every quadrant unused
+		int size = 0; // a power of two or 0
+		GLuint fbo = 0;
+		GLuint depth = 0; // a renderbuffer with caps.rgba_3d_shadows, else a texture
+		GLuint color = 0; // packed depth, only with caps.rgba_3d_shadows
+		Map<RID, uint32_t> shadow_owners; // light instance -> quadrant << 27 | slot
+	};
+	RID_Owner<ShadowAtlas> shadow_atlas_owner;
+
+	// The map every directional light of a scene shares.
+	struct DirectionalShadow {
+		GLuint fbo = 0;
+		GLuint depth = 0; // a renderbuffer with caps.rgba_3d_shadows, else a texture
+		GLuint color = 0; // only with caps.rgba_3d_shadows
+		int light_count = 0;
+		int size = 0;
+		int current_light = 0;
+	} directional_shadow;
+
+	// ---- reflection probe instances ----
+
+	struct ReflectionProbeInstance : public RID_Data {
+		RasterizerStorageGLES2::ReflectionProbe *probe_ptr = nullptr;
+		RID probe;
+		RID self;
+		int render_step = -1; // 0 once rendering has begun
+		GLuint fbo[6] = {}; // one per cube face, -X first
+		GLuint color[6] = {}; // the 2D target of each face
+		GLuint depth = 0; // shared by the six face framebuffers
+		GLuint cubemap = 0; // the filtered reflection
+		int current_resolution = 0; // face size the GL objects are built for
+		bool dirty = true;
+		uint64_t listed_pass = 0; // the list pass it takes part in
+		int index = 0; // its slot in the pass's probe array
+		Transform transform;
+	};
+	// Hides the recording renderer's owner of the same name.
+	RID_Owner<ReflectionProbeInstance> reflection_probe_instance_owner;
+
+	// ---- environments and light instances ----
+
+	struct Environment : public RID_Data {
+		RedoruRezize::EnvironmentBG bg_mode = RedoruRezize::ENV_BG_CLEAR_COLOR;
+		RID sky;
+		float sky_custom_fov = 0;
+		Basis sky_orientation;
+		Color bg_color = Color(0, 0, 0, 1);
+		float bg_energy = 1;
+		int camera_feed_id = 0;
+		Color ambient_color = Color(0, 0, 0, 1);
+		float ambient_energy = 1;
+		float ambient_sky_contribution = 0;
+		int canvas_max_layer = 0;
+
+		bool glow_enabled = false;
+		int glow_levels = (1 << 2) | (1 << 4); // bit i: level i
+		float glow_intensity = 0.8f;
+		float glow_strength = 1;
+		float glow_bloom = 0;
+		RedoruRezize::EnvironmentGlowBlendMode glow_blend_mode = RedoruRezize::GLOW_BLEND_MODE_SOFTLIGHT;
+		float glow_hdr_bleed_threshold = 1;
+		float glow_hdr_bleed_scale = 2;
+		float glow_hdr_luminance_cap = 12;
+		bool glow_bicubic_upscale = false;
+
+		bool dof_blur_far_enabled = false;
+		float dof_blur_far_distance = 10;
+		float dof_blur_far_transition = 5;
+		float dof_blur_far_amount = 0.1f;
+		RedoruRezize::EnvironmentDOFBlurQuality dof_blur_far_quality = RedoruRezize::ENV_DOF_BLUR_QUALITY_MEDIUM;
+
+		bool dof_blur_near_enabled = false;
+		float dof_blur_near_distance = 2;
+		float dof_blur_near_transition = 1;
+		float dof_blur_near_amount = 0.1f;
+		RedoruRezize::EnvironmentDOFBlurQuality dof_blur_near_quality = RedoruRezize::ENV_DOF_BLUR_QUALITY_MEDIUM;
+
+		bool adjustments_enabled = false;
+		float adjustments_brightness = 1;
+		float adjustments_contrast = 1;
+		float adjustments_saturation = 1;
+		RID color_correction;
+
+		bool fog_enabled = false;
+		Color fog_color = Color(0.5f, 0.5f, 0.5f, 1);
+		Color fog_sun_color = Color(0.8f, 0.8f, 0, 1);
+		float fog_sun_amount = 0;
+
+		bool fog_depth_enabled = true;
+		float fog_depth_begin = 10;
+		float fog_depth_end = 0;
+		float fog_depth_curve = 1;
+		bool fog_transmit_enabled = true;
+		float fog_transmit_curve = 1;
+		bool fog_height_enabled = false;
+		float fog_height_min = 10;
+		float fog_height_max = 0;
+		float fog_height_curve = 1;
+	};
+	RID_Owner<Environment> environment_owner;
+
+	struct LightInstance : public RID_Data {
+		struct ShadowTransform {
+			CameraMatrix camera;
+			Transform transform;
+			float farplane = 0;
+			float split = 0;
+			float bias_scale = 1;
+		};
+		ShadowTransform shadow_transform[4]; // one per directional split; omni and spot use entry 0
+		RID self;
+		RID light;
+		RasterizerStorageGLES2::Light *light_ptr = nullptr; // the storage's light; lives as long as the instance
+		Transform transform;
+		uint64_t last_scene_pass = 0; // scene pass in which it was last visible
+		uint64_t last_scene_shadow_pass = 0;
+		uint16_t light_index = 0xFFFF; // slot in the pass's light array
+		uint16_t light_directional_index = 0;
+		Rect2 directional_rect; // its area of the directional shadow map
+		Set<RID> shadow_atlases; // those holding a slot of it
+	};
+	RID_Owner<LightInstance> light_instance_owner;
+
+	// ---- per-pass arrays the frame fills for the render list ----
+
+	ReflectionProbeInstance **reflection_probe_instances = nullptr;
+	int reflection_probe_count = 0;
+	LightInstance **render_light_instances = nullptr;
+	int render_directional_lights = 0;
+	int render_light_instance_count = 0;
+
+	RenderList render_list;
+
+	void initialize();
+	// The settings that may change between frames.
+	void iteration();
+
+	RID shadow_atlas_create() override;
+	void shadow_atlas_set_size(RID p_atlas, int p_size) override;
+	void shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) override;
+	bool shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) override;
+	// A slot among the valid quadrants, walked from the last (largest
+	// slots) to the first: a free one at once, else the slot of the light
+	// seen longest ago that is neither visible in this scene pass nor
+	// younger than the tolerance. Stops at quadrants of p_current_subdiv
+	// (-1: none); false when nothing was found.
+	bool _shadow_atlas_find_shadow(ShadowAtlas *p_atlas, const int *p_quadrants, int p_quadrant_count, int p_current_subdiv, uint64_t p_tick, int &r_quadrant, int &r_shadow);
+	int get_directional_light_shadow_size(RID p_light_instance) override;
+	void set_directional_shadow_count(int p_count) override;
+
+	RID environment_create() override;
+	void environment_set_background(RID p_env, RedoruRezize::EnvironmentBG p_bg) override;
+	void environment_set_sky(RID p_env, RID p_sky) override;
+	void environment_set_sky_custom_fov(RID p_env, float p_scale) override;
+	void environment_set_sky_orientation(RID p_env, const Basis &p_orientation) override;
+	void environment_set_bg_color(RID p_env, const Color &p_color) override;
+	void environment_set_bg_energy(RID p_env, float p_energy) override;
+	void environment_set_canvas_max_layer(RID p_env, int p_max_layer) override;
+	void environment_set_ambient_light(RID p_env, const Color &p_color, float p_energy, float p_sky_contribution) override;
+	void environment_set_camera_feed_id(RID p_env, int p_camera_feed_id) override;
+	void environment_set_dof_blur_near(RID p_env, bool p_enable, float p_distance, float p_transition, float p_amount, RedoruRezize::EnvironmentDOFBlurQuality p_quality) override;
+	void environment_set_dof_blur_far(RID p_env, bool p_enable, float p_distance, float p_transition, float p_amount, RedoruRezize::EnvironmentDOFBlurQuality p_quality) override;
+	void environment_set_glow(RID p_env, bool p_enable, int p_level_flags, float p_intensity, float p_strength, float p_bloom_threshold, RedoruRezize::EnvironmentGlowBlendMode p_blend_mode, float p_hdr_bleed_threshold, float p_hdr_bleed_scale, float p_hdr_luminance_cap, bool p_bicubic_upscale) override;
+	// This renderer has no gradient fog, screen-space reflections, ambient
+	// occlusion or tonemapping settings: these store nothing.
+	void environment_set_fog(RID p_env, bool p_enable, float p_begin, float p_end, RID p_gradient_texture) override {}
+	void environment_set_ssr(RID p_env, bool p_enable, int p_max_steps, float p_fade_in, float p_fade_out, float p_depth_tolerance, bool p_roughness) override {}
+	void environment_set_ssao(RID p_env, bool p_enable, float p_radius, float p_intensity, float p_radius2, float p_intensity2, float p_bias, float p_light_affect, float p_ao_channel_affect, const Color &p_color, RedoruRezize::EnvironmentSSAOQuality p_quality, RedoruRezize::EnvironmentSSAOBlur p_blur, float p_bilateral_sharpness) override {}
+	void environment_set_tonemap(RID p_env, RedoruRezize::EnvironmentToneMapper p_tone_mapper, float p_exposure, float p_white, bool p_auto_exposure, float p_min_luminance, float p_max_luminance, float p_auto_exp_speed, float p_auto_exp_scale) override {}
+	void environment_set_adjustment(RID p_env, bool p_enable, float p_brightness, float p_contrast, float p_saturation, RID p_ramp) override;
+	void environment_set_fog(RID p_env, bool p_enable, const Color &p_color, const Color &p_sun_color, float p_sun_amount) override;
+	void environment_set_fog_depth(RID p_env, bool p_enable, float p_depth_begin, float p_depth_end, float p_depth_curve, bool p_transmit, float p_transmit_curve) override;
+	void environment_set_fog_height(RID p_env, bool p_enable, float p_min_height, float p_max_height, float p_height_curve) override;
+	bool is_environment(RID p_env) override { return p_env.is_valid() && environment_owner.owns(p_env); }
+	RedoruRezize::EnvironmentBG environment_get_background(RID p_env) override;
+	int environment_get_canvas_max_layer(RID p_env) override;
+
+	RID light_instance_create(RID p_light) override;
+	void light_instance_set_transform(RID p_light_instance, const Transform &p_transform) override;
+	void light_instance_set_shadow_transform(RID p_light_instance, const CameraMatrix &p_projection, const Transform &p_transform, float p_far, float p_split, int p_pass, float p_bias_scale) override;
+	void light_instance_mark_visible(RID p_light_instance) override;
+	bool light_instances_can_render_shadow_cube() const override { return storage && storage->caps.shadow_cubemaps; }
+
+	RID reflection_probe_instance_create(RID p_probe) override;
+	void reflection_probe_instance_set_transform(RID p_instance, const Transform &p_transform) override;
+	void reflection_probe_release_atlas_index(RID p_instance) override {}
+	// True once after creation or a change of resolution, then only for
+	// probes updated always.
+	bool reflection_probe_instance_needs_redraw(RID p_instance) override;
+	bool reflection_probe_instance_has_reflection(RID p_instance) override { return true; }
+	// (Re)builds the faces and the cube map when the probe's resolution changed.
+	bool reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) override;
+	// Copies the six drawn faces into the cube map and filters every mip
+	// level, all in this one call.
+	bool reflection_probe_instance_postprocess_step(RID p_instance) override;
+
+	// ---- render lists (rasterizer_scene_list_gles2.cpp) ----
+
+	// Clears nothing: the caller clears the list first.
+	void _fill_render_list(InstanceBase **p_cull_result, int p_cull_count, bool p_depth_pass, bool p_shadow_pass);
+	// One geometry with its material (or the default one) and the chain of
+	// next passes.
+	void _add_geometry(RasterizerStorageGLES2::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES2::GeometryOwner *p_owner, int p_material, bool p_depth_pass, bool p_shadow_pass);
+	void _add_geometry_with_material(RasterizerStorageGLES2::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES2::GeometryOwner *p_owner, RasterizerStorageGLES2::Material *p_material, bool p_depth_pass, bool p_shadow_pass);
+	// Longest next-pass chain followed: a cycle of passes would else list forever.
+	enum { MAX_MATERIAL_PASSES = 16 };
+
+	// ---- the draw loop (rasterizer_scene_draw_gles2.cpp) ----
+
+	void _render_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, RID p_shadow_atlas, Environment *p_env, GLuint p_base_env, float p_shadow_bias, float p_shadow_normal_bias, bool p_reverse_cull, bool p_alpha_pass, bool p_shadow);
+
+	// ---- shadow passes (rasterizer_scene_shadows_gles2.cpp) ----
+
+	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override;
+	// A directional light's area of the shared map, by its index among the
+	// frame's p_light_count lights.
+	static Rect2 _directional_area(int p_index, int p_light_count, int p_size);
+	// The pooled cube map an omni slot of p_side texels draws into.
+	int _shadow_cube_for(int p_side) const;
+
+	// ---- the scene frame (rasterizer_scene_frame_gles2.cpp) ----
+
+	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override;
+	// Draws a 2D texture over the whole of p_fbo at the current target's size.
+	void _copy_texture_to_buffer(GLuint p_texture, GLuint p_fbo);
+
+	// This renderer has no reflection atlases and no GI probes.
+	RID reflection_atlas_create() override { return RID(); }
+	void reflection_atlas_set_size(RID p_ref_atlas, int p_size) override {}
+	void reflection_atlas_set_subdivision(RID p_ref_atlas, int p_subdiv) override {}
+	RID gi_probe_instance_create() override { return RID(); }
+	void gi_probe_instance_set_light_data(RID p_probe, RID p_base, RID p_data) override {}
+	void gi_probe_instance_set_transform_to_data(RID p_probe, const Transform &p_xform) override {}
+	void gi_probe_instance_set_bounds(RID p_probe, const Vector3 &p_bounds) override {}
+
+	void set_scene_pass(uint64_t p_pass) override { scene_pass = p_pass; }
+	void set_debug_draw_mode(RedoruRezize::ViewportDebugDraw p_debug_draw) override {}
+	bool free(RID p_rid) override;
+
+	RasterizerSceneGLES2() {}
+	// The programs delete their GL programs and the render list its arrays
+	// as members; the buffers, framebuffers, textures and default materials
+	// are not released here (they go with the context and the storage).
+	// The storage stops handing out the scene program, which dies here.
+	~RasterizerSceneGLES2() override;
+
+private:
+	void _make_default_materials();
+	void _make_immediate_buffer();
+	void _make_shadow_cubes();
+	void _make_directional_shadow();
+	// Gives slot p_shadow of quadrant p_quadrant to p_li (evicting its
+	// owner) and records the key on both sides.
+	void _shadow_atlas_take(ShadowAtlas *p_atlas, RID p_atlas_rid, RID p_li, int p_quadrant, int p_shadow, uint64_t p_version, uint64_t p_tick);
+	// Forgets p_owner's slot key and this atlas in its set (the slot itself
+	// is left to the caller).
+	void _shadow_atlas_forget_owner(ShadowAtlas *p_atlas, RID p_atlas_rid, RID p_owner);
+	void _shadow_atlas_release_gl(ShadowAtlas *p_atlas);
+	void _free_reflection_probe_instance(ReflectionProbeInstance *p_rpi);
+	// After an omni light's sixth face: both paraboloid halves of its slot
+	// written from the cube map's depth.
+	void _fold_cube_into_slot(const ShadowCubeMap &p_cube, ShadowAtlas *p_atlas, const RasterizerStorageGLES2::Light *p_light, const CameraMatrix &p_projection, int p_x, int p_y, int p_side);
+
+	// The element a further light goes to: p_current itself for the first
+	// light, then a copy in the same half (null when it is full).
+	RenderList::Element *_add_light_copy(RenderList::Element *p_current, bool p_alpha, bool &r_copy);
+	// Directional lights first, then the instance's own lights in this pass;
+	// the last element made carries the lightmap mode.
+	void _add_light_elements(RenderList::Element *p_element, InstanceBase *p_instance, bool p_alpha);
+
+	// Draw loop pieces.
+	void _setup_geometry(RenderList::Element *p_element, RasterizerStorageGLES2::Skeleton *p_skeleton);
+	void _setup_light(LightInstance *p_light, ShadowAtlas *p_shadow_atlas, const Transform &p_view_transform, bool p_accum_pass);
+	void _setup_refprobes(ReflectionProbeInstance *p_refprobe1, ReflectionProbeInstance *p_refprobe2, const Transform &p_view_transform, Environment *p_env);
+	void _render_geometry(RenderList::Element *p_element);
+	void _render_immediate(RasterizerStorageGLES2::Immediate *p_immediate);
+	void _clear_draw_loop_conditionals();
+	void _set_light_conditionals(LightInstance *p_light, ShadowAtlas *p_shadow_atlas);
+	void _set_blend_mode(int p_from, int p_to, bool p_alpha_pass, bool p_transparent_rt);
+	// Binds the material's program and textures; true when a program was
+	// made current (the pass uniforms must then be sent again).
+	bool _setup_material(RasterizerStorageGLES2::Material *p_material, RasterizerStorageGLES2::Skeleton *p_skeleton, bool p_alpha_pass);
+	// A texture about to be sampled: asks for a redraw when it animates,
+	// stands for its proxy, marks the render target it belongs to as used.
+	RasterizerStorageGLES2::Texture *_texture_in_use(RasterizerStorageGLES2::Texture *p_texture);
+	void _setup_pass_uniforms(const Transform &p_view_transform, const Transform &p_view_inverse, const CameraMatrix &p_projection, const CameraMatrix &p_projection_inverse, Environment *p_env, bool p_use_radiance_map, bool p_using_fog, float p_fog_max_distance, bool p_shadow, float p_shadow_bias, float p_shadow_normal_bias);
+	void _skin_on_cpu(RasterizerStorageGLES2::Surface *p_surface, RID p_skeleton);
+	void _draw_sky(RasterizerStorageGLES2::Sky *p_sky, const CameraMatrix &p_projection, const Transform &p_transform, Environment *p_env);
+	// The view's clear colour by target and background; consumes the
+	// frame's clear request where the background uses it, and fetches the
+	// camera feed of a feed background.
+	Color _view_clear_color(RasterizerStorageGLES2::RenderTarget *p_rt, Environment *p_env, Ref<CameraFeed> &r_feed);
+	void _draw_camera_feed(const Ref<CameraFeed> &p_feed);
+	// The opaque result (multisampling resolved first) into the target's
+	// screen copy, for materials that read SCREEN_TEXTURE.
+	void _copy_opaque_for_screen_texture(RasterizerStorageGLES2::RenderTarget *p_rt, GLuint p_target_fbo, int p_width, int p_height);
+	// The end of a camera view (rasterizer_scene_post_gles2.cpp): the
+	// multisample resolve, and when the environment or FXAA asks for it
+	// depth of field, glow and the tonemap pass into the final framebuffer.
+	void _post_process(RasterizerStorageGLES2::RenderTarget *p_rt, Environment *p_env, const CameraMatrix &p_cam_projection);
+	void _post_dof(RasterizerStorageGLES2::RenderTarget *p_rt, Environment *p_env, const CameraMatrix &p_cam_projection, GLuint p_src, bool p_far);
+	// Blurs levels 0 .. max of the glow; r_mask gets the levels the tonemap
+	// pass composites. -1 for no glow.
+	int _post_glow(RasterizerStorageGLES2::RenderTarget *p_rt, Environment *p_env, uint32_t &r_mask);
+	void _post_tonemap(RasterizerStorageGLES2::RenderTarget *p_rt, Environment *p_env, GLuint p_src, GLuint p_final, int p_max, uint32_t p_mask);
+};
+
+#endif // QV_RASTERIZER_SCENE_GLES2_H

@@ -1,0 +1,273 @@
+#include "drivers/gles2/rasterizer_storage_gles2.h"
+
+RID RasterizerStorageGLES2::material_create() {
+	return material_owner.make_rid(material_owner.create());
+}
+
+void RasterizerStorageGLES2::_material_make_dirty(Material *p_material) const {
+	if (!p_material->dirty_link.in_list()) {
+		material_dirty_list.add(&p_material->dirty_link);
+	}
+}
+
+void RasterizerStorageGLES2::material_set_render_priority(RID p_material, int priority) {
+	ERR_FAIL_COND(priority < RedoruRezize::MATERIAL_RENDER_PRIORITY_MIN);
+	ERR_FAIL_COND(priority > RedoruRezize::MATERIAL_RENDER_PRIORITY_MAX);
+	Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND(!material);
+	material->render_priority = priority;
+}
+
+void RasterizerStorageGLES2::material_set_shader(RID p_material, RID p_shader) {
+	Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND(!material);
+	if (material->shader) {
+		material->shader->materials.remove(&material->shader_link);
+	}
+	material->shader = shader_owner.get_or_null(p_shader);
+	if (material->shader) {
+		material->shader->materials.add(&material->shader_link);
+	}
+	_material_make_dirty(material);
+}
+
+RID RasterizerStorageGLES2::material_get_shader(RID p_material) const {
+	const Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND_V(!material, RID());
+	return material->shader ? material->shader->self : RID();
+}
+
+void RasterizerStorageGLES2::material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) {
+	Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND(!material);
+	if (p_value.get_type() == Variant::NIL) {
+		material->params.erase(p_param);
+	} else {
+		material->params[p_param] = p_value;
+	}
+	_material_make_dirty(material);
+}
+
+Variant RasterizerStorageGLES2::material_get_param(RID p_material, const StringName &p_param) const {
+	const Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND_V(!material, RID());
+	const Map<StringName, Variant>::Element *e = material->params.find(p_param);
+	return e ? e->value() : material_get_param_default(p_material, p_param);
+}
+
+Variant RasterizerStorageGLES2::material_get_param_default(RID p_material, const StringName &p_param) const {
+	const Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND_V(!material, Variant());
+	if (!material->shader) {
+		return Variant();
+	}
+	const Map<StringName, ShaderLanguage::ShaderNode::Uniform>::Element *e = material->shader->uniforms.find(p_param);
+	if (!e) {
+		return Variant();
+	}
+	return ShaderLanguage::constant_value_to_variant(e->value().default_value, e->value().type, e->value().hint);
+}
+
+void RasterizerStorageGLES2::material_set_line_width(RID p_material, float p_width) {
+	Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND(!material);
+	material->line_width = p_width;
+}
+
+void RasterizerStorageGLES2::material_set_next_pass(RID p_material, RID p_next_material) {
+	Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND(!material);
+	material->next_pass = p_next_material;
+}
+
+void RasterizerStorageGLES2::_update_material(Material *p_material) {
+	// The shader first: its compile queues its materials, this one too,
+	// which this update then serves.
+	Shader *shader = p_material->shader;
+	if (shader && shader->dirty_link.in_list()) {
+		_update_shader(shader);
+	}
+	if (p_material->dirty_link.in_list()) {
+		material_dirty_list.remove(&p_material->dirty_link);
+	}
+	if (!shader) {
+		p_material->textures.resize(0);
+		return;
+	}
+	if (!shader->valid) {
+		return;
+	}
+	if (shader->mode == RedoruRezize::SHADER_SPATIAL) {
+		const Shader::Spatial &s = shader->spatial;
+		const bool casts_shadows = s.blend_mode == Shader::BLEND_MODE_MIX && (!s.uses_alpha || s.depth_draw_mode == 3);
+		const bool is_animated = (s.uses_discard && shader->uses_fragment_time) || (s.writes_vertex && shader->uses_vertex_time);
+		if (casts_shadows != p_material->cached_casts_shadows || is_animated != p_material->cached_is_animated) {
+			p_material->cached_casts_shadows = casts_shadows;
+			p_material->cached_is_animated = is_animated;
+			for (Map<Geometry *, int>::Element *e = p_material->geometry_owners.front(); e; e = e->next()) {
+				e->key()->material_changed_notify();
+			}
+			for (Map<RasterizerScene::InstanceBase *, int>::Element *e = p_material->instance_owners.front(); e; e = e->next()) {
+				e->key()->base_changed(false, true);
+			}
+		}
+	}
+	if (shader->texture_count == 0) {
+		p_material->textures.resize(0);
+		return;
+	}
+	p_material->textures.resize(int(shader->texture_count));
+	for (const Map<StringName, ShaderLanguage::ShaderNode::Uniform>::Element *e = shader->uniforms.front(); e; e = e->next()) {
+		const int order = e->value().texture_order;
+		if (order < 0 || order >= p_material->textures.size()) {
+			continue;
+		}
+		const Map<StringName, Variant>::Element *value = p_material->params.find(e->key());
+		RID texture = value ? RID(value->value()) : RID();
+		if (!texture.is_valid()) {
+			const Map<StringName, RID>::Element *d = shader->default_textures.find(e->key());
+			texture = d ? d->value() : RID();
+		}
+		p_material->textures.write[order] = Pair<StringName, RID>(e->key(), texture);
+	}
+}
+
+namespace {
+// Longest next-pass chain followed; a longer one loops back on itself.
+const int MATERIAL_NEXT_PASS_LIMIT = 16;
+} // namespace
+
+bool RasterizerStorageGLES2::_material_chain_answer(RID p_material, bool p_shadows) {
+	RID current = p_material;
+	for (int depth = 0; depth < MATERIAL_NEXT_PASS_LIMIT; depth++) {
+		Material *material = material_owner.get_or_null(current);
+		ERR_FAIL_COND_V(!material, false);
+		if (material->dirty_link.in_list()) {
+			_update_material(material);
+		}
+		if (p_shadows ? material->cached_casts_shadows : material->cached_is_animated) {
+			return true;
+		}
+		if (!material->next_pass.is_valid()) {
+			return false;
+		}
+		current = material->next_pass;
+	}
+	ERR_PRINT_ONCE("A material's next-pass chain loops or is longer than 16 materials; the rest of it is not followed.");
+	return false;
+}
+
+bool RasterizerStorageGLES2::material_is_animated(RID p_material) {
+	return _material_chain_answer(p_material, false);
+}
+
+bool RasterizerStorageGLES2::material_casts_shadows(RID p_material) {
+	return _material_chain_answer(p_material, true);
+}
+
+bool RasterizerStorageGLES2::material_uses_tangents(RID p_material) {
+	Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND_V(!material, false);
+	if (!material->shader) {
+		return false;
+	}
+	if (material->shader->dirty_link.in_list()) {
+		_update_shader(material->shader);
+	}
+	return material->shader->spatial.uses_tangent;
+}
+
+bool RasterizerStorageGLES2::material_uses_ensure_correct_normals(RID p_material) {
+	Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND_V(!material, false);
+	if (!material->shader) {
+		return false;
+	}
+	if (material->shader->dirty_link.in_list()) {
+		_update_shader(material->shader);
+	}
+	return material->shader->spatial.ensure_correct_normals;
+}
+
+void RasterizerStorageGLES2::material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) {
+	Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND(!material);
+	Map<RasterizerScene::InstanceBase *, int>::Element *E = material->instance_owners.find(p_instance);
+	if (E) {
+		E->value()++;
+	} else {
+		material->instance_owners[p_instance] = 1;
+	}
+}
+
+void RasterizerStorageGLES2::material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) {
+	Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND(!material);
+	Map<RasterizerScene::InstanceBase *, int>::Element *E = material->instance_owners.find(p_instance);
+	ERR_FAIL_COND(!E);
+	E->value()--;
+	if (E->value() == 0) {
+		material->instance_owners.erase(E);
+	}
+}
+
+void RasterizerStorageGLES2::_material_add_geometry(RID p_material, Geometry *p_geometry) {
+	Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND(!material);
+	Map<Geometry *, int>::Element *I = material->geometry_owners.find(p_geometry);
+	if (I) {
+		I->value()++;
+	} else {
+		material->geometry_owners[p_geometry] = 1;
+	}
+}
+
+void RasterizerStorageGLES2::_material_remove_geometry(RID p_material, Geometry *p_geometry) {
+	Material *material = material_owner.get_or_null(p_material);
+	ERR_FAIL_COND(!material);
+	Map<Geometry *, int>::Element *I = material->geometry_owners.find(p_geometry);
+	ERR_FAIL_COND(!I);
+	I->value()--;
+	if (I->value() == 0) {
+		material->geometry_owners.erase(I);
+	}
+}
+
+void RasterizerStorageGLES2::_free_material(RID p_rid, Material *p_material) {
+	if (p_material->shader) {
+		p_material->shader->materials.remove(&p_material->shader_link);
+	}
+	if (p_material->dirty_link.in_list()) {
+		material_dirty_list.remove(&p_material->dirty_link);
+	}
+	for (Map<Geometry *, int>::Element *e = p_material->geometry_owners.front(); e; e = e->next()) {
+		e->key()->material = RID();
+	}
+	for (Map<RasterizerScene::InstanceBase *, int>::Element *e = p_material->instance_owners.front(); e; e = e->next()) {
+		RasterizerScene::InstanceBase *instance = e->key();
+		if (instance->material_override == p_rid) {
+			instance->material_override = RID();
+		}
+		for (int i = 0; i < instance->materials.size(); i++) {
+			if (instance->materials[i] == p_rid) {
+				instance->materials.write[i] = RID();
+			}
+		}
+	}
+}
+
+const RasterizerStorageGLES2::Shader *RasterizerStorageGLES2::get_shader_of_material(RID p_material) {
+	Material *material = material_owner.get_or_null(p_material);
+	if (!material) {
+		return nullptr;
+	}
+	if (material->dirty_link.in_list()) {
+		_update_material(material);
+	}
+	return material->shader && material->shader->valid ? material->shader : nullptr;
+}
+
+const Map<StringName, Variant> *RasterizerStorageGLES2::material_params(RID p_material) const {
+	const Material *material = material_owner.get_or_null(p_material);
+	return material ? &material->params : nullptr;
+}

@@ -1,0 +1,524 @@
+// Meshes and their surfaces in GL 2.1 buffers: the layout table the draw
+// loop binds, CPU copies of the arrays, and the boxes posed by skeletons.
+
+#include "drivers/gles2/rasterizer_storage_gles2.h"
+
+#include <cstring>
+
+void RasterizerStorageGLES2::Instantiable::instance_change_notify(bool p_aabb, bool p_materials) {
+	for (SelfList<RasterizerScene::InstanceBase> *e = instance_list.first(); e; e = e->next()) {
+		e->self()->base_changed(p_aabb, p_materials);
+	}
+}
+
+namespace {
+// Surfaces whose vertex data is rewritten often.
+const uint32_t GLES2_ARRAY_FLAG_DYNAMIC = 1u << 20;
+
+struct Gles2AttribForm {
+	GLint size;
+	GLenum type;
+	GLboolean normalized;
+	int bytes;
+};
+struct Gles2AttribRow {
+	Gles2AttribForm plain;
+	Gles2AttribForm compressed;
+	uint32_t compress_bit; // the bit that selects the compressed form
+	int converted_halves; // halves turned into floats when half floats are refused (3D positions: see below)
+};
+// Arrays 0 to 7; the index entry has rules of its own.
+const Gles2AttribRow GLES2_ATTRIB_ROWS[RedoruRezize::ARRAY_INDEX] = {
+	{ { 3, GL_FLOAT, GL_FALSE, 12 }, { 4, GL_HALF_FLOAT, GL_FALSE, 8 }, RedoruRezize::ARRAY_COMPRESS_VERTEX, 3 },
+	{ { 3, GL_FLOAT, GL_FALSE, 12 }, { 3, GL_BYTE, GL_TRUE, 4 }, RedoruRezize::ARRAY_COMPRESS_NORMAL, 0 },
+	{ { 4, GL_FLOAT, GL_FALSE, 16 }, { 4, GL_BYTE, GL_TRUE, 4 }, RedoruRezize::ARRAY_COMPRESS_TANGENT, 0 },
+	{ { 4, GL_FLOAT, GL_FALSE, 16 }, { 4, GL_UNSIGNED_BYTE, GL_TRUE, 4 }, RedoruRezize::ARRAY_COMPRESS_COLOR, 0 },
+	{ { 2, GL_FLOAT, GL_FALSE, 8 }, { 2, GL_HALF_FLOAT, GL_FALSE, 4 }, RedoruRezize::ARRAY_COMPRESS_TEX_UV, 2 },
+	{ { 2, GL_FLOAT, GL_FALSE, 8 }, { 2, GL_HALF_FLOAT, GL_FALSE, 4 }, RedoruRezize::ARRAY_COMPRESS_TEX_UV2, 2 },
+	{ { 4, GL_UNSIGNED_BYTE, GL_FALSE, 4 }, { 4, GL_UNSIGNED_SHORT, GL_FALSE, 8 }, RedoruRezize::ARRAY_FLAG_USE_16_BIT_BONES, 0 },
+	{ { 4, GL_FLOAT, GL_FALSE, 16 }, { 4, GL_UNSIGNED_SHORT, GL_TRUE, 8 }, RedoruRezize::ARRAY_COMPRESS_WEIGHTS, 0 },
+};
+
+// One array's form in a format; 2D positions have two components.
+Gles2AttribForm gles2_attrib_form(uint32_t p_format, int p_array) {
+	const Gles2AttribRow &row = GLES2_ATTRIB_ROWS[p_array];
+	Gles2AttribForm form = (p_format & row.compress_bit) ? row.compressed : row.plain;
+	if (p_array == RedoruRezize::ARRAY_VERTEX && (p_format & RedoruRezize::ARRAY_FLAG_USE_2D_VERTICES)) {
+		form.bytes = form.bytes / form.size * 2;
+		form.size = 2;
+	}
+	return form;
+}
+
+// Fills the attribute table of a format; returns the vertex stride and
+// whether any attribute is in half floats.
+int gles2_make_layout(uint32_t p_format, int p_vertex_count, RasterizerStorageGLES2::Surface::Attribute *r_attributes, bool &r_uses_half) {
+	int stride = 0;
+	r_uses_half = false;
+	for (int i = 0; i < RedoruRezize::ARRAY_INDEX; i++) {
+		RasterizerStorageGLES2::Surface::Attribute &a = r_attributes[i];
+		a = RasterizerStorageGLES2::Surface::Attribute();
+		a.index = GLuint(i);
+		if (!(p_format & (1u << i))) {
+			continue;
+		}
+		const Gles2AttribForm form = gles2_attrib_form(p_format, i);
+		a.enabled = true;
+		a.integer = i == RedoruRezize::ARRAY_BONES;
+		a.size = form.size;
+		a.type = form.type;
+		a.normalized = form.normalized;
+		a.offset = uint32_t(stride);
+		stride += form.bytes;
+		r_uses_half = r_uses_half || form.type == GL_HALF_FLOAT;
+	}
+	for (int i = 0; i < RedoruRezize::ARRAY_INDEX; i++) {
+		if (r_attributes[i].enabled) {
+			r_attributes[i].stride = stride;
+		}
+	}
+	RasterizerStorageGLES2::Surface::Attribute &index = r_attributes[RedoruRezize::ARRAY_INDEX];
+	index = RasterizerStorageGLES2::Surface::Attribute();
+	index.index = RedoruRezize::ARRAY_INDEX;
+	index.enabled = p_format & RedoruRezize::ARRAY_FORMAT_INDEX;
+	index.size = 1;
+	// The index width follows the vertex count, not the index count.
+	index.type = p_vertex_count > 65535 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+	index.stride = p_vertex_count > 65535 ? 4 : 2;
+	return stride;
+}
+
+// IEEE 754 half to single precision, exactly.
+uint32_t gles2_half_to_float_bits(uint16_t p_half) {
+	const uint32_t sign = uint32_t(p_half & 0x8000u) << 16;
+	uint32_t exponent = (p_half >> 10) & 0x1Fu;
+	uint32_t mantissa = p_half & 0x3FFu;
+	if (exponent == 0) {
+		if (mantissa == 0) {
+			return sign;
+		}
+		// Subnormal: normalise.
+		exponent = 113;
+		while (!(mantissa & 0x400u)) {
+			mantissa <<= 1;
+			exponent--;
+		}
+		mantissa &= 0x3FFu;
+		return sign | (exponent << 23) | (mantissa << 13);
+	}
+	if (exponent == 31) {
+		return sign | 0x7F800000u | (mantissa << 13);
+	}
+	return sign | ((exponent + 112) << 23) | (mantissa << 13);
+}
+
+// The array with its half-float positions and UVs as floats; r_format
+// loses those compression bits.
+PoolVector<uint8_t> gles2_unpack_halves(const PoolVector<uint8_t> &p_array, uint32_t p_format, int p_vertex_count, uint32_t &r_format) {
+	int src_bytes[RedoruRezize::ARRAY_INDEX] = {};
+	int dst_bytes[RedoruRezize::ARRAY_INDEX] = {};
+	int halves[RedoruRezize::ARRAY_INDEX] = {};
+	int src_stride = 0, dst_stride = 0;
+	r_format = p_format;
+	for (int i = 0; i < RedoruRezize::ARRAY_INDEX; i++) {
+		if (!(p_format & (1u << i))) {
+			continue;
+		}
+		const Gles2AttribForm form = gles2_attrib_form(p_format, i);
+		src_bytes[i] = dst_bytes[i] = form.bytes;
+		if (form.type == GL_HALF_FLOAT) {
+			// A 3D position's fourth half (its w) is dropped.
+			halves[i] = i == RedoruRezize::ARRAY_VERTEX ? form.size == 2 ? 2 : 3 : 2;
+			dst_bytes[i] = halves[i] * 4;
+			r_format &= ~GLES2_ATTRIB_ROWS[i].compress_bit;
+		}
+		src_stride += src_bytes[i];
+		dst_stride += dst_bytes[i];
+	}
+	PoolVector<uint8_t> out;
+	out.resize(dst_stride * p_vertex_count);
+	PoolVector<uint8_t>::Read r = p_array.read();
+	PoolVector<uint8_t>::Write w = out.write();
+	const uint8_t *src = r.ptr();
+	uint8_t *dst = w.ptr();
+	for (int v = 0; v < p_vertex_count; v++) {
+		for (int i = 0; i < RedoruRezize::ARRAY_INDEX; i++) {
+			if (!src_bytes[i]) {
+				continue;
+			}
+			if (halves[i]) {
+				for (int h = 0; h < halves[i]; h++) {
+					uint16_t half;
+					memcpy(&half, src + h * 2, 2);
+					const uint32_t bits = gles2_half_to_float_bits(half);
+					memcpy(dst + h * 4, &bits, 4);
+				}
+			} else {
+				memcpy(dst, src, size_t(src_bytes[i]));
+			}
+			src += src_bytes[i];
+			dst += dst_bytes[i];
+		}
+	}
+	return out;
+}
+
+// Three-half positions widened to four, w = 1.0.
+PoolVector<uint8_t> gles2_widen_positions(const PoolVector<uint8_t> &p_array, int p_stride, int p_vertex_count) {
+	PoolVector<uint8_t> out;
+	out.resize(p_stride * p_vertex_count);
+	PoolVector<uint8_t>::Read r = p_array.read();
+	PoolVector<uint8_t>::Write w = out.write();
+	const int words_after = p_stride / 2 - 4;
+	for (int v = 0; v < p_vertex_count; v++) {
+		const uint8_t *src = r.ptr() + size_t(v) * (p_stride - 2);
+		uint8_t *dst = w.ptr() + size_t(v) * p_stride;
+		const uint16_t one = 0x3C00;
+		memcpy(dst, src, 6);
+		memcpy(dst + 6, &one, 2);
+		memcpy(dst + 8, src + 6, size_t(words_after) * 2);
+	}
+	return out;
+}
+
+GLuint gles2_make_buffer(GLenum p_target, const PoolVector<uint8_t> &p_data, int p_size, GLenum p_usage) {
+	const GLFunctions &gl = GLLoader::gl;
+	GLuint buffer = 0;
+	gl.GenBuffers(1, &buffer);
+	gl.BindBuffer(p_target, buffer);
+	PoolVector<uint8_t>::Read r = p_data.read();
+	gl.BufferData(p_target, p_size, p_size ? r.ptr() : nullptr, p_usage);
+	gl.BindBuffer(p_target, 0);
+	return buffer;
+}
+
+} // namespace
+
+AABB RasterizerStorageGLES2::_box_under_rows(const float *p_rows, const AABB &p_box) {
+	AABB out;
+	const Vector3 from = p_box.position;
+	const Vector3 to = p_box.position + p_box.size;
+	for (int axis = 0; axis < 3; axis++) {
+		float lo = p_rows[axis * 4 + 3];
+		float hi = lo;
+		for (int k = 0; k < 3; k++) {
+			const float a = p_rows[axis * 4 + k] * from[k];
+			const float b = p_rows[axis * 4 + k] * to[k];
+			lo += MIN(a, b);
+			hi += MAX(a, b);
+		}
+		out.position[axis] = lo;
+		out.size[axis] = hi - lo;
+	}
+	return out;
+}
+
+RID RasterizerStorageGLES2::mesh_create() {
+	return mesh_owner.make_rid(mesh_owner.create());
+}
+
+bool RasterizerStorageGLES2::_prepare_surface_arrays(uint32_t p_format, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, bool p_half_floats, SurfaceArrays &r_out) {
+	ERR_FAIL_COND_V(!(p_format & RedoruRezize::ARRAY_FORMAT_VERTEX), false);
+	const uint32_t bones_weight = RedoruRezize::ARRAY_FORMAT_BONES | RedoruRezize::ARRAY_FORMAT_WEIGHTS;
+	ERR_FAIL_COND_V_MSG((p_format & bones_weight) && (p_format & bones_weight) != bones_weight, false, "");
+	// Counts come from outside: a negative one would size buffers and
+	// draws wrongly.
+	ERR_FAIL_COND_V(p_vertex_count < 0 || p_index_count < 0, false);
+
+	bool uses_half = false;
+	const int stride = gles2_make_layout(p_format, p_vertex_count, r_out.attributes, uses_half);
+	const int64_t array_size_64 = int64_t(stride) * p_vertex_count;
+	ERR_FAIL_COND_V(array_size_64 > INT32_MAX, false);
+	const int array_size = int(array_size_64);
+
+	PoolVector<uint8_t> array = p_array;
+	if (array.size() != array_size && int64_t(array.size()) + 2 * int64_t(p_vertex_count) == array_size && stride >= 8 && p_vertex_count > 0) {
+		array = gles2_widen_positions(p_array, stride, p_vertex_count);
+	}
+	ERR_FAIL_COND_V(array.size() != array_size, false);
+
+	if (uses_half && !p_half_floats) {
+		// Once more with floats, as if the caller had sent them.
+		uint32_t format = 0;
+		const PoolVector<uint8_t> unpacked = gles2_unpack_halves(array, p_format, p_vertex_count, format);
+		return _prepare_surface_arrays(format, unpacked, p_vertex_count, p_index_array, p_index_count, p_half_floats, r_out);
+	}
+
+	const bool indexed = p_format & RedoruRezize::ARRAY_FORMAT_INDEX;
+	const int64_t index_array_size_64 = indexed ? int64_t(r_out.attributes[RedoruRezize::ARRAY_INDEX].stride) * p_index_count : 0;
+	ERR_FAIL_COND_V(index_array_size_64 > INT32_MAX, false);
+	const int index_array_size = int(index_array_size_64);
+	ERR_FAIL_COND_V(p_index_array.size() != index_array_size, false);
+	if (indexed && p_index_count) {
+		// An index past the vertices would make the GPU read outside the buffer.
+		PoolVector<uint8_t>::Read r = p_index_array.read();
+		const bool wide = r_out.attributes[RedoruRezize::ARRAY_INDEX].stride == 4;
+		for (int i = 0; i < p_index_count; i++) {
+			uint32_t index = 0;
+			if (wide) {
+				memcpy(&index, r.ptr() + size_t(i) * 4, 4);
+			} else {
+				uint16_t narrow;
+				memcpy(&narrow, r.ptr() + size_t(i) * 2, 2);
+				index = narrow;
+			}
+			ERR_FAIL_COND_V_MSG(index >= uint32_t(p_vertex_count), false, "A surface index names no vertex.");
+		}
+	}
+	r_out.format = p_format;
+	r_out.array = array;
+	r_out.array_size = array_size;
+	r_out.index_array_size = index_array_size;
+	return true;
+}
+
+void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) {
+	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND(!mesh);
+	ERR_FAIL_INDEX(int(p_primitive), int(RedoruRezize::PRIMITIVE_MAX));
+	SurfaceArrays prepared;
+	if (!_prepare_surface_arrays(p_format, p_array, p_vertex_count, p_index_array, p_index_count, caps.half_float_vertices, prepared)) {
+		return;
+	}
+	const int array_size = prepared.array_size;
+	const int index_array_size = prepared.index_array_size;
+	const PoolVector<uint8_t> &array = prepared.array;
+	const bool indexed = prepared.format & RedoruRezize::ARRAY_FORMAT_INDEX;
+	ERR_FAIL_COND(p_blend_shapes.size() != mesh->blend_shape_count);
+	for (int i = 0; i < p_blend_shapes.size(); i++) {
+		ERR_FAIL_COND(p_blend_shapes[i].size() != array_size);
+	}
+
+	Surface *surface = memnew(Surface);
+	for (int i = 0; i < RedoruRezize::ARRAY_MAX; i++) {
+		surface->attributes[i] = prepared.attributes[i];
+	}
+	surface->mesh = mesh;
+	surface->format = prepared.format;
+	surface->primitive = p_primitive;
+	surface->array_len = p_vertex_count;
+	surface->index_array_len = indexed ? p_index_count : 0;
+	surface->aabb = p_aabb;
+	surface->array_byte_size = array.size();
+	surface->index_array_byte_size = p_index_array.size();
+	surface->bone_aabbs = p_bone_aabbs;
+	surface->bone_used.resize(p_bone_aabbs.size());
+	for (int i = 0; i < p_bone_aabbs.size(); i++) {
+		const Vector3 &size = p_bone_aabbs[i].size;
+		surface->bone_used.write[i] = !(size.x < 0 || size.y < 0 || size.z < 0);
+	}
+	surface->vertex_data = array;
+	surface->index_data = p_index_array;
+	surface->gpu_data_size = surface->array_byte_size + surface->index_array_byte_size;
+
+	surface->vertex_buffer = gles2_make_buffer(GL_ARRAY_BUFFER, array, array_size, (prepared.format & GLES2_ARRAY_FLAG_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+	if (indexed) {
+		surface->index_buffer = gles2_make_buffer(GL_ELEMENT_ARRAY_BUFFER, p_index_array, index_array_size, GL_STATIC_DRAW);
+	}
+	for (int i = 0; i < p_blend_shapes.size(); i++) {
+		surface->gpu_data_size += array_size;
+		Surface::BlendShape shape;
+		shape.vertex_buffer = gles2_make_buffer(GL_ARRAY_BUFFER, p_blend_shapes[i], array_size, GL_STATIC_DRAW);
+		surface->blend_shapes.push_back(shape);
+	}
+	mesh->surfaces.push_back(surface);
+	mesh->instance_change_notify(true, true);
+	stats.vertex_mem += uint64_t(surface->gpu_data_size);
+}
+
+void RasterizerStorageGLES2::mesh_set_blend_shape_count(RID p_mesh, int p_amount) {
+	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND(!mesh);
+	ERR_FAIL_COND(mesh->surfaces.size() != 0);
+	ERR_FAIL_COND(p_amount < 0);
+	mesh->blend_shape_count = p_amount;
+	mesh->instance_change_notify(true, false);
+}
+
+int RasterizerStorageGLES2::mesh_get_blend_shape_count(RID p_mesh) const {
+	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND_V(!mesh, 0);
+	return mesh->blend_shape_count;
+}
+
+void RasterizerStorageGLES2::mesh_set_blend_shape_mode(RID p_mesh, RedoruRezize::BlendShapeMode p_mode) {
+	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND(!mesh);
+	mesh->blend_shape_mode = p_mode;
+}
+
+RedoruRezize::BlendShapeMode RasterizerStorageGLES2::mesh_get_blend_shape_mode(RID p_mesh) const {
+	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND_V(!mesh, RedoruRezize::BLEND_SHAPE_MODE_NORMALIZED);
+	return mesh->blend_shape_mode;
+}
+
+void RasterizerStorageGLES2::mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset, const PoolVector<uint8_t> &p_data) {
+	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND(!mesh);
+	ERR_FAIL_INDEX(p_surface, mesh->surfaces.size());
+	// Counted in 64 bits, so that an offset near the int limit cannot wrap.
+	const int64_t total_size = p_data.size();
+	// A negative offset would write before the buffer.
+	ERR_FAIL_COND(p_offset < 0);
+	ERR_FAIL_COND(p_offset + total_size > mesh->surfaces[p_surface]->array_byte_size);
+	const GLFunctions &gl = GLLoader::gl;
+	PoolVector<uint8_t>::Read r = p_data.read();
+	gl.BindBuffer(GL_ARRAY_BUFFER, mesh->surfaces[p_surface]->vertex_buffer);
+	gl.BufferSubData(GL_ARRAY_BUFFER, p_offset, GLsizeiptr(total_size), r.ptr());
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void RasterizerStorageGLES2::mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) {
+	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND(!mesh);
+	ERR_FAIL_INDEX(p_surface, mesh->surfaces.size());
+	Surface *surface = mesh->surfaces[p_surface];
+	if (surface->material == p_material) {
+		return;
+	}
+	if (surface->material.is_valid()) {
+		_material_remove_geometry(surface->material, surface);
+	}
+	surface->material = p_material;
+	if (p_material.is_valid()) {
+		_material_add_geometry(p_material, surface);
+	}
+	mesh->instance_change_notify(false, true);
+}
+
+// The read-backs of one surface, each with the guards of the mesh and the
+// surface index.
+#define QV_GLES2_SURFACE_GETTER(m_type, m_name, m_default, m_field)                         \
+	m_type RasterizerStorageGLES2::m_name(RID p_mesh, int p_surface) const {              \
+		const Mesh *mesh = mesh_owner.get_or_null(p_mesh);                                \
+		ERR_FAIL_COND_V(!mesh, m_default);                                                \
+		ERR_FAIL_INDEX_V(p_surface, mesh->surfaces.size(), m_default);                    \
+		return mesh->surfaces[p_surface]->m_field;                                        \
+	}
+QV_GLES2_SURFACE_GETTER(RID, mesh_surface_get_material, RID(), material)
+QV_GLES2_SURFACE_GETTER(int, mesh_surface_get_array_len, 0, array_len)
+QV_GLES2_SURFACE_GETTER(int, mesh_surface_get_array_index_len, 0, index_array_len)
+QV_GLES2_SURFACE_GETTER(PoolVector<uint8_t>, mesh_surface_get_array, PoolVector<uint8_t>(), vertex_data)
+QV_GLES2_SURFACE_GETTER(PoolVector<uint8_t>, mesh_surface_get_index_array, PoolVector<uint8_t>(), index_data)
+QV_GLES2_SURFACE_GETTER(uint32_t, mesh_surface_get_format, 0, format)
+QV_GLES2_SURFACE_GETTER(RedoruRezize::PrimitiveType, mesh_surface_get_primitive_type, RedoruRezize::PRIMITIVE_MAX, primitive)
+QV_GLES2_SURFACE_GETTER(AABB, mesh_surface_get_aabb, AABB(), aabb)
+QV_GLES2_SURFACE_GETTER(Vector<AABB>, mesh_surface_get_skeleton_aabb, Vector<AABB>(), bone_aabbs)
+#undef QV_GLES2_SURFACE_GETTER
+
+Vector<PoolVector<uint8_t>> RasterizerStorageGLES2::mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const {
+	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND_V(!mesh, Vector<PoolVector<uint8_t>>());
+	ERR_FAIL_INDEX_V(p_surface, mesh->surfaces.size(), Vector<PoolVector<uint8_t>>());
+	ERR_PRINT("OpenGL ES 2.0 does not allow retrieving blend shape data");
+	return Vector<PoolVector<uint8_t>>();
+}
+
+void RasterizerStorageGLES2::mesh_remove_surface(RID p_mesh, int p_surface) {
+	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND(!mesh);
+	ERR_FAIL_INDEX(p_surface, mesh->surfaces.size());
+	Surface *surface = mesh->surfaces[p_surface];
+	if (surface->material.is_valid()) {
+		_material_remove_geometry(surface->material, surface);
+	}
+	const GLFunctions &gl = GLLoader::gl;
+	gl.DeleteBuffers(1, &surface->vertex_buffer);
+	if (surface->index_buffer) {
+		gl.DeleteBuffers(1, &surface->index_buffer);
+	}
+	for (int i = 0; i < surface->blend_shapes.size(); i++) {
+		gl.DeleteBuffers(1, &surface->blend_shapes[i].vertex_buffer);
+	}
+	stats.vertex_mem -= uint64_t(surface->gpu_data_size);
+	memdelete(surface);
+	mesh->surfaces.remove(p_surface);
+	mesh->instance_change_notify(true, true);
+}
+
+int RasterizerStorageGLES2::mesh_get_surface_count(RID p_mesh) const {
+	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND_V(!mesh, 0);
+	return mesh->surfaces.size();
+}
+
+void RasterizerStorageGLES2::mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) {
+	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND(!mesh);
+	mesh->custom_aabb = p_aabb;
+	mesh->instance_change_notify(true, false);
+}
+
+AABB RasterizerStorageGLES2::mesh_get_custom_aabb(RID p_mesh) const {
+	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND_V(!mesh, AABB());
+	return mesh->custom_aabb;
+}
+
+AABB RasterizerStorageGLES2::mesh_get_aabb(RID p_mesh, RID p_skeleton) const {
+	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND_V(!mesh, AABB());
+	if (mesh->custom_aabb != AABB()) {
+		return mesh->custom_aabb;
+	}
+	const Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
+	AABB aabb;
+	if (skeleton && skeleton->size) {
+		for (int i = 0; i < mesh->surfaces.size(); i++) {
+			const Surface *surface = mesh->surfaces[i];
+			AABB box;
+			if ((surface->format & RedoruRezize::ARRAY_FORMAT_BONES) && surface->bone_aabbs.size()) {
+				const int bs = surface->bone_aabbs.size();
+				const int sbs = skeleton->size;
+				ERR_CONTINUE(bs > sbs);
+				bool first = true;
+				for (int j = 0; j < bs; j++) {
+					if (!surface->bone_used[j]) {
+						continue;
+					}
+					float rows[12];
+					const float *f = skeleton->bone_floats.ptr();
+					if (skeleton->use_2d) {
+						// (x.x, y.x, 0, o.x), (x.y, y.y, 0, o.y); z passes through.
+						const float r[12] = { f[j * 8 + 0], f[j * 8 + 1], 0, f[j * 8 + 3], f[j * 8 + 4], f[j * 8 + 5], 0, f[j * 8 + 7], 0, 0, 1, 0 };
+						memcpy(rows, r, sizeof(rows));
+					} else {
+						memcpy(rows, f + j * 12, sizeof(rows));
+					}
+					const AABB posed = _box_under_rows(rows, surface->bone_aabbs[j]);
+					if (first) {
+						box = posed;
+						first = false;
+					} else {
+						box.merge_with(posed);
+					}
+				}
+			} else {
+				box = surface->aabb;
+			}
+			if (i == 0) {
+				aabb = box;
+			} else {
+				aabb.merge_with(box);
+			}
+		}
+		return aabb;
+	}
+	for (int i = 0; i < mesh->surfaces.size(); i++) {
+		if (i == 0) {
+			aabb = mesh->surfaces[i]->aabb;
+		} else {
+			aabb.merge_with(mesh->surfaces[i]->aabb);
+		}
+	}
+	return aabb;
+}
+
+void RasterizerStorageGLES2::mesh_clear(RID p_mesh) {
+	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
+	ERR_FAIL_COND(!mesh);
+	while (mesh->surfaces.size()) {
+		mesh_remove_surface(p_mesh, 0);
+	}
+}

@@ -1,0 +1,523 @@
+// The 2.1 3D renderer drawing: what the render list holds after a fill,
+// and views rendered on a real context read back against the lighting
+// equations (ambient black, Lambert diffuse, so a light of colour c and
+// energy e gives albedo * c * e * attenuation * N.L).
+
+#include "tests/drivers/gles2/storage_gles2_fixture.h"
+
+#include "drivers/gles2/rasterizer_scene_gles2.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace QV_TEST_UNIT {
+
+typedef RasterizerSceneGLES2 Scene;
+typedef RenderListGLES2 List;
+
+const int DRAW_W = 64;
+const int DRAW_H = 48;
+
+struct DrawInstance : public TestInstance {};
+
+class GLES2SceneDrawTest : public GLES2StorageTest {
+protected:
+	Scene *scene = nullptr;
+	std::vector<DrawInstance *> instances;
+
+	void SetUp() override {
+		GLES2StorageTest::SetUp();
+		if (!driver) {
+			return;
+		}
+		scene = driver->scene;
+		// The driver's set-up compiled the default materials before this
+		// fixture made the shading language's types: compile them again.
+		const RID defaults[] = { scene->default_spatial_shader, scene->twosided_shader, scene->worldcoord_shader, scene->worldcoord_twosided_shader, scene->overdraw_shader };
+		for (RID shader : defaults) {
+			storage->shader_set_code(shader, storage->shader_get_code(shader));
+		}
+		storage->update_dirty_resources();
+	}
+	void TearDown() override {
+		for (DrawInstance *i : instances) {
+			delete i;
+		}
+		instances.clear();
+		GLES2StorageTest::TearDown();
+	}
+
+	// A cube of side p_side around the origin: 36 unindexed vertices of
+	// float position and normal.
+	RID make_cube(float p_side = 1.0f, int p_surfaces = 1) {
+		const float h = p_side * 0.5f;
+		const Vector3 normals[6] = { Vector3(1, 0, 0), Vector3(-1, 0, 0), Vector3(0, 1, 0), Vector3(0, -1, 0), Vector3(0, 0, 1), Vector3(0, 0, -1) };
+		std::vector<float> floats;
+		for (const Vector3 &n : normals) {
+			// Two axes spanning the face.
+			const Vector3 a = std::fabs(n.x) > 0 ? Vector3(0, 1, 0) : Vector3(1, 0, 0);
+			const Vector3 b = n.cross(a);
+			const Vector3 c = n * h;
+			// Clockwise seen from outside: the front faces.
+			const Vector3 corners[6] = { c - a * h - b * h, c + a * h + b * h, c + a * h - b * h, c - a * h - b * h, c - a * h + b * h, c + a * h + b * h };
+			for (const Vector3 &p : corners) {
+				floats.insert(floats.end(), { p.x, p.y, p.z, n.x, n.y, n.z });
+			}
+		}
+		PoolVector<uint8_t> bytes;
+		bytes.resize(int(floats.size() * 4));
+		{
+			PoolVector<uint8_t>::Write w = bytes.write();
+			memcpy(w.ptr(), floats.data(), floats.size() * 4);
+		}
+		const RID mesh = storage->mesh_create();
+		for (int i = 0; i < p_surfaces; i++) {
+			storage->mesh_add_surface(mesh, RedoruRezize::ARRAY_FORMAT_VERTEX | RedoruRezize::ARRAY_FORMAT_NORMAL, RedoruRezize::PRIMITIVE_TRIANGLES, bytes, 36, PoolVector<uint8_t>(), 0, AABB(Vector3(-h, -h, -h), Vector3(p_side, p_side, p_side)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+		}
+		return mesh;
+	}
+	RID make_spatial_material(const char *p_code) {
+		const RID material = make_material(make_shader(p_code));
+		storage->update_dirty_resources();
+		return material;
+	}
+	DrawInstance *make_instance(RID p_mesh, RID p_material, const Vector3 &p_at = Vector3()) {
+		DrawInstance *inst = new DrawInstance;
+		inst->base_type = RedoruRezize::INSTANCE_MESH;
+		inst->base = p_mesh;
+		inst->material_override = p_material;
+		inst->transform.origin = p_at;
+		inst->materials.resize(storage->mesh_get_surface_count(p_mesh));
+		instances.push_back(inst);
+		return inst;
+	}
+	RID make_light(RedoruRezize::LightType p_type, const Transform &p_transform, const Color &p_color = Color(1, 1, 1, 1)) {
+		const RID light = storage->light_create(p_type);
+		storage->light_set_color(light, p_color);
+		const RID li = scene->light_instance_create(light);
+		scene->light_instance_set_transform(li, p_transform);
+		return li;
+	}
+	RID make_3d_target() {
+		const RID rt = storage->render_target_create();
+		storage->render_target_set_size(rt, DRAW_W, DRAW_H);
+		return rt;
+	}
+	// Draws the instances into a target seen from (0, 0, 3) down -z through
+	// an orthographic box 8/3 wide and 2 high; rows from the top.
+	std::vector<Pixel2> draw(std::vector<RID> p_lights = {}, RID p_env = RID()) {
+		const RID rt = make_3d_target();
+		driver->set_current_render_target(rt);
+		CameraMatrix projection;
+		projection.set_orthogonal(-4.0f / 3.0f, 4.0f / 3.0f, -1.0f, 1.0f, 0.1f, 10.0f);
+		const Transform camera(Basis(), Vector3(0, 0, 3));
+		std::vector<RasterizerScene::InstanceBase *> culled(instances.begin(), instances.end());
+		scene->render_scene(camera, projection, true, culled.data(), int(culled.size()), p_lights.data(), int(p_lights.size()), nullptr, 0, p_env, RID(), RID(), RID(), 0);
+		const std::vector<Pixel2> pixels = read_fbo(storage->render_target_owner.get_or_null(rt)->fbo, DRAW_W, DRAW_H);
+		driver->set_current_render_target(RID());
+		return pixels;
+	}
+	static Pixel2 at(const std::vector<Pixel2> &p_pixels, int p_x, int p_y) { return p_pixels[size_t(p_y) * DRAW_W + p_x]; }
+	// A grey level 0..1 as the byte the target stores.
+	static Pixel2 grey(double p_level) {
+		const int v = int(std::lround(CLAMP(p_level, 0.0, 1.0) * 255.0));
+		return { v, v, v, 255 };
+	}
+	// The world point the centre of pixel (x, y) looks at on the plane z.
+	static Vector3 seen_at(int p_x, int p_y, float p_z) {
+		return Vector3(((p_x + 0.5f) / DRAW_W * 2 - 1) * 4.0f / 3.0f, (1 - (p_y + 0.5f) / DRAW_H * 2), p_z);
+	}
+};
+
+const char *DRAW_LAMBERT_WHITE = "shader_type spatial;\nrender_mode specular_disabled, diffuse_lambert;\nvoid fragment() { ALBEDO = vec3(1.0); }\n";
+
+// ---- render lists ----
+
+TEST_F(GLES2SceneDrawTest, FillMakesOneElementPerSurfacePassAndLight) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const RID sun = make_light(RedoruRezize::LIGHT_DIRECTIONAL, Transform());
+	const RID omni = make_light(RedoruRezize::LIGHT_OMNI, Transform());
+	const RID stray = make_light(RedoruRezize::LIGHT_OMNI, Transform()); // not in this pass
+	Scene::LightInstance *pass_lights[2] = { scene->light_instance_owner.get_or_null(sun), scene->light_instance_owner.get_or_null(omni) };
+	pass_lights[0]->light_index = 0;
+	pass_lights[1]->light_index = 1;
+	scene->render_light_instances = pass_lights;
+	scene->render_light_instance_count = 2;
+	scene->render_directional_lights = 1;
+
+	const RID opaque = make_spatial_material(DRAW_LAMBERT_WHITE);
+	const RID prepass = make_spatial_material("shader_type spatial;\nrender_mode depth_draw_alpha_prepass;\nvoid fragment() { ALPHA = 0.5; }\n");
+	const RID unshaded = make_spatial_material("shader_type spatial;\nrender_mode unshaded;\n");
+	const RID broken = make_spatial_material("shader_type spatial;\nvoid fragment() { ALBEDO = nothing; }\n");
+	storage->material_set_next_pass(opaque, broken); // a failed next pass is not listed
+
+	DrawInstance *lit = make_instance(make_cube(1, 2), RID());
+	lit->materials.write[0] = opaque;
+	lit->materials.write[1] = prepass;
+	lit->light_instances.push_back(omni);
+	lit->light_instances.push_back(stray);
+	DrawInstance *flat = make_instance(make_cube(), unshaded);
+	flat->light_instances.push_back(omni);
+	errors->clear();
+
+	RasterizerScene::InstanceBase *culled[] = { lit, flat };
+	scene->render_list.clear();
+	scene->_fill_render_list(culled, 2, false, false);
+	List &list = scene->render_list;
+
+	// Opaque: two lit elements of surface 0, the pre-pass copy of surface 1,
+	// the unshaded one. Alpha: two lit elements of surface 1.
+	ASSERT_EQ(list.element_count, 4);
+	ASSERT_EQ(list.alpha_element_count, 2);
+	List::Element **o = list.elements;
+	EXPECT_EQ(o[0]->key_field(List::SORT_KEY_LIGHT_INDEX_SHIFT, 8), 0u);
+	EXPECT_EQ(o[0]->key_field(List::SORT_KEY_LIGHT_TYPE_2_SHIFT, 1), 1u);
+	EXPECT_EQ(o[1]->key_field(List::SORT_KEY_LIGHT_INDEX_SHIFT, 8), 1u);
+	EXPECT_EQ(o[1]->key_field(List::SORT_KEY_LIGHT_TYPE_1_SHIFT, 1), 1u);
+	EXPECT_EQ(o[0]->use_accum_ptr, o[1]->use_accum_ptr);
+	EXPECT_EQ(o[0]->use_accum_ptr, &o[0]->use_accum);
+	// The pre-pass copy has neither lights nor a shared flag.
+	EXPECT_EQ(o[2]->key_field(List::SORT_KEY_LIGHT_INDEX_SHIFT, 8), 255u);
+	EXPECT_EQ(o[2]->use_accum_ptr, &o[2]->use_accum);
+	EXPECT_EQ(o[2]->material, material_of(prepass));
+	EXPECT_EQ(o[3]->key_field(List::SORT_KEY_LIGHT_MODE_SHIFT, 2), uint32_t(List::LIGHTMODE_UNSHADED));
+	EXPECT_EQ(o[3]->key_field(List::SORT_KEY_LIGHT_INDEX_SHIFT, 8), 255u);
+	List::Element *a0 = list.elements[list.capacity - 1];
+	List::Element *a1 = list.elements[list.capacity - 2];
+	EXPECT_EQ(a0->use_accum_ptr, a1->use_accum_ptr);
+	EXPECT_EQ(a1->key_field(List::SORT_KEY_LIGHT_INDEX_SHIFT, 8), 1u);
+	// Dense numbers: the two surfaces and the three materials listed.
+	EXPECT_EQ(o[0]->key_field(List::SORT_KEY_GEOMETRY_INDEX_SHIFT, 14), 0u);
+	EXPECT_EQ(a0->key_field(List::SORT_KEY_GEOMETRY_INDEX_SHIFT, 14), 1u);
+	EXPECT_EQ(o[3]->key_field(List::SORT_KEY_MATERIAL_INDEX_SHIFT, 10), 2u);
+
+	// A shadow pass: the plain material becomes the generic one, the
+	// pre-pass material keeps its own, the unshaded one is plain too.
+	scene->render_list.clear();
+	scene->_fill_render_list(culled, 2, true, true);
+	ASSERT_EQ(list.element_count, 3);
+	EXPECT_EQ(list.alpha_element_count, 0);
+	EXPECT_EQ(o[0]->material, material_of(scene->default_spatial_material));
+	EXPECT_EQ(o[1]->material, material_of(prepass));
+	EXPECT_EQ(o[0]->key_field(List::SORT_KEY_LIGHT_INDEX_SHIFT, 8), 255u);
+	scene->render_light_instances = nullptr;
+	scene->render_light_instance_count = 0;
+	scene->render_directional_lights = 0;
+}
+
+TEST_F(GLES2SceneDrawTest, ShadowPassesSkipBlendedAndDoubleSidedCastersUseTheTwoSidedMaterial) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const struct {
+		const char *code;
+		RedoruRezize::ShadowCastingSetting casting;
+		bool mirrored;
+		int listed; // elements; -1 the two-sided generic material unmirrored
+	} cases[] = {
+		{ "shader_type spatial;\nrender_mode blend_add;\n", RedoruRezize::SHADOW_CASTING_SETTING_ON, false, 0 },
+		{ "shader_type spatial;\nvoid fragment() { ALPHA = 0.5; }\n", RedoruRezize::SHADOW_CASTING_SETTING_ON, false, 0 },
+		{ "shader_type spatial;\nvoid fragment() { ALBEDO = texture(DEPTH_TEXTURE, SCREEN_UV).rgb; }\n", RedoruRezize::SHADOW_CASTING_SETTING_ON, false, 0 },
+		{ "shader_type spatial;\n", RedoruRezize::SHADOW_CASTING_SETTING_DOUBLE_SIDED, true, -1 },
+	};
+	for (const auto &c : cases) {
+		DrawInstance *inst = make_instance(make_cube(), make_spatial_material(c.code));
+		inst->cast_shadows_setting = c.casting;
+		inst->mirrored = c.mirrored;
+		RasterizerScene::InstanceBase *culled[] = { inst };
+		scene->render_list.clear();
+		scene->_fill_render_list(culled, 1, true, true);
+		if (c.listed >= 0) {
+			EXPECT_EQ(scene->render_list.element_count + scene->render_list.alpha_element_count, c.listed) << c.code;
+			continue;
+		}
+		ASSERT_EQ(scene->render_list.element_count, 1);
+		EXPECT_EQ(scene->render_list.elements[0]->material, material_of(scene->twosided_material));
+		EXPECT_FALSE(scene->render_list.elements[0]->front_facing);
+	}
+}
+
+// ---- pixels ----
+
+TEST_F(GLES2SceneDrawTest, UnshadedCubeSilhouette) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	make_instance(make_cube(), make_spatial_material("shader_type spatial;\nrender_mode unshaded;\nvoid fragment() { ALBEDO = vec3(0.25, 0.5, 0.75); }\n"));
+	const std::vector<Pixel2> px = draw();
+	// The unit cube covers 24 x 24 pixels in the middle: x 20..43, y 12..35.
+	const Pixel2 albedo = { 64, 128, 191, 255 };
+	const Pixel2 clear = { 0, 0, 0, 255 };
+	const struct {
+		int x, y;
+		bool inside;
+	} probes[] = { { 32, 24, true }, { 20, 12, true }, { 43, 35, true }, { 19, 24, false }, { 44, 24, false }, { 32, 11, false }, { 32, 36, false }, { 0, 0, false } };
+	for (const auto &p : probes) {
+		EXPECT_TRUE(pixel2_near(at(px, p.x, p.y), p.inside ? albedo : clear)) << p.x << "," << p.y;
+	}
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
+TEST_F(GLES2SceneDrawTest, LitCubeUnderEachLightType) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const double pi = 3.14159265358979;
+	const Vector3 normal(0, 0, 1); // the front face, at z = 0.5
+	const double range = 2.0;
+	const double cutoff = std::cos(45.0 * pi / 180.0);
+	// How much of a white light of energy 1 reaches point p of the face.
+	struct Case {
+		const char *label;
+		RedoruRezize::LightType type;
+		Transform transform;
+		std::function<double(const Vector3 &)> lit;
+	};
+	const Vector3 omni_at(0, 0, 1);
+	const Vector3 spot_at(0, 0, 1.5f);
+	const Case cases[] = {
+		// 60 degrees off the face normal: N.L = 0.5 everywhere.
+		{ "directional", RedoruRezize::LIGHT_DIRECTIONAL, Transform(Basis(Vector3(1, 0, 0), float(pi / 3)), Vector3()), [](const Vector3 &) { return 0.5; } },
+		// (1 - d / range) * N.L.
+		{ "omni", RedoruRezize::LIGHT_OMNI, Transform(Basis(), omni_at), [&](const Vector3 &p) {
+			 const Vector3 to = omni_at - p;
+			 return (1.0 - to.length() / range) * normal.dot(to.normalized());
+		 } },
+		// The omni term times 1 - ((1 - cos) / (1 - cutoff)) inside the cone.
+		{ "spot", RedoruRezize::LIGHT_SPOT, Transform(Basis(), spot_at), [&](const Vector3 &p) {
+			 const Vector3 to = spot_at - p;
+			 const double scos = to.normalized().dot(Vector3(0, 0, 1));
+			 const double rim = std::max(0.0001, (1.0 - scos) / (1.0 - cutoff));
+			 return (1.0 - to.length() / range) * (1.0 - rim) * normal.dot(to.normalized());
+		 } },
+	};
+	const RID material = make_spatial_material(DRAW_LAMBERT_WHITE);
+	const RID cube = make_cube();
+	for (const Case &c : cases) {
+		const RID light = storage->light_create(c.type);
+		storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_RANGE, float(range));
+		storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_ATTENUATION, 1.0f);
+		storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_SPOT_ANGLE, 45.0f);
+		storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_SPOT_ATTENUATION, 1.0f);
+		storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_ENERGY, 1.0f);
+		const RID li = scene->light_instance_create(light);
+		scene->light_instance_set_transform(li, c.transform);
+		DrawInstance *inst = make_instance(cube, material);
+		if (c.type != RedoruRezize::LIGHT_DIRECTIONAL) {
+			inst->light_instances.push_back(li); // directional lights reach every instance
+		}
+		const std::vector<Pixel2> px = draw({ li });
+		const int spots[][2] = { { 32, 24 }, { 24, 16 }, { 40, 30 } };
+		for (const auto &s : spots) {
+			const double expected = c.lit(seen_at(s[0], s[1], 0.5f));
+			EXPECT_TRUE(pixel2_near(at(px, s[0], s[1]), grey(expected))) << c.label << " at " << s[0] << "," << s[1] << ": " << expected;
+		}
+		EXPECT_TRUE(pixel2_near(at(px, 2, 2), { 0, 0, 0, 255 })) << c.label;
+		instances.clear();
+		delete inst;
+		scene->free(li);
+		storage->free(light);
+	}
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
+TEST_F(GLES2SceneDrawTest, AlphaIsBlendedOverTheOpaqueResult) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	// The translucent cube is listed first and sits in front: drawn in
+	// list order, the red cube behind would cover it.
+	make_instance(make_cube(), make_spatial_material("shader_type spatial;\nrender_mode unshaded;\nvoid fragment() { ALBEDO = vec3(0.0, 1.0, 0.0); ALPHA = 0.5; }\n"), Vector3(0, 0, 1));
+	make_instance(make_cube(), make_spatial_material("shader_type spatial;\nrender_mode unshaded;\nvoid fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }\n"), Vector3(0, 0, -1));
+	const std::vector<Pixel2> px = draw();
+	// Source over: colour 0.5 each (the opaque target keeps no alpha).
+	EXPECT_TRUE(pixel2_near(at(px, 32, 24), { 128, 128, 0, 255 }));
+	EXPECT_TRUE(pixel2_near(at(px, 0, 0), { 0, 0, 0, 255 }));
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
+// ---- post effects ----
+
+TEST_F(GLES2SceneDrawTest, AdjustmentsAndGlowRunAfterTheView) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	make_instance(make_cube(), make_spatial_material("shader_type spatial;\nrender_mode unshaded;\nvoid fragment() { ALBEDO = vec3(0.8); }\n"));
+	const RID env = scene->environment_create();
+	scene->environment_set_background(env, RedoruRezize::ENV_BG_COLOR);
+	scene->environment_set_bg_color(env, Color(0, 0, 0, 1));
+
+	// Brightness scales, contrast and saturation 1 keep: 0.8 * 0.5.
+	scene->environment_set_adjustment(env, true, 0.5f, 1.0f, 1.0f, RID());
+	std::vector<Pixel2> px = draw({}, env);
+	EXPECT_TRUE(pixel2_near(at(px, 32, 24), grey(0.4)));
+	EXPECT_TRUE(pixel2_near(at(px, 0, 0), grey(0)));
+
+	// Glow spreads the cube's light past its edge; far away stays black.
+	scene->environment_set_adjustment(env, false, 1.0f, 1.0f, 1.0f, RID());
+	scene->environment_set_glow(env, true, 1 << 1, 1.0f, 1.0f, 1.0f, RedoruRezize::GLOW_BLEND_MODE_ADDITIVE, 0.5f, 2.0f, 12.0f, false);
+	px = draw({}, env);
+	EXPECT_GT(at(px, 18, 24).r, 10);
+	EXPECT_GE(at(px, 32, 24).r, 204 - 2);
+	EXPECT_LE(at(px, 0, 0).r, 2);
+	scene->free(env);
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
+TEST_F(GLES2SceneDrawTest, DepthOfFieldBlursAcrossTheCubeEdge) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	make_instance(make_cube(), make_spatial_material("shader_type spatial;\nrender_mode unshaded;\nvoid fragment() { ALBEDO = vec3(1.0); }\n"));
+	for (bool far : { true, false }) {
+		const RID env = scene->environment_create();
+		scene->environment_set_background(env, RedoruRezize::ENV_BG_COLOR);
+		scene->environment_set_bg_color(env, Color(0, 0, 0, 1));
+		// The cube's face is 2.5 from the camera: past a far blur starting
+		// at 0.1, before a near blur ending at 5. An amount of 0.4 reaches a
+		// few pixels, not the corners.
+		if (far) {
+			scene->environment_set_dof_blur_far(env, true, 0.1f, 0.1f, 0.4f, RedoruRezize::ENV_DOF_BLUR_QUALITY_HIGH);
+		} else {
+			scene->environment_set_dof_blur_near(env, true, 5.0f, 0.1f, 0.4f, RedoruRezize::ENV_DOF_BLUR_QUALITY_HIGH);
+		}
+		const std::vector<Pixel2> px = draw({}, env);
+		EXPECT_GT(at(px, 18, 24).r, 10) << (far ? "far" : "near");
+		EXPECT_LE(at(px, 0, 0).r, 2) << (far ? "far" : "near");
+		scene->free(env);
+	}
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
+// ---- reflection probes ----
+
+TEST_F(GLES2SceneDrawTest, ProbeRedrawsWhenNewOrResizedAndFiltersItsFaces) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	errors->clear();
+	EXPECT_EQ(scene->reflection_probe_instance_create(RID()), RID());
+	EXPECT_TRUE(errors->has("Condition \"!probe\" is true. Returned: RID()"));
+
+	const RID probe = storage->reflection_probe_create();
+	storage->reflection_probe_set_resolution(probe, 64);
+	const RID rpi = scene->reflection_probe_instance_create(probe);
+	Scene::ReflectionProbeInstance *record = scene->reflection_probe_instance_owner.get_or_null(rpi);
+	ASSERT_TRUE(record);
+	EXPECT_TRUE(scene->reflection_probe_instance_needs_redraw(rpi));
+	errors->clear();
+	EXPECT_FALSE(scene->reflection_probe_instance_postprocess_step(rpi)); // nothing built yet
+	EXPECT_TRUE(errors->has("Condition \"rpi->current_resolution == 0\" is true. Returned: false"));
+
+	ASSERT_TRUE(scene->reflection_probe_instance_begin_render(rpi, RID()));
+	EXPECT_FALSE(scene->reflection_probe_instance_needs_redraw(rpi)); // updated once
+	// Each face drawn in its own colour (the order -X, +X, -Y, +Y, -Z, +Z).
+	const Color faces[6] = { Color(1, 0, 0), Color(0, 1, 0), Color(0, 0, 1), Color(1, 1, 0), Color(0, 1, 1), Color(1, 0, 1) };
+	const GLFunctions &gl = GLLoader::gl;
+	for (int k = 0; k < 6; k++) {
+		gl.BindFramebuffer(GL_FRAMEBUFFER, record->fbo[k]);
+		EXPECT_EQ(gl.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+		gl.ClearColor(faces[k].r, faces[k].g, faces[k].b, 1);
+		gl.Clear(GL_COLOR_BUFFER_BIT);
+	}
+	ASSERT_TRUE(scene->reflection_probe_instance_postprocess_step(rpi));
+	// Level 0 holds the faces as drawn; a flat face stays flat when filtered
+	// only where the whole kernel falls inside it, so check level 0 and
+	// that the chain down to 1 x 1 is filled.
+	gl.BindTexture(GL_TEXTURE_CUBE_MAP, record->cubemap);
+	const GLenum targets[6] = { GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_Z };
+	for (int k = 0; k < 6; k++) {
+		std::vector<uint8_t> texels(64 * 64 * 3);
+		gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+		gl.GetTexImage(targets[k], 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+		const size_t mid = (32 * 64 + 32) * 3;
+		EXPECT_TRUE(pixel2_near({ texels[mid], texels[mid + 1], texels[mid + 2], 255 }, { int(faces[k].r * 255), int(faces[k].g * 255), int(faces[k].b * 255), 255 })) << "face " << k;
+		GLint last = 0;
+		gl.GetTexLevelParameteriv(targets[k], 6, GL_TEXTURE_WIDTH, &last);
+		EXPECT_EQ(last, 1);
+	}
+	gl.BindTexture(GL_TEXTURE_CUBE_MAP, 0);
+
+	storage->reflection_probe_set_resolution(probe, 128);
+	EXPECT_TRUE(scene->reflection_probe_instance_needs_redraw(rpi));
+	storage->reflection_probe_set_update_mode(probe, RedoruRezize::REFLECTION_PROBE_UPDATE_ALWAYS);
+	ASSERT_TRUE(scene->reflection_probe_instance_begin_render(rpi, RID()));
+	EXPECT_TRUE(scene->reflection_probe_instance_needs_redraw(rpi));
+	EXPECT_TRUE(scene->reflection_probe_instance_needs_redraw(rpi));
+	EXPECT_TRUE(scene->free(rpi));
+	EXPECT_FALSE(scene->reflection_probe_instance_owner.owns(rpi));
+	storage->free(probe);
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
+// ---- shadow passes ----
+
+TEST_F(GLES2SceneDrawTest, DirectionalSplitsLandInTheirAreasOfTheMap) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const int size = scene->directional_shadow.size; // 1024 here
+	const int h = size / 2, q = size / 4;
+	const struct Case {
+		int lights;
+		RedoruRezize::LightDirectionalShadowMode mode;
+		std::vector<std::vector<int>> viewports; // per light, per split: x, y, w, h
+	} cases[] = {
+		{ 1, RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS, { { 0, 0, h, h, h, 0, h, h, 0, h, h, h, h, h, h, h } } },
+		{ 2, RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL, { { 0, 0, size, h }, { 0, h, size, h } } },
+		{ 3, RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL, { { 0, 0, h, h }, { h, 0, h, h }, { 0, h, h, h } } },
+		{ 2, RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS, { { 0, 0, size, q, 0, q, size, q }, { 0, h, size, q, 0, h + q, size, q } } },
+	};
+	for (const Case &c : cases) {
+		scene->set_directional_shadow_count(c.lights);
+		for (int l = 0; l < c.lights; l++) {
+			const RID light = storage->light_create(RedoruRezize::LIGHT_DIRECTIONAL);
+			storage->light_directional_set_shadow_mode(light, c.mode);
+			const RID li = scene->light_instance_create(light);
+			const std::vector<int> &want = c.viewports[l];
+			for (int pass = 0; pass < int(want.size()) / 4; pass++) {
+				scene->render_shadow(li, RID(), pass, nullptr, 0);
+				GLint vp[4] = {};
+				GLLoader::gl.GetIntegerv(GL_VIEWPORT, vp);
+				EXPECT_EQ(std::vector<int>(vp, vp + 4), std::vector<int>(want.begin() + pass * 4, want.begin() + pass * 4 + 4)) << c.lights << " lights, mode " << int(c.mode) << ", light " << l << ", split " << pass;
+			}
+			scene->free(li);
+			storage->free(light);
+		}
+		EXPECT_EQ(scene->directional_shadow.current_light, c.lights);
+	}
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
+TEST_F(GLES2SceneDrawTest, DirectionalShadowDarkensTheFloorUnderItsCaster) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const double pi = 3.14159265358979;
+	// Seen and lit from straight above: the camera's view and the light's
+	// are the same, so the caster's square falls on the floor's centre.
+	const Basis down(Vector3(1, 0, 0), float(-pi / 2));
+	const RID light = storage->light_create(RedoruRezize::LIGHT_DIRECTIONAL);
+	storage->light_set_shadow(light, true);
+	storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_SHADOW_BIAS, 0.05f);
+	const RID li = scene->light_instance_create(light);
+	const Transform light_at(down, Vector3(0, 5, 0));
+	scene->light_instance_set_transform(li, light_at);
+	CameraMatrix light_box;
+	light_box.set_orthogonal(-3, 3, -3, 3, 0.1f, 20);
+	scene->light_instance_set_shadow_transform(li, light_box, light_at, 20, 100, 0, 1);
+
+	const RID material = make_spatial_material(DRAW_LAMBERT_WHITE);
+	DrawInstance *caster = make_instance(make_cube(), material);
+	scene->set_directional_shadow_count(1);
+	RasterizerScene::InstanceBase *casters[] = { caster };
+	scene->render_shadow(li, RID(), 0, casters, 1);
+	instances.clear();
+	delete caster;
+
+	DrawInstance *floor = make_instance(make_cube(), material, Vector3(0, -1, 0));
+	floor->transform.basis.scale(Vector3(3, 0.1f, 3));
+	const RID rt = make_3d_target();
+	driver->set_current_render_target(rt);
+	CameraMatrix projection;
+	projection.set_orthogonal(-4.0f / 3.0f, 4.0f / 3.0f, -1.0f, 1.0f, 0.1f, 20.0f);
+	RasterizerScene::InstanceBase *culled[] = { floor };
+	RID lights[] = { li };
+	scene->render_scene(Transform(down, Vector3(0, 5, 0)), projection, true, culled, 1, lights, 1, nullptr, 0, RID(), RID(), RID(), RID(), 0);
+	const std::vector<Pixel2> px = read_fbo(storage->render_target_owner.get_or_null(rt)->fbo, DRAW_W, DRAW_H);
+	driver->set_current_render_target(RID());
+
+	// The unit caster covers 24 x 24 pixels in the middle; the shadow
+	// colour is black, the lit floor white (N.L = 1).
+	EXPECT_TRUE(pixel2_near(at(px, 32, 24), { 0, 0, 0, 255 }));
+	EXPECT_TRUE(pixel2_near(at(px, 24, 18), { 0, 0, 0, 255 }));
+	EXPECT_TRUE(pixel2_near(at(px, 4, 4), { 255, 255, 255, 255 }));
+	EXPECT_TRUE(pixel2_near(at(px, 56, 40), { 255, 255, 255, 255 }));
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
+} // namespace QV_TEST_UNIT
