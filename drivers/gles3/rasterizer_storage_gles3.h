@@ -940,18 +940,6 @@ public:
 	RID_Owner<Particles> particles_owner;
 	SelfList<Particles>::List particle_update_list;
 
-	// A particles shader as the particles program runs it, compiled when a
-	// process material first steps with its code (and again when the code
-	// changed since).
-	struct ParticlesProcessShader {
-		String code; // the text compiled last
-		uint32_t custom_code_id = 0; // 0: the code failed to compile
-		uint32_t version = 0; // raised by every compile
-		ShaderCompilerGLES3::GeneratedCode gen;
-		Vector<MaterialParam> params; // the value uniforms
-		Vector<StringName> texture_params; // sampler names, by unit from 0
-	};
-	Map<RID, ParticlesProcessShader> particles_process_shaders;
 
 	RID particles_create() override;
 	void particles_set_emitting(RID p_particles, bool p_emitting) override;
