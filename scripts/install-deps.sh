@@ -88,6 +88,8 @@ PACKAGES=(
   libpcre2-dev libnoise-dev
   # the CSG benchmark's reference: CGAL's corefinement booleans
   libcgal-dev
+  # the light baker benchmark's upper bound: Embree's occlusion rays
+  libembree-dev
 )
 if [ "${1:-}" = "--timing" ]; then
   PACKAGES+=(love hyperfine time valgrind libsdl2-dev libsfml-dev libbox2d-dev libchipmunk-dev

@@ -90,19 +90,21 @@ int voxel_texel_index(const Vector2 &p_uv, int p_size) {
 bool fast_tri_box_overlap(const Vector3 &p_box_center, Vector3 p_box_half_size, const Vector3 *p_triangle) {
 	const Vector3 v[3] = { p_triangle[0] - p_box_center, p_triangle[1] - p_box_center, p_triangle[2] - p_box_center };
 	const Vector3 edges[3] = { v[1] - v[0], v[2] - v[1], v[0] - v[2] };
+	// The box's own axes first: they are the cheapest and reject most of the
+	// children a triangle is tested against. Any order gives the same answer.
+	for (int a = 0; a < 3; a++) {
+		const real_t lo = MIN(v[0][a], MIN(v[1][a], v[2][a]));
+		const real_t hi = MAX(v[0][a], MAX(v[1][a], v[2][a]));
+		if (lo > p_box_half_size[a] || hi < -p_box_half_size[a]) {
+			return false;
+		}
+	}
 	static const Vector3 box_axes[3] = { Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1) };
 	for (int e = 0; e < 3; e++) {
 		for (int a = 0; a < 3; a++) {
 			if (voxel_axis_separates(box_axes[a].cross(edges[e]), v, p_box_half_size)) {
 				return false;
 			}
-		}
-	}
-	for (int a = 0; a < 3; a++) {
-		const real_t lo = MIN(v[0][a], MIN(v[1][a], v[2][a]));
-		const real_t hi = MAX(v[0][a], MAX(v[1][a], v[2][a]));
-		if (lo > p_box_half_size[a] || hi < -p_box_half_size[a]) {
-			return false;
 		}
 	}
 	const Vector3 normal = edges[0].cross(edges[1]);

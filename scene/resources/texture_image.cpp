@@ -6,6 +6,18 @@
 #include "scene/resources/bit_map.h"
 #include "servers/redoru_rezize.h"
 
+#include <cmath>
+
+namespace {
+
+// A stored size override comes from a file: only sizes an image can have
+// are taken, so a huge or non-finite value is never turned into an int.
+bool image_texture_size_fits(const Size2 &p_size) {
+	return std::isfinite(p_size.x) && std::isfinite(p_size.y) && p_size.x >= 0 && p_size.y >= 0 && p_size.x <= Image::MAX_WIDTH && p_size.y <= Image::MAX_HEIGHT;
+}
+
+} // namespace
+
 ImageTexture::ImageTexture() {
 	texture_rid = _rs()->texture_create();
 }
@@ -59,6 +71,7 @@ void ImageTexture::set_flags(uint32_t p_flags) {
 }
 
 void ImageTexture::set_size_override(const Size2 &p_size) {
+	ERR_FAIL_COND_MSG(!image_texture_size_fits(p_size), "A texture's size override must be between 0 and " + itos(Image::MAX_WIDTH) + " x " + itos(Image::MAX_HEIGHT) + "; the texture keeps its size.");
 	if (p_size.x != 0) {
 		width = int(p_size.x);
 	}
@@ -171,6 +184,7 @@ bool ImageTexture::_set(const StringName &p_name, const Variant &p_value) {
 		}
 	} else if (name == "size") {
 		const Size2 size = p_value;
+		ERR_FAIL_COND_V_MSG(!image_texture_size_fits(size), true, "A texture's stored size must be between 0 and " + itos(Image::MAX_WIDTH) + " x " + itos(Image::MAX_HEIGHT) + "; the texture keeps its size.");
 		width = int(size.width);
 		height = int(size.height);
 		_rs()->texture_set_size_override(texture_rid, width, height, 0);

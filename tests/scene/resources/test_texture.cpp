@@ -174,6 +174,21 @@ TEST_F(ImageTextureTest, SizeOverrideAndSizeProperty) {
 	EXPECT_EQ(command_count(), 1);
 }
 
+// Sizes from a file that no image can have: refused, the size kept.
+TEST_F(ImageTextureTest, SizeOutsideWhatAnImageCanHaveIsRefused) {
+	const Vector2 bad[] = { Vector2(1.2e33f, 4), Vector2(4, -1), Vector2(NAN, 4), Vector2(4, INFINITY), Vector2(16385, 4) };
+	for (const Vector2 &size : bad) {
+		Ref<ImageTexture> t;
+		t.instance();
+		t->create_from_image(opaque_image(32, 32));
+		ErrorCapture errors;
+		t->set_size_override(size);
+		t->set("size", size);
+		EXPECT_EQ(errors.count(), 2u) << size.x << " x " << size.y;
+		EXPECT_EQ(t->get_size(), Vector2(32, 32)) << size.x << " x " << size.y;
+	}
+}
+
 TEST_F(ImageTextureTest, OpacityComesFromTheAlphaMaskScaledToTheReportedSize) {
 	Ref<ImageTexture> t;
 	t.instance();
