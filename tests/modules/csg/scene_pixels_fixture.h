@@ -23,6 +23,7 @@
 #include "scene/scene_string_names.h"
 #include "servers/physics/physics_server_sw.h"
 #include "servers/visual/redoru_rezize_raster.h"
+#include "servers/visual/shader_types.h"
 #include "tests/drivers/gles3/gl_test_context.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/test_os.h"
@@ -41,6 +42,7 @@ protected:
 	MessageQueue *queue = nullptr; // owned when made here
 	ProjectSettings *settings = nullptr; // owned when made here
 	ErrorCapture *errors = nullptr; // made once the GL context is known
+	ShaderTypes *types = nullptr; // owned when made here
 	bool made_names = false;
 	Size2 saved_window;
 	Ref<Image> shot;
@@ -57,6 +59,9 @@ protected:
 		saved_window = os->window_size;
 		os->window_size = Size2(GLTestContext::window_width(), GLTestContext::window_height());
 		errors = new ErrorCapture();
+		if (!ShaderTypes::get_singleton()) {
+			types = memnew(ShaderTypes);
+		}
 		RasterizerGLES3::enable_debug_output();
 		RasterizerGLES3::make_current();
 		server = memnew(RedoruRezizeRaster);
@@ -94,10 +99,15 @@ protected:
 		}
 		server->finish();
 		memdelete(server);
+		// Nothing here reports an error: a GL report or a shader that did
+		// not compile (drawn with the default material) fails the test.
 		for (const CapturedError &e : errors->errors) {
-			EXPECT_EQ(e.error.find("GL ERROR"), std::string::npos) << e.error;
+			ADD_FAILURE() << e.function << ": " << e.error << " " << e.message;
 		}
 		delete errors;
+		if (types) {
+			memdelete(types);
+		}
 		if (queue) {
 			memdelete(queue);
 		}
