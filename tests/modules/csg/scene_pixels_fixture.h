@@ -174,6 +174,16 @@ protected:
 		const Color c = at_world(p_x, p_y);
 		return MAX(c.r, MAX(c.g, c.b)) > 0.15f;
 	}
+	// What is seen there: '.' the background, 'W' a warm material (red
+	// well over blue), 'C' a cool one (blue well over red), '?' neither
+	// (white: drawn with the default material). Hues survive tone mapping.
+	char seen(float p_x, float p_y) {
+		const Color c = at_world(p_x, p_y);
+		if (!covered(p_x, p_y)) {
+			return '.';
+		}
+		return c.r > c.b + 0.2f ? 'W' : c.b > c.r + 0.2f ? 'C' : '?';
+	}
 };
 
 #endif // QV_TEST_SCENE_PIXELS_FIXTURE_H

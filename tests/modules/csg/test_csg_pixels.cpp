@@ -20,9 +20,10 @@ protected:
 	}
 };
 
-TEST_F(CSGPixelsTest, EachOperationCoversItsOwnOutline) {
-	// The box spans -1..1 across and -0.25..0.25 deep; the sphere's radius
-	// 0.8 cuts each face in a circle of radius about 0.76.
+TEST_F(CSGPixelsTest, EachOperationCoversItsOwnOutlineWithEachPiecesMaterial) {
+	// The box (warm) spans -1..1 across and -0.25..0.25 deep; the sphere
+	// (cool) of radius 0.8 bulges out of both faces and cuts each in a
+	// circle of radius about 0.76.
 	struct Probe {
 		const char *where;
 		float x, y;
@@ -31,12 +32,12 @@ TEST_F(CSGPixelsTest, EachOperationCoversItsOwnOutline) {
 	struct Case {
 		const char *name;
 		CSGShape::Operation operation;
-		bool covered[4]; // by probe
+		const char *seen; // by probe, as seen() names it
 	};
 	const Case cases[] = {
-		{ "subtraction", CSGShape::OPERATION_SUBTRACTION, { false, true, true, false } },
-		{ "union", CSGShape::OPERATION_UNION, { true, true, true, false } },
-		{ "intersection", CSGShape::OPERATION_INTERSECTION, { true, false, false, false } },
+		{ "subtraction", CSGShape::OPERATION_SUBTRACTION, ".WW." },
+		{ "union", CSGShape::OPERATION_UNION, "CWW." },
+		{ "intersection", CSGShape::OPERATION_INTERSECTION, "W..." },
 	};
 	for (const Case &c : cases) {
 		CSGCombiner *combiner = add<CSGCombiner>(root());
@@ -51,7 +52,7 @@ TEST_F(CSGPixelsTest, EachOperationCoversItsOwnOutline) {
 		sphere->set_operation(c.operation);
 		render();
 		for (int i = 0; i < 4; i++) {
-			EXPECT_EQ(covered(probes[i].x, probes[i].y), c.covered[i]) << c.name << " at the " << probes[i].where;
+			EXPECT_EQ(seen(probes[i].x, probes[i].y), c.seen[i]) << c.name << " at the " << probes[i].where;
 		}
 		memdelete(combiner);
 	}

@@ -42,8 +42,9 @@ protected:
 	void expect_cells(const std::set<std::pair<int, int>> &p_set, const char *p_when) {
 		for (int y = -2; y < 2; y++) {
 			for (int x = -2; x < 2; x++) {
-				const bool set = p_set.count({ x, y }) > 0;
-				EXPECT_EQ(covered(x + 0.5f, y + 0.5f), set) << p_when << ": cell " << x << ", " << y;
+				// Set cells show their mesh's warm material.
+				const char expected = p_set.count({ x, y }) > 0 ? 'W' : '.';
+				EXPECT_EQ(seen(x + 0.5f, y + 0.5f), expected) << p_when << ": cell " << x << ", " << y;
 			}
 		}
 	}
