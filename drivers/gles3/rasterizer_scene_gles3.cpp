@@ -211,11 +211,6 @@ void RasterizerSceneGLES3::initialize() {
 	render_pass = 0;
 	initialize_programs();
 	_make_default_materials();
-	// Set up lazily by the first view drawn, after this frame's resource
-	// update: the spatial shaders adopted just now and the default
-	// materials compile here, or that frame would draw them as the bare
-	// program.
-	storage->update_dirty_shaders_and_materials();
 	initialized = true;
 
 	state.scene_ubo = scene_make_buffer(GL_UNIFORM_BUFFER, SCENE_DATA_SIZE);
