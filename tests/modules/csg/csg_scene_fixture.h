@@ -42,10 +42,11 @@ protected:
 		if (!ProjectSettings::get_singleton()) {
 			settings = memnew(ProjectSettings);
 		}
-		static bool registered = false;
-		if (!registered) {
-			registered = true;
+		// Registered once per program, by whichever fixture comes first.
+		if (!ClassDB::class_exists("CSGBox")) {
 			register_csg_types();
+		}
+		if (!ClassDB::class_exists("CSGCountingBox")) {
 			ClassDB::register_class<CSGCountingBox>();
 		}
 		made_names = !SceneStringNames::get_singleton();

@@ -23,9 +23,7 @@ protected:
 	void SetUp() override {
 		CSGSceneFixture::SetUp();
 		spy = memnew(ServerSpy(server));
-		static bool registered = false;
-		if (!registered) {
-			registered = true;
+		if (!ClassDB::class_exists("GridMap")) {
 			register_gridmap_types();
 		}
 		mat_a = material();
