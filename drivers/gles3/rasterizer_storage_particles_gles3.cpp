@@ -240,102 +240,31 @@ AABB RasterizerStorageGLES3::particles_get_current_aabb(RID p_particles) {
 // ---- the per-frame update ----
 
 uint32_t RasterizerStorageGLES3::_particles_bind_material(RID p_material) {
-	const Resource *material = _get(p_material, KIND_MATERIAL);
-	const Resource *shader_res = material ? _get(material->shader, KIND_SHADER) : nullptr;
-	if (!shader_res || ShaderLanguage::get_shader_type(shader_res->code) != "particles") {
+	// The flush compiles a particles shader into the particles program and
+	// packs the material's block; reading the block flushes a stale one.
+	const GLuint block = material_uniform_buffer(p_material);
+	const Material *material = material_owner.get_or_null(p_material);
+	const Shader *shader = material ? material->shader : nullptr;
+	if (!shader || !shader->valid || shader->mode != RedoruRezize::SHADER_PARTICLES || !shader->code_id) {
 		return 0;
 	}
 	const GLFunctions &gl = GLLoader::gl;
-	ParticlesProcessShader &shader = particles_process_shaders[material->shader];
-	if (shader.version == 0 || shader.code != shader_res->code) {
-		shader.code = shader_res->code;
-		shader.version++;
-		ShaderCompilerGLES3::IdentifierActions actions;
-		Map<StringName, ShaderLanguage::ShaderNode::Uniform> uniforms;
-		actions.uniforms = &uniforms;
-		ShaderCompilerGLES3::GeneratedCode gen;
-		Error err = compiler.compile(RedoruRezize::SHADER_PARTICLES, shader.code, &actions, String(), gen);
-		if (err == OK && gen.uniform_block_size > uint32_t(config.max_uniform_block_size)) {
-			ERR_PRINT(vformat("The uniforms of this shader take %d bytes, more than the %d a uniform block may hold here.", int(gen.uniform_block_size), config.max_uniform_block_size));
-			err = ERR_INVALID_DATA;
-		}
-			if (err != OK) {
-			if (shader.custom_code_id) {
-				shaders.particles.free_custom_shader(shader.custom_code_id);
-				shader.custom_code_id = 0;
-			}
-			return 0;
-		}
-		if (!shader.custom_code_id) {
-			shader.custom_code_id = shaders.particles.add_custom_code();
-		}
-		shaders.particles.set_custom_shader_code(shader.custom_code_id, gen.custom_code());
-		shader.params.resize(0);
-		shader.texture_params.resize(gen.texture_uniform_names.size());
-		for (const Map<StringName, ShaderLanguage::ShaderNode::Uniform>::Element *e = uniforms.front(); e; e = e->next()) {
-			const ShaderLanguage::ShaderNode::Uniform &u = e->value();
-			if (ShaderLanguage::is_sampler_type(u.type)) {
-				shader.texture_params.write[u.texture_order] = e->key();
-				continue;
-			}
-			MaterialParam param;
-			param.name = e->key();
-			param.type = u.type;
-			param.hint = u.hint;
-			param.offset = gen.uniform_offsets[u.order];
-			param.default_value = u.default_value.size() ? ShaderLanguage::constant_value_to_variant(u.default_value, u.type, u.hint) : Variant();
-			shader.params.push_back(param);
-		}
-		shader.gen = gen;
+	if (block) {
+		gl.BindBufferBase(GL_UNIFORM_BUFFER, ShaderGLES3::MATERIAL_UNIFORM_BLOCK_BINDING, block);
 	}
-	if (!shader.custom_code_id) {
-		return 0;
-	}
-	const ShaderCompilerGLES3::GeneratedCode &gen = shader.gen;
-
-	// The material's values as the program's block, repacked after any
-	// change of the values or of the code they were packed for.
-	if (gen.uniform_block_size) {
-		MaterialBlock &block = material_blocks[p_material];
-		if (block.dirty || block.shader != material->shader || block.shader_version != shader.version || !block.buffer) {
-			if (block.buffer && block.size != gen.uniform_block_size) {
-				gl.DeleteBuffers(1, &block.buffer);
-				block.buffer = 0;
-			}
-			if (!block.buffer) {
-				gl.GenBuffers(1, &block.buffer);
-			}
-			block.size = gen.uniform_block_size;
-			block.shader = material->shader;
-			block.shader_version = shader.version;
-			block.dirty = false;
-			material_scratch.resize(block.size);
-			memset(material_scratch.ptr(), 0, block.size);
-			for (int i = 0; i < shader.params.size(); i++) {
-				const MaterialParam &param = shader.params[i];
-				const Map<StringName, Variant>::Element *value = material->params.find(param.name);
-				MaterialUniformsGLES3::pack_value(param.type, param.hint, value ? value->value() : param.default_value, false, material_scratch.ptr() + param.offset);
-			}
-			gl.BindBuffer(GL_UNIFORM_BUFFER, block.buffer);
-			gl.BufferData(GL_UNIFORM_BUFFER, block.size, material_scratch.ptr(), GL_STATIC_DRAW);
-			gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
-		}
-		gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, block.buffer);
-	}
-
-	for (int i = 0; i < shader.texture_params.size(); i++) {
+	for (int i = 0; i < material->textures.size(); i++) {
 		gl.ActiveTexture(GL_TEXTURE0 + i);
-		const Map<StringName, Variant>::Element *value = material->params.find(shader.texture_params[i]);
-		const RID rid = value ? RID(value->value()) : RID();
+		const RID rid = material->textures[i];
 		const Texture *texture = rid.is_valid() ? texture_resolve(rid) : nullptr;
 		if (texture && texture->active) {
 			gl.BindTexture(texture->target, texture->tex_id);
 		} else {
-			gl.BindTexture(GL_TEXTURE_2D, particles_hint_texture(resources, gen.texture_hints[i]));
+			const ShaderLanguage::ShaderNode::Uniform::Hint hint = i < shader->texture_hints.size() ? shader->texture_hints[i] : ShaderLanguage::ShaderNode::Uniform::HINT_NONE;
+			gl.BindTexture(GL_TEXTURE_2D, particles_hint_texture(resources, hint));
 		}
 	}
 	gl.ActiveTexture(GL_TEXTURE0);
-	return shader.custom_code_id;
+	return shader->code_id;
 }
 
 void RasterizerStorageGLES3::_particles_process(Particles *p_particles, float p_delta) {
