@@ -1,7 +1,8 @@
 // 3D views drawn by the GLES3 renderer and read back: silhouettes, the
 // colour background, each light type against its attenuation equations,
-// and transparent drawing over opaque. Values are in the linear space the
-// scene is lit in (the target holds them as drawn).
+// and transparent drawing over opaque. The scene is lit in linear space;
+// the view reaches the target through the linear tonemap (exposure 1),
+// which encodes it as sRGB.
 
 #include "tests/drivers/gles3/scene3d_fixture.h"
 
@@ -22,6 +23,12 @@ double world_of_pixel(int p_i) {
 
 int byte_of(double p_value) {
 	return int(std::lround(std::min(std::max(p_value, 0.0), 1.0) * 255.0));
+}
+
+// The byte the tonemap writes for a linear value.
+int srgb_byte_of(double p_linear) {
+	const double c = std::min(std::max(p_linear, 0.0), 1.0);
+	return byte_of(c < 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055);
 }
 
 } // namespace
@@ -88,9 +95,10 @@ TEST_F(GLSceneRenderTest, UnshadedBoxFillsItsSilhouetteOverTheBackgroundColour) 
 	cube->material_override = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(1.0, 0.5, 0.25); }");
 	const std::vector<Pixel> px = render({ cube });
 	// The box covers -1..1: pixels 8 to 23 each way.
-	const Pixel inside = { 255, 128, 64, 255 };
-	// The background is cleared to the linear form of its colour.
-	const Pixel background = { byte_of(0.214041), byte_of(0.050876), 255, 255 };
+	const Pixel inside = { 255, srgb_byte_of(0.5), srgb_byte_of(0.25), 255 };
+	// The background is cleared to the linear form of its colour, which
+	// the tonemap's encoding turns back into the colour.
+	const Pixel background = { srgb_byte_of(0.214041), srgb_byte_of(0.050876), 255, 255 };
 	for (int i = 0; i < VIEW; i++) {
 		const bool in = i >= 8 && i < 24;
 		EXPECT_TRUE(pixel_near(at(px, i, 16), in ? inside : background)) << "column " << i;
@@ -142,7 +150,7 @@ TEST_F(GLSceneRenderTest, LitBoxFollowsEachLightsAttenuation) {
 			if (c.type != RR::LIGHT_DIRECTIONAL) {
 				expected = positional(wx, wy, c.type == RR::LIGHT_SPOT, c.type == RR::LIGHT_SPOT ? spot_cutoff : -1.0);
 			}
-			const int b = byte_of(expected);
+			const int b = srgb_byte_of(expected);
 			EXPECT_TRUE(pixel_near(at(px, x, 16), { b, b, b, 255 })) << c.name << " column " << x << " expects " << expected;
 		}
 		// Outside the box only the black background.
@@ -160,8 +168,9 @@ TEST_F(GLSceneRenderTest, TransparentDrawsOverOpaqueFarthestFirst) {
 	wall->depth = 4;
 	const std::vector<Pixel> px = render({ glass, wall });
 	// Glass spans x -2..0 (columns 0..15), the wall x -1..1 (columns 8..23).
-	EXPECT_TRUE(pixel_near(at(px, 12, 16), { 128, 0, 128, 255 })); // both
-	EXPECT_TRUE(pixel_near(at(px, 4, 16), { 0, 0, 128, 255 })); // glass over the background
+	const int half = srgb_byte_of(0.5);
+	EXPECT_TRUE(pixel_near(at(px, 12, 16), { half, 0, half, 255 })); // both
+	EXPECT_TRUE(pixel_near(at(px, 4, 16), { 0, 0, half, 255 })); // glass over the background
 	EXPECT_TRUE(pixel_near(at(px, 20, 16), { 255, 0, 0, 255 })); // wall alone
 }
 
@@ -185,6 +194,7 @@ TEST_F(GLSceneRenderTest, ShadowPassesWriteCasterDepthIntoTheLightsRectangleOnly
 	const GLFunctions &gl = GLLoader::gl;
 	const int size = scene->directional_shadow.size;
 	gl.BindFramebuffer(GL_FRAMEBUFFER, scene->directional_shadow.fbo);
+	gl.DepthMask(GL_TRUE); // a view's post-processing leaves depth writes off
 	gl.ClearDepth(1.0);
 	gl.Clear(GL_DEPTH_BUFFER_BIT);
 
@@ -261,7 +271,7 @@ TEST_F(GLSceneRenderTest, DirectionalShadowDarkensTheFloorBehindACaster) {
 	const std::vector<Pixel> px = render({ ground, caster }, { li }, from_above, atlas);
 	// The lit floor has N.L = cos 45; the shadow is the light's shadow
 	// colour (black) with no ambient.
-	const int lit_byte = byte_of(std::sqrt(0.5));
+	const int lit_byte = srgb_byte_of(std::sqrt(0.5));
 	EXPECT_TRUE(pixel_near(at(px, 4, 16), { lit_byte, lit_byte, lit_byte, 255 })); // x = -1.44
 	EXPECT_TRUE(pixel_near(at(px, 26, 16), { 0, 0, 0, 255 })); // x = 1.31, behind the box
 	EXPECT_TRUE(pixel_near(at(px, 26, 2), { lit_byte, lit_byte, lit_byte, 255 })); // z = -1.69, beside the shadow
