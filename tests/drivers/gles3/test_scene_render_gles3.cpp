@@ -279,3 +279,100 @@ TEST_F(GLSceneRenderTest, DirectionalShadowDarkensTheFloorBehindACaster) {
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLSceneRenderTest, SkyFillsTheFarPlaneBehindALitCube) {
+	// A flat blue panorama at energy 0.5; the cube in front lit at N.L = 0.5.
+	std::vector<uint8_t> blue;
+	for (int i = 0; i < 8 * 4; i++) {
+		blue.insert(blue.end(), { 0, 0, 255, 255 });
+	}
+	const RID panorama = keep(make_texture(8, 4, blue));
+	const RID sky = keep(storage->sky_create());
+	storage->sky_owner.get_or_null(sky)->panorama = panorama;
+	scene->environment_set_background(environment, RR::ENV_BG_SKY);
+	scene->environment_set_sky(environment, sky);
+	scene->environment_set_bg_energy(environment, 0.5);
+	Scene3DInstance *cube = instance_of(box(1));
+	cube->material_override = material("shader_type spatial; render_mode specular_disabled; void fragment() { ALBEDO = vec3(1.0); ROUGHNESS = 1.0; }");
+	const RID li = light(RR::LIGHT_DIRECTIONAL, Transform(Basis(Vector3(1, 0, 0), float(M_PI / 3)), Vector3()), 4);
+	cube->light_instances.push_back(li);
+	const std::vector<Pixel> px = render({ cube }, { li });
+	const int half = srgb_byte_of(0.5);
+	EXPECT_TRUE(pixel_near(at(px, 16, 16), { half, half, half, 255 }));
+	for (int i : { 0, 4, 27, 31 }) {
+		EXPECT_TRUE(pixel_near(at(px, i, 16), { 0, 0, half, 255 })) << "column " << i;
+		EXPECT_TRUE(pixel_near(at(px, 16, i), { 0, 0, half, 255 })) << "row " << i;
+	}
+}
+
+TEST_F(GLSceneRenderTest, TonemapAndAdditiveGlowMapAnEvenBackgroundByTheirEquations) {
+	// An even image blurs to itself, so the glow of each pixel is the
+	// image times exposure and strength squared (bloom 1 lets all of it
+	// through), added after both are tonemapped and encoded.
+	scene->environment_set_bg_color(environment, Color(0.5, 0.25, 0.1, 1));
+	RasterizerSceneGLES3::Environment *env = scene->environment_owner.get_or_null(environment);
+	env->tone_mapper = RR::ENV_TONE_MAPPER_REINHARD;
+	env->tone_mapper_exposure = 2;
+	env->tone_mapper_exposure_white = 4;
+	const double linear[3] = { 0.214041, 0.050876, 0.010023 }; // the background, decoded
+	auto reinhard = [](double p_x, double p_white) { return (p_white * p_x + p_x) / (p_x * p_white + p_white); };
+	auto encode = [](double p_c) {
+		const double c = std::min(std::max(p_c, 0.0), 1.0);
+		return c < 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+	};
+	for (bool glow : { false, true }) {
+		env->glow_enabled = glow;
+		env->glow_levels = 1 << 0;
+		env->glow_intensity = 0.05f;
+		env->glow_strength = 0.8f;
+		env->glow_bloom = 1;
+		env->glow_blend_mode = RR::GLOW_BLEND_MODE_ADDITIVE;
+		const std::vector<Pixel> px = render({});
+		int expected[3];
+		for (int c = 0; c < 3; c++) {
+			double v = encode(reinhard(linear[c] * 2, 4));
+			if (glow) {
+				v += encode(reinhard(linear[c] * 2 * 0.8 * 0.8 * 0.05, 4));
+			}
+			expected[c] = byte_of(v);
+		}
+		for (int i : { 0, 16, 31 }) {
+			EXPECT_TRUE(pixel_near(at(px, i, i), { expected[0], expected[1], expected[2], 255 })) << "glow " << glow << " at " << i;
+		}
+	}
+}
+
+TEST_F(GLSceneRenderTest, TransparentMaterialsReadThisFramesScreenAndDepth) {
+	// A square over x -2..0 in front of a red box over x -1..1, drawn after
+	// the opaque pass from the screen copy (channels turned) or the depth.
+	struct Case {
+		const char *code;
+		Pixel over_box, over_background;
+	};
+	// An orthogonal camera stores (distance - near) / (far - near): the
+	// box's face is 4 units away, the far plane clears to 1.
+	const int box_depth = srgb_byte_of((4.0 - 0.1) / 9.9);
+	const Case cases[] = {
+		{ "void fragment() { ALBEDO = textureLod(SCREEN_TEXTURE, SCREEN_UV, 0.0).gbr; ALPHA = 1.0; }", { 0, 0, 255, 255 }, { 0, 0, 0, 255 } },
+		{ "void fragment() { ALBEDO = vec3(textureLod(DEPTH_TEXTURE, SCREEN_UV, 0.0).r); ALPHA = 1.0; }", { box_depth, box_depth, box_depth, 255 }, { 255, 255, 255, 255 } },
+	};
+	const RID red = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }");
+	const RID quad = floor_quad(1, 0);
+	const RID mesh = box(1);
+	for (const Case &c : cases) {
+		Scene3DInstance *reader = instance_of(quad, RR::INSTANCE_MESH, Transform(Basis(Vector3(1, 0, 0), float(M_PI / 2)), Vector3(-1, 0, 2)));
+		reader->material_override = material(String("shader_type spatial; render_mode unshaded, cull_disabled; ") + c.code);
+		reader->depth = 3;
+		Scene3DInstance *wall = instance_of(mesh);
+		wall->material_override = red;
+		wall->depth = 4;
+		const std::vector<Pixel> px = render({ reader, wall });
+		EXPECT_TRUE(pixel_near(at(px, 12, 16), c.over_box)) << c.code;
+		EXPECT_TRUE(pixel_near(at(px, 4, 16), c.over_background)) << c.code;
+		EXPECT_TRUE(pixel_near(at(px, 20, 16), { 255, 0, 0, 255 })) << c.code;
+	}
+}
+
+} // namespace QV_TEST_UNIT
