@@ -307,6 +307,29 @@ TEST_F(GLSceneRenderTest, SkyFillsTheFarPlaneBehindALitCube) {
 	}
 }
 
+TEST_F(GLSceneRenderTest, DepthFogMixesTheLitColourTowardsTheFogByDistance) {
+	// The lit face (0.5 everywhere) takes smoothstep(0, 8, distance) of the
+	// fog colour; distance from an orthogonal camera is the length of the
+	// view-space position, 4 units deep here.
+	scene->environment_set_fog(environment, true, Color(0.5, 0.5, 0.5, 1), Color(0, 0, 0, 1), 0);
+	scene->environment_set_fog_depth(environment, true, 0, 8, 1, false, 1);
+	Scene3DInstance *cube = instance_of(box(1));
+	cube->material_override = material("shader_type spatial; render_mode specular_disabled; void fragment() { ALBEDO = vec3(1.0); ROUGHNESS = 1.0; }");
+	const RID li = light(RR::LIGHT_DIRECTIONAL, Transform(Basis(Vector3(1, 0, 0), float(M_PI / 3)), Vector3()), 4);
+	cube->light_instances.push_back(li);
+	const std::vector<Pixel> px = render({ cube }, { li });
+	const double fog = 0.214041; // the fog colour, decoded
+	for (int x : { 8, 16, 23 }) {
+		const double wx = world_of_pixel(x), wy = -world_of_pixel(16);
+		const double t = std::sqrt(wx * wx + wy * wy + 16.0) / 8.0;
+		const double amount = t * t * (3.0 - 2.0 * t);
+		const int b = srgb_byte_of(0.5 * (1.0 - amount) + fog * amount);
+		EXPECT_TRUE(pixel_near(at(px, x, 16), { b, b, b, 255 })) << "column " << x << " fog " << amount;
+	}
+	// The background is not fogged.
+	EXPECT_TRUE(pixel_near(at(px, 2, 16), { 0, 0, 0, 255 }));
+}
+
 TEST_F(GLSceneRenderTest, TonemapAndAdditiveGlowMapAnEvenBackgroundByTheirEquations) {
 	// An even image blurs to itself, so the glow of each pixel is the
 	// image times exposure and strength squared (bloom 1 lets all of it
