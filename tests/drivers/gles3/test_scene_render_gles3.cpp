@@ -399,3 +399,54 @@ TEST_F(GLSceneRenderTest, TransparentMaterialsReadThisFramesScreenAndDepth) {
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLSceneRenderTest, EveryWayThroughTheFrameGivesTheSameLitImage) {
+	// The lit face (N.L = 0.5) and the background read the same whichever
+	// buffers the frame draws through, when the effects on the way leave
+	// an even face alone.
+	struct Case {
+		const char *what;
+		RasterizerStorage::RenderTargetFlags flag; // RENDER_TARGET_FLAG_MAX: none
+		RR::ViewportMSAA msaa;
+		bool fxaa;
+		bool far_blur; // its distance lies beyond the far plane
+	};
+	const Case cases[] = {
+		{ "the 3D buffers, one target", RasterizerStorage::RENDER_TARGET_FLAG_MAX, RR::VIEWPORT_MSAA_DISABLED, false, false },
+		{ "multiple targets for the effects", RasterizerStorage::RENDER_TARGET_FLAG_MAX, RR::VIEWPORT_MSAA_DISABLED, false, true },
+		{ "no 3D buffers", RasterizerStorage::RENDER_TARGET_FLAG_NO_3D_EFFECTS, RR::VIEWPORT_MSAA_DISABLED, false, false },
+		{ "multisampled, no effects", RasterizerStorage::RENDER_TARGET_FLAG_NO_3D_EFFECTS, RR::VIEWPORT_MSAA_4X, false, false },
+		{ "multisampled with effects", RasterizerStorage::RENDER_TARGET_FLAG_MAX, RR::VIEWPORT_MSAA_4X, false, true },
+		{ "FXAA", RasterizerStorage::RENDER_TARGET_FLAG_MAX, RR::VIEWPORT_MSAA_DISABLED, true, false },
+	};
+	const RID lit = material("shader_type spatial; render_mode specular_disabled; void fragment() { ALBEDO = vec3(1.0); ROUGHNESS = 1.0; }");
+	const RID mesh = box(1);
+	RasterizerSceneGLES3::Environment *env = scene->environment_owner.get_or_null(environment);
+	const int half = srgb_byte_of(0.5);
+	for (const Case &c : cases) {
+		target = keep(storage->render_target_create());
+		if (c.flag != RasterizerStorage::RENDER_TARGET_FLAG_MAX) {
+			storage->render_target_set_flag(target, c.flag, true);
+		}
+		storage->render_target_set_msaa(target, c.msaa);
+		storage->render_target_set_use_fxaa(target, c.fxaa);
+		storage->render_target_set_size(target, VIEW, VIEW);
+		env->dof_blur_far_enabled = c.far_blur;
+		env->dof_blur_far_distance = 50;
+		Scene3DInstance *cube = instance_of(mesh);
+		cube->material_override = lit;
+		const RID li = light(RR::LIGHT_DIRECTIONAL, Transform(Basis(Vector3(1, 0, 0), float(M_PI / 3)), Vector3()), 4);
+		cube->light_instances.push_back(li);
+		const std::vector<Pixel> px = render({ cube }, { li });
+		for (int i : { 12, 16, 20 }) {
+			EXPECT_TRUE(pixel_near(at(px, i, 16), { half, half, half, 255 })) << c.what << " column " << i;
+		}
+		EXPECT_TRUE(pixel_near(at(px, 2, 16), { 0, 0, 0, 255 })) << c.what;
+		EXPECT_TRUE(pixel_near(at(px, 16, 29), { 0, 0, 0, 255 })) << c.what;
+	}
+	EXPECT_EQ(errors->count(), 0u);
+}
+
+} // namespace QV_TEST_UNIT
