@@ -450,3 +450,31 @@ TEST_F(GLSceneRenderTest, EveryWayThroughTheFrameGivesTheSameLitImage) {
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLSceneRenderTest, ContactShadowsRunThePrepassAndFindNoOccluderOnAnOpenFace) {
+	// Above the threshold the frame runs the depth pre-pass and binds its
+	// depth for the contact shadows, which leave an open lit face as lit.
+	const RID lit = material("shader_type spatial; render_mode specular_disabled; void fragment() { ALBEDO = vec3(1.0); ROUGHNESS = 1.0; }");
+	const RID mesh = box(1);
+	const int half = srgb_byte_of(0.5);
+	for (float size : { 0.00002f, 0.00001f }) {
+		Scene3DInstance *cube = instance_of(mesh);
+		cube->material_override = lit;
+		RID l;
+		const RID li = light(RR::LIGHT_DIRECTIONAL, Transform(Basis(Vector3(1, 0, 0), float(M_PI / 3)), Vector3()), 4, 45, &l);
+		storage->light_set_param(l, RR::LIGHT_PARAM_CONTACT_SHADOW_SIZE, size);
+		cube->light_instances.push_back(li);
+		const std::vector<Pixel> px = render({ cube }, { li });
+		const bool on = size > 0.00001f;
+		EXPECT_EQ(scene->state.used_depth_prepass, on) << size;
+		EXPECT_EQ(scene->state.bound_depth_texture, on) << size;
+		EXPECT_EQ(scene->state.used_contact_shadows, on) << size;
+		for (int i : { 10, 16, 21 }) {
+			EXPECT_TRUE(pixel_near(at(px, i, 16), { half, half, half, 255 })) << size << " column " << i;
+		}
+	}
+}
+
+} // namespace QV_TEST_UNIT
