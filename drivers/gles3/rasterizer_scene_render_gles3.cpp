@@ -6,7 +6,6 @@
 
 #include "drivers/gles3/rasterizer_scene_gles3.h"
 
-#include <cmath>
 #include <cstring>
 
 typedef RasterizerStorageGLES3 S;

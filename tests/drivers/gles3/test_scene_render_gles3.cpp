@@ -478,3 +478,22 @@ TEST_F(GLSceneRenderTest, ContactShadowsRunThePrepassAndFindNoOccluderOnAnOpenFa
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLSceneRenderTest, CanvasBackgroundShowsWhatTheCanvasDrewBehindTheView) {
+	// The canvas so far: its clear, with a red rectangle over the left
+	// quarter; the view draws a green cube over it.
+	RasterizerCanvas::Item *item = new_item();
+	add_rect(item, Rect2(0, 0, VIEW / 4, VIEW), Color(1, 0, 0, 1));
+	draw_items({ item });
+	scene->environment_set_background(environment, RR::ENV_BG_CANVAS);
+	Scene3DInstance *cube = instance_of(box(1));
+	cube->material_override = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(0.0, 1.0, 0.0); }");
+	const std::vector<Pixel> px = render({ cube });
+	EXPECT_TRUE(pixel_near(at(px, 3, 16), { 255, 0, 0, 255 }));
+	EXPECT_TRUE(pixel_near(at(px, 28, 16), { 0, 0, 0, 255 }));
+	EXPECT_TRUE(pixel_near(at(px, 16, 16), { 0, 255, 0, 255 }));
+}
+
+} // namespace QV_TEST_UNIT
