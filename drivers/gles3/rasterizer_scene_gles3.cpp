@@ -335,10 +335,6 @@ RasterizerSceneGLES3::~RasterizerSceneGLES3() {
 	if (!state.scene_ubo) {
 		return; // never initialised: no GL objects
 	}
-	for (Map<const RasterizerStorageGLES3::RenderTarget *, ViewTarget>::Element *e = view_targets.front(); e; e = e->next()) {
-		GLLoader::gl.DeleteFramebuffers(1, &e->value().fbo);
-		GLLoader::gl.DeleteRenderbuffers(1, &e->value().depth);
-	}
 	for (int i = 0; i < reflection_cubemaps.size(); i++) {
 		const ReflectionCubeMap &cube = reflection_cubemaps[i];
 		scene_delete_fbos(cube.fbo_id, 6);

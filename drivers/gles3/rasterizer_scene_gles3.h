@@ -367,27 +367,18 @@ public:
 
 	bool depth_prepass_enabled = false; // "rendering/quality/depth_prepass/enable"
 
-	// The framebuffer a camera view draws into: the current target's colour
-	// with a depth buffer of the view's own, made again when the target's
-	// colour texture or size changes.
-	struct ViewTarget {
-		GLuint fbo = 0;
-		GLuint depth = 0; // renderbuffer
-		GLuint color = 0; // the target's texture it was made for
-		int width = 0, height = 0;
-	};
-	Map<const RasterizerStorageGLES3::RenderTarget *, ViewTarget> view_targets;
-	// The view framebuffer of the current target, bound; 0 without one.
-	GLuint _bind_view_target();
-
 	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override;
 	// The rectangle of the directional shadow one pass of the light draws
 	// into; its first pass in a scene gives the light its place.
 	Rect2 _directional_shadow_rect(LightInstance *p_light_instance, int p_pass);
 	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override;
-	// The clear colour of a view by its background (linear, as the scene
-	// is lit); false when the background keeps what is there.
-	bool _view_clear_color(const Environment *p_env, Color &r_color) const;
+	// The framebuffer a camera view draws its single-target passes into:
+	// the target's 3D buffers, else the top level of its screen copy
+	// chain; 0 when the target has neither.
+	GLuint _view_framebuffer() const;
+	// Binds the front depth texture a material reads, once per frame, after
+	// _prepare_depth_texture has filled it.
+	void _bind_depth_texture();
 
 	// Draws one sorted range of the render list with the scene program,
 	// changing only the state that differs from the element before.

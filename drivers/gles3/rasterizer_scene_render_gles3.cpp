@@ -1,10 +1,11 @@
 // One camera view (or one face of a reflection probe) of a 3D scenario:
 // frame data, an optional depth pre-pass, the light and probe arrays, the
-// opaque pass once per directional light, then the transparent pass.
+// background, the opaque pass once per directional light, the screen-space
+// effects or the copies the transparent pass reads, the transparent pass,
+// and post-processing into the target's colour.
 
 #include "drivers/gles3/rasterizer_scene_gles3.h"
 
-#include <cmath>
 #include <cstring>
 
 typedef RasterizerStorageGLES3 S;
@@ -30,67 +31,25 @@ void scene_frame_put(uint8_t *p_block, int p_offset, float p_value) {
 	memcpy(p_block + p_offset, &p_value, sizeof(float));
 }
 
-float scene_frame_linear(float p_c) {
-	const double c = p_c;
-	return float(c < 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
-}
-
-Color scene_frame_linear_color(const Color &p_color) {
-	return Color(scene_frame_linear(p_color.r), scene_frame_linear(p_color.g), scene_frame_linear(p_color.b), p_color.a);
-}
-
 } // namespace
 
-GLuint RasterizerSceneGLES3::_bind_view_target() {
-	const GLFunctions &gl = GLLoader::gl;
+GLuint RasterizerSceneGLES3::_view_framebuffer() const {
 	const S::RenderTarget *rt = storage->frame.current_rt;
-	if (!rt || !rt->color) {
-		return 0;
+	if (rt->buffers.active) {
+		return rt->buffers.fbo;
 	}
-	ViewTarget &vt = view_targets[rt];
-	if (vt.fbo && (vt.color != rt->color || vt.width != rt->width || vt.height != rt->height)) {
-		gl.DeleteFramebuffers(1, &vt.fbo);
-		gl.DeleteRenderbuffers(1, &vt.depth);
-		vt = ViewTarget();
-	}
-	if (!vt.fbo) {
-		gl.GenRenderbuffers(1, &vt.depth);
-		gl.BindRenderbuffer(GL_RENDERBUFFER, vt.depth);
-		gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, rt->width, rt->height);
-		gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
-		gl.GenFramebuffers(1, &vt.fbo);
-		gl.BindFramebuffer(GL_FRAMEBUFFER, vt.fbo);
-		gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rt->color, 0);
-		gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, vt.depth);
-		vt.color = rt->color;
-		vt.width = rt->width;
-		vt.height = rt->height;
-		_check_framebuffer();
-	}
-	gl.BindFramebuffer(GL_FRAMEBUFFER, vt.fbo);
-	return vt.fbo;
+	const S::RenderTarget::Effects::MipMaps &chain = rt->effects.mip_maps[0];
+	return chain.sizes.size() ? chain.sizes[0].fbo : 0;
 }
 
-bool RasterizerSceneGLES3::_view_clear_color(const Environment *p_env, Color &r_color) const {
-	if (state.debug_draw == RedoruRezize::VIEWPORT_DEBUG_DRAW_OVERDRAW || !p_env) {
-		r_color = Color(0, 0, 0, 0);
-		return true;
+void RasterizerSceneGLES3::_bind_depth_texture() {
+	if (state.bound_depth_texture) {
+		return;
 	}
-	switch (p_env->bg_mode) {
-		case RedoruRezize::ENV_BG_KEEP:
-			return false;
-		case RedoruRezize::ENV_BG_COLOR:
-			r_color = scene_frame_linear_color(p_env->bg_color);
-			break;
-		default:
-			r_color = scene_frame_linear_color(storage->frame.clear_color);
-			break;
-	}
-	const S::RenderTarget *rt = storage->frame.current_rt;
-	if (rt && !rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT]) {
-		r_color.a = 1;
-	}
-	return true;
+	ERR_FAIL_COND(!state.prepared_depth_texture);
+	GLLoader::gl.ActiveTexture(GL_TEXTURE0 + storage->config.max_texture_image_units - 8);
+	GLLoader::gl.BindTexture(GL_TEXTURE_2D, storage->frame.current_rt->depth);
+	state.bound_depth_texture = true;
 }
 
 void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) {
@@ -109,11 +68,6 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 
 	render_pass++;
 	info.objects += uint64_t(p_cull_count);
-	if (rt && !probe) {
-		// A 2D clear still pending on the target lands before the view.
-		storage->render_target_serve_frame_clear();
-	}
-
 	bool use_shadows = false;
 	if (shadow_atlas && shadow_atlas->size) {
 		program._set_conditional(SS::USE_SHADOW, true);
@@ -160,16 +114,18 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 		}
 	}
 
-	// The pre-pass fills depth so the colour pass shades each pixel once.
-	// Contact shadows would read its depth copy, which the target's own 3D
-	// buffers hold; without them the pre-pass only serves early depth.
-	const bool prepass = (depth_prepass_enabled || state.used_contact_shadows) && rt && !probe && !rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_NO_3D_EFFECTS] && state.debug_draw != RedoruRezize::VIEWPORT_DEBUG_DRAW_OVERDRAW;
+	// The pre-pass fills depth so the colour pass shades each pixel once,
+	// and gives contact shadows the depth copy they march through. It
+	// needs the target's own 3D buffers to draw into.
+	const bool prepass = (depth_prepass_enabled || state.used_contact_shadows) && rt && !probe && rt->buffers.active && !rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_NO_3D_EFFECTS] && state.debug_draw != RedoruRezize::VIEWPORT_DEBUG_DRAW_OVERDRAW;
 	bool depth_cleared = false;
-	if (prepass && _bind_view_target()) {
+	if (prepass) {
 		gl.Disable(GL_BLEND);
 		gl.DepthMask(GL_TRUE);
 		gl.Enable(GL_DEPTH_TEST);
 		gl.Disable(GL_SCISSOR_TEST);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, rt->buffers.fbo);
+		gl.DrawBuffers(0, nullptr);
 		gl.Viewport(0, 0, rt->width, rt->height);
 		gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
 		gl.ClearDepth(1.0);
@@ -181,6 +137,10 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 		_render_list(render_list.elements, render_list.element_count, p_cam_transform, nullptr, false, false, true, false, false);
 		program._set_conditional(SS::RENDER_DEPTH, false);
 		gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+		if (state.used_contact_shadows) {
+			_prepare_depth_texture();
+			_bind_depth_texture();
+		}
 		render_pass++;
 		state.used_depth_prepass = true;
 		depth_cleared = true;
@@ -204,6 +164,7 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 	gl.Enable(GL_DEPTH_TEST);
 	gl.Disable(GL_SCISSOR_TEST);
 
+	bool use_mrt = false;
 	if (probe) {
 		ReflectionAtlas *ref_atlas = reflection_atlas_owner.get_or_null(probe->atlas);
 		ERR_FAIL_COND(!ref_atlas);
@@ -221,31 +182,42 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 		gl.Viewport(0, 0, reflection_cubemaps[cube].size, reflection_cubemaps[cube].size);
 		gl.BindFramebuffer(GL_FRAMEBUFFER, reflection_cubemaps[cube].fbo_id[p_reflection_probe_pass]);
 	} else {
-		// The single-target path, into the target's colour; the screen-space
-		// effects' path through the target's own 3D buffers comes in here.
 		ERR_FAIL_COND(!rt);
-		ERR_FAIL_COND(!_bind_view_target());
+		// The screen-space effects need the attachments of a target with
+		// effect buffers and a screen copy chain to resolve into.
+		const bool wants_effects = env && (state.used_sss || env->ssao_enabled || env->ssr_enabled || env->dof_blur_far_enabled || env->dof_blur_near_enabled);
+		use_mrt = wants_effects && rt->buffers.active && rt->buffers.has_effects && rt->effects.mip_maps[0].sizes.size() && !rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT] && !rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_NO_3D_EFFECTS] && state.debug_draw != RedoruRezize::VIEWPORT_DEBUG_DRAW_OVERDRAW && env->bg_mode != RedoruRezize::ENV_BG_CANVAS && env->bg_mode != RedoruRezize::ENV_BG_KEEP;
 		gl.Viewport(0, 0, rt->width, rt->height);
-		program._set_conditional(SS::USE_MULTIPLE_RENDER_TARGETS, false);
-		const GLenum draw_buffer = GL_COLOR_ATTACHMENT0;
-		gl.DrawBuffers(1, &draw_buffer);
+		if (use_mrt) {
+			gl.BindFramebuffer(GL_FRAMEBUFFER, rt->buffers.fbo);
+			program._set_conditional(SS::USE_MULTIPLE_RENDER_TARGETS, true);
+			const GLenum draw_buffers[4] = { GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3 };
+			gl.DrawBuffers(state.used_sss ? 4 : 3, draw_buffers);
+			const float black[4] = { 0, 0, 0, 0 };
+			for (int i = 1; i < (state.used_sss ? 4 : 3); i++) {
+				gl.ClearBufferfv(GL_COLOR, i, black);
+			}
+		} else {
+			const GLuint fbo = _view_framebuffer();
+			if (!fbo) {
+				ERR_PRINT_ONCE("Can't use canvas background mode in a render target configured without sampling");
+				return;
+			}
+			gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+			program._set_conditional(SS::USE_MULTIPLE_RENDER_TARGETS, false);
+			const GLenum draw_buffer = GL_COLOR_ATTACHMENT0;
+			gl.DrawBuffers(1, &draw_buffer);
+		}
 	}
 
 	if (!depth_cleared) {
 		gl.ClearDepth(1.0);
 		gl.Clear(GL_DEPTH_BUFFER_BIT);
 	}
-	// The background's colour; a sky, the canvas or a camera feed draw here
-	// over it once they are in.
-	Color clear_color;
-	if (_view_clear_color(env, clear_color)) {
-		gl.ClearColor(clear_color.r, clear_color.g, clear_color.b, clear_color.a);
-		gl.Clear(GL_COLOR_BUFFER_BIT);
-	}
-	S::Sky *sky = nullptr;
-	if (env && env->bg_mode == RedoruRezize::ENV_BG_SKY) {
-		sky = storage->sky_owner.get_or_null(env->sky);
-	}
+	// The feed is held while its image is drawn; it goes with the frame.
+	Ref<CameraFeed> feed;
+	_clear_background(env, probe != nullptr, feed);
+	S::Sky *sky = _draw_background(env, probe, feed);
 
 	gl.BlendEquation(GL_FUNC_ADD);
 	if (rt && rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT]) {
@@ -272,9 +244,44 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 		}
 	}
 	program._set_conditional(SS::USE_MULTIPLE_RENDER_TARGETS, false);
+	if (use_mrt) {
+		const GLenum draw_buffer = GL_COLOR_ATTACHMENT0;
+		gl.DrawBuffers(1, &draw_buffer);
+	}
 
-	// The sky background, then the copies the transparent pass may read
-	// (screen and depth textures), come in here.
+	const bool overdraw = state.debug_draw == RedoruRezize::VIEWPORT_DEBUG_DRAW_OVERDRAW;
+	if (env && env->bg_mode == RedoruRezize::ENV_BG_SKY && sky && sky->panorama.is_valid() && (!rt || (!rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT] && !overdraw))) {
+		_draw_sky_panorama(sky, p_cam_projection, p_cam_transform, env->sky_custom_fov, env->bg_energy, env->sky_orientation);
+	}
+
+	const bool own_buffers = rt && !probe && rt->buffers.active;
+	if (use_mrt) {
+		_render_mrts(env, p_cam_projection);
+	} else if (own_buffers && (state.used_screen_texture || state.used_depth_texture)) {
+		if (state.used_screen_texture) {
+			gl.BindFramebuffer(GL_READ_FRAMEBUFFER, rt->buffers.fbo);
+			gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+			gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, rt->effects.mip_maps[0].sizes[0].fbo);
+			gl.BlitFramebuffer(0, 0, rt->width, rt->height, 0, 0, rt->width, rt->height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+			gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+			gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+			_blur_effect_buffer();
+		}
+		if (state.used_depth_texture) {
+			_prepare_depth_texture();
+		}
+		gl.BindFramebuffer(GL_FRAMEBUFFER, rt->buffers.fbo);
+		gl.Viewport(0, 0, rt->width, rt->height);
+	}
+	if (own_buffers) {
+		if (state.used_depth_texture) {
+			_bind_depth_texture();
+		}
+		if (state.used_screen_texture) {
+			gl.ActiveTexture(GL_TEXTURE0 + units - 7);
+			gl.BindTexture(GL_TEXTURE_2D, rt->effects.mip_maps[0].color);
+		}
+	}
 
 	gl.Enable(GL_BLEND);
 	gl.DepthMask(GL_TRUE);
@@ -293,11 +300,11 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 		}
 	}
 
-	// Post-processing follows a camera view here, reading the target's own
-	// 3D buffers; without them the view is already in the target.
-	gl.Disable(GL_DEPTH_TEST);
-	gl.Disable(GL_CULL_FACE);
-	gl.Disable(GL_BLEND);
-	gl.DepthMask(GL_TRUE);
-	gl.BindFramebuffer(GL_FRAMEBUFFER, rt ? rt->fbo : RasterizerStorageGLES3::system_fbo);
+	if (probe) {
+		return;
+	}
+	if (own_buffers && env && (env->dof_blur_far_enabled || env->dof_blur_near_enabled)) {
+		_prepare_depth_texture();
+	}
+	_post_effects(env, p_cam_projection);
 }

@@ -1,7 +1,8 @@
 // 3D views drawn by the GLES3 renderer and read back: silhouettes, the
 // colour background, each light type against its attenuation equations,
-// and transparent drawing over opaque. Values are in the linear space the
-// scene is lit in (the target holds them as drawn).
+// and transparent drawing over opaque. The scene is lit in linear space;
+// the view reaches the target through the linear tonemap (exposure 1),
+// which encodes it as sRGB.
 
 #include "tests/drivers/gles3/scene3d_fixture.h"
 
@@ -22,6 +23,12 @@ double world_of_pixel(int p_i) {
 
 int byte_of(double p_value) {
 	return int(std::lround(std::min(std::max(p_value, 0.0), 1.0) * 255.0));
+}
+
+// The byte the tonemap writes for a linear value.
+int srgb_byte_of(double p_linear) {
+	const double c = std::min(std::max(p_linear, 0.0), 1.0);
+	return byte_of(c < 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055);
 }
 
 } // namespace
@@ -88,9 +95,10 @@ TEST_F(GLSceneRenderTest, UnshadedBoxFillsItsSilhouetteOverTheBackgroundColour) 
 	cube->material_override = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(1.0, 0.5, 0.25); }");
 	const std::vector<Pixel> px = render({ cube });
 	// The box covers -1..1: pixels 8 to 23 each way.
-	const Pixel inside = { 255, 128, 64, 255 };
-	// The background is cleared to the linear form of its colour.
-	const Pixel background = { byte_of(0.214041), byte_of(0.050876), 255, 255 };
+	const Pixel inside = { 255, srgb_byte_of(0.5), srgb_byte_of(0.25), 255 };
+	// The background is cleared to the linear form of its colour, which
+	// the tonemap's encoding turns back into the colour.
+	const Pixel background = { srgb_byte_of(0.214041), srgb_byte_of(0.050876), 255, 255 };
 	for (int i = 0; i < VIEW; i++) {
 		const bool in = i >= 8 && i < 24;
 		EXPECT_TRUE(pixel_near(at(px, i, 16), in ? inside : background)) << "column " << i;
@@ -142,7 +150,7 @@ TEST_F(GLSceneRenderTest, LitBoxFollowsEachLightsAttenuation) {
 			if (c.type != RR::LIGHT_DIRECTIONAL) {
 				expected = positional(wx, wy, c.type == RR::LIGHT_SPOT, c.type == RR::LIGHT_SPOT ? spot_cutoff : -1.0);
 			}
-			const int b = byte_of(expected);
+			const int b = srgb_byte_of(expected);
 			EXPECT_TRUE(pixel_near(at(px, x, 16), { b, b, b, 255 })) << c.name << " column " << x << " expects " << expected;
 		}
 		// Outside the box only the black background.
@@ -160,8 +168,9 @@ TEST_F(GLSceneRenderTest, TransparentDrawsOverOpaqueFarthestFirst) {
 	wall->depth = 4;
 	const std::vector<Pixel> px = render({ glass, wall });
 	// Glass spans x -2..0 (columns 0..15), the wall x -1..1 (columns 8..23).
-	EXPECT_TRUE(pixel_near(at(px, 12, 16), { 128, 0, 128, 255 })); // both
-	EXPECT_TRUE(pixel_near(at(px, 4, 16), { 0, 0, 128, 255 })); // glass over the background
+	const int half = srgb_byte_of(0.5);
+	EXPECT_TRUE(pixel_near(at(px, 12, 16), { half, 0, half, 255 })); // both
+	EXPECT_TRUE(pixel_near(at(px, 4, 16), { 0, 0, half, 255 })); // glass over the background
 	EXPECT_TRUE(pixel_near(at(px, 20, 16), { 255, 0, 0, 255 })); // wall alone
 }
 
@@ -185,6 +194,7 @@ TEST_F(GLSceneRenderTest, ShadowPassesWriteCasterDepthIntoTheLightsRectangleOnly
 	const GLFunctions &gl = GLLoader::gl;
 	const int size = scene->directional_shadow.size;
 	gl.BindFramebuffer(GL_FRAMEBUFFER, scene->directional_shadow.fbo);
+	gl.DepthMask(GL_TRUE); // a view's post-processing leaves depth writes off
 	gl.ClearDepth(1.0);
 	gl.Clear(GL_DEPTH_BUFFER_BIT);
 
@@ -261,11 +271,229 @@ TEST_F(GLSceneRenderTest, DirectionalShadowDarkensTheFloorBehindACaster) {
 	const std::vector<Pixel> px = render({ ground, caster }, { li }, from_above, atlas);
 	// The lit floor has N.L = cos 45; the shadow is the light's shadow
 	// colour (black) with no ambient.
-	const int lit_byte = byte_of(std::sqrt(0.5));
+	const int lit_byte = srgb_byte_of(std::sqrt(0.5));
 	EXPECT_TRUE(pixel_near(at(px, 4, 16), { lit_byte, lit_byte, lit_byte, 255 })); // x = -1.44
 	EXPECT_TRUE(pixel_near(at(px, 26, 16), { 0, 0, 0, 255 })); // x = 1.31, behind the box
 	EXPECT_TRUE(pixel_near(at(px, 26, 2), { lit_byte, lit_byte, lit_byte, 255 })); // z = -1.69, beside the shadow
 	scene->free(atlas);
+}
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLSceneRenderTest, SkyFillsTheFarPlaneBehindALitCube) {
+	// A flat blue panorama at energy 0.5; the cube in front lit at N.L = 0.5.
+	std::vector<uint8_t> blue;
+	for (int i = 0; i < 8 * 4; i++) {
+		blue.insert(blue.end(), { 0, 0, 255, 255 });
+	}
+	const RID panorama = keep(make_texture(8, 4, blue));
+	const RID sky = keep(storage->sky_create());
+	storage->sky_owner.get_or_null(sky)->panorama = panorama;
+	scene->environment_set_background(environment, RR::ENV_BG_SKY);
+	scene->environment_set_sky(environment, sky);
+	scene->environment_set_bg_energy(environment, 0.5);
+	Scene3DInstance *cube = instance_of(box(1));
+	cube->material_override = material("shader_type spatial; render_mode specular_disabled; void fragment() { ALBEDO = vec3(1.0); ROUGHNESS = 1.0; }");
+	const RID li = light(RR::LIGHT_DIRECTIONAL, Transform(Basis(Vector3(1, 0, 0), float(M_PI / 3)), Vector3()), 4);
+	cube->light_instances.push_back(li);
+	const std::vector<Pixel> px = render({ cube }, { li });
+	const int half = srgb_byte_of(0.5);
+	EXPECT_TRUE(pixel_near(at(px, 16, 16), { half, half, half, 255 }));
+	for (int i : { 0, 4, 27, 31 }) {
+		EXPECT_TRUE(pixel_near(at(px, i, 16), { 0, 0, half, 255 })) << "column " << i;
+		EXPECT_TRUE(pixel_near(at(px, 16, i), { 0, 0, half, 255 })) << "row " << i;
+	}
+}
+
+TEST_F(GLSceneRenderTest, DepthFogMixesTheLitColourTowardsTheFogByDistance) {
+	// The lit face (0.5 everywhere) takes smoothstep(0, 8, distance) of the
+	// fog colour; distance from an orthogonal camera is the length of the
+	// view-space position, 4 units deep here.
+	scene->environment_set_fog(environment, true, Color(0.5, 0.5, 0.5, 1), Color(0, 0, 0, 1), 0);
+	scene->environment_set_fog_depth(environment, true, 0, 8, 1, false, 1);
+	Scene3DInstance *cube = instance_of(box(1));
+	cube->material_override = material("shader_type spatial; render_mode specular_disabled; void fragment() { ALBEDO = vec3(1.0); ROUGHNESS = 1.0; }");
+	const RID li = light(RR::LIGHT_DIRECTIONAL, Transform(Basis(Vector3(1, 0, 0), float(M_PI / 3)), Vector3()), 4);
+	cube->light_instances.push_back(li);
+	const std::vector<Pixel> px = render({ cube }, { li });
+	const double fog = 0.214041; // the fog colour, decoded
+	for (int x : { 8, 16, 23 }) {
+		const double wx = world_of_pixel(x), wy = -world_of_pixel(16);
+		const double t = std::sqrt(wx * wx + wy * wy + 16.0) / 8.0;
+		const double amount = t * t * (3.0 - 2.0 * t);
+		const int b = srgb_byte_of(0.5 * (1.0 - amount) + fog * amount);
+		EXPECT_TRUE(pixel_near(at(px, x, 16), { b, b, b, 255 })) << "column " << x << " fog " << amount;
+	}
+	// The background is not fogged.
+	EXPECT_TRUE(pixel_near(at(px, 2, 16), { 0, 0, 0, 255 }));
+}
+
+TEST_F(GLSceneRenderTest, TonemapAndAdditiveGlowMapAnEvenBackgroundByTheirEquations) {
+	// An even image blurs to itself, so the glow of each pixel is the
+	// image times exposure and strength squared (bloom 1 lets all of it
+	// through), added after both are tonemapped and encoded.
+	scene->environment_set_bg_color(environment, Color(0.5, 0.25, 0.1, 1));
+	RasterizerSceneGLES3::Environment *env = scene->environment_owner.get_or_null(environment);
+	env->tone_mapper = RR::ENV_TONE_MAPPER_REINHARD;
+	env->tone_mapper_exposure = 2;
+	env->tone_mapper_exposure_white = 4;
+	const double linear[3] = { 0.214041, 0.050876, 0.010023 }; // the background, decoded
+	auto reinhard = [](double p_x, double p_white) { return (p_white * p_x + p_x) / (p_x * p_white + p_white); };
+	auto encode = [](double p_c) {
+		const double c = std::min(std::max(p_c, 0.0), 1.0);
+		return c < 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+	};
+	for (bool glow : { false, true }) {
+		env->glow_enabled = glow;
+		env->glow_levels = 1 << 0;
+		env->glow_intensity = 0.05f;
+		env->glow_strength = 0.8f;
+		env->glow_bloom = 1;
+		env->glow_blend_mode = RR::GLOW_BLEND_MODE_ADDITIVE;
+		const std::vector<Pixel> px = render({});
+		int expected[3];
+		for (int c = 0; c < 3; c++) {
+			double v = encode(reinhard(linear[c] * 2, 4));
+			if (glow) {
+				v += encode(reinhard(linear[c] * 2 * 0.8 * 0.8 * 0.05, 4));
+			}
+			expected[c] = byte_of(v);
+		}
+		for (int i : { 0, 16, 31 }) {
+			EXPECT_TRUE(pixel_near(at(px, i, i), { expected[0], expected[1], expected[2], 255 })) << "glow " << glow << " at " << i;
+		}
+	}
+}
+
+TEST_F(GLSceneRenderTest, TransparentMaterialsReadThisFramesScreenAndDepth) {
+	// A square over x -2..0 in front of a red box over x -1..1, drawn after
+	// the opaque pass from the screen copy (channels turned) or the depth.
+	struct Case {
+		const char *code;
+		Pixel over_box, over_background;
+	};
+	// An orthogonal camera stores (distance - near) / (far - near): the
+	// box's face is 4 units away, the far plane clears to 1.
+	const int box_depth = srgb_byte_of((4.0 - 0.1) / 9.9);
+	const Case cases[] = {
+		{ "void fragment() { ALBEDO = textureLod(SCREEN_TEXTURE, SCREEN_UV, 0.0).gbr; ALPHA = 1.0; }", { 0, 0, 255, 255 }, { 0, 0, 0, 255 } },
+		{ "void fragment() { ALBEDO = vec3(textureLod(DEPTH_TEXTURE, SCREEN_UV, 0.0).r); ALPHA = 1.0; }", { box_depth, box_depth, box_depth, 255 }, { 255, 255, 255, 255 } },
+	};
+	const RID red = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }");
+	const RID quad = floor_quad(1, 0);
+	const RID mesh = box(1);
+	for (const Case &c : cases) {
+		Scene3DInstance *reader = instance_of(quad, RR::INSTANCE_MESH, Transform(Basis(Vector3(1, 0, 0), float(M_PI / 2)), Vector3(-1, 0, 2)));
+		reader->material_override = material(String("shader_type spatial; render_mode unshaded, cull_disabled; ") + c.code);
+		reader->depth = 3;
+		Scene3DInstance *wall = instance_of(mesh);
+		wall->material_override = red;
+		wall->depth = 4;
+		const std::vector<Pixel> px = render({ reader, wall });
+		EXPECT_TRUE(pixel_near(at(px, 12, 16), c.over_box)) << c.code;
+		EXPECT_TRUE(pixel_near(at(px, 4, 16), c.over_background)) << c.code;
+		EXPECT_TRUE(pixel_near(at(px, 20, 16), { 255, 0, 0, 255 })) << c.code;
+	}
+}
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLSceneRenderTest, EveryWayThroughTheFrameGivesTheSameLitImage) {
+	// The lit face (N.L = 0.5) and the background read the same whichever
+	// buffers the frame draws through, when the effects on the way leave
+	// an even face alone.
+	struct Case {
+		const char *what;
+		RasterizerStorage::RenderTargetFlags flag; // RENDER_TARGET_FLAG_MAX: none
+		RR::ViewportMSAA msaa;
+		bool fxaa;
+		bool far_blur; // its distance lies beyond the far plane
+	};
+	const Case cases[] = {
+		{ "the 3D buffers, one target", RasterizerStorage::RENDER_TARGET_FLAG_MAX, RR::VIEWPORT_MSAA_DISABLED, false, false },
+		{ "multiple targets for the effects", RasterizerStorage::RENDER_TARGET_FLAG_MAX, RR::VIEWPORT_MSAA_DISABLED, false, true },
+		{ "no 3D buffers", RasterizerStorage::RENDER_TARGET_FLAG_NO_3D_EFFECTS, RR::VIEWPORT_MSAA_DISABLED, false, false },
+		{ "multisampled, no effects", RasterizerStorage::RENDER_TARGET_FLAG_NO_3D_EFFECTS, RR::VIEWPORT_MSAA_4X, false, false },
+		{ "multisampled with effects", RasterizerStorage::RENDER_TARGET_FLAG_MAX, RR::VIEWPORT_MSAA_4X, false, true },
+		{ "FXAA", RasterizerStorage::RENDER_TARGET_FLAG_MAX, RR::VIEWPORT_MSAA_DISABLED, true, false },
+	};
+	const RID lit = material("shader_type spatial; render_mode specular_disabled; void fragment() { ALBEDO = vec3(1.0); ROUGHNESS = 1.0; }");
+	const RID mesh = box(1);
+	RasterizerSceneGLES3::Environment *env = scene->environment_owner.get_or_null(environment);
+	const int half = srgb_byte_of(0.5);
+	for (const Case &c : cases) {
+		target = keep(storage->render_target_create());
+		if (c.flag != RasterizerStorage::RENDER_TARGET_FLAG_MAX) {
+			storage->render_target_set_flag(target, c.flag, true);
+		}
+		storage->render_target_set_msaa(target, c.msaa);
+		storage->render_target_set_use_fxaa(target, c.fxaa);
+		storage->render_target_set_size(target, VIEW, VIEW);
+		env->dof_blur_far_enabled = c.far_blur;
+		env->dof_blur_far_distance = 50;
+		Scene3DInstance *cube = instance_of(mesh);
+		cube->material_override = lit;
+		const RID li = light(RR::LIGHT_DIRECTIONAL, Transform(Basis(Vector3(1, 0, 0), float(M_PI / 3)), Vector3()), 4);
+		cube->light_instances.push_back(li);
+		const std::vector<Pixel> px = render({ cube }, { li });
+		for (int i : { 12, 16, 20 }) {
+			EXPECT_TRUE(pixel_near(at(px, i, 16), { half, half, half, 255 })) << c.what << " column " << i;
+		}
+		EXPECT_TRUE(pixel_near(at(px, 2, 16), { 0, 0, 0, 255 })) << c.what;
+		EXPECT_TRUE(pixel_near(at(px, 16, 29), { 0, 0, 0, 255 })) << c.what;
+	}
+	EXPECT_EQ(errors->count(), 0u);
+}
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLSceneRenderTest, ContactShadowsRunThePrepassAndFindNoOccluderOnAnOpenFace) {
+	// Above the threshold the frame runs the depth pre-pass and binds its
+	// depth for the contact shadows, which leave an open lit face as lit.
+	const RID lit = material("shader_type spatial; render_mode specular_disabled; void fragment() { ALBEDO = vec3(1.0); ROUGHNESS = 1.0; }");
+	const RID mesh = box(1);
+	const int half = srgb_byte_of(0.5);
+	for (float size : { 0.00002f, 0.00001f }) {
+		Scene3DInstance *cube = instance_of(mesh);
+		cube->material_override = lit;
+		RID l;
+		const RID li = light(RR::LIGHT_DIRECTIONAL, Transform(Basis(Vector3(1, 0, 0), float(M_PI / 3)), Vector3()), 4, 45, &l);
+		storage->light_set_param(l, RR::LIGHT_PARAM_CONTACT_SHADOW_SIZE, size);
+		cube->light_instances.push_back(li);
+		const std::vector<Pixel> px = render({ cube }, { li });
+		const bool on = size > 0.00001f;
+		EXPECT_EQ(scene->state.used_depth_prepass, on) << size;
+		EXPECT_EQ(scene->state.bound_depth_texture, on) << size;
+		EXPECT_EQ(scene->state.used_contact_shadows, on) << size;
+		for (int i : { 10, 16, 21 }) {
+			EXPECT_TRUE(pixel_near(at(px, i, 16), { half, half, half, 255 })) << size << " column " << i;
+		}
+	}
+}
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLSceneRenderTest, CanvasBackgroundShowsWhatTheCanvasDrewBehindTheView) {
+	// The canvas so far: its clear, with a red rectangle over the left
+	// quarter; the view draws a green cube over it.
+	RasterizerCanvas::Item *item = new_item();
+	add_rect(item, Rect2(0, 0, VIEW / 4, VIEW), Color(1, 0, 0, 1));
+	draw_items({ item });
+	scene->environment_set_background(environment, RR::ENV_BG_CANVAS);
+	Scene3DInstance *cube = instance_of(box(1));
+	cube->material_override = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(0.0, 1.0, 0.0); }");
+	const std::vector<Pixel> px = render({ cube });
+	EXPECT_TRUE(pixel_near(at(px, 3, 16), { 255, 0, 0, 255 }));
+	EXPECT_TRUE(pixel_near(at(px, 28, 16), { 0, 0, 0, 255 }));
+	EXPECT_TRUE(pixel_near(at(px, 16, 16), { 0, 255, 0, 255 }));
 }
 
 } // namespace QV_TEST_UNIT
