@@ -55,6 +55,10 @@ void RasterizerSceneGLES3::_bind_depth_texture() {
 void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) {
 	if (!initialized) {
 		initialize();
+		// This frame's flush ran before the scene program existed: spatial
+		// shaders made before now, and the default materials, compile here,
+		// or the first frame would draw them with the bare program.
+		storage->update_dirty_shaders_and_materials();
 	}
 	const GLFunctions &gl = GLLoader::gl;
 	SS &program = state.scene_program;

@@ -70,6 +70,10 @@ Rect2 RasterizerSceneGLES3::_directional_shadow_rect(LightInstance *p_light_inst
 void RasterizerSceneGLES3::render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) {
 	if (!initialized) {
 		initialize();
+		// This frame's flush ran before the scene program existed: spatial
+		// shaders made before now, and the default materials, compile here,
+		// or the first frame would draw them with the bare program.
+		storage->update_dirty_shaders_and_materials();
 	}
 	render_pass++;
 	directional_light = nullptr;

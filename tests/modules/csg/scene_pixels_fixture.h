@@ -83,11 +83,6 @@ protected:
 		root()->add_child(camera);
 		camera->make_current();
 		root()->add_child(memnew(DirectionalLight));
-		// The 3D renderer sets itself up at the first view it draws, after
-		// that frame's shader compiles: materials made before then would
-		// draw once as the bare program. An empty frame first, so the
-		// tests' materials meet a renderer already set up.
-		server->draw(false);
 	}
 	void TearDown() override {
 		if (!server) {
