@@ -151,6 +151,24 @@ struct R3DInstance : public RasterizerScene::InstanceBase {
 	void base_removed() override {}
 };
 
+// The mean red, green and blue byte of a frame buffer: the "level"
+// counter, which tells a blank or unlit frame (the background's level) from
+// a drawn one. The 3.3 driver's target holds linear values, so its level
+// reads lower than the two that write display values.
+double r3d_level(GLuint p_fbo) {
+	const GLFunctions &gl = GLLoader::gl;
+	std::vector<uint8_t> bytes(size_t(R3D_W) * R3D_H * 4);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, p_fbo);
+	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+	gl.ReadPixels(0, 0, R3D_W, R3D_H, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+	gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+	double sum = 0;
+	for (size_t i = 0; i < bytes.size(); i += 4) {
+		sum += bytes[i] + bytes[i + 1] + bytes[i + 2];
+	}
+	return sum / (double(R3D_W) * R3D_H * 3);
+}
+
 // ---- the drivers ----
 
 template <class T_DRIVER>
@@ -168,9 +186,15 @@ struct DriverScene {
 			settings = memnew(ProjectSettings);
 			settings->set("rendering/limits/time/time_rollover_secs", 3600);
 		}
-		// The rendering server declares this one; both renderers size their
-		// directional shadow map from it.
-		ProjectSettings::get_singleton()->set("rendering/quality/directional_shadow/size", 1024);
+		// The rendering server declares these, with these defaults; the
+		// drivers read them at set-up and (the shadow filter) every frame.
+		ProjectSettings *ps = ProjectSettings::get_singleton();
+		ps->set("rendering/quality/directional_shadow/size", 1024);
+		ps->set("rendering/quality/shadows/filter_mode", 1);
+		ps->set("rendering/quality/reflections/high_quality_ggx", true);
+		ps->set("rendering/quality/shading/force_vertex_shading", false);
+		ps->set("rendering/quality/filters/use_nearest_mipmap_filter", false);
+		ps->set("rendering/gles2/compatibility/disable_half_float", false);
 		// Before the driver, whose set-up compiles the default materials.
 		if (!ShaderTypes::get_singleton()) {
 			types = memnew(ShaderTypes);
@@ -292,6 +316,7 @@ void r3d_driver_rows(benchmark::State &state) {
 	DriverScene<T_DRIVER> scene;
 	scene.setup();
 	uint64_t draws = scene.frame(); // compiles the program variants
+	state.counters["level"] = r3d_level(scene.driver->storage->render_target_owner.get_or_null(scene.target)->fbo);
 	if (r3d_gl_clean(state)) {
 		for (auto _ : state) {
 			draws = scene.frame();
@@ -527,6 +552,7 @@ void BM_BareGL33_Frame3D(benchmark::State &state) {
 		return;
 	}
 	uint64_t draws = bare.frame();
+	state.counters["level"] = r3d_level(bare.fbo);
 	if (r3d_gl_clean(state)) {
 		for (auto _ : state) {
 			draws = bare.frame();
