@@ -226,6 +226,9 @@ struct DriverScene {
 			storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_RANGE, l.range);
 			storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_SPOT_ANGLE, R3D_SPOT_ANGLE);
 			storage->light_set_shadow(light, false);
+			// A new light in the storage has contact shadows (and so a
+			// depth pre-pass); a Light node starts with them off.
+			storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_CONTACT_SHADOW_SIZE, 0);
 			const RID li = scene->light_instance_create(light);
 			scene->light_instance_set_transform(li, l.transform);
 			lights.push_back(light);
