@@ -1,0 +1,573 @@
+// A lit 3D frame: 1,000 small boxes in a grid filling a 1280×720 view
+// under four lights (two omni, two spot, no shadows), one frame per
+// iteration, glFinish at its end, real time:
+//  - the GLES3 driver's render_scene on a 3.3 core context;
+//  - the GLES2 driver's render_scene on a 2.1 context (one pass per light);
+//  - the limit on this GL: a bare GL 3.3 forward renderer of the same
+//    boxes and lights, one VAO, one program, the lights in a uniform block
+//    and one draw per box, the lighting done in one pass.
+// The "draws" counter is the draw calls of one frame (the drivers count
+// theirs; the bare renderer counts its own).
+//
+// Needs an X display (scripts/bench.sh under Xvfb); rows skip without one.
+
+#include "bench/support/bench_ratio.h"
+
+#include "core/config/project_settings.h"
+#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles3/rasterizer_gles3.h"
+#include "servers/visual/shader_types.h"
+
+#include <GL/glx.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const int R3D_W = 1280, R3D_H = 720;
+const int R3D_COLUMNS = 40, R3D_ROWS = 25; // 1,000 boxes, one unit apart
+const float R3D_HALF = 0.35f; // half the side of a box
+
+Display *r3d_display = nullptr;
+Window r3d_window = 0;
+
+GLXFBConfig r3d_config() {
+	static const int attribs[] = { GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 24, GLX_DOUBLEBUFFER, True, None };
+	int count = 0;
+	GLXFBConfig *configs = glXChooseFBConfig(r3d_display, DefaultScreen(r3d_display), attribs, &count);
+	if (!configs || !count) {
+		return nullptr;
+	}
+	GLXFBConfig config = configs[0];
+	XFree(configs);
+	return config;
+}
+
+// The window every context draws on, made once.
+bool r3d_open_window() {
+	static bool tried = false, ok = false;
+	if (tried) {
+		return ok;
+	}
+	tried = true;
+	r3d_display = XOpenDisplay(nullptr);
+	if (!r3d_display) {
+		return false;
+	}
+	GLXFBConfig config = r3d_config();
+	if (!config) {
+		return false;
+	}
+	XVisualInfo *vi = glXGetVisualFromFBConfig(r3d_display, config);
+	XSetWindowAttributes swa = {};
+	swa.colormap = XCreateColormap(r3d_display, RootWindow(r3d_display, vi->screen), vi->visual, AllocNone);
+	r3d_window = XCreateWindow(r3d_display, RootWindow(r3d_display, vi->screen), 0, 0, R3D_W, R3D_H, 0, vi->depth, InputOutput, vi->visual, CWColormap, &swa);
+	XFree(vi);
+	ok = true;
+	return ok;
+}
+
+// A context of the version (core profile from 3.2 on), made once and made
+// current on every call; p_gles2 picks which driver must find it viable.
+bool r3d_make_current(int p_major, int p_minor, bool p_gles2) {
+	static GLXContext contexts[2] = { nullptr, nullptr };
+	static bool tried[2] = { false, false }, ok[2] = { false, false };
+	const int k = p_gles2 ? 1 : 0;
+	if (!tried[k]) {
+		tried[k] = true;
+		if (!r3d_open_window()) {
+			return false;
+		}
+		typedef GLXContext (*Create)(Display *, GLXFBConfig, GLXContext, Bool, const int *);
+		Create create = (Create)glXGetProcAddressARB((const GLubyte *)"glXCreateContextAttribsARB");
+		const int profile = p_major >= 3 ? GLX_CONTEXT_CORE_PROFILE_BIT_ARB : GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB;
+		const int ca[] = { GLX_CONTEXT_MAJOR_VERSION_ARB, p_major, GLX_CONTEXT_MINOR_VERSION_ARB, p_minor, GLX_CONTEXT_PROFILE_MASK_ARB, profile, None };
+		contexts[k] = create ? create(r3d_display, r3d_config(), nullptr, True, ca) : nullptr;
+		ok[k] = contexts[k] && glXMakeCurrent(r3d_display, r3d_window, contexts[k]) && (p_gles2 ? RasterizerGLES2::is_viable() : RasterizerGLES3::is_viable()) == OK;
+	}
+	return ok[k] && glXMakeCurrent(r3d_display, r3d_window, contexts[k]);
+}
+
+// A box around the origin as position then normal floats, 36 vertices,
+// faces wound clockwise seen from outside (the drivers' front faces).
+std::vector<float> r3d_box_vertices() {
+	std::vector<float> v;
+	const float h = R3D_HALF;
+	for (int axis = 0; axis < 3; axis++) {
+		for (int sign = -1; sign <= 1; sign += 2) {
+			Vector3 n;
+			n[axis] = float(sign);
+			const Vector3 u = Vector3(n.y, n.z, n.x) * h;
+			const Vector3 w = n.cross(u);
+			const Vector3 c = n * h;
+			const Vector3 corners[4] = { c - u - w, c + u - w, c + u + w, c - u + w };
+			const int order[6] = { 0, 2, 1, 0, 3, 2 };
+			for (int k : order) {
+				v.insert(v.end(), { corners[k].x, corners[k].y, corners[k].z, n.x, n.y, n.z });
+			}
+		}
+	}
+	return v;
+}
+
+Transform r3d_box_transform(int p_index) {
+	const int col = p_index % R3D_COLUMNS, row = p_index / R3D_COLUMNS;
+	const Vector3 at((col - (R3D_COLUMNS - 1) * 0.5f), (row - (R3D_ROWS - 1) * 0.5f), 0);
+	// A turn shows three faces of each box, so every light reaches some.
+	return Transform(Basis(Vector3(1, 1, 0).normalized(), 0.6f + 0.01f * p_index), at);
+}
+
+// Far enough back for the grid to fill a 60 degree view.
+Transform r3d_camera() {
+	return Transform(Basis(), Vector3(0, 0, 22));
+}
+
+CameraMatrix r3d_projection() {
+	CameraMatrix p;
+	p.set_perspective(60, float(R3D_W) / float(R3D_H), 0.1f, 100);
+	return p;
+}
+
+struct R3DLight {
+	RedoruRezize::LightType type;
+	Transform transform; // spots shine down their -Z
+	float range;
+	Color color;
+};
+
+const R3DLight R3D_LIGHTS[4] = {
+	{ RedoruRezize::LIGHT_OMNI, Transform(Basis(), Vector3(-10, 5, 4)), 20, Color(1, 0.6f, 0.4f) },
+	{ RedoruRezize::LIGHT_OMNI, Transform(Basis(), Vector3(10, -5, 4)), 20, Color(0.4f, 0.6f, 1) },
+	{ RedoruRezize::LIGHT_SPOT, Transform(Basis(), Vector3(-8, -4, 10)), 30, Color(0.6f, 1, 0.6f) },
+	{ RedoruRezize::LIGHT_SPOT, Transform(Basis(), Vector3(8, 4, 10)), 30, Color(1, 1, 1) },
+};
+const float R3D_SPOT_ANGLE = 40;
+
+struct R3DInstance : public RasterizerScene::InstanceBase {
+	void base_changed(bool p_aabb, bool p_materials) override {}
+	void base_removed() override {}
+};
+
+// The mean red, green and blue byte of a frame buffer: the "level"
+// counter, which tells a blank or unlit frame (the background's level) from
+// a drawn one. The 3.3 driver's target holds linear values, so its level
+// reads lower than the two that write display values.
+double r3d_level(GLuint p_fbo) {
+	const GLFunctions &gl = GLLoader::gl;
+	std::vector<uint8_t> bytes(size_t(R3D_W) * R3D_H * 4);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, p_fbo);
+	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+	gl.ReadPixels(0, 0, R3D_W, R3D_H, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+	gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+	double sum = 0;
+	for (size_t i = 0; i < bytes.size(); i += 4) {
+		sum += bytes[i] + bytes[i + 1] + bytes[i + 2];
+	}
+	return sum / (double(R3D_W) * R3D_H * 3);
+}
+
+// ---- the drivers ----
+
+template <class T_DRIVER>
+struct DriverScene {
+	ProjectSettings *settings = nullptr; // owned when made here
+	ShaderTypes *types = nullptr; // owned when made here
+	T_DRIVER *driver = nullptr;
+	RID target, mesh, shader, material, environment;
+	std::vector<RID> lights, light_instances;
+	std::vector<R3DInstance *> instances;
+	std::vector<RasterizerScene::InstanceBase *> cull;
+
+	void setup() {
+		if (!ProjectSettings::get_singleton()) {
+			settings = memnew(ProjectSettings);
+			settings->set("rendering/limits/time/time_rollover_secs", 3600);
+		}
+		// The rendering server declares these, with these defaults; the
+		// drivers read them at set-up and (the shadow filter) every frame.
+		ProjectSettings *ps = ProjectSettings::get_singleton();
+		ps->set("rendering/quality/directional_shadow/size", 1024);
+		ps->set("rendering/quality/shadows/filter_mode", 1);
+		ps->set("rendering/quality/reflections/high_quality_ggx", true);
+		ps->set("rendering/quality/shading/force_vertex_shading", false);
+		ps->set("rendering/quality/filters/use_nearest_mipmap_filter", false);
+		ps->set("rendering/gles2/compatibility/disable_half_float", false);
+		// Before the driver, whose set-up compiles the default materials.
+		if (!ShaderTypes::get_singleton()) {
+			types = memnew(ShaderTypes);
+		}
+		driver = memnew(T_DRIVER);
+		driver->initialize();
+		initialize_scene(driver);
+		auto *storage = driver->storage;
+		auto *scene = driver->scene;
+		target = storage->render_target_create();
+		storage->render_target_set_size(target, R3D_W, R3D_H);
+		const std::vector<float> v = r3d_box_vertices();
+		PoolVector<uint8_t> bytes;
+		bytes.resize(int(v.size() * sizeof(float)));
+		memcpy(bytes.write().ptr(), v.data(), v.size() * sizeof(float));
+		mesh = storage->mesh_create();
+		storage->mesh_add_surface(mesh, RedoruRezize::ARRAY_FORMAT_VERTEX | RedoruRezize::ARRAY_FORMAT_NORMAL, RedoruRezize::PRIMITIVE_TRIANGLES, bytes, int(v.size() / 6), PoolVector<uint8_t>(), 0, AABB(Vector3(-R3D_HALF, -R3D_HALF, -R3D_HALF), Vector3(2, 2, 2) * R3D_HALF), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+		shader = storage->shader_create();
+		storage->shader_set_code(shader, "shader_type spatial; render_mode specular_disabled, diffuse_lambert; void fragment() { ALBEDO = vec3(0.8); }");
+		material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		environment = scene->environment_create();
+		scene->environment_set_background(environment, RedoruRezize::ENV_BG_COLOR);
+		scene->environment_set_bg_color(environment, Color(0.1f, 0.1f, 0.1f, 1));
+		scene->environment_set_ambient_light(environment, Color(0.05f, 0.05f, 0.05f, 1), 1, 0);
+		for (const R3DLight &l : R3D_LIGHTS) {
+			const RID light = storage->light_create(l.type);
+			storage->light_set_color(light, l.color);
+			storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_RANGE, l.range);
+			storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_SPOT_ANGLE, R3D_SPOT_ANGLE);
+			storage->light_set_shadow(light, false);
+			// A new light in the storage has contact shadows (and so a
+			// depth pre-pass); a Light node starts with them off.
+			storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_CONTACT_SHADOW_SIZE, 0);
+			const RID li = scene->light_instance_create(light);
+			scene->light_instance_set_transform(li, l.transform);
+			lights.push_back(light);
+			light_instances.push_back(li);
+		}
+		for (int i = 0; i < R3D_COLUMNS * R3D_ROWS; i++) {
+			R3DInstance *inst = new R3DInstance;
+			inst->base_type = RedoruRezize::INSTANCE_MESH;
+			inst->base = mesh;
+			inst->material_override = material;
+			inst->transform = r3d_box_transform(i);
+			inst->materials.resize(1);
+			for (RID li : light_instances) {
+				inst->light_instances.push_back(li);
+			}
+			instances.push_back(inst);
+			cull.push_back(inst);
+		}
+		storage->update_dirty_resources();
+	}
+	static void initialize_scene(RasterizerGLES3 *p_driver) {
+		// The 3.3 driver leaves its 3D renderer to the first 3D view.
+		p_driver->scene->initialize();
+	}
+	static void initialize_scene(RasterizerGLES2 *p_driver) {
+		// The driver's set-up compiled its default materials before the
+		// shading language's types may have existed: compile them again.
+		RasterizerSceneGLES2 *scene = p_driver->scene;
+		const RID defaults[] = { scene->default_spatial_shader, scene->twosided_shader, scene->worldcoord_shader, scene->worldcoord_twosided_shader, scene->overdraw_shader };
+		for (RID s : defaults) {
+			p_driver->storage->shader_set_code(s, p_driver->storage->shader_get_code(s));
+		}
+	}
+	static uint64_t draw_count(RasterizerGLES3 *p_driver) { return p_driver->scene->info.draw_calls; }
+	static uint64_t draw_count(RasterizerGLES2 *p_driver) { return p_driver->storage->stats.render.draw_calls; }
+
+	// One frame; the draw calls it made.
+	uint64_t frame() {
+		driver->begin_frame(0.016);
+		const uint64_t before = draw_count(driver);
+		driver->set_current_render_target(target);
+		driver->scene->render_scene(r3d_camera(), r3d_projection(), false, cull.data(), int(cull.size()), light_instances.data(), int(light_instances.size()), nullptr, 0, environment, RID(), RID(), RID(), -1);
+		driver->set_current_render_target(RID());
+		GLLoader::gl.Finish();
+		return draw_count(driver) - before;
+	}
+	void teardown() {
+		for (R3DInstance *i : instances) {
+			delete i;
+		}
+		instances.clear();
+		for (RID li : light_instances) {
+			driver->scene->free(li);
+		}
+		driver->scene->free(environment);
+		for (RID l : lights) {
+			driver->storage->free(l);
+		}
+		driver->storage->free(material);
+		driver->storage->free(shader);
+		driver->storage->free(mesh);
+		driver->storage->free(target);
+		driver->finalize();
+		memdelete(driver);
+		if (types) {
+			memdelete(types);
+		}
+		if (settings) {
+			memdelete(settings);
+		}
+	}
+};
+
+// A GL error after the frame means the numbers are not of a good frame.
+bool r3d_gl_clean(benchmark::State &state) {
+	const GLenum e = GLLoader::gl.GetError();
+	if (e != GL_NO_ERROR) {
+		char text[64];
+		snprintf(text, sizeof(text), "GL error 0x%x in the frame", unsigned(e));
+		state.SkipWithError(text);
+		return false;
+	}
+	return true;
+}
+
+template <class T_DRIVER>
+void r3d_driver_rows(benchmark::State &state) {
+	DriverScene<T_DRIVER> scene;
+	scene.setup();
+	uint64_t draws = scene.frame(); // compiles the program variants
+	state.counters["level"] = r3d_level(scene.driver->storage->render_target_owner.get_or_null(scene.target)->fbo);
+	if (r3d_gl_clean(state)) {
+		for (auto _ : state) {
+			draws = scene.frame();
+		}
+		r3d_gl_clean(state);
+		state.counters["draws"] = double(draws);
+	}
+	scene.teardown();
+}
+
+void BM_GLES3_Frame3D(benchmark::State &state) {
+	if (!r3d_make_current(3, 3, false)) {
+		state.SkipWithError("no X display with OpenGL 3.3");
+		return;
+	}
+	r3d_driver_rows<RasterizerGLES3>(state);
+}
+BENCHMARK(BM_GLES3_Frame3D)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GLES2_Frame3D(benchmark::State &state) {
+	if (!r3d_make_current(2, 1, true)) {
+		state.SkipWithError("no X display with an OpenGL 2.1 context");
+		return;
+	}
+	r3d_driver_rows<RasterizerGLES2>(state);
+}
+BENCHMARK(BM_GLES2_Frame3D)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- the bare forward renderer ----
+
+const char *R3D_VERTEX = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+uniform mat4 model;
+uniform mat4 view_projection;
+out vec3 world_position;
+out vec3 world_normal;
+void main() {
+	vec4 p = model * vec4(position, 1.0);
+	world_position = p.xyz;
+	world_normal = mat3(model) * normal;
+	gl_Position = view_projection * p;
+}
+)";
+
+// The lights as the drivers weigh them: Lambert diffuse, a linear fall to
+// the range, spots fading to their cone.
+const char *R3D_FRAGMENT = R"(#version 330 core
+struct Light {
+	vec4 position_range;
+	vec4 direction_cos; // w: the cone's cosine, -2 for an omni
+	vec4 color;
+};
+layout(std140) uniform Lights {
+	Light lights[4];
+};
+in vec3 world_position;
+in vec3 world_normal;
+out vec4 frag_color;
+void main() {
+	vec3 n = normalize(world_normal);
+	vec3 albedo = vec3(0.8);
+	vec3 total = albedo * 0.05;
+	for (int i = 0; i < 4; i++) {
+		vec3 to_light = lights[i].position_range.xyz - world_position;
+		float d = length(to_light);
+		vec3 l = to_light / d;
+		float attenuation = max(1.0 - d / lights[i].position_range.w, 0.0);
+		float cutoff = lights[i].direction_cos.w;
+		if (cutoff > -1.5) {
+			float c = dot(-l, lights[i].direction_cos.xyz);
+			attenuation *= 1.0 - clamp((1.0 - c) / (1.0 - cutoff), 0.0, 1.0);
+		}
+		total += albedo * lights[i].color.rgb * attenuation * max(dot(n, l), 0.0);
+	}
+	frag_color = vec4(total, 1.0);
+}
+)";
+
+void r3d_matrix_of(const Transform &p_t, float r_m[16]) {
+	for (int c = 0; c < 3; c++) {
+		for (int r = 0; r < 3; r++) {
+			r_m[c * 4 + r] = p_t.basis[r][c];
+		}
+		r_m[c * 4 + 3] = 0;
+	}
+	r_m[12] = p_t.origin.x;
+	r_m[13] = p_t.origin.y;
+	r_m[14] = p_t.origin.z;
+	r_m[15] = 1;
+}
+
+GLuint r3d_compile(GLenum p_stage, const char *p_source) {
+	const GLFunctions &gl = GLLoader::gl;
+	const GLuint s = gl.CreateShader(p_stage);
+	gl.ShaderSource(s, 1, &p_source, nullptr);
+	gl.CompileShader(s);
+	GLint ok = 0;
+	gl.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+	if (!ok) {
+		char log[1024] = {};
+		gl.GetShaderInfoLog(s, sizeof(log) - 1, nullptr, log);
+		fprintf(stderr, "bare renderer shader: %s\n", log);
+	}
+	return s;
+}
+
+struct BareForward {
+	GLuint fbo = 0, color = 0, depth = 0, vao = 0, vbo = 0, ubo = 0, program = 0;
+	GLint model_at = -1;
+	std::vector<float> models; // 16 floats per box
+
+	bool setup() {
+		const GLFunctions &gl = GLLoader::gl;
+		gl.GenFramebuffers(1, &fbo);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+		gl.GenRenderbuffers(1, &color);
+		gl.BindRenderbuffer(GL_RENDERBUFFER, color);
+		gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, R3D_W, R3D_H);
+		gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+		gl.GenRenderbuffers(1, &depth);
+		gl.BindRenderbuffer(GL_RENDERBUFFER, depth);
+		gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, R3D_W, R3D_H);
+		gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+		const bool complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+
+		const std::vector<float> v = r3d_box_vertices();
+		gl.GenVertexArrays(1, &vao);
+		gl.BindVertexArray(vao);
+		gl.GenBuffers(1, &vbo);
+		gl.BindBuffer(GL_ARRAY_BUFFER, vbo);
+		gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+		gl.EnableVertexAttribArray(0);
+		gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+		gl.EnableVertexAttribArray(1);
+		gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), (const void *)(3 * sizeof(float)));
+
+		program = gl.CreateProgram();
+		const GLuint vs = r3d_compile(GL_VERTEX_SHADER, R3D_VERTEX), fs = r3d_compile(GL_FRAGMENT_SHADER, R3D_FRAGMENT);
+		gl.AttachShader(program, vs);
+		gl.AttachShader(program, fs);
+		gl.LinkProgram(program);
+		gl.DeleteShader(vs);
+		gl.DeleteShader(fs);
+		GLint linked = 0;
+		gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
+		gl.UseProgram(program);
+		model_at = gl.GetUniformLocation(program, "model");
+		// Projection times view, both stored column after column.
+		float view[16], view_projection[16];
+		r3d_matrix_of(r3d_camera().affine_inverse(), view);
+		const CameraMatrix projection = r3d_projection();
+		for (int c = 0; c < 4; c++) {
+			for (int r = 0; r < 4; r++) {
+				float sum = 0;
+				for (int k = 0; k < 4; k++) {
+					sum += projection.matrix[k][r] * view[c * 4 + k];
+				}
+				view_projection[c * 4 + r] = sum;
+			}
+		}
+		gl.UniformMatrix4fv(gl.GetUniformLocation(program, "view_projection"), 1, GL_FALSE, view_projection);
+
+		float block[4 * 12] = {};
+		for (int i = 0; i < 4; i++) {
+			const R3DLight &l = R3D_LIGHTS[i];
+			const Vector3 dir = -l.transform.basis.get_axis(2).normalized();
+			const float cutoff = l.type == RedoruRezize::LIGHT_SPOT ? std::cos(R3D_SPOT_ANGLE * float(M_PI) / 180.0f) : -2.0f;
+			const float light[12] = { l.transform.origin.x, l.transform.origin.y, l.transform.origin.z, l.range, dir.x, dir.y, dir.z, cutoff, l.color.r, l.color.g, l.color.b, 1 };
+			memcpy(block + i * 12, light, sizeof(light));
+		}
+		gl.GenBuffers(1, &ubo);
+		gl.BindBuffer(GL_UNIFORM_BUFFER, ubo);
+		gl.BufferData(GL_UNIFORM_BUFFER, sizeof(block), block, GL_STATIC_DRAW);
+		gl.UniformBlockBinding(program, gl.GetUniformBlockIndex(program, "Lights"), 0);
+		gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, ubo);
+
+		models.resize(size_t(R3D_COLUMNS * R3D_ROWS) * 16);
+		for (int i = 0; i < R3D_COLUMNS * R3D_ROWS; i++) {
+			r3d_matrix_of(r3d_box_transform(i), &models[size_t(i) * 16]);
+		}
+		return complete && linked;
+	}
+	// One frame; the draw calls it made.
+	uint64_t frame() {
+		const GLFunctions &gl = GLLoader::gl;
+		uint64_t draws = 0;
+		gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+		gl.Viewport(0, 0, R3D_W, R3D_H);
+		gl.Enable(GL_DEPTH_TEST);
+		gl.DepthFunc(GL_LESS);
+		gl.Enable(GL_CULL_FACE);
+		gl.FrontFace(GL_CW);
+		gl.CullFace(GL_BACK);
+		gl.ClearColor(0.1f, 0.1f, 0.1f, 1);
+		gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+		gl.UseProgram(program);
+		gl.BindVertexArray(vao);
+		for (int i = 0; i < R3D_COLUMNS * R3D_ROWS; i++) {
+			gl.UniformMatrix4fv(model_at, 1, GL_FALSE, &models[size_t(i) * 16]);
+			gl.DrawArrays(GL_TRIANGLES, 0, 36);
+			draws++;
+		}
+		gl.Finish();
+		return draws;
+	}
+	void teardown() {
+		const GLFunctions &gl = GLLoader::gl;
+		gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+		gl.BindVertexArray(0);
+		gl.UseProgram(0);
+		gl.DeleteProgram(program);
+		gl.DeleteBuffers(1, &ubo);
+		gl.DeleteBuffers(1, &vbo);
+		gl.DeleteVertexArrays(1, &vao);
+		gl.DeleteRenderbuffers(1, &depth);
+		gl.DeleteRenderbuffers(1, &color);
+		gl.DeleteFramebuffers(1, &fbo);
+		gl.Disable(GL_CULL_FACE);
+		gl.Disable(GL_DEPTH_TEST);
+	}
+};
+
+void BM_BareGL33_Frame3D(benchmark::State &state) {
+	if (!r3d_make_current(3, 3, false)) {
+		state.SkipWithError("no X display with OpenGL 3.3");
+		return;
+	}
+	BareForward bare;
+	if (!bare.setup()) {
+		state.SkipWithError("the bare renderer's program or framebuffer failed");
+		bare.teardown();
+		return;
+	}
+	uint64_t draws = bare.frame();
+	state.counters["level"] = r3d_level(bare.fbo);
+	if (r3d_gl_clean(state)) {
+		for (auto _ : state) {
+			draws = bare.frame();
+		}
+		r3d_gl_clean(state);
+		state.counters["draws"] = double(draws);
+	}
+	bare.teardown();
+}
+BENCHMARK(BM_BareGL33_Frame3D)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+QV_BENCH_RATIO("BM_GLES3_Frame3D", "BM_BareGL33_Frame3D");
+QV_BENCH_RATIO("BM_GLES2_Frame3D", "BM_GLES3_Frame3D");
