@@ -9,6 +9,7 @@
 #include "core/base/error_list.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -31,7 +32,7 @@ struct RemoteFSRequest {
 
 class RemoteFSTestServer {
 	int listen_fd = -1;
-	int client_fd = -1;
+	std::atomic<int> client_fd{ -1 }; // the client being served, -1 before the first
 	std::thread thread;
 	std::mutex lock;
 	std::condition_variable logged; // a request was recorded
@@ -61,11 +62,22 @@ class RemoteFSTestServer {
 		return n == 0 || read_all(&r[0], n);
 	}
 
+	// Clients one after another: an engine run started again (after the
+	// leak checker's crash at exit) connects anew and is served the same.
 	void serve() {
-		client_fd = accept(listen_fd, nullptr, nullptr);
-		if (client_fd < 0) {
-			return;
+		while (true) {
+			const int fd = accept(listen_fd, nullptr, nullptr);
+			if (fd < 0) {
+				return;
+			}
+			const int previous = client_fd.exchange(fd);
+			if (previous >= 0) {
+				::close(previous);
+			}
+			session();
 		}
+	}
+	void session() {
 		std::string pw;
 		if (!get_string(pw)) {
 			return;
