@@ -55,15 +55,14 @@ GPU_SKIPPED = ("skipped: particles_gpu on GLES3: the driver finds no particles r
 # (channel tolerance, share of pixels allowed past it).
 GOLDEN = {"room": (12, 0.002), "shadow": (12, 0.002), "fog": (12, 0.002), "particles": (12, 0.002)}
 
-# Between the drivers: (channel tolerance, share of pixels allowed past it,
-# masked window rectangles). What differs, as seen on llvmpipe:
+# Between the drivers: (channel tolerance, share of pixels allowed past it). What differs, as seen on llvmpipe:
 #   - GLES2 draws its base pass and then one additive pass per light, GLES3
 #     shades every light in one pass: lit surfaces come out brighter on
 #     GLES2, by about 20 levels where the sun or the ambient light falls and
 #     by up to about 90 on the room's right wall, where the OmniLight's
 #     falloff reaches further on GLES2;
-#   - shadows: GLES2's shadow edge is a few pixels off GLES3's (its own
-#     shadow map and filter), within the lit-surface difference above;
+#   - shadows: the box's shadow falls in the same place and as dark on
+#     both, within 16 levels;
 #   - fog: both blend to the fog colour at the horizon, the nearer ground
 #     carries the lit-surface difference;
 #   - GLES2 has no glow, SSAO, screen-space reflections, depth of field or
@@ -72,10 +71,10 @@ GOLDEN = {"room": (12, 0.002), "shadow": (12, 0.002), "fog": (12, 0.002), "parti
 #     above);
 #   - CPU particles are drawn alike, to a level.
 PARITY = {
-    "room": (96, 0.002, ()),
-    "shadow": (44, 0.002, ()),
-    "fog": (32, 0.002, ()),
-    "particles": (4, 0.002, ()),
+    "room": (96, 0.002),
+    "shadow": (24, 0.002),
+    "fog": (32, 0.002),
+    "particles": (4, 0.002),
 }
 
 
@@ -83,24 +82,11 @@ def small(image):
     return image.resize((SIZE[0] // SCALE, SIZE[1] // SCALE), Image.BOX)
 
 
-def masked(box, x, y):
-    return any(x0 // SCALE <= x < (x1 + SCALE - 1) // SCALE and y0 // SCALE <= y < (y1 + SCALE - 1) // SCALE
-               for x0, y0, x1, y1 in box)
-
-
-def difference(a, b, tolerance, masks=()):
-    """The share of unmasked pixels of two small images further apart than
-    the tolerance in some channel."""
-    pa, pb = a.load(), b.load()
-    compared = differing = 0
-    for y in range(a.size[1]):
-        for x in range(a.size[0]):
-            if masked(masks, x, y):
-                continue
-            compared += 1
-            if max(abs(pa[x, y][i] - pb[x, y][i]) for i in range(3)) > tolerance:
-                differing += 1
-    return differing / compared if compared else 1.0
+def difference(a, b, tolerance):
+    """The share of pixels of two small images further apart than the
+    tolerance in some channel."""
+    far = sum(1 for p, q in zip(a.getdata(), b.getdata()) if max(abs(p[i] - q[i]) for i in range(3)) > tolerance)
+    return far / (a.size[0] * a.size[1])
 
 
 def settled_shot(game):
@@ -173,8 +159,8 @@ def main(argv):
     faults = [fault for scene in SCENES for driver in DRIVERS
               for fault in [check_golden(scene, driver, shots[driver][scene], work)] if fault]
     for scene in SCENES:
-        tolerance, share, masks = PARITY[scene]
-        off = difference(shots["gles3"][scene], shots["gles2"][scene], tolerance, masks)
+        tolerance, share = PARITY[scene]
+        off = difference(shots["gles3"][scene], shots["gles2"][scene], tolerance)
         print("%s: %.2f%% of the pixels differ between the drivers" % (scene, off * 100))
         if off > share:
             faults.append("%s: %.2f%% of the pixels differ between GLES3 and GLES2 (at most %.2f%% allowed)"
