@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The small 3D test scenes of tests/main/scenes3d/ run by the real
-quoven_x11 (bare) under the test's X display, once on the GLES3 driver and once on
-`--video-driver GLES2`, each scene read back from the window:
+quoven_x11 (bare) under the test's X display, once on the GLES3 driver and
+once on `--video-driver GLES2`, each scene read back from the window:
 
   room       boxes for floor, walls and a crate under an OmniLight and a
              SpotLight;
@@ -55,12 +55,12 @@ GPU_SKIPPED = ("skipped: particles_gpu on GLES3: the driver finds no particles r
 # (channel tolerance, share of pixels allowed past it).
 GOLDEN = {"room": (12, 0.002), "shadow": (12, 0.002), "fog": (12, 0.002), "particles": (12, 0.002)}
 
-# Between the drivers: (channel tolerance, share of pixels allowed past it). What differs, as seen on llvmpipe:
-#   - GLES2 draws its base pass and then one additive pass per light, GLES3
-#     shades every light in one pass: lit surfaces come out brighter on
-#     GLES2, by about 20 levels where the sun or the ambient light falls and
-#     by up to about 90 on the room's right wall, where the OmniLight's
-#     falloff reaches further on GLES2;
+# Between the drivers: (channel tolerance, share of pixels allowed past
+# it). What differs, as seen on llvmpipe:
+#   - lit surfaces come out brighter on GLES2 (its base pass plus one
+#     additive pass per light, against GLES3's single pass), by up to
+#     about 25 levels under the sun and by up to about 90 on the room's
+#     right wall, where the OmniLight's falloff reaches further on GLES2;
 #   - shadows: the box's shadow falls in the same place and as dark on
 #     both, within 16 levels;
 #   - fog: both blend to the fog colour at the horizon, the nearer ground
@@ -130,7 +130,7 @@ def run(exe, driver, work):
     return shots
 
 
-def check_golden(scene, driver, shot, work):
+def check_golden(scene, driver, shot):
     path = os.path.join(GOLDENS, "%s_%s.png" % (scene, driver))
     if WRITE:
         shot.save(path, optimize=True)
@@ -157,7 +157,7 @@ def main(argv):
     finally:
         shutil.rmtree(work, ignore_errors=True)
     faults = [fault for scene in SCENES for driver in DRIVERS
-              for fault in [check_golden(scene, driver, shots[driver][scene], work)] if fault]
+              for fault in [check_golden(scene, driver, shots[driver][scene])] if fault]
     for scene in SCENES:
         tolerance, share = PARITY[scene]
         off = difference(shots["gles3"][scene], shots["gles2"][scene], tolerance)
