@@ -1,0 +1,175 @@
+#!/usr/bin/python3
+"""The small 3D test scenes of tests/main/scenes3d/ run by the real
+quoven_x11 (bare) under the test's X display, once on the GLES3 driver and
+once on `--video-driver GLES2`, each scene read back from the window:
+
+  room       boxes for floor, walls and a crate under an OmniLight and a
+             SpotLight;
+  shadow     a box on a floor under a DirectionalLight casting shadows;
+  fog        a row of boxes receding into an Environment's depth fog;
+  particles  a CPUParticles emitter held still a frame after its
+             pre-process (no randomness, fixed frame rate), so the frame
+             is the same every run.
+
+The project's particles_gpu scene (a GPU Particles node, GLES3 only) is
+not run yet: the GLES3 driver finds no particles record for the node's
+instance ("Condition \"!particles\"" every frame from _fill_render_list),
+so it draws nothing and reports an error each frame. GPU_SKIPPED says so
+in the test's output.
+
+Each shot is compared with its driver's small golden image
+(scenes3d_goldens/<scene>_<driver>.png) within the scene's tolerance, and
+the two drivers' shots of a scene with each other within the parity
+tolerance of PARITY below. QV_DEMO_GOLDENS=write writes the goldens anew
+from this run instead of comparing them. Neither run may print an error
+(a "GL ERROR:" among them) or a leak, and each ends with exit code 0 after
+its last scene.
+
+Every wait is on a line the program printed or on shots, bounded.
+
+Run as: scenes3d_pixels.py QUOVEN_X11_BARE (the executable without the demo's
+pack appended, so that --path runs the project folder)
+"""
+
+import os
+import shutil
+import sys
+
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import demo_session as demo  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROJECT = os.path.join(HERE, "scenes3d")
+GOLDENS = os.path.join(HERE, "scenes3d_goldens")
+WRITE = os.environ.get("QV_DEMO_GOLDENS") == "write"
+SIZE = (320, 180)  # the project's window
+SCALE = 2  # goldens are the shot box-filtered to half its size
+SCENES = ("room", "shadow", "fog", "particles")
+DRIVERS = {"gles3": [], "gles2": ["--video-driver", "GLES2"]}
+GPU_SKIPPED = ("skipped: particles_gpu on GLES3: the driver finds no particles record for a GPU Particles "
+               "instance and draws nothing")
+
+# Against its own golden a scene may differ by llvmpipe's rounding only:
+# (channel tolerance, share of pixels allowed past it).
+GOLDEN = {"room": (12, 0.002), "shadow": (12, 0.002), "fog": (12, 0.002), "particles": (12, 0.002)}
+
+# Between the drivers: (channel tolerance, share of pixels allowed past
+# it). What differs, as seen on llvmpipe:
+#   - lit surfaces come out brighter on GLES2 (its base pass plus one
+#     additive pass per light, against GLES3's single pass), by up to
+#     about 25 levels under the sun and by up to about 90 on the room's
+#     right wall, where the OmniLight's falloff reaches further on GLES2;
+#   - shadows: the box's shadow falls in the same place and as dark on
+#     both, within 16 levels;
+#   - fog: both blend to the fog colour at the horizon, the nearer ground
+#     carries the lit-surface difference;
+#   - GLES2 has no glow, SSAO, screen-space reflections, depth of field or
+#     auto exposure and no GPU particles; none of these scenes turns them
+#     on, so they do not show here (the GPU particles scene is skipped, see
+#     above);
+#   - CPU particles are drawn alike, to a level.
+PARITY = {
+    "room": (96, 0.002),
+    "shadow": (24, 0.002),
+    "fog": (32, 0.002),
+    "particles": (4, 0.002),
+}
+
+
+def small(image):
+    return image.resize((SIZE[0] // SCALE, SIZE[1] // SCALE), Image.BOX)
+
+
+def difference(a, b, tolerance):
+    """The share of pixels of two small images further apart than the
+    tolerance in some channel."""
+    far = sum(1 for p, q in zip(a.getdata(), b.getdata()) if max(abs(p[i] - q[i]) for i in range(3)) > tolerance)
+    return far / (a.size[0] * a.size[1])
+
+
+def settled_shot(game):
+    """Two shots in a row alike: the scene as it stays."""
+    before = None
+    for _ in range(20):
+        shot = game.shot()
+        if shot is not None and before is not None and list(shot.getdata()) == list(before.getdata()):
+            return shot
+        before = shot
+    raise demo.Failure("the scene never settled between two shots")
+
+
+def run(exe, driver, work):
+    """Each scene's shot on the driver, made small."""
+    game = demo.Game(exe, ["--path", PROJECT, "--fixed-fps", "60", "--audio-driver", "Dummy", *DRIVERS[driver],
+                      "--scenes=" + ",".join(SCENES)],
+                     data_home=os.path.join(work, "data"), title="^Quoven 3D Scenes$")
+    shots = {}
+    try:
+        game.find_window()
+        for scene in SCENES:
+            game.wait_line("shown " + scene)
+            shot = settled_shot(game)
+            if shot.size != SIZE:
+                raise demo.Failure("%s on %s: the window is %dx%d, not %dx%d" % (scene, driver, *shot.size, *SIZE))
+            shots[scene] = small(shot)
+            game.key("Return")
+        game.wait_line("done")
+        code = game.wait_exit()
+        if code != 0:
+            raise demo.Failure("%s: the program ended with exit code %d" % (driver, code))
+        errors = demo.errors_in(game.log)
+        if errors:
+            raise demo.Failure("%s: the program reported:\n%s" % (driver, "\n".join(errors)))
+    except demo.Failure as failure:
+        game.drain()
+        raise demo.Failure("%s\n--- the program's output on %s:\n%s" % (failure, driver, "\n".join(game.log)))
+    finally:
+        game.stop()
+    return shots
+
+
+def check_golden(scene, driver, shot):
+    path = os.path.join(GOLDENS, "%s_%s.png" % (scene, driver))
+    if WRITE:
+        shot.save(path, optimize=True)
+        return None
+    if not os.path.exists(path):
+        return "no golden %s (QV_DEMO_GOLDENS=write makes it)" % path
+    tolerance, share = GOLDEN[scene]
+    off = difference(shot, Image.open(path).convert("RGB"), tolerance)
+    if off <= share:
+        return None
+    kept = os.path.join(os.environ.get("TMPDIR", "/tmp"), "scenes3d-%s-%s-shot.png" % (scene, driver))
+    shot.save(kept)
+    return "%s on %s: %.2f%% of the shot differs from its golden (kept as %s)" % (scene, driver, off * 100, kept)
+
+
+def main(argv):
+    work = demo.temp_dir()
+    try:
+        os.makedirs(GOLDENS, exist_ok=True)
+        shots = {driver: run(argv[1], driver, work) for driver in DRIVERS}
+    except demo.Failure as failure:
+        print(failure)
+        return 1
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    faults = [fault for scene in SCENES for driver in DRIVERS
+              for fault in [check_golden(scene, driver, shots[driver][scene])] if fault]
+    for scene in SCENES:
+        tolerance, share = PARITY[scene]
+        off = difference(shots["gles3"][scene], shots["gles2"][scene], tolerance)
+        print("%s: %.2f%% of the pixels differ between the drivers" % (scene, off * 100))
+        if off > share:
+            faults.append("%s: %.2f%% of the pixels differ between GLES3 and GLES2 (at most %.2f%% allowed)"
+                          % (scene, off * 100, share * 100))
+    print(GPU_SKIPPED)
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
