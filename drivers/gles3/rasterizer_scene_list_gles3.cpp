@@ -47,13 +47,12 @@ void RasterizerSceneGLES3::_fill_render_list(InstanceBase **p_cull_result, int p
 				_add_geometry(immediate, instance, nullptr, -1, p_depth_pass, p_shadow_pass);
 			} break;
 			case RedoruRezize::INSTANCE_PARTICLES: {
-				// Particles keep no GL record of their own here: their draw
-				// passes are drawn as plain meshes, without instance data.
-				const S::Resource *particles = storage->_get(instance->base, S::KIND_PARTICLES);
+				// The draw passes are drawn as plain meshes, without the
+				// particles' instance data.
+				const S::Particles *particles = storage->particles_owner.get_or_null(instance->base);
 				ERR_CONTINUE(!particles);
-				const int passes = storage->particles_get_draw_passes(instance->base);
-				for (int pass = 0; pass < passes; pass++) {
-					S::Mesh *mesh = storage->mesh_owner.get_or_null(storage->particles_get_draw_pass_mesh(instance->base, pass));
+				for (int pass = 0; pass < particles->draw_passes.size(); pass++) {
+					S::Mesh *mesh = storage->mesh_owner.get_or_null(particles->draw_passes[pass]);
 					if (!mesh || mesh->surfaces.size() == 0) {
 						continue;
 					}

@@ -12,10 +12,9 @@ once on `--video-driver GLES2`, each scene read back from the window:
              is the same every run.
 
 The project's particles_gpu scene (a GPU Particles node, GLES3 only) is
-not run yet: the GLES3 driver finds no particles record for the node's
-instance ("Condition \"!particles\"" every frame from _fill_render_list),
-so it draws nothing and reports an error each frame. GPU_SKIPPED says so
-in the test's output.
+not run: the 3.3 driver draws a 3D particle system's draw passes as plain
+meshes without the particles' instance data, so there is no particle
+image to check. GPU_SKIPPED says so in the test's output.
 
 Each shot is compared with its driver's small golden image
 (scenes3d_goldens/<scene>_<driver>.png) within the scene's tolerance, and
@@ -48,8 +47,8 @@ SIZE = (320, 180)  # the project's window
 SCALE = 2  # goldens are the shot box-filtered to half its size
 SCENES = ("room", "shadow", "fog", "particles")
 DRIVERS = {"gles3": [], "gles2": ["--video-driver", "GLES2"]}
-GPU_SKIPPED = ("skipped: particles_gpu on GLES3: the driver finds no particles record for a GPU Particles "
-               "instance and draws nothing")
+GPU_SKIPPED = ("skipped: particles_gpu on GLES3: 3D GPU particles' draw passes are drawn as plain meshes, "
+               "without the particles' instance data")
 
 # Against its own golden a scene may differ by llvmpipe's rounding only:
 # (channel tolerance, share of pixels allowed past it).
