@@ -369,10 +369,10 @@ void RasterizerStorageGLES3::_particles_update_one(Particles *p) {
 	const bool zero_time_scale = engine && engine->get_time_scale() <= 0;
 	if (p->clear && p->pre_process_time > 0) {
 		const float frame_time = p->fixed_fps > 0 ? 1.0f / p->fixed_fps : 1.0f / 30.0f;
-		float todo = p->pre_process_time;
-		while (todo >= 0) {
+		float time_left = p->pre_process_time;
+		while (time_left >= 0) {
 			_particles_process(p, frame_time);
-			todo -= frame_time;
+			time_left -= frame_time;
 		}
 	}
 	if (p->fixed_fps > 0) {
@@ -385,12 +385,12 @@ void RasterizerStorageGLES3::_particles_update_one(Particles *p) {
 		} else if (delta <= 0) {
 			delta = 0.001f;
 		}
-		float todo = p->frame_remainder + delta;
-		while (todo >= frame_time) {
+		float time_left = p->frame_remainder + delta;
+		while (time_left >= frame_time) {
 			_particles_process(p, frame_time);
-			todo -= decr;
+			time_left -= decr;
 		}
-		p->frame_remainder = todo;
+		p->frame_remainder = time_left;
 	} else {
 		_particles_process(p, zero_time_scale ? 0.0f : frame.delta);
 	}

@@ -31,8 +31,9 @@ bool soft_frame_hook_connected(SoftBody *p_node) {
 
 SoftBody::SoftBody() {
 	body_rid = soft_ps()->soft_body_create(false);
-	// The built-in server's stub hands out an empty handle, which no
-	// other operation of it takes quietly.
+	// The built-in server keeps no soft bodies (its soft-body operations do
+	// nothing by design) and hands out an empty handle, which none of its
+	// other operations takes quietly.
 	if (body_rid.is_valid()) {
 		soft_ps()->body_attach_object_instance_id(body_rid, get_instance_id());
 	}
