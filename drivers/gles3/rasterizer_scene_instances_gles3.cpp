@@ -2,6 +2,7 @@
 // records the scene server fills and the frame passes read as they are.
 
 #include "drivers/gles3/rasterizer_scene_gles3.h"
+#include "drivers/gles_common/scene_environment_settings.h"
 
 // ---- environments ----
 
@@ -51,9 +52,7 @@ void RasterizerSceneGLES3::environment_set_canvas_max_layer(RID p_env, int p_max
 
 void RasterizerSceneGLES3::environment_set_ambient_light(RID p_env, const Color &p_color, float p_energy, float p_sky_contribution) {
 	QV_SCENE_ENV_GET;
-	env->ambient_color = p_color;
-	env->ambient_energy = p_energy;
-	env->ambient_sky_contribution = p_sky_contribution;
+	SceneEnvironmentSettings<Environment>::ambient_light(*env, p_color, p_energy, p_sky_contribution);
 }
 
 void RasterizerSceneGLES3::environment_set_camera_feed_id(RID p_env, int p_camera_feed_id) {
@@ -63,34 +62,17 @@ void RasterizerSceneGLES3::environment_set_camera_feed_id(RID p_env, int p_camer
 
 void RasterizerSceneGLES3::environment_set_dof_blur_near(RID p_env, bool p_enable, float p_distance, float p_transition, float p_amount, RedoruRezize::EnvironmentDOFBlurQuality p_quality) {
 	QV_SCENE_ENV_GET;
-	env->dof_blur_near_enabled = p_enable;
-	env->dof_blur_near_distance = p_distance;
-	env->dof_blur_near_transition = p_transition;
-	env->dof_blur_near_amount = p_amount;
-	env->dof_blur_near_quality = p_quality;
+	SceneEnvironmentSettings<Environment>::dof_blur_near(*env, p_enable, p_distance, p_transition, p_amount, p_quality);
 }
 
 void RasterizerSceneGLES3::environment_set_dof_blur_far(RID p_env, bool p_enable, float p_distance, float p_transition, float p_amount, RedoruRezize::EnvironmentDOFBlurQuality p_quality) {
 	QV_SCENE_ENV_GET;
-	env->dof_blur_far_enabled = p_enable;
-	env->dof_blur_far_distance = p_distance;
-	env->dof_blur_far_transition = p_transition;
-	env->dof_blur_far_amount = p_amount;
-	env->dof_blur_far_quality = p_quality;
+	SceneEnvironmentSettings<Environment>::dof_blur_far(*env, p_enable, p_distance, p_transition, p_amount, p_quality);
 }
 
 void RasterizerSceneGLES3::environment_set_glow(RID p_env, bool p_enable, int p_level_flags, float p_intensity, float p_strength, float p_bloom_threshold, RedoruRezize::EnvironmentGlowBlendMode p_blend_mode, float p_hdr_bleed_threshold, float p_hdr_bleed_scale, float p_hdr_luminance_cap, bool p_bicubic_upscale) {
 	QV_SCENE_ENV_GET;
-	env->glow_enabled = p_enable;
-	env->glow_levels = p_level_flags;
-	env->glow_intensity = p_intensity;
-	env->glow_strength = p_strength;
-	env->glow_bloom = p_bloom_threshold;
-	env->glow_blend_mode = p_blend_mode;
-	env->glow_hdr_bleed_threshold = p_hdr_bleed_threshold;
-	env->glow_hdr_bleed_scale = p_hdr_bleed_scale;
-	env->glow_hdr_luminance_cap = p_hdr_luminance_cap;
-	env->glow_bicubic_upscale = p_bicubic_upscale;
+	SceneEnvironmentSettings<Environment>::glow(*env, p_enable, p_level_flags, p_intensity, p_strength, p_bloom_threshold, p_blend_mode, p_hdr_bleed_threshold, p_hdr_bleed_scale, p_hdr_luminance_cap, p_bicubic_upscale);
 }
 
 void RasterizerSceneGLES3::environment_set_ssr(RID p_env, bool p_enable, int p_max_steps, float p_fade_in, float p_fade_out, float p_depth_tolerance, bool p_roughness) {
@@ -133,37 +115,22 @@ void RasterizerSceneGLES3::environment_set_tonemap(RID p_env, RedoruRezize::Envi
 
 void RasterizerSceneGLES3::environment_set_adjustment(RID p_env, bool p_enable, float p_brightness, float p_contrast, float p_saturation, RID p_ramp) {
 	QV_SCENE_ENV_GET;
-	env->adjustments_enabled = p_enable;
-	env->adjustments_brightness = p_brightness;
-	env->adjustments_contrast = p_contrast;
-	env->adjustments_saturation = p_saturation;
-	env->color_correction = p_ramp;
+	SceneEnvironmentSettings<Environment>::adjustment(*env, p_enable, p_brightness, p_contrast, p_saturation, p_ramp);
 }
 
 void RasterizerSceneGLES3::environment_set_fog(RID p_env, bool p_enable, const Color &p_color, const Color &p_sun_color, float p_sun_amount) {
 	QV_SCENE_ENV_GET;
-	env->fog_enabled = p_enable;
-	env->fog_color = p_color;
-	env->fog_sun_color = p_sun_color;
-	env->fog_sun_amount = p_sun_amount;
+	SceneEnvironmentSettings<Environment>::fog(*env, p_enable, p_color, p_sun_color, p_sun_amount);
 }
 
 void RasterizerSceneGLES3::environment_set_fog_depth(RID p_env, bool p_enable, float p_depth_begin, float p_depth_end, float p_depth_curve, bool p_transmit, float p_transmit_curve) {
 	QV_SCENE_ENV_GET;
-	env->fog_depth_enabled = p_enable;
-	env->fog_depth_begin = p_depth_begin;
-	env->fog_depth_end = p_depth_end;
-	env->fog_depth_curve = p_depth_curve;
-	env->fog_transmit_enabled = p_transmit;
-	env->fog_transmit_curve = p_transmit_curve;
+	SceneEnvironmentSettings<Environment>::fog_depth(*env, p_enable, p_depth_begin, p_depth_end, p_depth_curve, p_transmit, p_transmit_curve);
 }
 
 void RasterizerSceneGLES3::environment_set_fog_height(RID p_env, bool p_enable, float p_min_height, float p_max_height, float p_height_curve) {
 	QV_SCENE_ENV_GET;
-	env->fog_height_enabled = p_enable;
-	env->fog_height_min = p_min_height;
-	env->fog_height_max = p_max_height;
-	env->fog_height_curve = p_height_curve;
+	SceneEnvironmentSettings<Environment>::fog_height(*env, p_enable, p_min_height, p_max_height, p_height_curve);
 }
 
 #undef QV_SCENE_ENV_GET
