@@ -317,6 +317,44 @@ TEST_F(GLES2SceneDrawTest, LitCubeUnderEachLightType) {
 	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
 }
 
+TEST_F(GLES2SceneDrawTest, ColouredOmniGrazingAWallIsLitOnTheColoursAsGiven) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	// An omni just in front of the face z = 1, near its right edge, lights
+	// it at ever flatter angles further left. Light colour and albedo enter
+	// the sum as given and the sum is the stored byte: albedo x colour x
+	// energy x N.L x attenuation per channel. The 3.3 renderer lights the
+	// same scene on linear colours and encodes the sum, which is why its
+	// lit colours differ from these.
+	const Color colour(1, 0.85f, 0.6f);
+	const Color albedo(0.25f, 0.45f, 0.8f);
+	const double energy = 1.5, range = 3, exponent = 2;
+	const Vector3 lamp(0.8f, 0, 1.2f);
+	const RID material = make_spatial_material("shader_type spatial;\nrender_mode diffuse_lambert, specular_disabled;\nuniform vec4 albedo : hint_color;\nvoid fragment() { ALBEDO = albedo.rgb; }\n");
+	storage->material_set_param(material, "albedo", albedo);
+	const RID light = storage->light_create(RedoruRezize::LIGHT_OMNI);
+	storage->light_set_color(light, colour);
+	storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_ENERGY, float(energy));
+	storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_RANGE, float(range));
+	storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_ATTENUATION, float(exponent));
+	const RID li = scene->light_instance_create(light);
+	scene->light_instance_set_transform(li, Transform(Basis(), lamp));
+	DrawInstance *wall = make_instance(make_cube(2), material);
+	wall->light_instances.push_back(li);
+	const std::vector<Pixel2> px = draw({ li });
+	for (int x : { 10, 24, 40, 54 }) {
+		const Vector3 to = lamp - seen_at(x, 24, 1);
+		const double shade = energy * std::pow(1.0 - to.length() / range, exponent) * to.z / to.length();
+		int channel[3];
+		for (int c = 0; c < 3; c++) {
+			channel[c] = int(std::lround(CLAMP(albedo[c] * colour[c] * shade, 0.0, 1.0) * 255.0));
+		}
+		EXPECT_TRUE(pixel2_near(at(px, x, 24), { channel[0], channel[1], channel[2], 255 })) << "column " << x << " shade " << shade;
+	}
+	scene->free(li);
+	storage->free(light);
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
 TEST_F(GLES2SceneDrawTest, AlphaIsBlendedOverTheOpaqueResult) {
 	GL2_TEST_REQUIRE_CONTEXT();
 	// The translucent cube is listed first and sits in front: drawn in

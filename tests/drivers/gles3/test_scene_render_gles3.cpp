@@ -31,6 +31,11 @@ int srgb_byte_of(double p_linear) {
 	return byte_of(c < 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055);
 }
 
+// The linear form of an sRGB channel, as colours are turned before lighting.
+double linear_of(double p_srgb) {
+	return p_srgb < 0.04045 ? p_srgb / 12.92 : std::pow((p_srgb + 0.055) / 1.055, 2.4);
+}
+
 } // namespace
 
 class GLSceneRenderTest : public GLScene3DTest {
@@ -155,6 +160,38 @@ TEST_F(GLSceneRenderTest, LitBoxFollowsEachLightsAttenuation) {
 		}
 		// Outside the box only the black background.
 		EXPECT_TRUE(pixel_near(at(px, 2, 16), { 0, 0, 0, 255 })) << c.name;
+	}
+}
+
+TEST_F(GLSceneRenderTest, ColouredOmniGrazingAWallIsLitInLinearSpace) {
+	// An omni just in front of the face z = 1, near its right edge, lights
+	// it at ever flatter angles further left. Light colour and albedo are
+	// both turned linear before lighting and only the sum is encoded, so
+	// each channel is srgb(linear albedo x linear colour x energy x N.L x
+	// attenuation): the 2.1 renderer lights the colours as given instead.
+	const Color colour(1, 0.85f, 0.6f);
+	const Color albedo(0.25f, 0.45f, 0.8f);
+	const double energy = 1.5, range = 3, exponent = 2;
+	const Vector3 lamp(0.8f, 0, 1.2f);
+	const RID lit = material("shader_type spatial; render_mode diffuse_lambert, specular_disabled; uniform vec4 albedo : hint_color; void fragment() { ALBEDO = albedo.rgb; }");
+	storage->material_set_param(lit, "albedo", albedo);
+	Scene3DInstance *wall = instance_of(box(1));
+	wall->material_override = lit;
+	RID l;
+	const RID li = light(RR::LIGHT_OMNI, Transform(Basis(), lamp), float(range), 45, &l);
+	storage->light_set_color(l, colour);
+	storage->light_set_param(l, RR::LIGHT_PARAM_ENERGY, float(energy));
+	storage->light_set_param(l, RR::LIGHT_PARAM_ATTENUATION, float(exponent));
+	wall->light_instances.push_back(li);
+	const std::vector<Pixel> px = render({ wall }, { li });
+	for (int x : { 9, 14, 19, 23 }) {
+		const Vector3 to = lamp - Vector3(float(world_of_pixel(x)), float(-world_of_pixel(16)), 1);
+		const double shade = energy * std::pow(1.0 - to.length() / range, exponent) * to.z / to.length();
+		int channel[3];
+		for (int c = 0; c < 3; c++) {
+			channel[c] = srgb_byte_of(linear_of(albedo[c]) * linear_of(colour[c]) * shade);
+		}
+		EXPECT_TRUE(pixel_near(at(px, x, 16), { channel[0], channel[1], channel[2], 255 })) << "column " << x << " shade " << shade;
 	}
 }
 
