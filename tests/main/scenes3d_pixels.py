@@ -5,6 +5,7 @@ once on `--video-driver GLES2`, each scene read back from the window:
 
   room       boxes for floor, walls and a crate under an OmniLight and a
              SpotLight;
+  room_white the same room all white, under white lights (see PARITY);
   shadow     a box on a floor under a DirectionalLight casting shadows;
   fog        a row of boxes receding into an Environment's depth fog;
   particles  a CPUParticles emitter held still a frame after its
@@ -45,25 +46,34 @@ GOLDENS = os.path.join(HERE, "scenes3d_goldens")
 WRITE = os.environ.get("QV_DEMO_GOLDENS") == "write"
 SIZE = (320, 180)  # the project's window
 SCALE = 2  # goldens are the shot box-filtered to half its size
-SCENES = ("room", "shadow", "fog", "particles")
+SCENES = ("room", "room_white", "shadow", "fog", "particles")
 DRIVERS = {"gles3": [], "gles2": ["--video-driver", "GLES2"]}
 GPU_SKIPPED = ("skipped: particles_gpu on GLES3: 3D GPU particles' draw passes are drawn as plain meshes, "
                "without the particles' instance data")
 
 # Against its own golden a scene may differ by llvmpipe's rounding only:
 # (channel tolerance, share of pixels allowed past it).
-GOLDEN = {"room": (12, 0.002), "shadow": (12, 0.002), "fog": (12, 0.002), "particles": (12, 0.002)}
+GOLDEN = {"room": (12, 0.002), "room_white": (12, 0.002), "shadow": (12, 0.002), "fog": (12, 0.002), "particles": (12, 0.002)}
 
 # Between the drivers: (channel tolerance, share of pixels allowed past
 # it). What differs, as seen on llvmpipe:
-#   - lit surfaces come out brighter on GLES2 (its base pass plus one
-#     additive pass per light, against GLES3's single pass), by up to
-#     about 25 levels under the sun and by up to about 90 on the room's
-#     right wall, where the OmniLight's falloff reaches further on GLES2;
+#   - lit colours: GLES3 lights on linear colours (light colours, material
+#     colours and the ambient clear colour turned linear) and encodes the
+#     sum as sRGB at the end; GLES2 lights on the colours as given and
+#     writes the sum as it is. The light's share (attenuation, N.L, the
+#     light models, the per-light added passes) is the same on both, but a
+#     coloured light on a coloured surface adds less on GLES3 and the
+#     encoding of a sum is less than the sum of its parts: GLES2 comes out
+#     brighter, by up to about 25 levels under the sun and by up to about
+#     92 on the room's right wall, where the OmniLight adds most to the
+#     ambient light. room_white shows it: white is the same linear or
+#     encoded, so under white lights on white walls GLES3's shot, decoded
+#     and its linear ambient share swapped for GLES2's (WHITE_AMBIENT), is
+#     GLES2's within 6 levels (15 as shot);
 #   - shadows: the box's shadow falls in the same place and as dark on
 #     both, within 16 levels;
 #   - fog: both blend to the fog colour at the horizon, the nearer ground
-#     carries the lit-surface difference;
+#     carries the lit-colour difference;
 #   - GLES2 has no glow, SSAO, screen-space reflections, depth of field or
 #     auto exposure and no GPU particles; none of these scenes turns them
 #     on, so they do not show here (the GPU particles scene is skipped, see
@@ -71,10 +81,28 @@ GOLDEN = {"room": (12, 0.002), "shadow": (12, 0.002), "fog": (12, 0.002), "parti
 #   - CPU particles are drawn alike, to a level.
 PARITY = {
     "room": (96, 0.002),
+    "room_white": (8, 0.002),
     "shadow": (24, 0.002),
     "fog": (32, 0.002),
     "particles": (4, 0.002),
 }
+
+# Without an environment the ambient light is the default clear colour,
+# grey 0.3: on room_white's white walls GLES2 adds 0.3 and GLES3 its
+# linear form.
+WHITE_AMBIENT = 0.3
+
+
+def linear(channel):
+    c = channel / 255.0
+    return c / 12.92 if c < 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+
+
+def as_gles2_sum(image):
+    """A GLES3 shot of room_white as GLES2 sums the same light: decoded,
+    with GLES2's ambient share in place of GLES3's."""
+    lift = WHITE_AMBIENT - linear(WHITE_AMBIENT * 255)
+    return image.point(lambda c: int(round(min(max(linear(c) + lift, 0.0), 1.0) * 255)))
 
 
 def small(image):
@@ -159,7 +187,8 @@ def main(argv):
               for fault in [check_golden(scene, driver, shots[driver][scene])] if fault]
     for scene in SCENES:
         tolerance, share = PARITY[scene]
-        off = difference(shots["gles3"][scene], shots["gles2"][scene], tolerance)
+        gles3 = as_gles2_sum(shots["gles3"][scene]) if scene == "room_white" else shots["gles3"][scene]
+        off = difference(gles3, shots["gles2"][scene], tolerance)
         print("%s: %.2f%% of the pixels differ between the drivers" % (scene, off * 100))
         if off > share:
             faults.append("%s: %.2f%% of the pixels differ between GLES3 and GLES2 (at most %.2f%% allowed)"
