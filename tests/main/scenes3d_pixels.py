@@ -58,15 +58,17 @@ GOLDEN = {"room": (12, 0.002), "room_white": (12, 0.002), "shadow": (12, 0.002),
 # Between the drivers: (channel tolerance, share of pixels allowed past
 # it). What differs, as seen on llvmpipe:
 #   - lit colours: GLES3 lights on linear colours (light colours, material
-#     colours and the ambient clear colour turned linear) and encodes the
+#     colours and the ambient colour turned linear) and encodes the
 #     sum as sRGB at the end; GLES2 lights on the colours as given and
 #     writes the sum as it is. The light's share (attenuation, N.L, the
 #     light models, the per-light added passes) is the same on both, but a
-#     coloured light on a coloured surface adds less on GLES3 and the
-#     encoding of a sum is less than the sum of its parts: GLES2 comes out
-#     brighter, by up to about 25 levels under the sun and by up to about
-#     92 on the room's right wall, where the OmniLight adds most to the
-#     ambient light. room_white shows it: white is the same linear or
+#     coloured light on a coloured surface adds less on GLES3, and the
+#     encoding of a sum is less than the sum of its parts while it lifts
+#     a dim light alone. Lit surfaces come out brighter on GLES2, by up to
+#     about 92 levels on the room's right wall, where the OmniLight adds
+#     most to the ambient light, and up to about 28 on the fog scene's
+#     sunlit ground; dim ones a little brighter on GLES3 (up to about 16
+#     levels). room_white shows it: white is the same linear or
 #     encoded, so under white lights on white walls GLES3's shot, decoded
 #     and its linear ambient share swapped for GLES2's (WHITE_AMBIENT), is
 #     GLES2's within 6 levels (15 as shot);
