@@ -102,7 +102,7 @@ bool gp3_make_context() {
 	return ok;
 }
 
-// A material translated once per mode; empty texts when it did not translate.
+// A material's translated code; empty texts when it did not translate.
 ShaderGLES3::CustomCode gp3_translate(RedoruRezize::ShaderMode p_mode, const char *p_code) {
 	if (!ShaderTypes::get_singleton()) {
 		memnew(ShaderTypes);
@@ -174,18 +174,19 @@ std::unique_ptr<ShaderGLES3> gp3_particles() {
 	return p;
 }
 
-const char *gp3_ready(GP3Make p_make) {
+// Why a row cannot run, or null; p_code is the material it splices in, if any.
+const char *gp3_ready(const ShaderGLES3::CustomCode *p_code) {
 	if (!gp3_make_context()) {
 		return "no X display with OpenGL 3.3";
 	}
-	if ((p_make == gp3_scene && gp3_spatial_code().vertex.empty()) || (p_make == gp3_particles && gp3_particles_code().vertex.empty())) {
+	if (p_code && p_code->vertex.empty()) {
 		return "the material did not translate";
 	}
 	return nullptr;
 }
 
-void gp3_first_bind(benchmark::State &state, GP3Make p_make) {
-	if (const char *why = gp3_ready(p_make)) {
+void gp3_first_bind(benchmark::State &state, GP3Make p_make, const ShaderGLES3::CustomCode *p_code) {
+	if (const char *why = gp3_ready(p_code)) {
 		state.SkipWithError(why);
 		return;
 	}
@@ -235,8 +236,8 @@ bool gp3_write_stages(GP3Make p_make, const std::string &p_base) {
 	return written == 2;
 }
 
-void gp3_glslang(benchmark::State &state, GP3Make p_make, const char *p_name) {
-	if (const char *why = gp3_ready(p_make)) {
+void gp3_glslang(benchmark::State &state, GP3Make p_make, const ShaderGLES3::CustomCode *p_code, const char *p_name) {
+	if (const char *why = gp3_ready(p_code)) {
 		state.SkipWithError(why);
 		return;
 	}
@@ -263,12 +264,12 @@ void gp3_glslang(benchmark::State &state, GP3Make p_make, const char *p_name) {
 	remove((base + ".frag").c_str());
 }
 
-void BM_GLES3_Scene_FirstBind(benchmark::State &state) { gp3_first_bind(state, gp3_scene); }
-void BM_GLES3_Canvas_FirstBind(benchmark::State &state) { gp3_first_bind(state, gp3_canvas); }
-void BM_GLES3_Particles_FirstBind(benchmark::State &state) { gp3_first_bind(state, gp3_particles); }
-void BM_Glslang_Scene(benchmark::State &state) { gp3_glslang(state, gp3_scene, "scene"); }
-void BM_Glslang_Canvas(benchmark::State &state) { gp3_glslang(state, gp3_canvas, "canvas"); }
-void BM_Glslang_Particles(benchmark::State &state) { gp3_glslang(state, gp3_particles, "particles"); }
+void BM_GLES3_Scene_FirstBind(benchmark::State &state) { gp3_first_bind(state, gp3_scene, &gp3_spatial_code()); }
+void BM_GLES3_Canvas_FirstBind(benchmark::State &state) { gp3_first_bind(state, gp3_canvas, nullptr); }
+void BM_GLES3_Particles_FirstBind(benchmark::State &state) { gp3_first_bind(state, gp3_particles, &gp3_particles_code()); }
+void BM_Glslang_Scene(benchmark::State &state) { gp3_glslang(state, gp3_scene, &gp3_spatial_code(), "scene"); }
+void BM_Glslang_Canvas(benchmark::State &state) { gp3_glslang(state, gp3_canvas, nullptr, "canvas"); }
+void BM_Glslang_Particles(benchmark::State &state) { gp3_glslang(state, gp3_particles, &gp3_particles_code(), "particles"); }
 
 BENCHMARK(BM_GLES3_Scene_FirstBind)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Glslang_Scene)->Unit(benchmark::kMillisecond)->UseRealTime();
