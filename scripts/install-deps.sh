@@ -30,6 +30,8 @@ PACKAGES=(
   # the shading language's built-in table checked against a GLSL compiler;
   # glslang and a lock-free queue as benchmark baselines
   glslang-tools glslang-dev libconcurrentqueue-dev
+  # the GL calls of a frame, counted from a trace (scripts/bench_gl_calls.sh)
+  apitrace
   # window, GL and audio under test (Xvfb + Mesa's software GL)
   xvfb xauth x11-utils libgl1-mesa-dri mesa-utils libgl-dev libx11-dev
   libxi-dev libxinerama-dev libxcursor-dev libxrandr-dev libxext-dev libxrender-dev
