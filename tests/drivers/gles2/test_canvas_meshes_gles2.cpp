@@ -1,0 +1,126 @@
+// Mesh and multimesh commands on the 2.1 canvas, read back from the render
+// target. The scenes are those the 3.3 driver's test draws
+// (tests/drivers/canvas_mesh_scenes.h), so both show the same picture.
+
+#include "tests/drivers/canvas_mesh_scenes.h"
+#include "tests/drivers/gles2/gl2_test_context.h"
+
+namespace QV_TEST_UNIT {
+
+namespace mesh_scenes = canvas_mesh_scenes;
+typedef RasterizerCanvas::Item Item;
+typedef RedoruRezize RR;
+
+class GLES2CanvasMeshTest : public GLES2DriverTest {
+protected:
+	RID white_blue() {
+		return make_texture(2, 1, Image::FORMAT_RGBA8, { 255, 255, 255, 255, 0, 0, 255, 255 });
+	}
+
+	// Draws the items at one z level into a new target cleared to black,
+	// batched or one by one; the target's pixels.
+	std::vector<Pixel2> draw(const std::vector<Item *> &p_items, int p_width, int p_height, bool p_batching = true) {
+		canvas->bdata.settings.use_batching = p_batching;
+		const RID rt = make_target(p_width, p_height);
+		driver->set_current_render_target(rt);
+		driver->clear_render_target(Color(0, 0, 0, 1));
+		for (size_t i = 0; i < p_items.size(); i++) {
+			p_items[i]->next = i + 1 < p_items.size() ? p_items[i + 1] : nullptr;
+		}
+		canvas->canvas_begin();
+		canvas->canvas_render_items_begin(Color(1, 1, 1, 1), nullptr, Transform2D());
+		if (!p_items.empty()) {
+			canvas->canvas_render_items(p_items[0], 0, Color(1, 1, 1, 1), nullptr, Transform2D());
+		}
+		canvas->canvas_render_items_end();
+		canvas->canvas_end();
+		driver->set_current_render_target(RID());
+		const std::vector<Pixel2> px = read_fbo(storage->render_target_owner.get_or_null(rt)->fbo, p_width, p_height);
+		storage->free(rt);
+		return px;
+	}
+
+	void expect_scene(mesh_scenes::Scene &p_scene, bool p_batching, const char *p_name) {
+		const std::vector<Pixel2> px = draw(p_scene.items, p_scene.width, p_scene.height, p_batching);
+		for (const mesh_scenes::Probe &p : p_scene.probes) {
+			EXPECT_TRUE(pixel2_near(px[p.y * p_scene.width + p.x], { p.r, p.g, p.b, 255 }, mesh_scenes::kTolerance))
+					<< p_name << " at (" << p.x << ", " << p.y << ")" << (p_batching ? "" : " one by one");
+		}
+	}
+};
+
+TEST_F(GLES2CanvasMeshTest, MeshesDrawWithVertexColoursTextureTransformAndModulate) {
+	const RID texture = white_blue();
+	for (const bool batching : { true, false }) {
+		mesh_scenes::Scene scene = mesh_scenes::mesh_scene(storage, texture);
+		expect_scene(scene, batching, "mesh");
+		mesh_scenes::free_scene(storage, scene);
+	}
+	storage->free(texture);
+	EXPECT_FALSE(errors->has("GL ERROR"));
+}
+
+TEST_F(GLES2CanvasMeshTest, MultimeshDrawsItsVisibleInstancesInEveryFormat) {
+	for (const mesh_scenes::MultimeshFormatCase &c : mesh_scenes::multimesh_format_cases()) {
+		mesh_scenes::Scene scene = mesh_scenes::multimesh_2d_scene(storage, c);
+		const std::string name = "2D colour " + std::to_string(int(c.color)) + " custom " + std::to_string(int(c.custom));
+		expect_scene(scene, true, name.c_str());
+		mesh_scenes::free_scene(storage, scene);
+	}
+	mesh_scenes::Scene turned = mesh_scenes::multimesh_3d_scene(storage);
+	expect_scene(turned, true, "3D");
+	mesh_scenes::free_scene(storage, turned);
+	EXPECT_FALSE(errors->has("GL ERROR"));
+}
+
+TEST_F(GLES2CanvasMeshTest, AllInstancesDrawWhenNoneAreHidden) {
+	mesh_scenes::Scene scene = mesh_scenes::multimesh_2d_scene(storage, mesh_scenes::multimesh_format_cases()[0]);
+	storage->multimesh_set_visible_instances(scene.multimeshes[0], -1);
+	const std::vector<Pixel2> px = draw(scene.items, scene.width, scene.height);
+	EXPECT_TRUE(pixel2_near(px[3 * 24 + 18], { 255, 255, 255, 255 }));
+	// One draw counts for the whole command (the instances are drawn apart).
+	storage->stats.render.draw_calls_2d = 0;
+	draw(scene.items, scene.width, scene.height);
+	EXPECT_EQ(storage->stats.render.draw_calls_2d, 1u);
+	mesh_scenes::free_scene(storage, scene);
+}
+
+TEST_F(GLES2CanvasMeshTest, GeometryThatNamesNothingDrawsNothingAndTheRestStillDraws) {
+	mesh_scenes::Scene scene;
+	const RID empty_mesh = storage->mesh_create();
+	scene.meshes.push_back(empty_mesh);
+	// A surface of no vertices.
+	const RID hollow = mesh_scenes::scene_mesh(scene, storage, 0, {}, 0, {});
+	const RID no_instances = storage->multimesh_create();
+	storage->multimesh_set_mesh(no_instances, mesh_scenes::scene_square(scene, storage));
+	const RID no_mesh = storage->multimesh_create();
+	storage->multimesh_allocate(no_mesh, 2, RR::MULTIMESH_TRANSFORM_2D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE);
+	scene.multimeshes = { no_instances, no_mesh };
+	Item *item = mesh_scenes::scene_item(scene, Vector2());
+	const RID named[] = { storage->mesh_create(), empty_mesh, hollow };
+	storage->free(named[0]); // a handle that names nothing now
+	for (const RID &mesh : named) {
+		item->alloc_command<Item::CommandMesh>()->mesh = mesh;
+	}
+	item->alloc_command<Item::CommandMultiMesh>()->multimesh = no_instances;
+	item->alloc_command<Item::CommandMultiMesh>()->multimesh = no_mesh;
+	item->alloc_command<Item::CommandMultiMesh>()->multimesh = named[0];
+	item->alloc_command<Item::CommandParticles>();
+	// Drawn after them all: the batch state is back.
+	Item::CommandRect *rect = item->alloc_command<Item::CommandRect>();
+	rect->rect = Rect2(4, 4, 4, 4);
+	rect->modulate = Color(0, 1, 0, 1);
+	for (const bool batching : { true, false }) {
+		storage->stats.render.draw_calls_2d = 0;
+		const std::vector<Pixel2> px = draw(scene.items, 16, 16, batching);
+		EXPECT_TRUE(pixel2_near(px[1 * 16 + 1], { 0, 0, 0, 255 }));
+		EXPECT_TRUE(pixel2_near(px[5 * 16 + 5], { 0, 255, 0, 255 }));
+		// Each mesh command counts, found or not; of the multimeshes only
+		// the one with a mesh; and the rect.
+		EXPECT_EQ(storage->stats.render.draw_calls_2d, 5u) << (batching ? "batched" : "one by one");
+	}
+	mesh_scenes::free_scene(storage, scene);
+	EXPECT_FALSE(errors->has("GL ERROR"));
+}
+
+} // namespace QV_TEST_UNIT
