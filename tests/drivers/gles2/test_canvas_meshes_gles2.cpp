@@ -2,6 +2,7 @@
 // target. The scenes are those the 3.3 driver's test draws
 // (tests/drivers/canvas_mesh_scenes.h), so both show the same picture.
 
+#include "tests/drivers/canvas_light_scenes.h"
 #include "tests/drivers/canvas_mesh_scenes.h"
 #include "tests/drivers/gles2/gl2_test_context.h"
 
@@ -19,7 +20,7 @@ protected:
 
 	// Draws the items at one z level into a new target cleared to black,
 	// batched or one by one; the target's pixels.
-	std::vector<Pixel2> draw(const std::vector<Item *> &p_items, int p_width, int p_height, bool p_batching = true) {
+	std::vector<Pixel2> draw(const std::vector<Item *> &p_items, int p_width, int p_height, bool p_batching = true, RasterizerCanvas::Light *p_light = nullptr) {
 		canvas->bdata.settings.use_batching = p_batching;
 		const RID rt = make_target(p_width, p_height);
 		driver->set_current_render_target(rt);
@@ -28,9 +29,9 @@ protected:
 			p_items[i]->next = i + 1 < p_items.size() ? p_items[i + 1] : nullptr;
 		}
 		canvas->canvas_begin();
-		canvas->canvas_render_items_begin(Color(1, 1, 1, 1), nullptr, Transform2D());
+		canvas->canvas_render_items_begin(Color(1, 1, 1, 1), p_light, Transform2D());
 		if (!p_items.empty()) {
-			canvas->canvas_render_items(p_items[0], 0, Color(1, 1, 1, 1), nullptr, Transform2D());
+			canvas->canvas_render_items(p_items[0], 0, Color(1, 1, 1, 1), p_light, Transform2D());
 		}
 		canvas->canvas_render_items_end();
 		canvas->canvas_end();
@@ -83,6 +84,37 @@ TEST_F(GLES2CanvasMeshTest, AllInstancesDrawWhenNoneAreHidden) {
 	draw(scene.items, scene.width, scene.height);
 	EXPECT_EQ(storage->stats.render.draw_calls_2d, 1u);
 	mesh_scenes::free_scene(storage, scene);
+}
+
+TEST_F(GLES2CanvasMeshTest, LightPassesReachAMeshWhereTheItemPlacesIt) {
+	// A 0.5 grey mesh over (4, 4)-(28, 28) under each light mode, the light
+	// covering x 0..16: the lit pass lands on the mesh alone.
+	for (const canvas_light_scenes::LightModeCase &c : canvas_light_scenes::light_mode_cases()) {
+		mesh_scenes::Scene scene;
+		Item *item = mesh_scenes::scene_item(scene, Vector2(4, 4));
+		item->light_masked = c.masked;
+		Item::CommandMesh *cmd = item->alloc_command<Item::CommandMesh>();
+		cmd->mesh = mesh_scenes::scene_square(scene, storage);
+		cmd->transform = Transform2D(8, 0, 0, 8, 0, 0);
+		cmd->modulate = Color(0.5, 0.5, 0.5, 1);
+		item->global_rect_cache = Rect2(4, 4, 24, 24);
+		RasterizerCanvas::Light light;
+		light.mode = c.mode;
+		light.color = Color(1, 0.5, 0.25, 1);
+		light.energy = 0.8f;
+		light.texture = make_texture(16, 32, Image::FORMAT_RGBA8, canvas_light_scenes::solid(16, 32, 255, 255, 255));
+		light.xform.elements[2] = Vector2(8, 16);
+		canvas_light_scenes::prepare(&light, Size2(16, 32));
+		const std::vector<Pixel2> px = draw(scene.items, 32, 32, true, &light);
+		const Pixel2 inside = { canvas_light_scenes::byte_of(c.inside[0]), canvas_light_scenes::byte_of(c.inside[1]), canvas_light_scenes::byte_of(c.inside[2]), 255 };
+		const Pixel2 outside = { canvas_light_scenes::byte_of(c.outside[0]), canvas_light_scenes::byte_of(c.outside[1]), canvas_light_scenes::byte_of(c.outside[2]), 255 };
+		EXPECT_TRUE(pixel2_near(px[16 * 32 + 8], inside)) << "mode " << c.mode;
+		EXPECT_TRUE(pixel2_near(px[16 * 32 + 24], outside)) << "mode " << c.mode;
+		EXPECT_TRUE(pixel2_near(px[16 * 32 + 2], { 0, 0, 0, 255 })) << "mode " << c.mode;
+		storage->free(light.texture);
+		mesh_scenes::free_scene(storage, scene);
+	}
+	EXPECT_FALSE(errors->has("GL ERROR"));
 }
 
 TEST_F(GLES2CanvasMeshTest, GeometryThatNamesNothingDrawsNothingAndTheRestStillDraws) {
