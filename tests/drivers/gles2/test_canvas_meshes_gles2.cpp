@@ -88,8 +88,17 @@ TEST_F(GLES2CanvasMeshTest, AllInstancesDrawWhenNoneAreHidden) {
 
 TEST_F(GLES2CanvasMeshTest, LightPassesReachAMeshWhereTheItemPlacesIt) {
 	// A 0.5 grey mesh over (4, 4)-(28, 28) under each light mode, the light
-	// covering x 0..16: the lit pass lands on the mesh alone.
-	for (const canvas_light_scenes::LightModeCase &c : canvas_light_scenes::light_mode_cases()) {
+	// covering x 0..16: the lit pass lands on the mesh alone. Last, the add
+	// light again with the command's flat normal map: a light level with
+	// the canvas (height 0) grazes the surface and adds nothing.
+	const RID flat = make_texture(1, 1, Image::FORMAT_RGBA8, { 128, 128, 255, 255 });
+	std::vector<canvas_light_scenes::LightModeCase> cases = canvas_light_scenes::light_mode_cases();
+	cases.push_back(cases[0]);
+	for (int i = 0; i < 3; i++) {
+		cases.back().inside[i] = 0.5;
+	}
+	for (size_t k = 0; k < cases.size(); k++) {
+		const canvas_light_scenes::LightModeCase &c = cases[k];
 		mesh_scenes::Scene scene;
 		Item *item = mesh_scenes::scene_item(scene, Vector2(4, 4));
 		item->light_masked = c.masked;
@@ -97,6 +106,7 @@ TEST_F(GLES2CanvasMeshTest, LightPassesReachAMeshWhereTheItemPlacesIt) {
 		cmd->mesh = mesh_scenes::scene_square(scene, storage);
 		cmd->transform = Transform2D(8, 0, 0, 8, 0, 0);
 		cmd->modulate = Color(0.5, 0.5, 0.5, 1);
+		cmd->normal_map = k + 1 == cases.size() ? flat : RID();
 		item->global_rect_cache = Rect2(4, 4, 24, 24);
 		RasterizerCanvas::Light light;
 		light.mode = c.mode;
@@ -108,12 +118,13 @@ TEST_F(GLES2CanvasMeshTest, LightPassesReachAMeshWhereTheItemPlacesIt) {
 		const std::vector<Pixel2> px = draw(scene.items, 32, 32, true, &light);
 		const Pixel2 inside = { canvas_light_scenes::byte_of(c.inside[0]), canvas_light_scenes::byte_of(c.inside[1]), canvas_light_scenes::byte_of(c.inside[2]), 255 };
 		const Pixel2 outside = { canvas_light_scenes::byte_of(c.outside[0]), canvas_light_scenes::byte_of(c.outside[1]), canvas_light_scenes::byte_of(c.outside[2]), 255 };
-		EXPECT_TRUE(pixel2_near(px[16 * 32 + 8], inside)) << "mode " << c.mode;
-		EXPECT_TRUE(pixel2_near(px[16 * 32 + 24], outside)) << "mode " << c.mode;
-		EXPECT_TRUE(pixel2_near(px[16 * 32 + 2], { 0, 0, 0, 255 })) << "mode " << c.mode;
+		EXPECT_TRUE(pixel2_near(px[16 * 32 + 8], inside)) << "case " << k;
+		EXPECT_TRUE(pixel2_near(px[16 * 32 + 24], outside)) << "case " << k;
+		EXPECT_TRUE(pixel2_near(px[16 * 32 + 2], { 0, 0, 0, 255 })) << "case " << k;
 		storage->free(light.texture);
 		mesh_scenes::free_scene(storage, scene);
 	}
+	storage->free(flat);
 	EXPECT_FALSE(errors->has("GL ERROR"));
 }
 
