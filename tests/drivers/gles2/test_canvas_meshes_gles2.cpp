@@ -6,6 +6,8 @@
 #include "tests/drivers/canvas_mesh_scenes.h"
 #include "tests/drivers/gles2/gl2_test_context.h"
 
+#include "servers/visual/shader_types.h"
+
 namespace QV_TEST_UNIT {
 
 namespace mesh_scenes = canvas_mesh_scenes;
@@ -84,6 +86,39 @@ TEST_F(GLES2CanvasMeshTest, AllInstancesDrawWhenNoneAreHidden) {
 	draw(scene.items, scene.width, scene.height);
 	EXPECT_EQ(storage->stats.render.draw_calls_2d, 1u);
 	mesh_scenes::free_scene(storage, scene);
+}
+
+TEST_F(GLES2CanvasMeshTest, ShadersReadEachInstancesCustomData) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const RID shader = storage->shader_create();
+	storage->shader_set_code(shader, "shader_type canvas_item;\nvarying vec4 custom;\nvoid vertex() { custom = INSTANCE_CUSTOM; }\nvoid fragment() { COLOR = vec4(custom.rgb, 1.0); }\n");
+	const RID material = storage->material_create();
+	storage->material_set_shader(material, shader);
+	const Color customs[2] = { Color(1, 0.5, 0, 1), Color(0, 0.25, 1, 1) };
+	for (const RR::MultimeshCustomDataFormat format : { RR::MULTIMESH_CUSTOM_DATA_8BIT, RR::MULTIMESH_CUSTOM_DATA_FLOAT }) {
+		mesh_scenes::Scene scene;
+		const RID mm = storage->multimesh_create();
+		scene.multimeshes.push_back(mm);
+		storage->multimesh_set_mesh(mm, mesh_scenes::scene_square(scene, storage));
+		storage->multimesh_allocate(mm, 2, RR::MULTIMESH_TRANSFORM_2D, RR::MULTIMESH_COLOR_8BIT, format);
+		for (int i = 0; i < 2; i++) {
+			storage->multimesh_instance_set_transform_2d(mm, i, Transform2D(0, Vector2(1 + i * 5, 1)));
+			storage->multimesh_instance_set_custom_data(mm, i, customs[i]);
+		}
+		Item *item = mesh_scenes::scene_item(scene, Vector2());
+		item->material = material;
+		item->alloc_command<Item::CommandMultiMesh>()->multimesh = mm;
+		const std::vector<Pixel2> px = draw(scene.items, 16, 8);
+		EXPECT_TRUE(pixel2_near(px[2 * 16 + 2], { 255, 128, 0, 255 })) << "format " << format;
+		EXPECT_TRUE(pixel2_near(px[2 * 16 + 7], { 0, 64, 255, 255 })) << "format " << format;
+		mesh_scenes::free_scene(storage, scene);
+	}
+	storage->free(material);
+	storage->free(shader);
+	if (types) {
+		memdelete(types);
+	}
+	EXPECT_FALSE(errors->has("GL ERROR"));
 }
 
 TEST_F(GLES2CanvasMeshTest, LightPassesReachAMeshWhereTheItemPlacesIt) {
