@@ -382,15 +382,6 @@ void RasterizerCanvasGLES2::batch_draw_single_rect(const Item *p_item, const Tra
 	_disable_batch_attributes();
 }
 
-void RasterizerCanvasGLES2::batch_draw_geometry(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command) {
-	// Meshes, multimeshes and particles live in a storage this driver does
-	// not keep: nothing is drawn. A mesh command still counts its draw, as
-	// one whose mesh is gone does.
-	if (p_command->type == Item::Command::TYPE_MESH) {
-		storage->stats.render.draw_calls_2d++;
-	}
-}
-
 // ---- passes and groups ----
 
 void RasterizerCanvasGLES2::canvas_begin() {

@@ -12,7 +12,8 @@
 // An item whose material has a canvas item shader draws with that shader's
 // code in the canvas program, its material's values and textures, and the
 // shader's blend; others draw with the built-in program and mix blending.
-// Meshes, multimeshes and particles have no storage here and draw nothing.
+// Meshes and multimeshes draw from the storage's buffers between flushes
+// (rasterizer_canvas_geometry_gles2.cpp); particles draw nothing.
 //
 // GL thread only, between canvas_begin and canvas_end of a pass.
 
@@ -71,6 +72,15 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasBaseGLES2, public Rasterize
 	const RasterizerStorageGLES2::Shader *_canvas_shader(const Item *p_item) const;
 	// Unshaded: the shader says so, or blends other than mix or premultiplied alpha.
 	static bool _shader_unshaded(const RasterizerStorageGLES2::Shader *p_shader);
+
+	// Storage geometry (rasterizer_canvas_geometry_gles2.cpp).
+	void _draw_mesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMesh *p_mesh);
+	void _draw_multimesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMultiMesh *p_multimesh);
+	// The canvas program in its plain vertex form with the geometry's
+	// transform, modulate and textures; false when it is not ready.
+	bool _bind_geometry_program(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, RID p_texture, RID p_normal_map);
+	// Back to the program and constants the batched vertices are drawn with.
+	void _restore_batch_program();
 
 	// Light-run hooks (rasterizer_canvas_light_pass_gles2.cpp).
 	bool light_items_alike(const Item *p_a, const Item *p_b) const { return _item_material(p_a) == _item_material(p_b); }

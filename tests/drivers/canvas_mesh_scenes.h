@@ -1,0 +1,185 @@
+#ifndef QV_TEST_CANVAS_MESH_SCENES_H
+#define QV_TEST_CANVAS_MESH_SCENES_H
+
+// Canvas scenes of mesh and multimesh commands that both GL drivers draw,
+// with the pixels they must show, so both are held to the same picture
+// (each within kTolerance of a channel; so within twice that of each other).
+// Built through the storage interface; the caller makes the one texture
+// (2x1, unfiltered: a white texel, then a blue one).
+
+#include "core/templates/pool_vector.h"
+#include "servers/visual/rasterizer.h"
+
+#include <cstring>
+#include <vector>
+
+namespace canvas_mesh_scenes {
+
+typedef RasterizerCanvas::Item Item;
+typedef RedoruRezize RR;
+
+const int kTolerance = 2;
+
+struct Probe {
+	int x, y;
+	int r, g, b;
+};
+
+struct Scene {
+	int width = 16, height = 16;
+	std::vector<Item *> items;
+	std::vector<RID> multimeshes, meshes; // freed in this order
+	std::vector<Probe> probes;
+};
+
+inline void free_scene(RasterizerStorage *p_storage, Scene &p_scene) {
+	for (Item *item : p_scene.items) {
+		memdelete(item);
+	}
+	for (const RID &rid : p_scene.multimeshes) {
+		p_storage->free(rid);
+	}
+	for (const RID &rid : p_scene.meshes) {
+		p_storage->free(rid);
+	}
+	p_scene = Scene();
+}
+
+template <class T>
+PoolVector<uint8_t> scene_bytes(const std::vector<T> &p_values) {
+	PoolVector<uint8_t> out;
+	out.resize(int(p_values.size() * sizeof(T)));
+	if (!p_values.empty()) {
+		PoolVector<uint8_t>::Write w = out.write();
+		memcpy(w.ptr(), p_values.data(), p_values.size() * sizeof(T));
+	}
+	return out;
+}
+
+// A mesh of one 2D surface from interleaved floats in the format's order
+// (position, then colour, then uv), indexed when indices are given.
+inline RID scene_mesh(Scene &p_scene, RasterizerStorage *p_storage, uint32_t p_format, const std::vector<float> &p_vertices, int p_count, const std::vector<uint16_t> &p_indices) {
+	const RID mesh = p_storage->mesh_create();
+	const uint32_t format = RR::ARRAY_FORMAT_VERTEX | RR::ARRAY_FLAG_USE_2D_VERTICES | p_format | (p_indices.empty() ? 0 : RR::ARRAY_FORMAT_INDEX);
+	p_storage->mesh_add_surface(mesh, format, RR::PRIMITIVE_TRIANGLES, scene_bytes(p_vertices), p_count, scene_bytes(p_indices), int(p_indices.size()), AABB(Vector3(), Vector3(16, 16, 0)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+	p_scene.meshes.push_back(mesh);
+	return mesh;
+}
+
+// The square (0, 0)-(3, 3) as two indexed triangles.
+inline RID scene_square(Scene &p_scene, RasterizerStorage *p_storage) {
+	return scene_mesh(p_scene, p_storage, 0, { 0, 0, 3, 0, 3, 3, 0, 3 }, 4, { 0, 1, 2, 0, 2, 3 });
+}
+
+inline Item *scene_item(Scene &p_scene, const Vector2 &p_offset, const Color &p_modulate = Color(1, 1, 1, 1)) {
+	Item *item = memnew(Item);
+	item->final_transform = Transform2D(0, p_offset);
+	item->final_modulate = p_modulate;
+	p_scene.items.push_back(item);
+	return item;
+}
+
+// Two mesh commands. The first: a yellow triangle sampling the white texel
+// and a white one sampling the blue texel (vertex colours times texture).
+// The second, in an item offset by (0, 8) at alpha 0.5: a square without
+// colours, scaled 2x and moved by (1, 1) by the command, taking the
+// command's green modulate as its colour.
+inline Scene mesh_scene(RasterizerStorage *p_storage, RID p_white_blue) {
+	Scene scene;
+	const std::vector<float> triangles = {
+		1, 1, 1, 1, 0, 1, 0.25f, 0.5f, //
+		7, 1, 1, 1, 0, 1, 0.25f, 0.5f, //
+		1, 7, 1, 1, 0, 1, 0.25f, 0.5f, //
+		9, 1, 1, 1, 1, 1, 0.75f, 0.5f, //
+		15, 1, 1, 1, 1, 1, 0.75f, 0.5f, //
+		9, 7, 1, 1, 1, 1, 0.75f, 0.5f, //
+	};
+	const RID pair = scene_mesh(scene, p_storage, RR::ARRAY_FORMAT_COLOR | RR::ARRAY_FORMAT_TEX_UV, triangles, 6, { 0, 1, 2, 3, 4, 5 });
+	Item::CommandMesh *first = scene_item(scene, Vector2())->alloc_command<Item::CommandMesh>();
+	first->mesh = pair;
+	first->texture = p_white_blue;
+	first->modulate = Color(1, 1, 1, 1);
+	Item::CommandMesh *second = scene_item(scene, Vector2(0, 8), Color(1, 1, 1, 0.5))->alloc_command<Item::CommandMesh>();
+	second->mesh = scene_square(scene, p_storage);
+	second->transform = Transform2D(2, 0, 0, 2, 1, 1);
+	second->modulate = Color(0, 1, 0, 1);
+	scene.probes = {
+		{ 2, 2, 255, 255, 0 },
+		{ 10, 2, 0, 0, 255 },
+		{ 6, 6, 0, 0, 0 }, // past both hypotenuses
+		{ 4, 12, 0, 128, 0 },
+		{ 0, 12, 0, 0, 0 },
+		{ 12, 12, 0, 0, 0 },
+	};
+	return scene;
+}
+
+// A multimesh of four squares with 2D transforms, 5 pixels apart, three of
+// them visible, in one colour and custom-data format.
+struct MultimeshFormatCase {
+	RR::MultimeshColorFormat color;
+	RR::MultimeshCustomDataFormat custom;
+};
+
+inline std::vector<MultimeshFormatCase> multimesh_format_cases() {
+	return {
+		{ RR::MULTIMESH_COLOR_8BIT, RR::MULTIMESH_CUSTOM_DATA_NONE },
+		{ RR::MULTIMESH_COLOR_FLOAT, RR::MULTIMESH_CUSTOM_DATA_8BIT },
+		{ RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_FLOAT },
+	};
+}
+
+inline Scene multimesh_2d_scene(RasterizerStorage *p_storage, const MultimeshFormatCase &p_case) {
+	Scene scene;
+	scene.width = 24;
+	scene.height = 8;
+	const RID square = scene_square(scene, p_storage);
+	const RID mm = p_storage->multimesh_create();
+	scene.multimeshes.push_back(mm);
+	p_storage->multimesh_set_mesh(mm, square);
+	p_storage->multimesh_allocate(mm, 4, RR::MULTIMESH_TRANSFORM_2D, p_case.color, p_case.custom);
+	const Color colors[4] = { Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1), Color(1, 1, 1, 1) };
+	for (int i = 0; i < 4; i++) {
+		p_storage->multimesh_instance_set_transform_2d(mm, i, Transform2D(0, Vector2(1 + i * 5, 2)));
+		p_storage->multimesh_instance_set_color(mm, i, colors[i]);
+		p_storage->multimesh_instance_set_custom_data(mm, i, Color(0.5, 0.5, 0.5, 0.5));
+	}
+	p_storage->multimesh_set_visible_instances(mm, 3);
+	scene_item(scene, Vector2(1, 0))->alloc_command<Item::CommandMultiMesh>()->multimesh = mm;
+	const bool colored = p_case.color != RR::MULTIMESH_COLOR_NONE;
+	for (int i = 0; i < 3; i++) {
+		const Color c = colored ? colors[i] : Color(1, 1, 1, 1);
+		scene.probes.push_back({ 3 + i * 5, 3, int(c.r * 255), int(c.g * 255), int(c.b * 255) });
+		scene.probes.push_back({ 5 + i * 5, 3, 0, 0, 0 }); // the gap after it
+	}
+	scene.probes.push_back({ 18, 3, 0, 0, 0 }); // the fourth is not visible
+	return scene;
+}
+
+// 3D instance transforms: one scaled 2x, one turned a quarter round z
+// (x goes to y), each with its colour.
+inline Scene multimesh_3d_scene(RasterizerStorage *p_storage) {
+	Scene scene;
+	const RID square = scene_square(scene, p_storage);
+	const RID mm = p_storage->multimesh_create();
+	scene.multimeshes.push_back(mm);
+	p_storage->multimesh_set_mesh(mm, square);
+	p_storage->multimesh_allocate(mm, 2, RR::MULTIMESH_TRANSFORM_3D, RR::MULTIMESH_COLOR_FLOAT, RR::MULTIMESH_CUSTOM_DATA_NONE);
+	p_storage->multimesh_instance_set_transform(mm, 0, Transform(Basis(Vector3(2, 0, 0), Vector3(0, 2, 0), Vector3(0, 0, 1)), Vector3(1, 1, 0)));
+	p_storage->multimesh_instance_set_color(mm, 0, Color(1, 0, 0, 1));
+	p_storage->multimesh_instance_set_transform(mm, 1, Transform(Basis(Vector3(0, 0, 1), Math_PI / 2), Vector3(14, 9, 0)));
+	p_storage->multimesh_instance_set_color(mm, 1, Color(0, 1, 1, 1));
+	scene_item(scene, Vector2())->alloc_command<Item::CommandMultiMesh>()->multimesh = mm;
+	scene.probes = {
+		{ 5, 5, 255, 0, 0 }, // inside (1, 1)-(7, 7)
+		{ 8, 5, 0, 0, 0 },
+		{ 12, 10, 0, 255, 255 }, // the turned square spans (11, 9)-(14, 12)
+		{ 15, 7, 0, 0, 0 }, // where it would be if turned the other way
+		{ 12, 7, 0, 0, 0 },
+	};
+	return scene;
+}
+
+} // namespace canvas_mesh_scenes
+
+#endif // QV_TEST_CANVAS_MESH_SCENES_H

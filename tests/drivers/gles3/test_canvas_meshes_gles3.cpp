@@ -1,0 +1,39 @@
+// The mesh and multimesh scenes the 2.1 driver's canvas test draws
+// (tests/drivers/canvas_mesh_scenes.h), on the 3.3 canvas: both drivers
+// are held to the same pixels.
+
+#include "tests/drivers/canvas_mesh_scenes.h"
+#include "tests/drivers/gles3/gl_test_context.h"
+
+namespace QV_TEST_UNIT {
+
+namespace mesh_scenes = canvas_mesh_scenes;
+
+class GLCanvasMeshSceneTest : public GLDriverTest {
+protected:
+	void expect_scene(mesh_scenes::Scene &p_scene, const std::string &p_name) {
+		const RID rt = begin_target(p_scene.width, p_scene.height, Color(0, 0, 0, 1));
+		draw_items(p_scene.items);
+		const std::vector<Pixel> px = read_target(rt, p_scene.width, p_scene.height);
+		for (const mesh_scenes::Probe &p : p_scene.probes) {
+			EXPECT_TRUE(pixel_near(px[p.y * p_scene.width + p.x], { p.r, p.g, p.b, 255 }, mesh_scenes::kTolerance)) << p_name << " at (" << p.x << ", " << p.y << ")";
+		}
+		storage->free(rt);
+		mesh_scenes::free_scene(storage, p_scene);
+	}
+};
+
+TEST_F(GLCanvasMeshSceneTest, SharedMeshAndMultimeshScenes) {
+	const RID texture = make_texture(2, 1, { 255, 255, 255, 255, 0, 0, 255, 255 });
+	mesh_scenes::Scene meshes = mesh_scenes::mesh_scene(storage, texture);
+	expect_scene(meshes, "mesh");
+	for (const mesh_scenes::MultimeshFormatCase &c : mesh_scenes::multimesh_format_cases()) {
+		mesh_scenes::Scene scene = mesh_scenes::multimesh_2d_scene(storage, c);
+		expect_scene(scene, "2D colour " + std::to_string(int(c.color)) + " custom " + std::to_string(int(c.custom)));
+	}
+	mesh_scenes::Scene turned = mesh_scenes::multimesh_3d_scene(storage);
+	expect_scene(turned, "3D");
+	storage->free(texture);
+}
+
+} // namespace QV_TEST_UNIT
