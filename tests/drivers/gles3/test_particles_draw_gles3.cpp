@@ -1,7 +1,7 @@
 // 3D GPU particle systems drawn by the GLES3 renderer and read back: each
 // draw pass drawn once per live particle where the process material put
 // it, in its colour and with its custom values, in the order the system
-// asks for, and in the emitter's space or the world's.
+// asks for, in the emitter's space or the world's, and into shadow maps.
 
 #include "tests/drivers/gles3/scene3d_fixture.h"
 
@@ -188,6 +188,79 @@ TEST_F(GLParticlesDrawTest, LocalParticlesFollowTheEmitterAndGlobalOnesStayInThe
 		EXPECT_TRUE(pixel_near(at_world(px, 1.05, 1.0), local ? lit : black));
 		EXPECT_TRUE(pixel_near(at_world(px, 0.05, 1.0), local ? black : lit));
 	}
+}
+
+TEST_F(GLParticlesDrawTest, EverySurfaceOfEachFilledPassIsAnElementOwnedByTheSystem) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const RID p = system(2, 1.0f, LINE_PROCESS);
+	storage->particles_set_draw_passes(p, 3);
+	storage->particles_set_draw_pass_mesh(p, 0, box(0.25, 2));
+	storage->particles_set_draw_pass_mesh(p, 2, keep(storage->mesh_create())); // no surfaces
+	Scene3DInstance *instance = instance_of(p, RR::INSTANCE_PARTICLES);
+	for (bool depth : { false, true }) {
+		SCOPED_TRACE(depth ? "depth pass" : "colour pass");
+		storage->update_dirty_resources();
+		scene->render_list.clear();
+		scene->render_pass++;
+		RasterizerScene::InstanceBase *culled[] = { instance };
+		scene->_fill_render_list(culled, 1, depth, false);
+		ASSERT_EQ(scene->render_list.element_count, 2);
+		const RasterizerStorageGLES3::Mesh *mesh = storage->mesh_owner.get_or_null(storage->particles_get_draw_pass_mesh(p, 0));
+		for (int i = 0; i < 2; i++) {
+			const RenderListGLES3::Element *e = scene->render_list.elements[i];
+			EXPECT_EQ(e->owner, storage->particles_owner.get_or_null(p));
+			EXPECT_EQ(e->geometry, mesh->surfaces[i]);
+			EXPECT_EQ(e->sort_key >> RenderListGLES3::RL_KEY_BASE_TYPE_POS & 7, uint64_t(RR::INSTANCE_PARTICLES));
+		}
+	}
+}
+
+TEST_F(GLParticlesDrawTest, ParticlesCastShadowsWhereTheyAre) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const RID p = system(4, 1.0f, LINE_PROCESS);
+	step(p, 0.6f); // particles 0 to 2 live
+	Scene3DInstance *instance = instance_of(p, RR::INSTANCE_PARTICLES);
+	instance->material_override = material("shader_type spatial; void fragment() { ALBEDO = vec3(1.0); }");
+
+	// A directional light travelling down -Z from z = 10, seeing -2..2.
+	const RID l = keep(storage->light_create(RR::LIGHT_DIRECTIONAL));
+	storage->light_set_shadow(l, true);
+	storage->light_set_param(l, RR::LIGHT_PARAM_SHADOW_BIAS, 0);
+	storage->light_set_param(l, RR::LIGHT_PARAM_SHADOW_NORMAL_BIAS, 0);
+	storage->light_directional_set_shadow_mode(l, RR::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL);
+	const RID li = scene->light_instance_create(l);
+	const Transform light_camera(Basis(), Vector3(0, 0, 10));
+	scene->light_instance_set_transform(li, light_camera);
+	CameraMatrix projection;
+	projection.set_orthogonal(-2, 2, -2, 2, 0.1, 20);
+	scene->set_scene_pass(1);
+	scene->set_directional_shadow_count(1);
+	scene->light_instance_set_shadow_transform(li, projection, light_camera, 20, 100, 0, 1);
+	const GLFunctions &gl = GLLoader::gl;
+	gl.BindFramebuffer(GL_FRAMEBUFFER, scene->directional_shadow.fbo);
+	gl.DepthMask(GL_TRUE);
+	gl.ClearDepth(1.0);
+	gl.Clear(GL_DEPTH_BUFFER_BIT);
+	storage->update_dirty_resources();
+	RasterizerScene::InstanceBase *casters[] = { instance };
+	scene->render_shadow(li, RID(), 0, casters, 1);
+
+	const int size = scene->directional_shadow.size;
+	auto depth_at = [&](double p_x, double p_y) {
+		float d = 0;
+		gl.BindFramebuffer(GL_FRAMEBUFFER, scene->directional_shadow.fbo);
+		gl.ReadPixels(int((p_x + 2.0) / 4.0 * size), int((p_y + 2.0) / 4.0 * size), 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &d);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+		return double(d);
+	};
+	// The boxes' faces toward the light lie at z = 0.25.
+	const double face = (10.0 - 0.25 - 0.1) / 19.9;
+	for (int i = 0; i < 3; i++) {
+		EXPECT_NEAR(depth_at(i - 1.5, 1.0), face, 0.002) << "particle " << i;
+	}
+	EXPECT_EQ(depth_at(1.5, 1.0), 1.0) << "the particle not started";
+	EXPECT_EQ(depth_at(0.05, 0.05), 1.0) << "the emitter's origin";
+	scene->free(li);
 }
 
 } // namespace QV_TEST_UNIT
