@@ -54,11 +54,14 @@ struct RasterizerGLES3Particle {
 static_assert(sizeof(RasterizerGLES3Particle) == 96, "a particle record is six vec4");
 
 // Orders particles along z_dir, the view's backward axis in the particles'
-// space: the farthest comes first.
+// space: the farthest comes first. A position a process material made NaN
+// (or an emitter scaled to nothing) counts as farthest, so the order stays
+// a strict weak one.
 struct RasterizerGLES3ParticleSort {
 	Vector3 z_dir;
 	float depth_of(const RasterizerGLES3Particle &p_particle) const {
-		return z_dir.x * p_particle.xform_1[3] + z_dir.y * p_particle.xform_2[3] + z_dir.z * p_particle.xform_3[3];
+		const float depth = z_dir.x * p_particle.xform_1[3] + z_dir.y * p_particle.xform_2[3] + z_dir.z * p_particle.xform_3[3];
+		return std::isnan(depth) ? -INFINITY : depth;
 	}
 	bool operator()(const RasterizerGLES3Particle &p_a, const RasterizerGLES3Particle &p_b) const {
 		return depth_of(p_a) < depth_of(p_b);
