@@ -4,7 +4,10 @@
 
 #include "drivers/gles3/rasterizer_scene_gles3.h"
 
+#include "core/templates/sort_array.h"
 #include "servers/visual/redoru_rezize_raster.h"
+
+#include <cmath>
 
 typedef RasterizerStorageGLES3 S;
 typedef RenderListGLES3 RL;
@@ -35,6 +38,52 @@ const uint64_t SCENE_SHADING_MASK = uint64_t(0x3F) << RL::RL_KEY_SHADING_POS;
 
 bool scene_instance_reached_by(const RasterizerScene::InstanceBase *p_instance, const RasterizerSceneGLES3::LightInstance *p_light) {
 	return p_light && p_light->light_record && (p_instance->layer_mask & p_light->light_record->cull_mask);
+}
+
+// One particle as the particles program writes it: its colour, velocity
+// and active flag, custom values, then the three rows of its transform,
+// whose fourth components are its position.
+struct RasterizerGLES3Particle {
+	float color[4];
+	float velocity_active[4];
+	float custom[4];
+	float xform_1[4];
+	float xform_2[4];
+	float xform_3[4];
+};
+static_assert(sizeof(RasterizerGLES3Particle) == 96, "a particle record is six vec4");
+
+// Orders particles along z_dir, the view's backward axis in the particles'
+// space: the farthest comes first. A position a process material made NaN
+// (or an emitter scaled to nothing) counts as farthest, so the order stays
+// a strict weak one.
+struct RasterizerGLES3ParticleSort {
+	Vector3 z_dir;
+	float depth_of(const RasterizerGLES3Particle &p_particle) const {
+		const float depth = z_dir.x * p_particle.xform_1[3] + z_dir.y * p_particle.xform_2[3] + z_dir.z * p_particle.xform_3[3];
+		return std::isnan(depth) ? -INFINITY : depth;
+	}
+	bool operator()(const RasterizerGLES3Particle &p_a, const RasterizerGLES3Particle &p_b) const {
+		return depth_of(p_a) < depth_of(p_b);
+	}
+};
+
+// Points the instance attributes of the bound vertex array at the particle
+// records of the bound buffer from record p_first on: the transform rows
+// (8 to 10), the colour (11) and the custom values (12), one record per
+// instance.
+void scene_point_particle_attributes(int p_first) {
+	const GLFunctions &gl = GLLoader::gl;
+	const uintptr_t base = uintptr_t(p_first) * sizeof(RasterizerGLES3Particle);
+	const struct {
+		GLuint attrib;
+		uintptr_t offset;
+	} fields[] = { { 8, 48 }, { 9, 64 }, { 10, 80 }, { 11, 0 }, { 12, 32 } };
+	for (const auto &f : fields) {
+		gl.EnableVertexAttribArray(f.attrib);
+		gl.VertexAttribPointer(f.attrib, 4, GL_FLOAT, GL_FALSE, GLsizei(sizeof(RasterizerGLES3Particle)), (const void *)(base + f.offset));
+		gl.VertexAttribDivisor(f.attrib, 1);
+	}
 }
 
 } // namespace
@@ -339,7 +388,7 @@ void RasterizerSceneGLES3::_render_list_set_lights(const RL::Element *p_element,
 	}
 }
 
-void RasterizerSceneGLES3::_render_list_set_geometry(const RL::Element *p_element) {
+void RasterizerSceneGLES3::_render_list_set_geometry(const RL::Element *p_element, const Transform &p_view_transform) {
 	const GLFunctions &gl = GLLoader::gl;
 	info.surface_changes++;
 	switch (p_element->instance->base_type) {
@@ -402,19 +451,53 @@ void RasterizerSceneGLES3::_render_list_set_geometry(const RL::Element *p_elemen
 			}
 		} break;
 		case RedoruRezize::INSTANCE_PARTICLES:
-			// Draw passes of particles are plain surfaces here.
-			gl.BindVertexArray(static_cast<S::Surface *>(p_element->geometry)->vertex_array);
+			_render_list_set_particles(p_element, p_view_transform);
 			break;
 		default:
 			break;
 	}
 }
 
+void RasterizerSceneGLES3::_render_list_set_particles(const RL::Element *p_element, const Transform &p_view_transform) {
+	const GLFunctions &gl = GLLoader::gl;
+	const S::Surface *surface = static_cast<const S::Surface *>(p_element->geometry);
+	const S::Particles *particles = static_cast<const S::Particles *>(p_element->owner);
+	GLuint buffer = particles->buffers[0];
+	if (particles->draw_order == RedoruRezize::PARTICLES_DRAW_ORDER_VIEW_DEPTH && particles->histories_enabled && particles->history_valid[1] && particles->amount > 0) {
+		// The state of the update before the last is sorted where it lies;
+		// the next update overwrites it anyway.
+		buffer = particles->history_buffers[1];
+		gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+		void *mapped = gl.MapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(particles->amount) * GLsizeiptr(sizeof(RasterizerGLES3Particle)), GL_MAP_READ_BIT | GL_MAP_WRITE_BIT);
+		if (mapped) {
+			SortArray<RasterizerGLES3Particle, RasterizerGLES3ParticleSort> sorter;
+			Vector3 z_dir = p_view_transform.basis.get_axis(2);
+			if (particles->use_local_coordinates) {
+				z_dir = p_element->instance->transform.basis.inverse().xform(z_dir);
+			}
+			sorter.compare.z_dir = z_dir.normalized();
+			sorter.sort(static_cast<RasterizerGLES3Particle *>(mapped), particles->amount);
+			gl.UnmapBuffer(GL_ARRAY_BUFFER);
+		}
+	}
+	gl.BindVertexArray(surface->instancing_vertex_array);
+	gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+	if (!surface->attribs[RedoruRezize::ARRAY_COLOR].enabled) {
+		// Without colours of its own the pass takes each particle's colour.
+		gl.VertexAttrib4f(3, 1, 1, 1, 1);
+	}
+	if (particles->draw_order != RedoruRezize::PARTICLES_DRAW_ORDER_LIFETIME) {
+		scene_point_particle_attributes(0);
+	}
+}
+
 void RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
 	const GLFunctions &gl = GLLoader::gl;
 	switch (p_element->instance->base_type) {
-		case RedoruRezize::INSTANCE_MESH:
 		case RedoruRezize::INSTANCE_PARTICLES:
+			_render_list_draw_particles(p_element);
+			break;
+		case RedoruRezize::INSTANCE_MESH:
 		case RedoruRezize::INSTANCE_MULTIMESH: {
 			const S::Surface *s = static_cast<const S::Surface *>(p_element->geometry);
 			const GLenum mode = scene_gl_primitive[s->primitive];
@@ -499,6 +582,46 @@ void RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
 	}
 }
 
+void RasterizerSceneGLES3::_render_list_draw_particles(const RL::Element *p_element) {
+	const GLFunctions &gl = GLLoader::gl;
+	const S::Surface *s = static_cast<const S::Surface *>(p_element->geometry);
+	const S::Particles *particles = static_cast<const S::Particles *>(p_element->owner);
+	if (!particles->use_local_coordinates) {
+		// The records already hold world transforms.
+		state.scene_program.set_uniform(SS::WORLD_TRANSFORM, Transform());
+	}
+	const int amount = particles->amount;
+	if (amount <= 0) {
+		return;
+	}
+	const GLenum mode = scene_gl_primitive[s->primitive];
+	const GLenum index_type = s->array_len > 65535 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+	auto draw = [&](int p_instances) {
+		if (s->index_array_len > 0) {
+			gl.DrawElementsInstanced(mode, s->index_array_len, index_type, nullptr, p_instances);
+		} else {
+			gl.DrawArraysInstanced(mode, 0, s->array_len, p_instances);
+		}
+		info.vertices += uint64_t(s->index_array_len > 0 ? s->index_array_len : s->array_len) * uint64_t(p_instances);
+	};
+	if (particles->draw_order != RedoruRezize::PARTICLES_DRAW_ORDER_LIFETIME) {
+		draw(amount);
+		return;
+	}
+	// The particles past the cycle's position started in the cycle before:
+	// they are the oldest and go first, then those started since.
+	const int split = CLAMP(int(std::ceil(double(amount) * double(particles->phase))), 0, amount);
+	gl.BindBuffer(GL_ARRAY_BUFFER, particles->buffers[0]);
+	if (amount - split > 0) {
+		scene_point_particle_attributes(split);
+		draw(amount - split);
+	}
+	if (split > 0) {
+		scene_point_particle_attributes(0);
+		draw(split);
+	}
+}
+
 void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_count, const Transform &p_view_transform, S::Sky *p_sky, bool p_reverse_cull, bool p_alpha_pass, bool p_depth_only, bool p_directional_add, bool p_directional_shadows) {
 	const GLFunctions &gl = GLLoader::gl;
 	SS &program = state.scene_program;
@@ -575,7 +698,7 @@ void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_
 			program._set_conditional(SS::USE_OPAQUE_PREPASS, prepass);
 			rebind = true;
 		}
-		const bool instancing = instance->base_type == RedoruRezize::INSTANCE_MULTIMESH;
+		const bool instancing = instance->base_type == RedoruRezize::INSTANCE_MULTIMESH || instance->base_type == RedoruRezize::INSTANCE_PARTICLES;
 		if (instancing != prev_instancing) {
 			program._set_conditional(SS::USE_INSTANCING, instancing);
 			rebind = true;
@@ -599,7 +722,7 @@ void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_
 			_render_list_set_lights(e, p_view_transform);
 		}
 		if (e->owner != prev_owner || int(instance->base_type) != prev_base_type || e->geometry != prev_geometry) {
-			_render_list_set_geometry(e);
+			_render_list_set_geometry(e, p_view_transform);
 		}
 
 		const bool cull_disabled = e->sort_key & RL::RL_KEY_NO_CULL;

@@ -47,9 +47,9 @@ void RasterizerSceneGLES3::_fill_render_list(InstanceBase **p_cull_result, int p
 				_add_geometry(immediate, instance, nullptr, -1, p_depth_pass, p_shadow_pass);
 			} break;
 			case RedoruRezize::INSTANCE_PARTICLES: {
-				// The draw passes are drawn as plain meshes, without the
-				// particles' instance data.
-				const S::Particles *particles = storage->particles_owner.get_or_null(instance->base);
+				// Each surface of each draw pass is drawn once per particle,
+				// from the system's own buffer.
+				S::Particles *particles = storage->particles_owner.get_or_null(instance->base);
 				ERR_CONTINUE(!particles);
 				for (int pass = 0; pass < particles->draw_passes.size(); pass++) {
 					S::Mesh *mesh = storage->mesh_owner.get_or_null(particles->draw_passes[pass]);
@@ -57,7 +57,7 @@ void RasterizerSceneGLES3::_fill_render_list(InstanceBase **p_cull_result, int p
 						continue;
 					}
 					for (uint32_t j = 0; j < mesh->surfaces.size(); j++) {
-						_add_geometry(mesh->surfaces[j], instance, nullptr, -1, p_depth_pass, p_shadow_pass);
+						_add_geometry(mesh->surfaces[j], instance, particles, -1, p_depth_pass, p_shadow_pass);
 					}
 				}
 			} break;

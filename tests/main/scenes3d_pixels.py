@@ -12,10 +12,9 @@ once on `--video-driver GLES2`, each scene read back from the window:
              pre-process (no randomness, fixed frame rate), so the frame
              is the same every run.
 
-The project's particles_gpu scene (a GPU Particles node, GLES3 only) is
-not run: the 3.3 driver draws a 3D particle system's draw passes as plain
-meshes without the particles' instance data, so there is no particle
-image to check. GPU_SKIPPED says so in the test's output.
+The project's particles_gpu scene (a GPU Particles node, held still a
+frame after its first simulation step) runs on GLES3 only: the GLES2 driver simulates no GPU particles
+by design, so that scene has a GLES3 golden and no parity check.
 
 Each shot is compared with its driver's small golden image
 (scenes3d_goldens/<scene>_<driver>.png) within the scene's tolerance, and
@@ -48,12 +47,13 @@ SIZE = (320, 180)  # the project's window
 SCALE = 2  # goldens are the shot box-filtered to half its size
 SCENES = ("room", "room_white", "shadow", "fog", "particles")
 DRIVERS = {"gles3": [], "gles2": ["--video-driver", "GLES2"]}
-GPU_SKIPPED = ("skipped: particles_gpu on GLES3: 3D GPU particles' draw passes are drawn as plain meshes, "
-               "without the particles' instance data")
+# The scenes each driver runs: the shared ones, and GPU particles on GLES3.
+DRIVER_SCENES = {"gles3": SCENES + ("particles_gpu",), "gles2": SCENES}
 
 # Against its own golden a scene may differ by llvmpipe's rounding only:
 # (channel tolerance, share of pixels allowed past it).
-GOLDEN = {"room": (12, 0.002), "room_white": (12, 0.002), "shadow": (12, 0.002), "fog": (12, 0.002), "particles": (12, 0.002)}
+GOLDEN = {"room": (12, 0.002), "room_white": (12, 0.002), "shadow": (12, 0.002), "fog": (12, 0.002), "particles": (12, 0.002),
+          "particles_gpu": (12, 0.002)}
 
 # Between the drivers: (channel tolerance, share of pixels allowed past
 # it). What differs, as seen on llvmpipe:
@@ -77,9 +77,9 @@ GOLDEN = {"room": (12, 0.002), "room_white": (12, 0.002), "shadow": (12, 0.002),
 #   - fog: both blend to the fog colour at the horizon, the nearer ground
 #     carries the lit-colour difference;
 #   - GLES2 has no glow, SSAO, screen-space reflections, depth of field or
-#     auto exposure and no GPU particles; none of these scenes turns them
-#     on, so they do not show here (the GPU particles scene is skipped, see
-#     above);
+#     auto exposure and no GPU particles; none of the shared scenes turns
+#     them on, so they do not show here (the GPU particles scene is checked
+#     on GLES3 only, see above);
 #   - CPU particles are drawn alike, to a level.
 PARITY = {
     "room": (96, 0.002),
@@ -132,12 +132,12 @@ def settled_shot(game):
 def run(exe, driver, work):
     """Each scene's shot on the driver, made small."""
     game = demo.Game(exe, ["--path", PROJECT, "--fixed-fps", "60", "--audio-driver", "Dummy", *DRIVERS[driver],
-                      "--scenes=" + ",".join(SCENES)],
+                      "--scenes=" + ",".join(DRIVER_SCENES[driver])],
                      data_home=os.path.join(work, "data"), title="^Quoven 3D Scenes$")
     shots = {}
     try:
         game.find_window()
-        for scene in SCENES:
+        for scene in DRIVER_SCENES[driver]:
             game.wait_line("shown " + scene)
             shot = settled_shot(game)
             if shot.size != SIZE:
@@ -185,7 +185,7 @@ def main(argv):
         return 1
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    faults = [fault for scene in SCENES for driver in DRIVERS
+    faults = [fault for driver in DRIVERS for scene in DRIVER_SCENES[driver]
               for fault in [check_golden(scene, driver, shots[driver][scene])] if fault]
     for scene in SCENES:
         tolerance, share = PARITY[scene]
@@ -195,7 +195,7 @@ def main(argv):
         if off > share:
             faults.append("%s: %.2f%% of the pixels differ between GLES3 and GLES2 (at most %.2f%% allowed)"
                           % (scene, off * 100, share * 100))
-    print(GPU_SKIPPED)
+    print("particles_gpu: GLES3 only (GLES2 has no GPU particles)")
     for fault in faults:
         print(fault)
     return 1 if faults else 0
