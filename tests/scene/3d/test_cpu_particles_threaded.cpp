@@ -292,6 +292,7 @@ TEST_F(CPUParticlesThreadedTest, AmountChangesWhileTheServerReadsTheLastArray) {
 	P *n = particles(4);
 	frame(0.1f);
 	tree->idle(0.1f); // a refresh the next hand-over sends
+	proxy->sync(); // no earlier array is still on its way
 	checked->hold_next_array = true;
 	n->hand_over_for_test();
 	checked->reached->wait();
