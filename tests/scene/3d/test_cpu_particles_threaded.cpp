@@ -103,6 +103,8 @@ class CPUParticlesThreadedTest : public testing::Test {
 protected:
 	MessageQueue *queue = nullptr; // owned when made here
 	MultimeshCheckingServer *checked = nullptr; // owned by the proxy
+	Semaphore *reached = nullptr; // the two the server holds an array with
+	Semaphore *release = nullptr;
 	RedoruRezizeWrapMT *proxy = nullptr;
 	SceneTree *tree = nullptr;
 	ErrorCapture errors{ true };
@@ -113,8 +115,10 @@ protected:
 		}
 		Rasterizer::set_create_func(RasterizerRecording::create_current);
 		checked = memnew(MultimeshCheckingServer);
-		checked->reached = Semaphore::create();
-		checked->release = Semaphore::create();
+		reached = Semaphore::create();
+		release = Semaphore::create();
+		checked->reached = reached;
+		checked->release = release;
 		proxy = memnew(RedoruRezizeWrapMT(checked, true));
 		proxy->init();
 		tree = memnew(SceneTree);
@@ -125,8 +129,6 @@ protected:
 		memdelete(tree);
 		MessageQueue::get_singleton()->flush();
 		proxy->finish();
-		Semaphore *reached = checked->reached;
-		Semaphore *release = checked->release;
 		memdelete(proxy);
 		memdelete(reached);
 		memdelete(release);
@@ -295,9 +297,9 @@ TEST_F(CPUParticlesThreadedTest, AmountChangesWhileTheServerReadsTheLastArray) {
 	proxy->sync(); // no earlier array is still on its way
 	checked->hold_next_array = true;
 	n->hand_over_for_test();
-	checked->reached->wait();
+	reached->wait();
 	n->set_amount(2);
-	checked->release->post();
+	release->post();
 	frame(0.1f);
 	proxy->sync();
 	EXPECT_EQ(n->get_instance_buffer().size(), 2 * P::INSTANCE_FLOATS);
