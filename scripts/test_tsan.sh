@@ -14,7 +14,15 @@ source "$(dirname "$0")/common.sh"
 
 bash "$ROOT/scripts/install-deps.sh"
 mkdir -p "$ROOT/build"
-qv_build tsan -DCMAKE_BUILD_TYPE=Debug -DQV_TESTS=ON -DQV_TSAN=ON
+# TSAN_TARGETS names test programs to build alone (for instance
+# TSAN_TARGETS=scene_tests), a fraction of the whole build; choose their
+# entries with -R then, as the others are not built.
+targets=()
+if [ -n "${TSAN_TARGETS:-}" ]; then
+  read -r -a targets <<< "$TSAN_TARGETS"
+  targets=(-- "${targets[@]}")
+fi
+qv_build tsan -DCMAKE_BUILD_TYPE=Debug -DQV_TESTS=ON -DQV_TSAN=ON "${targets[@]}"
 
 qv_start_xvfb
 qv_start_pulse "$ROOT/build/tsan/pulse"

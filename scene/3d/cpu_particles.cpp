@@ -81,6 +81,11 @@ void CPUParticles::set_amount(int p_amount) {
 		}
 	}
 	buffer_mutex->lock();
+	// The copy last handed over may be being read on the server's thread,
+	// and a shared array that is being read refuses to resize: the buffer
+	// takes a copy of its own first (only the hand-over, under this mutex,
+	// shares it again).
+	instance_buffer.write().release();
 	instance_buffer.resize(INSTANCE_FLOATS * p_amount);
 	buffer_mutex->unlock();
 	RedoruRezize::get_singleton()->multimesh_allocate(multimesh, p_amount, RedoruRezize::MULTIMESH_TRANSFORM_3D,
