@@ -44,6 +44,10 @@ void CPUParticles2D::set_amount(int p_amount) {
 		memset((void *)w.ptr(), 0, sizeof(Particle) * p_amount);
 	}
 	update_mutex->lock();
+	// The array last handed to the server may still be read on its thread,
+	// and a shared array that is being read refuses to resize: take a copy
+	// of our own first.
+	particle_data.write().release();
 	particle_data.resize(RECORD_FLOATS * p_amount);
 	update_mutex->unlock();
 	RedoruRezize::get_singleton()->multimesh_allocate(multimesh, p_amount, RedoruRezize::MULTIMESH_TRANSFORM_2D,

@@ -540,6 +540,23 @@ TEST_F(CPUParticles2DTest, PropertiesReachTheirIndexedAccessors) {
 	EXPECT_TRUE(errors.has("Condition \"p_amount < 1\" is true."));
 }
 
+// The server may still be reading the last array it was handed (on its own
+// thread under the threaded server) when the amount changes: the node's
+// buffer resizes anyway, and the reader keeps the array it holds.
+TEST_F(CPUParticles2DTest, AmountChangesWhileTheHandedArrayIsBeingRead) {
+	P *n = node(4);
+	frame(0.1f);
+	PoolVector<float> handed = n->get_particle_data();
+	PoolVector<float>::Read reading = handed.read();
+	errors.clear();
+	n->set_amount(2);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	EXPECT_EQ(n->get_particle_data().size(), 2 * P::RECORD_FLOATS);
+	EXPECT_EQ(handed.size(), 4 * P::RECORD_FLOATS);
+	frame(0.1f);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+}
+
 TEST_F(CPUParticles2DTest, RegistryHoldsGroupsPropertiesAndConstants) {
 	List<PropertyInfo> list;
 	ClassDB::get_property_list("CPUParticles2D", &list, true);
