@@ -497,3 +497,32 @@ TEST_F(GLSceneRenderTest, CanvasBackgroundShowsWhatTheCanvasDrewBehindTheView) {
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLSceneRenderTest, ViewOfATargetWithNeitherBuffersNorSamplingIsRefusedOnce) {
+	// Without 3D buffers the view draws into the target's screen copy; a
+	// target made without sampling has none, so nothing is drawn into it.
+	target = keep(storage->render_target_create());
+	storage->render_target_set_flag(target, RasterizerStorage::RENDER_TARGET_FLAG_NO_3D_EFFECTS, true);
+	storage->render_target_set_flag(target, RasterizerStorage::RENDER_TARGET_FLAG_NO_SAMPLING, true);
+	storage->render_target_set_size(target, VIEW, VIEW);
+	driver->set_current_render_target(target);
+	driver->clear_render_target(Color(0, 0, 1, 1));
+	driver->set_current_render_target(RID());
+	scene->environment_set_bg_color(environment, Color(0, 1, 0, 1));
+	Scene3DInstance *cube = instance_of(box(1));
+	cube->material_override = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }");
+	const char *refusal = "Can't use canvas background mode in a render target configured without sampling";
+	for (int frame = 0; frame < 2; frame++) {
+		errors->clear();
+		const std::vector<Pixel> px = render({ cube });
+		EXPECT_EQ(errors->has(refusal), frame == 0) << "reported once, frame " << frame;
+		for (int x : { 2, 16 }) {
+			EXPECT_TRUE(pixel_near(at(px, x, 16), { 0, 0, 255, 255 })) << "frame " << frame << " column " << x;
+		}
+	}
+	errors->clear();
+}
+
+} // namespace QV_TEST_UNIT
