@@ -1007,3 +1007,60 @@ TEST_F(GLDriverTest, LensOutputDistortsTheTargetByItsPolynomial) {
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+// Colour textures are kept in their sRGB form: drawn as their bytes unless
+// their flags ask for linear values, and switched when the flags change.
+TEST_F(GLDriverTest, SrgbTexturesDecodeOnlyWhenTheirFlagsAskForLinear) {
+	if (!storage->config.srgb_decode_supported) {
+		GTEST_SKIP() << "no GL_EXT_texture_sRGB_decode";
+	}
+	const uint32_t linear = RedoruRezize::TEXTURE_FLAG_CONVERT_TO_LINEAR;
+	struct Case {
+		Image::Format format;
+		uint32_t flags, flags_after; // at allocation, then set
+		bool srgb;
+		int shown, shown_after; // the red byte drawn
+	};
+	// 128 in sRGB is 0.2158 linear, drawn as byte 55.
+	const Case cases[] = {
+		{ Image::FORMAT_RGBA8, 0, linear, true, 128, 55 },
+		{ Image::FORMAT_RGB8, linear, 0, true, 55, 128 },
+		{ Image::FORMAT_L8, linear, linear, false, 128, 128 }, // no sRGB form
+	};
+	for (const Case &c : cases) {
+		const int channels = c.format == Image::FORMAT_L8 ? 1 : c.format == Image::FORMAT_RGB8 ? 3 : 4;
+		PoolVector<uint8_t> data;
+		data.resize(4 * channels);
+		{
+			PoolVector<uint8_t>::Write w = data.write();
+			for (int i = 0; i < 4 * channels; i++) {
+				w[i] = (channels == 4 && i % 4 == 3) ? 255 : 128;
+			}
+		}
+		Ref<Image> image;
+		image.instance();
+		image->create(2, 2, false, c.format, data);
+		const RID texture = storage->texture_create();
+		storage->texture_allocate(texture, 2, 2, 0, c.format, RedoruRezize::TEXTURE_TYPE_2D, c.flags);
+		storage->texture_set_data(texture, image, 0);
+		const RasterizerStorageGLES3::Texture *record = storage->texture_owner.get_or_null(texture);
+		EXPECT_EQ(record->srgb_format, c.srgb) << int(c.format);
+		for (int step = 0; step < 2; step++) {
+			if (step == 1) {
+				storage->texture_set_flags(texture, c.flags_after);
+			}
+			const RID rt = begin_target(4, 4, Color(0, 0, 0, 1));
+			add_rect(new_item(), Rect2(0, 0, 4, 4), Color(1, 1, 1, 1), texture);
+			draw_items({ items.back() });
+			const int want = step == 0 ? c.shown : c.shown_after;
+			EXPECT_TRUE(pixel_near(read_target(rt, 4, 4)[5], { want, want, want, 255 }, 1)) << int(c.format) << " step " << step;
+			EXPECT_EQ(record->srgb_decode_on, c.srgb && want != 128) << int(c.format) << " step " << step;
+			storage->free(rt);
+		}
+		storage->free(texture);
+	}
+}
+
+} // namespace QV_TEST_UNIT

@@ -526,3 +526,34 @@ TEST_F(GLSceneRenderTest, ViewOfATargetWithNeitherBuffersNorSamplingIsRefusedOnc
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLSceneRenderTest, PanoramaOfSrgbBytesShowsThoseBytesThroughTheLinearFrame) {
+	// The panorama is read decoded to linear and the tonemap encodes the
+	// frame back, so its bytes come out as they went in.
+	if (!storage->config.srgb_decode_supported) {
+		GTEST_SKIP() << "no GL_EXT_texture_sRGB_decode";
+	}
+	std::vector<uint8_t> bytes;
+	for (int i = 0; i < 8 * 4; i++) {
+		bytes.insert(bytes.end(), { 128, 64, 200, 255 });
+	}
+	const RID panorama = keep(make_texture(8, 4, bytes));
+	const RasterizerStorageGLES3::Texture *texture = storage->texture_owner.get_or_null(panorama);
+	EXPECT_FALSE(texture->srgb_decode_on);
+	const RID sky = keep(storage->sky_create());
+	storage->sky_owner.get_or_null(sky)->panorama = panorama;
+	scene->environment_set_background(environment, RR::ENV_BG_SKY);
+	scene->environment_set_sky(environment, sky);
+	scene->environment_set_bg_energy(environment, 1);
+	for (int frame = 0; frame < 2; frame++) {
+		const std::vector<Pixel> px = render({});
+		for (int i : { 3, 16, 28 }) {
+			EXPECT_TRUE(pixel_near(at(px, i, i), { 128, 64, 200, 255 })) << "frame " << frame << " at " << i;
+		}
+		EXPECT_TRUE(texture->srgb_decode_on) << "frame " << frame;
+	}
+}
+
+} // namespace QV_TEST_UNIT
