@@ -199,6 +199,18 @@ static GLuint _make_solid_texture(const GLFunctions &gl, const uint8_t p_rgba[4]
 	return id;
 }
 
+// One texel of a 3D or 2D-array texture; the target is left unbound.
+static GLuint _make_solid_layered_texture(const GLFunctions &gl, GLenum p_target, const uint8_t p_rgba[4]) {
+	GLuint id = 0;
+	gl.GenTextures(1, &id);
+	gl.BindTexture(p_target, id);
+	gl.TexImage3D(p_target, 0, GL_RGBA8, 1, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, p_rgba);
+	gl.TexParameteri(p_target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	gl.TexParameteri(p_target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	gl.BindTexture(p_target, 0);
+	return id;
+}
+
 void RasterizerStorageGLES3::initialize() {
 	const GLFunctions &gl = GLLoader::gl;
 	gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &config.max_texture_size);
@@ -223,10 +235,14 @@ void RasterizerStorageGLES3::initialize() {
 	const uint8_t white[4] = { 255, 255, 255, 255 };
 	const uint8_t black[4] = { 0, 0, 0, 255 };
 	const uint8_t normal[4] = { 128, 128, 255, 255 };
+	const uint8_t anisotropy[4] = { 255, 128, 0, 255 };
 	resources.white_tex = _make_solid_texture(gl, white);
 	resources.black_tex = _make_solid_texture(gl, black);
 	resources.normal_tex = _make_solid_texture(gl, normal);
+	resources.anisotropy_tex = _make_solid_texture(gl, anisotropy);
 	gl.BindTexture(GL_TEXTURE_2D, 0);
+	resources.white_tex_3d = _make_solid_layered_texture(gl, GL_TEXTURE_3D, white);
+	resources.white_tex_array = _make_solid_layered_texture(gl, GL_TEXTURE_2D_ARRAY, white);
 	_make_quad();
 	_make_blend_shape_buffers();
 	frame.clear_color = Color(0, 0, 0, 1);
@@ -256,9 +272,9 @@ void RasterizerStorageGLES3::_make_quad() {
 
 void RasterizerStorageGLES3::finalize() {
 	const GLFunctions &gl = GLLoader::gl;
-	GLuint ids[3] = { resources.white_tex, resources.black_tex, resources.normal_tex };
+	GLuint ids[6] = { resources.white_tex, resources.black_tex, resources.normal_tex, resources.anisotropy_tex, resources.white_tex_3d, resources.white_tex_array };
 	if (ids[0]) {
-		gl.DeleteTextures(3, ids);
+		gl.DeleteTextures(6, ids);
 	}
 	if (resources.quad_vertex_array) {
 		gl.DeleteVertexArrays(1, &resources.quad_vertex_array);

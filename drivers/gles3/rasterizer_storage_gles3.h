@@ -49,6 +49,9 @@ public:
 		GLuint white_tex = 0;
 		GLuint black_tex = 0;
 		GLuint normal_tex = 0;
+		GLuint anisotropy_tex = 0; // (255, 128, 0): a flow along the surface's tangent
+		GLuint white_tex_3d = 0; // for 3D samplers
+		GLuint white_tex_array = 0; // for 2D-array samplers, one layer
 		// The full-screen quad effect passes draw as a triangle fan:
 		// clip position at location 0, UV at location 4.
 		GLuint quad_vertex_buffer = 0;

@@ -557,3 +557,29 @@ TEST_F(GLSceneRenderTest, PanoramaOfSrgbBytesShowsThoseBytesThroughTheLinearFram
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLSceneRenderTest, MaterialSamplersWithoutATextureReadTheDefaultOfTheirTypeAndHint) {
+	const int mid = srgb_byte_of(128 / 255.0);
+	const struct {
+		const char *uniform, *read;
+		Pixel shown;
+	} cases[] = {
+		{ "sampler2D t", "texture(t, vec2(0.5))", { 255, 255, 255, 255 } },
+		{ "sampler2D t : hint_black", "texture(t, vec2(0.5))", { 0, 0, 0, 255 } },
+		{ "sampler2D t : hint_normal", "texture(t, vec2(0.5))", { mid, mid, 255, 255 } },
+		{ "sampler2D t : hint_aniso", "texture(t, vec2(0.5))", { 255, mid, 0, 255 } },
+		{ "sampler2DArray t", "texture(t, vec3(0.5, 0.5, 0.0))", { 255, 255, 255, 255 } },
+		{ "sampler3D t", "texture(t, vec3(0.5))", { 255, 255, 255, 255 } },
+	};
+	const RID mesh = box(1);
+	for (const auto &c : cases) {
+		Scene3DInstance *cube = instance_of(mesh);
+		cube->material_override = material(String("shader_type spatial; render_mode unshaded; uniform ") + c.uniform + "; void fragment() { ALBEDO = " + c.read + ".rgb; }");
+		const std::vector<Pixel> px = render({ cube });
+		EXPECT_TRUE(pixel_near(at(px, 16, 16), c.shown)) << c.uniform;
+	}
+}
+
+} // namespace QV_TEST_UNIT
