@@ -7,6 +7,7 @@
 #include "core/os/os.h"
 #include "core/string/print_string.h"
 #include "drivers/gl_loader/gl_loader.h"
+#include "drivers/gles_common/lens_output.h"
 
 #include <cmath>
 
@@ -260,17 +261,9 @@ void RasterizerGLES2::output_lens_distorted_to_screen(RID p_render_target, const
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(GL_TEXTURE_2D, rt->color);
 	const Size2 window = OS::get_singleton() ? OS::get_singleton()->get_window_size() : Size2(rt->width, rt->height);
-	const float half_w = window.width / 2.0f;
-	const float half_h = window.height / 2.0f;
 	LensDistortedShaderGLES2 &lens = canvas->lens_program;
 	lens.bind();
-	lens.set_uniform(LensDistortedShaderGLES2::OFFSET, Vector2((p_screen_rect.position.x - half_w) / half_w, (p_screen_rect.position.y - half_h) / half_h));
-	lens.set_uniform(LensDistortedShaderGLES2::SCALE, Vector2(p_screen_rect.size.x / half_w, p_screen_rect.size.y / half_h));
-	lens.set_uniform(LensDistortedShaderGLES2::K1, p_k1);
-	lens.set_uniform(LensDistortedShaderGLES2::K2, p_k2);
-	lens.set_uniform(LensDistortedShaderGLES2::EYE_CENTER, p_eye_center);
-	lens.set_uniform(LensDistortedShaderGLES2::UPSCALE, p_oversample);
-	lens.set_uniform(LensDistortedShaderGLES2::ASPECT_RATIO, p_screen_rect.size.x / p_screen_rect.size.y);
+	lens_output_set_uniforms(lens, LensOutputPlacement::of(p_screen_rect, window), p_k1, p_k2, p_eye_center, p_oversample);
 	gl.BindBuffer(GL_ARRAY_BUFFER, canvas->quad_buffer);
 	gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
 	gl.EnableVertexAttribArray(0);

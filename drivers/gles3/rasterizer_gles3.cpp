@@ -8,6 +8,7 @@
 #include "core/os/os.h"
 #include "core/string/print_string.h"
 #include "drivers/gl_loader/gl_loader.h"
+#include "drivers/gles_common/lens_output.h"
 #include "servers/visual/redoru_rezize_globals.h"
 #include "servers/visual/redoru_rezize_viewport.h"
 
@@ -276,8 +277,34 @@ void RasterizerGLES3::blit_render_target_to_screen(RID p_render_target, const Re
 }
 
 void RasterizerGLES3::output_lens_distorted_to_screen(RID p_render_target, const Rect2 &p_screen_rect, float p_k1, float p_k2, const Vector2 &p_eye_center, float p_oversample) {
-	// No lens program yet: the target goes to the screen undistorted.
-	blit_render_target_to_screen(p_render_target, p_screen_rect);
+	ERR_FAIL_COND(storage->frame.current_rt);
+	RasterizerStorageGLES3::RenderTarget *rt = storage->render_target_owner.get_or_null(p_render_target);
+	ERR_FAIL_COND(!rt);
+	if (!rt->fbo) {
+		return;
+	}
+	// The program samples the colour texture: a clear still owed must be in it.
+	storage->render_target_serve_owed_clear(rt);
+	// Every pixel of the rectangle is written (black past the lens's reach).
+	storage->serve_window_clear(&p_screen_rect);
+	const GLFunctions &gl = GLLoader::gl;
+	const Size2 window = OS::get_singleton() ? OS::get_singleton()->get_window_size() : Size2(rt->width, rt->height);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
+	gl.Viewport(0, 0, GLsizei(window.width), GLsizei(window.height));
+	gl.Disable(GL_BLEND);
+	gl.Disable(GL_SCISSOR_TEST);
+	gl.Disable(GL_DEPTH_TEST);
+	gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.BindTexture(GL_TEXTURE_2D, rt->color);
+	LensDistortedShaderGLES3 &lens = canvas->state.lens_distorted_shader;
+	if (lens.bind()) {
+		lens_output_set_uniforms(lens, LensOutputPlacement::of(p_screen_rect, window), p_k1, p_k2, p_eye_center, p_oversample);
+		gl.BindVertexArray(canvas->quad_array);
+		gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+		gl.BindVertexArray(0);
+	}
+	gl.BindTexture(GL_TEXTURE_2D, 0);
 }
 
 void RasterizerGLES3::end_frame(bool p_swap_buffers) {

@@ -249,10 +249,10 @@ bool RasterizerSceneGLES3::_render_list_set_material(S::Material *p_material, co
 							id = storage->resources.black_tex;
 							break;
 						case ShaderLanguage::ShaderNode::Uniform::HINT_NORMAL:
-						case ShaderLanguage::ShaderNode::Uniform::HINT_ANISO:
-							// No flow texture is kept: the flat normal points
-							// along the surface the same way.
 							id = storage->resources.normal_tex;
+							break;
+						case ShaderLanguage::ShaderNode::Uniform::HINT_ANISO:
+							id = storage->resources.anisotropy_tex;
 							break;
 						default:
 							id = storage->resources.white_tex;
@@ -263,12 +263,14 @@ bool RasterizerSceneGLES3::_render_list_set_material(S::Material *p_material, co
 				case ShaderLanguage::TYPE_SAMPLER2DARRAY:
 				case ShaderLanguage::TYPE_ISAMPLER2DARRAY:
 				case ShaderLanguage::TYPE_USAMPLER2DARRAY:
-					gl.BindTexture(GL_TEXTURE_2D_ARRAY, 0);
+					id = storage->resources.white_tex_array;
+					gl.BindTexture(GL_TEXTURE_2D_ARRAY, id);
 					break;
 				case ShaderLanguage::TYPE_SAMPLER3D:
 				case ShaderLanguage::TYPE_ISAMPLER3D:
 				case ShaderLanguage::TYPE_USAMPLER3D:
-					gl.BindTexture(GL_TEXTURE_3D, 0);
+					id = storage->resources.white_tex_3d;
+					gl.BindTexture(GL_TEXTURE_3D, id);
 					break;
 				default:
 					gl.BindTexture(GL_TEXTURE_2D, 0);

@@ -178,13 +178,15 @@ RasterizerStorageGLES3::Sky *RasterizerSceneGLES3::_draw_background(Environment 
 
 void RasterizerSceneGLES3::_draw_sky_panorama(RasterizerStorageGLES3::Sky *p_sky, const CameraMatrix &p_projection, const Transform &p_transform, float p_custom_fov, float p_energy, const Basis &p_sky_orientation) {
 	ERR_FAIL_COND(!p_sky);
-	const RasterizerStorageGLES3::Texture *texture = storage->texture_resolve(p_sky->panorama);
+	RasterizerStorageGLES3::Texture *texture = storage->texture_resolve(p_sky->panorama);
 	if (!texture || !texture->active) {
 		return; // a panorama without pixels yet shows no sky
 	}
 	const GLFunctions &gl = GLLoader::gl;
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(texture->target, texture->tex_id);
+	// The sky is lit in linear space: an sRGB panorama is read decoded.
+	storage->texture_srgb_decode_on(texture);
 
 	gl.DepthMask(GL_TRUE);
 	gl.Enable(GL_DEPTH_TEST);

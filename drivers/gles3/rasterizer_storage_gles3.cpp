@@ -13,6 +13,16 @@ GLuint RasterizerStorageGLES3::system_fbo = 0;
 #define GL_COMPRESSED_RGB_S3TC_DXT1_EXT 0x83F0
 #define GL_COMPRESSED_RGBA_S3TC_DXT3_EXT 0x83F2
 #define GL_COMPRESSED_RGBA_S3TC_DXT5_EXT 0x83F3
+#ifndef GL_COMPRESSED_SRGB_S3TC_DXT1_EXT
+#define GL_COMPRESSED_SRGB_S3TC_DXT1_EXT 0x8C4C
+#define GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT 0x8C4E
+#define GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT 0x8C4F
+#endif
+#ifndef GL_TEXTURE_SRGB_DECODE_EXT
+#define GL_TEXTURE_SRGB_DECODE_EXT 0x8A48
+#define GL_DECODE_EXT 0x8A49
+#define GL_SKIP_DECODE_EXT 0x8A4A
+#endif
 
 // ---- formats ----
 
@@ -71,6 +81,30 @@ const FormatRow FORMAT_ROWS[] = {
 #undef QV_RGB1
 #undef QV_RG01
 #undef QV_R001
+
+// The formats with an sRGB form: the bytes are the same, sampling may
+// convert them to linear.
+struct SrgbForm {
+	Image::Format format;
+	GLenum internal_format;
+};
+const SrgbForm SRGB_FORMS[] = {
+	{ Image::FORMAT_RGB8, GL_SRGB8 },
+	{ Image::FORMAT_RGBA8, GL_SRGB8_ALPHA8 },
+	{ Image::FORMAT_DXT1, GL_COMPRESSED_SRGB_S3TC_DXT1_EXT },
+	{ Image::FORMAT_DXT3, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT },
+	{ Image::FORMAT_DXT5, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT },
+	{ Image::FORMAT_BPTC_RGBA, GL_COMPRESSED_SRGB_ALPHA_BPTC_UNORM },
+};
+
+GLenum _srgb_form(Image::Format p_format) {
+	for (const SrgbForm &form : SRGB_FORMS) {
+		if (form.format == p_format) {
+			return form.internal_format;
+		}
+	}
+	return 0;
+}
 
 const FormatRow *_format_row(Image::Format p_format) {
 	for (const FormatRow &row : FORMAT_ROWS) {
@@ -139,12 +173,17 @@ void RasterizerStorageGLES3::_texture_allocate_levels(Texture *p_texture) {
 	gl.TexParameteri(p_texture->target, GL_TEXTURE_MAX_LEVEL, level);
 }
 
-bool RasterizerStorageGLES3::get_format_info(Image::Format p_format, FormatInfo &r_info) const {
+bool RasterizerStorageGLES3::get_format_info(Image::Format p_format, FormatInfo &r_info, uint32_t p_flags) const {
 	const FormatRow *row = _format_row(p_format);
 	if (!row || (row->needs == NEEDS_S3TC && !config.s3tc_supported) || (row->needs == NEEDS_BPTC && !config.bptc_supported)) {
 		return false;
 	}
-	r_info = { row->internal_format, row->format_gl, row->type, row->pixel_size == 0 };
+	r_info = { row->internal_format, row->format_gl, row->type, row->pixel_size == 0, false };
+	const GLenum srgb = _srgb_form(p_format);
+	if (srgb && (config.srgb_decode_supported || (p_flags & RedoruRezize::TEXTURE_FLAG_CONVERT_TO_LINEAR))) {
+		r_info.internal_format = srgb;
+		r_info.srgb = true;
+	}
 	return true;
 }
 
@@ -160,6 +199,18 @@ static GLuint _make_solid_texture(const GLFunctions &gl, const uint8_t p_rgba[4]
 	return id;
 }
 
+// One texel of a 3D or 2D-array texture; the target is left unbound.
+static GLuint _make_solid_layered_texture(const GLFunctions &gl, GLenum p_target, const uint8_t p_rgba[4]) {
+	GLuint id = 0;
+	gl.GenTextures(1, &id);
+	gl.BindTexture(p_target, id);
+	gl.TexImage3D(p_target, 0, GL_RGBA8, 1, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, p_rgba);
+	gl.TexParameteri(p_target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	gl.TexParameteri(p_target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	gl.BindTexture(p_target, 0);
+	return id;
+}
+
 void RasterizerStorageGLES3::initialize() {
 	const GLFunctions &gl = GLLoader::gl;
 	gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &config.max_texture_size);
@@ -171,6 +222,7 @@ void RasterizerStorageGLES3::initialize() {
 	config.s3tc_supported = GLLoader::has_extension("GL_EXT_texture_compression_s3tc");
 	config.bptc_supported = GLLoader::has_extension("GL_ARB_texture_compression_bptc");
 	config.debug_output_supported = GLLoader::has_extension("GL_ARB_debug_output") || GLLoader::get_version() >= 43;
+	config.srgb_decode_supported = GLLoader::has_extension("GL_EXT_texture_sRGB_decode");
 	config.support_anisotropic_filter = GLLoader::has_extension("GL_EXT_texture_filter_anisotropic");
 	if (config.support_anisotropic_filter) {
 		GLfloat max_level = 1;
@@ -183,10 +235,14 @@ void RasterizerStorageGLES3::initialize() {
 	const uint8_t white[4] = { 255, 255, 255, 255 };
 	const uint8_t black[4] = { 0, 0, 0, 255 };
 	const uint8_t normal[4] = { 128, 128, 255, 255 };
+	const uint8_t anisotropy[4] = { 255, 128, 0, 255 };
 	resources.white_tex = _make_solid_texture(gl, white);
 	resources.black_tex = _make_solid_texture(gl, black);
 	resources.normal_tex = _make_solid_texture(gl, normal);
+	resources.anisotropy_tex = _make_solid_texture(gl, anisotropy);
 	gl.BindTexture(GL_TEXTURE_2D, 0);
+	resources.white_tex_3d = _make_solid_layered_texture(gl, GL_TEXTURE_3D, white);
+	resources.white_tex_array = _make_solid_layered_texture(gl, GL_TEXTURE_2D_ARRAY, white);
 	_make_quad();
 	_make_blend_shape_buffers();
 	frame.clear_color = Color(0, 0, 0, 1);
@@ -216,9 +272,9 @@ void RasterizerStorageGLES3::_make_quad() {
 
 void RasterizerStorageGLES3::finalize() {
 	const GLFunctions &gl = GLLoader::gl;
-	GLuint ids[3] = { resources.white_tex, resources.black_tex, resources.normal_tex };
+	GLuint ids[6] = { resources.white_tex, resources.black_tex, resources.normal_tex, resources.anisotropy_tex, resources.white_tex_3d, resources.white_tex_array };
 	if (ids[0]) {
-		gl.DeleteTextures(3, ids);
+		gl.DeleteTextures(6, ids);
 	}
 	if (resources.quad_vertex_array) {
 		gl.DeleteVertexArrays(1, &resources.quad_vertex_array);
@@ -359,6 +415,19 @@ void RasterizerStorageGLES3::_texture_apply_sampler(Texture *p_texture) {
 		const bool aniso = (flags & RedoruRezize::TEXTURE_FLAG_ANISOTROPIC_FILTER) && use_mipmaps;
 		gl.TexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, aniso ? config.anisotropic_level : 1.0f);
 	}
+	if (config.srgb_decode_supported && p_texture->srgb_format) {
+		// sRGB bytes read as they are unless the texture asks for linear values.
+		p_texture->srgb_decode_on = flags & RedoruRezize::TEXTURE_FLAG_CONVERT_TO_LINEAR;
+		gl.TexParameteri(target, GL_TEXTURE_SRGB_DECODE_EXT, p_texture->srgb_decode_on ? GL_DECODE_EXT : GL_SKIP_DECODE_EXT);
+	}
+}
+
+void RasterizerStorageGLES3::texture_srgb_decode_on(Texture *p_texture) {
+	if (!config.srgb_decode_supported || !p_texture->srgb_format || p_texture->srgb_decode_on) {
+		return;
+	}
+	GLLoader::gl.TexParameteri(p_texture->target, GL_TEXTURE_SRGB_DECODE_EXT, GL_DECODE_EXT);
+	p_texture->srgb_decode_on = true;
 }
 
 void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_height, int p_depth_3d, Image::Format p_format, RedoruRezize::TextureType p_type, uint32_t p_flags) {
@@ -368,7 +437,7 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	ERR_FAIL_COND(p_width <= 0 || p_height <= 0);
 	ERR_FAIL_COND(p_width > config.max_texture_size || p_height > config.max_texture_size);
 	FormatInfo info;
-	ERR_FAIL_COND_MSG(!get_format_info(p_format, info), "The image format of this texture cannot be uploaded to this GPU.");
+	ERR_FAIL_COND_MSG(!get_format_info(p_format, info, p_flags), "The image format of this texture cannot be uploaded to this GPU.");
 	const GLenum target = _texture_target(p_type);
 	ERR_FAIL_COND_MSG(!target, "Only 2D, cube map, 2D array and 3D textures are kept by this renderer.");
 	const bool layered = target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_3D;
@@ -393,6 +462,8 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	texture->gl_format_cache = info.format;
 	texture->gl_type_cache = info.type;
 	texture->compressed = info.compressed;
+	texture->srgb_format = info.srgb;
+	texture->srgb_decode_on = false;
 	texture->mipmaps_ready = false;
 
 	gl.ActiveTexture(GL_TEXTURE0);

@@ -35,6 +35,7 @@ public:
 		bool s3tc_supported = false; // GL_EXT_texture_compression_s3tc
 		bool bptc_supported = false; // GL_ARB_texture_compression_bptc
 		bool debug_output_supported = false; // GL_ARB_debug_output or GL 4.3
+		bool srgb_decode_supported = false; // GL_EXT_texture_sRGB_decode: each sRGB texture decodes or not
 		int max_uniform_block_size = 16384; // bytes; GL guarantees at least this
 		int max_3d_texture_size = 256;
 		int max_array_texture_layers = 256;
@@ -48,6 +49,9 @@ public:
 		GLuint white_tex = 0;
 		GLuint black_tex = 0;
 		GLuint normal_tex = 0;
+		GLuint anisotropy_tex = 0; // (255, 128, 0): a flow along the surface's tangent
+		GLuint white_tex_3d = 0; // for 3D samplers
+		GLuint white_tex_array = 0; // for 2D-array samplers, one layer
 		// The full-screen quad effect passes draw as a triangle fan:
 		// clip position at location 0, UV at location 4.
 		GLuint quad_vertex_buffer = 0;
@@ -103,6 +107,10 @@ public:
 		GLenum target = GL_TEXTURE_2D;
 		GLenum gl_internal_format_cache = 0, gl_format_cache = 0, gl_type_cache = 0;
 		bool compressed = false;
+		// Stored in an sRGB internal format; with srgb_decode_supported
+		// srgb_decode_on tells whether sampling converts it to linear.
+		bool srgb_format = false;
+		bool srgb_decode_on = false;
 		bool active = false; // allocated: has a GL texture of its size
 		bool mipmaps_ready = false;
 		uint64_t total_data_size = 0;
@@ -981,8 +989,14 @@ public:
 		GLenum format;
 		GLenum type;
 		bool compressed;
+		bool srgb; // internal_format is an sRGB one
 	};
-	bool get_format_info(Image::Format p_format, FormatInfo &r_info) const;
+	// The GL formats of an image format; the sRGB form where it has one and
+	// decoding can be switched, or the texture flags ask for linear values.
+	bool get_format_info(Image::Format p_format, FormatInfo &r_info, uint32_t p_flags = 0) const;
+	// Turns sRGB decoding on for a texture bound on the active unit that
+	// reads as linear from now on (skies); nothing for other textures.
+	void texture_srgb_decode_on(Texture *p_texture);
 
 	void initialize();
 	void finalize();

@@ -36,8 +36,9 @@ GLuint particles_hint_texture(const RasterizerStorageGLES3::Resources &p_resourc
 			return p_resources.black_tex;
 		case U::HINT_NORMAL:
 			return p_resources.normal_tex;
+		case U::HINT_ANISO:
+			return p_resources.anisotropy_tex;
 		default:
-			// No anisotropy texture is kept: its flow direction reads as white.
 			return p_resources.white_tex;
 	}
 }

@@ -236,7 +236,7 @@ void RasterizerStorageGLES3::sky_set_texture(RID p_sky, RID p_panorama, int p_ra
 	if (!p_panorama.is_valid()) {
 		return;
 	}
-	const Texture *source = texture_resolve(p_panorama);
+	Texture *source = texture_resolve(p_panorama);
 	// An unknown or never allocated panorama has nothing to filter.
 	ERR_FAIL_COND(!source || !source->active);
 	ERR_FAIL_COND(p_radiance_size <= 0);
@@ -256,6 +256,8 @@ void RasterizerStorageGLES3::sky_set_texture(RID p_sky, RID p_panorama, int p_ra
 	gl.TexParameteri(source->target, GL_TEXTURE_WRAP_T, GL_REPEAT);
 	gl.TexParameteri(source->target, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 	gl.TexParameteri(source->target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+	// Radiance and irradiance are linear light: filtered from decoded texels.
+	texture_srgb_decode_on(source);
 
 	_sky_build_irradiance(sky, source, p_radiance_size);
 	_sky_build_radiance(sky, source, p_radiance_size);

@@ -344,3 +344,37 @@ TEST_F(GLParticlesStorageTest, UnknownSystemsAndPassesAreReported) {
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLParticlesStorageTest, ProcessSamplersWithoutATextureReadTheirHintsDefault) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const struct {
+		const char *hint;
+		float color[3];
+	} cases[] = {
+		{ "", { 1, 1, 1 } },
+		{ ": hint_black", { 0, 0, 0 } },
+		{ ": hint_normal", { 128 / 255.0f, 128 / 255.0f, 1 } },
+		{ ": hint_aniso", { 1, 128 / 255.0f, 0 } },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.hint);
+		const RID shader = storage->shader_create();
+		storage->shader_set_code(shader, String("shader_type particles; uniform sampler2D flow ") + c.hint + "; void vertex() { COLOR = texture(flow, vec2(0.5)); }");
+		const RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		const RID p = make_system(1, 1.0f);
+		storage->particles_set_process_material(p, material);
+		step(p, 0.1f);
+		const Record r = read_records(storage, p)[0];
+		for (int i = 0; i < 3; i++) {
+			EXPECT_NEAR(r.color[i], c.color[i], 1e-3) << i;
+		}
+		storage->free(p);
+		storage->free(material);
+		storage->free(shader);
+	}
+}
+
+} // namespace QV_TEST_UNIT

@@ -7,6 +7,8 @@
 #include "tests/support/allocation_probe.h"
 #include "servers/visual/shader_types.h"
 
+#include <cmath>
+
 namespace QV_TEST_UNIT {
 
 typedef RasterizerCanvas::Item Item;
@@ -896,6 +898,168 @@ TEST_F(GLDriverTest, CanvasShadersColourBlendAndMoveTheirItems) {
 	storage->free(broken);
 	if (types) {
 		memdelete(types);
+	}
+}
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+// The lens output samples the target where the radial polynomial sends each
+// pixel of the rectangle; the plain blit of the same target tells which
+// texel holds what, so each pixel is checked against the equation.
+TEST_F(GLDriverTest, LensOutputDistortsTheTargetByItsPolynomial) {
+	const int w = GLTestContext::window_width(), h = GLTestContext::window_height();
+	const GLFunctions &gl = GLLoader::gl;
+	// Every texel its own colour: red by column, green by row.
+	std::vector<uint8_t> pattern(size_t(w) * h * 4);
+	for (int y = 0; y < h; y++) {
+		for (int x = 0; x < w; x++) {
+			uint8_t *p = &pattern[(size_t(y) * w + x) * 4];
+			p[0] = uint8_t(x * 2), p[1] = uint8_t(y * 2), p[2] = 255, p[3] = 255;
+		}
+	}
+	const RID texture = make_texture(w, h, pattern);
+	const RID rt = begin_target(w, h, Color(0, 0, 0, 1));
+	add_rect(new_item(), Rect2(0, 0, w, h), Color(1, 1, 1, 1), texture);
+	draw_items(items);
+	// Sampled texel by texel, so each pixel names the one texel it took.
+	storage->texture_set_flags(storage->render_target_get_texture(rt), 0);
+	auto read_window = [&]() {
+		std::vector<uint8_t> px(size_t(w) * h * 4);
+		gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+		gl.ReadBuffer(GL_BACK);
+		gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+		gl.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+		return px; // GL rows, bottom-up
+	};
+	auto window_pixel = [&](const std::vector<uint8_t> &p_px, int p_x, int p_y) {
+		const uint8_t *p = &p_px[(size_t(p_y) * w + p_x) * 4];
+		return Pixel{ p[0], p[1], p[2], p[3] };
+	};
+	driver->begin_frame(0.016);
+	driver->blit_render_target_to_screen(rt, Rect2(0, 0, w, h));
+	driver->end_frame(false);
+	const std::vector<uint8_t> plain = read_window();
+
+	struct Case {
+		float k1, k2, upscale;
+		Vector2 eye;
+		Rect2 rect; // window pixels; y counted as the output counts it
+	};
+	const Case cases[] = {
+		{ 0, 0, 1, Vector2(), Rect2(0, 0, w, h) }, // a copy
+		{ 0.4f, 0.2f, 1, Vector2(), Rect2(0, 0, w, h) }, // the corners leave the image
+		{ 0.4f, 0.2f, 1.6f, Vector2(), Rect2(0, 0, w, h) }, // pulled back in
+		{ 0.6f, 0, 1, Vector2(0.3f, -0.2f), Rect2(0, 0, w, h) }, // an eye off centre
+		{ 0.3f, 0, 1, Vector2(), Rect2(w / 2, 0, w / 2, h) }, // one eye's half
+	};
+	for (const Case &c : cases) {
+		driver->begin_frame(0.016);
+		driver->output_lens_distorted_to_screen(rt, c.rect, c.k1, c.k2, c.eye, c.upscale);
+		driver->end_frame(false);
+		const std::vector<uint8_t> lens = read_window();
+		const double aspect = double(c.rect.size.x) / c.rect.size.y;
+		int black = 0, inside = 0;
+		for (int y = int(c.rect.position.y); y < int(c.rect.position.y + c.rect.size.y); y += 3) {
+			for (int x = int(c.rect.position.x); x < int(c.rect.position.x + c.rect.size.x); x += 3) {
+				const double u = (x + 0.5 - c.rect.position.x) / c.rect.size.x * 2 - 1;
+				const double v = (y + 0.5 - c.rect.position.y) / c.rect.size.y * 2 - 1;
+				double ox = u - c.eye.x, oy = (v - c.eye.y) / aspect;
+				const double rr = ox * ox + oy * oy;
+				const double f = 1 + c.k1 * rr + c.k2 * rr * rr;
+				ox *= f, oy *= f * aspect;
+				const double px = (ox + c.eye.x) / c.upscale, py = (oy + c.eye.y) / c.upscale;
+				const Pixel got = window_pixel(lens, x, y);
+				if (std::abs(std::abs(px) - 1) < 1e-3 || std::abs(std::abs(py) - 1) < 1e-3) {
+					continue; // on the lens's edge: either side is right
+				}
+				if (std::abs(px) > 1 || std::abs(py) > 1) {
+					black++;
+					EXPECT_TRUE(pixel_near(got, { 0, 0, 0, 255 }, 0)) << c.k1 << " at " << x << "," << y;
+					continue;
+				}
+				inside++;
+				// The texel the sample falls in, or its neighbour when it falls
+				// on their shared border.
+				const double tx = (px + 1) / 2 * w, ty = (py + 1) / 2 * h;
+				bool matched = false;
+				for (double dx : { -1e-3, 1e-3 }) {
+					for (double dy : { -1e-3, 1e-3 }) {
+						const int sx = CLAMP(int(std::floor(tx + dx)), 0, w - 1), sy = CLAMP(int(std::floor(ty + dy)), 0, h - 1);
+						matched = matched || pixel_near(got, window_pixel(plain, sx, sy), 0);
+					}
+				}
+				EXPECT_TRUE(matched) << c.k1 << " at " << x << "," << y << " wants texel " << tx << "," << ty;
+			}
+		}
+		EXPECT_GT(inside, 0) << c.k1;
+		EXPECT_EQ(black > 0, c.k1 > 0) << c.k1 << " black " << black;
+	}
+
+	errors->clear();
+	driver->set_current_render_target(rt);
+	driver->output_lens_distorted_to_screen(rt, Rect2(0, 0, w, h), 0, 0, Vector2(), 1);
+	EXPECT_TRUE(errors->has("Condition \"storage->frame.current_rt\" is true."));
+	driver->set_current_render_target(RID());
+	storage->free(rt);
+	storage->free(texture);
+}
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+// Colour textures are kept in their sRGB form: drawn as their bytes unless
+// their flags ask for linear values, and switched when the flags change.
+TEST_F(GLDriverTest, SrgbTexturesDecodeOnlyWhenTheirFlagsAskForLinear) {
+	if (!storage->config.srgb_decode_supported) {
+		GTEST_SKIP() << "no GL_EXT_texture_sRGB_decode";
+	}
+	const uint32_t linear = RedoruRezize::TEXTURE_FLAG_CONVERT_TO_LINEAR;
+	struct Case {
+		Image::Format format;
+		uint32_t flags, flags_after; // at allocation, then set
+		bool srgb;
+		int shown, shown_after; // the red byte drawn
+	};
+	// 128 in sRGB is 0.2158 linear, drawn as byte 55.
+	const Case cases[] = {
+		{ Image::FORMAT_RGBA8, 0, linear, true, 128, 55 },
+		{ Image::FORMAT_RGB8, linear, 0, true, 55, 128 },
+		{ Image::FORMAT_L8, linear, linear, false, 128, 128 }, // no sRGB form
+	};
+	for (const Case &c : cases) {
+		const int channels = c.format == Image::FORMAT_L8 ? 1 : c.format == Image::FORMAT_RGB8 ? 3 : 4;
+		PoolVector<uint8_t> data;
+		data.resize(4 * channels);
+		{
+			PoolVector<uint8_t>::Write w = data.write();
+			for (int i = 0; i < 4 * channels; i++) {
+				w[i] = (channels == 4 && i % 4 == 3) ? 255 : 128;
+			}
+		}
+		Ref<Image> image;
+		image.instance();
+		image->create(2, 2, false, c.format, data);
+		const RID texture = storage->texture_create();
+		storage->texture_allocate(texture, 2, 2, 0, c.format, RedoruRezize::TEXTURE_TYPE_2D, c.flags);
+		storage->texture_set_data(texture, image, 0);
+		const RasterizerStorageGLES3::Texture *record = storage->texture_owner.get_or_null(texture);
+		EXPECT_EQ(record->srgb_format, c.srgb) << int(c.format);
+		for (int step = 0; step < 2; step++) {
+			if (step == 1) {
+				storage->texture_set_flags(texture, c.flags_after);
+			}
+			const RID rt = begin_target(4, 4, Color(0, 0, 0, 1));
+			add_rect(new_item(), Rect2(0, 0, 4, 4), Color(1, 1, 1, 1), texture);
+			draw_items({ items.back() });
+			const int want = step == 0 ? c.shown : c.shown_after;
+			EXPECT_TRUE(pixel_near(read_target(rt, 4, 4)[5], { want, want, want, 255 }, 1)) << int(c.format) << " step " << step;
+			EXPECT_EQ(record->srgb_decode_on, c.srgb && want != 128) << int(c.format) << " step " << step;
+			storage->free(rt);
+		}
+		storage->free(texture);
 	}
 }
 

@@ -534,3 +534,89 @@ TEST_F(GLSceneRenderTest, CanvasBackgroundShowsWhatTheCanvasDrewBehindTheView) {
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLSceneRenderTest, ViewOfATargetWithNeitherBuffersNorSamplingIsRefusedOnce) {
+	// Without 3D buffers the view draws into the target's screen copy; a
+	// target made without sampling has none, so nothing is drawn into it.
+	target = keep(storage->render_target_create());
+	storage->render_target_set_flag(target, RasterizerStorage::RENDER_TARGET_FLAG_NO_3D_EFFECTS, true);
+	storage->render_target_set_flag(target, RasterizerStorage::RENDER_TARGET_FLAG_NO_SAMPLING, true);
+	storage->render_target_set_size(target, VIEW, VIEW);
+	driver->set_current_render_target(target);
+	driver->clear_render_target(Color(0, 0, 1, 1));
+	driver->set_current_render_target(RID());
+	scene->environment_set_bg_color(environment, Color(0, 1, 0, 1));
+	Scene3DInstance *cube = instance_of(box(1));
+	cube->material_override = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }");
+	const char *refusal = "Can't use canvas background mode in a render target configured without sampling";
+	for (int frame = 0; frame < 2; frame++) {
+		errors->clear();
+		const std::vector<Pixel> px = render({ cube });
+		EXPECT_EQ(errors->has(refusal), frame == 0) << "reported once, frame " << frame;
+		for (int x : { 2, 16 }) {
+			EXPECT_TRUE(pixel_near(at(px, x, 16), { 0, 0, 255, 255 })) << "frame " << frame << " column " << x;
+		}
+	}
+	errors->clear();
+}
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLSceneRenderTest, PanoramaOfSrgbBytesShowsThoseBytesThroughTheLinearFrame) {
+	// The panorama is read decoded to linear and the tonemap encodes the
+	// frame back, so its bytes come out as they went in.
+	if (!storage->config.srgb_decode_supported) {
+		GTEST_SKIP() << "no GL_EXT_texture_sRGB_decode";
+	}
+	std::vector<uint8_t> bytes;
+	for (int i = 0; i < 8 * 4; i++) {
+		bytes.insert(bytes.end(), { 128, 64, 200, 255 });
+	}
+	const RID panorama = keep(make_texture(8, 4, bytes));
+	const RasterizerStorageGLES3::Texture *texture = storage->texture_owner.get_or_null(panorama);
+	EXPECT_FALSE(texture->srgb_decode_on);
+	const RID sky = keep(storage->sky_create());
+	storage->sky_owner.get_or_null(sky)->panorama = panorama;
+	scene->environment_set_background(environment, RR::ENV_BG_SKY);
+	scene->environment_set_sky(environment, sky);
+	scene->environment_set_bg_energy(environment, 1);
+	for (int frame = 0; frame < 2; frame++) {
+		const std::vector<Pixel> px = render({});
+		for (int i : { 3, 16, 28 }) {
+			EXPECT_TRUE(pixel_near(at(px, i, i), { 128, 64, 200, 255 })) << "frame " << frame << " at " << i;
+		}
+		EXPECT_TRUE(texture->srgb_decode_on) << "frame " << frame;
+	}
+}
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLSceneRenderTest, MaterialSamplersWithoutATextureReadTheDefaultOfTheirTypeAndHint) {
+	const int mid = srgb_byte_of(128 / 255.0);
+	const struct {
+		const char *uniform, *read;
+		Pixel shown;
+	} cases[] = {
+		{ "sampler2D t", "texture(t, vec2(0.5))", { 255, 255, 255, 255 } },
+		{ "sampler2D t : hint_black", "texture(t, vec2(0.5))", { 0, 0, 0, 255 } },
+		{ "sampler2D t : hint_normal", "texture(t, vec2(0.5))", { mid, mid, 255, 255 } },
+		{ "sampler2D t : hint_aniso", "texture(t, vec2(0.5))", { 255, mid, 0, 255 } },
+		{ "sampler2DArray t", "texture(t, vec3(0.5, 0.5, 0.0))", { 255, 255, 255, 255 } },
+		{ "sampler3D t", "texture(t, vec3(0.5))", { 255, 255, 255, 255 } },
+	};
+	const RID mesh = box(1);
+	for (const auto &c : cases) {
+		Scene3DInstance *cube = instance_of(mesh);
+		cube->material_override = material(String("shader_type spatial; render_mode unshaded; uniform ") + c.uniform + "; void fragment() { ALBEDO = " + c.read + ".rgb; }");
+		const std::vector<Pixel> px = render({ cube });
+		EXPECT_TRUE(pixel_near(at(px, 16, 16), c.shown)) << c.uniform;
+	}
+}
+
+} // namespace QV_TEST_UNIT

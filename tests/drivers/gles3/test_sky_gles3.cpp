@@ -62,9 +62,10 @@ TEST_F(GLSkyTest, AFlatPanoramaGivesItsColourAtEveryRoughnessAndAnEvenIrradiance
 	for (int layer : { 0, 2, 5 }) { // from the panorama, and from the step before
 		for (int y : { 16, 48 }) { // both hemispheres
 			const std::vector<float> c = sky_texel(GL_TEXTURE_2D_ARRAY, sky->radiance, layer, 16, y);
-			EXPECT_NEAR(c[0], 128 / 255.0f, 0.02f) << layer << " " << y;
-			EXPECT_NEAR(c[1], 64 / 255.0f, 0.02f) << layer << " " << y;
-			EXPECT_NEAR(c[2], 192 / 255.0f, 0.02f) << layer << " " << y;
+			// The panorama's sRGB bytes, filtered as linear light.
+			EXPECT_NEAR(c[0], 0.2158f, 0.01f) << layer << " " << y;
+			EXPECT_NEAR(c[1], 0.0513f, 0.01f) << layer << " " << y;
+			EXPECT_NEAR(c[2], 0.5271f, 0.01f) << layer << " " << y;
 		}
 	}
 	const std::vector<float> lower = sky_texel(GL_TEXTURE_2D, sky->irradiance, 0, 16, 16);
