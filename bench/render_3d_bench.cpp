@@ -262,7 +262,7 @@ struct DriverScene {
 			p_driver->storage->shader_set_code(s, p_driver->storage->shader_get_code(s));
 		}
 	}
-	static uint64_t draw_count(RasterizerGLES3 *p_driver) { return p_driver->scene->info.draw_calls; }
+	static uint64_t draw_count(RasterizerGLES3 *p_driver) { return p_driver->storage->info.current_counts.draw_calls; }
 	static uint64_t draw_count(RasterizerGLES2 *p_driver) { return p_driver->storage->stats.render.draw_calls; }
 
 	// One frame; the draw calls it made.

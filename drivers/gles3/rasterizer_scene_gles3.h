@@ -355,16 +355,6 @@ public:
 	uint32_t current_material_index = 0;
 	bool force_vertex_shading = false; // every material lit per vertex
 
-	// What the 3D passes of the current frame drew.
-	struct Info {
-		uint64_t draw_calls = 0;
-		uint64_t material_changes = 0;
-		uint64_t shader_changes = 0;
-		uint64_t surface_changes = 0;
-		uint64_t vertices = 0;
-		uint64_t objects = 0;
-	} info;
-
 	bool depth_prepass_enabled = false; // "rendering/quality/depth_prepass/enable"
 
 	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override;

@@ -176,7 +176,7 @@ bool RasterizerSceneGLES3::_render_list_set_material(S::Material *p_material, co
 	const GLFunctions &gl = GLLoader::gl;
 	const S::Shader *shader = p_material->shader;
 	const S::Shader::Spatial &sp = shader->spatial;
-	info.material_changes++;
+	storage->info.current_counts.material_changes++;
 	if (p_material->line_width != state.current_line_width) {
 		state.current_line_width = p_material->line_width;
 	}
@@ -282,7 +282,7 @@ bool RasterizerSceneGLES3::_render_list_set_material(S::Material *p_material, co
 		}
 	}
 	if (changed) {
-		info.shader_changes++;
+		storage->info.current_counts.shader_changes++;
 	}
 	return changed;
 }
@@ -392,7 +392,7 @@ void RasterizerSceneGLES3::_render_list_set_lights(const RL::Element *p_element,
 
 void RasterizerSceneGLES3::_render_list_set_geometry(const RL::Element *p_element, const Transform &p_view_transform) {
 	const GLFunctions &gl = GLLoader::gl;
-	info.surface_changes++;
+	storage->info.current_counts.surface_changes++;
 	switch (p_element->instance->base_type) {
 		case RedoruRezize::INSTANCE_MESH: {
 			S::Surface *surface = static_cast<S::Surface *>(p_element->geometry);
@@ -520,7 +520,7 @@ void RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
 			} else {
 				gl.DrawArraysInstanced(mode, 0, s->array_len, amount);
 			}
-			info.vertices += uint64_t(s->index_array_len > 0 ? s->index_array_len : s->array_len) * uint64_t(amount);
+			storage->info.current_counts.vertices += uint32_t(s->index_array_len > 0 ? s->index_array_len : s->array_len) * uint32_t(amount);
 		} break;
 		case RedoruRezize::INSTANCE_IMMEDIATE: {
 			const S::Immediate *im = static_cast<const S::Immediate *>(p_element->geometry);
@@ -536,7 +536,7 @@ void RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
 					continue;
 				}
 				const int vertices = c.vertices.size();
-				info.vertices += uint64_t(vertices);
+				storage->info.current_counts.vertices += uint32_t(vertices);
 				S::Texture *texture = c.texture.is_valid() ? storage->texture_resolve(c.texture) : nullptr;
 				if (texture) {
 					if (texture->render_target) {
@@ -655,7 +655,7 @@ void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_
 	state.current_line_width = -1;
 	state.current_depth_draw = -1;
 	program._set_conditional(SS::SHADELESS, true);
-	info.draw_calls += uint64_t(p_element_count);
+	storage->info.current_counts.draw_calls += uint32_t(p_element_count);
 
 	// What the element before set; the first element sets everything.
 	uint64_t prev_shading = ~uint64_t(0);

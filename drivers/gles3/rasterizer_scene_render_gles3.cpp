@@ -71,7 +71,7 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 	ReflectionProbeInstance *probe = reflection_probe_instance_owner.get_or_null(p_reflection_probe);
 
 	render_pass++;
-	info.objects += uint64_t(p_cull_count);
+	storage->info.current_counts.objects += uint32_t(p_cull_count);
 	bool use_shadows = false;
 	if (shadow_atlas && shadow_atlas->size) {
 		program._set_conditional(SS::USE_SHADOW, true);

@@ -86,14 +86,23 @@ public:
 		uint64_t count = 0;
 	} frame;
 
-	// 2D draw counters of the current frame and the one before.
+	// What the renderers drew, per frame, and the memory the storage holds.
 	struct Info {
 		struct Counts {
-			uint32_t draw_calls_2d = 0;
+			uint32_t objects = 0; // instances the views culled in
+			uint32_t draw_calls = 0; // 3D list elements handed to a draw
+			uint32_t material_changes = 0;
+			uint32_t surface_changes = 0;
+			uint32_t shader_changes = 0; // binds that made another program current
+			uint32_t vertices = 0; // indices (or vertices) drawn, times instances
 			uint32_t items_2d = 0;
+			uint32_t draw_calls_2d = 0;
 		};
-		Counts current_counts, last_frame_counts;
-		uint64_t texture_mem = 0; // bytes of texture storage allocated
+		uint64_t texture_memory = 0; // bytes of texture storage allocated
+		uint64_t vertex_memory = 0; // sum of total_data_size over live surfaces
+		Counts current_counts; // the frame being drawn
+		Counts last_frame_counts; // the last finished frame: what get_render_info answers
+		Counts captured_counts; // between the capture pair: the start, then the difference
 	} info;
 
 	// A texture: one GL texture of the size allocated (or a render target's
@@ -478,7 +487,7 @@ public:
 		int array_byte_size = 0; // array_len * stride
 		int index_array_byte_size = 0;
 		RedoruRezize::PrimitiveType primitive = RedoruRezize::PRIMITIVE_POINTS;
-		int total_data_size = 0; // bytes counted in vertex_mem
+		int total_data_size = 0; // bytes counted in info.vertex_memory
 
 		Surface() { type = GEOMETRY_SURFACE; }
 		void material_changed_notify() override;
@@ -499,7 +508,6 @@ public:
 		}
 	};
 	RID_Owner<Mesh> mesh_owner;
-	uint64_t vertex_mem = 0; // sum of total_data_size over live surfaces
 
 	// One mesh drawn many times, with per-instance transforms, colours and
 	// custom data as one float array (uploaded whole at the flush).
@@ -1037,6 +1045,9 @@ public:
 
 	bool free(RID p_rid) override;
 	bool has_os_feature(const String &p_feature) const override;
+	void render_info_begin_capture() override;
+	void render_info_end_capture() override;
+	int get_captured_render_info(RedoruRezize::RenderInfo p_info) override;
 	int get_render_info(RedoruRezize::RenderInfo p_info) override;
 	String get_video_adapter_name() const override;
 	String get_video_adapter_vendor() const override;

@@ -234,7 +234,7 @@ void RasterizerStorageGLES3::mesh_add_surface(RID p_mesh, uint32_t p_format, Red
 	}
 	mesh->surfaces.push_back(surface);
 	mesh->notify_instances_changed(true, true);
-	vertex_mem += uint64_t(surface->total_data_size);
+	info.vertex_memory += uint64_t(surface->total_data_size);
 }
 
 void RasterizerStorageGLES3::mesh_set_blend_shape_count(RID p_mesh, int p_amount) {
@@ -376,7 +376,7 @@ void RasterizerStorageGLES3::mesh_remove_surface(RID p_mesh, int p_surface) {
 		gl.DeleteBuffers(1, &surface->blend_shapes[i].vertex_buffer);
 		gl.DeleteVertexArrays(1, &surface->blend_shapes[i].vertex_array);
 	}
-	vertex_mem -= uint64_t(surface->total_data_size);
+	info.vertex_memory -= uint64_t(surface->total_data_size);
 	if (surface->material.is_valid() && material_owner.owns(surface->material)) {
 		_material_remove_geometry(surface->material, surface);
 	}

@@ -558,4 +558,147 @@ TEST_F(GLES2SceneDrawTest, DirectionalShadowDarkensTheFloorUnderItsCaster) {
 	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
 }
 
+// ---- render information ----
+
+// The per-frame kinds 0 to 5 (objects, vertices, material changes, shader
+// changes, surface changes, draw calls), as the last finished frame left them.
+std::vector<int> draw_info_3d(RasterizerStorageGLES2 *p_storage, bool p_captured = false) {
+	std::vector<int> out;
+	for (int i = RedoruRezize::INFO_OBJECTS_IN_FRAME; i <= RedoruRezize::INFO_DRAW_CALLS_IN_FRAME; i++) {
+		const RedoruRezize::RenderInfo kind = RedoruRezize::RenderInfo(i);
+		out.push_back(p_captured ? p_storage->get_captured_render_info(kind) : p_storage->get_render_info(kind));
+	}
+	return out;
+}
+
+TEST_F(GLES2SceneDrawTest, AViewCountsEachPassOfEachLitObjectForTheNextFrame) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const char *red = "shader_type spatial;\nrender_mode unshaded;\nvoid fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }\n";
+	const char *green = "shader_type spatial;\nrender_mode unshaded;\nvoid fragment() { ALBEDO = vec3(0.0, 1.0, 0.0); }\n";
+	struct Case {
+		const char *name;
+		// Makes the instances; the lights of the view go to the vector.
+		std::function<void(std::vector<RID> &)> build;
+		std::vector<int> expected; // objects, vertices, materials, shaders, surfaces, draws
+	};
+	const Case cases[] = {
+		{ "two cubes of one mesh and one material",
+				[&](std::vector<RID> &) {
+					const RID mesh = make_cube(0.5f);
+					const RID m = make_spatial_material(red);
+					make_instance(mesh, m, Vector3(-0.6f, 0, 0));
+					make_instance(mesh, m, Vector3(0.6f, 0, 0));
+				},
+				{ 2, 72, 1, 1, 1, 2 } },
+		{ "two cubes of two materials",
+				[&](std::vector<RID> &) {
+					const RID mesh = make_cube(0.5f);
+					make_instance(mesh, make_spatial_material(red), Vector3(-0.6f, 0, 0));
+					make_instance(mesh, make_spatial_material(green), Vector3(0.6f, 0, 0));
+				},
+				// One mesh: the geometry is set up once.
+				{ 2, 72, 2, 2, 1, 2 } },
+		{ "one cube of two surfaces",
+				[&](std::vector<RID> &) { make_instance(make_cube(0.5f, 2), make_spatial_material(red)); },
+				{ 1, 72, 1, 1, 2, 2 } },
+		{ "two lit cubes under a sun and an omni light that reaches one",
+				[&](std::vector<RID> &r_lights) {
+					const RID mesh = make_cube(0.5f);
+					const RID m = make_spatial_material(DRAW_LAMBERT_WHITE);
+					const RID sun = make_light(RedoruRezize::LIGHT_DIRECTIONAL, Transform());
+					const RID omni = make_light(RedoruRezize::LIGHT_OMNI, Transform(Basis(), Vector3(0, 0, 1)));
+					make_instance(mesh, m, Vector3(-0.6f, 0, 0))->light_instances.push_back(omni);
+					make_instance(mesh, m, Vector3(0.6f, 0, 0));
+					r_lights = { sun, omni };
+				},
+				// One pass per light that reaches a cube; the passes of
+				// the sun share their set-up, the omni's needs its own.
+				{ 2, 108, 2, 2, 1, 3 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::vector<RID> lights;
+		c.build(lights);
+		driver->begin_frame(0.016);
+		draw(lights);
+		EXPECT_EQ(storage->get_render_info(RedoruRezize::INFO_OBJECTS_IN_FRAME), 0);
+		driver->begin_frame(0.016);
+		EXPECT_EQ(draw_info_3d(storage), c.expected);
+		for (RID li : lights) {
+			scene->free(li);
+		}
+		for (DrawInstance *i : instances) {
+			delete i;
+		}
+		instances.clear();
+	}
+}
+
+TEST_F(GLES2SceneDrawTest, MultimeshInstancesAndShadowCastersAreCountedPerDraw) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const RID m = make_spatial_material("shader_type spatial;\nrender_mode unshaded;\n");
+	const RID mm = storage->multimesh_create();
+	storage->multimesh_set_mesh(mm, make_cube(0.1f));
+	storage->multimesh_allocate(mm, 10, RedoruRezize::MULTIMESH_TRANSFORM_3D, RedoruRezize::MULTIMESH_COLOR_NONE, RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
+	for (int i = 0; i < 10; i++) {
+		storage->multimesh_instance_set_transform(mm, i, Transform(Basis(), Vector3(i * 0.2f - 1, 0, 0)));
+	}
+	storage->multimesh_set_visible_instances(mm, 4);
+	DrawInstance *many = make_instance(make_cube(), m);
+	many->base_type = RedoruRezize::INSTANCE_MULTIMESH;
+	many->base = mm;
+	many->materials.resize(1);
+	driver->begin_frame(0.016);
+	draw();
+	driver->begin_frame(0.016);
+	// One element, drawn once per visible instance.
+	EXPECT_EQ(draw_info_3d(storage), std::vector<int>({ 1, 36 * 4, 1, 1, 1, 1 }));
+	instances.clear();
+	delete many;
+
+	// The shadow pass draws its casters without counting them as objects.
+	const RID light = storage->light_create(RedoruRezize::LIGHT_DIRECTIONAL);
+	storage->light_set_shadow(light, true);
+	const RID li = scene->light_instance_create(light);
+	CameraMatrix light_box;
+	light_box.set_orthogonal(-3, 3, -3, 3, 0.1f, 20);
+	scene->light_instance_set_shadow_transform(li, light_box, Transform(Basis(), Vector3(0, 0, 5)), 20, 100, 0, 1);
+	DrawInstance *a = make_instance(make_cube(), m, Vector3(-1, 0, 0));
+	DrawInstance *b = make_instance(make_cube(), m, Vector3(1, 0, 0));
+	scene->set_directional_shadow_count(1);
+	RasterizerScene::InstanceBase *casters[] = { a, b };
+	scene->render_shadow(li, RID(), 0, casters, 2);
+	driver->begin_frame(0.016);
+	const std::vector<int> shadow = draw_info_3d(storage);
+	EXPECT_EQ(shadow[0], 0);
+	EXPECT_EQ(shadow[1], 72);
+	EXPECT_EQ(shadow[5], 2);
+	scene->free(li);
+	storage->free(light);
+	storage->free(mm);
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
+TEST_F(GLES2SceneDrawTest, ACaptureHoldsOneViewOfTheFrame) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const RID m = make_spatial_material("shader_type spatial;\nrender_mode unshaded;\n");
+	make_instance(make_cube(), m);
+	driver->begin_frame(0.016);
+	draw();
+	storage->render_info_begin_capture();
+	make_instance(make_cube(), m, Vector3(1, 0, 0));
+	draw();
+	storage->render_info_end_capture();
+	draw();
+	const std::vector<int> captured = draw_info_3d(storage, true);
+	EXPECT_EQ(captured[0], 2);
+	EXPECT_EQ(captured[1], 72);
+	EXPECT_EQ(captured[5], 2);
+	driver->begin_frame(0.016);
+	const std::vector<int> frame = draw_info_3d(storage);
+	EXPECT_EQ(frame[0], 5);
+	EXPECT_EQ(frame[5], 5);
+	EXPECT_EQ(draw_info_3d(storage, true), captured);
+}
+
 } // namespace QV_TEST_UNIT

@@ -115,7 +115,7 @@ TEST_F(GLGeometryTest, SurfaceLayoutFollowsTheFormatBits) {
 		EXPECT_EQ(s->attribs[RR::ARRAY_BONES].integer, bool(c.format & RR::ARRAY_FORMAT_BONES));
 		storage->free(mesh);
 	}
-	EXPECT_EQ(storage->vertex_mem, 0u);
+	EXPECT_EQ(storage->info.vertex_memory, 0u);
 }
 
 TEST_F(GLGeometryTest, AddSurfaceRefusesBadInputWithItsMessage) {
@@ -219,7 +219,7 @@ TEST_F(GLGeometryTest, SurfacesReadBackUpdateInPlaceAndRemoveInOrder) {
 		const std::vector<float> xy = { float(i), 0, 1, 1 };
 		storage->mesh_add_surface(mesh, F_VERTEX | F_2D, RR::PRIMITIVE_LINES, bytes_of(xy), 2, PoolVector<uint8_t>(), 0, AABB(Vector3(float(i), 0, 0), Vector3(1, 1, 0)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
 	}
-	EXPECT_EQ(storage->vertex_mem, 48u);
+	EXPECT_EQ(storage->info.vertex_memory, 48u);
 	EXPECT_EQ(storage->get_render_info(RR::INFO_VERTEX_MEM_USED), 48);
 	// A region that ends at the buffer's end is taken; one byte more is not.
 	storage->mesh_surface_update_region(mesh, 2, 8, bytes_of(std::vector<float>{ 7, 9 }));
@@ -239,7 +239,7 @@ TEST_F(GLGeometryTest, SurfacesReadBackUpdateInPlaceAndRemoveInOrder) {
 	EXPECT_EQ(storage->mesh_surface_get_primitive_type(mesh, 2), RR::PRIMITIVE_MAX);
 	EXPECT_TRUE(errors->has("Index p_surface = 2 is out of bounds (int(mesh->surfaces.size()) = 2)."));
 	storage->mesh_clear(mesh);
-	EXPECT_EQ(storage->vertex_mem, 0u);
+	EXPECT_EQ(storage->info.vertex_memory, 0u);
 	storage->free(mesh);
 }
 

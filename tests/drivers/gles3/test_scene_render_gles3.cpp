@@ -109,7 +109,7 @@ TEST_F(GLSceneRenderTest, UnshadedBoxFillsItsSilhouetteOverTheBackgroundColour) 
 		EXPECT_TRUE(pixel_near(at(px, i, 16), in ? inside : background)) << "column " << i;
 		EXPECT_TRUE(pixel_near(at(px, 16, i), in ? inside : background)) << "row " << i;
 	}
-	EXPECT_GT(scene->info.draw_calls, 0u);
+	EXPECT_GT(storage->info.current_counts.draw_calls, 0u);
 }
 
 TEST_F(GLSceneRenderTest, LitBoxFollowsEachLightsAttenuation) {

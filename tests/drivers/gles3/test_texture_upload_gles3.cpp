@@ -163,7 +163,7 @@ TEST_F(GLDriverTest, LayeredTexturesKeepEveryLayerOnTheirOwnTarget) {
 	EXPECT_FALSE(errors->errors.empty()); // cube faces are square
 	storage->free(odd);
 	storage->free(plain);
-	EXPECT_EQ(storage->info.texture_mem, 0u);
+	EXPECT_EQ(storage->info.texture_memory, 0u);
 }
 
 } // namespace QV_TEST_UNIT

@@ -1,0 +1,274 @@
+// The GLES3 driver's render information: the counts small views leave for
+// the next frame, the capture pair a viewport reads its own counts through,
+// the memory figures, and that a 2D-only game holds none of the 3D
+// renderer's fixed objects.
+
+#include "tests/drivers/gles3/scene3d_fixture.h"
+
+#include <functional>
+
+namespace QV_TEST_UNIT {
+
+typedef RedoruRezize RR;
+typedef RasterizerStorageGLES3::Info::Counts InfoCounts;
+
+namespace {
+
+const int INFO_VIEW = 16;
+const char *INFO_RED = "shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }";
+const char *INFO_GREEN = "shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(0.0, 1.0, 0.0); }";
+
+// The per-frame kinds in the order of their info values 0 to 7.
+std::vector<int> info_frame_counts(const std::function<int(RR::RenderInfo)> &p_get) {
+	std::vector<int> out;
+	for (int i = RR::INFO_OBJECTS_IN_FRAME; i <= RR::INFO_2D_DRAW_CALLS_IN_FRAME; i++) {
+		out.push_back(p_get(RR::RenderInfo(i)));
+	}
+	return out;
+}
+
+} // namespace
+
+class GLRenderInfoTest : public GLScene3DTest {
+protected:
+	RID target;
+	RID environment;
+
+	void SetUp() override {
+		GLScene3DTest::SetUp();
+		if (!scene) {
+			return;
+		}
+		target = keep(begin_target(INFO_VIEW, INFO_VIEW, Color(0, 0, 0, 1)));
+		environment = scene->environment_create();
+		scene->environment_set_background(environment, RR::ENV_BG_COLOR);
+		// Counts start from a frame boundary, as the server's do.
+		driver->begin_frame(0.016);
+	}
+	void TearDown() override {
+		if (scene) {
+			scene->free(environment);
+		}
+		GLScene3DTest::TearDown();
+	}
+	// One view of the instances from z = 5 down -Z into the target.
+	void view(std::vector<RasterizerScene::InstanceBase *> p_instances, std::vector<RID> p_lights = {}) {
+		storage->update_dirty_resources();
+		CameraMatrix projection;
+		projection.set_orthogonal(-2, 2, -2, 2, 0.1, 10);
+		driver->set_current_render_target(target);
+		scene->render_scene(Transform(Basis(), Vector3(0, 0, 5)), projection, true, p_instances.data(), int(p_instances.size()), p_lights.data(), int(p_lights.size()), nullptr, 0, environment, RID(), RID(), RID(), -1);
+		driver->set_current_render_target(RID());
+	}
+	std::vector<int> reported() {
+		return info_frame_counts([this](RR::RenderInfo p_info) { return storage->get_render_info(p_info); });
+	}
+};
+
+// Each view is drawn once with the depth pre-pass off; the list draw then
+// runs once over the opaque range.
+TEST_F(GLRenderInfoTest, AViewCountsObjectsDrawsMaterialsSurfacesAndVerticesForTheNextFrame) {
+	GL_TEST_REQUIRE_CONTEXT();
+	struct Case {
+		const char *name;
+		std::function<std::vector<RasterizerScene::InstanceBase *>()> build;
+		// objects, vertices, material changes, shader changes, surface changes, draw calls
+		int objects, vertices, materials, shaders, surfaces, draws;
+	};
+	const Case cases[] = {
+		{ "two boxes of one mesh and one material",
+				[this]() -> std::vector<RasterizerScene::InstanceBase *> {
+					const RID mesh = box(0.5);
+					const RID red = material(INFO_RED);
+					Scene3DInstance *a = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(-1, 0, 0)));
+					Scene3DInstance *b = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(1, 0, 0)));
+					a->material_override = b->material_override = red;
+					return { a, b };
+				},
+				2, 72, 1, 1, 1, 2 },
+		{ "two boxes of their own meshes, one material",
+				[this]() -> std::vector<RasterizerScene::InstanceBase *> {
+					const RID red = material(INFO_RED);
+					Scene3DInstance *a = instance_of(box(0.5), RR::INSTANCE_MESH, Transform(Basis(), Vector3(-1, 0, 0)));
+					Scene3DInstance *b = instance_of(box(0.5), RR::INSTANCE_MESH, Transform(Basis(), Vector3(1, 0, 0)));
+					a->material_override = b->material_override = red;
+					return { a, b };
+				},
+				2, 72, 1, 1, 2, 2 },
+		{ "two boxes of two shaders",
+				[this]() -> std::vector<RasterizerScene::InstanceBase *> {
+					const RID mesh = box(0.5);
+					Scene3DInstance *a = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(-1, 0, 0)));
+					Scene3DInstance *b = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(1, 0, 0)));
+					a->material_override = material(INFO_RED);
+					b->material_override = material(INFO_GREEN);
+					return { a, b };
+				},
+				2, 72, 2, 2, 1, 2 },
+		{ "one instance of a two-surface mesh",
+				[this]() -> std::vector<RasterizerScene::InstanceBase *> {
+					Scene3DInstance *a = instance_of(box(0.5, 2));
+					a->material_override = material(INFO_RED);
+					return { a };
+				},
+				1, 72, 1, 1, 2, 2 },
+		{ "a multimesh of ten with four visible",
+				[this]() -> std::vector<RasterizerScene::InstanceBase *> {
+					const RID mm = keep(storage->multimesh_create());
+					storage->multimesh_set_mesh(mm, box(0.1));
+					storage->multimesh_allocate(mm, 10, RR::MULTIMESH_TRANSFORM_3D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE);
+					for (int i = 0; i < 10; i++) {
+						storage->multimesh_instance_set_transform(mm, i, Transform(Basis(), Vector3(i * 0.3f - 1.5f, 0, 0)));
+					}
+					storage->multimesh_set_visible_instances(mm, 4);
+					Scene3DInstance *a = instance_of(mm, RR::INSTANCE_MULTIMESH);
+					a->material_override = material(INFO_RED);
+					return { a };
+				},
+				1, 36 * 4, 1, 1, 1, 1 },
+	};
+	scene->depth_prepass_enabled = false;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::vector<RasterizerScene::InstanceBase *> culled = c.build();
+		view(culled);
+		// Nothing is reported before the frame ends.
+		EXPECT_EQ(storage->get_render_info(RR::INFO_OBJECTS_IN_FRAME), 0);
+		driver->begin_frame(0.016);
+		EXPECT_EQ(reported(), std::vector<int>({ c.objects, c.vertices, c.materials, c.shaders, c.surfaces, c.draws, 0, 0 }));
+		// The next frame starts from zero and reports this one's counts after it.
+		driver->begin_frame(0.016);
+		EXPECT_EQ(reported(), std::vector<int>(8, 0));
+		instances.clear();
+	}
+}
+
+TEST_F(GLRenderInfoTest, DepthPrePassAndShadowPassDrawTheListAgainWithoutCountingObjects) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const RID mesh = box(0.5);
+	const RID red = material(INFO_RED);
+	Scene3DInstance *a = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(-1, 0, 0)));
+	Scene3DInstance *b = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(1, 0, 0)));
+	a->material_override = b->material_override = red;
+
+	// The target has 3D buffers, so the pre-pass draws the opaque list first.
+	scene->depth_prepass_enabled = true;
+	view({ a, b });
+	driver->begin_frame(0.016);
+	EXPECT_EQ(reported(), std::vector<int>({ 2, 144, 2, 2, 2, 4, 0, 0 }));
+
+	// A directional light's shadow pass over the same two casters.
+	const RID l = keep(storage->light_create(RR::LIGHT_DIRECTIONAL));
+	storage->light_set_shadow(l, true);
+	const RID li = scene->light_instance_create(l);
+	CameraMatrix light_projection;
+	light_projection.set_orthogonal(-4, 4, -4, 4, 0.1, 20);
+	scene->set_scene_pass(1);
+	scene->set_directional_shadow_count(1);
+	scene->light_instance_set_shadow_transform(li, light_projection, Transform(Basis(), Vector3(0, 0, 10)), 20, 100, 0, 1);
+	std::vector<RasterizerScene::InstanceBase *> casters = { a, b };
+	storage->update_dirty_resources();
+	scene->render_shadow(li, RID(), 0, casters.data(), int(casters.size()));
+	driver->begin_frame(0.016);
+	EXPECT_EQ(reported(), std::vector<int>({ 0, 72, 1, 1, 1, 2, 0, 0 }));
+	scene->free(li);
+}
+
+TEST_F(GLRenderInfoTest, ACaptureHoldsWhatWasDrawnBetweenItsBeginAndEnd) {
+	GL_TEST_REQUIRE_CONTEXT();
+	scene->depth_prepass_enabled = false;
+	const RID mesh = box(0.5);
+	Scene3DInstance *a = instance_of(mesh);
+	a->material_override = material(INFO_RED);
+	// A first view before the capture, as an earlier viewport of the frame.
+	view({ a });
+	storage->render_info_begin_capture();
+	view({ a, a });
+	storage->render_info_end_capture();
+	view({ a });
+	const std::vector<int> captured = info_frame_counts([this](RR::RenderInfo p_info) { return storage->get_captured_render_info(p_info); });
+	// Each view sets its material up again, but the program the first view
+	// bound stays current: only that first bind is a shader change.
+	EXPECT_EQ(captured, std::vector<int>({ 2, 72, 1, 0, 1, 2, 0, 0 }));
+	// The frame's counts cover all three views; the capture keeps its own.
+	driver->begin_frame(0.016);
+	EXPECT_EQ(reported(), std::vector<int>({ 4, 144, 3, 1, 3, 4, 0, 0 }));
+	EXPECT_EQ(info_frame_counts([this](RR::RenderInfo p_info) { return storage->get_captured_render_info(p_info); }), captured);
+}
+
+TEST_F(GLRenderInfoTest, MemoryFiguresFollowTexturesAndSurfacesToTheByte) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const int texture_before = storage->get_render_info(RR::INFO_TEXTURE_MEM_USED);
+	const int vertex_before = storage->get_render_info(RR::INFO_VERTEX_MEM_USED);
+	const RID texture = make_texture(8, 4, std::vector<uint8_t>(8 * 4 * 4, 200));
+	EXPECT_EQ(storage->get_render_info(RR::INFO_TEXTURE_MEM_USED), texture_before + 8 * 4 * 4);
+	const RID mesh = box(0.5); // 36 vertices of 6 floats
+	EXPECT_EQ(storage->get_render_info(RR::INFO_VERTEX_MEM_USED), vertex_before + 36 * 24);
+	for (RR::RenderInfo kind : { RR::INFO_USAGE_VIDEO_MEM_TOTAL, RR::INFO_VIDEO_MEM_USED, RR::INFO_TEXTURE_MEM_USED, RR::INFO_VERTEX_MEM_USED }) {
+		EXPECT_EQ(storage->get_captured_render_info(kind), storage->get_render_info(kind)) << int(kind);
+	}
+	EXPECT_EQ(storage->get_render_info(RR::INFO_VIDEO_MEM_USED), texture_before + vertex_before + 8 * 4 * 4 + 36 * 24);
+	EXPECT_EQ(storage->get_render_info(RR::INFO_USAGE_VIDEO_MEM_TOTAL), 0);
+	storage->free(texture);
+	EXPECT_EQ(storage->get_render_info(RR::INFO_TEXTURE_MEM_USED), texture_before);
+	storage->mesh_clear(mesh);
+	EXPECT_EQ(storage->get_render_info(RR::INFO_VERTEX_MEM_USED), vertex_before);
+	// Sums past 32 bits wrap as ints do.
+	const uint64_t kept = storage->info.texture_memory;
+	storage->info.texture_memory = (uint64_t(1) << 32) + 5;
+	EXPECT_EQ(storage->get_render_info(RR::INFO_TEXTURE_MEM_USED), 5);
+	storage->info.texture_memory = kept;
+}
+
+// The driver alone, as a 2D game starts it.
+class GLTwoDimensionalOnlyTest : public GLDriverTest {
+protected:
+	ShaderTypes *types = nullptr;
+	void SetUp() override {
+		GLDriverTest::SetUp();
+		if (storage && !ShaderTypes::get_singleton()) {
+			types = memnew(ShaderTypes);
+		}
+	}
+	void TearDown() override {
+		GLDriverTest::TearDown();
+		if (types) {
+			memdelete(types);
+		}
+	}
+};
+
+// The 3D renderer's fixed objects (the directional shadow, the cube maps,
+// the render list) wait for a first view.
+TEST_F(GLTwoDimensionalOnlyTest, TwoDimensionalFramesLeaveTheThreeDimensionalRendererUnmade) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const RID rt = begin_target(32, 32, Color(0, 0, 0, 1));
+	add_rect(new_item(), Rect2(0, 0, 16, 16), Color(1, 0, 0, 1));
+	draw_items(items);
+	driver->begin_frame(0.016);
+	EXPECT_EQ(storage->get_render_info(RR::INFO_2D_ITEMS_IN_FRAME), 1);
+	RasterizerSceneGLES3 *scene = driver->scene;
+	EXPECT_FALSE(scene->initialized);
+	EXPECT_EQ(scene->directional_shadow.fbo, 0u);
+	EXPECT_EQ(scene->directional_shadow.depth, 0u);
+	EXPECT_TRUE(scene->shadow_cubemaps.empty());
+	EXPECT_TRUE(scene->reflection_cubemaps.empty());
+	EXPECT_TRUE(scene->exposure_chain.empty());
+	EXPECT_EQ(scene->render_list.elements, nullptr);
+	EXPECT_EQ(scene->state.scene_ubo, 0u);
+
+	// A first view, even of nothing, makes them.
+	ProjectSettings::get_singleton()->set("rendering/quality/directional_shadow/size", 1024);
+	CameraMatrix projection;
+	projection.set_orthogonal(-1, 1, -1, 1, 0.1, 10);
+	driver->set_current_render_target(rt);
+	scene->render_scene(Transform(), projection, true, nullptr, 0, nullptr, 0, nullptr, 0, RID(), RID(), RID(), RID(), -1);
+	driver->set_current_render_target(RID());
+	EXPECT_TRUE(scene->initialized);
+	EXPECT_NE(scene->directional_shadow.depth, 0u);
+	EXPECT_FALSE(scene->shadow_cubemaps.empty());
+	EXPECT_NE(scene->render_list.elements, nullptr);
+	storage->free(rt);
+}
+
+} // namespace QV_TEST_UNIT
