@@ -604,7 +604,7 @@ void RasterizerSceneGLES3::_render_list_draw_particles(const RL::Element *p_elem
 		} else {
 			gl.DrawArraysInstanced(mode, 0, s->array_len, p_instances);
 		}
-		info.vertices += uint64_t(s->index_array_len > 0 ? s->index_array_len : s->array_len) * uint64_t(p_instances);
+		storage->info.current_counts.vertices += uint32_t(s->index_array_len > 0 ? s->index_array_len : s->array_len) * uint32_t(p_instances);
 	};
 	if (particles->draw_order != RedoruRezize::PARTICLES_DRAW_ORDER_LIFETIME) {
 		draw(amount);
