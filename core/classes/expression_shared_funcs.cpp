@@ -11,16 +11,16 @@
 
 namespace {
 
-typedef void (*SharedFuncApply)(const Variant **p_args, Variant &r_ret, Variant::CallError &r_error);
+typedef void (*SharedFuncRunner)(const Variant **p_args, Variant &r_ret, Variant::CallError &r_error);
 
 // Exactly one of the four is set: a function of one, two or three numbers
 // (checked before it runs), or one that looks at its arguments itself.
-struct SharedFunc {
+struct SharedFuncRow {
 	const char *name;
 	double (*unary)(double);
 	double (*binary)(double, double);
 	double (*ternary)(double, double, double);
-	SharedFuncApply other;
+	SharedFuncRunner other;
 };
 
 // max, min and clamp: ints stay ints, anything else is compared as 32-bit floats.
@@ -45,7 +45,7 @@ Variant shared_pick(int p_count, const Variant **p_args, bool p_max) {
 	return a < b ? b : (a > c ? c : a);
 }
 
-const SharedFunc shared_funcs[] = {
+const SharedFuncRow shared_funcs[] = {
 	{ "sin", [](double x) { return std::sin(x); }, nullptr, nullptr, nullptr },
 	{ "cos", [](double x) { return std::cos(x); }, nullptr, nullptr, nullptr },
 	{ "tan", [](double x) { return std::tan(x); }, nullptr, nullptr, nullptr },
@@ -195,7 +195,7 @@ bool ExpressionSharedFuncs::check_numbers(const Variant **p_args, int p_count, V
 
 void ExpressionSharedFuncs::call(int p_index, const Variant **p_args, Variant &r_ret, Variant::CallError &r_error) {
 	ERR_FAIL_INDEX(p_index, SHARED_FUNC_COUNT);
-	const SharedFunc &f = shared_funcs[p_index];
+	const SharedFuncRow &f = shared_funcs[p_index];
 	if (f.unary) {
 		if (check_numbers(p_args, 1, r_error)) {
 			r_ret = f.unary(*p_args[0]);
