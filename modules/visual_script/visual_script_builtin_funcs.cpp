@@ -221,20 +221,6 @@ int vs_builtin_shared_index(int p_func) {
 	return index[p_func];
 }
 
-// The smallest power of two >= p_value in 32 bits (0 when it would be 2^32).
-uint32_t vs_nearest_po2(uint32_t p_value) {
-	if (p_value == 0) {
-		return 0;
-	}
-	--p_value;
-	p_value |= p_value >> 1;
-	p_value |= p_value >> 2;
-	p_value |= p_value >> 4;
-	p_value |= p_value >> 8;
-	p_value |= p_value >> 16;
-	return p_value + 1;
-}
-
 class VisualScriptNodeInstanceBuiltinFunc : public VisualScriptNodeInstance {
 public:
 	VisualScriptBuiltinFunc *node = nullptr;
@@ -417,7 +403,7 @@ void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_in
 		} break;
 		case LOGIC_NEAREST_PO2: {
 			if (numbers(1)) {
-				ret = int64_t(vs_nearest_po2(uint32_t(uint64_t(int64_t(*p_inputs[0])))));
+				ret = int64_t(Math::nearest_power_of_2(uint32_t(uint64_t(int64_t(*p_inputs[0])))));
 			}
 		} break;
 		case MATH_POSMOD: {
