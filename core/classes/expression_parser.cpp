@@ -276,108 +276,36 @@ Expression::ENode *Expression::_parse_expression() {
 }
 
 Expression::ENode *Expression::_fold(Vector<ExpressionNode> &p_list) {
-	const int size = p_list.size();
-	if (size == 1) {
-		return p_list[0].node;
-	}
-
-	// The list is folded by repeatedly taking the tightest-binding operator,
-	// leftmost among equals. Entries are linked so a fold is constant time,
-	// and each priority keeps its operators in text order, so finding the
-	// next one costs nothing but skipping those already folded away.
-	ExpressionNode *list = p_list.ptrw();
-	Vector<int> prev_v, next_v;
-	prev_v.resize(size);
-	next_v.resize(size);
-	int *prev = prev_v.ptrw();
-	int *next = next_v.ptrw();
-	Vector<int> by_priority[ExpressionSyntax::PRIORITY_COUNT];
-	int head[ExpressionSyntax::PRIORITY_COUNT] = {};
-	for (int i = 0; i < size; i++) {
-		prev[i] = i - 1;
-		next[i] = i + 1 < size ? i + 1 : -1;
-		if (list[i].is_op) {
-			by_priority[ExpressionSyntax::op_priority(list[i].op)].push_back(i);
-		}
-	}
-	auto unlink = [&](int p_idx) {
-		if (prev[p_idx] >= 0) {
-			next[prev[p_idx]] = next[p_idx];
-		}
-		if (next[p_idx] >= 0) {
-			prev[next[p_idx]] = prev[p_idx];
-		}
-		prev[p_idx] = -2; // removed
+	auto prefix = [this](Variant::Operator p_op, ENode *p_operand) {
+		OperatorNode *op = alloc_node<OperatorNode>();
+		op->op = p_op;
+		op->nodes[0] = p_operand;
+		return static_cast<ENode *>(op);
 	};
-
-	int first = 0;
-	int remaining = size;
-	while (remaining > 1) {
-		int op_idx = -1;
-		for (int p = 0; p < ExpressionSyntax::PRIORITY_COUNT && op_idx < 0; p++) {
-			const Vector<int> &queue = by_priority[p];
-			while (head[p] < queue.size()) {
-				int idx = queue[head[p]];
-				if (prev[idx] != -2 && list[idx].is_op) {
-					op_idx = idx;
-					break;
-				}
-				head[p]++;
-			}
-		}
-
-		if (op_idx < 0) {
+	auto binary = [this](Variant::Operator p_op, ENode *p_left, ENode *p_right) {
+		OperatorNode *op = alloc_node<OperatorNode>();
+		op->op = p_op;
+		op->nodes[0] = p_left;
+		op->nodes[1] = p_right;
+		return static_cast<ENode *>(op);
+	};
+	ExpressionSyntax::FoldFault fault;
+	ENode *node = ExpressionSyntax::fold_operators<ENode>(p_list, prefix, binary, fault);
+	switch (fault) {
+		case ExpressionSyntax::FOLD_OK:
+			break;
+		case ExpressionSyntax::FOLD_CONSECUTIVE_OPERATORS:
+			_set_error("Unexpected two consecutive operators.");
+			break;
+		case ExpressionSyntax::FOLD_NO_OPERATOR:
 			// Two operands side by side, as in "a not b".
 			_set_error("Yet another parser bug....");
 			ERR_FAIL_V(NULL);
-		}
-
-		if (ExpressionSyntax::is_prefix(list[op_idx].op)) {
-			// Every prefix operator between the chosen one and its operand,
-			// innermost first.
-			int operand = op_idx;
-			while (list[operand].is_op) {
-				operand = next[operand];
-			}
-			int i = prev[operand];
-			while (true) {
-				OperatorNode *op = alloc_node<OperatorNode>();
-				op->op = list[i].op;
-				op->nodes[0] = list[next[i]].node;
-				list[i].is_op = false;
-				list[i].node = op;
-				unlink(next[i]);
-				remaining--;
-				if (i == op_idx) {
-					break;
-				}
-				i = prev[i];
-			}
-		} else {
-			int left = prev[op_idx];
-			int right = next[op_idx];
-			if (right < 0 || list[right].is_op) {
-				_set_error("Unexpected two consecutive operators.");
-				return nullptr;
-			}
-			if (left < 0 || list[left].is_op) {
-				_set_error("Yet another parser bug...."); // a list never starts with a binary operator
-				return nullptr;
-			}
-			OperatorNode *op = alloc_node<OperatorNode>();
-			op->op = list[op_idx].op;
-			op->nodes[0] = list[left].node;
-			op->nodes[1] = list[right].node;
-			list[left].node = op;
-			unlink(op_idx);
-			unlink(right);
-			remaining -= 2;
-		}
+		case ExpressionSyntax::FOLD_NO_LEFT_OPERAND:
+			_set_error("Yet another parser bug....");
+			break;
 	}
-	while (prev[first] == -2) {
-		first++;
-	}
-	return list[first].node;
+	return node;
 }
 
 void Expression::_check_depth(ENode *p_root) {

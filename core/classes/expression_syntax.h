@@ -8,6 +8,7 @@
 // literals are read, which built-in functions exist), passed in Options;
 // everything else is read here once for both.
 
+#include "core/templates/vector.h"
 #include "core/variant/variant.h"
 
 namespace ExpressionSyntax {
@@ -90,6 +91,115 @@ const int PRIORITY_COUNT = 14;
 
 // Whether p_op is one of the prefix operators ("-", "not"/"!", "~").
 bool is_prefix(Variant::Operator p_op);
+
+// Why an operator list could not be folded.
+enum FoldFault {
+	FOLD_OK,
+	FOLD_CONSECUTIVE_OPERATORS, // a binary operator whose right neighbour is an operator
+	FOLD_NO_OPERATOR, // operands left side by side, as in "a not b"
+	FOLD_NO_LEFT_OPERAND, // a binary operator with no operand before it (a parser fault)
+};
+
+// Folds a flat operand/operator list (entries with is_op, op and node) into
+// one tree by repeatedly taking the tightest-binding operator, leftmost
+// among equals; a prefix operator takes every prefix operator between it
+// and its operand along, innermost first. p_prefix(op, operand) and
+// p_binary(op, left, right) make the nodes. Null with r_fault on failure.
+//
+// Entries are linked so a fold is constant time, and each priority keeps
+// its operators in text order, so finding the next one costs nothing but
+// skipping those already folded away: the whole fold is linear.
+template <class T_Node, class T_Entry, class F_Prefix, class F_Binary>
+T_Node *fold_operators(Vector<T_Entry> &p_list, F_Prefix p_prefix, F_Binary p_binary, FoldFault &r_fault) {
+	r_fault = FOLD_OK;
+	const int size = p_list.size();
+	if (size == 1) {
+		return p_list[0].node;
+	}
+
+	T_Entry *list = p_list.ptrw();
+	Vector<int> prev_v, next_v;
+	prev_v.resize(size);
+	next_v.resize(size);
+	int *prev = prev_v.ptrw();
+	int *next = next_v.ptrw();
+	Vector<int> by_priority[PRIORITY_COUNT];
+	int head[PRIORITY_COUNT] = {};
+	for (int i = 0; i < size; i++) {
+		prev[i] = i - 1;
+		next[i] = i + 1 < size ? i + 1 : -1;
+		if (list[i].is_op) {
+			by_priority[op_priority(list[i].op)].push_back(i);
+		}
+	}
+	auto unlink = [&](int p_idx) {
+		if (prev[p_idx] >= 0) {
+			next[prev[p_idx]] = next[p_idx];
+		}
+		if (next[p_idx] >= 0) {
+			prev[next[p_idx]] = prev[p_idx];
+		}
+		prev[p_idx] = -2; // removed
+	};
+
+	int remaining = size;
+	while (remaining > 1) {
+		int op_idx = -1;
+		for (int p = 0; p < PRIORITY_COUNT && op_idx < 0; p++) {
+			const Vector<int> &queue = by_priority[p];
+			while (head[p] < queue.size()) {
+				int idx = queue[head[p]];
+				if (prev[idx] != -2 && list[idx].is_op) {
+					op_idx = idx;
+					break;
+				}
+				head[p]++;
+			}
+		}
+		if (op_idx < 0) {
+			r_fault = FOLD_NO_OPERATOR;
+			return nullptr;
+		}
+
+		if (is_prefix(list[op_idx].op)) {
+			int operand = op_idx;
+			while (list[operand].is_op) {
+				operand = next[operand];
+			}
+			int i = prev[operand];
+			while (true) {
+				list[i].node = p_prefix(list[i].op, list[next[i]].node);
+				list[i].is_op = false;
+				unlink(next[i]);
+				remaining--;
+				if (i == op_idx) {
+					break;
+				}
+				i = prev[i];
+			}
+		} else {
+			int left = prev[op_idx];
+			int right = next[op_idx];
+			if (right < 0 || list[right].is_op) {
+				r_fault = FOLD_CONSECUTIVE_OPERATORS;
+				return nullptr;
+			}
+			if (left < 0 || list[left].is_op) {
+				r_fault = FOLD_NO_LEFT_OPERAND; // a list never starts with a binary operator
+				return nullptr;
+			}
+			list[left].node = p_binary(list[op_idx].op, list[left].node, list[right].node);
+			unlink(op_idx);
+			unlink(right);
+			remaining -= 2;
+		}
+	}
+	int first = 0;
+	while (prev[first] == -2) {
+		first++;
+	}
+	return list[first].node;
+}
 
 } // namespace ExpressionSyntax
 

@@ -545,71 +545,36 @@ VisualScriptExpression::ENode *VisualScriptExpression::_parse_expression() {
 	}
 
 	// Stage 3: fold the list, tightest operator first, leftmost among equals.
-	while (expression_list.size() > 1) {
-		int next_op = -1;
-		int min_priority = 0xFFFFF;
-		for (int i = 0; i < expression_list.size(); i++) {
-			if (!expression_list[i].is_op) {
-				continue;
-			}
-			int priority = ExpressionSyntax::op_priority(expression_list[i].op);
-			if (priority < 0) {
-				_set_error("Parser bug, invalid operator in expression: " + itos(expression_list[i].op));
-				return nullptr;
-			}
-			if (priority < min_priority) {
-				min_priority = priority;
-				next_op = i;
-			}
-		}
-		if (next_op == -1) {
+	auto prefix = [this](Variant::Operator p_op, ENode *p_operand) {
+		OperatorNode *op = _alloc_node<OperatorNode>();
+		op->op = p_op;
+		op->operands[0] = p_operand;
+		op->depth = 1 + p_operand->depth;
+		return static_cast<ENode *>(op);
+	};
+	auto binary = [this](Variant::Operator p_op, ENode *p_left, ENode *p_right) {
+		OperatorNode *op = _alloc_node<OperatorNode>();
+		op->op = p_op;
+		op->operands[0] = p_left;
+		op->operands[1] = p_right;
+		op->depth = 1 + MAX(p_left->depth, p_right->depth);
+		return static_cast<ENode *>(op);
+	};
+	ExpressionSyntax::FoldFault fault;
+	ENode *result = ExpressionSyntax::fold_operators<ENode>(expression_list, prefix, binary, fault);
+	switch (fault) {
+		case ExpressionSyntax::FOLD_OK:
+			break;
+		case ExpressionSyntax::FOLD_CONSECUTIVE_OPERATORS:
+			_set_error("Unexpected two consecutive operators.");
+			return nullptr;
+		case ExpressionSyntax::FOLD_NO_OPERATOR:
 			_set_error("Yet another parser bug....");
 			ERR_FAIL_V(nullptr);
-		}
-
-		if (ExpressionSyntax::is_prefix(expression_list[next_op].op)) {
-			int expr_pos = next_op;
-			while (expression_list[expr_pos].is_op) {
-				expr_pos++;
-				if (expr_pos == expression_list.size()) {
-					_set_error("Unexpected end of expression...");
-					return nullptr;
-				}
-			}
-			for (int i = expr_pos - 1; i >= next_op; i--) {
-				OperatorNode *op = _alloc_node<OperatorNode>();
-				op->op = expression_list[i].op;
-				op->operands[0] = expression_list[i + 1].node;
-				op->depth = 1 + op->operands[0]->depth;
-				expression_list.write[i].is_op = false;
-				expression_list.write[i].node = op;
-				expression_list.remove(i + 1);
-			}
-		} else {
-			if (next_op < 1 || next_op >= expression_list.size() - 1) {
-				_set_error("Parser bug...");
-				ERR_FAIL_V(nullptr);
-			}
-			OperatorNode *op = _alloc_node<OperatorNode>();
-			op->op = expression_list[next_op].op;
-			if (expression_list[next_op - 1].is_op) {
-				_set_error("Parser bug...");
-				ERR_FAIL_V(nullptr);
-			}
-			if (expression_list[next_op + 1].is_op) {
-				_set_error("Unexpected two consecutive operators.");
-				return nullptr;
-			}
-			op->operands[0] = expression_list[next_op - 1].node;
-			op->operands[1] = expression_list[next_op + 1].node;
-			op->depth = 1 + MAX(op->operands[0]->depth, op->operands[1]->depth);
-			expression_list.write[next_op - 1].node = op;
-			expression_list.remove(next_op);
-			expression_list.remove(next_op);
-		}
+		case ExpressionSyntax::FOLD_NO_LEFT_OPERAND:
+			_set_error("Parser bug...");
+			ERR_FAIL_V(nullptr);
 	}
-
-	ENode *result = expression_list[0].node;
 	if (result->depth > MAX_DEPTH) {
 		_set_error("Expression nested too deeply.");
 		return nullptr;

@@ -245,4 +245,37 @@ TEST_F(VisualScriptExpressionTest, ReadsItsOwnDialect) {
 	}
 }
 
+
+// The node and Expression fold operator lists the same way: priorities,
+// left grouping among equals and runs of prefix operators.
+TEST_F(VisualScriptExpressionTest, GroupsOperatorsAsExpressionDoes) {
+	struct Case {
+		const char *text;
+		Variant expected;
+	};
+	const Case cases[] = {
+		{ "~ - 1", 0 },
+		{ "- ~ 1", 2 },
+		{ "not not 1 == 1", true },
+		{ "2 * - 3 + 1", -5 },
+		{ "1 - 2 - 3 * 4 / 2 % 5", -2 },
+		{ "- 2 * 3 - - 4", -2 },
+		{ "1 + 2 in [3]", true },
+		{ "true or false and false", true },
+		{ "~ ~ 5 & 3 | 8 ^ 1", 9 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		std::string report;
+		Variant got = evaluate(expr(c.text), {}, report);
+		EXPECT_EQ(report, "");
+		EXPECT_EQ(got, c.expected);
+
+		Ref<Expression> core_expr;
+		core_expr.instance();
+		ASSERT_EQ(core_expr->parse(c.text), OK);
+		EXPECT_EQ(core_expr->execute(Array(), nullptr, false), c.expected);
+	}
+}
+
 } // namespace QV_TEST_UNIT
