@@ -11,15 +11,12 @@
 #include "core/classes/expression_value_bytes.h"
 #include "core/classes/expression_value_calls.h"
 #include "core/classes/expression_shared_funcs.h"
-#include "core/base/os_core.h"
 #include "core/math/math_funcs.h"
 #include "core/object/class_db.h"
 #include "core/object/func_ref.h"
-#include "core/string/print_string.h"
 #include "core/variant/variant_parser.h"
 #include "core/variant/variant_types.h"
 
-#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <vector>

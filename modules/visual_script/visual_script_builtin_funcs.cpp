@@ -1,18 +1,14 @@
 #include "modules/visual_script/visual_script_builtin_funcs.h"
 
 #include "core/classes/expression_shared_funcs.h"
-#include "core/base/os_core.h"
 #include "core/io/marshalls.h"
 #include "core/math/color.h"
 #include "core/math/math_funcs.h"
 #include "core/object/class_db.h"
 #include "core/object/func_ref.h"
-#include "core/string/print_string.h"
 #include "core/variant/variant_parser.h"
-#include "core/variant/variant_writer.h"
 #include "modules/visual_script/visual_script_function_call.h"
 
-#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <vector>
