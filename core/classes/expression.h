@@ -226,16 +226,8 @@ private:
 	// Frees every node and forgets the tree.
 	void _free_nodes();
 
-	// The character at the read position, or 0 at the end; advances unless at the end.
-	CharType _get_char();
 	// Reads the next token; ERR_PARSE_ERROR (type TOKEN_ERROR) after recording a lexical error.
 	Error _get_token(Token &r_token);
-	// The token of a word (keyword, type name, function name or identifier).
-	static void _word_token(const String &p_word, Token &r_token);
-	// The constant of a number whose first character c was taken.
-	Error _number_token(CharType p_first, Token &r_token);
-	// The constant of a string literal opened by p_quote.
-	Error _string_token(CharType p_quote, Token &r_token);
 
 	// Parses one expression at the read position; null after recording an error.
 	ENode *_parse_expression();

@@ -3,22 +3,23 @@
 // arguments. A failed check sets the call error (kind, argument index,
 // expected type) and leaves the result alone; only convert, ord, var2bytes,
 // bytes2var and the integer remainders explain themselves in the error text.
+// Those computed exactly as the visual-script function node computes them
+// come from ExpressionSharedFuncs, by name.
 
 #include "core/classes/expression.h"
 
 #include "core/classes/expression_value_bytes.h"
 #include "core/classes/expression_value_calls.h"
-#include "core/base/os_core.h"
+#include "core/classes/expression_shared_funcs.h"
 #include "core/math/math_funcs.h"
 #include "core/object/class_db.h"
 #include "core/object/func_ref.h"
-#include "core/string/print_string.h"
 #include "core/variant/variant_parser.h"
 #include "core/variant/variant_types.h"
 
-#include <cfloat>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 enum {
 	MATH_SIN,
@@ -187,60 +188,17 @@ int Expression::find_func(const String &p_name) {
 
 namespace {
 
-// Functions that apply one C library function to numbers.
-struct UnaryMath {
-	int func;
-	double (*apply)(double);
-};
-const UnaryMath unary_math[] = {
-	{ MATH_SIN, [](double x) { return std::sin(x); } },
-	{ MATH_COS, [](double x) { return std::cos(x); } },
-	{ MATH_TAN, [](double x) { return std::tan(x); } },
-	{ MATH_SINH, [](double x) { return std::sinh(x); } },
-	{ MATH_COSH, [](double x) { return std::cosh(x); } },
-	{ MATH_TANH, [](double x) { return std::tanh(x); } },
-	{ MATH_ASIN, [](double x) { return std::asin(x); } },
-	{ MATH_ACOS, [](double x) { return std::acos(x); } },
-	{ MATH_ATAN, [](double x) { return std::atan(x); } },
-	{ MATH_SQRT, [](double x) { return std::sqrt(x); } },
-	{ MATH_FLOOR, [](double x) { return std::floor(x); } },
-	{ MATH_CEIL, [](double x) { return std::ceil(x); } },
-	{ MATH_LOG, [](double x) { return std::log(x); } },
-	{ MATH_EXP, [](double x) { return std::exp(x); } },
-	{ MATH_ROUND, [](double x) { return x >= 0 ? std::floor(x + 0.5) : -std::floor(0.5 - x); } },
-	{ MATH_DEG2RAD, [](double x) { return x * Math_PI / 180.0; } },
-	{ MATH_RAD2DEG, [](double x) { return x * 180.0 / Math_PI; } },
-	{ MATH_LINEAR2DB, [](double x) { return std::log(x) * 8.685889638065037; } },
-	{ MATH_DB2LINEAR, [](double x) { return std::exp(x * 0.11512925464970228); } },
-};
-
-struct BinaryMath {
-	int func;
-	double (*apply)(double, double);
-};
-const BinaryMath binary_math[] = {
-	{ MATH_ATAN2, [](double y, double x) { return std::atan2(y, x); } },
-	{ MATH_FMOD, [](double a, double b) { return std::fmod(a, b); } },
-	{ MATH_POW, [](double a, double b) { return std::pow(a, b); } },
-	{ MATH_FPOSMOD, [](double a, double b) { return Math::fposmod(a, b); } },
-	{ MATH_EASE, [](double x, double c) { return Math::ease(x, c); } },
-	{ MATH_STEPIFY, [](double v, double step) { return Math::stepify(v, step); } },
-	{ MATH_RANDOM, [](double from, double to) { return Math::random(from, to); } },
-};
-
-struct TernaryMath {
-	int func;
-	double (*apply)(double, double, double);
-};
-const TernaryMath ternary_math[] = {
-	{ MATH_LERP, [](double a, double b, double c) { return a + (b - a) * c; } },
-	{ MATH_LERP_ANGLE, [](double a, double b, double c) { return Math::lerp_angle(a, b, c); } },
-	{ MATH_INVERSE_LERP, [](double a, double b, double c) { return (c - a) / (b - a); } },
-	{ MATH_SMOOTHSTEP, [](double a, double b, double c) { return Math::smoothstep(a, b, c); } },
-	{ MATH_MOVE_TOWARD, [](double a, double b, double c) { return Math::move_toward(a, b, c); } },
-	{ MATH_DECTIME, [](double a, double b, double c) { return Math::dectime(a, b, c); } },
-	{ MATH_WRAPF, [](double a, double b, double c) { return Math::wrapf(a, b, c); } },
-};
+// The shared function of each function number, or -1 for those computed here.
+int expression_shared_index(int p_func) {
+	static const std::vector<int> index = [] {
+		std::vector<int> shared(Expression::FUNC_MAX);
+		for (int i = 0; i < Expression::FUNC_MAX; i++) {
+			shared[i] = ExpressionSharedFuncs::find(Expression::func_name[i]);
+		}
+		return shared;
+	}();
+	return index[p_func];
+}
 
 // The remainder of two integers, truncating; false with the error text for
 // the two divisions the hardware traps on.
@@ -270,32 +228,6 @@ int64_t wrap_sub(int64_t p_a, int64_t p_b) {
 	return (int64_t)((uint64_t)p_a - (uint64_t)p_b);
 }
 
-// max, min and clamp: ints stay ints, anything else is compared as 32-bit floats.
-Variant pick_number(int p_func, const Variant **p_args) {
-	bool all_int = true;
-	for (int i = 0; i < Expression::func_arg_count[p_func]; i++) {
-		all_int = all_int && p_args[i]->get_type() == Variant::INT;
-	}
-	if (all_int) {
-		int64_t a = *p_args[0], b = *p_args[1];
-		if (p_func == LOGIC_MAX) {
-			return MAX(a, b);
-		} else if (p_func == LOGIC_MIN) {
-			return MIN(a, b);
-		}
-		int64_t c = *p_args[2];
-		return a < b ? b : (a > c ? c : a);
-	}
-	float a = *p_args[0], b = *p_args[1];
-	if (p_func == LOGIC_MAX) {
-		return MAX(a, b);
-	} else if (p_func == LOGIC_MIN) {
-		return MIN(a, b);
-	}
-	float c = *p_args[2];
-	return a < b ? b : (a > c ? c : a);
-}
-
 } // namespace
 
 void Expression::exec_func(int p_func, const Variant **p_args, Variant &r_ret, Variant::CallError &r_error, String &r_error_str, bool p_allow_objects) {
@@ -304,48 +236,30 @@ void Expression::exec_func(int p_func, const Variant **p_args, Variant &r_ret, V
 		return;
 	}
 
-	auto fail = [&](int p_arg, Variant::Type p_expected) {
-		r_error.error = Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE;
-		r_error.arg_index = p_arg;
-		r_error.expected_type = p_expected;
-	};
-	// Checks that the first p_count arguments are numbers, in order.
-	auto numbers = [&](int p_count) {
-		for (int i = 0; i < p_count; i++) {
-			if (!p_args[i]->is_num()) {
-				fail(i, Variant::REAL);
-				return false;
-			}
-		}
-		return true;
-	};
+	int shared = expression_shared_index(p_func);
+	if (shared >= 0) {
+		ExpressionSharedFuncs::call(shared, p_args, r_ret, r_error);
+		return;
+	}
 
-	for (const UnaryMath &m : unary_math) {
-		if (m.func == p_func) {
-			if (numbers(1)) {
-				r_ret = m.apply(*p_args[0]);
-			}
-			return;
-		}
-	}
-	for (const BinaryMath &m : binary_math) {
-		if (m.func == p_func) {
-			if (numbers(2)) {
-				r_ret = m.apply(*p_args[0], *p_args[1]);
-			}
-			return;
-		}
-	}
-	for (const TernaryMath &m : ternary_math) {
-		if (m.func == p_func) {
-			if (numbers(3)) {
-				r_ret = m.apply(*p_args[0], *p_args[1], *p_args[2]);
-			}
-			return;
-		}
-	}
+	auto fail = [&](int p_arg, Variant::Type p_expected) {
+		ExpressionSharedFuncs::refuse(r_error, p_arg, p_expected);
+	};
+	auto numbers = [&](int p_count) {
+		return ExpressionSharedFuncs::check_numbers(p_args, p_count, r_error);
+	};
 
 	switch (p_func) {
+		case MATH_SMOOTHSTEP: {
+			if (numbers(3)) {
+				r_ret = Math::smoothstep(*p_args[0], *p_args[1], *p_args[2]);
+			}
+		} break;
+		case MATH_WRAPF: {
+			if (numbers(3)) {
+				r_ret = Math::wrapf(*p_args[0], *p_args[1], *p_args[2]);
+			}
+		} break;
 		case MATH_POSMOD: {
 			if (!numbers(2)) {
 				return;
@@ -362,55 +276,10 @@ void Expression::exec_func(int p_func, const Variant **p_args, Variant &r_ret, V
 			}
 			r_ret = r;
 		} break;
-		case MATH_ABS: {
-			if (p_args[0]->get_type() == Variant::INT) {
-				r_ret = Math::abs(int64_t(*p_args[0]));
-			} else if (p_args[0]->get_type() == Variant::REAL) {
-				r_ret = Math::abs(float(*p_args[0]));
-			} else {
-				fail(0, Variant::REAL);
-			}
-		} break;
-		case MATH_SIGN: {
-			if (p_args[0]->get_type() == Variant::INT) {
-				int64_t i = *p_args[0];
-				r_ret = i < 0 ? -1 : (i > 0 ? 1 : 0);
-			} else if (p_args[0]->get_type() == Variant::REAL) {
-				float f = *p_args[0];
-				r_ret = f < 0 ? -1.0 : (f > 0 ? 1.0 : 0.0);
-			} else {
-				fail(0, Variant::REAL);
-			}
-		} break;
-		case MATH_ISNAN: {
-			if (numbers(1)) {
-				r_ret = std::isnan(double(*p_args[0]));
-			}
-		} break;
-		case MATH_ISINF: {
-			if (numbers(1)) {
-				r_ret = std::fabs(double(*p_args[0])) > DBL_MAX;
-			}
-		} break;
-		case MATH_DECIMALS:
 		case MATH_STEP_DECIMALS: {
 			if (numbers(1)) {
 				r_ret = Math::step_decimals(*p_args[0]);
 			}
-		} break;
-		case MATH_RANGE_LERP: {
-			if (numbers(5)) {
-				r_ret = Math::range_lerp(*p_args[0], *p_args[1], *p_args[2], *p_args[3], *p_args[4]);
-			}
-		} break;
-		case MATH_RANDOMIZE: {
-			Math::randomize();
-		} break;
-		case MATH_RAND: {
-			r_ret = (int64_t)Math::rand();
-		} break;
-		case MATH_RANDF: {
-			r_ret = Math::randf();
 		} break;
 		case MATH_SEED: {
 			if (numbers(1)) {
@@ -427,20 +296,6 @@ void Expression::exec_func(int p_func, const Variant **p_args, Variant &r_ret, V
 			reta.push_back(ret);
 			reta.push_back((int64_t)seed);
 			r_ret = reta;
-		} break;
-		case MATH_POLAR2CARTESIAN: {
-			if (numbers(2)) {
-				double r = *p_args[0];
-				double th = *p_args[1];
-				r_ret = Vector2(r * ::cos(th), r * ::sin(th));
-			}
-		} break;
-		case MATH_CARTESIAN2POLAR: {
-			if (numbers(2)) {
-				double x = *p_args[0];
-				double y = *p_args[1];
-				r_ret = Vector2(::sqrt(x * x + y * y), ::atan2(y, x));
-			}
 		} break;
 		case MATH_WRAP: {
 			if (!numbers(3)) {
@@ -460,13 +315,6 @@ void Expression::exec_func(int p_func, const Variant **p_args, Variant &r_ret, V
 			}
 			checked_rem(wrap_add(rem, range), range, rem, r_error_str);
 			r_ret = wrap_add(min, rem);
-		} break;
-		case LOGIC_MAX:
-		case LOGIC_MIN:
-		case LOGIC_CLAMP: {
-			if (numbers(func_arg_count[p_func])) {
-				r_ret = pick_number(p_func, p_args);
-			}
 		} break;
 		case LOGIC_NEAREST_PO2: {
 			if (numbers(1)) {
@@ -513,9 +361,6 @@ void Expression::exec_func(int p_func, const Variant **p_args, Variant &r_ret, V
 			}
 			r_ret = ExpressionValueCalls::construct(Variant::Type(type), p_args, 1, r_error, true);
 		} break;
-		case TYPE_OF: {
-			r_ret = p_args[0]->get_type();
-		} break;
 		case TYPE_EXISTS: {
 			r_ret = ClassDB::class_exists(*p_args[0]);
 		} break;
@@ -535,23 +380,6 @@ void Expression::exec_func(int p_func, const Variant **p_args, Variant &r_ret, V
 				return;
 			}
 			r_ret = (int64_t)str[0];
-		} break;
-		case TEXT_STR: {
-			r_ret = String(*p_args[0]);
-		} break;
-		case TEXT_PRINT: {
-			print_line(String(*p_args[0]));
-		} break;
-		case TEXT_PRINTERR: {
-			print_error(String(*p_args[0]));
-		} break;
-		case TEXT_PRINTRAW: {
-			OSCore::get_singleton()->print("%s", String(*p_args[0]).utf8().get_data());
-		} break;
-		case VAR_TO_STR: {
-			String vars;
-			VariantWriter::write_to_string(*p_args[0], vars);
-			r_ret = vars;
 		} break;
 		case STR_TO_VAR: {
 			if (p_args[0]->get_type() != Variant::STRING) {

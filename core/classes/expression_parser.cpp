@@ -4,84 +4,11 @@
 
 #include "core/classes/expression.h"
 
+#include "core/classes/expression_syntax.h"
+
 namespace {
 
 const char *const DEPTH_ERROR = "Expression nested too deeply.";
-
-// Binding priority of each Variant operator (smaller binds tighter), -1 for
-// those the language never produces.
-int op_priority(Variant::Operator p_op) {
-	switch (p_op) {
-		case Variant::OP_BIT_NEGATE:
-			return 0;
-		case Variant::OP_NEGATE:
-			return 1;
-		case Variant::OP_MULTIPLY:
-		case Variant::OP_DIVIDE:
-		case Variant::OP_MODULE:
-			return 2;
-		case Variant::OP_ADD:
-		case Variant::OP_SUBTRACT:
-			return 3;
-		case Variant::OP_SHIFT_LEFT:
-		case Variant::OP_SHIFT_RIGHT:
-			return 4;
-		case Variant::OP_BIT_AND:
-			return 5;
-		case Variant::OP_BIT_XOR:
-			return 6;
-		case Variant::OP_BIT_OR:
-			return 7;
-		case Variant::OP_LESS:
-		case Variant::OP_LESS_EQUAL:
-		case Variant::OP_GREATER:
-		case Variant::OP_GREATER_EQUAL:
-		case Variant::OP_EQUAL:
-		case Variant::OP_NOT_EQUAL:
-			return 8;
-		case Variant::OP_IN:
-			return 10;
-		case Variant::OP_NOT:
-			return 11;
-		case Variant::OP_AND:
-			return 12;
-		case Variant::OP_OR:
-			return 13;
-		default:
-			return -1;
-	}
-}
-const int PRIORITY_COUNT = 14;
-
-bool is_unary(Variant::Operator p_op) {
-	return p_op == Variant::OP_NEGATE || p_op == Variant::OP_NOT || p_op == Variant::OP_BIT_NEGATE;
-}
-
-// The operator of each operator token, from TOKEN_IN on.
-const Variant::Operator token_operators[] = {
-	Variant::OP_IN,
-	Variant::OP_EQUAL,
-	Variant::OP_NOT_EQUAL,
-	Variant::OP_LESS,
-	Variant::OP_LESS_EQUAL,
-	Variant::OP_GREATER,
-	Variant::OP_GREATER_EQUAL,
-	Variant::OP_AND,
-	Variant::OP_OR,
-	Variant::OP_NOT,
-	Variant::OP_ADD,
-	Variant::OP_SUBTRACT,
-	Variant::OP_MULTIPLY,
-	Variant::OP_DIVIDE,
-	Variant::OP_MODULE,
-	Variant::OP_SHIFT_LEFT,
-	Variant::OP_SHIFT_RIGHT,
-	Variant::OP_BIT_AND,
-	Variant::OP_BIT_OR,
-	Variant::OP_BIT_XOR,
-	Variant::OP_BIT_NEGATE,
-};
-static_assert(sizeof(token_operators) / sizeof(token_operators[0]) == Expression::TOKEN_BIT_INVERT - Expression::TOKEN_IN + 1, "one operator per operator token");
 
 } // namespace
 
@@ -338,7 +265,7 @@ Expression::ENode *Expression::_parse_expression() {
 		if (tk.type >= TOKEN_IN && tk.type <= TOKEN_BIT_INVERT) {
 			ExpressionNode o;
 			o.is_op = true;
-			o.op = token_operators[tk.type - TOKEN_IN];
+			o.op = ExpressionSyntax::token_operator(ExpressionSyntax::TokenKind(tk.type));
 			expression.push_back(o);
 		} else {
 			str_ofs = cofs;
@@ -349,108 +276,36 @@ Expression::ENode *Expression::_parse_expression() {
 }
 
 Expression::ENode *Expression::_fold(Vector<ExpressionNode> &p_list) {
-	const int size = p_list.size();
-	if (size == 1) {
-		return p_list[0].node;
-	}
-
-	// The list is folded by repeatedly taking the tightest-binding operator,
-	// leftmost among equals. Entries are linked so a fold is constant time,
-	// and each priority keeps its operators in text order, so finding the
-	// next one costs nothing but skipping those already folded away.
-	ExpressionNode *list = p_list.ptrw();
-	Vector<int> prev_v, next_v;
-	prev_v.resize(size);
-	next_v.resize(size);
-	int *prev = prev_v.ptrw();
-	int *next = next_v.ptrw();
-	Vector<int> by_priority[PRIORITY_COUNT];
-	int head[PRIORITY_COUNT] = {};
-	for (int i = 0; i < size; i++) {
-		prev[i] = i - 1;
-		next[i] = i + 1 < size ? i + 1 : -1;
-		if (list[i].is_op) {
-			by_priority[op_priority(list[i].op)].push_back(i);
-		}
-	}
-	auto unlink = [&](int p_idx) {
-		if (prev[p_idx] >= 0) {
-			next[prev[p_idx]] = next[p_idx];
-		}
-		if (next[p_idx] >= 0) {
-			prev[next[p_idx]] = prev[p_idx];
-		}
-		prev[p_idx] = -2; // removed
+	auto prefix = [this](Variant::Operator p_op, ENode *p_operand) {
+		OperatorNode *op = alloc_node<OperatorNode>();
+		op->op = p_op;
+		op->nodes[0] = p_operand;
+		return static_cast<ENode *>(op);
 	};
-
-	int first = 0;
-	int remaining = size;
-	while (remaining > 1) {
-		int op_idx = -1;
-		for (int p = 0; p < PRIORITY_COUNT && op_idx < 0; p++) {
-			const Vector<int> &queue = by_priority[p];
-			while (head[p] < queue.size()) {
-				int idx = queue[head[p]];
-				if (prev[idx] != -2 && list[idx].is_op) {
-					op_idx = idx;
-					break;
-				}
-				head[p]++;
-			}
-		}
-
-		if (op_idx < 0) {
+	auto binary = [this](Variant::Operator p_op, ENode *p_left, ENode *p_right) {
+		OperatorNode *op = alloc_node<OperatorNode>();
+		op->op = p_op;
+		op->nodes[0] = p_left;
+		op->nodes[1] = p_right;
+		return static_cast<ENode *>(op);
+	};
+	ExpressionSyntax::FoldFault fault;
+	ENode *node = ExpressionSyntax::fold_operators<ENode>(p_list, prefix, binary, fault);
+	switch (fault) {
+		case ExpressionSyntax::FOLD_OK:
+			break;
+		case ExpressionSyntax::FOLD_CONSECUTIVE_OPERATORS:
+			_set_error("Unexpected two consecutive operators.");
+			break;
+		case ExpressionSyntax::FOLD_NO_OPERATOR:
 			// Two operands side by side, as in "a not b".
 			_set_error("Yet another parser bug....");
 			ERR_FAIL_V(NULL);
-		}
-
-		if (is_unary(list[op_idx].op)) {
-			// Every prefix operator between the chosen one and its operand,
-			// innermost first.
-			int operand = op_idx;
-			while (list[operand].is_op) {
-				operand = next[operand];
-			}
-			int i = prev[operand];
-			while (true) {
-				OperatorNode *op = alloc_node<OperatorNode>();
-				op->op = list[i].op;
-				op->nodes[0] = list[next[i]].node;
-				list[i].is_op = false;
-				list[i].node = op;
-				unlink(next[i]);
-				remaining--;
-				if (i == op_idx) {
-					break;
-				}
-				i = prev[i];
-			}
-		} else {
-			int left = prev[op_idx];
-			int right = next[op_idx];
-			if (right < 0 || list[right].is_op) {
-				_set_error("Unexpected two consecutive operators.");
-				return nullptr;
-			}
-			if (left < 0 || list[left].is_op) {
-				_set_error("Yet another parser bug...."); // a list never starts with a binary operator
-				return nullptr;
-			}
-			OperatorNode *op = alloc_node<OperatorNode>();
-			op->op = list[op_idx].op;
-			op->nodes[0] = list[left].node;
-			op->nodes[1] = list[right].node;
-			list[left].node = op;
-			unlink(op_idx);
-			unlink(right);
-			remaining -= 2;
-		}
+		case ExpressionSyntax::FOLD_NO_LEFT_OPERAND:
+			_set_error("Yet another parser bug....");
+			break;
 	}
-	while (prev[first] == -2) {
-		first++;
-	}
-	return list[first].node;
+	return node;
 }
 
 void Expression::_check_depth(ENode *p_root) {

@@ -1,19 +1,17 @@
 #include "modules/visual_script/visual_script_builtin_funcs.h"
 
-#include "core/base/os_core.h"
+#include "core/classes/expression_shared_funcs.h"
 #include "core/io/marshalls.h"
 #include "core/math/color.h"
 #include "core/math/math_funcs.h"
 #include "core/object/class_db.h"
 #include "core/object/func_ref.h"
-#include "core/string/print_string.h"
 #include "core/variant/variant_parser.h"
-#include "core/variant/variant_writer.h"
 #include "modules/visual_script/visual_script_function_call.h"
 
-#include <cfloat>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 const char *VisualScriptBuiltinFunc::func_name[VisualScriptBuiltinFunc::FUNC_MAX] = {
 	"sin",
@@ -177,59 +175,14 @@ bool vs_builtin_in_range(int p_func) {
 	return p_func >= 0 && p_func < VSB::FUNC_MAX;
 }
 
-// Functions of one or more doubles giving a double, after the number checks.
+// The functions of doubles computed here rather than shared with the
+// expression language: their tolerances are single-precision comparisons.
 struct VSBuiltinMath {
 	VSB::BuiltinFunc func;
 	double (*apply)(const double *p_args);
 };
 
-const double vs_tau = 6.283185307179586;
-
 const VSBuiltinMath vs_builtin_math[] = {
-	{ VSB::MATH_SIN, [](const double *a) { return ::sin(a[0]); } },
-	{ VSB::MATH_COS, [](const double *a) { return ::cos(a[0]); } },
-	{ VSB::MATH_TAN, [](const double *a) { return ::tan(a[0]); } },
-	{ VSB::MATH_SINH, [](const double *a) { return ::sinh(a[0]); } },
-	{ VSB::MATH_COSH, [](const double *a) { return ::cosh(a[0]); } },
-	{ VSB::MATH_TANH, [](const double *a) { return ::tanh(a[0]); } },
-	{ VSB::MATH_ASIN, [](const double *a) { return ::asin(a[0]); } },
-	{ VSB::MATH_ACOS, [](const double *a) { return ::acos(a[0]); } },
-	{ VSB::MATH_ATAN, [](const double *a) { return ::atan(a[0]); } },
-	{ VSB::MATH_ATAN2, [](const double *a) { return ::atan2(a[0], a[1]); } },
-	{ VSB::MATH_SQRT, [](const double *a) { return ::sqrt(a[0]); } },
-	{ VSB::MATH_FMOD, [](const double *a) { return ::fmod(a[0], a[1]); } },
-	{ VSB::MATH_FPOSMOD, [](const double *a) {
-		 double r = ::fmod(a[0], a[1]);
-		 if ((r < 0 && a[1] > 0) || (r > 0 && a[1] < 0)) {
-			 r += a[1];
-		 }
-		 return r + 0.0;
-	 } },
-	{ VSB::MATH_FLOOR, [](const double *a) { return ::floor(a[0]); } },
-	{ VSB::MATH_CEIL, [](const double *a) { return ::ceil(a[0]); } },
-	{ VSB::MATH_ROUND, [](const double *a) { return a[0] >= 0 ? ::floor(a[0] + 0.5) : -::floor(0.5 - a[0]); } },
-	{ VSB::MATH_POW, [](const double *a) { return ::pow(a[0], a[1]); } },
-	{ VSB::MATH_LOG, [](const double *a) { return ::log(a[0]); } },
-	{ VSB::MATH_EXP, [](const double *a) { return ::exp(a[0]); } },
-	{ VSB::MATH_EASE, [](const double *a) { return Math::ease(a[0], a[1]); } },
-	{ VSB::MATH_STEPIFY, [](const double *a) { return Math::stepify(a[0], a[1]); } },
-	{ VSB::MATH_LERP, [](const double *a) { return a[0] + (a[1] - a[0]) * a[2]; } },
-	{ VSB::MATH_INVERSE_LERP, [](const double *a) { return (a[2] - a[0]) / (a[1] - a[0]); } },
-	{ VSB::MATH_RANGE_LERP, [](const double *a) { return a[3] + (a[4] - a[3]) * ((a[0] - a[1]) / (a[2] - a[1])); } },
-	{ VSB::MATH_MOVE_TOWARD, [](const double *a) {
-		 double d = a[1] - a[0];
-		 return ::fabs(d) <= a[2] ? a[1] : a[0] + a[2] * (d < 0 ? -1.0 : 1.0);
-	 } },
-	{ VSB::MATH_DECTIME, [](const double *a) {
-		 double sign = a[0] < 0 ? -1.0 : 1.0;
-		 double r = ::fabs(a[0]) - a[1] * a[2];
-		 return (r < 0 ? 0.0 : r) * sign;
-	 } },
-	{ VSB::MATH_RANDOM, [](const double *a) { return Math::random(a[0], a[1]); } },
-	{ VSB::MATH_DEG2RAD, [](const double *a) { return (a[0] * 3.141592653589793) / 180.0; } },
-	{ VSB::MATH_RAD2DEG, [](const double *a) { return (a[0] * 180.0) / 3.141592653589793; } },
-	{ VSB::MATH_LINEAR2DB, [](const double *a) { return ::log(a[0]) * 8.685889638065037; } },
-	{ VSB::MATH_DB2LINEAR, [](const double *a) { return ::exp(a[0] * 0.11512925464970228); } },
 	{ VSB::MATH_WRAPF, [](const double *a) {
 		 double range = a[2] - a[1];
 		 if (::fabsf(float(range)) < 0.00001f) {
@@ -250,25 +203,18 @@ const VSBuiltinMath vs_builtin_math[] = {
 		 s = s < 0 ? 0.0 : (s > 1 ? 1.0 : s);
 		 return s * s * (3.0 - 2.0 * s);
 	 } },
-	{ VSB::MATH_LERP_ANGLE, [](const double *a) {
-		 double d = ::fmod(a[1] - a[0], vs_tau);
-		 double distance = ::fmod(2.0 * d, vs_tau) - d;
-		 return a[0] + distance * a[2];
-	 } },
 };
 
-// The smallest power of two >= p_value in 32 bits (0 when it would be 2^32).
-uint32_t vs_nearest_po2(uint32_t p_value) {
-	if (p_value == 0) {
-		return 0;
-	}
-	--p_value;
-	p_value |= p_value >> 1;
-	p_value |= p_value >> 2;
-	p_value |= p_value >> 4;
-	p_value |= p_value >> 8;
-	p_value |= p_value >> 16;
-	return p_value + 1;
+// The shared function of each function, or -1 for those computed here.
+int vs_builtin_shared_index(int p_func) {
+	static const std::vector<int> index = [] {
+		std::vector<int> shared(VSB::FUNC_MAX);
+		for (int i = 0; i < VSB::FUNC_MAX; i++) {
+			shared[i] = ExpressionSharedFuncs::find(VSB::func_name[i]);
+		}
+		return shared;
+	}();
+	return index[p_func];
 }
 
 class VisualScriptNodeInstanceBuiltinFunc : public VisualScriptNodeInstance {
@@ -388,23 +334,20 @@ void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_in
 		return;
 	}
 	auto fail = [&](int p_arg, Variant::Type p_expected) {
-		r_error.error = Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE;
-		r_error.arg_index = p_arg;
-		r_error.expected_type = p_expected;
+		ExpressionSharedFuncs::refuse(r_error, p_arg, p_expected);
 	};
-	// The number check of the first p_count inputs, in order.
 	auto numbers = [&](int p_count) {
-		for (int i = 0; i < p_count; i++) {
-			if (!p_inputs[i]->is_num()) {
-				fail(i, Variant::REAL);
-				return false;
-			}
-		}
-		return true;
+		return ExpressionSharedFuncs::check_numbers(p_inputs, p_count, r_error);
 	};
 	// Functions without an output port get no slot.
 	Variant discard;
 	Variant &ret = r_return ? *r_return : discard;
+
+	int shared = vs_builtin_shared_index(p_func);
+	if (shared >= 0) {
+		ExpressionSharedFuncs::call(shared, p_inputs, ret, r_error);
+		return;
+	}
 
 	for (const VSBuiltinMath &m : vs_builtin_math) {
 		if (m.func == p_func) {
@@ -422,50 +365,6 @@ void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_in
 	}
 
 	switch (p_func) {
-		case MATH_ABS: {
-			if (p_inputs[0]->get_type() == Variant::INT) {
-				ret = Math::abs(int64_t(*p_inputs[0]));
-			} else if (p_inputs[0]->get_type() == Variant::REAL) {
-				ret = ::fabsf(float(double(*p_inputs[0])));
-			} else {
-				fail(0, Variant::REAL);
-			}
-		} break;
-		case MATH_SIGN: {
-			if (p_inputs[0]->get_type() == Variant::INT) {
-				int64_t i = *p_inputs[0];
-				ret = int64_t(i < 0 ? -1 : (i > 0 ? 1 : 0));
-			} else if (p_inputs[0]->get_type() == Variant::REAL) {
-				float f = float(double(*p_inputs[0]));
-				ret = f < 0 ? -1.0 : (f > 0 ? 1.0 : 0.0);
-			} else {
-				fail(0, Variant::REAL);
-			}
-		} break;
-		case MATH_ISNAN: {
-			if (numbers(1)) {
-				ret = bool(std::isnan(double(*p_inputs[0])));
-			}
-		} break;
-		case MATH_ISINF: {
-			if (numbers(1)) {
-				ret = bool(::fabs(double(*p_inputs[0])) > DBL_MAX);
-			}
-		} break;
-		case MATH_DECIMALS: {
-			if (numbers(1)) {
-				ret = int64_t(Math::step_decimals(*p_inputs[0]));
-			}
-		} break;
-		case MATH_RANDOMIZE: {
-			Math::randomize();
-		} break;
-		case MATH_RAND: {
-			ret = int64_t(Math::rand());
-		} break;
-		case MATH_RANDF: {
-			ret = double(float(Math::rand()) * 2.3283064e-10f);
-		} break;
 		case MATH_SEED: {
 			if (numbers(1)) {
 				Math::seed(uint64_t(int64_t(*p_inputs[0])));
@@ -481,18 +380,6 @@ void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_in
 			pair.push_back(int64_t(r));
 			pair.push_back(int64_t(seed));
 			ret = pair;
-		} break;
-		case MATH_POLAR2CARTESIAN: {
-			if (numbers(2)) {
-				double r = *p_inputs[0], th = *p_inputs[1];
-				ret = Vector2(float(r * ::cos(th)), float(r * ::sin(th)));
-			}
-		} break;
-		case MATH_CARTESIAN2POLAR: {
-			if (numbers(2)) {
-				double x = *p_inputs[0], y = *p_inputs[1];
-				ret = Vector2(float(::sqrt(x * x + y * y)), float(::atan2(y, x)));
-			}
 		} break;
 		case MATH_WRAP: {
 			if (!numbers(3)) {
@@ -510,28 +397,9 @@ void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_in
 			rem = int64_t(uint64_t(rem) + uint64_t(range)) % range;
 			ret = int64_t(min + uint64_t(rem));
 		} break;
-		case LOGIC_MAX:
-		case LOGIC_MIN: {
-			if (p_inputs[0]->get_type() == Variant::INT && p_inputs[1]->get_type() == Variant::INT) {
-				int64_t a = *p_inputs[0], b = *p_inputs[1];
-				ret = p_func == LOGIC_MAX ? (a >= b ? a : b) : (a <= b ? a : b);
-			} else if (numbers(2)) {
-				float a = float(double(*p_inputs[0])), b = float(double(*p_inputs[1]));
-				ret = double(p_func == LOGIC_MAX ? (a > b ? a : b) : (a < b ? a : b));
-			}
-		} break;
-		case LOGIC_CLAMP: {
-			if (p_inputs[0]->get_type() == Variant::INT && p_inputs[1]->get_type() == Variant::INT && p_inputs[2]->get_type() == Variant::INT) {
-				int64_t v = *p_inputs[0], lo = *p_inputs[1], hi = *p_inputs[2];
-				ret = v < lo ? lo : (v <= hi ? v : hi);
-			} else if (numbers(3)) {
-				float v = float(double(*p_inputs[0])), lo = float(double(*p_inputs[1])), hi = float(double(*p_inputs[2]));
-				ret = double(lo > v ? lo : (hi < v ? hi : v));
-			}
-		} break;
 		case LOGIC_NEAREST_PO2: {
 			if (numbers(1)) {
-				ret = int64_t(vs_nearest_po2(uint32_t(uint64_t(int64_t(*p_inputs[0])))));
+				ret = int64_t(Math::nearest_power_of_2(uint32_t(uint64_t(int64_t(*p_inputs[0])))));
 			}
 		} break;
 		case MATH_POSMOD: {
@@ -591,32 +459,12 @@ void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_in
 			}
 			ret = Variant::construct(Variant::Type(type), p_inputs, 1, r_error, true);
 		} break;
-		case TYPE_OF: {
-			ret = int64_t(p_inputs[0]->get_type());
-		} break;
 		case TYPE_EXISTS: {
 			ret = ClassDB::class_exists(StringName(String(*p_inputs[0])));
 		} break;
 		case TEXT_CHAR: {
 			CharType result[2] = { CharType(uint32_t(uint64_t(int64_t(*p_inputs[0])))), 0 };
 			ret = String(result);
-		} break;
-		case TEXT_STR: {
-			ret = String(*p_inputs[0]);
-		} break;
-		case TEXT_PRINT: {
-			print_line(String(*p_inputs[0]));
-		} break;
-		case TEXT_PRINTERR: {
-			print_error(String(*p_inputs[0]));
-		} break;
-		case TEXT_PRINTRAW: {
-			OSCore::get_singleton()->print("%s", String(*p_inputs[0]).utf8().get_data());
-		} break;
-		case VAR_TO_STR: {
-			String text;
-			VariantWriter::write_to_string(*p_inputs[0], text);
-			ret = text;
 		} break;
 		case STR_TO_VAR: {
 			if (p_inputs[0]->get_type() != Variant::STRING) {

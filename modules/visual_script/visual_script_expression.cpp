@@ -1,102 +1,27 @@
 #include "modules/visual_script/visual_script_expression.h"
 
+#include "core/classes/expression_syntax.h"
 #include "core/object/class_db.h"
 #include "modules/visual_script/visual_script_builtin_funcs.h"
-
-#include <cmath>
-#include <limits>
 
 namespace {
 
 typedef VisualScriptExpression VSE;
 
-// Binding strength of each operator (lower binds tighter); -1: not an operator of the language.
-int vs_expression_priority(Variant::Operator p_op) {
-	switch (p_op) {
-		case Variant::OP_BIT_NEGATE:
-			return 0;
-		case Variant::OP_NEGATE:
-			return 1;
-		case Variant::OP_MULTIPLY:
-		case Variant::OP_DIVIDE:
-		case Variant::OP_MODULE:
-			return 2;
-		case Variant::OP_ADD:
-		case Variant::OP_SUBTRACT:
-			return 3;
-		case Variant::OP_SHIFT_LEFT:
-		case Variant::OP_SHIFT_RIGHT:
-			return 4;
-		case Variant::OP_BIT_AND:
-			return 5;
-		case Variant::OP_BIT_XOR:
-			return 6;
-		case Variant::OP_BIT_OR:
-			return 7;
-		case Variant::OP_LESS:
-		case Variant::OP_LESS_EQUAL:
-		case Variant::OP_GREATER:
-		case Variant::OP_GREATER_EQUAL:
-		case Variant::OP_EQUAL:
-		case Variant::OP_NOT_EQUAL:
-			return 8;
-		case Variant::OP_IN:
-			return 10;
-		case Variant::OP_NOT:
-			return 11;
-		case Variant::OP_AND:
-			return 12;
-		case Variant::OP_OR:
-			return 13;
-		default:
-			return -1;
-	}
+// The built-in function called p_name, or -1.
+int vs_expression_find_func(const String &p_name) {
+	VisualScriptBuiltinFunc::BuiltinFunc func = VisualScriptBuiltinFunc::find_func_by_name(p_name);
+	return func == VisualScriptBuiltinFunc::FUNC_MAX ? -1 : int(func);
 }
 
-bool vs_expression_unary(Variant::Operator p_op) {
-	return p_op == Variant::OP_BIT_NEGATE || p_op == Variant::OP_NEGATE || p_op == Variant::OP_NOT;
-}
-
-// The operator of each operator token, from TK_OP_IN on.
-const Variant::Operator vs_token_operators[] = {
-	Variant::OP_IN,
-	Variant::OP_EQUAL,
-	Variant::OP_NOT_EQUAL,
-	Variant::OP_LESS,
-	Variant::OP_LESS_EQUAL,
-	Variant::OP_GREATER,
-	Variant::OP_GREATER_EQUAL,
-	Variant::OP_AND,
-	Variant::OP_OR,
-	Variant::OP_NOT,
-	Variant::OP_ADD,
-	Variant::OP_SUBTRACT,
-	Variant::OP_MULTIPLY,
-	Variant::OP_DIVIDE,
-	Variant::OP_MODULE,
-	Variant::OP_SHIFT_LEFT,
-	Variant::OP_SHIFT_RIGHT,
-	Variant::OP_BIT_AND,
-	Variant::OP_BIT_OR,
-	Variant::OP_BIT_XOR,
-	Variant::OP_BIT_NEGATE,
-};
-
-int vs_hex_digit(CharType p_c) {
-	if (p_c >= '0' && p_c <= '9') {
-		return p_c - '0';
+// The node's token of a shared token kind: the same up to "~", then its own
+// end and error (it has no "$N" inputs).
+VSE::TokenType vs_expression_token_type(ExpressionSyntax::TokenKind p_kind) {
+	static_assert(int(VSE::TK_OP_BIT_INVERT) == int(ExpressionSyntax::BIT_INVERT), "token kinds in the order of the shared syntax");
+	if (p_kind <= ExpressionSyntax::BIT_INVERT) {
+		return VSE::TokenType(p_kind);
 	}
-	if (p_c >= 'a' && p_c <= 'f') {
-		return p_c - 'a' + 10;
-	}
-	if (p_c >= 'A' && p_c <= 'F') {
-		return p_c - 'A' + 10;
-	}
-	return -1;
-}
-
-bool vs_name_start(CharType p_c) {
-	return (p_c >= 'a' && p_c <= 'z') || (p_c >= 'A' && p_c <= 'Z') || p_c == '_';
+	return p_kind == ExpressionSyntax::END ? VSE::TK_EOF : VSE::TK_ERROR;
 }
 
 int vs_max_depth(const Vector<VSE::ENode *> &p_nodes) {
@@ -321,270 +246,22 @@ void VisualScriptExpression::_set_error(const String &p_err) {
 }
 
 Error VisualScriptExpression::_get_token(Token &r_token) {
-	auto get_char = [&]() -> CharType {
-		if (cursor >= expression.length()) {
-			return 0;
-		}
-		return expression[cursor++];
-	};
-	auto peek = [&]() -> CharType {
-		return cursor >= expression.length() ? 0 : expression[cursor];
-	};
-	auto error = [&](const char *p_message) {
-		_set_error(p_message);
-		r_token.type = TK_ERROR;
-		return ERR_PARSE_ERROR;
-	};
-	auto simple = [&](TokenType p_type) {
-		r_token.type = p_type;
-		return OK;
-	};
-	auto pair = [&](CharType p_next, TokenType p_two, TokenType p_one) {
-		if (peek() == p_next) {
-			cursor++;
-			return simple(p_two);
-		}
-		return simple(p_one);
-	};
-
-	while (true) {
-		CharType c = get_char();
-		switch (c) {
-			case 0:
-				return simple(TK_EOF);
-			case '{':
-				return simple(TK_CURLY_BRACKET_OPEN);
-			case '}':
-				return simple(TK_CURLY_BRACKET_CLOSE);
-			case '[':
-				return simple(TK_BRACKET_OPEN);
-			case ']':
-				return simple(TK_BRACKET_CLOSE);
-			case '(':
-				return simple(TK_PARENTHESIS_OPEN);
-			case ')':
-				return simple(TK_PARENTHESIS_CLOSE);
-			case ',':
-				return simple(TK_COMMA);
-			case ':':
-				return simple(TK_COLON);
-			case '.':
-				return simple(TK_PERIOD);
-			case '%':
-				return simple(TK_OP_MOD);
-			case '*':
-				return simple(TK_OP_MUL);
-			case '+':
-				return simple(TK_OP_ADD);
-			case '-':
-				return simple(TK_OP_SUB);
-			case '/':
-				return simple(TK_OP_DIV);
-			case '^':
-				return simple(TK_OP_BIT_XOR);
-			case '~':
-				return simple(TK_OP_BIT_INVERT);
-			case '=':
-				if (peek() == '=') {
-					cursor++;
-					return simple(TK_OP_EQUAL);
-				}
-				return error("Expected '='");
-			case '!':
-				return pair('=', TK_OP_NOT_EQUAL, TK_OP_NOT);
-			case '&':
-				return pair('&', TK_OP_AND, TK_OP_BIT_AND);
-			case '|':
-				return pair('|', TK_OP_OR, TK_OP_BIT_OR);
-			case '<':
-				if (peek() == '<') {
-					cursor++;
-					return simple(TK_OP_SHIFT_LEFT);
-				}
-				return pair('=', TK_OP_LESS_EQUAL, TK_OP_LESS);
-			case '>':
-				if (peek() == '>') {
-					cursor++;
-					return simple(TK_OP_SHIFT_RIGHT);
-				}
-				return pair('=', TK_OP_GREATER_EQUAL, TK_OP_GREATER);
-			case '"': {
-				String str;
-				while (true) {
-					CharType ch = get_char();
-					if (ch == 0) {
-						return error("Unterminated String");
-					}
-					if (ch == '"') {
-						break;
-					}
-					if (ch == '\\') {
-						CharType next = get_char();
-						if (next == 0) {
-							return error("Unterminated String");
-						}
-						CharType res = 0;
-						switch (next) {
-							case 'b':
-								res = 8;
-								break;
-							case 't':
-								res = 9;
-								break;
-							case 'n':
-								res = 10;
-								break;
-							case 'f':
-								res = 12;
-								break;
-							case 'r':
-								res = 13;
-								break;
-							case 'u': {
-								for (int j = 0; j < 4; j++) {
-									CharType h = get_char();
-									if (h == 0) {
-										return error("Unterminated String");
-									}
-									int v = vs_hex_digit(h);
-									if (v < 0) {
-										return error("Malformed hex constant in string");
-									}
-									res = (res << 4) | v;
-								}
-							} break;
-							default:
-								res = next;
-								break;
-						}
-						str += res;
-					} else {
-						str += ch;
-					}
-				}
-				r_token.type = TK_CONSTANT;
-				r_token.value = str;
-				return OK;
-			}
-			default:
-				break;
-		}
-
-		if (c <= 32) {
-			continue; // blanks and control characters separate tokens
-		}
-
-		if (c >= '0' && c <= '9') {
-			// Any exponent is read as a real number: "1e3" is 1000.0.
-			enum { READING_INT, READING_DEC, READING_EXP, READING_DONE } reading = READING_INT;
-			String num;
-			bool is_float = false;
-			bool exp_sign = false;
-			bool exp_beg = false;
-			num += c;
-			while (reading != READING_DONE) {
-				CharType ch = peek();
-				switch (reading) {
-					case READING_INT:
-						if (ch >= '0' && ch <= '9') {
-						} else if (ch == '.') {
-							reading = READING_DEC;
-							is_float = true;
-						} else if (ch == 'e') {
-							reading = READING_EXP;
-							is_float = true;
-						} else {
-							reading = READING_DONE;
-						}
-						break;
-					case READING_DEC:
-						if (ch >= '0' && ch <= '9') {
-						} else if (ch == 'e') {
-							reading = READING_EXP;
-						} else {
-							reading = READING_DONE;
-						}
-						break;
-					case READING_EXP:
-						if (ch >= '0' && ch <= '9') {
-							exp_beg = true;
-						} else if ((ch == '-' || ch == '+') && !exp_sign && !exp_beg) {
-							exp_sign = true;
-						} else {
-							reading = READING_DONE;
-						}
-						break;
-					case READING_DONE:
-						break;
-				}
-				if (reading != READING_DONE) {
-					num += ch;
-					cursor++;
-				}
-			}
-			r_token.type = TK_CONSTANT;
-			if (is_float) {
-				r_token.value = num.to_double();
-			} else {
-				r_token.value = num.to_int();
-			}
-			return OK;
-		}
-
-		if (vs_name_start(c)) {
-			String id;
-			id += c;
-			while (vs_name_start(peek()) || (peek() >= '0' && peek() <= '9')) {
-				id += get_char();
-			}
-			struct Constant {
-				const char *name;
-				TokenType type;
-				Variant value;
-			};
-			const Constant words[] = {
-				{ "in", TK_OP_IN, Variant() },
-				{ "null", TK_CONSTANT, Variant() },
-				{ "true", TK_CONSTANT, true },
-				{ "false", TK_CONSTANT, false },
-				{ "PI", TK_CONSTANT, 3.141592653589793 },
-				{ "TAU", TK_CONSTANT, 6.283185307179586 },
-				{ "INF", TK_CONSTANT, std::numeric_limits<double>::infinity() },
-				{ "NAN", TK_CONSTANT, std::numeric_limits<double>::quiet_NaN() },
-				{ "not", TK_OP_NOT, Variant() },
-				{ "or", TK_OP_OR, Variant() },
-				{ "and", TK_OP_AND, Variant() },
-				{ "self", TK_SELF, Variant() },
-			};
-			for (const Constant &w : words) {
-				if (id == w.name) {
-					r_token.type = w.type;
-					if (w.type == TK_CONSTANT) {
-						r_token.value = w.value;
-					}
-					return OK;
-				}
-			}
-			for (int i = 0; i < Variant::VARIANT_MAX; i++) {
-				if (id == Variant::get_type_name(Variant::Type(i))) {
-					r_token.type = TK_BASIC_TYPE;
-					r_token.value = i;
-					return OK;
-				}
-			}
-			VisualScriptBuiltinFunc::BuiltinFunc bifunc = VisualScriptBuiltinFunc::find_func_by_name(id);
-			if (bifunc != VisualScriptBuiltinFunc::FUNC_MAX) {
-				r_token.type = TK_BUILTIN_FUNC;
-				r_token.value = int(bifunc);
-				return OK;
-			}
-			r_token.type = TK_IDENTIFIER;
-			r_token.value = id;
-			return OK;
-		}
-
-		return error("Unexpected character.");
+	// The node's own dialect: double quotes only, no "$N" inputs, no ".5",
+	// 32-bit integers, the node's built-in functions.
+	ExpressionSyntax::Options options;
+	options.single_quotes = false;
+	options.input_indices = false;
+	options.leading_point = false;
+	options.integers = ExpressionSyntax::INTEGERS_32_EXPONENT_REAL;
+	options.find_func = &vs_expression_find_func;
+	ExpressionSyntax::TokenKind kind;
+	String message;
+	Error err = ExpressionSyntax::read_token(expression, cursor, options, kind, r_token.value, message);
+	r_token.type = vs_expression_token_type(kind);
+	if (err != OK) {
+		_set_error(message);
 	}
+	return err;
 }
 
 bool VisualScriptExpression::_parse_list(TokenType p_close, const char *p_message, Vector<ENode *> &r_items) {
@@ -859,7 +536,7 @@ VisualScriptExpression::ENode *VisualScriptExpression::_parse_expression() {
 		if (tk.type >= TK_OP_IN && tk.type <= TK_OP_BIT_INVERT) {
 			Expression o;
 			o.is_op = true;
-			o.op = vs_token_operators[tk.type - TK_OP_IN];
+			o.op = ExpressionSyntax::token_operator(ExpressionSyntax::TokenKind(tk.type));
 			expression_list.push_back(o);
 		} else {
 			cursor = cofs;
@@ -868,71 +545,36 @@ VisualScriptExpression::ENode *VisualScriptExpression::_parse_expression() {
 	}
 
 	// Stage 3: fold the list, tightest operator first, leftmost among equals.
-	while (expression_list.size() > 1) {
-		int next_op = -1;
-		int min_priority = 0xFFFFF;
-		for (int i = 0; i < expression_list.size(); i++) {
-			if (!expression_list[i].is_op) {
-				continue;
-			}
-			int priority = vs_expression_priority(expression_list[i].op);
-			if (priority < 0) {
-				_set_error("Parser bug, invalid operator in expression: " + itos(expression_list[i].op));
-				return nullptr;
-			}
-			if (priority < min_priority) {
-				min_priority = priority;
-				next_op = i;
-			}
-		}
-		if (next_op == -1) {
+	auto prefix = [this](Variant::Operator p_op, ENode *p_operand) {
+		OperatorNode *op = _alloc_node<OperatorNode>();
+		op->op = p_op;
+		op->operands[0] = p_operand;
+		op->depth = 1 + p_operand->depth;
+		return static_cast<ENode *>(op);
+	};
+	auto binary = [this](Variant::Operator p_op, ENode *p_left, ENode *p_right) {
+		OperatorNode *op = _alloc_node<OperatorNode>();
+		op->op = p_op;
+		op->operands[0] = p_left;
+		op->operands[1] = p_right;
+		op->depth = 1 + MAX(p_left->depth, p_right->depth);
+		return static_cast<ENode *>(op);
+	};
+	ExpressionSyntax::FoldFault fault;
+	ENode *result = ExpressionSyntax::fold_operators<ENode>(expression_list, prefix, binary, fault);
+	switch (fault) {
+		case ExpressionSyntax::FOLD_OK:
+			break;
+		case ExpressionSyntax::FOLD_CONSECUTIVE_OPERATORS:
+			_set_error("Unexpected two consecutive operators.");
+			return nullptr;
+		case ExpressionSyntax::FOLD_NO_OPERATOR:
 			_set_error("Yet another parser bug....");
 			ERR_FAIL_V(nullptr);
-		}
-
-		if (vs_expression_unary(expression_list[next_op].op)) {
-			int expr_pos = next_op;
-			while (expression_list[expr_pos].is_op) {
-				expr_pos++;
-				if (expr_pos == expression_list.size()) {
-					_set_error("Unexpected end of expression...");
-					return nullptr;
-				}
-			}
-			for (int i = expr_pos - 1; i >= next_op; i--) {
-				OperatorNode *op = _alloc_node<OperatorNode>();
-				op->op = expression_list[i].op;
-				op->operands[0] = expression_list[i + 1].node;
-				op->depth = 1 + op->operands[0]->depth;
-				expression_list.write[i].is_op = false;
-				expression_list.write[i].node = op;
-				expression_list.remove(i + 1);
-			}
-		} else {
-			if (next_op < 1 || next_op >= expression_list.size() - 1) {
-				_set_error("Parser bug...");
-				ERR_FAIL_V(nullptr);
-			}
-			OperatorNode *op = _alloc_node<OperatorNode>();
-			op->op = expression_list[next_op].op;
-			if (expression_list[next_op - 1].is_op) {
-				_set_error("Parser bug...");
-				ERR_FAIL_V(nullptr);
-			}
-			if (expression_list[next_op + 1].is_op) {
-				_set_error("Unexpected two consecutive operators.");
-				return nullptr;
-			}
-			op->operands[0] = expression_list[next_op - 1].node;
-			op->operands[1] = expression_list[next_op + 1].node;
-			op->depth = 1 + MAX(op->operands[0]->depth, op->operands[1]->depth);
-			expression_list.write[next_op - 1].node = op;
-			expression_list.remove(next_op);
-			expression_list.remove(next_op);
-		}
+		case ExpressionSyntax::FOLD_NO_LEFT_OPERAND:
+			_set_error("Parser bug...");
+			ERR_FAIL_V(nullptr);
 	}
-
-	ENode *result = expression_list[0].node;
 	if (result->depth > MAX_DEPTH) {
 		_set_error("Expression nested too deeply.");
 		return nullptr;

@@ -3,6 +3,7 @@
 // nodes run through graphs (the random pair on two ports, errors).
 
 #include "modules/visual_script/visual_script_builtin_funcs.h"
+#include "core/classes/expression.h"
 #include "tests/modules/visual_script/visual_script_fixture.h"
 #include "tests/support/error_capture.h"
 
@@ -305,6 +306,73 @@ TEST_F(VisualScriptBuiltinTest, NodesRunInGraphs) {
 	call_on(second.object, "g", { "AB" });
 	EXPECT_EQ(errors.last(), "Expected a string of length 1 (a character). Cannot convert argument 1 to String.");
 	EXPECT_EQ(errors.errors[0].line, o);
+}
+
+
+// The functions both languages compute alike give the same value and type
+// (or the same refusal) through the node and through Expression, including
+// the cases that rest on an exact formula.
+TEST_F(VisualScriptBuiltinTest, SameAsExpressionBuiltins) {
+	struct Case {
+		const char *name;
+		std::vector<Variant> args;
+		Variant expected; // Nil: refused, expecting a real at argument refused_arg
+		int refused_arg;
+	};
+	const Case cases[] = {
+		{ "fposmod", { -3.0, 3.0 }, 0.0, 0 },
+		{ "lerp_angle", { 0, 6, 0.5 }, (std::fmod(12.0, 6.283185307179586) - 6.0) * 0.5, 0 },
+		{ "deg2rad", { 180 }, 3.141592653589793, 0 },
+		{ "move_toward", { 0, -10, 4 }, -4.0, 0 },
+		{ "min", { 2.5, 2 }, 2.0, 0 },
+		{ "max", { INT64_MAX, INT64_MIN }, INT64_MAX, 0 },
+		{ "clamp", { 1.5, 2, 3 }, 2.0, 0 },
+		{ "sign", { -3 }, -1, 0 },
+		{ "abs", { -1.1 }, double(1.1f), 0 },
+		{ "cartesian2polar", { 0, 2 }, Vector2(2, float(3.141592653589793 / 2)), 0 },
+		{ "typeof", { Vector2() }, int(Variant::VECTOR2), 0 },
+		{ "is_inf", { -INFINITY }, true, 0 },
+		{ "max", { 1, "x" }, Variant(), 1 },
+		{ "range_lerp", { 1, 2, 3, 4, Variant() }, Variant(), 4 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::vector<const Variant *> argp;
+		for (const Variant &a : c.args) {
+			argp.push_back(&a);
+		}
+		Variant::CallError vs_error, expr_error;
+		String vs_text, expr_text;
+		Variant vs_got, expr_got;
+		VSB::exec_func(VSB::find_func_by_name(c.name), argp.data(), &vs_got, vs_error, vs_text);
+		Expression::exec_func(Expression::find_func(c.name), argp.data(), expr_got, expr_error, expr_text, false);
+		for (const Variant &got : { vs_got, expr_got }) {
+			EXPECT_EQ(got.get_type(), c.expected.get_type());
+			EXPECT_EQ(got, c.expected) << String(got).utf8().get_data();
+			if (c.expected.get_type() == Variant::REAL) {
+				EXPECT_FALSE(std::signbit(double(got)) && !std::signbit(double(c.expected)));
+			}
+		}
+		for (const Variant::CallError &e : { vs_error, expr_error }) {
+			EXPECT_EQ(e.error, c.expected.get_type() == Variant::NIL ? Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE : Variant::CallError::CALL_OK);
+			if (e.error != Variant::CallError::CALL_OK) {
+				EXPECT_EQ(e.arg_index, c.refused_arg);
+				EXPECT_EQ(e.expected_type, Variant::REAL);
+			}
+		}
+	}
+
+	// The same seed gives the same numbers through either.
+	Variant::CallError ce;
+	String text;
+	Variant seed = 11, vs_randf, expr_randf;
+	const Variant *seed_arg[] = { &seed };
+	VSB::exec_func(VSB::MATH_SEED, seed_arg, nullptr, ce, text);
+	VSB::exec_func(VSB::MATH_RANDF, nullptr, &vs_randf, ce, text);
+	Expression::exec_func(Expression::find_func("seed"), seed_arg, expr_randf, ce, text, false);
+	Expression::exec_func(Expression::find_func("randf"), nullptr, expr_randf, ce, text, false);
+	EXPECT_EQ(vs_randf, expr_randf);
+	EXPECT_EQ(vs_randf.get_type(), Variant::REAL);
 }
 
 } // namespace QV_TEST_UNIT

@@ -4,6 +4,7 @@
 // node's inputs and ports.
 
 #include "modules/visual_script/visual_script_expression.h"
+#include "core/classes/expression.h"
 #include "tests/modules/visual_script/visual_script_fixture.h"
 #include "tests/support/error_capture.h"
 
@@ -201,6 +202,80 @@ TEST_F(VisualScriptExpressionTest, InputsAndPorts) {
 	Ref<VisualScriptExpression> made = VisualScriptLanguage::singleton->create_node_from_name("operators/expression");
 	ASSERT_TRUE(made.is_valid());
 	EXPECT_EQ(made->compile_error(), "Expected expression.");
+}
+
+
+// Where the node reads its text differently from Expression, which shares
+// its reader: the node's own literals stay as they always were.
+TEST_F(VisualScriptExpressionTest, ReadsItsOwnDialect) {
+	struct Case {
+		const char *text;
+		Variant node_value; // Nil: refused with node_error
+		const char *node_error;
+		Variant expression_value;
+	};
+	const Case cases[] = {
+		{ "2147483648", 2147483647, "", int64_t(2147483648LL) },
+		{ "2e3", 2000.0, "", 2000 },
+		{ "'a'", Variant(), "Unexpected character.", "a" },
+		{ "$0", Variant(), "Unexpected character.", 5 },
+		{ ".5", Variant(), "Expected expression.", 0.5 },
+		{ "1 2", 1, "", 1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		ErrorCapture quiet; // the node's reader reports a literal past 32 bits
+		Ref<VisualScriptExpression> e = expr(c.text, 1);
+		EXPECT_EQ(e->compile_error(), String(c.node_error));
+		if (c.node_value.get_type() != Variant::NIL) {
+			std::string report;
+			Variant got = evaluate(e, { 5 }, report);
+			EXPECT_EQ(got.get_type(), c.node_value.get_type());
+			EXPECT_EQ(got, c.node_value);
+		}
+
+		Ref<Expression> core_expr;
+		core_expr.instance();
+		ASSERT_EQ(core_expr->parse(c.text), OK);
+		Array inputs;
+		inputs.push_back(5);
+		Variant value = core_expr->execute(inputs, nullptr, false);
+		EXPECT_EQ(value.get_type(), c.expression_value.get_type());
+		EXPECT_EQ(value, c.expression_value);
+	}
+}
+
+
+// The node and Expression fold operator lists the same way: priorities,
+// left grouping among equals and runs of prefix operators.
+TEST_F(VisualScriptExpressionTest, GroupsOperatorsAsExpressionDoes) {
+	struct Case {
+		const char *text;
+		Variant expected;
+	};
+	const Case cases[] = {
+		{ "~ - 1", 0 },
+		{ "- ~ 1", 2 },
+		{ "not not 1 == 1", true },
+		{ "2 * - 3 + 1", -5 },
+		{ "1 - 2 - 3 * 4 / 2 % 5", -2 },
+		{ "- 2 * 3 - - 4", -2 },
+		{ "1 + 2 in [3]", true },
+		{ "true or false and false", true },
+		{ "~ ~ 5 & 3 | 8 ^ 1", 9 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		std::string report;
+		Variant got = evaluate(expr(c.text), {}, report);
+		EXPECT_EQ(report, "");
+		EXPECT_EQ(got, c.expected);
+
+		Ref<Expression> core_expr;
+		core_expr.instance();
+		ASSERT_EQ(core_expr->parse(c.text), OK);
+		EXPECT_EQ(core_expr->execute(Array(), nullptr, false), c.expected);
+	}
 }
 
 } // namespace QV_TEST_UNIT
