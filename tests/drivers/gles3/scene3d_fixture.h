@@ -122,4 +122,27 @@ protected:
 	}
 };
 
+// A square target cleared to black under an environment with a black
+// background and no ambient light, so a shot shows only what lights and
+// emission put there.
+class GLDarkViewTest : public GLScene3DTest {
+protected:
+	RID target;
+	RID environment;
+
+	void begin_dark_view(int p_size) {
+		target = keep(begin_target(p_size, p_size, Color(0, 0, 0, 1)));
+		environment = scene->environment_create();
+		scene->environment_set_background(environment, RedoruRezize::ENV_BG_COLOR);
+		scene->environment_set_bg_color(environment, Color(0, 0, 0, 1));
+		scene->environment_set_ambient_light(environment, Color(0, 0, 0, 1), 0, 0);
+	}
+	void TearDown() override {
+		if (scene && environment.is_valid()) {
+			scene->free(environment);
+		}
+		GLScene3DTest::TearDown();
+	}
+};
+
 #endif // QV_TEST_SCENE3D_FIXTURE_H

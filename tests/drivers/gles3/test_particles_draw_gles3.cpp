@@ -59,29 +59,14 @@ const char *const ABOVE_PROCESS = "shader_type particles;\n"
 
 } // namespace
 
-class GLParticlesDrawTest : public GLScene3DTest {
+class GLParticlesDrawTest : public GLDarkViewTest {
 protected:
-	RID target;
-	RID environment;
-
 	void SetUp() override {
-		GLScene3DTest::SetUp();
-		if (!scene) {
-			return;
-		}
-		target = keep(begin_target(VIEW, VIEW, Color(0, 0, 0, 1)));
-		environment = scene->environment_create();
-		scene->environment_set_background(environment, RR::ENV_BG_COLOR);
-		scene->environment_set_bg_color(environment, Color(0, 0, 0, 1));
-		scene->environment_set_ambient_light(environment, Color(0, 0, 0, 1), 0, 0);
-	}
-	void TearDown() override {
+		GLDarkViewTest::SetUp();
 		if (scene) {
-			scene->free(environment);
+			begin_dark_view(VIEW);
 		}
-		GLScene3DTest::TearDown();
 	}
-
 	// A system drawing a box of half size 0.25 per particle, driven by
 	// the process shader.
 	RID system(int p_amount, float p_lifetime, const String &p_process, float p_explosiveness = 0) {

@@ -38,30 +38,21 @@ double linear_of(double p_srgb) {
 
 } // namespace
 
-class GLSceneRenderTest : public GLScene3DTest {
+class GLSceneRenderTest : public GLDarkViewTest {
 protected:
-	RID target;
-	RID environment;
-
 	void SetUp() override {
-		GLScene3DTest::SetUp();
-		if (!scene) {
-			return;
+		GLDarkViewTest::SetUp();
+		if (scene) {
+			begin_dark_view(VIEW);
 		}
-		target = keep(begin_target(VIEW, VIEW, Color(0, 0, 0, 1)));
-		environment = scene->environment_create();
-		scene->environment_set_background(environment, RR::ENV_BG_COLOR);
-		scene->environment_set_bg_color(environment, Color(0, 0, 0, 1));
-		scene->environment_set_ambient_light(environment, Color(0, 0, 0, 1), 0, 0);
 	}
 	void TearDown() override {
 		if (scene) {
-			scene->free(environment);
 			for (RID li : light_instances) {
 				scene->free(li);
 			}
 		}
-		GLScene3DTest::TearDown();
+		GLDarkViewTest::TearDown();
 	}
 	std::vector<RID> light_instances;
 
