@@ -5,6 +5,32 @@
 
 #include <cmath>
 
+#ifndef GL_TEXTURE_SRGB_DECODE_EXT
+#define GL_TEXTURE_SRGB_DECODE_EXT 0x8A48
+#define GL_SKIP_DECODE_EXT 0x8A4A
+#endif
+
+namespace {
+
+typedef ShaderLanguage::ShaderNode::Uniform CanvasUniform;
+
+// What a canvas sampler without a texture reads, by its hint.
+GLuint canvas_default_texture_of(const RasterizerStorageGLES3 *p_storage, CanvasUniform::Hint p_hint) {
+	switch (p_hint) {
+		case CanvasUniform::HINT_BLACK:
+		case CanvasUniform::HINT_BLACK_ALBEDO:
+			return p_storage->resources.black_tex;
+		case CanvasUniform::HINT_NORMAL:
+			return p_storage->resources.normal_tex;
+		case CanvasUniform::HINT_ANISO:
+			return p_storage->resources.anisotropy_tex;
+		default:
+			return p_storage->resources.white_tex;
+	}
+}
+
+} // namespace
+
 void RasterizerCanvasGLES3::initialize() {
 	batch_initialize();
 	RasterizerCanvasBaseGLES3::initialize(batch_vertex_capacity());
@@ -101,22 +127,49 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 		}
 		return;
 	}
-	const Vector<StringName> &texture_params = item_state.shader->texture_params;
 	// The material's values are one std140 block in a buffer of its own.
 	const GLuint block = storage->material_uniform_buffer(item_state.material);
 	if (block) {
 		gl.BindBufferBase(GL_UNIFORM_BUFFER, ShaderGLES3::MATERIAL_UNIFORM_BLOCK_BINDING, block);
 	}
-	for (int i = 0; i < texture_params.size(); i++) {
-		const RID texture = storage->material_get_param(item_state.material, texture_params[i]);
-		gl.ActiveTexture(GL_TEXTURE1 + i);
-		gl.BindTexture(GL_TEXTURE_2D, storage->texture_bind_id(texture));
-	}
+	_bind_material_textures();
 	gl.ActiveTexture(GL_TEXTURE0);
 	if (light_pass.active) {
 		_apply_light_pass_state();
 	} else {
 		_apply_blend_mode(item_state.shader->canvas_item.blend_mode);
+	}
+}
+
+void RasterizerCanvasGLES3::_bind_material_textures() {
+	typedef RasterizerStorageGLES3 S;
+	const GLFunctions &gl = GLLoader::gl;
+	// Up to date here: the uniform buffer was just asked for.
+	const S::Material *material = storage->material_owner.get_or_null(item_state.material);
+	if (!material) {
+		return;
+	}
+	const Vector<CanvasUniform::Hint> &hints = item_state.shader->texture_hints;
+	for (int i = 0; i < material->textures.size(); i++) {
+		gl.ActiveTexture(GL_TEXTURE1 + i);
+		S::Texture *texture = nullptr;
+		// Marks a target's texture used (and serves its owed clear) on the way.
+		storage->texture_bind_id(material->textures[i], &texture);
+		if (!texture || !texture->active || texture->target != GL_TEXTURE_2D) {
+			// A layered texture sits beside the default: a 2D sampler handed
+			// one reads the default, not what the unit held before.
+			gl.BindTexture(GL_TEXTURE_2D, canvas_default_texture_of(storage, i < hints.size() ? hints[i] : CanvasUniform::HINT_NONE));
+		}
+		if (!texture || !texture->active) {
+			continue;
+		}
+		gl.BindTexture(texture->target, texture->tex_id);
+		// 2D shaders take colours as they are stored: a texture the 3D
+		// side left decoding reads its bytes again.
+		if (storage->config.srgb_decode_supported && texture->srgb_decode_on) {
+			gl.TexParameteri(texture->target, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+			texture->srgb_decode_on = false;
+		}
 	}
 }
 

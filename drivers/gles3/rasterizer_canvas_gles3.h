@@ -84,6 +84,9 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 	void _apply_scissor();
 	void _apply_blend_mode(int p_mode);
 	void _apply_material(const Item *p_item);
+	// The material's sampler slots from unit 1 up; a slot without a
+	// texture reads the default its hint names.
+	void _bind_material_textures();
 	int batch_item_formats() const { return item_state.formats; }
 	static RID _item_material(const Item *p_item) {
 		const Item *owner = p_item->material_owner ? p_item->material_owner : p_item;

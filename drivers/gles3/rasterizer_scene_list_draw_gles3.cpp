@@ -9,6 +9,12 @@
 
 #include <cmath>
 
+#ifndef GL_TEXTURE_SRGB_DECODE_EXT
+#define GL_TEXTURE_SRGB_DECODE_EXT 0x8A48
+#define GL_DECODE_EXT 0x8A49
+#define GL_SKIP_DECODE_EXT 0x8A4A
+#endif
+
 typedef RasterizerStorageGLES3 S;
 typedef RenderListGLES3 RL;
 typedef SceneShaderGLES3 SS;
@@ -33,6 +39,21 @@ const SS::Conditionals scene_loop_conditionals[] = {
 	SS::SHADOW_MODE_PCF_5, SS::SHADOW_MODE_PCF_13, SS::USE_GI_PROBES, SS::USE_LIGHTMAP, SS::USE_LIGHTMAP_CAPTURE,
 	SS::USE_CONTACT_SHADOWS, SS::USE_VERTEX_LIGHTING, SS::USE_OPAQUE_PREPASS
 };
+
+// A material reads an sRGB texture as linear colour only through an albedo
+// sampler; every other sampler (masks, normals, data) reads its bytes. The
+// texture is bound on the active unit; the GL call is made only on a change.
+void scene_texture_decode_for_hint(S *p_storage, S::Texture *p_texture, ShaderLanguage::ShaderNode::Uniform::Hint p_hint) {
+	if (!p_storage->config.srgb_decode_supported) {
+		return;
+	}
+	const bool wanted = p_texture->srgb_format && (p_hint == ShaderLanguage::ShaderNode::Uniform::HINT_ALBEDO || p_hint == ShaderLanguage::ShaderNode::Uniform::HINT_BLACK_ALBEDO);
+	if (wanted == p_texture->srgb_decode_on) {
+		return;
+	}
+	GLLoader::gl.TexParameteri(p_texture->target, GL_TEXTURE_SRGB_DECODE_EXT, wanted ? GL_DECODE_EXT : GL_SKIP_DECODE_EXT);
+	p_texture->srgb_decode_on = wanted;
+}
 
 const uint64_t SCENE_SHADING_MASK = uint64_t(0x3F) << RL::RL_KEY_SHADING_POS;
 
@@ -229,6 +250,7 @@ bool RasterizerSceneGLES3::_render_list_set_material(S::Material *p_material, co
 	for (int i = 0; i < p_material->textures.size(); i++) {
 		gl.ActiveTexture(GL_TEXTURE0 + i);
 		S::Texture *texture = p_material->textures[i].is_valid() ? storage->texture_resolve(p_material->textures[i]) : nullptr;
+		const ShaderLanguage::ShaderNode::Uniform::Hint hint = i < shader->texture_hints.size() ? shader->texture_hints[i] : ShaderLanguage::ShaderNode::Uniform::HINT_NONE;
 		GLuint id = 0;
 		if (texture) {
 			if (texture->render_target) {
@@ -236,9 +258,9 @@ bool RasterizerSceneGLES3::_render_list_set_material(S::Material *p_material, co
 			}
 			id = texture->tex_id;
 			gl.BindTexture(texture->target, id);
+			scene_texture_decode_for_hint(storage, texture, hint);
 		} else {
 			const ShaderLanguage::DataType type = i < shader->texture_types.size() ? shader->texture_types[i] : ShaderLanguage::TYPE_SAMPLER2D;
-			const ShaderLanguage::ShaderNode::Uniform::Hint hint = i < shader->texture_hints.size() ? shader->texture_hints[i] : ShaderLanguage::ShaderNode::Uniform::HINT_NONE;
 			switch (type) {
 				case ShaderLanguage::TYPE_SAMPLER2D:
 				case ShaderLanguage::TYPE_ISAMPLER2D:

@@ -611,3 +611,113 @@ TEST_F(GLSceneRenderTest, MaterialSamplersWithoutATextureReadTheDefaultOfTheirTy
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+// A colour texture of one grey byte, 188 in sRGB: 0.50 once decoded to
+// linear, which the tonemap encodes back to 188; read as its bytes it is
+// 0.74 linear and comes out brighter.
+class GLSceneSrgbSamplerTest : public GLSceneRenderTest {
+protected:
+	const int decoded = 188;
+	const int raw = srgb_byte_of(188 / 255.0);
+
+	void SetUp() override {
+		GLSceneRenderTest::SetUp();
+		if (scene && !storage->config.srgb_decode_supported) {
+			GTEST_SKIP() << "no GL_EXT_texture_sRGB_decode";
+		}
+	}
+	RID grey_texture(uint32_t p_flags = 0) {
+		std::vector<uint8_t> bytes;
+		for (int i = 0; i < 4; i++) {
+			bytes.insert(bytes.end(), { 188, 188, 188, 255 });
+		}
+		return keep(make_texture(2, 2, bytes, p_flags));
+	}
+	RID sampling(const char *p_hint, RID p_texture) {
+		const RID m = material(String("shader_type spatial; render_mode unshaded; uniform sampler2D t") + p_hint + "; void fragment() { ALBEDO = texture(t, vec2(0.5)).rgb; }");
+		storage->material_set_param(m, "t", p_texture);
+		return m;
+	}
+	Scene3DInstance *box_at(float p_x, RID p_material) {
+		Scene3DInstance *cube = instance_of(box(0.75), RR::INSTANCE_MESH, Transform(Basis(), Vector3(p_x, 0, 0)));
+		cube->material_override = p_material;
+		return cube;
+	}
+	const RasterizerStorageGLES3::Texture *record(RID p_texture) { return storage->texture_owner.get_or_null(p_texture); }
+	Pixel grey(int p_v) const { return { p_v, p_v, p_v, 255 }; }
+};
+
+TEST_F(GLSceneSrgbSamplerTest, AlbedoSamplersDecodeAndOthersReadTheBytesWhateverTheFlags) {
+	const uint32_t linear = RR::TEXTURE_FLAG_CONVERT_TO_LINEAR;
+	const struct {
+		uint32_t flags;
+		const char *hint;
+		bool decodes;
+	} cases[] = {
+		{ 0, "", false },
+		{ 0, " : hint_albedo", true },
+		{ 0, " : hint_black_albedo", true },
+		{ 0, " : hint_normal", false },
+		{ linear, "", false },
+		{ linear, " : hint_albedo", true },
+	};
+	for (const auto &c : cases) {
+		const RID texture = grey_texture(c.flags);
+		const std::vector<Pixel> px = render({ box_at(0, sampling(c.hint, texture)) });
+		EXPECT_TRUE(pixel_near(at(px, 16, 16), grey(c.decodes ? decoded : raw))) << "flags " << c.flags << c.hint;
+		EXPECT_EQ(record(texture)->srgb_decode_on, c.decodes) << "flags " << c.flags << c.hint;
+	}
+}
+
+TEST_F(GLSceneSrgbSamplerTest, MaterialsSharingATextureSwitchItsDecodingBackAndForth) {
+	const RID texture = grey_texture();
+	const RID albedo = sampling(" : hint_albedo", texture);
+	const RID plain = sampling("", texture);
+	// Left box at pixel 8, right box at pixel 24; both in one frame, then
+	// each alone, then both again.
+	const struct {
+		RID left, right;
+	} frames[] = {
+		{ albedo, plain },
+		{ plain, RID() },
+		{ albedo, RID() },
+		{ plain, albedo },
+	};
+	int n = 0;
+	for (const auto &f : frames) {
+		std::vector<RasterizerScene::InstanceBase *> boxes = { box_at(-1, f.left) };
+		if (f.right.is_valid()) {
+			boxes.push_back(box_at(1, f.right));
+		}
+		const std::vector<Pixel> px = render(boxes);
+		EXPECT_TRUE(pixel_near(at(px, 8, 16), grey(f.left == albedo ? decoded : raw))) << "frame " << n;
+		if (f.right.is_valid()) {
+			EXPECT_TRUE(pixel_near(at(px, 24, 16), grey(f.right == albedo ? decoded : raw))) << "frame " << n;
+		}
+		n++;
+	}
+}
+
+TEST_F(GLSceneSrgbSamplerTest, CanvasMaterialsReadTheBytesOfATextureA3DMaterialDecodes) {
+	const RID texture = grey_texture();
+	Scene3DInstance *cube = box_at(0, sampling(" : hint_albedo", texture));
+	// Even through an albedo sampler the canvas reads the bytes: decoded,
+	// they would show as 128.
+	const RID canvas_material = material("shader_type canvas_item; uniform sampler2D t : hint_albedo; void fragment() { COLOR = texture(t, UV); }");
+	storage->material_set_param(canvas_material, "t", texture);
+	for (int round = 0; round < 2; round++) {
+		EXPECT_TRUE(pixel_near(at(render({ cube }), 16, 16), grey(decoded))) << "round " << round;
+		ASSERT_TRUE(record(texture)->srgb_decode_on);
+		const RID rt = keep(begin_target(4, 4, Color(0, 0, 0, 1)));
+		RasterizerCanvas::Item *item = new_item();
+		item->material = canvas_material;
+		add_rect(item, Rect2(0, 0, 4, 4), Color(1, 1, 1, 1));
+		draw_items({ item });
+		EXPECT_TRUE(pixel_near(read_target(rt, 4, 4)[5], grey(188), 1)) << "round " << round;
+		EXPECT_FALSE(record(texture)->srgb_decode_on) << "round " << round;
+	}
+}
+
+} // namespace QV_TEST_UNIT

@@ -1,0 +1,79 @@
+// The samplers of canvas materials: a slot without a texture reads the
+// default its hint names, a shader's default texture fills a slot the
+// material leaves empty, and a given texture reads as its bytes. Drawn with
+// real GL and read back.
+
+#include "tests/drivers/gles3/gl_test_context.h"
+
+#include "servers/visual/shader_types.h"
+
+namespace QV_TEST_UNIT {
+
+typedef RasterizerCanvas::Item Item;
+
+class GLCanvasMaterialTextureTest : public GLDriverTest {
+protected:
+	ShaderTypes *types = nullptr;
+
+	void SetUp() override {
+		GLDriverTest::SetUp();
+		if (!ShaderTypes::get_singleton()) {
+			types = memnew(ShaderTypes);
+		}
+	}
+	void TearDown() override {
+		if (types) {
+			memdelete(types);
+			types = nullptr;
+		}
+		GLDriverTest::TearDown();
+	}
+};
+
+TEST_F(GLCanvasMaterialTextureTest, SamplerSlotsReadTheirTextureOrTheDefaultOfTheirHint) {
+	const RID texture = make_texture(1, 1, { 30, 90, 160, 255 });
+	enum Source {
+		NONE,
+		MATERIAL,
+		SHADER_DEFAULT,
+	};
+	const struct {
+		const char *hint;
+		Source source;
+		Pixel shown;
+	} cases[] = {
+		{ "", NONE, { 255, 255, 255, 255 } },
+		{ " : hint_albedo", NONE, { 255, 255, 255, 255 } },
+		{ " : hint_black", NONE, { 0, 0, 0, 255 } },
+		{ " : hint_black_albedo", NONE, { 0, 0, 0, 255 } },
+		{ " : hint_normal", NONE, { 128, 128, 255, 255 } },
+		{ " : hint_aniso", NONE, { 255, 128, 0, 255 } },
+		{ " : hint_black", MATERIAL, { 30, 90, 160, 255 } },
+		{ " : hint_black", SHADER_DEFAULT, { 30, 90, 160, 255 } },
+	};
+	for (const auto &c : cases) {
+		const RID shader = storage->shader_create();
+		// Two samplers: the one under test is the second slot.
+		storage->shader_set_code(shader, String("shader_type canvas_item; uniform sampler2D first; uniform sampler2D t") + c.hint + "; void fragment() { COLOR = texture(t, UV) * texture(first, UV); }");
+		const RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		if (c.source == MATERIAL) {
+			storage->material_set_param(material, "t", texture);
+		} else if (c.source == SHADER_DEFAULT) {
+			storage->shader_set_default_texture_param(shader, "t", texture);
+		}
+		// Grey behind, so that black is seen to be drawn.
+		const RID rt = begin_target(4, 4, Color(0.25, 0.25, 0.25, 1));
+		Item *item = new_item();
+		item->material = material;
+		add_rect(item, Rect2(0, 0, 4, 4), Color(1, 1, 1, 1));
+		draw_items({ item });
+		EXPECT_TRUE(pixel_near(read_target(rt, 4, 4)[5], c.shown, 1)) << c.hint << " source " << int(c.source);
+		storage->free(rt);
+		storage->free(material);
+		storage->free(shader);
+	}
+	storage->free(texture);
+}
+
+} // namespace QV_TEST_UNIT
