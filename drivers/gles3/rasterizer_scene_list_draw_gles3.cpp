@@ -249,7 +249,7 @@ bool RasterizerSceneGLES3::_render_list_set_material(S::Material *p_material, co
 	state.current_main_tex = 0;
 	for (int i = 0; i < p_material->textures.size(); i++) {
 		gl.ActiveTexture(GL_TEXTURE0 + i);
-		S::Texture *texture = p_material->textures[i].is_valid() ? storage->texture_resolve(p_material->textures[i]) : nullptr;
+		S::Texture *texture = p_material->textures[i].is_valid() ? storage->texture_resolve_for_drawing(p_material->textures[i]) : nullptr;
 		const ShaderLanguage::ShaderNode::Uniform::Hint hint = i < shader->texture_hints.size() ? shader->texture_hints[i] : ShaderLanguage::ShaderNode::Uniform::HINT_NONE;
 		GLuint id = 0;
 		if (texture) {
@@ -559,7 +559,7 @@ void RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
 				}
 				const int vertices = c.vertices.size();
 				storage->info.current_counts.vertices += uint32_t(vertices);
-				S::Texture *texture = c.texture.is_valid() ? storage->texture_resolve(c.texture) : nullptr;
+				S::Texture *texture = c.texture.is_valid() ? storage->texture_resolve_for_drawing(c.texture) : nullptr;
 				if (texture) {
 					if (texture->render_target) {
 						texture->render_target->used_in_frame = true;

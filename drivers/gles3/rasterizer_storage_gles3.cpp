@@ -5,6 +5,7 @@
 #include "core/string/print_string.h"
 #include "core/string/ustring.h"
 #include "drivers/gles3/material_uniforms_gles3.h"
+#include "servers/visual/redoru_rezize_raster.h"
 
 GLuint RasterizerStorageGLES3::system_fbo = 0;
 
@@ -685,6 +686,20 @@ void RasterizerStorageGLES3::texture_set_proxy(RID p_proxy, RID p_base) {
 	proxy->proxy_of = p_base;
 }
 
+void RasterizerStorageGLES3::texture_set_force_redraw_if_visible(RID p_texture, bool p_enable) {
+	Texture *texture = texture_owner.get_or_null(p_texture);
+	ERR_FAIL_COND(!texture);
+	texture->force_redraw_if_visible = p_enable;
+}
+
+RasterizerStorageGLES3::Texture *RasterizerStorageGLES3::texture_resolve_for_drawing(RID p_texture) const {
+	const Texture *own = p_texture.is_valid() ? texture_owner.get_or_null(p_texture) : nullptr;
+	if (own && own->force_redraw_if_visible) {
+		RedoruRezizeRaster::redraw_request();
+	}
+	return texture_resolve(p_texture);
+}
+
 RasterizerStorageGLES3::Texture *RasterizerStorageGLES3::texture_resolve(RID p_texture) const {
 	// The resources refuse links that loop; the bound keeps a loop made
 	// through the server directly from hanging the frame. A base freed
@@ -701,7 +716,7 @@ RasterizerStorageGLES3::Texture *RasterizerStorageGLES3::texture_resolve(RID p_t
 }
 
 GLuint RasterizerStorageGLES3::texture_bind_id(RID p_texture, Texture **r_texture) {
-	Texture *texture = texture_resolve(p_texture);
+	Texture *texture = texture_resolve_for_drawing(p_texture);
 	if (r_texture) {
 		*r_texture = texture;
 	}

@@ -120,6 +120,7 @@ public:
 		// srgb_decode_on tells whether sampling converts it to linear.
 		bool srgb_format = false;
 		bool srgb_decode_on = false;
+		bool force_redraw_if_visible = false; // drawing it asks the server for the next frame
 		bool active = false; // allocated: has a GL texture of its size
 		bool mipmaps_ready = false;
 		uint64_t total_data_size = 0;
@@ -1028,9 +1029,13 @@ public:
 	void texture_debug_usage(List<RedoruRezize::TextureInfo> *r_info) override;
 	Size2 texture_size_with_proxy(RID p_texture) const override;
 	void texture_set_proxy(RID p_proxy, RID p_base) override;
+	void texture_set_force_redraw_if_visible(RID p_texture, bool p_enable) override;
 	// The texture a proxy chain ends at (p_texture itself when it is no
 	// proxy); null for an unknown texture or a chain that does not end.
 	Texture *texture_resolve(RID p_texture) const;
+	// texture_resolve for a draw: a texture that wants redraws while visible
+	// asks the server for the next frame first.
+	Texture *texture_resolve_for_drawing(RID p_texture) const;
 
 	RID render_target_create() override;
 	void render_target_set_position(RID p_render_target, int p_x, int p_y) override;

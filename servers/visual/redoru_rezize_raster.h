@@ -40,6 +40,8 @@ class RedoruRezizeRaster : public RedoruRezize {
 public:
 	// A redraw asked for by the server's own parts (items that update while visible).
 	static void redraw_request() { changes++; }
+	// The requests counted since the last frame began (what has_changed reads).
+	static int change_count() { return changes; }
 	// Called on the threaded proxy's render thread as it starts.
 	static void set_frame_pre_draw_sent_by_proxy() { frame_pre_draw_sent = true; }
 

@@ -5,6 +5,7 @@
 // which encodes it as sRGB.
 
 #include "tests/drivers/gles3/scene3d_fixture.h"
+#include "servers/visual/redoru_rezize_raster.h"
 
 #include <cmath>
 
@@ -717,6 +718,36 @@ TEST_F(GLSceneSrgbSamplerTest, CanvasMaterialsReadTheBytesOfATextureA3DMaterialD
 		draw_items({ item });
 		EXPECT_TRUE(pixel_near(read_target(rt, 4, 4)[5], grey(188), 1)) << "round " << round;
 		EXPECT_FALSE(record(texture)->srgb_decode_on) << "round " << round;
+	}
+}
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+// A texture that asks for redraws while visible (a video frame, a camera
+// feed) keeps the server drawing frames wherever it is drawn: through a 3D
+// material, through a proxy, and on the canvas's texture bind.
+using GLSceneTextureRedrawTest = GLSceneSrgbSamplerTest;
+
+TEST_F(GLSceneTextureRedrawTest, DrawingATextureThatWantsRedrawsAsksForTheNextFrame) {
+	const RID texture = grey_texture();
+	const RID proxy = keep(storage->texture_create());
+	storage->texture_set_proxy(proxy, texture);
+	const struct {
+		bool wants;
+		bool through_proxy;
+	} cases[] = { { false, false }, { true, false }, { true, true } };
+	for (const auto &c : cases) {
+		storage->texture_set_force_redraw_if_visible(c.through_proxy ? proxy : texture, c.wants);
+		const RID shown = c.through_proxy ? proxy : texture;
+		const int before_3d = RedoruRezizeRaster::change_count();
+		render({ box_at(0, sampling("", shown)) });
+		EXPECT_EQ(RedoruRezizeRaster::change_count() > before_3d, c.wants) << "3D, proxy " << c.through_proxy;
+		const int before_2d = RedoruRezizeRaster::change_count();
+		EXPECT_NE(storage->texture_bind_id(shown), 0u);
+		EXPECT_EQ(RedoruRezizeRaster::change_count() > before_2d, c.wants) << "canvas, proxy " << c.through_proxy;
+		storage->texture_set_force_redraw_if_visible(c.through_proxy ? proxy : texture, false);
 	}
 }
 
