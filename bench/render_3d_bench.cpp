@@ -11,6 +11,8 @@
 //
 // Needs an X display (scripts/bench.sh under Xvfb); rows skip without one.
 
+#include "bench/support/bench_driver_scene_3d.h"
+#include "bench/support/bench_gl_context.h"
 #include "bench/support/bench_ratio.h"
 
 #include "core/config/project_settings.h"
@@ -31,86 +33,17 @@ const int R3D_W = 1280, R3D_H = 720;
 const int R3D_COLUMNS = 40, R3D_ROWS = 25; // 1,000 boxes, one unit apart
 const float R3D_HALF = 0.35f; // half the side of a box
 
-Display *r3d_display = nullptr;
-Window r3d_window = 0;
-
-GLXFBConfig r3d_config() {
-	static const int attribs[] = { GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 24, GLX_DOUBLEBUFFER, True, None };
-	int count = 0;
-	GLXFBConfig *configs = glXChooseFBConfig(r3d_display, DefaultScreen(r3d_display), attribs, &count);
-	if (!configs || !count) {
-		return nullptr;
-	}
-	GLXFBConfig config = configs[0];
-	XFree(configs);
-	return config;
-}
-
-// The window every context draws on, made once.
-bool r3d_open_window() {
-	static bool tried = false, ok = false;
-	if (tried) {
-		return ok;
-	}
-	tried = true;
-	r3d_display = XOpenDisplay(nullptr);
-	if (!r3d_display) {
-		return false;
-	}
-	GLXFBConfig config = r3d_config();
-	if (!config) {
-		return false;
-	}
-	XVisualInfo *vi = glXGetVisualFromFBConfig(r3d_display, config);
-	XSetWindowAttributes swa = {};
-	swa.colormap = XCreateColormap(r3d_display, RootWindow(r3d_display, vi->screen), vi->visual, AllocNone);
-	r3d_window = XCreateWindow(r3d_display, RootWindow(r3d_display, vi->screen), 0, 0, R3D_W, R3D_H, 0, vi->depth, InputOutput, vi->visual, CWColormap, &swa);
-	XFree(vi);
-	ok = true;
-	return ok;
-}
-
-// A context of the version (core profile from 3.2 on), made once and made
-// current on every call; p_gles2 picks which driver must find it viable.
+// The 3.3 core or the 2.1 context, current; p_gles2 picks which driver
+// must find it viable.
 bool r3d_make_current(int p_major, int p_minor, bool p_gles2) {
-	static GLXContext contexts[2] = { nullptr, nullptr };
-	static bool tried[2] = { false, false }, ok[2] = { false, false };
-	const int k = p_gles2 ? 1 : 0;
-	if (!tried[k]) {
-		tried[k] = true;
-		if (!r3d_open_window()) {
-			return false;
-		}
-		typedef GLXContext (*Create)(Display *, GLXFBConfig, GLXContext, Bool, const int *);
-		Create create = (Create)glXGetProcAddressARB((const GLubyte *)"glXCreateContextAttribsARB");
-		const int profile = p_major >= 3 ? GLX_CONTEXT_CORE_PROFILE_BIT_ARB : GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB;
-		const int ca[] = { GLX_CONTEXT_MAJOR_VERSION_ARB, p_major, GLX_CONTEXT_MINOR_VERSION_ARB, p_minor, GLX_CONTEXT_PROFILE_MASK_ARB, profile, None };
-		contexts[k] = create ? create(r3d_display, r3d_config(), nullptr, True, ca) : nullptr;
-		ok[k] = contexts[k] && glXMakeCurrent(r3d_display, r3d_window, contexts[k]) && (p_gles2 ? RasterizerGLES2::is_viable() : RasterizerGLES3::is_viable()) == OK;
+	if (!BenchGLContext::get().make_current(p_major, p_minor, R3D_W, R3D_H)) {
+		return false;
 	}
-	return ok[k] && glXMakeCurrent(r3d_display, r3d_window, contexts[k]);
+	return (p_gles2 ? RasterizerGLES2::is_viable() : RasterizerGLES3::is_viable()) == OK;
 }
 
-// A box around the origin as position then normal floats, 36 vertices,
-// faces wound clockwise seen from outside (the drivers' front faces).
 std::vector<float> r3d_box_vertices() {
-	std::vector<float> v;
-	const float h = R3D_HALF;
-	for (int axis = 0; axis < 3; axis++) {
-		for (int sign = -1; sign <= 1; sign += 2) {
-			Vector3 n;
-			n[axis] = float(sign);
-			const Vector3 u = Vector3(n.y, n.z, n.x) * h;
-			const Vector3 w = n.cross(u);
-			const Vector3 c = n * h;
-			const Vector3 corners[4] = { c - u - w, c + u - w, c + u + w, c - u + w };
-			const int order[6] = { 0, 2, 1, 0, 3, 2 };
-			for (int k : order) {
-				v.insert(v.end(), { corners[k].x, corners[k].y, corners[k].z, n.x, n.y, n.z });
-			}
-		}
-	}
-	return v;
+	return bench_box_vertices(R3D_HALF);
 }
 
 Transform r3d_box_transform(int p_index) {
@@ -131,25 +64,13 @@ CameraMatrix r3d_projection() {
 	return p;
 }
 
-struct R3DLight {
-	RedoruRezize::LightType type;
-	Transform transform; // spots shine down their -Z
-	float range;
-	Color color;
-};
-
-const R3DLight R3D_LIGHTS[4] = {
+const std::vector<BenchLight3D> R3D_LIGHTS = {
 	{ RedoruRezize::LIGHT_OMNI, Transform(Basis(), Vector3(-10, 5, 4)), 20, Color(1, 0.6f, 0.4f) },
 	{ RedoruRezize::LIGHT_OMNI, Transform(Basis(), Vector3(10, -5, 4)), 20, Color(0.4f, 0.6f, 1) },
 	{ RedoruRezize::LIGHT_SPOT, Transform(Basis(), Vector3(-8, -4, 10)), 30, Color(0.6f, 1, 0.6f) },
 	{ RedoruRezize::LIGHT_SPOT, Transform(Basis(), Vector3(8, 4, 10)), 30, Color(1, 1, 1) },
 };
 const float R3D_SPOT_ANGLE = 40;
-
-struct R3DInstance : public RasterizerScene::InstanceBase {
-	void base_changed(bool p_aabb, bool p_materials) override {}
-	void base_removed() override {}
-};
 
 // The mean red, green and blue byte of a frame buffer: the "level"
 // counter, which tells a blank or unlit frame (the background's level) from
@@ -172,134 +93,9 @@ double r3d_level(GLuint p_fbo) {
 // ---- the drivers ----
 
 template <class T_DRIVER>
-struct DriverScene {
-	ProjectSettings *settings = nullptr; // owned when made here
-	ShaderTypes *types = nullptr; // owned when made here
-	T_DRIVER *driver = nullptr;
-	RID target, mesh, shader, material, environment;
-	std::vector<RID> lights, light_instances;
-	std::vector<R3DInstance *> instances;
-	std::vector<RasterizerScene::InstanceBase *> cull;
-
-	void setup() {
-		if (!ProjectSettings::get_singleton()) {
-			settings = memnew(ProjectSettings);
-			settings->set("rendering/limits/time/time_rollover_secs", 3600);
-		}
-		// The rendering server declares these, with these defaults; the
-		// drivers read them at set-up and (the shadow filter) every frame.
-		ProjectSettings *ps = ProjectSettings::get_singleton();
-		ps->set("rendering/quality/directional_shadow/size", 1024);
-		ps->set("rendering/quality/shadows/filter_mode", 1);
-		ps->set("rendering/quality/reflections/high_quality_ggx", true);
-		ps->set("rendering/quality/shading/force_vertex_shading", false);
-		ps->set("rendering/quality/filters/use_nearest_mipmap_filter", false);
-		ps->set("rendering/gles2/compatibility/disable_half_float", false);
-		// Before the driver, whose set-up compiles the default materials.
-		if (!ShaderTypes::get_singleton()) {
-			types = memnew(ShaderTypes);
-		}
-		driver = memnew(T_DRIVER);
-		driver->initialize();
-		initialize_scene(driver);
-		auto *storage = driver->storage;
-		auto *scene = driver->scene;
-		target = storage->render_target_create();
-		storage->render_target_set_size(target, R3D_W, R3D_H);
-		const std::vector<float> v = r3d_box_vertices();
-		PoolVector<uint8_t> bytes;
-		bytes.resize(int(v.size() * sizeof(float)));
-		memcpy(bytes.write().ptr(), v.data(), v.size() * sizeof(float));
-		mesh = storage->mesh_create();
-		storage->mesh_add_surface(mesh, RedoruRezize::ARRAY_FORMAT_VERTEX | RedoruRezize::ARRAY_FORMAT_NORMAL, RedoruRezize::PRIMITIVE_TRIANGLES, bytes, int(v.size() / 6), PoolVector<uint8_t>(), 0, AABB(Vector3(-R3D_HALF, -R3D_HALF, -R3D_HALF), Vector3(2, 2, 2) * R3D_HALF), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
-		shader = storage->shader_create();
-		storage->shader_set_code(shader, "shader_type spatial; render_mode specular_disabled, diffuse_lambert; void fragment() { ALBEDO = vec3(0.8); }");
-		material = storage->material_create();
-		storage->material_set_shader(material, shader);
-		environment = scene->environment_create();
-		scene->environment_set_background(environment, RedoruRezize::ENV_BG_COLOR);
-		scene->environment_set_bg_color(environment, Color(0.1f, 0.1f, 0.1f, 1));
-		scene->environment_set_ambient_light(environment, Color(0.05f, 0.05f, 0.05f, 1), 1, 0);
-		for (const R3DLight &l : R3D_LIGHTS) {
-			const RID light = storage->light_create(l.type);
-			storage->light_set_color(light, l.color);
-			storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_RANGE, l.range);
-			storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_SPOT_ANGLE, R3D_SPOT_ANGLE);
-			storage->light_set_shadow(light, false);
-			// A new light in the storage has contact shadows (and so a
-			// depth pre-pass); a Light node starts with them off.
-			storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_CONTACT_SHADOW_SIZE, 0);
-			const RID li = scene->light_instance_create(light);
-			scene->light_instance_set_transform(li, l.transform);
-			lights.push_back(light);
-			light_instances.push_back(li);
-		}
-		for (int i = 0; i < R3D_COLUMNS * R3D_ROWS; i++) {
-			R3DInstance *inst = new R3DInstance;
-			inst->base_type = RedoruRezize::INSTANCE_MESH;
-			inst->base = mesh;
-			inst->material_override = material;
-			inst->transform = r3d_box_transform(i);
-			inst->materials.resize(1);
-			for (RID li : light_instances) {
-				inst->light_instances.push_back(li);
-			}
-			instances.push_back(inst);
-			cull.push_back(inst);
-		}
-		storage->update_dirty_resources();
-	}
-	static void initialize_scene(RasterizerGLES3 *p_driver) {
-		// The 3.3 driver leaves its 3D renderer to the first 3D view.
-		p_driver->scene->initialize();
-	}
-	static void initialize_scene(RasterizerGLES2 *p_driver) {
-		// The driver's set-up compiled its default materials before the
-		// shading language's types may have existed: compile them again.
-		RasterizerSceneGLES2 *scene = p_driver->scene;
-		const RID defaults[] = { scene->default_spatial_shader, scene->twosided_shader, scene->worldcoord_shader, scene->worldcoord_twosided_shader, scene->overdraw_shader };
-		for (RID s : defaults) {
-			p_driver->storage->shader_set_code(s, p_driver->storage->shader_get_code(s));
-		}
-	}
-	static uint64_t draw_count(RasterizerGLES3 *p_driver) { return p_driver->storage->info.current_counts.draw_calls; }
-	static uint64_t draw_count(RasterizerGLES2 *p_driver) { return p_driver->storage->stats.render.draw_calls; }
-
-	// One frame; the draw calls it made.
-	uint64_t frame() {
-		driver->begin_frame(0.016);
-		const uint64_t before = draw_count(driver);
-		driver->set_current_render_target(target);
-		driver->scene->render_scene(r3d_camera(), r3d_projection(), false, cull.data(), int(cull.size()), light_instances.data(), int(light_instances.size()), nullptr, 0, environment, RID(), RID(), RID(), -1);
-		driver->set_current_render_target(RID());
-		GLLoader::gl.Finish();
-		return draw_count(driver) - before;
-	}
-	void teardown() {
-		for (R3DInstance *i : instances) {
-			delete i;
-		}
-		instances.clear();
-		for (RID li : light_instances) {
-			driver->scene->free(li);
-		}
-		driver->scene->free(environment);
-		for (RID l : lights) {
-			driver->storage->free(l);
-		}
-		driver->storage->free(material);
-		driver->storage->free(shader);
-		driver->storage->free(mesh);
-		driver->storage->free(target);
-		driver->finalize();
-		memdelete(driver);
-		if (types) {
-			memdelete(types);
-		}
-		if (settings) {
-			memdelete(settings);
-		}
-	}
+struct DriverScene : BenchDriverScene3D<T_DRIVER> {
+	void setup() { BenchDriverScene3D<T_DRIVER>::setup(R3D_W, R3D_H, R3D_HALF, R3D_LIGHTS, R3D_SPOT_ANGLE, R3D_COLUMNS * R3D_ROWS, r3d_box_transform); }
+	uint64_t frame() { return BenchDriverScene3D<T_DRIVER>::frame(r3d_camera(), r3d_projection()); }
 };
 
 // A GL error after the frame means the numbers are not of a good frame.
@@ -485,7 +281,7 @@ struct BareForward {
 
 		float block[4 * 12] = {};
 		for (int i = 0; i < 4; i++) {
-			const R3DLight &l = R3D_LIGHTS[i];
+			const BenchLight3D &l = R3D_LIGHTS[i];
 			const Vector3 dir = -l.transform.basis.get_axis(2).normalized();
 			const float cutoff = l.type == RedoruRezize::LIGHT_SPOT ? std::cos(R3D_SPOT_ANGLE * float(M_PI) / 180.0f) : -2.0f;
 			const float light[12] = { l.transform.origin.x, l.transform.origin.y, l.transform.origin.z, l.range, dir.x, dir.y, dir.z, cutoff, l.color.r, l.color.g, l.color.b, 1 };
