@@ -10,7 +10,7 @@
 
 #include "drivers/gles2/rasterizer_gles2.h"
 
-#include <GL/glx.h>
+#include "bench/support/bench_gl_context.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,38 +19,15 @@
 
 namespace {
 
-Display *gles2_display = nullptr;
-Window gles2_window = 0;
-GLXContext gles2_context = nullptr;
 
 bool gles2_make_context() {
 	static bool tried = false, ok = false;
-	if (tried) {
-		return ok;
+	if (!tried) {
+		tried = true;
+		// Every build really compiles: nothing comes from Mesa's disk cache.
+		setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+		ok = BenchGLContext::get().make_current(2, 1, 64, 64) && RasterizerGLES2::is_viable() == OK;
 	}
-	tried = true;
-	setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-	gles2_display = XOpenDisplay(nullptr);
-	if (!gles2_display) {
-		return false;
-	}
-	static const int attribs[] = { GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DOUBLEBUFFER, True, None };
-	int count = 0;
-	GLXFBConfig *configs = glXChooseFBConfig(gles2_display, DefaultScreen(gles2_display), attribs, &count);
-	if (!configs || !count) {
-		return false;
-	}
-	XVisualInfo *vi = glXGetVisualFromFBConfig(gles2_display, configs[0]);
-	XSetWindowAttributes swa = {};
-	swa.colormap = XCreateColormap(gles2_display, RootWindow(gles2_display, vi->screen), vi->visual, AllocNone);
-	gles2_window = XCreateWindow(gles2_display, RootWindow(gles2_display, vi->screen), 0, 0, 64, 64, 0, vi->depth, InputOutput, vi->visual, CWColormap, &swa);
-	typedef GLXContext (*Create)(Display *, GLXFBConfig, GLXContext, Bool, const int *);
-	Create create = (Create)glXGetProcAddressARB((const GLubyte *)"glXCreateContextAttribsARB");
-	static const int ca[] = { GLX_CONTEXT_MAJOR_VERSION_ARB, 2, GLX_CONTEXT_MINOR_VERSION_ARB, 1, None };
-	gles2_context = create ? create(gles2_display, configs[0], nullptr, True, ca) : nullptr;
-	XFree(vi);
-	XFree(configs);
-	ok = gles2_context && glXMakeCurrent(gles2_display, gles2_window, gles2_context) && RasterizerGLES2::is_viable() == OK;
 	return ok;
 }
 

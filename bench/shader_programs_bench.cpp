@@ -17,7 +17,7 @@
 #include "drivers/gles3/shader_compiler_gles3.h"
 #include "servers/visual/shader_types.h"
 
-#include <GL/glx.h>
+#include "bench/support/bench_gl_context.h"
 #include <benchmark/benchmark.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
@@ -58,39 +58,15 @@ void fragment() {
 }
 )";
 
-Display *bench_display = nullptr;
-Window bench_window = 0;
-GLXContext bench_context = nullptr;
 
 bool bench_make_context() {
 	static bool tried = false, ok = false;
-	if (tried) {
-		return ok;
+	if (!tried) {
+		tried = true;
+		// Every build really compiles: nothing comes from Mesa's disk cache.
+		setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+		ok = BenchGLContext::get().make_current(3, 3, 64, 64) && RasterizerGLES3::is_viable() == OK;
 	}
-	tried = true;
-	// Every build really compiles: nothing comes from Mesa's disk cache.
-	setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-	bench_display = XOpenDisplay(nullptr);
-	if (!bench_display) {
-		return false;
-	}
-	static const int attribs[] = { GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_DOUBLEBUFFER, True, None };
-	int count = 0;
-	GLXFBConfig *configs = glXChooseFBConfig(bench_display, DefaultScreen(bench_display), attribs, &count);
-	if (!configs || !count) {
-		return false;
-	}
-	XVisualInfo *vi = glXGetVisualFromFBConfig(bench_display, configs[0]);
-	XSetWindowAttributes swa = {};
-	swa.colormap = XCreateColormap(bench_display, RootWindow(bench_display, vi->screen), vi->visual, AllocNone);
-	bench_window = XCreateWindow(bench_display, RootWindow(bench_display, vi->screen), 0, 0, 64, 64, 0, vi->depth, InputOutput, vi->visual, CWColormap, &swa);
-	typedef GLXContext (*Create)(Display *, GLXFBConfig, GLXContext, Bool, const int *);
-	Create create = (Create)glXGetProcAddressARB((const GLubyte *)"glXCreateContextAttribsARB");
-	static const int ca[] = { GLX_CONTEXT_MAJOR_VERSION_ARB, 3, GLX_CONTEXT_MINOR_VERSION_ARB, 3, GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None };
-	bench_context = create(bench_display, configs[0], nullptr, True, ca);
-	XFree(vi);
-	XFree(configs);
-	ok = bench_context && glXMakeCurrent(bench_display, bench_window, bench_context) && RasterizerGLES3::is_viable() == OK;
 	return ok;
 }
 

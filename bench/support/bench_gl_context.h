@@ -6,6 +6,8 @@
 // switch between a 3.3 core and a 2.1 compatibility context row by row.
 // Everything they draw goes to render targets of their own, so the window's
 // size (fixed by the first call) only has to be a legal drawable.
+// Include it after the engine's driver headers: GL/glx.h must come after the
+// engine's GL loader, whose declarations it would otherwise clash with.
 
 #include <GL/glx.h>
 
