@@ -8,6 +8,8 @@
 #    level, face and layer, mipmap chains included), renderbuffers (times
 #    their samples) and buffer objects, at their peak;
 #  - the peak RSS of the process (GNU time).
+# Then the demo's live textures at its last frame, grouped by size, which
+# tells glyph pages (square, 2 bytes a texel) from everything else.
 # Each run lasts MEASURE_SECONDS (default 6), long enough for the room to
 # be shown on llvmpipe, and is then ended by SIGINT (the probe has written
 # its sums at the last swap; GNU time still has the peak RSS).
@@ -370,6 +372,18 @@ void *dlsym(void *p_handle, const char *p_name) {
 	return found;
 }
 
+/* Writes go to a side file renamed over the real one, so the SIGINT that
+   ends a run never leaves a half-written (or emptied) file behind. */
+static FILE *open_out(const char *p_path, char *r_tmp, size_t p_tmp_size) {
+	snprintf(r_tmp, p_tmp_size, "%s.part", p_path);
+	return fopen(r_tmp, "w");
+}
+
+static void close_out(FILE *p_file, const char *p_tmp, const char *p_path) {
+	fclose(p_file);
+	rename(p_tmp, p_path);
+}
+
 /* The live textures at this moment, grouped by level-0 size and texel
    bytes: how many and their bytes, one group a line, so a run shows what
    holds its texture memory (glyph pages, render targets...). */
@@ -409,13 +423,14 @@ static void write_texture_groups(void) {
 		groups[g].count++;
 		groups[g].bytes += bytes;
 	}
-	FILE *f = fopen(path, "w");
+	char tmp[4096];
+	FILE *f = open_out(path, tmp, sizeof(tmp));
 	if (f) {
 		for (int g = 0; g < used; g++) {
 			fprintf(f, "%d %dx%d %d %llu\n", groups[g].count, groups[g].w, groups[g].h, groups[g].bpp,
 					(unsigned long long)groups[g].bytes);
 		}
-		fclose(f);
+		close_out(f, tmp, path);
 	}
 }
 
@@ -427,11 +442,12 @@ static void write_sums(void) {
 	}
 	write_texture_groups();
 	const char *path = getenv("QV_GL_MEMORY_OUT");
-	FILE *f = path ? fopen(path, "w") : NULL;
+	char tmp[4096];
+	FILE *f = path ? open_out(path, tmp, sizeof(tmp)) : NULL;
 	if (f) {
 		fprintf(f, "%llu %llu %llu %llu\n", (unsigned long long)peak_sum, (unsigned long long)peak_totals[0],
 				(unsigned long long)peak_totals[1], (unsigned long long)peak_totals[2]);
-		fclose(f);
+		close_out(f, tmp, path);
 	}
 }
 
@@ -480,7 +496,7 @@ done
 
 # What holds the demo's texture memory: its live textures at the last
 # frame, grouped by size (dynamic-font glyph pages are the square LA8 ones,
-# 2 bytes a texel), the groups of 1 MiB or more.
+# 2 bytes a texel), the groups of 1 MiB or more, then the glyph pages.
 echo "== demo-2d live textures at the last frame: count, size, bytes per texel, MiB"
 for driver in GLES3 GLES2; do
   [ -s "$work/demo-2d-$driver.tex" ] || continue
@@ -488,4 +504,8 @@ for driver in GLES3 GLES2; do
     [ "$bytes" -ge 1048576 ] || continue
     printf "%-6s %6s %10s %4s %10s\n" "$driver" "$count" "$size" "$bpp" "$(mib "$bytes")"
   done
+  # Dynamic-font glyph pages: square, 2 bytes a texel, 256 pixels a side
+  # or more (smaller LA8 textures are the theme's icons).
+  awk -v d="$driver" '$3 == 2 { split($2, s, "x"); if (s[1] == s[2] && s[1] >= 256) { n += $1; b += $4; l = l " " $1 "x" $2 } }
+    END { printf "%-6s glyph pages: %d (%s ), %.2f MiB\n", d, n, l, b / 1048576 }' "$work/demo-2d-$driver.tex"
 done
