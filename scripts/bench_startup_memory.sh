@@ -8,6 +8,8 @@
 #    level, face and layer, mipmap chains included), renderbuffers (times
 #    their samples) and buffer objects, at their peak;
 #  - the peak RSS of the process (GNU time).
+# Then the demo's live textures at its last frame, grouped by size, which
+# tells glyph pages (square, 2 bytes a texel) from everything else.
 # Each run lasts MEASURE_SECONDS (default 6), long enough for the room to
 # be shown on llvmpipe, and is then ended by SIGINT (the probe has written
 # its sums at the last swap; GNU time still has the peak RSS).
@@ -370,18 +372,82 @@ void *dlsym(void *p_handle, const char *p_name) {
 	return found;
 }
 
+/* Writes go to a side file renamed over the real one, so the SIGINT that
+   ends a run never leaves a half-written (or emptied) file behind. */
+static FILE *open_out(const char *p_path, char *r_tmp, size_t p_tmp_size) {
+	snprintf(r_tmp, p_tmp_size, "%s.part", p_path);
+	return fopen(r_tmp, "w");
+}
+
+static void close_out(FILE *p_file, const char *p_tmp, const char *p_path) {
+	fclose(p_file);
+	rename(p_tmp, p_path);
+}
+
+/* The live textures at this moment, grouped by level-0 size and texel
+   bytes: how many and their bytes, one group a line, so a run shows what
+   holds its texture memory (glyph pages, render targets...). */
+static void write_texture_groups(void) {
+	const char *path = getenv("QV_GL_TEXTURES_OUT");
+	if (!path) {
+		return;
+	}
+	enum { GROUPS = 256 };
+	static struct {
+		int w, h, bpp, count;
+		uint64_t bytes;
+	} groups[GROUPS];
+	int used = 0;
+	const Table *t = &tables[KIND_TEXTURE];
+	for (size_t n = 0; n < t->size; n++) {
+		const Object *o = t->by_name[n];
+		uint64_t bytes = 0;
+		for (int s = 0; o && s < SLOTS; s++) {
+			bytes += o->bytes[s];
+		}
+		if (!bytes) {
+			continue;
+		}
+		int g = 0;
+		while (g < used && (groups[g].w != o->w || groups[g].h != o->h || groups[g].bpp != o->bpp)) {
+			g++;
+		}
+		if (g == used) {
+			if (used == GROUPS) {
+				continue;
+			}
+			groups[g].w = o->w, groups[g].h = o->h, groups[g].bpp = o->bpp;
+			groups[g].count = 0, groups[g].bytes = 0;
+			used++;
+		}
+		groups[g].count++;
+		groups[g].bytes += bytes;
+	}
+	char tmp[4096];
+	FILE *f = open_out(path, tmp, sizeof(tmp));
+	if (f) {
+		for (int g = 0; g < used; g++) {
+			fprintf(f, "%d %dx%d %d %llu\n", groups[g].count, groups[g].w, groups[g].h, groups[g].bpp,
+					(unsigned long long)groups[g].bytes);
+		}
+		close_out(f, tmp, path);
+	}
+}
+
 static void write_sums(void) {
 	/* The probe is preloaded into the wrappers (time, timeout) too: only
 	   the process that resolved GL entry points writes. */
 	if (!real_getproc) {
 		return;
 	}
+	write_texture_groups();
 	const char *path = getenv("QV_GL_MEMORY_OUT");
-	FILE *f = path ? fopen(path, "w") : NULL;
+	char tmp[4096];
+	FILE *f = path ? open_out(path, tmp, sizeof(tmp)) : NULL;
 	if (f) {
 		fprintf(f, "%llu %llu %llu %llu\n", (unsigned long long)peak_sum, (unsigned long long)peak_totals[0],
 				(unsigned long long)peak_totals[1], (unsigned long long)peak_totals[2]);
-		fclose(f);
+		close_out(f, tmp, path);
 	}
 }
 
@@ -407,14 +473,15 @@ measure() {
   local label="$1" driver="$2"
   shift 2
   local out="$work/$label-$driver"
-  rm -f "$out.gl"
-  QV_GL_MEMORY_OUT="$out.gl" LD_PRELOAD="$work/gl_memory_probe.so" \
+  rm -f "$out.gl" "$out.tex"
+  QV_GL_MEMORY_OUT="$out.gl" QV_GL_TEXTURES_OUT="$out.tex" LD_PRELOAD="$work/gl_memory_probe.so" \
     /usr/bin/time -f "%M" -o "$out.rss" timeout --signal=INT "$seconds" \
     "$@" --audio-driver Dummy --video-driver "$driver" --resolution 1280x720 >"$out.log" 2>&1 || true
   local gl rss
   gl=$(cat "$out.gl" 2>/dev/null || echo "0 0 0 0")
   rss=$(grep -E '^[0-9]+$' "$out.rss" | tail -1 || echo 0)
-  set -- $gl
+  # A run that swapped no frame leaves its file empty: zeros then.
+  set -- $gl 0 0 0 0
   printf "%-10s %-6s %10s %10s %10s %10s %12s\n" "$label" "$driver" "$(mib "$1")" "$(mib "$2")" "$(mib "$3")" "$(mib "$4")" "$(mib $((rss * 1024)))"
 }
 
@@ -425,4 +492,20 @@ for driver in GLES3 GLES2; do
   measure empty-2d "$driver" "$bare" --path "$ROOT/bench/support/idle"
   measure demo-2d "$driver" "$exe"
   measure room-3d "$driver" "$bare" --path "$ROOT/tests/main/scenes3d" --scenes=room
+done
+
+# What holds the demo's texture memory: its live textures at the last
+# frame, grouped by size (dynamic-font glyph pages are the square LA8 ones,
+# 2 bytes a texel), the groups of 1 MiB or more, then the glyph pages.
+echo "== demo-2d live textures at the last frame: count, size, bytes per texel, MiB"
+for driver in GLES3 GLES2; do
+  [ -s "$work/demo-2d-$driver.tex" ] || continue
+  sort -k4,4nr "$work/demo-2d-$driver.tex" | while read -r count size bpp bytes; do
+    [ "$bytes" -ge 1048576 ] || continue
+    printf "%-6s %6s %10s %4s %10s\n" "$driver" "$count" "$size" "$bpp" "$(mib "$bytes")"
+  done
+  # Dynamic-font glyph pages: square, 2 bytes a texel, 256 pixels a side
+  # or more (smaller LA8 textures are the theme's icons).
+  awk -v d="$driver" '$3 == 2 { split($2, s, "x"); if (s[1] == s[2] && s[1] >= 256) { n += $1; b += $4; l = l " " $1 "x" $2 } }
+    END { printf "%-6s glyph pages: %d (%s ), %.2f MiB\n", d, n, l, b / 1048576 }' "$work/demo-2d-$driver.tex"
 done

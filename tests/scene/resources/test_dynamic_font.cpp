@@ -1,7 +1,8 @@
 // DynamicFontData, its sized faces and DynamicFont over DejaVu Sans through
 // FreeType: the face cache (shared per key, failed faces kept, size 0
 // refused), metrics and glyph placement (skyline packing, page sides,
-// oversampling), failures of missing and broken files, page uploads held
+// oversampling, how many pages a character set takes, the old pages freed
+// by a refresh), failures of missing and broken files, page uploads held
 // to one per frame, the font's spacings, outline pass and
 // fallbacks (including the "fallback/<n>" properties), and the
 // oversampling refresh.
@@ -167,6 +168,71 @@ TEST_F(DynamicFontTest, OversamplingRasterisesFinerAtTheSameCanvasSize) {
 	EXPECT_EQ(face->get_oversampling(), 1.5f);
 	EXPECT_EQ(face->get_pages().size(), 0);
 	EXPECT_EQ(record(face, 'A').rect.size, Size2(17, 18)); // 24 pixels
+}
+
+// The server textures that hold glyph pages: square LA8 textures of at
+// least the smallest page side.
+static int live_glyph_page_textures() {
+	List<RedoruRezize::TextureInfo> infos;
+	RedoruRezize::get_singleton()->texture_debug_usage(&infos);
+	int count = 0;
+	for (const List<RedoruRezize::TextureInfo>::Element *e = infos.front(); e; e = e->next()) {
+		const RedoruRezize::TextureInfo &t = e->get();
+		count += t.format == Image::FORMAT_LA8 && t.width == t.height && t.width >= 256;
+	}
+	return count;
+}
+
+TEST_F(DynamicFontTest, GlyphsSharePagesAndRefreshesFreeTheOldOnes) {
+	// Printable ASCII and Latin-1: 190 characters, every one drawn.
+	String text;
+	for (CharType c = 0x21; c < 0x100; c++) {
+		if (c < 0x7F || c > 0xA0) {
+			text += c;
+		}
+	}
+	// Pages of 8 x size x oversampling (at least 256) hold a few dozen
+	// glyphs of the full size, more of the small ones.
+	const struct {
+		int size;
+		float oversampling;
+		int pages;
+		int side;
+	} cases[] = {
+		{ 18, 1.0f, 1, 256 },
+		{ 54, 1.0f, 2, 512 },
+		{ 18, 4.0f / 3.0f, 1, 256 },
+		{ 18, 1.5f, 2, 256 }, // 27 pixels: still a 256 page, too small for all
+		{ 18, 2.0f, 1, 512 },
+	};
+	for (const auto &c : cases) {
+		DynamicFontAtSize::font_oversampling = c.oversampling;
+		Ref<DynamicFontAtSize> face = sans->_get_dynamic_font_at_size(font_key(c.size));
+		for (int i = 0; i < text.length(); i++) {
+			record(face, text[i]);
+		}
+		EXPECT_EQ(face->get_pages().size(), c.pages) << c.size << " x " << c.oversampling;
+		EXPECT_EQ(face->get_pages()[0].texture_side, c.side) << c.size << " x " << c.oversampling;
+	}
+
+	// A font drawn again after each change of the factor (a window being
+	// resized, say) holds the pages of the current factor only, on the
+	// face and on the server.
+	DynamicFontAtSize::font_oversampling = 1.0f;
+	Ref<DynamicFont> f = font(sans, 18);
+	const struct {
+		float factor;
+		int pages;
+	} refreshes[] = { { 1.0f, 1 }, { 1.25f, 1 }, { 4.0f / 3.0f, 1 }, { 1.5f, 2 }, { 1.0f, 1 }, { 2.0f, 1 }, { 1.5f, 2 }, { 1.0f, 1 } };
+	for (const auto &r : refreshes) {
+		DynamicFontAtSize::font_oversampling = r.factor;
+		DynamicFont::update_oversampling();
+		drawn([&](RID ci) { f->draw(ci, Point2(0, 20), text); });
+		server->draw(false);
+		const int pages = sans->_get_dynamic_font_at_size(font_key(18))->get_pages().size(); // the font's own face
+		EXPECT_EQ(pages, r.pages) << r.factor;
+		EXPECT_EQ(live_glyph_page_textures(), pages) << r.factor;
+	}
 }
 
 TEST_F(DynamicFontTest, PagesUploadOncePerFrameAndOneBitGlyphsAreOpaque) {
