@@ -16,6 +16,8 @@ HEART = (220, 50, 60)
 LIFE = (77, 204, 89)  # Color(0.3, 0.8, 0.35)
 LIFE_BACK = (64, 26, 26)  # Color(0.25, 0.1, 0.1)
 RAIL = (230, 204, 51)  # Color(0.9, 0.8, 0.2)
+BOLT = (140, 108, 36)  # the first bolt of each rail (game.qv's BOLT_SHADES)
+BOLT_NEXT = (176, 140, 52)  # the second
 # The belt's slats (the shader's defaults): 20 pixels of each colour, over
 # the belt's width (the hatch's frame starts at x = 820).
 SLAT_DARK = (64, 56, 51)  # vec4(0.25, 0.22, 0.2)
@@ -145,6 +147,8 @@ def still_checks(im):
         ("floor dark", (96, 232), FLOOR_DARK),
         ("top rail", (480, 250), RAIL),
         ("bottom rail", (480, 370), RAIL),
+        ("top rail bolt", (20, 250), BOLT),
+        ("bottom rail bolt", (60, 370), BOLT_NEXT),
         ("hatch", (826, 250), HATCH_FRAME),
         ("tray", (480, 450), TRAY),
         ("heart", (32, 64), HEART),
