@@ -36,6 +36,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import demo_session as demo  # noqa: E402
+import demo_pixels as px  # noqa: E402
 
 GOLDENS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "demo_goldens")
 WRITE = os.environ.get("QV_DEMO_GOLDENS") == "write"
@@ -187,6 +188,10 @@ def first_game(run, recorder):
     game.key("Return")
     game.wait_line("Diner: no (.*)")
     start = run.expect("game_start", masks=[BELT])
+    # The rails' bolts, one 2D multimesh, under the belt's mask of the golden.
+    bolts = [start.getpixel(xy) for xy in ((20, 250), (60, 370))]
+    if not (px.near(bolts[0], px.BOLT) and px.near(bolts[1], px.BOLT_NEXT)):
+        raise demo.Failure("the rails' bolts are not drawn: read %s" % (bolts,))
     full = life_bar_end(start)
 
     # Each dish over the tray: the first safe one is served and the first
