@@ -292,12 +292,23 @@ void PhysicalBone::_reload_joint() {
 
 void PhysicalBone::set_mass(real_t p_mass) {
 	ERR_FAIL_COND(p_mass <= 0);
+	// NaN passes the check above; a NaN or infinite mass would spoil the
+	// server body's inertia for good.
+	ERR_FAIL_COND_MSG(Math::is_nan(p_mass) || Math::is_inf(p_mass), "A physical bone's mass must be a finite number.");
 	mass = p_mass;
 	_pbone_ps()->body_set_param(get_rid(), PhysicsServer::BODY_PARAM_MASS, mass);
 }
 
 void PhysicalBone::set_weight(real_t p_weight) {
-	set_mass(p_weight / _pbone_gravity());
+	const real_t gravity = _pbone_gravity();
+	// Without gravity every mass weighs 0: a stored weight of 0 (what a
+	// scene saved in such a project holds) says nothing about the mass,
+	// which is kept, and no mass gives any other weight.
+	if (gravity == 0) {
+		ERR_FAIL_COND_MSG(p_weight != 0, "A physical bone has no weight while the default gravity is 0.");
+		return;
+	}
+	set_mass(p_weight / gravity);
 }
 
 real_t PhysicalBone::get_weight() const {

@@ -250,6 +250,34 @@ const PbjSender pbj_6dof_sender = {
 	[](RID j, int a, int f, bool v) { pbj_ps()->generic_6dof_joint_set_flag(j, Vector3::Axis(a), PbjPS::G6DOFJointAxisFlag(f), v); },
 };
 
+// Each whole-name kind's table and the way it reaches the server.
+template <class S>
+struct PbjKind;
+
+template <>
+struct PbjKind<PbjPin> {
+	static constexpr const auto &fields = pbj_pin_fields;
+	static constexpr const PbjSender &sender = pbj_pin_sender;
+};
+
+template <>
+struct PbjKind<PbjCone> {
+	static constexpr const auto &fields = pbj_cone_fields;
+	static constexpr const PbjSender &sender = pbj_cone_sender;
+};
+
+template <>
+struct PbjKind<PbjHinge> {
+	static constexpr const auto &fields = pbj_hinge_fields;
+	static constexpr const PbjSender &sender = pbj_hinge_sender;
+};
+
+template <>
+struct PbjKind<PbjSlider> {
+	static constexpr const auto &fields = pbj_slider_fields;
+	static constexpr const PbjSender &sender = pbj_slider_sender;
+};
+
 const char *const pbj_axis_names[3] = { "x", "y", "z" };
 
 // The axis and the field a six-degree name means, or false.
@@ -273,69 +301,30 @@ bool pbj_parse_6dof(const StringName &p_name, int *r_axis, const PbjField<PbjAxi
 
 } // namespace
 
-bool PhysicalBone::PinJointData::_set(const StringName &p_name, const Variant &p_value, RID p_joint) {
-	return pbj_set(*this, pbj_pin_fields, pbj_pin_sender, p_name, p_value, p_joint);
+template <class S, PhysicalBone::JointType K>
+bool PhysicalBoneTableJointData<S, K>::_set(const StringName &p_name, const Variant &p_value, RID p_joint) {
+	return pbj_set(static_cast<S &>(*this), PbjKind<S>::fields, PbjKind<S>::sender, p_name, p_value, p_joint);
 }
 
-bool PhysicalBone::PinJointData::_get(const StringName &p_name, Variant &r_ret) const {
-	return pbj_get(*this, pbj_pin_fields, p_name, r_ret);
+template <class S, PhysicalBone::JointType K>
+bool PhysicalBoneTableJointData<S, K>::_get(const StringName &p_name, Variant &r_ret) const {
+	return pbj_get(static_cast<const S &>(*this), PbjKind<S>::fields, p_name, r_ret);
 }
 
-void PhysicalBone::PinJointData::_get_property_list(List<PropertyInfo> *p_list) const {
-	pbj_list(pbj_pin_fields, pbj_prefix, p_list);
+template <class S, PhysicalBone::JointType K>
+void PhysicalBoneTableJointData<S, K>::_get_property_list(List<PropertyInfo> *p_list) const {
+	pbj_list(PbjKind<S>::fields, pbj_prefix, p_list);
 }
 
-void PhysicalBone::PinJointData::_send_all(RID p_joint) const {
-	pbj_send_all(*this, pbj_pin_fields, pbj_pin_sender, p_joint, 0);
+template <class S, PhysicalBone::JointType K>
+void PhysicalBoneTableJointData<S, K>::_send_all(RID p_joint) const {
+	pbj_send_all(static_cast<const S &>(*this), PbjKind<S>::fields, PbjKind<S>::sender, p_joint, 0);
 }
 
-bool PhysicalBone::ConeJointData::_set(const StringName &p_name, const Variant &p_value, RID p_joint) {
-	return pbj_set(*this, pbj_cone_fields, pbj_cone_sender, p_name, p_value, p_joint);
-}
-
-bool PhysicalBone::ConeJointData::_get(const StringName &p_name, Variant &r_ret) const {
-	return pbj_get(*this, pbj_cone_fields, p_name, r_ret);
-}
-
-void PhysicalBone::ConeJointData::_get_property_list(List<PropertyInfo> *p_list) const {
-	pbj_list(pbj_cone_fields, pbj_prefix, p_list);
-}
-
-void PhysicalBone::ConeJointData::_send_all(RID p_joint) const {
-	pbj_send_all(*this, pbj_cone_fields, pbj_cone_sender, p_joint, 0);
-}
-
-bool PhysicalBone::HingeJointData::_set(const StringName &p_name, const Variant &p_value, RID p_joint) {
-	return pbj_set(*this, pbj_hinge_fields, pbj_hinge_sender, p_name, p_value, p_joint);
-}
-
-bool PhysicalBone::HingeJointData::_get(const StringName &p_name, Variant &r_ret) const {
-	return pbj_get(*this, pbj_hinge_fields, p_name, r_ret);
-}
-
-void PhysicalBone::HingeJointData::_get_property_list(List<PropertyInfo> *p_list) const {
-	pbj_list(pbj_hinge_fields, pbj_prefix, p_list);
-}
-
-void PhysicalBone::HingeJointData::_send_all(RID p_joint) const {
-	pbj_send_all(*this, pbj_hinge_fields, pbj_hinge_sender, p_joint, 0);
-}
-
-bool PhysicalBone::SliderJointData::_set(const StringName &p_name, const Variant &p_value, RID p_joint) {
-	return pbj_set(*this, pbj_slider_fields, pbj_slider_sender, p_name, p_value, p_joint);
-}
-
-bool PhysicalBone::SliderJointData::_get(const StringName &p_name, Variant &r_ret) const {
-	return pbj_get(*this, pbj_slider_fields, p_name, r_ret);
-}
-
-void PhysicalBone::SliderJointData::_get_property_list(List<PropertyInfo> *p_list) const {
-	pbj_list(pbj_slider_fields, pbj_prefix, p_list);
-}
-
-void PhysicalBone::SliderJointData::_send_all(RID p_joint) const {
-	pbj_send_all(*this, pbj_slider_fields, pbj_slider_sender, p_joint, 0);
-}
+template struct PhysicalBoneTableJointData<PhysicalBone::PinJointData, PhysicalBone::JOINT_TYPE_PIN>;
+template struct PhysicalBoneTableJointData<PhysicalBone::ConeJointData, PhysicalBone::JOINT_TYPE_CONE>;
+template struct PhysicalBoneTableJointData<PhysicalBone::HingeJointData, PhysicalBone::JOINT_TYPE_HINGE>;
+template struct PhysicalBoneTableJointData<PhysicalBone::SliderJointData, PhysicalBone::JOINT_TYPE_SLIDER>;
 
 bool PhysicalBone::SixDOFJointData::_set(const StringName &p_name, const Variant &p_value, RID p_joint) {
 	int axis = 0;

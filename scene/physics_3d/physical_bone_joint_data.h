@@ -21,48 +21,41 @@ struct PhysicalBone::JointData {
 	virtual ~JointData() {}
 };
 
-struct PhysicalBone::PinJointData : public PhysicalBone::JointData {
-	real_t bias = 0.3;
-	real_t damping = 1.0;
-	real_t impulse_clamp = 0;
-
-	JointType get_joint_type() const override { return JOINT_TYPE_PIN; }
+// The kinds whose keys are whole names after "joint_constraints/" share one
+// implementation over their own table of fields (in the source).
+template <class S, PhysicalBone::JointType K>
+struct PhysicalBoneTableJointData : public PhysicalBone::JointData {
+	PhysicalBone::JointType get_joint_type() const override { return K; }
 	bool _set(const StringName &p_name, const Variant &p_value, RID p_joint = RID()) override;
 	bool _get(const StringName &p_name, Variant &r_ret) const override;
 	void _get_property_list(List<PropertyInfo> *p_list) const override;
 	void _send_all(RID p_joint) const override;
 };
 
-struct PhysicalBone::ConeJointData : public PhysicalBone::JointData {
+struct PhysicalBone::PinJointData : public PhysicalBoneTableJointData<PhysicalBone::PinJointData, PhysicalBone::JOINT_TYPE_PIN> {
+	real_t bias = 0.3;
+	real_t damping = 1.0;
+	real_t impulse_clamp = 0;
+};
+
+struct PhysicalBone::ConeJointData : public PhysicalBoneTableJointData<PhysicalBone::ConeJointData, PhysicalBone::JOINT_TYPE_CONE> {
 	real_t swing_span = Math_PI * 0.25; // radians
 	real_t twist_span = Math_PI; // radians
 	real_t bias = 0.3;
 	real_t softness = 0.8;
 	real_t relaxation = 1.0;
-
-	JointType get_joint_type() const override { return JOINT_TYPE_CONE; }
-	bool _set(const StringName &p_name, const Variant &p_value, RID p_joint = RID()) override;
-	bool _get(const StringName &p_name, Variant &r_ret) const override;
-	void _get_property_list(List<PropertyInfo> *p_list) const override;
-	void _send_all(RID p_joint) const override;
 };
 
-struct PhysicalBone::HingeJointData : public PhysicalBone::JointData {
+struct PhysicalBone::HingeJointData : public PhysicalBoneTableJointData<PhysicalBone::HingeJointData, PhysicalBone::JOINT_TYPE_HINGE> {
 	bool angular_limit_enabled = false;
 	real_t angular_limit_upper = Math_PI * 0.5; // radians
 	real_t angular_limit_lower = -Math_PI * 0.5; // radians
 	real_t angular_limit_bias = 0.3;
 	real_t angular_limit_softness = 0.9;
 	real_t angular_limit_relaxation = 1.0;
-
-	JointType get_joint_type() const override { return JOINT_TYPE_HINGE; }
-	bool _set(const StringName &p_name, const Variant &p_value, RID p_joint = RID()) override;
-	bool _get(const StringName &p_name, Variant &r_ret) const override;
-	void _get_property_list(List<PropertyInfo> *p_list) const override;
-	void _send_all(RID p_joint) const override;
 };
 
-struct PhysicalBone::SliderJointData : public PhysicalBone::JointData {
+struct PhysicalBone::SliderJointData : public PhysicalBoneTableJointData<PhysicalBone::SliderJointData, PhysicalBone::JOINT_TYPE_SLIDER> {
 	real_t linear_limit_upper = 1.0;
 	real_t linear_limit_lower = -1.0;
 	real_t linear_limit_softness = 1.0;
@@ -73,12 +66,6 @@ struct PhysicalBone::SliderJointData : public PhysicalBone::JointData {
 	real_t angular_limit_softness = 1.0;
 	real_t angular_limit_restitution = 0.7;
 	real_t angular_limit_damping = 1.0;
-
-	JointType get_joint_type() const override { return JOINT_TYPE_SLIDER; }
-	bool _set(const StringName &p_name, const Variant &p_value, RID p_joint = RID()) override;
-	bool _get(const StringName &p_name, Variant &r_ret) const override;
-	void _get_property_list(List<PropertyInfo> *p_list) const override;
-	void _send_all(RID p_joint) const override;
 };
 
 struct PhysicalBone::SixDOFAxisSettings {

@@ -8,6 +8,7 @@
 #include "scene/physics_3d/physical_bone_joint_data.h"
 #include "tests/scene/physics_3d/physical_bone_fixture.h"
 
+#include <cmath>
 #include <functional>
 
 namespace QV_TEST_UNIT {
@@ -58,11 +59,16 @@ TEST_F(PhysicalBoneTest, NewBodyDefaultsAndGuardedBodyParameters) {
 		{ [&] { pb->set_friction(-0.1); }, "Condition \"p_friction < 0 || p_friction > 1\" is true." },
 		{ [&] { pb->set_mass(0); }, "Condition \"p_mass <= 0\" is true." },
 		{ [&] { pb->set_weight(0); }, "Condition \"p_mass <= 0\" is true." },
+		{ [&] { pb->set_mass(NAN); }, "A physical bone's mass must be a finite number." },
+		{ [&] { pb->set_weight(INFINITY); }, "A physical bone's mass must be a finite number." },
 	};
 	for (const auto &r : refused) {
 		errors.clear();
 		r.call();
-		EXPECT_EQ(errors.last(), r.report);
+		ASSERT_EQ(errors.count(), 1u) << r.report;
+		// A guard with its own message is known by that message.
+		const CapturedError &e = errors.errors.back();
+		EXPECT_EQ(e.message.empty() ? e.error : e.message, r.report);
 	}
 	pb->set_gravity_scale(-20);
 	EXPECT_EQ(pb->get_bounce(), 0.5f);
@@ -81,6 +87,17 @@ TEST_F(PhysicalBoneTest, NewBodyDefaultsAndGuardedBodyParameters) {
 	ps->set("physics/3d/default_gravity", 4.9);
 	EXPECT_FLOAT_EQ(pb->get_weight(), 9.8f);
 	EXPECT_FLOAT_EQ(pb->get_mass(), 2.0f);
+	// Without gravity the stored weight is 0; loading it keeps the mass.
+	ps->set("physics/3d/default_gravity", 0.0);
+	errors.clear();
+	pb->set_weight(pb->get_weight());
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_FLOAT_EQ(pb->get_mass(), 2.0f);
+	pb->set_weight(5);
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.errors.back().message, "A physical bone has no weight while the default gravity is 0.");
+	EXPECT_FLOAT_EQ(pb->get_mass(), 2.0f);
+	EXPECT_FLOAT_EQ(physics->body_get_param(body, PhysicsServer::BODY_PARAM_MASS), 2.0f);
 	ps->set("physics/3d/default_gravity", gravity);
 
 	// Outside a run the server's callback has nothing to do.
