@@ -5,8 +5,8 @@
 #include "modules/native/c_api/c_images.h"
 #include "servers/arvr_server.h"
 
-// Every forwarding operation holds the base's lock, as the rendering
-// server's frame may call in from its own thread.
+// Every forwarding operation but get_name holds the base's lock, as the
+// rendering server's frame may call in from its own thread.
 #define QVN_XR_LOCK std::lock_guard<std::recursive_mutex> xr_guard(interface_lock)
 
 ARVRInterfaceQVNative::ARVRInterfaceQVNative() {
@@ -41,7 +41,10 @@ void ARVRInterfaceQVNative::set_interface(const quoven_arvr_interface_qvnative *
 }
 
 StringName ARVRInterfaceQVNative::get_name() const {
-	QVN_XR_LOCK;
+	// No lock: the XR server asks names while it holds its list lock, and a
+	// frame holding this lock may reach that list through a C entry (a
+	// controller update); waiting here would hang both threads. The record
+	// and data are fixed once the interface is shared.
 	ERR_FAIL_COND_V(interface == NULL, StringName());
 	quoven_string result = interface->get_name(data);
 	String *text = qvn_value<String>(&result);

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -32,6 +34,7 @@ struct XRLibraryLog {
 	Rect2 rect_seen;
 	bool write_projection = false;
 	int constructed = 0, destructed = 0;
+	std::function<void()> during_process; // run inside the record's process
 };
 XRLibraryLog xr_log;
 
@@ -81,7 +84,12 @@ void xr_commit(void *, quoven_int p_eye, quoven_rid *p_target, quoven_rect2 *p_r
 	xr_log.target_seen = *qvn_value<RID>(p_target);
 	xr_log.rect_seen = *qvn_value<Rect2>(p_rect);
 }
-void xr_process(void *) { xr_log.calls.push_back("process"); }
+void xr_process(void *) {
+	xr_log.calls.push_back("process");
+	if (xr_log.during_process) {
+		xr_log.during_process();
+	}
+}
 quoven_int xr_external_texture(void *, quoven_int p_eye) { return 40 + p_eye; }
 void xr_notification(void *, quoven_int p_what) { xr_log.calls.push_back("notification " + std::to_string(p_what)); }
 quoven_int xr_camera_feed(void *) { return 7; }
@@ -241,6 +249,21 @@ TEST_F(ARVRBridgeTest, OperationsForwardToTheRecord) {
 	xr->notification(3);
 	const std::vector<std::string> tail(xr_log.calls.end() - 4, xr_log.calls.end());
 	EXPECT_EQ(tail, (std::vector<std::string>{ "anchor off", "commit 1", "process", "notification 3" }));
+}
+
+// The rendering thread runs the library's process while the main thread
+// lists the XR server's interfaces, which asks each its name under the
+// server's list lock; a name that waited for the interface would hang both.
+TEST_F(ARVRBridgeTest, ListingInterfacesDuringAFrameDoesNotWaitForIt) {
+	Ref<ARVRInterfaceQVNative> xr = registered(record_1_1);
+	Array listed;
+	xr_log.during_process = [&] {
+		std::thread main_thread([&] { listed = server->get_interfaces(); });
+		main_thread.join();
+	};
+	xr->process();
+	ASSERT_EQ(listed.size(), 1);
+	EXPECT_EQ(String(Dictionary(listed[0])["name"]), "Test headset");
 }
 
 TEST_F(ARVRBridgeTest, AVersionOneZeroRecordIsNotReadPastProcess) {
