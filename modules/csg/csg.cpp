@@ -128,6 +128,14 @@ void CSGBrush::copy_from(const CSGBrush &p_brush, const Transform &p_xform) {
 
 /* Mesh merge: welding */
 
+namespace {
+
+bool csg_key_in_range(int64_t p_key) {
+	return p_key >= std::numeric_limits<int32_t>::min() && p_key <= std::numeric_limits<int32_t>::max();
+}
+
+} // namespace
+
 CSGBrushOperation::MeshMerge::VertexKey CSGBrushOperation::MeshMerge::snap_key(const Vector3 &p_point) const {
 	// Truncation toward zero; a quotient beyond 32 bits (or NaN) is pinned so
 	// the conversion stays defined.
@@ -160,10 +168,17 @@ int CSGBrushOperation::MeshMerge::_find_near_point(const Vector3 &p_point, const
 				if (!dx && !dy && !dz) {
 					continue;
 				}
-				VertexKey near_key = p_key;
-				near_key.x += dx;
-				near_key.y += dy;
-				near_key.z += dz;
+				// A key pinned at the end of the range has no cell beyond it.
+				const int64_t nx = int64_t(p_key.x) + dx;
+				const int64_t ny = int64_t(p_key.y) + dy;
+				const int64_t nz = int64_t(p_key.z) + dz;
+				if (!csg_key_in_range(nx) || !csg_key_in_range(ny) || !csg_key_in_range(nz)) {
+					continue;
+				}
+				VertexKey near_key;
+				near_key.x = int32_t(nx);
+				near_key.y = int32_t(ny);
+				near_key.z = int32_t(nz);
 				int index;
 				if (point_lookup.lookup(near_key, index)) {
 					const float distance = points[index].distance_squared_to(p_point);
@@ -1141,8 +1156,10 @@ public:
 		for (int a = 0; a < 3; a++) {
 			const double extent = double(bounds.size[a]);
 			cell[a] = MAX(double(mean[a]), extent / MAX_CELLS_PER_AXIS);
-			dims[a] = cell[a] > 0 ? int(CLAMP(std::ceil(extent / cell[a]), 1.0, double(MAX_CELLS_PER_AXIS))) : 1;
-			if (!(cell[a] > 0)) {
+			// Finite corners far apart give a box of infinite size: one cell.
+			const double span = extent / cell[a];
+			dims[a] = span > 0 && std::isfinite(span) ? int(CLAMP(std::ceil(span), 1.0, double(MAX_CELLS_PER_AXIS))) : 1;
+			if (!(cell[a] > 0) || !std::isfinite(cell[a])) {
 				cell[a] = 1;
 			}
 			cells *= dims[a];
@@ -1193,7 +1210,7 @@ private:
 
 	int cell_of(float p_value, int p_axis) const {
 		const double q = std::floor((double(p_value) - double(bounds.position[p_axis])) / cell[p_axis]);
-		return int(CLAMP(q, 0.0, double(dims[p_axis] - 1)));
+		return q == q ? int(CLAMP(q, 0.0, double(dims[p_axis] - 1))) : 0;
 	}
 
 	template <typename F>

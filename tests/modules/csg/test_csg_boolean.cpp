@@ -187,6 +187,14 @@ TEST_F(CSGBooleanTest, BadInputIsReportedAndNeverHangs) {
 		EXPECT_TRUE(csg_is_closed(u));
 	}
 
+	// Finite corners so far apart that their box's size overflows a float.
+	const CSGBrush vast = moved(csg_box(Vector3(-1, -1, -1), Vector3(1, 1, 1)), Transform(Basis().scaled(Vector3(2e38f, 2e38f, 2e38f)), Vector3()));
+	ASSERT_TRUE(std::isinf(vast.faces[0].aabb.size.y));
+	for (CSGBrushOperation::Operation op : { CSGBrushOperation::OPERATION_UNION, CSGBrushOperation::OPERATION_INTERSECTION, CSGBrushOperation::OPERATION_SUBTRACTION }) {
+		merge(op, vast, b);
+		merge(op, a, vast);
+	}
+
 	// A face with collinear corners cannot be cut: reported, left as it is.
 	errors.clear();
 	CSGBrush line;

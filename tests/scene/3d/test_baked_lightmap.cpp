@@ -500,6 +500,33 @@ TEST_F(BakedLightmapTest, TheGridFitsThePowerOfTwoAboveTheBox) {
 	errors.clear();
 	EXPECT_NE(lm->bake(), BakedLightmap::BAKE_ERROR_OK) << "a grid too fine for memory is refused";
 	EXPECT_EQ(errors.count(), 1u);
+
+	// Settings a script can give that make no grid: refused with a report,
+	// the data of the last good bake kept.
+	lm->set_bake_cell_size(0.5f);
+	lm->set_extents(Vector3(2, 2, 2));
+	ASSERT_EQ(lm->bake(), BakedLightmap::BAKE_ERROR_OK);
+	const Ref<BakedLightmapData> good = lm->get_light_data();
+	const struct {
+		float cell;
+		Vector3 extents;
+	} bad[] = {
+		{ 0, Vector3(2, 2, 2) },
+		{ -0.5f, Vector3(2, 2, 2) },
+		{ float(NAN), Vector3(2, 2, 2) },
+		{ 0.5f, Vector3(-2, -2, -2) },
+		{ 0.5f, Vector3(2, float(NAN), 2) },
+		{ 0.5f, Vector3(2, float(INFINITY), 2) },
+		{ 0.5f, Vector3(1e30f, 1e30f, 1e30f) },
+	};
+	for (const auto &b : bad) {
+		lm->set_bake_cell_size(b.cell);
+		lm->set_extents(b.extents);
+		errors.clear();
+		EXPECT_NE(lm->bake(), BakedLightmap::BAKE_ERROR_OK) << b.cell << " " << String(Variant(b.extents)).utf8().get_data();
+		EXPECT_GE(errors.count(), 1u);
+		EXPECT_EQ(lm->get_light_data(), good);
+	}
 }
 
 TEST_F(BakedLightmapTest, SearchTakesBakedMeshesAndLights) {
