@@ -70,4 +70,5 @@ for driver in GLES3 GLES2; do
 done
 
 awk -v c2="${CALLS[GLES2]}" -v c3="${CALLS[GLES3]}" -v d2="${DRAWS[GLES2]}" -v d3="${DRAWS[GLES3]}" 'BEGIN {
+  if (c3 == 0 || d3 == 0) { print "GLES2/GLES3: no ratio, the GLES3 trace has no steady frame with draws"; exit }
   printf "GLES2/GLES3: %.3f GL calls, %.3f draw calls\n", c2 / c3, d2 / d3 }'

@@ -38,6 +38,7 @@ struct BenchGLContext {
 	}
 
 private:
+	static int ignore_x_error(Display *, XErrorEvent *) { return 0; }
 	bool open(int p_width, int p_height) {
 		static bool tried = false;
 		if (tried) {
@@ -56,6 +57,9 @@ private:
 		config = configs[0];
 		XFree(configs);
 		XVisualInfo *vi = glXGetVisualFromFBConfig(display, config);
+		if (!vi) {
+			return false;
+		}
 		XSetWindowAttributes swa = {};
 		swa.colormap = XCreateColormap(display, RootWindow(display, vi->screen), vi->visual, AllocNone);
 		window = XCreateWindow(display, RootWindow(display, vi->screen), 0, 0, p_width, p_height, 0, vi->depth, InputOutput, vi->visual, CWColormap, &swa);
@@ -68,7 +72,17 @@ private:
 		Create make = (Create)glXGetProcAddressARB((const GLubyte *)"glXCreateContextAttribsARB");
 		const int profile = p_major >= 3 ? GLX_CONTEXT_CORE_PROFILE_BIT_ARB : GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB;
 		const int ca[] = { GLX_CONTEXT_MAJOR_VERSION_ARB, p_major, GLX_CONTEXT_MINOR_VERSION_ARB, p_minor, GLX_CONTEXT_PROFILE_MASK_ARB, profile, None };
-		return make ? make(display, config, nullptr, True, ca) : nullptr;
+		if (!make) {
+			return nullptr;
+		}
+		// A refused version is an X error, which would end the process:
+		// caught here, it only makes the rows skip.
+		XSync(display, False);
+		int (*previous)(Display *, XErrorEvent *) = XSetErrorHandler(ignore_x_error);
+		GLXContext context = make(display, config, nullptr, True, ca);
+		XSync(display, False);
+		XSetErrorHandler(previous);
+		return context;
 	}
 };
 
