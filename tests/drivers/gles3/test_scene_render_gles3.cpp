@@ -558,6 +558,45 @@ TEST_F(GLSceneRenderTest, ViewOfATargetWithNeitherBuffersNorSamplingIsRefusedOnc
 
 namespace QV_TEST_UNIT {
 
+TEST_F(GLSceneRenderTest, ScreenTextureReaderOnATargetWithoutAScreenCopyFinishesTheFrame) {
+	// 3D buffers but no screen copy: made without sampling, or one pixel
+	// wide. The reader has nothing to read; the frame must still finish.
+	const struct {
+		const char *what;
+		bool no_sampling;
+		int width;
+	} cases[] = {
+		{ "no sampling", true, VIEW },
+		{ "one pixel wide", false, 1 },
+	};
+	const RID reader_material = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = textureLod(SCREEN_TEXTURE, SCREEN_UV, 0.0).rgb; ALPHA = 1.0; }");
+	const RID red = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }");
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		target = keep(storage->render_target_create());
+		storage->render_target_set_flag(target, RasterizerStorage::RENDER_TARGET_FLAG_NO_SAMPLING, c.no_sampling);
+		storage->render_target_set_size(target, c.width, VIEW);
+		ASSERT_TRUE(storage->render_target_owner.get_or_null(target)->buffers.active);
+		ASSERT_EQ(storage->render_target_owner.get_or_null(target)->effects.mip_maps[0].sizes.size(), 0);
+		Scene3DInstance *reader = instance_of(floor_quad(1, 0), RR::INSTANCE_MESH, Transform(Basis(Vector3(1, 0, 0), float(M_PI / 2)), Vector3(0, 0, 2)));
+		reader->material_override = reader_material;
+		Scene3DInstance *wall = instance_of(box(1));
+		wall->material_override = red;
+		storage->update_dirty_resources();
+		CameraMatrix projection;
+		projection.set_orthogonal(-2, 2, -2, 2, 0.1, 10);
+		driver->set_current_render_target(target);
+		scene->render_scene(Transform(Basis(), Vector3(0, 0, 5)), projection, true, std::vector<RasterizerScene::InstanceBase *>{ reader, wall }.data(), 2, nullptr, 0, nullptr, 0, environment, RID(), RID(), RID(), -1);
+		driver->set_current_render_target(RID());
+		EXPECT_TRUE(scene->state.used_screen_texture);
+		errors->clear();
+	}
+}
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
 TEST_F(GLSceneRenderTest, PanoramaOfSrgbBytesShowsThoseBytesThroughTheLinearFrame) {
 	// The panorama is read decoded to linear and the tonemap encodes the
 	// frame back, so its bytes come out as they went in.
