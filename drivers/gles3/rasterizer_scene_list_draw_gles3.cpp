@@ -634,7 +634,10 @@ void RasterizerSceneGLES3::_render_list_draw_particles(const RL::Element *p_elem
 	}
 	// The particles past the cycle's position started in the cycle before:
 	// they are the oldest and go first, then those started since.
-	const int split = CLAMP(int(std::ceil(double(amount) * double(particles->phase))), 0, amount);
+	// A speed scale of NaN or infinity leaves the phase NaN: such a cycle
+	// has no position, and the cast below would be undefined.
+	const double phase = std::isfinite(particles->phase) ? CLAMP(double(particles->phase), 0.0, 1.0) : 0.0;
+	const int split = int(std::ceil(double(amount) * phase));
 	gl.BindBuffer(GL_ARRAY_BUFFER, particles->buffers[0]);
 	if (amount - split > 0) {
 		scene_point_particle_attributes(split);
