@@ -597,6 +597,49 @@ TEST_F(GLSceneRenderTest, ScreenTextureReaderOnATargetWithoutAScreenCopyFinishes
 
 namespace QV_TEST_UNIT {
 
+TEST_F(GLSceneRenderTest, ImmediateChunksDrawInTheirColoursAndOneTooLargeForTheBufferIsSkipped) {
+	// Chunk 1: the left half, its colour given only from the second vertex
+	// on (the first takes white). Chunk 2: more vertices than the immediate
+	// buffer holds, all far outside the view. Chunk 3: the top right
+	// quarter in blue, drawn after the skipped one.
+	const RID im = keep(storage->immediate_create());
+	auto quad = [&](float p_x0, float p_y0, float p_x1, float p_y1, const Color &p_color, bool p_late_colour) {
+		storage->immediate_begin(im, RR::PRIMITIVE_TRIANGLES, RID());
+		const Vector3 corners[6] = { Vector3(p_x0, p_y0, 0), Vector3(p_x1, p_y0, 0), Vector3(p_x1, p_y1, 0), Vector3(p_x0, p_y0, 0), Vector3(p_x1, p_y1, 0), Vector3(p_x0, p_y1, 0) };
+		for (int k = 0; k < 6; k++) {
+			if (!p_late_colour || k > 0) {
+				storage->immediate_color(im, p_color);
+			}
+			storage->immediate_vertex(im, corners[k]);
+		}
+		storage->immediate_end(im);
+	};
+	quad(-2, -2, 0, 2, Color(1, 0, 0), true);
+	storage->immediate_begin(im, RR::PRIMITIVE_POINTS, RID());
+	const int too_many = 2048 * 1024 / 12 + 1; // past the default 2048 kB of positions
+	for (int k = 0; k < too_many; k++) {
+		storage->immediate_vertex(im, Vector3(50, 50, 0));
+	}
+	storage->immediate_end(im);
+	quad(0, 0, 2, 2, Color(0, 0, 1), false);
+
+	Scene3DInstance *instance = instance_of(im, RR::INSTANCE_IMMEDIATE);
+	instance->material_override = material("shader_type spatial; render_mode unshaded, cull_disabled; void fragment() { ALBEDO = COLOR.rgb; }");
+	errors->clear();
+	const std::vector<Pixel> px = render({ instance });
+	EXPECT_TRUE(pixel_near(at(px, 8, 20), { 255, 0, 0, 255 }));
+	EXPECT_TRUE(pixel_near(at(px, 24, 8), { 0, 0, 255, 255 }));
+	EXPECT_TRUE(pixel_near(at(px, 24, 24), { 0, 0, 0, 255 }));
+	EXPECT_EQ(GLLoader::gl.GetError(), GLenum(GL_NO_ERROR));
+	const std::string skipped = "An immediate geometry chunk of " + std::to_string(too_many) + " vertices needs " + std::to_string(too_many * 12) + " bytes, more than the immediate buffer holds (rendering/limits/buffers/immediate_buffer_size_kb); it is not drawn.";
+	EXPECT_TRUE(errors->has(skipped)) << skipped;
+	errors->clear();
+}
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
 TEST_F(GLSceneRenderTest, PanoramaOfSrgbBytesShowsThoseBytesThroughTheLinearFrame) {
 	// The panorama is read decoded to linear and the tonemap encodes the
 	// frame back, so its bytes come out as they went in.
