@@ -248,7 +248,8 @@ void RasterizerSceneGLES3::initialize() {
 	_make_reflection_cubemaps();
 
 	const int immediate_kb = scene_int_setting("rendering/limits/buffers/immediate_buffer_size_kb", 2048, "0,8192,1,or_greater", false);
-	state.immediate_buffer = scene_make_buffer(GL_ARRAY_BUFFER, GLsizeiptr(uint32_t(immediate_kb)) * 1024);
+	state.immediate_buffer_size = GLsizeiptr(uint32_t(immediate_kb)) * 1024;
+	state.immediate_buffer = scene_make_buffer(GL_ARRAY_BUFFER, state.immediate_buffer_size);
 	GLLoader::gl.GenVertexArrays(1, &state.immediate_vertex_array);
 
 	GLLoader::gl.Enable(GL_PROGRAM_POINT_SIZE);

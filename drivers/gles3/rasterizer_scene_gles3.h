@@ -95,6 +95,7 @@ public:
 		GLuint reflection_array_ubo = 0;
 
 		GLuint immediate_buffer = 0;
+		GLsizeiptr immediate_buffer_size = 0; // bytes; a chunk's arrays must fit
 		GLuint immediate_vertex_array = 0;
 
 		int ubo_light_size = LIGHT_DATA_SIZE;

@@ -558,6 +558,15 @@ void RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
 					continue;
 				}
 				const int vertices = c.vertices.size();
+				// Each array gets room for every vertex, as the attribute
+				// reads that many even where the array started late (a
+				// colour first given after some vertices).
+				const int components = 3 + (c.normals.size() ? 3 : 0) + (c.tangents.size() ? 4 : 0) + (c.colors.size() ? 4 : 0) + (c.uvs.size() ? 2 : 0) + (c.uvs2.size() ? 2 : 0);
+				const GLsizeiptr needed = GLsizeiptr(vertices) * components * GLsizeiptr(sizeof(float));
+				if (needed > state.immediate_buffer_size) {
+					ERR_PRINT_ONCE(vformat("An immediate geometry chunk of %d vertices needs %d bytes, more than the immediate buffer holds (rendering/limits/buffers/immediate_buffer_size_kb); it is not drawn.", vertices, int64_t(needed)));
+					continue;
+				}
 				storage->info.current_counts.vertices += uint32_t(vertices);
 				S::Texture *texture = c.texture.is_valid() ? storage->texture_resolve_for_drawing(c.texture) : nullptr;
 				if (texture) {
@@ -579,11 +588,11 @@ void RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
 						gl.DisableVertexAttribArray(p_attrib);
 						return false;
 					}
-					const GLsizeiptr size = GLsizeiptr(p_count) * p_components * GLsizeiptr(sizeof(float));
+					const GLsizeiptr size = GLsizeiptr(MIN(p_count, vertices)) * p_components * GLsizeiptr(sizeof(float));
 					gl.BufferSubData(GL_ARRAY_BUFFER, offset, size, p_data);
 					gl.EnableVertexAttribArray(p_attrib);
 					gl.VertexAttribPointer(p_attrib, p_components, GL_FLOAT, GL_FALSE, p_components * sizeof(float), (const void *)offset);
-					offset += size;
+					offset += GLsizeiptr(vertices) * p_components * GLsizeiptr(sizeof(float));
 					return true;
 				};
 				put(1, 3, c.normals.ptr(), c.normals.size());
@@ -634,7 +643,10 @@ void RasterizerSceneGLES3::_render_list_draw_particles(const RL::Element *p_elem
 	}
 	// The particles past the cycle's position started in the cycle before:
 	// they are the oldest and go first, then those started since.
-	const int split = CLAMP(int(std::ceil(double(amount) * double(particles->phase))), 0, amount);
+	// A speed scale of NaN or infinity leaves the phase NaN: such a cycle
+	// has no position, and the cast below would be undefined.
+	const double phase = std::isfinite(particles->phase) ? CLAMP(double(particles->phase), 0.0, 1.0) : 0.0;
+	const int split = int(std::ceil(double(amount) * phase));
 	gl.BindBuffer(GL_ARRAY_BUFFER, particles->buffers[0]);
 	if (amount - split > 0) {
 		scene_point_particle_attributes(split);

@@ -259,10 +259,13 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 	}
 
 	const bool own_buffers = rt && !probe && rt->buffers.active;
+	// Targets made without sampling, or under two pixels a side, have no
+	// screen copy to blit into: screen-texture readers then see none.
+	const bool has_screen_copy = own_buffers && rt->effects.mip_maps[0].sizes.size() > 0;
 	if (use_mrt) {
 		_render_mrts(env, p_cam_projection);
 	} else if (own_buffers && (state.used_screen_texture || state.used_depth_texture)) {
-		if (state.used_screen_texture) {
+		if (state.used_screen_texture && has_screen_copy) {
 			gl.BindFramebuffer(GL_READ_FRAMEBUFFER, rt->buffers.fbo);
 			gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
 			gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, rt->effects.mip_maps[0].sizes[0].fbo);

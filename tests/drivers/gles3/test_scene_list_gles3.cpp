@@ -70,6 +70,19 @@ TEST_F(GLSceneListTest, SurfacesTakeOverrideSlotOrOwnMaterialAndTheirChains) {
 	ASSERT_EQ(opaque().size(), 3u);
 	EXPECT_EQ(opaque()[0]->material, record(scene->default_material));
 
+	// A chain that loops back on itself stops at the depth the storage
+	// follows chains to, instead of filling the list or never ending.
+	const RID looped = material("shader_type spatial; void fragment() { ALBEDO = vec3(0.3); }");
+	storage->material_set_next_pass(looped, looped);
+	Scene3DInstance *single = instance_of(box(1));
+	single->material_override = looped;
+	errors->clear();
+	fill({ single }, false);
+	ASSERT_EQ(opaque().size(), size_t(S::MAX_NEXT_PASS_DEPTH));
+	EXPECT_EQ(opaque().back()->material, record(looped));
+	storage->material_set_next_pass(looped, RID());
+	errors->clear();
+
 	// A mesh instance without a mesh is reported and skipped.
 	Scene3DInstance *ghost = instance_of(RID(), RedoruRezize::INSTANCE_MESH);
 	errors->clear();

@@ -558,6 +558,88 @@ TEST_F(GLSceneRenderTest, ViewOfATargetWithNeitherBuffersNorSamplingIsRefusedOnc
 
 namespace QV_TEST_UNIT {
 
+TEST_F(GLSceneRenderTest, ScreenTextureReaderOnATargetWithoutAScreenCopyFinishesTheFrame) {
+	// 3D buffers but no screen copy: made without sampling, or one pixel
+	// wide. The reader has nothing to read; the frame must still finish.
+	const struct {
+		const char *what;
+		bool no_sampling;
+		int width;
+	} cases[] = {
+		{ "no sampling", true, VIEW },
+		{ "one pixel wide", false, 1 },
+	};
+	const RID reader_material = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = textureLod(SCREEN_TEXTURE, SCREEN_UV, 0.0).rgb; ALPHA = 1.0; }");
+	const RID red = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }");
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		target = keep(storage->render_target_create());
+		storage->render_target_set_flag(target, RasterizerStorage::RENDER_TARGET_FLAG_NO_SAMPLING, c.no_sampling);
+		storage->render_target_set_size(target, c.width, VIEW);
+		ASSERT_TRUE(storage->render_target_owner.get_or_null(target)->buffers.active);
+		ASSERT_EQ(storage->render_target_owner.get_or_null(target)->effects.mip_maps[0].sizes.size(), 0);
+		Scene3DInstance *reader = instance_of(floor_quad(1, 0), RR::INSTANCE_MESH, Transform(Basis(Vector3(1, 0, 0), float(M_PI / 2)), Vector3(0, 0, 2)));
+		reader->material_override = reader_material;
+		Scene3DInstance *wall = instance_of(box(1));
+		wall->material_override = red;
+		storage->update_dirty_resources();
+		CameraMatrix projection;
+		projection.set_orthogonal(-2, 2, -2, 2, 0.1, 10);
+		driver->set_current_render_target(target);
+		scene->render_scene(Transform(Basis(), Vector3(0, 0, 5)), projection, true, std::vector<RasterizerScene::InstanceBase *>{ reader, wall }.data(), 2, nullptr, 0, nullptr, 0, environment, RID(), RID(), RID(), -1);
+		driver->set_current_render_target(RID());
+		EXPECT_TRUE(scene->state.used_screen_texture);
+		errors->clear();
+	}
+}
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLSceneRenderTest, ImmediateChunksDrawInTheirColoursAndOneTooLargeForTheBufferIsSkipped) {
+	// Chunk 1: the left half, its colour given only from the second vertex
+	// on (the first takes white). Chunk 2: more vertices than the immediate
+	// buffer holds, all far outside the view. Chunk 3: the top right
+	// quarter in blue, drawn after the skipped one.
+	const RID im = keep(storage->immediate_create());
+	auto quad = [&](float p_x0, float p_y0, float p_x1, float p_y1, const Color &p_color, bool p_late_colour) {
+		storage->immediate_begin(im, RR::PRIMITIVE_TRIANGLES, RID());
+		const Vector3 corners[6] = { Vector3(p_x0, p_y0, 0), Vector3(p_x1, p_y0, 0), Vector3(p_x1, p_y1, 0), Vector3(p_x0, p_y0, 0), Vector3(p_x1, p_y1, 0), Vector3(p_x0, p_y1, 0) };
+		for (int k = 0; k < 6; k++) {
+			if (!p_late_colour || k > 0) {
+				storage->immediate_color(im, p_color);
+			}
+			storage->immediate_vertex(im, corners[k]);
+		}
+		storage->immediate_end(im);
+	};
+	quad(-2, -2, 0, 2, Color(1, 0, 0), true);
+	storage->immediate_begin(im, RR::PRIMITIVE_POINTS, RID());
+	const int too_many = 2048 * 1024 / 12 + 1; // past the default 2048 kB of positions
+	for (int k = 0; k < too_many; k++) {
+		storage->immediate_vertex(im, Vector3(50, 50, 0));
+	}
+	storage->immediate_end(im);
+	quad(0, 0, 2, 2, Color(0, 0, 1), false);
+
+	Scene3DInstance *instance = instance_of(im, RR::INSTANCE_IMMEDIATE);
+	instance->material_override = material("shader_type spatial; render_mode unshaded, cull_disabled; void fragment() { ALBEDO = COLOR.rgb; }");
+	errors->clear();
+	const std::vector<Pixel> px = render({ instance });
+	EXPECT_TRUE(pixel_near(at(px, 8, 20), { 255, 0, 0, 255 }));
+	EXPECT_TRUE(pixel_near(at(px, 24, 8), { 0, 0, 255, 255 }));
+	EXPECT_TRUE(pixel_near(at(px, 24, 24), { 0, 0, 0, 255 }));
+	EXPECT_EQ(GLLoader::gl.GetError(), GLenum(GL_NO_ERROR));
+	const std::string skipped = "An immediate geometry chunk of " + std::to_string(too_many) + " vertices needs " + std::to_string(too_many * 12) + " bytes, more than the immediate buffer holds (rendering/limits/buffers/immediate_buffer_size_kb); it is not drawn.";
+	EXPECT_TRUE(errors->has(skipped)) << skipped;
+	errors->clear();
+}
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
 TEST_F(GLSceneRenderTest, PanoramaOfSrgbBytesShowsThoseBytesThroughTheLinearFrame) {
 	// The panorama is read decoded to linear and the tonemap encodes the
 	// frame back, so its bytes come out as they went in.
